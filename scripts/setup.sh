@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what the build needs on a Debian machine (only what is missing) and builds.
+# Used by run.sh and test.sh; BUILD_DIRS names the build folders to make ("build" by default,
+# "build build-asan" for the tests).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(build-essential cmake ninja-build ccache pkg-config
+          libsdl2-dev libpng-dev zlib1g-dev libfreetype-dev fonts-dejavu-core
+          libjpeg62-turbo-dev libgif-dev libtiff-dev
+          libgtest-dev)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+jobs=$(nproc)
+for dir in ${BUILD_DIRS:-build}; do
+  case "$dir" in
+    build-asan) extra=(-DTOLVERN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
+    *) extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+  esac
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S . -B "$dir" -G Ninja "${extra[@]}" >/dev/null
+  fi
+  cmake --build "$dir" -j "$jobs"
+done

@@ -1,0 +1,214 @@
+// tolvern: the device application on Linux. Chooses the device root and the front end
+// from the command line, then runs the system's own main routine on its UI thread.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "frame/globals.h"
+#include "frame/io.h"
+#include "frame/main.h"
+#include "frame/timers.h"
+#include "host/frontend.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/instance.h"
+#include "platform/msgbox.h"
+#include "platform/registry.h"
+#include "platform/serial.h"
+#include "platform/sync.h"
+#include "platform/trace.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kUsage =
+    "usage: tolvern [--headless] [--root DIR] [--script FILE] [--trace FILE] [--wav FILE]\n"
+    "  --headless      no window (implied by --script and when no display is present)\n"
+    "  --root DIR      the device root folder, used as it is (default: the user's data folder,\n"
+    "                  filled from the default device image on first start)\n"
+    "  --script FILE   drive the program from a script on the virtual clock\n"
+    "  --trace FILE    write the trace of platform events to FILE\n"
+    "  --wav FILE      headless audio output goes to this WAV file\n";
+
+struct Options {
+    bool headless = false;
+    std::string root, script, trace, wav;
+};
+
+int usage_error(const std::string& msg) {
+    fprintf(stderr, "tolvern: %s\n%s", msg.c_str(), kUsage);
+    return 2;
+}
+
+std::string default_root() {
+    const char* xdg = getenv("XDG_DATA_HOME");
+    if (xdg && *xdg) return std::string(xdg) + "/tolvern";
+    const char* home = getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.local/share/tolvern";
+}
+
+std::string image_dir() {
+    const char* env = getenv("TOLVERN_IMAGE");
+    return env && *env ? env : TOLVERN_IMAGE_DIR;
+}
+
+// The default root is filled from the default device image the first time.
+bool prepare_default_root(const std::string& root) {
+    std::error_code ec;
+    if (fs::exists(root, ec)) return true;
+    std::string image = image_dir();
+    if (!fs::is_directory(image, ec)) {
+        fprintf(stderr, "tolvern: the default device image %s is missing (build it with ./run.sh)\n", image.c_str());
+        return false;
+    }
+    std::string tmp = root + ".new";
+    fs::remove_all(tmp, ec);
+    fs::create_directories(fs::path(tmp).parent_path(), ec);
+    fs::copy(image, tmp, fs::copy_options::recursive, ec);
+    if (ec || (fs::rename(tmp, root, ec), ec)) {
+        fprintf(stderr, "tolvern: cannot fill the device root %s: %s\n", root.c_str(), ec.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool root_usable(const std::string& root) {
+    std::error_code ec;
+    if (!fs::exists(root, ec)) {
+        fprintf(stderr, "tolvern: the device root %s does not exist\n", root.c_str());
+        return false;
+    }
+    if (!fs::is_directory(root, ec)) {
+        fprintf(stderr, "tolvern: the device root %s is not a folder\n", root.c_str());
+        return false;
+    }
+    // Writing is tried for real: permission bits do not tell for every user and file system.
+    std::string probe = root + "/.tolvern-probe";
+    int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        fprintf(stderr, "tolvern: the device root %s cannot be written: %s\n", root.c_str(), strerror(errno));
+        return false;
+    }
+    close(fd);
+    unlink(probe.c_str());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    host::bench_start();
+    Options opt;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc) return false;
+            into = argv[++i];
+            return !into.empty();
+        };
+        if (a == "--headless") {
+            opt.headless = true;
+        } else if (a == "--root" || a == "--script" || a == "--trace" || a == "--wav") {
+            std::string& into = a == "--root" ? opt.root : a == "--script" ? opt.script : a == "--trace" ? opt.trace : opt.wav;
+            if (!value(into)) return usage_error(a + " needs a value");
+        } else if (a == "--help" || a == "-h") {
+            fputs(kUsage, stdout);
+            return 0;
+        } else {
+            return usage_error("unknown option " + a);
+        }
+    }
+
+    std::vector<host::ScriptCommand> script;
+    if (!opt.script.empty()) {
+        std::ifstream in(opt.script, std::ios::binary);
+        if (!in) {
+            fprintf(stderr, "tolvern: cannot read the script %s: %s\n", opt.script.c_str(), strerror(errno));
+            return 2;
+        }
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::string error;
+        if (!host::parse_script(ss.str(), script, error)) {
+            fprintf(stderr, "tolvern: %s: %s\n", opt.script.c_str(), error.c_str());
+            return 2;
+        }
+        opt.headless = true;
+    }
+    const char* display = getenv("DISPLAY");
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    if (!(display && *display) && !(wayland && *wayland)) opt.headless = true;
+
+    if (opt.root.empty()) {
+        opt.root = default_root();
+        if (!prepare_default_root(opt.root)) return 2;
+    }
+    if (!root_usable(opt.root)) return 2;
+    opt.root = fs::canonical(opt.root).string();
+
+    if (!opt.trace.empty() && !plat::trace_open(opt.trace)) {
+        fprintf(stderr, "tolvern: cannot write the trace file %s: %s\n", opt.trace.c_str(), strerror(errno));
+        return 2;
+    }
+
+    // SIGINT and SIGTERM are taken by the front end as the close request; every thread
+    // inherits the mask, so only the front end sees them.
+    sigset_t sigs;
+    sigemptyset(&sigs);
+    sigaddset(&sigs, SIGINT);
+    sigaddset(&sigs, SIGTERM);
+    if (opt.headless && script.empty()) pthread_sigmask(SIG_BLOCK, &sigs, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    plat::clock_init(script.empty() ? plat::ClockMode::Real : plat::ClockMode::Virtual);
+    plat::set_device_root(opt.root);
+    plat::registry_load();
+    plat::set_msgbox_mode(opt.headless ? plat::MsgBoxMode::Scripted : plat::MsgBoxMode::Interactive);
+    if (!plat::serial_startup()) fprintf(stderr, "tolvern: no pseudo-terminal for COM3:\n");
+    plat::trace("host", "start root=%s clock=%s", opt.root.c_str(), script.empty() ? "real" : "virtual");
+
+    frame::TimerThreadStart();
+    plat::Thread ui;
+    ui.start("ui", [] { return frame::WinMain(nullptr, nullptr, "", plat::SW_SHOW); });
+
+    host::Program program{[&ui] { return ui.running(); },
+                          [] { return frame::LogicWaitingForInput.load() != 0 && frame::InputPending() == 0; }};
+    int front = 0;
+    if (!script.empty())
+        front = host::run_script(script, program);
+    else if (opt.headless)
+        front = host::run_until_signal(program);
+    else
+        front = host::run_window(program);
+
+    // A front end that failed leaves a running program behind: close it.
+    if (ui.running()) {
+        if (plat::HWND w = plat::foreground_window()) plat::post_message(w, plat::WM_CLOSE, 0, 0);
+        if (plat::clock_is_virtual()) plat::clock_run_until([&ui] { return !ui.running(); }, 600000);
+    }
+    bool clean = ui.join(plat::clock_is_virtual() ? 0 : 20000);
+    clean = frame::LogicThreadJoin(5000) && clean;
+    frame::TimerThreadStop();
+    frame::FrameAtExit();
+    plat::instance_release();
+    plat::serial_shutdown();
+    plat::trace("host", "exit");
+    plat::trace_close();
+
+    int status = front != 0 ? front : (frame::StartupFailed ? 1 : 0);
+    host::bench_mark("exit");
+    fflush(stdout);
+    fflush(stderr);
+    // Threads that did not end cannot be joined; leave without running destructors under them.
+    if (!clean) _exit(status);
+    return status;
+}

@@ -1,0 +1,5 @@
+#include "Settings.h"
+
+namespace frame {
+StatusRecord status;
+}

@@ -1,0 +1,68 @@
+// The input queue: every input the logic thread acts on. The UI thread, the touch
+// handler, the access methods and key functions post 16-bit key codes with PostKey; a
+// keyboard's characters and cursor keys arrive through a one-word mailbox. The logic
+// thread takes them with ReadInput inside the pump InputWait, which runs the idle work
+// between polls.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+namespace frame {
+
+// Key codes (bit 15 set marks the release of the key).
+constexpr int KEY_SPEAK = 127;
+constexpr int KEY_MENU = 208;
+constexpr int KEY_POWER = 209;
+constexpr int KEY_STATUS_FIRST = 216, KEY_STATUS_LAST = 219;
+constexpr int KEY_HANDOVER = 223;
+constexpr int KEY_UDK1 = 232, KEY_UDK2 = 233, KEY_UDK3 = 234;
+constexpr int KEY_PRED_FIRST = 240, KEY_PRED_LAST = 261;
+constexpr int KEY_RELEASE = 0x8000;
+constexpr int INPUT_RING = 8;
+
+// InputWait flags.
+constexpr int IW_SPEAK = 0x01, IW_MENU = 0x02, IW_RAW = 0x04, IW_UDK1 = 0x08, IW_UDK2 = 0x10, IW_UDK3 = 0x20,
+              IW_MAIN = 0x40, IW_KEYBOARD = 0x80;
+
+struct InputQueueState {
+    uint16_t ring[INPUT_RING];
+    uint8_t index;              // write index bits 0-2, read index bits 3-5
+    uint16_t last_key;          // last key press put in (for key repeat)
+    int repeat_timer;           // -1 before KeyRepeatInit
+    uint8_t key_activity;       // set when a code below 208 is put in or taken
+    // Releases that arrived while the ring was full; they are moved into the ring as soon
+    // as it has room, so that no release is ever lost.
+    uint16_t held_releases[INPUT_RING];
+    int held_count;
+};
+
+extern InputQueueState InputQueue;
+// The pending keyboard word (0 when none) and the word ReadInput last took from it.
+extern std::atomic<uint32_t> InputMailbox;
+extern uint32_t KeyboardWord;
+// Set while the logic thread is in the pump's wait for input (the test driver's "idle").
+extern std::atomic<int32_t> LogicWaitingForInput;
+// Set while the power key is disabled (the unlock password entry).
+extern int32_t bPowerKeyDisabled;
+
+// The auto-repeat delays by the AutoRepeat setting: first delay, then repeat delay,
+// in units of 10 ms.
+struct RepeatDelays {
+    uint16_t first, repeat;
+};
+extern const RepeatDelays AutoRepeatTable[22];
+
+int PostKey(int code);
+void InputQueuePut(int code, int first);
+void KeyRepeatTick();
+void KeyRepeatInit();
+void InputFlush();
+void InputUnread(const uint8_t* codes, int n);
+int ReadInput(int raw);
+int InputWait(int flags);
+void IdleWork(int wait);
+
+// Number of unread codes in the ring.
+int InputPending();
+
+}  // namespace frame

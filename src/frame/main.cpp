@@ -1,0 +1,380 @@
+#include "main.h"
+
+#include <cstring>
+
+#include "Settings.h"
+#include "Stubs.h"
+#include "crt.h"
+#include "globals.h"
+#include "io.h"
+#include "platform/files.h"
+#include "platform/instance.h"
+#include "platform/msgbox.h"
+#include "platform/registry.h"
+#include "platform/serial.h"
+#include "platform/trace.h"
+#include "timers.h"
+
+namespace frame {
+
+namespace {
+
+constexpr bool FALSE = false;
+
+void* g_instance = nullptr;
+plat::Thread* g_logic_thread = nullptr;
+std::shared_ptr<plat::Event> g_bypass_event;
+// The main serial port; closed by the process exit hook, never by a static destructor.
+plat::SerialPortHandle& g_main_port = *new plat::SerialPortHandle;
+
+// Message numbers posted to the main window by other parts of the program.
+constexpr uint32_t kMsgShowSoftKeyPad = 1054;
+constexpr uint32_t kMsgShowCursor = 1124;
+constexpr uint32_t kMsgCursorColours = 1125;
+constexpr uint32_t kMsgMouseMove = 0x812C;
+
+void wake() {
+    if (WakeEvent) WakeEvent->set();
+}
+
+// The switch-key rows of the keyboard table act only when no text entry runs and an
+// access method other than Touch is in force.
+bool switch_keys_active() { return !bTextEntry && !ScanIsTouch(); }
+
+plat::LRESULT key_down(plat::HWND hwnd, plat::WPARAM vk, plat::LPARAM lParam) {
+    auto mailbox = [](uint32_t word) { InputMailbox = word; };
+    auto post_pair = [](int code) {
+        PostKey(code);
+        PostKey(code + KEY_RELEASE);
+    };
+    switch (vk) {
+    case plat::VK_ESCAPE:
+    case plat::VK_RETURN:
+    case plat::VK_BACK: mailbox(static_cast<uint32_t>(vk)); break;
+    case plat::VK_RIGHT: mailbox(0x4D00); break;
+    case plat::VK_LEFT: mailbox(0x4B00); break;
+    case plat::VK_UP: mailbox(0x4800); break;
+    case plat::VK_DOWN: mailbox(0x5000); break;
+    case 0x70: mailbox(0x3B00); post_pair(KEY_UDK1); break;   // F1
+    case 0x71: mailbox(0x3C00); post_pair(KEY_UDK2); break;   // F2
+    case 0x72: mailbox(0x3D00); post_pair(KEY_UDK3); break;   // F3
+    case 0x73: mailbox(0x3E00); break;                        // F4
+    case 0x74: mailbox(0x3F00); break;                        // F5
+    case 0x75: mailbox(0x4000); break;                        // F6
+    case 0x76: post_pair(KEY_UDK2); break;                    // F7
+    case 0x77: mailbox(0x4200); post_pair(KEY_UDK1); break;   // F8
+    case 0x78: post_pair(KEY_MENU); break;                    // F9
+    case 0x7A: mailbox(0x4500); break;                        // F11
+    case 0x7B:                                                // F12
+        if (!in_menu) mailbox(0x4600);
+        break;
+    case '1':
+    case '2':
+        if (switch_keys_active()) {
+            KeySwitchBits |= (vk == '1') ? 0x10u : 0x08u;
+            return 1;
+        }
+        break;
+    case plat::VK_CONTROL:
+        if (switch_keys_active()) KeySwitchBits |= (lParam & (1 << 24)) ? 0x08u : 0x10u;
+        break;
+    case plat::VK_SHIFT:
+        if (switch_keys_active()) KeySwitchBits |= (((lParam >> 16) & 0xFF) == 0x2A) ? 0x02u : 0x04u;
+        break;
+    default: break;
+    }
+    wake();
+    return plat::def_window_proc(hwnd, plat::WM_KEYDOWN, vk, lParam);
+}
+
+plat::LRESULT key_up(plat::HWND hwnd, plat::WPARAM vk, plat::LPARAM lParam) {
+    if (switch_keys_active()) {
+        switch (vk) {
+        case '1': KeySwitchBits &= ~0x10u; return 1;
+        case '2': KeySwitchBits &= ~0x08u; return 1;
+        case plat::VK_CONTROL: KeySwitchBits &= (lParam & (1 << 24)) ? ~0x08u : ~0x10u; break;
+        case plat::VK_SHIFT: KeySwitchBits &= (((lParam >> 16) & 0xFF) == 0x2A) ? ~0x02u : ~0x04u; break;
+        default: break;
+        }
+    }
+    return plat::def_window_proc(hwnd, plat::WM_KEYUP, vk, lParam);
+}
+
+}  // namespace
+
+int WaitWake(int milliseconds, int on_event) {
+    if (on_event && WakeEvent) return WakeEvent->wait(milliseconds);
+    plat::sleep_ms(milliseconds);
+    return plat::kWaitTimeout;
+}
+
+void Delay(int milliseconds) { WaitWake(milliseconds, 0); }
+
+void RegisterSpeechMessages() {
+    TtsErrorMessage = plat::register_window_message("TtsErrorMessage");
+    TtsIndexMessage = plat::register_window_message("TtsIndexMessage");
+    TtsBufferMessage = plat::register_window_message("TtsBufferMessage");
+}
+
+void EmptyMainHook() {}
+
+plat::LRESULT MainWndProc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
+    const int x = static_cast<int>(lParam & 0xFFFF);
+    const int y = static_cast<int>((lParam >> 16) & 0xFFFF);
+
+    if (TtsIndexMessage && message == TtsIndexMessage) SpeechNotify(lParam);
+    if (UsbMouseDataMessage && message == UsbMouseDataMessage) {
+        if (PointerMethodActive())
+            PointerButton(static_cast<int16_t>(wParam & 0xFFFF), static_cast<int16_t>((wParam >> 16) & 0xFFFF),
+                          static_cast<uint32_t>(lParam));
+        return 1;
+    }
+    switch (message) {
+    case plat::WM_CLOSE:
+        // The logic thread powers off with the exit request; it saves, frees and then
+        // tells this loop to end.
+        plat::trace("window", "close request");
+        ExitRequested = 1;
+        wake();
+        return 0;
+    case plat::WM_PAINT: DisplayPaint(); return plat::def_window_proc(hwnd, message, wParam, lParam);
+    case plat::WM_ERASEBKGND: return 1;
+    case plat::WM_SETCURSOR: return 1;
+    case plat::WM_MEASUREITEM:
+    case plat::WM_DRAWITEM: return 1;
+    case plat::WM_COPYDATA: {
+        auto* cd = reinterpret_cast<const plat::CopyData*>(lParam);
+        if (cd && (cd->dwData == 0xACAD || (cd->dwData >= 0xACAF && cd->dwData <= 0xACB2))) {
+            AcapelaNotify(cd->dwData, cd->lpData);
+            return 1;
+        }
+        return 0;
+    }
+    case plat::WM_KEYDOWN: return key_down(hwnd, wParam, lParam);
+    case plat::WM_KEYUP: return key_up(hwnd, wParam, lParam);
+    case plat::WM_CHAR:
+        if (wParam >= 32 && wParam <= 255) {
+            if (switch_keys_active() && KeySwitchBits != 0 && (wParam == '1' || wParam == '2')) return 1;
+            InputMailbox = static_cast<uint32_t>(wParam);
+            wake();
+        }
+        return plat::def_window_proc(hwnd, message, wParam, lParam);
+    case plat::WM_COMMAND: {
+        uint32_t id = static_cast<uint32_t>(wParam & 0xFFFF);
+        if (((id >= 0x8019 && id <= 0x801C) || id == 0x8031) && !in_menu) {
+            ContextCommand = id;
+            InputMailbox = 0x4606;
+        }
+        return plat::def_window_proc(hwnd, message, wParam, lParam);
+    }
+    case plat::WM_MOUSEMOVE:
+        if (PointerMouseMessage(message, wParam)) return 0;
+        if (wParam & plat::MK_LBUTTON) {
+            TouchInput(x, y, 1);
+            return plat::def_window_proc(hwnd, message, wParam, lParam);
+        }
+        if (PointerMethodActive()) {
+            PointerClick(x, y);
+            return plat::def_window_proc(hwnd, message, wParam, lParam);
+        }
+        return 0;
+    case plat::WM_LBUTTONDOWN:
+        PointerMouseMessage(message, wParam);
+        PointerHitsClear();
+        TouchInput(x, y, 1);
+        return plat::def_window_proc(hwnd, message, wParam, lParam);
+    case plat::WM_LBUTTONUP:
+        TouchInput(x, y, 0);
+        return plat::def_window_proc(hwnd, message, wParam, lParam);
+    case plat::WM_RBUTTONUP:
+        ShowKeyContextMenu(x, y);
+        return plat::def_window_proc(hwnd, message, wParam, lParam);
+    case kMsgShowSoftKeyPad: SoftKeyPadShow(); return plat::def_window_proc(hwnd, message, wParam, lParam);
+    case kMsgShowCursor:
+        plat::trace("window", "show cursor %d", static_cast<int>(wParam));
+        return plat::def_window_proc(hwnd, message, wParam, lParam);
+    case kMsgCursorColours: PointerSetCursorColor(); return plat::def_window_proc(hwnd, message, wParam, lParam);
+    case kMsgMouseMove:
+        if (wParam == 0) MouseMove(static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF));
+        return plat::def_window_proc(hwnd, message, wParam, lParam);
+    default: return plat::def_window_proc(hwnd, message, wParam, lParam);
+    }
+}
+
+int InitInstance(void* instance, int show_command) {
+    (void)instance;
+    // 1. One instance per device: a window of our class elsewhere gets the front.
+    if (plat::HWND other = plat::find_window(kAppClassName)) {
+        plat::show_window(other, plat::SW_RESTORE);
+        plat::set_foreground_window(other);
+        return 0;
+    }
+    switch (plat::instance_claim(plat::device_root(), kAppClassName)) {
+    case plat::InstanceClaim::HandedOver:
+        plat::trace("instance", "handed over to the first instance");
+        return 0;
+    case plat::InstanceClaim::Failed:
+        plat::message_box(plat::instance_error(), "", plat::MB_OK);
+        StartupFailed = 1;
+        return 0;
+    case plat::InstanceClaim::First: break;
+    }
+
+    // 2. The main serial port.
+    if (!bVgxBoard) {
+        if (!g_main_port.open("COM3:")) {
+            plat::message_box("Can't open main comm port", "", plat::MB_OK);
+        } else {
+            plat::SerialLine line;
+            line.baud = 57600;
+            line.data_bits = 8;
+            g_main_port.set_line(line);
+        }
+    }
+
+    // 3. The version text on the bare screen.
+    DrawStartupVersion();
+
+    // 4. The system memory division: the stand-in always grants it.
+    plat::trace("memory", "division 300");
+
+    // 5. The word-prediction server and the shared image decoder for icons.
+    StartWordQServer();
+    IconDecoderCreate();
+
+    // 6. The speech dictionary must be in the root or on the card.
+    if (!plat::file_exists("\\tts_us.dic")) {
+        if (!plat::file_exists("\\Storage Card\\tts_us.dic")) {
+            plat::message_box("Can't find \\Storage Card\\tts_us.dic", "", plat::MB_OK);
+            StartupFailed = 1;
+            return 0;
+        }
+        plat::copy_file("\\Storage Card\\tts_us.dic", "\\tts_us.dic", false);
+    }
+
+    // 7. Fonts and the usage data log.
+    FontsLoad();
+    DataLogInit();
+
+    // 8-9. The window class and the one full-screen pop-up window.
+    plat::register_class(kAppClassName, MainWndProc);
+    hMainWnd = plat::create_window(kAppClassName, kAppClassName, plat::WS_POPUP, 0, 0, 800, 600);
+    if (!hMainWnd) {
+        StartupFailed = 1;
+        return 0;
+    }
+    plat::instance_set_restore_handler([] {
+        if (!hMainWnd) return;
+        plat::show_window(hMainWnd, plat::SW_RESTORE);
+        plat::set_foreground_window(hMainWnd);
+        plat::trace("window", "restore");
+    });
+
+    // 10. The screen has 16 bits per pixel.
+    ColorScreen = 1;
+
+    // 11. The pointer poll timer of the access methods.
+    PointerTimerStart();
+
+    // 12. Show the window; the mouse cursor is hidden as on the device.
+    plat::show_window(hMainWnd, show_command);
+    plat::set_foreground_window(hMainWnd);
+    plat::update_window(hMainWnd);
+    plat::trace("window", "show cursor 0");
+
+    // 13-14. The HID mouse client driver learns where to send its data.
+    UsbMouseDataMessage = plat::register_window_message("UsbMouseDataMessage");
+    plat::RegKey key;
+    if (!key.create(plat::RegRoot::LocalMachine, "Drivers\\HID\\ClientDrivers\\Mouse")) {
+        FRAME_CHECK("Error creating key" && FALSE);
+    } else if (!key.set_dword("SendTo", plat::window_id(hMainWnd))) {
+        FRAME_CHECK("Error setting value" && FALSE);
+    }
+    key.close();
+
+    // 15. The USB mouse bypass event, cleared.
+    g_bypass_event = plat::open_named_event("USB_MOUSE_DATA_BYPASS_EVENT", true, false);
+    g_bypass_event->reset();
+    return 1;
+}
+
+int LogicThreadProc(void*) {
+    try {
+        LogicMain();
+    } catch (const LogicThreadExit&) {
+    }
+    return 0;
+}
+
+int WinMain(void* instance, void*, const char*, int show_command) {
+    g_instance = instance;
+    ReadCardVersion();
+    plat::trace("stub", "BufInit");
+    BoardBringUp();
+    if (!InitInstance(instance, show_command)) return 0;
+
+    static plat::Event wake_event(false, false);
+    WakeEvent = &wake_event;
+
+    g_logic_thread = new plat::Thread;
+    g_logic_thread->start("logic", [] { return LogicThreadProc(nullptr); });
+
+    plat::Msg msg;
+    while (!QuitFlag) {
+        int r = plat::get_message(&msg);
+        if (r > 0) {
+            plat::translate_message(msg);
+            plat::dispatch_message(msg);
+        }
+    }
+    return 1;
+}
+
+void FrameAtExit() {
+    if (g_main_port.is_open()) g_main_port.close();
+}
+
+bool LogicThreadRunning() { return g_logic_thread && g_logic_thread->running(); }
+
+bool LogicThreadJoin(int64_t timeout_ms) {
+    if (!g_logic_thread) return true;
+    if (plat::clock_is_virtual()) {
+        plat::clock_run_until([] { return !g_logic_thread->running(); }, timeout_ms);
+        timeout_ms = 0;
+    }
+    return g_logic_thread->join(timeout_ms);
+}
+
+void ShutdownSaveAll() {
+    plat::trace("shutdown", "begin");
+    // 1. The USB mouse bypass event.
+    if (g_bypass_event) {
+        g_bypass_event->reset();
+        g_bypass_event.reset();
+    }
+    // 2. Both Bluetooth module ports.
+    StubCalled("BtModuleClose");
+    // 3. Everything that watches these flags stops.
+    bHalted = 1;
+    StopFlag = 1;
+    // 4. The workers that watch StopFlag end on their own; they are joined where they
+    //    are owned, so no fixed pause is needed here.
+    // 5. Speech and tones.
+    SynthShutdown();
+    ToneStop();
+    // 6. The IrDA link.
+    if (status.OutMethod == 3) StubCalled("IrdaShutdown");
+    // 7. Free what the subsystems hold.
+    for (const char* what : {"DbFree", "StopWordQServer", "HelpFreeBuffers", "DisplayFree", "EditorsFree",
+                             "LogPortFree", "IconsFree", "SceneFree", "ProgressFree", "FreeSequenceLists",
+                             "NotebookStopAutosave"})
+        StubCalled(what);
+    if (g_main_port.is_open()) g_main_port.close();
+    // 8. The UI loop ends.
+    QuitFlag = 1;
+    plat::post_message(hMainWnd, plat::WM_QUIT, 0, 0);
+    plat::trace("shutdown", "done");
+    throw LogicThreadExit{};
+}
+
+}  // namespace frame

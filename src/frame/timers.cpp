@@ -1,0 +1,195 @@
+#include "timers.h"
+
+#include <atomic>
+#include <memory>
+
+#include "Stubs.h"
+#include "crt.h"
+#include "globals.h"
+
+namespace frame {
+
+SoftTimer soft_timers[TIMERS];
+int32_t in_timerint = 0;
+
+namespace {
+bool valid(int which) { return FRAME_CHECK(which < TIMERS && which >= 0); }
+
+struct TimerThread {
+    std::atomic<int32_t> quit{0};
+    std::unique_ptr<plat::Thread> thread;
+    std::atomic<uint32_t> id{0};
+};
+TimerThread& timer_thread() {
+    static auto* t = new TimerThread;
+    return *t;
+}
+}  // namespace
+
+int TimerAlloc() {
+    int i;
+    for (i = 0; i < TIMERS; ++i) {
+        if (soft_timers[i].in_use == 0) break;
+    }
+    if (!FRAME_CHECK(i < TIMERS)) return TIMERS;
+    soft_timers[i].callback = nullptr;
+    soft_timers[i].in_use = 1;
+    return i;
+}
+
+const uint8_t* TimerSet(int which, uint32_t period, TimerCallback callback) {
+    if (!valid(which)) return nullptr;
+    SoftTimer& t = soft_timers[which];
+    t.count = 0;
+    t.expired = 0;
+    t.period = period ? period : 1;
+    t.callback = callback;
+    return &t.expired;
+}
+
+int TimerRestart(int which) {
+    if (!valid(which)) return 0;
+    soft_timers[which].count = static_cast<int32_t>(soft_timers[which].period);
+    soft_timers[which].expired = 0;
+    return 0;
+}
+
+int TimerStart(int which, uint32_t period) {
+    if (!valid(which)) return 0;
+    soft_timers[which].expired = 0;
+    soft_timers[which].period = period ? period : 1;
+    return TimerRestart(which);
+}
+
+void TimerStop(int which) {
+    if (!valid(which)) return;
+    soft_timers[which].count = 0;
+    soft_timers[which].expired = 0;
+}
+
+void TimerFree(int* which) {
+    if (FRAME_CHECK(*which < TIMERS && *which >= 0)) {
+        SoftTimer& t = soft_timers[*which];
+        t.period = 0;
+        t.count = 0;
+        t.in_use = 0;
+        t.expired = 0;
+    }
+    *which = -1;
+}
+
+int32_t TimerRemaining(int which) { return valid(which) ? soft_timers[which].count : 0; }
+
+int TimerExpired(int which) { return valid(which) ? soft_timers[which].expired : 0; }
+
+void TimerTick() {
+    ProgramLockGuard guard;
+    FRAME_CHECK(!in_timerint);
+    in_timerint = 1;
+    if (!bHalted) SwitchPoll();
+    for (int i = 0; i < TIMERS; ++i) {
+        SoftTimer& t = soft_timers[i];
+        if (t.count == 0) continue;
+        if (t.count > 5) {
+            t.count -= 5;
+        } else {
+            t.count = 0;
+            t.expired = 1;
+            if (t.callback) t.callback();
+        }
+    }
+    in_timerint = 0;
+}
+
+void TimerThreadStart() {
+    auto& tt = timer_thread();
+    if (tt.thread && tt.thread->running()) return;
+    tt.quit = 0;
+    tt.thread = std::make_unique<plat::Thread>();
+    tt.thread->start("timers", [&tt] {
+        tt.id = plat::current_thread_id();
+        // Ticks fall on every 50 ms of the program clock, so a slow tick does not make
+        // the following ones late.
+        plat::Millis next = plat::now_ms();
+        while (!tt.quit) {
+            if (!bSuspended) TimerTick();
+            next += 50;
+            plat::Millis now = plat::now_ms();
+            if (next <= now) next = now + 50 - (now - next) % 50;
+            plat::sleep_ms(next - now);
+        }
+        return 0;
+    });
+}
+
+void TimerThreadStop() {
+    auto& tt = timer_thread();
+    if (!tt.thread) return;
+    tt.quit = 1;
+    if (plat::clock_is_virtual()) plat::clock_run_until([&tt] { return !tt.thread->running(); }, 150);
+    if (tt.thread->join(plat::clock_is_virtual() ? 0 : 150)) tt.thread.reset();
+}
+
+uint32_t TimerThreadId() { return timer_thread().id.load(); }
+
+// ---------------------------------------------------------------- log queue
+
+LogQueue::LogQueue(const std::u16string& name, uintptr_t owner) : owner_(owner), name_(name), messages_(256) {}
+
+LogQueue::~LogQueue() {
+    Drain();
+    if (running_) {
+        running_ = false;
+        work_.set();
+        thread_.join(3000);
+    }
+}
+
+bool LogQueue::Put(std::string message) {
+    lock_.lock();
+    uint32_t next = (write_ + 1) % 256;
+    bool ok = next != read_;
+    if (ok) {
+        messages_[write_] = std::move(message);
+        write_ = next;
+    }
+    lock_.unlock();
+    if (ok) work_.set();
+    return ok;
+}
+
+void LogQueue::Drain() {
+    for (;;) {
+        lock_.lock();
+        bool empty = read_ == write_;
+        lock_.unlock();
+        if (empty || !running_) return;
+        plat::sleep_ms(10);
+    }
+}
+
+void LogQueue::Start(void (*sink)(uintptr_t, const std::string&)) {
+    if (running_) return;
+    sink_ = sink;
+    running_ = true;
+    thread_.start("log", [this] {
+        while (running_) {
+            work_.wait(plat::kInfinite);
+            for (;;) {
+                std::string m;
+                lock_.lock();
+                bool have = read_ != write_;
+                if (have) {
+                    m = std::move(messages_[read_]);
+                    read_ = (read_ + 1) % 256;
+                }
+                lock_.unlock();
+                if (!have) break;
+                if (sink_) sink_(owner_, m);
+            }
+        }
+        return 0;
+    });
+}
+
+}  // namespace frame

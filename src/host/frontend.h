@@ -1,0 +1,32 @@
+// The front ends: the headless driver (scripts on the virtual clock, or the real clock
+// until a signal) and the SDL2 window for people. Both turn host input into the window
+// messages the device's window procedure receives.
+#pragma once
+#include <functional>
+#include <vector>
+
+#include "script.h"
+
+namespace host {
+
+struct Program {
+    std::function<bool()> running;      // the program's UI thread still runs
+    std::function<bool()> input_idle;   // the logic thread waits for input
+};
+
+// With TOLVERN_BENCH set in the environment, prints "bench WHAT MS" to standard error:
+// the real milliseconds since the process started (bench/startup reads them).
+void bench_start();
+void bench_mark(const char* what);
+
+// Runs a parsed script on the virtual clock. Returns 0, or a non-zero status after
+// printing what went wrong.
+int run_script(const std::vector<ScriptCommand>& script, const Program& program);
+// Runs on the real clock until SIGTERM or SIGINT (taken as the close request) or until the
+// program ends. The caller blocks both signals before any thread starts.
+int run_until_signal(const Program& program);
+// Opens the window and runs until it is closed and the program ended. Non-zero when the
+// window cannot be opened.
+int run_window(const Program& program);
+
+}  // namespace host

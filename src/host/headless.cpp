@@ -1,0 +1,168 @@
+#include <signal.h>
+
+#include <cstdio>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+
+#include "frontend.h"
+#include "platform/clock.h"
+#include "platform/msgbox.h"
+#include "platform/screen.h"
+#include "platform/trace.h"
+#include "platform/window.h"
+
+namespace host {
+
+namespace {
+
+constexpr plat::Millis kWindowWait = 600000;   // virtual time allowed for start-up
+constexpr plat::Millis kIdleLimit = 3600000;   // virtual time allowed for one "idle"
+
+int settle_failed(const ScriptCommand& c) {
+    fprintf(stderr, "tolvern: script line %d: the program did not come to rest (a thread is busy or stuck)\n",
+            c.line);
+    return 3;
+}
+
+plat::LPARAM point(int x, int y) { return static_cast<plat::LPARAM>((y << 16) | (x & 0xFFFF)); }
+
+}  // namespace
+
+namespace {
+std::chrono::steady_clock::time_point g_bench_start;
+bool g_bench = false;
+}  // namespace
+
+void bench_start() {
+    g_bench = getenv("TOLVERN_BENCH") != nullptr;
+    g_bench_start = std::chrono::steady_clock::now();
+}
+
+void bench_mark(const char* what) {
+    if (!g_bench) return;
+    auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - g_bench_start);
+    fprintf(stderr, "bench %s %.2f\n", what, static_cast<double>(us.count()) / 1000.0);
+}
+
+int run_script(const std::vector<ScriptCommand>& script, const Program& program) {
+    bool pen_down = false;
+    bool first_idle = true;
+    for (const ScriptCommand& c : script) {
+        if (!program.running()) break;
+        plat::trace("script", "line %d", c.line);
+        // Input needs the main window; start-up may still be creating it.
+        plat::HWND target = nullptr;
+        if (c.cmd <= Cmd::Type || c.cmd == Cmd::Quit) {
+            plat::clock_run_until([&] { return plat::foreground_window() != nullptr || !program.running(); },
+                                  kWindowWait);
+            if (!program.running()) break;
+            target = plat::foreground_window();
+            if (!target) {
+                fprintf(stderr, "tolvern: script line %d: the program has no window\n", c.line);
+                return 3;
+            }
+        }
+        auto key_stroke = [&](const KeySpec& k, bool down, bool up) {
+            if (down) {
+                plat::post_message(target, plat::WM_KEYDOWN, k.vk, key_lparam(k, false));
+                if (k.ch) plat::post_message(target, plat::WM_CHAR, k.ch, key_lparam(k, false));
+            }
+            if (up) plat::post_message(target, plat::WM_KEYUP, k.vk, key_lparam(k, true));
+        };
+        bool ok = true;
+        switch (c.cmd) {
+        case Cmd::Down:
+            pen_down = true;
+            plat::post_message(target, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, point(c.x, c.y));
+            break;
+        case Cmd::Move:
+            plat::post_message(target, plat::WM_MOUSEMOVE, pen_down ? plat::MK_LBUTTON : 0, point(c.x, c.y));
+            break;
+        case Cmd::Up:
+            pen_down = false;
+            plat::post_message(target, plat::WM_LBUTTONUP, 0, point(c.x, c.y));
+            break;
+        case Cmd::Tap:
+            plat::post_message(target, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, point(c.x, c.y));
+            ok = plat::clock_settle();
+            plat::post_message(target, plat::WM_LBUTTONUP, 0, point(c.x, c.y));
+            break;
+        case Cmd::Key:
+        case Cmd::KeyDown:
+        case Cmd::KeyUp: {
+            KeySpec k;
+            key_by_name(c.text, k);
+            key_stroke(k, c.cmd != Cmd::KeyUp, c.cmd != Cmd::KeyDown);
+            break;
+        }
+        case Cmd::Type:
+            // One key stroke a character, each taken by the program before the next: the
+            // keyboard mailbox holds one word.
+            for (unsigned char ch : c.text) {
+                KeySpec k;
+                k.ch = ch;
+                if (isalnum(ch) && ch < 128) k.vk = static_cast<uint32_t>(toupper(ch));
+                key_stroke(k, true, true);
+                if (!plat::clock_settle()) return settle_failed(c);
+            }
+            break;
+        case Cmd::Wait: ok = plat::clock_advance(c.x); break;
+        case Cmd::Idle:
+            if (!plat::clock_run_until([&] { return program.input_idle() || !program.running(); }, kIdleLimit)) {
+                if (!program.running()) break;
+                fprintf(stderr, "tolvern: script line %d: the program did not become idle\n", c.line);
+                return 3;
+            }
+            if (first_idle) bench_mark("first-screen");
+            first_idle = false;
+            break;
+        case Cmd::Answer: plat::msgbox_script_answer(c.x == 0 ? plat::IDNO : c.x); break;
+        case Cmd::Screenshot:
+            if (!plat::clock_settle()) return settle_failed(c);
+            if (!plat::screen().save_png(c.text)) {
+                fprintf(stderr, "tolvern: script line %d: cannot write screenshot %s\n", c.line, c.text.c_str());
+                return 2;
+            }
+            break;
+        case Cmd::Quit:
+            bench_mark("close-request");
+            plat::post_message(target, plat::WM_CLOSE, 0, 0);
+            break;
+        }
+        if (!ok || !plat::clock_settle()) return settle_failed(c);
+    }
+    // The end of the script closes the program when it has not been closed yet.
+    if (program.running()) {
+        if (plat::HWND w = plat::foreground_window()) plat::post_message(w, plat::WM_CLOSE, 0, 0);
+        if (!plat::clock_run_until([&] { return !program.running(); }, kIdleLimit)) {
+            fprintf(stderr, "tolvern: the program did not end after the close request\n");
+            return 3;
+        }
+    }
+    return 0;
+}
+
+int run_until_signal(const Program& program) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    bool close_wanted = false, close_posted = false;
+    while (program.running()) {
+        timespec ts{0, 20 * 1000 * 1000};
+        int sig = sigtimedwait(&set, nullptr, &ts);
+        if ((sig == SIGINT || sig == SIGTERM) && !close_wanted) {
+            close_wanted = true;
+            plat::trace("host", "signal %d: close request", sig);
+        }
+        // A signal during start-up closes the window as soon as there is one.
+        if (close_wanted && !close_posted) {
+            plat::msgbox_cancel_all();
+            if (plat::HWND w = plat::foreground_window()) close_posted = plat::post_message(w, plat::WM_CLOSE, 0, 0);
+        }
+    }
+    return 0;
+}
+
+}  // namespace host

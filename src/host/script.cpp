@@ -1,0 +1,159 @@
+#include "script.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+namespace host {
+
+namespace {
+
+std::string trim(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t\r");
+    if (a == std::string::npos) return "";
+    size_t b = s.find_last_not_of(" \t\r");
+    return s.substr(a, b - a + 1);
+}
+
+bool parse_int(const std::string& s, int& v, int lo, int hi) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    long n = strtol(s.c_str(), &end, 10);
+    if (*end != 0 || n < lo || n > hi) return false;
+    v = static_cast<int>(n);
+    return true;
+}
+
+}  // namespace
+
+bool utf8_to_latin1(const std::string& in, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < in.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(in[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if ((c & 0xE0) == 0xC0 && i + 1 < in.size() && (static_cast<unsigned char>(in[i + 1]) & 0xC0) == 0x80) {
+            unsigned cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(in[i + 1]) & 0x3Fu);
+            if (cp > 0xFF || cp < 0x80) return false;
+            out += static_cast<char>(cp);
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool key_by_name(const std::string& name, KeySpec& key) {
+    static const std::map<std::string, KeySpec> named = {
+        {"return", {0x0D, 0x1C, false, 0}},  {"escape", {0x1B, 0x01, false, 0}},
+        {"backspace", {0x08, 0x0E, false, 0}}, {"shift", {0x10, 0x2A, false, 0}},
+        {"rshift", {0x10, 0x36, false, 0}},  {"ctrl", {0x11, 0x1D, false, 0}},
+        {"rctrl", {0x11, 0x1D, true, 0}},    {"up", {0x26, 0x48, true, 0}},
+        {"down", {0x28, 0x50, true, 0}},     {"left", {0x25, 0x4B, true, 0}},
+        {"right", {0x27, 0x4D, true, 0}},    {"space", {0x20, 0x39, false, ' '}},
+    };
+    std::string lower;
+    for (char c : name) lower += static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    auto it = named.find(lower);
+    if (it != named.end()) {
+        key = it->second;
+        return true;
+    }
+    if ((lower[0] == 'f') && lower.size() >= 2 && lower.size() <= 3) {
+        int n;
+        if (parse_int(lower.substr(1), n, 1, 12)) {
+            key = KeySpec{static_cast<uint32_t>(0x70 + n - 1), static_cast<uint32_t>(n <= 10 ? 0x3B + n - 1 : 0x57 + n - 11),
+                          false, 0};
+            return true;
+        }
+    }
+    std::string latin;
+    if (!utf8_to_latin1(name, latin) || latin.size() != 1) return false;
+    unsigned char c = static_cast<unsigned char>(latin[0]);
+    if (c < 32) return false;
+    key = KeySpec{};
+    key.ch = c;
+    if (isalnum(c) && c < 128) key.vk = static_cast<uint32_t>(toupper(c));
+    return true;
+}
+
+intptr_t key_lparam(const KeySpec& key, bool up) {
+    intptr_t l = 1 | (static_cast<intptr_t>(key.scan & 0xFF) << 16);
+    if (key.extended) l |= intptr_t(1) << 24;
+    if (up) l |= intptr_t(3) << 30;
+    return l;
+}
+
+bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std::string& error) {
+    static const std::map<std::string, Cmd> names = {
+        {"down", Cmd::Down},   {"move", Cmd::Move},       {"up", Cmd::Up},         {"tap", Cmd::Tap},
+        {"key", Cmd::Key},     {"keydown", Cmd::KeyDown}, {"keyup", Cmd::KeyUp},   {"type", Cmd::Type},
+        {"wait", Cmd::Wait},   {"idle", Cmd::Idle},       {"answer", Cmd::Answer}, {"screenshot", Cmd::Screenshot},
+        {"quit", Cmd::Quit},
+    };
+    out.clear();
+    std::istringstream in(text);
+    std::string raw;
+    int lineno = 0;
+    auto fail = [&](const std::string& msg) {
+        error = "line " + std::to_string(lineno) + ": " + msg;
+        return false;
+    };
+    while (std::getline(in, raw)) {
+        ++lineno;
+        std::string line = trim(raw);
+        if (line.empty() || line[0] == '#') continue;
+        size_t sp = line.find_first_of(" \t");
+        std::string word = line.substr(0, sp);
+        std::string rest = sp == std::string::npos ? "" : trim(line.substr(sp));
+        auto it = names.find(word);
+        if (it == names.end()) return fail("unknown command \"" + word + "\"");
+        ScriptCommand c{it->second, lineno, 0, 0, {}};
+        switch (c.cmd) {
+        case Cmd::Down:
+        case Cmd::Move:
+        case Cmd::Up:
+        case Cmd::Tap: {
+            std::istringstream args(rest);
+            std::string xs, ys, extra;
+            args >> xs >> ys >> extra;
+            if (!parse_int(xs, c.x, 0, 799) || !parse_int(ys, c.y, 0, 599) || !extra.empty())
+                return fail(word + " needs X Y on the 800 x 600 screen");
+            break;
+        }
+        case Cmd::Key:
+        case Cmd::KeyDown:
+        case Cmd::KeyUp: {
+            KeySpec k;
+            if (rest.empty() || !key_by_name(rest, k)) return fail("unknown key \"" + rest + "\"");
+            c.text = rest;
+            break;
+        }
+        case Cmd::Type:
+            if (rest.empty()) return fail("type needs a text");
+            if (!utf8_to_latin1(rest, c.text)) return fail("type text has characters beyond Latin-1");
+            break;
+        case Cmd::Wait:
+            if (!parse_int(rest, c.x, 0, 86400000)) return fail("wait needs milliseconds");
+            break;
+        case Cmd::Answer:
+            if (!parse_int(rest, c.x, 0, 7) || !(c.x == 0 || c.x == 1 || c.x == 2 || c.x == 6))
+                return fail("answer needs 1 (OK), 2 (Cancel), 6 (Yes) or 0 (No)");
+            break;
+        case Cmd::Screenshot:
+            if (rest.empty()) return fail("screenshot needs a file name");
+            c.text = rest;
+            break;
+        case Cmd::Idle:
+        case Cmd::Quit:
+            if (!rest.empty()) return fail(word + " takes no argument");
+            break;
+        }
+        out.push_back(std::move(c));
+    }
+    return true;
+}
+
+}  // namespace host

@@ -1,0 +1,138 @@
+#include "screen.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace plat {
+
+ScreenRect intersect(const ScreenRect& a, const ScreenRect& b) {
+    ScreenRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                 std::min(a.bottom, b.bottom)};
+    if (r.empty()) return ScreenRect{};
+    return r;
+}
+
+ScreenRect clip_to_screen(const ScreenRect& r) {
+    return intersect(r, ScreenRect{0, 0, kScreenWidth - 1, kScreenHeight - 1});
+}
+
+Screen::Screen() : pixels_(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0) {}
+
+Screen& screen() {
+    static Screen* s = new Screen;   // never destroyed: program threads may draw during exit
+    return *s;
+}
+
+void Screen::fill_rect(int left, int top, int right, int bottom, uint16_t colour) {
+    ScreenRect r = clip_to_screen(ScreenRect{left, top, right, bottom});
+    if (r.empty()) return;
+    auto lk = lock();
+    for (int y = r.top; y <= r.bottom; ++y) {
+        uint16_t* row = pixels_.data() + static_cast<size_t>(y) * kScreenWidth;
+        std::fill(row + r.left, row + r.right + 1, colour);
+    }
+    mark_dirty();
+}
+
+SavedRegion Screen::save_region(int left, int top, int right, int bottom) {
+    SavedRegion out;
+    ScreenRect r = clip_to_screen(ScreenRect{left, top, right, bottom});
+    if (r.empty()) return out;
+    out.left = r.left;
+    out.top = r.top;
+    out.width = r.right - r.left + 1;
+    out.height = r.bottom - r.top + 1;
+    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+    auto lk = lock();
+    for (int y = 0; y < out.height; ++y) {
+        const uint16_t* src = pixels_.data() + static_cast<size_t>(r.top + y) * kScreenWidth + r.left;
+        std::copy(src, src + out.width, out.pixels.begin() + static_cast<ptrdiff_t>(y) * out.width);
+    }
+    return out;
+}
+
+bool Screen::restore_region(const SavedRegion& region) {
+    if (region.empty()) return false;
+    // Checked without forming left + width, which could overflow for hostile values.
+    if (region.left < 0 || region.top < 0 || region.width > kScreenWidth - region.left ||
+        region.height > kScreenHeight - region.top)
+        return false;
+    if (region.pixels.size() != static_cast<size_t>(region.width) * static_cast<size_t>(region.height)) return false;
+    auto lk = lock();
+    for (int y = 0; y < region.height; ++y) {
+        auto src = region.pixels.begin() + static_cast<ptrdiff_t>(y) * region.width;
+        std::copy(src, src + region.width,
+                  pixels_.begin() + static_cast<ptrdiff_t>(region.top + y) * kScreenWidth + region.left);
+    }
+    mark_dirty();
+    return true;
+}
+
+namespace {
+
+void set_error(std::string* error, const std::string& text) {
+    if (error) *error = text;
+}
+
+}  // namespace
+
+bool Screen::save_png(const std::string& host_path, std::string* error) {
+    if (host_path.empty()) {
+        set_error(error, "cannot save the screen: no file name");
+        return false;
+    }
+    // A consistent picture, taken under the lock; encoding happens without it.
+    std::vector<uint8_t> rgb(static_cast<size_t>(kScreenWidth) * kScreenHeight * 3);
+    {
+        auto lk = lock();
+        uint8_t* out = rgb.data();
+        for (uint16_t p : pixels_) {
+            *out++ = red8(p);
+            *out++ = green8(p);
+            *out++ = blue8(p);
+        }
+    }
+
+    const std::string tmp_path = host_path + ".tmp";
+    FILE* f = std::fopen(tmp_path.c_str(), "wb");
+    if (!f) {
+        set_error(error, "cannot create " + tmp_path + ": " + std::strerror(errno));
+        return false;
+    }
+
+    // The simplified libpng interface handles its own error recovery and frees everything
+    // it allocated when it fails; it reports the reason in image.message.
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = kScreenWidth;
+    image.height = kScreenHeight;
+    image.format = PNG_FORMAT_RGB;
+    int ok = png_image_write_to_stdio(&image, f, 0, rgb.data(), kScreenWidth * 3, nullptr);
+    std::string png_message = image.message;
+    png_image_free(&image);
+    bool flushed = std::fflush(f) == 0 && !std::ferror(f);
+    int flush_errno = errno;
+    bool closed = std::fclose(f) == 0;
+    if (!ok || !flushed || !closed) {
+        std::remove(tmp_path.c_str());
+        if (!ok)
+            set_error(error, "cannot write " + host_path + ": " + (png_message.empty() ? "PNG error" : png_message));
+        else
+            set_error(error, "cannot write " + host_path + ": " + std::strerror(flushed ? errno : flush_errno));
+        return false;
+    }
+    if (std::rename(tmp_path.c_str(), host_path.c_str()) != 0) {
+        int e = errno;
+        std::remove(tmp_path.c_str());
+        set_error(error, "cannot replace " + host_path + ": " + std::strerror(e));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace plat

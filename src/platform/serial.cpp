@@ -1,0 +1,492 @@
+#include "serial.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include "files.h"
+#include "sync.h"
+#include "trace.h"
+
+namespace plat {
+
+struct SerialPortState {
+    std::string name;          // canonical, "COM3:"
+    int fd = -1;
+    int wake_fd = -1;          // eventfd that ends a wait early
+    bool pty_master = false;   // the main port's own pseudo-terminal: settings are recorded only
+    bool sim_lines = false;    // the device has no modem lines: the status is simulated
+    bool is_tty = false;
+    mutable std::mutex m;      // guards the recorded settings below
+    SerialLine line;
+    bool dtr = true;
+    bool rts = true;
+    bool brk = false;
+    std::atomic<uint32_t> sim_status{kModemCts | kModemDsr};
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> modem_changed{false};
+
+    ~SerialPortState() {
+        if (fd >= 0) ::close(fd);
+        if (wake_fd >= 0) ::close(wake_fd);
+    }
+    void wake() const {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wake_fd, &one, sizeof one);
+    }
+};
+
+namespace {
+
+constexpr const char* kPtyFile = "\\COM3.pty";
+constexpr const char* kHostIni = "\\host.ini";
+// A write gives up when the device took no byte for this long.
+constexpr int kWriteStallMs = 100;
+
+struct Rate {
+    uint32_t baud;
+    speed_t speed;
+};
+constexpr Rate kRates[] = {{110, B110},     {300, B300},     {1200, B1200},   {2400, B2400},   {4800, B4800},
+                           {9600, B9600},   {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}};
+
+bool speed_of(uint32_t baud, speed_t* speed) {
+    for (const Rate& r : kRates) {
+        if (r.baud == baud) {
+            *speed = r.speed;
+            return true;
+        }
+    }
+    return false;
+}
+
+uint32_t baud_of(speed_t speed) {
+    for (const Rate& r : kRates) {
+        if (r.speed == speed) return r.baud;
+    }
+    return 9600;
+}
+
+struct Pty {
+    int master = -1;
+    int slave = -1;
+    std::string path;
+    bool wrote_file = false;
+};
+
+std::mutex g_mutex;   // guards g_pty and g_ports
+Pty g_pty;
+std::map<std::string, std::shared_ptr<SerialPortState>> g_ports;
+
+std::string trim(const std::string& s) {
+    size_t a = 0, b = s.size();
+    while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r')) ++a;
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
+    return s.substr(a, b - a);
+}
+
+// "COM3:", "com3", "COM03:" -> "COM3:"; "" for anything else.
+std::string canonical_name(const std::string& name) {
+    std::string s = trim(name);
+    if (!s.empty() && s.back() == ':') s.pop_back();
+    if (s.size() < 4 || s.size() > 6) return {};
+    for (int i = 0; i < 3; ++i) {
+        if ((s[i] & ~0x20) != "COM"[i]) return {};
+    }
+    int n = 0;
+    for (size_t i = 3; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9') return {};
+        n = n * 10 + (s[i] - '0');
+    }
+    if (n < 1 || n > 255) return {};
+    return "COM" + std::to_string(n) + ":";
+}
+
+// The host device that host.ini maps the port to ("" when none).
+std::string mapped_device(const std::string& canonical) {
+    std::string text;
+    if (!file_exists(kHostIni) || !read_file(kHostIni, &text)) return {};
+    std::string result;
+    int line_no = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++line_no;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) line.resize(hash);
+        line = trim(line);
+        if (line.empty()) continue;
+        const size_t eq = line.find('=');
+        const std::string key = trim(line.substr(0, eq));
+        const std::string port = canonical_name(key);
+        if (port.empty()) continue;   // another setting
+        const std::string value = eq == std::string::npos ? std::string() : trim(line.substr(eq + 1));
+        if (value.empty()) {
+            fprintf(stderr, "host.ini:%d: %s has no device path, line ignored\n", line_no, key.c_str());
+            continue;
+        }
+        if (port == canonical) result = value;   // the last mapping wins
+    }
+    return result;
+}
+
+void close_pty_locked() {
+    if (g_pty.master >= 0) ::close(g_pty.master);
+    if (g_pty.slave >= 0) ::close(g_pty.slave);
+    const bool remove = g_pty.wrote_file;
+    g_pty = Pty{};
+    if (remove) delete_file(kPtyFile);
+}
+
+std::shared_ptr<SerialPortState> find_port(const std::string& name) {
+    const std::string c = canonical_name(name);
+    std::lock_guard lk(g_mutex);
+    const auto it = g_ports.find(c);
+    return it == g_ports.end() ? nullptr : it->second;
+}
+
+const char* parity_name(Parity p) { return p == Parity::None ? "none" : p == Parity::Odd ? "odd" : "even"; }
+
+// Raw 8-bit mode with reads that never block; keeps the device's speed.
+bool make_raw(int fd) {
+    termios t;
+    if (tcgetattr(fd, &t) != 0) return false;
+    const speed_t in = cfgetispeed(&t), out = cfgetospeed(&t);
+    cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    cfsetispeed(&t, in);
+    cfsetospeed(&t, out);
+    return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- main port pty
+
+bool serial_startup() {
+    std::lock_guard lk(g_mutex);
+    close_pty_locked();
+    if (!mapped_device("COM3:").empty()) {
+        if (file_exists(kPtyFile)) delete_file(kPtyFile);
+        return true;
+    }
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) {
+        perror("serial: posix_openpt");
+        return false;
+    }
+    char path[256];
+    if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, path, sizeof path) != 0) {
+        perror("serial: pseudo-terminal");
+        ::close(master);
+        return false;
+    }
+    const int slave = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) {
+        perror("serial: pseudo-terminal slave");
+        ::close(master);
+        return false;
+    }
+    // No echo and no line editing on the peer's side until a terminal program sets its own.
+    make_raw(slave);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    g_pty.master = master;
+    g_pty.slave = slave;
+    g_pty.path = path;
+    if (write_file_atomic(kPtyFile, g_pty.path + "\n")) {
+        g_pty.wrote_file = true;
+    } else {
+        fprintf(stderr, "serial: cannot write COM3.pty (%s)\n", file_error_name(file_last_error()));
+    }
+    return true;
+}
+
+void serial_shutdown() {
+    std::lock_guard lk(g_mutex);
+    close_pty_locked();
+}
+
+std::string serial_pty_path() {
+    std::lock_guard lk(g_mutex);
+    return g_pty.path;
+}
+
+// ---------------------------------------------------------------- port handle
+
+SerialPortHandle::~SerialPortHandle() { close(); }
+
+bool SerialPortHandle::open(const std::string& name) {
+    close();
+    const std::string canonical = canonical_name(name);
+    if (canonical.empty()) return false;
+    const std::string device = mapped_device(canonical);
+
+    std::lock_guard lk(g_mutex);
+    if (g_ports.count(canonical)) return false;   // no sharing
+    auto st = std::make_shared<SerialPortState>();
+    st->name = canonical;
+    if (!device.empty()) {
+        st->fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (st->fd < 0) return false;
+        st->is_tty = isatty(st->fd) != 0;
+        if (st->is_tty) {
+            if (!make_raw(st->fd)) return false;
+            termios t;
+            if (tcgetattr(st->fd, &t) == 0) {
+                st->line.baud = baud_of(cfgetospeed(&t));
+                st->line.stop_bits = (t.c_cflag & CSTOPB) ? 2 : 1;
+            }
+            int bits = 0;
+            st->sim_lines = ioctl(st->fd, TIOCMGET, &bits) != 0;
+        } else {
+            st->sim_lines = true;
+        }
+    } else if (canonical == "COM3:" && g_pty.master >= 0) {
+        st->fd = fcntl(g_pty.master, F_DUPFD_CLOEXEC, 0);
+        if (st->fd < 0) return false;
+        st->pty_master = true;
+        st->sim_lines = true;
+        st->is_tty = true;
+    } else {
+        return false;   // no such port on this device
+    }
+    st->wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (st->wake_fd < 0) return false;
+    g_ports[canonical] = st;
+    state_ = std::move(st);
+    return true;
+}
+
+void SerialPortHandle::close() {
+    if (!state_) return;
+    {
+        std::lock_guard lk(g_mutex);
+        const auto it = g_ports.find(state_->name);
+        if (it != g_ports.end() && it->second == state_) g_ports.erase(it);
+    }
+    state_.reset();
+}
+
+std::string SerialPortHandle::name() const { return state_ ? state_->name : std::string(); }
+
+bool SerialPortHandle::write(const void* data, size_t n, size_t* written) {
+    size_t done = 0;
+    if (written) *written = 0;
+    if (!state_) return false;
+    const char* p = static_cast<const char*>(data);
+    using Clock = std::chrono::steady_clock;
+    auto last_progress = Clock::now();
+    while (done < n) {
+        const ssize_t w = ::write(state_->fd, p + done, n - done);
+        if (w > 0) {
+            done += static_cast<size_t>(w);
+            if (written) *written = done;
+            last_progress = Clock::now();
+            continue;
+        }
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno != EAGAIN) return false;
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_progress).count();
+        if (waited >= kWriteStallMs) return false;   // nobody takes the bytes: drop them
+        pollfd pfd{state_->fd, POLLOUT, 0};
+        ExternalBlock guard;
+        const int r = ::poll(&pfd, 1, static_cast<int>(kWriteStallMs - waited));
+        if (r < 0 && errno != EINTR) return false;
+    }
+    return true;
+}
+
+int64_t SerialPortHandle::read(void* buffer, size_t max) {
+    if (!state_) return -1;
+    if (max == 0) return 0;
+    for (;;) {
+        const ssize_t r = ::read(state_->fd, buffer, max);
+        if (r >= 0) return r;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN) return 0;
+        return -1;
+    }
+}
+
+SerialWait SerialPortHandle::wait_readable(int64_t timeout_ms) {
+    if (!state_) return SerialWait::Error;
+    SerialPortState& st = *state_;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+    for (;;) {
+        if (st.cancel.exchange(false)) return SerialWait::Cancelled;
+        if (st.modem_changed.exchange(false)) return SerialWait::ModemChanged;
+        int wait = -1;
+        if (timeout_ms >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            wait = left > 0 ? static_cast<int>(std::min<int64_t>(left, 1 << 30)) : 0;
+        }
+        pollfd pfd[2] = {{st.fd, POLLIN, 0}, {st.wake_fd, POLLIN, 0}};
+        int r;
+        {
+            ExternalBlock guard;
+            r = ::poll(pfd, 2, wait);
+        }
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return SerialWait::Error;
+        }
+        if (pfd[1].revents & POLLIN) {
+            uint64_t count;
+            [[maybe_unused]] const ssize_t n = ::read(st.wake_fd, &count, sizeof count);
+            continue;   // the flags say why
+        }
+        if (pfd[0].revents & POLLIN) return SerialWait::Readable;
+        if (pfd[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return SerialWait::Error;
+        if (r == 0 && timeout_ms >= 0 && Clock::now() >= deadline) return SerialWait::Timeout;
+    }
+}
+
+void SerialPortHandle::cancel_wait() {
+    const std::shared_ptr<SerialPortState> st = state_;
+    if (!st) return;
+    st->cancel = true;
+    st->wake();
+}
+
+bool SerialPortHandle::set_line(const SerialLine& line) {
+    if (!state_) return false;
+    speed_t speed;
+    if (!speed_of(line.baud, &speed)) return false;
+    if (line.data_bits != 7 && line.data_bits != 8) return false;
+    if (line.stop_bits != 1 && line.stop_bits != 2) return false;
+    SerialPortState& st = *state_;
+    if (st.is_tty && !st.pty_master) {
+        termios t;
+        if (tcgetattr(st.fd, &t) != 0) return false;
+        t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB);
+        t.c_cflag |= line.data_bits == 7 ? CS7 : CS8;
+        if (line.parity != Parity::None) t.c_cflag |= PARENB;
+        if (line.parity == Parity::Odd) t.c_cflag |= PARODD;
+        if (line.stop_bits == 2) t.c_cflag |= CSTOPB;
+        cfsetispeed(&t, speed);
+        cfsetospeed(&t, speed);
+        if (tcsetattr(st.fd, TCSANOW, &t) != 0) return false;
+    }
+    {
+        std::lock_guard lk(st.m);
+        st.line = line;
+    }
+    trace("serial", "%s baud %u data %d parity %s stop %d", st.name.c_str(), line.baud, line.data_bits,
+          parity_name(line.parity), line.stop_bits);
+    return true;
+}
+
+SerialLine SerialPortHandle::line() const {
+    if (!state_) return {};
+    std::lock_guard lk(state_->m);
+    return state_->line;
+}
+
+bool SerialPortHandle::purge() {
+    if (!state_) return false;
+    SerialPortState& st = *state_;
+    if (st.is_tty) tcflush(st.fd, TCIOFLUSH);
+    // Whatever the flush left behind in the receive direction goes too.
+    char buf[256];
+    for (int i = 0; i < 4096; ++i) {
+        const ssize_t r = ::read(st.fd, buf, sizeof buf);
+        if (r <= 0 && !(r < 0 && errno == EINTR)) break;
+    }
+    return true;
+}
+
+namespace {
+
+bool set_control(SerialPortState& st, int bit, bool on, bool SerialPortState::*field, const char* what) {
+    if (!st.sim_lines) {
+        if (ioctl(st.fd, on ? TIOCMBIS : TIOCMBIC, &bit) != 0) return false;
+    }
+    {
+        std::lock_guard lk(st.m);
+        st.*field = on;
+    }
+    trace("serial", "%s %s %s", st.name.c_str(), what, on ? "on" : "off");
+    return true;
+}
+
+}  // namespace
+
+bool SerialPortHandle::set_dtr(bool on) {
+    return state_ && set_control(*state_, TIOCM_DTR, on, &SerialPortState::dtr, "dtr");
+}
+
+bool SerialPortHandle::set_rts(bool on) {
+    return state_ && set_control(*state_, TIOCM_RTS, on, &SerialPortState::rts, "rts");
+}
+
+bool SerialPortHandle::set_break(bool on) {
+    if (!state_) return false;
+    SerialPortState& st = *state_;
+    if (st.is_tty && !st.pty_master) {
+        if (ioctl(st.fd, on ? TIOCSBRK : TIOCCBRK) != 0) return false;
+    }
+    {
+        std::lock_guard lk(st.m);
+        st.brk = on;
+    }
+    trace("serial", "%s break %s", st.name.c_str(), on ? "on" : "off");
+    return true;
+}
+
+uint32_t SerialPortHandle::modem_status() const {
+    if (!state_) return 0;
+    if (state_->sim_lines) return state_->sim_status.load();
+    int bits = 0;
+    if (ioctl(state_->fd, TIOCMGET, &bits) != 0) return 0;
+    uint32_t s = 0;
+    if (bits & TIOCM_CTS) s |= kModemCts;
+    if (bits & TIOCM_DSR) s |= kModemDsr;
+    if (bits & TIOCM_RI) s |= kModemRing;
+    if (bits & TIOCM_CD) s |= kModemCd;
+    return s;
+}
+
+// ---------------------------------------------------------------- side channel
+
+bool serial_sim_set_modem_status(const std::string& name, uint32_t bits) {
+    const std::shared_ptr<SerialPortState> st = find_port(name);
+    if (!st || !st->sim_lines) return false;
+    st->sim_status = bits & (kModemCts | kModemDsr | kModemRing | kModemCd);
+    st->modem_changed = true;
+    st->wake();
+    return true;
+}
+
+bool serial_sim_state(const std::string& name, SerialSimState* out) {
+    const std::shared_ptr<SerialPortState> st = find_port(name);
+    if (!st) return false;
+    std::lock_guard lk(st->m);
+    out->line = st->line;
+    out->dtr = st->dtr;
+    out->rts = st->rts;
+    out->brk = st->brk;
+    out->modem_status = st->sim_lines ? st->sim_status.load() : 0;
+    return true;
+}
+
+}  // namespace plat

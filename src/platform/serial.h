@@ -1,0 +1,131 @@
+// Serial ports of the platform stand-in. The device's port "COMn:" opens the host device
+// that the host configuration maps it to. The configuration is the text file ROOT/host.ini
+// of the device root, one setting a line:
+//
+//   # comment (also after a setting)
+//   COM1=/dev/ttyUSB0
+//   COM5=/dev/pts/7
+//
+// Port names are case-insensitive, "COMn" with or without the colon. Lines that are not
+// "COMn=path" are ignored (with a message on stderr when they look like a port setting).
+// The file is read at every open, so a mapping can be added while the program runs.
+//
+// The main port "COM3:", when host.ini does not map it, is a pseudo-terminal that
+// serial_startup() creates: the program keeps its master side, and the slave's path
+// (such as /dev/pts/5) followed by a newline is written to ROOT/COM3.pty so that a person
+// can attach a terminal program and tests can play the peer. The program keeps the slave
+// side open too, so the port works whether a peer is attached or not. Any other port that
+// is not mapped fails to open, as on a device without it.
+//
+// A port is opened without sharing: a second open of the same name fails until the first
+// is closed. Line settings, DTR, RTS and break are traced ("serial COM3: baud 57600 data 8
+// parity none stop 1", "serial COM3: dtr on"). A pseudo-terminal has no modem lines: its
+// settings are recorded, and its modem status (CTS, DSR, RI, CD) is simulated and set
+// through serial_sim_set_modem_status(), the tests' side channel.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace plat {
+
+// Modem status bits.
+constexpr uint32_t kModemCts = 0x10;
+constexpr uint32_t kModemDsr = 0x20;
+constexpr uint32_t kModemRing = 0x40;
+constexpr uint32_t kModemCd = 0x80;
+
+enum class Parity { None, Odd, Even };
+
+struct SerialLine {
+    uint32_t baud = 9600;   // 110, 300, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200
+    int data_bits = 8;      // 7 or 8
+    Parity parity = Parity::None;
+    int stop_bits = 1;      // 1 or 2
+};
+
+// Creates the pseudo-terminal of "COM3:" (unless host.ini maps COM3) and writes its path
+// to ROOT/COM3.pty. Called after set_device_root(). False when the pseudo-terminal cannot
+// be made; calling it again replaces the previous one.
+bool serial_startup();
+// Closes the pseudo-terminal and removes ROOT/COM3.pty.
+void serial_shutdown();
+// The slave path of the main port's pseudo-terminal ("" when there is none).
+std::string serial_pty_path();
+
+enum class SerialWait {
+    Readable,      // bytes have arrived
+    ModemChanged,  // the simulated modem status changed
+    Cancelled,     // cancel_wait() was called
+    Timeout,
+    Error,         // the port is closed or the device failed
+};
+
+struct SerialPortState;
+
+class SerialPortHandle {
+public:
+    SerialPortHandle() = default;
+    ~SerialPortHandle();
+    SerialPortHandle(const SerialPortHandle&) = delete;
+    SerialPortHandle& operator=(const SerialPortHandle&) = delete;
+
+    // Opens "COMn:" in raw 8-bit mode; reads never block. False when the port is not
+    // mapped, the device cannot be opened, or the port is already open.
+    bool open(const std::string& name);
+    // Closes the port; no other thread may be inside wait_readable(), read() or write()
+    // (stop a reader thread with cancel_wait() first).
+    void close();
+    bool is_open() const { return state_ != nullptr; }
+    // The canonical name ("COM3:"), "" when closed.
+    std::string name() const;
+
+    // Writes all bytes. When the peer takes nothing (a full pseudo-terminal buffer that
+    // nobody reads), gives up after a short bounded retry and returns false; *written
+    // (when given) is the number of bytes that went out.
+    bool write(const void* data, size_t n, size_t* written = nullptr);
+    // Returns at once with what has arrived, at most max bytes (0 when nothing); -1 on
+    // failure.
+    int64_t read(void* buffer, size_t max);
+    // Blocks until bytes arrive, the simulated modem status changes, cancel_wait() is
+    // called or timeout_ms of host time pass (-1: no limit). The wait runs
+    // in the host's poll() and is marked as an external block, so the virtual clock does
+    // not wait for it. A cancel_wait() that comes before the wait ends the next wait.
+    SerialWait wait_readable(int64_t timeout_ms);
+    // Wakes a wait_readable() running on another thread; safe from any thread.
+    void cancel_wait();
+
+    // Line settings; false for values outside the supported set.
+    bool set_line(const SerialLine& line);
+    SerialLine line() const;
+    // Discards what is waiting to be read or sent.
+    bool purge();
+    bool set_dtr(bool on);
+    bool set_rts(bool on);
+    bool set_break(bool on);
+    // CTS, DSR, RI and CD bits: the device's lines, or the simulated status.
+    uint32_t modem_status() const;
+
+private:
+    std::shared_ptr<SerialPortState> state_;
+};
+
+// ---- Side channel for tests ----
+
+// Sets the simulated modem status of an open port whose device has no modem lines (a
+// pseudo-terminal); a running wait_readable() returns ModemChanged. False when no such
+// port is open. A port starts with CTS and DSR on, as with a peer attached.
+bool serial_sim_set_modem_status(const std::string& name, uint32_t bits);
+
+// What the program last set on an open port.
+struct SerialSimState {
+    SerialLine line;
+    bool dtr = false;
+    bool rts = false;
+    bool brk = false;
+    uint32_t modem_status = 0;
+};
+bool serial_sim_state(const std::string& name, SerialSimState* out);
+
+}  // namespace plat

@@ -1,0 +1,114 @@
+// Windows and messages of the platform stand-in: per-thread message queues, windows with
+// window procedures, post and send (a send to a window of another thread runs on that
+// thread while the sender waits), registered message names, window-class lookup and
+// copy-data messages. Message numbers are the device's own.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "clock.h"
+
+namespace plat {
+
+struct Window;
+using HWND = Window*;
+using WPARAM = uintptr_t;
+using LPARAM = intptr_t;
+using LRESULT = intptr_t;
+using WndProc = LRESULT (*)(HWND, uint32_t, WPARAM, LPARAM);
+
+struct Msg {
+    HWND hwnd = nullptr;
+    uint32_t message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+};
+
+// The payload of WM_COPYDATA (lParam points at it).
+struct CopyData {
+    uintptr_t dwData = 0;
+    uint32_t cbData = 0;
+    const void* lpData = nullptr;
+};
+
+constexpr uint32_t WM_NULL = 0x0000;
+constexpr uint32_t WM_CREATE = 0x0001;
+constexpr uint32_t WM_DESTROY = 0x0002;
+constexpr uint32_t WM_PAINT = 0x000F;
+constexpr uint32_t WM_CLOSE = 0x0010;
+constexpr uint32_t WM_QUIT = 0x0012;
+constexpr uint32_t WM_ERASEBKGND = 0x0014;
+constexpr uint32_t WM_SETCURSOR = 0x0020;
+constexpr uint32_t WM_MEASUREITEM = 0x002C;
+constexpr uint32_t WM_DRAWITEM = 0x002B;
+constexpr uint32_t WM_COPYDATA = 0x004A;
+constexpr uint32_t WM_KEYDOWN = 0x0100;
+constexpr uint32_t WM_KEYUP = 0x0101;
+constexpr uint32_t WM_CHAR = 0x0102;
+constexpr uint32_t WM_COMMAND = 0x0111;
+constexpr uint32_t WM_TIMER = 0x0113;
+constexpr uint32_t WM_MOUSEMOVE = 0x0200;
+constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
+constexpr uint32_t WM_LBUTTONUP = 0x0202;
+constexpr uint32_t WM_RBUTTONUP = 0x0205;
+constexpr uint32_t WM_USER = 0x0400;
+constexpr uint32_t WM_APP = 0x8000;
+
+constexpr WPARAM MK_LBUTTON = 0x0001;
+
+// Virtual-key codes the program handles.
+constexpr uint32_t VK_BACK = 0x08, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_ESCAPE = 0x1B,
+                   VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26,
+                   VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_F1 = 0x70;
+
+// ShowWindow commands.
+constexpr int SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOW = 5, SW_RESTORE = 9;
+
+// Window styles used by the program.
+constexpr uint32_t WS_POPUP = 0x80000000u, WS_VISIBLE = 0x10000000u;
+
+bool register_class(const std::string& class_name, WndProc proc);
+// Creates a window owned by the calling thread. Null when the class is unknown.
+HWND create_window(const std::string& class_name, const std::string& title, uint32_t style, int x, int y, int w,
+                   int h);
+void destroy_window(HWND hwnd);
+bool is_window(HWND hwnd);
+// A window of the class in this process, or null.
+HWND find_window(const std::string& class_name);
+const std::string& window_title(HWND hwnd);
+// A small number naming the window, stable for its life (what the device stores where it
+// keeps a window handle in 32 bits).
+uint32_t window_id(HWND hwnd);
+
+bool show_window(HWND hwnd, int cmd);
+bool window_visible(HWND hwnd);
+void set_foreground_window(HWND hwnd);
+HWND foreground_window();
+// Sends WM_PAINT to the window at once.
+void update_window(HWND hwnd);
+
+// Registered messages: the same name gives the same number (0xC000 and up).
+uint32_t register_window_message(const std::string& name);
+
+bool post_message(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam);
+// Posts to a thread's queue (thread id from current_thread_id()); false when the thread
+// has no queue.
+bool post_thread_message(uint32_t thread_id, uint32_t message, WPARAM wParam, LPARAM lParam);
+void post_quit_message(int exit_code);
+// Calls the window procedure; on the owner's thread directly, from another thread by
+// handing the call to the owner's queue and waiting for its result (the waiting thread
+// still answers sends made to its own windows).
+LRESULT send_message(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam);
+
+// Waits for the next message of the calling thread's queue: 1 for a message, 0 for
+// WM_QUIT. Sends from other threads are answered while waiting.
+int get_message(Msg* msg);
+// Takes a message when one is there (remove true) or only looks; false when none.
+bool peek_message(Msg* msg, bool remove);
+// Waits up to timeout ms for a message to arrive in the calling thread's queue.
+bool wait_message(Millis timeout);
+LRESULT dispatch_message(const Msg& msg);
+void translate_message(const Msg& msg);
+LRESULT def_window_proc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace plat

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Keyboard input reaches the logic thread as the key codes and mailbox words of the
+# keyboard table, in order.
+. "$(dirname "$0")/lib.bash"
+root=$(new_root)
+cat > "$WORK/s.txt" <<'S'
+idle
+key F1
+key F7
+key F9
+key Up
+key Down
+key Left
+key Right
+type ab
+idle
+quit
+S
+"$TOLVERN" --root "$root" --script "$WORK/s.txt" --trace "$WORK/trace.txt" || fail "exit status $?"
+got=$(grep -E '^(input|mailbox) ' "$WORK/trace.txt")
+want="input 0x00E8
+input 0x80E8
+mailbox 0x3B00
+input 0x00E9
+input 0x80E9
+input 0x00D0
+input 0x80D0
+mailbox 0x4800
+mailbox 0x5000
+mailbox 0x4B00
+mailbox 0x4D00
+mailbox 0x0061
+mailbox 0x0062"
+[ "$got" = "$want" ] || fail "input in the trace:
+$got"
+grep -q '^shutdown done' "$WORK/trace.txt" || fail "no orderly shutdown"
+echo "ok"

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Start-up and shutdown: the first screen, the registry value, the pty of COM3:, the exit
+# status, and a root without the speech dictionary.
+. "$(dirname "$0")/lib.bash"
+root=$(new_root)
+printf 'idle\nscreenshot %s\nquit\n' "$WORK/shot.png" > "$WORK/s.txt"
+"$TOLVERN" --root "$root" --script "$WORK/s.txt" --trace "$WORK/trace.txt" || fail "exit status $?"
+[ -f "$WORK/shot.png" ] || fail "no screenshot"
+size=$(od -An -tu1 -j16 -N8 "$WORK/shot.png" | tr -s ' ')
+[ "$size" = " 0 0 3 32 0 0 2 88" ] || fail "screenshot is not 800 x 600: $size"
+grep -q 'registry set HKLM\\Drivers\\HID\\ClientDrivers\\Mouse SendTo dword' "$WORK/trace.txt" || fail "no SendTo value"
+grep -q '^serial COM3: baud 57600' "$WORK/trace.txt" || fail "COM3: not opened at 57600"
+[ -f "$root/tts_us.dic" ] || fail "the dictionary was not copied to the root"
+[ ! -e "$root/COM3.pty" ] || fail "COM3.pty left behind after exit"
+
+# Without the dictionary in the root or on the card, start-up fails.
+bare="$WORK/bare"
+mkdir -p "$bare/Storage Card"
+"$TOLVERN" --root "$bare" --script "$WORK/s.txt" 2> "$WORK/err.txt"
+status=$?
+[ $status -ne 0 ] || fail "missing dictionary gave status 0"
+grep -q "Can't find \\\\Storage Card\\\\tts_us.dic" "$WORK/err.txt" || fail "no message: $(cat "$WORK/err.txt")"
+echo "ok"

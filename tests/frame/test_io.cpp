@@ -1,0 +1,140 @@
+// The input queue: the ring, the keyboard mailbox, the full ring and auto-repeat.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "frame/Settings.h"
+#include "frame/globals.h"
+#include "frame/io.h"
+#include "frame/timers.h"
+#include "platform/clock.h"
+
+using namespace frame;
+
+namespace {
+
+struct Input : ::testing::Test {
+    void SetUp() override {
+        plat::clock_init(plat::ClockMode::Virtual);
+        for (auto& t : soft_timers) t = SoftTimer{};
+        InputQueue = InputQueueState{{}, 0, 0, -1, 0, {}, 0};
+        InputMailbox = 0;
+        status = StatusRecord{};
+        KeyRepeatInit();
+    }
+    void TearDown() override {
+        // Drain the ring and forget dropped presses so tests stay independent.
+        drain();
+    }
+    static std::vector<int> drain() {
+        // A code dropped on reading also reads as -1, so go on while anything is pending.
+        std::vector<int> out;
+        while (InputPending() > 0 || InputMailbox != 0) {
+            int c = ReadInput(1);
+            if (c != -1) out.push_back(c);
+        }
+        return out;
+    }
+};
+
+TEST_F(Input, CodesComeOutInOrderWithTheRingBeforeTheMailbox) {
+    InputMailbox = 'a';
+    PostKey(232);
+    PostKey(232 + KEY_RELEASE);
+    EXPECT_EQ(ReadInput(0), 232);
+    EXPECT_EQ(ReadInput(0), 0x80E8);
+    EXPECT_EQ(ReadInput(0), 0) << "a keyboard word is reported as 0";
+    EXPECT_EQ(KeyboardWord, static_cast<uint32_t>('a'));
+    EXPECT_EQ(ReadInput(0), -1);
+    EXPECT_EQ(KeyboardWord, 0u) << "every read clears the current keyboard word";
+}
+
+TEST_F(Input, IndexByteHoldsWriteAndReadIndexes) {
+    InputQueue.index = 0xC0;   // bits 6 and 7 are kept
+    PostKey(5);
+    PostKey(6);
+    EXPECT_EQ(InputQueue.index & 7, 2);
+    EXPECT_EQ(ReadInput(0), 5);
+    EXPECT_EQ((InputQueue.index >> 3) & 7, 1);
+    EXPECT_EQ(InputQueue.index & 0xC0, 0xC0);
+}
+
+TEST_F(Input, AFullRingNeverOverwritesAndNeverLosesARelease) {
+    // Seven presses fill the ring; the eighth is dropped whole, with its release.
+    for (int k = 1; k <= 7; ++k) PostKey(k);
+    PostKey(8);
+    PostKey(8 + KEY_RELEASE);
+    // Releases of keys in the ring wait beside it until there is room.
+    PostKey(1 + KEY_RELEASE);
+    PostKey(2 + KEY_RELEASE);
+    std::vector<int> want = {1, 2, 3, 4, 5, 6, 7, 1 + KEY_RELEASE, 2 + KEY_RELEASE};
+    EXPECT_EQ(drain(), want);
+}
+
+TEST_F(Input, StatusAndPredictionCodesAreDroppedWhenTheirScreensAreHidden) {
+    PostKey(217);
+    PostKey(241);
+    PostKey(3);
+    EXPECT_EQ(drain(), std::vector<int>{3});
+}
+
+TEST_F(Input, UnreadCodesAreReadNextInTheGivenOrder) {
+    PostKey(9);
+    const uint8_t back[] = {0x12, 0x13};
+    InputUnread(back, 2);
+    EXPECT_EQ(drain(), (std::vector<int>{0x12, 0x13, 9}));
+}
+
+TEST_F(Input, AutoRepeatFollowsTheTableOnTheVirtualClock) {
+    struct Case {
+        int setting;
+        int first_ms, repeat_ms;
+    } cases[] = {{1, 800, 100}, {4, 1250, 400}, {21, 10000, 5000}};
+    TimerThreadStart();
+    ASSERT_TRUE(plat::clock_settle());
+    for (const Case& c : cases) {
+        status.AutoRepeat = c.setting;
+        PostKey(0x21);
+        EXPECT_EQ(ReadInput(0), 0x21);
+        ASSERT_TRUE(plat::clock_advance(c.first_ms - 50));
+        EXPECT_EQ(ReadInput(0), -1) << "setting " << c.setting;
+        ASSERT_TRUE(plat::clock_advance(50));
+        EXPECT_EQ(ReadInput(0), 0x21) << "first repeat, setting " << c.setting;
+        ASSERT_TRUE(plat::clock_advance(c.repeat_ms));
+        EXPECT_EQ(ReadInput(0), 0x21) << "second repeat, setting " << c.setting;
+        PostKey(0x21 + KEY_RELEASE);
+        EXPECT_EQ(ReadInput(0), 0x21 + KEY_RELEASE);
+        ASSERT_TRUE(plat::clock_advance(c.first_ms + c.repeat_ms));
+        EXPECT_EQ(ReadInput(0), -1) << "the release stops the repeat";
+    }
+    status.AutoRepeat = 0;
+    PostKey(0x22);
+    ASSERT_TRUE(plat::clock_advance(20000));
+    EXPECT_EQ(drain(), std::vector<int>{0x22}) << "no repeat with AutoRepeat 0";
+    TimerThreadStop();
+}
+
+TEST_F(Input, ADroppedReleaseStillStopsTheRepeat) {
+    status.AutoRepeat = 1;
+    TimerThreadStart();
+    ASSERT_TRUE(plat::clock_settle());
+    for (int k = 1; k <= 6; ++k) PostKey(k);
+    PostKey(0x30);                  // the seventh code: still fits, starts the repeat
+    PostKey(0x31);                  // dropped, ring full
+    PostKey(0x31 + KEY_RELEASE);    // dropped with it, and stops the repeat timer
+    ASSERT_TRUE(plat::clock_advance(3000));
+    std::vector<int> got = drain();
+    EXPECT_EQ(got, (std::vector<int>{1, 2, 3, 4, 5, 6, 0x30}));
+    TimerThreadStop();
+}
+
+TEST_F(Input, AuditoryPromptsOnTouchNeedASecondPress) {
+    status.AudPrompts = 1;
+    EXPECT_EQ(PostKey(0x11), 0);
+    EXPECT_EQ(PostKey(0x11 + KEY_RELEASE), 0);
+    EXPECT_EQ(PostKey(0x12), 0) << "another key is only prompted";
+    EXPECT_EQ(PostKey(0x12), 1) << "the same key again is posted";
+    EXPECT_EQ(drain(), std::vector<int>{0x12});
+}
+
+}  // namespace

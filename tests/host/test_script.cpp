@@ -1,0 +1,76 @@
+// The headless driver's script language.
+#include <gtest/gtest.h>
+
+#include "host/script.h"
+
+using namespace host;
+
+namespace {
+
+TEST(Script, ParsesEveryCommand) {
+    std::vector<ScriptCommand> cmds;
+    std::string err;
+    const char* text =
+        "# a comment\n"
+        "down 10 20\nmove 11 21\nup 12 22\ntap 799 599\n"
+        "key F1\nkeydown Shift\nkeyup Shift\nkey a\n"
+        "type ab \xC3\xA9\n"
+        "wait 250\nidle\nanswer 0\nanswer 6\nscreenshot out.png\nquit\n";
+    ASSERT_TRUE(parse_script(text, cmds, err)) << err;
+    ASSERT_EQ(cmds.size(), 15u);
+    EXPECT_EQ(cmds[0].cmd, Cmd::Down);
+    EXPECT_EQ(cmds[0].x, 10);
+    EXPECT_EQ(cmds[0].y, 20);
+    EXPECT_EQ(cmds[0].line, 2);
+    EXPECT_EQ(cmds[8].cmd, Cmd::Type);
+    EXPECT_EQ(cmds[8].text, "ab \xE9") << "typed text is Latin-1";
+    EXPECT_EQ(cmds[9].x, 250);
+    EXPECT_EQ(cmds[11].x, 0);
+    EXPECT_EQ(cmds[13].text, "out.png");
+    EXPECT_EQ(cmds[14].cmd, Cmd::Quit);
+}
+
+TEST(Script, ErrorsNameTheLineAndTheProblem) {
+    struct Case {
+        const char* text;
+        const char* expect;
+    } cases[] = {
+        {"idle\nfly 1 2\n", "line 2: unknown command \"fly\""},
+        {"tap 800 10\n", "line 1: tap needs X Y"},
+        {"tap 10\n", "line 1: tap needs X Y"},
+        {"key F13\n", "line 1: unknown key \"F13\""},
+        {"key ab\n", "line 1: unknown key \"ab\""},
+        {"wait -5\n", "line 1: wait needs milliseconds"},
+        {"answer 3\n", "line 1: answer needs"},
+        {"screenshot\n", "line 1: screenshot needs a file name"},
+        {"quit now\n", "line 1: quit takes no argument"},
+        {"type \xE2\x82\xAC\n", "line 1: type text has characters beyond Latin-1"},
+    };
+    for (const Case& c : cases) {
+        std::vector<ScriptCommand> cmds;
+        std::string err;
+        EXPECT_FALSE(parse_script(c.text, cmds, err)) << c.text;
+        EXPECT_EQ(err.rfind(c.expect, 0), 0u) << "got: " << err;
+    }
+}
+
+TEST(Script, KeyNames) {
+    struct Case {
+        const char* name;
+        uint32_t vk;
+        uint8_t ch;
+    } cases[] = {{"F1", 0x70, 0},   {"f12", 0x7B, 0},       {"Return", 0x0D, 0}, {"Escape", 0x1B, 0},
+                 {"BackSpace", 0x08, 0}, {"Up", 0x26, 0},   {"Ctrl", 0x11, 0},   {"Shift", 0x10, 0},
+                 {"a", 'A', 'a'},   {"1", '1', '1'},         {"+", 0, '+'}};
+    for (const Case& c : cases) {
+        KeySpec k;
+        ASSERT_TRUE(key_by_name(c.name, k)) << c.name;
+        EXPECT_EQ(k.vk, c.vk) << c.name;
+        EXPECT_EQ(k.ch, c.ch) << c.name;
+    }
+    KeySpec shift;
+    key_by_name("Shift", shift);
+    EXPECT_EQ((key_lparam(shift, false) >> 16) & 0xFF, 0x2A) << "left Shift carries scan code 0x2A";
+}
+
+}  // namespace

@@ -1,0 +1,399 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace plat;
+
+namespace {
+
+// A fresh device root in a temporary folder for each test.
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char templ[] = "/tmp/tolvern-files-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        root_ = templ;
+        set_device_root(root_);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    // Host-side helpers that bypass the stand-in.
+    void host_write(const std::string& rel, const std::string& text) {
+        fs::create_directories((fs::path(root_) / rel).parent_path());
+        std::ofstream(fs::path(root_) / rel, std::ios::binary) << text;
+    }
+    std::string host_read(const std::string& rel) {
+        std::ifstream in(fs::path(root_) / rel, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    bool host_exists(const std::string& rel) { return fs::exists(fs::path(root_) / rel); }
+    std::vector<std::string> host_list(const std::string& rel) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(fs::path(root_) / rel)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string dev_read(const std::string& path) {
+        std::string s;
+        EXPECT_TRUE(read_file(path, &s)) << path;
+        return s;
+    }
+
+    std::string root_;
+};
+
+TEST_F(FilesTest, PathsResolveCaseInsensitivelyInsideTheRoot) {
+    host_write("Storage Card/VOC/KEYS.1", "keys");
+    EXPECT_EQ(device_root(), fs::canonical(root_).string());
+    EXPECT_EQ(host_path("\\"), device_root());
+    EXPECT_EQ(host_path("\\storage card\\voc\\keys.1"), device_root() + "/Storage Card/VOC/KEYS.1");
+    EXPECT_EQ(host_path("/STORAGE CARD/Voc/Keys.1"), device_root() + "/Storage Card/VOC/KEYS.1");
+    // Missing components keep the caller's case; the existing ones take the host's.
+    EXPECT_EQ(host_path("\\STORAGE CARD\\New\\File.TXT"), device_root() + "/Storage Card/New/File.TXT");
+    // ".." never leaves the root.
+    EXPECT_EQ(host_path("\\..\\..\\etc\\passwd"), device_root() + "/etc/passwd");
+    EXPECT_EQ(host_path("\\Storage Card\\.\\VOC\\..\\VOC\\KEYS.1"), device_root() + "/Storage Card/VOC/KEYS.1");
+
+    EXPECT_EQ(dev_read("\\STORAGE CARD\\voc\\keys.1"), "keys");
+    // A file created through another case lands in the existing folder.
+    ASSERT_TRUE(write_file_atomic("\\storage card\\VOC\\New.Txt", "n"));
+    EXPECT_EQ(host_read("Storage Card/VOC/New.Txt"), "n");
+    EXPECT_EQ(host_list("Storage Card/VOC"), (std::vector<std::string>{"KEYS.1", "New.Txt"}));
+}
+
+TEST_F(FilesTest, RemovableMediaArePresentWhenTheirFoldersExist) {
+    EXPECT_EQ(get_attributes("\\USB Storage"), kInvalidAttributes);
+    EXPECT_EQ(file_last_error(), FileError::NotFound);
+    EXPECT_FALSE(write_file_atomic("\\USB Storage\\x.mti", "x"));
+    EXPECT_EQ(file_last_error(), FileError::PathNotFound);
+    fs::create_directory(fs::path(root_) / "USB Storage");
+    EXPECT_EQ(get_attributes("\\usb storage"), kAttrDirectory);
+    EXPECT_TRUE(write_file_atomic("\\USB Storage\\x.mti", "x"));
+}
+
+TEST_F(FilesTest, DispositionsCreateOpenAndTruncateLikeTheDevice) {
+    struct Case {
+        Disposition disposition;
+        bool exists;
+        bool ok;
+        FileError error;
+        int64_t size_after;   // -1: the file is still missing
+    };
+    const Case cases[] = {
+        {Disposition::CreateNew, false, true, FileError::None, 0},
+        {Disposition::CreateNew, true, false, FileError::Exists, 5},
+        {Disposition::CreateAlways, false, true, FileError::None, 0},
+        {Disposition::CreateAlways, true, true, FileError::None, 0},
+        {Disposition::OpenExisting, false, false, FileError::NotFound, -1},
+        {Disposition::OpenExisting, true, true, FileError::None, 5},
+        {Disposition::OpenAlways, false, true, FileError::None, 0},
+        {Disposition::OpenAlways, true, true, FileError::None, 5},
+        {Disposition::TruncateExisting, false, false, FileError::NotFound, -1},
+        {Disposition::TruncateExisting, true, true, FileError::None, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        const std::string name = "f" + std::to_string(n++) + ".dat";
+        if (c.exists) host_write(name, "hello");
+        File f;
+        EXPECT_EQ(f.open("\\" + name, kFileRead | kFileWrite, c.disposition), c.ok);
+        EXPECT_EQ(file_last_error(), c.error);
+        EXPECT_EQ(f.is_open(), c.ok);
+        f.close();
+        if (c.size_after < 0) {
+            EXPECT_FALSE(host_exists(name));
+        } else {
+            EXPECT_EQ(static_cast<int64_t>(fs::file_size(fs::path(root_) / name)), c.size_after);
+        }
+    }
+    File f;
+    EXPECT_FALSE(f.open("\\No Folder\\a.dat", kFileWrite, Disposition::CreateAlways));
+    EXPECT_EQ(file_last_error(), FileError::PathNotFound);
+    fs::create_directory(fs::path(root_) / "Dir");
+    EXPECT_FALSE(f.open("\\dir", kFileRead, Disposition::OpenExisting));
+    EXPECT_EQ(file_last_error(), FileError::AccessDenied);
+    EXPECT_FALSE(f.open("\\a*.dat", kFileWrite, Disposition::CreateAlways));
+    EXPECT_EQ(file_last_error(), FileError::InvalidName);
+}
+
+TEST_F(FilesTest, HandleReadsWritesSeeksAndKeepsItsAccess) {
+    File f = open_file("\\data.bin", kFileRead | kFileWrite, Disposition::CreateAlways);
+    ASSERT_TRUE(f.is_open());
+    ASSERT_TRUE(f.write("0123456789", 10));
+    EXPECT_EQ(f.size(), 10);
+    EXPECT_EQ(f.seek(-4, SeekFrom::End), 6);
+    char buf[16] = {};
+    EXPECT_EQ(f.read(buf, sizeof buf), 4);
+    EXPECT_EQ(std::string(buf, 4), "6789");
+    EXPECT_EQ(f.read(buf, sizeof buf), 0);   // end of file
+    EXPECT_EQ(f.seek(-1, SeekFrom::Begin), -1);
+    EXPECT_EQ(f.seek(3, SeekFrom::Begin), 3);
+    ASSERT_TRUE(f.set_end());
+    EXPECT_EQ(f.size(), 3);
+
+    File moved = std::move(f);
+    EXPECT_FALSE(f.is_open());
+    EXPECT_EQ(moved.size(), 3);
+    moved.close();
+    EXPECT_EQ(moved.read(buf, 1), -1);
+    EXPECT_EQ(file_last_error(), FileError::InvalidHandle);
+
+    File r = open_file("\\DATA.BIN", kFileRead, Disposition::OpenExisting);
+    ASSERT_TRUE(r.is_open());
+    EXPECT_FALSE(r.write("x", 1));
+    EXPECT_EQ(file_last_error(), FileError::AccessDenied);
+    EXPECT_EQ(host_read("data.bin"), "012");
+}
+
+TEST_F(FilesTest, CopyOverwritesUnlessToldNotTo) {
+    host_write("a.txt", "new contents");
+    host_write("b.txt", "old");
+    ASSERT_TRUE(copy_file("\\a.txt", "\\b.txt", false));
+    EXPECT_EQ(host_read("b.txt"), "new contents");
+
+    host_write("c.txt", "keep me");
+    EXPECT_FALSE(copy_file("\\a.txt", "\\c.txt", true));
+    EXPECT_EQ(file_last_error(), FileError::Exists);
+    EXPECT_EQ(host_read("c.txt"), "keep me");
+
+    // A target that exists in another case is replaced, not doubled.
+    ASSERT_TRUE(copy_file("\\a.txt", "\\C.TXT", false));
+    EXPECT_EQ(host_read("c.txt"), "new contents");
+    ASSERT_TRUE(copy_file("\\a.txt", "\\d.txt", true));
+
+    EXPECT_FALSE(copy_file("\\missing.txt", "\\e.txt", false));
+    EXPECT_EQ(file_last_error(), FileError::NotFound);
+    EXPECT_FALSE(copy_file("\\a.txt", "\\No Folder\\e.txt", false));
+    EXPECT_EQ(file_last_error(), FileError::PathNotFound);
+    // No temporary files are left behind.
+    EXPECT_EQ(host_list(""), (std::vector<std::string>{"a.txt", "b.txt", "c.txt", "d.txt"}));
+}
+
+TEST_F(FilesTest, MoveNeverReplacesATarget) {
+    host_write("a.txt", "A");
+    host_write("b.txt", "B");
+    EXPECT_FALSE(move_file("\\a.txt", "\\B.TXT"));
+    EXPECT_EQ(file_last_error(), FileError::Exists);
+    EXPECT_EQ(host_read("a.txt"), "A");
+    EXPECT_EQ(host_read("b.txt"), "B");
+
+    fs::create_directory(fs::path(root_) / "Sub");
+    ASSERT_TRUE(move_file("\\A.TXT", "\\sub\\moved.txt"));
+    EXPECT_FALSE(host_exists("a.txt"));
+    EXPECT_EQ(host_read("Sub/moved.txt"), "A");
+
+    // Changing only the case renames the entry itself.
+    ASSERT_TRUE(move_file("\\b.txt", "\\B.txt"));
+    EXPECT_EQ(host_list(""), (std::vector<std::string>{"B.txt", "Sub"}));
+
+    EXPECT_FALSE(move_file("\\B.txt", "\\Nowhere\\b.txt"));
+    EXPECT_EQ(file_last_error(), FileError::PathNotFound);
+    EXPECT_FALSE(move_file("\\gone.txt", "\\b2.txt"));
+    EXPECT_EQ(file_last_error(), FileError::NotFound);
+    // Folders move too.
+    ASSERT_TRUE(move_file("\\Sub", "\\Other"));
+    EXPECT_EQ(host_read("Other/moved.txt"), "A");
+}
+
+TEST(Wildcards, MatchLikeTheDevice) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*.*", "KEYS.1", true},
+        {"*.*", "README", true},          // "*.*" also matches names without a dot
+        {"*.*", "a.b.c", true},
+        {"*", "KEYS.1", true},
+        {"KEYS.?", "KEYS.1", true},
+        {"KEYS.?", "keys.7", true},       // case-insensitive
+        {"KEYS.?", "KEYS.12", false},     // '?' is exactly one character
+        {"KEYS.?", "KEYS.", false},
+        {"KEYS.*", "KEYS", true},
+        {"KEYS.*", "KEYSX", false},
+        {"*.mti", "Vocab.MTI", true},
+        {"*.mti", "Vocab.mti.bak", false},
+        {"*.mti", "mti", false},
+        {"A*B*C", "AxxBxxC", true},
+        {"A*B*C", "AxxBxxCx", false},
+        {"\xDC*", "\xFC" "bung.txt", true},   // Latin-1 letters fold too
+        {"?", "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(wildcard_match(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
+    }
+}
+
+TEST_F(FilesTest, FindFilesListsMatchingEntriesWithAttributes) {
+    host_write("Storage Card/VOC/KEYS.1", "12345");
+    host_write("Storage Card/VOC/keys.2", "");
+    host_write("Storage Card/VOC/KEYS.10", "");
+    host_write("Storage Card/VOC/README", "r");
+    host_write("Storage Card/VOC/Page.mti", "");
+    fs::create_directory(fs::path(root_) / "Storage Card/VOC/Sub.d");
+
+    std::vector<FindEntry> all = find_files("\\storage card\\voc\\*.*");
+    std::vector<std::string> names;
+    for (const FindEntry& e : all) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"KEYS.1", "KEYS.10", "keys.2", "Page.mti", "README", "Sub.d"}));
+    EXPECT_EQ(all[0].size, 5u);
+    EXPECT_EQ(all[0].attributes, kAttrNormal);
+    EXPECT_TRUE(all[5].is_directory());
+
+    names.clear();
+    for (const FindEntry& e : find_files("\\Storage Card\\VOC\\KEYS.?")) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"KEYS.1", "keys.2"}));
+
+    EXPECT_TRUE(find_files("\\Storage Card\\VOC\\*.wav").empty());
+    EXPECT_EQ(file_last_error(), FileError::NotFound);
+    EXPECT_TRUE(find_files("\\Storage Card\\Missing\\*.*").empty());
+    EXPECT_EQ(file_last_error(), FileError::PathNotFound);
+    // A pattern without a folder lists the root.
+    ASSERT_EQ(find_files("*.*").size(), 1u);
+    EXPECT_EQ(find_files("*.*")[0].name, "Storage Card");
+}
+
+TEST_F(FilesTest, ReadOnlyFilesRefuseEveryChange) {
+    host_write("ro.txt", "original");
+    host_write("other.txt", "other");
+    ASSERT_TRUE(set_attributes("\\RO.TXT", kAttrReadOnly));
+    EXPECT_EQ(get_attributes("\\ro.txt"), kAttrReadOnly);
+    EXPECT_EQ(fs::status(fs::path(root_) / "ro.txt").permissions() & fs::perms::owner_write, fs::perms::none);
+
+    File f;
+    EXPECT_TRUE(f.open("\\ro.txt", kFileRead, Disposition::OpenExisting));
+    f.close();
+    struct Attempt {
+        const char* what;
+        bool result;
+    };
+    const Attempt attempts[] = {
+        {"open for write", f.open("\\ro.txt", kFileWrite, Disposition::OpenExisting)},
+        {"create always", f.open("\\ro.txt", kFileRead, Disposition::CreateAlways)},
+        {"truncate", f.open("\\ro.txt", kFileRead, Disposition::TruncateExisting)},
+        {"delete", delete_file("\\ro.txt")},
+        {"copy onto", copy_file("\\other.txt", "\\ro.txt", false)},
+        {"atomic write", write_file_atomic("\\ro.txt", "x")},
+    };
+    for (const Attempt& a : attempts) EXPECT_FALSE(a.result) << a.what;
+    EXPECT_FALSE(move_file("\\other.txt", "\\ro.txt"));
+    EXPECT_EQ(file_last_error(), FileError::Exists);
+    EXPECT_FALSE(delete_file("\\ro.txt"));
+    EXPECT_EQ(file_last_error(), FileError::AccessDenied);
+    EXPECT_EQ(host_read("ro.txt"), "original");
+
+    // A copy keeps the read-only mark; clearing it allows changes again.
+    ASSERT_TRUE(copy_file("\\ro.txt", "\\copy.txt", false));
+    EXPECT_EQ(get_attributes("\\copy.txt"), kAttrReadOnly);
+    ASSERT_TRUE(set_attributes("\\ro.txt", kAttrNormal));
+    EXPECT_EQ(get_attributes("\\ro.txt"), kAttrNormal);
+    EXPECT_TRUE(delete_file("\\ro.txt"));
+}
+
+TEST(DataNames, AreCheckedBeforeUse) {
+    struct Case {
+        std::string name;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"KEYS.1", true},
+        {"My Vocabulary.mti", true},
+        {"\xDC" "bung", true},
+        {std::string(255, 'a'), true},
+        {std::string(256, 'a'), false},
+        {"", false},
+        {"..", false},
+        {"a..b", false},
+        {"..\\x", false},
+        {"dir\\file", false},
+        {"dir/file", false},
+        {"tab\tname", false},
+        {std::string("nul\0x", 5), false},
+        {"\x1f", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(valid_data_name(c.name), c.ok) << c.name;
+}
+
+TEST_F(FilesTest, Latin1NamesBecomeUtf8OnTheHost) {
+    EXPECT_EQ(latin1_to_utf8("\xDC" "bung"), "\xC3\x9C" "bung");
+    bool lossless = false;
+    EXPECT_EQ(utf8_to_latin1("\xC3\x9C" "bung", &lossless), "\xDC" "bung");
+    EXPECT_TRUE(lossless);
+    EXPECT_EQ(utf8_to_latin1("\xE2\x82\xAC", &lossless), "?");   // the euro sign
+    EXPECT_FALSE(lossless);
+    EXPECT_EQ(utf8_to_latin1("a\xFF" "b"), "a\xFF" "b");          // a stray byte stays Latin-1
+
+    fs::create_directory(fs::path(root_) / "Storage Card");
+    ASSERT_TRUE(write_file_atomic("\\Storage Card\\\xDC" "bung.txt", "u"));
+    EXPECT_EQ(host_read("Storage Card/\xC3\x9C" "bung.txt"), "u");
+    // Lower-case u-umlaut finds the upper-case file.
+    EXPECT_TRUE(file_exists("\\storage card\\\xFC" "BUNG.TXT"));
+    const std::vector<FindEntry> found = find_files("\\Storage Card\\*.txt");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].name, "\xDC" "bung.txt");
+}
+
+TEST_F(FilesTest, AtomicWriteKeepsTheOldFileWhenTheWriteFails) {
+    host_write("settings.dat", "old settings");
+    ASSERT_TRUE(write_file_atomic("\\settings.dat", "new settings"));
+    EXPECT_EQ(host_read("settings.dat"), "new settings");
+
+    // The write runs out of room half-way (a file size limit stands in for a full card).
+    rlimit old_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old_limit;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = write_file_atomic("\\settings.dat", std::string(100000, 'x'));
+    const FileError error = file_last_error();
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(written);
+    EXPECT_NE(error, FileError::None);
+    EXPECT_EQ(host_read("settings.dat"), "new settings");
+    EXPECT_EQ(host_list(""), std::vector<std::string>{"settings.dat"});
+
+    EXPECT_FALSE(write_file_atomic("\\Missing Folder\\settings.dat", "x"));
+    EXPECT_EQ(file_last_error(), FileError::PathNotFound);
+    EXPECT_FALSE(host_exists("Missing Folder"));
+}
+
+TEST_F(FilesTest, FoldersExistenceAndFreeSpace) {
+    EXPECT_TRUE(create_directory("\\Storage Card"));
+    EXPECT_FALSE(create_directory("\\STORAGE CARD"));
+    EXPECT_EQ(file_last_error(), FileError::Exists);
+    EXPECT_FALSE(create_directory("\\a\\b"));
+    EXPECT_EQ(file_last_error(), FileError::PathNotFound);
+    ASSERT_TRUE(write_file_atomic("\\storage card\\f.txt", "f"));
+
+    EXPECT_TRUE(file_exists("\\Storage Card\\F.TXT"));
+    EXPECT_FALSE(file_exists("\\Storage Card"));   // a folder is not a file
+    EXPECT_FALSE(file_exists("\\Storage Card\\g.txt"));
+    EXPECT_FALSE(delete_file("\\Storage Card"));
+    EXPECT_EQ(file_last_error(), FileError::AccessDenied);
+
+    EXPECT_FALSE(remove_directory("\\Storage Card"));
+    EXPECT_EQ(file_last_error(), FileError::NotEmpty);
+    EXPECT_TRUE(delete_file("\\Storage Card\\f.txt"));
+    EXPECT_TRUE(remove_directory("\\storage card"));
+    EXPECT_FALSE(host_exists("Storage Card"));
+
+    EXPECT_GT(free_space("\\"), 0);
+    EXPECT_EQ(free_space("\\Nothing Here"), -1);
+}
+
+}  // namespace

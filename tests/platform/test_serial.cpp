@@ -1,0 +1,290 @@
+#include "platform/serial.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/files.h"
+#include "platform/trace.h"
+
+namespace fs = std::filesystem;
+using namespace plat;
+
+namespace {
+
+// Reads from a peer descriptor until want bytes came or nothing arrives for 5 s.
+std::string peer_read(int fd, size_t want) {
+    std::string got;
+    while (got.size() < want) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 5000) <= 0) break;
+        char buf[256];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+// A pseudo-terminal that the test owns, raw on both sides.
+struct TestPty {
+    int master = -1;
+    std::string slave_path;
+    TestPty() {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+        slave_path = ptsname(master);
+        termios t;
+        tcgetattr(master, &t);
+        cfmakeraw(&t);
+        tcsetattr(master, TCSANOW, &t);
+    }
+    ~TestPty() {
+        if (master >= 0) ::close(master);
+    }
+};
+
+class SerialTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char templ[] = "/tmp/tolvern-serial-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        root_ = templ;
+        set_device_root(root_);
+    }
+    void TearDown() override {
+        serial_shutdown();
+        trace_close();
+        fs::remove_all(root_);
+    }
+    std::string host_read(const std::string& rel) {
+        std::ifstream in(fs::path(root_) / rel, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    void host_write(const std::string& rel, const std::string& text) {
+        std::ofstream(fs::path(root_) / rel, std::ios::binary) << text;
+    }
+    std::vector<std::string> trace_lines(const std::string& file) {
+        std::ifstream in(file);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    std::string root_;
+};
+
+TEST_F(SerialTest, MainPortIsAPseudoTerminalAPeerCanUse) {
+    ASSERT_TRUE(serial_startup());
+    const std::string file = host_read("COM3.pty");
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(file.back(), '\n');
+    const std::string slave = file.substr(0, file.size() - 1);
+    EXPECT_EQ(slave, serial_pty_path());
+    EXPECT_EQ(slave.rfind("/dev/pts/", 0), 0u) << slave;
+
+    SerialPortHandle port;
+    ASSERT_TRUE(port.open("COM3:"));
+    EXPECT_EQ(port.name(), "COM3:");
+    // Nothing has arrived yet: reads return at once.
+    char buf[64];
+    EXPECT_EQ(port.read(buf, sizeof buf), 0);
+    EXPECT_EQ(port.wait_readable(0), SerialWait::Timeout);
+
+    const int peer = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(peer, 0);
+    ASSERT_TRUE(port.write("hello\r\n", 7));
+    EXPECT_EQ(peer_read(peer, 7), "hello\r\n");
+
+    ASSERT_EQ(::write(peer, "world", 5), 5);
+    std::string got;
+    while (got.size() < 5 && port.wait_readable(5000) == SerialWait::Readable) {
+        const int64_t n = port.read(buf, sizeof buf);
+        ASSERT_GE(n, 0);
+        got.append(buf, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(got, "world");
+    ::close(peer);
+
+    // The peer went away; the port still works and reads nothing.
+    EXPECT_EQ(port.read(buf, sizeof buf), 0);
+    EXPECT_EQ(port.wait_readable(0), SerialWait::Timeout);
+    port.close();
+
+    serial_shutdown();
+    EXPECT_FALSE(fs::exists(fs::path(root_) / "COM3.pty"));
+    EXPECT_EQ(serial_pty_path(), "");
+    EXPECT_FALSE(port.open("COM3:"));
+}
+
+TEST_F(SerialTest, OnlyMappedPortsOpenAndNeverTwice) {
+    ASSERT_TRUE(serial_startup());
+    SerialPortHandle port;
+    EXPECT_FALSE(port.open("COM1:"));
+    EXPECT_FALSE(port.open("COM"));
+    EXPECT_FALSE(port.open("LPT1:"));
+    EXPECT_FALSE(port.open("COM0:"));
+    EXPECT_FALSE(port.is_open());
+
+    ASSERT_TRUE(port.open("com3"));
+    SerialPortHandle second;
+    EXPECT_FALSE(second.open("COM3:"));   // the device shares no port
+    port.close();
+    EXPECT_TRUE(second.open("COM3:"));
+}
+
+TEST_F(SerialTest, MappedPortOpensTheConfiguredDevice) {
+    TestPty peer;
+    ASSERT_FALSE(peer.slave_path.empty());
+    host_write("host.ini",
+               "# ports of this host\n"
+               "COM5 = " + peer.slave_path + "   # the test's own pty\n"
+               "COM6=\n"
+               "Display=sdl\n");
+    testing::internal::CaptureStderr();
+    SerialPortHandle port;
+    ASSERT_TRUE(port.open("COM5:"));
+    SerialPortHandle unmapped;
+    EXPECT_FALSE(unmapped.open("COM6:"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("COM6"), std::string::npos);
+
+    ASSERT_TRUE(port.write("\x13\x11 data", 7));
+    EXPECT_EQ(peer_read(peer.master, 7), "\x13\x11 data");
+    ASSERT_EQ(::write(peer.master, "\r\nreply", 7), 7);
+    std::string got;
+    char buf[16];
+    while (got.size() < 7 && port.wait_readable(5000) == SerialWait::Readable) {
+        got.append(buf, static_cast<size_t>(port.read(buf, sizeof buf)));
+    }
+    EXPECT_EQ(got, "\r\nreply");   // raw: no line-end translation, no echo
+
+    // Line settings reach the device.
+    SerialLine line;
+    line.baud = 57600;
+    ASSERT_TRUE(port.set_line(line));
+    termios t;
+    const int slave = ::open(peer.slave_path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    ASSERT_EQ(tcgetattr(slave, &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B57600));
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    ::close(slave);
+    // A pty has no modem lines, so they are simulated here too.
+    EXPECT_TRUE(serial_sim_set_modem_status("COM5:", kModemCd));
+    EXPECT_EQ(port.modem_status(), kModemCd);
+}
+
+TEST_F(SerialTest, MappedMainPortNeedsNoPseudoTerminal) {
+    TestPty peer;
+    host_write("host.ini", "COM3=" + peer.slave_path + "\n");
+    host_write("COM3.pty", "/dev/pts/999\n");   // left over from an earlier run
+    ASSERT_TRUE(serial_startup());
+    EXPECT_EQ(serial_pty_path(), "");
+    EXPECT_FALSE(fs::exists(fs::path(root_) / "COM3.pty"));
+    SerialPortHandle port;
+    ASSERT_TRUE(port.open("COM3:"));
+    ASSERT_TRUE(port.write("x", 1));
+    EXPECT_EQ(peer_read(peer.master, 1), "x");
+}
+
+TEST_F(SerialTest, WritingToAPtyNobodyReadsGivesUp) {
+    ASSERT_TRUE(serial_startup());
+    SerialPortHandle port;
+    ASSERT_TRUE(port.open("COM3:"));
+    const std::string block(1 << 20, 'x');
+    size_t written = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(port.write(block.data(), block.size(), &written));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(written, block.size());
+    EXPECT_LT(took, std::chrono::seconds(5));
+    // Purging drops what is queued; the port is usable afterwards.
+    EXPECT_TRUE(port.purge());
+    char buf[8];
+    EXPECT_EQ(port.read(buf, sizeof buf), 0);
+}
+
+TEST_F(SerialTest, WaitsEndOnCancelAndOnModemChanges) {
+    ASSERT_TRUE(serial_startup());
+    SerialPortHandle port;
+    ASSERT_TRUE(port.open("COM3:"));
+
+    // A cancel from another thread ends a wait without limit, whether it comes before
+    // or during the wait.
+    SerialWait result = SerialWait::Error;
+    std::thread waiter([&] { result = port.wait_readable(-1); });
+    port.cancel_wait();
+    waiter.join();
+    EXPECT_EQ(result, SerialWait::Cancelled);
+    EXPECT_EQ(port.wait_readable(0), SerialWait::Timeout);   // the cancel was used up
+
+    EXPECT_EQ(port.modem_status(), kModemCts | kModemDsr);   // as with a peer attached
+    std::thread changer([] { serial_sim_set_modem_status("COM3:", kModemCts | kModemRing | 0x01); });
+    changer.join();
+    EXPECT_EQ(port.wait_readable(-1), SerialWait::ModemChanged);
+    EXPECT_EQ(port.modem_status(), kModemCts | kModemRing);
+    EXPECT_FALSE(serial_sim_set_modem_status("COM4:", kModemCts));
+
+    port.close();
+    EXPECT_EQ(port.wait_readable(0), SerialWait::Error);
+    EXPECT_FALSE(serial_sim_set_modem_status("COM3:", kModemCts));
+}
+
+TEST_F(SerialTest, SettingsAreCheckedRecordedAndTraced) {
+    const std::string trace_file = root_ + "/trace.txt";
+    ASSERT_TRUE(trace_open(trace_file));
+    ASSERT_TRUE(serial_startup());
+    SerialPortHandle port;
+    ASSERT_TRUE(port.open("COM3:"));
+
+    struct Case {
+        uint32_t baud;
+        int data_bits;
+        int stop_bits;
+        bool ok;
+    };
+    const Case cases[] = {
+        {57600, 8, 1, true},   {110, 7, 1, true},    {115200, 8, 1, true}, {1234, 8, 1, false},
+        {230400, 8, 1, false}, {9600, 6, 1, false},  {9600, 8, 3, false},
+    };
+    for (const Case& c : cases) {
+        SerialLine line;
+        line.baud = c.baud;
+        line.data_bits = c.data_bits;
+        line.stop_bits = c.stop_bits;
+        EXPECT_EQ(port.set_line(line), c.ok) << c.baud << " " << c.data_bits << " " << c.stop_bits;
+    }
+    EXPECT_EQ(port.line().baud, 115200u);
+
+    ASSERT_TRUE(port.set_dtr(false));
+    ASSERT_TRUE(port.set_rts(true));
+    ASSERT_TRUE(port.set_break(true));
+    SerialSimState st;
+    ASSERT_TRUE(serial_sim_state("COM3:", &st));
+    EXPECT_FALSE(st.dtr);
+    EXPECT_TRUE(st.rts);
+    EXPECT_TRUE(st.brk);
+    EXPECT_EQ(st.line.baud, 115200u);
+    trace_close();
+
+    EXPECT_EQ(trace_lines(trace_file), (std::vector<std::string>{
+                                           "serial COM3: baud 57600 data 8 parity none stop 1",
+                                           "serial COM3: baud 110 data 7 parity none stop 1",
+                                           "serial COM3: baud 115200 data 8 parity none stop 1",
+                                           "serial COM3: dtr off",
+                                           "serial COM3: rts on",
+                                           "serial COM3: break on",
+                                       }));
+}
+
+}  // namespace

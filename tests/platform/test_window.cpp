@@ -1,0 +1,95 @@
+// Message queues and windows: post, cross-thread send, registered messages, quit.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/sync.h"
+#include "platform/window.h"
+
+using namespace plat;
+
+namespace {
+
+std::vector<uint32_t> g_seen;
+uint32_t g_thread_of_last = 0;
+
+LRESULT test_proc(HWND h, uint32_t msg, WPARAM w, LPARAM l) {
+    g_seen.push_back(msg);
+    g_thread_of_last = current_thread_id();
+    if (msg == WM_USER + 1) return static_cast<LRESULT>(w + static_cast<WPARAM>(l));
+    return def_window_proc(h, msg, w, l);
+}
+
+struct Windowed : ::testing::Test {
+    void SetUp() override {
+        clock_init(ClockMode::Virtual);
+        register_class("TestWndClass", test_proc);
+        g_seen.clear();
+    }
+};
+
+TEST_F(Windowed, RegisteredMessagesAreStableFromC000) {
+    uint32_t a = register_window_message("TestMessageA");
+    uint32_t b = register_window_message("TestMessageB");
+    EXPECT_GE(a, 0xC000u);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(register_window_message("TestMessageA"), a);
+}
+
+TEST_F(Windowed, SendFromAnotherThreadRunsOnTheOwnersThread) {
+    std::atomic<HWND> hwnd{nullptr};
+    std::atomic<uint32_t> owner{0};
+    Thread ui;
+    ui.start("ui", [&] {
+        owner = current_thread_id();
+        hwnd = create_window("TestWndClass", "Test", WS_POPUP, 0, 0, 10, 10);
+        Msg m;
+        while (get_message(&m)) dispatch_message(m);
+        destroy_window(hwnd);
+        return static_cast<int>(m.wParam);
+    });
+    ASSERT_TRUE(clock_run_until([&] { return hwnd.load() != nullptr; }, 1000));
+    EXPECT_EQ(find_window("TestWndClass"), hwnd.load());
+    EXPECT_EQ(find_window("NoSuchClass"), nullptr);
+
+    // A sender that is itself a program thread: the owner answers while it waits.
+    std::atomic<LRESULT> result{0};
+    Thread sender;
+    sender.start("sender", [&] {
+        result = send_message(hwnd, WM_USER + 1, 40, 2);
+        return 0;
+    });
+    ASSERT_TRUE(clock_settle());
+    ASSERT_TRUE(sender.join(0));
+    EXPECT_EQ(result.load(), 42);
+    EXPECT_EQ(g_thread_of_last, owner.load());
+
+    EXPECT_TRUE(post_message(hwnd, WM_USER + 2, 0, 0));
+    EXPECT_TRUE(post_thread_message(owner, WM_QUIT, 5, 0));
+    ASSERT_TRUE(clock_settle());
+    ASSERT_TRUE(ui.join(0));
+    EXPECT_EQ(ui.exit_code(), 5);
+    EXPECT_EQ(g_seen.back(), WM_DESTROY);
+    EXPECT_NE(std::find(g_seen.begin(), g_seen.end(), WM_USER + 2), g_seen.end());
+    EXPECT_FALSE(is_window(hwnd));
+    EXPECT_FALSE(post_message(hwnd, WM_USER, 0, 0)) << "posting to a destroyed window fails";
+}
+
+TEST_F(Windowed, ShowAndForeground) {
+    HWND h = create_window("TestWndClass", "Shown", WS_POPUP, 0, 0, 1, 1);
+    ASSERT_NE(h, nullptr);
+    EXPECT_FALSE(window_visible(h));
+    show_window(h, SW_SHOW);
+    EXPECT_TRUE(window_visible(h));
+    set_foreground_window(h);
+    EXPECT_EQ(foreground_window(), h);
+    EXPECT_NE(window_id(h), 0u);
+    EXPECT_EQ(window_title(h), "Shown");
+    destroy_window(h);
+    EXPECT_EQ(foreground_window(), nullptr);
+    EXPECT_EQ(create_window("UnknownClass", "", 0, 0, 0, 1, 1), nullptr);
+}
+
+}  // namespace
