@@ -138,3 +138,34 @@ TEST_F(Input, AuditoryPromptsOnTouchNeedASecondPress) {
 }
 
 }  // namespace
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/trace.h"
+
+namespace {
+
+std::string read_all(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+TEST_F(Input, ThePowerKeyActsOnItsRelease) {
+    std::string path = ::testing::TempDir() + "power_trace.txt";
+    ASSERT_TRUE(plat::trace_open(path));
+    PostKey(KEY_POWER);
+    PostKey(KEY_POWER | KEY_RELEASE);
+    PostKey(5);
+    EXPECT_EQ(ReadInput(0), -1) << "the power key is taken, not returned";
+    EXPECT_EQ(ReadInput(0), 5);
+    plat::trace_close();
+    EXPECT_NE(read_all(path).find("power off exit=0 key=1"), std::string::npos);
+
+    PostKey(KEY_POWER);
+    EXPECT_EQ(ReadInput(1), KEY_POWER) << "raw reads return the power key itself";
+}
+
+}  // namespace
