@@ -44,7 +44,6 @@ bool BatteryLowNoCharger() { return false; }
 
 void DisplayPaint() {}
 
-void TouchInput(int x, int y, int down) { plat::trace("touch", "%d %d %d", x, y, down); }
 
 // ---------------------------------------------------------------- vocabulary store
 

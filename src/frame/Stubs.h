@@ -24,7 +24,6 @@ void BoardBringUp();
 void BatteryDisplayStep();
 bool BatteryLowNoCharger();
 void DisplayPaint();
-void TouchInput(int x, int y, int down);
 
 // ---- vocabulary store
 extern int32_t bKeyPicking;

@@ -59,7 +59,8 @@ int LogicMain() {
 
     for (;;) {
         int code = InputWait(IW_SPEAK | IW_MENU | IW_UDK1 | IW_UDK2 | IW_UDK3 | IW_MAIN | IW_KEYBOARD);
-        if (code == 0)
+        // Grid key 0 and a keyboard word both read as 0; the keyboard word tells them apart.
+        if (code == 0 && KeyboardWord != 0)
             plat::trace("mailbox", "0x%04X", KeyboardWord);
         else
             plat::trace("input", "0x%04X", code);

@@ -1,5 +1,6 @@
 #include "io.h"
 
+#include <algorithm>
 #include <bitset>
 #include <cstring>
 
@@ -14,6 +15,8 @@
 #include "timers.h"
 
 namespace frame {
+
+constexpr int SCREEN_WIDTH = 800, SCREEN_HEIGHT = 600;
 
 InputQueueState InputQueue = {{}, 0, 0, -1, 0, {}, 0};
 std::atomic<uint32_t> InputMailbox{0};
@@ -260,7 +263,7 @@ int InputWait(int flags) {
             code = -1;
         } else if ((code == KEY_MENU && !(flags & IW_MENU)) || (code == KEY_UDK1 && !(flags & IW_UDK1)) ||
                    (code == KEY_UDK2 && !(flags & IW_UDK2)) || (code == KEY_UDK3 && !(flags & IW_UDK3)) ||
-                   (code == 0 && !(flags & IW_KEYBOARD))) {
+                   (code == 0 && KeyboardWord != 0 && !(flags & IW_KEYBOARD))) {
             code = -1;
         }
         if (code >= 0) return code;
@@ -307,6 +310,115 @@ void IdleWork(int wait) {
     BatteryDisplayStep();
     AutoPowerDownCheck();
     AuditoryPromptIdle();
+}
+
+// ---------------------------------------------------------------- touch
+
+namespace {
+
+// Key cell size by layout index, in pixels.
+struct CellSize {
+    int width, height;
+};
+// clang-format off
+const CellSize kCellSize[12] = {
+    { 88,  91},  //  0
+    { 88,  91},  //  1
+    {198, 228},  //  2
+    {159, 149},  //  3
+    {396, 228},  //  4
+    { 66,  65},  //  5
+    {  0,   0},  //  6 no grid
+    { 79,  75},  //  7
+    { 88,  91},  //  8
+    { 88,  91},  //  9
+    { 88,  91},  // 10
+    { 88,  91},  // 11
+};
+// clang-format on
+
+constexpr int kGridLeft = 5, kGridTop = 146;
+
+struct TouchState {
+    int x = 0, y = 0;
+    bool down = false;
+    bool pen_down = false;
+    int tracked = -1;   // with bit 15 set: the release code to post
+};
+TouchState touch;
+
+void TouchToKey(int x, int y, int down) {
+    if (down) {
+        if (touch.pen_down) return;   // a drag with the pen held
+        touch.pen_down = true;
+        KeyHit hit;
+        int code = -1;
+        if (y >= kGridTop) {
+            code = PointToKey(x, y, &hit);
+        } else if (y < 69) {
+            code = KEY_SPEAK;   // the message window
+        }
+        if (code >= 0 && code < 112 && !KeyInputAllowed(code)) code = -1;
+        if (code < 0) {
+            touch.tracked = -1;
+            return;
+        }
+        PostKey(code);
+        touch.tracked = code | KEY_RELEASE;
+    } else {
+        touch.pen_down = false;
+        if (touch.tracked >= 0) PostKey(touch.tracked);
+        touch.tracked = -1;
+    }
+}
+
+}  // namespace
+
+int GetGridSize(int locations, int* rows, int* columns) {
+    int r = 5, c = 9;
+    switch (locations) {
+    case 2: r = 2; c = 4; break;
+    case 3: r = 3; c = 5; break;
+    case 4: r = 2; c = 2; break;
+    case 5: r = 7; c = 12; break;
+    case 7: r = 6; c = 10; break;
+    default: break;
+    }
+    if (rows) *rows = r;
+    if (columns) *columns = c;
+    return r;
+}
+
+int PointToKey(int x, int y, KeyHit* hit) {
+    FRAME_CHECK(y >= 0 && y < SCREEN_HEIGHT);
+    FRAME_CHECK(x >= 0 && x < SCREEN_WIDTH);
+    if (x < 5 || x > 797 || y < kGridTop || y > 601) return -1;
+    int layout = status.Locations;
+    if (layout < 0 || layout > 11) layout = 1;
+    const CellSize& cell = kCellSize[layout];
+    if (cell.width == 0 || cell.height == 0) return -1;
+    int rows, columns;
+    GetGridSize(status.Locations, &rows, &columns);
+    int column = std::min((x - kGridLeft) / cell.width, columns - 1);
+    int row = std::min((y - kGridTop) / cell.height, rows - 1);
+    int code = row << 4 | column;
+    if (hit) {
+        hit->x = cell.width * column + kGridLeft;
+        hit->y = cell.height * row + kGridTop;
+        hit->layout = layout;
+        hit->code = code;
+    }
+    return code;
+}
+
+void TouchInput(int x, int y, int down) {
+    plat::trace("touch", "%d %d %d", x, y, down);
+    touch.x = x;
+    touch.y = y;
+    touch.down = down != 0;
+    if (bHalted) return;
+    AutoPowerDownRestart();
+    TouchToKey(x, y, down);
 }
 
 }  // namespace frame

@@ -62,6 +62,23 @@ int ReadInput(int raw);
 int InputWait(int flags);
 void IdleWork(int wait);
 
+// ---- Touch input
+
+// What the hit tests found at a point: the key's top-left corner, layout index, code.
+struct KeyHit {
+    int x = 0, y = 0;
+    int layout = 0;
+    int code = -1;
+    int pressed = 0;
+};
+
+// From the window procedure: down 1 on pen down and drag, 0 on release.
+void TouchInput(int x, int y, int down);
+// The grid key code at a point (row << 4 | column), -1 outside the grid; fills hit.
+int PointToKey(int x, int y, KeyHit* hit);
+// Rows and columns of the key grid of a Locations value.
+int GetGridSize(int locations, int* rows, int* columns);
+
 // Number of unread codes in the ring.
 int InputPending();
 
