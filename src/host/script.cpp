@@ -1,5 +1,7 @@
 #include "script.h"
 
+#include "platform/files.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <map>
@@ -28,21 +30,9 @@ bool parse_int(const std::string& s, int& v, int lo, int hi) {
 }  // namespace
 
 bool utf8_to_latin1(const std::string& in, std::string& out) {
-    out.clear();
-    for (size_t i = 0; i < in.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(in[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if ((c & 0xE0) == 0xC0 && i + 1 < in.size() && (static_cast<unsigned char>(in[i + 1]) & 0xC0) == 0x80) {
-            unsigned cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(in[i + 1]) & 0x3Fu);
-            if (cp > 0xFF || cp < 0x80) return false;
-            out += static_cast<char>(cp);
-            ++i;
-        } else {
-            return false;
-        }
-    }
-    return true;
+    bool lossless = true;
+    out = plat::utf8_to_latin1(in, &lossless);
+    return lossless;
 }
 
 bool key_by_name(const std::string& name, KeySpec& key) {
