@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds the program twice (plain, and with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test in both builds.
+# UndefinedBehaviorSanitizer) and runs every test in both builds, then runs the tests of
+# the threaded code once more under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 BUILD_DIRS="build build-asan" scripts/setup.sh
@@ -12,4 +13,6 @@ for dir in build build-asan; do
   echo "== tests in $dir"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" || status=1
 done
+echo "== threaded code under ThreadSanitizer"
+tests/tsan.sh || status=1
 exit $status

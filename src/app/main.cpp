@@ -17,6 +17,7 @@
 #include "frame/main.h"
 #include "frame/timers.h"
 #include "host/frontend.h"
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/instance.h"
@@ -173,6 +174,12 @@ int main(int argc, char** argv) {
     plat::set_device_root(opt.root);
     plat::registry_load();
     plat::set_msgbox_mode(opt.headless ? plat::MsgBoxMode::Scripted : plat::MsgBoxMode::Interactive);
+    // Headless sound plays on the program clock into the WAV file; people hear the sound card.
+    plat::audio_set_backend(opt.headless ? plat::AudioBackend::Simulated : plat::AudioBackend::Sdl);
+    if (!opt.wav.empty() && !plat::audio_set_wav_path(opt.wav)) {
+        fprintf(stderr, "tolvern: cannot write the WAV file %s: %s\n", opt.wav.c_str(), strerror(errno));
+        return 2;
+    }
     if (!plat::serial_startup()) fprintf(stderr, "tolvern: no pseudo-terminal for COM3:\n");
     plat::trace("host", "start root=%s clock=%s", opt.root.c_str(), script.empty() ? "real" : "virtual");
 
@@ -201,6 +208,7 @@ int main(int argc, char** argv) {
     frame::FrameAtExit();
     plat::instance_release();
     plat::serial_shutdown();
+    plat::audio_close_wav();
     plat::trace("host", "exit");
     plat::trace_close();
 

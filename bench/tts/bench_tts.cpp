@@ -1,0 +1,107 @@
+// Speed of the speech engine (run by hand; not a test):
+//  1. the formant synthesiser alone, frames to samples;
+//  2. the synthesiser task in wave-file mode, frames fed through its pipe to the file;
+//  3. the whole pipeline, from TextToSpeechSpeak to the first sample written.
+// Usage: bench_tts [seconds of speech, default 60]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/clock.h"
+#include "tts/dict.h"
+#include "tts/frames.h"
+#include "tts/kernel.h"
+#include "tts/tts.h"
+
+using namespace tts;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+std::u16string U(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+std::string script_text(int seconds) {
+    // Vowels changing every 100 ms, with some frication, to exercise every branch.
+    std::string s = "voice paul\n";
+    const int f1[] = {700, 300, 500, 400}, f2[] = {1200, 2300, 1500, 900};
+    for (int i = 0; i < seconds * 10; ++i)
+        s += "frame ms=100 f0=" + std::to_string(100 + i % 40) + " av=58 a3=" + std::to_string(i % 3 ? 0 : 50) +
+             " f1=" + std::to_string(f1[i % 4]) + " f2=" + std::to_string(f2[i % 4]) + " f3=2600\n";
+    return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    plat::clock_init(plat::ClockMode::Real);
+    FrameScript script;
+    std::string error;
+    if (!ParseFrameScript(script_text(seconds), script, error)) {
+        std::fprintf(stderr, "bench: %s\n", error.c_str());
+        return 1;
+    }
+    const double audio_s = script.frames * 71 / 11025.0;
+
+    // 1. The synthesiser alone.
+    auto t = Clock::now();
+    const auto samples = SynthesiseFrameScript(script);
+    const double synth_s = seconds_since(t);
+    std::printf("synthesiser:          %.1f s of speech in %.3f s: %.0f x real time\n", audio_s, synth_s,
+                audio_s / synth_s);
+
+    // An engine instance without audio, writing a wave file.
+    const auto dir = std::filesystem::temp_directory_path() / ("bench-tts-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream((dir / "main.dic").string(), std::ios::binary).write("\0\0\0\0", 4);
+    DictionarySetPaths((dir / "main.dic").string(), (dir / "user.dic").string());
+    TtsHandle* h = nullptr;
+    if (TextToSpeechStartupEx(&h, -1, TTS_OPT_NO_AUDIO, nullptr, 0) != TTS_OK) {
+        std::fprintf(stderr, "bench: the engine did not start\n");
+        return 1;
+    }
+    const std::string wav = (dir / "bench.wav").string();
+
+    // 2. Frames through the synthesiser task into the wave file.
+    TextToSpeechOpenWaveOutFile(h, U(wav).c_str(), TTS_FORMAT_16BIT);
+    t = Clock::now();
+    const auto& w = script.words;
+    for (size_t i = 0; i < w.size();) {
+        const size_t n = (w[i] & 0xFF) == VTM_VOICE ? 25 : 21;
+        PipeWrite(h->kernel->ph_to_vtm, &w[i], static_cast<uint32_t>(n));
+        i += n;
+    }
+    TextToSpeechSync(h);
+    const double task_s = seconds_since(t);
+    TextToSpeechCloseWaveOutFile(h);
+    std::printf("synthesiser task:     %.1f s of speech in %.3f s: %.0f x real time (wave file %ju bytes)\n",
+                audio_s, task_s, audio_s / task_s, static_cast<uintmax_t>(std::filesystem::file_size(wav)));
+
+    // 3. From the speak call to the first sample written, over several utterances.
+    TextToSpeechOpenWaveOutFile(h, U(wav).c_str(), TTS_FORMAT_16BIT);
+    double worst = 0, total = 0;
+    const int rounds = 20;
+    for (int i = 0; i < rounds; ++i) {
+        const uint32_t before = h->samples_written;
+        t = Clock::now();
+        TextToSpeechSpeak(h, U("hello there").c_str(), TTS_FORCE);
+        while (h->samples_written == before) {
+        }
+        const double ms = seconds_since(t) * 1000;
+        worst = std::max(worst, ms);
+        total += ms;
+        TextToSpeechSync(h);
+    }
+    TextToSpeechCloseWaveOutFile(h);
+    std::printf("speak to first sample: %.2f ms on average, %.2f ms at worst (%d utterances)\n", total / rounds,
+                worst, rounds);
+    TextToSpeechShutdown(h);
+    std::filesystem::remove_all(dir);
+    (void)samples;
+    return 0;
+}

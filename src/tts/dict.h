@@ -1,0 +1,39 @@
+// Pronunciation dictionary files and their loading.
+//
+// File layout (little-endian): entry count n (u32; 0 is an empty dictionary), data size
+// (u32), n entry offsets (u32, from the start of the entry data, in sort order), then the
+// entry data: each entry a 32-bit form-class word, the NUL-terminated spelling and the
+// NUL-terminated pronunciation. Every count and offset is checked against the file; a
+// damaged file is refused and never read past.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "kernel.h"
+
+namespace tts {
+
+// 0 loaded, empty, or absent and not required; 1 a dictionary is already held or the file
+// is unreadable or damaged; 7 out of memory; 11 absent and required. With report set, 1
+// and 7 are also reported as engine error 4 with the result as detail.
+TtsResult DictionaryLoad(TtsHandle* h, TtsDictionary& dict, const std::string& path, bool required, bool report);
+void DictionaryFree(TtsDictionary& dict);
+// The main and user dictionary paths (device paths).
+void DictionaryPaths(std::string& main_path, std::string& user_path);
+// Sets the paths the registry would give (empty: the default names).
+void DictionarySetPaths(const std::string& main_path, const std::string& user_path);
+
+// An entry of a loaded dictionary.
+struct DictEntryView {
+    uint32_t form_class = 0;
+    const char* spelling = nullptr;
+    const char* pronunciation = nullptr;
+};
+DictEntryView DictionaryEntry(const TtsDictionary& dict, uint32_t index);
+
+// The process-wide shared main dictionary and instance count (under the dictionary
+// semaphore).
+TtsDictionary& SharedMainDictionary();
+uint32_t& InstanceCount();
+
+}  // namespace tts

@@ -1,0 +1,696 @@
+// The engine's application interface and the life cycle of an instance: start-up with its
+// pipes, task threads and audio device, speaking, resets, syncs and shutdown.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
+#include <set>
+#include <thread>
+
+#include "audio_dev.h"
+#include "devfile.h"
+#include "dict.h"
+#include "kernel.h"
+#include "platform/clock.h"
+
+namespace tts {
+
+const char* const kTtsMessageNames[8] = {"TtsErrorMessage", "TtsIndexMessage",  "TtsBookmarkMessage",
+                                         "TtsWordposMessage", "TtsStartMessage", "TtsStopMessage",
+                                         "TtsVisualMessage", "TtsBufferMessage"};
+
+namespace {
+
+std::mutex g_handles_mutex;
+std::set<TtsHandle*>& live_handles() {
+    static auto* s = new std::set<TtsHandle*>;
+    return *s;
+}
+
+// Per-instance bookkeeping kept outside the handle record.
+struct ThreadExit {
+    std::atomic<int> code{0};
+    std::atomic<bool> ended{false};
+};
+
+struct Extra {
+    ThreadExit exits[6];
+    bool counted = false;   // the instance is counted among those sharing the main dictionary
+};
+std::mutex g_extra_mutex;
+std::map<TtsHandle*, Extra*>& extras() {
+    static auto* m = new std::map<TtsHandle*, Extra*>;
+    return *m;
+}
+
+enum ThreadSlot { T_SYNC, T_VTM, T_PH, T_LTS, T_CMD, T_WINDOW };
+
+bool same_thread(const plat::Thread& t) { return t.started() && t.id() == std::this_thread::get_id(); }
+
+void wait_ms(plat::Millis ms) { plat::sleep_ms(ms); }
+
+}  // namespace
+
+bool TtsHandleValid(TtsHandle* h) {
+    std::lock_guard lk(g_handles_mutex);
+    return h && live_handles().count(h) != 0;
+}
+
+bool TtsOnEngineThread(TtsHandle* h) {
+    return same_thread(h->window_thread) || same_thread(h->cmd_thread) || same_thread(h->lts_thread) ||
+           same_thread(h->ph_thread) || same_thread(h->vtm_thread) || same_thread(h->sync_thread);
+}
+
+bool TtsResettingHere(TtsHandle* h) { return h->resetting && h->reset_thread == plat::current_thread_id(); }
+
+void TaskSetReady(TtsKernel* k, uint32_t slot, uint32_t bit) {
+    if (slot >= 7) return;
+    k->slots[slot].ready_bits |= bit;
+    if (k->slots[slot].ready_bits == 7) {
+        if (k->current_language != 65535 && bit) return;
+        k->current_language = slot;
+        k->cmd_to_lts = k->slots[slot].cmd_to_lts;
+        k->lts_to_ph = k->slots[slot].lts_to_ph;
+    }
+}
+
+void TaskClearHalt(TtsKernel* k) { k->halt = 0; }
+
+void VtmDrain(TtsKernel* k) {
+    k->vtm_pause_request = 1;
+    while (k->vtm_busy && PipeCount(k->ph_to_vtm) > 0) plat::sleep_ms(1);
+    if (k->vtm_busy || PipeCount(k->ph_to_vtm) == 0) {
+        k->vtm_pause_request = 0;
+        return;
+    }
+    {
+        std::lock_guard lk(k->task_lock);
+        uint32_t left = PipeCount(k->ph_to_vtm);
+        while (left > 0) {
+            uint16_t header = 0;
+            if (!PipeReadTimed(k->ph_to_vtm, &header, 1, 0)) break;
+            --left;
+            uint32_t payload = 0;
+            switch (header & 0xFF) {
+            case VTM_FRAME: payload = kVtmFrameWords; break;
+            case VTM_VOICE: payload = kVtmVoiceWords; break;
+            case VTM_TONE: payload = 5; break;
+            case VTM_MARK: payload = 2; break;
+            default: break;
+            }
+            payload = std::min(payload, left);
+            uint16_t skip[kVtmVoiceWords];
+            if (payload && !PipeReadTimed(k->ph_to_vtm, skip, payload, 0)) break;
+            left -= payload;
+        }
+    }
+    k->vtm_pause_request = 0;
+}
+
+void TtsWaitIdle(TtsHandle* h, bool wake) {
+    for (int step = 0;; ++step) {
+        {
+            std::lock_guard lk(h->consumed_lock);
+            if (static_cast<int32_t>(h->last_consumed - h->last_queued) >= 0) return;
+        }
+        if (wake) {
+            h->sync_event.set();
+            if (h->output_mode == TTS_MODE_AUDIO && h->audio) AudioReset(h->audio);
+            if (h->output_mode == TTS_MODE_MEMORY && step % 3 == 2) TtsMemoryDrain(h);
+        }
+        wait_ms(30);
+    }
+}
+
+TtsResult TtsWaitPipesIdle(TtsHandle* h, plat::Millis limit, bool active) {
+    TtsKernel* k = h->kernel;
+    TtsPipe* pipes[5] = {k->sync, k->ph_to_vtm, k->lts_to_ph, k->cmd_to_lts, k->text_to_cmd};
+    uint32_t last[5] = {};
+    int stalled = 0;
+    for (plat::Millis waited = 0;;) {
+        if (active) h->sync_event.set();
+        uint32_t a[5], b[5];
+        for (int i = 0; i < 5; ++i) a[i] = PipeCount(pipes[i]);
+        for (int i = 4; i >= 0; --i) b[i] = PipeCount(pipes[i]);
+        bool empty = true;
+        for (int i = 0; i < 5; ++i) empty = empty && a[i] == 0 && b[i] == 0;
+        if (empty) return TTS_OK;
+        if (h->output_mode == TTS_MODE_MEMORY && k->buffers && PipeCount(k->buffers) == 0) {
+            TtsMemoryBuffer* none = nullptr;
+            PipeWrite(k->buffers, &none, 1);
+        }
+        bool all_full = true, same = true;
+        for (int i = 0; i < 5; ++i) {
+            all_full = all_full && a[i] > 0;
+            same = same && a[i] == last[i];
+            last[i] = a[i];
+        }
+        if (active && all_full && same) {
+            if (h->output_mode == TTS_MODE_AUDIO && h->audio) AudioReset(h->audio);
+            if (h->output_mode == TTS_MODE_MEMORY) TtsMemoryDrain(h);
+            if (++stalled >= 300) return TTS_ERROR;
+        } else {
+            stalled = 0;
+        }
+        if (waited + 50 > limit) return TTS_ERROR;
+        wait_ms(50);
+        waited += 50;
+    }
+}
+
+int TtsPipesEmptyWait(TtsHandle* h, plat::Millis limit) {
+    TtsKernel* k = h->kernel;
+    for (plat::Millis waited = 0;; waited += 50) {
+        bool empty = true;
+        for (int pass = 0; pass < 2 && empty; ++pass)
+            empty = !PipeCount(k->sync) && !PipeCount(k->ph_to_vtm) && !PipeCount(k->lts_to_ph) &&
+                    !PipeCount(k->cmd_to_lts);
+        if (empty) return 0;
+        if (waited >= limit) return 1;
+        wait_ms(50);
+    }
+}
+
+namespace {
+
+Extra* extra_of(TtsHandle* h) {
+    std::lock_guard lk(g_extra_mutex);
+    auto it = extras().find(h);
+    return it == extras().end() ? nullptr : it->second;
+}
+
+// Ends a task thread: its input pipe closes and three terminate elements follow, so that
+// its next read ends it. The thread is joined before anything it uses is freed.
+void end_task(TtsHandle* h, plat::Thread& t, TtsPipe* input, uint32_t elem_words) {
+    if (!t.started()) return;
+    if (input) {
+        PipeClose(input);
+        const uint32_t terminate[3] = {11, 11, 11};
+        const uint16_t terminate16[3] = {11, 11, 11};
+        const uint8_t terminate8[3] = {11, 11, 11};
+        if (elem_words == 4) PipeWrite(input, terminate, 3);
+        else if (elem_words == 2) PipeWrite(input, terminate16, 3);
+        else PipeWrite(input, terminate8, 3);
+    }
+    h->sync_event.set();
+    t.join();
+}
+
+void TtsFreeHandle(TtsHandle* h) {
+    {
+        std::lock_guard lk(g_handles_mutex);
+        live_handles().erase(h);
+    }
+    TtsKernel* k = h->kernel;
+    Extra* ex = extra_of(h);
+    if (k) {
+        // Waits inside the tasks end: nothing more is to be played or reported.
+        k->discard = 1;
+        k->halt = 1;
+        if (h->audio) AudioAbortWrites(h->audio);
+        h->buffer_event.set();
+        if (k->buffers) PipeClose(k->buffers);
+        end_task(h, h->sync_thread, k->sync, 4);
+        SyncPipeDiscard(h);
+        end_task(h, h->vtm_thread, k->ph_to_vtm, 2);
+        end_task(h, h->ph_thread, k->lts_to_ph, 2);
+        end_task(h, h->lts_thread, k->cmd_to_lts, 2);
+        end_task(h, h->cmd_thread, k->text_to_cmd, 1);
+        delete h->vtm_state.exchange(nullptr);
+        PhStateFree(h);
+        LtsStateFree(h);
+        CmdStateFree(h);
+    }
+    if (h->audio) {
+        AudioClose(h->audio);
+        h->audio = nullptr;
+    }
+    if (h->window_thread.started()) {
+        if (h->window) plat::send_message(h->window, kTtsMsgDestroy, 0, 0);
+        h->window_thread.join();
+    }
+    if (k) {
+        if (SpinSemaphoreLock(DictionarySemaphore(), 5)) {
+            if (ex && ex->counted) --InstanceCount();
+            if (InstanceCount() == 0) DictionaryFree(SharedMainDictionary());
+            SpinSemaphoreUnlock(DictionarySemaphore());
+        }
+        k->slots[0].main = TtsDictionary{};
+        DictionaryFree(k->slots[0].user);
+        IndexMarkClear(k);
+        if (h->wave_file) std::fclose(h->wave_file);
+        if (h->log_file) std::fclose(h->log_file);
+        for (TtsPipe* p : {k->text_to_cmd, k->cmd_to_lts, k->lts_to_ph, k->ph_to_vtm, k->sync, k->buffers,
+                           k->returned_buffers})
+            PipeFree(p);
+        delete k;
+    }
+    {
+        std::lock_guard lk(g_extra_mutex);
+        extras().erase(h);
+    }
+    delete ex;
+    delete h;
+}
+
+// Starts a task thread; with wait, waits until it is ready or has ended. Returns 0, or
+// the failed thread's exit code (7, 11 or 1).
+TtsResult TtsCreateTaskThread(TtsHandle* h, plat::Thread& t, const char* name, bool wait, int (*proc)(TtsHandle*),
+                              ThreadExit& exit) {
+    const bool ok = t.start(name, [h, proc, &exit] {
+        const int code = proc(h);
+        exit.code = code;
+        exit.ended = true;
+        h->ready.set();
+        return code;
+    });
+    if (!ok) return TTS_NO_MEMORY;
+    if (!wait) return TTS_OK;
+    h->ready.wait(plat::kInfinite);
+    if (exit.ended) {
+        const int code = exit.code;
+        if (code == 7 || code == 11 || code == 1) return static_cast<TtsResult>(code);
+    }
+    return TTS_OK;
+}
+
+void post_callback(int32_t code, intptr_t detail, uintptr_t client_data, uint32_t message_id) {
+    plat::post_message(reinterpret_cast<plat::HWND>(client_data), message_id, static_cast<plat::WPARAM>(code),
+                       static_cast<plat::LPARAM>(detail));
+}
+
+}  // namespace
+
+TtsResult TextToSpeechSyncInternal(TtsHandle* h);
+
+TtsResult TextToSpeechStartupEx(TtsHandle** out, int device, uint32_t options, TtsCallback callback,
+                                uintptr_t client_data) {
+    if (!out) return TTS_INVALID_PARAM;
+    *out = nullptr;
+    auto* k = new (std::nothrow) TtsKernel;
+    if (!k) return TTS_NO_MEMORY;
+    k->seconds_per_sample = 1.0 / 11025;
+    k->mode_word = 256;
+    k->current_language = 65535;
+    auto* h = new (std::nothrow) TtsHandle;
+    auto* ex = new (std::nothrow) Extra;
+    if (!h || !ex) {
+        delete k;
+        delete h;
+        delete ex;
+        return TTS_NO_MEMORY;
+    }
+    h->kernel = k;
+    k->handle = h;
+    h->options = options;
+    if (options & TTS_OPT_CALLBACK) h->client_data = client_data;
+    h->callback = callback;
+    h->output_mode = TTS_MODE_NONE;
+    {
+        std::lock_guard lk(g_extra_mutex);
+        extras()[h] = ex;
+    }
+    {
+        std::lock_guard lk(g_handles_mutex);
+        live_handles().insert(h);
+    }
+    auto fail = [&](TtsResult r) {
+        TtsFreeHandle(h);
+        return r;
+    };
+
+    k->text_to_cmd = PipeCreate(PIPE_BYTE, 64);
+    TtsPipe* cmd_to_lts = PipeCreate(PIPE_U16, 128);
+    TtsPipe* lts_to_ph = PipeCreate(PIPE_U16, 256);
+    k->ph_to_vtm = PipeCreate(PIPE_U16, 16384);
+    k->sync = PipeCreate(PIPE_U32, 2048);
+    k->slots[0].cmd_to_lts = k->cmd_to_lts = cmd_to_lts;
+    k->slots[0].lts_to_ph = k->lts_to_ph = lts_to_ph;
+    if (!k->text_to_cmd || !cmd_to_lts || !lts_to_ph || !k->ph_to_vtm || !k->sync) return fail(TTS_NO_MEMORY);
+
+    for (int i = 0; i < 8; ++i) h->message_ids[i] = plat::register_window_message(kTtsMessageNames[i]);
+
+    if (!(options & TTS_OPT_NO_AUDIO)) {
+        const plat::WaveFormat f = plat::wave_format_pcm(11025, 1, 16);
+        TtsResult r = AudioOpen(&h->audio, device, &f, options, TtsAudioEvent, h);
+        if (r == TTS_ERROR) r = TTS_NO_DEVICE;
+        if (r != TTS_OK) {
+            h->audio = nullptr;
+            return fail(r);
+        }
+        plat::WaveFormat got;
+        AudioGetFormat(h->audio, &got);
+        h->ms_per_byte = got.avg_bytes_per_sec ? 1000.0 / got.avg_bytes_per_sec : 0;
+        h->output_mode = TTS_MODE_AUDIO;
+    }
+
+    if (TtsResult r = TtsCreateTaskThread(h, h->sync_thread, "tts sync", false, SyncThreadMain, ex->exits[T_SYNC]))
+        return fail(r);
+    if (TtsResult r = TtsCreateTaskThread(h, h->vtm_thread, "tts vtm", true, VtmThreadMain, ex->exits[T_VTM]))
+        return fail(r);
+    if (TtsResult r = TtsCreateTaskThread(h, h->ph_thread, "tts ph", true, PhThreadMain, ex->exits[T_PH]))
+        return fail(r);
+    if (TtsResult r = TtsCreateTaskThread(h, h->lts_thread, "tts lts", true, LtsThreadMain, ex->exits[T_LTS]))
+        return fail(r);
+    ex->counted = true;   // the LTS task has counted the instance
+    if (TtsResult r = TtsCreateTaskThread(h, h->cmd_thread, "tts cmd", true, CmdThreadMain, ex->exits[T_CMD]))
+        return fail(r);
+    if (TtsResult r = TtsCreateTaskThread(h, h->window_thread, "tts window", true, TtsWindowThreadMain,
+                                          ex->exits[T_WINDOW]))
+        return fail(r);
+
+    *out = h;
+    TextToSpeechReset(h, 1);
+    return TTS_OK;
+}
+
+TtsResult TextToSpeechStartup(plat::HWND client, TtsHandle** out, int device, uint32_t options) {
+    return TextToSpeechStartupEx(out, device, options | TTS_OPT_CALLBACK, post_callback,
+                                 reinterpret_cast<uintptr_t>(client));
+}
+
+TtsResult TextToSpeechShutdown(TtsHandle* h) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    TextToSpeechReset(h, 1);
+    if (h->output_mode == TTS_MODE_MEMORY) TextToSpeechCloseInMemory(h);
+    TtsFreeHandle(h);
+    return TTS_OK;
+}
+
+TtsResult TextToSpeechSpeakA(TtsHandle* h, const char* text, uint32_t flags) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    if (!text) text = "";
+    const size_t len = std::strlen(text);
+    const size_t total = len + ((flags & TTS_FORCE) ? 2 : 0);
+    auto* req = new (std::nothrow) TtsTextRequest;
+    char* copy = new (std::nothrow) char[total + 1];
+    if (!req || !copy) {
+        delete req;
+        delete[] copy;
+        return TTS_NO_MEMORY;
+    }
+    std::memcpy(copy, text, len);
+    if (flags & TTS_FORCE) {
+        copy[len] = static_cast<char>(kForceChar);
+        copy[len + 1] = '\n';
+    }
+    copy[total] = 0;
+    req->text = copy;
+    req->length = static_cast<uint32_t>(total);
+    std::lock_guard lk(h->queue_lock);
+    {
+        std::lock_guard sl(h->sequence_lock);
+        req->sequence = h->next_sequence++;
+        h->last_queued = req->sequence;
+    }
+    h->bytes_queued += req->length;
+    if (!plat::post_message(h->window, kTtsMsgText, 0, reinterpret_cast<plat::LPARAM>(req))) {
+        // The window is gone: nothing will consume the request.
+        h->bytes_queued -= req->length;
+        {
+            std::lock_guard cl(h->consumed_lock);
+            h->last_consumed = req->sequence;
+        }
+        delete[] copy;
+        delete req;
+        return TTS_ERROR;
+    }
+    return TTS_OK;
+}
+
+TtsResult TextToSpeechSpeak(TtsHandle* h, const char16_t* text, uint32_t flags) {
+    std::string bytes;
+    const bool converted = WideToAscii(text, bytes, 16384);
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    if (!converted) {
+        std::fprintf(stderr, "Speech Engine Error: Wide to Ascii string conversion failed!\n");
+        return TTS_INVALID_PARAM;
+    }
+    if (h->resetting) {
+        // Text given while a reset runs is spoken after it, not dropped. A thread of the
+        // engine itself cannot wait for its own reset.
+        if (TtsOnEngineThread(h) || TtsResettingHere(h)) return TTS_ERROR;
+        while (h->resetting) wait_ms(30);
+    }
+    return TextToSpeechSpeakA(h, bytes.c_str(), flags);
+}
+
+TtsResult TextToSpeechReset(TtsHandle* h, int full) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    TtsKernel* k = h->kernel;
+    const uint32_t outer_thread = h->reset_thread;
+    const bool nested = h->resetting && outer_thread == plat::current_thread_id();
+    h->resetting = 1;
+    h->reset_thread = plat::current_thread_id();
+    k->discard = 1;
+    auto advance_reset = [&] {
+        std::lock_guard lk(h->sequence_lock);
+        h->reset_sequence = h->next_sequence++;
+    };
+    advance_reset();
+    k->halt = 1;
+
+    // 3. Drop what the pipes hold.
+    PipeReset(k->text_to_cmd);
+    PipeReset(k->cmd_to_lts);
+    PipeReset(k->lts_to_ph);
+    VtmDrain(k);
+    if (h->output_mode == TTS_MODE_AUDIO && h->audio) AudioReset(h->audio);
+    if (h->output_mode == TTS_MODE_MEMORY) TtsMemoryResetBuffers(h);
+
+    // 4. Let every task see the end of what it was doing.
+    advance_reset();
+    TextToSpeechSpeakA(h, "", TTS_FORCE);
+    TtsWaitIdle(h, true);
+    k->discard = 0;
+
+    // 5. Memory mode: nothing left, or a reset inside a reset.
+    if (h->output_mode == TTS_MODE_MEMORY) {
+        bool all_empty = !PipeCount(k->text_to_cmd) && !PipeCount(k->cmd_to_lts) && !PipeCount(k->lts_to_ph) &&
+                         !PipeCount(k->ph_to_vtm) && !PipeCount(k->sync) && (!k->buffers || !PipeCount(k->buffers));
+        if (all_empty) {
+            k->halt = 0;
+            if (!nested) h->resetting = 0;
+            return TTS_OK;
+        }
+        if (h->memory_reset) {
+            h->sync_event.reset();
+            for (int i = 0; i < 4; ++i) TextToSpeechSpeakA(h, "", TTS_FORCE);
+            h->sync_event.wait(10000);
+            k->discard = 1;
+            const TtsResult r = TtsWaitPipesIdle(h, 10000, true);
+            k->discard = 0;
+            k->halt = 0;
+            h->memory_reset = 0;
+            if (!nested) h->resetting = 0;
+            return r;
+        }
+        h->memory_reset = 1;
+    }
+
+    // 6. Flush once more while discarding.
+    k->discard = 1;
+    for (int i = 0; i < 4; ++i) TextToSpeechSpeakA(h, "", TTS_FORCE);
+    TtsWaitIdle(h, true);
+    k->halt = 0;
+    if (h->output_mode == TTS_MODE_AUDIO && h->audio) AudioReset(h->audio);
+    if (h->output_mode == TTS_MODE_MEMORY) TtsMemoryDrain(h);
+
+    // 7.
+    {
+        std::lock_guard lk(h->position_lock);
+        h->output_position = -1;
+    }
+    TtsWaitPipesIdle(h, 10000, true);
+
+    // 8. Reset the tasks' states.
+    if (h->output_mode != TTS_MODE_MEMORY) VtmReset(h);
+    PhStateReset(h, full != 0);
+    LtsStateReset(h);
+    CmdStateReset(h, full != 0);
+    k->last_phoneme = -1;
+    k->discard = 0;
+
+    // 9. Bring the tasks back to the last voice and a sync point.
+    const uint16_t words[3] = {CTL_LAST_VOICE, CTL_SYNC, ' '};
+    PipeWrite(k->cmd_to_lts, words, 3);
+
+    // 10.
+    if (h->output_mode == TTS_MODE_AUDIO && h->audio) AudioReset(h->audio);
+    if (h->output_mode == TTS_MODE_MEMORY && k->buffers && PipeCount(k->buffers) < 2) {
+        TtsMemoryBuffer* none = nullptr;
+        PipeWrite(k->buffers, &none, 1);
+    }
+    const TtsResult result = TtsWaitPipesIdle(h, 10000, true);
+    {
+        std::lock_guard lk(h->position_lock);
+        h->output_position = 0;
+    }
+
+    // 11. A full reset closes the special output.
+    if (full && !nested) {
+        switch (h->output_mode.load()) {
+        case TTS_MODE_MEMORY: TextToSpeechCloseInMemory(h); h->resetting = 1; break;
+        case TTS_MODE_WAVE: TextToSpeechCloseWaveOutFile(h); break;
+        case TTS_MODE_LOG: TextToSpeechCloseLogFile(h); break;
+        default: break;
+        }
+        k->halt = 0;
+    }
+
+    // 12.
+    IndexMarkClear(k);
+    h->error_armed = 1;
+    if (h->output_mode == TTS_MODE_MEMORY) TtsMemoryResetBuffers(h);
+    h->memory_reset = 0;
+    if (!nested) {
+        h->resetting = 0;
+        h->reset_thread = 0;
+    }
+    return result;
+}
+
+TtsResult TextToSpeechSyncInternal(TtsHandle* h) {
+    if (h->audio && !h->resetting) AudioResume(h->audio);
+    if (h->resetting) {
+        if (TtsResettingHere(h)) return TTS_OK;
+        while (h->resetting) wait_ms(30);
+        return TTS_OK;
+    }
+    TtsWaitIdle(h, false);
+    static const char16_t empty[1] = {0};
+    TextToSpeechSpeak(h, empty, TTS_FORCE);
+    TextToSpeechSpeak(h, empty, TTS_FORCE);
+    TtsWaitIdle(h, false);
+    if (TtsWaitPipesIdle(h, 1800000, false) != TTS_OK) return TTS_ERROR;
+    if (!h->audio || h->output_mode != TTS_MODE_AUDIO) return TTS_OK;
+    return AudioDrain(h->audio) == TTS_OK ? TTS_OK : TTS_ERROR;
+}
+
+TtsResult TextToSpeechSync(TtsHandle* h) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    return TextToSpeechSyncInternal(h);
+}
+
+TtsResult TextToSpeechPause(TtsHandle* h) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    return AudioPause(h->audio);
+}
+
+TtsResult TextToSpeechResume(TtsHandle* h) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    if (!h->audio) return TTS_INVALID_HANDLE;
+    return AudioResume(h->audio);
+}
+
+TtsResult TextToSpeechGetStatus(TtsHandle* h, const uint32_t* items, int32_t* values, uint32_t count) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    if (count < 1 || count > 3 || !items || !values) return TTS_INVALID_PARAM;
+    TtsResult result = TTS_OK;
+    for (uint32_t i = 0; i < count; ++i) {
+        switch (items[i]) {
+        case 0: values[i] = static_cast<int32_t>(h->bytes_queued.load()); break;
+        case 1:
+        case 2: {
+            if (!h->audio) {
+                values[i] = -1;
+                result = TTS_ERROR;
+                break;
+            }
+            const uint32_t item = items[i] == 1 ? 0 : 3;
+            AudioStatus(h->audio, &item, &values[i], 1);
+            break;
+        }
+        default:
+            values[i] = -1;
+            result = TTS_INVALID_PARAM;
+        }
+    }
+    return result;
+}
+
+TtsResult TextToSpeechGetRate(TtsHandle* h, uint32_t* rate) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    const uint32_t r = h->kernel->rate_wpm;
+    if (rate) *rate = r;
+    return r < 75 || r > 600 ? TTS_ERROR : TTS_OK;
+}
+
+TtsResult TextToSpeechSetRate(TtsHandle* h, uint32_t rate) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    if (rate < 75 || rate > 600) return TTS_INVALID_PARAM;
+    h->kernel->rate_wpm = static_cast<uint16_t>(rate);
+    return TTS_OK;
+}
+
+TtsResult TextToSpeechGetSpeaker(TtsHandle* h, uint32_t* voice) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    const int16_t v = h->kernel->voice;
+    if (voice) *voice = static_cast<uint32_t>(v);
+    return v < 0 || v > 9 ? TTS_ERROR : TTS_OK;
+}
+
+TtsResult TextToSpeechSetSpeaker(TtsHandle* h, uint32_t voice) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    if (voice > 8) return TTS_INVALID_PARAM;
+    TtsKernel* k = h->kernel;
+    k->voice = static_cast<int16_t>(voice);
+    k->requested_voice = static_cast<int16_t>(voice);
+    k->voice_change |= 1;
+    return TTS_OK;
+}
+
+TtsResult TextToSpeechGetLanguage(TtsHandle* h, uint32_t* language) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    if (language) *language = 1;
+    return TTS_OK;
+}
+
+TtsResult TextToSpeechSelectLanguage(TtsHandle* h, uint32_t language) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    return language == 1 ? TTS_OK : TTS_INVALID_PARAM;
+}
+
+TtsResult TextToSpeechGetCaps(TtsCaps* caps) {
+    static const TtsLanguageEntry kUs{1, 1};
+    if (!caps) return TTS_ERROR;
+    *caps = TtsCaps{1, &kUs, 11025, 75, 600, 9, 0, 460};
+    return TTS_OK;
+}
+
+uint32_t TextToSpeechVersion(const char** text) {
+    static char buf[64];
+    static std::once_flag once;
+    std::call_once(once, [] { std::snprintf(buf, sizeof buf, "%s %s", "v4.60 R003 NORMAL", ""); });
+    if (text) *text = buf;
+    return 0x043C0109;
+}
+
+uint32_t TextToSpeechMaxLength() { return 32767; }
+
+TtsResult TextToSpeechLoadUserDictionary(TtsHandle* h, const char* path) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    TtsLanguageSlot& slot = h->kernel->slots[h->kernel->current_language == 65535 ? 0 : h->kernel->current_language];
+    if (slot.user.count) return TTS_ERROR;
+    return DictionaryLoad(h, slot.user, path ? path : "", true, false);
+}
+
+TtsResult TextToSpeechUnloadUserDictionary(TtsHandle* h) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    TtsLanguageSlot& slot = h->kernel->slots[h->kernel->current_language == 65535 ? 0 : h->kernel->current_language];
+    DictionaryFree(slot.user);
+    return TTS_OK;
+}
+
+TtsResult TextToSpeechVisualStats(TtsHandle* h, uint32_t command, uint8_t* buffer) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    VtmState* st = h->vtm_state.load();
+    if (command < 1 || command > 3 || !st) return TTS_INVALID_PARAM;
+    if (command == 3 && !buffer) return TTS_INVALID_PARAM;
+    VtmStatsCommand(*st, static_cast<int>(command), buffer);
+    return TTS_OK;
+}
+
+}  // namespace tts

@@ -1,0 +1,230 @@
+// The engine's internal records: the instance (TtsHandle), the state its tasks share
+// (TtsKernel), index marks, and the functions the modules of the engine call each other by.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "pipe.h"
+#include "platform/sync.h"
+#include "platform/window.h"
+#include "tts.h"
+#include "vtm.h"
+
+namespace tts {
+
+struct AudioDevice;
+struct TtsHandle;
+
+// Control codes on the CMD-to-LTS and LTS-to-PH pipes (low 13 bits 7936..7959; bit 13 one
+// argument word follows, bit 14 two).
+constexpr uint16_t kCtlBase = 7936;
+constexpr uint16_t kCtlOneArg = 8192;
+constexpr uint16_t kCtlTwoArgs = 16384;
+constexpr uint16_t CTL_RATE = 7936, CTL_CPAUSE = 7937, CTL_PPAUSE = 7938, CTL_LAST_VOICE = 7939,
+                   CTL_LTS_SYNC = 7940, CTL_NEW_SPEAKER = 7941, CTL_NEW_PARAM = 7942, CTL_SAVE = 7943,
+                   CTL_INDEX = 7944, CTL_INDEX_REPLY = 7945, CTL_SYNC = 7946, CTL_BREATH_BREAK = 7947,
+                   CTL_KILL_TASK = 7948, CTL_FLUSH_SYNC = 7949, CTL_PITCH_CHANGE = 7950, CTL_LATIN = 7951,
+                   CTL_PAPAUSE = 7952, CTL_CNTRLK = 7953, CTL_RESET = 7954, CTL_BOOKMARK = 7955,
+                   CTL_WORDPOS = 7956, CTL_START = 7957, CTL_STOP = 7958, CTL_FORM_CLASS = 7959;
+constexpr uint16_t kForceChar = 11;
+constexpr uint16_t kPhonemePage = 7680;   // LTS-to-PH phoneme codes: 7680 + phoneme number
+
+inline bool IsControl(uint16_t w) {
+    const uint16_t c = w & 0x1FFF;
+    return c >= 7936 && c <= 7959;
+}
+inline int ControlArgs(uint16_t w) { return (w & kCtlTwoArgs) ? 2 : (w & kCtlOneArg) ? 1 : 0; }
+
+// Message kinds on the PH-to-VTM pipe (low byte of the header word).
+constexpr uint16_t VTM_FRAME = 0, VTM_VOICE = 1, VTM_TONE = 2, VTM_MARK = 7, VTM_SYNC = 8, VTM_FLUSH = 11;
+// Kinds on the sync pipe.
+constexpr uint32_t SYNC_MARK_INDEX = 7, SYNC_MARK_BOOKMARK = 263, SYNC_MARK_WORDPOS = 519,
+                   SYNC_MARK_START = 775, SYNC_MARK_STOP = 1031, SYNC_POINT = 8, SYNC_VISUAL = 128;
+
+// Message ids registered by every instance, in this order.
+enum TtsMessage { MSG_ERROR, MSG_INDEX, MSG_BOOKMARK, MSG_WORDPOS, MSG_START, MSG_STOP, MSG_VISUAL, MSG_BUFFER };
+
+struct TtsIndexMark {
+    TtsIndexMark* next = nullptr;
+    uint32_t code = 0;
+    uint32_t value1 = 0, value2 = 0;
+    int32_t phoneme_index = 0;
+    int32_t frame = 0;
+    int32_t offset = 0;
+};
+
+struct TtsDictionary {
+    uint8_t* block = nullptr;       // {size, n pointers, entry data}; owns everything
+    uint8_t** table = nullptr;      // the entry pointers
+    uint32_t count = 0;
+};
+
+struct TtsLanguageSlot {
+    TtsDictionary main;
+    TtsDictionary user;
+    uint32_t ready_bits = 0;
+    TtsPipe* cmd_to_lts = nullptr;
+    TtsPipe* lts_to_ph = nullptr;
+};
+
+struct TtsKernel {
+    TtsLanguageSlot slots[7];
+    TtsPipe* cmd_to_lts = nullptr;      // u16, 128
+    TtsPipe* lts_to_ph = nullptr;       // u16, 256
+    TtsPipe* text_to_cmd = nullptr;     // bytes, 64
+    TtsPipe* ph_to_vtm = nullptr;       // u16, 16384
+    TtsPipe* sync = nullptr;            // u32, 2048
+    TtsPipe* buffers = nullptr;         // pointers, 256 (memory mode)
+    TtsPipe* returned_buffers = nullptr;
+
+    std::atomic<uint32_t> vtm_pause_request{0};
+    std::atomic<uint32_t> vtm_busy{0};
+    std::recursive_mutex task_lock;     // guards the VTM task's reads of PH-to-VTM against VtmDrain
+
+    uint32_t current_language = 0;
+    std::atomic<uint32_t> discard{0};
+    std::atomic<uint32_t> halt{0};
+    uint32_t mode_word = 256;
+    std::atomic<uint32_t> log_options{0};
+
+    TtsIndexMark* marks = nullptr;
+    std::mutex mark_lock;
+
+    std::atomic<int16_t> voice{0};
+    std::atomic<uint16_t> rate_wpm{180};
+    std::atomic<uint32_t> voice_change{0};    // bit 0 set: voice change requested
+    std::atomic<int16_t> requested_voice{0};
+
+    std::atomic<uint32_t> sample_rate{11025};
+    double seconds_per_sample = 1.0 / 11025;
+    int32_t last_phoneme = -1;
+    uint32_t vtm_debug = 0;
+
+    TtsHandle* handle = nullptr;
+};
+
+struct TtsHandle {
+    plat::HWND window = nullptr;
+    TtsKernel* kernel = nullptr;
+    std::atomic<void*> cmd_state{nullptr}, lts_state{nullptr}, ph_state{nullptr};
+    std::atomic<VtmState*> vtm_state{nullptr};
+    plat::Event ready{false, false};
+    plat::Thread window_thread, cmd_thread, lts_thread, ph_thread, vtm_thread, sync_thread;
+    plat::Event sync_event{true, false};
+    plat::Event buffer_event{true, true};
+
+    std::atomic<uint32_t> bytes_queued{0};
+    uint32_t next_sequence = 1;
+    uint32_t last_queued = 0;
+    std::atomic<uint32_t> last_consumed{0};
+    uint32_t reset_sequence = 0;
+
+    uint32_t message_ids[8] = {};
+    uint32_t options = 0;
+
+    std::atomic<uint32_t> samples_written{0};
+    std::atomic<int32_t> output_position{0};
+    uint32_t output_format = 0;
+    std::atomic<uint32_t> output_mode{TTS_MODE_NONE};
+
+    std::atomic<uint32_t> error_armed{1};
+    std::atomic<uint32_t> memory_reset{0};
+    std::atomic<uint32_t> in_buffer_callback{0};
+
+    FILE* wave_file = nullptr;
+    FILE* log_file = nullptr;
+    uint8_t wave_header[44] = {};
+    TtsMemoryBuffer* filling = nullptr;
+
+    TtsCallback callback = nullptr;
+    uintptr_t client_data = 0;
+    std::recursive_mutex callback_lock;
+
+    std::recursive_mutex buffer_lock, position_lock, consumed_lock, sequence_lock, queue_lock, log_lock;
+
+    std::atomic<uint32_t> audio_playing{0};
+    AudioDevice* audio = nullptr;
+    double ms_per_byte = 0;
+    std::atomic<uint32_t> resetting{0};
+    std::atomic<uint32_t> reset_thread{0};    // thread id running the reset
+
+    // Text capture (speak to text).
+    char* capture = nullptr;
+    uint32_t capture_capacity = 0;
+    uint32_t capture_written = 0;
+    std::atomic<uint32_t> capture_flags{0};
+};
+
+// Requests that travel to the hidden window (message 1024).
+struct TtsTextRequest {
+    uint32_t sequence = 0;
+    uint32_t length = 0;
+    char* text = nullptr;
+};
+constexpr uint32_t kTtsMsgText = 1024;
+constexpr uint32_t kTtsMsgDestroy = 1025;
+
+// ---- instance (engine.cpp)
+bool TtsHandleValid(TtsHandle* h);
+bool TtsOnEngineThread(TtsHandle* h);
+void TtsWaitIdle(TtsHandle* h, bool wake);
+TtsResult TtsWaitPipesIdle(TtsHandle* h, plat::Millis limit_ms, bool active);
+int TtsPipesEmptyWait(TtsHandle* h, plat::Millis limit_ms);
+void TaskSetReady(TtsKernel* k, uint32_t slot, uint32_t bit);
+void TaskClearHalt(TtsKernel* k);
+void VtmDrain(TtsKernel* k);
+
+// ---- marks, notifications, window, sync thread (marks.cpp)
+void IndexMarkAdd(TtsKernel* k, int32_t phoneme_index, uint32_t code, uint32_t v1, uint32_t v2);
+void IndexMarkShiftFrames(TtsKernel* k, int32_t from_frame, int32_t delta);
+void IndexMarkSetFrame(TtsKernel* k, int32_t phoneme_index, int32_t frame);
+void IndexMarkShiftPhonemes(TtsKernel* k, int32_t index, int32_t phoneme_delta, int32_t offset_delta);
+void IndexMarkFlushDue(TtsKernel* k, int32_t frame);
+void IndexMarkClear(TtsKernel* k);
+void TtsNotify(TtsHandle* h, uint32_t message_id, int32_t code, intptr_t detail);
+void TtsReportError(TtsHandle* h, int32_t code, intptr_t detail);
+int TtsAudioEvent(AudioDevice* dev, TtsHandle* h, int event, intptr_t detail);
+int SyncThreadMain(TtsHandle* h);
+int TtsWindowThreadMain(TtsHandle* h);
+void TtsHandleTextRequest(TtsHandle* h, TtsTextRequest* req);
+std::string TtsWindowClassName(TtsHandle* h);
+void TtsQueueVisual(TtsHandle* h, uint32_t position, uint32_t phoneme, uint32_t duration_ms, int32_t visual_class);
+// Frees what is left in the sync pipe after its thread has ended.
+void SyncPipeDiscard(TtsHandle* h);
+void TtsWindowForget(plat::HWND hwnd);
+
+// ---- output (output.cpp)
+void TtsSampleSink(TtsHandle* h, int16_t* samples, uint32_t count, uint32_t phoneme, uint32_t frames);
+void TtsMemoryMark(TtsHandle* h, uint32_t value1);
+void TtsMemoryHandBack(TtsHandle* h, bool also_partial);
+void TtsMemoryResetBuffers(TtsHandle* h);
+void TtsMemoryDrain(TtsHandle* h);
+uint8_t MuLawEncode(int16_t sample);
+
+// ---- VTM task (vtm_task.cpp)
+int VtmThreadMain(TtsHandle* h);
+void VtmSetRate(TtsHandle* h, uint32_t rate);
+void VtmReset(TtsHandle* h);
+int ToneGenerate(TtsHandle* h, double sample_rate, const double words[5]);
+
+// ---- the CMD, LTS and PH tasks (tasks.cpp)
+int CmdThreadMain(TtsHandle* h);
+int LtsThreadMain(TtsHandle* h);
+int PhThreadMain(TtsHandle* h);
+void CmdStateReset(TtsHandle* h, bool full);
+void LtsStateReset(TtsHandle* h);
+void PhStateReset(TtsHandle* h, bool full);
+void CmdStateFree(TtsHandle* h);
+void LtsStateFree(TtsHandle* h);
+void PhStateFree(TtsHandle* h);
+
+// The 24-word voice message from a speaker definition of 33 parameters.
+void PhBuildVoiceMessage(const int16_t speaker[33], int voice, int16_t out[24]);
+// The built-in speaker definitions (11025 Hz defaults), voices 0..8.
+const int16_t* PhDefaultSpeaker(int voice);
+
+}  // namespace tts

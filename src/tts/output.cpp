@@ -1,0 +1,412 @@
+// Output modes and the sample sink: the audio device, client memory buffers, wave files
+// and the log file.
+#include <cstring>
+#include <vector>
+
+#include "audio_dev.h"
+#include "devfile.h"
+#include "kernel.h"
+
+namespace tts {
+
+TtsResult TextToSpeechSyncInternal(TtsHandle* h);
+bool TtsResettingHere(TtsHandle* h);
+
+uint8_t MuLawEncode(int16_t sample) {
+    constexpr int kBias = 0x84;
+    constexpr int kClip = 32635;
+    int s = sample;
+    const int sign = s < 0 ? 0x80 : 0;
+    if (s < 0) s = -s;
+    if (s > kClip) s = kClip;
+    s += kBias;
+    int exponent = 7;
+    for (int mask = 0x4000; (s & mask) == 0 && exponent > 0; mask >>= 1) --exponent;
+    const int mantissa = (s >> (exponent + 3)) & 0x0F;
+    return static_cast<uint8_t>(~(sign | (exponent << 4) | mantissa));
+}
+
+namespace {
+
+inline uint8_t to_8bit(int16_t s) { return static_cast<uint8_t>(((s >> 8) & 0xFF) ^ 0x80); }
+
+void put16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+void put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void build_wave_header(uint8_t* hdr, uint32_t format, uint32_t samples) {
+    const bool mulaw = format == TTS_FORMAT_MULAW;
+    const uint32_t rate = mulaw ? 8000 : 11025;
+    const uint16_t bytes = format == TTS_FORMAT_16BIT ? 2 : 1;
+    const uint32_t data = samples * bytes;
+    std::memcpy(hdr, "RIFF", 4);
+    put32(hdr + 4, samples ? data + 36 : 0);
+    std::memcpy(hdr + 8, "WAVEfmt ", 8);
+    put32(hdr + 16, 16);
+    put16(hdr + 20, mulaw ? 7 : 1);
+    put16(hdr + 22, 1);
+    put32(hdr + 24, rate);
+    put32(hdr + 28, rate * bytes);
+    put16(hdr + 32, bytes);
+    put16(hdr + 34, static_cast<uint16_t>(bytes * 8));
+    std::memcpy(hdr + 36, "data", 4);
+    put32(hdr + 40, samples ? data : 0);
+}
+
+// Converts count samples into bytes of the output format.
+size_t convert(uint32_t format, const int16_t* s, uint32_t count, uint8_t* out) {
+    switch (format) {
+    case TTS_FORMAT_8BIT:
+        for (uint32_t i = 0; i < count; ++i) out[i] = to_8bit(s[i]);
+        return count;
+    case TTS_FORMAT_MULAW:
+        for (uint32_t i = 0; i < count; ++i) out[i] = MuLawEncode(s[i]);
+        return count;
+    default:
+        for (uint32_t i = 0; i < count; ++i) put16(out + 2 * i, static_cast<uint16_t>(s[i]));
+        return size_t{count} * 2;
+    }
+}
+
+uint32_t bytes_per_sample(uint32_t format) { return format == TTS_FORMAT_16BIT ? 2 : 1; }
+
+// Takes the next lent buffer when none is being filled. False when none is to be had.
+bool take_buffer(TtsHandle* h) {
+    if (h->filling) return true;
+    if (h->memory_reset || h->kernel->discard || !h->kernel->buffers) return false;
+    TtsMemoryBuffer* b = nullptr;
+    try {
+        PipeRead(h->kernel->buffers, &b, 1);
+    } catch (const TtsTaskExit&) {
+        return false;
+    }
+    if (!b) return false;
+    b->data_length = b->phonemes_used = b->marks_used = 0;
+    if (h->output_format == TTS_FORMAT_16BIT) b->data_capacity &= ~1u;
+    h->filling = b;
+    return true;
+}
+
+void hand_back_locked(TtsHandle* h, bool partial) {
+    TtsMemoryBuffer* b = h->filling;
+    if (!b) return;
+    const bool has = b->data_length || b->phonemes_used || b->marks_used;
+    if (!has) return;   // an empty buffer stays in use
+    if (!partial && b->data_length < b->data_capacity && !h->kernel->discard) return;
+    h->in_buffer_callback = 1;
+    TtsNotify(h, h->message_ids[MSG_BUFFER], 0, reinterpret_cast<intptr_t>(b));
+    h->in_buffer_callback = 0;
+    h->buffer_event.wait(plat::kInfinite);
+    h->filling = nullptr;
+}
+
+void memory_place(TtsHandle* h, const int16_t* samples, uint32_t count) {
+    const uint32_t bps = bytes_per_sample(h->output_format);
+    while (count > 0) {
+        std::unique_lock lk(h->buffer_lock);
+        if (!take_buffer(h)) return;   // dropped
+        TtsMemoryBuffer* b = h->filling;
+        if (h->memory_reset || h->kernel->discard) {
+            hand_back_locked(h, true);
+            return;
+        }
+        const uint32_t room = (b->data_capacity - b->data_length) / bps;
+        const uint32_t n = std::min(room, count);
+        convert(h->output_format, samples, n, b->data + b->data_length);
+        b->data_length += n * bps;
+        samples += n;
+        count -= n;
+        if (b->data_length + bps > b->data_capacity) hand_back_locked(h, true);
+    }
+}
+
+}  // namespace
+
+void TtsMemoryMark(TtsHandle* h, uint32_t value1) {
+    std::lock_guard lk(h->buffer_lock);
+    if (!take_buffer(h)) return;
+    TtsMemoryBuffer* b = h->filling;
+    if (b->marks && b->marks_used < b->mark_capacity) {
+        uint32_t* e = b->marks + size_t{b->marks_used} * 3;
+        e[0] = value1;
+        e[1] = static_cast<uint32_t>(h->output_position.load());
+        e[2] = 0;
+        ++b->marks_used;
+    }
+    if (b->mark_capacity && b->marks_used >= b->mark_capacity) hand_back_locked(h, true);
+}
+
+void TtsMemoryHandBack(TtsHandle* h, bool also_partial) {
+    std::lock_guard lk(h->buffer_lock);
+    hand_back_locked(h, also_partial);
+}
+
+void TtsMemoryResetBuffers(TtsHandle* h) {
+    TtsKernel* k = h->kernel;
+    {
+        std::lock_guard lk(h->buffer_lock);
+        if (TtsMemoryBuffer* b = h->filling) {
+            h->in_buffer_callback = 1;
+            TtsNotify(h, h->message_ids[MSG_BUFFER], 0, reinterpret_cast<intptr_t>(b));
+            h->in_buffer_callback = 0;
+            h->filling = nullptr;
+        }
+    }
+    if (!k->buffers) return;
+    TtsMemoryBuffer* b = nullptr;
+    while (PipeReadTimed(k->buffers, &b, 1, 0)) {
+        if (!b) continue;
+        PipeWrite(k->returned_buffers, &b, 1);
+    }
+    while (PipeReadTimed(k->returned_buffers, &b, 1, 0)) {
+        b->data_length = b->phonemes_used = b->marks_used = 0;
+        TtsNotify(h, h->message_ids[MSG_BUFFER], 0, reinterpret_cast<intptr_t>(b));
+    }
+    if (k->discard) {
+        TtsMemoryBuffer* none = nullptr;
+        PipeWrite(k->buffers, &none, 1);
+    }
+    VtmReset(h);
+    h->buffer_event.set();
+}
+
+void TtsMemoryDrain(TtsHandle* h) {
+    TtsKernel* k = h->kernel;
+    h->sync_event.set();
+    auto counts = [&] {
+        return std::vector<uint32_t>{PipeCount(k->ph_to_vtm), PipeCount(k->lts_to_ph), PipeCount(k->cmd_to_lts),
+                                     PipeCount(k->text_to_cmd)};
+    };
+    auto before = counts();
+    if (before == std::vector<uint32_t>(4, 0)) return;
+    for (int quiet = 0;;) {
+        plat::sleep_ms(20);
+        auto now = counts();
+        if (now == std::vector<uint32_t>(4, 0) || now != before) return;
+        ++quiet;
+        if (k->buffers && PipeCount(k->buffers) < 2) {
+            TtsMemoryBuffer* none = nullptr;
+            PipeWrite(k->buffers, &none, 1);
+        }
+        if (quiet >= 3) {
+            h->buffer_event.reset();
+            if (h->in_buffer_callback) VtmDrain(k);
+            h->buffer_event.set();
+        }
+        before = now;
+    }
+}
+
+void TtsSampleSink(TtsHandle* h, int16_t* samples, uint32_t count, uint32_t phoneme, uint32_t frames) {
+    if (h->capture_flags & 2) return;
+    TtsKernel* k = h->kernel;
+    switch (h->output_mode.load()) {
+    case TTS_MODE_AUDIO: {
+        if (!h->audio) return;
+        if (static_cast<int32_t>(phoneme) != k->last_phoneme) {
+            uint32_t pos;
+            {
+                std::lock_guard lk(h->position_lock);
+                pos = static_cast<uint32_t>(h->output_position.load());
+                k->last_phoneme = static_cast<int32_t>(phoneme);
+            }
+            const uint32_t rate = k->sample_rate;
+            const uint32_t spf = rate == 8000 ? 51 : 71;
+            TtsQueueVisual(h, pos, phoneme, rate ? spf * frames * 1000 / rate : 0, 0);
+        }
+        uint8_t bytes[2 * kVtmMaxSamplesPerFrame * 4];
+        uint32_t done = 0;
+        while (done < count) {
+            const uint32_t n = std::min<uint32_t>(count - done, sizeof bytes / 2);
+            convert(TTS_FORMAT_16BIT, samples + done, n, bytes);
+            AudioWrite(h->audio, bytes, n * 2);
+            done += n;
+        }
+        std::lock_guard lk(h->position_lock);
+        h->output_position += static_cast<int32_t>(count * 2);
+        break;
+    }
+    case TTS_MODE_MEMORY: {
+        const uint32_t before = static_cast<uint32_t>(h->output_position.load());
+        if (!h->memory_reset) memory_place(h, samples, count);
+        h->output_position += static_cast<int32_t>(count);
+        if (static_cast<int32_t>(phoneme) != k->last_phoneme) {
+            k->last_phoneme = static_cast<int32_t>(phoneme);
+            std::lock_guard lk(h->buffer_lock);
+            if (TtsMemoryBuffer* b = h->filling) {
+                if (b->phonemes && b->phonemes_used < b->phoneme_capacity) {
+                    uint32_t* e = b->phonemes + size_t{b->phonemes_used} * 4;
+                    e[0] = phoneme;
+                    e[1] = before;
+                    e[2] = frames;
+                    e[3] = 0;
+                    ++b->phonemes_used;
+                }
+            }
+        }
+        break;
+    }
+    case TTS_MODE_WAVE: {
+        if (!h->wave_file) return;
+        std::vector<uint8_t> out(size_t{count} * 2);
+        const size_t n = convert(h->output_format, samples, count, out.data());
+        const size_t w = std::fwrite(out.data(), 1, n, h->wave_file);
+        if (w != n) TtsReportError(h, 5, static_cast<intptr_t>(TTS_ERROR));
+        h->samples_written += count;
+        h->output_position += static_cast<int32_t>(count);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ------------------------------------------------------------------ wave files
+
+TtsResult TextToSpeechOpenWaveOutFile(TtsHandle* h, const char16_t* path, uint32_t format) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    const uint32_t mode = h->output_mode;
+    if (mode != TTS_MODE_AUDIO && mode != TTS_MODE_NONE) return TTS_ALREADY_OPEN;
+    if (const TtsResult r = TextToSpeechSyncInternal(h)) return r;
+    if (format != TTS_FORMAT_8BIT && format != TTS_FORMAT_16BIT && format != TTS_FORMAT_MULAW) return TTS_INVALID_PARAM;
+    std::string p;
+    if (!path || !WideToAscii(path, p, 512) || p.empty()) return TTS_ERROR;
+    VtmSetRate(h, format == TTS_FORMAT_MULAW ? 8000 : 11025);
+    FILE* f = DeviceFileOpen(p, "wb");
+    if (!f) {
+        VtmSetRate(h, 11025);
+        return TTS_ERROR;
+    }
+    build_wave_header(h->wave_header, format, 0);
+    if (std::fwrite(h->wave_header, 1, 44, f) != 44) {
+        std::fclose(f);
+        VtmSetRate(h, 11025);
+        return TTS_ERROR;
+    }
+    h->wave_file = f;
+    h->output_format = format;
+    h->samples_written = 0;
+    h->output_mode = TTS_MODE_WAVE;
+    return TTS_OK;
+}
+
+TtsResult TextToSpeechCloseWaveOutFile(TtsHandle* h) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    if (h->output_mode != TTS_MODE_WAVE) return TTS_ERROR;
+    TtsResult result = TTS_OK;
+    const bool in_reset = TtsResettingHere(h);
+    if (!in_reset && TextToSpeechSyncInternal(h) != TTS_OK) result = TTS_ERROR;
+    VtmSetRate(h, 11025);
+    build_wave_header(h->wave_header, h->output_format, h->samples_written);
+    if (std::fseek(h->wave_file, 0, SEEK_SET) != 0 || std::fwrite(h->wave_header, 1, 44, h->wave_file) != 44)
+        result = TTS_ERROR;
+    if (std::fclose(h->wave_file) != 0) result = TTS_ERROR;
+    h->wave_file = nullptr;
+    if (h->audio) {
+        h->output_mode = TTS_MODE_AUDIO;
+        if (!in_reset) TextToSpeechReset(h, 0);
+    } else {
+        h->output_mode = TTS_MODE_NONE;
+    }
+    return result;
+}
+
+// ------------------------------------------------------------------ memory buffers
+
+TtsResult TextToSpeechOpenInMemory(TtsHandle* h, uint32_t format) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    const uint32_t mode = h->output_mode;
+    if (mode != TTS_MODE_AUDIO && mode != TTS_MODE_NONE) return TTS_ERROR;
+    if (const TtsResult r = TextToSpeechSyncInternal(h)) return r;
+    if (format != TTS_FORMAT_8BIT && format != TTS_FORMAT_16BIT && format != TTS_FORMAT_MULAW) return TTS_INVALID_PARAM;
+    TtsKernel* k = h->kernel;
+    k->buffers = PipeCreate(PIPE_POINTER, 256);
+    k->returned_buffers = PipeCreate(PIPE_POINTER, 256);
+    if (!k->buffers || !k->returned_buffers) {
+        PipeFree(k->buffers);
+        PipeFree(k->returned_buffers);
+        k->buffers = k->returned_buffers = nullptr;
+        return TTS_NO_MEMORY;
+    }
+    h->message_ids[MSG_BUFFER] = plat::register_window_message(kTtsMessageNames[MSG_BUFFER]);
+    VtmSetRate(h, format == TTS_FORMAT_MULAW ? 8000 : 11025);
+    h->output_format = format;
+    h->filling = nullptr;
+    h->output_mode = TTS_MODE_MEMORY;
+    return TTS_OK;
+}
+
+TtsResult TextToSpeechCloseInMemory(TtsHandle* h) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    if (h->output_mode != TTS_MODE_MEMORY) return TTS_ERROR;
+    h->resetting = 0;
+    TextToSpeechSyncInternal(h);
+    TtsKernel* k = h->kernel;
+    {
+        std::lock_guard lk(h->buffer_lock);
+        h->filling = nullptr;
+        h->output_mode = h->audio ? TTS_MODE_AUDIO : TTS_MODE_NONE;
+    }
+    PipeFree(k->buffers);
+    PipeFree(k->returned_buffers);
+    k->buffers = k->returned_buffers = nullptr;
+    VtmSetRate(h, 11025);
+    return TTS_OK;
+}
+
+TtsResult TextToSpeechAddBuffer(TtsHandle* h, TtsMemoryBuffer* buffer) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    if (h->output_mode != TTS_MODE_MEMORY || !h->kernel->buffers) return TTS_ERROR;
+    PipeLock(h->kernel->buffers);
+    PipeWrite(h->kernel->buffers, &buffer, 1);
+    PipeUnlock(h->kernel->buffers);
+    return TTS_OK;
+}
+
+TtsResult TextToSpeechReturnBuffer(TtsHandle* h, TtsMemoryBuffer** buffer) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    if (h->output_mode != TTS_MODE_MEMORY) return TTS_ERROR;
+    std::lock_guard lk(h->buffer_lock);
+    if (buffer) *buffer = h->filling;
+    h->filling = nullptr;
+    return TTS_OK;
+}
+
+// ------------------------------------------------------------------ the log file
+
+TtsResult TextToSpeechOpenLogFile(TtsHandle* h, const char16_t* path, uint32_t options) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    std::lock_guard lk(h->log_lock);
+    if (h->log_file) return TTS_ALREADY_OPEN;
+    const uint32_t mode = h->output_mode;
+    if (mode != TTS_MODE_AUDIO && mode != TTS_MODE_NONE) return TTS_ERROR;
+    if (options & ~(1u | 2u | 16u)) return TTS_INVALID_PARAM;
+    if (const TtsResult r = TextToSpeechSyncInternal(h)) return r;
+    std::string p;
+    if (!path || !WideToAscii(path, p, 512) || p.empty()) return TTS_ERROR;
+    FILE* f = DeviceFileOpen(p, "w");
+    if (!f) return TTS_ERROR;
+    h->log_file = f;
+    h->kernel->log_options = options;
+    h->output_mode = TTS_MODE_LOG;
+    return TTS_OK;
+}
+
+TtsResult TextToSpeechCloseLogFile(TtsHandle* h) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    std::lock_guard lk(h->log_lock);
+    if (h->output_mode != TTS_MODE_LOG) return TTS_ERROR;
+    TtsResult result = TTS_OK;
+    if (!TtsResettingHere(h) && TextToSpeechSyncInternal(h) != TTS_OK) result = TTS_ERROR;
+    if (h->log_file && std::fclose(h->log_file) != 0) result = TTS_ERROR;
+    h->log_file = nullptr;
+    h->kernel->log_options = 0;
+    h->output_mode = h->audio ? TTS_MODE_AUDIO : TTS_MODE_NONE;
+    return result;
+}
+
+}  // namespace tts

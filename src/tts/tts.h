@@ -1,0 +1,140 @@
+// The built-in text-to-speech engine's application interface (US English, version 4.60).
+//
+// An instance is started with TextToSpeechStartup(Ex) and given to every operation; it
+// turns 8-bit text with in-text commands into 16-bit samples at 11025 Hz through its
+// command, letter-to-sound, phonetic and synthesiser tasks, each on its own thread, and
+// plays them on a wave device or writes them to memory buffers or a wave file. Index
+// marks in the text are reported to the client when the audio reaches them.
+//
+// Every operation returns a TtsResult in the platform's multimedia numbering.
+#pragma once
+#include <cstdint>
+
+#include "platform/window.h"
+
+namespace tts {
+
+using TtsResult = uint32_t;
+constexpr TtsResult TTS_OK = 0;
+constexpr TtsResult TTS_ERROR = 1;
+constexpr TtsResult TTS_BAD_DEVICE = 2;
+constexpr TtsResult TTS_ALREADY_OPEN = 4;
+constexpr TtsResult TTS_INVALID_HANDLE = 5;
+constexpr TtsResult TTS_NO_DEVICE = 6;
+constexpr TtsResult TTS_NO_MEMORY = 7;
+constexpr TtsResult TTS_NOT_SUPPORTED = 8;
+constexpr TtsResult TTS_INVALID_PARAM = 11;
+constexpr TtsResult TTS_BAD_FORMAT = 32;
+
+// Start-up option bits.
+constexpr uint32_t TTS_OPT_KEEP_DEVICE_OPEN = 1u << 0;   // the audio device stays open between utterances
+constexpr uint32_t TTS_OPT_REPORT_WARNINGS = 1u << 1;    // report audio warnings (open failures)
+constexpr uint32_t TTS_OPT_CALLBACK = 1u << 27;          // a notification callback is given
+constexpr uint32_t TTS_OPT_NO_AUDIO = 1u << 31;          // run without an audio device
+
+// Speak flags.
+constexpr uint32_t TTS_FORCE = 1;   // the clause ends at the text's end
+
+// Output format codes of wave files and memory buffers.
+constexpr uint32_t TTS_FORMAT_8BIT = 1;    // 8-bit unsigned PCM, 11025 Hz
+constexpr uint32_t TTS_FORMAT_16BIT = 4;   // 16-bit signed PCM, 11025 Hz
+constexpr uint32_t TTS_FORMAT_MULAW = 7;   // 8-bit mu-law, 8000 Hz
+
+// Output modes.
+enum TtsOutputMode : uint32_t { TTS_MODE_AUDIO = 0, TTS_MODE_MEMORY = 1, TTS_MODE_WAVE = 2, TTS_MODE_LOG = 3, TTS_MODE_NONE = 4 };
+
+// Notification codes (see TtsNotify).
+enum TtsNotifyCode : int32_t {
+    TTS_NOTIFY_AUDIO_ERROR = 1,
+    TTS_NOTIFY_AUDIO_WARNING = 2,
+    TTS_NOTIFY_AUDIO_CAPS = 3,
+    TTS_NOTIFY_AUDIO_STARTED = 12,
+    TTS_NOTIFY_AUDIO_STOPPED = 13,
+    TTS_NOTIFY_INDEX = 14,
+    TTS_NOTIFY_BOOKMARK = 15,
+    TTS_NOTIFY_WORDPOS = 16,
+    TTS_NOTIFY_START = 17,
+    TTS_NOTIFY_STOP = 18,
+};
+
+struct TtsHandle;
+
+// The notification callback: (code, detail, client data, registered message id). It runs
+// on an engine thread, one call at a time; it must not wait for the engine.
+using TtsCallback = void (*)(int32_t code, intptr_t detail, uintptr_t client_data, uint32_t message_id);
+
+// A buffer the client lends the engine in memory mode.
+struct TtsMemoryBuffer {
+    uint8_t* data = nullptr;
+    uint32_t* phonemes = nullptr;       // entries {phoneme, position in samples, frames, reserved}
+    uint32_t* marks = nullptr;          // entries {first value, position in samples, reserved}
+    uint32_t data_capacity = 0;         // bytes
+    uint32_t phoneme_capacity = 0;      // entries; 0 switches the array off
+    uint32_t mark_capacity = 0;
+    uint32_t data_length = 0;           // filled in by the engine
+    uint32_t phonemes_used = 0;
+    uint32_t marks_used = 0;
+};
+
+struct TtsLanguageEntry {
+    uint32_t word0 = 1, word1 = 1;
+};
+
+struct TtsCaps {
+    uint32_t languages = 0;
+    const TtsLanguageEntry* language = nullptr;
+    uint32_t sample_rate = 0;
+    uint32_t min_rate = 0, max_rate = 0;
+    uint32_t voices = 0;
+    uint32_t reserved = 0;
+    uint32_t version = 0;
+};
+
+TtsResult TextToSpeechStartupEx(TtsHandle** out, int device, uint32_t options, TtsCallback callback,
+                                uintptr_t client_data);
+// Notifications are posted to the client window: (registered message, wParam = code,
+// lParam = detail).
+TtsResult TextToSpeechStartup(plat::HWND client, TtsHandle** out, int device, uint32_t options);
+TtsResult TextToSpeechShutdown(TtsHandle* h);
+
+TtsResult TextToSpeechSpeak(TtsHandle* h, const char16_t* text, uint32_t flags);
+TtsResult TextToSpeechSpeakA(TtsHandle* h, const char* text, uint32_t flags);
+TtsResult TextToSpeechReset(TtsHandle* h, int full);
+TtsResult TextToSpeechSync(TtsHandle* h);
+TtsResult TextToSpeechPause(TtsHandle* h);
+TtsResult TextToSpeechResume(TtsHandle* h);
+
+// Items: 0 bytes queued, 1 audio busy, 2 device number.
+TtsResult TextToSpeechGetStatus(TtsHandle* h, const uint32_t* items, int32_t* values, uint32_t count);
+TtsResult TextToSpeechGetRate(TtsHandle* h, uint32_t* rate);
+TtsResult TextToSpeechSetRate(TtsHandle* h, uint32_t rate);
+TtsResult TextToSpeechGetSpeaker(TtsHandle* h, uint32_t* voice);
+TtsResult TextToSpeechSetSpeaker(TtsHandle* h, uint32_t voice);
+TtsResult TextToSpeechGetLanguage(TtsHandle* h, uint32_t* language);
+TtsResult TextToSpeechSelectLanguage(TtsHandle* h, uint32_t language);
+TtsResult TextToSpeechGetCaps(TtsCaps* caps);
+// 0x043C0109; the text is "v4.60 R003 NORMAL " and the (empty) build text.
+uint32_t TextToSpeechVersion(const char** text);
+uint32_t TextToSpeechMaxLength();
+
+TtsResult TextToSpeechLoadUserDictionary(TtsHandle* h, const char* path);
+TtsResult TextToSpeechUnloadUserDictionary(TtsHandle* h);
+
+TtsResult TextToSpeechOpenWaveOutFile(TtsHandle* h, const char16_t* path, uint32_t format);
+TtsResult TextToSpeechCloseWaveOutFile(TtsHandle* h);
+TtsResult TextToSpeechOpenInMemory(TtsHandle* h, uint32_t format);
+TtsResult TextToSpeechCloseInMemory(TtsHandle* h);
+TtsResult TextToSpeechAddBuffer(TtsHandle* h, TtsMemoryBuffer* buffer);
+TtsResult TextToSpeechReturnBuffer(TtsHandle* h, TtsMemoryBuffer** buffer);
+// Option bits 1 text, 2 phonemes, 16 syllables.
+TtsResult TextToSpeechOpenLogFile(TtsHandle* h, const char16_t* path, uint32_t options);
+TtsResult TextToSpeechCloseLogFile(TtsHandle* h);
+
+// Command 1 clears and enables the synthesiser statistics, 2 disables them, 3 copies the
+// 52-byte record into buffer.
+TtsResult TextToSpeechVisualStats(TtsHandle* h, uint32_t command, uint8_t* buffer);
+
+// The registered messages of the engine, in their order of registration.
+extern const char* const kTtsMessageNames[8];
+
+}  // namespace tts

@@ -1,0 +1,168 @@
+// ttsdrv: a small command-line driver of the speech engine, for tests and reviewers.
+//
+//   ttsdrv --text TEXT [--wav OUT] [--rate 8000|11025] [--marks] [--dict FILE] [--root DIR]
+//       Starts an engine instance, speaks TEXT (in-text commands such as [:index mark 5]
+//       included), waits until it has been spoken and shuts the instance down. With --wav
+//       the samples go to a wave file (16-bit at 11025 Hz, or mu-law at 8000 Hz);
+//       without it they play on the sound card.
+//   ttsdrv --frames FILE --wav OUT [--rate 8000|11025] [--marks]
+//       Feeds a frame script (see frames.h) straight to the synthesiser task and writes
+//       the samples to OUT.
+//   --marks prints each index-mark notification as it arrives.
+//   --dict names the main dictionary (default TTS_US.DIC in the device root, --root,
+//   default the current folder); without one an empty dictionary is used.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "devfile.h"
+#include "dict.h"
+#include "frames.h"
+#include "kernel.h"
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "tts.h"
+
+namespace {
+
+bool g_print_marks = false;
+
+void on_notify(int32_t code, intptr_t detail, uintptr_t, uint32_t message_id) {
+    if (!g_print_marks) return;
+    const uint32_t index_msg = plat::register_window_message("TtsIndexMessage");
+    if (message_id == index_msg)
+        std::printf("index mark %ld (code %d)\n", static_cast<long>(detail), code);
+    std::fflush(stdout);
+}
+
+std::u16string widen(const std::string& s) {
+    std::u16string w;
+    for (unsigned char c : s) w += static_cast<char16_t>(c);
+    return w;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: ttsdrv --text TEXT [--wav OUT] [--rate 8000|11025] [--marks] [--dict FILE] [--root DIR]\n"
+                 "       ttsdrv --frames FILE --wav OUT [--rate 8000|11025] [--marks]\n");
+    return 2;
+}
+
+const char* result_text(tts::TtsResult r) {
+    switch (r) {
+    case 1: return "error";
+    case 2: return "bad device";
+    case 5: return "invalid handle";
+    case 6: return "no wave device";
+    case 7: return "out of memory";
+    case 8: return "format not supported";
+    case 11: return "invalid parameter (missing dictionary?)";
+    case 32: return "no device takes the format";
+    default: return "failure";
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string text, frames_path, wav, dict, root = ".";
+    long rate = 0;
+    bool have_text = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        const char* v = nullptr;
+        if (a == "--text" && (v = next())) text = v, have_text = true;
+        else if (a == "--frames" && (v = next())) frames_path = v;
+        else if (a == "--wav" && (v = next())) wav = v;
+        else if (a == "--rate" && (v = next())) rate = std::strtol(v, nullptr, 10);
+        else if (a == "--dict" && (v = next())) dict = v;
+        else if (a == "--root" && (v = next())) root = v;
+        else if (a == "--marks") g_print_marks = true;
+        else return usage();
+    }
+    if (have_text == !frames_path.empty()) return usage();
+    if (rate != 0 && rate != 8000 && rate != 11025) return usage();
+    if (!frames_path.empty() && wav.empty()) return usage();
+
+    tts::FrameScript script;
+    if (!frames_path.empty()) {
+        std::ifstream in(frames_path);
+        if (!in) {
+            std::fprintf(stderr, "ttsdrv: cannot read %s\n", frames_path.c_str());
+            return 1;
+        }
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::string error;
+        if (!tts::ParseFrameScript(ss.str(), script, error)) {
+            std::fprintf(stderr, "ttsdrv: %s: %s\n", frames_path.c_str(), error.c_str());
+            return 1;
+        }
+        if (rate == 0) rate = script.rate;
+    }
+    if (rate == 0) rate = 11025;
+
+    plat::clock_init(plat::ClockMode::Real);
+    tts::DeviceFilesSetRoot(root);
+    std::filesystem::path temp_dict;
+    if (dict.empty() && !std::filesystem::exists(tts::DeviceToHostPath("TTS_US.DIC"))) {
+        // No dictionary yet: an empty one serves the first form of the engine.
+        temp_dict = std::filesystem::temp_directory_path() / ("ttsdrv-" + std::to_string(::getpid()) + ".dic");
+        std::ofstream(temp_dict, std::ios::binary).write("\0\0\0\0", 4);
+        dict = temp_dict.string();
+    }
+    if (!dict.empty()) tts::DictionarySetPaths(std::filesystem::absolute(dict).string(), "");
+
+    const bool to_file = !wav.empty();
+    if (!to_file) plat::audio_set_backend(plat::AudioBackend::Sdl);
+    tts::TtsHandle* h = nullptr;
+    uint32_t options = 2 | (to_file ? tts::TTS_OPT_NO_AUDIO : 0);
+    tts::TtsResult r = tts::TextToSpeechStartupEx(&h, -1, options | tts::TTS_OPT_CALLBACK, on_notify, 0);
+    if (!temp_dict.empty()) std::filesystem::remove(temp_dict);
+    if (r != tts::TTS_OK) {
+        std::fprintf(stderr, "ttsdrv: the engine did not start: %u (%s)\n", r, result_text(r));
+        return 1;
+    }
+    int status = 0;
+    if (to_file) {
+        const std::string host = std::filesystem::absolute(wav).string();
+        r = tts::TextToSpeechOpenWaveOutFile(h, widen(host).c_str(),
+                                             rate == 8000 ? tts::TTS_FORMAT_MULAW : tts::TTS_FORMAT_16BIT);
+        if (r != tts::TTS_OK) {
+            std::fprintf(stderr, "ttsdrv: cannot write %s: %u\n", wav.c_str(), r);
+            tts::TextToSpeechShutdown(h);
+            return 1;
+        }
+    }
+    if (have_text) {
+        r = tts::TextToSpeechSpeak(h, widen(text).c_str(), tts::TTS_FORCE);
+    } else {
+        const auto& w = script.words;
+        for (size_t i = 0; i < w.size();) {
+            size_t n = 1;
+            switch (w[i] & 0xFF) {
+            case tts::VTM_FRAME: n += tts::kVtmFrameWords; break;
+            case tts::VTM_VOICE: n += tts::kVtmVoiceWords; break;
+            case tts::VTM_TONE: n += 5; break;
+            case tts::VTM_MARK: n += 2; break;
+            default: break;
+            }
+            n = std::min(n, w.size() - i);
+            tts::PipeWrite(h->kernel->ph_to_vtm, &w[i], static_cast<uint32_t>(n));
+            i += n;
+        }
+    }
+    if (r == tts::TTS_OK) r = tts::TextToSpeechSync(h);
+    if (r != tts::TTS_OK) status = 1;
+    if (to_file && tts::TextToSpeechCloseWaveOutFile(h) != tts::TTS_OK) {
+        std::fprintf(stderr, "ttsdrv: writing %s failed\n", wav.c_str());
+        status = 1;
+    }
+    tts::TextToSpeechShutdown(h);
+    return status;
+}

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the threaded code's tests with ThreadSanitizer in build-tsan and runs them: the
+# platform's scheduler, windows and wave output, the frame's timers and input queue, and
+# the speech engine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ ! -f build-tsan/build.ninja ]; then
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
+fi
+cmake --build build-tsan -j"$(nproc)" --target test_tts test_platform test_frame
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+status=0
+for t in test_platform test_frame test_tts; do
+  echo "== $t under ThreadSanitizer"
+  build-tsan/tests/$t --gtest_brief=1 || status=1
+done
+exit $status

@@ -1,0 +1,262 @@
+// The engine on the simulated wave device, in virtual time: index marks reach the client
+// window only once the audio before them has played, resets stop the sound at once, and
+// the audio layer's ring, 8-bit fallback, pause and volume.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "platform/audio.h"
+#include "platform/window.h"
+#include "tts/audio_dev.h"
+#include "tts/dict.h"
+#include "tts/kernel.h"
+#include "tts/tts.h"
+#include "tts_test_util.h"
+
+using namespace tts;
+using tts_test::DictionaryBytes;
+using tts_test::ReadFile;
+using tts_test::RunProgram;
+using tts_test::TempDir;
+using tts_test::WriteFile;
+
+namespace {
+
+std::u16string U(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+struct Received {
+    uint32_t message;
+    plat::WPARAM wparam;
+    plat::LPARAM lparam;
+    plat::Millis at;
+};
+std::mutex g_mutex;
+std::vector<Received> g_received;
+
+plat::LRESULT client_proc(plat::HWND hwnd, uint32_t msg, plat::WPARAM wp, plat::LPARAM lp) {
+    if (msg >= 0xC000) {
+        std::lock_guard lk(g_mutex);
+        g_received.push_back({msg, wp, lp, plat::now_ms()});
+        return 0;
+    }
+    if (msg == plat::WM_DESTROY) plat::post_quit_message(0);
+    return plat::def_window_proc(hwnd, msg, wp, lp);
+}
+
+// A client window on its own thread, as the program's main window would be.
+struct ClientWindow {
+    plat::Thread thread;
+    std::atomic<plat::HWND> hwnd{nullptr};
+    ClientWindow() {
+        {
+            std::lock_guard lk(g_mutex);
+            g_received.clear();
+        }
+        plat::register_class("TtsTestClient", client_proc);
+        thread.start("client ui", [this] {
+            hwnd = plat::create_window("TtsTestClient", "client", 0, 0, 0, 0, 0);
+            plat::Msg m;
+            while (plat::get_message(&m)) plat::dispatch_message(m);
+            return 0;
+        });
+        plat::clock_run_until([this] { return hwnd.load() != nullptr; }, 1000);
+    }
+    void Close() {
+        plat::post_message(hwnd, plat::WM_CLOSE, 0, 0);
+        plat::clock_run_until([this] { return !thread.running(); }, 1000);
+        thread.join();
+    }
+    std::vector<Received> Got(const char* name) {
+        const uint32_t id = plat::register_window_message(name);
+        std::lock_guard lk(g_mutex);
+        std::vector<Received> out;
+        for (const auto& r : g_received)
+            if (r.message == id) out.push_back(r);
+        return out;
+    }
+};
+
+class AudioEngineTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    void SetUp() override {
+        WriteFile(dir.file("main.dic"), DictionaryBytes({{1, "a", "a"}}));
+        DictionarySetPaths(dir.file("main.dic"), dir.file("user.dic"));
+        plat::audio_set_backend(plat::AudioBackend::Simulated);
+        plat::audio_sim_configure({});
+        ASSERT_TRUE(plat::audio_set_wav_path(dir.file("played.wav")));
+    }
+    void TearDown() override {
+        plat::audio_set_wav_path("");
+        DictionarySetPaths("", "");
+    }
+    size_t PlayedBytes() {
+        const auto b = ReadFile(dir.file("played.wav"));
+        return b.size() > 44 ? b.size() - 44 : 0;
+    }
+};
+
+constexpr double kFrameMs = 71 * 1000.0 / 11025;   // one frame of ten per letter
+
+}  // namespace
+
+TEST_F(AudioEngineTest, IndexMarksArriveWhenTheirAudioHasPlayed) {
+    ClientWindow client;
+    ASSERT_NE(client.hwnd.load(), nullptr);
+    ASSERT_TRUE(RunProgram([&] {
+        TtsHandle* h = nullptr;
+        ASSERT_EQ(TextToSpeechStartup(client.hwnd, &h, -1, 2), TTS_OK);
+        EXPECT_EQ(TextToSpeechSpeak(h, U("aaaa [:index mark 1] bbbb [:index mark 2] cc").c_str(), TTS_FORCE), TTS_OK);
+        EXPECT_EQ(TextToSpeechSync(h), TTS_OK);
+        plat::sleep_ms(50);
+        EXPECT_EQ(TextToSpeechShutdown(h), TTS_OK);
+    }));
+    client.Close();
+
+    const auto started = client.Got("TtsErrorMessage");
+    ASSERT_FALSE(started.empty());
+    EXPECT_EQ(started.front().wparam, 12u) << "audio started";
+    const plat::Millis t0 = started.front().at;
+    const auto marks = client.Got("TtsIndexMessage");
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0].wparam, 14u);
+    EXPECT_EQ(marks[0].lparam, 1);
+    EXPECT_EQ(marks[1].lparam, 2);
+    // Each mark comes once the letters before it have played, and promptly then.
+    EXPECT_GE(marks[0].at - t0, static_cast<plat::Millis>(40 * kFrameMs));
+    EXPECT_LE(marks[0].at - t0, static_cast<plat::Millis>(40 * kFrameMs) + 25);
+    EXPECT_GE(marks[1].at - t0, static_cast<plat::Millis>(80 * kFrameMs));
+    EXPECT_LE(marks[1].at - t0, static_cast<plat::Millis>(80 * kFrameMs) + 25);
+    EXPECT_EQ(PlayedBytes(), 10u * 10 * 71 * 2) << "everything spoken has played";
+    bool stopped = false;
+    for (const auto& r : client.Got("TtsErrorMessage")) stopped = stopped || r.wparam == 13;
+    EXPECT_TRUE(stopped);
+}
+
+TEST_F(AudioEngineTest, ResetWithBlocksInFlightStopsTheSoundPromptly) {
+    plat::Millis reset_took = 0;
+    size_t played_at_reset = 0, played_later = 0;
+    ASSERT_TRUE(RunProgram([&] {
+        TtsHandle* h = nullptr;
+        ASSERT_EQ(TextToSpeechStartupEx(&h, -1, 2, nullptr, 0), TTS_OK);
+        EXPECT_EQ(TextToSpeechSpeak(h, U(std::string(300, 'a')).c_str(), TTS_FORCE), TTS_OK);
+        while (!h->audio_playing) plat::sleep_ms(10);
+        plat::sleep_ms(2000);
+        const plat::Millis start = plat::now_ms();
+        EXPECT_EQ(TextToSpeechReset(h, 0), TTS_OK);
+        reset_took = plat::now_ms() - start;
+        played_at_reset = PlayedBytes();
+        plat::sleep_ms(20000);
+        played_later = PlayedBytes();
+        EXPECT_EQ(TextToSpeechShutdown(h), TTS_OK);
+    }));
+    EXPECT_LT(reset_took, 2000);
+    EXPECT_GT(played_at_reset, 0u);
+    EXPECT_LT(played_at_reset, 300u * 10 * 71 * 2 / 4);
+    EXPECT_EQ(played_later, played_at_reset) << "nothing plays after the reset";
+    EXPECT_EQ(AudioOpenCount(), 0);
+}
+
+TEST_F(AudioEngineTest, LayerRefusesWritesLargerThanTheRing) {
+    ASSERT_TRUE(RunProgram([&] {
+        AudioDevice* d = nullptr;
+        ASSERT_EQ(AudioOpen(&d, -1, nullptr, 2, nullptr, nullptr), TTS_OK);
+        std::vector<uint8_t> big(kAudioRingSize + 1);
+        EXPECT_EQ(AudioWrite(d, big.data(), static_cast<uint32_t>(big.size())), TTS_INVALID_PARAM);
+        EXPECT_EQ(AudioClose(d), TTS_OK);
+    }));
+}
+
+TEST_F(AudioEngineTest, EightBitDevicePlaysTheSameSamples) {
+    plat::audio_sim_configure({1, false, true});
+    std::vector<int16_t> samples(20000);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>((i * 977) % 60000 - 30000);
+    int64_t position = 0;
+    ASSERT_TRUE(RunProgram([&] {
+        AudioDevice* d = nullptr;
+        ASSERT_EQ(AudioOpen(&d, -1, nullptr, 2, nullptr, nullptr), TTS_OK);
+        EXPECT_EQ(AudioWrite(d, samples.data(), static_cast<uint32_t>(samples.size() * 2)), TTS_OK);
+        EXPECT_EQ(AudioDrain(d), TTS_OK);
+        EXPECT_EQ(AudioGetPosition(d, &position), TTS_OK);
+        EXPECT_EQ(AudioClose(d), TTS_OK);
+    }));
+    EXPECT_EQ(position, static_cast<int64_t>(samples.size() * 2)) << "positions count 16-bit bytes";
+    const auto wav = ReadFile(dir.file("played.wav"));
+    ASSERT_EQ(wav.size(), 44 + samples.size() * 2);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const int16_t got = static_cast<int16_t>(wav[44 + 2 * i] | (wav[45 + 2 * i] << 8));
+        ASSERT_EQ(got, static_cast<int16_t>((samples[i] >> 8) * 256)) << i;
+    }
+}
+
+TEST_F(AudioEngineTest, PausedIdleDeviceStaysSilentUntilResumed) {
+    std::vector<int16_t> samples(11025, 1000);
+    size_t while_paused = 99, after = 0;
+    ASSERT_TRUE(RunProgram([&] {
+        AudioDevice* d = nullptr;
+        ASSERT_EQ(AudioOpen(&d, -1, nullptr, 2, nullptr, nullptr), TTS_OK);
+        EXPECT_EQ(AudioPause(d), TTS_OK);
+        EXPECT_EQ(AudioWrite(d, samples.data(), static_cast<uint32_t>(samples.size() * 2)), TTS_OK);
+        plat::sleep_ms(3000);
+        while_paused = PlayedBytes();
+        EXPECT_EQ(d->state.load(), AUDIO_IDLE);
+        EXPECT_EQ(AudioResume(d), TTS_OK);
+        EXPECT_EQ(AudioDrain(d), TTS_OK);
+        after = PlayedBytes();
+        EXPECT_EQ(AudioClose(d), TTS_OK);
+    }));
+    EXPECT_EQ(while_paused, 0u);
+    EXPECT_EQ(after, samples.size() * 2);
+}
+
+TEST_F(AudioEngineTest, VolumeSteps) {
+    EXPECT_EQ(AudioVolumeTable(0), 0);
+    EXPECT_EQ(AudioVolumeTable(1), 2220);
+    EXPECT_EQ(AudioVolumeTable(99), 65535);
+    EXPECT_EQ(AudioVolumeTable(150), 65535);
+    for (int s = 0; s < 100; ++s) ASSERT_EQ(AudioVolumeStep(AudioVolumeTable(s)), s);
+    EXPECT_EQ(AudioVolumeStep(70000), 99);
+    uint32_t volume = 0;
+    ASSERT_TRUE(RunProgram([&] {
+        AudioDevice* d = nullptr;
+        ASSERT_EQ(AudioOpen(&d, -1, nullptr, 2, nullptr, nullptr), TTS_OK);
+        EXPECT_EQ(AudioVolumeSet(d, 99, 0), 0);
+        EXPECT_EQ(AudioGetVolume(d, &volume), TTS_OK);
+        EXPECT_EQ(AudioVolumeSet(d, 100, 0), 100) << "refused, nothing written";
+        AudioVolumeSet(d, 99, 99);
+        EXPECT_EQ(AudioClose(d), TTS_OK);
+    }));
+    EXPECT_EQ(volume, 65535u);
+}
+
+TEST_F(AudioEngineTest, CommandThreadEndsWithTheLastDevice) {
+    ASSERT_TRUE(RunProgram([&] {
+        AudioDevice* a = nullptr;
+        AudioDevice* b = nullptr;
+        ASSERT_EQ(AudioOpen(&a, -1, nullptr, 2, nullptr, nullptr), TTS_OK);
+        ASSERT_EQ(AudioOpen(&b, -1, nullptr, 2, nullptr, nullptr), TTS_OK);
+        EXPECT_EQ(AudioOpenCount(), 2);
+        EXPECT_EQ(AudioClose(a), TTS_OK);
+        EXPECT_EQ(AudioOpenCount(), 1);
+        EXPECT_EQ(AudioClose(b), TTS_OK);
+        EXPECT_EQ(AudioOpenCount(), 0);
+        ASSERT_EQ(AudioOpen(&a, -1, nullptr, 2, nullptr, nullptr), TTS_OK);
+        std::vector<int16_t> s(4000, 5);
+        EXPECT_EQ(AudioWrite(a, s.data(), 8000), TTS_OK);
+        EXPECT_EQ(AudioDrain(a), TTS_OK);
+        EXPECT_EQ(AudioClose(a), TTS_OK);
+    }));
+    EXPECT_EQ(PlayedBytes(), 8000u);
+}
+
+TEST_F(AudioEngineTest, NoDeviceFailsStartup) {
+    plat::audio_sim_configure({0, true, true});
+    TtsResult r = 0;
+    ASSERT_TRUE(RunProgram([&] {
+        TtsHandle* h = nullptr;
+        r = TextToSpeechStartupEx(&h, -1, 2, nullptr, 0);
+        EXPECT_EQ(h, nullptr);
+    }));
+    EXPECT_EQ(r, TTS_NO_DEVICE);
+    plat::audio_sim_configure({});
+}

@@ -1,0 +1,101 @@
+// Helpers shared by the engine's tests: the virtual clock, running engine calls on a
+// program thread while the test moves time on, small files.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/sync.h"
+
+namespace tts_test {
+
+// Runs fn on a program thread and moves the virtual clock until it has returned.
+// Returns false when it did not finish within max_virtual_ms.
+inline bool RunProgram(const std::function<void()>& fn, plat::Millis max_virtual_ms = 120000) {
+    std::atomic<bool> done{false};
+    plat::Thread t;
+    t.start("test client", [&] {
+        fn();
+        done = true;
+        return 0;
+    });
+    const bool ok = plat::clock_run_until([&] { return done.load(); }, max_virtual_ms);
+    if (ok) t.join();
+    return ok;
+}
+
+// A fresh folder under the system's temporary folder, removed by the destructor.
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        static std::atomic<int> n{0};
+        path = std::filesystem::temp_directory_path() /
+               ("tts-test-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+        std::filesystem::create_directories(path);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string file(const std::string& name) const { return (path / name).string(); }
+};
+
+inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void Put32(std::vector<uint8_t>& v, uint32_t x) {
+    for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+}
+
+// A dictionary file with the given (form class, spelling, pronunciation) entries.
+struct DictEntry {
+    uint32_t form;
+    std::string spelling, pronunciation;
+};
+inline std::vector<uint8_t> DictionaryBytes(const std::vector<DictEntry>& entries) {
+    std::vector<uint8_t> data, out;
+    std::vector<uint32_t> offsets;
+    for (const auto& e : entries) {
+        offsets.push_back(static_cast<uint32_t>(data.size()));
+        Put32(data, e.form);
+        data.insert(data.end(), e.spelling.begin(), e.spelling.end());
+        data.push_back(0);
+        data.insert(data.end(), e.pronunciation.begin(), e.pronunciation.end());
+        data.push_back(0);
+    }
+    Put32(out, static_cast<uint32_t>(entries.size()));
+    Put32(out, static_cast<uint32_t>(data.size()));
+    for (uint32_t o : offsets) Put32(out, o);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+inline uint64_t Fnv1a(const std::vector<int16_t>& s) {
+    uint64_t h = 1469598103934665603ull;
+    for (int16_t v : s) {
+        for (int b = 0; b < 2; ++b) {
+            h ^= static_cast<uint8_t>(static_cast<uint16_t>(v) >> (8 * b));
+            h *= 1099511628211ull;
+        }
+    }
+    return h;
+}
+
+// Magnitude of one frequency in a stretch of samples (Goertzel).
+double Magnitude(const std::vector<int16_t>& s, size_t from, size_t n, double freq, double rate);
+
+}  // namespace tts_test
