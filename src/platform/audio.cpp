@@ -185,7 +185,12 @@ struct WavFile {
     void close() {
         std::lock_guard lk(m);
         if (!f) return;
-        if (format_known) write_header();
+        // Nothing played: still a valid, empty WAV file (the engine's own format).
+        if (!format_known) {
+            rate = 11025;
+            channels = 1;
+        }
+        write_header();
         std::fclose(f);
         f = nullptr;
     }
