@@ -1,6 +1,10 @@
 #include "Stubs.h"
 
 #include <cstdio>
+#include <cstring>
+
+#include "Settings.h"
+#include "buffer.h"
 
 #include "globals.h"
 #include "main.h"
@@ -20,8 +24,13 @@ void ClickBeep(int) {}
 void Rasp() { StubCalled("Rasp"); }
 void ToneStop() {}
 
-void PowerOff(int exit_request, int power_key, int, int, int) {
+void PowerOff(int exit_request, int power_key, int save_data, int, int) {
     plat::trace("power", "off exit=%d key=%d", exit_request, power_key);
+    if (save_data) {
+        // Until the record database saves its areas, the settings are what there is to save.
+        if (SettingsDirty()) SettingsSaveAll("\\Storage Card\\VOC\\SETTINGS.X");
+        SaveGlobals(Globals, 0);
+    }
     if (exit_request) ShutdownSaveAll();
     // Suspend and wake are not built yet: the device comes straight back.
     plat::trace("power", "wake");
@@ -41,6 +50,8 @@ void DrawStartupVersion() {
 void BoardBringUp() { StubCalled("BoardBringUp"); }
 void BatteryDisplayStep() {}
 bool BatteryLowNoCharger() { return false; }
+int32_t BoardRevision = 0;
+void ApplyToneControls() { StubCalled("ApplyToneControls"); }
 
 void DisplayPaint() {}
 
@@ -98,6 +109,12 @@ bool PointerMouseMessage(uint32_t, uintptr_t) { return false; }
 void PointerSetCursorColor() {}
 void MouseMove(int dx, int dy) { plat::trace("stub", "MouseMove %d %d", dx, dy); }
 
+// ---------------------------------------------------------------- communication
+
+void BtModuleSetGain(int module, int input_gain, int output_gain) {
+    plat::trace("stub", "BtModuleSetGain %c %d %d", module == 0 ? 'A' : 'B', input_gain, output_gain);
+}
+
 // ---------------------------------------------------------------- toolkit
 
 int32_t bSoftKeyPadShown = 0;
@@ -127,5 +144,113 @@ void RemindersCheck() {}
 
 void IconDecoderCreate() { StubCalled("IconDecoderCreate"); }
 void FontsLoad() { StubCalled("FontsLoad"); }
+
+
+// ---------------------------------------------------------------- logic loop services
+
+int PageForLocation(int) { return status.CrntPage; }
+int ReadPageKey(int page, int location, char** message) {
+    plat::trace("stub", "ReadPageKey %d 0x%02X", page, location);
+    *message = nullptr;
+    return 0;
+}
+bool PageLoggedEmptyKey() { return false; }
+void GoToPage(int page, int no_log) { plat::trace("stub", "GoToPage %d %d", page, no_log); }
+void PageReturnToggle() {}
+const char* KeyContents(int) { return ""; }
+uint8_t KeyCharacter(int key) { return static_cast<uint8_t>(key); }
+const char* IconLabel(int) { return ""; }
+bool IsActivityRowKey(int) { return false; }
+int ReadActivityKey(int, char** message) {
+    *message = nullptr;
+    return 0;
+}
+void SaveScreenState(uint8_t record[9]) { memset(record, 0, 9); }
+void RestoreScreenState(const uint8_t*) {}
+bool LoadVocabularyFolder() {
+    StubCalled("LoadVocabularyFolder");
+    std::string path = "\\Storage Card\\VOC\\SETTINGS." + std::to_string(int32_t(Globals.Area));
+    return SettingsLoadAll(path) != 0;
+}
+void MarkAllAreasChanged() { StubCalled("MarkAllAreasChanged"); }
+
+// The element lead bytes and the separators; the function and punctuation marks come with
+// the language engine's function table.
+const uint8_t FunctionAttr[256] = {
+    /*   0 */ FA_SEPARATOR, 0, 0, 0, 0, 0, 0, 0, 0, 0, FA_SEPARATOR, 0, 0, FA_SEPARATOR, 0, 0,
+    /*  16 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    /*  32 */ FA_SEPARATOR, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    /*  48 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    /*  64 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    /*  80 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    /*  96 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    /* 112 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    /* 128 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    /* 144 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    /* 160 */ 0, 0, 0, 0, FA_LEAD, FA_LEAD, FA_LEAD, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    /* 176 */ FA_SEPARATOR, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    /* 192 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    /* 208 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    /* 224 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    /* 240 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+};
+uint8_t CrntFunction = 0;
+uint8_t CrntElement = 0;
+uint8_t FuncArgs[2] = {0, 0};
+char ParsedParam[261] = "";
+// Until the function table exists every function may take a parameter: a "(" right after a
+// function element is only ever written for one that does.
+bool FunctionTakesParameter(uint8_t) { return true; }
+void ExecuteFunction(int flag) { plat::trace("stub", "ExecuteFunction %d flag %d", CrntFunction, flag); }
+int IconSequenceAdd(uint8_t icon, char** message) {
+    plat::trace("stub", "IconSequenceAdd %d", icon);
+    *message = nullptr;
+    return 0;
+}
+bool IconSequenceOpen() { return false; }
+void IconSequenceRemoveLast() { StubCalled("IconSequenceRemoveLast"); }
+const char* SequenceAbortText() { return "ABORT"; }
+void RefreshPrediction() {}
+int ShowSystemMessage() { return 0; }
+void HideSystemMessage() {}
+const char* WpSelectWord(int) { return nullptr; }
+void QwertyKeyAt(int, uint8_t* character, uint8_t* function) {
+    *character = 0;
+    *function = 0;
+}
+int RavuShowWord(const char*) { return 0; }
+void RavuHide() {}
+bool LanguageAvailable(int language) { return language >= 0 && language <= 4; }
+
+bool EditorIsVisible() { return true; }
+void EditorShow() {}
+void EditorHideCaret() {}
+void EditorInsertText(const char* text, int length) {
+    plat::trace("editor", "insert \"%.*s\"", length, text);
+}
+void EditorDeleteSinceMark() { StubCalled("EditorDeleteSinceMark"); }
+bool EditorHasSelection() { return false; }
+void EditorDeleteBeforeCaret() { StubCalled("EditorDeleteBeforeCaret"); }
+bool IsSystemLocked() { return false; }
+void ShowSystemLocked() { StubCalled("ShowSystemLocked"); }
+void StatusStripRedraw() {}
+bool SecondModifierLatched() { return false; }
+void SetScreenLanguageFromSettings() { StubCalled("SetScreenLanguage"); }
+void ApplySettings() { StubCalled("ApplySettings"); }
+
+int SendToHost(char* data, int count, int owned) {
+    plat::trace("serial", "send %d bytes", count);
+    if (owned) BufFree(&data);
+    return 1;
+}
+void SpeakRangeText(const char*, int) {}
+void LogActivation(const char*, int, const char*) {}
+bool DataLogRecordsPositions() { return false; }
+void DataLogAdd(const char* text, const char* kind) { plat::trace("stub", "DataLogAdd %s %s", kind, text); }
+
+bool HardwareButtonsHeld(uint32_t) { return false; }
+void BoardSignal(int, int) {}
+void CalibrateTouch(int, int) { StubCalled("CalibrateTouch"); }
+void ClearSystemLockSettings() { StubCalled("ClearSystemLockSettings"); }
 
 }  // namespace frame

@@ -23,6 +23,10 @@ void DrawStartupVersion();
 void BoardBringUp();
 void BatteryDisplayStep();
 bool BatteryLowNoCharger();
+// The board revision, set at bring-up (0 until the board is brought up).
+extern int32_t BoardRevision;
+// Writes the tone controls of the device-wide settings to the audio chips.
+void ApplyToneControls();
 void DisplayPaint();
 
 // ---- vocabulary store
@@ -65,6 +69,9 @@ bool PointerMouseMessage(uint32_t message, uintptr_t wParam);
 void PointerSetCursorColor();
 void MouseMove(int dx, int dy);
 
+// ---- communication: the Bluetooth modules (0 module A, 1 module B)
+void BtModuleSetGain(int module, int input_gain, int output_gain);
+
 // ---- soft key pad, status keys and test mode of the toolkit
 extern int32_t bSoftKeyPadShown;
 extern int32_t bStatusKeysShown;
@@ -79,5 +86,78 @@ void RemindersCheck();
 // ---- image library, icons, fonts
 void IconDecoderCreate();
 void FontsLoad();
+
+
+// ---- services the logic loop reaches (vocabulary store, language engine, editor,
+//      toolkit, board, user applications)
+
+// Vocabulary store: pages, key records, activities, icon sequences.
+int PageForLocation(int location);
+// The length of the stored message of the location on the page; *message receives a scratch
+// buffer the caller gives back (null when nothing was read).
+int ReadPageKey(int page, int location, char** message);
+bool PageLoggedEmptyKey();
+void GoToPage(int page, int no_log);
+void PageReturnToggle();
+const char* KeyContents(int key);
+uint8_t KeyCharacter(int key);
+const char* IconLabel(int icon);
+bool IsActivityRowKey(int key);
+int ReadActivityKey(int key, char** message);
+void SaveScreenState(uint8_t record[9]);
+void RestoreScreenState(const uint8_t record[9]);
+bool LoadVocabularyFolder();
+void MarkAllAreasChanged();
+
+// Language engine: stored-message elements and key functions.
+constexpr uint8_t FA_SEPARATOR = 1, FA_FUNCTION = 2, FA_LEAD = 4, FA_PUNCT = 8;
+extern const uint8_t FunctionAttr[256];
+extern uint8_t CrntFunction;
+extern uint8_t CrntElement;
+extern uint8_t FuncArgs[2];
+extern char ParsedParam[261];
+bool FunctionTakesParameter(uint8_t code);
+void ExecuteFunction(int flag);
+int IconSequenceAdd(uint8_t icon, char** message);
+bool IconSequenceOpen();
+void IconSequenceRemoveLast();
+const char* SequenceAbortText();
+void RefreshPrediction();
+int ShowSystemMessage();
+void HideSystemMessage();
+const char* WpSelectWord(int code);
+constexpr int N_QWRTY_KEYS = 60;
+void QwertyKeyAt(int key, uint8_t* character, uint8_t* function);
+int RavuShowWord(const char* word);
+void RavuHide();
+bool LanguageAvailable(int language);
+
+// Editor and toolkit.
+bool EditorIsVisible();
+void EditorShow();
+void EditorHideCaret();
+void EditorInsertText(const char* text, int length);
+void EditorDeleteSinceMark();
+bool EditorHasSelection();
+void EditorDeleteBeforeCaret();
+bool IsSystemLocked();
+void ShowSystemLocked();
+void StatusStripRedraw();
+bool SecondModifierLatched();
+void SetScreenLanguageFromSettings();
+void ApplySettings();
+
+// Output, speech, logs.
+int SendToHost(char* data, int count, int owned);
+void SpeakRangeText(const char* text, int length);
+void LogActivation(const char* message, int length, const char* kind);
+bool DataLogRecordsPositions();
+void DataLogAdd(const char* text, const char* kind);
+
+// Board and touch.
+bool HardwareButtonsHeld(uint32_t mask);
+void BoardSignal(int signal, int on);
+void CalibrateTouch(int a, int b);
+void ClearSystemLockSettings();
 
 }  // namespace frame

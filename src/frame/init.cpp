@@ -1,18 +1,47 @@
-// The logic thread: start-up of the subsystems in their fixed order, then the loop that
-// takes one input per cycle. The subsystems that are not built yet are reached through
-// their service stubs, each of which leaves a line in the trace.
+// The logic thread: start-up of the subsystems in their fixed order, then the dispatch loop
+// that takes one input per cycle and turns it into a text message to output or a function
+// code to carry out. Subsystems that are not built yet are reached through their service
+// stubs, each of which leaves a line in the trace.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <cstring>
+
 #include "Settings.h"
 #include "Stubs.h"
+#include "buffer.h"
+#include "crt.h"
 #include "globals.h"
+#include "init.h"
 #include "io.h"
 #include "main.h"
+#include "platform/files.h"
 #include "platform/screen.h"
+#include "platform/sync.h"
 #include "platform/trace.h"
 #include "timers.h"
 
 namespace frame {
 
+// Caller ids of the scratch buffers taken here (they only appear in reports).
+namespace caller {
+constexpr int kInsertRun = 4, kSerialRun = 5, kTextRun = 117, kPredWord = 163, kKeyText = 170;
+}
+
+LogicCycle Cycle;
+OutputKind LastOutputKind = OutputKind::None;
+char* PendingPredWord = nullptr;
+const char* HandedOverText = nullptr;
+uint8_t KeyDisabled[112] = {};
+
+// The function codes barred on page 3 while the system is locked.
+const uint8_t SystemLockedCodes[34] = {12, 114, 18, 19, 2,  20, 24, 11, 7,  10, 5,  14, 115, 71, 72,  73,  74,
+                                       75, 79,  64, 49, 62, 59, 60, 15, 66, 77, 84, 25,  91, 97, 124, 9,  213};
+
 namespace {
+
+bool vocab_defaults_ok = true;
+std::shared_ptr<plat::Event> card_detect_event;
 
 // The display's start-up: a white top strip over the light grey key grid.
 void DisplayInit() {
@@ -21,23 +50,448 @@ void DisplayInit() {
     scr.fill_rect(0, 139, 799, 599, plat::Screen::from_colorword(0xDDDDDD));
 }
 
+bool is_locked_code(uint8_t code) {
+    for (uint8_t c : SystemLockedCodes)
+        if (c == code) return true;
+    return false;
+}
+
+// Copies a user-defined key's text (a setting) into a scratch buffer as this cycle's message.
+void take_setting_text(const char* text) {
+    size_t n = strnlen(text, 265);
+    if (n == 0) return;
+    char* buf = static_cast<char*>(BufAlloc(caller::kKeyText, 266));
+    if (!buf) return;
+    memcpy(buf, text, n);
+    Cycle.message = buf;
+    Cycle.length = static_cast<int>(n);
+}
+
+// A message of exactly two bytes beginning with the function lead byte is a single function.
+bool single_function(const char* msg, int len) {
+    return len == 2 && static_cast<uint8_t>(msg[0]) == 0xA4;
+}
+
+void grid_key(int key) {
+    if (key < 112 && KeyDisabled[key]) return;
+    if (bQwertyShown) {
+        uint8_t ch = 0, fn = 0;
+        if (!FRAME_CHECK(key < N_QWRTY_KEYS)) return;
+        QwertyKeyAt(key, &ch, &fn);
+        if (ch == 0xA4) {
+            Cycle.function = fn;
+            Cycle.is_function = true;
+        } else {
+            Cycle.character = ch;
+        }
+        return;
+    }
+    if (status.SpCom != 2) {
+        int page = PageForLocation(key);
+        char* msg = nullptr;
+        int len = ReadPageKey(page, key, &msg);
+        plat::trace("vocab", "key 0x%02X page %d length %d", key, page, len);
+        if (IsSystemLocked() && status.CrntPage == 3 && len >= 2 && static_cast<uint8_t>(msg[0]) == 0xA4 &&
+            is_locked_code(static_cast<uint8_t>(msg[1]))) {
+            ShowSystemLocked();
+            if (msg) BufFree(&msg);
+            Cycle.done = true;
+            return;
+        }
+        if (len <= 0) {
+            if (msg) BufFree(&msg);
+            if (!PageLoggedEmptyKey()) Rasp();
+            return;
+        }
+        if (single_function(msg, len)) {
+            Cycle.function = static_cast<uint8_t>(msg[1]);
+            Cycle.is_function = true;
+            BufFree(&msg);
+            return;
+        }
+        Cycle.message = msg;
+        Cycle.length = len;
+        Cycle.log_kind = "PAG";
+        return;
+    }
+    // Icon-sequence communication mode.
+    const char* contents = KeyContents(key);
+    if (!contents || !*contents) {
+        uint8_t icon = KeyCharacter(key);
+        plat::trace("vocab", "icon %d", icon);
+        char* msg = nullptr;
+        int len = IconSequenceAdd(icon, &msg);
+        Cycle.log_kind = "SEM";
+        if (len <= 0) return;
+        if (single_function(msg, len)) {
+            Cycle.function = static_cast<uint8_t>(msg[1]);
+            Cycle.is_function = true;
+            BufFree(&msg);
+            return;
+        }
+        Cycle.message = msg;
+        Cycle.length = len;
+        return;
+    }
+    if (IsActivityRowKey(key)) {
+        char* msg = nullptr;
+        int len = ReadActivityKey(key, &msg);
+        plat::trace("vocab", "activity key 0x%02X length %d", key, len);
+        Cycle.log_kind = "ACT";
+        if (len <= 0) return;
+        if (len == 2 && static_cast<uint8_t>(msg[0]) == 0xA4 &&
+            (static_cast<uint8_t>(msg[1]) == 57 || static_cast<uint8_t>(msg[1]) == 138)) {
+            Cycle.function = static_cast<uint8_t>(msg[1]);
+            Cycle.is_function = true;
+            BufFree(&msg);
+            return;
+        }
+        Cycle.message = msg;
+        Cycle.length = len;
+        return;
+    }
+    plat::trace("vocab", "key 0x%02X contents", key);
+    take_setting_text(contents);
+    Cycle.log_kind = "SEM";
+}
+
+void keyboard_word(uint32_t word) {
+    switch (word) {
+    case 0x4606: KeyContextCommand(ContextCommand); Cycle.done = true; return;
+    case 8: Cycle.function = 55; break;
+    case 0x4D00: Cycle.function = 53; break;
+    case 0x4B00: Cycle.function = 52; break;
+    case 0x4800: Cycle.function = 51; break;
+    case 0x5000: Cycle.function = 54; break;
+    case 0x5100: Cycle.function = 159; break;
+    case 0x4900: Cycle.function = 158; break;
+    case 0x4700: Cycle.function = 160; break;
+    case 0x4F00: Cycle.function = 161; break;
+    default:
+        if ((word >= 32 && word <= 255) || word == 9 || word == 13) Cycle.character = static_cast<uint8_t>(word);
+        return;
+    }
+    Cycle.is_function = true;
+}
+
+void classify(int code) {
+    switch (code) {
+    case KEY_UDK1:
+        if (HardwareButtonsHeld(0x20 | 0x40)) {
+            RecalibrateTouchScreen();
+            return;
+        }
+        take_setting_text(status.Udk1);
+        Cycle.log_kind = "ACT";
+        return;
+    case KEY_UDK2:
+        if (HardwareButtonsHeld(0x20 | 0x80)) {
+            RecalibrateTouchScreen();
+            return;
+        }
+        take_setting_text(status.Udk2);
+        Cycle.log_kind = "ACT";
+        return;
+    case KEY_UDK3: take_setting_text(status.Udk3); Cycle.log_kind = "ACT"; return;
+    case KEY_MENU:
+        Cycle.function = 149;
+        Cycle.is_function = true;
+        return;
+    case KEY_SPEAK: take_setting_text(status.TextArea); return;
+    case KEY_HANDOVER: {
+        const char* text = HandedOverText;
+        HandedOverText = nullptr;
+        if (text) {
+            take_setting_text(text);
+            delete[] text;
+        }
+        return;
+    }
+    default: break;
+    }
+    if (code >= KEY_PRED_FIRST && code <= KEY_PRED_LAST) {
+        if (!bPredListShown) return;
+        const char* word = WpSelectWord(code);
+        if (!word) return;
+        take_setting_text(word);
+        Cycle.log_kind = "WPR";
+        if (status.RavuZerav) {
+            char* copy = static_cast<char*>(BufAlloc(caller::kPredWord, 64));
+            if (copy) {
+                snprintf(copy, 64, "%s", word);
+                if (PendingPredWord) BufFree(&PendingPredWord);
+                PendingPredWord = copy;
+                Cycle.pred_pending = true;
+            }
+        }
+        return;
+    }
+    if (code == 0 && KeyboardWord != 0) {
+        keyboard_word(KeyboardWord);
+        return;
+    }
+    if (code >= 0 && code <= 107) grid_key(code);
+}
+
+}  // namespace
+
+void CheckFontFile() {
+    plat::File f;
+    if (!f.open("\\Storage Card\\System\\FONT_SM.TRG", plat::kFileRead, plat::Disposition::OpenExisting))
+        AssertFailed("fp != INVALID_HANDLE_VALUE", __FILE__, __LINE__);
+}
+
+void RecalibrateTouchScreen() {
+    uint8_t state[9];
+    SaveScreenState(state);
+    CalibrateTouch(0, 0);
+    DisplayInit();
+    StatusStripRedraw();
+    RestoreScreenState(state);
+}
+
+const uint8_t* ParseFunctionCode(const uint8_t* pos) {
+    ParsedParam[0] = 0;
+    CrntFunction = 0;
+    if (!(FunctionAttr[*pos] & FA_LEAD)) return *pos ? pos + 1 : pos;
+    const uint8_t lead = *pos++;
+    CrntElement = lead;
+    const uint8_t code = *pos;
+    if (code == 0) {
+        AssertFailed("FALSE", __FILE__, __LINE__);
+        return pos;
+    }
+    CrntFunction = code;
+    ++pos;
+    if (lead == 0xA5) {
+        if (*pos) FuncArgs[0] = *pos++;
+    } else if (lead == 0xA6) {
+        for (int i = 0; i < 2 && *pos; ++i) FuncArgs[i] = *pos++;
+    } else if (FunctionTakesParameter(code) && *pos == '(') {
+        const uint8_t* open = ++pos;
+        int n = 0;
+        while (*pos && *pos != ')' && n < 260) ParsedParam[n++] = static_cast<char>(*pos++);
+        ParsedParam[n] = 0;
+        if (*pos != ')') return open;   // unterminated: the rest is read as text
+        ++pos;
+    }
+    return pos;
+}
+
+void OutputKeyMessage(const char* message, int length, int log) {
+    if (!message || length <= 0) return;
+    char* run = static_cast<char*>(BufAlloc(caller::kTextRun, 256));
+    if (!run) return;
+    int run_len = 0;
+    auto flush = [&] {
+        if (run_len == 0) return;
+        for (int at = 0; at < run_len; at += 252) {
+            int n = std::min(252, run_len - at);
+            char* piece = static_cast<char*>(BufAlloc(caller::kInsertRun, n + 1));
+            if (!piece) break;
+            memcpy(piece, run + at, static_cast<size_t>(n));
+            EditorInsertText(piece, n);
+            BufFree(&piece);
+        }
+        LastOutputKind = OutputKind::Text;
+        if (status.Output) {
+            for (int at = 0; at < run_len; at += 60) {
+                int n = std::min(60, run_len - at);
+                char* piece = static_cast<char*>(BufAlloc(caller::kSerialRun, n));
+                if (!piece) break;
+                memcpy(piece, run + at, static_cast<size_t>(n));
+                SendToHost(piece, n, 1);   // takes the buffer over
+            }
+        }
+        SpeakRangeText(run, run_len);
+        run_len = 0;
+    };
+    // The message is NUL-terminated within its length for the element parser.
+    std::string copy(message, static_cast<size_t>(length));
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(copy.c_str());
+    const uint8_t* end = p + copy.size();
+    while (p < end && *p) {
+        const uint8_t* next = ParseFunctionCode(p);
+        if (CrntFunction) {
+            flush();
+            plat::trace("dispatch", "function %d", CrntFunction);
+            ExecuteFunction(1);
+        } else {
+            if (run_len == 256) flush();
+            run[run_len++] = static_cast<char>(*p);
+        }
+        if (next == p) break;
+        p = next;
+    }
+    flush();
+    if (log) LogActivation(message, length, Cycle.log_kind ? Cycle.log_kind : "???");
+    BufFree(&run);
+}
+
+int GetKeyFunction(int key) {
+    CrntFunction = 0;
+    FuncArgs[0] = 0;
+    if (key == 0 && KeyboardWord != 0) {
+        if (KeyboardWord == 13) CrntFunction = 45;
+        else if (KeyboardWord == 27) CrntFunction = 112;
+        return 255;
+    }
+    auto take = [](const char* msg, int len) {
+        if (len >= 2 && (static_cast<uint8_t>(msg[0]) == 0xA4 || static_cast<uint8_t>(msg[0]) == 0xA5)) {
+            CrntFunction = static_cast<uint8_t>(msg[1]);
+            if (static_cast<uint8_t>(msg[0]) == 0xA5 && len >= 3) FuncArgs[0] = static_cast<uint8_t>(msg[2]);
+        }
+    };
+    if (key < 0 || key > 107) return 255;
+    if (status.SpCom != 2) {
+        char* msg = nullptr;
+        int len = ReadPageKey(PageForLocation(key), key, &msg);
+        if (len > 0) take(msg, len);
+        if (msg) BufFree(&msg);
+        return 255;
+    }
+    const char* contents = KeyContents(key);
+    if (contents && *contents) {
+        if (static_cast<uint8_t>(contents[0]) != 0xA4 && static_cast<uint8_t>(contents[0]) != 0xA5 &&
+            static_cast<uint8_t>(contents[0]) != 0xA6)
+            return KeyCharacter(key);
+        take(contents, static_cast<int>(strlen(contents)));
+        return 255;
+    }
+    char* msg = nullptr;
+    int len = ReadActivityKey(key, &msg);
+    if (len > 0) take(msg, len);
+    if (msg) BufFree(&msg);
+    return 255;
+}
+
+void DeleteLast() {
+    switch (LastOutputKind) {
+    case OutputKind::Text:
+        EditorDeleteSinceMark();
+        break;
+    case OutputKind::IconStep: {
+        bool selection = EditorHasSelection();
+        EditorDeleteSinceMark();
+        if (!selection && IconSequenceOpen()) IconSequenceRemoveLast();
+        break;
+    }
+    case OutputKind::None:
+        if (status.SpCom != 2)
+            EditorDeleteBeforeCaret();
+        else
+            IconSequenceRemoveLast();
+        break;
+    }
+    LastOutputKind = OutputKind::None;
+}
+
+char* AppendIconName(char* end, char* buffer, size_t size, int icon) {
+    if (!end || !buffer || end < buffer || static_cast<size_t>(end - buffer) >= size) return end;
+    size_t room = size - static_cast<size_t>(end - buffer) - 1;   // keep the terminating NUL
+    const char* name = icon == 242 ? SequenceAbortText() : (icon >= 0 && icon < 144 ? IconLabel(icon) : "");
+    size_t n = std::min({strnlen(name, 8), room});
+    memcpy(end, name, n);
+    end += n;
+    if (n < room) *end++ = ' ';
+    *end = 0;
+    return end;
+}
+
+void ResetSettings(int redraw) {
+    SettingsReset(status);
+    for (auto& copy : SavedSettings) copy = status;
+    if (redraw) StatusStripRedraw();
+}
+
+void RestoreSettings(int copy) {
+    if (copy < 1 || copy > 3) return;
+    const StatusRecord& saved = SavedSettings[copy - 1];
+    // What the user is doing now stays as it is.
+    const int32_t locations = status.Locations, page = status.CrntPage, which_edit = status.WhichEdit,
+                  spcom = status.SpCom, language = status.Language;
+    std::string notebook = static_cast<const char*>(status.CrntNotebook);
+    status = saved;
+    IntSettingSet(status.Locations, locations);
+    IntSettingSet(status.CrntPage, page);
+    IntSettingSet(status.WhichEdit, which_edit);
+    IntSettingSet(status.SpCom, spcom);
+    StringSettingSet(status.CrntNotebook, notebook.c_str());
+    if (!LanguageAvailable(saved.Language)) IntSettingSet(status.Language, language);
+    ApplySettings();
+    if (!in_menu) {
+        uint8_t state[9];
+        SaveScreenState(state);
+        RestoreScreenState(state);
+    }
+}
+
+namespace {
+
 void StartupInit() {
     StubCalled("HidSetFunction");
+    StubCalled("ReadFreeSpace");
     StubCalled("BoardStartup");
-    StubCalled("LoadGlobals");
+    card_detect_event = plat::open_named_event("zyn_pcmcia0_card_detect_enable_event", true, true);
+    BoardSignal(0, 0);
+    plat::sleep_ms(100);
+    BoardSignal(0, 1);
+    LoadGlobals(Globals);
+    StubCalled("OverlayStartup");
+    StubCalled("RemindersInit");
     if (!bVgxBoard) Delay(3000);
     StubCalled("BtModulesStart");
+    StubCalled("HidSetKeyboardLayout");
+    if (plat::file_exists("\\Storage Card\\slp.flg")) {
+        plat::delete_file("\\Storage Card\\slp.flg");
+        ClearSystemLockSettings();
+    }
+    StubCalled("SetBrightness");
     StubCalled("ScanStartup");
+    StubCalled("DiagTimerInit");
+    ApplyToneControls();
+    StubCalled("AudioTimersInit");
+    StubCalled("BatteryMonitorStart");
     DisplayInit();
-    StubCalled("LoadVocabularyFolder");
-    StubCalled("SetScreenLanguage");
+    if (LoadVocabularyFolder()) {
+        if (status.Language != 0) StubCalled("StartWordPrediction");
+        StubCalled("LoadPredictionFiles");
+    } else {
+        ResetSettings(1);
+        StubCalled("LoadAreaKeys");
+        StubCalled("LoadDefaultIrArea");
+        StubCalled("LoadDefaultDictionary");
+        StubCalled("LoadDefaultPredictionFiles");
+        MarkAllAreasChanged();
+    }
+    SetScreenLanguageFromSettings();
+    StubCalled("SetActivityBackground");
+    CheckFontFile();
+    DisplayInit();
     StubCalled("LoadTools");
+    StubCalled("MtiLoadToolbox");
+    StubCalled("RebuildPageNames");
     KeyRepeatInit();
     AutoPowerDownRestart();
     StubCalled("SerialOutputInit");
+    StubCalled("BoardOutputSignal");
+    StubCalled("ScanReset");
+    StubCalled("PointerInit");
+    StubCalled("UpdateSpeechLamp");
     StubCalled("EditorsCreate");
-    StubCalled("GoToPage");
+    if (status.SpCom != 2) {
+        IntSettingSet(status.SpCom, 0);
+        GoToPage(status.CrntPage == 0 ? 3 : status.CrntPage, 1);
+    } else {
+        StubCalled("SequenceRefresh");
+        IntSettingSet(status.SpCom, 2);
+        StubCalled("IconSequenceReset");
+    }
     StubCalled("ScanStart");
+    StubCalled("GestureInit");
+    StubCalled("AudioRoute");
+    StatusStripRedraw();
+    BoardSignal(0, 1);
 }
 
 }  // namespace
@@ -47,23 +501,82 @@ int LogicMain() {
     StubCalled("StartWordPrediction");
     StubCalled("HelpAllocBuffers");
     StubCalled("ModemInstallDrivers");
+    StubCalled("PhoneBookInit");
     StartupInit();
+    StubCalled("OsUpdateCheck");
     StubCalled("SynthStart");
     RegisterSpeechMessages();
+    StubCalled("EditorClear");
+    const int32_t masking = status.VocabMasking;
+    IntSettingSet(status.VocabMasking, 0);
+    if (status.SpCom == 2 && Globals.NoSequicon) GoToPage(3, 1);
     bHalted = 0;
     StubCalled("OpenOutputPort");
+    StubCalled("ResetPageReturn");
+    StubCalled("SpeechInit");
     StubCalled("VocabStartup");
+    StubCalled("NotebookStartAutosave");
     EmptyMainHook();
+    StubCalled("CreatePhone");
+    IntSettingSet(status.VocabMasking, masking);
+    StubCalled("UpdateVocabMasks");
+    if (!vocab_defaults_ok) AssertFailed("bVOCdefaultsOK", __FILE__, __LINE__);
     plat::trace("logic", "ready");
     if (StopFlag) return 0;
 
     for (;;) {
+        RefreshPrediction();
+        Cycle = LogicCycle{};
+        if (!FRAME_CHECK(!in_menu)) in_menu = 0;
+        if (!EditorIsVisible()) {
+            AssertFailed("crntedit->bIsVisible()", __FILE__, __LINE__);
+            EditorShow();
+        }
+        const bool sys_shown = ShowSystemMessage() != 0;
+        bool ravu_shown = false;
+        if (PendingPredWord) {
+            if (status.RavuZerav && !sys_shown) ravu_shown = RavuShowWord(PendingPredWord) != 0;
+            BufFree(&PendingPredWord);
+        }
+
         int code = InputWait(IW_SPEAK | IW_MENU | IW_UDK1 | IW_UDK2 | IW_UDK3 | IW_MAIN | IW_KEYBOARD);
         // Grid key 0 and a keyboard word both read as 0; the keyboard word tells them apart.
         if (code == 0 && KeyboardWord != 0)
             plat::trace("mailbox", "0x%04X", KeyboardWord);
         else
             plat::trace("input", "0x%04X", code);
+        if (ravu_shown) RavuHide();
+        if (sys_shown) HideSystemMessage();
+
+        if (DataLogRecordsPositions() && code >= 0 && code <= 107 && KeyboardWord == 0) {
+            char line[8];
+            snprintf(line, sizeof line, "=%c%c", 'A' + (code & 15), '1' + (code >> 4));
+            DataLogAdd(line, "LOC");
+        }
+
+        classify(code);
+        if (!Cycle.done) {
+            if (Cycle.character) {
+                char* one = static_cast<char*>(BufAlloc(caller::kKeyText, 2));
+                if (one) {
+                    one[0] = static_cast<char>(Cycle.character == ' ' && SecondModifierLatched() ? 0xA0 : Cycle.character);
+                    Cycle.message = one;
+                    Cycle.length = 1;
+                    Cycle.log_kind = "SPE";
+                }
+            } else if (Cycle.is_function) {
+                CrntFunction = Cycle.function;
+                plat::trace("dispatch", "function %d", Cycle.function);
+                ExecuteFunction(1);
+            }
+            if (Cycle.message) {
+                if (!Cycle.pred_pending) EditorHideCaret();
+                plat::trace("dispatch", "message %d bytes", Cycle.length);
+                OutputKeyMessage(Cycle.message, Cycle.length, 1);
+            }
+        }
+        if (Cycle.message) BufFree(&Cycle.message);
+        PageReturnToggle();
         if (StopFlag) return 0;
     }
 }

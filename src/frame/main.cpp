@@ -4,6 +4,7 @@
 
 #include "Settings.h"
 #include "Stubs.h"
+#include "buffer.h"
 #include "crt.h"
 #include "globals.h"
 #include "io.h"
@@ -309,7 +310,7 @@ int LogicThreadProc(void*) {
 int WinMain(void* instance, void*, const char*, int show_command) {
     g_instance = instance;
     ReadCardVersion();
-    plat::trace("stub", "BufInit");
+    BufInit();
     BoardBringUp();
     if (!InitInstance(instance, show_command)) return 0;
 

@@ -19,7 +19,7 @@ struct Input : ::testing::Test {
         for (auto& t : soft_timers) t = SoftTimer{};
         InputQueue = InputQueueState{{}, 0, 0, -1, 0, {}, 0};
         InputMailbox = 0;
-        status = StatusRecord{};
+        SettingsReset(status);
         KeyRepeatInit();
     }
     void TearDown() override {
@@ -93,7 +93,7 @@ TEST_F(Input, AutoRepeatFollowsTheTableOnTheVirtualClock) {
     TimerThreadStart();
     ASSERT_TRUE(plat::clock_settle());
     for (const Case& c : cases) {
-        status.AutoRepeat = c.setting;
+        IntSettingSet(status.AutoRepeat, c.setting);
         PostKey(0x21);
         EXPECT_EQ(ReadInput(0), 0x21);
         ASSERT_TRUE(plat::clock_advance(c.first_ms - 50));
@@ -107,7 +107,7 @@ TEST_F(Input, AutoRepeatFollowsTheTableOnTheVirtualClock) {
         ASSERT_TRUE(plat::clock_advance(c.first_ms + c.repeat_ms));
         EXPECT_EQ(ReadInput(0), -1) << "the release stops the repeat";
     }
-    status.AutoRepeat = 0;
+    IntSettingSet(status.AutoRepeat, 0);
     PostKey(0x22);
     ASSERT_TRUE(plat::clock_advance(20000));
     EXPECT_EQ(drain(), std::vector<int>{0x22}) << "no repeat with AutoRepeat 0";
@@ -115,7 +115,7 @@ TEST_F(Input, AutoRepeatFollowsTheTableOnTheVirtualClock) {
 }
 
 TEST_F(Input, ADroppedReleaseStillStopsTheRepeat) {
-    status.AutoRepeat = 1;
+    IntSettingSet(status.AutoRepeat, 1);
     TimerThreadStart();
     ASSERT_TRUE(plat::clock_settle());
     for (int k = 1; k <= 6; ++k) PostKey(k);
@@ -129,7 +129,7 @@ TEST_F(Input, ADroppedReleaseStillStopsTheRepeat) {
 }
 
 TEST_F(Input, AuditoryPromptsOnTouchNeedASecondPress) {
-    status.AudPrompts = 1;
+    IntSettingSet(status.AudPrompts, 1);
     EXPECT_EQ(PostKey(0x11), 0);
     EXPECT_EQ(PostKey(0x11 + KEY_RELEASE), 0);
     EXPECT_EQ(PostKey(0x12), 0) << "another key is only prompted";

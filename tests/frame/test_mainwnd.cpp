@@ -28,7 +28,7 @@ struct MainWnd : ::testing::Test {
         in_menu = 0;
         bTextEntry = 0;
         ScanStrategy = nullptr;
-        status = StatusRecord{};
+        SettingsReset(status);
     }
     void TearDown() override { ScanStrategy = nullptr; }
     static plat::LRESULT send(uint32_t msg, plat::WPARAM w, plat::LPARAM l = 0) { return MainWndProc(nullptr, msg, w, l); }

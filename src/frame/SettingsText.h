@@ -1,0 +1,32 @@
+// Reading settings text: the whole-file read, the number conversion and the member-line test
+// shared by the settings files and the device-wide settings file.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace frame {
+
+// A settings file larger than this is taken as damaged: a full settings file with its four
+// sections is about 25 KB.
+inline constexpr int64_t kMaxSettingsFileSize = 1 << 20;
+
+enum class SettingsRead { Ok, Missing, Failed };
+
+// Reads a whole settings file. Missing when the file (or its folder) does not exist; Failed,
+// with the assertion report, when it cannot be read or is larger than kMaxSettingsFileSize.
+SettingsRead ReadSettingsText(const std::string& path, std::string* bytes);
+
+// A signed decimal number: leading blanks and a sign allowed, the conversion stops at the
+// first character that is not a digit, no digits give 0; a number too large for 32 bits
+// gives the nearest 32-bit value.
+int32_t ParseSettingNumber(std::string_view text);
+
+// True when the line is the member's line: it begins with the name and its first "=" stands
+// directly after the name (so "Theme" does not take the line of "ThemeIcon1").
+inline bool IsMemberLine(std::string_view line, std::string_view name) {
+    return line.size() > name.size() && line[name.size()] == '=' && line.compare(0, name.size(), name) == 0;
+}
+
+}  // namespace frame

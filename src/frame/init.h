@@ -1,0 +1,46 @@
+// The logic thread's start-up and dispatch loop, and the helpers around it that other
+// parts of the program call: the message output, the key-function look-up, delete-last and
+// the settings reset and restore.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace frame {
+
+// The state of one cycle of the dispatch loop, cleared at the start of every cycle.
+struct LogicCycle {
+    uint8_t function = 0;        // the function code to carry out (0 = none)
+    bool is_function = false;
+    uint8_t character = 0;       // a character to output (0 = none)
+    char* message = nullptr;     // the message to output: a scratch buffer
+    int length = 0;
+    const char* log_kind = nullptr;  // the usage-log kind word of the input
+    bool pred_pending = false;   // a prediction word is pending for the ravu zerav
+    bool done = false;           // the input was handled completely
+};
+extern LogicCycle Cycle;
+// The prediction word kept for the ravu zerav (a 64-byte scratch buffer) or null.
+extern char* PendingPredWord;
+// The text handed over by the serial input for key 223 (taken and freed by the loop).
+extern const char* HandedOverText;
+// Per grid key: set when the key is disabled and gives nothing.
+extern uint8_t KeyDisabled[112];
+// The 34 function codes barred on page 3 while the system is locked.
+extern const uint8_t SystemLockedCodes[34];
+
+// What the last output left for delete-last.
+enum class OutputKind { None, Text, IconStep };
+extern OutputKind LastOutputKind;
+
+void CheckFontFile();
+void RecalibrateTouchScreen();
+int GetKeyFunction(int key);
+void DeleteLast();
+char* AppendIconName(char* end, char* buffer, size_t size, int icon);
+void ResetSettings(int redraw);
+void RestoreSettings(int copy);
+// Reads one element of a stored message; returns the position after it.
+const uint8_t* ParseFunctionCode(const uint8_t* pos);
+void OutputKeyMessage(const char* message, int length, int log);
+
+}  // namespace frame

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The logic loop classifies each input and hands it on: device buttons run their settings'
+# texts or functions, keyboard characters go to the editor, editing keys become functions,
+# grid keys go to the vocabulary logic (icon keys in the icon-sequence mode), and the speak
+# key runs the text-area setting.
+. "$(dirname "$0")/lib.bash"
+root=$(new_root)
+cat > "$WORK/s.txt" <<'S'
+idle
+key F1
+key F9
+type a
+key BackSpace
+key Left
+tap 100 300
+tap 20 20
+idle
+quit
+S
+"$TOLVERN" --root "$root" --script "$WORK/s.txt" --trace "$WORK/trace.txt" 2>/dev/null || fail "exit status $?"
+got=$(grep -E '^(input|mailbox|dispatch|editor|vocab) ' "$WORK/trace.txt")
+want='input 0x00E8
+dispatch message 2 bytes
+dispatch function 43
+input 0x80E8
+mailbox 0x3B00
+input 0x00D0
+dispatch function 149
+input 0x80D0
+mailbox 0x0061
+dispatch message 1 bytes
+editor insert "a"
+mailbox 0x0008
+dispatch function 55
+mailbox 0x4B00
+dispatch function 52
+input 0x0011
+vocab icon 17
+input 0x8011
+input 0x007F
+dispatch message 2 bytes
+dispatch function 82
+input 0x807F'
+[ "$got" = "$want" ] || fail "dispatch in the trace:
+$got"
+echo "ok"

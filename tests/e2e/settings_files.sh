@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# On an empty card the program writes TL.INI ("[Globals]", 47 lines) and the settings file
+# of the current user area (four sections of 177 lines), in member order, readable by a plain
+# INI reader with every value within its bounds. A hand-edited settings file with bad values
+# loads without stopping the program.
+. "$(dirname "$0")/lib.bash"
+SRC="$(cd "$(dirname "$0")/../.." && pwd)"
+command -v python3 >/dev/null || { echo "skipped: python3 is not installed"; exit 0; }
+root=$(new_root)
+printf 'idle\nquit\n' > "$WORK/s.txt"
+"$TOLVERN" --root "$root" --script "$WORK/s.txt" 2>/dev/null || fail "exit status $?"
+python3 - "$SRC/src/frame/SettingsTable.h" "$root/Storage Card/VOC" <<'PY' || fail "settings files"
+import configparser, re, sys
+table, voc = sys.argv[1], sys.argv[2]
+rows = {"STATUS": [], "GLOBAL": []}
+num = r"\s*(-?(?:0x[0-9A-Fa-f]+|\d+))"
+for line in open(table, encoding="latin-1"):
+    m = re.match(r"(STATUS|GLOBAL)_(INT|VGX|REV|STR|HEX)\((.*)\)", line.strip())
+    if not m:
+        continue
+    kind, typ, args = m.group(1), m.group(2), [a.strip() for a in m.group(3).split(",")]
+    name = args[1]
+    if typ in ("STR", "HEX"):
+        maxlen = int(args[3] if kind == "GLOBAL" else args[2], 0)
+        rows[kind].append((name, typ, maxlen, None))
+    else:
+        lo, hi = (args[3], args[4]) if kind == "GLOBAL" else (args[2], args[3])
+        los, his = [int(lo, 0)], [int(hi, 0)]
+        if typ == "VGX" and kind == "STATUS":
+            los.append(int(args[5], 0)); his.append(int(args[6], 0))
+        rows[kind].append((name, typ, min(los), max(his)))
+assert len(rows["STATUS"]) == 177, len(rows["STATUS"])
+assert len(rows["GLOBAL"]) == 47, len(rows["GLOBAL"])
+
+def check(path, sections, members):
+    raw = open(path, "rb").read()
+    assert b"\r\n" in raw and raw.count(b"\n") == raw.count(b"\r\n"), "lines end in CR LF"
+    text = raw.decode("latin-1")
+    cp = configparser.ConfigParser(interpolation=None, strict=True)
+    cp.optionxform = str
+    cp.read_string(text)
+    assert cp.sections() == sections, cp.sections()
+    for s in sections:
+        names = list(cp[s].keys())
+        assert names == [m[0] for m in members], (s, names[:5])
+        for name, typ, a, b in members:
+            v = cp[s][name]
+            if typ == "STR":
+                assert len(v) <= a, (s, name, v)
+            elif typ == "HEX":
+                assert len(v) <= 2 * a and re.fullmatch(r"[0-9A-F]*", v), (s, name, v)
+            else:
+                n = int(v)
+                assert a <= n <= b, (s, name, n, a, b)
+
+check(voc + "/TL.INI", ["Globals"], rows["GLOBAL"])
+check(voc + "/SETTINGS.1", ["Settings", "Settings1", "Settings2", "Settings3"], rows["STATUS"])
+print("settings files ok")
+PY
+
+# Hand edits: a number out of range, an over-long text, a missing line. The program loads,
+# reports, goes on, and writes the values back within bounds.
+settings="$root/Storage Card/VOC/SETTINGS.1"
+python3 - "$settings" <<'PY'
+import sys
+p = sys.argv[1]
+t = open(p, "rb").read().decode("latin-1")
+head, rest = t.split("[Settings1]", 1)
+head = head.replace("\r\nAutoRepeat=0\r\n", "\r\nAutoRepeat=99\r\n")
+head = head.replace("\r\nBeeps=1\r\n", "\r\n")
+import re
+head = re.sub(r"\r\nCrntNotebook=[^\r]*\r\n", "\r\nCrntNotebook=" + "x" * 400 + "\r\n", head)
+open(p, "wb").write((head + "[Settings1]" + rest).encode("latin-1"))
+PY
+printf 'idle\nkey F1\nidle\nquit\n' > "$WORK/s2.txt"
+"$TOLVERN" --root "$root" --script "$WORK/s2.txt" --trace "$WORK/t2.txt" 2> "$WORK/err2.txt" || fail "status $? after hand edits"
+grep -q '^input 0x00E8' "$WORK/t2.txt" || fail "the program did not go on after loading bad values"
+grep -q '^assert' "$WORK/t2.txt" || fail "the over-long text was not reported"
+python3 - "$settings" <<'PY' || fail "values after the hand edits"
+import sys, configparser
+cp = configparser.ConfigParser(interpolation=None); cp.optionxform = str
+cp.read_string(open(sys.argv[1], "rb").read().decode("latin-1"))
+s = cp["Settings"]
+assert s["AutoRepeat"] == "21", s["AutoRepeat"]
+assert s["Beeps"] == "1", s["Beeps"]
+assert len(s["CrntNotebook"]) <= 30, s["CrntNotebook"]
+PY
+echo "ok"

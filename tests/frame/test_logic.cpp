@@ -1,0 +1,127 @@
+// The logic loop's helpers: stored-message elements, icon names, key functions and the
+// settings reset and restore.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "frame/Settings.h"
+#include "frame/Stubs.h"
+#include "frame/init.h"
+#include "frame/io.h"
+
+using namespace frame;
+
+namespace {
+
+struct Parsed {
+    int advance;
+    uint8_t function;
+    std::string param;
+    uint8_t args[2];
+};
+
+Parsed parse(const std::string& bytes) {
+    FuncArgs[0] = FuncArgs[1] = 0;
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.c_str());
+    const uint8_t* next = ParseFunctionCode(p);
+    return Parsed{static_cast<int>(next - p), CrntFunction, ParsedParam, {FuncArgs[0], FuncArgs[1]}};
+}
+
+TEST(StoredMessage, ElementsParseAsTheirLeadByteSays) {
+    struct Case {
+        std::string bytes;
+        int advance;
+        uint8_t function;
+        std::string param;
+        uint8_t arg0, arg1;
+    } cases[] = {
+        {"abc", 1, 0, "", 0, 0},
+        {"", 0, 0, "", 0, 0},
+        {"\xA4\x52rest", 2, 82, "", 0, 0},
+        {"\xA4\x8B(Home)x", 8, 139, "Home", 0, 0},
+        {"\xA4\x8B(unterminated", 3, 139, "unterminated", 0, 0},
+        {"\xA5\x10\x07z", 3, 16, "", 7, 0},
+        {"\xA6\x11\x01\x02z", 4, 17, "", 1, 2},
+    };
+    for (const Case& c : cases) {
+        Parsed got = parse(c.bytes);
+        EXPECT_EQ(got.advance, c.advance) << c.bytes;
+        EXPECT_EQ(got.function, c.function) << c.bytes;
+        EXPECT_EQ(got.param, c.param) << c.bytes;
+        EXPECT_EQ(got.args[0], c.arg0) << c.bytes;
+        EXPECT_EQ(got.args[1], c.arg1) << c.bytes;
+    }
+}
+
+TEST(StoredMessage, AParameterStopsAt260Characters) {
+    std::string long_param = std::string("\xA4\x8B(") + std::string(300, 'p') + ")";
+    Parsed got = parse(long_param);
+    EXPECT_EQ(got.param.size(), 260u);
+    EXPECT_EQ(got.advance, 3) << "without its ')' within 260 characters the rest is read as text";
+}
+
+TEST(StoredMessage, ACodeOfZeroIsReportedAndNotSkipped) {
+    testing::internal::CaptureStderr();
+    std::string bytes("\xA4\0", 2);
+    Parsed got = parse(bytes);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(got.advance, 1);
+    EXPECT_EQ(got.function, 0);
+    EXPECT_NE(err.find("FALSE"), std::string::npos);
+}
+
+TEST(IconNames, NeverWritePastTheBuffer) {
+    char buf[6];
+    memset(buf, 'X', sizeof buf);
+    char* end = AppendIconName(buf, buf, sizeof buf, 242);
+    EXPECT_EQ(end - buf, 5);
+    EXPECT_EQ(std::string(buf), "ABORT") << "no room left for the blank";
+    EXPECT_EQ(AppendIconName(end, buf, sizeof buf, 242), end) << "a full buffer takes nothing";
+    char big[32] = "";
+    end = AppendIconName(big, big, sizeof big, 242);
+    EXPECT_EQ(std::string(big), "ABORT ");
+}
+
+TEST(KeyFunctions, EnterAndEscapeOfTheKeyboard) {
+    KeyboardWord = 13;
+    GetKeyFunction(0);
+    EXPECT_EQ(CrntFunction, 45);
+    KeyboardWord = 27;
+    GetKeyFunction(0);
+    EXPECT_EQ(CrntFunction, 112);
+    KeyboardWord = 'a';
+    GetKeyFunction(0);
+    EXPECT_EQ(CrntFunction, 0);
+    KeyboardWord = 0;
+}
+
+TEST(SettingsCopies, ResetFillsAllThreeCopiesWithTheDefaults) {
+    IntSettingSet(status.AutoRepeat, 7);
+    IntSettingSet(SavedSettings[1].AutoRepeat, 9);
+    ResetSettings(0);
+    EXPECT_EQ(int32_t(status.AutoRepeat), 0);
+    for (auto& copy : SavedSettings) EXPECT_EQ(int32_t(copy.AutoRepeat), 0);
+}
+
+TEST(SettingsCopies, RestoreKeepsWhatTheUserIsDoingNow) {
+    ResetSettings(0);
+    IntSettingSet(SavedSettings[2].AutoRepeat, 5);
+    IntSettingSet(SavedSettings[2].Locations, 5);
+    IntSettingSet(SavedSettings[2].CrntPage, 99);
+    IntSettingSet(SavedSettings[2].SpCom, 0);
+    StringSettingSet(SavedSettings[2].CrntNotebook, "other");
+    IntSettingSet(status.Locations, 3);
+    IntSettingSet(status.CrntPage, 12);
+    IntSettingSet(status.SpCom, 2);
+    StringSettingSet(status.CrntNotebook, "mine");
+    RestoreSettings(3);
+    EXPECT_EQ(int32_t(status.AutoRepeat), 5);
+    EXPECT_EQ(int32_t(status.Locations), 3);
+    EXPECT_EQ(int32_t(status.CrntPage), 12);
+    EXPECT_EQ(int32_t(status.SpCom), 2);
+    EXPECT_STREQ(static_cast<const char*>(status.CrntNotebook), "mine");
+    ResetSettings(0);
+}
+
+}  // namespace
