@@ -7,6 +7,7 @@
 #include "buffer.h"
 
 #include "globals.h"
+#include "io.h"
 #include "main.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -146,6 +147,27 @@ void IconDecoderCreate() { StubCalled("IconDecoderCreate"); }
 void FontsLoad() { StubCalled("FontsLoad"); }
 
 
+// ---------------------------------------------------------------- touch services
+
+bool SoftKeyPadHitTest(int, int) { return false; }
+int WpHitTest(int, int) { return -1; }
+int StatusKeyHitTest(int, int) { return -1; }
+bool HPUserKeysOn() { return false; }
+int PointerZoneKey(int) { return -1; }
+bool MessageWindowContains(int x, int y) { return x >= 0 && x < 800 && y >= 0 && y <= 68; }
+bool TouchHookClaims(int, int) { return false; }
+int MenuKeyHitTest(int, int, KeyHit*) { return -1; }
+bool QwertyKeyOrigin(int, int*, int*) { return false; }
+int PageKeySize() { return status.Locations; }
+bool ScanOwnsTouch() { return false; }
+void ScanTouchEvent(int) {}
+void ScanStop() {}
+bool AutoPowerDownWarning() { return false; }
+bool SceneCoversKey(int) { return false; }
+bool DisplayBusyWith(const KeyHit&) { return false; }
+void ShowKeyPressed(const KeyHit& key) { plat::trace("key", "pressed 0x%02X", key.code); }
+void ClearKeyPressed(const KeyHit& key) { plat::trace("key", "released 0x%02X", key.code); }
+
 // ---------------------------------------------------------------- logic loop services
 
 int PageForLocation(int) { return status.CrntPage; }
@@ -250,7 +272,6 @@ void DataLogAdd(const char* text, const char* kind) { plat::trace("stub", "DataL
 
 bool HardwareButtonsHeld(uint32_t) { return false; }
 void BoardSignal(int, int) {}
-void CalibrateTouch(int, int) { StubCalled("CalibrateTouch"); }
 void ClearSystemLockSettings() { StubCalled("ClearSystemLockSettings"); }
 
 }  // namespace frame

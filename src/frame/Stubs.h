@@ -88,6 +88,27 @@ void IconDecoderCreate();
 void FontsLoad();
 
 
+// ---- services touch input reaches
+struct KeyHit;
+bool SoftKeyPadHitTest(int x, int y);
+int WpHitTest(int x, int y);
+int StatusKeyHitTest(int x, int y);
+bool HPUserKeysOn();
+int PointerZoneKey(int x);
+bool MessageWindowContains(int x, int y);
+bool TouchHookClaims(int x, int y);
+int MenuKeyHitTest(int x, int y, KeyHit* hit);
+bool QwertyKeyOrigin(int index, int* x, int* y);
+int PageKeySize();
+bool ScanOwnsTouch();
+void ScanTouchEvent(int down);
+void ScanStop();
+bool AutoPowerDownWarning();
+bool SceneCoversKey(int key);
+bool DisplayBusyWith(const KeyHit& key);
+void ShowKeyPressed(const KeyHit& key);
+void ClearKeyPressed(const KeyHit& key);
+
 // ---- services the logic loop reaches (vocabulary store, language engine, editor,
 //      toolkit, board, user applications)
 
@@ -157,7 +178,6 @@ void DataLogAdd(const char* text, const char* kind);
 // Board and touch.
 bool HardwareButtonsHeld(uint32_t mask);
 void BoardSignal(int signal, int on);
-void CalibrateTouch(int a, int b);
 void ClearSystemLockSettings();
 
 }  // namespace frame

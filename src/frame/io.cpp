@@ -9,6 +9,7 @@
 #include "crt.h"
 #include "globals.h"
 #include "main.h"
+#include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/textdraw.h"
 #include "platform/trace.h"
@@ -314,6 +315,11 @@ void IdleWork(int wait) {
 
 // ---------------------------------------------------------------- touch
 
+// clang-format off
+const uint16_t RateTable[22] = {3, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 170, 200,
+                                250, 300, 400, 500};
+// clang-format on
+
 namespace {
 
 // Key cell size by layout index, in pixels.
@@ -341,33 +347,124 @@ constexpr int kGridLeft = 5, kGridTop = 146;
 
 struct TouchState {
     int x = 0, y = 0;
-    bool down = false;
-    bool pen_down = false;
-    int tracked = -1;   // with bit 15 set: the release code to post
+    uint8_t down = 0;
+    bool pen_down = false;   // one press per pen-down (moves with the pen held are no presses)
+    int tracked = -1;        // the key under the pen, or (bit 15 set) the release to post
+    int activation_timer = -1;
+    int wake_guard_timer = -1;
+    int feedback_timer = -1;
+    KeyHit current, previous;
+    bool shown = false;      // a key is shown pressed
+    enum class Step { None, Show, Swap, Release } step = Step::None;
 };
 TouchState touch;
 
-void TouchToKey(int x, int y, int down) {
-    if (down) {
-        if (touch.pen_down) return;   // a drag with the pen held
-        touch.pen_down = true;
-        KeyHit hit;
-        int code = -1;
-        if (y >= kGridTop) {
-            code = PointToKey(x, y, &hit);
-        } else if (y < 69) {
-            code = KEY_SPEAK;   // the message window
+bool valid_layout(int layout) { return layout >= 0 && layout < 12; }
+
+// The key feedback step: shows, swaps or releases the pressed look once the display is free;
+// runs now and then on a 1-unit timer until done.
+void feedback_step() {
+    switch (touch.step) {
+    case TouchState::Step::None: return;
+    case TouchState::Step::Show:
+        if (DisplayBusyWith(touch.current)) break;
+        ShowKeyPressed(touch.current);
+        touch.shown = true;
+        touch.step = TouchState::Step::None;
+        return;
+    case TouchState::Step::Swap:
+        if (DisplayBusyWith(touch.current) || DisplayBusyWith(touch.previous)) break;
+        ClearKeyPressed(touch.previous);
+        ShowKeyPressed(touch.current);
+        touch.shown = true;
+        touch.step = TouchState::Step::None;
+        return;
+    case TouchState::Step::Release:
+        if (DisplayBusyWith(touch.current)) break;
+        ClearKeyPressed(touch.current);
+        touch.shown = false;
+        touch.step = TouchState::Step::None;
+        return;
+    }
+    if (touch.feedback_timer >= 0) TimerRestart(touch.feedback_timer);
+}
+
+void feedback_timer_tick() { feedback_step(); }
+
+void run_feedback(TouchState::Step step) {
+    ProgramLockGuard guard;
+    if (touch.feedback_timer < 0) {
+        touch.feedback_timer = TimerAlloc();
+        if (touch.feedback_timer >= TIMERS) {
+            touch.feedback_timer = -1;
+        } else {
+            TimerSet(touch.feedback_timer, 1, feedback_timer_tick);
         }
-        if (code >= 0 && code < 112 && !KeyInputAllowed(code)) code = -1;
+    }
+    touch.step = step;
+    feedback_step();
+}
+
+// What lies under the point: the key code to post, or -1; fills hit for the feedback.
+int hit_test(int x, int y, KeyHit* hit) {
+    if (SoftKeyPadHitTest(x, y)) return -1;
+    if (y < kGridTop) {
+        int code = WpHitTest(x, y);
+        if (code >= 0) return code;
+        code = StatusKeyHitTest(x, y);
+        if (code >= 0) return code;
+        if (PointerMethodActive() && HPUserKeysOn() && y < 3) return PointerZoneKey(x);
+        if (MessageWindowContains(x, y)) return KEY_SPEAK;
+        return -1;
+    }
+    if (TouchHookClaims(x, y)) return -1;
+    if (in_menu) return MenuKeyHitTest(x, y, hit);
+    if (bQwertyShown) return HitTestKeyTable(x, y, hit);
+    int code = PointToKey(x, y, hit);
+    if (code >= 0 && status.SelTech == 0 && !KeyInputAllowed(code)) return -1;
+    return code;
+}
+
+// Posts a key and its release the way the pen delivered them.
+void post(int code) { PostKey(code); }
+
+void TouchToKey(int x, int y, int down) {
+    KeyHit hit;
+    if (status.UseKeyRelease) {
+        int code = hit_test(x, y, &hit);
+        if (down) {
+            if (code != touch.tracked) {
+                if (code >= 0 && code < KEY_MENU)
+                    KeyPressShow(0, &hit);
+                else if (code < 0)
+                    KeyPressShow(1, nullptr);
+            }
+            touch.tracked = code;
+        } else if (touch.tracked >= 0) {
+            KeyPressShow(1, nullptr);
+            ScanStop();
+            post(touch.tracked);
+            post(touch.tracked | KEY_RELEASE);
+            touch.tracked = -1;
+        }
+        return;
+    }
+    if (down) {
+        int code = hit_test(x, y, &hit);
         if (code < 0) {
             touch.tracked = -1;
             return;
         }
-        PostKey(code);
+        ScanStop();
+        if (code < KEY_MENU) KeyPressShow(0, &hit);
+        post(code);
         touch.tracked = code | KEY_RELEASE;
     } else {
-        touch.pen_down = false;
-        if (touch.tracked >= 0) PostKey(touch.tracked);
+        if (touch.tracked >= 0) {
+            ScanStop();
+            KeyPressShow(1, nullptr);
+            post(touch.tracked);
+        }
         touch.tracked = -1;
     }
 }
@@ -393,12 +490,12 @@ int PointToKey(int x, int y, KeyHit* hit) {
     FRAME_CHECK(y >= 0 && y < SCREEN_HEIGHT);
     FRAME_CHECK(x >= 0 && x < SCREEN_WIDTH);
     if (x < 5 || x > 797 || y < kGridTop || y > 601) return -1;
-    int layout = status.Locations;
-    if (layout < 0 || layout > 11) layout = 1;
+    int layout = status.SpCom == 2 ? int32_t(status.Locations) : PageKeySize();
+    if (!valid_layout(layout)) return -1;
     const CellSize& cell = kCellSize[layout];
-    if (cell.width == 0 || cell.height == 0) return -1;
+    if (cell.width == 0 || cell.height == 0) return -1;   // a layout without a grid
     int rows, columns;
-    GetGridSize(status.Locations, &rows, &columns);
+    GetGridSize(layout, &rows, &columns);
     int column = std::min((x - kGridLeft) / cell.width, columns - 1);
     int row = std::min((y - kGridTop) / cell.height, rows - 1);
     int code = row << 4 | column;
@@ -411,14 +508,166 @@ int PointToKey(int x, int y, KeyHit* hit) {
     return code;
 }
 
+int HitTestKeyTable(int x, int y, KeyHit* hit) {
+    for (int i = 0; i < N_QWRTY_KEYS; ++i) {
+        int kx, ky;
+        if (!QwertyKeyOrigin(i, &kx, &ky)) continue;
+        if (x >= kx && x < kx + 70 && y >= ky && y < ky + 62) {
+            if (hit) *hit = KeyHit{kx, ky, 10, i, 0};
+            return i;
+        }
+    }
+    return -1;
+}
+
+void TouchActivate() {
+    if (ScanOwnsTouch()) {
+        ScanTouchEvent(touch.down);
+        return;
+    }
+    TouchToKey(touch.x, touch.y, touch.down);
+}
+
 void TouchInput(int x, int y, int down) {
     plat::trace("touch", "%d %d %d", x, y, down);
     touch.x = x;
     touch.y = y;
-    touch.down = down != 0;
+    touch.down = static_cast<uint8_t>(down != 0);
     if (bHalted) return;
+
+    // The first touch after the auto power-down warning only wakes the device; touches in the
+    // next 750 ms, and the first one after them, are dropped too.
+    bool waking = AutoPowerDownWarning();
     AutoPowerDownRestart();
-    TouchToKey(x, y, down);
+    if (waking) {
+        ProgramLockGuard guard;
+        if (touch.wake_guard_timer < 0) {
+            touch.wake_guard_timer = TimerAlloc();
+            if (touch.wake_guard_timer >= TIMERS) touch.wake_guard_timer = -1;
+        }
+        if (touch.wake_guard_timer >= 0) TimerStart(touch.wake_guard_timer, 75);
+        return;
+    }
+    if (touch.wake_guard_timer >= 0) {
+        ProgramLockGuard guard;
+        if (!TimerExpired(touch.wake_guard_timer)) return;
+        TimerFree(&touch.wake_guard_timer);
+        return;
+    }
+
+    if (touch.activation_timer < 0) {
+        ProgramLockGuard guard;
+        touch.activation_timer = TimerAlloc();
+        if (touch.activation_timer >= TIMERS)
+            touch.activation_timer = -1;
+        else
+            TimerSet(touch.activation_timer, 1, TouchActivate);
+    }
+
+    if (status.UseKeyRelease && !ScanOwnsTouch()) {
+        bool later = false;
+        {
+            ProgramLockGuard guard;
+            if (touch.activation_timer >= 0) TimerStop(touch.activation_timer);
+            if (!down && touch.activation_timer >= 0) {
+                int idx = std::clamp(int32_t(status.ReleaseTime), 0, 21);
+                TimerSet(touch.activation_timer, RateTable[idx], TouchActivate);
+                TimerRestart(touch.activation_timer);
+                later = true;
+            }
+        }
+        if (down) TouchToKey(x, y, 1);
+        (void)later;
+        return;
+    }
+
+    if (down && touch.pen_down) return;   // a move with the pen held
+    touch.pen_down = down != 0;
+    bool now = false;
+    {
+        ProgramLockGuard guard;
+        if (touch.activation_timer >= 0 && TimerRemaining(touch.activation_timer) != 0) {
+            // A release before the delay ran out cancels the press.
+            TimerStop(touch.activation_timer);
+            return;
+        }
+        int idx = std::clamp(int32_t(down ? status.AccTime : status.ReleaseTime), 0, 21);
+        if (idx == 0 || status.SelTech != 0 || touch.activation_timer < 0)
+            now = true;
+        else {
+            TimerSet(touch.activation_timer, RateTable[idx], TouchActivate);
+            TimerRestart(touch.activation_timer);
+        }
+    }
+    if (now) TouchActivate();
+}
+
+void TouchKeyByCode(int key) {
+    int layout = status.SpCom == 2 ? int32_t(status.Locations) : PageKeySize();
+    if (!valid_layout(layout)) layout = 5;
+    int x = kCellSize[layout].width * (key & 15) + kGridLeft;
+    int y = kCellSize[layout].height * (key >> 4) + kGridTop;
+    if (x >= SCREEN_WIDTH || y >= SCREEN_HEIGHT || kCellSize[layout].width == 0) {
+        x = kCellSize[5].width * (key & 15) + kGridLeft;
+        y = kCellSize[5].height * (key >> 4) + kGridTop;
+    }
+    if (bQwertyShown) return;
+    int code = in_menu ? MenuKeyHitTest(x + 20, y + 20, nullptr) : PointToKey(std::min(x, SCREEN_WIDTH - 1),
+                                                                           std::min(y, SCREEN_HEIGHT - 1), nullptr);
+    if (code < 0 || code > 255) return;
+    uint8_t c = static_cast<uint8_t>(code);
+    InputUnread(&c, 1);
+}
+
+void KeyPressShow(int mode, const KeyHit* hit) {
+    if (mode == 0) {
+        if (!hit) {
+            AssertFailed("pkey3d", __FILE__, __LINE__);
+            return;
+        }
+        if ((hit->code >= KEY_PRED_FIRST && hit->code <= KEY_PRED_LAST) || SceneCoversKey(hit->code)) return;
+        KeyHit h = *hit;
+        h.pressed = 0;
+        if (touch.shown) {
+            touch.previous = touch.current;
+            touch.current = h;
+            run_feedback(TouchState::Step::Swap);
+        } else {
+            touch.current = h;
+            run_feedback(TouchState::Step::Show);
+        }
+        return;
+    }
+    if (!touch.shown) {
+        KeyPressCancel();
+        return;
+    }
+    run_feedback(TouchState::Step::Release);
+}
+
+void KeyPressCancel() {
+    ProgramLockGuard guard;
+    if (touch.feedback_timer >= 0) TimerStop(touch.feedback_timer);
+    touch.step = TouchState::Step::None;
+    touch.shown = false;
+}
+
+int HasTouchCalibration() { return plat::file_exists("\\cal.fil") ? 1 : 0; }
+
+void CalibrateTouch(int, int) {
+    plat::trace("touch", "calibrate");
+    plat::File f;
+    f.open("\\cal.fil", plat::kFileWrite, plat::Disposition::CreateAlways);
+    f.close();
+    AutoPowerDownRestart();
+}
+
+void DrawNoCalMark() {
+    if (HasTouchCalibration()) return;
+    auto& scr = plat::screen();
+    uint16_t c = plat::Screen::from_colorword(0x0033FF);
+    scr.fill_rect(691, 106, 691, 118, c);
+    scr.fill_rect(685, 112, 697, 112, c);
 }
 
 }  // namespace frame

@@ -72,10 +72,27 @@ struct KeyHit {
     int pressed = 0;
 };
 
+// The acceptance delays of AccTime and ReleaseTime (and the access methods' rates), in
+// units of 10 ms.
+extern const uint16_t RateTable[22];
+
 // From the window procedure: down 1 on pen down and drag, 0 on release.
 void TouchInput(int x, int y, int down);
+// Converts the stored point now (the activation timer's callback).
+void TouchActivate();
 // The grid key code at a point (row << 4 | column), -1 outside the grid; fills hit.
 int PointToKey(int x, int y, KeyHit* hit);
+// The QWERTY key table entry whose 70 x 62 cell holds the point, -1 when none.
+int HitTestKeyTable(int x, int y, KeyHit* hit);
+// Acts on a grid key as if it were touched: its code is read next from the input ring.
+void TouchKeyByCode(int key);
+// Mode 0 shows the key pressed, mode 1 releases it.
+void KeyPressShow(int mode, const KeyHit* hit);
+void KeyPressCancel();
+int HasTouchCalibration();
+void CalibrateTouch(int a, int b);
+// Without calibration, a small cross in the status strip.
+void DrawNoCalMark();
 // Rows and columns of the key grid of a Locations value.
 int GetGridSize(int locations, int* rows, int* columns);
 
