@@ -257,7 +257,6 @@ bool IsSystemLocked() { return false; }
 void ShowSystemLocked() { StubCalled("ShowSystemLocked"); }
 void StatusStripRedraw() {}
 bool SecondModifierLatched() { return false; }
-void SetScreenLanguageFromSettings() { StubCalled("SetScreenLanguage"); }
 void ApplySettings() { StubCalled("ApplySettings"); }
 
 int SendToHost(char* data, int count, int owned) {

@@ -165,7 +165,6 @@ bool IsSystemLocked();
 void ShowSystemLocked();
 void StatusStripRedraw();
 bool SecondModifierLatched();
-void SetScreenLanguageFromSettings();
 void ApplySettings();
 
 // Output, speech, logs.

@@ -20,6 +20,7 @@
 #include "platform/sync.h"
 #include "platform/trace.h"
 #include "timers.h"
+#include "ui/texts.h"
 
 namespace frame {
 
@@ -464,7 +465,7 @@ void StartupInit() {
         StubCalled("LoadDefaultPredictionFiles");
         MarkAllAreasChanged();
     }
-    SetScreenLanguageFromSettings();
+    ui::SetScreenLanguage(ui::ScreenLanguage, status.Language);
     StubCalled("SetActivityBackground");
     CheckFontFile();
     DisplayInit();

@@ -1,0 +1,49 @@
+#include "ui/texts.h"
+
+#include <cstdio>
+
+#include "frame/crt.h"
+
+namespace ui {
+
+const char* TXT[MAX_PROMPTS];
+const char* CurrentFunctionNames[FUNCTION_CODES];
+ScreenLanguageState ScreenLanguage;
+std::atomic<int> CurrentScreenLanguage{-1};
+
+char IconCatsRoot[64];
+std::atomic<int32_t> bTopStripCovered{0};
+
+void IconCatsPath(int language) {
+    static constexpr const char* kFolders[] = {"en", "de", "fr", "sp", "es"};
+    const char* folder = language >= LA_ENGLISH && language <= LA_MAXIMUM ? kFolders[language] : "en";
+    snprintf(IconCatsRoot, sizeof IconCatsRoot, "\\Storage Card\\ICONS\\CATS\\%s\\", folder);
+}
+
+void SetScreenLanguage(ScreenLanguageState& state, int language) {
+    IconCatsPath(language);
+    if (language == state.column) return;
+    if (language < LA_ENGLISH || language > LA_MAXIMUM) {
+        // Column 5 and beyond hold no texts: copying them would leave null or foreign pointers
+        // in the run-time tables.
+        frame::AssertFailed("language >= LA_ENGLISH && language <= LA_MAXIMUM", __FILE__, __LINE__);
+        return;
+    }
+    state.column = language;
+    CurrentScreenLanguage.store(language);
+    for (int id = 0; id < MAX_PROMPTS; ++id) TXT[id] = MasterPrompts[id][language];
+    for (int code = 0; code < FUNCTION_CODES; ++code) CurrentFunctionNames[code] = MasterFunctionNames[code][language];
+    bTopStripCovered.store(1);
+}
+
+namespace {
+// Texts exist from process start, before the settings are read.
+struct InitialScreenLanguage {
+    InitialScreenLanguage() {
+        ScreenLanguage.column = -1;
+        SetScreenLanguage(ScreenLanguage, LA_SPANISH);
+    }
+} initial_screen_language;
+}  // namespace
+
+}  // namespace ui

@@ -1,0 +1,171 @@
+// The screen-text generator run on small data files: what it makes of good input and how it
+// refuses bad input (a clear message with the file and line, no output file touched).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "ui/gen_texts_paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A block of five texts, every column the same.
+std::string Block(int id, const std::string& text) {
+    std::string b = std::to_string(id) + "\n";
+    for (const char* tag : {"en", "de", "fr", "es", "es2"}) b += std::string(tag) + ": \"" + text + "\"\n";
+    return b;
+}
+
+// A complete function file: every code named "UNKNOWN" unless the caller gives its own blocks.
+std::string AllFunctions(const std::string& extra = "", int skip = -1) {
+    std::string s = "# functions\n" + extra;
+    for (int code = 0; code < 251; ++code)
+        if (code != skip && extra.find("\n" + std::to_string(code) + "\n") == std::string::npos &&
+            extra.rfind(std::to_string(code) + "\n", 0) != 0)
+            s += Block(code, "UNKNOWN");
+    return s;
+}
+
+class GenTexts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("gen_texts_test_" + std::to_string(getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void Write(const std::string& name, const std::string& content) {
+        std::ofstream(dir_ / name, std::ios::binary) << content;
+    }
+
+    // Runs the generator on prompts.txt and functions.txt of the test folder; returns the exit
+    // status and keeps what it wrote on stderr.
+    int Run() {
+        const std::string cmd = std::string("'") + TOLVERN_GEN_TEXTS + "' '" + (dir_ / "prompts.txt").string() +
+                                "' '" + (dir_ / "functions.txt").string() + "' '" + Output().string() + "' 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        if (p == nullptr) return -1;
+        messages_.clear();
+        char buf[512];
+        while (fgets(buf, sizeof buf, p) != nullptr) messages_ += buf;
+        const int status = pclose(p);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path Output() const { return dir_ / "master_texts.cpp"; }
+
+    std::string ReadOutput() const {
+        std::ifstream in(Output(), std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    fs::path dir_;
+    std::string messages_;
+};
+
+TEST_F(GenTexts, WritesLatin1TablesWithEveryRow) {
+    Write("prompts.txt", "# texts\n\n" + Block(7, "Gr\xC3\xBC\xC3\x9F\x65 %s\\n\\\"x\\\" \\x18") +
+                             "2589\nen: \"last\"\nde: \"letzte\"\nfr: \"dernier\"\nes: \"\xC3\xBAltimo\"\nes2: \"\xC3\xBAltimo\"\n"
+                             "1655\nargs: per-language\nen: \"%s\"\nde: \"%s %s %s\"\nfr: \"%s %s\"\nes: \"%s\"\nes2: \"%s\"\n");
+    Write("functions.txt",
+          AllFunctions("2\nen: \"DIC-TIONARY-MENU\"\nde: \"MEN\xC3\x9C-AUS-SPRACHE\"\nfr: \"a\"\nes: \"b\"\nes2: \"c\"\n"
+                       "51\nen: \"\"\nde: \"\"\nfr: \"\"\nes: \"\"\nes2: \"\"\n"));
+    ASSERT_EQ(Run(), 0) << messages_;
+    const std::string out = ReadOutput();
+    EXPECT_NE(out.find("/* 7 */ {\"Gr\\374\\337e %s\\012\\\"x\\\" \\030\", "), std::string::npos);
+    EXPECT_NE(out.find("/* 2589 */ {\"last\", \"letzte\", \"dernier\", \"\\372ltimo\", \"\\372ltimo\", nullptr},"),
+              std::string::npos);
+    EXPECT_NE(out.find("/* 0 */ {\"\", \"\", \"\", \"\", \"\", nullptr},"), std::string::npos);
+    EXPECT_NE(out.find("/* 2 */ {\"DIC-TIONARY-MENU\", \"MEN\\334-AUS-SPRACHE\", "), std::string::npos);
+    EXPECT_NE(out.find("/* 250 */ {\"UNKNOWN\", "), std::string::npos);
+    EXPECT_NE(out.find("/* 51 */ {\"\", \"\", \"\", \"\", \"\", nullptr},"), std::string::npos);
+    EXPECT_EQ(out.find("/* 2590 */"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Output().string() + ".tmp"));
+}
+
+TEST_F(GenTexts, RefusesBadPromptData) {
+    struct Case {
+        const char* what;
+        std::string prompts;
+        std::string message;  // expected on stderr, after the file name
+    };
+    const std::string ok = Block(5, "fine");
+    const Case cases[] = {
+        {"a character outside Latin-1", ok + "9\nen: \"x\"\nde: \"x\"\nfr: \"c\xC5\x93ur\"\nes: \"x\"\nes2: \"x\"\n",
+         "prompts.txt:10: error: character U+0153 is not in Latin-1"},
+        {"invalid UTF-8", ok + "9\nen: \"x\"\nde: \"\xC3(\"\nfr: \"x\"\nes: \"x\"\nes2: \"x\"\n",
+         "prompts.txt:9: error: invalid UTF-8"},
+        {"a block missing a language", ok + "9\nen: \"x\"\nde: \"x\"\nfr: \"x\"\nes: \"x\"\n" + Block(10, "y"),
+         "prompts.txt:7: error: id 9 has no es2: text"},
+        {"a missing language at the end of the file", ok + "9\nen: \"x\"\nde: \"x\"\nes: \"x\"\nes2: \"x\"\n",
+         "prompts.txt:7: error: id 9 has no fr: text"},
+        {"a duplicate id", ok + Block(5, "again"), "prompts.txt:7: error: id 5 listed twice (first at line 1)"},
+        {"an id out of range", ok + Block(2590, "x"), "prompts.txt:7: error: prompt id 2590 out of range"},
+        {"placeholders that differ", ok + "9\nen: \"%d of %s\"\nde: \"%s von %d\"\nfr: \"x\"\nes: \"x\"\nes2: \"x\"\n",
+         "prompts.txt:9: error: placeholders of de: (%s %d) differ from en: (%d %s)"},
+        {"a placeholder missing", ok + "9\nen: \"%d%%\"\nde: \"%d%%\"\nfr: \"%%\"\nes: \"%d%%\"\nes2: \"%d%%\"\n",
+         "prompts.txt:10: error: placeholders of fr: (none) differ from en: (%d)"},
+        {"%n", ok + Block(9, "count%n"), "prompts.txt:8: error: placeholder %n is not allowed"},
+        {"an empty text", ok + "9\nen: \"x\"\nde: \"x\"\nfr: \"x\"\nes: \"\"\nes2: \"x\"\n",
+         "prompts.txt:11: error: empty es: text"},
+        {"an unknown escape", ok + Block(9, "a\\qb"), "prompts.txt:8: error: unknown escape \\q"},
+        {"a NUL byte escape", ok + Block(9, "a\\x00b"), "prompts.txt:8: error: \\x00 would end the text"},
+        {"a missing closing quote", ok + "9\nen: \"open\n", "prompts.txt:8: error: missing closing quote"},
+        {"a text without quotes", ok + "9\nen: bare\n", "prompts.txt:8: error: text must be in double quotes"},
+        {"a tag outside a block", "en: \"x\"\n", "prompts.txt:1: error: \"en:\" outside a block"},
+        {"an unknown tag", ok + "9\nit: \"x\"\n", "prompts.txt:8: error: unknown tag \"it:\""},
+        {"a language given twice", ok + "9\nen: \"x\"\nen: \"y\"\n", "prompts.txt:9: error: second en: text for id 9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("prompts.txt", c.prompts);
+        Write("functions.txt", AllFunctions());
+        Write("master_texts.cpp", "previous output");
+        EXPECT_EQ(Run(), 1);
+        EXPECT_NE(messages_.find(c.message), std::string::npos) << messages_;
+        EXPECT_EQ(ReadOutput(), "previous output");
+    }
+}
+
+TEST_F(GenTexts, RefusesBadFunctionData) {
+    struct Case {
+        const char* what;
+        std::string functions;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a missing function code", AllFunctions("", 164), "error: function code 164 is missing"},
+        {"a code out of range", AllFunctions() + Block(251, "X"), "error: function code 251 out of range"},
+        {"a name empty in some columns only",
+         AllFunctions("51\nen: \"\"\nde: \"\"\nfr: \"LEFT\"\nes: \"\"\nes2: \"\"\n"),
+         "functions.txt:3: error: empty en: name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("prompts.txt", Block(1, "x"));
+        Write("functions.txt", c.functions);
+        EXPECT_EQ(Run(), 1);
+        EXPECT_NE(messages_.find(c.message), std::string::npos) << messages_;
+        EXPECT_FALSE(fs::exists(Output()));
+    }
+}
+
+TEST_F(GenTexts, ReportsAMissingInputFile) {
+    Write("functions.txt", AllFunctions());
+    EXPECT_EQ(Run(), 1);
+    EXPECT_NE(messages_.find("prompts.txt: error: cannot open"), std::string::npos) << messages_;
+}
+
+}  // namespace
