@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(build-essential cmake ninja-build ccache pkg-config
           libsdl2-dev libpng-dev zlib1g-dev libfreetype-dev fonts-dejavu-core
           libjpeg62-turbo-dev libgif-dev libtiff-dev
-          libgtest-dev python3)
+          libgtest-dev python3 sox)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "tts/dict.h"
 #include "tts/frames.h"
 #include "tts/kernel.h"
@@ -40,6 +41,8 @@ std::string script_text(int seconds) {
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     plat::clock_init(plat::ClockMode::Real);
+    // Host paths are device paths under the device root "/".
+    plat::set_device_root("/");
     FrameScript script;
     std::string error;
     if (!ParseFrameScript(script_text(seconds), script, error)) {

@@ -94,6 +94,7 @@ void store_format(AudioDevice* d, const plat::WaveFormat& f0) {
     const uint32_t base = std::max<uint32_t>(static_cast<uint32_t>(std::floor(f.avg_bytes_per_sec * 0.1875)), 1600);
     d->start_threshold = std::min(d->chunk, align * ((2 * base) / align));
     d->resume_threshold = 8 * d->start_threshold;
+    d->ms_per_byte = f.avg_bytes_per_sec ? 1000.0 / f.avg_bytes_per_sec : 0;
 }
 
 // Bytes in the ring not yet sent.
@@ -259,6 +260,9 @@ intptr_t run_command(AudioDevice* d, uint32_t code, intptr_t arg) {
             d->resetting = true;
             plat::wave_out_reset(d->wave);
         } else {
+            // A device kept open between utterances counts its position from here, as
+            // the engine counts its output from the reset.
+            if (d->wave && (d->options & 1) && d->state == AUDIO_IDLE) plat::wave_out_reset(d->wave);
             d->reset_done.set();
         }
         if (d->headers_in_flight == 0) reset_ring(d);
@@ -374,29 +378,49 @@ int position_thread_main(AudioDevice* d) {
         for (;;) {
             uint64_t target;
             intptr_t arg;
+            double ms_per_byte;
+            bool reached = false;
             {
                 std::lock_guard lk(d->m);
-                if (d->stop || d->state != AUDIO_PLAYING || d->waiters.empty()) break;
+                if (d->stop || d->waiters.empty()) break;
                 target = d->waiters.front().bytes;
                 arg = d->waiters.front().arg;
+                ms_per_byte = d->ms_per_byte;
+                if (d->state != AUDIO_PLAYING) {
+                    // The device has played all it was given and stopped (or closed):
+                    // every waiter is reached. Otherwise wait until it plays.
+                    if (d->queued != 0 || d->resetting) break;
+                    d->waiters.pop_front();
+                    reached = true;
+                }
             }
             int64_t pos = 0;
-            if (AudioGetPosition(d, &pos) != 0) break;
-            if (static_cast<uint64_t>(pos) >= target) {
-                {
+            if (!reached) {
+                if (AudioGetPosition(d, &pos) != 0) break;
+                if (static_cast<uint64_t>(pos) >= target) {
                     std::lock_guard lk(d->m);
-                    if (!d->waiters.empty()) d->waiters.pop_front();
+                    // Unless a reset has dropped it meanwhile.
+                    if (d->waiters.empty() || d->waiters.front().bytes != target || d->waiters.front().arg != arg)
+                        continue;
+                    d->waiters.pop_front();
+                    reached = true;
                 }
+            }
+            if (reached) {
                 raise(d, AUDIO_EVENT_POSITION, arg);
                 continue;
             }
-            const double ms = static_cast<double>(target - static_cast<uint64_t>(pos)) * d->ms_per_byte;
+            const double ms = static_cast<double>(target - static_cast<uint64_t>(pos)) * ms_per_byte;
             plat::sleep_ms(std::clamp<plat::Millis>(static_cast<plat::Millis>(ms), 1, 100));
         }
         if (d->stop) break;
 
         // 2. Start playing what the writer left in the ring once it has paused.
-        const uint32_t bps = std::max<uint32_t>(d->format.avg_bytes_per_sec, 1);
+        uint32_t bps;
+        {
+            std::lock_guard lk(d->m);
+            bps = std::max<uint32_t>(d->format.avg_bytes_per_sec, 1);
+        }
         const plat::Millis delay = std::min<plat::Millis>(1000, 16536000 / bps);
         auto idle_with_data = [&] {
             std::lock_guard lk(d->m);
@@ -432,7 +456,7 @@ int position_thread_main(AudioDevice* d) {
         bool polling;
         {
             std::lock_guard lk(d->m);
-            polling = !d->waiters.empty() && !d->paused && d->state == AUDIO_PLAYING;
+            polling = !d->waiters.empty() && !d->paused && d->state != AUDIO_IDLE;
         }
         d->wake.wait(polling ? 10 : plat::kInfinite);
     }

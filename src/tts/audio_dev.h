@@ -88,7 +88,7 @@ struct AudioDevice {
     };
     std::deque<Waiter> waiters;
     plat::WaveFormat format;
-    double ms_per_byte = 0;
+    double ms_per_byte = 0;                // of the current format
 };
 
 TtsResult AudioOpen(AudioDevice** out, int device, const plat::WaveFormat* format, uint32_t options,

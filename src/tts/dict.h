@@ -5,6 +5,11 @@
 // entry data: each entry a 32-bit form-class word, the NUL-terminated spelling and the
 // NUL-terminated pronunciation. Every count and offset is checked against the file; a
 // damaged file is refused and never read past.
+//
+// Dictionary files are device files (platform/files.h): "\TTS_US.DIC" is TTS_US.DIC in the
+// device root, found whatever its letter case. Their names come from the registry:
+//   HKEY_LOCAL_MACHINE "SOFTWARE\SpeechEngine\4.60\US" "MainDict" (default "TTS_US.DIC")
+//   HKEY_CURRENT_USER  "Software\SpeechEngine\4.60\US" "UserDict" (default "USER_US.DIC")
 #pragma once
 #include <cstdint>
 #include <string>
@@ -16,12 +21,20 @@ namespace tts {
 // 0 loaded, empty, or absent and not required; 1 a dictionary is already held or the file
 // is unreadable or damaged; 7 out of memory; 11 absent and required. With report set, 1
 // and 7 are also reported as engine error 4 with the result as detail.
-TtsResult DictionaryLoad(TtsHandle* h, TtsDictionary& dict, const std::string& path, bool required, bool report);
+TtsResult DictionaryLoad(TtsHandle* h, TtsDictionary& dict, const std::string& device_path, bool required,
+                         bool report);
 void DictionaryFree(TtsDictionary& dict);
-// The main and user dictionary paths (device paths).
-void DictionaryPaths(std::string& main_path, std::string& user_path);
-// Sets the paths the registry would give (empty: the default names).
+
+// The main and user dictionary paths (device paths) from the registry, or the default
+// names where the key or the value is missing, not text, or longer than 512 characters.
+// The main path is read only when main_path is given.
+void DictionaryPaths(std::string* main_path, std::string& user_path);
+
+// Names both dictionaries in place of the registry (the driver tool and tests). Empty
+// names give no user dictionary and a missing main dictionary. Cleared by
+// DictionaryClearPaths.
 void DictionarySetPaths(const std::string& main_path, const std::string& user_path);
+void DictionaryClearPaths();
 
 // An entry of a loaded dictionary.
 struct DictEntryView {

@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "audio_dev.h"
-#include "devfile.h"
 #include "dict.h"
 #include "kernel.h"
 #include "platform/clock.h"
@@ -52,6 +51,17 @@ bool same_thread(const plat::Thread& t) { return t.started() && t.id() == std::t
 void wait_ms(plat::Millis ms) { plat::sleep_ms(ms); }
 
 }  // namespace
+
+bool WideToAscii(const char16_t* text, std::string& out, size_t max_len) {
+    out.clear();
+    if (!text) return true;
+    for (size_t i = 0;; ++i) {
+        const char c = static_cast<char>(text[i] & 0xFF);
+        if (c == 0) return true;
+        if (i >= max_len) return false;
+        out += c;
+    }
+}
 
 bool TtsHandleValid(TtsHandle* h) {
     std::lock_guard lk(g_handles_mutex);
@@ -240,8 +250,8 @@ void TtsFreeHandle(TtsHandle* h) {
         k->slots[0].main = TtsDictionary{};
         DictionaryFree(k->slots[0].user);
         IndexMarkClear(k);
-        if (h->wave_file) std::fclose(h->wave_file);
-        if (h->log_file) std::fclose(h->log_file);
+        h->wave_file.close();
+        h->log_file.close();
         for (TtsPipe* p : {k->text_to_cmd, k->cmd_to_lts, k->lts_to_ph, k->ph_to_vtm, k->sync, k->buffers,
                            k->returned_buffers})
             PipeFree(p);
@@ -682,6 +692,50 @@ TtsResult TextToSpeechUnloadUserDictionary(TtsHandle* h) {
     TtsLanguageSlot& slot = h->kernel->slots[h->kernel->current_language == 65535 ? 0 : h->kernel->current_language];
     DictionaryFree(slot.user);
     return TTS_OK;
+}
+
+TtsResult TextToSpeechSpeakToText(TtsHandle* h, char* destination, uint32_t* size, const char16_t* text,
+                                  uint32_t flags) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    // The closing NUL needs at least one byte.
+    if (!text || !size || !destination || *size == 0) return TTS_INVALID_PARAM;
+    TextToSpeechSyncInternal(h);
+    {
+        std::lock_guard lk(h->capture_lock);
+        h->capture = destination;
+        h->capture_capacity = *size;
+        h->capture_written = 0;
+        h->capture_flags = flags;
+    }
+    TextToSpeechSpeak(h, text, TTS_FORCE);
+    TextToSpeechSyncInternal(h);
+    uint32_t written;
+    {
+        std::lock_guard lk(h->capture_lock);
+        written = h->capture_written;
+        h->capture = nullptr;
+        h->capture_capacity = 0;
+        h->capture_written = 0;
+        h->capture_flags = 0;
+    }
+    destination[written] = 0;
+    *size = written + 1;
+    return TTS_OK;
+}
+
+uint32_t TextToSpeechLanguageInfo(std::unique_ptr<TtsLanguageInfo>* info) {
+    if (!info) return 0;
+    info->reset(new (std::nothrow) TtsLanguageInfo);
+    if (!*info) return 0;
+    TextToSpeechVersion(&(*info)->version);
+    (*info)->language = "US: American English";
+    return 24;
+}
+
+uint32_t TextToSpeechLanguageList(std::unique_ptr<TtsLanguageList>* list) {
+    if (!list) return 0;
+    list->reset(new (std::nothrow) TtsLanguageList);
+    return *list ? 12 : 0;
 }
 
 TtsResult TextToSpeechVisualStats(TtsHandle* h, uint32_t command, uint8_t* buffer) {

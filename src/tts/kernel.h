@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pipe.h"
+#include "platform/files.h"
 #include "platform/sync.h"
 #include "platform/window.h"
 #include "tts.h"
@@ -135,8 +136,11 @@ struct TtsHandle {
     std::atomic<uint32_t> memory_reset{0};
     std::atomic<uint32_t> in_buffer_callback{0};
 
-    FILE* wave_file = nullptr;
-    FILE* log_file = nullptr;
+    plat::File wave_file;           // device files
+    plat::File log_file;
+    std::mutex wave_lock;           // the wave file between the sample sink and its close
+    uint8_t wave_buffer[16384] = {};   // bytes for the wave file not yet written
+    uint32_t wave_buffered = 0;
     uint8_t wave_header[44] = {};
     TtsMemoryBuffer* filling = nullptr;
 
@@ -152,7 +156,8 @@ struct TtsHandle {
     std::atomic<uint32_t> resetting{0};
     std::atomic<uint32_t> reset_thread{0};    // thread id running the reset
 
-    // Text capture (speak to text).
+    // Text capture (TextToSpeechSpeakToText), under the capture lock.
+    std::mutex capture_lock;
     char* capture = nullptr;
     uint32_t capture_capacity = 0;
     uint32_t capture_written = 0;
@@ -169,6 +174,9 @@ constexpr uint32_t kTtsMsgText = 1024;
 constexpr uint32_t kTtsMsgDestroy = 1025;
 
 // ---- instance (engine.cpp)
+// UTF-16 to 8-bit text: each unit keeps its low byte; stops at the first unit whose low
+// byte is 0. False (and out cut at max_len) when the text is longer than max_len.
+bool WideToAscii(const char16_t* text, std::string& out, size_t max_len);
 bool TtsHandleValid(TtsHandle* h);
 bool TtsOnEngineThread(TtsHandle* h);
 void TtsWaitIdle(TtsHandle* h, bool wake);
@@ -198,7 +206,13 @@ void SyncPipeDiscard(TtsHandle* h);
 void TtsWindowForget(plat::HWND hwnd);
 
 // ---- output (output.cpp)
+// Appends a phoneme's two-letter name to the text capture of TextToSpeechSpeakToText while
+// one is armed and at least 4 bytes of it are free (room stays for the closing NUL).
+void TtsCapturePhonemeName(TtsHandle* h, const char name[2]);
 void TtsSampleSink(TtsHandle* h, int16_t* samples, uint32_t count, uint32_t phoneme, uint32_t frames);
+// Writes what the sink has gathered for the wave file (at sync points, clause ends and the
+// close); a failed write is reported as engine error 5.
+void TtsWaveFlush(TtsHandle* h);
 void TtsMemoryMark(TtsHandle* h, uint32_t value1);
 void TtsMemoryHandBack(TtsHandle* h, bool also_partial);
 void TtsMemoryResetBuffers(TtsHandle* h);

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "audio_dev.h"
-#include "devfile.h"
 #include "kernel.h"
+#include "platform/files.h"
 
 namespace tts {
 
@@ -73,6 +73,21 @@ size_t convert(uint32_t format, const int16_t* s, uint32_t count, uint8_t* out) 
 }
 
 uint32_t bytes_per_sample(uint32_t format) { return format == TTS_FORMAT_16BIT ? 2 : 1; }
+
+// Writes the gathered bytes to the wave file. When that fails those samples are lost: they
+// no longer count, and the file is cut back after the samples before them, so that the
+// header written at the close tells the truth. The error is told once per utterance.
+bool wave_flush_locked(TtsHandle* h) {
+    const uint32_t n = h->wave_buffered;
+    h->wave_buffered = 0;
+    if (n == 0 || h->wave_file.write(h->wave_buffer, n)) return true;
+    const uint32_t bps = bytes_per_sample(h->output_format);
+    h->samples_written -= n / bps;
+    h->wave_file.seek(44 + int64_t{h->samples_written} * bps, plat::SeekFrom::Begin);
+    h->wave_file.set_end();
+    TtsReportError(h, 5, static_cast<intptr_t>(TTS_ERROR));
+    return false;
+}
 
 // Takes the next lent buffer when none is being filled. False when none is to be had.
 bool take_buffer(TtsHandle* h) {
@@ -251,12 +266,17 @@ void TtsSampleSink(TtsHandle* h, int16_t* samples, uint32_t count, uint32_t phon
         break;
     }
     case TTS_MODE_WAVE: {
-        if (!h->wave_file) return;
-        std::vector<uint8_t> out(size_t{count} * 2);
-        const size_t n = convert(h->output_format, samples, count, out.data());
-        const size_t w = std::fwrite(out.data(), 1, n, h->wave_file);
-        if (w != n) TtsReportError(h, 5, static_cast<intptr_t>(TTS_ERROR));
-        h->samples_written += count;
+        std::lock_guard lk(h->wave_lock);
+        if (!h->wave_file.is_open()) return;
+        constexpr uint32_t kChunk = kVtmMaxSamplesPerFrame;
+        for (uint32_t done = 0; done < count;) {
+            if (sizeof h->wave_buffer - h->wave_buffered < 2 * kChunk) wave_flush_locked(h);
+            const uint32_t n = std::min(count - done, kChunk);
+            h->wave_buffered += static_cast<uint32_t>(
+                convert(h->output_format, samples + done, n, h->wave_buffer + h->wave_buffered));
+            h->samples_written += n;
+            done += n;
+        }
         h->output_position += static_cast<int32_t>(count);
         break;
     }
@@ -267,6 +287,11 @@ void TtsSampleSink(TtsHandle* h, int16_t* samples, uint32_t count, uint32_t phon
 
 // ------------------------------------------------------------------ wave files
 
+void TtsWaveFlush(TtsHandle* h) {
+    std::lock_guard lk(h->wave_lock);
+    if (h->wave_file.is_open()) wave_flush_locked(h);
+}
+
 TtsResult TextToSpeechOpenWaveOutFile(TtsHandle* h, const char16_t* path, uint32_t format) {
     if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
     const uint32_t mode = h->output_mode;
@@ -276,18 +301,15 @@ TtsResult TextToSpeechOpenWaveOutFile(TtsHandle* h, const char16_t* path, uint32
     std::string p;
     if (!path || !WideToAscii(path, p, 512) || p.empty()) return TTS_ERROR;
     VtmSetRate(h, format == TTS_FORMAT_MULAW ? 8000 : 11025);
-    FILE* f = DeviceFileOpen(p, "wb");
-    if (!f) {
-        VtmSetRate(h, 11025);
-        return TTS_ERROR;
-    }
+    std::lock_guard lk(h->wave_lock);
+    plat::File f;
     build_wave_header(h->wave_header, format, 0);
-    if (std::fwrite(h->wave_header, 1, 44, f) != 44) {
-        std::fclose(f);
+    if (!f.open(p, plat::kFileWrite, plat::Disposition::CreateAlways) || !f.write(h->wave_header, 44)) {
         VtmSetRate(h, 11025);
         return TTS_ERROR;
     }
-    h->wave_file = f;
+    h->wave_file = std::move(f);
+    h->wave_buffered = 0;
     h->output_format = format;
     h->samples_written = 0;
     h->output_mode = TTS_MODE_WAVE;
@@ -301,17 +323,16 @@ TtsResult TextToSpeechCloseWaveOutFile(TtsHandle* h) {
     const bool in_reset = TtsResettingHere(h);
     if (!in_reset && TextToSpeechSyncInternal(h) != TTS_OK) result = TTS_ERROR;
     VtmSetRate(h, 11025);
-    build_wave_header(h->wave_header, h->output_format, h->samples_written);
-    if (std::fseek(h->wave_file, 0, SEEK_SET) != 0 || std::fwrite(h->wave_header, 1, 44, h->wave_file) != 44)
-        result = TTS_ERROR;
-    if (std::fclose(h->wave_file) != 0) result = TTS_ERROR;
-    h->wave_file = nullptr;
-    if (h->audio) {
-        h->output_mode = TTS_MODE_AUDIO;
-        if (!in_reset) TextToSpeechReset(h, 0);
-    } else {
-        h->output_mode = TTS_MODE_NONE;
+    {
+        std::lock_guard lk(h->wave_lock);
+        if (!wave_flush_locked(h)) result = TTS_ERROR;
+        build_wave_header(h->wave_header, h->output_format, h->samples_written);
+        if (h->wave_file.seek(0, plat::SeekFrom::Begin) != 0 || !h->wave_file.write(h->wave_header, 44))
+            result = TTS_ERROR;
+        h->wave_file.close();
+        h->output_mode = h->audio ? TTS_MODE_AUDIO : TTS_MODE_NONE;
     }
+    if (h->audio && !in_reset) TextToSpeechReset(h, 0);
     return result;
 }
 
@@ -381,16 +402,14 @@ TtsResult TextToSpeechReturnBuffer(TtsHandle* h, TtsMemoryBuffer** buffer) {
 TtsResult TextToSpeechOpenLogFile(TtsHandle* h, const char16_t* path, uint32_t options) {
     if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
     std::lock_guard lk(h->log_lock);
-    if (h->log_file) return TTS_ALREADY_OPEN;
+    if (h->log_file.is_open()) return TTS_ALREADY_OPEN;
     const uint32_t mode = h->output_mode;
     if (mode != TTS_MODE_AUDIO && mode != TTS_MODE_NONE) return TTS_ERROR;
     if (options & ~(1u | 2u | 16u)) return TTS_INVALID_PARAM;
     if (const TtsResult r = TextToSpeechSyncInternal(h)) return r;
     std::string p;
     if (!path || !WideToAscii(path, p, 512) || p.empty()) return TTS_ERROR;
-    FILE* f = DeviceFileOpen(p, "w");
-    if (!f) return TTS_ERROR;
-    h->log_file = f;
+    if (!h->log_file.open(p, plat::kFileWrite, plat::Disposition::CreateAlways)) return TTS_ERROR;
     h->kernel->log_options = options;
     h->output_mode = TTS_MODE_LOG;
     return TTS_OK;
@@ -402,11 +421,19 @@ TtsResult TextToSpeechCloseLogFile(TtsHandle* h) {
     if (h->output_mode != TTS_MODE_LOG) return TTS_ERROR;
     TtsResult result = TTS_OK;
     if (!TtsResettingHere(h) && TextToSpeechSyncInternal(h) != TTS_OK) result = TTS_ERROR;
-    if (h->log_file && std::fclose(h->log_file) != 0) result = TTS_ERROR;
-    h->log_file = nullptr;
+    h->log_file.close();
     h->kernel->log_options = 0;
     h->output_mode = h->audio ? TTS_MODE_AUDIO : TTS_MODE_NONE;
     return result;
+}
+
+// ------------------------------------------------------------------ text capture
+
+void TtsCapturePhonemeName(TtsHandle* h, const char name[2]) {
+    std::lock_guard lk(h->capture_lock);
+    if (!h->capture || h->capture_capacity < 4 || h->capture_written > h->capture_capacity - 4) return;
+    h->capture[h->capture_written++] = name[0];
+    h->capture[h->capture_written++] = name[1];
 }
 
 }  // namespace tts

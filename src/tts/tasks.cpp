@@ -281,12 +281,13 @@ int LtsThreadMain(TtsHandle* h) {
     auto* st = new (std::nothrow) LtsState;
     if (!st) return 7;
     TtsKernel* k = h->kernel;
-    std::string main_path, user_path;
-    DictionaryPaths(main_path, user_path);
     if (!SpinSemaphoreLock(DictionarySemaphore(), 5)) {
         delete st;
         return 1;
     }
+    // The main dictionary's name is needed only by the first instance, which loads it.
+    std::string main_path, user_path;
+    DictionaryPaths(InstanceCount() > 0 ? nullptr : &main_path, user_path);
     TtsLanguageSlot& slot = k->slots[0];
     if (InstanceCount() > 0) {
         slot.main = SharedMainDictionary();

@@ -9,6 +9,7 @@
 // Every operation returns a TtsResult in the platform's multimedia numbering.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "platform/window.h"
 
@@ -80,6 +81,37 @@ struct TtsLanguageEntry {
     uint32_t word0 = 1, word1 = 1;
 };
 
+// The record of TextToSpeechLanguageInfo (24 bytes on the device).
+struct TtsLanguageInfo {
+    uint32_t size = 24;
+    uint32_t languages = 1;
+    uint16_t version_low = 265;     // the low and high halves of TextToSpeechVersion
+    uint16_t version_high = 1084;
+    const char* version = nullptr;  // the version text
+    const char* language = nullptr; // "US: American English"
+    uint32_t reserved = 0;
+};
+
+// One entry of TextToSpeechLanguageList: 86 bytes, the two letters of the language, a
+// zero word and its name.
+struct TtsLanguageListEntry {
+    char code[2] = {'U', 'S'};
+    uint16_t reserved = 0;
+    char name[82] = "American English";
+};
+static_assert(sizeof(TtsLanguageListEntry) == 86);
+
+struct TtsLanguageList {
+    uint32_t count = 1;
+    uint32_t reserved = 0;
+    const TtsLanguageListEntry* entries = &entry;
+    TtsLanguageListEntry entry;
+
+    TtsLanguageList() = default;
+    TtsLanguageList(const TtsLanguageList&) = delete;
+    TtsLanguageList& operator=(const TtsLanguageList&) = delete;
+};
+
 struct TtsCaps {
     uint32_t languages = 0;
     const TtsLanguageEntry* language = nullptr;
@@ -129,6 +161,19 @@ TtsResult TextToSpeechReturnBuffer(TtsHandle* h, TtsMemoryBuffer** buffer);
 // Option bits 1 text, 2 phonemes, 16 syllables.
 TtsResult TextToSpeechOpenLogFile(TtsHandle* h, const char16_t* path, uint32_t options);
 TtsResult TextToSpeechCloseLogFile(TtsHandle* h);
+
+// Speaks text (with force) into text instead of sound: destination receives what the
+// engine writes for it (the phonemes' two-letter names), NUL-terminated, and *size (in:
+// the destination's capacity in bytes, at least 1) becomes the bytes written plus 1.
+// Flag bit 1 (value 2): no samples are output meanwhile. 5 for a bad handle; 11 for a
+// missing text, size or destination, or a capacity of 0.
+TtsResult TextToSpeechSpeakToText(TtsHandle* h, char* destination, uint32_t* size, const char16_t* text,
+                                  uint32_t flags);
+
+// A new record describing the engine's one language; 24, or 0 when it cannot be made.
+uint32_t TextToSpeechLanguageInfo(std::unique_ptr<TtsLanguageInfo>* info);
+// A new list of the engine's languages (one entry); 12, or 0 when it cannot be made.
+uint32_t TextToSpeechLanguageList(std::unique_ptr<TtsLanguageList>* list);
 
 // Command 1 clears and enables the synthesiser statistics, 2 disables them, 3 copies the
 // 52-byte record into buffer.

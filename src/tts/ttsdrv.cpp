@@ -9,8 +9,13 @@
 //       Feeds a frame script (see frames.h) straight to the synthesiser task and writes
 //       the samples to OUT.
 //   --marks prints each index-mark notification as it arrives.
-//   --dict names the main dictionary (default TTS_US.DIC in the device root, --root,
-//   default the current folder); without one an empty dictionary is used.
+//   --dict names the main dictionary; otherwise TTS_US.DIC in the folder DIR (--root,
+//   default the current folder) is used, or an empty dictionary when there is none; the
+//   user dictionary is USER_US.DIC in DIR when it is there.
+//
+// Paths on the command line are host paths. The engine opens its files as device files;
+// this tool makes the host's "/" the device root, so that every host path is a device
+// path as it stands, and names the dictionaries itself instead of through the registry.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,12 +24,12 @@
 #include <sstream>
 #include <string>
 
-#include "devfile.h"
 #include "dict.h"
 #include "frames.h"
 #include "kernel.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "tts.h"
 
 namespace {
@@ -50,6 +55,16 @@ int usage() {
                  "usage: ttsdrv --text TEXT [--wav OUT] [--rate 8000|11025] [--marks] [--dict FILE] [--root DIR]\n"
                  "       ttsdrv --frames FILE --wav OUT [--rate 8000|11025] [--marks]\n");
     return 2;
+}
+
+// The device path of a host path under the device root "/": the absolute path in
+// Latin-1. False when the path holds characters outside Latin-1.
+bool device_path(const std::string& host, std::string& out) {
+    const std::string abs = std::filesystem::absolute(host).lexically_normal().string();
+    bool lossless = true;
+    out = plat::utf8_to_latin1(abs, &lossless);
+    if (!lossless) std::fprintf(stderr, "ttsdrv: %s: the engine cannot name this path\n", host.c_str());
+    return lossless;
 }
 
 const char* result_text(tts::TtsResult r) {
@@ -108,15 +123,24 @@ int main(int argc, char** argv) {
     if (rate == 0) rate = 11025;
 
     plat::clock_init(plat::ClockMode::Real);
-    tts::DeviceFilesSetRoot(root);
+    plat::set_device_root("/");
+    std::string main_dict, user_dict, dict_folder;
+    if (!device_path(root, dict_folder)) return 1;
     std::filesystem::path temp_dict;
-    if (dict.empty() && !std::filesystem::exists(tts::DeviceToHostPath("TTS_US.DIC"))) {
+    if (!dict.empty()) {
+        if (!device_path(dict, main_dict)) return 1;
+    } else if (plat::file_exists(dict_folder + "/TTS_US.DIC")) {
+        main_dict = dict_folder + "/TTS_US.DIC";
+    } else {
         // No dictionary yet: an empty one serves the first form of the engine.
         temp_dict = std::filesystem::temp_directory_path() / ("ttsdrv-" + std::to_string(::getpid()) + ".dic");
         std::ofstream(temp_dict, std::ios::binary).write("\0\0\0\0", 4);
-        dict = temp_dict.string();
+        if (!device_path(temp_dict.string(), main_dict)) return 1;
     }
-    if (!dict.empty()) tts::DictionarySetPaths(std::filesystem::absolute(dict).string(), "");
+    user_dict = dict_folder + "/USER_US.DIC";
+    tts::DictionarySetPaths(main_dict, user_dict);
+    std::string wav_device;
+    if (!wav.empty() && !device_path(wav, wav_device)) return 1;
 
     const bool to_file = !wav.empty();
     if (!to_file) plat::audio_set_backend(plat::AudioBackend::Sdl);
@@ -130,8 +154,7 @@ int main(int argc, char** argv) {
     }
     int status = 0;
     if (to_file) {
-        const std::string host = std::filesystem::absolute(wav).string();
-        r = tts::TextToSpeechOpenWaveOutFile(h, widen(host).c_str(),
+        r = tts::TextToSpeechOpenWaveOutFile(h, widen(wav_device).c_str(),
                                              rate == 8000 ? tts::TTS_FORMAT_MULAW : tts::TTS_FORMAT_16BIT);
         if (r != tts::TTS_OK) {
             std::fprintf(stderr, "ttsdrv: cannot write %s: %u\n", wav.c_str(), r);

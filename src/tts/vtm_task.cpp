@@ -146,6 +146,7 @@ int VtmThreadMain(TtsHandle* h) {
             }
             case VTM_SYNC:
                 if (discarding) break;
+                if (mode == TTS_MODE_WAVE) TtsWaveFlush(h);
                 if (mode == TTS_MODE_AUDIO) {
                     const uint32_t msg[2] = {SYNC_POINT, static_cast<uint32_t>(h->output_position.load())};
                     PipeWrite(k->sync, msg, 2);
@@ -155,6 +156,7 @@ int VtmThreadMain(TtsHandle* h) {
                 break;
             case VTM_FLUSH:
                 if (mode == TTS_MODE_MEMORY && !discarding) TtsMemoryHandBack(h, true);
+                if (mode == TTS_MODE_WAVE) TtsWaveFlush(h);
                 break;
             default: break;
             }

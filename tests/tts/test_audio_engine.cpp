@@ -17,12 +17,11 @@ using namespace tts;
 using tts_test::DictionaryBytes;
 using tts_test::ReadFile;
 using tts_test::RunProgram;
-using tts_test::TempDir;
+using tts_test::DeviceRoot;
+using tts_test::U;
 using tts_test::WriteFile;
 
 namespace {
-
-std::u16string U(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 struct Received {
     uint32_t message;
@@ -78,17 +77,17 @@ struct ClientWindow {
 
 class AudioEngineTest : public ::testing::Test {
 protected:
-    TempDir dir;
+    DeviceRoot dir;
     void SetUp() override {
         WriteFile(dir.file("main.dic"), DictionaryBytes({{1, "a", "a"}}));
-        DictionarySetPaths(dir.file("main.dic"), dir.file("user.dic"));
+        DictionarySetPaths("\\main.dic", "\\user.dic");
         plat::audio_set_backend(plat::AudioBackend::Simulated);
         plat::audio_sim_configure({});
         ASSERT_TRUE(plat::audio_set_wav_path(dir.file("played.wav")));
     }
     void TearDown() override {
         plat::audio_set_wav_path("");
-        DictionarySetPaths("", "");
+        DictionaryClearPaths();
     }
     size_t PlayedBytes() {
         const auto b = ReadFile(dir.file("played.wav"));
@@ -259,4 +258,114 @@ TEST_F(AudioEngineTest, NoDeviceFailsStartup) {
     }));
     EXPECT_EQ(r, TTS_NO_DEVICE);
     plat::audio_sim_configure({});
+}
+
+namespace {
+
+struct AudioEvent {
+    int event;
+    intptr_t detail;
+    plat::Millis at;
+};
+std::mutex g_events_mutex;
+std::vector<AudioEvent> g_events;
+
+int record_event(AudioDevice*, TtsHandle*, int event, intptr_t detail) {
+    std::lock_guard lk(g_events_mutex);
+    g_events.push_back({event, detail, plat::now_ms()});
+    return 1;
+}
+
+std::vector<AudioEvent> Events(int event) {
+    std::lock_guard lk(g_events_mutex);
+    std::vector<AudioEvent> out;
+    for (const auto& e : g_events)
+        if (e.event == event) out.push_back(e);
+    return out;
+}
+
+}  // namespace
+
+// A position waiter stands at the bytes written when it was added; it is reported (event 4
+// with its argument) once the device has played them, in order, also when the device
+// closes right after its last block. A reset drops the waiters.
+TEST_F(AudioEngineTest, PositionWaitersAreReportedWhenTheirBytesHavePlayed) {
+    {
+        std::lock_guard lk(g_events_mutex);
+        g_events.clear();
+    }
+    const std::vector<int16_t> second(11025, 100);   // one second: 22050 bytes
+    plat::Millis first_done_at = 0;
+    ASSERT_TRUE(RunProgram([&] {
+        AudioDevice* d = nullptr;
+        ASSERT_EQ(AudioOpen(&d, -1, nullptr, 2, record_event, nullptr), TTS_OK);
+        EXPECT_EQ(AudioWrite(d, second.data(), 22050), TTS_OK);
+        EXPECT_EQ(AudioAddPositionWaiter(d, 1), TTS_OK);
+        EXPECT_EQ(AudioWrite(d, second.data(), 22050), TTS_OK);
+        EXPECT_EQ(AudioAddPositionWaiter(d, 2), TTS_OK);
+        EXPECT_EQ(AudioDrain(d), TTS_OK);
+        plat::sleep_ms(200);
+        first_done_at = plat::now_ms();
+        // With everything played, a new waiter is reached at once.
+        EXPECT_EQ(AudioAddPositionWaiter(d, 3), TTS_OK);
+        plat::sleep_ms(100);
+        // A reset drops a waiter that has not been reached.
+        EXPECT_EQ(AudioWrite(d, second.data(), 22050), TTS_OK);
+        EXPECT_EQ(AudioAddPositionWaiter(d, 4), TTS_OK);
+        plat::sleep_ms(300);
+        EXPECT_EQ(AudioReset(d), TTS_OK);
+        plat::sleep_ms(3000);
+        EXPECT_EQ(AudioClose(d), TTS_OK);
+    }));
+    const auto started = Events(AUDIO_EVENT_STARTED);
+    ASSERT_FALSE(started.empty());
+    const plat::Millis t0 = started.front().at;
+    const auto reached = Events(AUDIO_EVENT_POSITION);
+    ASSERT_EQ(reached.size(), 3u);
+    EXPECT_EQ(reached[0].detail, 1);
+    EXPECT_GE(reached[0].at - t0, 1000);
+    EXPECT_LE(reached[0].at - t0, 1020);
+    EXPECT_EQ(reached[1].detail, 2);
+    EXPECT_GE(reached[1].at - t0, 2000);
+    EXPECT_LE(reached[1].at - t0, 2050) << "also when the device closes after the last block";
+    EXPECT_EQ(reached[2].detail, 3);
+    EXPECT_LE(reached[2].at - first_done_at, 20);
+}
+
+// With option bit 0 the wave device opens with the instance and stays open between
+// utterances; marks still wait for their audio, also after a reset, where the device's
+// position starts again with the engine's output.
+TEST_F(AudioEngineTest, KeepDeviceOpenBetweenUtterances) {
+    ClientWindow client;
+    ASSERT_NE(client.hwnd.load(), nullptr);
+    int open_after_start = -1, open_after_speech = -1, open_after_shutdown = -1;
+    plat::Millis second_spoken_at = 0;
+    ASSERT_TRUE(RunProgram([&] {
+        TtsHandle* h = nullptr;
+        ASSERT_EQ(TextToSpeechStartup(client.hwnd, &h, -1, TTS_OPT_KEEP_DEVICE_OPEN | 2), TTS_OK);
+        open_after_start = plat::audio_open_devices();
+        EXPECT_EQ(TextToSpeechSpeak(h, U("aaaa [:index mark 1] aaaa").c_str(), TTS_FORCE), TTS_OK);
+        EXPECT_EQ(TextToSpeechSync(h), TTS_OK);
+        plat::sleep_ms(500);
+        open_after_speech = plat::audio_open_devices();
+        EXPECT_EQ(TextToSpeechReset(h, 0), TTS_OK);
+        second_spoken_at = plat::now_ms();
+        EXPECT_EQ(TextToSpeechSpeak(h, U("aaaa [:index mark 2] aaaa").c_str(), TTS_FORCE), TTS_OK);
+        EXPECT_EQ(TextToSpeechSync(h), TTS_OK);
+        plat::sleep_ms(50);
+        EXPECT_EQ(TextToSpeechShutdown(h), TTS_OK);
+        open_after_shutdown = plat::audio_open_devices();
+    }));
+    client.Close();
+    EXPECT_EQ(open_after_start, 1);
+    EXPECT_EQ(open_after_speech, 1);
+    EXPECT_EQ(open_after_shutdown, 0);
+    const auto marks = client.Got("TtsIndexMessage");
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0].lparam, 1);
+    EXPECT_EQ(marks[1].lparam, 2);
+    // The second utterance starts playing once the writer pauses; its mark comes after
+    // its first four letters have played.
+    EXPECT_GE(marks[1].at - second_spoken_at, static_cast<plat::Millis>(40 * kFrameMs));
+    EXPECT_EQ(PlayedBytes(), 2u * 8 * 10 * 71 * 2);
 }

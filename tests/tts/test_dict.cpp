@@ -1,40 +1,48 @@
-// Dictionary files: loading, and refusing damaged ones without reading past them.
+// Dictionary files: loading from the device's files, refusing damaged ones without reading
+// past them, and their names from the registry.
 #include <gtest/gtest.h>
 
-#include "tts/devfile.h"
+#include "platform/registry.h"
 #include "tts/dict.h"
 #include "tts_test_util.h"
 
 using namespace tts;
+using tts_test::DeviceRoot;
 using tts_test::DictEntry;
 using tts_test::DictionaryBytes;
 using tts_test::Put32;
-using tts_test::TempDir;
 using tts_test::WriteFile;
 
 TEST(Dictionary, LoadsEntriesInFileOrder) {
-    TempDir dir;
-    WriteFile(dir.file("d.dic"), DictionaryBytes({{1, "cat", "kaet"}, {0x80000000u, "dog", "dog"}}));
+    DeviceRoot root;
+    std::filesystem::create_directories(root.path / "Storage Card");
+    WriteFile(root.file("Storage Card/d.dic"), DictionaryBytes({{1, "cat", "kaet"}, {0x80000000u, "dog", "dog"}}));
     TtsDictionary d;
-    ASSERT_EQ(DictionaryLoad(nullptr, d, dir.file("d.dic"), true, false), TTS_OK);
+    // Device paths are found whatever the letter case.
+    ASSERT_EQ(DictionaryLoad(nullptr, d, "\\STORAGE CARD\\D.DIC", true, false), TTS_OK);
     ASSERT_EQ(d.count, 2u);
     EXPECT_STREQ(DictionaryEntry(d, 0).spelling, "cat");
     EXPECT_STREQ(DictionaryEntry(d, 0).pronunciation, "kaet");
     EXPECT_EQ(DictionaryEntry(d, 1).form_class, 0x80000000u);
-    EXPECT_EQ(DictionaryLoad(nullptr, d, dir.file("d.dic"), true, false), TTS_ERROR) << "a second load";
+    EXPECT_EQ(DictionaryLoad(nullptr, d, "\\Storage Card\\d.dic", true, false), TTS_ERROR) << "a second load";
     DictionaryFree(d);
     EXPECT_EQ(d.count, 0u);
 }
 
-TEST(Dictionary, MissingAndEmptyFiles) {
-    TempDir dir;
+TEST(Dictionary, MissingEmptyAndUnreadableFiles) {
+    DeviceRoot root;
     TtsDictionary d;
-    EXPECT_EQ(DictionaryLoad(nullptr, d, dir.file("none.dic"), true, false), TTS_INVALID_PARAM);
-    EXPECT_EQ(DictionaryLoad(nullptr, d, dir.file("none.dic"), false, false), TTS_OK);
-    WriteFile(dir.file("empty.dic"), {0, 0, 0, 0});
-    EXPECT_EQ(DictionaryLoad(nullptr, d, dir.file("empty.dic"), true, false), TTS_OK);
+    EXPECT_EQ(DictionaryLoad(nullptr, d, "\\none.dic", true, false), TTS_INVALID_PARAM);
+    EXPECT_EQ(DictionaryLoad(nullptr, d, "\\none.dic", false, false), TTS_OK);
+    EXPECT_EQ(DictionaryLoad(nullptr, d, "\\no folder\\none.dic", true, false), TTS_INVALID_PARAM);
+    EXPECT_EQ(DictionaryLoad(nullptr, d, "", true, false), TTS_INVALID_PARAM);
+    WriteFile(root.file("empty.dic"), {0, 0, 0, 0});
+    EXPECT_EQ(DictionaryLoad(nullptr, d, "\\empty.dic", true, false), TTS_OK);
     EXPECT_EQ(d.count, 0u);
     EXPECT_EQ(d.table, nullptr);
+    // A folder of that name is there but cannot be read: refused, not taken for absent.
+    std::filesystem::create_directories(root.path / "folder.dic");
+    EXPECT_EQ(DictionaryLoad(nullptr, d, "\\folder.dic", false, false), TTS_ERROR);
 }
 
 TEST(Dictionary, DamagedFilesAreRefused) {
@@ -56,22 +64,53 @@ TEST(Dictionary, DamagedFilesAreRefused) {
         {"offset beyond the data", with([](auto& b) { b[12] = 0xF0; })},
         {"entry without its NULs", with([](auto& b) { b.back() = 'x'; })},
     };
-    TempDir dir;
+    DeviceRoot root;
     for (const auto& c : cases) {
-        WriteFile(dir.file("bad.dic"), c.bytes);
+        WriteFile(root.file("bad.dic"), c.bytes);
         TtsDictionary d;
-        EXPECT_EQ(DictionaryLoad(nullptr, d, dir.file("bad.dic"), true, false), TTS_ERROR) << c.what;
+        EXPECT_EQ(DictionaryLoad(nullptr, d, "\\bad.dic", true, false), TTS_ERROR) << c.what;
         EXPECT_EQ(d.count, 0u) << c.what;
         EXPECT_EQ(d.table, nullptr) << c.what;
     }
 }
 
-TEST(DeviceFiles, FindFilesWhateverTheirCase) {
-    TempDir dir;
-    std::filesystem::create_directories(dir.path / "Storage Card");
-    WriteFile(dir.file("Storage Card/tts_us.dic"), {0, 0, 0, 0});
-    DeviceFilesSetRoot(dir.path.string());
-    EXPECT_EQ(DeviceToHostPath("\\STORAGE CARD\\TTS_US.DIC"), dir.file("Storage Card/tts_us.dic"));
-    EXPECT_EQ(DeviceToHostPath("\\..\\..\\etc"), dir.file("etc")) << "never leaves the root";
-    DeviceFilesSetRoot(".");
+// The names come from "MainDict" and "UserDict"; the default names stand for a missing
+// key or value, a value of another type, or one too long for the engine's path buffer.
+TEST(Dictionary, PathsComeFromTheRegistry) {
+    DeviceRoot root;
+    DictionaryClearPaths();
+    const char* main_key = "SOFTWARE\\SpeechEngine\\4.60\\US";
+    const char* user_key = "Software\\SpeechEngine\\4.60\\US";
+    auto paths = [] {
+        std::string main, user;
+        DictionaryPaths(&main, user);
+        return std::make_pair(main, user);
+    };
+    EXPECT_EQ(paths(), std::make_pair(std::string("TTS_US.DIC"), std::string("USER_US.DIC"))) << "no keys";
+
+    plat::RegKey m, u;
+    ASSERT_TRUE(m.create(plat::RegRoot::LocalMachine, main_key));
+    ASSERT_TRUE(u.create(plat::RegRoot::CurrentUser, user_key));
+    EXPECT_EQ(paths().first, "TTS_US.DIC") << "no value";
+    ASSERT_TRUE(m.set_string("MainDict", "\\Storage Card\\Speech\\main.dic"));
+    ASSERT_TRUE(u.set_string("UserDict", "\\Storage Card\\mine.dic"));
+    EXPECT_EQ(paths(), std::make_pair(std::string("\\Storage Card\\Speech\\main.dic"),
+                                      std::string("\\Storage Card\\mine.dic")));
+    // The user path alone is read when the main dictionary is already loaded.
+    std::string user;
+    DictionaryPaths(nullptr, user);
+    EXPECT_EQ(user, "\\Storage Card\\mine.dic");
+
+    ASSERT_TRUE(m.set_dword("MainDict", 1));
+    ASSERT_TRUE(u.set_string("UserDict", "\\" + std::string(512, 'x')));
+    EXPECT_EQ(paths(), std::make_pair(std::string("TTS_US.DIC"), std::string("USER_US.DIC")))
+        << "a number and an over-long text";
+    ASSERT_TRUE(u.set_string("UserDict", std::string(512, 'x')));
+    EXPECT_EQ(paths().second, std::string(512, 'x')) << "512 characters fit";
+
+    // Paths set by a tool stand in for the registry until cleared.
+    DictionarySetPaths("\\a.dic", "");
+    EXPECT_EQ(paths(), std::make_pair(std::string("\\a.dic"), std::string()));
+    DictionaryClearPaths();
+    EXPECT_EQ(paths().second, std::string(512, 'x'));
 }

@@ -2,7 +2,14 @@
 // its failures, shared dictionaries, wave-file output and its marks, parameter checks.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
 #include <mutex>
+
+#include "platform/registry.h"
 
 #include "tts/dict.h"
 #include "tts/frames.h"
@@ -14,7 +21,8 @@ using namespace tts;
 using tts_test::DictionaryBytes;
 using tts_test::ReadFile;
 using tts_test::RunProgram;
-using tts_test::TempDir;
+using tts_test::DeviceRoot;
+using tts_test::U;
 using tts_test::WriteFile;
 
 namespace {
@@ -27,12 +35,16 @@ struct Note {
 std::mutex g_notes_mutex;
 std::vector<Note> g_notes;
 
+// While set, each index mark makes the engine capture the name "ab", as the letter-to-sound
+// task does for each phoneme while text is spoken to text.
+std::atomic<TtsHandle*> g_capture_on_mark{nullptr};
+
 void record(int32_t code, intptr_t detail, uintptr_t, uint32_t message) {
+    if (TtsHandle* h = g_capture_on_mark.load(); h && message == plat::register_window_message("TtsIndexMessage"))
+        TtsCapturePhonemeName(h, "ab");
     std::lock_guard lk(g_notes_mutex);
     g_notes.push_back({code, detail, message});
 }
-
-std::u16string U(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 uint32_t Get32(const std::vector<uint8_t>& b, size_t off) {
     return uint32_t{b[off]} | uint32_t{b[off + 1]} << 8 | uint32_t{b[off + 2]} << 16 | uint32_t{b[off + 3]} << 24;
@@ -40,14 +52,14 @@ uint32_t Get32(const std::vector<uint8_t>& b, size_t off) {
 
 class EngineTest : public ::testing::Test {
 protected:
-    TempDir dir;
+    DeviceRoot dir;
     void SetUp() override {
         WriteFile(dir.file("main.dic"), DictionaryBytes({{1, "hello", "hxlow"}}));
-        DictionarySetPaths(dir.file("main.dic"), dir.file("user.dic"));
+        DictionarySetPaths("\\main.dic", "\\user.dic");
         std::lock_guard lk(g_notes_mutex);
         g_notes.clear();
     }
-    void TearDown() override { DictionarySetPaths("", ""); }
+    void TearDown() override { DictionaryClearPaths(); }
 
     TtsHandle* Start(TtsResult* result = nullptr) {
         TtsHandle* h = nullptr;
@@ -113,9 +125,9 @@ TEST_F(EngineTest, UserDictionaryLoadsOnce) {
     WriteFile(dir.file("mine.dic"), DictionaryBytes({{1, "tolvern", "tolvern"}}));
     TtsResult missing = 0, first = 0, second = 0;
     ASSERT_TRUE(RunProgram([&] {
-        missing = TextToSpeechLoadUserDictionary(h, dir.file("nothing.dic").c_str());
-        first = TextToSpeechLoadUserDictionary(h, dir.file("mine.dic").c_str());
-        second = TextToSpeechLoadUserDictionary(h, dir.file("mine.dic").c_str());
+        missing = TextToSpeechLoadUserDictionary(h, "\\nothing.dic");
+        first = TextToSpeechLoadUserDictionary(h, "\\mine.dic");
+        second = TextToSpeechLoadUserDictionary(h, "\\mine.dic");
     }));
     EXPECT_EQ(missing, TTS_INVALID_PARAM);
     EXPECT_EQ(first, TTS_OK);
@@ -142,9 +154,9 @@ TEST_F(EngineTest, ParameterChecks) {
         EXPECT_EQ(voice, 9u);
         EXPECT_EQ(TextToSpeechSetRate(h, 74), TTS_INVALID_PARAM);
         EXPECT_EQ(TextToSpeechSetRate(h, 600), TTS_OK);
-        EXPECT_EQ(TextToSpeechOpenLogFile(h, U(dir.file("log.txt")).c_str(), 4), TTS_INVALID_PARAM);
+        EXPECT_EQ(TextToSpeechOpenLogFile(h, U("\\log.txt").c_str(), 4), TTS_INVALID_PARAM);
         EXPECT_EQ(h->output_mode.load(), TTS_MODE_NONE);
-        EXPECT_EQ(TextToSpeechOpenWaveOutFile(h, U(dir.file("x.wav")).c_str(), 2), TTS_INVALID_PARAM);
+        EXPECT_EQ(TextToSpeechOpenWaveOutFile(h, U("\\x.wav").c_str(), 2), TTS_INVALID_PARAM);
         const char* text = nullptr;
         EXPECT_EQ(TextToSpeechVersion(&text), 0x043C0109u);
         EXPECT_STREQ(text, "v4.60 R003 NORMAL ");
@@ -168,7 +180,7 @@ TEST_F(EngineTest, WaveFileHoldsTheFramesAndReportsMarks) {
     ASSERT_NE(h, nullptr);
     TtsResult open = 1, sync = 1, close = 1;
     ASSERT_TRUE(RunProgram([&] {
-        open = TextToSpeechOpenWaveOutFile(h, U(dir.file("out.wav")).c_str(), TTS_FORMAT_16BIT);
+        open = TextToSpeechOpenWaveOutFile(h, U("\\out.wav").c_str(), TTS_FORMAT_16BIT);
         PipeWrite(h->kernel->ph_to_vtm, script.words.data(), static_cast<uint32_t>(script.words.size()));
         sync = TextToSpeechSync(h);
         close = TextToSpeechCloseWaveOutFile(h);
@@ -206,7 +218,7 @@ TEST_F(EngineTest, MuLawFileRunsTheSynthesiserAtEightKilohertz) {
     ASSERT_NE(h, nullptr);
     uint32_t rate_while_open = 0;
     ASSERT_TRUE(RunProgram([&] {
-        EXPECT_EQ(TextToSpeechOpenWaveOutFile(h, U(dir.file("m.wav")).c_str(), TTS_FORMAT_MULAW), TTS_OK);
+        EXPECT_EQ(TextToSpeechOpenWaveOutFile(h, U("\\m.wav").c_str(), TTS_FORMAT_MULAW), TTS_OK);
         rate_while_open = h->kernel->sample_rate;
         const uint16_t frame[21] = {VTM_FRAME, 0, 500, 0, 0, 0, 0, 0, 0, 12, 400, 50, 1500, 2500, 320, 60, 90, 150};
         for (int i = 0; i < 10; ++i) PipeWrite(h->kernel->ph_to_vtm, frame, 21);
@@ -226,7 +238,7 @@ TEST_F(EngineTest, TextBecomesSilenceAndMarksFollowIt) {
     TtsHandle* h = Start();
     ASSERT_NE(h, nullptr);
     ASSERT_TRUE(RunProgram([&] {
-        EXPECT_EQ(TextToSpeechOpenWaveOutFile(h, U(dir.file("t.wav")).c_str(), TTS_FORMAT_16BIT), TTS_OK);
+        EXPECT_EQ(TextToSpeechOpenWaveOutFile(h, U("\\t.wav").c_str(), TTS_FORMAT_16BIT), TTS_OK);
         EXPECT_EQ(TextToSpeechSpeak(h, U("abc [:index mark 3] de [:index mark 4]").c_str(), TTS_FORCE), TTS_OK);
         EXPECT_EQ(TextToSpeechSync(h), TTS_OK);
         EXPECT_EQ(TextToSpeechCloseWaveOutFile(h), TTS_OK);
@@ -248,7 +260,7 @@ TEST_F(EngineTest, TextCutAtAUnitWithZeroLowByte) {
         std::u16string text = U("ab");
         text += char16_t(0x0100);
         text += U("cdef");
-        EXPECT_EQ(TextToSpeechOpenWaveOutFile(h, U(dir.file("c.wav")).c_str(), TTS_FORMAT_16BIT), TTS_OK);
+        EXPECT_EQ(TextToSpeechOpenWaveOutFile(h, U("\\c.wav").c_str(), TTS_FORMAT_16BIT), TTS_OK);
         EXPECT_EQ(TextToSpeechSpeak(h, text.c_str(), TTS_FORCE), TTS_OK);
         EXPECT_EQ(TextToSpeechCloseWaveOutFile(h), TTS_OK);
     }));
@@ -262,7 +274,7 @@ TEST_F(EngineTest, ResetDropsTextQueuedBeforeIt) {
     TtsHandle* h = Start();
     ASSERT_NE(h, nullptr);
     ASSERT_TRUE(RunProgram([&] {
-        EXPECT_EQ(TextToSpeechOpenWaveOutFile(h, U(dir.file("r.wav")).c_str(), TTS_FORMAT_16BIT), TTS_OK);
+        EXPECT_EQ(TextToSpeechOpenWaveOutFile(h, U("\\r.wav").c_str(), TTS_FORMAT_16BIT), TTS_OK);
         auto* req = new TtsTextRequest;
         req->text = new char[4]{'a', 'b', 'c', 0};
         req->length = 3;
@@ -288,7 +300,7 @@ TEST_F(EngineTest, SpeakDuringAResetIsSpokenAfterIt) {
     ASSERT_NE(h, nullptr);
     TtsResult spoke = 1;
     ASSERT_TRUE(RunProgram([&] {
-        EXPECT_EQ(TextToSpeechOpenWaveOutFile(h, U(dir.file("s.wav")).c_str(), TTS_FORMAT_16BIT), TTS_OK);
+        EXPECT_EQ(TextToSpeechOpenWaveOutFile(h, U("\\s.wav").c_str(), TTS_FORMAT_16BIT), TTS_OK);
         plat::Thread speaker;
         speaker.start("speaker", [&] {
             while (!h->resetting) plat::sleep_ms(1);
@@ -324,4 +336,171 @@ TEST_F(EngineTest, OneErrorReportedPerReset) {
         EXPECT_EQ(errors(), 2);
     }));
     Stop(h);
+}
+
+// The dictionaries are device files named by the registry, found whatever their case; with
+// no value the default names in the device root stand.
+TEST_F(EngineTest, StartupLoadsTheDictionariesTheRegistryNames) {
+    DictionaryClearPaths();
+    std::filesystem::create_directories(dir.path / "Storage Card" / "Speech");
+    WriteFile(dir.file("Storage Card/Speech/MAIN.DIC"), DictionaryBytes({{1, "a", "a"}, {1, "b", "b"}}));
+    WriteFile(dir.file("Storage Card/mine.dic"), DictionaryBytes({{1, "c", "c"}}));
+    plat::RegKey m, u;
+    ASSERT_TRUE(m.create(plat::RegRoot::LocalMachine, "SOFTWARE\\SpeechEngine\\4.60\\US"));
+    ASSERT_TRUE(m.set_string("MainDict", "\\storage card\\speech\\main.dic"));
+    ASSERT_TRUE(u.create(plat::RegRoot::CurrentUser, "Software\\SpeechEngine\\4.60\\US"));
+    ASSERT_TRUE(u.set_string("UserDict", "\\Storage Card\\MINE.DIC"));
+    TtsHandle* h = Start();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->kernel->slots[0].main.count, 2u);
+    EXPECT_EQ(h->kernel->slots[0].user.count, 1u);
+    Stop(h);
+
+    // Without the values: TTS_US.DIC and USER_US.DIC in the root; the user one may be missing.
+    ASSERT_TRUE(m.delete_value("MainDict"));
+    ASSERT_TRUE(u.delete_value("UserDict"));
+    TtsResult r = TTS_OK;
+    EXPECT_EQ(Start(&r), nullptr);
+    EXPECT_EQ(r, TTS_INVALID_PARAM) << "no main dictionary";
+    WriteFile(dir.file("tts_us.dic"), DictionaryBytes({{1, "d", "d"}}));
+    h = Start();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->kernel->slots[0].main.count, 1u);
+    EXPECT_EQ(h->kernel->slots[0].user.count, 0u);
+    Stop(h);
+}
+
+// A wave file that cannot be made, or whose header cannot be written, is refused and the
+// output stays as it was.
+TEST_F(EngineTest, WaveFileThatCannotBeWrittenIsRefused) {
+    WriteFile(dir.file("locked.wav"), {1, 2, 3});
+    std::filesystem::permissions(dir.path / "locked.wav", std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    std::filesystem::create_symlink("/dev/full", dir.path / "full.wav");
+    TtsHandle* h = Start();
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(RunProgram([&] {
+        for (const char* path : {"\\no folder\\x.wav", "\\locked.wav", "\\full.wav"}) {
+            EXPECT_EQ(TextToSpeechOpenWaveOutFile(h, U(path).c_str(), TTS_FORMAT_MULAW), TTS_ERROR) << path;
+            EXPECT_EQ(h->output_mode.load(), TTS_MODE_NONE) << path;
+            EXPECT_EQ(h->kernel->sample_rate.load(), 11025u) << path;
+        }
+        EXPECT_EQ(TextToSpeechCloseWaveOutFile(h), TTS_ERROR) << "none is open";
+    }));
+    Stop(h);
+    EXPECT_EQ(ReadFile(dir.file("locked.wav")), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+// Speaking to text captures what the engine writes for the text while it is spoken, at most
+// up to 4 bytes before the end of the destination, and closes it with a NUL; flag 2 keeps
+// the samples from the output meanwhile.
+TEST_F(EngineTest, SpeakToTextCapturesWhileTheTextIsSpoken) {
+    TtsHandle* h = Start();
+    ASSERT_NE(h, nullptr);
+    char dest[16];
+    uint32_t size = sizeof dest;
+    EXPECT_EQ(TextToSpeechSpeakToText(nullptr, dest, &size, U("a").c_str(), 0), TTS_INVALID_HANDLE);
+    EXPECT_EQ(TextToSpeechSpeakToText(h, dest, &size, nullptr, 0), TTS_INVALID_PARAM);
+    EXPECT_EQ(TextToSpeechSpeakToText(h, dest, nullptr, U("a").c_str(), 0), TTS_INVALID_PARAM);
+    EXPECT_EQ(TextToSpeechSpeakToText(h, nullptr, &size, U("a").c_str(), 0), TTS_INVALID_PARAM);
+    size = 0;
+    EXPECT_EQ(TextToSpeechSpeakToText(h, dest, &size, U("a").c_str(), 0), TTS_INVALID_PARAM) << "no room for the NUL";
+
+    const std::string marks = "a[:index mark 1]b[:index mark 2]c[:index mark 3]";
+    struct Case {
+        uint32_t capacity;
+        uint32_t flags;
+        const char* captured;
+        size_t samples;
+    };
+    const Case cases[] = {
+        {16, 0, "ababab", 3 * 10 * 71},
+        {7, 2, "abab", 0},   // the third name would leave fewer than 2 bytes
+        {4, 2, "ab", 0},
+        {3, 0, "", 3 * 10 * 71},
+    };
+    for (const Case& c : cases) {
+        size_t samples = 0;
+        std::memset(dest, 'x', sizeof dest);
+        size = c.capacity;
+        ASSERT_TRUE(RunProgram([&] {
+            ASSERT_EQ(TextToSpeechOpenWaveOutFile(h, U("\\t.wav").c_str(), TTS_FORMAT_16BIT), TTS_OK);
+            g_capture_on_mark = h;
+            EXPECT_EQ(TextToSpeechSpeakToText(h, dest, &size, U(marks).c_str(), c.flags), TTS_OK);
+            // Disarmed: later text is not captured, and samples flow again.
+            EXPECT_EQ(TextToSpeechSpeak(h, U("[:index mark 4]").c_str(), TTS_FORCE), TTS_OK);
+            EXPECT_EQ(TextToSpeechSync(h), TTS_OK);
+            g_capture_on_mark = nullptr;
+            samples = h->samples_written;
+            EXPECT_EQ(TextToSpeechCloseWaveOutFile(h), TTS_OK);
+        }));
+        EXPECT_STREQ(dest, c.captured) << c.capacity;
+        EXPECT_EQ(size, std::strlen(c.captured) + 1) << c.capacity;
+        for (size_t i = std::strlen(c.captured) + 1; i < sizeof dest; ++i)
+            EXPECT_EQ(dest[i], 'x') << "nothing written after the NUL";
+        EXPECT_EQ(samples, c.samples) << c.capacity;
+    }
+    Stop(h);
+}
+
+TEST(EngineInfo, LanguageInfoAndList) {
+    std::unique_ptr<TtsLanguageInfo> info;
+    ASSERT_EQ(TextToSpeechLanguageInfo(&info), 24u);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->size, 24u);
+    EXPECT_EQ(info->languages, 1u);
+    EXPECT_EQ(uint32_t{info->version_high} << 16 | info->version_low, TextToSpeechVersion(nullptr));
+    EXPECT_STREQ(info->version, "v4.60 R003 NORMAL ");
+    EXPECT_STREQ(info->language, "US: American English");
+    EXPECT_EQ(info->reserved, 0u);
+    EXPECT_EQ(TextToSpeechLanguageInfo(nullptr), 0u);
+
+    std::unique_ptr<TtsLanguageList> list;
+    ASSERT_EQ(TextToSpeechLanguageList(&list), 12u);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count, 1u);
+    EXPECT_EQ(list->reserved, 0u);
+    ASSERT_NE(list->entries, nullptr);
+    EXPECT_EQ(std::string(list->entries[0].code, 2), "US");
+    EXPECT_EQ(list->entries[0].reserved, 0u);
+    EXPECT_STREQ(list->entries[0].name, "American English");
+}
+
+// A wave file that can take no more (the volume is full) loses the samples of the failed
+// write and reports error 5 once; what was written before stays, and the header tells
+// exactly what the file holds.
+TEST_F(EngineTest, FailedWaveWritesKeepTheFileConsistent) {
+    const uint32_t error_msg = plat::register_window_message("TtsErrorMessage");
+    TtsHandle* h = Start();
+    ASSERT_NE(h, nullptr);
+    rlimit old_limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    const uint32_t first = 10 * 10 * 71 * 2;   // ten letters
+    TtsResult close = TTS_OK;
+    ASSERT_TRUE(RunProgram([&] {
+        ASSERT_EQ(TextToSpeechOpenWaveOutFile(h, U("\\f.wav").c_str(), TTS_FORMAT_16BIT), TTS_OK);
+        // Files of this process may now grow to the first utterance and a little more.
+        rlimit limit = old_limit;
+        limit.rlim_cur = 44 + first + 1000;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        EXPECT_EQ(TextToSpeechSpeak(h, U("abcdefghij").c_str(), TTS_FORCE), TTS_OK);
+        EXPECT_EQ(TextToSpeechSync(h), TTS_OK);
+        EXPECT_EQ(TextToSpeechSpeak(h, U("klmnopqrst").c_str(), TTS_FORCE), TTS_OK);
+        EXPECT_EQ(TextToSpeechSpeak(h, U("uvwxyz").c_str(), TTS_FORCE), TTS_OK);
+        EXPECT_EQ(TextToSpeechSync(h), TTS_OK);
+        close = TextToSpeechCloseWaveOutFile(h);
+    }));
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    Stop(h);
+    EXPECT_EQ(close, TTS_OK) << "the header still fits";
+    const auto bytes = ReadFile(dir.file("f.wav"));
+    ASSERT_EQ(bytes.size(), 44u + first);
+    EXPECT_EQ(Get32(bytes, 40), first);
+    EXPECT_EQ(Get32(bytes, 4), first + 36);
+    int errors = 0;
+    for (const Note& n : Notes())
+        if (n.message == error_msg && n.code == 5) ++errors;
+    EXPECT_EQ(errors, 1);
 }

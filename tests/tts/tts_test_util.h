@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/sync.h"
 
 namespace tts_test {
@@ -46,6 +47,15 @@ struct TempDir {
     }
     std::string file(const std::string& name) const { return (path / name).string(); }
 };
+
+// A temporary folder that is the device root while it lives: the engine's device files
+// ("\\main.dic", "\\out.wav") are found in it.
+struct DeviceRoot : TempDir {
+    DeviceRoot() { plat::set_device_root(path.string()); }
+    ~DeviceRoot() { plat::set_device_root("."); }
+};
+
+inline std::u16string U(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
