@@ -4,4 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 BUILD_DIRS=build scripts/setup.sh
-exec build/tolvern "$@"
+# The device's restart ends the program with status 75; the launcher starts it again.
+while true; do
+  status=0
+  build/tolvern "$@" || status=$?
+  [ "$status" -eq 75 ] || exit "$status"
+done

@@ -1,5 +1,19 @@
 #include "crt.h"
 
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Stubs.h"
+#include "globals.h"
+#include "io.h"
+#include "platform/files.h"
+#include "platform/gdi.h"
+#include "platform/msgbox.h"
+#include "platform/power.h"
+#include "platform/screen.h"
+#include "ui/texts.h"
+
 #include <array>
 #include <climits>
 #include <cmath>
@@ -26,12 +40,182 @@ const char* base_name(const char* path) {
 }
 }  // namespace
 
+namespace {
+
+// Reports raised where the panel cannot wait for its answer (another thread, or the logic
+// thread holding ProgramLock, which touch input and the timers need) wait here until the
+// logic thread shows them from its idle work.
+struct PendingReport {
+    std::string expression, file, line;
+};
+std::mutex g_pending_mutex;
+std::vector<PendingReport> g_pending;
+constexpr size_t kMaxPending = 8;
+
+// The panel of the error report: the screen area under it and the drawn panel.
+constexpr int kPanelX = 230, kPanelY = 200, kPanelW = 340, kPanelH = 170;
+
+const char* prompt(int id) { return ui::TXT[id] ? ui::TXT[id] : ""; }
+
+void panel_text(plat::DC& dc, int x, int y, const std::string& text) {
+    dc.text_out(x, y, text);
+}
+
+int panel_label(plat::DC& dc, int x, int y, const char* label, const std::string& value) {
+    panel_text(dc, x, y, label);
+    int w = dc.text_extent(label).width;
+    panel_text(dc, x + w, y, value);
+    return w;
+}
+
+void draw_panel(const std::string& file, const std::string& line, const std::string& expr) {
+    plat::DC dc = plat::DC::screen();
+    dc.fill_rect_inclusive(kPanelX, kPanelY, kPanelX + kPanelW - 1, kPanelY + kPanelH - 1, 0x0033FF);
+    dc.set_font(plat::Font(plat::FontSpec{"", 13, 400, true}));
+    dc.set_text_colour(0xFFFFFF);
+    dc.set_background_mode(plat::BackgroundMode::Transparent);
+    std::string title = prompt(1708);
+    panel_text(dc, 400 - dc.text_extent(title).width / 2, 220, title);
+    panel_label(dc, 250, 250, prompt(1703), file);
+    panel_label(dc, 250, 270, prompt(1704), line);
+    panel_label(dc, 250, 290, prompt(1705), expr);
+    panel_label(dc, 250, 310, prompt(1702), CardVersion);
+    panel_text(dc, 250, 340, prompt(1706));
+}
+
+void set_reporting_off(bool off) {
+    bReportingOff = off ? 1 : 0;
+    if (off) {
+        plat::File f;
+        f.open(kReportingOffFile, plat::kFileWrite, plat::Disposition::CreateAlways);
+    } else {
+        plat::delete_file(kReportingOffFile);
+    }
+}
+
+// The report's own input read: the next ring code unfiltered, else a keyboard word mapped
+// to the report's answers, else -1.
+int read_input_raw() {
+    int code = -1;
+    {
+        ProgramLockGuard guard;
+        int r = (InputQueue.index >> 3) & 7, w = InputQueue.index & 7;
+        if (r != w) {
+            code = InputQueue.ring[r];
+            InputQueue.index = static_cast<uint8_t>((InputQueue.index & ~(7 << 3)) | (((r + 1) & 7) << 3));
+            if (code < KEY_MENU) InputQueue.key_activity = 1;
+        }
+    }
+    if (code >= 0) return code;
+    uint32_t word = InputMailbox.exchange(0);
+    if (!word) return -1;
+    KeyboardWord = word;
+    switch (word) {
+    case 0x3B00: return KEY_MENU;
+    case 0x3C00: return KEY_UDK1;
+    case 0x3D00: return KEY_POWER;
+    case 0x4100: return KEY_UDK2;
+    default: return 0;
+    }
+}
+
+// The red panel on the screen, answered with the device's buttons.
+void report_panel(const std::string& file, const std::string& line, const std::string& expr) {
+    set_reporting_off(true);   // a failure while drawing is not reported again
+    plat::SavedRegion under = plat::screen().save_region(kPanelX, kPanelY, kPanelX + kPanelW - 1,
+                                                         kPanelY + kPanelH - 1);
+    draw_panel(file, line, expr);
+    ToneStop();
+    plat::SavedRegion panel = plat::screen().save_region(kPanelX, kPanelY, kPanelX + kPanelW - 1,
+                                                         kPanelY + kPanelH - 1);
+    set_reporting_off(false);
+    plat::trace("report", "panel %s %s %s", file.c_str(), line.c_str(), expr.c_str());
+    bool showing_panel = true;
+    for (;;) {
+        if (WakeEvent) WakeEvent->wait(100);
+        else plat::sleep_ms(100);
+        if (StopFlag) break;
+        int code = read_input_raw();
+        if (code == KEY_MENU) {
+            plat::trace("report", "continue");
+            break;
+        }
+        if (code == KEY_UDK1) {
+            plat::trace("report", "reporting off");
+            set_reporting_off(true);
+            break;
+        }
+        if (code == KEY_UDK2) {
+            showing_panel = !showing_panel;
+            plat::screen().restore_region(showing_panel ? panel : under);
+            continue;
+        }
+        if (code == KEY_POWER) plat::restart_device();
+    }
+    plat::screen().restore_region(under);
+}
+
+// Before the logic loop runs and during shutdown: the "Error Report" message box.
+int report_box(const std::string& file, const std::string& line, const std::string& expr) {
+    char text[2048];
+    snprintf(text, sizeof text, "%s\n\n%s %s\n%s %s\n%s %s\n%s %s\n\n%s", prompt(1709), prompt(1703), file.c_str(),
+             prompt(1704), line.c_str(), prompt(1705), expr.c_str(), prompt(1702), CardVersion.c_str(), prompt(1710));
+    int answer = plat::message_box(text, "Error Report", plat::MB_YESNO | plat::MB_ICONHAND);
+    if (answer == plat::IDNO) {
+        PowerOff(0, 1, 0, 1, 0);
+        return 0;
+    }
+    return answer;
+}
+
+void report_now(const std::string& file, const std::string& line, const std::string& expr) {
+    if (bSoftKeyPadShown || bReportingOff) return;
+    if (bHalted) {
+        report_box(file, line, expr);
+        return;
+    }
+    report_panel(file, line, expr);
+}
+
+}  // namespace
+
+int32_t bReportingOff = 0;
+const char* const kReportingOffFile = "\\Storage Card\\VOC\\REPORTING.OFF";
+
+void ReportingInit() { bReportingOff = plat::file_exists(kReportingOffFile) ? 1 : 0; }
+
 void ErrorReport(const char* expression, const char* file, const char* line_text) {
     if (expression == nullptr) expression = "";
     if (line_text == nullptr) line_text = "";
     const char* base = base_name(file);
     fprintf(stderr, "assertion failed: %s (%s, line %s)\n", expression, base, line_text);
     plat::trace("assert", "%s %s %s", expression, base, line_text);
+    if (bSoftKeyPadShown || bReportingOff) return;
+    std::string expr(expression, strnlen(expression, 32));
+    // The panel waits for the user: only the logic thread, and only when it does not hold
+    // the lock that touch input and the timers need, waits here. Other reports are shown
+    // by the logic thread when it is next idle.
+    bool here = bHalted || (plat::current_thread_id() == LogicThreadId.load() && !ProgramLock.held_by_me());
+    if (here) {
+        report_now(base, line_text, expr);
+        return;
+    }
+    std::lock_guard lk(g_pending_mutex);
+    if (g_pending.size() < kMaxPending) g_pending.push_back(PendingReport{expr, base, line_text});
+    if (WakeEvent) WakeEvent->set();
+}
+
+void ShowPendingReports() {
+    for (;;) {
+        PendingReport r;
+        {
+            std::lock_guard lk(g_pending_mutex);
+            if (g_pending.empty()) return;
+            r = g_pending.front();
+            g_pending.erase(g_pending.begin());
+        }
+        report_now(r.file, r.line, r.expression);
+    }
 }
 
 void ErrorReport(const char* expression, const char* file, int line) {

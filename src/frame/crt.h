@@ -29,6 +29,14 @@ void ErrorReport(const char* expression, const char* file, const char* line_text
 // The same with the line as a number.
 void ErrorReport(const char* expression, const char* file, int line);
 
+// 1 while reports are suppressed; kept on the card as the marker file "REPORTING.OFF".
+extern int32_t bReportingOff;
+extern const char* const kReportingOffFile;
+// Sets bReportingOff from the marker file (start-up).
+void ReportingInit();
+// Shows the reports that waited for the logic thread (its idle work calls this).
+void ShowPendingReports();
+
 // ---- Character classes (8-bit Latin-1) ----
 
 // Flags of the class table, in the standard runtime's layout.

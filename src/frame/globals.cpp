@@ -16,6 +16,7 @@ int ColorScreen = 0;
 
 plat::RecursiveLock ProgramLock;
 
+std::atomic<uint32_t> LogicThreadId{0};
 plat::Event* WakeEvent = nullptr;
 plat::HWND hMainWnd = nullptr;
 uint32_t UsbMouseDataMessage = 0, TtsErrorMessage = 0, TtsIndexMessage = 0, TtsBufferMessage = 0;

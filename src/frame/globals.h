@@ -46,6 +46,9 @@ public:
     ProgramLockGuard& operator=(const ProgramLockGuard&) = delete;
 };
 
+// The logic thread's identifier (plat::current_thread_id), 0 before it runs.
+extern std::atomic<uint32_t> LogicThreadId;
+
 // The logic thread's wake event (auto-reset).
 extern plat::Event* WakeEvent;
 // The main window and the instance "handle" of the process.

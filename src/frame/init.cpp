@@ -438,6 +438,7 @@ void StartupInit() {
     plat::sleep_ms(100);
     BoardSignal(0, 1);
     LoadGlobals(Globals);
+    ReportingInit();
     StubCalled("OverlayStartup");
     StubCalled("RemindersInit");
     if (!bVgxBoard) Delay(3000);

@@ -307,6 +307,7 @@ void IdleWork(int wait) {
             if (ScanStrategy && ScanStrategy[0]) ScanStrategy[0]();
         }
     }
+    ShowPendingReports();
     SwitchEventDispatch();
     BatteryDisplayStep();
     AutoPowerDownCheck();

@@ -300,6 +300,7 @@ int InitInstance(void* instance, int show_command) {
 }
 
 int LogicThreadProc(void*) {
+    LogicThreadId = plat::current_thread_id();
     try {
         LogicMain();
     } catch (const LogicThreadExit&) {
