@@ -292,7 +292,7 @@ class FontStrike;   // one face at one size, shared by equal fonts
 class Font {
 public:
     Font() = default;   // the default face, 16 pixels (loaded on first use)
-    explicit Font(const FontSpec& spec);
+    explicit Font(const FontSpec& wanted);
 
     // The name of the face actually used: the requested name when it was found (as it was
     // registered), else the fallback's, else the default face's family name.

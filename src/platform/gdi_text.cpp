@@ -255,29 +255,29 @@ bool try_face(FontRegistry& r, const FaceFiles& files, int height, bool bold, bo
     return false;
 }
 
-Resolved resolve(const FontSpec& spec) {
-    const int height = std::clamp(spec.height, 1, kMaxFontHeight);
-    const bool bold = spec.weight >= 600;
+Resolved resolve(const FontSpec& wanted) {
+    const int height = std::clamp(wanted.height, 1, kMaxFontHeight);
+    const bool bold = wanted.weight >= 600;
     auto& r = registry();
     std::lock_guard lk(r.m);
     Resolved out;
     // An empty name asks for the default face itself.
     std::vector<std::string> names;
-    if (!spec.face.empty()) {
-        names.push_back(spec.face);
+    if (!wanted.face.empty()) {
+        names.push_back(wanted.face);
         names.insert(names.end(), r.fallbacks.begin(), r.fallbacks.end());
     }
     for (const std::string& n : names) {
         auto it = r.faces.find(lower(n));
-        if (it != r.faces.end() && try_face(r, it->second, height, bold, spec.antialiased, out)) return out;
+        if (it != r.faces.end() && try_face(r, it->second, height, bold, wanted.antialiased, out)) return out;
     }
     FaceFiles builtin{"", kDefaultRegular, kDefaultBold};
-    if (try_face(r, builtin, height, bold, spec.antialiased, out)) {
+    if (try_face(r, builtin, height, bold, wanted.antialiased, out)) {
         out.name = out.strike->family();
         return out;
     }
     // No file at all: estimated widths, nothing drawn.
-    out.strike = strike_locked(r, kDefaultRegular, height, bold, spec.antialiased);
+    out.strike = strike_locked(r, kDefaultRegular, height, bold, wanted.antialiased);
     out.name = "DejaVu Sans";
     return out;
 }
@@ -297,9 +297,9 @@ struct DefaultFont {
 
 const DefaultFont& default_font() {
     static const DefaultFont* d = [] {
-        FontSpec spec;
-        spec.height = kDefaultHeight;
-        Resolved r = resolve(spec);
+        FontSpec wanted;
+        wanted.height = kDefaultHeight;
+        Resolved r = resolve(wanted);
         return new DefaultFont{r.strike, &intern_name(r.name)};
     }();
     return *d;
@@ -330,8 +330,8 @@ void reset_font_faces() {
 
 // ------------------------------------------------------------------ Font
 
-Font::Font(const FontSpec& spec) {
-    Resolved r = resolve(spec);
+Font::Font(const FontSpec& wanted) {
+    Resolved r = resolve(wanted);
     strike_ = std::move(r.strike);
     name_ = &intern_name(r.name);
 }
