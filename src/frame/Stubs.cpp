@@ -14,6 +14,8 @@
 #include "platform/screen.h"
 #include "platform/textdraw.h"
 #include "platform/trace.h"
+#include "vocab/dbase.h"
+#include "ui/fonts.h"
 
 namespace frame {
 
@@ -25,13 +27,9 @@ void ClickBeep(int) {}
 void Rasp() { StubCalled("Rasp"); }
 void ToneStop() {}
 
-void PowerOff(int exit_request, int power_key, int save_data, int, int) {
+void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int) {
     plat::trace("power", "off exit=%d key=%d", exit_request, power_key);
-    if (save_data) {
-        // Until the record database saves its areas, the settings are what there is to save.
-        if (SettingsDirty()) SettingsSaveAll("\\Storage Card\\VOC\\SETTINGS.X");
-        SaveGlobals(Globals, 0);
-    }
+    if (save_data) vocab::SaveAllData(0, save_flag, 0, 0);
     if (exit_request) ShutdownSaveAll();
     // Suspend and wake are not built yet: the device comes straight back.
     plat::trace("power", "wake");
@@ -53,8 +51,6 @@ void BatteryDisplayStep() {}
 bool BatteryLowNoCharger() { return false; }
 int32_t BoardRevision = 0;
 void ApplyToneControls() { StubCalled("ApplyToneControls"); }
-
-void DisplayPaint() {}
 
 
 // ---------------------------------------------------------------- vocabulary store
@@ -144,7 +140,7 @@ void RemindersCheck() {}
 // ---------------------------------------------------------------- images and fonts
 
 void IconDecoderCreate() { StubCalled("IconDecoderCreate"); }
-void FontsLoad() { StubCalled("FontsLoad"); }
+void FontsLoad() { ui::LoadFonts(); }
 
 
 // ---------------------------------------------------------------- touch services
@@ -164,9 +160,32 @@ void ScanTouchEvent(int) {}
 void ScanStop() {}
 bool AutoPowerDownWarning() { return false; }
 bool SceneCoversKey(int) { return false; }
-bool DisplayBusyWith(const KeyHit&) { return false; }
-void ShowKeyPressed(const KeyHit& key) { plat::trace("key", "pressed 0x%02X", key.code); }
-void ClearKeyPressed(const KeyHit& key) { plat::trace("key", "released 0x%02X", key.code); }
+
+// ---------------------------------------------------------------- key and screen drawing
+
+void LedStateSave() {}
+void LedStateRestore() {}
+int CrntKeyType() {
+    if (in_menu) return 1;
+    return status.SpCom == 2 ? int32_t(status.Locations) : PageKeySize();
+}
+int CurrentMenuNumber() { return 0; }
+std::atomic<int32_t> bSoundPlaying{0};
+void WpHideArea() {}
+void WpShowArea() {}
+const char* IconToPictureText(const char* text) { return text; }
+void ClearKeyCache() {}
+int FunctionParamText(const char* text, int max_length, char* out, int) {
+    if (!out || max_length < 0) return 0;
+    size_t n = text ? strnlen(text, static_cast<size_t>(max_length)) : 0;
+    if (n) memcpy(out, text, n);
+    out[n] = 0;
+    return static_cast<int>(n);
+}
+int GetIconBitsForDraw(const char*, int*, IconRef*, int) { return 0; }
+int DrawSetZyIcon(const IconRef&, int, uint8_t*) { return 0; }
+int DrawSetIconImage(const IconRef&, int, int, int, int, int, uint32_t, int, plat::DC*) { return 0; }
+int LoadIconFile(int, int, const char*, int, int, uint32_t, int, plat::DC*) { return 0; }
 
 // ---------------------------------------------------------------- logic loop services
 
@@ -189,12 +208,8 @@ int ReadActivityKey(int, char** message) {
 }
 void SaveScreenState(uint8_t record[9]) { memset(record, 0, 9); }
 void RestoreScreenState(const uint8_t*) {}
-bool LoadVocabularyFolder() {
-    StubCalled("LoadVocabularyFolder");
-    std::string path = "\\Storage Card\\VOC\\SETTINGS." + std::to_string(int32_t(Globals.Area));
-    return SettingsLoadAll(path) != 0;
-}
-void MarkAllAreasChanged() { StubCalled("MarkAllAreasChanged"); }
+bool LoadVocabularyFolder() { return vocab::LoadVocabularyFolder(nullptr, 1) != 0; }
+void MarkAllAreasChanged() { vocab::MarkAllDirty(0); }
 
 // The element lead bytes and the separators; the function and punctuation marks come with
 // the language engine's function table.

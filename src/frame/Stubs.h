@@ -2,8 +2,15 @@
 // frame needs of it and leaves a "stub" line in the trace; the subsystems replace them as
 // they are built.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
+
+#include "ui/display_keys.h"
+
+namespace plat {
+class DC;
+}
 
 namespace frame {
 
@@ -27,7 +34,9 @@ bool BatteryLowNoCharger();
 extern int32_t BoardRevision;
 // Writes the tone controls of the device-wide settings to the audio chips.
 void ApplyToneControls();
-void DisplayPaint();
+// The display's part of the paint handling, and the pressed-key look of the touch feedback,
+// are the toolkit's.
+using ui::DisplayPaint;
 
 // ---- vocabulary store
 extern int32_t bKeyPicking;
@@ -105,9 +114,51 @@ void ScanTouchEvent(int down);
 void ScanStop();
 bool AutoPowerDownWarning();
 bool SceneCoversKey(int key);
-bool DisplayBusyWith(const KeyHit& key);
-void ShowKeyPressed(const KeyHit& key);
-void ClearKeyPressed(const KeyHit& key);
+using ui::ClearKeyPressed;
+using ui::DisplayBusyWith;
+using ui::ShowKeyPressed;
+
+// ---- services key and screen drawing reach
+
+// Access methods: hide the scan highlight and draw it again (nested); the key type of the
+// layout on screen (0; 1 while a menu is open; Locations in communication mode; the page's
+// layout otherwise).
+void LedStateSave();
+void LedStateRestore();
+int CrntKeyType();
+// Menu engine: the number of the running menu's table (0 when none).
+int CurrentMenuNumber();
+// Speech and audio output: set while a sound file or MP3 playback runs.
+extern std::atomic<int32_t> bSoundPlaying;
+// Language engine: give the top strip back to the status line, or to the prediction list;
+// a prompt text that speaks of an icon, in its picture form when icons are off.
+void WpHideArea();
+void WpShowArea();
+const char* IconToPictureText(const char* text);
+// Icon-sequence keys: forget the record last drawn at every grid place.
+void ClearKeyCache();
+// Vocabulary store: the display text of a text holding function elements, at most max_length
+// characters, into out (max_length + 1 bytes); returns its length.
+int FunctionParamText(const char* text, int max_length, char* out, int flag);
+
+// Icon store: where an icon lives (its 18-byte index record and its set).
+struct IconRef {
+    uint8_t record[18];
+    int32_t set;
+};
+// 1 and the IconRef when the name is in an icon set (*size becomes the size found when
+// another size was taken, unless exact); 0 when absent.
+int GetIconBitsForDraw(const char* name, int* size, IconRef* ref, int exact);
+// Decodes a set icon in the device's own icon format into an 8-bit buffer of its size
+// (rows 4-byte aligned); 0 when it cannot.
+int DrawSetZyIcon(const IconRef& ref, int size, uint8_t* pixels);
+// Draws a set icon held as a picture file, or an icon picture file of that name, at x, y in
+// the icon size of the key type (on the colour when use_colour is set), caching it in the
+// slot when one is given; 0 when it cannot.
+int DrawSetIconImage(const IconRef& ref, int size, int x, int y, int keytype, int use_colour, uint32_t colour,
+                     int cache_slot, plat::DC* dc);
+int LoadIconFile(int x, int y, const char* name, int keytype, int use_colour, uint32_t colour, int cache_slot,
+                 plat::DC* dc);
 
 // ---- services the logic loop reaches (vocabulary store, language engine, editor,
 //      toolkit, board, user applications)

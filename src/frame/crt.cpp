@@ -12,6 +12,7 @@
 #include "platform/msgbox.h"
 #include "platform/power.h"
 #include "platform/screen.h"
+#include "ui/display.h"
 #include "ui/texts.h"
 
 #include <array>
@@ -192,10 +193,11 @@ void ErrorReport(const char* expression, const char* file, const char* line_text
     plat::trace("assert", "%s %s %s", expression, base, line_text);
     if (bSoftKeyPadShown || bReportingOff) return;
     std::string expr(expression, strnlen(expression, 32));
-    // The panel waits for the user: only the logic thread, and only when it does not hold
-    // the lock that touch input and the timers need, waits here. Other reports are shown
+    // The panel waits for the user: only the logic thread, and only when it holds neither
+    // the lock that touch input and the timers need nor the screen lock, waits here. Other reports are shown
     // by the logic thread when it is next idle.
-    bool here = bHalted || (plat::current_thread_id() == LogicThreadId.load() && !ProgramLock.held_by_me());
+    bool here = bHalted || (plat::current_thread_id() == LogicThreadId.load() && !ProgramLock.held_by_me() &&
+                            !ui::ScreenLockHeldByMe());
     if (here) {
         report_now(base, line_text, expr);
         return;

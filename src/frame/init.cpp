@@ -20,7 +20,9 @@
 #include "platform/sync.h"
 #include "platform/trace.h"
 #include "timers.h"
+#include "ui/display.h"
 #include "ui/texts.h"
+#include "vocab/dbase.h"
 
 namespace frame {
 
@@ -44,11 +46,11 @@ namespace {
 bool vocab_defaults_ok = true;
 std::shared_ptr<plat::Event> card_detect_event;
 
-// The display's start-up: a white top strip over the light grey key grid.
+// The display's start-up; the screen is then cleared to its background (the white top strip
+// over the key area) until the pages draw themselves.
 void DisplayInit() {
-    auto& scr = plat::screen();
-    scr.fill_rect(0, 0, 799, 138, plat::Screen::from_colorword(0xFFFFFF));
-    scr.fill_rect(0, 139, 799, 599, plat::Screen::from_colorword(0xDDDDDD));
+    ui::DisplayInit();
+    ui::ClearScreen(1);
 }
 
 bool is_locked_code(uint8_t code) {
@@ -71,6 +73,30 @@ void take_setting_text(const char* text) {
 // A message of exactly two bytes beginning with the function lead byte is a single function.
 bool single_function(const char* msg, int len) {
     return len == 2 && static_cast<uint8_t>(msg[0]) == 0xA4;
+}
+
+// The 2-byte activity messages that run at once.
+bool activity_runs_now(const char* msg, int len) {
+    return single_function(msg, len) &&
+           (static_cast<uint8_t>(msg[1]) == 57 || static_cast<uint8_t>(msg[1]) == 138);
+}
+
+// Makes a message read from the vocabulary this cycle's input: a message that runs_now
+// accepts is carried out as its function, any other is output; the buffer is given back
+// when it is not kept.
+void take_message(char* msg, int len, bool (*runs_now)(const char*, int)) {
+    if (len <= 0) {
+        if (msg) BufFree(&msg);
+        return;
+    }
+    if (runs_now(msg, len)) {
+        Cycle.function = static_cast<uint8_t>(msg[1]);
+        Cycle.is_function = true;
+        BufFree(&msg);
+        return;
+    }
+    Cycle.message = msg;
+    Cycle.length = len;
 }
 
 void grid_key(int key) {
@@ -99,20 +125,9 @@ void grid_key(int key) {
             Cycle.done = true;
             return;
         }
-        if (len <= 0) {
-            if (msg) BufFree(&msg);
-            if (!PageLoggedEmptyKey()) Rasp();
-            return;
-        }
-        if (single_function(msg, len)) {
-            Cycle.function = static_cast<uint8_t>(msg[1]);
-            Cycle.is_function = true;
-            BufFree(&msg);
-            return;
-        }
-        Cycle.message = msg;
-        Cycle.length = len;
+        if (len <= 0 && !PageLoggedEmptyKey()) Rasp();
         Cycle.log_kind = "PAG";
+        take_message(msg, len, single_function);
         return;
     }
     // Icon-sequence communication mode.
@@ -123,15 +138,7 @@ void grid_key(int key) {
         char* msg = nullptr;
         int len = IconSequenceAdd(icon, &msg);
         Cycle.log_kind = "SEM";
-        if (len <= 0) return;
-        if (single_function(msg, len)) {
-            Cycle.function = static_cast<uint8_t>(msg[1]);
-            Cycle.is_function = true;
-            BufFree(&msg);
-            return;
-        }
-        Cycle.message = msg;
-        Cycle.length = len;
+        take_message(msg, len, single_function);
         return;
     }
     if (IsActivityRowKey(key)) {
@@ -139,16 +146,7 @@ void grid_key(int key) {
         int len = ReadActivityKey(key, &msg);
         plat::trace("vocab", "activity key 0x%02X length %d", key, len);
         Cycle.log_kind = "ACT";
-        if (len <= 0) return;
-        if (len == 2 && static_cast<uint8_t>(msg[0]) == 0xA4 &&
-            (static_cast<uint8_t>(msg[1]) == 57 || static_cast<uint8_t>(msg[1]) == 138)) {
-            Cycle.function = static_cast<uint8_t>(msg[1]);
-            Cycle.is_function = true;
-            BufFree(&msg);
-            return;
-        }
-        Cycle.message = msg;
-        Cycle.length = len;
+        take_message(msg, len, activity_runs_now);
         return;
     }
     plat::trace("vocab", "key 0x%02X contents", key);
@@ -499,7 +497,7 @@ void StartupInit() {
 }  // namespace
 
 int LogicMain() {
-    StubCalled("DbInit");
+    vocab::DbInitMemory(1);
     StubCalled("StartWordPrediction");
     StubCalled("HelpAllocBuffers");
     StubCalled("ModemInstallDrivers");

@@ -15,6 +15,8 @@
 #include "platform/serial.h"
 #include "platform/trace.h"
 #include "timers.h"
+#include "ui/display.h"
+#include "vocab/dbase.h"
 
 namespace frame {
 
@@ -367,9 +369,12 @@ void ShutdownSaveAll() {
     // 6. The IrDA link.
     if (status.OutMethod == 3) StubCalled("IrdaShutdown");
     // 7. Free what the subsystems hold.
-    for (const char* what : {"DbFree", "StopWordQServer", "HelpFreeBuffers", "DisplayFree", "EditorsFree",
-                             "LogPortFree", "IconsFree", "SceneFree", "ProgressFree", "FreeSequenceLists",
-                             "NotebookStopAutosave"})
+    vocab::DbFreeMemory();
+    StubCalled("StopWordQServer");
+    StubCalled("HelpFreeBuffers");
+    ui::DisplayFreeAll();
+    for (const char* what : {"EditorsFree", "LogPortFree", "IconsFree", "SceneFree", "ProgressFree",
+                             "FreeSequenceLists", "NotebookStopAutosave"})
         StubCalled(what);
     if (g_main_port.is_open()) g_main_port.close();
     // 8. The UI loop ends.

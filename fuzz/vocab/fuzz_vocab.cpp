@@ -1,0 +1,129 @@
+// Fuzz target over the area-file loader. The first byte of an input chooses the area (1, 2,
+// 3, 4, 6 or 7), the rest is the area file. The file is loaded; when the loader takes it, the
+// records are read, searched, enumerated, changed and the area written back, and the memory
+// check must still pass. Built with libFuzzer under clang (TOLVERN_FUZZ=ON); otherwise a
+// main() replays the files named on the command line (or every file of the folders named),
+// which the corpus test uses.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "frame/Settings.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
+#include "platform/files.h"
+#include "frame/buffer.h"
+#include "vocab/dbase.h"
+
+using namespace vocab;
+
+namespace {
+
+constexpr int kAreas[] = {SEQ_AREA, SPELL_AREA, DICT_AREA, IR_AREA, PAGE_AREA, ACT_AREA};
+
+void Setup() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    frame::bReportingOff = 1;
+    frame::bHalted = 1;
+    DbMessageSink = [](const char*) {};
+    char tmpl[] = "/tmp/fuzz-vocab-XXXXXX";
+    if (!mkdtemp(tmpl)) abort();
+    static std::string root = tmpl;
+    plat::set_device_root(root);
+    plat::create_directory("\\Storage Card");
+    plat::create_directory("\\Storage Card\\VOC");
+    atexit([] { std::filesystem::remove_all(root); });
+    DbInitMemory(1);
+}
+
+void Exercise(int area) {
+    int records = 0;
+    std::vector<DbRecordInfo> all;
+    DbForEachRecord(area, [&](const DbRecordInfo& r) {
+        if (all.size() < 64) all.push_back(r);
+        ++records;
+    });
+    DbLocTable table{};
+    for (const DbRecordInfo& r : all) {
+        char* message = nullptr;
+        char icon[9], label[33];
+        uint32_t colour = 0;
+        uint8_t font[4], ppred[2];
+        int recorded, a, b;
+        DbReadRecord(area, r.key, r.key_len, &message, icon, label, &recorded, &colour, font, ppred, &a, &b);
+        if (message) frame::BufFree(&message);
+        DbFindFirst(r.key, 1, &table, area);
+        uint8_t out[DB_MAX_KEY];
+        int out_len = 0;
+        for (int i = 0; i < 8 && DbFindNext(r.key, 1, out, &out_len) == 1; ++i) {
+        }
+        DbFindRecord(area, r.key, r.key_len);
+    }
+    DbGatherLocations(&table);
+    if (area == SEQ_AREA || area == PAGE_AREA || area == ACT_AREA) {
+        uint8_t out[DB_MAX_KEY];
+        int token = -1;
+        for (int i = 0; i < 16 && DbMatchText(area, out, &token, "a", 1) == 1; ++i) {
+        }
+        token = -1;
+        DbMatchIconName(area, out, &token, "ICON");
+    }
+    // Changes: one record replaced, one deleted, one written.
+    if (!all.empty()) {
+        const DbRecordInfo& r = all.front();
+        DbReplaceRecord(area, r.key, r.key_len, "changed ", 8, "ICN", "L", 1, 0x123456, nullptr, nullptr, 0, 1);
+        DbDeleteRecord(area, all.back().key, all.back().key_len);
+    }
+    const uint8_t key[] = {7, 12, 3};
+    DbWriteRecord(area, key, 3, "seven", 5, nullptr, nullptr, 0, NO_COLOR, nullptr, nullptr, 0, 0);
+    if (DbCheck() != 1) abort();
+    DbSaveArea(area);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1 || size > (1u << 21)) return 0;
+    Setup();
+    const int area = kAreas[data[0] % 6];
+    frame::GlobalSettingSet(frame::Globals.Area, 1, 0);
+    if (!plat::write_file_atomic(DbAreaFilePath(area, 1), data + 1, size - 1)) abort();
+    DbInitMemory(0);
+    const int loaded = DbLoadArea(area, 1);
+    // A refused file leaves the area empty; a taken one leaves a sound database.
+    if (loaded < 0 && DbAreaSize(area) != 6) abort();
+    if (DbCheck() != 1) abort();
+    if (loaded == 1) Exercise(area);
+    return 0;
+}
+
+#ifndef TOLVERN_LIBFUZZER
+static int ReplayFile(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    LLVMFuzzerTestOneInput(data.data(), data.size());
+    return 1;
+}
+
+int main(int argc, char** argv) {
+    int files = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::filesystem::path p(argv[i]);
+        if (std::filesystem::is_directory(p)) {
+            for (const auto& e : std::filesystem::directory_iterator(p))
+                if (e.is_regular_file()) files += ReplayFile(e.path());
+        } else {
+            files += ReplayFile(p);
+        }
+    }
+    printf("replayed %d inputs\n", files);
+    return files > 0 ? 0 : 1;
+}
+#endif

@@ -1,0 +1,374 @@
+// The picture resources (key backgrounds, the key cap, menu and panel pictures), the 15 fixed
+// screen bitmaps made from them, and the on-screen keyboard panels of the text entry.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "display.h"
+#include "display_internal.h"
+#include "display_keys.h"
+#include "fonts.h"
+#include "frame/Settings.h"
+#include "frame/crt.h"
+#include "texts.h"
+#include "prompts.h"
+
+namespace ui {
+
+// ---------------------------------------------------------------- picture resources
+
+namespace {
+
+// A key face inside a picture: its rectangle.
+struct Face {
+    int x, y, width, height;
+};
+
+struct PictureShape {
+    int id;
+    int width, height;
+    Face faces[2];
+    int face_count;
+};
+
+// Every key picture is a white face with a dark outline and a grey shadow below and to its
+// right, on the grid colour. The face is where the key colour shows (white is transparent
+// when a coloured key is drawn), the grid colour around it is replaced by the activity-row
+// colour in the tinted variants, and the shadow is where a pressed face moves to.
+constexpr PictureShape kPictures[] = {
+    {151, 86, 88, {{0, 0, 80, 82}}, 1},                        // key of type 1
+    {242, 77, 73, {{0, 0, 72, 67}}, 1},                        // key of type 7
+    {216, 65, 64, {{0, 0, 59, 58}}, 1},                        // key of type 5
+    {241, 154, 144, {{0, 0, 148, 138}}, 1},                    // key of type 3
+    {240, 192, 222, {{0, 0, 186, 216}}, 1},                    // key of type 2
+    {239, 390, 222, {{0, 0, 384, 216}}, 1},                    // key of type 4
+    {150, 70, 62, {{0, 0, 63, 56}}, 1},                        // key cap of the on-screen keyboard
+    {159, 86, 88, {{4, 16, 74, 56}}, 1},                       // menu key (type 0)
+    {163, 86, 88, {{4, 16, 74, 56}}, 1},                       // message box button (type 9)
+    {160, 175, 88, {{4, 16, 164, 56}}, 1},                     // wide menu key (type 8)
+    {158, 262, 88, {{4, 16, 250, 56}}, 1},                     // widest menu key (type 11)
+    {157, 262, 88, {{4, 16, 74, 56}, {180, 16, 74, 56}}, 2},   // two-cell menu item
+};
+
+constexpr uint32_t kOutline = 0x444444;
+constexpr uint32_t kShadow = 0x888888;
+
+// A rectangle with its four corners cut by the inset of each of the first two rows.
+void rounded_rect(plat::DC& dc, int x, int y, int w, int h, uint32_t colour) {
+    static constexpr int kInset[2] = {2, 1};
+    if (w <= 4 || h <= 4) {
+        dc.fill_rect(plat::rect_from_size(x, y, w, h), plat::Brush::solid(colour));
+        return;
+    }
+    for (int row = 0; row < h; ++row) {
+        int inset = 0;
+        if (row < 2) inset = kInset[row];
+        if (h - 1 - row < 2) inset = kInset[h - 1 - row];
+        dc.fill_rect_inclusive(x + inset, y + row, x + w - 1 - inset, y + row, colour);
+    }
+}
+
+}  // namespace
+
+plat::Bitmap LoadPictureResource(int id) {
+    const PictureShape* shape = nullptr;
+    for (const auto& p : kPictures)
+        if (p.id == id) shape = &p;
+    if (!shape) return plat::Bitmap();
+    plat::Bitmap bmp = plat::Bitmap::create(shape->width, shape->height, plat::PixelFormat::Bgr24);
+    if (!bmp.valid()) return bmp;
+    plat::DC dc(bmp);
+    dc.fill_rect_inclusive(0, 0, shape->width - 1, shape->height - 1, GRID_COLOR);
+    for (int i = 0; i < shape->face_count; ++i) {
+        const Face& f = shape->faces[i];
+        const int sx = std::clamp(shape->width - f.x - f.width, 0, 6);
+        const int sy = std::clamp(shape->height - f.y - f.height, 0, 6);
+        rounded_rect(dc, f.x + sx, f.y + sy, f.width, f.height, kShadow);
+        rounded_rect(dc, f.x, f.y, f.width, f.height, kOutline);
+        rounded_rect(dc, f.x + 1, f.y + 1, f.width - 2, f.height - 2, WHITE);
+    }
+    return bmp;
+}
+
+void DrawResourceBitmap(int x, int y, int width, int height, int resource, int sx, int sy) {
+    plat::Bitmap bmp = LoadPictureResource(resource);
+    if (!bmp.valid()) {
+        frame::AssertFailed("hbmp", __FILE__, __LINE__);
+        return;
+    }
+    ScreenDC guard;
+    plat::DC& mem = MemoryDC();
+    plat::Bitmap* previous = mem.select(&bmp);
+    guard.dc().blit(x, y, width, height, mem, sx, sy);
+    mem.select(previous);
+    ScreenAreaChanged(guard, x, y, width, height);
+}
+
+// ---------------------------------------------------------------- fixed screen bitmaps
+
+namespace {
+
+// Index, resource and whether the activity-row colour tints it, in load order.
+struct FixedBitmapSpec {
+    int resource;
+    bool tinted;
+};
+constexpr FixedBitmapSpec kFixedBitmaps[NUM_VM_BITMAPS] = {
+    {151, false}, {151, true}, {242, false}, {242, true}, {216, false}, {216, true}, {241, false}, {240, false},
+    {239, false}, {150, false}, {159, false}, {163, false}, {160, false}, {158, false}, {157, false},
+};
+
+// Used only under the screen guard.
+std::array<plat::Bitmap, NUM_VM_BITMAPS> fixed_bitmaps;
+
+bool index_ok(int index) {
+    if (index >= 0 && index < NUM_VM_BITMAPS) return true;
+    frame::AssertFailed("bmp_index < NUM_VM_BITMAPS", __FILE__, __LINE__);
+    return false;
+}
+
+}  // namespace
+
+void EnsureFixedBitmaps() {
+    bool any;
+    {
+        ScreenDC guard;
+        any = std::any_of(fixed_bitmaps.begin(), fixed_bitmaps.end(), [](const plat::Bitmap& b) { return b.valid(); });
+    }
+    if (!any) LoadFixedBitmaps();
+}
+
+const plat::Bitmap* FixedBitmap(int index) {
+    if (index < 0 || index >= NUM_VM_BITMAPS || !fixed_bitmaps[index].valid()) return nullptr;
+    return &fixed_bitmaps[index];
+}
+
+void DrawFixedBitmap(int x, int y, int width, int height, int index, int sy, plat::DC* dc) {
+    if (!index_ok(index)) return;
+    EnsureFixedBitmaps();
+    ScreenDC guard;
+    plat::Bitmap& bmp = fixed_bitmaps[index];
+    if (!bmp.valid()) return;
+    plat::DC& mem = MemoryDC();
+    plat::Bitmap* previous = mem.select(&bmp);
+    guard.target(dc).blit(x, y, width, height, mem, 0, sy);
+    mem.select(previous);
+    if (!dc) ScreenAreaChanged(guard, x, y, width, height);
+}
+
+void DrawTintedBitmap(int x, int y, int width, int height, int index, uint32_t colour, plat::DC* dc) {
+    if (!index_ok(index)) return;
+    EnsureFixedBitmaps();
+    ScreenDC guard;
+    plat::Bitmap& bmp = fixed_bitmaps[index];
+    if (!bmp.valid()) return;
+    plat::DC& t = guard.target(dc);
+    t.fill_rect(plat::rect_from_size(x, y, width, height), plat::Brush::solid(colour & RGB_MASK));
+    t.transparent_blit(x, y, width, height, bmp, 0, 0, width, height, WHITE);
+    if (!dc) ScreenAreaChanged(guard, x, y, width, height);
+}
+
+void LoadFixedBitmap(int dest, int resource, int64_t tint) {
+    if (dest < 0 || dest >= NUM_VM_BITMAPS) {
+        frame::AssertFailed("dest < NUM_VM_BITMAPS", __FILE__, __LINE__);
+        return;
+    }
+    {
+        ScreenDC guard;
+        fixed_bitmaps[dest] = plat::Bitmap();
+    }
+    plat::Bitmap picture = LoadPictureResource(resource);
+    if (!picture.valid()) {
+        frame::AssertFailed("hbmp", __FILE__, __LINE__);
+        return;
+    }
+    ScreenDC guard;
+    plat::Bitmap bmp = guard.dc().create_compatible_bitmap(picture.width(), picture.height());
+    if (!bmp.valid()) return;
+    plat::DC dc(bmp);
+    if (tint < 0) {
+        dc.blit(0, 0, picture.width(), picture.height(), picture, 0, 0);
+    } else {
+        dc.fill_rect(plat::rect_from_size(0, 0, picture.width(), picture.height()),
+                     plat::Brush::solid(static_cast<uint32_t>(tint) & RGB_MASK));
+        dc.transparent_blit(0, 0, picture.width(), picture.height(), picture, 0, 0, picture.width(),
+                            picture.height(), GRID_COLOR);
+    }
+    dc.select(nullptr);
+    fixed_bitmaps[dest] = std::move(bmp);
+}
+
+void LoadFixedBitmaps() {
+    const uint32_t tint = static_cast<uint32_t>(int32_t(frame::status.ActBgColor)) & RGB_MASK;
+    for (int i = 0; i < NUM_VM_BITMAPS; ++i)
+        LoadFixedBitmap(i, kFixedBitmaps[i].resource, kFixedBitmaps[i].tinted ? int64_t{tint} : -1);
+}
+
+void TintActivityBitmaps(uint32_t colour) {
+    for (int i : {1, 3, 5}) LoadFixedBitmap(i, kFixedBitmaps[i].resource, colour & RGB_MASK);
+}
+
+void FreeFixedBitmaps() {
+    ScreenDC guard;
+    for (auto& b : fixed_bitmaps) b = plat::Bitmap();
+}
+
+// ---------------------------------------------------------------- on-screen keyboard
+
+namespace {
+
+constexpr uint8_t F = OSK_FUNCTION;
+
+}  // namespace
+
+// clang-format off
+const OskKey OskLetterLayout[OSK_LETTER_KEYS] = {
+    {5, 146, F, 58}, {77, 146, '\'', '"'}, {149, 146, '\\', '|'}, {221, 146, '`', '~'}, {293, 146, 0xBF, 0xA1},
+    {365, 146, '-', '_'}, {437, 146, '=', '+'}, {509, 146, F, 157}, {581, 146, F, 3}, {653, 146, F, 51},
+    {725, 146, F, 50},
+    {5, 211, 0xE1, 0}, {77, 211, 0xE9, 0}, {149, 211, 0xED, 0}, {221, 211, 0xF3, 0}, {293, 211, 0xFA, 0},
+    {365, 211, '[', '{'}, {437, 211, ']', '}'}, {509, 211, F, 155}, {581, 211, F, 52}, {653, 211, F, 54},
+    {725, 211, F, 53},
+    {5, 276, '1', '!'}, {77, 276, '2', '@'}, {149, 276, '3', '#'}, {221, 276, '4', '$'}, {293, 276, '5', '%'},
+    {365, 276, '6', '^'}, {437, 276, '7', '&'}, {509, 276, '8', '*'}, {581, 276, '9', '('}, {653, 276, '0', ')'},
+    {725, 276, F, 55},
+    {29, 341, 'q', 0}, {101, 341, 'w', 0}, {173, 341, 'e', 0}, {245, 341, 'r', 0}, {317, 341, 't', 0},
+    {389, 341, 'y', 0}, {461, 341, 'u', 0}, {533, 341, 'i', 0}, {605, 341, 'o', 0}, {677, 341, 'p', 0},
+    {53, 406, 'a', 0}, {125, 406, 's', 0}, {197, 406, 'd', 0}, {269, 406, 'f', 0}, {341, 406, 'g', 0},
+    {413, 406, 'h', 0}, {485, 406, 'j', 0}, {557, 406, 'k', 0}, {629, 406, 'l', 0}, {701, 406, ';', ':'},
+    {5, 471, F, 137}, {77, 471, 'z', 0}, {149, 471, 'x', 0}, {221, 471, 'c', 0}, {293, 471, 'v', 0},
+    {365, 471, 'b', 0}, {437, 471, 'n', 0}, {509, 471, 'm', 0}, {581, 471, ',', '<'}, {653, 471, '.', '>'},
+    {725, 471, '/', '?'},
+    {5, 536, F, 130}, {77, 536, F, 131}, {149, 536, F, 115}, {221, 536, F, 208}, {293, 536, F, 209},
+    {365, 536, ' ', 0}, {437, 536, 0xF1, 0}, {509, 536, 13, 0}, {581, 536, F, 133}, {653, 536, F, 112},
+    {725, 536, F, 45},
+};
+
+const OskKey OskAccentPanel[OSK_ACCENT_KEYS] = {
+    {581, 146, F, 4}, {653, 146, F, 51}, {725, 146, F, 50},
+    {5, 211, 0xE0, 0}, {77, 211, 0xE1, 0}, {149, 211, 0xE2, 0}, {221, 211, 0xE3, 0}, {293, 211, 0xE4, 0},
+    {365, 211, 0xE5, 0}, {437, 211, 0xE6, 0}, {509, 211, 0xAA, 0}, {581, 211, F, 52}, {653, 211, F, 54},
+    {725, 211, F, 53},
+    {5, 276, 0xE8, 0}, {77, 276, 0xE9, 0}, {149, 276, 0xEA, 0}, {221, 276, 0xEB, 0}, {293, 276, 0xEC, 0},
+    {365, 276, 0xED, 0}, {437, 276, 0xEE, 0}, {509, 276, 0xEF, 0}, {581, 276, 0xF1, 0}, {653, 276, 0xF2, 0},
+    {725, 276, F, 55},
+    {5, 341, 0xF3, 0}, {77, 341, 0xF4, 0}, {149, 341, 0xF5, 0}, {221, 341, 0xF6, 0}, {293, 341, 0xF8, 0},
+    {365, 341, 0xF9, 0}, {437, 341, 0xFA, 0}, {509, 341, 0xFB, 0}, {581, 341, 0xFC, 0}, {653, 341, 156, 0},
+    {725, 341, 0xDF, 0},
+    {5, 406, 0xE7, 0}, {77, 406, 135, 0}, {149, 406, 154, 0}, {221, 406, 137, 0}, {293, 406, 0xB3, 0},
+    {365, 406, 0xB1, 0}, {437, 406, 0xB0, 0}, {509, 406, 133, 0}, {581, 406, 0xA1, 0}, {653, 406, 0xBF, 0},
+    {725, 406, 0xA2, 0},
+    {5, 471, F, 137}, {77, 471, 0xA3, 0}, {149, 471, 128, 0}, {221, 471, 0xB7, 0}, {293, 471, 0xBC, 0},
+    {365, 471, 0xBD, 0}, {437, 471, 0xB5, 0}, {509, 471, 0xA7, 0},
+    {5, 536, F, 130}, {77, 536, F, 131}, {293, 536, ' ', 0}, {365, 536, ' ', 0}, {581, 536, F, 133},
+    {653, 536, F, 112}, {725, 536, F, 45},
+};
+// clang-format on
+
+namespace {
+
+struct LabelOverride {
+    int language;
+    int code;
+    const char* label;
+};
+
+// Function keys whose label in a language is not its function name (Latin-1 texts).
+constexpr LabelOverride kLabelOverrides[] = {
+    {0, 55, "DELETE\nCHARAC-\nTER"},
+    {1, 4, "STANDARD ZEICHEN SATZ"},
+    {2, 133, "RETOUR\nAU POINT\nD\xC9PART"},
+    {2, 50, "CARAC-\nT\xC8RE/\nMOT"},
+    {2, 55, "EFFACER\nCARAC-\nT\xC8RE"},
+    {2, 115, "INS\xC9RER\nFONC-\nTION"},
+    {2, 4, "CLAVIER\nPRINCI-\nPALE"},
+    {2, 3, "CARAC-\nT\xC8RES EX-\nTERNES"},
+    {2, 58, "EFFACER\nAFFI-\nCHEUR"},
+    {2, 82, "LIRE\nAFFI-\nCHEUR"},
+    {3, 157, "Seleccion de Texto"},
+    {3, 3, "Caracteres Ext."},
+    {4, 157, "Selecci\xF3n de Texto"},
+    {4, 3, "Caracteres Ext."},
+};
+
+// The keyboard shown: set at start and by SwitchKeyboardPanel (logic thread).
+const OskKey* current_table = OskLetterLayout;
+int current_count = OSK_LETTER_KEYS;
+
+void copy_text(char* buffer, size_t size, const char* text) {
+    if (!buffer || size == 0) return;
+    snprintf(buffer, size, "%s", text ? text : "");
+}
+
+}  // namespace
+
+const OskKey* CurrentKeyboardTable() { return current_table; }
+int CurrentKeyboardCount() { return current_count; }
+bool KeyboardLetterLayoutShown() { return current_table == OskLetterLayout; }
+
+char* KeyboardFunctionLabel(int code, char* buffer, size_t size) {
+    const int language = CurrentScreenLanguage.load();
+    for (const auto& o : kLabelOverrides) {
+        if (o.language == language && o.code == code) {
+            copy_text(buffer, size, o.label);
+            return buffer;
+        }
+    }
+    const char* name = code >= 0 && code < FUNCTION_CODES ? CurrentFunctionNames[code] : nullptr;
+    copy_text(buffer, size, name);
+    for (char* p = buffer; p && *p; ++p)
+        if (*p == '-') *p = '\n';
+    return buffer;
+}
+
+void DrawKeyboardPanel() {
+    ClearScreen(0);
+    const OskKey* table = current_table;
+    const int count = current_count;
+    for (int i = 0; i < count; ++i) {
+        const OskKey& k = table[i];
+        DrawFixedBitmap(k.x, k.y, 70, 62, 9, 0);
+        char label[96];
+        const char* text = nullptr;
+        switch (k.code) {
+        case OSK_FUNCTION: text = KeyboardFunctionLabel(k.second, label, sizeof label); break;
+        case ' ':
+            copy_text(label, 8, TXT[PROMPT_SPACE_KEY]);   // at most 7 characters
+            text = label;
+            break;
+        case 13: text = TXT[PROMPT_ENTER_KEY]; break;
+        case 27: text = "ESC"; break;
+        default: break;
+        }
+        if (text) {
+            DrawKeyLabel(k.x + 1, k.y, 10, text, 1, WHITE, 0);
+            continue;
+        }
+        // A character key: the character large in the middle of the cap, its shifted form small
+        // in the corner.
+        const char ch[2] = {static_cast<char>(k.code), 0};
+        const BitmapFontShape& lg = BitmapFontShapes[FONT_LG];
+        DrawBitmapText(k.x + (63 - lg.width) / 2, k.y + (56 - lg.height) / 2, WHITE, BLACK, FONT_LG, ch, plat::SRCCOPY);
+        uint8_t shifted = k.second;
+        if (shifted == 0 && (frame::CharClass[k.code] & (frame::CC_UPPER | frame::CC_LOWER)))
+            shifted = static_cast<uint8_t>(frame::toupper(k.code));
+        if (shifted != 0 && shifted != k.code) {
+            const char sh[2] = {static_cast<char>(shifted), 0};
+            DrawBitmapText(k.x + 8, k.y + 6, WHITE, BLACK, FONT_SM, sh, plat::SRCCOPY);
+        }
+    }
+}
+
+void SwitchKeyboardPanel() {
+    if (current_table == OskLetterLayout) {
+        current_table = OskAccentPanel;
+        current_count = OSK_ACCENT_KEYS;
+    } else {
+        current_table = OskLetterLayout;
+        current_count = OSK_LETTER_KEYS;
+    }
+    DrawKeyboardPanel();
+}
+
+}  // namespace ui

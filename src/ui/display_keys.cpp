@@ -1,0 +1,791 @@
+// Key geometry and key drawing: the key type tables, KeyRect, DrawKey with its background,
+// icon and label steps, the icon cache, the key label routine, the grey checker and the
+// pressed-key look.
+#include "display_keys.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "display_internal.h"
+#include "fonts.h"
+#include "frame/Settings.h"
+#include "frame/Stubs.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
+#include "frame/io.h"
+#include "platform/clock.h"
+#include "prompts.h"
+#include "texts.h"
+
+namespace ui {
+
+// ---------------------------------------------------------------- tables
+
+const int KeyPitchWidth[KEYTYPES] = {88, 88, 198, 159, 396, 66, 0, 79, 88, 88, 88, 88};
+const int KeyPitchHeight[KEYTYPES] = {91, 91, 228, 149, 228, 65, 0, 75, 91, 91, 91, 91};
+
+const KeyTypeRect KeyTypeRects[KEYTYPES] = {
+    {4, 16, 74, 56}, {0, 0, 80, 82}, {0, 0, 186, 216}, {0, 0, 148, 138}, {0, 0, 384, 216}, {0, 0, 59, 58},
+    {0, 0, 0, 0},    {0, 0, 72, 67}, {4, 16, 164, 56}, {4, 16, 74, 56},  {0, 0, 63, 56},   {4, 16, 250, 56},
+};
+
+namespace {
+
+constexpr KeyBandOffsets kNoOffsets{0, {0, 0}, 0, {0, 0}, 0, 0};
+constexpr KeyBandOffsets kOffsets[KEYTYPES] = {
+    kNoOffsets,
+    {3, {4, 16}, 4, {65, 3}, 74, 13},       // 1
+    {20, {47, 47}, 5, {174, 20}, 178, 25},  // 2
+    {35, {30, 45}, 5, {97, 18}, 139, 25},   // 3
+    {120, {47, 47}, 5, {174, 20}, 376, 25}, // 4
+    {3, {3, 12}, 4, {44, -1}, 53, 13},      // 5
+    kNoOffsets,
+    {9, {6, 16}, 4, {51, 0}, 65, 13},       // 7
+    kNoOffsets, kNoOffsets, kNoOffsets, kNoOffsets,
+};
+
+constexpr KeyShape kNoShape{0, 0, -1, -1};
+constexpr KeyShape kShapes[KEYTYPES] = {
+    kNoShape,
+    {86, 88, 0, 1},    // 1
+    {192, 222, 7, 7},  // 2
+    {154, 144, 6, 6},  // 3
+    {390, 222, 8, 8},  // 4
+    {65, 64, 4, 5},    // 5
+    kNoShape,
+    {77, 73, 2, 3},    // 7
+    kNoShape, kNoShape, kNoShape, kNoShape,
+};
+
+bool valid_type(int keytype) { return keytype >= 0 && keytype < KEYTYPES; }
+
+// The label font of a key type: font 1 for the small keys, 4 for the others.
+int band_font(int keytype) { return keytype == 1 || keytype == 5 || keytype == 7 ? 1 : 4; }
+
+int labels_on_top() { return int32_t(frame::status.LabelsOnTop) ? 1 : 0; }
+
+// A function code the function-name table has a name for.
+bool isfunc(int code) {
+    return code > 0 && code < FUNCTION_CODES && strcmp(MasterFunctionNames[code][0], "UNKNOWN") != 0;
+}
+
+bool is_lead(uint8_t c) { return (frame::FunctionAttr[c] & frame::FA_LEAD) != 0; }
+
+// The text of a label: at most 32 characters of a buffer that may lack its terminator.
+size_t label_length(const char* label) { return strnlen(label, KEY_LABEL_SIZE - 1); }
+
+// Copies at most size - 1 characters and terminates.
+void copy_text(char* out, size_t size, const char* text, size_t n) {
+    n = std::min(n, size - 1);
+    if (n) memcpy(out, text, n);
+    out[n] = 0;
+}
+
+void drop_trailing_blank(char* text) {
+    size_t n = strlen(text);
+    if (n && text[n - 1] == ' ') text[n - 1] = 0;
+}
+
+// A key this far from the screen cannot show anything; keeping away from such positions keeps
+// the sums of positions and offsets inside int.
+constexpr int kFar = 1 << 24;
+bool far_off(int x, int y) { return x < -kFar || x > kFar || y < -kFar || y > kFar; }
+
+}  // namespace
+
+const KeyBandOffsets& KeyOffsets(int keytype) { return valid_type(keytype) ? kOffsets[keytype] : kNoOffsets; }
+const KeyShape& KeyShapeOf(int keytype) { return valid_type(keytype) ? kShapes[keytype] : kNoShape; }
+
+int IconSizeForKey(int keytype) {
+    switch (keytype) {
+    case 1:
+    case 3: return 1;
+    case 5:
+    case 7: return 0;
+    default: return 2;
+    }
+}
+
+// ---------------------------------------------------------------- key rectangles
+
+void KeyRect(plat::ScreenRect* rect, int location, int rows, int columns, int keytype) {
+    if (!rect) return;
+    if (keytype < 0) keytype = frame::CrntKeyType();
+    if (!valid_type(keytype)) {
+        *rect = plat::ScreenRect{};
+        return;
+    }
+    const int64_t pw = KeyPitchWidth[keytype], ph = KeyPitchHeight[keytype];
+    const int64_t left = KEY_GRID_LEFT + (location & 15) * pw, top = KEY_GRID_TOP + ((location >> 4) & 15) * ph;
+    auto clamp = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); };
+    rect->left = clamp(left);
+    rect->top = clamp(top);
+    rect->right = clamp(left + pw * columns - 1);
+    rect->bottom = clamp(top + ph * rows - 1);
+}
+
+int KeyGridLeft(int) { return KEY_GRID_LEFT; }
+
+// ---------------------------------------------------------------- key drawing record
+
+void KeyDefInit(KeyDef* key) {
+    if (!key) return;
+    memset(key, 0, sizeof *key);
+    key->color = WHITE;
+    key->empty_style = frame::IconPredMode();
+}
+
+// ---------------------------------------------------------------- the pressed look
+
+std::atomic<int> KeyBeingDrawn{-1};
+std::atomic<int32_t> ModalPanelCount{0};
+
+namespace {
+
+// The key shown pressed. Read and written only under the screen guard. shown says the key is
+// pressed; applied says its look is on the screen. A key pressed while DrawKey draws it gets
+// its look from DrawKey's last step, so that the look is never drawn into a half-drawn key.
+struct PressedKey {
+    int x = 0, y = 0;
+    int keytype = 0;
+    int location = -1;
+    bool shown = false;
+    bool applied = false;
+    SavedArea strips[2];   // under the face, right of the face
+};
+PressedKey pressed;
+
+// The face of the pressed key: the speak key's area, or the key type's inner rectangle.
+plat::Rect pressed_face() {
+    if (pressed.location == SPEAK_KEY_LOCATION) return plat::rect_from_size(pressed.x, pressed.y, 784, 56);
+    const KeyTypeRect& r = KeyTypeRects[pressed.keytype];
+    return plat::rect_from_size(pressed.x + r.dx, pressed.y + r.dy, r.width, r.height);
+}
+
+// The look moves the face back from where it went: all of it must lie on the screen, as
+// every key of a layout does.
+bool pressed_face_fits() {
+    const plat::Rect face = pressed_face();
+    return !face.empty() && face.left >= 0 && face.top >= 0 && face.width() + 4 <= SCREEN_WIDTH - face.left &&
+           face.height() + 4 <= SCREEN_HEIGHT - face.top;
+}
+
+// The colour of the strips a pressed face uncovers: what lies around the key.
+uint32_t pressed_surround() {
+    if (pressed.location == SPEAK_KEY_LOCATION) return WHITE;
+    if (ModalPanelCount.load() > 0 || frame::bSoftKeyPadShown) return YELLOW;
+    const int locations = frame::status.Locations;
+    if (!frame::in_menu && frame::status.SpCom == 2 && (locations == 1 || locations == 5 || locations == 7) &&
+        pressed.y >= 146 && pressed.y <= 210)
+        return static_cast<uint32_t>(int32_t(frame::status.ActBgColor)) & RGB_MASK;
+    return GRID_COLOR;
+}
+
+// Puts the look of the recorded key on the screen; the caller holds the guard. The strips
+// under and right of the face are saved, the face moves 4 pixels right and down, and the
+// strips it uncovers take the surrounding colour.
+void apply_pressed_locked(plat::DC& screen) {
+    if (!pressed_face_fits()) return;
+    const plat::Rect face = pressed_face();
+    const int x = face.left, y = face.top, w = static_cast<int>(face.width()), h = static_cast<int>(face.height());
+    ScreenAreaSaveLocked(screen, pressed.strips[0], x, y + h, w + 4, 4);
+    ScreenAreaSaveLocked(screen, pressed.strips[1], x + w, y, 4, h + 4);
+    screen.blit(x + 4, y + 4, w, h, screen, x, y);
+    const uint32_t colour = pressed_surround();
+    screen.fill_rect_inclusive(x, y, x + w + 3, y + 3, colour);
+    screen.fill_rect_inclusive(x, y, x + 3, y + h + 3, colour);
+    pressed.applied = true;
+}
+
+// Moves the face back and restores the saved strips.
+void remove_pressed_locked(plat::DC& screen) {
+    if (!pressed.applied) return;
+    pressed.applied = false;
+    const plat::Rect face = pressed_face();
+    const int x = face.left, y = face.top, w = static_cast<int>(face.width()), h = static_cast<int>(face.height());
+    screen.blit(x, y, w, h, screen, x + 4, y + 4);
+    ScreenAreaRestoreLocked(screen, pressed.strips[0], x, y + h);
+    ScreenAreaRestoreLocked(screen, pressed.strips[1], x + w, y);
+}
+
+bool drawing_pressed_key() { return pressed.location >= 0 && KeyBeingDrawn.load() == pressed.location; }
+
+}  // namespace
+
+void ShowKeyPressed(const frame::KeyHit& key) {
+    if (key.code < 0 || far_off(key.x, key.y)) return;
+    if (!FRAME_CHECK(key.layout >= 0 && key.layout < KEYTYPES)) return;
+    frame::LedStateSave();
+    {
+        ScreenDC guard;
+        pressed.x = key.x;
+        pressed.y = key.y;
+        pressed.keytype = key.layout;
+        pressed.location = key.code;
+        pressed.applied = false;
+        pressed.shown = pressed_face_fits();
+        if (pressed.shown && !drawing_pressed_key()) apply_pressed_locked(guard.dc());
+    }
+    frame::LedStateRestore();
+}
+
+void ClearKeyPressed(const frame::KeyHit&) {
+    frame::LedStateSave();
+    {
+        ScreenDC guard;
+        // A key being drawn is drawn whole again: its look goes with the old picture.
+        if (!drawing_pressed_key()) remove_pressed_locked(guard.dc());
+        pressed.applied = false;
+        pressed.shown = false;
+    }
+    frame::LedStateRestore();
+}
+
+bool DisplayBusyWith(const frame::KeyHit& key) { return key.code >= 0 && KeyBeingDrawn.load() == key.code; }
+
+void ForgetKeyPressed() {
+    ScreenDC guard;
+    pressed.shown = false;
+    pressed.applied = false;
+}
+
+bool KeyShownPressed(int* location) {
+    ScreenDC guard;
+    if (location) *location = pressed.shown ? pressed.location : -1;
+    return pressed.shown;
+}
+
+// ---------------------------------------------------------------- icons
+
+std::atomic<uint64_t> IconDecodeCount{0};
+
+namespace {
+
+constexpr int kCacheWidth = 74;
+constexpr int kCacheHeight = 5208;
+
+// The icon cell of each key place: the icon drawn there on that background is in the cache.
+struct IconCell {
+    int32_t drawn;
+    uint32_t background;
+};
+IconCell icon_cells[GRID_ROWS][GRID_COLUMNS];
+
+// Used only under the screen guard.
+plat::Bitmap s_hbmpCache;
+std::array<plat::Bitmap, 3> icon_buffers;   // by icon size, 8-bit with the colour table
+plat::Brush grey_brush;
+bool grey_brush_made = false;
+
+int cache_height(int small) { return small ? IconSizes[0].height : IconSizes[1].height; }
+
+void make_icon_buffers() {
+    if (icon_buffers[0].valid()) return;
+    for (int s = 0; s < 3; ++s)
+        icon_buffers[s] = plat::Bitmap::create(IconSizes[s].width, IconSizes[s].height, plat::PixelFormat::Indexed8,
+                                               plat::RowOrder::TopDown, PaletteColours());
+}
+
+// Stores the rectangle of a context into a cache slot; the caller holds the guard.
+void cache_store_locked(plat::DC& source, int x, int y, int slot, int source_size, int dest_size) {
+    if (source_size < 0 || source_size > 2 || dest_size < 0 || dest_size > 1) return;
+    const int small = dest_size == 0 ? 1 : 0;
+    if (!IconSlotFits(slot, small)) return;
+    if (!s_hbmpCache.valid()) {
+        s_hbmpCache = plat::DC::screen().create_compatible_bitmap(kCacheWidth, kCacheHeight);
+        if (!s_hbmpCache.valid()) return;
+    }
+    const IconDims& src = IconSizes[source_size];
+    const IconDims& dst = IconSizes[dest_size];
+    plat::DC& mem = MemoryDC();
+    plat::Bitmap* previous = mem.select(&s_hbmpCache);
+    const int top = slot * dst.height;
+    if (src.width == dst.width && src.height == dst.height)
+        mem.blit(0, top, dst.width, dst.height, source, x, y);
+    else
+        mem.stretch_blit(0, top, dst.width, dst.height, source, x, y, src.width, src.height);
+    mem.select(previous);
+}
+
+}  // namespace
+
+bool IconSlotFits(int slot, int small) { return slot >= 0 && (slot + 1) * cache_height(small) <= kCacheHeight; }
+
+void IconCellsClearAll() { memset(icon_cells, 0, sizeof icon_cells); }
+void IconCellsClearTopRow() { memset(icon_cells[0], 0, sizeof icon_cells[0]); }
+void IconCellClear(int row, int column) {
+    if (row < 0 || row >= GRID_ROWS || column < 0 || column >= GRID_COLUMNS) return;
+    icon_cells[row][column] = IconCell{0, 0};
+}
+void IconCellClearLoc(int location) { IconCellClear((location >> 4) & 15, location & 15); }
+
+void DrawCachedIcon(int x, int y, int slot, int small, plat::DC* dc) {
+    if (far_off(x, y)) return;
+    {
+        ScreenDC guard;
+        if (s_hbmpCache.valid()) {
+            if (!IconSlotFits(slot, small)) return;
+            const IconDims& d = IconSizes[small ? 0 : 1];
+            plat::DC& mem = MemoryDC();
+            plat::Bitmap* previous = mem.select(&s_hbmpCache);
+            guard.target(dc).blit(x, y, d.width, d.height, mem, 0, slot * d.height);
+            mem.select(previous);
+            if (!dc) ScreenAreaChanged(guard, x, y, d.width, d.height);
+            return;
+        }
+    }
+    frame::AssertFailed("s_hbmpCache", __FILE__, __LINE__);
+}
+
+void CacheIconBitmap(int x, int y, int slot, const plat::Bitmap& bitmap, int source_size, int dest_size) {
+    ScreenDC guard;
+    plat::DC source;
+    // The DC only reads from the bitmap.
+    source.select(const_cast<plat::Bitmap*>(&bitmap));
+    cache_store_locked(source, x, y, slot, source_size, dest_size);
+    source.select(nullptr);
+}
+
+void DrawKeyIcon(int x, int y, const char* name, int fill, int keytype, int slot, plat::DC* dc, uint32_t background) {
+    if (far_off(x, y)) return;
+    if (!name) name = "";
+    ++IconDecodeCount;
+    const int target_size = IconSizeForKey(keytype);
+    const IconDims& target = IconSizes[target_size];
+
+    // Where the icon lives: a set icon in the device's own format is decoded into the buffer
+    // of its size; a set icon held as a picture, or an icon picture file, draws itself.
+    int size = target_size;
+    frame::IconRef ref{};
+    bool decoded = false;
+    plat::Bitmap* buffer = nullptr;
+    {
+        ScreenDC guard;
+        make_icon_buffers();
+    }
+    if (frame::GetIconBitsForDraw(name, &size, &ref, 0)) {
+        if (size < 0 || size > 2) size = target_size;
+        if (ref.record[9] != 0) {
+            ScreenDC guard;
+            buffer = &icon_buffers[size];
+            decoded = buffer->valid() && frame::DrawSetZyIcon(ref, size, buffer->bits()) != 0;
+        } else if (frame::DrawSetIconImage(ref, size, x, y, keytype, fill, background, slot, dc)) {
+            return;
+        }
+    } else if (frame::LoadIconFile(x, y, name, keytype, fill, background, slot, dc)) {
+        return;
+    }
+
+    ScreenDC guard;
+    if (!buffer) buffer = &icon_buffers[size];
+    if (!buffer->valid()) return;
+    if (!decoded) buffer->clear(245);   // an icon that cannot be found or decoded: a 0xFFFFF0 field
+    plat::DC& t = guard.target(dc);
+    plat::DC& mem = MemoryDC();
+    plat::Bitmap* previous = mem.select(buffer);
+    if (fill)
+        t.transparent_blit(x, y, target.width, target.height, mem, 0, 0, buffer->width(), buffer->height(), WHITE);
+    else if (buffer->width() == target.width && buffer->height() == target.height)
+        t.blit(x, y, target.width, target.height, mem, 0, 0);
+    else
+        t.stretch_blit(x, y, target.width, target.height, mem, 0, 0, buffer->width(), buffer->height());
+    mem.select(previous);
+    if (slot >= 0 && target_size <= 1) cache_store_locked(t, x, y, slot, target_size, target_size);
+    if (!dc) ScreenAreaChanged(guard, x, y, target.width, target.height);
+}
+
+// ---------------------------------------------------------------- backgrounds and labels
+
+void DrawKeyBackground(int x, int y, int keytype, uint32_t colour, int activity_row, plat::DC* dc, int shrink) {
+    if (keytype <= 0 || keytype > SIXTY_LOC_KEY || KeyShapeOf(keytype).width == 0) {
+        frame::AssertFailed("size > 0 && size <= SIXTY_LOC_KEY", __FILE__, __LINE__);
+        return;
+    }
+    if (far_off(x, y)) return;
+    const KeyShape& shape = KeyShapeOf(keytype);
+    EnsureFixedBitmaps();
+    const int index = activity_row ? shape.activity_bitmap : shape.bitmap;
+    const int w = shape.width - (shrink ? 6 : 0), h = shape.height - (shrink ? 6 : 0);
+    ScreenDC guard;
+    const plat::Bitmap* bmp = FixedBitmap(index);
+    if (!bmp) return;
+    plat::DC& t = guard.target(dc);
+    plat::DC& mem = MemoryDC();
+    plat::Bitmap* previous = mem.select(const_cast<plat::Bitmap*>(bmp));
+    if ((colour & RGB_MASK) == WHITE) {
+        if (shrink)
+            t.stretch_blit(x, y, w, h, mem, 0, 0, shape.width, shape.height);
+        else
+            t.blit(x, y, w, h, mem, 0, 0);
+    } else {
+        t.fill_rect(plat::rect_from_size(x, y, w, h), plat::Brush::solid(colour & RGB_MASK));
+        t.transparent_blit(x, y, w, h, mem, 0, 0, shape.width, shape.height, WHITE);
+    }
+    mem.select(previous);
+    if (!dc) ScreenAreaChanged(guard, x, y, w, h);
+}
+
+void DrawTextKey(int x, int y, int keytype, uint32_t colour, const char* text) {
+    if (x >= SCREEN_WIDTH || y >= SCREEN_HEIGHT || far_off(x, y)) return;
+    DrawKeyBackground(x, y, keytype, colour, 0);
+    if (!valid_type(keytype)) return;
+    char buf[BUF256];
+    if (text && text[0] == '\r' && text[1] == 0)
+        copy_text(buf, sizeof buf, TXT[PROMPT_RETURN_LABEL], strlen(TXT[PROMPT_RETURN_LABEL]));
+    else
+        copy_text(buf, sizeof buf - 4, text ? text : "", text ? strlen(text) : 0);
+    drop_trailing_blank(buf);
+    const KeyBandOffsets& o = KeyOffsets(keytype);
+    const int top = y + o.label_y[labels_on_top()] + 1;
+    const plat::Rect band = plat::rect_from_size(x + o.label_x, top, o.label_width, o.label_height);
+    DrawTextInRect(GRID_COLOR, BLACK, band_font(keytype), buf, band,
+                   plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE | DT_CUT | DT_TRANSPARENT);
+}
+
+void DrawLabelBand(int x, int y, const char* text, int keytype, int highlight, uint32_t, uint32_t text_colour,
+                   plat::DC* dc) {
+    if (!valid_type(keytype) || !text || far_off(x, y)) return;
+    const KeyBandOffsets& o = KeyOffsets(keytype);
+    const int left = x + o.label_x, top = y + o.label_y[labels_on_top()] + 1;
+    if (highlight) FillRectColor(left - 1, top, left + o.label_width - 1, top + o.label_height - 1, 0xFFFFF0, dc);
+    char buf[BUF256];
+    copy_text(buf, sizeof buf - 4, text, strlen(text));
+    DrawTextInRect(WHITE, text_colour, band_font(keytype), buf,
+                   plat::rect_from_size(left, top, o.label_width, o.label_height),
+                   plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE | DT_CUT | DT_TRANSPARENT, -1, dc);
+}
+
+void DrawLabelBandAt(int location, const char* text, int keytype, int highlight, uint32_t background,
+                     uint32_t text_colour, plat::DC* dc) {
+    if (!valid_type(keytype)) return;
+    DrawLabelBand(KEY_GRID_LEFT + (location & 15) * KeyPitchWidth[keytype],
+                  KEY_GRID_TOP + ((location >> 4) & 15) * KeyPitchHeight[keytype], text, keytype, highlight,
+                  background, text_colour, dc);
+}
+
+void DrawCharKey(int x, int y, int character, int keytype, uint32_t colour, uint32_t text_colour, plat::DC* dc) {
+    if (!valid_type(keytype) || (character & 0xFF) == 0 || far_off(x, y)) return;
+    const uint32_t background = (colour & COLOR_FILL) ? colour & RGB_MASK : WHITE;
+    if ((text_colour & RGB_MASK) == background) text_colour = ContrastTextColor(background);
+    const KeyTypeRect& r = KeyTypeRects[keytype];
+    const plat::Rect rect{x + r.dx + 2, y + r.dy, x + r.dx + r.width, y + r.dy + r.height - 2};
+    const char text[2] = {static_cast<char>(character), 0};
+    DrawTextInRect(background, text_colour, keytype == 5 ? 14 : 13, text, rect,
+                   plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE, -1, dc);
+}
+
+void DrawCharKeyAt(int location, int character, int keytype, uint32_t colour, uint32_t text_colour, plat::DC* dc) {
+    if (!valid_type(keytype)) return;
+    DrawCharKey(KEY_GRID_LEFT + (location & 15) * KeyPitchWidth[keytype],
+                KEY_GRID_TOP + ((location >> 4) & 15) * KeyPitchHeight[keytype], character, keytype, colour,
+                text_colour, dc);
+}
+
+void DrawTextLabelKey(int x, int y, int keytype, const char* text, uint32_t colour, uint32_t text_colour, int font,
+                      plat::DC* dc) {
+    if (!valid_type(keytype) || !text || far_off(x, y)) return;
+    int smallest = -1;
+    if (keytype >= 2 && keytype <= 4) {
+        font = 6;
+    } else if (keytype == 5) {
+        font = 6;
+        smallest = 2;
+    } else if (font == 0) {
+        font = 7;
+        smallest = 2;
+    }
+    plat::Rect rect;
+    uint32_t background;
+    if ((colour & RGB_MASK) == WHITE || (colour & COLOR_FILL)) {
+        const KeyTypeRect& r = KeyTypeRects[keytype];
+        rect = plat::Rect{x + r.dx + 3, y + r.dy + 3, x + r.dx + r.width - 4, y + r.dy + r.height - 4};
+        background = colour & RGB_MASK;
+    } else {
+        // An outlined key: the text stands on a white field in the icon's place.
+        const KeyBandOffsets& o = KeyOffsets(keytype);
+        const IconDims& d = IconSizes[IconSizeForKey(keytype)];
+        rect = plat::rect_from_size(x + o.icon_x, y + o.icon_y[labels_on_top()], d.width, d.height);
+        background = WHITE;
+        if ((text_colour & RGB_MASK) == WHITE) text_colour = BLACK;
+    }
+    if (rect.empty()) return;
+    FillRectColor(rect.left, rect.top, rect.right - 1, rect.bottom - 1, background, dc);
+    char buf[BUF256];
+    copy_text(buf, sizeof buf - 4, text, strlen(text));
+    DrawTextInRect(background, text_colour, font, buf, rect,
+                   plat::DT_CENTER | plat::DT_VCENTER | plat::DT_WORDBREAK | DT_TRANSPARENT, smallest, dc);
+}
+
+void DrawKeyLabel(int x, int y, int keytype, const char* text, int fill, uint32_t colour, int highlight,
+                  plat::DC* dc) {
+    if (!FRAME_CHECK(keytype >= 0 && keytype < KEYTYPES) || !text || far_off(x, y)) return;
+    text = frame::IconToPictureText(text);
+    if (!text) return;
+    const uint8_t first = static_cast<uint8_t>(text[0]);
+    const size_t length = strlen(text);
+    const bool glyph_text = first == 24 || first == 25 || first == 142 || first == 143 || first == 144;
+    int bitmap_font = FONT_SM, text_font = 2;
+    if (keytype >= 2 && keytype <= 4) {
+        bitmap_font = FONT_LG;
+        text_font = 6;
+    } else if (((first == 24 || first == 25) && length == 1) ||
+               ((first == 142 || first == 143 || first == 144) && length <= 2)) {
+        bitmap_font = FONT_LG;
+    }
+    char buf[BUF256];
+    copy_text(buf, sizeof buf - 4, text, length);
+    for (char* p = buf; *p; ++p)
+        if (*p == '|') *p = '\n';
+    const KeyTypeRect& r = KeyTypeRects[keytype];
+    const uint32_t red = 0xFF3300;
+
+    if (!glyph_text) {
+        plat::Rect rect{x + r.dx + 4, y + r.dy + 3, x + r.dx + r.width - 4, y + r.dy + r.height - 4};
+        uint32_t paint = colour;
+        if (!(colour & COLOR_FILL) && (colour & RGB_MASK) != WHITE) {
+            // The label sits in a white box in the icon's place.
+            if (keytype == 1 || (keytype >= 2 && keytype <= 5) || keytype == 7) {
+                const KeyBandOffsets& o = KeyOffsets(keytype);
+                const IconDims& d = IconSizes[IconSizeForKey(keytype)];
+                rect = plat::rect_from_size(x + o.icon_x, y + o.icon_y[labels_on_top()], d.width, d.height);
+            }
+            paint = (colour & 0x7F000000u) | WHITE;
+        }
+        const uint32_t rgb = paint & RGB_MASK;
+        FillRectColor(rect.left - 3, rect.top - 2, rect.right - 1 + 3, rect.bottom - 1 + 2, rgb, dc);
+        DrawTextInRect(rgb, highlight ? red : ContrastTextColor(rgb), text_font, buf, rect,
+                       plat::DT_CENTER | plat::DT_VCENTER | plat::DT_WORDBREAK | DT_TRANSPARENT, -1, dc);
+        return;
+    }
+
+    // Arrows and the special glyphs: the bitmap font, centred in the key face.
+    const BitmapFontShape& cell = BitmapFontShapes[bitmap_font];
+    const int n = static_cast<int>(strlen(buf));
+    const int left = x + r.dx + 1 + (r.width - n * cell.width) / 2;
+    const int top = y + r.dy + 1 + (r.height - cell.height) / 2;
+    uint32_t paper = WHITE, ink = highlight ? red : BLACK;
+    if (colour & COLOR_FILL) {
+        const uint32_t rgb = colour & RGB_MASK;
+        if (fill) FillRectColor(x + r.dx + 1, top, x + r.dx + r.width - 4, top + cell.height - 1, rgb, dc);
+        paper = rgb;
+        ink = highlight ? red : ContrastTextColor(rgb);
+    }
+    DrawBitmapText(left, top, paper, ink, bitmap_font, buf, plat::SRCCOPY, dc);
+}
+
+// ---------------------------------------------------------------- grey checker
+
+void GreyKeyXY(int x, int y, int keytype, plat::DC* dc) {
+    if (!FRAME_CHECK(keytype >= 0 && keytype < KEYTYPES) || far_off(x, y)) return;
+    const KeyTypeRect& r = KeyTypeRects[keytype];
+    ScreenDC guard;
+    if (!grey_brush_made) {
+        // Rows alternate 0x55 and 0xAA: every other pixel of the face.
+        plat::Bitmap pattern = plat::Bitmap::create(8, 8, plat::PixelFormat::Mono1);
+        for (int row = 0; row < 8; ++row) pattern.row(row)[0] = row % 2 ? 0xAA : 0x55;
+        grey_brush = plat::Brush::pattern(pattern);
+        grey_brush_made = true;
+    }
+    plat::DC& t = guard.target(dc);
+    const plat::Brush old_brush = t.brush();
+    const plat::Colour old_text = t.text_colour(), old_back = t.background_colour();
+    t.set_brush(grey_brush);
+    t.set_text_colour(WHITE);
+    t.set_background_colour(0x3F3F3F);
+    const int gx = x + r.dx + 1, gy = y + r.dy + 1, gw = r.width - 2, gh = r.height - 1;
+    t.pattern_blit(gx, gy, gw, gh, 0xA00049);   // pattern AND destination
+    t.set_brush(old_brush);
+    t.set_text_colour(old_text);
+    t.set_background_colour(old_back);
+    if (!dc) ScreenAreaChanged(guard, gx, gy, gw, gh);
+}
+
+void GreyKeyAt(int location, int keytype, int, plat::DC* dc) {
+    if (!FRAME_CHECK(keytype >= 0 && keytype < KEYTYPES)) return;
+    // The menu key types share the pitch of type 0.
+    const int pitch = keytype == 0 || keytype == 8 || keytype == 11 ? 0 : keytype;
+    GreyKeyXY(KEY_GRID_LEFT + (location & 15) * KeyPitchWidth[pitch],
+              KEY_GRID_TOP + ((location >> 4) & 15) * KeyPitchHeight[pitch], keytype, dc);
+}
+
+void FreeKeyDrawing() {
+    ScreenDC guard;
+    s_hbmpCache = plat::Bitmap();
+    for (auto& b : icon_buffers) b = plat::Bitmap();
+    grey_brush = plat::Brush();
+    grey_brush_made = false;
+    IconCellsClearAll();
+}
+
+// ---------------------------------------------------------------- DrawKey
+
+namespace {
+
+enum class LabelKind { None, Text, Char, FunctionName };
+
+// Builds the text a key shows as its label; the kind says how it is drawn.
+LabelKind build_label(const KeyDef& key, bool icon_drawn, char* out, size_t size, int* character) {
+    out[0] = 0;
+    const size_t n = label_length(key.label);
+    if (n == 0) return LabelKind::None;
+    const uint8_t first = static_cast<uint8_t>(key.label[0]);
+    if (n == 1) {
+        if (first == '\r') {
+            copy_text(out, size, TXT[PROMPT_RETURN_LABEL], strlen(TXT[PROMPT_RETURN_LABEL]));
+            return LabelKind::Text;
+        }
+        *character = first;
+        return LabelKind::Char;
+    }
+    if (is_lead(first) && !icon_drawn) {
+        const uint8_t code = static_cast<uint8_t>(key.label[1]);
+        if (!(isfunc(code) || code == 1)) {
+            frame::AssertFailed("isfunc(keydef->label[1]) || keydef->label[1] == 1", __FILE__, __LINE__);
+            return LabelKind::None;
+        }
+        const char* name = CurrentFunctionNames[code];
+        copy_text(out, size, name, strlen(name));
+        for (char* p = out; *p; ++p)
+            if (*p == '-') *p = '\n';
+        drop_trailing_blank(out);
+        return LabelKind::FunctionName;
+    }
+    bool has_function = false;
+    for (size_t i = 0; i < n; ++i)
+        if (is_lead(static_cast<uint8_t>(key.label[i]))) has_function = true;
+    if (has_function) {
+        char label[KEY_LABEL_SIZE];
+        copy_text(label, sizeof label, key.label, n);
+        char rendered[KEY_LABEL_SIZE];
+        frame::FunctionParamText(label, KEY_LABEL_SIZE - 1, rendered, 0);
+        copy_text(out, size, rendered, strnlen(rendered, KEY_LABEL_SIZE - 1));
+    } else {
+        copy_text(out, size, key.label, n);
+    }
+    drop_trailing_blank(out);
+    return LabelKind::Text;
+}
+
+bool in_activity_row(const KeyDef& key) {
+    if (key.row != 0 || !(key.keytype == 1 || key.keytype == 5 || key.keytype == 7)) return false;
+    if (frame::in_menu) {
+        const int menu = frame::CurrentMenuNumber();
+        return menu == 1001 || menu == 1002;
+    }
+    return frame::status.SpCom == 2;
+}
+
+}  // namespace
+
+int DrawKey(const KeyDef* key, int label_style, plat::DC* dc, int shrink) {
+    if (!key) return -1;
+    const int location = (key->row * 16 + key->column) & 0xFF;
+    if (key->row < 0 || key->row > 6 || key->column < 0 || key->column > 11) return location;
+    const int kt = key->keytype;
+    if (!FRAME_CHECK(kt >= 0 && kt < KEYTYPES)) return location;
+    // A layout without a grid has no keys to draw.
+    if (KeyPitchWidth[kt] == 0) return location;
+
+    int x = key->x, y = key->y;
+    if (x == 0 && y == 0) {
+        x = KEY_GRID_LEFT + key->column * KeyPitchWidth[kt];
+        y = KEY_GRID_TOP + key->row * KeyPitchHeight[kt];
+    }
+    if (far_off(x, y)) return location;
+    // On the screen the key is recorded as being drawn, for the pressed-key feedback.
+    if (!dc) KeyBeingDrawn.store(location);
+    const bool activity = in_activity_row(*key);
+    const bool empty = key->defined == 0;
+    const int style = empty ? key->empty_style : 0;
+
+    // Background.
+    uint32_t colour = key->color;
+    bool background = false;
+    if (style == EMPTY_WHITE) colour = (colour & ~RGB_MASK) | WHITE;
+    // No text colour of its own: the contrast of the background the key is drawn on (an empty
+    // key of the white style is white whatever its colour).
+    uint32_t text_colour = key->text_color;
+    if ((text_colour & RGB_MASK) == 0) text_colour = ContrastTextColor(colour);
+    if (style != EMPTY_BLANK) {
+        DrawKeyBackground(x, y, kt, colour, activity ? 1 : 0, dc, shrink);
+        background = KeyShapeOf(kt).width > 0;
+    }
+
+    // Icon.
+    char icon[KEY_ICON_SIZE];
+    copy_text(icon, sizeof icon, key->icon, strnlen(key->icon, KEY_ICON_SIZE - 1));
+    if (frame::stricmp(icon, "TEXTICON") == 0 && (label_length(key->label) > 0 || empty)) icon[0] = 0;
+    bool icon_drawn = false;
+    if (icon[0] && background) {
+        const KeyBandOffsets& o = KeyOffsets(kt);
+        const int ix = x + o.icon_x, iy = y + o.icon_y[labels_on_top()];
+        const bool small = kt == 5 || kt == 7;
+        const int slot = key->row * 16 + key->column;
+        if ((kt == 1 || kt == 3 || kt == 5 || kt == 7) && !key->no_cache && IconSlotFits(slot, small)) {
+            IconCell& cell = icon_cells[key->row][key->column];
+            const uint32_t rgb = colour & RGB_MASK;
+            bool cached = false;
+            if (cell.drawn && cell.background == rgb) {
+                ScreenDC guard;
+                cached = s_hbmpCache.valid();
+            }
+            if (cached) {
+                DrawCachedIcon(ix, iy, slot, small ? 1 : 0, dc);
+            } else {
+                cell.drawn = 1;
+                cell.background = rgb;
+                DrawKeyIcon(ix, iy, icon, (colour & COLOR_FILL) ? 1 : 0, kt, slot, dc, colour);
+            }
+        } else {
+            DrawKeyIcon(ix, iy, icon, (colour & COLOR_FILL) ? 1 : 0, kt, -1, dc, colour);
+        }
+        icon_drawn = true;
+    }
+
+    // Label.
+    if (background && !(icon_drawn && !int32_t(frame::status.ShowLabels))) {
+        char text[BUF256];
+        int character = 0;
+        const LabelKind kind = build_label(*key, icon_drawn, text, sizeof text - 4, &character);
+        if (kind != LabelKind::None) {
+            const uint8_t first = static_cast<uint8_t>(text[0]);
+            if (icon_drawn) {
+                if (kind == LabelKind::Char) {
+                    text[0] = static_cast<char>(character);
+                    text[1] = 0;
+                }
+                DrawLabelBand(x, y, text, kt, 0, colour, text_colour, dc);
+            } else if (kind == LabelKind::Char) {
+                DrawCharKey(x, y, character, kt, colour, text_colour, dc);
+            } else if (kind == LabelKind::FunctionName || first == 24 || first == 25 || first == 142 ||
+                       first == 143 || first == 144) {
+                DrawKeyLabel(x, y, kt, text, label_style, colour, 0, dc);
+            } else if (text[0]) {
+                DrawTextLabelKey(x, y, kt, text, colour, text_colour, key->font, dc);
+            }
+        }
+    }
+
+    // Empty styles.
+    if (empty && style == EMPTY_GREYED) {
+        GreyKeyXY(x, y, kt, dc);
+    } else if (empty && style == EMPTY_BLANK) {
+        const uint32_t grid = activity ? static_cast<uint32_t>(int32_t(frame::status.ActBgColor)) : GRID_COLOR;
+        FillRectColor(x, y, x + KeyPitchWidth[kt] - 1, y + KeyPitchHeight[kt] - 1, grid, dc);
+    }
+
+    // A key shown pressed stays pressed when it is drawn again (on the screen, where the look
+    // is); the record of the key being drawn ends under the same guard.
+    if (!dc) {
+        ScreenDC guard;
+        if (pressed.shown && pressed.location == location) apply_pressed_locked(guard.dc());
+        KeyBeingDrawn.store(-1);
+    }
+
+    if (frame::bSoundPlaying.load()) plat::sleep_ms(1);
+    return location;
+}
+
+}  // namespace ui

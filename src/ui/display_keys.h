@@ -1,0 +1,207 @@
+// Keys: the key types with their pitches and rectangles, the key drawing record (KeyDef) and
+// DrawKey, which draws background, icon and label in a fixed order; the per-place icon cache;
+// the key label routine shared with the menus; the grey checker of empty keys; and the
+// pressed-key look of the touch feedback.
+//
+// A key place is one byte (KeyLocation): row in the high nibble (0 to 6), column in the low
+// nibble (0 to 11); its slot is row * 16 + column. Every routine follows the device-context
+// convention of display.h.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "display.h"
+#include "platform/gdi.h"
+
+namespace frame {
+struct KeyHit;
+}
+
+namespace ui {
+
+using KeyLocation = uint8_t;
+
+inline constexpr int KEYTYPES = 12;
+inline constexpr int SM_MENU_KEY = 0;
+inline constexpr int SIXTY_LOC_KEY = 7;     // the largest key type with a background shape
+inline constexpr int KEY_GRID_LEFT = 5;     // the grid's origin
+inline constexpr int KEY_GRID_TOP = 146;
+inline constexpr int GRID_ROWS = 7;         // key places: 7 rows of 12 columns
+inline constexpr int GRID_COLUMNS = 12;
+// The location of the speak key (the message window) as the pressed key: a 784 x 56 area.
+inline constexpr int SPEAK_KEY_LOCATION = 127;
+
+// The pitch of each key type, and its inner rectangle (the visible key face relative to the
+// key's origin: hit feedback, the pressed look, the grey checker, single-character keys).
+struct KeyTypeRect {
+    int dx, dy, width, height;
+};
+extern const int KeyPitchWidth[KEYTYPES];
+extern const int KeyPitchHeight[KEYTYPES];
+extern const KeyTypeRect KeyTypeRects[KEYTYPES];
+
+// Offsets of the icon and the label band inside a key by key type (types 1, 2, 3, 4, 5 and 7;
+// all zero for the others); index [LabelsOnTop] of the two-row fields.
+struct KeyBandOffsets {
+    int icon_x;
+    int icon_y[2];
+    int label_x;
+    int label_y[2];
+    int label_width;
+    int label_height;
+};
+const KeyBandOffsets& KeyOffsets(int keytype);
+
+// The background shape of key types 1 to 7: size and fixed bitmaps (outside and inside the
+// activity row); width 0 for types without a shape.
+struct KeyShape {
+    int width, height;
+    int bitmap, activity_bitmap;
+};
+const KeyShape& KeyShapeOf(int keytype);
+
+// Icon sizes: 0 small 53 x 44, 1 medium 74 x 62, 2 large 148 x 124.
+struct IconDims {
+    int width, height;
+};
+inline constexpr IconDims IconSizes[3] = {{53, 44}, {74, 62}, {148, 124}};
+// The icon size of a key type: 1 and 3 medium, 5 and 7 small, every other type large.
+int IconSizeForKey(int keytype);
+
+// ---------------------------------------------------------------- key rectangles
+
+// The inclusive rectangle of a block of rows x columns keys whose first key is at the
+// location: left = 5 + column * pitch width, top = 146 + row * pitch height, right = left +
+// pitch width * columns - 1, bottom = top + pitch height * rows - 1. A negative key type means
+// the key type of the layout on screen. A key type outside 0 to 11 gives an empty rectangle.
+void KeyRect(plat::ScreenRect* rect, int location, int rows, int columns, int keytype);
+// The grid's left margin: 5 for every key type.
+int KeyGridLeft(int keytype);
+
+// ---------------------------------------------------------------- the key drawing record
+
+// How a key that is not defined looks (KeyDef::empty_style).
+inline constexpr int EMPTY_GREYED = 1;   // drawn like a defined key with the grey checker over it
+inline constexpr int EMPTY_WHITE = 2;    // a white background with icon and label
+inline constexpr int EMPTY_BLANK = 3;    // nothing but the grid colour
+
+inline constexpr int KEY_LABEL_SIZE = 33;   // 32 characters and the terminator
+inline constexpr int KEY_ICON_SIZE = 15;    // 14 characters and the terminator
+
+struct KeyDef {
+    int32_t defined;        // non-zero when the key holds something
+    int32_t empty_style;    // how the key looks when not defined (EMPTY_...)
+    int32_t row;            // 0 to 6
+    int32_t column;         // 0 to 11
+    int32_t keytype;
+    int32_t no_cache;       // non-zero keeps the icon out of the icon cache
+    int32_t reserved;       // not read by drawing
+    uint32_t color;         // background ColorWord (bit 31: the fill flag)
+    uint32_t text_color;    // RGB; 0 gives the contrast colour of the background
+    uint32_t color2;        // cleared by KeyDefInit, not read by drawing
+    int32_t font;           // font of a text label, 0 = the default by key type
+    int32_t x, y;           // explicit screen position; both 0: from row and column
+    char label[KEY_LABEL_SIZE];   // a first byte that is a function lead byte names a function
+    char icon[KEY_ICON_SIZE];     // "TEXTICON": show the label as text in place of an icon
+};
+
+// Every field 0, then background white and the empty style from the icon-prediction setting.
+void KeyDefInit(KeyDef* key);
+
+// Draws the key and returns its location byte (row * 16 + column); a row above 6 or a column
+// above 11 draws nothing. label_style goes to the key label routine; shrink draws the
+// background shape 6 pixels smaller in width and height.
+int DrawKey(const KeyDef* key, int label_style, plat::DC* dc = nullptr, int shrink = 0);
+
+// The key's background shape at x, y: the shape of the key type (the activity-row bitmap when
+// activity_row is set); colour 0xFFFFFF draws the bitmap as it is, any other fills the shape's
+// rectangle with the colour and draws the bitmap over it with white transparent. Key types
+// without a shape are reported ("size > 0 && size <= SIXTY_LOC_KEY").
+void DrawKeyBackground(int x, int y, int keytype, uint32_t colour, int activity_row, plat::DC* dc = nullptr,
+                       int shrink = 0);
+
+// A key with only a text label (icon import): nothing when x >= 800 or y >= 600.
+void DrawTextKey(int x, int y, int keytype, uint32_t colour, const char* text);
+
+// The label under or over an icon, one line, centred, cut to fit, on what is there; with
+// highlight the band is filled with 0xFFFFF0 first. background is not read.
+void DrawLabelBand(int x, int y, const char* text, int keytype, int highlight, uint32_t background,
+                   uint32_t text_colour, plat::DC* dc = nullptr);
+void DrawLabelBandAt(int location, const char* text, int keytype, int highlight, uint32_t background,
+                     uint32_t text_colour, plat::DC* dc = nullptr);
+
+// A key showing one large character (font 13, 14 for key type 5) on white, or on the key
+// colour when its fill flag is set.
+void DrawCharKey(int x, int y, int character, int keytype, uint32_t colour, uint32_t text_colour,
+                 plat::DC* dc = nullptr);
+void DrawCharKeyAt(int location, int character, int keytype, uint32_t colour, uint32_t text_colour,
+                   plat::DC* dc = nullptr);
+
+// A text-only key: the text word-wrapped and centred, shrinking as the key type allows.
+void DrawTextLabelKey(int x, int y, int keytype, const char* text, uint32_t colour, uint32_t text_colour, int font,
+                      plat::DC* dc = nullptr);
+
+// The key label routine shared with the menus: a wrapped text in the key face, or the arrow
+// and special glyphs (24, 25, 142, 143, 144) in the large bitmap font. colour is a ColorWord;
+// highlight draws in 0xFF3300.
+void DrawKeyLabel(int x, int y, int keytype, const char* text, int fill, uint32_t colour, int highlight,
+                  plat::DC* dc = nullptr);
+
+// ---------------------------------------------------------------- icons
+
+// Forget cached icons: every cell, the top row, one place.
+void IconCellsClearAll();
+void IconCellsClearTopRow();
+void IconCellClearLoc(int location);
+void IconCellClear(int row, int column);
+
+// Blits a slot of the icon cache strip (53 x 44 when small, else 74 x 62). Reports
+// "s_hbmpCache" when the strip does not exist.
+void DrawCachedIcon(int x, int y, int slot, int small, plat::DC* dc = nullptr);
+// Draws the named icon at x, y in the size of the key type; with fill, white is transparent.
+// With a cache slot (not -1) the drawn icon is stored in the slot. An icon that cannot be
+// found or decoded leaves a 0xFFFFF0 field.
+void DrawKeyIcon(int x, int y, const char* name, int fill, int keytype, int slot, plat::DC* dc, uint32_t background);
+// Stores a bitmap of one icon size into a slot of the strip (stretched when the sizes differ).
+void CacheIconBitmap(int x, int y, int slot, const plat::Bitmap& bitmap, int source_size, int dest_size);
+// True when the slot of an icon of the size (0 small, else 74 x 62) lies in the cache strip.
+bool IconSlotFits(int slot, int small);
+// Frees the icon buffers, the cache strip (forgetting every cell) and the grey checker brush
+// (display shutdown); they are made again on first use.
+void FreeKeyDrawing();
+
+// How many icons DrawKeyIcon decoded (looked up and drew afresh) since the start; the cache
+// is meant to keep this low.
+extern std::atomic<uint64_t> IconDecodeCount;
+
+// ---------------------------------------------------------------- grey checker
+
+// Darkens every other pixel of the key face (an empty key of the greyed style, a menu item
+// that is not available). The key type must lie in 0 to 11 ("keytype >= 0 && keytype <
+// KEYTYPES"). unused is not read.
+void GreyKeyAt(int location, int keytype, int unused, plat::DC* dc = nullptr);
+// The same at an explicit key origin.
+void GreyKeyXY(int x, int y, int keytype, plat::DC* dc = nullptr);
+
+// ---------------------------------------------------------------- the pressed look
+
+// The location of the key DrawKey is drawing now, -1 when none.
+extern std::atomic<int> KeyBeingDrawn;
+// Set while a message box or a progress panel is on the screen (they raise and lower it);
+// the pressed look is then painted yellow.
+extern std::atomic<int32_t> ModalPanelCount;
+
+// Shows the key of the touch record pressed: its face moves 4 pixels right and down and the
+// uncovered strips take the colour of what is around it. A record with no key (code below 0)
+// or a key type outside 0 to 11 draws nothing.
+void ShowKeyPressed(const frame::KeyHit& key);
+// Puts the key shown pressed back (whatever record is given: there is one pressed key).
+void ClearKeyPressed(const frame::KeyHit& key);
+// True while the display is drawing the key of the record.
+bool DisplayBusyWith(const frame::KeyHit& key);
+// Forgets the pressed look without drawing (the screen under it was cleared).
+void ForgetKeyPressed();
+// True when a key is shown pressed; its location in *location.
+bool KeyShownPressed(int* location = nullptr);
+
+}  // namespace ui

@@ -1,0 +1,455 @@
+// Fonts and text drawing: the three bitmap fonts read from the card, the set of 14 TrueType
+// fonts made at start-up, measuring, cutting and shrinking texts to fit, and the general
+// text routine.
+#include "fonts.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+#include "display.h"
+#include "frame/crt.h"
+#include "platform/files.h"
+
+namespace ui {
+
+namespace {
+
+int64_t ClampToInt(int64_t v) { return std::clamp<int64_t>(v, INT_MIN, INT_MAX); }
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (frame::tolower(static_cast<unsigned char>(a[i])) != frame::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+// ================================================================ bitmap fonts
+
+const char* const FontFile[NUM_BITMAP_FONTS] = {
+    "\\Storage Card\\System\\FONT_SM.TRG",
+    "\\Storage Card\\System\\FONT_LG.TRG",
+    "\\Storage Card\\System\\FONT_XLG.TRG",
+};
+
+uint8_t BitmapGlyphFor(uint8_t c) {
+    switch (c) {
+        case 171: return 129;   // «
+        case 187: return 128;   // »
+        case 160: return 32;    // no-break space
+        case 128: return 240;   // euro sign
+        case 176: return 131;   // degree sign
+        case 240: return 177;
+        default: return c;
+    }
+}
+
+plat::Bitmap BitmapFontFromTrg(int font, const std::string& bytes, std::string* error) {
+    if (font < 0 || font >= NUM_BITMAP_FONTS) {
+        if (error) *error = "no such font";
+        return plat::Bitmap();
+    }
+    if (bytes.size() != TrgFileSize(font)) {
+        if (error) *error = "size " + std::to_string(bytes.size()) + ", not " + std::to_string(TrgFileSize(font));
+        return plat::Bitmap();
+    }
+    const BitmapFontShape& shape = BitmapFontShapes[font];
+    plat::Bitmap bm = plat::Bitmap::create(shape.width, BITMAP_FONT_GLYPHS * shape.height, plat::PixelFormat::Mono1);
+    if (!bm.valid()) {
+        if (error) *error = "no memory";
+        return plat::Bitmap();
+    }
+    // Each file row holds bytes_per_row bytes with the leftmost pixel in the top bit, as a
+    // bitmap row does; the bits right of the glyph width are not part of the glyph.
+    const size_t row_bytes = static_cast<size_t>(shape.bytes_per_row);
+    const size_t used = static_cast<size_t>((shape.width + 7) / 8);
+    const int spare_bits = static_cast<int>(used * 8) - shape.width;
+    const auto* src = reinterpret_cast<const uint8_t*>(bytes.data()) + TRG_HEADER_SIZE;
+    for (int y = 0; y < bm.height(); ++y) {
+        uint8_t* row = bm.row(y);
+        const uint8_t* in = src + static_cast<size_t>(y) * row_bytes;
+        std::memcpy(row, in, used);
+        row[used - 1] = static_cast<uint8_t>(row[used - 1] & (0xFF << spare_bits));
+    }
+    return bm;
+}
+
+namespace {
+
+struct BitmapFontState {
+    std::mutex m;
+    std::array<std::shared_ptr<const plat::Bitmap>, NUM_BITMAP_FONTS> fonts;
+    // What was last reported for each file (0 nothing, 1 missing, 2 damaged), so that
+    // repeated attempts do not repeat the same report.
+    std::array<int, NUM_BITMAP_FONTS> reported{};
+};
+
+BitmapFontState& BitmapFonts() {
+    static BitmapFontState* s = new BitmapFontState;   // drawing may go on during exit
+    return *s;
+}
+
+// Reads one font file; reports a missing or damaged file once until it loads again.
+// Called with the state's lock held.
+std::shared_ptr<const plat::Bitmap> ReadFontFile(BitmapFontState& s, int font) {
+    std::string bytes;
+    if (!plat::read_file(FontFile[font], &bytes)) {
+        if (s.reported[font] != 1) {
+            s.reported[font] = 1;
+            frame::ErrorReport("font file missing", FontFile[font], "");
+        }
+        return nullptr;
+    }
+    std::string why;
+    plat::Bitmap bm = BitmapFontFromTrg(font, bytes, &why);
+    if (!bm.valid()) {
+        if (s.reported[font] != 2) {
+            s.reported[font] = 2;
+            frame::ErrorReport("font file damaged", FontFile[font], why.c_str());
+        }
+        return nullptr;
+    }
+    s.reported[font] = 0;
+    return std::make_shared<const plat::Bitmap>(std::move(bm));
+}
+
+bool LoadBitmapFontsLocked(BitmapFontState& s) {
+    for (int font = 0; font < NUM_BITMAP_FONTS; ++font) {
+        if (s.fonts[font]) continue;
+        s.fonts[font] = ReadFontFile(s, font);
+        if (!s.fonts[font]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool LoadBitmapFonts() {
+    BitmapFontState& s = BitmapFonts();
+    std::lock_guard lk(s.m);
+    return LoadBitmapFontsLocked(s);
+}
+
+const plat::Bitmap* BitmapFont(int font) {
+    if (font < 0 || font >= NUM_BITMAP_FONTS) return nullptr;
+    BitmapFontState& s = BitmapFonts();
+    std::lock_guard lk(s.m);
+    return s.fonts[font].get();
+}
+
+void FreeBitmapFonts() {
+    BitmapFontState& s = BitmapFonts();
+    std::lock_guard lk(s.m);
+    for (auto& f : s.fonts) f.reset();
+    s.reported.fill(0);
+}
+
+void DrawBitmapText(int x, int y, uint32_t paper, uint32_t ink, int font, const char* text, uint32_t rop,
+                    plat::DC* dc) {
+    if (font < 0 || font >= NUM_BITMAP_FONTS || text == nullptr || text[0] == '\0') return;
+    std::shared_ptr<const plat::Bitmap> bitmap;
+    {
+        BitmapFontState& s = BitmapFonts();
+        std::lock_guard lk(s.m);
+        // The files are read on first use; after that only while the small font is missing.
+        // A file that cannot be read ends this call; the fonts read before it stay.
+        if (!s.fonts[FONT_SM] && !LoadBitmapFontsLocked(s)) return;
+        bitmap = s.fonts[font];
+    }
+    if (!bitmap) return;
+    const BitmapFontShape& shape = BitmapFontShapes[font];
+    const size_t length = strlen(text);
+
+    ScreenDC guard;
+    plat::DC& d = guard.target(dc);
+    const plat::Colour old_text = d.text_colour(), old_back = d.background_colour();
+    // A blit from the monochrome font bitmap draws its clear bits in the text colour and its
+    // set (ink) bits in the background colour.
+    d.set_text_colour(paper & RGB_MASK);
+    d.set_background_colour(ink & RGB_MASK);
+    const plat::Rect clip = d.clip();
+    int64_t gx = x;
+    for (size_t i = 0; i < length; ++i) {
+        if (gx >= clip.right || gx > INT_MAX) break;   // the rest lies right of what can change
+        if (gx + shape.width > clip.left) {
+            const int glyph = BitmapGlyphFor(static_cast<uint8_t>(text[i]));
+            d.blit(static_cast<int>(gx), y, shape.width, shape.height, *bitmap, 0, glyph * shape.height, rop);
+        }
+        gx += shape.width;
+    }
+    d.set_text_colour(old_text);
+    d.set_background_colour(old_back);
+    if (!dc) {
+        const int64_t width = std::min<int64_t>(static_cast<int64_t>(length) * shape.width, INT_MAX);
+        ScreenAreaChanged(guard, x, y, static_cast<int>(width), shape.height);
+    }
+}
+
+// ================================================================ the font set
+
+const char* const TrueTypeFontFiles[3] = {"Inder.ttf", "InderB.ttf", "Rirur.ttf"};
+
+namespace {
+
+struct FontRequest {
+    int height;
+    int weight;
+};
+// Index 1 to 14 (entry 0 unused).
+constexpr FontRequest kFontRequests[NUM_FONTS + 1] = {
+    {0, 0},    {15, 400}, {13, 600}, {17, 700}, {21, 700}, {23, 400}, {26, 400}, {30, 400},
+    {12, 600}, {16, 600}, {21, 600}, {32, 600}, {64, 600}, {62, 400}, {52, 400},
+};
+constexpr int kDefaultFontIndex = 4;
+constexpr int kDefaultLineHeight = 12;
+constexpr int kFirstFontMade = 7;
+
+struct FontSet {
+    bool loaded = false;
+    std::array<plat::Font, NUM_FONTS + 1> fonts{};
+    std::array<int, NUM_FONTS + 1> heights{};
+    std::array<std::array<int, 256>, EDITOR_FONT_LAST - EDITOR_FONT_FIRST + 1> editor_widths{};
+    std::array<int, NUM_FONTS + 1> ellipsis_widths{};   // width of "..." per index
+    std::string main_face;
+    std::string small_face;
+};
+
+FontSet& Fonts() {
+    static FontSet* s = new FontSet;   // drawing may go on during exit
+    return *s;
+}
+
+int ValidIndex(int index) { return index >= 1 && index <= NUM_FONTS ? index : kDefaultFontIndex; }
+
+// Makes a font of an index, trying the faces in order until a font reports the face it was
+// asked for; the last face is kept whatever it reports. Returns the face name used.
+std::string MakeFont(FontSet& set, int index, std::initializer_list<const char*> faces) {
+    const char* used = "";
+    for (const char* face : faces) {
+        used = face;
+        plat::FontSpec spec;
+        spec.face = face;
+        spec.height = kFontRequests[index].height;
+        spec.weight = kFontRequests[index].weight;
+        set.fonts[index] = plat::Font(spec);
+        if (SameName(set.fonts[index].face_name(), face)) break;
+    }
+    return used;
+}
+
+}  // namespace
+
+void LoadFonts() {
+    // The card's TrueType files are copied to the root (replacing older copies) and made
+    // known under the face names the program asks for.
+    const char* const faces[3] = {"Inder", "Inder", "Rirur"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string from = std::string("\\Storage Card\\SYSTEM\\") + TrueTypeFontFiles[i];
+        const std::string to = std::string("\\") + TrueTypeFontFiles[i];
+        plat::copy_file(from, to, false);
+        if (plat::file_exists(to)) plat::register_font_face(faces[i], plat::host_path(to), i == 1);
+    }
+
+    FontSet& set = Fonts();
+    // Index 7 first: its face is the one every other index but 2 uses.
+    set.main_face = MakeFont(set, kFirstFontMade, {"Inder", "Crossfield", "Verdana"});
+    set.small_face = MakeFont(set, 2, {"Rirur", "Tahoma"});
+    for (int index = 1; index <= NUM_FONTS; ++index) {
+        if (index == 2 || index == kFirstFontMade) continue;
+        MakeFont(set, index, {set.main_face.c_str()});
+    }
+    for (int index = 1; index <= NUM_FONTS; ++index) {
+        set.heights[index] = set.fonts[index].height();
+        set.ellipsis_widths[index] = set.fonts[index].text_width("...");
+    }
+    for (int index = EDITOR_FONT_FIRST; index <= EDITOR_FONT_LAST; ++index) {
+        auto& widths = set.editor_widths[index - EDITOR_FONT_FIRST];
+        for (int c = 0; c < 256; ++c) widths[c] = set.fonts[index].char_width(static_cast<unsigned char>(c));
+    }
+    set.loaded = true;
+}
+
+void FreeFonts() {
+    FontSet& set = Fonts();
+    set.loaded = false;
+    set.fonts.fill(plat::Font());
+    set.heights.fill(0);
+    set.ellipsis_widths.fill(0);
+    set.main_face.clear();
+    set.small_face.clear();
+}
+
+bool FontsLoaded() { return Fonts().loaded; }
+
+const plat::Font& GetFontHandle(int index) { return Fonts().fonts[ValidIndex(index)]; }
+
+int GetFontLineHeight(int index) {
+    const FontSet& set = Fonts();
+    if (!set.loaded || index < 1 || index > NUM_FONTS) return kDefaultLineHeight;
+    return set.heights[index];
+}
+
+const int* EditorFontMetrics(int index) {
+    if (index < EDITOR_FONT_FIRST || index > EDITOR_FONT_LAST) {
+        frame::AssertFailed("\"Dudu Vuvi\" && FALSE", __FILE__, __LINE__);
+        return nullptr;
+    }
+    FontSet& set = Fonts();
+    if (!set.loaded) return nullptr;
+    return set.editor_widths[index - EDITOR_FONT_FIRST].data();
+}
+
+const std::string& MainFaceName() { return Fonts().main_face; }
+const std::string& SmallFaceName() { return Fonts().small_face; }
+
+// ================================================================ measuring and drawing
+
+namespace {
+
+int TextWidth(int font, std::string_view text) { return GetFontHandle(font).text_width(text); }
+
+// The width of "..." in the font of an index (the font set's measure, or the font's own
+// before the set is made).
+int EllipsisWidth(int font) {
+    const FontSet& set = Fonts();
+    if (set.loaded) return set.ellipsis_widths[ValidIndex(font)];
+    return TextWidth(font, "...");
+}
+
+}  // namespace
+
+void MeasureText(const char* text, int font, int, plat::Size* size, plat::DC*) {
+    if (size == nullptr) return;
+    const plat::Font& f = GetFontHandle(font);
+    *size = plat::Size{text ? f.text_width(text) : 0, f.height()};
+}
+
+void FitTextWithEllipsis(int font, char* text, int width, plat::DC*, int with_ellipsis, size_t buffer_size) {
+    if (text == nullptr) return;
+    const size_t length = strnlen(text, BUF256);
+    if (length >= BUF256) {
+        frame::AssertFailed("strlen(text) < BUF256", __FILE__, __LINE__);
+        return;
+    }
+    const int64_t full = TextWidth(font, std::string_view(text, length));
+    if (full <= width) return;
+    if (with_ellipsis && std::max<size_t>(length + 2, 4) > buffer_size) {
+        frame::AssertFailed("strlen(text) + 2 < size", __FILE__, __LINE__);
+        return;
+    }
+    const int64_t extra = with_ellipsis ? EllipsisWidth(font) : 0;
+    // Characters come off the end one at a time until the rest, with the extra width, is
+    // narrower than the width.
+    const plat::Font& f = GetFontHandle(font);
+    int64_t prefix = full;
+    size_t n = length;
+    bool found = false;
+    while (n > 0) {
+        prefix -= f.char_width(static_cast<unsigned char>(text[n - 1]));
+        --n;
+        if (prefix + extra < width) {
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        // Not even the empty prefix fits beside the extra width.
+        text[0] = '\0';
+        return;
+    }
+    if (!with_ellipsis) {
+        text[n] = '\0';
+        return;
+    }
+    // The prefix's last character gives way to the "...". An empty prefix keeps the "..."
+    // alone: the text never gets shorter than nothing.
+    const size_t keep = n > 0 ? n - 1 : 0;
+    std::memcpy(text + keep, "...", 4);
+}
+
+int DrawTextShrink(int* font, const char* text, const plat::Rect& rect, int smallest, unsigned flags) {
+    if (font == nullptr || text == nullptr) return 0;
+    flags &= ~(DT_CUT | DT_CUT_ELLIPSIS | DT_TRANSPARENT | plat::DT_VCENTER);
+    flags |= plat::DT_CALCRECT | plat::DT_NOPREFIX;
+    plat::DC measure;   // fonts measure the same on every target
+    auto fits = [&](int index) {
+        plat::Rect r = rect;
+        measure.set_font(GetFontHandle(index));
+        measure.draw_text(text, r, flags);
+        return r.right <= rect.right && r.bottom <= rect.bottom;
+    };
+    while (*font > smallest) {
+        if (fits(*font)) return 1;
+        --*font;
+    }
+    return fits(*font) ? 1 : 0;
+}
+
+void DrawTextInRect(uint32_t background, uint32_t text_colour, int font, const char* text, const plat::Rect& rect,
+                    unsigned flags, int smallest, plat::DC* dc) {
+    if (text == nullptr) return;
+    char buf[BUF256];
+    const size_t length = strnlen(text, sizeof buf);
+    if (length >= sizeof buf - 1) {
+        frame::AssertFailed("strlen(text_string) < sizeof(buf)-1", __FILE__, __LINE__);
+        return;
+    }
+    std::memcpy(buf, text, length + 1);
+    flags |= plat::DT_NOPREFIX;
+    if ((flags & (DT_CUT | DT_CUT_ELLIPSIS)) && length + 3 >= sizeof buf - 1) {
+        frame::AssertFailed("(strlen(text_string)+3) < sizeof(buf)-1", __FILE__, __LINE__);
+        return;
+    }
+
+    if (smallest >= 0 && length > 1) DrawTextShrink(&font, buf, rect, smallest, flags);
+
+    ScreenDC guard;
+    plat::DC& d = guard.target(dc);
+    const plat::Font old_font = d.font();
+    const plat::Colour old_text = d.text_colour(), old_back = d.background_colour();
+    const plat::BackgroundMode old_mode = d.background_mode();
+    d.set_font(GetFontHandle(font));
+    d.set_text_colour(text_colour & RGB_MASK);
+    d.set_background_colour(background & RGB_MASK);
+
+    const int width = static_cast<int>(std::min<int64_t>(rect.width(), INT_MAX));
+    if (flags & DT_CUT) FitTextWithEllipsis(font, buf, width, &d, 0, sizeof buf);
+    if (flags & DT_CUT_ELLIPSIS) FitTextWithEllipsis(font, buf, width, &d, 1, sizeof buf);
+    flags &= ~(DT_CUT | DT_CUT_ELLIPSIS);
+    if (flags & DT_TRANSPARENT) {
+        d.set_background_mode(plat::BackgroundMode::Transparent);
+        flags &= ~DT_TRANSPARENT;
+    }
+
+    plat::Rect r = rect;
+    if ((flags & plat::DT_VCENTER) && !(flags & plat::DT_SINGLELINE)) {
+        // Wrapped text is centred vertically by moving the top down by half the room left.
+        flags &= ~plat::DT_VCENTER;
+        plat::Rect measured = rect;
+        d.draw_text(buf, measured, flags | plat::DT_CALCRECT);
+        const int64_t room = rect.height() - measured.height();
+        if (room > 0) r.top = static_cast<int>(ClampToInt(int64_t{r.top} + room / 2));
+    }
+    d.draw_text(buf, r, flags);
+    if (!dc) ScreenRectChanged(guard, rect);
+
+    d.set_font(old_font);
+    d.set_text_colour(old_text);
+    d.set_background_colour(old_back);
+    d.set_background_mode(old_mode);
+}
+
+void DrawLabelText(uint32_t background, uint32_t text_colour, int font, const char* text, const plat::Rect& rect,
+                   unsigned flags, int smallest, plat::DC* dc) {
+    DrawTextInRect(background, text_colour, font, text, rect, flags, smallest, dc);
+}
+
+}  // namespace ui

@@ -1,0 +1,452 @@
+// The record database's memory: the two blocks, the packed areas with their group heads and
+// end marks, the block moves that keep the areas contiguous, the integrity check, the check
+// of area bytes read from a file, and the lock.
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <new>
+
+#include "dbase.h"
+#include "dbase_internal.h"
+#include "dbase_services.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
+#include "platform/msgbox.h"
+#include "platform/sync.h"
+#include "platform/trace.h"
+#include "ui/texts.h"
+
+namespace vocab {
+
+using namespace detail;
+
+uint8_t* SeqAreaStart = nullptr;
+uint8_t* SpellAreaStart = nullptr;
+uint8_t* DictAreaStart = nullptr;
+uint8_t* ToolsAreaStart = nullptr;
+uint8_t* PageAreaStart = nullptr;
+uint8_t* ActAreaStart = nullptr;
+uint8_t* EndOfDB = nullptr;
+uint8_t* IrAreaStart = nullptr;
+uint8_t* EndOfIrDB = nullptr;
+uint8_t* AltDbStart = nullptr;
+uint8_t* EndOfAltDB = nullptr;
+int32_t altDbBufSize = 0;
+int32_t mem_used = 0;
+int32_t ir_mem_used = 0;
+
+std::atomic<bool> DbDirty[DIRTY_FLAGS] = {};
+void (*DbMessageSink)(const char* text) = nullptr;
+
+namespace detail {
+uint64_t DbGeneration = 0;
+}
+
+namespace {
+
+// The database critical section: built by a static initialiser at process start.
+plat::RecursiveLock g_db_lock;
+
+// The blocks and the import section.
+uint8_t* g_main = nullptr;
+uint8_t* g_ir = nullptr;
+uint8_t* g_alt = nullptr;
+int32_t g_alt_section = 0;
+
+constexpr uint8_t kEndMark[MAIN_LINK_SIZE] = {DB_END_MARK, 0, 0, 0, 0, 0};
+
+void WriteEndMark(uint8_t* p) { memcpy(p, kEndMark, sizeof kEndMark); }
+
+uintptr_t U(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
+bool Inside(const void* p, const uint8_t* lo, const uint8_t* hi) {
+    return lo != nullptr && U(p) >= U(lo) && U(p) <= U(hi);
+}
+
+// The block an address lies in: its base and capacity.
+bool BlockOf(const void* p, uint8_t** base, int32_t* capacity) {
+    if (g_alt && U(p) >= U(g_alt) && U(p) <= U(g_alt) + static_cast<uintptr_t>(g_alt_section)) {
+        *base = g_alt;
+        *capacity = g_alt_section;
+        return true;
+    }
+    if (g_ir && U(p) >= U(g_ir) && U(p) <= U(g_ir) + IRDB_MAX_MEM) {
+        *base = g_ir;
+        *capacity = IRDB_MAX_MEM;
+        return true;
+    }
+    if (g_main && U(p) >= U(g_main) && U(p) <= U(g_main) + DB_MAX_MEM) {
+        *base = g_main;
+        *capacity = DB_MAX_MEM;
+        return true;
+    }
+    return false;
+}
+
+// The walk of one area between its start a and its next boundary b: every group's records
+// end inside it, its last record (the one with the end bit) ends exactly at its end, and the
+// walk ends at the end mark at b - 6.
+bool AreaWalk(const uint8_t* a, const uint8_t* b) {
+    if (U(b) < U(a) + MAIN_LINK_SIZE) return false;
+    const uint8_t* p = a;
+    while (U(p) + MAIN_LINK_SIZE <= U(b) && p[0] == DB_GROUP_HEAD) {
+        const uint32_t glen = Get32(p + 2);
+        if (glen < MAIN_LINK_SIZE + 4u || glen > U(b) - U(p)) return false;
+        const uint8_t* gend = p + glen;
+        const uint8_t* r = p + MAIN_LINK_SIZE;
+        for (;;) {
+            if (U(r) + 4 > U(gend)) return false;
+            const Rec rec{r};
+            const int size = rec.Size();
+            if (size < 4 || U(r) + static_cast<uintptr_t>(size) > U(gend)) return false;
+            if (rec.Last()) {
+                if (r + size != gend) return false;
+                break;
+            }
+            r += size;
+        }
+        p = gend;
+    }
+    return U(p) + MAIN_LINK_SIZE == U(b) && p[0] != DB_GROUP_HEAD;
+}
+
+// The integrity check without the prompt.
+bool CheckBlocks() {
+    if (!g_main || !g_ir) return false;
+    uint8_t* const bounds[] = {SeqAreaStart, SpellAreaStart, DictAreaStart, ToolsAreaStart,
+                               PageAreaStart, ActAreaStart, EndOfDB};
+    for (int i = 1; i < 7; ++i)
+        if (U(bounds[i]) < U(bounds[i - 1]) + MAIN_LINK_SIZE) return false;
+    if (EndOfDB - SeqAreaStart > DB_MAX_MEM) return false;
+    for (int i = 0; i < 6; ++i)
+        if (!AreaWalk(bounds[i], bounds[i + 1])) return false;
+    if (U(EndOfIrDB) < U(IrAreaStart) + MAIN_LINK_SIZE) return false;
+    if (EndOfIrDB - IrAreaStart > IRDB_MAX_MEM) return false;
+    return AreaWalk(IrAreaStart, EndOfIrDB);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- lock
+
+void DbLock() { g_db_lock.lock(); }
+void DbUnlock() { g_db_lock.unlock(); }
+
+// ---------------------------------------------------------------- areas
+
+namespace detail {
+
+bool AreaRange(int area, uint8_t** start, uint8_t** end) {
+    uint8_t* s = nullptr;
+    uint8_t* e = nullptr;
+    switch (area) {
+    case SEQ_AREA: s = SeqAreaStart; e = SpellAreaStart; break;
+    case SPELL_AREA: s = SpellAreaStart; e = DictAreaStart; break;
+    case DICT_AREA: s = DictAreaStart; e = ToolsAreaStart; break;
+    case TOOLS_AREA: s = ToolsAreaStart; e = PageAreaStart; break;
+    case PAGE_AREA: s = PageAreaStart; e = ActAreaStart; break;
+    case ACT_AREA: s = ActAreaStart; e = EndOfDB; break;
+    case IR_AREA: s = IrAreaStart; e = EndOfIrDB; break;
+    case ALT_AREA: s = AltDbStart; e = EndOfAltDB; break;
+    default: return false;
+    }
+    if (s == nullptr || e == nullptr) return false;
+    *start = s;
+    *end = e;
+    return true;
+}
+
+uint8_t* BlockEnd(int area) {
+    switch (area) {
+    case IR_AREA: return EndOfIrDB;
+    case ALT_AREA: return EndOfAltDB;
+    default: return EndOfDB;
+    }
+}
+
+int ResolveArea(int area, const uint8_t* key, int keyLen) {
+    if (area == PAGE_AREA && keyLen >= 2 && DbKeyNumber(key, keyLen) == 3) return TOOLS_AREA;
+    return area;
+}
+
+void ShowDbMessage(const char* text) {
+    plat::trace("dbase", "message %s", text);
+    if (DbMessageSink) {
+        DbMessageSink(text);
+        return;
+    }
+    plat::message_box(text, frame::bHalted ? "Database Error!" : "", plat::MB_OK);
+}
+
+}  // namespace detail
+
+int DbAreaDirtyFlag(int area) {
+    switch (area) {
+    case SEQ_AREA: return DIRTY_SEQ;
+    case SPELL_AREA: return DIRTY_SPELL;
+    case DICT_AREA: return DIRTY_DICT;
+    case IR_AREA: return DIRTY_IR;
+    case PAGE_AREA: return DIRTY_PAGE;
+    case ACT_AREA: return DIRTY_ACT;
+    default: return DIRTY_FLAGS;
+    }
+}
+
+bool DbMemoryReady() {
+    DbLockGuard lock;
+    return g_main != nullptr && g_ir != nullptr;
+}
+
+void DbInitMemory(int allocate) {
+    {
+        DbLockGuard lock;
+        if (allocate) {
+            if (!g_main) g_main = new (std::nothrow) uint8_t[DB_MAX_MEM]();
+            if (!g_ir) g_ir = new (std::nothrow) uint8_t[IRDB_MAX_MEM]();
+        }
+        if (!FRAME_CHECK(g_main != nullptr && g_ir != nullptr)) {
+            delete[] g_main;
+            delete[] g_ir;
+            g_main = g_ir = nullptr;
+            SeqAreaStart = SpellAreaStart = DictAreaStart = ToolsAreaStart = PageAreaStart = ActAreaStart = EndOfDB =
+                nullptr;
+            IrAreaStart = EndOfIrDB = nullptr;
+            mem_used = ir_mem_used = 0;
+            return;
+        }
+        uint8_t* const starts[] = {g_main, g_main + 6, g_main + 12, g_main + 18, g_main + 24, g_main + 30};
+        for (uint8_t* p : starts) WriteEndMark(p);
+        SeqAreaStart = starts[0];
+        SpellAreaStart = starts[1];
+        DictAreaStart = starts[2];
+        ToolsAreaStart = starts[3];
+        PageAreaStart = starts[4];
+        ActAreaStart = starts[5];
+        EndOfDB = g_main + 36;
+        WriteEndMark(g_ir);
+        IrAreaStart = g_ir;
+        EndOfIrDB = g_ir + 6;
+        mem_used = 36;
+        ir_mem_used = 6;
+        ++DbGeneration;
+        for (int f : {DIRTY_SEQ, DIRTY_SPELL, DIRTY_DICT, DIRTY_IR, DIRTY_PAGE, DIRTY_ACT}) DbDirty[f] = false;
+    }
+    RavuAreaInit(allocate);
+}
+
+void DbFreeMemory() {
+    AltDbRelease();
+    {
+        DbLockGuard lock;
+        delete[] g_main;
+        delete[] g_ir;
+        g_main = g_ir = nullptr;
+        SeqAreaStart = SpellAreaStart = DictAreaStart = ToolsAreaStart = PageAreaStart = ActAreaStart = EndOfDB = nullptr;
+        IrAreaStart = EndOfIrDB = nullptr;
+        mem_used = ir_mem_used = 0;
+        ++DbGeneration;
+    }
+    RavuAreaFree();
+}
+
+void AltDbCreate(int32_t size) {
+    DbLockGuard lock;
+    if (!FRAME_CHECK(AltDbStart == 0)) return;
+    const int32_t section = frame::bVgxBoard ? ALT_SECTION_VGX : ALT_SECTION;
+    altDbBufSize = 0;
+    EndOfAltDB = nullptr;
+    if (size < 0 || static_cast<int64_t>(section) < static_cast<int64_t>(size) + MAIN_LINK_SIZE + 10 + RECORD_HEADER_SIZE) {
+        frame::AssertFailed("altDbBufSize >= size + sizeof(MainLinkSTRUCT) + 10 + sizeof(RecordHeaderSTRUCT)", __FILE__,
+                            __LINE__);
+        return;
+    }
+    // The section is committed as it is touched, like the page-file-backed section of the
+    // device; it is private to the program.
+    g_alt = new (std::nothrow) uint8_t[static_cast<size_t>(section)];
+    if (!DB_CHECK(g_alt != nullptr, "hAltDbBuf != NULL")) return;
+    g_alt_section = section;
+    AltDbStart = g_alt;
+    WriteEndMark(AltDbStart);
+    EndOfAltDB = AltDbStart + MAIN_LINK_SIZE;
+    altDbBufSize = size;
+    ++DbGeneration;
+}
+
+void AltDbRelease() {
+    DbLockGuard lock;
+    delete[] g_alt;
+    g_alt = nullptr;
+    g_alt_section = 0;
+    AltDbStart = EndOfAltDB = nullptr;
+    altDbBufSize = 0;
+    ++DbGeneration;
+}
+
+int32_t DbAreaSize(int area) {
+    DbLockGuard lock;
+    uint8_t* start;
+    uint8_t* end;
+    switch (area) {
+    case SEQ_AREA: case SPELL_AREA: case DICT_AREA: case IR_AREA:
+    case TOOLS_AREA: case PAGE_AREA: case ACT_AREA: case ALT_AREA:
+        if (!AreaRange(area, &start, &end)) return 0;
+        return static_cast<int32_t>(end - start);
+    default:
+        frame::AssertFailed("FALSE", __FILE__, __LINE__);
+        return 0;
+    }
+}
+
+void DbClearArea(int area) {
+    DbLockGuard lock;
+    if (area < SEQ_AREA || (area > ACT_AREA && area != ALT_AREA)) {
+        frame::AssertFailed("FALSE", __FILE__, __LINE__);
+        return;
+    }
+    uint8_t* start;
+    uint8_t* end;
+    if (!AreaRange(area, &start, &end)) return;
+    const int32_t n = static_cast<int32_t>(end - start) - MAIN_LINK_SIZE;
+    if (n <= 0) return;
+    uint8_t* block_end = BlockEnd(area);
+    DbMoveDown(start + n, start, static_cast<int32_t>(block_end - (start + n)));
+    if (area == IR_AREA) {
+        ir_mem_used -= n;
+    } else if (area != ALT_AREA) {
+        mem_used -= n;
+    }
+}
+
+int DbCheck() {
+    bool sound;
+    {
+        DbLockGuard lock;
+        sound = CheckBlocks();
+    }
+    if (sound) return 1;
+    plat::trace("dbase", "check failed");
+    // No input-wait counter decides about the assertion here: the prompt alone is shown.
+    ShowDbMessage(ui::TXT[263] ? ui::TXT[263] : "");
+    return 0;
+}
+
+// ---------------------------------------------------------------- block moves
+
+void DbMoveUp(uint8_t* from, uint8_t* to, int32_t count) {
+    DbLockGuard lock;
+    const ptrdiff_t diff = to - from;
+    if (!FRAME_CHECK(diff > 0)) return;
+    uint8_t* base;
+    int32_t capacity;
+    if (!FRAME_CHECK(count >= 0 && BlockOf(from, &base, &capacity) &&
+                     U(to) + static_cast<uintptr_t>(count) <= U(base) + static_cast<uintptr_t>(capacity))) return;
+    memmove(to, from, static_cast<size_t>(count));
+    ++DbGeneration;
+    if (Inside(from, AltDbStart, EndOfAltDB)) {
+        EndOfAltDB += diff;
+        return;
+    }
+    if (Inside(from, IrAreaStart, EndOfIrDB)) {
+        EndOfIrDB += diff;
+        return;
+    }
+    for (uint8_t** b : {&SpellAreaStart, &DictAreaStart, &ToolsAreaStart, &PageAreaStart, &ActAreaStart})
+        if (U(*b) > U(from)) *b += diff;
+    EndOfDB += diff;
+}
+
+void DbMoveDown(uint8_t* from, uint8_t* to, int32_t count) {
+    DbLockGuard lock;
+    const ptrdiff_t diff = from - to;
+    if (!FRAME_CHECK(diff > 0)) return;
+    uint8_t* base;
+    int32_t capacity;
+    if (!FRAME_CHECK(count >= 0 && BlockOf(from, &base, &capacity) && U(to) >= U(base) &&
+                     U(from) + static_cast<uintptr_t>(count) <= U(base) + static_cast<uintptr_t>(capacity))) return;
+    memmove(to, from, static_cast<size_t>(count));
+    ++DbGeneration;
+    if (Inside(from, AltDbStart, EndOfAltDB)) {
+        EndOfAltDB -= diff;
+        return;
+    }
+    if (Inside(from, IrAreaStart, EndOfIrDB)) {
+        EndOfIrDB -= diff;
+        return;
+    }
+    for (uint8_t** b : {&SpellAreaStart, &DictAreaStart, &ToolsAreaStart, &PageAreaStart, &ActAreaStart})
+        if (U(*b) > U(from)) *b -= diff;
+    EndOfDB -= diff;
+}
+
+void DbCopyBytes(const void* source, void* destination, size_t count) {
+    if (count > 0) memcpy(destination, source, count);
+}
+
+// ---------------------------------------------------------------- area bytes from a file
+
+bool DbVerifyAreaBytes(const uint8_t* data, size_t n, std::string* problem, int* records) {
+    char why[160];
+    int count = 0;
+    auto fail = [&](const char* fmt, auto... args) {
+        snprintf(why, sizeof why, fmt, args...);
+        if (problem) *problem = why;
+        if (records) *records = count;
+        return false;
+    };
+    size_t pos = 0;
+    int previous_byte = -1;
+    while (pos < n) {
+        if (n - pos < MAIN_LINK_SIZE) return fail("offset %zu: a group head is cut off by the end of the data", pos);
+        if (data[pos] != DB_GROUP_HEAD)
+            return fail("offset %zu: byte 0x%02X where a group head (0x80) belongs", pos, data[pos]);
+        const int byte = data[pos + 1];
+        if (byte <= previous_byte)
+            return fail("offset %zu: group %02X does not follow group %02X in ascending order", pos, byte,
+                        previous_byte);
+        const uint32_t glen = Get32(data + pos + 2);
+        if (glen < MAIN_LINK_SIZE + 4u || glen > n - pos)
+            return fail("offset %zu: group %02X has length %u, which does not fit the data (%zu bytes left)", pos,
+                        byte, glen, n - pos);
+        const size_t gend = pos + glen;
+        size_t r = pos + MAIN_LINK_SIZE;
+        const uint8_t* previous_key = nullptr;
+        int previous_len = 0;
+        for (;;) {
+            if (gend - r < 4) return fail("offset %zu: a record header is cut off by the end of group %02X", r, byte);
+            const Rec rec{data + r};
+            const int size = rec.Size();
+            const uint16_t flags = rec.Flags();
+            const int k = flags & RF_KEYLEN;
+            if (size < 4 || static_cast<size_t>(size) > gend - r)
+                return fail("offset %zu: record size %d does not fit group %02X (%zu bytes left)", r, size, byte,
+                            gend - r);
+            const int fixed = 4 + k + ((flags & (RF_ICON | RF_LABEL)) ? 1 : 0);
+            if (fixed > size) return fail("offset %zu: key length %d does not fit the record size %d", r, k + 1, size);
+            const int message = rec.MessageLen();
+            if (message < 0)
+                return fail("offset %zu: the record's parts (%d bytes) do not fit its size %d", r,
+                            rec.MessageStart() + rec.TailLen(), size);
+            if (message > DB_MAX_MESSAGE)
+                return fail("offset %zu: message of %d bytes is longer than %d", r, message, DB_MAX_MESSAGE);
+            if (previous_key && CompareKeys(previous_key, previous_len, rec.Key(), k) >= 0)
+                return fail("offset %zu: record key is out of order or repeated in group %02X", r, byte);
+            previous_key = rec.Key();
+            previous_len = k;
+            ++count;
+            if (rec.Last()) {
+                if (r + static_cast<size_t>(size) != gend)
+                    return fail("offset %zu: the last record of group %02X ends %zu bytes before the group's end", r,
+                                byte, gend - r - static_cast<size_t>(size));
+                break;
+            }
+            r += static_cast<size_t>(size);
+            if (r == gend) return fail("offset %zu: group %02X ends without a record marked last", r, byte);
+        }
+        previous_byte = byte;
+        pos = gend;
+    }
+    if (records) *records = count;
+    return true;
+}
+
+}  // namespace vocab

@@ -1,0 +1,482 @@
+// The record operations: find with its prefix classification, write (insert only), replace,
+// read, delete, the mark setter and the inspection used by the tool.
+#include <cstdio>
+#include <cstring>
+
+#include "dbase.h"
+#include "dbase_internal.h"
+#include "frame/buffer.h"
+#include "frame/crt.h"
+#include "platform/trace.h"
+
+namespace vocab {
+
+using namespace detail;
+
+namespace detail {
+
+uint8_t* FoundMainLink = nullptr;
+uint8_t* PrevMainLink = nullptr;
+uint8_t* FoundRecord = nullptr;
+uint8_t* PrevRecord = nullptr;
+int FoundArea = 0;
+
+bool ValidArea(int area) { return (area >= SEQ_AREA && area <= ACT_AREA) || area == ALT_AREA; }
+
+int Find(int area, const uint8_t* key, int keyLen) {
+    FoundMainLink = PrevMainLink = FoundRecord = PrevRecord = nullptr;
+    FoundArea = 0;
+    if (keyLen <= 0 || keyLen >= 256 || key == nullptr) return 0;
+    area = ResolveArea(area, key, keyLen);
+    FoundArea = area;
+    uint8_t* start;
+    uint8_t* end;
+    if (!AreaRange(area, &start, &end)) return 0;
+    uint8_t* g = start;
+    uint8_t* const limit = end - MAIN_LINK_SIZE;   // the end mark
+    for (;;) {
+        if (g >= limit || g[0] != DB_GROUP_HEAD) return 0;
+        const uint32_t glen = Get32(g + 2);
+        if (glen < MAIN_LINK_SIZE + 4u || glen > static_cast<uint32_t>(limit - g)) return 0;   // never in a sound area
+        if (g[1] == key[0]) break;
+        if (g[1] > key[0]) return 0;
+        PrevMainLink = g;
+        g += glen;
+    }
+    FoundMainLink = g;
+    const uint8_t* rest = key + 1;
+    const int r = keyLen - 1;
+    int bits = 0;
+    uint8_t* const gend = g + Get32(g + 2);
+    uint8_t* p = g + MAIN_LINK_SIZE;
+    while (p < gend) {
+        const Rec rec{p};
+        const int k = rec.K();
+        if (keyLen > 1 && k > 0 && rec.Key()[0] > rest[0]) break;
+        if (k == r && memcmp(rec.Key(), rest, static_cast<size_t>(r)) == 0) {
+            bits |= 2;
+            FoundRecord = p;
+        } else if (r < k && memcmp(rec.Key(), rest, static_cast<size_t>(r)) == 0) {
+            bits |= 1;
+        }
+        if (bits == 3) break;
+        if (!(bits & 2)) PrevRecord = p;
+        if (rec.Last() || rec.Size() < 4) break;
+        p += rec.Size();
+    }
+    return bits;
+}
+
+}  // namespace detail
+
+namespace {
+
+// A record built for insertion; the size word's end bit is set when it is placed.
+struct NewRecord {
+    uint8_t bytes[DB_MAX_RECORD];
+    int size = 0;
+};
+
+// The checks the writers make before they touch anything; 0 when the arguments may be used.
+int CheckKeyForWrite(int area, int keyLen) {
+    if (keyLen <= 0) {
+        frame::AssertFailed("ilen", __FILE__, __LINE__);
+        return DB_BAD_KEY;
+    }
+    if (keyLen > DB_MAX_ICONS && area != DICT_AREA && area != SPELL_AREA && area != ALT_AREA)
+        frame::AssertFailed("ilen <= DB_MAX_ICONS || area == DICT_AREA || area == SPELL_AREA || area == ALT_AREA",
+                            __FILE__, __LINE__);
+    if (keyLen > DB_MAX_WORD) {
+        frame::AssertFailed("ilen <= DB_MAX_WORD", __FILE__, __LINE__);
+        return DB_BAD_KEY;
+    }
+    // The stored key holds at most 31 bytes after the group's byte.
+    if (!FRAME_CHECK(keyLen <= DB_MAX_KEY)) return DB_BAD_KEY;
+    if (!ValidArea(area)) {
+        frame::AssertFailed("FALSE", __FILE__, __LINE__);
+        return DB_BAD_KEY;
+    }
+    return 0;
+}
+
+// Builds the record of the writer's arguments. DB_BAD_KEY for parts the format cannot hold.
+int Encode(NewRecord& out, const uint8_t* key, int keyLen, const char* message, int messageLen, const char* iconName,
+           const char* label, int recorded, uint32_t colour, const uint8_t* fontDef, const uint8_t* ppred, int markA,
+           int markB) {
+    if (key == nullptr || messageLen < 0 || (message == nullptr && messageLen > 0)) return DB_BAD_KEY;
+    const int icon_len = iconName ? static_cast<int>(strnlen(iconName, DB_MAX_ICON_NAME + 1)) : 0;
+    const int label_len = label ? static_cast<int>(strnlen(label, DB_MAX_LABEL + 1)) : 0;
+    if (!FRAME_CHECK(icon_len <= DB_MAX_ICON_NAME)) return DB_BAD_KEY;
+    if (!FRAME_CHECK(label_len <= DB_MAX_LABEL)) return DB_BAD_KEY;
+    int dlen = messageLen;
+    if (dlen > DB_MAX_MESSAGE) {
+        frame::AssertFailed("dlen <= DB_MAX_MESSAGE", __FILE__, __LINE__);
+        dlen = DB_MAX_MESSAGE;
+    }
+    uint16_t flags = static_cast<uint16_t>(keyLen - 1);
+    if (dlen > 0 && message[dlen - 1] == ' ') {
+        --dlen;
+        flags |= RF_TRAILING_SPACE;
+    }
+    const bool has_color = (colour & NO_COLOR) != NO_COLOR;
+    const bool has_font = fontDef != nullptr && (fontDef[0] | fontDef[1] | fontDef[2] | fontDef[3]) != 0;
+    if (markA) flags |= RF_MARK_A;
+    if (markB) flags |= RF_MARK_B;
+    if (colour & 0x80000000u) flags |= RF_COLOR_BIT31;
+    if (recorded) flags |= RF_RECORDED;
+    if (icon_len) flags |= RF_ICON;
+    if (label_len) flags |= RF_LABEL;
+    if (ppred) flags |= RF_PPRED;
+    if (has_color) flags |= RF_COLOR;
+    if (has_font) flags |= RF_FONTDEF;
+    const bool length_byte = icon_len || label_len;
+    const int size = 4 + (keyLen - 1) + (length_byte ? 1 : 0) + dlen + icon_len + label_len + (ppred ? 2 : 0) +
+                     (has_color ? 3 : 0) + (has_font ? 4 : 0);
+    uint8_t* p = out.bytes;
+    Put16(p, static_cast<uint32_t>(size));
+    Put16(p + 2, flags);
+    p += 4;
+    memcpy(p, key + 1, static_cast<size_t>(keyLen - 1));
+    p += keyLen - 1;
+    if (length_byte) *p++ = static_cast<uint8_t>((icon_len ? icon_len - 1 : 0) | (label_len ? label_len - 1 : 0) << 3);
+    if (dlen) memcpy(p, message, static_cast<size_t>(dlen));
+    p += dlen;
+    if (icon_len) memcpy(p, iconName, static_cast<size_t>(icon_len));
+    p += icon_len;
+    if (label_len) memcpy(p, label, static_cast<size_t>(label_len));
+    p += label_len;
+    if (ppred) {
+        memcpy(p, ppred, 2);
+        p += 2;
+    }
+    if (has_color) {
+        *p++ = static_cast<uint8_t>(colour);
+        *p++ = static_cast<uint8_t>(colour >> 8);
+        *p++ = static_cast<uint8_t>(colour >> 16);
+    }
+    if (has_font) {
+        memcpy(p, fontDef, 4);
+        p += 4;
+    }
+    out.size = size;
+    if (!FRAME_CHECK(p - out.bytes == size)) return DB_BAD_KEY;
+    return 0;
+}
+
+// The room an area has for `need` more bytes.
+bool HasRoom(int area, int64_t need) {
+    switch (area) {
+    case ALT_AREA: return AltDbStart != nullptr && (EndOfAltDB - AltDbStart) + need <= altDbBufSize;
+    case IR_AREA: return ir_mem_used + need <= IRDB_MAX_MEM;
+    default: return mem_used + need <= DB_MAX_MEM;
+    }
+}
+
+void CountBytes(int area, int32_t delta) {
+    if (area == IR_AREA) {
+        ir_mem_used += delta;
+        FRAME_CHECK(ir_mem_used == (int)(EndOfIrDB - IrAreaStart));
+    } else if (area != ALT_AREA) {
+        mem_used += delta;
+        FRAME_CHECK(mem_used == (int)(EndOfDB - SeqAreaStart));
+    }
+}
+
+void MarkDirty(int area) {
+    const int flag = DbAreaDirtyFlag(area);
+    if (flag < DIRTY_FLAGS) DbDirty[flag] = true;
+}
+
+// Inserts a built record after a find that found no exact record (lock held).
+int Insert(const uint8_t* key, int keyLen, NewRecord& rec) {
+    const int area = FoundArea;
+    uint8_t* start;
+    uint8_t* end;
+    if (!AreaRange(area, &start, &end)) return DB_FULL;   // area 10 while it is absent
+    const int need = rec.size + (FoundMainLink ? 0 : MAIN_LINK_SIZE);
+    if (!HasRoom(area, need)) return DB_FULL;
+    uint8_t* const block_end = BlockEnd(area);
+    if (!FoundMainLink) {
+        uint8_t* pos = PrevMainLink ? PrevMainLink + Get32(PrevMainLink + 2) : start;
+        DbMoveUp(pos, pos + need, static_cast<int32_t>(block_end - pos));
+        pos[0] = DB_GROUP_HEAD;
+        pos[1] = key[0];
+        Put32(pos + 2, static_cast<uint32_t>(need));
+        Put16(rec.bytes, static_cast<uint32_t>(rec.size) | RS_LAST_IN_GROUP);
+        memcpy(pos + MAIN_LINK_SIZE, rec.bytes, static_cast<size_t>(rec.size));
+        DB_CHECK(Rec{pos + MAIN_LINK_SIZE}.Size() == need - MAIN_LINK_SIZE,
+                 "recNew.iTotalSize() == size_needed - (int)sizeof(MainLinkSTRUCT)");
+    } else {
+        uint8_t* const g = FoundMainLink;
+        const uint32_t glen = Get32(g + 2);
+        uint8_t* pos = g + MAIN_LINK_SIZE;
+        uint8_t* former_last = nullptr;
+        if (keyLen > 1) {
+            for (;;) {
+                const Rec r{pos};
+                if (CompareKeys(r.Key(), r.K(), key + 1, keyLen - 1) > 0) break;
+                if (r.Last()) {
+                    former_last = pos;
+                    pos += r.Size();
+                    break;
+                }
+                pos += r.Size();
+            }
+        }
+        DbMoveUp(pos, pos + rec.size, static_cast<int32_t>(block_end - pos));
+        Put32(g + 2, glen + static_cast<uint32_t>(rec.size));
+        uint32_t size_word = static_cast<uint32_t>(rec.size);
+        if (former_last) {
+            Put16(former_last, Get16(former_last) & RS_SIZE);
+            size_word |= RS_LAST_IN_GROUP;
+        }
+        Put16(rec.bytes, size_word);
+        memcpy(pos, rec.bytes, static_cast<size_t>(rec.size));
+        DB_CHECK(rec.size == Rec{pos}.Size(), "size_needed == recNew.iTotalSize()");
+    }
+    CountBytes(area, need);
+    MarkDirty(area);
+    return DB_OK;
+}
+
+// Removes the record the last find found (lock held).
+void Remove() {
+    const int area = FoundArea;
+    const Rec rec{FoundRecord};
+    const int size = rec.Size();
+    uint8_t* start;
+    int32_t len;
+    if (PrevRecord == nullptr && rec.Last()) {
+        start = FoundMainLink;
+        len = size + MAIN_LINK_SIZE;
+    } else {
+        DB_CHECK(FoundMainLink != nullptr, "FoundMainLink != INVALID");
+        Put32(FoundMainLink + 2, Get32(FoundMainLink + 2) - static_cast<uint32_t>(size));
+        if (rec.Last()) Put16(PrevRecord, Get16(PrevRecord) | RS_LAST_IN_GROUP);
+        start = FoundRecord;
+        len = size;
+    }
+    uint8_t* const block_end = BlockEnd(area);
+    DbMoveDown(start + len, start, static_cast<int32_t>(block_end - (start + len)));
+    CountBytes(area, -len);
+    MarkDirty(area);
+}
+
+// The message of a record copied into the caller's scratch buffer (trailing space restored,
+// NUL-terminated when asked). The length, or -1 when no buffer could be had.
+int CopyMessage(const Rec& rec, char** message, int caller_id, bool terminate) {
+    const int m = rec.MessageLen();
+    const bool space = (rec.Flags() & RF_TRAILING_SPACE) != 0;
+    const int len = m + (space ? 1 : 0);
+    char* buf = frame::BufRealloc(message, static_cast<size_t>(len) + 1, caller_id);
+    if (buf == nullptr) return -1;
+    if (m) memcpy(buf, rec.Message(), static_cast<size_t>(m));
+    if (space) buf[m] = ' ';
+    if (terminate) buf[len] = '\0';
+    return len;
+}
+
+void CopyText(char* out, const uint8_t* text, int len) {
+    if (len) memcpy(out, text, static_cast<size_t>(len));
+    out[len] = '\0';
+}
+
+int Read(int area, const uint8_t* key, int keyLen, char** message, char* iconName, char* label, int* recorded,
+         uint32_t* colour, uint8_t* fontDef, uint8_t* ppred, int* markA, int* markB, int caller_base, bool terminate) {
+    auto reset = [&] {
+        if (message && *message) (*message)[0] = '\0';
+        if (iconName) iconName[0] = '\0';
+        if (label) label[0] = '\0';
+        if (recorded) *recorded = 0;
+        if (colour) *colour = (*colour & 0x7F000000u) | NO_COLOR;
+        if (fontDef) memset(fontDef, 0, 4);
+    };
+    // The message buffer must be null or one of the pool's, whose size is known.
+    if (message && *message && !FRAME_CHECK(frame::BufCapacity(*message) > 0)) return DB_BAD_KEY;
+    if (keyLen <= 0 || key == nullptr) {
+        frame::AssertFailed("ilen", __FILE__, __LINE__);
+        reset();
+        return DB_BAD_KEY;
+    }
+    if (keyLen > DB_MAX_ICONS && area != DICT_AREA && area != SPELL_AREA && area != ALT_AREA)
+        frame::AssertFailed("ilen <= DB_MAX_ICONS || area == DICT_AREA || area == SPELL_AREA || area == ALT_AREA",
+                            __FILE__, __LINE__);
+    if (keyLen > DB_MAX_WORD) {
+        frame::AssertFailed("ilen <= DB_MAX_WORD", __FILE__, __LINE__);
+        reset();
+        return DB_BAD_KEY;
+    }
+    if (!ValidArea(area)) {
+        frame::AssertFailed("FALSE", __FILE__, __LINE__);
+        reset();
+        return DB_BAD_KEY;
+    }
+    DbLockGuard lock;
+    if (!(Find(area, key, keyLen) & 2)) {
+        reset();
+        return DB_ABSENT;
+    }
+    const Rec rec{FoundRecord};
+    int result = 1;
+    if (message) {
+        result = CopyMessage(rec, message, caller_base + area, terminate);
+        if (result < 0) {
+            reset();
+            return DB_ABSENT;
+        }
+    }
+    if (iconName) CopyText(iconName, rec.Icon(), rec.IconLen());
+    if (label) CopyText(label, rec.Label(), rec.LabelLen());
+    const uint16_t flags = rec.Flags();
+    if (recorded) *recorded = (flags & RF_RECORDED) ? 1 : 0;
+    if (markA) *markA = (flags & RF_MARK_A) ? 1 : 0;
+    if (markB) *markB = (flags & RF_MARK_B) ? 1 : 0;
+    if (colour) *colour = rec.ColorWord();
+    if (fontDef && (flags & RF_FONTDEF)) memcpy(fontDef, rec.FontDef(), 4);
+    if (ppred && (flags & RF_PPRED)) memcpy(ppred, rec.Ppred(), 2);
+    return result;
+}
+
+}  // namespace
+
+int DbKeyNumber(const uint8_t* key, int keyLen) {
+    if (key == nullptr || keyLen < 1) return 0;
+    auto at = [&](int i) { return i < keyLen ? static_cast<int>(key[i]) : 0; };
+    if (key[0] >= 64) return at(1) | at(2) << 6;
+    return at(0) | at(1) << 6;
+}
+
+int DbFindRecord(int area, const uint8_t* key, int keyLen) {
+    DbLockGuard lock;
+    return Find(area, key, keyLen);
+}
+
+int DbWriteRecord(int area, const uint8_t* key, int keyLen, const char* message, int messageLen,
+                  const char* iconName, const char* label, int recorded, uint32_t colour, const uint8_t* fontDef,
+                  const uint8_t* ppred, int markA, int markB) {
+    if (const int bad = CheckKeyForWrite(area, keyLen)) return bad;
+    NewRecord rec;
+    if (const int bad = Encode(rec, key, keyLen, message, messageLen, iconName, label, recorded, colour, fontDef,
+                               ppred, markA, markB))
+        return bad;
+    DbLockGuard lock;
+    if (Find(area, key, keyLen) & 2) return DB_ABSENT;
+    return Insert(key, keyLen, rec);
+}
+
+int DbReplaceRecord(int area, const uint8_t* key, int keyLen, const char* message, int messageLen,
+                    const char* iconName, const char* label, int recorded, uint32_t colour, const uint8_t* fontDef,
+                    const uint8_t* ppred, int markA, int markB) {
+    if (const int bad = CheckKeyForWrite(area, keyLen)) return bad;
+    NewRecord rec;
+    if (const int bad = Encode(rec, key, keyLen, message, messageLen, iconName, label, recorded, colour, fontDef,
+                               ppred, markA, markB))
+        return bad;
+    DbLockGuard lock;
+    if (!(Find(area, key, keyLen) & 2)) return Insert(key, keyLen, rec);
+    // The old record goes only when the new one is sure to fit in its place.
+    const int old_size = Rec{FoundRecord}.Size();
+    if (!HasRoom(FoundArea, rec.size - old_size)) return DB_FULL;
+    Remove();
+    Find(area, key, keyLen);
+    return Insert(key, keyLen, rec);
+}
+
+int DbReadRecord(int area, const uint8_t* key, int keyLen, char** message, char* iconName, char* label,
+                 int* recorded, uint32_t* colour, uint8_t* fontDef, uint8_t* ppred, int* markA, int* markB) {
+    return Read(area, key, keyLen, message, iconName, label, recorded, colour, fontDef, ppred, markA, markB, 910, true);
+}
+
+int DbReadRecordInto(int area, const uint8_t* key, int keyLen, char** message, char* iconName, char* label,
+                     int* recorded, uint32_t* colour, uint8_t* fontDef, uint8_t* ppred, int* markA, int* markB) {
+    return Read(area, key, keyLen, message, iconName, label, recorded, colour, fontDef, ppred, markA, markB, 900,
+                false);
+}
+
+int DbDeleteRecord(int area, const uint8_t* key, int keyLen) {
+    if (keyLen <= 0 || keyLen >= 256 || key == nullptr) return DB_BAD_KEY;
+    DbLockGuard lock;
+    if (!(Find(area, key, keyLen) & 2)) return DB_ABSENT;
+    Remove();
+    return DB_OK;
+}
+
+int DbSetRecordMasks(int area, const uint8_t* key, int keyLen, int markA, int markB, int which) {
+    if (keyLen <= 0 || key == nullptr) {
+        frame::AssertFailed("ilen", __FILE__, __LINE__);
+        return DB_BAD_KEY;
+    }
+    if (keyLen > DB_MAX_ICONS) {
+        frame::AssertFailed("ilen <= DB_MAX_ICONS", __FILE__, __LINE__);
+        return DB_BAD_KEY;
+    }
+    DbLockGuard lock;
+    if (!(Find(area, key, keyLen) & 2)) return DB_BAD_KEY;
+    uint16_t flags = Get16(FoundRecord + 2);
+    if (which & 1) flags = static_cast<uint16_t>(markA ? flags | RF_MARK_A : flags & ~RF_MARK_A);
+    if (which & 2) flags = static_cast<uint16_t>(markB ? flags | RF_MARK_B : flags & ~RF_MARK_B);
+    Put16(FoundRecord + 2, flags);
+    switch (FoundArea) {
+    case SEQ_AREA: DbDirty[DIRTY_SEQ_MASKS] = true; break;
+    case PAGE_AREA: DbDirty[DIRTY_PAGE_MASKS] = true; break;
+    case ACT_AREA:
+        DbDirty[DIRTY_ACT_MASKS] = true;
+        if (keyLen == 2) DbDirty[DIRTY_KEYS_MASKS] = true;
+        break;
+    default: break;
+    }
+    return DB_OK;
+}
+
+namespace {
+
+void Describe(const uint8_t* group, const uint8_t* record, const uint8_t* area_start, DbRecordInfo* info) {
+    const Rec rec{record};
+    info->offset = static_cast<int32_t>(record - area_start);
+    info->size_word = Get16(record);
+    info->flags = rec.Flags();
+    info->key_len = rec.K() + 1;
+    info->key[0] = group[1];
+    memcpy(info->key + 1, rec.Key(), static_cast<size_t>(rec.K()));
+    info->message.assign(reinterpret_cast<const char*>(rec.Message()), static_cast<size_t>(rec.MessageLen()));
+    if (rec.Flags() & RF_TRAILING_SPACE) info->message += ' ';
+    CopyText(info->icon, rec.Icon(), rec.IconLen());
+    CopyText(info->label, rec.Label(), rec.LabelLen());
+    info->colour = rec.ColorWord();
+    memset(info->font, 0, sizeof info->font);
+    memset(info->ppred, 0, sizeof info->ppred);
+    if (rec.Flags() & RF_FONTDEF) memcpy(info->font, rec.FontDef(), 4);
+    if (rec.Flags() & RF_PPRED) memcpy(info->ppred, rec.Ppred(), 2);
+}
+
+}  // namespace
+
+bool DbInspectRecord(int area, const uint8_t* key, int keyLen, DbRecordInfo* info) {
+    DbLockGuard lock;
+    if (!(Find(area, key, keyLen) & 2)) return false;
+    uint8_t* start;
+    uint8_t* end;
+    AreaRange(FoundArea, &start, &end);
+    Describe(FoundMainLink, FoundRecord, start, info);
+    return true;
+}
+
+int DbForEachRecord(int area, const std::function<void(const DbRecordInfo&)>& fn) {
+    DbLockGuard lock;
+    uint8_t* start;
+    uint8_t* end;
+    if (!AreaRange(area, &start, &end)) return 0;
+    int count = 0;
+    for (uint8_t* g = start; g[0] == DB_GROUP_HEAD; g += Get32(g + 2)) {
+        for (uint8_t* r = g + MAIN_LINK_SIZE;; r += Rec{r}.Size()) {
+            DbRecordInfo info;
+            Describe(g, r, start, &info);
+            fn(info);
+            ++count;
+            if (Rec{r}.Last()) break;
+        }
+    }
+    return count;
+}
+
+}  // namespace vocab

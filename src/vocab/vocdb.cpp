@@ -1,0 +1,348 @@
+// vocdb: the record database on the command line, for tests and reviewers.
+//
+//   vocdb dump FILE [--area N]        every record of an area file, one line each
+//   vocdb check FILE [--area N]       load the file and tell what is wrong with it
+//   vocdb [--root DIR] [--slot N] put AREA KEY [TEXT] [options]
+//   vocdb [--root DIR] [--slot N] get AREA KEY
+//   vocdb [--root DIR] [--slot N] find AREA KEY
+//   vocdb [--root DIR] [--slot N] del AREA KEY
+// KEY: decimal bytes with commas (7,12,3), x: and hex bytes (x:070C03) or t: and a text.
+//
+// See README.md beside this file. Exit status: 0 done, 1 refused / absent / damaged, 2 usage.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frame/Settings.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
+#include "platform/files.h"
+#include "ui/texts.h"
+#include "vocab/dbase.h"
+
+using namespace vocab;
+
+namespace {
+
+int Usage() {
+    fputs("usage: vocdb dump FILE [--area N]\n"
+          "       vocdb check FILE [--area N]\n"
+          "       vocdb [--root DIR] [--slot N] put AREA KEY [TEXT] [--hex HEX] [--icon NAME] [--label TEXT]\n"
+          "             [--colour RRGGBB] [--fill] [--recorded] [--font HEX8] [--ppred HEX4] [--mark-a] [--mark-b]\n"
+          "       vocdb [--root DIR] [--slot N] get|find|del AREA KEY\n"
+          "AREA: 1-4, 6, 7 or seq, spell, dict, ir, page, act\n"
+          "KEY: decimal bytes with commas (7,12,3), x:HEX (x:070C03) or t:TEXT\n",
+          stderr);
+    return 2;
+}
+
+std::string Hex(const void* data, size_t n) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < n; ++i) {
+        out += digits[p[i] >> 4];
+        out += digits[p[i] & 15];
+    }
+    return out;
+}
+
+// A Latin-1 text in double quotes: printable ASCII as it is, '"' and '\' escaped, every
+// other byte as \xHH.
+std::string Quoted(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c >= 32 && c < 127) {
+            out += static_cast<char>(c);
+        } else {
+            char b[8];
+            snprintf(b, sizeof b, "\\x%02X", c);
+            out += b;
+        }
+    }
+    return out + "\"";
+}
+
+std::string Line(int area, const DbRecordInfo& r) {
+    char colour[16];
+    snprintf(colour, sizeof colour, "%08X", r.colour);
+    std::string line = std::to_string(area) + " " + Hex(r.key, static_cast<size_t>(r.key_len));
+    char flags[16];
+    snprintf(flags, sizeof flags, "%04X", r.flags);
+    line += std::string(" flags=") + flags;
+    line += " label=" + Quoted(r.label);
+    line += " icon=" + Quoted(r.icon);
+    line += std::string(" colour=") + colour;
+    line += " font=" + ((r.flags & RF_FONTDEF) ? Hex(r.font, 4) : std::string("-"));
+    line += " ppred=" + ((r.flags & RF_PPRED) ? Hex(r.ppred, 2) : std::string("-"));
+    line += " message=" + Hex(r.message.data(), r.message.size());
+    return line;
+}
+
+int AreaOf(const std::string& s) {
+    static const struct {
+        const char* name;
+        int area;
+    } names[] = {{"seq", SEQ_AREA}, {"spell", SPELL_AREA}, {"dict", DICT_AREA},
+                 {"ir", IR_AREA},   {"page", PAGE_AREA},   {"act", ACT_AREA}};
+    for (const auto& n : names)
+        if (s == n.name) return n.area;
+    if (s.size() == 1 && s[0] >= '1' && s[0] <= '7' && s[0] != '5') return s[0] - '0';
+    return 0;
+}
+
+// The area a file's name tells, 0 when it tells none.
+int AreaOfFileName(std::string name) {
+    for (char& c : name) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    const struct {
+        const char* prefix;
+        int area;
+    } names[] = {{"SEQUICON.", SEQ_AREA}, {"SPELL.", SPELL_AREA}, {"TTSDICT", DICT_AREA},
+                 {"IR", IR_AREA},         {"PAGE.", PAGE_AREA},   {"ACT.", ACT_AREA}};
+    for (const auto& n : names) {
+        const size_t len = strlen(n.prefix);
+        if (name.compare(0, len, n.prefix) == 0 && (n.prefix[len - 1] == '.' || name.size() == len)) return n.area;
+    }
+    return 0;
+}
+
+bool ParseHex(const std::string& s, std::vector<uint8_t>* out) {
+    if (s.size() % 2) return false;
+    out->clear();
+    for (size_t i = 0; i < s.size(); i += 2) {
+        char* end = nullptr;
+        const std::string pair = s.substr(i, 2);
+        const long v = strtol(pair.c_str(), &end, 16);
+        if (*end != '\0' || !isxdigit(static_cast<unsigned char>(pair[0]))) return false;
+        out->push_back(static_cast<uint8_t>(v));
+    }
+    return true;
+}
+
+// A key: decimal bytes with commas ("7,12,3"), "x:" and hex bytes ("x:070C03", as dump
+// prints them) or "t:" and a text.
+bool ParseKey(const std::string& s, std::vector<uint8_t>* key) {
+    key->clear();
+    if (s.rfind("t:", 0) == 0) {
+        const std::string text = plat::utf8_to_latin1(s.substr(2));
+        key->assign(text.begin(), text.end());
+        return !key->empty();
+    }
+    if (s.rfind("x:", 0) == 0) return ParseHex(s.substr(2), key) && !key->empty();
+    size_t pos = 0;
+    for (;;) {
+        const size_t comma = s.find(',', pos);
+        const std::string part = s.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        char* end = nullptr;
+        const long v = strtol(part.c_str(), &end, 10);
+        if (part.empty() || *end != '\0' || v < 0 || v > 255 || !isdigit(static_cast<unsigned char>(part[0])))
+            return false;
+        key->push_back(static_cast<uint8_t>(v));
+        if (comma == std::string::npos) return true;
+        pos = comma + 1;
+    }
+}
+
+// Opens the folder of a host file as the device root; the device path of the file.
+std::string OpenFileRoot(const std::string& file) {
+    const std::filesystem::path p = std::filesystem::absolute(file);
+    plat::set_device_root(p.parent_path().string());
+    return "\\" + plat::utf8_to_latin1(p.filename().string());
+}
+
+// What is wrong with an area file, "" when nothing is.
+std::string Diagnose(const std::string& device_path, int area, int* records) {
+    std::string bytes;
+    *records = 0;
+    if (!plat::read_file(device_path, &bytes))
+        return std::string("cannot be read (") + plat::file_error_name(plat::file_last_error()) + ")";
+    if (bytes.size() < 3) return "shorter than its 3-byte header";
+    if (bytes[0] != 'D' && bytes[1] != 'B') return "header is not \"DB\" (old database)";
+    const size_t n = bytes.size() - 3;
+    const size_t room = area == IR_AREA ? IRDB_MAX_MEM - 6 : DB_MAX_MEM - 36;
+    if (n > room) return std::to_string(n) + " bytes do not fit the area's block (" + std::to_string(room) + " free)";
+    std::string problem;
+    if (!DbVerifyAreaBytes(reinterpret_cast<const uint8_t*>(bytes.data()) + 3, n, &problem, records)) return problem;
+    return "";
+}
+
+int FileCommand(const std::string& command, const std::string& file, int area) {
+    const std::string device_path = OpenFileRoot(file);
+    if (area == 0) area = AreaOfFileName(device_path.substr(1));
+    if (area == 0) area = SEQ_AREA;
+    int records = 0;
+    const std::string problem = Diagnose(device_path, area, &records);
+    DbInitMemory(1);
+    const int loaded = problem.empty() ? DbLoadAreaFile(area, device_path) : -1;
+    if (!problem.empty() || loaded < 0) {
+        printf("%s: %s\n", file.c_str(), problem.empty() ? "refused by the loader" : problem.c_str());
+        return 1;
+    }
+    if (command == "check") {
+        printf("%s: ok, area %d, %d records, %d bytes\n", file.c_str(), area, records, DbAreaSize(area) - 6);
+        return 0;
+    }
+    printf("# %s area %d: %d records, %d bytes\n", device_path.substr(1).c_str(), area, records,
+           DbAreaSize(area) - 6);
+    DbForEachRecord(area, [&](const DbRecordInfo& r) { printf("%s\n", Line(area, r).c_str()); });
+    return 0;
+}
+
+struct PutOptions {
+    std::string message;
+    bool has_message = false;
+    std::string icon, label;
+    uint32_t colour = NO_COLOR;
+    bool fill = false, recorded = false, mark_a = false, mark_b = false;
+    std::vector<uint8_t> font, ppred;
+};
+
+int CardCommand(const std::string& command, int area, const std::vector<uint8_t>& key, const PutOptions& put) {
+    const int slot = static_cast<int32_t>(frame::Globals.Area);
+    DbInitMemory(1);
+    if (DbLoadArea(area, slot) < 0) {
+        fprintf(stderr, "vocdb: %s was refused; nothing changed\n", DbAreaFilePath(area, slot).c_str());
+        return 1;
+    }
+    const int len = static_cast<int>(key.size());
+    if (command == "get") {
+        DbRecordInfo info;
+        if (!DbInspectRecord(area, key.data(), len, &info)) {
+            fprintf(stderr, "vocdb: no record %s\n", Hex(key.data(), key.size()).c_str());
+            return 1;
+        }
+        printf("%s\n", Line(area, info).c_str());
+        return 0;
+    }
+    if (command == "find") {
+        const int bits = DbFindRecord(area, key.data(), len);
+        static const char* const kinds[] = {"none", "prefix", "exact", "both"};
+        printf("%d %s\n", bits, kinds[bits & 3]);
+        if (DbFindFirst(key.data(), len, nullptr, area) > 0) {
+            uint8_t out[DB_MAX_KEY];
+            int out_len = 0;
+            while (DbFindNext(key.data(), len, out, &out_len) == 1) printf("%s\n", Hex(out, static_cast<size_t>(out_len)).c_str());
+        }
+        return 0;
+    }
+    int result;
+    if (command == "del") {
+        result = DbDeleteRecord(area, key.data(), len);
+        if (result == DB_ABSENT) {
+            fprintf(stderr, "vocdb: no record %s\n", Hex(key.data(), key.size()).c_str());
+            return 1;
+        }
+    } else {
+        uint32_t colour = put.colour;
+        if (put.fill) colour |= 0x80000000u;
+        result = DbReplaceRecord(area, key.data(), len, put.message.data(), static_cast<int>(put.message.size()),
+                                 put.icon.empty() ? nullptr : put.icon.c_str(),
+                                 put.label.empty() ? nullptr : put.label.c_str(), put.recorded, colour,
+                                 put.font.empty() ? nullptr : put.font.data(),
+                                 put.ppred.empty() ? nullptr : put.ppred.data(), put.mark_a, put.mark_b);
+        if (result == DB_FULL) {
+            fputs("vocdb: no room in the area; nothing changed\n", stderr);
+            return 1;
+        }
+        if (result != DB_OK) {
+            fputs("vocdb: the record was refused (key, icon name or label too long)\n", stderr);
+            return 1;
+        }
+    }
+    if (DbSaveArea(area) != 1) {
+        fprintf(stderr, "vocdb: %s could not be written\n", DbAreaFilePath(area, slot).c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    frame::bReportingOff = 1;
+    frame::bHalted = 1;
+    ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
+    DbMessageSink = [](const char* text) { fprintf(stderr, "vocdb: %s\n", plat::latin1_to_utf8(text).c_str()); };
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string root;
+    int slot = 0;
+    int area_option = 0;
+    PutOptions put;
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool has_value = i + 1 < args.size();
+        if (a == "--root" && has_value) {
+            root = args[++i];
+        } else if (a == "--slot" && has_value) {
+            slot = atoi(args[++i].c_str());
+            if (slot < 1 || slot > NUM_USER_AREAS) return Usage();
+        } else if (a == "--area" && has_value) {
+            area_option = AreaOf(args[++i]);
+            if (area_option == 0) return Usage();
+        } else if (a == "--hex" && has_value) {
+            std::vector<uint8_t> bytes;
+            if (!ParseHex(args[++i], &bytes)) return Usage();
+            put.message.assign(bytes.begin(), bytes.end());
+            put.has_message = true;
+        } else if (a == "--icon" && has_value) {
+            put.icon = plat::utf8_to_latin1(args[++i]);
+        } else if (a == "--label" && has_value) {
+            put.label = plat::utf8_to_latin1(args[++i]);
+        } else if (a == "--colour" && has_value) {
+            std::vector<uint8_t> rgb;
+            if (!ParseHex(args[++i], &rgb) || rgb.size() != 3) return Usage();
+            put.colour = rgb[0] | rgb[1] << 8 | rgb[2] << 16;
+        } else if (a == "--font" && has_value) {
+            if (!ParseHex(args[++i], &put.font) || put.font.size() != 4) return Usage();
+        } else if (a == "--ppred" && has_value) {
+            if (!ParseHex(args[++i], &put.ppred) || put.ppred.size() != 2) return Usage();
+        } else if (a == "--fill") {
+            put.fill = true;
+        } else if (a == "--recorded") {
+            put.recorded = true;
+        } else if (a == "--mark-a") {
+            put.mark_a = true;
+        } else if (a == "--mark-b") {
+            put.mark_b = true;
+        } else if (a.rfind("--", 0) == 0) {
+            return Usage();
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.empty()) return Usage();
+    const std::string command = positional[0];
+    if (command == "dump" || command == "check") {
+        if (positional.size() != 2) return Usage();
+        return FileCommand(command, positional[1], area_option);
+    }
+    if (command != "put" && command != "get" && command != "find" && command != "del") return Usage();
+    if (positional.size() < 3 || positional.size() > (command == "put" ? 4u : 3u)) return Usage();
+    const int area = AreaOf(positional[1]);
+    std::vector<uint8_t> key;
+    if (area == 0 || !ParseKey(positional[2], &key)) return Usage();
+    if (positional.size() == 4) {
+        if (put.has_message) return Usage();
+        put.message = plat::utf8_to_latin1(positional[3]);
+    }
+    if (root.empty()) {
+        fputs("vocdb: --root DIR is needed for the card's areas\n", stderr);
+        return 2;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(root, ec)) {
+        fprintf(stderr, "vocdb: %s is not a folder\n", root.c_str());
+        return 2;
+    }
+    plat::set_device_root(std::filesystem::absolute(root).string());
+    frame::LoadGlobals(frame::Globals);
+    if (slot) frame::GlobalSettingSet(frame::Globals.Area, slot, 0);
+    return CardCommand(command, area, key, put);
+}

@@ -1,0 +1,718 @@
+// Keys: key rectangles, full grids of every key type probed at the rectangles of the geometry
+// tables, labels and their text colours, the label rules, empty styles, the icon cache, the
+// grey checker and the pressed look, a layout without a grid, and the reports.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "frame/Settings.h"
+#include "frame/Stubs.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
+#include "frame/io.h"
+#include "platform/files.h"
+#include "platform/gdi.h"
+#include "platform/screen.h"
+#include "ui/display.h"
+#include "ui/display_keys.h"
+#include "ui/font_paths.h"
+#include "ui/fonts.h"
+#include "ui/texts.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+uint16_t Px(int x, int y) { return plat::screen().pixels()[y * plat::kScreenWidth + x]; }
+uint16_t C(uint32_t colour_word) { return plat::Screen::from_colorword(colour_word); }
+std::vector<uint16_t> Snapshot() {
+    const uint16_t* p = plat::screen().pixels();
+    return std::vector<uint16_t>(p, p + plat::kScreenWidth * plat::kScreenHeight);
+}
+std::string Reports(const std::function<void()>& f) {
+    testing::internal::CaptureStderr();
+    f();
+    return testing::internal::GetCapturedStderr();
+}
+
+// Pixels of one colour in a rectangle (x, y, width, height) of the screen.
+int Count(int x, int y, int w, int h, uint16_t colour) {
+    int n = 0;
+    for (int yy = y; yy < y + h; ++yy)
+        for (int xx = x; xx < x + w; ++xx) n += Px(xx, yy) == colour;
+    return n;
+}
+
+constexpr uint32_t kOutline = 0x444444;   // the key pictures' face outline
+constexpr uint32_t kShadow = 0x888888;    // and their shadow
+constexpr uint32_t kIconField = 0xF0FFFF; // an icon that cannot be found: palette 245 (FFFFF0)
+
+class KeysTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_reporting_ = frame::bReportingOff;
+        frame::bReportingOff = 1;
+        root_ = fs::temp_directory_path() / ("tolvern_keys_" + std::to_string(getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "Storage Card" / "System");
+        for (const auto& e : fs::directory_iterator(TOLVERN_IMAGE_FONT_DIR))
+            fs::copy_file(e.path(), root_ / "Storage Card" / "System" / e.path().filename());
+        plat::set_device_root(root_.string());
+        frame::SettingsReset(frame::status);
+        frame::IntSettingSet(frame::status.SpCom, 0);
+        frame::IntSettingSet(frame::status.Locations, 1);
+        frame::IntSettingSet(frame::status.LabelsOnTop, 1);
+        frame::IntSettingSet(frame::status.ShowLabels, 1);
+        frame::IntSettingSet(frame::status.ActBgColor, 0x00FFFF);
+        ui::LoadFonts();
+        ui::DisplayInit();
+        ui::ClearScreen(1);
+        ui::ForgetKeyPressed();
+        ui::IconCellsClearAll();
+    }
+    void TearDown() override {
+        ui::ModalPanelCount = 0;
+        frame::in_menu = 0;
+        frame::bSoftKeyPadShown = 0;
+        ui::DisplayFreeAll();
+        ui::FreeFonts();
+        frame::SettingsReset(frame::status);
+        fs::remove_all(root_);
+        frame::bReportingOff = saved_reporting_;
+    }
+
+    static ui::KeyDef Key(int location, int keytype = 1, const char* label = "", const char* icon = "",
+                          uint32_t colour = 0xFFFFFF) {
+        ui::KeyDef k;
+        ui::KeyDefInit(&k);
+        k.defined = 1;
+        k.row = location >> 4;
+        k.column = location & 15;
+        k.keytype = keytype;
+        snprintf(k.label, sizeof k.label, "%s", label);
+        snprintf(k.icon, sizeof k.icon, "%s", icon);
+        k.color = colour;
+        return k;
+    }
+    static int X(int location, int keytype = 1) { return 5 + (location & 15) * ui::KeyPitchWidth[keytype]; }
+    static int Y(int location, int keytype = 1) { return 146 + (location >> 4) * ui::KeyPitchHeight[keytype]; }
+
+    fs::path root_;
+    int32_t saved_reporting_ = 0;
+};
+
+// ================================================================ geometry
+
+TEST(KeyGeometry, KeyRectFollowsTheOriginAndThePitch) {
+    struct Case {
+        int location, rows, columns, keytype;
+        plat::ScreenRect want;
+    };
+    const Case cases[] = {
+        {0x23, 1, 1, 1, {269, 328, 356, 418}},
+        {0x6B, 1, 1, 5, {731, 536, 796, 600}},
+        {0x00, 5, 9, 1, {5, 146, 796, 600}},
+        {0x11, 2, 3, 7, {84, 221, 320, 370}},
+        {0x10, 1, 2, 4, {5, 374, 796, 601}},
+        {0x00, 1, 1, 6, {5, 146, 4, 145}},   // no key: an empty rectangle
+        {0x00, 1, 1, 12, {0, 0, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        plat::ScreenRect r;
+        ui::KeyRect(&r, c.location, c.rows, c.columns, c.keytype);
+        EXPECT_EQ(r, c.want) << std::hex << c.location << " type " << std::dec << c.keytype;
+    }
+    // A negative key type is the type of the layout on screen.
+    frame::IntSettingSet(frame::status.SpCom, 2);
+    frame::IntSettingSet(frame::status.Locations, 5);
+    plat::ScreenRect r;
+    ui::KeyRect(&r, 0x6B, 1, 1, -1);
+    EXPECT_EQ(r, (plat::ScreenRect{731, 536, 796, 600}));
+    frame::SettingsReset(frame::status);
+    for (int t = 0; t < ui::KEYTYPES; ++t) EXPECT_EQ(ui::KeyGridLeft(t), 5);
+}
+
+TEST(KeyGeometry, TheTablesAgreeWithEachOther) {
+    for (int t = 0; t < ui::KEYTYPES; ++t) {
+        const ui::KeyTypeRect& r = ui::KeyTypeRects[t];
+        // The face lies inside the pitch; the shape covers the face and stays in the pitch.
+        EXPECT_LE(r.dx + r.width, ui::KeyPitchWidth[t] + (t == 8 ? 88 : t == 11 ? 176 : 0)) << t;
+        EXPECT_LE(r.dy + r.height, ui::KeyPitchHeight[t]) << t;
+        const ui::KeyShape& s = ui::KeyShapeOf(t);
+        if (s.width) {
+            EXPECT_GE(s.width, r.dx + r.width) << t;
+            EXPECT_LE(s.width, ui::KeyPitchWidth[t]) << t;
+            EXPECT_LE(s.height, ui::KeyPitchHeight[t]) << t;
+            // The icon and the label band lie inside the face.
+            const ui::KeyBandOffsets& o = ui::KeyOffsets(t);
+            const ui::IconDims& d = ui::IconSizes[ui::IconSizeForKey(t)];
+            for (int top = 0; top < 2; ++top) {
+                EXPECT_LE(o.icon_x + d.width, r.width) << t;
+                EXPECT_LE(o.icon_y[top] + d.height, r.height) << t;
+                EXPECT_LE(o.label_x + o.label_width, r.width) << t;
+            }
+        }
+    }
+    EXPECT_EQ(ui::IconSizeForKey(1), 1);
+    EXPECT_EQ(ui::IconSizeForKey(3), 1);
+    EXPECT_EQ(ui::IconSizeForKey(5), 0);
+    EXPECT_EQ(ui::IconSizeForKey(7), 0);
+    EXPECT_EQ(ui::IconSizeForKey(2), 2);
+    EXPECT_EQ(ui::IconSizeForKey(0), 2);
+}
+
+// Full grids of every layout's key type: each key's face, outline and shadow lie at the
+// rectangles of the tables, and the activity row takes its colour in communication mode.
+TEST_F(KeysTest, AFullGridOfEveryKeyTypeLiesAtTheTableRectangles) {
+    for (int spcom : {0, 2}) {
+        for (int type : {1, 2, 3, 4, 5, 7}) {
+            frame::IntSettingSet(frame::status.SpCom, spcom);
+            frame::IntSettingSet(frame::status.Locations, type);
+            ui::ClearScreen(1);
+            int rows, columns;
+            frame::GetGridSize(type, &rows, &columns);
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < columns; ++c) {
+                    ui::KeyDef k = Key(r << 4 | c, type);
+                    EXPECT_EQ(ui::DrawKey(&k, 0), r << 4 | c);
+                }
+            const ui::KeyTypeRect& f = ui::KeyTypeRects[type];
+            const ui::KeyShape& s = ui::KeyShapeOf(type);
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < columns; ++c) {
+                    const int x = 5 + c * ui::KeyPitchWidth[type], y = 146 + r * ui::KeyPitchHeight[type];
+                    const int mid = y + f.height / 2;
+                    SCOPED_TRACE(testing::Message() << "SpCom " << spcom << " type " << type << " row " << r
+                                                    << " column " << c);
+                    // Around the key: the grid colour, or the activity row's band.
+                    const bool activity = spcom == 2 && r == 0 && (type == 1 || type == 5 || type == 7);
+                    const uint16_t around = C(activity ? 0x00FFFF : 0xDDDDDD);
+                    EXPECT_EQ(Px(x - 1, mid), around);
+                    EXPECT_EQ(Px(x, mid), C(kOutline));
+                    EXPECT_EQ(Px(x + 1, mid), C(0xFFFFFF));
+                    EXPECT_EQ(Px(x + f.width / 2, mid), C(0xFFFFFF));
+                    EXPECT_EQ(Px(x + f.width - 1, mid), C(kOutline));
+                    EXPECT_EQ(Px(x + f.width + 2, mid), C(kShadow));
+                    EXPECT_EQ(Px(x + f.width / 2, y + f.height + 2), C(kShadow));
+                    if (x + s.width < 800) {
+                        EXPECT_EQ(Px(x + s.width, mid), around);
+                    }
+                    // The shape's corner comes from the bitmap: the activity-row variant there.
+                    EXPECT_EQ(Px(x, y + s.height - 1), around);
+                }
+        }
+    }
+}
+
+// ================================================================ labels
+
+TEST_F(KeysTest, LabelTextTakesTheContrastOfTheKeyColourOrItsOwnColour) {
+    struct Case {
+        uint32_t colour;
+        uint32_t text_colour;   // 0: contrast
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {0xFFFFFF, 0, 0x000000},
+        {0x80990000, 0, 0xFFFFFF},     // dark blue, filled
+        {0x8000FFFF, 0, 0x000000},     // yellow, filled
+        {0xFFFFFF, 0x0000FF, 0x0000FF},
+    };
+    const int loc = 0x12, x = X(loc), y = Y(loc);
+    for (const Case& c : cases) {
+        for (int on_top : {1, 0}) {
+            frame::IntSettingSet(frame::status.LabelsOnTop, on_top);
+            ui::IconCellsClearAll();
+            ui::KeyDef k = Key(loc, 1, "Hello", "DOG", c.colour);
+            k.text_color = c.text_colour;
+            ui::DrawKey(&k, 0);
+            SCOPED_TRACE(testing::Message() << std::hex << c.colour << " on top " << on_top);
+            const int band_y = y + (on_top ? 3 : 65) + 1, icon_y = y + (on_top ? 16 : 4);
+            EXPECT_GT(Count(x + 4, band_y, 74, 13, C(c.want)), 15);
+            // The icon that cannot be found is a pale field in its place.
+            EXPECT_EQ(Count(x + 3, icon_y + 1, 74, 61, C(kIconField)), 74 * 61);
+        }
+    }
+}
+
+TEST_F(KeysTest, LabelRulesDrawTheSameAsTheirPlainForms) {
+    const int loc = 0x12, x = X(loc), y = Y(loc);
+    const char* function_name = ui::CurrentFunctionNames[55];
+    std::string name_lines = function_name;
+    std::replace(name_lines.begin(), name_lines.end(), '-', '\n');
+    const std::string return_text = ui::TXT[425];
+    auto key = [&](const char* label, const char* icon, int defined = 1) {
+        return [=](plat::DC* dc) {
+            ui::KeyDef k = Key(loc, 1, label, icon);
+            k.defined = defined;
+            k.empty_style = 0;
+            ui::DrawKey(&k, 0, dc);
+        };
+    };
+    using Draw = std::function<void(plat::DC*)>;
+    struct Case {
+        const char* what;
+        Draw a, b;
+    };
+    const char function_label[3] = {static_cast<char>(0xA4), 55, 0};
+    const char glyph_label[3] = {static_cast<char>(142), 'x', 0};
+    const std::vector<Case> cases = {
+        {"a carriage return shows <RETURN>", key("\r", ""), key(return_text.c_str(), "")},
+        {"<RETURN> under an icon too", key("\r", "DOG"), key(return_text.c_str(), "DOG")},
+        {"TEXTICON with a label shows the label", key("Hi", "textIcon"), key("Hi", "")},
+        {"TEXTICON of a key that is not defined is dropped", key("", "TEXTICON", 0), key("", "", 0)},
+        {"one trailing blank is dropped", key("Hi ", ""), key("Hi", "")},
+        {"one trailing blank under an icon", key("Hi ", "DOG"), key("Hi", "DOG")},
+        {"a one-letter label is a character key",
+         key("A", ""),
+         [&](plat::DC* dc) {
+             ui::DrawKeyBackground(x, y, 1, 0xFFFFFF, 0, dc);
+             ui::DrawCharKey(x, y, 'A', 1, 0xFFFFFF, 0x000000, dc);
+         }},
+        {"a function label shows the function name",
+         key(function_label, ""),
+         [&](plat::DC* dc) {
+             ui::DrawKeyBackground(x, y, 1, 0xFFFFFF, 0, dc);
+             ui::DrawKeyLabel(x, y, 1, name_lines.c_str(), 0, 0xFFFFFF, 0, dc);
+         }},
+        {"a special glyph goes to the key label routine",
+         key(glyph_label, ""),
+         [&](plat::DC* dc) {
+             ui::DrawKeyBackground(x, y, 1, 0xFFFFFF, 0, dc);
+             ui::DrawKeyLabel(x, y, 1, glyph_label, 0, 0xFFFFFF, 0, dc);
+         }},
+        {"a text key", key("I want more", ""),
+         [&](plat::DC* dc) {
+             ui::DrawKeyBackground(x, y, 1, 0xFFFFFF, 0, dc);
+             ui::DrawTextLabelKey(x, y, 1, "I want more", 0xFFFFFF, 0x000000, 0, dc);
+         }},
+    };
+    for (const Case& c : cases) {
+        // Drawn into two off-screen bitmaps that must agree; the screen stays as it was.
+        const std::vector<uint16_t> screen = Snapshot();
+        plat::Bitmap a = plat::Bitmap::create(800, 600, plat::PixelFormat::Rgb565);
+        plat::Bitmap b = plat::Bitmap::create(800, 600, plat::PixelFormat::Rgb565);
+        plat::DC da(a), db(b);
+        ui::IconCellsClearAll();
+        c.a(&da);
+        ui::IconCellsClearAll();
+        c.b(&db);
+        EXPECT_EQ(memcmp(a.bits(), b.bits(), a.size_bytes()), 0) << c.what;
+        // Something was drawn at all.
+        EXPECT_NE(a.pixel(x + 40, y + 40), 0u) << c.what;
+        EXPECT_TRUE(Snapshot() == screen) << c.what;
+    }
+    // The text-only key of icon import follows the same rules on the screen.
+    auto text_key = [&](const char* text) {
+        ui::ClearScreen(1);
+        ui::DrawTextKey(x, y, 1, 0xFFFFFF, text);
+        return Snapshot();
+    };
+    EXPECT_TRUE(text_key("\r") == text_key(return_text.c_str()));
+    EXPECT_TRUE(text_key("Hi ") == text_key("Hi"));
+    EXPECT_FALSE(text_key("Hi") == text_key(""));
+}
+
+TEST_F(KeysTest, KeyLabelsOnOutlinedKeysSitInAWhiteBox) {
+    const int loc = 0x12, x = X(loc), y = Y(loc);
+    const char label[3] = {static_cast<char>(0xA4), 55, 0};
+    // Outline red: the box in the icon's place (widened by 3 and 2) turns white, the face
+    // above it stays red, the text is black.
+    ui::KeyDef k = Key(loc, 1, label, "", 0x0000FF);
+    ui::DrawKey(&k, 0);
+    EXPECT_EQ(Px(x + 40, y + 8), C(0x0000FF));
+    EXPECT_EQ(Px(x + 2, y + 75), C(0xFFFFFF));
+    EXPECT_GT(Count(x + 3, y + 16, 74, 62, C(0x000000)), 20);
+    EXPECT_EQ(Count(x + 3, y + 16, 74, 62, C(0x0000FF)), 0);
+    // Filled red: the whole face is red, the text its contrast.
+    k.color = 0x800000FF;
+    ui::DrawKey(&k, 0);
+    EXPECT_EQ(Px(x + 40, y + 8), C(0x0000FF));
+    EXPECT_EQ(Px(x + 2, y + 75), C(0x0000FF));
+    EXPECT_GT(Count(x + 3, y + 16, 74, 62, C(ui::ContrastTextColor(0x0000FF))), 20);
+    // A highlighted label band is filled first, one pixel wider on the left.
+    ui::DrawLabelBand(x, y, "Hi", 1, 1, 0, 0x000000);
+    EXPECT_EQ(Px(x + 3, y + 4), C(0xFFFFF0 & 0xFFFFFF));
+    EXPECT_EQ(Px(x + 77, y + 16), C(0xFFFFF0));
+    EXPECT_NE(Px(x + 2, y + 4), C(0xFFFFF0));
+}
+
+TEST_F(KeysTest, LabelsAreLeftOutWhenTheSettingHidesThemUnderIcons) {
+    const int loc = 0x12, x = X(loc), y = Y(loc);
+    frame::IntSettingSet(frame::status.ShowLabels, 0);
+    ui::KeyDef k = Key(loc, 1, "Hello", "DOG");
+    ui::DrawKey(&k, 0);
+    EXPECT_EQ(Count(x + 4, y + 4, 74, 12, C(0x000000)), 0);
+    // A key without an icon still shows its text.
+    k = Key(0x13, 1, "Hello", "");
+    ui::DrawKey(&k, 0);
+    EXPECT_GT(Count(X(0x13) + 3, Y(0x13) + 3, 74, 76, C(0x000000)), 20);
+}
+
+// ================================================================ empty keys
+
+TEST_F(KeysTest, EmptyKeysLookAsTheirStyleSays) {
+    frame::IntSettingSet(frame::status.SpCom, 2);
+    ui::ClearScreen(1);
+    // Style 3: nothing but the grid colour, the activity colour in the activity row, no
+    // label even when there is one.
+    for (int loc : {0x02, 0x12}) {
+        ui::KeyDef k = Key(loc, 1, "Label", "DOG", 0x800000FF);
+        k.defined = 0;
+        k.empty_style = ui::EMPTY_BLANK;
+        ui::FillRectColor(X(loc), Y(loc), X(loc) + 87, Y(loc) + 90, 0x123456);
+        ui::DrawKey(&k, 0);
+        const uint32_t want = loc == 0x02 ? 0x00FFFF : 0xDDDDDD;
+        EXPECT_EQ(Count(X(loc), Y(loc), 88, 91, C(want)), 88 * 91) << std::hex << loc;
+    }
+    frame::IntSettingSet(frame::status.SpCom, 0);
+    ui::ClearScreen(1);
+    // Style 2: a white background whatever the colour, with icon and label.
+    const int loc = 0x23, x = X(loc), y = Y(loc);
+    ui::KeyDef k = Key(loc, 1, "Label", "DOG", 0x800000FF);
+    k.defined = 0;
+    k.empty_style = ui::EMPTY_WHITE;
+    ui::DrawKey(&k, 0);
+    EXPECT_EQ(Px(x + 40, y + 79), C(0xFFFFFF));
+    EXPECT_EQ(Px(x + 40, y + 40), C(kIconField));
+    // Its label takes the contrast of the white it stands on, not of its dark colour.
+    k.color = 0x80660000;
+    ui::DrawKey(&k, 0);
+    EXPECT_GT(Count(x + 4, y + 4, 74, 12, C(0x000000)), 15);
+    EXPECT_EQ(Count(x + 4, y + 4, 74, 12, C(0x660000)), 0);
+    k.color = 0x800000FF;
+    // Style 1: drawn like a defined key, then every other pixel of the face darkened.
+    k.empty_style = ui::EMPTY_GREYED;
+    ui::DrawKey(&k, 0);
+    for (int px = x + 30; px < x + 34; ++px) {
+        const int py = y + 79;
+        const uint16_t face = C(0x0000FF), dark = static_cast<uint16_t>(face & C(0x3F3F3F));
+        EXPECT_EQ(Px(px, py), (px + py) % 2 ? dark : face) << px;
+    }
+    EXPECT_EQ(Px(x, y + 40), C(kOutline));   // the left outline is left alone
+}
+
+// ================================================================ icon cache
+
+TEST_F(KeysTest, TheIconCacheDecodesAnIconOncePerPlaceAndBackground) {
+    auto draws = [](const ui::KeyDef& k) {
+        const uint64_t before = ui::IconDecodeCount.load();
+        ui::DrawKey(&k, 0);
+        return ui::IconDecodeCount.load() - before;
+    };
+    const int loc = 0x12;
+    ui::KeyDef k = Key(loc, 1, "Dog", "DOG");
+    EXPECT_EQ(draws(k), 1u);
+    const std::vector<uint16_t> decoded = Snapshot();
+    EXPECT_EQ(draws(k), 0u);
+    EXPECT_EQ(Snapshot(), decoded);   // from the cache, the same picture
+    k.color = 0x80FF0000;
+    EXPECT_EQ(draws(k), 1u);          // another background: decoded again
+    EXPECT_EQ(draws(k), 0u);
+    ui::IconCellClearLoc(loc);
+    EXPECT_EQ(draws(k), 1u);
+    ui::IconCellsClearTopRow();       // another row: still cached
+    EXPECT_EQ(draws(k), 0u);
+    ui::IconCellsClearAll();
+    EXPECT_EQ(draws(k), 1u);
+    k.no_cache = 1;
+    EXPECT_EQ(draws(k), 1u);
+    EXPECT_EQ(draws(k), 1u);
+    // Small keys share the strip; large ones are never cached.
+    ui::KeyDef small = Key(0x6B, 5, "", "CAT");
+    EXPECT_EQ(draws(small), 1u);
+    EXPECT_EQ(draws(small), 0u);
+    ui::KeyDef large = Key(0x11, 2, "", "CAT");
+    EXPECT_EQ(draws(large), 1u);
+    EXPECT_EQ(draws(large), 1u);
+}
+
+TEST_F(KeysTest, AnIconWhoseSlotIsBeyondTheStripIsDrawnWithoutTheCache) {
+    // A medium icon at row 6, column 11: slot 107 lies past the strip's 84 medium slots.
+    ui::KeyDef k = Key(0x6B, 1, "", "DOG");
+    k.x = 100;
+    k.y = 200;
+    for (int round = 0; round < 2; ++round) {
+        const uint64_t before = ui::IconDecodeCount.load();
+        ui::DrawKey(&k, 0);
+        EXPECT_EQ(ui::IconDecodeCount.load() - before, 1u);
+        EXPECT_EQ(Count(100 + 3, 200 + 16, 74, 62, C(kIconField)), 74 * 62);
+    }
+    EXPECT_FALSE(ui::IconSlotFits(84, 0));
+    EXPECT_TRUE(ui::IconSlotFits(83, 0));
+    EXPECT_TRUE(ui::IconSlotFits(107, 1));
+    EXPECT_FALSE(ui::IconSlotFits(-1, 1));
+}
+
+// ================================================================ the pressed look
+
+TEST_F(KeysTest, APressedKeyMovesItsFaceAndPaintsTheUncoveredStrips) {
+    struct Case {
+        const char* what;
+        int spcom, locations, menu, modal, softpad, location;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {"grid", 0, 1, 0, 0, 0, 0x12, 0xDDDDDD},
+        {"activity row", 2, 1, 0, 0, 0, 0x02, 0x00FFFF},
+        {"below the activity row", 2, 1, 0, 0, 0, 0x12, 0xDDDDDD},
+        {"activity row under a menu", 2, 1, 1, 0, 0, 0x02, 0xDDDDDD},
+        {"activity row of a layout without one", 2, 3, 0, 0, 0, 0x02, 0xDDDDDD},
+        {"modal panel", 0, 1, 0, 1, 0, 0x12, 0x00FFFF},
+        {"soft key pad", 0, 1, 0, 0, 1, 0x12, 0x00FFFF},
+        {"speak key", 0, 1, 0, 0, 0, 127, 0xFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        frame::IntSettingSet(frame::status.SpCom, c.spcom);
+        frame::IntSettingSet(frame::status.Locations, c.locations);
+        ui::ClearScreen(1);
+        const int type = 1;
+        for (int loc : {0x01, 0x02, 0x03, 0x11, 0x12, 0x13, 0x21, 0x22, 0x23}) {
+            ui::KeyDef k = Key(loc, type, "Key", "DOG", 0x8099FFCC);
+            ui::DrawKey(&k, 0);
+        }
+        ui::FillRectColor(20, 8, 100, 50, 0x0000FF);   // something in the speak key's area
+        frame::in_menu = c.menu;
+        ui::ModalPanelCount = c.modal;
+        frame::bSoftKeyPadShown = c.softpad;
+        const std::vector<uint16_t> before = Snapshot();
+        frame::KeyHit hit;
+        hit.x = c.location == 127 ? 8 : X(c.location);
+        hit.y = c.location == 127 ? 6 : Y(c.location);
+        hit.layout = type;
+        hit.code = c.location;
+        const int w = c.location == 127 ? 784 : 80, h = c.location == 127 ? 56 : 82;
+        ui::ShowKeyPressed(hit);
+        int shown = -1;
+        EXPECT_TRUE(ui::KeyShownPressed(&shown));
+        EXPECT_EQ(shown, c.location);
+        for (int j = 0; j < h; j += 3)
+            for (int i = 0; i < w; i += 3)
+                ASSERT_EQ(Px(hit.x + 4 + i, hit.y + 4 + j), before[(hit.y + j) * 800 + hit.x + i]) << i << "," << j;
+        EXPECT_EQ(Count(hit.x, hit.y, w + 4, 4, C(c.want)), (w + 4) * 4);
+        EXPECT_EQ(Count(hit.x, hit.y, 4, h + 4, C(c.want)), 4 * (h + 4));
+        ui::ClearKeyPressed(hit);
+        EXPECT_FALSE(ui::KeyShownPressed());
+        EXPECT_TRUE(Snapshot() == before);
+        ui::ClearKeyPressed(hit);   // nothing shown: nothing changes
+        EXPECT_TRUE(Snapshot() == before);
+        frame::in_menu = 0;
+        ui::ModalPanelCount = 0;
+        frame::bSoftKeyPadShown = 0;
+    }
+}
+
+TEST_F(KeysTest, DrawingThePressedKeyAgainLeavesItPressed) {
+    const int loc = 0x12;
+    ui::KeyDef k = Key(loc, 1, "Key", "DOG");
+    ui::KeyDef other = Key(0x13, 1, "Other", "CAT");
+    ui::DrawKey(&k, 0);
+    ui::DrawKey(&other, 0);
+    const std::vector<uint16_t> up = Snapshot();
+    frame::KeyHit hit{X(loc), Y(loc), 1, loc, 0};
+    ui::ShowKeyPressed(hit);
+    const std::vector<uint16_t> down = Snapshot();
+    EXPECT_FALSE(down == up);
+    ui::DrawKey(&k, 0);
+    EXPECT_TRUE(Snapshot() == down);
+    // Another key drawn leaves the pressed one alone.
+    ui::DrawKey(&other, 0);
+    EXPECT_TRUE(Snapshot() == down);
+    ui::ClearKeyPressed(hit);
+    ui::DrawKey(&other, 0);
+    EXPECT_TRUE(Snapshot() == up);
+    // Clearing the key area forgets the look: a redraw then shows the key up.
+    ui::ShowKeyPressed(hit);
+    ui::ClearScreen(0);
+    EXPECT_FALSE(ui::KeyShownPressed());
+    ui::DrawKey(&k, 0);
+    ui::DrawKey(&other, 0);
+    EXPECT_TRUE(Snapshot() == up);
+}
+
+TEST_F(KeysTest, AKeyPressedWhileItIsBeingDrawnGetsItsLookWhenTheDrawingEnds) {
+    const int loc = 0x12;
+    ui::KeyDef k = Key(loc, 1, "Key", "DOG");
+    ui::DrawKey(&k, 0);
+    const std::vector<uint16_t> up = Snapshot();
+    frame::KeyHit hit{X(loc), Y(loc), 1, loc, 0};
+    ui::ShowKeyPressed(hit);
+    const std::vector<uint16_t> down = Snapshot();
+    ui::ClearKeyPressed(hit);
+
+    // The touch feedback comes while the logic thread is between two steps of the key.
+    ui::KeyBeingDrawn = loc;
+    EXPECT_TRUE(ui::DisplayBusyWith(hit));
+    ui::ShowKeyPressed(hit);
+    EXPECT_TRUE(ui::KeyShownPressed());
+    EXPECT_TRUE(Snapshot() == up);   // nothing drawn into the key yet
+    ui::DrawKey(&k, 0);              // the drawing ends with the look
+    EXPECT_EQ(ui::KeyBeingDrawn.load(), -1);
+    EXPECT_FALSE(ui::DisplayBusyWith(hit));
+    EXPECT_TRUE(Snapshot() == down);
+
+    // A release while the key is being drawn leaves the key to the drawing.
+    ui::KeyBeingDrawn = loc;
+    ui::ClearKeyPressed(hit);
+    EXPECT_TRUE(Snapshot() == down);
+    ui::DrawKey(&k, 0);
+    EXPECT_TRUE(Snapshot() == up);
+    EXPECT_FALSE(ui::KeyShownPressed());
+
+    // Drawing into a context of its own is not drawing the key on the screen.
+    plat::Bitmap bmp = plat::Bitmap::create(800, 600, plat::PixelFormat::Rgb565);
+    plat::DC dc(bmp);
+    ui::ShowKeyPressed(hit);
+    ui::DrawKey(&k, 0, &dc);
+    EXPECT_TRUE(Snapshot() == down);
+    ui::ClearKeyPressed(hit);
+    EXPECT_TRUE(Snapshot() == up);
+}
+
+TEST_F(KeysTest, APressedLookThatWouldLeaveTheScreenIsNotShown) {
+    ui::FillRectColor(0, 0, 799, 599, 0x0000FF);
+    ui::FillRectColor(700, 500, 799, 599, 0x00FF00);
+    const std::vector<uint16_t> before = Snapshot();
+    for (auto [x, y] : {std::pair{720, 518}, std::pair{-40, -40}, std::pair{798, 598}, std::pair{INT_MAX, 0}}) {
+        frame::KeyHit hit{x, y, 1, 0x45, 0};
+        ui::ShowKeyPressed(hit);
+        EXPECT_FALSE(ui::KeyShownPressed()) << x << "," << y;
+        ui::ClearKeyPressed(hit);
+        EXPECT_TRUE(Snapshot() == before) << x << "," << y;
+    }
+    // The last place where it fits.
+    frame::KeyHit hit{716, 514, 1, 0x45, 0};
+    ui::ShowKeyPressed(hit);
+    EXPECT_TRUE(ui::KeyShownPressed());
+    EXPECT_EQ(Px(799, 599), before[599 * 800 + 795 - 4 * 800]);
+    ui::ClearKeyPressed(hit);
+    EXPECT_TRUE(Snapshot() == before);
+}
+
+// ================================================================ a layout without a grid
+
+TEST_F(KeysTest, ALayoutWithoutAGridDrawsNoKeysAndTakesNoTouches) {
+    frame::IntSettingSet(frame::status.Locations, 6);
+    const std::vector<uint16_t> before = Snapshot();
+    std::string reports = Reports([&] {
+        for (int loc = 0; loc < 0x70; ++loc) {
+            ui::KeyDef k = Key(loc, 6, "Label", "DOG", 0x800000FF);
+            k.defined = loc % 2;
+            k.empty_style = 1 + loc % 3;
+            ui::DrawKey(&k, 0);
+        }
+        frame::KeyHit hit{5, 146, 6, 0x00, 0};
+        ui::ShowKeyPressed(hit);
+        ui::ClearKeyPressed(hit);
+        ui::GreyKeyAt(0x11, 6, 0);
+        plat::ScreenRect r;
+        ui::KeyRect(&r, 0x11, 1, 1, -1);
+        EXPECT_TRUE(r.empty());
+    });
+    EXPECT_EQ(reports, "");
+    EXPECT_TRUE(Snapshot() == before);
+    EXPECT_FALSE(ui::KeyShownPressed());
+
+    // Touches on the grid area find no key: nothing is posted, nothing drawn.
+    const int32_t halted = frame::bHalted;
+    frame::bHalted = 0;
+    frame::IntSettingSet(frame::status.AccTime, 0);
+    frame::IntSettingSet(frame::status.ReleaseTime, 0);
+    frame::InputFlush();
+    for (int y : {146, 300, 599}) {
+        frame::TouchInput(100, y, 1);
+        frame::TouchInput(100, y, 0);
+    }
+    EXPECT_EQ(frame::InputPending(), 0);
+    EXPECT_TRUE(Snapshot() == before);
+    frame::bHalted = halted;
+}
+
+// ================================================================ keys at the edges, reports
+
+TEST_F(KeysTest, KeysPartlyOffTheScreenOrOffTheBitmapAreClipped) {
+    plat::Bitmap small = plat::Bitmap::create(50, 40, plat::PixelFormat::Rgb565);
+    plat::DC dc(small);
+    for (int type : {1, 2, 3, 4, 5, 7}) {
+        for (auto [x, y] : {std::pair{-60, -60}, std::pair{760, 560}, std::pair{30, 20}, std::pair{-5000, 9000},
+                            std::pair{INT_MAX, INT_MAX}, std::pair{INT_MIN, 300}, std::pair{300, INT_MIN}}) {
+            ui::KeyDef k = Key(0x11, type, "A label", "DOG", 0x80336699);
+            k.x = x;
+            k.y = y;
+            ui::DrawKey(&k, 0);
+            ui::DrawKey(&k, 0, &dc);
+            k.label[1] = 0;
+            ui::DrawKey(&k, 0, &dc, 1);
+            ui::DrawLabelBand(x, y, "Label", type, 1, 0, 0);
+            ui::DrawKeyLabel(x, y, type, "Label", 1, 0x0000FF, 0);
+            ui::DrawTextLabelKey(x, y, type, "Label", 0x0000FF, 0, 0);
+            ui::DrawCharKey(x, y, 'A', type, 0xFFFFFF, 0);
+            ui::GreyKeyXY(x, y, type);
+            ui::DrawTextKey(x, y, type, 0xFFFFFF, "Label");
+            frame::KeyHit hit{x, y, type, 0x11, 0};
+            ui::ShowKeyPressed(hit);
+            ui::ClearKeyPressed(hit);
+        }
+    }
+    EXPECT_NE(small.pixel(45, 35), 0u);
+    // The shrink flag draws the shape 6 pixels smaller.
+    ui::ClearScreen(1);
+    ui::KeyDef k = Key(0x12, 1);
+    ui::DrawKey(&k, 0, nullptr, 1);
+    EXPECT_EQ(Px(X(0x12) + 82, Y(0x12) + 40), C(0xDDDDDD));
+    ui::DrawKey(&k, 0);
+    EXPECT_EQ(Px(X(0x12) + 82, Y(0x12) + 40), C(kShadow));
+    // Rows and columns outside the grid draw nothing and give the location byte back.
+    const std::vector<uint16_t> before = Snapshot();
+    ui::KeyDef bad = Key(0x00, 1, "x");
+    bad.row = 7;
+    EXPECT_EQ(ui::DrawKey(&bad, 0), 7 * 16);
+    bad.row = 0;
+    bad.column = 12;
+    EXPECT_EQ(ui::DrawKey(&bad, 0), 12);
+    ui::DrawTextKey(800, 200, 1, 0xFFFFFF, "x");
+    ui::DrawTextKey(200, 600, 1, 0xFFFFFF, "x");
+    EXPECT_TRUE(Snapshot() == before);
+}
+
+TEST_F(KeysTest, BadKeyTypesAndLabelsAreReported) {
+    struct Case {
+        const char* want;
+        std::function<void()> f;
+    };
+    const char no_function[3] = {static_cast<char>(0xA4), static_cast<char>(0xFF), 0};
+    const Case cases[] = {
+        {"size > 0 && size <= SIXTY_LOC_KEY", [] { ui::DrawKeyBackground(5, 146, 0, 0xFFFFFF, 0); }},
+        {"size > 0 && size <= SIXTY_LOC_KEY", [] { ui::DrawKeyBackground(5, 146, 8, 0xFFFFFF, 0); }},
+        {"keytype >= 0 && keytype < KEYTYPES", [] { ui::GreyKeyAt(0x11, 12, 0); }},
+        {"keytype >= 0 && keytype < KEYTYPES", [] { ui::GreyKeyAt(0x11, -1, 0); }},
+        {"isfunc(keydef->label[1]) || keydef->label[1] == 1",
+         [&] {
+             ui::KeyDef k = Key(0x11, 1, no_function);
+             ui::DrawKey(&k, 0);
+         }},
+        {"s_hbmpCache", [] { ui::DrawCachedIcon(5, 146, 0, 0); }},
+    };
+    for (const Case& c : cases) {
+        ui::DisplayFreeAll();   // no cache strip yet
+        ui::DisplayInit();
+        std::string reports = Reports(c.f);
+        EXPECT_NE(reports.find(c.want), std::string::npos) << c.want << ": " << reports;
+    }
+    // The function name of code 1 is allowed, and nothing else is reported for it.
+    const char code_one[3] = {static_cast<char>(0xA4), 1, 0};
+    ui::KeyDef k = Key(0x11, 1, code_one);
+    EXPECT_EQ(Reports([&] { ui::DrawKey(&k, 0); }), "");
+}
+
+}  // namespace

@@ -1,0 +1,377 @@
+// The record format and the record operations: find with its classification, the insert-only
+// writer, the safe replacement, read, delete and the marks.
+#include <algorithm>
+#include <map>
+#include <random>
+
+#include "vocab_test_util.h"
+
+using namespace vocab;
+using namespace vtest;
+
+namespace {
+
+using DbRecords = DbFixture;
+
+std::string Bytes(std::initializer_list<int> b) {
+    std::string s;
+    for (int v : b) s += static_cast<char>(v);
+    return s;
+}
+
+// Every part of a record, in the order and widths of the format.
+TEST_F(DbRecords, ARecordIsLaidOutBitForBit) {
+    const Key key = {7, 12, 3};
+    const uint8_t font[4] = {1, 2, 3, 4};
+    const uint8_t ppred[2] = {0xAA, 0xBB};
+    ASSERT_EQ(DbWriteRecord(SEQ_AREA, key.data(), 3, "hi ", 3, "APPLE", "Red", 1, 0x80332211u, font, ppred, 1, 0),
+              DB_OK);
+    // size = 4 + 2 (stored key) + 1 (length byte) + 2 (message) + 5 + 3 + 2 + 3 + 4 = 26
+    const std::string want = Bytes({0x80, 7, 32, 0, 0, 0,           // group head, length 6 + 26
+                                    26, 0x80,                      // size word, last in group
+                                    0x02 | 0x20, 0x01 | 0x02 | 0x04 | 0x08 | 0x10 | 0x20 | 0x40 | 0x80,
+                                    12, 3,                         // stored key
+                                    (5 - 1) | (3 - 1) << 3,        // length byte
+                                    'h', 'i',                      // message without its space
+                                    'A', 'P', 'P', 'L', 'E', 'R', 'e', 'd',
+                                    0xAA, 0xBB,                    // icon prediction
+                                    0x11, 0x22, 0x33,              // colour R, G, B
+                                    1, 2, 3, 4});                  // font definition
+    EXPECT_EQ(AreaBytes(SEQ_AREA), want);
+
+    char* message = nullptr;
+    char icon[9], label[33];
+    int recorded = 0, a = 0, b = 1;
+    uint32_t colour = 0;
+    uint8_t f[4] = {}, p[2] = {};
+    EXPECT_EQ(DbReadRecord(SEQ_AREA, key.data(), 3, &message, icon, label, &recorded, &colour, f, p, &a, &b), 3);
+    EXPECT_STREQ(message, "hi ");
+    EXPECT_STREQ(icon, "APPLE");
+    EXPECT_STREQ(label, "Red");
+    EXPECT_EQ(recorded, 1);
+    EXPECT_EQ(colour, 0x80332211u);
+    EXPECT_EQ(memcmp(f, font, 4), 0);
+    EXPECT_EQ(memcmp(p, ppred, 2), 0);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 0);
+    frame::BufFree(&message);
+}
+
+// A record without optional parts has no length byte; no colour reads FF FF FF and the fill
+// bit alone still comes back.
+TEST_F(DbRecords, AbsentPartsTakeNoBytes) {
+    ASSERT_EQ(Put(SEQ_AREA, {9}, "abc", nullptr, nullptr, NO_COLOR), DB_OK);
+    EXPECT_EQ(AreaBytes(SEQ_AREA), Bytes({0x80, 9, 13, 0, 0, 0, 7, 0x80, 0, 0, 'a', 'b', 'c'}));
+    uint32_t colour = 0x7E000000u;
+    DbReadRecord(SEQ_AREA, Key{9}.data(), 1, nullptr, nullptr, nullptr, nullptr, &colour, nullptr, nullptr, nullptr,
+                 nullptr);
+    EXPECT_EQ(colour, 0x00FFFFFFu);
+
+    const uint8_t zero_font[4] = {};
+    ASSERT_EQ(DbWriteRecord(SEQ_AREA, Key{10}.data(), 1, "", 0, "", "", 0, 0x80FFFFFFu, zero_font, nullptr, 0, 0),
+              DB_OK);
+    DbRecordInfo info;
+    ASSERT_TRUE(DbInspectRecord(SEQ_AREA, Key{10}.data(), 1, &info));
+    EXPECT_EQ(info.flags, RF_COLOR_BIT31) << "empty texts, white and a zero font take no part";
+    EXPECT_EQ(info.size_word & RS_SIZE, 4);
+    EXPECT_EQ(info.colour, 0x80FFFFFFu);
+}
+
+TEST_F(DbRecords, OneTrailingSpaceIsAFlag) {
+    ASSERT_EQ(Put(SEQ_AREA, {5}, "hello "), DB_OK);
+    DbRecordInfo info;
+    ASSERT_TRUE(DbInspectRecord(SEQ_AREA, Key{5}.data(), 1, &info));
+    EXPECT_EQ(info.flags & RF_TRAILING_SPACE, RF_TRAILING_SPACE);
+    EXPECT_EQ(info.size_word & RS_SIZE, 4 + 5) << "the space is not stored";
+    EXPECT_EQ(Get(SEQ_AREA, {5}), "hello ");
+    ASSERT_EQ(Put(SEQ_AREA, {6}, "two  "), DB_OK);
+    EXPECT_EQ(Get(SEQ_AREA, {6}), "two  ") << "only the last space is dropped and restored";
+}
+
+TEST_F(DbRecords, FindClassifiesAKey) {
+    ASSERT_EQ(Put(SEQ_AREA, {7}, "seven"), DB_OK);
+    ASSERT_EQ(Put(SEQ_AREA, {7, 12, 3}, "long"), DB_OK);
+    ASSERT_EQ(Put(SEQ_AREA, {9, 1}, "nine one"), DB_OK);
+    const struct {
+        Key key;
+        int bits;
+    } cases[] = {
+        {{7}, 3}, {{7, 12}, 1}, {{7, 12, 3}, 2}, {{8}, 0}, {{6}, 0}, {{7, 12, 3, 1}, 0}, {{7, 11}, 0},
+        {{7, 13}, 0}, {{9}, 1}, {{9, 1}, 2}, {{9, 0}, 0}, {{9, 2}, 0}, {{10}, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Find(SEQ_AREA, c.key), c.bits) << testing::PrintToString(c.key);
+    EXPECT_EQ(DbFindRecord(SEQ_AREA, Key{7}.data(), 0), 0);
+    const Key long_key(256, 7);
+    EXPECT_EQ(DbFindRecord(SEQ_AREA, long_key.data(), 256), 0);
+}
+
+TEST_F(DbRecords, TheWriterOnlyInserts) {
+    ASSERT_EQ(Put(SEQ_AREA, {4, 4}, "old", "OLD", "Old"), DB_OK);
+    const std::string before = AreaBytes(SEQ_AREA);
+    EXPECT_EQ(Put(SEQ_AREA, {4, 4}, "new"), DB_ABSENT) << "the key exists";
+    EXPECT_EQ(AreaBytes(SEQ_AREA), before);
+    ASSERT_EQ(Del(SEQ_AREA, {4, 4}), DB_OK);
+    ASSERT_EQ(Put(SEQ_AREA, {4, 4}, "new"), DB_OK);
+    EXPECT_EQ(Get(SEQ_AREA, {4, 4}), "new");
+    EXPECT_EQ(Del(SEQ_AREA, {4, 5}), DB_ABSENT);
+    EXPECT_EQ(DbDeleteRecord(SEQ_AREA, Key{4}.data(), 0), DB_BAD_KEY);
+}
+
+// What the writer cannot store is refused before anything changes.
+TEST_F(DbRecords, TheWriterRefusesWhatTheFormatCannotHold) {
+    const Key key33(33, 'k');
+    const Key key32(32, 'k');
+    const Key key256(256, 'k');
+    const struct Case {
+        const char* what;
+        int area;
+        Key key;
+        const char* icon;
+        const char* label;
+        int want;
+    } cases[] = {
+        {"icon name of 9", SEQ_AREA, {1}, "ABCDEFGHI", nullptr, DB_BAD_KEY},
+        {"icon name of 8", SEQ_AREA, {1}, "ABCDEFGH", nullptr, DB_OK},
+        {"label of 33", SEQ_AREA, {2}, nullptr, "123456789012345678901234567890123", DB_BAD_KEY},
+        {"label of 32", SEQ_AREA, {2}, nullptr, "12345678901234567890123456789012", DB_OK},
+        {"key of 33", SPELL_AREA, key33, nullptr, nullptr, DB_BAD_KEY},
+        {"key of 32", SPELL_AREA, key32, nullptr, nullptr, DB_OK},
+        {"key of 256", SPELL_AREA, key256, nullptr, nullptr, DB_BAD_KEY},
+        {"empty key", SEQ_AREA, {}, nullptr, nullptr, DB_BAD_KEY},
+        {"not an area", 8, {1}, nullptr, nullptr, DB_BAD_KEY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int used = mem_used;
+        EXPECT_EQ(Put(c.area, c.key, "m", c.icon, c.label), c.want);
+        if (c.want != DB_OK) {
+            EXPECT_EQ(mem_used, used);
+        }
+    }
+    EXPECT_EQ(Get(SPELL_AREA, key32), "m");
+    EXPECT_EQ(DbCheck(), 1);
+}
+
+TEST_F(DbRecords, AnOverlongMessageIsReportedAndCut) {
+    const std::string text(DB_MAX_MESSAGE + 10, 'x');
+    ASSERT_EQ(Put(SPELL_AREA, {'w'}, text), DB_OK);
+    EXPECT_TRUE(Asserted("dlen <= DB_MAX_MESSAGE"));
+    EXPECT_EQ(Get(SPELL_AREA, {'w'}), std::string(DB_MAX_MESSAGE, 'x'));
+}
+
+TEST_F(DbRecords, LongIconSequencesAreReportedButStored) {
+    ASSERT_EQ(Put(SEQ_AREA, {1, 2, 3, 4, 5, 6}, "six"), DB_OK);
+    EXPECT_TRUE(Asserted("ilen <= DB_MAX_ICONS || area == DICT_AREA || area == SPELL_AREA || area == ALT_AREA"));
+    EXPECT_EQ(Get(SEQ_AREA, {1, 2, 3, 4, 5, 6}), "six");
+}
+
+TEST_F(DbRecords, DeletingTheOnlyRecordOfAGroupRemovesItsHead) {
+    ASSERT_EQ(Put(SEQ_AREA, {3}, "three"), DB_OK);
+    ASSERT_EQ(Put(SEQ_AREA, {5, 1}, "five"), DB_OK);
+    const int size = DbAreaSize(SEQ_AREA);
+    ASSERT_EQ(Del(SEQ_AREA, {5, 1}), DB_OK);
+    EXPECT_EQ(DbAreaSize(SEQ_AREA), size - (4 + 1 + 4) - 6);
+    EXPECT_EQ(AreaBytes(SEQ_AREA), Bytes({0x80, 3, 15, 0, 0, 0, 9, 0x80, 0, 0, 't', 'h', 'r', 'e', 'e'}));
+}
+
+TEST_F(DbRecords, DeletingTheLastRecordOfAGroupMovesTheEndBit) {
+    for (const Key& k : {Key{2}, Key{2, 1}, Key{2, 9}}) ASSERT_EQ(Put(SEQ_AREA, k, "x"), DB_OK);
+    ASSERT_EQ(Del(SEQ_AREA, {2, 9}), DB_OK);
+    EXPECT_EQ(DbCheck(), 1);
+    DbRecordInfo info;
+    ASSERT_TRUE(DbInspectRecord(SEQ_AREA, Key{2, 1}.data(), 2, &info));
+    EXPECT_TRUE(info.size_word & RS_LAST_IN_GROUP);
+    ASSERT_EQ(Del(SEQ_AREA, {2}), DB_OK);
+    EXPECT_EQ(DbCheck(), 1);
+    EXPECT_EQ(Keys(SEQ_AREA), std::vector<Key>{Key({2, 1})});
+}
+
+// Random writes and deletes against a model: the records stay in key order, every find
+// agrees with the model, and the check passes throughout.
+TEST_F(DbRecords, RandomChangesKeepTheAreaOrderedAndSound) {
+    std::mt19937 rng(7);
+    std::map<Key, std::string> model;
+    for (int step = 0; step < 3000; ++step) {
+        Key k(1 + rng() % 4);
+        for (auto& b : k) b = static_cast<uint8_t>(rng() % 6);
+        if (rng() % 3 == 0) {
+            EXPECT_EQ(Del(SPELL_AREA, k), model.erase(k) ? DB_OK : DB_ABSENT);
+        } else {
+            const std::string m = std::to_string(step);
+            const int r = Put(SPELL_AREA, k, m);
+            if (model.count(k)) {
+                EXPECT_EQ(r, DB_ABSENT);
+            } else {
+                EXPECT_EQ(r, DB_OK);
+                model[k] = m;
+            }
+        }
+    }
+    ASSERT_EQ(DbCheck(), 1);
+    std::vector<Key> want;
+    for (const auto& [k, m] : model) want.push_back(k);
+    EXPECT_EQ(Keys(SPELL_AREA), want);
+    for (const auto& [k, m] : model) EXPECT_EQ(Get(SPELL_AREA, k), m);
+    // The classification of every short key agrees with the model.
+    for (int a = 0; a < 6; ++a)
+        for (int b = 0; b < 6; ++b) {
+            const Key k = {static_cast<uint8_t>(a), static_cast<uint8_t>(b)};
+            int bits = model.count(k) ? 2 : 0;
+            for (const auto& [mk, m] : model)
+                if (mk.size() > 2 && mk[0] == k[0] && mk[1] == k[1]) bits |= 1;
+            EXPECT_EQ(Find(SPELL_AREA, k), bits);
+        }
+    EXPECT_EQ(mem_used, EndOfDB - SeqAreaStart);
+}
+
+TEST_F(DbRecords, ReplacingKeepsTheOldRecordWhenTheNewOneDoesNotFit) {
+    ASSERT_EQ(Put(SEQ_AREA, {1, 1}, "old message", "OLD", "Old"), DB_OK);
+    FillMainBlock(2);
+    const std::string before = AreaBytes(SEQ_AREA);
+
+    const Key k = {1, 1};
+    EXPECT_EQ(DbReplaceRecord(SEQ_AREA, k.data(), 2, "a longer message", 16, "NEW", "New", 0, NO_COLOR, nullptr,
+                              nullptr, 0, 0),
+              DB_FULL);
+    EXPECT_EQ(AreaBytes(SEQ_AREA), before) << "the old record is kept as it was";
+    EXPECT_EQ(Get(SEQ_AREA, k), "old message");
+    // A replacement that fits in the old one's room goes through even in a full block.
+    EXPECT_EQ(DbReplaceRecord(SEQ_AREA, k.data(), 2, "old messag!", 11, "OLD", "Old", 0, NO_COLOR, nullptr, nullptr, 0,
+                              0),
+              DB_OK);
+    EXPECT_EQ(Get(SEQ_AREA, k), "old messag!");
+    EXPECT_EQ(DbReplaceRecord(SEQ_AREA, k.data(), 2, "old mess", 8, nullptr, nullptr, 0, NO_COLOR, nullptr, nullptr, 0,
+                              0),
+              DB_OK);
+    EXPECT_EQ(DbCheck(), 1);
+    // Without an old record it inserts.
+    EXPECT_EQ(DbReplaceRecord(SEQ_AREA, Key{1, 2}.data(), 2, "", 0, nullptr, nullptr, 0, NO_COLOR, nullptr, nullptr, 0,
+                              0),
+              DB_OK);
+}
+
+// A read of an absent record resets the outputs the way callers rely on.
+TEST_F(DbRecords, ReadingAnAbsentRecordResetsTheOutputs) {
+    char* message = static_cast<char*>(frame::BufAlloc(1, 64));
+    strcpy(message, "stale");
+    char icon[9] = "STALE", label[33] = "stale";
+    int recorded = 1, a = 1, b = 1;
+    uint32_t colour = 0xFF123456u;
+    uint8_t font[4] = {9, 9, 9, 9}, ppred[2] = {7, 7};
+    const Key k = {4};
+    EXPECT_EQ(DbReadRecord(SEQ_AREA, k.data(), 1, &message, icon, label, &recorded, &colour, font, ppred, &a, &b),
+              DB_ABSENT);
+    EXPECT_EQ(message[0], '\0');
+    EXPECT_STREQ(icon, "");
+    EXPECT_STREQ(label, "");
+    EXPECT_EQ(recorded, 0);
+    EXPECT_EQ(colour, 0x7FFFFFFFu) << "bit 31 cleared, bits 24 to 30 kept";
+    EXPECT_EQ(font[0] | font[1] | font[2] | font[3], 0);
+    EXPECT_EQ(ppred[0], 7) << "prediction data and marks are left alone";
+    EXPECT_EQ(a, 1);
+    // A record without a font or prediction part leaves those outputs as they were.
+    Put(SEQ_AREA, k, "four");
+    font[0] = 5;
+    EXPECT_EQ(DbReadRecord(SEQ_AREA, k.data(), 1, &message, icon, label, &recorded, &colour, font, ppred, &a, &b), 4);
+    EXPECT_EQ(font[0], 5);
+    EXPECT_EQ(ppred[0], 7);
+    EXPECT_EQ(a, 0);
+    frame::BufFree(&message);
+}
+
+TEST_F(DbRecords, ReadIntoGivesTheBytesWithoutATerminator) {
+    Put(SEQ_AREA, {8}, "eight ");
+    char* message = nullptr;
+    EXPECT_EQ(DbReadRecordInto(SEQ_AREA, Key{8}.data(), 1, &message, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr),
+              6);
+    EXPECT_EQ(std::string(message, 6), "eight ");
+    frame::BufFree(&message);
+    EXPECT_EQ(DbReadRecord(SEQ_AREA, Key{8}.data(), 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr),
+              1)
+        << "no message asked for";
+}
+
+TEST_F(DbRecords, AMessageBufferOutsideThePoolIsRefused) {
+    Put(SEQ_AREA, {8}, std::string(300, 'l'));
+    char small[8] = "x";
+    char* message = small;
+    EXPECT_EQ(DbReadRecord(SEQ_AREA, Key{8}.data(), 1, &message, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr),
+              DB_BAD_KEY);
+    EXPECT_STREQ(small, "x");
+}
+
+TEST_F(DbRecords, PageThreeLivesInTheToolboxArea) {
+    const Key page3 = {3, 0, 17};   // page 3, location 17
+    const Key header3 = {0x40, 3, 0};
+    const Key page4 = {4, 0, 17};
+    ASSERT_EQ(Put(PAGE_AREA, page3, "tool"), DB_OK);
+    ASSERT_EQ(Put(PAGE_AREA, header3, "Toolbox"), DB_OK);
+    ASSERT_EQ(Put(PAGE_AREA, page4, "page four"), DB_OK);
+    ASSERT_EQ(Put(PAGE_AREA, {3}, "one byte"), DB_OK);
+    EXPECT_EQ(Keys(TOOLS_AREA), (std::vector<Key>{page3, header3}));
+    EXPECT_EQ(Keys(PAGE_AREA), (std::vector<Key>{Key{3}, page4})) << "a one-byte key is never redirected";
+    EXPECT_EQ(Find(PAGE_AREA, page3), 2);
+    EXPECT_EQ(Get(PAGE_AREA, page3), "tool");
+    EXPECT_EQ(Del(PAGE_AREA, page3), DB_OK);
+    EXPECT_EQ(Keys(TOOLS_AREA), std::vector<Key>{header3});
+}
+
+TEST_F(DbRecords, KeyNumbers) {
+    const struct {
+        Key key;
+        int number;
+    } cases[] = {
+        {{5, 1, 9}, 5 | 1 << 6},      {{0x40, 5, 1}, 5 | 1 << 6}, {{'H', 63, 62}, 63 | 62 << 6},
+        {{'L', 7}, 7},                {{0x40}, 0},                {{3}, 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DbKeyNumber(c.key.data(), static_cast<int>(c.key.size())), c.number) << testing::PrintToString(c.key);
+}
+
+TEST_F(DbRecords, WritesAndDeletesMarkTheirAreaDirty) {
+    const struct {
+        int area;
+        int flag;
+    } cases[] = {{SEQ_AREA, DIRTY_SEQ},   {SPELL_AREA, DIRTY_SPELL}, {DICT_AREA, DIRTY_DICT},
+                 {IR_AREA, DIRTY_IR},     {PAGE_AREA, DIRTY_PAGE},   {ACT_AREA, DIRTY_ACT}};
+    for (const auto& c : cases) {
+        for (auto& f : DbDirty) f = false;
+        ASSERT_EQ(Put(c.area, {1, 2}, "x"), DB_OK);
+        for (int f = 0; f < DIRTY_FLAGS; ++f) EXPECT_EQ(DbDirty[f].load(), f == c.flag) << c.area << " flag " << f;
+        DbDirty[c.flag] = false;
+        ASSERT_EQ(Del(c.area, {1, 2}), DB_OK);
+        EXPECT_TRUE(DbDirty[c.flag]);
+    }
+    for (auto& f : DbDirty) f = false;
+    Put(TOOLS_AREA, {1}, "x");
+    for (int f = 0; f < DIRTY_FLAGS; ++f) EXPECT_FALSE(DbDirty[f]) << "the toolbox has no file";
+}
+
+TEST_F(DbRecords, MarksAreSetInPlace) {
+    ASSERT_EQ(Put(ACT_AREA, {'L', 4}, "tool"), DB_OK);
+    ASSERT_EQ(Put(ACT_AREA, {'K', 1, 0, 3}, "key"), DB_OK);
+    for (auto& f : DbDirty) f = false;
+    const std::string size_before = std::to_string(DbAreaSize(ACT_AREA));
+    EXPECT_EQ(DbSetRecordMasks(ACT_AREA, Key{'L', 4}.data(), 2, 1, 1, 1), DB_OK);
+    int a = 0, b = 0;
+    DbReadRecord(ACT_AREA, Key{'L', 4}.data(), 2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &a, &b);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 0) << "which bit 1 not set: mark B untouched";
+    EXPECT_TRUE(DbDirty[DIRTY_ACT_MASKS]);
+    EXPECT_TRUE(DbDirty[DIRTY_KEYS_MASKS]) << "a two-byte key in area 7";
+    EXPECT_FALSE(DbDirty[DIRTY_ACT]);
+    DbDirty[DIRTY_KEYS_MASKS] = false;
+    EXPECT_EQ(DbSetRecordMasks(ACT_AREA, Key{'K', 1, 0, 3}.data(), 4, 0, 1, 3), DB_OK);
+    EXPECT_FALSE(DbDirty[DIRTY_KEYS_MASKS]);
+    EXPECT_EQ(std::to_string(DbAreaSize(ACT_AREA)), size_before);
+    EXPECT_EQ(DbSetRecordMasks(ACT_AREA, Key{'K', 9}.data(), 2, 1, 1, 3), DB_BAD_KEY) << "absent";
+    EXPECT_EQ(DbSetRecordMasks(SEQ_AREA, Key{1, 2, 3, 4, 5, 6}.data(), 6, 1, 1, 3), DB_BAD_KEY);
+    EXPECT_TRUE(Asserted("ilen <= DB_MAX_ICONS"));
+    EXPECT_EQ(DbSetRecordMasks(SEQ_AREA, Key{1}.data(), 0, 1, 1, 3), DB_BAD_KEY);
+    EXPECT_TRUE(Asserted("ilen"));
+}
+
+}  // namespace
