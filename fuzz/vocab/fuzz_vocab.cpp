@@ -33,9 +33,10 @@ void Setup() {
     frame::bReportingOff = 1;
     frame::bHalted = 1;
     DbMessageSink = [](const char*) {};
-    char tmpl[] = "/tmp/fuzz-vocab-XXXXXX";
-    if (!mkdtemp(tmpl)) abort();
-    static std::string root = tmpl;
+    // A memory file system where there is one: every save syncs its file.
+    std::string pattern = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/fuzz-vocab-XXXXXX" : "/tmp/fuzz-vocab-XXXXXX";
+    if (!mkdtemp(pattern.data())) abort();
+    static std::string root = pattern;
     plat::set_device_root(root);
     plat::create_directory("\\Storage Card");
     plat::create_directory("\\Storage Card\\VOC");

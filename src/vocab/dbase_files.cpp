@@ -279,7 +279,7 @@ int DbLoadAreaFile(int area, const std::string& path) {
             } else {
                 const int64_t read = ReadFileAll(file, start, static_cast<size_t>(n));
                 if (read != n) {
-                    problem = "the file could not be read to its end";
+                    problem = "the file could not be read to its end";   // or it changed meanwhile
                 } else {
                     DbVerifyAreaBytes(start, static_cast<size_t>(n), &problem);
                 }
@@ -288,12 +288,12 @@ int DbLoadAreaFile(int area, const std::string& path) {
                     result = -1;
                 }
             }
-            if (result < 0) {
-                // the area stays empty
-            } else if (area == IR_AREA) {
-                ir_mem_used += gap;
-            } else {
-                mem_used += gap;
+            if (result == 1) {
+                if (area == IR_AREA) {
+                    ir_mem_used += gap;
+                } else {
+                    mem_used += gap;
+                }
             }
         }
     }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "frame/Stubs.h"
+#include "vocab/vocdb_path.h"
 #include "vocab_test_util.h"
 
 using namespace vocab;
@@ -252,6 +253,44 @@ TEST_F(DbFiles, SaveAllDataWritesWhatIsDirty) {
     DbDirty[DIRTY_KEYS_MASKS] = true;
     ASSERT_EQ(SaveAllData(0, 0, 0, 0), 1);
     EXPECT_TRUE(Exists("\\Storage Card\\VOC\\KEYS.1"));
+}
+
+// The trace lines of a kind since the test began.
+int TraceCount(const std::string& trace_path, const std::string& line) {
+    std::ifstream f(trace_path);
+    int n = 0;
+    for (std::string l; std::getline(f, l);) n += l == line;
+    return n;
+}
+
+// When the Ravu Zerav index is rebuilt, and when the saving panel opens.
+TEST_F(DbFiles, SaveAllDataRebuildsTheIndexWhenTheVocabularyChanged) {
+    const struct {
+        int manual, needs_built, dirty, no_rebuild, force_rebuild;
+        bool rebuilt;
+    } cases[] = {
+        {0, 0, 1, 0, 0, true},  {0, 0, 0, 0, 0, false}, {1, 0, 1, 0, 0, false}, {1, 0, 1, 0, 1, true},
+        {0, 0, 1, 1, 0, false}, {0, 0, 1, 1, 1, true},  {0, 1, 0, 0, 0, true},  {1, 1, 0, 0, 0, false},
+        {0, 1, 0, 1, 0, false}, {1, 1, 1, 1, 0, false},
+    };
+    int rebuilds = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.manual << c.needs_built << c.dirty << c.no_rebuild << c.force_rebuild);
+        frame::IntSettingSet(frame::status.RZManualUpd, c.manual);
+        frame::IntSettingSet(frame::status.RZNeedsBuilt, c.needs_built);
+        if (c.dirty) DbDirty[DIRTY_PAGE] = true;
+        ASSERT_EQ(SaveAllData(0, 0, c.no_rebuild, c.force_rebuild), 1);
+        if (c.rebuilt) ++rebuilds;
+        EXPECT_EQ(TraceCount(trace_path_, "stub RavuRebuild"), rebuilds);
+    }
+    frame::SettingsReset(frame::status);
+
+    EXPECT_EQ(SaveAllData(0, 1, 1, 0), 1);
+    EXPECT_EQ(TraceCount(trace_path_, "stub ProgressOpen 133"), 0) << "nothing to write: no panel";
+    DbDirty[DIRTY_SPELL] = true;
+    DbDirty[DIRTY_SEQ] = true;
+    EXPECT_EQ(SaveAllData(0, 1, 1, 0), 1);
+    EXPECT_EQ(TraceCount(trace_path_, "stub ProgressOpen 133"), 1) << "one panel for the whole save";
 }
 
 TEST_F(DbFiles, MarkAllDirtyKeepsDictionaryAndInfraredWhenAsked) {
@@ -540,6 +579,16 @@ TEST_F(DbFiles, TheToolMakesAndReadsRecordsInAFreshProcess) {
     r = Vocdb("--root " + root + " del seq x:070C03");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(Read(kSeq1), seq) << "loaded and saved twice by other processes, the file is the same";
+    // Every area file of the generated vocabulary goes through two other processes unchanged.
+    const std::vector<std::string> files = AreaFiles(1);
+    const char* names[] = {"seq", "spell", "dict", "ir", "page", "act"};
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string before = Read(files[i]);
+        ASSERT_EQ(Vocdb("--root " + root + " put " + names[i] + " 250,250,250 extra").status, 0) << names[i];
+        EXPECT_NE(Read(files[i]), before);
+        ASSERT_EQ(Vocdb("--root " + root + " del " + names[i] + " 250,250,250").status, 0) << names[i];
+        EXPECT_EQ(Read(files[i]), before) << files[i];
+    }
     r = Vocdb("--root " + root + " del seq 7,12,3");
     EXPECT_EQ(r.status, 1);
     r = Vocdb("--root " + root + " put seq 1 x --icon NINECHARS");
