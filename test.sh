@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds the program twice (plain, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every test in both builds, then runs the tests of
-# the threaded code once more under ThreadSanitizer.
+# the threaded code once more under ThreadSanitizer and each fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")"
 BUILD_DIRS="build build-asan" scripts/setup.sh
@@ -15,4 +15,6 @@ for dir in build build-asan; do
 done
 echo "== threaded code under ThreadSanitizer"
 tests/tsan.sh || status=1
+echo "== fuzz targets, bounded"
+tests/fuzz.sh || status=1
 exit $status

@@ -1,0 +1,27 @@
+// The first image of a GIF file through giflib.
+#pragma once
+
+#include <optional>
+
+#include "image/PicImageDecoder.h"
+
+struct GifFileType;
+
+class PicGIFDecoder : public PicImageDecoder {
+public:
+    PicGIFDecoder() = default;
+    ~PicGIFDecoder() override;
+
+    void ReleaseSource() override;
+    void ReadHeader(PicInput& source) override;
+    void ReadPixels(PicPixelImage& bmp) override;
+
+private:
+    static int Input(GifFileType* gif, unsigned char* buffer, int length);
+    void CloseGif();
+    [[noreturn]] void Fail(int error);
+
+    GifFileType* m_gif = nullptr;
+    PicInput* m_readSource = nullptr;
+    std::optional<PicTextException> m_sourceError;
+};

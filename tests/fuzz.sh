@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs every libFuzzer target (clang, AddressSanitizer and UndefinedBehaviorSanitizer, in
+# build-fuzz) over its kept corpus for a bounded time: FUZZ_SECONDS each (default 30).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${FUZZ_SECONDS:-30}
+status=0
+for script in fuzz/*/run_fuzz.sh; do
+  echo "== $script for ${seconds}s"
+  "$script" "$seconds" 2>&1 | tail -20 || status=1
+done
+exit $status
