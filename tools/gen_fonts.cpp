@@ -50,10 +50,11 @@ constexpr FontShape kFonts[] = {
 };
 constexpr int kGlyphs = 256;
 
-// The characters of the device's code page at 0x80 to 0x9F (0: none).
+// The characters of the device's code page at 0x80 to 0x9F (0: none); 0x8E to 0x90 are the
+// device's arrow pieces (left head, shaft, right head).
 constexpr uint32_t kHighControls[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2039, 0x0152, 0,      0x25C4, 0x2500, 0x25BA, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
@@ -65,6 +66,8 @@ uint32_t CharacterOfGlyph(int g) {
         case 131: return 0x00B0;   // ° (176)
         case 240: return 0x20AC;   // € (code 128)
         case 160: return 0;        // no-break space
+        case 0x18: return 0x2191;  // the device's up arrow
+        case 0x19: return 0x2193;  // the device's down arrow
         default: break;
     }
     if (g <= 32 || g == 127) return 0;

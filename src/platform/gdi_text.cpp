@@ -28,15 +28,20 @@ const char* const kDefaultRegular = TOLVERN_FONT_DIR "/DejaVuSans.ttf";
 const char* const kDefaultBold = TOLVERN_FONT_DIR "/DejaVuSans-Bold.ttf";
 constexpr int kDefaultHeight = 16;
 
-// The character each byte 0x80..0x9F stands for in the device's code page (0: none).
+// The character each byte 0x80..0x9F stands for in the device's code page (0: none). The
+// device's own glyphs sit at 0x8E to 0x90: a left arrow head, an arrow shaft and a right arrow
+// head, which the step keys of the menus put together ("\x8E\x8F" back, "\x8F\x90" on).
 constexpr uint16_t kHighControls[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2039, 0x0152, 0,      0x25C4, 0x2500, 0x25BA, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
-// The character a byte draws, 0 for bytes that take no room.
+// The character a byte draws, 0 for bytes that take no room. 0x18 and 0x19 are the
+// device's up and down arrows.
 uint32_t code_point(unsigned char c) {
+    if (c == 0x18) return 0x2191;
+    if (c == 0x19) return 0x2193;
     if (c < 0x20 || c == 0x7F) return 0;
     if (c >= 0x80 && c <= 0x9F) return kHighControls[c - 0x80];
     return c;

@@ -58,10 +58,11 @@ TEST_F(GdiText, WidthsAddUpAndControlBytesTakeNoRoom) {
     EXPECT_EQ(f.text_width(hello), sum);
     EXPECT_EQ(DC().text_extent(hello).width, Font().text_width(hello));
     EXPECT_LT(f.text_width("iii"), f.text_width("WWW"));
-    for (unsigned char c : {0x00, 0x09, 0x0A, 0x0D, 0x1F, 0x7F, 0x81, 0x8D, 0x8F, 0x90, 0x9D})
+    for (unsigned char c : {0x00, 0x09, 0x0A, 0x0D, 0x1F, 0x7F, 0x81, 0x8D, 0x9D})
         EXPECT_EQ(f.char_width(c), 0) << int(c);
-    // Latin-1 letters, and the code page's characters at 0x80..0x9F (0x85 the ellipsis).
-    for (unsigned char c : {0xE9, 0xDF, 0xAB, 0xBB, 0xB0, 0x80, 0x85, 0x96})
+    // Latin-1 letters, the code page's characters at 0x80..0x9F (0x85 the ellipsis) and the
+    // device's arrows (0x18, 0x19 up and down; 0x8E to 0x90 the pieces of the wide arrows).
+    for (unsigned char c : {0xE9, 0xDF, 0xAB, 0xBB, 0xB0, 0x80, 0x85, 0x96, 0x18, 0x19, 0x8E, 0x8F, 0x90})
         EXPECT_GT(f.char_width(c), 0) << int(c);
     EXPECT_EQ(f.text_width(""), 0);
 }

@@ -94,9 +94,11 @@ TEST(BitmapFontFiles, TheImageHoldsThreeFilesInTheDeviceLayout) {
                 for (int x = t.width; x < t.bytes_per_row * 8; ++x) stray_bits += TrgBit(file, t, g, x, y);
         EXPECT_EQ(stray_bits, 0) << "bits right of the glyph width";
 
-        // Printable ASCII and Latin-1 have ink; controls and the two spaces are blank.
+        // Printable ASCII and Latin-1 and the device's arrows (24, 25, 0x8E to 0x90) have ink;
+        // other controls and the two spaces are blank.
         for (int g = 0; g < 256; ++g) {
-            const bool blank = g <= 32 || g == 127 || g == 160 || g == 0x8D || g == 0x8F || g == 0x90 || g == 0x9D;
+            const bool arrow = g == 24 || g == 25;
+            const bool blank = (g <= 32 && !arrow) || g == 127 || g == 160 || g == 0x8D || g == 0x9D;
             if (blank)
                 EXPECT_EQ(InkCount(file, t, g), 0) << "glyph " << g;
             else
