@@ -7,6 +7,7 @@
 #include "buffer.h"
 
 #include "globals.h"
+#include "init.h"
 #include "io.h"
 #include "main.h"
 #include "platform/clock.h"
@@ -16,6 +17,8 @@
 #include "platform/trace.h"
 #include "vocab/dbase.h"
 #include "ui/fonts.h"
+#include "ui/status.h"
+#include "ui/texts.h"
 
 namespace frame {
 
@@ -147,12 +150,10 @@ void FontsLoad() { ui::LoadFonts(); }
 
 bool SoftKeyPadHitTest(int, int) { return false; }
 int WpHitTest(int, int) { return -1; }
-int StatusKeyHitTest(int, int) { return -1; }
 bool HPUserKeysOn() { return false; }
 int PointerZoneKey(int) { return -1; }
 bool MessageWindowContains(int x, int y) { return x >= 0 && x < 800 && y >= 0 && y <= 68; }
 bool TouchHookClaims(int, int) { return false; }
-int MenuKeyHitTest(int, int, KeyHit*) { return -1; }
 bool QwertyKeyOrigin(int, int*, int*) { return false; }
 int PageKeySize() { return status.Locations; }
 bool ScanOwnsTouch() { return false; }
@@ -169,7 +170,6 @@ int CrntKeyType() {
     if (in_menu) return 1;
     return status.SpCom == 2 ? int32_t(status.Locations) : PageKeySize();
 }
-int CurrentMenuNumber() { return 0; }
 std::atomic<int32_t> bSoundPlaying{0};
 void WpHideArea() {}
 void WpShowArea() {}
@@ -259,8 +259,11 @@ int RavuShowWord(const char*) { return 0; }
 void RavuHide() {}
 bool LanguageAvailable(int language) { return language >= 0 && language <= 4; }
 
-bool EditorIsVisible() { return true; }
-void EditorShow() {}
+namespace {
+std::atomic<int32_t> editor_visible{1};
+}
+bool EditorIsVisible() { return editor_visible.load() != 0; }
+void EditorShow() { editor_visible = 1; }
 void EditorHideCaret() {}
 void EditorInsertText(const char* text, int length) {
     plat::trace("editor", "insert \"%.*s\"", length, text);
@@ -270,8 +273,8 @@ bool EditorHasSelection() { return false; }
 void EditorDeleteBeforeCaret() { StubCalled("EditorDeleteBeforeCaret"); }
 bool IsSystemLocked() { return false; }
 void ShowSystemLocked() { StubCalled("ShowSystemLocked"); }
-void StatusStripRedraw() {}
-bool SecondModifierLatched() { return false; }
+void StatusStripRedraw() { ui::RedrawStatusArea(); }
+bool SecondModifierLatched() { return ui::bSecondModifier != 0; }
 void ApplySettings() { StubCalled("ApplySettings"); }
 
 int SendToHost(char* data, int count, int owned) {
@@ -287,5 +290,82 @@ void DataLogAdd(const char* text, const char* kind) { plat::trace("stub", "DataL
 bool HardwareButtonsHeld(uint32_t) { return false; }
 void BoardSignal(int, int) {}
 void ClearSystemLockSettings() { StubCalled("ClearSystemLockSettings"); }
+
+// ---------------------------------------------------------------- status strip, gauges, colour choosers
+
+void UpdateSpeechLamp() {
+    StubCalled("UpdateSpeechLamp");
+    ui::FillRectColor(769, 124, 784, 129, status.SpeechOn ? 0x33FF00u : 0xDDDDDDu);
+}
+
+void DrawClock() {
+    StubCalled("DrawClock");
+    if (bPredListShown) return;
+    char text[32];
+    FormatLocalTime(0, text, sizeof text);
+    ui::FillRectColor(537, 74, 672, 91, 0xDDDDDD);
+    ui::ScreenDC guard;
+    plat::draw_text(542, 76, text, 14, plat::Screen::from_colorword(0x000000), plat::ScreenRect{537, 74, 672, 91});
+}
+
+int HighlightColorMenu(int, uint32_t*, uint32_t*) {
+    StubCalled("HighlightColorMenu");
+    return 0;
+}
+
+void PhoneUpdateStatus(int) { StubCalled("PhoneUpdateStatus"); }
+bool BtOutputLinkConnected() {
+    StubCalled("BtOutputLinkConnected");
+    return false;
+}
+void AudioSetRoute(int route) { plat::trace("stub", "AudioSetRoute %d", route); }
+
+std::atomic<int32_t> BatteryStubPercent{100};
+std::atomic<int32_t> BatteryStubValid{1};
+std::atomic<int32_t> BatteryStubExternalPower{0};
+int BatteryPercent(int* valid) {
+    StubCalled("BatteryPercent");
+    if (valid) *valid = BatteryStubValid;
+    return BatteryStubPercent;
+}
+int ExternalPowerPresent() {
+    StubCalled("ExternalPowerPresent");
+    return BatteryStubExternalPower;
+}
+
+std::atomic<int32_t> bDataLogRecording{0};
+std::atomic<int32_t> bDiagRunning{0};
+
+int IconKeyLook(int icon, IconKeyLookInfo* look) {
+    plat::trace("stub", "IconKeyLook %d", icon);
+    if (look) {
+        look->color = 0xFFFFFF;
+        look->label[0] = 0;
+        look->icon[0] = 0;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- menu engine services
+
+void SoftKeyPadClose() { StubCalled("SoftKeyPadClose"); }
+void EditorHide() { editor_visible = 0; }
+bool EditorIsNotebook() { return false; }
+void EditorShowWorkspace() { editor_visible = 1; }
+int32_t LastHighlight = -1;
+void ScanRestart() {}
+int32_t bActRowShown = 0;
+char* PlaybackMsg = nullptr;
+int32_t PlaybackPos = 0;
+const uint8_t* GetNextElement(const uint8_t* pos) { return ParseFunctionCode(pos); }
+int GetPageInfo(int page, int* locations) {
+    plat::trace("stub", "GetPageInfo %d", page);
+    if (locations) *locations = 0;
+    return 0;
+}
+int DecodeZyPicture(const uint8_t*, size_t, int, int, uint8_t*, size_t) {
+    StubCalled("DecodeZyPicture");
+    return 0;
+}
 
 }  // namespace frame

@@ -230,4 +230,71 @@ bool HardwareButtonsHeld(uint32_t mask);
 void BoardSignal(int signal, int on);
 void ClearSystemLockSettings();
 
+// ---- services the status strip, the gauges, the sequence bar and the colour choosers reach
+
+// Speech output: the speech lamp of the status strip, (769, 124) to (784, 129), green
+// 0x33FF00 while SpeechOn is set, else the strip's grey.
+void UpdateSpeechLamp();
+// Language engine: the clock text of the status panel (drawn as the idle work draws it).
+void DrawClock();
+// Language engine: the word-prediction display's highlight colour menu (the colour chooser
+// on screens without the mixer); 1 when a pair was chosen.
+int HighlightColorMenu(int unused, uint32_t* background, uint32_t* text_colour);
+// Communication: the current phone object, when one exists, redraws its own status.
+void PhoneUpdateStatus(int force);
+// Communication: the Bluetooth profile link of the output is connected.
+bool BtOutputLinkConnected();
+// Audio route: programs the output levels from Volume and EarVolume (0 keeps the route).
+void AudioSetRoute(int route);
+// Battery and charger monitor: the charge percentage (*valid set to 1 when given) and
+// whether external power is present. The stand-in reports the values below, which tests set.
+extern std::atomic<int32_t> BatteryStubPercent;
+extern std::atomic<int32_t> BatteryStubValid;
+extern std::atomic<int32_t> BatteryStubExternalPower;
+int BatteryPercent(int* valid);
+int ExternalPowerPresent();
+// User applications: the usage data log records; a hardware diagnostics test runs.
+extern std::atomic<int32_t> bDataLogRecording;
+extern std::atomic<int32_t> bDiagRunning;
+// Vocabulary store: what the grid key that carries an icon (0 to 143) looks like, through
+// the icon-to-key map: its colour (bit 31 the fill flag), label and icon name. 0 when no
+// key carries the icon (the look is then a white key with neither label nor icon).
+struct IconKeyLookInfo {
+    uint32_t color;
+    char label[33];
+    char icon[15];
+};
+int IconKeyLook(int icon, IconKeyLookInfo* look);
+
+
+// ---- services the menu engine, message boxes and progress panels reach
+
+// Toolkit: closes the soft key pad when it is open.
+void SoftKeyPadClose();
+// Editor: hides the current editor (EditorShow shows it again; EditorIsVisible tells); whether
+// the current editor is the notebook; shows the workspace editor.
+void EditorHide();
+bool EditorIsNotebook();
+void EditorShowWorkspace();
+// Access methods: scanning's last-highlight index (a menu sets it to -1 when it starts), and
+// the restart of scanning on what is drawn now.
+extern int32_t LastHighlight;
+void ScanRestart();
+// Activities: set while the activity row is shown; cleared so that the next redraw of the key
+// grid covers the whole grid.
+extern int32_t bActRowShown;
+// Language engine: the stored message being played (a scratch buffer, null when nothing
+// plays) and the read position in it; the element parser (returns the position after the
+// element, sets CrntFunction and FuncArgs).
+extern char* PlaybackMsg;
+extern int32_t PlaybackPos;
+const uint8_t* GetNextElement(const uint8_t* pos);
+// Vocabulary store: the Locations value of a page's grid from its header record; 0 when the
+// page has no header.
+int GetPageInfo(int page, int* locations);
+// Icon store: decodes a picture in the device's own icon format (the whole file) into an
+// 8-bit top-down buffer of width x height with rows stride bytes apart, in the display
+// palette; 0 when it cannot.
+int DecodeZyPicture(const uint8_t* data, size_t size, int width, int height, uint8_t* pixels, size_t stride);
+
 }  // namespace frame

@@ -477,7 +477,7 @@ void StartupInit() {
     StubCalled("BoardOutputSignal");
     StubCalled("ScanReset");
     StubCalled("PointerInit");
-    StubCalled("UpdateSpeechLamp");
+    UpdateSpeechLamp();
     StubCalled("EditorsCreate");
     if (status.SpCom != 2) {
         IntSettingSet(status.SpCom, 0);

@@ -278,13 +278,22 @@ int InputWait(int flags) {
 void IdleWork(int wait) {
     if (wait && WakeEvent) WakeEvent->wait(50);
 
-    // The clock of the status strip, redrawn when its text changes.
-    if (clock_timer < 0) {
-        clock_timer = TimerAlloc();
-        if (clock_timer >= TIMERS) clock_timer = -1;
-        if (clock_timer >= 0) TimerSet(clock_timer, 100, nullptr);
+    // The clock of the status strip, redrawn when its text changes. Its timer is ticked by the
+    // timer thread, so it is looked at under ProgramLock; the drawing is done outside it.
+    bool clock_due = false;
+    {
+        ProgramLockGuard guard;
+        if (clock_timer < 0) {
+            clock_timer = TimerAlloc();
+            if (clock_timer >= TIMERS) clock_timer = -1;
+            if (clock_timer >= 0) TimerSet(clock_timer, 100, nullptr);
+        }
+        if (clock_timer >= 0 && (TimerExpired(clock_timer) || TimerRemaining(clock_timer) == 0)) {
+            clock_due = true;
+            TimerRestart(clock_timer);
+        }
     }
-    if (clock_timer >= 0 && (TimerExpired(clock_timer) || TimerRemaining(clock_timer) == 0)) {
+    if (clock_due) {
         char text[32];
         FormatLocalTime(0, text, sizeof text);
         if (strcmp(text, clock_text) != 0 && !bPredListShown && !bStatusKeysShown && !bPointerCursor) {
@@ -293,7 +302,6 @@ void IdleWork(int wait) {
             plat::draw_text(542, 76, text, 14, plat::Screen::from_colorword(0x000000), plat::ScreenRect{537, 74, 672, 91});
         }
         snprintf(clock_text, sizeof clock_text, "%s", text);
-        TimerRestart(clock_timer);
     }
 
     {

@@ -16,6 +16,7 @@
 #include "platform/trace.h"
 #include "timers.h"
 #include "ui/display.h"
+#include "ui/menu.h"
 #include "vocab/dbase.h"
 
 namespace frame {
@@ -373,8 +374,9 @@ void ShutdownSaveAll() {
     StubCalled("StopWordQServer");
     StubCalled("HelpFreeBuffers");
     ui::DisplayFreeAll();
-    for (const char* what : {"EditorsFree", "LogPortFree", "IconsFree", "SceneFree", "ProgressFree",
-                             "FreeSequenceLists", "NotebookStopAutosave"})
+    ui::FreeProgressImages();
+    for (const char* what : {"EditorsFree", "LogPortFree", "IconsFree", "SceneFree", "FreeSequenceLists",
+                             "NotebookStopAutosave"})
         StubCalled(what);
     if (g_main_port.is_open()) g_main_port.close();
     // 8. The UI loop ends.

@@ -232,6 +232,15 @@ void msgbox_script_answer(int id) {
     st.script.push_back(id);
 }
 
+bool msgbox_take_script_answer(int* id) {
+    auto& st = S();
+    std::lock_guard lk(st.m);
+    if (st.script.empty()) return false;
+    if (id) *id = st.script.front();
+    st.script.pop_front();
+    return true;
+}
+
 int message_box(const std::string& text, const std::string& caption, uint32_t flags) {
     auto& st = S();
     const std::vector<int> ids = buttons_for(flags);

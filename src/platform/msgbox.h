@@ -46,6 +46,10 @@ int message_box(const std::string& text, const std::string& caption, uint32_t fl
 
 // Scripted mode: queues the answer for the next box (first in, first used).
 void msgbox_script_answer(int id);
+// Takes the next queued answer for a box drawn elsewhere (the device's own message boxes share
+// the script's answers with these boxes): true and *id when one was queued, false (and *id
+// untouched) when none is.
+bool msgbox_take_script_answer(int* id);
 
 // Interactive mode, for the front end. msgbox_showing() is true while a box waits for its
 // answer; the button rectangles are in screen coordinates, numbered left to right (an

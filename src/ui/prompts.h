@@ -27,6 +27,8 @@
     X(PROMPT_NOT_ENOUGH_TOTAL_MEMORY, 658)                 \
     X(PROMPT_ARROW_UP, 706)                                \
     X(PROMPT_ARROW_DOWN, 707)                              \
+    X(PROMPT_ARROWS_BACK, 708)                             \
+    X(PROMPT_ARROWS_ON, 709)                               \
     X(PROMPT_DV_INDICATOR, 864)                            \
     X(PROMPT_NO, 881)                                      \
     X(PROMPT_OFF, 882)                                     \

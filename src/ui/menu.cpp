@@ -1,0 +1,479 @@
+// The menu engine: the program-wide menu state, the saver of nested menus, the modal run loop
+// with its input rules (touches, keyboard characters, stored-message playback, the pointer
+// hook), the look-ups over the current table, the pointer hit test and the layout helpers.
+#include "menu.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+#include "frame/Settings.h"
+#include "frame/Stubs.h"
+#include "frame/buffer.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
+#include "frame/io.h"
+#include "menu_internal.h"
+#include "platform/trace.h"
+#include "prompts.h"
+#include "texts.h"
+
+namespace ui {
+
+std::atomic<int32_t> current_item{0};
+std::atomic<int32_t> menu_result{0};
+uint8_t MenuCellMap[MENU_CELLS] = {};
+std::atomic<int32_t> MenuItemBeingDrawn{-1};
+std::atomic<MenuPointerHook> special_menu_fn{nullptr};
+
+namespace {
+
+// The current table and count: written by the logic thread, read by the touch handler on the
+// UI thread, so both are read and written together under this lock. Nothing else is done
+// while it is held (no drawing, no reports).
+std::mutex g_lock;
+const MenuTab* g_table = nullptr;
+int g_count = 0;
+
+char g_message[MAX_MENU_MSG + 1] = {};
+
+// The point a touch handed to the pointer hook: x in the low 16 bits, y in the high 16 bits.
+std::atomic<uint32_t> g_hook_point{0};
+// The item code the next input step takes without waiting (-1: none).
+int g_press_next = -1;
+
+int FindButtonIn(const menu_detail::MenuSnapshot& m, int prompt) {
+    for (int i = 0; i < m.count; ++i)
+        if (m.item(i)->text == prompt) return i;
+    return -1;
+}
+
+// The item of the first prompt that the menu has, -1 when it has neither.
+int FindEither(int prompt, int other) {
+    const menu_detail::MenuSnapshot m = menu_detail::Current();
+    const int i = FindButtonIn(m, prompt);
+    return i >= 0 || other < 0 ? i : FindButtonIn(m, other);
+}
+
+// The item a keyboard character presses, -1 for none.
+int ItemForCharacter(uint32_t word) {
+    switch (word) {
+    case 13: return FindEither(PROMPT_OK, PROMPT_YES);
+    case 27: return FindEither(PROMPT_CANCEL, PROMPT_NO);
+    case 'y':
+    case 'Y': return FindEither(PROMPT_YES, -1);
+    case 'n':
+    case 'N': return FindEither(PROMPT_NO, -1);
+    default: return -1;
+    }
+}
+
+// Stops a stored message's playback: the buffer goes back to the pool.
+void StopPlayback() {
+    if (frame::PlaybackMsg) frame::BufFree(&frame::PlaybackMsg);
+    frame::PlaybackPos = 0;
+}
+
+// The input of a playing stored message: an item code, or -1 when the element is not for the
+// menu (it stays for the dispatcher) or pressed nothing.
+int PlaybackInput() {
+    if (!frame::PlaybackMsg) return -1;
+    const uint8_t* base = reinterpret_cast<const uint8_t*>(frame::PlaybackMsg);
+    const size_t capacity = frame::BufCapacity(base);
+    if (frame::PlaybackPos < 0 || (capacity && static_cast<size_t>(frame::PlaybackPos) >= capacity)) {
+        StopPlayback();
+        return -1;
+    }
+    const uint8_t* pos = base + frame::PlaybackPos;
+    if (*pos == 0) {
+        StopPlayback();
+        return -1;
+    }
+    const uint8_t* next = frame::GetNextElement(pos);
+    int code = -1;
+    switch (frame::CrntFunction) {
+    case 45: code = FindEither(PROMPT_OK, PROMPT_YES); break;
+    case 112: code = FindEither(PROMPT_CANCEL, PROMPT_NO); break;
+    case 88: {
+        const int key = (frame::FuncArgs[0] - 1) & 0xFF;
+        frame::FuncArgs[0] = frame::FuncArgs[1] = 0;
+        const int before = frame::InputPending();
+        frame::TouchKeyByCode(key);
+        // The key's item (when one is there) was put in front of the queue.
+        if (frame::InputPending() > before) code = frame::InputWait(0);
+        if (code & frame::KEY_RELEASE) code = -1;
+        break;
+    }
+    default: return -1;   // not for the menu: the element stays for the dispatcher
+    }
+    if (code < 0) {
+        frame::Rasp();
+        StopPlayback();
+        return -1;
+    }
+    frame::PlaybackPos = static_cast<int32_t>(next - base);
+    if (*next == 0) StopPlayback();
+    return code;
+}
+
+// One input of the run loop.
+void RunStep(bool notebook, bool hid, int keep_editor_hidden) {
+    int code = -1;
+    bool have = false;
+    if (g_press_next >= 0) {
+        code = g_press_next;
+        g_press_next = -1;
+        have = true;
+    } else if (frame::PlaybackMsg) {
+        code = PlaybackInput();
+        have = code >= 0;
+    }
+    frame::KeyboardWord = 0;
+    if (frame::EditorIsVisible()) frame::AssertFailed("!crntedit->bIsVisible()", __FILE__, __LINE__);
+    uint32_t word = 0;
+    if (!have) {
+        code = frame::InputWait(frame::IW_KEYBOARD);
+        if (code == 0) word = frame::KeyboardWord;
+    }
+    menu_detail::HandleInput(code, word);
+    if (notebook && hid && !keep_editor_hidden && frame::status.CrntNotebook[0] == 0)
+        frame::AssertFailed("\"Ouch\" && FALSE", __FILE__, __LINE__);
+}
+
+// Gives the settings working copy of the outer menu back when a nested run ends, however it
+// ends.
+class WorkCopyKeeper {
+public:
+    explicit WorkCopyKeeper(bool nested) {
+        if (nested) {
+            outer_ = std::make_unique<frame::StatusRecord>();
+            *outer_ = frame::SettingsWorkCopy;
+        }
+        frame::SettingsWorkCopy = frame::status;
+    }
+    ~WorkCopyKeeper() {
+        if (outer_) frame::SettingsWorkCopy = *outer_;
+    }
+    WorkCopyKeeper(const WorkCopyKeeper&) = delete;
+    WorkCopyKeeper& operator=(const WorkCopyKeeper&) = delete;
+
+private:
+    std::unique_ptr<frame::StatusRecord> outer_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- shared inside the module
+
+namespace menu_detail {
+
+MenuSnapshot Current() {
+    std::lock_guard lk(g_lock);
+    return MenuSnapshot{g_table, g_count};
+}
+
+char* MessageBuffer() { return g_message; }
+
+bool Unwinding() { return std::uncaught_exceptions() > 0; }
+
+void PressNext(int code) { g_press_next = code; }
+
+void TraceText(const char* text, char* out, int size) {
+    int n = 0;
+    for (const char* p = text ? text : ""; *p && n < size - 1 && n < 120; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && p[1] == '\n') ++p;
+            for (const char* s = " / "; *s && n < size - 1; ++s) out[n++] = *s;
+        } else {
+            out[n++] = c < 0x20 ? ' ' : static_cast<char>(c);
+        }
+    }
+    out[n] = 0;
+}
+
+bool HandleInput(int code, uint32_t keyboard_word) {
+    if (code < 0 || (code & frame::KEY_RELEASE)) return false;
+    if (code == 0 && keyboard_word != 0) {
+        code = ItemForCharacter(keyboard_word);
+        if (code < 0) return false;
+    }
+    if (code > 0xFF) return false;
+    const MenuSnapshot m = Current();
+    if (code == MENU_POINTER_CODE && m.count <= MENU_POINTER_CODE) {
+        const MenuPointerHook hook = special_menu_fn.load();
+        const uint32_t point = g_hook_point.load();
+        if (hook) hook(static_cast<int>(point & 0xFFFF), static_cast<int>(point >> 16));
+        return false;
+    }
+    const bool second = (code & 0x80) != 0;
+    const int index = code & 0x7F;
+    current_item = index;
+    if (index >= m.count) {
+        frame::AssertFailed("current_item < menuitems", __FILE__, __LINE__);
+        return false;
+    }
+    const MenuItem* item = m.item(index);
+    if (!item || !item->opt_fn) return false;
+    const int action = second ? MENU_INCREASE : item->buttons == 2 ? MENU_DECREASE : MENU_INCREASE;
+    plat::trace("menu", "item %d action %d", index, action);
+    item->opt_fn(action, item->key, item);
+    return true;
+}
+
+void ItemOrigin(const MenuItem& item, int* x, int* y) {
+    if (item.y != 0) {
+        *x = item.x;
+        *y = item.y;
+    } else {
+        *x = (item.key & 15) * 88 + KEY_GRID_LEFT;
+        *y = (item.key >> 4) * 91 + KEY_GRID_TOP;
+    }
+}
+
+}  // namespace menu_detail
+
+// ---------------------------------------------------------------- menu state
+
+const MenuTab* MenuCurrentTable() { return menu_detail::Current().table; }
+int MenuItemCount() { return menu_detail::Current().count; }
+
+void MenuSetCurrent(const MenuTab* table, int count) {
+    if (count < 0 || (count > 0 && (!table || !table->menu_ptr))) {
+        frame::AssertFailed("pMenuTab && iMenuItems >= 0", __FILE__, __LINE__);
+        count = 0;
+    }
+    std::lock_guard lk(g_lock);
+    g_table = table;
+    g_count = count;
+}
+
+MenuStateSave::MenuStateSave(int keep) {
+    if (!keep) return;
+    done_ = false;
+    saved_in_menu_ = frame::in_menu.load();
+    if (saved_in_menu_) {
+        const menu_detail::MenuSnapshot m = menu_detail::Current();
+        saved_table_ = m.table;
+        saved_count_ = m.count;
+        memcpy(saved_message_, g_message, sizeof saved_message_);
+    }
+}
+
+MenuStateSave::~MenuStateSave() { RestoreNow(); }
+
+void MenuStateSave::RestoreNow() {
+    if (done_) return;
+    done_ = true;
+    if (!saved_in_menu_) {
+        // No menu ran below: the table of the menu that ended must not stay current (it may
+        // live on its caller's stack).
+        if (!frame::in_menu) MenuSetCurrent(nullptr, 0);
+        return;
+    }
+    MenuSetCurrent(saved_table_, saved_count_);
+    memcpy(g_message, saved_message_, sizeof g_message);
+    frame::in_menu = saved_in_menu_;
+    if (!menu_detail::Unwinding()) MenuDrawMessage();
+}
+
+// ---------------------------------------------------------------- the run loop
+
+void MenuRun(const MenuTab* table, int count, int title, int save_screen, int clear_grid, int keep_editor_hidden) {
+    const char* message = nullptr;
+    if (title != 0) {
+        if (title > 0 && title < MAX_PROMPTS)
+            message = TXT[title];
+        else
+            frame::AssertFailed("iTitle < MAX_PROMPTS", __FILE__, __LINE__);
+    }
+    MenuRunLoop(table, count, message, save_screen, clear_grid, keep_editor_hidden);
+}
+
+void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_screen, int clear_grid,
+                 int keep_editor_hidden) {
+    if (count < 0 || (count > 0 && (!table || !table->menu_ptr))) {
+        frame::AssertFailed("pMenuTab && iMenuItems >= 0", __FILE__, __LINE__);
+        return;
+    }
+    // 1, 2: the soft key pad goes; the menu below (if any) comes back at the end.
+    if (frame::bSoftKeyPadShown) frame::SoftKeyPadClose();
+    const bool notebook = frame::EditorIsNotebook();
+    const bool nested = frame::in_menu != 0;
+    MenuStateSave saver(1);
+    frame::LastHighlight = -1;
+    // 3.
+    if (notebook && frame::status.CrntNotebook[0] == 0) frame::AssertFailed("\"Ouch\" && FALSE", __FILE__, __LINE__);
+    // 4.
+    if (message && *message) {
+        if (strlen(message) > static_cast<size_t>(MAX_MENU_MSG))
+            frame::AssertFailed("strlen(pszMsg) <= MAX_MENU_MSG", __FILE__, __LINE__);
+        menu_detail::SetMessage(message, nullptr, false);
+    }
+    // 5, 6.
+    uint8_t screen_state[9] = {};
+    if (save_screen) frame::SaveScreenState(screen_state);
+    std::array<uint8_t, MENU_CELLS> cells{};
+    if (!clear_grid) memcpy(cells.data(), MenuCellMap, MENU_CELLS);
+    // 7.
+    MenuSetCurrent(table, count);
+    frame::bQwertyShown = 0;
+    frame::in_menu = 1;
+    {
+        char line[128];
+        menu_detail::TraceText(message, line, sizeof line);
+        plat::trace("menu", "open %d \"%s\" items %d", table ? int(table->number) : 0, line, count);
+    }
+    // 8.
+    bool hid = false;
+    if (!nested || frame::EditorIsVisible()) {
+        frame::EditorHide();
+        hid = true;
+    }
+    // 9.
+    frame::LedStateSave();
+    frame::InputFlush();
+    MenuDrawAll(clear_grid);
+    frame::ScanRestart();
+    frame::LedStateRestore();
+    MenuDrawMessage();
+    WorkCopyKeeper work_copy(nested);
+    // 10.
+    while (frame::in_menu) RunStep(notebook, hid, keep_editor_hidden);
+    // 11.
+    frame::InputFlush();
+    frame::bActRowShown = 0;
+    if (!clear_grid) memcpy(MenuCellMap, cells.data(), MENU_CELLS);
+    plat::trace("menu", "close %d result %d", table ? int(table->number) : 0, menu_result.load());
+    // 12.
+    if (hid && !keep_editor_hidden) {
+        if (notebook && frame::status.CrntNotebook[0] == 0) {
+            frame::AssertFailed("\"Ouch\" && FALSE", __FILE__, __LINE__);
+            frame::EditorShowWorkspace();
+        } else {
+            frame::EditorShow();
+        }
+    }
+    // 13.
+    if (save_screen) frame::RestoreScreenState(screen_state);
+}
+
+// ---------------------------------------------------------------- look-ups
+
+int MenuFindOption(OptionFn fn) {
+    const menu_detail::MenuSnapshot m = menu_detail::Current();
+    for (int i = 0; i < m.count; ++i)
+        if (m.item(i)->opt_fn == fn) return i;
+    return -1;
+}
+
+int MenuFindButton(int prompt) { return FindButtonIn(menu_detail::Current(), prompt); }
+
+int MenuFindKey(int key, int keytype) {
+    const menu_detail::MenuSnapshot m = menu_detail::Current();
+    for (int i = 0; i < m.count; ++i) {
+        const MenuItem* item = m.item(i);
+        if (item->key == key && (keytype == -1 || item->keytype == keytype)) return i;
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------- pointer hit test
+
+int MenuItemAtPoint(int x, int y, frame::KeyHit* hit) {
+    int result = -1;
+    bool bad_item = false;
+    {
+        std::lock_guard lk(g_lock);
+        for (int i = 0; i < g_count && g_table && g_table->menu_ptr; ++i) {
+            const MenuItem& item = g_table->menu_ptr[i];
+            if ((item.buttons != 1 && item.buttons != 2) || item.keytype >= KEYTYPES) {
+                bad_item = true;
+                continue;
+            }
+            int cx, cy;
+            if (item.x != 0) {
+                cx = item.x;
+                cy = item.y;
+            } else {
+                cx = (item.key & 15) * 88 + KEY_GRID_LEFT;
+                cy = (item.key >> 4) * 91 + KEY_GRID_TOP;
+            }
+            const KeyTypeRect& r = KeyTypeRects[item.keytype];
+            for (int cell = 0; cell < item.buttons; ++cell) {
+                const int left = cx + r.dx + cell * 176, top = cy + r.dy;
+                if (x >= left && x <= left + r.width + 5 && y >= top && y <= top + r.height + 5) {
+                    result = cell ? (i | 0x80) : i;
+                    if (hit) {
+                        hit->x = left - r.dx;
+                        hit->y = top - r.dy;
+                        hit->layout = item.keytype;
+                        hit->code = result;
+                    }
+                    break;
+                }
+            }
+            if (result >= 0) break;
+        }
+    }
+    if (bad_item) frame::AssertFailed("FALSE", __FILE__, __LINE__);
+    return result;
+}
+
+// ---------------------------------------------------------------- layouts
+
+int LayoutKeyCount(int layout) {
+    switch (layout) {
+    case 1: return 45;
+    case 2: return 8;
+    case 3: return 15;
+    case 4: return 4;
+    case 5: return 84;
+    case 7: return 60;
+    default: return 0;
+    }
+}
+
+bool SelTechForcesLayout() {
+    const int t = frame::status.SelTech;
+    return t == 1 || t == 2 || t == 4;
+}
+
+int MenuPageLayout() {
+    if (SelTechForcesLayout() || (frame::status.SelTech == 3 && frame::status.Highlight)) return 1;
+    auto page_layout = [](int page) {
+        int locations = 0;
+        if (page > 0 && frame::GetPageInfo(page, &locations) && locations > 0) return locations;
+        return int(frame::status.Locations);
+    };
+    int layout = frame::status.HomePage == 0 ? int(frame::status.Locations) : page_layout(frame::status.HomePage);
+    if (LayoutKeyCount(layout) < 45 && !frame::status.QwertySpell) layout = page_layout(frame::status.SpellPage);
+    if (LayoutKeyCount(layout) < 45) layout = 1;
+    return layout;
+}
+
+}  // namespace ui
+
+// ---------------------------------------------------------------- services of the frame
+
+namespace frame {
+
+int MenuKeyHitTest(int x, int y, KeyHit* hit) {
+    const int code = ui::MenuItemAtPoint(x, y, hit);
+    if (code >= 0) return code;
+    if (!ui::special_menu_fn.load() || x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF) return -1;
+    ui::g_hook_point = static_cast<uint32_t>(x) | (static_cast<uint32_t>(y) << 16);
+    if (hit) *hit = KeyHit{};
+    return ui::MENU_POINTER_CODE;
+}
+
+int CurrentMenuNumber() {
+    if (!in_menu) return 0;
+    const ui::MenuTab* table = ui::MenuCurrentTable();
+    return table ? int(table->number) : 0;
+}
+
+}  // namespace frame

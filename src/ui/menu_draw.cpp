@@ -1,0 +1,228 @@
+// Drawing the menus: every item of the current menu with its frame, caption, key texts and
+// number, the value box of two-cell items, key labels at key places and bitmap-font text.
+#include <cstdio>
+#include <cstring>
+
+#include "display.h"
+#include "display_internal.h"
+#include "display_keys.h"
+#include "fonts.h"
+#include "frame/Stubs.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
+#include "frame/io.h"
+#include "menu.h"
+#include "menu_internal.h"
+#include "platform/clock.h"
+#include "texts.h"
+
+namespace ui {
+
+namespace {
+
+// The frame of a key type: its size and the fixed screen bitmap of its standard picture.
+struct MenuFrame {
+    int width, height, picture;
+};
+
+// The frames of the menu key types; width 0 for the types a menu does not use.
+const MenuFrame& FrameOf(int keytype) {
+    static constexpr MenuFrame kNone{0, 0, -1};
+    static constexpr MenuFrame kFrames[KEYTYPES] = {
+        {86, 88, 10},    //  0 SM_MENU_KEY
+        {86, 88, 0},     //  1
+        kNone, kNone, kNone,
+        {65, 64, 4},     //  5
+        kNone,
+        {77, 73, 2},     //  7
+        {175, 88, 12},   //  8
+        {86, 88, 11},    //  9
+        kNone,
+        {262, 88, 13},   // 11
+    };
+    return keytype >= 0 && keytype < KEYTYPES ? kFrames[keytype] : kNone;
+}
+constexpr MenuFrame kTwoCellFrame{262, 88, 14};
+
+bool PromptOk(int prompt) { return prompt >= 0 && prompt < MAX_PROMPTS; }
+
+// The slot of a key place in the cell map, -1 outside the map.
+int SlotOf(int key) {
+    const int slot = (key >> 4) * 16 + (key & 15);
+    return slot < MENU_CELLS ? slot : -1;
+}
+
+void DrawPanelButtonPicture(int x, int y, const MenuFrame& f) {
+    EnsureFixedBitmaps();
+    ScreenDC guard;
+    const plat::Bitmap* picture = FixedBitmap(f.picture);
+    if (!picture) return;
+    guard.dc().transparent_blit(x, y, f.width, f.height, *picture, 0, 0, f.width, f.height, GRID_COLOR);
+    ScreenAreaChanged(guard, x, y, f.width, f.height);
+}
+
+}  // namespace
+
+namespace menu_detail {
+
+void DrawItem(const MenuItem& item, int index) {
+    // 1, 2.
+    int x, y;
+    ItemOrigin(item, &x, &y);
+    MenuItemBeingDrawn = index;
+    // 3, 4.
+    const bool two_cells = item.buttons == 2;
+    const MenuFrame& single = FrameOf(item.keytype);
+    if (single.width == 0) {
+        frame::AssertFailed("FALSE", __FILE__, __LINE__);
+        MenuItemBeingDrawn = -1;
+        return;
+    }
+    if (!(item.buttons == 1 || (item.buttons == 2 && item.keytype == SM_MENU_KEY)))
+        frame::AssertFailed("pmi->buttons == 1 || (pmi->buttons == 2 && pmi->keytype == SM_MENU_KEY)", __FILE__,
+                            __LINE__);
+    if (item.colour != 0) {
+        DrawTintedBitmap(x, y, single.width, single.height, single.picture, item.colour);
+    } else if (item.keytype == 9) {
+        // The button of message boxes and progress panels stands on their yellow panel: the
+        // grid colour around its face lets the panel show.
+        DrawPanelButtonPicture(x, y, single);
+    } else {
+        const MenuFrame& f = two_cells && item.keytype == SM_MENU_KEY ? kTwoCellFrame : single;
+        DrawFixedBitmap(x, y, f.width, f.height, f.picture, 0);
+    }
+    // 5. The caption above the key.
+    if (item.label >= 0) {
+        if (item.label < MAX_PROMPTS) {
+            char caption[BUF256];
+            snprintf(caption, sizeof caption - 2, " %.250s ", frame::IconToPictureText(TXT[item.label]));
+            DrawTextInRect(GRID_COLOR, BLACK, 2, caption, plat::Rect{x, y - 1, x + 263, y - 1 + 13},
+                           plat::DT_CENTER | plat::DT_SINGLELINE);
+        } else {
+            frame::AssertFailed("pmi->label < MAX_PROMPTS", __FILE__, __LINE__);
+        }
+    }
+    // 6. The key texts.
+    const uint32_t colour = (item.colour != 0 ? item.colour : WHITE) | COLOR_FILL;
+    if (PromptOk(item.text)) DrawKeyLabel(x, y, item.keytype, TXT[item.text], 1, colour, 0);
+    if (two_cells && PromptOk(item.text2)) DrawKeyLabel(x + 176, y, item.keytype, TXT[item.text2], 1, colour, 0);
+    // 7. The number in the top-left corner.
+    if (item.number != 0) {
+        char number[16];
+        snprintf(number, sizeof number, "%d", static_cast<int>(item.number));
+        const KeyTypeRect& r = KeyTypeRects[item.keytype];
+        const int left = x + r.dx + 4, top = y + r.dy + 1;
+        DrawTextInRect(WHITE, BLACK, 1, number, plat::Rect{left, top, left + r.width - 10, top + GetFontLineHeight(1)},
+                       plat::DT_WORDBREAK | DT_TRANSPARENT);
+    }
+    // 8. A key of this item shown pressed stays pressed.
+    int pressed = -1;
+    if (KeyShownPressed(&pressed) && pressed >= 0 && (pressed & 0x7F) == index && frame::in_menu) {
+        frame::KeyHit hit;
+        hit.x = x + ((pressed & 0x80) ? 176 : 0);
+        hit.y = y;
+        hit.layout = item.keytype;
+        hit.code = pressed;
+        ShowKeyPressed(hit);
+    }
+    // 9.
+    MenuItemBeingDrawn = -1;
+    if (frame::bSoundPlaying.load()) plat::sleep_ms(1);
+}
+
+}  // namespace menu_detail
+
+void MenuDrawItem(int index) {
+    const menu_detail::MenuSnapshot m = menu_detail::Current();
+    const MenuItem* item = m.item(index);
+    if (!item) {
+        frame::AssertFailed("i < menuitems", __FILE__, __LINE__);
+        return;
+    }
+    menu_detail::DrawItem(*item, index);
+}
+
+void MenuDrawAll(int clear) {
+    if (KeyShownPressed()) ClearKeyPressed(frame::KeyHit{});
+    frame::LedStateSave();
+    if (clear) FillRectColor(0, KEY_AREA_TOP, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1, GRID_COLOR);
+    memset(MenuCellMap, 0, sizeof MenuCellMap);
+    const menu_detail::MenuSnapshot m = menu_detail::Current();
+    for (int i = 0; i < m.count; ++i) {
+        const MenuItem& item = *m.item(i);
+        const int slot = SlotOf(item.key);
+        if (slot >= 0) MenuCellMap[slot] = MENU_CELL_USED;
+        if (item.buttons == 2 && slot >= 0 && slot + 2 < MENU_CELLS) MenuCellMap[slot + 2] = MENU_CELL_USED;
+        menu_detail::DrawItem(item, i);
+        if (item.opt_fn) item.opt_fn(MENU_DRAW, item.key, nullptr);
+    }
+    frame::LedStateRestore();
+}
+
+void MenuRedraw() {
+    frame::bQwertyShown = 0;
+    frame::LedStateSave();
+    MenuDrawAll(1);
+    frame::InputFlush();
+    frame::ScanRestart();
+    frame::LedStateRestore();
+}
+
+void MenuRedrawOption(OptionFn fn) {
+    const int i = MenuFindOption(fn);
+    if (i >= 0) MenuDrawItem(i);
+}
+
+void GreyMenuItem(OptionFn fn) {
+    const menu_detail::MenuSnapshot m = menu_detail::Current();
+    const int i = MenuFindOption(fn);
+    const MenuItem* item = m.item(i);
+    if (!item) return;
+    int x, y;
+    menu_detail::ItemOrigin(*item, &x, &y);
+    GreyKeyXY(x, y, item->keytype);
+    if (item->buttons == 2) GreyKeyXY(x + 176, y, item->keytype);
+}
+
+void MenuShowValue(int key, const char* text) {
+    const int column = key & 15, row = (key >> 4) & 15;
+    const int left = column * 88 + 95, top = row * 91 + 179, right = column * 88 + 177, bottom = row * 91 + 206;
+    FillRectColor(left, top, right, bottom, YELLOW);
+    if (!text) return;
+    char buf[BUF256];
+    snprintf(buf, sizeof buf - 1, "%s", text);
+    DrawTextInRect(YELLOW, BLACK, 2, buf, plat::Rect{left, top, right + 1, bottom + 1},
+                   plat::DT_CENTER | plat::DT_VCENTER | plat::DT_WORDBREAK);
+}
+
+void MenuShowValueForOption(OptionFn fn, const char* text) {
+    const menu_detail::MenuSnapshot m = menu_detail::Current();
+    for (int i = 0; i < m.count; ++i)
+        if (m.item(i)->opt_fn == fn) MenuShowValue(m.item(i)->key, text);
+}
+
+void MenuKeyText(int key, int keytype, const char* text, int fill, uint32_t colour, int highlight, plat::DC* dc) {
+    if (!FRAME_CHECK(keytype >= 0 && keytype < KEYTYPES)) return;
+    int x = (key & 15) * KeyPitchWidth[keytype] + KEY_GRID_LEFT;
+    int y = ((key >> 4) & 15) * KeyPitchHeight[keytype] + KEY_GRID_TOP;
+    if (frame::in_menu) {
+        // Only an item that stands at this place lends its position.
+        const menu_detail::MenuSnapshot m = menu_detail::Current();
+        const MenuItem* item = m.item(MenuFindKey(key, -1));
+        if (item && item->x != 0) {
+            x = item->x;
+            y = item->y;
+        }
+    }
+    DrawKeyLabel(x, y, keytype, text, fill, colour, highlight, dc);
+}
+
+void MenuDrawTextAt(int x, int y, uint32_t text_colour, uint32_t background, const char* text, int fill, int margin,
+                    plat::DC* dc) {
+    if (!text) return;
+    const int length = static_cast<int>(strnlen(text, 1024));
+    if (fill && margin) FillRectColor(x - margin, y, x + 8 * length + margin - 1, y + 11, background, dc);
+    DrawBitmapText(x, y, background, text_colour, FONT_SM, text, plat::SRCCOPY, dc);
+}
+
+}  // namespace ui

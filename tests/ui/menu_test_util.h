@@ -1,0 +1,191 @@
+// The fixture of the menu tests: a device root with the image's fonts, the virtual clock with
+// the timer thread, a wake event for the input pump, and a thread posing as the logic thread
+// that runs menus while the test answers them through the input queue.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frame/Settings.h"
+#include "frame/Stubs.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
+#include "frame/io.h"
+#include "frame/timers.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/msgbox.h"
+#include "platform/screen.h"
+#include "platform/sync.h"
+#include "platform/trace.h"
+#include "ui/display.h"
+#include "ui/display_keys.h"
+#include "ui/font_paths.h"
+#include "ui/fonts.h"
+#include "ui/menu.h"
+#include "ui/prompts.h"
+#include "ui/texts.h"
+
+namespace menu_test {
+
+namespace fs = std::filesystem;
+
+inline uint16_t Px(int x, int y) { return plat::screen().pixels()[y * plat::kScreenWidth + x]; }
+inline uint16_t C(uint32_t colour_word) { return plat::Screen::from_colorword(colour_word); }
+inline std::vector<uint16_t> Snapshot() {
+    auto lk = plat::screen().lock();
+    const uint16_t* p = plat::screen().pixels();
+    return std::vector<uint16_t>(p, p + plat::kScreenWidth * plat::kScreenHeight);
+}
+// The first differing pixel of two snapshots as "x,y", or "" when equal. The clock field of the
+// status strip (537, 74)-(672, 91) is left out: the logic thread's idle work draws the time
+// there whenever its text changes.
+inline std::string FirstDifference(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b) {
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        const int x = static_cast<int>(i % plat::kScreenWidth), y = static_cast<int>(i / plat::kScreenWidth);
+        if (x >= 537 && x <= 672 && y >= 74 && y <= 91) continue;
+        if (a[i] != b[i]) return std::to_string(x) + "," + std::to_string(y);
+    }
+    return a.size() == b.size() ? "" : "size";
+}
+// Pixels of one colour in the rectangle x, y, width, height.
+inline int Count(int x, int y, int w, int h, uint16_t colour) {
+    int n = 0;
+    for (int yy = y; yy < y + h; ++yy)
+        for (int xx = x; xx < x + w; ++xx) n += Px(xx, yy) == colour;
+    return n;
+}
+
+class MenuFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::clock_init(plat::ClockMode::Virtual);
+        root_ = fs::temp_directory_path() / ("tolvern_menu_" + std::to_string(getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "Storage Card" / "System");
+        for (const auto& e : fs::directory_iterator(TOLVERN_IMAGE_FONT_DIR))
+            fs::copy_file(e.path(), root_ / "Storage Card" / "System" / e.path().filename());
+        plat::set_device_root(root_.string());
+        trace_path_ = (root_ / "trace.txt").string();
+        plat::trace_open(trace_path_);
+        frame::bReportingOff = 1;
+        frame::SettingsReset(frame::status);
+        frame::IntSettingSet(frame::status.SpCom, 0);
+        frame::IntSettingSet(frame::status.Locations, 1);
+        frame::IntSettingSet(frame::status.AudPrompts, 0);
+        frame::IntSettingSet(frame::status.AutoRepeat, 0);
+        frame::IntSettingSet(frame::status.AccTime, 0);
+        frame::IntSettingSet(frame::status.ReleaseTime, 0);
+        frame::IntSettingSet(frame::status.UseKeyRelease, 0);
+        ui::LoadFonts();
+        ui::DisplayInit();
+        ui::ClearScreen(1);
+        ui::ForgetKeyPressed();
+        frame::InputQueue = frame::InputQueueState{{}, 0, 0, -1, 0, {}, 0};
+        frame::InputMailbox = 0;
+        frame::in_menu = 0;
+        frame::EditorShow();
+        ui::MenuSetCurrent(nullptr, 0);
+        ui::menu_result = 0;
+        ui::MenuMessageSuppressed = 0;
+        ui::MenuGetMessageBuffer()[0] = 0;
+        ui::special_menu_fn = nullptr;
+        plat::set_msgbox_mode(plat::MsgBoxMode::Scripted);
+        int drop;
+        while (plat::msgbox_take_script_answer(&drop)) {
+        }
+        saved_wake_ = frame::WakeEvent;
+        wake_ = std::make_unique<plat::Event>(false, false);
+        frame::WakeEvent = wake_.get();
+        frame::bHalted = 0;
+        frame::TimerThreadStart();
+        ASSERT_TRUE(plat::clock_settle());
+    }
+
+    void TearDown() override {
+        EndLogic();
+        frame::TimerThreadStop();
+        frame::bHalted = 1;
+        frame::LogicThreadId = 0;
+        frame::in_menu = 0;
+        frame::WakeEvent = saved_wake_;
+        ui::MenuSetCurrent(nullptr, 0);
+        ui::special_menu_fn = nullptr;
+        ui::FreeProgressImages();
+        plat::trace_close();
+        fs::remove_all(root_);
+    }
+
+    // Runs body on a thread that counts as the logic thread; returns when the program rests
+    // (the body waits for input, or ended).
+    void StartLogic(std::function<void()> body) {
+        EndLogic();
+        logic_ = std::make_unique<plat::Thread>();
+        logic_->start("logic", [body] {
+            frame::LogicThreadId = plat::current_thread_id();
+            body();
+            return 0;
+        });
+        ASSERT_TRUE(plat::clock_advance(100));
+    }
+    bool LogicDone() { return logic_ && logic_->started() && logic_->join(0); }
+    // Ends what the logic thread still runs (every menu ends when in_menu is cleared and an
+    // input arrives) and joins it.
+    void EndLogic() {
+        if (!logic_) return;
+        for (int i = 0; i < 20 && logic_->running(); ++i) {
+            frame::in_menu = 0;
+            frame::PostKey(frame::KEY_RELEASE | 1);
+            plat::clock_advance(100);
+        }
+        EXPECT_TRUE(logic_->join(1000));
+        logic_.reset();
+    }
+
+    // Posts a key code (an item code while a menu runs) and lets the program act on it.
+    void Post(int code) {
+        frame::PostKey(code);
+        ASSERT_TRUE(plat::clock_advance(100));
+    }
+    // A keyboard character through the mailbox.
+    void Type(uint32_t word) {
+        frame::InputMailbox = word;
+        wake_->set();
+        ASSERT_TRUE(plat::clock_advance(100));
+    }
+    // A tap of the pen at a point.
+    void Tap(int x, int y) {
+        frame::TouchInput(x, y, 1);
+        ASSERT_TRUE(plat::clock_advance(100));
+        frame::TouchInput(x, y, 0);
+        ASSERT_TRUE(plat::clock_advance(100));
+    }
+
+    std::string Trace() const {
+        std::ifstream in(trace_path_);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    fs::path root_;
+    std::string trace_path_;
+    std::unique_ptr<plat::Thread> logic_;
+    std::unique_ptr<plat::Event> wake_;
+    plat::Event* saved_wake_ = nullptr;
+};
+
+// The centre of the face of a menu key at a key place (row, column), for taps.
+inline int KeyCentreX(int column) { return column * 88 + 5 + 4 + 37; }
+inline int KeyCentreY(int row) { return row * 91 + 146 + 16 + 28; }
+
+}  // namespace menu_test

@@ -1,0 +1,556 @@
+// The status strip: lamps and their blinking, the gauges, the volume key functions, the status
+// panel's labels and marks, the free space of the vocabulary volume and the icon-sequence bar,
+// probed on the screen's pixels.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "frame/Settings.h"
+#include "frame/Stubs.h"
+#include "menu_test_util.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
+#include "frame/timers.h"
+#include "platform/files.h"
+#include "platform/screen.h"
+#include "platform/trace.h"
+#include "ui/display.h"
+#include "ui/display_keys.h"
+#include "ui/font_paths.h"
+#include "ui/fonts.h"
+#include "ui/status.h"
+#include "ui/texts.h"
+#include "vocab/dbase.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+uint16_t Px(int x, int y) { return plat::screen().pixels()[y * plat::kScreenWidth + x]; }
+uint16_t C(uint32_t colour_word) { return plat::Screen::from_colorword(colour_word); }
+std::vector<uint16_t> Snapshot() {
+    const uint16_t* p = plat::screen().pixels();
+    return std::vector<uint16_t>(p, p + plat::kScreenWidth * plat::kScreenHeight);
+}
+
+// A device root with the fonts of the default image, the display started, the screen cleared,
+// an empty record database, a trace file (stub calls and reports) and the strip's flags clear.
+class StatusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_reporting_ = frame::bReportingOff;
+        frame::bReportingOff = 1;
+        root_ = fs::temp_directory_path() / ("tolvern_status_" + std::to_string(getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "Storage Card" / "System");
+        fs::create_directories(root_ / "Storage Card" / "VOC");
+        for (const auto& e : fs::directory_iterator(TOLVERN_IMAGE_FONT_DIR))
+            fs::copy_file(e.path(), root_ / "Storage Card" / "System" / e.path().filename());
+        plat::set_device_root(root_.string());
+        trace_path_ = root_.string() + ".trace";
+        ASSERT_TRUE(plat::trace_open(trace_path_));
+        frame::SettingsReset(frame::status);
+        vocab::DbInitMemory(1);
+        ui::LoadFonts();
+        ui::DisplayInit();
+        ui::ClearScreen(1);
+        ResetFlags();
+    }
+    void TearDown() override {
+        ResetFlags();
+        // A blinking lamp must not go on blinking into the next test.
+        ui::bShiftOnce = 0;
+        ui::UpdateShiftLamps();
+        ui::DisplayFreeAll();
+        ui::FreeFonts();
+        frame::SettingsReset(frame::status);
+        plat::trace_close();
+        fs::remove_all(root_);
+        fs::remove(trace_path_);
+        frame::bReportingOff = saved_reporting_;
+    }
+    static void ResetFlags() {
+        ui::bShiftOnce = 0;
+        ui::bSecondModifier = 0;
+        ui::bStatusAreaDrawn = 0;
+        ui::bTopStripCovered = 0;
+        ui::SeqBarRedrawRequest = 0;
+        ui::SeqBarSuppress = 0;
+        frame::bStatusKeysShown = 0;
+        frame::bPointerCursor = 0;
+        frame::bPredListShown = 0;
+        frame::bSoftKeyPadShown = 0;
+        frame::bDiagRunning = 0;
+        frame::bDataLogRecording = 0;
+        frame::BatteryStubPercent = 100;
+        frame::BatteryStubValid = 1;
+        frame::BatteryStubExternalPower = 0;
+    }
+
+    // The trace lines written since the test began.
+    std::vector<std::string> Trace() const {
+        std::vector<std::string> out;
+        std::ifstream f(trace_path_);
+        for (std::string line; std::getline(f, line);) out.push_back(line);
+        return out;
+    }
+    int TraceCount(const std::string& line) const {
+        int n = 0;
+        for (const std::string& l : Trace()) n += l == line;
+        return n;
+    }
+
+    fs::path root_;
+    std::string trace_path_;
+    int32_t saved_reporting_ = 0;
+};
+
+// The colour of every pixel of the inclusive rectangle is the colour; no pixel just outside it
+// on its right and bottom is.
+void ExpectRect(int left, int top, int right, int bottom, uint32_t colour, const std::string& what) {
+    const uint16_t c = C(colour);
+    EXPECT_EQ(Px(left, top), c) << what;
+    EXPECT_EQ(Px(right, bottom), c) << what;
+    EXPECT_EQ(Px(right, top), c) << what;
+    EXPECT_EQ(Px(left, bottom), c) << what;
+}
+
+void ExpectLamp(int top, uint32_t colour, const std::string& what) {
+    ExpectRect(ui::LAMP_LEFT, top, ui::LAMP_RIGHT, top + ui::LAMP_HEIGHT, colour, what);
+}
+
+// ================================================================ lamps
+
+TEST_F(StatusTest, LampsLieAtTheirRectanglesInTheColoursOfTheirStates) {
+    struct Case {
+        int caps, second, output, out_method, speech;
+        uint32_t shift_lamp, second_lamp, output_lamp, speech_lamp;
+    };
+    const Case cases[] = {
+        {1, 1, 1, 0, 1, ui::LAMP_ON, ui::LAMP_ON, ui::LAMP_ON, ui::LAMP_ON},
+        {0, 0, 0, 0, 0, ui::LAMP_OFF, ui::LAMP_OFF, ui::LAMP_OFF, ui::LAMP_OFF},
+        {1, 0, 0, 2, 1, ui::LAMP_ON, ui::LAMP_OFF, ui::LAMP_OFF, ui::LAMP_ON},
+        // Bluetooth output whose link is not connected shows green.
+        {0, 1, 1, 2, 0, ui::LAMP_OFF, ui::LAMP_ON, ui::LAMP_ON, ui::LAMP_OFF},
+    };
+    for (const Case& c : cases) {
+        const std::string what = "caps " + std::to_string(c.caps) + " second " + std::to_string(c.second) +
+                                 " output " + std::to_string(c.output) + " speech " + std::to_string(c.speech);
+        // Paint the strip so that every lamp must be drawn to show its colour.
+        ui::FillRectColor(760, 70, 799, 139, 0x123456);
+        frame::IntSettingSet(frame::status.CapsLock, c.caps);
+        frame::IntSettingSet(frame::status.Output, c.output);
+        frame::IntSettingSet(frame::status.OutMethod, c.out_method);
+        frame::IntSettingSet(frame::status.SpeechOn, c.speech);
+        ui::bSecondModifier = c.second;
+        ui::RedrawStatusArea();
+        ExpectLamp(ui::SHIFT_LAMP_TOP, c.shift_lamp, "shift, " + what);
+        ExpectLamp(ui::SECOND_LAMP_TOP, c.second_lamp, "second, " + what);
+        ExpectLamp(ui::OUTPUT_LAMP_TOP, c.output_lamp, "output, " + what);
+        ExpectLamp(ui::SPEECH_LAMP_TOP, c.speech_lamp, "speech, " + what);
+        // Nothing beyond the lamps' right and bottom edges.
+        for (int top : {ui::SHIFT_LAMP_TOP, ui::SECOND_LAMP_TOP, ui::OUTPUT_LAMP_TOP, ui::SPEECH_LAMP_TOP}) {
+            EXPECT_EQ(Px(ui::LAMP_RIGHT + 1, top), C(0x123456)) << what;
+            EXPECT_EQ(Px(ui::LAMP_LEFT, top + ui::LAMP_HEIGHT + 1), C(0x123456)) << what;
+            EXPECT_EQ(Px(ui::LAMP_LEFT - 1, top), C(0x123456)) << what;
+        }
+    }
+}
+
+TEST_F(StatusTest, AOneShotShiftBlinksTheShiftLampOnTheTimerTick) {
+    struct Case {
+        int caps;
+        int ticks_per_phase;   // 50 ms ticks
+    };
+    for (const Case c : {Case{1, 5}, Case{0, 10}}) {
+        frame::IntSettingSet(frame::status.CapsLock, c.caps);
+        ui::bShiftOnce = 1;
+        ui::UpdateShiftLamps();
+        ExpectLamp(ui::SHIFT_LAMP_TOP, ui::LAMP_ON, "at once, caps " + std::to_string(c.caps));
+        for (int phase = 0; phase < 4; ++phase) {
+            const uint32_t now = phase % 2 ? ui::LAMP_OFF : ui::LAMP_ON;
+            for (int t = 0; t < c.ticks_per_phase - 1; ++t) frame::TimerTick();
+            ExpectLamp(ui::SHIFT_LAMP_TOP, now, "before the change, phase " + std::to_string(phase));
+            frame::TimerTick();
+            ExpectLamp(ui::SHIFT_LAMP_TOP, phase % 2 ? ui::LAMP_ON : ui::LAMP_OFF,
+                       "after the change, phase " + std::to_string(phase));
+        }
+    }
+
+    // The shift taken: the lamp shows CapsLock and stays so.
+    ui::bShiftOnce = 0;
+    frame::IntSettingSet(frame::status.CapsLock, 1);
+    ui::UpdateShiftLamps();
+    for (int t = 0; t < 25; ++t) frame::TimerTick();
+    ExpectLamp(ui::SHIFT_LAMP_TOP, ui::LAMP_ON, "CapsLock after the shift");
+}
+
+TEST_F(StatusTest, TheBlinkLeavesTheLampAloneWhileStatusKeysAreShown) {
+    frame::IntSettingSet(frame::status.CapsLock, 1);
+    ui::bShiftOnce = 1;
+    ui::UpdateShiftLamps();
+    frame::bStatusKeysShown = 1;
+    ui::FillRectColor(ui::LAMP_LEFT, ui::SHIFT_LAMP_TOP, ui::LAMP_RIGHT, ui::SHIFT_LAMP_TOP + 5, 0x123456);
+    for (int t = 0; t < 20; ++t) frame::TimerTick();
+    ExpectLamp(ui::SHIFT_LAMP_TOP, 0x123456, "status keys up");
+    frame::bStatusKeysShown = 0;
+    for (int t = 0; t < 5; ++t) frame::TimerTick();
+    EXPECT_NE(Px(ui::LAMP_LEFT, ui::SHIFT_LAMP_TOP), C(0x123456));   // blinking again
+}
+
+TEST_F(StatusTest, TheStripIsNotDrawnUnderStatusKeysOrAPointerCursor) {
+    frame::IntSettingSet(frame::status.SpeechOn, 1);
+    for (int which = 0; which < 2; ++which) {
+        frame::bStatusKeysShown = which == 0;
+        frame::bPointerCursor = which == 1;
+        const std::vector<uint16_t> before = Snapshot();
+        ui::RedrawStatusArea();
+        EXPECT_EQ(Snapshot(), before) << which;
+        EXPECT_EQ(ui::bStatusAreaDrawn.load(), 0);
+    }
+}
+
+TEST_F(StatusTest, WhileThePredictionListIsShownTheLampsAreDrawnButNotTheGauges) {
+    frame::bPredListShown = 1;
+    frame::IntSettingSet(frame::status.Volume, 20);
+    frame::IntSettingSet(frame::status.SpeechOn, 1);
+    ui::FillRectColor(400, 70, 799, 139, 0x123456);
+    ui::RedrawStatusArea();
+    EXPECT_EQ(Px(431, ui::VOLUME_GAUGE_TOP), C(0x123456));
+    EXPECT_EQ(Px(431, ui::BATTERY_GAUGE_TOP), C(0x123456));
+    ExpectLamp(ui::SPEECH_LAMP_TOP, ui::LAMP_ON, "speech lamp");
+    ExpectLamp(ui::SHIFT_LAMP_TOP, ui::LAMP_OFF, "shift lamp");
+    EXPECT_EQ(ui::bStatusAreaDrawn.load(), 0);
+    EXPECT_EQ(TraceCount("stub PhoneUpdateStatus"), 0);
+
+    frame::bPredListShown = 0;
+    ui::RedrawStatusArea();
+    EXPECT_EQ(Px(431, ui::VOLUME_GAUGE_TOP), C(ui::GAUGE_BAR_COLOR));
+    EXPECT_EQ(TraceCount("stub PhoneUpdateStatus"), 1);
+}
+
+// ================================================================ gauges
+
+// The colour of bar i of the gauge at top (its first column), and of the gap after it.
+uint16_t Bar(int i, int top) { return Px(ui::GAUGE_FIRST_BAR + 4 * i, top); }
+
+TEST_F(StatusTest, VolumeGaugesDrawOneBarPerStep) {
+    for (int volume : {0, 1, 10, 19, 20}) {
+        frame::IntSettingSet(frame::status.Volume, volume);
+        frame::IntSettingSet(frame::status.EarVolume, 20 - volume);
+        ui::DrawVolumeGauge();
+        ui::DrawEarVolumeGauge();
+        for (int i = 0; i < ui::GAUGE_BARS; ++i) {
+            EXPECT_EQ(Bar(i, ui::VOLUME_GAUGE_TOP), C(i < volume ? ui::GAUGE_BAR_COLOR : ui::GRID_COLOR))
+                << "volume " << volume << " bar " << i;
+            EXPECT_EQ(Bar(i, ui::EAR_VOLUME_GAUGE_TOP), C(i < 20 - volume ? ui::GAUGE_BAR_COLOR : ui::GRID_COLOR))
+                << "earphone " << 20 - volume << " bar " << i;
+            // A bar is 3 pixels wide and 6 high; the fourth column is the field.
+            const int x = ui::GAUGE_FIRST_BAR + 4 * i;
+            EXPECT_EQ(Px(x + 3, ui::VOLUME_GAUGE_TOP + 5), C(ui::GRID_COLOR));
+            if (i < volume) {
+                EXPECT_EQ(Px(x + 2, ui::VOLUME_GAUGE_TOP + 5), C(ui::GAUGE_BAR_COLOR));
+            }
+        }
+        EXPECT_EQ(Px(ui::GAUGE_FIELD_LEFT, ui::VOLUME_GAUGE_TOP), C(ui::GRID_COLOR));
+        EXPECT_EQ(Px(ui::GAUGE_FIELD_RIGHT, ui::VOLUME_GAUGE_TOP + 5), C(ui::GRID_COLOR));
+    }
+}
+
+TEST_F(StatusTest, BatteryGaugeBarsFollowTheChargeAndThePower) {
+    constexpr uint32_t R = ui::BATTERY_RED, O = ui::BATTERY_ORANGE, G = ui::BATTERY_GREEN, K = ui::BLACK,
+                       P = ui::GAUGE_BAR_COLOR;
+    struct Case {
+        int percent, valid, external;
+        std::vector<uint32_t> bars;   // the colours of the bars drawn, from the left
+    };
+    const Case cases[] = {
+        {0, 1, 0, {R}},
+        {12, 1, 0, {R, R, R}},
+        {37, 1, 0, {R, R, R, O, O, O, O, G}},
+        {100, 1, 0, {R, R, R, O, O, O, O, G, G, G, G, G, G, G, G, G, G, G, G, G}},
+        {130, 1, 0, {R, R, R, O, O, O, O, G, G, G, G, G, G, G, G, G, G, G, G, G}},
+        {37, 0, 0, {K, K, K, K, K, K, K, K}},
+        {12, 1, 1, {P, P, P}},
+        {-10, 1, 0, {}},   // below the empty battery: no bar
+    };
+    ui::bStatusAreaDrawn = 1;
+    for (const Case& c : cases) {
+        frame::BatteryStubPercent = c.percent;
+        frame::BatteryStubValid = c.valid;
+        frame::BatteryStubExternalPower = c.external;
+        ui::DrawBatteryGauge();
+        for (int i = 0; i < ui::GAUGE_BARS; ++i) {
+            const uint32_t want = i < static_cast<int>(c.bars.size()) ? c.bars[i] : ui::GRID_COLOR;
+            EXPECT_EQ(Bar(i, ui::BATTERY_GAUGE_TOP), C(want)) << c.percent << "% bar " << i;
+            EXPECT_EQ(Px(ui::GAUGE_FIRST_BAR + 4 * i + 2, ui::BATTERY_GAUGE_TOP + 5), C(want));
+        }
+    }
+}
+
+TEST_F(StatusTest, TheBatteryGaugeWaitsForTheStripAndStaysAwayFromCoveredScreens) {
+    frame::BatteryStubPercent = 50;
+    auto drawn = [] {
+        ui::FillRectColor(430, 81, 510, 86, 0x123456);
+        ui::DrawBatteryGauge();
+        return Px(431, 81) != C(0x123456);
+    };
+    EXPECT_FALSE(drawn());   // the strip was never drawn
+    ui::RedrawStatusArea();
+    EXPECT_TRUE(drawn());
+    frame::bDiagRunning = 1;
+    EXPECT_FALSE(drawn());
+    frame::bDiagRunning = 0;
+    frame::bSoftKeyPadShown = 1;
+    EXPECT_FALSE(drawn());
+    frame::bSoftKeyPadShown = 0;
+    frame::bPredListShown = 1;
+    EXPECT_FALSE(drawn());
+}
+
+TEST_F(StatusTest, VolumeKeysStepWithinTheirRangeRedrawAndApplyTheLevel) {
+    struct Case {
+        void (*fn)();
+        frame::IntSetting* setting;
+        int top;
+        int from, to;
+    };
+    const Case cases[] = {
+        {ui::VolumeUp, &frame::status.Volume, ui::VOLUME_GAUGE_TOP, 10, 11},
+        {ui::VolumeUp, &frame::status.Volume, ui::VOLUME_GAUGE_TOP, 20, 20},
+        {ui::VolumeDown, &frame::status.Volume, ui::VOLUME_GAUGE_TOP, 1, 0},
+        {ui::VolumeDown, &frame::status.Volume, ui::VOLUME_GAUGE_TOP, 0, 0},
+        {ui::EarVolumeUp, &frame::status.EarVolume, ui::EAR_VOLUME_GAUGE_TOP, 19, 20},
+        {ui::EarVolumeUp, &frame::status.EarVolume, ui::EAR_VOLUME_GAUGE_TOP, 20, 20},
+        {ui::EarVolumeDown, &frame::status.EarVolume, ui::EAR_VOLUME_GAUGE_TOP, 5, 4},
+        {ui::EarVolumeDown, &frame::status.EarVolume, ui::EAR_VOLUME_GAUGE_TOP, 0, 0},
+    };
+    int applied = 0;
+    for (const Case& c : cases) {
+        frame::IntSettingSet(*c.setting, c.from);
+        ui::FillRectColor(430, c.top, 510, c.top + 5, 0x123456);
+        c.fn();
+        EXPECT_EQ(int32_t(*c.setting), c.to) << "from " << c.from;
+        // Redrawn even at the limit.
+        for (int i = 0; i < ui::GAUGE_BARS; ++i)
+            EXPECT_EQ(Bar(i, c.top), C(i < c.to ? ui::GAUGE_BAR_COLOR : ui::GRID_COLOR)) << "from " << c.from;
+        EXPECT_EQ(TraceCount("stub AudioSetRoute 0"), ++applied);
+    }
+}
+
+// ================================================================ status panel
+
+// The leftmost and rightmost columns with a black pixel in the band, -1 when none.
+std::pair<int, int> InkColumns(int left, int top, int right, int bottom) {
+    int first = -1, last = -1;
+    for (int x = left; x <= right; ++x)
+        for (int y = top; y <= bottom; ++y)
+            if (Px(x, y) == C(ui::BLACK)) {
+                if (first < 0) first = x;
+                last = x;
+            }
+    return {first, last};
+}
+
+TEST_F(StatusTest, ThePanelRightAlignsItsLabelsBeforeTheLampsAndDrawsItsMarks) {
+    // The English labels (a state of the test's own: the program's stays as it is).
+    ui::ScreenLanguageState english;
+    ui::SetScreenLanguage(english, ui::LA_ENGLISH);
+    frame::bDataLogRecording = 1;
+    frame::IntSettingSet(frame::status.VocabMasking, 1);
+    ui::DrawStatusPanel();
+    // "Caps Lock" (9 characters) starts at 674 + 2 * 8, "Ctrl" at 674 + 7 * 8; both end by 762.
+    struct Label {
+        int y, length;
+    };
+    for (const Label l : {Label{76, 9}, Label{91, 4}, Label{106, 6}, Label{121, 6}}) {
+        const auto [first, last] = InkColumns(600, l.y, 768, l.y + 11);
+        const int start = 674 + (11 - l.length) * 8;
+        EXPECT_GE(first, start) << l.y;
+        EXPECT_LT(first, start + 8) << l.y;
+        EXPECT_LE(last, 762) << l.y;
+        EXPECT_GT(last, 762 - 8) << l.y;
+    }
+    // The recording mark, green while the log records.
+    EXPECT_EQ(Px(691, 121), C(ui::BATTERY_GREEN));
+    EXPECT_EQ(Px(692, 129), C(ui::BATTERY_GREEN));
+    EXPECT_EQ(Px(697, 130), C(ui::BATTERY_GREEN));
+    EXPECT_EQ(Px(693, 128), C(ui::GRID_COLOR));   // inside the L
+    // "DV" in green while masking is on.
+    bool green = false;
+    for (int x = 685; x < 701; ++x)
+        for (int y = 91; y < 103; ++y) green = green || Px(x, y) == C(ui::BATTERY_GREEN);
+    EXPECT_TRUE(green);
+    EXPECT_EQ(TraceCount("stub DrawClock"), 1);
+
+    frame::bDataLogRecording = 0;
+    frame::IntSettingSet(frame::status.VocabMasking, 0);
+    ui::DrawRecordMark();
+    ui::DrawDvIndicator();
+    EXPECT_EQ(Px(691, 121), C(ui::GRID_COLOR));
+    EXPECT_EQ(Px(697, 130), C(ui::GRID_COLOR));
+    for (int x = 685; x < 701; ++x)
+        for (int y = 91; y < 103; ++y) ASSERT_EQ(Px(x, y), C(ui::GRID_COLOR)) << x << "," << y;
+}
+
+// ================================================================ free space
+
+TEST(VocFreeSpace, KeepsTheReserveAndHoldsLargeVolumesAtTheLargestCount) {
+    struct Case {
+        int64_t free_bytes;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {-1, 0},                          // the volume could not be asked
+        {0, 0},
+        {2500000, 0},                     // exactly the reserve counts as full
+        {2500001, 1},
+        {100000000, 97500000},
+        {int64_t{1} << 32, 0xFFFFFFFFu - 2500000},              // not its low 32 bits (0)
+        {(int64_t{1} << 32) + 1000000, 0xFFFFFFFFu - 2500000},  // not 1,000,000
+    };
+    for (const Case& c : cases) EXPECT_EQ(ui::VocFreeSpaceFrom(c.free_bytes), c.want) << c.free_bytes;
+}
+
+TEST_F(StatusTest, AVolumeWithRoomPassesTheCheckWithoutABuzz) {
+    // The test's device root lies on a host volume with far more than the reserve free.
+    EXPECT_GT(ui::VocFreeSpace(0), 0u);
+    EXPECT_EQ(ui::CheckVocSpace(), 1);
+    EXPECT_EQ(TraceCount("stub Rasp"), 0);
+}
+
+// Without the vocabulary folder the volume cannot be asked: it counts as full, as does one
+// with no more than the reserve free.
+class VocSpaceBoxTest : public menu_test::MenuFixture {};
+
+TEST_F(VocSpaceBoxTest, AFullVolumeBuzzesAndSaysSoInABox) {
+    ASSERT_FALSE(plat::file_exists("\\Storage Card\\VOC"));
+    EXPECT_EQ(ui::VocFreeSpace(0), 0u);
+    static int result;
+    result = -1;
+    StartLogic([] { result = ui::CheckVocSpace(); });
+    EXPECT_FALSE(LogicDone());   // the box waits for its OK
+    Post(0);
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(result, 0);
+    const std::string trace = Trace();
+    const size_t buzz = trace.find("stub Rasp"), box = trace.find("msgbox \"" + std::string(ui::TXT[658]) + "\" answer 1");
+    EXPECT_NE(buzz, std::string::npos) << trace;
+    EXPECT_NE(box, std::string::npos) << trace;
+    EXPECT_LT(buzz, box);
+}
+
+// ================================================================ sequence bar
+
+// A spot inside slot i's icon area, away from any centred text.
+int SlotSpotX(int i) { return 74 * i + 9 + 2; }
+constexpr int SLOT_SPOT_Y = 75;
+// The field of an icon that is not found: R FF, G FF, B F0.
+constexpr uint32_t kMissingIconWord = 0xF0FFFF;
+const uint16_t kMissingIcon = C(kMissingIconWord);
+
+TEST_F(StatusTest, SequenceBarDrawsAtMostFiveSlots) {
+    const uint8_t icons[6] = {1, 2, 3, 4, 5, 6};
+    ui::DrawSequenceBar(icons, 6, 1);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Px(SlotSpotX(i), SLOT_SPOT_Y), kMissingIcon) << i;
+    // A sixth slot would start at x 379; the bar ends at 384 and nothing is drawn there.
+    EXPECT_EQ(Px(390, SLOT_SPOT_Y), C(ui::WHITE));
+    EXPECT_EQ(Px(383, SLOT_SPOT_Y), C(ui::WHITE));
+    EXPECT_EQ(TraceCount("stub IconKeyLook 6"), 0);
+}
+
+TEST_F(StatusTest, SequenceBarSkipsUnchangedSlotsAndClearsThoseBeyondAShorterSequence) {
+    const uint8_t three[3] = {7, 8, 9};
+    ui::DrawSequenceBar(three, 3, 1);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Px(SlotSpotX(i), SLOT_SPOT_Y), kMissingIcon);
+
+    // Paint over the slots: a redraw of the same icons without full leaves them alone.
+    for (int i = 0; i < 3; ++i) ui::FillRectColor(SlotSpotX(i), SLOT_SPOT_Y, SlotSpotX(i) + 3, SLOT_SPOT_Y + 3, 0x123456);
+    ui::DrawSequenceBar(three, 3, 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Px(SlotSpotX(i), SLOT_SPOT_Y), C(0x123456)) << i;
+
+    // A changed icon is drawn again, the others not.
+    const uint8_t changed[3] = {7, 10, 9};
+    ui::DrawSequenceBar(changed, 3, 0);
+    EXPECT_EQ(Px(SlotSpotX(0), SLOT_SPOT_Y), C(0x123456));
+    EXPECT_EQ(Px(SlotSpotX(1), SLOT_SPOT_Y), kMissingIcon);
+    EXPECT_EQ(Px(SlotSpotX(2), SLOT_SPOT_Y), C(0x123456));
+
+    // A shorter sequence: the slots beyond it are cleared white, the first one stays.
+    ui::DrawSequenceBar(changed, 1, 0);
+    EXPECT_EQ(Px(SlotSpotX(0), SLOT_SPOT_Y), C(0x123456));
+    EXPECT_EQ(Px(SlotSpotX(1), SLOT_SPOT_Y), C(ui::WHITE));
+    EXPECT_EQ(Px(74 * 2 + 82, 134), C(ui::WHITE));
+    EXPECT_EQ(Px(SlotSpotX(2), SLOT_SPOT_Y), C(ui::WHITE));
+
+    // The full redraw a vocabulary masking requests clears the bar; the slots keep their memory.
+    ui::SeqBarRedrawRequest = 1;
+    ui::DrawSequenceBar(changed, 1, 0);
+    EXPECT_EQ(ui::SeqBarRedrawRequest.load(), 0);
+    EXPECT_EQ(Px(SlotSpotX(0), SLOT_SPOT_Y), C(ui::WHITE));
+}
+
+TEST_F(StatusTest, SequenceBarShowsTheRecordsOfTheWholeSequenceAndOfItsCategories) {
+    // A text record of the whole sequence {3, 4}, and a category record over {3, 4} and {3}.
+    const uint8_t seq[2] = {3, 4};
+    ASSERT_GE(vocab::DbWriteRecord(vocab::SEQ_AREA, seq, 2, "hello", 5, "TEXTICON", "Hi", 0, 0x0000FF, nullptr,
+                                   nullptr, 0, 0),
+              0);
+    ui::DrawSequenceBar(seq, 2, 1);
+    EXPECT_EQ(Px(SlotSpotX(0), SLOT_SPOT_Y), kMissingIcon);   // no record: the key's icon
+    EXPECT_EQ(Px(SlotSpotX(1), SLOT_SPOT_Y), C(0x0000FF));    // the record's colour behind its text
+
+    // A record that gives an icon name is drawn again even when the slot shows the icon.
+    ui::FillRectColor(SlotSpotX(1), SLOT_SPOT_Y, SlotSpotX(1) + 3, SLOT_SPOT_Y + 3, 0x123456);
+    ui::DrawSequenceBar(seq, 2, 0);
+    EXPECT_EQ(Px(SlotSpotX(1), SLOT_SPOT_Y), C(0x0000FF));
+
+    // Categories: key 196 and the first icons; the first icon's only with DoFirstCats.
+    const uint8_t cat1[2] = {196, 3};
+    const uint8_t cat2[3] = {196, 3, 4};
+    ASSERT_GE(vocab::DbWriteRecord(vocab::SEQ_AREA, cat1, 2, "", 0, "TEXTICON", "Cat", 0, 0x00FF00, nullptr, nullptr,
+                                   0, 0),
+              0);
+    ASSERT_GE(vocab::DbWriteRecord(vocab::SEQ_AREA, cat2, 3, "", 0, "TEXTICON", "Cat", 0, 0xFF0000, nullptr, nullptr,
+                                   0, 0),
+              0);
+    struct Case {
+        int mid, first;
+        uint32_t slot0, slot1;
+    };
+    const Case cases[] = {
+        {1, 0, kMissingIconWord, 0xFF0000},   // the category of both icons wins over the sequence's record
+        {1, 1, 0x00FF00, 0xFF0000},
+        {0, 1, kMissingIconWord, 0x0000FF},   // no categories at all
+    };
+    for (const Case& c : cases) {
+        frame::IntSettingSet(frame::status.DoMidSeqCats, c.mid);
+        frame::IntSettingSet(frame::status.DoFirstCats, c.first);
+        ui::DrawSequenceBar(seq, 2, 1);
+        EXPECT_EQ(Px(SlotSpotX(0), SLOT_SPOT_Y), C(c.slot0)) << c.mid << c.first;
+        EXPECT_EQ(Px(SlotSpotX(1), SLOT_SPOT_Y), C(c.slot1)) << c.mid << c.first;
+    }
+}
+
+TEST_F(StatusTest, SequenceBarStaysAsItIsWhileSuppressedOrMasked) {
+    const uint8_t icons[2] = {1, 2};
+    for (int which = 0; which < 2; ++which) {
+        ui::SeqBarSuppress = which == 0;
+        frame::IntSettingSet(frame::status.VocabMasking, which == 1);
+        const std::vector<uint16_t> before = Snapshot();
+        ui::DrawSequenceBar(icons, 2, 1);
+        EXPECT_EQ(Snapshot(), before) << which;
+    }
+    ui::SeqBarSuppress = 0;
+    frame::IntSettingSet(frame::status.VocabMasking, 0);
+    ui::DrawSequenceBar(icons, 2, 1);
+    EXPECT_EQ(Px(SlotSpotX(1), SLOT_SPOT_Y), kMissingIcon);
+}
+
+}  // namespace
