@@ -15,7 +15,10 @@
 #include "platform/screen.h"
 #include "platform/textdraw.h"
 #include "platform/trace.h"
+#include "vocab/activity.h"
 #include "vocab/dbase.h"
+#include "vocab/keys.h"
+#include "vocab/page.h"
 #include "ui/fonts.h"
 #include "ui/status.h"
 #include "ui/texts.h"
@@ -155,7 +158,7 @@ int PointerZoneKey(int) { return -1; }
 bool MessageWindowContains(int x, int y) { return x >= 0 && x < 800 && y >= 0 && y <= 68; }
 bool TouchHookClaims(int, int) { return false; }
 bool QwertyKeyOrigin(int, int*, int*) { return false; }
-int PageKeySize() { return status.Locations; }
+int PageKeySize() { return vocab::PageKeySize(); }
 bool ScanOwnsTouch() { return false; }
 void ScanTouchEvent(int) {}
 void ScanStop() {}
@@ -189,25 +192,25 @@ int LoadIconFile(int, int, const char*, int, int, uint32_t, int, plat::DC*) { re
 
 // ---------------------------------------------------------------- logic loop services
 
-int PageForLocation(int) { return status.CrntPage; }
+int PageForLocation(int location) { return vocab::PageForLocation(location); }
 int ReadPageKey(int page, int location, char** message) {
-    plat::trace("stub", "ReadPageKey %d 0x%02X", page, location);
     *message = nullptr;
-    return 0;
+    return vocab::ReadPageKey(page, location, message);
 }
+// The page code reports nothing to log for an empty key: an empty page key gives the buzz.
 bool PageLoggedEmptyKey() { return false; }
-void GoToPage(int page, int no_log) { plat::trace("stub", "GoToPage %d %d", page, no_log); }
-void PageReturnToggle() {}
-const char* KeyContents(int) { return ""; }
-uint8_t KeyCharacter(int key) { return static_cast<uint8_t>(key); }
-const char* IconLabel(int) { return ""; }
-bool IsActivityRowKey(int) { return false; }
-int ReadActivityKey(int, char** message) {
+void GoToPage(int page, int no_log) { vocab::GoToPage(page, no_log); }
+void PageReturnToggle() { vocab::PageReturnToggle(); }
+const char* KeyContents(int key) { return vocab::KeyContentsAt(key); }
+uint8_t KeyCharacter(int key) { return static_cast<uint8_t>(vocab::KeyIconAt(key)); }
+const char* IconLabel(int icon) { return vocab::IconLabel(icon); }
+bool IsActivityRowKey(int key) { return vocab::bIsActRowKey(key); }
+int ReadActivityKey(int key, char** message) {
     *message = nullptr;
-    return 0;
+    return vocab::ReadActivityRowKey(key, message);
 }
-void SaveScreenState(uint8_t record[9]) { memset(record, 0, 9); }
-void RestoreScreenState(const uint8_t*) {}
+void SaveScreenState(uint8_t record[9]) { vocab::SaveScreenState(record); }
+void RestoreScreenState(const uint8_t* record) { vocab::RestoreScreenState(record); }
 bool LoadVocabularyFolder() { return vocab::LoadVocabularyFolder(nullptr, 1) != 0; }
 void MarkAllAreasChanged() { vocab::MarkAllDirty(0); }
 
@@ -358,11 +361,7 @@ int32_t bActRowShown = 0;
 char* PlaybackMsg = nullptr;
 int32_t PlaybackPos = 0;
 const uint8_t* GetNextElement(const uint8_t* pos) { return ParseFunctionCode(pos); }
-int GetPageInfo(int page, int* locations) {
-    plat::trace("stub", "GetPageInfo %d", page);
-    if (locations) *locations = 0;
-    return 0;
-}
+int GetPageInfo(int page, int* locations) { return vocab::GetPageInfo(page, locations); }
 int DecodeZyPicture(const uint8_t*, size_t, int, int, uint8_t*, size_t) {
     StubCalled("DecodeZyPicture");
     return 0;

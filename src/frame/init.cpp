@@ -23,6 +23,8 @@
 #include "ui/display.h"
 #include "ui/texts.h"
 #include "vocab/dbase.h"
+#include "vocab/page.h"
+#include "vocab/keys.h"
 
 namespace frame {
 
@@ -458,9 +460,9 @@ void StartupInit() {
         StubCalled("LoadPredictionFiles");
     } else {
         ResetSettings(1);
-        StubCalled("LoadAreaKeys");
-        StubCalled("LoadDefaultIrArea");
-        StubCalled("LoadDefaultDictionary");
+        vocab::LoadAreaKeys();
+        vocab::LoadDefaultIrArea();
+        vocab::LoadDefaultDictionary();
         StubCalled("LoadDefaultPredictionFiles");
         MarkAllAreasChanged();
     }
@@ -512,7 +514,7 @@ int LogicMain() {
     if (status.SpCom == 2 && Globals.NoSequicon) GoToPage(3, 1);
     bHalted = 0;
     StubCalled("OpenOutputPort");
-    StubCalled("ResetPageReturn");
+    vocab::ResetPageReturn();
     StubCalled("SpeechInit");
     StubCalled("VocabStartup");
     StubCalled("NotebookStartAutosave");

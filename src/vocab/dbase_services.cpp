@@ -4,6 +4,8 @@
 
 #include "dbase_internal.h"
 #include "frame/Stubs.h"
+#include "frame/Settings.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/trace.h"
 #include "ui/texts.h"
@@ -12,39 +14,13 @@ namespace vocab {
 
 // ---------------------------------------------------------------- vocabulary store
 
-int GetGridSize(int locations, int* rows, int* columns) {
-    int r, c;
-    switch (locations) {
-    case 2: r = 2; c = 4; break;
-    case 3: r = 3; c = 5; break;
-    case 4: r = 2; c = 2; break;
-    case 5: r = 7; c = 12; break;
-    case 7: r = 6; c = 10; break;
-    default: r = 5; c = 9; break;
-    }
-    if (rows) *rows = r;
-    if (columns) *columns = c;
-    return r;
-}
-
-// Until the key grid exists, the key-definition file holds no sections.
-void WriteKeySection(int slot, frame::SettingsFile&, int, int) {
-    if (slot == 0) frame::StubCalled("WriteKeySection");
-}
-int ReadKeyDefFile(int n) {
-    plat::trace("stub", "ReadKeyDefFile %d", n);
-    return 0;
-}
-const char* KeyContentsAt(int) { return ""; }
-int KeyIconAt(int) { return 0; }
-void KeyContentsSet(int slot, const char*) { plat::trace("stub", "KeyContentsSet %d", slot); }
-void IconKeyTableSet(int, int) {}
-void LoadAreaKeys() { frame::StubCalled("LoadAreaKeys"); }
-void ResetPages() { frame::StubCalled("ResetPages"); }
-void BuildActivityIndex() { frame::StubCalled("BuildActivityIndex"); }
 void DeleteImportedIcons() { frame::StubCalled("DeleteImportedIcons"); }
 
 void ShowDatabaseFull() { detail::ShowDbMessage(ui::TXT[648] ? ui::TXT[648] : ""); }
+
+std::atomic<int32_t> bSqpMode{0};
+void DrawSeqKeys() { frame::StubCalled("DrawSeqKeys"); }
+void DrawActivityRow(int, int) { frame::StubCalled("DrawActivityRow"); }
 
 // ---------------------------------------------------------------- vocabulary files and tools
 
@@ -69,6 +45,17 @@ void VocabMaskReset(int area) { plat::trace("stub", "VocabMaskReset %d", area); 
 void VocabMaskOnSave() {}
 void MtiLoadToolbox() { frame::StubCalled("MtiLoadToolbox"); }
 void SceneDeleteFiles(int, const char* name) { plat::trace("stub", "SceneDeleteFiles %s", name); }
+void FreeSequenceLists() {}
+void RavuIncludeItem(int number, int kind) { plat::trace("stub", "RavuIncludeItem %d %d", number, kind); }
+int IsPageKeyMasked(int, int) { return 0; }
+std::atomic<int32_t> bMaskingScreen{0};
+void ReadSceneDefHeader(const uint8_t*) { frame::StubCalled("ReadSceneDefHeader"); }
+// Until scene pictures can be drawn, the keys under a scene are drawn as they are.
+int SceneComputeRect(plat::DC*) {
+    frame::StubCalled("SceneComputeRect");
+    return 1;
+}
+void ScenePictureMissing() { frame::StubCalled("ScenePictureMissing"); }
 
 // ---------------------------------------------------------------- other subsystems
 
@@ -76,8 +63,59 @@ int SavePredictionFiles() {
     frame::StubCalled("SavePredictionFiles");
     return 1;
 }
+int32_t CommReturnPage = 0;
+void GoHome(int force) { plat::trace("stub", "GoHome %d", force); }
+void GotoSpellPageOneWord() { frame::StubCalled("GotoSpellPageOneWord"); }
+void SeqReset(int, int, int) { frame::StubCalled("SeqReset"); }
+void WpSetVisible(int visible) { plat::trace("stub", "WpSetVisible %d", visible); }
+void ScanStart(int) { frame::StubCalled("ScanStart"); }
+void DataLogPageChange(int page) { plat::trace("stub", "DataLogPageChange %d", page); }
+
+namespace {
+
+const char* const kRspFolder = "\\Storage Card\\RSP\\";
+
+// The folder of a user area's recordings ("\Storage Card\RSP\n\"); digit 0 is the current area.
+std::string RspAreaFolder(int digit) {
+    const int area = digit > 0 ? digit : int32_t(frame::Globals.Area);
+    return std::string(kRspFolder) + static_cast<char>('0' + area % 10) + "\\";
+}
+
+void AppendHex(std::string& out, uint8_t b) {
+    static const char digits[] = "0123456789ABCDEF";
+    out += digits[b >> 4];
+    out += digits[b & 15];
+}
+
+}  // namespace
+
+std::string RspFilePath(const uint8_t* key, int keyLen, int letter) {
+    const bool shared = letter == 'T' || letter == 'E' || letter == 'C' || letter == 'U' || letter == 'R';
+    std::string path = shared ? std::string(kRspFolder) : RspAreaFolder(0);
+    path += static_cast<char>(letter);
+    for (int i = 0; i < keyLen && key; ++i) AppendHex(path, key[i]);
+    return path + ".WAV";
+}
+
+void RspDelete(int, const uint8_t* key, int keyLen, int letter) { plat::delete_file(RspFilePath(key, keyLen, letter)); }
+
 void RspDeleteAll(int, int letter, int number, int digit) {
-    plat::trace("stub", "RspDeleteAll %d %d %d", letter, number, digit);
+    const std::string folder = RspAreaFolder(digit);
+    std::string pattern;
+    if (letter != 0) {
+        pattern += static_cast<char>(letter);
+        if (number >= 0) {
+            AppendHex(pattern, static_cast<uint8_t>(number & 63));
+            AppendHex(pattern, static_cast<uint8_t>((number >> 6) & 0xFF));
+        }
+    }
+    pattern += "*.*";
+    int deleted = 0;
+    for (const plat::FindEntry& e : plat::find_files(folder + pattern)) {
+        if (e.is_directory()) continue;
+        if (plat::delete_file(folder + e.name)) ++deleted;
+    }
+    plat::trace("rsp", "deleted %d %s", deleted, pattern.c_str());
 }
 std::atomic<int32_t> bPhoneBookExists{0};
 void PhoneBookSave() { frame::StubCalled("PhoneBookSave"); }

@@ -7,39 +7,34 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <string>
+
+#include "activity.h"
+#include "keys.h"
+#include "page.h"
 
 namespace frame {
 class SettingsFile;
 }
+namespace plat {
+class DC;
+}
 
 namespace vocab {
 
-// ---- vocabulary store: key grid (slot = row * 16 + column), pages, areas, activities
+// ---- vocabulary store: the key grid (keys.h), pages (page.h) and activities (activity.h)
+// give the database GetGridSize, WriteKeySection, ReadKeyDefFile, KeyContentsAt, KeyIconAt,
+// KeyContentsSet, IconKeyTableSet, LoadAreaKeys, ResetPages and BuildActivityIndex.
 
-// Rows and columns of the key grid of a Locations value: 2 gives 2 x 4, 3 gives 3 x 5, 4
-// gives 2 x 2, 5 gives 7 x 12, 7 gives 6 x 10, any other value 5 x 9. Returns the rows.
-int GetGridSize(int locations, int* rows, int* columns);
-// Writes the section of the grid key at slot into the open key-definition file.
-void WriteKeySection(int slot, frame::SettingsFile& file, int row, int column);
-// Reads KEYS.n of the current folder into the grid; 1 read, 0 no file.
-int ReadKeyDefFile(int n);
-// A grid key's contents (its stored message; "" for an icon key) and its icon number.
-const char* KeyContentsAt(int slot);
-int KeyIconAt(int slot);
-// Gives a grid key new contents.
-void KeyContentsSet(int slot, const char* contents);
-// Enters a key location (row << 4 | column) in the icon-to-key table under an icon (0..143).
-void IconKeyTableSet(int icon, int location);
-// Resets the grid to the default keys of the overlay size.
-void LoadAreaKeys();
-// Empties the pages (area 6) and the page-name table.
-void ResetPages();
-// Rebuilds the activity index table from the activity headers.
-void BuildActivityIndex();
 // Deletes the icons the user imported.
 void DeleteImportedIcons();
 // "Not enough memory to store this item" in a one-button box.
 void ShowDatabaseFull();
+// The SQP mode switch of the maintenance menu's "SQPs Menu".
+extern std::atomic<int32_t> bSqpMode;
+// Communication mode's grid: the icon-sequence keys and the activity row.
+void DrawSeqKeys();
+void DrawActivityRow(int maskView, int drawMode);
 
 // ---- vocabulary files and tools
 
@@ -57,10 +52,39 @@ void VocabMaskReset(int area);
 void VocabMaskOnSave();
 void MtiLoadToolbox();
 void SceneDeleteFiles(int scene, const char* name);
+// Frees the vocabulary masks' sequence lists.
+void FreeSequenceLists();
+// Takes a page (kind 144) or an activity (kind 240) back into the Ravu Zerav.
+void RavuIncludeItem(int number, int kind);
+// Whether vocabulary masking hides a page key; set while the masking screen is open.
+int IsPageKeyMasked(int page, int location);
+extern std::atomic<int32_t> bMaskingScreen;
+// The scene of the page made current (its 32-byte definition); places the scene picture over
+// the grid (0 when the picture is not available); tells the user that it is not.
+void ReadSceneDefHeader(const uint8_t* scene);
+int SceneComputeRect(plat::DC* target);
+void ScenePictureMissing();
 
 // ---- language engine, speech, communication, user applications
 
 int SavePredictionFiles();
+// The page communication mode returns to; the home page, the spelling page in one-word mode,
+// the icon sequence's reset and the prediction list's visibility.
+extern int32_t CommReturnPage;
+void GoHome(int force);
+void GotoSpellPageOneWord();
+void SeqReset(int loadTheme, int keepRow, int redraw);
+void WpSetVisible(int visible);
+// Access methods: scanning starts on what is drawn now.
+void ScanStart(int flag);
+// The usage data log: a page change.
+void DataLogPageChange(int page);
+// Recorded messages: the file of a key ("\Storage Card\RSP\" + area digit + "\" (not for
+// the letters T, E, C, U, R), the type letter, two hexadecimal digits a key byte, ".WAV"),
+// deleting it, and deleting every recording of an area (letter 0), of a type (number -1) or
+// of one page or activity (area digit 0: the current user area).
+std::string RspFilePath(const uint8_t* key, int keyLen, int letter);
+void RspDelete(int service, const uint8_t* key, int keyLen, int letter);
 void RspDeleteAll(int service, int letter, int number, int digit);
 extern std::atomic<int32_t> bPhoneBookExists;
 void PhoneBookSave();

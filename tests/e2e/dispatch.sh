@@ -35,7 +35,7 @@ dispatch function 55
 mailbox 0x4B00
 dispatch function 52
 input 0x0011
-vocab icon 17
+vocab icon 1
 input 0x8011
 input 0x007F
 dispatch message 2 bytes

@@ -1,0 +1,343 @@
+// Page records: headers, keys, see-through maps and scene records in area 6, page numbers
+// and the page-name table.
+#include "page.h"
+
+#include <cstring>
+
+#include "dbase.h"
+#include "dbase_services.h"
+#include "frame/Settings.h"
+#include "frame/buffer.h"
+#include "frame/Stubs.h"
+#include "frame/crt.h"
+#include "platform/gdi.h"
+#include "ui/display.h"
+#include "ui/fonts.h"
+
+namespace vocab {
+
+char PageNames[MAX_PAGES][PAGE_NAME_SIZE] = {};
+
+namespace {
+
+bool PageInRange(int p) {
+    if (p >= 0 && p < MAX_PAGES) return true;
+    frame::AssertFailed("page >= 0 && page < MAX_PAGES", __FILE__, __LINE__);
+    return false;
+}
+
+struct PageKey {
+    uint8_t b[4];
+    int len;
+};
+PageKey HeaderKey(int p) { return {{PAGE_HEADER_KEY, static_cast<uint8_t>(p & 63), static_cast<uint8_t>(p >> 6), 0}, 3}; }
+PageKey SceneKey(int p) { return {{PAGE_SCENE_KEY, static_cast<uint8_t>(p & 63), static_cast<uint8_t>(p >> 6), 0}, 3}; }
+PageKey LocationKey(int p, int l) {
+    return {{static_cast<uint8_t>(p & 63), static_cast<uint8_t>(p >> 6), static_cast<uint8_t>(l), 0}, 3};
+}
+
+void CopyName(char* out, const char* name) {
+    const size_t n = name ? strnlen(name, PAGE_NAME_SIZE - 1) : 0;
+    if (n) memcpy(out, name, n);
+    out[n] = '\0';
+}
+
+int ReadLastPageNumber() {
+    const uint8_t key[1] = {PAGE_LAST_NUMBER_KEY};
+    char* message = nullptr;
+    const int n = DbReadRecordInto(SPELL_AREA, key, 1, &message, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr);
+    int last = -1;
+    if (n >= 2 && message) last = static_cast<uint8_t>(message[0]) | static_cast<uint8_t>(message[1]) << 8;
+    if (message) frame::BufFree(&message);
+    return last;
+}
+
+}  // namespace
+
+int GetGridSize(int locations, int* rows, int* columns) {
+    int r = 5, c = 9;
+    switch (locations) {
+    case 2: r = 2; c = 4; break;
+    case 3: r = 3; c = 5; break;
+    case 4: r = 2; c = 2; break;
+    case 5: r = 7; c = 12; break;
+    case 7: r = 6; c = 10; break;
+    default: break;
+    }
+    if (rows) *rows = r;
+    if (columns) *columns = c;
+    return r;
+}
+
+// ---------------------------------------------------------------- numbers
+
+bool PageNumberFree(int p) {
+    if (!PageInRange(p)) return false;
+    const PageKey k = HeaderKey(p);
+    return DbFindRecord(PAGE_AREA, k.b, k.len) == 0;
+}
+
+int AllocPageNumber(int record) {
+    const int last = ReadLastPageNumber();
+    int found = -1;
+    if (last >= 0)
+        for (int p = last + 1; p < PAGE_ALLOC_LIMIT && found < 0; ++p)
+            if (p >= FIRST_USER_PAGE && PageNumberFree(p)) found = p;
+    for (int p = FIRST_USER_PAGE; p < PAGE_ALLOC_LIMIT && found < 0; ++p)
+        if (PageNumberFree(p)) found = p;
+    if (found >= 0 && record) SaveLastPageNumber(found);
+    return found;
+}
+
+void SaveLastPageNumber(int p) {
+    const uint8_t key[1] = {PAGE_LAST_NUMBER_KEY};
+    const char value[2] = {static_cast<char>(p & 0xFF), static_cast<char>((p >> 8) & 0xFF)};
+    DbReplaceRecord(SPELL_AREA, key, 1, value, 2, nullptr, nullptr, 0, NO_COLOR, nullptr, nullptr, 0, 0);
+}
+
+// ---------------------------------------------------------------- headers
+
+bool CreatePageHeader(int p, int locations, const char* name, const uint8_t* scene) {
+    if (!PageInRange(p)) return false;
+    const PageKey k = HeaderKey(p);
+    const char message[1] = {static_cast<char>(locations & 0xFF)};
+    const int result = DbWriteRecord(PAGE_AREA, k.b, k.len, message, 1, nullptr, name, 0, NO_COLOR, nullptr, nullptr,
+                                     0, 1);
+    if (result == DB_FULL) {
+        ShowDatabaseFull();
+        return false;
+    }
+    if (result != DB_OK) return false;
+    CopyName(PageNames[p], name);
+    if (scene && (scene[0] | scene[1] << 8) == 1) {
+        const PageKey s = SceneKey(p);
+        if (DbReplaceRecord(PAGE_AREA, s.b, s.len, reinterpret_cast<const char*>(scene), SCENE_HDR_SIZE, nullptr,
+                            nullptr, 0, NO_COLOR, nullptr, nullptr, 0, 1) == DB_FULL)
+            ShowDatabaseFull();
+    }
+    return true;
+}
+
+bool RewritePageHeader(int p, int locations, const char* name, const uint8_t* scene, int flag) {
+    if (!PageInRange(p)) return false;
+    int old_locations = 0;
+    char old_name[PAGE_NAME_SIZE];
+    if (GetPageInfo(p, &old_locations, old_name) && frame::stricmp(old_name, name ? name : "") != 0)
+        RenamePageReferences(old_name, name ? name : "");
+    const PageKey k = HeaderKey(p);
+    const char message[1] = {static_cast<char>(locations & 0xFF)};
+    const int result = DbReplaceRecord(PAGE_AREA, k.b, k.len, message, 1, nullptr, name, 0, NO_COLOR, nullptr,
+                                       nullptr, flag ? 1 : 0, 1);
+    if (result == DB_FULL) ShowDatabaseFull();
+    if (result != DB_OK) return false;
+    if (scene && (scene[0] | scene[1] << 8) == 1) {
+        const PageKey s = SceneKey(p);
+        if (DbReplaceRecord(PAGE_AREA, s.b, s.len, reinterpret_cast<const char*>(scene), SCENE_HDR_SIZE, nullptr,
+                            nullptr, 0, NO_COLOR, nullptr, nullptr, 0, 1) == DB_FULL)
+            ShowDatabaseFull();
+    }
+    return true;
+}
+
+int GetPageInfo(int p, int* locations, char* name, uint8_t* scene, int* flag) {
+    if (scene) memset(scene, 0, SCENE_HDR_SIZE);
+    if (name) name[0] = '\0';
+    if (!PageInRange(p)) {
+        if (locations) *locations = 0;
+        return 0;
+    }
+    if (!locations) {
+        frame::AssertFailed("pLocs", __FILE__, __LINE__);
+        return 0;
+    }
+    *locations = 0;
+    const PageKey k = HeaderKey(p);
+    char* message = nullptr;
+    char label[DB_MAX_LABEL + 1];
+    int recorded = 0;
+    const int n = DbReadRecordInto(PAGE_AREA, k.b, k.len, &message, nullptr, label, &recorded, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr);
+    if (n < 0) {
+        if (message) frame::BufFree(&message);
+        return 0;
+    }
+    *locations = n >= 1 && message ? static_cast<uint8_t>(message[0]) : 0;
+    if (*locations == 6) *locations = 5;
+    if (message) frame::BufFree(&message);
+    if (name) CopyName(name, label);
+    if (flag) *flag = recorded;
+    if (scene) {
+        const PageKey s = SceneKey(p);
+        char* bytes = nullptr;
+        const int m = DbReadRecordInto(PAGE_AREA, s.b, s.len, &bytes, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr, nullptr);
+        if (m > 0 && bytes) memcpy(scene, bytes, static_cast<size_t>(m < SCENE_HDR_SIZE ? m : SCENE_HDR_SIZE));
+        if (bytes) frame::BufFree(&bytes);
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------- keys and maps
+
+int ReadPageKey(int p, int l, char** message, char* icon, char* label, int* recorded, uint32_t* colour, uint8_t* font,
+                uint8_t* ppred, int* markA, int* markB) {
+    if (!PageInRange(p)) {
+        if (message && *message) (*message)[0] = '\0';
+        return DB_ABSENT;
+    }
+    const PageKey k = LocationKey(p, l);
+    return DbReadRecord(PAGE_AREA, k.b, k.len, message, icon, label, recorded, colour, font, ppred, markA, markB);
+}
+
+int WritePageKey(int p, int l, const char* message, int length, const char* icon, const char* label, int recorded,
+                 uint32_t colour, const uint8_t* font, const uint8_t* ppred, int markA, int markB) {
+    if (!PageInRange(p)) return DB_BAD_KEY;
+    const PageKey k = LocationKey(p, l);
+    if ((length <= 0 || message == nullptr) && !recorded) {
+        DbDeleteRecord(PAGE_AREA, k.b, k.len);
+        return DB_OK;
+    }
+    return DbReplaceRecord(PAGE_AREA, k.b, k.len, message ? message : "", length > 0 ? length : 0, icon, label,
+                           recorded, colour, font, ppred, markA, markB);
+}
+
+namespace {
+
+// The see-through map of a page: seven words, all zero when the page has none.
+void ReadPageMap(int p, uint16_t words[PAGE_MAP_WORDS]) {
+    memset(words, 0, sizeof(uint16_t) * PAGE_MAP_WORDS);
+    const PageKey k = LocationKey(p, PAGE_MAP_BYTE);
+    char* bytes = nullptr;
+    const int n = DbReadRecordInto(PAGE_AREA, k.b, k.len, &bytes, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr);
+    for (int w = 0; w < PAGE_MAP_WORDS && bytes && 2 * w + 1 < n; ++w)
+        words[w] = static_cast<uint16_t>(static_cast<uint8_t>(bytes[2 * w]) | static_cast<uint8_t>(bytes[2 * w + 1]) << 8);
+    if (bytes) frame::BufFree(&bytes);
+}
+
+}  // namespace
+
+int PageLocSeeThrough(int p, int l) {
+    if (p < 0 || p >= MAX_PAGES || l < 0 || (l >> 4) >= PAGE_MAP_WORDS) return 0;
+    uint16_t words[PAGE_MAP_WORDS];
+    ReadPageMap(p, words);
+    return (words[l >> 4] >> (l & 15)) & 1;
+}
+
+// Reads the map of a page for the drawing code (page_nav.cpp).
+void PageMapWords(int p, uint16_t words[PAGE_MAP_WORDS]) {
+    if (p < 0 || p >= MAX_PAGES) {
+        memset(words, 0, sizeof(uint16_t) * PAGE_MAP_WORDS);
+        return;
+    }
+    ReadPageMap(p, words);
+}
+
+int SetPageSeeThrough(int p, int l, int on) {
+    if (!PageInRange(p)) return DB_BAD_KEY;
+    if (!FRAME_CHECK(l >= 0 && (l >> 4) < PAGE_MAP_WORDS)) return DB_BAD_KEY;
+    uint16_t words[PAGE_MAP_WORDS];
+    ReadPageMap(p, words);
+    if (on)
+        words[l >> 4] = static_cast<uint16_t>(words[l >> 4] | 1u << (l & 15));
+    else
+        words[l >> 4] = static_cast<uint16_t>(words[l >> 4] & ~(1u << (l & 15)));
+    char bytes[2 * PAGE_MAP_WORDS];
+    for (int w = 0; w < PAGE_MAP_WORDS; ++w) {
+        bytes[2 * w] = static_cast<char>(words[w] & 0xFF);
+        bytes[2 * w + 1] = static_cast<char>(words[w] >> 8);
+    }
+    const PageKey k = LocationKey(p, PAGE_MAP_BYTE);
+    const int result = DbReplaceRecord(PAGE_AREA, k.b, k.len, bytes, sizeof bytes, nullptr, nullptr, 0, NO_COLOR,
+                                       nullptr, nullptr, 0, 0);
+    if (result == DB_FULL) ShowDatabaseFull();
+    return result;
+}
+
+// ---------------------------------------------------------------- names
+
+int FindPageByName(const char* name) {
+    if (!name || !name[0]) return -1;
+    for (int p = 1; p < MAX_PAGES; ++p)
+        if (PageNames[p][0] && frame::stricmp(PageNames[p], name) == 0) return p;
+    return -1;
+}
+
+void RebuildPageNames() {
+    memset(PageNames, 0, sizeof PageNames);
+    int locations = 0;
+    GetPageInfo(TOOLBOX_PAGE, &locations, PageNames[TOOLBOX_PAGE]);
+    const uint8_t prefix[1] = {PAGE_HEADER_KEY};
+    if (DbFindFirst(prefix, 1, nullptr, PAGE_AREA) > 0) {
+        uint8_t key[DB_MAX_KEY];
+        int len = 0;
+        while (DbFindNext(prefix, 1, key, &len) > 0) {
+            if (len != 3) continue;
+            const int p = key[1] | key[2] << 6;
+            if (p >= MAX_PAGES) continue;
+            char label[DB_MAX_LABEL + 1];
+            DbReadRecord(PAGE_AREA, key, len, nullptr, nullptr, label, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr);
+            CopyName(PageNames[p], label);
+        }
+    }
+    PrevPage = 0;
+    const int crnt = frame::status.CrntPage;
+    if (crnt != 0 && !(crnt > 0 && crnt < MAX_PAGES && GetPageInfo(crnt, &locations))) {
+        frame::IntSettingSet(frame::status.CrntPage, TOOLBOX_PAGE);
+        LoadPageHeader(TOOLBOX_PAGE);
+    }
+}
+
+void DeletePage(int p) {
+    if (!PageInRange(p)) return;
+    const PageKey h = HeaderKey(p);
+    const PageKey s = SceneKey(p);
+    DbDeleteRecord(PAGE_AREA, h.b, h.len);
+    DbDeleteRecord(PAGE_AREA, s.b, s.len);
+    const uint8_t prefix[2] = {static_cast<uint8_t>(p & 63), static_cast<uint8_t>(p >> 6)};
+    // Every record that begins with the page's two bytes, one at a time; a record that
+    // cannot be deleted ends the walk.
+    while (DbFindFirst(prefix, 2, nullptr, PAGE_AREA) > 0) {
+        uint8_t key[DB_MAX_KEY];
+        int len = 0;
+        if (DbFindNext(prefix, 2, key, &len) <= 0) break;
+        const int result = DbDeleteRecord(PAGE_AREA, key, len);
+        if (result <= 0) {
+            frame::AssertFailed("result > 0", __FILE__, __LINE__);
+            break;
+        }
+    }
+    PageNames[p][0] = '\0';
+    RspDeleteAll(0, 'P', p, 0);
+}
+
+void ErasePages() {
+    frame::IntSettingSet(frame::status.CrntPage, 0);
+    memset(PageNames, 0, sizeof PageNames);
+    DbClearArea(PAGE_AREA);
+}
+
+void ResetPages() {
+    frame::IntSettingSet(frame::status.CrntActivity, 0);
+    memset(PageNames, 0, sizeof PageNames);
+    DbClearArea(PAGE_AREA);
+}
+
+// ---------------------------------------------------------------- title
+
+void ShowPageTitle(int p) {
+    if (!frame::bPredListShown) {
+        ui::FillRectColor(4, 73, 384, 134, ui::WHITE);
+        const char* name = p >= 0 && p < MAX_PAGES ? PageNames[p] : "";
+        if (strncmp(name, "ZZ!", 3) != 0 || bSqpMode) {
+            const plat::Rect rect{4, 73, 385, 135};
+            ui::DrawTextInRect(ui::WHITE, ui::BLACK, 6, name, rect, plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE,
+                               1);
+        }
+    }
+    frame::StatusStripRedraw();
+}
+
+}  // namespace vocab

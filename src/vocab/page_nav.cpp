@@ -1,0 +1,444 @@
+// Page navigation and drawing: the current page, the temporary page laid over it, the return
+// to pages, the page that owns a grid location, drawing the shown page(s) through the key
+// drawing of the toolkit, and the screen state kept around sub-screens.
+#include <cstring>
+#include <memory>
+
+#include "dbase.h"
+#include "dbase_services.h"
+#include "frame/Settings.h"
+#include "frame/buffer.h"
+#include "frame/Stubs.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
+#include "frame/io.h"
+#include "page.h"
+#include "platform/trace.h"
+#include "ui/display.h"
+#include "ui/display_keys.h"
+
+namespace vocab {
+
+int32_t page_locations = 0;
+int32_t TempPage = 0;
+int32_t TempReturn = 0;
+int32_t TempJustShown = 0;
+int32_t PrevPage = 0;
+int32_t ReturnSeen = -1;
+int32_t ReturnPage = -1;
+int32_t ReturnArmed = -1;
+int32_t bPageHasScene = 0;
+uint8_t PageScene[SCENE_HDR_SIZE] = {};
+uint8_t KeyChangedFlags[112] = {};
+uint8_t KeyMaskedFlags[112] = {};
+
+namespace {
+
+using frame::status;
+
+// Text entry picks the "Store" variants of the spelling settings.
+bool TextEntrySpelling() { return frame::bTextEntry != 0; }
+
+int SpellingPage() { return TextEntrySpelling() ? int32_t(status.StoreSpellPage) : int32_t(status.SpellPage); }
+
+// The on-screen keyboard in place of the spelling page.
+void QwertyPath(int quiet) {
+    frame::bActRowShown = 0;
+    PrevPage = status.SpCom == 2 ? 0 : int32_t(status.CrntPage);
+    frame::IntSettingSet(frame::status.SpCom, 0);
+    frame::IntSettingSet(frame::status.CrntPage, SPELL_PAGE);
+    frame::bQwertyShown = 1;
+    if (!quiet)
+        ui::DrawKeyboardPanel();
+    else
+        frame::AssertFailed("\"Dirty QWERTY\" && FALSE", __FILE__, __LINE__);
+    frame::InputFlush();
+    ScanStart(0);
+    if (!quiet) frame::LedStateRestore();
+    WpSetVisible(status.WpActive);
+}
+
+// The scene record's transparency (its last 32-bit word).
+int32_t SceneTransparency() {
+    return static_cast<int32_t>(PageScene[28] | PageScene[29] << 8 | PageScene[30] << 16 |
+                                static_cast<uint32_t>(PageScene[31]) << 24);
+}
+
+// The function codes whose keys the toolbox page draws as menu keys.
+bool IsMenuFunction(uint8_t code) {
+    switch (code) {
+    case 72:    // SETTINGS-MENU
+    case 24:    // AUDITORY-PROMPT-MENU
+    case 11:    // FEEDBACK-MENU
+    case 5:     // OUTPUT-MENU
+    case 7:     // ACCESS-METHOD-MENU
+    case 10:    // SPEECH-MENU
+    case 25:    // WORD-PREDICT-MENU
+        return true;
+    default: return false;
+    }
+}
+
+bool ToolboxMenuKey(int location) {
+    char* message = nullptr;
+    const int n = ReadPageKey(TOOLBOX_PAGE, location, &message);
+    const bool menu = n == 2 && message && static_cast<uint8_t>(message[0]) == 0xA4 &&
+                      IsMenuFunction(static_cast<uint8_t>(message[1]));
+    if (message) frame::BufFree(&message);
+    return menu;
+}
+
+// Fills a location table with the keys of a page: one entry per next key byte.
+void FillPageTable(int p, DbLocTable* table, int area) {
+    const uint8_t prefix[2] = {static_cast<uint8_t>(p & 63), static_cast<uint8_t>(p >> 6)};
+    DbFindFirst(prefix, 2, table, area);
+}
+
+bool MapBit(const uint16_t words[PAGE_MAP_WORDS], int location) {
+    return ((location >> 4) < PAGE_MAP_WORDS) && ((words[location >> 4] >> (location & 15)) & 1);
+}
+
+void CopyText(char* out, size_t size, const char* text) {
+    const size_t n = strnlen(text, size - 1);
+    memcpy(out, text, n);
+    out[n] = '\0';
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the current page
+
+int LoadPageHeader(int p) {
+    int locations = 0;
+    uint8_t scene[SCENE_HDR_SIZE];
+    if (!GetPageInfo(p, &locations, nullptr, scene)) return 0;
+    page_locations = locations;
+    frame::IntSettingSet(frame::status.CrntPage, p);
+    if ((scene[0] | scene[1] << 8) != 0) {
+        memcpy(PageScene, scene, sizeof PageScene);
+        ReadSceneDefHeader(PageScene);
+        bPageHasScene = 1;
+    } else {
+        memset(PageScene, 0, sizeof PageScene);
+        bPageHasScene = 0;
+    }
+    return 1;
+}
+
+int SetCurrentPage(int p) { return LoadPageHeader(p); }
+
+void GoToPage(int page, int quiet) {
+    plat::trace("page", "go %d quiet %d", page, quiet);
+    if (!quiet) {
+        DataLogPageChange(page);
+        frame::LedStateSave();
+    }
+    TempPage = 0;
+    TempReturn = 0;
+    const int qwerty = TextEntrySpelling() ? int32_t(status.StoreQwertySpell) : int32_t(status.QwertySpell);
+    if (qwerty && page == SPELL_PAGE && !quiet) {
+        QwertyPath(quiet);
+        return;
+    }
+    frame::bQwertyShown = 0;
+    if (page == SPELL_PAGE) page = SpellingPage();
+    if (page != status.CrntPage) PrevPage = status.CrntPage;
+
+    if (LoadPageHeader(page)) {
+        if (status.SpCom == 2) PrevPage = 0;
+        frame::bActRowShown = 0;
+        frame::IntSettingSet(frame::status.SpCom, 0);
+        if (quiet) return;
+        ui::ClearScreen(0);
+        frame::InputFlush();
+        RedrawKeys(0);
+        frame::ScanRestart();
+        frame::LedStateRestore();
+        WpSetVisible(page == TOOLBOX_PAGE ? 0 : int32_t(status.WpActive));
+        if (page >= FIRST_USER_PAGE) ShowPageTitle(page);
+        return;
+    }
+
+    if (page == TOOLBOX_PAGE) {
+        // The fallback itself is missing (a card without a toolbox): the user hears the error
+        // buzz and sees the report, and the program stays where it was.
+        frame::AssertFailed("page != TOOLBOX_PAGE", __FILE__, __LINE__);
+        if (!quiet) frame::LedStateRestore();
+        frame::Rasp();
+        return;
+    }
+    if (page == SpellingPage()) {
+        if (TextEntrySpelling())
+            frame::IntSettingSet(frame::status.StoreQwertySpell, 1);
+        else
+            frame::IntSettingSet(frame::status.QwertySpell, 1);
+        QwertyPath(quiet);
+        return;
+    }
+    if (!quiet) frame::LedStateRestore();
+    frame::Rasp();
+    GoToPage(TOOLBOX_PAGE, 0);
+}
+
+// ---------------------------------------------------------------- temporary pages and return
+
+void ShowTempPage(int page, int returnAfterUse) {
+    ResetPageReturn();
+    if (page == -1 || frame::bQwertyShown || status.SpCom == 2) {
+        frame::Rasp();
+        return;
+    }
+    int locations = 0;
+    if (page < 0 || page >= MAX_PAGES || !GetPageInfo(page, &locations)) return;
+    frame::LedStateSave();
+    TempReturn = returnAfterUse;
+    TempPage = page;
+    TempJustShown = 1;
+    frame::InputFlush();
+    RedrawKeys(0);
+    frame::LedStateRestore();
+}
+
+void ClearTempPage() {
+    TempPage = 0;
+    TempReturn = 0;
+    if (status.SpCom != 2) RedrawKeys(0);
+}
+
+void ResetPageReturn() {
+    ReturnSeen = -1;
+    ReturnPage = -1;
+    ReturnArmed = -1;
+}
+
+void PageReturnToggle() {
+    if (ReturnArmed >= 0) {
+        if (ReturnSeen != ReturnArmed) {
+            // The activation that jumped is done; the next one goes back.
+            ReturnSeen = ReturnArmed;
+            if (ReturnPage < 0) ReturnPage = ReturnArmed;
+        } else {
+            const int back = ReturnPage;
+            ResetPageReturn();
+            if (back == 0)
+                GoHome(0);
+            else
+                GoToPage(back, 0);
+        }
+    }
+    if (TempPage != 0 && TempReturn) {
+        if (TempJustShown)
+            TempJustShown = 0;
+        else
+            ClearTempPage();
+    }
+}
+
+void GoBackPage() {
+    if (PrevPage != 0 && PrevPage != status.CrntPage) {
+        if ((PrevPage == SPELL_PAGE || PrevPage == status.SpellPage) && status.SpellOneWord &&
+            !frame::Globals.NoSequicon)
+            GotoSpellPageOneWord();
+        else
+            GoToPage(PrevPage, 0);
+    } else {
+        GoHome(0);
+    }
+}
+
+int PageForLocation(int location) {
+    if (TempPage == 0 || PageLocSeeThrough(TempPage, location)) return status.CrntPage;
+    return TempPage;
+}
+
+bool bIsLocMasked(int location, int editing, int showSeeThrough, int seeThroughEdit) {
+    if (!bMaskingScreen) {
+        if (editing || showSeeThrough || seeThroughEdit || !status.VocabMasking || status.CrntPage == TOOLBOX_PAGE)
+            return false;
+    }
+    return IsPageKeyMasked(PageForLocation(location), location) != 0;
+}
+
+// ---------------------------------------------------------------- drawing
+
+void DrawPageKeys(int editing, int showSeeThrough, int seeThroughEdit, plat::DC* target, int withScene) {
+    if (page_locations == 0) {
+        frame::AssertFailed("page_locations", __FILE__, __LINE__);
+        return;
+    }
+    int rows = 0, columns = 0;
+    GetGridSize(page_locations, &rows, &columns);
+    const int crnt = status.CrntPage;
+    const int temp = TempPage;
+    const bool masking_screen = bMaskingScreen != 0;
+
+    // Location tables hold an entry for every value a key byte can take, more than a scratch
+    // buffer holds: they have memory of their own.
+    auto tables = std::make_unique<DbLocTable[]>(2);
+    DbLocTable& page_table = tables[0];
+    DbLocTable& temp_table = tables[1];
+    uint16_t page_map[PAGE_MAP_WORDS];
+    uint16_t temp_map[PAGE_MAP_WORDS] = {};
+    PageMapWords(crnt, page_map);
+    FillPageTable(crnt, &page_table, crnt == TOOLBOX_PAGE ? TOOLS_AREA : PAGE_AREA);
+    if (temp) {
+        PageMapWords(temp, temp_map);
+        FillPageTable(temp, &temp_table, PAGE_AREA);
+    }
+    memset(KeyMaskedFlags, 0, sizeof KeyMaskedFlags);
+    const bool cover = !masking_screen && bPageHasScene && SceneTransparency() <= 0;
+
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const int slot = row * 16 + column;
+            ui::KeyDef key;
+            ui::KeyDefInit(&key);
+            bool s = MapBit(page_map, slot);
+            const bool t = temp && MapBit(temp_map, slot);
+            if (temp && s && !t) s = false;
+
+            if (s && !showSeeThrough) {
+                // A see-through location shows nothing of its own: the grid colour.
+                int pressed = -1;
+                if (!target && ui::KeyShownPressed(&pressed) && pressed == slot) ui::ClearKeyPressed(frame::KeyHit{});
+                KeyChangedFlags[slot] = 0;
+                plat::ScreenRect rect;
+                ui::KeyRect(&rect, slot, 1, 1, page_locations);
+                ui::FillRectColor(rect.left, rect.top, rect.right, rect.bottom, ui::GRID_COLOR, target);
+                continue;
+            }
+            int label_style = 0;
+            if (temp && !t) {
+                const DbLocEntry& e = temp_table.entry[slot];
+                if (e.flags) {
+                    KeyChangedFlags[slot] = 16;
+                    key.defined = 2;
+                    CopyText(key.label, sizeof key.label, e.label);
+                    CopyText(key.icon, sizeof key.icon, e.icon);
+                    key.color = e.ColorWord();
+                } else {
+                    KeyChangedFlags[slot] = 0;
+                    key.defined = 0;
+                }
+            } else if (cover && frame::SceneCoversKey(slot)) {
+                // The scene picture shows here.
+                KeyChangedFlags[slot] = page_table.entry[slot].flags ? 16 : 0;
+                continue;
+            } else {
+                const DbLocEntry& e = page_table.entry[slot];
+                if (e.flags) {
+                    KeyChangedFlags[slot] = 16;
+                    key.defined = 2;
+                    CopyText(key.label, sizeof key.label, e.label);
+                    CopyText(key.icon, sizeof key.icon, e.icon);
+                    key.color = e.ColorWord();
+                    if (s && showSeeThrough && seeThroughEdit) {
+                        key.defined = 0;
+                        key.empty_style = ui::EMPTY_GREYED;
+                    }
+                    if (crnt == TOOLBOX_PAGE && ToolboxMenuKey(slot)) label_style = 1;
+                } else {
+                    KeyChangedFlags[slot] = 0;
+                    key.defined = 0;
+                    if (showSeeThrough && seeThroughEdit)
+                        key.empty_style = s ? ui::EMPTY_GREYED : ui::EMPTY_WHITE;
+                    else if (showSeeThrough && frame::IconPredMode() == 3)
+                        key.empty_style = ui::EMPTY_GREYED;
+                    if (masking_screen) key.empty_style = ui::EMPTY_GREYED;
+                }
+            }
+            key.row = row;
+            key.column = column;
+            key.keytype = page_locations;
+            key.reserved = editing && (page_locations == 1 || page_locations == 5 || page_locations == 7) ? 0 : 1;
+
+            if (bIsLocMasked(slot, editing, showSeeThrough, seeThroughEdit)) {
+                key.defined = 0;
+                if (masking_screen) {
+                    char* message = nullptr;
+                    const int n = ReadPageKey(PageForLocation(slot), slot, &message);
+                    if (message) frame::BufFree(&message);
+                    if (n != 0)
+                        key.empty_style = ui::EMPTY_GREYED;
+                    else
+                        key.defined = 2;
+                } else {
+                    KeyMaskedFlags[slot] = 1;
+                    key.empty_style = frame::IconPredMode() == 3 ? ui::EMPTY_GREYED : ui::EMPTY_WHITE;
+                }
+            }
+            ui::DrawKey(&key, label_style, target);
+        }
+    }
+    tables.reset();
+
+    if (withScene && bPageHasScene && !SceneComputeRect(target)) {
+        ScenePictureMissing();
+        DrawPageKeys(editing, showSeeThrough, seeThroughEdit, target, 0);
+    }
+}
+
+void RedrawKeys(int) {
+    if (status.SpCom == 2) {
+        DrawSeqKeys();
+        DrawActivityRow(0, 0);
+        return;
+    }
+    if (frame::bQwertyShown) {
+        ui::DrawKeyboardPanel();
+        return;
+    }
+    // Nothing is drawn while no page has been made current.
+    if (page_locations != 0) DrawPageKeys(0, 0, 0, nullptr, 1);
+}
+
+int PageKeySize() { return page_locations != 0 ? page_locations : int32_t(status.Locations); }
+
+// ---------------------------------------------------------------- screen state
+
+void SaveScreenState(uint8_t state[SCREEN_STATE_SIZE]) {
+    const uint32_t page = static_cast<uint32_t>(int32_t(status.CrntPage));
+    const uint32_t back = static_cast<uint32_t>(CommReturnPage);
+    for (int i = 0; i < 4; ++i) {
+        state[i] = static_cast<uint8_t>(page >> (8 * i));
+        state[4 + i] = static_cast<uint8_t>(back >> (8 * i));
+    }
+    state[8] = static_cast<uint8_t>(int32_t(status.SpCom));
+}
+
+void RestoreScreenState(const uint8_t state[SCREEN_STATE_SIZE]) {
+    auto word = [&](int at) {
+        return static_cast<int32_t>(state[at] | state[at + 1] << 8 | state[at + 2] << 16 |
+                                    static_cast<uint32_t>(state[at + 3]) << 24);
+    };
+    const int32_t page = word(0);
+    const int32_t back = word(4);
+    const int mode = state[8];
+    const bool qwerty_spelling =
+        (frame::bTextEntry && status.StoreQwertySpell) || status.QwertySpell;
+    if (mode == status.SpCom && (!(mode == 0 || mode == 1) || !qwerty_spelling)) {
+        if (mode != 2 && page != status.CrntPage) {
+            GoToPage(page >= TOOLBOX_PAGE && page < MAX_PAGES ? page : TOOLBOX_PAGE, 0);
+            CommReturnPage = back;
+            return;
+        }
+        frame::bActRowShown = 0;
+        frame::LedStateSave();
+        ui::ClearScreen(0);
+        frame::InputFlush();
+        SeqReset(1, 1, 0);
+        if (mode != 2) RedrawKeys(0);
+        frame::ScanRestart();
+        frame::LedStateRestore();
+        CommReturnPage = back;
+        return;
+    }
+    switch (mode) {
+    case 0: GoToPage(page >= 1 && page < MAX_PAGES ? page : TOOLBOX_PAGE, 0); break;
+    case 1: GotoSpellPageOneWord(); break;
+    default: GoHome(1); break;
+    }
+    CommReturnPage = back;
+}
+
+}  // namespace vocab
