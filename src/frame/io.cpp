@@ -256,6 +256,7 @@ int ReadInput(int raw) {
 }
 
 int InputWait(int flags) {
+    int idle_rounds = 0;
     for (;;) {
         if (ExitRequested.exchange(0) && !StopFlag) PowerOff(1, 0, 1, 0, 0);
         int code = ReadInput(flags & IW_RAW);
@@ -268,9 +269,12 @@ int InputWait(int flags) {
             code = -1;
         }
         if (code >= 0) return code;
-        LogicWaitingForInput = 1;
+        // The pump counts as idle once a whole round of idle work (the clock and the rest) has
+        // run since the last input, so the screen is complete when it waits.
+        LogicWaitingForInput = idle_rounds > 0 ? 1 : 0;
         IdleWork(1);
         LogicWaitingForInput = 0;
+        ++idle_rounds;
         RemindersCheck();
     }
 }
