@@ -14,6 +14,7 @@
 #include "platform/textdraw.h"
 #include "platform/trace.h"
 #include "timers.h"
+#include "vocab/page.h"
 
 namespace frame {
 
@@ -484,21 +485,6 @@ void TouchToKey(int x, int y, int down) {
 
 }  // namespace
 
-int GetGridSize(int locations, int* rows, int* columns) {
-    int r = 5, c = 9;
-    switch (locations) {
-    case 2: r = 2; c = 4; break;
-    case 3: r = 3; c = 5; break;
-    case 4: r = 2; c = 2; break;
-    case 5: r = 7; c = 12; break;
-    case 7: r = 6; c = 10; break;
-    default: break;
-    }
-    if (rows) *rows = r;
-    if (columns) *columns = c;
-    return r;
-}
-
 int PointToKey(int x, int y, KeyHit* hit) {
     FRAME_CHECK(y >= 0 && y < SCREEN_HEIGHT);
     FRAME_CHECK(x >= 0 && x < SCREEN_WIDTH);
@@ -508,7 +494,7 @@ int PointToKey(int x, int y, KeyHit* hit) {
     const CellSize& cell = kCellSize[layout];
     if (cell.width == 0 || cell.height == 0) return -1;   // a layout without a grid
     int rows, columns;
-    GetGridSize(layout, &rows, &columns);
+    vocab::GetGridSize(layout, &rows, &columns);
     int column = std::min((x - kGridLeft) / cell.width, columns - 1);
     int row = std::min((y - kGridTop) / cell.height, rows - 1);
     int code = row << 4 | column;

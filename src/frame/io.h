@@ -93,8 +93,6 @@ int HasTouchCalibration();
 void CalibrateTouch(int a, int b);
 // Without calibration, a small cross in the status strip.
 void DrawNoCalMark();
-// Rows and columns of the key grid of a Locations value.
-int GetGridSize(int locations, int* rows, int* columns);
 
 // Number of unread codes in the ring.
 int InputPending();
