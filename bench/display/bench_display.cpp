@@ -26,6 +26,7 @@
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/io.h"
+#include "vocab/page.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/screen.h"
@@ -76,7 +77,7 @@ ui::KeyDef grid_key(int row, int column, int keytype, bool text_only) {
 
 void draw_grid(int locations, bool text_only) {
     int rows, columns;
-    frame::GetGridSize(locations, &rows, &columns);
+    vocab::GetGridSize(locations, &rows, &columns);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) {
             ui::KeyDef k = grid_key(r, c, locations, text_only);
@@ -101,7 +102,7 @@ void shots(const std::string& dir) {
         ui::IconCellsClearAll();
         ui::ClearScreen(1);
         int rows, columns;
-        frame::GetGridSize(locations, &rows, &columns);
+        vocab::GetGridSize(locations, &rows, &columns);
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < columns; ++c) {
                 ui::KeyDef k = grid_key(r, c, locations, r % 2 == 1);
