@@ -18,6 +18,7 @@
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/io.h"
+#include "vocab/page.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
 #include "platform/screen.h"
@@ -179,7 +180,7 @@ TEST_F(KeysTest, AFullGridOfEveryKeyTypeLiesAtTheTableRectangles) {
             frame::IntSettingSet(frame::status.Locations, type);
             ui::ClearScreen(1);
             int rows, columns;
-            frame::GetGridSize(type, &rows, &columns);
+            vocab::GetGridSize(type, &rows, &columns);
             for (int r = 0; r < rows; ++r)
                 for (int c = 0; c < columns; ++c) {
                     ui::KeyDef k = Key(r << 4 | c, type);
