@@ -235,11 +235,11 @@ std::string MakeFont(FontSet& set, int index, std::initializer_list<const char*>
     const char* used = "";
     for (const char* face : faces) {
         used = face;
-        plat::FontSpec spec;
-        spec.face = face;
-        spec.height = kFontRequests[index].height;
-        spec.weight = kFontRequests[index].weight;
-        set.fonts[index] = plat::Font(spec);
+        plat::FontSpec wanted;
+        wanted.face = face;
+        wanted.height = kFontRequests[index].height;
+        wanted.weight = kFontRequests[index].weight;
+        set.fonts[index] = plat::Font(wanted);
         if (SameName(set.fonts[index].face_name(), face)) break;
     }
     return used;
