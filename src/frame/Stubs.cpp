@@ -301,14 +301,18 @@ void UpdateSpeechLamp() {
     ui::FillRectColor(769, 124, 784, 129, status.SpeechOn ? 0x33FF00u : 0xDDDDDDu);
 }
 
+void DrawClockText(const char* text) {
+    ui::FillRectColor(537, 74, 672, 91, 0xDDDDDD);
+    ui::ScreenDC guard;
+    plat::draw_text(542, 76, text, 14, plat::Screen::from_colorword(0x000000), plat::ScreenRect{537, 74, 672, 91});
+}
+
 void DrawClock() {
     StubCalled("DrawClock");
     if (bPredListShown) return;
     char text[32];
     FormatLocalTime(0, text, sizeof text);
-    ui::FillRectColor(537, 74, 672, 91, 0xDDDDDD);
-    ui::ScreenDC guard;
-    plat::draw_text(542, 76, text, 14, plat::Screen::from_colorword(0x000000), plat::ScreenRect{537, 74, 672, 91});
+    DrawClockText(text);
 }
 
 int HighlightColorMenu(int, uint32_t*, uint32_t*) {

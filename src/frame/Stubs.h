@@ -236,6 +236,8 @@ void ClearSystemLockSettings();
 // 0x33FF00 while SpeechOn is set, else the strip's grey.
 void UpdateSpeechLamp();
 // Language engine: the clock text of the status panel (drawn as the idle work draws it).
+// Draws a clock text on its grey field of the status strip.
+void DrawClockText(const char* text);
 void DrawClock();
 // Language engine: the word-prediction display's highlight colour menu (the colour chooser
 // on screens without the mixer); 1 when a pair was chosen.

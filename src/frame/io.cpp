@@ -301,11 +301,8 @@ void IdleWork(int wait) {
     if (clock_due) {
         char text[32];
         FormatLocalTime(0, text, sizeof text);
-        if (strcmp(text, clock_text) != 0 && !bPredListShown && !bStatusKeysShown && !bPointerCursor) {
-            auto& scr = plat::screen();
-            scr.fill_rect(537, 74, 672, 91, plat::Screen::from_colorword(0xDDDDDD));
-            plat::draw_text(542, 76, text, 14, plat::Screen::from_colorword(0x000000), plat::ScreenRect{537, 74, 672, 91});
-        }
+        if (strcmp(text, clock_text) != 0 && !bPredListShown && !bStatusKeysShown && !bPointerCursor)
+            DrawClockText(text);
         snprintf(clock_text, sizeof clock_text, "%s", text);
     }
 
