@@ -26,23 +26,13 @@
 #include "ui/fonts.h"
 #include "ui/texts.h"
 
+#include "screen_probe.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-uint16_t Px(int x, int y) { return plat::screen().pixels()[y * plat::kScreenWidth + x]; }
-uint16_t C(uint32_t colour_word) { return plat::Screen::from_colorword(colour_word); }
-std::vector<uint16_t> Snapshot() {
-    const uint16_t* p = plat::screen().pixels();
-    return std::vector<uint16_t>(p, p + plat::kScreenWidth * plat::kScreenHeight);
-}
-
-// The reports made while f runs (they go to standard error with reporting off).
-std::string Reports(const std::function<void()>& f) {
-    testing::internal::CaptureStderr();
-    f();
-    return testing::internal::GetCapturedStderr();
-}
+using namespace screen_probe;
 
 // A device root with the fonts of the default device image, the display started, the screen
 // cleared, and reports kept off the screen.

@@ -28,21 +28,13 @@
 #include "ui/fonts.h"
 #include "ui/texts.h"
 
+#include "screen_probe.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-uint16_t Px(int x, int y) { return plat::screen().pixels()[y * plat::kScreenWidth + x]; }
-uint16_t C(uint32_t colour_word) { return plat::Screen::from_colorword(colour_word); }
-std::vector<uint16_t> Snapshot() {
-    const uint16_t* p = plat::screen().pixels();
-    return std::vector<uint16_t>(p, p + plat::kScreenWidth * plat::kScreenHeight);
-}
-std::string Reports(const std::function<void()>& f) {
-    testing::internal::CaptureStderr();
-    f();
-    return testing::internal::GetCapturedStderr();
-}
+using namespace screen_probe;
 
 // Pixels of one colour in a rectangle (x, y, width, height) of the screen.
 int Count(int x, int y, int w, int h, uint16_t colour) {

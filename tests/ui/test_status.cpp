@@ -27,16 +27,13 @@
 #include "ui/texts.h"
 #include "vocab/dbase.h"
 
+#include "screen_probe.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-uint16_t Px(int x, int y) { return plat::screen().pixels()[y * plat::kScreenWidth + x]; }
-uint16_t C(uint32_t colour_word) { return plat::Screen::from_colorword(colour_word); }
-std::vector<uint16_t> Snapshot() {
-    const uint16_t* p = plat::screen().pixels();
-    return std::vector<uint16_t>(p, p + plat::kScreenWidth * plat::kScreenHeight);
-}
+using namespace screen_probe;
 
 // A device root with the fonts of the default image, the display started, the screen cleared,
 // an empty record database, a trace file (stub calls and reports) and the strip's flags clear.
