@@ -419,13 +419,7 @@ bool ActivityHeaderFree(int a) {
 }
 
 int AllocActivityNumber() {
-    const uint8_t key[1] = {ACT_LAST_NUMBER_KEY};
-    char* message = nullptr;
-    const int n = DbReadRecordInto(SPELL_AREA, key, 1, &message, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                   nullptr, nullptr);
-    int last = -1;
-    if (n >= 2 && message) last = static_cast<uint8_t>(message[0]) | static_cast<uint8_t>(message[1]) << 8;
-    if (message) frame::BufFree(&message);
+    const int last = DbReadCounter(ACT_LAST_NUMBER_KEY);
     int found = INVALID;
     if (last >= 0)
         for (int a = last + 1; a < ACT_ALLOC_LIMIT && found < 0; ++a)
@@ -433,8 +427,7 @@ int AllocActivityNumber() {
     for (int a = 0; a < ACT_ALLOC_LIMIT && found < 0; ++a)
         if (ActivityHeaderFree(a)) found = a;
     if (found < 0) return INVALID;
-    const char value[2] = {static_cast<char>(found & 0xFF), static_cast<char>(found >> 8)};
-    DbReplaceRecord(SPELL_AREA, key, 1, value, 2, nullptr, nullptr, 0, NO_COLOR, nullptr, nullptr, 0, 0);
+    DbWriteCounter(ACT_LAST_NUMBER_KEY, found);
     return found;
 }
 

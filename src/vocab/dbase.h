@@ -209,6 +209,11 @@ int DbReadRecord(int area, const uint8_t* key, int keyLen, char** message, char*
                  int* recorded, uint32_t* colour, uint8_t* fontDef, uint8_t* ppred, int* markA, int* markB);
 // The same; the buffer is taken with caller id 900 + area and the message is not
 // NUL-terminated.
+// A number kept as a 16-bit little-endian value in the record of a one-byte key of the
+// spelling area (the last page and activity numbers handed out): -1 when there is none.
+int DbReadCounter(uint8_t key);
+void DbWriteCounter(uint8_t key, int value);
+
 int DbReadRecordInto(int area, const uint8_t* key, int keyLen, char** message, char* iconName, char* label,
                      int* recorded, uint32_t* colour, uint8_t* fontDef, uint8_t* ppred, int* markA, int* markB);
 

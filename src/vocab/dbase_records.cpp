@@ -346,6 +346,23 @@ int DbKeyNumber(const uint8_t* key, int keyLen) {
     return at(0) | at(1) << 6;
 }
 
+int DbReadCounter(uint8_t key) {
+    const uint8_t k[1] = {key};
+    char* message = nullptr;
+    const int n = DbReadRecordInto(SPELL_AREA, k, 1, &message, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr);
+    int value = -1;
+    if (n >= 2 && message) value = static_cast<uint8_t>(message[0]) | static_cast<uint8_t>(message[1]) << 8;
+    if (message) frame::BufFree(&message);
+    return value;
+}
+
+void DbWriteCounter(uint8_t key, int value) {
+    const uint8_t k[1] = {key};
+    const char bytes[2] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
+    DbReplaceRecord(SPELL_AREA, k, 1, bytes, 2, nullptr, nullptr, 0, NO_COLOR, nullptr, nullptr, 0, 0);
+}
+
 int DbFindRecord(int area, const uint8_t* key, int keyLen) {
     DbLockGuard lock;
     return Find(area, key, keyLen);

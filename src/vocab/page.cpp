@@ -42,16 +42,7 @@ void CopyName(char* out, const char* name) {
     out[n] = '\0';
 }
 
-int ReadLastPageNumber() {
-    const uint8_t key[1] = {PAGE_LAST_NUMBER_KEY};
-    char* message = nullptr;
-    const int n = DbReadRecordInto(SPELL_AREA, key, 1, &message, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                   nullptr, nullptr);
-    int last = -1;
-    if (n >= 2 && message) last = static_cast<uint8_t>(message[0]) | static_cast<uint8_t>(message[1]) << 8;
-    if (message) frame::BufFree(&message);
-    return last;
-}
+int ReadLastPageNumber() { return DbReadCounter(PAGE_LAST_NUMBER_KEY); }
 
 }  // namespace
 
@@ -90,13 +81,20 @@ int AllocPageNumber(int record) {
     return found;
 }
 
-void SaveLastPageNumber(int p) {
-    const uint8_t key[1] = {PAGE_LAST_NUMBER_KEY};
-    const char value[2] = {static_cast<char>(p & 0xFF), static_cast<char>((p >> 8) & 0xFF)};
-    DbReplaceRecord(SPELL_AREA, key, 1, value, 2, nullptr, nullptr, 0, NO_COLOR, nullptr, nullptr, 0, 0);
-}
+void SaveLastPageNumber(int p) { DbWriteCounter(PAGE_LAST_NUMBER_KEY, p); }
 
 // ---------------------------------------------------------------- headers
+
+namespace {
+// A page's scene header, written when the header given holds a scene (its first word is 1).
+void WriteSceneHeader(int p, const uint8_t* scene) {
+    if (!scene || (scene[0] | scene[1] << 8) != 1) return;
+    const PageKey s = SceneKey(p);
+    if (DbReplaceRecord(PAGE_AREA, s.b, s.len, reinterpret_cast<const char*>(scene), SCENE_HDR_SIZE, nullptr, nullptr,
+                        0, NO_COLOR, nullptr, nullptr, 0, 1) == DB_FULL)
+        ShowDatabaseFull();
+}
+}  // namespace
 
 bool CreatePageHeader(int p, int locations, const char* name, const uint8_t* scene) {
     if (!PageInRange(p)) return false;
@@ -110,12 +108,7 @@ bool CreatePageHeader(int p, int locations, const char* name, const uint8_t* sce
     }
     if (result != DB_OK) return false;
     CopyName(PageNames[p], name);
-    if (scene && (scene[0] | scene[1] << 8) == 1) {
-        const PageKey s = SceneKey(p);
-        if (DbReplaceRecord(PAGE_AREA, s.b, s.len, reinterpret_cast<const char*>(scene), SCENE_HDR_SIZE, nullptr,
-                            nullptr, 0, NO_COLOR, nullptr, nullptr, 0, 1) == DB_FULL)
-            ShowDatabaseFull();
-    }
+    WriteSceneHeader(p, scene);
     return true;
 }
 
@@ -131,12 +124,7 @@ bool RewritePageHeader(int p, int locations, const char* name, const uint8_t* sc
                                        nullptr, flag ? 1 : 0, 1);
     if (result == DB_FULL) ShowDatabaseFull();
     if (result != DB_OK) return false;
-    if (scene && (scene[0] | scene[1] << 8) == 1) {
-        const PageKey s = SceneKey(p);
-        if (DbReplaceRecord(PAGE_AREA, s.b, s.len, reinterpret_cast<const char*>(scene), SCENE_HDR_SIZE, nullptr,
-                            nullptr, 0, NO_COLOR, nullptr, nullptr, 0, 1) == DB_FULL)
-            ShowDatabaseFull();
-    }
+    WriteSceneHeader(p, scene);
     return true;
 }
 
