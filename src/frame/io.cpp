@@ -14,6 +14,7 @@
 #include "platform/textdraw.h"
 #include "platform/trace.h"
 #include "timers.h"
+#include "ui/display_keys.h"
 #include "vocab/page.h"
 
 namespace frame {
@@ -333,29 +334,6 @@ const uint16_t RateTable[22] = {3, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110,
 
 namespace {
 
-// Key cell size by layout index, in pixels.
-struct CellSize {
-    int width, height;
-};
-// clang-format off
-const CellSize kCellSize[12] = {
-    { 88,  91},  //  0
-    { 88,  91},  //  1
-    {198, 228},  //  2
-    {159, 149},  //  3
-    {396, 228},  //  4
-    { 66,  65},  //  5
-    {  0,   0},  //  6 no grid
-    { 79,  75},  //  7
-    { 88,  91},  //  8
-    { 88,  91},  //  9
-    { 88,  91},  // 10
-    { 88,  91},  // 11
-};
-// clang-format on
-
-constexpr int kGridLeft = 5, kGridTop = 146;
-
 struct TouchState {
     int x = 0, y = 0;
     uint8_t down = 0;
@@ -370,7 +348,7 @@ struct TouchState {
 };
 TouchState touch;
 
-bool valid_layout(int layout) { return layout >= 0 && layout < 12; }
+bool valid_layout(int layout) { return layout >= 0 && layout < ui::KEYTYPES; }
 
 // The key feedback step: shows, swaps or releases the pressed look once the display is free;
 // runs now and then on a 1-unit timer until done.
@@ -419,7 +397,7 @@ void run_feedback(TouchState::Step step) {
 // What lies under the point: the key code to post, or -1; fills hit for the feedback.
 int hit_test(int x, int y, KeyHit* hit) {
     if (SoftKeyPadHitTest(x, y)) return -1;
-    if (y < kGridTop) {
+    if (y < ui::KEY_GRID_TOP) {
         int code = WpHitTest(x, y);
         if (code >= 0) return code;
         code = StatusKeyHitTest(x, y);
@@ -485,19 +463,21 @@ void TouchToKey(int x, int y, int down) {
 int PointToKey(int x, int y, KeyHit* hit) {
     FRAME_CHECK(y >= 0 && y < SCREEN_HEIGHT);
     FRAME_CHECK(x >= 0 && x < SCREEN_WIDTH);
-    if (x < 5 || x > 797 || y < kGridTop || y > 601) return -1;
-    int layout = status.SpCom == 2 ? int32_t(status.Locations) : PageKeySize();
+    if (x < ui::KEY_GRID_LEFT || x > 797 || y < ui::KEY_GRID_TOP || y > 601) return -1;
+    int layout = ui::GridKeyType();
     if (!valid_layout(layout)) return -1;
-    const CellSize& cell = kCellSize[layout];
-    if (cell.width == 0 || cell.height == 0) return -1;   // a layout without a grid
+    const int width = ui::KeyPitchWidth[layout], height = ui::KeyPitchHeight[layout];
+    if (width == 0 || height == 0) return -1;   // a layout without a grid
     int rows, columns;
     vocab::GetGridSize(layout, &rows, &columns);
-    int column = std::min((x - kGridLeft) / cell.width, columns - 1);
-    int row = std::min((y - kGridTop) / cell.height, rows - 1);
+    int column = std::min((x - ui::KEY_GRID_LEFT) / width, columns - 1);
+    int row = std::min((y - ui::KEY_GRID_TOP) / height, rows - 1);
     int code = row << 4 | column;
     if (hit) {
-        hit->x = cell.width * column + kGridLeft;
-        hit->y = cell.height * row + kGridTop;
+        plat::ScreenRect key;
+        ui::KeyRect(&key, code, 1, 1, layout);
+        hit->x = key.left;
+        hit->y = key.top;
         hit->layout = layout;
         hit->code = code;
     }
@@ -599,14 +579,15 @@ void TouchInput(int x, int y, int down) {
 }
 
 void TouchKeyByCode(int key) {
-    int layout = status.SpCom == 2 ? int32_t(status.Locations) : PageKeySize();
+    // The key's top-left corner in the layout on screen, or in layout 5 when that layout has
+    // no key there on the screen.
+    int layout = ui::GridKeyType();
     if (!valid_layout(layout)) layout = 5;
-    int x = kCellSize[layout].width * (key & 15) + kGridLeft;
-    int y = kCellSize[layout].height * (key >> 4) + kGridTop;
-    if (x >= SCREEN_WIDTH || y >= SCREEN_HEIGHT || kCellSize[layout].width == 0) {
-        x = kCellSize[5].width * (key & 15) + kGridLeft;
-        y = kCellSize[5].height * (key >> 4) + kGridTop;
-    }
+    plat::ScreenRect corner;
+    ui::KeyRect(&corner, key, 1, 1, layout);
+    if (corner.left >= SCREEN_WIDTH || corner.top >= SCREEN_HEIGHT || ui::KeyPitchWidth[layout] == 0)
+        ui::KeyRect(&corner, key, 1, 1, 5);
+    const int x = corner.left, y = corner.top;
     if (bQwertyShown) return;
     int code = in_menu ? MenuKeyHitTest(x + 20, y + 20, nullptr) : PointToKey(std::min(x, SCREEN_WIDTH - 1),
                                                                            std::min(y, SCREEN_HEIGHT - 1), nullptr);

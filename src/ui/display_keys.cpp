@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "prompts.h"
 #include "texts.h"
+#include "vocab/page.h"
 
 namespace ui {
 
@@ -127,6 +128,8 @@ void KeyRect(plat::ScreenRect* rect, int location, int rows, int columns, int ke
 }
 
 int KeyGridLeft(int) { return KEY_GRID_LEFT; }
+
+int GridKeyType() { return frame::status.SpCom == 2 ? int32_t(frame::status.Locations) : vocab::PageKeySize(); }
 
 // ---------------------------------------------------------------- key drawing record
 

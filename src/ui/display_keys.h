@@ -77,6 +77,9 @@ int IconSizeForKey(int keytype);
 void KeyRect(plat::ScreenRect* rect, int location, int rows, int columns, int keytype);
 // The grid's left margin: 5 for every key type.
 int KeyGridLeft(int keytype);
+// The key type of the key grid on screen when no menu covers it: the Locations setting in
+// communication mode, else the current page's key size. Touch maps points to keys with it.
+int GridKeyType();
 
 // ---------------------------------------------------------------- the key drawing record
 
