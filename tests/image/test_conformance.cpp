@@ -254,7 +254,7 @@ protected:
         }
     }
 
-    TempDir dir_;
+    TempFolder dir_;
     std::map<std::string, std::string> files_;
 };
 

@@ -22,7 +22,7 @@ TEST(PicTextException, CopyOwnsItsMessage) {
 }
 
 TEST(PicTextException, OpenErrorsMapToCodes) {
-    TempDir dir;
+    TempFolder dir;
     PicMappedFileInput in;
     EXPECT_EQ(in.OpenFile(dir.file("missing.png").c_str()), 4);           // a missing file
     EXPECT_EQ(in.OpenFile(dir.file("no/such/folder/x.png").c_str()), 3);  // a missing folder

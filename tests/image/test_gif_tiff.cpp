@@ -147,7 +147,7 @@ struct TiffLayout {
 };
 
 std::vector<uint8_t> MakeTiff(const TiffLayout& s) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.file("t.tif");
     TIFF* t = TIFFOpen(path.c_str(), "w");
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, s.width);

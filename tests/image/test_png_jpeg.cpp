@@ -211,7 +211,7 @@ TEST(PicPNGEncoder, RoundTrips) {
 }
 
 TEST(PicPNGEncoder, FilesAndFailures) {
-    TempDir dir;
+    TempFolder dir;
     PicMemImage bmp;
     Fill32(bmp, 100, 100, "X8R8G8B8", [](int x, int y) { return BGRA{uint8_t(x), uint8_t(y), 0, 255}; });
     PicPNGEncoder enc;

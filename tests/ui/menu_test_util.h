@@ -4,13 +4,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,23 +24,23 @@
 #include "platform/trace.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
-#include "ui/font_paths.h"
 #include "ui/fonts.h"
 #include "ui/menu.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
 
+#include "support/device_root.h"
+#include "support/screen_probe.h"
+
 namespace menu_test {
 
 namespace fs = std::filesystem;
 
-inline uint16_t Px(int x, int y) { return plat::screen().pixels()[y * plat::kScreenWidth + x]; }
-inline uint16_t C(uint32_t colour_word) { return plat::Screen::from_colorword(colour_word); }
-inline std::vector<uint16_t> Snapshot() {
-    auto lk = plat::screen().lock();
-    const uint16_t* p = plat::screen().pixels();
-    return std::vector<uint16_t>(p, p + plat::kScreenWidth * plat::kScreenHeight);
-}
+using screen_probe::C;
+using screen_probe::Count;
+using screen_probe::Px;
+using screen_probe::Snapshot;
+
 // The first differing pixel of two snapshots as "x,y", or "" when equal. The clock field of the
 // status strip (537, 74)-(672, 91) is left out: the logic thread's idle work draws the time
 // there whenever its text changes.
@@ -56,27 +52,13 @@ inline std::string FirstDifference(const std::vector<uint16_t>& a, const std::ve
     }
     return a.size() == b.size() ? "" : "size";
 }
-// Pixels of one colour in the rectangle x, y, width, height.
-inline int Count(int x, int y, int w, int h, uint16_t colour) {
-    int n = 0;
-    for (int yy = y; yy < y + h; ++yy)
-        for (int xx = x; xx < x + w; ++xx) n += Px(xx, yy) == colour;
-    return n;
-}
 
 class MenuFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         plat::clock_init(plat::ClockMode::Virtual);
-        root_ = fs::temp_directory_path() / ("tolvern_menu_" + std::to_string(getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "Storage Card" / "System");
-        for (const auto& e : fs::directory_iterator(TOLVERN_IMAGE_FONT_DIR))
-            fs::copy_file(e.path(), root_ / "Storage Card" / "System" / e.path().filename());
-        plat::set_device_root(root_.string());
-        trace_path_ = (root_ / "trace.txt").string();
-        plat::trace_open(trace_path_);
+        root_.add_image_fonts();
+        plat::trace_open(root_.file("trace.txt"));
         frame::bReportingOff = 1;
         frame::SettingsReset(frame::status);
         frame::IntSettingSet(frame::status.SpCom, 0);
@@ -122,7 +104,6 @@ protected:
         ui::special_menu_fn = nullptr;
         ui::FreeProgressImages();
         plat::trace_close();
-        fs::remove_all(root_);
     }
 
     // Runs body on a thread that counts as the logic thread; returns when the program rests
@@ -170,15 +151,9 @@ protected:
         ASSERT_TRUE(plat::clock_advance(100));
     }
 
-    std::string Trace() const {
-        std::ifstream in(trace_path_);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string Trace() const { return root_.read("trace.txt"); }
 
-    fs::path root_;
-    std::string trace_path_;
+    test_support::DeviceRoot root_{"menu"};
     std::unique_ptr<plat::Thread> logic_;
     std::unique_ptr<plat::Event> wake_;
     plat::Event* saved_wake_ = nullptr;

@@ -6,13 +6,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 #include "frame/Settings.h"
 #include "frame/crt.h"
@@ -22,13 +19,11 @@
 #include "platform/sync.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
-#include "ui/font_paths.h"
 #include "ui/fonts.h"
 #include "ui/texts.h"
 
-#include "screen_probe.h"
-
-namespace fs = std::filesystem;
+#include "support/device_root.h"
+#include "support/screen_probe.h"
 
 namespace {
 
@@ -41,13 +36,7 @@ protected:
     void SetUp() override {
         saved_reporting_ = frame::bReportingOff;
         frame::bReportingOff = 1;
-        root_ = fs::temp_directory_path() / ("tolvern_display_" + std::to_string(getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "Storage Card" / "System");
-        for (const auto& e : fs::directory_iterator(TOLVERN_IMAGE_FONT_DIR))
-            fs::copy_file(e.path(), root_ / "Storage Card" / "System" / e.path().filename());
-        plat::set_device_root(root_.string());
+        root_.add_image_fonts();
         frame::SettingsReset(frame::status);
         frame::IntSettingSet(frame::status.SpCom, 0);
         frame::IntSettingSet(frame::status.Locations, 1);
@@ -62,11 +51,10 @@ protected:
         ui::DisplayFreeAll();
         ui::FreeFonts();
         frame::SettingsReset(frame::status);
-        fs::remove_all(root_);
         frame::bReportingOff = saved_reporting_;
     }
 
-    fs::path root_;
+    test_support::DeviceRoot root_{"display"};
     int32_t saved_reporting_ = 0;
 };
 

@@ -6,12 +6,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "frame/Settings.h"
 #include "frame/Stubs.h"
@@ -24,25 +21,15 @@
 #include "platform/screen.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
-#include "ui/font_paths.h"
 #include "ui/fonts.h"
 #include "ui/texts.h"
 
-#include "screen_probe.h"
-
-namespace fs = std::filesystem;
+#include "support/device_root.h"
+#include "support/screen_probe.h"
 
 namespace {
 
 using namespace screen_probe;
-
-// Pixels of one colour in a rectangle (x, y, width, height) of the screen.
-int Count(int x, int y, int w, int h, uint16_t colour) {
-    int n = 0;
-    for (int yy = y; yy < y + h; ++yy)
-        for (int xx = x; xx < x + w; ++xx) n += Px(xx, yy) == colour;
-    return n;
-}
 
 constexpr uint32_t kOutline = 0x444444;   // the key pictures' face outline
 constexpr uint32_t kShadow = 0x888888;    // and their shadow
@@ -53,13 +40,7 @@ protected:
     void SetUp() override {
         saved_reporting_ = frame::bReportingOff;
         frame::bReportingOff = 1;
-        root_ = fs::temp_directory_path() / ("tolvern_keys_" + std::to_string(getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "Storage Card" / "System");
-        for (const auto& e : fs::directory_iterator(TOLVERN_IMAGE_FONT_DIR))
-            fs::copy_file(e.path(), root_ / "Storage Card" / "System" / e.path().filename());
-        plat::set_device_root(root_.string());
+        root_.add_image_fonts();
         frame::SettingsReset(frame::status);
         frame::IntSettingSet(frame::status.SpCom, 0);
         frame::IntSettingSet(frame::status.Locations, 1);
@@ -79,7 +60,6 @@ protected:
         ui::DisplayFreeAll();
         ui::FreeFonts();
         frame::SettingsReset(frame::status);
-        fs::remove_all(root_);
         frame::bReportingOff = saved_reporting_;
     }
 
@@ -99,7 +79,7 @@ protected:
     static int X(int location, int keytype = 1) { return 5 + (location & 15) * ui::KeyPitchWidth[keytype]; }
     static int Y(int location, int keytype = 1) { return 146 + (location >> 4) * ui::KeyPitchHeight[keytype]; }
 
-    fs::path root_;
+    test_support::DeviceRoot root_{"keys"};
     int32_t saved_reporting_ = 0;
 };
 

@@ -3,8 +3,6 @@
 // probed on the screen's pixels.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,13 +19,13 @@
 #include "platform/trace.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
-#include "ui/font_paths.h"
 #include "ui/fonts.h"
 #include "ui/status.h"
 #include "ui/texts.h"
 #include "vocab/dbase.h"
 
-#include "screen_probe.h"
+#include "support/device_root.h"
+#include "support/screen_probe.h"
 
 namespace fs = std::filesystem;
 
@@ -42,15 +40,9 @@ protected:
     void SetUp() override {
         saved_reporting_ = frame::bReportingOff;
         frame::bReportingOff = 1;
-        root_ = fs::temp_directory_path() / ("tolvern_status_" + std::to_string(getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "Storage Card" / "System");
-        fs::create_directories(root_ / "Storage Card" / "VOC");
-        for (const auto& e : fs::directory_iterator(TOLVERN_IMAGE_FONT_DIR))
-            fs::copy_file(e.path(), root_ / "Storage Card" / "System" / e.path().filename());
-        plat::set_device_root(root_.string());
-        trace_path_ = root_.string() + ".trace";
+        root_.add_image_fonts();
+        root_.add_folder("Storage Card/VOC");
+        trace_path_ = root_.path().string() + ".trace";
         ASSERT_TRUE(plat::trace_open(trace_path_));
         frame::SettingsReset(frame::status);
         vocab::DbInitMemory(1);
@@ -68,7 +60,6 @@ protected:
         ui::FreeFonts();
         frame::SettingsReset(frame::status);
         plat::trace_close();
-        fs::remove_all(root_);
         fs::remove(trace_path_);
         frame::bReportingOff = saved_reporting_;
     }
@@ -103,7 +94,7 @@ protected:
         return n;
     }
 
-    fs::path root_;
+    test_support::DeviceRoot root_{"status"};
     std::string trace_path_;
     int32_t saved_reporting_ = 0;
 };

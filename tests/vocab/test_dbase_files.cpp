@@ -566,7 +566,7 @@ TEST_F(DbFiles, TheToolMakesAndReadsRecordsInAFreshProcess) {
     Generate(5);
     ASSERT_EQ(SaveAllData(1, 0, 0, 0), 1);
     const std::string seq = Read(kSeq1);
-    const std::string root = "'" + root_ + "'";
+    const std::string root = "'" + root_.path().string() + "'";
     ToolRun r = Vocdb("--root " + root + " put seq 7,12,3 'Hello ' --icon APPLE --label Apple --colour 112233 --fill");
     ASSERT_EQ(r.status, 0) << r.out;
     r = Vocdb("--root " + root + " get seq 7,12,3");
