@@ -1,6 +1,6 @@
-// The fixture of the menu tests: a device root with the image's fonts, the virtual clock with
-// the timer thread, a wake event for the input pump, and a thread posing as the logic thread
-// that runs menus while the test answers them through the input queue.
+// The fixture of the menu tests: the display on a device root with the image's fonts, a trace
+// file, the virtual clock with the timer thread, a wake event for the input pump, and a thread
+// posing as the logic thread that runs menus while the test answers them through the input queue.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@
 #include "ui/prompts.h"
 #include "ui/texts.h"
 
-#include "support/device_root.h"
+#include "display_fixture.h"
 #include "support/screen_probe.h"
 
 namespace menu_test {
@@ -53,14 +53,10 @@ inline std::string FirstDifference(const std::vector<uint16_t>& a, const std::ve
     return a.size() == b.size() ? "" : "size";
 }
 
-class MenuFixture : public ::testing::Test {
+class MenuFixture : public ui_test::DisplayFixture {
 protected:
-    void SetUp() override {
-        plat::clock_init(plat::ClockMode::Virtual);
-        root_.add_image_fonts();
+    void BeforeDisplay() override {
         plat::trace_open(root_.file("trace.txt"));
-        frame::bReportingOff = 1;
-        frame::SettingsReset(frame::status);
         frame::IntSettingSet(frame::status.SpCom, 0);
         frame::IntSettingSet(frame::status.Locations, 1);
         frame::IntSettingSet(frame::status.AudPrompts, 0);
@@ -68,10 +64,10 @@ protected:
         frame::IntSettingSet(frame::status.AccTime, 0);
         frame::IntSettingSet(frame::status.ReleaseTime, 0);
         frame::IntSettingSet(frame::status.UseKeyRelease, 0);
-        ui::LoadFonts();
-        ui::DisplayInit();
-        ui::ClearScreen(1);
-        ui::ForgetKeyPressed();
+    }
+    void SetUp() override {
+        plat::clock_init(plat::ClockMode::Virtual);
+        DisplayFixture::SetUp();
         frame::InputQueue = frame::InputQueueState{{}, 0, 0, -1, 0, {}, 0};
         frame::InputMailbox = 0;
         frame::in_menu = 0;
@@ -103,6 +99,7 @@ protected:
         ui::MenuSetCurrent(nullptr, 0);
         ui::special_menu_fn = nullptr;
         ui::FreeProgressImages();
+        DisplayFixture::TearDown();
         plat::trace_close();
     }
 
@@ -153,7 +150,6 @@ protected:
 
     std::string Trace() const { return root_.read("trace.txt"); }
 
-    test_support::DeviceRoot root_{"menu"};
     std::unique_ptr<plat::Thread> logic_;
     std::unique_ptr<plat::Event> wake_;
     plat::Event* saved_wake_ = nullptr;

@@ -22,40 +22,21 @@
 #include "ui/fonts.h"
 #include "ui/texts.h"
 
-#include "support/device_root.h"
+#include "display_fixture.h"
 #include "support/screen_probe.h"
 
 namespace {
 
 using namespace screen_probe;
 
-// A device root with the fonts of the default device image, the display started, the screen
-// cleared, and reports kept off the screen.
-class DisplayTest : public ::testing::Test {
+// The display started on a device root with the image's fonts, one layout of keys and no
+// speech communicator row.
+class DisplayTest : public ui_test::DisplayFixture {
 protected:
-    void SetUp() override {
-        saved_reporting_ = frame::bReportingOff;
-        frame::bReportingOff = 1;
-        root_.add_image_fonts();
-        frame::SettingsReset(frame::status);
+    void BeforeDisplay() override {
         frame::IntSettingSet(frame::status.SpCom, 0);
         frame::IntSettingSet(frame::status.Locations, 1);
-        ui::LoadFonts();
-        ui::DisplayInit();
-        ui::ClearScreen(1);
-        ui::ForgetKeyPressed();
-        ui::IconCellsClearAll();
     }
-    void TearDown() override {
-        ui::ModalPanelCount = 0;
-        ui::DisplayFreeAll();
-        ui::FreeFonts();
-        frame::SettingsReset(frame::status);
-        frame::bReportingOff = saved_reporting_;
-    }
-
-    test_support::DeviceRoot root_{"display"};
-    int32_t saved_reporting_ = 0;
 };
 
 // ================================================================ text conversion

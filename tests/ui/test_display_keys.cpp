@@ -24,7 +24,7 @@
 #include "ui/fonts.h"
 #include "ui/texts.h"
 
-#include "support/device_root.h"
+#include "display_fixture.h"
 #include "support/screen_probe.h"
 
 namespace {
@@ -35,32 +35,19 @@ constexpr uint32_t kOutline = 0x444444;   // the key pictures' face outline
 constexpr uint32_t kShadow = 0x888888;    // and their shadow
 constexpr uint32_t kIconField = 0xF0FFFF; // an icon that cannot be found: palette 245 (FFFFF0)
 
-class KeysTest : public ::testing::Test {
+class KeysTest : public ui_test::DisplayFixture {
 protected:
-    void SetUp() override {
-        saved_reporting_ = frame::bReportingOff;
-        frame::bReportingOff = 1;
-        root_.add_image_fonts();
-        frame::SettingsReset(frame::status);
+    void BeforeDisplay() override {
         frame::IntSettingSet(frame::status.SpCom, 0);
         frame::IntSettingSet(frame::status.Locations, 1);
         frame::IntSettingSet(frame::status.LabelsOnTop, 1);
         frame::IntSettingSet(frame::status.ShowLabels, 1);
         frame::IntSettingSet(frame::status.ActBgColor, 0x00FFFF);
-        ui::LoadFonts();
-        ui::DisplayInit();
-        ui::ClearScreen(1);
-        ui::ForgetKeyPressed();
-        ui::IconCellsClearAll();
     }
     void TearDown() override {
-        ui::ModalPanelCount = 0;
         frame::in_menu = 0;
         frame::bSoftKeyPadShown = 0;
-        ui::DisplayFreeAll();
-        ui::FreeFonts();
-        frame::SettingsReset(frame::status);
-        frame::bReportingOff = saved_reporting_;
+        DisplayFixture::TearDown();
     }
 
     static ui::KeyDef Key(int location, int keytype = 1, const char* label = "", const char* icon = "",
@@ -78,9 +65,6 @@ protected:
     }
     static int X(int location, int keytype = 1) { return 5 + (location & 15) * ui::KeyPitchWidth[keytype]; }
     static int Y(int location, int keytype = 1) { return 146 + (location >> 4) * ui::KeyPitchHeight[keytype]; }
-
-    test_support::DeviceRoot root_{"keys"};
-    int32_t saved_reporting_ = 0;
 };
 
 // ================================================================ geometry

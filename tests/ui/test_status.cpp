@@ -24,7 +24,7 @@
 #include "ui/texts.h"
 #include "vocab/dbase.h"
 
-#include "support/device_root.h"
+#include "display_fixture.h"
 #include "support/screen_probe.h"
 
 namespace fs = std::filesystem;
@@ -33,22 +33,18 @@ namespace {
 
 using namespace screen_probe;
 
-// A device root with the fonts of the default image, the display started, the screen cleared,
-// an empty record database, a trace file (stub calls and reports) and the strip's flags clear.
-class StatusTest : public ::testing::Test {
+// The display started on a device root with the image's fonts and "\Storage Card\VOC", an
+// empty record database, a trace file (stub calls and reports) and the strip's flags clear.
+class StatusTest : public ui_test::DisplayFixture {
 protected:
-    void SetUp() override {
-        saved_reporting_ = frame::bReportingOff;
-        frame::bReportingOff = 1;
-        root_.add_image_fonts();
+    void BeforeDisplay() override {
         root_.add_folder("Storage Card/VOC");
         trace_path_ = root_.path().string() + ".trace";
         ASSERT_TRUE(plat::trace_open(trace_path_));
-        frame::SettingsReset(frame::status);
         vocab::DbInitMemory(1);
-        ui::LoadFonts();
-        ui::DisplayInit();
-        ui::ClearScreen(1);
+    }
+    void SetUp() override {
+        DisplayFixture::SetUp();
         ResetFlags();
     }
     void TearDown() override {
@@ -56,12 +52,9 @@ protected:
         // A blinking lamp must not go on blinking into the next test.
         ui::bShiftOnce = 0;
         ui::UpdateShiftLamps();
-        ui::DisplayFreeAll();
-        ui::FreeFonts();
-        frame::SettingsReset(frame::status);
+        DisplayFixture::TearDown();
         plat::trace_close();
         fs::remove(trace_path_);
-        frame::bReportingOff = saved_reporting_;
     }
     static void ResetFlags() {
         ui::bShiftOnce = 0;
@@ -94,9 +87,7 @@ protected:
         return n;
     }
 
-    test_support::DeviceRoot root_{"status"};
     std::string trace_path_;
-    int32_t saved_reporting_ = 0;
 };
 
 // The colour of every pixel of the inclusive rectangle is the colour; no pixel just outside it
