@@ -1,6 +1,6 @@
-// The shared runtime routines: reports, Latin-1 classes and case mapping, comparisons, the
-// file helpers on a device root, values in records, overlapping moves and the interrupt-off
-// section.
+// The shared runtime routines (frame/crt.cpp): reports, Latin-1 classes and case mapping,
+// comparisons, the file helpers on a device root, values in records, overlapping moves and the
+// interrupt-off section.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,5 +1,5 @@
-// The error report: the "Error Report" message box before the logic loop runs, the red
-// panel answered with the device's buttons while it runs, and reports from threads that
+// The error report (frame/crt.cpp): the "Error Report" message box before the logic loop runs,
+// the red panel answered with the device's buttons while it runs, and reports from threads that
 // cannot wait for an answer.
 #include <gtest/gtest.h>
 

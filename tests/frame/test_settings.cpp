@@ -1,5 +1,6 @@
-// The settings record: defaults, the setters' clamping and refusal, record copies, and the
-// settings files with their sections, tolerant reading and safe saving.
+// The settings record (frame/Settings.cpp, frame/SettingsFile.cpp): defaults, the setters'
+// clamping and refusal, record copies, and the settings files with their sections, tolerant
+// reading and safe saving.
 #include <gtest/gtest.h>
 
 #include <array>

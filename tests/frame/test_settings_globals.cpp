@@ -1,5 +1,5 @@
-// The device-wide settings: defaults, board-dependent defaults, marking, resets and the file
-// "\Storage Card\Voc\TL.INI".
+// The device-wide settings (frame/SettingsGlobals.cpp): defaults, board-dependent defaults,
+// marking, resets and the file "\Storage Card\Voc\TL.INI".
 #include <gtest/gtest.h>
 
 #include <fstream>

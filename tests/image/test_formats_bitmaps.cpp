@@ -1,4 +1,5 @@
-// Errors, pixel formats, bitmaps and the conversions between pixel depths.
+// Errors, pixel formats, bitmaps and the conversions between pixel depths (image/PicError.cpp,
+// image/PicPixelFormat.cpp, image/PicImage.cpp).
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,4 +1,5 @@
-// GIF and TIFF through their libraries, on pictures made by the libraries in the test.
+// GIF and TIFF through their libraries (image/PicGIFDecoder.cpp, image/PicTIFFDecoder.cpp), on
+// pictures made by the libraries in the test.
 #include <gtest/gtest.h>
 
 #include <gif_lib.h>

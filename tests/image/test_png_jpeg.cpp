@@ -1,4 +1,5 @@
-// PNG and JPEG: the decoders (with their RGB565 paths) and the encoders.
+// PNG and JPEG (image/PicPNGDecoder.cpp, PicJPEGDecoder.cpp, PicImageEncoder.cpp,
+// PicJPEGEncoder.cpp): the decoders (with their RGB565 paths) and the encoders.
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>

@@ -1,4 +1,5 @@
-// Data sources and sinks, the codec glue and the decoder base.
+// Data sources and sinks, the codec glue and the decoder base (image/PicInput.cpp,
+// image/PicOutput.cpp, image/PicCodecGlue.cpp, image/PicImageDecoder.cpp).
 #include <gtest/gtest.h>
 
 #include <tiffio.h>

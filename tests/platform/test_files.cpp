@@ -1,3 +1,6 @@
+// The device's files in the host folder of the device root (platform/files.cpp): paths found in
+// any case, removable media, dispositions, handles, copy and move, wildcard listing, read-only
+// files, names from data, Latin-1 names, atomic writes, folders and free space.
 #include "platform/files.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Message boxes drawn on the screen (platform/msgbox.cpp): answers from the script, the box
+// drawn and the screen restored, the reports, and boxes answered by the pen and the keys, with
+// callers waiting their turn.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

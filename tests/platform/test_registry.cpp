@@ -1,3 +1,6 @@
+// The registry kept in a text file of the device root (platform/registry.cpp): values that
+// survive the file, names in any case, damaged lines, the trace, failed saves, and one registry
+// for each device root.
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>

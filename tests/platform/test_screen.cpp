@@ -1,3 +1,6 @@
+// The screen and its text (platform/screen.cpp, platform/textdraw.cpp): clipped fills, colour
+// conversions, PNG snapshots, saved and restored regions, and measuring, clipping, blending and
+// wrapping text.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>

@@ -1,3 +1,5 @@
+// Serial ports (platform/serial.cpp): the main port's pseudo-terminal, mapped and unmapped
+// ports, writes nobody reads, waits ended by cancels and modem changes, and the port settings.
 #include "platform/serial.h"
 
 #include <fcntl.h>

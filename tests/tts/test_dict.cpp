@@ -1,5 +1,5 @@
-// Dictionary files: loading from the device's files, refusing damaged ones without reading
-// past them, and their names from the registry.
+// Dictionary files (tts/dict.cpp): loading from the device's files, refusing damaged ones
+// without reading past them, and their names from the registry.
 #include <gtest/gtest.h>
 
 #include "platform/registry.h"

@@ -1,5 +1,6 @@
-// The engine's interface and instance life cycle, without an audio device: start-up and
-// its failures, shared dictionaries, wave-file output and its marks, parameter checks.
+// The engine's interface and instance life cycle (tts/engine.cpp, tts/output.cpp), without an
+// audio device: start-up and its failures, shared dictionaries, wave-file output and its marks,
+// parameter checks.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>

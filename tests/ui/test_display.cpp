@@ -1,6 +1,7 @@
-// The display: the screen guard and its lock, the text conversions, the drawing primitives
-// (probed on the screen's pixels), colours and HLS, saved areas, clearing the screen, the
-// fixed screen bitmaps and the on-screen keyboard.
+// The display (ui/display.cpp, ui/display_draw.cpp, ui/display_bitmaps.cpp): the screen guard
+// and its lock, the text conversions, the drawing primitives (probed on the screen's pixels),
+// colours and HLS, saved areas, clearing the screen, the fixed screen bitmaps and the on-screen
+// keyboard.
 #include <gtest/gtest.h>
 
 #include <algorithm>

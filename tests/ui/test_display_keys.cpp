@@ -1,6 +1,7 @@
-// Keys: key rectangles, full grids of every key type probed at the rectangles of the geometry
-// tables, labels and their text colours, the label rules, empty styles, the icon cache, the
-// grey checker and the pressed look, a layout without a grid, and the reports.
+// Keys (ui/display_keys.cpp): key rectangles, full grids of every key type probed at the
+// rectangles of the geometry tables, labels and their text colours, the label rules, empty
+// styles, the icon cache, the grey checker and the pressed look, a layout without a grid, and
+// the reports.
 #include <gtest/gtest.h>
 
 #include <algorithm>

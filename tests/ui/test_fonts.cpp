@@ -1,7 +1,8 @@
-// Fonts and text drawing: the bitmap font files of the device image read back with a reader
-// of their own, loading them (and refusing damaged ones), drawing glyphs, the font set with
-// its face fallbacks, and the layout rules of the general text routine (cutting with and
-// without "...", shrinking, vertical centring) on the screen texts of every language.
+// Fonts and text drawing (ui/fonts.cpp, and the font generator tools/gen_fonts.cpp): the bitmap
+// font files of the device image read back with a reader of their own, loading them (and
+// refusing damaged ones), drawing glyphs, the font set with its face fallbacks, and the layout
+// rules of the general text routine (cutting with and without "...", shrinking, vertical
+// centring) on the screen texts of every language.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,5 +1,6 @@
-// The screen-text generator run on small data files: what it makes of good input and how it
-// refuses bad input (a clear message with the file and line, no output file touched).
+// The screen-text generator (tools/gen_texts.cpp) run on small data files: what it makes of
+// good input and how it refuses bad input (a clear message with the file and line, no output
+// file touched).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 

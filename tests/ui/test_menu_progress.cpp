@@ -1,7 +1,7 @@
-// The progress panel: its two sizes and the Cancel key's place, the counter paced by the panel's
-// timer, the animation stepped by the timer thread on the virtual clock and resting after 150
-// steps without a report, nested panels, Cancel ending the operation, a box over a panel, and
-// the picture loader with damaged files.
+// The progress panel (ui/menu_progress.cpp): its two sizes and the Cancel key's place, the
+// counter paced by the panel's timer, the animation stepped by the timer thread on the virtual
+// clock and resting after 150 steps without a report, nested panels, Cancel ending the
+// operation, a box over a panel, and the picture loader with damaged files.
 #include <cstring>
 
 #include "menu_test_util.h"

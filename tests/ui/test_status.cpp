@@ -1,6 +1,6 @@
-// The status strip: lamps and their blinking, the gauges, the volume key functions, the status
-// panel's labels and marks, the free space of the vocabulary volume and the icon-sequence bar,
-// probed on the screen's pixels.
+// The status strip (ui/status.cpp): lamps and their blinking, the gauges, the volume key
+// functions, the status panel's labels and marks, the free space of the vocabulary volume and
+// the icon-sequence bar, probed on the screen's pixels.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,6 +1,7 @@
-// Area files and vocabulary folders: names, the file format, the checks a file must pass
-// before it is loaded, saving with the dirty flags, failed and interrupted saves, loading a
-// folder, the defaults and erasing.
+// Area files and vocabulary folders (vocab/dbase_files.cpp, and the vocdb tool
+// vocab/vocdb.cpp): names, the file format, the checks a file must pass before it is loaded,
+// saving with the dirty flags, failed and interrupted saves, loading a folder, the defaults and
+// erasing.
 #include <signal.h>
 #include <sys/wait.h>
 

@@ -1,7 +1,7 @@
-// The key grid: key record properties, the key sections of KEYS.n (writing, reading, missing
-// lines and sections, forged headers), the line reader, the default keys of an overlay, the
-// frame's view of the grid, and a whole generated vocabulary that goes through a fresh
-// process byte for byte.
+// The key grid (vocab/keys.cpp): key record properties, the key sections of KEYS.n (writing,
+// reading, missing lines and sections, forged headers), the line reader, the default keys of an
+// overlay, the frame's view of the grid, and a whole generated vocabulary that goes through a
+// fresh process byte for byte.
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -1,7 +1,8 @@
-// Pages: header, key, map and scene records, page numbers and names, deletion; making pages
-// current with their fallbacks (a missing page, a missing toolbox, the spelling keyboard),
-// temporary pages and page return, the screen state, and drawing a page with see-through
-// locations and a scene into the screen, probed at the key rectangles of its layout.
+// Pages (vocab/page.cpp, vocab/page_nav.cpp): header, key, map and scene records, page numbers
+// and names, deletion; making pages current with their fallbacks (a missing page, a missing
+// toolbox, the spelling keyboard), temporary pages and page return, the screen state, and
+// drawing a page with see-through locations and a scene into the screen, probed at the key
+// rectangles of its layout.
 #include <fstream>
 
 #include "frame/Stubs.h"
