@@ -1,5 +1,5 @@
-// The scratch buffer pool: record layout, size classes and fall-through, exhaustion and
-// guard reports, give-back errors, reallocation, and many threads at once.
+// The scratch buffer pool (frame/buffer.cpp): record layout, size classes and fall-through,
+// exhaustion and guard reports, give-back errors, reallocation, and many threads at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>

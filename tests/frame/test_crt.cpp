@@ -1,18 +1,15 @@
-// The shared runtime routines: reports, Latin-1 classes and case mapping, comparisons, the
-// file helpers on a device root, values in records, overlapping moves and the interrupt-off
-// section.
+// The shared runtime routines (frame/crt.cpp): reports, Latin-1 classes and case mapping,
+// comparisons, the file helpers on a device root, values in records, overlapping moves and the
+// interrupt-off section.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +18,8 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/sync.h"
+
+#include "support/device_root.h"
 
 namespace fs = std::filesystem;
 
@@ -152,39 +151,21 @@ TEST(Numbers, ScanAndRound) {
 
 class CrtFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous_ = plat::device_root();
-        char templ[] = "/tmp/tolvern-crt-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        root_ = templ;
-        plat::set_device_root(root_);
-        fs::create_directories(fs::path(root_) / "Storage Card" / "VOC");
-    }
+    void SetUp() override { root_.add_folder("Storage Card/VOC"); }
     void TearDown() override {
-        if (!previous_.empty()) plat::set_device_root(previous_);
-        fs::permissions(fs::path(root_) / "ro.txt", fs::perms::owner_write, fs::perm_options::add, ec_);
-        fs::remove_all(root_);
-    }
-    void host_write(const std::string& rel, const std::string& bytes) {
-        std::ofstream(fs::path(root_) / rel, std::ios::binary) << bytes;
-    }
-    std::string host_read(const std::string& rel) {
-        std::ifstream in(fs::path(root_) / rel, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        fs::permissions(root_.path() / "ro.txt", fs::perms::owner_write, fs::perm_options::add, ec_);
     }
     plat::File open_read(const std::string& path) {
         return plat::open_file(path, plat::kFileRead, plat::Disposition::OpenExisting);
     }
 
-    std::string root_, previous_;
+    test_support::DeviceRoot root_{"crt"};
     std::error_code ec_;
 };
 
 TEST_F(CrtFiles, AccessTellsWhetherAFileCanBeOpened) {
-    host_write("Storage Card/VOC/KEYS.1", "k");
-    host_write("ro.txt", "r");
+    root_.write("Storage Card/VOC/KEYS.1", "k");
+    root_.write("ro.txt", "r");
     ASSERT_TRUE(plat::set_attributes("\\ro.txt", plat::kAttrReadOnly));
     struct Case {
         const char* path;
@@ -211,14 +192,14 @@ TEST_F(CrtFiles, AccessTellsWhetherAFileCanBeOpened) {
 }
 
 TEST_F(CrtFiles, UnlinkDeletesFilesButNotReadOnlyOnes) {
-    host_write("Storage Card/VOC/old.txt", "x");
-    host_write("ro.txt", "r");
+    root_.write("Storage Card/VOC/old.txt", "x");
+    root_.write("ro.txt", "r");
     ASSERT_TRUE(plat::set_attributes("\\ro.txt", plat::kAttrReadOnly));
     EXPECT_EQ(frame::unlink("\\STORAGE CARD\\voc\\OLD.TXT"), 0);
-    EXPECT_FALSE(fs::exists(fs::path(root_) / "Storage Card/VOC/old.txt"));
+    EXPECT_FALSE(fs::exists(root_.path() / "Storage Card/VOC/old.txt"));
     EXPECT_EQ(frame::unlink("\\Storage Card\\VOC\\old.txt"), -1);
     EXPECT_EQ(frame::unlink("\\ro.txt"), -1);
-    EXPECT_TRUE(fs::exists(fs::path(root_) / "ro.txt"));
+    EXPECT_TRUE(fs::exists(root_.path() / "ro.txt"));
 }
 
 TEST_F(CrtFiles, WriteStringWritesTheTextWithoutItsTerminator) {
@@ -228,7 +209,7 @@ TEST_F(CrtFiles, WriteStringWritesTheTextWithoutItsTerminator) {
     EXPECT_EQ(frame::WriteString("", f), 0);
     EXPECT_EQ(frame::WriteString("caf\xE9", f), 4);
     f.close();
-    EXPECT_EQ(host_read("out.txt"), "ab\r\ncaf\xE9");
+    EXPECT_EQ(root_.read("out.txt"), "ab\r\ncaf\xE9");
     EXPECT_EQ(frame::WriteString("x", f), -1) << "a closed file";
 }
 
@@ -251,7 +232,7 @@ TEST_F(CrtFiles, ReadLineSplitsAtCarriageReturns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        host_write("in.txt", c.bytes);
+        root_.write("in.txt", c.bytes);
         plat::File f = open_read("\\in.txt");
         ASSERT_TRUE(f.is_open());
         std::vector<char> buffer(c.size + 1, '#');
@@ -267,7 +248,7 @@ TEST_F(CrtFiles, ReadLineSplitsAtCarriageReturns) {
 }
 
 TEST_F(CrtFiles, ReadLineLeavesThePositionAtTheNextLine) {
-    host_write("in.txt", "ab\r\ncd");
+    root_.write("in.txt", "ab\r\ncd");
     plat::File f = open_read("\\in.txt");
     char buffer[101];
     ASSERT_NE(frame::ReadLine(buffer, 100, f), nullptr);

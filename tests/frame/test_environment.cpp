@@ -1,6 +1,6 @@
-// The frame's tests run with the error report's panel and message box off: many tests
-// provoke reports on purpose and check the standard-error line each one still writes.
-// The tests of the report itself switch it back on.
+// The frame's tests run with the panel and message box of the error report (frame/crt.cpp)
+// off: many tests provoke reports on purpose and check the standard-error line each one still
+// writes. The tests of the report itself switch it back on.
 #include <gtest/gtest.h>
 
 #include "frame/crt.h"

@@ -1,4 +1,5 @@
-// The input queue: the ring, the keyboard mailbox, the full ring and auto-repeat.
+// The input queue (frame/io.cpp): the ring, the keyboard mailbox, the full ring and
+// auto-repeat.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,5 +1,5 @@
-// The logic loop's helpers: stored-message elements, icon names, key functions and the
-// settings reset and restore.
+// The logic loop's helpers (frame/init.cpp): stored-message elements, icon names, key functions
+// and the settings reset and restore.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,5 +1,5 @@
-// The main window procedure: the keyboard table, the switch keys, copy-data and the
-// key context menu.
+// The main window procedure (frame/main.cpp): the keyboard table, the switch keys, copy-data
+// and the key context menu.
 #include <gtest/gtest.h>
 
 #include <vector>

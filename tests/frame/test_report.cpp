@@ -1,12 +1,7 @@
-// The error report: the "Error Report" message box before the logic loop runs, the red
-// panel answered with the device's buttons while it runs, and reports from threads that
+// The error report (frame/crt.cpp): the "Error Report" message box before the logic loop runs,
+// the red panel answered with the device's buttons while it runs, and reports from threads that
 // cannot wait for an answer.
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "frame/crt.h"
 #include "frame/globals.h"
@@ -18,27 +13,19 @@
 #include "platform/sync.h"
 #include "platform/trace.h"
 
+#include "support/device_root.h"
+#include "support/screen_probe.h"
+
 using namespace frame;
 
 namespace {
 
-std::string read_all(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 struct Report : ::testing::Test {
-    std::string root, trace_path;
+    test_support::DeviceRoot root{"report"};
     void SetUp() override {
         plat::clock_init(plat::ClockMode::Virtual);
-        char tmpl[] = "/tmp/tolvern-report-XXXXXX";
-        root = mkdtemp(tmpl);
-        std::filesystem::create_directories(root + "/Storage Card/VOC");
-        plat::set_device_root(root);
-        trace_path = root + "/trace.txt";
-        plat::trace_open(trace_path);
+        root.add_folder("Storage Card/VOC");
+        plat::trace_open(root.file("trace.txt"));
         plat::set_msgbox_mode(plat::MsgBoxMode::Scripted);
         bReportingOff = 0;
         InputQueue = InputQueueState{{}, 0, 0, -1, 0, {}, 0};
@@ -49,7 +36,6 @@ struct Report : ::testing::Test {
         bHalted = 1;
         LogicThreadId = 0;
         plat::trace_close();
-        std::filesystem::remove_all(root);
     }
     // Runs a report on a thread that counts as the logic thread while the loop runs.
     void report_on_logic_thread(plat::Thread& t, const char* expr) {
@@ -61,7 +47,7 @@ struct Report : ::testing::Test {
         });
         ASSERT_TRUE(plat::clock_advance(100));
     }
-    static uint16_t panel_pixel() { return plat::screen().pixels()[205 * plat::kScreenWidth + 235]; }
+    static uint16_t panel_pixel() { return screen_probe::Px(235, 205); }
 };
 
 TEST_F(Report, BeforeTheLoopAMessageBoxAsksWhetherToGoOn) {
@@ -72,13 +58,13 @@ TEST_F(Report, BeforeTheLoopAMessageBoxAsksWhetherToGoOn) {
     EXPECT_NE(err.find("message box: Error Report:"), std::string::npos) << err;
     EXPECT_NE(err.find(" x.cpp / "), std::string::npos) << "only the file's last component: " << err;
     EXPECT_NE(err.find("an expression longer than thirty / "), std::string::npos) << "32 characters: " << err;
-    EXPECT_EQ(read_all(trace_path).find("power off"), std::string::npos);
+    EXPECT_EQ(root.read("trace.txt").find("power off"), std::string::npos);
 
     plat::msgbox_script_answer(plat::IDNO);
     testing::internal::CaptureStderr();
     AssertFailed("x", "y.cpp", 1);
     testing::internal::GetCapturedStderr();
-    EXPECT_NE(read_all(trace_path).find("power off exit=0 key=1"), std::string::npos) << "No suspends the device";
+    EXPECT_NE(root.read("trace.txt").find("power off exit=0 key=1"), std::string::npos) << "No suspends the device";
 }
 
 TEST_F(Report, ThePanelFlipsWithTheScreenAndContinuesOnTheMenuButton) {
@@ -151,7 +137,7 @@ TEST_F(Report, ReportsFromOtherThreadsWaitForTheLogicThread) {
     PostKey(KEY_MENU);
     ASSERT_TRUE(plat::clock_advance(200));
     EXPECT_TRUE(logic.join(0));
-    std::string trace = read_all(trace_path);
+    std::string trace = root.read("trace.txt");
     EXPECT_NE(trace.find("report panel timers.cpp 9"), std::string::npos) << trace;
     EXPECT_NE(trace.find("report panel io.cpp 1"), std::string::npos) << trace;
 }

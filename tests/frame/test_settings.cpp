@@ -1,12 +1,11 @@
-// The settings record: defaults, the setters' clamping and refusal, record copies, and the
-// settings files with their sections, tolerant reading and safe saving.
+// The settings record (frame/Settings.cpp, frame/SettingsFile.cpp): defaults, the setters'
+// clamping and refusal, record copies, and the settings files with their sections, tolerant
+// reading and safe saving.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +13,8 @@
 #include "frame/Settings.h"
 #include "frame/globals.h"
 #include "platform/files.h"
+
+#include "support/device_root.h"
 
 using namespace frame;
 
@@ -34,18 +35,10 @@ void reset_all() {
 // A device root in a fresh temporary folder holding "\Storage Card\VOC".
 struct SettingsFiles : ::testing::Test {
     void SetUp() override {
-        char tmpl[] = "/tmp/tolvern-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
-        plat::set_device_root(root_);
-        ASSERT_TRUE(plat::create_directory("\\Storage Card"));
-        ASSERT_TRUE(plat::create_directory("\\Storage Card\\VOC"));
+        root_.add_folder("Storage Card/VOC");
         reset_all();
     }
-    void TearDown() override {
-        reset_all();
-        std::filesystem::remove_all(root_);
-    }
+    void TearDown() override { reset_all(); }
     static std::string read(const char* path) {
         std::string b;
         EXPECT_TRUE(plat::read_file(path, &b)) << path;
@@ -58,7 +51,7 @@ struct SettingsFiles : ::testing::Test {
         for (const auto& e : plat::find_files("\\Storage Card\\VOC\\*.*")) names.push_back(e.name);
         return names;
     }
-    std::string root_;
+    test_support::DeviceRoot root_{"settings"};
 };
 
 std::vector<std::string> split_crlf(const std::string& text) {

@@ -1,9 +1,7 @@
-// The device-wide settings: defaults, board-dependent defaults, marking, resets and the file
-// "\Storage Card\Voc\TL.INI".
+// The device-wide settings (frame/SettingsGlobals.cpp): defaults, board-dependent defaults,
+// marking, resets and the file "\Storage Card\Voc\TL.INI".
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -14,6 +12,8 @@
 #include "frame/globals.h"
 #include "platform/files.h"
 #include "platform/trace.h"
+
+#include "support/device_root.h"
 
 using namespace frame;
 
@@ -34,18 +34,10 @@ const char* const kDefaultFile =
 
 struct GlobalsFile : ::testing::Test {
     void SetUp() override {
-        char tmpl[] = "/tmp/tolvern-globals-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
-        plat::set_device_root(root_);
-        ASSERT_TRUE(plat::create_directory("\\Storage Card"));
-        ASSERT_TRUE(plat::create_directory("\\Storage Card\\Voc"));
+        root_.add_folder("Storage Card/Voc");
         defaults();
     }
-    void TearDown() override {
-        defaults();
-        std::filesystem::remove_all(root_);
-    }
+    void TearDown() override { defaults(); }
     static void defaults() {
         bVgxBoard = 0;
         BoardRevision = 0;
@@ -64,7 +56,7 @@ struct GlobalsFile : ::testing::Test {
         if (at != std::string::npos) text.replace(at, from.size(), to);
         return text;
     }
-    std::string root_;
+    test_support::DeviceRoot root_{"globals"};
 };
 
 TEST_F(GlobalsFile, AMissingFileGivesDefaultsAndTheNextSaveWritesThem) {
@@ -144,7 +136,7 @@ TEST_F(GlobalsFile, TheMenusResetSparesTheDeviceMembers) {
         }
     }
     GlobalStringSettingSet(Globals.SysLockPassword, "pw", 0);
-    const std::string trace_path = root_ + "/trace.txt";
+    const std::string trace_path = root_.file("trace.txt");
     ASSERT_TRUE(plat::trace_open(trace_path));
     ResetGlobals(Globals);
     plat::trace_close();

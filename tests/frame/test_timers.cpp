@@ -1,4 +1,5 @@
-// The 40 software timers, ticked directly and through the timer thread on the virtual clock.
+// The 40 software timers (frame/timers.cpp), ticked directly and through the timer thread on
+// the virtual clock.
 #include <gtest/gtest.h>
 
 #include "frame/globals.h"

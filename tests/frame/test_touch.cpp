@@ -1,5 +1,5 @@
-// Touch input: the hit test of the key grid, the activation delays on the virtual clock,
-// key-release mode.
+// Touch input (frame/io.cpp): the hit test of the key grid, the activation delays on the
+// virtual clock, key-release mode.
 #include <gtest/gtest.h>
 
 #include <vector>

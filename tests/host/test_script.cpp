@@ -1,4 +1,4 @@
-// The headless driver's script language.
+// The headless driver's script language (host/script.cpp).
 #include <gtest/gtest.h>
 
 #include "host/script.h"

@@ -1,14 +1,10 @@
 // Helpers shared by the image library's tests: byte builders for crafted files, bitmap
-// helpers and a temporary folder.
+// helpers, and the temporary folder and host files of tests/support.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <source_location>
@@ -18,8 +14,13 @@
 #include "image/PicDispatchDecoder.h"
 #include "image/PicError.h"
 #include "image/PicImage.h"
+#include "support/temp_folder.h"
 
 namespace imgtest {
+
+using test_support::ReadFile;
+using test_support::TempFolder;
+using test_support::WriteFile;
 
 // Builds a file byte by byte.
 class Bytes {
@@ -136,34 +137,6 @@ inline void ExpectPicError(const std::function<void()>& call, int code, const st
             EXPECT_NE(std::string(e.GetMessage()).find(text), std::string::npos) << e.GetMessage();
         }
     }
-}
-
-// A folder of its own for one test, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/test_image_XXXXXX";
-        path_ = ::mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-inline void WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
-
-inline std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace imgtest

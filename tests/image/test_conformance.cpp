@@ -1,7 +1,8 @@
-// Pictures made by Debian's reference tools (ImageMagick, netpbm, libtiff-tools, giflib-tools,
-// libjpeg-turbo-progs, pngcheck) decode to the pixels the tools themselves read, the file
-// type agrees with identify, and the encoders' files pass the tools. A case whose tools are
-// missing is skipped.
+// The image library's decoders and encoders and imgtool (image/Pic*.cpp, image/imgtool.cpp)
+// against Debian's reference tools (ImageMagick, netpbm, libtiff-tools, giflib-tools,
+// libjpeg-turbo-progs, pngcheck): pictures made by the tools decode to the pixels the tools
+// themselves read, the file type agrees with identify, and the encoders' files pass the tools.
+// A case whose tools are missing is skipped.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -254,7 +255,7 @@ protected:
         }
     }
 
-    TempDir dir_;
+    TempFolder dir_;
     std::map<std::string, std::string> files_;
 };
 

@@ -1,5 +1,7 @@
-// The decoders that parse their formats themselves: BMP, TGA, PCX, SGI, PPM/PGM, IFF-85,
-// PSD and PICT, on small crafted files (hostile ones included).
+// The decoders that parse their formats themselves (image/PicBMPDecoder.cpp, PicTGADecoder.cpp,
+// PicPCXDecoder.cpp, PicSGIDecoder.cpp, PicPNMDecoder.cpp, PicIFF85Decoder.cpp,
+// PicPSDDecoder.cpp, PicPICTDecoder.cpp): BMP, TGA, PCX, SGI, PPM/PGM, IFF-85, PSD and PICT, on
+// small crafted files (hostile ones included).
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,4 +1,5 @@
-// The dispatching decoder, the shared memory chunk and the DIB bitmap.
+// The dispatching decoder, the shared memory chunk and the DIB bitmap
+// (image/PicDispatchDecoder.cpp, image/PicMemChunk.cpp, image/PicDibImage.cpp).
 #include <gtest/gtest.h>
 
 #include <cstring>

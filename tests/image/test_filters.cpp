@@ -1,4 +1,5 @@
-// Rotation, resampling and colour quantization.
+// Rotation, resampling and colour quantization (image/PicFilter.cpp,
+// image/PicQuantizeFilter.cpp).
 #include <gtest/gtest.h>
 
 #include <vector>

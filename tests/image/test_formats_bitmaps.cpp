@@ -1,4 +1,5 @@
-// Errors, pixel formats, bitmaps and the conversions between pixel depths.
+// Errors, pixel formats, bitmaps and the conversions between pixel depths (image/PicError.cpp,
+// image/PicPixelFormat.cpp, image/PicImage.cpp).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,7 +23,7 @@ TEST(PicTextException, CopyOwnsItsMessage) {
 }
 
 TEST(PicTextException, OpenErrorsMapToCodes) {
-    TempDir dir;
+    TempFolder dir;
     PicMappedFileInput in;
     EXPECT_EQ(in.OpenFile(dir.file("missing.png").c_str()), 4);           // a missing file
     EXPECT_EQ(in.OpenFile(dir.file("no/such/folder/x.png").c_str()), 3);  // a missing folder

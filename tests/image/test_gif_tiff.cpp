@@ -1,4 +1,5 @@
-// GIF and TIFF through their libraries, on pictures made by the libraries in the test.
+// GIF and TIFF through their libraries (image/PicGIFDecoder.cpp, image/PicTIFFDecoder.cpp), on
+// pictures made by the libraries in the test.
 #include <gtest/gtest.h>
 
 #include <gif_lib.h>
@@ -147,7 +148,7 @@ struct TiffLayout {
 };
 
 std::vector<uint8_t> MakeTiff(const TiffLayout& s) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.file("t.tif");
     TIFF* t = TIFFOpen(path.c_str(), "w");
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, s.width);

@@ -1,4 +1,5 @@
-// PNG and JPEG: the decoders (with their RGB565 paths) and the encoders.
+// PNG and JPEG (image/PicPNGDecoder.cpp, PicJPEGDecoder.cpp, PicImageEncoder.cpp,
+// PicJPEGEncoder.cpp): the decoders (with their RGB565 paths) and the encoders.
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
@@ -211,7 +212,7 @@ TEST(PicPNGEncoder, RoundTrips) {
 }
 
 TEST(PicPNGEncoder, FilesAndFailures) {
-    TempDir dir;
+    TempFolder dir;
     PicMemImage bmp;
     Fill32(bmp, 100, 100, "X8R8G8B8", [](int x, int y) { return BGRA{uint8_t(x), uint8_t(y), 0, 255}; });
     PicPNGEncoder enc;

@@ -1,4 +1,5 @@
-// Data sources and sinks, the codec glue and the decoder base.
+// Data sources and sinks, the codec glue and the decoder base (image/PicInput.cpp,
+// image/PicOutput.cpp, image/PicCodecGlue.cpp, image/PicImageDecoder.cpp).
 #include <gtest/gtest.h>
 
 #include <tiffio.h>
@@ -80,7 +81,7 @@ TEST(PicOutput, BoundedWrites) {
 }
 
 TEST(PicMappedFileOutput, ReplacesTheFileOnlyWhenCommitted) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.file("icon.png");
     WriteFile(path, {'o', 'l', 'd'});
     {
@@ -247,7 +248,7 @@ TEST(PicImageDecoder, RefusesEmptyAndHugePictures) {
 }
 
 TEST(PicImageDecoder, FileNamesInMessages) {
-    TempDir dir;
+    TempFolder dir;
     FakeDecoder d;
     const std::string path = dir.file("nothing.bmp");
     ExpectPicError([&] { d.AttachFile(path.c_str()); }, 4, "Opening " + path + " failed");
@@ -282,7 +283,7 @@ TEST(PicImageDecoder, UnpackRowStaysInsideTheRow) {
 }
 
 TEST(PicImageDecoder, TraceFileFollowsTheLevel) {
-    TempDir dir;
+    TempFolder dir;
     const std::string log = dir.file("trace.txt");
     PicImageDecoder::SetTraceLog(1, log.c_str());
     FakeDecoder d;

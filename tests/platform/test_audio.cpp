@@ -1,5 +1,5 @@
-// Wave output of the platform stand-in: the simulated device plays blocks in program
-// time, reports positions, pauses, resets and writes what it played to a WAV file.
+// Wave output of the platform stand-in (platform/audio.cpp): the simulated device plays blocks
+// in program time, reports positions, pauses, resets and writes what it played to a WAV file.
 #include <gtest/gtest.h>
 
 #include <atomic>

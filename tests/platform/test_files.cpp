@@ -1,14 +1,16 @@
+// The device's files in the host folder of the device root (platform/files.cpp): paths found in
+// any case, removable media, dispositions, handles, copy and move, wildcard listing, read-only
+// files, names from data, Latin-1 names, atomic writes, folders and free space.
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "support/device_root.h"
 
 namespace fs = std::filesystem;
 using namespace plat;
@@ -18,29 +20,11 @@ namespace {
 // A fresh device root in a temporary folder for each test.
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char templ[] = "/tmp/tolvern-files-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        root_ = templ;
-        set_device_root(root_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
-    // Host-side helpers that bypass the stand-in.
-    void host_write(const std::string& rel, const std::string& text) {
-        fs::create_directories((fs::path(root_) / rel).parent_path());
-        std::ofstream(fs::path(root_) / rel, std::ios::binary) << text;
-    }
-    std::string host_read(const std::string& rel) {
-        std::ifstream in(fs::path(root_) / rel, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    bool host_exists(const std::string& rel) { return fs::exists(fs::path(root_) / rel); }
+    // Host-side checks that bypass the stand-in, besides root_.read and root_.write.
+    bool host_exists(const std::string& rel) { return fs::exists(root_.path() / rel); }
     std::vector<std::string> host_list(const std::string& rel) {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(fs::path(root_) / rel)) names.push_back(e.path().filename());
+        for (const auto& e : fs::directory_iterator(root_.path() / rel)) names.push_back(e.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -50,12 +34,12 @@ protected:
         return s;
     }
 
-    std::string root_;
+    test_support::DeviceRoot root_{"files"};
 };
 
 TEST_F(FilesTest, PathsResolveCaseInsensitivelyInsideTheRoot) {
-    host_write("Storage Card/VOC/KEYS.1", "keys");
-    EXPECT_EQ(device_root(), fs::canonical(root_).string());
+    root_.write("Storage Card/VOC/KEYS.1", "keys");
+    EXPECT_EQ(device_root(), fs::canonical(root_.path()).string());
     EXPECT_EQ(host_path("\\"), device_root());
     EXPECT_EQ(host_path("\\storage card\\voc\\keys.1"), device_root() + "/Storage Card/VOC/KEYS.1");
     EXPECT_EQ(host_path("/STORAGE CARD/Voc/Keys.1"), device_root() + "/Storage Card/VOC/KEYS.1");
@@ -68,7 +52,7 @@ TEST_F(FilesTest, PathsResolveCaseInsensitivelyInsideTheRoot) {
     EXPECT_EQ(dev_read("\\STORAGE CARD\\voc\\keys.1"), "keys");
     // A file created through another case lands in the existing folder.
     ASSERT_TRUE(write_file_atomic("\\storage card\\VOC\\New.Txt", "n"));
-    EXPECT_EQ(host_read("Storage Card/VOC/New.Txt"), "n");
+    EXPECT_EQ(root_.read("Storage Card/VOC/New.Txt"), "n");
     EXPECT_EQ(host_list("Storage Card/VOC"), (std::vector<std::string>{"KEYS.1", "New.Txt"}));
 }
 
@@ -77,7 +61,7 @@ TEST_F(FilesTest, RemovableMediaArePresentWhenTheirFoldersExist) {
     EXPECT_EQ(file_last_error(), FileError::NotFound);
     EXPECT_FALSE(write_file_atomic("\\USB Storage\\x.mti", "x"));
     EXPECT_EQ(file_last_error(), FileError::PathNotFound);
-    fs::create_directory(fs::path(root_) / "USB Storage");
+    fs::create_directory(root_.path() / "USB Storage");
     EXPECT_EQ(get_attributes("\\usb storage"), kAttrDirectory);
     EXPECT_TRUE(write_file_atomic("\\USB Storage\\x.mti", "x"));
 }
@@ -106,7 +90,7 @@ TEST_F(FilesTest, DispositionsCreateOpenAndTruncateLikeTheDevice) {
     for (const Case& c : cases) {
         SCOPED_TRACE(n);
         const std::string name = "f" + std::to_string(n++) + ".dat";
-        if (c.exists) host_write(name, "hello");
+        if (c.exists) root_.write(name, "hello");
         File f;
         EXPECT_EQ(f.open("\\" + name, kFileRead | kFileWrite, c.disposition), c.ok);
         EXPECT_EQ(file_last_error(), c.error);
@@ -115,13 +99,13 @@ TEST_F(FilesTest, DispositionsCreateOpenAndTruncateLikeTheDevice) {
         if (c.size_after < 0) {
             EXPECT_FALSE(host_exists(name));
         } else {
-            EXPECT_EQ(static_cast<int64_t>(fs::file_size(fs::path(root_) / name)), c.size_after);
+            EXPECT_EQ(static_cast<int64_t>(fs::file_size(root_.path() / name)), c.size_after);
         }
     }
     File f;
     EXPECT_FALSE(f.open("\\No Folder\\a.dat", kFileWrite, Disposition::CreateAlways));
     EXPECT_EQ(file_last_error(), FileError::PathNotFound);
-    fs::create_directory(fs::path(root_) / "Dir");
+    fs::create_directory(root_.path() / "Dir");
     EXPECT_FALSE(f.open("\\dir", kFileRead, Disposition::OpenExisting));
     EXPECT_EQ(file_last_error(), FileError::AccessDenied);
     EXPECT_FALSE(f.open("\\a*.dat", kFileWrite, Disposition::CreateAlways));
@@ -154,23 +138,23 @@ TEST_F(FilesTest, HandleReadsWritesSeeksAndKeepsItsAccess) {
     ASSERT_TRUE(r.is_open());
     EXPECT_FALSE(r.write("x", 1));
     EXPECT_EQ(file_last_error(), FileError::AccessDenied);
-    EXPECT_EQ(host_read("data.bin"), "012");
+    EXPECT_EQ(root_.read("data.bin"), "012");
 }
 
 TEST_F(FilesTest, CopyOverwritesUnlessToldNotTo) {
-    host_write("a.txt", "new contents");
-    host_write("b.txt", "old");
+    root_.write("a.txt", "new contents");
+    root_.write("b.txt", "old");
     ASSERT_TRUE(copy_file("\\a.txt", "\\b.txt", false));
-    EXPECT_EQ(host_read("b.txt"), "new contents");
+    EXPECT_EQ(root_.read("b.txt"), "new contents");
 
-    host_write("c.txt", "keep me");
+    root_.write("c.txt", "keep me");
     EXPECT_FALSE(copy_file("\\a.txt", "\\c.txt", true));
     EXPECT_EQ(file_last_error(), FileError::Exists);
-    EXPECT_EQ(host_read("c.txt"), "keep me");
+    EXPECT_EQ(root_.read("c.txt"), "keep me");
 
     // A target that exists in another case is replaced, not doubled.
     ASSERT_TRUE(copy_file("\\a.txt", "\\C.TXT", false));
-    EXPECT_EQ(host_read("c.txt"), "new contents");
+    EXPECT_EQ(root_.read("c.txt"), "new contents");
     ASSERT_TRUE(copy_file("\\a.txt", "\\d.txt", true));
 
     EXPECT_FALSE(copy_file("\\missing.txt", "\\e.txt", false));
@@ -182,17 +166,17 @@ TEST_F(FilesTest, CopyOverwritesUnlessToldNotTo) {
 }
 
 TEST_F(FilesTest, MoveNeverReplacesATarget) {
-    host_write("a.txt", "A");
-    host_write("b.txt", "B");
+    root_.write("a.txt", "A");
+    root_.write("b.txt", "B");
     EXPECT_FALSE(move_file("\\a.txt", "\\B.TXT"));
     EXPECT_EQ(file_last_error(), FileError::Exists);
-    EXPECT_EQ(host_read("a.txt"), "A");
-    EXPECT_EQ(host_read("b.txt"), "B");
+    EXPECT_EQ(root_.read("a.txt"), "A");
+    EXPECT_EQ(root_.read("b.txt"), "B");
 
-    fs::create_directory(fs::path(root_) / "Sub");
+    fs::create_directory(root_.path() / "Sub");
     ASSERT_TRUE(move_file("\\A.TXT", "\\sub\\moved.txt"));
     EXPECT_FALSE(host_exists("a.txt"));
-    EXPECT_EQ(host_read("Sub/moved.txt"), "A");
+    EXPECT_EQ(root_.read("Sub/moved.txt"), "A");
 
     // Changing only the case renames the entry itself.
     ASSERT_TRUE(move_file("\\b.txt", "\\B.txt"));
@@ -204,7 +188,7 @@ TEST_F(FilesTest, MoveNeverReplacesATarget) {
     EXPECT_EQ(file_last_error(), FileError::NotFound);
     // Folders move too.
     ASSERT_TRUE(move_file("\\Sub", "\\Other"));
-    EXPECT_EQ(host_read("Other/moved.txt"), "A");
+    EXPECT_EQ(root_.read("Other/moved.txt"), "A");
 }
 
 TEST(Wildcards, MatchLikeTheDevice) {
@@ -238,12 +222,12 @@ TEST(Wildcards, MatchLikeTheDevice) {
 }
 
 TEST_F(FilesTest, FindFilesListsMatchingEntriesWithAttributes) {
-    host_write("Storage Card/VOC/KEYS.1", "12345");
-    host_write("Storage Card/VOC/keys.2", "");
-    host_write("Storage Card/VOC/KEYS.10", "");
-    host_write("Storage Card/VOC/README", "r");
-    host_write("Storage Card/VOC/Page.mti", "");
-    fs::create_directory(fs::path(root_) / "Storage Card/VOC/Sub.d");
+    root_.write("Storage Card/VOC/KEYS.1", "12345");
+    root_.write("Storage Card/VOC/keys.2", "");
+    root_.write("Storage Card/VOC/KEYS.10", "");
+    root_.write("Storage Card/VOC/README", "r");
+    root_.write("Storage Card/VOC/Page.mti", "");
+    fs::create_directory(root_.path() / "Storage Card/VOC/Sub.d");
 
     std::vector<FindEntry> all = find_files("\\storage card\\voc\\*.*");
     std::vector<std::string> names;
@@ -267,11 +251,11 @@ TEST_F(FilesTest, FindFilesListsMatchingEntriesWithAttributes) {
 }
 
 TEST_F(FilesTest, ReadOnlyFilesRefuseEveryChange) {
-    host_write("ro.txt", "original");
-    host_write("other.txt", "other");
+    root_.write("ro.txt", "original");
+    root_.write("other.txt", "other");
     ASSERT_TRUE(set_attributes("\\RO.TXT", kAttrReadOnly));
     EXPECT_EQ(get_attributes("\\ro.txt"), kAttrReadOnly);
-    EXPECT_EQ(fs::status(fs::path(root_) / "ro.txt").permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(fs::status(root_.path() / "ro.txt").permissions() & fs::perms::owner_write, fs::perms::none);
 
     File f;
     EXPECT_TRUE(f.open("\\ro.txt", kFileRead, Disposition::OpenExisting));
@@ -293,7 +277,7 @@ TEST_F(FilesTest, ReadOnlyFilesRefuseEveryChange) {
     EXPECT_EQ(file_last_error(), FileError::Exists);
     EXPECT_FALSE(delete_file("\\ro.txt"));
     EXPECT_EQ(file_last_error(), FileError::AccessDenied);
-    EXPECT_EQ(host_read("ro.txt"), "original");
+    EXPECT_EQ(root_.read("ro.txt"), "original");
 
     // A copy keeps the read-only mark; clearing it allows changes again.
     ASSERT_TRUE(copy_file("\\ro.txt", "\\copy.txt", false));
@@ -336,9 +320,9 @@ TEST_F(FilesTest, Latin1NamesBecomeUtf8OnTheHost) {
     EXPECT_FALSE(lossless);
     EXPECT_EQ(utf8_to_latin1("a\xFF" "b"), "a\xFF" "b");          // a stray byte stays Latin-1
 
-    fs::create_directory(fs::path(root_) / "Storage Card");
+    fs::create_directory(root_.path() / "Storage Card");
     ASSERT_TRUE(write_file_atomic("\\Storage Card\\\xDC" "bung.txt", "u"));
-    EXPECT_EQ(host_read("Storage Card/\xC3\x9C" "bung.txt"), "u");
+    EXPECT_EQ(root_.read("Storage Card/\xC3\x9C" "bung.txt"), "u");
     // Lower-case u-umlaut finds the upper-case file.
     EXPECT_TRUE(file_exists("\\storage card\\\xFC" "BUNG.TXT"));
     const std::vector<FindEntry> found = find_files("\\Storage Card\\*.txt");
@@ -347,9 +331,9 @@ TEST_F(FilesTest, Latin1NamesBecomeUtf8OnTheHost) {
 }
 
 TEST_F(FilesTest, AtomicWriteKeepsTheOldFileWhenTheWriteFails) {
-    host_write("settings.dat", "old settings");
+    root_.write("settings.dat", "old settings");
     ASSERT_TRUE(write_file_atomic("\\settings.dat", "new settings"));
-    EXPECT_EQ(host_read("settings.dat"), "new settings");
+    EXPECT_EQ(root_.read("settings.dat"), "new settings");
 
     // The write runs out of room half-way (a file size limit stands in for a full card).
     rlimit old_limit;
@@ -364,7 +348,7 @@ TEST_F(FilesTest, AtomicWriteKeepsTheOldFileWhenTheWriteFails) {
     signal(SIGXFSZ, old_handler);
     EXPECT_FALSE(written);
     EXPECT_NE(error, FileError::None);
-    EXPECT_EQ(host_read("settings.dat"), "new settings");
+    EXPECT_EQ(root_.read("settings.dat"), "new settings");
     EXPECT_EQ(host_list(""), std::vector<std::string>{"settings.dat"});
 
     EXPECT_FALSE(write_file_atomic("\\Missing Folder\\settings.dat", "x"));

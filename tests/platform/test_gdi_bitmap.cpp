@@ -1,5 +1,5 @@
-// Bitmaps: memory layout, palettes, wrapped memory, packed device-independent bitmaps and
-// the conversions between pixel formats.
+// Bitmaps (platform/gdi_bitmap.cpp): memory layout, palettes, wrapped memory, packed
+// device-independent bitmaps and the conversions between pixel formats.
 #include <cstring>
 
 #include "test_gdi_util.h"

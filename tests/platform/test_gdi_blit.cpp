@@ -1,4 +1,4 @@
-// Raster operations, pattern brushes and the three kinds of blit.
+// Raster operations, pattern brushes and the three kinds of blit (platform/gdi.cpp).
 #include <functional>
 
 #include "test_gdi_util.h"

@@ -1,5 +1,5 @@
-// Fills, frames, rectangles, lines, clipping with hostile coordinates and drawing on the
-// screen.
+// Fills, frames, rectangles, lines, clipping with hostile coordinates and drawing on the screen
+// (platform/gdi.cpp).
 #include <algorithm>
 #include <cstring>
 #include <functional>

@@ -1,5 +1,6 @@
-// TrueType text: font metrics and face lookup, measuring, and the layout flags of
-// DC::draw_text checked against single lines drawn where the layout should put them.
+// TrueType text (platform/gdi_text.cpp): font metrics and face lookup, measuring, and the
+// layout flags of DC::draw_text checked against single lines drawn where the layout should put
+// them.
 #include <sys/stat.h>
 
 #include <functional>

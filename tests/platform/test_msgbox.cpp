@@ -1,3 +1,6 @@
+// Message boxes drawn on the screen (platform/msgbox.cpp): answers from the script, the box
+// drawn and the screen restored, the reports, and boxes answered by the pen and the keys, with
+// callers waiting their turn.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,7 +16,10 @@
 #include "platform/trace.h"
 #include "platform/window.h"
 
+#include "support/screen_probe.h"
+
 using namespace plat;
+using screen_probe::Snapshot;
 
 namespace {
 
@@ -22,12 +28,6 @@ void fill_pattern() {
     auto lk = s.lock();
     for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) s.pixels()[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
     s.mark_dirty();
-}
-
-std::vector<uint16_t> snapshot() {
-    Screen& s = screen();
-    auto lk = s.lock();
-    return std::vector<uint16_t>(s.pixels(), s.pixels() + kScreenWidth * kScreenHeight);
 }
 
 uint16_t pixel(int x, int y) {
@@ -114,7 +114,7 @@ TEST_F(MsgBoxScripted, QueuedAnswersAreUsedInOrder) {
 }
 
 TEST_F(MsgBoxScripted, DrawsAndRestoresTheScreen) {
-    const auto before = snapshot();
+    const auto before = Snapshot();
     const uint64_t version = screen().version();
     testing::internal::CaptureStderr();
     // Long enough to need every line the panel has, and a caption wider than the screen.
@@ -124,7 +124,7 @@ TEST_F(MsgBoxScripted, DrawsAndRestoresTheScreen) {
     message_box("", "", MB_OK);
     testing::internal::GetCapturedStderr();
     EXPECT_GE(screen().version(), version + 4);   // drawn, then put back, twice
-    EXPECT_TRUE(snapshot() == before);
+    EXPECT_TRUE(Snapshot() == before);
 }
 
 TEST_F(MsgBoxScripted, ReportsToStandardErrorAndTrace) {
@@ -175,7 +175,7 @@ protected:
     void SetUp() override {
         set_msgbox_mode(MsgBoxMode::Interactive);
         fill_pattern();
-        before_ = snapshot();
+        before_ = Snapshot();
     }
     void TearDown() override {
         msgbox_cancel_all();   // no caller stays blocked after a failed test
@@ -202,13 +202,13 @@ TEST_F(MsgBoxInteractive, ClickOnAButtonAnswersTheWaitingThread) {
     EXPECT_LT(yes.right, no.left);
     EXPECT_LT(no.right, cancel.left);
     EXPECT_TRUE(msgbox_button_rect(3).empty());
-    EXPECT_FALSE(snapshot() == before_);   // the box is on the screen
+    EXPECT_FALSE(Snapshot() == before_);   // the box is on the screen
 
     click(1);
     EXPECT_EQ(caller.answer(), IDNO);
     EXPECT_FALSE(msgbox_showing());
     EXPECT_EQ(msgbox_button_count(), 0);
-    EXPECT_TRUE(snapshot() == before_);
+    EXPECT_TRUE(Snapshot() == before_);
     bool traced = false;
     for (const auto& line : trace_file.lines()) traced |= line == "msgbox \"Editor\" \"Save the changes?\" answer 7";
     EXPECT_TRUE(traced);
@@ -243,7 +243,7 @@ TEST_F(MsgBoxInteractive, PressedButtonFollowsThePen) {
 
     click(0);
     EXPECT_EQ(caller.answer(), IDRETRY);
-    EXPECT_TRUE(snapshot() == before_);
+    EXPECT_TRUE(Snapshot() == before_);
 }
 
 TEST_F(MsgBoxInteractive, KeysAnswerTheBox) {
@@ -271,7 +271,7 @@ TEST_F(MsgBoxInteractive, KeysAnswerTheBox) {
         msgbox_key(static_cast<int>(c.vk));
         EXPECT_EQ(caller.answer(), c.expected);
     }
-    EXPECT_TRUE(snapshot() == before_);
+    EXPECT_TRUE(Snapshot() == before_);
 }
 
 TEST_F(MsgBoxInteractive, SecondCallerWaitsItsTurn) {
@@ -289,7 +289,7 @@ TEST_F(MsgBoxInteractive, SecondCallerWaitsItsTurn) {
     EXPECT_EQ(msgbox_button_count(), 2);
     click(1);
     EXPECT_EQ(second.answer(), IDNO);
-    EXPECT_TRUE(snapshot() == before_);
+    EXPECT_TRUE(Snapshot() == before_);
 }
 
 TEST_F(MsgBoxInteractive, CancelAllReleasesEveryWaitingCaller) {
@@ -303,7 +303,7 @@ TEST_F(MsgBoxInteractive, CancelAllReleasesEveryWaitingCaller) {
     EXPECT_EQ(first.answer(), IDNO);
     EXPECT_EQ(second.answer(), IDCANCEL);
     EXPECT_FALSE(msgbox_showing());
-    EXPECT_TRUE(snapshot() == before_);
+    EXPECT_TRUE(Snapshot() == before_);
 
     // A box opened afterwards waits for its answer as usual.
     BoxCaller later("Later", "Three", MB_OKCANCEL);
@@ -320,7 +320,7 @@ TEST_F(MsgBoxInteractive, InputWithoutABoxIsIgnored) {
     msgbox_key(static_cast<int>(VK_RETURN));
     msgbox_cancel_all();
     EXPECT_TRUE(msgbox_button_rect(0).empty());
-    EXPECT_TRUE(snapshot() == before_);
+    EXPECT_TRUE(Snapshot() == before_);
 }
 
 }  // namespace

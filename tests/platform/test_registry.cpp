@@ -1,43 +1,26 @@
+// The registry kept in a text file of the device root (platform/registry.cpp): values that
+// survive the file, names in any case, damaged lines, the trace, failed saves, and one registry
+// for each device root.
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/files.h"
 #include "platform/trace.h"
 
-namespace fs = std::filesystem;
+#include "support/device_root.h"
+
 using namespace plat;
 
 namespace {
 
 class RegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char templ[] = "/tmp/tolvern-reg-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        root_ = templ;
-        set_device_root(root_);
-        ASSERT_TRUE(registry_load());
-    }
-    void TearDown() override {
-        trace_close();
-        fs::remove_all(root_);
-    }
-    std::string host_read(const std::string& rel) {
-        std::ifstream in(fs::path(root_) / rel, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    void host_write(const std::string& rel, const std::string& text) {
-        std::ofstream(fs::path(root_) / rel, std::ios::binary) << text;
-    }
-    std::string root_;
+    void SetUp() override { ASSERT_TRUE(registry_load()); }
+    void TearDown() override { trace_close(); }
+    test_support::DeviceRoot root_{"reg"};
 };
 
 TEST_F(RegistryTest, ValuesSurviveTheFile) {
@@ -53,7 +36,7 @@ TEST_F(RegistryTest, ValuesSurviveTheFile) {
     ASSERT_TRUE(user.set_dword("Volume", 7));
 
     // The file is readable text, strings in UTF-8.
-    const std::string text = host_read("registry.txt");
+    const std::string text = root_.read("registry.txt");
     EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE\\Drivers\\HID\\ClientDrivers\\Mouse]\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\"SendTo\"=dword:0x12345678\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Gr\xC3\xBC\xC3\x9F" "e"), std::string::npos) << text;
@@ -145,7 +128,7 @@ TEST_F(RegistryTest, DamagedLinesAreSkippedAndTheOriginalIsKept) {
         "Plain = string:\"unquoted name\"\n"
         "\"Bin\"=binary:0A0b\n"
         "[HKLM\\Unterminated\n";                    // 15
-    host_write("registry.txt", damaged);
+    root_.write("registry.txt", damaged);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(registry_load());
     const std::string err = testing::internal::GetCapturedStderr();
@@ -171,12 +154,12 @@ TEST_F(RegistryTest, DamagedLinesAreSkippedAndTheOriginalIsKept) {
 
     // The first save keeps the damaged file for a person to look at.
     ASSERT_TRUE(k.set_dword("After", 1));
-    EXPECT_EQ(host_read("registry.txt.bad"), damaged);
-    EXPECT_EQ(host_read("registry.txt").find("Orphan"), std::string::npos);
+    EXPECT_EQ(root_.read("registry.txt.bad"), damaged);
+    EXPECT_EQ(root_.read("registry.txt").find("Orphan"), std::string::npos);
 }
 
 TEST_F(RegistryTest, ChangesAreTraced) {
-    const std::string trace_file = root_ + "/trace.txt";
+    const std::string trace_file = root_.file("trace.txt");
     ASSERT_TRUE(trace_open(trace_file));
     RegKey key;
     ASSERT_TRUE(key.create(RegRoot::LocalMachine, "Drivers\\HID\\ClientDrivers\\Mouse"));
@@ -225,13 +208,11 @@ TEST_F(RegistryTest, AChangeThatCannotBeSavedIsUndone) {
 TEST_F(RegistryTest, EachDeviceRootHasItsOwnRegistry) {
     RegKey key;
     ASSERT_TRUE(key.create(RegRoot::LocalMachine, "OnlyHere"));
-    char templ[] = "/tmp/tolvern-reg2-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    set_device_root(templ);
-    EXPECT_FALSE(reg_key_exists(RegRoot::LocalMachine, "OnlyHere"));   // loaded anew, lazily
-    set_device_root(root_);
+    {
+        const test_support::DeviceRoot other("reg2");
+        EXPECT_FALSE(reg_key_exists(RegRoot::LocalMachine, "OnlyHere"));   // loaded anew, lazily
+    }   // the first root again
     EXPECT_TRUE(reg_key_exists(RegRoot::LocalMachine, "OnlyHere"));
-    fs::remove_all(templ);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The program clock's scheduler: events, waits with time-outs, the re-entrant lock and
-// threads, on the virtual clock (the driver moves time; nothing sleeps for real).
+// The program clock's scheduler (platform/sched.cpp): events, waits with time-outs, the
+// re-entrant lock and threads, on the virtual clock (the driver moves time; nothing sleeps for
+// real).
 #include <gtest/gtest.h>
 
 #include <atomic>

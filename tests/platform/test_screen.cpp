@@ -1,3 +1,6 @@
+// The screen and its text (platform/screen.cpp, platform/textdraw.cpp): clipped fills, colour
+// conversions, PNG snapshots, saved and restored regions, and measuring, clipping, blending and
+// wrapping text.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -13,7 +16,10 @@
 #include "platform/screen.h"
 #include "platform/textdraw.h"
 
+#include "support/screen_probe.h"
+
 using namespace plat;
+using screen_probe::Snapshot;
 
 namespace {
 
@@ -30,12 +36,6 @@ void fill_pattern() {
     auto lk = s.lock();
     for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) s.pixels()[i] = static_cast<uint16_t>(i * 40503u);
     s.mark_dirty();
-}
-
-std::vector<uint16_t> snapshot() {
-    Screen& s = screen();
-    auto lk = s.lock();
-    return std::vector<uint16_t>(s.pixels(), s.pixels() + kScreenWidth * kScreenHeight);
 }
 
 uint16_t at(const std::vector<uint16_t>& pic, int x, int y) { return pic[static_cast<size_t>(y) * kScreenWidth + x]; }
@@ -74,7 +74,7 @@ TEST(Screen, FillRectIsClippedToTheScreen) {
         clear_screen(0);
         const uint64_t before = screen().version();
         screen().fill_rect(c.left, c.top, c.right, c.bottom, colour);
-        auto pic = snapshot();
+        auto pic = Snapshot();
         int wrong = 0;
         for (int y = 0; y < kScreenHeight; ++y)
             for (int x = 0; x < kScreenWidth; ++x)
@@ -159,7 +159,7 @@ TEST(Screen, SavePngRoundTrip) {
         s.pixels()[2] = 0x8410;
         s.pixels()[3] = 0x0000;
     }
-    const auto pic = snapshot();
+    const auto pic = Snapshot();
     const std::string dir = make_temp_dir();
     ASSERT_FALSE(dir.empty());
     const std::string path = dir + "/shot.png";
@@ -231,7 +231,7 @@ TEST(Screen, SavePngFailuresAreReported) {
 
 TEST(Screen, SaveAndRestoreRegion) {
     fill_pattern();
-    const auto before = snapshot();
+    const auto before = Snapshot();
     Screen& s = screen();
 
     SavedRegion r = s.save_region(100, 100, 199, 149);
@@ -241,7 +241,7 @@ TEST(Screen, SaveAndRestoreRegion) {
     EXPECT_EQ(r.height, 50);
     s.fill_rect(90, 90, 210, 160, 0xF800);
     ASSERT_TRUE(s.restore_region(r));
-    auto after = snapshot();
+    auto after = Snapshot();
     EXPECT_EQ(at(after, 100, 100), at(before, 100, 100));
     EXPECT_EQ(at(after, 199, 149), at(before, 199, 149));
     EXPECT_EQ(at(after, 99, 100), 0xF800);   // outside the saved part
@@ -256,7 +256,7 @@ TEST(Screen, SaveAndRestoreRegion) {
     EXPECT_EQ(edge.height, 10);
     s.fill_rect(0, 0, 799, 599, 0);
     ASSERT_TRUE(s.restore_region(edge));
-    after = snapshot();
+    after = Snapshot();
     EXPECT_EQ(at(after, 780, 590), at(before, 780, 590));
     EXPECT_EQ(at(after, 799, 599), at(before, 799, 599));
     EXPECT_EQ(at(after, 779, 599), 0);
@@ -287,7 +287,7 @@ TEST(Screen, RestoreRefusesRegionsThatDoNotFit) {
     clear_screen(0x0F0F);
     const uint64_t version = screen().version();
     for (const auto& r : cases) EXPECT_FALSE(screen().restore_region(r));
-    auto pic = snapshot();
+    auto pic = Snapshot();
     EXPECT_EQ(std::count(pic.begin(), pic.end(), 0x0F0F), static_cast<long>(pic.size()));
     EXPECT_EQ(screen().version(), version);
 }
@@ -332,7 +332,7 @@ TEST(Text, DrawingStaysInsideItsClipRectangle) {
         SCOPED_TRACE(c.name);
         clear_screen(background);
         draw_text(c.x, c.y, "MWgjy \xC5\xE9 tall text drawn", 28, ink, c.clip);
-        auto pic = snapshot();
+        auto pic = Snapshot();
         int outside = 0, inside = 0;
         for (int y = 0; y < kScreenHeight; ++y)
             for (int x = 0; x < kScreenWidth; ++x) {
@@ -352,7 +352,7 @@ TEST(Text, DrawingBlendsGreyLevels) {
     clear_screen(0);
     const ScreenRect all{0, 0, 799, 599};
     draw_text(10, 10, "Oo", 40, 0xFFFF, all);
-    auto pic = snapshot();
+    auto pic = Snapshot();
     int full = 0, partial = 0;
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x) {

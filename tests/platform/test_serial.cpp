@@ -1,3 +1,5 @@
+// Serial ports (platform/serial.cpp): the main port's pseudo-terminal, mapped and unmapped
+// ports, writes nobody reads, waits ended by cancels and modem changes, and the port settings.
 #include "platform/serial.h"
 
 #include <fcntl.h>
@@ -10,11 +12,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "platform/files.h"
 #include "platform/trace.h"
+
+#include "support/device_root.h"
 
 namespace fs = std::filesystem;
 using namespace plat;
@@ -55,25 +58,9 @@ struct TestPty {
 
 class SerialTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char templ[] = "/tmp/tolvern-serial-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        root_ = templ;
-        set_device_root(root_);
-    }
     void TearDown() override {
         serial_shutdown();
         trace_close();
-        fs::remove_all(root_);
-    }
-    std::string host_read(const std::string& rel) {
-        std::ifstream in(fs::path(root_) / rel, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    void host_write(const std::string& rel, const std::string& text) {
-        std::ofstream(fs::path(root_) / rel, std::ios::binary) << text;
     }
     std::vector<std::string> trace_lines(const std::string& file) {
         std::ifstream in(file);
@@ -81,12 +68,12 @@ protected:
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
     }
-    std::string root_;
+    test_support::DeviceRoot root_{"serial"};
 };
 
 TEST_F(SerialTest, MainPortIsAPseudoTerminalAPeerCanUse) {
     ASSERT_TRUE(serial_startup());
-    const std::string file = host_read("COM3.pty");
+    const std::string file = root_.read("COM3.pty");
     ASSERT_FALSE(file.empty());
     EXPECT_EQ(file.back(), '\n');
     const std::string slave = file.substr(0, file.size() - 1);
@@ -122,7 +109,7 @@ TEST_F(SerialTest, MainPortIsAPseudoTerminalAPeerCanUse) {
     port.close();
 
     serial_shutdown();
-    EXPECT_FALSE(fs::exists(fs::path(root_) / "COM3.pty"));
+    EXPECT_FALSE(fs::exists(root_.path() / "COM3.pty"));
     EXPECT_EQ(serial_pty_path(), "");
     EXPECT_FALSE(port.open("COM3:"));
 }
@@ -146,7 +133,7 @@ TEST_F(SerialTest, OnlyMappedPortsOpenAndNeverTwice) {
 TEST_F(SerialTest, MappedPortOpensTheConfiguredDevice) {
     TestPty peer;
     ASSERT_FALSE(peer.slave_path.empty());
-    host_write("host.ini",
+    root_.write("host.ini",
                "# ports of this host\n"
                "COM5 = " + peer.slave_path + "   # the test's own pty\n"
                "COM6=\n"
@@ -186,11 +173,11 @@ TEST_F(SerialTest, MappedPortOpensTheConfiguredDevice) {
 
 TEST_F(SerialTest, MappedMainPortNeedsNoPseudoTerminal) {
     TestPty peer;
-    host_write("host.ini", "COM3=" + peer.slave_path + "\n");
-    host_write("COM3.pty", "/dev/pts/999\n");   // left over from an earlier run
+    root_.write("host.ini", "COM3=" + peer.slave_path + "\n");
+    root_.write("COM3.pty", "/dev/pts/999\n");   // left over from an earlier run
     ASSERT_TRUE(serial_startup());
     EXPECT_EQ(serial_pty_path(), "");
-    EXPECT_FALSE(fs::exists(fs::path(root_) / "COM3.pty"));
+    EXPECT_FALSE(fs::exists(root_.path() / "COM3.pty"));
     SerialPortHandle port;
     ASSERT_TRUE(port.open("COM3:"));
     ASSERT_TRUE(port.write("x", 1));
@@ -241,7 +228,7 @@ TEST_F(SerialTest, WaitsEndOnCancelAndOnModemChanges) {
 }
 
 TEST_F(SerialTest, SettingsAreCheckedRecordedAndTraced) {
-    const std::string trace_file = root_ + "/trace.txt";
+    const std::string trace_file = root_.file("trace.txt");
     ASSERT_TRUE(trace_open(trace_file));
     ASSERT_TRUE(serial_startup());
     SerialPortHandle port;

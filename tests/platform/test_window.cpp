@@ -1,4 +1,5 @@
-// Message queues and windows: post, cross-thread send, registered messages, quit.
+// Message queues and windows (platform/window.cpp): post, cross-thread send, registered
+// messages, quit.
 #include <gtest/gtest.h>
 
 #include <atomic>

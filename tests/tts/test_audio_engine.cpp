@@ -1,6 +1,6 @@
-// The engine on the simulated wave device, in virtual time: index marks reach the client
-// window only once the audio before them has played, resets stop the sound at once, and
-// the audio layer's ring, 8-bit fallback, pause and volume.
+// The engine on the simulated wave device (tts/audio_dev.cpp, tts/engine.cpp), in virtual time:
+// index marks reach the client window only once the audio before them has played, resets stop
+// the sound at once, and the audio layer's ring, 8-bit fallback, pause and volume.
 #include <gtest/gtest.h>
 
 #include <mutex>

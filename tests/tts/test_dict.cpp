@@ -1,5 +1,5 @@
-// Dictionary files: loading from the device's files, refusing damaged ones without reading
-// past them, and their names from the registry.
+// Dictionary files (tts/dict.cpp): loading from the device's files, refusing damaged ones
+// without reading past them, and their names from the registry.
 #include <gtest/gtest.h>
 
 #include "platform/registry.h"
@@ -15,7 +15,7 @@ using tts_test::WriteFile;
 
 TEST(Dictionary, LoadsEntriesInFileOrder) {
     DeviceRoot root;
-    std::filesystem::create_directories(root.path / "Storage Card");
+    std::filesystem::create_directories(root.path() / "Storage Card");
     WriteFile(root.file("Storage Card/d.dic"), DictionaryBytes({{1, "cat", "kaet"}, {0x80000000u, "dog", "dog"}}));
     TtsDictionary d;
     // Device paths are found whatever the letter case.
@@ -41,7 +41,7 @@ TEST(Dictionary, MissingEmptyAndUnreadableFiles) {
     EXPECT_EQ(d.count, 0u);
     EXPECT_EQ(d.table, nullptr);
     // A folder of that name is there but cannot be read: refused, not taken for absent.
-    std::filesystem::create_directories(root.path / "folder.dic");
+    std::filesystem::create_directories(root.path() / "folder.dic");
     EXPECT_EQ(DictionaryLoad(nullptr, d, "\\folder.dic", false, false), TTS_ERROR);
 }
 

@@ -1,5 +1,6 @@
-// The engine's interface and instance life cycle, without an audio device: start-up and
-// its failures, shared dictionaries, wave-file output and its marks, parameter checks.
+// The engine's interface and instance life cycle (tts/engine.cpp, tts/output.cpp), without an
+// audio device: start-up and its failures, shared dictionaries, wave-file output and its marks,
+// parameter checks.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -342,7 +343,7 @@ TEST_F(EngineTest, OneErrorReportedPerReset) {
 // no value the default names in the device root stand.
 TEST_F(EngineTest, StartupLoadsTheDictionariesTheRegistryNames) {
     DictionaryClearPaths();
-    std::filesystem::create_directories(dir.path / "Storage Card" / "Speech");
+    std::filesystem::create_directories(dir.path() / "Storage Card" / "Speech");
     WriteFile(dir.file("Storage Card/Speech/MAIN.DIC"), DictionaryBytes({{1, "a", "a"}, {1, "b", "b"}}));
     WriteFile(dir.file("Storage Card/mine.dic"), DictionaryBytes({{1, "c", "c"}}));
     plat::RegKey m, u;
@@ -374,9 +375,9 @@ TEST_F(EngineTest, StartupLoadsTheDictionariesTheRegistryNames) {
 // output stays as it was.
 TEST_F(EngineTest, WaveFileThatCannotBeWrittenIsRefused) {
     WriteFile(dir.file("locked.wav"), {1, 2, 3});
-    std::filesystem::permissions(dir.path / "locked.wav", std::filesystem::perms::owner_write,
+    std::filesystem::permissions(dir.path() / "locked.wav", std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::remove);
-    std::filesystem::create_symlink("/dev/full", dir.path / "full.wav");
+    std::filesystem::create_symlink("/dev/full", dir.path() / "full.wav");
     TtsHandle* h = Start();
     ASSERT_NE(h, nullptr);
     ASSERT_TRUE(RunProgram([&] {

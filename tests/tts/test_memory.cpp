@@ -1,6 +1,6 @@
-// Memory-buffer output: samples go into buffers the client lends, in the chosen format;
-// full buffers and the end of each clause hand them back ("TtsBufferMessage"); marks and
-// phoneme changes are recorded in the buffer; resets give back every buffer held.
+// Memory-buffer output (tts/output.cpp): samples go into buffers the client lends, in the
+// chosen format; full buffers and the end of each clause hand them back ("TtsBufferMessage");
+// marks and phoneme changes are recorded in the buffer; resets give back every buffer held.
 #include <gtest/gtest.h>
 
 #include <mutex>

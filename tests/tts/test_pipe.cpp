@@ -1,4 +1,4 @@
-// The engine's pipes and its spin semaphore.
+// The engine's pipes and its spin semaphore (tts/pipe.cpp).
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,5 +1,6 @@
-// The formant synthesiser: its tables, its exact output for a fixed script (golden hash),
-// the shape of that output, and its behaviour at the edges of its input.
+// The formant synthesiser (tts/vtm.cpp, tts/vtm_tables.cpp): its tables, its exact output for a
+// fixed script (golden hash), the shape of that output, and its behaviour at the edges of its
+// input.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// The engine tests' helpers that are not inline, and the virtual clock every one of those tests
+// runs on.
 #include "tts_test_util.h"
 
 #include <cmath>

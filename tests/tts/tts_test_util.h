@@ -1,21 +1,25 @@
 // Helpers shared by the engine's tests: the virtual clock, running engine calls on a
-// program thread while the test moves time on, small files.
+// program thread while the test moves time on, dictionary files.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/files.h"
 #include "platform/sync.h"
 
+#include "support/device_root.h"
+
 namespace tts_test {
+
+// The engine's device files ("\\main.dic", "\\out.wav") are found in a DeviceRoot.
+using test_support::DeviceRoot;
+using test_support::ReadFile;
+using test_support::WriteFile;
 
 // Runs fn on a program thread and moves the virtual clock until it has returned.
 // Returns false when it did not finish within max_virtual_ms.
@@ -32,40 +36,7 @@ inline bool RunProgram(const std::function<void()>& fn, plat::Millis max_virtual
     return ok;
 }
 
-// A fresh folder under the system's temporary folder, removed by the destructor.
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        static std::atomic<int> n{0};
-        path = std::filesystem::temp_directory_path() /
-               ("tts-test-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-};
-
-// A temporary folder that is the device root while it lives: the engine's device files
-// ("\\main.dic", "\\out.wav") are found in it.
-struct DeviceRoot : TempDir {
-    DeviceRoot() { plat::set_device_root(path.string()); }
-    ~DeviceRoot() { plat::set_device_root("."); }
-};
-
 inline std::u16string U(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-
-inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 inline void Put32(std::vector<uint8_t>& v, uint32_t x) {
     for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));

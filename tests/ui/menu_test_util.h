@@ -1,16 +1,12 @@
-// The fixture of the menu tests: a device root with the image's fonts, the virtual clock with
-// the timer thread, a wake event for the input pump, and a thread posing as the logic thread
-// that runs menus while the test answers them through the input queue.
+// The fixture of the menu tests: the display on a device root with the image's fonts, a trace
+// file, the virtual clock with the timer thread, a wake event for the input pump, and a thread
+// posing as the logic thread that runs menus while the test answers them through the input queue.
 #pragma once
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,23 +24,23 @@
 #include "platform/trace.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
-#include "ui/font_paths.h"
 #include "ui/fonts.h"
 #include "ui/menu.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
 
+#include "display_fixture.h"
+#include "support/screen_probe.h"
+
 namespace menu_test {
 
 namespace fs = std::filesystem;
 
-inline uint16_t Px(int x, int y) { return plat::screen().pixels()[y * plat::kScreenWidth + x]; }
-inline uint16_t C(uint32_t colour_word) { return plat::Screen::from_colorword(colour_word); }
-inline std::vector<uint16_t> Snapshot() {
-    auto lk = plat::screen().lock();
-    const uint16_t* p = plat::screen().pixels();
-    return std::vector<uint16_t>(p, p + plat::kScreenWidth * plat::kScreenHeight);
-}
+using screen_probe::C;
+using screen_probe::Count;
+using screen_probe::Px;
+using screen_probe::Snapshot;
+
 // The first differing pixel of two snapshots as "x,y", or "" when equal. The clock field of the
 // status strip (537, 74)-(672, 91) is left out: the logic thread's idle work draws the time
 // there whenever its text changes.
@@ -56,29 +52,11 @@ inline std::string FirstDifference(const std::vector<uint16_t>& a, const std::ve
     }
     return a.size() == b.size() ? "" : "size";
 }
-// Pixels of one colour in the rectangle x, y, width, height.
-inline int Count(int x, int y, int w, int h, uint16_t colour) {
-    int n = 0;
-    for (int yy = y; yy < y + h; ++yy)
-        for (int xx = x; xx < x + w; ++xx) n += Px(xx, yy) == colour;
-    return n;
-}
 
-class MenuFixture : public ::testing::Test {
+class MenuFixture : public ui_test::DisplayFixture {
 protected:
-    void SetUp() override {
-        plat::clock_init(plat::ClockMode::Virtual);
-        root_ = fs::temp_directory_path() / ("tolvern_menu_" + std::to_string(getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "Storage Card" / "System");
-        for (const auto& e : fs::directory_iterator(TOLVERN_IMAGE_FONT_DIR))
-            fs::copy_file(e.path(), root_ / "Storage Card" / "System" / e.path().filename());
-        plat::set_device_root(root_.string());
-        trace_path_ = (root_ / "trace.txt").string();
-        plat::trace_open(trace_path_);
-        frame::bReportingOff = 1;
-        frame::SettingsReset(frame::status);
+    void BeforeDisplay() override {
+        plat::trace_open(root_.file("trace.txt"));
         frame::IntSettingSet(frame::status.SpCom, 0);
         frame::IntSettingSet(frame::status.Locations, 1);
         frame::IntSettingSet(frame::status.AudPrompts, 0);
@@ -86,10 +64,10 @@ protected:
         frame::IntSettingSet(frame::status.AccTime, 0);
         frame::IntSettingSet(frame::status.ReleaseTime, 0);
         frame::IntSettingSet(frame::status.UseKeyRelease, 0);
-        ui::LoadFonts();
-        ui::DisplayInit();
-        ui::ClearScreen(1);
-        ui::ForgetKeyPressed();
+    }
+    void SetUp() override {
+        plat::clock_init(plat::ClockMode::Virtual);
+        DisplayFixture::SetUp();
         frame::InputQueue = frame::InputQueueState{{}, 0, 0, -1, 0, {}, 0};
         frame::InputMailbox = 0;
         frame::in_menu = 0;
@@ -121,8 +99,8 @@ protected:
         ui::MenuSetCurrent(nullptr, 0);
         ui::special_menu_fn = nullptr;
         ui::FreeProgressImages();
+        DisplayFixture::TearDown();
         plat::trace_close();
-        fs::remove_all(root_);
     }
 
     // Runs body on a thread that counts as the logic thread; returns when the program rests
@@ -170,15 +148,8 @@ protected:
         ASSERT_TRUE(plat::clock_advance(100));
     }
 
-    std::string Trace() const {
-        std::ifstream in(trace_path_);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string Trace() const { return root_.read("trace.txt"); }
 
-    fs::path root_;
-    std::string trace_path_;
     std::unique_ptr<plat::Thread> logic_;
     std::unique_ptr<plat::Event> wake_;
     plat::Event* saved_wake_ = nullptr;

@@ -1,6 +1,6 @@
-// The colour choosers: the HLS conversions against a reference, the mixer's taps, steps and
-// custom colours, and the key and background choosers run as menus on a thread posing as the
-// logic thread and answered through the input queue.
+// The colour choosers (ui/colour.cpp): the HLS conversions against a reference, the mixer's
+// taps, steps and custom colours, and the key and background choosers run as menus on a thread
+// posing as the logic thread and answered through the input queue.
 #include <string>
 
 #include "frame/Stubs.h"

@@ -1,18 +1,16 @@
-// The display: the screen guard and its lock, the text conversions, the drawing primitives
-// (probed on the screen's pixels), colours and HLS, saved areas, clearing the screen, the
-// fixed screen bitmaps and the on-screen keyboard.
+// The display (ui/display.cpp, ui/display_draw.cpp, ui/display_bitmaps.cpp): the screen guard
+// and its lock, the text conversions, the drawing primitives (probed on the screen's pixels),
+// colours and HLS, saved areas, clearing the screen, the fixed screen bitmaps and the on-screen
+// keyboard.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 #include "frame/Settings.h"
 #include "frame/crt.h"
@@ -22,52 +20,24 @@
 #include "platform/sync.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
-#include "ui/font_paths.h"
 #include "ui/fonts.h"
 #include "ui/texts.h"
 
-#include "screen_probe.h"
-
-namespace fs = std::filesystem;
+#include "display_fixture.h"
+#include "support/screen_probe.h"
 
 namespace {
 
 using namespace screen_probe;
 
-// A device root with the fonts of the default device image, the display started, the screen
-// cleared, and reports kept off the screen.
-class DisplayTest : public ::testing::Test {
+// The display started on a device root with the image's fonts, one layout of keys and no
+// speech communicator row.
+class DisplayTest : public ui_test::DisplayFixture {
 protected:
-    void SetUp() override {
-        saved_reporting_ = frame::bReportingOff;
-        frame::bReportingOff = 1;
-        root_ = fs::temp_directory_path() / ("tolvern_display_" + std::to_string(getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "Storage Card" / "System");
-        for (const auto& e : fs::directory_iterator(TOLVERN_IMAGE_FONT_DIR))
-            fs::copy_file(e.path(), root_ / "Storage Card" / "System" / e.path().filename());
-        plat::set_device_root(root_.string());
-        frame::SettingsReset(frame::status);
+    void BeforeDisplay() override {
         frame::IntSettingSet(frame::status.SpCom, 0);
         frame::IntSettingSet(frame::status.Locations, 1);
-        ui::LoadFonts();
-        ui::DisplayInit();
-        ui::ClearScreen(1);
-        ui::ForgetKeyPressed();
-        ui::IconCellsClearAll();
     }
-    void TearDown() override {
-        ui::ModalPanelCount = 0;
-        ui::DisplayFreeAll();
-        ui::FreeFonts();
-        frame::SettingsReset(frame::status);
-        fs::remove_all(root_);
-        frame::bReportingOff = saved_reporting_;
-    }
-
-    fs::path root_;
-    int32_t saved_reporting_ = 0;
 };
 
 // ================================================================ text conversion

@@ -1,18 +1,15 @@
-// Keys: key rectangles, full grids of every key type probed at the rectangles of the geometry
-// tables, labels and their text colours, the label rules, empty styles, the icon cache, the
-// grey checker and the pressed look, a layout without a grid, touch against the keys drawn,
-// and the reports.
+// Keys (ui/display_keys.cpp): key rectangles, full grids of every key type probed at the
+// rectangles of the geometry tables, labels and their text colours, the label rules, empty
+// styles, the icon cache, the grey checker and the pressed look, a layout without a grid, touch
+// against the keys drawn (frame/io.cpp), and the reports.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "frame/Settings.h"
 #include "frame/Stubs.h"
@@ -25,63 +22,33 @@
 #include "platform/screen.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
-#include "ui/font_paths.h"
 #include "ui/fonts.h"
 #include "ui/texts.h"
 
-#include "screen_probe.h"
-
-namespace fs = std::filesystem;
+#include "display_fixture.h"
+#include "support/screen_probe.h"
 
 namespace {
 
 using namespace screen_probe;
 
-// Pixels of one colour in a rectangle (x, y, width, height) of the screen.
-int Count(int x, int y, int w, int h, uint16_t colour) {
-    int n = 0;
-    for (int yy = y; yy < y + h; ++yy)
-        for (int xx = x; xx < x + w; ++xx) n += Px(xx, yy) == colour;
-    return n;
-}
-
 constexpr uint32_t kOutline = 0x444444;   // the key pictures' face outline
 constexpr uint32_t kShadow = 0x888888;    // and their shadow
 constexpr uint32_t kIconField = 0xF0FFFF; // an icon that cannot be found: palette 245 (FFFFF0)
 
-class KeysTest : public ::testing::Test {
+class KeysTest : public ui_test::DisplayFixture {
 protected:
-    void SetUp() override {
-        saved_reporting_ = frame::bReportingOff;
-        frame::bReportingOff = 1;
-        root_ = fs::temp_directory_path() / ("tolvern_keys_" + std::to_string(getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "Storage Card" / "System");
-        for (const auto& e : fs::directory_iterator(TOLVERN_IMAGE_FONT_DIR))
-            fs::copy_file(e.path(), root_ / "Storage Card" / "System" / e.path().filename());
-        plat::set_device_root(root_.string());
-        frame::SettingsReset(frame::status);
+    void BeforeDisplay() override {
         frame::IntSettingSet(frame::status.SpCom, 0);
         frame::IntSettingSet(frame::status.Locations, 1);
         frame::IntSettingSet(frame::status.LabelsOnTop, 1);
         frame::IntSettingSet(frame::status.ShowLabels, 1);
         frame::IntSettingSet(frame::status.ActBgColor, 0x00FFFF);
-        ui::LoadFonts();
-        ui::DisplayInit();
-        ui::ClearScreen(1);
-        ui::ForgetKeyPressed();
-        ui::IconCellsClearAll();
     }
     void TearDown() override {
-        ui::ModalPanelCount = 0;
         frame::in_menu = 0;
         frame::bSoftKeyPadShown = 0;
-        ui::DisplayFreeAll();
-        ui::FreeFonts();
-        frame::SettingsReset(frame::status);
-        fs::remove_all(root_);
-        frame::bReportingOff = saved_reporting_;
+        DisplayFixture::TearDown();
     }
 
     static ui::KeyDef Key(int location, int keytype = 1, const char* label = "", const char* icon = "",
@@ -99,9 +66,6 @@ protected:
     }
     static int X(int location, int keytype = 1) { return 5 + (location & 15) * ui::KeyPitchWidth[keytype]; }
     static int Y(int location, int keytype = 1) { return 146 + (location >> 4) * ui::KeyPitchHeight[keytype]; }
-
-    fs::path root_;
-    int32_t saved_reporting_ = 0;
 };
 
 // ================================================================ geometry

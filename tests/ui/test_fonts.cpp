@@ -1,7 +1,8 @@
-// Fonts and text drawing: the bitmap font files of the device image read back with a reader
-// of their own, loading them (and refusing damaged ones), drawing glyphs, the font set with
-// its face fallbacks, and the layout rules of the general text routine (cutting with and
-// without "...", shrinking, vertical centring) on the screen texts of every language.
+// Fonts and text drawing (ui/fonts.cpp, and the font generator tools/gen_fonts.cpp): the bitmap
+// font files of the device image read back with a reader of their own, loading them (and
+// refusing damaged ones), drawing glyphs, the font set with its face fallbacks, and the layout
+// rules of the general text routine (cutting with and without "...", shrinking, vertical
+// centring) on the screen texts of every language.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,8 +15,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "frame/crt.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
@@ -23,6 +22,8 @@
 #include "ui/font_paths.h"
 #include "ui/fonts.h"
 #include "ui/texts.h"
+
+#include "support/device_root.h"
 
 namespace fs = std::filesystem;
 
@@ -124,14 +125,13 @@ TEST(BitmapFontFiles, TheTrueTypeStandInsAreInTheImage) {
 }
 
 TEST(BitmapFontFiles, TheGeneratorRefusesAFaceItCannotLoad) {
-    const fs::path dir = fs::temp_directory_path() / ("tolvern_gen_fonts_" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    const test_support::TempFolder folder("gen-fonts");
+    const fs::path& dir = folder.path();
     WriteHostFile(dir / "bad.ttf", "not a font");
     const std::string cmd = std::string("\"") + TOLVERN_GEN_FONTS + "\" \"" + (dir / "bad.ttf").string() + "\" \"" +
                             (dir / "out").string() + "\" 2>/dev/null";
     EXPECT_NE(std::system(cmd.c_str()), 0);
     EXPECT_FALSE(fs::exists(dir / "out" / "FONT_SM.TRG"));
-    fs::remove_all(dir);
 }
 
 TEST(BitmapGlyphFor, RemapsTheSixCodesAndKeepsEveryOther) {
@@ -151,11 +151,7 @@ protected:
     void SetUp() override {
         saved_reporting_ = frame::bReportingOff;
         frame::bReportingOff = 1;   // reports go to standard error only
-        root_ = fs::temp_directory_path() / ("tolvern_fonts_" + std::to_string(getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "Storage Card" / "System");
-        plat::set_device_root(root_.string());
+        root_.add_folder("Storage Card/System");
         ui::FreeBitmapFonts();
         ui::FreeFonts();
         plat::reset_font_faces();
@@ -164,10 +160,9 @@ protected:
         ui::FreeBitmapFonts();
         ui::FreeFonts();
         plat::reset_font_faces();
-        fs::remove_all(root_);
         frame::bReportingOff = saved_reporting_;
     }
-    fs::path SystemDir() const { return root_ / "Storage Card" / "System"; }
+    fs::path SystemDir() const { return root_.path() / "Storage Card" / "System"; }
     void InstallImageFile(const char* name) {
         fs::copy_file(fs::path(TOLVERN_IMAGE_FONT_DIR) / name, SystemDir() / name, fs::copy_options::overwrite_existing);
     }
@@ -178,7 +173,7 @@ protected:
         for (const char* name : ui::TrueTypeFontFiles) InstallImageFile(name);
     }
 
-    fs::path root_;
+    test_support::DeviceRoot root_{"fonts"};
     int32_t saved_reporting_ = 0;
 };
 
@@ -388,11 +383,11 @@ TEST_F(FontsTest, BitmapTextOnTheScreenChangesTheScreen) {
 
 TEST_F(FontsTest, TheFontSetUsesTheCardFacesCopiedToTheRoot) {
     InstallTrueTypeFonts();
-    WriteHostFile(root_ / "Inder.ttf", "an older copy");
+    WriteHostFile(root_.path() / "Inder.ttf", "an older copy");
     ui::LoadFonts();
     ASSERT_TRUE(ui::FontsLoaded());
     for (const char* name : ui::TrueTypeFontFiles)
-        EXPECT_EQ(ReadHostFile(root_ / name), ReadHostFile(SystemDir() / name)) << name << " copied over";
+        EXPECT_EQ(ReadHostFile(root_.path() / name), ReadHostFile(SystemDir() / name)) << name << " copied over";
     EXPECT_EQ(ui::MainFaceName(), "Inder");
     EXPECT_EQ(ui::SmallFaceName(), "Rirur");
     const int heights[15] = {0, 15, 13, 17, 21, 23, 26, 30, 12, 16, 21, 32, 64, 62, 52};

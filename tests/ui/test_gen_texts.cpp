@@ -1,16 +1,16 @@
-// The screen-text generator run on small data files: what it makes of good input and how it
-// refuses bad input (a clear message with the file and line, no output file touched).
+// The screen-text generator (tools/gen_texts.cpp) run on small data files: what it makes of
+// good input and how it refuses bad input (a clear message with the file and line, no output
+// file touched).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "ui/gen_texts_paths.h"
+
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -35,24 +35,13 @@ std::string AllFunctions(const std::string& extra = "", int skip = -1) {
 
 class GenTexts : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("gen_texts_test_" + std::to_string(getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    void Write(const std::string& name, const std::string& content) {
-        std::ofstream(dir_ / name, std::ios::binary) << content;
-    }
+    void Write(const std::string& name, const std::string& content) { dir_.write(name, content); }
 
     // Runs the generator on prompts.txt and functions.txt of the test folder; returns the exit
     // status and keeps what it wrote on stderr.
     int Run() {
-        const std::string cmd = std::string("'") + TOLVERN_GEN_TEXTS + "' '" + (dir_ / "prompts.txt").string() +
-                                "' '" + (dir_ / "functions.txt").string() + "' '" + Output().string() + "' 2>&1";
+        const std::string cmd = std::string("'") + TOLVERN_GEN_TEXTS + "' '" + dir_.file("prompts.txt") +
+                                "' '" + dir_.file("functions.txt") + "' '" + Output().string() + "' 2>&1";
         FILE* p = popen(cmd.c_str(), "r");
         if (p == nullptr) return -1;
         messages_.clear();
@@ -62,16 +51,11 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    fs::path Output() const { return dir_ / "master_texts.cpp"; }
+    fs::path Output() const { return dir_.path() / "master_texts.cpp"; }
 
-    std::string ReadOutput() const {
-        std::ifstream in(Output(), std::ios::binary);
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string ReadOutput() const { return dir_.read("master_texts.cpp"); }
 
-    fs::path dir_;
+    test_support::TempFolder dir_{"gen-texts"};
     std::string messages_;
 };
 

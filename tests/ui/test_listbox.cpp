@@ -1,6 +1,6 @@
-// The list box: rows and scroll bar as drawn, paging and selecting, sorted and unsorted
-// inserts, the selection after a delete, pointer input through the menu engine's hook, and
-// the ownership of the hook.
+// The list box (ui/ListBox.cpp): rows and scroll bar as drawn, paging and selecting, sorted and
+// unsorted inserts, the selection after a delete, pointer input through the menu engine's hook,
+// and the ownership of the hook.
 #include <memory>
 #include <string>
 #include <vector>

@@ -1,7 +1,8 @@
-// The menu engine: the run loop on a thread posing as the logic thread, answered by key codes,
-// touches and keyboard characters; stored-message playback; drawing and the cell map; the
-// pointer hit test; nesting with the menu state and the settings working copy; key places
-// without items; the layout helpers and the status keys.
+// The menu engine (ui/menu.cpp, ui/menu_draw.cpp, ui/menu_status.cpp): the run loop on a thread
+// posing as the logic thread, answered by key codes, touches and keyboard characters;
+// stored-message playback; drawing and the cell map; the pointer hit test; nesting with the
+// menu state and the settings working copy; key places without items; the layout helpers and
+// the status keys.
 #include <cstring>
 
 #include "frame/buffer.h"

@@ -1,6 +1,7 @@
-// Message boxes, prompt boxes and the message line: a Yes/No box over a two-level menu whose
-// screen comes back pixel for pixel, the answers of the four styles by touch and keyboard, the
-// large panel for long texts, boxes that cannot be shown, answers from the headless script.
+// Message boxes, prompt boxes and the message line (ui/menu_box.cpp): a Yes/No box over a
+// two-level menu whose screen comes back pixel for pixel, the answers of the four styles by
+// touch and keyboard, the large panel for long texts, boxes that cannot be shown, answers from
+// the headless script.
 #include <cstring>
 
 #include "menu_test_util.h"

@@ -1,7 +1,7 @@
-// The progress panel: its two sizes and the Cancel key's place, the counter paced by the panel's
-// timer, the animation stepped by the timer thread on the virtual clock and resting after 150
-// steps without a report, nested panels, Cancel ending the operation, a box over a panel, and
-// the picture loader with damaged files.
+// The progress panel (ui/menu_progress.cpp): its two sizes and the Cancel key's place, the
+// counter paced by the panel's timer, the animation stepped by the timer thread on the virtual
+// clock and resting after 150 steps without a report, nested panels, Cancel ending the
+// operation, a box over a panel, and the picture loader with damaged files.
 #include <cstring>
 
 #include "menu_test_util.h"
@@ -26,16 +26,13 @@ protected:
     }
     // Progress picture files 0.ZYN .. n-1.ZYN with the given width and height in their header.
     void WritePictures(int n, uint32_t width, uint32_t height) {
-        fs::create_directories(root_ / "Storage Card" / "SYSTEM" / "PROGIND");
         for (int i = 0; i < n; ++i) {
             std::string bytes(64, '\0');
             for (int b = 0; b < 4; ++b) {
                 bytes[6 + b] = static_cast<char>(width >> (8 * b));
                 bytes[10 + b] = static_cast<char>(height >> (8 * b));
             }
-            std::ofstream(root_ / "Storage Card" / "SYSTEM" / "PROGIND" / (std::to_string(i) + ".ZYN"),
-                          std::ios::binary)
-                << bytes;
+            root_.write("Storage Card/SYSTEM/PROGIND/" + std::to_string(i) + ".ZYN", bytes);
         }
     }
 };
@@ -190,7 +187,7 @@ TEST_F(ProgressTest, WithoutAnimationOrPicturesThePanelStillWorks) {
 
 TEST_F(ProgressTest, DamagedPictureFilesAreRefusedWithoutHarm) {
     WritePictures(2, 0x7FFFFFFF, 20);
-    std::ofstream(root_ / "Storage Card" / "SYSTEM" / "PROGIND" / "2.ZYN", std::ios::binary) << "short";
+    root_.write("Storage Card/SYSTEM/PROGIND/2.ZYN", "short");
     testing::internal::CaptureStderr();
     ui::LoadProgressImages();
     testing::internal::GetCapturedStderr();
@@ -202,7 +199,7 @@ TEST_F(ProgressTest, DamagedPictureFilesAreRefusedWithoutHarm) {
     EXPECT_EQ(ui::ProgressImageCount(), 0);
 
     // Oversized pictures are reported and used as they are.
-    fs::remove_all(root_ / "Storage Card" / "SYSTEM" / "PROGIND");
+    fs::remove_all(root_.path() / "Storage Card" / "SYSTEM" / "PROGIND");
     WritePictures(1, 300, 90);
     testing::internal::CaptureStderr();
     ui::LoadProgressImages();

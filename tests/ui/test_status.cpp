@@ -1,9 +1,7 @@
-// The status strip: lamps and their blinking, the gauges, the volume key functions, the status
-// panel's labels and marks, the free space of the vocabulary volume and the icon-sequence bar,
-// probed on the screen's pixels.
+// The status strip (ui/status.cpp): lamps and their blinking, the gauges, the volume key
+// functions, the status panel's labels and marks, the free space of the vocabulary volume and
+// the icon-sequence bar, probed on the screen's pixels.
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -21,13 +19,13 @@
 #include "platform/trace.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
-#include "ui/font_paths.h"
 #include "ui/fonts.h"
 #include "ui/status.h"
 #include "ui/texts.h"
 #include "vocab/dbase.h"
 
-#include "screen_probe.h"
+#include "display_fixture.h"
+#include "support/screen_probe.h"
 
 namespace fs = std::filesystem;
 
@@ -35,28 +33,18 @@ namespace {
 
 using namespace screen_probe;
 
-// A device root with the fonts of the default image, the display started, the screen cleared,
-// an empty record database, a trace file (stub calls and reports) and the strip's flags clear.
-class StatusTest : public ::testing::Test {
+// The display started on a device root with the image's fonts and "\Storage Card\VOC", an
+// empty record database, a trace file (stub calls and reports) and the strip's flags clear.
+class StatusTest : public ui_test::DisplayFixture {
 protected:
-    void SetUp() override {
-        saved_reporting_ = frame::bReportingOff;
-        frame::bReportingOff = 1;
-        root_ = fs::temp_directory_path() / ("tolvern_status_" + std::to_string(getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "Storage Card" / "System");
-        fs::create_directories(root_ / "Storage Card" / "VOC");
-        for (const auto& e : fs::directory_iterator(TOLVERN_IMAGE_FONT_DIR))
-            fs::copy_file(e.path(), root_ / "Storage Card" / "System" / e.path().filename());
-        plat::set_device_root(root_.string());
-        trace_path_ = root_.string() + ".trace";
+    void BeforeDisplay() override {
+        root_.add_folder("Storage Card/VOC");
+        trace_path_ = root_.path().string() + ".trace";
         ASSERT_TRUE(plat::trace_open(trace_path_));
-        frame::SettingsReset(frame::status);
         vocab::DbInitMemory(1);
-        ui::LoadFonts();
-        ui::DisplayInit();
-        ui::ClearScreen(1);
+    }
+    void SetUp() override {
+        DisplayFixture::SetUp();
         ResetFlags();
     }
     void TearDown() override {
@@ -64,13 +52,9 @@ protected:
         // A blinking lamp must not go on blinking into the next test.
         ui::bShiftOnce = 0;
         ui::UpdateShiftLamps();
-        ui::DisplayFreeAll();
-        ui::FreeFonts();
-        frame::SettingsReset(frame::status);
+        DisplayFixture::TearDown();
         plat::trace_close();
-        fs::remove_all(root_);
         fs::remove(trace_path_);
-        frame::bReportingOff = saved_reporting_;
     }
     static void ResetFlags() {
         ui::bShiftOnce = 0;
@@ -103,9 +87,7 @@ protected:
         return n;
     }
 
-    fs::path root_;
     std::string trace_path_;
-    int32_t saved_reporting_ = 0;
 };
 
 // The colour of every pixel of the inclusive rectangle is the colour; no pixel just outside it

@@ -1,5 +1,5 @@
-// Screen texts: the language switch, the master tables built from data/, and what the
-// program relies on in them.
+// Screen texts (ui/texts.cpp): the language switch, the master tables built from data/, and
+// what the program relies on in them.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,7 +1,8 @@
-// Activities: headers and the directory byte by byte, the index table, numbering, frames of
-// the layouts, adding and deleting frames with their keys, recordings and hidden bits,
-// swapping keys with recordings, the usage reordering, deleting an activity, finding one by
-// name without disturbing a prefix search, and the activity row's keys for the frame.
+// Activities (vocab/activity.cpp): headers and the directory byte by byte, the index table,
+// numbering, frames of the layouts, adding and deleting frames with their keys, recordings and
+// hidden bits, swapping keys with recordings, the usage reordering, deleting an activity,
+// finding one by name without disturbing a prefix search, and the activity row's keys for the
+// frame.
 #include <fstream>
 
 #include "frame/Stubs.h"

@@ -1,6 +1,7 @@
-// Area files and vocabulary folders: names, the file format, the checks a file must pass
-// before it is loaded, saving with the dirty flags, failed and interrupted saves, loading a
-// folder, the defaults and erasing.
+// Area files and vocabulary folders (vocab/dbase_files.cpp, and the vocdb tool
+// vocab/vocdb.cpp): names, the file format, the checks a file must pass before it is loaded,
+// saving with the dirty flags, failed and interrupted saves, loading a folder, the defaults and
+// erasing.
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -566,7 +567,7 @@ TEST_F(DbFiles, TheToolMakesAndReadsRecordsInAFreshProcess) {
     Generate(5);
     ASSERT_EQ(SaveAllData(1, 0, 0, 0), 1);
     const std::string seq = Read(kSeq1);
-    const std::string root = "'" + root_ + "'";
+    const std::string root = "'" + root_.path().string() + "'";
     ToolRun r = Vocdb("--root " + root + " put seq 7,12,3 'Hello ' --icon APPLE --label Apple --colour 112233 --fill");
     ASSERT_EQ(r.status, 0) << r.out;
     r = Vocdb("--root " + root + " get seq 7,12,3");

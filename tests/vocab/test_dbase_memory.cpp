@@ -1,5 +1,5 @@
-// The database's memory: the empty layout, the area boundaries that move with insertions and
-// removals, the room of each block, the import area and the integrity check.
+// The database's memory (vocab/dbase.cpp): the empty layout, the area boundaries that move with
+// insertions and removals, the room of each block, the import area and the integrity check.
 #include <cstring>
 
 #include "vocab_test_util.h"

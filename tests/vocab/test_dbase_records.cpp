@@ -1,5 +1,5 @@
-// The record format and the record operations: find with its classification, the insert-only
-// writer, the safe replacement, read, delete and the marks.
+// The record format and the record operations (vocab/dbase_records.cpp): find with its
+// classification, the insert-only writer, the safe replacement, read, delete and the marks.
 #include <algorithm>
 #include <map>
 #include <random>

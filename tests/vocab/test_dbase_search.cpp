@@ -1,5 +1,5 @@
-// Searches: the prefix enumeration into location tables, the first-icon view, the two record
-// searches and the renaming of page and activity references.
+// Searches (vocab/dbase_search.cpp): the prefix enumeration into location tables, the
+// first-icon view, the two record searches and the renaming of page and activity references.
 #include <cstring>
 #include <memory>
 

@@ -1,7 +1,7 @@
-// The key grid: key record properties, the key sections of KEYS.n (writing, reading, missing
-// lines and sections, forged headers), the line reader, the default keys of an overlay, the
-// frame's view of the grid, and a whole generated vocabulary that goes through a fresh
-// process byte for byte.
+// The key grid (vocab/keys.cpp): key record properties, the key sections of KEYS.n (writing,
+// reading, missing lines and sections, forged headers), the line reader, the default keys of an
+// overlay, the frame's view of the grid, and a whole generated vocabulary that goes through a
+// fresh process byte for byte.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -363,7 +363,7 @@ TEST_F(Keys, AGeneratedVocabularyGoesThroughAFreshProcessByteForByte) {
     EXPECT_NE(first[6].find("Contents=A48C28466F6F6429736179200"), std::string::npos);
 
     // Another process loads the folder and saves everything again.
-    const std::string cmd = "TOLVERN_RESAVE_ROOT='" + root_ + "' '" + SelfExe() +
+    const std::string cmd = "TOLVERN_RESAVE_ROOT='" + root_.path().string() + "' '" + SelfExe() +
                             "' --gtest_filter=Keys.SplitLineGivesLinesAndPiecesOfLongLines >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     ASSERT_TRUE(Exists("\\Storage Card\\resaved")) << "the other process ran";

@@ -1,8 +1,8 @@
-// Pages: header, key, map and scene records, page numbers and names, deletion; making pages
-// current with their fallbacks (a missing page, a missing toolbox, the spelling keyboard),
-// temporary pages and page return, the screen state, and drawing a page with see-through
-// locations and a scene into the screen, probed at the key rectangles of its layout.
-#include <filesystem>
+// Pages (vocab/page.cpp, vocab/page_nav.cpp): header, key, map and scene records, page numbers
+// and names, deletion; making pages current with their fallbacks (a missing page, a missing
+// toolbox, the spelling keyboard), temporary pages and page return, the screen state, and
+// drawing a page with see-through locations and a scene into the screen, probed at the key
+// rectangles of its layout.
 #include <fstream>
 
 #include "frame/Stubs.h"
@@ -11,16 +11,16 @@
 #include "platform/screen.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
-#include "ui/font_paths.h"
 #include "ui/fonts.h"
 #include "vocab/dbase_services.h"
 #include "vocab/keys.h"
 #include "vocab/page.h"
 #include "vocab_test_util.h"
 
+#include "support/screen_probe.h"
+
 using namespace vocab;
 using namespace vtest;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -63,9 +63,7 @@ struct Pages : DbFixture {
 struct PageScreen : Pages {
     void SetUp() override {
         Pages::SetUp();
-        fs::create_directories(fs::path(root_) / "Storage Card" / "System");
-        for (const auto& e : fs::directory_iterator(TOLVERN_IMAGE_FONT_DIR))
-            fs::copy_file(e.path(), fs::path(root_) / "Storage Card" / "System" / e.path().filename());
+        root_.add_image_fonts();
         frame::IntSettingSet(frame::status.ShowLabels, 1);
         ui::LoadFonts();
         ui::DisplayInit();
@@ -76,7 +74,6 @@ struct PageScreen : Pages {
         ui::FreeFonts();
         Pages::TearDown();
     }
-    static uint16_t Px(int x, int y) { return plat::screen().pixels()[y * plat::kScreenWidth + x]; }
     // The rectangle of a key of the page's layout, on the screen (the last row of a layout
     // may reach a pixel below it).
     static plat::ScreenRect Rect(int location, int keytype) {
@@ -89,11 +86,7 @@ struct PageScreen : Pages {
     // Pixels of a colour in the rectangle of a key.
     static int InKey(int location, uint32_t colour, int keytype = -1) {
         const plat::ScreenRect r = Rect(location, keytype);
-        const uint16_t c = plat::Screen::from_colorword(colour);
-        int n = 0;
-        for (int y = r.top; y <= r.bottom; ++y)
-            for (int x = r.left; x <= r.right; ++x) n += Px(x, y) == c;
-        return n;
+        return screen_probe::Count(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1, screen_probe::C(colour));
     }
     static int KeyArea(int location, int keytype = -1) {
         const plat::ScreenRect r = Rect(location, keytype);

@@ -3,10 +3,8 @@
 // assertion reports (from the trace), and short forms of the record operations.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +19,8 @@
 #include "ui/texts.h"
 #include "vocab/dbase.h"
 
+#include "support/device_root.h"
+
 namespace vtest {
 
 using Key = std::vector<uint8_t>;
@@ -29,13 +29,8 @@ inline std::vector<std::string> g_messages;
 struct DbFixture : ::testing::Test {
     void SetUp() override {
         frame::bReportingOff = 1;
-        char tmpl[] = "/tmp/tolvern-vocab-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
-        plat::set_device_root(root_);
-        ASSERT_TRUE(plat::create_directory("\\Storage Card"));
-        ASSERT_TRUE(plat::create_directory("\\Storage Card\\VOC"));
-        trace_path_ = root_ + ".trace";
+        root_.add_folder("Storage Card/VOC");
+        trace_path_ = root_.path().string() + ".trace";
         ASSERT_TRUE(plat::trace_open(trace_path_));
         g_messages.clear();
         vocab::DbMessageSink = [](const char* text) { g_messages.emplace_back(text); };
@@ -51,7 +46,6 @@ struct DbFixture : ::testing::Test {
         vocab::AltDbRelease();
         vocab::SetDbSubdir(nullptr);
         plat::trace_close();
-        std::filesystem::remove_all(root_);
         std::filesystem::remove(trace_path_);
         frame::GlobalSettingSet(frame::Globals.Area, 1, 0);
     }
@@ -86,7 +80,7 @@ struct DbFixture : ::testing::Test {
         return names;
     }
 
-    std::string root_;
+    test_support::DeviceRoot root_{"vocab"};
     std::string trace_path_;
 };
 

@@ -1,0 +1,26 @@
+#include "support/device_root.h"
+
+#include <filesystem>
+
+#include "platform/files.h"
+#include "ui/font_paths.h"
+
+namespace fs = std::filesystem;
+
+namespace test_support {
+
+DeviceRoot::DeviceRoot(const std::string& name) : TempFolder(name), previous_(plat::device_root()) {
+    plat::set_device_root(path().string());
+}
+
+DeviceRoot::~DeviceRoot() { plat::set_device_root(previous_); }
+
+void DeviceRoot::add_folder(const std::string& relative) const { fs::create_directories(path() / relative); }
+
+void DeviceRoot::add_image_fonts() const {
+    const fs::path system = path() / "Storage Card" / "System";
+    fs::create_directories(system);
+    for (const auto& e : fs::directory_iterator(TOLVERN_IMAGE_FONT_DIR)) fs::copy_file(e.path(), system / e.path().filename());
+}
+
+}  // namespace test_support
