@@ -345,11 +345,12 @@ TEST_F(StatusTest, ThePanelRightAlignsItsLabelsBeforeTheLampsAndDrawsItsMarks) {
     frame::IntSettingSet(frame::status.VocabMasking, 1);
     ui::DrawStatusPanel();
     // "Caps Lock" (9 characters) starts at 674 + 2 * 8, "Ctrl" at 674 + 7 * 8; both end by 762.
+    // The band starts right of the clock's field (537 to 672), whose text depends on the time.
     struct Label {
         int y, length;
     };
     for (const Label l : {Label{76, 9}, Label{91, 4}, Label{106, 6}, Label{121, 6}}) {
-        const auto [first, last] = InkColumns(600, l.y, 768, l.y + 11);
+        const auto [first, last] = InkColumns(673, l.y, 768, l.y + 11);
         const int start = 674 + (11 - l.length) * 8;
         EXPECT_GE(first, start) << l.y;
         EXPECT_LT(first, start + 8) << l.y;
