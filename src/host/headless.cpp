@@ -100,10 +100,7 @@ int run_script(const std::vector<ScriptCommand>& script, const Program& program)
             // One key stroke a character, each taken by the program before the next: the
             // keyboard mailbox holds one word.
             for (unsigned char ch : c.text) {
-                KeySpec k;
-                k.ch = ch;
-                if (isalnum(ch) && ch < 128) k.vk = static_cast<uint32_t>(toupper(ch));
-                key_stroke(k, true, true);
+                key_stroke(key_of_character(ch), true, true);
                 if (!plat::clock_settle()) return settle_failed(c);
             }
             break;
