@@ -28,8 +28,6 @@ bool to_screen(SDL_Renderer* r, int wx, int wy, int& x, int& y) {
     return true;
 }
 
-plat::LPARAM point(int x, int y) { return static_cast<plat::LPARAM>((y << 16) | (x & 0xFFFF)); }
-
 }  // namespace
 
 int run_window(const Program& program) {
@@ -78,9 +76,9 @@ int run_window(const Program& program) {
                 if (ev.button.button == SDL_BUTTON_LEFT) {
                     pen = down;
                     plat::post_message(target, down ? plat::WM_LBUTTONDOWN : plat::WM_LBUTTONUP,
-                                       down ? plat::MK_LBUTTON : 0, point(x, y));
+                                       down ? plat::MK_LBUTTON : 0, plat::pack_point(x, y));
                 } else if (ev.button.button == SDL_BUTTON_RIGHT && !down) {
-                    plat::post_message(target, plat::WM_RBUTTONUP, 0, point(x, y));
+                    plat::post_message(target, plat::WM_RBUTTONUP, 0, plat::pack_point(x, y));
                 }
                 break;
             }
@@ -90,7 +88,7 @@ int run_window(const Program& program) {
                     if (pen) plat::msgbox_pen(x, y, true);
                     break;
                 }
-                if (target && pen) plat::post_message(target, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, point(x, y));
+                if (target && pen) plat::post_message(target, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, plat::pack_point(x, y));
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
