@@ -123,14 +123,14 @@ void RegisterSpeechMessages() {
 void EmptyMainHook() {}
 
 plat::LRESULT MainWndProc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
-    const int x = static_cast<int>(lParam & 0xFFFF);
-    const int y = static_cast<int>((lParam >> 16) & 0xFFFF);
+    const auto [x, y] = plat::unpack_point_unsigned(lParam);
 
     if (TtsIndexMessage && message == TtsIndexMessage) SpeechNotify(lParam);
     if (UsbMouseDataMessage && message == UsbMouseDataMessage) {
-        if (PointerMethodActive())
-            PointerButton(static_cast<int16_t>(wParam & 0xFFFF), static_cast<int16_t>((wParam >> 16) & 0xFFFF),
-                          static_cast<uint32_t>(lParam));
+        if (PointerMethodActive()) {
+            const plat::Point button = plat::unpack_point(wParam);
+            PointerButton(button.x, button.y, static_cast<uint32_t>(lParam));
+        }
         return 1;
     }
     switch (message) {
@@ -199,7 +199,10 @@ plat::LRESULT MainWndProc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam
         return plat::def_window_proc(hwnd, message, wParam, lParam);
     case kMsgCursorColours: PointerSetCursorColor(); return plat::def_window_proc(hwnd, message, wParam, lParam);
     case kMsgMouseMove:
-        if (wParam == 0) MouseMove(static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF));
+        if (wParam == 0) {
+            const plat::Point move = plat::unpack_point(lParam);
+            MouseMove(move.x, move.y);
+        }
         return plat::def_window_proc(hwnd, message, wParam, lParam);
     default: return plat::def_window_proc(hwnd, message, wParam, lParam);
     }

@@ -25,8 +25,6 @@ int settle_failed(const ScriptCommand& c) {
     return 3;
 }
 
-plat::LPARAM point(int x, int y) { return static_cast<plat::LPARAM>((y << 16) | (x & 0xFFFF)); }
-
 }  // namespace
 
 namespace {
@@ -74,19 +72,19 @@ int run_script(const std::vector<ScriptCommand>& script, const Program& program)
         switch (c.cmd) {
         case Cmd::Down:
             pen_down = true;
-            plat::post_message(target, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, point(c.x, c.y));
+            plat::post_message(target, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::pack_point(c.x, c.y));
             break;
         case Cmd::Move:
-            plat::post_message(target, plat::WM_MOUSEMOVE, pen_down ? plat::MK_LBUTTON : 0, point(c.x, c.y));
+            plat::post_message(target, plat::WM_MOUSEMOVE, pen_down ? plat::MK_LBUTTON : 0, plat::pack_point(c.x, c.y));
             break;
         case Cmd::Up:
             pen_down = false;
-            plat::post_message(target, plat::WM_LBUTTONUP, 0, point(c.x, c.y));
+            plat::post_message(target, plat::WM_LBUTTONUP, 0, plat::pack_point(c.x, c.y));
             break;
         case Cmd::Tap:
-            plat::post_message(target, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, point(c.x, c.y));
+            plat::post_message(target, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::pack_point(c.x, c.y));
             ok = plat::clock_settle();
-            plat::post_message(target, plat::WM_LBUTTONUP, 0, point(c.x, c.y));
+            plat::post_message(target, plat::WM_LBUTTONUP, 0, plat::pack_point(c.x, c.y));
             break;
         case Cmd::Key:
         case Cmd::KeyDown:
@@ -100,10 +98,7 @@ int run_script(const std::vector<ScriptCommand>& script, const Program& program)
             // One key stroke a character, each taken by the program before the next: the
             // keyboard mailbox holds one word.
             for (unsigned char ch : c.text) {
-                KeySpec k;
-                k.ch = ch;
-                if (isalnum(ch) && ch < 128) k.vk = static_cast<uint32_t>(toupper(ch));
-                key_stroke(k, true, true);
+                key_stroke(key_of_character(ch), true, true);
                 if (!plat::clock_settle()) return settle_failed(c);
             }
             break;

@@ -2,7 +2,6 @@
 
 #include "platform/files.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -33,47 +32,6 @@ bool utf8_to_latin1(const std::string& in, std::string& out) {
     bool lossless = true;
     out = plat::utf8_to_latin1(in, &lossless);
     return lossless;
-}
-
-bool key_by_name(const std::string& name, KeySpec& key) {
-    static const std::map<std::string, KeySpec> named = {
-        {"return", {0x0D, 0x1C, false, 0}},  {"escape", {0x1B, 0x01, false, 0}},
-        {"backspace", {0x08, 0x0E, false, 0}}, {"shift", {0x10, 0x2A, false, 0}},
-        {"rshift", {0x10, 0x36, false, 0}},  {"ctrl", {0x11, 0x1D, false, 0}},
-        {"rctrl", {0x11, 0x1D, true, 0}},    {"up", {0x26, 0x48, true, 0}},
-        {"down", {0x28, 0x50, true, 0}},     {"left", {0x25, 0x4B, true, 0}},
-        {"right", {0x27, 0x4D, true, 0}},    {"space", {0x20, 0x39, false, ' '}},
-    };
-    std::string lower;
-    for (char c : name) lower += static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    auto it = named.find(lower);
-    if (it != named.end()) {
-        key = it->second;
-        return true;
-    }
-    if ((lower[0] == 'f') && lower.size() >= 2 && lower.size() <= 3) {
-        int n;
-        if (parse_int(lower.substr(1), n, 1, 12)) {
-            key = KeySpec{static_cast<uint32_t>(0x70 + n - 1), static_cast<uint32_t>(n <= 10 ? 0x3B + n - 1 : 0x57 + n - 11),
-                          false, 0};
-            return true;
-        }
-    }
-    std::string latin;
-    if (!utf8_to_latin1(name, latin) || latin.size() != 1) return false;
-    unsigned char c = static_cast<unsigned char>(latin[0]);
-    if (c < 32) return false;
-    key = KeySpec{};
-    key.ch = c;
-    if (isalnum(c) && c < 128) key.vk = static_cast<uint32_t>(toupper(c));
-    return true;
-}
-
-intptr_t key_lparam(const KeySpec& key, bool up) {
-    intptr_t l = 1 | (static_cast<intptr_t>(key.scan & 0xFF) << 16);
-    if (key.extended) l |= intptr_t(1) << 24;
-    if (up) l |= intptr_t(3) << 30;
-    return l;
 }
 
 bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std::string& error) {

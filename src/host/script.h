@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "keys.h"
+
 namespace host {
 
 enum class Cmd { Down, Move, Up, Tap, Key, KeyDown, KeyUp, Type, Wait, Idle, Answer, Screenshot, Quit };
@@ -26,21 +28,9 @@ struct ScriptCommand {
     std::string text;          // key name, typed text (Latin-1), file name
 };
 
-// A key of the device's keyboard as the window procedure sees it.
-struct KeySpec {
-    uint32_t vk = 0;           // virtual-key code
-    uint32_t scan = 0;         // scan code (lParam bits 16 to 23)
-    bool extended = false;     // lParam bit 24
-    uint8_t ch = 0;            // the character it types, 0 for none
-};
-
 // Parses a whole script; on an error returns false with "line N: message".
 bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std::string& error);
-// The key of a name ("F1", "Return", "a" ...); false for an unknown name.
-bool key_by_name(const std::string& name, KeySpec& key);
 // UTF-8 to Latin-1; false when the text holds a character beyond Latin-1 or is not UTF-8.
 bool utf8_to_latin1(const std::string& in, std::string& out);
-// The lParam of a key message for the key.
-intptr_t key_lparam(const KeySpec& key, bool up);
 
 }  // namespace host

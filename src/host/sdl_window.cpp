@@ -15,37 +15,6 @@ namespace host {
 
 namespace {
 
-// The device keys of the host keys that have no character of their own.
-bool key_of(SDL_Keycode sym, SDL_Scancode sc, KeySpec& k) {
-    k = KeySpec{};
-    switch (sym) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: k = {0x0D, 0x1C, false, 0}; return true;
-    case SDLK_ESCAPE: k = {0x1B, 0x01, false, 0}; return true;
-    case SDLK_BACKSPACE: k = {0x08, 0x0E, false, 0}; return true;
-    case SDLK_UP: k = {0x26, 0x48, true, 0}; return true;
-    case SDLK_DOWN: k = {0x28, 0x50, true, 0}; return true;
-    case SDLK_LEFT: k = {0x25, 0x4B, true, 0}; return true;
-    case SDLK_RIGHT: k = {0x27, 0x4D, true, 0}; return true;
-    case SDLK_LSHIFT: k = {0x10, 0x2A, false, 0}; return true;
-    case SDLK_RSHIFT: k = {0x10, 0x36, false, 0}; return true;
-    case SDLK_LCTRL: k = {0x11, 0x1D, false, 0}; return true;
-    case SDLK_RCTRL: k = {0x11, 0x1D, true, 0}; return true;
-    default: break;
-    }
-    if (sym >= SDLK_F1 && sym <= SDLK_F12) {
-        int n = static_cast<int>(sym - SDLK_F1);
-        k = {static_cast<uint32_t>(0x70 + n), static_cast<uint32_t>(n < 10 ? 0x3B + n : 0x57 + n - 10), false, 0};
-        return true;
-    }
-    if ((sym >= 'a' && sym <= 'z') || (sym >= '0' && sym <= '9')) {
-        k.vk = static_cast<uint32_t>(toupper(static_cast<int>(sym)));
-        k.scan = static_cast<uint32_t>(sc);
-        return true;
-    }
-    return false;
-}
-
 // Maps a window point to the device screen through the letterboxed picture.
 bool to_screen(SDL_Renderer* r, int wx, int wy, int& x, int& y) {
     float lx, ly;
@@ -58,8 +27,6 @@ bool to_screen(SDL_Renderer* r, int wx, int wy, int& x, int& y) {
     if (y >= plat::kScreenHeight) y = plat::kScreenHeight - 1;
     return true;
 }
-
-plat::LPARAM point(int x, int y) { return static_cast<plat::LPARAM>((y << 16) | (x & 0xFFFF)); }
 
 }  // namespace
 
@@ -109,9 +76,9 @@ int run_window(const Program& program) {
                 if (ev.button.button == SDL_BUTTON_LEFT) {
                     pen = down;
                     plat::post_message(target, down ? plat::WM_LBUTTONDOWN : plat::WM_LBUTTONUP,
-                                       down ? plat::MK_LBUTTON : 0, point(x, y));
+                                       down ? plat::MK_LBUTTON : 0, plat::pack_point(x, y));
                 } else if (ev.button.button == SDL_BUTTON_RIGHT && !down) {
-                    plat::post_message(target, plat::WM_RBUTTONUP, 0, point(x, y));
+                    plat::post_message(target, plat::WM_RBUTTONUP, 0, plat::pack_point(x, y));
                 }
                 break;
             }
@@ -121,12 +88,12 @@ int run_window(const Program& program) {
                     if (pen) plat::msgbox_pen(x, y, true);
                     break;
                 }
-                if (target && pen) plat::post_message(target, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, point(x, y));
+                if (target && pen) plat::post_message(target, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, plat::pack_point(x, y));
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
                 KeySpec k;
-                if (!key_of(ev.key.keysym.sym, ev.key.keysym.scancode, k)) break;
+                if (!key_by_sdl_keycode(ev.key.keysym.sym, static_cast<uint32_t>(ev.key.keysym.scancode), k)) break;
                 bool down = ev.type == SDL_KEYDOWN;
                 if (plat::msgbox_showing()) {
                     if (down) plat::msgbox_key(static_cast<int>(k.vk));

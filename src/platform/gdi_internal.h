@@ -94,6 +94,10 @@ void store_row_masked(const Surface& s, int y, int x0, int n, const uint32_t* in
 // Sets every pixel of the box (inside the surface) to a native value.
 void fill_box(const Surface& s, const Box& box, uint32_t value);
 
+// The height to ask a FontSpec of the default face for so that its em (the size FreeType
+// calls the pixel size) is em pixels.
+int default_cell_height(int em);
+
 // Held for one drawing call: the screen lock when the call touches the screen (target or
 // source); on the way out, a call that changed the screen raises its change counter.
 class DrawLock {

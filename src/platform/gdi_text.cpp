@@ -95,6 +95,8 @@ public:
             const int64_t asc = face_->ascender, desc = face_->descender;
             ascent_ = asc - desc > 0 ? static_cast<int>((2 * height * asc + (asc - desc)) / (2 * (asc - desc)))
                                      : (height * 4 + 4) / 5;
+            em_units_ = face_->units_per_EM;
+            cell_units_ = asc - desc;
         } else {
             ascent_ = (height * 4 + 4) / 5;
             bold_ = embolden;
@@ -115,6 +117,12 @@ public:
     bool bold() const { return bold_; }
     int height() const { return height_; }
     int ascent() const { return ascent_; }
+    // The cell height (what a FontSpec asks for) at which the face's em is em pixels,
+    // rounded to the nearest pixel; em itself when no file is loaded.
+    int cell_height_for_em(int em) const {
+        if (em_units_ <= 0 || cell_units_ <= 0) return em;
+        return static_cast<int>((2 * int64_t{em} * cell_units_ + em_units_) / (2 * em_units_));
+    }
 
     const Glyph& glyph(unsigned char c) const {
         const Glyph* g = glyphs_[c].load(std::memory_order_acquire);
@@ -189,6 +197,8 @@ private:
     std::string family_;
     int height_;
     int ascent_ = 0;
+    int64_t em_units_ = 0;     // font units to the em
+    int64_t cell_units_ = 0;   // font units from the ascender to the descender
     bool embolden_;
     bool antialiased_;
     bool bold_ = false;
@@ -311,6 +321,8 @@ const DefaultFont& default_font() {
 }
 
 }  // namespace
+
+int gdi_detail::default_cell_height(int em) { return default_font().strike->cell_height_for_em(em); }
 
 void register_font_face(const std::string& name, const std::string& host_path, bool bold) {
     auto& r = registry();

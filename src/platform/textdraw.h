@@ -1,9 +1,11 @@
 // Plain text drawing for the platform stand-in's own needs (message boxes, the start-up
-// version line): DejaVu Sans through FreeType at a given pixel height, anti-aliased onto the
-// screen. Text is 8-bit Latin-1, each byte its own code point; control bytes take no room
-// and draw nothing. Heights are clamped to 1..kMaxTextPx; a height below 1 gives no text.
-// When the font cannot be loaded nothing is drawn, and widths are estimated as half the
-// height per character so that layouts still work.
+// version line): the drawing layer's TrueType text (gdi.h) in its default face at a given
+// pixel size (the em, as FreeType counts a face's pixel size), drawn onto the screen. Text
+// is 8-bit as Font describes it: Latin-1 characters, the code page's characters at 0x80 to
+// 0x9F, and control bytes that take no room and draw nothing. Sizes are clamped to
+// 1..kMaxTextPx (and the font's cell to kMaxFontHeight); a size below 1 gives no text. When
+// the face cannot be loaded nothing is drawn and widths are estimated, so that layouts
+// still work.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -30,10 +32,7 @@ void draw_text(int x, int y_top, std::string_view text, int px, uint16_t colour,
 // least one line, so empty text gives one empty line.
 std::vector<std::string> wrap_text(std::string_view text, int px, int max_width);
 
-// True when the font file was loaded (it is loaded on first use).
+// True when the face's file was loaded (it is loaded on first use).
 bool text_font_available();
-// Uses another font file from the next text call on (an empty path: the default
-// DejaVuSans.ttf). Meant for tests of the fallback and for a configured face.
-void text_use_font_file(const std::string& host_path);
 
 }  // namespace plat

@@ -56,6 +56,27 @@ constexpr uint32_t WM_APP = 0x8000;
 
 constexpr WPARAM MK_LBUTTON = 0x0001;
 
+// A point carried in one message parameter: x in the low 16 bits, y in the 16 bits above.
+struct Point {
+    int x = 0;
+    int y = 0;
+    bool operator==(const Point&) const = default;
+};
+// Keeps the low 16 bits of each coordinate; the 32-bit word is widened with its sign, so
+// a negative y gives a negative LPARAM.
+constexpr LPARAM pack_point(int x, int y) {
+    return static_cast<int32_t>((static_cast<uint32_t>(y) << 16) | (static_cast<uint32_t>(x) & 0xFFFF));
+}
+// Reads each half as a signed 16-bit value (-32768..32767); bits above the low 32 do not count.
+constexpr Point unpack_point(uint64_t param) {
+    return Point{static_cast<int16_t>(param & 0xFFFF), static_cast<int16_t>((param >> 16) & 0xFFFF)};
+}
+// Reads each half as an unsigned 16-bit value (0..65535), for the callers that take
+// coordinates without a sign.
+constexpr Point unpack_point_unsigned(uint64_t param) {
+    return Point{static_cast<int>(param & 0xFFFF), static_cast<int>((param >> 16) & 0xFFFF)};
+}
+
 // Virtual-key codes the program handles.
 constexpr uint32_t VK_BACK = 0x08, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_ESCAPE = 0x1B,
                    VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26,

@@ -18,6 +18,7 @@
 #include "frame/io.h"
 #include "menu_internal.h"
 #include "platform/trace.h"
+#include "platform/window.h"
 #include "prompts.h"
 #include "texts.h"
 
@@ -205,8 +206,8 @@ bool HandleInput(int code, uint32_t keyboard_word) {
     const MenuSnapshot m = Current();
     if (code == MENU_POINTER_CODE && m.count <= MENU_POINTER_CODE) {
         const MenuPointerHook hook = special_menu_fn.load();
-        const uint32_t point = g_hook_point.load();
-        if (hook) hook(static_cast<int>(point & 0xFFFF), static_cast<int>(point >> 16));
+        const plat::Point point = plat::unpack_point_unsigned(g_hook_point.load());
+        if (hook) hook(point.x, point.y);
         return false;
     }
     const bool second = (code & 0x80) != 0;
@@ -465,7 +466,7 @@ int MenuKeyHitTest(int x, int y, KeyHit* hit) {
     const int code = ui::MenuItemAtPoint(x, y, hit);
     if (code >= 0) return code;
     if (!ui::special_menu_fn.load() || x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF) return -1;
-    ui::g_hook_point = static_cast<uint32_t>(x) | (static_cast<uint32_t>(y) << 16);
+    ui::g_hook_point = static_cast<uint32_t>(plat::pack_point(x, y));
     if (hit) *hit = KeyHit{};
     return ui::MENU_POINTER_CODE;
 }

@@ -403,24 +403,24 @@ TEST(Text, WrapKeepsLinesWithinWidth) {
     }
 }
 
-TEST(Text, MissingFontDrawsNothingButStillMeasures) {
-    testing::internal::CaptureStderr();
-    text_use_font_file("/nonexistent/font.ttf");
-    EXPECT_FALSE(text_font_available());
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("/nonexistent/font.ttf"), std::string::npos) << log;
-
-    EXPECT_EQ(text_width("abcd", 20), 40);
-    EXPECT_EQ(text_width("ab\ncd", 20), 40);
-    EXPECT_GT(text_line_height(20), 0);
-    EXPECT_EQ(wrap_text("ab cd ef", 20, 49), (std::vector<std::string>{"ab", "cd", "ef"}));
-    clear_screen(0);
-    const uint64_t version = screen().version();
-    draw_text(10, 10, "nothing", 20, 0xFFFF, {0, 0, 799, 599});
-    EXPECT_EQ(screen().version(), version);
-
-    text_use_font_file("");
-    EXPECT_TRUE(text_font_available());
+TEST(Text, SizeIsTheEmOfTheFace) {
+    // DejaVu Sans: capitals 1493 and the line 2384 font units high, 2048 units to the em.
+    ASSERT_TRUE(text_font_available());
+    for (int px : {14, 18, 40}) {
+        SCOPED_TRACE(px);
+        clear_screen(0);
+        draw_text(10, 10, "H", px, 0xFFFF, {0, 0, 799, 599});
+        const auto pic = snapshot();
+        int rows = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                if (at(pic, x, y) != 0) {
+                    ++rows;
+                    break;
+                }
+        EXPECT_NEAR(rows, px * 1493 / 2048.0, 1.0);
+        EXPECT_NEAR(text_line_height(px), px * 2384 / 2048.0, 1.0);
+    }
 }
 
 }  // namespace

@@ -93,4 +93,32 @@ TEST_F(Windowed, ShowAndForeground) {
     EXPECT_EQ(create_window("UnknownClass", "", 0, 0, 0, 1, 1), nullptr);
 }
 
+TEST(PointParam, PacksAndUnpacksWithAndWithoutSign) {
+    const struct {
+        int x, y;
+        LPARAM packed;
+        Point with_sign, without_sign;
+    } cases[] = {
+        {0, 0, 0, {0, 0}, {0, 0}},
+        {799, 599, 0x0257031F, {799, 599}, {799, 599}},
+        {-1, 5, 0x0005FFFF, {-1, 5}, {0xFFFF, 5}},
+        {5, -1, -65531, {5, -1}, {5, 0xFFFF}},   // 0xFFFF0005 widened with its sign
+        {-32768, -32768, static_cast<int32_t>(0x80008000u), {-32768, -32768}, {0x8000, 0x8000}},
+        {32767, 32767, 0x7FFF7FFF, {32767, 32767}, {32767, 32767}},
+        {0xFFFF, 0xFFFF, -1, {-1, -1}, {0xFFFF, 0xFFFF}},
+        {0x12345, 0x10002, 0x00022345, {0x2345, 2}, {0x2345, 2}},   // only the low 16 bits of each travel
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        const LPARAM packed = pack_point(c.x, c.y);
+        EXPECT_EQ(packed, c.packed);
+        EXPECT_EQ(unpack_point(packed), c.with_sign);
+        EXPECT_EQ(unpack_point_unsigned(packed), c.without_sign);
+        // The same word in an unsigned parameter, and with other bits above the low 32.
+        EXPECT_EQ(unpack_point(static_cast<uint32_t>(packed)), c.with_sign);
+        EXPECT_EQ(unpack_point(static_cast<WPARAM>(packed) | (WPARAM{0x5A} << 40)), c.with_sign);
+        EXPECT_EQ(unpack_point_unsigned(static_cast<uint32_t>(packed)), c.without_sign);
+    }
+}
+
 }  // namespace
