@@ -171,7 +171,7 @@ void LedStateSave() {}
 void LedStateRestore() {}
 int CrntKeyType() {
     if (in_menu) return 1;
-    return status.SpCom == 2 ? int32_t(status.Locations) : PageKeySize();
+    return IconSequenceMode() ? int32_t(status.Locations) : PageKeySize();
 }
 std::atomic<int32_t> bSoundPlaying{0};
 void WpHideArea() {}

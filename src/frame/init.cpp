@@ -115,7 +115,7 @@ void grid_key(int key) {
         }
         return;
     }
-    if (status.SpCom != 2) {
+    if (!IconSequenceMode()) {
         int page = PageForLocation(key);
         char* msg = nullptr;
         int len = ReadPageKey(page, key, &msg);
@@ -344,7 +344,7 @@ int GetKeyFunction(int key) {
         }
     };
     if (key < 0 || key > 107) return 255;
-    if (status.SpCom != 2) {
+    if (!IconSequenceMode()) {
         char* msg = nullptr;
         int len = ReadPageKey(PageForLocation(key), key, &msg);
         if (len > 0) take(msg, len);
@@ -378,7 +378,7 @@ void DeleteLast() {
         break;
     }
     case OutputKind::None:
-        if (status.SpCom != 2)
+        if (!IconSequenceMode())
             EditorDeleteBeforeCaret();
         else
             IconSequenceRemoveLast();
@@ -481,12 +481,12 @@ void StartupInit() {
     StubCalled("PointerInit");
     UpdateSpeechLamp();
     StubCalled("EditorsCreate");
-    if (status.SpCom != 2) {
+    if (!IconSequenceMode()) {
         IntSettingSet(status.SpCom, 0);
         GoToPage(status.CrntPage == 0 ? 3 : status.CrntPage, 1);
     } else {
         StubCalled("SequenceRefresh");
-        IntSettingSet(status.SpCom, 2);
+        IntSettingSet(status.SpCom, SPCOM_ICON_SEQUENCE);
         StubCalled("IconSequenceReset");
     }
     StubCalled("ScanStart");
@@ -511,7 +511,7 @@ int LogicMain() {
     StubCalled("EditorClear");
     const int32_t masking = status.VocabMasking;
     IntSettingSet(status.VocabMasking, 0);
-    if (status.SpCom == 2 && Globals.NoSequicon) GoToPage(3, 1);
+    if (IconSequenceMode() && Globals.NoSequicon) GoToPage(3, 1);
     bHalted = 0;
     StubCalled("OpenOutputPort");
     vocab::ResetPageReturn();

@@ -486,7 +486,7 @@ int PointToKey(int x, int y, KeyHit* hit) {
     FRAME_CHECK(y >= 0 && y < SCREEN_HEIGHT);
     FRAME_CHECK(x >= 0 && x < SCREEN_WIDTH);
     if (x < 5 || x > 797 || y < kGridTop || y > 601) return -1;
-    int layout = status.SpCom == 2 ? int32_t(status.Locations) : PageKeySize();
+    int layout = IconSequenceMode() ? int32_t(status.Locations) : PageKeySize();
     if (!valid_layout(layout)) return -1;
     const CellSize& cell = kCellSize[layout];
     if (cell.width == 0 || cell.height == 0) return -1;   // a layout without a grid
@@ -599,7 +599,7 @@ void TouchInput(int x, int y, int down) {
 }
 
 void TouchKeyByCode(int key) {
-    int layout = status.SpCom == 2 ? int32_t(status.Locations) : PageKeySize();
+    int layout = IconSequenceMode() ? int32_t(status.Locations) : PageKeySize();
     if (!valid_layout(layout)) layout = 5;
     int x = kCellSize[layout].width * (key & 15) + kGridLeft;
     int y = kCellSize[layout].height * (key >> 4) + kGridTop;

@@ -177,7 +177,7 @@ uint32_t pressed_surround() {
     if (pressed.location == SPEAK_KEY_LOCATION) return WHITE;
     if (ModalPanelCount.load() > 0 || frame::bSoftKeyPadShown) return YELLOW;
     const int locations = frame::status.Locations;
-    if (!frame::in_menu && frame::status.SpCom == 2 && (locations == 1 || locations == 5 || locations == 7) &&
+    if (!frame::in_menu && frame::IconSequenceMode() && (locations == 1 || locations == 5 || locations == 7) &&
         pressed.y >= 146 && pressed.y <= 210)
         return static_cast<uint32_t>(int32_t(frame::status.ActBgColor)) & RGB_MASK;
     return GRID_COLOR;
@@ -674,7 +674,7 @@ bool in_activity_row(const KeyDef& key) {
         const int menu = frame::CurrentMenuNumber();
         return menu == 1001 || menu == 1002;
     }
-    return frame::status.SpCom == 2;
+    return frame::IconSequenceMode();
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ int SpellingPage() { return TextEntrySpelling() ? int32_t(status.StoreSpellPage)
 // The on-screen keyboard in place of the spelling page.
 void QwertyPath(int quiet) {
     frame::bActRowShown = 0;
-    PrevPage = status.SpCom == 2 ? 0 : int32_t(status.CrntPage);
+    PrevPage = frame::IconSequenceMode() ? 0 : int32_t(status.CrntPage);
     frame::IntSettingSet(frame::status.SpCom, 0);
     frame::IntSettingSet(frame::status.CrntPage, SPELL_PAGE);
     frame::bQwertyShown = 1;
@@ -145,7 +145,7 @@ void GoToPage(int page, int quiet) {
     if (page != status.CrntPage) PrevPage = status.CrntPage;
 
     if (LoadPageHeader(page)) {
-        if (status.SpCom == 2) PrevPage = 0;
+        if (frame::IconSequenceMode()) PrevPage = 0;
         frame::bActRowShown = 0;
         frame::IntSettingSet(frame::status.SpCom, 0);
         if (quiet) return;
@@ -184,7 +184,7 @@ void GoToPage(int page, int quiet) {
 
 void ShowTempPage(int page, int returnAfterUse) {
     ResetPageReturn();
-    if (page == -1 || frame::bQwertyShown || status.SpCom == 2) {
+    if (page == -1 || frame::bQwertyShown || frame::IconSequenceMode()) {
         frame::Rasp();
         return;
     }
@@ -202,7 +202,7 @@ void ShowTempPage(int page, int returnAfterUse) {
 void ClearTempPage() {
     TempPage = 0;
     TempReturn = 0;
-    if (status.SpCom != 2) RedrawKeys(0);
+    if (!frame::IconSequenceMode()) RedrawKeys(0);
 }
 
 void ResetPageReturn() {
@@ -379,7 +379,7 @@ void DrawPageKeys(int editing, int showSeeThrough, int seeThroughEdit, plat::DC*
 }
 
 void RedrawKeys(int) {
-    if (status.SpCom == 2) {
+    if (frame::IconSequenceMode()) {
         DrawSeqKeys();
         DrawActivityRow(0, 0);
         return;
@@ -417,7 +417,7 @@ void RestoreScreenState(const uint8_t state[SCREEN_STATE_SIZE]) {
     const bool qwerty_spelling =
         (frame::bTextEntry && status.StoreQwertySpell) || status.QwertySpell;
     if (mode == status.SpCom && (!(mode == 0 || mode == 1) || !qwerty_spelling)) {
-        if (mode != 2 && page != status.CrntPage) {
+        if (mode != frame::SPCOM_ICON_SEQUENCE && page != status.CrntPage) {
             GoToPage(page >= TOOLBOX_PAGE && page < MAX_PAGES ? page : TOOLBOX_PAGE, 0);
             CommReturnPage = back;
             return;
@@ -427,7 +427,7 @@ void RestoreScreenState(const uint8_t state[SCREEN_STATE_SIZE]) {
         ui::ClearScreen(0);
         frame::InputFlush();
         SeqReset(1, 1, 0);
-        if (mode != 2) RedrawKeys(0);
+        if (mode != frame::SPCOM_ICON_SEQUENCE) RedrawKeys(0);
         frame::ScanRestart();
         frame::LedStateRestore();
         CommReturnPage = back;
