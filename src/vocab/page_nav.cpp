@@ -12,6 +12,8 @@
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/io.h"
+#include "language/elements.h"
+#include "language/function_codes.h"
 #include "page.h"
 #include "platform/trace.h"
 #include "ui/display.h"
@@ -67,13 +69,13 @@ int32_t SceneTransparency() {
 // The function codes whose keys the toolbox page draws as menu keys.
 bool IsMenuFunction(uint8_t code) {
     switch (code) {
-    case 72:    // SETTINGS-MENU
-    case 24:    // AUDITORY-PROMPT-MENU
-    case 11:    // FEEDBACK-MENU
-    case 5:     // OUTPUT-MENU
-    case 7:     // ACCESS-METHOD-MENU
-    case 10:    // SPEECH-MENU
-    case 25:    // WORD-PREDICT-MENU
+    case FN_SETTINGS_MENU:
+    case FN_AUDITORY_PROMPT_MENU:
+    case FN_FEEDBACK_MENU:
+    case FN_OUTPUT_MENU:
+    case FN_ACCESS_METHOD_MENU:
+    case FN_SPEECH_MENU:
+    case FN_WORD_PREDICT_MENU:
         return true;
     default: return false;
     }
@@ -82,7 +84,7 @@ bool IsMenuFunction(uint8_t code) {
 bool ToolboxMenuKey(int location) {
     char* message = nullptr;
     const int n = ReadPageKey(TOOLBOX_PAGE, location, &message);
-    const bool menu = n == 2 && message && static_cast<uint8_t>(message[0]) == 0xA4 &&
+    const bool menu = n == 2 && message && static_cast<uint8_t>(message[0]) == language::EL_FUNCTION &&
                       IsMenuFunction(static_cast<uint8_t>(message[1]));
     if (message) frame::BufFree(&message);
     return menu;
