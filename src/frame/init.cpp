@@ -65,6 +65,13 @@ void DisplayInit() {
     ui::ClearScreen(1);
 }
 
+// The trace line of a function about to be carried out: its code and its English name (codes
+// beyond the name table name no function, as its "UNKNOWN" rows do).
+void trace_function(uint8_t code) {
+    const char* name = code < ui::FUNCTION_CODES ? ui::MasterFunctionNames[code][ui::LA_ENGLISH] : "UNKNOWN";
+    plat::trace("dispatch", "function %d \"%s\"", code, name);
+}
+
 bool is_locked_code(uint8_t code) {
     for (uint8_t c : SystemLockedCodes)
         if (c == code) return true;
@@ -326,7 +333,7 @@ void OutputKeyMessage(const char* message, int length, int log) {
         const uint8_t* next = ParseFunctionCode(p);
         if (CrntFunction) {
             flush();
-            plat::trace("dispatch", "function %d", CrntFunction);
+            trace_function(CrntFunction);
             ExecuteFunction(1);
         } else {
             if (run_len == 256) flush();
@@ -580,7 +587,7 @@ int LogicMain() {
                 }
             } else if (Cycle.is_function) {
                 CrntFunction = Cycle.function;
-                plat::trace("dispatch", "function %d", Cycle.function);
+                trace_function(Cycle.function);
                 ExecuteFunction(1);
             }
             if (Cycle.message) {
