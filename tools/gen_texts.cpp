@@ -1,16 +1,20 @@
-// Build-time generator of the screen-text tables.
+// Build-time generator of the screen-text tables and the function-code names.
 //
-//   gen_texts PROMPTS FUNCTIONS OUTPUT
+//   gen_texts PROMPTS FUNCTIONS OUTPUT HEADER
 //
 // Reads the authored screen texts (data/prompts.txt) and key-function names
-// (data/functions.txt) and writes a C++ source that defines the master tables
+// (data/functions.txt) and writes a C++ source (OUTPUT) that defines the master tables
 // ui::MasterPrompts[2590][6] and ui::MasterFunctionNames[251][6] as 8-bit Latin-1 strings
-// (column 0 English, 1 German, 2 French, 3 Spanish, 4 second Spanish variant, 5 null).
+// (column 0 English, 1 German, 2 French, 3 Spanish, 4 second Spanish variant, 5 null), and a
+// header (HEADER) with one constant per named function code: "inline constexpr uint8_t
+// FN_... = code;", named by the block's "id:" line, with the English name in a comment.
 //
 // Input format (both files): blocks of an id line (decimal digits only) followed by the
 // lines "en:", "de:", "fr:", "es:" and "es2:", each with one text in double quotes; an
 // optional "args: per-language" line; '#' comment lines; blank lines. The files are UTF-8.
-// Inside the quotes: \n \r \t \" \\ and \xHH (HH not 00).
+// Inside the quotes: \n \r \t \" \\ and \xHH (HH not 00). In the function file every
+// code whose English name is not "UNKNOWN" also has an "id:" line with the identifier of its
+// constant: "FN_" and then words of capital letters and digits joined by single "_".
 //
 // Refused, with "file:line: message" on stderr and exit status 1: malformed lines, a tag
 // outside a block or twice in one block, a block missing a language, duplicate ids, ids out
@@ -18,8 +22,11 @@
 // Latin-1, invalid UTF-8, raw control characters, bad escapes, malformed printf
 // placeholders (and %n), placeholders that differ between the columns of a row (unless the
 // block says "args: per-language"), empty prompt texts, function names that are empty in
-// some columns only, and function codes missing from the function file.
-// The output is written to a temporary file and renamed into place.
+// some columns only, function codes missing from the function file, and an "id:" line that
+// is missing for a named code, given for an "UNKNOWN" code or in the prompt file, not of the
+// identifier form, or the same as another code's.
+// Both outputs are written to temporary files and renamed into place, and only when all the
+// data is good.
 
 #include <array>
 #include <cerrno>
@@ -32,6 +39,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,6 +56,8 @@ struct Row {
     std::array<std::string, kLanguages> text;  // Latin-1 bytes
     std::array<bool, kLanguages> seen{};
     std::array<int, kLanguages> text_line{};
+    std::string ident;          // function codes: the identifier of the code's constant
+    int ident_line = 0;
 };
 
 // The first error ends the run; it carries the place it was found.
@@ -194,6 +204,25 @@ std::string Join(const std::vector<std::string>& v) {
 
 enum class Kind { Prompts, Functions };
 
+// The name a function code has when it names no function.
+constexpr const char* kUnknownName = "UNKNOWN";
+
+// "FN_" followed by words of capital letters and digits joined by single underscores.
+bool ValidIdent(const std::string& id) {
+    if (id.rfind("FN_", 0) != 0 || id.size() == 3) return false;
+    char previous = '_';
+    for (size_t i = 3; i < id.size(); ++i) {
+        const char c = id[i];
+        if (c == '_') {
+            if (previous == '_') return false;
+        } else if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
+            return false;
+        }
+        previous = c;
+    }
+    return previous != '_';
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw DataError{path, std::string("cannot open: ") + strerror(errno)};
@@ -221,6 +250,10 @@ void FinishBlock(std::optional<Row>& row, std::map<int, Row>& rows, Kind kind, c
                 Fail(file, r.text_line[k],
                      std::string("empty ") + kTags[k] + ": name (a name is empty in every column or in none)");
     }
+    if (kind == Kind::Functions && r.ident.empty() && r.text[0] != kUnknownName)
+        Fail(file, r.line, "function code " + std::to_string(r.id) + " has a name but no id: line");
+    if (kind == Kind::Functions && !r.ident.empty() && r.text[0] == kUnknownName)
+        Fail(file, r.ident_line, "function code " + std::to_string(r.id) + " is UNKNOWN and takes no id: line");
     std::array<std::vector<std::string>, kLanguages> args;
     for (int k = 0; k < kLanguages; ++k) args[k] = Placeholders(r.text[k], file, r.text_line[k]);
     if (!r.per_language) {
@@ -239,6 +272,7 @@ std::map<int, Row> Parse(const std::string& file, Kind kind) {
     const int limit = kind == Kind::Prompts ? kMaxPrompts : kFunctionCodes;
     std::map<int, Row> rows;
     std::map<int, int> first_line;
+    std::map<std::string, int> ident_line;  // identifier -> line of its first use
     std::optional<Row> row;
     int line_no = 0;
     size_t start = 0;
@@ -271,6 +305,21 @@ std::map<int, Row> Parse(const std::string& file, Kind kind) {
         if (colon == std::string::npos) Fail(file, line_no, "expected an id, a language line or a comment");
         const std::string tag = t.substr(0, colon);
         if (!row) Fail(file, line_no, "\"" + tag + ":\" outside a block (no id above it)");
+        if (tag == "id") {
+            const std::string ident = Trim(t.substr(colon + 1));
+            if (kind != Kind::Functions) Fail(file, line_no, "id: lines belong to the function file only");
+            if (!row->ident.empty()) Fail(file, line_no, "second id: line for code " + std::to_string(row->id));
+            if (!ValidIdent(ident))
+                Fail(file, line_no,
+                     "id \"" + ident + "\" is not FN_ followed by capital letters and digits joined by single _");
+            if (auto it = ident_line.find(ident); it != ident_line.end())
+                Fail(file, line_no,
+                     "id " + ident + " given twice (first at line " + std::to_string(it->second) + ")");
+            ident_line[ident] = line_no;
+            row->ident = ident;
+            row->ident_line = line_no;
+            continue;
+        }
         if (tag == "args") {
             if (Trim(t.substr(colon + 1)) != "per-language")
                 Fail(file, line_no, "the only args: value is per-language");
@@ -329,7 +378,7 @@ void EmitTable(std::ostream& out, const char* name, const char* size, int count,
     out << "};\n\n";
 }
 
-void WriteOutput(const std::string& path, const std::map<int, Row>& prompts, const std::map<int, Row>& functions) {
+std::string TablesSource(const std::map<int, Row>& prompts, const std::map<int, Row>& functions) {
     std::ostringstream out;
     out << "// Generated by gen_texts from data/prompts.txt and data/functions.txt. Do not edit.\n"
         << "// Columns: English, German, French, Spanish, second Spanish variant, null.\n"
@@ -340,31 +389,66 @@ void WriteOutput(const std::string& path, const std::map<int, Row>& prompts, con
     EmitTable(out, "MasterPrompts", "MAX_PROMPTS", kMaxPrompts, prompts);
     EmitTable(out, "MasterFunctionNames", "FUNCTION_CODES", kFunctionCodes, functions);
     out << "}  // namespace ui\n";
-    const std::string tmp = path + ".tmp";
-    {
+    return out.str();
+}
+
+std::string FunctionCodesHeader(const std::map<int, Row>& functions) {
+    std::ostringstream out;
+    out << "// Generated by gen_texts from data/functions.txt. Do not edit.\n"
+        << "// The function codes of stored messages, one constant per code that names a key function,\n"
+        << "// with the English name of the code (a \"-\" marks where a key label may break).\n"
+        << "#pragma once\n"
+        << "#include <cstdint>\n\n";
+    for (const auto& [code, row] : functions)
+        if (!row.ident.empty())
+            out << "inline constexpr uint8_t " << row.ident << " = " << code << ";  // " << Literal(row.text[0])
+                << "\n";
+    return out.str();
+}
+
+// Writes every file to a temporary file first and renames them into place only when all
+// were written, so that a failure leaves the previous outputs as they were.
+void WriteOutputs(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::vector<std::string> written;
+    auto remove_written = [&] {
+        for (const auto& tmp : written) std::remove(tmp.c_str());
+    };
+    for (const auto& [path, content] : files) {
+        const std::string tmp = path + ".tmp";
         std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f) throw DataError{tmp, std::string("cannot create: ") + strerror(errno)};
-        f << out.str();
+        if (!f) {
+            remove_written();
+            throw DataError{tmp, std::string("cannot create: ") + strerror(errno)};
+        }
+        written.push_back(tmp);
+        f << content;
         f.flush();
-        if (!f) throw DataError{tmp, "write failed"};
+        if (!f) {
+            remove_written();
+            throw DataError{tmp, "write failed"};
+        }
     }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        throw DataError{path, std::string("cannot rename the new file into place: ") + strerror(errno)};
+    for (const auto& [path, content] : files) {
+        const std::string tmp = path + ".tmp";
+        if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+            const int error = errno;
+            remove_written();
+            throw DataError{path, std::string("cannot rename the new file into place: ") + strerror(error)};
+        }
     }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        fprintf(stderr, "usage: %s PROMPTS FUNCTIONS OUTPUT\n", argc > 0 ? argv[0] : "gen_texts");
+    if (argc != 5) {
+        fprintf(stderr, "usage: %s PROMPTS FUNCTIONS OUTPUT HEADER\n", argc > 0 ? argv[0] : "gen_texts");
         return 2;
     }
     try {
         const auto prompts = Parse(argv[1], Kind::Prompts);
         const auto functions = Parse(argv[2], Kind::Functions);
-        WriteOutput(argv[3], prompts, functions);
+        WriteOutputs({{argv[3], TablesSource(prompts, functions)}, {argv[4], FunctionCodesHeader(functions)}});
     } catch (const DataError& e) {
         fprintf(stderr, "%s: error: %s\n", e.where.c_str(), e.message.c_str());
         return 1;

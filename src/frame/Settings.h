@@ -178,6 +178,12 @@ extern StatusRecord SettingsWorkCopy;
 // Gives every member its default, in member order.
 void SettingsReset(StatusRecord& record);
 
+// The communication mode (SpCom) in which keys build icon sequences; the other values (0, 1)
+// are page modes.
+inline constexpr int32_t SPCOM_ICON_SEQUENCE = 2;
+// True while `status` is in the icon-sequence communication mode.
+inline bool IconSequenceMode() { return status.SpCom == SPCOM_ICON_SEQUENCE; }
+
 // The icon-prediction mode: 0xFFFFFF when the device-wide NoSequicon is on, else IconPred.
 int32_t IconPredMode();
 // The word-prediction engine: 2 when NoSequicon is on, else WpEngine.

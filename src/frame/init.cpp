@@ -14,6 +14,8 @@
 #include "globals.h"
 #include "init.h"
 #include "io.h"
+#include "language/elements.h"
+#include "language/function_codes.h"
 #include "main.h"
 #include "platform/files.h"
 #include "platform/screen.h"
@@ -40,8 +42,16 @@ const char* HandedOverText = nullptr;
 uint8_t KeyDisabled[112] = {};
 
 // The function codes barred on page 3 while the system is locked.
-const uint8_t SystemLockedCodes[34] = {12, 114, 18, 19, 2,  20, 24, 11, 7,  10, 5,  14, 115, 71, 72,  73,  74,
-                                       75, 79,  64, 49, 62, 59, 60, 15, 66, 77, 84, 25,  91, 97, 124, 9,  213};
+const uint8_t SystemLockedCodes[34] = {
+    FN_REVIEW_VOCAB_MENU, FN_STORE_CORE,         FN_ASSIGN_CORE_KEYS,     FN_SWAP_PAGE_KEYS,
+    FN_DICTIONARY_MENU,   FN_USER_AREA_MENU,     FN_AUDITORY_PROMPT_MENU, FN_FEEDBACK_MENU,
+    FN_ACCESS_METHOD_MENU, FN_SPEECH_MENU,       FN_OUTPUT_MENU,          FN_TRANSFER_MEMORY_MENU,
+    FN_INSERT_TOOL,       FN_EDIT_CORE,          FN_SETTINGS_MENU,        FN_SETTINGS_1,
+    FN_SETTINGS_2,        FN_SETTINGS_3,         FN_ERASE_CORE,           FN_IR_SETUP_MENU,
+    FN_CREATE_PAGE,       FN_PAGE_MENU,          FN_MODIFY_PAGE,          FN_MODIFY_ACTIVITY,
+    FN_SWAP_CORE_KEYS,    FN_CREATE_ACTIVITY,    FN_DELETE_PAGE,          FN_DYNAMIC_ACTIVITY_MENU,
+    FN_WORD_PREDICT_MENU, FN_ASSIGN_ACTIVITY_KEYS, FN_CLOCK_MENU,         FN_NOTEBOOK_MENU,
+    FN_FILE_ORGANIZER,    FN_EMAIL};
 
 namespace {
 
@@ -53,6 +63,13 @@ std::shared_ptr<plat::Event> card_detect_event;
 void DisplayInit() {
     ui::DisplayInit();
     ui::ClearScreen(1);
+}
+
+// The trace line of a function about to be carried out: its code and its English name (codes
+// beyond the name table name no function, as its "UNKNOWN" rows do).
+void trace_function(uint8_t code) {
+    const char* name = code < ui::FUNCTION_CODES ? ui::MasterFunctionNames[code][ui::LA_ENGLISH] : "UNKNOWN";
+    plat::trace("dispatch", "function %d \"%s\"", code, name);
 }
 
 bool is_locked_code(uint8_t code) {
@@ -74,13 +91,13 @@ void take_setting_text(const char* text) {
 
 // A message of exactly two bytes beginning with the function lead byte is a single function.
 bool single_function(const char* msg, int len) {
-    return len == 2 && static_cast<uint8_t>(msg[0]) == 0xA4;
+    return len == 2 && static_cast<uint8_t>(msg[0]) == language::EL_FUNCTION;
 }
 
 // The 2-byte activity messages that run at once.
 bool activity_runs_now(const char* msg, int len) {
-    return single_function(msg, len) &&
-           (static_cast<uint8_t>(msg[1]) == 57 || static_cast<uint8_t>(msg[1]) == 138);
+    return single_function(msg, len) && (static_cast<uint8_t>(msg[1]) == FN_DELETE_LAST_SELECTION ||
+                                         static_cast<uint8_t>(msg[1]) == FN_DELETE_ICON);
 }
 
 // Makes a message read from the vocabulary this cycle's input: a message that runs_now
@@ -107,7 +124,7 @@ void grid_key(int key) {
         uint8_t ch = 0, fn = 0;
         if (!FRAME_CHECK(key < N_QWRTY_KEYS)) return;
         QwertyKeyAt(key, &ch, &fn);
-        if (ch == 0xA4) {
+        if (ch == ui::OSK_FUNCTION) {
             Cycle.function = fn;
             Cycle.is_function = true;
         } else {
@@ -115,13 +132,13 @@ void grid_key(int key) {
         }
         return;
     }
-    if (status.SpCom != 2) {
+    if (!IconSequenceMode()) {
         int page = PageForLocation(key);
         char* msg = nullptr;
         int len = ReadPageKey(page, key, &msg);
         plat::trace("vocab", "key 0x%02X page %d length %d", key, page, len);
-        if (IsSystemLocked() && status.CrntPage == 3 && len >= 2 && static_cast<uint8_t>(msg[0]) == 0xA4 &&
-            is_locked_code(static_cast<uint8_t>(msg[1]))) {
+        if (IsSystemLocked() && status.CrntPage == 3 && len >= 2 &&
+            static_cast<uint8_t>(msg[0]) == language::EL_FUNCTION && is_locked_code(static_cast<uint8_t>(msg[1]))) {
             ShowSystemLocked();
             if (msg) BufFree(&msg);
             Cycle.done = true;
@@ -159,15 +176,15 @@ void grid_key(int key) {
 void keyboard_word(uint32_t word) {
     switch (word) {
     case 0x4606: KeyContextCommand(ContextCommand); Cycle.done = true; return;
-    case 8: Cycle.function = 55; break;
-    case 0x4D00: Cycle.function = 53; break;
-    case 0x4B00: Cycle.function = 52; break;
-    case 0x4800: Cycle.function = 51; break;
-    case 0x5000: Cycle.function = 54; break;
-    case 0x5100: Cycle.function = 159; break;
-    case 0x4900: Cycle.function = 158; break;
-    case 0x4700: Cycle.function = 160; break;
-    case 0x4F00: Cycle.function = 161; break;
+    case 8: Cycle.function = FN_DELETE_CHARACTER; break;
+    case 0x4D00: Cycle.function = FN_CURSOR_RIGHT; break;
+    case 0x4B00: Cycle.function = FN_CURSOR_LEFT; break;
+    case 0x4800: Cycle.function = FN_CURSOR_UP; break;
+    case 0x5000: Cycle.function = FN_CURSOR_DOWN; break;
+    case 0x5100: Cycle.function = FN_PAGE_DOWN; break;
+    case 0x4900: Cycle.function = FN_PAGE_UP; break;
+    case 0x4700: Cycle.function = FN_HOME; break;
+    case 0x4F00: Cycle.function = FN_END; break;
     default:
         if ((word >= 32 && word <= 255) || word == 9 || word == 13) Cycle.character = static_cast<uint8_t>(word);
         return;
@@ -195,7 +212,7 @@ void classify(int code) {
         return;
     case KEY_UDK3: take_setting_text(status.Udk3); Cycle.log_kind = "ACT"; return;
     case KEY_MENU:
-        Cycle.function = 149;
+        Cycle.function = FN_GOTO_TOOLBOX;
         Cycle.is_function = true;
         return;
     case KEY_SPEAK: take_setting_text(status.TextArea); return;
@@ -264,16 +281,17 @@ const uint8_t* ParseFunctionCode(const uint8_t* pos) {
     }
     CrntFunction = code;
     ++pos;
-    if (lead == 0xA5) {
+    if (lead == language::EL_FUNCTION_ARG1) {
         if (*pos) FuncArgs[0] = *pos++;
-    } else if (lead == 0xA6) {
+    } else if (lead == language::EL_FUNCTION_ARG2) {
         for (int i = 0; i < 2 && *pos; ++i) FuncArgs[i] = *pos++;
-    } else if (FunctionTakesParameter(code) && *pos == '(') {
+    } else if (FunctionTakesParameter(code) && *pos == language::EL_PARAM_OPEN) {
         const uint8_t* open = ++pos;
         int n = 0;
-        while (*pos && *pos != ')' && n < 260) ParsedParam[n++] = static_cast<char>(*pos++);
+        while (*pos && *pos != language::EL_PARAM_CLOSE && n < language::EL_PARAM_MAX)
+            ParsedParam[n++] = static_cast<char>(*pos++);
         ParsedParam[n] = 0;
-        if (*pos != ')') return open;   // unterminated: the rest is read as text
+        if (*pos != language::EL_PARAM_CLOSE) return open;   // unterminated: the rest is read as text
         ++pos;
     }
     return pos;
@@ -315,7 +333,7 @@ void OutputKeyMessage(const char* message, int length, int log) {
         const uint8_t* next = ParseFunctionCode(p);
         if (CrntFunction) {
             flush();
-            plat::trace("dispatch", "function %d", CrntFunction);
+            trace_function(CrntFunction);
             ExecuteFunction(1);
         } else {
             if (run_len == 256) flush();
@@ -333,18 +351,19 @@ int GetKeyFunction(int key) {
     CrntFunction = 0;
     FuncArgs[0] = 0;
     if (key == 0 && KeyboardWord != 0) {
-        if (KeyboardWord == 13) CrntFunction = 45;
-        else if (KeyboardWord == 27) CrntFunction = 112;
+        if (KeyboardWord == 13) CrntFunction = FN_OK;
+        else if (KeyboardWord == 27) CrntFunction = FN_CANCEL;
         return 255;
     }
     auto take = [](const char* msg, int len) {
-        if (len >= 2 && (static_cast<uint8_t>(msg[0]) == 0xA4 || static_cast<uint8_t>(msg[0]) == 0xA5)) {
+        const uint8_t lead = static_cast<uint8_t>(msg[0]);
+        if (len >= 2 && (lead == language::EL_FUNCTION || lead == language::EL_FUNCTION_ARG1)) {
             CrntFunction = static_cast<uint8_t>(msg[1]);
-            if (static_cast<uint8_t>(msg[0]) == 0xA5 && len >= 3) FuncArgs[0] = static_cast<uint8_t>(msg[2]);
+            if (lead == language::EL_FUNCTION_ARG1 && len >= 3) FuncArgs[0] = static_cast<uint8_t>(msg[2]);
         }
     };
     if (key < 0 || key > 107) return 255;
-    if (status.SpCom != 2) {
+    if (!IconSequenceMode()) {
         char* msg = nullptr;
         int len = ReadPageKey(PageForLocation(key), key, &msg);
         if (len > 0) take(msg, len);
@@ -353,8 +372,8 @@ int GetKeyFunction(int key) {
     }
     const char* contents = KeyContents(key);
     if (contents && *contents) {
-        if (static_cast<uint8_t>(contents[0]) != 0xA4 && static_cast<uint8_t>(contents[0]) != 0xA5 &&
-            static_cast<uint8_t>(contents[0]) != 0xA6)
+        const uint8_t lead = static_cast<uint8_t>(contents[0]);
+        if (lead != language::EL_FUNCTION && lead != language::EL_FUNCTION_ARG1 && lead != language::EL_FUNCTION_ARG2)
             return KeyCharacter(key);
         take(contents, static_cast<int>(strlen(contents)));
         return 255;
@@ -378,7 +397,7 @@ void DeleteLast() {
         break;
     }
     case OutputKind::None:
-        if (status.SpCom != 2)
+        if (!IconSequenceMode())
             EditorDeleteBeforeCaret();
         else
             IconSequenceRemoveLast();
@@ -481,12 +500,12 @@ void StartupInit() {
     StubCalled("PointerInit");
     UpdateSpeechLamp();
     StubCalled("EditorsCreate");
-    if (status.SpCom != 2) {
+    if (!IconSequenceMode()) {
         IntSettingSet(status.SpCom, 0);
         GoToPage(status.CrntPage == 0 ? 3 : status.CrntPage, 1);
     } else {
         StubCalled("SequenceRefresh");
-        IntSettingSet(status.SpCom, 2);
+        IntSettingSet(status.SpCom, SPCOM_ICON_SEQUENCE);
         StubCalled("IconSequenceReset");
     }
     StubCalled("ScanStart");
@@ -511,7 +530,7 @@ int LogicMain() {
     StubCalled("EditorClear");
     const int32_t masking = status.VocabMasking;
     IntSettingSet(status.VocabMasking, 0);
-    if (status.SpCom == 2 && Globals.NoSequicon) GoToPage(3, 1);
+    if (IconSequenceMode() && Globals.NoSequicon) GoToPage(3, 1);
     bHalted = 0;
     StubCalled("OpenOutputPort");
     vocab::ResetPageReturn();
@@ -568,7 +587,7 @@ int LogicMain() {
                 }
             } else if (Cycle.is_function) {
                 CrntFunction = Cycle.function;
-                plat::trace("dispatch", "function %d", Cycle.function);
+                trace_function(Cycle.function);
                 ExecuteFunction(1);
             }
             if (Cycle.message) {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "language/elements.h"
 #include "platform/gdi.h"
 
 namespace ui {
@@ -206,16 +207,16 @@ void FreeFixedBitmaps();
 
 // ---------------------------------------------------------------- on-screen keyboard panels
 
-// One key of an on-screen keyboard: x, y, code (164 a function key, 32 space, 13 Enter, 27
-// Escape, any other a character) and second byte (the shifted character of a character key,
-// or the function code of a function key).
+// One key of an on-screen keyboard: x, y, code (OSK_FUNCTION, the lead byte of a function
+// element, a function key; 32 space, 13 Enter, 27 Escape, any other a character) and second
+// byte (the shifted character of a character key, or the function code of a function key).
 struct OskKey {
     int16_t x;
     int16_t y;
     uint8_t code;
     uint8_t second;
 };
-inline constexpr uint8_t OSK_FUNCTION = 164;
+inline constexpr uint8_t OSK_FUNCTION = language::EL_FUNCTION;
 inline constexpr int OSK_LETTER_KEYS = 75;
 inline constexpr int OSK_ACCENT_KEYS = 62;
 extern const OskKey OskLetterLayout[OSK_LETTER_KEYS];

@@ -250,7 +250,7 @@ void ClearScreen(int full) {
         frame::ClearKeyCache();
     }
     const int locations = frame::status.Locations;
-    if (frame::status.SpCom == 2 && (locations == 1 || locations == 5 || locations == 7)) {
+    if (frame::IconSequenceMode() && (locations == 1 || locations == 5 || locations == 7)) {
         const int pitch = KeyPitchHeight[locations];
         FillRectColor(0, KEY_AREA_TOP, 799, 145 + pitch, static_cast<uint32_t>(int32_t(frame::status.ActBgColor)));
         FillRectColor(0, 146 + pitch, 799, 599, GRID_COLOR);

@@ -129,7 +129,7 @@ void KeyRect(plat::ScreenRect* rect, int location, int rows, int columns, int ke
 
 int KeyGridLeft(int) { return KEY_GRID_LEFT; }
 
-int GridKeyType() { return frame::status.SpCom == 2 ? int32_t(frame::status.Locations) : vocab::PageKeySize(); }
+int GridKeyType() { return frame::IconSequenceMode() ? int32_t(frame::status.Locations) : vocab::PageKeySize(); }
 
 // ---------------------------------------------------------------- key drawing record
 
@@ -180,7 +180,7 @@ uint32_t pressed_surround() {
     if (pressed.location == SPEAK_KEY_LOCATION) return WHITE;
     if (ModalPanelCount.load() > 0 || frame::bSoftKeyPadShown) return YELLOW;
     const int locations = frame::status.Locations;
-    if (!frame::in_menu && frame::status.SpCom == 2 && (locations == 1 || locations == 5 || locations == 7) &&
+    if (!frame::in_menu && frame::IconSequenceMode() && (locations == 1 || locations == 5 || locations == 7) &&
         pressed.y >= 146 && pressed.y <= 210)
         return static_cast<uint32_t>(int32_t(frame::status.ActBgColor)) & RGB_MASK;
     return GRID_COLOR;
@@ -677,7 +677,7 @@ bool in_activity_row(const KeyDef& key) {
         const int menu = frame::CurrentMenuNumber();
         return menu == 1001 || menu == 1002;
     }
-    return frame::status.SpCom == 2;
+    return frame::IconSequenceMode();
 }
 
 }  // namespace

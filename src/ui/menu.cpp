@@ -16,6 +16,7 @@
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/io.h"
+#include "language/function_codes.h"
 #include "menu_internal.h"
 #include "platform/trace.h"
 #include "platform/window.h"
@@ -96,9 +97,9 @@ int PlaybackInput() {
     const uint8_t* next = frame::GetNextElement(pos);
     int code = -1;
     switch (frame::CrntFunction) {
-    case 45: code = FindEither(PROMPT_OK, PROMPT_YES); break;
-    case 112: code = FindEither(PROMPT_CANCEL, PROMPT_NO); break;
-    case 88: {
+    case FN_OK: code = FindEither(PROMPT_OK, PROMPT_YES); break;
+    case FN_CANCEL: code = FindEither(PROMPT_CANCEL, PROMPT_NO); break;
+    case FN_ACTIVATE_KEY: {
         const int key = (frame::FuncArgs[0] - 1) & 0xFF;
         frame::FuncArgs[0] = frame::FuncArgs[1] = 0;
         const int before = frame::InputPending();

@@ -14,6 +14,8 @@
 #include "frame/Stubs.h"
 #include "frame/crt.h"
 #include "keys.h"
+#include "language/elements.h"
+#include "language/function_codes.h"
 #include "platform/files.h"
 #include "platform/trace.h"
 #include "ui/menu.h"
@@ -32,7 +34,6 @@ using frame::status;
 
 constexpr int kPromptCopyRow = 1214;   // "Do you want a copy of the current row?"
 constexpr int kPromptMore = 1050;      // the next-frame key's label
-constexpr uint8_t kNextFrameCode = 44; // MORE-ITEMS
 constexpr int kRavuActivity = 240;     // the Ravu Zerav's kind of an activity
 constexpr const char* kSwapFile = "\\Storage Card\\RSP\\swap.wav";
 
@@ -553,7 +554,7 @@ int AddActivityFrame(int a, int limitFrame, int fill, int sourceFrame) {
         for (int s = 0; s < kpr; ++s) CopyKey(templ, 0, a, frame_no, s);
         return result;
     }
-    const char next[2] = {static_cast<char>(0xA4), static_cast<char>(kNextFrameCode)};
+    const char next[2] = {static_cast<char>(language::EL_FUNCTION), static_cast<char>(FN_MORE_ITEMS)};
     const uint8_t usage[2] = {0, ACT_USAGE_LOCKED};
     const char* label = ui::TXT[kPromptMore] ? ui::TXT[kPromptMore] : "";
     if (WriteActivityKey(a, frame_no, kpr - 1, next, 2, "fastfwrd", label, 0, NO_COLOR, nullptr, usage, 0, 0) == DB_FULL)

@@ -271,15 +271,15 @@ int DbMatchText(int area, uint8_t* outKey, int* token, const char* text, int who
 int DbMatchIconName(int area, uint8_t* outKey, int* token, const char* iconName);
 
 // Function codes of the renamings (zero-terminated sets).
-extern const uint8_t ActivityFunctionCodes[];   // 139 SET-ACTIVITY
-extern const uint8_t PageFunctionCodes[];       // 140, 141, 179, 180, 6
+extern const uint8_t ActivityFunctionCodes[];   // SET-ACTIVITY
+extern const uint8_t PageFunctionCodes[];       // SET-PAGE(-TEMPORARY), SET-PAGELET(-TEMPORARY), RANDOM-CHOICE
 // Rewrites "(oldName)" to "(newName)" in the parameters of page or activity functions in
 // every record of areas 1, 7 and 6 and in the contents of the grid keys. A record whose new
 // message does not fit is kept as it was, and the user is told.
 void RenamePageReferences(const char* oldName, const char* newName);
 void RenameActivityReferences(const char* oldName, const char* newName);
 void RenameReferences(const uint8_t* codes, const char* oldName, const char* newName);
-// The offset of the first 0xA4 element of the message whose code is in the set and whose
+// The offset of the first EL_FUNCTION element of the message whose code is in the set and whose
 // following text begins with text (without regard to case); -1 when there is none.
 int FindFunctionArg(const char* message, int length, const uint8_t* codes, const char* text);
 // Replaces oldText by newText after every such element, moving the rest of the message.

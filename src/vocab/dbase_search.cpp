@@ -18,6 +18,8 @@
 #include "frame/Stubs.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
+#include "language/elements.h"
+#include "language/function_codes.h"
 
 namespace vocab {
 
@@ -161,9 +163,9 @@ bool InSet(const uint8_t* codes, uint8_t code) {
 // Length of a function element that begins with a lead byte.
 int ElementLength(uint8_t lead) {
     switch (lead) {
-    case 0xA4: return 2;
-    case 0xA5: return 3;
-    case 0xA6: return 4;
+    case language::EL_FUNCTION: return 2;
+    case language::EL_FUNCTION_ARG1: return 3;
+    case language::EL_FUNCTION_ARG2: return 4;
     default: return 1;
     }
 }
@@ -369,8 +371,9 @@ int DbMatchIconName(int area, uint8_t* outKey, int* token, const char* iconName)
 
 // ---------------------------------------------------------------- renaming references
 
-const uint8_t ActivityFunctionCodes[] = {139, 0};
-const uint8_t PageFunctionCodes[] = {140, 141, 179, 180, 6, 0};
+const uint8_t ActivityFunctionCodes[] = {FN_SET_ACTIVITY, 0};
+const uint8_t PageFunctionCodes[] = {FN_SET_PAGE, FN_SET_PAGE_TEMPORARY, FN_SET_PAGELET, FN_SET_PAGELET_TEMPORARY,
+                                     FN_RANDOM_CHOICE, 0};
 
 int FindFunctionArg(const char* message, int length, const uint8_t* codes, const char* text) {
     const int tl = static_cast<int>(strlen(text));
@@ -380,7 +383,8 @@ int FindFunctionArg(const char* message, int length, const uint8_t* codes, const
             ++i;
             continue;
         }
-        if (b == 0xA4 && i + 1 < length && InSet(codes, static_cast<uint8_t>(message[i + 1])) && i + 2 + tl <= length) {
+        if (b == language::EL_FUNCTION && i + 1 < length && InSet(codes, static_cast<uint8_t>(message[i + 1])) &&
+            i + 2 + tl <= length) {
             int j = 0;
             while (j < tl && frame::tolower(static_cast<unsigned char>(message[i + 2 + j])) ==
                                  frame::tolower(static_cast<unsigned char>(text[j])))

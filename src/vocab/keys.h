@@ -23,6 +23,9 @@
 #include <string_view>
 #include <vector>
 
+#include "language/elements.h"
+#include "language/function_codes.h"
+
 namespace frame {
 class SettingsFile;
 }
@@ -39,8 +42,8 @@ constexpr int KEY_CONTENTS_MAX = 240;
 
 // The activity-row element: a key whose contents are exactly these two bytes hosts a
 // position of the activity row.
-constexpr uint8_t ACT_ROW_LEAD = 0xA4;
-constexpr uint8_t ACT_ROW_CODE = 0x2A;
+constexpr uint8_t ACT_ROW_LEAD = language::EL_FUNCTION;
+constexpr uint8_t ACT_ROW_CODE = FN_ACTIVITY_KEY;
 
 // ---------------------------------------------------------------- descriptors
 

@@ -12,6 +12,8 @@
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/io.h"
+#include "language/elements.h"
+#include "language/function_codes.h"
 #include "page.h"
 #include "platform/trace.h"
 #include "ui/display.h"
@@ -44,7 +46,7 @@ int SpellingPage() { return TextEntrySpelling() ? int32_t(status.StoreSpellPage)
 // The on-screen keyboard in place of the spelling page.
 void QwertyPath(int quiet) {
     frame::bActRowShown = 0;
-    PrevPage = status.SpCom == 2 ? 0 : int32_t(status.CrntPage);
+    PrevPage = frame::IconSequenceMode() ? 0 : int32_t(status.CrntPage);
     frame::IntSettingSet(frame::status.SpCom, 0);
     frame::IntSettingSet(frame::status.CrntPage, SPELL_PAGE);
     frame::bQwertyShown = 1;
@@ -67,13 +69,13 @@ int32_t SceneTransparency() {
 // The function codes whose keys the toolbox page draws as menu keys.
 bool IsMenuFunction(uint8_t code) {
     switch (code) {
-    case 72:    // SETTINGS-MENU
-    case 24:    // AUDITORY-PROMPT-MENU
-    case 11:    // FEEDBACK-MENU
-    case 5:     // OUTPUT-MENU
-    case 7:     // ACCESS-METHOD-MENU
-    case 10:    // SPEECH-MENU
-    case 25:    // WORD-PREDICT-MENU
+    case FN_SETTINGS_MENU:
+    case FN_AUDITORY_PROMPT_MENU:
+    case FN_FEEDBACK_MENU:
+    case FN_OUTPUT_MENU:
+    case FN_ACCESS_METHOD_MENU:
+    case FN_SPEECH_MENU:
+    case FN_WORD_PREDICT_MENU:
         return true;
     default: return false;
     }
@@ -82,7 +84,7 @@ bool IsMenuFunction(uint8_t code) {
 bool ToolboxMenuKey(int location) {
     char* message = nullptr;
     const int n = ReadPageKey(TOOLBOX_PAGE, location, &message);
-    const bool menu = n == 2 && message && static_cast<uint8_t>(message[0]) == 0xA4 &&
+    const bool menu = n == 2 && message && static_cast<uint8_t>(message[0]) == language::EL_FUNCTION &&
                       IsMenuFunction(static_cast<uint8_t>(message[1]));
     if (message) frame::BufFree(&message);
     return menu;
@@ -145,7 +147,7 @@ void GoToPage(int page, int quiet) {
     if (page != status.CrntPage) PrevPage = status.CrntPage;
 
     if (LoadPageHeader(page)) {
-        if (status.SpCom == 2) PrevPage = 0;
+        if (frame::IconSequenceMode()) PrevPage = 0;
         frame::bActRowShown = 0;
         frame::IntSettingSet(frame::status.SpCom, 0);
         if (quiet) return;
@@ -184,7 +186,7 @@ void GoToPage(int page, int quiet) {
 
 void ShowTempPage(int page, int returnAfterUse) {
     ResetPageReturn();
-    if (page == -1 || frame::bQwertyShown || status.SpCom == 2) {
+    if (page == -1 || frame::bQwertyShown || frame::IconSequenceMode()) {
         frame::Rasp();
         return;
     }
@@ -202,7 +204,7 @@ void ShowTempPage(int page, int returnAfterUse) {
 void ClearTempPage() {
     TempPage = 0;
     TempReturn = 0;
-    if (status.SpCom != 2) RedrawKeys(0);
+    if (!frame::IconSequenceMode()) RedrawKeys(0);
 }
 
 void ResetPageReturn() {
@@ -379,7 +381,7 @@ void DrawPageKeys(int editing, int showSeeThrough, int seeThroughEdit, plat::DC*
 }
 
 void RedrawKeys(int) {
-    if (status.SpCom == 2) {
+    if (frame::IconSequenceMode()) {
         DrawSeqKeys();
         DrawActivityRow(0, 0);
         return;
@@ -417,7 +419,7 @@ void RestoreScreenState(const uint8_t state[SCREEN_STATE_SIZE]) {
     const bool qwerty_spelling =
         (frame::bTextEntry && status.StoreQwertySpell) || status.QwertySpell;
     if (mode == status.SpCom && (!(mode == 0 || mode == 1) || !qwerty_spelling)) {
-        if (mode != 2 && page != status.CrntPage) {
+        if (mode != frame::SPCOM_ICON_SEQUENCE && page != status.CrntPage) {
             GoToPage(page >= TOOLBOX_PAGE && page < MAX_PAGES ? page : TOOLBOX_PAGE, 0);
             CommReturnPage = back;
             return;
@@ -427,7 +429,7 @@ void RestoreScreenState(const uint8_t state[SCREEN_STATE_SIZE]) {
         ui::ClearScreen(0);
         frame::InputFlush();
         SeqReset(1, 1, 0);
-        if (mode != 2) RedrawKeys(0);
+        if (mode != frame::SPCOM_ICON_SEQUENCE) RedrawKeys(0);
         frame::ScanRestart();
         frame::LedStateRestore();
         CommReturnPage = back;

@@ -21,25 +21,25 @@ S
 got=$(grep -E '^(input|mailbox|dispatch|editor|vocab) ' "$WORK/trace.txt")
 want='input 0x00E8
 dispatch message 2 bytes
-dispatch function 43
+dispatch function 43 "CHOOSE-ACTIVITY"
 input 0x80E8
 mailbox 0x3B00
 input 0x00D0
-dispatch function 149
+dispatch function 149 "GOTO-TOOLBOX"
 input 0x80D0
 mailbox 0x0061
 dispatch message 1 bytes
 editor insert "a"
 mailbox 0x0008
-dispatch function 55
+dispatch function 55 "DELETE-CHARACTER"
 mailbox 0x4B00
-dispatch function 52
+dispatch function 52 ""
 input 0x0011
 vocab icon 1
 input 0x8011
 input 0x007F
 dispatch message 2 bytes
-dispatch function 82
+dispatch function 82 "SPEAK-DISPLAY"
 input 0x807F'
 [ "$got" = "$want" ] || fail "dispatch in the trace:
 $got"

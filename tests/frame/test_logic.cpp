@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "frame/Settings.h"
 #include "frame/Stubs.h"
+#include "frame/buffer.h"
 #include "frame/init.h"
 #include "frame/io.h"
+#include "platform/trace.h"
 
 using namespace frame;
 
@@ -69,6 +72,25 @@ TEST(StoredMessage, ACodeOfZeroIsReportedAndNotSkipped) {
     EXPECT_EQ(got.advance, 1);
     EXPECT_EQ(got.function, 0);
     EXPECT_NE(err.find("FALSE"), std::string::npos);
+}
+
+TEST(StoredMessage, EveryFunctionCarriedOutIsTracedWithItsEnglishName) {
+    BufInit();
+    const std::string path = ::testing::TempDir() + "logic_dispatch_trace.txt";
+    ASSERT_TRUE(plat::trace_open(path));
+    // SPEAK-DISPLAY, a character, a cursor move (no name: its key shows an arrow), a code the
+    // name table has no row for.
+    const std::string message = "\xA4\x52" "a" "\xA4\x34" "\xA5\xFB\x01";
+    OutputKeyMessage(message.data(), static_cast<int>(message.size()), 0);
+    plat::trace_close();
+    std::ifstream in(path);
+    std::string line, got;
+    while (std::getline(in, line))
+        if (line.rfind("dispatch ", 0) == 0) got += line + "\n";
+    EXPECT_EQ(got,
+              "dispatch function 82 \"SPEAK-DISPLAY\"\n"
+              "dispatch function 52 \"\"\n"
+              "dispatch function 251 \"UNKNOWN\"\n");
 }
 
 TEST(IconNames, NeverWritePastTheBuffer) {

@@ -410,7 +410,7 @@ TEST(Text, SizeIsTheEmOfTheFace) {
         SCOPED_TRACE(px);
         clear_screen(0);
         draw_text(10, 10, "H", px, 0xFFFF, {0, 0, 799, 599});
-        const auto pic = snapshot();
+        const auto pic = Snapshot();
         int rows = 0;
         for (int y = 0; y < 100; ++y)
             for (int x = 0; x < 100; ++x)

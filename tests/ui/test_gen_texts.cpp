@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ui/gen_texts_paths.h"
 
@@ -41,7 +42,8 @@ protected:
     // status and keeps what it wrote on stderr.
     int Run() {
         const std::string cmd = std::string("'") + TOLVERN_GEN_TEXTS + "' '" + dir_.file("prompts.txt") +
-                                "' '" + dir_.file("functions.txt") + "' '" + Output().string() + "' 2>&1";
+                                "' '" + dir_.file("functions.txt") + "' '" + Output().string() + "' '" +
+                                Header().string() + "' 2>&1";
         FILE* p = popen(cmd.c_str(), "r");
         if (p == nullptr) return -1;
         messages_.clear();
@@ -52,6 +54,7 @@ protected:
     }
 
     fs::path Output() const { return dir_.path() / "master_texts.cpp"; }
+    fs::path Header() const { return dir_.path() / "function_codes.h"; }
 
     std::string ReadOutput() const { return dir_.read("master_texts.cpp"); }
 
@@ -64,8 +67,9 @@ TEST_F(GenTexts, WritesLatin1TablesWithEveryRow) {
                              "2589\nen: \"last\"\nde: \"letzte\"\nfr: \"dernier\"\nes: \"\xC3\xBAltimo\"\nes2: \"\xC3\xBAltimo\"\n"
                              "1655\nargs: per-language\nen: \"%s\"\nde: \"%s %s %s\"\nfr: \"%s %s\"\nes: \"%s\"\nes2: \"%s\"\n");
     Write("functions.txt",
-          AllFunctions("2\nen: \"DIC-TIONARY-MENU\"\nde: \"MEN\xC3\x9C-AUS-SPRACHE\"\nfr: \"a\"\nes: \"b\"\nes2: \"c\"\n"
-                       "51\nen: \"\"\nde: \"\"\nfr: \"\"\nes: \"\"\nes2: \"\"\n"));
+          AllFunctions("2\nid: FN_DICTIONARY_MENU\nen: \"DIC-TIONARY-MENU\"\n"
+                       "de: \"MEN\xC3\x9C-AUS-SPRACHE\"\nfr: \"a\"\nes: \"b\"\nes2: \"c\"\n"
+                       "51\nen: \"\"\nde: \"\"\nfr: \"\"\nes: \"\"\nes2: \"\"\nid:  FN_CURSOR_UP  \n"));
     ASSERT_EQ(Run(), 0) << messages_;
     const std::string out = ReadOutput();
     EXPECT_NE(out.find("/* 7 */ {\"Gr\\374\\337e %s\\012\\\"x\\\" \\030\", "), std::string::npos);
@@ -77,6 +81,15 @@ TEST_F(GenTexts, WritesLatin1TablesWithEveryRow) {
     EXPECT_NE(out.find("/* 51 */ {\"\", \"\", \"\", \"\", \"\", nullptr},"), std::string::npos);
     EXPECT_EQ(out.find("/* 2590 */"), std::string::npos);
     EXPECT_FALSE(fs::exists(Output().string() + ".tmp"));
+    // One constant per named code, the UNKNOWN codes without one.
+    const std::string header = dir_.read("function_codes.h");
+    EXPECT_NE(header.find("#pragma once\n#include <cstdint>\n\n"
+                          "inline constexpr uint8_t FN_DICTIONARY_MENU = 2;  // \"DIC-TIONARY-MENU\"\n"
+                          "inline constexpr uint8_t FN_CURSOR_UP = 51;  // \"\"\n"),
+              std::string::npos)
+        << header;
+    EXPECT_EQ(header.find("UNKNOWN"), std::string::npos) << header;
+    EXPECT_FALSE(fs::exists(Header().string() + ".tmp"));
 }
 
 TEST_F(GenTexts, RefusesBadPromptData) {
@@ -111,15 +124,19 @@ TEST_F(GenTexts, RefusesBadPromptData) {
         {"a tag outside a block", "en: \"x\"\n", "prompts.txt:1: error: \"en:\" outside a block"},
         {"an unknown tag", ok + "9\nit: \"x\"\n", "prompts.txt:8: error: unknown tag \"it:\""},
         {"a language given twice", ok + "9\nen: \"x\"\nen: \"y\"\n", "prompts.txt:9: error: second en: text for id 9"},
+        {"an id: line for a prompt", ok + "9\nid: FN_X\n",
+         "prompts.txt:8: error: id: lines belong to the function file only"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Write("prompts.txt", c.prompts);
         Write("functions.txt", AllFunctions());
         Write("master_texts.cpp", "previous output");
+        Write("function_codes.h", "previous header");
         EXPECT_EQ(Run(), 1);
         EXPECT_NE(messages_.find(c.message), std::string::npos) << messages_;
         EXPECT_EQ(ReadOutput(), "previous output");
+        EXPECT_EQ(dir_.read("function_codes.h"), "previous header");
     }
 }
 
@@ -129,20 +146,46 @@ TEST_F(GenTexts, RefusesBadFunctionData) {
         std::string functions;
         std::string message;
     };
+    // A block with an id: line (none when id is null).
+    auto named = [](int code, const char* id, const std::string& name) {
+        const std::string block = Block(code, name);
+        const size_t first = block.find('\n') + 1;
+        return id ? block.substr(0, first) + "id: " + id + "\n" + block.substr(first) : block;
+    };
+    const std::string home = named(133, "FN_GOTO_HOME", "GOTO-HOME");   // lines 2 to 8
     const Case cases[] = {
         {"a missing function code", AllFunctions("", 164), "error: function code 164 is missing"},
         {"a code out of range", AllFunctions() + Block(251, "X"), "error: function code 251 out of range"},
         {"a name empty in some columns only",
          AllFunctions("51\nen: \"\"\nde: \"\"\nfr: \"LEFT\"\nes: \"\"\nes2: \"\"\n"),
          "functions.txt:3: error: empty en: name"},
+        {"a named code without an id", AllFunctions(home + named(76, nullptr, "SWITCH-USER-AREA")),
+         "functions.txt:9: error: function code 76 has a name but no id: line"},
+        {"an empty name without an id", AllFunctions(home + named(52, nullptr, "")),
+         "functions.txt:9: error: function code 52 has a name but no id: line"},
+        {"an id given twice",
+         AllFunctions(home + named(76, "FN_SWITCH_USER_AREA", "SWITCH-USER-AREA") +
+                      named(100, "FN_SWITCH_USER_AREA", "SWITCH-USER-AREA")),
+         "functions.txt:17: error: id FN_SWITCH_USER_AREA given twice (first at line 10)"},
+        {"two ids in one block", AllFunctions(named(133, "FN_GOTO_HOME\nid: FN_HOME", "GOTO-HOME")),
+         "functions.txt:4: error: second id: line for code 133"},
+        {"an id on an UNKNOWN code", AllFunctions(home + named(13, "FN_RETURN", "UNKNOWN")),
+         "functions.txt:10: error: function code 13 is UNKNOWN and takes no id: line"},
     };
-    for (const Case& c : cases) {
+    // Ids that are not FN_ followed by capital letters and digits joined by single "_".
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (const char* bad : {"", "GOTO_HOME", "FN_", "FN_GOTO-HOME", "FN_goto_home", "FN_GOTO__HOME", "FN_GOTO_HOME_",
+                            "FN__HOME", "FN_GOTO HOME", "\"FN_GOTO_HOME\""})
+        all.push_back({bad, AllFunctions(home + named(160, bad, "HOME")),
+                       std::string("functions.txt:10: error: id \"") + bad + "\" is not FN_ followed by"});
+    for (const Case& c : all) {
         SCOPED_TRACE(c.what);
         Write("prompts.txt", Block(1, "x"));
         Write("functions.txt", c.functions);
         EXPECT_EQ(Run(), 1);
         EXPECT_NE(messages_.find(c.message), std::string::npos) << messages_;
         EXPECT_FALSE(fs::exists(Output()));
+        EXPECT_FALSE(fs::exists(Header()));
     }
 }
 
