@@ -1,6 +1,8 @@
 // The record format and the record operations: find with its classification, the insert-only
 // writer, the safe replacement, read, delete and the marks.
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -150,6 +152,176 @@ TEST_F(DbRecords, TheWriterRefusesWhatTheFormatCannotHold) {
     }
     EXPECT_EQ(Get(SPELL_AREA, key32), "m");
     EXPECT_EQ(DbCheck(), 1);
+}
+
+// Each part alone, its boundaries, and all parts together: the bytes the record is stored as
+// (through both writers) and what a read gives back part by part.
+TEST_F(DbRecords, EachPartIsStoredAndReadBack) {
+    static const uint8_t font[4] = {1, 2, 3, 4};
+    static const uint8_t zero_font[4] = {};
+    static const uint8_t ppred[2] = {0xAA, 0xBB};
+    static const std::string label32(32, 'L');
+    const struct Case {
+        const char* what;
+        RecordParts parts;
+        std::string want;   // the record behind its group head
+    } cases[] = {
+        {"nothing", {}, Bytes({5, 0x80, 0x01, 0x00, 12})},
+        {"message", {.message = "hi", .messageLen = 2}, Bytes({7, 0x80, 0x01, 0x00, 12, 'h', 'i'})},
+        {"trailing space", {.message = "hi ", .messageLen = 3}, Bytes({7, 0x80, 0x01, 0x04, 12, 'h', 'i'})},
+        {"bytes with a zero", {.message = "\0\1", .messageLen = 2}, Bytes({7, 0x80, 0x01, 0x00, 12, 0, 1})},
+        {"icon name",
+         {.message = "m", .messageLen = 1, .iconName = "ICO"},
+         Bytes({10, 0x80, 0x01, 0x08, 12, 2, 'm', 'I', 'C', 'O'})},
+        {"label", {.label = "Lbl"}, Bytes({9, 0x80, 0x01, 0x10, 12, 2 << 3, 'L', 'b', 'l'})},
+        {"empty icon name and label", {.iconName = "", .label = ""}, Bytes({5, 0x80, 0x01, 0x00, 12})},
+        {"longest icon name and label",
+         {.iconName = "ABCDEFGH", .label = label32.c_str()},
+         Bytes({46, 0x80, 0x01, 0x18, 12, 0xFF, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'}) + label32},
+        {"recorded", {.recorded = 1}, Bytes({5, 0x80, 0x01, 0x02, 12})},
+        {"colour", {.colour = 0x00332211u}, Bytes({8, 0x80, 0x01, 0x40, 12, 0x11, 0x22, 0x33})},
+        {"fill without colour", {.colour = 0x80FFFFFFu}, Bytes({5, 0x80, 0x01, 0x01, 12})},
+        {"colour with fill", {.colour = 0x80332211u}, Bytes({8, 0x80, 0x01, 0x41, 12, 0x11, 0x22, 0x33})},
+        {"font definition", {.fontDef = font}, Bytes({9, 0x80, 0x01, 0x80, 12, 1, 2, 3, 4})},
+        {"zero font definition", {.fontDef = zero_font}, Bytes({5, 0x80, 0x01, 0x00, 12})},
+        {"icon prediction", {.ppred = ppred}, Bytes({7, 0x80, 0x01, 0x20, 12, 0xAA, 0xBB})},
+        {"mark A", {.markA = 1}, Bytes({5, 0x80, 0x21, 0x00, 12})},
+        {"mark B", {.markB = 1}, Bytes({5, 0x80, 0x41, 0x00, 12})},
+        {"every part",
+         {.message = "hi ",
+          .messageLen = 3,
+          .iconName = "APPLE",
+          .label = "Red",
+          .recorded = 1,
+          .colour = 0x80332211u,
+          .fontDef = font,
+          .ppred = ppred,
+          .markA = 1,
+          .markB = 1},
+         Bytes({25, 0x80, 0x61, 0xFF, 12, 4 | 2 << 3, 'h', 'i', 'A', 'P', 'P', 'L', 'E', 'R', 'e', 'd', 0xAA, 0xBB,
+                0x11, 0x22, 0x33, 1, 2, 3, 4})},
+    };
+    const Key key = {7, 12};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RecordParts& in = c.parts;
+        DbClearArea(SEQ_AREA);
+        ASSERT_EQ(DbWriteRecord(SEQ_AREA, key.data(), 2, in), DB_OK);
+        EXPECT_EQ(AreaBytes(SEQ_AREA).substr(MAIN_LINK_SIZE), c.want);
+        ASSERT_EQ(DbReplaceRecord(SEQ_AREA, key.data(), 2, {.message = "other", .messageLen = 5, .label = "X"}), DB_OK);
+        ASSERT_EQ(DbReplaceRecord(SEQ_AREA, key.data(), 2, in), DB_OK);
+        EXPECT_EQ(AreaBytes(SEQ_AREA).substr(MAIN_LINK_SIZE), c.want) << "the replacement stores the same bytes";
+
+        // The positional writer stores the same bytes.
+        DbClearArea(SEQ_AREA);
+        ASSERT_EQ(DbWriteRecord(SEQ_AREA, key.data(), 2, in.message, in.messageLen, in.iconName, in.label, in.recorded,
+                                in.colour, in.fontDef, in.ppred, in.markA, in.markB),
+                  DB_OK);
+        EXPECT_EQ(AreaBytes(SEQ_AREA).substr(MAIN_LINK_SIZE), c.want) << "positional";
+
+        // Every output asked for; a part the record lacks leaves its output as it was.
+        char* message = nullptr;
+        char icon[DB_MAX_ICON_NAME + 1] = "stale", label[DB_MAX_LABEL + 1] = "stale";
+        int recorded = 7, mark_a = 7, mark_b = 7;
+        uint32_t colour = 0x12345678u;
+        uint8_t f[4] = {9, 9, 9, 9}, p[2] = {9, 9};
+        const int n = DbReadRecord(SEQ_AREA, key.data(), 2,
+                                   {.message = &message,
+                                    .iconName = icon,
+                                    .label = label,
+                                    .recorded = &recorded,
+                                    .colour = &colour,
+                                    .fontDef = f,
+                                    .ppred = p,
+                                    .markA = &mark_a,
+                                    .markB = &mark_b});
+        ASSERT_EQ(n, in.messageLen);
+        EXPECT_EQ(std::string(message, static_cast<size_t>(n)), std::string(in.message ? in.message : "", n));
+        EXPECT_EQ(message[n], '\0');
+        EXPECT_STREQ(icon, in.iconName ? in.iconName : "");
+        EXPECT_STREQ(label, in.label ? in.label : "");
+        EXPECT_EQ(recorded, in.recorded);
+        EXPECT_EQ(colour, in.colour);
+        const uint8_t* want_font = in.fontDef && memcmp(in.fontDef, zero_font, 4) != 0 ? in.fontDef : nullptr;
+        EXPECT_EQ(Key(f, f + 4), want_font ? Key(want_font, want_font + 4) : Key(4, 9));
+        EXPECT_EQ(Key(p, p + 2), in.ppred ? Key(in.ppred, in.ppred + 2) : Key(2, 9));
+        EXPECT_EQ(mark_a, in.markA);
+        EXPECT_EQ(mark_b, in.markB);
+
+        // The positional reader gives the same outputs.
+        char* message2 = nullptr;
+        char icon2[DB_MAX_ICON_NAME + 1] = "stale", label2[DB_MAX_LABEL + 1] = "stale";
+        int recorded2 = 7, mark_a2 = 7, mark_b2 = 7;
+        uint32_t colour2 = 0x12345678u;
+        uint8_t f2[4] = {9, 9, 9, 9}, p2[2] = {9, 9};
+        EXPECT_EQ(DbReadRecord(SEQ_AREA, key.data(), 2, &message2, icon2, label2, &recorded2, &colour2, f2, p2,
+                               &mark_a2, &mark_b2),
+                  n);
+        EXPECT_EQ(memcmp(message2, message, static_cast<size_t>(n) + 1), 0);
+        EXPECT_STREQ(icon2, icon);
+        EXPECT_STREQ(label2, label);
+        EXPECT_EQ(recorded2, recorded);
+        EXPECT_EQ(colour2, colour);
+        EXPECT_EQ(memcmp(f2, f, 4), 0);
+        EXPECT_EQ(memcmp(p2, p, 2), 0);
+        EXPECT_EQ(mark_a2, mark_a);
+        EXPECT_EQ(mark_b2, mark_b);
+        frame::BufFree(&message2);
+        frame::BufFree(&message);
+    }
+}
+
+// A part the format cannot hold is refused by both writers before anything changes, with the
+// report that names it; a replacement keeps the old record.
+TEST_F(DbRecords, APartTooLongIsRefusedByBothWriters) {
+    static const std::string label33(33, 'L');
+    const struct Case {
+        const char* what;
+        RecordParts parts;
+        const char* report;   // null: refused without a report
+    } cases[] = {
+        {"icon name of 9", {.iconName = "ABCDEFGHI"}, "icon_len <= DB_MAX_ICON_NAME"},
+        {"label of 33", {.label = label33.c_str()}, "label_len <= DB_MAX_LABEL"},
+        {"negative message length", {.message = "abc", .messageLen = -1}, nullptr},
+        {"message length without a message", {.messageLen = 3}, nullptr},
+    };
+    const Key old_key = {7, 12};
+    const Key new_key = {7, 13};
+    ASSERT_EQ(Put(SEQ_AREA, old_key, "old", "OLD", "Old"), DB_OK);
+    const std::string before = AreaBytes(SEQ_AREA);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RecordParts& in = c.parts;
+        struct Writer {
+            const char* what;
+            const Key& key;
+            std::function<int(const Key&)> write;
+        } writers[] = {
+            {"write", new_key, [&](const Key& k) { return DbWriteRecord(SEQ_AREA, k.data(), 2, in); }},
+            {"replace", old_key, [&](const Key& k) { return DbReplaceRecord(SEQ_AREA, k.data(), 2, in); }},
+            {"positional write", new_key,
+             [&](const Key& k) {
+                 return DbWriteRecord(SEQ_AREA, k.data(), 2, in.message, in.messageLen, in.iconName, in.label,
+                                      in.recorded, in.colour, in.fontDef, in.ppred, in.markA, in.markB);
+             }},
+            {"positional replace", old_key,
+             [&](const Key& k) {
+                 return DbReplaceRecord(SEQ_AREA, k.data(), 2, in.message, in.messageLen, in.iconName, in.label,
+                                        in.recorded, in.colour, in.fontDef, in.ppred, in.markA, in.markB);
+             }},
+        };
+        for (const Writer& w : writers) {
+            SCOPED_TRACE(w.what);
+            const size_t reports = Asserts().size();
+            EXPECT_EQ(w.write(w.key), DB_BAD_KEY);
+            EXPECT_EQ(AreaBytes(SEQ_AREA), before);
+            const std::vector<std::string> now = Asserts();
+            ASSERT_EQ(now.size(), reports + (c.report ? 1 : 0));
+            if (c.report) {
+                EXPECT_EQ(now.back().rfind(std::string(c.report) + " ", 0), 0u) << now.back();
+            }
+        }
+    }
 }
 
 TEST_F(DbRecords, AnOverlongMessageIsReportedAndCut) {
