@@ -54,10 +54,8 @@ int Fill(int area, int key_bytes_max, int first_max, int32_t limit, const int32_
         // Page 3 is the toolbox, which has no file.
         if (area == PAGE_AREA && k.size() >= 2 && DbKeyNumber(k.data(), static_cast<int>(k.size())) == 3) continue;
         const int r = DbWriteRecord(area, k.data(), static_cast<int>(k.size()),
-                                    {.message = m.data(),
-                                     .messageLen = static_cast<int>(m.size()),
-                                     .iconName = n % 3 ? nullptr : "ICON",
-                                     .label = n % 5 ? nullptr : "Label"});
+                                    {.message = m.data(), .messageLen = static_cast<int>(m.size()),
+                                     .iconName = n % 3 ? nullptr : "ICON", .label = n % 5 ? nullptr : "Label"});
         if (r != DB_OK) {
             fprintf(stderr, "write failed: %d\n", r);
             exit(1);

@@ -59,15 +59,8 @@ void Exercise(int area) {
         uint8_t font[4], ppred[2];
         int recorded, a, b;
         DbReadRecord(area, r.key, r.key_len,
-                     {.message = &message,
-                      .iconName = icon,
-                      .label = label,
-                      .recorded = &recorded,
-                      .colour = &colour,
-                      .fontDef = font,
-                      .ppred = ppred,
-                      .markA = &a,
-                      .markB = &b});
+                     {.message = &message, .iconName = icon, .label = label, .recorded = &recorded, .colour = &colour,
+                      .fontDef = font, .ppred = ppred, .markA = &a, .markB = &b});
         if (message) frame::BufFree(&message);
         DbFindFirst(r.key, 1, &table, area);
         uint8_t out[DB_MAX_KEY];
@@ -89,13 +82,8 @@ void Exercise(int area) {
     if (!all.empty()) {
         const DbRecordInfo& r = all.front();
         DbReplaceRecord(area, r.key, r.key_len,
-                        {.message = "changed ",
-                         .messageLen = 8,
-                         .iconName = "ICN",
-                         .label = "L",
-                         .recorded = 1,
-                         .colour = 0x123456,
-                         .markB = 1});
+                        {.message = "changed ", .messageLen = 8, .iconName = "ICN", .label = "L", .recorded = 1,
+                         .colour = 0x123456, .markB = 1});
         DbDeleteRecord(area, all.back().key, all.back().key_len);
     }
     const uint8_t key[] = {7, 12, 3};

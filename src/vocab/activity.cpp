@@ -124,12 +124,8 @@ bool ReadHeader(int a, Header* h) {
     const ActKey k = HeaderKey(a);
     char* message = nullptr;
     int n = DbReadRecordInto(ACT_AREA, k.b, k.len,
-                             {.message = &message,
-                              .iconName = h->icon,
-                              .label = h->name,
-                              .colour = &h->colour,
-                              .markA = &h->mark5,
-                              .markB = &h->mark6});
+                             {.message = &message, .iconName = h->icon, .label = h->name, .colour = &h->colour,
+                              .markA = &h->mark5, .markB = &h->mark6});
     if (n < 0) {
         if (message) frame::BufFree(&message);
         return false;
@@ -157,12 +153,8 @@ int WriteHeader(int a, const uint8_t* bytes, int len, const char* icon, const ch
                 int mark6) {
     const ActKey k = HeaderKey(a);
     const int result = DbReplaceRecord(ACT_AREA, k.b, k.len,
-                                       {.message = reinterpret_cast<const char*>(bytes),
-                                        .messageLen = len,
-                                        .iconName = icon,
-                                        .label = name,
-                                        .colour = colour,
-                                        .markA = mark5,
+                                       {.message = reinterpret_cast<const char*>(bytes), .messageLen = len,
+                                        .iconName = icon, .label = name, .colour = colour, .markA = mark5,
                                         .markB = mark6});
     if (result == DB_FULL) ShowDatabaseFull();
     return result;
@@ -213,16 +205,10 @@ KeyParts ReadParts(int a, int f, int s) {
 int WriteParts(int a, int f, int s, const KeyParts& k) {
     if (!k.exists) return WriteActivityKey(a, f, s, {});
     return WriteActivityKey(a, f, s,
-                            {.message = k.message.data(),
-                             .messageLen = static_cast<int>(k.message.size()),
-                             .iconName = k.icon,
-                             .label = k.label,
-                             .recorded = k.recorded,
-                             .colour = k.colour,
-                             .fontDef = k.has_font ? k.font : nullptr,
-                             .ppred = k.has_usage ? k.usage : nullptr,
-                             .markA = k.mark5,
-                             .markB = k.mark6});
+                            {.message = k.message.data(), .messageLen = static_cast<int>(k.message.size()),
+                             .iconName = k.icon, .label = k.label, .recorded = k.recorded, .colour = k.colour,
+                             .fontDef = k.has_font ? k.font : nullptr, .ppred = k.has_usage ? k.usage : nullptr,
+                             .markA = k.mark5, .markB = k.mark6});
 }
 
 std::string RecordingPath(int a, int f, int s) {
@@ -396,12 +382,8 @@ int WriteNewActivityHeader(const char* icon, const char* name, const char* promp
     const int len = static_cast<int>(prompt ? strlen(prompt) : 0) + 3;
     const ActKey k = HeaderKey(a);
     const int result = DbWriteRecord(ACT_AREA, k.b, k.len,
-                                     {.message = reinterpret_cast<const char*>(bytes),
-                                      .messageLen = len,
-                                      .iconName = icon,
-                                      .label = name,
-                                      .colour = colour,
-                                      .markB = 1});
+                                     {.message = reinterpret_cast<const char*>(bytes), .messageLen = len,
+                                      .iconName = icon, .label = name, .colour = colour, .markB = 1});
     if (result == DB_FULL) ShowDatabaseFull();
     if (result < 1) return result;
     InsertActivityInDir(a, position);
@@ -502,7 +484,8 @@ int WriteHiddenWords(int a, const uint16_t words[MAX_FRAMES]) {
         bytes[2 * w + 1] = static_cast<char>(words[w] >> 8);
     }
     const ActKey k = HiddenKey(a);
-    const int result = DbReplaceRecord(ACT_AREA, k.b, k.len, {.message = bytes, .messageLen = sizeof bytes, .markB = 1});
+    const int result =
+        DbReplaceRecord(ACT_AREA, k.b, k.len, {.message = bytes, .messageLen = sizeof bytes, .markB = 1});
     if (result == DB_FULL) ShowDatabaseFull();
     return result;
 }

@@ -453,14 +453,8 @@ void RenameReferences(const uint8_t* codes, const char* oldName, const char* new
             uint8_t font[4] = {};
             uint8_t ppred[2] = {};
             int len = DbReadRecord(area, key, key_len,
-                                   {.message = &message,
-                                    .iconName = icon,
-                                    .label = label,
-                                    .recorded = &recorded,
-                                    .colour = &colour,
-                                    .fontDef = font,
-                                    .ppred = ppred,
-                                    .markA = &mark_a,
+                                   {.message = &message, .iconName = icon, .label = label, .recorded = &recorded,
+                                    .colour = &colour, .fontDef = font, .ppred = ppred, .markA = &mark_a,
                                     .markB = &mark_b});
             if (!FRAME_CHECK(len >= 0)) {
                 if (message) frame::BufFree(&message);
@@ -469,15 +463,9 @@ void RenameReferences(const uint8_t* codes, const char* oldName, const char* new
             const int changed = ReplaceFunctionArg(&message, &len, codes, oldname, newname);
             if (changed == 1) {
                 // Every other part of the record is written back as it was.
-                const RecordParts parts = {.message = message,
-                                           .messageLen = len,
-                                           .iconName = icon,
-                                           .label = label,
-                                           .recorded = recorded,
-                                           .colour = colour,
-                                           .fontDef = font,
-                                           .ppred = (info.flags & RF_PPRED) ? ppred : nullptr,
-                                           .markA = mark_a,
+                const RecordParts parts = {.message = message, .messageLen = len, .iconName = icon, .label = label,
+                                           .recorded = recorded, .colour = colour, .fontDef = font,
+                                           .ppred = (info.flags & RF_PPRED) ? ppred : nullptr, .markA = mark_a,
                                            .markB = mark_b};
                 const int res = len > DB_MAX_MESSAGE ? DB_FULL : DbReplaceRecord(area, key, key_len, parts);
                 if (res != DB_OK) kept = true;
