@@ -200,12 +200,12 @@ struct RecordPartsOut {
     char** message = nullptr;     // the caller's scratch-buffer pointer, null or a pool buffer
     char* iconName = nullptr;     // 9 bytes
     char* label = nullptr;        // 33 bytes
-    int* recorded = nullptr;
-    uint32_t* colour = nullptr;
+    int* recorded = nullptr;      // 0 or 1
+    uint32_t* colour = nullptr;   // the ColorWord
     uint8_t* fontDef = nullptr;   // 4 bytes
     uint8_t* ppred = nullptr;     // 2 bytes
-    int* markA = nullptr;
-    int* markB = nullptr;
+    int* markA = nullptr;         // 0 or 1
+    int* markB = nullptr;         // 0 or 1
 };
 
 // Inserts a new record of the parts. A message over DB_MAX_MESSAGE bytes is reported and cut.
@@ -213,17 +213,11 @@ struct RecordPartsOut {
 // a bad key (empty, over 32 bytes), an icon name over 8 or a label over 32 bytes, or a bad
 // area.
 int DbWriteRecord(int area, const uint8_t* key, int keyLen, const RecordParts& parts);
-int DbWriteRecord(int area, const uint8_t* key, int keyLen, const char* message, int messageLen,
-                  const char* iconName, const char* label, int recorded, uint32_t colour, const uint8_t* fontDef,
-                  const uint8_t* ppred, int markA, int markB);
 
 // Replaces the record of the key with a new one of the parts, or inserts it when there is
 // none (the results of DbWriteRecord). The room is checked before the old record is touched:
 // when the new record does not fit, -2 is returned and the old record is kept as it was.
 int DbReplaceRecord(int area, const uint8_t* key, int keyLen, const RecordParts& parts);
-int DbReplaceRecord(int area, const uint8_t* key, int keyLen, const char* message, int messageLen,
-                    const char* iconName, const char* label, int recorded, uint32_t colour, const uint8_t* fontDef,
-                    const uint8_t* ppred, int markA, int markB);
 
 // Reads the parts of a record that parts asks for. *message is made large enough (caller id
 // 910 + area) and receives the NUL-terminated message with its trailing space restored; the
@@ -235,13 +229,9 @@ int DbReplaceRecord(int area, const uint8_t* key, int keyLen, const char* messag
 // (bits 24..30 kept) and the font definition zero; the prediction data and marks are left
 // alone.
 int DbReadRecord(int area, const uint8_t* key, int keyLen, const RecordPartsOut& parts);
-int DbReadRecord(int area, const uint8_t* key, int keyLen, char** message, char* iconName, char* label,
-                 int* recorded, uint32_t* colour, uint8_t* fontDef, uint8_t* ppred, int* markA, int* markB);
 // The same; the buffer is taken with caller id 900 + area and the message is not
 // NUL-terminated.
 int DbReadRecordInto(int area, const uint8_t* key, int keyLen, const RecordPartsOut& parts);
-int DbReadRecordInto(int area, const uint8_t* key, int keyLen, char** message, char* iconName, char* label,
-                     int* recorded, uint32_t* colour, uint8_t* fontDef, uint8_t* ppred, int* markA, int* markB);
 
 // A number kept as a 16-bit little-endian value in the record of a one-byte key of the
 // spelling area (the last page and activity numbers handed out): -1 when there is none.

@@ -411,32 +411,6 @@ int DbReadRecordInto(int area, const uint8_t* key, int keyLen, const RecordParts
     return Read(area, key, keyLen, parts, 900, false);
 }
 
-int DbWriteRecord(int area, const uint8_t* key, int keyLen, const char* message, int messageLen,
-                  const char* iconName, const char* label, int recorded, uint32_t colour, const uint8_t* fontDef,
-                  const uint8_t* ppred, int markA, int markB) {
-    return DbWriteRecord(area, key, keyLen,
-                         {message, messageLen, iconName, label, recorded, colour, fontDef, ppred, markA, markB});
-}
-
-int DbReplaceRecord(int area, const uint8_t* key, int keyLen, const char* message, int messageLen,
-                    const char* iconName, const char* label, int recorded, uint32_t colour, const uint8_t* fontDef,
-                    const uint8_t* ppred, int markA, int markB) {
-    return DbReplaceRecord(area, key, keyLen,
-                           {message, messageLen, iconName, label, recorded, colour, fontDef, ppred, markA, markB});
-}
-
-int DbReadRecord(int area, const uint8_t* key, int keyLen, char** message, char* iconName, char* label,
-                 int* recorded, uint32_t* colour, uint8_t* fontDef, uint8_t* ppred, int* markA, int* markB) {
-    return DbReadRecord(area, key, keyLen,
-                        {message, iconName, label, recorded, colour, fontDef, ppred, markA, markB});
-}
-
-int DbReadRecordInto(int area, const uint8_t* key, int keyLen, char** message, char* iconName, char* label,
-                     int* recorded, uint32_t* colour, uint8_t* fontDef, uint8_t* ppred, int* markA, int* markB) {
-    return DbReadRecordInto(area, key, keyLen,
-                            {message, iconName, label, recorded, colour, fontDef, ppred, markA, markB});
-}
-
 int DbDeleteRecord(int area, const uint8_t* key, int keyLen) {
     if (keyLen <= 0 || keyLen >= 256 || key == nullptr) return DB_BAD_KEY;
     DbLockGuard lock;

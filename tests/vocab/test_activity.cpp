@@ -34,12 +34,8 @@ struct Activities : DbFixture {
     }
     static void Key4(int a, int f, int s, const std::string& message, int recorded = 0, const uint8_t* usage = nullptr) {
         ASSERT_EQ(WriteActivityKey(a, f, s,
-                                   {.message = message.data(),
-                                    .messageLen = static_cast<int>(message.size()),
-                                    .iconName = "ICO",
-                                    .label = "Lbl",
-                                    .recorded = recorded,
-                                    .ppred = usage}),
+                                   {.message = message.data(), .messageLen = static_cast<int>(message.size()),
+                                    .iconName = "ICO", .label = "Lbl", .recorded = recorded, .ppred = usage}),
                   DB_OK);
         if (recorded) {
             ASSERT_TRUE(plat::write_file_atomic(Recording(a, f, s), "wave " + message));
@@ -238,13 +234,8 @@ TEST_F(Activities, DeletingAFrameMovesTheLaterFramesDown) {
     Key4(5, 2, 2, "two", 1);
     const uint8_t usage[2] = {7, 1};
     ASSERT_EQ(WriteActivityKey(5, 2, 3,
-                               {.message = "kept",
-                                .messageLen = 4,
-                                .label = "L",
-                                .colour = 0x123456,
-                                .ppred = usage,
-                                .markA = 1,
-                                .markB = 1}),
+                               {.message = "kept", .messageLen = 4, .label = "L", .colour = 0x123456, .ppred = usage,
+                                .markA = 1, .markB = 1}),
               DB_OK);
     ASSERT_EQ(SetActivityKeyHidden(5, 2, 4, 1), DB_OK);
     ASSERT_EQ(SetActivityKeyHidden(5, 1, 0, 1), DB_OK);

@@ -54,10 +54,8 @@ struct Pages : DbFixture {
     static void Page(int p, int locations, const char* name) { ASSERT_TRUE(CreatePageHeader(p, locations, name, nullptr)); }
     static void PageKey(int p, int l, const std::string& message, uint32_t colour = NO_COLOR, const char* label = "") {
         ASSERT_EQ(WritePageKey(p, l,
-                               {.message = message.data(),
-                                .messageLen = static_cast<int>(message.size()),
-                                .label = label,
-                                .colour = colour}),
+                               {.message = message.data(), .messageLen = static_cast<int>(message.size()),
+                                .label = label, .colour = colour}),
                   DB_OK);
     }
 };
