@@ -559,10 +559,8 @@ int AddActivityFrame(int a, int limitFrame, int fill, int sourceFrame) {
     const char next[2] = {static_cast<char>(0xA4), static_cast<char>(kNextFrameCode)};
     const uint8_t usage[2] = {0, ACT_USAGE_LOCKED};
     const char* label = ui::TXT[kPromptMore] ? ui::TXT[kPromptMore] : "";
-    if (WriteActivityKey(a, frame_no, kpr - 1,
-                         {.message = next, .messageLen = 2, .iconName = "fastfwrd", .label = label, .ppred = usage}) ==
-        DB_FULL)
-        ShowDatabaseFull();
+    const RecordParts key = {.message = next, .messageLen = 2, .iconName = "fastfwrd", .label = label, .ppred = usage};
+    if (WriteActivityKey(a, frame_no, kpr - 1, key) == DB_FULL) ShowDatabaseFull();
     return result;
 }
 

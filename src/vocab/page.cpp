@@ -90,10 +90,9 @@ namespace {
 void WriteSceneHeader(int p, const uint8_t* scene) {
     if (!scene || (scene[0] | scene[1] << 8) != 1) return;
     const PageKey s = SceneKey(p);
-    if (DbReplaceRecord(PAGE_AREA, s.b, s.len,
-                        {.message = reinterpret_cast<const char*>(scene), .messageLen = SCENE_HDR_SIZE, .markB = 1}) ==
-        DB_FULL)
-        ShowDatabaseFull();
+    const RecordParts parts = {
+        .message = reinterpret_cast<const char*>(scene), .messageLen = SCENE_HDR_SIZE, .markB = 1};
+    if (DbReplaceRecord(PAGE_AREA, s.b, s.len, parts) == DB_FULL) ShowDatabaseFull();
 }
 }  // namespace
 
