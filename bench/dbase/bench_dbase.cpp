@@ -53,9 +53,9 @@ int Fill(int area, int key_bytes_max, int first_max, int32_t limit, const int32_
         if (used + 60 > limit) break;
         // Page 3 is the toolbox, which has no file.
         if (area == PAGE_AREA && k.size() >= 2 && DbKeyNumber(k.data(), static_cast<int>(k.size())) == 3) continue;
-        const int r = DbWriteRecord(area, k.data(), static_cast<int>(k.size()), m.data(), static_cast<int>(m.size()),
-                                    n % 3 ? nullptr : "ICON", n % 5 ? nullptr : "Label", 0, NO_COLOR, nullptr,
-                                    nullptr, 0, 0);
+        const int r = DbWriteRecord(area, k.data(), static_cast<int>(k.size()),
+                                    {.message = m.data(), .messageLen = static_cast<int>(m.size()),
+                                     .iconName = n % 3 ? nullptr : "ICON", .label = n % 5 ? nullptr : "Label"});
         if (r != DB_OK) {
             fprintf(stderr, "write failed: %d\n", r);
             exit(1);

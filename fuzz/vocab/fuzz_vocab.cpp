@@ -58,7 +58,9 @@ void Exercise(int area) {
         uint32_t colour = 0;
         uint8_t font[4], ppred[2];
         int recorded, a, b;
-        DbReadRecord(area, r.key, r.key_len, &message, icon, label, &recorded, &colour, font, ppred, &a, &b);
+        DbReadRecord(area, r.key, r.key_len,
+                     {.message = &message, .iconName = icon, .label = label, .recorded = &recorded, .colour = &colour,
+                      .fontDef = font, .ppred = ppred, .markA = &a, .markB = &b});
         if (message) frame::BufFree(&message);
         DbFindFirst(r.key, 1, &table, area);
         uint8_t out[DB_MAX_KEY];
@@ -79,11 +81,13 @@ void Exercise(int area) {
     // Changes: one record replaced, one deleted, one written.
     if (!all.empty()) {
         const DbRecordInfo& r = all.front();
-        DbReplaceRecord(area, r.key, r.key_len, "changed ", 8, "ICN", "L", 1, 0x123456, nullptr, nullptr, 0, 1);
+        DbReplaceRecord(area, r.key, r.key_len,
+                        {.message = "changed ", .messageLen = 8, .iconName = "ICN", .label = "L", .recorded = 1,
+                         .colour = 0x123456, .markB = 1});
         DbDeleteRecord(area, all.back().key, all.back().key_len);
     }
     const uint8_t key[] = {7, 12, 3};
-    DbWriteRecord(area, key, 3, "seven", 5, nullptr, nullptr, 0, NO_COLOR, nullptr, nullptr, 0, 0);
+    DbWriteRecord(area, key, 3, {.message = "seven", .messageLen = 5});
     if (DbCheck() != 1) abort();
     DbSaveArea(area);
 }

@@ -195,7 +195,7 @@ int LoadIconFile(int, int, const char*, int, int, uint32_t, int, plat::DC*) { re
 int PageForLocation(int location) { return vocab::PageForLocation(location); }
 int ReadPageKey(int page, int location, char** message) {
     *message = nullptr;
-    return vocab::ReadPageKey(page, location, message);
+    return vocab::ReadPageKey(page, location, {.message = message});
 }
 // The page code reports nothing to log for an empty key: an empty page key gives the buzz.
 bool PageLoggedEmptyKey() { return false; }

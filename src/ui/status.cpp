@@ -347,8 +347,8 @@ void DrawIconSlot(int i, const uint8_t* icons, int count) {
     if (i == count - 1) {
         char* message = nullptr;
         uint32_t c = colour;
-        if (vocab::DbReadRecord(vocab::SEQ_AREA, icons, count, &message, rec_icon, rec_label, nullptr, &c, nullptr,
-                                nullptr, nullptr, nullptr) >= 0) {
+        if (vocab::DbReadRecord(vocab::SEQ_AREA, icons, count,
+                                {.message = &message, .iconName = rec_icon, .label = rec_label, .colour = &c}) >= 0) {
             whole_found = true;
             colour = c;
             if (message) snprintf(rec_message, sizeof rec_message, "%s", message);
@@ -362,8 +362,8 @@ void DrawIconSlot(int i, const uint8_t* icons, int count) {
         char cat_icon[vocab::DB_MAX_ICON_NAME + 1] = "";
         char cat_label[vocab::DB_MAX_LABEL + 1] = "";
         uint32_t c = colour;
-        if (vocab::DbReadRecordInto(vocab::SEQ_AREA, key_bytes, i + 2, nullptr, cat_icon, cat_label, nullptr, &c,
-                                    nullptr, nullptr, nullptr, nullptr) >= 0) {
+        if (vocab::DbReadRecordInto(vocab::SEQ_AREA, key_bytes, i + 2,
+                                    {.iconName = cat_icon, .label = cat_label, .colour = &c}) >= 0) {
             category_found = true;
             colour = c;
             memcpy(rec_icon, cat_icon, sizeof rec_icon);

@@ -87,8 +87,7 @@ void CopyText(char* out, size_t size, const char* text) {
 bool ReadDirectory(std::vector<uint16_t>* entries) {
     entries->clear();
     char* message = nullptr;
-    const int n = DbReadRecordInto(ACT_AREA, kDirKey, 1, &message, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                   nullptr, nullptr, nullptr);
+    const int n = DbReadRecordInto(ACT_AREA, kDirKey, 1, {.message = &message});
     if (n < 0) {
         if (message) frame::BufFree(&message);
         return false;
@@ -105,8 +104,8 @@ int WriteDirectory(const std::vector<uint16_t>& entries) {
         bytes += static_cast<char>(a & 0xFF);
         bytes += static_cast<char>(a >> 8);
     }
-    const int result = DbReplaceRecord(ACT_AREA, kDirKey, 1, bytes.data(), static_cast<int>(bytes.size()), nullptr,
-                                       nullptr, 0, NO_COLOR, nullptr, nullptr, 0, 1);
+    const int result = DbReplaceRecord(
+        ACT_AREA, kDirKey, 1, {.message = bytes.data(), .messageLen = static_cast<int>(bytes.size()), .markB = 1});
     if (result == DB_FULL) ShowDatabaseFull();
     return result;
 }
@@ -125,8 +124,9 @@ struct Header {
 bool ReadHeader(int a, Header* h) {
     const ActKey k = HeaderKey(a);
     char* message = nullptr;
-    int n = DbReadRecordInto(ACT_AREA, k.b, k.len, &message, h->icon, h->name, nullptr, &h->colour, nullptr, nullptr,
-                             &h->mark5, &h->mark6);
+    int n = DbReadRecordInto(ACT_AREA, k.b, k.len,
+                             {.message = &message, .iconName = h->icon, .label = h->name, .colour = &h->colour,
+                              .markA = &h->mark5, .markB = &h->mark6});
     if (n < 0) {
         if (message) frame::BufFree(&message);
         return false;
@@ -153,8 +153,10 @@ void BuildHeader(uint8_t bytes[ACT_HEADER_SIZE], int shown, int ppOff, int frame
 int WriteHeader(int a, const uint8_t* bytes, int len, const char* icon, const char* name, uint32_t colour, int mark5,
                 int mark6) {
     const ActKey k = HeaderKey(a);
-    const int result = DbReplaceRecord(ACT_AREA, k.b, k.len, reinterpret_cast<const char*>(bytes), len, icon, name, 0,
-                                       colour, nullptr, nullptr, mark5, mark6);
+    const int result = DbReplaceRecord(ACT_AREA, k.b, k.len,
+                                       {.message = reinterpret_cast<const char*>(bytes), .messageLen = len,
+                                        .iconName = icon, .label = name, .colour = colour, .markA = mark5,
+                                        .markB = mark6});
     if (result == DB_FULL) ShowDatabaseFull();
     return result;
 }
@@ -202,10 +204,12 @@ KeyParts ReadParts(int a, int f, int s) {
 }
 
 int WriteParts(int a, int f, int s, const KeyParts& k) {
-    if (!k.exists) return WriteActivityKey(a, f, s, nullptr, 0, nullptr, nullptr, 0, NO_COLOR, nullptr, nullptr, 0, 0);
-    return WriteActivityKey(a, f, s, k.message.data(), static_cast<int>(k.message.size()), k.icon, k.label,
-                            k.recorded, k.colour, k.has_font ? k.font : nullptr, k.has_usage ? k.usage : nullptr,
-                            k.mark5, k.mark6);
+    if (!k.exists) return WriteActivityKey(a, f, s, {});
+    return WriteActivityKey(a, f, s,
+                            {.message = k.message.data(), .messageLen = static_cast<int>(k.message.size()),
+                             .iconName = k.icon, .label = k.label, .recorded = k.recorded, .colour = k.colour,
+                             .fontDef = k.has_font ? k.font : nullptr, .ppred = k.has_usage ? k.usage : nullptr,
+                             .markA = k.mark5, .markB = k.mark6});
 }
 
 std::string RecordingPath(int a, int f, int s) {
@@ -378,8 +382,9 @@ int WriteNewActivityHeader(const char* icon, const char* name, const char* promp
     BuildHeader(bytes, shown, ppOff, 1, prompt);
     const int len = static_cast<int>(prompt ? strlen(prompt) : 0) + 3;
     const ActKey k = HeaderKey(a);
-    const int result = DbWriteRecord(ACT_AREA, k.b, k.len, reinterpret_cast<const char*>(bytes), len, icon, name, 0,
-                                     colour, nullptr, nullptr, 0, 1);
+    const int result = DbWriteRecord(ACT_AREA, k.b, k.len,
+                                     {.message = reinterpret_cast<const char*>(bytes), .messageLen = len,
+                                      .iconName = icon, .label = name, .colour = colour, .markB = 1});
     if (result == DB_FULL) ShowDatabaseFull();
     if (result < 1) return result;
     InsertActivityInDir(a, position);
@@ -434,14 +439,13 @@ int AllocActivityNumber() {
 
 // ---------------------------------------------------------------- keys
 
-int ReadActivityKey(int a, int f, int s, char** message, char* icon, char* label, int* recorded, uint32_t* colour,
-                    uint8_t* font, uint8_t* usage, int* mark5, int* mark6) {
+int ReadActivityKey(int a, int f, int s, const RecordPartsOut& parts) {
     if (!KeyOk(a, f, s)) {
-        if (message && *message) (*message)[0] = '\0';
+        if (parts.message && *parts.message) (*parts.message)[0] = '\0';
         return DB_ABSENT;
     }
     const ActKey k = KeyKey(a, f, s);
-    const int n = DbReadRecord(ACT_AREA, k.b, k.len, message, icon, label, recorded, colour, font, usage, mark5, mark6);
+    const int n = DbReadRecord(ACT_AREA, k.b, k.len, parts);
     return n < 0 ? DB_ABSENT : n;
 }
 
@@ -449,16 +453,14 @@ int ActivityKeyUsage(int a, int f, int s, uint8_t usage[2]) {
     usage[0] = usage[1] = 0;
     if (!KeyOk(a, f, s)) return DB_ABSENT;
     const ActKey k = KeyKey(a, f, s);
-    return DbReadRecord(ACT_AREA, k.b, k.len, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, usage, nullptr,
-                        nullptr);
+    return DbReadRecord(ACT_AREA, k.b, k.len, {.ppred = usage});
 }
 
 int ActivityKeyHasRecording(int a, int f, int s) {
     if (!KeyOk(a, f, s)) return 0;
     const ActKey k = KeyKey(a, f, s);
     int recorded = 0;
-    DbReadRecord(ACT_AREA, k.b, k.len, nullptr, nullptr, nullptr, &recorded, nullptr, nullptr, nullptr, nullptr,
-                 nullptr);
+    DbReadRecord(ACT_AREA, k.b, k.len, {.recorded = &recorded});
     return recorded;
 }
 
@@ -469,8 +471,7 @@ void ReadHiddenWords(int a, uint16_t words[MAX_FRAMES], bool* exists = nullptr) 
     memset(words, 0, sizeof(uint16_t) * MAX_FRAMES);
     const ActKey k = HiddenKey(a);
     char* bytes = nullptr;
-    const int n = DbReadRecordInto(ACT_AREA, k.b, k.len, &bytes, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                   nullptr, nullptr);
+    const int n = DbReadRecordInto(ACT_AREA, k.b, k.len, {.message = &bytes});
     if (exists) *exists = n >= 0;
     for (int w = 0; w < MAX_FRAMES && bytes && 2 * w + 1 < n; ++w)
         words[w] = static_cast<uint16_t>(static_cast<uint8_t>(bytes[2 * w]) | static_cast<uint8_t>(bytes[2 * w + 1]) << 8);
@@ -484,8 +485,8 @@ int WriteHiddenWords(int a, const uint16_t words[MAX_FRAMES]) {
         bytes[2 * w + 1] = static_cast<char>(words[w] >> 8);
     }
     const ActKey k = HiddenKey(a);
-    const int result = DbReplaceRecord(ACT_AREA, k.b, k.len, bytes, sizeof bytes, nullptr, nullptr, 0, NO_COLOR,
-                                       nullptr, nullptr, 0, 1);
+    const int result =
+        DbReplaceRecord(ACT_AREA, k.b, k.len, {.message = bytes, .messageLen = sizeof bytes, .markB = 1});
     if (result == DB_FULL) ShowDatabaseFull();
     return result;
 }
@@ -499,16 +500,18 @@ int ReadActivityKeyFlags(int a, int f, int s) {
     return (words[f] >> s) & 1;
 }
 
-int WriteActivityKey(int a, int f, int s, const char* message, int length, const char* icon, const char* label,
-                     int recorded, uint32_t colour, const uint8_t* font, const uint8_t* usage, int mark5, int mark6) {
+int WriteActivityKey(int a, int f, int s, const RecordParts& parts) {
     if (!KeyOk(a, f, s)) return DB_BAD_KEY;
     const ActKey k = KeyKey(a, f, s);
-    if ((message == nullptr || length <= 0) && !recorded) {
+    const bool no_message = parts.message == nullptr || parts.messageLen <= 0;
+    if (no_message && !parts.recorded) {
         DbDeleteRecord(ACT_AREA, k.b, k.len);
         return DB_OK;
     }
-    return DbReplaceRecord(ACT_AREA, k.b, k.len, message ? message : "", length > 0 ? length : 0, icon, label,
-                           recorded, colour, font, usage, mark5, mark6);
+    // A recorded key without a message keeps an empty one.
+    RecordParts stored = parts;
+    if (no_message) stored.messageLen = 0;
+    return DbReplaceRecord(ACT_AREA, k.b, k.len, stored);
 }
 
 int WriteActivityKeyUsage(int a, int f, int s, const uint8_t usage[2]) {
@@ -557,8 +560,8 @@ int AddActivityFrame(int a, int limitFrame, int fill, int sourceFrame) {
     const char next[2] = {static_cast<char>(language::EL_FUNCTION), static_cast<char>(FN_MORE_ITEMS)};
     const uint8_t usage[2] = {0, ACT_USAGE_LOCKED};
     const char* label = ui::TXT[kPromptMore] ? ui::TXT[kPromptMore] : "";
-    if (WriteActivityKey(a, frame_no, kpr - 1, next, 2, "fastfwrd", label, 0, NO_COLOR, nullptr, usage, 0, 0) == DB_FULL)
-        ShowDatabaseFull();
+    const RecordParts key = {.message = next, .messageLen = 2, .iconName = "fastfwrd", .label = label, .ppred = usage};
+    if (WriteActivityKey(a, frame_no, kpr - 1, key) == DB_FULL) ShowDatabaseFull();
     return result;
 }
 
@@ -732,14 +735,13 @@ int ReadActivityRowKey(int location, char** message) {
         // The row lists the activities: only its tool keys hold messages of their own.
         if (!bIsActTool(location)) return DB_ABSENT;
         const uint8_t key[2] = {ACT_TOOL_KEY, static_cast<uint8_t>(location)};
-        return DbReadRecord(ACT_AREA, key, 2, message, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                            nullptr);
+        return DbReadRecord(ACT_AREA, key, 2, {.message = message});
     }
     int a = 0, f = 0;
     GetActivityRowPos(&a, &f);
     if (location >= KeysPerRow() || a < 0 || a >= MAX_ACTIVITIES || f < 0 || f >= MAX_FRAMES) return DB_ABSENT;
     if (ReadActivityKeyFlags(a, f, location)) return DB_ABSENT;
-    return ReadActivityKey(a, f, location, message);
+    return ReadActivityKey(a, f, location, {.message = message});
 }
 
 }  // namespace vocab

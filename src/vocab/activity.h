@@ -18,6 +18,8 @@
 #pragma once
 #include <cstdint>
 
+#include "dbase.h"
+
 namespace vocab {
 
 constexpr int MAX_ACTIVITIES = 4000;
@@ -91,20 +93,18 @@ int AllocActivityNumber();
 
 // ---------------------------------------------------------------- keys
 
-// Reads key (frame f, slot s) of activity a; outputs as DbReadRecord gives them (usage: the
-// 2-byte usage field). The message length, -1 when the key is empty.
-int ReadActivityKey(int a, int f, int s, char** message, char* icon = nullptr, char* label = nullptr,
-                    int* recorded = nullptr, uint32_t* colour = nullptr, uint8_t* font = nullptr,
-                    uint8_t* usage = nullptr, int* mark5 = nullptr, int* mark6 = nullptr);
+// Reads key (frame f, slot s) of activity a into the outputs parts names, as DbReadRecord
+// gives them (ppred: the 2-byte usage field; markA and markB: marks 5 and 6). The message
+// length, -1 when the key is empty.
+int ReadActivityKey(int a, int f, int s, const RecordPartsOut& parts);
 // The usage field (2 bytes, zero when the key has none); the key's result.
 int ActivityKeyUsage(int a, int f, int s, uint8_t usage[2]);
 int ActivityKeyHasRecording(int a, int f, int s);
 // Non-zero when slot s of frame f is hidden.
 int ReadActivityKeyFlags(int a, int f, int s);
-// Replaces the key; an empty message without a recording deletes it. The old key stays when
-// the new one does not fit (-2).
-int WriteActivityKey(int a, int f, int s, const char* message, int length, const char* icon, const char* label,
-                     int recorded, uint32_t colour, const uint8_t* font, const uint8_t* usage, int mark5, int mark6);
+// Replaces the key with the parts (ppred: the usage field); an empty message without a
+// recording deletes it. The old key stays when the new one does not fit (-2).
+int WriteActivityKey(int a, int f, int s, const RecordParts& parts);
 int WriteActivityKeyUsage(int a, int f, int s, const uint8_t usage[2]);
 int SetActivityKeyHidden(int a, int f, int s, int hidden);
 

@@ -178,44 +178,65 @@ int DbKeyNumber(const uint8_t* key, int keyLen);
 // area 5.
 int DbFindRecord(int area, const uint8_t* key, int keyLen);
 
-// Inserts a new record. iconName and label are NUL-terminated (null or empty: none);
-// recorded, markA and markB set flag bits 9, 5 and 6; colour is a ColorWord (RGB 0xFFFFFF:
-// no colour part; bit 31 becomes flag bit 8); fontDef points to 4 bytes (null or all zero:
-// none); ppred to 2 bytes (null: none). A message over DB_MAX_MESSAGE bytes is reported and
-// cut. Returns 1, -1 when the key exists (nothing changes), -2 when the area has no room,
-// -10 for a bad key (empty, over 32 bytes), an icon name over 8 or a label over 32 bytes,
-// or a bad area.
-int DbWriteRecord(int area, const uint8_t* key, int keyLen, const char* message, int messageLen,
-                  const char* iconName, const char* label, int recorded, uint32_t colour, const uint8_t* fontDef,
-                  const uint8_t* ppred, int markA, int markB);
+// The parts of a record besides its key, as the writers take them. A part left at its
+// default is absent, so a caller names only the parts its record has:
+//   DbReplaceRecord(PAGE_AREA, key, 3, {.message = bytes, .messageLen = 14, .markB = 1});
+struct RecordParts {
+    const char* message = nullptr;      // messageLen bytes; null only with length 0
+    int messageLen = 0;
+    const char* iconName = nullptr;     // NUL-terminated, at most 8 bytes; null or empty: none
+    const char* label = nullptr;        // NUL-terminated, at most 32 bytes; null or empty: none
+    int recorded = 0;                   // flag bit 9
+    uint32_t colour = NO_COLOR;         // a ColorWord: RGB FFFFFF no colour part; bit 31 flag bit 8
+    const uint8_t* fontDef = nullptr;   // 4 bytes; null or all zero: none
+    const uint8_t* ppred = nullptr;     // 2 bytes of icon-prediction data; null: none
+    int markA = 0;                      // flag bit 5
+    int markB = 0;                      // flag bit 6
+};
 
-// Replaces the record of the key with a new one (the same arguments as DbWriteRecord), or
-// inserts it when there is none. The room is checked before the old record is touched: when
-// the new record does not fit, -2 is returned and the old record is kept as it was.
-int DbReplaceRecord(int area, const uint8_t* key, int keyLen, const char* message, int messageLen,
-                    const char* iconName, const char* label, int recorded, uint32_t colour, const uint8_t* fontDef,
-                    const uint8_t* ppred, int markA, int markB);
+// Where a read puts the parts of a record: each member points at the caller's storage, and a
+// part whose member is null is not asked for.
+struct RecordPartsOut {
+    char** message = nullptr;     // the caller's scratch-buffer pointer, null or a pool buffer
+    char* iconName = nullptr;     // 9 bytes
+    char* label = nullptr;        // 33 bytes
+    int* recorded = nullptr;      // 0 or 1
+    uint32_t* colour = nullptr;   // the ColorWord
+    uint8_t* fontDef = nullptr;   // 4 bytes
+    uint8_t* ppred = nullptr;     // 2 bytes
+    int* markA = nullptr;         // 0 or 1
+    int* markB = nullptr;         // 0 or 1
+};
 
-// Reads a record; every output may be null. *message is null or a scratch buffer the caller
-// holds: it is made large enough (caller id 910 + area) and receives the NUL-terminated
-// message with its trailing space restored; the caller gives it back. iconName (9 bytes)
-// and label (33 bytes) receive NUL-terminated texts, colour the ColorWord (RGB FFFFFF when
-// the record has none), fontDef 4 bytes and ppred 2 bytes only when the record has them.
-// Returns the message length, or 1 when no message was asked for; -1 absent, -10 bad key.
-// When the record is absent or the key is bad the message becomes empty, the icon name and
-// label empty, recorded 0, the colour FFFFFF with bit 31 cleared (bits 24..30 kept) and the
-// font definition zero; the prediction data and marks are left alone.
-int DbReadRecord(int area, const uint8_t* key, int keyLen, char** message, char* iconName, char* label,
-                 int* recorded, uint32_t* colour, uint8_t* fontDef, uint8_t* ppred, int* markA, int* markB);
+// Inserts a new record of the parts. A message over DB_MAX_MESSAGE bytes is reported and cut.
+// Returns 1, -1 when the key exists (nothing changes), -2 when the area has no room, -10 for
+// a bad key (empty, over 32 bytes), an icon name over 8 or a label over 32 bytes, or a bad
+// area.
+int DbWriteRecord(int area, const uint8_t* key, int keyLen, const RecordParts& parts);
+
+// Replaces the record of the key with a new one of the parts, or inserts it when there is
+// none (the results of DbWriteRecord). The room is checked before the old record is touched:
+// when the new record does not fit, -2 is returned and the old record is kept as it was.
+int DbReplaceRecord(int area, const uint8_t* key, int keyLen, const RecordParts& parts);
+
+// Reads the parts of a record that parts asks for. *message is made large enough (caller id
+// 910 + area) and receives the NUL-terminated message with its trailing space restored; the
+// caller gives the buffer back. iconName and label receive NUL-terminated texts, colour the
+// ColorWord (RGB FFFFFF when the record has none), fontDef and ppred their bytes only when
+// the record has them. Returns the message length, or 1 when no message was asked for; -1
+// absent, -10 bad key. When the record is absent or the key is bad the message becomes
+// empty, the icon name and label empty, recorded 0, the colour FFFFFF with bit 31 cleared
+// (bits 24..30 kept) and the font definition zero; the prediction data and marks are left
+// alone.
+int DbReadRecord(int area, const uint8_t* key, int keyLen, const RecordPartsOut& parts);
 // The same; the buffer is taken with caller id 900 + area and the message is not
 // NUL-terminated.
+int DbReadRecordInto(int area, const uint8_t* key, int keyLen, const RecordPartsOut& parts);
+
 // A number kept as a 16-bit little-endian value in the record of a one-byte key of the
 // spelling area (the last page and activity numbers handed out): -1 when there is none.
 int DbReadCounter(uint8_t key);
 void DbWriteCounter(uint8_t key, int value);
-
-int DbReadRecordInto(int area, const uint8_t* key, int keyLen, char** message, char* iconName, char* label,
-                     int* recorded, uint32_t* colour, uint8_t* fontDef, uint8_t* ppred, int* markA, int* markB);
 
 // 1 deleted, -1 absent, -10 when keyLen is 0 or 256 or more.
 int DbDeleteRecord(int area, const uint8_t* key, int keyLen);

@@ -99,10 +99,15 @@ int CheckKeyForWrite(int area, int keyLen) {
     return 0;
 }
 
-// Builds the record of the writer's arguments. DB_BAD_KEY for parts the format cannot hold.
-int Encode(NewRecord& out, const uint8_t* key, int keyLen, const char* message, int messageLen, const char* iconName,
-           const char* label, int recorded, uint32_t colour, const uint8_t* fontDef, const uint8_t* ppred, int markA,
-           int markB) {
+// Builds the record of the writer's parts. DB_BAD_KEY for parts the format cannot hold.
+int Encode(NewRecord& out, const uint8_t* key, int keyLen, const RecordParts& parts) {
+    const char* const message = parts.message;
+    const char* const iconName = parts.iconName;
+    const char* const label = parts.label;
+    const uint32_t colour = parts.colour;
+    const uint8_t* const fontDef = parts.fontDef;
+    const uint8_t* const ppred = parts.ppred;
+    const int messageLen = parts.messageLen;
     if (key == nullptr || messageLen < 0 || (message == nullptr && messageLen > 0)) return DB_BAD_KEY;
     const int icon_len = iconName ? static_cast<int>(strnlen(iconName, DB_MAX_ICON_NAME + 1)) : 0;
     const int label_len = label ? static_cast<int>(strnlen(label, DB_MAX_LABEL + 1)) : 0;
@@ -120,10 +125,10 @@ int Encode(NewRecord& out, const uint8_t* key, int keyLen, const char* message, 
     }
     const bool has_color = (colour & NO_COLOR) != NO_COLOR;
     const bool has_font = fontDef != nullptr && (fontDef[0] | fontDef[1] | fontDef[2] | fontDef[3]) != 0;
-    if (markA) flags |= RF_MARK_A;
-    if (markB) flags |= RF_MARK_B;
+    if (parts.markA) flags |= RF_MARK_A;
+    if (parts.markB) flags |= RF_MARK_B;
     if (colour & 0x80000000u) flags |= RF_COLOR_BIT31;
-    if (recorded) flags |= RF_RECORDED;
+    if (parts.recorded) flags |= RF_RECORDED;
     if (icon_len) flags |= RF_ICON;
     if (label_len) flags |= RF_LABEL;
     if (ppred) flags |= RF_PPRED;
@@ -281,8 +286,16 @@ void CopyText(char* out, const uint8_t* text, int len) {
     out[len] = '\0';
 }
 
-int Read(int area, const uint8_t* key, int keyLen, char** message, char* iconName, char* label, int* recorded,
-         uint32_t* colour, uint8_t* fontDef, uint8_t* ppred, int* markA, int* markB, int caller_base, bool terminate) {
+int Read(int area, const uint8_t* key, int keyLen, const RecordPartsOut& parts, int caller_base, bool terminate) {
+    char** const message = parts.message;
+    char* const iconName = parts.iconName;
+    char* const label = parts.label;
+    int* const recorded = parts.recorded;
+    uint32_t* const colour = parts.colour;
+    uint8_t* const fontDef = parts.fontDef;
+    uint8_t* const ppred = parts.ppred;
+    int* const markA = parts.markA;
+    int* const markB = parts.markB;
     auto reset = [&] {
         if (message && *message) (*message)[0] = '\0';
         if (iconName) iconName[0] = '\0';
@@ -349,8 +362,7 @@ int DbKeyNumber(const uint8_t* key, int keyLen) {
 int DbReadCounter(uint8_t key) {
     const uint8_t k[1] = {key};
     char* message = nullptr;
-    const int n = DbReadRecordInto(SPELL_AREA, k, 1, &message, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                   nullptr, nullptr);
+    const int n = DbReadRecordInto(SPELL_AREA, k, 1, {.message = &message});
     int value = -1;
     if (n >= 2 && message) value = static_cast<uint8_t>(message[0]) | static_cast<uint8_t>(message[1]) << 8;
     if (message) frame::BufFree(&message);
@@ -360,7 +372,7 @@ int DbReadCounter(uint8_t key) {
 void DbWriteCounter(uint8_t key, int value) {
     const uint8_t k[1] = {key};
     const char bytes[2] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
-    DbReplaceRecord(SPELL_AREA, k, 1, bytes, 2, nullptr, nullptr, 0, NO_COLOR, nullptr, nullptr, 0, 0);
+    DbReplaceRecord(SPELL_AREA, k, 1, {.message = bytes, .messageLen = 2});
 }
 
 int DbFindRecord(int area, const uint8_t* key, int keyLen) {
@@ -368,27 +380,19 @@ int DbFindRecord(int area, const uint8_t* key, int keyLen) {
     return Find(area, key, keyLen);
 }
 
-int DbWriteRecord(int area, const uint8_t* key, int keyLen, const char* message, int messageLen,
-                  const char* iconName, const char* label, int recorded, uint32_t colour, const uint8_t* fontDef,
-                  const uint8_t* ppred, int markA, int markB) {
+int DbWriteRecord(int area, const uint8_t* key, int keyLen, const RecordParts& parts) {
     if (const int bad = CheckKeyForWrite(area, keyLen)) return bad;
     NewRecord rec;
-    if (const int bad = Encode(rec, key, keyLen, message, messageLen, iconName, label, recorded, colour, fontDef,
-                               ppred, markA, markB))
-        return bad;
+    if (const int bad = Encode(rec, key, keyLen, parts)) return bad;
     DbLockGuard lock;
     if (Find(area, key, keyLen) & 2) return DB_ABSENT;
     return Insert(key, keyLen, rec);
 }
 
-int DbReplaceRecord(int area, const uint8_t* key, int keyLen, const char* message, int messageLen,
-                    const char* iconName, const char* label, int recorded, uint32_t colour, const uint8_t* fontDef,
-                    const uint8_t* ppred, int markA, int markB) {
+int DbReplaceRecord(int area, const uint8_t* key, int keyLen, const RecordParts& parts) {
     if (const int bad = CheckKeyForWrite(area, keyLen)) return bad;
     NewRecord rec;
-    if (const int bad = Encode(rec, key, keyLen, message, messageLen, iconName, label, recorded, colour, fontDef,
-                               ppred, markA, markB))
-        return bad;
+    if (const int bad = Encode(rec, key, keyLen, parts)) return bad;
     DbLockGuard lock;
     if (!(Find(area, key, keyLen) & 2)) return Insert(key, keyLen, rec);
     // The old record goes only when the new one is sure to fit in its place.
@@ -399,15 +403,12 @@ int DbReplaceRecord(int area, const uint8_t* key, int keyLen, const char* messag
     return Insert(key, keyLen, rec);
 }
 
-int DbReadRecord(int area, const uint8_t* key, int keyLen, char** message, char* iconName, char* label,
-                 int* recorded, uint32_t* colour, uint8_t* fontDef, uint8_t* ppred, int* markA, int* markB) {
-    return Read(area, key, keyLen, message, iconName, label, recorded, colour, fontDef, ppred, markA, markB, 910, true);
+int DbReadRecord(int area, const uint8_t* key, int keyLen, const RecordPartsOut& parts) {
+    return Read(area, key, keyLen, parts, 910, true);
 }
 
-int DbReadRecordInto(int area, const uint8_t* key, int keyLen, char** message, char* iconName, char* label,
-                     int* recorded, uint32_t* colour, uint8_t* fontDef, uint8_t* ppred, int* markA, int* markB) {
-    return Read(area, key, keyLen, message, iconName, label, recorded, colour, fontDef, ppred, markA, markB, 900,
-                false);
+int DbReadRecordInto(int area, const uint8_t* key, int keyLen, const RecordPartsOut& parts) {
+    return Read(area, key, keyLen, parts, 900, false);
 }
 
 int DbDeleteRecord(int area, const uint8_t* key, int keyLen) {

@@ -456,8 +456,10 @@ void RenameReferences(const uint8_t* codes, const char* oldName, const char* new
             uint32_t colour = 0;
             uint8_t font[4] = {};
             uint8_t ppred[2] = {};
-            int len = DbReadRecord(area, key, key_len, &message, icon, label, &recorded, &colour, font, ppred,
-                                   &mark_a, &mark_b);
+            int len = DbReadRecord(area, key, key_len,
+                                   {.message = &message, .iconName = icon, .label = label, .recorded = &recorded,
+                                    .colour = &colour, .fontDef = font, .ppred = ppred, .markA = &mark_a,
+                                    .markB = &mark_b});
             if (!FRAME_CHECK(len >= 0)) {
                 if (message) frame::BufFree(&message);
                 continue;
@@ -465,10 +467,11 @@ void RenameReferences(const uint8_t* codes, const char* oldName, const char* new
             const int changed = ReplaceFunctionArg(&message, &len, codes, oldname, newname);
             if (changed == 1) {
                 // Every other part of the record is written back as it was.
-                const int res = len > DB_MAX_MESSAGE
-                                    ? DB_FULL
-                                    : DbReplaceRecord(area, key, key_len, message, len, icon, label, recorded, colour,
-                                                      font, (info.flags & RF_PPRED) ? ppred : nullptr, mark_a, mark_b);
+                const RecordParts parts = {.message = message, .messageLen = len, .iconName = icon, .label = label,
+                                           .recorded = recorded, .colour = colour, .fontDef = font,
+                                           .ppred = (info.flags & RF_PPRED) ? ppred : nullptr, .markA = mark_a,
+                                           .markB = mark_b};
+                const int res = len > DB_MAX_MESSAGE ? DB_FULL : DbReplaceRecord(area, key, key_len, parts);
                 if (res != DB_OK) kept = true;
             } else if (FindFunctionArg(message, len, codes, oldname) >= 0) {
                 kept = true;   // the renamed message would not fit a message buffer

@@ -90,9 +90,9 @@ namespace {
 void WriteSceneHeader(int p, const uint8_t* scene) {
     if (!scene || (scene[0] | scene[1] << 8) != 1) return;
     const PageKey s = SceneKey(p);
-    if (DbReplaceRecord(PAGE_AREA, s.b, s.len, reinterpret_cast<const char*>(scene), SCENE_HDR_SIZE, nullptr, nullptr,
-                        0, NO_COLOR, nullptr, nullptr, 0, 1) == DB_FULL)
-        ShowDatabaseFull();
+    const RecordParts parts = {
+        .message = reinterpret_cast<const char*>(scene), .messageLen = SCENE_HDR_SIZE, .markB = 1};
+    if (DbReplaceRecord(PAGE_AREA, s.b, s.len, parts) == DB_FULL) ShowDatabaseFull();
 }
 }  // namespace
 
@@ -100,8 +100,8 @@ bool CreatePageHeader(int p, int locations, const char* name, const uint8_t* sce
     if (!PageInRange(p)) return false;
     const PageKey k = HeaderKey(p);
     const char message[1] = {static_cast<char>(locations & 0xFF)};
-    const int result = DbWriteRecord(PAGE_AREA, k.b, k.len, message, 1, nullptr, name, 0, NO_COLOR, nullptr, nullptr,
-                                     0, 1);
+    const int result =
+        DbWriteRecord(PAGE_AREA, k.b, k.len, {.message = message, .messageLen = 1, .label = name, .markB = 1});
     if (result == DB_FULL) {
         ShowDatabaseFull();
         return false;
@@ -120,8 +120,8 @@ bool RewritePageHeader(int p, int locations, const char* name, const uint8_t* sc
         RenamePageReferences(old_name, name ? name : "");
     const PageKey k = HeaderKey(p);
     const char message[1] = {static_cast<char>(locations & 0xFF)};
-    const int result = DbReplaceRecord(PAGE_AREA, k.b, k.len, message, 1, nullptr, name, 0, NO_COLOR, nullptr,
-                                       nullptr, flag ? 1 : 0, 1);
+    const int result = DbReplaceRecord(
+        PAGE_AREA, k.b, k.len, {.message = message, .messageLen = 1, .label = name, .markA = flag ? 1 : 0, .markB = 1});
     if (result == DB_FULL) ShowDatabaseFull();
     if (result != DB_OK) return false;
     WriteSceneHeader(p, scene);
@@ -144,8 +144,7 @@ int GetPageInfo(int p, int* locations, char* name, uint8_t* scene, int* flag) {
     char* message = nullptr;
     char label[DB_MAX_LABEL + 1];
     int recorded = 0;
-    const int n = DbReadRecordInto(PAGE_AREA, k.b, k.len, &message, nullptr, label, &recorded, nullptr, nullptr,
-                                   nullptr, nullptr, nullptr);
+    const int n = DbReadRecordInto(PAGE_AREA, k.b, k.len, {.message = &message, .label = label, .recorded = &recorded});
     if (n < 0) {
         if (message) frame::BufFree(&message);
         return 0;
@@ -158,8 +157,7 @@ int GetPageInfo(int p, int* locations, char* name, uint8_t* scene, int* flag) {
     if (scene) {
         const PageKey s = SceneKey(p);
         char* bytes = nullptr;
-        const int m = DbReadRecordInto(PAGE_AREA, s.b, s.len, &bytes, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                       nullptr, nullptr, nullptr);
+        const int m = DbReadRecordInto(PAGE_AREA, s.b, s.len, {.message = &bytes});
         if (m > 0 && bytes) memcpy(scene, bytes, static_cast<size_t>(m < SCENE_HDR_SIZE ? m : SCENE_HDR_SIZE));
         if (bytes) frame::BufFree(&bytes);
     }
@@ -168,26 +166,27 @@ int GetPageInfo(int p, int* locations, char* name, uint8_t* scene, int* flag) {
 
 // ---------------------------------------------------------------- keys and maps
 
-int ReadPageKey(int p, int l, char** message, char* icon, char* label, int* recorded, uint32_t* colour, uint8_t* font,
-                uint8_t* ppred, int* markA, int* markB) {
+int ReadPageKey(int p, int l, const RecordPartsOut& parts) {
     if (!PageInRange(p)) {
-        if (message && *message) (*message)[0] = '\0';
+        if (parts.message && *parts.message) (*parts.message)[0] = '\0';
         return DB_ABSENT;
     }
     const PageKey k = LocationKey(p, l);
-    return DbReadRecord(PAGE_AREA, k.b, k.len, message, icon, label, recorded, colour, font, ppred, markA, markB);
+    return DbReadRecord(PAGE_AREA, k.b, k.len, parts);
 }
 
-int WritePageKey(int p, int l, const char* message, int length, const char* icon, const char* label, int recorded,
-                 uint32_t colour, const uint8_t* font, const uint8_t* ppred, int markA, int markB) {
+int WritePageKey(int p, int l, const RecordParts& parts) {
     if (!PageInRange(p)) return DB_BAD_KEY;
     const PageKey k = LocationKey(p, l);
-    if ((length <= 0 || message == nullptr) && !recorded) {
+    const bool no_message = parts.messageLen <= 0 || parts.message == nullptr;
+    if (no_message && !parts.recorded) {
         DbDeleteRecord(PAGE_AREA, k.b, k.len);
         return DB_OK;
     }
-    return DbReplaceRecord(PAGE_AREA, k.b, k.len, message ? message : "", length > 0 ? length : 0, icon, label,
-                           recorded, colour, font, ppred, markA, markB);
+    // A recorded key without a message keeps an empty one.
+    RecordParts stored = parts;
+    if (no_message) stored.messageLen = 0;
+    return DbReplaceRecord(PAGE_AREA, k.b, k.len, stored);
 }
 
 namespace {
@@ -197,8 +196,7 @@ void ReadPageMap(int p, uint16_t words[PAGE_MAP_WORDS]) {
     memset(words, 0, sizeof(uint16_t) * PAGE_MAP_WORDS);
     const PageKey k = LocationKey(p, PAGE_MAP_BYTE);
     char* bytes = nullptr;
-    const int n = DbReadRecordInto(PAGE_AREA, k.b, k.len, &bytes, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                   nullptr, nullptr, nullptr);
+    const int n = DbReadRecordInto(PAGE_AREA, k.b, k.len, {.message = &bytes});
     for (int w = 0; w < PAGE_MAP_WORDS && bytes && 2 * w + 1 < n; ++w)
         words[w] = static_cast<uint16_t>(static_cast<uint8_t>(bytes[2 * w]) | static_cast<uint8_t>(bytes[2 * w + 1]) << 8);
     if (bytes) frame::BufFree(&bytes);
@@ -237,8 +235,7 @@ int SetPageSeeThrough(int p, int l, int on) {
         bytes[2 * w + 1] = static_cast<char>(words[w] >> 8);
     }
     const PageKey k = LocationKey(p, PAGE_MAP_BYTE);
-    const int result = DbReplaceRecord(PAGE_AREA, k.b, k.len, bytes, sizeof bytes, nullptr, nullptr, 0, NO_COLOR,
-                                       nullptr, nullptr, 0, 0);
+    const int result = DbReplaceRecord(PAGE_AREA, k.b, k.len, {.message = bytes, .messageLen = sizeof bytes});
     if (result == DB_FULL) ShowDatabaseFull();
     return result;
 }
@@ -265,8 +262,7 @@ void RebuildPageNames() {
             const int p = key[1] | key[2] << 6;
             if (p >= MAX_PAGES) continue;
             char label[DB_MAX_LABEL + 1];
-            DbReadRecord(PAGE_AREA, key, len, nullptr, nullptr, label, nullptr, nullptr, nullptr, nullptr, nullptr,
-                         nullptr);
+            DbReadRecord(PAGE_AREA, key, len, {.label = label});
             CopyName(PageNames[p], label);
         }
     }

@@ -19,6 +19,8 @@
 #pragma once
 #include <cstdint>
 
+#include "dbase.h"
+
 namespace plat {
 class DC;
 }
@@ -72,15 +74,14 @@ int GetPageInfo(int p, int* locations, char* name = nullptr, uint8_t* scene = nu
 int LoadPageHeader(int p);
 // The same as the one way other modules make a page current without drawing.
 int SetCurrentPage(int p);
-// Reads the key at location l of page p (the outputs as DbReadRecord gives them; *message a
-// scratch buffer the caller gives back): the message length, -1 when the key is empty.
-int ReadPageKey(int p, int l, char** message, char* icon = nullptr, char* label = nullptr, int* recorded = nullptr,
-                uint32_t* colour = nullptr, uint8_t* font = nullptr, uint8_t* ppred = nullptr, int* markA = nullptr,
-                int* markB = nullptr);
-// Replaces the key at location l of page p; an empty message without a recording deletes it
-// (result 1). The old key is kept when the new one does not fit (result -2).
-int WritePageKey(int p, int l, const char* message, int length, const char* icon, const char* label, int recorded,
-                 uint32_t colour, const uint8_t* font, const uint8_t* ppred, int markA, int markB);
+// Reads the key at location l of page p into the outputs parts names (as DbReadRecord gives
+// them; *message a scratch buffer the caller gives back): the message length, -1 when the key
+// is empty.
+int ReadPageKey(int p, int l, const RecordPartsOut& parts);
+// Replaces the key at location l of page p with the parts; an empty message without a
+// recording deletes it (result 1). The old key is kept when the new one does not fit (result
+// -2).
+int WritePageKey(int p, int l, const RecordParts& parts);
 // Non-zero when location l of page p shows the page below (its see-through bit is set).
 int PageLocSeeThrough(int p, int l);
 // The see-through map of page p as seven words (all zero when the page has none).

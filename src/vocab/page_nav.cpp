@@ -83,7 +83,7 @@ bool IsMenuFunction(uint8_t code) {
 
 bool ToolboxMenuKey(int location) {
     char* message = nullptr;
-    const int n = ReadPageKey(TOOLBOX_PAGE, location, &message);
+    const int n = ReadPageKey(TOOLBOX_PAGE, location, {.message = &message});
     const bool menu = n == 2 && message && static_cast<uint8_t>(message[0]) == language::EL_FUNCTION &&
                       IsMenuFunction(static_cast<uint8_t>(message[1]));
     if (message) frame::BufFree(&message);
@@ -358,7 +358,7 @@ void DrawPageKeys(int editing, int showSeeThrough, int seeThroughEdit, plat::DC*
                 key.defined = 0;
                 if (masking_screen) {
                     char* message = nullptr;
-                    const int n = ReadPageKey(PageForLocation(slot), slot, &message);
+                    const int n = ReadPageKey(PageForLocation(slot), slot, {.message = &message});
                     if (message) frame::BufFree(&message);
                     if (n != 0)
                         key.empty_style = ui::EMPTY_GREYED;

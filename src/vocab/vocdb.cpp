@@ -241,11 +241,13 @@ int CardCommand(const std::string& command, int area, const std::vector<uint8_t>
     } else {
         uint32_t colour = put.colour;
         if (put.fill) colour |= 0x80000000u;
-        result = DbReplaceRecord(area, key.data(), len, put.message.data(), static_cast<int>(put.message.size()),
-                                 put.icon.empty() ? nullptr : put.icon.c_str(),
-                                 put.label.empty() ? nullptr : put.label.c_str(), put.recorded, colour,
-                                 put.font.empty() ? nullptr : put.font.data(),
-                                 put.ppred.empty() ? nullptr : put.ppred.data(), put.mark_a, put.mark_b);
+        result = DbReplaceRecord(area, key.data(), len,
+                                 {.message = put.message.data(), .messageLen = static_cast<int>(put.message.size()),
+                                  .iconName = put.icon.empty() ? nullptr : put.icon.c_str(),
+                                  .label = put.label.empty() ? nullptr : put.label.c_str(), .recorded = put.recorded,
+                                  .colour = colour, .fontDef = put.font.empty() ? nullptr : put.font.data(),
+                                  .ppred = put.ppred.empty() ? nullptr : put.ppred.data(), .markA = put.mark_a,
+                                  .markB = put.mark_b});
         if (result == DB_FULL) {
             fputs("vocdb: no room in the area; nothing changed\n", stderr);
             return 1;

@@ -479,8 +479,9 @@ TEST_F(StatusTest, SequenceBarSkipsUnchangedSlotsAndClearsThoseBeyondAShorterSeq
 TEST_F(StatusTest, SequenceBarShowsTheRecordsOfTheWholeSequenceAndOfItsCategories) {
     // A text record of the whole sequence {3, 4}, and a category record over {3, 4} and {3}.
     const uint8_t seq[2] = {3, 4};
-    ASSERT_GE(vocab::DbWriteRecord(vocab::SEQ_AREA, seq, 2, "hello", 5, "TEXTICON", "Hi", 0, 0x0000FF, nullptr,
-                                   nullptr, 0, 0),
+    ASSERT_GE(vocab::DbWriteRecord(
+                  vocab::SEQ_AREA, seq, 2,
+                  {.message = "hello", .messageLen = 5, .iconName = "TEXTICON", .label = "Hi", .colour = 0x0000FF}),
               0);
     ui::DrawSequenceBar(seq, 2, 1);
     EXPECT_EQ(Px(SlotSpotX(0), SLOT_SPOT_Y), kMissingIcon);   // no record: the key's icon
@@ -494,11 +495,11 @@ TEST_F(StatusTest, SequenceBarShowsTheRecordsOfTheWholeSequenceAndOfItsCategorie
     // Categories: key 196 and the first icons; the first icon's only with DoFirstCats.
     const uint8_t cat1[2] = {196, 3};
     const uint8_t cat2[3] = {196, 3, 4};
-    ASSERT_GE(vocab::DbWriteRecord(vocab::SEQ_AREA, cat1, 2, "", 0, "TEXTICON", "Cat", 0, 0x00FF00, nullptr, nullptr,
-                                   0, 0),
+    ASSERT_GE(vocab::DbWriteRecord(vocab::SEQ_AREA, cat1, 2,
+                                   {.iconName = "TEXTICON", .label = "Cat", .colour = 0x00FF00}),
               0);
-    ASSERT_GE(vocab::DbWriteRecord(vocab::SEQ_AREA, cat2, 3, "", 0, "TEXTICON", "Cat", 0, 0xFF0000, nullptr, nullptr,
-                                   0, 0),
+    ASSERT_GE(vocab::DbWriteRecord(vocab::SEQ_AREA, cat2, 3,
+                                   {.iconName = "TEXTICON", .label = "Cat", .colour = 0xFF0000}),
               0);
     struct Case {
         int mid, first;

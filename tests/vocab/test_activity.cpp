@@ -34,8 +34,9 @@ struct Activities : DbFixture {
         ASSERT_EQ(WriteNewActivityHeader("ICN", name, "Say it", shown, 0, a, NO_COLOR, -1), DB_OK);
     }
     static void Key4(int a, int f, int s, const std::string& message, int recorded = 0, const uint8_t* usage = nullptr) {
-        ASSERT_EQ(WriteActivityKey(a, f, s, message.data(), static_cast<int>(message.size()), "ICO", "Lbl", recorded,
-                                   NO_COLOR, nullptr, usage, 0, 0),
+        ASSERT_EQ(WriteActivityKey(a, f, s,
+                                   {.message = message.data(), .messageLen = static_cast<int>(message.size()),
+                                    .iconName = "ICO", .label = "Lbl", .recorded = recorded, .ppred = usage}),
                   DB_OK);
         if (recorded) {
             ASSERT_TRUE(plat::write_file_atomic(Recording(a, f, s), "wave " + message));
@@ -43,7 +44,7 @@ struct Activities : DbFixture {
     }
     static std::string Message(int a, int f, int s) {
         char* m = nullptr;
-        const int n = ReadActivityKey(a, f, s, &m);
+        const int n = ReadActivityKey(a, f, s, {.message = &m});
         std::string out = n >= 0 && m ? std::string(m, static_cast<size_t>(n)) : "<empty>";
         if (m) frame::BufFree(&m);
         return out;
@@ -187,7 +188,7 @@ TEST_F(Activities, ANewFrameGetsTheNextFrameKeyOrTheTemplateOrNothing) {
     EXPECT_EQ(Message(5, 0, 8), "\xA4\x2C") << "the next-frame key in the last slot of 9";
     char icon[9], label[33];
     uint8_t usage[2] = {9, 9};
-    ReadActivityKey(5, 0, 8, nullptr, icon, label, nullptr, nullptr, nullptr, usage);
+    ReadActivityKey(5, 0, 8, {.iconName = icon, .label = label, .ppred = usage});
     EXPECT_STREQ(icon, "fastfwrd");
     EXPECT_EQ(std::string(label), Prompt(1050));
     EXPECT_EQ(usage[0], 0);
@@ -233,7 +234,10 @@ TEST_F(Activities, DeletingAFrameMovesTheLaterFramesDown) {
     Key4(5, 1, 1, "one", 1);
     Key4(5, 2, 2, "two", 1);
     const uint8_t usage[2] = {7, 1};
-    ASSERT_EQ(WriteActivityKey(5, 2, 3, "kept", 4, nullptr, "L", 0, 0x123456, nullptr, usage, 1, 1), DB_OK);
+    ASSERT_EQ(WriteActivityKey(5, 2, 3,
+                               {.message = "kept", .messageLen = 4, .label = "L", .colour = 0x123456, .ppred = usage,
+                                .markA = 1, .markB = 1}),
+              DB_OK);
     ASSERT_EQ(SetActivityKeyHidden(5, 2, 4, 1), DB_OK);
     ASSERT_EQ(SetActivityKeyHidden(5, 1, 0, 1), DB_OK);
 
@@ -291,14 +295,13 @@ TEST_F(Activities, AWriteThatDoesNotFitKeepsTheOldKey) {
     Key4(5, 0, 1, "short");
     FillMainBlock(0);
     const std::string longer(200, 'x');
-    EXPECT_EQ(WriteActivityKey(5, 0, 1, longer.data(), 200, nullptr, nullptr, 0, NO_COLOR, nullptr, nullptr, 0, 0),
-              DB_FULL);
+    EXPECT_EQ(WriteActivityKey(5, 0, 1, {.message = longer.data(), .messageLen = 200}), DB_FULL);
     EXPECT_EQ(Message(5, 0, 1), "short");
-    EXPECT_EQ(WriteActivityKey(5, 0, 1, "", 0, nullptr, nullptr, 0, NO_COLOR, nullptr, nullptr, 0, 0), DB_OK);
+    EXPECT_EQ(WriteActivityKey(5, 0, 1, {.message = ""}), DB_OK);
     EXPECT_EQ(Message(5, 0, 1), "<empty>") << "an empty key is a missing record";
-    EXPECT_EQ(WriteActivityKey(4000, 0, 1, "x", 1, nullptr, nullptr, 0, NO_COLOR, nullptr, nullptr, 0, 0), DB_BAD_KEY);
+    EXPECT_EQ(WriteActivityKey(4000, 0, 1, {.message = "x", .messageLen = 1}), DB_BAD_KEY);
     EXPECT_TRUE(Asserted("activity >= 0 && activity < MAX_ACTIVITIES"));
-    EXPECT_EQ(ReadActivityKey(5, 0, 12, nullptr), DB_ABSENT);
+    EXPECT_EQ(ReadActivityKey(5, 0, 12, {}), DB_ABSENT);
     EXPECT_TRUE(Asserted("key >= 0 && key < MAX_KEYS_PER_FRAME"));
 }
 

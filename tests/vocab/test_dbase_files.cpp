@@ -34,9 +34,11 @@ void Generate(int seed) {
         const uint8_t a = static_cast<uint8_t>((i * 7 + seed) % 144);
         const uint8_t b = static_cast<uint8_t>(i % 5);
         const std::string m = "message " + std::to_string(i + seed) + (i % 3 ? " " : "");
-        DbWriteRecord(SEQ_AREA, Key{a, b, 9}.data(), 1 + i % 3, m.data(), static_cast<int>(m.size()),
-                      i % 2 ? "ICON" : nullptr, i % 4 ? nullptr : "Label", i % 5 == 0, i % 3 ? NO_COLOR : 0x80123456u,
-                      i % 6 ? nullptr : font, i % 7 ? nullptr : ppred, i % 2, i % 3 == 1);
+        DbWriteRecord(SEQ_AREA, Key{a, b, 9}.data(), 1 + i % 3,
+                      {.message = m.data(), .messageLen = static_cast<int>(m.size()),
+                       .iconName = i % 2 ? "ICON" : nullptr, .label = i % 4 ? nullptr : "Label", .recorded = i % 5 == 0,
+                       .colour = i % 3 ? NO_COLOR : 0x80123456u, .fontDef = i % 6 ? nullptr : font,
+                       .ppred = i % 7 ? nullptr : ppred, .markA = i % 2, .markB = i % 3 == 1});
         const std::string word = "0word" + std::to_string(i * 13 + seed);
         Put(SPELL_AREA, Key(word.begin(), word.end()), "spelled " + std::to_string(i));
         Put(DICT_AREA, Key(word.begin() + 1, word.end()), "pronounced");
@@ -356,7 +358,7 @@ TEST_F(DbFiles, AKilledSaveLeavesEveryFileOldOrNew) {
         const Key k = {120};
         const std::string m(8000, fill);
         for (int area : areas)
-            DbReplaceRecord(area, k.data(), 1, m.data(), 8000, nullptr, nullptr, 0, NO_COLOR, nullptr, nullptr, 0, 0);
+            DbReplaceRecord(area, k.data(), 1, {.message = m.data(), .messageLen = 8000});
     };
     auto images = [&] {
         std::vector<std::string> out;

@@ -1,6 +1,8 @@
 // The record format and the record operations (vocab/dbase_records.cpp): find with its
 // classification, the insert-only writer, the safe replacement, read, delete and the marks.
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -24,7 +26,9 @@ TEST_F(DbRecords, ARecordIsLaidOutBitForBit) {
     const Key key = {7, 12, 3};
     const uint8_t font[4] = {1, 2, 3, 4};
     const uint8_t ppred[2] = {0xAA, 0xBB};
-    ASSERT_EQ(DbWriteRecord(SEQ_AREA, key.data(), 3, "hi ", 3, "APPLE", "Red", 1, 0x80332211u, font, ppred, 1, 0),
+    ASSERT_EQ(DbWriteRecord(SEQ_AREA, key.data(), 3,
+                            {.message = "hi ", .messageLen = 3, .iconName = "APPLE", .label = "Red", .recorded = 1,
+                             .colour = 0x80332211u, .fontDef = font, .ppred = ppred, .markA = 1}),
               DB_OK);
     // size = 4 + 2 (stored key) + 1 (length byte) + 2 (message) + 5 + 3 + 2 + 3 + 4 = 26
     const std::string want = Bytes({0x80, 7, 32, 0, 0, 0,           // group head, length 6 + 26
@@ -44,7 +48,10 @@ TEST_F(DbRecords, ARecordIsLaidOutBitForBit) {
     int recorded = 0, a = 0, b = 1;
     uint32_t colour = 0;
     uint8_t f[4] = {}, p[2] = {};
-    EXPECT_EQ(DbReadRecord(SEQ_AREA, key.data(), 3, &message, icon, label, &recorded, &colour, f, p, &a, &b), 3);
+    EXPECT_EQ(DbReadRecord(SEQ_AREA, key.data(), 3,
+                           {.message = &message, .iconName = icon, .label = label, .recorded = &recorded,
+                            .colour = &colour, .fontDef = f, .ppred = p, .markA = &a, .markB = &b}),
+              3);
     EXPECT_STREQ(message, "hi ");
     EXPECT_STREQ(icon, "APPLE");
     EXPECT_STREQ(label, "Red");
@@ -63,12 +70,12 @@ TEST_F(DbRecords, AbsentPartsTakeNoBytes) {
     ASSERT_EQ(Put(SEQ_AREA, {9}, "abc", nullptr, nullptr, NO_COLOR), DB_OK);
     EXPECT_EQ(AreaBytes(SEQ_AREA), Bytes({0x80, 9, 13, 0, 0, 0, 7, 0x80, 0, 0, 'a', 'b', 'c'}));
     uint32_t colour = 0x7E000000u;
-    DbReadRecord(SEQ_AREA, Key{9}.data(), 1, nullptr, nullptr, nullptr, nullptr, &colour, nullptr, nullptr, nullptr,
-                 nullptr);
+    DbReadRecord(SEQ_AREA, Key{9}.data(), 1, {.colour = &colour});
     EXPECT_EQ(colour, 0x00FFFFFFu);
 
     const uint8_t zero_font[4] = {};
-    ASSERT_EQ(DbWriteRecord(SEQ_AREA, Key{10}.data(), 1, "", 0, "", "", 0, 0x80FFFFFFu, zero_font, nullptr, 0, 0),
+    ASSERT_EQ(DbWriteRecord(SEQ_AREA, Key{10}.data(), 1,
+                            {.message = "", .iconName = "", .label = "", .colour = 0x80FFFFFFu, .fontDef = zero_font}),
               DB_OK);
     DbRecordInfo info;
     ASSERT_TRUE(DbInspectRecord(SEQ_AREA, Key{10}.data(), 1, &info));
@@ -152,6 +159,123 @@ TEST_F(DbRecords, TheWriterRefusesWhatTheFormatCannotHold) {
     EXPECT_EQ(DbCheck(), 1);
 }
 
+// Each part alone, its boundaries, and all parts together: the bytes the record is stored as
+// (through both writers) and what a read gives back part by part.
+TEST_F(DbRecords, EachPartIsStoredAndReadBack) {
+    static const uint8_t font[4] = {1, 2, 3, 4};
+    static const uint8_t zero_font[4] = {};
+    static const uint8_t ppred[2] = {0xAA, 0xBB};
+    static const std::string label32(32, 'L');
+    const struct Case {
+        const char* what;
+        RecordParts parts;
+        std::string want;   // the record behind its group head
+    } cases[] = {
+        {"nothing", {}, Bytes({5, 0x80, 0x01, 0x00, 12})},
+        {"message", {.message = "hi", .messageLen = 2}, Bytes({7, 0x80, 0x01, 0x00, 12, 'h', 'i'})},
+        {"trailing space", {.message = "hi ", .messageLen = 3}, Bytes({7, 0x80, 0x01, 0x04, 12, 'h', 'i'})},
+        {"bytes with a zero", {.message = "\0\1", .messageLen = 2}, Bytes({7, 0x80, 0x01, 0x00, 12, 0, 1})},
+        {"icon name",
+         {.message = "m", .messageLen = 1, .iconName = "ICO"},
+         Bytes({10, 0x80, 0x01, 0x08, 12, 2, 'm', 'I', 'C', 'O'})},
+        {"label", {.label = "Lbl"}, Bytes({9, 0x80, 0x01, 0x10, 12, 2 << 3, 'L', 'b', 'l'})},
+        {"empty icon name and label", {.iconName = "", .label = ""}, Bytes({5, 0x80, 0x01, 0x00, 12})},
+        {"longest icon name and label",
+         {.iconName = "ABCDEFGH", .label = label32.c_str()},
+         Bytes({46, 0x80, 0x01, 0x18, 12, 0xFF, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'}) + label32},
+        {"recorded", {.recorded = 1}, Bytes({5, 0x80, 0x01, 0x02, 12})},
+        {"colour", {.colour = 0x00332211u}, Bytes({8, 0x80, 0x01, 0x40, 12, 0x11, 0x22, 0x33})},
+        {"fill without colour", {.colour = 0x80FFFFFFu}, Bytes({5, 0x80, 0x01, 0x01, 12})},
+        {"colour with fill", {.colour = 0x80332211u}, Bytes({8, 0x80, 0x01, 0x41, 12, 0x11, 0x22, 0x33})},
+        {"font definition", {.fontDef = font}, Bytes({9, 0x80, 0x01, 0x80, 12, 1, 2, 3, 4})},
+        {"zero font definition", {.fontDef = zero_font}, Bytes({5, 0x80, 0x01, 0x00, 12})},
+        {"icon prediction", {.ppred = ppred}, Bytes({7, 0x80, 0x01, 0x20, 12, 0xAA, 0xBB})},
+        {"mark A", {.markA = 1}, Bytes({5, 0x80, 0x21, 0x00, 12})},
+        {"mark B", {.markB = 1}, Bytes({5, 0x80, 0x41, 0x00, 12})},
+        {"every part",
+         {.message = "hi ", .messageLen = 3, .iconName = "APPLE", .label = "Red", .recorded = 1, .colour = 0x80332211u,
+          .fontDef = font, .ppred = ppred, .markA = 1, .markB = 1},
+         Bytes({25, 0x80, 0x61, 0xFF, 12, 4 | 2 << 3, 'h', 'i', 'A', 'P', 'P', 'L', 'E', 'R', 'e', 'd', 0xAA, 0xBB,
+                0x11, 0x22, 0x33, 1, 2, 3, 4})},
+    };
+    const Key key = {7, 12};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RecordParts& in = c.parts;
+        DbClearArea(SEQ_AREA);
+        ASSERT_EQ(DbWriteRecord(SEQ_AREA, key.data(), 2, in), DB_OK);
+        EXPECT_EQ(AreaBytes(SEQ_AREA).substr(MAIN_LINK_SIZE), c.want);
+        ASSERT_EQ(DbReplaceRecord(SEQ_AREA, key.data(), 2, {.message = "other", .messageLen = 5, .label = "X"}), DB_OK);
+        ASSERT_EQ(DbReplaceRecord(SEQ_AREA, key.data(), 2, in), DB_OK);
+        EXPECT_EQ(AreaBytes(SEQ_AREA).substr(MAIN_LINK_SIZE), c.want) << "the replacement stores the same bytes";
+
+        // Every output asked for; a part the record lacks leaves its output as it was.
+        char* message = nullptr;
+        char icon[DB_MAX_ICON_NAME + 1] = "stale", label[DB_MAX_LABEL + 1] = "stale";
+        int recorded = 7, mark_a = 7, mark_b = 7;
+        uint32_t colour = 0x12345678u;
+        uint8_t f[4] = {9, 9, 9, 9}, p[2] = {9, 9};
+        const int n = DbReadRecord(SEQ_AREA, key.data(), 2,
+                                   {.message = &message, .iconName = icon, .label = label, .recorded = &recorded,
+                                    .colour = &colour, .fontDef = f, .ppred = p, .markA = &mark_a, .markB = &mark_b});
+        ASSERT_EQ(n, in.messageLen);
+        EXPECT_EQ(std::string(message, static_cast<size_t>(n)), std::string(in.message ? in.message : "", n));
+        EXPECT_EQ(message[n], '\0');
+        EXPECT_STREQ(icon, in.iconName ? in.iconName : "");
+        EXPECT_STREQ(label, in.label ? in.label : "");
+        EXPECT_EQ(recorded, in.recorded);
+        EXPECT_EQ(colour, in.colour);
+        const uint8_t* want_font = in.fontDef && memcmp(in.fontDef, zero_font, 4) != 0 ? in.fontDef : nullptr;
+        EXPECT_EQ(Key(f, f + 4), want_font ? Key(want_font, want_font + 4) : Key(4, 9));
+        EXPECT_EQ(Key(p, p + 2), in.ppred ? Key(in.ppred, in.ppred + 2) : Key(2, 9));
+        EXPECT_EQ(mark_a, in.markA);
+        EXPECT_EQ(mark_b, in.markB);
+        frame::BufFree(&message);
+    }
+}
+
+// A part the format cannot hold is refused by both writers before anything changes, with the
+// report that names it; a replacement keeps the old record.
+TEST_F(DbRecords, APartTooLongIsRefusedByBothWriters) {
+    static const std::string label33(33, 'L');
+    const struct Case {
+        const char* what;
+        RecordParts parts;
+        const char* report;   // null: refused without a report
+    } cases[] = {
+        {"icon name of 9", {.iconName = "ABCDEFGHI"}, "icon_len <= DB_MAX_ICON_NAME"},
+        {"label of 33", {.label = label33.c_str()}, "label_len <= DB_MAX_LABEL"},
+        {"negative message length", {.message = "abc", .messageLen = -1}, nullptr},
+        {"message length without a message", {.messageLen = 3}, nullptr},
+    };
+    const Key old_key = {7, 12};
+    const Key new_key = {7, 13};
+    ASSERT_EQ(Put(SEQ_AREA, old_key, "old", "OLD", "Old"), DB_OK);
+    const std::string before = AreaBytes(SEQ_AREA);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RecordParts& in = c.parts;
+        const struct {
+            const char* what;
+            std::function<int()> write;
+        } writers[] = {
+            {"write", [&] { return DbWriteRecord(SEQ_AREA, new_key.data(), 2, in); }},
+            {"replace", [&] { return DbReplaceRecord(SEQ_AREA, old_key.data(), 2, in); }},
+        };
+        for (const auto& w : writers) {
+            SCOPED_TRACE(w.what);
+            const size_t reports = Asserts().size();
+            EXPECT_EQ(w.write(), DB_BAD_KEY);
+            EXPECT_EQ(AreaBytes(SEQ_AREA), before);
+            const std::vector<std::string> now = Asserts();
+            ASSERT_EQ(now.size(), reports + (c.report ? 1 : 0));
+            if (c.report) {
+                EXPECT_EQ(now.back().rfind(std::string(c.report) + " ", 0), 0u) << now.back();
+            }
+        }
+    }
+}
+
 TEST_F(DbRecords, AnOverlongMessageIsReportedAndCut) {
     const std::string text(DB_MAX_MESSAGE + 10, 'x');
     ASSERT_EQ(Put(SPELL_AREA, {'w'}, text), DB_OK);
@@ -230,24 +354,20 @@ TEST_F(DbRecords, ReplacingKeepsTheOldRecordWhenTheNewOneDoesNotFit) {
     const std::string before = AreaBytes(SEQ_AREA);
 
     const Key k = {1, 1};
-    EXPECT_EQ(DbReplaceRecord(SEQ_AREA, k.data(), 2, "a longer message", 16, "NEW", "New", 0, NO_COLOR, nullptr,
-                              nullptr, 0, 0),
+    EXPECT_EQ(DbReplaceRecord(SEQ_AREA, k.data(), 2,
+                              {.message = "a longer message", .messageLen = 16, .iconName = "NEW", .label = "New"}),
               DB_FULL);
     EXPECT_EQ(AreaBytes(SEQ_AREA), before) << "the old record is kept as it was";
     EXPECT_EQ(Get(SEQ_AREA, k), "old message");
     // A replacement that fits in the old one's room goes through even in a full block.
-    EXPECT_EQ(DbReplaceRecord(SEQ_AREA, k.data(), 2, "old messag!", 11, "OLD", "Old", 0, NO_COLOR, nullptr, nullptr, 0,
-                              0),
+    EXPECT_EQ(DbReplaceRecord(SEQ_AREA, k.data(), 2,
+                              {.message = "old messag!", .messageLen = 11, .iconName = "OLD", .label = "Old"}),
               DB_OK);
     EXPECT_EQ(Get(SEQ_AREA, k), "old messag!");
-    EXPECT_EQ(DbReplaceRecord(SEQ_AREA, k.data(), 2, "old mess", 8, nullptr, nullptr, 0, NO_COLOR, nullptr, nullptr, 0,
-                              0),
-              DB_OK);
+    EXPECT_EQ(DbReplaceRecord(SEQ_AREA, k.data(), 2, {.message = "old mess", .messageLen = 8}), DB_OK);
     EXPECT_EQ(DbCheck(), 1);
     // Without an old record it inserts.
-    EXPECT_EQ(DbReplaceRecord(SEQ_AREA, Key{1, 2}.data(), 2, "", 0, nullptr, nullptr, 0, NO_COLOR, nullptr, nullptr, 0,
-                              0),
-              DB_OK);
+    EXPECT_EQ(DbReplaceRecord(SEQ_AREA, Key{1, 2}.data(), 2, {.message = ""}), DB_OK);
 }
 
 // A read of an absent record resets the outputs the way callers rely on.
@@ -259,8 +379,9 @@ TEST_F(DbRecords, ReadingAnAbsentRecordResetsTheOutputs) {
     uint32_t colour = 0xFF123456u;
     uint8_t font[4] = {9, 9, 9, 9}, ppred[2] = {7, 7};
     const Key k = {4};
-    EXPECT_EQ(DbReadRecord(SEQ_AREA, k.data(), 1, &message, icon, label, &recorded, &colour, font, ppred, &a, &b),
-              DB_ABSENT);
+    const RecordPartsOut all = {.message = &message, .iconName = icon, .label = label, .recorded = &recorded,
+                                .colour = &colour, .fontDef = font, .ppred = ppred, .markA = &a, .markB = &b};
+    EXPECT_EQ(DbReadRecord(SEQ_AREA, k.data(), 1, all), DB_ABSENT);
     EXPECT_EQ(message[0], '\0');
     EXPECT_STREQ(icon, "");
     EXPECT_STREQ(label, "");
@@ -272,7 +393,7 @@ TEST_F(DbRecords, ReadingAnAbsentRecordResetsTheOutputs) {
     // A record without a font or prediction part leaves those outputs as they were.
     Put(SEQ_AREA, k, "four");
     font[0] = 5;
-    EXPECT_EQ(DbReadRecord(SEQ_AREA, k.data(), 1, &message, icon, label, &recorded, &colour, font, ppred, &a, &b), 4);
+    EXPECT_EQ(DbReadRecord(SEQ_AREA, k.data(), 1, all), 4);
     EXPECT_EQ(font[0], 5);
     EXPECT_EQ(ppred[0], 7);
     EXPECT_EQ(a, 0);
@@ -282,24 +403,17 @@ TEST_F(DbRecords, ReadingAnAbsentRecordResetsTheOutputs) {
 TEST_F(DbRecords, ReadIntoGivesTheBytesWithoutATerminator) {
     Put(SEQ_AREA, {8}, "eight ");
     char* message = nullptr;
-    EXPECT_EQ(DbReadRecordInto(SEQ_AREA, Key{8}.data(), 1, &message, nullptr, nullptr, nullptr, nullptr, nullptr,
-                               nullptr, nullptr, nullptr),
-              6);
+    EXPECT_EQ(DbReadRecordInto(SEQ_AREA, Key{8}.data(), 1, {.message = &message}), 6);
     EXPECT_EQ(std::string(message, 6), "eight ");
     frame::BufFree(&message);
-    EXPECT_EQ(DbReadRecord(SEQ_AREA, Key{8}.data(), 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                           nullptr, nullptr),
-              1)
-        << "no message asked for";
+    EXPECT_EQ(DbReadRecord(SEQ_AREA, Key{8}.data(), 1, {}), 1) << "no message asked for";
 }
 
 TEST_F(DbRecords, AMessageBufferOutsideThePoolIsRefused) {
     Put(SEQ_AREA, {8}, std::string(300, 'l'));
     char small[8] = "x";
     char* message = small;
-    EXPECT_EQ(DbReadRecord(SEQ_AREA, Key{8}.data(), 1, &message, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                           nullptr, nullptr),
-              DB_BAD_KEY);
+    EXPECT_EQ(DbReadRecord(SEQ_AREA, Key{8}.data(), 1, {.message = &message}), DB_BAD_KEY);
     EXPECT_STREQ(small, "x");
 }
 
@@ -357,7 +471,7 @@ TEST_F(DbRecords, MarksAreSetInPlace) {
     const std::string size_before = std::to_string(DbAreaSize(ACT_AREA));
     EXPECT_EQ(DbSetRecordMasks(ACT_AREA, Key{'L', 4}.data(), 2, 1, 1, 1), DB_OK);
     int a = 0, b = 0;
-    DbReadRecord(ACT_AREA, Key{'L', 4}.data(), 2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &a, &b);
+    DbReadRecord(ACT_AREA, Key{'L', 4}.data(), 2, {.markA = &a, .markB = &b});
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, 0) << "which bit 1 not set: mark B untouched";
     EXPECT_TRUE(DbDirty[DIRTY_ACT_MASKS]);

@@ -209,8 +209,10 @@ TEST_F(DbSearch, RenamingRewritesReferencesAndKeepsEverythingElse) {
     const uint8_t font[4] = {1, 2, 3, 4};
     const uint8_t ppred[2] = {5, 6};
     const std::string to_food = "To " + Element(140, "Food");
-    ASSERT_EQ(DbWriteRecord(SEQ_AREA, seq.data(), 2, to_food.data(), static_cast<int>(to_food.size()), "ICN", "Lbl",
-                            1, 0x80102030u, font, ppred, 1, 1),
+    ASSERT_EQ(DbWriteRecord(SEQ_AREA, seq.data(), 2,
+                            {.message = to_food.data(), .messageLen = static_cast<int>(to_food.size()),
+                             .iconName = "ICN", .label = "Lbl", .recorded = 1, .colour = 0x80102030u, .fontDef = font,
+                             .ppred = ppred, .markA = 1, .markB = 1}),
               DB_OK);
     ASSERT_EQ(Put(ACT_AREA, act, Element(141, "food") + " "), DB_OK);
     ASSERT_EQ(Put(PAGE_AREA, page, Element(139, "Food")), DB_OK);   // an activity function: not a page reference

@@ -315,8 +315,11 @@ void GenerateVocabulary() {
         for (int l : {0x00, 0x15, 0x6B}) {
             const std::string m = "key " + std::to_string(l) + (l ? " " : "");
             const uint8_t font[4] = {1, 2, 3, 4};
-            ASSERT_EQ(WritePageKey(p, l, m.data(), static_cast<int>(m.size()), l ? "ICO" : nullptr, "Lbl", l == 0x15,
-                                   l == 0x6B ? 0x80112233u : NO_COLOR, l ? font : nullptr, nullptr, 0, l == 0),
+            ASSERT_EQ(WritePageKey(p, l,
+                                   {.message = m.data(), .messageLen = static_cast<int>(m.size()),
+                                    .iconName = l ? "ICO" : nullptr, .label = "Lbl", .recorded = l == 0x15,
+                                    .colour = l == 0x6B ? 0x80112233u : NO_COLOR, .fontDef = l ? font : nullptr,
+                                    .markB = l == 0}),
                       DB_OK);
         }
         ASSERT_EQ(SetPageSeeThrough(p, 0x15, 1), DB_OK);
@@ -327,7 +330,10 @@ void GenerateVocabulary() {
                   DB_OK);
         ASSERT_EQ(AddActivityFrame(a, 2, 0, -1), DB_OK);
         const uint8_t usage[2] = {5, 1};
-        ASSERT_EQ(WriteActivityKey(a, 1, 3, "act key", 7, "ICO", "L", 0, 0x445566, nullptr, usage, 1, 0), DB_OK);
+        ASSERT_EQ(WriteActivityKey(a, 1, 3,
+                                   {.message = "act key", .messageLen = 7, .iconName = "ICO", .label = "L",
+                                    .colour = 0x445566, .ppred = usage, .markA = 1}),
+                  DB_OK);
         ASSERT_EQ(SetActivityKeyHidden(a, 1, 4, 1), DB_OK);
     }
     ASSERT_GE(AllocActivityNumber(), 0);
@@ -335,8 +341,9 @@ void GenerateVocabulary() {
     for (int i = 0; i < 30; ++i) {
         const uint8_t key[3] = {static_cast<uint8_t>(i * 4), static_cast<uint8_t>(i), 7};
         const std::string m = "sequence " + std::to_string(i);
-        ASSERT_EQ(DbWriteRecord(SEQ_AREA, key, 1 + i % 3, m.data(), static_cast<int>(m.size()), i % 2 ? "ICO" : nullptr,
-                                nullptr, 0, NO_COLOR, nullptr, nullptr, i % 2, 0),
+        ASSERT_EQ(DbWriteRecord(SEQ_AREA, key, 1 + i % 3,
+                                {.message = m.data(), .messageLen = static_cast<int>(m.size()),
+                                 .iconName = i % 2 ? "ICO" : nullptr, .markA = i % 2}),
                   DB_OK);
     }
     frame::IntSettingSet(frame::status.CrntPage, 70);

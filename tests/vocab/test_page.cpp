@@ -53,8 +53,9 @@ struct Pages : DbFixture {
     static Key L(int p, int l) { return {static_cast<uint8_t>(p & 63), static_cast<uint8_t>(p >> 6), static_cast<uint8_t>(l)}; }
     static void Page(int p, int locations, const char* name) { ASSERT_TRUE(CreatePageHeader(p, locations, name, nullptr)); }
     static void PageKey(int p, int l, const std::string& message, uint32_t colour = NO_COLOR, const char* label = "") {
-        ASSERT_EQ(WritePageKey(p, l, message.data(), static_cast<int>(message.size()), nullptr, label, 0, colour, nullptr,
-                               nullptr, 0, 0),
+        ASSERT_EQ(WritePageKey(p, l,
+                               {.message = message.data(), .messageLen = static_cast<int>(message.size()),
+                                .label = label, .colour = colour}),
                   DB_OK);
     }
 };
@@ -153,7 +154,7 @@ TEST_F(Pages, KeysAreReplacedOrDeletedAndAFullAreaKeepsTheOldKey) {
     char* message = nullptr;
     char label[33];
     uint32_t colour = 0;
-    ASSERT_EQ(ReadPageKey(4, 0x12, &message, nullptr, label, nullptr, &colour), 5);
+    ASSERT_EQ(ReadPageKey(4, 0x12, {.message = &message, .label = label, .colour = &colour}), 5);
     EXPECT_STREQ(message, "hello");
     EXPECT_STREQ(label, "Hi");
     EXPECT_EQ(colour, 0x80123456u);
@@ -161,17 +162,19 @@ TEST_F(Pages, KeysAreReplacedOrDeletedAndAFullAreaKeepsTheOldKey) {
     EXPECT_EQ(frame::ReadPageKey(4, 0x12, &message), 5) << "the frame reads through the page code";
     frame::BufFree(&message);
 
-    EXPECT_EQ(WritePageKey(4, 0x12, "", 0, nullptr, nullptr, 1, NO_COLOR, nullptr, nullptr, 0, 0), DB_OK);
+    EXPECT_EQ(WritePageKey(4, 0x12, {.message = "", .recorded = 1}), DB_OK);
     EXPECT_EQ(Find(PAGE_AREA, L(4, 0x12)), 2) << "an empty message with a recording stays";
-    EXPECT_EQ(WritePageKey(4, 0x12, "", 0, nullptr, nullptr, 0, NO_COLOR, nullptr, nullptr, 0, 0), DB_OK);
+    EXPECT_EQ(WritePageKey(4, 0x12, {.messageLen = 5, .recorded = 1}), DB_OK);
+    EXPECT_EQ(Get(PAGE_AREA, L(4, 0x12)), "") << "a length without a message is no message";
+    EXPECT_EQ(WritePageKey(4, 0x12, {.message = ""}), DB_OK);
     EXPECT_EQ(Find(PAGE_AREA, L(4, 0x12)), 0);
-    EXPECT_EQ(ReadPageKey(4, 0x12, &message), DB_ABSENT);
+    EXPECT_EQ(ReadPageKey(4, 0x12, {.message = &message}), DB_ABSENT);
     EXPECT_EQ(message, nullptr);
 
     PageKey(4, 0x13, "short");
     FillMainBlock(0);
     const std::string longer(100, 'x');
-    EXPECT_EQ(WritePageKey(4, 0x13, longer.data(), 100, nullptr, nullptr, 0, NO_COLOR, nullptr, nullptr, 0, 0), DB_FULL);
+    EXPECT_EQ(WritePageKey(4, 0x13, {.message = longer.data(), .messageLen = 100}), DB_FULL);
     EXPECT_EQ(Get(PAGE_AREA, L(4, 0x13)), "short");
 }
 

@@ -89,8 +89,9 @@ inline std::string Prompt(int id) { return ui::TXT[id] ? ui::TXT[id] : ""; }
 
 inline int Put(int area, const Key& key, const std::string& message, const char* icon = nullptr,
                const char* label = nullptr, uint32_t colour = vocab::NO_COLOR) {
-    return vocab::DbWriteRecord(area, key.data(), static_cast<int>(key.size()), message.data(),
-                                static_cast<int>(message.size()), icon, label, 0, colour, nullptr, nullptr, 0, 0);
+    return vocab::DbWriteRecord(area, key.data(), static_cast<int>(key.size()),
+                                {.message = message.data(), .messageLen = static_cast<int>(message.size()),
+                                 .iconName = icon, .label = label, .colour = colour});
 }
 
 inline int Find(int area, const Key& key) {
@@ -104,8 +105,7 @@ inline int Del(int area, const Key& key) {
 // The message of a record, "<absent>" when there is none.
 inline std::string Get(int area, const Key& key) {
     char* message = nullptr;
-    const int n = vocab::DbReadRecord(area, key.data(), static_cast<int>(key.size()), &message, nullptr, nullptr,
-                                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    const int n = vocab::DbReadRecord(area, key.data(), static_cast<int>(key.size()), {.message = &message});
     std::string out = n >= 0 && message ? std::string(message, static_cast<size_t>(n)) : "<absent>";
     if (message) frame::BufFree(&message);
     return out;
