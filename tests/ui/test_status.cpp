@@ -366,8 +366,9 @@ TEST_F(StatusTest, ThePanelRightAlignsItsLabelsBeforeTheLampsAndDrawsItsMarks) {
     struct Label {
         int y, length;
     };
+    // The band right of the clock's field, which ends at x 672 (the time's width varies).
     for (const Label l : {Label{76, 9}, Label{91, 4}, Label{106, 6}, Label{121, 6}}) {
-        const auto [first, last] = InkColumns(600, l.y, 768, l.y + 11);
+        const auto [first, last] = InkColumns(673, l.y, 768, l.y + 11);
         const int start = 674 + (11 - l.length) * 8;
         EXPECT_GE(first, start) << l.y;
         EXPECT_LT(first, start + 8) << l.y;
