@@ -9,6 +9,7 @@
 // do not fit together, is refused with a message and the area stays empty.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/trace.h"
+#include "ui/menu.h"
 #include "ui/texts.h"
 
 namespace vocab {
@@ -365,12 +367,15 @@ int SaveAllData(int force, int withProgress, int noRavuRebuild, int forceRavuReb
     bool was[DIRTY_FLAGS];
     for (int f = 0; f < DIRTY_FLAGS; ++f) was[f] = DbDirty[f];
     bool all_written = true;
-    int panel = 0;
+    // The progress panel this call opens: only when something is to be written and no panel
+    // is open yet; it stays up until everything is written.
+    std::optional<ui::ProgressBox> panel;
     bool asked_panel = false;
     auto writing = [&] {
-        if (withProgress && !asked_panel && !ProgressIsOpen()) panel = ProgressOpen(kPromptSaving);
+        if (withProgress && !asked_panel && ui::ProgressActive.load() == 0)
+            panel.emplace(Text(kPromptSaving), 0, ui::ProgressBox::MODE_MESSAGE);
         asked_panel = true;
-        if (panel) ProgressStep(panel);
+        if (panel) panel->Update(0);
     };
     // Writes one file when one of its flags is set (or force); the flags are cleared only when
     // the file was written.
@@ -405,8 +410,8 @@ int SaveAllData(int force, int withProgress, int noRavuRebuild, int forceRavuReb
         const bool rebuild = ((!manual || forceRavuRebuild) && changed && !(noRavuRebuild && !forceRavuRebuild)) ||
                              (frame::status.RZNeedsBuilt != 0 && !manual && !noRavuRebuild);
         if (rebuild) {
-            if (panel) ProgressMessage(panel, kPromptRavuUpdate);
-            RavuRebuild(panel);
+            if (panel) panel->SetMessage(Text(kPromptRavuUpdate));
+            RavuRebuild(panel ? &*panel : nullptr);
         }
         save({DIRTY_RAVU}, force, [] { return RavuWriteFile(CurrentArea()) == 1; });
         save({DIRTY_PREDICTION}, false, [] { return SavePredictionFiles() == 1; });
@@ -417,7 +422,7 @@ int SaveAllData(int force, int withProgress, int noRavuRebuild, int forceRavuReb
     PhoneBookSave();
     RemindersSave();
     VocabMaskOnSave();
-    if (panel) ProgressClose(panel);
+    panel.reset();
     if (!all_written && sound) {
         plat::trace("dbase", "save incomplete");
         ShowDbMessage(Text(kPromptSaveFailed));

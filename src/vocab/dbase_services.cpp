@@ -36,7 +36,7 @@ int RavuWriteFile(int slot) {
     plat::trace("stub", "RavuWriteFile %d", slot);
     return 1;
 }
-void RavuRebuild(int) { frame::StubCalled("RavuRebuild"); }
+void RavuRebuild(ui::ProgressBox*) { frame::StubCalled("RavuRebuild"); }
 int MessageHasWord(const char*, char* word) {
     word[0] = '\0';
     return 0;
@@ -122,16 +122,5 @@ void PhoneBookSave() { frame::StubCalled("PhoneBookSave"); }
 void PhoneBookClear() { frame::StubCalled("PhoneBookClear"); }
 void RemindersSave() { frame::StubCalled("RemindersSave"); }
 void NotebookDeleteAll() { frame::StubCalled("NotebookDeleteAll"); }
-
-// ---------------------------------------------------------------- progress panel
-
-int ProgressOpen(int prompt) {
-    plat::trace("stub", "ProgressOpen %d", prompt);
-    return 0;
-}
-void ProgressMessage(int, int) {}
-void ProgressStep(int) {}
-void ProgressClose(int) {}
-bool ProgressIsOpen() { return false; }
 
 }  // namespace vocab

@@ -1,7 +1,7 @@
 // Services of the neighbouring modules that the record database and its area files call:
 // the key grid, pages, user areas and activities of the vocabulary store, the vocabulary
 // tools (Ravu Zerav, masks, toolbox, scenes), prediction files, recorded speech, the phone
-// book, reminders, notebooks and the toolkit's panels. Those that are not built yet do the
+// book, reminders and notebooks. Those that are not built yet do the
 // least the database needs of them and leave a "stub" line in the trace; their modules
 // replace them as they are built.
 #pragma once
@@ -18,6 +18,9 @@ class SettingsFile;
 }
 namespace plat {
 class DC;
+}
+namespace ui {
+class ProgressBox;
 }
 
 namespace vocab {
@@ -44,8 +47,8 @@ void RavuAreaInit(int allocate);
 void RavuAreaFree();
 int RavuReadFile(int slot);
 int RavuWriteFile(int slot);
-// Rebuilds the Ravu Zerav index, showing its message in the given progress panel (0: none).
-void RavuRebuild(int panel);
+// Rebuilds the Ravu Zerav index, showing its message in the given progress panel (null: none).
+void RavuRebuild(ui::ProgressBox* panel);
 // Non-zero when the message speaks a non-empty word, which is left in word (33 bytes).
 int MessageHasWord(const char* message, char* word);
 void VocabMaskReset(int area);
@@ -91,15 +94,5 @@ void PhoneBookSave();
 void PhoneBookClear();
 void RemindersSave();
 void NotebookDeleteAll();
-
-// ---- toolkit: the progress panel
-
-// Opens a panel with the text of a prompt; its handle (> 0), or 0 when none could be shown.
-int ProgressOpen(int prompt);
-void ProgressMessage(int panel, int prompt);
-void ProgressStep(int panel);
-void ProgressClose(int panel);
-// True while any progress panel is open.
-bool ProgressIsOpen();
 
 }  // namespace vocab
