@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "frame/Settings.h"
-#include "frame/Stubs.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/io.h"
@@ -26,6 +25,7 @@
 #include "platform/screen.h"
 #include "platform/sync.h"
 #include "platform/trace.h"
+#include "ui/Editor.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
 #include "ui/font_paths.h"
@@ -93,7 +93,7 @@ protected:
         frame::InputQueue = frame::InputQueueState{{}, 0, 0, -1, 0, {}, 0};
         frame::InputMailbox = 0;
         frame::in_menu = 0;
-        frame::EditorShow();
+        ui::EditorShow();
         ui::MenuSetCurrent(nullptr, 0);
         ui::menu_result = 0;
         ui::MenuMessageSuppressed = 0;

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "frame/Stubs.h"
+#include "frame/power.h"
 #include "ui/menu.h"
 #include "vocab/vocdb_path.h"
 #include "vocab_test_util.h"
