@@ -22,7 +22,6 @@
 #include <unistd.h>
 
 #include "frame/Settings.h"
-#include "frame/Stubs.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/io.h"
@@ -31,6 +30,7 @@
 #include "platform/msgbox.h"
 #include "platform/screen.h"
 #include "platform/sync.h"
+#include "ui/Editor.h"
 #include "ui/display.h"
 #include "ui/font_paths.h"
 #include "ui/fonts.h"
@@ -166,14 +166,14 @@ int main(int argc, char** argv) {
             frame::InputFlush();
         }
         s.print("draw a full menu page (MenuDrawAll)");
-        frame::EditorHide();
+        ui::EditorHide();
         ui::MenuSetMessageText("SETTINGS MENU", "Modify settings as needed");
         if (!shot_dir.empty()) {
             fs::create_directories(shot_dir);
             save(shot_dir + "/menu_page.png");
         }
         frame::in_menu = 0;
-        frame::EditorShow();
+        ui::EditorShow();
     }
 
     // Message boxes over the page, open to restored screen.

@@ -12,9 +12,10 @@
 
 #include "Settings.h"
 #include "SettingsText.h"
-#include "Stubs.h"
+#include "board.h"
 #include "crt.h"
 #include "globals.h"
+#include "comm/BTModule.h"
 
 namespace frame {
 
@@ -237,8 +238,8 @@ void ResetGlobalMembers(GlobalSettings& globals, int all) {
 void ResetGlobals(GlobalSettings& globals) {
     ResetGlobalMembers(globals, 0);
     ApplyToneControls();
-    BtModuleSetGain(0, globals.BTInputGainA, globals.BTOutputGainA);
-    BtModuleSetGain(1, globals.BTInputGainB, globals.BTOutputGainB);
+    comm::BtModuleSetGain(0, globals.BTInputGainA, globals.BTOutputGainA);
+    comm::BtModuleSetGain(1, globals.BTInputGainB, globals.BTOutputGainB);
 }
 
 bool LoadGlobals(GlobalSettings& globals) {

@@ -4,14 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "Stubs.h"
 #include "globals.h"
 #include "io.h"
+#include "power.h"
+#include "tones.h"
+#include "apps/version.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
 #include "platform/msgbox.h"
 #include "platform/power.h"
 #include "platform/screen.h"
+#include "ui/SoftKeys.h"
 #include "ui/display.h"
 #include "ui/texts.h"
 
@@ -80,7 +83,7 @@ void draw_panel(const std::string& file, const std::string& line, const std::str
     panel_label(dc, 250, 250, prompt(1703), file);
     panel_label(dc, 250, 270, prompt(1704), line);
     panel_label(dc, 250, 290, prompt(1705), expr);
-    panel_label(dc, 250, 310, prompt(1702), CardVersion);
+    panel_label(dc, 250, 310, prompt(1702), apps::CardVersion);
     panel_text(dc, 250, 340, prompt(1706));
 }
 
@@ -160,7 +163,7 @@ void report_panel(const std::string& file, const std::string& line, const std::s
 int report_box(const std::string& file, const std::string& line, const std::string& expr) {
     char text[2048];
     snprintf(text, sizeof text, "%s\n\n%s %s\n%s %s\n%s %s\n%s %s\n\n%s", prompt(1709), prompt(1703), file.c_str(),
-             prompt(1704), line.c_str(), prompt(1705), expr.c_str(), prompt(1702), CardVersion.c_str(), prompt(1710));
+             prompt(1704), line.c_str(), prompt(1705), expr.c_str(), prompt(1702), apps::CardVersion.c_str(), prompt(1710));
     int answer = plat::message_box(text, "Error Report", plat::MB_YESNO | plat::MB_ICONHAND);
     if (answer == plat::IDNO) {
         PowerOff(0, 1, 0, 1, 0);
@@ -170,7 +173,7 @@ int report_box(const std::string& file, const std::string& line, const std::stri
 }
 
 void report_now(const std::string& file, const std::string& line, const std::string& expr) {
-    if (bSoftKeyPadShown || bReportingOff) return;
+    if (ui::bSoftKeyPadShown || bReportingOff) return;
     if (bHalted) {
         report_box(file, line, expr);
         return;
@@ -191,7 +194,7 @@ void ErrorReport(const char* expression, const char* file, const char* line_text
     const char* base = base_name(file);
     fprintf(stderr, "assertion failed: %s (%s, line %s)\n", expression, base, line_text);
     plat::trace("assert", "%s %s %s", expression, base, line_text);
-    if (bSoftKeyPadShown || bReportingOff) return;
+    if (ui::bSoftKeyPadShown || bReportingOff) return;
     std::string expr(expression, strnlen(expression, 32));
     // The panel waits for the user: only the logic thread, and only when it holds neither
     // the lock that touch input and the timers need nor the screen lock, waits here. Other reports are shown

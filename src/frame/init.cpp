@@ -1,14 +1,15 @@
 // The logic thread: start-up of the subsystems in their fixed order, then the dispatch loop
 // that takes one input per cycle and turns it into a text message to output or a function
-// code to carry out. Subsystems that are not built yet are reached through their service
-// stubs, each of which leaves a line in the trace.
+// code to carry out. Subsystems that are not built yet are reached through the placeholders
+// in their own folders, each of which leaves a "stub" line in the trace.
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <cstring>
 
 #include "Settings.h"
-#include "Stubs.h"
+#include "battery.h"
+#include "board.h"
 #include "buffer.h"
 #include "crt.h"
 #include "globals.h"
@@ -17,16 +18,46 @@
 #include "language/elements.h"
 #include "language/function_codes.h"
 #include "main.h"
+#include "power.h"
+#include "serial.h"
+#include "tones.h"
+#include "access/headptr.h"
+#include "access/hid.h"
+#include "access/scan.h"
+#include "apps/datalog.h"
+#include "apps/diag.h"
+#include "apps/hshelp.h"
+#include "apps/notebook.h"
+#include "apps/reminders.h"
+#include "comm/BTModule.h"
+#include "comm/aircard.h"
+#include "comm/phone.h"
+#include "language/function.h"
+#include "language/getnext.h"
+#include "language/sequicon.h"
+#include "language/wordpred.h"
+#include "language/wp_displ.h"
+#include "language/wpdbase.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/sync.h"
 #include "platform/trace.h"
 #include "timers.h"
+#include "speech/speech.h"
+#include "ui/Editor.h"
 #include "ui/display.h"
+#include "ui/menu.h"
+#include "ui/status.h"
 #include "ui/texts.h"
+#include "vocab/activity.h"
 #include "vocab/dbase.h"
+#include "vocab/icon.h"
+#include "vocab/overlay.h"
 #include "vocab/page.h"
 #include "vocab/keys.h"
+#include "vocabfiles/VocMask.h"
+#include "vocabfiles/mti.h"
+#include "vocabfiles/ravu.h"
 
 namespace frame {
 
@@ -120,10 +151,10 @@ void take_message(char* msg, int len, bool (*runs_now)(const char*, int)) {
 
 void grid_key(int key) {
     if (key < 112 && KeyDisabled[key]) return;
-    if (bQwertyShown) {
+    if (language::bQwertyShown) {
         uint8_t ch = 0, fn = 0;
-        if (!FRAME_CHECK(key < N_QWRTY_KEYS)) return;
-        QwertyKeyAt(key, &ch, &fn);
+        if (!FRAME_CHECK(key < language::N_QWRTY_KEYS)) return;
+        language::QwertyKeyAt(key, &ch, &fn);
         if (ch == ui::OSK_FUNCTION) {
             Cycle.function = fn;
             Cycle.is_function = true;
@@ -133,36 +164,36 @@ void grid_key(int key) {
         return;
     }
     if (!IconSequenceMode()) {
-        int page = PageForLocation(key);
+        int page = vocab::PageForLocation(key);
         char* msg = nullptr;
-        int len = ReadPageKey(page, key, &msg);
+        int len = vocab::ReadPageKey(page, key, {.message = &msg});
         plat::trace("vocab", "key 0x%02X page %d length %d", key, page, len);
-        if (IsSystemLocked() && status.CrntPage == 3 && len >= 2 &&
+        if (ui::IsSystemLocked() && status.CrntPage == 3 && len >= 2 &&
             static_cast<uint8_t>(msg[0]) == language::EL_FUNCTION && is_locked_code(static_cast<uint8_t>(msg[1]))) {
-            ShowSystemLocked();
+            ui::ShowSystemLocked();
             if (msg) BufFree(&msg);
             Cycle.done = true;
             return;
         }
-        if (len <= 0 && !PageLoggedEmptyKey()) Rasp();
+        if (len <= 0 && !vocab::PageLoggedEmptyKey()) Rasp();
         Cycle.log_kind = "PAG";
         take_message(msg, len, single_function);
         return;
     }
     // Icon-sequence communication mode.
-    const char* contents = KeyContents(key);
+    const char* contents = vocab::KeyContentsAt(key);
     if (!contents || !*contents) {
-        uint8_t icon = KeyCharacter(key);
+        uint8_t icon = static_cast<uint8_t>(vocab::KeyIconAt(key));
         plat::trace("vocab", "icon %d", icon);
         char* msg = nullptr;
-        int len = IconSequenceAdd(icon, &msg);
+        int len = language::IconSequenceAdd(icon, &msg);
         Cycle.log_kind = "SEM";
         take_message(msg, len, single_function);
         return;
     }
-    if (IsActivityRowKey(key)) {
+    if (vocab::bIsActRowKey(key)) {
         char* msg = nullptr;
-        int len = ReadActivityKey(key, &msg);
+        int len = vocab::ReadActivityRowKey(key, &msg);
         plat::trace("vocab", "activity key 0x%02X length %d", key, len);
         Cycle.log_kind = "ACT";
         take_message(msg, len, activity_runs_now);
@@ -175,7 +206,7 @@ void grid_key(int key) {
 
 void keyboard_word(uint32_t word) {
     switch (word) {
-    case 0x4606: KeyContextCommand(ContextCommand); Cycle.done = true; return;
+    case 0x4606: language::KeyContextCommand(ContextCommand); Cycle.done = true; return;
     case 8: Cycle.function = FN_DELETE_CHARACTER; break;
     case 0x4D00: Cycle.function = FN_CURSOR_RIGHT; break;
     case 0x4B00: Cycle.function = FN_CURSOR_LEFT; break;
@@ -228,8 +259,8 @@ void classify(int code) {
     default: break;
     }
     if (code >= KEY_PRED_FIRST && code <= KEY_PRED_LAST) {
-        if (!bPredListShown) return;
-        const char* word = WpSelectWord(code);
+        if (!language::bPredListShown) return;
+        const char* word = language::WpSelectWord(code);
         if (!word) return;
         take_setting_text(word);
         Cycle.log_kind = "WPR";
@@ -261,36 +292,36 @@ void CheckFontFile() {
 
 void RecalibrateTouchScreen() {
     uint8_t state[9];
-    SaveScreenState(state);
+    vocab::SaveScreenState(state);
     CalibrateTouch(0, 0);
     DisplayInit();
-    StatusStripRedraw();
-    RestoreScreenState(state);
+    ui::RedrawStatusArea();
+    vocab::RestoreScreenState(state);
 }
 
 const uint8_t* ParseFunctionCode(const uint8_t* pos) {
-    ParsedParam[0] = 0;
-    CrntFunction = 0;
-    if (!(FunctionAttr[*pos] & FA_LEAD)) return *pos ? pos + 1 : pos;
+    language::ParsedParam[0] = 0;
+    language::CrntFunction = 0;
+    if (!(language::FunctionAttr[*pos] & language::FA_LEAD)) return *pos ? pos + 1 : pos;
     const uint8_t lead = *pos++;
-    CrntElement = lead;
+    language::CrntElement = lead;
     const uint8_t code = *pos;
     if (code == 0) {
         AssertFailed("FALSE", __FILE__, __LINE__);
         return pos;
     }
-    CrntFunction = code;
+    language::CrntFunction = code;
     ++pos;
     if (lead == language::EL_FUNCTION_ARG1) {
-        if (*pos) FuncArgs[0] = *pos++;
+        if (*pos) language::FuncArgs[0] = *pos++;
     } else if (lead == language::EL_FUNCTION_ARG2) {
-        for (int i = 0; i < 2 && *pos; ++i) FuncArgs[i] = *pos++;
-    } else if (FunctionTakesParameter(code) && *pos == language::EL_PARAM_OPEN) {
+        for (int i = 0; i < 2 && *pos; ++i) language::FuncArgs[i] = *pos++;
+    } else if (language::FunctionTakesParameter(code) && *pos == language::EL_PARAM_OPEN) {
         const uint8_t* open = ++pos;
         int n = 0;
         while (*pos && *pos != language::EL_PARAM_CLOSE && n < language::EL_PARAM_MAX)
-            ParsedParam[n++] = static_cast<char>(*pos++);
-        ParsedParam[n] = 0;
+            language::ParsedParam[n++] = static_cast<char>(*pos++);
+        language::ParsedParam[n] = 0;
         if (*pos != language::EL_PARAM_CLOSE) return open;   // unterminated: the rest is read as text
         ++pos;
     }
@@ -309,7 +340,7 @@ void OutputKeyMessage(const char* message, int length, int log) {
             char* piece = static_cast<char*>(BufAlloc(caller::kInsertRun, n + 1));
             if (!piece) break;
             memcpy(piece, run + at, static_cast<size_t>(n));
-            EditorInsertText(piece, n);
+            ui::EditorInsertText(piece, n);
             BufFree(&piece);
         }
         LastOutputKind = OutputKind::Text;
@@ -322,7 +353,7 @@ void OutputKeyMessage(const char* message, int length, int log) {
                 SendToHost(piece, n, 1);   // takes the buffer over
             }
         }
-        SpeakRangeText(run, run_len);
+        speech::SpeakRangeText(run, run_len);
         run_len = 0;
     };
     // The message is NUL-terminated within its length for the element parser.
@@ -331,10 +362,10 @@ void OutputKeyMessage(const char* message, int length, int log) {
     const uint8_t* end = p + copy.size();
     while (p < end && *p) {
         const uint8_t* next = ParseFunctionCode(p);
-        if (CrntFunction) {
+        if (language::CrntFunction) {
             flush();
-            trace_function(CrntFunction);
-            ExecuteFunction(1);
+            trace_function(language::CrntFunction);
+            language::ExecuteFunction(1);
         } else {
             if (run_len == 256) flush();
             run[run_len++] = static_cast<char>(*p);
@@ -343,43 +374,43 @@ void OutputKeyMessage(const char* message, int length, int log) {
         p = next;
     }
     flush();
-    if (log) LogActivation(message, length, Cycle.log_kind ? Cycle.log_kind : "???");
+    if (log) apps::LogActivation(message, length, Cycle.log_kind ? Cycle.log_kind : "???");
     BufFree(&run);
 }
 
 int GetKeyFunction(int key) {
-    CrntFunction = 0;
-    FuncArgs[0] = 0;
+    language::CrntFunction = 0;
+    language::FuncArgs[0] = 0;
     if (key == 0 && KeyboardWord != 0) {
-        if (KeyboardWord == 13) CrntFunction = FN_OK;
-        else if (KeyboardWord == 27) CrntFunction = FN_CANCEL;
+        if (KeyboardWord == 13) language::CrntFunction = FN_OK;
+        else if (KeyboardWord == 27) language::CrntFunction = FN_CANCEL;
         return 255;
     }
     auto take = [](const char* msg, int len) {
         const uint8_t lead = static_cast<uint8_t>(msg[0]);
         if (len >= 2 && (lead == language::EL_FUNCTION || lead == language::EL_FUNCTION_ARG1)) {
-            CrntFunction = static_cast<uint8_t>(msg[1]);
-            if (lead == language::EL_FUNCTION_ARG1 && len >= 3) FuncArgs[0] = static_cast<uint8_t>(msg[2]);
+            language::CrntFunction = static_cast<uint8_t>(msg[1]);
+            if (lead == language::EL_FUNCTION_ARG1 && len >= 3) language::FuncArgs[0] = static_cast<uint8_t>(msg[2]);
         }
     };
     if (key < 0 || key > 107) return 255;
     if (!IconSequenceMode()) {
         char* msg = nullptr;
-        int len = ReadPageKey(PageForLocation(key), key, &msg);
+        int len = vocab::ReadPageKey(vocab::PageForLocation(key), key, {.message = &msg});
         if (len > 0) take(msg, len);
         if (msg) BufFree(&msg);
         return 255;
     }
-    const char* contents = KeyContents(key);
+    const char* contents = vocab::KeyContentsAt(key);
     if (contents && *contents) {
         const uint8_t lead = static_cast<uint8_t>(contents[0]);
         if (lead != language::EL_FUNCTION && lead != language::EL_FUNCTION_ARG1 && lead != language::EL_FUNCTION_ARG2)
-            return KeyCharacter(key);
+            return static_cast<uint8_t>(vocab::KeyIconAt(key));
         take(contents, static_cast<int>(strlen(contents)));
         return 255;
     }
     char* msg = nullptr;
-    int len = ReadActivityKey(key, &msg);
+    int len = vocab::ReadActivityRowKey(key, &msg);
     if (len > 0) take(msg, len);
     if (msg) BufFree(&msg);
     return 255;
@@ -388,19 +419,19 @@ int GetKeyFunction(int key) {
 void DeleteLast() {
     switch (LastOutputKind) {
     case OutputKind::Text:
-        EditorDeleteSinceMark();
+        ui::EditorDeleteSinceMark();
         break;
     case OutputKind::IconStep: {
-        bool selection = EditorHasSelection();
-        EditorDeleteSinceMark();
-        if (!selection && IconSequenceOpen()) IconSequenceRemoveLast();
+        bool selection = ui::EditorHasSelection();
+        ui::EditorDeleteSinceMark();
+        if (!selection && language::IconSequenceOpen()) language::IconSequenceRemoveLast();
         break;
     }
     case OutputKind::None:
         if (!IconSequenceMode())
-            EditorDeleteBeforeCaret();
+            ui::EditorDeleteBeforeCaret();
         else
-            IconSequenceRemoveLast();
+            language::IconSequenceRemoveLast();
         break;
     }
     LastOutputKind = OutputKind::None;
@@ -409,7 +440,8 @@ void DeleteLast() {
 char* AppendIconName(char* end, char* buffer, size_t size, int icon) {
     if (!end || !buffer || end < buffer || static_cast<size_t>(end - buffer) >= size) return end;
     size_t room = size - static_cast<size_t>(end - buffer) - 1;   // keep the terminating NUL
-    const char* name = icon == 242 ? SequenceAbortText() : (icon >= 0 && icon < 144 ? IconLabel(icon) : "");
+    const char* name =
+        icon == 242 ? language::SequenceAbortText() : (icon >= 0 && icon < 144 ? vocab::IconLabel(icon) : "");
     size_t n = std::min({strnlen(name, 8), room});
     memcpy(end, name, n);
     end += n;
@@ -421,7 +453,7 @@ char* AppendIconName(char* end, char* buffer, size_t size, int icon) {
 void ResetSettings(int redraw) {
     SettingsReset(status);
     for (auto& copy : SavedSettings) copy = status;
-    if (redraw) StatusStripRedraw();
+    if (redraw) ui::RedrawStatusArea();
 }
 
 void RestoreSettings(int copy) {
@@ -437,81 +469,81 @@ void RestoreSettings(int copy) {
     IntSettingSet(status.WhichEdit, which_edit);
     IntSettingSet(status.SpCom, spcom);
     StringSettingSet(status.CrntNotebook, notebook.c_str());
-    if (!LanguageAvailable(saved.Language)) IntSettingSet(status.Language, language);
-    ApplySettings();
+    if (!language::LanguageAvailable(saved.Language)) IntSettingSet(status.Language, language);
+    vocab::ApplySettings();
     if (!in_menu) {
         uint8_t state[9];
-        SaveScreenState(state);
-        RestoreScreenState(state);
+        vocab::SaveScreenState(state);
+        vocab::RestoreScreenState(state);
     }
 }
 
 namespace {
 
 void StartupInit() {
-    StubCalled("HidSetFunction");
-    StubCalled("ReadFreeSpace");
-    StubCalled("BoardStartup");
+    access_methods::HidSetFunction(1);
+    ui::VocFreeSpace(0);   // the free space of the vocabulary volume is read
+    BoardStartup();
     card_detect_event = plat::open_named_event("zyn_pcmcia0_card_detect_enable_event", true, true);
     BoardSignal(0, 0);
     plat::sleep_ms(100);
     BoardSignal(0, 1);
     LoadGlobals(Globals);
     ReportingInit();
-    StubCalled("OverlayStartup");
-    StubCalled("RemindersInit");
+    vocab::OverlayStartup();
+    apps::RemindersInit();
     if (!bVgxBoard) Delay(3000);
-    StubCalled("BtModulesStart");
-    StubCalled("HidSetKeyboardLayout");
+    comm::BtModulesStart();
+    access_methods::HidSetKeyboardLayout(Globals.KbdLayout);
     if (plat::file_exists("\\Storage Card\\slp.flg")) {
         plat::delete_file("\\Storage Card\\slp.flg");
-        ClearSystemLockSettings();
+        ui::ClearSystemLockSettings();
     }
-    StubCalled("SetBrightness");
-    StubCalled("ScanStartup");
-    StubCalled("DiagTimerInit");
+    SetBrightness();
+    access_methods::ScanStartup();
+    apps::DiagTimerInit();
     ApplyToneControls();
-    StubCalled("AudioTimersInit");
-    StubCalled("BatteryMonitorStart");
+    AudioTimersInit();
+    BatteryMonitorStart();
     DisplayInit();
-    if (LoadVocabularyFolder()) {
-        if (status.Language != 0) StubCalled("StartWordPrediction");
-        StubCalled("LoadPredictionFiles");
+    if (vocab::LoadVocabularyFolder(nullptr, 1) != 0) {
+        if (status.Language != 0) language::StartWordPrediction();
+        language::LoadPredictionFiles();
     } else {
         ResetSettings(1);
         vocab::LoadAreaKeys();
         vocab::LoadDefaultIrArea();
         vocab::LoadDefaultDictionary();
-        StubCalled("LoadDefaultPredictionFiles");
-        MarkAllAreasChanged();
+        language::LoadDefaultPredictionFiles();
+        vocab::MarkAllDirty(0);
     }
     ui::SetScreenLanguage(ui::ScreenLanguage, status.Language);
-    StubCalled("SetActivityBackground");
+    vocab::SetActivityBackground();
     CheckFontFile();
     DisplayInit();
-    StubCalled("LoadTools");
-    StubCalled("MtiLoadToolbox");
-    StubCalled("RebuildPageNames");
+    language::LoadTools();
+    vocabfiles::MtiLoadToolbox();
+    plat::trace_stub("RebuildPageNames");   // the page names are not rebuilt at start-up yet
     KeyRepeatInit();
     AutoPowerDownRestart();
-    StubCalled("SerialOutputInit");
-    StubCalled("BoardOutputSignal");
-    StubCalled("ScanReset");
-    StubCalled("PointerInit");
-    UpdateSpeechLamp();
-    StubCalled("EditorsCreate");
+    SerialOutputInit();
+    BoardOutputSignal();
+    access_methods::ScanReset();
+    access_methods::PointerInit();
+    ui::UpdateSpeechLamp();
+    ui::EditorsCreate();
     if (!IconSequenceMode()) {
         IntSettingSet(status.SpCom, 0);
-        GoToPage(status.CrntPage == 0 ? 3 : status.CrntPage, 1);
+        vocab::GoToPage(status.CrntPage == 0 ? 3 : status.CrntPage, 1);
     } else {
-        StubCalled("SequenceRefresh");
+        language::SequenceRefresh();
         IntSettingSet(status.SpCom, SPCOM_ICON_SEQUENCE);
-        StubCalled("IconSequenceReset");
+        language::IconSequenceReset();
     }
-    StubCalled("ScanStart");
-    StubCalled("GestureInit");
-    StubCalled("AudioRoute");
-    StatusStripRedraw();
+    access_methods::ScanStart(0);
+    access_methods::GestureInit();
+    AudioRoute();
+    ui::RedrawStatusArea();
     BoardSignal(0, 1);
 }
 
@@ -519,44 +551,44 @@ void StartupInit() {
 
 int LogicMain() {
     vocab::DbInitMemory(1);
-    StubCalled("StartWordPrediction");
-    StubCalled("HelpAllocBuffers");
-    StubCalled("ModemInstallDrivers");
-    StubCalled("PhoneBookInit");
+    language::StartWordPrediction();
+    apps::HelpAllocBuffers();
+    comm::ModemInstallDrivers();
+    comm::PhoneBookInit();
     StartupInit();
-    StubCalled("OsUpdateCheck");
-    StubCalled("SynthStart");
+    OsUpdateCheck();
+    speech::SynthStart();
     RegisterSpeechMessages();
-    StubCalled("EditorClear");
+    ui::EditorClear();
     const int32_t masking = status.VocabMasking;
     IntSettingSet(status.VocabMasking, 0);
-    if (IconSequenceMode() && Globals.NoSequicon) GoToPage(3, 1);
+    if (IconSequenceMode() && Globals.NoSequicon) vocab::GoToPage(3, 1);
     bHalted = 0;
-    StubCalled("OpenOutputPort");
+    vocab::OpenOutputPort();
     vocab::ResetPageReturn();
-    StubCalled("SpeechInit");
-    StubCalled("VocabStartup");
-    StubCalled("NotebookStartAutosave");
+    speech::SpeechInit();
+    vocab::VocabStartup();
+    apps::NotebookStartAutosave();
     EmptyMainHook();
-    StubCalled("CreatePhone");
+    comm::CreatePhone();
     IntSettingSet(status.VocabMasking, masking);
-    StubCalled("UpdateVocabMasks");
+    vocabfiles::UpdateVocabMasks();
     if (!vocab_defaults_ok) AssertFailed("bVOCdefaultsOK", __FILE__, __LINE__);
     plat::trace("logic", "ready");
     if (StopFlag) return 0;
 
     for (;;) {
-        RefreshPrediction();
+        language::RefreshPrediction();
         Cycle = LogicCycle{};
         if (!FRAME_CHECK(!in_menu)) in_menu = 0;
-        if (!EditorIsVisible()) {
+        if (!ui::EditorIsVisible()) {
             AssertFailed("crntedit->bIsVisible()", __FILE__, __LINE__);
-            EditorShow();
+            ui::EditorShow();
         }
-        const bool sys_shown = ShowSystemMessage() != 0;
+        const bool sys_shown = language::ShowSystemMessage() != 0;
         bool ravu_shown = false;
         if (PendingPredWord) {
-            if (status.RavuZerav && !sys_shown) ravu_shown = RavuShowWord(PendingPredWord) != 0;
+            if (status.RavuZerav && !sys_shown) ravu_shown = vocabfiles::RavuShowWord(PendingPredWord) != 0;
             BufFree(&PendingPredWord);
         }
 
@@ -566,13 +598,13 @@ int LogicMain() {
             plat::trace("mailbox", "0x%04X", KeyboardWord);
         else
             plat::trace("input", "0x%04X", code);
-        if (ravu_shown) RavuHide();
-        if (sys_shown) HideSystemMessage();
+        if (ravu_shown) vocabfiles::RavuHide();
+        if (sys_shown) language::HideSystemMessage();
 
-        if (DataLogRecordsPositions() && code >= 0 && code <= 107 && KeyboardWord == 0) {
+        if (apps::DataLogRecordsPositions() && code >= 0 && code <= 107 && KeyboardWord == 0) {
             char line[8];
             snprintf(line, sizeof line, "=%c%c", 'A' + (code & 15), '1' + (code >> 4));
-            DataLogAdd(line, "LOC");
+            apps::DataLogAdd(line, "LOC");
         }
 
         classify(code);
@@ -580,24 +612,25 @@ int LogicMain() {
             if (Cycle.character) {
                 char* one = static_cast<char*>(BufAlloc(caller::kKeyText, 2));
                 if (one) {
-                    one[0] = static_cast<char>(Cycle.character == ' ' && SecondModifierLatched() ? 0xA0 : Cycle.character);
+                    const bool second = ui::bSecondModifier != 0;
+                    one[0] = static_cast<char>(Cycle.character == ' ' && second ? 0xA0 : Cycle.character);
                     Cycle.message = one;
                     Cycle.length = 1;
                     Cycle.log_kind = "SPE";
                 }
             } else if (Cycle.is_function) {
-                CrntFunction = Cycle.function;
+                language::CrntFunction = Cycle.function;
                 trace_function(Cycle.function);
-                ExecuteFunction(1);
+                language::ExecuteFunction(1);
             }
             if (Cycle.message) {
-                if (!Cycle.pred_pending) EditorHideCaret();
+                if (!Cycle.pred_pending) ui::EditorHideCaret();
                 plat::trace("dispatch", "message %d bytes", Cycle.length);
                 OutputKeyMessage(Cycle.message, Cycle.length, 1);
             }
         }
         if (Cycle.message) BufFree(&Cycle.message);
-        PageReturnToggle();
+        vocab::PageReturnToggle();
         if (StopFlag) return 0;
     }
 }

@@ -5,17 +5,34 @@
 #include <cstring>
 
 #include "Settings.h"
-#include "Stubs.h"
+#include "battery.h"
 #include "crt.h"
 #include "globals.h"
 #include "main.h"
+#include "power.h"
+#include "tones.h"
+#include "access/audp.h"
+#include "access/headptr.h"
+#include "access/scan.h"
+#include "apps/reminders.h"
+#include "language/function.h"
+#include "language/getnext.h"
+#include "language/wp_displ.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/textdraw.h"
 #include "platform/trace.h"
 #include "timers.h"
+#include "speech/speech.h"
+#include "ui/Editor.h"
+#include "ui/SoftKeys.h"
 #include "ui/display_keys.h"
+#include "ui/menu.h"
+#include "ui/status.h"
+#include "vocab/keys.h"
 #include "vocab/page.h"
+#include "vocab/store.h"
+#include "vocabfiles/vscene.h"
 
 namespace frame {
 
@@ -26,6 +43,7 @@ std::atomic<uint32_t> InputMailbox{0};
 uint32_t KeyboardWord = 0;
 std::atomic<int32_t> LogicWaitingForInput{0};
 int32_t bPowerKeyDisabled = 0;
+std::atomic<bool (*)(int, int)> TouchHook{nullptr};
 
 // clang-format off
 const RepeatDelays AutoRepeatTable[22] = {
@@ -113,20 +131,20 @@ int PostKey(int code) {
     ProgramLockGuard guard;
     const int key = code & 0x7FFF;
     const bool release = (code & KEY_RELEASE) != 0;
-    const bool unfiltered = (key >= KEY_PRED_FIRST && key <= KEY_PRED_LAST && bPredListShown) || bSoftKeyPadShown ||
-                            key >= 112;
-    if (!unfiltered && !in_menu && !bKeyPicking) {
-        if (VocabHoldsBack(key, key == last_prompted)) return 0;
+    const bool unfiltered = (key >= KEY_PRED_FIRST && key <= KEY_PRED_LAST && language::bPredListShown) ||
+                            ui::bSoftKeyPadShown || key >= 112;
+    if (!unfiltered && !in_menu && !vocab::bKeyPicking) {
+        if (vocab::VocabHoldsBack(key, key == last_prompted)) return 0;
     }
     if (status.SelTech == 0 && status.AudPrompts) {
         if (release) {
-            PromptSpeechStop();
+            access_methods::PromptSpeechStop();
             stop_repeat();
             return 0;
         }
         if (key != last_prompted) {
             last_prompted = key;
-            AuditoryPromptRequest(key >> 4, key & 15);
+            access_methods::AuditoryPromptRequest(key >> 4, key & 15);
             return 0;
         }
         last_prompted = -1;
@@ -161,7 +179,7 @@ void InputQueuePut(int code, int first) {
     }
     if (!first) {
         c = InputQueue.last_key;
-        if (!in_menu && !bQwertyShown && !KeyInputAllowed(c)) {
+        if (!in_menu && !language::bQwertyShown && !access_methods::KeyInputAllowed(c)) {
             stop_repeat();
             return;
         }
@@ -182,7 +200,7 @@ void InputQueuePut(int code, int first) {
     if (status.Beeps) ClickBeep(64);
     if (c < KEY_MENU) InputQueue.key_activity = 1;
     if (status.AutoRepeat != 0) start_repeat(first != 0);
-    CancelSystemMessage();
+    language::CancelSystemMessage();
     store(c);
     if (WakeEvent) WakeEvent->set();
 }
@@ -232,8 +250,8 @@ int ReadInput(int raw) {
     }
     if (code >= 0) {
         const int key = code & 0x7FFF;
-        if (key >= KEY_STATUS_FIRST && key <= KEY_STATUS_LAST && !bStatusKeysShown) return -1;
-        if (key >= KEY_PRED_FIRST && key <= KEY_PRED_LAST && !bPredListShown) return -1;
+        if (key >= KEY_STATUS_FIRST && key <= KEY_STATUS_LAST && !ui::bStatusKeysShown) return -1;
+        if (key >= KEY_PRED_FIRST && key <= KEY_PRED_LAST && !language::bPredListShown) return -1;
         if (code < KEY_MENU) InputQueue.key_activity = 1;
         if (code == KEY_POWER && !raw) {
             if (bPowerKeyDisabled) return -1;
@@ -263,7 +281,7 @@ int InputWait(int flags) {
         if (ExitRequested.exchange(0) && !StopFlag) PowerOff(1, 0, 1, 0, 0);
         int code = ReadInput(flags & IW_RAW);
         if (code == KEY_SPEAK && !(flags & IW_SPEAK)) {
-            SpeakDisplayText();
+            speech::SpeakDisplayText();
             code = -1;
         } else if ((code == KEY_MENU && !(flags & IW_MENU)) || (code == KEY_UDK1 && !(flags & IW_UDK1)) ||
                    (code == KEY_UDK2 && !(flags & IW_UDK2)) || (code == KEY_UDK3 && !(flags & IW_UDK3)) ||
@@ -277,7 +295,7 @@ int InputWait(int flags) {
         IdleWork(1);
         LogicWaitingForInput = 0;
         ++idle_rounds;
-        RemindersCheck();
+        apps::RemindersCheck();
     }
 }
 
@@ -301,9 +319,10 @@ void IdleWork(int wait) {
     }
     if (clock_due) {
         char text[32];
-        FormatLocalTime(0, text, sizeof text);
-        if (strcmp(text, clock_text) != 0 && !bPredListShown && !bStatusKeysShown && !bPointerCursor)
-            DrawClockText(text);
+        language::FormatLocalTime(0, text, sizeof text);
+        if (strcmp(text, clock_text) != 0 && !language::bPredListShown && !ui::bStatusKeysShown &&
+            !access_methods::bPointerCursor)
+            ui::DrawClockText(text);
         snprintf(clock_text, sizeof clock_text, "%s", text);
     }
 
@@ -311,18 +330,19 @@ void IdleWork(int wait) {
         ProgramLockGuard guard;
         if (InputQueue.key_activity && status.AutoRestart && (status.SelTech == 1 || status.SelTech == 2)) {
             InputQueue.key_activity = 0;
-            ScanStepRequest();
+            access_methods::ScanStepRequest();
         }
-        if (bScanTick && read_index() == write_index()) {
-            bScanTick = 0;
-            if (ScanStrategy && ScanStrategy[0]) ScanStrategy[0]();
+        if (access_methods::bScanTick && read_index() == write_index()) {
+            access_methods::bScanTick = 0;
+            access_methods::ScanHandler* strategy = access_methods::ScanStrategy.load();
+            if (strategy && strategy[0]) strategy[0]();
         }
     }
     ShowPendingReports();
-    SwitchEventDispatch();
+    access_methods::SwitchEventDispatch();
     BatteryDisplayStep();
     AutoPowerDownCheck();
-    AuditoryPromptIdle();
+    access_methods::AuditoryPromptIdle();
 }
 
 // ---------------------------------------------------------------- touch
@@ -356,21 +376,21 @@ void feedback_step() {
     switch (touch.step) {
     case TouchState::Step::None: return;
     case TouchState::Step::Show:
-        if (DisplayBusyWith(touch.current)) break;
-        ShowKeyPressed(touch.current);
+        if (ui::DisplayBusyWith(touch.current)) break;
+        ui::ShowKeyPressed(touch.current);
         touch.shown = true;
         touch.step = TouchState::Step::None;
         return;
     case TouchState::Step::Swap:
-        if (DisplayBusyWith(touch.current) || DisplayBusyWith(touch.previous)) break;
-        ClearKeyPressed(touch.previous);
-        ShowKeyPressed(touch.current);
+        if (ui::DisplayBusyWith(touch.current) || ui::DisplayBusyWith(touch.previous)) break;
+        ui::ClearKeyPressed(touch.previous);
+        ui::ShowKeyPressed(touch.current);
         touch.shown = true;
         touch.step = TouchState::Step::None;
         return;
     case TouchState::Step::Release:
-        if (DisplayBusyWith(touch.current)) break;
-        ClearKeyPressed(touch.current);
+        if (ui::DisplayBusyWith(touch.current)) break;
+        ui::ClearKeyPressed(touch.current);
         touch.shown = false;
         touch.step = TouchState::Step::None;
         return;
@@ -396,21 +416,22 @@ void run_feedback(TouchState::Step step) {
 
 // What lies under the point: the key code to post, or -1; fills hit for the feedback.
 int hit_test(int x, int y, KeyHit* hit) {
-    if (SoftKeyPadHitTest(x, y)) return -1;
+    if (ui::SoftKeyPadHitTest(x, y)) return -1;
     if (y < ui::KEY_GRID_TOP) {
-        int code = WpHitTest(x, y);
+        int code = language::WpHitTest(x, y);
         if (code >= 0) return code;
-        code = StatusKeyHitTest(x, y);
+        code = ui::StatusKeysAtPoint(x, y, nullptr);
         if (code >= 0) return code;
-        if (PointerMethodActive() && HPUserKeysOn() && y < 3) return PointerZoneKey(x);
-        if (MessageWindowContains(x, y)) return KEY_SPEAK;
+        if (access_methods::PointerMethodActive() && status.HPUserKeys && y < 3)
+            return access_methods::PointerZoneKey(x);
+        if (ui::MessageWindowContains(x, y)) return KEY_SPEAK;
         return -1;
     }
-    if (TouchHookClaims(x, y)) return -1;
-    if (in_menu) return MenuKeyHitTest(x, y, hit);
-    if (bQwertyShown) return HitTestKeyTable(x, y, hit);
+    if (auto* hook = TouchHook.load(); hook && hook(x, y)) return -1;
+    if (in_menu) return ui::MenuKeyHitTest(x, y, hit);
+    if (language::bQwertyShown) return HitTestKeyTable(x, y, hit);
     int code = PointToKey(x, y, hit);
-    if (code >= 0 && status.SelTech == 0 && !KeyInputAllowed(code)) return -1;
+    if (code >= 0 && status.SelTech == 0 && !access_methods::KeyInputAllowed(code)) return -1;
     return code;
 }
 
@@ -431,7 +452,7 @@ void TouchToKey(int x, int y, int down) {
             touch.tracked = code;
         } else if (touch.tracked >= 0) {
             KeyPressShow(1, nullptr);
-            ScanStop();
+            access_methods::ScanStop();
             post(touch.tracked);
             post(touch.tracked | KEY_RELEASE);
             touch.tracked = -1;
@@ -444,13 +465,13 @@ void TouchToKey(int x, int y, int down) {
             touch.tracked = -1;
             return;
         }
-        ScanStop();
+        access_methods::ScanStop();
         if (code < KEY_MENU) KeyPressShow(0, &hit);
         post(code);
         touch.tracked = code | KEY_RELEASE;
     } else {
         if (touch.tracked >= 0) {
-            ScanStop();
+            access_methods::ScanStop();
             KeyPressShow(1, nullptr);
             post(touch.tracked);
         }
@@ -485,9 +506,9 @@ int PointToKey(int x, int y, KeyHit* hit) {
 }
 
 int HitTestKeyTable(int x, int y, KeyHit* hit) {
-    for (int i = 0; i < N_QWRTY_KEYS; ++i) {
+    for (int i = 0; i < language::N_QWRTY_KEYS; ++i) {
         int kx, ky;
-        if (!QwertyKeyOrigin(i, &kx, &ky)) continue;
+        if (!language::QwertyKeyOrigin(i, &kx, &ky)) continue;
         if (x >= kx && x < kx + 70 && y >= ky && y < ky + 62) {
             if (hit) *hit = KeyHit{kx, ky, 10, i, 0};
             return i;
@@ -497,8 +518,8 @@ int HitTestKeyTable(int x, int y, KeyHit* hit) {
 }
 
 void TouchActivate() {
-    if (ScanOwnsTouch()) {
-        ScanTouchEvent(touch.down);
+    if (access_methods::ScanOwnsTouch()) {
+        access_methods::ScanTouchEvent(touch.down);
         return;
     }
     TouchToKey(touch.x, touch.y, touch.down);
@@ -540,7 +561,7 @@ void TouchInput(int x, int y, int down) {
             TimerSet(touch.activation_timer, 1, TouchActivate);
     }
 
-    if (status.UseKeyRelease && !ScanOwnsTouch()) {
+    if (status.UseKeyRelease && !access_methods::ScanOwnsTouch()) {
         bool later = false;
         {
             ProgramLockGuard guard;
@@ -588,8 +609,8 @@ void TouchKeyByCode(int key) {
     if (corner.left >= SCREEN_WIDTH || corner.top >= SCREEN_HEIGHT || ui::KeyPitchWidth[layout] == 0)
         ui::KeyRect(&corner, key, 1, 1, 5);
     const int x = corner.left, y = corner.top;
-    if (bQwertyShown) return;
-    int code = in_menu ? MenuKeyHitTest(x + 20, y + 20, nullptr) : PointToKey(std::min(x, SCREEN_WIDTH - 1),
+    if (language::bQwertyShown) return;
+    int code = in_menu ? ui::MenuKeyHitTest(x + 20, y + 20, nullptr) : PointToKey(std::min(x, SCREEN_WIDTH - 1),
                                                                            std::min(y, SCREEN_HEIGHT - 1), nullptr);
     if (code < 0 || code > 255) return;
     uint8_t c = static_cast<uint8_t>(code);
@@ -602,7 +623,8 @@ void KeyPressShow(int mode, const KeyHit* hit) {
             AssertFailed("pkey3d", __FILE__, __LINE__);
             return;
         }
-        if ((hit->code >= KEY_PRED_FIRST && hit->code <= KEY_PRED_LAST) || SceneCoversKey(hit->code)) return;
+        if ((hit->code >= KEY_PRED_FIRST && hit->code <= KEY_PRED_LAST) || vocabfiles::SceneCoversKey(hit->code))
+            return;
         KeyHit h = *hit;
         h.pressed = 0;
         if (touch.shown) {

@@ -78,6 +78,9 @@ extern const uint16_t RateTable[22];
 
 // From the window procedure: down 1 on pen down and drag, 0 on release.
 void TouchInput(int x, int y, int down);
+// A touch hook another part of the program installs over the key grid: true claims the point
+// (nothing is posted). Null while none is installed; called on the UI thread.
+extern std::atomic<bool (*)(int x, int y)> TouchHook;
 // Converts the stored point now (the activation timer's callback).
 void TouchActivate();
 // The grid key code at a point (row << 4 | column), -1 outside the grid; fills hit.

@@ -3,11 +3,25 @@
 #include <cstring>
 
 #include "Settings.h"
-#include "Stubs.h"
+#include "board.h"
 #include "buffer.h"
 #include "crt.h"
 #include "globals.h"
 #include "io.h"
+#include "power.h"
+#include "serial.h"
+#include "tones.h"
+#include "access/headptr.h"
+#include "access/mouse.h"
+#include "access/scan.h"
+#include "apps/datalog.h"
+#include "apps/hshelp.h"
+#include "apps/notebook.h"
+#include "apps/version.h"
+#include "comm/BTModule.h"
+#include "comm/ir.h"
+#include "language/function.h"
+#include "language/wordpred.h"
 #include "platform/files.h"
 #include "platform/instance.h"
 #include "platform/msgbox.h"
@@ -15,9 +29,16 @@
 #include "platform/serial.h"
 #include "platform/trace.h"
 #include "timers.h"
+#include "speech/speech.h"
+#include "ui/Editor.h"
+#include "ui/SoftKeys.h"
 #include "ui/display.h"
+#include "ui/fonts.h"
 #include "ui/menu.h"
 #include "vocab/dbase.h"
+#include "vocab/icon.h"
+#include "vocabfiles/VocMask.h"
+#include "vocabfiles/vscene.h"
 
 namespace frame {
 
@@ -43,7 +64,7 @@ void wake() {
 
 // The switch-key rows of the keyboard table act only when no text entry runs and an
 // access method other than Touch is in force.
-bool switch_keys_active() { return !bTextEntry && !ScanIsTouch(); }
+bool switch_keys_active() { return !bTextEntry && !access_methods::ScanIsTouch(); }
 
 plat::LRESULT key_down(plat::HWND hwnd, plat::WPARAM vk, plat::LPARAM lParam) {
     auto mailbox = [](uint32_t word) { InputMailbox = word; };
@@ -125,11 +146,11 @@ void EmptyMainHook() {}
 plat::LRESULT MainWndProc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
     const auto [x, y] = plat::unpack_point_unsigned(lParam);
 
-    if (TtsIndexMessage && message == TtsIndexMessage) SpeechNotify(lParam);
+    if (TtsIndexMessage && message == TtsIndexMessage) speech::SpeechNotify(lParam);
     if (UsbMouseDataMessage && message == UsbMouseDataMessage) {
-        if (PointerMethodActive()) {
+        if (access_methods::PointerMethodActive()) {
             const plat::Point button = plat::unpack_point(wParam);
-            PointerButton(button.x, button.y, static_cast<uint32_t>(lParam));
+            access_methods::PointerButton(button.x, button.y, static_cast<uint32_t>(lParam));
         }
         return 1;
     }
@@ -141,7 +162,7 @@ plat::LRESULT MainWndProc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam
         ExitRequested = 1;
         wake();
         return 0;
-    case plat::WM_PAINT: DisplayPaint(); return plat::def_window_proc(hwnd, message, wParam, lParam);
+    case plat::WM_PAINT: ui::DisplayPaint(); return plat::def_window_proc(hwnd, message, wParam, lParam);
     case plat::WM_ERASEBKGND: return 1;
     case plat::WM_SETCURSOR: return 1;
     case plat::WM_MEASUREITEM:
@@ -149,7 +170,7 @@ plat::LRESULT MainWndProc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam
     case plat::WM_COPYDATA: {
         auto* cd = reinterpret_cast<const plat::CopyData*>(lParam);
         if (cd && (cd->dwData == 0xACAD || (cd->dwData >= 0xACAF && cd->dwData <= 0xACB2))) {
-            AcapelaNotify(cd->dwData, cd->lpData);
+            speech::AcapelaNotify(cd->dwData, cd->lpData);
             return 1;
         }
         return 0;
@@ -172,36 +193,38 @@ plat::LRESULT MainWndProc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam
         return plat::def_window_proc(hwnd, message, wParam, lParam);
     }
     case plat::WM_MOUSEMOVE:
-        if (PointerMouseMessage(message, wParam)) return 0;
+        if (access_methods::PointerMouseMessage(message, wParam)) return 0;
         if (wParam & plat::MK_LBUTTON) {
             TouchInput(x, y, 1);
             return plat::def_window_proc(hwnd, message, wParam, lParam);
         }
-        if (PointerMethodActive()) {
-            PointerClick(x, y);
+        if (access_methods::PointerMethodActive()) {
+            access_methods::PointerClick(x, y);
             return plat::def_window_proc(hwnd, message, wParam, lParam);
         }
         return 0;
     case plat::WM_LBUTTONDOWN:
-        PointerMouseMessage(message, wParam);
-        PointerHitsClear();
+        access_methods::PointerMouseMessage(message, wParam);
+        access_methods::PointerHitsClear();
         TouchInput(x, y, 1);
         return plat::def_window_proc(hwnd, message, wParam, lParam);
     case plat::WM_LBUTTONUP:
         TouchInput(x, y, 0);
         return plat::def_window_proc(hwnd, message, wParam, lParam);
     case plat::WM_RBUTTONUP:
-        ShowKeyContextMenu(x, y);
+        language::ShowKeyContextMenu(x, y);
         return plat::def_window_proc(hwnd, message, wParam, lParam);
-    case kMsgShowSoftKeyPad: SoftKeyPadShow(); return plat::def_window_proc(hwnd, message, wParam, lParam);
+    case kMsgShowSoftKeyPad: ui::SoftKeyPadShow(); return plat::def_window_proc(hwnd, message, wParam, lParam);
     case kMsgShowCursor:
         plat::trace("window", "show cursor %d", static_cast<int>(wParam));
         return plat::def_window_proc(hwnd, message, wParam, lParam);
-    case kMsgCursorColours: PointerSetCursorColor(); return plat::def_window_proc(hwnd, message, wParam, lParam);
+    case kMsgCursorColours:
+        access_methods::PointerSetCursorColor();
+        return plat::def_window_proc(hwnd, message, wParam, lParam);
     case kMsgMouseMove:
         if (wParam == 0) {
             const plat::Point move = plat::unpack_point(lParam);
-            MouseMove(move.x, move.y);
+            access_methods::MouseMove(move.x, move.y);
         }
         return plat::def_window_proc(hwnd, message, wParam, lParam);
     default: return plat::def_window_proc(hwnd, message, wParam, lParam);
@@ -246,8 +269,8 @@ int InitInstance(void* instance, int show_command) {
     plat::trace("memory", "division 300");
 
     // 5. The word-prediction server and the shared image decoder for icons.
-    StartWordQServer();
-    IconDecoderCreate();
+    language::StartWordQServer();
+    vocab::IconDecoderCreate();
 
     // 6. The speech dictionary must be in the root or on the card.
     if (!plat::file_exists("\\tts_us.dic")) {
@@ -260,8 +283,8 @@ int InitInstance(void* instance, int show_command) {
     }
 
     // 7. Fonts and the usage data log.
-    FontsLoad();
-    DataLogInit();
+    ui::LoadFonts();
+    apps::DataLogInit();
 
     // 8-9. The window class and the one full-screen pop-up window.
     plat::register_class(kAppClassName, MainWndProc);
@@ -281,7 +304,7 @@ int InitInstance(void* instance, int show_command) {
     ColorScreen = 1;
 
     // 11. The pointer poll timer of the access methods.
-    PointerTimerStart();
+    access_methods::PointerTimerStart();
 
     // 12. Show the window; the mouse cursor is hidden as on the device.
     plat::show_window(hMainWnd, show_command);
@@ -316,7 +339,7 @@ int LogicThreadProc(void*) {
 
 int WinMain(void* instance, void*, const char*, int show_command) {
     g_instance = instance;
-    ReadCardVersion();
+    apps::ReadCardVersion();
     BufInit();
     BoardBringUp();
     if (!InitInstance(instance, show_command)) return 0;
@@ -361,26 +384,30 @@ void ShutdownSaveAll() {
         g_bypass_event.reset();
     }
     // 2. Both Bluetooth module ports.
-    StubCalled("BtModuleClose");
+    comm::BtModuleClose(0, 1);
+    comm::BtModuleClose(1, 1);
     // 3. Everything that watches these flags stops.
     bHalted = 1;
     StopFlag = 1;
     // 4. The workers that watch StopFlag end on their own; they are joined where they
     //    are owned, so no fixed pause is needed here.
     // 5. Speech and tones.
-    SynthShutdown();
+    speech::SynthShutdown();
     ToneStop();
     // 6. The IrDA link.
-    if (status.OutMethod == 3) StubCalled("IrdaShutdown");
+    if (status.OutMethod == 3) comm::IrdaShutdown();
     // 7. Free what the subsystems hold.
     vocab::DbFreeMemory();
-    StubCalled("StopWordQServer");
-    StubCalled("HelpFreeBuffers");
+    language::StopWordQServer();
+    apps::HelpFreeBuffers();
     ui::DisplayFreeAll();
     ui::FreeProgressImages();
-    for (const char* what : {"EditorsFree", "LogPortFree", "IconsFree", "SceneFree", "FreeSequenceLists",
-                             "NotebookStopAutosave"})
-        StubCalled(what);
+    ui::EditorsFree();
+    LogPortFree();
+    vocab::IconsFree();
+    vocabfiles::SceneFree();
+    vocabfiles::FreeSequenceLists();
+    apps::NotebookStopAutosave();
     if (g_main_port.is_open()) g_main_port.close();
     // 8. The UI loop ends.
     QuitFlag = 1;

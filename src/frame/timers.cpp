@@ -3,9 +3,9 @@
 #include <atomic>
 #include <memory>
 
-#include "Stubs.h"
 #include "crt.h"
 #include "globals.h"
+#include "access/scan.h"
 
 namespace frame {
 
@@ -86,7 +86,7 @@ void TimerTick() {
     ProgramLockGuard guard;
     FRAME_CHECK(!in_timerint);
     in_timerint = 1;
-    if (!bHalted) SwitchPoll();
+    if (!bHalted) access_methods::SwitchPoll();
     for (int i = 0; i < TIMERS; ++i) {
         SoftTimer& t = soft_timers[i];
         if (t.count == 0) continue;

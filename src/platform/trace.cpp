@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace plat {
@@ -10,6 +11,13 @@ namespace {
 std::mutex g_mutex;
 FILE* g_file = nullptr;
 std::atomic<bool> g_on{false};
+
+// The names trace_stub_once has written.
+std::mutex g_once_mutex;
+std::set<std::string>& stubs_traced() {
+    static auto* names = new std::set<std::string>;
+    return *names;
+}
 }  // namespace
 
 bool trace_open(const std::string& host_path) {
@@ -38,18 +46,47 @@ void trace_line(const std::string& line) {
     fflush(g_file);
 }
 
+namespace {
+// Writes "head text\n" with the text formatted from the arguments.
+void trace_formatted(const std::string& head, const char* fmt, va_list ap) {
+    va_list ap2;
+    va_copy(ap2, ap);
+    int n = vsnprintf(nullptr, 0, fmt, ap2);
+    va_end(ap2);
+    std::vector<char> buf(n > 0 ? n + 1 : 1);
+    vsnprintf(buf.data(), buf.size(), fmt, ap);
+    trace_line(head + " " + buf.data());
+}
+}  // namespace
+
 void trace(const char* category, const char* fmt, ...) {
     if (!g_on) return;
     va_list ap;
     va_start(ap, fmt);
-    va_list ap2;
-    va_copy(ap2, ap);
-    int n = vsnprintf(nullptr, 0, fmt, ap);
+    trace_formatted(category, fmt, ap);
     va_end(ap);
-    std::vector<char> buf(n > 0 ? n + 1 : 1);
-    vsnprintf(buf.data(), buf.size(), fmt, ap2);
-    va_end(ap2);
-    trace_line(std::string(category) + " " + buf.data());
+}
+
+void trace_stub(const char* name) {
+    if (!g_on) return;
+    trace_line(std::string("stub ") + name);
+}
+
+void trace_stub(const char* name, const char* fmt, ...) {
+    if (!g_on) return;
+    va_list ap;
+    va_start(ap, fmt);
+    trace_formatted(std::string("stub ") + name, fmt, ap);
+    va_end(ap);
+}
+
+void trace_stub_once(const char* name) {
+    if (!g_on) return;
+    {
+        std::lock_guard lk(g_once_mutex);
+        if (!stubs_traced().insert(name).second) return;
+    }
+    trace_stub(name);
 }
 
 }  // namespace plat

@@ -15,4 +15,14 @@ bool trace_enabled();
 void trace(const char* category, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void trace_line(const std::string& line);
 
+// Placeholders of the modules not built yet call these and nothing else: "stub NAME", or
+// "stub NAME ARGUMENTS" with the arguments formatted after a blank ("stub IconSequenceAdd 5").
+void trace_stub(const char* name);
+void trace_stub(const char* name, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// The same line once only: on the first call while a trace file is open. For placeholders on
+// polling paths, which would flood the trace: those called on every idle round of the input
+// pump, every timer tick, every touch event (pen moves included), every key or menu item
+// drawn, every key put in the input queue and every cycle of the logic loop.
+void trace_stub_once(const char* name);
+
 }  // namespace plat

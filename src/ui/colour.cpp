@@ -10,9 +10,9 @@
 #include "display_keys.h"
 #include "fonts.h"
 #include "frame/Settings.h"
-#include "frame/Stubs.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
+#include "language/wp_menu.h"
 #include "menu.h"
 #include "prompts.h"
 #include "texts.h"
@@ -624,7 +624,7 @@ int PickKeyColor(const char* label, const char* icon, uint32_t* colour) {
 
 int PickBackgroundColor(int preview, uint32_t* background, uint32_t* text_colour) {
     if (!background || !text_colour) return 0;
-    if (!frame::ColorScreen) return frame::HighlightColorMenu(0, background, text_colour);
+    if (!frame::ColorScreen) return language::HighlightColorMenu(0, background, text_colour);
     ResetChooser();
     ColorMixer.key_mode = 0;
     ColorMixer.background_mode = 1;

@@ -6,9 +6,10 @@
 #include "display.h"
 #include "display_keys.h"
 #include "frame/Settings.h"
-#include "frame/Stubs.h"
 #include "frame/crt.h"
 #include "frame/io.h"
+#include "language/wp_displ.h"
+#include "vocab/icon.h"
 
 namespace ui {
 
@@ -241,13 +242,13 @@ void ScreenAreaRestoreLocked(plat::DC& target, const SavedArea& area, int x, int
 void ClearScreen(int full) {
     if (full) {
         FillRectColor(0, 0, 799, TOP_STRIP_BOTTOM, WHITE);
-        frame::WpHideArea();
-        if (frame::bPredListShown) frame::WpShowArea();
+        language::WpHideArea();
+        if (language::bPredListShown) language::WpShowArea();
     } else {
         // The feedback's lock comes before the screen guard.
         frame::KeyPressCancel();
         ForgetKeyPressed();
-        frame::ClearKeyCache();
+        vocab::ClearKeyCache();
     }
     const int locations = frame::status.Locations;
     if (frame::IconSequenceMode() && (locations == 1 || locations == 5 || locations == 7)) {

@@ -8,14 +8,23 @@
 #include <cstdio>
 #include <cstring>
 
+#include "SoftKeys.h"
 #include "display_internal.h"
 #include "fonts.h"
+#include "menu.h"
+#include "access/scan.h"
 #include "frame/Settings.h"
-#include "frame/Stubs.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/io.h"
+#include "language/function.h"
+#include "language/sequicon.h"
 #include "platform/clock.h"
+#include "speech/mp3player.h"
+#include "vocab/icon.h"
+#include "vocab/imprtico.h"
+#include "vocab/page.h"
+#include "vocab/store.h"
 #include "prompts.h"
 #include "texts.h"
 #include "vocab/page.h"
@@ -72,7 +81,7 @@ bool isfunc(int code) {
     return code > 0 && code < FUNCTION_CODES && strcmp(MasterFunctionNames[code][0], "UNKNOWN") != 0;
 }
 
-bool is_lead(uint8_t c) { return (frame::FunctionAttr[c] & frame::FA_LEAD) != 0; }
+bool is_lead(uint8_t c) { return (language::FunctionAttr[c] & language::FA_LEAD) != 0; }
 
 // The text of a label: at most 32 characters of a buffer that may lack its terminator.
 size_t label_length(const char* label) { return strnlen(label, KEY_LABEL_SIZE - 1); }
@@ -111,9 +120,14 @@ int IconSizeForKey(int keytype) {
 
 // ---------------------------------------------------------------- key rectangles
 
+int CrntKeyType() {
+    if (frame::in_menu) return 1;
+    return GridKeyType();
+}
+
 void KeyRect(plat::ScreenRect* rect, int location, int rows, int columns, int keytype) {
     if (!rect) return;
-    if (keytype < 0) keytype = frame::CrntKeyType();
+    if (keytype < 0) keytype = CrntKeyType();
     if (!valid_type(keytype)) {
         *rect = plat::ScreenRect{};
         return;
@@ -178,7 +192,7 @@ bool pressed_face_fits() {
 // The colour of the strips a pressed face uncovers: what lies around the key.
 uint32_t pressed_surround() {
     if (pressed.location == SPEAK_KEY_LOCATION) return WHITE;
-    if (ModalPanelCount.load() > 0 || frame::bSoftKeyPadShown) return YELLOW;
+    if (ModalPanelCount.load() > 0 || bSoftKeyPadShown) return YELLOW;
     const int locations = frame::status.Locations;
     if (!frame::in_menu && frame::IconSequenceMode() && (locations == 1 || locations == 5 || locations == 7) &&
         pressed.y >= 146 && pressed.y <= 210)
@@ -220,7 +234,7 @@ bool drawing_pressed_key() { return pressed.location >= 0 && KeyBeingDrawn.load(
 void ShowKeyPressed(const frame::KeyHit& key) {
     if (key.code < 0 || far_off(key.x, key.y)) return;
     if (!FRAME_CHECK(key.layout >= 0 && key.layout < KEYTYPES)) return;
-    frame::LedStateSave();
+    access_methods::LedStateSave();
     {
         ScreenDC guard;
         pressed.x = key.x;
@@ -231,11 +245,11 @@ void ShowKeyPressed(const frame::KeyHit& key) {
         pressed.shown = pressed_face_fits();
         if (pressed.shown && !drawing_pressed_key()) apply_pressed_locked(guard.dc());
     }
-    frame::LedStateRestore();
+    access_methods::LedStateRestore();
 }
 
 void ClearKeyPressed(const frame::KeyHit&) {
-    frame::LedStateSave();
+    access_methods::LedStateSave();
     {
         ScreenDC guard;
         // A key being drawn is drawn whole again: its look goes with the old picture.
@@ -243,7 +257,7 @@ void ClearKeyPressed(const frame::KeyHit&) {
         pressed.applied = false;
         pressed.shown = false;
     }
-    frame::LedStateRestore();
+    access_methods::LedStateRestore();
 }
 
 bool DisplayBusyWith(const frame::KeyHit& key) { return key.code >= 0 && KeyBeingDrawn.load() == key.code; }
@@ -361,23 +375,23 @@ void DrawKeyIcon(int x, int y, const char* name, int fill, int keytype, int slot
     // Where the icon lives: a set icon in the device's own format is decoded into the buffer
     // of its size; a set icon held as a picture, or an icon picture file, draws itself.
     int size = target_size;
-    frame::IconRef ref{};
+    vocab::IconRef ref{};
     bool decoded = false;
     plat::Bitmap* buffer = nullptr;
     {
         ScreenDC guard;
         make_icon_buffers();
     }
-    if (frame::GetIconBitsForDraw(name, &size, &ref, 0)) {
+    if (vocab::GetIconBitsForDraw(name, &size, &ref, 0)) {
         if (size < 0 || size > 2) size = target_size;
         if (ref.record[9] != 0) {
             ScreenDC guard;
             buffer = &icon_buffers[size];
-            decoded = buffer->valid() && frame::DrawSetZyIcon(ref, size, buffer->bits()) != 0;
-        } else if (frame::DrawSetIconImage(ref, size, x, y, keytype, fill, background, slot, dc)) {
+            decoded = buffer->valid() && vocab::DrawSetZyIcon(ref, size, buffer->bits()) != 0;
+        } else if (vocab::DrawSetIconImage(ref, size, x, y, keytype, fill, background, slot, dc)) {
             return;
         }
-    } else if (frame::LoadIconFile(x, y, name, keytype, fill, background, slot, dc)) {
+    } else if (vocab::LoadIconFile(x, y, name, keytype, fill, background, slot, dc)) {
         return;
     }
 
@@ -524,7 +538,7 @@ void DrawTextLabelKey(int x, int y, int keytype, const char* text, uint32_t colo
 void DrawKeyLabel(int x, int y, int keytype, const char* text, int fill, uint32_t colour, int highlight,
                   plat::DC* dc) {
     if (!FRAME_CHECK(keytype >= 0 && keytype < KEYTYPES) || !text || far_off(x, y)) return;
-    text = frame::IconToPictureText(text);
+    text = language::IconToPictureText(text);
     if (!text) return;
     const uint8_t first = static_cast<uint8_t>(text[0]);
     const size_t length = strlen(text);
@@ -662,7 +676,7 @@ LabelKind build_label(const KeyDef& key, bool icon_drawn, char* out, size_t size
         char label[KEY_LABEL_SIZE];
         copy_text(label, sizeof label, key.label, n);
         char rendered[KEY_LABEL_SIZE];
-        frame::FunctionParamText(label, KEY_LABEL_SIZE - 1, rendered, 0);
+        vocab::FunctionParamText(label, KEY_LABEL_SIZE - 1, rendered, 0);
         copy_text(out, size, rendered, strnlen(rendered, KEY_LABEL_SIZE - 1));
     } else {
         copy_text(out, size, key.label, n);
@@ -674,7 +688,7 @@ LabelKind build_label(const KeyDef& key, bool icon_drawn, char* out, size_t size
 bool in_activity_row(const KeyDef& key) {
     if (key.row != 0 || !(key.keytype == 1 || key.keytype == 5 || key.keytype == 7)) return false;
     if (frame::in_menu) {
-        const int menu = frame::CurrentMenuNumber();
+        const int menu = CurrentMenuNumber();
         return menu == 1001 || menu == 1002;
     }
     return frame::IconSequenceMode();
@@ -787,7 +801,7 @@ int DrawKey(const KeyDef* key, int label_style, plat::DC* dc, int shrink) {
         KeyBeingDrawn.store(-1);
     }
 
-    if (frame::bSoundPlaying.load()) plat::sleep_ms(1);
+    if (speech::bSoundPlaying.load()) plat::sleep_ms(1);
     return location;
 }
 

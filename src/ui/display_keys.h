@@ -75,6 +75,9 @@ int IconSizeForKey(int keytype);
 // pitch width * columns - 1, bottom = top + pitch height * rows - 1. A negative key type means
 // the key type of the layout on screen. A key type outside 0 to 11 gives an empty rectangle.
 void KeyRect(plat::ScreenRect* rect, int location, int rows, int columns, int keytype);
+// The key type of the layout on screen: 1 while a menu is open; the Locations setting in
+// communication mode; the page's own layout otherwise.
+int CrntKeyType();
 // The grid's left margin: 5 for every key type.
 int KeyGridLeft(int keytype);
 // The key type of the key grid on screen when no menu covers it: the Locations setting in

@@ -10,16 +10,23 @@
 #include <memory>
 #include <mutex>
 
+#include "access/scan.h"
 #include "frame/Settings.h"
-#include "frame/Stubs.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
+#include "frame/init.h"
 #include "frame/io.h"
+#include "Editor.h"
+#include "SoftKeys.h"
 #include "language/function_codes.h"
 #include "menu_internal.h"
+#include "frame/tones.h"
+#include "language/getnext.h"
 #include "platform/trace.h"
 #include "platform/window.h"
+#include "vocab/activity.h"
+#include "vocab/page.h"
 #include "prompts.h"
 #include "texts.h"
 
@@ -75,33 +82,33 @@ int ItemForCharacter(uint32_t word) {
 
 // Stops a stored message's playback: the buffer goes back to the pool.
 void StopPlayback() {
-    if (frame::PlaybackMsg) frame::BufFree(&frame::PlaybackMsg);
-    frame::PlaybackPos = 0;
+    if (language::PlaybackMsg) frame::BufFree(&language::PlaybackMsg);
+    language::PlaybackPos = 0;
 }
 
 // The input of a playing stored message: an item code, or -1 when the element is not for the
 // menu (it stays for the dispatcher) or pressed nothing.
 int PlaybackInput() {
-    if (!frame::PlaybackMsg) return -1;
-    const uint8_t* base = reinterpret_cast<const uint8_t*>(frame::PlaybackMsg);
+    if (!language::PlaybackMsg) return -1;
+    const uint8_t* base = reinterpret_cast<const uint8_t*>(language::PlaybackMsg);
     const size_t capacity = frame::BufCapacity(base);
-    if (frame::PlaybackPos < 0 || (capacity && static_cast<size_t>(frame::PlaybackPos) >= capacity)) {
+    if (language::PlaybackPos < 0 || (capacity && static_cast<size_t>(language::PlaybackPos) >= capacity)) {
         StopPlayback();
         return -1;
     }
-    const uint8_t* pos = base + frame::PlaybackPos;
+    const uint8_t* pos = base + language::PlaybackPos;
     if (*pos == 0) {
         StopPlayback();
         return -1;
     }
-    const uint8_t* next = frame::GetNextElement(pos);
+    const uint8_t* next = frame::ParseFunctionCode(pos);
     int code = -1;
-    switch (frame::CrntFunction) {
+    switch (language::CrntFunction) {
     case FN_OK: code = FindEither(PROMPT_OK, PROMPT_YES); break;
     case FN_CANCEL: code = FindEither(PROMPT_CANCEL, PROMPT_NO); break;
     case FN_ACTIVATE_KEY: {
-        const int key = (frame::FuncArgs[0] - 1) & 0xFF;
-        frame::FuncArgs[0] = frame::FuncArgs[1] = 0;
+        const int key = (language::FuncArgs[0] - 1) & 0xFF;
+        language::FuncArgs[0] = language::FuncArgs[1] = 0;
         const int before = frame::InputPending();
         frame::TouchKeyByCode(key);
         // The key's item (when one is there) was put in front of the queue.
@@ -116,7 +123,7 @@ int PlaybackInput() {
         StopPlayback();
         return -1;
     }
-    frame::PlaybackPos = static_cast<int32_t>(next - base);
+    language::PlaybackPos = static_cast<int32_t>(next - base);
     if (*next == 0) StopPlayback();
     return code;
 }
@@ -129,12 +136,12 @@ void RunStep(bool notebook, bool hid, int keep_editor_hidden) {
         code = g_press_next;
         g_press_next = -1;
         have = true;
-    } else if (frame::PlaybackMsg) {
+    } else if (language::PlaybackMsg) {
         code = PlaybackInput();
         have = code >= 0;
     }
     frame::KeyboardWord = 0;
-    if (frame::EditorIsVisible()) frame::AssertFailed("!crntedit->bIsVisible()", __FILE__, __LINE__);
+    if (EditorIsVisible()) frame::AssertFailed("!crntedit->bIsVisible()", __FILE__, __LINE__);
     uint32_t word = 0;
     if (!have) {
         code = frame::InputWait(frame::IW_KEYBOARD);
@@ -302,11 +309,11 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
         return;
     }
     // 1, 2: the soft key pad goes; the menu below (if any) comes back at the end.
-    if (frame::bSoftKeyPadShown) frame::SoftKeyPadClose();
-    const bool notebook = frame::EditorIsNotebook();
+    if (bSoftKeyPadShown) SoftKeyPadClose();
+    const bool notebook = EditorIsNotebook();
     const bool nested = frame::in_menu != 0;
     MenuStateSave saver(1);
-    frame::LastHighlight = -1;
+    access_methods::LastHighlight = -1;
     // 3.
     if (notebook && frame::status.CrntNotebook[0] == 0) frame::AssertFailed("\"Ouch\" && FALSE", __FILE__, __LINE__);
     // 4.
@@ -317,12 +324,12 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
     }
     // 5, 6.
     uint8_t screen_state[9] = {};
-    if (save_screen) frame::SaveScreenState(screen_state);
+    if (save_screen) vocab::SaveScreenState(screen_state);
     std::array<uint8_t, MENU_CELLS> cells{};
     if (!clear_grid) memcpy(cells.data(), MenuCellMap, MENU_CELLS);
     // 7.
     MenuSetCurrent(table, count);
-    frame::bQwertyShown = 0;
+    language::bQwertyShown = 0;
     frame::in_menu = 1;
     {
         char line[128];
@@ -331,36 +338,36 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
     }
     // 8.
     bool hid = false;
-    if (!nested || frame::EditorIsVisible()) {
-        frame::EditorHide();
+    if (!nested || EditorIsVisible()) {
+        EditorHide();
         hid = true;
     }
     // 9.
-    frame::LedStateSave();
+    access_methods::LedStateSave();
     frame::InputFlush();
     MenuDrawAll(clear_grid);
-    frame::ScanRestart();
-    frame::LedStateRestore();
+    access_methods::ScanRestart();
+    access_methods::LedStateRestore();
     MenuDrawMessage();
     WorkCopyKeeper work_copy(nested);
     // 10.
     while (frame::in_menu) RunStep(notebook, hid, keep_editor_hidden);
     // 11.
     frame::InputFlush();
-    frame::bActRowShown = 0;
+    vocab::bActRowShown = 0;
     if (!clear_grid) memcpy(MenuCellMap, cells.data(), MENU_CELLS);
     plat::trace("menu", "close %d result %d", table ? int(table->number) : 0, menu_result.load());
     // 12.
     if (hid && !keep_editor_hidden) {
         if (notebook && frame::status.CrntNotebook[0] == 0) {
             frame::AssertFailed("\"Ouch\" && FALSE", __FILE__, __LINE__);
-            frame::EditorShowWorkspace();
+            EditorShowWorkspace();
         } else {
-            frame::EditorShow();
+            EditorShow();
         }
     }
     // 13.
-    if (save_screen) frame::RestoreScreenState(screen_state);
+    if (save_screen) vocab::RestoreScreenState(screen_state);
 }
 
 // ---------------------------------------------------------------- look-ups
@@ -448,7 +455,7 @@ int MenuPageLayout() {
     if (SelTechForcesLayout() || (frame::status.SelTech == 3 && frame::status.Highlight)) return 1;
     auto page_layout = [](int page) {
         int locations = 0;
-        if (page > 0 && frame::GetPageInfo(page, &locations) && locations > 0) return locations;
+        if (page > 0 && vocab::GetPageInfo(page, &locations) && locations > 0) return locations;
         return int(frame::status.Locations);
     };
     int layout = frame::status.HomePage == 0 ? int(frame::status.Locations) : page_layout(frame::status.HomePage);
@@ -457,25 +464,21 @@ int MenuPageLayout() {
     return layout;
 }
 
-}  // namespace ui
+// ---------------------------------------------------------------- touch and key drawing
 
-// ---------------------------------------------------------------- services of the frame
-
-namespace frame {
-
-int MenuKeyHitTest(int x, int y, KeyHit* hit) {
-    const int code = ui::MenuItemAtPoint(x, y, hit);
+int MenuKeyHitTest(int x, int y, frame::KeyHit* hit) {
+    const int code = MenuItemAtPoint(x, y, hit);
     if (code >= 0) return code;
-    if (!ui::special_menu_fn.load() || x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF) return -1;
-    ui::g_hook_point = static_cast<uint32_t>(plat::pack_point(x, y));
-    if (hit) *hit = KeyHit{};
-    return ui::MENU_POINTER_CODE;
+    if (!special_menu_fn.load() || x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF) return -1;
+    g_hook_point = static_cast<uint32_t>(plat::pack_point(x, y));
+    if (hit) *hit = frame::KeyHit{};
+    return MENU_POINTER_CODE;
 }
 
 int CurrentMenuNumber() {
-    if (!in_menu) return 0;
-    const ui::MenuTab* table = ui::MenuCurrentTable();
+    if (!frame::in_menu) return 0;
+    const MenuTab* table = MenuCurrentTable();
     return table ? int(table->number) : 0;
 }
 
-}  // namespace frame
+}  // namespace ui

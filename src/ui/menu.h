@@ -118,7 +118,8 @@ int MenuItemCount();
 // Makes another table (or page of a table) current with its count, for menus that swap
 // pages or counts while they run; the caller redraws (MenuDrawAll(1)).
 void MenuSetCurrent(const MenuTab* table, int count);
-// The current menu's number, 0 when no menu runs: frame::CurrentMenuNumber (frame/Stubs.h).
+// The current menu's number, 0 when no menu runs (key drawing asks).
+int CurrentMenuNumber();
 
 // The index of the item last pressed.
 extern std::atomic<int32_t> current_item;
@@ -202,10 +203,11 @@ void MenuDrawTextAt(int x, int y, uint32_t text_colour, uint32_t background, con
 // cell of a two-cell item, or -1. With a hit and a record, the record gets the hit cell's key
 // corner, key type and the item code.
 int MenuItemAtPoint(int x, int y, frame::KeyHit* hit);
-// The code a touch on the key grid posts while a menu runs (frame::MenuKeyHitTest): the item
+// The code a touch on the key grid posts while a menu runs (touch input, UI thread): the item
 // code; or, when no item is there and a pointer hook is installed, MENU_POINTER_CODE with the
 // point kept for the run loop; or -1.
 inline constexpr int MENU_POINTER_CODE = 0x7E;
+int MenuKeyHitTest(int x, int y, frame::KeyHit* hit);
 
 // ---------------------------------------------------------------- layouts
 
@@ -363,7 +365,21 @@ void StatusKeysClear();
 void StatusKeysDraw();
 void StatusKeysDrawKey(int index, int prompt);
 // The code of the status key at a point (hit record filled), -1 when none, while none are
-// set, or while a message box or progress panel is up (frame::StatusKeyHitTest).
+// set, or while a message box or progress panel is up (touch input asks without a record).
 int StatusKeysAtPoint(int x, int y, frame::KeyHit* hit);
+// Set while status keys are shown. Written by the logic thread; read by the input pump, the
+// status strip (also from the battery monitor) and the shift lamp's blink (timer thread).
+extern std::atomic<int32_t> bStatusKeysShown;
+
+// ---------------------------------------------------------------- system lock and test menus
+
+// Whether the system lock is in force; the notice shown when a locked function is used; the
+// system lock settings reset at start-up when the unlock marker file is found. Not built yet:
+// placeholders that leave a "stub" line in the trace.
+bool IsSystemLocked();
+void ShowSystemLocked();
+void ClearSystemLockSettings();
+// The SQP mode of the hidden SQP menu: pages named "ZZ!..." are shown and listed while it is on.
+extern std::atomic<int32_t> bSqpMode;
 
 }  // namespace ui

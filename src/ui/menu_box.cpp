@@ -4,15 +4,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Editor.h"
+#include "SoftKeys.h"
 #include "display.h"
 #include "display_keys.h"
 #include "fonts.h"
-#include "frame/Stubs.h"
+#include "access/scan.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/io.h"
 #include "menu.h"
 #include "menu_internal.h"
+#include "language/getnext.h"
+#include "language/sequicon.h"
 #include "platform/msgbox.h"
 #include "platform/sync.h"
 #include "platform/trace.h"
@@ -114,11 +118,11 @@ namespace menu_detail {
 void SetMessage(const char* text, const char* text2, bool draw) {
     char* message = MessageBuffer();
     char first[MAX_MENU_MSG + 1];
-    const size_t n1 = CopyCut(first, sizeof first, frame::IconToPictureText(text ? text : ""));
+    const size_t n1 = CopyCut(first, sizeof first, language::IconToPictureText(text ? text : ""));
     if (text && strlen(text) > static_cast<size_t>(MAX_MENU_MSG))
         frame::AssertFailed("strlen(pszMsg) <= MAX_MENU_MSG", __FILE__, __LINE__);
     if (text2) {
-        const char* second = frame::IconToPictureText(text2);
+        const char* second = language::IconToPictureText(text2);
         if (n1 + strlen(second) + 3 > static_cast<size_t>(MAX_MENU_MSG))
             frame::AssertFailed("strlen(pszMsg) + strlen(pszMsg2) + 3 <= MAX_MENU_MSG", __FILE__, __LINE__);
         size_t n = CopyCut(message, MAX_MENU_MSG + 1, first);
@@ -127,7 +131,7 @@ void SetMessage(const char* text, const char* text2, bool draw) {
     } else {
         memcpy(message, first, n1 + 1);
     }
-    if (draw && !frame::EditorIsVisible()) MenuDrawMessage();
+    if (draw && !EditorIsVisible()) MenuDrawMessage();
 }
 
 }  // namespace menu_detail
@@ -145,8 +149,8 @@ void MenuSetMessage(int prompt, int prompt2) {
 
 const char* MenuTitleText(const char* text, const char* text2) {
     char first[MAX_MENU_MSG + 1];
-    const size_t n1 = CopyCut(first, sizeof first, frame::IconToPictureText(text ? text : ""));
-    const char* second = frame::IconToPictureText(text2 ? text2 : "");
+    const size_t n1 = CopyCut(first, sizeof first, language::IconToPictureText(text ? text : ""));
+    const char* second = language::IconToPictureText(text2 ? text2 : "");
     if (n1 + strlen(second) > static_cast<size_t>(MAX_MENU_MSG - 2))
         frame::AssertFailed("strlen(psz1) + strlen(psz2) <= MAX_MENU_MSG - 2", __FILE__, __LINE__);
     size_t n = CopyCut(g_title, sizeof g_title, first);
@@ -190,7 +194,7 @@ void MenuCancel(int action, int, const MenuItem*) {
 // ---------------------------------------------------------------- message boxes
 
 int message_box(int style, const char* str) {
-    const int32_t qwerty = frame::bQwertyShown;
+    const int32_t qwerty = language::bQwertyShown;
     char text[MAX_MSGBOX_LEN + 1];
     if (str && strlen(str) > static_cast<size_t>(MAX_MSGBOX_LEN))
         frame::AssertFailed("strlen(str) <= MAX_MSGBOX_LEN", __FILE__, __LINE__);
@@ -215,7 +219,7 @@ int message_box(int style, const char* str) {
     }
 
     MenuStateSave saver(1);
-    if (frame::bSoftKeyPadShown) frame::SoftKeyPadClose();
+    if (bSoftKeyPadShown) SoftKeyPadClose();
     MenuMessageSuppressed = 1;
     ModalPanelScope modal;
     LiftPressedKey();
@@ -225,12 +229,12 @@ int message_box(int style, const char* str) {
     const bool small = DrawTextShrink(&font, text, kSmallPanel.text, 5, kBoxTextFlags) != 0;
     const Panel& panel = small ? kSmallPanel : kLargePanel;
     SavedArea under;
-    frame::LedStateSave();
+    access_methods::LedStateSave();
     ScreenAreaSave(under, panel.x, panel.y, panel.width, panel.height);
     FillRectColor(panel.x, panel.y, panel.x + panel.width - 1, panel.y + panel.height - 1, YELLOW);
     Draw3DFrame(panel.x, panel.y, panel.width, panel.height);
     DrawTextInRect(YELLOW, BLACK, 5, text, panel.text, kBoxTextFlags);
-    frame::LedStateRestore();
+    access_methods::LedStateRestore();
 
     // The buttons, a row lower on the large panel. The static tables stay as they are: the
     // run uses a copy.
@@ -258,13 +262,13 @@ int message_box(int style, const char* str) {
     const int result = menu_result.load();
 
     LiftPressedKey();
-    frame::LedStateSave();
+    access_methods::LedStateSave();
     ScreenAreaRestore(under, panel.x, panel.y);
     if (!ProgressActive.load()) MenuMessageSuppressed = 0;
-    frame::bQwertyShown = qwerty;
-    frame::ScanRestart();
+    language::bQwertyShown = qwerty;
+    access_methods::ScanRestart();
     frame::InputFlush();
-    frame::LedStateRestore();
+    access_methods::LedStateRestore();
 
     int answer = Refusal(style);
     if (result == MENU_RESULT_OK)

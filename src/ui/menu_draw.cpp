@@ -7,13 +7,16 @@
 #include "display_internal.h"
 #include "display_keys.h"
 #include "fonts.h"
-#include "frame/Stubs.h"
+#include "access/scan.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/io.h"
 #include "menu.h"
 #include "menu_internal.h"
+#include "language/getnext.h"
+#include "language/sequicon.h"
 #include "platform/clock.h"
+#include "speech/mp3player.h"
 #include "texts.h"
 
 namespace ui {
@@ -95,7 +98,7 @@ void DrawItem(const MenuItem& item, int index) {
     if (item.label >= 0) {
         if (item.label < MAX_PROMPTS) {
             char caption[BUF256];
-            snprintf(caption, sizeof caption - 2, " %.250s ", frame::IconToPictureText(TXT[item.label]));
+            snprintf(caption, sizeof caption - 2, " %.250s ", language::IconToPictureText(TXT[item.label]));
             DrawTextInRect(GRID_COLOR, BLACK, 2, caption, plat::Rect{x, y - 1, x + 263, y - 1 + 13},
                            plat::DT_CENTER | plat::DT_SINGLELINE);
         } else {
@@ -127,7 +130,7 @@ void DrawItem(const MenuItem& item, int index) {
     }
     // 9.
     MenuItemBeingDrawn = -1;
-    if (frame::bSoundPlaying.load()) plat::sleep_ms(1);
+    if (speech::bSoundPlaying.load()) plat::sleep_ms(1);
 }
 
 }  // namespace menu_detail
@@ -144,7 +147,7 @@ void MenuDrawItem(int index) {
 
 void MenuDrawAll(int clear) {
     if (KeyShownPressed()) ClearKeyPressed(frame::KeyHit{});
-    frame::LedStateSave();
+    access_methods::LedStateSave();
     if (clear) FillRectColor(0, KEY_AREA_TOP, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1, GRID_COLOR);
     memset(MenuCellMap, 0, sizeof MenuCellMap);
     const menu_detail::MenuSnapshot m = menu_detail::Current();
@@ -156,16 +159,16 @@ void MenuDrawAll(int clear) {
         menu_detail::DrawItem(item, i);
         if (item.opt_fn) item.opt_fn(MENU_DRAW, item.key, nullptr);
     }
-    frame::LedStateRestore();
+    access_methods::LedStateRestore();
 }
 
 void MenuRedraw() {
-    frame::bQwertyShown = 0;
-    frame::LedStateSave();
+    language::bQwertyShown = 0;
+    access_methods::LedStateSave();
     MenuDrawAll(1);
     frame::InputFlush();
-    frame::ScanRestart();
-    frame::LedStateRestore();
+    access_methods::ScanRestart();
+    access_methods::LedStateRestore();
 }
 
 void MenuRedrawOption(OptionFn fn) {

@@ -9,8 +9,8 @@
 #include "display.h"
 #include "display_keys.h"
 #include "fonts.h"
+#include "access/scan.h"
 #include "frame/Settings.h"
-#include "frame/Stubs.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/io.h"
@@ -19,6 +19,8 @@
 #include "menu_internal.h"
 #include "platform/files.h"
 #include "platform/trace.h"
+#include "speech/speech.h"
+#include "vocab/icon.h"
 #include "prompts.h"
 #include "texts.h"
 
@@ -143,7 +145,7 @@ void LoadProgressImages() {
         plat::Bitmap bmp = plat::Bitmap::create(width, height, plat::PixelFormat::Indexed8, plat::RowOrder::TopDown,
                                                 PaletteColours());
         if (!bmp.valid()) continue;
-        if (frame::DecodeZyPicture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), width, height,
+        if (vocab::DecodeZyPicture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), width, height,
                                    bmp.bits(), bmp.stride()))
             pictures[static_cast<size_t>(i)] = std::move(bmp);
     }
@@ -226,7 +228,7 @@ ProgressBox::ProgressBox(const char* message, int cancel, int mode, const char* 
     }
     if (!loaded) LoadProgressImages();
     // 7.
-    frame::LedStateSave();
+    access_methods::LedStateSave();
     LiftPressedKey();
     // 8.
     cancel_key_ = mode_ != MODE_MESSAGE && cancel_ ? 21 : 20;
@@ -265,8 +267,8 @@ ProgressBox::ProgressBox(const char* message, int cancel, int mode, const char* 
         frame::ProgramLockGuard lock;
         m_bActive = 1;
     }
-    if (cancel_) frame::ScanRestart();
-    frame::LedStateRestore();
+    if (cancel_) access_methods::ScanRestart();
+    access_methods::LedStateRestore();
 }
 
 ProgressBox::~ProgressBox() {
@@ -389,7 +391,7 @@ void ProgressBox::Close() {
         }
     }
     LiftPressedKey();
-    frame::LedStateSave();
+    access_methods::LedStateSave();
     --ProgressActive;
     MenuMessageSuppressed = ProgressActive.load() > 0 || saved_suppression_ ? 1 : 0;
     ScreenAreaRestore(saved_area_, kPanelX, top_);
@@ -397,10 +399,10 @@ void ProgressBox::Close() {
     frame::in_menu = saved_in_menu_;
     if (cancel_) {
         if (cells_saved_) memcpy(MenuCellMap, saved_cells_, sizeof MenuCellMap);
-        frame::ScanRestart();
+        access_methods::ScanRestart();
     }
     frame::InputFlush();
-    frame::LedStateRestore();
+    access_methods::LedStateRestore();
     --ModalPanelCount;
     plat::trace("menu", "progress close cancelled %d", cancelled_ ? 1 : 0);
 }
@@ -412,7 +414,7 @@ bool ProgressBox::CheckCancel() {
         if (code < 0) break;
         const uint32_t word = code == 0 ? frame::KeyboardWord : 0;
         if (code == frame::KEY_SPEAK) {
-            frame::SpeakDisplayText();
+            speech::SpeakDisplayText();
             continue;
         }
         if (code == frame::KEY_MENU || code == frame::KEY_UDK1 || code == frame::KEY_UDK2 || code == frame::KEY_UDK3)

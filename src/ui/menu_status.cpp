@@ -4,13 +4,15 @@
 
 #include "display.h"
 #include "display_keys.h"
-#include "frame/Stubs.h"
+#include "status.h"
 #include "frame/crt.h"
 #include "frame/io.h"
 #include "menu.h"
 #include "texts.h"
 
 namespace ui {
+
+std::atomic<int32_t> bStatusKeysShown{0};
 
 namespace {
 
@@ -38,17 +40,17 @@ void StatusKeysSet(const StatusKeyDef* table, int count) {
                 __FILE__, __LINE__);
     s_table = table;
     s_count = count;
-    frame::bStatusKeysShown = count > 0 ? 1 : 0;
+    bStatusKeysShown = count > 0 ? 1 : 0;
     StatusKeysDraw();
 }
 
 void StatusKeysClear() {
     s_count = 0;
     s_table = nullptr;
-    frame::bStatusKeysShown = 0;
+    bStatusKeysShown = 0;
     frame::KeyPressCancel();
     if (KeyShownPressed()) ClearKeyPressed(frame::KeyHit{});
-    frame::StatusStripRedraw();
+    RedrawStatusArea();
 }
 
 void StatusKeysDraw() {
@@ -83,9 +85,3 @@ int StatusKeysAtPoint(int x, int y, frame::KeyHit* hit) {
 }
 
 }  // namespace ui
-
-namespace frame {
-
-int StatusKeyHitTest(int x, int y) { return ui::StatusKeysAtPoint(x, y, nullptr); }
-
-}  // namespace frame

@@ -6,22 +6,36 @@
 #include <cstdio>
 #include <cstring>
 
+#include "SoftKeys.h"
 #include "display.h"
 #include "display_keys.h"
 #include "fonts.h"
+#include "access/headptr.h"
+#include "apps/datalog.h"
+#include "apps/diag.h"
+#include "comm/BTModule.h"
+#include "comm/phone.h"
 #include "frame/Settings.h"
-#include "frame/Stubs.h"
+#include "frame/battery.h"
+#include "frame/board.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/io.h"
 #include "frame/timers.h"
 #include "menu.h"
+#include "frame/tones.h"
+#include "language/function.h"
+#include "language/wp_displ.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
 #include "prompts.h"
 #include "texts.h"
+#include "platform/screen.h"
+#include "platform/textdraw.h"
 #include "vocab/dbase.h"
+#include "vocab/icon.h"
+#include "vocab/store.h"
 
 namespace ui {
 
@@ -45,17 +59,17 @@ std::atomic<uint32_t> blink_state{0};
 // ---------------------------------------------------------------- lamps
 
 void RedrawStatusArea() {
-    if (frame::bStatusKeysShown || frame::bPointerCursor) return;
-    if (!frame::bPredListShown) {
+    if (bStatusKeysShown || access_methods::bPointerCursor) return;
+    if (!language::bPredListShown) {
         bStatusAreaDrawn = 1;
-        if (bTopStripCovered) frame::WpHideArea();
+        if (bTopStripCovered) language::WpHideArea();
         DrawVolumeGauge();
         DrawEarVolumeGauge();
         DrawBatteryGauge();
-        frame::PhoneUpdateStatus(1);
+        comm::PhoneUpdateStatus(1);
     }
     UpdateShiftLamps();
-    frame::UpdateSpeechLamp();
+    UpdateSpeechLamp();
     OutputLamp();
 }
 
@@ -80,16 +94,18 @@ void UpdateShiftLamps() {
 void ShiftLampBlink() {
     frame::ProgramLockGuard lock;
     blink_state ^= 1;
-    if (!frame::bStatusKeysShown) DrawLamp(SHIFT_LAMP_TOP, blink_state ? LAMP_ON : LAMP_OFF);
+    if (!bStatusKeysShown) DrawLamp(SHIFT_LAMP_TOP, blink_state ? LAMP_ON : LAMP_OFF);
     if (blink_timer >= 0) frame::TimerRestart(blink_timer);
 }
 
 void OutputLamp() {
     uint32_t colour = LAMP_OFF;
     if (frame::status.Output)
-        colour = frame::status.OutMethod == 2 && frame::BtOutputLinkConnected() ? LAMP_BLUETOOTH : LAMP_ON;
+        colour = frame::status.OutMethod == 2 && comm::BtOutputLinkConnected() ? LAMP_BLUETOOTH : LAMP_ON;
     DrawLamp(OUTPUT_LAMP_TOP, colour);
 }
+
+void UpdateSpeechLamp() { DrawLamp(SPEECH_LAMP_TOP, frame::status.SpeechOn ? LAMP_ON : LAMP_OFF); }
 
 // ---------------------------------------------------------------- free space
 
@@ -121,8 +137,8 @@ void ClearGauge(int top) { FillRectColor(GAUGE_FIELD_LEFT, top, GAUGE_FIELD_RIGH
 void DrawBar(int bar, int top, uint32_t colour) { FillRectColor(BarLeft(bar), top, BarLeft(bar) + 2, top + 5, colour); }
 
 void DrawLevelGauge(int top, int value, bool in_range, const char* check) {
-    if (frame::bPredListShown) return;
-    if (bTopStripCovered) frame::WpHideArea();
+    if (language::bPredListShown) return;
+    if (bTopStripCovered) language::WpHideArea();
     ClearGauge(top);
     if (!in_range) frame::AssertFailed(check, __FILE__, __LINE__);
     const int bars = std::clamp(value, 0, GAUGE_BARS);
@@ -142,7 +158,7 @@ void DrawEarVolumeGauge() {
 }
 
 void DrawBatteryGauge() {
-    if (frame::bPredListShown || frame::bSoftKeyPadShown || !bStatusAreaDrawn || frame::bDiagRunning) return;
+    if (language::bPredListShown || bSoftKeyPadShown || !bStatusAreaDrawn || apps::bDiagRunning) return;
     int valid = 0;
     const int percent = frame::BatteryPercent(&valid);
     const bool external = frame::ExternalPowerPresent() != 0;
@@ -239,7 +255,7 @@ void StatusLabelRight(int y, const char* text) {
 }
 
 void DrawRecordMark() {
-    const uint32_t colour = frame::bDataLogRecording ? BATTERY_GREEN : GRID_COLOR;
+    const uint32_t colour = apps::bDataLogRecording ? BATTERY_GREEN : GRID_COLOR;
     FillRectColor(691, 121, 692, 129, colour);
     FillRectColor(691, 129, 697, 130, colour);
 }
@@ -247,6 +263,19 @@ void DrawRecordMark() {
 void DrawDvIndicator() {
     const uint32_t ink = frame::status.VocabMasking ? BATTERY_GREEN : GRID_COLOR;
     DrawBitmapText(685, 91, GRID_COLOR, ink, FONT_SM, TXT[PROMPT_DV_INDICATOR], plat::SRCCOPY);
+}
+
+void DrawClockText(const char* text) {
+    FillRectColor(537, 74, 672, 91, GRID_COLOR);
+    ScreenDC guard;
+    plat::draw_text(542, 76, text, 14, plat::Screen::from_colorword(BLACK), plat::ScreenRect{537, 74, 672, 91});
+}
+
+void DrawClock() {
+    if (language::bPredListShown) return;
+    char text[32];
+    language::FormatLocalTime(0, text, sizeof text);
+    DrawClockText(text);
 }
 
 void DrawStatusPanel() {
@@ -260,7 +289,7 @@ void DrawStatusPanel() {
     StatusLabelRight(91, TXT[PROMPT_CTRL]);
     StatusLabelRight(106, TXT[PROMPT_OUTPUT]);
     StatusLabelRight(121, TXT[PROMPT_SPEECH]);
-    frame::DrawClock();
+    DrawClock();
     frame::DrawNoCalMark();
     DrawRecordMark();
     DrawDvIndicator();
@@ -287,7 +316,7 @@ void TrimRight(char* text) {
         text[--n] = 0;
 }
 
-bool IsLead(uint8_t c) { return (frame::FunctionAttr[c] & frame::FA_LEAD) != 0; }
+bool IsLead(uint8_t c) { return (language::FunctionAttr[c] & language::FA_LEAD) != 0; }
 
 // The text a text slot shows for a label: a label naming a function shows the function's
 // name with its "-" as line breaks; a label holding function elements elsewhere shows their
@@ -297,7 +326,7 @@ void SlotText(const char* label, char* out, size_t size) {
     const uint8_t first = static_cast<uint8_t>(label[0]);
     if (IsLead(first)) {
         const uint8_t code = static_cast<uint8_t>(label[1]);
-        if (!FRAME_CHECK(frame::FunctionAttr[code] & frame::FA_FUNCTION) || code >= FUNCTION_CODES) return;
+        if (!FRAME_CHECK(language::FunctionAttr[code] & language::FA_FUNCTION) || code >= FUNCTION_CODES) return;
         const char* name = CurrentFunctionNames[code] ? CurrentFunctionNames[code] : "";
         snprintf(out, size, "%s", name);
         for (char* p = out; *p; ++p)
@@ -307,7 +336,7 @@ void SlotText(const char* label, char* out, size_t size) {
     for (const char* p = label; *p; ++p) {
         if (IsLead(static_cast<uint8_t>(*p))) {
             char shown[vocab::DB_MAX_LABEL + 1];
-            frame::FunctionParamText(label, vocab::DB_MAX_LABEL, shown, 0);
+            vocab::FunctionParamText(label, vocab::DB_MAX_LABEL, shown, 0);
             snprintf(out, size, "%s", shown);
             return;
         }
@@ -333,8 +362,8 @@ void DrawIconSlot(int i, const uint8_t* icons, int count) {
     const uint8_t code = icons[i];
     const int slot_x = SlotX(i), x = slot_x + 5;
 
-    frame::IconKeyLookInfo key{};
-    frame::IconKeyLook(code, &key);
+    vocab::IconKeyLookInfo key{};
+    vocab::IconKeyLook(code, &key);
     key.label[sizeof key.label - 1] = 0;
     key.icon[sizeof key.icon - 1] = 0;
     uint32_t colour = key.color;
@@ -407,7 +436,7 @@ void DrawSequenceBar(const uint8_t* icons, int count, int full) {
     if (full || SeqBarRedrawRequest) {
         SeqBarRedrawRequest = 0;
         if (full) std::fill(std::begin(slot_icon), std::end(slot_icon), SEQ_SLOT_EMPTY);
-        if (frame::bPredListShown)
+        if (language::bPredListShown)
             FillRectColor(13, SEQ_TOP, 665, SEQ_BOTTOM, WHITE);
         else
             FillRectColor(4, SEQ_TOP, 384, SEQ_BOTTOM, WHITE);

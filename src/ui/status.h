@@ -5,7 +5,7 @@
 //
 // Lamps are filled rectangles from (769, y) to (784, y + 5), edges inclusive: the shift lamp
 // at y 78 (CapsLock; blinking while a one-shot shift waits), the second modifier lamp at y 93,
-// the output lamp at y 108 and the speech lamp at y 124 (drawn by the speech output).
+// the output lamp at y 108 and the speech lamp at y 124.
 //
 // Gauges: 20 bars of 3 x 6 pixels every 4 pixels from x 431 on a 0xDDDDDD field from x 430 to
 // 510: battery at y 81, speaker volume at y 101, earphone volume at y 121.
@@ -62,6 +62,8 @@ void ShiftLampBlink();
 // The output lamp: grey with the Output setting off; with it on, blue while OutMethod is 2
 // (Bluetooth) and the Bluetooth link is connected, else green.
 void OutputLamp();
+// The speech lamp: green while SpeechOn is set, else the strip's grey.
+void UpdateSpeechLamp();
 
 // ---------------------------------------------------------------- free space
 
@@ -111,6 +113,11 @@ void EarVolumeDown();
 // "Output" and "Speech" right-aligned before the lamps, then the clock, the missing
 // calibration mark, the recording mark and the DV indicator.
 void DrawStatusPanel();
+// The clock of the panel: the local time drawn on its grey field (537, 74) to (672, 91),
+// unless the prediction list covers the strip. DrawClockText draws a given text there (the
+// idle work draws the clock when its text changes).
+void DrawClock();
+void DrawClockText(const char* text);
 // A label of the panel in the small bitmap font, black on grey, right-aligned to end at
 // x 762: x = 674 + (11 - length) * 8.
 void StatusLabelRight(int y, const char* text);

@@ -8,18 +8,18 @@
 #include <vector>
 
 #include "dbase.h"
-#include "dbase_services.h"
 #include "frame/Settings.h"
 #include "frame/buffer.h"
-#include "frame/Stubs.h"
 #include "frame/crt.h"
 #include "keys.h"
 #include "language/elements.h"
 #include "language/function_codes.h"
 #include "platform/files.h"
 #include "platform/trace.h"
+#include "speech/Digspch.h"
 #include "ui/menu.h"
 #include "ui/texts.h"
+#include "vocabfiles/ravu.h"
 
 namespace vocab {
 
@@ -214,7 +214,7 @@ int WriteParts(int a, int f, int s, const KeyParts& k) {
 
 std::string RecordingPath(int a, int f, int s) {
     const ActKey k = KeyKey(a, f, s);
-    return RspFilePath(k.b, k.len, 'A');
+    return speech::RspFilePath(k.b, k.len, 'A');
 }
 
 // Copies key (fromA, fromF, s) to (toA, toF, s) with all its parts and its recording.
@@ -584,7 +584,7 @@ int DeleteActivityFrame(int a, int f) {
     const int kpr = KeysPerRow();
     for (int s = 0; s < kpr; ++s) {
         const ActKey k = KeyKey(a, f, s);
-        if (ActivityKeyHasRecording(a, f, s)) RspDelete(0, k.b, k.len, 'A');
+        if (ActivityKeyHasRecording(a, f, s)) speech::RspDelete(0, k.b, k.len, 'A');
         DbDeleteRecord(ACT_AREA, k.b, k.len);
     }
     for (int g = f + 1; g < n; ++g) {
@@ -646,7 +646,7 @@ int SwapActivityKeys(int a, int f1, int s1, int f2, int s2) {
 
 void DeleteActivity(int a) {
     if (!ActivityOk(a)) return;
-    RavuIncludeItem(a, kRavuActivity);
+    vocabfiles::RavuIncludeItem(a, kRavuActivity);
     const ActKey h = HeaderKey(a);
     DbDeleteRecord(ACT_AREA, h.b, h.len);
     for (int f = 0; f < MAX_FRAMES; ++f)
@@ -658,7 +658,7 @@ void DeleteActivity(int a) {
     const ActKey hidden = HiddenKey(a);
     DbDeleteRecord(ACT_AREA, hidden.b, hidden.len);
     RemoveActivityFromDir(a);
-    RspDeleteAll(0, 'A', a, 0);
+    speech::RspDeleteAll(0, 'A', a, 0);
 }
 
 void PromoteActivityKey(int a, int f, int s) {
@@ -709,7 +709,7 @@ void PromoteActivityKey(int a, int f, int s) {
     }
     usage[0] = static_cast<uint8_t>(count);
     WriteActivityKeyUsage(a, cf, cs, usage);
-    if (moved) frame::bActRowShown = 0;
+    if (moved) bActRowShown = 0;
 }
 
 // ---------------------------------------------------------------- the activity row
@@ -743,5 +743,11 @@ int ReadActivityRowKey(int location, char** message) {
     if (ReadActivityKeyFlags(a, f, location)) return DB_ABSENT;
     return ReadActivityKey(a, f, location, {.message = message});
 }
+
+int32_t bActRowShown = 0;
+
+void DrawActivityRow(int, int) { plat::trace_stub("DrawActivityRow"); }
+
+void SetActivityBackground() { plat::trace_stub("SetActivityBackground"); }
 
 }  // namespace vocab

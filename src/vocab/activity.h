@@ -136,5 +136,13 @@ bool bIsActTool(int k);
 // the activities, else the shown activity's key. Its length (*message a scratch buffer the
 // caller gives back); -1 when there is none.
 int ReadActivityRowKey(int location, char** message);
+// Set while the activity row is drawn; cleared so that the next redraw of the key grid covers
+// the whole grid (logic thread).
+extern int32_t bActRowShown;
+// Draws the activity row (maskView: the masking view of the vocabulary masks; drawMode goes to
+// the key drawing); recolours the row's key pictures with the ActBgColor setting. Not built
+// yet: placeholders that leave a "stub" line in the trace.
+void DrawActivityRow(int maskView, int drawMode);
+void SetActivityBackground();
 
 }  // namespace vocab

@@ -8,13 +8,13 @@
 
 #include "dbase.h"
 #include "dbase_internal.h"
-#include "dbase_services.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "platform/msgbox.h"
 #include "platform/sync.h"
 #include "platform/trace.h"
 #include "ui/texts.h"
+#include "vocabfiles/ravu.h"
 
 namespace vocab {
 
@@ -180,6 +180,8 @@ void ShowDbMessage(const char* text) {
 
 }  // namespace detail
 
+void ShowDatabaseFull() { ShowDbMessage(ui::TXT[648] ? ui::TXT[648] : ""); }
+
 int DbAreaDirtyFlag(int area) {
     switch (area) {
     case SEQ_AREA: return DIRTY_SEQ;
@@ -231,7 +233,7 @@ void DbInitMemory(int allocate) {
         ++DbGeneration;
         for (int f : {DIRTY_SEQ, DIRTY_SPELL, DIRTY_DICT, DIRTY_IR, DIRTY_PAGE, DIRTY_ACT}) DbDirty[f] = false;
     }
-    RavuAreaInit(allocate);
+    vocabfiles::RavuAreaInit(allocate);
 }
 
 void DbFreeMemory() {
@@ -246,7 +248,7 @@ void DbFreeMemory() {
         mem_used = ir_mem_used = 0;
         ++DbGeneration;
     }
-    RavuAreaFree();
+    vocabfiles::RavuAreaFree();
 }
 
 void AltDbCreate(int32_t size) {

@@ -432,5 +432,7 @@ int CopyFiles(const char* sourceFolder, const char* destinationFolder, const cha
 // 1 loaded, 0 no settings file (nothing changed).
 int LoadVocabularyFolder(const char* folder, int withDictAndIr);
 void EraseVocabulary(int allAreas, int keepDictAndIr);
+// "Not enough memory to store this item" in a one-button box (after a write that found no room).
+void ShowDatabaseFull();
 
 }  // namespace vocab

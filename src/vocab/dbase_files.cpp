@@ -9,20 +9,34 @@
 // do not fit together, is refused with a message and the area stays empty.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "activity.h"
 #include "dbase.h"
 #include "dbase_internal.h"
-#include "dbase_services.h"
+#include "imprtico.h"
+#include "keys.h"
+#include "page.h"
+#include "apps/notebook.h"
+#include "apps/reminders.h"
+#include "comm/phone.h"
 #include "frame/Settings.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
+#include "language/wpdbase.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/trace.h"
+#include "speech/Digspch.h"
+#include "ui/menu.h"
 #include "ui/texts.h"
+#include "vocabfiles/VocMask.h"
+#include "vocabfiles/mti.h"
+#include "vocabfiles/ravu.h"
+#include "vocabfiles/vscene.h"
 
 namespace vocab {
 
@@ -365,12 +379,15 @@ int SaveAllData(int force, int withProgress, int noRavuRebuild, int forceRavuReb
     bool was[DIRTY_FLAGS];
     for (int f = 0; f < DIRTY_FLAGS; ++f) was[f] = DbDirty[f];
     bool all_written = true;
-    int panel = 0;
+    // The progress panel this call opens: only when something is to be written and no panel
+    // is open yet; it stays up until everything is written.
+    std::optional<ui::ProgressBox> panel;
     bool asked_panel = false;
     auto writing = [&] {
-        if (withProgress && !asked_panel && !ProgressIsOpen()) panel = ProgressOpen(kPromptSaving);
+        if (withProgress && !asked_panel && ui::ProgressActive.load() == 0)
+            panel.emplace(Text(kPromptSaving), 0, ui::ProgressBox::MODE_MESSAGE);
         asked_panel = true;
-        if (panel) ProgressStep(panel);
+        if (panel) panel->Update(0);
     };
     // Writes one file when one of its flags is set (or force); the flags are cleared only when
     // the file was written.
@@ -405,19 +422,19 @@ int SaveAllData(int force, int withProgress, int noRavuRebuild, int forceRavuReb
         const bool rebuild = ((!manual || forceRavuRebuild) && changed && !(noRavuRebuild && !forceRavuRebuild)) ||
                              (frame::status.RZNeedsBuilt != 0 && !manual && !noRavuRebuild);
         if (rebuild) {
-            if (panel) ProgressMessage(panel, kPromptRavuUpdate);
-            RavuRebuild(panel);
+            if (panel) panel->SetMessage(Text(kPromptRavuUpdate));
+            vocabfiles::RavuRebuild(panel ? &*panel : nullptr);
         }
-        save({DIRTY_RAVU}, force, [] { return RavuWriteFile(CurrentArea()) == 1; });
-        save({DIRTY_PREDICTION}, false, [] { return SavePredictionFiles() == 1; });
+        save({DIRTY_RAVU}, force, [] { return vocabfiles::RavuWriteFile(CurrentArea()) == 1; });
+        save({DIRTY_PREDICTION}, false, [] { return language::SavePredictionFiles() == 1; });
     }
 
     if (!SaveAreaSettings()) all_written = false;
     if (!frame::SaveGlobals(frame::Globals, 0)) all_written = false;
-    PhoneBookSave();
-    RemindersSave();
-    VocabMaskOnSave();
-    if (panel) ProgressClose(panel);
+    comm::PhoneBookSave();
+    apps::RemindersSave();
+    vocabfiles::VocabMaskOnSave();
+    panel.reset();
     if (!all_written && sound) {
         plat::trace("dbase", "save incomplete");
         ShowDbMessage(Text(kPromptSaveFailed));
@@ -496,7 +513,7 @@ int LoadVocabularyFolder(const char* folder, int withDictAndIr) {
     } else {
         snprintf(CurrentAreaName, sizeof CurrentAreaName, Text(kPromptAreaN), slot);
     }
-    RavuReadFile(slot);
+    vocabfiles::RavuReadFile(slot);
 
     int rows = 0, columns = 0;
     const int locations = frame::status.Locations;
@@ -526,29 +543,29 @@ int LoadVocabularyFolder(const char* folder, int withDictAndIr) {
 void EraseVocabulary(int allAreas, int keepDictAndIr) {
     if (!allAreas) {
         for (int area : {ACT_AREA, PAGE_AREA, SPELL_AREA, SEQ_AREA}) DbClearArea(area);
-        RavuAreaInit(0);
+        vocabfiles::RavuAreaInit(0);
         LoadAreaKeys();
         ResetPages();
-        NotebookDeleteAll();
-        RspDeleteAll(0, 0, -1, 0);
+        apps::NotebookDeleteAll();
+        speech::RspDeleteAll(0, 0, -1, 0);
         MarkAllDirty(1);
-        VocabMaskReset(CurrentArea());
+        vocabfiles::VocabMaskReset(CurrentArea());
         BuildActivityIndex();
         return;
     }
-    if (!doing_mti) {
+    if (!vocabfiles::doing_mti) {
         DbInitMemory(0);
-        MtiLoadToolbox();
+        vocabfiles::MtiLoadToolbox();
         if (keepDictAndIr) {
             DbLoadArea(DICT_AREA, CurrentArea());
             DbLoadArea(IR_AREA, CurrentArea());
-        } else if (bPhoneBookExists &&
+        } else if (comm::bPhoneBookExists &&
                    plat::message_box(Text(kPromptEraseContacts), "", plat::MB_YESNO) == plat::IDYES) {
-            PhoneBookClear();
+            comm::PhoneBookClear();
         }
     } else {
         for (int area : {ACT_AREA, PAGE_AREA, SPELL_AREA, SEQ_AREA}) DbClearArea(area);
-        RavuAreaInit(0);
+        vocabfiles::RavuAreaInit(0);
         DbClearArea(IR_AREA);
         DbClearArea(DICT_AREA);
     }
@@ -560,14 +577,14 @@ void EraseVocabulary(int allAreas, int keepDictAndIr) {
         DbDirty[DIRTY_AREA_NAME] = true;
         LoadAreaKeys();
         ResetPages();
-        NotebookDeleteAll();
-        RspDeleteAll(0, 0, -1, 0);
+        apps::NotebookDeleteAll();
+        speech::RspDeleteAll(0, 0, -1, 0);
         SaveAllData(1, 0, 0, 0);
-        VocabMaskReset(area);
+        vocabfiles::VocabMaskReset(area);
     }
     if (!keepDictAndIr) {
         DeleteImportedIcons();
-        SceneDeleteFiles(0, "*");
+        vocabfiles::SceneDeleteFiles(0, "*");
     }
     BuildActivityIndex();
 }

@@ -13,13 +13,15 @@
 
 #include "dbase.h"
 #include "dbase_internal.h"
-#include "dbase_services.h"
+#include "keys.h"
+#include "page.h"
 #include "frame/Settings.h"
-#include "frame/Stubs.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
 #include "language/elements.h"
+#include "language/function.h"
 #include "language/function_codes.h"
+#include "vocabfiles/ravu.h"
 
 namespace vocab {
 
@@ -320,7 +322,7 @@ int DbMatchText(int area, uint8_t* outKey, int* token, const char* text, int who
         bool match;
         if (wholeWord == 0) {
             char word[64] = {};
-            match = MessageHasWord(buf, word) && strcmp(word, tstr) == 0;
+            match = vocabfiles::MessageHasWord(buf, word) && strcmp(word, tstr) == 0;
         } else {
             match = Contains(buf, len, tstr, static_cast<int>(ilen));
         }
@@ -379,7 +381,7 @@ int FindFunctionArg(const char* message, int length, const uint8_t* codes, const
     const int tl = static_cast<int>(strlen(text));
     for (int i = 0; i < length;) {
         const uint8_t b = static_cast<uint8_t>(message[i]);
-        if (!(frame::FunctionAttr[b] & frame::FA_LEAD)) {
+        if (!(language::FunctionAttr[b] & language::FA_LEAD)) {
             ++i;
             continue;
         }

@@ -6,13 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "activity.h"
 #include "dbase.h"
-#include "dbase_services.h"
 #include "frame/Settings.h"
 #include "frame/SettingsText.h"
 #include "frame/crt.h"
 #include "page.h"
 #include "platform/trace.h"
+#include "vocabfiles/VocMask.h"
 
 namespace vocab {
 
@@ -361,7 +362,7 @@ void LoadAreaKeys() {
         }
     }
     DbDirty[DIRTY_KEYS] = true;
-    FreeSequenceLists();
+    vocabfiles::FreeSequenceLists();
 }
 
 bool bIsActRowKey(int slot) {
@@ -369,6 +370,11 @@ bool bIsActRowKey(int slot) {
     const char* contents = KeyGrid[slot].Contents;
     return static_cast<uint8_t>(contents[0]) == ACT_ROW_LEAD && static_cast<uint8_t>(contents[1]) == ACT_ROW_CODE &&
            contents[2] == '\0';
+}
+
+bool VocabHoldsBack(int, bool) {
+    plat::trace_stub_once("VocabHoldsBack");
+    return false;
 }
 
 // ---------------------------------------------------------------- access for other modules

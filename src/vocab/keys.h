@@ -224,6 +224,11 @@ void LoadAreaKeys();
 
 // True when grid slot slot (0 to 111) holds exactly the activity-row element.
 bool bIsActRowKey(int slot);
+// Whether the key state holds a grid key press back (the marks of the key record, the activity
+// row or the page's see-through map; second_press: the key was prompted already). Not built
+// yet: a placeholder that leaves a "stub" line in the trace. PostKey asks (UI and timer
+// threads).
+bool VocabHoldsBack(int key, bool second_press);
 
 // ---------------------------------------------------------------- access for other modules
 

@@ -5,14 +5,16 @@
 #include <cstring>
 
 #include "dbase.h"
-#include "dbase_services.h"
 #include "frame/Settings.h"
 #include "frame/buffer.h"
-#include "frame/Stubs.h"
 #include "frame/crt.h"
+#include "language/wp_displ.h"
 #include "platform/gdi.h"
+#include "speech/Digspch.h"
 #include "ui/display.h"
 #include "ui/fonts.h"
+#include "ui/menu.h"
+#include "ui/status.h"
 
 namespace vocab {
 
@@ -294,7 +296,7 @@ void DeletePage(int p) {
         }
     }
     PageNames[p][0] = '\0';
-    RspDeleteAll(0, 'P', p, 0);
+    speech::RspDeleteAll(0, 'P', p, 0);
 }
 
 void ErasePages() {
@@ -312,16 +314,16 @@ void ResetPages() {
 // ---------------------------------------------------------------- title
 
 void ShowPageTitle(int p) {
-    if (!frame::bPredListShown) {
+    if (!language::bPredListShown) {
         ui::FillRectColor(4, 73, 384, 134, ui::WHITE);
         const char* name = p >= 0 && p < MAX_PAGES ? PageNames[p] : "";
-        if (strncmp(name, "ZZ!", 3) != 0 || bSqpMode) {
+        if (strncmp(name, "ZZ!", 3) != 0 || ui::bSqpMode) {
             const plat::Rect rect{4, 73, 385, 135};
             ui::DrawTextInRect(ui::WHITE, ui::BLACK, 6, name, rect, plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE,
                                1);
         }
     }
-    frame::StatusStripRedraw();
+    ui::RedrawStatusArea();
 }
 
 }  // namespace vocab

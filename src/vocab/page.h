@@ -140,6 +140,9 @@ void GoBackPage();
 // The page whose key shows at a location: the temporary page unless the location is
 // see-through on it, else the current page.
 int PageForLocation(int location);
+// Whether reading an empty page key left something to log (an empty key then gives no error
+// buzz). Not built yet: a placeholder that leaves a "stub" line in the trace.
+bool PageLoggedEmptyKey();
 bool bIsLocMasked(int location, int editing, int showSeeThrough, int seeThroughEdit);
 // Draws every location of the current page (and the temporary page over it) onto target
 // (null: the screen).
@@ -153,6 +156,8 @@ int PageKeySize();
 
 // CrntPage (32 bits), the communication-mode return page (32 bits) and SpCom (8 bits).
 constexpr int SCREEN_STATE_SIZE = 9;
+// The page communication mode returns to.
+extern int32_t CommReturnPage;
 void SaveScreenState(uint8_t state[SCREEN_STATE_SIZE]);
 void RestoreScreenState(const uint8_t state[SCREEN_STATE_SIZE]);
 

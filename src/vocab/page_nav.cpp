@@ -4,20 +4,29 @@
 #include <cstring>
 #include <memory>
 
+#include "activity.h"
 #include "dbase.h"
-#include "dbase_services.h"
+#include "icon.h"
+#include "keys.h"
+#include "access/scan.h"
+#include "apps/datalog.h"
 #include "frame/Settings.h"
 #include "frame/buffer.h"
-#include "frame/Stubs.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/io.h"
 #include "language/elements.h"
 #include "language/function_codes.h"
 #include "page.h"
+#include "frame/tones.h"
+#include "language/getnext.h"
+#include "language/sequicon.h"
+#include "language/wp_displ.h"
 #include "platform/trace.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
+#include "vocabfiles/VocMask.h"
+#include "vocabfiles/vscene.h"
 
 namespace vocab {
 
@@ -45,19 +54,19 @@ int SpellingPage() { return TextEntrySpelling() ? int32_t(status.StoreSpellPage)
 
 // The on-screen keyboard in place of the spelling page.
 void QwertyPath(int quiet) {
-    frame::bActRowShown = 0;
+    bActRowShown = 0;
     PrevPage = frame::IconSequenceMode() ? 0 : int32_t(status.CrntPage);
     frame::IntSettingSet(frame::status.SpCom, 0);
     frame::IntSettingSet(frame::status.CrntPage, SPELL_PAGE);
-    frame::bQwertyShown = 1;
+    language::bQwertyShown = 1;
     if (!quiet)
         ui::DrawKeyboardPanel();
     else
         frame::AssertFailed("\"Dirty QWERTY\" && FALSE", __FILE__, __LINE__);
     frame::InputFlush();
-    ScanStart(0);
-    if (!quiet) frame::LedStateRestore();
-    WpSetVisible(status.WpActive);
+    access_methods::ScanStart(0);
+    if (!quiet) access_methods::LedStateRestore();
+    language::WpSetVisible(status.WpActive);
 }
 
 // The scene record's transparency (its last 32-bit word).
@@ -118,7 +127,7 @@ int LoadPageHeader(int p) {
     frame::IntSettingSet(frame::status.CrntPage, p);
     if ((scene[0] | scene[1] << 8) != 0) {
         memcpy(PageScene, scene, sizeof PageScene);
-        ReadSceneDefHeader(PageScene);
+        vocabfiles::ReadSceneDefHeader(PageScene);
         bPageHasScene = 1;
     } else {
         memset(PageScene, 0, sizeof PageScene);
@@ -132,8 +141,8 @@ int SetCurrentPage(int p) { return LoadPageHeader(p); }
 void GoToPage(int page, int quiet) {
     plat::trace("page", "go %d quiet %d", page, quiet);
     if (!quiet) {
-        DataLogPageChange(page);
-        frame::LedStateSave();
+        apps::DataLogPageChange(page);
+        access_methods::LedStateSave();
     }
     TempPage = 0;
     TempReturn = 0;
@@ -142,21 +151,21 @@ void GoToPage(int page, int quiet) {
         QwertyPath(quiet);
         return;
     }
-    frame::bQwertyShown = 0;
+    language::bQwertyShown = 0;
     if (page == SPELL_PAGE) page = SpellingPage();
     if (page != status.CrntPage) PrevPage = status.CrntPage;
 
     if (LoadPageHeader(page)) {
         if (frame::IconSequenceMode()) PrevPage = 0;
-        frame::bActRowShown = 0;
+        bActRowShown = 0;
         frame::IntSettingSet(frame::status.SpCom, 0);
         if (quiet) return;
         ui::ClearScreen(0);
         frame::InputFlush();
         RedrawKeys(0);
-        frame::ScanRestart();
-        frame::LedStateRestore();
-        WpSetVisible(page == TOOLBOX_PAGE ? 0 : int32_t(status.WpActive));
+        access_methods::ScanRestart();
+        access_methods::LedStateRestore();
+        language::WpSetVisible(page == TOOLBOX_PAGE ? 0 : int32_t(status.WpActive));
         if (page >= FIRST_USER_PAGE) ShowPageTitle(page);
         return;
     }
@@ -165,7 +174,7 @@ void GoToPage(int page, int quiet) {
         // The fallback itself is missing (a card without a toolbox): the user hears the error
         // buzz and sees the report, and the program stays where it was.
         frame::AssertFailed("page != TOOLBOX_PAGE", __FILE__, __LINE__);
-        if (!quiet) frame::LedStateRestore();
+        if (!quiet) access_methods::LedStateRestore();
         frame::Rasp();
         return;
     }
@@ -177,7 +186,7 @@ void GoToPage(int page, int quiet) {
         QwertyPath(quiet);
         return;
     }
-    if (!quiet) frame::LedStateRestore();
+    if (!quiet) access_methods::LedStateRestore();
     frame::Rasp();
     GoToPage(TOOLBOX_PAGE, 0);
 }
@@ -186,19 +195,19 @@ void GoToPage(int page, int quiet) {
 
 void ShowTempPage(int page, int returnAfterUse) {
     ResetPageReturn();
-    if (page == -1 || frame::bQwertyShown || frame::IconSequenceMode()) {
+    if (page == -1 || language::bQwertyShown || frame::IconSequenceMode()) {
         frame::Rasp();
         return;
     }
     int locations = 0;
     if (page < 0 || page >= MAX_PAGES || !GetPageInfo(page, &locations)) return;
-    frame::LedStateSave();
+    access_methods::LedStateSave();
     TempReturn = returnAfterUse;
     TempPage = page;
     TempJustShown = 1;
     frame::InputFlush();
     RedrawKeys(0);
-    frame::LedStateRestore();
+    access_methods::LedStateRestore();
 }
 
 void ClearTempPage() {
@@ -223,7 +232,7 @@ void PageReturnToggle() {
             const int back = ReturnPage;
             ResetPageReturn();
             if (back == 0)
-                GoHome(0);
+                language::GoHome(0);
             else
                 GoToPage(back, 0);
         }
@@ -240,11 +249,11 @@ void GoBackPage() {
     if (PrevPage != 0 && PrevPage != status.CrntPage) {
         if ((PrevPage == SPELL_PAGE || PrevPage == status.SpellPage) && status.SpellOneWord &&
             !frame::Globals.NoSequicon)
-            GotoSpellPageOneWord();
+            language::GotoSpellPageOneWord();
         else
             GoToPage(PrevPage, 0);
     } else {
-        GoHome(0);
+        language::GoHome(0);
     }
 }
 
@@ -253,12 +262,17 @@ int PageForLocation(int location) {
     return TempPage;
 }
 
+bool PageLoggedEmptyKey() {
+    plat::trace_stub("PageLoggedEmptyKey");
+    return false;
+}
+
 bool bIsLocMasked(int location, int editing, int showSeeThrough, int seeThroughEdit) {
-    if (!bMaskingScreen) {
+    if (!vocabfiles::bMaskingScreen) {
         if (editing || showSeeThrough || seeThroughEdit || !status.VocabMasking || status.CrntPage == TOOLBOX_PAGE)
             return false;
     }
-    return IsPageKeyMasked(PageForLocation(location), location) != 0;
+    return vocabfiles::IsPageKeyMasked(PageForLocation(location), location) != 0;
 }
 
 // ---------------------------------------------------------------- drawing
@@ -272,7 +286,7 @@ void DrawPageKeys(int editing, int showSeeThrough, int seeThroughEdit, plat::DC*
     GetGridSize(page_locations, &rows, &columns);
     const int crnt = status.CrntPage;
     const int temp = TempPage;
-    const bool masking_screen = bMaskingScreen != 0;
+    const bool masking_screen = vocabfiles::bMaskingScreen != 0;
 
     // Location tables hold an entry for every value a key byte can take, more than a scratch
     // buffer holds: they have memory of their own.
@@ -322,7 +336,7 @@ void DrawPageKeys(int editing, int showSeeThrough, int seeThroughEdit, plat::DC*
                     KeyChangedFlags[slot] = 0;
                     key.defined = 0;
                 }
-            } else if (cover && frame::SceneCoversKey(slot)) {
+            } else if (cover && vocabfiles::SceneCoversKey(slot)) {
                 // The scene picture shows here.
                 KeyChangedFlags[slot] = page_table.entry[slot].flags ? 16 : 0;
                 continue;
@@ -374,8 +388,8 @@ void DrawPageKeys(int editing, int showSeeThrough, int seeThroughEdit, plat::DC*
     }
     tables.reset();
 
-    if (withScene && bPageHasScene && !SceneComputeRect(target)) {
-        ScenePictureMissing();
+    if (withScene && bPageHasScene && !vocabfiles::SceneComputeRect(target)) {
+        vocabfiles::ScenePictureMissing();
         DrawPageKeys(editing, showSeeThrough, seeThroughEdit, target, 0);
     }
 }
@@ -386,7 +400,7 @@ void RedrawKeys(int) {
         DrawActivityRow(0, 0);
         return;
     }
-    if (frame::bQwertyShown) {
+    if (language::bQwertyShown) {
         ui::DrawKeyboardPanel();
         return;
     }
@@ -397,6 +411,8 @@ void RedrawKeys(int) {
 int PageKeySize() { return page_locations != 0 ? page_locations : int32_t(status.Locations); }
 
 // ---------------------------------------------------------------- screen state
+
+int32_t CommReturnPage = 0;
 
 void SaveScreenState(uint8_t state[SCREEN_STATE_SIZE]) {
     const uint32_t page = static_cast<uint32_t>(int32_t(status.CrntPage));
@@ -424,21 +440,21 @@ void RestoreScreenState(const uint8_t state[SCREEN_STATE_SIZE]) {
             CommReturnPage = back;
             return;
         }
-        frame::bActRowShown = 0;
-        frame::LedStateSave();
+        bActRowShown = 0;
+        access_methods::LedStateSave();
         ui::ClearScreen(0);
         frame::InputFlush();
-        SeqReset(1, 1, 0);
+        language::SeqReset(1, 1, 0);
         if (mode != frame::SPCOM_ICON_SEQUENCE) RedrawKeys(0);
-        frame::ScanRestart();
-        frame::LedStateRestore();
+        access_methods::ScanRestart();
+        access_methods::LedStateRestore();
         CommReturnPage = back;
         return;
     }
     switch (mode) {
     case 0: GoToPage(page >= 1 && page < MAX_PAGES ? page : TOOLBOX_PAGE, 0); break;
-    case 1: GotoSpellPageOneWord(); break;
-    default: GoHome(1); break;
+    case 1: language::GotoSpellPageOneWord(); break;
+    default: language::GoHome(1); break;
     }
     CommReturnPage = back;
 }

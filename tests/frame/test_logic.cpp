@@ -7,10 +7,10 @@
 #include <string>
 
 #include "frame/Settings.h"
-#include "frame/Stubs.h"
 #include "frame/buffer.h"
 #include "frame/init.h"
 #include "frame/io.h"
+#include "language/getnext.h"
 #include "platform/trace.h"
 
 using namespace frame;
@@ -25,10 +25,11 @@ struct Parsed {
 };
 
 Parsed parse(const std::string& bytes) {
-    FuncArgs[0] = FuncArgs[1] = 0;
+    language::FuncArgs[0] = language::FuncArgs[1] = 0;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.c_str());
     const uint8_t* next = ParseFunctionCode(p);
-    return Parsed{static_cast<int>(next - p), CrntFunction, ParsedParam, {FuncArgs[0], FuncArgs[1]}};
+    return Parsed{static_cast<int>(next - p), language::CrntFunction, language::ParsedParam,
+                  {language::FuncArgs[0], language::FuncArgs[1]}};
 }
 
 TEST(StoredMessage, ElementsParseAsTheirLeadByteSays) {
@@ -108,13 +109,13 @@ TEST(IconNames, NeverWritePastTheBuffer) {
 TEST(KeyFunctions, EnterAndEscapeOfTheKeyboard) {
     KeyboardWord = 13;
     GetKeyFunction(0);
-    EXPECT_EQ(CrntFunction, 45);
+    EXPECT_EQ(language::CrntFunction, 45);
     KeyboardWord = 27;
     GetKeyFunction(0);
-    EXPECT_EQ(CrntFunction, 112);
+    EXPECT_EQ(language::CrntFunction, 112);
     KeyboardWord = 'a';
     GetKeyFunction(0);
-    EXPECT_EQ(CrntFunction, 0);
+    EXPECT_EQ(language::CrntFunction, 0);
     KeyboardWord = 0;
 }
 

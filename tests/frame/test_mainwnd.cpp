@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "access/scan.h"
 #include "frame/Settings.h"
-#include "frame/Stubs.h"
 #include "frame/globals.h"
 #include "frame/io.h"
 #include "frame/main.h"
@@ -27,10 +27,10 @@ struct MainWnd : ::testing::Test {
         KeySwitchBits = 0;
         in_menu = 0;
         bTextEntry = 0;
-        ScanStrategy = nullptr;
+        access_methods::ScanStrategy = nullptr;
         SettingsReset(status);
     }
-    void TearDown() override { ScanStrategy = nullptr; }
+    void TearDown() override { access_methods::ScanStrategy = nullptr; }
     static plat::LRESULT send(uint32_t msg, plat::WPARAM w, plat::LPARAM l = 0) { return MainWndProc(nullptr, msg, w, l); }
     static std::vector<int> codes() {
         std::vector<int> out;
@@ -78,7 +78,7 @@ TEST_F(MainWnd, SwitchKeysOnlyActWithASwitchAccessMethod) {
 
     // With a switch method they set switch bits, and their characters are swallowed.
     InputMailbox = 0;
-    ScanStrategy = switch_row;
+    access_methods::ScanStrategy = switch_row;
     EXPECT_EQ(send(plat::WM_KEYDOWN, '1'), 1);
     EXPECT_EQ(KeySwitchBits.load(), 0x10u);
     EXPECT_EQ(send(plat::WM_CHAR, '1'), 1);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "frame/Settings.h"
-#include "frame/Stubs.h"
+#include "frame/board.h"
 #include "frame/globals.h"
 #include "platform/files.h"
 #include "platform/trace.h"

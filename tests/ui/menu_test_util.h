@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "frame/Settings.h"
-#include "frame/Stubs.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/io.h"
@@ -22,6 +21,7 @@
 #include "platform/screen.h"
 #include "platform/sync.h"
 #include "platform/trace.h"
+#include "ui/Editor.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
 #include "ui/fonts.h"
@@ -71,7 +71,7 @@ protected:
         frame::InputQueue = frame::InputQueueState{{}, 0, 0, -1, 0, {}, 0};
         frame::InputMailbox = 0;
         frame::in_menu = 0;
-        frame::EditorShow();
+        ui::EditorShow();
         ui::MenuSetCurrent(nullptr, 0);
         ui::menu_result = 0;
         ui::MenuMessageSuppressed = 0;

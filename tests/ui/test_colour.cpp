@@ -3,7 +3,6 @@
 // posing as the logic thread and answered through the input queue.
 #include <string>
 
-#include "frame/Stubs.h"
 #include "menu_test_util.h"
 #include "ui/colour.h"
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "frame/Settings.h"
-#include "frame/Stubs.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/io.h"
+#include "ui/SoftKeys.h"
 #include "vocab/page.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
@@ -47,7 +47,7 @@ protected:
     }
     void TearDown() override {
         frame::in_menu = 0;
-        frame::bSoftKeyPadShown = 0;
+        ui::bSoftKeyPadShown = 0;
         DisplayFixture::TearDown();
     }
 
@@ -585,7 +585,7 @@ TEST_F(KeysTest, APressedKeyMovesItsFaceAndPaintsTheUncoveredStrips) {
         ui::FillRectColor(20, 8, 100, 50, 0x0000FF);   // something in the speak key's area
         frame::in_menu = c.menu;
         ui::ModalPanelCount = c.modal;
-        frame::bSoftKeyPadShown = c.softpad;
+        ui::bSoftKeyPadShown = c.softpad;
         const std::vector<uint16_t> before = Snapshot();
         frame::KeyHit hit;
         hit.x = c.location == 127 ? 8 : X(c.location);
@@ -609,7 +609,7 @@ TEST_F(KeysTest, APressedKeyMovesItsFaceAndPaintsTheUncoveredStrips) {
         EXPECT_TRUE(Snapshot() == before);
         frame::in_menu = 0;
         ui::ModalPanelCount = 0;
-        frame::bSoftKeyPadShown = 0;
+        ui::bSoftKeyPadShown = 0;
     }
 }
 

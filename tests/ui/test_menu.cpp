@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "frame/buffer.h"
+#include "language/getnext.h"
+#include "ui/Editor.h"
 #include "menu_test_util.h"
 
 using namespace menu_test;
@@ -84,7 +86,7 @@ TEST_F(MenuTest, PressesReachTheOptionFunctionsWithTheirActions) {
     EXPECT_TRUE(LogicDone());
     EXPECT_EQ(g_exit_prompt, ui::PROMPT_OK);
     EXPECT_EQ(frame::in_menu.load(), 0);
-    EXPECT_TRUE(frame::EditorIsVisible()) << "the editor hidden for the menu comes back";
+    EXPECT_TRUE(ui::EditorIsVisible()) << "the editor hidden for the menu comes back";
     const std::string trace = Trace();
     EXPECT_NE(trace.find("menu open 0 \""), std::string::npos) << trace;
     EXPECT_NE(trace.find("menu item 0 action 3"), std::string::npos) << trace;
@@ -161,9 +163,9 @@ TEST_F(MenuTest, StoredMessagePlaybackPressesButtons) {
         SCOPED_TRACE(testing::PrintToString(c.message));
         g_calls.clear();
         g_exit_prompt = 0;
-        frame::PlaybackMsg = static_cast<char*>(frame::BufAlloc(1, 64));
-        memcpy(frame::PlaybackMsg, c.message.data(), c.message.size());
-        frame::PlaybackPos = 0;
+        language::PlaybackMsg = static_cast<char*>(frame::BufAlloc(1, 64));
+        memcpy(language::PlaybackMsg, c.message.data(), c.message.size());
+        language::PlaybackPos = 0;
         auto buzzes = [this] {
             const std::string t = Trace();
             int n = 0;
@@ -176,14 +178,14 @@ TEST_F(MenuTest, StoredMessagePlaybackPressesButtons) {
         int records = 0;
         for (const Call& call : g_calls) records += call.action != ui::MENU_DRAW;
         EXPECT_EQ(records, c.record_calls);
-        EXPECT_EQ(frame::PlaybackMsg, nullptr) << "playback ended and gave its buffer back";
+        EXPECT_EQ(language::PlaybackMsg, nullptr) << "playback ended and gave its buffer back";
         EXPECT_EQ(buzzes() - buzz_before, c.buzz ? 1 : 0);
         if (!LogicDone()) {
             EXPECT_EQ(c.pressed, 0);
             Post(0);
         }
         ASSERT_TRUE(LogicDone());
-        if (frame::PlaybackMsg) frame::BufFree(&frame::PlaybackMsg);
+        if (language::PlaybackMsg) frame::BufFree(&language::PlaybackMsg);
     }
 }
 
@@ -305,7 +307,7 @@ TEST_F(MenuTest, PointsOffTheItemsReachThePointerHook) {
     EXPECT_EQ(hook_thread, frame::LogicThreadId.load());
     EXPECT_EQ(g_calls.back().key, KeyAt(2, 0));
     ui::special_menu_fn = nullptr;
-    EXPECT_EQ(frame::MenuKeyHitTest(400, 400, nullptr), -1) << "no hook: nothing";
+    EXPECT_EQ(ui::MenuKeyHitTest(400, 400, nullptr), -1) << "no hook: nothing";
     Post(2);
 }
 
@@ -461,23 +463,23 @@ TEST_F(MenuTest, LayoutHelpers) {
 TEST_F(MenuTest, StatusKeysSitAtTheRightOfTheStripAndAnswerTouches) {
     static const ui::StatusKeyDef kKeys[] = {{216, ui::PROMPT_CANCEL}, {217, ui::PROMPT_OK}};
     ui::StatusKeysSet(kKeys, 2);
-    EXPECT_EQ(frame::bStatusKeysShown, 1);
+    EXPECT_EQ(ui::bStatusKeysShown, 1);
     struct Case {
         int x, y, code;
     } cases[] = {{700, 100, 216}, {620, 100, 216}, {707, 100, 216}, {708, 100, 217}, {794, 138, 217},
                  {619, 100, -1},  {795, 100, -1},  {700, 69, -1},   {700, 139, -1}};
-    for (const Case& c : cases) EXPECT_EQ(frame::StatusKeyHitTest(c.x, c.y), c.code) << c.x << "," << c.y;
+    for (const Case& c : cases) EXPECT_EQ(ui::StatusKeysAtPoint(c.x, c.y, nullptr), c.code) << c.x << "," << c.y;
     frame::KeyHit hit;
     EXPECT_EQ(ui::StatusKeysAtPoint(750, 100, &hit), 217);
     EXPECT_EQ(hit.x, 707);
     EXPECT_EQ(hit.y, 57);
     EXPECT_EQ(Px(619 + 4 + 10, 73 + 10), C(0xFFFFFF)) << "the first key's face";
     ui::MenuMessageSuppressed = 1;
-    EXPECT_EQ(frame::StatusKeyHitTest(700, 100), -1) << "not while a box is up";
+    EXPECT_EQ(ui::StatusKeysAtPoint(700, 100, nullptr), -1) << "not while a box is up";
     ui::MenuMessageSuppressed = 0;
     ui::StatusKeysClear();
-    EXPECT_EQ(frame::bStatusKeysShown, 0);
-    EXPECT_EQ(frame::StatusKeyHitTest(700, 100), -1);
+    EXPECT_EQ(ui::bStatusKeysShown, 0);
+    EXPECT_EQ(ui::StatusKeysAtPoint(700, 100, nullptr), -1);
 }
 
 }  // namespace

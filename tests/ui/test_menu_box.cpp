@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "menu_test_util.h"
+#include "ui/Editor.h"
 
 using namespace menu_test;
 using ui::KeyAt;
@@ -94,7 +95,7 @@ TEST_F(BoxTest, AYesNoBoxOverATwoLevelMenuAnswersAndPutsBackEveryPixel) {
     EXPECT_EQ(Px(95 + 2, 179 + 2), C(ui::YELLOW)) << "the value box";
 
     Post(1);   // the question (by its code: no key is shown pressed under the box)
-    EXPECT_EQ(frame::CurrentMenuNumber(), 1047);
+    EXPECT_EQ(ui::CurrentMenuNumber(), 1047);
     EXPECT_EQ(ui::MenuMessageSuppressed.load(), 1);
     EXPECT_EQ(ui::ModalPanelCount.load(), 1);
     EXPECT_EQ(Px(225, 145), C(ui::YELLOW)) << "the small panel";
@@ -310,7 +311,7 @@ TEST_F(BoxTest, TheMessageLineAndTitles) {
     ui::FillRectColor(0, 0, 799, 599, 0x123456);
     ui::MenuSetMessageText("Shown?");
     EXPECT_EQ(Px(30, 30), C(0x123456)) << "the editor is visible: only stored";
-    frame::EditorHide();
+    ui::EditorHide();
     ui::MenuMessageSuppressed = 1;
     ui::MenuSetMessageText("Shown?");
     EXPECT_EQ(Px(30, 30), C(0x123456)) << "suppressed";
@@ -322,7 +323,7 @@ TEST_F(BoxTest, TheMessageLineAndTitles) {
     EXPECT_EQ(Px(10, 68), C(ui::GRID_COLOR));
     EXPECT_EQ(Px(10, 69), C(0x123456));
     EXPECT_GT(Count(40, 9, 200, 50, C(0x000000)), 20);
-    frame::EditorShow();
+    ui::EditorShow();
 }
 
 }  // namespace

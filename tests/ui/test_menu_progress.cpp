@@ -271,7 +271,7 @@ TEST_F(ProgressTest, AMessageBoxOverAPanelLeavesThePanelAsItWas) {
     const MenuTab* panel_menu = ui::MenuCurrentTable();
     const std::vector<uint16_t> screen = Snapshot();
     StartLogic([] { answer = ui::message_box(ui::MB_OKCANCEL, "Replace the old file?"); });
-    EXPECT_EQ(frame::CurrentMenuNumber(), 1048);
+    EXPECT_EQ(ui::CurrentMenuNumber(), 1048);
     Type(13);
     ASSERT_TRUE(LogicDone());
     EXPECT_EQ(answer, ui::MB_ANSWER_OK);

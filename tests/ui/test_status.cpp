@@ -8,18 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "access/headptr.h"
+#include "apps/datalog.h"
+#include "apps/diag.h"
 #include "frame/Settings.h"
-#include "frame/Stubs.h"
 #include "menu_test_util.h"
+#include "frame/battery.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/timers.h"
+#include "language/wp_displ.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/trace.h"
+#include "ui/SoftKeys.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
 #include "ui/fonts.h"
+#include "ui/menu.h"
 #include "ui/status.h"
 #include "ui/texts.h"
 #include "vocab/dbase.h"
@@ -63,12 +69,12 @@ protected:
         ui::bTopStripCovered = 0;
         ui::SeqBarRedrawRequest = 0;
         ui::SeqBarSuppress = 0;
-        frame::bStatusKeysShown = 0;
-        frame::bPointerCursor = 0;
-        frame::bPredListShown = 0;
-        frame::bSoftKeyPadShown = 0;
-        frame::bDiagRunning = 0;
-        frame::bDataLogRecording = 0;
+        ui::bStatusKeysShown = 0;
+        access_methods::bPointerCursor = 0;
+        language::bPredListShown = 0;
+        ui::bSoftKeyPadShown = 0;
+        apps::bDiagRunning = 0;
+        apps::bDataLogRecording = 0;
         frame::BatteryStubPercent = 100;
         frame::BatteryStubValid = 1;
         frame::BatteryStubExternalPower = 0;
@@ -174,11 +180,11 @@ TEST_F(StatusTest, TheBlinkLeavesTheLampAloneWhileStatusKeysAreShown) {
     frame::IntSettingSet(frame::status.CapsLock, 1);
     ui::bShiftOnce = 1;
     ui::UpdateShiftLamps();
-    frame::bStatusKeysShown = 1;
+    ui::bStatusKeysShown = 1;
     ui::FillRectColor(ui::LAMP_LEFT, ui::SHIFT_LAMP_TOP, ui::LAMP_RIGHT, ui::SHIFT_LAMP_TOP + 5, 0x123456);
     for (int t = 0; t < 20; ++t) frame::TimerTick();
     ExpectLamp(ui::SHIFT_LAMP_TOP, 0x123456, "status keys up");
-    frame::bStatusKeysShown = 0;
+    ui::bStatusKeysShown = 0;
     for (int t = 0; t < 5; ++t) frame::TimerTick();
     EXPECT_NE(Px(ui::LAMP_LEFT, ui::SHIFT_LAMP_TOP), C(0x123456));   // blinking again
 }
@@ -186,8 +192,8 @@ TEST_F(StatusTest, TheBlinkLeavesTheLampAloneWhileStatusKeysAreShown) {
 TEST_F(StatusTest, TheStripIsNotDrawnUnderStatusKeysOrAPointerCursor) {
     frame::IntSettingSet(frame::status.SpeechOn, 1);
     for (int which = 0; which < 2; ++which) {
-        frame::bStatusKeysShown = which == 0;
-        frame::bPointerCursor = which == 1;
+        ui::bStatusKeysShown = which == 0;
+        access_methods::bPointerCursor = which == 1;
         const std::vector<uint16_t> before = Snapshot();
         ui::RedrawStatusArea();
         EXPECT_EQ(Snapshot(), before) << which;
@@ -196,7 +202,7 @@ TEST_F(StatusTest, TheStripIsNotDrawnUnderStatusKeysOrAPointerCursor) {
 }
 
 TEST_F(StatusTest, WhileThePredictionListIsShownTheLampsAreDrawnButNotTheGauges) {
-    frame::bPredListShown = 1;
+    language::bPredListShown = 1;
     frame::IntSettingSet(frame::status.Volume, 20);
     frame::IntSettingSet(frame::status.SpeechOn, 1);
     ui::FillRectColor(400, 70, 799, 139, 0x123456);
@@ -208,7 +214,7 @@ TEST_F(StatusTest, WhileThePredictionListIsShownTheLampsAreDrawnButNotTheGauges)
     EXPECT_EQ(ui::bStatusAreaDrawn.load(), 0);
     EXPECT_EQ(TraceCount("stub PhoneUpdateStatus"), 0);
 
-    frame::bPredListShown = 0;
+    language::bPredListShown = 0;
     ui::RedrawStatusArea();
     EXPECT_EQ(Px(431, ui::VOLUME_GAUGE_TOP), C(ui::GAUGE_BAR_COLOR));
     EXPECT_EQ(TraceCount("stub PhoneUpdateStatus"), 1);
@@ -283,13 +289,13 @@ TEST_F(StatusTest, TheBatteryGaugeWaitsForTheStripAndStaysAwayFromCoveredScreens
     EXPECT_FALSE(drawn());   // the strip was never drawn
     ui::RedrawStatusArea();
     EXPECT_TRUE(drawn());
-    frame::bDiagRunning = 1;
+    apps::bDiagRunning = 1;
     EXPECT_FALSE(drawn());
-    frame::bDiagRunning = 0;
-    frame::bSoftKeyPadShown = 1;
+    apps::bDiagRunning = 0;
+    ui::bSoftKeyPadShown = 1;
     EXPECT_FALSE(drawn());
-    frame::bSoftKeyPadShown = 0;
-    frame::bPredListShown = 1;
+    ui::bSoftKeyPadShown = 0;
+    language::bPredListShown = 1;
     EXPECT_FALSE(drawn());
 }
 
@@ -341,7 +347,7 @@ TEST_F(StatusTest, ThePanelRightAlignsItsLabelsBeforeTheLampsAndDrawsItsMarks) {
     // The English labels (a state of the test's own: the program's stays as it is).
     ui::ScreenLanguageState english;
     ui::SetScreenLanguage(english, ui::LA_ENGLISH);
-    frame::bDataLogRecording = 1;
+    apps::bDataLogRecording = 1;
     frame::IntSettingSet(frame::status.VocabMasking, 1);
     ui::DrawStatusPanel();
     // "Caps Lock" (9 characters) starts at 674 + 2 * 8, "Ctrl" at 674 + 7 * 8; both end by 762.
@@ -349,6 +355,7 @@ TEST_F(StatusTest, ThePanelRightAlignsItsLabelsBeforeTheLampsAndDrawsItsMarks) {
     struct Label {
         int y, length;
     };
+    // The band right of the clock's field, which ends at x 672 (the time's width varies).
     for (const Label l : {Label{76, 9}, Label{91, 4}, Label{106, 6}, Label{121, 6}}) {
         const auto [first, last] = InkColumns(673, l.y, 768, l.y + 11);
         const int start = 674 + (11 - l.length) * 8;
@@ -367,9 +374,20 @@ TEST_F(StatusTest, ThePanelRightAlignsItsLabelsBeforeTheLampsAndDrawsItsMarks) {
     for (int x = 685; x < 701; ++x)
         for (int y = 91; y < 103; ++y) green = green || Px(x, y) == C(ui::BATTERY_GREEN);
     EXPECT_TRUE(green);
-    EXPECT_EQ(TraceCount("stub DrawClock"), 1);
+    // The clock: the time in black on its grey field, from x 542.
+    const auto [clock_first, clock_last] = InkColumns(537, 74, 672, 91);
+    EXPECT_GE(clock_first, 542);
+    EXPECT_GT(clock_last, clock_first);
+    EXPECT_EQ(Px(537, 74), C(ui::GRID_COLOR));
+    // While the prediction list covers the strip the clock is not drawn.
+    ui::FillRectColor(537, 74, 672, 91, 0x123456);
+    language::bPredListShown = 1;
+    ui::DrawClock();
+    language::bPredListShown = 0;
+    EXPECT_EQ(InkColumns(537, 74, 672, 91).first, -1);
+    EXPECT_EQ(Px(600, 80), C(0x123456));
 
-    frame::bDataLogRecording = 0;
+    apps::bDataLogRecording = 0;
     frame::IntSettingSet(frame::status.VocabMasking, 0);
     ui::DrawRecordMark();
     ui::DrawDvIndicator();

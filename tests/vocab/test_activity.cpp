@@ -5,9 +5,8 @@
 // frame.
 #include <fstream>
 
-#include "frame/Stubs.h"
+#include "speech/Digspch.h"
 #include "vocab/activity.h"
-#include "vocab/dbase_services.h"
 #include "vocab/keys.h"
 #include "vocab_test_util.h"
 
@@ -52,7 +51,7 @@ struct Activities : DbFixture {
     static std::string Recording(int a, int f, int s) {
         const uint8_t key[4] = {static_cast<uint8_t>(a & 63), static_cast<uint8_t>(a >> 6), static_cast<uint8_t>(f),
                                 static_cast<uint8_t>(s)};
-        return RspFilePath(key, 4, 'A');
+        return speech::RspFilePath(key, 4, 'A');
     }
     static int Usage(int a, int f, int s) {
         uint8_t u[2];
@@ -374,24 +373,24 @@ TEST_F(Activities, TheActivityRowKeyComesFromTheShownActivityOrTheTools) {
 
     frame::IntSettingSet(frame::status.GetActivity, 1);   // the row lists the activities
     char* message = nullptr;
-    EXPECT_EQ(frame::ReadActivityKey(0x04, &message), 2) << "a tool key";
+    EXPECT_EQ(ReadActivityRowKey(0x04, &message), 2) << "a tool key";
     EXPECT_EQ(std::string(message, 2), "\xA4\x05");
     frame::BufFree(&message);
-    EXPECT_LT(frame::ReadActivityKey(0x02, &message), 0);
+    EXPECT_LT(ReadActivityRowKey(0x02, &message), 0);
     EXPECT_TRUE(bIsActTool(4));
     EXPECT_FALSE(bIsActTool(2));
 
     frame::IntSettingSet(frame::status.GetActivity, 0);
     frame::IntSettingSet(frame::status.CrntActivity, 5);
-    EXPECT_EQ(frame::ReadActivityKey(0x02, &message), 8);
+    EXPECT_EQ(ReadActivityRowKey(0x02, &message), 8);
     EXPECT_EQ(std::string(message, 8), "meal key");
     frame::BufFree(&message);
-    EXPECT_LT(frame::ReadActivityKey(0x03, &message), 0) << "a hidden key gives nothing";
+    EXPECT_LT(ReadActivityRowKey(0x03, &message), 0) << "a hidden key gives nothing";
     EXPECT_EQ(message, nullptr);
-    EXPECT_LT(frame::ReadActivityKey(0x12, &message), 0) << "row 0 only";
+    EXPECT_LT(ReadActivityRowKey(0x12, &message), 0) << "row 0 only";
 
     TempActivity = 6;   // the temporary activity is shown instead
-    EXPECT_EQ(frame::ReadActivityKey(0x02, &message), 8);
+    EXPECT_EQ(ReadActivityRowKey(0x02, &message), 8);
     EXPECT_EQ(std::string(message, 8), "park key");
     frame::BufFree(&message);
     int a = 0, f = 0;

@@ -7,7 +7,8 @@
 
 #include <cstring>
 
-#include "frame/Stubs.h"
+#include "frame/power.h"
+#include "ui/menu.h"
 #include "vocab/vocdb_path.h"
 #include "vocab_test_util.h"
 
@@ -258,11 +259,11 @@ TEST_F(DbFiles, SaveAllDataWritesWhatIsDirty) {
     EXPECT_TRUE(Exists("\\Storage Card\\VOC\\KEYS.1"));
 }
 
-// The trace lines of a kind since the test began.
+// The trace lines since the test began that are the text or begin with it and a blank.
 int TraceCount(const std::string& trace_path, const std::string& line) {
     std::ifstream f(trace_path);
     int n = 0;
-    for (std::string l; std::getline(f, l);) n += l == line;
+    for (std::string l; std::getline(f, l);) n += l == line || l.rfind(line + " ", 0) == 0;
     return n;
 }
 
@@ -289,11 +290,13 @@ TEST_F(DbFiles, SaveAllDataRebuildsTheIndexWhenTheVocabularyChanged) {
     frame::SettingsReset(frame::status);
 
     EXPECT_EQ(SaveAllData(0, 1, 1, 0), 1);
-    EXPECT_EQ(TraceCount(trace_path_, "stub ProgressOpen 133"), 0) << "nothing to write: no panel";
+    EXPECT_EQ(TraceCount(trace_path_, "menu progress open"), 0) << "nothing to write: no panel";
     DbDirty[DIRTY_SPELL] = true;
     DbDirty[DIRTY_SEQ] = true;
     EXPECT_EQ(SaveAllData(0, 1, 1, 0), 1);
-    EXPECT_EQ(TraceCount(trace_path_, "stub ProgressOpen 133"), 1) << "one panel for the whole save";
+    EXPECT_EQ(TraceCount(trace_path_, "menu progress open"), 1) << "one panel for the whole save";
+    EXPECT_EQ(TraceCount(trace_path_, "menu progress close cancelled 0"), 1) << "and it is taken down";
+    EXPECT_EQ(ui::ProgressActive.load(), 0);
 }
 
 TEST_F(DbFiles, MarkAllDirtyKeepsDictionaryAndInfraredWhenAsked) {

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <memory>
 
-#include "frame/Stubs.h"
 #include "vocab_test_util.h"
 
 using namespace vocab;

@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstring>
 
-#include "frame/Stubs.h"
 #include "frame/init.h"
 #include "vocab/activity.h"
 #include "vocab/keys.h"
@@ -274,16 +273,16 @@ TEST_F(Keys, TheDefaultKeysOfAnOverlayAreNumberedInTheAreasLanguage) {
     EXPECT_STREQ(IconLabel(0x50), "");
 }
 
-TEST_F(Keys, TheFrameReadsTheGridThroughItsServices) {
+TEST_F(Keys, TheFrameReadsTheGrid) {
     frame::IntSettingSet(frame::status.Locations, 1);
     LoadAreaKeys();
     KeyTextCopy(KeyGrid[0x23].Contents, "Hello");
-    EXPECT_EQ(frame::KeyCharacter(0x11), 1);
-    EXPECT_STREQ(frame::IconLabel(1), "ICON_11");
-    EXPECT_STREQ(frame::KeyContents(0x23), "Hello");
-    EXPECT_STREQ(frame::KeyContents(0x11), "");
-    EXPECT_TRUE(frame::IsActivityRowKey(0x03));
-    EXPECT_FALSE(frame::IsActivityRowKey(0x13));
+    EXPECT_EQ(KeyIconAt(0x11), 1);
+    EXPECT_STREQ(IconLabel(1), "ICON_11");
+    EXPECT_STREQ(KeyContentsAt(0x23), "Hello");
+    EXPECT_STREQ(KeyContentsAt(0x11), "");
+    EXPECT_TRUE(bIsActRowKey(0x03));
+    EXPECT_FALSE(bIsActRowKey(0x13));
     char line[64];
     char* end = frame::AppendIconName(line, line, sizeof line, 1);
     EXPECT_STREQ(line, "ICON_11 ");

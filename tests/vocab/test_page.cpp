@@ -5,14 +5,13 @@
 // rectangles of its layout.
 #include <fstream>
 
-#include "frame/Stubs.h"
 #include "frame/globals.h"
 #include "frame/init.h"
+#include "language/getnext.h"
 #include "platform/screen.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
 #include "ui/fonts.h"
-#include "vocab/dbase_services.h"
 #include "vocab/keys.h"
 #include "vocab/page.h"
 #include "vocab_test_util.h"
@@ -30,7 +29,7 @@ void ResetPageState() {
     ResetPageReturn();
     bPageHasScene = 0;
     memset(PageNames, 0, sizeof PageNames);
-    frame::bQwertyShown = 0;
+    language::bQwertyShown = 0;
     frame::bTextEntry = 0;
 }
 
@@ -159,7 +158,7 @@ TEST_F(Pages, KeysAreReplacedOrDeletedAndAFullAreaKeepsTheOldKey) {
     EXPECT_STREQ(label, "Hi");
     EXPECT_EQ(colour, 0x80123456u);
     frame::BufFree(&message);
-    EXPECT_EQ(frame::ReadPageKey(4, 0x12, &message), 5) << "the frame reads through the page code";
+    EXPECT_EQ(ReadPageKey(4, 0x12, {.message = &message}), 5) << "the message alone, as the logic loop reads it";
     frame::BufFree(&message);
 
     EXPECT_EQ(WritePageKey(4, 0x12, {.message = "", .recorded = 1}), DB_OK);
@@ -267,7 +266,7 @@ TEST_F(PageScreen, GoingToAPageMakesItCurrent) {
     EXPECT_EQ(int32_t(frame::status.CrntPage), 4);
     EXPECT_EQ(page_locations, 7);
     EXPECT_EQ(PrevPage, 9);
-    EXPECT_EQ(frame::PageKeySize(), 7);
+    EXPECT_EQ(PageKeySize(), 7);
 
     frame::IntSettingSet(frame::status.SpCom, 2);
     Page(5, 1, "Five");
@@ -282,7 +281,7 @@ TEST_F(PageScreen, AMissingPageBuzzesAndShowsTheToolbox) {
     Page(TOOLBOX_PAGE, 1, "Toolbox");
     Page(4, 1, "Four");
     GoToPage(4, 1);
-    frame::GoToPage(77, 0);
+    GoToPage(77, 0);
     EXPECT_EQ(TraceCount("stub Rasp"), 1);
     EXPECT_EQ(int32_t(frame::status.CrntPage), TOOLBOX_PAGE);
     EXPECT_EQ(PrevPage, 4);
@@ -309,7 +308,7 @@ TEST_F(PageScreen, TheSpellingPageIsTheKeyboardWhenAskedOrMissing) {
     GoToPage(4, 1);
     frame::IntSettingSet(frame::status.QwertySpell, 1);
     GoToPage(SPELL_PAGE, 0);
-    EXPECT_EQ(frame::bQwertyShown, 1);
+    EXPECT_EQ(language::bQwertyShown, 1);
     EXPECT_EQ(int32_t(frame::status.CrntPage), 1);
     EXPECT_EQ(page_locations, 1) << "no page record read";
     EXPECT_EQ(PrevPage, 4);
@@ -317,13 +316,13 @@ TEST_F(PageScreen, TheSpellingPageIsTheKeyboardWhenAskedOrMissing) {
     frame::IntSettingSet(frame::status.QwertySpell, 0);
     frame::IntSettingSet(frame::status.SpellPage, 12);
     GoToPage(SPELL_PAGE, 0);
-    EXPECT_EQ(frame::bQwertyShown, 0);
+    EXPECT_EQ(language::bQwertyShown, 0);
     EXPECT_EQ(int32_t(frame::status.CrntPage), 12);
 
     frame::IntSettingSet(frame::status.SpellPage, 13);   // missing
     GoToPage(SPELL_PAGE, 0);
     EXPECT_EQ(int32_t(frame::status.QwertySpell), 1);
-    EXPECT_EQ(frame::bQwertyShown, 1);
+    EXPECT_EQ(language::bQwertyShown, 1);
     EXPECT_EQ(TraceCount("stub Rasp"), 0);
 
     frame::bTextEntry = 1;   // text entry takes the "Store" settings
@@ -348,7 +347,7 @@ TEST_F(PageScreen, ATemporaryPageOwnsItsLocationsButTheSeeThroughOnes) {
     EXPECT_EQ(TempPage, 5);
     EXPECT_EQ(PageForLocation(0x21), 4);
     EXPECT_EQ(PageForLocation(0x22), 5);
-    EXPECT_EQ(frame::PageForLocation(0x00), 5);
+    EXPECT_EQ(PageForLocation(0x00), 5);
     // The activation that showed it, then one served from it; after that it is gone.
     PageReturnToggle();
     EXPECT_EQ(TempPage, 5);
@@ -370,9 +369,9 @@ TEST_F(PageScreen, APageReturnComesAfterTheNextActivation) {
     GoToPage(4, 0);
     ReturnArmed = int32_t(frame::status.CrntPage);   // SET-PAGE-TEMPORARY
     GoToPage(5, 0);
-    frame::PageReturnToggle();   // the activation that jumped
+    PageReturnToggle();   // the activation that jumped
     EXPECT_EQ(int32_t(frame::status.CrntPage), 5);
-    frame::PageReturnToggle();   // the next one
+    PageReturnToggle();   // the next one
     EXPECT_EQ(int32_t(frame::status.CrntPage), 4);
     EXPECT_EQ(ReturnArmed, -1);
     EXPECT_EQ(ReturnSeen, -1);
@@ -397,11 +396,11 @@ TEST_F(PageScreen, TheScreenStateBringsThePageAndModeBack) {
     GoToPage(4, 0);
     CommReturnPage = 77;
     uint8_t state[SCREEN_STATE_SIZE];
-    frame::SaveScreenState(state);
+    SaveScreenState(state);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(state), 9), std::string("\x04\0\0\0\x4D\0\0\0\0", 9));
     GoToPage(5, 0);
     CommReturnPage = 0;
-    frame::RestoreScreenState(state);
+    RestoreScreenState(state);
     EXPECT_EQ(int32_t(frame::status.CrntPage), 4);
     EXPECT_EQ(CommReturnPage, 77);
 

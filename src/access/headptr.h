@@ -1,0 +1,31 @@
+// Pointer devices (head pointer, serial and USB mouse) with dwell selection, and the head
+// pointer's gestures. Placeholders: each routine leaves a "stub" line in the trace.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+namespace access_methods {
+
+// Set while a pointer device drives the cursor: the main window then keeps its own cursor and
+// the status strip is not drawn. Written by the pointer code; read by the UI thread and the
+// logic thread.
+extern std::atomic<int32_t> bPointerCursor;
+
+// Start-up of the pointer devices; the pointer poll timer; the gesture detector.
+void PointerInit();
+void PointerTimerStart();
+void GestureInit();
+// Whether a pointer access method is in force (touch input, UI thread).
+bool PointerMethodActive();
+// The main window's mouse messages while a pointer device is active: a button event with its
+// flags, a click at a point, the key-hit table cleared, the filter of move and button-up
+// messages (true: handled), the cursor colours from the HpColor setting.
+void PointerButton(int x, int y, uint32_t flags);
+void PointerClick(int x, int y);
+void PointerHitsClear();
+bool PointerMouseMessage(uint32_t message, uintptr_t wParam);
+void PointerSetCursorColor();
+// The key code of a position in the hardware key zone at the top edge; -1 elsewhere.
+int PointerZoneKey(int x);
+
+}  // namespace access_methods

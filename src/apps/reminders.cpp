@@ -1,0 +1,13 @@
+#include "reminders.h"
+
+#include "platform/trace.h"
+
+namespace apps {
+
+void RemindersInit() { plat::trace_stub("RemindersInit"); }
+
+void RemindersSave() { plat::trace_stub("RemindersSave"); }
+
+void RemindersCheck() { plat::trace_stub_once("RemindersCheck"); }
+
+}  // namespace apps

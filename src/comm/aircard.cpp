@@ -1,0 +1,9 @@
+#include "aircard.h"
+
+#include "platform/trace.h"
+
+namespace comm {
+
+void ModemInstallDrivers() { plat::trace_stub("ModemInstallDrivers"); }
+
+}  // namespace comm

@@ -1,0 +1,37 @@
+// Key functions: the attribute table of the byte values of a stored message, the dispatcher
+// that carries out a function code, the tools lock, the system message line, the date and
+// time texts and the key context menu. The attribute table and the clock text are in place;
+// the other routines are placeholders that leave a "stub" line in the trace.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace language {
+
+// The attribute bits of a byte value of a stored message: a separator (NUL, blank, LF, CR,
+// 176), a function code, an element lead byte (164, 165, 166), a punctuation function.
+constexpr uint8_t FA_SEPARATOR = 1, FA_FUNCTION = 2, FA_LEAD = 4, FA_PUNCT = 8;
+extern const uint8_t FunctionAttr[256];
+// Whether a function element of the code may carry a parenthesised parameter.
+bool FunctionTakesParameter(uint8_t code);
+
+// Carries out the function code in CrntFunction; with the flag set a refused code shows its
+// text and gives the error buzz.
+void ExecuteFunction(int flag);
+// Loads the refused-function lists of the tools lock.
+void LoadTools();
+
+// The system message line: shows a pending message in the top strip (1 when one was shown);
+// the timer callback that removes it; drops a pending message that was never shown.
+int ShowSystemMessage();
+void HideSystemMessage();
+void CancelSystemMessage();
+
+// The clock text of the status strip: the local time as "h:mm AM" or "h:mm PM".
+void FormatLocalTime(int flag, char* buffer, size_t size);
+
+// The key context menu at a point over a key (the UI thread), and a command chosen in it.
+void ShowKeyContextMenu(int x, int y);
+void KeyContextCommand(uint32_t id);
+
+}  // namespace language

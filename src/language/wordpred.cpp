@@ -1,0 +1,21 @@
+#include "wordpred.h"
+
+#include "platform/trace.h"
+
+namespace language {
+
+void RefreshPrediction() { plat::trace_stub_once("RefreshPrediction"); }
+
+void StartWordPrediction() { plat::trace_stub("StartWordPrediction"); }
+
+void StartWordQServer() { plat::trace_stub("StartWordQServer"); }
+
+void StopWordQServer() { plat::trace_stub("StopWordQServer"); }
+
+// Until the language table exists every language the settings allow counts as available.
+bool LanguageAvailable(int language) {
+    plat::trace_stub("LanguageAvailable");
+    return language >= 0 && language <= 4;
+}
+
+}  // namespace language

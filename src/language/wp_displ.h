@@ -1,0 +1,23 @@
+// The word-prediction list in the top strip: whether it is shown, the entry under a point,
+// the text of a chosen entry, and giving the strip to the list or back to the status line.
+// Placeholders: each routine leaves a "stub" line in the trace.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+namespace language {
+
+// Set while the prediction list is shown. Written by the logic thread; read by touch input
+// (UI thread) and by the gauges and the sequence bar.
+extern std::atomic<int32_t> bPredListShown;
+// The entry under a screen point: key code 240 + index, -1 when none (touch input, UI thread).
+int WpHitTest(int x, int y);
+// The text to insert for prediction entry code (240 to 261), or null.
+const char* WpSelectWord(int code);
+// Gives the top strip to the prediction list, or back to the status line and clock.
+void WpShowArea();
+void WpHideArea();
+// Decides whether the prediction list is shown and shows or hides the strip.
+void WpSetVisible(int visible);
+
+}  // namespace language

@@ -1,0 +1,12 @@
+#include "wp_menu.h"
+
+#include "platform/trace.h"
+
+namespace language {
+
+int HighlightColorMenu(int, uint32_t*, uint32_t*) {
+    plat::trace_stub("HighlightColorMenu");
+    return 0;
+}
+
+}  // namespace language

@@ -1,0 +1,26 @@
+#include "speech.h"
+
+#include "platform/trace.h"
+
+namespace speech {
+
+void SpeechInit() { plat::trace_stub("SpeechInit"); }
+
+void SynthStart() { plat::trace_stub("SynthStart"); }
+
+void SynthShutdown() { plat::trace_stub("SynthShutdown"); }
+
+void SpeechNotify(intptr_t mark) { plat::trace_stub("SpeechNotify", "%ld", static_cast<long>(mark)); }
+
+void AcapelaNotify(uintptr_t code, const void*) {
+    plat::trace_stub("AcapelaNotify", "0x%04lX", static_cast<unsigned long>(code));
+}
+
+void SpeakDisplayText() { plat::trace_stub("SpeakDisplayText"); }
+
+void SpeakRangeText(const char* text, int length) {
+    const int n = text && length > 0 ? length : 0;
+    plat::trace_stub("SpeakRangeText", "\"%.*s\"", n, n ? text : "");
+}
+
+}  // namespace speech

@@ -1,0 +1,22 @@
+// Vocabulary masks ("Zirerururi Divevav"): sequence sets and word lists that hide parts of the
+// vocabulary. VocabMaskOnSave is in place; the other routines are placeholders that leave a
+// "stub" line in the trace.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+namespace vocabfiles {
+
+// Set while the masking screen is open.
+extern std::atomic<int32_t> bMaskingScreen;
+// Whether masking hides a page key (every page key drawn).
+int IsPageKeyMasked(int page, int location);
+// Clears a user area's mask state at a vocabulary load.
+void VocabMaskReset(int area);
+// The hook called at the end of every save; it does nothing.
+void VocabMaskOnSave();
+// Re-applies the masks to the whole vocabulary; frees the masks' sequence lists.
+void UpdateVocabMasks();
+void FreeSequenceLists();
+
+}  // namespace vocabfiles

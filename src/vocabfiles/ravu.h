@@ -1,0 +1,29 @@
+// The ravu zerav: the index from words to the icon sequences, pages and activities that say
+// them, its file, and its pop-up that shows the sequences of a word just entered.
+// Placeholders: each routine leaves a "stub" line in the trace.
+#pragma once
+
+namespace ui {
+class ProgressBox;
+}
+
+namespace vocabfiles {
+
+// Allocates (when asked) and empties the index area; frees it.
+void RavuAreaInit(int allocate);
+void RavuAreaFree();
+// Reads and writes the index file of a user area's slot (1 when done).
+int RavuReadFile(int slot);
+int RavuWriteFile(int slot);
+// Rebuilds the whole index, showing its message in the given progress panel (null: none).
+void RavuRebuild(ui::ProgressBox* panel);
+// Takes a page (kind 144) or an activity (kind 240) back into the index.
+void RavuIncludeItem(int number, int kind);
+// Non-zero when the message speaks a non-empty word, which is left in word (33 bytes).
+int MessageHasWord(const char* message, char* word);
+// The pop-up of a word's icon sequences in the top strip (1 when something is shown), and
+// its removal.
+int RavuShowWord(const char* word);
+void RavuHide();
+
+}  // namespace vocabfiles

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# A tap on a page key outputs its stored message: the text goes into the message editor and on
+# to speech, whose output leaves its placeholder's line until it is built.
+. "$(dirname "$0")/lib.bash"
+VOCDB="$(dirname "$TOLVERN")/vocdb"
+[ -x "$VOCDB" ] || fail "no vocdb beside $TOLVERN"
+root=$(new_root)
+# The first start writes the settings of user area 1; they are then set to page mode on page 4.
+printf 'idle\nquit\n' > "$WORK/first.txt"
+"$TOLVERN" --root "$root" --script "$WORK/first.txt" 2>/dev/null || fail "first start: status $?"
+settings="$root/Storage Card/VOC/SETTINGS.1"
+[ -f "$settings" ] || fail "no settings file after the first start"
+sed -i -e 's/^SpCom=[0-9]*\r$/SpCom=0\r/' -e 's/^CrntPage=[0-9]*\r$/CrntPage=4\r/' "$settings"
+# Page 4 (header: a 5 x 9 grid) with "hello " on its first key.
+"$VOCDB" --root "$root" put page x:400400 --hex 01 --label Four > /dev/null || fail "vocdb: the page header"
+"$VOCDB" --root "$root" put page x:040000 "hello " > /dev/null || fail "vocdb: the page key"
+
+printf 'idle\ntap 50 200\nidle\nquit\n' > "$WORK/s.txt"
+"$TOLVERN" --root "$root" --script "$WORK/s.txt" --trace "$WORK/trace.txt" 2>/dev/null || fail "exit status $?"
+got=$(grep -E '^(input|vocab|dispatch|editor) |^stub SpeakRangeText ' "$WORK/trace.txt")
+want='input 0x0000
+vocab key 0x00 page 4 length 6
+dispatch message 6 bytes
+editor insert "hello "
+stub SpeakRangeText "hello "
+input 0x8000'
+[ "$got" = "$want" ] || fail "the key's output in the trace:
+$got"
+echo "ok"

@@ -1,0 +1,60 @@
+// The trace lines of placeholders: the name with its arguments, and the form written once.
+#include "platform/trace.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class TraceStub : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char templ[] = "/tmp/tolvern-trace-XXXXXX";
+        const int fd = mkstemp(templ);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        path_ = templ;
+    }
+    void TearDown() override {
+        plat::trace_close();
+        unlink(path_.c_str());
+    }
+    std::vector<std::string> Lines() {
+        plat::trace_close();
+        std::ifstream f(path_);
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(f, l);) lines.push_back(l);
+        return lines;
+    }
+    std::string path_;
+};
+
+TEST_F(TraceStub, WritesTheNameWithItsArgumentsAndTheOnceFormOnlyOnce) {
+    ASSERT_TRUE(plat::trace_open(path_));
+    plat::trace_stub("Alpha");
+    plat::trace_stub("Beta", "%d %c %s", 5, 'A', "x y");
+    for (int i = 0; i < 3; ++i) plat::trace_stub_once("OnceGamma");
+    plat::trace_stub_once("OnceDelta");
+    plat::trace_stub_once("OnceGamma");
+    plat::trace_stub("Alpha");
+    const std::vector<std::string> want = {"stub Alpha", "stub Beta 5 A x y", "stub OnceGamma", "stub OnceDelta",
+                                           "stub Alpha"};
+    EXPECT_EQ(Lines(), want);
+}
+
+TEST_F(TraceStub, TheOnceFormCountsOnlyCallsWhileATraceIsOpen) {
+    plat::trace_stub_once("OnceEpsilon");   // no trace file: nothing written, nothing counted
+    plat::trace_stub("Zeta");
+    ASSERT_TRUE(plat::trace_open(path_));
+    plat::trace_stub_once("OnceEpsilon");
+    plat::trace_stub_once("OnceEpsilon");
+    const std::vector<std::string> want = {"stub OnceEpsilon"};
+    EXPECT_EQ(Lines(), want);
+}
+
+}  // namespace
