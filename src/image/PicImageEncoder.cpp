@@ -23,13 +23,7 @@ uint32_t PicImageEncoder::SinkCapacity(const PicImage& bmp) {
 }
 
 void PicImageEncoder::EncodePath(const char* path, const char16_t* widePath, const PicPixelImage& bmp) {
-    std::string shown;
-    if (widePath) {
-        shown = PicWideToNarrow(widePath);
-        if (shown.size() + 1 >= 900) shown = "{{Filename too long}}";
-    } else {
-        shown = path ? path : "";
-    }
+    const std::string shown = PicShownPath(path, widePath);
     PicMappedFileOutput sink;
     const uint32_t capacity = SinkCapacity(bmp);
     int r = widePath ? sink.OpenFileW(widePath, capacity) : sink.OpenFile(path, capacity);
