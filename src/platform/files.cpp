@@ -359,6 +359,18 @@ std::string utf8_to_latin1(const std::string& utf8, bool* lossless) {
     return out;
 }
 
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return lines;
+}
+
 // ---------------------------------------------------------------- errors
 
 FileError file_last_error() { return t_error; }

@@ -339,12 +339,7 @@ bool load_locked(Store& st) {
 
     Key* current = nullptr;
     int line_no = 0;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        std::string raw = text.substr(pos, end - pos);
-        pos = end + 1;
+    for (std::string& raw : split_lines(text)) {
         ++line_no;
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
         const std::string line = trim(raw);
