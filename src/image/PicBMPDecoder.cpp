@@ -198,9 +198,7 @@ void PicBMPDecoder::ReadPixels(PicPixelImage& bmp) {
                 for (int32_t x = 0; x < width; ++x, d += 4) {
                     const uint32_t v = static_cast<uint32_t>(s[2 * x] | (s[2 * x + 1] << 8));
                     if (mode16 == RGB555) {
-                        d[0] = static_cast<uint8_t>((v & 0x1F) * 8);
-                        d[1] = static_cast<uint8_t>((v >> 2) & 0xF8);
-                        d[2] = static_cast<uint8_t>((v >> 7) & 0xF8);
+                        PicBGRFrom555(v, d);
                     } else if (mode16 == RGB565) {
                         d[0] = static_cast<uint8_t>((v & 0x1F) * 8);
                         d[1] = static_cast<uint8_t>((v >> 3) & 0xF8);
@@ -214,12 +212,7 @@ void PicBMPDecoder::ReadPixels(PicPixelImage& bmp) {
                 }
                 break;
             case 24:
-                for (int32_t x = 0; x < width; ++x, d += 4, s += 3) {
-                    d[0] = s[0];
-                    d[1] = s[1];
-                    d[2] = s[2];
-                    d[3] = 255;
-                }
+                for (int32_t x = 0; x < width; ++x, d += 4, s += 3) PicBGRAFromBGR(s, d);
                 break;
             case 32:
                 if (mode32 == COPY) {
