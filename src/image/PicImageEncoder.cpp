@@ -62,16 +62,9 @@ void PngWarning(png_structp, png_const_charp) {}
 
 void PngWrite(png_structp png, png_bytep data, png_size_t length) {
     PngWriteContext* ctx = static_cast<PngWriteContext*>(png_get_io_ptr(png));
-    bool failed = false;
-    try {
-        ctx->sink->Write(static_cast<uint32_t>(length), data);
-    } catch (const PicTextException& e) {
-        ctx->sinkError = e;
-        failed = true;
-    } catch (...) {
-        failed = true;
-    }
-    if (failed) png_error(png, "Error writting file");
+    const bool written =
+        PicRunForLibrary(ctx->sinkError, [&] { ctx->sink->Write(static_cast<uint32_t>(length), data); });
+    if (!written) png_error(png, "Error writting file");
 }
 
 void PngFlush(png_structp) {}
