@@ -149,14 +149,9 @@ void PicBMPDecoder::ReadPixels(PicPixelImage& bmp) {
     if (bmp.GetBitsPerPixel() == 8) bmp.SetPalette(m_palette);
     const uint32_t rowBytes = static_cast<uint32_t>(((static_cast<uint64_t>(width) * bpp + 31) / 32) * 4);
 
-    if (bpp == 8 && h.compression != 0) {
-        PicTraceLog(2, "Decoding RLE8-compressed bitmap.\n");
-        DecodeRLE8(source, bmp);
-        return;
-    }
-    if (bpp == 4 && h.compression != 0) {
-        PicTraceLog(2, "Decoding RLE4-compressed bitmap.\n");
-        DecodeRLE4(source, bmp);
+    if ((bpp == 8 || bpp == 4) && h.compression != 0) {
+        PicTraceLog(2, bpp == 8 ? "Decoding RLE8-compressed bitmap.\n" : "Decoding RLE4-compressed bitmap.\n");
+        DecodeRLE(source, bmp, bpp);
         return;
     }
     switch (bpp) {
@@ -203,9 +198,7 @@ void PicBMPDecoder::ReadPixels(PicPixelImage& bmp) {
                 for (int32_t x = 0; x < width; ++x, d += 4) {
                     const uint32_t v = static_cast<uint32_t>(s[2 * x] | (s[2 * x + 1] << 8));
                     if (mode16 == RGB555) {
-                        d[0] = static_cast<uint8_t>((v & 0x1F) * 8);
-                        d[1] = static_cast<uint8_t>((v >> 2) & 0xF8);
-                        d[2] = static_cast<uint8_t>((v >> 7) & 0xF8);
+                        PicBGRFrom555(v, d);
                     } else if (mode16 == RGB565) {
                         d[0] = static_cast<uint8_t>((v & 0x1F) * 8);
                         d[1] = static_cast<uint8_t>((v >> 3) & 0xF8);
@@ -219,12 +212,7 @@ void PicBMPDecoder::ReadPixels(PicPixelImage& bmp) {
                 }
                 break;
             case 24:
-                for (int32_t x = 0; x < width; ++x, d += 4, s += 3) {
-                    d[0] = s[0];
-                    d[1] = s[1];
-                    d[2] = s[2];
-                    d[3] = 255;
-                }
+                for (int32_t x = 0; x < width; ++x, d += 4, s += 3) PicBGRAFromBGR(s, d);
                 break;
             case 32:
                 if (mode32 == COPY) {
@@ -243,7 +231,17 @@ void PicBMPDecoder::ReadPixels(PicPixelImage& bmp) {
     }
 }
 
-void PicBMPDecoder::DecodeRLE8(PicInput& source, PicPixelImage& bmp) {
+// RLE8 (8 bits per pixel) and RLE4 (4 bits): a non-zero count repeats the next byte's pixels
+// (in RLE4 its high and low nibble in turn); a zero count is followed by an escape: 0 ends
+// the row, 1 the picture, 2 (delta) is refused, and any other n copies n pixels stored
+// literally, padded to an even number of bytes.
+void PicBMPDecoder::DecodeRLE(PicInput& source, PicPixelImage& bmp, uint32_t bitsPerPixel) {
+    const bool nibbles = bitsPerPixel == 4;
+    // Pixel i of packed bytes: a byte, or a nibble, the high one first.
+    const auto pixel = [nibbles](const uint8_t* p, int i) -> uint8_t {
+        if (!nibbles) return p[i];
+        return (i & 1) ? (p[i / 2] & 0x0F) : (p[i / 2] >> 4);
+    };
     const int32_t width = bmp.GetWidth();
     const int32_t height = bmp.GetHeight();
     int32_t row = 0, x = 0;
@@ -253,7 +251,7 @@ void PicBMPDecoder::DecodeRLE8(PicInput& source, PicPixelImage& bmp) {
         if (count != 0) {
             const uint8_t value = source.ReadByte();
             for (int i = 0; i < count; ++i, ++x)
-                if (x < width) line[x] = value;
+                if (x < width) line[x] = pixel(&value, nibbles ? (i & 1) : 0);   // its pixels in turn
             continue;
         }
         const uint8_t escape = source.ReadByte();
@@ -265,40 +263,10 @@ void PicBMPDecoder::DecodeRLE8(PicInput& source, PicPixelImage& bmp) {
         } else if (escape == 2) {
             ThrowDecoderError(PIC_ERR_UNSUPPORTED, "Encountered delta escape.");
         } else {
-            const uint8_t* data = source.Read(escape);
-            for (int i = 0; i < escape; ++i, ++x)
-                if (x < width) line[x] = data[i];
-            if (escape & 1) source.Skip(1);
-        }
-    }
-}
-
-void PicBMPDecoder::DecodeRLE4(PicInput& source, PicPixelImage& bmp) {
-    const int32_t width = bmp.GetWidth();
-    const int32_t height = bmp.GetHeight();
-    int32_t row = 0, x = 0;
-    while (row < height) {
-        const uint8_t count = source.ReadByte();
-        uint8_t* line = RowLine(bmp, row);
-        if (count != 0) {
-            const uint8_t value = source.ReadByte();
-            for (int i = 0; i < count; ++i, ++x)
-                if (x < width) line[x] = (i & 1) ? (value & 0x0F) : (value >> 4);
-            continue;
-        }
-        const uint8_t escape = source.ReadByte();
-        if (escape == 0) {
-            ++row;
-            x = 0;
-        } else if (escape == 1) {
-            return;
-        } else if (escape == 2) {
-            ThrowDecoderError(PIC_ERR_UNSUPPORTED, "Encountered delta escape.");
-        } else {
-            const uint32_t bytes = (escape + 1u) / 2u;
+            const uint32_t bytes = nibbles ? (escape + 1u) / 2u : escape;
             const uint8_t* data = source.Read(bytes);
             for (int i = 0; i < escape; ++i, ++x)
-                if (x < width) line[x] = (i & 1) ? (data[i / 2] & 0x0F) : (data[i / 2] >> 4);
+                if (x < width) line[x] = pixel(data, i);
             if (bytes & 1) source.Skip(1);
         }
     }

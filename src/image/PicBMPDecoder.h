@@ -35,8 +35,7 @@ private:
     };
 
     void ReadPalette(PicInput& source, uint32_t entrySize);
-    void DecodeRLE8(PicInput& source, PicPixelImage& bmp);
-    void DecodeRLE4(PicInput& source, PicPixelImage& bmp);
+    void DecodeRLE(PicInput& source, PicPixelImage& bmp, uint32_t bitsPerPixel);
     uint8_t* RowLine(PicPixelImage& bmp, int32_t fileRow) const;
 
     PicPaletteEntry m_palette[256] = {};

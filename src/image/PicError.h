@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Root of every class of the library.
@@ -46,6 +47,21 @@ private:
     int32_t m_secondCode;
     std::string m_message;
 };
+
+// Runs op inside a callback of a C library, where no exception may pass: false when op
+// threw; a PicTextException is kept in `kept`, to be thrown again once the library has
+// returned.
+template <typename Op>
+bool PicRunForLibrary(std::optional<PicTextException>& kept, Op op) {
+    try {
+        op();
+        return true;
+    } catch (const PicTextException& e) {
+        kept = e;
+    } catch (...) {
+    }
+    return false;
+}
 
 // Error code for a failed file open, from the host's errno value: a missing folder gives 3,
 // a refused access 5, anything else (a missing file included) 4.

@@ -186,12 +186,7 @@ void PicReadLineBGRA(const PicPixelFormat& format, const PicPaletteEntry* palett
         return;
     }
     if (format.GetName() == "R8G8B8") {
-        for (int32_t x = 0; x < width; ++x, out += 4, line += 3) {
-            out[0] = line[0];
-            out[1] = line[1];
-            out[2] = line[2];
-            out[3] = 255;
-        }
+        for (int32_t x = 0; x < width; ++x, out += 4, line += 3) PicBGRAFromBGR(line, out);
         return;
     }
     PackedLayout lay;

@@ -188,6 +188,22 @@ inline uint16_t PicPack565(uint8_t red, uint8_t green, uint8_t blue) {
     return static_cast<uint16_t>(((red & 0xF8) << 8) | ((green & 0xFC) << 3) | (blue >> 3));
 }
 
+// Pixels of the decoders as blue, green, red (and alpha) bytes.
+// A 5-5-5 word (red in bits 10 to 14, blue in 0 to 4): each channel in the top five bits of
+// its byte; writes three bytes.
+inline void PicBGRFrom555(uint32_t word, uint8_t* bgr) {
+    bgr[0] = static_cast<uint8_t>((word & 0x1F) * 8);
+    bgr[1] = static_cast<uint8_t>((word >> 2) & 0xF8);
+    bgr[2] = static_cast<uint8_t>((word >> 7) & 0xF8);
+}
+// Three bytes blue, green, red to four, opaque.
+inline void PicBGRAFromBGR(const uint8_t* bgr, uint8_t* bgra) {
+    bgra[0] = bgr[0];
+    bgra[1] = bgr[1];
+    bgra[2] = bgr[2];
+    bgra[3] = 255;
+}
+
 // Converts one line of pixels of a format into blue, green, red, alpha bytes (4 per pixel).
 // Throws PicPixelFormat::UnsupportedPixelFormat for layouts it cannot read.
 void PicReadLineBGRA(const PicPixelFormat& format, const PicPaletteEntry* palette, const uint8_t* line, int32_t width,

@@ -49,13 +49,7 @@ void PicImageDecoder::Attach(std::unique_ptr<PicInput> source, bool use565) {
 }
 
 void PicImageDecoder::AttachPath(const char* path, const char16_t* widePath, PicProgressNotify* progress, bool use565) {
-    std::string shown;
-    if (widePath) {
-        shown = PicWideToNarrow(widePath);
-        if (shown.size() + 1 >= 900) shown = "{{Filename too long}}";
-    } else {
-        shown = path ? path : "";
-    }
+    const std::string shown = PicShownPath(path, widePath);
     PicTraceF(1, "--- Decoding file %s. ---\n", shown.c_str());
     auto source = std::make_unique<PicMappedFileInput>();
     source->SetProgressNotify(progress);
@@ -80,21 +74,17 @@ void PicImageDecoder::AttachFile565W(const char16_t* path, PicProgressNotify* pr
     AttachPath(nullptr, path ? path : u"", progress, true);
 }
 
-void PicImageDecoder::AttachMemory(const void* data, uint32_t size) {
+void PicImageDecoder::AttachData(const void* data, uint32_t size, bool use565) {
     PicTraceF(1, "--- Decoding from memory at %p. ---\n", data);
     auto source = std::make_unique<PicMemInput>();
     int r = source->Open(data, size);
     if (r != 0) PicThrowDecoderErrorF(r, "Reading from memory at %p failed", data);
-    Attach(std::move(source), false);
+    Attach(std::move(source), use565);
 }
 
-void PicImageDecoder::AttachMemory565(const void* data, uint32_t size) {
-    PicTraceF(1, "--- Decoding from memory at %p. ---\n", data);
-    auto source = std::make_unique<PicMemInput>();
-    int r = source->Open(data, size);
-    if (r != 0) PicThrowDecoderErrorF(r, "Reading from memory at %p failed", data);
-    Attach(std::move(source), true);
-}
+void PicImageDecoder::AttachMemory(const void* data, uint32_t size) { AttachData(data, size, false); }
+
+void PicImageDecoder::AttachMemory565(const void* data, uint32_t size) { AttachData(data, size, true); }
 
 void PicImageDecoder::DecodeTo(PicPixelImage& bmp, const PicPixelFormat& fmt) { DecodeToEx(bmp, fmt, 0, 0xFFFFFFFF); }
 

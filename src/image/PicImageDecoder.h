@@ -74,6 +74,7 @@ protected:
 
 private:
     void AttachPath(const char* path, const char16_t* widePath, PicProgressNotify* progress, bool use565);
+    void AttachData(const void* data, uint32_t size, bool use565);
 };
 
 // Reads a 32-bit dots-per-inch value the way the library rounds pixels per metre.

@@ -23,13 +23,7 @@ uint32_t PicImageEncoder::SinkCapacity(const PicImage& bmp) {
 }
 
 void PicImageEncoder::EncodePath(const char* path, const char16_t* widePath, const PicPixelImage& bmp) {
-    std::string shown;
-    if (widePath) {
-        shown = PicWideToNarrow(widePath);
-        if (shown.size() + 1 >= 900) shown = "{{Filename too long}}";
-    } else {
-        shown = path ? path : "";
-    }
+    const std::string shown = PicShownPath(path, widePath);
     PicMappedFileOutput sink;
     const uint32_t capacity = SinkCapacity(bmp);
     int r = widePath ? sink.OpenFileW(widePath, capacity) : sink.OpenFile(path, capacity);
@@ -68,16 +62,9 @@ void PngWarning(png_structp, png_const_charp) {}
 
 void PngWrite(png_structp png, png_bytep data, png_size_t length) {
     PngWriteContext* ctx = static_cast<PngWriteContext*>(png_get_io_ptr(png));
-    bool failed = false;
-    try {
-        ctx->sink->Write(static_cast<uint32_t>(length), data);
-    } catch (const PicTextException& e) {
-        ctx->sinkError = e;
-        failed = true;
-    } catch (...) {
-        failed = true;
-    }
-    if (failed) png_error(png, "Error writting file");
+    const bool written =
+        PicRunForLibrary(ctx->sinkError, [&] { ctx->sink->Write(static_cast<uint32_t>(length), data); });
+    if (!written) png_error(png, "Error writting file");
 }
 
 void PngFlush(png_structp) {}

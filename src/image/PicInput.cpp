@@ -178,6 +178,13 @@ std::string PicWideToNarrow(const char16_t* text) {
     return out;
 }
 
+std::string PicShownPath(const char* path, const char16_t* widePath) {
+    if (!widePath) return path ? path : "";
+    std::string shown = PicWideToNarrow(widePath);
+    if (shown.size() + 1 >= 900) shown = "{{Filename too long}}";
+    return shown;
+}
+
 int PicReadHostFile(const std::string& path, std::unique_ptr<uint8_t[]>& data, uint32_t& size) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

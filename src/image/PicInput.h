@@ -118,5 +118,8 @@ private:
 
 // UTF-16 to the 8-bit form used for host paths and messages (UTF-8).
 std::string PicWideToNarrow(const char16_t* text);
+// A file's path as messages show it: the wide path (when given) converted, where a converted
+// path too long for a message shows as "{{Filename too long}}"; else the narrow path.
+std::string PicShownPath(const char* path, const char16_t* widePath);
 // Reads a whole host file into memory; returns 0 or an error code (3, 4 or 5).
 int PicReadHostFile(const std::string& path, std::unique_ptr<uint8_t[]>& data, uint32_t& size);

@@ -396,9 +396,7 @@ void PicPICTDecoder::ReadPixelData(PicInput& source, PicPixelImage* bmp, const P
             case 16:
                 for (int32_t x = 0; x < width; ++x, d += 4) {
                     const uint32_t v = static_cast<uint32_t>((row[2 * x] << 8) | row[2 * x + 1]);
-                    d[0] = static_cast<uint8_t>((v & 0x1F) * 8);
-                    d[1] = static_cast<uint8_t>(((v >> 5) & 0x1F) * 8);
-                    d[2] = static_cast<uint8_t>(((v >> 10) & 0x1F) * 8);
+                    PicBGRFrom555(v, d);
                     d[3] = 255;
                 }
                 break;

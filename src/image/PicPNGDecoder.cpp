@@ -18,17 +18,11 @@ struct PicPNGAccess {
     static void Read(png_structp png, png_bytep out, png_size_t length) {
         PicPNGDecoder* self = static_cast<PicPNGDecoder*>(png_get_io_ptr(png));
         const uint8_t* data = nullptr;
-        bool failed = false;
-        try {
+        const bool read = PicRunForLibrary(self->m_sourceError, [&] {
             if (length > 0xFFFFFFFFu) throw PicTextException(PIC_ERR_END_OF_DATA, "End of file reached while decoding.\n");
             data = self->m_readSource->Read(static_cast<uint32_t>(length));
-        } catch (const PicTextException& e) {
-            self->m_sourceError = e;
-            failed = true;
-        } catch (...) {
-            failed = true;
-        }
-        if (failed) png_error(png, "End of file reached while decoding.");
+        });
+        if (!read) png_error(png, "End of file reached while decoding.");
         std::memcpy(out, data, length);
     }
 };

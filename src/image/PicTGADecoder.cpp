@@ -48,21 +48,14 @@ void PicTGADecoder::ReadPixel(PicInput& source, uint32_t bits, uint8_t* out) con
         case 15:
         case 16: {
             const uint16_t v = source.ReadLE16();
-            out[0] = static_cast<uint8_t>((v & 0x1F) * 8);
-            out[1] = static_cast<uint8_t>((v >> 2) & 0xF8);
-            out[2] = static_cast<uint8_t>((v >> 7) & 0xF8);
+            PicBGRFrom555(v, out);
             // The attribute bit is alpha only when the descriptor announces attribute bits.
             out[3] = (bits == 16 && (m_header.descriptor & 0x0F) != 0) ? ((v & 0x8000) ? 255 : 0) : 255;
             break;
         }
-        case 24: {
-            const uint8_t* p = source.Read(3);
-            out[0] = p[0];
-            out[1] = p[1];
-            out[2] = p[2];
-            out[3] = 255;
+        case 24:
+            PicBGRAFromBGR(source.Read(3), out);
             break;
-        }
         case 32:
             std::memcpy(out, source.Read(4), 4);
             break;

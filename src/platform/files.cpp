@@ -303,6 +303,25 @@ bool copy_to_temp(int src, const std::string& dir, const std::string& leaf, mode
     return good;
 }
 
+// Copies the source file into a temporary file beside the destination and renames that to
+// the destination, over an existing entry only when `replace`; a failed rename removes the
+// copy.
+bool copy_into_place(const Resolved& src, const Resolved& dst, bool replace) {
+    const int in = ::open(src.host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return fail(from_errno(errno), false);
+    std::string tmp;
+    const bool copied = copy_to_temp(in, dst.parent, dst.leaf, src.st.st_mode & 0777, &tmp);
+    ::close(in);
+    if (!copied) return false;
+    const int rc = replace ? ::rename(tmp.c_str(), dst.host.c_str()) : rename_noreplace(tmp, dst.host);
+    if (rc != 0) {
+        const int e = errno;
+        ::unlink(tmp.c_str());
+        return fail(from_errno(e), false);
+    }
+    return true;
+}
+
 bool ends_with_sep(const std::string& s) { return !s.empty() && is_sep(s.back()); }
 
 }  // namespace
@@ -338,6 +357,18 @@ std::string utf8_to_latin1(const std::string& utf8, bool* lossless) {
     }
     if (lossless) *lossless = all;
     return out;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return lines;
 }
 
 // ---------------------------------------------------------------- errors
@@ -553,18 +584,7 @@ bool copy_file(const std::string& from, const std::string& to, bool fail_if_exis
         if (is_read_only(dst.st)) return fail(FileError::AccessDenied, false);
     }
 
-    const int in = ::open(src.host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return fail(from_errno(errno), false);
-    std::string tmp;
-    const bool copied = copy_to_temp(in, dst.parent, dst.leaf, src.st.st_mode & 0777, &tmp);
-    ::close(in);
-    if (!copied) return false;
-    const int rc = fail_if_exists ? rename_noreplace(tmp, dst.host) : ::rename(tmp.c_str(), dst.host.c_str());
-    if (rc != 0) {
-        const int e = errno;
-        ::unlink(tmp.c_str());
-        return fail(from_errno(e), false);
-    }
+    if (!copy_into_place(src, dst, !fail_if_exists)) return false;
     sync_folder(dst.parent);
     return ok();
 }
@@ -592,17 +612,7 @@ bool move_file(const std::string& from, const std::string& to) {
     if (rename_noreplace(src.host, target) == 0) return ok();
     if (errno != EXDEV || !S_ISREG(src.st.st_mode)) return fail(from_errno(errno), false);
     // Another host volume (a medium mounted on its folder): copy, then delete the source.
-    const int in = ::open(src.host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return fail(from_errno(errno), false);
-    std::string tmp;
-    const bool copied = copy_to_temp(in, dst.parent, dst.leaf, src.st.st_mode & 0777, &tmp);
-    ::close(in);
-    if (!copied) return false;
-    if (rename_noreplace(tmp, target) != 0) {
-        const int e = errno;
-        ::unlink(tmp.c_str());
-        return fail(from_errno(e), false);
-    }
+    if (!copy_into_place(src, dst, false)) return false;
     ::unlink(src.host.c_str());
     return ok();
 }

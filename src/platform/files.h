@@ -35,6 +35,9 @@ std::string latin1_to_utf8(const std::string& latin1);
 // of a valid UTF-8 sequence is taken as a Latin-1 character. *lossless (when given) is
 // false when any character had to be replaced.
 std::string utf8_to_latin1(const std::string& utf8, bool* lossless = nullptr);
+// The lines of a text, split at '\n' (kept out of the lines; a '\n' at the very end starts no
+// further line).
+std::vector<std::string> split_lines(const std::string& text);
 
 // ---- Errors ----
 

@@ -110,21 +110,15 @@ void Bitmap::reset() {
 }
 
 Bitmap Bitmap::create(int width, int height, PixelFormat format, RowOrder order, std::vector<Colour> palette) {
-    Bitmap b;
-    if (height < 1 || height > kMaxBitmapSide) return b;
+    if (height < 1 || height > kMaxBitmapSide) return Bitmap();
     const size_t stride = bitmap_stride(width, format);
-    if (stride == 0 || stride * static_cast<size_t>(height) > kMaxBitmapBytes) return b;
-    if (!settle_palette(format, palette)) return b;
+    if (stride == 0 || stride * static_cast<size_t>(height) > kMaxBitmapBytes) return Bitmap();
     const size_t bytes = stride * static_cast<size_t>(height);
-    b.owned_.reset(new (std::nothrow) uint8_t[bytes]());
-    if (!b.owned_) return b;
-    b.base_ = b.owned_.get();
-    b.width_ = width;
-    b.height_ = height;
-    b.stride_ = stride;
-    b.format_ = format;
-    b.order_ = order;
-    b.palette_ = std::move(palette);
+    std::unique_ptr<uint8_t[]> owned(new (std::nothrow) uint8_t[bytes]());
+    if (!owned) return Bitmap();
+    // The new pixels, wrapped with the same checks as pixels from elsewhere, then owned.
+    Bitmap b = wrap(owned.get(), bytes, width, height, format, order, std::move(palette), stride);
+    if (b.valid()) b.owned_ = std::move(owned);
     return b;
 }
 

@@ -339,12 +339,7 @@ bool load_locked(Store& st) {
 
     Key* current = nullptr;
     int line_no = 0;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        std::string raw = text.substr(pos, end - pos);
-        pos = end + 1;
+    for (std::string& raw : split_lines(text)) {
         ++line_no;
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
         const std::string line = trim(raw);
@@ -449,6 +444,37 @@ const RegValue* find_value(const Key& k, const std::string& name) {
     return nullptr;
 }
 
+// Runs use(st, key) under the store's lock with the registry loaded; false when the key does
+// not exist, else what use returns.
+template <typename Use>
+bool with_key(RegRoot root, const std::string& path, Use use) {
+    Store& st = S();
+    std::lock_guard lk(st.m);
+    ensure_loaded(st);
+    Key* k = find_key(st, root, path);
+    return k && use(st, *k);
+}
+
+// Saves the store after a change to `part` (the keys or one key's values); when the save
+// fails, puts `part` back as it was before the change and returns false.
+template <typename Part>
+bool save_or_undo(Store& st, Part& part, Part before) {
+    if (save_locked(st)) return true;
+    part = std::move(before);
+    return false;
+}
+
+// Hands the named value of a key to take() when it exists with the given type.
+template <typename Take>
+bool get_typed(RegRoot root, const std::string& path, const std::string& name, RegType type, Take take) {
+    return with_key(root, path, [&](Store&, Key& k) {
+        const RegValue* v = find_value(k, name);
+        if (!v || v->type != type) return false;
+        take(*v);
+        return true;
+    });
+}
+
 }  // namespace
 
 bool registry_load() {
@@ -460,41 +486,36 @@ bool registry_load() {
 bool reg_key_exists(RegRoot root, const std::string& path) {
     std::string p;
     if (!normalise_path(path, &p)) return false;
-    Store& st = S();
-    std::lock_guard lk(st.m);
-    ensure_loaded(st);
-    return find_key(st, root, p) != nullptr;
+    return with_key(root, p, [](Store&, Key&) { return true; });
 }
 
 bool reg_delete_key(RegRoot root, const std::string& path) {
     std::string p;
     if (!normalise_path(path, &p) || p.empty()) return false;
-    Store& st = S();
-    std::lock_guard lk(st.m);
-    ensure_loaded(st);
-    Key* k = find_key(st, root, p);
-    if (!k) return false;
-    const std::string display = k->display;
-    const std::string folded = fold(display);
-    const auto saved = st.keys;
-    for (auto it = st.keys.begin(); it != st.keys.end();) {
-        const bool below = it->first.size() > folded.size() && it->first.compare(0, folded.size(), folded) == 0 &&
-                           it->first[folded.size()] == '\\';
-        if (it->first == folded || below) {
-            it = st.keys.erase(it);
-        } else {
-            ++it;
+    return with_key(root, p, [](Store& st, Key& k) {
+        const std::string display = k.display;
+        const std::string folded = fold(display);
+        auto saved = st.keys;
+        for (auto it = st.keys.begin(); it != st.keys.end();) {
+            const bool below = it->first.size() > folded.size() &&
+                               it->first.compare(0, folded.size(), folded) == 0 && it->first[folded.size()] == '\\';
+            if (it->first == folded || below) {
+                it = st.keys.erase(it);
+            } else {
+                ++it;
+            }
         }
-    }
-    if (!save_locked(st)) {
-        st.keys = saved;
-        return false;
-    }
-    trace("registry", "delete %s", trace_path(display).c_str());
-    return true;
+        if (!save_or_undo(st, st.keys, std::move(saved))) return false;
+        trace("registry", "delete %s", trace_path(display).c_str());
+        return true;
+    });
 }
 
-bool RegKey::create(RegRoot root, const std::string& path) {
+bool RegKey::create(RegRoot root, const std::string& path) { return open_or_create(root, path, true); }
+
+bool RegKey::open(RegRoot root, const std::string& path) { return open_or_create(root, path, false); }
+
+bool RegKey::open_or_create(RegRoot root, const std::string& path, bool create) {
     open_ = false;
     std::string p;
     if (!normalise_path(path, &p)) return false;
@@ -502,13 +523,10 @@ bool RegKey::create(RegRoot root, const std::string& path) {
     std::lock_guard lk(st.m);
     ensure_loaded(st);
     if (!find_key(st, root, p)) {
-        const auto saved = st.keys;
-        const Key& k = make_key(st, root, p);
-        const std::string display = k.display;
-        if (!save_locked(st)) {
-            st.keys = saved;
-            return false;
-        }
+        if (!create) return false;
+        auto saved = st.keys;
+        const std::string display = make_key(st, root, p).display;
+        if (!save_or_undo(st, st.keys, std::move(saved))) return false;
         trace("registry", "create %s", trace_path(display).c_str());
     }
     root_ = root;
@@ -517,46 +535,26 @@ bool RegKey::create(RegRoot root, const std::string& path) {
     return true;
 }
 
-bool RegKey::open(RegRoot root, const std::string& path) {
-    open_ = false;
-    std::string p;
-    if (!normalise_path(path, &p)) return false;
-    Store& st = S();
-    std::lock_guard lk(st.m);
-    ensure_loaded(st);
-    if (!find_key(st, root, p)) return false;
-    root_ = root;
-    path_ = p;
-    open_ = true;
-    return true;
-}
-
 bool RegKey::set_value(RegValue value) {
     if (!open_ || value.name.size() > kMaxComponent) return false;
-    Store& st = S();
-    std::lock_guard lk(st.m);
-    ensure_loaded(st);
-    Key* k = find_key(st, root_, path_);
-    if (!k) return false;
-    const std::vector<RegValue> saved = k->values;
-    bool replaced = false;
-    for (RegValue& v : k->values) {
-        if (fold(v.name) == fold(value.name)) {
-            const std::string keep_name = v.name;
-            v = value;
-            v.name = keep_name;
-            replaced = true;
-            break;
+    return with_key(root_, path_, [&](Store& st, Key& k) {
+        std::vector<RegValue> saved = k.values;
+        bool replaced = false;
+        for (RegValue& v : k.values) {
+            if (fold(v.name) == fold(value.name)) {
+                const std::string keep_name = v.name;
+                v = value;
+                v.name = keep_name;
+                replaced = true;
+                break;
+            }
         }
-    }
-    if (!replaced) k->values.push_back(value);
-    if (!save_locked(st)) {
-        k->values = saved;
-        return false;
-    }
-    trace("registry", "set %s %s %s", trace_path(k->display).c_str(), trace_name(value.name).c_str(),
-          value_trace(value).c_str());
-    return true;
+        if (!replaced) k.values.push_back(value);
+        if (!save_or_undo(st, k.values, std::move(saved))) return false;
+        trace("registry", "set %s %s %s", trace_path(k.display).c_str(), trace_name(value.name).c_str(),
+              value_trace(value).c_str());
+        return true;
+    });
 }
 
 bool RegKey::set_dword(const std::string& name, uint32_t value) {
@@ -584,90 +582,58 @@ bool RegKey::set_binary(const std::string& name, const void* data, size_t n) {
 }
 
 bool RegKey::get_dword(const std::string& name, uint32_t* value) const {
-    if (!open_) return false;
-    Store& st = S();
-    std::lock_guard lk(st.m);
-    ensure_loaded(st);
-    const Key* k = find_key(st, root_, path_);
-    const RegValue* v = k ? find_value(*k, name) : nullptr;
-    if (!v || v->type != RegType::Dword) return false;
-    *value = v->dword;
-    return true;
+    return open_ && get_typed(root_, path_, name, RegType::Dword, [&](const RegValue& v) { *value = v.dword; });
 }
 
 bool RegKey::get_string(const std::string& name, std::string* latin1) const {
-    if (!open_) return false;
-    Store& st = S();
-    std::lock_guard lk(st.m);
-    ensure_loaded(st);
-    const Key* k = find_key(st, root_, path_);
-    const RegValue* v = k ? find_value(*k, name) : nullptr;
-    if (!v || v->type != RegType::String) return false;
-    *latin1 = v->data;
-    return true;
+    return open_ && get_typed(root_, path_, name, RegType::String, [&](const RegValue& v) { *latin1 = v.data; });
 }
 
 bool RegKey::get_binary(const std::string& name, std::vector<uint8_t>* data) const {
-    if (!open_) return false;
-    Store& st = S();
-    std::lock_guard lk(st.m);
-    ensure_loaded(st);
-    const Key* k = find_key(st, root_, path_);
-    const RegValue* v = k ? find_value(*k, name) : nullptr;
-    if (!v || v->type != RegType::Binary) return false;
-    data->assign(v->data.begin(), v->data.end());
-    return true;
+    return open_ && get_typed(root_, path_, name, RegType::Binary,
+                              [&](const RegValue& v) { data->assign(v.data.begin(), v.data.end()); });
 }
 
 bool RegKey::delete_value(const std::string& name) {
     if (!open_) return false;
-    Store& st = S();
-    std::lock_guard lk(st.m);
-    ensure_loaded(st);
-    Key* k = find_key(st, root_, path_);
-    if (!k) return false;
-    const std::vector<RegValue> saved = k->values;
-    const std::string f = fold(name);
-    bool found = false;
-    for (auto it = k->values.begin(); it != k->values.end(); ++it) {
-        if (fold(it->name) == f) {
-            k->values.erase(it);
-            found = true;
-            break;
+    return with_key(root_, path_, [&](Store& st, Key& k) {
+        std::vector<RegValue> saved = k.values;
+        const std::string f = fold(name);
+        bool found = false;
+        for (auto it = k.values.begin(); it != k.values.end(); ++it) {
+            if (fold(it->name) == f) {
+                k.values.erase(it);
+                found = true;
+                break;
+            }
         }
-    }
-    if (!found) return false;
-    if (!save_locked(st)) {
-        k->values = saved;
-        return false;
-    }
-    trace("registry", "delete %s %s", trace_path(k->display).c_str(), trace_name(name).c_str());
-    return true;
+        if (!found) return false;
+        if (!save_or_undo(st, k.values, std::move(saved))) return false;
+        trace("registry", "delete %s %s", trace_path(k.display).c_str(), trace_name(name).c_str());
+        return true;
+    });
 }
 
 std::vector<RegValue> RegKey::values() const {
-    if (!open_) return {};
-    Store& st = S();
-    std::lock_guard lk(st.m);
-    ensure_loaded(st);
-    const Key* k = find_key(st, root_, path_);
-    return k ? k->values : std::vector<RegValue>{};
+    std::vector<RegValue> out;
+    if (open_) with_key(root_, path_, [&](Store&, Key& k) {
+        out = k.values;
+        return true;
+    });
+    return out;
 }
 
 std::vector<std::string> RegKey::subkeys() const {
     std::vector<std::string> out;
-    if (!open_) return out;
-    Store& st = S();
-    std::lock_guard lk(st.m);
-    ensure_loaded(st);
-    const Key* k = find_key(st, root_, path_);
-    if (!k) return out;
-    const std::string prefix = fold(k->display) + "\\";
-    for (auto it = st.keys.lower_bound(prefix); it != st.keys.end(); ++it) {
-        if (it->first.compare(0, prefix.size(), prefix) != 0) break;
-        if (it->first.find('\\', prefix.size()) != std::string::npos) continue;
-        out.push_back(it->second.display.substr(prefix.size()));
-    }
+    if (open_) with_key(root_, path_, [&](Store& st, Key& k) {
+        const std::string prefix = fold(k.display) + "\\";
+        for (auto it = st.keys.lower_bound(prefix); it != st.keys.end(); ++it) {
+            if (it->first.compare(0, prefix.size(), prefix) != 0) break;
+            if (it->first.find('\\', prefix.size()) != std::string::npos) continue;
+            out.push_back(it->second.display.substr(prefix.size()));
+        }
+        return true;
+    });
     return out;
 }
 

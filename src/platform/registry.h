@@ -86,6 +86,7 @@ public:
     std::vector<std::string> subkeys() const;
 
 private:
+    bool open_or_create(RegRoot root, const std::string& path, bool create);
     bool set_value(RegValue value);
     RegRoot root_ = RegRoot::LocalMachine;
     std::string path_;   // normalised: components joined by '\\', no leading separator

@@ -120,12 +120,7 @@ std::string mapped_device(const std::string& canonical) {
     if (!file_exists(kHostIni) || !read_file(kHostIni, &text)) return {};
     std::string result;
     int line_no = 0;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
+    for (std::string& line : split_lines(text)) {
         ++line_no;
         const size_t hash = line.find('#');
         if (hash != std::string::npos) line.resize(hash);

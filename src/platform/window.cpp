@@ -93,6 +93,19 @@ bool answer_sends(Queue& q) {
     return any;
 }
 
+// Appends a message to the posted messages of a thread's queue and wakes the thread; false
+// when the thread has no queue.
+bool post_to_thread(uint32_t thread_id, const Msg& msg) {
+    auto q = queue_of(thread_id, false);
+    if (!q) return false;
+    {
+        std::lock_guard lk(R().m);
+        q->posted.push_back(msg);
+    }
+    q->arrived.set();
+    return true;
+}
+
 }  // namespace
 
 bool register_class(const std::string& class_name, WndProc proc) {
@@ -211,25 +224,11 @@ bool post_message(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
         if (!w) return false;
         owner = w->owner;
     }
-    auto q = queue_of(owner, false);
-    if (!q) return false;
-    {
-        std::lock_guard lk(R().m);
-        q->posted.push_back(Msg{hwnd, message, wParam, lParam});
-    }
-    q->arrived.set();
-    return true;
+    return post_to_thread(owner, Msg{hwnd, message, wParam, lParam});
 }
 
 bool post_thread_message(uint32_t thread_id, uint32_t message, WPARAM wParam, LPARAM lParam) {
-    auto q = queue_of(thread_id, false);
-    if (!q) return false;
-    {
-        std::lock_guard lk(R().m);
-        q->posted.push_back(Msg{nullptr, message, wParam, lParam});
-    }
-    q->arrived.set();
-    return true;
+    return post_to_thread(thread_id, Msg{nullptr, message, wParam, lParam});
 }
 
 void post_quit_message(int exit_code) {

@@ -311,6 +311,15 @@ TEST(DataNames, AreCheckedBeforeUse) {
     for (const Case& c : cases) EXPECT_EQ(valid_data_name(c.name), c.ok) << c.name;
 }
 
+// Line numbers in messages about text files count these lines.
+TEST(SplitLines, EndsLinesAtNewlinesWithoutAnEmptyLastOne) {
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(split_lines(""), Lines{});
+    EXPECT_EQ(split_lines("\n"), Lines{""});
+    EXPECT_EQ(split_lines("a\n\nb\r\n"), (Lines{"a", "", "b\r"}));
+    EXPECT_EQ(split_lines("a\nlast"), (Lines{"a", "last"}));
+}
+
 TEST_F(FilesTest, Latin1NamesBecomeUtf8OnTheHost) {
     EXPECT_EQ(latin1_to_utf8("\xDC" "bung"), "\xC3\x9C" "bung");
     bool lossless = false;
