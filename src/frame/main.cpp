@@ -68,7 +68,10 @@ bool switch_keys_active() { return !bTextEntry && !access_methods::ScanIsTouch()
 
 plat::LRESULT key_down(plat::HWND hwnd, plat::WPARAM vk, plat::LPARAM lParam) {
     auto mailbox = [](uint32_t word) { InputMailbox = word; };
+    // The press and its release go into the queue together: the logic thread, which reads
+    // the queue under ProgramLock, sees both before it looks at the keyboard word.
     auto post_pair = [](int code) {
+        ProgramLockGuard guard;
         PostKey(code);
         PostKey(code + KEY_RELEASE);
     };
