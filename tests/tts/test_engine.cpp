@@ -302,12 +302,17 @@ TEST_F(EngineTest, SpeakDuringAResetIsSpokenAfterIt) {
     TtsResult spoke = 1;
     ASSERT_TRUE(RunProgram([&] {
         EXPECT_EQ(TextToSpeechOpenWaveOutFile(h, U("\\s.wav").c_str(), TTS_FORMAT_16BIT), TTS_OK);
+        // The reset is marked as running before the speaker starts, and the virtual clock
+        // moves only once the speaker waits in Speak: so the text is given during the reset
+        // whatever the threads' timing. The reset clears the mark when it ends.
+        h->resetting = 1;
         plat::Thread speaker;
         speaker.start("speaker", [&] {
-            while (!h->resetting) plat::sleep_ms(1);
             spoke = TextToSpeechSpeak(h, U("abcd").c_str(), TTS_FORCE);
             return 0;
         });
+        plat::sleep_ms(100);
+        EXPECT_EQ(spoke, 1) << "Speak waits while the reset runs";
         EXPECT_EQ(TextToSpeechReset(h, 0), TTS_OK);
         speaker.join();
         EXPECT_EQ(TextToSpeechSync(h), TTS_OK);
