@@ -380,27 +380,45 @@ int DbFindRecord(int area, const uint8_t* key, int keyLen) {
     return Find(area, key, keyLen);
 }
 
-int DbWriteRecord(int area, const uint8_t* key, int keyLen, const RecordParts& parts) {
-    if (const int bad = CheckKeyForWrite(area, keyLen)) return bad;
-    NewRecord rec;
-    if (const int bad = Encode(rec, key, keyLen, parts)) return bad;
-    DbLockGuard lock;
-    if (Find(area, key, keyLen) & 2) return DB_ABSENT;
-    return Insert(key, keyLen, rec);
-}
+namespace {
 
-int DbReplaceRecord(int area, const uint8_t* key, int keyLen, const RecordParts& parts) {
+// Inserts a new record of the parts; an existing record of the key is replaced when replace
+// is set and refused (DB_ABSENT) when it is not.
+int StoreRecord(int area, const uint8_t* key, int keyLen, const RecordParts& parts, bool replace) {
     if (const int bad = CheckKeyForWrite(area, keyLen)) return bad;
     NewRecord rec;
     if (const int bad = Encode(rec, key, keyLen, parts)) return bad;
     DbLockGuard lock;
     if (!(Find(area, key, keyLen) & 2)) return Insert(key, keyLen, rec);
+    if (!replace) return DB_ABSENT;
     // The old record goes only when the new one is sure to fit in its place.
     const int old_size = Rec{FoundRecord}.Size();
     if (!HasRoom(FoundArea, rec.size - old_size)) return DB_FULL;
     Remove();
     Find(area, key, keyLen);
     return Insert(key, keyLen, rec);
+}
+
+}  // namespace
+
+int DbWriteRecord(int area, const uint8_t* key, int keyLen, const RecordParts& parts) {
+    return StoreRecord(area, key, keyLen, parts, false);
+}
+
+int DbReplaceRecord(int area, const uint8_t* key, int keyLen, const RecordParts& parts) {
+    return StoreRecord(area, key, keyLen, parts, true);
+}
+
+int DbWriteKeyRecord(int area, const uint8_t* key, int keyLen, const RecordParts& parts) {
+    const bool no_message = parts.message == nullptr || parts.messageLen <= 0;
+    if (no_message && !parts.recorded) {
+        DbDeleteRecord(area, key, keyLen);
+        return DB_OK;
+    }
+    // A recorded key without a message keeps an empty one.
+    RecordParts stored = parts;
+    if (no_message) stored.messageLen = 0;
+    return DbReplaceRecord(area, key, keyLen, stored);
 }
 
 int DbReadRecord(int area, const uint8_t* key, int keyLen, const RecordPartsOut& parts) {
