@@ -334,6 +334,30 @@ int DbCheck() {
 
 // ---------------------------------------------------------------- block moves
 
+namespace {
+
+// Moves count bytes from from to to (the caller has checked both) and the boundaries behind
+// from by the same distance: the end of the import section or of the infrared area when from
+// lies there, else the main block's area starts behind from and its end.
+void MoveBlockBytes(uint8_t* from, uint8_t* to, int32_t count) {
+    const ptrdiff_t shift = to - from;
+    memmove(to, from, static_cast<size_t>(count));
+    ++DbGeneration;
+    if (Inside(from, AltDbStart, EndOfAltDB)) {
+        EndOfAltDB += shift;
+        return;
+    }
+    if (Inside(from, IrAreaStart, EndOfIrDB)) {
+        EndOfIrDB += shift;
+        return;
+    }
+    for (uint8_t** b : {&SpellAreaStart, &DictAreaStart, &ToolsAreaStart, &PageAreaStart, &ActAreaStart})
+        if (U(*b) > U(from)) *b += shift;
+    EndOfDB += shift;
+}
+
+}  // namespace
+
 void DbMoveUp(uint8_t* from, uint8_t* to, int32_t count) {
     DbLockGuard lock;
     const ptrdiff_t diff = to - from;
@@ -342,19 +366,7 @@ void DbMoveUp(uint8_t* from, uint8_t* to, int32_t count) {
     int32_t capacity;
     if (!FRAME_CHECK(count >= 0 && BlockOf(from, &base, &capacity) &&
                      U(to) + static_cast<uintptr_t>(count) <= U(base) + static_cast<uintptr_t>(capacity))) return;
-    memmove(to, from, static_cast<size_t>(count));
-    ++DbGeneration;
-    if (Inside(from, AltDbStart, EndOfAltDB)) {
-        EndOfAltDB += diff;
-        return;
-    }
-    if (Inside(from, IrAreaStart, EndOfIrDB)) {
-        EndOfIrDB += diff;
-        return;
-    }
-    for (uint8_t** b : {&SpellAreaStart, &DictAreaStart, &ToolsAreaStart, &PageAreaStart, &ActAreaStart})
-        if (U(*b) > U(from)) *b += diff;
-    EndOfDB += diff;
+    MoveBlockBytes(from, to, count);
 }
 
 void DbMoveDown(uint8_t* from, uint8_t* to, int32_t count) {
@@ -365,19 +377,7 @@ void DbMoveDown(uint8_t* from, uint8_t* to, int32_t count) {
     int32_t capacity;
     if (!FRAME_CHECK(count >= 0 && BlockOf(from, &base, &capacity) && U(to) >= U(base) &&
                      U(from) + static_cast<uintptr_t>(count) <= U(base) + static_cast<uintptr_t>(capacity))) return;
-    memmove(to, from, static_cast<size_t>(count));
-    ++DbGeneration;
-    if (Inside(from, AltDbStart, EndOfAltDB)) {
-        EndOfAltDB -= diff;
-        return;
-    }
-    if (Inside(from, IrAreaStart, EndOfIrDB)) {
-        EndOfIrDB -= diff;
-        return;
-    }
-    for (uint8_t** b : {&SpellAreaStart, &DictAreaStart, &ToolsAreaStart, &PageAreaStart, &ActAreaStart})
-        if (U(*b) > U(from)) *b -= diff;
-    EndOfDB -= diff;
+    MoveBlockBytes(from, to, count);
 }
 
 void DbCopyBytes(const void* source, void* destination, size_t count) {
