@@ -32,9 +32,6 @@ namespace {
 constexpr size_t kNumberLine = 99;   // numbers, and the search for the section header
 constexpr size_t kTextLine = 399;    // StringSetting
 constexpr size_t kHexLine = 599;     // HexStringSetting
-constexpr size_t kHexValue = 500;    // the decoded bytes of a hex text
-
-static_assert(kHexValue > 265, "hex value buffer holds the longest hex text");
 
 // Reads the line at pos: up to the next CR, at most `limit` characters; then skips every CR
 // and LF that follows. False at the end of the text.
@@ -70,17 +67,6 @@ int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return 0;
-}
-
-std::string HexLine(const char* name, const char* value, size_t maxlen) {
-    std::string line = std::string(name) + "=";
-    for (size_t i = 0; i < maxlen && value[i] != '\0'; ++i) {
-        const unsigned char b = static_cast<unsigned char>(value[i]);
-        line += HexDigit(b >> 4);
-        line += HexDigit(b & 15);
-    }
-    line += "\r\n";
-    return line;
 }
 
 // The settings file of the current user area: the character after the first "." of the file
@@ -222,23 +208,13 @@ bool HexStringSetting::Load(const SettingsSection& section) {
         SetDefault();
         return false;
     }
-    // Digit pairs, high nibble first, up to the end of the text, a 0 byte or MaxLen bytes; a
-    // lone last digit is a high nibble.
-    char decoded[kHexValue] = {};
-    const std::string_view digits = *value;
-    size_t n = 0;
-    for (size_t i = 0; i < digits.size() && n < MaxLen(); i += 2) {
-        const int high = HexValue(digits[i]);
-        const int low = i + 1 < digits.size() ? HexValue(digits[i + 1]) : 0;
-        const int b = high * 16 + low;
-        if (b == 0) break;
-        decoded[n++] = static_cast<char>(b);
-    }
-    StringSettingCopy(*this, decoded);
-    return HexLine(Name(), buf_.get(), MaxLen()) == std::string(Name()) + "=" + std::string(digits) + "\r\n";
+    StringSettingCopy(*this, HexSettingBytes(*value, MaxLen()).c_str());
+    return HexSettingText(buf_.get(), MaxLen()) == *value;
 }
 
-void HexStringSetting::Save(SettingsFile& file) const { file.SettingsFileWrite(HexLine(Name(), buf_.get(), MaxLen())); }
+void HexStringSetting::Save(SettingsFile& file) const {
+    file.SettingsFileWrite(std::string(Name()) + "=" + HexSettingText(buf_.get(), MaxLen()) + "\r\n");
+}
 
 // ---------------------------------------------------------------- whole files
 
@@ -422,6 +398,28 @@ int32_t ParseSettingNumber(std::string_view text) {
     }
     if (negative) value = -value;
     return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+std::string HexSettingText(const char* value, size_t maxlen) {
+    std::string out;
+    for (size_t i = 0; i < maxlen && value[i] != '\0'; ++i) {
+        const unsigned char b = static_cast<unsigned char>(value[i]);
+        out += HexDigit(b >> 4);
+        out += HexDigit(b & 15);
+    }
+    return out;
+}
+
+std::string HexSettingBytes(std::string_view digits, size_t maxlen) {
+    std::string bytes;
+    for (size_t i = 0; i < digits.size() && bytes.size() < maxlen; i += 2) {
+        const int high = HexValue(digits[i]);
+        const int low = i + 1 < digits.size() ? HexValue(digits[i + 1]) : 0;
+        const int b = high * 16 + low;
+        if (b == 0) break;
+        bytes += static_cast<char>(b);
+    }
+    return bytes;
 }
 
 }  // namespace frame
