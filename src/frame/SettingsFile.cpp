@@ -128,6 +128,14 @@ private:
 
 namespace {
 
+// The value of a member's line in the section, read with the given line length; none when
+// the section has no line for it, and the member then takes its default.
+std::optional<std::string_view> LineOrDefault(Setting& member, const SettingsSection& section, size_t limit) {
+    const auto value = section.Find(member.Name(), limit);
+    if (!value) member.SetDefault();
+    return value;
+}
+
 void WriteSection(SettingsFile& file, const StatusRecord& record, int slot) {
     file.SettingsFileWrite(SettingsHeader(slot));
     file.SettingsFileWrite("\r\n");
@@ -173,11 +181,8 @@ const char* SettingsHeader(int slot) {
 // ---------------------------------------------------------------- member lines
 
 bool IntSetting::Load(const SettingsSection& section) {
-    const auto value = section.Find(Name(), kNumberLine);
-    if (!value) {
-        SetDefault();
-        return false;
-    }
+    const auto value = LineOrDefault(*this, section, kNumberLine);
+    if (!value) return false;
     const int32_t number = ParseSettingNumber(*value);
     return IntSettingSet(*this, number) == number;
 }
@@ -187,11 +192,8 @@ void IntSetting::Save(SettingsFile& file) const {
 }
 
 bool StringSetting::Load(const SettingsSection& section) {
-    const auto value = section.Find(Name(), kTextLine);
-    if (!value) {
-        SetDefault();
-        return false;
-    }
+    const auto value = LineOrDefault(*this, section, kTextLine);
+    if (!value) return false;
     const std::string text(*value);
     // An over-long text is refused with the assertion report; the member keeps its default.
     StringSettingSet(*this, text.c_str());
@@ -203,11 +205,8 @@ void StringSetting::Save(SettingsFile& file) const {
 }
 
 bool HexStringSetting::Load(const SettingsSection& section) {
-    const auto value = section.Find(Name(), kHexLine);
-    if (!value) {
-        SetDefault();
-        return false;
-    }
+    const auto value = LineOrDefault(*this, section, kHexLine);
+    if (!value) return false;
     StringSettingCopy(*this, HexSettingBytes(*value, MaxLen()).c_str());
     return HexSettingText(buf_.get(), MaxLen()) == *value;
 }

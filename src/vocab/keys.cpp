@@ -57,6 +57,14 @@ std::string SectionHeader(int row, int column) {
 
 bool InGrid(int slot) { return slot >= 0 && slot < KEY_SLOTS; }
 
+// The value of a property's line in the section; null when the section has none, and the
+// property then takes its default.
+const std::string* LineOrDefault(KeyProperty& property, const KeySection& section) {
+    const std::string* value = section.Find(property.Name());
+    if (!value) property.SetDefault();
+    return value;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- descriptors
@@ -71,11 +79,8 @@ int32_t KeyIntSet(KeyIntProperty& property, int32_t value) {
 }
 
 bool KeyIntProperty::Load(const KeySection& section) {
-    const std::string* value = section.Find(Name());
-    if (!value) {
-        SetDefault();
-        return false;
-    }
+    const std::string* value = LineOrDefault(*this, section);
+    if (!value) return false;
     const int32_t number = frame::ParseSettingNumber(*value);
     return KeyIntSet(*this, number) == number;
 }
@@ -109,11 +114,8 @@ const char* KeyTextCopy(KeyStringProperty& property, const char* text) {
 void KeyStringProperty::SetDefault() { KeyTextSet(*this, Default()); }
 
 bool KeyStringProperty::Load(const KeySection& section) {
-    const std::string* value = section.Find(Name());
-    if (!value) {
-        SetDefault();
-        return false;
-    }
+    const std::string* value = LineOrDefault(*this, section);
+    if (!value) return false;
     // An over-long text is refused with the assertion report; the property keeps its default.
     SetDefault();
     KeyTextSet(*this, value->c_str());
@@ -127,11 +129,8 @@ void KeyStringProperty::Save(frame::SettingsFile& file) const {
 void KeyHexProperty::SetDefault() { KeyTextCopy(*this, Default()); }
 
 bool KeyHexProperty::Load(const KeySection& section) {
-    const std::string* value = section.Find(Name());
-    if (!value) {
-        SetDefault();
-        return false;
-    }
+    const std::string* value = LineOrDefault(*this, section);
+    if (!value) return false;
     KeyTextCopy(*this, frame::HexSettingBytes(*value, MaxLen()).c_str());
     return frame::HexSettingText(buf_.get(), MaxLen()) == *value;
 }
