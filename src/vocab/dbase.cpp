@@ -1,6 +1,7 @@
 // The record database's memory: the two blocks, the packed areas with their group heads and
 // end marks, the block moves that keep the areas contiguous, the integrity check, the check
 // of area bytes read from a file, and the lock.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -356,27 +357,28 @@ void MoveBlockBytes(uint8_t* from, uint8_t* to, int32_t count) {
     EndOfDB += shift;
 }
 
+// True when a move of count bytes from from to to stays inside the block that from lies in:
+// from the lower of the two places to count bytes past the higher.
+bool MoveInBlock(const uint8_t* from, const uint8_t* to, int32_t count) {
+    uint8_t* base;
+    int32_t capacity;
+    if (count < 0 || !BlockOf(from, &base, &capacity)) return false;
+    const uintptr_t low = std::min(U(from), U(to));
+    const uintptr_t high = std::max(U(from), U(to));
+    return low >= U(base) && high + static_cast<uintptr_t>(count) <= U(base) + static_cast<uintptr_t>(capacity);
+}
+
 }  // namespace
 
 void DbMoveUp(uint8_t* from, uint8_t* to, int32_t count) {
     DbLockGuard lock;
-    const ptrdiff_t diff = to - from;
-    if (!FRAME_CHECK(diff > 0)) return;
-    uint8_t* base;
-    int32_t capacity;
-    if (!FRAME_CHECK(count >= 0 && BlockOf(from, &base, &capacity) &&
-                     U(to) + static_cast<uintptr_t>(count) <= U(base) + static_cast<uintptr_t>(capacity))) return;
+    if (!FRAME_CHECK(to - from > 0) || !FRAME_CHECK(MoveInBlock(from, to, count))) return;
     MoveBlockBytes(from, to, count);
 }
 
 void DbMoveDown(uint8_t* from, uint8_t* to, int32_t count) {
     DbLockGuard lock;
-    const ptrdiff_t diff = from - to;
-    if (!FRAME_CHECK(diff > 0)) return;
-    uint8_t* base;
-    int32_t capacity;
-    if (!FRAME_CHECK(count >= 0 && BlockOf(from, &base, &capacity) && U(to) >= U(base) &&
-                     U(from) + static_cast<uintptr_t>(count) <= U(base) + static_cast<uintptr_t>(capacity))) return;
+    if (!FRAME_CHECK(from - to > 0) || !FRAME_CHECK(MoveInBlock(from, to, count))) return;
     MoveBlockBytes(from, to, count);
 }
 
