@@ -2,9 +2,9 @@
 #include "Settings.h"
 
 #include <cstring>
-#include <iterator>
 #include <string>
 
+#include "SettingsRows.h"
 #include "crt.h"
 #include "globals.h"
 
@@ -12,15 +12,7 @@ namespace frame {
 
 namespace {
 
-constexpr SettingRow int_row(int no, const char* name, int32_t lower, int32_t upper, int32_t def) {
-    SettingRow r{};
-    r.no = no;
-    r.name = name;
-    r.lower = lower;
-    r.upper = upper;
-    r.def = def;
-    return r;
-}
+using namespace setting_rows;
 
 constexpr SettingRow vgx_row(int no, const char* name, int32_t lower, int32_t upper, int32_t def,
                              int32_t vgx_lower, int32_t vgx_upper) {
@@ -28,15 +20,6 @@ constexpr SettingRow vgx_row(int no, const char* name, int32_t lower, int32_t up
     r.vgx_bounds = true;
     r.vgx_lower = vgx_lower;
     r.vgx_upper = vgx_upper;
-    return r;
-}
-
-constexpr SettingRow text_row(int no, const char* name, uint32_t maxlen, const char* def) {
-    SettingRow r{};
-    r.no = no;
-    r.name = name;
-    r.maxlen = maxlen;
-    r.text = def;
     return r;
 }
 
@@ -50,29 +33,21 @@ constexpr SettingRow kStatusRows[] = {
 #include "SettingsTable.h"
 };
 
-constexpr size_t length(const char* s) { return std::char_traits<char>::length(s); }
-
-// The table is complete and numbered in order; every default lies within its bounds (on
-// both boards) and every line fits the line buffers of the file format: 60 bytes for a
-// number, 400 for a text, 1100 for a hex text.
-constexpr bool table_sound() {
-    if (std::size(kStatusRows) != StatusRecord::kMembers) return false;
-    for (size_t i = 0; i < std::size(kStatusRows); ++i) {
-        const SettingRow& r = kStatusRows[i];
-        if (r.no != static_cast<int>(i)) return false;
-        if (r.text == nullptr) {
-            if (r.def < r.lower || r.def > r.upper || r.lower > r.upper) return false;
-            if (r.vgx_bounds && (r.def < r.vgx_lower || r.def > r.vgx_upper)) return false;
-            if (length(r.name) + 14 >= 60) return false;   // "=-2147483648\r\n"
-        } else {
-            if (length(r.text) > r.maxlen) return false;
-            if (400 <= length(r.name) + r.maxlen + 3) return false;
-            if (1100 <= length(r.name) + r.maxlen * 2 + 3) return false;
-        }
+// Every default lies within its bounds (on both boards) and every line fits the line buffers
+// of the file format: 60 bytes for a number, 400 for a text, 1100 for a hex text.
+constexpr bool row_sound(const SettingRow& r) {
+    if (r.text == nullptr) {
+        if (r.def < r.lower || r.def > r.upper || r.lower > r.upper) return false;
+        if (r.vgx_bounds && (r.def < r.vgx_lower || r.def > r.vgx_upper)) return false;
+        if (length(r.name) + 14 >= 60) return false;   // "=-2147483648\r\n"
+    } else {
+        if (length(r.text) > r.maxlen) return false;
+        if (400 <= length(r.name) + r.maxlen + 3) return false;
+        if (1100 <= length(r.name) + r.maxlen * 2 + 3) return false;
     }
     return true;
 }
-static_assert(table_sound(), "settings record table");
+static_assert(table_sound(kStatusRows, StatusRecord::kMembers, row_sound), "settings record table");
 
 }  // namespace
 

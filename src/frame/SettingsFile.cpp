@@ -32,9 +32,6 @@ namespace {
 constexpr size_t kNumberLine = 99;   // numbers, and the search for the section header
 constexpr size_t kTextLine = 399;    // StringSetting
 constexpr size_t kHexLine = 599;     // HexStringSetting
-constexpr size_t kHexValue = 500;    // the decoded bytes of a hex text
-
-static_assert(kHexValue > 265, "hex value buffer holds the longest hex text");
 
 // Reads the line at pos: up to the next CR, at most `limit` characters; then skips every CR
 // and LF that follows. False at the end of the text.
@@ -70,17 +67,6 @@ int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return 0;
-}
-
-std::string HexLine(const char* name, const char* value, size_t maxlen) {
-    std::string line = std::string(name) + "=";
-    for (size_t i = 0; i < maxlen && value[i] != '\0'; ++i) {
-        const unsigned char b = static_cast<unsigned char>(value[i]);
-        line += HexDigit(b >> 4);
-        line += HexDigit(b & 15);
-    }
-    line += "\r\n";
-    return line;
 }
 
 // The settings file of the current user area: the character after the first "." of the file
@@ -142,6 +128,14 @@ private:
 
 namespace {
 
+// The value of a member's line in the section, read with the given line length; none when
+// the section has no line for it, and the member then takes its default.
+std::optional<std::string_view> LineOrDefault(Setting& member, const SettingsSection& section, size_t limit) {
+    const auto value = section.Find(member.Name(), limit);
+    if (!value) member.SetDefault();
+    return value;
+}
+
 void WriteSection(SettingsFile& file, const StatusRecord& record, int slot) {
     file.SettingsFileWrite(SettingsHeader(slot));
     file.SettingsFileWrite("\r\n");
@@ -187,11 +181,8 @@ const char* SettingsHeader(int slot) {
 // ---------------------------------------------------------------- member lines
 
 bool IntSetting::Load(const SettingsSection& section) {
-    const auto value = section.Find(Name(), kNumberLine);
-    if (!value) {
-        SetDefault();
-        return false;
-    }
+    const auto value = LineOrDefault(*this, section, kNumberLine);
+    if (!value) return false;
     const int32_t number = ParseSettingNumber(*value);
     return IntSettingSet(*this, number) == number;
 }
@@ -201,11 +192,8 @@ void IntSetting::Save(SettingsFile& file) const {
 }
 
 bool StringSetting::Load(const SettingsSection& section) {
-    const auto value = section.Find(Name(), kTextLine);
-    if (!value) {
-        SetDefault();
-        return false;
-    }
+    const auto value = LineOrDefault(*this, section, kTextLine);
+    if (!value) return false;
     const std::string text(*value);
     // An over-long text is refused with the assertion report; the member keeps its default.
     StringSettingSet(*this, text.c_str());
@@ -217,28 +205,15 @@ void StringSetting::Save(SettingsFile& file) const {
 }
 
 bool HexStringSetting::Load(const SettingsSection& section) {
-    const auto value = section.Find(Name(), kHexLine);
-    if (!value) {
-        SetDefault();
-        return false;
-    }
-    // Digit pairs, high nibble first, up to the end of the text, a 0 byte or MaxLen bytes; a
-    // lone last digit is a high nibble.
-    char decoded[kHexValue] = {};
-    const std::string_view digits = *value;
-    size_t n = 0;
-    for (size_t i = 0; i < digits.size() && n < MaxLen(); i += 2) {
-        const int high = HexValue(digits[i]);
-        const int low = i + 1 < digits.size() ? HexValue(digits[i + 1]) : 0;
-        const int b = high * 16 + low;
-        if (b == 0) break;
-        decoded[n++] = static_cast<char>(b);
-    }
-    StringSettingCopy(*this, decoded);
-    return HexLine(Name(), buf_.get(), MaxLen()) == std::string(Name()) + "=" + std::string(digits) + "\r\n";
+    const auto value = LineOrDefault(*this, section, kHexLine);
+    if (!value) return false;
+    StringSettingCopy(*this, HexSettingBytes(*value, MaxLen()).c_str());
+    return HexSettingText(buf_.get(), MaxLen()) == *value;
 }
 
-void HexStringSetting::Save(SettingsFile& file) const { file.SettingsFileWrite(HexLine(Name(), buf_.get(), MaxLen())); }
+void HexStringSetting::Save(SettingsFile& file) const {
+    file.SettingsFileWrite(std::string(Name()) + "=" + HexSettingText(buf_.get(), MaxLen()) + "\r\n");
+}
 
 // ---------------------------------------------------------------- whole files
 
@@ -422,6 +397,28 @@ int32_t ParseSettingNumber(std::string_view text) {
     }
     if (negative) value = -value;
     return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+std::string HexSettingText(const char* value, size_t maxlen) {
+    std::string out;
+    for (size_t i = 0; i < maxlen && value[i] != '\0'; ++i) {
+        const unsigned char b = static_cast<unsigned char>(value[i]);
+        out += HexDigit(b >> 4);
+        out += HexDigit(b & 15);
+    }
+    return out;
+}
+
+std::string HexSettingBytes(std::string_view digits, size_t maxlen) {
+    std::string bytes;
+    for (size_t i = 0; i < digits.size() && bytes.size() < maxlen; i += 2) {
+        const int high = HexValue(digits[i]);
+        const int low = i + 1 < digits.size() ? HexValue(digits[i + 1]) : 0;
+        const int b = high * 16 + low;
+        if (b == 0) break;
+        bytes += static_cast<char>(b);
+    }
+    return bytes;
 }
 
 }  // namespace frame

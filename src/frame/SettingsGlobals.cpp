@@ -7,10 +7,10 @@
 // without a line is reset, which marks the settings changed, so the file is rewritten whole
 // at the next save.
 #include <cstring>
-#include <iterator>
 #include <string>
 
 #include "Settings.h"
+#include "SettingsRows.h"
 #include "SettingsText.h"
 #include "board.h"
 #include "crt.h"
@@ -21,14 +21,11 @@ namespace frame {
 
 namespace {
 
+using namespace setting_rows;
+
 constexpr SettingRow global_row(int no, const char* name, int reset, int32_t lower, int32_t upper, int32_t def) {
-    SettingRow r{};
-    r.no = no;
-    r.name = name;
+    SettingRow r = int_row(no, name, lower, upper, def);
     r.resettable = reset != 0;
-    r.lower = lower;
-    r.upper = upper;
-    r.def = def;
     return r;
 }
 
@@ -50,12 +47,8 @@ constexpr SettingRow global_rev_row(int no, const char* name, int reset, int32_t
 }
 
 constexpr SettingRow global_text_row(int no, const char* name, int reset, uint32_t maxlen, const char* def) {
-    SettingRow r{};
-    r.no = no;
-    r.name = name;
+    SettingRow r = text_row(no, name, maxlen, def);
     r.resettable = reset != 0;
-    r.maxlen = maxlen;
-    r.text = def;
     return r;
 }
 
@@ -69,30 +62,23 @@ constexpr SettingRow kGlobalRows[] = {
 #include "SettingsTable.h"
 };
 
-constexpr size_t length(const char* s) { return std::char_traits<char>::length(s); }
-
 constexpr bool within(const SettingRow& r, int32_t v) { return v >= r.lower && v <= r.upper; }
 
-// The table is complete and numbered in order; every default (on every board) lies within
-// its bounds; every line fits its line buffer (60 bytes for a number, 100 for the text).
-constexpr bool table_sound() {
-    if (std::size(kGlobalRows) != GlobalSettings::kMembers) return false;
-    for (size_t i = 0; i < std::size(kGlobalRows); ++i) {
-        const SettingRow& r = kGlobalRows[i];
-        if (r.no != static_cast<int>(i)) return false;
-        if (r.text == nullptr) {
-            if (!within(r, r.def)) return false;
-            if (r.vgx_default && (!within(r, r.vgx_rev_def) || !within(r, r.vgx_def))) return false;
-            if (r.rev_default && !within(r, r.rev_def)) return false;
-            if (length(r.name) + 14 >= 60) return false;
-        } else {
-            if (length(r.text) > r.maxlen) return false;
-            if (r.maxlen >= 100 || length(r.name) + r.maxlen + 3 >= 100) return false;
-        }
+// Every default (on every board) lies within its bounds; every line fits its line buffer (60
+// bytes for a number, 100 for the text).
+constexpr bool row_sound(const SettingRow& r) {
+    if (r.text == nullptr) {
+        if (!within(r, r.def)) return false;
+        if (r.vgx_default && (!within(r, r.vgx_rev_def) || !within(r, r.vgx_def))) return false;
+        if (r.rev_default && !within(r, r.rev_def)) return false;
+        if (length(r.name) + 14 >= 60) return false;
+    } else {
+        if (length(r.text) > r.maxlen) return false;
+        if (r.maxlen >= 100 || length(r.name) + r.maxlen + 3 >= 100) return false;
     }
     return true;
 }
-static_assert(table_sound(), "device-wide settings table");
+static_assert(table_sound(kGlobalRows, GlobalSettings::kMembers, row_sound), "device-wide settings table");
 
 // Reads the line at pos as the device's reader does: up to 99 bytes; the line is the text
 // before the first CR and the next line begins two bytes after that CR; without a CR the

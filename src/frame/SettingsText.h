@@ -1,5 +1,6 @@
-// Reading settings text: the whole-file read, the number conversion and the member-line test
-// shared by the settings files and the device-wide settings file.
+// Reading settings text: the whole-file read, the number conversion, the member-line test and
+// the hexadecimal form of a text, shared by the settings files, the device-wide settings file
+// and the key-definition files.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,14 @@ SettingsRead ReadSettingsText(const std::string& path, std::string* bytes);
 // first character that is not a digit, no digits give 0; a number too large for 32 bits
 // gives the nearest 32-bit value.
 int32_t ParseSettingNumber(std::string_view text);
+
+// A text that may hold any byte but 0 as it is written in a line: two upper-case hexadecimal
+// digits a byte, up to its NUL or maxlen bytes.
+std::string HexSettingText(const char* value, size_t maxlen);
+// The bytes of such a line's digits: digit pairs, high nibble first, up to the end of the
+// digits, a 0 byte or maxlen bytes; a lone last digit is a high nibble, and a character other
+// than '0' to '9' and 'A' to 'F' counts 0.
+std::string HexSettingBytes(std::string_view digits, size_t maxlen);
 
 // True when the line is the member's line: it begins with the name and its first "=" stands
 // directly after the name (so "Theme" does not take the line of "ThemeIcon1").

@@ -223,25 +223,22 @@ void keyboard_word(uint32_t word) {
     Cycle.is_function = true;
 }
 
+// A user-defined key: its text is taken as the input. While the hardware buttons of its mask
+// are held (a key without a mask has none) the key recalibrates the touch screen instead.
+void user_defined_key(const char* text, uint32_t buttons) {
+    if (buttons != 0 && HardwareButtonsHeld(buttons)) {
+        RecalibrateTouchScreen();
+        return;
+    }
+    take_setting_text(text);
+    Cycle.log_kind = "ACT";
+}
+
 void classify(int code) {
     switch (code) {
-    case KEY_UDK1:
-        if (HardwareButtonsHeld(0x20 | 0x40)) {
-            RecalibrateTouchScreen();
-            return;
-        }
-        take_setting_text(status.Udk1);
-        Cycle.log_kind = "ACT";
-        return;
-    case KEY_UDK2:
-        if (HardwareButtonsHeld(0x20 | 0x80)) {
-            RecalibrateTouchScreen();
-            return;
-        }
-        take_setting_text(status.Udk2);
-        Cycle.log_kind = "ACT";
-        return;
-    case KEY_UDK3: take_setting_text(status.Udk3); Cycle.log_kind = "ACT"; return;
+    case KEY_UDK1: user_defined_key(status.Udk1, 0x20 | 0x40); return;
+    case KEY_UDK2: user_defined_key(status.Udk2, 0x20 | 0x80); return;
+    case KEY_UDK3: user_defined_key(status.Udk3, 0); return;
     case KEY_MENU:
         Cycle.function = FN_GOTO_TOOLBOX;
         Cycle.is_function = true;

@@ -75,43 +75,43 @@ uint32_t HlsWord(int hue, int saturation, int lightness) {
 
 // ---------------------------------------------------------------- pictures
 
-plat::Bitmap MakeBitmap(int width, int height) { return plat::Bitmap::create(width, height, plat::PixelFormat::Bgr24); }
+// A picture of the size filled with the background colour, then drawn on by draw(dc); an
+// empty bitmap when none can be made.
+template <class Draw>
+plat::Bitmap MakePicture(int width, int height, uint32_t background, Draw draw) {
+    plat::Bitmap bmp = plat::Bitmap::create(width, height, plat::PixelFormat::Bgr24);
+    if (!bmp.valid()) return bmp;
+    plat::DC dc(bmp);
+    dc.fill_rect_inclusive(0, 0, width - 1, height - 1, background);
+    draw(dc);
+    dc.select(nullptr);
+    return bmp;
+}
 
 // The hue and saturation field at lightness 120 in a bevelled frame.
 const plat::Bitmap& FieldPicture() {
-    static const plat::Bitmap picture = [] {
-        plat::Bitmap bmp = MakeBitmap(FIELD_PICTURE_SIZE, FIELD_PICTURE_SIZE);
-        if (!bmp.valid()) return bmp;
-        plat::DC dc(bmp);
-        dc.fill_rect_inclusive(0, 0, FIELD_PICTURE_SIZE - 1, FIELD_PICTURE_SIZE - 1, GRID_COLOR);
-        Draw3DFrame(0, 0, FIELD_PICTURE_SIZE, FIELD_PICTURE_SIZE, &dc);
-        for (int y = FIELD_TOP; y <= FIELD_BOTTOM; ++y) {
-            const int saturation = FieldSaturation(y);
-            for (int x = FIELD_LEFT; x <= FIELD_RIGHT;) {
-                // One fill per run of the same hue.
-                const int hue = FieldHue(x);
-                int end = x;
-                while (end + 1 <= FIELD_RIGHT && FieldHue(end + 1) == hue) ++end;
-                dc.fill_rect_inclusive(x - FIELD_PICTURE_X, y - FIELD_PICTURE_Y, end - FIELD_PICTURE_X,
-                                       y - FIELD_PICTURE_Y, HlsWord(hue, saturation, 120));
-                x = end + 1;
+    static const plat::Bitmap picture =
+        MakePicture(FIELD_PICTURE_SIZE, FIELD_PICTURE_SIZE, GRID_COLOR, [](plat::DC& dc) {
+            Draw3DFrame(0, 0, FIELD_PICTURE_SIZE, FIELD_PICTURE_SIZE, &dc);
+            for (int y = FIELD_TOP; y <= FIELD_BOTTOM; ++y) {
+                const int saturation = FieldSaturation(y);
+                for (int x = FIELD_LEFT; x <= FIELD_RIGHT;) {
+                    // One fill per run of the same hue.
+                    const int hue = FieldHue(x);
+                    int end = x;
+                    while (end + 1 <= FIELD_RIGHT && FieldHue(end + 1) == hue) ++end;
+                    dc.fill_rect_inclusive(x - FIELD_PICTURE_X, y - FIELD_PICTURE_Y, end - FIELD_PICTURE_X,
+                                           y - FIELD_PICTURE_Y, HlsWord(hue, saturation, 120));
+                    x = end + 1;
+                }
             }
-        }
-        dc.select(nullptr);
-        return bmp;
-    }();
+        });
     return picture;
 }
 
 // A bevelled frame around a white inside.
 plat::Bitmap FramePicture(int width, int height) {
-    plat::Bitmap bmp = MakeBitmap(width, height);
-    if (!bmp.valid()) return bmp;
-    plat::DC dc(bmp);
-    dc.fill_rect_inclusive(0, 0, width - 1, height - 1, WHITE);
-    Draw3DFrame(0, 0, width, height, &dc);
-    dc.select(nullptr);
-    return bmp;
+    return MakePicture(width, height, WHITE, [&](plat::DC& dc) { Draw3DFrame(0, 0, width, height, &dc); });
 }
 
 const plat::Bitmap& BarFramePicture() {
@@ -126,18 +126,12 @@ const plat::Bitmap& PreviewFramePicture() {
 
 // The slider: a black arrow pointing left at the bar, its tip on the picture's row 13.
 const plat::Bitmap& SliderPicture() {
-    static const plat::Bitmap picture = [] {
-        plat::Bitmap bmp = MakeBitmap(SLIDER_WIDTH, SLIDER_HEIGHT);
-        if (!bmp.valid()) return bmp;
-        plat::DC dc(bmp);
-        dc.fill_rect_inclusive(0, 0, SLIDER_WIDTH - 1, SLIDER_HEIGHT - 1, GRID_COLOR);
+    static const plat::Bitmap picture = MakePicture(SLIDER_WIDTH, SLIDER_HEIGHT, GRID_COLOR, [](plat::DC& dc) {
         for (int column = 0; column < SLIDER_WIDTH; ++column) {
             const int half = std::min(column, 13);
             dc.fill_rect_inclusive(column, 13 - half, column, 13 + half, BLACK);
         }
-        dc.select(nullptr);
-        return bmp;
-    }();
+    });
     return picture;
 }
 

@@ -128,6 +128,20 @@ bool index_ok(int index) {
     return false;
 }
 
+// Draws fixed bitmap index into the rectangle with draw(target, bitmap), under the screen
+// guard, on dc or (null) the screen, whose changed area is then reported. Nothing for a bad
+// index or a bitmap that is not loaded.
+template <class Draw>
+void draw_fixed(int x, int y, int width, int height, int index, plat::DC* dc, Draw draw) {
+    if (!index_ok(index)) return;
+    EnsureFixedBitmaps();
+    ScreenDC guard;
+    plat::Bitmap& bmp = fixed_bitmaps[index];
+    if (!bmp.valid()) return;
+    draw(guard.target(dc), bmp);
+    if (!dc) ScreenAreaChanged(guard, x, y, width, height);
+}
+
 }  // namespace
 
 void EnsureFixedBitmaps() {
@@ -145,28 +159,19 @@ const plat::Bitmap* FixedBitmap(int index) {
 }
 
 void DrawFixedBitmap(int x, int y, int width, int height, int index, int sy, plat::DC* dc) {
-    if (!index_ok(index)) return;
-    EnsureFixedBitmaps();
-    ScreenDC guard;
-    plat::Bitmap& bmp = fixed_bitmaps[index];
-    if (!bmp.valid()) return;
-    plat::DC& mem = MemoryDC();
-    plat::Bitmap* previous = mem.select(&bmp);
-    guard.target(dc).blit(x, y, width, height, mem, 0, sy);
-    mem.select(previous);
-    if (!dc) ScreenAreaChanged(guard, x, y, width, height);
+    draw_fixed(x, y, width, height, index, dc, [&](plat::DC& t, plat::Bitmap& bmp) {
+        plat::DC& mem = MemoryDC();
+        plat::Bitmap* previous = mem.select(&bmp);
+        t.blit(x, y, width, height, mem, 0, sy);
+        mem.select(previous);
+    });
 }
 
 void DrawTintedBitmap(int x, int y, int width, int height, int index, uint32_t colour, plat::DC* dc) {
-    if (!index_ok(index)) return;
-    EnsureFixedBitmaps();
-    ScreenDC guard;
-    plat::Bitmap& bmp = fixed_bitmaps[index];
-    if (!bmp.valid()) return;
-    plat::DC& t = guard.target(dc);
-    t.fill_rect(plat::rect_from_size(x, y, width, height), plat::Brush::solid(colour & RGB_MASK));
-    t.transparent_blit(x, y, width, height, bmp, 0, 0, width, height, WHITE);
-    if (!dc) ScreenAreaChanged(guard, x, y, width, height);
+    draw_fixed(x, y, width, height, index, dc, [&](plat::DC& t, plat::Bitmap& bmp) {
+        t.fill_rect(plat::rect_from_size(x, y, width, height), plat::Brush::solid(colour & RGB_MASK));
+        t.transparent_blit(x, y, width, height, bmp, 0, 0, width, height, WHITE);
+    });
 }
 
 void LoadFixedBitmap(int dest, int resource, int64_t tint) {

@@ -503,15 +503,7 @@ int ReadActivityKeyFlags(int a, int f, int s) {
 int WriteActivityKey(int a, int f, int s, const RecordParts& parts) {
     if (!KeyOk(a, f, s)) return DB_BAD_KEY;
     const ActKey k = KeyKey(a, f, s);
-    const bool no_message = parts.message == nullptr || parts.messageLen <= 0;
-    if (no_message && !parts.recorded) {
-        DbDeleteRecord(ACT_AREA, k.b, k.len);
-        return DB_OK;
-    }
-    // A recorded key without a message keeps an empty one.
-    RecordParts stored = parts;
-    if (no_message) stored.messageLen = 0;
-    return DbReplaceRecord(ACT_AREA, k.b, k.len, stored);
+    return DbWriteKeyRecord(ACT_AREA, k.b, k.len, parts);
 }
 
 int WriteActivityKeyUsage(int a, int f, int s, const uint8_t usage[2]) {

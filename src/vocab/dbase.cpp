@@ -1,6 +1,7 @@
 // The record database's memory: the two blocks, the packed areas with their group heads and
 // end marks, the block moves that keep the areas contiguous, the integrity check, the check
 // of area bytes read from a file, and the lock.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -334,50 +335,51 @@ int DbCheck() {
 
 // ---------------------------------------------------------------- block moves
 
-void DbMoveUp(uint8_t* from, uint8_t* to, int32_t count) {
-    DbLockGuard lock;
-    const ptrdiff_t diff = to - from;
-    if (!FRAME_CHECK(diff > 0)) return;
-    uint8_t* base;
-    int32_t capacity;
-    if (!FRAME_CHECK(count >= 0 && BlockOf(from, &base, &capacity) &&
-                     U(to) + static_cast<uintptr_t>(count) <= U(base) + static_cast<uintptr_t>(capacity))) return;
+namespace {
+
+// Moves count bytes from from to to (the caller has checked both) and the boundaries behind
+// from by the same distance: the end of the import section or of the infrared area when from
+// lies there, else the main block's area starts behind from and its end.
+void MoveBlockBytes(uint8_t* from, uint8_t* to, int32_t count) {
+    const ptrdiff_t shift = to - from;
     memmove(to, from, static_cast<size_t>(count));
     ++DbGeneration;
     if (Inside(from, AltDbStart, EndOfAltDB)) {
-        EndOfAltDB += diff;
+        EndOfAltDB += shift;
         return;
     }
     if (Inside(from, IrAreaStart, EndOfIrDB)) {
-        EndOfIrDB += diff;
+        EndOfIrDB += shift;
         return;
     }
     for (uint8_t** b : {&SpellAreaStart, &DictAreaStart, &ToolsAreaStart, &PageAreaStart, &ActAreaStart})
-        if (U(*b) > U(from)) *b += diff;
-    EndOfDB += diff;
+        if (U(*b) > U(from)) *b += shift;
+    EndOfDB += shift;
+}
+
+// True when a move of count bytes from from to to stays inside the block that from lies in:
+// from the lower of the two places to count bytes past the higher.
+bool MoveInBlock(const uint8_t* from, const uint8_t* to, int32_t count) {
+    uint8_t* base;
+    int32_t capacity;
+    if (count < 0 || !BlockOf(from, &base, &capacity)) return false;
+    const uintptr_t low = std::min(U(from), U(to));
+    const uintptr_t high = std::max(U(from), U(to));
+    return low >= U(base) && high + static_cast<uintptr_t>(count) <= U(base) + static_cast<uintptr_t>(capacity);
+}
+
+}  // namespace
+
+void DbMoveUp(uint8_t* from, uint8_t* to, int32_t count) {
+    DbLockGuard lock;
+    if (!FRAME_CHECK(to - from > 0) || !FRAME_CHECK(MoveInBlock(from, to, count))) return;
+    MoveBlockBytes(from, to, count);
 }
 
 void DbMoveDown(uint8_t* from, uint8_t* to, int32_t count) {
     DbLockGuard lock;
-    const ptrdiff_t diff = from - to;
-    if (!FRAME_CHECK(diff > 0)) return;
-    uint8_t* base;
-    int32_t capacity;
-    if (!FRAME_CHECK(count >= 0 && BlockOf(from, &base, &capacity) && U(to) >= U(base) &&
-                     U(from) + static_cast<uintptr_t>(count) <= U(base) + static_cast<uintptr_t>(capacity))) return;
-    memmove(to, from, static_cast<size_t>(count));
-    ++DbGeneration;
-    if (Inside(from, AltDbStart, EndOfAltDB)) {
-        EndOfAltDB -= diff;
-        return;
-    }
-    if (Inside(from, IrAreaStart, EndOfIrDB)) {
-        EndOfIrDB -= diff;
-        return;
-    }
-    for (uint8_t** b : {&SpellAreaStart, &DictAreaStart, &ToolsAreaStart, &PageAreaStart, &ActAreaStart})
-        if (U(*b) > U(from)) *b -= diff;
-    EndOfDB -= diff;
+    if (!FRAME_CHECK(from - to > 0) || !FRAME_CHECK(MoveInBlock(from, to, count))) return;
+    MoveBlockBytes(from, to, count);
 }
 
 void DbCopyBytes(const void* source, void* destination, size_t count) {

@@ -219,6 +219,11 @@ int DbWriteRecord(int area, const uint8_t* key, int keyLen, const RecordParts& p
 // when the new record does not fit, -2 is returned and the old record is kept as it was.
 int DbReplaceRecord(int area, const uint8_t* key, int keyLen, const RecordParts& parts);
 
+// The writer of a key's record (a page key, an activity key): a key with neither a message
+// nor a recording has no record, so its record is deleted and the result is 1; a recorded key
+// without a message keeps an empty one. Otherwise the record is replaced as by DbReplaceRecord.
+int DbWriteKeyRecord(int area, const uint8_t* key, int keyLen, const RecordParts& parts);
+
 // Reads the parts of a record that parts asks for. *message is made large enough (caller id
 // 910 + area) and receives the NUL-terminated message with its trailing space restored; the
 // caller gives the buffer back. iconName and label receive NUL-terminated texts, colour the

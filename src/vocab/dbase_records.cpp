@@ -77,9 +77,11 @@ struct NewRecord {
     int size = 0;
 };
 
-// The checks the writers make before they touch anything; 0 when the arguments may be used.
-int CheckKeyForWrite(int area, int keyLen) {
-    if (keyLen <= 0) {
+// The checks the writers and readers make on a key before they touch anything, each with its
+// report; 0 when the key may be used. A reader's key must be there (a writer's missing key is
+// refused by Encode); a writer's must fit the stored key.
+int CheckKey(int area, const uint8_t* key, int keyLen, bool write) {
+    if (keyLen <= 0 || (!write && key == nullptr)) {
         frame::AssertFailed("ilen", __FILE__, __LINE__);
         return DB_BAD_KEY;
     }
@@ -91,7 +93,7 @@ int CheckKeyForWrite(int area, int keyLen) {
         return DB_BAD_KEY;
     }
     // The stored key holds at most 31 bytes after the group's byte.
-    if (!FRAME_CHECK(keyLen <= DB_MAX_KEY)) return DB_BAD_KEY;
+    if (write && !FRAME_CHECK(keyLen <= DB_MAX_KEY)) return DB_BAD_KEY;
     if (!ValidArea(area)) {
         frame::AssertFailed("FALSE", __FILE__, __LINE__);
         return DB_BAD_KEY;
@@ -306,23 +308,9 @@ int Read(int area, const uint8_t* key, int keyLen, const RecordPartsOut& parts, 
     };
     // The message buffer must be null or one of the pool's, whose size is known.
     if (message && *message && !FRAME_CHECK(frame::BufCapacity(*message) > 0)) return DB_BAD_KEY;
-    if (keyLen <= 0 || key == nullptr) {
-        frame::AssertFailed("ilen", __FILE__, __LINE__);
+    if (const int bad = CheckKey(area, key, keyLen, false)) {
         reset();
-        return DB_BAD_KEY;
-    }
-    if (keyLen > DB_MAX_ICONS && area != DICT_AREA && area != SPELL_AREA && area != ALT_AREA)
-        frame::AssertFailed("ilen <= DB_MAX_ICONS || area == DICT_AREA || area == SPELL_AREA || area == ALT_AREA",
-                            __FILE__, __LINE__);
-    if (keyLen > DB_MAX_WORD) {
-        frame::AssertFailed("ilen <= DB_MAX_WORD", __FILE__, __LINE__);
-        reset();
-        return DB_BAD_KEY;
-    }
-    if (!ValidArea(area)) {
-        frame::AssertFailed("FALSE", __FILE__, __LINE__);
-        reset();
-        return DB_BAD_KEY;
+        return bad;
     }
     DbLockGuard lock;
     if (!(Find(area, key, keyLen) & 2)) {
@@ -380,27 +368,45 @@ int DbFindRecord(int area, const uint8_t* key, int keyLen) {
     return Find(area, key, keyLen);
 }
 
-int DbWriteRecord(int area, const uint8_t* key, int keyLen, const RecordParts& parts) {
-    if (const int bad = CheckKeyForWrite(area, keyLen)) return bad;
-    NewRecord rec;
-    if (const int bad = Encode(rec, key, keyLen, parts)) return bad;
-    DbLockGuard lock;
-    if (Find(area, key, keyLen) & 2) return DB_ABSENT;
-    return Insert(key, keyLen, rec);
-}
+namespace {
 
-int DbReplaceRecord(int area, const uint8_t* key, int keyLen, const RecordParts& parts) {
-    if (const int bad = CheckKeyForWrite(area, keyLen)) return bad;
+// Inserts a new record of the parts; an existing record of the key is replaced when replace
+// is set and refused (DB_ABSENT) when it is not.
+int StoreRecord(int area, const uint8_t* key, int keyLen, const RecordParts& parts, bool replace) {
+    if (const int bad = CheckKey(area, key, keyLen, true)) return bad;
     NewRecord rec;
     if (const int bad = Encode(rec, key, keyLen, parts)) return bad;
     DbLockGuard lock;
     if (!(Find(area, key, keyLen) & 2)) return Insert(key, keyLen, rec);
+    if (!replace) return DB_ABSENT;
     // The old record goes only when the new one is sure to fit in its place.
     const int old_size = Rec{FoundRecord}.Size();
     if (!HasRoom(FoundArea, rec.size - old_size)) return DB_FULL;
     Remove();
     Find(area, key, keyLen);
     return Insert(key, keyLen, rec);
+}
+
+}  // namespace
+
+int DbWriteRecord(int area, const uint8_t* key, int keyLen, const RecordParts& parts) {
+    return StoreRecord(area, key, keyLen, parts, false);
+}
+
+int DbReplaceRecord(int area, const uint8_t* key, int keyLen, const RecordParts& parts) {
+    return StoreRecord(area, key, keyLen, parts, true);
+}
+
+int DbWriteKeyRecord(int area, const uint8_t* key, int keyLen, const RecordParts& parts) {
+    const bool no_message = parts.message == nullptr || parts.messageLen <= 0;
+    if (no_message && !parts.recorded) {
+        DbDeleteRecord(area, key, keyLen);
+        return DB_OK;
+    }
+    // A recorded key without a message keeps an empty one.
+    RecordParts stored = parts;
+    if (no_message) stored.messageLen = 0;
+    return DbReplaceRecord(area, key, keyLen, stored);
 }
 
 int DbReadRecord(int area, const uint8_t* key, int keyLen, const RecordPartsOut& parts) {

@@ -122,6 +122,25 @@ bool RecordAfter(Position& pos, uint8_t*& g, uint8_t*& r) {
     return false;
 }
 
+// Where a record search of an area goes on: at the area's first record when token is -1,
+// else after the record the search's position stands on. A token other than -1 without a
+// position in the same area ends the search. False when there is no record to look at.
+bool SearchStart(Position& pos, int area, int token, uint8_t*& g, uint8_t*& r) {
+    if (token != -1 && pos.valid && pos.area == area) return RecordAfter(pos, g, r);
+    pos.Clear();
+    if (token != -1 || (g = FirstGroup(area)) == nullptr) return false;
+    r = g + MAIN_LINK_SIZE;
+    return true;
+}
+
+// A search found record r of group g: the position stands on it, outKey receives its whole
+// key and *token the key's length.
+void SearchFound(Position& pos, int area, uint8_t* g, uint8_t* r, uint8_t* outKey, int* token) {
+    pos.Set(area, g, r);
+    memcpy(outKey, pos.key, static_cast<size_t>(pos.len));
+    *token = pos.len;
+}
+
 void SetColor(DbLocEntry& e, uint32_t c) {
     e.color[0] = static_cast<uint8_t>(c);
     e.color[1] = static_cast<uint8_t>(c >> 8);
@@ -300,16 +319,8 @@ int DbMatchText(int area, uint8_t* outKey, int* token, const char* text, int who
     DbLockGuard lock;
     uint8_t* g = nullptr;
     uint8_t* r = nullptr;
-    bool more;
-    if (*token == -1 || !g_match_text.valid || g_match_text.area != area) {
-        g_match_text.Clear();
-        more = *token == -1 && (g = FirstGroup(area)) != nullptr;
-        if (more) r = g + MAIN_LINK_SIZE;
-    } else {
-        more = RecordAfter(g_match_text, g, r);
-    }
     int result = DB_ABSENT;
-    for (; more; more = NextRecord(g, r)) {
+    for (bool more = SearchStart(g_match_text, area, *token, g, r); more; more = NextRecord(g, r)) {
         const Rec rec{r};
         const int m = rec.MessageLen();
         const char* msg = reinterpret_cast<const char*>(rec.Message());
@@ -327,9 +338,7 @@ int DbMatchText(int area, uint8_t* outKey, int* token, const char* text, int who
             match = Contains(buf, len, tstr, static_cast<int>(ilen));
         }
         if (match) {
-            g_match_text.Set(area, g, r);
-            memcpy(outKey, g_match_text.key, static_cast<size_t>(g_match_text.len));
-            *token = g_match_text.len;
+            SearchFound(g_match_text, area, g, r, outKey, token);
             result = 1;
             break;
         }
@@ -348,23 +357,13 @@ int DbMatchIconName(int area, uint8_t* outKey, int* token, const char* iconName)
     DbLockGuard lock;
     uint8_t* g = nullptr;
     uint8_t* r = nullptr;
-    bool more;
-    if (*token == -1 || !g_match_icon.valid || g_match_icon.area != area) {
-        g_match_icon.Clear();
-        more = *token == -1 && (g = FirstGroup(area)) != nullptr;
-        if (more) r = g + MAIN_LINK_SIZE;
-    } else {
-        more = RecordAfter(g_match_icon, g, r);
-    }
-    for (; more; more = NextRecord(g, r)) {
+    for (bool more = SearchStart(g_match_icon, area, *token, g, r); more; more = NextRecord(g, r)) {
         const Rec rec{r};
         if (rec.IconLen() != static_cast<int>(ilen) || ilen == 0) continue;
         char name[DB_MAX_ICON_NAME + 1];
         CopyText(name, rec.Icon(), rec.IconLen());
         if (frame::stricmp(name, iconName) != 0) continue;
-        g_match_icon.Set(area, g, r);
-        memcpy(outKey, g_match_icon.key, static_cast<size_t>(g_match_icon.len));
-        *token = g_match_icon.len;
+        SearchFound(g_match_icon, area, g, r, outKey, token);
         return 1;
     }
     g_match_icon.Clear();

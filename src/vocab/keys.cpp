@@ -39,25 +39,6 @@ const KeyPropertyRow kRows[KeyRecord::kProperties] = {
     {"TextColor", 0, 0xFFFFFF, 0, 0},
 };
 
-char HexDigit(int v) { return static_cast<char>(v < 10 ? '0' + v : 'A' + v - 10); }
-
-// 0 to 15 for '0' to '9' and 'A' to 'F'; every other character counts 0.
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return 0;
-}
-
-std::string HexText(const char* value, size_t maxlen) {
-    std::string out;
-    for (size_t i = 0; i < maxlen && value[i] != '\0'; ++i) {
-        const unsigned char b = static_cast<unsigned char>(value[i]);
-        out += HexDigit(b >> 4);
-        out += HexDigit(b & 15);
-    }
-    return out;
-}
-
 // A text as it goes into its line: a line break inside it would end the line early and let
 // the rest be read as a line of its own, so each CR and LF is written as a blank.
 std::string LineText(const char* value) {
@@ -76,6 +57,14 @@ std::string SectionHeader(int row, int column) {
 
 bool InGrid(int slot) { return slot >= 0 && slot < KEY_SLOTS; }
 
+// The value of a property's line in the section; null when the section has none, and the
+// property then takes its default.
+const std::string* LineOrDefault(KeyProperty& property, const KeySection& section) {
+    const std::string* value = section.Find(property.Name());
+    if (!value) property.SetDefault();
+    return value;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- descriptors
@@ -90,11 +79,8 @@ int32_t KeyIntSet(KeyIntProperty& property, int32_t value) {
 }
 
 bool KeyIntProperty::Load(const KeySection& section) {
-    const std::string* value = section.Find(Name());
-    if (!value) {
-        SetDefault();
-        return false;
-    }
+    const std::string* value = LineOrDefault(*this, section);
+    if (!value) return false;
     const int32_t number = frame::ParseSettingNumber(*value);
     return KeyIntSet(*this, number) == number;
 }
@@ -128,11 +114,8 @@ const char* KeyTextCopy(KeyStringProperty& property, const char* text) {
 void KeyStringProperty::SetDefault() { KeyTextSet(*this, Default()); }
 
 bool KeyStringProperty::Load(const KeySection& section) {
-    const std::string* value = section.Find(Name());
-    if (!value) {
-        SetDefault();
-        return false;
-    }
+    const std::string* value = LineOrDefault(*this, section);
+    if (!value) return false;
     // An over-long text is refused with the assertion report; the property keeps its default.
     SetDefault();
     KeyTextSet(*this, value->c_str());
@@ -146,28 +129,14 @@ void KeyStringProperty::Save(frame::SettingsFile& file) const {
 void KeyHexProperty::SetDefault() { KeyTextCopy(*this, Default()); }
 
 bool KeyHexProperty::Load(const KeySection& section) {
-    const std::string* value = section.Find(Name());
-    if (!value) {
-        SetDefault();
-        return false;
-    }
-    // Digit pairs, high nibble first, up to the end of the line, a 0 byte or MaxLen bytes; a
-    // lone last digit is a high nibble.
-    std::string decoded;
-    const std::string& digits = *value;
-    for (size_t i = 0; i < digits.size() && decoded.size() < MaxLen(); i += 2) {
-        const int high = HexValue(digits[i]);
-        const int low = i + 1 < digits.size() ? HexValue(digits[i + 1]) : 0;
-        const int b = high * 16 + low;
-        if (b == 0) break;
-        decoded += static_cast<char>(b);
-    }
-    KeyTextCopy(*this, decoded.c_str());
-    return HexText(buf_.get(), MaxLen()) == digits;
+    const std::string* value = LineOrDefault(*this, section);
+    if (!value) return false;
+    KeyTextCopy(*this, frame::HexSettingBytes(*value, MaxLen()).c_str());
+    return frame::HexSettingText(buf_.get(), MaxLen()) == *value;
 }
 
 void KeyHexProperty::Save(frame::SettingsFile& file) const {
-    file.SettingsFileWrite(std::string(Name()) + "=" + HexText(buf_.get(), MaxLen()) + "\r\n");
+    file.SettingsFileWrite(std::string(Name()) + "=" + frame::HexSettingText(buf_.get(), MaxLen()) + "\r\n");
 }
 
 KeySection::KeySection(const char* text) {

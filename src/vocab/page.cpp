@@ -180,15 +180,7 @@ int ReadPageKey(int p, int l, const RecordPartsOut& parts) {
 int WritePageKey(int p, int l, const RecordParts& parts) {
     if (!PageInRange(p)) return DB_BAD_KEY;
     const PageKey k = LocationKey(p, l);
-    const bool no_message = parts.messageLen <= 0 || parts.message == nullptr;
-    if (no_message && !parts.recorded) {
-        DbDeleteRecord(PAGE_AREA, k.b, k.len);
-        return DB_OK;
-    }
-    // A recorded key without a message keeps an empty one.
-    RecordParts stored = parts;
-    if (no_message) stored.messageLen = 0;
-    return DbReplaceRecord(PAGE_AREA, k.b, k.len, stored);
+    return DbWriteKeyRecord(PAGE_AREA, k.b, k.len, parts);
 }
 
 namespace {

@@ -115,6 +115,22 @@ void CopyText(char* out, size_t size, const char* text) {
     out[n] = '\0';
 }
 
+// Shows the key of a location table entry at slot: its label, icon and colour, the key marked
+// changed. False, with the key empty and not marked, when the location holds no key.
+bool ShowEntryKey(ui::KeyDef& key, int slot, const DbLocEntry& e) {
+    if (!e.flags) {
+        KeyChangedFlags[slot] = 0;
+        key.defined = 0;
+        return false;
+    }
+    KeyChangedFlags[slot] = 16;
+    key.defined = 2;
+    CopyText(key.label, sizeof key.label, e.label);
+    CopyText(key.icon, sizeof key.icon, e.icon);
+    key.color = e.ColorWord();
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the current page
@@ -325,43 +341,23 @@ void DrawPageKeys(int editing, int showSeeThrough, int seeThroughEdit, plat::DC*
             }
             int label_style = 0;
             if (temp && !t) {
-                const DbLocEntry& e = temp_table.entry[slot];
-                if (e.flags) {
-                    KeyChangedFlags[slot] = 16;
-                    key.defined = 2;
-                    CopyText(key.label, sizeof key.label, e.label);
-                    CopyText(key.icon, sizeof key.icon, e.icon);
-                    key.color = e.ColorWord();
-                } else {
-                    KeyChangedFlags[slot] = 0;
-                    key.defined = 0;
-                }
+                ShowEntryKey(key, slot, temp_table.entry[slot]);
             } else if (cover && vocabfiles::SceneCoversKey(slot)) {
                 // The scene picture shows here.
                 KeyChangedFlags[slot] = page_table.entry[slot].flags ? 16 : 0;
                 continue;
-            } else {
-                const DbLocEntry& e = page_table.entry[slot];
-                if (e.flags) {
-                    KeyChangedFlags[slot] = 16;
-                    key.defined = 2;
-                    CopyText(key.label, sizeof key.label, e.label);
-                    CopyText(key.icon, sizeof key.icon, e.icon);
-                    key.color = e.ColorWord();
-                    if (s && showSeeThrough && seeThroughEdit) {
-                        key.defined = 0;
-                        key.empty_style = ui::EMPTY_GREYED;
-                    }
-                    if (crnt == TOOLBOX_PAGE && ToolboxMenuKey(slot)) label_style = 1;
-                } else {
-                    KeyChangedFlags[slot] = 0;
+            } else if (ShowEntryKey(key, slot, page_table.entry[slot])) {
+                if (s && showSeeThrough && seeThroughEdit) {
                     key.defined = 0;
-                    if (showSeeThrough && seeThroughEdit)
-                        key.empty_style = s ? ui::EMPTY_GREYED : ui::EMPTY_WHITE;
-                    else if (showSeeThrough && frame::IconPredMode() == 3)
-                        key.empty_style = ui::EMPTY_GREYED;
-                    if (masking_screen) key.empty_style = ui::EMPTY_GREYED;
+                    key.empty_style = ui::EMPTY_GREYED;
                 }
+                if (crnt == TOOLBOX_PAGE && ToolboxMenuKey(slot)) label_style = 1;
+            } else {
+                if (showSeeThrough && seeThroughEdit)
+                    key.empty_style = s ? ui::EMPTY_GREYED : ui::EMPTY_WHITE;
+                else if (showSeeThrough && frame::IconPredMode() == 3)
+                    key.empty_style = ui::EMPTY_GREYED;
+                if (masking_screen) key.empty_style = ui::EMPTY_GREYED;
             }
             key.row = row;
             key.column = column;
