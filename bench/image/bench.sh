@@ -7,7 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
-bench=$build/bench_image
+bench=$build/bench/image/bench_image
 [ -x "$bench" ] || { echo "build $bench first (cmake --build build --target bench_image)"; exit 1; }
 IM=/usr/bin/convert
 for t in "$IM" djpeg cjpeg pngtopnm pnmtopng; do

@@ -17,6 +17,7 @@
 #include "image/PicDispatchDecoder.h"
 #include "image/PicImageEncoder.h"
 #include "image/PicJPEGEncoder.h"
+#include "image/imgtool_path.h"
 #include "ImageTestUtil.h"
 
 using namespace imgtest;

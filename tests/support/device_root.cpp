@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "platform/files.h"
-#include "ui/font_paths.h"
+#include "support/image_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -20,7 +20,7 @@ void DeviceRoot::add_folder(const std::string& relative) const { fs::create_dire
 void DeviceRoot::add_image_fonts() const {
     const fs::path system = path() / "Storage Card" / "System";
     fs::create_directories(system);
-    for (const auto& e : fs::directory_iterator(TOLVERN_IMAGE_FONT_DIR)) fs::copy_file(e.path(), system / e.path().filename());
+    for (const auto& e : fs::directory_iterator(TOLVERN_SUPPORT_FONT_DIR)) fs::copy_file(e.path(), system / e.path().filename());
 }
 
 }  // namespace test_support
