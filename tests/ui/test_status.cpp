@@ -351,7 +351,6 @@ TEST_F(StatusTest, ThePanelRightAlignsItsLabelsBeforeTheLampsAndDrawsItsMarks) {
     frame::IntSettingSet(frame::status.VocabMasking, 1);
     ui::DrawStatusPanel();
     // "Caps Lock" (9 characters) starts at 674 + 2 * 8, "Ctrl" at 674 + 7 * 8; both end by 762.
-    // The band starts right of the clock's field (537 to 672), whose text depends on the time.
     struct Label {
         int y, length;
     };
