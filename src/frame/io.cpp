@@ -20,7 +20,6 @@
 #include "language/wp_displ.h"
 #include "platform/files.h"
 #include "platform/screen.h"
-#include "platform/textdraw.h"
 #include "platform/trace.h"
 #include "timers.h"
 #include "speech/speech.h"
