@@ -14,6 +14,7 @@
 #include "platform/msgbox.h"
 #include "platform/sync.h"
 #include "platform/trace.h"
+#include "ui/menu.h"
 #include "ui/texts.h"
 #include "vocabfiles/ravu.h"
 
@@ -176,7 +177,13 @@ void ShowDbMessage(const char* text) {
         DbMessageSink(text);
         return;
     }
-    plat::message_box(text, frame::bHalted ? "Database Error!" : "", plat::MB_OK);
+    // The program's box refuses to run until the logic thread is up (and again while it is
+    // halted for shutdown): the platform's box tells the user then.
+    if (frame::bHalted.load()) {
+        plat::message_box(text, "Database Error!", plat::MB_OK);
+        return;
+    }
+    ui::message_box(ui::MB_OK, text);
 }
 
 }  // namespace detail

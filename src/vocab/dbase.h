@@ -296,6 +296,18 @@ int DbMatchText(int area, uint8_t* outKey, int* token, const char* text, int who
 // A record matches when its icon name equals the name without regard to case.
 int DbMatchIconName(int area, uint8_t* outKey, int* token, const char* iconName);
 
+// The word a stored message speaks, as the whole-word search compares it: the plain text from
+// its first letter or digit (a letter of any of the screen languages) up to a '[' or the end,
+// lower-cased, without trailing characters that are neither letters nor digits. Function
+// elements give nothing and end nothing; the plain text behind a KXM, OUTPUT or PROMPT marker
+// is skipped up to the next element, and everything behind a SPEECH marker up to the next
+// TEXT or TEXT-SPEECH marker. A word of more than 32 characters keeps 31 and the character
+// 0x85. word (WORD_SIZE bytes) receives it; the result is its length, 0 when the message
+// speaks none. The message parser's state is the same afterwards.
+constexpr int WORD_MAX = 32;
+constexpr int WORD_SIZE = WORD_MAX + 1;
+int MessageHasWord(const char* message, char* word);
+
 // Function codes of the renamings (zero-terminated sets).
 extern const uint8_t ActivityFunctionCodes[];   // SET-ACTIVITY
 extern const uint8_t PageFunctionCodes[];       // SET-PAGE(-TEMPORARY), SET-PAGELET(-TEMPORARY), RANDOM-CHOICE

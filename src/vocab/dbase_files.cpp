@@ -28,7 +28,6 @@
 #include "frame/globals.h"
 #include "language/wpdbase.h"
 #include "platform/files.h"
-#include "platform/msgbox.h"
 #include "platform/trace.h"
 #include "speech/Digspch.h"
 #include "ui/menu.h"
@@ -560,7 +559,7 @@ void EraseVocabulary(int allAreas, int keepDictAndIr) {
             DbLoadArea(DICT_AREA, CurrentArea());
             DbLoadArea(IR_AREA, CurrentArea());
         } else if (comm::bPhoneBookExists &&
-                   plat::message_box(Text(kPromptEraseContacts), "", plat::MB_YESNO) == plat::IDYES) {
+                   ui::PromptBox(ui::MB_YESNO, kPromptEraseContacts) == ui::MB_ANSWER_YES) {
             comm::PhoneBookClear();
         }
     } else {

@@ -100,8 +100,9 @@ inline bool DbAssert(bool condition, const char* text, const char* file, int lin
 }
 #define DB_CHECK(cond, text) ::vocab::detail::DbAssert((cond), text, __FILE__, __LINE__)
 
-// Shows a message of the database to the user: the program's box, or before the logic loop
-// runs the platform box titled "Database Error!".
+// Shows a message of the database to the user with an OK button: the program's message box,
+// or while that cannot run (before the logic loop runs, and while the program is halted) the
+// platform's box titled "Database Error!". DbMessageSink, when set, takes it instead.
 void ShowDbMessage(const char* text);
 
 }  // namespace vocab::detail

@@ -20,8 +20,9 @@
 #include "frame/crt.h"
 #include "language/elements.h"
 #include "language/function.h"
+#include "frame/init.h"
 #include "language/function_codes.h"
-#include "vocabfiles/ravu.h"
+#include "language/getnext.h"
 
 namespace vocab {
 
@@ -300,6 +301,79 @@ int DbGatherLocations(DbLocTable* table) {
 
 // ---------------------------------------------------------------- record searches
 
+namespace {
+
+// A character that can begin or end a word: a letter of the Latin-1 alphabets or a digit.
+bool IsWordCharacter(uint8_t c) {
+    return (frame::CharClass[c] & (frame::CC_UPPER | frame::CC_LOWER | frame::CC_DIGIT)) != 0;
+}
+
+// The message parser's state, kept while a message is read for its word.
+class ParserStateSaver {
+public:
+    ParserStateSaver() : function_(language::CrntFunction), element_(language::CrntElement) {
+        memcpy(args_, language::FuncArgs, sizeof args_);
+        memcpy(param_, language::ParsedParam, sizeof param_);
+    }
+    ~ParserStateSaver() {
+        language::CrntFunction = function_;
+        language::CrntElement = element_;
+        memcpy(language::FuncArgs, args_, sizeof args_);
+        memcpy(language::ParsedParam, param_, sizeof param_);
+    }
+    ParserStateSaver(const ParserStateSaver&) = delete;
+    ParserStateSaver& operator=(const ParserStateSaver&) = delete;
+
+private:
+    uint8_t function_, element_;
+    uint8_t args_[sizeof language::FuncArgs];
+    char param_[sizeof language::ParsedParam];
+};
+
+}  // namespace
+
+int MessageHasWord(const char* message, char* word) {
+    word[0] = '\0';
+    if (message == nullptr) return 0;
+    const ParserStateSaver saver;
+    enum class Reading { Word, SkipText, SkipSpeech } reading = Reading::Word;
+    int n = 0;
+    bool too_long = false;
+    for (const uint8_t* p = reinterpret_cast<const uint8_t*>(message); *p;) {
+        const uint8_t* next = frame::ParseFunctionCode(p);
+        const uint8_t code = language::CrntFunction;
+        if (code != 0) {
+            if (reading == Reading::SkipSpeech) {
+                if (code == FN_TEXT_MARKER || code == FN_TEXT_SPEECH_MARKER) reading = Reading::Word;
+            } else if (code == FN_SPEECH_MARKER) {
+                reading = Reading::SkipSpeech;
+            } else if (code == FN_KXM_MARKER || code == FN_OUTPUT_MARKER || code == FN_PROMPT_MARKER) {
+                reading = Reading::SkipText;
+            } else {
+                reading = Reading::Word;
+            }
+        } else if (reading == Reading::Word) {
+            const uint8_t c = *p;
+            if (c == '[') break;
+            const bool letter = IsWordCharacter(c);
+            if (n < WORD_MAX) {
+                if (n > 0 || letter) word[n++] = static_cast<char>(frame::tolower(c));
+            } else if (letter) {
+                too_long = true;
+            }
+        }
+        if (next <= p) break;
+        p = next;
+    }
+    if (too_long) {
+        word[WORD_MAX - 1] = '\x85';
+    } else {
+        while (n > 0 && !IsWordCharacter(static_cast<uint8_t>(word[n - 1]))) --n;
+    }
+    word[n] = '\0';
+    return n;
+}
+
 int DbMatchText(int area, uint8_t* outKey, int* token, const char* text, int wholeWord) {
     if (area != SEQ_AREA && area != PAGE_AREA && area != ACT_AREA) {
         frame::AssertFailed("FALSE && \"bogus match area\"", __FILE__, __LINE__);
@@ -329,12 +403,15 @@ int DbMatchText(int area, uint8_t* outKey, int* token, const char* text, int who
         memcpy(buf, msg, static_cast<size_t>(m));
         if (rec.Flags() & RF_TRAILING_SPACE) buf[len++] = ' ';
         buf[len] = '\0';
-        for (int i = 0; i < len; ++i) buf[i] = static_cast<char>(frame::tolower(static_cast<unsigned char>(buf[i])));
         bool match;
         if (wholeWord == 0) {
-            char word[64] = {};
-            match = vocabfiles::MessageHasWord(buf, word) && strcmp(word, tstr) == 0;
+            // The word is read from the message as stored: lower-casing it first would turn
+            // function codes that are letter values into other functions. The word comes
+            // back lower-cased.
+            char word[WORD_SIZE];
+            match = MessageHasWord(buf, word) > 0 && strcmp(word, tstr) == 0;
         } else {
+            for (int i = 0; i < len; ++i) buf[i] = static_cast<char>(frame::tolower(static_cast<unsigned char>(buf[i])));
             match = Contains(buf, len, tstr, static_cast<int>(ilen));
         }
         if (match) {

@@ -205,15 +205,7 @@ uint32_t KeyRecord::ColorWord() const {
 
 KeyRecord KeyGrid[KEY_SLOTS];
 KeyRecord SpareKeyRecord;
-uint8_t IconKeyTable[KEY_ICONS] = {};
-
-namespace {
-// The table starts with no icon carried by any key.
-[[maybe_unused]] const bool kTableCleared = [] {
-    memset(IconKeyTable, NO_KEY, sizeof IconKeyTable);
-    return true;
-}();
-}  // namespace
+uint8_t IconKeyTable[KEY_ICONS] = {};   // no icon is carried by any key at start
 
 void KeyResetAll(KeyRecord& key) {
     for (int i = 0; i < KeyRecord::kProperties; ++i) key.Property(i).SetDefault();
@@ -363,9 +355,17 @@ void IconKeyTableSet(int icon, int location) {
     IconKeyTable[icon] = static_cast<uint8_t>(location);
 }
 
+int IconKeyLocation(int icon) {
+    if (icon < 0 || icon >= KEY_ICONS) return -1;
+    const int location = IconKeyTable[icon];
+    if (location != NO_KEY) return InGrid(location) ? location : -1;
+    // An empty entry, or the key at location 0: the table cannot tell them apart, the key can.
+    return int32_t(KeyGrid[0].Icon) == icon ? 0 : -1;
+}
+
 const char* IconLabel(int icon) {
-    if (icon < 0 || icon >= KEY_ICONS || IconKeyTable[icon] == NO_KEY) return "";
-    return KeyGrid[IconKeyTable[icon]].IconName;
+    const int location = IconKeyLocation(icon);
+    return location < 0 ? "" : static_cast<const char*>(KeyGrid[location].IconName);
 }
 
 }  // namespace vocab

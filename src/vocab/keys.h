@@ -34,7 +34,7 @@ namespace vocab {
 
 constexpr int KEY_SLOTS = 112;          // 7 rows of 16 slots
 constexpr int KEY_ICONS = 144;          // icon numbers 0 to 143
-constexpr uint8_t NO_KEY = 0xFF;        // an icon that no grid key carries
+constexpr uint8_t NO_KEY = 0;           // the icon-to-key table's entry of an icon no key carries
 constexpr int KEY_LINE_MAX = 549;       // the longest line the section reader takes at once
 constexpr int KEY_LABEL_MAX = 32;
 constexpr int KEY_ICON_NAME_MAX = 8;
@@ -189,7 +189,8 @@ private:
 };
 
 // The keys of the current user area, the scratch key, and the icon-to-key table (the key
-// location of the key that carries each icon, NO_KEY for none).
+// location of the key that carries each icon, NO_KEY (0) for none). Location 0, the key in row
+// 0, column 0, is the same byte as the empty entry: read the table through IconKeyLocation.
 extern KeyRecord KeyGrid[KEY_SLOTS];
 extern KeyRecord SpareKeyRecord;
 extern uint8_t IconKeyTable[KEY_ICONS];
@@ -239,6 +240,9 @@ int KeyIconAt(int slot);
 void KeyContentsSet(int slot, const char* contents);
 // Enters a key location (row << 4 | column) in the icon-to-key table under an icon (0..143).
 void IconKeyTableSet(int icon, int location);
+// The location of the grid key that carries an icon (0..143), -1 when none does. An entry of 0
+// stands for the key at location 0 only while that key carries the icon.
+int IconKeyLocation(int icon);
 // The icon name of the grid key that carries an icon; "" when none does.
 const char* IconLabel(int icon);
 

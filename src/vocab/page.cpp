@@ -2,6 +2,7 @@
 // and the page-name table.
 #include "page.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "dbase.h"
@@ -15,6 +16,7 @@
 #include "ui/fonts.h"
 #include "ui/menu.h"
 #include "ui/status.h"
+#include "ui/texts.h"
 
 namespace vocab {
 
@@ -305,13 +307,21 @@ void ResetPages() {
 
 // ---------------------------------------------------------------- title
 
+namespace {
+constexpr int kPromptPageTitle = 2184;   // "%s PAGE"
+}  // namespace
+
 void ShowPageTitle(int p) {
     if (!language::bPredListShown) {
         ui::FillRectColor(4, 73, 384, 134, ui::WHITE);
         const char* name = p >= 0 && p < MAX_PAGES ? PageNames[p] : "";
         if (strncmp(name, "ZZ!", 3) != 0 || ui::bSqpMode) {
+            // The title of the screen language: "%s PAGE" in English, the name alone in German.
+            const char* format = ui::TXT[kPromptPageTitle] ? ui::TXT[kPromptPageTitle] : "%s";
+            char title[160];
+            snprintf(title, sizeof title, format, name);
             const plat::Rect rect{4, 73, 385, 135};
-            ui::DrawTextInRect(ui::WHITE, ui::BLACK, 6, name, rect, plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE,
+            ui::DrawTextInRect(ui::WHITE, ui::BLACK, 6, title, rect, plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE,
                                1);
         }
     }

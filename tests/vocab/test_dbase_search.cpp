@@ -1,8 +1,10 @@
 // Searches (vocab/dbase_search.cpp): the prefix enumeration into location tables, the
-// first-icon view, the two record searches and the renaming of page and activity references.
+// first-icon view, the two record searches with the word a message speaks, and the renaming of
+// page and activity references.
 #include <cstring>
 #include <memory>
 
+#include "language/getnext.h"
 #include "vocab_test_util.h"
 
 using namespace vocab;
@@ -174,6 +176,89 @@ TEST_F(DbSearch, MatchIconNameComparesWholeNamesWithoutCase) {
     std::vector<Key> found;
     while (DbMatchIconName(ACT_AREA, key, &token, "apple") == 1) found.emplace_back(key, key + token);
     EXPECT_EQ(found, (std::vector<Key>{{'K', 1}, {'K', 3}}));
+}
+
+// ---------------------------------------------------------------- the word a message speaks
+
+// Function elements: BEEP-ON is code 85, 'U', which read lower-cased would be SPEECH-MARKER.
+#define SET_PAGE_FOOD "\xA4\x8C(Food)"
+#define BEEP_ON "\xA4\x55"
+#define KXM_MARKER "\xA4\x10"
+#define OUTPUT_MARKER "\xA4\x78"
+#define PROMPT_MARKER "\xA4\x7B"
+#define SPEECH_MARKER "\xA4\x75"
+#define TEXT_MARKER "\xA4\x74"
+#define TEXT_SPEECH_MARKER "\xA4\x76"
+
+TEST_F(DbSearch, TheWordAMessageSpeaksIsItsWholeTextWithoutElementsAndEdges) {
+    const struct {
+        const char* message;
+        const char* word;
+    } cases[] = {
+        {"Dog", "dog"},
+        {"  \"Dog!\" ", "dog"},                        // punctuation and blanks at both edges
+        {"Hot dog", "hot dog"},                       // the whole text, not one word of it
+        {"12 Dogs", "12 dogs"},                       // a digit begins a word
+        {"\xBFQu\xC9?", "qu\xE9"},                    // Latin-1 letters and their case
+        {"Dog[barks]", "dog"},                        // '[' ends the word
+        {SET_PAGE_FOOD "Dog", "dog"},                 // an element's parameter is no text
+        {"Do" SET_PAGE_FOOD "g", "dog"},              // an element ends nothing
+        {BEEP_ON "DOG", "dog"},
+        {KXM_MARKER "alt-x" BEEP_ON "Dog", "dog"},    // marker text skipped up to the next element
+        {OUTPUT_MARKER "Dog", ""},
+        {PROMPT_MARKER "Say it" TEXT_MARKER "Dog", "dog"},
+        {SPEECH_MARKER "Woof" SET_PAGE_FOOD "bark" TEXT_SPEECH_MARKER "Dog", "dog"},
+        {SPEECH_MARKER "Woof", ""},
+        {"?!", ""},
+        {"", ""},
+        {"abcdefghijklmnopqrstuvwxyz012345!!", "abcdefghijklmnopqrstuvwxyz012345"},
+        {"abcdefghijklmnopqrstuvwxyz0123456", "abcdefghijklmnopqrstuvwxyz01234\x85"},
+        {"abcdefghijklmnopqrstuvwxyz01234 x", "abcdefghijklmnopqrstuvwxyz01234\x85"},
+    };
+    language::CrntFunction = 77;
+    strcpy(language::ParsedParam, "kept");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        char word[WORD_SIZE] = "stale";
+        EXPECT_EQ(MessageHasWord(c.message, word), static_cast<int>(strlen(c.word)));
+        EXPECT_STREQ(word, c.word);
+    }
+    EXPECT_EQ(language::CrntFunction, 77) << "the message parser's state is kept";
+    EXPECT_STREQ(language::ParsedParam, "kept");
+    language::CrntFunction = 0;
+    language::ParsedParam[0] = 0;
+}
+
+// With whole word 0 a record matches when the word its message speaks is the text; otherwise
+// the text may stand anywhere in the message.
+TEST_F(DbSearch, MatchTextByWholeWordComparesTheWordTheMessageSpeaks) {
+    const std::pair<Key, std::string> records[] = {
+        {{1}, "Dog"},        {{2}, "dog "},         {{3}, "Hot dog"},  {{4}, "Dog house"},
+        {{5}, "a dog here"}, {{6}, "hotdog"},       {{7}, "Dog!"},     {{8}, BEEP_ON "DOG"},
+        {{9}, SPEECH_MARKER "dog" TEXT_MARKER "cat"},                  {{10}, "dogs"},
+    };
+    for (const auto& [key, message] : records) ASSERT_EQ(Put(SEQ_AREA, key, message), DB_OK);
+    const struct {
+        const char* text;
+        int wholeWord;
+        std::vector<Key> found;
+    } cases[] = {
+        {"DOG", 0, {{1}, {2}, {7}, {8}}},
+        {"hot dog", 0, {{3}}},
+        {"cat", 0, {{9}}},
+        {"og", 0, {}},
+        {"dog", 1, {{1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}, {9}, {10}}},
+        {"OG HO", 1, {{4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " whole word " + std::to_string(c.wholeWord));
+        uint8_t key[DB_MAX_KEY];
+        int token = -1;
+        std::vector<Key> found;
+        while (DbMatchText(SEQ_AREA, key, &token, c.text, c.wholeWord) == 1) found.emplace_back(key, key + token);
+        EXPECT_EQ(found, c.found);
+    }
+    EXPECT_TRUE(Asserts().empty());
 }
 
 // ---------------------------------------------------------------- renaming

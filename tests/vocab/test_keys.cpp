@@ -1,7 +1,7 @@
 // The key grid (vocab/keys.cpp): key record properties, the key sections of KEYS.n (writing,
 // reading, missing lines and sections, forged headers), the line reader, the default keys of an
-// overlay, the frame's view of the grid, and a whole generated vocabulary that goes through a
-// fresh process byte for byte.
+// overlay, the icon-to-key table, the frame's view of the grid, and a whole generated vocabulary
+// that goes through a fresh process byte for byte.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -221,6 +221,49 @@ TEST_F(Keys, AGridOfFewRowsGivesEachKeyItsLocationAndTheLaterKeyWinsAnIcon) {
     EXPECT_FALSE(bIsActRowKey(-1));
     KeyContentsSet(0x01, "\xA4\x2A\x41");
     EXPECT_FALSE(bIsActRowKey(0x01)) << "exactly the two bytes";
+}
+
+// The table's empty entry is 0, which is also the location of the key in row 0, column 0:
+// an entry of 0 names that key only while it carries the icon.
+TEST_F(Keys, AnEmptyIconToKeyEntryIsZeroAndTheKeyAtLocationZeroIsStillFound) {
+    frame::IntSettingSet(frame::status.Locations, 4);   // 2 x 2: every key is an icon key
+    Write(Keys1(),
+          "[Row1,Col1]\r\nIcon=0\r\nIconName=ZERO\r\n[Row1,Col2]\r\nIcon=7\r\nIconName=SEVEN\r\n"
+          "[Row2,Col1]\r\nIcon=140\r\nIconName=FIRST\r\n[Row2,Col2]\r\nIcon=140\r\nIconName=LATER\r\n");
+    ASSERT_EQ(ReadKeyDefFile(1), 1);
+    const struct {
+        int icon, entry, location;
+        const char* label;
+    } cases[] = {
+        {0, 0, 0, "ZERO"},  {7, 0x01, 0x01, "SEVEN"}, {140, 0x11, 0x11, "LATER"},
+        {5, 0, -1, ""},     {143, 0, -1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.icon);
+        EXPECT_EQ(IconKeyTable[c.icon], c.entry);
+        EXPECT_EQ(IconKeyLocation(c.icon), c.location);
+        EXPECT_STREQ(IconLabel(c.icon), c.label);
+    }
+    for (int icon : {-1, 144, 255}) {
+        EXPECT_EQ(IconKeyLocation(icon), -1) << icon;
+        EXPECT_STREQ(IconLabel(icon), "") << icon;
+    }
+    char line[16];
+    frame::AppendIconName(line, line, sizeof line, 5);
+    EXPECT_STREQ(line, " ") << "an icon no key carries has no name";
+
+    // Key (0, 0) takes another icon: entry 0 of icon 0 is empty now.
+    KeyIntSet(KeyGrid[0].Icon, 9);
+    EXPECT_EQ(IconKeyLocation(0), -1);
+    EXPECT_STREQ(IconLabel(0), "");
+
+    // Reading again clears every entry to 0 first.
+    Write(Keys1(), "[Row1,Col2]\r\nIcon=8\r\n");
+    ASSERT_EQ(ReadKeyDefFile(1), 1);
+    EXPECT_EQ(IconKeyTable[7], 0) << "icon 7 is no longer carried";
+    EXPECT_EQ(IconKeyLocation(7), -1);
+    EXPECT_EQ(IconKeyLocation(8), 0x01);
+    EXPECT_EQ(IconKeyLocation(0), 0) << "the key of (0, 0) has its location icon 0 again";
 }
 
 TEST_F(Keys, SaveKeyDefsWritesTheGridOfTheLayoutAndReadsItBack) {

@@ -12,6 +12,8 @@
 #include "ui/display.h"
 #include "ui/display_keys.h"
 #include "ui/fonts.h"
+#include "ui/menu.h"
+#include "ui/texts.h"
 #include "vocab/keys.h"
 #include "vocab/page.h"
 #include "vocab_test_util.h"
@@ -508,6 +510,66 @@ TEST_F(PageScreen, EditingShowsSeeThroughLocationsGreyed) {
     EXPECT_EQ(KeyChangedFlags[0x10], 16);
     DrawPageKeys(0, 0, 0, nullptr, 0);
     EXPECT_EQ(InKey(0x10, ui::GRID_COLOR), area);
+}
+
+// The title strip (4, 73)-(384, 134) as it stands.
+std::vector<uint16_t> TitleStrip() {
+    std::vector<uint16_t> out;
+    for (int y = 73; y <= 134; ++y)
+        for (int x = 4; x <= 384; ++x) out.push_back(screen_probe::Px(x, y));
+    return out;
+}
+
+// The strip with a text drawn into it the way titles are drawn.
+std::vector<uint16_t> StripWith(const char* text) {
+    ui::FillRectColor(4, 73, 384, 134, ui::WHITE);
+    ui::DrawTextInRect(ui::WHITE, ui::BLACK, 6, text, plat::Rect{4, 73, 385, 135},
+                       plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE, 1);
+    return TitleStrip();
+}
+
+// The title is the "%s PAGE" text of the screen language with the page name in it.
+TEST_F(PageScreen, ThePageTitleIsThePagePromptOfTheScreenLanguage) {
+    const int column = ui::ScreenLanguage.column;
+    Page(4, 1, "Kitchen");
+    Page(5, 1, "ZZ!Hidden");
+    const struct {
+        int language;
+        const char* title;
+    } cases[] = {
+        {ui::LA_ENGLISH, "Kitchen PAGE"},
+        {ui::LA_GERMAN, "Kitchen"},
+        {ui::LA_FRENCH, "PAGE Kitchen"},
+        {ui::LA_SPANISH, "P\xC1GINA Kitchen"},
+        {ui::LA_SPANISH_2, "P\xC1GINA Kitchen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ui::SetScreenLanguage(ui::ScreenLanguage, c.language);
+        const std::vector<uint16_t> want = StripWith(c.title);
+        ui::ClearScreen(1);
+        GoToPage(4, 0);
+        EXPECT_TRUE(TitleStrip() == want) << "going to the page draws its title";
+        ui::ClearScreen(1);
+        ShowPageTitle(4);
+        EXPECT_TRUE(TitleStrip() == want);
+    }
+    ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
+    ShowPageTitle(4);
+    const std::vector<uint16_t> english = TitleStrip();
+    EXPECT_FALSE(english == StripWith("Kitchen")) << "not the bare name";
+
+    // A name beginning with "ZZ!" shows only in SQP Mode.
+    const std::vector<uint16_t> blank = StripWith("");
+    ShowPageTitle(5);
+    EXPECT_TRUE(TitleStrip() == blank);
+    ui::bSqpMode = 1;
+    const std::vector<uint16_t> sqp = StripWith("ZZ!Hidden PAGE");
+    ui::FillRectColor(4, 73, 384, 134, ui::BLACK);
+    ShowPageTitle(5);
+    ui::bSqpMode = 0;
+    EXPECT_TRUE(TitleStrip() == sqp);
+    if (column >= 0) ui::SetScreenLanguage(ui::ScreenLanguage, column);
 }
 
 }  // namespace
