@@ -16,6 +16,7 @@
 #include "platform/screen.h"
 #include "ui/SoftKeys.h"
 #include "ui/display.h"
+#include "ui/fonts.h"
 #include "ui/texts.h"
 
 #include <array>
@@ -56,35 +57,50 @@ std::mutex g_pending_mutex;
 std::vector<PendingReport> g_pending;
 constexpr size_t kMaxPending = 8;
 
-// The panel of the error report: the screen area under it and the drawn panel.
+// The panel of the error report, its colour and the small bitmap font's glyph width.
 constexpr int kPanelX = 230, kPanelY = 200, kPanelW = 340, kPanelH = 170;
+constexpr uint32_t kPanelColour = 0x0033FF;
+constexpr uint32_t kPanelInk = 0xFFFFFF;
+constexpr int kGlyphWidth = ui::BitmapFontShapes[ui::FONT_SM].width;
 
 const char* prompt(int id) { return ui::TXT[id] ? ui::TXT[id] : ""; }
 
-void panel_text(plat::DC& dc, int x, int y, const std::string& text) {
-    dc.text_out(x, y, text);
+int text_width(const char* text) { return kGlyphWidth * static_cast<int>(strlen(text)); }
+
+// A text of the panel at a screen position, drawn into the panel's picture.
+void panel_text(plat::DC& dc, int x, int y, const char* text) {
+    ui::DrawBitmapText(x - kPanelX, y - kPanelY, kPanelColour, kPanelInk, ui::FONT_SM, text, plat::SRCCOPY, &dc);
 }
 
-int panel_label(plat::DC& dc, int x, int y, const char* label, const std::string& value) {
-    panel_text(dc, x, y, label);
-    int w = dc.text_extent(label).width;
-    panel_text(dc, x + w, y, value);
-    return w;
+// A label and its value right after it.
+void panel_label(plat::DC& dc, int y, const char* label, const std::string& value) {
+    panel_text(dc, 250, y, label);
+    panel_text(dc, 250 + text_width(label), y, value.c_str());
 }
 
-void draw_panel(const std::string& file, const std::string& line, const std::string& expr) {
-    plat::DC dc = plat::DC::screen();
-    dc.fill_rect_inclusive(kPanelX, kPanelY, kPanelX + kPanelW - 1, kPanelY + kPanelH - 1, 0x0033FF);
-    dc.set_font(plat::Font(plat::FontSpec{"", 13, 400, true}));
-    dc.set_text_colour(0xFFFFFF);
-    dc.set_background_mode(plat::BackgroundMode::Transparent);
-    std::string title = prompt(1708);
-    panel_text(dc, 400 - dc.text_extent(title).width / 2, 220, title);
-    panel_label(dc, 250, 250, prompt(1703), file);
-    panel_label(dc, 250, 270, prompt(1704), line);
-    panel_label(dc, 250, 290, prompt(1705), expr);
-    panel_label(dc, 250, 310, prompt(1702), apps::CardVersion);
-    panel_text(dc, 250, 340, prompt(1706));
+// The panel is drawn off the screen and then put on it whole: a text longer than the panel
+// is cut at the panel's edge instead of being left on the screen when the area under the
+// panel is put back.
+ui::SavedArea draw_panel(const std::string& file, const std::string& line, const std::string& expr) {
+    ui::SavedArea panel;
+    panel.bitmap = plat::Bitmap::create(kPanelW, kPanelH, plat::PixelFormat::Rgb565);
+    panel.width = kPanelW;
+    panel.height = kPanelH;
+    if (!panel.bitmap.valid()) return panel;
+    {
+        plat::DC dc(panel.bitmap);
+        ui::FillRectColor(0, 0, kPanelW - 1, kPanelH - 1, kPanelColour, &dc);
+        const char* title = prompt(1708);
+        panel_text(dc, 400 - text_width(title) / 2, 220, title);
+        panel_label(dc, 250, prompt(1703), file);
+        panel_label(dc, 270, prompt(1704), line);
+        panel_label(dc, 290, prompt(1705), expr);
+        panel_label(dc, 310, prompt(1702), apps::CardVersion);
+        panel_text(dc, 250, 340, prompt(1706));
+        dc.select(nullptr);
+    }
+    ui::ScreenAreaRestore(panel, kPanelX, kPanelY);
+    return panel;
 }
 
 void set_reporting_off(bool off) {
@@ -123,18 +139,17 @@ int read_input_raw() {
     }
 }
 
-// The red panel on the screen, answered with the device's buttons.
-void report_panel(const std::string& file, const std::string& line, const std::string& expr) {
+// The red panel on the screen, answered with the device's buttons: the answer's code.
+int report_panel(const std::string& file, const std::string& line, const std::string& expr) {
     set_reporting_off(true);   // a failure while drawing is not reported again
-    plat::SavedRegion under = plat::screen().save_region(kPanelX, kPanelY, kPanelX + kPanelW - 1,
-                                                         kPanelY + kPanelH - 1);
-    draw_panel(file, line, expr);
+    ui::SavedArea under;
+    ui::ScreenAreaSave(under, kPanelX, kPanelY, kPanelW, kPanelH);
+    ui::SavedArea panel = draw_panel(file, line, expr);
     ToneStop();
-    plat::SavedRegion panel = plat::screen().save_region(kPanelX, kPanelY, kPanelX + kPanelW - 1,
-                                                         kPanelY + kPanelH - 1);
     set_reporting_off(false);
     plat::trace("report", "panel %s %s %s", file.c_str(), line.c_str(), expr.c_str());
     bool showing_panel = true;
+    int answer = REPORT_NOT_ASKED;
     for (;;) {
         if (WakeEvent) WakeEvent->wait(100);
         else plat::sleep_ms(100);
@@ -142,21 +157,24 @@ void report_panel(const std::string& file, const std::string& line, const std::s
         int code = read_input_raw();
         if (code == KEY_MENU) {
             plat::trace("report", "continue");
+            answer = code;
             break;
         }
         if (code == KEY_UDK1) {
             plat::trace("report", "reporting off");
             set_reporting_off(true);
+            answer = code;
             break;
         }
         if (code == KEY_UDK2) {
             showing_panel = !showing_panel;
-            plat::screen().restore_region(showing_panel ? panel : under);
+            ui::ScreenAreaRestore(showing_panel ? panel : under, kPanelX, kPanelY);
             continue;
         }
         if (code == KEY_POWER) plat::restart_device();
     }
-    plat::screen().restore_region(under);
+    ui::ScreenAreaRestore(under, kPanelX, kPanelY);
+    return answer;
 }
 
 // Before the logic loop runs and during shutdown: the "Error Report" message box.
@@ -165,20 +183,15 @@ int report_box(const std::string& file, const std::string& line, const std::stri
     snprintf(text, sizeof text, "%s\n\n%s %s\n%s %s\n%s %s\n%s %s\n\n%s", prompt(1709), prompt(1703), file.c_str(),
              prompt(1704), line.c_str(), prompt(1705), expr.c_str(), prompt(1702), apps::CardVersion.c_str(), prompt(1710));
     int answer = plat::message_box(text, "Error Report", plat::MB_YESNO | plat::MB_ICONHAND);
-    if (answer == plat::IDNO) {
-        PowerOff(0, 1, 0, 1, 0);
-        return 0;
-    }
+    // No suspends the device; the answer still tells the caller what the user chose.
+    if (answer == plat::IDNO) PowerOff(0, 1, 0, 1, 0);
     return answer;
 }
 
-void report_now(const std::string& file, const std::string& line, const std::string& expr) {
-    if (ui::bSoftKeyPadShown || bReportingOff) return;
-    if (bHalted) {
-        report_box(file, line, expr);
-        return;
-    }
-    report_panel(file, line, expr);
+int report_now(const std::string& file, const std::string& line, const std::string& expr) {
+    if (ui::bSoftKeyPadShown || bReportingOff) return REPORT_NOT_ASKED;
+    if (bHalted) return report_box(file, line, expr);
+    return report_panel(file, line, expr);
 }
 
 }  // namespace
@@ -188,26 +201,24 @@ const char* const kReportingOffFile = "\\Storage Card\\VOC\\REPORTING.OFF";
 
 void ReportingInit() { bReportingOff = plat::file_exists(kReportingOffFile) ? 1 : 0; }
 
-void ErrorReport(const char* expression, const char* file, const char* line_text) {
+int ErrorReport(const char* expression, const char* file, const char* line_text) {
     if (expression == nullptr) expression = "";
     if (line_text == nullptr) line_text = "";
     const char* base = base_name(file);
     fprintf(stderr, "assertion failed: %s (%s, line %s)\n", expression, base, line_text);
     plat::trace("assert", "%s %s %s", expression, base, line_text);
-    if (ui::bSoftKeyPadShown || bReportingOff) return;
+    if (ui::bSoftKeyPadShown || bReportingOff) return REPORT_NOT_ASKED;
     std::string expr(expression, strnlen(expression, 32));
     // The panel waits for the user: only the logic thread, and only when it holds neither
     // the lock that touch input and the timers need nor the screen lock, waits here. Other reports are shown
     // by the logic thread when it is next idle.
     bool here = bHalted || (plat::current_thread_id() == LogicThreadId.load() && !ProgramLock.held_by_me() &&
                             !ui::ScreenLockHeldByMe());
-    if (here) {
-        report_now(base, line_text, expr);
-        return;
-    }
+    if (here) return report_now(base, line_text, expr);
     std::lock_guard lk(g_pending_mutex);
     if (g_pending.size() < kMaxPending) g_pending.push_back(PendingReport{expr, base, line_text});
     if (WakeEvent) WakeEvent->set();
+    return REPORT_NOT_ASKED;
 }
 
 void ShowPendingReports() {
@@ -223,13 +234,13 @@ void ShowPendingReports() {
     }
 }
 
-void ErrorReport(const char* expression, const char* file, int line) {
+int ErrorReport(const char* expression, const char* file, int line) {
     char line_text[16];
     snprintf(line_text, sizeof line_text, "%d", line);
-    ErrorReport(expression, file, line_text);
+    return ErrorReport(expression, file, line_text);
 }
 
-void AssertFailed(const char* expression, const char* file, int line) { ErrorReport(expression, file, line); }
+int AssertFailed(const char* expression, const char* file, int line) { return ErrorReport(expression, file, line); }
 
 // ---------------------------------------------------------------- character classes
 

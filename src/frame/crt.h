@@ -19,15 +19,24 @@ namespace frame {
 
 // ---- Reports ----
 
-// Reports a failed check: the condition text, the source file name and the line.
-void AssertFailed(const char* expression, const char* file, int line);
+// Reports a failed check: the condition text, the source file name and the line. Returns
+// what ErrorReport returns.
+int AssertFailed(const char* expression, const char* file, int line);
 
 // Shows a report of three texts: an expression, a file path (only the text after its last
 // backslash or slash is shown) and a line text. Used by AssertFailed and directly by
 // reports that carry their own texts (the scratch pool's exhaustion and guard reports).
-void ErrorReport(const char* expression, const char* file, const char* line_text);
+// Returns the answer the report got:
+// - the panel (while the logic loop runs): the code of the button that closed it, 208 (the
+//   TOOLS button: continue) or 232 (continue with reporting switched off);
+// - the "Error Report" message box (before the logic loop runs and during shutdown): 6 for
+//   Yes, or 7 for No once the device has been suspended and has woken again;
+// - REPORT_NOT_ASKED when nobody was asked: reporting is off, the soft key pad is up, the
+//   report waits for the logic thread's idle work, or the program ended while it was shown.
+int ErrorReport(const char* expression, const char* file, const char* line_text);
 // The same with the line as a number.
-void ErrorReport(const char* expression, const char* file, int line);
+int ErrorReport(const char* expression, const char* file, int line);
+constexpr int REPORT_NOT_ASKED = 0;
 
 // 1 while reports are suppressed; kept on the card as the marker file "REPORTING.OFF".
 extern int32_t bReportingOff;

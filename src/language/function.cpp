@@ -1,5 +1,6 @@
 #include "function.h"
 
+#include <array>
 #include <cstdio>
 
 #include "getnext.h"
@@ -8,26 +9,29 @@
 
 namespace language {
 
-// The element lead bytes and the separators; the function and punctuation marks come with the
-// function table.
-const uint8_t FunctionAttr[256] = {
-    /*   0 */ FA_SEPARATOR, 0, 0, 0, 0, 0, 0, 0, 0, 0, FA_SEPARATOR, 0, 0, FA_SEPARATOR, 0, 0,
-    /*  16 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    /*  32 */ FA_SEPARATOR, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    /*  48 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    /*  64 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    /*  80 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    /*  96 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    /* 112 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    /* 128 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    /* 144 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    /* 160 */ 0, 0, 0, 0, FA_LEAD, FA_LEAD, FA_LEAD, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    /* 176 */ FA_SEPARATOR, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    /* 192 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    /* 208 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    /* 224 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    /* 240 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-};
+namespace {
+
+// The byte values 2 to 249 that name no function.
+constexpr uint8_t kNotFunctions[] = {13,  32,  105, 108, 109, 110, 113, 144, 163, 164, 165, 166,
+                                     167, 173, 176, 178, 183, 184, 185, 186, 194, 199, 200, 201,
+                                     215, 216, 217, 218, 219, 220, 221, 222, 223, 224, 225, 226,
+                                     227, 228, 230, 231, 232, 233, 234, 235, 236, 237, 238};
+
+constexpr std::array<uint8_t, 256> MakeFunctionAttr() {
+    std::array<uint8_t, 256> t{};
+    for (int c = 2; c <= 249; ++c) t[c] = FA_FUNCTION;
+    for (int c : kNotFunctions) t[c] = 0;
+    for (int c : {0, 10, 13, 32, 176}) t[c] |= FA_SEPARATOR;
+    for (int c : {13, 33, 44, 46, 58, 59, 63}) t[c] |= FA_PUNCT;
+    for (int c : {164, 165, 166}) t[c] = FA_LEAD;
+    return t;
+}
+
+}  // namespace
+
+// Every value 2 to 249 but those above is a function code; 10 and the punctuation marks
+// are both.
+constinit const std::array<uint8_t, 256> FunctionAttr = MakeFunctionAttr();
 
 // Until the function table exists every function may take a parameter: a "(" right after a
 // function element is only ever written for one that does.

@@ -3,15 +3,19 @@
 // time texts and the key context menu. The attribute table and the clock text are in place;
 // the other routines are placeholders that leave a "stub" line in the trace.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 namespace language {
 
 // The attribute bits of a byte value of a stored message: a separator (NUL, blank, LF, CR,
-// 176), a function code, an element lead byte (164, 165, 166), a punctuation function.
+// 176), a function code, an element lead byte (164, 165, 166), a punctuation function (CR
+// and "!", ",", ".", ":", ";", "?").
 constexpr uint8_t FA_SEPARATOR = 1, FA_FUNCTION = 2, FA_LEAD = 4, FA_PUNCT = 8;
-extern const uint8_t FunctionAttr[256];
+// Function codes are values 2 to 249 (not all of them); 10 and the punctuation marks other
+// than CR are function codes too. Codes 0, 1 and 250 to 255 never are.
+extern const std::array<uint8_t, 256> FunctionAttr;
 // Whether a function element of the code may carry a parenthesised parameter.
 bool FunctionTakesParameter(uint8_t code);
 

@@ -97,14 +97,25 @@ BitmapFontState& BitmapFonts() {
     return *s;
 }
 
-// Reads one font file; reports a missing or damaged file once until it loads again.
+// A report of a font file, made once the state's lock is given back: a report may draw
+// its panel in the bitmap font and wait for the user, and other threads draw text meanwhile.
+struct FontReport {
+    const char* what = nullptr;   // null: nothing to report
+    int font = 0;
+    std::string why;
+    void make() const {
+        if (what) frame::ErrorReport(what, FontFile[font], why.c_str());
+    }
+};
+
+// Reads one font file; notes a missing or damaged file in *report once until it loads again.
 // Called with the state's lock held.
-std::shared_ptr<const plat::Bitmap> ReadFontFile(BitmapFontState& s, int font) {
+std::shared_ptr<const plat::Bitmap> ReadFontFile(BitmapFontState& s, int font, FontReport* report) {
     std::string bytes;
     if (!plat::read_file(FontFile[font], &bytes)) {
         if (s.reported[font] != 1) {
             s.reported[font] = 1;
-            frame::ErrorReport("font file missing", FontFile[font], "");
+            *report = FontReport{"font file missing", font, ""};
         }
         return nullptr;
     }
@@ -113,7 +124,7 @@ std::shared_ptr<const plat::Bitmap> ReadFontFile(BitmapFontState& s, int font) {
     if (!bm.valid()) {
         if (s.reported[font] != 2) {
             s.reported[font] = 2;
-            frame::ErrorReport("font file damaged", FontFile[font], why.c_str());
+            *report = FontReport{"font file damaged", font, why};
         }
         return nullptr;
     }
@@ -121,10 +132,11 @@ std::shared_ptr<const plat::Bitmap> ReadFontFile(BitmapFontState& s, int font) {
     return std::make_shared<const plat::Bitmap>(std::move(bm));
 }
 
-bool LoadBitmapFontsLocked(BitmapFontState& s) {
+// Loads the files not loaded yet, stopping at the first that fails. Called with the lock held.
+bool LoadBitmapFontsLocked(BitmapFontState& s, FontReport* report) {
     for (int font = 0; font < NUM_BITMAP_FONTS; ++font) {
         if (s.fonts[font]) continue;
-        s.fonts[font] = ReadFontFile(s, font);
+        s.fonts[font] = ReadFontFile(s, font, report);
         if (!s.fonts[font]) return false;
     }
     return true;
@@ -133,9 +145,15 @@ bool LoadBitmapFontsLocked(BitmapFontState& s) {
 }  // namespace
 
 bool LoadBitmapFonts() {
-    BitmapFontState& s = BitmapFonts();
-    std::lock_guard lk(s.m);
-    return LoadBitmapFontsLocked(s);
+    FontReport report;
+    bool loaded;
+    {
+        BitmapFontState& s = BitmapFonts();
+        std::lock_guard lk(s.m);
+        loaded = LoadBitmapFontsLocked(s, &report);
+    }
+    report.make();
+    return loaded;
 }
 
 const plat::Bitmap* BitmapFont(int font) {
@@ -156,14 +174,15 @@ void DrawBitmapText(int x, int y, uint32_t paper, uint32_t ink, int font, const 
                     plat::DC* dc) {
     if (font < 0 || font >= NUM_BITMAP_FONTS || text == nullptr || text[0] == '\0') return;
     std::shared_ptr<const plat::Bitmap> bitmap;
+    FontReport report;
     {
         BitmapFontState& s = BitmapFonts();
         std::lock_guard lk(s.m);
         // The files are read on first use; after that only while the small font is missing.
         // A file that cannot be read ends this call; the fonts read before it stay.
-        if (!s.fonts[FONT_SM] && !LoadBitmapFontsLocked(s)) return;
-        bitmap = s.fonts[font];
+        if (s.fonts[FONT_SM] || LoadBitmapFontsLocked(s, &report)) bitmap = s.fonts[font];
     }
+    report.make();
     if (!bitmap) return;
     const BitmapFontShape& shape = BitmapFontShapes[font];
     const size_t length = strlen(text);

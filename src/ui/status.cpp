@@ -317,6 +317,7 @@ void TrimRight(char* text) {
 }
 
 bool IsLead(uint8_t c) { return (language::FunctionAttr[c] & language::FA_LEAD) != 0; }
+bool isfunc(uint8_t c) { return (language::FunctionAttr[c] & language::FA_FUNCTION) != 0; }
 
 // The text a text slot shows for a label: a label naming a function shows the function's
 // name with its "-" as line breaks; a label holding function elements elsewhere shows their
@@ -326,7 +327,10 @@ void SlotText(const char* label, char* out, size_t size) {
     const uint8_t first = static_cast<uint8_t>(label[0]);
     if (IsLead(first)) {
         const uint8_t code = static_cast<uint8_t>(label[1]);
-        if (!FRAME_CHECK(language::FunctionAttr[code] & language::FA_FUNCTION) || code >= FUNCTION_CODES) return;
+        if (!isfunc(code) || code >= FUNCTION_CODES) {
+            frame::AssertFailed("isfunc(label[1])", __FILE__, __LINE__);
+            return;
+        }
         const char* name = CurrentFunctionNames[code] ? CurrentFunctionNames[code] : "";
         snprintf(out, size, "%s", name);
         for (char* p = out; *p; ++p)

@@ -3,6 +3,13 @@
 // cannot wait for an answer.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "apps/version.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/io.h"
@@ -12,6 +19,10 @@
 #include "platform/screen.h"
 #include "platform/sync.h"
 #include "platform/trace.h"
+#include "ui/SoftKeys.h"
+#include "ui/display.h"
+#include "ui/fonts.h"
+#include "ui/texts.h"
 
 #include "support/device_root.h"
 #include "support/screen_probe.h"
@@ -25,6 +36,8 @@ struct Report : ::testing::Test {
     void SetUp() override {
         plat::clock_init(plat::ClockMode::Virtual);
         root.add_folder("Storage Card/VOC");
+        root.add_image_fonts();
+        ui::FreeBitmapFonts();   // the fonts are read from this root
         plat::trace_open(root.file("trace.txt"));
         plat::set_msgbox_mode(plat::MsgBoxMode::Scripted);
         bReportingOff = 0;
@@ -35,25 +48,30 @@ struct Report : ::testing::Test {
         bReportingOff = 1;
         bHalted = 1;
         LogicThreadId = 0;
+        ui::FreeBitmapFonts();
         plat::trace_close();
     }
-    // Runs a report on a thread that counts as the logic thread while the loop runs.
-    void report_on_logic_thread(plat::Thread& t, const char* expr) {
+    // Runs a report on a thread that counts as the logic thread while the loop runs; its
+    // answer lands in answer.
+    void report_on_logic_thread(plat::Thread& t, const char* expr, const char* file = "/src/frame/keys.cpp") {
         bHalted = 0;
-        t.start("logic", [expr] {
+        answer = -1;
+        t.start("logic", [this, expr, file] {
             LogicThreadId = plat::current_thread_id();
-            AssertFailed(expr, "/src/frame/keys.cpp", 77);
+            answer = AssertFailed(expr, file, 77);
             return 0;
         });
         ASSERT_TRUE(plat::clock_advance(100));
     }
+    std::atomic<int> answer{-1};
     static uint16_t panel_pixel() { return screen_probe::Px(235, 205); }
 };
 
 TEST_F(Report, BeforeTheLoopAMessageBoxAsksWhetherToGoOn) {
     testing::internal::CaptureStderr();
     plat::msgbox_script_answer(plat::IDYES);
-    AssertFailed("an expression longer than thirty-two characters", "\\Storage Card\\src\\x.cpp", 5);
+    EXPECT_EQ(AssertFailed("an expression longer than thirty-two characters", "\\Storage Card\\src\\x.cpp", 5),
+              plat::IDYES);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("message box: Error Report:"), std::string::npos) << err;
     EXPECT_NE(err.find(" x.cpp / "), std::string::npos) << "only the file's last component: " << err;
@@ -62,7 +80,7 @@ TEST_F(Report, BeforeTheLoopAMessageBoxAsksWhetherToGoOn) {
 
     plat::msgbox_script_answer(plat::IDNO);
     testing::internal::CaptureStderr();
-    AssertFailed("x", "y.cpp", 1);
+    EXPECT_EQ(AssertFailed("x", "y.cpp", 1), plat::IDNO);
     testing::internal::GetCapturedStderr();
     EXPECT_NE(root.read("trace.txt").find("power off exit=0 key=1"), std::string::npos) << "No suspends the device";
 }
@@ -89,6 +107,7 @@ TEST_F(Report, ThePanelFlipsWithTheScreenAndContinuesOnTheMenuButton) {
     PostKey(KEY_MENU);
     ASSERT_TRUE(plat::clock_advance(100));
     EXPECT_TRUE(logic.join(0)) << "208 continues";
+    EXPECT_EQ(answer.load(), KEY_MENU);
     EXPECT_EQ(panel_pixel(), under) << "and puts the screen back";
     EXPECT_FALSE(plat::file_exists(kReportingOffFile));
     testing::internal::GetCapturedStderr();
@@ -101,6 +120,7 @@ TEST_F(Report, AnswerTwoThirtyTwoSwitchesReportingOffOnTheCard) {
     PostKey(KEY_UDK1);
     ASSERT_TRUE(plat::clock_advance(100));
     EXPECT_TRUE(logic.join(0));
+    EXPECT_EQ(answer.load(), KEY_UDK1);
     EXPECT_EQ(bReportingOff, 1);
     EXPECT_TRUE(plat::file_exists(kReportingOffFile));
     ReportingInit();
@@ -112,7 +132,8 @@ TEST_F(Report, ReportsFromOtherThreadsWaitForTheLogicThread) {
     bHalted = 0;
     LogicThreadId = 12345;   // some other thread
     testing::internal::CaptureStderr();
-    AssertFailed("which < TIMERS && which >= 0", "timers.cpp", 9);   // returns at once
+    // Returns at once, unanswered.
+    EXPECT_EQ(AssertFailed("which < TIMERS && which >= 0", "timers.cpp", 9), REPORT_NOT_ASKED);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("assertion failed: which < TIMERS"), std::string::npos);
 
@@ -140,6 +161,106 @@ TEST_F(Report, ReportsFromOtherThreadsWaitForTheLogicThread) {
     std::string trace = root.read("trace.txt");
     EXPECT_NE(trace.find("report panel timers.cpp 9"), std::string::npos) << trace;
     EXPECT_NE(trace.find("report panel io.cpp 1"), std::string::npos) << trace;
+}
+
+TEST_F(Report, NobodyIsAskedWhileReportingIsOffOrTheSoftKeyPadIsUp) {
+    struct Case {
+        const char* what;
+        int32_t reporting_off, pad_shown;
+    } cases[] = {{"reporting off", 1, 0}, {"soft key pad up", 0, 1}};
+    bHalted = 1;   // a report would be a message box that answers at once
+    for (const Case& c : cases) {
+        bReportingOff = c.reporting_off;
+        ui::bSoftKeyPadShown = c.pad_shown;
+        plat::msgbox_script_answer(plat::IDNO);   // would suspend the device if a box came
+        int answer_got = -1;
+        const std::string err = screen_probe::Reports([&] { answer_got = AssertFailed("x", "y.cpp", 1); });
+        EXPECT_EQ(answer_got, REPORT_NOT_ASKED) << c.what;
+        EXPECT_NE(err.find("assertion failed: x"), std::string::npos) << c.what;
+        EXPECT_EQ(err.find("message box"), std::string::npos) << c.what;
+        int id = 0;
+        EXPECT_TRUE(plat::msgbox_take_script_answer(&id)) << c.what << ": the answer was not used";
+    }
+    ui::bSoftKeyPadShown = 0;
+    EXPECT_EQ(root.read("trace.txt").find("power off"), std::string::npos);
+}
+
+// The panel in the small bitmap font at its fixed places, everything cut at the panel's edge.
+TEST_F(Report, ThePanelShowsItsTextsAtTheirPlacesInTheSmallBitmapFont) {
+    const uint32_t background = 0x00FF00;
+    plat::screen().fill_rect(0, 0, 799, 599, plat::Screen::from_colorword(background));
+    const std::vector<uint16_t> before = screen_probe::Snapshot();
+    // A card version that runs past the panel's right edge.
+    const std::string saved_version = apps::CardVersion;
+    apps::CardVersion = "TL 5.10 card for the test, longer than the panel";
+    const char* expression = "an expression longer than thirty-two characters";   // 47
+    testing::internal::CaptureStderr();
+    plat::Thread logic;
+    report_on_logic_thread(logic, expression, "\\Storage Card\\src\\frame\\keys.cpp");
+    const std::vector<uint16_t> shown = screen_probe::Snapshot();
+    PostKey(KEY_MENU);
+    ASSERT_TRUE(plat::clock_advance(100));
+    ASSERT_TRUE(logic.join(0));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(screen_probe::Snapshot(), before) << "the screen comes back whole";
+
+    // The expected panel, drawn here from its layout: 8 pixels a character.
+    const uint32_t red = 0x0033FF, white = 0xFFFFFF;
+    auto text = [&](int x, int y, const std::string& t) {
+        ui::DrawBitmapText(x, y, red, white, ui::FONT_SM, t.c_str(), plat::SRCCOPY);
+    };
+    auto label = [&](int y, int prompt, const std::string& value) {
+        text(250, y, ui::TXT[prompt]);
+        text(250 + 8 * static_cast<int>(strlen(ui::TXT[prompt])), y, value);
+    };
+    ui::FillRectColor(230, 200, 569, 369, red);
+    text(400 - 4 * static_cast<int>(strlen(ui::TXT[1708])), 220, ui::TXT[1708]);
+    label(250, 1703, "keys.cpp");
+    label(270, 1704, "77");
+    label(290, 1705, std::string(expression, 32));
+    label(310, 1702, apps::CardVersion);
+    text(250, 340, ui::TXT[1706]);
+    apps::CardVersion = saved_version;
+    const std::vector<uint16_t> expected = screen_probe::Snapshot();
+
+    const plat::ScreenRect panel{230, 200, 569, 369};
+    int wrong_inside = 0, wrong_outside = 0, white_inside = 0;
+    for (int y = 0; y < plat::kScreenHeight; ++y)
+        for (int x = 0; x < plat::kScreenWidth; ++x) {
+            const size_t i = static_cast<size_t>(y * plat::kScreenWidth + x);
+            if (panel.contains(x, y)) {
+                wrong_inside += shown[i] != expected[i];
+                white_inside += shown[i] == plat::Screen::from_colorword(white);
+            } else {
+                wrong_outside += shown[i] != before[i];
+            }
+        }
+    EXPECT_EQ(wrong_inside, 0);
+    EXPECT_EQ(wrong_outside, 0) << "nothing is drawn outside the panel";
+    EXPECT_GT(white_inside, 500) << "the texts are there";
+}
+
+// A bitmap font file that is missing is reported while the font is being read: the report's
+// panel draws with the same fonts, and must not find them locked.
+TEST_F(Report, AMissingFontReportedFromTextDrawingShowsItsPanelAndReturns) {
+    ui::FreeBitmapFonts();
+    std::filesystem::remove_all(root.path() / "Storage Card" / "System");
+    testing::internal::CaptureStderr();
+    bHalted = 0;
+    plat::Thread logic;
+    logic.start("logic", [] {
+        LogicThreadId = plat::current_thread_id();
+        ui::DrawBitmapText(10, 10, 0xFFFFFF, 0, ui::FONT_SM, "x", plat::SRCCOPY);
+        return 0;
+    });
+    ASSERT_TRUE(plat::clock_advance(100));
+    EXPECT_EQ(panel_pixel(), plat::Screen::from_colorword(0x0033FF));
+    PostKey(KEY_MENU);
+    ASSERT_TRUE(plat::clock_advance(100));
+    EXPECT_TRUE(logic.join(0));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("assertion failed: font file missing (FONT_SM.TRG"), std::string::npos) << err;
+    EXPECT_NE(root.read("trace.txt").find("report continue"), std::string::npos);
 }
 
 }  // namespace

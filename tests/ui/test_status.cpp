@@ -3,6 +3,7 @@
 // the icon-sequence bar, probed on the screen's pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -534,6 +535,55 @@ TEST_F(StatusTest, SequenceBarShowsTheRecordsOfTheWholeSequenceAndOfItsCategorie
         EXPECT_EQ(Px(SlotSpotX(0), SLOT_SPOT_Y), C(c.slot0)) << c.mid << c.first;
         EXPECT_EQ(Px(SlotSpotX(1), SLOT_SPOT_Y), C(c.slot1)) << c.mid << c.first;
     }
+}
+
+// The pixels of the bar, (4, 73) to (384, 134).
+std::vector<uint16_t> BarPixels() {
+    std::vector<uint16_t> out;
+    for (int y = 73; y <= 134; ++y)
+        for (int x = 4; x <= 384; ++x) out.push_back(Px(x, y));
+    return out;
+}
+
+TEST_F(StatusTest, SequenceBarShowsTheNameOfAFunctionLabelBetweenTextLabels) {
+    // Three text slots from the category records of {3}, {3, 4} and {3, 4, 5}; the middle
+    // label is a function element, the others plain text.
+    frame::IntSettingSet(frame::status.DoMidSeqCats, 1);
+    frame::IntSettingSet(frame::status.DoFirstCats, 1);
+    const uint8_t seq[3] = {3, 4, 5};
+    auto draw_with_middle_label = [&](const std::string& middle) {
+        const char* labels[3] = {"Hi", middle.c_str(), "Yo"};
+        for (int i = 0; i < 3; ++i) {
+            uint8_t key[4] = {196, 3, 4, 5};
+            vocab::DbDeleteRecord(vocab::SEQ_AREA, key, i + 2);
+            EXPECT_GE(vocab::DbWriteRecord(vocab::SEQ_AREA, key, i + 2,
+                                           {.iconName = "TEXTICON", .label = labels[i], .colour = 0xCCFFCC}),
+                      0);
+        }
+        ui::DrawSequenceBar(seq, 3, 1);
+        return BarPixels();
+    };
+
+    // DIC-TIONARY-MENU (code 2) shows its name broken into lines at its hyphens, exactly as a
+    // text label holding those lines would.
+    std::string name = ui::CurrentFunctionNames[2];
+    ASSERT_NE(name.find('-'), std::string::npos);
+    std::string lines = name;
+    std::replace(lines.begin(), lines.end(), '-', '\n');
+    std::vector<uint16_t> function_bar;
+    const std::string reports = Reports([&] { function_bar = draw_with_middle_label("\xA4\x02"); });
+    EXPECT_EQ(reports, "");
+    EXPECT_EQ(function_bar, draw_with_middle_label(lines));
+    EXPECT_NE(function_bar, draw_with_middle_label(name)) << "the hyphens become line breaks";
+    EXPECT_NE(function_bar, draw_with_middle_label("")) << "the slot is not left empty";
+
+    // A lead byte before a code that names no function: reported, and the slot shows only its
+    // colour while its neighbours keep their texts.
+    std::vector<uint16_t> bad_bar;
+    EXPECT_NE(Reports([&] { bad_bar = draw_with_middle_label("\xA4\xFA"); }).find("isfunc(label[1])"),
+              std::string::npos);
+    EXPECT_EQ(bad_bar, draw_with_middle_label(""));
+    EXPECT_EQ(Count(SlotSpotX(1) - 2, 73, 73, 61, C(0xCCFFCC)), 73 * 61) << "only the colour";
 }
 
 TEST_F(StatusTest, SequenceBarStaysAsItIsWhileSuppressedOrMasked) {
