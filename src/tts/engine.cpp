@@ -13,6 +13,7 @@
 #include "dict.h"
 #include "kernel.h"
 #include "platform/clock.h"
+#include "platform/msgbox.h"
 
 namespace tts {
 
@@ -433,11 +434,13 @@ TtsResult TextToSpeechSpeakA(TtsHandle* h, const char* text, uint32_t flags) {
 TtsResult TextToSpeechSpeak(TtsHandle* h, const char16_t* text, uint32_t flags) {
     std::string bytes;
     const bool converted = WideToAscii(text, bytes, 16384);
+    // A text too long for the conversion buffer is refused by the conversion itself, which
+    // tells the user in a message box; nothing of it is queued.
+    if (!converted)
+        plat::message_box("Wide to Ascii string conversion failed!", "Speech Engine Error",
+                          plat::MB_OK | plat::MB_ICONHAND);
     if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
-    if (!converted) {
-        std::fprintf(stderr, "Speech Engine Error: Wide to Ascii string conversion failed!\n");
-        return TTS_INVALID_PARAM;
-    }
+    if (!converted) return TTS_INVALID_PARAM;
     if (h->resetting) {
         // Text given while a reset runs is spoken after it, not dropped. A thread of the
         // engine itself cannot wait for its own reset.

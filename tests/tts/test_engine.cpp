@@ -10,7 +10,11 @@
 #include <cstring>
 #include <mutex>
 
+#include <fstream>
+
+#include "platform/msgbox.h"
 #include "platform/registry.h"
+#include "platform/trace.h"
 
 #include "tts/dict.h"
 #include "tts/frames.h"
@@ -252,6 +256,86 @@ TEST_F(EngineTest, TextBecomesSilenceAndMarksFollowIt) {
     for (const Note& n : Notes())
         if (n.message == index_msg) marks.push_back(n.detail);
     EXPECT_EQ(marks, (std::vector<intptr_t>{3, 4}));
+}
+
+// A wave file closed before anything was spoken into it is a complete file of no samples:
+// its sizes say 36 and 0, and the format fields are those of its code.
+TEST_F(EngineTest, WaveFileWithoutSamplesHasACompleteHeader) {
+    struct Case {
+        uint32_t format;
+        uint16_t tag, block, bits;
+        uint32_t rate, bytes_per_second;
+    };
+    const Case cases[] = {
+        {TTS_FORMAT_8BIT, 1, 1, 8, 11025, 11025},
+        {TTS_FORMAT_16BIT, 1, 2, 16, 11025, 22050},
+        {TTS_FORMAT_MULAW, 7, 1, 8, 8000, 8000},
+    };
+    TtsHandle* h = Start();
+    ASSERT_NE(h, nullptr);
+    for (const Case& c : cases) {
+        TtsResult open = 1, close = 1;
+        ASSERT_TRUE(RunProgram([&] {
+            open = TextToSpeechOpenWaveOutFile(h, U("\\empty.wav").c_str(), c.format);
+            close = TextToSpeechCloseWaveOutFile(h);
+        }));
+        EXPECT_EQ(open, TTS_OK) << c.format;
+        EXPECT_EQ(close, TTS_OK) << c.format;
+        const auto b = ReadFile(dir.file("empty.wav"));
+        ASSERT_EQ(b.size(), 44u) << c.format;
+        auto get16 = [&](size_t off) { return static_cast<uint16_t>(b[off] | b[off + 1] << 8); };
+        EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+        EXPECT_EQ(Get32(b, 4), 36u) << c.format;
+        EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
+        EXPECT_EQ(Get32(b, 16), 16u);
+        EXPECT_EQ(get16(20), c.tag) << c.format;
+        EXPECT_EQ(get16(22), 1u) << c.format;
+        EXPECT_EQ(Get32(b, 24), c.rate) << c.format;
+        EXPECT_EQ(Get32(b, 28), c.bytes_per_second) << c.format;
+        EXPECT_EQ(get16(32), c.block) << c.format;
+        EXPECT_EQ(get16(34), c.bits) << c.format;
+        EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
+        EXPECT_EQ(Get32(b, 40), 0u) << c.format;
+    }
+    Stop(h);
+}
+
+// A text longer than the 16384 units the conversion takes is refused with the engine's
+// message box and queues nothing; one of exactly 16384 units is spoken.
+TEST_F(EngineTest, OverLongTextIsRefusedWithAMessageBox) {
+    test_support::TempFolder traces("tts-trace");
+    const std::string trace_path = traces.path() / "trace.txt";
+    ASSERT_TRUE(plat::trace_open(trace_path));
+    plat::set_msgbox_mode(plat::MsgBoxMode::Scripted);
+    TtsHandle* h = Start();
+    ASSERT_NE(h, nullptr);
+    // Blanks: letters would each become frames of speech, blanks become nothing.
+    const std::u16string fits(16384, u' '), too_long(16385, u' ');
+    TtsResult refused = 0, bad_handle = 0, spoken = 1;
+    uint32_t before = 0, after_refusal = 0, after_speaking = 0;
+    ASSERT_TRUE(RunProgram([&] {
+        before = h->last_queued;
+        refused = TextToSpeechSpeak(h, too_long.c_str(), 0);
+        after_refusal = h->last_queued;
+        bad_handle = TextToSpeechSpeak(nullptr, too_long.c_str(), 0);
+        spoken = TextToSpeechSpeak(h, fits.c_str(), 0);
+        after_speaking = h->last_queued;
+    }));
+    Stop(h);
+    plat::trace_close();
+    EXPECT_EQ(refused, TTS_INVALID_PARAM);
+    EXPECT_EQ(after_refusal, before) << "nothing queued";
+    EXPECT_EQ(bad_handle, TTS_INVALID_HANDLE);
+    EXPECT_EQ(spoken, TTS_OK);
+    EXPECT_EQ(after_speaking, before + 1);
+    std::ifstream in(trace_path);
+    int boxes = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("msgbox ", 0) == 0) {
+            ++boxes;
+            EXPECT_EQ(line, "msgbox \"Speech Engine Error\" \"Wide to Ascii string conversion failed!\" answer 1");
+        }
+    EXPECT_EQ(boxes, 2) << "one box for each refused text, whatever the handle";
 }
 
 TEST_F(EngineTest, TextCutAtAUnitWithZeroLowByte) {
