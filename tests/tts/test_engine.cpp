@@ -140,6 +140,142 @@ TEST_F(EngineTest, UserDictionaryLoadsOnce) {
     Stop(h);
 }
 
+// The user-dictionary operations of an instance work on the user dictionary it loaded: they
+// check the handle and the entry texts, and what they save loads again.
+TEST_F(EngineTest, UserDictionaryOperations) {
+    WriteFile(dir.file("user.dic"), DictionaryBytes({{1, "moose", "mus"}}));
+    TtsHandle* h = Start();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(TextToSpeechUserDictCount(h), 1) << "loaded at start-up";
+
+    const std::string longest(kTtsUserEntryMax, 'w'), too_long(kTtsUserEntryMax + 1, 'w');
+    const struct {
+        const char* what;
+        const char* spelling;
+        const char* pronunciation;
+        TtsResult result;
+    } adds[] = {
+        {"new", "apple", "aepxl", TTS_OK},
+        {"already there", "moose", "moz", TTS_ERROR},
+        {"longest spelling", longest.c_str(), "w", TTS_OK},
+        {"spelling too long", too_long.c_str(), "w", TTS_INVALID_PARAM},
+        {"pronunciation too long", "word", too_long.c_str(), TTS_INVALID_PARAM},
+        {"empty spelling", "", "x", TTS_INVALID_PARAM},
+        {"empty pronunciation", "word", "", TTS_INVALID_PARAM},
+        {"no spelling", nullptr, "x", TTS_INVALID_PARAM},
+        {"no pronunciation", "word", nullptr, TTS_INVALID_PARAM},
+    };
+    for (const auto& a : adds) EXPECT_EQ(TextToSpeechUserDictAdd(h, 4, a.spelling, a.pronunciation), a.result) << a.what;
+    EXPECT_EQ(TextToSpeechUserDictCount(h), 3);
+    EXPECT_EQ(TextToSpeechUserDictFind(h, "moose"), 1);
+    EXPECT_EQ(TextToSpeechUserDictFind(h, "MOOSE"), -1);
+    EXPECT_EQ(TextToSpeechUserDictFind(h, nullptr), -1);
+    EXPECT_EQ(TextToSpeechUserDictReplace(h, "moose", "muus"), TTS_OK);
+    EXPECT_EQ(TextToSpeechUserDictReplace(h, "goose", "gus"), TTS_ERROR);
+    EXPECT_EQ(TextToSpeechUserDictReplace(h, "moose", too_long.c_str()), TTS_INVALID_PARAM);
+    EXPECT_EQ(TextToSpeechUserDictDelete(h, longest.c_str()), TTS_OK);
+    EXPECT_EQ(TextToSpeechUserDictDelete(h, longest.c_str()), TTS_ERROR);
+    EXPECT_EQ(TextToSpeechUserDictDelete(h, too_long.c_str()), TTS_INVALID_PARAM);
+
+    // Queries: the size of the dictionary as a file, and a copy of it.
+    const std::vector<uint8_t> file = DictionaryBytes({{4, "apple", "aepxl"}, {1, "moose", "muus"}});
+    const auto size = static_cast<int32_t>(file.size());
+    std::vector<uint8_t> copy(file.size() + 4, 0xEE);
+    EXPECT_EQ(TextToSpeechUserDictQuery(h, 1, nullptr, 0), size);
+    EXPECT_EQ(TextToSpeechUserDictQuery(h, 2, copy.data(), static_cast<uint32_t>(file.size() - 1)), -size);
+    EXPECT_EQ(copy[0], 0xEE) << "nothing copied into a buffer too small";
+    EXPECT_EQ(TextToSpeechUserDictQuery(h, 2, copy.data(), static_cast<uint32_t>(copy.size())), size);
+    copy.resize(file.size());
+    EXPECT_EQ(copy, file) << "the replaced moose lies after apple in the entry data too";
+    EXPECT_EQ(TextToSpeechUserDictQuery(h, 3, copy.data(), 1000), -1);
+
+    EXPECT_EQ(TextToSpeechUserDictSave(h, "\\saved.dic"), TTS_OK);
+    EXPECT_EQ(TextToSpeechUserDictSave(h, "\\no folder\\saved.dic"), TTS_ERROR);
+    EXPECT_EQ(TextToSpeechUnloadUserDictionary(h), TTS_OK);
+    EXPECT_EQ(TextToSpeechUserDictCount(h), 0);
+    EXPECT_EQ(TextToSpeechUserDictSave(h, "\\empty.dic"), TTS_ERROR) << "no user dictionary";
+    TtsResult loaded = 1;
+    ASSERT_TRUE(RunProgram([&] { loaded = TextToSpeechLoadUserDictionary(h, "\\saved.dic"); }));
+    EXPECT_EQ(loaded, TTS_OK);
+    EXPECT_EQ(TextToSpeechUserDictCount(h), 2);
+    EXPECT_EQ(TextToSpeechUserDictFind(h, "apple"), 0);
+    Stop(h);
+
+    EXPECT_EQ(TextToSpeechUserDictAdd(nullptr, 0, "a", "a"), TTS_INVALID_HANDLE);
+    EXPECT_EQ(TextToSpeechUserDictDelete(nullptr, "a"), TTS_INVALID_HANDLE);
+    EXPECT_EQ(TextToSpeechUserDictReplace(nullptr, "a", "a"), TTS_INVALID_HANDLE);
+    EXPECT_EQ(TextToSpeechUserDictSave(nullptr, "\\a.dic"), TTS_INVALID_HANDLE);
+    EXPECT_EQ(TextToSpeechUserDictFind(nullptr, "a"), -1);
+    EXPECT_EQ(TextToSpeechUserDictCount(nullptr), -1);
+    EXPECT_EQ(TextToSpeechUserDictQuery(nullptr, 1, nullptr, 0), -1);
+}
+
+// The speaker parameters: the current definition starts as the voice's built-in one for the
+// sample rate, values set become the voice set-up the synthesiser receives, and selecting a
+// voice (or a change of rate) brings a built-in definition back.
+TEST_F(EngineTest, SpeakerParameters) {
+    TtsHandle* h = Start();
+    ASSERT_NE(h, nullptr);
+    std::unique_ptr<TtsSpeakerParams> p;
+    ASSERT_EQ(TextToSpeechGetSpeakerParams(h, &p), TTS_OK);
+    ASSERT_NE(p, nullptr);
+    // Spot values: (parameter, low, high, paul's value at 11025 Hz).
+    const struct {
+        int index;
+        int16_t low, high, paul;
+    } params[] = {{0, 0, 1, 1},          {3, 50, 350, 122},       {9, 65, 145, 100},   {10, 2000, 4650, 3300},
+                  {11, 100, 6000, 260},  {16, 0, 86, 67},         {24, 0, 86, 81},     {29, 2, 100, 18},
+                  {30, 1, 100, 32},      {32, -32768, 32767, -1}};
+    for (const auto& c : params) {
+        EXPECT_EQ(p->low[c.index], c.low) << c.index;
+        EXPECT_EQ(p->high[c.index], c.high) << c.index;
+        EXPECT_EQ(p->current[c.index], c.paul) << c.index;
+        EXPECT_EQ(p->defaults[c.index], c.paul) << c.index;
+    }
+
+    int16_t values[33];
+    std::copy(p->current, p->current + 33, values);
+    values[9] = 150;   // hs: the formant scale becomes (200 - 150) * 41
+    EXPECT_EQ(TextToSpeechSetSpeakerParams(h, values), TTS_OK);
+    int16_t scale_after_set = 0, scale_after_voice = 0, gf_at_8000 = 0;
+    std::unique_ptr<TtsSpeakerParams> after_set, after_voice, at_8000;
+    ASSERT_TRUE(RunProgram([&] {
+        TextToSpeechSpeak(h, U("a").c_str(), TTS_FORCE);
+        TextToSpeechSync(h);
+        scale_after_set = h->vtm_state.load()->formant_scale;
+        TextToSpeechGetSpeakerParams(h, &after_set);
+        TextToSpeechSetSpeaker(h, 1);
+        TextToSpeechSpeak(h, U("a").c_str(), TTS_FORCE);
+        TextToSpeechSync(h);
+        scale_after_voice = h->vtm_state.load()->formant_scale;
+        TextToSpeechGetSpeakerParams(h, &after_voice);
+        TextToSpeechOpenWaveOutFile(h, U("\\m.wav").c_str(), TTS_FORMAT_MULAW);
+        TextToSpeechSpeak(h, U("a").c_str(), TTS_FORCE);
+        TextToSpeechSync(h);
+        TextToSpeechGetSpeakerParams(h, &at_8000);
+        gf_at_8000 = at_8000 ? at_8000->current[16] : 0;
+        TextToSpeechCloseWaveOutFile(h);
+    }));
+    EXPECT_EQ(scale_after_set, 50 * 41);
+    ASSERT_NE(after_set, nullptr);
+    EXPECT_EQ(after_set->current[9], 150);
+    EXPECT_EQ(after_set->defaults[9], 100);
+    EXPECT_EQ(scale_after_voice, (200 - 100) * 41) << "betty's hs";
+    ASSERT_NE(after_voice, nullptr);
+    EXPECT_EQ(after_voice->current[4], 240) << "betty's pr";
+    EXPECT_EQ(after_voice->defaults[4], 240);
+    ASSERT_NE(at_8000, nullptr);
+    EXPECT_EQ(at_8000->current[4], 140) << "betty's pr at 8000 Hz";
+    EXPECT_EQ(at_8000->defaults[10], 4250) << "betty's f4 at 8000 Hz";
+    EXPECT_EQ(gf_at_8000, 73);
+
+    EXPECT_EQ(TextToSpeechGetSpeakerParams(h, nullptr), TTS_INVALID_PARAM);
+    EXPECT_EQ(TextToSpeechSetSpeakerParams(h, nullptr), TTS_INVALID_PARAM);
+    Stop(h);
+    EXPECT_EQ(TextToSpeechGetSpeakerParams(nullptr, &p), TTS_INVALID_HANDLE);
+    EXPECT_EQ(TextToSpeechSetSpeakerParams(nullptr, values), TTS_INVALID_HANDLE);
+}
+
 TEST_F(EngineTest, ParameterChecks) {
     TtsHandle* h = Start();
     ASSERT_NE(h, nullptr);
