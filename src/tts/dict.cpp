@@ -1,5 +1,7 @@
 #include "dict.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -162,6 +164,161 @@ DictEntryView DictionaryEntry(const TtsDictionary& d, uint32_t index) {
     v.spelling = reinterpret_cast<const char*>(p + 4);
     v.pronunciation = v.spelling + std::strlen(v.spelling) + 1;
     return v;
+}
+
+namespace {
+
+struct Entry {
+    uint32_t form_class;
+    std::string spelling, pronunciation;
+};
+
+void put32(std::vector<uint8_t>& v, uint32_t x) {
+    for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+}
+
+// Compares spellings folded to upper case.
+int folded_compare(const std::string& a, const std::string& b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const int ca = std::toupper(static_cast<unsigned char>(a[i]));
+        const int cb = std::toupper(static_cast<unsigned char>(b[i]));
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+// The entries in the order of the entry data, and for each slot of the pointer table the
+// index of its entry among them.
+void entries_of(const TtsDictionary& d, std::vector<Entry>& entries, std::vector<size_t>& slots) {
+    std::vector<std::pair<const uint8_t*, uint32_t>> by_place;
+    for (uint32_t i = 0; i < d.count; ++i) by_place.emplace_back(d.table[i], i);
+    std::sort(by_place.begin(), by_place.end());
+    slots.assign(d.count, 0);
+    for (size_t e = 0; e < by_place.size(); ++e) {
+        const DictEntryView v = DictionaryEntry(d, by_place[e].second);
+        entries.push_back({v.form_class, v.spelling, v.pronunciation});
+        slots[by_place[e].second] = e;
+    }
+}
+
+// Makes the dictionary anew from its entries and its slot order; none when there are no
+// entries. 7, with the dictionary freed, when the memory cannot be had.
+TtsResult rebuild(TtsDictionary& d, const std::vector<Entry>& entries, const std::vector<size_t>& slots) {
+    DictionaryFree(d);
+    if (slots.empty()) return TTS_OK;
+    size_t size = 0;
+    std::vector<size_t> offsets;
+    for (const Entry& e : entries) {
+        offsets.push_back(size);
+        size += 4 + e.spelling.size() + 1 + e.pronunciation.size() + 1;
+    }
+    auto* block = new (std::nothrow) uint8_t[size + 1];
+    auto** table = new (std::nothrow) uint8_t*[slots.size()];
+    if (!block || !table) {
+        delete[] block;
+        delete[] table;
+        return TTS_NO_MEMORY;
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        uint8_t* p = block + offsets[i];
+        for (int b = 0; b < 4; ++b) p[b] = static_cast<uint8_t>(entries[i].form_class >> (8 * b));
+        std::memcpy(p + 4, entries[i].spelling.c_str(), entries[i].spelling.size() + 1);
+        std::memcpy(p + 5 + entries[i].spelling.size(), entries[i].pronunciation.c_str(),
+                    entries[i].pronunciation.size() + 1);
+    }
+    block[size] = 0;
+    for (size_t s = 0; s < slots.size(); ++s) table[s] = block + offsets[slots[s]];
+    d.block = block;
+    d.table = table;
+    d.count = static_cast<uint32_t>(slots.size());
+    return TTS_OK;
+}
+
+}  // namespace
+
+int32_t UserDictFind(const TtsDictionary& d, const std::string& spelling) {
+    // The entries whose folded spelling is the same lie together; one of them may match
+    // exactly.
+    uint32_t low = 0, high = d.count;
+    while (low < high) {
+        const uint32_t mid = low + (high - low) / 2;
+        if (folded_compare(DictionaryEntry(d, mid).spelling, spelling) < 0)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    for (uint32_t i = low; i < d.count; ++i) {
+        const char* s = DictionaryEntry(d, i).spelling;
+        if (folded_compare(s, spelling) != 0) break;
+        if (spelling == s) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+TtsResult UserDictAdd(TtsDictionary& d, uint32_t form_class, const std::string& spelling,
+                      const std::string& pronunciation) {
+    if (UserDictFind(d, spelling) >= 0) return TTS_ERROR;
+    std::vector<Entry> entries;
+    std::vector<size_t> slots;
+    entries_of(d, entries, slots);
+    // After every entry whose folded spelling is not above the new one.
+    size_t at = 0;
+    while (at < slots.size() && folded_compare(entries[slots[at]].spelling, spelling) <= 0) ++at;
+    entries.push_back({form_class, spelling, pronunciation});
+    slots.insert(slots.begin() + static_cast<std::ptrdiff_t>(at), entries.size() - 1);
+    return rebuild(d, entries, slots);
+}
+
+TtsResult UserDictDelete(TtsDictionary& d, const std::string& spelling) {
+    const int32_t found = UserDictFind(d, spelling);
+    if (found < 0) return TTS_ERROR;
+    std::vector<Entry> entries;
+    std::vector<size_t> slots;
+    entries_of(d, entries, slots);
+    const size_t gone = slots[static_cast<size_t>(found)];
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(gone));
+    slots.erase(slots.begin() + found);
+    for (size_t& s : slots)
+        if (s > gone) --s;
+    return rebuild(d, entries, slots);
+}
+
+TtsResult UserDictReplace(TtsDictionary& d, const std::string& spelling, const std::string& pronunciation) {
+    const int32_t found = UserDictFind(d, spelling);
+    if (found < 0) return TTS_ERROR;
+    const uint32_t form_class = DictionaryEntry(d, static_cast<uint32_t>(found)).form_class;
+    if (const TtsResult r = UserDictDelete(d, spelling)) return r;
+    return UserDictAdd(d, form_class, spelling, pronunciation);
+}
+
+std::vector<uint8_t> DictionaryFileBytes(const TtsDictionary& d) {
+    std::vector<uint8_t> out;
+    if (d.count == 0) return out;
+    std::vector<Entry> entries;
+    std::vector<size_t> slots;
+    entries_of(d, entries, slots);
+    std::vector<uint8_t> data;
+    std::vector<uint32_t> offsets;
+    for (const Entry& e : entries) {
+        offsets.push_back(static_cast<uint32_t>(data.size()));
+        put32(data, e.form_class);
+        data.insert(data.end(), e.spelling.begin(), e.spelling.end());
+        data.push_back(0);
+        data.insert(data.end(), e.pronunciation.begin(), e.pronunciation.end());
+        data.push_back(0);
+    }
+    put32(out, d.count);
+    put32(out, static_cast<uint32_t>(data.size()));
+    for (size_t s : slots) put32(out, offsets[s]);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+TtsResult UserDictSave(const TtsDictionary& d, const std::string& device_path) {
+    if (d.count == 0) return TTS_ERROR;
+    const std::vector<uint8_t> bytes = DictionaryFileBytes(d);
+    return plat::write_file_atomic(device_path, bytes.data(), bytes.size()) ? TTS_OK : TTS_ERROR;
 }
 
 }  // namespace tts

@@ -13,6 +13,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kernel.h"
 
@@ -43,6 +44,22 @@ struct DictEntryView {
     const char* pronunciation = nullptr;
 };
 DictEntryView DictionaryEntry(const TtsDictionary& dict, uint32_t index);
+
+// Editing a user dictionary. Entries keep the order in which they were added in the entry
+// data; the pointer table keeps them in the order of their spellings folded to upper case.
+// Results: 0 done, 1 the spelling is already there (add) or not there (delete, replace),
+// 7 out of memory (the dictionary is then freed). Deleting the last entry frees it.
+TtsResult UserDictAdd(TtsDictionary& d, uint32_t form_class, const std::string& spelling,
+                      const std::string& pronunciation);
+TtsResult UserDictDelete(TtsDictionary& d, const std::string& spelling);
+TtsResult UserDictReplace(TtsDictionary& d, const std::string& spelling, const std::string& pronunciation);
+// The index of the entry with exactly this spelling, -1 when there is none.
+int32_t UserDictFind(const TtsDictionary& d, const std::string& spelling);
+// The dictionary in the file layout that DictionaryLoad reads; empty for no dictionary.
+std::vector<uint8_t> DictionaryFileBytes(const TtsDictionary& d);
+// Writes DictionaryFileBytes to a device file: 0, or 1 without a dictionary or when the file
+// cannot be written.
+TtsResult UserDictSave(const TtsDictionary& d, const std::string& device_path);
 
 // The process-wide shared main dictionary and instance count (under the dictionary
 // semaphore).

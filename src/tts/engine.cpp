@@ -13,6 +13,7 @@
 #include "dict.h"
 #include "kernel.h"
 #include "platform/clock.h"
+#include "platform/msgbox.h"
 
 namespace tts {
 
@@ -433,11 +434,13 @@ TtsResult TextToSpeechSpeakA(TtsHandle* h, const char* text, uint32_t flags) {
 TtsResult TextToSpeechSpeak(TtsHandle* h, const char16_t* text, uint32_t flags) {
     std::string bytes;
     const bool converted = WideToAscii(text, bytes, 16384);
+    // A text too long for the conversion buffer is refused by the conversion itself, which
+    // tells the user in a message box; nothing of it is queued.
+    if (!converted)
+        plat::message_box("Wide to Ascii string conversion failed!", "Speech Engine Error",
+                          plat::MB_OK | plat::MB_ICONHAND);
     if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
-    if (!converted) {
-        std::fprintf(stderr, "Speech Engine Error: Wide to Ascii string conversion failed!\n");
-        return TTS_INVALID_PARAM;
-    }
+    if (!converted) return TTS_INVALID_PARAM;
     if (h->resetting) {
         // Text given while a reset runs is spoken after it, not dropped. A thread of the
         // engine itself cannot wait for its own reset.
@@ -692,6 +695,72 @@ TtsResult TextToSpeechUnloadUserDictionary(TtsHandle* h) {
     TtsLanguageSlot& slot = h->kernel->slots[h->kernel->current_language == 65535 ? 0 : h->kernel->current_language];
     DictionaryFree(slot.user);
     return TTS_OK;
+}
+
+TtsResult TextToSpeechGetSpeakerParams(TtsHandle* h, std::unique_ptr<TtsSpeakerParams>* params) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    return PhGetSpeakerParams(h, params);
+}
+
+TtsResult TextToSpeechSetSpeakerParams(TtsHandle* h, const int16_t values[33]) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    return PhSetSpeakerParams(h, values);
+}
+
+namespace {
+
+TtsDictionary& user_dictionary(TtsHandle* h) {
+    TtsKernel* k = h->kernel;
+    return k->slots[k->current_language == 65535 ? 0 : k->current_language].user;
+}
+
+// A spelling or pronunciation that an entry can hold.
+bool entry_text_fits(const char* text) { return text && *text && std::strlen(text) <= kTtsUserEntryMax; }
+
+}  // namespace
+
+TtsResult TextToSpeechUserDictAdd(TtsHandle* h, uint32_t form_class, const char* spelling, const char* pronunciation) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    if (!entry_text_fits(spelling) || !entry_text_fits(pronunciation)) return TTS_INVALID_PARAM;
+    return UserDictAdd(user_dictionary(h), form_class, spelling, pronunciation);
+}
+
+TtsResult TextToSpeechUserDictDelete(TtsHandle* h, const char* spelling) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    if (!entry_text_fits(spelling)) return TTS_INVALID_PARAM;
+    return UserDictDelete(user_dictionary(h), spelling);
+}
+
+TtsResult TextToSpeechUserDictReplace(TtsHandle* h, const char* spelling, const char* pronunciation) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    if (!entry_text_fits(spelling) || !entry_text_fits(pronunciation)) return TTS_INVALID_PARAM;
+    return UserDictReplace(user_dictionary(h), spelling, pronunciation);
+}
+
+int32_t TextToSpeechUserDictFind(TtsHandle* h, const char* spelling) {
+    if (!TtsHandleValid(h) || !spelling) return -1;
+    return UserDictFind(user_dictionary(h), spelling);
+}
+
+int32_t TextToSpeechUserDictCount(TtsHandle* h) {
+    if (!TtsHandleValid(h)) return -1;
+    return static_cast<int32_t>(user_dictionary(h).count);
+}
+
+TtsResult TextToSpeechUserDictSave(TtsHandle* h, const char* path) {
+    if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    if (!path || !*path) return TTS_ERROR;
+    return UserDictSave(user_dictionary(h), path);
+}
+
+int32_t TextToSpeechUserDictQuery(TtsHandle* h, uint32_t query, uint8_t* buffer, uint32_t size) {
+    if (!TtsHandleValid(h) || (query != 1 && query != 2)) return -1;
+    const std::vector<uint8_t> bytes = DictionaryFileBytes(user_dictionary(h));
+    const auto n = static_cast<int32_t>(bytes.size());
+    if (query == 1) return n;
+    if (!buffer || size < bytes.size()) return -n;
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    return n;
 }
 
 TtsResult TextToSpeechSpeakToText(TtsHandle* h, char* destination, uint32_t* size, const char16_t* text,

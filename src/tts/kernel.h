@@ -236,6 +236,10 @@ void CmdStateFree(TtsHandle* h);
 void LtsStateFree(TtsHandle* h);
 void PhStateFree(TtsHandle* h);
 
+// The speaker parameters of the phonetic task (11 when its state is not there).
+TtsResult PhGetSpeakerParams(TtsHandle* h, std::unique_ptr<TtsSpeakerParams>* out);
+TtsResult PhSetSpeakerParams(TtsHandle* h, const int16_t values[33]);
+
 // The 24-word voice message from a speaker definition of 33 parameters.
 void PhBuildVoiceMessage(const int16_t speaker[33], int voice, int16_t out[24]);
 // The built-in speaker definitions (11025 Hz defaults), voices 0..8.

@@ -38,13 +38,15 @@ void put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-void build_wave_header(uint8_t* hdr, uint32_t format, uint32_t samples) {
+// The header of a wave file: while the file is being written both sizes are 0; a closed
+// file holds its real sizes, which for a file without samples are 36 and 0.
+void build_wave_header(uint8_t* hdr, uint32_t format, uint32_t samples, bool closed) {
     const bool mulaw = format == TTS_FORMAT_MULAW;
     const uint32_t rate = mulaw ? 8000 : 11025;
     const uint16_t bytes = format == TTS_FORMAT_16BIT ? 2 : 1;
     const uint32_t data = samples * bytes;
     std::memcpy(hdr, "RIFF", 4);
-    put32(hdr + 4, samples ? data + 36 : 0);
+    put32(hdr + 4, closed ? data + 36 : 0);
     std::memcpy(hdr + 8, "WAVEfmt ", 8);
     put32(hdr + 16, 16);
     put16(hdr + 20, mulaw ? 7 : 1);
@@ -54,7 +56,7 @@ void build_wave_header(uint8_t* hdr, uint32_t format, uint32_t samples) {
     put16(hdr + 32, bytes);
     put16(hdr + 34, static_cast<uint16_t>(bytes * 8));
     std::memcpy(hdr + 36, "data", 4);
-    put32(hdr + 40, samples ? data : 0);
+    put32(hdr + 40, closed ? data : 0);
 }
 
 // Converts count samples into bytes of the output format.
@@ -303,7 +305,7 @@ TtsResult TextToSpeechOpenWaveOutFile(TtsHandle* h, const char16_t* path, uint32
     VtmSetRate(h, format == TTS_FORMAT_MULAW ? 8000 : 11025);
     std::lock_guard lk(h->wave_lock);
     plat::File f;
-    build_wave_header(h->wave_header, format, 0);
+    build_wave_header(h->wave_header, format, 0, false);
     if (!f.open(p, plat::kFileWrite, plat::Disposition::CreateAlways) || !f.write(h->wave_header, 44)) {
         VtmSetRate(h, 11025);
         return TTS_ERROR;
@@ -326,7 +328,7 @@ TtsResult TextToSpeechCloseWaveOutFile(TtsHandle* h) {
     {
         std::lock_guard lk(h->wave_lock);
         if (!wave_flush_locked(h)) result = TTS_ERROR;
-        build_wave_header(h->wave_header, h->output_format, h->samples_written);
+        build_wave_header(h->wave_header, h->output_format, h->samples_written, true);
         if (h->wave_file.seek(0, plat::SeekFrom::Begin) != 0 || !h->wave_file.write(h->wave_header, 44))
             result = TTS_ERROR;
         h->wave_file.close();

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -31,6 +32,30 @@ const int16_t kDefaultSpeakers[9][33] = {
     /* wendy  */ {0, 100, 50, 200, 175, 55, 0, 10, 0, 100, 4500, 400, 6000, 6000, 4100, 6000, 70, 68, 66, 69, 69, 62, 57, 57, 80, 100, 0, 80, 10, 20, 22, 0, 6},
 };
 
+// The defaults where the sample rate is below 8763 Hz (the 8000 Hz formats): betty's pr, f4
+// and b4, kit's ap, pr, br, ri, hs, f7 and ft, the gains gf to g5 of every voice and
+// parameter 32 differ. rita's gf is listed as 731, beyond its range 0..86; 73 is used, the
+// value the stray digit hides and the one its neighbours' gf lie around.
+const int16_t kDefaultSpeakers8k[9][33] = {
+    /* paul   */ {1, 3, 100, 122, 100, 0, 70, 0, 0, 100, 3300, 260, 3650, 330, 3350, 3850, 73, 68, 61, 76, 75, 67, 47, 62, 78, 75, 18, 0, 40, 18, 32, 0, -19},
+    /* betty  */ {0, 4, 35, 208, 140, 0, 40, 0, 0, 100, 4250, 330, 6000, 6000, 4100, 6000, 73, 70, 65, 73, 75, 69, 52, 57, 70, 75, 0, 80, 55, 14, 20, 0, -17},
+    /* harry  */ {1, 12, 100, 89, 80, 0, 86, 10, 0, 115, 3300, 200, 3850, 240, 3200, 4000, 72, 70, 66, 75, 73, 73, 47, 64, 75, 60, 9, 0, 10, 20, 30, 0, -16},
+    /* frank  */ {1, 46, 65, 155, 90, 50, 40, 0, 5, 90, 3650, 280, 4200, 300, 3500, 4050, 68, 70, 65, 76, 72, 70, 59, 58, 64, 100, 9, 50, 0, 20, 22, 0, -21},
+    /* dennis */ {1, 100, 100, 110, 135, 38, 0, 10, 0, 105, 3200, 240, 3600, 280, 4100, 6000, 70, 70, 66, 76, 75, 70, 53, 61, 77, 100, 9, 70, 50, 20, 22, 0, -13},
+    /* kit    */ {0, 5, 65, 306, 210, 27, 40, 0, 0, 88, 6000, 6000, 6000, 6000, 7450, 6000, 63, 70, 65, 75, 74, 71, 46, 54, 76, 80, 0, 75, 50, 20, 22, 0, -5},
+    /* ursula */ {0, 60, 100, 240, 135, 0, 100, 10, 0, 95, 4450, 260, 6000, 6000, 4300, 6000, 77, 70, 65, 78, 73, 72, 56, 51, 71, 100, 8, 50, 30, 20, 32, 0, -18},
+    /* rita   */ {0, 24, 65, 106, 80, 46, 20, 0, 4, 95, 4000, 250, 6000, 6000, 4100, 6000, 73, 70, 65, 73, 75, 71, 51, 54, 75, 0, 0, 0, 30, 20, 32, 0, -15},
+    /* wendy  */ {0, 100, 50, 200, 175, 55, 0, 10, 0, 100, 4500, 400, 6000, 6000, 4100, 6000, 72, 70, 65, 75, 74, 69, 51, 49, 79, 100, 0, 80, 10, 20, 22, 0, -7},
+};
+
+// The lower and upper limit of each speaker parameter. gs and parameter 32 have none: their
+// limits are the whole 16-bit range.
+const int16_t kSpeakerLimits[33][2] = {
+    {0, 1},     {0, 100},    {0, 100},   {50, 350},   {0, 250},    {0, 72},   {0, 100},  {0, 100},   {0, 100},
+    {65, 145},  {2000, 4650}, {100, 6000}, {2500, 4950}, {100, 6000}, {2500, 4950}, {2500, 4950}, {0, 86}, {0, 86},
+    {0, 86},    {0, 86},     {0, 86},    {0, 86},     {0, 86},     {0, 86},   {0, 86},   {0, 100},   {0, 40},
+    {0, 100},   {0, 100},    {2, 100},   {1, 100},    {-32768, 32767}, {-32768, 32767},
+};
 
 // Frames of silence per letter (6.4 ms each).
 constexpr int kFramesPerLetter = 10;
@@ -125,19 +150,42 @@ void lts_flush_word(TtsKernel* k, LtsState* st) {
 struct PhState {
     int32_t phoneme_index = 0;
     int32_t frame = 0;
+    // The current speaker definition, also read and written by the client's thread through
+    // the speaker-parameter operations.
+    std::mutex speaker_lock;
     int voice = 0;
     int16_t speaker[33] = {};
+    std::atomic<bool> user_voice_changed{false};
 };
 
-void ph_send_voice(TtsHandle* h, PhState* st, int voice) {
-    st->voice = voice;
-    std::memcpy(st->speaker, PhDefaultSpeaker(voice), sizeof st->speaker);
+// The built-in definition of a voice for the instance's sample rate.
+const int16_t* ph_defaults(TtsHandle* h, int voice) {
+    if (voice < 0 || voice > 8) voice = 0;
+    return h->kernel->sample_rate < 8763 ? kDefaultSpeakers8k[voice] : kDefaultSpeakers[voice];
+}
+
+// Sends the voice set-up of the current speaker definition.
+void ph_send_current(TtsHandle* h, PhState* st) {
     uint16_t msg[25];
     msg[0] = VTM_VOICE;
     int16_t words[24];
-    PhBuildVoiceMessage(st->speaker, voice, words);
+    {
+        std::lock_guard lk(st->speaker_lock);
+        PhBuildVoiceMessage(st->speaker, st->voice, words);
+    }
     std::memcpy(msg + 1, words, sizeof words);
     PipeWrite(h->kernel->ph_to_vtm, msg, 25);
+}
+
+// Makes a voice's built-in definition current and sends it.
+void ph_send_voice(TtsHandle* h, PhState* st, int voice) {
+    {
+        std::lock_guard lk(st->speaker_lock);
+        st->voice = voice;
+        std::memcpy(st->speaker, ph_defaults(h, voice), sizeof st->speaker);
+    }
+    st->user_voice_changed = false;
+    ph_send_current(h, st);
 }
 
 void ph_silence(TtsHandle* h, PhState* st, int frames) {
@@ -199,6 +247,33 @@ void PhBuildVoiceMessage(const int16_t sp[33], int voice, int16_t out[24]) {
     out[19] = sp[GH];
     out[21] = sp[32];
     out[22] = static_cast<int16_t>(voice);
+}
+
+TtsResult PhGetSpeakerParams(TtsHandle* h, std::unique_ptr<TtsSpeakerParams>* out) {
+    auto* st = h ? static_cast<PhState*>(h->ph_state.load()) : nullptr;
+    if (!st || !out) return TTS_INVALID_PARAM;
+    out->reset(new (std::nothrow) TtsSpeakerParams);
+    if (!*out) return TTS_NO_MEMORY;
+    TtsSpeakerParams& p = **out;
+    std::lock_guard lk(st->speaker_lock);
+    std::memcpy(p.current, st->speaker, sizeof p.current);
+    std::memcpy(p.defaults, ph_defaults(h, st->voice), sizeof p.defaults);
+    for (int i = 0; i < 33; ++i) {
+        p.low[i] = kSpeakerLimits[i][0];
+        p.high[i] = kSpeakerLimits[i][1];
+    }
+    return TTS_OK;
+}
+
+TtsResult PhSetSpeakerParams(TtsHandle* h, const int16_t values[33]) {
+    auto* st = h ? static_cast<PhState*>(h->ph_state.load()) : nullptr;
+    if (!st || !values) return TTS_INVALID_PARAM;
+    {
+        std::lock_guard lk(st->speaker_lock);
+        std::memcpy(st->speaker, values, sizeof st->speaker);
+    }
+    st->user_voice_changed = true;
+    return TTS_OK;
 }
 
 void CmdStateReset(TtsHandle* h, bool) {
@@ -362,6 +437,7 @@ int PhThreadMain(TtsHandle* h) {
             if (n) PipeRead(k->lts_to_ph, args, static_cast<uint32_t>(n));
             if (k->discard) continue;
             if (k->voice_change.exchange(0) & 1) ph_send_voice(h, st, k->requested_voice);
+            if (st->user_voice_changed.exchange(false)) ph_send_current(h, st);
             if (w == kForceChar) {
                 IndexMarkFlushDue(k, 9999);
                 const uint16_t end = VTM_FLUSH;

@@ -152,6 +152,46 @@ uint32_t TextToSpeechMaxLength();
 TtsResult TextToSpeechLoadUserDictionary(TtsHandle* h, const char* path);
 TtsResult TextToSpeechUnloadUserDictionary(TtsHandle* h);
 
+// The 33 speaker parameters (sx sm as ap pr br ri nf la hs f4 b4 f5 b5 f7 f8 gf gh gv gn g1
+// g2 g3 g4 g5 ft bf lx qu hr sr gs and one without a name): the current speaker definition,
+// each parameter's lower and upper limit, and the current voice's built-in definition for
+// the instance's sample rate.
+struct TtsSpeakerParams {
+    int16_t current[33] = {};
+    int16_t low[33] = {};
+    int16_t high[33] = {};
+    int16_t defaults[33] = {};
+};
+// A new record of the speaker parameters: 0; 5 for a bad handle, 11 without a record
+// pointer, 7 when the record cannot be made (the pointer is then empty).
+TtsResult TextToSpeechGetSpeakerParams(TtsHandle* h, std::unique_ptr<TtsSpeakerParams>* params);
+// Makes 33 values the current speaker definition, sent to the synthesiser before the next
+// element the phonetic task reads (a voice selected later replaces it): 0; 5 for a bad
+// handle, 11 without values.
+TtsResult TextToSpeechSetSpeakerParams(TtsHandle* h, const int16_t values[33]);
+
+// The user dictionary of the instance. Entries are found by their spelling as it is written
+// (letter case kept) and kept in the order of their spellings folded to upper case. Add,
+// delete and replace give 0 done, 1 when the spelling is already there (add) or not there
+// (delete, replace), 7 out of memory (the user dictionary is then gone), 11 for a spelling
+// or pronunciation that is empty or longer than kTtsUserEntryMax bytes, and 5 for a bad
+// handle. A replaced entry keeps its form class.
+constexpr size_t kTtsUserEntryMax = 255;
+TtsResult TextToSpeechUserDictAdd(TtsHandle* h, uint32_t form_class, const char* spelling, const char* pronunciation);
+TtsResult TextToSpeechUserDictDelete(TtsHandle* h, const char* spelling);
+TtsResult TextToSpeechUserDictReplace(TtsHandle* h, const char* spelling, const char* pronunciation);
+// The entry's place in spelling order, -1 when it is not there or the handle is bad.
+int32_t TextToSpeechUserDictFind(TtsHandle* h, const char* spelling);
+// The number of entries, -1 for a bad handle.
+int32_t TextToSpeechUserDictCount(TtsHandle* h);
+// Writes the user dictionary as a dictionary file (replacing the file whole): 0; 1 when
+// there is no user dictionary or the file cannot be written; 5 for a bad handle.
+TtsResult TextToSpeechUserDictSave(TtsHandle* h, const char* path);
+// Query 1: the size in bytes of the user dictionary as a dictionary file; query 2: a copy of
+// those bytes into buffer, giving their count, or minus their count when size is smaller.
+// Other queries and a bad handle give -1.
+int32_t TextToSpeechUserDictQuery(TtsHandle* h, uint32_t query, uint8_t* buffer, uint32_t size);
+
 TtsResult TextToSpeechOpenWaveOutFile(TtsHandle* h, const char16_t* path, uint32_t format);
 TtsResult TextToSpeechCloseWaveOutFile(TtsHandle* h);
 TtsResult TextToSpeechOpenInMemory(TtsHandle* h, uint32_t format);

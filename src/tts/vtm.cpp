@@ -150,6 +150,7 @@ void VtmResonator(const VtmState& st, VtmVariant variant, int16_t frequency, int
                   VtmFilter& f) {
     int32_t fr = VtmToRef(st, frequency);
     int32_t bw = VtmToRef(st, bandwidth);
+    f.off = variant == VtmVariant::Parallel && fr >= 4500;
     if (fr >= 4500) {
         switch (variant) {
         case VtmVariant::Voice:
@@ -265,8 +266,10 @@ int VtmStateFrame(VtmState& st) {
     st.aspiration_gain = t16(shr(VtmAmp(w[FW_ASPIRATION] + 10) * static_cast<int32_t>(st.voice_aspiration), 12));
     const int16_t gain_f2 = t16(shr(fric * VtmAmp(w[FW_A2] + 13), 15));
     const int16_t gain_f3 = t16(shr(fric * VtmAmp(w[FW_A3] + 10), 15));
-    st.par_f7.k0 = t16(shr(fric * VtmAmp(w[FW_A7] + 7), 15));
-    st.par_f8.k0 = t16(shr(fric * VtmAmp(w[FW_A8] + 6), 15));
+    // The f7 and f8 resonators take the frame's gain as their K0, unless the voice set-up
+    // found them beyond the reference band and turned them off.
+    st.par_f7.k0 = st.par_f7.off ? 0 : t16(shr(fric * VtmAmp(w[FW_A7] + 7), 15));
+    st.par_f8.k0 = st.par_f8.off ? 0 : t16(shr(fric * VtmAmp(w[FW_A8] + 6), 15));
     const int16_t gain_high = t16(shr(fric * VtmAmp(w[FW_AHIGH] + 5), 15));
     st.direct_gain = t16(shr(fric * VtmAmp(w[FW_ANOISE] + 5), 12));
 

@@ -33,10 +33,13 @@ enum VtmVoiceWord : int {
     VW_FORMANT_SCALE = 15, VW_FRICATION = 16, VW_NASAL = 17, VW_VOICING = 18, VW_ASPIRATION = 19,
 };
 
-// A second-order resonator: y = (K0 x + K1 y1 + K2 y2) / 2^12.
+// A second-order resonator: y = (K0 x + K1 y1 + K2 y2) / 2^12. A parallel resonator set up
+// at or above 4500 Hz (reference) is off: its coefficients are all 0, and a frame's gain
+// does not turn it on again.
 struct VtmFilter {
     int16_t k0 = 0, k1 = 0, k2 = 0;
     int16_t y1 = 0, y2 = 0;
+    bool off = false;
 };
 
 // The peaks and overload record that the visual-statistics operation copies out.

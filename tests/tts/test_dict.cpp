@@ -114,3 +114,85 @@ TEST(Dictionary, PathsComeFromTheRegistry) {
     DictionaryClearPaths();
     EXPECT_EQ(paths().second, std::string(512, 'x'));
 }
+
+namespace {
+std::vector<std::string> Spellings(const TtsDictionary& d) {
+    std::vector<std::string> v;
+    for (uint32_t i = 0; i < d.count; ++i) v.push_back(DictionaryEntry(d, i).spelling);
+    return v;
+}
+}  // namespace
+
+// Edits of a user dictionary: each step's result, and the spellings in table order after it
+// (folded to upper case; a spelling that differs only in letter case is another entry).
+TEST(UserDictionary, EditsKeepTheSpellingOrder) {
+    enum Op { Add, Delete, Replace };
+    const struct {
+        Op op;
+        const char* spelling;
+        const char* pronunciation;
+        TtsResult result;
+        std::vector<std::string> after;
+    } steps[] = {
+        {Add, "moose", "mus", TTS_OK, {"moose"}},
+        {Add, "apple", "aepxl", TTS_OK, {"apple", "moose"}},
+        {Add, "Zebra", "zibrx", TTS_OK, {"apple", "moose", "Zebra"}},
+        {Add, "bill", "bil", TTS_OK, {"apple", "bill", "moose", "Zebra"}},
+        {Add, "Bill", "bil", TTS_OK, {"apple", "bill", "Bill", "moose", "Zebra"}},
+        {Add, "MOOSE", "mus", TTS_OK, {"apple", "bill", "Bill", "moose", "MOOSE", "Zebra"}},
+        {Add, "moose", "moz", TTS_ERROR, {"apple", "bill", "Bill", "moose", "MOOSE", "Zebra"}},
+        {Delete, "Moose", "", TTS_ERROR, {"apple", "bill", "Bill", "moose", "MOOSE", "Zebra"}},
+        {Delete, "bill", "", TTS_OK, {"apple", "Bill", "moose", "MOOSE", "Zebra"}},
+        {Replace, "zebra", "x", TTS_ERROR, {"apple", "Bill", "moose", "MOOSE", "Zebra"}},
+        {Replace, "Zebra", "zebrx", TTS_OK, {"apple", "Bill", "moose", "MOOSE", "Zebra"}},
+        {Delete, "apple", "", TTS_OK, {"Bill", "moose", "MOOSE", "Zebra"}},
+    };
+    TtsDictionary d;
+    uint32_t form = 1;
+    for (const auto& s : steps) {
+        TtsResult r = 0;
+        switch (s.op) {
+        case Add: r = UserDictAdd(d, form++, s.spelling, s.pronunciation); break;
+        case Delete: r = UserDictDelete(d, s.spelling); break;
+        case Replace: r = UserDictReplace(d, s.spelling, s.pronunciation); break;
+        }
+        EXPECT_EQ(r, s.result) << s.spelling;
+        EXPECT_EQ(Spellings(d), s.after) << s.spelling;
+        for (uint32_t i = 0; i < d.count; ++i)
+            EXPECT_EQ(UserDictFind(d, DictionaryEntry(d, i).spelling), static_cast<int32_t>(i));
+    }
+    EXPECT_EQ(UserDictFind(d, "zebra"), -1) << "letter case counts";
+    // The replaced entry has its new pronunciation and the form class it was added with.
+    const DictEntryView zebra = DictionaryEntry(d, static_cast<uint32_t>(UserDictFind(d, "Zebra")));
+    EXPECT_STREQ(zebra.pronunciation, "zebrx");
+    EXPECT_EQ(zebra.form_class, 3u);
+    for (const char* s : {"Bill", "moose", "MOOSE", "Zebra"}) EXPECT_EQ(UserDictDelete(d, s), TTS_OK) << s;
+    EXPECT_EQ(d.count, 0u);
+    EXPECT_EQ(d.table, nullptr) << "the last delete frees the dictionary";
+    EXPECT_EQ(UserDictSave(d, "\\u.dic"), TTS_ERROR) << "nothing to save";
+}
+
+// A saved user dictionary loads back as it was; a file that cannot be written is reported.
+TEST(UserDictionary, SavedFileLoadsBack) {
+    DeviceRoot root;
+    TtsDictionary d;
+    ASSERT_EQ(UserDictAdd(d, 7, "tolvern", "tolvxrn"), TTS_OK);
+    ASSERT_EQ(UserDictAdd(d, 0x80000001u, "Avery", "evxri"), TTS_OK);
+    ASSERT_EQ(UserDictAdd(d, 2, "aac", "eeysi"), TTS_OK);
+    ASSERT_EQ(UserDictSave(d, "\\user_us.dic"), TTS_OK);
+    EXPECT_EQ(UserDictSave(d, "\\no folder\\user_us.dic"), TTS_ERROR);
+
+    TtsDictionary loaded;
+    ASSERT_EQ(DictionaryLoad(nullptr, loaded, "\\USER_US.DIC", true, false), TTS_OK);
+    ASSERT_EQ(Spellings(loaded), Spellings(d));
+    for (uint32_t i = 0; i < d.count; ++i) {
+        EXPECT_EQ(DictionaryEntry(loaded, i).form_class, DictionaryEntry(d, i).form_class);
+        EXPECT_STREQ(DictionaryEntry(loaded, i).pronunciation, DictionaryEntry(d, i).pronunciation);
+    }
+    EXPECT_EQ(tts_test::ReadFile(root.file("user_us.dic")), DictionaryFileBytes(d));
+    // Edits go on over a loaded dictionary.
+    EXPECT_EQ(UserDictAdd(loaded, 1, "banana", "bxnaenx"), TTS_OK);
+    EXPECT_EQ(Spellings(loaded), (std::vector<std::string>{"aac", "Avery", "banana", "tolvern"}));
+    DictionaryFree(d);
+    DictionaryFree(loaded);
+}

@@ -10,7 +10,11 @@
 #include <cstring>
 #include <mutex>
 
+#include <fstream>
+
+#include "platform/msgbox.h"
 #include "platform/registry.h"
+#include "platform/trace.h"
 
 #include "tts/dict.h"
 #include "tts/frames.h"
@@ -136,6 +140,142 @@ TEST_F(EngineTest, UserDictionaryLoadsOnce) {
     Stop(h);
 }
 
+// The user-dictionary operations of an instance work on the user dictionary it loaded: they
+// check the handle and the entry texts, and what they save loads again.
+TEST_F(EngineTest, UserDictionaryOperations) {
+    WriteFile(dir.file("user.dic"), DictionaryBytes({{1, "moose", "mus"}}));
+    TtsHandle* h = Start();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(TextToSpeechUserDictCount(h), 1) << "loaded at start-up";
+
+    const std::string longest(kTtsUserEntryMax, 'w'), too_long(kTtsUserEntryMax + 1, 'w');
+    const struct {
+        const char* what;
+        const char* spelling;
+        const char* pronunciation;
+        TtsResult result;
+    } adds[] = {
+        {"new", "apple", "aepxl", TTS_OK},
+        {"already there", "moose", "moz", TTS_ERROR},
+        {"longest spelling", longest.c_str(), "w", TTS_OK},
+        {"spelling too long", too_long.c_str(), "w", TTS_INVALID_PARAM},
+        {"pronunciation too long", "word", too_long.c_str(), TTS_INVALID_PARAM},
+        {"empty spelling", "", "x", TTS_INVALID_PARAM},
+        {"empty pronunciation", "word", "", TTS_INVALID_PARAM},
+        {"no spelling", nullptr, "x", TTS_INVALID_PARAM},
+        {"no pronunciation", "word", nullptr, TTS_INVALID_PARAM},
+    };
+    for (const auto& a : adds) EXPECT_EQ(TextToSpeechUserDictAdd(h, 4, a.spelling, a.pronunciation), a.result) << a.what;
+    EXPECT_EQ(TextToSpeechUserDictCount(h), 3);
+    EXPECT_EQ(TextToSpeechUserDictFind(h, "moose"), 1);
+    EXPECT_EQ(TextToSpeechUserDictFind(h, "MOOSE"), -1);
+    EXPECT_EQ(TextToSpeechUserDictFind(h, nullptr), -1);
+    EXPECT_EQ(TextToSpeechUserDictReplace(h, "moose", "muus"), TTS_OK);
+    EXPECT_EQ(TextToSpeechUserDictReplace(h, "goose", "gus"), TTS_ERROR);
+    EXPECT_EQ(TextToSpeechUserDictReplace(h, "moose", too_long.c_str()), TTS_INVALID_PARAM);
+    EXPECT_EQ(TextToSpeechUserDictDelete(h, longest.c_str()), TTS_OK);
+    EXPECT_EQ(TextToSpeechUserDictDelete(h, longest.c_str()), TTS_ERROR);
+    EXPECT_EQ(TextToSpeechUserDictDelete(h, too_long.c_str()), TTS_INVALID_PARAM);
+
+    // Queries: the size of the dictionary as a file, and a copy of it.
+    const std::vector<uint8_t> file = DictionaryBytes({{4, "apple", "aepxl"}, {1, "moose", "muus"}});
+    const auto size = static_cast<int32_t>(file.size());
+    std::vector<uint8_t> copy(file.size() + 4, 0xEE);
+    EXPECT_EQ(TextToSpeechUserDictQuery(h, 1, nullptr, 0), size);
+    EXPECT_EQ(TextToSpeechUserDictQuery(h, 2, copy.data(), static_cast<uint32_t>(file.size() - 1)), -size);
+    EXPECT_EQ(copy[0], 0xEE) << "nothing copied into a buffer too small";
+    EXPECT_EQ(TextToSpeechUserDictQuery(h, 2, copy.data(), static_cast<uint32_t>(copy.size())), size);
+    copy.resize(file.size());
+    EXPECT_EQ(copy, file) << "the replaced moose lies after apple in the entry data too";
+    EXPECT_EQ(TextToSpeechUserDictQuery(h, 3, copy.data(), 1000), -1);
+
+    EXPECT_EQ(TextToSpeechUserDictSave(h, "\\saved.dic"), TTS_OK);
+    EXPECT_EQ(TextToSpeechUserDictSave(h, "\\no folder\\saved.dic"), TTS_ERROR);
+    EXPECT_EQ(TextToSpeechUnloadUserDictionary(h), TTS_OK);
+    EXPECT_EQ(TextToSpeechUserDictCount(h), 0);
+    EXPECT_EQ(TextToSpeechUserDictSave(h, "\\empty.dic"), TTS_ERROR) << "no user dictionary";
+    TtsResult loaded = 1;
+    ASSERT_TRUE(RunProgram([&] { loaded = TextToSpeechLoadUserDictionary(h, "\\saved.dic"); }));
+    EXPECT_EQ(loaded, TTS_OK);
+    EXPECT_EQ(TextToSpeechUserDictCount(h), 2);
+    EXPECT_EQ(TextToSpeechUserDictFind(h, "apple"), 0);
+    Stop(h);
+
+    EXPECT_EQ(TextToSpeechUserDictAdd(nullptr, 0, "a", "a"), TTS_INVALID_HANDLE);
+    EXPECT_EQ(TextToSpeechUserDictDelete(nullptr, "a"), TTS_INVALID_HANDLE);
+    EXPECT_EQ(TextToSpeechUserDictReplace(nullptr, "a", "a"), TTS_INVALID_HANDLE);
+    EXPECT_EQ(TextToSpeechUserDictSave(nullptr, "\\a.dic"), TTS_INVALID_HANDLE);
+    EXPECT_EQ(TextToSpeechUserDictFind(nullptr, "a"), -1);
+    EXPECT_EQ(TextToSpeechUserDictCount(nullptr), -1);
+    EXPECT_EQ(TextToSpeechUserDictQuery(nullptr, 1, nullptr, 0), -1);
+}
+
+// The speaker parameters: the current definition starts as the voice's built-in one for the
+// sample rate, values set become the voice set-up the synthesiser receives, and selecting a
+// voice (or a change of rate) brings a built-in definition back.
+TEST_F(EngineTest, SpeakerParameters) {
+    TtsHandle* h = Start();
+    ASSERT_NE(h, nullptr);
+    std::unique_ptr<TtsSpeakerParams> p;
+    ASSERT_EQ(TextToSpeechGetSpeakerParams(h, &p), TTS_OK);
+    ASSERT_NE(p, nullptr);
+    // Spot values: (parameter, low, high, paul's value at 11025 Hz).
+    const struct {
+        int index;
+        int16_t low, high, paul;
+    } params[] = {{0, 0, 1, 1},          {3, 50, 350, 122},       {9, 65, 145, 100},   {10, 2000, 4650, 3300},
+                  {11, 100, 6000, 260},  {16, 0, 86, 67},         {24, 0, 86, 81},     {29, 2, 100, 18},
+                  {30, 1, 100, 32},      {32, -32768, 32767, -1}};
+    for (const auto& c : params) {
+        EXPECT_EQ(p->low[c.index], c.low) << c.index;
+        EXPECT_EQ(p->high[c.index], c.high) << c.index;
+        EXPECT_EQ(p->current[c.index], c.paul) << c.index;
+        EXPECT_EQ(p->defaults[c.index], c.paul) << c.index;
+    }
+
+    int16_t values[33];
+    std::copy(p->current, p->current + 33, values);
+    values[9] = 150;   // hs: the formant scale becomes (200 - 150) * 41
+    EXPECT_EQ(TextToSpeechSetSpeakerParams(h, values), TTS_OK);
+    int16_t scale_after_set = 0, scale_after_voice = 0, gf_at_8000 = 0;
+    std::unique_ptr<TtsSpeakerParams> after_set, after_voice, at_8000;
+    ASSERT_TRUE(RunProgram([&] {
+        TextToSpeechSpeak(h, U("a").c_str(), TTS_FORCE);
+        TextToSpeechSync(h);
+        scale_after_set = h->vtm_state.load()->formant_scale;
+        TextToSpeechGetSpeakerParams(h, &after_set);
+        TextToSpeechSetSpeaker(h, 1);
+        TextToSpeechSpeak(h, U("a").c_str(), TTS_FORCE);
+        TextToSpeechSync(h);
+        scale_after_voice = h->vtm_state.load()->formant_scale;
+        TextToSpeechGetSpeakerParams(h, &after_voice);
+        TextToSpeechOpenWaveOutFile(h, U("\\m.wav").c_str(), TTS_FORMAT_MULAW);
+        TextToSpeechSpeak(h, U("a").c_str(), TTS_FORCE);
+        TextToSpeechSync(h);
+        TextToSpeechGetSpeakerParams(h, &at_8000);
+        gf_at_8000 = at_8000 ? at_8000->current[16] : 0;
+        TextToSpeechCloseWaveOutFile(h);
+    }));
+    EXPECT_EQ(scale_after_set, 50 * 41);
+    ASSERT_NE(after_set, nullptr);
+    EXPECT_EQ(after_set->current[9], 150);
+    EXPECT_EQ(after_set->defaults[9], 100);
+    EXPECT_EQ(scale_after_voice, (200 - 100) * 41) << "betty's hs";
+    ASSERT_NE(after_voice, nullptr);
+    EXPECT_EQ(after_voice->current[4], 240) << "betty's pr";
+    EXPECT_EQ(after_voice->defaults[4], 240);
+    ASSERT_NE(at_8000, nullptr);
+    EXPECT_EQ(at_8000->current[4], 140) << "betty's pr at 8000 Hz";
+    EXPECT_EQ(at_8000->defaults[10], 4250) << "betty's f4 at 8000 Hz";
+    EXPECT_EQ(gf_at_8000, 73);
+
+    EXPECT_EQ(TextToSpeechGetSpeakerParams(h, nullptr), TTS_INVALID_PARAM);
+    EXPECT_EQ(TextToSpeechSetSpeakerParams(h, nullptr), TTS_INVALID_PARAM);
+    Stop(h);
+    EXPECT_EQ(TextToSpeechGetSpeakerParams(nullptr, &p), TTS_INVALID_HANDLE);
+    EXPECT_EQ(TextToSpeechSetSpeakerParams(nullptr, values), TTS_INVALID_HANDLE);
+}
+
 TEST_F(EngineTest, ParameterChecks) {
     TtsHandle* h = Start();
     ASSERT_NE(h, nullptr);
@@ -252,6 +392,86 @@ TEST_F(EngineTest, TextBecomesSilenceAndMarksFollowIt) {
     for (const Note& n : Notes())
         if (n.message == index_msg) marks.push_back(n.detail);
     EXPECT_EQ(marks, (std::vector<intptr_t>{3, 4}));
+}
+
+// A wave file closed before anything was spoken into it is a complete file of no samples:
+// its sizes say 36 and 0, and the format fields are those of its code.
+TEST_F(EngineTest, WaveFileWithoutSamplesHasACompleteHeader) {
+    struct Case {
+        uint32_t format;
+        uint16_t tag, block, bits;
+        uint32_t rate, bytes_per_second;
+    };
+    const Case cases[] = {
+        {TTS_FORMAT_8BIT, 1, 1, 8, 11025, 11025},
+        {TTS_FORMAT_16BIT, 1, 2, 16, 11025, 22050},
+        {TTS_FORMAT_MULAW, 7, 1, 8, 8000, 8000},
+    };
+    TtsHandle* h = Start();
+    ASSERT_NE(h, nullptr);
+    for (const Case& c : cases) {
+        TtsResult open = 1, close = 1;
+        ASSERT_TRUE(RunProgram([&] {
+            open = TextToSpeechOpenWaveOutFile(h, U("\\empty.wav").c_str(), c.format);
+            close = TextToSpeechCloseWaveOutFile(h);
+        }));
+        EXPECT_EQ(open, TTS_OK) << c.format;
+        EXPECT_EQ(close, TTS_OK) << c.format;
+        const auto b = ReadFile(dir.file("empty.wav"));
+        ASSERT_EQ(b.size(), 44u) << c.format;
+        auto get16 = [&](size_t off) { return static_cast<uint16_t>(b[off] | b[off + 1] << 8); };
+        EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+        EXPECT_EQ(Get32(b, 4), 36u) << c.format;
+        EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
+        EXPECT_EQ(Get32(b, 16), 16u);
+        EXPECT_EQ(get16(20), c.tag) << c.format;
+        EXPECT_EQ(get16(22), 1u) << c.format;
+        EXPECT_EQ(Get32(b, 24), c.rate) << c.format;
+        EXPECT_EQ(Get32(b, 28), c.bytes_per_second) << c.format;
+        EXPECT_EQ(get16(32), c.block) << c.format;
+        EXPECT_EQ(get16(34), c.bits) << c.format;
+        EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
+        EXPECT_EQ(Get32(b, 40), 0u) << c.format;
+    }
+    Stop(h);
+}
+
+// A text longer than the 16384 units the conversion takes is refused with the engine's
+// message box and queues nothing; one of exactly 16384 units is spoken.
+TEST_F(EngineTest, OverLongTextIsRefusedWithAMessageBox) {
+    test_support::TempFolder traces("tts-trace");
+    const std::string trace_path = traces.path() / "trace.txt";
+    ASSERT_TRUE(plat::trace_open(trace_path));
+    plat::set_msgbox_mode(plat::MsgBoxMode::Scripted);
+    TtsHandle* h = Start();
+    ASSERT_NE(h, nullptr);
+    // Blanks: letters would each become frames of speech, blanks become nothing.
+    const std::u16string fits(16384, u' '), too_long(16385, u' ');
+    TtsResult refused = 0, bad_handle = 0, spoken = 1;
+    uint32_t before = 0, after_refusal = 0, after_speaking = 0;
+    ASSERT_TRUE(RunProgram([&] {
+        before = h->last_queued;
+        refused = TextToSpeechSpeak(h, too_long.c_str(), 0);
+        after_refusal = h->last_queued;
+        bad_handle = TextToSpeechSpeak(nullptr, too_long.c_str(), 0);
+        spoken = TextToSpeechSpeak(h, fits.c_str(), 0);
+        after_speaking = h->last_queued;
+    }));
+    Stop(h);
+    plat::trace_close();
+    EXPECT_EQ(refused, TTS_INVALID_PARAM);
+    EXPECT_EQ(after_refusal, before) << "nothing queued";
+    EXPECT_EQ(bad_handle, TTS_INVALID_HANDLE);
+    EXPECT_EQ(spoken, TTS_OK);
+    EXPECT_EQ(after_speaking, before + 1);
+    std::ifstream in(trace_path);
+    int boxes = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("msgbox ", 0) == 0) {
+            ++boxes;
+            EXPECT_EQ(line, "msgbox \"Speech Engine Error\" \"Wide to Ascii string conversion failed!\" answer 1");
+        }
+    EXPECT_EQ(boxes, 2) << "one box for each refused text, whatever the handle";
 }
 
 TEST_F(EngineTest, TextCutAtAUnitWithZeroLowByte) {

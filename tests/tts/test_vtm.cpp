@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "tts/frames.h"
 #include "tts/kernel.h"
@@ -50,6 +51,29 @@ TEST(VtmTables, MatchTheirDefinitions) {
     EXPECT_EQ(kAmp[87], 32767);
 }
 
+// Values of the gain and nasal-zero tables as their definition lists them, picked along the
+// whole of each table.
+TEST(VtmTables, HoldTheListedGainsAndNasalZeros) {
+    const struct {
+        int step;
+        int16_t gain;
+    } amp[] = {{0, 0},      {12, 0},     {13, 6},      {14, 7},      {19, 13},     {25, 25},     {33, 64},
+               {39, 128},   {45, 256},   {51, 512},    {57, 1024},   {63, 2048},   {69, 4096},   {75, 8192},
+               {77, 10207}, {81, 16384}, {83, 20644},  {86, 29491},  {87, 32767}};
+    for (const auto& a : amp) EXPECT_EQ(kAmp[a.step], a.gain) << "amp step " << a.step;
+
+    const struct {
+        int k;
+        int16_t first, second, third;
+    } zero[] = {{0, 3864, -7453, 3677}, {1, 3611, -6960, 3437}, {8, 2434, -4662, 2316},
+                {17, 1598, -3031, 1521}, {31, 963, -1778, 910},  {34, 869, -1609, 827}};
+    for (const auto& z : zero) {
+        EXPECT_EQ(kNasalZeroFirst[z.k], z.first) << "nasal zero " << z.k;
+        EXPECT_EQ(kNasalZeroSecond[z.k], z.second) << "nasal zero " << z.k;
+        EXPECT_EQ(kNasalZeroThird[z.k], z.third) << "nasal zero " << z.k;
+    }
+}
+
 // The fixed script always gives these samples; a change in the arithmetic shows here.
 TEST(VtmSynth, SteadyVowelIsBitExact) {
     struct Case {
@@ -66,6 +90,65 @@ TEST(VtmSynth, SteadyVowelIsBitExact) {
         // The same script again, from a fresh synthesiser: the same samples.
         EXPECT_EQ(SynthesiseFrameScript(s), samples);
         for (int16_t v : samples) ASSERT_EQ(v % 2, 0) << "every sample is even";
+    }
+}
+
+// A script that runs every path of the synthesiser: breathy and jittered voicing with tilt,
+// aspiration, frication through the parallel F2, F3, f7 and f8 resonators, the high resonator
+// and the direct noise, a change of voice to one whose F4 and F5 are plain gains, a moving
+// nasal zero and a cascade F3 beyond the reference band.
+const char* kEveryBranchScript =
+    "voice frank\n"
+    "frame 20 f0=110 av=60 f1=600 f2=1400 f3=2500 b1=80 b2=100 b3=150 tilt=20 fz=300\n"
+    "frame 20 asp=40\n"
+    "frame 20 av=-4 asp=-10 a2=55 a3=55 a7=55 a8=55 ahigh=55 anoise=50\n"
+    "voice kit\n"
+    "frame 20 f0=200 av=60 tilt=30 fz=420 a2=-13 a3=-10 a7=-7 a8=-6 ahigh=-5 anoise=-5\n"
+    "frame 20 f3=5400\n";
+
+// Each path of that script shapes its samples: taking one away (its amplitude to a silent
+// step, its word to its neutral value) changes them. Otherwise the golden hash below would
+// not guard it.
+TEST(VtmSynth, EveryBranchScriptRunsEachBranch) {
+    const struct {
+        const char* branch;
+        const char* from;
+        const char* to;
+    } branches[] = {
+        {"aspiration", "asp=40", "asp=-10"},
+        {"parallel F2", "a2=55", "a2=-13"},
+        {"parallel F3", "a3=55", "a3=-10"},
+        {"parallel f7", "a7=55", "a7=-7"},
+        {"parallel f8", "a8=55", "a8=-6"},
+        {"high resonator", "ahigh=55", "ahigh=-5"},
+        {"direct noise", "anoise=50", "anoise=-5"},
+        {"tilt", "tilt=20", "tilt=12"},
+        {"voice change", "voice kit", "voice frank"},
+        {"nasal zero", "fz=420", "fz=300"},
+        {"cascade F3 beyond the band", "f3=5400", "f3=2500"},
+    };
+    const std::string script = kEveryBranchScript;
+    const auto all = SynthesiseFrameScript(Parse(script));
+    ASSERT_EQ(all.size(), 100u * 71);
+    for (const auto& b : branches) {
+        std::string without = script;
+        const size_t at = without.find(b.from);
+        ASSERT_NE(at, std::string::npos) << b.branch;
+        without.replace(at, std::strlen(b.from), b.to);
+        EXPECT_NE(SynthesiseFrameScript(Parse(without)), all) << b.branch;
+    }
+}
+
+// The every-branch script always gives these samples at both rates.
+TEST(VtmSynth, EveryBranchScriptIsBitExact) {
+    const struct {
+        int rate;
+        uint64_t hash;
+    } cases[] = {{11025, 0x82fbc18c9233d95bull}, {8000, 0x273e79ef4fbb0cf7ull}};
+    for (const auto& c : cases) {
+        const auto samples =
+            SynthesiseFrameScript(Parse("rate " + std::to_string(c.rate) + "\n" + kEveryBranchScript));
+        EXPECT_EQ(Fnv1a(samples), c.hash) << "rate " << c.rate << " hash 0x" << std::hex << Fnv1a(samples);
     }
 }
 
@@ -109,6 +192,23 @@ TEST(VtmSynth, VoiceSetUpMutesTheSourceForTwoFrames) {
     EXPECT_NE(a, std::vector<int16_t>(a.size(), 0));
 }
 
+namespace {
+// The voice words of a built-in voice with some words changed, as a script line.
+std::string VoiceWords(int voice, std::initializer_list<std::pair<int, int>> changes = {}) {
+    int16_t w[kVtmVoiceWords];
+    PhBuildVoiceMessage(PhDefaultSpeaker(voice), voice, w);
+    for (const auto& [word, value] : changes) w[word] = static_cast<int16_t>(value);
+    std::string line = "voicewords";
+    for (int16_t v : w) line += " " + std::to_string(v);
+    return line + "\n";
+}
+}  // namespace
+
+// Which stages take part in the sound, told by whether a word that only they read changes the
+// samples. At 8000 Hz the F5 stage is a plain gain (its frequency and bandwidth do nothing,
+// its gain does) and parallel f8 is silent, where at 11025 Hz both run. A stage set up at
+// 6000 Hz is a plain gain at every rate, and a parallel f7 or f8 set up beyond the reference
+// band is off: its amplitude changes nothing.
 TEST(VtmSynth, EightKilohertzMakesTheHighStagesPlain) {
     VtmState st;
     VtmStateSetRate(st, 8000);
@@ -120,6 +220,39 @@ TEST(VtmSynth, EightKilohertzMakesTheHighStagesPlain) {
     EXPECT_EQ(st.f4.k1, 0);
     EXPECT_EQ(st.f4.k2, 0);
     EXPECT_EQ(st.f4.k0, VtmAmp(w[VW_G4]));
+
+    const std::string loud = "frame 30 f0=120 av=60 a7=60 a8=60\n";
+    const std::string no_f7 = "frame 30 f0=120 av=60 a7=-7 a8=60\n";
+    const std::string no_f8 = "frame 30 f0=120 av=60 a7=60 a8=-6\n";
+    const struct {
+        const char* what;
+        int rate;
+        std::string voice_b, frame_b;   // against VoiceWords(voice) and the loud frames
+        int voice;
+        bool changes;
+    } cases[] = {
+        {"F5 frequency", 8000, VoiceWords(0, {{VW_F5, 3000}, {VW_B5, 200}}), loud, 0, false},
+        {"F5 frequency", 11025, VoiceWords(0, {{VW_F5, 3000}, {VW_B5, 200}}), loud, 0, true},
+        {"F5 gain", 8000, VoiceWords(0, {{VW_G5, 70}}), loud, 0, true},
+        {"f8 amplitude", 8000, VoiceWords(0), no_f8, 0, false},
+        {"f8 amplitude", 11025, VoiceWords(0), no_f8, 0, true},
+        {"F4 bandwidth, F4 at 6000 Hz", 11025, VoiceWords(5, {{VW_B4, 300}}), loud, 5, false},
+        {"F4 bandwidth", 11025, VoiceWords(0, {{VW_B4, 300}}), loud, 0, true},
+        // betty's f7 at 4100 Hz lies at 5124 Hz of the reference rate when the rate is 8000 Hz
+        // and at 3718 Hz when it is 11025 Hz; paul's at 3350 Hz runs at both rates.
+        {"f7 amplitude, f7 off", 8000, VoiceWords(1), no_f7, 1, false},
+        {"f7 amplitude, f7 on", 11025, VoiceWords(1), no_f7, 1, true},
+        {"f7 amplitude, f7 on", 8000, VoiceWords(0), no_f7, 0, true},
+        // betty's f8 at 6000 Hz lies beyond the reference band at 11025 Hz too.
+        {"f8 amplitude, f8 off", 11025, VoiceWords(1), no_f8, 1, false},
+    };
+    for (const auto& c : cases) {
+        const std::string rate = "rate " + std::to_string(c.rate) + "\n";
+        const auto a = SynthesiseFrameScript(Parse(rate + VoiceWords(c.voice) + loud));
+        const auto b = SynthesiseFrameScript(Parse(rate + c.voice_b + c.frame_b));
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_EQ(a != b, c.changes) << c.what << " at " << c.rate << " Hz";
+    }
 }
 
 // Speaker and frame values beyond what the tables cover are held at their limits: the
@@ -133,7 +266,12 @@ TEST(VtmSynth, OutOfRangeValuesStayInsideTheTables) {
     const auto a = SynthesiseFrameScript(Parse(wild));
     EXPECT_EQ(a.size(), 40u * 71);
     EXPECT_EQ(a, SynthesiseFrameScript(Parse(wild)));
-    for (int16_t v : a) ASSERT_TRUE(v >= -32768 && v <= 32766);
+    // The sum is limited before it is doubled: never 32767, never odd.
+    for (int16_t v : a) {
+        ASSERT_LE(v, 32766);
+        ASSERT_EQ(v % 2, 0);
+    }
+    EXPECT_NE(a, std::vector<int16_t>(a.size(), 0));
 }
 
 TEST(FrameScript, RefusesMalformedLines) {
