@@ -505,9 +505,9 @@ int PointToKey(int x, int y, KeyHit* hit) {
 }
 
 int HitTestKeyTable(int x, int y, KeyHit* hit) {
-    for (int i = 0; i < language::N_QWRTY_KEYS; ++i) {
-        int kx, ky;
-        if (!language::QwertyKeyOrigin(i, &kx, &ky)) continue;
+    const ui::KeyboardTable keyboard = ui::CurrentKeyboard();
+    for (int i = 0; i < keyboard.count; ++i) {
+        const int kx = keyboard.keys[i].x, ky = keyboard.keys[i].y;
         if (x >= kx && x < kx + 70 && y >= ky && y < ky + 62) {
             if (hit) *hit = KeyHit{kx, ky, 10, i, 0};
             return i;
