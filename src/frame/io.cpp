@@ -599,9 +599,9 @@ void TouchInput(int x, int y, int down) {
 }
 
 void TouchKeyByCode(int key) {
-    // The key's top-left corner in the layout on screen, or in layout 5 when that layout has
-    // no key there on the screen.
-    int layout = ui::GridKeyType();
+    // The key's top-left corner in the layout on screen (in a menu the menu's grid), or in
+    // layout 5 when that layout has no key there on the screen.
+    int layout = ui::CrntKeyType();
     if (!valid_layout(layout)) layout = 5;
     plat::ScreenRect corner;
     ui::KeyRect(&corner, key, 1, 1, layout);

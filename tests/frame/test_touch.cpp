@@ -1,6 +1,6 @@
 // Touch input (frame/io.cpp): the hit test of the key grid, the activation delays on the
-// virtual clock, key-release mode, and the on-screen keyboard from the tap to what the dispatch
-// loop makes of it.
+// virtual clock, key-release mode, keys touched by their code, and the on-screen keyboard from
+// the tap to what the dispatch loop makes of it.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/trace.h"
 #include "ui/display.h"
+#include "ui/menu.h"
 #include "ui/texts.h"
 
 #include "support/screen_probe.h"
@@ -125,6 +126,41 @@ TEST_F(Touch, ALayoutWithoutAGridTakesNoKeys) {
     TouchInput(400, 300, 0);
     TouchKeyByCode(0x12);
     EXPECT_TRUE(codes().empty());
+}
+
+// A stored key press names a key by its place; the point touched comes from the grid on the
+// screen: the page's layout, or in a menu the menu's own grid whatever layout lies below it.
+TEST_F(Touch, AKeyTouchedByItsCodeHitsTheKeyAtThatPlaceOnTheScreen) {
+    static const ui::MenuItem kItems[] = {
+        {nullptr, -1, 1, ui::KeyAt(0, 0), ui::SM_MENU_KEY, 0},
+        {nullptr, -1, 1, ui::KeyAt(2, 3), ui::SM_MENU_KEY, 0},
+    };
+    static const ui::MenuTab kTab{0, kItems};
+    struct Case {
+        int locations;
+        int page;   // the code read back on a page, -1 for none
+    } cases[] = {
+        {1, 0x23}, {3, 0x23}, {5, 0x23}, {7, 0x23},
+        // Without a key at that place the point is taken from the 7 x 12 layout; it lies on the
+        // first row of the big keys.
+        {2, 0x01}, {4, 0x00},
+        {6, -1},
+    };
+    for (int spcom : {0, 2}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "Locations " << c.locations << " SpCom " << spcom);
+            IntSettingSet(status.SpCom, spcom);
+            IntSettingSet(status.Locations, c.locations);
+            TouchKeyByCode(0x23);
+            EXPECT_EQ(codes(), c.page < 0 ? std::vector<int>{} : std::vector<int>{c.page});
+            ui::MenuSetCurrent(&kTab, 2);
+            in_menu = 1;
+            TouchKeyByCode(0x23);
+            EXPECT_EQ(codes(), std::vector<int>{1}) << "the menu item at row 2, column 3";
+            in_menu = 0;
+            ui::MenuSetCurrent(nullptr, 0);
+        }
+    }
 }
 
 // ================================================================ the on-screen keyboard
