@@ -150,19 +150,22 @@ void take_message(char* msg, int len, bool (*runs_now)(const char*, int)) {
 }
 
 void grid_key(int key) {
-    if (key < 112 && KeyDisabled[key]) return;
     if (language::bQwertyShown) {
-        uint8_t ch = 0, fn = 0;
-        if (!FRAME_CHECK(key < language::N_QWRTY_KEYS)) return;
-        language::QwertyKeyAt(key, &ch, &fn);
-        if (ch == ui::OSK_FUNCTION) {
-            Cycle.function = fn;
+        // The key is an entry of the keyboard shown: its character, or after the function lead
+        // byte its function code.
+        const ui::KeyboardTable keyboard = ui::CurrentKeyboard();
+        const int N_QWRTY_KEYS = keyboard.count;
+        if (!FRAME_CHECK(key < N_QWRTY_KEYS)) return;
+        const ui::OskKey& entry = keyboard.keys[key];
+        if (entry.code == ui::OSK_FUNCTION) {
+            Cycle.function = entry.second;
             Cycle.is_function = true;
         } else {
-            Cycle.character = ch;
+            Cycle.character = entry.code;
         }
         return;
     }
+    if (key < 112 && KeyDisabled[key]) return;
     if (!IconSequenceMode()) {
         int page = vocab::PageForLocation(key);
         char* msg = nullptr;
@@ -546,6 +549,38 @@ void StartupInit() {
 
 }  // namespace
 
+void DispatchInput(int code) {
+    if (apps::DataLogRecordsPositions() && code >= 0 && code <= 107 && KeyboardWord == 0) {
+        char line[8];
+        snprintf(line, sizeof line, "=%c%c", 'A' + (code & 15), '1' + (code >> 4));
+        apps::DataLogAdd(line, "LOC");
+    }
+
+    classify(code);
+    if (!Cycle.done) {
+        if (Cycle.character) {
+            char* one = static_cast<char*>(BufAlloc(caller::kKeyText, 2));
+            if (one) {
+                const bool second = ui::bSecondModifier != 0;
+                one[0] = static_cast<char>(Cycle.character == ' ' && second ? 0xA0 : Cycle.character);
+                Cycle.message = one;
+                Cycle.length = 1;
+                Cycle.log_kind = "SPE";
+            }
+        } else if (Cycle.is_function) {
+            language::CrntFunction = Cycle.function;
+            trace_function(Cycle.function);
+            language::ExecuteFunction(1);
+        }
+        if (Cycle.message) {
+            if (!Cycle.pred_pending) ui::EditorHideCaret();
+            plat::trace("dispatch", "message %d bytes", Cycle.length);
+            OutputKeyMessage(Cycle.message, Cycle.length, 1);
+        }
+    }
+    if (Cycle.message) BufFree(&Cycle.message);
+}
+
 int LogicMain() {
     vocab::DbInitMemory(1);
     language::StartWordPrediction();
@@ -598,35 +633,7 @@ int LogicMain() {
         if (ravu_shown) vocabfiles::RavuHide();
         if (sys_shown) language::HideSystemMessage();
 
-        if (apps::DataLogRecordsPositions() && code >= 0 && code <= 107 && KeyboardWord == 0) {
-            char line[8];
-            snprintf(line, sizeof line, "=%c%c", 'A' + (code & 15), '1' + (code >> 4));
-            apps::DataLogAdd(line, "LOC");
-        }
-
-        classify(code);
-        if (!Cycle.done) {
-            if (Cycle.character) {
-                char* one = static_cast<char*>(BufAlloc(caller::kKeyText, 2));
-                if (one) {
-                    const bool second = ui::bSecondModifier != 0;
-                    one[0] = static_cast<char>(Cycle.character == ' ' && second ? 0xA0 : Cycle.character);
-                    Cycle.message = one;
-                    Cycle.length = 1;
-                    Cycle.log_kind = "SPE";
-                }
-            } else if (Cycle.is_function) {
-                language::CrntFunction = Cycle.function;
-                trace_function(Cycle.function);
-                language::ExecuteFunction(1);
-            }
-            if (Cycle.message) {
-                if (!Cycle.pred_pending) ui::EditorHideCaret();
-                plat::trace("dispatch", "message %d bytes", Cycle.length);
-                OutputKeyMessage(Cycle.message, Cycle.length, 1);
-            }
-        }
-        if (Cycle.message) BufFree(&Cycle.message);
+        DispatchInput(code);
         vocab::PageReturnToggle();
         if (StopFlag) return 0;
     }

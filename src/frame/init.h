@@ -42,5 +42,8 @@ void RestoreSettings(int copy);
 // Reads one element of a stored message; returns the position after it.
 const uint8_t* ParseFunctionCode(const uint8_t* pos);
 void OutputKeyMessage(const char* message, int length, int log);
+// The dispatch loop's work on one input taken from InputWait (Cycle cleared before): the
+// input is classified and its function carried out or its message output.
+void DispatchInput(int code);
 
 }  // namespace frame

@@ -419,12 +419,13 @@ int hit_test(int x, int y, KeyHit* hit) {
     if (y < ui::KEY_GRID_TOP) {
         int code = language::WpHitTest(x, y);
         if (code >= 0) return code;
-        code = ui::StatusKeysAtPoint(x, y, nullptr);
+        code = ui::StatusKeysAtPoint(x, y, hit);
         if (code >= 0) return code;
         if (access_methods::PointerMethodActive() && status.HPUserKeys && y < 3)
             return access_methods::PointerZoneKey(x);
-        if (ui::MessageWindowContains(x, y)) return KEY_SPEAK;
-        return -1;
+        if (!ui::MessageWindowContains(x, y)) return -1;
+        if (hit) *hit = KeyHit{ui::SPEAK_KEY_X, ui::SPEAK_KEY_Y, 0, KEY_SPEAK, 0};
+        return KEY_SPEAK;
     }
     if (auto* hook = TouchHook.load(); hook && hook(x, y)) return -1;
     if (in_menu) return ui::MenuKeyHitTest(x, y, hit);
@@ -443,9 +444,9 @@ void TouchToKey(int x, int y, int down) {
         int code = hit_test(x, y, &hit);
         if (down) {
             if (code != touch.tracked) {
-                if (code >= 0 && code < KEY_MENU)
+                if (code >= 0)
                     KeyPressShow(0, &hit);
-                else if (code < 0)
+                else
                     KeyPressShow(1, nullptr);
             }
             touch.tracked = code;
@@ -465,7 +466,7 @@ void TouchToKey(int x, int y, int down) {
             return;
         }
         access_methods::ScanStop();
-        if (code < KEY_MENU) KeyPressShow(0, &hit);
+        KeyPressShow(0, &hit);
         post(code);
         touch.tracked = code | KEY_RELEASE;
     } else {
@@ -505,9 +506,9 @@ int PointToKey(int x, int y, KeyHit* hit) {
 }
 
 int HitTestKeyTable(int x, int y, KeyHit* hit) {
-    for (int i = 0; i < language::N_QWRTY_KEYS; ++i) {
-        int kx, ky;
-        if (!language::QwertyKeyOrigin(i, &kx, &ky)) continue;
+    const ui::KeyboardTable keyboard = ui::CurrentKeyboard();
+    for (int i = 0; i < keyboard.count; ++i) {
+        const int kx = keyboard.keys[i].x, ky = keyboard.keys[i].y;
         if (x >= kx && x < kx + 70 && y >= ky && y < ky + 62) {
             if (hit) *hit = KeyHit{kx, ky, 10, i, 0};
             return i;
@@ -599,9 +600,9 @@ void TouchInput(int x, int y, int down) {
 }
 
 void TouchKeyByCode(int key) {
-    // The key's top-left corner in the layout on screen, or in layout 5 when that layout has
-    // no key there on the screen.
-    int layout = ui::GridKeyType();
+    // The key's top-left corner in the layout on screen (in a menu the menu's grid), or in
+    // layout 5 when that layout has no key there on the screen.
+    int layout = ui::CrntKeyType();
     if (!valid_layout(layout)) layout = 5;
     plat::ScreenRect corner;
     ui::KeyRect(&corner, key, 1, 1, layout);
@@ -622,7 +623,10 @@ void KeyPressShow(int mode, const KeyHit* hit) {
             AssertFailed("pkey3d", __FILE__, __LINE__);
             return;
         }
-        if ((hit->code >= KEY_PRED_FIRST && hit->code <= KEY_PRED_LAST) || vocabfiles::SceneCoversKey(hit->code))
+        // A record without a key (what was hit has no look of its own), prediction entries and
+        // keys under the page's scene picture get no feedback.
+        if (hit->code < 0 || (hit->code >= KEY_PRED_FIRST && hit->code <= KEY_PRED_LAST) ||
+            vocabfiles::SceneCoversKey(hit->code))
             return;
         KeyHit h = *hit;
         h.pressed = 0;

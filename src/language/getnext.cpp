@@ -1,7 +1,5 @@
 #include "getnext.h"
 
-#include "platform/trace.h"
-
 namespace language {
 
 uint8_t CrntFunction = 0;
@@ -13,16 +11,5 @@ char* PlaybackMsg = nullptr;
 int32_t PlaybackPos = 0;
 
 std::atomic<int32_t> bQwertyShown{0};
-
-void QwertyKeyAt(int, uint8_t* character, uint8_t* function) {
-    plat::trace_stub("QwertyKeyAt");
-    *character = 0;
-    *function = 0;
-}
-
-bool QwertyKeyOrigin(int, int*, int*) {
-    plat::trace_stub_once("QwertyKeyOrigin");
-    return false;
-}
 
 }  // namespace language

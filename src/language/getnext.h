@@ -1,6 +1,6 @@
 // Playing stored messages and fetching key input: the state of the stored-message parser,
-// the message being played, and the on-screen QWERTY keyboard's keys as key input. The
-// QWERTY key look-ups are placeholders that leave a "stub" line in the trace.
+// the message being played, and whether the on-screen QWERTY keyboard is shown (its key
+// tables are the toolkit's, ui/display.h).
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -22,10 +22,5 @@ extern int32_t PlaybackPos;
 // Set while the QWERTY keyboard is shown on the grid. Written by the logic thread; read by
 // touch input (UI thread) and the key repeat (timer thread).
 extern std::atomic<int32_t> bQwertyShown;
-// The keys of the QWERTY keyboard: a key's character, or 0xA4 and its function code; a key's
-// origin on the screen (false when there is no such key).
-constexpr int N_QWRTY_KEYS = 60;
-void QwertyKeyAt(int key, uint8_t* character, uint8_t* function);
-bool QwertyKeyOrigin(int index, int* x, int* y);
 
 }  // namespace language

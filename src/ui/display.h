@@ -226,6 +226,13 @@ extern const OskKey OskAccentPanel[OSK_ACCENT_KEYS];
 const OskKey* CurrentKeyboardTable();
 int CurrentKeyboardCount();
 bool KeyboardLetterLayoutShown();
+// The table shown now together with its key count, read in one step: touch input reads it on
+// the UI thread while the logic thread may switch the panel.
+struct KeyboardTable {
+    const OskKey* keys;
+    int count;
+};
+KeyboardTable CurrentKeyboard();
 
 // The label of a function key of the on-screen keyboard in the current language: the
 // language's override text for the code when there is one, else the function name with every

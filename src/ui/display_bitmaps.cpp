@@ -2,6 +2,7 @@
 // screen bitmaps made from them, and the on-screen keyboard panels of the text entry.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -297,9 +298,11 @@ constexpr LabelOverride kLabelOverrides[] = {
     {4, 3, "Caracteres Ext."},
 };
 
-// The keyboard shown: set at start and by SwitchKeyboardPanel (logic thread).
-const OskKey* current_table = OskLetterLayout;
-int current_count = OSK_LETTER_KEYS;
+// The keyboard shown: set at start and by SwitchKeyboardPanel (logic thread), read by touch
+// input (UI thread); the table and its count change together.
+constexpr KeyboardTable kLetterTable{OskLetterLayout, OSK_LETTER_KEYS};
+constexpr KeyboardTable kAccentTable{OskAccentPanel, OSK_ACCENT_KEYS};
+std::atomic<const KeyboardTable*> current_keyboard{&kLetterTable};
 
 void copy_text(char* buffer, size_t size, const char* text) {
     if (!buffer || size == 0) return;
@@ -308,9 +311,10 @@ void copy_text(char* buffer, size_t size, const char* text) {
 
 }  // namespace
 
-const OskKey* CurrentKeyboardTable() { return current_table; }
-int CurrentKeyboardCount() { return current_count; }
-bool KeyboardLetterLayoutShown() { return current_table == OskLetterLayout; }
+KeyboardTable CurrentKeyboard() { return *current_keyboard.load(); }
+const OskKey* CurrentKeyboardTable() { return CurrentKeyboard().keys; }
+int CurrentKeyboardCount() { return CurrentKeyboard().count; }
+bool KeyboardLetterLayoutShown() { return current_keyboard.load() == &kLetterTable; }
 
 char* KeyboardFunctionLabel(int code, char* buffer, size_t size) {
     const int language = CurrentScreenLanguage.load();
@@ -329,10 +333,9 @@ char* KeyboardFunctionLabel(int code, char* buffer, size_t size) {
 
 void DrawKeyboardPanel() {
     ClearScreen(0);
-    const OskKey* table = current_table;
-    const int count = current_count;
-    for (int i = 0; i < count; ++i) {
-        const OskKey& k = table[i];
+    const KeyboardTable shown = CurrentKeyboard();
+    for (int i = 0; i < shown.count; ++i) {
+        const OskKey& k = shown.keys[i];
         DrawFixedBitmap(k.x, k.y, 70, 62, 9, 0);
         char label[96];
         const char* text = nullptr;
@@ -366,13 +369,7 @@ void DrawKeyboardPanel() {
 }
 
 void SwitchKeyboardPanel() {
-    if (current_table == OskLetterLayout) {
-        current_table = OskAccentPanel;
-        current_count = OSK_ACCENT_KEYS;
-    } else {
-        current_table = OskLetterLayout;
-        current_count = OSK_LETTER_KEYS;
-    }
+    current_keyboard = KeyboardLetterLayoutShown() ? &kAccentTable : &kLetterTable;
     DrawKeyboardPanel();
 }
 

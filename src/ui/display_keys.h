@@ -28,8 +28,11 @@ inline constexpr int KEY_GRID_LEFT = 5;     // the grid's origin
 inline constexpr int KEY_GRID_TOP = 146;
 inline constexpr int GRID_ROWS = 7;         // key places: 7 rows of 12 columns
 inline constexpr int GRID_COLUMNS = 12;
-// The location of the speak key (the message window) as the pressed key: a 784 x 56 area.
+// The location of the speak key (the message window) as the pressed key: a 784 x 56 area,
+// whose origin lies so that the area and the 4 pixels it moves when pressed stay inside the
+// message panel (y 0 to 68).
 inline constexpr int SPEAK_KEY_LOCATION = 127;
+inline constexpr int SPEAK_KEY_X = 8, SPEAK_KEY_Y = 6;
 
 // The pitch of each key type, and its inner rectangle (the visible key face relative to the
 // key's origin: hit feedback, the pressed look, the grey checker, single-character keys).

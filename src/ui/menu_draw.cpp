@@ -181,6 +181,11 @@ void GreyMenuItem(OptionFn fn) {
     const int i = MenuFindOption(fn);
     const MenuItem* item = m.item(i);
     if (!item) return;
+    // The item just pressed is still shown pressed: its face goes back first, so that the
+    // checker lies on the face where it stays, not on the moved one.
+    int pressed = -1;
+    if (i == current_item.load() && KeyShownPressed(&pressed) && pressed >= 0 && (pressed & 0x7F) == i)
+        ClearKeyPressed(frame::KeyHit{});
     int x, y;
     menu_detail::ItemOrigin(*item, &x, &y);
     GreyKeyXY(x, y, item->keytype);

@@ -65,8 +65,9 @@ void StatusKeysDrawKey(int index, int prompt) {
     const int count = s_count.load();
     if (!FRAME_CHECK(index < count) || index < 0) return;
     const int x = KeyLeft(index, count);
-    // The menu key picture without its caption strip: its face lies one row below y 73.
-    DrawFixedBitmap(x, kTop, 86, kHeight, 10, 15);
+    // The menu key picture without its caption strip: its face starts at y 73, where the
+    // key's touch record (origin y 57, the face 16 rows below it) puts the face a press moves.
+    DrawFixedBitmap(x, kTop, 86, kHeight, 10, 16);
     if (prompt >= 0 && prompt < MAX_PROMPTS) DrawKeyLabel(x, kTop - 15, SM_MENU_KEY, TXT[prompt], 1, WHITE | COLOR_FILL, 0);
 }
 

@@ -1,14 +1,27 @@
 // Touch input (frame/io.cpp): the hit test of the key grid, the activation delays on the
-// virtual clock, key-release mode.
+// virtual clock, key-release mode, keys touched by their code, and the on-screen keyboard from
+// the tap to what the dispatch loop makes of it.
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "frame/Settings.h"
+#include "frame/buffer.h"
 #include "frame/globals.h"
+#include "frame/init.h"
 #include "frame/io.h"
 #include "frame/timers.h"
+#include "language/getnext.h"
 #include "platform/clock.h"
+#include "platform/trace.h"
+#include "ui/display.h"
+#include "ui/menu.h"
+#include "ui/texts.h"
+
+#include "support/screen_probe.h"
+#include "ui/display_fixture.h"
 
 using namespace frame;
 
@@ -113,6 +126,205 @@ TEST_F(Touch, ALayoutWithoutAGridTakesNoKeys) {
     TouchInput(400, 300, 0);
     TouchKeyByCode(0x12);
     EXPECT_TRUE(codes().empty());
+}
+
+// A stored key press names a key by its place; the point touched comes from the grid on the
+// screen: the page's layout, or in a menu the menu's own grid whatever layout lies below it.
+TEST_F(Touch, AKeyTouchedByItsCodeHitsTheKeyAtThatPlaceOnTheScreen) {
+    static const ui::MenuItem kItems[] = {
+        {nullptr, -1, 1, ui::KeyAt(0, 0), ui::SM_MENU_KEY, 0},
+        {nullptr, -1, 1, ui::KeyAt(2, 3), ui::SM_MENU_KEY, 0},
+    };
+    static const ui::MenuTab kTab{0, kItems};
+    struct Case {
+        int locations;
+        int page;   // the code read back on a page, -1 for none
+    } cases[] = {
+        {1, 0x23}, {3, 0x23}, {5, 0x23}, {7, 0x23},
+        // Without a key at that place the point is taken from the 7 x 12 layout; it lies on the
+        // first row of the big keys.
+        {2, 0x01}, {4, 0x00},
+        {6, -1},
+    };
+    for (int spcom : {0, 2}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "Locations " << c.locations << " SpCom " << spcom);
+            IntSettingSet(status.SpCom, spcom);
+            IntSettingSet(status.Locations, c.locations);
+            TouchKeyByCode(0x23);
+            EXPECT_EQ(codes(), c.page < 0 ? std::vector<int>{} : std::vector<int>{c.page});
+            ui::MenuSetCurrent(&kTab, 2);
+            in_menu = 1;
+            TouchKeyByCode(0x23);
+            EXPECT_EQ(codes(), std::vector<int>{1}) << "the menu item at row 2, column 3";
+            in_menu = 0;
+            ui::MenuSetCurrent(nullptr, 0);
+        }
+    }
+}
+
+// ================================================================ the on-screen keyboard
+
+// The two keyboards as their description gives them, row by row: "y: x key x key ...", a key
+// being a character, F and a function code, "space", "Enter", or # and a character code.
+const char* const kLetterRows[] = {
+    "146: 5 F58 77 ' 149 \\ 221 ` 293 \xBF 365 - 437 = 509 F157 581 F3 653 F51 725 F50",
+    "211: 5 \xE1 77 \xE9 149 \xED 221 \xF3 293 \xFA 365 [ 437 ] 509 F155 581 F52 653 F54 725 F53",
+    "276: 5 1 77 2 149 3 221 4 293 5 365 6 437 7 509 8 581 9 653 0 725 F55",
+    "341: 29 q 101 w 173 e 245 r 317 t 389 y 461 u 533 i 605 o 677 p",
+    "406: 53 a 125 s 197 d 269 f 341 g 413 h 485 j 557 k 629 l 701 ;",
+    "471: 5 F137 77 z 149 x 221 c 293 v 365 b 437 n 509 m 581 , 653 . 725 /",
+    "536: 5 F130 77 F131 149 F115 221 F208 293 F209 365 space 437 \xF1 509 Enter 581 F133 653 F112 725 F45",
+};
+const char* const kAccentRows[] = {
+    "146: 581 F4 653 F51 725 F50",
+    "211: 5 \xE0 77 \xE1 149 \xE2 221 \xE3 293 \xE4 365 \xE5 437 \xE6 509 \xAA 581 F52 653 F54 725 F53",
+    "276: 5 \xE8 77 \xE9 149 \xEA 221 \xEB 293 \xEC 365 \xED 437 \xEE 509 \xEF 581 \xF1 653 \xF2 725 F55",
+    "341: 5 \xF3 77 \xF4 149 \xF5 221 \xF6 293 \xF8 365 \xF9 437 \xFA 509 \xFB 581 \xFC 653 #156 725 \xDF",
+    "406: 5 \xE7 77 #135 149 #154 221 #137 293 \xB3 365 \xB1 437 \xB0 509 #133 581 \xA1 653 \xBF 725 \xA2",
+    "471: 5 F137 77 \xA3 149 #128 221 \xB7 293 \xBC 365 \xBD 437 \xB5 509 \xA7",
+    "536: 5 F130 77 F131 293 space 365 space 581 F133 653 F112 725 F45",
+};
+
+struct KeyboardKey {
+    int x, y;
+    int character;   // 0 for a function key
+    int function;
+};
+
+template <size_t N>
+std::vector<KeyboardKey> ParseRows(const char* const (&rows)[N]) {
+    std::vector<KeyboardKey> keys;
+    for (const char* row : rows) {
+        std::istringstream in(row);
+        int y = 0;
+        char colon = 0;
+        in >> y >> colon;
+        int x;
+        std::string key;
+        while (in >> x >> key) {
+            KeyboardKey k{x, y, 0, 0};
+            if (key == "space")
+                k.character = ' ';
+            else if (key == "Enter")
+                k.character = 13;
+            else if (key.size() > 1 && key[0] == 'F')
+                k.function = std::stoi(key.substr(1));
+            else if (key.size() > 1 && key[0] == '#')
+                k.character = std::stoi(key.substr(1));
+            else
+                k.character = static_cast<uint8_t>(key[0]);
+            keys.push_back(k);
+        }
+    }
+    return keys;
+}
+
+struct OnScreenKeyboard : ui_test::DisplayFixture {
+    void BeforeDisplay() override {
+        plat::trace_open(root_.file("trace.txt"));
+        IntSettingSet(status.AudPrompts, 0);
+        IntSettingSet(status.AccTime, 0);
+        IntSettingSet(status.ReleaseTime, 0);
+        IntSettingSet(status.AutoRepeat, 0);
+        IntSettingSet(status.SpCom, 0);
+    }
+    void SetUp() override {
+        plat::clock_init(plat::ClockMode::Virtual);
+        DisplayFixture::SetUp();
+        InputQueue = InputQueueState{{}, 0, 0, -1, 0, {}, 0};
+        BufInit();
+        bHalted = 0;
+        TimerThreadStart();
+        ASSERT_TRUE(plat::clock_settle());
+        language::bQwertyShown = 1;
+        ShowLetterLayout(true);
+    }
+    void TearDown() override {
+        ShowLetterLayout(true);
+        language::bQwertyShown = 0;
+        TimerThreadStop();
+        bHalted = 1;
+        Touch::codes();
+        plat::trace_close();
+        DisplayFixture::TearDown();
+    }
+    static void ShowLetterLayout(bool letters) {
+        if (ui::KeyboardLetterLayoutShown() != letters) ui::SwitchKeyboardPanel();
+    }
+    // The lines the dispatch loop's work on one input adds to the trace.
+    std::string Dispatch(int code) {
+        const size_t before = root_.read("trace.txt").size();
+        Cycle = LogicCycle{};
+        DispatchInput(code);
+        std::istringstream added(root_.read("trace.txt").substr(before));
+        std::string line, out;
+        while (std::getline(added, line))
+            if (line.rfind("dispatch ", 0) == 0 || line.rfind("editor ", 0) == 0) out += line + "\n";
+        return out;
+    }
+};
+
+TEST_F(OnScreenKeyboard, ATapOnEveryKeyGivesItsCharacterOrFunction) {
+    struct Layout {
+        const char* name;
+        bool letters;
+        std::vector<KeyboardKey> keys;
+    } layouts[] = {{"letter layout", true, ParseRows(kLetterRows)}, {"accented panel", false, ParseRows(kAccentRows)}};
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        ShowLetterLayout(layout.letters);
+        EXPECT_EQ(ui::CurrentKeyboardCount(), static_cast<int>(layout.keys.size()));
+        for (const KeyboardKey& k : layout.keys) {
+            SCOPED_TRACE(testing::Message() << "key at " << k.x << "," << k.y);
+            const int x = k.x + 35, y = k.y + 31;
+            TouchInput(x, y, 1);
+            int shown = -1;
+            EXPECT_TRUE(ui::KeyShownPressed(&shown)) << "the key cap looks pressed while the pen is on it";
+            TouchInput(x, y, 0);
+            EXPECT_FALSE(ui::KeyShownPressed());
+            const std::vector<int> got = Touch::codes();
+            ASSERT_EQ(got.size(), 2u);
+            EXPECT_EQ(got[0], shown);
+            EXPECT_EQ(got[1], got[0] | KEY_RELEASE);
+            std::string want;
+            if (k.function)
+                want = "dispatch function " + std::to_string(k.function) + " \"" +
+                       ui::MasterFunctionNames[k.function][ui::LA_ENGLISH] + "\"\n";
+            else
+                want = "dispatch message 1 bytes\neditor insert \"" + std::string(1, static_cast<char>(k.character)) +
+                       "\"\n";
+            EXPECT_EQ(Dispatch(got[0]), want);
+        }
+    }
+}
+
+// Each key takes the 70 x 62 cell of its cap and nothing of the gaps between caps; beyond the
+// keys of the panel shown a key gives nothing and is reported.
+TEST_F(OnScreenKeyboard, KeysTakeTheirCapsOnlyAndNoKeyBeyondThePanelShown) {
+    for (bool letters : {true, false}) {
+        ShowLetterLayout(letters);
+        const ui::KeyboardTable shown = ui::CurrentKeyboard();
+        for (int i = 0; i < shown.count; ++i) {
+            const int kx = shown.keys[i].x, ky = shown.keys[i].y;
+            for (auto [x, y] : {std::pair{kx, ky}, std::pair{kx + 69, ky}, std::pair{kx, ky + 61},
+                                std::pair{kx + 69, ky + 61}}) {
+                KeyHit hit;
+                EXPECT_EQ(HitTestKeyTable(x, y, &hit), i) << x << "," << y;
+                EXPECT_EQ(hit.x, kx);
+                EXPECT_EQ(hit.y, ky);
+                EXPECT_EQ(hit.layout, 10);
+                EXPECT_EQ(hit.code, i);
+            }
+            EXPECT_EQ(HitTestKeyTable(kx + 70, ky + 30, nullptr), -1) << i;
+            EXPECT_EQ(HitTestKeyTable(kx + 35, ky + 62, nullptr), -1) << i;
+        }
+    }
+    // The accented panel is shown: the letter layout's last keys are not there.
+    std::string dispatched;
+    const std::string reports = screen_probe::Reports([&] { dispatched = Dispatch(ui::OSK_ACCENT_KEYS); });
+    EXPECT_NE(reports.find("key < N_QWRTY_KEYS"), std::string::npos);
+    EXPECT_EQ(dispatched, "");
 }
 
 }  // namespace

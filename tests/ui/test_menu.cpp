@@ -189,6 +189,40 @@ TEST_F(MenuTest, StoredMessagePlaybackPressesButtons) {
     }
 }
 
+// A stored key press inside a menu touches the menu's key at that place, whatever layout the
+// page or the icon-sequence grid below the menu has.
+TEST_F(MenuTest, StoredKeyPressesTouchTheMenuKeyOnEveryLayout) {
+    // clang-format off
+    static const MenuItem kItems[] = {
+        {Exit,   -1, 1, KeyAt(1, 3), 9,               ui::PROMPT_OK},
+        {Record, -1, 1, KeyAt(2, 3), ui::SM_MENU_KEY, ui::PROMPT_FILL},
+    };
+    // clang-format on
+    static const MenuTab kTab{0, kItems};
+    for (int spcom : {0, 2}) {
+        for (int locations : {1, 2, 3, 4, 5, 6, 7}) {
+            SCOPED_TRACE(testing::Message() << "Locations " << locations << " SpCom " << spcom);
+            frame::IntSettingSet(frame::status.SpCom, spcom);
+            frame::IntSettingSet(frame::status.Locations, locations);
+            g_calls.clear();
+            const std::vector<uint8_t> message = {0xA5, 88, 0x24, 0xA5, 88, 0x24, 0xA4, 45};
+            language::PlaybackMsg = static_cast<char*>(frame::BufAlloc(1, 64));
+            memcpy(language::PlaybackMsg, message.data(), message.size());
+            language::PlaybackPos = 0;
+            StartLogic([] { ui::MenuRun(&kTab, 2, 0, 0, 1, 0); });
+            int presses = 0;
+            for (const Call& call : g_calls)
+                if (call.action != ui::MENU_DRAW) {
+                    ++presses;
+                    EXPECT_EQ(call.key, KeyAt(2, 3));
+                }
+            EXPECT_EQ(presses, 2);
+            EXPECT_TRUE(LogicDone()) << "the OK element after the key presses ended the menu";
+            if (language::PlaybackMsg) frame::BufFree(&language::PlaybackMsg);
+        }
+    }
+}
+
 TEST_F(MenuTest, DrawingPlacesTheItemsAndMarksTheCellMap) {
     // clang-format off
     static const MenuItem kItems[] = {
