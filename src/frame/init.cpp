@@ -46,6 +46,7 @@
 #include "speech/speech.h"
 #include "ui/Editor.h"
 #include "ui/display.h"
+#include "ui/display_keys.h"
 #include "ui/menu.h"
 #include "ui/status.h"
 #include "ui/texts.h"
@@ -520,7 +521,7 @@ void StartupInit() {
     DisplayInit();
     language::LoadTools();
     vocabfiles::MtiLoadToolbox();
-    plat::trace_stub("RebuildPageNames");   // the page names are not rebuilt at start-up yet
+    vocab::RebuildPageNames();
     KeyRepeatInit();
     AutoPowerDownRestart();
     SerialOutputInit();
@@ -531,7 +532,9 @@ void StartupInit() {
     ui::EditorsCreate();
     if (!IconSequenceMode()) {
         IntSettingSet(status.SpCom, 0);
-        vocab::GoToPage(status.CrntPage == 0 ? 3 : status.CrntPage, 1);
+        // The start page is made current and drawn (a missing spelling page shows the
+        // keyboard); there is no page change to log.
+        vocab::GoToPage(status.CrntPage == 0 ? 3 : status.CrntPage, 0);
     } else {
         language::SequenceRefresh();
         IntSettingSet(status.SpCom, SPCOM_ICON_SEQUENCE);
@@ -559,7 +562,10 @@ int LogicMain() {
     ui::EditorClear();
     const int32_t masking = status.VocabMasking;
     IntSettingSet(status.VocabMasking, 0);
-    if (IconSequenceMode() && Globals.NoSequicon) vocab::GoToPage(3, 1);
+    if (IconSequenceMode() && Globals.NoSequicon) {
+        vocab::GoToPage(3, 1);
+        vocab::RedrawKeys(0);
+    }
     bHalted = 0;
     vocab::OpenOutputPort();
     vocab::ResetPageReturn();
@@ -568,8 +574,11 @@ int LogicMain() {
     apps::NotebookStartAutosave();
     EmptyMainHook();
     comm::CreatePhone();
+    ui::IconCellsClearAll();
+    vocab::ClearKeyCache();
     IntSettingSet(status.VocabMasking, masking);
     vocabfiles::UpdateVocabMasks();
+    vocab::RedrawKeys(0);
     if (!vocab_defaults_ok) AssertFailed("bVOCdefaultsOK", __FILE__, __LINE__);
     plat::trace("logic", "ready");
     if (StopFlag) return 0;
