@@ -468,7 +468,12 @@ void RestoreSettings(int copy) {
     IntSettingSet(status.SpCom, spcom);
     StringSettingSet(status.CrntNotebook, notebook.c_str());
     if (!language::LanguageAvailable(saved.Language)) IntSettingSet(status.Language, language);
-    vocab::ApplySettings();
+    // The restored settings take effect: scanning with the access method's settings, the
+    // synthesizer and its voices, and the status strip.
+    access_methods::ScanStop();
+    access_methods::ScanStart(0);
+    speech::SynthSwitch();
+    ui::RedrawStatusArea();
     if (!in_menu) {
         uint8_t state[9];
         vocab::SaveScreenState(state);
