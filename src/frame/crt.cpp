@@ -139,6 +139,11 @@ void report_panel(const std::string& file, const std::string& line, const std::s
         if (WakeEvent) WakeEvent->wait(100);
         else plat::sleep_ms(100);
         if (StopFlag) break;
+        if (ExitRequested || bExiting) {
+            // The close request ends the wait: the program goes on to end.
+            plat::trace("report", "close request");
+            break;
+        }
         int code = read_input_raw();
         if (code == KEY_MENU) {
             plat::trace("report", "continue");
@@ -174,7 +179,9 @@ int report_box(const std::string& file, const std::string& line, const std::stri
 
 void report_now(const std::string& file, const std::string& line, const std::string& expr) {
     if (ui::bSoftKeyPadShown || bReportingOff) return;
-    if (bHalted) {
+    // Once the close request has come the program is shutting down and the panel, which only
+    // the device's buttons answer, would keep it from ending: the message box instead.
+    if (bHalted || ExitRequested || bExiting) {
         report_box(file, line, expr);
         return;
     }
