@@ -515,8 +515,11 @@ void StartupInit() {
     } else {
         ResetSettings(1);
         vocab::LoadAreaKeys();
-        vocab::LoadDefaultIrArea();
-        vocab::LoadDefaultDictionary();
+        // A default file that is missing leaves its area empty; one that is refused means
+        // the defaults did not load.
+        const bool ir = vocab::LoadDefaultIrArea() >= 0;
+        const bool dictionary = vocab::LoadDefaultDictionary() >= 0;
+        vocab_defaults_ok = ir && dictionary;
         language::LoadDefaultPredictionFiles();
         vocab::MarkAllDirty(0);
     }
