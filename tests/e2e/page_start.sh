@@ -5,12 +5,8 @@
 . "$(dirname "$0")/lib.bash"
 VOCDB="$(dirname "$TOLVERN")/vocdb"
 [ -x "$VOCDB" ] || fail "no vocdb beside $TOLVERN"
-root=$(new_root)
-printf 'idle\nquit\n' > "$WORK/first.txt"
-"$TOLVERN" --root "$root" --script "$WORK/first.txt" 2>/dev/null || fail "first start: status $?"
+root=$(page_mode_root) || exit 1
 settings="$root/Storage Card/VOC/SETTINGS.1"
-[ -f "$settings" ] || fail "no settings file after the first start"
-sed -i -e 's/^SpCom=[0-9]*\r$/SpCom=0\r/' "$settings"
 # Page 4 (a 5 x 9 grid) with the label "Hi" on its first key.
 "$VOCDB" --root "$root" put page x:400400 --hex 01 --label Four > /dev/null || fail "vocdb: the page header"
 "$VOCDB" --root "$root" put page x:040000 "hello " --label Hi > /dev/null || fail "vocdb: the page key"
