@@ -154,6 +154,11 @@ int report_panel(const std::string& file, const std::string& line, const std::st
         if (WakeEvent) WakeEvent->wait(100);
         else plat::sleep_ms(100);
         if (StopFlag) break;
+        if (ExitRequested || bExiting) {
+            // The close request ends the wait: the program goes on to end.
+            plat::trace("report", "close request");
+            break;
+        }
         int code = read_input_raw();
         if (code == KEY_MENU) {
             plat::trace("report", "continue");
@@ -190,7 +195,9 @@ int report_box(const std::string& file, const std::string& line, const std::stri
 
 int report_now(const std::string& file, const std::string& line, const std::string& expr) {
     if (ui::bSoftKeyPadShown || bReportingOff) return REPORT_NOT_ASKED;
-    if (bHalted) return report_box(file, line, expr);
+    // Once the close request has come the program is shutting down and the panel, which only
+    // the device's buttons answer, would keep it from ending: the message box instead.
+    if (bHalted || ExitRequested || bExiting) return report_box(file, line, expr);
     return report_panel(file, line, expr);
 }
 

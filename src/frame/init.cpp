@@ -46,6 +46,7 @@
 #include "speech/speech.h"
 #include "ui/Editor.h"
 #include "ui/display.h"
+#include "ui/display_keys.h"
 #include "ui/menu.h"
 #include "ui/status.h"
 #include "ui/texts.h"
@@ -470,7 +471,12 @@ void RestoreSettings(int copy) {
     IntSettingSet(status.SpCom, spcom);
     StringSettingSet(status.CrntNotebook, notebook.c_str());
     if (!language::LanguageAvailable(saved.Language)) IntSettingSet(status.Language, language);
-    vocab::ApplySettings();
+    // The restored settings take effect: scanning with the access method's settings, the
+    // synthesizer and its voices, and the status strip.
+    access_methods::ScanStop();
+    access_methods::ScanStart(0);
+    speech::SynthSwitch();
+    ui::RedrawStatusArea();
     if (!in_menu) {
         uint8_t state[9];
         vocab::SaveScreenState(state);
@@ -512,8 +518,11 @@ void StartupInit() {
     } else {
         ResetSettings(1);
         vocab::LoadAreaKeys();
-        vocab::LoadDefaultIrArea();
-        vocab::LoadDefaultDictionary();
+        // A default file that is missing leaves its area empty; one that is refused means
+        // the defaults did not load.
+        const bool ir = vocab::LoadDefaultIrArea() >= 0;
+        const bool dictionary = vocab::LoadDefaultDictionary() >= 0;
+        vocab_defaults_ok = ir && dictionary;
         language::LoadDefaultPredictionFiles();
         vocab::MarkAllDirty(0);
     }
@@ -523,7 +532,7 @@ void StartupInit() {
     DisplayInit();
     language::LoadTools();
     vocabfiles::MtiLoadToolbox();
-    plat::trace_stub("RebuildPageNames");   // the page names are not rebuilt at start-up yet
+    vocab::RebuildPageNames();
     KeyRepeatInit();
     AutoPowerDownRestart();
     SerialOutputInit();
@@ -534,7 +543,9 @@ void StartupInit() {
     ui::EditorsCreate();
     if (!IconSequenceMode()) {
         IntSettingSet(status.SpCom, 0);
-        vocab::GoToPage(status.CrntPage == 0 ? 3 : status.CrntPage, 1);
+        // The start page is made current and drawn (a missing spelling page shows the
+        // keyboard); there is no page change to log.
+        vocab::GoToPage(status.CrntPage == 0 ? 3 : status.CrntPage, 0);
     } else {
         language::SequenceRefresh();
         IntSettingSet(status.SpCom, SPCOM_ICON_SEQUENCE);
@@ -594,7 +605,10 @@ int LogicMain() {
     ui::EditorClear();
     const int32_t masking = status.VocabMasking;
     IntSettingSet(status.VocabMasking, 0);
-    if (IconSequenceMode() && Globals.NoSequicon) vocab::GoToPage(3, 1);
+    if (IconSequenceMode() && Globals.NoSequicon) {
+        vocab::GoToPage(3, 1);
+        vocab::RedrawKeys(0);
+    }
     bHalted = 0;
     vocab::OpenOutputPort();
     vocab::ResetPageReturn();
@@ -603,8 +617,11 @@ int LogicMain() {
     apps::NotebookStartAutosave();
     EmptyMainHook();
     comm::CreatePhone();
+    ui::IconCellsClearAll();
+    vocab::ClearKeyCache();
     IntSettingSet(status.VocabMasking, masking);
     vocabfiles::UpdateVocabMasks();
+    vocab::RedrawKeys(0);
     if (!vocab_defaults_ok) AssertFailed("bVOCdefaultsOK", __FILE__, __LINE__);
     plat::trace("logic", "ready");
     if (StopFlag) return 0;

@@ -11,8 +11,11 @@
 
 namespace frame {
 
+std::atomic<int32_t> bExiting{0};
+
 void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int) {
     plat::trace("power", "off exit=%d key=%d", exit_request, power_key);
+    if (exit_request) bExiting = 1;
     if (save_data) vocab::SaveAllData(0, save_flag, 0, 0);
     if (exit_request) ShutdownSaveAll();
     // Suspend and wake are not built yet: the device comes straight back.

@@ -10,6 +10,8 @@ void SynthStart() { plat::trace_stub("SynthStart"); }
 
 void SynthShutdown() { plat::trace_stub("SynthShutdown"); }
 
+void SynthSwitch() { plat::trace_stub("SynthSwitch"); }
+
 void SpeechNotify(intptr_t mark) { plat::trace_stub("SpeechNotify", "%ld", static_cast<long>(mark)); }
 
 void AcapelaNotify(uintptr_t code, const void*) {

@@ -11,6 +11,9 @@ namespace speech {
 void SpeechInit();
 void SynthStart();
 void SynthShutdown();
+// After a settings change: the synthesizer the Synth setting now chooses replaces the running
+// one, or the running one takes the main and prompt voices again.
+void SynthSwitch();
 // An index mark of the built-in engine, and a WM_COPYDATA notification of the speech server
 // (both on the UI thread).
 void SpeechNotify(intptr_t mark);

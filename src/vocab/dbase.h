@@ -440,8 +440,10 @@ int LoadAreaSettings(int n);
 // written (those files keep their flags and the user is told).
 int SaveAllData(int force, int withProgress, int noRavuRebuild, int forceRavuRebuild);
 void MarkAllDirty(int keepDictAndIr);
-void LoadDefaultIrArea();
-void LoadDefaultDictionary();
+// The infrared area and the dictionary from the default folder "\Storage Card\VOC\DEFAULT\",
+// marked for saving: DbLoadArea's result (1 loaded, 0 no default file, -1 refused).
+int LoadDefaultIrArea();
+int LoadDefaultDictionary();
 // Copies, replacing an existing file, and gives the copy normal attributes. 1 copied.
 int CopyOneFile(const char* source, const char* destination);
 // Copies every file of the source folder that matches the pattern; the number copied.

@@ -444,17 +444,18 @@ int SaveAllData(int force, int withProgress, int noRavuRebuild, int forceRavuReb
 // ---------------------------------------------------------------- defaults, copies
 
 namespace {
-void LoadDefaultArea(int area, int flag) {
+int LoadDefaultArea(int area, int flag) {
     DbClearArea(area);
     SetDbSubdir("DEFAULT");
-    DbLoadArea(area, CurrentArea());
+    const int result = DbLoadArea(area, CurrentArea());
     SetDbSubdir(nullptr);
     DbDirty[flag] = true;
+    return result;
 }
 }  // namespace
 
-void LoadDefaultIrArea() { LoadDefaultArea(IR_AREA, DIRTY_IR); }
-void LoadDefaultDictionary() { LoadDefaultArea(DICT_AREA, DIRTY_DICT); }
+int LoadDefaultIrArea() { return LoadDefaultArea(IR_AREA, DIRTY_IR); }
+int LoadDefaultDictionary() { return LoadDefaultArea(DICT_AREA, DIRTY_DICT); }
 
 int CopyOneFile(const char* source, const char* destination) {
     const bool result = plat::copy_file(source, destination, false);

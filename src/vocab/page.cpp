@@ -263,8 +263,10 @@ void RebuildPageNames() {
         }
     }
     PrevPage = 0;
+    // Page 1 is the spelling page: it stands for the page SpellPage names, or the keyboard,
+    // and has no header of its own.
     const int crnt = frame::status.CrntPage;
-    if (crnt != 0 && !(crnt > 0 && crnt < MAX_PAGES && GetPageInfo(crnt, &locations))) {
+    if (crnt != 0 && crnt != SPELL_PAGE && !(crnt > 0 && crnt < MAX_PAGES && GetPageInfo(crnt, &locations))) {
         frame::IntSettingSet(frame::status.CrntPage, TOOLBOX_PAGE);
         LoadPageHeader(TOOLBOX_PAGE);
     }

@@ -91,7 +91,8 @@ int SetPageSeeThrough(int p, int l, int on);
 // The lowest page 1..3999 whose name equals name without regard to case; -1 when none.
 int FindPageByName(const char* name);
 // Rebuilds PageNames from the headers of area 6 (and the toolbox page's), forgets the previous
-// page, and makes the toolbox page current when the current page no longer exists.
+// page, and makes the toolbox page current when the current page no longer exists (the
+// spelling page, 1, has no header and stays).
 void RebuildPageNames();
 // Deletes every record of page p and its recorded messages, and empties its name.
 void DeletePage(int p);

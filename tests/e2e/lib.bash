@@ -17,3 +17,16 @@ new_root() {
   cp -r "$IMAGE/." "$r/"
   echo "$r"
 }
+
+# A fresh device root started once (which writes the settings of user area 1) and then set to
+# page mode; prints the root. Call as root=$(page_mode_root) || exit 1.
+page_mode_root() {
+  local r settings
+  r=$(new_root "${1:-}")
+  printf 'idle\nquit\n' > "$WORK/first.txt"
+  "$TOLVERN" --root "$r" --script "$WORK/first.txt" 2>/dev/null || fail "first start: status $?"
+  settings="$r/Storage Card/VOC/SETTINGS.1"
+  [ -f "$settings" ] || fail "no settings file after the first start"
+  sed -i -e 's/^SpCom=[0-9]*\r$/SpCom=0\r/' "$settings"
+  echo "$r"
+}

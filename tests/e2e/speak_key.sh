@@ -4,13 +4,9 @@
 . "$(dirname "$0")/lib.bash"
 VOCDB="$(dirname "$TOLVERN")/vocdb"
 [ -x "$VOCDB" ] || fail "no vocdb beside $TOLVERN"
-root=$(new_root)
-# The first start writes the settings of user area 1; they are then set to page mode on page 4.
-printf 'idle\nquit\n' > "$WORK/first.txt"
-"$TOLVERN" --root "$root" --script "$WORK/first.txt" 2>/dev/null || fail "first start: status $?"
-settings="$root/Storage Card/VOC/SETTINGS.1"
-[ -f "$settings" ] || fail "no settings file after the first start"
-sed -i -e 's/^SpCom=[0-9]*\r$/SpCom=0\r/' -e 's/^CrntPage=[0-9]*\r$/CrntPage=4\r/' "$settings"
+root=$(page_mode_root) || exit 1
+# Page mode on page 4.
+sed -i -e 's/^CrntPage=[0-9]*\r$/CrntPage=4\r/' "$root/Storage Card/VOC/SETTINGS.1"
 # Page 4 (header: a 5 x 9 grid) with "hello " on its first key.
 "$VOCDB" --root "$root" put page x:400400 --hex 01 --label Four > /dev/null || fail "vocdb: the page header"
 "$VOCDB" --root "$root" put page x:040000 "hello " > /dev/null || fail "vocdb: the page key"

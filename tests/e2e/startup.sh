@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Start-up and shutdown: the first screen, the registry value, the pty of COM3:, the exit
-# status, and a root without the speech dictionary.
+# status, and a device without the speech dictionary.
 . "$(dirname "$0")/lib.bash"
 root=$(new_root)
 printf 'idle\nscreenshot %s\nquit\n' "$WORK/shot.png" > "$WORK/s.txt"
@@ -13,10 +13,13 @@ grep -q '^serial COM3: baud 57600' "$WORK/trace.txt" || fail "COM3: not opened a
 [ -f "$root/tts_us.dic" ] || fail "the dictionary was not copied to the root"
 [ ! -e "$root/COM3.pty" ] || fail "COM3.pty left behind after exit"
 
-# Without the dictionary in the root or on the card, start-up fails.
+# Without the dictionary in the root or on the card, start-up fails. The root is filled from
+# the image at start, so the image lacks it too.
 bare="$WORK/bare"
 mkdir -p "$bare/Storage Card"
-"$TOLVERN" --root "$bare" --script "$WORK/s.txt" 2> "$WORK/err.txt"
+cp -r "$IMAGE" "$WORK/image"
+rm "$WORK/image/Storage Card/tts_us.dic"
+TOLVERN_IMAGE="$WORK/image" "$TOLVERN" --root "$bare" --script "$WORK/s.txt" 2> "$WORK/err.txt"
 status=$?
 [ $status -ne 0 ] || fail "missing dictionary gave status 0"
 grep -q "Can't find \\\\Storage Card\\\\tts_us.dic" "$WORK/err.txt" || fail "no message: $(cat "$WORK/err.txt")"

@@ -12,6 +12,9 @@
 #include "frame/io.h"
 #include "language/getnext.h"
 #include "platform/trace.h"
+#include "ui/status.h"
+
+#include "support/screen_probe.h"
 
 using namespace frame;
 
@@ -144,6 +147,33 @@ TEST(SettingsCopies, RestoreKeepsWhatTheUserIsDoingNow) {
     EXPECT_EQ(int32_t(status.CrntPage), 12);
     EXPECT_EQ(int32_t(status.SpCom), 2);
     EXPECT_STREQ(static_cast<const char*>(status.CrntNotebook), "mine");
+    ResetSettings(0);
+}
+
+TEST(SettingsCopies, RestoreAppliesScanningSpeechAndTheStatusStrip) {
+    ResetSettings(0);
+    const std::string path = ::testing::TempDir() + "logic_restore_trace.txt";
+    auto speech_lamp = [] { return screen_probe::Px(ui::LAMP_LEFT + 2, ui::SPEECH_LAMP_TOP + 2); };
+    auto applied = [&] {
+        std::ifstream in(path);
+        std::string line, got;
+        while (std::getline(in, line))
+            if (line == "stub ScanStart" || line == "stub SynthSwitch") got += line + "\n";
+        return got;
+    };
+    // The lamp follows whichever copy is restored, both ways.
+    for (int speech_on : {1, 0}) {
+        IntSettingSet(SavedSettings[1].SpeechOn, speech_on);
+        IntSettingSet(status.SpeechOn, !speech_on);
+        ui::UpdateSpeechLamp();
+        ASSERT_TRUE(plat::trace_open(path));
+        RestoreSettings(2);
+        plat::trace_close();
+        EXPECT_EQ(int32_t(status.SpeechOn), speech_on);
+        EXPECT_EQ(speech_lamp(), screen_probe::C(speech_on ? ui::LAMP_ON : ui::LAMP_OFF)) << "the strip is redrawn";
+        EXPECT_EQ(applied(), "stub ScanStart\nstub SynthSwitch\n")
+            << "scanning restarts with the restored access settings; the synthesizer follows Synth";
+    }
     ResetSettings(0);
 }
 

@@ -13,6 +13,7 @@
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/io.h"
+#include "frame/power.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
@@ -45,6 +46,8 @@ struct Report : ::testing::Test {
         InputMailbox = 0;
     }
     void TearDown() override {
+        ExitRequested = 0;
+        bExiting = 0;
         bReportingOff = 1;
         bHalted = 1;
         LogicThreadId = 0;
@@ -261,6 +264,39 @@ TEST_F(Report, AMissingFontReportedFromTextDrawingShowsItsPanelAndReturns) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("assertion failed: font file missing (FONT_SM.TRG"), std::string::npos) << err;
     EXPECT_NE(root.read("trace.txt").find("report continue"), std::string::npos);
+}
+
+TEST_F(Report, TheCloseRequestEndsAnOpenPanel) {
+    plat::screen().fill_rect(0, 0, 799, 599, plat::Screen::from_colorword(0x00FF00));
+    const uint16_t under = panel_pixel();
+    testing::internal::CaptureStderr();
+    plat::Thread logic;
+    report_on_logic_thread(logic, "!in_menu");
+    ASSERT_TRUE(logic.running()) << "the panel waits for a button";
+    ExitRequested = 1;   // the window's close request, not yet taken by the idle work
+    ASSERT_TRUE(plat::clock_advance(100));
+    EXPECT_TRUE(logic.join(0)) << "no button: the close request alone ends the wait";
+    EXPECT_EQ(panel_pixel(), under);
+    EXPECT_NE(root.read("trace.txt").find("report close request"), std::string::npos);
+    testing::internal::GetCapturedStderr();
+}
+
+TEST_F(Report, OnceTheProgramIsClosingReportsUseTheMessageBox) {
+    // The request still waiting for the idle work, and the power-off that carries it out.
+    const struct {
+        int32_t requested, exiting;
+    } cases[] = {{1, 0}, {0, 1}};
+    for (const auto& c : cases) {
+        ExitRequested = c.requested;
+        bExiting = c.exiting;
+        testing::internal::CaptureStderr();
+        plat::Thread logic;
+        report_on_logic_thread(logic, "result > 0");
+        EXPECT_TRUE(logic.join(0)) << "answered at once, no panel to wait on";
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("message box: Error Report:"), std::string::npos) << c.requested << c.exiting << err;
+        EXPECT_EQ(root.read("trace.txt").find("report panel"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -258,6 +258,21 @@ TEST_F(Pages, RebuildingTheNamesReadsEveryHeaderAndFallsBackToTheToolbox) {
     EXPECT_EQ(page_locations, 5);
 }
 
+TEST_F(Pages, RebuildingTheNamesKeepsACurrentPageThatStillShows) {
+    Page(TOOLBOX_PAGE, 5, "Toolbox");
+    Page(4, 1, "Four");
+    // The spelling page (1) has no header of its own: it is the page SpellPage names or the
+    // keyboard, and must survive a rebuild.
+    const struct {
+        int crnt, after;
+    } cases[] = {{SPELL_PAGE, SPELL_PAGE}, {4, 4}, {0, 0}, {50, TOOLBOX_PAGE}, {5000, TOOLBOX_PAGE}};
+    for (const auto& c : cases) {
+        frame::IntSettingSet(frame::status.CrntPage, c.crnt);
+        RebuildPageNames();
+        EXPECT_EQ(int32_t(frame::status.CrntPage), c.after) << "current page " << c.crnt;
+    }
+}
+
 // ---------------------------------------------------------------- navigation
 
 TEST_F(PageScreen, GoingToAPageMakesItCurrent) {
