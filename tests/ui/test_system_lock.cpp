@@ -4,9 +4,12 @@
 // and the start-up recovery of the lock settings.
 #include <string>
 
+#include "frame/buffer.h"
 #include "frame/init.h"
 #include "menu_test_util.h"
 #include "platform/files.h"
+#include "vocab/dbase.h"
+#include "vocab/page.h"
 
 using namespace menu_test;
 
@@ -233,6 +236,56 @@ TEST_F(SystemLock, TheRecoveryClearsTheThreeLockSettingsForTheNextSave) {
     EXPECT_EQ(int32_t(frame::Globals.LockedKeys), 100) << "the other lock setting stays";
     EXPECT_EQ(frame::GlobalsDirty.load(), 1) << "TL.INI is written at the next save";
     frame::GlobalSettingSet(frame::Globals.LockedKeys, 704, 0);
+}
+
+// The toolbox page in page mode: a key holding one of the 34 locked functions gives the notice
+// and no function while the lock is in force, and its function when it is not; other
+// functions, and locked ones on other pages, are not refused.
+TEST_F(SystemLock, TheLockedFunctionsOfTheToolboxPageAreRefused) {
+    frame::BufInit();
+    vocab::DbInitMemory(1);
+    vocab::TempPage = 0;
+    ASSERT_TRUE(vocab::CreatePageHeader(3, 1, "Tools", nullptr));
+    ASSERT_TRUE(vocab::CreatePageHeader(4, 1, "Four", nullptr));
+    frame::IntSettingSet(frame::status.SpCom, 0);
+    auto put = [](int page, int key, const std::string& message) {
+        ASSERT_EQ(vocab::WritePageKey(page, key, {.message = message.data(), .messageLen = int(message.size())}),
+                  vocab::DB_OK);
+    };
+    // What ClassifyInput made of the key: the function, or -1 after the notice.
+    auto classify = [this](int page, int key) {
+        frame::IntSettingSet(frame::status.CrntPage, page);
+        int function = -2;
+        StartLogic([&function, key] {
+            frame::Cycle = frame::LogicCycle{};
+            frame::ClassifyInput(key);
+            function = frame::Cycle.done ? -1 : frame::Cycle.is_function ? frame::Cycle.function : 0;
+            if (frame::Cycle.message) frame::BufFree(&frame::Cycle.message);
+        });
+        EXPECT_TRUE(plat::clock_advance(5000));
+        EndLogic();
+        return function;
+    };
+    for (uint8_t code : frame::SystemLockedCodes) {
+        SCOPED_TRACE(static_cast<int>(code));
+        put(3, 0x00, std::string("\xA4") + char(code));
+        put(4, 0x00, std::string("\xA4") + char(code));
+        SetLock(1, 0, "");
+        EXPECT_EQ(classify(3, 0x00), -1);
+        EXPECT_EQ(Count("lock refused function " + std::to_string(code)), 1);
+        EXPECT_EQ(classify(4, 0x00), code) << "another page";
+        SetLock(0, 0, "");
+        EXPECT_EQ(classify(3, 0x00), code) << "unlocked";
+    }
+    SetLock(1, 0, "");
+    // The function element followed by more of the message is refused all the same; a function
+    // that is not locked runs.
+    put(3, 0x01, "\xA4\x0C" "and text");
+    EXPECT_EQ(classify(3, 0x01), -1);
+    put(3, 0x02, "\xA4\x52");
+    EXPECT_EQ(classify(3, 0x02), 0x52);
+    EXPECT_EQ(Count("lock notice"), static_cast<int>(std::size(frame::SystemLockedCodes)) + 1);
+    vocab::DbFreeMemory();
 }
 
 }  // namespace
