@@ -174,6 +174,7 @@ void grid_key(int key) {
         plat::trace("vocab", "key 0x%02X page %d length %d", key, page, len);
         if (ui::IsSystemLocked() && status.CrntPage == 3 && len >= 2 &&
             static_cast<uint8_t>(msg[0]) == language::EL_FUNCTION && is_locked_code(static_cast<uint8_t>(msg[1]))) {
+            plat::trace("lock", "refused function %d", static_cast<uint8_t>(msg[1]));
             ui::ShowSystemLocked();
             if (msg) BufFree(&msg);
             Cycle.done = true;
@@ -284,6 +285,8 @@ void classify(int code) {
 }
 
 }  // namespace
+
+void ClassifyInput(int code) { classify(code); }
 
 void CheckFontFile() {
     plat::File f;
@@ -501,9 +504,12 @@ void StartupInit() {
     if (!bVgxBoard) Delay(3000);
     comm::BtModulesStart();
     access_methods::HidSetKeyboardLayout(Globals.KbdLayout);
-    if (plat::file_exists("\\Storage Card\\slp.flg")) {
-        plat::delete_file("\\Storage Card\\slp.flg");
+    // The flag file outlives an unlock password entry only when the device went down during
+    // it: the lock is cleared, so a forgotten password does not lock the device for good.
+    if (plat::file_exists(ui::SYSTEM_LOCK_FLAG_FILE)) {
+        plat::delete_file(ui::SYSTEM_LOCK_FLAG_FILE);
         ui::ClearSystemLockSettings();
+        SaveGlobals(Globals, 0);
     }
     SetBrightness();
     access_methods::ScanStartup();

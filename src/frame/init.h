@@ -32,6 +32,10 @@ extern const uint8_t SystemLockedCodes[34];
 enum class OutputKind { None, Text, IconStep };
 extern OutputKind LastOutputKind;
 
+// The dispatch loop's classification of one input (the code InputWait gave, with the keyboard
+// word ReadInput took): fills Cycle with the function, character or message it stands for,
+// or marks the cycle done.
+void ClassifyInput(int code);
 void CheckFontFile();
 void RecalibrateTouchScreen();
 int GetKeyFunction(int key);

@@ -18,7 +18,9 @@
 #include "language/function.h"
 #include "language/getnext.h"
 #include "language/wp_displ.h"
+#include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/random.h"
 #include "platform/screen.h"
 #include "platform/trace.h"
 #include "timers.h"
@@ -27,10 +29,13 @@
 #include "ui/SoftKeys.h"
 #include "ui/display_keys.h"
 #include "ui/menu.h"
+#include "ui/prompts.h"
+#include "ui/texts.h"
 #include "ui/status.h"
 #include "vocab/keys.h"
 #include "vocab/page.h"
 #include "vocab/store.h"
+#include "vocab/textentry.h"
 #include "vocabfiles/vscene.h"
 
 namespace frame {
@@ -42,6 +47,9 @@ std::atomic<uint32_t> InputMailbox{0};
 uint32_t KeyboardWord = 0;
 std::atomic<int32_t> LogicWaitingForInput{0};
 int32_t bPowerKeyDisabled = 0;
+std::atomic<int32_t> ToolsButtonDown{0};
+std::atomic<uint32_t> ToolsButtonPresses{0};
+std::atomic<int32_t> TestCycleCount{0};
 std::atomic<bool (*)(int, int)> TouchHook{nullptr};
 
 // clang-format off
@@ -117,6 +125,114 @@ void start_repeat(bool fresh) {
 
 void stop_repeat() {
     if (InputQueue.repeat_timer >= 0) TimerStop(InputQueue.repeat_timer);
+}
+
+// The pacing of the hidden random-key test: the polls left before input is read again, and
+// whether the last read was a paced one (the pump then makes a test code when it found none).
+int test_pacing = 0;
+bool test_poll_due = false;
+
+// Whether the pump's caller must hold the Tools button to use it: while the system is
+// locked, except in the main loop showing the toolbox page outside the icon-sequence mode,
+// where the locked functions are refused one by one instead.
+bool menu_button_locked(int flags) {
+    if (!ui::IsSystemLocked()) return false;
+    return !((flags & IW_MAIN) && status.CrntPage == 3 && !IconSequenceMode());
+}
+
+// Follows the Tools button while the hold timer runs, in steps of 50 ms: true when it was
+// held to the end; a new press starts the time again.
+bool tools_button_held() {
+    int timer;
+    {
+        ProgramLockGuard guard;
+        timer = TimerAlloc();
+        if (timer >= TIMERS) return false;
+        TimerSet(timer, LOCK_HOLD_TIME, nullptr);
+        TimerRestart(timer);
+    }
+    uint32_t presses = ToolsButtonPresses;
+    bool held = true;
+    for (;;) {
+        plat::sleep_ms(50);
+        if (!ToolsButtonDown || StopFlag || ExitRequested) {
+            held = false;
+            break;
+        }
+        ProgramLockGuard guard;
+        if (ToolsButtonPresses != presses) {
+            presses = ToolsButtonPresses;
+            TimerRestart(timer);
+        } else if (TimerExpired(timer) || TimerRemaining(timer) == 0) {
+            break;
+        }
+    }
+    ProgramLockGuard guard;
+    TimerFree(&timer);
+    return held;
+}
+
+// The Tools button while the system is locked: the error buzz and the lock panel while it is
+// held; held to the end, it acts at once, or, with an unlock password configured, once the
+// password was typed. Meanwhile the flag file exists, so that a device that goes down during
+// the entry starts unlocked, and the power key is disabled.
+bool menu_button_unlocks() {
+    plat::trace("lock", "hold");
+    Rasp();
+    {
+        ui::ProgressBox panel(ui::TXT[ui::PROMPT_SYSTEM_LOCKED], 0, ui::ProgressBox::MODE_MESSAGE);
+        if (!tools_button_held()) {
+            plat::trace("lock", "released");
+            return false;
+        }
+    }
+    const char* password = Globals.SysLockPassword;
+    if (!Globals.UseSysLockPW || password[0] == 0) return true;
+    {
+        plat::File flag;
+        flag.open(ui::SYSTEM_LOCK_FLAG_FILE, plat::kFileWrite, plat::Disposition::CreateAlways);
+    }
+    bPowerKeyDisabled = 1;
+    char entry[16] = "";
+    int length = 0;
+    const int ok = vocab::EditTextBuffer(15, entry, &length, ui::TXT[ui::PROMPT_ENTER_LOCK_PASSWORD], 0, nullptr, 0);
+    plat::delete_file(ui::SYSTEM_LOCK_FLAG_FILE);
+    bPowerKeyDisabled = 0;
+    if (ok && strcmp(entry, Globals.SysLockPassword) == 0) {
+        plat::trace("lock", "open");
+        return true;
+    }
+    plat::trace("lock", "wrong password");
+    ui::PromptBox(ui::MB_OK, ui::PROMPT_WRONG_PASSWORD);
+    return false;
+}
+
+// The hidden random-key test in the pump: Escape or user key 1 ends it; a paced poll that
+// found no input gives a grid key of the current layout at random, shown in the test line
+// (the index byte, the count of test codes, the code) at the top-left corner.
+int test_input(int code) {
+    if (code == KEY_UDK1 || (code == 0 && KeyboardWord == 27)) {
+        ui::TestModeWord = 0;
+        plat::trace("test", "end");
+        return -1;
+    }
+    if (code >= 0 || !test_poll_due) return code;
+    int rows = 0, columns = 0;
+    vocab::GetGridSize(status.Locations, &rows, &columns);
+    if (rows <= 0 || columns <= 0) return -1;
+    const uint32_t r = plat::random_next();
+    code = static_cast<int>((r % static_cast<uint32_t>(rows)) << 4 |
+                            (r / static_cast<uint32_t>(rows)) % static_cast<uint32_t>(columns));
+    const int count = ++TestCycleCount;
+    char line[40];
+    snprintf(line, sizeof line, " %d %d %02X ", InputQueue.index, count, code);
+    ui::MenuDrawTextAt(0, 0, 0x0033FF, 0xDDDDDD, line, 0, 0);
+    plat::trace("test", "%d %d %02X", InputQueue.index, count, code);
+    if (ui::TestLimit > 0 && count >= ui::TestLimit) {
+        ui::TestModeWord = 0;
+        plat::trace("test", "end");
+    }
+    return code;
 }
 
 }  // namespace
@@ -238,6 +354,16 @@ void InputUnread(const uint8_t* codes, int n) {
 
 int ReadInput(int raw) {
     KeyboardWord = 0;
+    test_poll_due = false;
+    if (ui::TestModeOn()) {
+        // In the test nothing is read until the pacing count allows it.
+        if (test_pacing > 0) {
+            --test_pacing;
+            return -1;
+        }
+        test_pacing = TEST_PACING;
+        test_poll_due = true;
+    }
     int code = -1;
     {
         ProgramLockGuard guard;
@@ -279,12 +405,15 @@ int InputWait(int flags) {
     for (;;) {
         if (ExitRequested.exchange(0) && !StopFlag) PowerOff(1, 0, 1, 0, 0);
         int code = ReadInput(flags & IW_RAW);
+        if (ui::TestModeOn()) code = test_input(code);
         if (code == KEY_SPEAK && !(flags & IW_SPEAK)) {
             speech::SpeakDisplayText();
             code = -1;
         } else if ((code == KEY_MENU && !(flags & IW_MENU)) || (code == KEY_UDK1 && !(flags & IW_UDK1)) ||
                    (code == KEY_UDK2 && !(flags & IW_UDK2)) || (code == KEY_UDK3 && !(flags & IW_UDK3)) ||
                    (code == 0 && KeyboardWord != 0 && !(flags & IW_KEYBOARD))) {
+            code = -1;
+        } else if (code == KEY_MENU && menu_button_locked(flags) && !menu_button_unlocks()) {
             code = -1;
         }
         if (code >= 0) return code;

@@ -44,6 +44,18 @@ extern uint32_t KeyboardWord;
 extern std::atomic<int32_t> LogicWaitingForInput;
 // Set while the power key is disabled (the unlock password entry).
 extern int32_t bPowerKeyDisabled;
+// The level of the Tools button (the menu key, F9): 1 while it is held down, written by the
+// window procedure; and the count of its presses (a press of a held button is no press). The
+// system lock's hold-to-unlock follows them, not the codes in the ring, which a key stroke
+// posts as press and release at once.
+extern std::atomic<int32_t> ToolsButtonDown;
+extern std::atomic<uint32_t> ToolsButtonPresses;
+// How long the Tools button must be held while the system is locked, in units of 10 ms.
+constexpr uint32_t LOCK_HOLD_TIME = 500;
+// The hidden random-key test: the input polls between two test codes, and the count of the
+// test codes generated since the test began (both shown in the test line).
+constexpr int TEST_PACING = 4;
+extern std::atomic<int32_t> TestCycleCount;
 
 // The auto-repeat delays by the AutoRepeat setting: first delay, then repeat delay,
 // in units of 10 ms.

@@ -91,7 +91,10 @@ plat::LRESULT key_down(plat::HWND hwnd, plat::WPARAM vk, plat::LPARAM lParam) {
     case 0x75: mailbox(0x4000); break;                        // F6
     case 0x76: post_pair(KEY_UDK2); break;                    // F7
     case 0x77: mailbox(0x4200); post_pair(KEY_UDK1); break;   // F8
-    case 0x78: post_pair(KEY_MENU); break;                    // F9
+    case 0x78:                                                // F9, the Tools button
+        if (!ToolsButtonDown.exchange(1)) ++ToolsButtonPresses;
+        post_pair(KEY_MENU);
+        break;
     case 0x7A: mailbox(0x4500); break;                        // F11
     case 0x7B:                                                // F12
         if (!in_menu) mailbox(0x4600);
@@ -116,6 +119,7 @@ plat::LRESULT key_down(plat::HWND hwnd, plat::WPARAM vk, plat::LPARAM lParam) {
 }
 
 plat::LRESULT key_up(plat::HWND hwnd, plat::WPARAM vk, plat::LPARAM lParam) {
+    if (vk == 0x78) ToolsButtonDown = 0;
     if (switch_keys_active()) {
         switch (vk) {
         case '1': KeySwitchBits &= ~0x10u; return 1;

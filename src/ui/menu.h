@@ -373,12 +373,33 @@ extern std::atomic<int32_t> bStatusKeysShown;
 
 // ---------------------------------------------------------------- system lock and test menus
 
-// Whether the system lock is in force; the notice shown when a locked function is used; the
-// system lock settings reset at start-up when the unlock marker file is found. Not built yet:
-// placeholders that leave a "stub" line in the trace.
+// The system lock: while the device-wide setting SystemLock is on, the tools and functions
+// that change the vocabulary or the device are refused with a notice. The override marker
+// file on a USB disk lifts the lock without changing the setting (only its existence counts).
+inline constexpr const char* SYSTEM_LOCK_OVERRIDE_FILE = "\\USB Storage\\SystemLockOverride.txt";
+// The flag file that exists while the unlock password is asked: found at start-up, it means
+// the device went down during the entry, and the lock settings are cleared.
+inline constexpr const char* SYSTEM_LOCK_FLAG_FILE = "\\Storage Card\\slp.flg";
+bool SystemLockOverrideExists();
+// True when SystemLock is on and the override marker file does not exist.
 bool IsSystemLocked();
+// The notice shown in place of a refused action: a progress panel with prompt 137 and the
+// error buzz; after 1000 ms the marker file is looked for up to 8 times, 500 ms apart, and the
+// panel closes as soon as it exists or after the eighth look.
 void ShowSystemLocked();
+// The recovery at start-up when the flag file is found: SystemLock and UseSysLockPW become 0
+// and SysLockPassword empty, each marked changed, so that the next SaveGlobals writes them.
 void ClearSystemLockSettings();
+
+// The hidden random-key test: the test-mode word holds TEST_MODE_VALUE (the bytes "eqwT")
+// while the test runs, 0 otherwise; sounds, speech and outputs are suppressed meanwhile. The
+// input pump generates the test codes, paced, from the seed; it stops after `TestLimit` codes
+// when that is above 0.
+inline constexpr uint32_t TEST_MODE_VALUE = 'e' | 'q' << 8 | 'w' << 16 | uint32_t('T') << 24;
+extern std::atomic<uint32_t> TestModeWord;
+extern std::atomic<uint16_t> TestSeed;
+extern std::atomic<int32_t> TestLimit;
+inline bool TestModeOn() { return TestModeWord.load() == TEST_MODE_VALUE; }
 // The SQP mode of the hidden SQP menu: pages named "ZZ!..." are shown and listed while it is on.
 extern std::atomic<int32_t> bSqpMode;
 

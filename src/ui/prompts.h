@@ -39,6 +39,8 @@
     X(PROMPT_YES, 991)                                     \
     X(PROMPT_PREVIOUS_ITEMS, 1036)                         \
     X(PROMPT_SELECT_KEY_COLOR, 1049)                       \
+    X(PROMPT_ENTER_LOCK_PASSWORD, 1093)                    \
+    X(PROMPT_WRONG_PASSWORD, 1103)                         \
     X(PROMPT_COLOR_COVERAGE, 1122)                         \
     X(PROMPT_ADVANCED_COLORS, 1123)                        \
     X(PROMPT_FILL, 1124)                                   \

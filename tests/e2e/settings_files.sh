@@ -1,34 +1,33 @@
 #!/usr/bin/env bash
 # On an empty card the program writes TL.INI ("[Globals]", 47 lines) and the settings file
 # of the current user area (four sections of 177 lines), in member order, readable by a plain
-# INI reader with every value within its bounds. A hand-edited settings file with bad values
-# loads without stopping the program.
+# INI reader with every value within the documented bounds (tests/frame/settings_members.txt,
+# not the code's own table). A hand-edited settings file with bad values loads without
+# stopping the program.
 . "$(dirname "$0")/lib.bash"
 SRC="$(cd "$(dirname "$0")/../.." && pwd)"
 command -v python3 >/dev/null || { echo "skipped: python3 is not installed"; exit 0; }
 root=$(new_root)
 printf 'idle\nquit\n' > "$WORK/s.txt"
 "$TOLVERN" --root "$root" --script "$WORK/s.txt" 2>/dev/null || fail "exit status $?"
-python3 - "$SRC/src/frame/SettingsTable.h" "$root/Storage Card/VOC" <<'PY' || fail "settings files"
+python3 - "$SRC/tests/frame/settings_members.txt" "$root/Storage Card/VOC" <<'PY' || fail "settings files"
 import configparser, re, sys
 table, voc = sys.argv[1], sys.argv[2]
+# The documented members (not the code's own table): name, kind, and the widest bounds.
 rows = {"STATUS": [], "GLOBAL": []}
-num = r"\s*(-?(?:0x[0-9A-Fa-f]+|\d+))"
 for line in open(table, encoding="latin-1"):
-    m = re.match(r"(STATUS|GLOBAL)_(INT|VGX|REV|STR|HEX)\((.*)\)", line.strip())
-    if not m:
+    w = line.split()
+    if not w or w[0] not in ("status", "global"):
         continue
-    kind, typ, args = m.group(1), m.group(2), [a.strip() for a in m.group(3).split(",")]
-    name = args[1]
-    if typ in ("STR", "HEX"):
-        maxlen = int(args[3] if kind == "GLOBAL" else args[2], 0)
-        rows[kind].append((name, typ, maxlen, None))
-    else:
-        lo, hi = (args[3], args[4]) if kind == "GLOBAL" else (args[2], args[3])
-        los, his = [int(lo, 0)], [int(hi, 0)]
-        if typ == "VGX" and kind == "STATUS":
-            los.append(int(args[5], 0)); his.append(int(args[6], 0))
-        rows[kind].append((name, typ, min(los), max(his)))
+    kind = w[0].upper()
+    name, rest = w[2], w[3:] if kind == "STATUS" else w[4:]
+    if rest[0] in ("str", "hex"):
+        rows[kind].append((name, rest[0].upper(), int(rest[1], 0), None))
+        continue
+    los, his = [int(rest[0], 0)], [int(rest[1], 0)]
+    if kind == "STATUS" and len(rest) > 3 and rest[3] == "vgx":
+        los.append(int(rest[4], 0)); his.append(int(rest[5], 0))
+    rows[kind].append((name, "INT", min(los), max(his)))
 assert len(rows["STATUS"]) == 177, len(rows["STATUS"])
 assert len(rows["GLOBAL"]) == 47, len(rows["GLOBAL"])
 

@@ -178,3 +178,82 @@ TEST(SettingsCopies, RestoreAppliesScanningSpeechAndTheStatusStrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the dispatch loop makes of one input: a function, a character, a message, or nothing.
+struct Classified {
+    int function = -1;     // -1: none
+    int character = 0;
+    std::string message;
+    bool done = false;
+};
+
+Classified Classify(int code, uint32_t word) {
+    BufInit();
+    Cycle = LogicCycle{};
+    KeyboardWord = word;
+    ClassifyInput(code);
+    Classified got;
+    if (Cycle.is_function) got.function = Cycle.function;
+    got.character = Cycle.character;
+    if (Cycle.message) {
+        got.message.assign(Cycle.message, static_cast<size_t>(Cycle.length));
+        BufFree(&Cycle.message);
+    }
+    got.done = Cycle.done;
+    KeyboardWord = 0;
+    Cycle = LogicCycle{};
+    return got;
+}
+
+TEST(Dispatch, KeyboardWordsBecomeCharactersOrEditingFunctions) {
+    struct Case {
+        uint32_t word;
+        int function, character;
+    } cases[] = {
+        {'a', -1, 'a'},     {' ', -1, ' '},     {255, -1, 255},     {9, -1, 9},        {13, -1, 13},
+        {8, 55, 0},         {0x4D00, 53, 0},    {0x4B00, 52, 0},    {0x4800, 51, 0},   {0x5000, 54, 0},
+        {0x5100, 159, 0},   {0x4900, 158, 0},   {0x4700, 160, 0},   {0x4F00, 161, 0},
+        // Nothing: Escape and other control characters, function keys, words beyond a byte.
+        {27, -1, 0},        {31, -1, 0},        {0x3B00, -1, 0},    {0x4500, -1, 0},   {256, -1, 0},
+    };
+    for (const Case& c : cases) {
+        Classified got = Classify(0, c.word);
+        EXPECT_EQ(got.function, c.function) << std::hex << c.word;
+        EXPECT_EQ(got.character, c.character) << std::hex << c.word;
+        EXPECT_TRUE(got.message.empty()) << std::hex << c.word;
+        EXPECT_FALSE(got.done) << std::hex << c.word;
+    }
+    Classified menu = Classify(0, 0x4606);
+    EXPECT_TRUE(menu.done) << "the context-menu command is the whole cycle";
+    EXPECT_EQ(menu.function, -1);
+}
+
+TEST(Dispatch, DeviceButtonsAndOtherCodes) {
+    SettingsReset(status);
+    struct Case {
+        int code;
+        int function;
+        std::string message;
+    } cases[] = {
+        {KEY_MENU, 149, ""},
+        {KEY_UDK3, -1, "\xA4\xA2"},
+        {KEY_SPEAK, -1, "\xA4\x52"},
+        {KEY_PRED_FIRST, -1, ""},   // the prediction list is hidden
+        {KEY_HANDOVER, -1, ""},     // nothing handed over
+        {108, -1, ""},              // past the grid keys
+        {KEY_POWER, -1, ""},
+    };
+    for (const Case& c : cases) {
+        Classified got = Classify(c.code, 0);
+        EXPECT_EQ(got.function, c.function) << c.code;
+        EXPECT_EQ(got.message, c.message) << c.code;
+        EXPECT_EQ(got.character, 0) << c.code;
+    }
+    StringSettingCopy(status.Udk3, "");
+    EXPECT_TRUE(Classify(KEY_UDK3, 0).message.empty()) << "an empty user key text is ignored";
+    SettingsReset(status);
+}
+
+}  // namespace
