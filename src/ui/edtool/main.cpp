@@ -1,0 +1,30 @@
+#include <cstdio>
+#include <cstring>
+
+#include "ui/edtool/edtool.h"
+
+namespace edtool {
+
+int Usage() {
+    fputs("usage: edtool lines FILE\n"
+          "       edtool write FILE < LINES\n"
+          "       edtool list ROOT DEVPATH [PATTERN...]\n"
+          "       edtool msg convert TEXT | msg expand HEX\n"
+          "       edtool edit [--kind K] < INPUT\n",
+          stderr);
+    return 2;
+}
+
+}  // namespace edtool
+
+int main(int argc, char** argv) {
+    if (argc < 2) return edtool::Usage();
+    static const struct {
+        const char* name;
+        int (*run)(int, char**);
+    } commands[] = {{"lines", edtool::Lines}, {"write", edtool::Write}, {"list", edtool::List},
+                    {"msg", edtool::Msg},     {"edit", edtool::Edit}};
+    for (const auto& c : commands)
+        if (strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);
+    return edtool::Usage();
+}
