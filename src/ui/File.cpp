@@ -71,8 +71,7 @@ bool EndsWithCrLf(const char16_t* text, int length) {
 
 File::File(const char16_t* name, uint32_t access, uint32_t share, const void* security, uint32_t creation,
            uint32_t flags, const void* hTemplate)
-    : m_bHasName(name != nullptr),
-      m_dwAccess(access),
+    : m_dwAccess(access),
       m_dwShare(share),
       m_dwCreation(creation),
       m_dwFlags(flags),
@@ -87,7 +86,7 @@ int File::FileOpen() {
     m_hHandle.close();
     m_bFailed = 1;
     m_bSizeKnown = 0;
-    if (!FRAME_CHECK(m_bHasName)) return 1;
+    if (!FRAME_CHECK(!m_fileName.empty())) return 1;
     std::string path;
     plat::Disposition disposition;
     if (!DevicePath(m_fileName, &path) || !Disposition(m_dwCreation, &disposition)) return 1;
@@ -129,18 +128,18 @@ int File::FileSeek(int32_t distance, int32_t* high, uint32_t method) {
     return 1;
 }
 
-uint32_t File::FileRead(void* buffer, uint32_t bufferSize, uint32_t toRead) {
+uint32_t File::FileRead(void* buffer, uint32_t bufferSize, uint32_t dwBytesToRead) {
     if (!IsOpen()) return 0;
-    if (!FRAME_CHECK(buffer && toRead <= bufferSize)) return 0;
+    if (!FRAME_CHECK(buffer && dwBytesToRead <= bufferSize)) return 0;
     m_bRead = 1;
-    uint32_t done = 0;
-    while (done < toRead) {
-        const int64_t n = m_hHandle.read(static_cast<uint8_t*>(buffer) + done, toRead - done);
+    uint32_t dwBytesRead = 0;
+    while (dwBytesRead < dwBytesToRead) {
+        const int64_t n = m_hHandle.read(static_cast<uint8_t*>(buffer) + dwBytesRead, dwBytesToRead - dwBytesRead);
         if (n <= 0) break;
-        done += static_cast<uint32_t>(n);
+        dwBytesRead += static_cast<uint32_t>(n);
     }
-    FRAME_CHECK(done <= toRead);
-    return done;
+    FRAME_CHECK(dwBytesRead <= dwBytesToRead);
+    return dwBytesRead;
 }
 
 uint32_t File::FileRead(void* buffer, uint32_t size) { return FileRead(buffer, size, size); }

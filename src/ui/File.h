@@ -51,7 +51,7 @@ inline constexpr uint32_t FILE_END = 2;
 // file opens at FileOpen and closes when the object goes.
 class File {
 public:
-    // name: copied (null is kept as no name, which FileOpen refuses). access: GENERIC_READ and/or
+    // name: copied (null is kept as an empty name, which FileOpen refuses). access: GENERIC_READ and/or
     // GENERIC_WRITE (0 opens for reading). share, security, flags and template are kept as given;
     // the platform has no use for them. creation: CREATE_NEW ... TRUNCATE_EXISTING.
     File(const char16_t* name, uint32_t access, uint32_t share, const void* security, uint32_t creation,
@@ -71,10 +71,10 @@ public:
     // method: FILE_BEGIN, FILE_CURRENT or FILE_END. 1 on success; 0 when the file is not open,
     // for another method, and for a position before the start.
     int FileSeek(int32_t distance, int32_t* high, uint32_t method);
-    // Reads toRead bytes (fewer at the end of the file) into a buffer of bufferSize bytes; the
-    // bytes read. 0 when the file is not open; a missing buffer or toRead above bufferSize is
-    // reported and reads nothing.
-    uint32_t FileRead(void* buffer, uint32_t bufferSize, uint32_t toRead);
+    // Reads dwBytesToRead bytes (fewer at the end of the file) into a buffer of bufferSize
+    // bytes; the bytes read. 0 when the file is not open; a missing buffer or a count above
+    // bufferSize is reported and reads nothing.
+    uint32_t FileRead(void* buffer, uint32_t bufferSize, uint32_t dwBytesToRead);
     uint32_t FileRead(void* buffer, uint32_t size);
     // Writes count bytes: count, or 0 when the write failed (reported) or the file is not open.
     uint32_t FileWrite(const void* buffer, uint32_t count);
@@ -99,7 +99,6 @@ private:
     plat::File m_hHandle;
     int32_t m_bFailed = 1;
     std::u16string m_fileName;
-    bool m_bHasName = false;
     uint32_t m_dwAccess;
     uint32_t m_dwShare;
     uint32_t m_dwCreation;
