@@ -324,7 +324,7 @@ void BufferedTextFile::Release() {
     // reading starts again at the start of the file.
     FileSeek(0, nullptr, FILE_BEGIN);
     m_pCur = m_pEnd = 0;
-    m_bStarted = m_bEnded = false;
+    m_bStarted = m_bEnded = m_bInLine = false;
 }
 
 uint32_t BufferedTextFile::BufferedFill() {
@@ -333,11 +333,12 @@ uint32_t BufferedTextFile::BufferedFill() {
     return static_cast<uint32_t>(m_pEnd);
 }
 
-bool BufferedTextFile::SkipLineEnds() {
+bool BufferedTextFile::SkipLineEnds(bool lf_is_text) {
     for (;;) {
         if (m_pCur == m_pEnd && BufferedFill() == 0) return false;
         const uint8_t c = m_pBuf[m_pCur];
-        if (c != '\r' && c != '\n') return true;
+        if (c == '\r') lf_is_text = false;
+        else if (c != '\n' || lf_is_text) return true;
         ++m_pCur;
     }
 }
@@ -356,7 +357,8 @@ int BufferedTextFile::ReadTextLine(char16_t* buffer, int length) {
             return 0;
         }
     }
-    if (!SkipLineEnds()) {
+    // A line handed out in pieces goes on with an LF that follows: only a CR ends it.
+    if (!SkipLineEnds(m_bInLine)) {
         m_bEnded = true;
         return -1;
     }
@@ -373,6 +375,7 @@ int BufferedTextFile::ReadTextLine(char16_t* buffer, int length) {
         m_pCur += count;
         if (cr) break;   // the line end stays for the next read to pass
     }
+    m_bInLine = n == room;
     buffer[n] = 0;
     return static_cast<int>(n);
 }

@@ -208,8 +208,9 @@ public:
 private:
     // Reads the next m_dwBufSize bytes into the buffer; the number read.
     uint32_t BufferedFill();
-    // Passes CR and LF bytes, refilling as needed; false at the end of the data.
-    bool SkipLineEnds();
+    // Passes CR and LF bytes, refilling as needed (an LF before the first CR stays when
+    // lf_is_text); false at the end of the data.
+    bool SkipLineEnds(bool lf_is_text);
 
     uint8_t m_bBomSeen = 0;
     uint32_t m_dwBufSize;
@@ -218,6 +219,7 @@ private:
     size_t m_pEnd = 0;
     bool m_bStarted = false;
     bool m_bEnded = false;
+    bool m_bInLine = false;   // the last read filled the caller's buffer within a line
 };
 
 // A new text-file object for the name, not yet opened. For OPEN_EXISTING and OPEN_ALWAYS the

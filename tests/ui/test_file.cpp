@@ -443,6 +443,13 @@ TEST_F(TextFileTest, TheBufferedReaderHandsOutLongLinesInPiecesWithinTheCallersB
         for (size_t i = 4; i < lines.size(); ++i) rest += lines[i];
         EXPECT_EQ(rest, Wide(endless)) << "nothing lost between pieces";
     }
+    // A piece that ends just before an LF within the line: the LF is text of the next piece,
+    // while a CR there ends the line.
+    root_.write("lf.txt", "abc\nde\r\nabc\r\nf");
+    for (uint32_t size : {2u, 4096u})
+        EXPECT_EQ(ReadAll(*Make(Kind::Buffered, "lf.txt", ui::OPEN_EXISTING, size), 4),
+                  (std::vector<std::u16string>{u"abc", u"\nde", u"abc", u"f"}));
+
     // A buffer that cannot hold one character is refused.
     auto f = Make(Kind::Buffered, "pieces.txt");
     char16_t one[1] = {u'#'};
