@@ -598,12 +598,10 @@ int FileBrowser::Fill(const char* folder) {
     g_root_mode = m_bRoot;
     CopyText(m_szFilePath, sizeof m_szFilePath, root ? "" : folder);
     media_current = root ? 0 : PathOnStorage(m_szFilePath, kUsbRoot) ? 1 : PathOnStorage(m_szFilePath, kSdRoot) ? 2 : 0;
-    // 4. The listing.
-    char pattern[264];
-    if (snprintf(pattern, sizeof pattern, "%s\\*.*", m_szFilePath) >= int(sizeof pattern) - 1) {
-        frame::AssertFailed("strlen(pathname) < sizeof(pathname)-1", __FILE__, __LINE__);
-        return 0;
-    }
+    // 4. The listing: room for every folder path the browser holds, so that a folder that
+    // can be created can be listed.
+    char pattern[BROWSE_PATH_SIZE + 4];
+    snprintf(pattern, sizeof pattern, "%s\\*.*", m_szFilePath);
     frame::FileFindRecord rec;
     for (int more = frame::FindFirst(pattern, frame::FIND_DIRECTORY, &rec); more == 0 && m_iCount < MAX_BROWSE_ENTRIES;
          more = frame::FindNext(&rec)) {
@@ -644,12 +642,12 @@ int BrowserFillList(const char* folder) {
     const int count = Browser.Fill(folder);
     CopyText(Browser.m_szFilterText, sizeof Browser.m_szFilterText,
              Browser.m_bAllFiles ? "*.*" : Browser.m_szFilterSaved);
-    char second[BROWSE_PATH_SIZE + 130];
-    if (Browser.m_bFolder)
-        snprintf(second, sizeof second, "%s\\", Browser.m_szFilePath);
-    else
-        snprintf(second, sizeof second, "%s\\ %s", Browser.m_szFilePath, Browser.m_szFilterText);
-    MenuSetMessageText(Browser.m_szTitle, second);
+    std::string second = std::string(Browser.m_szFilePath) + "\\";
+    if (!Browser.m_bFolder) second += std::string(" ") + Browser.m_szFilterText;
+    // The message line holds title, line break and folder: a long folder shows its end.
+    const size_t room = size_t(MAX_MENU_MSG) - std::min(strlen(Browser.m_szTitle), size_t(MAX_MENU_MSG - 10)) - 3;
+    if (second.size() > room) second = "..." + second.substr(second.size() - (room - 3));
+    MenuSetMessageText(Browser.m_szTitle, second.c_str());
     plat::trace("browser", "list \"%s\" entries %d", plat::latin1_to_utf8(Browser.m_szFilePath).c_str(), count);
     return count;
 }
