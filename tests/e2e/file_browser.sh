@@ -45,4 +45,5 @@ out=$("$EDTOOL" list "$root" "") || fail "edtool list of the root"
 rmdir "$root/SD Card"
 out=$("$EDTOOL" list "$root" "") || fail "edtool list of the root"
 [ "$out" = "d USB Storage" ] || fail "root list without the SD card: $out"
+"$EDTOOL" list "$root" '\USB Storage\Nowhere' 2>/dev/null && fail "a missing folder listed"
 echo ok

@@ -38,6 +38,11 @@ int List(int argc, char** argv) {
     b.SetFilter(argc > 2 ? filter.c_str() : nullptr);
     const std::string folder = plat::utf8_to_latin1(argv[1]);
     const int count = b.Fill(folder.c_str());
+    const uint32_t attributes = plat::get_attributes(folder);
+    if (!b.m_bRoot && (attributes == plat::kInvalidAttributes || !(attributes & plat::kAttrDirectory))) {
+        fprintf(stderr, "edtool: no such folder: %s\n", argv[1]);
+        return 1;
+    }
     for (int i = 0; i < count; ++i) {
         const ui::BrowseEntry* e = b.Entry(i);
         printf("%c %s\n", e->folder() ? 'd' : 'f', plat::latin1_to_utf8(e->name).c_str());
