@@ -1,5 +1,12 @@
 #include "board.h"
 
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "crt.h"
+#include "platform/files.h"
 #include "platform/trace.h"
 
 namespace frame {
@@ -25,5 +32,60 @@ void AudioTimersInit() { plat::trace_stub("AudioTimersInit"); }
 void AudioRoute() { plat::trace_stub("AudioRoute"); }
 
 void SetBrightness() { plat::trace_stub("SetBrightness"); }
+
+// ---------------------------------------------------------------- the directory listing
+
+namespace {
+
+// The one open listing: its entries and the next one to give.
+struct Listing {
+    std::mutex lock;
+    std::vector<plat::FindEntry> entries;
+    size_t next = 0;
+    uint32_t mask = 0;
+};
+Listing& TheListing() {
+    static Listing listing;
+    return listing;
+}
+
+// Gives the next entry of the listing that the mask and the name rules let through.
+int NextEntry(Listing& l, FileFindRecord* fil) {
+    while (l.next < l.entries.size()) {
+        const plat::FindEntry& e = l.entries[l.next++];
+        if (e.is_directory() && !(l.mask & FIND_DIRECTORY)) continue;
+        if (!e.exact_name) continue;
+        if (e.name.size() >= sizeof fil->name) {
+            frame::AssertFailed("_tcslen(wfd.cFileName) < sizeof(fil->name)", __FILE__, __LINE__);
+            continue;
+        }
+        memcpy(fil->name, e.name.c_str(), e.name.size() + 1);
+        fil->size_high = static_cast<uint32_t>(e.size >> 32);
+        fil->size_low = static_cast<uint32_t>(e.size);
+        fil->directory = e.is_directory() ? 1 : 0;
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int FindFirst(const char* pattern, uint32_t mask, FileFindRecord* fil) {
+    Listing& l = TheListing();
+    std::lock_guard lk(l.lock);
+    l.entries.clear();
+    l.next = 0;
+    l.mask = mask;
+    if (!pattern || !fil) return 1;
+    l.entries = plat::find_files(pattern);
+    return NextEntry(l, fil);
+}
+
+int FindNext(FileFindRecord* fil) {
+    Listing& l = TheListing();
+    std::lock_guard lk(l.lock);
+    if (!fil) return 1;
+    return NextEntry(l, fil);
+}
 
 }  // namespace frame

@@ -1,6 +1,6 @@
 // The board: bring-up, signals and outputs, the OS image update, and the audio route,
-// backlight and tone controls. Not built yet: each routine is a placeholder that leaves a
-// "stub" line in the trace.
+// backlight and tone controls, and the directory listing. Not built yet, except the listing:
+// each routine is a placeholder that leaves a "stub" line in the trace.
 #pragma once
 #include <cstdint>
 
@@ -26,5 +26,28 @@ void AudioSetRoute(int route);
 void AudioTimersInit();
 void AudioRoute();
 void SetBrightness();
+
+// ---- The directory listing
+
+// One entry of a listing: the name (8-bit, zero-terminated), the size and whether it is a
+// folder.
+struct FileFindRecord {
+    char name[256];
+    uint32_t size_high;
+    uint32_t size_low;
+    uint8_t directory;
+};
+// FIND_DIRECTORY in the attribute mask lists folders too; without it they are skipped. No
+// other attribute filters anything.
+inline constexpr uint32_t FIND_DIRECTORY = 16;
+// Starts a listing of the entries that match a pattern ("\USB Storage\*.*"), closing the
+// listing before it, and gives the first entry: 0 with the entry in the record, 1 when there
+// is none (or the folder is missing). FindNext gives the next entry of the listing the same
+// way. One listing exists at a time, for the whole program.
+//
+// Host names that have characters outside Latin-1 are not listed: their 8-bit form would name
+// another file, or none.
+int FindFirst(const char* pattern, uint32_t mask, FileFindRecord* fil);
+int FindNext(FileFindRecord* fil);
 
 }  // namespace frame

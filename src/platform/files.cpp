@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace plat {
 namespace {
@@ -742,7 +743,7 @@ std::vector<FindEntry> find_files(const std::string& pattern) {
         const std::string host_name = e->d_name;
         if (host_name == "." || host_name == "..") continue;
         FindEntry fe;
-        fe.name = utf8_to_latin1(host_name);
+        fe.name = utf8_to_latin1(host_name, &fe.exact_name);
         if (!wildcard_match(leaf, fe.name)) continue;
         struct stat st;
         if (!stat_entry(dir.host + "/" + host_name, &st)) continue;   // dangling link
@@ -752,6 +753,11 @@ std::vector<FindEntry> find_files(const std::string& pattern) {
             fe.attributes = is_read_only(st) ? kAttrReadOnly : kAttrNormal;
             fe.size = static_cast<uint64_t>(st.st_size);
         }
+        struct tm tmv {};
+        const time_t written = st.st_mtime;
+        if (localtime_r(&written, &tmv))
+            fe.write_time = LocalTime{tmv.tm_year + 1900, tmv.tm_mon + 1, tmv.tm_mday, tmv.tm_hour, tmv.tm_min,
+                                      tmv.tm_sec, tmv.tm_wday};
         out.push_back(std::move(fe));
     }
     closedir(d);

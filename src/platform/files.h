@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "clock.h"
+
 namespace plat {
 
 // ---- Text at the host boundary ----
@@ -168,6 +170,9 @@ struct FindEntry {
     std::string name;        // Latin-1
     uint32_t attributes = 0; // kAttrDirectory, kAttrReadOnly, or kAttrNormal
     uint64_t size = 0;       // bytes (0 for folders)
+    LocalTime write_time{};  // the last write, in the host's local time
+    bool exact_name = true;  // false when the host name had characters outside Latin-1 (the
+                             // name then holds '?' in their place and names no entry)
     bool is_directory() const { return (attributes & kAttrDirectory) != 0; }
     bool is_read_only() const { return (attributes & kAttrReadOnly) != 0; }
 };

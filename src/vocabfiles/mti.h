@@ -1,5 +1,5 @@
-// MTI vocabulary transfer and the default toolbox vocabulary. Placeholders: each routine
-// leaves a "stub" line in the trace.
+// MTI vocabulary transfer, the default toolbox vocabulary and the storage of a transfer.
+// Placeholders: each routine leaves a "stub" line in the trace.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -10,5 +10,13 @@ namespace vocabfiles {
 extern std::atomic<int32_t> doing_mti;
 // Loads the default toolbox vocabulary into the toolbox area.
 void MtiLoadToolbox();
+
+// The removable storage of a transfer: StorageUseBegin and StorageUseEnd bracket a transfer
+// (they nest); ChooseTransferStorage picks the storage (StorageChoice: 0 none, 1 "\USB Storage",
+// 2 "\SD Card") and is non-zero when one is available.
+extern std::atomic<int32_t> StorageChoice;
+void StorageUseBegin();
+void StorageUseEnd();
+int ChooseTransferStorage(int state, int flag);
 
 }  // namespace vocabfiles
