@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/sync.h"
+
 namespace access_methods {
 
 // The current strategy: a row of four handlers (step, switch event, step timer, second timer);
@@ -41,5 +43,11 @@ void ScanTouchEvent(int down);
 // Hides the scan highlight and draws it again; nested, around every redraw of the key grid.
 void LedStateSave();
 void LedStateRestore();
+// Whether the saved scan highlight spans a whole screen row (false while scanning is not built).
+bool LedIsWholeRow();
+
+// The highlight lock: the recursive lock around the scan highlight's drawing, its save and
+// restore, which the editor's blinking caret takes too. It is taken before the screen guard.
+plat::RecursiveLock& HighlightLock();
 
 }  // namespace access_methods
