@@ -1,7 +1,7 @@
 // Switch scanning: the strategy of the chosen access method, the scan step request, the
 // switch inputs, the access rules for key presses, touch used as a switch, and the scan
-// highlight. ScanIsTouch, ScanStepRequest and the highlight lock are in place; the other routines are
-// placeholders that leave a "stub" line in the trace.
+// highlight. ScanIsTouch, ScanStepRequest and the highlight lock are in place; the other
+// routines are placeholders that leave a "stub" line in the trace.
 #pragma once
 #include <atomic>
 #include <cstdint>

@@ -402,10 +402,12 @@ void EditorInsertTextN(Editor* ed, const char* text, int length, int rewrap) {
     int wrap_from = ed->m_iCaretLoc;
     // 3. The message window drops whole leading lines rather than grow past its limit.
     if (ed->m_iKind == EDIT_WORKSPACE && ed->m_iTextLen + n > WORKSPACE_TRIM_AT) {
+        // The line starts must be those of the text as it is now (a selection may just have gone).
+        EditorWrapLines(ed, ed->m_iCaretLoc);
         const int limit = ed->m_iTextLen + n - WORKSPACE_TRIM_TO;
         int p = -1;
         for (int line = 1; line < ed->m_iLines; ++line) {
-            if (ed->m_piLineStart[line] > limit) {
+            if (ed->m_piLineStart[line] > limit && ed->m_piLineStart[line] <= ed->m_iTextLen) {
                 p = ed->m_piLineStart[line];
                 break;
             }

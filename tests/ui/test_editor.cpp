@@ -100,6 +100,13 @@ TEST_F(EditorModel, TheMessageWindowDropsWholeLeadingLines) {
         ui::EditorUndo(ed);
         EXPECT_EQ(Text(ed), c.before) << "undo gives the dropped lines back";
     }
+    // A selection replaced by the insertion goes first; the lines dropped are those of the text
+    // without it.
+    const std::string before = Lines(19, 100) + std::string(90, 'y');
+    Put(ed, before, 0);
+    ui::EditorSetSelection(ed, 0, 50);
+    ui::EditorInsertText(ed, std::string(600, 'i').c_str(), 1);
+    EXPECT_EQ(Text(ed), std::string(600, 'i') + before.substr(800));
 }
 
 // The message window takes an appended text longer than 2000 characters as its first 1800, and
