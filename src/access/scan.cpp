@@ -42,4 +42,11 @@ void LedStateSave() { plat::trace_stub_once("LedStateSave"); }
 
 void LedStateRestore() { plat::trace_stub_once("LedStateRestore"); }
 
+bool LedIsWholeRow() { return false; }
+
+plat::RecursiveLock& HighlightLock() {
+    static plat::RecursiveLock* lock = new plat::RecursiveLock;   // the timer thread may blink during exit
+    return *lock;
+}
+
 }  // namespace access_methods

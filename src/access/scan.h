@@ -1,10 +1,12 @@
 // Switch scanning: the strategy of the chosen access method, the scan step request, the
 // switch inputs, the access rules for key presses, touch used as a switch, and the scan
-// highlight. ScanIsTouch and ScanStepRequest are in place; the other routines are
-// placeholders that leave a "stub" line in the trace.
+// highlight. ScanIsTouch, ScanStepRequest and the highlight lock are in place; the other
+// routines are placeholders that leave a "stub" line in the trace.
 #pragma once
 #include <atomic>
 #include <cstdint>
+
+#include "platform/sync.h"
 
 namespace access_methods {
 
@@ -41,5 +43,11 @@ void ScanTouchEvent(int down);
 // Hides the scan highlight and draws it again; nested, around every redraw of the key grid.
 void LedStateSave();
 void LedStateRestore();
+// Whether the saved scan highlight spans a whole screen row (false while scanning is not built).
+bool LedIsWholeRow();
+
+// The highlight lock: the recursive lock around the scan highlight's drawing, its save and
+// restore, which the editor's blinking caret takes too. It is taken before the screen guard.
+plat::RecursiveLock& HighlightLock();
 
 }  // namespace access_methods

@@ -1,5 +1,6 @@
 #include "notebook.h"
 
+#include "frame/Settings.h"
 #include "platform/trace.h"
 
 namespace apps {
@@ -9,5 +10,14 @@ void NotebookStartAutosave() { plat::trace_stub("NotebookStartAutosave"); }
 void NotebookStopAutosave() { plat::trace_stub("NotebookStopAutosave"); }
 
 void NotebookDeleteAll() { plat::trace_stub("NotebookDeleteAll"); }
+
+std::atomic<int32_t> bNotebookReadOnly{0};
+
+int NotebookOpen(const char* name, int reopen) {
+    plat::trace_stub("NotebookOpen", "\"%s\" %d", name ? name : "", reopen);
+    return 0;
+}
+
+bool NotebookIsOpen() { return frame::status.CrntNotebook[0] != 0; }
 
 }  // namespace apps

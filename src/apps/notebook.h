@@ -1,5 +1,7 @@
 // Notebooks. Placeholders: each routine leaves a "stub" line in the trace.
 #pragma once
+#include <atomic>
+#include <cstdint>
 
 namespace apps {
 
@@ -8,5 +10,11 @@ void NotebookStartAutosave();
 void NotebookStopAutosave();
 // Closes the open notebook and deletes every notebook of the current user area.
 void NotebookDeleteAll();
+// Opens a notebook by name into the notebook editor (0 on failure: no notebook can be read yet).
+int NotebookOpen(const char* name, int reopen);
+// Whether a notebook is open: the CrntNotebook setting names one.
+bool NotebookIsOpen();
+// Set while the open notebook is read-only or locked by the user; the editor refuses changes.
+extern std::atomic<int32_t> bNotebookReadOnly;
 
 }  // namespace apps

@@ -574,6 +574,8 @@ void DispatchInput(int code) {
     }
 
     classify(code);
+    // Everything one input does to the current editor is one undo step; UNDO itself opens none.
+    if (!(Cycle.is_function && Cycle.function == FN_UNDO)) ui::EditorNewUndoStep(ui::crntedit);
     if (!Cycle.done) {
         if (Cycle.character) {
             char* one = static_cast<char*>(BufAlloc(caller::kKeyText, 2));
@@ -591,6 +593,8 @@ void DispatchInput(int code) {
         }
         if (Cycle.message) {
             if (!Cycle.pred_pending) ui::EditorHideCaret();
+            // The mark at the start of the output lets DELETE-LAST-SELECTION take it away.
+            ui::EditorSetMark(ui::crntedit);
             plat::trace("dispatch", "message %d bytes", Cycle.length);
             OutputKeyMessage(Cycle.message, Cycle.length, 1);
         }

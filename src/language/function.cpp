@@ -46,6 +46,8 @@ int ShowSystemMessage() {
     return 0;
 }
 
+void SetSystemMessage(const char* text) { plat::trace_stub("SetSystemMessage", "\"%s\"", text ? text : ""); }
+
 void HideSystemMessage() { plat::trace_stub("HideSystemMessage"); }
 
 void CancelSystemMessage() { plat::trace_stub_once("CancelSystemMessage"); }

@@ -28,6 +28,8 @@ void LoadTools();
 // The system message line: shows a pending message in the top strip (1 when one was shown);
 // the timer callback that removes it; drops a pending message that was never shown.
 int ShowSystemMessage();
+// Makes a text (fewer than 257 characters) the pending system message.
+void SetSystemMessage(const char* text);
 void HideSystemMessage();
 void CancelSystemMessage();
 

@@ -4,6 +4,12 @@
 
 namespace language {
 
+int32_t bTextAdded = 0;
+int32_t bWordEnded = 0;
+int32_t PredMark = 0;
+int32_t bPredReplace = 0;
+int32_t PredWordIndex = -1;
+
 void RefreshPrediction() { plat::trace_stub_once("RefreshPrediction"); }
 
 void StartWordPrediction() { plat::trace_stub("StartWordPrediction"); }

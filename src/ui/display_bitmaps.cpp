@@ -70,9 +70,34 @@ void rounded_rect(plat::DC& dc, int x, int y, int w, int h, uint32_t colour) {
     }
 }
 
+// The scroll bar's pictures: the arrow buttons, 19 x 19 (249 up, 252 down, and their disabled
+// forms 254 and 251, greyed), and the thumb, 19 x 600, whose last two rows are its bottom edge.
+plat::Bitmap ScrollBarPicture(int id) {
+    constexpr int kSide = 19;
+    const bool thumb = id == 250;
+    const int height = thumb ? 600 : kSide;
+    plat::Bitmap bmp = plat::Bitmap::create(kSide, height, plat::PixelFormat::Bgr24);
+    if (!bmp.valid()) return bmp;
+    plat::DC dc(bmp);
+    dc.fill_rect_inclusive(0, 0, kSide - 1, height - 1, GRID_COLOR);
+    dc.fill_rect_inclusive(0, 0, kSide - 1, 0, WHITE);
+    dc.fill_rect_inclusive(0, 0, 0, height - 1, WHITE);
+    dc.fill_rect_inclusive(kSide - 1, 0, kSide - 1, height - 1, 0x777777);
+    dc.fill_rect_inclusive(0, height - 2, kSide - 1, height - 1, 0x777777);
+    if (thumb) return bmp;
+    const bool up = id == 249 || id == 254;
+    const uint32_t ink = id == 249 || id == 252 ? BLACK : 0x999999;
+    for (int row = 0; row < 5; ++row) {
+        const int y = up ? 7 + row : 11 - row;
+        dc.fill_rect_inclusive(9 - row, y, 9 + row, y, ink);
+    }
+    return bmp;
+}
+
 }  // namespace
 
 plat::Bitmap LoadPictureResource(int id) {
+    if (id == 249 || id == 250 || id == 251 || id == 252 || id == 254) return ScrollBarPicture(id);
     const PictureShape* shape = nullptr;
     for (const auto& p : kPictures)
         if (p.id == id) shape = &p;

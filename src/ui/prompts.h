@@ -15,6 +15,7 @@
     X(PROMPT_PLUG_IN_CHARGER_TO_SAVE, 112)                 \
     X(PROMPT_SAVING_CHANGES, 133)                          \
     X(PROMPT_SYSTEM_LOCKED, 137)                           \
+    X(PROMPT_MAXIMUM_TEXT_LENGTH, 199)                     \
     X(PROMPT_PLEASE_WAIT, 246)                             \
     X(PROMPT_DATABASE_CORRUPT, 263)                        \
     X(PROMPT_SPACE_KEY, 424)                               \

@@ -29,7 +29,7 @@ dispatch function 149 "GOTO-TOOLBOX"
 input 0x80D0
 mailbox 0x0061
 dispatch message 1 bytes
-editor insert "a"
+editor workspace caret 1 text "a"
 mailbox 0x0008
 dispatch function 55 "DELETE-CHARACTER"
 mailbox 0x4B00

@@ -17,7 +17,7 @@ got=$(grep -E '^(input|vocab|dispatch|editor) |^stub SpeakRangeText ' "$WORK/tra
 want='input 0x0000
 vocab key 0x00 page 4 length 6
 dispatch message 6 bytes
-editor insert "hello "
+editor workspace caret 6 text "hello "
 stub SpeakRangeText "hello "
 input 0x8000'
 [ "$got" = "$want" ] || fail "the key's output in the trace:

@@ -16,6 +16,7 @@
 #include "language/getnext.h"
 #include "platform/clock.h"
 #include "platform/trace.h"
+#include "ui/Editor.h"
 #include "ui/display.h"
 #include "ui/menu.h"
 #include "ui/texts.h"
@@ -237,12 +238,14 @@ struct OnScreenKeyboard : ui_test::DisplayFixture {
         bHalted = 0;
         TimerThreadStart();
         ASSERT_TRUE(plat::clock_settle());
+        ui::EditorsCreate();
         language::bQwertyShown = 1;
         ShowLetterLayout(true);
     }
     void TearDown() override {
         ShowLetterLayout(true);
         language::bQwertyShown = 0;
+        ui::EditorsFree();
         TimerThreadStop();
         bHalted = 1;
         Touch::codes();
@@ -251,6 +254,14 @@ struct OnScreenKeyboard : ui_test::DisplayFixture {
     }
     static void ShowLetterLayout(bool letters) {
         if (ui::KeyboardLetterLayoutShown() != letters) ui::SwitchKeyboardPanel();
+    }
+    // A character as the editor's trace line writes it: UTF-8, with \" \\ \r \n escaped.
+    static std::string TraceText(uint8_t c) {
+        if (c == '"' || c == '\\') return std::string("\\") + static_cast<char>(c);
+        if (c == '\r') return "\\r";
+        if (c == '\n') return "\\n";
+        if (c < 0x80) return std::string(1, static_cast<char>(c));
+        return {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
     }
     // The lines the dispatch loop's work on one input adds to the trace.
     std::string Dispatch(int code) {
@@ -288,12 +299,12 @@ TEST_F(OnScreenKeyboard, ATapOnEveryKeyGivesItsCharacterOrFunction) {
             EXPECT_EQ(got[0], shown);
             EXPECT_EQ(got[1], got[0] | KEY_RELEASE);
             std::string want;
+            ui::EditorClear();
             if (k.function)
                 want = "dispatch function " + std::to_string(k.function) + " \"" +
                        ui::MasterFunctionNames[k.function][ui::LA_ENGLISH] + "\"\n";
             else
-                want = "dispatch message 1 bytes\neditor insert \"" + std::string(1, static_cast<char>(k.character)) +
-                       "\"\n";
+                want = "dispatch message 1 bytes\neditor workspace caret 1 text \"" + TraceText(k.character) + "\"\n";
             EXPECT_EQ(Dispatch(got[0]), want);
         }
     }
