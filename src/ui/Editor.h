@@ -40,16 +40,17 @@ namespace ui {
 // bytes as they are, every function element as its display text «NAME(parameter)» between
 // the characters 171 and 187 (vocab::FormatFunctionParams), cut to the room left; a CR not
 // followed by LF gets an LF after it while there is room. A function whose name is empty in
-// the current language keeps its element bytes. The message parser's state is kept. Returns
-// the length written.
+// the current language, a parameter without its ")" and one holding a mark keep their
+// element bytes, so that converting the text back gives the same message. The message
+// parser's state is kept. Returns the length written.
 int ExpandMessageText(const char* message, char* out, int max);
 
 // Converts the marked spans «NAME(parameter)» of an 8-bit text in place into function
-// elements; size is the text's buffer (with its NUL). A span runs from the last '«' before
-// the first '»' that follows, so spans do not nest. The name (at most 323 characters) is
-// looked up among the current language's function names (a blank and a '-' count as the
-// same character); the parameter runs from the first '(' to the next ')' or the '»' (at most
-// 324 characters). A span that names no function, whose parameter is too long or whose number
+// elements; size is the text's buffer (with its NUL). A '»' closes the span of the latest
+// '«' before it that no other '»' closed (none before an element already written), so spans
+// do not nest. The name (at most 323 characters) is looked up among the current language's
+// function names (a blank and a '-' count as the same character); the parameter runs from
+// the first '(' to the next ')' or the '»' (at most 324 characters). A span that names no function, whose parameter is too long or whose number
 // does not fit its element byte (ROLL-DICE 1 to 255, ACTIVATE-KEY rows and columns 1 to 16)
 // stays as text with '<' and '>' for its marks; so does a phone-book number that would not fit
 // the buffer. Returns the text's new length.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "Editor.h"
 #include "access/mouse.h"
@@ -264,8 +265,13 @@ int ExpandMessageText(const char* message, char* out, int max) {
         const uint8_t code = language::CrntFunction;
         if (code != 0) {
             const char* name = code < FUNCTION_CODES ? CurrentFunctionNames[code] : "";
-            if (name[0]) put(shown, vocab::FormatFunctionParams(shown, sizeof shown));
-            else put(pos, static_cast<int>(next - pos));   // no name to show it by
+            // A parameter without its ")" is read again as text after the "(", and a mark in a
+            // parameter would end or begin a span: shown as a span, either would come back
+            // as a different message.
+            const bool unterminated = next[-1] == language::EL_PARAM_OPEN;
+            const bool marked = strchr(language::ParsedParam, kOpen) || strchr(language::ParsedParam, kClose);
+            if (name[0] && !unterminated && !marked) put(shown, vocab::FormatFunctionParams(shown, sizeof shown));
+            else put(pos, static_cast<int>(next - pos));   // the element's own bytes
         } else if (!(language::FunctionAttr[static_cast<uint8_t>(*pos)] & language::FA_LEAD)) {
             put(pos, 1);
             if (*pos == CR && *next != LF) put(&LF, 1);
@@ -281,15 +287,16 @@ int ConvertMarkedFunctions(char* text, int size) {
     if (!text || size <= 0) return 0;
     int length = static_cast<int>(strnlen(text, static_cast<size_t>(size - 1)));
     text[length] = 0;
-    int from = 0;
-    for (;;) {
-        char* open = static_cast<char*>(memchr(text + from, kOpen, static_cast<size_t>(length - from)));
-        if (!open) break;
-        char* close = static_cast<char*>(memchr(open + 1, kClose, static_cast<size_t>(text + length - open - 1)));
-        if (!close) break;
-        // A later '«' before the '»' begins the span: spans do not nest.
-        for (char* p = open + 1; p < close; ++p)
-            if (*p == kOpen) open = p;
+    // The open marks not yet paired since the last element written; a close mark pairs with
+    // the latest of them, so spans do not nest and every mark pairs in one pass. Element bytes
+    // are never read as marks.
+    std::vector<int> opens;
+    for (int i = 0; i < length; ++i) {
+        if (text[i] == kOpen) opens.push_back(i);
+        if (text[i] != kClose || opens.empty()) continue;
+        char* open = text + opens.back();
+        char* close = text + i;
+        opens.pop_back();
         char* paren = static_cast<char*>(memchr(open + 1, '(', static_cast<size_t>(close - open - 1)));
         const char* name_end = paren ? paren : close;
         const int name_length = static_cast<int>(name_end - open - 1);
@@ -306,21 +313,21 @@ int ConvertMarkedFunctions(char* text, int size) {
         const int code = keep_text ? -1 : FunctionByName(open + 1, name_length);
         Element element;
         keep_text = code < 0 || !BuildElement(code, param, element);
-        for (int i = 2; !keep_text && i < element.length; ++i)
-            keep_text = element.bytes[i] == 0;   // an argument byte of 0 would end the text
+        for (int b = 2; !keep_text && b < element.length; ++b)
+            keep_text = element.bytes[b] == 0;   // an argument byte of 0 would end the text
         const int span = static_cast<int>(close + 1 - open);
         if (!keep_text && element.length - span > size - 1 - length) keep_text = true;   // no room
         if (keep_text) {
             *open = '<';
             *close = '>';
-            from = static_cast<int>(close + 1 - text);
             continue;
         }
         const int at = static_cast<int>(open - text);
         memmove(text + at + element.length, close + 1, static_cast<size_t>(length - (at + span) + 1));
         memcpy(text + at, element.bytes, static_cast<size_t>(element.length));
         length += element.length - span;
-        from = at + element.length;
+        i = at + element.length - 1;
+        opens.clear();
     }
     return length;
 }

@@ -175,8 +175,11 @@ TEST_F(MessageText, ExpandingShowsWhatTheMessageHolds) {
         {"A\n", "A\n"},
         {"x\xA4", "x"},
         {"\xA5\x08", Span("ROLL-DICE(0)")},
-        // An unterminated parameter is shown, and the rest follows as text.
-        {"\xA4\x8C(Food", Span("SET-PAGE(Food)") + "Food"},
+        // A parameter without its end keeps the element's bytes; the rest follows as text.
+        {"\xA4\x8C(Food", "\xA4\x8C(Food"},
+        {"\xA4\x8C(", "\xA4\x8C("},
+        {"\xA4\x8C(a\xAB" "b)", "\xA4\x8C(a\xAB" "b)"},
+        {"\xA4\x8C(a\xBB" "b)", "\xA4\x8C(a\xBB" "b)"},
         // Out-of-range directions and counts show as 1; other names not known show empty.
         {"\xA6\xBD\x00", Span("MOUSE-GO(Up,1)")},
         {"\xA6\xBD\x09\x0B", Span("MOUSE-GO(Up,1)")},
