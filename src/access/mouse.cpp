@@ -6,4 +6,25 @@ namespace access_methods {
 
 void MouseMove(int dx, int dy) { plat::trace_stub("MouseMove", "%d %d", dx, dy); }
 
+namespace {
+
+// The ids of a table of consecutive prompts.
+template <int N>
+constexpr void Consecutive(int (&ids)[N], int first) {
+    for (int i = 0; i < N; ++i) ids[i] = first + i;
+}
+
+constexpr MouseNameTables MakeMouseNames() {
+    MouseNameTables t{};
+    Consecutive(t.move, 2420);       // "LG Up" .. "Ndg Up Lft"
+    Consecutive(t.setting, 2452);    // "Upper Lft" .. "Nudge Rt"
+    Consecutive(t.direction, 2500);  // "Up" .. "Up Lt"
+    Consecutive(t.button, 2508);     // "Left Down" .. "R Dbl-Click"
+    return t;
+}
+
+}  // namespace
+
+constinit const MouseNameTables MouseNames = MakeMouseNames();
+
 }  // namespace access_methods

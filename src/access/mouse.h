@@ -1,10 +1,28 @@
-// Mouse emulation: the mouse commands sent to a connected computer. Placeholders: each
-// routine leaves a "stub" line in the trace.
+// Mouse emulation: the mouse commands sent to a connected computer, and the screen texts that
+// name the stored mouse actions. The commands are placeholders that leave a "stub" line in the
+// trace.
 #pragma once
 
 namespace access_methods {
 
 // Sends a relative mouse move to the connected computer.
 void MouseMove(int dx, int dy);
+
+// The directions of continuous movement and the mouse button actions.
+inline constexpr int MOUSEGO_DIRS = 8;
+inline constexpr int MOUSE_BUTTON_CMDS = 8;
+// The stored mouse movements (MOUSE-MOVE) and settings (MOUSE-SET).
+inline constexpr int MOUSE_MOVES = 32;
+inline constexpr int MOUSE_SETTINGS = 24;
+
+// The prompt ids of the names of the stored mouse actions, in table order: a key stores the
+// index + 1 (MOUSE-GO: the direction + 1).
+struct MouseNameTables {
+    int move[MOUSE_MOVES];
+    int direction[MOUSEGO_DIRS];
+    int setting[MOUSE_SETTINGS];
+    int button[MOUSE_BUTTON_CMDS];
+};
+extern const MouseNameTables MouseNames;
 
 }  // namespace access_methods

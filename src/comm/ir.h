@@ -1,10 +1,20 @@
-// Infrared: the IR serial port and the IrDA link. Placeholders: each routine leaves a "stub"
-// line in the trace.
+// Infrared: the IR serial port, the IrDA link and the names of the learned infrared devices
+// and functions. The names are read from the record database; the other routines are
+// placeholders that leave a "stub" line in the trace.
 #pragma once
 
 namespace comm {
 
 // Shuts the IrDA link down (power-off and exit while it is the output).
 void IrdaShutdown();
+
+// The longest name of a learned infrared device or function.
+inline constexpr int IR_NAME_MAX = 15;
+// Copies the name of learned device `device` (the label of its record {254, device} in the
+// infrared area), or of function `function` of that device (record {device, function}), cut
+// to IR_NAME_MAX characters, into name (IR_NAME_MAX + 1 bytes): 1; 0 and an empty name when
+// there is no such record or a number lies outside 0 to 255.
+int IrGetDeviceName(int device, char* name);
+int IrGetFunctionName(int function, int device, char* name);
 
 }  // namespace comm

@@ -1,5 +1,6 @@
-// The phone interface, the current phone object and the phone book. Placeholders: each
-// routine leaves a "stub" line in the trace.
+// The phone interface, the current phone object and the phone book. The phone book's entries
+// and their look-ups are in place (the book's file is not read yet); the other routines are
+// placeholders that leave a "stub" line in the trace.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -17,5 +18,12 @@ extern std::atomic<int32_t> bPhoneBookExists;
 void PhoneBookInit();
 void PhoneBookSave();
 void PhoneBookClear();
+
+// Adds an entry (name and number, Latin-1) to the phone book in memory.
+void PhoneBookAdd(const char* name, const char* number);
+// The number of the entry with the name, compared without regard to case; null when none.
+const char* PhoneBookNumberForName(const char* name);
+// The name of the first entry with exactly the number; null when none.
+const char* PhoneBookNameForNumber(const char* number);
 
 }  // namespace comm

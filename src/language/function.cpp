@@ -63,4 +63,19 @@ void ShowKeyContextMenu(int, int) { plat::trace_stub("ShowKeyContextMenu"); }
 
 void KeyContextCommand(uint32_t id) { plat::trace_stub("KeyContextCommand", "0x%04X", id); }
 
+int LangNounCase(const char*) {
+    plat::trace_stub_once("LangNounCase");
+    return 1;
+}
+
+int LangNounParam(int, const char*) {
+    plat::trace_stub_once("LangNounParam");
+    return 1;
+}
+
+int LangAdjParam(int, const char*) {
+    plat::trace_stub_once("LangAdjParam");
+    return 1;
+}
+
 }  // namespace language

@@ -40,4 +40,12 @@ void FormatLocalTime(int flag, char* buffer, size_t size);
 void ShowKeyContextMenu(int x, int y);
 void KeyContextCommand(uint32_t id);
 
+// The grammar parameters of the inflection functions, from the parameter text of a marked
+// span: the noun form (1 to 4; German only), and the first or second byte of a verb or
+// adjective parameter through the current language's routine. 1 for every other language,
+// and until the word engines exist.
+int LangNounCase(const char* text);
+int LangNounParam(int which, const char* text);
+int LangAdjParam(int which, const char* text);
+
 }  // namespace language

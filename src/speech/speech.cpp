@@ -4,6 +4,12 @@
 
 namespace speech {
 
+const char* const SongNames[NUMSONGS] = {
+    "Amazing Grace",          "Jack and Jill",    "Hickory Dickory Dock", "Little Tea Pot",
+    "London Bridge",          "Twinkle Twinkle",  "Humpty Dumpty",        "Mary Had a Little Lamb",
+    "Old McDonald",           "My Country Tis of Thee", "Away in a Manger", "Silent Night",
+    "O Come Little Children", "Joy to the World"};
+
 void SpeechInit() { plat::trace_stub("SpeechInit"); }
 
 void SynthStart() { plat::trace_stub("SynthStart"); }

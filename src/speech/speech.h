@@ -23,4 +23,9 @@ void SpeakDisplayText();
 // Speaks a run of text of a composed message.
 void SpeakRangeText(const char* text, int length);
 
+// The names of the songs of the SING function, in song order; a SING element stores the
+// index + 64.
+inline constexpr int NUMSONGS = 14;
+extern const char* const SongNames[NUMSONGS];
+
 }  // namespace speech

@@ -149,13 +149,11 @@ void record_undo(Editor* ed, int kind, const char* text, int length, int start, 
     ed->m_arrUndoBuffers[0] = e;
 }
 
-// The editor text of a message, at most max characters, NUL-terminated; its length. Function
-// elements keep their bytes here; the stored-message module renders them as marked spans.
+// The editor text of a message (its first length bytes, up to a NUL), at most max characters,
+// NUL-terminated, function elements shown as marked spans; its length.
 int expand_message(const char* message, int length, char* out, int max) {
-    int n = 0;
-    for (int i = 0; i < length && message[i] && n < max; ++i) out[n++] = message[i];
-    out[n] = 0;
-    return n;
+    const std::string whole(message, strnlen(message, static_cast<size_t>(length)));
+    return ExpandMessageText(whole.c_str(), out, max);
 }
 
 // Whether a byte ends a word for word prediction: a separator, or punctuation that is no letter

@@ -70,7 +70,10 @@
     X(PROMPT_ERROR_TOOLS_OR_OFF, 1706)                     \
     X(PROMPT_ERROR_TITLE, 1708)                            \
     X(PROMPT_ERROR_CALL_SERVICE, 1709)                     \
-    X(PROMPT_ERROR_KEEP_RUNNING, 1710)
+    X(PROMPT_ERROR_KEEP_RUNNING, 1710)                     \
+    X(PROMPT_ROW_COL, 2476)                                \
+    X(PROMPT_DELETED_DEVICE, 2477)                         \
+    X(PROMPT_DELETED_FUNCTION, 2478)
 
 namespace ui {
 

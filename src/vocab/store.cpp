@@ -1,8 +1,19 @@
 #include "store.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "access/mouse.h"
+#include "comm/ir.h"
+#include "comm/phone.h"
+#include "language/elements.h"
+#include "language/function_codes.h"
+#include "language/getnext.h"
 #include "platform/trace.h"
+#include "speech/speech.h"
+#include "ui/prompts.h"
+#include "ui/texts.h"
+#include "vocab/keys.h"
 
 namespace vocab {
 
@@ -16,6 +27,144 @@ int FunctionParamText(const char* text, int max_length, char* out, int) {
     if (n) memcpy(out, text, n);
     out[n] = 0;
     return static_cast<int>(n);
+}
+
+}  // namespace vocab
+
+namespace vocab {
+
+namespace {
+
+// Appends pieces to a text of a fixed size; once a piece has been cut short nothing more is
+// added.
+class TextWriter {
+public:
+    TextWriter(char* out, int size) : out_(out), room_(size > 0 ? size - 1 : 0) {
+        if (size > 0) out_[0] = 0;
+    }
+    void Add(const char* piece) {
+        if (full_) return;
+        const size_t n = strlen(piece);
+        const size_t take = n < static_cast<size_t>(room_ - length_) ? n : static_cast<size_t>(room_ - length_);
+        memcpy(out_ + length_, piece, take);
+        length_ += static_cast<int>(take);
+        out_[length_] = 0;
+        full_ = take < n;
+    }
+    void Add(char c) {
+        const char piece[2] = {c, 0};
+        Add(piece);
+    }
+    void AddNumber(int n) {
+        char digits[16];
+        snprintf(digits, sizeof digits, "%d", n);
+        Add(digits);
+    }
+    int Room() const { return room_ - length_; }
+    int Length() const { return length_; }
+
+private:
+    char* out_;
+    int room_;
+    int length_ = 0;
+    bool full_ = false;
+};
+
+// The text of a prompt id of a name table when index is 0 to count - 1, else "".
+const char* NameOf(const int* ids, int count, int index) {
+    return index >= 0 && index < count ? ui::TXT[ids[index]] : "";
+}
+
+// The parameter of the parsed element, in parentheses without them.
+void AddParameter(TextWriter& w, uint8_t code, int args_present) {
+    using namespace language;
+    const auto& mouse = access_methods::MouseNames;
+    const int a = args_present >= 1 ? FuncArgs[0] : 0;
+    const int b = args_present >= 2 ? FuncArgs[1] : 0;
+    char name[comm::IR_NAME_MAX + 1];
+    switch (code) {
+        case FN_SET_1_ICON_THEME: w.Add(IconLabel(a - 64)); break;
+        case FN_SET_2_ICON_THEME:
+            w.Add(IconLabel(a - 64));
+            w.Add(',');
+            w.Add(IconLabel(b - 64));
+            break;
+        case FN_MOUSE_MOVE: w.Add(NameOf(mouse.move, access_methods::MOUSE_MOVES, a - 1)); break;
+        case FN_MOUSE_SET: w.Add(NameOf(mouse.setting, access_methods::MOUSE_SETTINGS, a - 1)); break;
+        case FN_MOUSE_BUTTON: w.Add(NameOf(mouse.button, access_methods::MOUSE_BUTTON_CMDS, a - 1)); break;
+        case FN_MOUSE_GO:
+            // A direction or a count out of range shows as 1.
+            w.Add(NameOf(mouse.direction, access_methods::MOUSEGO_DIRS,
+                         a >= 1 && a <= access_methods::MOUSEGO_DIRS ? a - 1 : 0));
+            w.Add(',');
+            w.AddNumber(b >= 1 && b <= 10 ? b : 1);
+            break;
+        case FN_SING: w.Add(a >= 64 && a < 64 + speech::NUMSONGS ? speech::SongNames[a - 64] : ""); break;
+        case FN_ACTIVATE_KEY: {
+            // The key's location + 1.
+            const int location = (a - 1) & 0xFF;
+            char text[64];
+            snprintf(text, sizeof text, ui::TXT[ui::PROMPT_ROW_COL], (location >> 4) + 1, (location & 15) + 1);
+            w.Add(text);
+            break;
+        }
+        case FN_IR:
+            w.Add(comm::IrGetDeviceName(a - 1, name) ? name : ui::TXT[ui::PROMPT_DELETED_DEVICE]);
+            w.Add(',');
+            w.Add(comm::IrGetFunctionName(b - 1, a - 1, name) ? name : ui::TXT[ui::PROMPT_DELETED_FUNCTION]);
+            break;
+        case FN_ROLL_DICE:
+        case FN_SWITCH_USER_AREA:
+        case FN_MORPH_NOUN: w.AddNumber(a); break;
+        case FN_MORPH_VERB:
+        case FN_MORPH_ADJECTIVE:
+            w.AddNumber(a);
+            w.Add(',');
+            w.AddNumber(b);
+            break;
+        default: break;
+    }
+}
+
+// Whether the display text of the code shows its argument bytes.
+bool ShowsArguments(uint8_t code) {
+    using namespace language;
+    switch (code) {
+        case FN_SET_1_ICON_THEME: case FN_SET_2_ICON_THEME: case FN_MOUSE_MOVE: case FN_MOUSE_SET:
+        case FN_MOUSE_BUTTON: case FN_MOUSE_GO: case FN_SING: case FN_ACTIVATE_KEY: case FN_IR:
+        case FN_ROLL_DICE: case FN_SWITCH_USER_AREA: case FN_MORPH_NOUN: case FN_MORPH_VERB:
+        case FN_MORPH_ADJECTIVE: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+int FormatFunctionParams(char* out, int size) {
+    using namespace language;
+    if (!out || size <= 0) return 0;
+    TextWriter w(out, size);
+    const uint8_t code = CrntFunction;
+    w.Add(static_cast<char>(FUNCTION_MARK_OPEN));
+    w.Add(code < ui::FUNCTION_CODES ? ui::CurrentFunctionNames[code] : ui::CurrentFunctionNames[0]);
+    if (w.Room() >= 5) {
+        const bool text_parameter = CrntElement == EL_FUNCTION && IsParamFunction(code);
+        const int args_present = CrntElement == EL_FUNCTION_ARG1 ? 1 : CrntElement == EL_FUNCTION_ARG2 ? 2 : 0;
+        if (text_parameter) {
+            w.Add('(');
+            const char* contact = nullptr;
+            if (code == FN_PHONE_DIAL_NUMBER || code == FN_PHONE_SEND_TEXT_MESSAGE)
+                contact = comm::PhoneBookNameForNumber(ParsedParam);
+            w.Add(contact ? contact : ParsedParam);
+            w.Add(')');
+        } else if (ShowsArguments(code)) {
+            w.Add('(');
+            AddParameter(w, code, args_present);
+            w.Add(')');
+        }
+    }
+    w.Add(static_cast<char>(FUNCTION_MARK_CLOSE));
+    return w.Length();
 }
 
 }  // namespace vocab

@@ -1,6 +1,7 @@
 // Store mode, where the user defines what a key or an icon sequence holds, with its function
-// picker and the display text of stored messages. Placeholders: each routine leaves a "stub"
-// line in the trace.
+// picker and the display text of stored messages. The display text of the element the
+// stored-message parser holds is in place; the other routines are placeholders that leave a
+// "stub" line in the trace.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -15,5 +16,22 @@ extern std::atomic<int32_t> bKeyPicking;
 // out (max_length + 1 bytes); returns its length. Every key label with a function is drawn
 // through it.
 int FunctionParamText(const char* text, int max_length, char* out, int flag);
+
+// The marks around the display text of a function element.
+inline constexpr uint8_t FUNCTION_MARK_OPEN = 171;   // <<
+inline constexpr uint8_t FUNCTION_MARK_CLOSE = 187;  // >>
+// The longest display text of a function element (its NUL not counted).
+inline constexpr int FUNCTION_TEXT_MAX = 324;
+
+// Writes the display text of the function element the stored-message parser holds
+// (language::CrntFunction, CrntElement, FuncArgs, ParsedParam) into out, size bytes with the
+// NUL: the open mark, the function's name in the current language, then, when at least five
+// bytes are left, its parameter in parentheses, and the close mark. The parameter is shown by
+// name where the element stores a number: the user area, the song, the icon names of a
+// theme, the mouse movement, setting, button action or direction with its repeat count, the
+// key's row and column, the infrared device and function; a phone number the phone book
+// knows shows as the contact's name. An argument byte the element lacks counts as 0. Every
+// piece is cut to the room left, and a piece cut short ends the text. Returns its length.
+int FormatFunctionParams(char* out, int size);
 
 }  // namespace vocab

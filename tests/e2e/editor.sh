@@ -43,7 +43,8 @@ after=$(ink "$WORK/after.png" 5 2 300 60) || fail "cannot read the second screen
 [ "$after" -gt $((before + 40)) ] || fail "the message window shows no text: $before dark pixels before, $after after"
 
 # The editor on the command line: a deletion made in select mode comes back with its selection
-# on undo; characters above Latin-1 become '?'; lone CRs each end a line.
+# on undo; characters above Latin-1 become '?'; a CR added as output gets its LF, each pair
+# ending a line.
 EDTOOL="$(dirname "$TOLVERN")/edtool"
 [ -x "$EDTOOL" ] || fail "no edtool beside $TOLVERN"
 got=$(printf 'Hello world\nsel 5 5\nfn 157\nsel 5 11\nX\nfn 239\n' | "$EDTOOL" edit)
@@ -54,10 +55,10 @@ lines 0'
 [ "$got" = "$want" ] || fail "edtool edit, undo of a replaced selection:
 $got"
 got=$(printf 'Gr\xc3\xbc\xc3\x9fe \xce\xa9x\\r\\r\\rend\n' | "$EDTOOL" edit --kind entry)
-want='text "Grüße ?x\r\r\rend"
-caret 14
+want='text "Grüße ?x\r\n\r\n\r\nend"
+caret 17
 selection none
-lines 0 9 10 11'
-[ "$got" = "$want" ] || fail "edtool edit, narrowing and lone CRs:
+lines 0 10 12 14'
+[ "$got" = "$want" ] || fail "edtool edit, narrowing and CRs:
 $got"
 echo "ok"

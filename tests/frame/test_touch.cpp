@@ -303,6 +303,8 @@ TEST_F(OnScreenKeyboard, ATapOnEveryKeyGivesItsCharacterOrFunction) {
             if (k.function)
                 want = "dispatch function " + std::to_string(k.function) + " \"" +
                        ui::MasterFunctionNames[k.function][ui::LA_ENGLISH] + "\"\n";
+            else if (k.character == '\r')   // output text: a CR gets its LF
+                want = "dispatch message 1 bytes\neditor workspace caret 2 text \"\\r\\n\"\n";
             else
                 want = "dispatch message 1 bytes\neditor workspace caret 1 text \"" + TraceText(k.character) + "\"\n";
             EXPECT_EQ(Dispatch(got[0]), want);
