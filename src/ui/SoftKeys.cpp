@@ -405,11 +405,16 @@ uint32_t SoftKeys::ToolsColour() {
 
 // ---------------------------------------------------------------- keys
 
+int SoftKeyPadPosition(int x, int y) {
+    if (x < 0 || y < 0 || x >= SOFTKEY_PAD_WIDTH || y >= SOFTKEY_PAD_HEIGHT) return -1;
+    // Truncating division: the 16 rows above the first key's top belong to it.
+    return 16 * std::min((y + SOFTKEY_PAD_Y - KEY_GRID_TOP) / KEY_GRID_PITCH_Y, 3);
+}
+
 int SoftKeyAtPoint(int x, int y) {
     const SoftKeys& pad = SoftKeyPad();
     if (!pad.Active() || pad.Closing()) return -1;
-    if (x < 0 || y < 0 || x >= pad.Width() || y >= pad.Height()) return -1;
-    return 16 * std::min((y + SOFTKEY_PAD_Y - KEY_GRID_TOP) / KEY_GRID_PITCH_Y, 3);
+    return SoftKeyPadPosition(x, y);
 }
 
 int SoftKeyCodeOfPosition(int position) {

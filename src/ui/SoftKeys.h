@@ -1,8 +1,7 @@
 // The soft key pad: a column of four keys (the Tools key and the three user keys) that slides
 // in at the left edge over a dimmed copy of the screen, the window shade. Run, the pad's key
 // loop, runs on the logic thread; the two windows are created, painted and destroyed on the UI
-// thread (Show from the main window's message 1054, Close by a message to the shade). The same
-// file holds the user keys menu and the songs of the SING function.
+// thread (Show from the main window's message 1054, Close by a message to the shade).
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -116,6 +115,8 @@ ToolsKeyDef ParseToolsKeyDef(const std::string& text, std::string* problem);
 // The pad position under a point relative to the pad window: 0, 16, 32 or 48; -1 when the pad
 // is not running, is closing, or the point lies outside it.
 int SoftKeyAtPoint(int x, int y);
+// The same for any pad state.
+int SoftKeyPadPosition(int x, int y);
 // The key code of a pad position (0 the Tools key, 16, 32, 48 the user keys); 0 and a report
 // for any other position.
 int SoftKeyCodeOfPosition(int position);
@@ -135,20 +136,5 @@ void SoftKeySetContents(int key, const char* message, const char* label, const c
 char* SoftKeyLabel(int position);
 // Draws a soft key at its pad position on the screen (dc null) or into the pad bitmap.
 void DrawSoftKey(int key, int position, plat::DC* dc);
-
-// The user keys menu.
-void UserKeysMenu();
-
-// The songs: a title and the phonemes in the speech engine's sung notation.
-struct Song {
-    const char* title;
-    const char* phonemes;
-};
-inline constexpr int SONG_COUNT = 14;
-extern const Song SongTable[SONG_COUNT];
-// SING (function code 29): the parameter letter "@" to "M" picks the song.
-void PlaySongPhrase();
-// The songs menu: the chosen index 0 to 13, or -1.
-int ChooseSongMenu();
 
 }  // namespace ui
