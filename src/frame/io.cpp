@@ -413,8 +413,14 @@ int InputWait(int flags) {
                    (code == KEY_UDK2 && !(flags & IW_UDK2)) || (code == KEY_UDK3 && !(flags & IW_UDK3)) ||
                    (code == 0 && KeyboardWord != 0 && !(flags & IW_KEYBOARD))) {
             code = -1;
-        } else if (code == KEY_MENU && menu_button_locked(flags) && !menu_button_unlocks()) {
-            code = -1;
+        } else if (code == KEY_MENU && menu_button_locked(flags)) {
+            // Held to the end (and the password given), the button goes to the toolbox at once.
+            if (!menu_button_unlocks()) code = -1;
+        } else if (code == KEY_MENU && (flags & IW_SOFTKEYS) == IW_SOFTKEYS) {
+            // A caller that takes the Tools button and all three user keys takes the pad's
+            // choice of them: the pad opens, and the key chosen there is the input.
+            int chosen = -1;
+            code = ui::SoftKeyPad().Run(&chosen) ? chosen : -1;
         }
         if (code >= 0) return code;
         // The pump counts as idle once a whole round of idle work (the clock and the rest) has
@@ -544,7 +550,13 @@ void run_feedback(TouchState::Step step) {
 
 // What lies under the point: the key code to post, or -1; fills hit for the feedback.
 int hit_test(int x, int y, KeyHit* hit) {
-    if (ui::SoftKeyPadHitTest(x, y)) return -1;
+    // While the pad runs, the pen reaches here only from the pad window, with points relative
+    // to it: its keys post their pad positions (0, 16, 32, 48).
+    if (ui::bSoftKeyPadShown) {
+        const int position = ui::SoftKeyAtPoint(x, y);
+        if (position >= 0 && hit) *hit = KeyHit{-1, -1, 1, -1, 0};
+        return position;
+    }
     if (y < ui::KEY_GRID_TOP) {
         int code = language::WpHitTest(x, y);
         if (code >= 0) return code;

@@ -23,6 +23,9 @@ constexpr int INPUT_RING = 8;
 // InputWait flags.
 constexpr int IW_SPEAK = 0x01, IW_MENU = 0x02, IW_RAW = 0x04, IW_UDK1 = 0x08, IW_UDK2 = 0x10, IW_UDK3 = 0x20,
               IW_MAIN = 0x40, IW_KEYBOARD = 0x80;
+// The callers that accept the soft key pad: those that take 208 and all three user keys (the
+// pad's choices); for them 208 opens the pad and the key chosen there is returned.
+constexpr int IW_SOFTKEYS = IW_MENU | IW_UDK1 | IW_UDK2 | IW_UDK3;
 
 struct InputQueueState {
     uint16_t ring[INPUT_RING];

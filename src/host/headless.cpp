@@ -68,23 +68,24 @@ int run_script(const std::vector<ScriptCommand>& script, const Program& program)
             }
             if (up) plat::post_message(target, plat::WM_KEYUP, k.vk, key_lparam(k, true));
         };
+        auto pen = [&](uint32_t message, plat::WPARAM flags, int x, int y) {
+            plat::post_pen_message(target, message, flags, x, y);
+        };
         bool ok = true;
         switch (c.cmd) {
         case Cmd::Down:
             pen_down = true;
-            plat::post_message(target, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::pack_point(c.x, c.y));
+            pen(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, c.x, c.y);
             break;
-        case Cmd::Move:
-            plat::post_message(target, plat::WM_MOUSEMOVE, pen_down ? plat::MK_LBUTTON : 0, plat::pack_point(c.x, c.y));
-            break;
+        case Cmd::Move: pen(plat::WM_MOUSEMOVE, pen_down ? plat::MK_LBUTTON : 0, c.x, c.y); break;
         case Cmd::Up:
             pen_down = false;
-            plat::post_message(target, plat::WM_LBUTTONUP, 0, plat::pack_point(c.x, c.y));
+            pen(plat::WM_LBUTTONUP, 0, c.x, c.y);
             break;
         case Cmd::Tap:
-            plat::post_message(target, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::pack_point(c.x, c.y));
+            pen(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, c.x, c.y);
             ok = plat::clock_settle();
-            plat::post_message(target, plat::WM_LBUTTONUP, 0, plat::pack_point(c.x, c.y));
+            pen(plat::WM_LBUTTONUP, 0, c.x, c.y);
             break;
         case Cmd::Key:
         case Cmd::KeyDown:

@@ -75,10 +75,10 @@ int run_window(const Program& program) {
                 if (!target) break;
                 if (ev.button.button == SDL_BUTTON_LEFT) {
                     pen = down;
-                    plat::post_message(target, down ? plat::WM_LBUTTONDOWN : plat::WM_LBUTTONUP,
-                                       down ? plat::MK_LBUTTON : 0, plat::pack_point(x, y));
+                    plat::post_pen_message(target, down ? plat::WM_LBUTTONDOWN : plat::WM_LBUTTONUP,
+                                           down ? plat::MK_LBUTTON : 0, x, y);
                 } else if (ev.button.button == SDL_BUTTON_RIGHT && !down) {
-                    plat::post_message(target, plat::WM_RBUTTONUP, 0, plat::pack_point(x, y));
+                    plat::post_pen_message(target, plat::WM_RBUTTONUP, 0, x, y);
                 }
                 break;
             }
@@ -88,7 +88,7 @@ int run_window(const Program& program) {
                     if (pen) plat::msgbox_pen(x, y, true);
                     break;
                 }
-                if (target && pen) plat::post_message(target, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, plat::pack_point(x, y));
+                if (target && pen) plat::post_pen_message(target, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, x, y);
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {

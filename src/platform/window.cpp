@@ -1,5 +1,6 @@
 #include "window.h"
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@ struct Window {
     uint32_t style = 0;
     bool visible = false;
     uint32_t id = 0;
+    WindowRect rect;
 };
 
 namespace {
@@ -43,6 +45,7 @@ struct Registry {
     std::map<std::string, uint32_t> messages;
     uint32_t next_message = 0xC000;
     HWND foreground = nullptr;
+    HWND pen_capture = nullptr;   // the window that took the pen down, while it is held
 };
 
 Registry& R() {
@@ -116,7 +119,8 @@ bool register_class(const std::string& class_name, WndProc proc) {
     return true;
 }
 
-HWND create_window(const std::string& class_name, const std::string& title, uint32_t style, int, int, int, int) {
+HWND create_window(const std::string& class_name, const std::string& title, uint32_t style, int x, int y, int width,
+                   int height) {
     my_queue();
     auto& r = R();
     HWND h;
@@ -131,6 +135,7 @@ HWND create_window(const std::string& class_name, const std::string& title, uint
         w->owner = current_thread_id();
         w->style = style;
         w->visible = (style & WS_VISIBLE) != 0;
+        w->rect = WindowRect{x, y, std::max(width, 0), std::max(height, 0)};
         static uint32_t next_id = 0x00010000;
         w->id = ++next_id;
         h = w.get();
@@ -146,6 +151,7 @@ void destroy_window(HWND hwnd) {
     auto& r = R();
     std::lock_guard lk(r.m);
     if (r.foreground == hwnd) r.foreground = nullptr;
+    if (r.pen_capture == hwnd) r.pen_capture = nullptr;
     for (auto it = r.windows.begin(); it != r.windows.end(); ++it)
         if (it->get() == hwnd) {
             r.windows.erase(it);
@@ -202,6 +208,66 @@ void set_foreground_window(HWND hwnd) {
 HWND foreground_window() {
     std::lock_guard lk(R().m);
     return R().foreground;
+}
+
+bool window_rect(HWND hwnd, WindowRect* rect) {
+    std::lock_guard lk(R().m);
+    Window* w = live(hwnd);
+    if (!w) return false;
+    if (rect) *rect = w->rect;
+    return true;
+}
+
+bool move_window(HWND hwnd, int x, int y, int width, int height) {
+    std::lock_guard lk(R().m);
+    Window* w = live(hwnd);
+    if (!w) return false;
+    w->rect = WindowRect{x, y, std::max(width, 0), std::max(height, 0)};
+    return true;
+}
+
+namespace {
+
+bool holds(const WindowRect& r, int x, int y) {
+    return x >= r.x && y >= r.y && int64_t{x} < int64_t{r.x} + r.width && int64_t{y} < int64_t{r.y} + r.height;
+}
+
+// The topmost visible window holding the point; the registry's lock is held.
+Window* topmost_at(int x, int y) {
+    auto& ws = R().windows;
+    for (auto it = ws.rbegin(); it != ws.rend(); ++it)
+        if ((*it)->visible && holds((*it)->rect, x, y)) return it->get();
+    return nullptr;
+}
+
+}  // namespace
+
+HWND window_from_point(int x, int y) {
+    std::lock_guard lk(R().m);
+    return topmost_at(x, y);
+}
+
+HWND pen_window(uint32_t message, int x, int y, Point* client) {
+    auto& r = R();
+    std::lock_guard lk(r.m);
+    Window* w = r.pen_capture ? live(r.pen_capture) : nullptr;
+    if (!w) w = topmost_at(x, y);
+    if (message == WM_LBUTTONDOWN)
+        r.pen_capture = w;
+    else if (message == WM_LBUTTONUP)
+        r.pen_capture = nullptr;
+    if (w && client) *client = Point{x - w->rect.x, y - w->rect.y};
+    return w;
+}
+
+bool post_pen_message(HWND fallback, uint32_t message, WPARAM flags, int x, int y) {
+    Point client{x, y};
+    HWND w = pen_window(message, x, y, &client);
+    if (!w) {
+        w = fallback;
+        client = Point{x, y};
+    }
+    return post_message(w, message, flags, pack_point(client.x, client.y));
 }
 
 void update_window(HWND hwnd) { send_message(hwnd, WM_PAINT, 0, 0); }

@@ -89,7 +89,8 @@ constexpr int SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOW = 5, SW_RESTORE = 9;
 constexpr uint32_t WS_POPUP = 0x80000000u, WS_VISIBLE = 0x10000000u;
 
 bool register_class(const std::string& class_name, WndProc proc);
-// Creates a window owned by the calling thread. Null when the class is unknown.
+// Creates a window owned by the calling thread at x, y (screen pixels) with the size given,
+// on top of every other window. Null when the class is unknown.
 HWND create_window(const std::string& class_name, const std::string& title, uint32_t style, int x, int y, int w,
                    int h);
 void destroy_window(HWND hwnd);
@@ -105,6 +106,28 @@ bool show_window(HWND hwnd, int cmd);
 bool window_visible(HWND hwnd);
 void set_foreground_window(HWND hwnd);
 HWND foreground_window();
+
+// Where a window lies on the screen: its top-left corner and size (a negative size counts
+// as 0).
+struct WindowRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const WindowRect&) const = default;
+};
+bool window_rect(HWND hwnd, WindowRect* rect);
+// Moves and sizes a window; its place in the stacking order stays. False when it is gone.
+bool move_window(HWND hwnd, int x, int y, int width, int height);
+// The stacking order: a window created later lies above the ones before it. The topmost
+// visible window whose rectangle holds the screen point, or null.
+HWND window_from_point(int x, int y);
+// Where a pen event at a screen point goes, and the point in that window's coordinates: the
+// topmost visible window under the point; while the pen is held (from a WM_LBUTTONDOWN to
+// its WM_LBUTTONUP) the window that took the press keeps the moves and the release, as long
+// as it exists, so that no window sees a press without its release. Null when no window
+// takes the event. Called by the front end's thread.
+HWND pen_window(uint32_t message, int x, int y, Point* client);
+// Posts a pen message at a screen point to the window pen_window names, with the point in
+// its coordinates; to the fallback window, with the screen point, when none takes it.
+bool post_pen_message(HWND fallback, uint32_t message, WPARAM flags, int x, int y);
 // Sends WM_PAINT to the window at once.
 void update_window(HWND hwnd);
 

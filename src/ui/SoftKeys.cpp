@@ -1,18 +1,543 @@
 #include "SoftKeys.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "Editor.h"
+#include "display_keys.h"
+#include "frame/Settings.h"
+#include "frame/buffer.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
+#include "frame/io.h"
+#include "access/scan.h"
+#include "apps/reminders.h"
+#include "image/PicDispatchDecoder.h"
+#include "image/PicError.h"
+#include "image/PicImage.h"
+#include "image/PicPixelFormat.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/screen.h"
 #include "platform/trace.h"
+#include "texts.h"
+#include "language/elements.h"
+#include "vocab/dbase.h"
 
 namespace ui {
 
 std::atomic<int32_t> bSoftKeyPadShown{0};
 
-void SoftKeyPadShow() { plat::trace_stub("SoftKeyPadShow"); }
+namespace {
 
-void SoftKeyPadClose() { plat::trace_stub("SoftKeyPadClose"); }
+// Scratch buffer caller ids.
+constexpr int kCallerToolsMessage = 213;
+constexpr int kCallerSpokenLabel = 214;
+constexpr int kCallerKeyMessage = 215;
 
-bool SoftKeyPadHitTest(int, int) {
-    plat::trace_stub_once("SoftKeyPadHitTest");
-    return false;
+constexpr int PROMPT_EMPTY_KEY = 17;
+
+constexpr const char* kPadClass = "ZYNSoftKeyPadClass";
+constexpr const char* kShadeClass = "ZYNSoftKeyScreenClass";
+constexpr const char* kPadTitle = "ZYNSoftKeys";
+constexpr const char* kShadeTitle = "ZYNWindowShade";
+constexpr uint32_t WS_EX_TOOLWINDOW_STYLE = 0x80;   // the shade's extended style (no taskbar button)
+
+constexpr uint32_t kF9 = 0x78;
+constexpr int KEY_GRID_PITCH_X = 88, KEY_GRID_PITCH_Y = 91;
+
+// The database key of a user key's record: {239, key code}.
+void user_key_record(int key, uint8_t out[2]) {
+    out[0] = 239;
+    out[1] = static_cast<uint8_t>(key);
+}
+
+frame::StringSetting& udk_setting(int key) {
+    switch (key) {
+    case UDK2_KEYCODE: return frame::status.Udk2;
+    case UDK3_KEYCODE: return frame::status.Udk3;
+    default: return frame::status.Udk1;
+    }
+}
+
+void wake_logic() {
+    if (frame::WakeEvent) frame::WakeEvent->set();
+}
+
+plat::LRESULT pad_proc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
+    const plat::Point p = plat::unpack_point(static_cast<uint64_t>(lParam));
+    switch (message) {
+    case plat::WM_LBUTTONDOWN: frame::TouchInput(p.x, p.y, 1); return 0;
+    case plat::WM_MOUSEMOVE:
+        if (wParam & plat::MK_LBUTTON) frame::TouchInput(p.x, p.y, 1);
+        return 0;
+    case plat::WM_LBUTTONUP: frame::TouchInput(p.x, p.y, 0); return 0;
+    case plat::WM_PAINT: SoftKeyPad().Paint(); return 0;
+    case plat::WM_SETCURSOR: return 1;
+    case plat::WM_KEYDOWN:
+        if (wParam == kF9) {
+            frame::PostKey(HW_TOOLS_KEYCODE);
+            frame::PostKey(HW_TOOLS_KEYCODE | frame::KEY_RELEASE);
+        } else if (wParam == plat::VK_ESCAPE) {
+            SoftKeyPad().RequestClose();
+        }
+        return 0;
+    default: return plat::def_window_proc(hwnd, message, wParam, lParam);
+    }
+}
+
+plat::LRESULT shade_proc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
+    switch (message) {
+    case plat::WM_LBUTTONUP:
+    case plat::WM_RBUTTONUP: SoftKeyPad().RequestClose(); return 0;
+    case plat::WM_PAINT: return 0;   // the dimmed frame buffer stays as it is
+    case plat::WM_SETCURSOR: return 1;
+    // The close of the pad, on the thread that owns the windows.
+    case plat::WM_CLOSE: SoftKeyPad().Destroy(); return 0;
+    default: return plat::def_window_proc(hwnd, message, wParam, lParam);
+    }
+}
+
+void register_classes() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        plat::register_class(kPadClass, pad_proc);
+        plat::register_class(kShadeClass, shade_proc);
+    });
+}
+
+// A quarter of each colour channel of the frame buffer: two RGB565 pixels a 32-bit word, each
+// (p >> 2) & 0x39E7.
+void dim_screen() {
+    auto& scr = plat::screen();
+    auto lock = scr.lock();
+    uint16_t* p = scr.pixels();
+    for (int i = 0; i < plat::kScreenWidth * plat::kScreenHeight; ++i) p[i] = static_cast<uint16_t>((p[i] >> 2) & 0x39E7);
+    scr.mark_dirty();
+}
+
+uint32_t darker(uint32_t rgb, int step) {
+    auto ch = [&](int shift) { return static_cast<uint32_t>(std::max(0, static_cast<int>((rgb >> shift) & 0xFF) - step)); };
+    return ch(0) | ch(8) << 8 | ch(16) << 16;
+}
+
+// Lays the picture's pixels over the key: with its alpha over what is there (transparent), or
+// over the colour's RGB part.
+void draw_tools_picture(plat::DC& dc, int x, int y, uint32_t colour) {
+    PicMemImage picture;
+    try {
+        PicMemImage decoded;
+        PicDispatchDecoder decoder;
+        decoder.DecodeFile(plat::host_path(TOOLS_KEY_PICTURE).c_str(), decoded, PicPixelFormat());
+        picture.CreateCopy(decoded, PicFormat("A8R8G8B8"));
+    } catch (const PicTextException& e) {
+        plat::trace("softkeys", "no Tools key picture: %s", e.GetMessage());
+        return;
+    } catch (const std::exception& e) {
+        plat::trace("softkeys", "no Tools key picture: %s", e.what());
+        return;
+    }
+    const bool transparent = (colour & 0x80000000u) != 0;
+    const plat::Colour under = colour & 0xFFFFFF;
+    const int width = picture.GetWidth(), height = picture.GetHeight();
+    // What lies under the picture, laid over in a work bitmap and put back.
+    plat::Bitmap work = plat::Bitmap::create(width, height, plat::PixelFormat::Bgrx32);
+    if (!work.valid()) return;
+    plat::DC wdc(work);
+    if (transparent)
+        wdc.blit(0, 0, width, height, dc, x, y);
+    else
+        wdc.fill_rect_inclusive(0, 0, width - 1, height - 1, under);
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* line = picture.GetLine(row);
+        for (int column = 0; column < width; ++column) {
+            // Little-endian A8R8G8B8: blue, green, red, alpha.
+            const uint8_t* s = line + column * 4;
+            const unsigned a = s[3];
+            const plat::Colour base = work.colour_at(column, row);
+            auto mix = [&](unsigned fg, unsigned bg) { return static_cast<uint8_t>((fg * a + bg * (255 - a) + 127) / 255); };
+            const uint8_t r = mix(s[2], plat::red_of(base)), g = mix(s[1], plat::green_of(base)),
+                          b = mix(s[0], plat::blue_of(base));
+            work.set_pixel(column, row, static_cast<uint32_t>(b) | static_cast<uint32_t>(g) << 8 |
+                                            static_cast<uint32_t>(r) << 16);
+        }
+    }
+    dc.blit(x, y, width, height, work, 0, 0);
+}
+
+}  // namespace
+
+SoftKeys& SoftKeyPad() {
+    static auto* pad = new SoftKeys;
+    return *pad;
+}
+
+void SoftKeyPadShow() { SoftKeyPad().Show(); }
+
+void SoftKeyPadClose() { SoftKeyPad().Close(); }
+
+// ---------------------------------------------------------------- the key loop
+
+bool SoftKeys::Run(int* key) {
+    m_bClosing = 0;
+    if (!FRAME_CHECK(!m_bActive)) return false;
+    m_bShown = 0;
+    m_bActive = 1;
+    bSoftKeyPadShown = 1;
+    access_methods::ScanStop();
+    frame::InputFlush();
+    // The shade covers the message window: its caret stops blinking (erased first, so the
+    // screen the shade saves and restores holds no bar) until the pad is gone.
+    CaretBlinkStop();
+    plat::trace("softkeys", "open");
+    plat::post_message(frame::hMainWnd, WM_SHOW_SOFTKEYS, 0, 0);
+    int chosen = -1, idle_rounds = 0;
+    while (chosen < 0 && !m_bClosing && !frame::StopFlag && !frame::ExitRequested) {
+        const int code = frame::ReadInput(0);
+        // A keyboard word reads as 0 too: it is never the Tools key. Esc closes the pad.
+        if (code == 0 && frame::KeyboardWord != 0) {
+            if (frame::KeyboardWord == 27) m_bClosing = 1;
+        } else if (code == 0 || code == HW_TOOLS_KEYCODE) {
+            chosen = HW_TOOLS_KEYCODE;
+        } else if (code == 16 || code == 32 || code == 48) {
+            chosen = SoftKeyCodeOfPosition(code);
+        }
+        if (chosen >= 0 || m_bClosing) break;
+        // Waiting here is waiting for input, as in the pump, once a round of idle work ran.
+        // Until the pad is up, the UI thread still has the input that came meanwhile to hand on.
+        frame::LogicWaitingForInput = idle_rounds++ > 0 && m_bShown ? 1 : 0;
+        frame::IdleWork(1);
+        frame::LogicWaitingForInput = 0;
+        apps::RemindersCheck();
+    }
+    const bool closed = m_bClosing != 0;
+    if (!closed && chosen >= 0 && key) *key = chosen;
+    Close();
+    CaretShow(crntedit);
+    plat::trace("softkeys", closed || chosen < 0 ? "closed" : "key %d", chosen);
+    return !closed && chosen >= 0;
+}
+
+void SoftKeys::RequestClose() {
+    m_bClosing = 1;
+    wake_logic();
+}
+
+// ---------------------------------------------------------------- the windows
+
+void SoftKeys::Show() {
+    // The loop may have ended before this message arrived: nothing to show then.
+    if (!m_bActive || m_bClosing) {
+        plat::trace("softkeys", "show skipped: closed");
+        return;
+    }
+    if (!FRAME_CHECK(!m_pbmpShade)) return;
+    register_classes();
+    access_methods::LedStateSave();
+    m_pbmpShade = std::make_unique<SavedArea>();
+    ScreenAreaSave(*m_pbmpShade, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    plat::HWND shade = plat::create_window(kShadeClass, kShadeTitle, plat::WS_POPUP | WS_EX_TOOLWINDOW_STYLE, 0, 0,
+                                           SCREEN_WIDTH, SCREEN_HEIGHT);
+    m_hwndShade = shade;
+    plat::show_window(shade, plat::SW_SHOW);
+    dim_screen();
+
+    MakePadBitmap();
+    plat::HWND pad = plat::create_window(kPadClass, kPadTitle, plat::WS_POPUP, m_x, m_y, 1, m_cy);
+    m_hwndPad = pad;
+    plat::show_window(pad, plat::SW_SHOW);
+    plat::update_window(pad);
+    // Slides in from the left edge over SOFTKEY_SLIDE_MS.
+    const plat::Millis start = plat::now_ms();
+    for (;;) {
+        const int64_t elapsed = plat::now_ms() - start;
+        const int width = static_cast<int>(std::min<int64_t>(elapsed * m_cx / SOFTKEY_SLIDE_MS, m_cx));
+        plat::move_window(pad, m_x, m_y, std::max(width, 1), m_cy);
+        plat::update_window(pad);
+        if (width >= m_cx || m_bClosing) break;
+        plat::sleep_ms(10);
+    }
+    access_methods::LedStateRestore();
+    m_bShown = 1;
+    // A close asked for while the pad came up takes effect now.
+    if (!m_bActive || m_bClosing) Destroy();
+}
+
+void SoftKeys::Paint() {
+    plat::HWND pad = m_hwndPad;
+    plat::WindowRect r;
+    if (!m_hdcPad || !plat::window_rect(pad, &r)) return;
+    ScreenDC guard;
+    // The pad bitmap's right part, as much as the window is wide: it slides in from the edge.
+    guard.dc().blit(r.x, r.y, r.width, r.height, m_bmpPad, m_cx - r.width, 0);
+}
+
+void SoftKeys::MakePadBitmap() {
+    if (!FRAME_CHECK(m_hdcPad == nullptr)) m_hdcPad.reset();
+    if (!m_bmpPad.valid()) {
+        ScreenDC guard;
+        m_bmpPad = guard.dc().create_compatible_bitmap(m_cx, m_cy);
+    }
+    m_hdcPad = std::make_unique<plat::DC>(m_bmpPad);
+    plat::DC& dc = *m_hdcPad;
+    {
+        ScreenDC guard;
+        dc.fill_rect_inclusive(0, 0, m_cx - 1, m_cy - 1, 0xDDDDDD);
+        // The top edge: row 7 up to row 0, from white, darker by 20 each row.
+        for (int row = 7; row >= 0; --row)
+            dc.fill_rect_inclusive(0, row, m_cx - 1 - row, row, darker(0xFFFFFF, 20 * (7 - row)));
+        // The right edge: 8 columns outward from width - 8, darker by 27 each.
+        for (int i = 0; i < 8; ++i)
+            dc.fill_rect_inclusive(m_cx - 8 + i, 0, m_cx - 8 + i, m_cy - 1, darker(0xDDDDDD, 27 * i));
+        // The bottom edge: from height - 8 downward, darker by 27 each, as far as the bitmap
+        // reaches.
+        for (int i = 0; i < 16 && m_cy - 8 + i < m_cy; ++i)
+            dc.fill_rect_inclusive(0, m_cy - 8 + i, m_cx - 1, m_cy - 8 + i, darker(0xDDDDDD, 27 * i));
+    }
+    DrawSoftKey(HW_TOOLS_KEYCODE, 0, &dc);
+    for (int position = 16; position <= 48; position += 16) DrawSoftKey(SoftKeyCodeOfPosition(position), position, &dc);
+}
+
+void SoftKeys::Close() {
+    m_bActive = 0;
+    m_bClosing = 1;
+    bSoftKeyPadShown = 0;
+    // The windows belong to the thread that made them; the shade's close runs there (at once
+    // when that is this thread). Without a shade, Show has not run yet and will not show.
+    if (plat::HWND shade = m_hwndShade.load())
+        plat::send_message(shade, plat::WM_CLOSE, 0, 0);
+    else
+        Destroy();
+}
+
+void SoftKeys::Destroy() {
+    m_bShown = 0;
+    plat::HWND pad = m_hwndPad.exchange(nullptr), shade = m_hwndShade.exchange(nullptr);
+    if (pad) plat::destroy_window(pad);
+    if (shade) plat::destroy_window(shade);
+    m_hdcPad.reset();
+    if (m_pbmpShade) {
+        ScreenAreaRestore(*m_pbmpShade, 0, 0);
+        m_pbmpShade.reset();
+    }
+    m_bActive = 0;
+    m_bClosing = 1;
+    bSoftKeyPadShown = 0;
+}
+
+void SoftKeys::Reset() {
+    std::lock_guard lk(m_toolsLock);
+    m_bToolsLoaded = false;
+    m_szToolsLabel.clear();
+    m_crTools = TOOLS_KEY_DEFAULT_COLOUR;
+    m_hdcPad.reset();
+    m_bmpPad = plat::Bitmap();
+}
+
+// ---------------------------------------------------------------- the Tools key
+
+ToolsKeyDef ParseToolsKeyDef(const std::string& text, std::string* problem) {
+    ToolsKeyDef def;
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size() && lines.size() < 2) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    auto note = [&](const std::string& what) {
+        if (problem) *problem += (problem->empty() ? "" : "; ") + what;
+    };
+    if (!lines.empty() && !lines[0].empty()) {
+        if (lines[0].find('\0') != std::string::npos) {
+            note("line 1 holds a NUL byte");
+        } else if (lines[0].size() > TOOLS_KEY_LABEL_MAX) {
+            note("line 1 is longer than 34 characters");
+        } else {
+            // A key shows 32 characters of it.
+            def.label = lines[0].substr(0, KEY_LABEL_SIZE - 1);
+        }
+    }
+    if (lines.size() > 1 && !lines[1].empty()) {
+        int v[4] = {-1, -1, -1, -1};
+        int used = 0;
+        const bool parsed = sscanf(lines[1].c_str(), "%d,%d,%d,%d%n", &v[0], &v[1], &v[2], &v[3], &used) == 4 &&
+                            lines[1].find_first_not_of(" \t", static_cast<size_t>(used)) == std::string::npos;
+        if (!parsed) {
+            note("line 2 is not \"red,green,blue,flag\"");
+        } else if (v[0] < 0 || v[0] > 255 || v[1] < 0 || v[1] > 255 || v[2] < 0 || v[2] > 255 || v[3] < 0 ||
+                   v[3] > 1) {
+            note("line 2 has a colour outside 0 to 255 or a flag other than 0 or 1");
+        } else {
+            def.colour = static_cast<uint32_t>(v[0]) | static_cast<uint32_t>(v[1]) << 8 |
+                         static_cast<uint32_t>(v[2]) << 16 | (v[3] ? 0x80000000u : 0);
+        }
+    }
+    return def;
+}
+
+void SoftKeys::LoadToolsKey() {
+    if (m_bToolsLoaded) return;
+    m_bToolsLoaded = true;
+    ToolsKeyDef def;
+    std::string bytes;
+    if (plat::file_exists(TOOLS_KEY_DEF_FILE) && plat::read_file(TOOLS_KEY_DEF_FILE, &bytes)) {
+        std::string problem;
+        def = ParseToolsKeyDef(bytes, &problem);
+        if (!problem.empty())
+            plat::trace("softkeys", "refused part of %s: %s; its default is kept", TOOLS_KEY_DEF_FILE,
+                        problem.c_str());
+    }
+    m_szToolsLabel = def.label;
+    m_crTools = def.colour;
+}
+
+const char* SoftKeys::ToolsLabel() {
+    std::lock_guard lk(m_toolsLock);
+    LoadToolsKey();
+    return m_szToolsLabel.c_str();
+}
+
+uint32_t SoftKeys::ToolsColour() {
+    std::lock_guard lk(m_toolsLock);
+    LoadToolsKey();
+    return m_crTools;
+}
+
+// ---------------------------------------------------------------- keys
+
+int SoftKeyPadPosition(int x, int y) {
+    if (x < 0 || y < 0 || x >= SOFTKEY_PAD_WIDTH || y >= SOFTKEY_PAD_HEIGHT) return -1;
+    // Truncating division: the 16 rows above the first key's top belong to it.
+    return 16 * std::min((y + SOFTKEY_PAD_Y - KEY_GRID_TOP) / KEY_GRID_PITCH_Y, 3);
+}
+
+int SoftKeyAtPoint(int x, int y) {
+    const SoftKeys& pad = SoftKeyPad();
+    if (!pad.Active() || pad.Closing()) return -1;
+    return SoftKeyPadPosition(x, y);
+}
+
+int SoftKeyCodeOfPosition(int position) {
+    switch (position) {
+    case 0: return HW_TOOLS_KEYCODE;
+    case 16: return UDK1_KEYCODE;
+    case 32: return UDK2_KEYCODE;
+    case 48: return UDK3_KEYCODE;
+    default: frame::AssertFailed("\"user menu\" && 0", __FILE__, __LINE__); return 0;
+    }
+}
+
+int SoftKeyPositionOfCode(int key) {
+    if (IS_UDK(key)) return (key - UDK1_KEYCODE + 1) * 16;
+    frame::AssertFailed("\"user key\" && 0", __FILE__, __LINE__);
+    return 0;
+}
+
+int SoftKeyContents(int key, char** message, char* icon, char* label, uint32_t* colour) {
+    if (!FRAME_CHECK(IS_UDK(key) || key == HW_TOOLS_KEYCODE)) return -1;
+    if (key == HW_TOOLS_KEYCODE) {
+        if (message) {
+            if (!*message) *message = static_cast<char*>(frame::BufAlloc(kCallerToolsMessage, 64));
+            if (!FRAME_CHECK(*message)) return -1;
+            (*message)[0] = static_cast<char>(language::EL_FUNCTION);
+            (*message)[1] = static_cast<char>(GOTO_TOOLBOX_FUNCTION);
+            (*message)[2] = 0;
+        }
+        if (icon) snprintf(icon, KEY_ICON_SIZE, "%s", "INV1S18L");
+        if (label) snprintf(label, KEY_LABEL_SIZE, "%s", SoftKeyPad().ToolsLabel());
+        if (colour) *colour = SoftKeyPad().ToolsColour();
+        return 2;
+    }
+    const char* text = udk_setting(key);
+    const int length = static_cast<int>(strlen(text));
+    if (message) {
+        frame::BufRealloc(message, static_cast<size_t>(length) + 1, kCallerKeyMessage);
+        if (!FRAME_CHECK(*message)) return -1;
+        memcpy(*message, text, static_cast<size_t>(length) + 1);
+    }
+    uint8_t db_key[2];
+    user_key_record(key, db_key);
+    char icon_name[16] = "", label_text[KEY_LABEL_SIZE] = "";
+    uint32_t key_colour = 0xFFFFFF;
+    vocab::RecordPartsOut parts;
+    parts.iconName = icon_name;
+    parts.label = label_text;
+    parts.colour = &key_colour;
+    vocab::DbReadRecord(vocab::SEQ_AREA, db_key, 2, parts);
+    if (icon) snprintf(icon, KEY_ICON_SIZE, "%s", icon_name);
+    if (label) snprintf(label, KEY_LABEL_SIZE, "%s", label_text);
+    if (colour) *colour = key_colour;
+    return length;
+}
+
+void SoftKeySetContents(int key, const char* message, const char* label, const char* icon, uint32_t colour) {
+    if (!FRAME_CHECK(IS_UDK(key))) return;
+    uint8_t db_key[2];
+    user_key_record(key, db_key);
+    vocab::DbDeleteRecord(vocab::SEQ_AREA, db_key, 2);
+    if (message && message[0]) {
+        vocab::RecordParts parts;
+        parts.message = "hi";
+        parts.messageLen = 2;
+        parts.label = label;
+        parts.iconName = icon;
+        parts.colour = colour;
+        vocab::DbWriteRecord(vocab::SEQ_AREA, db_key, 2, parts);
+    }
+    frame::StringSettingCopy(udk_setting(key), message ? message : "");
+}
+
+char* SoftKeyLabel(int position) {
+    if (position != 0 && position != 16 && position != 32 && position != 48) {
+        frame::AssertFailed("FALSE", __FILE__, __LINE__);
+        return nullptr;
+    }
+    char* out = static_cast<char*>(frame::BufAlloc(kCallerSpokenLabel, 64));
+    if (!out) return nullptr;
+    char* message = nullptr;
+    char label[KEY_LABEL_SIZE] = "";
+    const int length = SoftKeyContents(SoftKeyCodeOfPosition(position), &message, nullptr, label, nullptr);
+    const bool blank = strspn(label, " ") == strlen(label);
+    if (length <= 0)
+        snprintf(out, 64, "%s", TXT[PROMPT_EMPTY_KEY]);
+    else if (frame::status.KeyPrompts && !blank)
+        snprintf(out, 64, "%s", label);
+    else
+        snprintf(out, 64, "%s", message ? message : "");
+    frame::BufFree(&message);
+    return out;
+}
+
+void DrawSoftKey(int key, int position, plat::DC* dc) {
+    char* message = nullptr;
+    KeyDef def;
+    KeyDefInit(&def);
+    const int length = SoftKeyContents(key, &message, def.icon, def.label, &def.color);
+    def.keytype = 1;
+    def.row = position >> 4;
+    def.column = position & 15;
+    def.defined = length > 0;
+    def.x = def.column * KEY_GRID_PITCH_X + KEY_GRID_LEFT;
+    def.y = def.row * KEY_GRID_PITCH_Y + KEY_GRID_TOP - (dc ? SOFTKEY_PAD_Y : 0);
+    if (def.icon[0] == 0 && message) {
+        // Without an icon the first 32 characters of the message are the key's text.
+        snprintf(def.label, KEY_LABEL_SIZE, "%.32s", message);
+        snprintf(def.icon, KEY_ICON_SIZE, "%s", "TEXTICON");
+    }
+    frame::BufFree(&message);
+    DrawKey(&def, 0, dc);
+    if (key == HW_TOOLS_KEYCODE) {
+        const KeyBandOffsets& off = KeyOffsets(1);
+        ScreenDC guard;
+        plat::DC& target = guard.target(dc);
+        draw_tools_picture(target, def.x + off.icon_x, def.y + off.icon_y[frame::status.LabelsOnTop ? 1 : 0],
+                           def.color);
+    }
 }
 
 }  // namespace ui

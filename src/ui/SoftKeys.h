@@ -1,18 +1,140 @@
-// The soft key pad: four keys that slide in at the left edge over a dimmed copy of the screen.
-// Placeholders: each routine leaves a "stub" line in the trace.
+// The soft key pad: a column of four keys (the Tools key and the three user keys) that slides
+// in at the left edge over a dimmed copy of the screen, the window shade. Run, the pad's key
+// loop, runs on the logic thread; the two windows are created, painted and destroyed on the UI
+// thread (Show from the main window's message 1054, Close by a message to the shade).
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "display.h"
+#include "platform/gdi.h"
+#include "platform/window.h"
 
 namespace ui {
 
-// Set while the soft key pad is shown. Written by the logic thread; read by touch input (UI
-// thread), the key repeat (timer thread) and the error report (any thread).
+inline constexpr int HW_TOOLS_KEYCODE = 208;
+inline constexpr int UDK1_KEYCODE = 232, UDK2_KEYCODE = 233, UDK3_KEYCODE = 234;
+constexpr bool IS_UDK(int key) { return key >= UDK1_KEYCODE && key <= UDK3_KEYCODE; }
+
+// The pad window: at the left edge, four keys of 88 x 91 with their margins.
+inline constexpr int SOFTKEY_PAD_X = 0, SOFTKEY_PAD_Y = 130;
+inline constexpr int SOFTKEY_PAD_WIDTH = 88 + 21, SOFTKEY_PAD_HEIGHT = (91 + 8) * 4;
+// How long the pad takes to slide in, in ms.
+inline constexpr int SOFTKEY_SLIDE_MS = 100;
+// The message that asks the main window to show the pad.
+inline constexpr uint32_t WM_SHOW_SOFTKEYS = 1054;
+// The Tools key's definition file and picture.
+inline constexpr const char* TOOLS_KEY_DEF_FILE = "\\Storage Card\\System\\ToolsKeyDef.ini";
+inline constexpr const char* TOOLS_KEY_PICTURE = "\\Storage Card\\System\\ToolsKey.png";
+// The Tools key's defaults: label, and colour (bit 31 set: the picture is drawn transparent).
+inline constexpr const char* TOOLS_KEY_DEFAULT_LABEL = "TOOLBOX";
+inline constexpr uint32_t TOOLS_KEY_DEFAULT_COLOUR = 0x80000000u | 0x66FFFF;
+// The longest Tools key label a file line may hold, and the longest a key shows.
+inline constexpr int TOOLS_KEY_LABEL_MAX = 34;
+// The stored message of the Tools key: the function GOTO-TOOLBOX.
+inline constexpr uint8_t GOTO_TOOLBOX_FUNCTION = 149;
+
+// Set while the pad runs. Written by the logic thread; read by touch input (UI thread), the
+// key repeat (timer thread) and the error report (any thread).
 extern std::atomic<int32_t> bSoftKeyPadShown;
-// Opens the pad; closes it when it is open.
+
+class SoftKeys {
+public:
+    // The modal key loop (logic thread): opens the pad and waits for a key of it. True with
+    // the chosen key code (208, 232, 233 or 234) in *key; false when the pad was closed
+    // without a choice.
+    bool Run(int* key);
+    // Creates the shade and the pad (UI thread, message 1054). Nothing when the pad is no
+    // longer wanted (closed before the message arrived).
+    void Show();
+    // Destroys both windows and puts the screen back; clears the running flag and sets the
+    // closing flag. From any thread: the windows go away on the thread that owns them.
+    void Close();
+    // A close requested by the windows (Esc, a touch on the shade); the loop ends on it.
+    void RequestClose();
+
+    bool Active() const { return m_bActive.load() != 0; }
+    bool Closing() const { return m_bClosing.load() != 0; }
+    plat::HWND PadWindow() const { return m_hwndPad.load(); }
+    plat::HWND ShadeWindow() const { return m_hwndShade.load(); }
+    // The pad bitmap's device context (null while the pad is closed) and the pad's rectangle.
+    plat::DC* PadDC() const { return m_hdcPad.get(); }
+    int Width() const { return m_cx; }
+    int Height() const { return m_cy; }
+
+    // The Tools key's label and colour, read once from its definition file.
+    const char* ToolsLabel();
+    uint32_t ToolsColour();
+    // Forgets the Tools key's definition and drops the pad bitmap, so that the next use reads
+    // the file again (tests, and the exit).
+    void Reset();
+
+    // The window procedures' work (UI thread).
+    void Paint();
+    void Destroy();
+
+private:
+    void LoadToolsKey();
+    void MakePadBitmap();
+
+    std::atomic<uint8_t> m_bActive{0};
+    std::atomic<uint8_t> m_bClosing{0};
+    std::atomic<uint8_t> m_bShown{0};   // the pad is up (Show has ended)
+    std::atomic<plat::HWND> m_hwndPad{nullptr};
+    std::atomic<plat::HWND> m_hwndShade{nullptr};
+    std::unique_ptr<SavedArea> m_pbmpShade;
+    plat::Bitmap m_bmpPad;
+    std::unique_ptr<plat::DC> m_hdcPad;
+    int m_x = SOFTKEY_PAD_X, m_y = SOFTKEY_PAD_Y, m_cx = SOFTKEY_PAD_WIDTH, m_cy = SOFTKEY_PAD_HEIGHT;
+    bool m_bToolsLoaded = false;
+    std::string m_szToolsLabel;
+    uint32_t m_crTools = TOOLS_KEY_DEFAULT_COLOUR;
+    std::mutex m_toolsLock;
+};
+
+// The program's one pad.
+SoftKeys& SoftKeyPad();
+
+// The callers of the rest of the program: show (message 1054) and close.
 void SoftKeyPadShow();
 void SoftKeyPadClose();
-// Whether a screen point belongs to the pad (touch input, UI thread).
-bool SoftKeyPadHitTest(int x, int y);
+
+// Reads a Tools key definition (the two lines of ToolsKeyDef.ini): the label (first line, at
+// most 34 characters; a key shows 32) and the colour (second line "red,green,blue,flag", each
+// colour 0 to 255 and the flag 0 or 1, which becomes bit 31). A part that is missing keeps
+// its default; a part that is damaged keeps its default and is named in *problem.
+struct ToolsKeyDef {
+    std::string label = TOOLS_KEY_DEFAULT_LABEL;
+    uint32_t colour = TOOLS_KEY_DEFAULT_COLOUR;
+};
+ToolsKeyDef ParseToolsKeyDef(const std::string& text, std::string* problem);
+
+// The pad position under a point relative to the pad window: 0, 16, 32 or 48; -1 when the pad
+// is not running, is closing, or the point lies outside it.
+int SoftKeyAtPoint(int x, int y);
+// The same for any pad state.
+int SoftKeyPadPosition(int x, int y);
+// The key code of a pad position (0 the Tools key, 16, 32, 48 the user keys); 0 and a report
+// for any other position.
+int SoftKeyCodeOfPosition(int position);
+// The pad position of a user key code; 0 and a report for any other code.
+int SoftKeyPositionOfCode(int key);
+
+// The contents of a key (208 or a user key). *message (a scratch buffer, or null for one to
+// be taken) is grown to the message and receives it; icon (15 bytes), label (33 bytes) and
+// colour may be null. Returns the message length: 0 for an empty user key, 2 for the Tools
+// key; -1 for any other key, after a report.
+int SoftKeyContents(int key, char** message, char* icon, char* label, uint32_t* colour);
+// Stores a user key: its record {239, key} of area 1 holds the icon name, label and colour
+// (none when the message is empty) and the message goes into setting Udk1, Udk2 or Udk3.
+void SoftKeySetContents(int key, const char* message, const char* label, const char* icon, uint32_t colour);
+// The text spoken for a pad position by the auditory prompts, in a 64-byte scratch buffer
+// the caller gives back; null for a position that is none of the pad's.
+char* SoftKeyLabel(int position);
+// Draws a soft key at its pad position on the screen (dc null) or into the pad bitmap.
+void DrawSoftKey(int key, int position, plat::DC* dc);
 
 }  // namespace ui

@@ -8,7 +8,12 @@ root=$(new_root)
 cat > "$WORK/s.txt" <<'S'
 idle
 key F1
+# The Tools button opens the soft key pad (keys typed before it is up are the pad's);
+# pressed again there, it chooses the Tools key.
 key F9
+idle
+key F9
+idle
 type a
 key BackSpace
 key Left

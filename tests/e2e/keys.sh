@@ -7,7 +7,12 @@ cat > "$WORK/s.txt" <<'S'
 idle
 key F1
 key F7
+# The Tools button opens the soft key pad (keys typed before it is up are the pad's);
+# pressed again there, it chooses the Tools key.
 key F9
+idle
+key F9
+idle
 key Up
 key Down
 key Left

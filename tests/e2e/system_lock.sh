@@ -66,10 +66,11 @@ dispatch function 149 "GOTO-TOOLBOX"'
 $got"
 [ ! -e "$root/Storage Card/slp.flg" ] || fail "the flag file outlived the password entry"
 
-# The override file lifts the lock: a tap opens the toolbox.
+# The override file lifts the lock: a tap opens the soft key pad, a second one chooses its
+# Tools key, and the toolbox opens.
 mkdir -p "$root/USB Storage"
 : > "$root/USB Storage/SystemLockOverride.txt"
-printf 'idle\nkey F9\nidle\nquit\n' > "$WORK/tap.txt"
+printf 'idle\nkey F9\nidle\nkey F9\nidle\nquit\n' > "$WORK/tap.txt"
 "$TOLVERN" --root "$root" --script "$WORK/tap.txt" --trace "$WORK/t2.txt" 2>/dev/null || fail "exit status $?"
 grep -q '^dispatch function 149' "$WORK/t2.txt" || fail "the override file did not lift the lock"
 grep -q '^lock ' "$WORK/t2.txt" && fail "locked with the override file present"

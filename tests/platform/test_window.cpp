@@ -93,6 +93,98 @@ TEST_F(Windowed, ShowAndForeground) {
     EXPECT_EQ(create_window("UnknownClass", "", 0, 0, 0, 1, 1), nullptr);
 }
 
+// Three windows as the program stacks them: a full-screen main window, a shade over all of it
+// and a narrow pad on the shade (created last, so on top).
+struct Stacked : Windowed {
+    HWND main = nullptr, shade = nullptr, pad = nullptr;
+    void SetUp() override {
+        Windowed::SetUp();
+        main = create_window("TestWndClass", "main", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600);
+        shade = create_window("TestWndClass", "shade", WS_POPUP, 0, 0, 800, 600);
+        pad = create_window("TestWndClass", "pad", WS_POPUP, 0, 130, 109, 396);
+    }
+    void TearDown() override {
+        for (HWND h : {pad, shade, main}) destroy_window(h);
+    }
+};
+
+TEST_F(Stacked, APointBelongsToTheTopmostVisibleWindowHoldingIt) {
+    const struct {
+        int x, y;
+        bool shade_shown, pad_shown;
+        const char* expected;   // title, or null for no window
+    } cases[] = {
+        {50, 200, false, false, "main"},    // hidden windows take nothing
+        {50, 200, true, false, "shade"},
+        {50, 200, true, true, "pad"},
+        {0, 130, true, true, "pad"},        // the pad's first pixel
+        {108, 525, true, true, "pad"},      // and its last
+        {109, 525, true, true, "shade"},    // one past its right edge
+        {108, 526, true, true, "shade"},    // one below it
+        {0, 129, true, true, "shade"},      // one above it
+        {50, 200, false, true, "pad"},
+        {500, 300, false, true, "main"},
+        {799, 599, true, true, "shade"},
+        {800, 300, true, true, nullptr},    // off every window
+        {-1, 300, false, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " shade " << c.shade_shown << " pad " << c.pad_shown);
+        show_window(shade, c.shade_shown ? SW_SHOW : SW_HIDE);
+        show_window(pad, c.pad_shown ? SW_SHOW : SW_HIDE);
+        HWND h = window_from_point(c.x, c.y);
+        if (!c.expected)
+            EXPECT_EQ(h, nullptr);
+        else
+            EXPECT_EQ(window_title(h), c.expected);
+    }
+}
+
+TEST_F(Stacked, MovingAWindowKeepsItsPlaceAndDestroyingOneUncoversTheOneBelow) {
+    show_window(shade, SW_SHOW);
+    show_window(pad, SW_SHOW);
+    // The pad as it slides in: one pixel wide, then its full width.
+    ASSERT_TRUE(move_window(pad, 0, 130, 1, 396));
+    EXPECT_EQ(window_from_point(0, 200), pad);
+    EXPECT_EQ(window_from_point(1, 200), shade);
+    ASSERT_TRUE(move_window(pad, 0, 130, 109, 396));
+    WindowRect r;
+    ASSERT_TRUE(window_rect(pad, &r));
+    EXPECT_EQ(r, (WindowRect{0, 130, 109, 396}));
+    EXPECT_EQ(window_from_point(108, 200), pad);
+    // Moving the shade does not lift it over the pad.
+    ASSERT_TRUE(move_window(shade, 0, 0, 800, 600));
+    EXPECT_EQ(window_from_point(50, 200), pad);
+    destroy_window(pad);
+    EXPECT_EQ(window_from_point(50, 200), shade);
+    destroy_window(shade);
+    EXPECT_EQ(window_from_point(50, 200), main);
+    EXPECT_FALSE(move_window(pad, 0, 0, 1, 1));
+    EXPECT_FALSE(window_rect(pad, &r));
+}
+
+TEST_F(Stacked, ThePenStaysWithTheWindowThatTookThePress) {
+    show_window(shade, SW_SHOW);
+    show_window(pad, SW_SHOW);
+    Point client;
+    // Down on the pad, slide onto the shade, lift there: the pad sees all three, in its own
+    // coordinates.
+    EXPECT_EQ(pen_window(WM_LBUTTONDOWN, 50, 200, &client), pad);
+    EXPECT_EQ(client, (Point{50, 70}));
+    EXPECT_EQ(pen_window(WM_MOUSEMOVE, 300, 200, &client), pad);
+    EXPECT_EQ(client, (Point{300, 70}));
+    EXPECT_EQ(pen_window(WM_LBUTTONUP, 300, 200, &client), pad);
+    // Released: the next event goes by the point again.
+    EXPECT_EQ(pen_window(WM_LBUTTONUP, 300, 200, &client), shade);
+    EXPECT_EQ(client, (Point{300, 200}));
+    // A window that goes away while it holds the pen gives it up.
+    EXPECT_EQ(pen_window(WM_LBUTTONDOWN, 50, 200, nullptr), pad);
+    destroy_window(pad);
+    EXPECT_EQ(pen_window(WM_LBUTTONUP, 50, 200, &client), shade);
+    EXPECT_EQ(pen_window(WM_LBUTTONDOWN, 900, 900, &client), nullptr);
+    EXPECT_EQ(pen_window(WM_LBUTTONUP, 50, 200, nullptr), shade);
+}
+
 TEST(PointParam, PacksAndUnpacksWithAndWithoutSign) {
     const struct {
         int x, y;

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The soft key pad: F9 in the logic loop opens it over the dimmed screen (every pixel outside
+# the pad is (p >> 2) & 0x39E7 of the screen before), Esc closes it and the screen comes back
+# pixel for pixel; a tap on a user key of the pad chooses that key; a tap on the dimmed screen
+# closes the pad with no key.
+. "$(dirname "$0")/lib.bash"
+command -v pngtopnm >/dev/null || { echo "skipped: pngtopnm is not installed"; exit 0; }
+root=$(new_root)
+cat > "$WORK/s.txt" <<SCRIPT
+idle
+screenshot $WORK/before.png
+key F9
+wait 500
+idle
+screenshot $WORK/pad.png
+key Escape
+idle
+screenshot $WORK/after.png
+key F9
+wait 500
+idle
+tap 40 250
+idle
+key F9
+wait 500
+idle
+tap 500 300
+idle
+screenshot $WORK/after2.png
+quit
+SCRIPT
+"$TOLVERN" --root "$root" --script "$WORK/s.txt" --trace "$WORK/trace.txt" 2> "$WORK/err.txt" \
+  || fail "exit status $?: $(cat "$WORK/err.txt")"
+! grep -q '^assert\|^report' "$WORK/trace.txt" || fail "$(grep '^assert\|^report' "$WORK/trace.txt")"
+got=$(grep -E '^softkeys (open|closed|key)' "$WORK/trace.txt" | tr '\n' ' ')
+want="softkeys open softkeys closed softkeys open softkeys key 232 softkeys open softkeys closed "
+[ "$got" = "$want" ] || fail "pad: got: $got"
+# The key the pad chose is the logic loop's input.
+grep -q '^input 0x00E8' "$WORK/trace.txt" || fail "user key 1 did not reach the logic loop"
+
+for f in before pad after after2; do pngtopnm "$WORK/$f.png" > "$WORK/$f.ppm" || fail "cannot read $f.png"; done
+python3 - "$WORK" <<'PY' || fail "screens"
+import re, sys
+def load(name):
+    data = open(f"{sys.argv[1]}/{name}.ppm", "rb").read()
+    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+    w, h, pix = int(m.group(1)), int(m.group(2)), data[m.end():]
+    # Back to the RGB565 words the screen holds (the screenshot widens each channel).
+    return w, h, [((pix[i] >> 3) << 11) | ((pix[i + 1] >> 2) << 5) | (pix[i + 2] >> 3) for i in range(0, 3 * w * h, 3)]
+w, h, before = load("before")
+_, _, pad = load("pad")
+# The caret of the empty message window blinks at (5, 2): it is stopped while the pad is up,
+# so the bar may be in one screenshot and not in another.
+def caret(i):
+    return 5 <= i % w < 10 and 2 <= i // w < 30
+bad = [(i % w, i // w) for i in range(w * h)
+       if not (i % w < 109 and 130 <= i // w < 526) and not caret(i) and pad[i] != (before[i] >> 2) & 0x39E7]
+if bad:
+    sys.exit(f"{len(bad)} pixels outside the pad are not dimmed, first at {bad[0]}")
+inside = sum(pad[y * w + x] != (before[y * w + x] >> 2) & 0x39E7 for y in range(130, 526) for x in range(109))
+if inside < 109 * 396 // 2:
+    sys.exit("the pad is not drawn")
+for name in ("after", "after2"):
+    _, _, again = load(name)
+    diff = [(i % w, i // w) for i in range(w * h) if again[i] != before[i] and not caret(i)]
+    if diff:
+        sys.exit(f"{name}: {len(diff)} pixels differ from the screen before the pad, first at {diff[0]}")
+PY
+echo "ok"
