@@ -124,9 +124,10 @@ size_t decode_utf8(std::string_view s, size_t i, uint32_t* cp, size_t* bad) {
     return len;
 }
 
-// The text of a trace line: UTF-8 with the quote, the backslash, CR and LF escaped.
-std::string trace_quoted(std::u16string_view text) {
-    std::string out = "clipboard \"";
+}  // namespace
+
+std::string clipboard_quoted(std::u16string_view text) {
+    std::string out = "\"";
     for (char c : to_utf8(text, true)) {
         switch (c) {
         case '"': out += "\\\""; break;
@@ -139,8 +140,6 @@ std::string trace_quoted(std::u16string_view text) {
     out.push_back('"');
     return out;
 }
-
-}  // namespace
 
 std::string clipboard_text_to_host(std::u16string_view text) { return to_utf8(text, false); }
 
@@ -219,7 +218,7 @@ bool clipboard_set_text(std::u16string_view text) {
         return fail(kNoMemory);
     }
     try {
-        if (trace_enabled()) trace_line(trace_quoted(text));
+        if (trace_enabled()) trace_line("clipboard " + clipboard_quoted(text));
     } catch (const std::bad_alloc&) {
         trace("clipboard", "(%zu characters, no memory to trace them)", text.size());
     }

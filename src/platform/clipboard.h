@@ -48,6 +48,8 @@ std::string clipboard_text_to_host(std::u16string_view text);
 // it is). A byte that is not part of a valid UTF-8 sequence becomes U+FFFD, and *valid (when
 // given) tells whether there was one.
 std::u16string clipboard_text_from_host(std::string_view utf8, bool* valid = nullptr);
+// The text in double quotes for a trace line: UTF-8 with \" \\ \r \n escaped.
+std::string clipboard_quoted(std::u16string_view text);
 
 // ---- For tests ----
 
