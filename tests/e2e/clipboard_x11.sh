@@ -17,10 +17,16 @@ export DISPLAY=":$(cat "$WORK/display")"
 prog=
 trap '[ -n "$prog" ] && kill $prog 2>/dev/null; kill $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"' EXIT
 
+# In the sanitizer build the window's host libraries (SDL's D-Bus connection, Xlib's selection
+# handling, built without frame pointers so that their allocations cannot be named) keep
+# memory to the end of the process: the leak check is off for this window run only. The
+# program's clipboard code is leak-checked by its unit tests and the headless end-to-end test.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 root=$(new_root)
 mkfifo "$WORK/probe"
 exec 4<> "$WORK/probe"
-SDL_AUDIODRIVER=dummy TOLVERN_CLIPBOARD_PROBE="$WORK/probe" \
+SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software TOLVERN_CLIPBOARD_PROBE="$WORK/probe" \
   "$TOLVERN" --root "$root" --trace "$WORK/t.txt" 2> "$WORK/err.txt" &
 prog=$!
 
