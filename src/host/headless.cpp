@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "clipboard_bridge.h"
 #include "frontend.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
@@ -121,6 +122,14 @@ int run_script(const std::vector<ScriptCommand>& script, const Program& program)
                 return 2;
             }
             break;
+        case Cmd::Clipboard: {
+            std::string error;
+            if (!put_clipboard_text(c.text, &error)) {
+                fprintf(stderr, "tolvern: script line %d: the clipboard refused the text: %s\n", c.line, error.c_str());
+                return 3;
+            }
+            break;
+        }
         case Cmd::Quit:
             bench_mark("close-request");
             plat::post_message(target, plat::WM_CLOSE, 0, 0);

@@ -1,5 +1,6 @@
 #include "script.h"
 
+#include "platform/clipboard.h"
 #include "platform/files.h"
 
 #include <cstdlib>
@@ -39,7 +40,7 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
         {"down", Cmd::Down},   {"move", Cmd::Move},       {"up", Cmd::Up},         {"tap", Cmd::Tap},
         {"key", Cmd::Key},     {"keydown", Cmd::KeyDown}, {"keyup", Cmd::KeyUp},   {"type", Cmd::Type},
         {"wait", Cmd::Wait},   {"idle", Cmd::Idle},       {"answer", Cmd::Answer}, {"screenshot", Cmd::Screenshot},
-        {"quit", Cmd::Quit},
+        {"quit", Cmd::Quit},   {"clipboard", Cmd::Clipboard},
     };
     out.clear();
     std::istringstream in(text);
@@ -94,6 +95,14 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
             if (rest.empty()) return fail("screenshot needs a file name");
             c.text = rest;
             break;
+        case Cmd::Clipboard: {
+            if (rest.empty()) return fail("clipboard needs a text");
+            bool valid = true;
+            plat::clipboard_text_from_host(rest, &valid);
+            if (!valid) return fail("clipboard text is not UTF-8");
+            c.text = rest;
+            break;
+        }
         case Cmd::Idle:
         case Cmd::Quit:
             if (!rest.empty()) return fail(word + " takes no argument");

@@ -9,6 +9,8 @@
 //   answer N                                      the next message box's answer
 //                                                 (1 OK, 2 Cancel, 6 Yes, 0 No)
 //   screenshot FILE                               the screen as a PNG file
+//   clipboard TEXT                                puts TEXT (UTF-8) on the clipboard, as
+//                                                 another program copying it would
 //   quit                                          the window's close request
 #pragma once
 #include <cstdint>
@@ -19,13 +21,13 @@
 
 namespace host {
 
-enum class Cmd { Down, Move, Up, Tap, Key, KeyDown, KeyUp, Type, Wait, Idle, Answer, Screenshot, Quit };
+enum class Cmd { Down, Move, Up, Tap, Key, KeyDown, KeyUp, Type, Wait, Idle, Answer, Screenshot, Quit, Clipboard };
 
 struct ScriptCommand {
     Cmd cmd;
     int line = 0;
     int x = 0, y = 0;          // pen position, wait time, answer
-    std::string text;          // key name, typed text (Latin-1), file name
+    std::string text;          // key name, typed text (Latin-1), file name, clipboard text (UTF-8)
 };
 
 // Parses a whole script; on an error returns false with "line N: message".

@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
+#include "clipboard_bridge.h"
 #include "frontend.h"
 #include "platform/msgbox.h"
 #include "platform/screen.h"
@@ -25,6 +27,36 @@ bool to_screen(SDL_Renderer* r, int wx, int wy, int& x, int& y) {
     if (y < 0) y = 0;
     if (x >= plat::kScreenWidth) x = plat::kScreenWidth - 1;
     if (y >= plat::kScreenHeight) y = plat::kScreenHeight - 1;
+    return true;
+}
+
+// The most UTF-8 bytes handed to the host's clipboard. SDL writes the whole text in one
+// request to the X server, and the server refuses (and Xlib ends the process on) a request
+// above its limit, about 16 MB with big requests; half of it leaves room.
+constexpr size_t kHostClipboardMax = 8u << 20;
+// How long a program thread waits for the window's thread to reach the host's clipboard
+// (SDL itself waits up to about a second for another program owning the selection).
+constexpr plat::Millis kClipboardAnswerLimit = 5000;
+
+// The window's clipboard bridge, never freed: a program thread may still be in a call to it
+// after the window closed (it refuses then).
+ClipboardBridge* g_clipboard_bridge = nullptr;
+
+// The host's clipboard through SDL, for the bridge; both run on the window's thread.
+bool sdl_clipboard_put(const std::string& utf8, std::string* error) {
+    if (SDL_SetClipboardText(utf8.c_str()) == 0) return true;
+    *error = std::string("The host's clipboard refused the text: ") + SDL_GetError();
+    return false;
+}
+
+bool sdl_clipboard_get(std::string* utf8, std::string* error) {
+    char* text = SDL_GetClipboardText();
+    if (!text) {
+        *error = std::string("The host's clipboard cannot be read: ") + SDL_GetError();
+        return false;
+    }
+    *utf8 = text;
+    SDL_free(text);
     return true;
 }
 
@@ -51,6 +83,22 @@ int run_window(const Program& program) {
     }
     SDL_RenderSetLogicalSize(ren, plat::kScreenWidth, plat::kScreenHeight);
     SDL_StartTextInput();
+
+    // The program's clipboard follows the host's from here on. Without an event of its own
+    // the bridge is still served once a round of the loop.
+    const uint32_t wake_event = SDL_RegisterEvents(1);
+    auto* bridge = new ClipboardBridge({sdl_clipboard_put, sdl_clipboard_get,
+                                        [wake_event] {
+                                            if (wake_event == static_cast<uint32_t>(-1)) return;
+                                            SDL_Event e{};
+                                            e.type = wake_event;
+                                            SDL_PushEvent(&e);
+                                        }},
+                                       kHostClipboardMax, kClipboardAnswerLimit);
+    g_clipboard_bridge = bridge;
+    plat::clipboard_connect_host(bridge);
+    ClipboardProbe probe;
+    if (const char* fifo = getenv("TOLVERN_CLIPBOARD_PROBE"); fifo && *fifo) probe.start(fifo);
 
     uint64_t shown = ~0ull;
     bool pen = false, close_wanted = false, close_posted = false;
@@ -110,9 +158,12 @@ int run_window(const Program& program) {
                     if (ch >= 32) plat::post_message(target, plat::WM_CHAR, ch, 1);
                 break;
             }
-            default: break;
+            default:
+                if (ev.type == wake_event) bridge->serve();
+                break;
             }
         }
+        bridge->serve();
         if (close_wanted && !close_posted) {
             plat::msgbox_cancel_all();
             if (target) close_posted = plat::post_message(target, plat::WM_CLOSE, 0, 0);
@@ -130,6 +181,9 @@ int run_window(const Program& program) {
             SDL_RenderPresent(ren);
         }
     }
+    probe.stop();
+    plat::clipboard_connect_host(nullptr);
+    bridge->close();
     SDL_DestroyTexture(tex);
     SDL_DestroyRenderer(ren);
     SDL_DestroyWindow(win);
