@@ -20,6 +20,7 @@
 
 #include <unistd.h>
 
+#include "../stats.h"
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "platform/clock.h"
@@ -30,23 +31,11 @@
 #include "ui/fonts.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ms_since;
+using bench::Stats;
 
 namespace {
-
-double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-
-struct Stats {
-    std::vector<double> v;
-    void add(double x) { v.push_back(x); }
-    void print(const char* what) {
-        std::sort(v.begin(), v.end());
-        double sum = 0;
-        for (double x : v) sum += x;
-        printf("%-46s mean %7.3f ms  median %7.3f ms  p99 %7.3f ms  max %7.3f ms  (%zu rounds)\n", what,
-               sum / static_cast<double>(v.size()), v[v.size() / 2], v[v.size() * 99 / 100], v.back(), v.size());
-    }
-};
 
 // Words and sentences, a paragraph break every 12 sentences, until the text has length characters.
 std::string prose(size_t length) {

@@ -21,6 +21,7 @@
 
 #include <unistd.h>
 
+#include "../stats.h"
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
@@ -38,25 +39,13 @@
 #include "ui/prompts.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ms_since;
+using bench::Stats;
 using ui::KeyAt;
 using ui::MenuItem;
 
 namespace {
-
-double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-
-struct Stats {
-    std::vector<double> v;
-    void add(double x) { v.push_back(x); }
-    void print(const char* what) {
-        std::sort(v.begin(), v.end());
-        double sum = 0;
-        for (double x : v) sum += x;
-        printf("%-48s mean %7.3f ms  median %7.3f ms  min %7.3f ms  max %7.3f ms  (%zu rounds)\n", what,
-               sum / static_cast<double>(v.size()), v[v.size() / 2], v.front(), v.back(), v.size());
-    }
-};
 
 int g_values[16];
 

@@ -1,0 +1,32 @@
+// Timing figures of the benchmarks: milliseconds since a moment, and a series of rounds
+// printed as mean, median, p99, min and max.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double ms_since(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+struct Stats {
+    std::vector<double> v;
+    void add(double x) { v.push_back(x); }
+    void print(const char* what) {
+        if (v.empty()) return;
+        std::sort(v.begin(), v.end());
+        double sum = 0;
+        for (double x : v) sum += x;
+        printf("%-48s mean %7.3f ms  median %7.3f ms  p99 %7.3f ms  min %7.3f ms  max %7.3f ms  (%zu rounds)\n", what,
+               sum / static_cast<double>(v.size()), v[v.size() / 2], v[v.size() * 99 / 100], v.front(), v.back(),
+               v.size());
+    }
+};
+
+}  // namespace bench
