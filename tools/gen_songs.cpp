@@ -10,7 +10,8 @@
 // name, its duration in ms and its note number, name<duration,note>; words are separated by
 // a blank, a rest is the silence phoneme with a duration alone, _<duration>.
 //
-// Input (UTF-8, '#' starts a comment, blank lines are skipped):
+// Input (UTF-8; a '#' at the start of a line or after a blank starts a comment; blank lines
+// are skipped):
 //   song TITLE               a new song (14 of them, in table order)
 //   beat MS                  the length of one beat in ms (at least 50), before the notes
 //   pronounce WORD PH...     phonemes, in the dictionary's ARPAbet, of a word it lacks
@@ -40,7 +41,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
+#include <unordered_map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,10 +142,10 @@ std::vector<std::string> Split(const std::string& text) {
 }
 
 // The dictionary: word -> phonemes (with stress digits).
-std::map<std::string, std::vector<std::string>> ReadDictionary(const char* path) {
+std::unordered_map<std::string, std::vector<std::string>> ReadDictionary(const char* path) {
     std::ifstream in(path);
     if (!in) throw Error{std::string(path) + ": cannot be read"};
-    std::map<std::string, std::vector<std::string>> dict;
+    std::unordered_map<std::string, std::vector<std::string>> dict;
     std::string line;
     while (std::getline(in, line)) {
         // "  "word": "PH ONES","
@@ -246,14 +247,19 @@ struct Song {
     std::vector<std::string> words;   // each in the engine's notation
 };
 
-std::vector<Song> ReadSongs(const char* path, std::map<std::string, std::vector<std::string>>& dict) {
+std::vector<Song> ReadSongs(const char* path, std::unordered_map<std::string, std::vector<std::string>>& dict) {
     std::ifstream in(path);
     if (!in) throw Error{std::string(path) + ": cannot be read"};
     std::vector<Song> songs;
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         const std::string where = std::string(path) + ":" + std::to_string(number);
-        if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        // A comment starts at a '#' that begins the line or follows a blank ("C#3" is a note).
+        for (size_t hash = line.find('#'); hash != std::string::npos; hash = line.find('#', hash + 1))
+            if (hash == 0 || line[hash - 1] == ' ' || line[hash - 1] == '\t') {
+                line.erase(hash);
+                break;
+            }
         std::vector<std::string> words = Split(line);
         if (words.empty()) continue;
         const std::string& head = words[0];
