@@ -23,6 +23,23 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
+# The song table's words take their phonemes from the CMU pronouncing dictionary, an npm
+# package installed for the whole machine (tools/CMakeLists.txt finds it under `npm root -g`).
+CMUDICT=cmu-pronouncing-dictionary@3.0.0
+if ! command -v npm >/dev/null 2>&1; then
+  echo "Installing: npm"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq npm >/dev/null
+fi
+if [ ! -f "$(npm root -g)/cmu-pronouncing-dictionary/index.js" ]; then
+  echo "Installing: $CMUDICT (npm)"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  $SUDO npm install -g --no-audit --no-fund "$CMUDICT" >/dev/null
+fi
+
 jobs=$(nproc)
 for dir in ${BUILD_DIRS:-build}; do
   case "$dir" in

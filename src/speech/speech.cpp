@@ -4,12 +4,6 @@
 
 namespace speech {
 
-const char* const SongNames[NUMSONGS] = {
-    "Amazing Grace",          "Jack and Jill",    "Hickory Dickory Dock", "Little Tea Pot",
-    "London Bridge",          "Twinkle Twinkle",  "Humpty Dumpty",        "Mary Had a Little Lamb",
-    "Old McDonald",           "My Country Tis of Thee", "Away in a Manger", "Silent Night",
-    "O Come Little Children", "Joy to the World"};
-
 void SpeechInit() { plat::trace_stub("SpeechInit"); }
 
 void SynthStart() { plat::trace_stub("SynthStart"); }
@@ -25,6 +19,10 @@ void AcapelaNotify(uintptr_t code, const void*) {
 }
 
 void SpeakDisplayText() { plat::trace_stub("SpeakDisplayText"); }
+
+void SpeakString(const char* text) { plat::trace_stub("SpeakString", "\"%s\"", text ? text : ""); }
+
+void SpeechFlush(int final) { plat::trace_stub("SpeechFlush", "%d", final); }
 
 void SpeakRangeText(const char* text, int length) {
     const int n = text && length > 0 ? length : 0;

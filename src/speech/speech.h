@@ -23,9 +23,21 @@ void SpeakDisplayText();
 // Speaks a run of text of a composed message.
 void SpeakRangeText(const char* text, int length);
 
-// The names of the songs of the SING function, in song order; a SING element stores the
-// index + 64.
+// Adds a NUL-terminated text to the speech text being composed, and ends the text being
+// composed (final 1: the last flush of an utterance) so that it is queued for speaking.
+void SpeakString(const char* text);
+void SpeechFlush(int final);
+
+// The songs of the SING function, in song order: a SING element stores the index + 64, and
+// its parameter text names the song. Each song is its title and its notes in the speech
+// engine's singing notation: "[" phonemes "]", each phoneme name<duration in ms,note number>
+// (note 13 sings 128 Hz, semitone steps), words separated by a blank, rests _<duration>.
+// Generated from data/songs.txt by tools/gen_songs.
 inline constexpr int NUMSONGS = 14;
-extern const char* const SongNames[NUMSONGS];
+struct Song {
+    const char* name;
+    const char* notes;
+};
+extern const Song SongTable[NUMSONGS];
 
 }  // namespace speech

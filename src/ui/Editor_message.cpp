@@ -52,7 +52,7 @@ int IndexAmongPrompts(const char* text, const int* ids, int count) {
 
 int IndexAmongSongs(const char* text) {
     for (int i = 0; i < speech::NUMSONGS; ++i)
-        if (strcmp(speech::SongNames[i], text) == 0) return i;
+        if (strcmp(speech::SongTable[i].name, text) == 0) return i;
     return -1;
 }
 

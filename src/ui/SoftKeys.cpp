@@ -5,12 +5,15 @@
 #include <cstring>
 
 #include "Editor.h"
+#include "colour.h"
 #include "display_keys.h"
 #include "frame/Settings.h"
+#include "frame/battery.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/io.h"
+#include "frame/tones.h"
 #include "access/scan.h"
 #include "apps/reminders.h"
 #include "image/PicDispatchDecoder.h"
@@ -21,9 +24,14 @@
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/trace.h"
+#include "menu.h"
+#include "prompts.h"
+#include "speech/speech.h"
 #include "texts.h"
 #include "language/elements.h"
+#include "language/getnext.h"
 #include "vocab/dbase.h"
+#include "vocab/textentry.h"
 
 namespace ui {
 
@@ -513,11 +521,17 @@ char* SoftKeyLabel(int position) {
     return out;
 }
 
-void DrawSoftKey(int key, int position, plat::DC* dc) {
-    char* message = nullptr;
+namespace {
+
+// Draws a key of the pad's column from its contents: at its pad position on the screen (dc
+// null) or in the pad bitmap.
+void draw_soft_key_as(int key, int position, const char* message, int length, const char* icon, const char* label,
+                      uint32_t colour, plat::DC* dc) {
     KeyDef def;
     KeyDefInit(&def);
-    const int length = SoftKeyContents(key, &message, def.icon, def.label, &def.color);
+    snprintf(def.icon, KEY_ICON_SIZE, "%s", icon);
+    snprintf(def.label, KEY_LABEL_SIZE, "%s", label);
+    def.color = colour;
     def.keytype = 1;
     def.row = position >> 4;
     def.column = position & 15;
@@ -529,7 +543,6 @@ void DrawSoftKey(int key, int position, plat::DC* dc) {
         snprintf(def.label, KEY_LABEL_SIZE, "%.32s", message);
         snprintf(def.icon, KEY_ICON_SIZE, "%s", "TEXTICON");
     }
-    frame::BufFree(&message);
     DrawKey(&def, 0, dc);
     if (key == HW_TOOLS_KEYCODE) {
         const KeyBandOffsets& off = KeyOffsets(1);
@@ -538,6 +551,287 @@ void DrawSoftKey(int key, int position, plat::DC* dc) {
         draw_tools_picture(target, def.x + off.icon_x, def.y + off.icon_y[frame::status.LabelsOnTop ? 1 : 0],
                            def.color);
     }
+}
+
+}  // namespace
+
+void DrawSoftKey(int key, int position, plat::DC* dc) {
+    char* message = nullptr;
+    char icon[KEY_ICON_SIZE] = "", label[KEY_LABEL_SIZE] = "";
+    uint32_t colour = 0xFFFFFF;
+    const int length = SoftKeyContents(key, &message, icon, label, &colour);
+    draw_soft_key_as(key, position, message, length, icon, label, colour, dc);
+    frame::BufFree(&message);
+}
+
+// ---------------------------------------------------------------- the user keys menu
+
+namespace {
+
+constexpr int kCallerUserKeyMessage = 212;
+constexpr int kUserKeyMessageSize = 256;
+// The longest message a user key holds, and its label.
+constexpr int kUserKeyMessageMax = 240;
+constexpr int kUserKeyLabelMax = KEY_LABEL_SIZE - 1;
+constexpr uint32_t kSelectedKeyFrame = 0x0033FF;
+constexpr int kSelectedKeyFrameWidth = 7;
+
+constexpr int PROMPT_SELECT_USER_KEY = 502;
+constexpr int PROMPT_SELECT_SONG = 602;
+constexpr int PROMPT_SPELL_LABEL = 651;
+constexpr int PROMPT_ENTER_ASSIGNMENT_THEN_OK = 657;
+constexpr int PROMPT_CHOOSE_CATEGORY_THEN_ICON = 986;
+constexpr int PROMPT_CLEAR_KEY_CONTENTS = 159;
+constexpr int PROMPT_CHANGE_LABEL = 954;
+constexpr int PROMPT_CHANGE_ICON = 969;
+constexpr int PROMPT_ENTER_ASSIGNMENT = 975;
+constexpr int PROMPT_CHANGE_KEY_COLOR = 1020;
+constexpr int PROMPT_OK_KEY = 944;
+constexpr int PROMPT_CANCEL_KEY = 945;
+
+// The contents of a user key while the menu edits it.
+struct UserKeyContents {
+    std::string message;
+    char label[KEY_LABEL_SIZE] = "";
+    char icon[KEY_ICON_SIZE] = "";
+    uint32_t colour = 0xFFFFFF;
+};
+
+// The menu's editing state: the selected key (pad position 16, 32 or 48), its contents, the
+// message scratch buffer the text entry edits, whether the Clear key stands for its undo, and
+// what the last clear took away.
+struct UserKeysEditing {
+    int position = 16;
+    UserKeyContents key;
+    UserKeyContents undo;
+    char* buffer = nullptr;
+    bool undo_pending = false;
+} g_edit;
+
+UserKeyContents load_user_key(int code) {
+    UserKeyContents c;
+    char* message = nullptr;
+    const int length = SoftKeyContents(code, &message, c.icon, c.label, &c.colour);
+    if (length > 0 && message) c.message.assign(message, static_cast<size_t>(length));
+    frame::BufFree(&message);
+    return c;
+}
+
+void store_selected_key() {
+    SoftKeySetContents(SoftKeyCodeOfPosition(g_edit.position), g_edit.key.message.c_str(), g_edit.key.label,
+                       g_edit.key.icon, g_edit.key.colour);
+}
+
+void select_user_key(int position) {
+    g_edit.position = position;
+    g_edit.key = load_user_key(SoftKeyCodeOfPosition(position));
+}
+
+// Chooses an icon from the icon categories (the vocabulary store's icon chooser): the chosen
+// icon's name, or false when none was chosen. Not built yet: a placeholder that chooses none.
+bool ChooseIcon(int prompt, char* name, size_t size) {
+    plat::trace_stub("ChooseIcon", "%d", prompt);
+    if (size) name[0] = 0;
+    return false;
+}
+
+// Whether the battery allows a save; the error buzz and a notice when it does not.
+bool battery_allows_save() {
+    if (!frame::BatteryLowNoCharger()) return true;
+    frame::Rasp();
+    PromptBox(MB_OK, PROMPT_BATTERIES_TOO_LOW_TO_SAVE);
+    return false;
+}
+
+void UkKeyOption(int action, int key, const MenuItem*);
+void UkAssignOption(int action, int key, const MenuItem*);
+void UkIconOption(int action, int key, const MenuItem*);
+void UkLabelOption(int action, int key, const MenuItem*);
+void UkColourOption(int action, int key, const MenuItem*);
+void UkClearOption(int action, int key, const MenuItem*);
+void UkOkOption(int action, int key, const MenuItem* item);
+
+// The Clear item's text changes with its undo, so the table is not constant.
+MenuItem g_userKeysItems[] = {
+    {UkKeyOption, -1, 1, KeyAt(1, 0), 1, 0, 0, 0, 0, 0, 1},
+    {UkKeyOption, -1, 1, KeyAt(2, 0), 1, 0, 0, 0, 0, 0, 2},
+    {UkKeyOption, -1, 1, KeyAt(3, 0), 1, 0, 0, 0, 0, 0, 3},
+    {UkAssignOption, -1, 1, KeyAt(1, 2), 8, PROMPT_ENTER_ASSIGNMENT},
+    {UkIconOption, -1, 1, KeyAt(4, 2), 0, PROMPT_CHANGE_ICON},
+    {UkLabelOption, -1, 1, KeyAt(4, 3), 0, PROMPT_CHANGE_LABEL},
+    {UkColourOption, -1, 1, KeyAt(4, 4), 0, PROMPT_CHANGE_KEY_COLOR},
+    {UkClearOption, -1, 1, KeyAt(1, 10), 8, PROMPT_CLEAR_KEY_CONTENTS},
+    {MenuCancel, -1, 1, KeyAt(4, 7), 0, PROMPT_CANCEL_KEY},
+    {UkOkOption, -1, 1, KeyAt(4, 8), 0, PROMPT_OK_KEY},
+};
+const MenuTab kUserKeysMenu = {0, g_userKeysItems};
+constexpr int kClearItem = 7;
+
+void set_clear_key(bool undo_pending) {
+    g_edit.undo_pending = undo_pending;
+    g_userKeysItems[kClearItem].text = undo_pending ? PROMPT_UNDO_CLEAR_KEY : PROMPT_CLEAR_KEY_CONTENTS;
+}
+
+// Redraws the menu after a change: the undo of a clear is offered only until the next change,
+// so the Clear key goes back to Clear before anything is drawn (drawn first, the key would
+// still offer an undo that is no longer pending).
+void redraw_user_keys_menu() {
+    set_clear_key(false);
+    MenuRedraw();
+}
+
+// The selected key from the editing state, framed; the others as the pad shows them.
+void UkKeyOption(int action, int key, const MenuItem*) {
+    const int position = (key >> 4) * 16;
+    if (action == MENU_DRAW) {
+        if (position != g_edit.position) {
+            DrawSoftKey(SoftKeyCodeOfPosition(position), position, nullptr);
+            return;
+        }
+        draw_soft_key_as(SoftKeyCodeOfPosition(position), position, g_edit.key.message.c_str(),
+                         static_cast<int>(g_edit.key.message.size()), g_edit.key.icon, g_edit.key.label,
+                         g_edit.key.colour, nullptr);
+        const int x = KEY_GRID_LEFT, y = (position >> 4) * KEY_GRID_PITCH_Y + KEY_GRID_TOP;
+        const int right = x + KEY_GRID_PITCH_X - 1, bottom = y + KEY_GRID_PITCH_Y - 1, w = kSelectedKeyFrameWidth;
+        FillRectColor(x, y, right, y + w - 1, kSelectedKeyFrame);
+        FillRectColor(x, bottom - w + 1, right, bottom, kSelectedKeyFrame);
+        FillRectColor(x, y, x + w - 1, bottom, kSelectedKeyFrame);
+        FillRectColor(right - w + 1, y, right, bottom, kSelectedKeyFrame);
+        return;
+    }
+    if (action != MENU_INCREASE) return;
+    store_selected_key();
+    select_user_key(position);
+    plat::trace("softkeys", "user key %d selected", SoftKeyCodeOfPosition(position));
+    redraw_user_keys_menu();
+}
+
+void UkAssignOption(int action, int key, const MenuItem*) {
+    if (action == MENU_DRAW) {
+        // The message, as much of it as the key's band shows.
+        MenuKeyText(key, 8, g_edit.key.message.c_str(), 1, WHITE | COLOR_FILL, 0);
+        return;
+    }
+    if (action != MENU_INCREASE) return;
+    snprintf(g_edit.buffer, kUserKeyMessageSize, "%s", g_edit.key.message.c_str());
+    int length = 0;
+    if (vocab::EditTextBuffer(kUserKeyMessageMax, g_edit.buffer, &length, TXT[PROMPT_ENTER_ASSIGNMENT_THEN_OK], 1,
+                              nullptr, 0))
+        g_edit.key.message.assign(g_edit.buffer, static_cast<size_t>(std::clamp(length, 0, kUserKeyMessageMax)));
+    redraw_user_keys_menu();
+}
+
+void UkIconOption(int action, int, const MenuItem*) {
+    if (action != MENU_INCREASE) return;
+    char name[KEY_ICON_SIZE];
+    if (ChooseIcon(PROMPT_CHOOSE_CATEGORY_THEN_ICON, name, sizeof name))
+        snprintf(g_edit.key.icon, KEY_ICON_SIZE, "%s", name);
+    redraw_user_keys_menu();
+}
+
+void UkLabelOption(int action, int, const MenuItem*) {
+    if (action != MENU_INCREASE) return;
+    char label[KEY_LABEL_SIZE];
+    snprintf(label, sizeof label, "%s", g_edit.key.label);
+    int length = 0;
+    if (vocab::EditTextBuffer(kUserKeyLabelMax, label, &length, TXT[PROMPT_SPELL_LABEL], 0, nullptr, 0))
+        snprintf(g_edit.key.label, KEY_LABEL_SIZE, "%s", label);
+    redraw_user_keys_menu();
+}
+
+void UkColourOption(int action, int, const MenuItem*) {
+    if (action != MENU_INCREASE) return;
+    const char* shown = g_edit.key.label[0] ? g_edit.key.label : g_edit.key.message.c_str();
+    uint32_t colour = g_edit.key.colour;
+    if (PickKeyColor(shown, g_edit.key.icon, &colour)) g_edit.key.colour = colour;
+    redraw_user_keys_menu();
+}
+
+void UkClearOption(int action, int, const MenuItem*) {
+    if (action != MENU_INCREASE) return;
+    if (!g_edit.undo_pending) {
+        g_edit.undo = g_edit.key;
+        g_edit.key.message.clear();
+        g_edit.key.label[0] = 0;
+        g_edit.key.icon[0] = 0;
+        // White, the flag bits kept.
+        g_edit.key.colour = (g_edit.key.colour & 0xFF000000u) | 0xFFFFFF;
+        redraw_user_keys_menu();
+        set_clear_key(true);
+        MenuDrawItem(kClearItem);
+    } else {
+        g_edit.key = g_edit.undo;
+        redraw_user_keys_menu();
+    }
+}
+
+void UkOkOption(int action, int key, const MenuItem* item) {
+    if (action != MENU_INCREASE) return;
+    store_selected_key();
+    MenuOk(action, key, item);
+}
+
+}  // namespace
+
+void UserKeysMenu() {
+    if (!battery_allows_save()) return;
+    g_edit.buffer = static_cast<char*>(frame::BufAlloc(kCallerUserKeyMessage, kUserKeyMessageSize));
+    if (!FRAME_CHECK(g_edit.buffer)) return;
+    set_clear_key(false);
+    select_user_key(16);
+    MenuRun(&kUserKeysMenu, MenuCount(g_userKeysItems), PROMPT_SELECT_USER_KEY, 0, 1, 0);
+    set_clear_key(false);
+    frame::BufFree(&g_edit.buffer);
+}
+
+// ---------------------------------------------------------------- the songs
+
+void PlaySongPhrase() {
+    const int song = language::FuncArgs[0] - 64;
+    if (song < 0 || song >= speech::NUMSONGS) {
+        frame::Rasp();
+        return;
+    }
+    if (frame::status.SpeechOn) {
+        speech::SpeakString(speech::SongTable[song].notes);
+        speech::SpeechFlush(1);
+    }
+}
+
+namespace {
+
+int g_chosenSong = -1;
+
+// A song key's index: three keys of three columns each a row.
+int song_of_key(int key) { return (key >> 4) * 3 + (key & 15) / 3; }
+
+void SongOption(int action, int key, const MenuItem*) {
+    const int song = song_of_key(key);
+    if (song < 0 || song >= speech::NUMSONGS) return;
+    if (action == MENU_DRAW) {
+        MenuKeyText(key, 11, speech::SongTable[song].name, 1, WHITE | COLOR_FILL, 0);
+    } else if (action == MENU_INCREASE) {
+        g_chosenSong = song;
+        frame::in_menu = 0;
+    }
+}
+
+constexpr MenuItem kSongItems[] = {
+    {SongOption, -1, 1, KeyAt(0, 0), 11}, {SongOption, -1, 1, KeyAt(0, 3), 11}, {SongOption, -1, 1, KeyAt(0, 6), 11},
+    {SongOption, -1, 1, KeyAt(1, 0), 11}, {SongOption, -1, 1, KeyAt(1, 3), 11}, {SongOption, -1, 1, KeyAt(1, 6), 11},
+    {SongOption, -1, 1, KeyAt(2, 0), 11}, {SongOption, -1, 1, KeyAt(2, 3), 11}, {SongOption, -1, 1, KeyAt(2, 6), 11},
+    {SongOption, -1, 1, KeyAt(3, 0), 11}, {SongOption, -1, 1, KeyAt(3, 3), 11}, {SongOption, -1, 1, KeyAt(3, 6), 11},
+    {SongOption, -1, 1, KeyAt(4, 0), 11}, {SongOption, -1, 1, KeyAt(4, 3), 11},
+    {MenuCancel, -1, 1, KeyAt(4, 8), 0, PROMPT_CANCEL_KEY},
+};
+const MenuTab kSongMenu = {0, kSongItems};
+
+}  // namespace
+
+int ChooseSongMenu() {
+    g_chosenSong = -1;
+    MenuRun(&kSongMenu, MenuCount(kSongItems), PROMPT_SELECT_SONG, 0, 1, 0);
+    return g_chosenSong;
 }
 
 }  // namespace ui

@@ -137,4 +137,20 @@ char* SoftKeyLabel(int position);
 // Draws a soft key at its pad position on the screen (dc null) or into the pad bitmap.
 void DrawSoftKey(int key, int position, plat::DC* dc);
 
+// The user keys menu (logic thread): the three user keys, the selected one framed, with
+// items that edit its message, icon, label and colour, clear it (and undo the clear), and end
+// with Cancel or OK. Choosing another key stores the edits of the selected one first; OK
+// stores them too, Cancel drops only the selected key's edits. Nothing runs while the battery
+// is too low to save.
+void UserKeysMenu();
+// The text of the Clear key while the undo of a clear is pending.
+inline constexpr int PROMPT_UNDO_CLEAR_KEY = 2480;
+
+// SING (function code 29): the function element's argument byte, 64 to 77, picks song 0 to
+// 13, whose notes are spoken when the SpeechOn setting is on; any other byte gives the error
+// buzz.
+void PlaySongPhrase();
+// The song chooser: 14 song keys and Cancel; the chosen song's index 0 to 13, or -1.
+int ChooseSongMenu();
+
 }  // namespace ui

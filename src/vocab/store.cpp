@@ -99,7 +99,7 @@ void AddParameter(TextWriter& w, uint8_t code, int args_present) {
             w.Add(',');
             w.AddNumber(b >= 1 && b <= 10 ? b : 1);
             break;
-        case FN_SING: w.Add(a >= 64 && a < 64 + speech::NUMSONGS ? speech::SongNames[a - 64] : ""); break;
+        case FN_SING: w.Add(a >= 64 && a < 64 + speech::NUMSONGS ? speech::SongTable[a - 64].name : ""); break;
         case FN_ACTIVATE_KEY: {
             // The key's location + 1.
             const int location = (a - 1) & 0xFF;
