@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the threaded code's tests with ThreadSanitizer in build-tsan and runs them: the
-# platform's scheduler, windows and wave output, the frame's timers and input queue, and
-# the speech engine.
+# platform's scheduler, windows, clipboard and wave output, the window's clipboard bridge, the
+# frame's timers and input queue, the speech engine, and the toolkit's suites whose work
+# crosses threads (the caret blink, the soft key pad's windows, the browser's media poll,
+# the progress animation, the status strip).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ ! -f build-tsan/build.ninja ]; then
@@ -9,11 +11,14 @@ if [ ! -f build-tsan/build.ninja ]; then
     -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
 fi
-cmake --build build-tsan -j"$(nproc)" --target test_tts test_platform test_frame
+cmake --build build-tsan -j"$(nproc)" --target test_tts test_platform test_frame test_host test_ui
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 status=0
-for t in test_platform test_frame test_tts; do
+for t in test_platform test_frame test_tts test_host; do
   echo "== $t under ThreadSanitizer"
   build-tsan/tests/$t --gtest_brief=1 || status=1
 done
+echo "== test_ui (threaded suites) under ThreadSanitizer"
+build-tsan/tests/test_ui --gtest_brief=1 \
+  --gtest_filter='EditorDisplay*:PadRunning*:BrowserTest*:ProgressTest*:StatusTest*' || status=1
 exit $status
