@@ -713,22 +713,6 @@ void EditorDeleteSinceMark() { EditorDeleteSinceMark(crntedit); }
 
 bool EditorHasSelection() { return EditorSelectionLength(crntedit) > 0; }
 
-void EditorDeleteBeforeCaret() {
-    Editor* ed = crntedit;
-    if (!ed) return;
-    Defer defer;
-    if (EditorIsReadOnly()) return;
-    if (EditorSelectionLength(ed) <= 0) {
-        int beg = ed->m_iCaretLoc - 1;
-        if (beg < 0) return;
-        // A CR LF pair goes as one.
-        if (ed->m_pText[beg] == '\n' && beg > 0 && ed->m_pText[beg - 1] == '\r') --beg;
-        ed->m_iSelAnchor = beg;
-    }
-    int from = 0;
-    EditorGetSelection(ed, &from, nullptr, true);
-    EditorDeleteSelection(ed);
-    EditorWrapLines(ed, from);
-}
+void EditorDeleteBeforeCaret() { EditorBackspace(crntedit); }
 
 }  // namespace ui
