@@ -356,9 +356,8 @@ void CaretNextWord(Editor* ed) {
         ++p;   // the word's first character, even a '«' that opens no span
         while (p < len && is_word_char(at(ed, p)) && at(ed, p) != kSpanOpen) ++p;
     }
-    const int word_end = p;
     p = skip_gap(p);
-    if (p > word_end && at(ed, p - 1) == kNbsp) --p;
+    if (p - 1 > ed->m_iCaretLoc && at(ed, p - 1) == kNbsp) --p;
     move_to(ed, p);
 }
 
@@ -409,10 +408,11 @@ int EditorBackspace(Editor* ed) {
     Defer defer;
     if (EditorSelectionLength(ed) <= 0) {
         if (ed->m_iCaretLoc <= 0) return 1;
+        // The character before the caret, or the whole CR LF pair or span it belongs to.
         int start = 0, end = 0;
         EditorSpanAt(ed, ed->m_iCaretLoc - 1, &start, &end);
-        // Only a unit that ends at the caret goes whole; inside a span one character goes.
-        ed->m_iSelAnchor = end == ed->m_iCaretLoc ? start : ed->m_iCaretLoc - 1;
+        ed->m_iSelAnchor = start;
+        ed->m_iCaretLoc = std::max(end, ed->m_iCaretLoc);
     }
     int from = 0;
     EditorGetSelection(ed, &from, nullptr, true);
@@ -906,19 +906,21 @@ int LastWordLength(Editor* ed, char* buf, int max) {
 
 int IsShortFormWord(char* word, int length, int normalize) {
     if (!word || length < 2 || frame::status.Language != 0) return 0;
-    int from = static_cast<uint8_t>(word[0]) == kNbsp ? 1 : 0;
-    const std::string_view bare(word + from, static_cast<size_t>(length - 1 - from));
-    for (std::string_view form : ShortForms)
-        if (bare == form) return 1;
-    if (!normalize) return 0;
-    // A spaced form with its full stop inside the text gives way to its unspaced form; the
-    // rest of that word moves up and blanks fill the room up to the next blank.
-    for (size_t f = 1; f < std::size(ShortForms); ++f) {
-        const std::string_view spaced = ShortForms[f];
-        if (spaced.find(' ') == std::string_view::npos) continue;
-        const std::string_view plain = ShortForms[f - 1];
-        for (int s = from; s + static_cast<int>(spaced.size()) < length; ++s) {
-            if (!form_at(word, length, s, spaced)) continue;
+    const int from = static_cast<uint8_t>(word[0]) == kNbsp ? 1 : 0;
+    // Normalizing: a spaced form with its full stop inside the text gives way to its unspaced
+    // form; the rest of that word moves up and blanks fill the room up to the next blank.
+    // The longest form at the first place that has one ("U. S. A." rather than "U. S").
+    for (int s = from; normalize && s < length; ++s) {
+        size_t best = 0;
+        for (size_t f = 1; f < std::size(ShortForms); ++f) {
+            const std::string_view form = ShortForms[f];
+            if (form.find(' ') != std::string_view::npos && (best == 0 || form.size() > strlen(ShortForms[best])) &&
+                form_at(word, length, s, form))
+                best = f;
+        }
+        if (best != 0) {
+            const std::string_view spaced = ShortForms[best];
+            const std::string_view plain = ShortForms[best - 1];
             const int old_end = s + static_cast<int>(spaced.size()) + 1;   // after its full stop
             int word_end = old_end;
             while (word_end < length && word[word_end] != ' ') ++word_end;
@@ -930,6 +932,9 @@ int IsShortFormWord(char* word, int length, int normalize) {
             return s == from && old_end == length ? 1 : 0;
         }
     }
+    const std::string_view bare(word + from, static_cast<size_t>(length - 1 - from));
+    for (std::string_view form : ShortForms)
+        if (bare == form) return 1;
     return 0;
 }
 
