@@ -492,9 +492,9 @@ int EditorPaste(Editor* ed) {
     plat::clipboard_close();
     if (!got || wide.empty()) return 0;
     Defer defer;
-    const int n = static_cast<int>(std::min<size_t>(wide.size(), static_cast<size_t>(NOTEBOOK_MAX_LEN) * 4));
+    const long long n = static_cast<long long>(wide.size());
     const int selected = std::max(EditorSelectionLength(ed), 0);
-    if (ed != workspace && static_cast<long long>(ed->m_iTextLen) - selected + n > ed->m_iMaxLen &&
+    if (ed != workspace && ed->m_iTextLen - selected + n > ed->m_iMaxLen &&
         PromptBox(MB_YESNO, PROMPT_NOT_ENOUGH_ROOM_TO_PASTE) != MB_ANSWER_YES)
         return 0;
     const bool select_mode = ed->m_bSelectMode != 0;
@@ -502,8 +502,10 @@ int EditorPaste(Editor* ed) {
                          (ed == notebook || ed == workspace);
     int wrap_from = std::min(ed->m_iCaretLoc, ed->m_iSelAnchor == -1 ? ed->m_iCaretLoc : ed->m_iSelAnchor);
     std::string chunk;
-    for (int done = 0; done < n; done += kPasteChunk) {
-        const int count = std::min(kPasteChunk, n - done);
+    for (long long done = 0; done < n; done += kPasteChunk) {
+        // A full editor takes no more (the message window never fills: it drops old lines).
+        if (ed != workspace && ed->m_iTextLen >= ed->m_iMaxLen) break;
+        const int count = static_cast<int>(std::min<long long>(kPasteChunk, n - done));
         chunk.resize(static_cast<size_t>(count));
         // Dropping the high byte would turn U+010D into CR and U+0100 into the NUL that ends
         // the text: every character above Latin-1 becomes '?' instead.
