@@ -694,4 +694,24 @@ TEST_F(EditorBoxes, PasteWithoutRoomAsksAndConfirmationAsksEachTime) {
     small.reset();
 }
 
+// An EDIT MENU key carries out its function through the key functions once the menu has
+// ended, on the editor that was current; Cancel carries out nothing.
+TEST_F(EditorBoxes, TheEditMenuCarriesOutTheChosenFunction) {
+    Put(ui::workspace, "Hello", 0);
+    ui::EditorSetSelection(ui::workspace, 0, -1);
+    struct Case {
+        int item;   // Copy Text is item 1, Cancel the last
+        std::u16string clip;
+    } cases[] = {{6, u""}, {1, u"Hello"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        StartLogic([] { ui::EditMenu(); });
+        Post(c.item);
+        ASSERT_TRUE(LogicDone());
+        EXPECT_EQ(Clipboard(), c.clip);
+        EXPECT_EQ(ui::find_target, nullptr) << "the find target comes back";
+    }
+    EXPECT_NE(Trace().find("menu open 1101"), std::string::npos);
+}
+
 }  // namespace
