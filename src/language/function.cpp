@@ -4,8 +4,11 @@
 #include <cstdio>
 
 #include "getnext.h"
+#include "language/function_codes.h"
 #include "platform/clock.h"
 #include "platform/trace.h"
+#include "ui/Editor.h"
+#include "ui/filebrws.h"
 
 namespace language {
 
@@ -37,7 +40,17 @@ constinit const std::array<uint8_t, 256> FunctionAttr = MakeFunctionAttr();
 // function element is only ever written for one that does.
 bool FunctionTakesParameter(uint8_t) { return true; }
 
-void ExecuteFunction(int flag) { plat::trace_stub("ExecuteFunction", "%d flag %d", CrntFunction, flag); }
+int32_t bOutputOn = 0;
+
+void ExecuteFunction(int flag) {
+    if (CrntFunction != FN_UNDO) ui::EditorNewUndoStep(ui::crntedit);
+    if (ui::EditorFunction(CrntFunction)) return;
+    if (CrntFunction == FN_FILE_ORGANIZER) {
+        ui::FileOrganizerMenu();
+        return;
+    }
+    plat::trace_stub("ExecuteFunction", "%d flag %d", CrntFunction, flag);
+}
 
 void LoadTools() { plat::trace_stub("LoadTools"); }
 

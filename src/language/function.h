@@ -20,8 +20,13 @@ extern const std::array<uint8_t, 256> FunctionAttr;
 bool FunctionTakesParameter(uint8_t code);
 
 // Carries out the function code in CrntFunction; with the flag set a refused code shows its
-// text and gives the error buzz.
+// text and gives the error buzz. Every code but UNDO first opens a new undo step of the
+// current editor. So far it carries out the editor's codes (50 to 56, 58, 152 to 161, 239)
+// and the File Organizer (9); every other code leaves a "stub" line in the trace.
 void ExecuteFunction(int flag);
+// The output-on flag of the OUTPUT-ON functions: text pasted into the message window or the
+// notebook also goes to the connected computer while it and the Output setting are on.
+extern int32_t bOutputOn;
 // Loads the refused-function lists of the tools lock.
 void LoadTools();
 

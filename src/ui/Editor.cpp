@@ -390,13 +390,17 @@ void EditorInsertTextN(Editor* ed, const char* text, int length, int rewrap) {
         text = own.data();
     }
     // 1.
-    if (ed->m_iSelAnchor != -1) {
+    const bool replacing = ed->m_iSelAnchor != -1;
+    if (replacing) {
         EditorDeleteSelection(ed);
         ed->m_iSelAnchor = -1;
     }
-    // 2.
+    // 2. An empty text that replaced a selection still leaves the lines to re-wrap.
     int n = length;
-    if (n <= 0) return;
+    if (n <= 0) {
+        if (replacing && rewrap) EditorWrapLines(ed, ed->m_iCaretLoc);
+        return;
+    }
     int wrap_from = ed->m_iCaretLoc;
     // 3. The message window drops whole leading lines rather than grow past its limit.
     if (ed->m_iKind == EDIT_WORKSPACE && ed->m_iTextLen + n > WORKSPACE_TRIM_AT) {
@@ -713,22 +717,6 @@ void EditorDeleteSinceMark() { EditorDeleteSinceMark(crntedit); }
 
 bool EditorHasSelection() { return EditorSelectionLength(crntedit) > 0; }
 
-void EditorDeleteBeforeCaret() {
-    Editor* ed = crntedit;
-    if (!ed) return;
-    Defer defer;
-    if (EditorIsReadOnly()) return;
-    if (EditorSelectionLength(ed) <= 0) {
-        int beg = ed->m_iCaretLoc - 1;
-        if (beg < 0) return;
-        // A CR LF pair goes as one.
-        if (ed->m_pText[beg] == '\n' && beg > 0 && ed->m_pText[beg - 1] == '\r') --beg;
-        ed->m_iSelAnchor = beg;
-    }
-    int from = 0;
-    EditorGetSelection(ed, &from, nullptr, true);
-    EditorDeleteSelection(ed);
-    EditorWrapLines(ed, from);
-}
+void EditorDeleteBeforeCaret() { EditorBackspace(crntedit); }
 
 }  // namespace ui

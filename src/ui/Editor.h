@@ -108,6 +108,9 @@ public:
     int32_t m_bChanged = 0;
     // The caret the last trace line showed.
     int32_t m_iTraceCaret = 0;
+    // Where the caret stood when the line moves remembered m_iCaretX: a caret moved or an
+    // edit made since then makes the next line move measure the column again.
+    int32_t m_iCaretXAt = -1;
 };
 
 // The editor receiving text, and the two permanent editors (null when absent).
@@ -161,6 +164,87 @@ void EditorEndUpdate();
 // Reading services (the text does not change).
 int EditorCharBeforeCaret(Editor* ed);
 int EditorTextAroundCaret(Editor* ed, char* buf, int size, int* caretInBuf);
+
+// ---------------------------------------------------------------- moves, clipboard, search
+// (Editor_moves.cpp). All run on the logic thread, each one update deferral; every move goes
+// through EditorSetSelection, so in select mode it extends the selection from its anchor.
+//
+// Text units: CR LF is one unit in every editor; in the text entry's editor a marked span
+// from '«' (171) to the next '»' (187) is one unit too.
+
+// The unit holding the character at pos: its start and end (one past it). 1 when the unit is
+// a CR LF pair or a marked span, 0 for a single character (start pos, end pos + 1).
+int EditorSpanAt(Editor* ed, int pos, int* start, int* end);
+
+// The caret moves. Left, right, line start and line end forget the remembered pixel column;
+// the line moves keep it.
+void CaretHome(Editor* ed);
+void CaretEnd(Editor* ed);
+void CaretLeft(Editor* ed);
+void CaretRight(Editor* ed);
+void CaretLineStart(Editor* ed);
+void CaretLineEnd(Editor* ed);
+void EditorMoveLinesUp(Editor* ed, int n);
+void EditorMoveLinesDown(Editor* ed, int n);
+void CaretLineUp(Editor* ed);
+void CaretLineDown(Editor* ed);
+void CaretPageUp(Editor* ed);
+void CaretPageDown(Editor* ed);
+void CaretPrevWord(Editor* ed);
+void CaretNextWord(Editor* ed);
+void CaretPrevSentence(Editor* ed);
+void CaretNextSentence(Editor* ed);
+// EDIT-MODE: the text unit of the arrow functions goes character, word, sentence, character.
+void CycleTextUnit();
+
+// Deletes the selection, or the unit before the caret. 0 when the notebook is read-only.
+int EditorBackspace(Editor* ed);
+// Deletes the word (or span) that ends at the caret with the separators between it and the
+// caret; with keepSeparators 0 also the separators right after the caret. 0 when read-only.
+int EditorReplaceWord(Editor* ed, int keepSeparators);
+
+// The clipboard: the selection widened to UTF-16 (each byte its own code point); a paste is
+// narrowed back to 8 bits, every character above 0xFF becoming '?'. 1 when done.
+int EditorCopy(Editor* ed);
+int EditorCut(Editor* ed);
+int EditorPaste(Editor* ed);
+
+// Find and replace. The flags of SearchState.
+inline constexpr int SEARCH_MATCH_CASE = 1, SEARCH_BACKWARD = 2, SEARCH_CONFIRM = 4, SEARCH_REPLACE_ALL = 8;
+inline constexpr int SEARCH_TEXT_SIZE = 255;
+struct SearchState {
+    char* search_txt = nullptr;   // scratch buffers, kept once taken
+    int srch_bufsize = 0;
+    char* replace_txt = nullptr;
+    int rplc_bufsize = 0;
+    int flags = 0;
+};
+extern SearchState search;
+// The editor the find and replace commands work on; set while the FIND AND REPLACE MENU runs.
+extern Editor* find_target;
+extern int find_menu_open;
+// Finds search_txt from the caret on (or back from it): the match is selected and the result
+// is 1. 0 without a match, with the error buzz and "Text not found." unless quiet.
+int EditorSearch(Editor* ed, int quiet);
+// Replaces the next match, or with SEARCH_REPLACE_ALL every match from the start; the result
+// is the number replaced.
+int EditorReplace(Editor* ed);
+// Asks for the search text (and, without findOnly, the replacement) with the text entry.
+int EditorSearchDialog(Editor* ed, int size, int findOnly);
+void FindReplaceMenu();
+void EditMenu();
+
+// Carries out an editor function code (50 to 56, 58, 152 to 161, 239) on crntedit; false for
+// any other code.
+bool EditorFunction(int code);
+
+// Reading services. LastWordLength copies the word that ends at the caret into buf (max + 1
+// bytes) and returns its length. IsShortFormWord tells whether a word with its final full
+// stop is an English short form such as "Mr." (normalize: see Editor_moves.cpp).
+// FindSentenceEnd gives the sentence around the caret; 0 when there is no text.
+int LastWordLength(Editor* ed, char* buf, int max);
+int IsShortFormWord(char* word, int length, int normalize);
+int FindSentenceEnd(Editor* ed, int* start, int* length);
 
 // ---------------------------------------------------------------- display and caret
 

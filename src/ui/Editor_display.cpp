@@ -364,7 +364,9 @@ void EditorPaint(Editor* ed) {
             int start = 0, length = 0;
             if (line < ed->m_iLines) {
                 start = ed->m_piLineStart[line];
-                length = row_end(ed, line) - start;
+                // A line table not yet re-wrapped after a deletion may point past the text.
+                length = start >= 0 && start <= ed->m_iTextLen ? std::max(row_end(ed, line) - start, 0) : 0;
+                if (length == 0) start = std::clamp(start, 0, ed->m_iTextLen);
                 if (length > MAX_ROW_CHARS) {   // wrapping keeps rows shorter; never overrun the row
                     frame::AssertFailed("iTextLen < sizeof(tbuf) / sizeof(tbuf[0])", __FILE__, __LINE__);
                     length = MAX_ROW_CHARS;

@@ -24,6 +24,13 @@
     X(PROMPT_SENDING_PAUSED_XOFF, 559)                     \
     X(PROMPT_RECEIVER_NOT_ACCEPTING, 561)                  \
     X(PROMPT_BUSY_SENDING_DATA, 563)                       \
+    X(PROMPT_REPLACE_HIGHLIGHTED_TEXT, 631)                \
+    X(PROMPT_FIND_AND_REPLACE_MENU, 632)                   \
+    X(PROMPT_SPELL_TEXT_TO_FIND, 633)                      \
+    X(PROMPT_NOT_ENOUGH_ROOM_TO_PASTE, 634)                \
+    X(PROMPT_SPELL_REPLACEMENT_TEXT, 635)                  \
+    X(PROMPT_TEXT_NOT_FOUND, 636)                          \
+    X(PROMPT_TEXT_REPLACED, 637)                           \
     X(PROMPT_NOT_ENOUGH_MEMORY_FOR_ITEM, 648)              \
     X(PROMPT_NOT_ENOUGH_TOTAL_MEMORY, 658)                 \
     X(PROMPT_ARROW_UP, 706)                                \
@@ -59,6 +66,11 @@
     X(PROMPT_BACKGROUND_COLOR, 1029)                       \
     X(PROMPT_TEXT_COLOR, 1030)                             \
     X(PROMPT_PERCENT_COMPLETE, 1199)                       \
+    X(PROMPT_EDIT_MENU, 1467)                              \
+    X(PROMPT_CHARACTER_MODE, 1468)                         \
+    X(PROMPT_WORD_MODE, 1469)                              \
+    X(PROMPT_SENTENCE_MODE, 1470)                          \
+    X(PROMPT_OCCURRENCES_REPLACED, 1471)                   \
     X(PROMPT_CAPS_LOCK, 1474)                              \
     X(PROMPT_OUTPUT, 1475)                                 \
     X(PROMPT_CTRL, 1476)                                   \

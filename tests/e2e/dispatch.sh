@@ -37,6 +37,7 @@ dispatch message 1 bytes
 editor workspace caret 1 text "a"
 mailbox 0x0008
 dispatch function 55 "DELETE-CHARACTER"
+editor workspace caret 0 text ""
 mailbox 0x4B00
 dispatch function 52 ""
 input 0x0011

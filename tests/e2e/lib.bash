@@ -30,3 +30,15 @@ page_mode_root() {
   sed -i -e 's/^SpCom=[0-9]*\r$/SpCom=0\r/' "$settings"
   echo "$r"
 }
+
+# A page-mode root (see page_mode_root) showing page 4, whose header makes it a 5 x 9 grid;
+# VOCDB is set to the vocabulary tool beside the program. Call as root=$(page4_root) || exit 1.
+page4_root() {
+  local r
+  [ -x "$VOCDB" ] || fail "no vocdb beside $TOLVERN"
+  r=$(page_mode_root "${1:-}") || exit 1
+  sed -i -e 's/^CrntPage=[0-9]*\r$/CrntPage=4\r/' "$r/Storage Card/VOC/SETTINGS.1"
+  "$VOCDB" --root "$r" put page x:400400 --hex 01 --label Four > /dev/null || fail "vocdb: the page header"
+  echo "$r"
+}
+VOCDB="$(dirname "$TOLVERN")/vocdb"

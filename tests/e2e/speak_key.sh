@@ -2,13 +2,8 @@
 # A tap on a page key outputs its stored message: the text goes into the message editor and on
 # to speech, whose output leaves its placeholder's line until it is built.
 . "$(dirname "$0")/lib.bash"
-VOCDB="$(dirname "$TOLVERN")/vocdb"
-[ -x "$VOCDB" ] || fail "no vocdb beside $TOLVERN"
-root=$(page_mode_root) || exit 1
-# Page mode on page 4.
-sed -i -e 's/^CrntPage=[0-9]*\r$/CrntPage=4\r/' "$root/Storage Card/VOC/SETTINGS.1"
-# Page 4 (header: a 5 x 9 grid) with "hello " on its first key.
-"$VOCDB" --root "$root" put page x:400400 --hex 01 --label Four > /dev/null || fail "vocdb: the page header"
+# Page mode on page 4, with "hello " on its first key.
+root=$(page4_root) || exit 1
 "$VOCDB" --root "$root" put page x:040000 "hello " > /dev/null || fail "vocdb: the page key"
 
 printf 'idle\ntap 50 200\nidle\nquit\n' > "$WORK/s.txt"

@@ -5,6 +5,7 @@
 
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame/Settings.h"
@@ -13,6 +14,7 @@
 #include "frame/init.h"
 #include "frame/io.h"
 #include "frame/timers.h"
+#include "language/function_codes.h"
 #include "language/getnext.h"
 #include "platform/clock.h"
 #include "platform/trace.h"
@@ -300,6 +302,15 @@ TEST_F(OnScreenKeyboard, ATapOnEveryKeyGivesItsCharacterOrFunction) {
             EXPECT_EQ(got[1], got[0] | KEY_RELEASE);
             std::string want;
             ui::EditorClear();
+            // The EDIT MENU key opens its menu; once it waits for input, its Cancel item (the
+            // last) ends it, and the keyboard is shown again.
+            std::thread answer;
+            if (k.function == FN_EDIT_MENU)
+                answer = std::thread([] {
+                    EXPECT_TRUE(plat::clock_settle());
+                    PostKey(6);
+                    EXPECT_TRUE(plat::clock_advance(100));
+                });
             if (k.function)
                 want = "dispatch function " + std::to_string(k.function) + " \"" +
                        ui::MasterFunctionNames[k.function][ui::LA_ENGLISH] + "\"\n";
@@ -308,6 +319,11 @@ TEST_F(OnScreenKeyboard, ATapOnEveryKeyGivesItsCharacterOrFunction) {
             else
                 want = "dispatch message 1 bytes\neditor workspace caret 1 text \"" + TraceText(k.character) + "\"\n";
             EXPECT_EQ(Dispatch(got[0]), want);
+            if (answer.joinable()) {
+                answer.join();
+                language::bQwertyShown = 1;
+                ShowLetterLayout(layout.letters);
+            }
         }
     }
 }

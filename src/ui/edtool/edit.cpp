@@ -1,6 +1,6 @@
 // edtool edit: standard input's lines through one editor, then its state.
 //
-// Input lines: "fn CODE" carries out a function code on the editor, "sel A B" sets the
+// Input lines: "fn CODE" carries out an editor function code (not the two menus), "sel A B" sets the
 // selection (anchor A, caret B; -1 for B is the text's end), any other line is text added at
 // the caret, with the escapes \r \n \t \\ and \xHH. Each line is one undo step (UNDO opens none).
 // Output: text "..." (UTF-8, \" \\ \r \n escaped), caret N, selection A B (or none), lines S...
@@ -68,18 +68,13 @@ std::string to_utf8_escaped(const char* text, int length) {
     return out;
 }
 
-// The function codes of the editor that exist so far; false for the others.
-bool run_function(ui::Editor* ed, int code) {
-    if (code != FN_UNDO) ui::EditorNewUndoStep(ed);
-    switch (code) {
-    case FN_BLOCK_MARK: ui::EditorToggleSelectMode(ed); return true;
-    case FN_UNDO: ui::EditorUndo(ed); return true;
-    case FN_CLEAR_DISPLAY:
-        ed->m_iMark = -1;
-        ui::EditorClear(ed);
-        return true;
-    default: return false;
-    }
+// An editor function code, as the key-function dispatcher carries it out: a new undo step
+// first (but for UNDO). False for a code that is not the editor's, and for the two menus,
+// which need the screen.
+bool run_function(int code) {
+    if (code == FN_EDIT_MENU || code == FN_FIND_AND_REPLACE) return false;
+    if (code != FN_UNDO) ui::EditorNewUndoStep(ui::crntedit);
+    return ui::EditorFunction(code);
 }
 
 }  // namespace
@@ -115,8 +110,8 @@ int Edit(int argc, char** argv) {
             if (end == line.c_str() + 3 || *end || code < 0 || code > 255) {
                 fprintf(stderr, "edtool: bad function line: %s\n", line.c_str());
                 status = 1;
-            } else if (!run_function(ed, static_cast<int>(code))) {
-                fprintf(stderr, "edtool: function %ld: not built yet\n", code);
+            } else if (!run_function(static_cast<int>(code))) {
+                fprintf(stderr, "edtool: function %ld is not an editor function\n", code);
                 status = 1;
             }
         } else if (line.rfind("sel ", 0) == 0 && sscanf(line.c_str() + 4, "%d %d %c", &a, &b, &tail) == 2) {
