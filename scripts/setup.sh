@@ -10,7 +10,7 @@ PACKAGES=(build-essential cmake ninja-build ccache pkg-config
           libjpeg62-turbo-dev libgif-dev libtiff-dev
           libgtest-dev python3 sox
           imagemagick netpbm libtiff-tools giflib-tools libjpeg-turbo-progs pngcheck bc
-          clang libclang-rt-14-dev xvfb xclip)
+          clang libclang-rt-14-dev xvfb xclip xdotool)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -3,7 +3,10 @@
 # program puts on its clipboard is what xclip reads, and text set with xclip is what the
 # program reads (CR LF for the host's LF). The window's clipboard probe stands for the
 # program's own copy and paste. A text larger than the host can carry is refused with its
-# reason and the program goes on. Needs Xvfb and xclip (skipped without them).
+# reason and the program goes on. Then the editor in the window copies and pastes through
+# the host's clipboard: typed text copied by keys holding the editor's functions is what xclip
+# reads, and text set with xclip is what those keys paste. Needs Xvfb and xclip, and xdotool for
+# the editor's part (skipped without them).
 . "$(dirname "$0")/lib.bash"
 for tool in Xvfb xclip; do
   command -v $tool >/dev/null || { echo "skipped: $tool is not installed (Debian packages xvfb, xclip)"; exit 0; }
@@ -30,13 +33,36 @@ SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software TOLVERN_CLIPBOARD_PROBE="$WORK/
   "$TOLVERN" --root "$root" --trace "$WORK/t.txt" 2> "$WORK/err.txt" &
 prog=$!
 
-# Waits until the trace holds the line (a fixed string), at most about ten seconds.
+# Waits until the trace ($trace) holds the line (a fixed string), or holds it $2 times, at most
+# about ten seconds.
+trace="$WORK/t.txt"
 wait_trace() {
   for _ in $(seq 1 200); do
-    grep -qxF -- "$1" "$WORK/t.txt" 2>/dev/null && return 0
+    n=$(grep -cxF -- "$1" "$trace" 2>/dev/null)
+    [ "${n:-0}" -ge "${2:-1}" ] && return 0
     sleep 0.05
   done
-  fail "no trace line $1 (the trace's clipboard lines: $(grep '^clipboard' "$WORK/t.txt" | cut -c1-100))"
+  fail "no trace line $1 (the trace's clipboard and editor lines: $(grep -E '^(clipboard|editor|dispatch)' "$trace" | cut -c1-100))"
+}
+
+# Waits until xclip reads the text from the host's clipboard (the text's owner may take the
+# selection a moment after the request), at most about ten seconds.
+wait_xclip() {
+  for _ in $(seq 1 200); do
+    [ "$(timeout 10 xclip -o -selection clipboard)" = "$1" ] && return 0
+    sleep 0.05
+  done
+  fail "xclip read: $(timeout 10 xclip -o -selection clipboard | head -c 200)"
+}
+
+# Closes the window as the session's end would and checks that the program ended in order.
+stop_program() {
+  kill -TERM $prog
+  wait $prog
+  local status=$?
+  prog=
+  [ $status -eq 0 ] || fail "exit status $status: $(cat "$WORK/err.txt")"
+  grep -q '^shutdown done' "$trace" || fail "no orderly shutdown"
 }
 wait_trace "logic ready"
 
@@ -50,10 +76,7 @@ got=$(timeout 10 xclip -o -selection clipboard)
 # (xclip serves its text from a process of its own, which may take the selection only after
 # xclip returned.)
 printf 'line one\nline two \xce\xa9' | xclip -selection clipboard -i
-for _ in $(seq 1 200); do
-  [ "$(timeout 10 xclip -o -selection clipboard)" = "$(printf 'line one\nline two \xce\xa9')" ] && break
-  sleep 0.05
-done
+wait_xclip "$(printf 'line one\nline two \xce\xa9')"
 echo get >&4
 wait_trace "$(printf 'clipboard get "line one\\r\\nline two \xce\xa9"')"
 
@@ -69,10 +92,49 @@ wait_trace "clipboard set failed: The text is too large for the host's clipboard
 echo get >&4
 wait_trace "clipboard get failed: The clipboard holds no text."
 
-kill -TERM $prog
-wait $prog
-status=$?
-prog=
-[ $status -eq 0 ] || fail "exit status $status: $(cat "$WORK/err.txt")"
-grep -q '^shutdown done' "$WORK/t.txt" || fail "no orderly shutdown"
+stop_program
+
+# The editor in the window. Page mode on page 4, whose first keys hold BLOCK-MARK 157, HOME
+# 160, COPY-BLOCK 153, BLOCK-MARK, END 161 and PASTE-BLOCK 154; "Hello world" is typed with
+# xdotool and the keys are clicked in the window.
+command -v xdotool >/dev/null || { echo "skipped, the editor in the window: xdotool is not installed (Debian package xdotool)"; echo "ok"; exit 0; }
+root=$(page4_root w) || exit 1
+i=0
+for code in 9D A0 99 9D A1 9A; do
+  "$VOCDB" --root "$root" put page x:04000$i --hex A4$code --label "k$i" > /dev/null || fail "vocdb: key $i"
+  i=$((i + 1))
+done
+trace="$WORK/tw.txt"
+SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software \
+  "$TOLVERN" --root "$root" --trace "$trace" 2> "$WORK/err.txt" &
+prog=$!
+wait_trace "logic ready"
+win=$(timeout 10 xdotool search --sync --onlyvisible --name '^Tolvern$' | head -n 1)
+[ -n "$win" ] || fail "no window named Tolvern"
+# The window is at its first size, 800 x 600: its pixels are the screen's. Key N of the grid's
+# first row is at x = 50 + 88 N, y = 200.
+click() {
+  xdotool mousemove --window "$win" $((50 + $1 * 88)) 200 click 1 || fail "xdotool could not click key $1"
+}
+xdotool windowfocus --sync "$win" || fail "xdotool could not focus the window"
+xdotool type --delay 20 "Hello world" || fail "xdotool could not type"
+wait_trace 'editor workspace caret 11 text "Hello world"'
+click 0
+wait_trace 'dispatch function 157 "BLOCK-MARK"'
+click 1
+wait_trace 'editor workspace caret 0 text "Hello world"'
+click 2
+wait_trace 'clipboard "Hello world"'
+wait_xclip "Hello world"
+
+click 3
+wait_trace 'dispatch function 157 "BLOCK-MARK"' 2
+click 4
+wait_trace 'editor workspace caret 11 text "Hello world"' 2
+# Two lines from the host paste as CR LF; a character above the editor's 8 bits as '?'.
+printf 'Gr\xc3\xbc\xc3\x9fe\nzwei \xce\xa9' | xclip -selection clipboard -i
+wait_xclip "$(printf 'Gr\xc3\xbc\xc3\x9fe\nzwei \xce\xa9')"
+click 5
+wait_trace "$(printf 'editor workspace caret 24 text "Hello worldGr\xc3\xbc\xc3\x9fe\\r\\nzwei ?"')"
+stop_program
 echo "ok"
