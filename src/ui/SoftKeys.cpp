@@ -470,7 +470,7 @@ int SoftKeyContents(int key, char** message, char* icon, char* label, uint32_t* 
     }
     uint8_t db_key[2];
     user_key_record(key, db_key);
-    char icon_name[16] = "", label_text[KEY_LABEL_SIZE] = "";
+    char icon_name[KEY_ICON_SIZE] = "", label_text[KEY_LABEL_SIZE] = "";
     uint32_t key_colour = 0xFFFFFF;
     vocab::RecordPartsOut parts;
     parts.iconName = icon_name;

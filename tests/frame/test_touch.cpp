@@ -237,6 +237,10 @@ struct OnScreenKeyboard : ui_test::DisplayFixture {
         DisplayFixture::SetUp();
         InputQueue = InputQueueState{{}, 0, 0, -1, 0, {}, 0};
         BufInit();
+        // The input pump waits on the wake event (the EDIT MENU key opens a menu that waits).
+        saved_wake_ = WakeEvent;
+        wake_ = std::make_unique<plat::Event>(false, false);
+        WakeEvent = wake_.get();
         bHalted = 0;
         TimerThreadStart();
         ASSERT_TRUE(plat::clock_settle());
@@ -249,11 +253,14 @@ struct OnScreenKeyboard : ui_test::DisplayFixture {
         language::bQwertyShown = 0;
         ui::EditorsFree();
         TimerThreadStop();
+        WakeEvent = saved_wake_;
         bHalted = 1;
         Touch::codes();
         plat::trace_close();
         DisplayFixture::TearDown();
     }
+    plat::Event* saved_wake_ = nullptr;
+    std::unique_ptr<plat::Event> wake_;
     static void ShowLetterLayout(bool letters) {
         if (ui::KeyboardLetterLayoutShown() != letters) ui::SwitchKeyboardPanel();
     }
@@ -302,15 +309,6 @@ TEST_F(OnScreenKeyboard, ATapOnEveryKeyGivesItsCharacterOrFunction) {
             EXPECT_EQ(got[1], got[0] | KEY_RELEASE);
             std::string want;
             ui::EditorClear();
-            // The EDIT MENU key opens its menu; once it waits for input, its Cancel item (the
-            // last) ends it, and the keyboard is shown again.
-            std::thread answer;
-            if (k.function == FN_EDIT_MENU)
-                answer = std::thread([] {
-                    EXPECT_TRUE(plat::clock_settle());
-                    PostKey(6);
-                    EXPECT_TRUE(plat::clock_advance(100));
-                });
             if (k.function)
                 want = "dispatch function " + std::to_string(k.function) + " \"" +
                        ui::MasterFunctionNames[k.function][ui::LA_ENGLISH] + "\"\n";
@@ -318,11 +316,25 @@ TEST_F(OnScreenKeyboard, ATapOnEveryKeyGivesItsCharacterOrFunction) {
                 want = "dispatch message 1 bytes\neditor workspace caret 2 text \"\\r\\n\"\n";
             else
                 want = "dispatch message 1 bytes\neditor workspace caret 1 text \"" + TraceText(k.character) + "\"\n";
-            EXPECT_EQ(Dispatch(got[0]), want);
-            if (answer.joinable()) {
-                answer.join();
+            if (k.function == FN_EDIT_MENU) {
+                // The EDIT MENU key opens its menu, on a thread of the program's clock so that
+                // the clock knows when it waits for input; then its Cancel item (the last) ends
+                // it, and the keyboard is shown again.
+                std::string dispatched;
+                plat::Thread logic;
+                logic.start("logic", [&] {
+                    dispatched = Dispatch(got[0]);
+                    return 0;
+                });
+                ASSERT_TRUE(plat::clock_advance(100));
+                PostKey(6);
+                ASSERT_TRUE(plat::clock_advance(100));
+                ASSERT_TRUE(logic.join(0)) << "the EDIT MENU did not end on Cancel";
+                EXPECT_EQ(dispatched, want);
                 language::bQwertyShown = 1;
                 ShowLetterLayout(layout.letters);
+            } else {
+                EXPECT_EQ(Dispatch(got[0]), want);
             }
         }
     }
