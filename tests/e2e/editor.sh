@@ -6,18 +6,6 @@ command -v python3 >/dev/null || { echo "skipped: python3 is not installed"; exi
 command -v pngtopnm >/dev/null || { echo "skipped: pngtopnm is not installed"; exit 0; }
 root=$(new_root)
 
-# The dark pixels (text ink) in the rectangle X0 Y0 X1 Y1 of a screenshot.
-ink() {
-  pngtopnm "$1" | python3 -c '
-import re, sys
-data = sys.stdin.buffer.read()
-m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
-w, pix = int(m.group(1)), data[m.end():]
-x0, y0, x1, y1 = map(int, sys.argv[1:])
-print(sum(max(pix[3 * (y * w + x):3 * (y * w + x) + 3]) < 64 for y in range(y0, y1) for x in range(x0, x1)))
-' "$2" "$3" "$4" "$5"
-}
-
 cat > "$WORK/s.txt" <<S
 idle
 screenshot $WORK/before.png

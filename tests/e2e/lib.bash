@@ -42,3 +42,15 @@ page4_root() {
   echo "$r"
 }
 VOCDB="$(dirname "$TOLVERN")/vocdb"
+
+# The dark pixels (text ink) in the rectangle X0 Y0 X1 Y1 of a screenshot.
+ink() {
+  pngtopnm "$1" | python3 -c '
+import re, sys
+data = sys.stdin.buffer.read()
+m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+w, pix = int(m.group(1)), data[m.end():]
+x0, y0, x1, y1 = map(int, sys.argv[1:])
+print(sum(max(pix[3 * (y * w + x):3 * (y * w + x) + 3]) < 64 for y in range(y0, y1) for x in range(x0, x1)))
+' "$2" "$3" "$4" "$5"
+}

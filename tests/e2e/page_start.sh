@@ -11,18 +11,6 @@ settings="$root/Storage Card/VOC/SETTINGS.1"
 "$VOCDB" --root "$root" put page x:400400 --hex 01 --label Four > /dev/null || fail "vocdb: the page header"
 "$VOCDB" --root "$root" put page x:040000 "hello " --label Hi > /dev/null || fail "vocdb: the page key"
 
-# The dark pixels (a label's ink) in the rectangle X0 Y0 X1 Y1 of a screenshot.
-ink() {
-  pngtopnm "$1" | python3 -c '
-import re, sys
-data = sys.stdin.buffer.read()
-m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
-w, pix = int(m.group(1)), data[m.end():]
-x0, y0, x1, y1 = map(int, sys.argv[1:])
-print(sum(max(pix[3 * (y * w + x):3 * (y * w + x) + 3]) < 64 for y in range(y0, y1) for x in range(x0, x1)))
-' "$2" "$3" "$4" "$5"
-}
-
 printf 'idle\nscreenshot %s\nquit\n' "$WORK/shot.png" > "$WORK/s.txt"
 # CrntPage, then the rectangle of a key that shows a label on that page.
 while read -r page x0 y0 x1 y1; do
