@@ -95,21 +95,24 @@ void FormatDateTime(const plat::LocalTime& time, int kind, char* text, size_t si
     const char* month = time.month >= 1 && time.month <= 12 ? ui::TXT[PROMPT_JANUARY + time.month - 1] : "";
     const int first = day_first ? time.day : time.month;
     const int second = day_first ? time.month : time.day;
+    // The three time forms differ in their punctuation only.
+    auto put_time = [&](char* out, size_t n, const char* form12, const char* form24) {
+        if (twelve)
+            snprintf(out, n, form12, h, time.minute, ampm);
+        else
+            snprintf(out, n, form24, h, time.minute);
+    };
     switch (kind) {
     case DT_CLOCK: {
         // Two-digit year: the year modulo 100, so that years before 2000 show no minus sign.
         const int yy = (time.year % 100 + 100) % 100;
-        if (twelve)
-            snprintf(text, size, "%d%c%d%c%02d %d:%02d%s", first, sep, second, sep, yy, h, time.minute, ampm);
-        else
-            snprintf(text, size, "%d%c%d%c%02d %d:%02d", first, sep, second, sep, yy, h, time.minute);
+        char clock_time[32];
+        put_time(clock_time, sizeof clock_time, "%d:%02d%s", "%d:%02d");
+        snprintf(text, size, "%d%c%d%c%02d %s", first, sep, second, sep, yy, clock_time);
         break;
     }
     case DT_SPOKEN_TIME:
-        if (twelve)
-            snprintf(text, size, "%d %02d %s ", h, time.minute, ampm);
-        else
-            snprintf(text, size, "%d %02d ", h, time.minute);
+        put_time(text, size, "%d %02d %s ", "%d %02d ");
         break;
     case DT_SPOKEN_DATE:
         if (day_first)
@@ -118,10 +121,7 @@ void FormatDateTime(const plat::LocalTime& time, int kind, char* text, size_t si
             snprintf(text, size, "%s %d %d ", month, time.day, time.year);
         break;
     case DT_INSERTED_TIME:
-        if (twelve)
-            snprintf(text, size, "%d:%02d%s ", h, time.minute, ampm);
-        else
-            snprintf(text, size, "%d:%02d ", h, time.minute);
+        put_time(text, size, "%d:%02d%s ", "%d:%02d ");
         break;
     case DT_INSERTED_DATE:
         snprintf(text, size, "%d%c%d%c%d ", first, sep, second, sep, time.year);
