@@ -130,6 +130,7 @@ int run_script(const std::vector<ScriptCommand>& script, const Program& program)
             }
             break;
         }
+        case Cmd::Clock: plat::set_local_time(c.time); break;
         case Cmd::Quit:
             bench_mark("close-request");
             plat::post_message(target, plat::WM_CLOSE, 0, 0);

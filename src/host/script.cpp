@@ -3,6 +3,7 @@
 #include "platform/clipboard.h"
 #include "platform/files.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -41,6 +42,7 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
         {"key", Cmd::Key},     {"keydown", Cmd::KeyDown}, {"keyup", Cmd::KeyUp},   {"type", Cmd::Type},
         {"wait", Cmd::Wait},   {"idle", Cmd::Idle},       {"answer", Cmd::Answer}, {"screenshot", Cmd::Screenshot},
         {"quit", Cmd::Quit},   {"clipboard", Cmd::Clipboard},
+        {"clock", Cmd::Clock},
     };
     out.clear();
     std::istringstream in(text);
@@ -101,6 +103,21 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
             plat::clipboard_text_from_host(rest, &valid);
             if (!valid) return fail("clipboard text is not UTF-8");
             c.text = rest;
+            break;
+        }
+        case Cmd::Clock: {
+            // Exactly YYYY-MM-DD HH:MM with a real calendar date.
+            int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+            static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+            bool shaped = rest.size() == 16 && rest[4] == '-' && rest[7] == '-' && rest[10] == ' ' && rest[13] == ':';
+            for (int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15})
+                shaped = shaped && rest[static_cast<size_t>(i)] >= '0' && rest[static_cast<size_t>(i)] <= '9';
+            if (shaped) sscanf(rest.c_str(), "%4d-%2d-%2d %2d:%2d", &y, &mo, &d, &h, &mi);
+            const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+            if (!shaped || y < 1970 || mo < 1 || mo > 12 || d < 1 || d > kDays[mo - 1] ||
+                (mo == 2 && d == 29 && !leap) || h > 23 || mi > 59)
+                return fail("clock needs a local time YYYY-MM-DD HH:MM from 1970 on");
+            c.time = plat::LocalTime{y, mo, d, h, mi, 0, 0};
             break;
         }
         case Cmd::Idle:

@@ -11,6 +11,8 @@
 //   screenshot FILE                               the screen as a PNG file
 //   clipboard TEXT                                puts TEXT (UTF-8) on the clipboard, as
 //                                                 another program copying it would
+//   clock YYYY-MM-DD HH:MM                        sets the device's local time (the
+//                                                 host's clock is left alone)
 //   quit                                          the window's close request
 #pragma once
 #include <cstdint>
@@ -18,16 +20,18 @@
 #include <vector>
 
 #include "keys.h"
+#include "platform/clock.h"
 
 namespace host {
 
-enum class Cmd { Down, Move, Up, Tap, Key, KeyDown, KeyUp, Type, Wait, Idle, Answer, Screenshot, Quit, Clipboard };
+enum class Cmd { Down, Move, Up, Tap, Key, KeyDown, KeyUp, Type, Wait, Idle, Answer, Screenshot, Quit, Clipboard, Clock };
 
 struct ScriptCommand {
     Cmd cmd;
     int line = 0;
     int x = 0, y = 0;          // pen position, wait time, answer
     std::string text;          // key name, typed text (Latin-1), file name, clipboard text (UTF-8)
+    plat::LocalTime time{};    // the clock's new local time (seconds 0)
 };
 
 // Parses a whole script; on an error returns false with "line N: message".

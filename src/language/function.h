@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/clock.h"
+
 namespace language {
 
 // The attribute bits of a byte value of a stored message: a separator (NUL, blank, LF, CR,
@@ -38,8 +40,32 @@ void SetSystemMessage(const char* text);
 void HideSystemMessage();
 void CancelSystemMessage();
 
-// The clock text of the status strip: the local time as "h:mm AM" or "h:mm PM".
-void FormatLocalTime(int flag, char* buffer, size_t size);
+// Date and time texts, following the TimeFormat (0: 24 hours, else 12 with the current
+// language's "AM" and "PM") and DateFormat (0: month first, else day first) settings, the
+// current language's month names, and "/" or "." between the numbers of a date as the
+// language's date-format label has it. The kinds:
+//   DT_CLOCK          the status strip's clock: "3/7/11 1:05PM" (year modulo 100, no blank at the end)
+//   DT_SPOKEN_TIME    "1 05 PM "            DT_SPOKEN_DATE    "MARCH 7 2011 " or "7 MARCH 2011 "
+//   DT_INSERTED_TIME  "1:05PM " or "13:05 " DT_INSERTED_DATE  "3/7/2011 " or "7.3.2011 "
+// Any other kind gives the empty text.
+constexpr int DT_CLOCK = 0, DT_SPOKEN_TIME = 1, DT_SPOKEN_DATE = 2, DT_INSERTED_TIME = 3, DT_INSERTED_DATE = 4;
+void FormatDateTime(const plat::LocalTime& time, int kind, char* text, size_t size);
+// The same for the device's local time.
+void FormatLocalTime(int kind, char* text, size_t size);
+// SPEAK-TIME and SPEAK-DATE (kinds 1 and 2): the text is spoken at once. INSERT-TIME and
+// INSERT-DATE (kinds 3 and 4): the text goes in at the current editor's caret and, while the
+// Output setting and the output flag are on, DelayedOutput is off and the current editor is
+// the message window or the notebook, also to the connected computer.
+void SpeakTimeDate(int kind);
+void InsertTimeDate(int kind);
+// The word around a position of a text: the quoted block from an opening quote 171 at the
+// text's first byte up to and with the closing quote 187 (or the text's end); otherwise the run
+// around the position between separators, the quotes and ",.?!;:" (a dot between two word
+// characters belongs to the word), the word before it when the position is on one of them or
+// at the end. False for an empty text or when no word is there.
+bool GetWordBounds(const char* text, int text_len, int pos, int* start, int* length);
+// SPEAK-WORD: speaks the word at the caret of the current editor.
+void SpeakWord();
 
 // The key context menu at a point over a key (the UI thread), and a command chosen in it.
 void ShowKeyContextMenu(int x, int y);

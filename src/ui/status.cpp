@@ -33,6 +33,7 @@
 #include "texts.h"
 #include "platform/screen.h"
 #include "platform/textdraw.h"
+#include "platform/trace.h"
 #include "vocab/dbase.h"
 #include "vocab/icon.h"
 #include "vocab/store.h"
@@ -266,9 +267,13 @@ void DrawDvIndicator() {
 }
 
 void DrawClockText(const char* text) {
+    // Padded with blanks to 16 characters, so that a shorter text covers a longer one's end.
+    char padded[40];
+    snprintf(padded, sizeof padded, "%-16s", text);
+    plat::trace("clock", "\"%s\"", text);
     FillRectColor(537, 74, 672, 91, GRID_COLOR);
     ScreenDC guard;
-    plat::draw_text(542, 76, text, 14, plat::Screen::from_colorword(BLACK), plat::ScreenRect{537, 74, 672, 91});
+    plat::draw_text(542, 76, padded, 14, plat::Screen::from_colorword(BLACK), plat::ScreenRect{537, 74, 672, 91});
 }
 
 void DrawClock() {

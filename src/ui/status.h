@@ -114,8 +114,9 @@ void EarVolumeDown();
 // calibration mark, the recording mark and the DV indicator.
 void DrawStatusPanel();
 // The clock of the panel: the local time drawn on its grey field (537, 74) to (672, 91),
-// unless the prediction list covers the strip. DrawClockText draws a given text there (the
-// idle work draws the clock when its text changes).
+// unless the prediction list covers the strip. DrawClockText draws a given text there, padded
+// with blanks to 16 characters, and writes `clock "TEXT"` to the trace (the idle work draws
+// the clock when its text changes).
 void DrawClock();
 void DrawClockText(const char* text);
 // A label of the panel in the small bitmap font, black on grey, right-aligned to end at

@@ -30,6 +30,18 @@ TEST(Script, ParsesEveryCommand) {
     EXPECT_EQ(cmds[14].cmd, Cmd::Quit);
 }
 
+TEST(Script, ClockTakesACalendarTime) {
+    std::vector<ScriptCommand> cmds;
+    std::string err;
+    ASSERT_TRUE(parse_script("clock 2011-03-07 13:05\nclock 2000-02-29 00:00\n", cmds, err)) << err;
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_EQ(cmds[0].cmd, Cmd::Clock);
+    const plat::LocalTime& t = cmds[0].time;
+    EXPECT_EQ((std::vector<int>{t.year, t.month, t.day, t.hour, t.minute, t.second}),
+              (std::vector<int>{2011, 3, 7, 13, 5, 0}));
+    EXPECT_EQ(cmds[1].time.day, 29) << "a leap day";
+}
+
 TEST(Script, ErrorsNameTheLineAndTheProblem) {
     struct Case {
         const char* text;
@@ -45,6 +57,15 @@ TEST(Script, ErrorsNameTheLineAndTheProblem) {
         {"screenshot\n", "line 1: screenshot needs a file name"},
         {"quit now\n", "line 1: quit takes no argument"},
         {"type \xE2\x82\xAC\n", "line 1: type text has characters beyond Latin-1"},
+        {"clock 2011-03-07\n", "line 1: clock needs"},
+        {"clock 2011-3-7 13:05\n", "line 1: clock needs"},
+        {"clock 2011-03-07 13-05\n", "line 1: clock needs"},
+        {"clock +011-03-07 13:05\n", "line 1: clock needs"},
+        {"clock 2011-00-07 13:05\n", "line 1: clock needs"},
+        {"clock 2011-04-31 13:05\n", "line 1: clock needs"},
+        {"clock 2100-02-29 13:05\n", "line 1: clock needs"},
+        {"clock 2011-03-07 24:00\n", "line 1: clock needs"},
+        {"clock 1969-12-31 23:59\n", "line 1: clock needs"},
     };
     for (const Case& c : cases) {
         std::vector<ScriptCommand> cmds;
