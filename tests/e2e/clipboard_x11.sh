@@ -34,10 +34,10 @@ SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software TOLVERN_CLIPBOARD_PROBE="$WORK/
 prog=$!
 
 # Waits until the trace ($trace) holds the line (a fixed string), or holds it $2 times, at most
-# about ten seconds.
+# about thirty seconds (a loaded machine starts a sanitizer build slowly).
 trace="$WORK/t.txt"
 wait_trace() {
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 600); do
     n=$(grep -cxF -- "$1" "$trace" 2>/dev/null)
     [ "${n:-0}" -ge "${2:-1}" ] && return 0
     sleep 0.05
@@ -46,9 +46,10 @@ wait_trace() {
 }
 
 # Waits until xclip reads the text from the host's clipboard (the text's owner may take the
-# selection a moment after the request), at most about ten seconds.
+# selection a moment after the request), at most about thirty seconds
+# (a loaded machine starts a sanitizer build slowly).
 wait_xclip() {
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 600); do
     [ "$(timeout 10 xclip -o -selection clipboard)" = "$1" ] && return 0
     sleep 0.05
   done
@@ -82,7 +83,7 @@ wait_trace "$(printf 'clipboard get "line one\\r\\nline two \xce\xa9"')"
 
 # A megabyte goes to the host whole; more than the host can carry is refused with the reason.
 printf 'set %s\n' "$(head -c 1000000 /dev/zero | tr '\0' 'm')" >&4
-for _ in $(seq 1 200); do
+for _ in $(seq 1 600); do
   [ "$(timeout 10 xclip -o -selection clipboard | wc -c)" = 1000000 ] && break
   sleep 0.05
 done
@@ -109,8 +110,15 @@ SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software \
   "$TOLVERN" --root "$root" --trace "$trace" 2> "$WORK/err.txt" &
 prog=$!
 wait_trace "logic ready"
-win=$(timeout 10 xdotool search --sync --onlyvisible --name '^Tolvern$' | head -n 1)
-[ -n "$win" ] || fail "no window named Tolvern"
+# Searched again until found: a search can fail at once with an X error when a window goes away
+# while it runs (the toolkit makes and drops windows while it starts).
+win=
+for _ in $(seq 1 600); do
+  win=$(timeout 10 xdotool search --onlyvisible --name '^Tolvern$' 2>/dev/null | head -n 1)
+  [ -n "$win" ] && break
+  sleep 0.05
+done
+[ -n "$win" ] || fail "no window named Tolvern (program: $(kill -0 $prog 2>/dev/null && echo running || echo ended); $(tail -c 300 "$WORK/err.txt"))"
 # The window is at its first size, 800 x 600: its pixels are the screen's. Key N of the grid's
 # first row is at x = 50 + 88 N, y = 200.
 click() {
