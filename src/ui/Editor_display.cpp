@@ -33,10 +33,10 @@ const int* fallback_widths(int size) {
     static std::array<bool, 5> made{};
     const int i = size - EDITOR_FONT_FIRST;
     if (!made[i]) {
-        plat::FontSpec spec;
-        spec.height = kLineHeights[i];
-        spec.weight = 600;
-        const plat::Font font(spec);
+        plat::FontSpec face;
+        face.height = kLineHeights[i];
+        face.weight = 600;
+        const plat::Font font(face);
         for (int c = 0; c < 256; ++c) widths[i][c] = font.char_width(static_cast<unsigned char>(c));
         made[i] = true;
     }
