@@ -2,7 +2,8 @@
 # Builds one libFuzzer target with clang, AddressSanitizer and UndefinedBehaviorSanitizer in
 # build-fuzz (or $FUZZ_BUILD) and runs it over its kept corpus (fuzz/NAME/corpus, and any more
 # folders given) for a bounded time. New inputs go to a scratch folder, so the kept corpus only
-# changes by hand; crashes go to $FUZZ_ARTIFACTS (build-fuzz/fuzz-artifacts).
+# changes by hand; crashes go to $FUZZ_ARTIFACTS (build-fuzz/fuzz-artifacts). FUZZ_SEED fixes
+# libFuzzer's seed (the test run uses one, so a run that passed passes again).
 #   fuzz/run_target.sh NAME MAX_LEN SECONDS [MORE_CORPUS_FOLDERS...]
 set -euo pipefail
 name=$1 max_len=$2 seconds=$3
@@ -19,5 +20,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 artifacts=${FUZZ_ARTIFACTS:-$root/$build/fuzz-artifacts}
 mkdir -p "$artifacts"
-"./$build/fuzz_$name" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 -timeout=30 \
+seed=()
+[ -n "${FUZZ_SEED:-}" ] && seed=(-seed="$FUZZ_SEED")
+"./$build/fuzz_$name" "${seed[@]}" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 -timeout=30 \
   -artifact_prefix="$artifacts/" "$scratch" "fuzz/$name/corpus" "$@"

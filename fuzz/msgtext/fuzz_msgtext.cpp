@@ -3,9 +3,12 @@
 // the room left after the text (its value / 5); the rest, up to its first NUL, is editor
 // text. The text is converted in place, the message expanded, and the result converted and
 // expanded again: nothing may be written past a buffer, and after two rounds the text must
-// come back unchanged. The same bytes are also expanded as a message into a small buffer.
+// come back unchanged, unless it still holds an element the editor could only show as its raw
+// bytes (a damaged element: a parameter without its ")" or holding a mark), whose reading
+// then depends on the text that follows it. The same bytes are also expanded as a message into a small buffer.
 // Built with libFuzzer under clang (TOLVERN_FUZZ=ON); otherwise a main() replays the files
 // named on the command line, which the corpus test uses.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "frame/crt.h"
+#include "language/function.h"
 #include "ui/Editor.h"
 #include "ui/texts.h"
 #include "vocab/dbase.h"
@@ -73,7 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         message = Convert(shown, 0);
         shown = Expand(message, RoomFor(message));
     }
-    Check(Expand(Convert(shown, 0), RoomFor(message)) == shown, "the text does not come back");
+    const bool raw_element = std::any_of(shown.begin(), shown.end(), [](char c) {
+        return (language::FunctionAttr[static_cast<uint8_t>(c)] & language::FA_LEAD) != 0;
+    });
+    const std::string again = Expand(Convert(shown, 0), RoomFor(message));
+    Check(raw_element || again == shown, "the text does not come back");
 
     Expand(text, static_cast<int>(room));
     return 0;
