@@ -304,28 +304,28 @@ void RecalibrateTouchScreen() {
 }
 
 const uint8_t* ParseFunctionCode(const uint8_t* pos) {
-    language::ParsedParam[0] = 0;
-    language::CrntFunction = 0;
+    language::ElementParam[0] = 0;
+    language::CurrentCode = 0;
     if (!(language::FunctionAttr[*pos] & language::FA_LEAD)) return *pos ? pos + 1 : pos;
     const uint8_t lead = *pos++;
-    language::CrntElement = lead;
+    language::CurrentLead = lead;
     const uint8_t code = *pos;
     if (code == 0) {
         AssertFailed("FALSE", __FILE__, __LINE__);
         return pos;
     }
-    language::CrntFunction = code;
+    language::CurrentCode = code;
     ++pos;
     if (lead == language::EL_FUNCTION_ARG1) {
-        if (*pos) language::FuncArgs[0] = *pos++;
+        if (*pos) language::ElementArgs[0] = *pos++;
     } else if (lead == language::EL_FUNCTION_ARG2) {
-        for (int i = 0; i < 2 && *pos; ++i) language::FuncArgs[i] = *pos++;
+        for (int i = 0; i < 2 && *pos; ++i) language::ElementArgs[i] = *pos++;
     } else if (language::FunctionTakesParameter(code) && *pos == language::EL_PARAM_OPEN) {
         const uint8_t* open = ++pos;
         int n = 0;
         while (*pos && *pos != language::EL_PARAM_CLOSE && n < language::EL_PARAM_MAX)
-            language::ParsedParam[n++] = static_cast<char>(*pos++);
-        language::ParsedParam[n] = 0;
+            language::ElementParam[n++] = static_cast<char>(*pos++);
+        language::ElementParam[n] = 0;
         if (*pos != language::EL_PARAM_CLOSE) return open;   // unterminated: the rest is read as text
         ++pos;
     }
@@ -366,9 +366,9 @@ void OutputKeyMessage(const char* message, int length, int log) {
     const uint8_t* end = p + copy.size();
     while (p < end && *p) {
         const uint8_t* next = ParseFunctionCode(p);
-        if (language::CrntFunction) {
+        if (language::CurrentCode) {
             flush();
-            trace_function(language::CrntFunction);
+            trace_function(language::CurrentCode);
             language::ExecuteFunction(1);
         } else {
             if (run_len == 256) flush();
@@ -383,18 +383,18 @@ void OutputKeyMessage(const char* message, int length, int log) {
 }
 
 int GetKeyFunction(int key) {
-    language::CrntFunction = 0;
-    language::FuncArgs[0] = 0;
+    language::CurrentCode = 0;
+    language::ElementArgs[0] = 0;
     if (key == 0 && KeyboardWord != 0) {
-        if (KeyboardWord == 13) language::CrntFunction = FN_OK;
-        else if (KeyboardWord == 27) language::CrntFunction = FN_CANCEL;
+        if (KeyboardWord == 13) language::CurrentCode = FN_OK;
+        else if (KeyboardWord == 27) language::CurrentCode = FN_CANCEL;
         return 255;
     }
     auto take = [](const char* msg, int len) {
         const uint8_t lead = static_cast<uint8_t>(msg[0]);
         if (len >= 2 && (lead == language::EL_FUNCTION || lead == language::EL_FUNCTION_ARG1)) {
-            language::CrntFunction = static_cast<uint8_t>(msg[1]);
-            if (lead == language::EL_FUNCTION_ARG1 && len >= 3) language::FuncArgs[0] = static_cast<uint8_t>(msg[2]);
+            language::CurrentCode = static_cast<uint8_t>(msg[1]);
+            if (lead == language::EL_FUNCTION_ARG1 && len >= 3) language::ElementArgs[0] = static_cast<uint8_t>(msg[2]);
         }
     };
     if (key < 0 || key > 107) return 255;
@@ -587,7 +587,7 @@ void DispatchInput(int code) {
                 Cycle.log_kind = "SPE";
             }
         } else if (Cycle.is_function) {
-            language::CrntFunction = Cycle.function;
+            language::CurrentCode = Cycle.function;
             trace_function(Cycle.function);
             language::ExecuteFunction(1);
         }

@@ -21,11 +21,20 @@ extern const std::array<uint8_t, 256> FunctionAttr;
 // Whether a function element of the code may carry a parenthesised parameter.
 bool FunctionTakesParameter(uint8_t code);
 
-// Carries out the function code in CrntFunction; with the flag set a refused code shows its
+// Carries out the function code in CurrentCode; with the flag set a refused code shows its
 // text and gives the error buzz. Every code but UNDO first opens a new undo step of the
 // current editor. So far it carries out the editor's codes (50 to 56, 58, 152 to 161, 239)
 // and the File Organizer (9); every other code leaves a "stub" line in the trace.
-void ExecuteFunction(int flag);
+int ExecuteFunction(int interactive);
+// The marker flags: whether the plain text of the message being output goes to the display,
+// to speech and to the connected computer. ResetMarkers sets them for a new message: display
+// on, speech as the SpeechOn setting, output as the Output setting.
+extern int MarkDisplay, MarkSpeech, MarkOutput;
+void ResetMarkers();
+// Whether the tools lock refuses the code; the lock's text (null when none).
+bool IsToolsLocked(int code);
+const char* ToolsLockText();
+void ReloadTools();
 // The output-on flag of the OUTPUT-ON functions: text pasted into the message window or the
 // notebook also goes to the connected computer while it and the Output setting are on.
 extern int32_t bOutputOn;

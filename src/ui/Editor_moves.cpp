@@ -800,7 +800,7 @@ void EditMenu() {
     MenuRun(&kEditMenu, MenuCount(kEditItems), PROMPT_EDIT_MENU, 0, 1, 0);
     frame::bTextEntry = text_entry;
     if (edit_menu_code) {
-        language::CrntFunction = static_cast<uint8_t>(edit_menu_code);
+        language::CurrentCode = static_cast<uint8_t>(edit_menu_code);
         language::ExecuteFunction(1);
     }
     if (was_notebook && !apps::NotebookIsOpen()) EditorShowWorkspace();

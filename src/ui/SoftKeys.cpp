@@ -787,7 +787,7 @@ void UserKeysMenu() {
 // ---------------------------------------------------------------- the songs
 
 void PlaySongPhrase() {
-    const int song = language::FuncArgs[0] - 64;
+    const int song = language::ElementArgs[0] - 64;
     if (song < 0 || song >= speech::NUMSONGS) {
         frame::Rasp();
         return;

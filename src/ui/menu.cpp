@@ -82,33 +82,33 @@ int ItemForCharacter(uint32_t word) {
 
 // Stops a stored message's playback: the buffer goes back to the pool.
 void StopPlayback() {
-    if (language::PlaybackMsg) frame::BufFree(&language::PlaybackMsg);
-    language::PlaybackPos = 0;
+    if (language::PlayingMessage) frame::BufFree(&language::PlayingMessage);
+    language::PlayPosition = 0;
 }
 
 // The input of a playing stored message: an item code, or -1 when the element is not for the
 // menu (it stays for the dispatcher) or pressed nothing.
 int PlaybackInput() {
-    if (!language::PlaybackMsg) return -1;
-    const uint8_t* base = reinterpret_cast<const uint8_t*>(language::PlaybackMsg);
+    if (!language::PlayingMessage) return -1;
+    const uint8_t* base = reinterpret_cast<const uint8_t*>(language::PlayingMessage);
     const size_t capacity = frame::BufCapacity(base);
-    if (language::PlaybackPos < 0 || (capacity && static_cast<size_t>(language::PlaybackPos) >= capacity)) {
+    if (language::PlayPosition < 0 || (capacity && static_cast<size_t>(language::PlayPosition) >= capacity)) {
         StopPlayback();
         return -1;
     }
-    const uint8_t* pos = base + language::PlaybackPos;
+    const uint8_t* pos = base + language::PlayPosition;
     if (*pos == 0) {
         StopPlayback();
         return -1;
     }
     const uint8_t* next = frame::ParseFunctionCode(pos);
     int code = -1;
-    switch (language::CrntFunction) {
+    switch (language::CurrentCode) {
     case FN_OK: code = FindEither(PROMPT_OK, PROMPT_YES); break;
     case FN_CANCEL: code = FindEither(PROMPT_CANCEL, PROMPT_NO); break;
     case FN_ACTIVATE_KEY: {
-        const int key = (language::FuncArgs[0] - 1) & 0xFF;
-        language::FuncArgs[0] = language::FuncArgs[1] = 0;
+        const int key = (language::ElementArgs[0] - 1) & 0xFF;
+        language::ElementArgs[0] = language::ElementArgs[1] = 0;
         const int before = frame::InputPending();
         frame::TouchKeyByCode(key);
         // The key's item (when one is there) was put in front of the queue.
@@ -123,7 +123,7 @@ int PlaybackInput() {
         StopPlayback();
         return -1;
     }
-    language::PlaybackPos = static_cast<int32_t>(next - base);
+    language::PlayPosition = static_cast<int32_t>(next - base);
     if (*next == 0) StopPlayback();
     return code;
 }
@@ -136,7 +136,7 @@ void RunStep(bool notebook, bool hid, int keep_editor_hidden) {
         code = g_press_next;
         g_press_next = -1;
         have = true;
-    } else if (language::PlaybackMsg) {
+    } else if (language::PlayingMessage) {
         code = PlaybackInput();
         have = code >= 0;
     }

@@ -311,23 +311,23 @@ bool IsWordCharacter(uint8_t c) {
 // The message parser's state, kept while a message is read for its word.
 class ParserStateSaver {
 public:
-    ParserStateSaver() : function_(language::CrntFunction), element_(language::CrntElement) {
-        memcpy(args_, language::FuncArgs, sizeof args_);
-        memcpy(param_, language::ParsedParam, sizeof param_);
+    ParserStateSaver() : function_(language::CurrentCode), element_(language::CurrentLead) {
+        memcpy(args_, language::ElementArgs, sizeof args_);
+        memcpy(param_, language::ElementParam, sizeof param_);
     }
     ~ParserStateSaver() {
-        language::CrntFunction = function_;
-        language::CrntElement = element_;
-        memcpy(language::FuncArgs, args_, sizeof args_);
-        memcpy(language::ParsedParam, param_, sizeof param_);
+        language::CurrentCode = function_;
+        language::CurrentLead = element_;
+        memcpy(language::ElementArgs, args_, sizeof args_);
+        memcpy(language::ElementParam, param_, sizeof param_);
     }
     ParserStateSaver(const ParserStateSaver&) = delete;
     ParserStateSaver& operator=(const ParserStateSaver&) = delete;
 
 private:
     uint8_t function_, element_;
-    uint8_t args_[sizeof language::FuncArgs];
-    char param_[sizeof language::ParsedParam];
+    uint8_t args_[sizeof language::ElementArgs];
+    char param_[sizeof language::ElementParam];
 };
 
 }  // namespace
@@ -341,7 +341,7 @@ int MessageHasWord(const char* message, char* word) {
     bool too_long = false;
     for (const uint8_t* p = reinterpret_cast<const uint8_t*>(message); *p;) {
         const uint8_t* next = frame::ParseFunctionCode(p);
-        const uint8_t code = language::CrntFunction;
+        const uint8_t code = language::CurrentCode;
         if (code != 0) {
             if (reading == Reading::SkipSpeech) {
                 if (code == FN_TEXT_MARKER || code == FN_TEXT_SPEECH_MARKER) reading = Reading::Word;

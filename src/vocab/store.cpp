@@ -79,8 +79,8 @@ const char* NameOf(const int* ids, int count, int index) {
 void AddParameter(TextWriter& w, uint8_t code, int args_present) {
     using namespace language;
     const auto& mouse = access_methods::MouseNames;
-    const int a = args_present >= 1 ? FuncArgs[0] : 0;
-    const int b = args_present >= 2 ? FuncArgs[1] : 0;
+    const int a = args_present >= 1 ? ElementArgs[0] : 0;
+    const int b = args_present >= 2 ? ElementArgs[1] : 0;
     char name[comm::IR_NAME_MAX + 1];
     switch (code) {
         case FN_SET_1_ICON_THEME: w.Add(IconLabel(a - 64)); break;
@@ -144,18 +144,18 @@ int FormatFunctionParams(char* out, int size) {
     using namespace language;
     if (!out || size <= 0) return 0;
     TextWriter w(out, size);
-    const uint8_t code = CrntFunction;
+    const uint8_t code = CurrentCode;
     w.Add(static_cast<char>(FUNCTION_MARK_OPEN));
     w.Add(code < ui::FUNCTION_CODES ? ui::CurrentFunctionNames[code] : ui::CurrentFunctionNames[0]);
     if (w.Room() >= 5) {
-        const bool text_parameter = CrntElement == EL_FUNCTION && IsParamFunction(code);
-        const int args_present = CrntElement == EL_FUNCTION_ARG1 ? 1 : CrntElement == EL_FUNCTION_ARG2 ? 2 : 0;
+        const bool text_parameter = CurrentLead == EL_FUNCTION && IsParamFunction(code);
+        const int args_present = CurrentLead == EL_FUNCTION_ARG1 ? 1 : CurrentLead == EL_FUNCTION_ARG2 ? 2 : 0;
         if (text_parameter) {
             w.Add('(');
             const char* contact = nullptr;
             if (code == FN_PHONE_DIAL_NUMBER || code == FN_PHONE_SEND_TEXT_MESSAGE)
-                contact = comm::PhoneBookNameForNumber(ParsedParam);
-            w.Add(contact ? contact : ParsedParam);
+                contact = comm::PhoneBookNameForNumber(ElementParam);
+            w.Add(contact ? contact : ElementParam);
             w.Add(')');
         } else if (ShowsArguments(code)) {
             w.Add('(');

@@ -24,7 +24,7 @@ inline constexpr uint8_t FUNCTION_MARK_CLOSE = 187;  // >>
 inline constexpr int FUNCTION_TEXT_MAX = 324;
 
 // Writes the display text of the function element the stored-message parser holds
-// (language::CrntFunction, CrntElement, FuncArgs, ParsedParam) into out, size bytes with the
+// (language::CurrentCode, CurrentLead, ElementArgs, ElementParam) into out, size bytes with the
 // NUL: the open mark, the function's name in the current language, then, when at least five
 // bytes are left, its parameter in parentheses, and the close mark. The parameter is shown by
 // name where the element stores a number: the user area, the song, the icon names of a

@@ -28,11 +28,11 @@ struct Parsed {
 };
 
 Parsed parse(const std::string& bytes) {
-    language::FuncArgs[0] = language::FuncArgs[1] = 0;
+    language::ElementArgs[0] = language::ElementArgs[1] = 0;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.c_str());
     const uint8_t* next = ParseFunctionCode(p);
-    return Parsed{static_cast<int>(next - p), language::CrntFunction, language::ParsedParam,
-                  {language::FuncArgs[0], language::FuncArgs[1]}};
+    return Parsed{static_cast<int>(next - p), language::CurrentCode, language::ElementParam,
+                  {language::ElementArgs[0], language::ElementArgs[1]}};
 }
 
 TEST(StoredMessage, ElementsParseAsTheirLeadByteSays) {
@@ -112,13 +112,13 @@ TEST(IconNames, NeverWritePastTheBuffer) {
 TEST(KeyFunctions, EnterAndEscapeOfTheKeyboard) {
     KeyboardWord = 13;
     GetKeyFunction(0);
-    EXPECT_EQ(language::CrntFunction, 45);
+    EXPECT_EQ(language::CurrentCode, 45);
     KeyboardWord = 27;
     GetKeyFunction(0);
-    EXPECT_EQ(language::CrntFunction, 112);
+    EXPECT_EQ(language::CurrentCode, 112);
     KeyboardWord = 'a';
     GetKeyFunction(0);
-    EXPECT_EQ(language::CrntFunction, 0);
+    EXPECT_EQ(language::CurrentCode, 0);
     KeyboardWord = 0;
 }
 

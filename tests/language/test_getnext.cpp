@@ -44,16 +44,16 @@ TEST(GetNextElement, EachElementFormGivesItsCodeArgumentsAndLength) {
         {"\xA6", 1, 0, 0xA6, "", 9, 9},
     };
     for (const Case& c : cases) {
-        FuncArgs[0] = FuncArgs[1] = 9;
-        strcpy(ParsedParam, "stale");
+        ElementArgs[0] = ElementArgs[1] = 9;
+        strcpy(ElementParam, "stale");
         const char* next = GetNextElement(c.bytes.c_str());
         SCOPED_TRACE(testing::PrintToString(c.bytes));
         EXPECT_EQ(next - c.bytes.c_str(), c.advance);
-        EXPECT_EQ(CrntFunction, c.function);
-        EXPECT_EQ(CrntElement, c.element);
-        EXPECT_EQ(ParsedParam, c.param);
-        EXPECT_EQ(FuncArgs[0], c.arg0);
-        EXPECT_EQ(FuncArgs[1], c.arg1);
+        EXPECT_EQ(CurrentCode, c.function);
+        EXPECT_EQ(CurrentLead, c.element);
+        EXPECT_EQ(ElementParam, c.param);
+        EXPECT_EQ(ElementArgs[0], c.arg0);
+        EXPECT_EQ(ElementArgs[1], c.arg1);
     }
 }
 
@@ -73,23 +73,23 @@ TEST(GetNextElement, WalkingAMessageVisitsEveryElementOnce) {
     std::string seen;
     for (const char* p = message.c_str(); *p;) {
         p = GetNextElement(p);
-        seen += CrntFunction ? "<" + std::to_string(CrntFunction) + ">" : std::string(1, static_cast<char>(CrntElement));
+        seen += CurrentCode ? "<" + std::to_string(CurrentCode) + ">" : std::string(1, static_cast<char>(CurrentLead));
     }
     EXPECT_EQ(seen, "Hi<8><140>\r<189>!");
 }
 
 TEST(ParserState, RestoreBringsBackTheElementBeingPlayed) {
     GetNextElement("\xA4\x8C(Home)");
-    FuncArgs[0] = 3, FuncArgs[1] = 4;
+    ElementArgs[0] = 3, ElementArgs[1] = 4;
     const ParserState saved = SaveParserState();
     GetNextElement("\xA6\xBD\x01\x02");
     GetNextElement("z");
     RestoreParserState(saved);
-    EXPECT_EQ(CrntFunction, 140);
-    EXPECT_EQ(CrntElement, EL_FUNCTION);
-    EXPECT_STREQ(ParsedParam, "Home");
-    EXPECT_EQ(FuncArgs[0], 3);
-    EXPECT_EQ(FuncArgs[1], 4);
+    EXPECT_EQ(CurrentCode, 140);
+    EXPECT_EQ(CurrentLead, EL_FUNCTION);
+    EXPECT_STREQ(ElementParam, "Home");
+    EXPECT_EQ(ElementArgs[0], 3);
+    EXPECT_EQ(ElementArgs[1], 4);
 }
 
 }  // namespace

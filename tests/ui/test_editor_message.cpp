@@ -282,11 +282,11 @@ TEST_F(MessageText, EveryNamedArgumentSurvivesTheRoundTripInEveryLanguage) {
 
 TEST_F(MessageText, ExpandingKeepsTheElementBeingPlayed) {
     language::GetNextElement("\xA4\x8C(Home)");
-    language::FuncArgs[0] = 7;
+    language::ElementArgs[0] = 7;
     Expand("\xA6\xBD\x01\x02\xA4\x8D(Other)x");
-    EXPECT_EQ(language::CrntFunction, 140);
-    EXPECT_STREQ(language::ParsedParam, "Home");
-    EXPECT_EQ(language::FuncArgs[0], 7);
+    EXPECT_EQ(language::CurrentCode, 140);
+    EXPECT_STREQ(language::ElementParam, "Home");
+    EXPECT_EQ(language::ElementArgs[0], 7);
 }
 
 TEST_F(MessageText, SmallBuffersAreNeverOverrun) {
