@@ -11,6 +11,7 @@
 #include "frame/Settings.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
+#include "frame/io.h"
 #include "language/function.h"
 #include "language/getnext.h"
 #include "language/sequicon.h"
@@ -307,12 +308,110 @@ TEST_F(Sequicon, APreviewChangesNothing) {
     Lines();
     const int key_of_2 = vocab::IconKeyLocation(2);
     EXPECT_EQ(SeqPreviewKey(key_of_2), SEQ_COMPLETE);
-    EXPECT_EQ(SeqPreviewKey(vocab::IconKeyLocation(9)), SEQ_NO_MATCH);
+    ASSERT_GE(vocab::IconKeyLocation(6), 0);
+    EXPECT_EQ(SeqPreviewKey(vocab::IconKeyLocation(6)), SEQ_NO_MATCH);
     EXPECT_EQ(Current(), (Icons{1}));
     EXPECT_EQ(SeqState, SEQ_PREFIX);
     EXPECT_TRUE(Lines("sequence").empty()) << "a preview leaves no press line";
     frame::IntSettingSet(frame::status.SpCom, 0);
     EXPECT_EQ(SeqPreviewKey(key_of_2), 0) << "outside communication mode";
+}
+
+// ---------------------------------------------------------------- pickers
+
+// The pickers read the input queue: the keys are queued before the picker runs, each test's
+// last key ending it (a stray key would leave it waiting).
+struct SequiconPicker : Sequicon {
+    void SetUp() override {
+        Sequicon::SetUp();
+        frame::InputFlush();
+        Put({{1}, "one"});
+        Put({{1, 2}, "one two"});
+        Put({{3}, "three"});
+    }
+    void TearDown() override {
+        frame::InputFlush();
+        PlayingMessage = nullptr;
+        PlayPosition = 0;
+        Sequicon::TearDown();
+    }
+    static void Queue(const std::vector<int>& keys) {
+        for (int k : keys) frame::InputQueuePut(k, 1);
+    }
+    static int Key(int icon) {
+        const int key = vocab::IconKeyLocation(icon);
+        EXPECT_GE(key, 0) << "no key carries icon " << icon;
+        return key;
+    }
+};
+
+TEST_F(SequiconPicker, EnterSequenceEndsWithItsEndCode) {
+    const int OK = frame::KEY_STATUS_FIRST + 1, CANCEL = frame::KEY_STATUS_FIRST + 2,
+              DELETE_ICON = frame::KEY_STATUS_FIRST;
+    const struct {
+        const char* name;
+        std::vector<int> keys;
+        int end_code;
+        int result;
+        Icons icons;
+    } cases[] = {
+        {"OK after a complete-and-prefix sequence", {Key(1), OK}, 45, 2, {1}},
+        {"two icons", {Key(1), Key(2), OK}, 45, 2, {1, 2}},
+        {"DELETE-ICON takes the last icon", {Key(1), Key(2), DELETE_ICON, OK}, 45, 2, {1}},
+        {"Cancel", {Key(1), CANCEL}, 45, 0, {1}},
+        {"OK on nothing", {OK}, 45, 0, {}},
+        {"without an end code a complete sequence ends the entry", {Key(3)}, 0, 1, {3}},
+        {"a prefix goes on until complete", {Key(1), Key(2)}, 0, 1, {1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Queue(c.keys);
+        EXPECT_EQ(SeqEnterSequence("Choose", c.end_code, 0, 0), c.result);
+        EXPECT_EQ(Current(), c.icons);
+        EXPECT_EQ(frame::InputPending(), 0) << "every key was read";
+        EXPECT_EQ(bSeqEntry, 0);
+        frame::InputFlush();
+    }
+}
+
+TEST_F(SequiconPicker, APlayingMessageDrivesTheEntryWithActivateKeyAndTheEndCode) {
+    // ACTIVATE-KEY of the key carrying icon 1, then OK; the element between them is not the
+    // entry's and stays for later.
+    std::string message = "\xA5\x58";
+    message += static_cast<char>(Key(1) + 1);
+    message += "\xA4\x2D" "x";
+    std::vector<char> buf(message.begin(), message.end());
+    buf.push_back(0);
+    PlayingMessage = buf.data();
+    PlayPosition = 0;
+    EXPECT_EQ(SeqEnterSequence("Choose", 45, 0, 0), 2);
+    EXPECT_EQ(Current(), (Icons{1}));
+    EXPECT_EQ(PlayingMessage + PlayPosition, buf.data() + 5) << "the message goes on after the end code";
+}
+
+TEST_F(SequiconPicker, SelectIconAndTheThemePicker) {
+    Queue({Key(3)});
+    EXPECT_EQ(SeqSelectIcon("Pick", 0), 3);
+    Queue({frame::KEY_STATUS_FIRST});
+    EXPECT_EQ(SeqSelectIcon("Pick", 0), -1) << "every status key cancels";
+
+    Queue({Key(3), Key(6)});
+    EXPECT_TRUE(SeqSelectTheme(2));
+    EXPECT_EQ(ElementArgs[0], 64 + 3);
+    EXPECT_EQ(ElementArgs[1], 64 + 6);
+    Queue({Key(5)});
+    EXPECT_TRUE(SeqSelectTheme(1));
+    EXPECT_EQ(ElementArgs[0], 64 + 5);
+    EXPECT_EQ(ElementArgs[1], 0);
+    Queue({Key(5), frame::KEY_STATUS_FIRST + 2});
+    EXPECT_FALSE(SeqSelectTheme(2)) << "cancelled at the second icon";
+
+    // The picked icons become the theme through the element they are stored in.
+    Queue({Key(3)});
+    ASSERT_TRUE(SeqSelectTheme(1));
+    SeqSetTheme(1);
+    EXPECT_EQ(int32_t(frame::status.Theme), 1);
+    EXPECT_EQ(int32_t(frame::status.ThemeIcon1), 3);
 }
 
 // ---------------------------------------------------------------- dynamic activity
