@@ -185,14 +185,16 @@ void grid_key(int key) {
         take_message(msg, len, single_function);
         return;
     }
-    // Icon-sequence communication mode.
+    // Icon-sequence communication mode: an icon key (and the sequence-end key) goes to the
+    // icon-sequence engine, which hands out the message of a completed sequence.
     const char* contents = vocab::KeyContentsAt(key);
-    if (!contents || !*contents) {
-        uint8_t icon = static_cast<uint8_t>(vocab::KeyIconAt(key));
+    if (const int icon = language::SeqKeyIcon(key); icon >= 0) {
         plat::trace("vocab", "icon %d", icon);
         char* msg = nullptr;
-        int len = language::IconSequenceAdd(icon, &msg);
+        int len = 0;
+        language::SeqIconPress(icon, key, &msg, &len, false);
         Cycle.log_kind = "SEM";
+        if (!msg) LastOutputKind = OutputKind::IconStep;
         take_message(msg, len, single_function);
         return;
     }
@@ -553,9 +555,9 @@ void StartupInit() {
         // keyboard); there is no page change to log.
         vocab::GoToPage(status.CrntPage == 0 ? 3 : status.CrntPage, 0);
     } else {
-        language::SequenceRefresh();
+        language::SeqUpdateState(1, 0);
         IntSettingSet(status.SpCom, SPCOM_ICON_SEQUENCE);
-        language::IconSequenceReset();
+        language::SeqReset(1, 0, 0);
     }
     access_methods::ScanStart(0);
     access_methods::GestureInit();

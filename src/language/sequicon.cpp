@@ -1,60 +1,430 @@
+// The icon-sequence engine: the sequence, its classification, themes, the dynamic activity,
+// the mode switches of communication mode and the key preview. The pickers are in
+// sequicon_entry.cpp, the text a message produces in sequicon_text.cpp.
 #include "sequicon.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "access/scan.h"
+#include "frame/Settings.h"
+#include "frame/buffer.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
+#include "frame/tones.h"
+#include "language/function.h"
+#include "language/getnext.h"
+#include "language/wp_displ.h"
 #include "platform/trace.h"
+#include "ui/Editor.h"
+#include "ui/display.h"
+#include "ui/display_keys.h"
+#include "ui/status.h"
+#include "vocab/activity.h"
+#include "vocab/dbase.h"
+#include "vocab/keys.h"
+#include "vocab/page.h"
 
 namespace language {
 
-int IconSequenceAdd(uint8_t icon, char** message) {
-    plat::trace_stub("IconSequenceAdd", "%d", icon);
-    *message = nullptr;
-    return 0;
+uint8_t SeqBuffer[SEQ_MAX_ICONS + 1] = {SEQ_ADDED_MARK};
+int SeqLength = 0;
+int SeqState = SEQ_EMPTY;
+int SeqCatCount = 0;
+uint8_t SeqCatIcons[SEQ_MAX_ICONS] = {};
+int SeqCatLength = 0;
+int SeqMessageLength = 0;
+std::atomic<int32_t> bSeqPreview{0};
+int32_t bSeqEntry = 0;
+int32_t bSeqSubScreen = 0;
+int32_t bSpellOneWordShown = 0;
+LastSequenceSelection LastRecordedSequence;
+
+namespace {
+
+constexpr int SPELL_PAGE = 1;
+constexpr int DYNAMIC_ACTIVITY_KEY = '0';   // first key byte of a dynamic activity record
+constexpr int SELECTION_KIND_SEQUENCE = 1;
+
+bool previewing() { return bSeqPreview != 0; }
+
+// The state a find result stands for: anything outside 0 to 3 counts as no match.
+int find_state(int result) { return result >= SEQ_NO_MATCH && result <= SEQ_COMPLETE_PREFIX ? result : SEQ_NO_MATCH; }
+
+// Classifies the icons of the sequence (without its marker).
+int classify_icons() {
+    if (SeqLength <= 0) return SEQ_NO_MATCH;
+    return find_state(vocab::DbFindRecord(vocab::SEQ_AREA, SeqBuffer, SeqLength));
 }
 
-bool IconSequenceOpen() {
-    plat::trace_stub("IconSequenceOpen");
-    return false;
+// The marker byte after the icons.
+uint8_t marker() { return SeqBuffer[SeqLength]; }
+
+// Whether vocabulary masking hides the key at a grid location (its mark is set by the grid
+// drawing while masking is on; masking switched off lets masked keys be pressed).
+bool key_masked(int location) {
+    return frame::status.VocabMasking != 0 && location >= 0 && location < 112 && vocab::KeyMaskedFlags[location] != 0;
 }
 
-void IconSequenceRemoveLast() { plat::trace_stub("IconSequenceRemoveLast"); }
+bool icon_masked(int icon) { return key_masked(vocab::IconKeyLocation(icon)); }
 
-const char* SequenceAbortText() {
-    plat::trace_stub("SequenceAbortText");
-    return "ABORT";
+// The trace line of a press: the new state and the icons with the end or failure marker.
+void trace_press() {
+    char line[96];
+    int n = snprintf(line, sizeof line, "state %d icons", SeqState);
+    const int count = SeqLength + ((marker() == SEQ_END_ICON || marker() == SEQ_FAILED_ICON) ? 1 : 0);
+    for (int i = 0; i < count && n > 0 && n < static_cast<int>(sizeof line); ++i)
+        n += snprintf(line + n, sizeof line - static_cast<size_t>(n), " %d", SeqBuffer[i]);
+    plat::trace("sequence", "%s", line);
+}
+
+// The preview flag for the duration of a scope, with the sequence bar left alone.
+class PreviewScope {
+public:
+    PreviewScope() : flag_(bSeqPreview.exchange(1)), bar_(ui::SeqBarSuppress.exchange(1)) {}
+    ~PreviewScope() {
+        bSeqPreview = flag_;
+        ui::SeqBarSuppress = bar_;
+    }
+    PreviewScope(const PreviewScope&) = delete;
+    PreviewScope& operator=(const PreviewScope&) = delete;
+
+private:
+    int32_t flag_, bar_;
+};
+
+// Drops the temporary activity and redraws the activity row.
+void drop_temporary_activity() {
+    vocab::TempActivity = -1;
+    vocab::TempActFrame = -1;
+    vocab::DrawActivityRow(0, 0);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the sequence
+
+void SeqUpdateState(int classify, int redraw) {
+    if (!(bPredListShown && frame::status.SequiconPred && !bSeqEntry))
+        ui::DrawSequenceBar(SeqBuffer, SeqLength, redraw);
+    if (!frame::IconSequenceMode() || !classify) return;
+    if (SeqLength == 0) {
+        SeqState = SEQ_EMPTY;
+    } else if (marker() == SEQ_FAILED_ICON) {
+        SeqState = SEQ_NO_MATCH;
+    } else {
+        SeqState = classify_icons();
+        if (SeqState == SEQ_COMPLETE_PREFIX && marker() == SEQ_END_ICON) SeqState = SEQ_COMPLETE;
+    }
+}
+
+int SeqAddIcon(int icon) {
+    if (icon == SEQ_END_ICON) {
+        SeqUpdateState(0, 0);
+        return SeqLength;
+    }
+    if (icon == SEQ_FAILED_ICON) {
+        SeqBuffer[SeqLength] = SEQ_FAILED_ICON;
+        SeqUpdateState(1, 0);
+        SeqState = SEQ_NO_MATCH;
+        return SeqLength;
+    }
+    if (icon < 0 || icon > 255) return -1;
+    if (SeqLength >= SEQ_MAX_ICONS) {
+        SeqUpdateState(0, 0);
+        frame::Rasp();
+        return -1;
+    }
+    SeqBuffer[SeqLength++] = static_cast<uint8_t>(icon);
+    SeqBuffer[SeqLength] = SEQ_ADDED_MARK;
+    SeqUpdateState(1, 0);
+    return SeqLength;
+}
+
+void SeqReset(int loadTheme, int keepRow, int redraw) {
+    if (!previewing()) {
+        vocab::TempActivity = -1;
+        vocab::TempActFrame = -1;
+        if (!keepRow && frame::IconSequenceMode() && !bSeqSubScreen && !frame::in_menu) vocab::DrawActivityRow(0, 0);
+    }
+    SeqLength = 0;
+    SeqCatCount = 0;
+    SeqBuffer[0] = SEQ_ADDED_MARK;
+    const int theme = std::min<int>(frame::status.Theme, 4);
+    if (loadTheme && theme > 0) {
+        const int32_t icons[4] = {frame::status.ThemeIcon1, frame::status.ThemeIcon2, frame::status.ThemeIcon3,
+                                  frame::status.ThemeIcon4};
+        for (int i = 0; i < theme; ++i) SeqBuffer[i] = static_cast<uint8_t>(icons[i]);
+        SeqLength = theme;
+        SeqBuffer[theme] = SEQ_ADDED_MARK;
+        SeqState = classify_icons();
+    } else {
+        SeqState = SEQ_EMPTY;
+    }
+    if (frame::IconSequenceMode() && redraw) vocab::RedrawKeys(0);
+    SeqUpdateState(0, 1);
 }
 
 int SeqIconPress(int icon, int key, char** message, int* length, bool preview) {
-    plat::trace_stub("SeqIconPress", "%d %d %d", icon, key, preview ? 1 : 0);
     if (message) *message = nullptr;
     if (length) *length = 0;
-    return SEQ_EMPTY;
+    std::optional<PreviewScope> scope;
+    if (preview && !previewing()) scope.emplace();
+    preview = previewing();
+
+    // After a failed or a complete sequence the next icon starts a new one (the end icon
+    // after a complete sequence closes that one instead).
+    if (SeqState == SEQ_NO_MATCH || (SeqState == SEQ_COMPLETE && icon != SEQ_END_ICON)) {
+        SeqReset(1, 0, 0);
+        if (!preview) SeqCatCount = 0;
+    }
+
+    if (icon == SEQ_END_ICON) {
+        int state = find_state(SeqLength > 0 ? vocab::DbFindRecord(vocab::SEQ_AREA, SeqBuffer, SeqLength) : 0);
+        if (state == SEQ_PREFIX) {
+            state = SEQ_NO_MATCH;   // a bare prefix closed by the end icon names nothing
+        } else if (state == SEQ_COMPLETE_PREFIX) {
+            state = SEQ_COMPLETE;
+            SeqBuffer[SeqLength] = SEQ_END_ICON;
+        }
+        SeqState = state;
+        SeqAddIcon(SEQ_END_ICON);
+    } else if (icon == SEQ_FAILED_ICON) {
+        SeqAddIcon(SEQ_FAILED_ICON);
+    } else {
+        const bool refused = SeqAddIcon(icon) < 0;
+        if (key < 0) key = vocab::IconKeyLocation(icon);
+        if (!refused && key_masked(key)) {
+            // A masked icon ends the sequence at once.
+            SeqReset(0, 0, 0);
+            SeqState = SEQ_NO_MATCH;
+        } else {
+            SeqState = SeqLength == 0 ? SEQ_EMPTY : classify_icons();
+        }
+    }
+
+    if (!preview) SeqDynamicActivity();
+
+    switch (SeqState) {
+    case SEQ_COMPLETE: {
+        if (!message) break;   // a preview that does not want the message
+        char* msg = nullptr;
+        int recorded = 0;
+        const int len = vocab::DbReadRecord(vocab::SEQ_AREA, SeqBuffer, SeqLength,
+                                            {.message = &msg, .recorded = &recorded});
+        if (!FRAME_CHECK(len >= 0)) {
+            if (msg) frame::BufFree(&msg);
+            break;
+        }
+        *message = msg;
+        if (length) *length = len;
+        SeqMessageLength = len;
+        if (preview) return SeqState;
+        if (recorded) {
+            // A recorded message is played by the recorded-speech player, not spoken.
+            MarkSpeech = 0;
+            memcpy(LastRecordedSequence.icons, SeqBuffer, SEQ_MAX_ICONS);
+            LastRecordedSequence.count = SeqLength;
+            LastRecordedSequence.kind = SELECTION_KIND_SEQUENCE;
+        }
+        vocab::RedrawKeys(0);
+        break;
+    }
+    case SEQ_PREFIX:
+    case SEQ_COMPLETE_PREFIX:
+    case SEQ_EMPTY:
+        if (!preview) vocab::RedrawKeys(0);
+        break;
+    default:
+        SeqState = SEQ_NO_MATCH;
+        if (!preview) {
+            SeqAddIcon(SEQ_FAILED_ICON);
+            vocab::RedrawKeys(0);
+        }
+        break;
+    }
+    if (!preview) trace_press();
+    return SeqState;
 }
-int SeqAddIcon(int icon) { plat::trace_stub("SeqAddIcon", "%d", icon); return -1; }
-void SeqUpdateState(int, int) { plat::trace_stub("SeqUpdateState"); }
-int SeqBackspace(int flag) { plat::trace_stub("SeqBackspace", "%d", flag); return 1; }
-void SeqDeleteLast() { plat::trace_stub("SeqDeleteLast"); }
-void SeqDynamicActivity() { plat::trace_stub("SeqDynamicActivity"); }
-void EnterCommMode(int force, int redraw) { plat::trace_stub("EnterCommMode", "%d %d", force, redraw); }
-void GotoSpellPage() { plat::trace_stub("GotoSpellPage"); }
-int SeqEnterSequence(const char*, int end_code, int, int mode) {
-    plat::trace_stub("SeqEnterSequence", "%d %d", end_code, mode);
-    return 0;
+
+int SeqBackspace(int flag) {
+    if (!frame::IconSequenceMode()) return 1;
+    if (SeqLength > 0) {
+        SeqDeleteLast();
+        vocab::RedrawKeys(0);
+        if (!flag) SeqDynamicActivity();
+    } else {
+        // An empty sequence starts again from its theme icons.
+        SeqReset(1, 1, flag);
+    }
+    return 1;
 }
-int SeqSelectIcon(const char*, int) { plat::trace_stub("SeqSelectIcon"); return -1; }
-bool SeqSelectTheme(int count) { plat::trace_stub("SeqSelectTheme", "%d", count); return false; }
-void SeqSetTheme(int count) { plat::trace_stub("SeqSetTheme", "%d", count); }
-void SeqSetThemeHere() { plat::trace_stub("SeqSetThemeHere"); }
-int SeqPreviewKey(int key) { plat::trace_stub("SeqPreviewKey", "%d", key); return 0; }
-int ResolveMessageText(char*, int*, int, const char*) { plat::trace_stub("ResolveMessageText"); return 1; }
 
-void SeqReset(int, int, int) { plat::trace_stub("SeqReset"); }
+void SeqDeleteLast() {
+    if (SeqLength <= 0) return;
+    --SeqLength;
+    SeqBuffer[SeqLength] = SEQ_ADDED_MARK;
+    if (SeqCatCount > 0) {
+        --SeqCatCount;
+    } else if (SeqCatLength > 0 && SeqCatLength <= SEQ_MAX_ICONS && SeqLength == SeqCatLength) {
+        memcpy(SeqBuffer, SeqCatIcons, static_cast<size_t>(SeqCatLength));
+        SeqCatCount = SeqCatLength;
+    }
+    SeqUpdateState(1, 0);
+}
 
-void SequenceRefresh() { plat::trace_stub("SequenceRefresh"); }
+void SeqDynamicActivity() {
+    if (!frame::status.DynAct) return;
+    if (SeqLength >= 1 && SeqLength <= 4) {
+        uint8_t key[1 + SEQ_MAX_ICONS];
+        key[0] = DYNAMIC_ACTIVITY_KEY;
+        memcpy(key + 1, SeqBuffer, static_cast<size_t>(SeqLength));
+        char* msg = nullptr;
+        const int len = vocab::DbReadRecord(vocab::SPELL_AREA, key, SeqLength + 1, {.message = &msg});
+        int activity = -1;
+        if (msg && len == 1) {
+            activity = static_cast<uint8_t>(msg[0]);
+        } else if (msg && len == 2) {
+            activity = (static_cast<uint8_t>(msg[1]) - 1) * 64 + (static_cast<uint8_t>(msg[0]) - 1);
+        }
+        if (msg) frame::BufFree(&msg);
+        // A link to an activity number that cannot exist is ignored.
+        if (activity >= 0 && activity < vocab::MAX_ACTIVITIES) {
+            vocab::SelectActivityFrame(activity, 1);
+            return;
+        }
+    }
+    if (vocab::TempActivity != -1) {
+        if (!FRAME_CHECK(frame::status.SpCom == frame::SPCOM_ICON_SEQUENCE)) return;
+        drop_temporary_activity();
+    }
+}
 
-void IconSequenceReset() { plat::trace_stub("IconSequenceReset"); }
+// ---------------------------------------------------------------- modes and pages
 
-void GoHome(int force) { plat::trace_stub("GoHome", "%d", force); }
+void GoHome(int force) {
+    const int home = frame::status.HomePage;
+    if (home != 0) {
+        if (force || !frame::IconSequenceMode() || frame::status.CrntPage != home) vocab::GoToPage(home, 0);
+        return;
+    }
+    if (frame::Globals.NoSequicon) {
+        frame::Rasp();
+        return;
+    }
+    EnterCommMode(force, 1);
+}
 
-void GotoSpellPageOneWord() { plat::trace_stub("GotoSpellPageOneWord"); }
+void EnterCommMode(int force, int redraw) {
+    const int was = frame::status.SpCom;
+    frame::IntSettingSet(frame::status.SpCom, frame::SPCOM_ICON_SEQUENCE);
+    WpSetVisible(frame::status.WpActive && frame::status.SequiconPred && !bSeqEntry);
+    if (!force && was == frame::SPCOM_ICON_SEQUENCE) return;
+    if (ui::EditorIsVisible()) ui::IconCellsClearAll();
+    frame::IntSettingSet(frame::status.SpCom, frame::SPCOM_ICON_SEQUENCE);
+    vocab::CommReturnPage = frame::status.CrntPage;
+    bQwertyShown = 0;
+    frame::IntSettingSet(frame::status.CrntPage, 0);
+    access_methods::LedStateSave();
+    ui::ClearScreen(0);
+    SeqReset(1, redraw, 0);
+    if (redraw) vocab::RedrawKeys(0);
+    access_methods::ScanRestart();
+    access_methods::LedStateRestore();
+}
+
+void GotoSpellPage() { vocab::GoToPage(SPELL_PAGE, 0); }
+
+void GotoSpellPageOneWord() {
+    vocab::GoToPage(SPELL_PAGE, 0);
+    frame::IntSettingSet(frame::status.CrntActivity, 1);
+    bSpellOneWordShown = 0;
+}
+
+// ---------------------------------------------------------------- themes
+
+void SeqSetTheme(int count) {
+    if (count < 1 || count > 2) return;
+    const int first = ElementArgs[0] - 64;
+    const int second = ElementArgs[1] - 64;
+    // Argument bytes are icon letters (icon + 64); anything else names no icon.
+    const auto valid = [](int icon) { return icon >= 0 && icon < vocab::KEY_ICONS; };
+    if (!valid(first) || (count == 2 && !valid(second))) return;
+    if (frame::status.VocabMasking && (icon_masked(first) || (count == 2 && icon_masked(second)))) return;
+    frame::IntSettingSet(frame::status.ThemeIcon1, first);
+    if (count == 2) frame::IntSettingSet(frame::status.ThemeIcon2, second);
+    frame::IntSettingSet(frame::status.Theme, count);
+    ElementArgs[0] = ElementArgs[1] = 0;
+    {
+        PreviewScope scope;
+        SeqReset(1, 1, 0);
+    }
+    bSeqSubScreen = 0;
+}
+
+void SeqSetThemeHere() {
+    if (!frame::IconSequenceMode()) return;
+    int count = SeqLength;
+    if (strcmp(SourceTag, "???") == 0 && frame::status.Theme > 0 && frame::status.Theme < SeqLength &&
+        (SeqState == SEQ_COMPLETE || SeqState == SEQ_NO_MATCH))
+        return;
+    if (strcmp(SourceTag, "SEM") == 0 && SeqLength > 0 &&
+        vocab::DbFindRecord(vocab::SEQ_AREA, SeqBuffer, SeqLength) == SEQ_COMPLETE)
+        --count;   // the icon that completed the sequence is not part of the theme
+    count = std::min(count, 4);
+    frame::IntSetting* const themes[4] = {&frame::status.ThemeIcon1, &frame::status.ThemeIcon2,
+                                          &frame::status.ThemeIcon3, &frame::status.ThemeIcon4};
+    for (int i = 0; i < count; ++i) frame::IntSettingSet(*themes[i], SeqBuffer[i]);
+    frame::IntSettingSet(frame::status.Theme, count);
+    PreviewScope scope;
+    SeqReset(1, 1, 0);
+}
+
+// ---------------------------------------------------------------- preview
+
+int SeqPreviewKey(int key) {
+    if (!frame::IconSequenceMode()) return 0;
+    const char* contents = vocab::KeyContentsAt(key);
+    if (contents && *contents) return 0;
+    uint8_t buffer[sizeof SeqBuffer];
+    memcpy(buffer, SeqBuffer, sizeof buffer);
+    const int length = SeqLength, state = SeqState, cat_count = SeqCatCount;
+    const int32_t modifier = ui::bSecondModifier;
+    int result;
+    {
+        PreviewScope scope;
+        result = SeqIconPress(vocab::KeyIconAt(key), key, nullptr, nullptr, true);
+    }
+    memcpy(SeqBuffer, buffer, sizeof buffer);
+    SeqLength = length;
+    SeqState = state;
+    SeqCatCount = cat_count;
+    ui::bSecondModifier = modifier;
+    return result;
+}
+
+// ---------------------------------------------------------------- for the logic loop
+
+int SeqKeyIcon(int key) {
+    if (key < 0 || key >= 112) return -1;
+    const char* contents = vocab::KeyContentsAt(key);
+    if (!contents || !*contents) return vocab::KeyIconAt(key);
+    if (static_cast<uint8_t>(contents[0]) == SEQ_END_ICON && contents[1] == 0) return SEQ_END_ICON;
+    return -1;
+}
+
+bool IconSequenceOpen() { return SeqLength > 0 && (SeqState == SEQ_PREFIX || SeqState == SEQ_COMPLETE_PREFIX); }
+
+void IconSequenceRemoveLast() {
+    if (SeqLength <= 0) return;
+    SeqDeleteLast();
+    if (frame::IconSequenceMode()) vocab::RedrawKeys(0);
+}
+
+// The name of the abort icon, shown like an icon name (not translated).
+const char* SequenceAbortText() { return "ABORT"; }
 
 const char* IconToPictureText(const char* text) {
     plat::trace_stub_once("IconToPictureText");

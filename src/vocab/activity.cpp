@@ -742,4 +742,6 @@ void DrawActivityRow(int, int) { plat::trace_stub("DrawActivityRow"); }
 
 void SetActivityBackground() { plat::trace_stub("SetActivityBackground"); }
 
+void SelectActivityFrame(int a, int temporary) { plat::trace_stub("SelectActivityFrame", "%d %d", a, temporary); }
+
 }  // namespace vocab

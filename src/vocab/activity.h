@@ -144,5 +144,8 @@ extern int32_t bActRowShown;
 // yet: placeholders that leave a "stub" line in the trace.
 void DrawActivityRow(int maskView, int drawMode);
 void SetActivityBackground();
+// Shows an activity at its first frame in the activity row, as the temporary activity when
+// temporary is set. Not built yet: a placeholder that leaves a "stub" line in the trace.
+void SelectActivityFrame(int a, int temporary);
 
 }  // namespace vocab

@@ -397,8 +397,12 @@ TEST_F(PageScreen, APageReturnComesAfterTheNextActivation) {
     ReturnArmed = 0;   // armed in communication mode: home
     PageReturnToggle();
     PageReturnToggle();
-    EXPECT_EQ(TraceCount("stub GoHome 0"), 1);
+    EXPECT_EQ(int32_t(frame::status.SpCom), frame::SPCOM_ICON_SEQUENCE) << "no home page: communication mode";
+    EXPECT_EQ(int32_t(frame::status.CrntPage), 0);
+    EXPECT_EQ(CommReturnPage, 4);
 
+    frame::IntSettingSet(frame::status.SpCom, 0);
+    GoToPage(4, 0);
     GoToPage(5, 0);
     EXPECT_EQ(PrevPage, 4);
     GoBackPage();
@@ -442,7 +446,8 @@ TEST_F(PageScreen, TheScreenStateBringsThePageAndModeBack) {
     GoToPage(4, 0);
     uint8_t comm[SCREEN_STATE_SIZE] = {0, 0, 0, 0, 0, 0, 0, 0, 2};
     RestoreScreenState(comm);
-    EXPECT_EQ(TraceCount("stub GoHome 1"), 1);
+    EXPECT_EQ(int32_t(frame::status.SpCom), frame::SPCOM_ICON_SEQUENCE);
+    EXPECT_EQ(int32_t(frame::status.CrntPage), 0) << "no home page: communication mode";
 }
 
 // ---------------------------------------------------------------- drawing

@@ -1,0 +1,282 @@
+// The modal pickers of the icon-sequence engine: the entry of a whole sequence (Store mode,
+// the sequence erasing, the dynamic activities), the choice of one icon, and the choice of
+// the icons of a theme. Each runs its own input loop on the logic thread with three status
+// keys and a prompt on the message line.
+#include <cstring>
+
+#include "frame/Settings.h"
+#include "frame/buffer.h"
+#include "frame/init.h"
+#include "frame/io.h"
+#include "frame/tones.h"
+#include "language/function.h"
+#include "language/function_codes.h"
+#include "language/getnext.h"
+#include "language/sequicon.h"
+#include "language/wordpred.h"
+#include "language/wp_displ.h"
+#include "ui/Editor.h"
+#include "ui/menu.h"
+#include "ui/prompts.h"
+#include "ui/texts.h"
+#include "vocab/activity.h"
+#include "vocab/keys.h"
+#include "vocab/page.h"
+
+namespace language {
+
+namespace {
+
+// Screen texts of the pickers.
+constexpr int PROMPT_SELECT_ICON_1_ICON_THEME = 2620;
+constexpr int PROMPT_SELECT_1ST_ICON_2_ICON_THEME = 2621;
+constexpr int PROMPT_SELECT_2ND_ICON_2_ICON_THEME = 2622;
+constexpr int PROMPT_DELETE_ICON_KEY = 2623;
+
+// The input mask of the pickers: the Tools button and the three user keys.
+constexpr int PICKER_INPUT = frame::IW_MENU | frame::IW_UDK1 | frame::IW_UDK2 | frame::IW_UDK3;
+constexpr int NO_ICON = 255;
+
+// The three status keys: DELETE-ICON, OK, Cancel.
+const ui::StatusKeyDef kPickerKeys[3] = {
+    {frame::KEY_STATUS_FIRST, PROMPT_DELETE_ICON_KEY},
+    {frame::KEY_STATUS_FIRST + 1, ui::PROMPT_OK},
+    {frame::KEY_STATUS_FIRST + 2, ui::PROMPT_CANCEL},
+};
+
+const char* text_of(int prompt) {
+    const char* text = prompt > 0 && prompt < ui::MAX_PROMPTS ? ui::TXT[prompt] : nullptr;
+    return text ? text : "";
+}
+
+// The next element of the playing message, when its code is one of the two: it is taken (the
+// play position moves past it, the parser holds it) and its code returned. Otherwise 0, and
+// the element stays for later.
+int take_playing_element(int first, int second) {
+    if (!PlayingMessage || PlayPosition < 0) return 0;
+    const char* pos = PlayingMessage + PlayPosition;
+    if (!*pos) return 0;
+    const ParserState saved = SaveParserState();
+    const char* next = GetNextElement(pos);
+    const int code = CurrentCode;
+    if (code != 0 && (code == first || code == second)) {
+        PlayPosition = static_cast<int32_t>(next - PlayingMessage);
+        return code;
+    }
+    RestoreParserState(saved);
+    return 0;
+}
+
+// The text of a user key's setting.
+const char* user_key_text(int key) {
+    switch (key) {
+    case frame::KEY_UDK1: return frame::status.Udk1;
+    case frame::KEY_UDK2: return frame::status.Udk2;
+    default: return frame::status.Udk3;
+    }
+}
+
+// What a key gives a picker: an icon (below 255) or a function code (0 none).
+struct KeyMeaning {
+    int icon = NO_ICON;
+    int code = 0;
+};
+
+// The meaning of a grid key, the keyboard word or a device button; the user keys and status
+// keys are the caller's.
+KeyMeaning grid_meaning(int key) {
+    KeyMeaning m;
+    if (key < 0 || (key & frame::KEY_RELEASE)) return m;
+    if (key == frame::KEY_MENU) {
+        m.code = FN_GOTO_TOOLBOX;
+        return m;
+    }
+    if (!(key == 0 && frame::KeyboardWord != 0)) {
+        const int icon = SeqKeyIcon(key);
+        if (icon >= 0) {
+            m.icon = icon;
+            return m;
+        }
+    }
+    const int r = frame::GetKeyFunction(key);
+    if (r < NO_ICON) m.icon = r;
+    m.code = CurrentCode;
+    return m;
+}
+
+// Leaves the entry state of a picker.
+void leave_picker() {
+    ui::StatusKeysClear();
+    bSeqEntry = 0;
+    bSeqSubScreen = 0;
+}
+
+}  // namespace
+
+int SeqEnterSequence(const char* prompt, int end_code, int load_theme, int mode) {
+    ui::MenuStateSave menu_state(1);
+    bSeqSubScreen = 0;
+    bSeqEntry = 1;
+    if (!frame::IconSequenceMode() || (frame::status.WpActive && frame::status.SequiconPred)) EnterCommMode(0, 0);
+    ui::StatusKeysSet(kPickerKeys, 3);
+    if (mode != 0 && frame::IconPredMode() == 3) {
+        SeqReset(load_theme, 0, 1);
+        vocab::TempActivity = -1;
+        vocab::TempActFrame = -1;
+        vocab::DrawActivityRow(0, 0);
+        vocab::RedrawKeys(0);
+    } else {
+        SeqReset(load_theme, 1, 1);
+    }
+    ui::EditorHide();
+
+    int result = -1;
+    while (result < 0) {
+        ui::MenuSetMessageText(prompt ? prompt : "");
+        KeyMeaning m;
+        const int taken = take_playing_element(FN_ACTIVATE_KEY, end_code);
+        if (end_code != 0 && taken == end_code) {
+            m.code = end_code;
+        } else {
+            int key;
+            if (taken == FN_ACTIVATE_KEY) {
+                key = ElementArgs[0] - 1;
+                ElementArgs[0] = ElementArgs[1] = 0;
+            } else {
+                key = frame::InputWait(PICKER_INPUT);
+            }
+            switch (key) {
+            case frame::KEY_STATUS_FIRST: m.code = FN_DELETE_ICON; break;
+            case frame::KEY_STATUS_FIRST + 1: m.code = FN_OK; break;
+            case frame::KEY_STATUS_FIRST + 2: m.code = FN_CANCEL; break;
+            case frame::KEY_UDK1:
+            case frame::KEY_UDK2:
+            case frame::KEY_UDK3: {
+                const char* text = user_key_text(key);
+                if ((FunctionAttr[static_cast<uint8_t>(text[0])] & FA_LEAD) && text[1]) m.code = static_cast<uint8_t>(text[1]);
+                break;
+            }
+            default: m = grid_meaning(key); break;
+            }
+        }
+        if (end_code != 0 && m.icon >= NO_ICON && m.code == end_code) {
+            if (SeqState == SEQ_COMPLETE_PREFIX) SeqState = SEQ_COMPLETE;
+            result = 2;
+            break;
+        }
+        if (m.icon < NO_ICON) {
+            if (SeqLength >= SEQ_MAX_ICONS) {
+                frame::Rasp();
+                continue;
+            }
+            char* message = nullptr;
+            const int state = SeqIconPress(m.icon, -1, &message, nullptr, false);
+            if (message) frame::BufFree(&message);
+            if (state == SEQ_COMPLETE && end_code == 0) {
+                result = 1;
+                RefreshPrediction();
+                break;
+            }
+            vocab::RedrawKeys(0);
+            RefreshPrediction();
+            continue;
+        }
+        switch (m.code) {
+        case 0: break;
+        case FN_CANCEL: result = 0; break;
+        case FN_CHOOSE_ACTIVITY:
+        case FN_MORE_ITEMS:
+        case FN_GOTO_HOME:
+        case FN_CALL:
+        case FN_GOTO_TOOLBOX:
+            CurrentCode = static_cast<uint8_t>(m.code);
+            ExecuteFunction(0);
+            break;
+        case FN_DELETE_LAST_SELECTION:
+        case FN_DELETE_ICON:
+            SeqBackspace(1);
+            if (SeqState == SEQ_NO_MATCH) SeqAddIcon(SEQ_FAILED_ICON);
+            break;
+        case FN_CLEAR_DISPLAY: SeqReset(load_theme, 1, 1); break;
+        default: frame::Rasp(); break;
+        }
+    }
+
+    ui::EditorShow();
+    leave_picker();
+    if (frame::status.WpActive && frame::status.SequiconPred) WpSetVisible(1);
+    menu_state.RestoreNow();
+    return SeqLength == 0 ? 0 : result;
+}
+
+int SeqSelectIcon(const char* prompt, int keep) {
+    if (!frame::IconSequenceMode()) EnterCommMode(0, 0);
+    ui::StatusKeysSet(kPickerKeys, 3);
+    bSeqEntry = 1;
+    if (keep)
+        vocab::RedrawKeys(0);
+    else
+        SeqReset(0, 1, 1);
+    int result = -2;
+    while (result == -2) {
+        ui::MenuSetMessageText(prompt ? prompt : "");
+        KeyMeaning m;
+        const int taken = take_playing_element(FN_ACTIVATE_KEY, FN_OK);
+        if (taken == FN_OK) {
+            m.code = FN_OK;
+        } else {
+            int key;
+            if (taken == FN_ACTIVATE_KEY) {
+                key = ElementArgs[0] - 1;
+                ElementArgs[0] = ElementArgs[1] = 0;
+            } else {
+                key = frame::InputWait(PICKER_INPUT);
+            }
+            if (key >= frame::KEY_STATUS_FIRST && key <= frame::KEY_STATUS_FIRST + 2) {
+                m.code = FN_CANCEL;
+            } else if (key >= frame::KEY_UDK1 && key <= frame::KEY_UDK3) {
+                const char* text = user_key_text(key);
+                if (text[0]) m.code = static_cast<uint8_t>(text[1]);
+            } else {
+                m = grid_meaning(key);
+            }
+        }
+        if (m.icon < NO_ICON)
+            result = m.icon;
+        else if (m.code == FN_CANCEL)
+            result = -1;
+        else if (m.code != 0)
+            frame::Rasp();
+    }
+    leave_picker();
+    return result;
+}
+
+bool SeqSelectTheme(int count) {
+    const int first = SeqLength > 0 ? SeqBuffer[0] : -1;
+    SeqReset(0, 1, 0);
+    uint8_t letters[2] = {0, 0};
+    if (count < 1) {
+        if (first < 0 || first >= vocab::KEY_ICONS) return false;
+        letters[0] = static_cast<uint8_t>(first + 64);
+    } else {
+        const int n = count >= 2 ? 2 : 1;
+        const int prompts[2][2] = {{PROMPT_SELECT_ICON_1_ICON_THEME, 0},
+                                   {PROMPT_SELECT_1ST_ICON_2_ICON_THEME, PROMPT_SELECT_2ND_ICON_2_ICON_THEME}};
+        for (int i = 0; i < n;) {
+            const int icon = SeqSelectIcon(text_of(prompts[n - 1][i]), 0);
+            if (icon < 0) return false;
+            // Only the icons of keys can stand as letters in the element's argument bytes.
+            if (icon >= vocab::KEY_ICONS) {
+                frame::Rasp();
+                continue;
+            }
+            letters[i++] = static_cast<uint8_t>(icon + 64);
+        }
+    }
+    ElementArgs[0] = letters[0];
+    ElementArgs[1] = letters[1];
+    return true;
+}
+
+}  // namespace language
