@@ -536,7 +536,7 @@ void StartupInit() {
     vocab::SetActivityBackground();
     CheckFontFile();
     DisplayInit();
-    language::LoadTools();
+    language::ReloadTools();
     vocabfiles::MtiLoadToolbox();
     vocab::RebuildPageNames();
     KeyRepeatInit();

@@ -145,4 +145,16 @@ extern int32_t bActRowShown;
 void DrawActivityRow(int maskView, int drawMode);
 void SetActivityBackground();
 
+// The activity functions: CHOOSE-ACTIVITY, MORE-ITEMS, MODIFY-ACTIVITY, CREATE-ACTIVITY,
+// ASSIGN-ACTIVITY-KEYS, CLOSE-ACTIVITY, a frame of an activity shown (SET-ACTIVITY), and the
+// dynamic activity cleared when masking changes.
+void ResetActivityRow();
+void NextActivityFrame();
+void SetActivityCmd();
+void CreateActivityCmd();
+void ModifyActivityCmd();
+void NextActivityOrFrame();
+void SelectActivityFrame(int activity, int frame);
+void ClearDynamicActivity();
+
 }  // namespace vocab
