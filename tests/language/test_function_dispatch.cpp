@@ -1,0 +1,426 @@
+// The key-function dispatcher (language/function.cpp, function_cases.cpp): every function code
+// reaches the operation its function names, the refusal lists, the editing unit, the markers,
+// the modifier flags, HELP's nested fetch and ACTIVATE-KEY's key location.
+#include <string>
+
+#include "frame/Settings.h"
+#include "function_test_util.h"
+#include "language/function_codes.h"
+#include "vocabfiles/ravu.h"
+
+namespace {
+
+using function_test::FunctionFixture;
+using namespace language;
+
+struct Dispatch : FunctionFixture {};
+
+// The function-code table: each code with the trace line of the operation it reaches (the
+// operations not built yet leave their "stub" line). Argument bytes and parameters where the
+// code takes them.
+TEST_F(Dispatch, EveryCodeReachesItsOperation) {
+    struct Case {
+        int code;
+        int arg;
+        const char* param;
+        const char* line;
+    } cases[] = {
+        {FN_DICTIONARY_MENU, 0, "", "stub DictionaryMenu"},
+        {FN_OUTPUT_MENU, 0, "", "stub OutputMenu"},
+        {FN_ACCESS_METHOD_MENU, 0, "", "stub AccessMethodMenu"},
+        {FN_ROLL_DICE, 3, "", "stub RollDice 3"},
+        {FN_SPEECH_MENU, 0, "", "stub VoiceMenu"},
+        {FN_FEEDBACK_MENU, 0, "", "stub FeedbackMenu"},
+        {FN_REVIEW_VOCAB_MENU, 0, "", "stub ReviewVocabularyMenu"},
+        {FN_TRANSFER_MEMORY_MENU, 0, "", "stub MemoryTransferMenu"},
+        {FN_SWAP_CORE_KEYS, 0, "", "stub SwapOverlayKeysCmd"},
+        {FN_KXM_MARKER, 0, "", "stub DataLogSpokenText"},
+        {FN_BROWSE_ICONS, 0, "", "stub IconBrowseCmd"},
+        {FN_ASSIGN_CORE_KEYS, 0, "", "stub OverlayMenuCmd"},
+        {FN_SWAP_PAGE_KEYS, 0, "", "stub SwapPageKeysCmd"},
+        {FN_USER_AREA_MENU, 0, "", "stub UserAreaMenu"},
+        {FN_MAINT_MENU, 0, "", "stub MaintenanceMenu"},
+        {FN_AUDITORY_PROMPT_MENU, 0, "", "stub AuditoryPromptsMenu"},
+        {FN_WORD_PREDICT_MENU, 0, "", "stub WordPredictionMenu"},
+        {FN_ONLINE_MANUAL, 0, "", "stub ShowHelp 30"},
+        {FN_SPEECH_ON, 0, "", "stub SpeechOn"},
+        {FN_SPEECH_OFF, 0, "", "stub SpeechOff"},
+        {FN_CHOOSE_ACTIVITY, 0, "", "stub ResetActivityRow"},
+        {FN_MORE_ITEMS, 0, "", "stub NextActivityFrame"},
+        {FN_BACKLIGHT_INTENSITY_UP, 0, "", "stub ApplyBrightness"},
+        {FN_BACKLIGHT_INTENSITY_DOWN, 0, "", "stub ApplyBrightness"},
+        {FN_CREATE_PAGE, 0, "", "stub NewPageCmd"},
+        {FN_DELETE_LAST_SELECTION, 0, "", ""},
+        {FN_MODIFY_PAGE, 0, "", "stub EditPageCmd"},
+        {FN_MODIFY_ACTIVITY, 0, "", "stub SetActivityCmd"},
+        {FN_PAGE_MENU, 0, "", "stub GoToChosenPage"},
+        {FN_PLURAL, 0, "", "stub Plural"},
+        {FN_IR_SETUP_MENU, 0, "", "stub IrSetupMenu"},
+        {FN_IR, 0, "", "stub IrSendFunctions"},
+        {FN_CREATE_ACTIVITY, 0, "", "stub CreateActivityCmd"},
+        {FN_EDIT_CORE, 0, "", "stub StoreCmd 1"},
+        {FN_SWITCH_USER_AREA, 2, "", "stub GoToUserArea 2"},
+        {FN_DELETE_PAGE, 0, "", "stub DeletePageCmd"},
+        {FN_ERASE_CORE, 0, "", "stub EraseStoredKey"},
+        {FN_SPEECH_ON_OFF, 0, "", "stub SpeechToggle"},
+        {FN_SPEAK_LAST_SELECTION, 0, "", "stub SpeakSelection"},
+        {FN_SPEAK_DISPLAY, 0, "", "stub SpeakDisplayText"},
+        {FN_SPEAK_SENTENCE, 0, "", "stub SpeakSentence 83"},
+        {FN_DYNAMIC_ACTIVITY_MENU, 0, "", "stub DynamicActivityMenu"},
+        {FN_LESSON_PLAN, 0, "", "stub ShowHelp 90"},
+        {FN_ASSIGN_ACTIVITY_KEYS, 0, "", "stub ModifyActivityCmd"},
+        {FN_LOAD_SQP, 0, "Kids", "stub LoadSqpByName \"Kids\" 0"},
+        {FN_SPEAK_ALL, 0, "", "stub SpeakAllText"},
+        {FN_RAVU_ZERAV, 0, "", "stub RavuZeravSearch"},
+        {FN_DISABLE_HEADPTR, 0, "", "stub HeadPointerDisableMessage"},
+        {FN_CLOCK_MENU, 0, "", "stub ClockMenu"},
+        {FN_SWITCH_USER_AREA_BY_NAME, 0, "Home", "stub GoToUserAreaByName \"Home\""},
+        {FN_SETUP_KEY, 0, "", "stub KeySetup -1"},
+        {FN_CLOSE_ACTIVITY, 0, "", "stub NextActivityOrFrame"},
+        {FN_MP3_PREVIOUS, 0, "", "stub Mp3PrevTrack"},
+        {FN_MP3_NEXT, 0, "", "stub Mp3NextTrack"},
+        {FN_MP3_STOP, 0, "", "stub Mp3Stop 1"},
+        {FN_STORE_CORE, 0, "", "stub StoreCmd 0"},
+        {FN_MP3_PLAY_PAUSE, 0, "", "stub Mp3Play"},
+        {FN_PHONE_SEND_END, 0, "", "stub PhoneSendEnd"},
+        {FN_PRINT_NOTEBOOK, 0, "", "stub NotebookSendText"},
+        {FN_NOTEBOOK_MENU, 0, "", "stub NotebookMenu"},
+        {FN_OPEN_NOTEBOOK, 0, "Diary", "stub NotebookReopen"},
+        {FN_CLOSE_NOTEBOOK, 0, "", "stub NotebookClose"},
+        {FN_SPEAK_NOTEBOOK, 0, "Diary", "stub NotebookSpeakFile \"Diary\""},
+        {FN_SAVE_NOTEBOOK, 0, "", "stub NotebookSave"},
+        {FN_SPEAK_NEXT_SENTENCE, 0, "", "stub SpeakSentence 129"},
+        {FN_GOTO_SPELL, 0, "", "stub GotoSpellPage"},
+        {FN_MP3_PLAY_FILE, 0, "a.mp3", "stub Mp3PlayFileFn"},
+        {FN_MP3_PLAY_PLAYLIST, 0, "b.m3u", "stub Mp3PlayM3uFn"},
+        {FN_MP3_PLAY_DRIVE, 0, "Music", "stub Mp3PlayFolderFn"},
+        {FN_DELETE_ICON, 0, "", "stub SeqBackspace 0"},
+        {FN_PHONE_DIAL_PAD, 0, "", "stub PhoneDialPad"},
+        {FN_PHONE_DIAL_NUMBER, 0, "5551234", "stub PhoneDialNumber \"5551234\""},
+        {FN_PHONE_SEND_TEXT_MESSAGE, 0, "hi", "stub PhoneSendTextMessage \"hi\""},
+        {FN_PHONE_TEXT_MESSAGES, 0, "", "stub PhoneMessagesMenu"},
+        {FN_CALL, 0, "", "stub PlayFanfare"},
+        {FN_MP3_PLAYER_MENU, 0, "", "stub Mp3Screen"},
+        {FN_CALCULATOR, 0, "", "stub CalculatorOpen"},
+        {FN_HIDE_SHOW_NOTEBOOK, 0, "", "stub NotebookToggleView"},
+        {FN_MOUSE_MOVE, 3, "", "stub MouseStop\nstub MouseMoveEntry 3"},
+        {FN_MOUSE_BUTTON, 5, "", "stub MouseButton 5"},
+        {FN_MID_SEQ_CATEGORY, 0, "", "stub StoreMidSeqCategory"},
+        {FN_MP3_EQ_VOLUME_UP, 0, "", "stub Mp3SetVolume"},
+        {FN_MP3_EQ_VOLUME_DOWN, 0, "", "stub Mp3SetVolume"},
+        {FN_MOUSE_GO, 6, "", "stub MouseGo 6"},
+        {FN_MOUSE_STOP, 0, "", "stub MouseStop"},
+        {FN_WORD_PREDICTION_ON, 0, "", "stub WpShowPredList 1"},
+        {FN_WORD_PREDICTION_OFF, 0, "", "stub WpShowPredList 0"},
+        {FN_WORD_PREDICTION_ON_OFF, 0, "", "stub WpShowPredList 1"},
+        {FN_SET_1_ICON_THEME, 0, "", "stub SeqSetTheme 1"},
+        {FN_SET_2_ICON_THEME, 0, "", "stub SeqSetTheme 2"},
+        {FN_CC_HP_MODE_ON, 0, "", "stub CCHPModeOn"},
+        {FN_CC_HP_MODE_OFF, 0, "", "stub CCHPModeOff"},
+        {FN_IR_REMOTE, 0, "", "stub IrRemoteControlMenu"},
+        {FN_ZIRERURURI_DIVEVAV_MENU, 0, "", "stub DivevavStart"},
+        {FN_LOAD_SEQUENCE_SET, 0, "Set1", "stub ApplySequenceSet \"Set1\" 0"},
+        {FN_SET_THEME_HERE, 0, "", "stub SeqSetThemeHere"},
+        {FN_ALARM, 0, "", "stub PlayAlarm"},
+        {FN_REMINDERS_MENU, 0, "", "stub RemindersScreen"},
+        {FN_STORE_TEXT_AREA, 0, "", "stub StoreTextToKey"},
+        {FN_VOCABULARY_MASKING_ON_THE_FLY, 0, "", "stub MaskingScreen"},
+        {FN_MERGE_SEQUENCE_SET, 0, "Set2", "stub ApplySequenceSet \"Set2\" 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code);
+        Reset();
+        const std::string trace = Traced([&] { EXPECT_EQ(Run(c.code, 1, c.arg, c.param), c.code); }, {"stub "});
+        EXPECT_NE(trace.find(c.line), std::string::npos) << trace;
+        EXPECT_EQ(PreviousCode, c.code);
+    }
+}
+
+// Codes that only change a setting: on, off and the opposite of the value.
+TEST_F(Dispatch, SwitchCodesSetTheirSettings) {
+    struct Case {
+        int code;
+        frame::IntSetting* setting;
+        int before, after;
+    } cases[] = {
+        {FN_AUDITORY_PROMPTS_ON, &frame::status.AudPrompts, 0, 1},
+        {FN_AUDITORY_PROMPTS_OFF, &frame::status.AudPrompts, 1, 0},
+        {FN_AUDITORY_PROMPTS_ON_OFF, &frame::status.AudPrompts, 1, 0},
+        {FN_AUDITORY_PROMPTS_ON_OFF, &frame::status.AudPrompts, 0, 1},
+        {FN_BEEP_ON, &frame::status.Beeps, 0, 1},
+        {FN_BEEP_OFF, &frame::status.Beeps, 1, 0},
+        {FN_BEEP_ON_OFF, &frame::status.Beeps, 1, 0},
+        {FN_ABBREVIATION_EXPANSION_ON, &frame::status.AbbrevExpand, 0, 1},
+        {FN_ABBREVIATION_EXPANSION_OFF, &frame::status.AbbrevExpand, 1, 0},
+        {FN_ABBREVIATION_EXPANSION_ON_OFF, &frame::status.AbbrevExpand, 0, 1},
+        {FN_OUTPUT_ON, &frame::status.Output, 0, 1},
+        {FN_OUTPUT_OFF, &frame::status.Output, 1, 0},
+        {FN_OUTPUT_ON_OFF, &frame::status.Output, 1, 0},
+        {FN_CAPS_ON, &frame::status.CapsLock, 0, 1},
+        {FN_CAPS_OFF, &frame::status.CapsLock, 1, 0},
+        {FN_CAPS_LOCK, &frame::status.CapsLock, 0, 1},
+        {FN_CAPS_LOCK, &frame::status.CapsLock, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code << " from " << c.before);
+        frame::IntSettingSet(*c.setting, c.before);
+        Run(c.code);
+        EXPECT_EQ(static_cast<int32_t>(*c.setting), c.after);
+    }
+    // The device-wide steps stay within their bounds.
+    frame::GlobalSettingSet(frame::Globals.Brightness, 6, 0);
+    Run(FN_BACKLIGHT_INTENSITY_UP);
+    EXPECT_EQ(static_cast<int32_t>(frame::Globals.Brightness), 6);
+    Run(FN_BACKLIGHT_INTENSITY_DOWN);
+    EXPECT_EQ(static_cast<int32_t>(frame::Globals.Brightness), 5);
+    frame::GlobalSettingSet(frame::Globals.Mp3Volume, 0, 0);
+    Run(FN_MP3_EQ_VOLUME_DOWN);
+    EXPECT_EQ(static_cast<int32_t>(frame::Globals.Mp3Volume), 0);
+    Run(FN_MP3_EQ_VOLUME_UP);
+    EXPECT_EQ(static_cast<int32_t>(frame::Globals.Mp3Volume), 1);
+}
+
+// SHIFT and CTRL toggle their one-shot flags; the caps functions clear a pending Shift; a
+// pending Ctrl changes what OUTPUT-MENU, OUTPUT-ON and LOAD-SQP do and is taken by them.
+TEST_F(Dispatch, ModifierFlagsAndWhatCtrlChanges) {
+    Run(FN_SHIFT);
+    EXPECT_EQ(ui::bShiftOnce, 1);
+    Run(FN_SHIFT);
+    EXPECT_EQ(ui::bShiftOnce, 0);
+    Run(FN_SHIFT);
+    Run(FN_CAPS_ON);
+    EXPECT_EQ(ui::bShiftOnce, 0) << "the caps functions clear Shift";
+    Run(FN_CTRL);
+    EXPECT_EQ(ui::bSecondModifier, 1);
+    Run(FN_CTRL);
+    EXPECT_EQ(ui::bSecondModifier, 0);
+
+    // OUTPUT-MENU with Ctrl: the Output setting goes off, no menu.
+    frame::IntSettingSet(frame::status.Output, 1);
+    Run(FN_CTRL);
+    EXPECT_EQ(Traced([] { Run(FN_OUTPUT_MENU); }, {"stub OutputMenu"}), "");
+    EXPECT_EQ(static_cast<int32_t>(frame::status.Output), 0);
+    EXPECT_EQ(ui::bSecondModifier, 0);
+
+    // OUTPUT-ON with Ctrl: only the output flag of the text that follows.
+    bOutputOn = 0;
+    Run(FN_CTRL);
+    Run(FN_OUTPUT_ON);
+    EXPECT_EQ(bOutputOn, 1);
+    EXPECT_EQ(static_cast<int32_t>(frame::status.Output), 0);
+    Run(FN_CTRL);
+    Run(FN_OUTPUT_OFF);
+    EXPECT_EQ(bOutputOn, 0);
+
+    // LOAD-SQP passes the taken Ctrl on.
+    Run(FN_CTRL);
+    EXPECT_NE(Traced([] { Run(FN_LOAD_SQP, 1, 0, "Kids"); }).find("stub LoadSqpByName \"Kids\" 1"), std::string::npos);
+
+    // TRANSFER-MEMORY-MENU and MAINT-MENU with Shift and Ctrl both pending: the other menus.
+    Run(FN_SHIFT);
+    Run(FN_CTRL);
+    EXPECT_NE(Traced([] { Run(FN_TRANSFER_MEMORY_MENU); }).find("stub DebuggingMenu"), std::string::npos);
+    EXPECT_EQ(ui::bShiftOnce + ui::bSecondModifier, 0);
+    Run(FN_SHIFT);
+    Run(FN_CTRL);
+    EXPECT_NE(Traced([] { Run(FN_MAINT_MENU); }).find("stub SqpsMenu"), std::string::npos);
+}
+
+// The tools lock refuses its codes before anything else: silently with interactive 0, with
+// the lock's text and the error buzz otherwise; PreviousCode stays, the code is not carried out.
+TEST_F(Dispatch, TheToolsLockRefusesItsCodes) {
+    root_.write("Storage Card/VOC/Default/Tools.def", std::string("\x0C\x16", 2));
+    root_.write("Storage Card/VOC/Default/Tools.txt", "Locked\r\n\r\n");
+    ReloadTools();
+    PreviousCode = 45;
+    std::string trace = Traced([] { EXPECT_EQ(Run(FN_REVIEW_VOCAB_MENU, 0), 0); });
+    EXPECT_EQ(trace, "refused function 12 tools\n");
+    EXPECT_EQ(PreviousCode, 45);
+    EXPECT_FALSE(SystemMessagePending());
+
+    trace = Traced([] { Run(FN_HELP, 1); });
+    EXPECT_EQ(trace, "refused function 22 tools\nsysmsg set \"Locked\"\nstub Rasp\n");
+    EXPECT_EQ(PreviousCode, 45);
+    EXPECT_TRUE(SystemMessagePending());
+    // The next function drops the notice that was never shown.
+    Run(FN_BEEP_ON);
+    EXPECT_FALSE(SystemMessagePending());
+    EXPECT_EQ(PreviousCode, FN_BEEP_ON);
+
+    // Codes and no text: refused without a notice.
+    root_.write("Storage Card/VOC/Default/Tools.txt", "");
+    std::remove(root_.file("Storage Card/VOC/Default/Tools.txt").c_str());
+    ReloadTools();
+    EXPECT_EQ(Traced([] { Run(FN_REVIEW_VOCAB_MENU, 1); }), "refused function 12 tools\n");
+}
+
+// The system lock refuses its 34 codes only on the toolbox page outside communication mode;
+// HELP is not among them.
+TEST_F(Dispatch, TheSystemLockRefusesItsCodesOnTheToolboxPage) {
+    frame::GlobalSettingSet(frame::Globals.SystemLock, 1, 0);
+    frame::IntSettingSet(frame::status.SpCom, 0);
+    frame::IntSettingSet(frame::status.CrntPage, 3);
+    std::string trace = Traced([] { EXPECT_EQ(Run(FN_REVIEW_VOCAB_MENU, 0), 0); });
+    EXPECT_EQ(trace, "refused function 12 system\n");
+    trace = Traced([] { EXPECT_EQ(Run(FN_HELP, 0), FN_HELP); });
+    EXPECT_NE(trace.find("stub HelpShowTitle 1"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("refused"), std::string::npos);
+    for (uint8_t code : SystemLockCodes) {
+        SCOPED_TRACE(testing::Message() << "code " << int(code));
+        EXPECT_EQ(Traced([&] { Run(code, 0); }), "refused function " + std::to_string(code) + " system\n");
+    }
+    // Another page, communication mode, or the lock off: carried out.
+    frame::IntSettingSet(frame::status.CrntPage, 4);
+    EXPECT_NE(Traced([] { Run(FN_REVIEW_VOCAB_MENU, 0); }).find("stub ReviewVocabularyMenu"), std::string::npos);
+    frame::IntSettingSet(frame::status.CrntPage, 3);
+    frame::IntSettingSet(frame::status.SpCom, 2);
+    EXPECT_NE(Traced([] { Run(FN_REVIEW_VOCAB_MENU, 0); }).find("stub ReviewVocabularyMenu"), std::string::npos);
+    frame::IntSettingSet(frame::status.SpCom, 0);
+    frame::GlobalSettingSet(frame::Globals.SystemLock, 0, 0);
+    EXPECT_NE(Traced([] { Run(FN_REVIEW_VOCAB_MENU, 0); }).find("stub ReviewVocabularyMenu"), std::string::npos);
+}
+
+// Undefined codes, codes whose effect lies elsewhere and codes outside 2 to 249 only set
+// PreviousCode; the code is returned.
+TEST_F(Dispatch, CodesWithoutACaseOnlySetPreviousCode) {
+    for (int code : {0, 1, 13, 26, 27, 31, 42, 70, 105, 108, 112, 115, 144, 195, 208, 213, 230, 248, 250, 255}) {
+        SCOPED_TRACE(testing::Message() << "code " << code);
+        EXPECT_EQ(Traced([&] { EXPECT_EQ(Run(code), code); }), "");
+        EXPECT_EQ(PreviousCode, code);
+    }
+}
+
+// The editing unit stays for the codes that keep it and goes back to characters for others.
+TEST_F(Dispatch, TheEditingUnitKeepsOrResets) {
+    Run(FN_EDIT_MODE);
+    EXPECT_EQ(TextUnit, 1);
+    Run(FN_SHIFT);
+    EXPECT_EQ(TextUnit, 1) << "SHIFT keeps the unit";
+    Run(FN_SHIFT);
+    Run(FN_EDIT_MODE);
+    EXPECT_EQ(TextUnit, 2);
+    Run(FN_SPEECH_ON);
+    EXPECT_EQ(TextUnit, 2);
+    Run(FN_BEEP_ON);
+    EXPECT_EQ(TextUnit, 0) << "any other code resets it";
+    EXPECT_EQ(ui::edit_unit_mode, 0) << "and the editor's cursor moves follow";
+}
+
+// The markers set where the text after them goes; OUTPUT-MARKER sends the text up to the next
+// element at once, the IBM and Mac markers the rest of the message; the text between two
+// PROMPT-MARKERs is skipped.
+TEST_F(Dispatch, MarkersAndThePlayingMessage) {
+    frame::IntSettingSet(frame::status.SpeechOn, 1);
+    frame::IntSettingSet(frame::status.Output, 1);
+    struct Case {
+        int code;
+        int display, speech, output;
+    } marks[] = {
+        {FN_TEXT_MARKER, 1, 0, 1},
+        {FN_SPEECH_MARKER, 0, 1, 0},
+        {FN_TEXT_SPEECH_MARKER, 1, 1, 1},
+    };
+    for (const Case& c : marks) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code);
+        MarkDisplay = MarkSpeech = MarkOutput = -1;
+        Run(c.code);
+        EXPECT_EQ(MarkDisplay, c.display);
+        EXPECT_EQ(MarkSpeech, c.speech);
+        EXPECT_EQ(MarkOutput, c.output);
+    }
+
+    char message[] = "dir\xA4\x3A" "after";
+    PlayingMessage = message;
+    PlayPosition = 0;
+    EXPECT_EQ(Traced([] { Run(FN_OUTPUT_MARKER); }, {"stub Host"}), "stub HostSendText \"dir\"\n");
+    EXPECT_EQ(PlayPosition, 3) << "playing goes on at the next element";
+
+    char rest[] = "Ctrl+S\xA4\x3A";
+    PlayingMessage = rest;
+    PlayPosition = 0;
+    EXPECT_EQ(Traced([] { Run(FN_MAC_MARKER); }, {"stub Host"}), "stub HostSendMessage 1 \"Ctrl+S\xA4\x3A\"\n");
+    EXPECT_EQ(PlayPosition, static_cast<int32_t>(strlen(rest)));
+
+    char prompted[] = "say this\xA4\x7Bspoken";
+    PlayingMessage = prompted;
+    PlayPosition = 0;
+    Run(FN_PROMPT_MARKER);
+    EXPECT_STREQ(PlayingMessage + PlayPosition, "spoken");
+    char unclosed[] = "prompt only";
+    PlayingMessage = unclosed;
+    PlayPosition = 0;
+    Run(FN_PROMPT_MARKER);
+    EXPECT_EQ(PlayPosition, static_cast<int32_t>(strlen(unclosed)));
+
+    // Without a message playing they send nothing.
+    PlayingMessage = nullptr;
+    PlayPosition = 0;
+    EXPECT_EQ(Traced([] {
+                  Run(FN_OUTPUT_MARKER);
+                  Run(FN_IBM_MARKER);
+                  Run(FN_PROMPT_MARKER);
+              }, {"stub Host"}),
+              "");
+}
+
+// HELP fetches the key to explain with GetNext(1) between showing and removing its title.
+TEST_F(Dispatch, HelpFetchesOneElement) {
+    EXPECT_EQ(Traced([] { Run(FN_HELP); }, {"stub HelpShowTitle", "stub GetNext", "stub ShowHelp"}),
+              "stub HelpShowTitle 1\nstub GetNext 1\nstub HelpShowTitle 0\n");
+}
+
+// ACTIVATE-KEY acts on the key location of its argument byte minus 1, which must be on the
+// current grid: 0 names none, and a location past the grid's rows or columns is refused with
+// the error buzz.
+TEST_F(Dispatch, ActivateKeyActsOnlyOnAKeyOfTheGrid) {
+    frame::IntSettingSet(frame::status.Locations, 1);   // 5 x 9
+    struct Case {
+        int arg;
+        bool refused;
+    } cases[] = {
+        {0, true}, {1, false}, {0x49, false}, {0x4A, true}, {0x51, true}, {0x0A, true}, {255, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "argument " << c.arg);
+        frame::InputFlush();
+        const std::string trace = Traced([&] { Run(FN_ACTIVATE_KEY, 1, c.arg); }, {"refused", "stub Rasp"});
+        EXPECT_EQ(!trace.empty(), c.refused) << trace;
+        EXPECT_EQ(ElementArgs[0], 0) << "the argument bytes are cleared";
+        EXPECT_EQ(frame::InputPending() != 0, !c.refused);
+    }
+    frame::InputFlush();
+}
+
+// EXIT-THEME twice in a row empties the theme; GOTO-HOME and GOTO-TOOLBOX are refused with the
+// buzz while the ravu zerav runs under the system lock.
+TEST_F(Dispatch, ThemesAndTheRavuZeravRefusal) {
+    frame::IntSettingSet(frame::status.Theme, 2);
+    Run(FN_EXIT_THEME);
+    EXPECT_EQ(static_cast<int32_t>(frame::status.Theme), 2);
+    Run(FN_EXIT_THEME);
+    EXPECT_EQ(static_cast<int32_t>(frame::status.Theme), 0);
+
+    frame::GlobalSettingSet(frame::Globals.SystemLock, 1, 0);
+    vocabfiles::bIconRavuRunning = 1;
+    EXPECT_EQ(Traced([] { Run(FN_GOTO_HOME); }, {"stub"}), "stub Rasp\n");
+    EXPECT_EQ(Traced([] { Run(FN_GOTO_TOOLBOX); }, {"stub"}), "stub Rasp\n");
+    vocabfiles::bIconRavuRunning = 0;
+}
+
+// MOUSE-SET needs the computer's screen size unless the device's own pointer is driven.
+TEST_F(Dispatch, MouseSetNeedsACalibratedScreen) {
+    frame::IntSettingSet(frame::status.OutInternal, 0);
+    frame::IntSettingSet(frame::status.RemoteType, 0);
+    frame::IntSettingSet(frame::status.IBMwidth, 0);
+    std::string trace = Traced([] { Run(FN_MOUSE_SET, 1, 4); }, {"stub", "msgbox"});
+    EXPECT_EQ(trace.find("stub MouseSetPosition"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("stub Rasp"), std::string::npos) << trace;
+    frame::IntSettingSet(frame::status.IBMwidth, 1024);
+    frame::IntSettingSet(frame::status.IBMheight, 768);
+    EXPECT_EQ(Traced([] { Run(FN_MOUSE_SET, 1, 4); }, {"stub"}), "stub MouseSetPosition 4\n");
+    frame::IntSettingSet(frame::status.IBMwidth, 0);
+    frame::IntSettingSet(frame::status.OutInternal, 1);
+    EXPECT_EQ(Traced([] { Run(FN_MOUSE_SET, 1, 2); }, {"stub"}), "stub MouseSetPosition 2\n");
+}
+
+}  // namespace
