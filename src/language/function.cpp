@@ -10,6 +10,7 @@
 
 #include "apps/hshelp.h"
 #include "frame/Settings.h"
+#include "frame/buffer.h"
 #include "frame/io.h"
 #include "frame/serial.h"
 #include "frame/tones.h"
@@ -175,7 +176,7 @@ void HelpFunction() {
     apps::HelpShowTitle(0);
     if (CurrentChar) {
         // A character has no help: what was playing is dropped.
-        PlayingMessage = nullptr;
+        if (PlayingMessage) frame::BufFree(&PlayingMessage);
         PlayPosition = 0;
         frame::Rasp();
         return;

@@ -23,6 +23,7 @@ protected:
     void SetUp() override {
         MenuFixture::SetUp();
         ui::EditorsCreate();
+        ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
         root_.add_folder("Storage Card/VOC/Default");
         language::ReloadTools();
         language::CancelSystemMessage();

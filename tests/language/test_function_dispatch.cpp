@@ -424,3 +424,70 @@ TEST_F(Dispatch, MouseSetNeedsACalibratedScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// SETTINGS-1 to SETTINGS-3 ask first; on yes the saved copy becomes the working settings and,
+// for a key press, the line says which copy is in use.
+TEST_F(Dispatch, SettingsSlotsAskBeforeTheyReplaceTheSettings) {
+    frame::SavedSettings[1] = frame::status;
+    frame::IntSettingSet(frame::SavedSettings[1].Beeps, 0);
+    frame::IntSettingSet(frame::status.Beeps, 1);
+    struct Case {
+        int answer;
+        int beeps;
+        const char* notice;
+    } cases[] = {{plat::IDNO, 1, ""}, {plat::IDYES, 0, "sysmsg set \"Using #2 Settings\"\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        plat::msgbox_script_answer(c.answer);
+        const std::string trace = Traced(
+            [this] {
+                StartLogic([] { Run(FN_SETTINGS_2); });
+                ASSERT_TRUE(LogicDone());
+            },
+            {"sysmsg", "msgbox"});
+        EXPECT_NE(trace.find("Are you sure you want to replace your current settings with Settings #2?"),
+                  std::string::npos)
+            << trace;
+        EXPECT_EQ(static_cast<int32_t>(frame::status.Beeps), c.beeps);
+        EXPECT_EQ(trace.find("sysmsg") == std::string::npos ? std::string() : trace.substr(trace.find("sysmsg")), c.notice);
+    }
+    frame::SavedSettings[1] = frame::status;
+}
+
+// ZIRERURURI-DIVEVAV-MENU: refused with a notice while the ravu zerav is off for the area; with
+// manual updates it asks to turn them on, and only a yes starts it.
+TEST_F(Dispatch, DivevavMenuAsksForTheRavuZerav) {
+    frame::IntSettingSet(frame::status.NoRavuZerav, 1);
+    plat::msgbox_script_answer(plat::IDOK);
+    std::string trace = Traced(
+        [this] {
+            StartLogic([] { Run(FN_ZIRERURURI_DIVEVAV_MENU); });
+            ASSERT_TRUE(LogicDone());
+        },
+        {"stub DivevavStart", "msgbox"});
+    EXPECT_EQ(trace.find("stub DivevavStart"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("Not available for"), std::string::npos) << trace;
+
+    frame::IntSettingSet(frame::status.NoRavuZerav, 0);
+    frame::IntSettingSet(frame::status.RZManualUpd, 1);
+    frame::IntSettingSet(frame::status.RZNeedsBuilt, 0);
+    for (int answer : {plat::IDNO, plat::IDYES}) {
+        SCOPED_TRACE(answer);
+        plat::msgbox_script_answer(answer);
+        trace = Traced(
+            [this] {
+                StartLogic([] { Run(FN_ZIRERURURI_DIVEVAV_MENU); });
+                ASSERT_TRUE(LogicDone());
+            },
+            {"stub DivevavStart", "msgbox"});
+        EXPECT_NE(trace.find("Ravu Zerav Auto-Update must be turned on"), std::string::npos) << trace;
+        const bool yes = answer == plat::IDYES;
+        EXPECT_EQ(trace.find("stub DivevavStart") != std::string::npos, yes) << trace;
+        EXPECT_EQ(static_cast<int32_t>(frame::status.RZManualUpd), yes ? 0 : 1);
+        EXPECT_EQ(static_cast<int32_t>(frame::status.RZNeedsBuilt), yes ? 1 : 0);
+    }
+}
+
+}  // namespace
