@@ -11,6 +11,7 @@
 #include "apps/hshelp.h"
 #include "frame/Settings.h"
 #include "frame/buffer.h"
+#include "frame/globals.h"
 #include "frame/io.h"
 #include "frame/serial.h"
 #include "frame/tones.h"
@@ -194,7 +195,11 @@ void WaitAnyKey() {
     if (!MessagePlaying()) return;
     RefreshPrediction();
     speech::SpeechFlush(1);
-    frame::InputWait(frame::IW_RAW);
+    // The release of the key that started the message is no new input.
+    for (;;) {
+        const int code = frame::InputWait(frame::IW_KEYBOARD | frame::IW_MENU | frame::IW_SPEAK);
+        if (!(code & frame::KEY_RELEASE) || frame::StopFlag) break;
+    }
 }
 
 void ActivateKey() {

@@ -491,3 +491,24 @@ TEST_F(Dispatch, DivevavMenuAsksForTheRavuZerav) {
 }
 
 }  // namespace
+
+namespace {
+
+// WAIT-ANY-KEY waits, while a message plays, until a key is pressed (a release is none); with
+// nothing playing it does not wait.
+TEST_F(Dispatch, WaitAnyKeyWaitsForAPressWhileAMessagePlays) {
+    static char message[] = "more";
+    PlayingMessage = message;
+    PlayPosition = 0;
+    StartLogic([] { Run(FN_WAIT_ANY_KEY); });
+    EXPECT_FALSE(LogicDone());
+    Post(frame::KEY_RELEASE | 5);
+    EXPECT_FALSE(LogicDone()) << "a release goes on waiting";
+    Post(5);
+    EXPECT_TRUE(LogicDone());
+    PlayingMessage = nullptr;
+    StartLogic([] { Run(FN_WAIT_ANY_KEY); });
+    EXPECT_TRUE(LogicDone());
+}
+
+}  // namespace
