@@ -512,3 +512,49 @@ TEST_F(Dispatch, WaitAnyKeyWaitsForAPressWhileAMessagePlays) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page and activity functions name their page or activity in the parameter: a name that
+// matches nothing gives the error buzz and changes nothing; SET-USER-SPELL-PAGE without such a
+// page goes back to the keyboard for spelling.
+TEST_F(Dispatch, NamesThatMatchNothingGiveTheBuzz) {
+    frame::IntSettingSet(frame::status.CrntPage, 4);
+    for (int code : {FN_SET_PAGE, FN_SET_PAGE_TEMPORARY, FN_SET_PAGELET, FN_SET_PAGELET_TEMPORARY, FN_RANDOM_CHOICE,
+                     FN_SET_ACTIVITY}) {
+        SCOPED_TRACE(testing::Message() << "code " << code);
+        EXPECT_EQ(Traced([&] { Run(code, 1, 0, "Nowhere"); }, {"stub"}), "stub Rasp\n");
+        EXPECT_EQ(static_cast<int32_t>(frame::status.CrntPage), 4);
+    }
+    frame::IntSettingSet(frame::status.QwertySpell, 0);
+    Run(FN_SET_USER_SPELL_PAGE, 1, 0, "Nowhere");
+    EXPECT_EQ(static_cast<int32_t>(frame::status.QwertySpell), 1);
+}
+
+// SPEAK-TIME, SPEAK-DATE and SPEAK-WORD take a pending Ctrl and then speak only with SpeechOn;
+// the volume keys step their settings; SING plays the song of its argument byte.
+TEST_F(Dispatch, SpeakingAndSoundFunctions) {
+    frame::IntSettingSet(frame::status.SpeechOn, 0);
+    for (int code : {FN_SPEAK_TIME, FN_SPEAK_DATE}) {
+        SCOPED_TRACE(testing::Message() << "code " << code);
+        Run(FN_CTRL);
+        EXPECT_EQ(Traced([&] { Run(code); }, {"stub Speak"}), "");
+        EXPECT_EQ(ui::bSecondModifier, 0);
+        EXPECT_NE(Traced([&] { Run(code); }, {"stub Speak"}), "") << "without Ctrl it speaks";
+    }
+    frame::IntSettingSet(frame::status.Volume, 10);
+    Run(FN_SPEAKER_VOLUME_UP);
+    EXPECT_EQ(static_cast<int32_t>(frame::status.Volume), 11);
+    Run(FN_SPEAKER_VOLUME_DOWN);
+    EXPECT_EQ(static_cast<int32_t>(frame::status.Volume), 10);
+    frame::IntSettingSet(frame::status.EarVolume, 10);
+    Run(FN_EAR_VOLUME_DOWN);
+    EXPECT_EQ(static_cast<int32_t>(frame::status.EarVolume), 9);
+    Run(FN_EAR_VOLUME_UP);
+    EXPECT_EQ(static_cast<int32_t>(frame::status.EarVolume), 10);
+    frame::IntSettingSet(frame::status.SpeechOn, 1);
+    EXPECT_NE(Traced([] { Run(FN_SING, 1, 64); }, {"stub SpeakString"}), "");
+    EXPECT_EQ(Traced([] { Run(FN_SING, 1, 3); }, {"stub"}), "stub Rasp\n");
+}
+
+}  // namespace
