@@ -30,7 +30,7 @@ bool FunctionTakesParameter(uint8_t code);
 // and the error buzz sounds; trace `refused function N tools`) and, on the toolbox page
 // outside communication mode while the system lock is on, SystemLockCodes (with interactive
 // set, the user is told; trace `refused function N system`). Codes outside 2 to 249 and codes
-// without a case do nothing but set PreviousCode.
+// without a case do nothing but set PreviousCode. A refused code returns 0.
 int ExecuteFunction(int interactive);
 // The codes refused on the toolbox page (3) while the system is locked.
 inline constexpr int SYSTEM_LOCK_CODE_COUNT = 34;
