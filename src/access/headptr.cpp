@@ -35,4 +35,13 @@ int PointerZoneKey(int) {
     return -1;
 }
 
+int HeadPointerDisableMessage() {
+    plat::trace_stub("HeadPointerDisableMessage");
+    return 1;
+}
+
+void CCHPModeOn() { plat::trace_stub("CCHPModeOn"); }
+
+void CCHPModeOff() { plat::trace_stub("CCHPModeOff"); }
+
 }  // namespace access_methods

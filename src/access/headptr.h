@@ -28,4 +28,11 @@ void PointerSetCursorColor();
 // The key code of a position in the hardware key zone at the top edge; -1 elsewhere.
 int PointerZoneKey(int x);
 
+// DISABLE-HEADPTR: the notice during which head-pointer dwell selects nothing; the box's answer.
+int HeadPointerDisableMessage();
+
+// CC-HP-MODE-ON and CC-HP-MODE-OFF: the CCHPMode setting, re-centring the head pointer when on.
+void CCHPModeOn();
+void CCHPModeOff();
+
 }  // namespace access_methods

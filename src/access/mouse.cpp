@@ -27,4 +27,14 @@ constexpr MouseNameTables MakeMouseNames() {
 
 constinit const MouseNameTables MouseNames = MakeMouseNames();
 
+void MouseMoveEntry(int entry) { plat::trace_stub("MouseMoveEntry", "%d", entry); }
+
+void MouseSetPosition(int entry) { plat::trace_stub("MouseSetPosition", "%d", entry); }
+
+void MouseButton(int action) { plat::trace_stub("MouseButton", "%d", action); }
+
+void MouseGo(int entry) { plat::trace_stub("MouseGo", "%d", entry); }
+
+void MouseStop() { plat::trace_stub("MouseStop"); }
+
 }  // namespace access_methods

@@ -25,4 +25,17 @@ struct MouseNameTables {
 };
 extern const MouseNameTables MouseNames;
 
+// MOUSE-MOVE: one step by an entry of the mouse direction table.
+void MouseMoveEntry(int entry);
+
+// MOUSE-SET: the pointer to an entry of the mouse set-position table.
+void MouseSetPosition(int entry);
+
+// MOUSE-BUTTON: a button action 0 to 7 sent to the computer.
+void MouseButton(int action);
+
+// MOUSE-GO: continuous movement by a direction entry; MOUSE-STOP ends it.
+void MouseGo(int entry);
+void MouseStop();
+
 }  // namespace access_methods

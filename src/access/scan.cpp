@@ -49,4 +49,8 @@ plat::RecursiveLock& HighlightLock() {
     return *lock;
 }
 
+void AccessMethodMenu() { plat::trace_stub("AccessMethodMenu"); }
+
+void ScanWordList() { plat::trace_stub("ScanWordList"); }
+
 }  // namespace access_methods

@@ -50,4 +50,10 @@ bool LedIsWholeRow();
 // restore, which the editor's blinking caret takes too. It is taken before the screen guard.
 plat::RecursiveLock& HighlightLock();
 
+// The access-method menu (ACCESS-METHOD-MENU).
+void AccessMethodMenu();
+
+// Scans the entries of the word-prediction list (SCAN-WORD-LIST).
+void ScanWordList();
+
 }  // namespace access_methods

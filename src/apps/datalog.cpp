@@ -19,4 +19,6 @@ void LogActivation(const char*, int, const char*) { plat::trace_stub("LogActivat
 
 void DataLogPageChange(int page) { plat::trace_stub("DataLogPageChange", "%d", page); }
 
+void DataLogSpokenText() { plat::trace_stub("DataLogSpokenText"); }
+
 }  // namespace apps

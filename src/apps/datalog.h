@@ -19,4 +19,7 @@ void LogActivation(const char* message, int length, const char* kind);
 // Logs a page change.
 void DataLogPageChange(int page);
 
+// KXM-MARKER: logs the spoken text that follows up to the next word break.
+void DataLogSpokenText();
+
 }  // namespace apps

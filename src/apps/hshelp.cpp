@@ -8,4 +8,8 @@ void HelpAllocBuffers() { plat::trace_stub("HelpAllocBuffers"); }
 
 void HelpFreeBuffers() { plat::trace_stub("HelpFreeBuffers"); }
 
+void ShowHelp(int topic) { plat::trace_stub("ShowHelp", "%d", topic); }
+
+void HelpShowTitle(int show) { plat::trace_stub("HelpShowTitle", "%d", show); }
+
 }  // namespace apps

@@ -7,4 +7,11 @@ namespace apps {
 void HelpAllocBuffers();
 void HelpFreeBuffers();
 
+// The help topic of a function code (ONLINE-MANUAL 30, LESSON-PLAN 90, or the code chosen
+// after HELP).
+void ShowHelp(int topic);
+
+// Shows (1) or removes (0) the help title while HELP waits for the key to explain.
+void HelpShowTitle(int show);
+
 }  // namespace apps

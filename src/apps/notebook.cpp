@@ -20,4 +20,27 @@ int NotebookOpen(const char* name, int reopen) {
 
 bool NotebookIsOpen() { return frame::status.CrntNotebook[0] != 0; }
 
+void NotebookMenu() { plat::trace_stub("NotebookMenu"); }
+
+void NotebookSendText() { plat::trace_stub("NotebookSendText"); }
+
+int NotebookReopen() {
+    plat::trace_stub("NotebookReopen");
+    return 0;
+}
+
+void NotebookClose() { plat::trace_stub("NotebookClose"); }
+
+void NotebookSpeakFile(const char* name) { plat::trace_stub("NotebookSpeakFile", "\"%s\"", name); }
+
+int NotebookSave() {
+    plat::trace_stub("NotebookSave");
+    return 0;
+}
+
+int NotebookToggleView() {
+    plat::trace_stub("NotebookToggleView");
+    return 0;
+}
+
 }  // namespace apps

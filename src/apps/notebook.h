@@ -17,4 +17,15 @@ bool NotebookIsOpen();
 // Set while the open notebook is read-only or locked by the user; the editor refuses changes.
 extern std::atomic<int32_t> bNotebookReadOnly;
 
+// NOTEBOOK-MENU, PRINT-NOTEBOOK, OPEN-NOTEBOOK (the function parameter names the notebook),
+// CLOSE-NOTEBOOK, SPEAK-NOTEBOOK (a notebook by name), SAVE-NOTEBOOK (1 when saved) and
+// HIDE/SHOW-NOTEBOOK (1 when switched).
+void NotebookMenu();
+void NotebookSendText();
+int NotebookReopen();
+void NotebookClose();
+void NotebookSpeakFile(const char* name);
+int NotebookSave();
+int NotebookToggleView();
+
 }  // namespace apps

@@ -10,4 +10,6 @@ void RemindersSave() { plat::trace_stub("RemindersSave"); }
 
 void RemindersCheck() { plat::trace_stub_once("RemindersCheck"); }
 
+void RemindersScreen() { plat::trace_stub("RemindersScreen"); }
+
 }  // namespace apps

@@ -9,4 +9,7 @@ void RemindersSave();
 // Fires the reminders whose time has come (every idle round of the input pump).
 void RemindersCheck();
 
+// The reminders screen (REMINDERS-MENU).
+void RemindersScreen();
+
 }  // namespace apps

@@ -30,4 +30,10 @@ int IrGetDeviceName(int device, char* name) { return ReadIrName(254, device, nam
 
 int IrGetFunctionName(int function, int device, char* name) { return ReadIrName(device, function, name); }
 
+void IrSetupMenu() { plat::trace_stub("IrSetupMenu"); }
+
+void IrRemoteControlMenu() { plat::trace_stub("IrRemoteControlMenu"); }
+
+void IrSendFunctions() { plat::trace_stub("IrSendFunctions"); }
+
 }  // namespace comm

@@ -17,4 +17,9 @@ inline constexpr int IR_NAME_MAX = 15;
 int IrGetDeviceName(int device, char* name);
 int IrGetFunctionName(int function, int device, char* name);
 
+// IR-SETUP-MENU, IR-REMOTE and IR (sending the codes of the function).
+void IrSetupMenu();
+void IrRemoteControlMenu();
+void IrSendFunctions();
+
 }  // namespace comm

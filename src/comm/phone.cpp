@@ -66,4 +66,14 @@ const char* PhoneBookNameForNumber(const char* number) {
     return nullptr;
 }
 
+void PhoneMessagesMenu() { plat::trace_stub("PhoneMessagesMenu"); }
+
+void PhoneDialPad() { plat::trace_stub("PhoneDialPad"); }
+
+void PhoneSendEnd() { plat::trace_stub("PhoneSendEnd"); }
+
+void PhoneDialNumber(const char* number) { plat::trace_stub("PhoneDialNumber", "\"%s\"", number); }
+
+void PhoneSendTextMessage(const char* text) { plat::trace_stub("PhoneSendTextMessage", "\"%s\"", text); }
+
 }  // namespace comm

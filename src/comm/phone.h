@@ -26,4 +26,12 @@ const char* PhoneBookNumberForName(const char* name);
 // The name of the first entry with exactly the number; null when none.
 const char* PhoneBookNameForNumber(const char* number);
 
+// PHONE-TEXT-MESSAGES, PHONE-DIAL-PAD; PHONE-SEND/END and PHONE-DIAL-NUMBER on the current
+// phone object (nothing when there is none); PHONE-SEND-TEXT-MESSAGE with its parameter.
+void PhoneMessagesMenu();
+void PhoneDialPad();
+void PhoneSendEnd();
+void PhoneDialNumber(const char* number);
+void PhoneSendTextMessage(const char* text);
+
 }  // namespace comm

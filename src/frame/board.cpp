@@ -88,4 +88,6 @@ int FindNext(FileFindRecord* fil) {
     return NextEntry(l, fil);
 }
 
+void ApplyBrightness() { plat::trace_stub("ApplyBrightness"); }
+
 }  // namespace frame

@@ -50,4 +50,7 @@ inline constexpr uint32_t FIND_DIRECTORY = 16;
 int FindFirst(const char* pattern, uint32_t mask, FileFindRecord* fil);
 int FindNext(FileFindRecord* fil);
 
+// The backlight at the device-wide Brightness setting.
+void ApplyBrightness();
+
 }  // namespace frame

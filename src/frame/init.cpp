@@ -538,7 +538,7 @@ void StartupInit() {
     vocab::SetActivityBackground();
     CheckFontFile();
     DisplayInit();
-    language::LoadTools();
+    language::ReloadTools();
     vocabfiles::MtiLoadToolbox();
     vocab::RebuildPageNames();
     KeyRepeatInit();

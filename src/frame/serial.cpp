@@ -15,4 +15,12 @@ int SendToHost(char* data, int count, int owned) {
     return 1;
 }
 
+void HostSendText(const char* text, int length) {
+    plat::trace_stub("HostSendText", "\"%.*s\"", length < 0 ? 0 : length, text);
+}
+
+void HostSendMessage(const char* text, int length, int which) {
+    plat::trace_stub("HostSendMessage", "%d \"%.*s\"", which, length < 0 ? 0 : length, text);
+}
+
 }  // namespace frame

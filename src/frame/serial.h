@@ -12,4 +12,9 @@ void LogPortFree();
 // over (given back here). 1 when sent.
 int SendToHost(char* data, int count, int owned);
 
+// Text to the connected computer: a run of plain text (OUTPUT-MARKER), and the rest of a
+// message for the computer kind (which: 0 IBM, 1 Mac).
+void HostSendText(const char* text, int length);
+void HostSendMessage(const char* text, int length, int which);
+
 }  // namespace frame

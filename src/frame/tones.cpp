@@ -10,4 +10,8 @@ void Rasp() { plat::trace_stub("Rasp"); }
 
 void ToneStop() { plat::trace_stub("ToneStop"); }
 
+void PlayFanfare() { plat::trace_stub("PlayFanfare"); }
+
+void PlayAlarm() { plat::trace_stub("PlayAlarm"); }
+
 }  // namespace frame

@@ -11,4 +11,8 @@ void Rasp();
 // Stops the tone that sounds.
 void ToneStop();
 
+// CALL and ALARM.
+void PlayFanfare();
+void PlayAlarm();
+
 }  // namespace frame

@@ -1,7 +1,8 @@
 // Key functions: the attribute table of the byte values of a stored message, the dispatcher
 // that carries out a function code, the tools lock, the system message line, the date and
 // time texts and the key context menu. The attribute table and the clock text are in place;
-// the other routines are placeholders that leave a "stub" line in the trace.
+// the key context menu and the grammar parameters are placeholders that leave a "stub" line in
+// the trace.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -21,33 +22,76 @@ extern const std::array<uint8_t, 256> FunctionAttr;
 // Whether a function element of the code may carry a parenthesised parameter.
 bool FunctionTakesParameter(uint8_t code);
 
-// Carries out the function code in CurrentCode; with the flag set a refused code shows its
-// text and gives the error buzz. Every code but UNDO first opens a new undo step of the
-// current editor. So far it carries out the editor's codes (50 to 56, 58, 152 to 161, 239)
-// and the File Organizer (9); every other code leaves a "stub" line in the trace.
+// Carries out the function code in CurrentCode (ElementArgs and ElementParam for the codes
+// that take them) and returns it; PreviousCode becomes the code. Every code but UNDO first
+// opens a new undo step of the current editor, and a pending system message that was never
+// shown is dropped. Two lists refuse a code without carrying it out and without touching
+// PreviousCode: the tools lock (with interactive set, its text becomes the system message
+// and the error buzz sounds; trace `refused function N tools`) and, on the toolbox page
+// outside communication mode while the system lock is on, SystemLockCodes (with interactive
+// set, the user is told; trace `refused function N system`). Codes outside 2 to 249 and codes
+// without a case do nothing but set PreviousCode. A refused code returns 0.
 int ExecuteFunction(int interactive);
+// The codes refused on the toolbox page (3) while the system is locked.
+inline constexpr int SYSTEM_LOCK_CODE_COUNT = 34;
+extern const std::array<uint8_t, SYSTEM_LOCK_CODE_COUNT> SystemLockCodes;
+bool IsSystemLockCode(int code);
 // The marker flags: whether the plain text of the message being output goes to the display,
 // to speech and to the connected computer. ResetMarkers sets them for a new message: display
 // on, speech as the SpeechOn setting, output as the Output setting.
 extern int MarkDisplay, MarkSpeech, MarkOutput;
 void ResetMarkers();
-// Whether the tools lock refuses the code; the lock's text (null when none).
-bool IsToolsLocked(int code);
-const char* ToolsLockText();
-void ReloadTools();
 // The output-on flag of the OUTPUT-ON functions: text pasted into the message window or the
 // notebook also goes to the connected computer while it and the Output setting are on.
 extern int32_t bOutputOn;
-// Loads the refused-function lists of the tools lock.
-void LoadTools();
 
-// The system message line: shows a pending message in the top strip (1 when one was shown);
-// the timer callback that removes it; drops a pending message that was never shown.
-int ShowSystemMessage();
-// Makes a text (fewer than 257 characters) the pending system message.
+// The tools lock: a list of function codes the dispatcher refuses, and the text shown when
+// one is pressed, read from the default vocabulary folder ("NoSeqTools.def" and
+// "NoSeqTools.txt" instead of "Tools.def" and "Tools.txt" while the device-wide NoSequicon
+// setting switches the icon-sequence method off). Each byte of the definition file is a
+// refused code. A missing, empty or unreadable definition file locks nothing, and so does one
+// larger than TOOLS_FILE_LIMIT (trace `refused tools file ...` says why); the text file's trailing CR and LF
+// bytes are dropped, and a text file that cannot be read leaves the lock without a text.
+inline constexpr const char* TOOLS_DEF_FILE = "\\Storage Card\\Voc\\Default\\Tools.def";
+inline constexpr const char* TOOLS_TXT_FILE = "\\Storage Card\\Voc\\Default\\Tools.txt";
+inline constexpr const char* NOSEQ_TOOLS_DEF_FILE = "\\Storage Card\\Voc\\Default\\NoSeqTools.def";
+inline constexpr const char* NOSEQ_TOOLS_TXT_FILE = "\\Storage Card\\Voc\\Default\\NoSeqTools.txt";
+inline constexpr int64_t TOOLS_FILE_LIMIT = 64 * 1024;
+// Fills the lock from the two files of the current mode (what it held before is dropped).
+void LoadTools();
+// Frees the lock and loads it again (vocabulary start-up).
+void ReloadTools();
+// Whether the tools lock refuses the code; the lock's text (null when none).
+bool IsToolsLocked(int code);
+const char* ToolsLockText();
+
+// The system message line: a short notice in a yellow panel over the top strip. A text is set
+// on the logic thread and shown by the logic loop when it is idle; a software timer takes it
+// away after 5 seconds (500 units of 10 ms) and puts back the screen under it; the next key
+// function drops a text that was never shown.
+inline constexpr int SYSMSG_SIZE = 257;   // 256 characters and the terminator
+inline constexpr uint32_t SYSMSG_PERIOD = 500;
+// Makes a text the pending system message (trace `sysmsg set "TEXT"`). A text longer than 256
+// characters is an assertion report and is cut to its first 256.
 void SetSystemMessage(const char* text);
-void HideSystemMessage();
+// The same with the current language's prompt text.
+void SetSystemMessageId(int prompt);
+// Drops a pending message.
 void CancelSystemMessage();
+// Shows the pending message (trace `sysmsg show "TEXT"`): 1 when it drew, 0 when nothing was
+// pending. The panel is (x + 4, 73) to (x + 246, 134), x 420 when the prediction list is shown
+// and the page is not the toolbox page, else 139; the screen from (4, 73), 670 x 70, is saved
+// first.
+int ShowSystemMessage();
+// The timer's callback (timer thread, ProgramLock held), also called by the logic loop after
+// the next input: clears the pending flag, puts the saved screen back and stops the timer
+// (trace `sysmsg hide`); nothing when no panel is up.
+void HideSystemMessage();
+// Whether a message is pending, and its text (tests and the logic loop).
+bool SystemMessagePending();
+const char* SystemMessageText();
+// Whether the panel is on the screen.
+bool SystemMessageShown();
 
 // Date and time texts, following the TimeFormat (0: 24 hours, else 12 with the current
 // language's "AM" and "PM") and DateFormat (0: month first, else day first) settings, the
@@ -75,6 +119,14 @@ void InsertTimeDate(int kind);
 bool GetWordBounds(const char* text, int text_len, int pos, int* start, int* length);
 // SPEAK-WORD: speaks the word at the caret of the current editor.
 void SpeakWord();
+
+// Key set-up of a key (-1: the user points at it), STORE-TEXT-AREA, ROLL-DICE with a number of
+// dice, RANDOM-CHOICE on a page (returns the location played, -1 when none) and PLURAL.
+void KeySetup(int key);
+void StoreTextToKey();
+void RollDice(int count);
+int RandomChoice(int page);
+void Plural();
 
 // The key context menu at a point over a key (the UI thread), and a command chosen in it.
 void ShowKeyContextMenu(int x, int y);

@@ -22,4 +22,8 @@ void WpHideArea() { plat::trace_stub_once("WpHideArea"); }
 
 void WpSetVisible(int visible) { plat::trace_stub("WpSetVisible", "%d", visible); }
 
+void WpShowPredList(int on) { plat::trace_stub("WpShowPredList", "%d", on); }
+
+void WpClearList(int forget) { plat::trace_stub("WpClearList", "%d", forget); }
+
 }  // namespace language

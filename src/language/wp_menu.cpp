@@ -9,4 +9,6 @@ int HighlightColorMenu(int, uint32_t*, uint32_t*) {
     return 0;
 }
 
+void WordPredictionMenu() { plat::trace_stub("WordPredictionMenu"); }
+
 }  // namespace language

@@ -8,4 +8,7 @@ namespace language {
 // without the mixer): 1 when a pair of colours was chosen.
 int HighlightColorMenu(int unused, uint32_t* background, uint32_t* text_colour);
 
+// The word-prediction menu (WORD-PREDICT-MENU).
+void WordPredictionMenu();
+
 }  // namespace language

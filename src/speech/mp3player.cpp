@@ -1,7 +1,27 @@
 #include "mp3player.h"
 
+#include "platform/trace.h"
+
 namespace speech {
 
 std::atomic<int32_t> bSoundPlaying{0};
+
+void Mp3Play() { plat::trace_stub("Mp3Play"); }
+
+void Mp3Stop(int wait) { plat::trace_stub("Mp3Stop", "%d", wait); }
+
+void Mp3NextTrack() { plat::trace_stub("Mp3NextTrack"); }
+
+void Mp3PrevTrack() { plat::trace_stub("Mp3PrevTrack"); }
+
+void Mp3SetVolume() { plat::trace_stub("Mp3SetVolume"); }
+
+void Mp3PlayFileFn() { plat::trace_stub("Mp3PlayFileFn"); }
+
+void Mp3PlayM3uFn() { plat::trace_stub("Mp3PlayM3uFn"); }
+
+void Mp3PlayFolderFn() { plat::trace_stub("Mp3PlayFolderFn"); }
+
+void Mp3Screen() { plat::trace_stub("Mp3Screen"); }
 
 }  // namespace speech

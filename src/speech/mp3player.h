@@ -9,4 +9,21 @@ namespace speech {
 // pause a little after each key while it is set.
 extern std::atomic<int32_t> bSoundPlaying;
 
+// The MP3 player's controls: play or pause, stop (wait: until the player stopped), the next and
+// previous playlist item, the volume of the device-wide Mp3Volume setting.
+void Mp3Play();
+void Mp3Stop(int wait);
+void Mp3NextTrack();
+void Mp3PrevTrack();
+void Mp3SetVolume();
+
+// MP3-PLAY-FILE, MP3-PLAY-PLAYLIST, MP3-PLAY-DRIVE: the file, playlist or folder named by the
+// function's parameter text.
+void Mp3PlayFileFn();
+void Mp3PlayM3uFn();
+void Mp3PlayFolderFn();
+
+// The MP3 screen (MP3-PLAYER-MENU).
+void Mp3Screen();
+
 }  // namespace speech

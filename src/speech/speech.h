@@ -40,4 +40,17 @@ struct Song {
 };
 extern const Song SongTable[NUMSONGS];
 
+// The voice menu (SPEECH-MENU).
+void VoiceMenu();
+
+// SPEECH-ON, SPEECH-OFF, SPEECH-ON-OFF: the SpeechOn setting and the speech lamp.
+void SpeechOn();
+void SpeechOff();
+void SpeechToggle();
+
+// SPEAK-LAST-SELECTION, SPEAK-SENTENCE (83) and SPEAK-NEXT-SENTENCE (129), SPEAK-ALL.
+void SpeakSelection();
+void SpeakSentence(int code);
+void SpeakAllText();
+
 }  // namespace speech

@@ -742,6 +742,20 @@ void DrawActivityRow(int, int) { plat::trace_stub("DrawActivityRow"); }
 
 void SetActivityBackground() { plat::trace_stub("SetActivityBackground"); }
 
-void SelectActivityFrame(int a, int temporary) { plat::trace_stub("SelectActivityFrame", "%d %d", a, temporary); }
+void ResetActivityRow() { plat::trace_stub("ResetActivityRow"); }
+
+void NextActivityFrame() { plat::trace_stub("NextActivityFrame"); }
+
+void SetActivityCmd() { plat::trace_stub("SetActivityCmd"); }
+
+void CreateActivityCmd() { plat::trace_stub("CreateActivityCmd"); }
+
+void ModifyActivityCmd() { plat::trace_stub("ModifyActivityCmd"); }
+
+void NextActivityOrFrame() { plat::trace_stub("NextActivityOrFrame"); }
+
+void SelectActivityFrame(int activity, int temporary) { plat::trace_stub("SelectActivityFrame", "%d %d", activity, temporary); }
+
+void ClearDynamicActivity() { plat::trace_stub("ClearDynamicActivity"); }
 
 }  // namespace vocab

@@ -148,4 +148,16 @@ void SetActivityBackground();
 // temporary is set. Not built yet: a placeholder that leaves a "stub" line in the trace.
 void SelectActivityFrame(int a, int temporary);
 
+// The activity functions: CHOOSE-ACTIVITY, MORE-ITEMS, MODIFY-ACTIVITY, CREATE-ACTIVITY,
+// ASSIGN-ACTIVITY-KEYS, CLOSE-ACTIVITY, a frame of an activity shown (SET-ACTIVITY), and the
+// dynamic activity cleared when masking changes (SET-ACTIVITY shows its activity through
+// SelectActivityFrame, not temporary).
+void ResetActivityRow();
+void NextActivityFrame();
+void SetActivityCmd();
+void CreateActivityCmd();
+void ModifyActivityCmd();
+void NextActivityOrFrame();
+void ClearDynamicActivity();
+
 }  // namespace vocab

@@ -44,4 +44,6 @@ int IconKeyLook(int icon, IconKeyLookInfo* look) {
     return 0;
 }
 
+void IconBrowseCmd() { plat::trace_stub("IconBrowseCmd"); }
+
 }  // namespace vocab

@@ -53,4 +53,7 @@ struct IconKeyLookInfo {
 };
 int IconKeyLook(int icon, IconKeyLookInfo* look);
 
+// BROWSE-ICONS.
+void IconBrowseCmd();
+
 }  // namespace vocab

@@ -9,4 +9,8 @@ void OverlayStartup();
 // Opens the output link the OutMethod setting selects.
 void OpenOutputPort();
 
+// SWAP-CORE-KEYS and ASSIGN-CORE-KEYS.
+void SwapOverlayKeysCmd();
+void OverlayMenuCmd();
+
 }  // namespace vocab

@@ -34,4 +34,9 @@ inline constexpr int FUNCTION_TEXT_MAX = 324;
 // piece is cut to the room left, and a piece cut short ends the text. Returns its length.
 int FormatFunctionParams(char* out, int size);
 
+// Store mode (EDIT-CORE 1, STORE-CORE 0), ERASE-CORE and MID-SEQ-CATEGORY.
+void StoreCmd(int edit);
+void EraseStoredKey();
+void StoreMidSeqCategory();
+
 }  // namespace vocab

@@ -19,4 +19,22 @@ void UpdateVocabMasks() { plat::trace_stub("UpdateVocabMasks"); }
 
 void FreeSequenceLists() { plat::trace_stub("FreeSequenceLists"); }
 
+void MaskingScreen() { plat::trace_stub("MaskingScreen"); }
+
+void DivevavStart() { plat::trace_stub("DivevavStart"); }
+
+void ApplySequenceSet(const char* name, int mode) { plat::trace_stub("ApplySequenceSet", "\"%s\" %d", name, mode); }
+
+void ShowVocabMaskState() { plat::trace_stub("ShowVocabMaskState"); }
+
+bool IsPageUnmasked(int page) {
+    plat::trace_stub("IsPageUnmasked", "%d", page);
+    return true;
+}
+
+bool IsActivityUnmasked(int activity) {
+    plat::trace_stub("IsActivityUnmasked", "%d", activity);
+    return true;
+}
+
 }  // namespace vocabfiles

@@ -19,4 +19,15 @@ void VocabMaskOnSave();
 void UpdateVocabMasks();
 void FreeSequenceLists();
 
+// The masking screen (VOCABULARY-MASKING-ON THE FLY), Zirerururi Divevav, a sequence set
+// loaded (mode 0) or merged (mode 1), and the mask state shown after VocabMasking changed.
+void MaskingScreen();
+void DivevavStart();
+void ApplySequenceSet(const char* name, int mode);
+void ShowVocabMaskState();
+
+// Whether a page or an activity shows at least one key the masks leave.
+bool IsPageUnmasked(int page);
+bool IsActivityUnmasked(int activity);
+
 }  // namespace vocabfiles

@@ -19,4 +19,6 @@ int ChooseTransferStorage(int state, int flag) {
     return 0;
 }
 
+void MemoryTransferMenu() { plat::trace_stub("MemoryTransferMenu"); }
+
 }  // namespace vocabfiles

@@ -19,4 +19,7 @@ void StorageUseBegin();
 void StorageUseEnd();
 int ChooseTransferStorage(int state, int flag);
 
+// The memory-transfer menu (TRANSFER-MEMORY-MENU).
+void MemoryTransferMenu();
+
 }  // namespace vocabfiles

@@ -36,4 +36,8 @@ int RavuShowWord(const char*) {
 
 void RavuHide() { plat::trace_stub("RavuHide"); }
 
+std::atomic<int32_t> bIconRavuRunning{0};
+
+void RavuZeravSearch() { plat::trace_stub("RavuZeravSearch"); }
+
 }  // namespace vocabfiles

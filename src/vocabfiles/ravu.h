@@ -2,6 +2,8 @@
 // them, its file, and its pop-up that shows the sequences of a word just entered.
 // Placeholders: each routine leaves a "stub" line in the trace.
 #pragma once
+#include <atomic>
+#include <cstdint>
 
 namespace ui {
 class ProgressBox;
@@ -25,5 +27,10 @@ int MessageHasWord(const char* message, char* word);
 // its removal.
 int RavuShowWord(const char* word);
 void RavuHide();
+
+// RAVU-ZERAV: the search of the index; the flag is set while it runs (read by the home and
+// toolbox functions, which the system lock refuses meanwhile).
+extern std::atomic<int32_t> bIconRavuRunning;
+void RavuZeravSearch();
 
 }  // namespace vocabfiles

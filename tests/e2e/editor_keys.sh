@@ -52,6 +52,6 @@ $got"
 "$TOLVERN" --root "$root" --script "$WORK/r.txt" --trace "$WORK/trace2.txt" 2>/dev/null || fail "exit status $?"
 grep -q '^editor workspace caret 3 text "bbb"$' "$WORK/trace2.txt" ||
   fail "no replacement: $(grep -E '^(editor|stub) ' "$WORK/trace2.txt" | tail -8)"
-grep -q '^stub SetSystemMessage "3 occurrences replaced."$' "$WORK/trace2.txt" ||
-  fail "no count: $(grep -E '^stub SetSystemMessage' "$WORK/trace2.txt")"
+grep -q '^sysmsg set "3 occurrences replaced."$' "$WORK/trace2.txt" ||
+  fail "no count: $(grep -E '^sysmsg set' "$WORK/trace2.txt")"
 echo "ok"

@@ -17,6 +17,9 @@ set_globals() {
   sed -i "${sed_args[@]}" "$tl"
 }
 set_globals SystemLock=1 UseSysLockPW=1 SysLockPassword=open5
+# The default image has no toolbox page yet (its vocabulary is not built): the report of the
+# missing page that GOTO-TOOLBOX meets is switched off.
+: > "$root/Storage Card/VOC/REPORTING.OFF"
 
 # Tap, a hold of 2 s, a hold of 5 s with a wrong password (its notice closed with Return),
 # then a hold with the right one.

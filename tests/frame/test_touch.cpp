@@ -21,6 +21,7 @@
 #include "ui/Editor.h"
 #include "ui/display.h"
 #include "ui/menu.h"
+#include "ui/status.h"
 #include "ui/texts.h"
 
 #include "support/screen_probe.h"
@@ -335,6 +336,16 @@ TEST_F(OnScreenKeyboard, ATapOnEveryKeyGivesItsCharacterOrFunction) {
                 ShowLetterLayout(layout.letters);
             } else {
                 EXPECT_EQ(Dispatch(got[0]), want);
+                // The panel switch and the modifier keys act, and OK and Cancel go back from
+                // the keyboard's page: the next key is tapped on the same panel, shown again,
+                // with no modifier pending.
+                if (k.function) {
+                    language::bQwertyShown = 1;
+                    ui::bShiftOnce = 0;
+                    ui::bSecondModifier = 0;
+                    frame::IntSettingSet(frame::status.CapsLock, 0);
+                    ShowLetterLayout(layout.letters);
+                }
             }
         }
     }

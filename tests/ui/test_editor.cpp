@@ -155,7 +155,7 @@ TEST_F(EditorModel, AFullNotebookTakesWhatFitsAndSaysSo) {
     EXPECT_EQ(nb->m_iTextLen, ui::NOTEBOOK_MAX_LEN);
     EXPECT_EQ(std::string(nb->m_pText + ui::NOTEBOOK_MAX_LEN - 3), "nxy");
     const std::string trace = root_.read("trace.txt");
-    EXPECT_NE(trace.find("stub SetSystemMessage \"Maximum text length is 1000000\""), std::string::npos);
+    EXPECT_NE(trace.find("sysmsg set \"Maximum text length is 1000000\""), std::string::npos);
 }
 
 TEST_F(EditorModel, SelectionsAreClampedAndFollowSelectMode) {

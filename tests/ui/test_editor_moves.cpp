@@ -331,11 +331,11 @@ TEST_F(EditorMoves, EditModeCyclesTheUnit) {
             ui::bSecondModifier = 1;
             ui::CycleTextUnit();
         },
-        {"stub SetSystemMessage"});
+        {"sysmsg set"});
     std::string want;
     for (int prompt : {ui::PROMPT_WORD_MODE, ui::PROMPT_SENTENCE_MODE, ui::PROMPT_CHARACTER_MODE, ui::PROMPT_WORD_MODE,
                        ui::PROMPT_CHARACTER_MODE})
-        want += std::string("stub SetSystemMessage \"") + ui::TXT[prompt] + "\"\n";
+        want += std::string("sysmsg set \"") + ui::TXT[prompt] + "\"\n";
     EXPECT_EQ(trace, want);
     EXPECT_EQ(ui::edit_unit_mode, 0);
 }
@@ -503,14 +503,14 @@ TEST_F(EditorMoves, FindAndReplace) {
         Put(ed, c.text, c.caret);
         Search(c.find, "", c.flags);
         const std::string trace =
-            Traced([&] { EXPECT_EQ(ui::EditorSearch(ed, 0), c.result); }, {"stub SetSystemMessage"});
+            Traced([&] { EXPECT_EQ(ui::EditorSearch(ed, 0), c.result); }, {"sysmsg set"});
         EXPECT_EQ(ed->m_iSelAnchor, c.anchor);
         EXPECT_EQ(ed->m_iCaretLoc, c.result ? c.want_caret : c.caret);
-        EXPECT_EQ(trace, c.result ? "" : std::string("stub SetSystemMessage \"") + ui::TXT[ui::PROMPT_TEXT_NOT_FOUND] + "\"\n");
+        EXPECT_EQ(trace, c.result ? "" : std::string("sysmsg set \"") + ui::TXT[ui::PROMPT_TEXT_NOT_FOUND] + "\"\n");
     }
     Put(ed, "ab", 0);
     Search("zz", "", 0);
-    EXPECT_EQ(Traced([&] { ui::EditorSearch(ed, 1); }, {"stub SetSystemMessage"}), "") << "quiet";
+    EXPECT_EQ(Traced([&] { ui::EditorSearch(ed, 1); }, {"sysmsg set"}), "") << "quiet";
 
     struct Replace {
         const char* what;

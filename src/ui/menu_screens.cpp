@@ -1,0 +1,27 @@
+#include "menu_screens.h"
+
+#include "platform/trace.h"
+
+namespace ui {
+
+void DictionaryMenu() { plat::trace_stub("DictionaryMenu"); }
+
+void FeedbackMenu() { plat::trace_stub("FeedbackMenu"); }
+
+void ReviewVocabularyMenu() { plat::trace_stub("ReviewVocabularyMenu"); }
+
+void AuditoryPromptsMenu() { plat::trace_stub("AuditoryPromptsMenu"); }
+
+void DynamicActivityMenu() { plat::trace_stub("DynamicActivityMenu"); }
+
+void ClockMenu() { plat::trace_stub("ClockMenu"); }
+
+void OutputMenu() { plat::trace_stub("OutputMenu"); }
+
+void MaintenanceMenu() { plat::trace_stub("MaintenanceMenu"); }
+
+void SqpsMenu() { plat::trace_stub("SqpsMenu"); }
+
+void DebuggingMenu() { plat::trace_stub("DebuggingMenu"); }
+
+}  // namespace ui

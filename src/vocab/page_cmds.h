@@ -1,0 +1,23 @@
+// The page and user-area commands of the key functions: the page list, the page tools and the
+// switch between user areas and vocabulary programs. Placeholders: each routine leaves a "stub"
+// line in the trace.
+#pragma once
+
+namespace vocab {
+
+// PAGE-MENU: the page chosen from the page list becomes current.
+void GoToChosenPage();
+// USER-AREA-MENU.
+void UserAreaMenu();
+// SWAP-PAGE-KEYS, CREATE-PAGE, MODIFY-PAGE and DELETE-PAGE.
+void SwapPageKeysCmd();
+void NewPageCmd();
+void EditPageCmd();
+void DeletePageCmd();
+// SWITCH-USER-AREA by number (argument byte) and by name (parameter text).
+void GoToUserArea(int area);
+void GoToUserAreaByName(const char* name);
+// LOAD-SQP: the vocabulary program named; with_ctrl 1 when a pending Ctrl was taken.
+void LoadSqpByName(const char* name, int with_ctrl);
+
+}  // namespace vocab

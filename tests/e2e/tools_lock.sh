@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The tools lock of the default vocabulary folder: Tools.def holds the code 12, Tools.txt the
+# word "Locked" and two CR LF pairs. A page key holding REVIEW-VOCAB-MENU is refused and the
+# notice shows in the yellow panel of the system message line, without its line ends; five
+# seconds later (the pen still down: the next input, its release among them, would take the
+# panel away at once) the panel goes and the screen under it is back as it was.
+. "$(dirname "$0")/lib.bash"
+root=$(page4_root) || exit 1
+"$VOCDB" --root "$root" put page x:040000 --hex A40C --label Review > /dev/null || fail "vocdb: the page key"
+mkdir -p "$root/Storage Card/VOC/Default"
+printf '\014' > "$root/Storage Card/VOC/Default/Tools.def"
+printf 'Locked\r\n\r\n' > "$root/Storage Card/VOC/Default/Tools.txt"
+
+cat > "$WORK/s.txt" <<S
+clock 2026-03-02 10:00
+idle
+screenshot $WORK/before.png
+down 50 200
+idle
+screenshot $WORK/shown.png
+wait 4000
+idle
+screenshot $WORK/still.png
+wait 2000
+idle
+screenshot $WORK/after.png
+up 50 200
+idle
+quit
+S
+"$TOLVERN" --root "$root" --script "$WORK/s.txt" --trace "$WORK/trace.txt" 2>/dev/null || fail "exit status $?"
+got=$(grep -E '^(dispatch|refused|sysmsg|stub ReviewVocabularyMenu)' "$WORK/trace.txt")
+want='dispatch function 12 "REVIEW-VOCAB-MENU"
+refused function 12 tools
+sysmsg set "Locked"
+sysmsg show "Locked"
+sysmsg hide'
+[ "$got" = "$want" ] || fail "the refusal in the trace:
+$got"
+
+# pixels FILE X0 Y0 X1 Y1: the rectangle's pixels (edges inclusive) as hex, one row a line.
+pixels() {
+  pngtopnm "$1" | python3 -c '
+import re, sys
+data = sys.stdin.buffer.read()
+m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+w, pix = int(m.group(1)), data[m.end():]
+x0, y0, x1, y1 = map(int, sys.argv[1:])
+for y in range(y0, y1 + 1):
+    print(pix[3 * (y * w + x0):3 * (y * w + x1 + 1)].hex())
+' "$2" "$3" "$4" "$5"
+}
+# The panel: yellow from (143, 73) to (385, 134), the word in black inside it.
+yellow=$(printf 'ffff00%.0s' $(seq 143 385))
+for y in 73 134; do
+  [ "$(pixels "$WORK/shown.png" 143 $y 385 $y)" = "$yellow" ] || fail "row $y of the panel is not yellow"
+done
+[ "$(pixels "$WORK/still.png" 143 73 385 73)" = "$yellow" ] || fail "the panel went before 5 seconds"
+[ "$(pixels "$WORK/shown.png" 142 100 142 100)" != ffff00 ] || fail "the panel begins left of x 143"
+[ "$(pixels "$WORK/shown.png" 386 100 386 100)" != ffff00 ] || fail "the panel ends right of x 385"
+n=$(ink "$WORK/shown.png" 148 74 381 134)
+[ "$n" -gt 20 ] || fail "no text in the panel ($n dark pixels)"
+# After the timer the saved area is back: the strip matches the screen before the tap.
+[ "$(pixels "$WORK/after.png" 4 73 673 142)" = "$(pixels "$WORK/before.png" 4 73 673 142)" ] ||
+  fail "the screen under the panel did not come back"
+echo "ok"

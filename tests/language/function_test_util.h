@@ -1,0 +1,77 @@
+// The fixture of the dispatcher's tests: the menu tests' fixture (display, trace, virtual clock
+// with the timer thread) with the dispatcher's own state reset, and the trace lines one call
+// adds.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+
+#include "language/function.h"
+#include "language/getnext.h"
+#include "language/wp_displ.h"
+#include "ui/menu_test_util.h"
+#include "ui/status.h"
+
+namespace function_test {
+
+class FunctionFixture : public menu_test::MenuFixture {
+protected:
+    void SetUp() override {
+        MenuFixture::SetUp();
+        ui::EditorsCreate();
+        ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
+        root_.add_folder("Storage Card/VOC/Default");
+        language::ReloadTools();
+        language::CancelSystemMessage();
+        language::HideSystemMessage();
+        Reset();
+    }
+    void TearDown() override {
+        Reset();
+        language::ReloadTools();
+        language::HideSystemMessage();
+        frame::GlobalSettingSet(frame::Globals.SystemLock, 0, 0);
+        frame::GlobalSettingSet(frame::Globals.NoSequicon, 0, 0);
+        ui::crntedit = ui::workspace;
+        ui::EditorsFree();
+        MenuFixture::TearDown();
+    }
+    static void Reset() {
+        language::CurrentCode = language::CurrentChar = language::PreviousCode = 0;
+        language::ElementArgs[0] = language::ElementArgs[1] = 0;
+        language::ElementParam[0] = 0;
+        language::PlayingMessage = nullptr;
+        language::PlayPosition = 0;
+        language::TextUnit = 0;
+        language::bPredListShown = 0;
+        ui::edit_unit_mode = 0;
+        ui::bShiftOnce = 0;
+        ui::bSecondModifier = 0;
+    }
+    // Carries out a code with the argument bytes and parameter given.
+    static int Run(int code, int interactive = 1, int arg = 0, const char* param = "") {
+        language::CurrentCode = static_cast<uint8_t>(code);
+        language::ElementArgs[0] = static_cast<uint8_t>(arg);
+        snprintf(language::ElementParam, sizeof language::ElementParam, "%s", param);
+        return language::ExecuteFunction(interactive);
+    }
+    // The trace lines f adds, of the kinds given (all lines with none given).
+    std::string Traced(const std::function<void()>& f, std::initializer_list<const char*> kinds = {}) {
+        const size_t before = Trace().size();
+        f();
+        std::istringstream in(Trace().substr(before));
+        std::string out;
+        for (std::string line; std::getline(in, line);) {
+            bool take = kinds.size() == 0;
+            for (const char* k : kinds) take = take || line.rfind(k, 0) == 0;
+            if (take) out += line + "\n";
+        }
+        return out;
+    }
+};
+
+}  // namespace function_test

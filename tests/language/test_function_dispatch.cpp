@@ -1,0 +1,604 @@
+// The key-function dispatcher (language/function.cpp, function_cases.cpp): every function code
+// reaches the operation its function names, the refusal lists, the editing unit, the markers,
+// the modifier flags, HELP's nested fetch and ACTIVATE-KEY's key location.
+#include <cstring>
+#include <string>
+
+#include "frame/Settings.h"
+#include "function_test_util.h"
+#include "language/function_codes.h"
+#include "language/sequicon.h"
+#include "vocab/page.h"
+#include "vocabfiles/ravu.h"
+
+namespace {
+
+using function_test::FunctionFixture;
+using namespace language;
+
+struct Dispatch : FunctionFixture {};
+
+// The function-code table: each code with the trace line of the operation it reaches (the
+// operations not built yet leave their "stub" line). Argument bytes and parameters where the
+// code takes them.
+TEST_F(Dispatch, EveryCodeReachesItsOperation) {
+    struct Case {
+        int code;
+        int arg;
+        const char* param;
+        const char* line;
+    } cases[] = {
+        {FN_DICTIONARY_MENU, 0, "", "stub DictionaryMenu"},
+        {FN_OUTPUT_MENU, 0, "", "stub OutputMenu"},
+        {FN_ACCESS_METHOD_MENU, 0, "", "stub AccessMethodMenu"},
+        {FN_ROLL_DICE, 3, "", "stub RollDice 3"},
+        {FN_SPEECH_MENU, 0, "", "stub VoiceMenu"},
+        {FN_FEEDBACK_MENU, 0, "", "stub FeedbackMenu"},
+        {FN_REVIEW_VOCAB_MENU, 0, "", "stub ReviewVocabularyMenu"},
+        {FN_TRANSFER_MEMORY_MENU, 0, "", "stub MemoryTransferMenu"},
+        {FN_SWAP_CORE_KEYS, 0, "", "stub SwapOverlayKeysCmd"},
+        {FN_KXM_MARKER, 0, "", "stub DataLogSpokenText"},
+        {FN_BROWSE_ICONS, 0, "", "stub IconBrowseCmd"},
+        {FN_ASSIGN_CORE_KEYS, 0, "", "stub OverlayMenuCmd"},
+        {FN_SWAP_PAGE_KEYS, 0, "", "stub SwapPageKeysCmd"},
+        {FN_USER_AREA_MENU, 0, "", "stub UserAreaMenu"},
+        {FN_MAINT_MENU, 0, "", "stub MaintenanceMenu"},
+        {FN_AUDITORY_PROMPT_MENU, 0, "", "stub AuditoryPromptsMenu"},
+        {FN_WORD_PREDICT_MENU, 0, "", "stub WordPredictionMenu"},
+        {FN_ONLINE_MANUAL, 0, "", "stub ShowHelp 30"},
+        {FN_SPEECH_ON, 0, "", "stub SpeechOn"},
+        {FN_SPEECH_OFF, 0, "", "stub SpeechOff"},
+        {FN_CHOOSE_ACTIVITY, 0, "", "stub ResetActivityRow"},
+        {FN_MORE_ITEMS, 0, "", "stub NextActivityFrame"},
+        {FN_BACKLIGHT_INTENSITY_UP, 0, "", "stub ApplyBrightness"},
+        {FN_BACKLIGHT_INTENSITY_DOWN, 0, "", "stub ApplyBrightness"},
+        {FN_CREATE_PAGE, 0, "", "stub NewPageCmd"},
+        {FN_DELETE_LAST_SELECTION, 0, "", ""},
+        {FN_MODIFY_PAGE, 0, "", "stub EditPageCmd"},
+        {FN_MODIFY_ACTIVITY, 0, "", "stub SetActivityCmd"},
+        {FN_PAGE_MENU, 0, "", "stub GoToChosenPage"},
+        {FN_PLURAL, 0, "", "stub Plural"},
+        {FN_IR_SETUP_MENU, 0, "", "stub IrSetupMenu"},
+        {FN_IR, 0, "", "stub IrSendFunctions"},
+        {FN_CREATE_ACTIVITY, 0, "", "stub CreateActivityCmd"},
+        {FN_EDIT_CORE, 0, "", "stub StoreCmd 1"},
+        {FN_SWITCH_USER_AREA, 2, "", "stub GoToUserArea 2"},
+        {FN_DELETE_PAGE, 0, "", "stub DeletePageCmd"},
+        {FN_ERASE_CORE, 0, "", "stub EraseStoredKey"},
+        {FN_SPEECH_ON_OFF, 0, "", "stub SpeechToggle"},
+        {FN_SPEAK_LAST_SELECTION, 0, "", "stub SpeakSelection"},
+        {FN_SPEAK_DISPLAY, 0, "", "stub SpeakDisplayText"},
+        {FN_SPEAK_SENTENCE, 0, "", "stub SpeakSentence 83"},
+        {FN_DYNAMIC_ACTIVITY_MENU, 0, "", "stub DynamicActivityMenu"},
+        {FN_LESSON_PLAN, 0, "", "stub ShowHelp 90"},
+        {FN_ASSIGN_ACTIVITY_KEYS, 0, "", "stub ModifyActivityCmd"},
+        {FN_LOAD_SQP, 0, "Kids", "stub LoadSqpByName \"Kids\" 0"},
+        {FN_SPEAK_ALL, 0, "", "stub SpeakAllText"},
+        {FN_RAVU_ZERAV, 0, "", "stub RavuZeravSearch"},
+        {FN_DISABLE_HEADPTR, 0, "", "stub HeadPointerDisableMessage"},
+        {FN_CLOCK_MENU, 0, "", "stub ClockMenu"},
+        {FN_SWITCH_USER_AREA_BY_NAME, 0, "Home", "stub GoToUserAreaByName \"Home\""},
+        {FN_SETUP_KEY, 0, "", "stub KeySetup -1"},
+        {FN_CLOSE_ACTIVITY, 0, "", "stub NextActivityOrFrame"},
+        {FN_MP3_PREVIOUS, 0, "", "stub Mp3PrevTrack"},
+        {FN_MP3_NEXT, 0, "", "stub Mp3NextTrack"},
+        {FN_MP3_STOP, 0, "", "stub Mp3Stop 1"},
+        {FN_STORE_CORE, 0, "", "stub StoreCmd 0"},
+        {FN_MP3_PLAY_PAUSE, 0, "", "stub Mp3Play"},
+        {FN_PHONE_SEND_END, 0, "", "stub PhoneSendEnd"},
+        {FN_PRINT_NOTEBOOK, 0, "", "stub NotebookSendText"},
+        {FN_NOTEBOOK_MENU, 0, "", "stub NotebookMenu"},
+        {FN_OPEN_NOTEBOOK, 0, "Diary", "stub NotebookReopen"},
+        {FN_CLOSE_NOTEBOOK, 0, "", "stub NotebookClose"},
+        {FN_SPEAK_NOTEBOOK, 0, "Diary", "stub NotebookSpeakFile \"Diary\""},
+        {FN_SAVE_NOTEBOOK, 0, "", "stub NotebookSave"},
+        {FN_SPEAK_NEXT_SENTENCE, 0, "", "stub SpeakSentence 129"},
+        {FN_MP3_PLAY_FILE, 0, "a.mp3", "stub Mp3PlayFileFn"},
+        {FN_MP3_PLAY_PLAYLIST, 0, "b.m3u", "stub Mp3PlayM3uFn"},
+        {FN_MP3_PLAY_DRIVE, 0, "Music", "stub Mp3PlayFolderFn"},
+        {FN_PHONE_DIAL_PAD, 0, "", "stub PhoneDialPad"},
+        {FN_PHONE_DIAL_NUMBER, 0, "5551234", "stub PhoneDialNumber \"5551234\""},
+        {FN_PHONE_SEND_TEXT_MESSAGE, 0, "hi", "stub PhoneSendTextMessage \"hi\""},
+        {FN_PHONE_TEXT_MESSAGES, 0, "", "stub PhoneMessagesMenu"},
+        {FN_CALL, 0, "", "stub PlayFanfare"},
+        {FN_MP3_PLAYER_MENU, 0, "", "stub Mp3Screen"},
+        {FN_CALCULATOR, 0, "", "stub CalculatorOpen"},
+        {FN_HIDE_SHOW_NOTEBOOK, 0, "", "stub NotebookToggleView"},
+        {FN_MOUSE_MOVE, 3, "", "stub MouseStop\nstub MouseMoveEntry 3"},
+        {FN_MOUSE_BUTTON, 5, "", "stub MouseButton 5"},
+        {FN_MID_SEQ_CATEGORY, 0, "", "stub StoreMidSeqCategory"},
+        {FN_MP3_EQ_VOLUME_UP, 0, "", "stub Mp3SetVolume"},
+        {FN_MP3_EQ_VOLUME_DOWN, 0, "", "stub Mp3SetVolume"},
+        {FN_MOUSE_GO, 6, "", "stub MouseGo 6"},
+        {FN_MOUSE_STOP, 0, "", "stub MouseStop"},
+        {FN_WORD_PREDICTION_ON, 0, "", "stub WpShowPredList 1"},
+        {FN_WORD_PREDICTION_OFF, 0, "", "stub WpShowPredList 0"},
+        {FN_WORD_PREDICTION_ON_OFF, 0, "", "stub WpShowPredList 1"},
+        {FN_CC_HP_MODE_ON, 0, "", "stub CCHPModeOn"},
+        {FN_CC_HP_MODE_OFF, 0, "", "stub CCHPModeOff"},
+        {FN_IR_REMOTE, 0, "", "stub IrRemoteControlMenu"},
+        {FN_ZIRERURURI_DIVEVAV_MENU, 0, "", "stub DivevavStart"},
+        {FN_LOAD_SEQUENCE_SET, 0, "Set1", "stub ApplySequenceSet \"Set1\" 0"},
+        {FN_ALARM, 0, "", "stub PlayAlarm"},
+        {FN_REMINDERS_MENU, 0, "", "stub RemindersScreen"},
+        {FN_STORE_TEXT_AREA, 0, "", "stub StoreTextToKey"},
+        {FN_VOCABULARY_MASKING_ON_THE_FLY, 0, "", "stub MaskingScreen"},
+        {FN_MERGE_SEQUENCE_SET, 0, "Set2", "stub ApplySequenceSet \"Set2\" 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code);
+        Reset();
+        const std::string trace = Traced([&] { EXPECT_EQ(Run(c.code, 1, c.arg, c.param), c.code); }, {"stub "});
+        EXPECT_NE(trace.find(c.line), std::string::npos) << trace;
+        EXPECT_EQ(PreviousCode, c.code);
+    }
+}
+
+// The icon-sequence codes reach the sequence engine: GOTO-SPELL shows the spelling page,
+// DELETE-ICON takes the last icon off, the theme codes set the theme from their icon letters or
+// from the icons entered.
+TEST_F(Dispatch, IconSequenceCodesReachTheSequenceEngine) {
+    frame::IntSettingSet(frame::status.SpCom, 0);
+    frame::IntSettingSet(frame::status.SpellOneWord, 0);
+    const int32_t page = frame::status.CrntPage;
+    EXPECT_EQ(Traced([] { Run(FN_GOTO_SPELL); }, {"page go"}), "page go 1 quiet 0\n");
+    EXPECT_EQ(PreviousCode, FN_GOTO_SPELL);
+    vocab::GoToPage(page, 1);
+    bQwertyShown = 0;   // the spelling page may have shown the QWERTY keyboard
+
+    frame::IntSettingSet(frame::status.SpCom, 2);
+    frame::IntSettingSet(frame::status.Theme, 0);
+    SeqReset(0, 1, 0);
+    SeqAddIcon(3);
+    SeqAddIcon(4);
+    ASSERT_EQ(SeqLength, 2);
+    Run(FN_DELETE_ICON);
+    EXPECT_EQ(SeqLength, 1);
+    EXPECT_EQ(SeqBuffer[0], 3);
+
+    Run(FN_SET_1_ICON_THEME, 1, 64 + 9);
+    EXPECT_EQ(int32_t(frame::status.Theme), 1);
+    EXPECT_EQ(int32_t(frame::status.ThemeIcon1), 9);
+    ElementArgs[1] = 64 + 12;
+    Run(FN_SET_2_ICON_THEME, 1, 64 + 11);
+    EXPECT_EQ(int32_t(frame::status.Theme), 2);
+    EXPECT_EQ(int32_t(frame::status.ThemeIcon1), 11);
+    EXPECT_EQ(int32_t(frame::status.ThemeIcon2), 12);
+
+    frame::IntSettingSet(frame::status.Theme, 0);
+    SeqReset(0, 1, 0);
+    SeqAddIcon(5);
+    SeqAddIcon(6);
+    SeqAddIcon(7);
+    strcpy(SourceTag, "PAG");
+    Run(FN_SET_THEME_HERE);
+    EXPECT_EQ(int32_t(frame::status.Theme), 3);
+    EXPECT_EQ(int32_t(frame::status.ThemeIcon3), 7);
+    EXPECT_EQ(PreviousCode, FN_SET_THEME_HERE);
+    frame::IntSettingSet(frame::status.Theme, 0);
+    frame::IntSettingSet(frame::status.SpCom, 0);
+    SeqReset(0, 1, 0);
+}
+
+// Codes that only change a setting: on, off and the opposite of the value.
+TEST_F(Dispatch, SwitchCodesSetTheirSettings) {
+    struct Case {
+        int code;
+        frame::IntSetting* setting;
+        int before, after;
+    } cases[] = {
+        {FN_AUDITORY_PROMPTS_ON, &frame::status.AudPrompts, 0, 1},
+        {FN_AUDITORY_PROMPTS_OFF, &frame::status.AudPrompts, 1, 0},
+        {FN_AUDITORY_PROMPTS_ON_OFF, &frame::status.AudPrompts, 1, 0},
+        {FN_AUDITORY_PROMPTS_ON_OFF, &frame::status.AudPrompts, 0, 1},
+        {FN_BEEP_ON, &frame::status.Beeps, 0, 1},
+        {FN_BEEP_OFF, &frame::status.Beeps, 1, 0},
+        {FN_BEEP_ON_OFF, &frame::status.Beeps, 1, 0},
+        {FN_ABBREVIATION_EXPANSION_ON, &frame::status.AbbrevExpand, 0, 1},
+        {FN_ABBREVIATION_EXPANSION_OFF, &frame::status.AbbrevExpand, 1, 0},
+        {FN_ABBREVIATION_EXPANSION_ON_OFF, &frame::status.AbbrevExpand, 0, 1},
+        {FN_OUTPUT_ON, &frame::status.Output, 0, 1},
+        {FN_OUTPUT_OFF, &frame::status.Output, 1, 0},
+        {FN_OUTPUT_ON_OFF, &frame::status.Output, 1, 0},
+        {FN_CAPS_ON, &frame::status.CapsLock, 0, 1},
+        {FN_CAPS_OFF, &frame::status.CapsLock, 1, 0},
+        {FN_CAPS_LOCK, &frame::status.CapsLock, 0, 1},
+        {FN_CAPS_LOCK, &frame::status.CapsLock, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code << " from " << c.before);
+        frame::IntSettingSet(*c.setting, c.before);
+        Run(c.code);
+        EXPECT_EQ(static_cast<int32_t>(*c.setting), c.after);
+    }
+    // The device-wide steps stay within their bounds.
+    frame::GlobalSettingSet(frame::Globals.Brightness, 6, 0);
+    Run(FN_BACKLIGHT_INTENSITY_UP);
+    EXPECT_EQ(static_cast<int32_t>(frame::Globals.Brightness), 6);
+    Run(FN_BACKLIGHT_INTENSITY_DOWN);
+    EXPECT_EQ(static_cast<int32_t>(frame::Globals.Brightness), 5);
+    frame::GlobalSettingSet(frame::Globals.Mp3Volume, 0, 0);
+    Run(FN_MP3_EQ_VOLUME_DOWN);
+    EXPECT_EQ(static_cast<int32_t>(frame::Globals.Mp3Volume), 0);
+    Run(FN_MP3_EQ_VOLUME_UP);
+    EXPECT_EQ(static_cast<int32_t>(frame::Globals.Mp3Volume), 1);
+}
+
+// SHIFT and CTRL toggle their one-shot flags; the caps functions clear a pending Shift; a
+// pending Ctrl changes what OUTPUT-MENU, OUTPUT-ON and LOAD-SQP do and is taken by them.
+TEST_F(Dispatch, ModifierFlagsAndWhatCtrlChanges) {
+    Run(FN_SHIFT);
+    EXPECT_EQ(ui::bShiftOnce, 1);
+    Run(FN_SHIFT);
+    EXPECT_EQ(ui::bShiftOnce, 0);
+    Run(FN_SHIFT);
+    Run(FN_CAPS_ON);
+    EXPECT_EQ(ui::bShiftOnce, 0) << "the caps functions clear Shift";
+    Run(FN_CTRL);
+    EXPECT_EQ(ui::bSecondModifier, 1);
+    Run(FN_CTRL);
+    EXPECT_EQ(ui::bSecondModifier, 0);
+
+    // OUTPUT-MENU with Ctrl: the Output setting goes off, no menu.
+    frame::IntSettingSet(frame::status.Output, 1);
+    Run(FN_CTRL);
+    EXPECT_EQ(Traced([] { Run(FN_OUTPUT_MENU); }, {"stub OutputMenu"}), "");
+    EXPECT_EQ(static_cast<int32_t>(frame::status.Output), 0);
+    EXPECT_EQ(ui::bSecondModifier, 0);
+
+    // OUTPUT-ON with Ctrl: only the output flag of the text that follows.
+    bOutputOn = 0;
+    Run(FN_CTRL);
+    Run(FN_OUTPUT_ON);
+    EXPECT_EQ(bOutputOn, 1);
+    EXPECT_EQ(static_cast<int32_t>(frame::status.Output), 0);
+    Run(FN_CTRL);
+    Run(FN_OUTPUT_OFF);
+    EXPECT_EQ(bOutputOn, 0);
+
+    // LOAD-SQP passes the taken Ctrl on.
+    Run(FN_CTRL);
+    EXPECT_NE(Traced([] { Run(FN_LOAD_SQP, 1, 0, "Kids"); }).find("stub LoadSqpByName \"Kids\" 1"), std::string::npos);
+
+    // TRANSFER-MEMORY-MENU and MAINT-MENU with Shift and Ctrl both pending: the other menus.
+    Run(FN_SHIFT);
+    Run(FN_CTRL);
+    EXPECT_NE(Traced([] { Run(FN_TRANSFER_MEMORY_MENU); }).find("stub DebuggingMenu"), std::string::npos);
+    EXPECT_EQ(ui::bShiftOnce + ui::bSecondModifier, 0);
+    Run(FN_SHIFT);
+    Run(FN_CTRL);
+    EXPECT_NE(Traced([] { Run(FN_MAINT_MENU); }).find("stub SqpsMenu"), std::string::npos);
+}
+
+// The tools lock refuses its codes before anything else: silently with interactive 0, with
+// the lock's text and the error buzz otherwise; PreviousCode stays, the code is not carried out.
+TEST_F(Dispatch, TheToolsLockRefusesItsCodes) {
+    root_.write("Storage Card/VOC/Default/Tools.def", std::string("\x0C\x16", 2));
+    root_.write("Storage Card/VOC/Default/Tools.txt", "Locked\r\n\r\n");
+    ReloadTools();
+    PreviousCode = 45;
+    std::string trace = Traced([] { EXPECT_EQ(Run(FN_REVIEW_VOCAB_MENU, 0), 0); });
+    EXPECT_EQ(trace, "refused function 12 tools\n");
+    EXPECT_EQ(PreviousCode, 45);
+    EXPECT_FALSE(SystemMessagePending());
+
+    trace = Traced([] { Run(FN_HELP, 1); });
+    EXPECT_EQ(trace, "refused function 22 tools\nsysmsg set \"Locked\"\nstub Rasp\n");
+    EXPECT_EQ(PreviousCode, 45);
+    EXPECT_TRUE(SystemMessagePending());
+    // The next function drops the notice that was never shown.
+    Run(FN_BEEP_ON);
+    EXPECT_FALSE(SystemMessagePending());
+    EXPECT_EQ(PreviousCode, FN_BEEP_ON);
+
+    // Codes and no text: refused without a notice.
+    root_.write("Storage Card/VOC/Default/Tools.txt", "");
+    std::remove(root_.file("Storage Card/VOC/Default/Tools.txt").c_str());
+    ReloadTools();
+    EXPECT_EQ(Traced([] { Run(FN_REVIEW_VOCAB_MENU, 1); }), "refused function 12 tools\n");
+}
+
+// The system lock refuses its 34 codes only on the toolbox page outside communication mode;
+// HELP is not among them.
+TEST_F(Dispatch, TheSystemLockRefusesItsCodesOnTheToolboxPage) {
+    frame::GlobalSettingSet(frame::Globals.SystemLock, 1, 0);
+    frame::IntSettingSet(frame::status.SpCom, 0);
+    frame::IntSettingSet(frame::status.CrntPage, 3);
+    std::string trace = Traced([] { EXPECT_EQ(Run(FN_REVIEW_VOCAB_MENU, 0), 0); });
+    EXPECT_EQ(trace, "refused function 12 system\n");
+    trace = Traced([] { EXPECT_EQ(Run(FN_HELP, 0), FN_HELP); });
+    EXPECT_NE(trace.find("stub HelpShowTitle 1"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("refused"), std::string::npos);
+    for (uint8_t code : SystemLockCodes) {
+        SCOPED_TRACE(testing::Message() << "code " << int(code));
+        EXPECT_EQ(Traced([&] { Run(code, 0); }), "refused function " + std::to_string(code) + " system\n");
+    }
+    // Another page, communication mode, or the lock off: carried out.
+    frame::IntSettingSet(frame::status.CrntPage, 4);
+    EXPECT_NE(Traced([] { Run(FN_REVIEW_VOCAB_MENU, 0); }).find("stub ReviewVocabularyMenu"), std::string::npos);
+    frame::IntSettingSet(frame::status.CrntPage, 3);
+    frame::IntSettingSet(frame::status.SpCom, 2);
+    EXPECT_NE(Traced([] { Run(FN_REVIEW_VOCAB_MENU, 0); }).find("stub ReviewVocabularyMenu"), std::string::npos);
+    frame::IntSettingSet(frame::status.SpCom, 0);
+    frame::GlobalSettingSet(frame::Globals.SystemLock, 0, 0);
+    EXPECT_NE(Traced([] { Run(FN_REVIEW_VOCAB_MENU, 0); }).find("stub ReviewVocabularyMenu"), std::string::npos);
+}
+
+// Undefined codes, codes whose effect lies elsewhere and codes outside 2 to 249 only set
+// PreviousCode; the code is returned.
+TEST_F(Dispatch, CodesWithoutACaseOnlySetPreviousCode) {
+    for (int code : {0, 1, 13, 26, 27, 31, 42, 70, 105, 108, 112, 115, 144, 195, 208, 213, 230, 248, 250, 255}) {
+        SCOPED_TRACE(testing::Message() << "code " << code);
+        EXPECT_EQ(Traced([&] { EXPECT_EQ(Run(code), code); }), "");
+        EXPECT_EQ(PreviousCode, code);
+    }
+}
+
+// The editing unit stays for the codes that keep it and goes back to characters for others.
+TEST_F(Dispatch, TheEditingUnitKeepsOrResets) {
+    Run(FN_EDIT_MODE);
+    EXPECT_EQ(TextUnit, 1);
+    Run(FN_SHIFT);
+    EXPECT_EQ(TextUnit, 1) << "SHIFT keeps the unit";
+    Run(FN_SHIFT);
+    Run(FN_EDIT_MODE);
+    EXPECT_EQ(TextUnit, 2);
+    Run(FN_SPEECH_ON);
+    EXPECT_EQ(TextUnit, 2);
+    Run(FN_BEEP_ON);
+    EXPECT_EQ(TextUnit, 0) << "any other code resets it";
+    EXPECT_EQ(ui::edit_unit_mode, 0) << "and the editor's cursor moves follow";
+}
+
+// The markers set where the text after them goes; OUTPUT-MARKER sends the text up to the next
+// element at once, the IBM and Mac markers the rest of the message; the text between two
+// PROMPT-MARKERs is skipped.
+TEST_F(Dispatch, MarkersAndThePlayingMessage) {
+    frame::IntSettingSet(frame::status.SpeechOn, 1);
+    frame::IntSettingSet(frame::status.Output, 1);
+    struct Case {
+        int code;
+        int display, speech, output;
+    } marks[] = {
+        {FN_TEXT_MARKER, 1, 0, 1},
+        {FN_SPEECH_MARKER, 0, 1, 0},
+        {FN_TEXT_SPEECH_MARKER, 1, 1, 1},
+    };
+    for (const Case& c : marks) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code);
+        MarkDisplay = MarkSpeech = MarkOutput = -1;
+        Run(c.code);
+        EXPECT_EQ(MarkDisplay, c.display);
+        EXPECT_EQ(MarkSpeech, c.speech);
+        EXPECT_EQ(MarkOutput, c.output);
+    }
+
+    char message[] = "dir\xA4\x3A" "after";
+    PlayingMessage = message;
+    PlayPosition = 0;
+    EXPECT_EQ(Traced([] { Run(FN_OUTPUT_MARKER); }, {"stub Host"}), "stub HostSendText \"dir\"\n");
+    EXPECT_EQ(PlayPosition, 3) << "playing goes on at the next element";
+
+    char rest[] = "Ctrl+S\xA4\x3A";
+    PlayingMessage = rest;
+    PlayPosition = 0;
+    EXPECT_EQ(Traced([] { Run(FN_MAC_MARKER); }, {"stub Host"}), "stub HostSendMessage 1 \"Ctrl+S\xA4\x3A\"\n");
+    EXPECT_EQ(PlayPosition, static_cast<int32_t>(strlen(rest)));
+
+    char prompted[] = "say this\xA4\x7Bspoken";
+    PlayingMessage = prompted;
+    PlayPosition = 0;
+    Run(FN_PROMPT_MARKER);
+    EXPECT_STREQ(PlayingMessage + PlayPosition, "spoken");
+    char unclosed[] = "prompt only";
+    PlayingMessage = unclosed;
+    PlayPosition = 0;
+    Run(FN_PROMPT_MARKER);
+    EXPECT_EQ(PlayPosition, static_cast<int32_t>(strlen(unclosed)));
+
+    // Without a message playing they send nothing.
+    PlayingMessage = nullptr;
+    PlayPosition = 0;
+    EXPECT_EQ(Traced([] {
+                  Run(FN_OUTPUT_MARKER);
+                  Run(FN_IBM_MARKER);
+                  Run(FN_PROMPT_MARKER);
+              }, {"stub Host"}),
+              "");
+}
+
+// HELP fetches the key to explain with GetNext(1) between showing and removing its title.
+TEST_F(Dispatch, HelpFetchesOneElement) {
+    EXPECT_EQ(Traced([] { Run(FN_HELP); }, {"stub HelpShowTitle", "stub GetNext", "stub ShowHelp"}),
+              "stub HelpShowTitle 1\nstub GetNext 1\nstub HelpShowTitle 0\n");
+}
+
+// ACTIVATE-KEY acts on the key location of its argument byte minus 1, which must be on the
+// current grid: 0 names none, and a location past the grid's rows or columns is refused with
+// the error buzz.
+TEST_F(Dispatch, ActivateKeyActsOnlyOnAKeyOfTheGrid) {
+    frame::IntSettingSet(frame::status.Locations, 1);   // 5 x 9
+    struct Case {
+        int arg;
+        bool refused;
+    } cases[] = {
+        {0, true}, {1, false}, {0x49, false}, {0x4A, true}, {0x51, true}, {0x0A, true}, {255, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "argument " << c.arg);
+        frame::InputFlush();
+        const std::string trace = Traced([&] { Run(FN_ACTIVATE_KEY, 1, c.arg); }, {"refused", "stub Rasp"});
+        EXPECT_EQ(!trace.empty(), c.refused) << trace;
+        EXPECT_EQ(ElementArgs[0], 0) << "the argument bytes are cleared";
+        EXPECT_EQ(frame::InputPending() != 0, !c.refused);
+    }
+    frame::InputFlush();
+}
+
+// EXIT-THEME twice in a row empties the theme; GOTO-HOME and GOTO-TOOLBOX are refused with the
+// buzz while the ravu zerav runs under the system lock.
+TEST_F(Dispatch, ThemesAndTheRavuZeravRefusal) {
+    frame::IntSettingSet(frame::status.Theme, 2);
+    Run(FN_EXIT_THEME);
+    EXPECT_EQ(static_cast<int32_t>(frame::status.Theme), 2);
+    Run(FN_EXIT_THEME);
+    EXPECT_EQ(static_cast<int32_t>(frame::status.Theme), 0);
+
+    frame::GlobalSettingSet(frame::Globals.SystemLock, 1, 0);
+    vocabfiles::bIconRavuRunning = 1;
+    EXPECT_EQ(Traced([] { Run(FN_GOTO_HOME); }, {"stub"}), "stub Rasp\n");
+    EXPECT_EQ(Traced([] { Run(FN_GOTO_TOOLBOX); }, {"stub"}), "stub Rasp\n");
+    vocabfiles::bIconRavuRunning = 0;
+}
+
+// MOUSE-SET needs the computer's screen size unless the device's own pointer is driven.
+TEST_F(Dispatch, MouseSetNeedsACalibratedScreen) {
+    frame::IntSettingSet(frame::status.OutInternal, 0);
+    frame::IntSettingSet(frame::status.RemoteType, 0);
+    frame::IntSettingSet(frame::status.IBMwidth, 0);
+    std::string trace = Traced([] { Run(FN_MOUSE_SET, 1, 4); }, {"stub", "msgbox"});
+    EXPECT_EQ(trace.find("stub MouseSetPosition"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("stub Rasp"), std::string::npos) << trace;
+    frame::IntSettingSet(frame::status.IBMwidth, 1024);
+    frame::IntSettingSet(frame::status.IBMheight, 768);
+    EXPECT_EQ(Traced([] { Run(FN_MOUSE_SET, 1, 4); }, {"stub"}), "stub MouseSetPosition 4\n");
+    frame::IntSettingSet(frame::status.IBMwidth, 0);
+    frame::IntSettingSet(frame::status.OutInternal, 1);
+    EXPECT_EQ(Traced([] { Run(FN_MOUSE_SET, 1, 2); }, {"stub"}), "stub MouseSetPosition 2\n");
+}
+
+}  // namespace
+
+namespace {
+
+// SETTINGS-1 to SETTINGS-3 ask first; on yes the saved copy becomes the working settings and,
+// for a key press, the line says which copy is in use.
+TEST_F(Dispatch, SettingsSlotsAskBeforeTheyReplaceTheSettings) {
+    frame::SavedSettings[1] = frame::status;
+    frame::IntSettingSet(frame::SavedSettings[1].Beeps, 0);
+    frame::IntSettingSet(frame::status.Beeps, 1);
+    struct Case {
+        int answer;
+        int beeps;
+        const char* notice;
+    } cases[] = {{plat::IDNO, 1, ""}, {plat::IDYES, 0, "sysmsg set \"Using #2 Settings\"\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        plat::msgbox_script_answer(c.answer);
+        const std::string trace = Traced(
+            [this] {
+                StartLogic([] { Run(FN_SETTINGS_2); });
+                ASSERT_TRUE(LogicDone());
+            },
+            {"sysmsg", "msgbox"});
+        EXPECT_NE(trace.find("Are you sure you want to replace your current settings with Settings #2?"),
+                  std::string::npos)
+            << trace;
+        EXPECT_EQ(static_cast<int32_t>(frame::status.Beeps), c.beeps);
+        EXPECT_EQ(trace.find("sysmsg") == std::string::npos ? std::string() : trace.substr(trace.find("sysmsg")), c.notice);
+    }
+    frame::SavedSettings[1] = frame::status;
+}
+
+// ZIRERURURI-DIVEVAV-MENU: refused with a notice while the ravu zerav is off for the area; with
+// manual updates it asks to turn them on, and only a yes starts it.
+TEST_F(Dispatch, DivevavMenuAsksForTheRavuZerav) {
+    frame::IntSettingSet(frame::status.NoRavuZerav, 1);
+    plat::msgbox_script_answer(plat::IDOK);
+    std::string trace = Traced(
+        [this] {
+            StartLogic([] { Run(FN_ZIRERURURI_DIVEVAV_MENU); });
+            ASSERT_TRUE(LogicDone());
+        },
+        {"stub DivevavStart", "msgbox"});
+    EXPECT_EQ(trace.find("stub DivevavStart"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("Not available for"), std::string::npos) << trace;
+
+    frame::IntSettingSet(frame::status.NoRavuZerav, 0);
+    frame::IntSettingSet(frame::status.RZManualUpd, 1);
+    frame::IntSettingSet(frame::status.RZNeedsBuilt, 0);
+    for (int answer : {plat::IDNO, plat::IDYES}) {
+        SCOPED_TRACE(answer);
+        plat::msgbox_script_answer(answer);
+        trace = Traced(
+            [this] {
+                StartLogic([] { Run(FN_ZIRERURURI_DIVEVAV_MENU); });
+                ASSERT_TRUE(LogicDone());
+            },
+            {"stub DivevavStart", "msgbox"});
+        EXPECT_NE(trace.find("Ravu Zerav Auto-Update must be turned on"), std::string::npos) << trace;
+        const bool yes = answer == plat::IDYES;
+        EXPECT_EQ(trace.find("stub DivevavStart") != std::string::npos, yes) << trace;
+        EXPECT_EQ(static_cast<int32_t>(frame::status.RZManualUpd), yes ? 0 : 1);
+        EXPECT_EQ(static_cast<int32_t>(frame::status.RZNeedsBuilt), yes ? 1 : 0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// WAIT-ANY-KEY waits, while a message plays, until a key is pressed (a release is none); with
+// nothing playing it does not wait.
+TEST_F(Dispatch, WaitAnyKeyWaitsForAPressWhileAMessagePlays) {
+    static char message[] = "more";
+    PlayingMessage = message;
+    PlayPosition = 0;
+    StartLogic([] { Run(FN_WAIT_ANY_KEY); });
+    EXPECT_FALSE(LogicDone());
+    Post(frame::KEY_RELEASE | 5);
+    EXPECT_FALSE(LogicDone()) << "a release goes on waiting";
+    Post(5);
+    EXPECT_TRUE(LogicDone());
+    PlayingMessage = nullptr;
+    StartLogic([] { Run(FN_WAIT_ANY_KEY); });
+    EXPECT_TRUE(LogicDone());
+}
+
+}  // namespace
+
+namespace {
+
+// The page and activity functions name their page or activity in the parameter: a name that
+// matches nothing gives the error buzz and changes nothing; SET-USER-SPELL-PAGE without such a
+// page goes back to the keyboard for spelling.
+TEST_F(Dispatch, NamesThatMatchNothingGiveTheBuzz) {
+    frame::IntSettingSet(frame::status.CrntPage, 4);
+    for (int code : {FN_SET_PAGE, FN_SET_PAGE_TEMPORARY, FN_SET_PAGELET, FN_SET_PAGELET_TEMPORARY, FN_RANDOM_CHOICE,
+                     FN_SET_ACTIVITY}) {
+        SCOPED_TRACE(testing::Message() << "code " << code);
+        EXPECT_EQ(Traced([&] { Run(code, 1, 0, "Nowhere"); }, {"stub"}), "stub Rasp\n");
+        EXPECT_EQ(static_cast<int32_t>(frame::status.CrntPage), 4);
+    }
+    frame::IntSettingSet(frame::status.QwertySpell, 0);
+    Run(FN_SET_USER_SPELL_PAGE, 1, 0, "Nowhere");
+    EXPECT_EQ(static_cast<int32_t>(frame::status.QwertySpell), 1);
+}
+
+// SPEAK-TIME, SPEAK-DATE and SPEAK-WORD take a pending Ctrl and then speak only with SpeechOn;
+// the volume keys step their settings; SING plays the song of its argument byte.
+TEST_F(Dispatch, SpeakingAndSoundFunctions) {
+    frame::IntSettingSet(frame::status.SpeechOn, 0);
+    for (int code : {FN_SPEAK_TIME, FN_SPEAK_DATE}) {
+        SCOPED_TRACE(testing::Message() << "code " << code);
+        Run(FN_CTRL);
+        EXPECT_EQ(Traced([&] { Run(code); }, {"stub Speak"}), "");
+        EXPECT_EQ(ui::bSecondModifier, 0);
+        EXPECT_NE(Traced([&] { Run(code); }, {"stub Speak"}), "") << "without Ctrl it speaks";
+    }
+    frame::IntSettingSet(frame::status.Volume, 10);
+    Run(FN_SPEAKER_VOLUME_UP);
+    EXPECT_EQ(static_cast<int32_t>(frame::status.Volume), 11);
+    Run(FN_SPEAKER_VOLUME_DOWN);
+    EXPECT_EQ(static_cast<int32_t>(frame::status.Volume), 10);
+    frame::IntSettingSet(frame::status.EarVolume, 10);
+    Run(FN_EAR_VOLUME_DOWN);
+    EXPECT_EQ(static_cast<int32_t>(frame::status.EarVolume), 9);
+    Run(FN_EAR_VOLUME_UP);
+    EXPECT_EQ(static_cast<int32_t>(frame::status.EarVolume), 10);
+    frame::IntSettingSet(frame::status.SpeechOn, 1);
+    EXPECT_NE(Traced([] { Run(FN_SING, 1, 64); }, {"stub SpeakString"}), "");
+    EXPECT_EQ(Traced([] { Run(FN_SING, 1, 3); }, {"stub"}), "stub Rasp\n");
+}
+
+}  // namespace
