@@ -20,4 +20,10 @@ int NotebookOpen(const char* name, int reopen) {
 
 bool NotebookIsOpen() { return frame::status.CrntNotebook[0] != 0; }
 
+int ChooseNotebook(char* name, int size, int prompt, int) {
+    plat::trace_stub("ChooseNotebook", "%d", prompt);
+    if (name && size > 0) name[0] = 0;
+    return 0;
+}
+
 }  // namespace apps

@@ -30,4 +30,14 @@ int IrGetDeviceName(int device, char* name) { return ReadIrName(254, device, nam
 
 int IrGetFunctionName(int function, int device, char* name) { return ReadIrName(device, function, name); }
 
+int IrChooseDevice(int prompt) {
+    plat::trace_stub("IrChooseDevice", "%d", prompt);
+    return -1;
+}
+
+int IrChooseFunction(int device) {
+    plat::trace_stub("IrChooseFunction", "%d", device);
+    return -1;
+}
+
 }  // namespace comm

@@ -17,4 +17,10 @@ inline constexpr int IR_NAME_MAX = 15;
 int IrGetDeviceName(int device, char* name);
 int IrGetFunctionName(int function, int device, char* name);
 
+// The infrared device menu under the title prompt and the function menu of a device: the
+// chosen number, -1 when cancelled. Not built yet: placeholders that leave a "stub" line in
+// the trace and are cancelled.
+int IrChooseDevice(int prompt);
+int IrChooseFunction(int device);
+
 }  // namespace comm

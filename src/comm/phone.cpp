@@ -66,4 +66,10 @@ const char* PhoneBookNameForNumber(const char* number) {
     return nullptr;
 }
 
+int PhoneBookChoose(int mode, char* out, int size) {
+    plat::trace_stub("PhoneBookChoose", "%d", mode);
+    if (out && size > 0) out[0] = 0;
+    return 0;
+}
+
 }  // namespace comm

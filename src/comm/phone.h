@@ -26,4 +26,9 @@ const char* PhoneBookNumberForName(const char* name);
 // The name of the first entry with exactly the number; null when none.
 const char* PhoneBookNameForNumber(const char* number);
 
+// The phone book's chooser (mode 1: with manual entry; 0: the full book): the chosen number
+// in out (at most size - 1 characters) and its length, 0 when nothing was chosen. Not built
+// yet: a placeholder that leaves a "stub" line in the trace and is cancelled.
+int PhoneBookChoose(int mode, char* out, int size);
+
 }  // namespace comm

@@ -78,4 +78,9 @@ int LangAdjParam(int, const char*) {
     return 1;
 }
 
+int RollDiceMenu() {
+    plat::trace_stub("RollDiceMenu");
+    return 0;
+}
+
 }  // namespace language

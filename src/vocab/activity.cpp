@@ -742,4 +742,9 @@ void DrawActivityRow(int, int) { plat::trace_stub("DrawActivityRow"); }
 
 void SetActivityBackground() { plat::trace_stub("SetActivityBackground"); }
 
+int ChooseActivity(int prompt) {
+    plat::trace_stub("ChooseActivity", "%d", prompt);
+    return -1;
+}
+
 }  // namespace vocab

@@ -145,4 +145,8 @@ extern int32_t bActRowShown;
 void DrawActivityRow(int maskView, int drawMode);
 void SetActivityBackground();
 
+// The activity list as a menu under the title prompt: the chosen activity, -1 when cancelled.
+// Not built yet: a placeholder that leaves a "stub" line in the trace and is cancelled.
+int ChooseActivity(int prompt);
+
 }  // namespace vocab

@@ -19,4 +19,10 @@ void UpdateVocabMasks() { plat::trace_stub("UpdateVocabMasks"); }
 
 void FreeSequenceLists() { plat::trace_stub("FreeSequenceLists"); }
 
+int ChooseMaskList(char* name, int size) {
+    plat::trace_stub("ChooseMaskList");
+    if (name && size > 0) name[0] = 0;
+    return 0;
+}
+
 }  // namespace vocabfiles

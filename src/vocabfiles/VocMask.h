@@ -19,4 +19,9 @@ void VocabMaskOnSave();
 void UpdateVocabMasks();
 void FreeSequenceLists();
 
+// The saved Sequence Sets (or Word Lists) to choose from: 1 with the chosen name in name (at
+// most size - 1 characters), 0 when cancelled or none. Not built yet: a placeholder that
+// leaves a "stub" line in the trace and is cancelled.
+int ChooseMaskList(char* name, int size);
+
 }  // namespace vocabfiles
