@@ -1,0 +1,270 @@
+// The function picker (vocab/store_tools.cpp): the tool list and its order, the pages of the
+// picker, the elements of SMART-PUNCT-UATION and OUTPUT-MACRO byte for byte, the OUTPUT-MACRO
+// key table, and InsertFunctionElement with cancelled questions, small buffers and the
+// functions built only during the text entry; the pickers run as menus.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frame/crt.h"
+#include "frame/globals.h"
+#include "language/function_codes.h"
+#include "language/getnext.h"
+#include "ui/menu.h"
+#include "ui/texts.h"
+#include "vocab/store.h"
+
+#include "ui/menu_test_util.h"
+
+namespace {
+
+std::string Hex(const std::string& bytes) {
+    std::string s;
+    char b[4];
+    for (unsigned char c : bytes) snprintf(b, sizeof b, s.empty() ? "%02x" : " %02x", c), s += b;
+    return s;
+}
+
+class ToolList : public testing::Test {
+protected:
+    void SetUp() override {
+        frame::bReportingOff = 1;
+        ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
+        ui::bSqpMode = 0;
+        frame::bTextEntry = 0;
+        language::ElementArgs[0] = language::ElementArgs[1] = 0;
+    }
+    void TearDown() override {
+        ui::bSqpMode = 0;
+        ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
+    }
+};
+
+TEST_F(ToolList, TheTableHoldsEachCodeOnce) {
+    const std::set<uint8_t> codes(std::begin(vocab::ToolTable), std::end(vocab::ToolTable));
+    EXPECT_EQ(codes.size(), static_cast<size_t>(vocab::TOOL_TABLE_SIZE));
+    for (uint8_t code : codes) EXPECT_NE(std::string(ui::CurrentFunctionNames[code]), "UNKNOWN") << int(code);
+}
+
+// LOAD-SQP is offered only in SQP mode; the list is in name order in every language.
+TEST_F(ToolList, LoadSqpOnlyInSqpModeAndTheListIsSorted) {
+    vocab::ToolList list;
+    for (int sqp = 0; sqp <= 1; ++sqp) {
+        ui::bSqpMode = sqp;
+        for (int language = ui::LA_ENGLISH; language <= ui::LA_MAXIMUM; ++language) {
+            ui::SetScreenLanguage(ui::ScreenLanguage, language);
+            vocab::BuildToolList(&list);
+            SCOPED_TRACE("sqp " + std::to_string(sqp) + " language " + std::to_string(language));
+            EXPECT_EQ(list.count, vocab::TOOL_TABLE_SIZE - 1 + sqp);
+            EXPECT_EQ(list.first, 0);
+            const std::set<uint8_t> codes(list.codes, list.codes + list.count);
+            EXPECT_EQ(codes.size(), static_cast<size_t>(list.count));
+            EXPECT_EQ(codes.count(FN_LOAD_SQP), static_cast<size_t>(sqp));
+            for (int i = 1; i < list.count; ++i)
+                EXPECT_LE(vocab::CompareToolNames(list.codes[i - 1], list.codes[i]), 0)
+                    << ui::CurrentFunctionNames[list.codes[i - 1]] << " / " << ui::CurrentFunctionNames[list.codes[i]];
+        }
+    }
+    // English: the cursor moves (empty names) first, then the names in order.
+    ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
+    vocab::BuildToolList(&list);
+    EXPECT_STREQ(ui::CurrentFunctionNames[list.codes[0]], "");
+    EXPECT_STREQ(ui::CurrentFunctionNames[list.codes[4]], "ABBREV-IATION-EXPANSION-OFF");
+}
+
+TEST_F(ToolList, NamesCompareByFirstCharactersThenWhole) {
+    // Hyphens, line feeds and bars read as blanks; case does not count.
+    EXPECT_EQ(vocab::CompareToolNames(FN_SWITCH_USER_AREA, FN_SWITCH_USER_AREA_BY_NAME), 0);
+    EXPECT_LT(vocab::CompareToolNames(FN_SET_PAGE, FN_SET_PAGE_TEMPORARY), 0);
+    EXPECT_GT(vocab::CompareToolNames(FN_SET_PAGE_TEMPORARY, FN_SET_PAGE), 0);
+    EXPECT_LT(vocab::CompareToolNames(FN_ACTIVATE_KEY, FN_ROLL_DICE), 0);
+    EXPECT_GT(vocab::CompareToolNames(FN_SING, FN_ROLL_DICE), 0);
+}
+
+// "More" goes on by 36 and back to the first page past the end; "Previous" from the first
+// page goes to the page holding the last code, which for 72 codes is the second page.
+TEST_F(ToolList, PagesOfThirtySix) {
+    struct Case {
+        int count, first;
+        int more, previous, items;
+    } cases[] = {
+        {72, 0, 36, 36, 39},  {72, 36, 0, 0, 39},   {73, 0, 36, 72, 39},  {73, 72, 0, 36, 4},
+        {36, 0, 0, 0, 39},    {10, 0, 0, 0, 13},    {184, 180, 0, 144, 7}, {184, 0, 36, 180, 39},
+        {0, 0, 0, 0, 3},      {37, 36, 0, 0, 4},
+    };
+    for (const Case& c : cases) {
+        vocab::ToolList list;
+        list.count = c.count;
+        list.first = c.first;
+        SCOPED_TRACE(std::to_string(c.count) + " from " + std::to_string(c.first));
+        EXPECT_EQ(vocab::ToolListNextPage(list), c.more);
+        EXPECT_EQ(vocab::ToolListPreviousPage(list), c.previous);
+        EXPECT_EQ(vocab::ToolListItemCount(list), c.items);
+    }
+}
+
+std::string Built(int (*build)(int, char*, int), int arg, int size = vocab::FUNCTION_ELEMENT_SIZE) {
+    std::vector<char> out(static_cast<size_t>(size) + 1, '#');
+    const int n = build(arg, out.data(), size);
+    EXPECT_EQ(out[static_cast<size_t>(size)], '#') << "written past the buffer";
+    EXPECT_EQ(out[static_cast<size_t>(n)], '\0');
+    return std::string(out.data(), static_cast<size_t>(n));
+}
+
+int Punctuation(int c, char* out, int size) { return vocab::BuildPunctuationElement(static_cast<char>(c), out, size); }
+
+TEST_F(ToolList, SmartPunctuationElementsByteForByte) {
+    const std::string head = "\xA4\x37\xA4\x78\x1B" "backspace.\xA4\x74";
+    const std::string sentence = "\xA4\x83\xA4\x53\xA4\x82";
+    struct Case {
+        char c;
+        std::string bytes;
+    } cases[] = {
+        {'.', head + ". " + sentence + "\xA4\x7Bperiod "},
+        {'!', head + "! " + sentence + "\xA4\x7B" "exclamation point "},
+        {'?', head + "? " + sentence + "\xA4\x7Bquestion mark "},
+        {',', head + ", \xA4\x7B" "comma "},
+        {';', head + "; \xA4\x7Bsemicolon "},
+        {':', head + ": \xA4\x7B" "colon "},
+        {'x', ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Hex(Built(Punctuation, c.c)), Hex(c.bytes)) << c.c;
+    // A buffer too small for the element gives nothing rather than part of it.
+    const int whole = static_cast<int>(cases[0].bytes.size());
+    EXPECT_EQ(Built(Punctuation, '.', whole + 1), cases[0].bytes);
+    EXPECT_EQ(Built(Punctuation, '.', whole), "");
+    EXPECT_EQ(Built(Punctuation, '.', 1), "");
+}
+
+TEST_F(ToolList, OutputMacroElementsByteForByte) {
+    EXPECT_EQ(Hex(Built(vocab::BuildOutputMacroElement, 0)), Hex("\xA4\x78\x1Breturn.\xA4\x7Breturn"));
+    EXPECT_EQ(Hex(Built(vocab::BuildOutputMacroElement, 4)), Hex("\xA4\x78\x1B" "left arrow.\xA4\x7Bleft arrow"));
+    EXPECT_EQ(Hex(Built(vocab::BuildOutputMacroElement, 18)), Hex("\xA4\x78\x1B" "control.\xA4\x7B" "control"));
+    EXPECT_EQ(Hex(Built(vocab::BuildOutputMacroElement, 35)),
+              Hex("\xA4\x78\x1BMAC command.\xA4\x7Bmac command"));
+    ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_GERMAN);
+    EXPECT_EQ(Hex(Built(vocab::BuildOutputMacroElement, 0)), Hex("\xA4\x78\x1Breturn.\xA4\x7B" "eingabe"));
+    EXPECT_EQ(Built(vocab::BuildOutputMacroElement, -1), "");
+    EXPECT_EQ(Built(vocab::BuildOutputMacroElement, vocab::OUTPUT_MACROS), "");
+    EXPECT_EQ(Built(vocab::BuildOutputMacroElement, 0, 10), "");
+}
+
+// The 39 keys in the order the picker shows them, each command the escape character, the
+// name and a full stop, each text present in every language.
+TEST_F(ToolList, TheOutputMacroTable) {
+    const char* const names[] = {
+        "return", "insert", "home", "page up", "left arrow", "right arrow", "down arrow", "up arrow",
+        "option", "capslock", "shift", "end", "page down", "f1", "f2", "f3", "f4", "applications",
+        "control", "alt", "escape", "tab", "f5", "f6", "f7", "f8", "delete word", "numlock", "enter",
+        "delete character", "delete word", "f9", "f10", "f11", "f12", "MAC command", "windows key",
+        "start menu", "printscreen"};
+    static_assert(std::size(names) == vocab::OUTPUT_MACROS);
+    for (int i = 0; i < vocab::OUTPUT_MACROS; ++i) {
+        const vocab::OutputMacro& m = vocab::OutputMacros[i];
+        EXPECT_STREQ(m.name, names[i]);
+        EXPECT_EQ(std::string(m.command), "\x1B" + std::string(names[i]) + ".");
+        for (int language = ui::LA_ENGLISH; language <= ui::LA_MAXIMUM; ++language) {
+            ui::SetScreenLanguage(ui::ScreenLanguage, language);
+            EXPECT_STRNE(ui::TXT[m.spoken], "") << i << " language " << language;
+            EXPECT_STRNE(ui::TXT[m.key_text], "") << i << " language " << language;
+        }
+    }
+    ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
+    EXPECT_STREQ(ui::TXT[vocab::OutputMacros[0].key_text], "RETURN");
+    EXPECT_STREQ(ui::TXT[vocab::OutputMacros[38].key_text], "PRINT SCREEN");
+}
+
+std::string Insert(uint8_t code, int size = vocab::FUNCTION_ELEMENT_SIZE) {
+    language::CurrentCode = code;
+    std::vector<char> out(static_cast<size_t>(size) + 1, '#');
+    const int n = vocab::InsertFunctionElement(out.data(), size);
+    EXPECT_EQ(out[static_cast<size_t>(size)], '#') << "written past the buffer";
+    EXPECT_EQ(out[static_cast<size_t>(n)], '\0');
+    return std::string(out.data(), static_cast<size_t>(n));
+}
+
+// Functions without a question are the bare element; a question whose picker is cancelled
+// (the pickers of later parts of the program are cancelled for now) inserts nothing.
+TEST_F(ToolList, ElementsWithoutQuestionsAndCancelledQuestions) {
+    EXPECT_EQ(Hex(Insert(FN_CLEAR_DISPLAY)), Hex("\xA4\x3A"));
+    EXPECT_EQ(Insert(FN_CLEAR_DISPLAY, 2), "");
+    EXPECT_EQ(Insert(0), "");
+    const uint8_t cancelled[] = {FN_SET_PAGE, FN_SET_PAGE_TEMPORARY, FN_RANDOM_CHOICE, FN_SET_USER_SPELL_PAGE,
+                                 FN_SET_ACTIVITY, FN_SWITCH_USER_AREA_BY_NAME, FN_OPEN_NOTEBOOK, FN_LOAD_SQP,
+                                 FN_LOAD_SEQUENCE_SET, FN_MOUSE_GO, FN_MOUSE_MOVE, FN_ROLL_DICE,
+                                 FN_SET_1_ICON_THEME, FN_IR};
+    for (uint8_t code : cancelled) EXPECT_EQ(Insert(code), "") << int(code);
+    // IR is only built while the first argument byte is clear.
+    language::ElementArgs[0] = 1;
+    EXPECT_EQ(Insert(FN_IR), "");
+}
+
+// Outside the text entry these functions are not built at all: no question is asked.
+TEST_F(ToolList, SomeFunctionsOnlyDuringTextEntry) {
+    const uint8_t codes[] = {FN_MP3_PLAY_FILE, FN_MP3_PLAY_PLAYLIST, FN_MP3_PLAY_DRIVE, FN_PHONE_DIAL_NUMBER,
+                             FN_PHONE_SEND_TEXT_MESSAGE, FN_OUTPUT_MACRO, FN_INTELLITOOLS_BUTTON,
+                             FN_SMART_PUNCTUATION};
+    for (uint8_t code : codes) EXPECT_EQ(Insert(code), "") << int(code);
+    EXPECT_EQ(frame::in_menu, 0);
+}
+
+TEST(StorePreview, TwoLinesOfSixty) {
+    char first[vocab::PREVIEW_LINE_MAX + 1], second[vocab::PREVIEW_LINE_MAX + 1];
+    const std::string text = std::string(60, 'a') + std::string(60, 'b') + "ccc";
+    vocab::SplitPreviewLines(text.c_str(), first, second);
+    EXPECT_EQ(std::string(first), std::string(60, 'a'));
+    EXPECT_EQ(std::string(second), std::string(60, 'b'));
+    vocab::SplitPreviewLines("one\rtwo", first, second);
+    EXPECT_STREQ(first, "one two");
+    EXPECT_STREQ(second, "");
+}
+
+// ---------------------------------------------------------------- the pickers as menus
+
+class Pickers : public menu_test::MenuFixture {};
+
+TEST_F(Pickers, PunctuationPickerGivesTheMarkOrNothing) {
+    int chosen = -1;
+    StartLogic([&] { chosen = vocab::ChoosePunctuation(); });
+    Post(2);   // items are posted by their index: ". ? !"
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(chosen, '!');
+    StartLogic([&] { chosen = vocab::ChoosePunctuation(); });
+    Tap(menu_test::KeyCentreX(8), menu_test::KeyCentreY(4));   // Cancel
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(chosen, 0);
+}
+
+TEST_F(Pickers, OutputMacroDuringTextEntryInsertsTheChosenKey) {
+    std::string element;
+    StartLogic([&] {
+        frame::bTextEntry = 1;
+        language::CurrentCode = FN_OUTPUT_MACRO;
+        char out[vocab::FUNCTION_ELEMENT_SIZE];
+        const int n = vocab::InsertFunctionElement(out, sizeof out);
+        element.assign(out, static_cast<size_t>(n));
+        frame::bTextEntry = 0;
+    });
+    Tap(menu_test::KeyCentreX(0), menu_test::KeyCentreY(2));   // the 19th key: control
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(Hex(element), Hex("\xA4\x78\x1B" "control.\xA4\x7B" "control"));
+}
+
+TEST_F(Pickers, ToolPickerPagesAndChooses) {
+    int chosen = -1;
+    StartLogic([&] { chosen = vocab::ChooseTool(); });
+    vocab::ToolList list;
+    vocab::BuildToolList(&list);
+    Post(0);   // Previous from the first page: the last page
+    const int last = (list.count - 1) / vocab::TOOL_PAGE * vocab::TOOL_PAGE;
+    EXPECT_EQ(ui::MenuItemCount(), list.count - last + 3);
+    Tap(menu_test::KeyCentreX(1), menu_test::KeyCentreY(0));
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(chosen, list.codes[last + 1]);
+    EXPECT_NE(Trace().find("picker page " + std::to_string(last)), std::string::npos);
+}
+
+}  // namespace
