@@ -268,3 +268,30 @@ TEST_F(Pickers, ToolPickerPagesAndChooses) {
 }
 
 }  // namespace
+
+namespace {
+
+class Preview : public menu_test::MenuFixture {
+protected:
+    // Black pixels of the preview's first and second text line below key 0x12.
+    static int InkOfLine(int line, int below) {
+        const int x0 = 4 + 2 * 88, y0 = 182 + (1 + below) * 91;
+        return screen_probe::Count(x0 + 15, y0 + 8 + line * 14, 480, 12, screen_probe::C(ui::BLACK));
+    }
+};
+
+TEST_F(Preview, TheMessageOrTheFallbackInTwoLines) {
+    const int x0 = 4 + 2 * 88, y0 = 182 + 91;
+    vocab::DrawKeyMessagePreview(0x12, "Hi \xA4\x3A", 0, "unused");
+    EXPECT_EQ(screen_probe::Px(x0 + 480, y0 + 30), screen_probe::C(ui::WHITE));
+    EXPECT_GT(InkOfLine(0, 0), 0);
+    EXPECT_EQ(InkOfLine(1, 0), 0);
+    vocab::DrawKeyMessagePreview(0x12, std::string(100, 'w').c_str(), 0, nullptr);
+    EXPECT_GT(InkOfLine(1, 0), 0);
+    // One key row lower with below set; an empty message shows the fallback.
+    vocab::DrawKeyMessagePreview(0x12, "", 1, "fallback");
+    EXPECT_GT(InkOfLine(0, 1), 0);
+    EXPECT_EQ(InkOfLine(1, 1), 0);
+}
+
+}  // namespace
