@@ -295,3 +295,35 @@ TEST_F(Preview, TheMessageOrTheFallbackInTwoLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// The key size menu, then a tap on a key of the chosen grid: its location byte; the 60 and
+// 84 grids lie at the pitches of their key types.
+TEST_F(Pickers, ActivateKeyGivesTheLocationOfTheTappedKey) {
+    struct Case {
+        int size_item;
+        int x, y;
+        int location;
+    } cases[] = {
+        {0, menu_test::KeyCentreX(8), menu_test::KeyCentreY(4), 0x48},
+        {1, 9 * 79 + 5 + 30, 5 * 75 + 146 + 30, 0x59},
+        {2, 11 * 66 + 5 + 25, 6 * 65 + 146 + 25, 0x6B},
+        {2, 3 * 66 + 5 + 25, 0 * 65 + 146 + 25, 0x03},
+    };
+    for (const Case& c : cases) {
+        int chosen = -1;
+        StartLogic([&] { chosen = vocab::ChooseActivateKey(); });
+        Post(c.size_item);
+        Tap(c.x, c.y);
+        ASSERT_TRUE(LogicDone()) << c.location;
+        EXPECT_EQ(chosen, c.location);
+    }
+    int chosen = -1;
+    StartLogic([&] { chosen = vocab::ChooseActivateKey(); });
+    Post(3);   // Cancel
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(chosen, 255);
+}
+
+}  // namespace
