@@ -327,3 +327,52 @@ TEST_F(Pickers, ActivateKeyGivesTheLocationOfTheTappedKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// Builds the element of a code on the logic thread during the text entry, typing the keys
+// into the text entry it opens.
+class TypedElements : public menu_test::MenuFixture {
+protected:
+    std::string Build(uint8_t code, const std::string& typed, int size) {
+        std::string element;
+        StartLogic([&element, code, size] {
+            frame::bTextEntry = 1;
+            language::CurrentCode = code;
+            std::vector<char> out(static_cast<size_t>(size) + 1, '#');
+            const int n = vocab::InsertFunctionElement(out.data(), size);
+            EXPECT_EQ(out[static_cast<size_t>(size)], '#') << "written past the buffer";
+            element.assign(out.data(), static_cast<size_t>(n));
+            frame::bTextEntry = 0;
+        });
+        for (char c : typed) Type(static_cast<uint8_t>(c));
+        EXPECT_TRUE(LogicDone());
+        return element;
+    }
+};
+
+TEST_F(TypedElements, IntellitoolsButtonNameBetweenItsCommands) {
+    EXPECT_EQ(Hex(Build(FN_INTELLITOOLS_BUTTON, "Go\r", vocab::FUNCTION_ELEMENT_SIZE)),
+              Hex("\xA4\x78\x1B" "F12.Go\xA4\x78\xA4\x78\x1B" "enter."));
+    EXPECT_EQ(Build(FN_INTELLITOOLS_BUTTON, "\r", vocab::FUNCTION_ELEMENT_SIZE), "");
+    EXPECT_EQ(Build(FN_INTELLITOOLS_BUTTON, "Go\x1B", vocab::FUNCTION_ELEMENT_SIZE), "");
+    // The name is asked for no longer than the element buffer holds with the commands.
+    const std::string long_name(300, 'n');
+    const std::string whole = Build(FN_INTELLITOOLS_BUTTON, long_name + "\r", vocab::FUNCTION_ELEMENT_SIZE);
+    EXPECT_EQ(whole.size(), static_cast<size_t>(vocab::FUNCTION_ELEMENT_SIZE - 1));
+    EXPECT_EQ(whole.substr(whole.size() - 6), "enter.");
+    EXPECT_EQ(Build(FN_INTELLITOOLS_BUTTON, long_name + "\r", 30).size(), 29u);
+}
+
+TEST_F(TypedElements, PhoneNumbersTypedWithoutAPhoneBook) {
+    EXPECT_EQ(Build(FN_PHONE_DIAL_NUMBER, "5551234\r", vocab::FUNCTION_ELEMENT_SIZE), "\xA4\x8F(5551234)");
+    EXPECT_EQ(Build(FN_PHONE_SEND_TEXT_MESSAGE, "12\r", vocab::FUNCTION_ELEMENT_SIZE), "\xA4\x91(12)");
+    EXPECT_EQ(Build(FN_PHONE_DIAL_NUMBER, "\r", vocab::FUNCTION_ELEMENT_SIZE), "");
+    // A number the parser would end early is not stored.
+    EXPECT_EQ(Build(FN_PHONE_DIAL_NUMBER, "555)1\r", vocab::FUNCTION_ELEMENT_SIZE), "");
+    // At most 40 characters are taken.
+    EXPECT_EQ(Build(FN_PHONE_DIAL_NUMBER, std::string(50, '9') + "\r", vocab::FUNCTION_ELEMENT_SIZE),
+              "\xA4\x8F(" + std::string(40, '9') + ")");
+}
+
+}  // namespace
