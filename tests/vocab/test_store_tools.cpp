@@ -1,11 +1,15 @@
 // The function picker (vocab/store_tools.cpp): the tool list and its order, the pages of the
 // picker, the elements of SMART-PUNCT-UATION and OUTPUT-MACRO byte for byte, the OUTPUT-MACRO
-// key table, and InsertFunctionElement with cancelled questions, small buffers and the
-// functions built only during the text entry; the pickers run as menus.
+// key table and its generator, and InsertFunctionElement with cancelled questions, small
+// buffers and the functions built only during the text entry; the pickers run as menus.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,8 +19,10 @@
 #include "language/getnext.h"
 #include "ui/menu.h"
 #include "ui/texts.h"
+#include "vocab/gen_macros_path.h"
 #include "vocab/store.h"
 
+#include "support/temp_folder.h"
 #include "ui/menu_test_util.h"
 
 namespace {
@@ -373,6 +379,74 @@ TEST_F(TypedElements, PhoneNumbersTypedWithoutAPhoneBook) {
     // At most 40 characters are taken.
     EXPECT_EQ(Build(FN_PHONE_DIAL_NUMBER, std::string(50, '9') + "\r", vocab::FUNCTION_ELEMENT_SIZE),
               "\xA4\x8F(" + std::string(40, '9') + ")");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the table's generator
+
+namespace {
+
+class MacroGenerator : public testing::Test {
+protected:
+    // Runs the generator on a data file's text; the exit status, and in *out the table it
+    // wrote or the message it gave.
+    int Run(const std::string& data, std::string* out) {
+        const std::string in = folder_.file("macros.txt"), table = folder_.file("table.cpp"),
+                          err = folder_.file("err.txt");
+        std::ofstream(in) << data;
+        std::remove(table.c_str());
+        const std::string command =
+            std::string("'") + TOLVERN_GEN_MACROS + "' '" + in + "' '" + table + "' 2>'" + err + "'";
+        const int status = std::system(command.c_str());
+        std::ifstream result(status == 0 ? table : err);
+        std::stringstream text;
+        text << result.rdbuf();
+        *out = text.str();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // 39 good rows after the given first row.
+    static std::string Rows(const std::string& first) {
+        std::string s = "# comment\n\n" + first + "\n";
+        for (int i = 1; i < 39; ++i) s += "k" + std::to_string(i) + " | \\ek" + std::to_string(i) + ". | 2720 | 2721\n";
+        return s;
+    }
+    test_support::TempFolder folder_{"gen_macros"};
+};
+
+TEST_F(MacroGenerator, TheDataFileMakesTheTable) {
+    std::ifstream data(TOLVERN_OUTPUT_MACROS_DATA);
+    std::stringstream text;
+    text << data.rdbuf();
+    std::string table;
+    ASSERT_EQ(Run(text.str(), &table), 0) << table;
+    // The escape character in octal, so that a following letter cannot join it.
+    EXPECT_NE(table.find("{\"end\", \"\\033end.\", 2731, 2731},"), std::string::npos) << table;
+    EXPECT_NE(table.find("{\"left arrow\", \"\\033left arrow.\", 2759, 2724},"), std::string::npos);
+}
+
+TEST_F(MacroGenerator, BadRowsStopTheBuildWithTheirLine) {
+    const std::string forty(40, 'x');
+    struct Case {
+        const char* what;
+        std::string data;
+        std::string message;
+    } cases[] = {
+        {"three fields", Rows("a | \\ea. | 2720"), ":3: error: a row has four fields"},
+        {"a command that is not the name", Rows("a | \\eb. | 2720 | 2720"), ":3: error: the command is"},
+        {"no escape", Rows("a | a. | 2720 | 2720"), ":3: error: the command is"},
+        {"a name too long", Rows(forty + " | \\e" + forty + ". | 2720 | 2720"), ":3: error: a name has 1 to 39"},
+        {"an id out of range", Rows("a | \\ea. | 2800 | 2720"), ":3: error: prompt id \"2800\""},
+        {"an id that is no number", Rows("a | \\ea. | 2720 | x"), ":3: error: prompt id \"x\""},
+        {"a row too many", Rows("a | \\ea. | 2720 | 2720") + "b | \\eb. | 2720 | 2720\n", "not 39"},
+        {"a row too few", "a | \\ea. | 2720 | 2720\n", "holds 1 rows, not 39"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out;
+        EXPECT_EQ(Run(c.data, &out), 1);
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    }
 }
 
 }  // namespace
