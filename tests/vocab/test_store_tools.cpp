@@ -230,7 +230,14 @@ TEST(StorePreview, TwoLinesOfSixty) {
 
 // ---------------------------------------------------------------- the pickers as menus
 
-class Pickers : public menu_test::MenuFixture {};
+class Pickers : public menu_test::MenuFixture {
+protected:
+    void SetUp() override {
+        MenuFixture::SetUp();
+        ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
+        frame::bTextEntry = 0;
+    }
+};
 
 TEST_F(Pickers, PunctuationPickerGivesTheMarkOrNothing) {
     int chosen = -1;
@@ -447,6 +454,50 @@ TEST_F(MacroGenerator, BadRowsStopTheBuildWithTheirLine) {
         EXPECT_EQ(Run(c.data, &out), 1);
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The element goes into the current editor during the text entry only (as the editor shows
+// stored messages: the function's name between its marks).
+TEST_F(Pickers, TheElementGoesIntoTheEditorDuringTextEntryOnly) {
+    ui::EditorsCreate();
+    ui::crntedit = ui::workspace;
+    std::string before, during, after;
+    StartLogic([&] {
+        auto text = [] { return std::string(ui::crntedit->m_pText, static_cast<size_t>(ui::crntedit->m_iTextLen)); };
+        char out[vocab::FUNCTION_ELEMENT_SIZE];
+        language::CurrentCode = FN_CLEAR_DISPLAY;
+        before = text();
+        vocab::InsertFunctionElement(out, sizeof out);
+        after = text();
+        frame::bTextEntry = 1;
+        vocab::InsertFunctionElement(out, sizeof out);
+        during = text();
+        frame::bTextEntry = 0;
+    });
+    ASSERT_TRUE(LogicDone());
+    ui::EditorsFree();
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(during, before + "\xAB" "CLEAR-DISPLAY\xBB");
+}
+
+// In help mode a function key opens the help on its function and the picker stays.
+TEST_F(Pickers, HelpModeOpensTheHelpInsteadOfChoosing) {
+    vocab::bToolHelpMode = 1;
+    int chosen = -1;
+    StartLogic([&] { chosen = vocab::ChooseTool(); });
+    vocab::ToolList list;
+    vocab::BuildToolList(&list);
+    Post(3 + 5);   // the sixth function key
+    EXPECT_FALSE(LogicDone());
+    EXPECT_NE(Trace().find("stub ShowHelp " + std::to_string(list.codes[5]) + " 0 0"), std::string::npos) << Trace();
+    vocab::bToolHelpMode = 0;
+    Post(2);   // Cancel
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(chosen, 0);
 }
 
 }  // namespace
