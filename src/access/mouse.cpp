@@ -37,4 +37,26 @@ void MouseGo(int entry) { plat::trace_stub("MouseGo", "%d", entry); }
 
 void MouseStop() { plat::trace_stub("MouseStop"); }
 
+int MouseMoveMenu() {
+    plat::trace_stub("MouseMoveMenu");
+    return -1;
+}
+
+int MouseSettingMenu() {
+    plat::trace_stub("MouseSettingMenu");
+    return -1;
+}
+
+int MouseButtonMenu() {
+    plat::trace_stub("MouseButtonMenu");
+    return -1;
+}
+
+int MouseGoMenu(int* direction, int* count) {
+    plat::trace_stub("MouseGoMenu");
+    if (direction) *direction = -1;
+    if (count) *count = 0;
+    return 0;
+}
+
 }  // namespace access_methods

@@ -38,4 +38,13 @@ void MouseButton(int action);
 void MouseGo(int entry);
 void MouseStop();
 
+// The choice menus of a stored mouse action: the chosen movement, setting or button action,
+// -1 when cancelled; MouseGoMenu: 1 with the direction (0 to 7) and the count, 0 when
+// cancelled (direction -1). Not built yet: placeholders that leave a "stub" line in the trace
+// and are cancelled.
+int MouseMoveMenu();
+int MouseSettingMenu();
+int MouseButtonMenu();
+int MouseGoMenu(int* direction, int* count);
+
 }  // namespace access_methods

@@ -8,7 +8,7 @@ void HelpAllocBuffers() { plat::trace_stub("HelpAllocBuffers"); }
 
 void HelpFreeBuffers() { plat::trace_stub("HelpFreeBuffers"); }
 
-void ShowHelp(int topic) { plat::trace_stub("ShowHelp", "%d", topic); }
+void ShowHelp(int topic, int menu, int item) { plat::trace_stub("ShowHelp", "%d %d %d", topic, menu, item); }
 
 void HelpShowTitle(int show) { plat::trace_stub("HelpShowTitle", "%d", show); }
 

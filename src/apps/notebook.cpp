@@ -43,4 +43,10 @@ int NotebookToggleView() {
     return 0;
 }
 
+int ChooseNotebook(char* name, int size, int prompt, int) {
+    plat::trace_stub("ChooseNotebook", "%d", prompt);
+    if (name && size > 0) name[0] = 0;
+    return 0;
+}
+
 }  // namespace apps

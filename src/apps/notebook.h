@@ -28,4 +28,9 @@ void NotebookSpeakFile(const char* name);
 int NotebookSave();
 int NotebookToggleView();
 
+// The current area's notebooks under the title prompt (and the second one, or 0): 1 with the
+// chosen name in name (at most size - 1 characters), 0 when cancelled. Not built yet: a
+// placeholder that leaves a "stub" line in the trace and is cancelled.
+int ChooseNotebook(char* name, int size, int prompt, int prompt2);
+
 }  // namespace apps

@@ -36,4 +36,14 @@ void IrRemoteControlMenu() { plat::trace_stub("IrRemoteControlMenu"); }
 
 void IrSendFunctions() { plat::trace_stub("IrSendFunctions"); }
 
+int IrChooseDevice(int prompt) {
+    plat::trace_stub("IrChooseDevice", "%d", prompt);
+    return -1;
+}
+
+int IrChooseFunction(int device) {
+    plat::trace_stub("IrChooseFunction", "%d", device);
+    return -1;
+}
+
 }  // namespace comm

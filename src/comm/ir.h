@@ -22,4 +22,10 @@ void IrSetupMenu();
 void IrRemoteControlMenu();
 void IrSendFunctions();
 
+// The infrared device menu under the title prompt and the function menu of a device: the
+// chosen number, -1 when cancelled. Not built yet: placeholders that leave a "stub" line in
+// the trace and are cancelled.
+int IrChooseDevice(int prompt);
+int IrChooseFunction(int device);
+
 }  // namespace comm

@@ -76,4 +76,10 @@ void PhoneDialNumber(const char* number) { plat::trace_stub("PhoneDialNumber", "
 
 void PhoneSendTextMessage(const char* text) { plat::trace_stub("PhoneSendTextMessage", "\"%s\"", text); }
 
+int PhoneBookChoose(int mode, char* out, int size) {
+    plat::trace_stub("PhoneBookChoose", "%d", mode);
+    if (out && size > 0) out[0] = 0;
+    return 0;
+}
+
 }  // namespace comm

@@ -34,4 +34,9 @@ void PhoneSendEnd();
 void PhoneDialNumber(const char* number);
 void PhoneSendTextMessage(const char* text);
 
+// The phone book's chooser (mode 1: with manual entry; 0: the full book): the chosen number
+// in out (at most size - 1 characters) and its length, 0 when nothing was chosen. Not built
+// yet: a placeholder that leaves a "stub" line in the trace and is cancelled.
+int PhoneBookChoose(int mode, char* out, int size);
+
 }  // namespace comm

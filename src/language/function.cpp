@@ -188,7 +188,7 @@ void HelpFunction() {
         ExecuteFunction(0);
         return;
     }
-    apps::ShowHelp(code);
+    apps::ShowHelp(code, 0, 0);
 }
 
 void WaitAnyKey() {
@@ -236,6 +236,11 @@ int LangNounParam(int, const char*) {
 int LangAdjParam(int, const char*) {
     plat::trace_stub_once("LangAdjParam");
     return 1;
+}
+
+int RollDiceMenu() {
+    plat::trace_stub("RollDiceMenu");
+    return 0;
 }
 
 }  // namespace language

@@ -140,4 +140,8 @@ int LangNounCase(const char* text);
 int LangNounParam(int which, const char* text);
 int LangAdjParam(int which, const char* text);
 
+// ROLL-DICE's menu: the number of dice (1 to 6), 0 when cancelled. Not built yet: a
+// placeholder that leaves a "stub" line in the trace and is cancelled.
+int RollDiceMenu();
+
 }  // namespace language

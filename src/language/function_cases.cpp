@@ -367,7 +367,7 @@ void RunFunctionCase(int code, int interactive) {
     case FN_ZIRERURURI_DIVEVAV_MENU: DivevavMenu(); break;
     case FN_HELP: HelpFunction(); break;
     case FN_ONLINE_MANUAL:
-    case FN_LESSON_PLAN: apps::ShowHelp(code); break;
+    case FN_LESSON_PLAN: apps::ShowHelp(code, 0, 0); break;
 
     // ---- vocabulary and pages
     case FN_SWAP_CORE_KEYS: vocab::SwapOverlayKeysCmd(); break;

@@ -758,4 +758,9 @@ void SelectActivityFrame(int activity, int temporary) { plat::trace_stub("Select
 
 void ClearDynamicActivity() { plat::trace_stub("ClearDynamicActivity"); }
 
+int ChooseActivity(int prompt) {
+    plat::trace_stub("ChooseActivity", "%d", prompt);
+    return -1;
+}
+
 }  // namespace vocab

@@ -160,4 +160,8 @@ void ModifyActivityCmd();
 void NextActivityOrFrame();
 void ClearDynamicActivity();
 
+// The activity list as a menu under the title prompt: the chosen activity, -1 when cancelled.
+// Not built yet: a placeholder that leaves a "stub" line in the trace and is cancelled.
+int ChooseActivity(int prompt);
+
 }  // namespace vocab

@@ -13,4 +13,11 @@ void OpenOutputPort();
 void SwapOverlayKeysCmd();
 void OverlayMenuCmd();
 
+// The area menu under the title prompt: the chosen user area 1 to 6, 0 when cancelled.
+int ChooseUserArea(int prompt);
+// The vocabulary-program menu without the blank overlays: 1 with the chosen program's name in
+// name (at most size - 1 characters), 0 when cancelled.
+// Not built yet: placeholders that leave a "stub" line in the trace and are cancelled.
+int ChooseSqpName(char* name, int size);
+
 }  // namespace vocab

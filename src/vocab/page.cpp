@@ -11,6 +11,7 @@
 #include "frame/crt.h"
 #include "language/wp_displ.h"
 #include "platform/gdi.h"
+#include "platform/trace.h"
 #include "speech/Digspch.h"
 #include "ui/display.h"
 #include "ui/fonts.h"
@@ -328,6 +329,11 @@ void ShowPageTitle(int p) {
         }
     }
     ui::RedrawStatusArea();
+}
+
+int ChoosePage(int prompt, int includeLow) {
+    plat::trace_stub("ChoosePage", "%d %d", prompt, includeLow);
+    return 0;
 }
 
 }  // namespace vocab

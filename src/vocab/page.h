@@ -162,4 +162,9 @@ extern int32_t CommReturnPage;
 void SaveScreenState(uint8_t state[SCREEN_STATE_SIZE]);
 void RestoreScreenState(const uint8_t state[SCREEN_STATE_SIZE]);
 
+// The page list as a menu under the title prompt (pages 0 to 3 too with includeLow): the
+// chosen page number, 0 or less when cancelled. Not built yet: a placeholder that leaves a
+// "stub" line in the trace and is cancelled.
+int ChoosePage(int prompt, int includeLow);
+
 }  // namespace vocab

@@ -1,5 +1,6 @@
 #include "store.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "comm/ir.h"
 #include "comm/phone.h"
 #include "language/elements.h"
+#include "language/function.h"
 #include "language/function_codes.h"
 #include "language/getnext.h"
 #include "platform/trace.h"
@@ -19,14 +21,60 @@ namespace vocab {
 
 std::atomic<int32_t> bKeyPicking{0};
 
-// Until the function names are rendered the text stands as it is, cut to the length.
-int FunctionParamText(const char* text, int max_length, char* out, int) {
-    plat::trace_stub_once("FunctionParamText");
+namespace {
+
+// Copies up to n bytes of piece to out + *length without passing max_length; true when all fit.
+bool Append(char* out, int* length, int max_length, const char* piece, int n) {
+    const int take = std::min(n, max_length - *length);
+    if (take > 0) memcpy(out + *length, piece, static_cast<size_t>(take));
+    *length += std::max(take, 0);
+    return take == n;
+}
+
+}  // namespace
+
+int FunctionParamText(const char* text, int max_length, char* out, int style) {
+    using namespace language;
     if (!out || max_length < 0) return 0;
-    size_t n = text ? strnlen(text, static_cast<size_t>(max_length)) : 0;
-    if (n) memcpy(out, text, n);
-    out[n] = 0;
-    return static_cast<int>(n);
+    out[0] = 0;
+    if (!text) text = "";
+    const ParserState kept = SaveParserState();
+    int length = 0;
+    int elements = 0;        // text characters and function elements read
+    uint8_t last_char = 0;   // the text character read last
+    bool cut = false;
+    const char* pos = text;
+    while (*pos && !cut) {
+        const char* next = GetNextElement(pos);
+        if (next <= pos) break;
+        if (CurrentCode != 0) {
+            // The element's display text, in a buffer of its own.
+            char shown[FUNCTION_ELEMENT_TEXT_SIZE];
+            const int n = FormatFunctionParams(shown, sizeof shown, style);
+            cut = !Append(out, &length, max_length, shown, n);
+            ++elements;
+            last_char = 0;
+        } else if (!(FunctionAttr[CurrentLead] & FA_LEAD)) {
+            const char c = static_cast<char>(CurrentLead);
+            cut = !Append(out, &length, max_length, &c, 1);
+            ++elements;
+            last_char = CurrentLead;
+        }
+        // A lead byte standing alone at the end shows nothing.
+        pos = next;
+    }
+    if (cut && max_length >= FUNCTION_TEXT_MIN) {
+        // The text goes on past the room: its last three characters say so.
+        memcpy(out + max_length - 3, "...", 3);
+        length = max_length;
+    } else if (length == 0 || (elements == 1 && (last_char == '\r' || last_char == ' '))) {
+        const char* word = length == 0 ? "<EMPTY>" : last_char == '\r' ? "<RETURN>" : "<SPACE>";
+        length = 0;
+        Append(out, &length, max_length, word, static_cast<int>(strlen(word)));
+    }
+    out[length] = 0;
+    RestoreParserState(kept);
+    return length;
 }
 
 }  // namespace vocab
@@ -140,12 +188,12 @@ bool ShowsArguments(uint8_t code) {
 
 }  // namespace
 
-int FormatFunctionParams(char* out, int size) {
+int FormatFunctionParams(char* out, int size, int style) {
     using namespace language;
     if (!out || size <= 0) return 0;
     TextWriter w(out, size);
     const uint8_t code = CurrentCode;
-    w.Add(static_cast<char>(FUNCTION_MARK_OPEN));
+    w.Add(style == 1 ? ' ' : style == 2 ? '<' : static_cast<char>(FUNCTION_MARK_OPEN));
     w.Add(code < ui::FUNCTION_CODES ? ui::CurrentFunctionNames[code] : ui::CurrentFunctionNames[0]);
     if (w.Room() >= 5) {
         const bool text_parameter = CurrentLead == EL_FUNCTION && IsParamFunction(code);
@@ -163,7 +211,7 @@ int FormatFunctionParams(char* out, int size) {
             w.Add(')');
         }
     }
-    w.Add(static_cast<char>(FUNCTION_MARK_CLOSE));
+    w.Add(style == 1 ? ' ' : style == 2 ? '>' : static_cast<char>(FUNCTION_MARK_CLOSE));
     return w.Length();
 }
 

@@ -37,4 +37,10 @@ bool IsActivityUnmasked(int activity) {
     return true;
 }
 
+int ChooseMaskList(char* name, int size) {
+    plat::trace_stub("ChooseMaskList");
+    if (name && size > 0) name[0] = 0;
+    return 0;
+}
+
 }  // namespace vocabfiles

@@ -30,4 +30,9 @@ void ShowVocabMaskState();
 bool IsPageUnmasked(int page);
 bool IsActivityUnmasked(int activity);
 
+// The saved Sequence Sets (or Word Lists) to choose from: 1 with the chosen name in name (at
+// most size - 1 characters), 0 when cancelled or none. Not built yet: a placeholder that
+// leaves a "stub" line in the trace and is cancelled.
+int ChooseMaskList(char* name, int size);
+
 }  // namespace vocabfiles

@@ -1,0 +1,44 @@
+// The preview of a stored message below a key, shown while a key is being defined.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/gdi.h"
+#include "ui/display.h"
+#include "ui/fonts.h"
+#include "vocab/store.h"
+
+namespace vocab {
+
+void SplitPreviewLines(const char* text, char* first, char* second) {
+    first[0] = second[0] = 0;
+    if (!text) return;
+    const size_t n = strnlen(text, PREVIEW_TEXT_MAX);
+    const size_t head = n < PREVIEW_LINE_MAX ? n : PREVIEW_LINE_MAX;
+    const size_t tail = n - head < PREVIEW_LINE_MAX ? n - head : PREVIEW_LINE_MAX;
+    memcpy(first, text, head);
+    first[head] = 0;
+    memcpy(second, text + head, tail);
+    second[tail] = 0;
+    // Line ends and tabs show as blanks on the one-line rows.
+    for (char* line : {first, second})
+        for (char* p = line; *p; ++p)
+            if (*p == '\r' || *p == '\n' || *p == '\t') *p = ' ';
+}
+
+void DrawKeyMessagePreview(int location, const char* message, int below, const char* fallback) {
+    const int row = (location >> 4) & 15, column = location & 15;
+    const int x0 = 4 + column * 88, y0 = 182 + (row + (below ? 1 : 0)) * 91;
+    ui::Draw3DFrame(x0 + 5, y0, 496, 40);
+    ui::FillRectColor(x0 + 9, y0 + 4, x0 + 496, y0 + 35, ui::WHITE);
+    char text[PREVIEW_TEXT_MAX + 1];
+    FunctionParamText(message ? message : "", PREVIEW_TEXT_MAX, text, 0);
+    const char* shown = text;
+    // An empty message shows the fallback when there is one.
+    if ((!message || !message[0]) && fallback) shown = fallback;
+    char first[PREVIEW_LINE_MAX + 1], second[PREVIEW_LINE_MAX + 1];
+    SplitPreviewLines(shown, first, second);
+    ui::DrawBitmapText(x0 + 15, y0 + 8, ui::WHITE, ui::BLACK, 0, first, plat::SRCCOPY);
+    ui::DrawBitmapText(x0 + 15, y0 + 22, ui::WHITE, ui::BLACK, 0, second, plat::SRCCOPY);
+}
+
+}  // namespace vocab
