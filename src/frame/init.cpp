@@ -660,7 +660,9 @@ int LogicMain() {
         else
             plat::trace("input", "0x%04X", code);
         if (ravu_shown) vocabfiles::RavuHide();
-        if (sys_shown) language::HideSystemMessage();
+        // The release of the key that raised the notice is no new input: the panel stays
+        // (shown again by the next round, its timer restarted) until a key or its timer.
+        if (sys_shown && !(code > 0 && (code & KEY_RELEASE))) language::HideSystemMessage();
 
         DispatchInput(code);
         vocab::PageReturnToggle();

@@ -40,6 +40,8 @@ constexpr int kToolboxPage = 3;
 char sysmsgbuf[SYSMSG_SIZE] = "";
 std::atomic<bool> pending{false};
 std::atomic<bool> shown{false};
+// The panel up shows the pending text (a new text set since is drawn by the next show).
+std::atomic<bool> drawn{false};
 ui::SavedArea saved;   // ProgramLock
 
 // A text for a trace line, quoted characters escaped.
@@ -79,6 +81,7 @@ void SetSystemMessage(const char* text) {
     memcpy(sysmsgbuf, text, n);
     sysmsgbuf[n] = 0;
     pending = true;
+    drawn = false;
     plat::trace("sysmsg", "set \"%s\"", Escaped(sysmsgbuf).c_str());
 }
 
@@ -94,6 +97,7 @@ bool SystemMessageShown() { return shown; }
 
 int ShowSystemMessage() {
     if (!pending) return 0;
+    if (shown && drawn) return 1;   // the panel is up with this text; its timer runs on
     frame::ProgramLockGuard program;
     std::lock_guard<plat::RecursiveLock> highlight(access_methods::HighlightLock());
     // A panel still up keeps the screen saved under it; saving again would keep the panel.
@@ -108,6 +112,7 @@ int ShowSystemMessage() {
     const plat::Rect rect{x + kPanelLeft + kTextInset, kPanelTop, x + kPanelRight + 1 - kTextInset, kPanelBottom + 1};
     ui::DrawTextInRect(kPanelColour, 0, kPanelFont, text, rect, plat::DT_CENTER | plat::DT_VCENTER | plat::DT_WORDBREAK);
     shown = true;
+    drawn = true;
     plat::trace("sysmsg", "show \"%s\"", Escaped(sysmsgbuf).c_str());
     const int timer = PanelTimer();
     if (timer >= 0) {

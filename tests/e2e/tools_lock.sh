@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The tools lock of the default vocabulary folder: Tools.def holds the code 12, Tools.txt the
 # word "Locked" and two CR LF pairs. A page key holding REVIEW-VOCAB-MENU is refused and the
-# notice shows in the yellow panel of the system message line, without its line ends; five
-# seconds later (the pen still down: the next input, its release among them, would take the
-# panel away at once) the panel goes and the screen under it is back as it was.
+# notice shows in the yellow panel of the system message line, without its line ends, and
+# stays when the pen is lifted; five seconds later the panel goes and the screen under it is
+# back as it was.
 . "$(dirname "$0")/lib.bash"
 root=$(page4_root) || exit 1
 "$VOCDB" --root "$root" put page x:040000 --hex A40C --label Review > /dev/null || fail "vocdb: the page key"
@@ -17,6 +17,8 @@ idle
 screenshot $WORK/before.png
 down 50 200
 idle
+up 50 200
+idle
 screenshot $WORK/shown.png
 wait 4000
 idle
@@ -24,8 +26,6 @@ screenshot $WORK/still.png
 wait 2000
 idle
 screenshot $WORK/after.png
-up 50 200
-idle
 quit
 S
 "$TOLVERN" --root "$root" --script "$WORK/s.txt" --trace "$WORK/trace.txt" 2>/dev/null || fail "exit status $?"
