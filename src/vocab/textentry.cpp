@@ -19,7 +19,7 @@ int EditTextBuffer(int maxLen, char* buffer, int* outLength, const char* prompt,
         return 0;
     }
     plat::trace("entry", "prompt \"%s\"", prompt ? prompt : "");
-    frame::bTextEntry = 1;
+    frame::TextEntryActive = 1;
     int result = 0;
     while (!frame::StopFlag) {
         const int code = frame::InputWait(frame::IW_KEYBOARD);
@@ -35,7 +35,7 @@ int EditTextBuffer(int maxLen, char* buffer, int* outLength, const char* prompt,
             text.push_back(static_cast<char>(word));
         }
     }
-    frame::bTextEntry = 0;
+    frame::TextEntryActive = 0;
     plat::trace("entry", "%s", result ? "ok" : "cancel");
     if (result) {
         memcpy(buffer, text.c_str(), text.size() + 1);

@@ -29,8 +29,8 @@ struct Parsed {
 
 Parsed parse(const std::string& bytes) {
     language::ElementArgs[0] = language::ElementArgs[1] = 0;
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.c_str());
-    const uint8_t* next = ParseFunctionCode(p);
+    const char* p = bytes.c_str();
+    const char* next = language::GetNextElement(p);
     return Parsed{static_cast<int>(next - p), language::CurrentCode, language::ElementParam,
                   {language::ElementArgs[0], language::ElementArgs[1]}};
 }
@@ -68,14 +68,15 @@ TEST(StoredMessage, AParameterStopsAt260Characters) {
     EXPECT_EQ(got.advance, 3) << "without its ')' within 260 characters the rest is read as text";
 }
 
-TEST(StoredMessage, ACodeOfZeroIsReportedAndNotSkipped) {
+TEST(StoredMessage, ALeadByteAtTheEndYieldsNothingAndStopsAtTheTerminator) {
     testing::internal::CaptureStderr();
     std::string bytes("\xA4\0", 2);
     Parsed got = parse(bytes);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(got.advance, 1);
     EXPECT_EQ(got.function, 0);
-    EXPECT_NE(err.find("FALSE"), std::string::npos);
+    EXPECT_EQ(language::CurrentChar, 0);
+    EXPECT_EQ(err, "") << "a damaged message is not an error of the program";
 }
 
 TEST(StoredMessage, EveryFunctionCarriedOutIsTracedWithItsEnglishName) {
