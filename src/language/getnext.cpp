@@ -275,7 +275,7 @@ void GetNext(int mode) {
             StopPlaying();
             if (frame::StopFlag) return;
             // The user sees the text so far before the wait.
-            if (!repainted && ui::crntedit == ui::workspace && ui::EditorIsVisible()) {
+            if (!repainted && ui::crntedit && ui::EditorIsVisible()) {
                 ui::EditorUpdate();
                 repainted = true;
             }

@@ -22,4 +22,6 @@ void WpHideArea() { plat::trace_stub_once("WpHideArea"); }
 
 void WpSetVisible(int visible) { plat::trace_stub("WpSetVisible", "%d", visible); }
 
+void WpClearList(int redraw) { plat::trace_stub("WpClearList", "%d", redraw); }
+
 }  // namespace language

@@ -19,5 +19,7 @@ void WpShowArea();
 void WpHideArea();
 // Decides whether the prediction list is shown and shows or hides the strip.
 void WpSetVisible(int visible);
+// Empties the prediction list (redraw: the strip is redrawn).
+void WpClearList(int redraw);
 
 }  // namespace language

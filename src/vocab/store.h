@@ -34,4 +34,11 @@ inline constexpr int FUNCTION_TEXT_MAX = 324;
 // piece is cut to the room left, and a piece cut short ends the text. Returns its length.
 int FormatFunctionParams(char* out, int size);
 
+// The function picker: the code of the tool the user chose, 0 when cancelled.
+int ChooseTool();
+// Builds the function element of the code the parser last produced (language::CurrentCode, set
+// by the caller) in element_buffer (265 bytes) and adds it to the current editor, only while
+// the text entry runs (frame::TextEntryActive).
+void InsertFunctionElement(char* element_buffer);
+
 }  // namespace vocab
