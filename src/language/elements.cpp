@@ -143,13 +143,18 @@ int ElementLength(const char* pos) {
 void CollapseCrLf(char* message) {
     if (!message) return;
     const ParserState saved = SaveParserState();
-    for (char* p = message; *p;) {
-        char* next = const_cast<char*>(GetNextElement(p));
-        if (CurrentCode == 0 && CurrentChar == '\r' && *next == '\n')
-            memmove(next, next + 1, strlen(next + 1) + 1);
+    // One pass: each element is moved down over the LFs dropped before it.
+    char* out = message;
+    for (const char* p = message; *p;) {
+        const char* next = GetNextElement(p);
         if (next == p) break;
+        const size_t n = static_cast<size_t>(next - p);
+        if (out != p) memmove(out, p, n);
+        out += n;
+        if (CurrentCode == 0 && CurrentChar == '\r' && *next == '\n') ++next;
         p = next;
     }
+    *out = 0;
     RestoreParserState(saved);
 }
 
