@@ -624,6 +624,11 @@ void DispatchInput(int code) {
             if (!Cycle.pred_pending) ui::EditorHideCaret();
             // The mark at the start of the output lets DELETE-LAST-SELECTION take it away.
             ui::EditorSetMark(ui::crntedit);
+            // Line ends play as CR alone (in a message terminated within its buffer).
+            if (memchr(Cycle.message, 0, BufCapacity(Cycle.message))) {
+                language::CollapseCrLf(Cycle.message);
+                Cycle.length = static_cast<int>(strnlen(Cycle.message, static_cast<size_t>(Cycle.length)));
+            }
             plat::trace("dispatch", "message %d bytes", Cycle.length);
             OutputKeyMessage(Cycle.message, Cycle.length, 1);
         }

@@ -3,10 +3,11 @@
 # speech; keys holding INSERT-TIME and INSERT-DATE put the device's time and date in (12-hour
 # time, month first), as the trace's output lines show.
 . "$(dirname "$0")/lib.bash"
-# Page mode on page 4: text on the first key, INSERT-TIME (0xA4 102) on the second and
+# Page mode on page 4: two lines of text on the first key, INSERT-TIME (0xA4 102) on the second and
 # INSERT-DATE (0xA4 103) on the third.
 root=$(page4_root) || exit 1
-"$VOCDB" --root "$root" put page x:040000 "Hi there " > /dev/null || fail "vocdb: the text key"
+# The text's CR LF plays as CR.
+"$VOCDB" --root "$root" put page x:040000 --hex 48690D0A746865726520 > /dev/null || fail "vocdb: the text key"
 "$VOCDB" --root "$root" put page x:040001 --hex A466 > /dev/null || fail "vocdb: the time key"
 "$VOCDB" --root "$root" put page x:040002 --hex A467 > /dev/null || fail "vocdb: the date key"
 
@@ -14,8 +15,8 @@ printf 'idle\nclock 2011-03-07 13:05\ntap 50 200\nidle\ntap 138 200\nidle\ntap 2
 "$TOLVERN" --root "$root" --script "$WORK/s.txt" --trace "$WORK/trace.txt" 2>/dev/null || fail "exit status $?"
 
 got=$(grep -E '^output ' "$WORK/trace.txt" | head -2)
-want='output display "Hi there "
-output speech "Hi there "'
+want='output display "Hi\x0Dthere "
+output speech "Hi\x0Dthere "'
 [ "$got" = "$want" ] || fail "the text key's output in the trace:
 $got"
 
