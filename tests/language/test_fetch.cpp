@@ -16,6 +16,7 @@
 #include "language/getnext.h"
 #include "ui/Editor.h"
 #include "ui/status.h"
+#include "vocab/keys.h"
 #include "vocab/page.h"
 
 #include "vocab/vocab_test_util.h"
@@ -202,6 +203,19 @@ TEST_F(Fetch, TheQwertyKeyboardGivesItsTableAndRefusesKeysBeyondIt) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("key < N_QWRTY_KEYS"), std::string::npos);
     EXPECT_EQ(CurrentChar, 0);
     EXPECT_EQ(CurrentCode, 0);
+}
+
+// In the icon-sequence mode a key with contents plays them ("SEM"). (An icon key goes to the
+// sequence engine, which draws: its tests are the engine's.)
+TEST_F(Fetch, InTheIconSequenceModeAKeyPlaysItsContents) {
+    frame::IntSettingSet(frame::status.SpCom, frame::SPCOM_ICON_SEQUENCE);
+    vocab::KeyContentsSet(0x12, "hi");
+    Press(0x12);
+    EXPECT_EQ(Next(), "h");
+    EXPECT_STREQ(SourceTag, "SEM");
+    EXPECT_EQ(Next(), "i");
+    vocab::KeyContentsSet(0x12, "");
+    frame::IntSettingSet(frame::status.SpCom, 0);
 }
 
 TEST(ShiftChar, ShiftCtrlAndCapsLockFollowTheirRules) {
