@@ -28,7 +28,7 @@ extern std::atomic<uint32_t> KeySwitchBits;
 extern std::atomic<uint32_t> ContextCommand;
 // Non-zero while a menu is active, and while the program-wide text entry runs.
 extern std::atomic<int32_t> in_menu;
-extern std::atomic<int32_t> bTextEntry;
+extern std::atomic<int32_t> TextEntryActive;
 // The board-variant flag (set at bring-up on the variant board).
 extern std::atomic<int32_t> bVgxBoard;
 // 1 when the screen has more than 8 bits per pixel.

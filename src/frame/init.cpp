@@ -305,81 +305,110 @@ void RecalibrateTouchScreen() {
     vocab::RestoreScreenState(state);
 }
 
-const uint8_t* ParseFunctionCode(const uint8_t* pos) {
-    language::ElementParam[0] = 0;
-    language::CurrentCode = 0;
-    if (!(language::FunctionAttr[*pos] & language::FA_LEAD)) return *pos ? pos + 1 : pos;
-    const uint8_t lead = *pos++;
-    language::CurrentLead = lead;
-    const uint8_t code = *pos;
-    if (code == 0) {
-        AssertFailed("FALSE", __FILE__, __LINE__);
-        return pos;
+std::string OutputQuoted(const char* text, int length) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out = "\"";
+    for (int i = 0; i < length; ++i) {
+        const uint8_t c = static_cast<uint8_t>(text[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {   // Latin-1 as UTF-8
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
     }
-    language::CurrentCode = code;
-    ++pos;
-    if (lead == language::EL_FUNCTION_ARG1) {
-        if (*pos) language::ElementArgs[0] = *pos++;
-    } else if (lead == language::EL_FUNCTION_ARG2) {
-        for (int i = 0; i < 2 && *pos; ++i) language::ElementArgs[i] = *pos++;
-    } else if (language::FunctionTakesParameter(code) && *pos == language::EL_PARAM_OPEN) {
-        const uint8_t* open = ++pos;
-        int n = 0;
-        while (*pos && *pos != language::EL_PARAM_CLOSE && n < language::EL_PARAM_MAX)
-            language::ElementParam[n++] = static_cast<char>(*pos++);
-        language::ElementParam[n] = 0;
-        if (*pos != language::EL_PARAM_CLOSE) return open;   // unterminated: the rest is read as text
-        ++pos;
+    return out + "\"";
+}
+
+namespace {
+
+void trace_output(const char* where, const char* text, int length) {
+    if (plat::trace_enabled()) plat::trace_line(std::string("output ") + where + " " + OutputQuoted(text, length));
+}
+
+}  // namespace
+
+void OutputToDisplay(const char* text, int length) {
+    if (!text || length <= 0) return;
+    trace_output("display", text, length);
+    for (int at = 0; at < length; at += 252) {
+        const int n = std::min(252, length - at);
+        char* piece = static_cast<char*>(BufAlloc(caller::kInsertRun, static_cast<size_t>(n) + 1));
+        if (!piece) break;
+        memcpy(piece, text + at, static_cast<size_t>(n));
+        ui::EditorInsertText(piece, n);
+        BufFree(&piece);
     }
-    return pos;
+    LastOutputKind = OutputKind::Text;
+}
+
+int OutputToSpeech(const char* text, int length) {
+    if (!text || length <= 0) return 0;
+    trace_output("speech", text, length);
+    for (int i = 0; i < length; ++i)
+        if (speech::SpeakChar(static_cast<uint8_t>(text[i])) < 0) return -1;
+    return 0;
+}
+
+void OutputToHost(const char* text, int length) {
+    if (!text || length <= 0) return;
+    trace_output("host", text, length);
+    for (int at = 0; at < length; at += 60) {
+        const int n = std::min(60, length - at);
+        char* piece = static_cast<char*>(BufAlloc(caller::kSerialRun, static_cast<size_t>(n)));
+        if (!piece) break;
+        memcpy(piece, text + at, static_cast<size_t>(n));
+        SendToHost(piece, n, 1);   // takes the buffer over
+    }
 }
 
 void OutputKeyMessage(const char* message, int length, int log) {
     if (!message || length <= 0) return;
     char* run = static_cast<char*>(BufAlloc(caller::kTextRun, 256));
     if (!run) return;
+    language::ResetMarkers();
+    // After a no-break space the new text joins the word before it: its words are spoken as
+    // they stand, not through the pronunciation dictionary.
+    const int32_t saved_no_lookup = speech::SpeechNoLookup;
+    if (ui::EditorCharBeforeCaret(ui::crntedit) == 160) speech::SpeechNoLookup = 1;
+    bool spoken = false, speech_refused = false;
     int run_len = 0;
+    // A run of plain text goes where the marker flags send it.
     auto flush = [&] {
         if (run_len == 0) return;
-        for (int at = 0; at < run_len; at += 252) {
-            int n = std::min(252, run_len - at);
-            char* piece = static_cast<char*>(BufAlloc(caller::kInsertRun, n + 1));
-            if (!piece) break;
-            memcpy(piece, run + at, static_cast<size_t>(n));
-            ui::EditorInsertText(piece, n);
-            BufFree(&piece);
+        if (language::MarkDisplay) OutputToDisplay(run, run_len);
+        if (language::MarkSpeech && !speech_refused) {
+            spoken = true;
+            speech_refused = OutputToSpeech(run, run_len) < 0;
         }
-        LastOutputKind = OutputKind::Text;
-        if (status.Output) {
-            for (int at = 0; at < run_len; at += 60) {
-                int n = std::min(60, run_len - at);
-                char* piece = static_cast<char*>(BufAlloc(caller::kSerialRun, n));
-                if (!piece) break;
-                memcpy(piece, run + at, static_cast<size_t>(n));
-                SendToHost(piece, n, 1);   // takes the buffer over
-            }
-        }
-        speech::SpeakRangeText(run, run_len);
+        if (language::MarkOutput) OutputToHost(run, run_len);
         run_len = 0;
     };
     // The message is NUL-terminated within its length for the element parser.
-    std::string copy(message, static_cast<size_t>(length));
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(copy.c_str());
-    const uint8_t* end = p + copy.size();
-    while (p < end && *p) {
-        const uint8_t* next = ParseFunctionCode(p);
+    std::string copy(message, strnlen(message, static_cast<size_t>(length)));
+    for (const char* p = copy.c_str(); *p;) {
+        const char* next = language::GetNextElement(p);
         if (language::CurrentCode) {
             flush();
             trace_function(language::CurrentCode);
             language::ExecuteFunction(1);
-        } else {
+        } else if (language::CurrentChar) {
             if (run_len == 256) flush();
-            run[run_len++] = static_cast<char>(*p);
+            run[run_len++] = static_cast<char>(language::CurrentChar);
         }
         if (next == p) break;
         p = next;
     }
     flush();
+    speech::SpeechNoLookup = saved_no_lookup;
+    if (spoken) speech::SpeechFlush(1);
     if (log) apps::LogActivation(message, length, Cycle.log_kind ? Cycle.log_kind : "???");
     BufFree(&run);
 }
@@ -597,6 +626,11 @@ void DispatchInput(int code) {
             if (!Cycle.pred_pending) ui::EditorHideCaret();
             // The mark at the start of the output lets DELETE-LAST-SELECTION take it away.
             ui::EditorSetMark(ui::crntedit);
+            // Line ends play as CR alone (in a message terminated within its buffer).
+            if (memchr(Cycle.message, 0, BufCapacity(Cycle.message))) {
+                language::CollapseCrLf(Cycle.message);
+                Cycle.length = static_cast<int>(strnlen(Cycle.message, static_cast<size_t>(Cycle.length)));
+            }
             plat::trace("dispatch", "message %d bytes", Cycle.length);
             OutputKeyMessage(Cycle.message, Cycle.length, 1);
         }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace frame {
 
@@ -43,9 +44,20 @@ void DeleteLast();
 char* AppendIconName(char* end, char* buffer, size_t size, int icon);
 void ResetSettings(int redraw);
 void RestoreSettings(int copy);
-// Reads one element of a stored message; returns the position after it.
-const uint8_t* ParseFunctionCode(const uint8_t* pos);
+// Outputs a stored message: its function elements are carried out as they come; its plain
+// text goes, as the marker flags say (reset for every message), into the current editor, to
+// speech and to the connected computer. The activation is logged when log is set.
 void OutputKeyMessage(const char* message, int length, int log);
+// The three destinations of output text, each writing `output display|speech|host "TEXT"` to
+// the trace: the current editor (in runs of at most 252 bytes), the speech text being
+// composed (character by character; the caller flushes it; -1 when speech refused the text),
+// and the connected computer (in runs of at most 60 bytes).
+void OutputToDisplay(const char* text, int length);
+int OutputToSpeech(const char* text, int length);
+void OutputToHost(const char* text, int length);
+// A text in double quotes for a trace line: \" and \\ escaped, control bytes as \xHH, Latin-1
+// as UTF-8.
+std::string OutputQuoted(const char* text, int length);
 // The dispatch loop's work on one input taken from InputWait (Cycle cleared before): the
 // input is classified and its function carried out or its message output.
 void DispatchInput(int code);

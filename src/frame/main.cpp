@@ -64,7 +64,7 @@ void wake() {
 
 // The switch-key rows of the keyboard table act only when no text entry runs and an
 // access method other than Touch is in force.
-bool switch_keys_active() { return !bTextEntry && !access_methods::ScanIsTouch(); }
+bool switch_keys_active() { return !TextEntryActive && !access_methods::ScanIsTouch(); }
 
 plat::LRESULT key_down(plat::HWND hwnd, plat::WPARAM vk, plat::LPARAM lParam) {
     auto mailbox = [](uint32_t word) { InputMailbox = word; };

@@ -1,8 +1,15 @@
-// The attribute table of the byte values of a stored message.
-#include "function.h"
-
+// Stored messages: the attribute table of their byte values and the element parser that
+// every player of a message uses, with the parser state it leaves for whoever acts on the
+// element.
 #include <array>
 #include <cstdint>
+#include <cstring>
+
+#include "comm/phone.h"
+#include "elements.h"
+#include "function.h"
+#include "language/function_codes.h"
+#include "getnext.h"
 
 namespace language {
 
@@ -24,14 +31,146 @@ constexpr std::array<uint8_t, 256> MakeFunctionAttr() {
     return t;
 }
 
+constexpr int CountWithBit(const std::array<uint8_t, 256>& t, uint8_t bit) {
+    int n = 0;
+    for (uint8_t a : t) n += (a & bit) ? 1 : 0;
+    return n;
+}
+
+constexpr std::array<uint8_t, 256> kAttr = MakeFunctionAttr();
+// The function codes: 201 byte values, all of them within 2 to 249.
+static_assert(CountWithBit(kAttr, FA_FUNCTION) == 201, "exactly 201 byte values are function codes");
+static_assert(kAttr[0] == FA_SEPARATOR && kAttr[1] == 0 && kAttr[250] == 0 && kAttr[255] == 0);
+static_assert(kAttr[10] == 3 && kAttr[13] == 9 && kAttr[32] == 1 && kAttr[176] == 1 && kAttr['!'] == 10);
+static_assert(CountWithBit(kAttr, FA_LEAD) == 3 && CountWithBit(kAttr, FA_PUNCT) == 7);
+
+// The codes whose EL_FUNCTION element may carry a parenthesised parameter text.
+constexpr uint8_t kParamFunctionSet[] = {
+    FN_SET_PAGE,         FN_SET_PAGE_TEMPORARY, FN_SET_PAGELET,    FN_SET_USER_SPELL_PAGE, FN_SET_PAGELET_TEMPORARY,
+    FN_SET_ACTIVITY,     FN_RANDOM_CHOICE,      FN_OPEN_NOTEBOOK,  FN_SPEAK_NOTEBOOK,      FN_MP3_PLAY_FILE,
+    FN_MP3_PLAY_PLAYLIST, FN_MP3_PLAY_DRIVE,    FN_SWITCH_USER_AREA_BY_NAME, FN_PHONE_DIAL_NUMBER, FN_PHONE_SEND_TEXT_MESSAGE,
+    FN_LOAD_SEQUENCE_SET, FN_MERGE_SEQUENCE_SET, FN_LOAD_SQP};
+static_assert(sizeof kParamFunctionSet == 18);
+
+uint8_t byte_at(const char* p) { return static_cast<uint8_t>(*p); }
+
+// The longest EL_FUNCTION element with a parameter that ElementLength measures whole.
+constexpr int kMaxMeasuredElement = 266;
+
+// The length of the EL_FUNCTION element's parameter part that begins at open (the "("): up to
+// and with ")", or 0 when no ")" ends it within the longest measured element.
+int ParamPartLength(const char* open) {
+    const int limit = kMaxMeasuredElement - 2;
+    int n = 1;
+    while (n < limit && open[n] && open[n] != EL_PARAM_CLOSE) ++n;
+    return n < limit && open[n] == EL_PARAM_CLOSE ? n + 1 : 0;
+}
+
 }  // namespace
 
 // Every value 2 to 249 but those above is a function code; 10 and the punctuation marks
 // are both.
-constinit const std::array<uint8_t, 256> FunctionAttr = MakeFunctionAttr();
+constinit const std::array<uint8_t, 256> FunctionAttr = kAttr;
 
-// Until the function table exists every function may take a parameter: a "(" right after a
-// function element is only ever written for one that does.
-bool FunctionTakesParameter(uint8_t) { return true; }
+uint8_t CurrentCode = 0;
+uint8_t CurrentLead = 0;
+uint8_t CurrentChar = 0;
+uint8_t PreviousCode = 0;
+uint8_t ElementArgs[2] = {0, 0};
+char ElementParam[261] = "";
+
+bool IsParamFunction(uint8_t code) {
+    for (uint8_t c : kParamFunctionSet)
+        if (c == code) return true;
+    return false;
+}
+
+const char* GetNextElement(const char* pos) {
+    ElementParam[0] = 0;
+    CurrentCode = 0;
+    CurrentChar = byte_at(pos);
+    if (!(FunctionAttr[byte_at(pos)] & FA_LEAD)) return *pos ? pos + 1 : pos;
+    const uint8_t lead = byte_at(pos++);
+    CurrentLead = lead;
+    CurrentChar = 0;
+    if (*pos == 0) return pos;   // a lead byte at the end stands alone and yields nothing
+    CurrentCode = byte_at(pos++);
+    if (lead != EL_FUNCTION) {
+        // A NUL ends a cut element: the missing argument bytes are 0, the terminator stays.
+        const int count = lead == EL_FUNCTION_ARG1 ? 1 : 2;
+        for (int i = 0; i < count; ++i) ElementArgs[i] = *pos ? byte_at(pos++) : 0;
+        return pos;
+    }
+    if (!IsParamFunction(CurrentCode) || *pos != EL_PARAM_OPEN) return pos;
+    const char* open = ++pos;
+    int n = 0;
+    while (*pos && *pos != EL_PARAM_CLOSE && n < EL_PARAM_MAX) ElementParam[n++] = *pos++;
+    ElementParam[n] = 0;
+    return *pos == EL_PARAM_CLOSE ? pos + 1 : open;
+}
+
+int ElementLength(const char* pos) {
+    if (!pos || !(FunctionAttr[byte_at(pos)] & FA_LEAD)) return 0;
+    const uint8_t lead = byte_at(pos);
+    // The bytes actually there: a cut element ends at the terminator, never past it.
+    const int present = static_cast<int>(strnlen(pos, lead == EL_FUNCTION_ARG2 ? 4 : 3));
+    if (lead == EL_FUNCTION_ARG1) return present < 3 ? present : 3;
+    if (lead == EL_FUNCTION_ARG2) return present;
+    if (present < 2) return present;
+    const uint8_t code = byte_at(pos + 1);
+    int length = 2;
+    if (IsParamFunction(code) && pos[2] == EL_PARAM_OPEN) {
+        const int part = ParamPartLength(pos + 2);
+        if (part > 0) length = 2 + part;
+    }
+    // A phone number that the phone book knows is shown as the contact's name: the element
+    // then counts as that name and its four marks. The code of the element parsed last
+    // decides. The length never reaches past the message's end.
+    if ((CurrentCode == FN_PHONE_DIAL_NUMBER || CurrentCode == FN_PHONE_SEND_TEXT_MESSAGE) && length > 2) {
+        char number[kMaxMeasuredElement];
+        const int n = length - 4;   // between "(" and ")"
+        memcpy(number, pos + 3, static_cast<size_t>(n));
+        number[n] = 0;
+        if (const char* name = comm::PhoneBookNameForNumber(number)) {
+            const int named = static_cast<int>(strlen(name)) + 4;
+            const int rest = static_cast<int>(strnlen(pos, static_cast<size_t>(named)));
+            length = named < rest ? named : rest;
+        }
+    }
+    return length;
+}
+
+void CollapseCrLf(char* message) {
+    if (!message) return;
+    const ParserState saved = SaveParserState();
+    // One pass: each element is moved down over the LFs dropped before it.
+    char* out = message;
+    for (const char* p = message; *p;) {
+        const char* next = GetNextElement(p);
+        if (next == p) break;
+        const size_t n = static_cast<size_t>(next - p);
+        if (out != p) memmove(out, p, n);
+        out += n;
+        if (CurrentCode == 0 && CurrentChar == '\r' && *next == '\n') ++next;
+        p = next;
+    }
+    *out = 0;
+    RestoreParserState(saved);
+}
+
+ParserState SaveParserState() {
+    ParserState s{CurrentChar, CurrentCode, CurrentLead, {ElementArgs[0], ElementArgs[1]}, {}};
+    memcpy(s.param, ElementParam, sizeof s.param);
+    return s;
+}
+
+void RestoreParserState(const ParserState& state) {
+    CurrentChar = state.character;
+    CurrentCode = state.code;
+    CurrentLead = state.lead;
+    ElementArgs[0] = state.args[0];
+    ElementArgs[1] = state.args[1];
+    memcpy(ElementParam, state.param, sizeof ElementParam);
+}
 
 }  // namespace language

@@ -19,8 +19,6 @@ constexpr uint8_t FA_SEPARATOR = 1, FA_FUNCTION = 2, FA_LEAD = 4, FA_PUNCT = 8;
 // Function codes are values 2 to 249 (not all of them); 10 and the punctuation marks other
 // than CR are function codes too. Codes 0, 1 and 250 to 255 never are.
 extern const std::array<uint8_t, 256> FunctionAttr;
-// Whether a function element of the code may carry a parenthesised parameter.
-bool FunctionTakesParameter(uint8_t code);
 
 // Carries out the function code in CurrentCode (ElementArgs and ElementParam for the codes
 // that take them) and returns it; PreviousCode becomes the code. Every code but UNDO first

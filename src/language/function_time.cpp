@@ -7,6 +7,7 @@
 
 #include "frame/Settings.h"
 #include "frame/crt.h"
+#include "frame/init.h"
 #include "frame/serial.h"
 #include "getnext.h"
 #include "platform/clock.h"
@@ -81,7 +82,7 @@ void FormatLocalTime(int kind, char* text, size_t size) { FormatDateTime(plat::l
 void SpeakTimeDate(int kind) {
     char text[64];
     FormatLocalTime(kind, text, sizeof text);
-    speech::SpeakString(text);
+    frame::OutputToSpeech(text, static_cast<int>(strlen(text)));
     speech::SpeechFlush(1);
 }
 
@@ -90,9 +91,10 @@ void InsertTimeDate(int kind) {
     FormatLocalTime(kind, text, sizeof text);
     ui::Editor* ed = ui::crntedit;
     if (!ed) return;
-    ui::EditorAddText(ed, text);
+    const int length = static_cast<int>(strlen(text));
+    frame::OutputToDisplay(text, length);
     if (frame::status.Output && !frame::status.DelayedOutput && bOutputOn && (ed == ui::workspace || ed == ui::notebook))
-        frame::SendToHost(text, static_cast<int>(strlen(text)), 0);
+        frame::OutputToHost(text, length);
 }
 
 namespace {
@@ -138,7 +140,9 @@ void SpeakWord() {
     if (!ed) return;
     int start = 0, length = 0;
     if (!GetWordBounds(ed->m_pText, ed->m_iTextLen, ed->m_iCaretLoc, &start, &length)) return;
-    speech::SpeakRangeText(ed->m_pText + start, length);
+    // The word is spoken as a word of its own: a blank ends it.
+    if (frame::OutputToSpeech(ed->m_pText + start, length) == 0) speech::SpeakChar(' ');
+    speech::SpeechFlush(1);
 }
 
 }  // namespace language

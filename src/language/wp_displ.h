@@ -20,8 +20,8 @@ void WpHideArea();
 // Decides whether the prediction list is shown and shows or hides the strip.
 void WpSetVisible(int visible);
 
-// Shows (1) or hides (0) the prediction list (WORD-PREDICTION-ON, -OFF, -ON/OFF); empties it
-// (forget: the words offered are forgotten too).
+// Shows (1) or hides (0) the prediction list (WORD-PREDICTION-ON, -OFF, -ON/OFF). Empties
+// the list (forget: the words offered are forgotten too).
 void WpShowPredList(int on);
 void WpClearList(int forget);
 

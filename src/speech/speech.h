@@ -23,6 +23,16 @@ void SpeakDisplayText();
 // Speaks a run of text of a composed message.
 void SpeakRangeText(const char* text, int length);
 
+// While set, the words of the speech text being composed are not looked up in the
+// pronunciation dictionary. A no-break space (0xA0) sets it; the message output sets and
+// restores it around a message.
+extern int32_t SpeechNoLookup;
+// Adds one character to the speech text being composed (0 ends the pending word); 0, or a
+// negative result when the text was refused (callers then stop feeding it).
+int SpeakChar(int c);
+// The speech text composed since the last flush (what the next flush hands on).
+const char* SpeechPendingText();
+
 // Adds a NUL-terminated text to the speech text being composed, and ends the text being
 // composed (final 1: the last flush of an utterance) so that it is queued for speaking.
 void SpeakString(const char* text);

@@ -305,7 +305,7 @@ void EditorShow(Editor* ed) {
     }
     if (ed->m_iHideCount <= 0) return;
     if (--ed->m_iHideCount != 0) return;
-    if (!frame::bTextEntry) {
+    if (!frame::TextEntryActive) {
         EditorApplyTextSize(ed);
         language::WpSetVisible(edit_saved_strip);
     }

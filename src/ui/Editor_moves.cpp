@@ -791,14 +791,14 @@ void EditMenu() {
     const bool menu_was_open = frame::in_menu != 0;
     uint8_t state[vocab::SCREEN_STATE_SIZE];
     vocab::SaveScreenState(state);
-    const int32_t text_entry = frame::bTextEntry;
-    frame::bTextEntry = 0;
+    const int32_t text_entry = frame::TextEntryActive;
+    frame::TextEntryActive = 0;
     Editor* const old_target = find_target;
     find_target = crntedit;
     const bool was_notebook = notebook && crntedit == notebook;
     edit_menu_code = 0;
     MenuRun(&kEditMenu, MenuCount(kEditItems), PROMPT_EDIT_MENU, 0, 1, 0);
-    frame::bTextEntry = text_entry;
+    frame::TextEntryActive = text_entry;
     if (edit_menu_code) {
         language::CurrentCode = static_cast<uint8_t>(edit_menu_code);
         language::ExecuteFunction(1);

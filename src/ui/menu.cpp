@@ -101,7 +101,8 @@ int PlaybackInput() {
         StopPlayback();
         return -1;
     }
-    const uint8_t* next = frame::ParseFunctionCode(pos);
+    const uint8_t* next =
+        reinterpret_cast<const uint8_t*>(language::GetNextElement(reinterpret_cast<const char*>(pos)));
     int code = -1;
     switch (language::CurrentCode) {
     case FN_OK: code = FindEither(PROMPT_OK, PROMPT_YES); break;

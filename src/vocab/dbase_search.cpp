@@ -308,39 +308,19 @@ bool IsWordCharacter(uint8_t c) {
     return (frame::CharClass[c] & (frame::CC_UPPER | frame::CC_LOWER | frame::CC_DIGIT)) != 0;
 }
 
-// The message parser's state, kept while a message is read for its word.
-class ParserStateSaver {
-public:
-    ParserStateSaver() : function_(language::CurrentCode), element_(language::CurrentLead) {
-        memcpy(args_, language::ElementArgs, sizeof args_);
-        memcpy(param_, language::ElementParam, sizeof param_);
-    }
-    ~ParserStateSaver() {
-        language::CurrentCode = function_;
-        language::CurrentLead = element_;
-        memcpy(language::ElementArgs, args_, sizeof args_);
-        memcpy(language::ElementParam, param_, sizeof param_);
-    }
-    ParserStateSaver(const ParserStateSaver&) = delete;
-    ParserStateSaver& operator=(const ParserStateSaver&) = delete;
-
-private:
-    uint8_t function_, element_;
-    uint8_t args_[sizeof language::ElementArgs];
-    char param_[sizeof language::ElementParam];
-};
-
 }  // namespace
 
 int MessageHasWord(const char* message, char* word) {
     word[0] = '\0';
     if (message == nullptr) return 0;
-    const ParserStateSaver saver;
+    // The message is read for its word without disturbing the element being played.
+    const language::ParserState saved = language::SaveParserState();
     enum class Reading { Word, SkipText, SkipSpeech } reading = Reading::Word;
     int n = 0;
     bool too_long = false;
     for (const uint8_t* p = reinterpret_cast<const uint8_t*>(message); *p;) {
-        const uint8_t* next = frame::ParseFunctionCode(p);
+        const uint8_t* next =
+            reinterpret_cast<const uint8_t*>(language::GetNextElement(reinterpret_cast<const char*>(p)));
         const uint8_t code = language::CurrentCode;
         if (code != 0) {
             if (reading == Reading::SkipSpeech) {
@@ -352,8 +332,8 @@ int MessageHasWord(const char* message, char* word) {
             } else {
                 reading = Reading::Word;
             }
-        } else if (reading == Reading::Word) {
-            const uint8_t c = *p;
+        } else if (reading == Reading::Word && language::CurrentChar != 0) {
+            const uint8_t c = language::CurrentChar;
             if (c == '[') break;
             const bool letter = IsWordCharacter(c);
             if (n < WORD_MAX) {
@@ -371,6 +351,7 @@ int MessageHasWord(const char* message, char* word) {
         while (n > 0 && !IsWordCharacter(static_cast<uint8_t>(word[n - 1]))) --n;
     }
     word[n] = '\0';
+    language::RestoreParserState(saved);
     return n;
 }
 

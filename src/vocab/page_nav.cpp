@@ -48,7 +48,7 @@ namespace {
 using frame::status;
 
 // Text entry picks the "Store" variants of the spelling settings.
-bool TextEntrySpelling() { return frame::bTextEntry != 0; }
+bool TextEntrySpelling() { return frame::TextEntryActive != 0; }
 
 int SpellingPage() { return TextEntrySpelling() ? int32_t(status.StoreSpellPage) : int32_t(status.SpellPage); }
 
@@ -429,7 +429,7 @@ void RestoreScreenState(const uint8_t state[SCREEN_STATE_SIZE]) {
     const int32_t back = word(4);
     const int mode = state[8];
     const bool qwerty_spelling =
-        (frame::bTextEntry && status.StoreQwertySpell) || status.QwertySpell;
+        (frame::TextEntryActive && status.StoreQwertySpell) || status.QwertySpell;
     if (mode == status.SpCom && (!(mode == 0 || mode == 1) || !qwerty_spelling)) {
         if (mode != frame::SPCOM_ICON_SEQUENCE && page != status.CrntPage) {
             GoToPage(page >= TOOLBOX_PAGE && page < MAX_PAGES ? page : TOOLBOX_PAGE, 0);

@@ -54,11 +54,11 @@ int FunctionParamText(const char* text, int max_length, char* out, int style) {
             cut = !Append(out, &length, max_length, shown, n);
             ++elements;
             last_char = 0;
-        } else if (!(FunctionAttr[CurrentLead] & FA_LEAD)) {
-            const char c = static_cast<char>(CurrentLead);
+        } else if (CurrentChar != 0) {
+            const char c = static_cast<char>(CurrentChar);
             cut = !Append(out, &length, max_length, &c, 1);
             ++elements;
-            last_char = CurrentLead;
+            last_char = CurrentChar;
         }
         // A lead byte standing alone at the end shows nothing.
         pos = next;

@@ -82,7 +82,7 @@ inline constexpr int FUNCTION_ELEMENT_SIZE = 265;
 // Builds the function element of language::CurrentCode (set by the caller; page links already
 // turned into SET-PAGE, SET-PAGE-TEMPORARY or SET-ACTIVITY) into element (size bytes with the
 // NUL), asking the question its parameter needs with the picker of the subsystem that owns it,
-// and adds it to the current editor while the text entry runs (frame::bTextEntry). Returns the
+// and adds it to the current editor while the text entry runs (frame::TextEntryActive). Returns the
 // element's length; 0 when a question was cancelled or the element cannot be built (nothing
 // is inserted then, element holds the empty text). Storage functions, phone numbers,
 // OUTPUT-MACRO, INTELLI-TOOLS-BUTTON and SMART-PUNCT-UATION are built only during the text

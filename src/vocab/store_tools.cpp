@@ -665,7 +665,7 @@ int InsertFunctionElement(char* element, int size) {
     ElementWriter w(element, size);
     if (code == 0) {
         w.Fail();
-    } else if (OnlyDuringTextEntry(code) && !frame::bTextEntry) {
+    } else if (OnlyDuringTextEntry(code) && !frame::TextEntryActive) {
         if (code == FN_MP3_PLAY_PLAYLIST || code == FN_MP3_PLAY_DRIVE) frame::Rasp();
         w.Fail();
     } else {
@@ -673,7 +673,7 @@ int InsertFunctionElement(char* element, int size) {
     }
     const int length = w.Finish();
     plat::trace("tools", "insert function %d length %d", code, length);
-    if (length > 0 && frame::bTextEntry && ui::crntedit) ui::EditorAddText(ui::crntedit, element);
+    if (length > 0 && frame::TextEntryActive && ui::crntedit) ui::EditorAddText(ui::crntedit, element);
     return length;
 }
 

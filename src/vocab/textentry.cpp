@@ -1,47 +1,205 @@
 #include "textentry.h"
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "frame/io.h"
+#include "frame/tones.h"
+#include "language/abbrev.h"
+#include "language/function.h"
+#include "language/function_codes.h"
+#include "language/getnext.h"
+#include "language/sequicon.h"
+#include "language/wp_displ.h"
+#include "page.h"
 #include "platform/trace.h"
+#include "store.h"
+#include "ui/Editor.h"
+#include "ui/display.h"
+#include "ui/fonts.h"
+#include "ui/menu.h"
+#include "ui/texts.h"
 
 namespace vocab {
 
-int EditTextBuffer(int maxLen, char* buffer, int* outLength, const char* prompt, int, const char*, int) {
-    plat::trace_stub("EditTextBuffer");
-    if (!FRAME_CHECK(buffer != nullptr && maxLen >= 0)) return 0;
-    std::string text(buffer, strnlen(buffer, static_cast<size_t>(maxLen) + 1));
-    if (text.size() > static_cast<size_t>(maxLen)) {
-        frame::AssertFailed("iBufLen <= iMaxLen", __FILE__, __LINE__);
-        return 0;
+namespace {
+
+// "Do you want the linked page to close after you select a key?"
+// The element buffer of a function inserted into the text.
+constexpr int kElementBufferSize = 265;
+constexpr uint32_t kStripGrey = 0xDDDDDD;
+
+void DrawHelpText(const char* help) {
+    ui::FillRectColor(4, 73, 384, 134, ui::WHITE);
+    char text[ui::BUF256 - 1];
+    snprintf(text, sizeof text, "%s", help);
+    ui::DrawTextInRect(ui::WHITE, ui::BLACK, 2, text, plat::Rect{6, 75, 385, 135},
+                       plat::DT_LEFT | plat::DT_WORDBREAK | ui::DT_CUT);
+}
+
+// A function element typed by the user: the picker for INSERT-TOOL, the question for a page
+// link; the element goes in at the caret, with the screen as it was around it.
+void InsertFunction(ui::Editor* entry, const char* prompt) {
+    ui::EditorHide(entry);
+    uint8_t state[SCREEN_STATE_SIZE];
+    SaveScreenState(state);
+    int code = language::CurrentCode;
+    if (code == FN_INSERT_TOOL) code = ChooseTool();
+    frame::TextEntryActive = 1;
+    char element[kElementBufferSize] = {};
+    if (code == FN_PAGE_LINK)
+        code = AskLinkedPageCloses() ? FN_SET_PAGE_TEMPORARY : FN_SET_PAGE;
+    else if (code == FN_ACTIVITY_LINK)
+        code = FN_SET_ACTIVITY;
+    if (code > 0) {
+        language::CurrentCode = static_cast<uint8_t>(code);
+        InsertFunctionElement(element, sizeof element);
     }
+    language::ElementArgs[0] = language::ElementArgs[1] = 0;
+    language::ElementParam[0] = 0;
+    RestoreScreenState(state);
+    DrawEditPrompt(prompt);
+    ui::EditorShow(entry);
+}
+
+// A character typed or played: CR goes in as CR LF. A blank the user typed ends a word, which
+// may be an abbreviation.
+void AddCharacter(ui::Editor* entry, uint8_t c) {
+    ui::EditorNewUndoStep(entry);
+    if (c == '\r') {
+        ui::EditorAddTextN(entry, "\r\n", 2);
+        return;
+    }
+    const char one = static_cast<char>(c);
+    ui::EditorAddTextN(entry, &one, 1);
+    if (c == ' ' && !language::PlayingMessage) language::ExpandAbbreviation();
+}
+
+}  // namespace
+
+void DrawEditPrompt(const char* prompt) {
+    ui::FillRectColor(0, 0, 799, 67, kStripGrey);
+    ui::Draw3DFrame(35, 2, 730, 32);
+    ui::FillRectColor(47, 6, 752, 28, kStripGrey);
+    char text[ui::BUF256 - 1];
+    snprintf(text, sizeof text, "%s", language::IconToPictureText(prompt ? prompt : ""));
+    ui::DrawTextInRect(kStripGrey, ui::BLACK, 2, text, plat::Rect{47, 6, 753, 29},
+                       plat::DT_LEFT | plat::DT_VCENTER | plat::DT_SINGLELINE | ui::DT_CUT_ELLIPSIS);
+}
+
+int EditTextBuffer(int maxLen, char* buffer, int* outLength, const char* prompt, int allowFunctions,
+                   const char* helpText, int keepMarked) {
+    if (!FRAME_CHECK(buffer != nullptr && maxLen >= 0)) return 0;
     plat::trace("entry", "prompt \"%s\"", prompt ? prompt : "");
-    frame::bTextEntry = 1;
-    int result = 0;
-    while (!frame::StopFlag) {
-        const int code = frame::InputWait(frame::IW_KEYBOARD);
-        if (code != 0 || frame::KeyboardWord == 0) continue;
-        const uint32_t word = frame::KeyboardWord;
-        if (word == 13 || word == 27) {
-            result = word == 13 ? 1 : 0;
+    // 1. What the text entry changes is put back at its end.
+    ui::MenuStateSave menu_state(1);
+    const int32_t saved_in_menu = frame::in_menu;
+    frame::in_menu = 0;
+    const int32_t saved_masking = frame::status.VocabMasking;
+    frame::IntSettingSet(frame::status.VocabMasking, 0);
+    const int32_t saved_list_shown = language::bPredListShown;
+    const int32_t saved_entry_active = frame::TextEntryActive;
+    frame::TextEntryActive = 1;
+    language::GotoSpellPage();
+
+    // 2. The caller's buffer holds maxLen + 1 bytes: those are kept for Cancel, whatever the
+    // text's length. A longer text is reported and edited cut to maxLen.
+    const std::string original(buffer, static_cast<size_t>(maxLen) + 1);
+    std::string initial(buffer, strnlen(buffer, static_cast<size_t>(maxLen) + 1));
+    if (initial.size() > static_cast<size_t>(maxLen)) {
+        frame::AssertFailed("iBufLen <= iMaxLen", __FILE__, __LINE__);
+        initial.resize(static_cast<size_t>(maxLen));
+    }
+
+    // 3.
+    ui::Editor* const message_editor = ui::crntedit;
+    ui::EditorHide(message_editor);
+    if (frame::status.WpActive && !language::bPredListShown) language::WpSetVisible(1);
+    // 4.
+    DrawEditPrompt(prompt);
+    // 5.
+    auto entry = std::make_unique<ui::Editor>(ui::EDIT_ENTRY, maxLen, initial.c_str());
+    ui::crntedit = entry.get();
+    ui::EditorSetSelection(entry.get(), entry->m_iTextLen, entry->m_iTextLen);
+    ui::EditorSetMark(entry.get());
+    ui::EditorBeginUpdate();
+    ResetPageReturn();
+    if (helpText) DrawHelpText(helpText);
+
+    // 6.
+    bool ok = false;
+    for (;;) {
+        language::GetNext(2);
+        const uint8_t code = language::CurrentCode;
+        if (code == 0 && language::CurrentChar == 0) break;   // the program is ending: Cancel
+        if (code == FN_OK || code == FN_CANCEL) {
+            ok = code == FN_OK;
             break;
         }
-        if (word == 8) {
-            if (!text.empty()) text.pop_back();
-        } else if (word >= 32 && word <= 255 && text.size() < static_cast<size_t>(maxLen)) {
-            text.push_back(static_cast<char>(word));
+        switch (code) {
+        case 0: AddCharacter(entry.get(), language::CurrentChar); break;
+        case FN_EXT_CHARS:
+        case FN_QWERTY: ui::SwitchKeyboardPanel(); break;
+        case FN_INSERT_TOOL:
+        case FN_PAGE_LINK:
+        case FN_ACTIVITY_LINK:
+            if (!allowFunctions)
+                frame::Rasp();
+            else
+                InsertFunction(entry.get(), prompt);
+            break;
+        case FN_EDIT_MENU:
+            ui::EditorHide(entry.get());
+            language::ExecuteFunction(1);
+            DrawEditPrompt(prompt);
+            ui::EditorShow(entry.get());
+            break;
+        default: language::ExecuteFunction(1); break;
         }
     }
-    frame::bTextEntry = 0;
-    plat::trace("entry", "%s", result ? "ok" : "cancel");
-    if (result) {
-        memcpy(buffer, text.c_str(), text.size() + 1);
-        if (outLength) *outLength = static_cast<int>(text.size());
+
+    // 7.
+    int length = entry->m_iTextLen;
+    if (length > maxLen) {
+        frame::AssertFailed("retval <= iMaxLen", __FILE__, __LINE__);
+        length = maxLen;
     }
-    return result;
+    if (ok) {
+        memcpy(buffer, entry->m_pText, static_cast<size_t>(length));
+        buffer[length] = 0;
+    }
+    ui::EditorHide(entry.get());
+    if (ok && allowFunctions && !keepMarked) length = ui::ConvertMarkedFunctions(buffer, maxLen + 1);
+    if (ok && strnlen(buffer, static_cast<size_t>(maxLen) + 1) > static_cast<size_t>(maxLen)) {
+        frame::AssertFailed("strlen((char *)buf) <= (unsigned)iMaxLen", __FILE__, __LINE__);
+        buffer[maxLen] = 0;
+        length = maxLen;
+    }
+    entry.reset();
+    frame::in_menu = saved_in_menu;
+    ui::crntedit = message_editor;
+    frame::TextEntryActive = saved_entry_active;
+    ui::EditorShow(message_editor);
+    ResetPageReturn();
+    language::WpClearList(1);
+    language::WpSetVisible(saved_list_shown);
+    TempPage = 0;
+    TempReturn = 0;
+    frame::IntSettingSet(frame::status.VocabMasking, saved_masking);
+
+    // 8.
+    if (ok) {
+        if (outLength) *outLength = length;
+    } else {
+        memcpy(buffer, original.data(), original.size());
+    }
+    ui::EditorEndUpdate();
+    plat::trace("entry", "%s", ok ? "ok" : "cancel");
+    return ok ? 1 : 0;
 }
 
 }  // namespace vocab

@@ -12,6 +12,7 @@
 #include "frame/io.h"
 #include "language/getnext.h"
 #include "platform/trace.h"
+#include "speech/speech.h"
 #include "ui/status.h"
 
 #include "support/screen_probe.h"
@@ -29,8 +30,8 @@ struct Parsed {
 
 Parsed parse(const std::string& bytes) {
     language::ElementArgs[0] = language::ElementArgs[1] = 0;
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.c_str());
-    const uint8_t* next = ParseFunctionCode(p);
+    const char* p = bytes.c_str();
+    const char* next = language::GetNextElement(p);
     return Parsed{static_cast<int>(next - p), language::CurrentCode, language::ElementParam,
                   {language::ElementArgs[0], language::ElementArgs[1]}};
 }
@@ -68,14 +69,15 @@ TEST(StoredMessage, AParameterStopsAt260Characters) {
     EXPECT_EQ(got.advance, 3) << "without its ')' within 260 characters the rest is read as text";
 }
 
-TEST(StoredMessage, ACodeOfZeroIsReportedAndNotSkipped) {
+TEST(StoredMessage, ALeadByteAtTheEndYieldsNothingAndStopsAtTheTerminator) {
     testing::internal::CaptureStderr();
     std::string bytes("\xA4\0", 2);
     Parsed got = parse(bytes);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(got.advance, 1);
     EXPECT_EQ(got.function, 0);
-    EXPECT_NE(err.find("FALSE"), std::string::npos);
+    EXPECT_EQ(language::CurrentChar, 0);
+    EXPECT_EQ(err, "") << "a damaged message is not an error of the program";
 }
 
 TEST(StoredMessage, EveryFunctionCarriedOutIsTracedWithItsEnglishName) {
@@ -95,6 +97,55 @@ TEST(StoredMessage, EveryFunctionCarriedOutIsTracedWithItsEnglishName) {
               "dispatch function 82 \"SPEAK-DISPLAY\"\n"
               "dispatch function 52 \"\"\n"
               "dispatch function 251 \"UNKNOWN\"\n");
+}
+
+// The output lines of a message: plain text goes where the settings point the marker flags at
+// the start of the message (display always, speech with SpeechOn, the computer with Output),
+// in runs between its function elements; speech is flushed once at the end.
+TEST(StoredMessage, PlainTextGoesToTheDisplaySpeechAndComputerAsTheMarkersSay) {
+    BufInit();
+    struct Case {
+        int speech_on, output;
+        std::string want;
+    } cases[] = {
+        {0, 0, "output display \"ab\"\noutput display \"c\\\"\\\\\\x0D\\x01\xC3\xA9\"\n"},
+        {1, 0,
+         "output display \"ab\"\noutput speech \"ab\"\noutput display \"c\\\"\\\\\\x0D\\x01\xC3\xA9\"\n"
+         "output speech \"c\\\"\\\\\\x0D\\x01\xC3\xA9\"\nstub SpeechFlush 1\n"},
+        {0, 1,
+         "output display \"ab\"\noutput host \"ab\"\noutput display \"c\\\"\\\\\\x0D\\x01\xC3\xA9\"\n"
+         "output host \"c\\\"\\\\\\x0D\\x01\xC3\xA9\"\n"},
+    };
+    const std::string message = "ab\xA4\x34" "c\"\\\r\x01\xE9";
+    const std::string path = ::testing::TempDir() + "logic_output_trace.txt";
+    for (const Case& c : cases) {
+        IntSettingSet(status.SpeechOn, c.speech_on);
+        IntSettingSet(status.Output, c.output);
+        ASSERT_TRUE(plat::trace_open(path));
+        OutputKeyMessage(message.data(), static_cast<int>(message.size()), 0);
+        plat::trace_close();
+        std::ifstream in(path);
+        std::string line, got;
+        while (std::getline(in, line))
+            if (line.rfind("output ", 0) == 0 || line.rfind("stub SpeechFlush", 0) == 0) got += line + "\n";
+        EXPECT_EQ(got, c.want) << "SpeechOn " << c.speech_on << " Output " << c.output;
+    }
+    IntSettingSet(status.SpeechOn, 1);
+    IntSettingSet(status.Output, 0);
+}
+
+// A no-break space in the text keeps the words after it from the dictionary only while the
+// message is spoken: the flag is as it was afterwards.
+TEST(StoredMessage, TheNoLookupFlagIsRestoredAfterTheMessage) {
+    BufInit();
+    IntSettingSet(status.SpeechOn, 1);
+    for (int before : {0, 1}) {
+        speech::SpeechNoLookup = before;
+        const std::string message = "a\xA0" "b";
+        OutputKeyMessage(message.data(), static_cast<int>(message.size()), 0);
+        EXPECT_EQ(speech::SpeechNoLookup, before);
+    }
+    speech::SpeechNoLookup = 0;
 }
 
 TEST(IconNames, NeverWritePastTheBuffer) {

@@ -26,7 +26,7 @@ struct MainWnd : ::testing::Test {
         InputMailbox = 0;
         KeySwitchBits = 0;
         in_menu = 0;
-        bTextEntry = 0;
+        TextEntryActive = 0;
         access_methods::ScanStrategy = nullptr;
         SettingsReset(status);
     }
@@ -99,7 +99,7 @@ TEST_F(MainWnd, SwitchKeysOnlyActWithASwitchAccessMethod) {
     EXPECT_EQ(KeySwitchBits.load(), 0u);
 
     // The text entry turns them back into characters.
-    bTextEntry = 1;
+    TextEntryActive = 1;
     EXPECT_EQ(send(plat::WM_KEYDOWN, '1'), 0);
     EXPECT_EQ(KeySwitchBits.load(), 0u);
 }

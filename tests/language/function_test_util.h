@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "frame/buffer.h"
 #include "language/function.h"
 #include "language/getnext.h"
 #include "language/wp_displ.h"
@@ -58,6 +59,13 @@ protected:
         language::ElementArgs[0] = static_cast<uint8_t>(arg);
         snprintf(language::ElementParam, sizeof language::ElementParam, "%s", param);
         return language::ExecuteFunction(interactive);
+    }
+    // Makes text the stored message being played, from its start.
+    static void PlayMessage(const char* text) {
+        if (language::PlayingMessage) frame::BufFree(&language::PlayingMessage);
+        language::PlayingMessage = static_cast<char*>(frame::BufAlloc(1, 64));
+        snprintf(language::PlayingMessage, 64, "%s", text);
+        language::PlayPosition = 0;
     }
     // The trace lines f adds, of the kinds given (all lines with none given).
     std::string Traced(const std::function<void()>& f, std::initializer_list<const char*> kinds = {}) {

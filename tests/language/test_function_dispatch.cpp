@@ -8,7 +8,6 @@
 #include "function_test_util.h"
 #include "language/function_codes.h"
 #include "language/sequicon.h"
-#include "vocab/page.h"
 #include "vocabfiles/ravu.h"
 
 namespace {
@@ -143,7 +142,7 @@ TEST_F(Dispatch, IconSequenceCodesReachTheSequenceEngine) {
     const int32_t page = frame::status.CrntPage;
     EXPECT_EQ(Traced([] { Run(FN_GOTO_SPELL); }, {"page go"}), "page go 1 quiet 0\n");
     EXPECT_EQ(PreviousCode, FN_GOTO_SPELL);
-    vocab::GoToPage(page, 1);
+    frame::IntSettingSet(frame::status.CrntPage, page);
     bQwertyShown = 0;   // the spelling page may have shown the QWERTY keyboard
 
     frame::IntSettingSet(frame::status.SpCom, 2);
@@ -306,6 +305,7 @@ TEST_F(Dispatch, TheSystemLockRefusesItsCodesOnTheToolboxPage) {
     frame::IntSettingSet(frame::status.CrntPage, 3);
     std::string trace = Traced([] { EXPECT_EQ(Run(FN_REVIEW_VOCAB_MENU, 0), 0); });
     EXPECT_EQ(trace, "refused function 12 system\n");
+    PlayMessage("\xA4\x16");   // the key HELP explains: HELP itself
     trace = Traced([] { EXPECT_EQ(Run(FN_HELP, 0), FN_HELP); });
     EXPECT_NE(trace.find("stub HelpShowTitle 1"), std::string::npos) << trace;
     EXPECT_EQ(trace.find("refused"), std::string::npos);
@@ -407,10 +407,26 @@ TEST_F(Dispatch, MarkersAndThePlayingMessage) {
               "");
 }
 
-// HELP fetches the key to explain with GetNext(1) between showing and removing its title.
+// HELP fetches the key to explain with GetNext(1) between showing and removing its title: a
+// code opens its help topic, HELP again does nothing, a character gives the error buzz and
+// drops the message being played.
 TEST_F(Dispatch, HelpFetchesOneElement) {
-    EXPECT_EQ(Traced([] { Run(FN_HELP); }, {"stub HelpShowTitle", "stub GetNext", "stub ShowHelp"}),
-              "stub HelpShowTitle 1\nstub GetNext 1\nstub HelpShowTitle 0\n");
+    struct Case {
+        const char* message;
+        const char* lines;
+        bool dropped;
+    } cases[] = {
+        {"\xA4\x1E", "stub HelpShowTitle 1\nstub HelpShowTitle 0\nstub ShowHelp 30 0 0\n", false},
+        {"\xA4\x16", "stub HelpShowTitle 1\nstub HelpShowTitle 0\n", false},
+        {"xy", "stub HelpShowTitle 1\nstub HelpShowTitle 0\nstub Rasp\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        PlayMessage(c.message);
+        EXPECT_EQ(Traced([] { Run(FN_HELP); }, {"stub HelpShowTitle", "stub ShowHelp", "stub Rasp"}), c.lines);
+        EXPECT_EQ(PlayingMessage == nullptr, c.dropped);
+        if (PlayingMessage) frame::BufFree(&PlayingMessage);
+    }
 }
 
 // ACTIVATE-KEY acts on the key location of its argument byte minus 1, which must be on the
@@ -582,9 +598,9 @@ TEST_F(Dispatch, SpeakingAndSoundFunctions) {
     for (int code : {FN_SPEAK_TIME, FN_SPEAK_DATE}) {
         SCOPED_TRACE(testing::Message() << "code " << code);
         Run(FN_CTRL);
-        EXPECT_EQ(Traced([&] { Run(code); }, {"stub Speak"}), "");
+        EXPECT_EQ(Traced([&] { Run(code); }, {"output speech"}), "");
         EXPECT_EQ(ui::bSecondModifier, 0);
-        EXPECT_NE(Traced([&] { Run(code); }, {"stub Speak"}), "") << "without Ctrl it speaks";
+        EXPECT_NE(Traced([&] { Run(code); }, {"output speech"}), "") << "without Ctrl it speaks";
     }
     frame::IntSettingSet(frame::status.Volume, 10);
     Run(FN_SPEAKER_VOLUME_UP);

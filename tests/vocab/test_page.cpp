@@ -32,7 +32,7 @@ void ResetPageState() {
     bPageHasScene = 0;
     memset(PageNames, 0, sizeof PageNames);
     language::bQwertyShown = 0;
-    frame::bTextEntry = 0;
+    frame::TextEntryActive = 0;
 }
 
 struct Pages : DbFixture {
@@ -342,7 +342,7 @@ TEST_F(PageScreen, TheSpellingPageIsTheKeyboardWhenAskedOrMissing) {
     EXPECT_EQ(language::bQwertyShown, 1);
     EXPECT_EQ(TraceCount("stub Rasp"), 0);
 
-    frame::bTextEntry = 1;   // text entry takes the "Store" settings
+    frame::TextEntryActive = 1;   // text entry takes the "Store" settings
     frame::IntSettingSet(frame::status.StoreQwertySpell, 0);
     frame::IntSettingSet(frame::status.StoreSpellPage, 4);
     GoToPage(SPELL_PAGE, 0);

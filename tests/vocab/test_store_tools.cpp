@@ -40,7 +40,7 @@ protected:
         frame::bReportingOff = 1;
         ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
         ui::bSqpMode = 0;
-        frame::bTextEntry = 0;
+        frame::TextEntryActive = 0;
         language::ElementArgs[0] = language::ElementArgs[1] = 0;
     }
     void TearDown() override {
@@ -236,7 +236,7 @@ protected:
     void SetUp() override {
         MenuFixture::SetUp();
         ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
-        frame::bTextEntry = 0;
+        frame::TextEntryActive = 0;
     }
 };
 
@@ -255,12 +255,12 @@ TEST_F(Pickers, PunctuationPickerGivesTheMarkOrNothing) {
 TEST_F(Pickers, OutputMacroDuringTextEntryInsertsTheChosenKey) {
     std::string element;
     StartLogic([&] {
-        frame::bTextEntry = 1;
+        frame::TextEntryActive = 1;
         language::CurrentCode = FN_OUTPUT_MACRO;
         char out[vocab::FUNCTION_ELEMENT_SIZE];
         const int n = vocab::InsertFunctionElement(out, sizeof out);
         element.assign(out, static_cast<size_t>(n));
-        frame::bTextEntry = 0;
+        frame::TextEntryActive = 0;
     });
     Tap(menu_test::KeyCentreX(0), menu_test::KeyCentreY(2));   // the 19th key: control
     ASSERT_TRUE(LogicDone());
@@ -351,13 +351,13 @@ protected:
     std::string Build(uint8_t code, const std::string& typed, int size) {
         std::string element;
         StartLogic([&element, code, size] {
-            frame::bTextEntry = 1;
+            frame::TextEntryActive = 1;
             language::CurrentCode = code;
             std::vector<char> out(static_cast<size_t>(size) + 1, '#');
             const int n = vocab::InsertFunctionElement(out.data(), size);
             EXPECT_EQ(out[static_cast<size_t>(size)], '#') << "written past the buffer";
             element.assign(out.data(), static_cast<size_t>(n));
-            frame::bTextEntry = 0;
+            frame::TextEntryActive = 0;
         });
         for (char c : typed) Type(static_cast<uint8_t>(c));
         EXPECT_TRUE(LogicDone());
@@ -474,10 +474,10 @@ TEST_F(Pickers, TheElementGoesIntoTheEditorDuringTextEntryOnly) {
         before = text();
         vocab::InsertFunctionElement(out, sizeof out);
         after = text();
-        frame::bTextEntry = 1;
+        frame::TextEntryActive = 1;
         vocab::InsertFunctionElement(out, sizeof out);
         during = text();
-        frame::bTextEntry = 0;
+        frame::TextEntryActive = 0;
     });
     ASSERT_TRUE(LogicDone());
     ui::EditorsFree();
