@@ -20,12 +20,6 @@ output speech "Hi\x0Dthere "'
 [ "$got" = "$want" ] || fail "the text key's output in the trace:
 $got"
 
-# INSERT-TIME and INSERT-DATE are carried out by the key-function dispatcher; while it is a
-# placeholder, its line stands in their place and their output is not checked.
-if grep -qE '^stub ExecuteFunction 102 ' "$WORK/trace.txt"; then
-  echo "ok (INSERT-TIME and INSERT-DATE wait for the key-function dispatcher)"
-  exit 0
-fi
 got=$(grep -E '^output display ' "$WORK/trace.txt" | tail -n +2)
 want='output display "1:05PM "
 output display "3/7/2011 "'

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Icon keys in communication mode build an icon sequence: each press leaves a "sequence" line
-# with the new state and the icons; a completed sequence plays its stored message (its text,
-# the function in it, then more text); a bare prefix closed by the end key names nothing; a
+# with the new state and the icons; a completed sequence plays its stored message (its text to
+# the display and to speech, the function in it, then more text); a bare prefix closed by the end key names nothing; a
 # press that matches nothing shows the failure mark 242.
 . "$(dirname "$0")/lib.bash"
 [ -x "$VOCDB" ] || fail "no vocdb beside $TOLVERN"
@@ -45,14 +45,18 @@ $got"
 # this order (other lines may stand between them).
 [ "$(grep -c '^dispatch message ' "$WORK/trace.txt")" = 1 ] || fail "one message only:
 $(grep '^dispatch ' "$WORK/trace.txt")"
-order=$(grep -n -E '^(sequence state 2 icons 1 2|dispatch message 7 bytes|editor workspace caret 3 text "abc"|dispatch function 55 "DELETE-CHARACTER"|editor workspace caret 2 text "ab"|editor workspace caret 4 text "abde"|sequence state 1 icons 3)$' \
-  "$WORK/trace.txt" | cut -d: -f2-)
+order=$(grep -E '^(sequence state 2 icons 1 2|dispatch message 7 bytes|output (display|speech|host) .*|editor workspace caret 3 text "abc"|dispatch function 55 "DELETE-CHARACTER"|editor workspace caret 2 text "ab"|editor workspace caret 4 text "abde"|sequence state 1 icons 3)$' \
+  "$WORK/trace.txt")
 want_order='sequence state 2 icons 1 2
 dispatch message 7 bytes
+output display "abc"
 editor workspace caret 3 text "abc"
+output speech "abc"
 dispatch function 55 "DELETE-CHARACTER"
 editor workspace caret 2 text "ab"
+output display "de"
 editor workspace caret 4 text "abde"
+output speech "de"
 sequence state 1 icons 3'
 [ "$order" = "$want_order" ] || fail "the message's output in the trace:
 $(grep -E '^(sequence|dispatch|editor) ' "$WORK/trace.txt")"

@@ -3,7 +3,8 @@
 # word "Locked" and two CR LF pairs. A page key holding REVIEW-VOCAB-MENU is refused and the
 # notice shows in the yellow panel of the system message line, without its line ends, and
 # stays when the pen is lifted; five seconds later the panel goes and the screen under it is
-# back as it was.
+# back as it was. In communication mode an icon sequence holding the same function is refused
+# the same way.
 . "$(dirname "$0")/lib.bash"
 root=$(page4_root) || exit 1
 "$VOCDB" --root "$root" put page x:040000 --hex A40C --label Review > /dev/null || fail "vocdb: the page key"
@@ -63,4 +64,23 @@ n=$(ink "$WORK/shown.png" 148 74 381 134)
 # After the timer the saved area is back: the strip matches the screen before the tap.
 [ "$(pixels "$WORK/after.png" 4 73 673 142)" = "$(pixels "$WORK/before.png" 4 73 673 142)" ] ||
   fail "the screen under the panel did not come back"
+
+# In communication mode the same lock refuses REVIEW-VOCAB-MENU held by an icon sequence: the
+# two icon keys complete the sequence, its message runs the function, which is refused.
+root=$(new_root seq)
+printf 'idle\nquit\n' > "$WORK/first.txt"
+"$TOLVERN" --root "$root" --script "$WORK/first.txt" 2>/dev/null || fail "first start: status $?"
+"$VOCDB" --root "$root" put seq 1,2 --hex A40C > /dev/null || fail "vocdb: the sequence 1 2"
+mkdir -p "$root/Storage Card/VOC/Default"
+printf '\014' > "$root/Storage Card/VOC/Default/Tools.def"
+printf 'Locked\r\n\r\n' > "$root/Storage Card/VOC/Default/Tools.txt"
+printf 'idle\ntap 100 300\ntap 200 300\nidle\nquit\n' > "$WORK/s2.txt"
+"$TOLVERN" --root "$root" --script "$WORK/s2.txt" --trace "$WORK/trace2.txt" 2>/dev/null || fail "exit status $?"
+got=$(grep -E '^(sequence|refused|sysmsg show|stub ReviewVocabularyMenu)' "$WORK/trace2.txt")
+want='sequence state 1 icons 1
+sequence state 2 icons 1 2
+refused function 12 tools
+sysmsg show "Locked"'
+[ "$got" = "$want" ] || fail "the sequence's refusal in the trace:
+$got"
 echo "ok"
