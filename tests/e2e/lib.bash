@@ -54,3 +54,16 @@ x0, y0, x1, y1 = map(int, sys.argv[1:])
 print(sum(max(pix[3 * (y * w + x):3 * (y * w + x) + 3]) < 64 for y in range(y0, y1) for x in range(x0, x1)))
 ' "$2" "$3" "$4" "$5"
 }
+
+# pixels FILE X0 Y0 X1 Y1: the rectangle's pixels (edges inclusive) as hex, one row a line.
+pixels() {
+  pngtopnm "$1" | python3 -c '
+import re, sys
+data = sys.stdin.buffer.read()
+m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+w, pix = int(m.group(1)), data[m.end():]
+x0, y0, x1, y1 = map(int, sys.argv[1:])
+for y in range(y0, y1 + 1):
+    print(pix[3 * (y * w + x0):3 * (y * w + x1 + 1)].hex())
+' "$2" "$3" "$4" "$5"
+}

@@ -39,18 +39,6 @@ sysmsg hide'
 [ "$got" = "$want" ] || fail "the refusal in the trace:
 $got"
 
-# pixels FILE X0 Y0 X1 Y1: the rectangle's pixels (edges inclusive) as hex, one row a line.
-pixels() {
-  pngtopnm "$1" | python3 -c '
-import re, sys
-data = sys.stdin.buffer.read()
-m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
-w, pix = int(m.group(1)), data[m.end():]
-x0, y0, x1, y1 = map(int, sys.argv[1:])
-for y in range(y0, y1 + 1):
-    print(pix[3 * (y * w + x0):3 * (y * w + x1 + 1)].hex())
-' "$2" "$3" "$4" "$5"
-}
 # The panel: yellow from (143, 73) to (385, 134), the word in black inside it.
 yellow=$(printf 'ffff00%.0s' $(seq 143 385))
 for y in 73 134; do
