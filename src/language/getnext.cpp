@@ -187,6 +187,11 @@ void SequenceModeKey(int key) {
         return;
     }
     const bool temporary = vocab::TempActivity >= 0;
+    if (!temporary && frame::status.GetActivity && !vocab::bIsActTool(key)) {
+        // The row lists the activities: a key other than its tools opens its activity.
+        vocab::OpenActivityKey(key);
+        return;
+    }
     char* msg = nullptr;
     const int len = vocab::ReadActivityRowKey(key, &msg);
     if (len > 0 && msg) {

@@ -736,6 +736,8 @@ int ReadActivityRowKey(int location, char** message) {
     return ReadActivityKey(a, f, location, {.message = message});
 }
 
+void OpenActivityKey(int location) { plat::trace_stub("OpenActivityKey", "%d", location); }
+
 int32_t bActRowShown = 0;
 
 void DrawActivityRow(int, int) { plat::trace_stub("DrawActivityRow"); }

@@ -136,6 +136,9 @@ bool bIsActTool(int k);
 // the activities, else the shown activity's key. Its length (*message a scratch buffer the
 // caller gives back); -1 when there is none.
 int ReadActivityRowKey(int location, char** message);
+// A key of the row that lists the activities: opens the activity it shows. Not built yet: a
+// placeholder that leaves a "stub" line in the trace.
+void OpenActivityKey(int location);
 // Set while the activity row is drawn; cleared so that the next redraw of the key grid covers
 // the whole grid (logic thread).
 extern int32_t bActRowShown;
