@@ -1,5 +1,6 @@
 // The input queue (frame/io.cpp): the ring, the keyboard mailbox, the full ring and
 // auto-repeat.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -19,6 +20,8 @@ namespace {
 struct Input : ::testing::Test {
     void SetUp() override {
         plat::clock_init(plat::ClockMode::Virtual);
+        // The table is put back afterwards: timers other modules hold stay theirs.
+        std::copy(std::begin(soft_timers), std::end(soft_timers), std::begin(saved_timers_));
         for (auto& t : soft_timers) t = SoftTimer{};
         InputQueue = InputQueueState{{}, 0, 0, -1, 0, {}, 0};
         InputMailbox = 0;
@@ -28,7 +31,9 @@ struct Input : ::testing::Test {
     void TearDown() override {
         // Drain the ring and forget dropped presses so tests stay independent.
         drain();
+        std::copy(std::begin(saved_timers_), std::end(saved_timers_), std::begin(soft_timers));
     }
+    SoftTimer saved_timers_[TIMERS];
     static std::vector<int> drain() {
         // A code dropped on reading also reads as -1, so go on while anything is pending.
         std::vector<int> out;

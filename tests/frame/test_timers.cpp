@@ -1,5 +1,6 @@
 // The 40 software timers (frame/timers.cpp), ticked directly and through the timer thread on
 // the virtual clock.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "frame/globals.h"
@@ -16,10 +17,14 @@ void count_call() { ++g_calls; }
 struct Timers : ::testing::Test {
     void SetUp() override {
         plat::clock_init(plat::ClockMode::Virtual);
+        // The table is put back afterwards: timers other modules hold stay theirs.
+        std::copy(std::begin(soft_timers), std::end(soft_timers), std::begin(saved_timers_));
         for (auto& t : soft_timers) t = SoftTimer{};
         g_calls = 0;
         bSuspended = 0;
     }
+    void TearDown() override { std::copy(std::begin(saved_timers_), std::end(saved_timers_), std::begin(soft_timers)); }
+    SoftTimer saved_timers_[TIMERS];
 };
 
 int ticks_to_expire(uint32_t period) {
