@@ -1,4 +1,5 @@
 #include "Digspch.h"
+#include "synth.h"
 
 #include "frame/Settings.h"
 #include "platform/files.h"
@@ -52,5 +53,11 @@ void RspDeleteAll(int, int letter, int number, int digit) {
     }
     plat::trace("rsp", "deleted %d %s", deleted, pattern.c_str());
 }
+
+bool RspPlay(const SpeechBlock& block) {
+    plat::trace_stub("RspPlay", "%c", block.blk.type);
+    return false;
+}
+void RspPlayStop() { plat::trace_stub("RspPlayStop"); }
 
 }  // namespace speech

@@ -1,0 +1,75 @@
+// The speech queue and the three synthesizers behind it: the requests waiting to be spoken,
+// the synthesizer that runs, the back ends' speak and stop operations, their started and
+// finished notifications, and the recorded-speech player the pump hands recordings to.
+#pragma once
+#include <cstdint>
+
+namespace speech {
+
+// One speech request (flags: 0x01 last block of an utterance, 0x02 text held by pointer in a
+// scratch buffer, 0x04 auditory prompt, 0x18 voice (0 main, 1 prompt), 0x20 text (clear: a
+// recorded-speech request), 0x80 first block of an utterance). The text travels inline (at
+// most 5 characters) or by pointer; a recorded-speech request carries its type letter and
+// icon codes.
+struct SpeechBlock {
+    uint8_t flags = 0;
+    uint8_t length = 0;
+    union {
+        struct {
+            uint8_t type;
+            uint8_t ch[6];
+        } blk;
+        struct {
+            char* sptr;
+        } buf;
+    };
+    SpeechBlock() : blk{0, {0, 0, 0, 0, 0, 0}} {}
+};
+
+// The synthesizer that runs (0 the built-in engine, 1 SAPI, 2 the speech server), -1 while
+// none runs.
+extern int ActiveSynth;
+// The block the pump took last.
+extern SpeechBlock crntsp;
+// 0 idle, 1 main speech started, 2 main speech done, 3 prompt started, 4 prompt done.
+extern int SpeechState;
+// The voice prefixes of the built-in engine, main (0) and prompt (1) voice.
+extern char VoicePrefix[4][152];
+
+int SpeechQueuePut(const SpeechBlock& block);
+int SpeechQueueText(char* text);
+int SpeechQueueChar(int c);
+int SpeechQueueRecording(const uint8_t* codes, int numcodes, int type);
+void SpeechPump(int resume);
+void SpeechStop();
+// The started and finished notifications of the SAPI and server back ends (their thread or
+// the UI thread); the built-in engine's come through SpeechNotify.
+void SynthStarted();
+void SynthFinished();
+
+// The SAPI back end (a speaking thread of its own).
+void SapiStart();
+void SapiShutdown();
+int SapiSpeak(const char* text, int first, int last);
+void SapiStop();
+// The installed voices (at most 15) and the one the SAPI thread speaks with.
+int SapiVoiceCount();
+const char* SapiVoiceName(int index);
+void SapiSelectVoice(int index);
+
+// The speech server client.
+void AcapelaStart();
+void AcapelaShutdown();
+int AcapelaSpeak(const char* text, int first, int last, int voice);
+void AcapelaStop();
+
+// The voices: applies the main (0) or prompt (1) voice of the settings to the running
+// synthesizer (force: even when unchanged).
+void VoiceApply(int voice, int force);
+
+// The recorded-speech player: starts playing the recording a block names (true when it
+// started; it pumps the queue again when it ends), and stops it.
+bool RspPlay(const SpeechBlock& block);
+void RspPlayStop();
+
+}  // namespace speech
