@@ -362,18 +362,19 @@ void SpeechStop() {
     switch (ActiveSynth) {
     case 1: SapiStop(); break;
     case 2: AcapelaStop(); break;
-    case 0:
+    case 0: {
         if (BuiltinHandle) {
             tts::TextToSpeechReset(BuiltinHandle, 1);
             tts::TextToSpeechSpeakA(BuiltinHandle, kPhonemeInputOn, tts::TTS_FORCE);
-            // Marks the engine sent before the reset may still wait in the window's queue:
-            // a fence behind them tells SpeechNotify where the new generation begins.
-            const uint32_t gen = StopGeneration.fetch_add(1) + 1;
-            if (!frame::hMainWnd || !frame::TtsIndexMessage ||
-                !plat::post_message(frame::hMainWnd, frame::TtsIndexMessage, 0, -static_cast<plat::LPARAM>(gen)))
-                FenceSeen = gen;
         }
+        // Marks the engine sent before the reset may still wait in the window's queue: a
+        // fence behind them tells SpeechNotify where the new generation begins.
+        const uint32_t gen = StopGeneration.fetch_add(1) + 1;
+        if (!frame::hMainWnd || !frame::TtsIndexMessage ||
+            !plat::post_message(frame::hMainWnd, frame::TtsIndexMessage, 0, -static_cast<plat::LPARAM>(gen)))
+            FenceSeen = gen;
         break;
+    }
     default: break;
     }
     SpeechCompositionStop();
@@ -399,6 +400,7 @@ void SpeechQueueReset() {
     SpeechState = 0;
     crntsp = SpeechBlock{};
     FenceSeen = StopGeneration.load();
+    SpeechCompositionStop();
 }
 
 }  // namespace speech

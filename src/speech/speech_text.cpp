@@ -248,10 +248,9 @@ int SpeechFlush(int final) {
     if (final && WordLen > 0) SpeakChar(0);
     if (!SpeechText) take_text(kIdTextFlush);
     if (!SpeechText) return 0;
-    if (TextLen == 0 && !SpeechUtteranceOpen) {
-        SpeechUtteranceOpen = final ? 0 : 1;
-        return 0;
-    }
+    // Nothing to say and no utterance open: nothing is queued, and no utterance is opened
+    // either, so the next text still starts one (with the voice prefix and the start mark).
+    if (TextLen == 0 && !SpeechUtteranceOpen) return 0;
     if (!strstr(VoicePrefix[0], ":nv"))
         for (char* p = SpeechText; (p = strstr(p, ":nv")) != nullptr; p += 3) p[2] = 'p';
     if (TextLen > 1 && SpeechText[TextLen - 1] == '.') {
