@@ -62,9 +62,11 @@ void put(char c) {
 }
 
 // The character as it goes to the text: a no-break space and anything not printable become a
-// blank, ESC is dropped under the built-in engine, and 0 (the end of a word) adds nothing.
+// blank, ESC is dropped under the built-in engine, and 0 (the end of a word) adds nothing. The
+// vertical tab goes on as it is: it ends the utterance.
 int map_char(int c) {
     if (c == 0) return 0;
+    if (c == 0x0B) return c;
     if (c == 0x1B && ActiveSynth == 0) return 0;
     if (c == 0xA0) return ' ';
     if (!(frame::CharClass[c] & kPrintable)) return ' ';
@@ -316,10 +318,10 @@ void SpeakPrompt(char* text) {
             word[wlen++] = static_cast<char>(c);
             continue;
         }
-        if (c == 0xA0) {
+        const bool nbsp = c == 0xA0;
+        if (nbsp) {
             text[i] = ' ';
             c = ' ';
-            if (ActiveSynth == 0) as_written = true;
         }
         if (wlen > 0) {
             word[wlen] = 0;
@@ -338,6 +340,8 @@ void SpeakPrompt(char* text) {
             }
             wlen = 0;
         }
+        // From the first no-break space on, the built-in engine pronounces words as written.
+        if (nbsp && ActiveSynth == 0) as_written = true;
         if (c == 0) break;
         emit(reinterpret_cast<const char*>(&c), 1);
         if (c == '[' && ActiveSynth == 0) in_brackets = true;
