@@ -290,3 +290,51 @@ TEST(SpeechStart, EngineFailuresShowTheirMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+using speech_test::SpeechFixture;
+
+class SynthSwitch : public SpeechFixture {};
+
+TEST_F(SynthSwitch, TheSameSynthesizerTakesItsVoicesAgain) {
+    speech::ActiveSynth = 1;
+    frame::IntSettingSet(frame::status.Synth, 1);
+    Lines();
+    speech::SynthSwitch();
+    EXPECT_EQ(Lines({"speech", "stub Sapi", "stub Acapela", "stub VoiceApply"}),
+              "speech switch 1 to 1\nstub VoiceApply 0 0\nstub VoiceApply 1 0\n");
+    EXPECT_EQ(speech::ActiveSynth, 1);
+    frame::IntSettingSet(frame::status.Synth, 0);
+}
+
+// A switch stops what the old synthesizer had queued: the new one speaks none of it.
+TEST_F(SynthSwitch, AnotherSynthesizerReplacesTheRunningOneAfterAStop) {
+    speech::ActiveSynth = 1;
+    speech::SpeechQueueText(Scratch("spoken by sapi"));
+    speech::SpeechQueueText(Scratch("still waiting"));
+    frame::IntSettingSet(frame::status.Synth, 2);
+    Lines();
+    StartLogic([] { speech::SynthSwitch(); });
+    EXPECT_FALSE(LogicDone()) << "a pause of a second between stop and shutdown";
+    ASSERT_TRUE(plat::clock_advance(1000));
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(Lines({"speech", "stub Sapi", "stub Acapela", "stub VoiceApply"}),
+              "speech switch 1 to 2\nspeech stop\nstub SapiStop\nstub SapiShutdown\nspeech synth start 2\n"
+              "stub AcapelaStart\nstub VoiceApply 0 1\nstub VoiceApply 1 1\n");
+    EXPECT_EQ(speech::ActiveSynth, 2);
+    EXPECT_EQ(speech::SpeechQueueCount(), 0);
+    frame::IntSettingSet(frame::status.Synth, 0);
+}
+
+TEST_F(SynthSwitch, NothingIsSwitchedWhileNoSynthesizerRuns) {
+    speech::ActiveSynth = -1;
+    frame::IntSettingSet(frame::status.Synth, 2);
+    Lines();
+    speech::SynthSwitch();
+    EXPECT_EQ(Lines({"speech synth", "stub"}), "");
+    EXPECT_EQ(speech::ActiveSynth, -1);
+    frame::IntSettingSet(frame::status.Synth, 0);
+}
+
+}  // namespace
