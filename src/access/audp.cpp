@@ -10,4 +10,10 @@ void AuditoryPromptIdle() { plat::trace_stub_once("AuditoryPromptIdle"); }
 
 void PromptSpeechStop() { plat::trace_stub("PromptSpeechStop"); }
 
+std::atomic<int32_t> PromptSpeaking{0};
+
+void PromptDone() { plat::trace_stub("PromptDone"); }
+
+void ScanTimerTick() { plat::trace_stub("ScanTimerTick"); }
+
 }  // namespace access_methods

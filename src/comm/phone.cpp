@@ -35,6 +35,8 @@ bool SameIgnoringCase(const std::string& a, const char* b) {
 
 void CreatePhone() { plat::trace_stub("CreatePhone"); }
 
+void PhoneMute(int state, int flags) { plat::trace_stub("PhoneMute", "%d %d", state, flags); }
+
 void PhoneUpdateStatus(int) { plat::trace_stub("PhoneUpdateStatus"); }
 
 std::atomic<int32_t> bPhoneBookExists{0};

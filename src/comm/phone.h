@@ -11,6 +11,9 @@ namespace comm {
 void CreatePhone();
 // The current phone object, when one exists, redraws its own status.
 void PhoneUpdateStatus(int force);
+// The speech queue tells the current phone object, when one exists, that speech starts
+// (0, 0) and that it has ended (1, 0).
+void PhoneMute(int state, int flags);
 
 // Set when a phone book exists.
 extern std::atomic<int32_t> bPhoneBookExists;

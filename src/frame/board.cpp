@@ -31,6 +31,10 @@ void AudioTimersInit() { plat::trace_stub("AudioTimersInit"); }
 
 void AudioRoute() { plat::trace_stub("AudioRoute"); }
 
+void AudioPathOn(int path, int requester) { plat::trace_stub("AudioPathOn", "%d %d", path, requester); }
+
+void AudioPathOff(int path, int requester) { plat::trace_stub("AudioPathOff", "%d %d", path, requester); }
+
 void SetBrightness() { plat::trace_stub("SetBrightness"); }
 
 // ---------------------------------------------------------------- the directory listing

@@ -25,6 +25,10 @@ void ApplyToneControls();
 void AudioSetRoute(int route);
 void AudioTimersInit();
 void AudioRoute();
+// Claims (On) or releases (Off) an audio path (1 speaker, 2 earphone, 3 both) for a requester
+// (1 the synthesizer, 2 recorded speech; 3 both when releasing).
+void AudioPathOn(int path, int requester);
+void AudioPathOff(int path, int requester);
 void SetBrightness();
 
 // ---- The directory listing

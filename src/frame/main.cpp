@@ -383,6 +383,15 @@ bool LogicThreadJoin(int64_t timeout_ms) {
     return g_logic_thread->join(timeout_ms);
 }
 
+void EndProgramAtStartup() {
+    plat::trace("shutdown", "start-up failed");
+    bHalted = 1;
+    StopFlag = 1;
+    QuitFlag = 1;
+    plat::post_message(hMainWnd, plat::WM_QUIT, 0, 0);
+    throw LogicThreadExit{};
+}
+
 void ShutdownSaveAll() {
     plat::trace("shutdown", "begin");
     // 1. The USB mouse bypass event.

@@ -20,6 +20,10 @@ int WaitWake(int milliseconds, int on_event);
 void Delay(int milliseconds);
 void RegisterSpeechMessages();
 [[noreturn]] void ShutdownSaveAll();
+// Ends the program from the logic thread when its start-up fails (the speech engine does
+// not start): the UI loop is told to quit and the logic thread ends; the caller has shown
+// its message and set StartupFailed.
+[[noreturn]] void EndProgramAtStartup();
 void EmptyMainHook();
 
 // The logic thread started by WinMain (the process joins it at exit).

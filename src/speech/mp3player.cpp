@@ -10,6 +10,8 @@ void Mp3Play() { plat::trace_stub("Mp3Play"); }
 
 void Mp3Stop(int wait) { plat::trace_stub("Mp3Stop", "%d", wait); }
 
+void Mp3SpeechPause(int end, int prompt) { plat::trace_stub("Mp3SpeechPause", "%d %d", end, prompt); }
+
 void Mp3NextTrack() { plat::trace_stub("Mp3NextTrack"); }
 
 void Mp3PrevTrack() { plat::trace_stub("Mp3PrevTrack"); }

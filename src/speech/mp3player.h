@@ -16,6 +16,9 @@ void Mp3Stop(int wait);
 void Mp3NextTrack();
 void Mp3PrevTrack();
 void Mp3SetVolume();
+// The speech queue's hold on MP3 playback: end 0 when speech starts (prompt: the speech is an
+// auditory prompt, on the earphone only), end 1 when it has ended.
+void Mp3SpeechPause(int end, int prompt);
 
 // MP3-PLAY-FILE, MP3-PLAY-PLAYLIST, MP3-PLAY-DRIVE: the file, playlist or folder named by the
 // function's parameter text.

@@ -1,8 +1,32 @@
-// The speech queue and its pump. Placeholders until they are built: each routine leaves a
-// "stub" line in the trace.
-#include "synth.h"
+// The speech queue and its pump: an 8-entry ring of speech requests (at most seven wait),
+// taken one at a time by the pump, which hands whole utterances to the running synthesizer
+// with the built-in engine's voice prefix and index marks, and starts again when the
+// synthesizer reports the end of an utterance.
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
 
+#include "Digspch.h"
+#include "access/audp.h"
+#include "comm/phone.h"
+#include "frame/board.h"
+#include "frame/buffer.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
+#include "frame/io.h"
+#include "frame/tones.h"
+#include "mp3player.h"
 #include "platform/trace.h"
+#include "platform/window.h"
+#include "speech.h"
+#include "speech_internal.h"
+#include "synth.h"
+#include "tts/tts.h"
+#include "ui/display.h"
+#include "ui/menu.h"
+#include "ui/texts.h"
 
 namespace speech {
 
@@ -11,16 +35,372 @@ SpeechBlock crntsp;
 int SpeechState = 0;
 char VoicePrefix[4][152] = {};
 
-int SpeechQueuePut(const SpeechBlock& block) { plat::trace_stub("SpeechQueuePut", "0x%02X", block.flags); return 1; }
-int SpeechQueueText(char* text) { plat::trace_stub("SpeechQueueText", "\"%s\"", text ? text : ""); return 1; }
-int SpeechQueueChar(int c) { plat::trace_stub("SpeechQueueChar", "%d", c); return 1; }
-int SpeechQueueRecording(const uint8_t*, int numcodes, int type) {
-    plat::trace_stub("SpeechQueueRecording", "%d %c", numcodes, type);
+namespace {
+
+constexpr int kRing = 8;
+SpeechBlock SpeechQueue[kRing];
+uint8_t QueueWrite = 0, QueueRead = 0;
+std::atomic<int32_t> SpeechBusy{0};
+
+// The text handed to the synthesizer: prefix, start mark and a text of up to a large scratch
+// buffer (8192 bytes), and room for the Euro rewrite's longer words.
+char decbuf[kDecbufSize];
+
+// Every SpeechStop starts a new generation. The built-in engine's index marks travel through
+// the main window's message queue, so marks posted before a stop can still arrive after it;
+// the stop posts a fence behind them, and marks are only acted on once the fence of the
+// current generation has come through.
+std::atomic<uint32_t> StopGeneration{0};
+std::atomic<uint32_t> FenceSeen{0};
+
+bool queue_empty() { return QueueWrite == QueueRead; }
+bool queue_full() { return ((QueueWrite + 1) & (kRing - 1)) == QueueRead; }
+
+// A text for the trace: printable ASCII as it is, everything else (and '"' and '\') as \xHH.
+std::string escaped(const char* text, size_t n) {
+    std::string out;
+    out.reserve(n + 8);
+    for (size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<uint8_t>(text[i]);
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            char hex[8];
+            snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+void trace_put(const SpeechBlock& b) {
+    if (!plat::trace_enabled()) return;
+    std::string text;
+    if (!(b.flags & SB_TEXT)) {
+        char head[2] = {static_cast<char>(b.blk.type), 0};
+        text = escaped(head, 1) + escaped(reinterpret_cast<const char*>(b.blk.ch), std::min<size_t>(b.length, 6));
+    } else if (b.flags & SB_POINTER) {
+        if (b.buf.sptr) text = escaped(b.buf.sptr, strnlen(b.buf.sptr, frame::BufCapacity(b.buf.sptr) ? frame::BufCapacity(b.buf.sptr) : 8192));
+    } else {
+        text = escaped(reinterpret_cast<const char*>(b.blk.ch), strnlen(reinterpret_cast<const char*>(b.blk.ch), std::min<size_t>(b.length, 6)));
+    }
+    char head[40];
+    snprintf(head, sizeof head, "speech put 0x%02X \"", b.flags);
+    plat::trace_line(head + text + "\"");
+}
+
+void trace_pump(const char* text) {
+    if (!plat::trace_enabled()) return;
+    char head[40];
+    snprintf(head, sizeof head, "speech pump %d \"", ActiveSynth);
+    plat::trace_line(head + escaped(text, strlen(text)) + "\"");
+}
+
+void give_back(SpeechBlock& b) {
+    if ((b.flags & SB_TEXT) && (b.flags & SB_POINTER) && b.buf.sptr) frame::BufFree(&b.buf.sptr);
+}
+
+// Hands one text to the built-in engine (force: the clause ends with the text).
+void builtin_speak(const char* text, uint32_t flags) {
+    trace_pump(text);
+    if (!BuiltinHandle) return;
+    const size_t n = strlen(text);
+    std::u16string wide(n, u'\0');
+    for (size_t i = 0; i < n; ++i) wide[i] = static_cast<uint8_t>(text[i]);
+    tts::TextToSpeechSpeak(BuiltinHandle, wide.c_str(), flags);
+}
+
+// Builds decbuf from crntsp (a text block): the voice prefix and start mark for the built-in
+// engine's first block, then the text. A text by pointer is taken whole up to its NUL: its
+// length byte only holds the low 8 bits of its length.
+void build_decbuf() {
+    const int v = (crntsp.flags & SB_VOICE) >> 3;
+    size_t at = 0;
+    decbuf[0] = 0;
+    if (ActiveSynth == 0 && (crntsp.flags & SB_FIRST)) {
+        const int n = snprintf(decbuf, sizeof decbuf, "%.*s[:index mark 0%d][:sync]",
+                               static_cast<int>(sizeof VoicePrefix[0]) - 1, VoicePrefix[v & 3], 1 + 2 * v);
+        at = n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    const size_t room = sizeof decbuf - 1 - at;
+    size_t n = 0;
+    if (crntsp.flags & SB_POINTER) {
+        if (crntsp.buf.sptr) {
+            const size_t cap = frame::BufCapacity(crntsp.buf.sptr);
+            n = strnlen(crntsp.buf.sptr, std::min(room, cap ? cap : room));
+            memcpy(decbuf + at, crntsp.buf.sptr, n);
+            frame::BufFree(&crntsp.buf.sptr);
+        }
+    } else {
+        n = strnlen(reinterpret_cast<const char*>(crntsp.blk.ch), std::min<size_t>(crntsp.length, 6));
+        memcpy(decbuf + at, crntsp.blk.ch, n);
+    }
+    decbuf[at + n] = 0;
+}
+
+}  // namespace
+
+tts::TtsHandle* BuiltinHandle = nullptr;
+std::atomic<int32_t> SpeechQueueWaiting{0};
+
+int SpeechQueuePut(const SpeechBlock& block) {
+    SpeechBlock b = block;
+    if (ui::TestModeOn()) {
+        give_back(b);
+        return 1;
+    }
+    std::unique_ptr<ui::ProgressBox> panel;
+    for (;;) {
+        {
+            frame::ProgramLockGuard guard;
+            if (!queue_full()) break;
+        }
+        if (!panel) panel = std::make_unique<ui::ProgressBox>(ui::TXT[603], 0, ui::ProgressBox::MODE_MESSAGE);
+        // A keyboard character waiting abandons the wait; it stays in the input for the logic
+        // loop, so typing on while the device talks loses nothing.
+        const int key = frame::InputMailbox.load() != 0 ? 0 : frame::ReadInput(0);
+        if (key == -1) {
+            SpeechQueueWaiting = 1;
+            frame::IdleWork(1);
+            SpeechQueueWaiting = 0;
+        } else if (key == 0) {
+            // A keyboard character or key code 0: the request is abandoned.
+            SpeechStop();
+            give_back(b);
+            panel.reset();
+            return -1;
+        } else if (!(key & frame::KEY_RELEASE)) {
+            frame::Rasp();
+        }
+    }
+    trace_put(b);
+    {
+        frame::ProgramLockGuard guard;
+        SpeechQueue[QueueWrite] = b;
+        QueueWrite = (QueueWrite + 1) & (kRing - 1);
+    }
+    if (SpeechBusy.load()) return 1;
+    comm::PhoneMute(0, 0);
+    // The music ducks for the speech that starts now: the block being put decides.
+    Mp3SpeechPause(0, (b.flags & SB_PROMPT) ? 1 : 0);
+    SpeechPump(0);
     return 1;
 }
-void SpeechPump(int resume) { plat::trace_stub("SpeechPump", "%d", resume); }
-void SpeechStop() { plat::trace_stub("SpeechStop"); }
-void SynthStarted() { plat::trace_stub("SynthStarted"); }
-void SynthFinished() { plat::trace_stub("SynthFinished"); }
+
+int SpeechQueueText(char* text) {
+    SpeechBlock b;
+    b.flags = SB_LAST | SB_POINTER | SB_TEXT | SB_FIRST;
+    b.length = static_cast<uint8_t>(text ? strlen(text) & 255 : 0);
+    b.buf.sptr = text;
+    if (!text) return -1;
+    return SpeechQueuePut(b);
+}
+
+int SpeechQueueChar(int c) {
+    c &= 0xFF;
+    if (ActiveSynth == 0 && (c == '[' || c == 0xA0)) return c;
+    if (ActiveSynth == 1 && (c == '#' || c == ' ' || c == '.' || c == '!' || c == '?')) return c;
+    SpeechBlock b;
+    b.flags = SB_LAST | SB_TEXT | SB_FIRST;
+    b.length = 1;
+    b.blk.ch[0] = static_cast<uint8_t>(c);
+    return SpeechQueuePut(b);
+}
+
+int SpeechQueueRecording(const uint8_t* codes, int numcodes, int type) {
+    if (numcodes < 0 || numcodes > static_cast<int>(sizeof crntsp.blk.ch) || (numcodes > 0 && !codes)) {
+        frame::AssertFailed("numcodes <= sizeof(spblk.blk.ch)", __FILE__, __LINE__);
+        return -1;
+    }
+    SpeechBlock b;
+    b.flags = 0;
+    b.length = static_cast<uint8_t>(numcodes);
+    b.blk.type = static_cast<uint8_t>(type);
+    if (numcodes > 0) memcpy(b.blk.ch, codes, static_cast<size_t>(numcodes));
+    return SpeechQueuePut(b);
+}
+
+void SpeechPump(int resume) {
+    for (;;) {
+        {
+            frame::ProgramLockGuard guard;
+            if (queue_empty()) {
+                SpeechBusy = 0;
+                if (resume == 0) return;
+                frame::AudioPathOff(3, 3);
+                comm::PhoneMute(1, 0);
+                Mp3SpeechPause(1, 0);
+                return;
+            }
+            SpeechBusy = 1;
+            crntsp = SpeechQueue[QueueRead];
+            SpeechQueue[QueueRead] = SpeechBlock{};
+            QueueRead = (QueueRead + 1) & (kRing - 1);
+        }
+        if ((crntsp.flags & SB_TEXT) && (crntsp.flags & SB_POINTER) && !crntsp.buf.sptr)
+            frame::AssertFailed("!crntsp.buf.buffer || crntsp.buf.sptr", __FILE__, __LINE__);
+
+        if (!(crntsp.flags & SB_TEXT)) {
+            frame::AudioPathOn((crntsp.flags & SB_PROMPT) ? 2 : 3, 2);
+            if (RspPlay(crntsp)) return;
+            resume = 1;
+            continue;
+        }
+        if (crntsp.flags & SB_PROMPT) access_methods::PromptSpeaking = 3;
+        build_decbuf();
+        SpeechState = 0;
+        ExpandEuroSign(decbuf, sizeof decbuf);
+
+        const int first = (crntsp.flags & SB_FIRST) ? 1 : 0;
+        const int last = (crntsp.flags & SB_LAST) ? 1 : 0;
+        const int v = (crntsp.flags & SB_VOICE) >> 3;
+        if (ActiveSynth == 1) {
+            trace_pump(decbuf);
+            SapiSpeak(decbuf, first, last);
+        } else if (ActiveSynth == 2) {
+            trace_pump(decbuf);
+            AcapelaSpeak(decbuf, first, last, v);
+        } else if (ActiveSynth == 0) {
+            if (strlen(decbuf) >= 512)
+                frame::AssertFailed("\"Speech too long.\" && (strlen((char *)decbuf) < 512)", __FILE__, __LINE__);
+            builtin_speak(decbuf, 0);
+        } else {
+            // No synthesizer runs: the block is dropped and the next one taken.
+            resume = 1;
+            continue;
+        }
+        if (!last) {
+            resume = 0;
+            continue;
+        }
+        if (ActiveSynth != 0) return;
+        char blanks[81];
+        memset(blanks, ' ', 80);
+        blanks[80] = 0;
+        for (int i = 0; i < 3; ++i) builtin_speak(blanks, 0);
+        char mark[32];
+        snprintf(mark, sizeof mark, "\x0B[:index mark 0%d]\x0B", 2 + 2 * v);
+        builtin_speak(mark, tts::TTS_FORCE);
+        return;
+    }
+}
+
+namespace {
+
+bool stale_notification() { return FenceSeen.load() != StopGeneration.load(); }
+
+void started(bool prompt, bool builtin) {
+    if (!prompt) {
+        frame::AudioPathOn(3, 1);
+        SpeechState = 1;
+    } else {
+        if (builtin) {
+            frame::AudioPathOff(1, 1);
+            frame::AudioPathOn(2, 1);
+        } else {
+            frame::AudioPathOn(2, 1);
+            frame::AudioPathOff(1, 1);
+        }
+        SpeechState = 3;
+    }
+}
+
+void finished(bool prompt) {
+    if (prompt) {
+        access_methods::PromptDone();
+        SpeechState = 4;
+    } else {
+        SpeechState = 2;
+    }
+    SpeechPump(1);
+}
+
+}  // namespace
+
+void SpeechNotify(intptr_t mark) {
+    if (mark < 0) {
+        // The fence a stop posted behind the marks the engine had already sent.
+        FenceSeen = static_cast<uint32_t>(-mark);
+        return;
+    }
+    plat::trace("speech", "notify %ld", static_cast<long>(mark));
+    if (stale_notification()) return;
+    switch (mark) {
+    case 1: started(false, true); break;
+    case 3: started(true, true); break;
+    case 2:
+        if (SpeechBusy.load()) finished(false);
+        break;
+    case 4:
+        if (SpeechBusy.load()) finished(true);
+        break;
+    default: break;
+    }
+}
+
+void SynthStarted() { started((crntsp.flags & SB_PROMPT) != 0, false); }
+
+void SynthFinished() {
+    if (!SpeechBusy.load()) return;
+    finished(SpeechState == 3);
+}
+
+void SpeechStop() {
+    plat::trace("speech", "stop");
+    frame::AudioPathOff(3, 3);
+    SpeechBusy = 0;
+    SpeechState = 0;
+    RspPlayStop();
+    {
+        frame::ProgramLockGuard guard;
+        for (uint8_t i = QueueRead; i != QueueWrite; i = (i + 1) & (kRing - 1)) {
+            give_back(SpeechQueue[i]);
+            SpeechQueue[i] = SpeechBlock{};
+        }
+        QueueRead = QueueWrite;
+    }
+    switch (ActiveSynth) {
+    case 1: SapiStop(); break;
+    case 2: AcapelaStop(); break;
+    case 0: {
+        if (BuiltinHandle) {
+            tts::TextToSpeechReset(BuiltinHandle, 1);
+            tts::TextToSpeechSpeakA(BuiltinHandle, kPhonemeInputOn, tts::TTS_FORCE);
+        }
+        // Marks the engine sent before the reset may still wait in the window's queue: a
+        // fence behind them tells SpeechNotify where the new generation begins.
+        const uint32_t gen = StopGeneration.fetch_add(1) + 1;
+        if (!frame::hMainWnd || !frame::TtsIndexMessage ||
+            !plat::post_message(frame::hMainWnd, frame::TtsIndexMessage, 0, -static_cast<plat::LPARAM>(gen)))
+            FenceSeen = gen;
+        break;
+    }
+    default: break;
+    }
+    SpeechCompositionStop();
+    access_methods::PromptSpeaking = 0;
+    SpeechState = 0;
+    comm::PhoneMute(1, 0);
+    Mp3SpeechPause(1, 0);
+}
+
+int SpeechQueueCount() {
+    frame::ProgramLockGuard guard;
+    return (QueueWrite - QueueRead) & (kRing - 1);
+}
+
+bool SpeechIsBusy() { return SpeechBusy.load() != 0; }
+
+void SpeechQueueReset() {
+    frame::ProgramLockGuard guard;
+    for (uint8_t i = QueueRead; i != QueueWrite; i = (i + 1) & (kRing - 1)) give_back(SpeechQueue[i]);
+    for (auto& b : SpeechQueue) b = SpeechBlock{};
+    QueueRead = QueueWrite = 0;
+    SpeechBusy = 0;
+    SpeechState = 0;
+    crntsp = SpeechBlock{};
+    FenceSeen = StopGeneration.load();
+    SpeechCompositionStop();
+}
 
 }  // namespace speech

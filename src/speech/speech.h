@@ -1,6 +1,5 @@
 // Speech output: the synthesizer chosen by the Synth setting, the speech text, the index
 // marks and server notifications handed on by the main window, and the speaking functions.
-// Placeholders: each routine leaves a "stub" line in the trace.
 #pragma once
 #include <cstdint>
 
@@ -20,8 +19,13 @@ void SpeechNotify(intptr_t mark);
 void AcapelaNotify(uintptr_t code, const void* data);
 // Speaks the current editor's text from the start of its current display line (key 127).
 void SpeakDisplayText();
-// Speaks a run of text of a composed message.
+// Speaks a run of text (SpeakRange: first to last inclusive, then a blank; SpeakRangeText:
+// length bytes from text) and ends the utterance.
+void SpeakRange(const char* first, const char* last);
 void SpeakRangeText(const char* text, int length);
+// The same for a stored message's bytes from first to last (exclusive) without the blank:
+// function elements, their parameter texts included, are not spoken.
+void SpeakRangeSkipIcons(const char* first, const char* last);
 
 // While set, the words of the speech text being composed are not looked up in the
 // pronunciation dictionary. A no-break space (0xA0) sets it; the message output sets and
@@ -33,10 +37,20 @@ int SpeakChar(int c);
 // The speech text composed since the last flush (what the next flush hands on).
 const char* SpeechPendingText();
 
-// Adds a NUL-terminated text to the speech text being composed, and ends the text being
-// composed (final 1: the last flush of an utterance) so that it is queued for speaking.
-void SpeakString(const char* text);
-void SpeechFlush(int final);
+// Adds a NUL-terminated text to the speech text being composed (SpeakChar for each character,
+// stopping at a negative result), and ends the text being composed (final 1: the last flush
+// of an utterance) so that it is queued for speaking: 1 queued, 0 nothing queued, -1 refused.
+int SpeakString(const char* text);
+int SpeechFlush(int final);
+// Appends to the speech text with its punctuation rules (no word collection).
+int SpeechAddChar(int c);
+int SpeechAddString(const char* text);
+
+// Composes and queues an auditory prompt; text is a scratch buffer that is given back.
+void SpeakPrompt(char* text);
+
+// Writes the decimal digits of a non-negative number (no NUL) and returns their count.
+int IntToDigits(int n, char* out);
 
 // The songs of the SING function, in song order: a SING element stores the index + 64, and
 // its parameter text names the song. Each song is its title and its notes in the speech

@@ -4,6 +4,10 @@
 #pragma once
 #include <cstdint>
 
+namespace tts {
+struct TtsHandle;
+}
+
 namespace speech {
 
 // One speech request (flags: 0x01 last block of an utterance, 0x02 text held by pointer in a
@@ -29,6 +33,11 @@ struct SpeechBlock {
 // The synthesizer that runs (0 the built-in engine, 1 SAPI, 2 the speech server), -1 while
 // none runs.
 extern int ActiveSynth;
+// The built-in engine's instance while it runs (null otherwise), and its start-up and
+// shutdown. A start-up failure ends the program with exit status 1 after its message box.
+extern tts::TtsHandle* BuiltinHandle;
+void BuiltinStart();
+void BuiltinShutdown();
 // The block the pump took last.
 extern SpeechBlock crntsp;
 // 0 idle, 1 main speech started, 2 main speech done, 3 prompt started, 4 prompt done.
@@ -36,6 +45,8 @@ extern int SpeechState;
 // The voice prefixes of the built-in engine, main (0) and prompt (1) voice.
 extern char VoicePrefix[4][152];
 
+// Queues a block (1, or -1 when the wait for room was abandoned). The queue takes a text
+// held by pointer over and gives it back.
 int SpeechQueuePut(const SpeechBlock& block);
 int SpeechQueueText(char* text);
 int SpeechQueueChar(int c);

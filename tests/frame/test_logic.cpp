@@ -111,7 +111,7 @@ TEST(StoredMessage, PlainTextGoesToTheDisplaySpeechAndComputerAsTheMarkersSay) {
         {0, 0, "output display \"ab\"\noutput display \"c\\\"\\\\\\x0D\\x01\xC3\xA9\"\n"},
         {1, 0,
          "output display \"ab\"\noutput speech \"ab\"\noutput display \"c\\\"\\\\\\x0D\\x01\xC3\xA9\"\n"
-         "output speech \"c\\\"\\\\\\x0D\\x01\xC3\xA9\"\nstub SpeechFlush 1\n"},
+         "output speech \"c\\\"\\\\\\x0D\\x01\xC3\xA9\"\nspeech put 0xA3 \"abc\\x22\\x5C  \\xE9\"\n"},
         {0, 1,
          "output display \"ab\"\noutput host \"ab\"\noutput display \"c\\\"\\\\\\x0D\\x01\xC3\xA9\"\n"
          "output host \"c\\\"\\\\\\x0D\\x01\xC3\xA9\"\n"},
@@ -127,7 +127,7 @@ TEST(StoredMessage, PlainTextGoesToTheDisplaySpeechAndComputerAsTheMarkersSay) {
         std::ifstream in(path);
         std::string line, got;
         while (std::getline(in, line))
-            if (line.rfind("output ", 0) == 0 || line.rfind("stub SpeechFlush", 0) == 0) got += line + "\n";
+            if (line.rfind("output ", 0) == 0 || line.rfind("speech put", 0) == 0) got += line + "\n";
         EXPECT_EQ(got, c.want) << "SpeechOn " << c.speech_on << " Output " << c.output;
     }
     IntSettingSet(status.SpeechOn, 1);
@@ -209,7 +209,8 @@ TEST(SettingsCopies, RestoreAppliesScanningSpeechAndTheStatusStrip) {
         std::ifstream in(path);
         std::string line, got;
         while (std::getline(in, line))
-            if (line == "stub ScanStart" || line == "stub SynthSwitch") got += line + "\n";
+            if (line == "stub ScanStart") got += line + "\n";
+            else if (line.rfind("speech switch ", 0) == 0) got += "speech switch\n";
         return got;
     };
     // The lamp follows whichever copy is restored, both ways.
@@ -222,7 +223,7 @@ TEST(SettingsCopies, RestoreAppliesScanningSpeechAndTheStatusStrip) {
         plat::trace_close();
         EXPECT_EQ(int32_t(status.SpeechOn), speech_on);
         EXPECT_EQ(speech_lamp(), screen_probe::C(speech_on ? ui::LAMP_ON : ui::LAMP_OFF)) << "the strip is redrawn";
-        EXPECT_EQ(applied(), "stub ScanStart\nstub SynthSwitch\n")
+        EXPECT_EQ(applied(), "stub ScanStart\nspeech switch\n")
             << "scanning restarts with the restored access settings; the synthesizer follows Synth";
     }
     ResetSettings(0);

@@ -165,7 +165,7 @@ TEST_F(DateTime, OperationsUseTheDeviceClock) {
     EXPECT_TRUE(text == "1:05PM 3/7/2011 " || text == "1:06PM 3/7/2011 ") << text;
     const std::string trace = folder.read("trace.txt");
     EXPECT_NE(trace.find("output display \"3/7/2011 \"\n"), std::string::npos) << trace;
-    EXPECT_NE(trace.find("output speech \"MARCH 7 2011 \"\nstub SpeechFlush 1\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("output speech \"MARCH 7 2011 \"\nspeech put 0xA3 \"MARCH 7 2011 \"\n"), std::string::npos) << trace;
 }
 
 TEST(WordBounds, FindsTheWordAroundOrBeforeThePosition) {

@@ -613,7 +613,7 @@ TEST_F(Dispatch, SpeakingAndSoundFunctions) {
     Run(FN_EAR_VOLUME_UP);
     EXPECT_EQ(static_cast<int32_t>(frame::status.EarVolume), 10);
     frame::IntSettingSet(frame::status.SpeechOn, 1);
-    EXPECT_NE(Traced([] { Run(FN_SING, 1, 64); }, {"stub SpeakString"}), "");
+    EXPECT_NE(Traced([] { Run(FN_SING, 1, 64); }, {"speech put"}), "");
     EXPECT_EQ(Traced([] { Run(FN_SING, 1, 3); }, {"stub"}), "stub Rasp\n");
 }
 

@@ -144,9 +144,18 @@ protected:
 TEST_F(Sing, EachArgumentFrom64To77SpeaksItsSongAndOthersBuzz) {
     for (int song = 0; song < speech::NUMSONGS; ++song) {
         SCOPED_TRACE(song);
-        const std::string want = std::string("stub SpeakString \"") + speech::SongTable[song].notes +
-                                 "\"\nstub SpeechFlush 1\n";
-        EXPECT_EQ(TraceOf(64 + song, 1), want);
+        // The song goes to the speech queue whole, in as many blocks as it needs, the last one
+        // ending the utterance.
+        std::istringstream lines(TraceOf(64 + song, 1));
+        std::string spoken, last_flags;
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("speech put ", 0) == 0) {
+                last_flags = line.substr(11, 4);
+                const size_t open = line.find('"');
+                spoken += line.substr(open + 1, line.size() - open - 2);
+            }
+        EXPECT_EQ(spoken, speech::SongTable[song].notes);
+        EXPECT_EQ(std::stoi(last_flags, nullptr, 16) & 1, 1);
         EXPECT_EQ(TraceOf(64 + song, 0), "") << "speech off: silence, and no buzz";
     }
     for (int wrong : {0, 63, 78, int('0'), int('a'), 255}) {

@@ -1,0 +1,98 @@
+// The synthesizer the Synth setting chooses: its start at start-up, its shutdown at exit, the
+// switch after a settings change, and the built-in engine's start-up and shutdown.
+#include <cstdio>
+
+#include "frame/Settings.h"
+#include "frame/globals.h"
+#include "frame/main.h"
+#include "platform/msgbox.h"
+#include "platform/clock.h"
+#include "platform/trace.h"
+#include "speech.h"
+#include "speech_internal.h"
+#include "synth.h"
+#include "tts/tts.h"
+#include "ui/texts.h"
+
+namespace speech {
+
+namespace {
+
+constexpr int InstalledSynths = 3;
+
+// The texts of the engine's start-up failures.
+constexpr int kPromptNoDictionary = 2800, kPromptNoWaveDevice = 2801, kPromptTtsError = 2802;
+
+}  // namespace
+
+int BuiltinStartFailurePrompt(uint32_t result) {
+    switch (result) {
+    case tts::TTS_OK: return 0;
+    // The engine reports a missing main dictionary as an invalid parameter; an unreadable one
+    // is a general error like any other.
+    case tts::TTS_INVALID_PARAM: return kPromptNoDictionary;
+    case tts::TTS_NO_DEVICE: return kPromptNoWaveDevice;
+    default: return kPromptTtsError;
+    }
+}
+
+void BuiltinStart() {
+    tts::TtsHandle* h = nullptr;
+    const tts::TtsResult r = tts::TextToSpeechStartup(frame::hMainWnd, &h, -1, 2);
+    plat::trace("speech", "builtin start %u", static_cast<unsigned>(r));
+    if (r != tts::TTS_OK || !h) {
+        const int prompt = BuiltinStartFailurePrompt(r != tts::TTS_OK ? r : tts::TTS_ERROR);
+        plat::message_box(ui::TXT[prompt] ? ui::TXT[prompt] : "", "", plat::MB_OK);
+        frame::StartupFailed = 1;
+        frame::EndProgramAtStartup();
+        return;
+    }
+    BuiltinHandle = h;
+    tts::TextToSpeechSpeakA(BuiltinHandle, kPhonemeInputOn, tts::TTS_FORCE);
+}
+
+void BuiltinShutdown() {
+    if (!BuiltinHandle) return;
+    tts::TextToSpeechShutdown(BuiltinHandle);
+    BuiltinHandle = nullptr;
+}
+
+void SynthStart() {
+    ActiveSynth = frame::status.Synth;
+    plat::trace("speech", "synth start %d", ActiveSynth);
+    switch (ActiveSynth) {
+    case 0: BuiltinStart(); break;
+    case 1: SapiStart(); break;
+    case 2: AcapelaStart(); break;
+    default: break;
+    }
+    VoiceApply(0, 1);
+    VoiceApply(1, 1);
+}
+
+void SynthShutdown() {
+    switch (ActiveSynth) {
+    case 0: BuiltinShutdown(); break;
+    case 1: SapiShutdown(); break;
+    case 2: AcapelaShutdown(); break;
+    default: break;
+    }
+    ActiveSynth = -1;
+}
+
+void SynthSwitch() {
+    plat::trace("speech", "switch %d to %d", ActiveSynth, static_cast<int>(frame::status.Synth));
+    // Before start-up has started a synthesizer, and after shutdown, there is nothing to switch.
+    if (ActiveSynth < 0) return;
+    if (InstalledSynths > 1 && ActiveSynth != frame::status.Synth) {
+        SpeechStop();
+        plat::sleep_ms(1000);
+        SynthShutdown();
+        SynthStart();
+        return;
+    }
+    VoiceApply(0, 0);
+    VoiceApply(1, 0);
+}
+
+}  // namespace speech

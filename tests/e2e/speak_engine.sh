@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# With the built-in engine (Synth 0) a page key's text is spoken: the queue takes it, the pump
+# hands it to the engine behind the voice prefix and the start mark, then the 3 x 80 blanks
+# and the end mark; the engine's marks come back as notifications 1 and 2, and the headless
+# driver's WAV file holds the engine's sound format (11025 Hz, 16-bit, mono). An engine that
+# cannot start (a damaged dictionary) ends the program with its message and exit status 1.
+. "$(dirname "$0")/lib.bash"
+command -v soxi > /dev/null || { echo "skipped: soxi is not installed (Debian package sox)"; exit 0; }
+root=$(page4_root) || exit 1
+grep -q $'^Synth=0\r$' "$root/Storage Card/VOC/SETTINGS.1" || fail "the default settings do not choose the built-in engine"
+"$VOCDB" --root "$root" put page x:040000 "hello " > /dev/null || fail "vocdb: the page key"
+
+printf 'idle\ntap 50 200\nidle\nwait 5000\nidle\nquit\n' > "$WORK/s.txt"
+"$TOLVERN" --root "$root" --script "$WORK/s.txt" --trace "$WORK/trace.txt" --wav "$WORK/out.wav" 2>/dev/null ||
+  fail "exit status $?"
+grep -qx 'speech builtin start 0' "$WORK/trace.txt" || fail "the engine did not start: $(grep '^speech' "$WORK/trace.txt")"
+got=$(grep -E '^speech (put|pump|notify)' "$WORK/trace.txt")
+# The voice prefix is the main voice's (empty until the voices apply one).
+prefix=$(printf '%s\n' "$got" | sed -n 's/^speech pump 0 "\(.*\)\[:index mark 01\]\[:sync\]hello "$/\1/p')
+printf '%s\n' "$prefix" | grep -qE '^(\[:n[a-z] [^]"]*\])?$' || fail "no voice prefix and start mark before the text:
+$got"
+blanks=$(printf '%80s' '')
+want="speech put 0xA3 \"hello \"
+speech pump 0 \"${prefix}[:index mark 01][:sync]hello \"
+speech pump 0 \"$blanks\"
+speech pump 0 \"$blanks\"
+speech pump 0 \"$blanks\"
+speech pump 0 \"\\x0B[:index mark 02]\\x0B\"
+speech notify 1
+speech notify 2"
+[ "$got" = "$want" ] || fail "the speech in the trace:
+$got"
+[ "$(soxi -r "$WORK/out.wav")" = 11025 ] || fail "sample rate $(soxi -r "$WORK/out.wav")"
+[ "$(soxi -b "$WORK/out.wav")" = 16 ] || fail "bits $(soxi -b "$WORK/out.wav")"
+[ "$(soxi -c "$WORK/out.wav")" = 1 ] || fail "channels $(soxi -c "$WORK/out.wav")"
+
+# A dictionary that says it holds 5 entries and ends there cannot be read.
+bad=$(new_root bad)
+printf '\005\000\000\000' > "$bad/Storage Card/tts_us.dic"
+printf 'idle\nquit\n' > "$WORK/s2.txt"
+"$TOLVERN" --root "$bad" --script "$WORK/s2.txt" --trace "$WORK/trace2.txt" 2>/dev/null
+status=$?
+[ $status = 1 ] || fail "a damaged dictionary: exit status $status"
+grep -q '^msgbox "" "Error Initializing Text To Speech System"' "$WORK/trace2.txt" ||
+  fail "no message for the engine's failure: $(grep -E '^(msgbox|speech)' "$WORK/trace2.txt")"
+
+# A main dictionary that is not there (the registry names another file) is reported as the
+# missing dictionary.
+gone=$(new_root gone)
+{
+  for key in 'HKEY_LOCAL_MACHINE' 'HKEY_LOCAL_MACHINE\SOFTWARE' 'HKEY_LOCAL_MACHINE\SOFTWARE\SpeechEngine' \
+             'HKEY_LOCAL_MACHINE\SOFTWARE\SpeechEngine\4.60'; do
+    printf '[%s]\n' "$key"
+  done
+  printf '[HKEY_LOCAL_MACHINE\\SOFTWARE\\SpeechEngine\\4.60\\US]\n"MainDict"=string:"NOWHERE.DIC"\n'
+} >> "$gone/registry.txt"
+"$TOLVERN" --root "$gone" --script "$WORK/s2.txt" --trace "$WORK/trace3.txt" 2>/dev/null
+status=$?
+[ $status = 1 ] || fail "a missing dictionary: exit status $status"
+grep -q '^msgbox "" "Can.t find Speech Dictionary tts.dic, Shutting Down !"' "$WORK/trace3.txt" ||
+  fail "no message for the missing dictionary: $(grep -E '^(msgbox|speech)' "$WORK/trace3.txt")"
+echo "ok"

@@ -1,0 +1,340 @@
+// The speech queue and its pump: the flags each writer gives its blocks, what the pump hands
+// each synthesizer (voice prefix, index marks, the blanks and the end mark), the notifications,
+// the wait for room, and the stop.
+#include <string>
+#include <vector>
+
+#include "frame/globals.h"
+#include "frame/main.h"
+#include "platform/window.h"
+#include "speech_test_util.h"
+#include "ui/texts.h"
+
+namespace {
+
+using speech_test::SpeechFixture;
+
+// The 80 blanks the pump sends three times after an utterance's last block.
+const std::string kBlanks = "speech pump 0 \"" + std::string(80, ' ') + "\"\n";
+std::string Blanks() { return kBlanks + kBlanks + kBlanks; }
+
+class SpeechQueue : public SpeechFixture {
+protected:
+    // The scratch buffers free, counted by taking them all (every size class) and giving
+    // them back.
+    static int FreeBuffers() {
+        std::vector<void*> taken;
+        while (void* p = frame::BufAlloc(9, 64)) taken.push_back(p);
+        for (void* p : taken) frame::BufFree(&p);
+        return static_cast<int>(taken.size());
+    }
+};
+
+TEST_F(SpeechQueue, EachWriterGivesItsBlocksTheirFlags) {
+    const uint8_t codes[2] = {0x11, 0x22};
+    struct Case {
+        const char* what;
+        std::function<void()> put;
+        const char* want;
+    } cases[] = {
+        {"a text by pointer", [] { speech::SpeechQueueText(Scratch("hello there")); },
+         "speech put 0xA3 \"hello there\"\n"},
+        {"a character", [] { speech::SpeechQueueChar('x'); }, "speech put 0xA1 \"x\"\n"},
+        {"a prompt", [] { speech::SpeakPrompt(Scratch("hi")); }, "speech put 0xAF \"hi\"\n"},
+        {"a recording", [&] { speech::SpeechQueueRecording(codes, 2, 'P'); },
+         "speech put 0x00 \"P\\x11\\x22\"\n"},
+        {"a final flush of 5 bytes", [] { speech::SpeakString("abcde"), speech::SpeechFlush(1); },
+         "speech put 0xA1 \"abcde\"\n"},
+        {"a final flush of 6 bytes", [] { speech::SpeakString("abcdef"), speech::SpeechFlush(1); },
+         "speech put 0xA3 \"abcdef\"\n"},
+        {"a first flush", [] { speech::SpeakString("abc "), speech::SpeechFlush(0); }, "speech put 0xA0 \"abc \"\n"},
+        {"a first flush after an empty one",
+         [] { speech::SpeechFlush(0), speech::SpeakString("abc "), speech::SpeechFlush(0); },
+         "speech put 0xA0 \"abc \"\n"},
+    };
+    for (const Case& c : cases) {
+        speech::SpeechQueueReset();
+        Lines();
+        c.put();
+        EXPECT_EQ(Lines({"speech put"}), c.want) << c.what;
+    }
+}
+
+TEST_F(SpeechQueue, CharactersTheSynthesizerWouldMisreadAreNotQueued) {
+    struct Case {
+        int synth, c;
+        bool queued;
+    } cases[] = {
+        {0, '[', false}, {0, 0xA0, false}, {0, '#', true},  {0, 'a', true},  {1, '#', false}, {1, ' ', false},
+        {1, '.', false}, {1, '!', false},  {1, '?', false}, {1, '[', true},  {1, 'a', true},  {2, '#', true},
+        {2, '[', true},  {2, '.', true},
+    };
+    for (const Case& c : cases) {
+        speech::SpeechQueueReset();
+        speech::ActiveSynth = c.synth;
+        Lines();
+        const int r = speech::SpeechQueueChar(c.c);
+        const bool queued = Lines({"speech put"}) != "";
+        EXPECT_EQ(queued, c.queued) << "synth " << c.synth << " char " << c.c;
+        EXPECT_EQ(r, c.queued ? 1 : c.c) << "synth " << c.synth << " char " << c.c;
+    }
+}
+
+TEST_F(SpeechQueue, AnUtteranceGetsPrefixAndStartMarkFirstAndBlanksAndEndMarkLast) {
+    speech::SpeakString("hello ");
+    speech::SpeechFlush(0);
+    speech::SpeakString("there ");
+    speech::SpeechFlush(0);
+    speech::SpeechFlush(1);
+    EXPECT_EQ(Lines({"speech "}),
+              "speech put 0xA2 \"hello \"\n"
+              "speech pump 0 \"[:np][:index mark 01][:sync]hello \"\n"
+              "speech put 0x22 \"there \"\n"
+              "speech pump 0 \"there \"\n"
+              "speech put 0x21 \"\"\n"
+              "speech pump 0 \"\"\n" +
+                  Blanks() + "speech pump 0 \"\\x0B[:index mark 02]\\x0B\"\n");
+    EXPECT_TRUE(speech::SpeechIsBusy()) << "the end mark pumps again";
+    speech::SpeechNotify(1);
+    EXPECT_EQ(speech::SpeechState, 1);
+    EXPECT_EQ(Lines({"speech notify", "stub AudioPath"}), "speech notify 1\nstub AudioPathOn 3 1\n");
+    speech::SpeechNotify(2);
+    EXPECT_EQ(speech::SpeechState, 2);
+    EXPECT_FALSE(speech::SpeechIsBusy());
+    EXPECT_EQ(Lines({"speech notify", "stub AudioPath", "stub Mp3", "stub Phone"}),
+              "speech notify 2\nstub AudioPathOff 3 3\nstub PhoneMute 1 0\nstub Mp3SpeechPause 1 0\n");
+}
+
+TEST_F(SpeechQueue, APromptSpeaksWithThePromptVoiceAndItsMarksOnTheEarphone) {
+    speech::SpeakPrompt(Scratch("hello"));
+    EXPECT_EQ(Lines({"speech pump"}), "speech pump 0 \"[:nh][:index mark 03][:sync]hello\"\n" + Blanks() +
+                                          "speech pump 0 \"\\x0B[:index mark 04]\\x0B\"\n");
+    EXPECT_EQ(access_methods::PromptSpeaking.load(), 1);
+    speech::SpeechNotify(3);
+    EXPECT_EQ(speech::SpeechState, 3);
+    EXPECT_EQ(Lines({"stub AudioPath"}), "stub AudioPathOff 1 1\nstub AudioPathOn 2 1\n")
+        << "the speaker is released, the earphone claimed";
+    speech::SpeechNotify(4);
+    EXPECT_EQ(speech::SpeechState, 4);
+    EXPECT_EQ(Lines({"stub PromptDone", "stub AudioPathOff"}), "stub PromptDone\nstub AudioPathOff 3 3\n");
+}
+
+TEST_F(SpeechQueue, UnderSapiAndTheServerTheTextGoesAloneAndTheirNotificationsPump) {
+    for (int synth : {1, 2}) {
+        speech::SpeechQueueReset();
+        speech::ActiveSynth = synth;
+        Lines();
+        speech::SpeechQueueText(Scratch("first one"));
+        speech::SpeechQueueText(Scratch("second one"));
+        EXPECT_EQ(Lines({"speech pump"}), "speech pump " + std::to_string(synth) + " \"first one\"\n");
+        speech::SynthStarted();
+        EXPECT_EQ(speech::SpeechState, 1);
+        speech::SynthFinished();
+        EXPECT_EQ(Lines({"speech pump"}), "speech pump " + std::to_string(synth) + " \"second one\"\n");
+        speech::SynthFinished();
+        EXPECT_FALSE(speech::SpeechIsBusy());
+    }
+}
+
+// The length byte holds only the low 8 bits of a text's length: a text by pointer is taken
+// whole up to its end.
+TEST_F(SpeechQueue, ALongTextByPointerIsSpokenWhole) {
+    for (size_t n : {255u, 256u, 300u, 600u}) {
+        speech::SpeechQueueReset();
+        Lines();
+        std::string text(n - 1, 'a');
+        text += 'z';
+        speech::SpeechQueueText(Scratch(text));
+        const std::string pumped = Lines({"speech pump"});
+        EXPECT_EQ(pumped.substr(0, pumped.find('\n') + 1),
+                  "speech pump 0 \"[:np][:index mark 01][:sync]" + text + "\"\n")
+            << n;
+    }
+}
+
+// MP3 playback ducks for the speech being put (an auditory prompt on the earphone, other
+// speech on the speaker), not for the block spoken before it.
+TEST_F(SpeechQueue, TheBlockBeingPutDecidesTheMusicsDucking) {
+    speech::ActiveSynth = 1;
+    speech::SpeechQueueChar('a');
+    speech::SynthFinished();
+    Lines();
+    speech::SpeakPrompt(Scratch("hi"));
+    EXPECT_EQ(Lines({"stub Mp3SpeechPause 0"}), "stub Mp3SpeechPause 0 1\n") << "a prompt after speech";
+    speech::SynthStarted();
+    speech::SynthFinished();
+    Lines();
+    speech::SpeechQueueChar('b');
+    EXPECT_EQ(Lines({"stub Mp3SpeechPause 0"}), "stub Mp3SpeechPause 0 0\n") << "speech after a prompt";
+}
+
+TEST_F(SpeechQueue, StopEmptiesTheQueueAndGivesEveryTextBack) {
+    speech::SpeechQueueText(Scratch("speaking now"));
+    const int free_before = FreeBuffers();
+    for (int i = 0; i < 4; ++i) speech::SpeechQueueText(Scratch("waiting text " + std::to_string(i)));
+    EXPECT_EQ(speech::SpeechQueueCount(), 4);
+    EXPECT_EQ(FreeBuffers(), free_before - 4);
+    Lines();
+    speech::SpeechStop();
+    EXPECT_EQ(speech::SpeechQueueCount(), 0);
+    EXPECT_EQ(FreeBuffers(), free_before);
+    EXPECT_FALSE(speech::SpeechIsBusy());
+    EXPECT_EQ(speech::SpeechState, 0);
+    EXPECT_EQ(Lines({"speech", "stub AudioPath", "stub Mp3", "stub RspPlayStop"}),
+              "speech stop\nstub AudioPathOff 3 3\nstub RspPlayStop\nstub Mp3SpeechPause 1 0\n");
+    // The next text starts a new utterance at once.
+    speech::SpeechQueueChar('x');
+    EXPECT_EQ(Lines({"speech pump"}).rfind("speech pump 0 \"[:np][:index mark 01][:sync]x\"\n", 0), 0u);
+}
+
+// Seven blocks can wait; the eighth waits for room with "Busy speaking!", reading input: keys
+// buzz, and a key 0 abandons it and stops all speech; room made by the pump lets it in.
+TEST_F(SpeechQueue, TheEighthBlockWaitsForRoom) {
+    for (bool abandon : {true, false}) {
+        SCOPED_TRACE(abandon ? "abandoned by a key 0" : "room made by the pump");
+        speech::SpeechQueueReset();
+        speech::ActiveSynth = 1;
+        speech::SpeechQueueChar('a');
+        for (int i = 0; i < 7; ++i) ASSERT_EQ(speech::SpeechQueueChar('b' + i), 1);
+        EXPECT_EQ(speech::SpeechQueueCount(), 7);
+        Lines();
+        std::atomic<int> result{99};
+        StartLogic([&] { result = speech::SpeechQueueChar('z'); });
+        EXPECT_FALSE(LogicDone());
+        EXPECT_EQ(result.load(), 99);
+        EXPECT_NE(Trace().find(ui::TXT[603]), std::string::npos) << "the panel shows \"Busy speaking!\"";
+        Post(5);
+        EXPECT_EQ(Lines({"stub Rasp"}), "stub Rasp\n");
+        EXPECT_FALSE(LogicDone());
+        if (abandon) {
+            Post(0);
+            ASSERT_TRUE(LogicDone());
+            EXPECT_EQ(result.load(), -1);
+            EXPECT_EQ(speech::SpeechQueueCount(), 0);
+            EXPECT_NE(Lines({"speech stop"}), "");
+        } else {
+            speech::SynthFinished();
+            ASSERT_TRUE(plat::clock_advance(100));
+            ASSERT_TRUE(LogicDone());
+            EXPECT_EQ(result.load(), 1);
+            EXPECT_EQ(speech::SpeechQueueCount(), 7);
+            EXPECT_EQ(Lines({"speech put"}), "speech put 0xA1 \"z\"\n");
+        }
+        EndLogic();
+    }
+}
+
+plat::LRESULT MarkWindowProc(plat::HWND, uint32_t message, plat::WPARAM, plat::LPARAM lParam) {
+    if (message == frame::TtsIndexMessage) speech::SpeechNotify(lParam);
+    return 0;
+}
+
+// The engine's marks reach SpeechNotify through the main window's queue. Marks of an utterance
+// that a stop cut off can still be waiting there when the next utterance is handed over: they
+// must not end the new one and start a second pump.
+TEST_F(SpeechQueue, MarksFromBeforeAStopDoNotEndTheNextUtterance) {
+    frame::RegisterSpeechMessages();
+    ASSERT_TRUE(plat::register_class("SpeechMarkTest", MarkWindowProc));
+    plat::HWND w = plat::create_window("SpeechMarkTest", "", 0, 0, 0, 10, 10);
+    ASSERT_TRUE(w);
+    const plat::HWND saved = frame::hMainWnd;
+    frame::hMainWnd = w;
+    auto dispatch_all = [] {
+        plat::Msg msg;
+        while (plat::peek_message(&msg, true)) plat::dispatch_message(msg);
+    };
+
+    speech::SpeechQueueText(Scratch("first words"));
+    // The engine reached both marks of the first utterance; the window has not seen them yet.
+    plat::post_message(w, frame::TtsIndexMessage, 14, 1);
+    plat::post_message(w, frame::TtsIndexMessage, 14, 2);
+    speech::SpeechStop();
+    speech::SpeechQueueText(Scratch("second words"));
+    speech::SpeechQueueText(Scratch("third words"));
+    Lines();
+    dispatch_all();
+    EXPECT_TRUE(speech::SpeechIsBusy()) << "the second utterance still speaks";
+    EXPECT_EQ(speech::SpeechState, 0);
+    EXPECT_EQ(speech::SpeechQueueCount(), 1);
+    EXPECT_EQ(Lines({"speech pump", "stub AudioPath"}), "") << "nothing pumped, no path switched";
+
+    // The second utterance's own marks.
+    plat::post_message(w, frame::TtsIndexMessage, 14, 1);
+    plat::post_message(w, frame::TtsIndexMessage, 14, 2);
+    dispatch_all();
+    EXPECT_EQ(Lines({"speech pump"}).rfind("speech pump 0 \"[:np][:index mark 01][:sync]third words\"\n", 0), 0u);
+
+    frame::hMainWnd = saved;
+    plat::destroy_window(w);
+}
+
+TEST(SpeechStart, EngineFailuresShowTheirMessage) {
+    struct Case {
+        uint32_t result;
+        int prompt;
+        const char* text;
+    } cases[] = {
+        {0, 0, nullptr},
+        {11, 2800, "Can't find Speech Dictionary tts.dic, Shutting Down !"},   // the main dictionary is missing
+        {6, 2801, "No wave device present!"},
+        {1, 2802, "Error Initializing Text To Speech System"},                 // unreadable dictionary, other errors
+        {7, 2802, "Error Initializing Text To Speech System"},
+        {32, 2802, "Error Initializing Text To Speech System"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(speech::BuiltinStartFailurePrompt(c.result), c.prompt) << c.result;
+        if (c.text) {
+            EXPECT_STREQ(ui::MasterPrompts[c.prompt][0], c.text);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using speech_test::SpeechFixture;
+
+class SynthSwitch : public SpeechFixture {};
+
+TEST_F(SynthSwitch, TheSameSynthesizerTakesItsVoicesAgain) {
+    speech::ActiveSynth = 1;
+    frame::IntSettingSet(frame::status.Synth, 1);
+    Lines();
+    speech::SynthSwitch();
+    EXPECT_EQ(Lines({"speech", "stub Sapi", "stub Acapela", "stub VoiceApply"}),
+              "speech switch 1 to 1\nstub VoiceApply 0 0\nstub VoiceApply 1 0\n");
+    EXPECT_EQ(speech::ActiveSynth, 1);
+    frame::IntSettingSet(frame::status.Synth, 0);
+}
+
+// A switch stops what the old synthesizer had queued: the new one speaks none of it.
+TEST_F(SynthSwitch, AnotherSynthesizerReplacesTheRunningOneAfterAStop) {
+    speech::ActiveSynth = 1;
+    speech::SpeechQueueText(Scratch("spoken by sapi"));
+    speech::SpeechQueueText(Scratch("still waiting"));
+    frame::IntSettingSet(frame::status.Synth, 2);
+    Lines();
+    StartLogic([] { speech::SynthSwitch(); });
+    EXPECT_FALSE(LogicDone()) << "a pause of a second between stop and shutdown";
+    ASSERT_TRUE(plat::clock_advance(1000));
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(Lines({"speech", "stub Sapi", "stub Acapela", "stub VoiceApply"}),
+              "speech switch 1 to 2\nspeech stop\nstub SapiStop\nstub SapiShutdown\nspeech synth start 2\n"
+              "stub AcapelaStart\nstub VoiceApply 0 1\nstub VoiceApply 1 1\n");
+    EXPECT_EQ(speech::ActiveSynth, 2);
+    EXPECT_EQ(speech::SpeechQueueCount(), 0);
+    frame::IntSettingSet(frame::status.Synth, 0);
+}
+
+TEST_F(SynthSwitch, NothingIsSwitchedWhileNoSynthesizerRuns) {
+    speech::ActiveSynth = -1;
+    frame::IntSettingSet(frame::status.Synth, 2);
+    Lines();
+    speech::SynthSwitch();
+    EXPECT_EQ(Lines({"speech synth", "stub"}), "");
+    EXPECT_EQ(speech::ActiveSynth, -1);
+    frame::IntSettingSet(frame::status.Synth, 0);
+}
+
+}  // namespace
