@@ -127,7 +127,7 @@ int read_input_raw() {
         }
     }
     if (code >= 0) return code;
-    uint32_t word = InputMailbox.exchange(0);
+    uint32_t word = MailboxTake();
     if (!word) return -1;
     KeyboardWord = word;
     switch (word) {

@@ -1,5 +1,8 @@
 #include "io.h"
 
+#include <deque>
+#include <mutex>
+
 #include <algorithm>
 #include <bitset>
 #include <cstring>
@@ -44,6 +47,37 @@ constexpr int SCREEN_WIDTH = 800, SCREEN_HEIGHT = 600;
 
 InputQueueState InputQueue = {{}, 0, 0, -1, 0, {}, 0};
 std::atomic<uint32_t> InputMailbox{0};
+
+namespace {
+std::mutex mailbox_lock;
+std::deque<uint32_t> mailbox_waiting;   // words typed while the mailbox was full
+constexpr size_t kMailboxWaitingMax = 256;
+}  // namespace
+
+void MailboxPut(uint32_t word) {
+    if (word == 0) return;
+    std::lock_guard<std::mutex> guard(mailbox_lock);
+    uint32_t empty = 0;
+    if (mailbox_waiting.empty() && InputMailbox.compare_exchange_strong(empty, word)) return;
+    if (mailbox_waiting.size() < kMailboxWaitingMax)
+        mailbox_waiting.push_back(word);
+    else
+        plat::trace("input", "dropped keyboard word 0x%04X", word);
+}
+
+uint32_t MailboxTake() {
+    std::lock_guard<std::mutex> guard(mailbox_lock);
+    uint32_t word = InputMailbox.exchange(0);
+    if (word == 0 && !mailbox_waiting.empty()) {
+        word = mailbox_waiting.front();
+        mailbox_waiting.pop_front();
+    }
+    if (!mailbox_waiting.empty()) {
+        InputMailbox = mailbox_waiting.front();
+        mailbox_waiting.pop_front();
+    }
+    return word;
+}
 uint32_t KeyboardWord = 0;
 std::atomic<int32_t> LogicWaitingForInput{0};
 int32_t bPowerKeyDisabled = 0;
@@ -392,7 +426,7 @@ int ReadInput(int raw) {
         }
         return code;
     }
-    uint32_t word = InputMailbox.exchange(0);
+    uint32_t word = MailboxTake();
     if (word) {
         KeyboardWord = word;
         return 0;

@@ -42,6 +42,11 @@ struct InputQueueState {
 extern InputQueueState InputQueue;
 // The pending keyboard word (0 when none) and the word ReadInput last took from it.
 extern std::atomic<uint32_t> InputMailbox;
+// The keyboard's words go through the mailbox one at a time: a word typed while the mailbox
+// still holds one waits behind it (up to 256), so fast typing loses nothing while the logic
+// thread is busy. MailboxTake empties the mailbox and moves the next waiting word into it.
+void MailboxPut(uint32_t word);
+uint32_t MailboxTake();
 extern uint32_t KeyboardWord;
 // Set while the logic thread is in the pump's wait for input (the test driver's "idle").
 extern std::atomic<int32_t> LogicWaitingForInput;

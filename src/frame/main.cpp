@@ -67,7 +67,7 @@ void wake() {
 bool switch_keys_active() { return !TextEntryActive && !access_methods::ScanIsTouch(); }
 
 plat::LRESULT key_down(plat::HWND hwnd, plat::WPARAM vk, plat::LPARAM lParam) {
-    auto mailbox = [](uint32_t word) { InputMailbox = word; };
+    auto mailbox = [](uint32_t word) { MailboxPut(word); };
     // The press and its release go into the queue together: the logic thread, which reads
     // the queue under ProgramLock, sees both before it looks at the keyboard word.
     auto post_pair = [](int code) {
@@ -187,7 +187,7 @@ plat::LRESULT MainWndProc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam
     case plat::WM_CHAR:
         if (wParam >= 32 && wParam <= 255) {
             if (switch_keys_active() && KeySwitchBits != 0 && (wParam == '1' || wParam == '2')) return 1;
-            InputMailbox = static_cast<uint32_t>(wParam);
+            MailboxPut(static_cast<uint32_t>(wParam));
             wake();
         }
         return plat::def_window_proc(hwnd, message, wParam, lParam);
@@ -195,7 +195,7 @@ plat::LRESULT MainWndProc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam
         uint32_t id = static_cast<uint32_t>(wParam & 0xFFFF);
         if (((id >= 0x8019 && id <= 0x801C) || id == 0x8031) && !in_menu) {
             ContextCommand = id;
-            InputMailbox = 0x4606;
+            MailboxPut(0x4606);
         }
         return plat::def_window_proc(hwnd, message, wParam, lParam);
     }
