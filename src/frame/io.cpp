@@ -1,11 +1,10 @@
 #include "io.h"
 
-#include <deque>
-#include <mutex>
-
 #include <algorithm>
 #include <bitset>
 #include <cstring>
+#include <deque>
+#include <mutex>
 
 #include "Settings.h"
 #include "battery.h"

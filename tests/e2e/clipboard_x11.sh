@@ -100,8 +100,6 @@ stop_program
 # xdotool and the keys are clicked in the window.
 command -v xdotool >/dev/null || { echo "skipped, the editor in the window: xdotool is not installed (Debian package xdotool)"; echo "ok"; exit 0; }
 root=$(page4_root w) || exit 1
-# Speech off: xdotool types faster than the engine speaks, and these checks are about the editor.
-sed -i -e 's/^SpeechOn=[0-9]*\r$/SpeechOn=0\r/' "$root/Storage Card/VOC/SETTINGS.1"
 i=0
 for code in 9D A0 99 9D A1 9A; do
   "$VOCDB" --root "$root" put page x:04000$i --hex A4$code --label "k$i" > /dev/null || fail "vocdb: key $i"

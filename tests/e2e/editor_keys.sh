@@ -7,9 +7,6 @@
 . "$(dirname "$0")/lib.bash"
 # Page mode on page 4; its first keys each hold one function element.
 root=$(page4_root) || exit 1
-# Speech off: the script types faster than the engine speaks, and these checks are about the
-# editor.
-sed -i -e 's/^SpeechOn=[0-9]*\r$/SpeechOn=0\r/' "$root/Storage Card/VOC/SETTINGS.1"
 i=0
 # BLOCK-MARK 157, HOME 160, COPY-BLOCK 153, BLOCK-MARK, END 161, PASTE-BLOCK 154, UNDO 239,
 # FIND-AND-REPLACE 156.

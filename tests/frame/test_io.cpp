@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <set>
 #include <thread>
 #include <vector>
@@ -55,6 +57,24 @@ TEST_F(Input, CodesComeOutInOrderWithTheRingBeforeTheMailbox) {
     EXPECT_EQ(KeyboardWord, static_cast<uint32_t>('a'));
     EXPECT_EQ(ReadInput(0), -1);
     EXPECT_EQ(KeyboardWord, 0u) << "every read clears the current keyboard word";
+}
+
+// Words typed faster than the logic thread reads them wait behind the mailbox and come out in
+// the order typed; the cursor keys' words too.
+TEST_F(Input, KeyboardWordsTypedQuicklyAreAllReadInOrder) {
+    const std::string typed = "Hello, world";
+    for (char c : typed) MailboxPut(static_cast<uint8_t>(c));
+    MailboxPut(0x4B00);   // Left
+    std::string got;
+    for (size_t i = 0; i < typed.size(); ++i) {
+        ASSERT_EQ(ReadInput(0), 0);
+        got += static_cast<char>(KeyboardWord);
+    }
+    EXPECT_EQ(got, typed);
+    EXPECT_EQ(ReadInput(0), 0);
+    EXPECT_EQ(KeyboardWord, 0x4B00u);
+    EXPECT_EQ(ReadInput(0), -1);
+    EXPECT_EQ(InputMailbox, 0u);
 }
 
 TEST_F(Input, IndexByteHoldsWriteAndReadIndexes) {

@@ -45,7 +45,7 @@ struct MainWnd : ::testing::Test {
 TEST_F(MainWnd, FunctionKeysFollowTheKeyboardTable) {
     struct Case {
         uint32_t vk;
-        uint32_t mailbox;        // 0: left unchanged
+        uint32_t mailbox;        // 0: none
         int code;                // posted with its release, 0: none
     } cases[] = {
         {0x70, 0x3B00, 232}, {0x71, 0x3C00, 233}, {0x72, 0x3D00, 234}, {0x73, 0x3E00, 0}, {0x74, 0x3F00, 0},
@@ -54,9 +54,8 @@ TEST_F(MainWnd, FunctionKeysFollowTheKeyboardTable) {
         {0x1B, 27, 0},       {0x0D, 13, 0},       {0x08, 8, 0},
     };
     for (const Case& c : cases) {
-        InputMailbox = 0x1234;
         send(plat::WM_KEYDOWN, c.vk);
-        EXPECT_EQ(InputMailbox.load(), c.mailbox ? c.mailbox : 0x1234u) << std::hex << "vk 0x" << c.vk;
+        EXPECT_EQ(MailboxTake(), c.mailbox) << std::hex << "vk 0x" << c.vk;
         std::vector<int> want;
         if (c.code) want = {c.code, c.code + KEY_RELEASE};
         EXPECT_EQ(codes(), want) << std::hex << "vk 0x" << c.vk;
