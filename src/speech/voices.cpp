@@ -279,13 +279,15 @@ int VoiceDefCheck(char* text, int voice) {
                 if (in[k] == ':' || in[k] == ']') break;
                 if (starts_with(in, k, "save")) {
                     const size_t after = skip_blanks(in, k + 4);
-                    if (k + 4 == after || after >= in.size() || in[after] != ']') return 0;
-                    out.append(in, k, after - k);
+                    if (after >= in.size() || in[after] != ']') return 0;
+                    out += "save ";   // written the one way the user voice recognises
+
                     k = after;
                     break;
                 }
                 if (k + 2 > in.size()) return 0;
-                const std::string param = in.substr(k, 2);
+                std::string param = in.substr(k, 2);
+                for (char& ch : param) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
                 int16_t low = 0, high = 0;
                 if (!speaker_param(param, &low, &high)) return 0;
                 size_t v = skip_blanks(in, k + 2);

@@ -1,0 +1,268 @@
+// The voices: the built-in engine's prefixes from the settings (tables held to their ten
+// entries), the user voice file and its fall-back to PAUL, the definition check, and the
+// SAPI thread's voice and rate.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "frame/Settings.h"
+#include "platform/clock.h"
+#include "platform/sync.h"
+#include "platform/trace.h"
+#include "speech/synth.h"
+#include "support/device_root.h"
+#include "ui/texts.h"
+
+namespace {
+
+class Voices : public testing::Test {
+protected:
+    void SetUp() override {
+        plat::clock_init(plat::ClockMode::Virtual);
+        plat::trace_open(root_.file("trace.txt"));
+        root_.add_folder("Storage Card");
+        speech::ActiveSynth = 0;
+        frame::IntSettingSet(frame::status.Synth, 0);
+        Set(frame::status.BuiltinMainVoice, 0);
+        Set(frame::status.BuiltinMainSpeed, 2);
+        Set(frame::status.BuiltinMainPitch, 2);
+        Set(frame::status.BuiltinMainRange, 4);
+        Set(frame::status.BuiltinPromptVoice, 1);
+        Set(frame::status.BuiltinPromptSpeed, 2);
+        Set(frame::status.BuiltinPromptPitch, 1);
+        Set(frame::status.BuiltinPromptRange, 3);
+        ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
+        speech::UserVoicePending = 1;
+    }
+    void TearDown() override {
+        ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
+        speech::ActiveSynth = -1;
+        plat::trace_close();
+    }
+    static void Set(frame::IntSetting& s, int v) { frame::IntSettingSet(s, v); }
+    std::string UserVoiceFile() const {
+        return "Storage Card/VoiceDef" + std::to_string(static_cast<int32_t>(frame::Globals.Area)) + ".txt";
+    }
+    std::string Trace() const { return root_.read("trace.txt"); }
+
+    test_support::DeviceRoot root_{"voices"};
+};
+
+TEST_F(Voices, TablesHaveTenEntriesAndLargerSettingsCountAsTheLast) {
+    struct Case {
+        int setting, speed, pitch, range;
+    } cases[] = {
+        {0, 125, 60, 0}, {3, 200, 150, 70}, {8, 350, 300, 220}, {9, 375, 330, 250},
+        {10, 375, 330, 250}, {100, 375, 330, 250}, {-1, 125, 60, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        EXPECT_EQ(speech::BuiltinSpeedValue(c.setting), c.speed);
+        EXPECT_EQ(speech::BuiltinPitchValue(c.setting), c.pitch);
+        EXPECT_EQ(speech::BuiltinRangeValue(c.setting), c.range);
+    }
+}
+
+TEST_F(Voices, BuiltinPrefixesFromTheSettings) {
+    struct Case {
+        int which, voice, speed, pitch, range, language;
+        const char* prefix;
+    } cases[] = {
+        {0, 0, 3, 3, 3, ui::LA_ENGLISH, "[:np :rate 200 :dv ap 150 pr 70]"},
+        {0, 0, 2, 2, 4, ui::LA_ENGLISH, "[:np :rate 175 :dv ap 120 pr 100]"},
+        {0, 4, 0, 9, 0, ui::LA_ENGLISH, "[:nb :rate 125 :dv ap 330 pr 0]"},
+        {1, 8, 9, 0, 9, ui::LA_ENGLISH, "[:nk :rate 375 :dv ap 60 pr 250]"},
+        {1, 1, 2, 1, 3, ui::LA_GERMAN, "[:nh :rate 175 :dv ap 90 pr 70 g3 055]"},
+        {0, 2, 3, 3, 3, ui::LA_FRENCH, "[:nf :rate 200 :dv ap 150 pr 70]"},
+        // Settings beyond the tables' ten entries (a settings file may hold up to 100).
+        {0, 3, 50, 100, 12, ui::LA_ENGLISH, "[:nd :rate 375 :dv ap 330 pr 250]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        ui::SetScreenLanguage(ui::ScreenLanguage, c.language);
+        Set(c.which ? frame::status.BuiltinPromptVoice : frame::status.BuiltinMainVoice, c.voice);
+        Set(c.which ? frame::status.BuiltinPromptSpeed : frame::status.BuiltinMainSpeed, c.speed);
+        Set(c.which ? frame::status.BuiltinPromptPitch : frame::status.BuiltinMainPitch, c.pitch);
+        Set(c.which ? frame::status.BuiltinPromptRange : frame::status.BuiltinMainRange, c.range);
+        speech::VoiceApply(c.which, 0);
+        EXPECT_STREQ(speech::VoicePrefix[c.which], c.prefix);
+    }
+}
+
+TEST_F(Voices, OtherSynthesizersLeaveThePrefixAlone) {
+    strcpy(speech::VoicePrefix[0], "unchanged");
+    speech::ActiveSynth = -1;
+    speech::VoiceApply(0, 1);
+    EXPECT_STREQ(speech::VoicePrefix[0], "unchanged");
+}
+
+TEST_F(Voices, DefinitionCheck) {
+    struct Case {
+        const char* text;
+        int valid;
+        const char* rewritten;   // when valid
+    } cases[] = {
+        {"[:np]", 1, "[:np]"},
+        {"[:nk :rate 250]", 1, "[:nk :rate 250]"},
+        {"[:name BETTY]", 1, "[:name BETTY]"},
+        {"[:name bob]", 0, nullptr},
+        {"[:dv ap 120 pr 100 save ]", 1, "[:dv ap 120 pr 100 save ]"},
+        {"[:dv sx 1 br 10 save]", 1, "[:dv sx 1 br 10 save ]"},
+        {"[:DV AP 200]", 1, "[:dv AP 200]"},
+        {"[:np :dv gs -5 f4 2000]", 1, "[:np :dv gs -5 f4 2000]"},
+        // A short rate command is written out; a rate without a value takes the speed table's.
+        {"[:ra 200]", 1, "[:rate 200]"},
+        {"[:np :ra 80 :dv ap 100]", 1, "[:np :rate 80 :dv ap 100]"},
+        {"[:rate]", 1, "[:rate 175]"},
+        {"[:ra 700]", 0, nullptr},
+        {"[:rate 74]", 0, nullptr},
+        {"[:rate 600]", 1, "[:rate 600]"},
+        {"[:rate 7]", 0, nullptr},
+        {"[:rate 0200]", 0, nullptr},
+        // Parameters: known names within the engine's limits, each with a number.
+        {"[:dv zz 10]", 0, nullptr},
+        {"[:dv ap 10]", 0, nullptr},
+        {"[:dv ap 351]", 0, nullptr},
+        {"[:dv sx 2]", 0, nullptr},
+        {"[:dv ap]", 0, nullptr},
+        {"[:dv ap 12x]", 0, nullptr},
+        {"[:dv ap 120 savex]", 0, nullptr},
+        // Voice selections are followed by another command or the bracket's end.
+        {"[:np hello]", 0, nullptr},
+        {"[:nv]", 0, nullptr},
+        {"[:xy]", 0, nullptr},
+        // Brackets pair, and nothing stands outside them.
+        {"[:np", 0, nullptr},
+        {":np]", 0, nullptr},
+        {"[[:np]]", 0, nullptr},
+        {"]:np[", 0, nullptr},
+        {"hello [:np]", 0, nullptr},
+        {"[:np] [:rate 300]", 1, "[:np] [:rate 300]"},
+        {"", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        char buf[speech::VOICE_DEF_MAX + 1];
+        snprintf(buf, sizeof buf, "%s", c.text);
+        EXPECT_EQ(speech::VoiceDefCheck(buf, 0), c.valid);
+        // A refused text stays as it was.
+        EXPECT_STREQ(buf, c.valid ? c.rewritten : c.text);
+    }
+}
+
+TEST_F(Voices, DefinitionCheckKeepsToTheBuffer) {
+    char buf[speech::VOICE_DEF_MAX + 1];
+    // 151 characters are the most.
+    std::string ok = "[:np" + std::string(146, ' ') + "]";
+    ASSERT_EQ(ok.size(), 151u);
+    snprintf(buf, sizeof buf, "%s", ok.c_str());
+    EXPECT_EQ(speech::VoiceDefCheck(buf, 0), 1);
+    // A rewrite that would pass them is refused.
+    std::string grows = "[:ra 200" + std::string(142, ' ') + "]";
+    ASSERT_EQ(grows.size(), 151u);
+    snprintf(buf, sizeof buf, "%s", grows.c_str());
+    EXPECT_EQ(speech::VoiceDefCheck(buf, 0), 0);
+    // A text without its NUL within the buffer is refused without reading past it.
+    memset(buf, ' ', sizeof buf);
+    EXPECT_EQ(speech::VoiceDefCheck(buf, 0), 0);
+    EXPECT_EQ(speech::VoiceDefCheck(nullptr, 0), 0);
+}
+
+// The user voice (VAL): read from the user area's file, checked first, and PAUL whenever it
+// cannot be used, with the voice setting back on PAUL.
+TEST_F(Voices, UserVoiceFromItsFileOrPaul) {
+    const std::string paul = "[:np :rate 175 :dv ap 120 pr 100]";
+    const std::string full = "[:dv br 10" + std::string(140, ' ') + "]";
+    struct Case {
+        const char* what;
+        const char* file;   // null: no file
+        const char* prefix;
+        int voice_after;
+    } cases[] = {
+        {"a command text", "[:nk :rate 250]", "[:nk :rate 250]", 9},
+        {"text after the last bracket", "[:nw] spoken words\r\nsecond line", "[:nw]", 9},
+        {"a design without save", "[:dv br 10]", "[:dv ap 120 pr 100 br 10]", 9},
+        {"a design with its own pitch", "[:dv ap 200 pr 50 br 10]", "[:dv ap 200 pr 50 br 10]", 9},
+        // Stored by the engine, which does not run here: it refuses the text.
+        {"a design to save", "[:dv ap 200 save ]", paul.c_str(), 0},
+        {"no file", nullptr, paul.c_str(), 0},
+        {"an empty file", "", paul.c_str(), 0},
+        {"an invalid text", "[:dv zz 1]", paul.c_str(), 0},
+        // Valid at 151 bytes, but the pitch and range it lacks would not fit the prefix.
+        {"a text that would overflow the prefix", full.c_str(), paul.c_str(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(root_.file(UserVoiceFile()).c_str());
+        if (c.file) root_.write(UserVoiceFile(), c.file);
+        Set(frame::status.BuiltinMainVoice, 9);
+        speech::UserVoicePending = 1;
+        speech::VoiceApply(0, 0);
+        EXPECT_STREQ(speech::VoicePrefix[0], c.prefix);
+        EXPECT_EQ(static_cast<int>(frame::status.BuiltinMainVoice), c.voice_after);
+        EXPECT_EQ(speech::UserVoicePending, 0);
+    }
+}
+
+TEST_F(Voices, UserVoiceIsReadOnlyWhilePendingAndUnderTheBuiltinSetting) {
+    root_.write(UserVoiceFile(), "[:nr]");
+    Set(frame::status.BuiltinMainVoice, 9);
+    strcpy(speech::VoicePrefix[0], "before");
+    // The Synth setting names another synthesizer (a switch is on its way): nothing is read.
+    frame::IntSettingSet(frame::status.Synth, 1);
+    speech::VoiceApply(0, 0);
+    EXPECT_STREQ(speech::VoicePrefix[0], "before");
+    EXPECT_EQ(speech::UserVoicePending, 1);
+    frame::IntSettingSet(frame::status.Synth, 0);
+    speech::VoiceApply(0, 0);
+    EXPECT_STREQ(speech::VoicePrefix[0], "[:nr]");
+    // Not pending: the file is not read again.
+    root_.write(UserVoiceFile(), "[:nw]");
+    speech::VoiceApply(0, 1);
+    EXPECT_STREQ(speech::VoicePrefix[0], "[:nr]");
+}
+
+TEST_F(Voices, UserVoiceFileIsReadUpToItsLimit) {
+    root_.write(UserVoiceFile(), std::string(400, 'x'));
+    char buf[speech::VOICE_DEF_MAX + 1];
+    EXPECT_EQ(speech::ReadUserVoiceFile(buf), speech::VOICE_DEF_MAX);
+    EXPECT_EQ(strlen(buf), static_cast<size_t>(speech::VOICE_DEF_MAX));
+    ASSERT_TRUE(speech::WriteUserVoiceFile("[:np]"));
+    EXPECT_EQ(root_.read(UserVoiceFile()), "[:np]");
+    EXPECT_EQ(speech::ReadUserVoiceFile(buf), 5);
+}
+
+// The SAPI thread gets the voice when it changed (or when forced) after a pause, and the rate
+// and volume every time.
+TEST_F(Voices, SapiVoiceAndRate) {
+    speech::ActiveSynth = 1;
+    Set(frame::status.SapiMainVoice, 3);
+    Set(frame::status.SapiMainSpeed, 5);
+    Set(frame::status.SapiMainVolume, 6);
+    auto run = [&](int voice, int force) {
+        plat::Thread t;
+        t.start("logic", [=] {
+            speech::VoiceApply(voice, force);
+            return 0;
+        });
+        EXPECT_TRUE(plat::clock_advance(300));
+        EXPECT_TRUE(t.join(1000));
+    };
+    auto lines = [&](const std::function<void()>& f) {
+        const size_t before = Trace().size();
+        f();
+        return Trace().substr(before);
+    };
+    EXPECT_EQ(lines([&] { run(0, 1); }), "stub SapiSelectVoice 3\nstub SapiSetRate 5 7\n");
+    EXPECT_EQ(lines([&] { run(0, 0); }), "stub SapiSetRate 5 7\n");
+    Set(frame::status.SapiMainVoice, 4);
+    Set(frame::status.SapiMainSpeed, 40);
+    EXPECT_EQ(lines([&] { run(0, 0); }), "stub SapiSelectVoice 4\nstub SapiSetRate 9 7\n");
+    // SAPI has a main voice only.
+    EXPECT_EQ(lines([&] { run(1, 1); }), "");
+}
+
+}  // namespace
