@@ -32,7 +32,6 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_OUTPUT_MENU, 0, "", "stub OutputMenu"},
         {FN_ACCESS_METHOD_MENU, 0, "", "stub AccessMethodMenu"},
         {FN_ROLL_DICE, 3, "", "stub RollDice 3"},
-        {FN_SPEECH_MENU, 0, "", "stub VoiceMenu"},
         {FN_FEEDBACK_MENU, 0, "", "stub FeedbackMenu"},
         {FN_REVIEW_VOCAB_MENU, 0, "", "stub ReviewVocabularyMenu"},
         {FN_TRANSFER_MEMORY_MENU, 0, "", "stub MemoryTransferMenu"},
@@ -137,6 +136,17 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
 // The icon-sequence codes reach the sequence engine: GOTO-SPELL shows the spelling page,
 // DELETE-ICON takes the last icon off, the theme codes set the theme from their icon letters or
 // from the icons entered.
+// SPEECH-MENU opens the voice menu, which waits for its items on the logic thread.
+TEST_F(Dispatch, SpeechMenuOpensTheVoiceMenu) {
+    frame::IntSettingSet(frame::status.Synth, 0);
+    StartLogic([] { Run(FN_SPEECH_MENU); });
+    EXPECT_NE(Trace().find("voice menu synth 0\n"), std::string::npos);
+    EXPECT_FALSE(LogicDone());
+    Post(7);   // Cancel
+    EXPECT_TRUE(LogicDone());
+    EXPECT_NE(Trace().find("voice menu cancel\n"), std::string::npos);
+}
+
 TEST_F(Dispatch, IconSequenceCodesReachTheSequenceEngine) {
     frame::IntSettingSet(frame::status.SpCom, 0);
     frame::IntSettingSet(frame::status.SpellOneWord, 0);

@@ -12,8 +12,11 @@
 #include "platform/clock.h"
 #include "platform/sync.h"
 #include "platform/trace.h"
+#include "speech/speech.h"
 #include "speech/synth.h"
 #include "support/device_root.h"
+#include "ui/menu_test_util.h"
+#include "ui/status.h"
 #include "ui/texts.h"
 
 namespace {
@@ -263,6 +266,169 @@ TEST_F(Voices, SapiVoiceAndRate) {
     EXPECT_EQ(lines([&] { run(0, 0); }), "stub SapiSelectVoice 4\nstub SapiSetRate 9 7\n");
     // SAPI has a main voice only.
     EXPECT_EQ(lines([&] { run(1, 1); }), "");
+}
+
+}  // namespace
+
+// ================================================================ the voice menu
+
+
+namespace {
+
+// The built-in engine's items: 0 voice to modify, 1 voice, 2 average pitch, 3 speech rate,
+// 4 pitch range, 5 test speech, 6 OK, 7 Cancel, 8 synthesizer. A code with 0x80 is the right
+// (increasing) cell of a two-cell item.
+class SpeechMenu : public menu_test::MenuFixture {
+protected:
+    void SetUp() override {
+        MenuFixture::SetUp();
+        speech::ActiveSynth = 0;
+        frame::IntSettingSet(frame::status.Synth, 0);
+        for (auto* s : {&frame::status.BuiltinMainVoice, &frame::status.BuiltinPromptVoice}) frame::IntSettingSet(*s, 0);
+        for (auto* s : {&frame::status.BuiltinMainSpeed, &frame::status.BuiltinMainPitch, &frame::status.BuiltinMainRange,
+                        &frame::status.BuiltinPromptSpeed, &frame::status.BuiltinPromptPitch,
+                        &frame::status.BuiltinPromptRange})
+            frame::IntSettingSet(*s, 2);
+        ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
+        ui::bShiftOnce = 0;
+        ui::bSecondModifier = 0;
+    }
+    void TearDown() override {
+        MenuFixture::TearDown();
+        speech::ActiveSynth = -1;
+        frame::IntSettingSet(frame::status.Synth, 0);
+    }
+    void Open() { StartLogic([] { speech::VoiceMenu(); }); }
+    std::string Added(const std::function<void()>& f) {
+        const size_t before = Trace().size();
+        f();
+        return Trace().substr(before);
+    }
+};
+
+TEST_F(SpeechMenu, StepsAreHeldToEachItemsRangeAndAppliedAtOnce) {
+    frame::IntSettingSet(frame::status.BuiltinMainSpeed, 8);
+    Open();
+    EXPECT_NE(Trace().find("voice menu synth 0\n"), std::string::npos);
+    struct Case {
+        const char* what;
+        int code;
+        const char* prefix;   // the main voice's prefix afterwards
+    } cases[] = {
+        {"voice up", 0x81, "[:nh :rate 350 :dv ap 120 pr 40]"},
+        {"rate up", 0x83, "[:nh :rate 375 :dv ap 120 pr 40]"},
+        {"rate up at the top", 0x83, "[:nh :rate 375 :dv ap 120 pr 40]"},
+        {"pitch down", 0x02, "[:nh :rate 375 :dv ap 90 pr 40]"},
+        {"range down", 0x04, "[:nh :rate 375 :dv ap 90 pr 20]"},
+        {"range down", 0x04, "[:nh :rate 375 :dv ap 90 pr 0]"},
+        {"range down at the bottom", 0x04, "[:nh :rate 375 :dv ap 90 pr 0]"},
+        {"voice down", 0x01, "[:np :rate 375 :dv ap 90 pr 0]"},
+        {"voice down at PAUL", 0x01, "[:np :rate 375 :dv ap 90 pr 0]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string added = Added([&] { Post(c.code); });
+        EXPECT_NE(added.find("stub SpeechStop\n"), std::string::npos) << added;
+        EXPECT_STREQ(speech::VoicePrefix[0], c.prefix);
+    }
+    Post(6);   // OK
+    EXPECT_TRUE(LogicDone());
+    EXPECT_EQ(static_cast<int>(frame::status.BuiltinMainSpeed), 9);
+}
+
+TEST_F(SpeechMenu, ThePromptVoiceAndCancel) {
+    Open();
+    Post(0x80);   // the prompt voice
+    Post(0x81);   // its voice up: HARRY
+    EXPECT_EQ(static_cast<int>(frame::status.BuiltinPromptVoice), 1);
+    EXPECT_EQ(static_cast<int>(frame::status.BuiltinMainVoice), 0);
+    EXPECT_STREQ(speech::VoicePrefix[1], "[:nh :rate 175 :dv ap 120 pr 40]");
+    Post(7);   // Cancel puts the settings and the voices back
+    EXPECT_TRUE(LogicDone());
+    EXPECT_EQ(static_cast<int>(frame::status.BuiltinPromptVoice), 0);
+    EXPECT_STREQ(speech::VoicePrefix[1], "[:np :rate 175 :dv ap 120 pr 40]");
+    EXPECT_NE(Trace().find("voice menu cancel\n"), std::string::npos);
+}
+
+// Outside the definition mode the user voice is neither reached nor left.
+TEST_F(SpeechMenu, TheUserVoiceOnlyInTheDefinitionMode) {
+    frame::IntSettingSet(frame::status.BuiltinMainVoice, 8);
+    Open();
+    Post(0x81);
+    EXPECT_EQ(static_cast<int>(frame::status.BuiltinMainVoice), 8);
+    Post(6);
+    ASSERT_TRUE(LogicDone());
+    frame::IntSettingSet(frame::status.BuiltinMainVoice, 9);
+    Open();
+    Post(0x01);
+    EXPECT_EQ(static_cast<int>(frame::status.BuiltinMainVoice), 9);
+    Post(6);
+    ASSERT_TRUE(LogicDone());
+    // A one-shot shift with the second modifier opens it in the definition mode, using both up.
+    ui::bShiftOnce = 1;
+    ui::bSecondModifier = 1;
+    Open();
+    EXPECT_NE(Trace().find("voice menu synth 0 definition\n"), std::string::npos);
+    EXPECT_EQ(ui::bShiftOnce, 0);
+    EXPECT_EQ(ui::bSecondModifier, 0);
+    Post(0x01);   // leaving VAL is allowed here
+    EXPECT_EQ(static_cast<int>(frame::status.BuiltinMainVoice), 8);
+    Post(6);
+    EXPECT_TRUE(LogicDone());
+}
+
+TEST_F(SpeechMenu, TestSpeechUsesTheVoiceBeingModified) {
+    Open();
+    const std::string main = Added([&] { Post(5); });
+    EXPECT_NE(main.find("stub SpeakString \"This is how the current voice sounds.\"\nstub SpeechFlush 1\n"),
+              std::string::npos)
+        << main;
+    Post(0x80);
+    const std::string prompt = Added([&] { Post(5); });
+    EXPECT_NE(prompt.find("stub SpeechQueuePut 0xAF\n"), std::string::npos) << prompt;
+    Post(6);
+    EXPECT_TRUE(LogicDone());
+}
+
+TEST_F(SpeechMenu, AChangedSynthesizerIsSwitchedToWhenTheMenuEnds) {
+    Open();
+    Post(0x88);
+    EXPECT_EQ(static_cast<int>(frame::status.Synth), 1);
+    Post(0x88);
+    Post(0x88);   // held at the last synthesizer
+    EXPECT_EQ(static_cast<int>(frame::status.Synth), 2);
+    const std::string added = Added([&] { Post(6); });
+    EXPECT_TRUE(LogicDone());
+    EXPECT_NE(added.find("voice menu synth 0 to 2\n"), std::string::npos) << added;
+    EXPECT_NE(added.find("stub SynthSwitch"), std::string::npos) << added;
+    // The same setting at the end switches nothing.
+    frame::IntSettingSet(frame::status.Synth, 0);
+    Open();
+    Post(0x88);
+    Post(0x08);
+    const std::string same = Added([&] { Post(6); });
+    EXPECT_TRUE(LogicDone());
+    EXPECT_EQ(same.find("stub SynthSwitch"), std::string::npos) << same;
+}
+
+// The SAPI and server menus hold the voice to the voices there are (none here).
+TEST_F(SpeechMenu, OtherSynthesizersHoldTheVoiceToTheirVoices) {
+    struct Case {
+        int synth;
+        frame::IntSetting* voice;
+        int voice_item;
+    } cases[] = {{1, &frame::status.SapiMainVoice, 0}, {2, &frame::status.AcaMainVoice, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.synth);
+        frame::IntSettingSet(frame::status.Synth, c.synth);
+        frame::IntSettingSet(*c.voice, 3);
+        Open();
+        EXPECT_NE(Trace().find("voice menu synth " + std::to_string(c.synth) + "\n"), std::string::npos);
+        Post(0x80 | c.voice_item);
+        EXPECT_EQ(static_cast<int>(*c.voice), 0);
+        Post(c.synth == 1 ? 4 : 6);   // OK
+        EXPECT_TRUE(LogicDone());
+    }
 }
 
 }  // namespace
