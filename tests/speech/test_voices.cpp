@@ -12,6 +12,8 @@
 #include "platform/clock.h"
 #include "platform/sync.h"
 #include "platform/trace.h"
+#include "frame/buffer.h"
+#include "platform/msgbox.h"
 #include "speech/speech.h"
 #include "speech/synth.h"
 #include "support/device_root.h"
@@ -429,6 +431,68 @@ TEST_F(SpeechMenu, OtherSynthesizersHoldTheVoiceToTheirVoices) {
         Post(c.synth == 1 ? 4 : 6);   // OK
         EXPECT_TRUE(LogicDone());
     }
+}
+
+}  // namespace
+
+// ================================================================ editing the user voice
+
+namespace {
+
+// Keys of the letter layout of the on-screen keyboard of the text entry.
+constexpr int kKeyOk = 74, kKeyCancel = 73;
+
+class UserVoiceEdit : public menu_test::MenuFixture {
+protected:
+    void SetUp() override {
+        MenuFixture::SetUp();
+        frame::BufInit();
+        ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_GERMAN);
+        ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
+        root_.add_folder("Storage Card");
+        speech::UserVoicePending = 0;
+    }
+    std::string File() const {
+        return "Storage Card/VoiceDef" + std::to_string(static_cast<int32_t>(frame::Globals.Area)) + ".txt";
+    }
+    void Edit() {
+        result_ = -2;
+        StartLogic([this] { result_ = speech::VoiceDefEdit(0); });
+    }
+    int result_ = -2;
+};
+
+// The file's text is edited; an invalid text is refused with its message and edited again,
+// a valid one is saved and makes the user voice pending.
+TEST_F(UserVoiceEdit, InvalidTextsAreEditedAgainAndValidOnesSaved) {
+    root_.write(File(), "[:dv zz 1]");
+    Edit();
+    EXPECT_NE(Trace().find("entry prompt \"Enter a valid speech :dv command.\"\n"), std::string::npos);
+    plat::msgbox_script_answer(ui::MB_ANSWER_OK);
+    Post(kKeyOk);
+    EXPECT_NE(Trace().find("\"Invalid voice definition command.\""), std::string::npos) << Trace();
+    EXPECT_FALSE(LogicDone());   // the entry is open again
+    EXPECT_EQ(root_.read(File()), "[:dv zz 1]");
+    Post(kKeyCancel);
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(result_, 0);
+    EXPECT_EQ(speech::UserVoicePending, 0);
+
+    root_.write(File(), "[:ra 200]");
+    Edit();
+    Post(kKeyOk);
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(result_, 1);
+    EXPECT_EQ(root_.read(File()), "[:rate 200]");   // saved as the check wrote it
+    EXPECT_EQ(speech::UserVoicePending, 1);
+}
+
+TEST_F(UserVoiceEdit, AnEmptyTextSavesNothing) {
+    Edit();
+    Post(kKeyOk);
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(result_, 0);
+    EXPECT_EQ(root_.read(File()), "");
 }
 
 }  // namespace
