@@ -93,8 +93,8 @@ void apply_user_voice(int voice, const BuiltinVoiceSettings& s) {
     char buf[VOICE_DEF_MAX + 1];
     ReadUserVoiceFile(buf);
     if (char* last = strrchr(buf, ']')) last[1] = 0;
-    if (buf[0] == 0 || !VoiceDefCheck(buf, voice)) return fall_back_to_paul(voice, s);
-    std::string text = buf;
+    if (!VoiceDefCheck(buf, voice)) return fall_back_to_paul(voice, s);
+    std::string text = buf + strspn(buf, " \t");
     const size_t dv = text.find(":dv ");
     if (dv != std::string::npos) {
         std::string insert;
@@ -215,6 +215,7 @@ int VoiceDefCheck(char* text, int voice) {
 
     std::string out;
     bool inside = false;
+    int commands = 0;
     size_t i = 0;
     while (i < in.size()) {
         const char c = in[i];
@@ -231,6 +232,7 @@ int VoiceDefCheck(char* text, int voice) {
         }
         // Between the brackets only commands; outside them nothing but blanks.
         if (!inside || c != ':') return 0;
+        ++commands;
         size_t e = i + 1;
         while (e < in.size() && isalpha(static_cast<unsigned char>(in[e]))) ++e;
         std::string word = in.substr(i + 1, e - i - 1);
@@ -307,7 +309,8 @@ int VoiceDefCheck(char* text, int voice) {
             return 0;
         }
     }
-    if (out.size() > VOICE_DEF_MAX) return 0;
+    // A definition says something: blanks and empty brackets alone are not one.
+    if (commands == 0 || out.size() > VOICE_DEF_MAX) return 0;
     memcpy(text, out.c_str(), out.size() + 1);
     return 1;
 }

@@ -146,7 +146,11 @@ TEST_F(Voices, DefinitionCheck) {
         {"]:np[", 0, nullptr},
         {"hello [:np]", 0, nullptr},
         {"[:np] [:rate 300]", 1, "[:np] [:rate 300]"},
-        {"", 1, ""},
+        // Something must be defined.
+        {"", 0, nullptr},
+        {"   ", 0, nullptr},
+        {"[ ]", 0, nullptr},
+        {"  [:np]", 1, "  [:np]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -195,6 +199,8 @@ TEST_F(Voices, UserVoiceFromItsFileOrPaul) {
         {"a design to save", "[:dv ap 200 save ]", paul.c_str(), 0},
         {"no file", nullptr, paul.c_str(), 0},
         {"an empty file", "", paul.c_str(), 0},
+        {"blanks only", "   ", paul.c_str(), 0},
+        {"blanks before the command", "  [:nd]", "[:nd]", 9},
         {"an invalid text", "[:dv zz 1]", paul.c_str(), 0},
         // Valid at 151 bytes, but the pitch and range it lacks would not fit the prefix.
         {"a text that would overflow the prefix", full.c_str(), paul.c_str(), 0},
