@@ -35,7 +35,20 @@ constexpr int kServerPollMs = 50;
 constexpr int kReplyWaitMs = 2000;         // for the reply to one request
 constexpr int kVoiceListWaitMs = 2000;     // for the voice list after the initialise request
 
+// The link to the server; requests come from the logic thread and from wherever speech is
+// stopped, so each takes its own reference under the lock.
+std::mutex server_m;
 std::shared_ptr<plat::CompanionLink> server;
+
+std::shared_ptr<plat::CompanionLink> current_server() {
+    std::lock_guard lk(server_m);
+    return server;
+}
+
+void set_server(std::shared_ptr<plat::CompanionLink> link) {
+    std::lock_guard lk(server_m);
+    server = std::move(link);
+}
 
 // The voice list and the server's current voices, written by AcapelaNotify on the UI thread
 // and read by the logic thread.
@@ -46,6 +59,7 @@ std::vector<char> voice_names;   // voice_count slots of ACA_VOICE_NAME_SLOT byt
 int server_voice[2] = {-1, -1};
 
 // The text of the utterance being collected, block by block.
+std::mutex text_m;
 std::u16string pending_text;
 bool text_pending = false;
 
@@ -62,16 +76,14 @@ int names_filled_locked() {
     return n;
 }
 
-void forget_server() {
-    server.reset();
-}
+void forget_server() { set_server(nullptr); }
 
 // Waits (host time) for a server just started to listen.
 void wait_for_server() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kServerStartWaitMs);
-    while (!server && std::chrono::steady_clock::now() < deadline) {
+    while (!current_server() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kServerPollMs));
-        server = plat::companion_connect(kServerWindow, frame::hMainWnd);
+        set_server(plat::companion_connect(kServerWindow, frame::hMainWnd));
     }
 }
 
@@ -84,7 +96,7 @@ void wait_for_voice_list() {
             std::lock_guard lk(voices_m);
             if (voice_count_known && names_filled_locked() >= voice_count) return;
         }
-        if (!plat::companion_alive(server.get()) || std::chrono::steady_clock::now() >= deadline) return;
+        if (!plat::companion_alive(current_server().get()) || std::chrono::steady_clock::now() >= deadline) return;
         plat::Msg m;
         plat::peek_message(&m, false);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -104,18 +116,20 @@ uint32_t AcapelaPackVoice(int speed, int pitch, int volume) {
 }
 
 bool AcapelaSend(uint32_t code, const void* data, uint32_t size) {
-    if (!server) return false;
+    const auto link = current_server();
+    if (!link) return false;
     plat::LRESULT result = 0;
-    const bool ok = plat::companion_send(server.get(), code, data, size, kReplyWaitMs, &result);
+    const bool ok = plat::companion_send(link.get(), code, data, size, kReplyWaitMs, &result);
     plat::trace("acapela", "send 0x%05X size %u%s", code, size, ok ? "" : " unanswered");
     if (!ok) {
         // A server that does not answer is given up; its requests would only wait again.
-        forget_server();
+        std::lock_guard lk(server_m);
+        if (server == link) server.reset();
     }
     return ok;
 }
 
-bool AcapelaConnected() { return server != nullptr; }
+bool AcapelaConnected() { return current_server() != nullptr; }
 
 int AcapelaVoiceCount() {
     std::lock_guard lk(voices_m);
@@ -141,16 +155,19 @@ void AcapelaStart() {
         voice_names.clear();
         server_voice[0] = server_voice[1] = -1;
     }
-    pending_text.clear();
-    text_pending = false;
-    server = plat::companion_connect(kServerWindow, frame::hMainWnd);
-    if (!server) {
+    {
+        std::lock_guard lk(text_m);
+        pending_text.clear();
+        text_pending = false;
+    }
+    set_server(plat::companion_connect(kServerWindow, frame::hMainWnd));
+    if (!current_server()) {
         if (plat::process_start(kServerProgram))
             wait_for_server();
         else
             frame::AssertFailed("Couldn't create AcapleSrv Process", __FILE__, __LINE__);
     }
-    if (server) {
+    if (current_server()) {
         // Initialised whether it was started here or already running: the server learns
         // where to send its replies and answers with its voice list.
         std::u16string cls;
@@ -165,7 +182,7 @@ void AcapelaStart() {
     } else {
         plat::trace("acapela", "no voices");
         ui::message_box(ui::MB_OK, ui::TXT[ui::PROMPT_NO_ACAPELA_VOICES]);
-        if (server) AcapelaSend(ACA_SHUTDOWN, nullptr, 0);
+        AcapelaSend(ACA_SHUTDOWN, nullptr, 0);
         forget_server();
     }
 }
@@ -177,16 +194,17 @@ void AcapelaShutdown() {
         voice_count = 0;
         voice_count_known = false;
     }
-    pending_text.clear();
-    text_pending = false;
-    if (server) {
-        AcapelaSend(ACA_STOP, nullptr, 0);
-        if (server) AcapelaSend(ACA_SHUTDOWN, nullptr, 0);
+    {
+        std::lock_guard lk(text_m);
+        pending_text.clear();
+        text_pending = false;
     }
+    if (AcapelaSend(ACA_STOP, nullptr, 0)) AcapelaSend(ACA_SHUTDOWN, nullptr, 0);
     forget_server();
 }
 
 int AcapelaSpeak(const char* text, int first, int last, int voice) {
+    std::unique_lock lk(text_m);
     if (first && text_pending) {
         // The last block of the previous utterance never came: its text is dropped rather
         // than spoken in front of this one.
@@ -200,17 +218,22 @@ int AcapelaSpeak(const char* text, int first, int last, int voice) {
         pending_text.push_back(static_cast<unsigned char>(*p));
     if (!last) return 1;
     const uint32_t code = ACA_SPEAK | static_cast<uint32_t>(voice & 1) << 16;
-    const bool sent = AcapelaSend(code, pending_text.c_str(), static_cast<uint32_t>((pending_text.size() + 1) * 2));
+    const std::u16string whole = std::move(pending_text);
     pending_text.clear();
     text_pending = false;
+    lk.unlock();
+    const bool sent = AcapelaSend(code, whole.c_str(), static_cast<uint32_t>((whole.size() + 1) * 2));
     // Without a server nobody would report the end of this text: the pump goes on at once.
     return sent ? 1 : 0;
 }
 
 void AcapelaStop() {
-    pending_text.clear();
-    text_pending = false;
-    if (server) AcapelaSend(ACA_STOP, nullptr, 0);
+    {
+        std::lock_guard lk(text_m);
+        pending_text.clear();
+        text_pending = false;
+    }
+    AcapelaSend(ACA_STOP, nullptr, 0);
 }
 
 int AcapelaNotify(uintptr_t code, const void* data, uint32_t size) {
