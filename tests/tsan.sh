@@ -4,8 +4,8 @@
 # frame's timers and input queue, the speech engine, and the toolkit's suites whose work
 # crosses threads (the caret blink, the soft key pad's windows, the browser's media poll,
 # the progress animation, the status strip), the language engine (the system message's timer,
-# the pickers and fetches on the logic thread) and the vocabulary store's text entry and
-# function pickers.
+# the pickers and fetches on the logic thread), the vocabulary store's text entry and
+# function pickers, and the speech server client with its reader thread.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ ! -f build-tsan/build.ninja ]; then
@@ -13,7 +13,7 @@ if [ ! -f build-tsan/build.ninja ]; then
     -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
 fi
-cmake --build build-tsan -j"$(nproc)" --target test_tts test_platform test_frame test_host test_ui test_language test_vocab
+cmake --build build-tsan -j"$(nproc)" --target test_tts test_platform test_frame test_host test_ui test_language test_vocab test_speech
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 status=0
 for t in test_platform test_frame test_tts test_host test_language; do
@@ -25,4 +25,6 @@ build-tsan/tests/test_ui --gtest_brief=1 \
   --gtest_filter='EditorDisplay*:PadRunning*:BrowserTest*:ProgressTest*:StatusTest*' || status=1
 echo "== test_vocab (text entry and pickers) under ThreadSanitizer"
 build-tsan/tests/test_vocab --gtest_brief=1 --gtest_filter='TextEntry*:Pickers*' || status=1
+echo "== test_speech (the speech server client and the voice menu) under ThreadSanitizer"
+build-tsan/tests/test_speech --gtest_brief=1 --gtest_filter='Acapela*:SpeechMenu*' || status=1
 exit $status
