@@ -30,6 +30,7 @@
 #include "platform/trace.h"
 #include "timers.h"
 #include "speech/speech.h"
+#include "speech/synth.h"
 #include "ui/Editor.h"
 #include "ui/SoftKeys.h"
 #include "ui/display.h"
@@ -177,7 +178,7 @@ plat::LRESULT MainWndProc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam
     case plat::WM_COPYDATA: {
         auto* cd = reinterpret_cast<const plat::CopyData*>(lParam);
         if (cd && (cd->dwData == 0xACAD || (cd->dwData >= 0xACAF && cd->dwData <= 0xACB2))) {
-            speech::AcapelaNotify(cd->dwData, cd->lpData);
+            speech::AcapelaNotify(cd->dwData, cd->lpData, cd->cbData);
             return 1;
         }
         return 0;

@@ -16,5 +16,6 @@ void SapiStop() { plat::trace_stub("SapiStop"); }
 int SapiVoiceCount() { return 0; }
 const char* SapiVoiceName(int) { return ""; }
 void SapiSelectVoice(int index) { plat::trace_stub("SapiSelectVoice", "%d", index); }
+void SapiSetRate(int rate, int volume) { plat::trace_stub("SapiSetRate", "%d %d", rate, volume); }
 
 }  // namespace speech

@@ -13,11 +13,10 @@ void SynthShutdown();
 // After a settings change: the synthesizer the Synth setting now chooses replaces the running
 // one, or the running one takes the main and prompt voices again.
 void SynthSwitch();
-// An index mark of the built-in engine, and a WM_COPYDATA notification of the speech server
-// (both on the UI thread).
+// An index mark of the built-in engine (on the UI thread). The speech server's
+// notifications go to AcapelaNotify (synth.h).
 void SpeechNotify(intptr_t mark);
-void AcapelaNotify(uintptr_t code, const void* data);
-// Speaks the current editor's text from the start of its current display line (key 127).
+// Speaks the text visible in the current editor (key 127).
 void SpeakDisplayText();
 // Speaks a run of text (SpeakRange: first to last inclusive, then a blank; SpeakRangeText:
 // length bytes from text) and ends the utterance.

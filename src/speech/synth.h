@@ -3,12 +3,20 @@
 // finished notifications, and the recorded-speech player the pump hands recordings to.
 #pragma once
 #include <cstdint>
+#include <string>
+
+namespace tts {
+struct TtsHandle;
+}
 
 namespace tts {
 struct TtsHandle;
 }
 
 namespace speech {
+
+// The built-in engine's instance while it runs (null otherwise).
+extern tts::TtsHandle* BuiltinHandle;
 
 // One speech request (flags: 0x01 last block of an utterance, 0x02 text held by pointer in a
 // scratch buffer, 0x04 auditory prompt, 0x18 voice (0 main, 1 prompt), 0x20 text (clear: a
@@ -67,6 +75,9 @@ void SapiStop();
 int SapiVoiceCount();
 const char* SapiVoiceName(int index);
 void SapiSelectVoice(int index);
+// Posts the rate index (0 to 9) and the volume (1 to 10: tenths of full volume) to the
+// speaking thread.
+void SapiSetRate(int rate, int volume);
 
 // The speech server client.
 void AcapelaStart();
@@ -74,9 +85,61 @@ void AcapelaShutdown();
 int AcapelaSpeak(const char* text, int first, int last, int voice);
 void AcapelaStop();
 
+// The speech server's copy-data codes: requests (the high 16 bits of a speak, voice and
+// voice-value request carry the voice, 0 main or 1 prompt) and the server's replies.
+inline constexpr uint32_t ACA_INIT = 0xACA7;
+inline constexpr uint32_t ACA_SHUTDOWN = 0xACA8;
+inline constexpr uint32_t ACA_SPEAK = 0xACA9;
+inline constexpr uint32_t ACA_STOP = 0xACAA;
+inline constexpr uint32_t ACA_SELECT_VOICE = 0xACAB;
+inline constexpr uint32_t ACA_VOICE_VALUES = 0xACAC;
+inline constexpr uint32_t ACA_REPLY_STATE = 0xACAD;
+inline constexpr uint32_t ACA_REPLY_COUNT = 0xACAF;
+inline constexpr uint32_t ACA_REPLY_MAIN_VOICE = 0xACB0;
+inline constexpr uint32_t ACA_REPLY_PROMPT_VOICE = 0xACB1;
+inline constexpr uint32_t ACA_REPLY_NAME = 0xACB2;
+// One voice name slot (with its NUL), and the most voices a server may report.
+inline constexpr int ACA_VOICE_NAME_SLOT = 255;
+inline constexpr uint32_t ACA_MAX_VOICES = 64;
+// A reply of the server (UI thread, from the main window procedure): 1 when it was taken,
+// 0 when it was ignored (unknown code, wrong size or a value out of range).
+int AcapelaNotify(uintptr_t code, const void* data, uint32_t size);
+// Sends one request and waits (bounded) for the server to take it; false without a server
+// or when it did not answer (the server is then given up).
+bool AcapelaSend(uint32_t code, const void* data, uint32_t size);
+bool AcapelaConnected();
+// The voices the server reported, and its current main (0) or prompt (1) voice (-1 unknown).
+int AcapelaVoiceCount();
+std::string AcapelaVoiceName(int index);
+int AcapelaServerVoice(int voice);
+// Speed, pitch and volume settings (0 to 9) packed for 0xACAC.
+uint32_t AcapelaPackVoice(int speed, int pitch, int volume);
+
 // The voices: applies the main (0) or prompt (1) voice of the settings to the running
 // synthesizer (force: even when unchanged).
 void VoiceApply(int voice, int force);
+
+// The built-in engine's voices: the value tables indexed by the speed, pitch and range
+// settings (stepped 0 to 9; a larger stored value counts as 9), and the voice letters.
+inline constexpr int BUILTIN_VOICES = 10;   // PAUL .. KIT and VAL, the user voice (9)
+inline constexpr int USER_VOICE = 9;
+inline constexpr int VOICE_DEF_MAX = 151;   // a voice prefix and a user voice text
+int BuiltinSpeedValue(int setting);
+int BuiltinPitchValue(int setting);
+int BuiltinRangeValue(int setting);
+// Set at start and when the user voice is chosen or edited: the user voice file is read and
+// applied the next time VAL is applied.
+extern int UserVoicePending;
+// Checks (and may rewrite) a user voice text held in a buffer of VOICE_DEF_MAX + 1 bytes: 1
+// when it is a valid definition for the main (0) or prompt (1) voice.
+int VoiceDefCheck(char* text, int voice);
+// Reads the current user area's voice file: at most VOICE_DEF_MAX bytes into out (which holds
+// VOICE_DEF_MAX + 1), NUL-terminated; the length, 0 for a missing or empty file.
+int ReadUserVoiceFile(char* out);
+// Writes it (a temporary file renamed into place); false when it cannot be written.
+bool WriteUserVoiceFile(const char* text);
+// Lets the user edit the user voice definition: 1 when a valid one was saved.
+int VoiceDefEdit(int voice);
 
 // The recorded-speech player: starts playing the recording a block names (true when it
 // started; it pumps the queue again when it ends), and stops it.

@@ -244,5 +244,8 @@ TtsResult PhSetSpeakerParams(TtsHandle* h, const int16_t values[33]);
 void PhBuildVoiceMessage(const int16_t speaker[33], int voice, int16_t out[24]);
 // The built-in speaker definitions (11025 Hz defaults), voices 0..8.
 const int16_t* PhDefaultSpeaker(int voice);
+// A speaker parameter's command name (two letters; empty for parameter 32, which has none)
+// and its lower and upper limit; false for an index outside 0..32.
+bool PhSpeakerParamInfo(int index, const char** name, int16_t* low, int16_t* high);
 
 }  // namespace tts

@@ -212,6 +212,17 @@ void ph_silence(TtsHandle* h, PhState* st, int frames) {
 
 }  // namespace
 
+bool PhSpeakerParamInfo(int index, const char** name, int16_t* low, int16_t* high) {
+    static const char* const kNames[33] = {"sx", "sm", "as", "ap", "pr", "br", "ri", "nf", "la", "hs", "f4",
+                                           "b4", "f5", "b5", "f7", "f8", "gf", "gh", "gv", "gn", "g1", "g2",
+                                           "g3", "g4", "g5", "ft", "bf", "lx", "qu", "hr", "sr", "gs", ""};
+    if (index < 0 || index > 32) return false;
+    if (name) *name = kNames[index];
+    if (low) *low = kSpeakerLimits[index][0];
+    if (high) *high = kSpeakerLimits[index][1];
+    return true;
+}
+
 const int16_t* PhDefaultSpeaker(int voice) {
     if (voice < 0 || voice > 8) voice = 0;
     return kDefaultSpeakers[voice];

@@ -85,7 +85,25 @@
     X(PROMPT_ERROR_KEEP_RUNNING, 1710)                     \
     X(PROMPT_ROW_COL, 2476)                                \
     X(PROMPT_DELETED_DEVICE, 2477)                         \
-    X(PROMPT_DELETED_FUNCTION, 2478)
+    X(PROMPT_DELETED_FUNCTION, 2478)                       \
+    X(PROMPT_VOICE_TO_MODIFY, 2840)                        \
+    X(PROMPT_MAIN_VOICE, 2841)                             \
+    X(PROMPT_PROMPT_VOICE, 2842)                           \
+    X(PROMPT_VOICE, 2843)                                  \
+    X(PROMPT_VOLUME, 2844)                                 \
+    X(PROMPT_AVERAGE_PITCH, 2845)                          \
+    X(PROMPT_SPEECH_RATE, 2846)                            \
+    X(PROMPT_PITCH_RANGE, 2847)                            \
+    X(PROMPT_TEST_SPEECH, 2848)                            \
+    X(PROMPT_VOICE_SAMPLE, 2849)                           \
+    X(PROMPT_SYNTHESIZER, 2850)                            \
+    X(PROMPT_SYNTH_BUILTIN, 2851)                          \
+    X(PROMPT_SYNTH_REALSPEAK, 2852)                        \
+    X(PROMPT_SYNTH_ACAPELA, 2853)                          \
+    X(PROMPT_ENTER_VOICE_DEFINITION, 2854)                 \
+    X(PROMPT_INVALID_VOICE_DEFINITION, 2855)               \
+    X(PROMPT_CANNOT_SAVE_VOICE_DEFINITION, 2856)           \
+    X(PROMPT_NO_ACAPELA_VOICES, 2857)
 
 namespace ui {
 

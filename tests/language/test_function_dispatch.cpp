@@ -18,7 +18,8 @@ using namespace language;
 struct Dispatch : FunctionFixture {};
 
 // The function-code table: each code with the trace line of the operation it reaches (the
-// operations not built yet leave their "stub" line). Argument bytes and parameters where the
+// operations not built yet leave their "stub" line, the speaking functions their "speech"
+// line). Argument bytes and parameters where the
 // code takes them.
 TEST_F(Dispatch, EveryCodeReachesItsOperation) {
     struct Case {
@@ -31,7 +32,6 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_OUTPUT_MENU, 0, "", "stub OutputMenu"},
         {FN_ACCESS_METHOD_MENU, 0, "", "stub AccessMethodMenu"},
         {FN_ROLL_DICE, 3, "", "stub RollDice 3"},
-        {FN_SPEECH_MENU, 0, "", "stub VoiceMenu"},
         {FN_FEEDBACK_MENU, 0, "", "stub FeedbackMenu"},
         {FN_REVIEW_VOCAB_MENU, 0, "", "stub ReviewVocabularyMenu"},
         {FN_TRANSFER_MEMORY_MENU, 0, "", "stub MemoryTransferMenu"},
@@ -45,8 +45,8 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_AUDITORY_PROMPT_MENU, 0, "", "stub AuditoryPromptsMenu"},
         {FN_WORD_PREDICT_MENU, 0, "", "stub WordPredictionMenu"},
         {FN_ONLINE_MANUAL, 0, "", "stub ShowHelp 30"},
-        {FN_SPEECH_ON, 0, "", "stub SpeechOn"},
-        {FN_SPEECH_OFF, 0, "", "stub SpeechOff"},
+        {FN_SPEECH_ON, 0, "", "speech on"},
+        {FN_SPEECH_OFF, 0, "", "speech off"},
         {FN_CHOOSE_ACTIVITY, 0, "", "stub ResetActivityRow"},
         {FN_MORE_ITEMS, 0, "", "stub NextActivityFrame"},
         {FN_BACKLIGHT_INTENSITY_UP, 0, "", "stub ApplyBrightness"},
@@ -64,15 +64,15 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_SWITCH_USER_AREA, 2, "", "stub GoToUserArea 2"},
         {FN_DELETE_PAGE, 0, "", "stub DeletePageCmd"},
         {FN_ERASE_CORE, 0, "", "stub EraseStoredKey"},
-        {FN_SPEECH_ON_OFF, 0, "", "stub SpeechToggle"},
-        {FN_SPEAK_LAST_SELECTION, 0, "", "stub SpeakSelection"},
-        {FN_SPEAK_DISPLAY, 0, "", "stub SpeakDisplayText"},
-        {FN_SPEAK_SENTENCE, 0, "", "stub SpeakSentence 83"},
+        {FN_SPEECH_ON_OFF, 0, "", "speech o"},
+        {FN_SPEAK_LAST_SELECTION, 0, "", "speech speak selection"},
+        {FN_SPEAK_DISPLAY, 0, "", "speech speak display"},
+        {FN_SPEAK_SENTENCE, 0, "", "speech speak sentence 83"},
         {FN_DYNAMIC_ACTIVITY_MENU, 0, "", "stub DynamicActivityMenu"},
         {FN_LESSON_PLAN, 0, "", "stub ShowHelp 90"},
         {FN_ASSIGN_ACTIVITY_KEYS, 0, "", "stub ModifyActivityCmd"},
         {FN_LOAD_SQP, 0, "Kids", "stub LoadSqpByName \"Kids\" 0"},
-        {FN_SPEAK_ALL, 0, "", "stub SpeakAllText"},
+        {FN_SPEAK_ALL, 0, "", "speech speak all"},
         {FN_RAVU_ZERAV, 0, "", "stub RavuZeravSearch"},
         {FN_DISABLE_HEADPTR, 0, "", "stub HeadPointerDisableMessage"},
         {FN_CLOCK_MENU, 0, "", "stub ClockMenu"},
@@ -91,7 +91,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_CLOSE_NOTEBOOK, 0, "", "stub NotebookClose"},
         {FN_SPEAK_NOTEBOOK, 0, "Diary", "stub NotebookSpeakFile \"Diary\""},
         {FN_SAVE_NOTEBOOK, 0, "", "stub NotebookSave"},
-        {FN_SPEAK_NEXT_SENTENCE, 0, "", "stub SpeakSentence 129"},
+        {FN_SPEAK_NEXT_SENTENCE, 0, "", "speech speak sentence 129"},
         {FN_MP3_PLAY_FILE, 0, "a.mp3", "stub Mp3PlayFileFn"},
         {FN_MP3_PLAY_PLAYLIST, 0, "b.m3u", "stub Mp3PlayM3uFn"},
         {FN_MP3_PLAY_DRIVE, 0, "Music", "stub Mp3PlayFolderFn"},
@@ -127,7 +127,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "code " << c.code);
         Reset();
-        const std::string trace = Traced([&] { EXPECT_EQ(Run(c.code, 1, c.arg, c.param), c.code); }, {"stub "});
+        const std::string trace = Traced([&] { EXPECT_EQ(Run(c.code, 1, c.arg, c.param), c.code); }, {"stub ", "speech "});
         EXPECT_NE(trace.find(c.line), std::string::npos) << trace;
         EXPECT_EQ(PreviousCode, c.code);
     }
@@ -136,6 +136,17 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
 // The icon-sequence codes reach the sequence engine: GOTO-SPELL shows the spelling page,
 // DELETE-ICON takes the last icon off, the theme codes set the theme from their icon letters or
 // from the icons entered.
+// SPEECH-MENU opens the voice menu, which waits for its items on the logic thread.
+TEST_F(Dispatch, SpeechMenuOpensTheVoiceMenu) {
+    frame::IntSettingSet(frame::status.Synth, 0);
+    StartLogic([] { Run(FN_SPEECH_MENU); });
+    EXPECT_NE(Trace().find("voice menu synth 0\n"), std::string::npos);
+    EXPECT_FALSE(LogicDone());
+    Post(7);   // Cancel
+    EXPECT_TRUE(LogicDone());
+    EXPECT_NE(Trace().find("voice menu cancel\n"), std::string::npos);
+}
+
 TEST_F(Dispatch, IconSequenceCodesReachTheSequenceEngine) {
     frame::IntSettingSet(frame::status.SpCom, 0);
     frame::IntSettingSet(frame::status.SpellOneWord, 0);

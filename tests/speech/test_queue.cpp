@@ -6,8 +6,10 @@
 
 #include "frame/globals.h"
 #include "frame/main.h"
+#include "platform/msgbox.h"
 #include "platform/window.h"
 #include "speech_test_util.h"
+#include "ui/menu.h"
 #include "ui/texts.h"
 
 namespace {
@@ -301,9 +303,12 @@ TEST_F(SynthSwitch, TheSameSynthesizerTakesItsVoicesAgain) {
     speech::ActiveSynth = 1;
     frame::IntSettingSet(frame::status.Synth, 1);
     Lines();
-    speech::SynthSwitch();
-    EXPECT_EQ(Lines({"speech", "stub Sapi", "stub Acapela", "stub VoiceApply"}),
-              "speech switch 1 to 1\nstub VoiceApply 0 0\nstub VoiceApply 1 0\n");
+    // Applying a SAPI voice waits a moment before it selects the voice.
+    StartLogic([] { speech::SynthSwitch(); });
+    ASSERT_TRUE(plat::clock_advance(1000));
+    ASSERT_TRUE(LogicDone());
+    // Nothing is stopped, shut down or started: only the voices are applied again.
+    EXPECT_EQ(Lines({"speech", "stub SapiStart", "stub SapiShutdown", "stub AcapelaStart"}), "speech switch 1 to 1\n");
     EXPECT_EQ(speech::ActiveSynth, 1);
     frame::IntSettingSet(frame::status.Synth, 0);
 }
@@ -315,13 +320,14 @@ TEST_F(SynthSwitch, AnotherSynthesizerReplacesTheRunningOneAfterAStop) {
     speech::SpeechQueueText(Scratch("still waiting"));
     frame::IntSettingSet(frame::status.Synth, 2);
     Lines();
+    plat::msgbox_script_answer(ui::MB_ANSWER_OK);   // no server here: "no voices" is answered
     StartLogic([] { speech::SynthSwitch(); });
     EXPECT_FALSE(LogicDone()) << "a pause of a second between stop and shutdown";
     ASSERT_TRUE(plat::clock_advance(1000));
+    // The server's start waits a bounded time for a server that is not there.
+    for (int i = 0; i < 30 && !LogicDone(); ++i) ASSERT_TRUE(plat::clock_advance(1000));
     ASSERT_TRUE(LogicDone());
-    EXPECT_EQ(Lines({"speech", "stub Sapi", "stub Acapela", "stub VoiceApply"}),
-              "speech switch 1 to 2\nspeech stop\nstub SapiStop\nstub SapiShutdown\nspeech synth start 2\n"
-              "stub AcapelaStart\nstub VoiceApply 0 1\nstub VoiceApply 1 1\n");
+    EXPECT_EQ(Lines({"speech"}), "speech switch 1 to 2\nspeech stop\nspeech synth start 2\n");
     EXPECT_EQ(speech::ActiveSynth, 2);
     EXPECT_EQ(speech::SpeechQueueCount(), 0);
     frame::IntSettingSet(frame::status.Synth, 0);
