@@ -85,7 +85,9 @@
     X(PROMPT_ERROR_KEEP_RUNNING, 1710)                     \
     X(PROMPT_ROW_COL, 2476)                                \
     X(PROMPT_DELETED_DEVICE, 2477)                         \
-    X(PROMPT_DELETED_FUNCTION, 2478)
+    X(PROMPT_DELETED_FUNCTION, 2478)                       \
+    X(PROMPT_NO_VOICES_AVAILABLE, 2820)                    \
+    X(PROMPT_VOICE_SWITCH_FAILED, 2821)
 
 namespace ui {
 
