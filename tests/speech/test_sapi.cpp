@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
+#include "platform/trace.h"
 #include "speech/synth.h"
 #include "ui/texts.h"
 
@@ -331,6 +333,44 @@ TEST_F(SapiThread, ShutdownEndsTheThreadAndFreesTheDevice) {
     plat::clock_advance(5000);
     EXPECT_EQ(ReportLetters().find('F'), std::string::npos) << "the cut-off speech reports no end";
     // And it starts again.
+    {
+        std::lock_guard lk(g_lock);
+        g_reports.clear();
+    }
     Start();
     EXPECT_EQ(SapiVoiceCount(), 15);
+}
+
+// Without any voice the back end says so once and stays silent; the queue is told at once
+// that nothing will be spoken. Runs in a fresh process, since the speech library is set up
+// once per process (here from a folder without voice data).
+TEST(SapiNoVoices, TellsTheUserAndSpeaksNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto dir = std::filesystem::temp_directory_path() / ("sapi-none-" + std::to_string(::getpid()));
+    const auto trace = dir / "trace.txt";
+    std::filesystem::create_directories(dir / "espeak-ng-data");   // a data folder without voices
+    EXPECT_EXIT(
+        {
+            ::setenv("ESPEAK_DATA_PATH", dir.c_str(), 1);
+            plat::clock_init(plat::ClockMode::Virtual);
+            plat::trace_open(trace.string());
+            ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
+            bool ok = false;
+            plat::Thread t;
+            t.start("sapi test", [&] {
+                SapiStart();
+                ok = SapiVoiceCount() == 0 && SapiSpeak("Hello.", 1, 1) == 0;
+                SapiShutdown();
+                return 0;
+            });
+            plat::clock_run_until([&] { return !t.running(); }, 60000);
+            t.join();
+            plat::trace_close();
+            std::ifstream in(trace);
+            const std::string text((std::istreambuf_iterator<char>(in)), {});
+            ok = ok && text.find("\"No voices available.\"") != std::string::npos;
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::filesystem::remove_all(dir);
 }
