@@ -60,6 +60,8 @@ constexpr int kNameSize = 40;
 constexpr uint32_t SAPI_MSG_BLOCK_DONE = 1073;
 // Milliseconds of sound in each block the library hands over.
 constexpr int kChunkMs = 40;
+// The longest utterance handed to the library, in characters.
+constexpr size_t kMaxUtterance = 32768;
 
 // The device's order of voices, by the library's language tags.
 constexpr const char* kVoiceOrder[kMaxVoices] = {
@@ -346,9 +348,11 @@ void Speak(uint32_t generation, std::u16string* text) {
                                         espeakCHARS_UTF8 | espeakSSML, &id, nullptr);
     s.current.reset();
     u->synthesized = true;
-    if (r != EE_OK) {
+    if (r != EE_OK && !u->started) {
+        // Nothing was heard: the queue goes on with its next block.
         u->finished = true;
-        if (u->outstanding == 0 && generation == s.generation.load()) SpeechPump(1);
+        plat::trace("sapi", "speak failed %d", static_cast<int>(r));
+        if (generation == s.generation.load()) SpeechPump(1);
         return;
     }
     // An utterance with nothing to hear still starts and ends, so that the queue goes on.
@@ -559,7 +563,14 @@ int SapiSpeak(const char* text, int first, int last) {
             s.pending.clear();
         }
         s.pending_open = true;
-        s.pending += Widen(text);
+        const std::u16string block = Widen(text);
+        if (s.pending.size() + block.size() > kMaxUtterance) {
+            // An utterance longer than any the program composes: the excess is not spoken.
+            if (s.pending.size() < kMaxUtterance) plat::trace("sapi", "text cut at %zu characters", kMaxUtterance);
+            s.pending.append(block, 0, kMaxUtterance - std::min(kMaxUtterance, s.pending.size()));
+        } else {
+            s.pending += block;
+        }
         if (!last) return 1;
         whole = std::make_unique<std::u16string>(SapiRewriteBrackets(s.pending));
         s.pending.clear();

@@ -374,3 +374,22 @@ TEST(SapiNoVoices, TellsTheUserAndSpeaksNothing) {
         ::testing::ExitedWithCode(0), "");
     std::filesystem::remove_all(dir);
 }
+
+TEST_F(SapiThread, AnOverLongUtteranceIsCut) {
+    Start();
+    const auto trace = wav.string() + ".trace";
+    plat::trace_open(trace);
+    const std::string block(1000, 'a');
+    Run([&] {
+        SapiSpeak(block.c_str(), 1, 0);
+        for (int i = 0; i < 40; ++i) SapiSpeak(block.c_str(), 0, 0);
+        SapiStop();   // nothing of it needs to be heard
+        SapiSpeak("Short.", 1, 1);
+    });
+    ASSERT_TRUE(RunUntil([] { return ReportLetters() == "SF"; }));
+    plat::trace_close();
+    std::ifstream in(trace);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("sapi text cut at 32768 characters"), std::string::npos) << text;
+    std::filesystem::remove(trace);
+}
