@@ -437,7 +437,9 @@ void WarmUp() {
     if (timer < 0 || timer >= frame::TIMERS) return;
     SapiSpeak(ui::TXT[ui::PROMPT_PLEASE_WAIT], 1, 1);
     frame::TimerStart(timer, 1000);
-    while (SpeechState != 1 && !frame::TimerExpired(timer)) plat::sleep_ms(10);
+    // SpeechState is written by the notifications on the speaking thread.
+    auto state = [] { return std::atomic_ref<int>(SpeechState).load(); };
+    while (state() != 1 && !frame::TimerExpired(timer)) plat::sleep_ms(10);
     frame::FrameBusyFlag = 1;
     {
         std::lock_guard<plat::RecursiveLock> lk(frame::InterruptLock);
@@ -445,7 +447,7 @@ void WarmUp() {
         frame::CodecBusWrite(0xD8, kCodecInit, 6);
     }
     frame::TimerStart(timer, 1000);
-    while (SpeechState == 1 && !frame::TimerExpired(timer)) plat::sleep_ms(10);
+    while (state() == 1 && !frame::TimerExpired(timer)) plat::sleep_ms(10);
     frame::FrameBusyFlag = 0;
     frame::AudioSetRoute(0);
     frame::TimerFree(&timer);
