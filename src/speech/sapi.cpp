@@ -439,7 +439,10 @@ void WarmUp() {
     frame::TimerStart(timer, 1000);
     // SpeechState is written by the notifications on the speaking thread.
     auto state = [] { return std::atomic_ref<int>(SpeechState).load(); };
-    while (state() != 1 && !frame::TimerExpired(timer)) plat::sleep_ms(10);
+    // The program clock bounds the waits too, for runs without the timer thread.
+    plat::Millis limit = plat::now_ms() + 10000;
+    auto expired = [&] { return frame::TimerExpired(timer) || plat::now_ms() >= limit; };
+    while (state() != 1 && !expired()) plat::sleep_ms(10);
     frame::FrameBusyFlag = 1;
     {
         std::lock_guard<plat::RecursiveLock> lk(frame::InterruptLock);
@@ -447,7 +450,8 @@ void WarmUp() {
         frame::CodecBusWrite(0xD8, kCodecInit, 6);
     }
     frame::TimerStart(timer, 1000);
-    while (state() == 1 && !frame::TimerExpired(timer)) plat::sleep_ms(10);
+    limit = plat::now_ms() + 10000;
+    while (state() == 1 && !expired()) plat::sleep_ms(10);
     frame::FrameBusyFlag = 0;
     frame::AudioSetRoute(0);
     frame::TimerFree(&timer);

@@ -393,3 +393,12 @@ TEST_F(SapiThread, AnOverLongUtteranceIsCut) {
     EXPECT_NE(text.find("sapi text cut at 32768 characters"), std::string::npos) << text;
     std::filesystem::remove(trace);
 }
+
+TEST_F(SapiThread, TheWarmUpWaitsTenSecondsAtMostForItsStart) {
+    SapiSetNotifications([] {}, [] {});   // nobody tells the speech state
+    const plat::Millis t0 = plat::now_ms();
+    Run([] { SapiStart(); }, 30000);
+    EXPECT_GE(plat::now_ms() - t0, 10000);
+    EXPECT_LE(plat::now_ms() - t0, 10100);
+    EXPECT_EQ(SapiVoiceCount(), 15) << "and the back end runs";
+}
