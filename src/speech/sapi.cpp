@@ -338,8 +338,7 @@ void Speak(uint32_t generation, std::u16string* text) {
     auto& s = S();
     std::unique_ptr<std::u16string> owned(text);
     if (generation != s.generation.load()) return;   // stopped before it began
-    for (char16_t& c : *owned) c = MapChar(c);
-    const std::string utf8 = ToUtf8(*owned);
+    const std::string utf8 = SapiLibraryText(std::move(*owned));
     auto u = std::make_shared<Utterance>();
     u->generation = generation;
     s.current = u;
@@ -491,6 +490,11 @@ std::u16string SapiRewriteBrackets(const std::u16string& text) {
         else out.push_back(text[i]);
     }
     return out;
+}
+
+std::string SapiLibraryText(std::u16string text) {
+    for (char16_t& c : text) c = MapChar(c);
+    return ToUtf8(text);
 }
 
 std::vector<SapiVoiceInfo> SapiOrderVoices(const std::vector<SapiVoiceInfo>& installed) {

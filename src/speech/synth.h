@@ -77,6 +77,9 @@ int SapiWordsPerMinute(int sapi_rate);
 // belong to a matched pair becomes the words "less than " or "greater than " of the screen
 // language.
 std::u16string SapiRewriteBrackets(const std::u16string& text);
+// The text the library reads (UTF-8): the program's codes for the Central European letters
+// with caron and acute (0x86 to 0x8A, 0x9A, 0xB2, 0xB3) become those letters.
+std::string SapiLibraryText(std::u16string text);
 // An installed voice as the speech library lists it: its language tag ("en-us"), its name
 // ("English_(America)") and its identifier ("gmw/en-US").
 struct SapiVoiceInfo {

@@ -73,6 +73,19 @@ TEST(SapiRewrite, WordsFollowTheScreenLanguage) {
     ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
 }
 
+TEST(SapiRewrite, CentralEuropeanLettersReachTheLibraryAsThemselves) {
+    struct Case {
+        const char* text;   // the program's 8-bit text
+        const char* utf8;
+    };
+    const Case cases[] = {
+        {"\x86\x87\x88\x89\x8A\x9A\xB2\xB3", "\u010C\u010D\u017D\u017E\u0160\u0161\u0106\u0107"},
+        {"caf\xE9 <b>x</b>", "caf\u00E9 <b>x</b>"},   // other Latin-1 letters stay, tags too
+        {"\x80", "\u0080"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SapiLibraryText(U(c.text)), c.utf8) << c.text;
+}
+
 TEST(SapiRate, RateIndexesGiveWordsPerMinute) {
     // 175 words a minute times 3^(r/10), r the SAPI rate of the index.
     const int expected_wpm[10] = {81, 101, 126, 140, 157, 175, 195, 218, 243, 272};
