@@ -5,8 +5,8 @@
 # crosses threads (the caret blink, the soft key pad's windows, the browser's media poll,
 # the progress animation, the status strip), the language engine (the system message's timer,
 # the pickers and fetches on the logic thread), the vocabulary store's text entry and
-# function pickers, the speech queue (its notifications come from other threads) and the speech
-# server client with its reader thread.
+# function pickers, the speech queue (its notifications come from other threads), the speech
+# server client with its reader thread and the SAPI back end's speaking thread.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ ! -f build-tsan/build.ninja ]; then

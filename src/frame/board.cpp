@@ -27,6 +27,13 @@ void ApplyToneControls() { plat::trace_stub("ApplyToneControls"); }
 
 void AudioSetRoute(int route) { plat::trace_stub("AudioSetRoute", "%d", route); }
 
+int32_t FrameBusyFlag = 0;
+
+int CodecBusWrite(uint8_t address, const uint8_t*, int length) {
+    plat::trace_stub("CodecBusWrite", "0x%02X %d", address, length);
+    return 1;
+}
+
 void AudioTimersInit() { plat::trace_stub("AudioTimersInit"); }
 
 void AudioRoute() { plat::trace_stub("AudioRoute"); }

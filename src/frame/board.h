@@ -23,6 +23,11 @@ void ApplyToneControls();
 // Programs the output levels from Volume and EarVolume (route 0 keeps the route); the audio
 // timers; the audio path routed again; the backlight brightness.
 void AudioSetRoute(int route);
+// Writes length bytes to the chip at a bus address of the board's two-wire bus (callers hold
+// InterruptLock): 0 when the write went through, 1 when it failed.
+int CodecBusWrite(uint8_t address, const uint8_t* data, int length);
+// The frame's program-wide busy flag (raised by the SAPI warm-up while it runs).
+extern int32_t FrameBusyFlag;
 void AudioTimersInit();
 void AudioRoute();
 // Claims (On) or releases (Off) an audio path (1 speaker, 2 earphone, 3 both) for a requester

@@ -4,10 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
-
-namespace tts {
-struct TtsHandle;
-}
+#include <vector>
 
 namespace tts {
 struct TtsHandle;
@@ -75,9 +72,41 @@ void SapiStop();
 int SapiVoiceCount();
 const char* SapiVoiceName(int index);
 void SapiSelectVoice(int index);
-// Posts the rate index (0 to 9) and the volume (1 to 10: tenths of full volume) to the
-// speaking thread.
+
+// The speaking thread's messages: speak (lParam: the UTF-16 text, owned by the thread from
+// then on), stop and discard, select a voice (lParam: the index), rate and volume (lParam:
+// the rate index 0 to 9 in the low 16 bits, the volume 1 to 10 in the high 16 bits).
+constexpr uint32_t SAPI_MSG_SPEAK = 1069;
+constexpr uint32_t SAPI_MSG_STOP = 1070;
+constexpr uint32_t SAPI_MSG_SELECT_VOICE = 1071;
+constexpr uint32_t SAPI_MSG_RATE = 1072;
+// Posts the rate index (0 to 9, into SapiRateTable) and the volume (1 to 10: tenths of
+// full volume) to the speaking thread; values out of range are clamped there.
 void SapiSetRate(int rate, int volume);
+// The SAPI rates (-10 to 10) of the rate indexes 0 to 9.
+extern const int SapiRateTable[10];
+// The speaking rate of a SAPI rate r: 175 words a minute times 3^(r/10).
+int SapiWordsPerMinute(int sapi_rate);
+// The angle-bracket rewrite of a text about to be read as XML: a '<' or '>' that does not
+// belong to a matched pair becomes the words "less than " or "greater than " of the screen
+// language.
+std::u16string SapiRewriteBrackets(const std::u16string& text);
+// The text the library reads (UTF-8): the program's codes for the Central European letters
+// with caron and acute (0x86 to 0x8A, 0x9A, 0xB2, 0xB3) become those letters.
+std::string SapiLibraryText(std::u16string text);
+// An installed voice as the speech library lists it: its language tag ("en-us"), its name
+// ("English_(America)") and its identifier ("gmw/en-US").
+struct SapiVoiceInfo {
+    std::string language;
+    std::string name;
+    std::string identifier;
+};
+// The voice list in the order the device offers it (at most 15; see sapi.cpp).
+std::vector<SapiVoiceInfo> SapiOrderVoices(const std::vector<SapiVoiceInfo>& installed);
+// Where the speaking thread reports the start and end of each utterance's playback
+// (SynthStarted and SynthFinished unless set otherwise; null restores them).
+using SapiNotify = void (*)();
+void SapiSetNotifications(SapiNotify started, SapiNotify finished);
 
 // The speech server client.
 void AcapelaStart();

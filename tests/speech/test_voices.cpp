@@ -267,11 +267,11 @@ TEST_F(Voices, SapiVoiceAndRate) {
         f();
         return Trace().substr(before);
     };
-    EXPECT_EQ(lines([&] { run(0, 1); }), "stub SapiSelectVoice 3\nstub SapiSetRate 5 7\n");
-    EXPECT_EQ(lines([&] { run(0, 0); }), "stub SapiSetRate 5 7\n");
+    EXPECT_EQ(lines([&] { run(0, 1); }), "sapi select voice 3\nsapi rate 5 volume 7\n");
+    EXPECT_EQ(lines([&] { run(0, 0); }), "sapi rate 5 volume 7\n");
     Set(frame::status.SapiMainVoice, 4);
     Set(frame::status.SapiMainSpeed, 40);
-    EXPECT_EQ(lines([&] { run(0, 0); }), "stub SapiSelectVoice 4\nstub SapiSetRate 9 7\n");
+    EXPECT_EQ(lines([&] { run(0, 0); }), "sapi select voice 4\nsapi rate 9 volume 7\n");
     // SAPI has a main voice only.
     EXPECT_EQ(lines([&] { run(1, 1); }), "");
 }
