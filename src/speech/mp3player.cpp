@@ -22,6 +22,10 @@ void Mp3PlayM3uFn() { plat::trace_stub("Mp3PlayM3uFn"); }
 
 void Mp3PlayFolderFn() { plat::trace_stub("Mp3PlayFolderFn"); }
 
+void PlaySoundFile(const std::string& path, int volume) {
+    plat::trace_stub("PlaySoundFile", "%s %d", path.c_str(), volume);
+}
+
 void Mp3Screen() { plat::trace_stub("Mp3Screen"); }
 
 }  // namespace speech

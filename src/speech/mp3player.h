@@ -2,6 +2,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 namespace speech {
 
@@ -22,6 +23,10 @@ void Mp3SetVolume();
 void Mp3PlayFileFn();
 void Mp3PlayM3uFn();
 void Mp3PlayFolderFn();
+
+// Plays one sound file to its end on the calling thread at a volume (the recorded-speech
+// player, for formats waveform output does not take).
+void PlaySoundFile(const std::string& path, int volume);
 
 // The MP3 screen (MP3-PLAYER-MENU).
 void Mp3Screen();
