@@ -87,6 +87,8 @@ int RspMove(int, int slot, const uint8_t* codes, int numcodes, int letter) {
     const std::string from = RspFilePath(&code, 1, 'E');
     const std::string to = RspFilePath(codes, numcodes, letter);
     if (to.empty()) return 0;
+    // Without a slot recording the key keeps the one it has.
+    if (!plat::file_exists(from)) return 0;
     QuietPlayer();
     EnsureFolder(FolderOf(to));
     plat::delete_file(to);
