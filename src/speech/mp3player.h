@@ -28,6 +28,9 @@ void Mp3PlayFolderFn();
 // player, for formats waveform output does not take).
 void PlaySoundFile(const std::string& path, int volume);
 
+// Copies a sound file, dropping a leading ID3v2 tag; false when the copy failed.
+bool CopyAudioFile(const std::string& from, const std::string& to);
+
 // The MP3 screen (MP3-PLAYER-MENU).
 void Mp3Screen();
 
