@@ -20,7 +20,6 @@
 #include "ui/Editor.h"
 #include "ui/display.h"
 #include "ui/status.h"
-#include "speech/synth.h"
 #include "vocab/activity.h"
 #include "vocab/keys.h"
 #include "vocab/page.h"
@@ -152,17 +151,7 @@ void QwertyKey(int key) {
 
 void PageKey(int key) {
     char* msg = nullptr;
-    int recorded = 0;
-    const int page = vocab::PageForLocation(key);
-    const int len = vocab::ReadPageKey(page, key, {.message = &msg, .recorded = &recorded});
-    if (len >= 0 && recorded) {
-        // A recorded page key plays its recording instead of its text.
-        const uint8_t codes[3] = {static_cast<uint8_t>(page & 63), static_cast<uint8_t>(page >> 6),
-                                  static_cast<uint8_t>(key)};
-        speech::SpeechQueueRecording(codes, 3, 'P');
-        if (msg) frame::BufFree(&msg);
-        return;
-    }
+    const int len = vocab::ReadPageKey(vocab::PageForLocation(key), key, {.message = &msg});
     if (len <= 0 || !msg) {
         if (msg) frame::BufFree(&msg);
         frame::Rasp();

@@ -18,7 +18,7 @@
 #include "language/getnext.h"
 #include "language/wp_displ.h"
 #include "platform/trace.h"
-#include "speech/synth.h"
+#include "speech/Digspch.h"
 #include "ui/Editor.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
@@ -229,7 +229,7 @@ int SeqIconPress(int icon, int key, char** message, int* length, bool preview) {
             memcpy(LastRecordedSequence.icons, SeqBuffer, SEQ_MAX_ICONS);
             LastRecordedSequence.count = SeqLength;
             LastRecordedSequence.kind = SELECTION_KIND_SEQUENCE;
-            speech::SpeechQueueRecording(SeqBuffer, SeqLength, 'M');
+            speech::RspQueueKeyRecording(SeqBuffer, SeqLength, 'M');
         }
         vocab::RedrawKeys(0);
         break;

@@ -124,6 +124,21 @@ int RspCopyArea(int, int fromArea, int toArea) {
     return copied;
 }
 
+namespace {
+std::atomic<bool> g_key_recording_queued{false};
+}
+
+void RspQueueKeyRecording(const uint8_t* codes, int numcodes, int letter) {
+    if (numcodes < 1 || numcodes > RSP_MAX_CODES || !codes) return;
+    std::string hex;
+    for (int i = 0; i < numcodes; ++i) AppendHex(hex, codes[i]);
+    plat::trace("rsp", "queue %c %s", letter, hex.c_str());
+    SpeechQueueRecording(codes, numcodes, letter);
+    g_key_recording_queued = true;
+}
+
+bool RspTakeKeyRecording() { return g_key_recording_queued.exchange(false); }
+
 void RspSpeakSlot(int slot) {
     const uint8_t code = static_cast<uint8_t>(slot);
     SpeechQueueRecording(&code, 1, 'E');

@@ -45,6 +45,11 @@ int RspRecord(int service, int slot);
 int RspRecordPrompt();
 // Copies a WAV file picked on removable storage to slot E<slot>; 1 on success.
 int RspImportWav(int service, int slot);
+// A key whose record carries the recorded-speech flag: queues its recording (type letter and
+// key bytes) and notes that the key's text is not to be spoken. RspTakeKeyRecording gives that
+// note once (and clears it): the output of the key's text asks for it.
+void RspQueueKeyRecording(const uint8_t* codes, int numcodes, int letter);
+bool RspTakeKeyRecording();
 // Queues slot E<slot> for playback.
 void RspSpeakSlot(int slot);
 // Waits up to timeout_ms for the playback thread to end; true when none runs.

@@ -72,4 +72,26 @@ echo "this is not a wave file" > "$WORK/text.wav"
 err=$("$TOLVERN" --headless --root "$root" --mic "$WORK/text.wav" 2>&1 </dev/null)
 [ $? -eq 2 ] || fail "a --mic file that is no WAV was not refused"
 echo "$err" | grep -q "not a RIFF WAVE file" || fail "no clear message: $err"
+
+# A page key whose record carries the recorded-speech flag queues its recording (type "P" and
+# the key bytes: page & 63, page >> 6, location); its text is shown, not spoken.
+VOCDB="$(dirname "$TOLVERN")/vocdb"
+proot=$(page4_root 2) || exit 1
+"$VOCDB" --root "$proot" put page x:040000 "hello " --recorded > /dev/null || fail "vocdb: the recorded key"
+printf 'idle\ntap 50 200\nidle\nquit\n' > "$WORK/s.txt"
+"$TOLVERN" --root "$proot" --script "$WORK/s.txt" --trace "$WORK/trace.txt" 2>/dev/null || fail "exit status $?"
+grep -q '^rsp queue P 040000$' "$WORK/trace.txt" || fail "the recording was not queued"
+grep -q '^output display "hello "$' "$WORK/trace.txt" || fail "the text was not shown"
+! grep -q '^output speech' "$WORK/trace.txt" || fail "the text of a recorded key was spoken"
+
+# An icon sequence whose record carries the flag queues its recording (type "M" and the icons).
+sroot=$(new_root 3)
+printf 'idle\nquit\n' > "$WORK/first.txt"
+"$TOLVERN" --root "$sroot" --script "$WORK/first.txt" 2>/dev/null || fail "first start: status $?"
+"$VOCDB" --root "$sroot" put seq 1,2 "abc" --recorded > /dev/null || fail "vocdb: the recorded sequence"
+printf 'idle\ntap 100 300\ntap 200 300\nidle\nquit\n' > "$WORK/s.txt"
+"$TOLVERN" --root "$sroot" --script "$WORK/s.txt" --trace "$WORK/trace.txt" 2>/dev/null || fail "exit status $?"
+grep -q '^sequence state 2 icons 1 2$' "$WORK/trace.txt" || fail "the sequence was not completed"
+grep -q '^rsp queue M 0102$' "$WORK/trace.txt" || fail "the sequence's recording was not queued"
+! grep -q '^output speech' "$WORK/trace.txt" || fail "the text of a recorded sequence was spoken"
 echo "ok"
