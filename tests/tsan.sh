@@ -6,7 +6,8 @@
 # the progress animation, the status strip), the language engine (the system message's timer,
 # the pickers and fetches on the logic thread), the vocabulary store's text entry and
 # function pickers, the speech queue (its notifications come from other threads), the speech
-# server client with its reader thread and the SAPI back end's speaking thread.
+# server client with its reader thread, the SAPI back end's speaking thread and recorded speech
+# (the player's threads, the recorder's buffer ring).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ ! -f build-tsan/build.ninja ]; then

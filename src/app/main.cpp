@@ -32,17 +32,19 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* kUsage =
-    "usage: tolvern [--headless] [--root DIR] [--script FILE] [--trace FILE] [--wav FILE]\n"
+    "usage: tolvern [--headless] [--root DIR] [--script FILE] [--trace FILE] [--wav FILE] [--mic FILE]\n"
     "  --headless      no window (implied by --script and when no display is present)\n"
     "  --root DIR      the device root folder (default: the user's data folder); what it lacks\n"
     "                  of the default device image is filled in, nothing there is replaced\n"
     "  --script FILE   drive the program from a script on the virtual clock\n"
     "  --trace FILE    write the trace of platform events to FILE\n"
-    "  --wav FILE      headless audio output goes to this WAV file\n";
+    "  --wav FILE      headless audio output goes to this WAV file\n"
+    "  --mic FILE      the microphone records this WAV file (PCM) on the program clock, then\n"
+    "                  silence; without it the headless microphone records silence\n";
 
 struct Options {
     bool headless = false;
-    std::string root, script, trace, wav;
+    std::string root, script, trace, wav, mic;
 };
 
 int usage_error(const std::string& msg) {
@@ -140,14 +142,26 @@ int main(int argc, char** argv) {
         };
         if (a == "--headless") {
             opt.headless = true;
-        } else if (a == "--root" || a == "--script" || a == "--trace" || a == "--wav") {
-            std::string& into = a == "--root" ? opt.root : a == "--script" ? opt.script : a == "--trace" ? opt.trace : opt.wav;
+        } else if (a == "--root" || a == "--script" || a == "--trace" || a == "--wav" || a == "--mic") {
+            std::string& into = a == "--root"     ? opt.root
+                                : a == "--script" ? opt.script
+                                : a == "--trace"  ? opt.trace
+                                : a == "--wav"    ? opt.wav
+                                                  : opt.mic;
             if (!value(into)) return usage_error(a + " needs a value");
         } else if (a == "--help" || a == "-h") {
             fputs(kUsage, stdout);
             return 0;
         } else {
             return usage_error("unknown option " + a);
+        }
+    }
+
+    if (!opt.mic.empty()) {
+        std::string error;
+        if (!plat::audio_set_mic_path(opt.mic, &error)) {
+            fprintf(stderr, "tolvern: %s\n", error.c_str());
+            return 2;
         }
     }
 

@@ -43,6 +43,7 @@
 #include "platform/sync.h"
 #include "platform/trace.h"
 #include "timers.h"
+#include "speech/Digspch.h"
 #include "speech/speech.h"
 #include "ui/Editor.h"
 #include "ui/display.h"
@@ -88,6 +89,8 @@ const uint8_t SystemLockedCodes[34] = {
 namespace {
 
 bool vocab_defaults_ok = true;
+// Set while the text of a key whose recording was queued is output: it is shown, not spoken.
+bool text_of_recorded_key = false;
 std::shared_ptr<plat::Event> card_detect_event;
 
 // The display's start-up; the screen is then cleared to its background (the white top strip
@@ -170,8 +173,15 @@ void grid_key(int key) {
     if (!IconSequenceMode()) {
         int page = vocab::PageForLocation(key);
         char* msg = nullptr;
-        int len = vocab::ReadPageKey(page, key, {.message = &msg});
+        int recorded = 0;
+        int len = vocab::ReadPageKey(page, key, {.message = &msg, .recorded = &recorded});
         plat::trace("vocab", "key 0x%02X page %d length %d", key, page, len);
+        if (len >= 0 && recorded) {
+            // A recorded key plays its recording; its text is not spoken.
+            const uint8_t codes[3] = {static_cast<uint8_t>(page & 63), static_cast<uint8_t>(page >> 6),
+                                      static_cast<uint8_t>(key)};
+            speech::RspQueueKeyRecording(codes, 3, 'P');
+        }
         if (ui::IsSystemLocked() && status.CrntPage == 3 && len >= 2 &&
             static_cast<uint8_t>(msg[0]) == language::EL_FUNCTION && is_locked_code(static_cast<uint8_t>(msg[1]))) {
             plat::trace("lock", "refused function %d", static_cast<uint8_t>(msg[1]));
@@ -374,6 +384,7 @@ void OutputKeyMessage(const char* message, int length, int log) {
     char* run = static_cast<char*>(BufAlloc(caller::kTextRun, 256));
     if (!run) return;
     language::ResetMarkers();
+    if (text_of_recorded_key) language::MarkSpeech = 0;
     // After a no-break space the new text joins the word before it: its words are spoken as
     // they stand, not through the pronunciation dictionary.
     const int32_t saved_no_lookup = speech::SpeechNoLookup;
@@ -604,7 +615,9 @@ void DispatchInput(int code) {
         apps::DataLogAdd(line, "LOC");
     }
 
+    speech::RspTakeKeyRecording();   // a note left by another path is not this key's
     classify(code);
+    text_of_recorded_key = speech::RspTakeKeyRecording();
     // Everything one input does to the current editor is one undo step; UNDO itself opens none.
     if (!(Cycle.is_function && Cycle.function == FN_UNDO)) ui::EditorNewUndoStep(ui::crntedit);
     if (!Cycle.done) {
@@ -636,6 +649,7 @@ void DispatchInput(int code) {
         }
     }
     if (Cycle.message) BufFree(&Cycle.message);
+    text_of_recorded_key = false;
 }
 
 int LogicMain() {

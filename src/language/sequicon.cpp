@@ -18,6 +18,7 @@
 #include "language/getnext.h"
 #include "language/wp_displ.h"
 #include "platform/trace.h"
+#include "speech/Digspch.h"
 #include "ui/Editor.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
@@ -228,6 +229,7 @@ int SeqIconPress(int icon, int key, char** message, int* length, bool preview) {
             memcpy(LastRecordedSequence.icons, SeqBuffer, SEQ_MAX_ICONS);
             LastRecordedSequence.count = SeqLength;
             LastRecordedSequence.kind = SELECTION_KIND_SEQUENCE;
+            speech::RspQueueKeyRecording(SeqBuffer, SeqLength, 'M');
         }
         vocab::RedrawKeys(0);
         break;

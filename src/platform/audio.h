@@ -141,4 +141,88 @@ void audio_sim_configure(const SimAudioConfig& config);
 // Number of devices open now (tests).
 int audio_open_devices();
 
+// ---- WAV files (untrusted input: every chunk size and count is checked)
+
+// What a WAV header says: the "fmt " fields, the extension's samples per block (GSM 6.10),
+// the "fact" value and where the samples are.
+struct WavInfo {
+    uint16_t format_tag = 0;
+    uint16_t channels = 0;
+    uint32_t samples_per_sec = 0;
+    uint32_t avg_bytes_per_sec = 0;
+    uint16_t block_align = 0;
+    uint16_t bits_per_sample = 0;
+    uint16_t extra_size = 0;          // cbSize of an extended "fmt " (0 when absent)
+    uint16_t samples_per_block = 0;   // first extension word (GSM 6.10: 320)
+    bool has_fact = false;
+    uint32_t fact = 0;
+    uint32_t fmt_size = 0;
+    uint64_t data_offset = 0;         // file offset of the first sample byte
+    uint32_t data_size = 0;           // bytes of samples, cut to what the file holds
+};
+
+enum WavResult {
+    WAV_OK = 0,
+    WAV_TOO_SHORT,       // fewer than 12 bytes
+    WAV_NOT_RIFF,        // no "RIFF" ... "WAVE" at the start
+    WAV_BAD_CHUNK,       // a chunk runs past the end of the file or the bytes given
+    WAV_NO_FMT,          // "data" before "fmt ", or no "fmt " at all
+    WAV_BAD_FMT,         // "fmt " too small or with impossible fields
+    WAV_NO_DATA,         // no "data" chunk
+};
+// A short English description of a result (messages and tool output).
+const char* wav_result_text(int result);
+
+// Parses the header of a WAV file from its first n bytes (the whole file or a leading part of
+// it); file_size is the size of the whole file. Chunks are walked in order up to "data"; each
+// chunk size is checked against the bytes given and the file size, odd sizes are padded.
+int wav_parse(const uint8_t* bytes, size_t n, uint64_t file_size, WavInfo* info);
+
+// Writes the 44 (linear, "fmt " size 16) or 46 + 12 byte header of a file the recorder makes:
+// "RIFF", "WAVE", "fmt ", "fact" (the data size), "data". Returns the header's length.
+size_t wav_write_header(uint8_t* out, size_t cap, const WaveFormat& format, uint16_t extra_size,
+                        uint32_t data_size);
+
+// ---- Wave input (the microphone)
+//
+// A device that records 16-bit PCM into the caller's buffers. In the window (the SDL back end)
+// it records from the host's capture device; otherwise, and when SDL capture cannot be had, it
+// records on the program clock from the WAV file named by audio_set_mic_path (silence after
+// the file's end, and silence when no file is named). Each filled buffer comes back through the
+// callback with WIM_DATA on the device's own thread (or inside wave_in_reset).
+
+struct WaveInHeader {
+    void* data = nullptr;
+    uint32_t length = 0;          // bytes
+    uint32_t bytes_recorded = 0;
+    uint32_t flags = 0;
+    uintptr_t user = 0;
+};
+constexpr uint32_t WIM_OPEN = 0x3BE;
+constexpr uint32_t WIM_CLOSE = 0x3BF;
+constexpr uint32_t WIM_DATA = 0x3C0;
+
+struct WaveIn;
+using WaveInCallback = void (*)(WaveIn* device, uint32_t msg, uintptr_t instance, WaveInHeader* header);
+
+int wave_in_num_devs();
+// Only 16-bit (or 8-bit) PCM mono or stereo at 8000 to 48000 samples/s.
+int wave_in_open(WaveIn** out, int device, const WaveFormat& format, WaveInCallback callback, uintptr_t instance);
+int wave_in_prepare_header(WaveIn* device, WaveInHeader* header);
+int wave_in_unprepare_header(WaveIn* device, WaveInHeader* header);
+int wave_in_add_buffer(WaveIn* device, WaveInHeader* header);
+int wave_in_start(WaveIn* device);
+// Stops recording, gives back every queued buffer (the one being filled with what it holds)
+// and sets the position back to 0.
+int wave_in_reset(WaveIn* device);
+// Bytes recorded since the start.
+int wave_in_get_position(WaveIn* device, WaveTime* time);
+// WAVERR_STILLPLAYING while buffers are queued.
+int wave_in_close(WaveIn* device);
+
+// The microphone of the headless program: a WAV file (PCM, 8 or 16 bits, any rate and
+// channels) read whole now. False with a message in *error when it cannot be read or is no
+// usable WAV file. An empty path removes the file (silence).
+bool audio_set_mic_path(const std::string& host_path, std::string* error);
+
 }  // namespace plat

@@ -1,3 +1,5 @@
+// Recorded speech: the file names and the file operations (delete, move, copy). Recording is in
+// Digspch_record.cpp, playback in Digspch_play.cpp, the A-law code in Digspch_g711.cpp.
 #include "Digspch.h"
 #include "synth.h"
 
@@ -7,11 +9,13 @@
 
 namespace speech {
 
+std::atomic<int32_t> bRspAlawRecording{0};
+
 namespace {
 
 const char* const kRspFolder = "\\Storage Card\\RSP\\";
 
-// The folder of a user area's recordings ("\Storage Card\RSP\n\"); digit 0 is the current area.
+// The folder of a user area's recordings ("\Storage Card\RSP\n\"); 0 or less is the current area.
 std::string RspAreaFolder(int digit) {
     const int area = digit > 0 ? digit : int32_t(frame::Globals.Area);
     return std::string(kRspFolder) + static_cast<char>('0' + area % 10) + "\\";
@@ -23,41 +27,121 @@ void AppendHex(std::string& out, uint8_t b) {
     out += digits[b & 15];
 }
 
+// The folder part of a device path (up to and with its last backslash).
+std::string FolderOf(const std::string& path) {
+    const size_t i = path.rfind('\\');
+    return i == std::string::npos ? std::string() : path.substr(0, i + 1);
+}
+
+void EnsureFolder(const std::string& folder) {
+    plat::create_directory(kRspFolder);
+    if (!folder.empty()) plat::create_directory(folder);
+}
+
+// Stops speech and waits for the player before files change under it.
+void QuietPlayer() {
+    SpeechStop();
+    RspWaitIdle(3000);
+}
+
 }  // namespace
 
-std::string RspFilePath(const uint8_t* key, int keyLen, int letter) {
+std::string RspFilePath(const uint8_t* key, int keyLen, int letter, int area) {
+    if (keyLen < 0 || keyLen > RSP_MAX_CODES || (keyLen > 0 && !key)) return {};
     const bool shared = letter == 'T' || letter == 'E' || letter == 'C' || letter == 'U' || letter == 'R';
-    std::string path = shared ? std::string(kRspFolder) : RspAreaFolder(0);
-    path += static_cast<char>(letter);
-    for (int i = 0; i < keyLen && key; ++i) AppendHex(path, key[i]);
+    std::string path = shared ? std::string(kRspFolder) : RspAreaFolder(area);
+    if (letter) path += static_cast<char>(letter);
+    for (int i = 0; i < keyLen; ++i) AppendHex(path, key[i]);
     return path + ".WAV";
 }
 
-void RspDelete(int, const uint8_t* key, int keyLen, int letter) { plat::delete_file(RspFilePath(key, keyLen, letter)); }
+void RspDelete(int, const uint8_t* key, int keyLen, int letter) {
+    const std::string path = RspFilePath(key, keyLen, letter);
+    if (!path.empty()) plat::delete_file(path);
+}
 
-void RspDeleteAll(int, int letter, int number, int digit) {
+int RspDeleteAll(int, int letter, int number, int digit) {
     const std::string folder = RspAreaFolder(digit);
     std::string pattern;
     if (letter != 0) {
         pattern += static_cast<char>(letter);
-        if (number >= 0) {
+        if (number != -1) {
             AppendHex(pattern, static_cast<uint8_t>(number & 63));
             AppendHex(pattern, static_cast<uint8_t>((number >> 6) & 0xFF));
         }
     }
     pattern += "*.*";
     int deleted = 0;
+    // Every name is deleted whole, however long: a name is never cut to a shorter one, which
+    // could be another key's recording.
     for (const plat::FindEntry& e : plat::find_files(folder + pattern)) {
         if (e.is_directory()) continue;
         if (plat::delete_file(folder + e.name)) ++deleted;
     }
     plat::trace("rsp", "deleted %d %s", deleted, pattern.c_str());
+    return deleted;
 }
 
-bool RspPlay(const SpeechBlock& block) {
-    plat::trace_stub("RspPlay", "%c", block.blk.type);
-    return false;
+int RspMove(int, int slot, const uint8_t* codes, int numcodes, int letter) {
+    const uint8_t code = static_cast<uint8_t>(slot);
+    const std::string from = RspFilePath(&code, 1, 'E');
+    const std::string to = RspFilePath(codes, numcodes, letter);
+    if (to.empty()) return 0;
+    // Without a slot recording the key keeps the one it has.
+    if (!plat::file_exists(from)) return 0;
+    QuietPlayer();
+    EnsureFolder(FolderOf(to));
+    plat::delete_file(to);
+    const bool ok = plat::move_file(from, to);
+    plat::trace("rsp", "move %s %s %s", from.c_str(), to.c_str(), ok ? "ok" : "failed");
+    return ok ? 1 : 0;
 }
-void RspPlayStop() { plat::trace_stub("RspPlayStop"); }
+
+int RspCopy(int, const uint8_t* from, int fromCount, const uint8_t* to, int toCount, int letter) {
+    const std::string src = RspFilePath(from, fromCount, letter);
+    const std::string dst = RspFilePath(to, toCount, letter);
+    if (src.empty() || dst.empty()) return 0;
+    QuietPlayer();
+    EnsureFolder(FolderOf(dst));
+    plat::delete_file(dst);
+    const bool ok = plat::copy_file(src, dst, false);
+    plat::trace("rsp", "copy %s %s %s", src.c_str(), dst.c_str(), ok ? "ok" : "failed");
+    return ok ? 1 : 0;
+}
+
+int RspCopyArea(int, int fromArea, int toArea) {
+    if (fromArea <= 0 || toArea <= 0 || fromArea == toArea) return 0;
+    const std::string from = RspAreaFolder(fromArea);
+    const std::string to = RspAreaFolder(toArea);
+    QuietPlayer();
+    EnsureFolder(to);
+    int copied = 0;
+    for (const plat::FindEntry& e : plat::find_files(from + "*.*")) {
+        if (e.is_directory()) continue;
+        if (plat::copy_file(from + e.name, to + e.name, false)) ++copied;
+    }
+    plat::trace("rsp", "copy area %d %d: %d", fromArea, toArea, copied);
+    return copied;
+}
+
+namespace {
+std::atomic<bool> g_key_recording_queued{false};
+}
+
+void RspQueueKeyRecording(const uint8_t* codes, int numcodes, int letter) {
+    if (numcodes < 1 || numcodes > RSP_MAX_CODES || !codes) return;
+    std::string hex;
+    for (int i = 0; i < numcodes; ++i) AppendHex(hex, codes[i]);
+    plat::trace("rsp", "queue %c %s", letter, hex.c_str());
+    SpeechQueueRecording(codes, numcodes, letter);
+    g_key_recording_queued = true;
+}
+
+bool RspTakeKeyRecording() { return g_key_recording_queued.exchange(false); }
+
+void RspSpeakSlot(int slot) {
+    const uint8_t code = static_cast<uint8_t>(slot);
+    SpeechQueueRecording(&code, 1, 'E');
+}
 
 }  // namespace speech

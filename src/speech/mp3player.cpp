@@ -24,6 +24,15 @@ void Mp3PlayM3uFn() { plat::trace_stub("Mp3PlayM3uFn"); }
 
 void Mp3PlayFolderFn() { plat::trace_stub("Mp3PlayFolderFn"); }
 
+void PlaySoundFile(const std::string& path, int volume) {
+    plat::trace_stub("PlaySoundFile", "%s %d", path.c_str(), volume);
+}
+
+bool CopyAudioFile(const std::string& from, const std::string& to) {
+    plat::trace_stub("CopyAudioFile", "%s %s", from.c_str(), to.c_str());
+    return false;
+}
+
 void Mp3Screen() { plat::trace_stub("Mp3Screen"); }
 
 }  // namespace speech

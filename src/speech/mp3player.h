@@ -2,6 +2,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 namespace speech {
 
@@ -25,6 +26,13 @@ void Mp3SpeechPause(int end, int prompt);
 void Mp3PlayFileFn();
 void Mp3PlayM3uFn();
 void Mp3PlayFolderFn();
+
+// Plays one sound file to its end on the calling thread at a volume (the recorded-speech
+// player, for formats waveform output does not take).
+void PlaySoundFile(const std::string& path, int volume);
+
+// Copies a sound file, dropping a leading ID3v2 tag; false when the copy failed.
+bool CopyAudioFile(const std::string& from, const std::string& to);
 
 // The MP3 screen (MP3-PLAYER-MENU).
 void Mp3Screen();

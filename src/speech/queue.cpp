@@ -221,6 +221,7 @@ int SpeechQueueRecording(const uint8_t* codes, int numcodes, int type) {
 }
 
 void SpeechPump(int resume) {
+    if (resume) plat::trace("speech", "resume");   // an utterance or a recording has ended
     for (;;) {
         {
             frame::ProgramLockGuard guard;

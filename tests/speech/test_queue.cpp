@@ -183,7 +183,7 @@ TEST_F(SpeechQueue, StopEmptiesTheQueueAndGivesEveryTextBack) {
     EXPECT_FALSE(speech::SpeechIsBusy());
     EXPECT_EQ(speech::SpeechState, 0);
     EXPECT_EQ(Lines({"speech", "stub AudioPath", "stub Mp3", "stub RspPlayStop"}),
-              "speech stop\nstub AudioPathOff 3 3\nstub RspPlayStop\nstub Mp3SpeechPause 1 0\n");
+              "speech stop\nstub AudioPathOff 3 3\nstub Mp3SpeechPause 1 0\n");
     // The next text starts a new utterance at once.
     speech::SpeechQueueChar('x');
     EXPECT_EQ(Lines({"speech pump"}).rfind("speech pump 0 \"[:np][:index mark 01][:sync]x\"\n", 0), 0u);
