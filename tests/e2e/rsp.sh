@@ -78,11 +78,19 @@ echo "$err" | grep -q "not a RIFF WAVE file" || fail "no clear message: $err"
 VOCDB="$(dirname "$TOLVERN")/vocdb"
 proot=$(page4_root 2) || exit 1
 "$VOCDB" --root "$proot" put page x:040000 "hello " --recorded > /dev/null || fail "vocdb: the recorded key"
-printf 'idle\ntap 50 200\nidle\nquit\n' > "$WORK/s.txt"
-"$TOLVERN" --root "$proot" --script "$WORK/s.txt" --trace "$WORK/trace.txt" 2>/dev/null || fail "exit status $?"
+# Its recording (user area 1) is a 2 s tone of 440 Hz: it plays into the WAV the driver writes.
+mkdir -p "$proot/Storage Card/RSP/1"
+sox -n -r 11025 -c 1 -b 16 "$proot/Storage Card/RSP/1/P040000.WAV" synth 2 sine 440 vol 0.5 ||
+  fail "sox cannot make the recording"
+printf 'idle\ntap 50 200\nidle\nwait 3000\nidle\nquit\n' > "$WORK/s.txt"
+"$TOLVERN" --root "$proot" --script "$WORK/s.txt" --trace "$WORK/trace.txt" --wav "$WORK/keyout.wav" 2>/dev/null ||
+  fail "exit status $?"
 grep -q '^rsp queue P 040000$' "$WORK/trace.txt" || fail "the recording was not queued"
 grep -q '^output display "hello "$' "$WORK/trace.txt" || fail "the text was not shown"
 ! grep -q '^output speech' "$WORK/trace.txt" || fail "the text of a recorded key was spoken"
+grep -q '^rsp played ' "$WORK/trace.txt" || fail "the recording was not played: $(grep -E '^(rsp|speech)' "$WORK/trace.txt")"
+f=$(sox "$WORK/keyout.wav" -n stat 2>&1 | awk '/Rough   frequency/ {print $3}')
+awk -v f="$f" 'BEGIN { exit !(f >= 430 && f <= 450) }' || fail "the key's recording: sox finds $f Hz, not 440 Hz"
 
 # An icon sequence whose record carries the flag queues its recording (type "M" and the icons).
 sroot=$(new_root 3)

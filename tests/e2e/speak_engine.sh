@@ -15,10 +15,8 @@ printf 'idle\ntap 50 200\nidle\nwait 5000\nidle\nquit\n' > "$WORK/s.txt"
   fail "exit status $?"
 grep -qx 'speech builtin start 0' "$WORK/trace.txt" || fail "the engine did not start: $(grep '^speech' "$WORK/trace.txt")"
 got=$(grep -E '^speech (put|pump|notify)' "$WORK/trace.txt")
-# The voice prefix is the main voice's (empty until the voices apply one).
-prefix=$(printf '%s\n' "$got" | sed -n 's/^speech pump 0 "\(.*\)\[:index mark 01\]\[:sync\]hello "$/\1/p')
-printf '%s\n' "$prefix" | grep -qE '^(\[:n[a-z] [^]"]*\])?$' || fail "no voice prefix and start mark before the text:
-$got"
+# The main voice's prefix (the default voice, Paul, at rate 175) and the start mark.
+prefix='[:np :rate 175 :dv ap 120 pr 100]'
 blanks=$(printf '%80s' '')
 want="speech put 0xA3 \"hello \"
 speech pump 0 \"${prefix}[:index mark 01][:sync]hello \"
