@@ -2,7 +2,8 @@
 # With the built-in engine (Synth 0) a page key's text is spoken: the queue takes it, the pump
 # hands it to the engine behind the voice prefix and the start mark, then the 3 x 80 blanks
 # and the end mark; the engine's marks come back as notifications 1 and 2, and the headless
-# driver's WAV file holds the engine's sound format (11025 Hz, 16-bit, mono). An engine that
+# driver's WAV file holds the engine's sound format (11025 Hz, 16-bit, mono). The message of an
+# icon sequence is spoken the same way. An engine that
 # cannot start (a damaged dictionary) ends the program with its message and exit status 1.
 . "$(dirname "$0")/lib.bash"
 command -v soxi > /dev/null || { echo "skipped: soxi is not installed (Debian package sox)"; exit 0; }
@@ -31,6 +32,25 @@ $got"
 [ "$(soxi -r "$WORK/out.wav")" = 11025 ] || fail "sample rate $(soxi -r "$WORK/out.wav")"
 [ "$(soxi -b "$WORK/out.wav")" = 16 ] || fail "bits $(soxi -b "$WORK/out.wav")"
 [ "$(soxi -c "$WORK/out.wav")" = 1 ] || fail "channels $(soxi -c "$WORK/out.wav")"
+
+# The two icon keys of a sequence compose its message, which the engine speaks the same way.
+sroot=$(new_root seq)
+printf 'idle\nquit\n' > "$WORK/first.txt"
+"$TOLVERN" --root "$sroot" --script "$WORK/first.txt" 2>/dev/null || fail "first start: status $?"
+"$VOCDB" --root "$sroot" put seq 1,2 "good morning " > /dev/null || fail "vocdb: the sequence 1 2"
+printf 'idle\ntap 100 300\ntap 200 300\nidle\nwait 5000\nidle\nquit\n' > "$WORK/s3.txt"
+"$TOLVERN" --root "$sroot" --script "$WORK/s3.txt" --trace "$WORK/trace3.txt" 2>/dev/null || fail "exit status $?"
+got=$(grep -E '^(sequence state 2|speech (pump|notify))' "$WORK/trace3.txt")
+want="sequence state 2 icons 1 2
+speech pump 0 \"${prefix}[:index mark 01][:sync]good morning \"
+speech pump 0 \"$blanks\"
+speech pump 0 \"$blanks\"
+speech pump 0 \"$blanks\"
+speech pump 0 \"\\x0B[:index mark 02]\\x0B\"
+speech notify 1
+speech notify 2"
+[ "$got" = "$want" ] || fail "the sequence's speech in the trace:
+$got"
 
 # A dictionary that says it holds 5 entries and ends there cannot be read.
 bad=$(new_root bad)
