@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "files.h"
+#include "local_socket.h"
 #include "sync.h"
 #include "trace.h"
 
@@ -40,18 +41,6 @@ public:
 };
 
 namespace {
-
-socklen_t make_address(const std::string& path, sockaddr_un& addr) {
-    memset(&addr, 0, sizeof addr);
-    addr.sun_family = AF_UNIX;
-    if (path.size() < sizeof addr.sun_path) {
-        memcpy(addr.sun_path, path.c_str(), path.size());
-        return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
-    }
-    std::string name = "tolvern-" + std::to_string(std::hash<std::string>{}(path));
-    memcpy(addr.sun_path + 1, name.c_str(), name.size());
-    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-}
 
 void put32(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v);
@@ -155,7 +144,7 @@ std::shared_ptr<CompanionLink> companion_connect(const std::string& window_name,
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return nullptr;
     sockaddr_un addr;
-    socklen_t len = make_address(companion_socket_path(window_name), addr);
+    socklen_t len = detail::local_socket_address(companion_socket_path(window_name), addr);
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
         close(fd);
         return nullptr;

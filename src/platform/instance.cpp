@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "local_socket.h"
 #include "sync.h"
 #include "trace.h"
 
@@ -27,20 +28,6 @@ std::string g_sock_path;
 std::string g_error;
 std::function<void()> g_restore;
 Thread* g_listener = nullptr;
-
-// Fills a socket address for the path; a root whose path is too long for a socket file
-// gets a name in the abstract namespace derived from the path instead.
-socklen_t make_address(const std::string& path, sockaddr_un& addr) {
-    memset(&addr, 0, sizeof addr);
-    addr.sun_family = AF_UNIX;
-    if (path.size() < sizeof addr.sun_path) {
-        memcpy(addr.sun_path, path.c_str(), path.size());
-        return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
-    }
-    std::string name = "tolvern-" + std::to_string(std::hash<std::string>{}(path));
-    memcpy(addr.sun_path + 1, name.c_str(), name.size());
-    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-}
 
 void serve_one(int fd) {
     char buf[64] = {};
@@ -85,7 +72,7 @@ bool ask_first_to_restore(const std::string& sock) {
         int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) break;
         sockaddr_un addr;
-        socklen_t len = make_address(sock, addr);
+        socklen_t len = detail::local_socket_address(sock, addr);
         if (connect(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0) {
             ssize_t w = write(fd, "restore\n", 8);
             char buf[8] = {};
@@ -124,7 +111,7 @@ InstanceClaim instance_claim(const std::string& root_dir, const std::string& cla
     unlink(g_sock_path.c_str());
     int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un addr;
-    socklen_t len = make_address(g_sock_path, addr);
+    socklen_t len = detail::local_socket_address(g_sock_path, addr);
     if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(s, 4) != 0 ||
         pipe2(g_wake_pipe, O_CLOEXEC) != 0) {
         g_error = "cannot listen on " + g_sock_path + ": " + strerror(errno);
