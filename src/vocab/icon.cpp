@@ -1,22 +1,17 @@
 #include "icon.h"
+#include "icon_pictures.h"
 
 #include "platform/trace.h"
 
 namespace vocab {
 
-void IconDecoderCreate() { plat::trace_stub("IconDecoderCreate"); }
-
 void IconsFree() {
     plat::trace_stub("IconsFree");
     IconSetsCloseAll();
+    IconDecoderDestroy();
 }
 
 void VocabStartup() { plat::trace_stub("VocabStartup"); }
-
-int DrawSetIconImage(const IconRef&, int, int, int, int, int, uint32_t, int, plat::DC*) {
-    plat::trace_stub_once("DrawSetIconImage");
-    return 0;
-}
 
 void DrawSeqKeys() { plat::trace_stub("DrawSeqKeys"); }
 

@@ -64,6 +64,8 @@ void SetXtraIconMarker(char marker);
 char XtraIconMarker();
 // 1 when the name is in the icon sets (any size), else 0.
 int FindIcon(const char* name);
+// 1 and the IconRef when the name is in that one set and size.
+int FindIconInSet(int set, int size, const char* name, IconRef* ref);
 // The loaded index of a set and size (loading it on first use); count 0 when absent.
 struct IconIndexView {
     const uint8_t* records = nullptr;

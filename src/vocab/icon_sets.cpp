@@ -165,6 +165,20 @@ IconIndexView IconSetIndex(int set, int size) {
     return {index->records.get(), index->count};
 }
 
+int FindIconInSet(int set, int size, const char* name, IconRef* ref) {
+    char buf[16];
+    size_t n = 0;
+    for (; name && name[n] && n < sizeof buf - 1; ++n) buf[n] = name[n];
+    buf[n] = 0;
+    const uint8_t* record = search(set, size, buf);
+    if (!record) return 0;
+    if (ref) {
+        memcpy(ref->record, record, kIconRecordSize);
+        ref->set = set;
+    }
+    return 1;
+}
+
 int FindIcon(const char* name) {
     char buf[16];
     int set = 0, fallback = -1;

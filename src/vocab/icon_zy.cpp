@@ -165,10 +165,10 @@ int ZyIconToBmp(const uint8_t* data, size_t size, std::vector<uint8_t>* bmp) {
     put32(out, 46, 256);
     // The display palette in file order: blue, green, red, reserved.
     for (size_t i = 0; i < 256; ++i) {
-        const uint32_t rgb = ui::Palette256[i];
-        out[54 + 4 * i] = static_cast<uint8_t>(rgb);
-        out[54 + 4 * i + 1] = static_cast<uint8_t>(rgb >> 8);
-        out[54 + 4 * i + 2] = static_cast<uint8_t>(rgb >> 16);
+        const uint32_t colour = ui::Palette256[i];   // red in the low byte
+        out[54 + 4 * i] = static_cast<uint8_t>(colour >> 16);
+        out[54 + 4 * i + 1] = static_cast<uint8_t>(colour >> 8);
+        out[54 + 4 * i + 2] = static_cast<uint8_t>(colour);
     }
     out.insert(out.end(), data + kZyHeader, data + kZyHeader + length);
     return 1;
