@@ -158,8 +158,19 @@ int Export(const char* name, const char* out, int set, int size, int exact) {
 }
 
 int Bmp(const char* name, const char* out, int set, int size) {
+    // Without a set: the first set that holds the icon in the device's format.
     IconRef ref{};
-    if (!Locate(name, set, &size, 0, &ref)) {
+    bool found = false;
+    for (int s : {1, 0, 2, 3}) {
+        if (set >= 0 && s != set) continue;
+        int at = size;
+        if (Locate(name, s, &at, 0, &ref) && (ref.record[9] || set >= 0)) {
+            size = at;
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
         fprintf(stderr, "icontool: no icon \"%s\"\n", name);
         return 1;
     }
