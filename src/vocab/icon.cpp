@@ -6,7 +6,6 @@
 namespace vocab {
 
 void IconsFree() {
-    plat::trace_stub("IconsFree");
     IconSetsCloseAll();
     IconDecoderDestroy();
 }
