@@ -4,6 +4,9 @@
 //   chosen set at the asked size, of a name found only in the fallback set, and of an absent
 //   name (every set and size searched), each averaged over 100,000 lookups a round.
 // - decode: one 148 x 124 icon in the device's format decoded into its buffer.
+// - grid: the 45 icons of a 5 x 9 grid of medium keys drawn with DrawKeyIcon, without the
+//   icon cache, from the standard set (the device's format) and from the high-quality set
+//   (PNG pictures).
 //   bench_icons [ROUNDS]     (default 20; BENCH_DIR chooses the disk, default /var/tmp)
 #include <chrono>
 #include <cstdio>
@@ -16,7 +19,9 @@
 #include "../stats.h"
 #include "frame/Settings.h"
 #include "frame/crt.h"
+#include "platform/clock.h"
 #include "platform/files.h"
+#include "ui/display.h"
 #include "ui/display_keys.h"
 #include "vocab/icon.h"
 #include "vocab/icon_pictures.h"
@@ -76,11 +81,31 @@ int main(int argc, char** argv) {
 
     const char* hq[3] = {"HQ_ICONSS", "HQ_ICONSM", "HQ_ICONSL"};
     const char* std_files[3] = {"ICONSS", "ICONSM", "ICONSML"};
+    // The high-quality medium icons are PNG pictures (the same picture as the standard one).
+    IconPicture medium;
+    {
+        const ui::IconDims& d = ui::IconSizes[1];
+        const std::vector<uint8_t> zy = Icon(1, 1);
+        const size_t stride = (static_cast<size_t>(d.width) + 3) & ~size_t{3};
+        std::vector<uint8_t> pixels(stride * static_cast<size_t>(d.height));
+        DrawZyIcon(zy.data(), zy.size(), pixels.data(), d.width, d.height, stride);
+        medium.width = d.width;
+        medium.height = d.height;
+        for (int y = 0; y < d.height; ++y)
+            for (int x = 0; x < d.width; ++x)
+                medium.argb.push_back(0xFF000000u | PaletteRgb(pixels[stride * static_cast<size_t>(y) + static_cast<size_t>(x)]));
+    }
+    std::vector<uint8_t> medium_png;
+    std::string png_error;
+    if (!EncodePng(medium, &medium_png, &png_error)) return 1;
     for (int size = 0; size < 3; ++size) {
         const std::vector<uint8_t> icon = Icon(size, size);
         std::vector<IconPackEntry> a, b;
         for (int i = 0; i < kNames; ++i) {
-            a.push_back({NameOf(i, 'A'), 1, icon});
+            if (size == 1)
+                a.push_back({NameOf(i, 'A'), 0, medium_png});
+            else
+                a.push_back({NameOf(i, 'A'), 1, icon});
             b.push_back({i % 2 ? NameOf(i, 'A') : NameOf(i, 'B'), 1, icon});
         }
         WriteSet(hq[size], a);
@@ -127,6 +152,23 @@ int main(int argc, char** argv) {
         decode_stats.add(bench::ms_since(t0) / 1000.0);
     }
     decode_stats.print("decode one 148x124 icon");
+
+    plat::clock_init(plat::ClockMode::Virtual);
+    ui::DisplayInit();
+    ui::ClearScreen(1);
+    for (int hq : {0, 1}) {
+        frame::IntSettingSet(frame::status.UseHQIcons, hq);
+        bench::Stats grid;
+        for (int r = 0; r < rounds; ++r) {
+            ui::IconCellsClearAll();
+            const auto t0 = bench::Clock::now();
+            for (int k = 0; k < 45; ++k)
+                ui::DrawKeyIcon(4 + (k % 9) * 88, 80 + (k / 9) * 78, NameOf(2 * k + 1, 'A').c_str(), 0, 1, -1, nullptr,
+                                0xFFFFFF);
+            grid.add(bench::ms_since(t0));
+        }
+        grid.print(hq ? "5 x 9 grid of icons, set 0 (PNG)" : "5 x 9 grid of icons, set 1 (device format)");
+    }
     printf("(%d found)\n", found);
     IconSetsCloseAll();
     std::filesystem::remove_all(dir);
