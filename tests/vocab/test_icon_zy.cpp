@@ -184,3 +184,28 @@ TEST_F(IconFixture, APngSetIconDrawsOverTheKeyColour) {
 }
 
 }  // namespace
+
+namespace {
+
+// Key drawing finds a set icon in the device's format and shows its palette colours; a
+// damaged icon shows the empty 0xFFFFF0 field instead.
+TEST_F(IconFixture, KeyDrawingShowsASetIconAndAnEmptyFieldForADamagedOne) {
+    const ui::IconDims& d = ui::IconSizes[1];
+    std::vector<uint8_t> pixels(Stride(d.width) * static_cast<size_t>(d.height), 35);   // red
+    for (int x = 0; x < d.width; ++x) pixels[Stride(d.width) * static_cast<size_t>(d.height - 1) + x] = 225;   // green
+    std::vector<uint8_t> broken = vocab::EncodeZyIcon(pixels.data(), d.width, d.height, Stride(d.width));
+    broken.resize(broken.size() - 2);   // no end code
+    WriteSet("ICONSM", {{"GOOD", 1, vocab::EncodeZyIcon(pixels.data(), d.width, d.height, Stride(d.width))},
+                        {"BROKEN", 1, broken}});
+    frame::IntSettingSet(frame::status.UseHQIcons, 0);
+    plat::Bitmap target = plat::Bitmap::create(200, 200, plat::PixelFormat::Rgb565);
+    plat::DC dc(target);
+    ui::DrawKeyIcon(10, 20, "good", 0, 1, -1, &dc, 0xFFFFFF);
+    EXPECT_EQ(target.pixel(10, 20), 0xF800u) << "top row red";
+    EXPECT_EQ(target.pixel(10 + 73, 20 + 60), 0xF800u);
+    EXPECT_EQ(target.pixel(10 + 30, 20 + 61), 0x0760u) << "bottom row: the palette's green EE (bottom row first in the data)";
+    ui::DrawKeyIcon(100, 100, "broken", 0, 1, -1, &dc, 0xFFFFFF);
+    EXPECT_EQ(target.pixel(100 + 5, 100 + 5), 0xFFFEu) << "0xFFFFF0 in 16 bits";
+}
+
+}  // namespace
