@@ -33,7 +33,14 @@ void Check(bool ok, const char* what) {
     abort();
 }
 
-std::string g_icons;   // host folder "Storage Card/ICONS" of the fuzzer's own device root
+std::string g_root;    // the fuzzer's own device root, removed at exit
+std::string g_icons;   // its host folder "Storage Card/ICONS"
+
+void RemoveRoot() {
+    vocab::IconSetsCloseAll();
+    std::error_code ec;
+    std::filesystem::remove_all(g_root, ec);
+}
 
 void Setup() {
     frame::bReportingOff = 1;
@@ -43,6 +50,8 @@ void Setup() {
     const std::filesystem::path root(templ);
     std::filesystem::create_directories(root / "Storage Card" / "ICONS");
     plat::set_device_root(root.string());
+    g_root = root.string();
+    atexit(RemoveRoot);
     g_icons = (root / "Storage Card" / "ICONS").string();
 }
 
