@@ -84,9 +84,10 @@ TEST(StoredMessage, EveryFunctionCarriedOutIsTracedWithItsEnglishName) {
     BufInit();
     const std::string path = ::testing::TempDir() + "logic_dispatch_trace.txt";
     ASSERT_TRUE(plat::trace_open(path));
-    // SPEAK-DISPLAY, a character, a cursor move (no name: its key shows an arrow), a code the
-    // name table has no row for.
-    const std::string message = "\xA4\x52" "a" "\xA4\x34" "\xA5\xFB\x01";
+    // BEEP-ON, a character, a cursor move (no name: its key shows an arrow), a code the name
+    // table has no row for. (Nothing is spoken: a speech text would keep a scratch buffer across
+    // the next test's BufInit.)
+    const std::string message = "\xA4\x55" "a" "\xA4\x34" "\xA5\xFB\x01";
     OutputKeyMessage(message.data(), static_cast<int>(message.size()), 0);
     plat::trace_close();
     std::ifstream in(path);
@@ -94,7 +95,7 @@ TEST(StoredMessage, EveryFunctionCarriedOutIsTracedWithItsEnglishName) {
     while (std::getline(in, line))
         if (line.rfind("dispatch ", 0) == 0) got += line + "\n";
     EXPECT_EQ(got,
-              "dispatch function 82 \"SPEAK-DISPLAY\"\n"
+              "dispatch function 85 \"BEEP-ON\"\n"
               "dispatch function 52 \"\"\n"
               "dispatch function 251 \"UNKNOWN\"\n");
 }

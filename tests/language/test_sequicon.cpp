@@ -16,6 +16,8 @@
 #include "language/getnext.h"
 #include "language/sequicon.h"
 #include "platform/trace.h"
+#include "speech/Digspch.h"
+#include "speech/synth.h"
 #include "vocab/activity.h"
 #include "vocab/dbase.h"
 #include "vocab/keys.h"
@@ -197,6 +199,9 @@ TEST_F(Sequicon, ARecordedMessageIsNotSpokenAndIsRememberedForThePlayer) {
     EXPECT_EQ(LastRecordedSequence.count, 2);
     EXPECT_EQ(LastRecordedSequence.icons[0], 4);
     EXPECT_EQ(LastRecordedSequence.icons[1], 5);
+    // The recording was queued and its player started (there is no file): let it end.
+    speech::RspPlayStop();
+    EXPECT_TRUE(speech::RspWaitIdle(2000));
 }
 
 // ---------------------------------------------------------------- DELETE-ICON
