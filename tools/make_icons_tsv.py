@@ -107,12 +107,21 @@ def latin1(text):
     return "".join(out)
 
 
+# Words a shortened label does not end in.
+DANGLING = {"with", "of", "the", "a", "an", "and", "on", "in", "mit", "und", "von", "der", "die", "das",
+            "dem", "den", "des", "im", "am", "auf", "avec", "et", "de", "du", "la", "le", "les", "aux",
+            "au", "\u00e0", "sur", "un", "une", "d'un", "d'une", "con", "y", "el", "los", "las", "en", "del"}
+
+
 def shorten(text, limit=32):
+    """The label, cut at a word to at most `limit` characters, not ending in a small word."""
     text = latin1(text).replace("\t", " ").strip()
     if len(text) <= limit:
         return text
-    cut = text[:limit].rsplit(" ", 1)[0]
-    return cut.rstrip(" ,:-") if cut else text[:limit]
+    words = text[:limit + 1].split(" ")[:-1] or [text[:limit]]
+    while len(words) > 1 and latin1(words[-1]).lower().strip(",:") in {latin1(w) for w in DANGLING}:
+        words.pop()
+    return " ".join(words).rstrip(" ,:-")
 
 
 def annotations(lang):
@@ -160,7 +169,8 @@ def main():
         ch = chr(cp)
         en = cldr["en"].get(ch) or unicodedata.name(ch, "emoji %X" % cp).lower()
         labels = [shorten(cldr[lang].get(ch) or en) for lang in LANGS]
-        words = re.sub(r"[^A-Za-z0-9]+", " ", latin1(en)).upper().split()
+        words = [w for w in re.sub(r"[^A-Za-z0-9]+", " ", latin1(en)).upper().split()
+                 if w not in ("WITH", "OF", "THE", "A", "AN", "AND", "ON", "IN")] or ["E%X" % cp]
         base = "".join(words)[:8] or "E%X" % cp
         name = base
         n = 2
