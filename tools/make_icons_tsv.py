@@ -81,6 +81,30 @@ MOUSE = [
     ("RTCLICK", "right click", "Rechtsklick", "clic droit", "clic derecho"),
 ]
 
+# Emoji newer than the CLDR annotations (Unicode 15.0): labels en, de, fr, es written here.
+NEWER = {
+    0x1FAE8: ("shaking face", "zitterndes Gesicht", "visage tremblant", "cara temblorosa"),
+    0x1FA77: ("pink heart", "rosa Herz", "coeur rose", "coraz\u00f3n rosa"),
+    0x1FA75: ("light blue heart", "hellblaues Herz", "coeur bleu clair", "coraz\u00f3n azul claro"),
+    0x1FA76: ("grey heart", "graues Herz", "coeur gris", "coraz\u00f3n gris"),
+    0x1FAF7: ("leftwards pushing hand", "nach links dr\u00fcckende Hand", "main qui pousse vers la gauche", "mano empujando a la izquierda"),
+    0x1FAF8: ("rightwards pushing hand", "nach rechts dr\u00fcckende Hand", "main qui pousse vers la droite", "mano empujando a la derecha"),
+    0x1FACE: ("moose", "Elch", "\u00e9lan", "alce"),
+    0x1FACF: ("donkey", "Esel", "\u00e2ne", "burro"),
+    0x1FABD: ("wing", "Fl\u00fcgel", "aile", "ala"),
+    0x1FABF: ("goose", "Gans", "oie", "ganso"),
+    0x1FABC: ("jellyfish", "Qualle", "m\u00e9duse", "medusa"),
+    0x1FABB: ("hyacinth", "Hyazinthe", "jacinthe", "jacinto"),
+    0x1FADA: ("ginger root", "Ingwerwurzel", "racine de gingembre", "ra\u00edz de jengibre"),
+    0x1FADB: ("pea pod", "Erbsenschote", "cosse de pois", "vaina de guisantes"),
+    0x1FAAD: ("folding hand fan", "Faltf\u00e4cher", "\u00e9ventail", "abanico"),
+    0x1FAAE: ("hair pick", "Haarkamm", "peigne afro", "peine afro"),
+    0x1FA87: ("maracas", "Maracas", "maracas", "maracas"),
+    0x1FA88: ("flute", "Fl\u00f6te", "fl\u00fbte", "flauta"),
+    0x1FAAF: ("khanda", "Khanda", "khanda", "khanda"),
+    0x1F6DC: ("wireless", "WLAN", "sans fil", "inal\u00e1mbrico"),
+}
+
 SPECIAL = {"\u0153": "oe", "\u0152": "OE", "\u2019": "'", "\u2018": "'", "\u201c": '"', "\u201d": '"',
            "\u2013": "-", "\u2014": "-", "\u2026": "...", "\u00a0": " ", "\u202f": " "}
 
@@ -150,7 +174,7 @@ def emoji_rows():
             continue
         if int(codes[0], 16) not in seen:
             seen.add(int(codes[0], 16))
-            rows.append((int(codes[0], 16), group))
+            rows.append((int(codes[0], 16), group, re.sub(r"^.*?E\d+\.\d+ ", "", rest.split("#", 1)[1].strip())))
     return rows
 
 
@@ -165,10 +189,10 @@ def main():
         taken.add(name.upper())
         out.append("\t".join([name, "pict:" + name, "Symbols"] + labels))
     taken.add("TEXTICON")  # reserved by the program: never an icon
-    for cp, group in emoji_rows():
+    for cp, group, test_name in emoji_rows():
         ch = chr(cp)
-        en = cldr["en"].get(ch) or unicodedata.name(ch, "emoji %X" % cp).lower()
-        labels = [shorten(cldr[lang].get(ch) or en) for lang in LANGS]
+        en = cldr["en"].get(ch) or test_name
+        labels = [shorten(t) for t in NEWER[cp]] if cp in NEWER else [shorten(cldr[lang].get(ch) or en) for lang in LANGS]
         words = [w for w in re.sub(r"[^A-Za-z0-9]+", " ", latin1(en)).upper().split()
                  if w not in ("WITH", "OF", "THE", "A", "AN", "AND", "ON", "IN")] or ["E%X" % cp]
         base = "".join(words)[:8] or "E%X" % cp
