@@ -56,6 +56,10 @@ void DrawCached(const ui::KeyDef& key, int label_mode, plat::DC* dc) {
     ui::DrawKey(&key, label_mode, dc);
     memcpy(&cached, &key, sizeof key);
     ++drawn_last;
+    if (plat::trace_enabled())
+        plat::trace("seqkeys", "key %02X mark %d style %d icon \"%.*s\" label \"%.*s\"", key.row * 16 + key.column,
+                    key.defined, key.defined ? 0 : key.empty_style, static_cast<int>(sizeof key.icon), key.icon,
+                    static_cast<int>(sizeof key.label), key.label);
 }
 
 // A fresh record for a grid place: every byte zero first (the cache compares raw bytes, text
