@@ -66,7 +66,7 @@ struct SeqKeys : DbFixture {
     }
     static void Sequence(std::vector<uint8_t> icons, int state = language::SEQ_PREFIX) {
         memset(language::SeqBuffer, 0, sizeof language::SeqBuffer);
-        memcpy(language::SeqBuffer, icons.data(), icons.size());
+        if (!icons.empty()) memcpy(language::SeqBuffer, icons.data(), icons.size());
         language::SeqLength = static_cast<int>(icons.size());
         language::SeqState = icons.empty() ? language::SEQ_EMPTY : state;
     }
