@@ -417,8 +417,10 @@ void RedrawKeys(int force) {
         ui::DrawKeyboardPanel();
         return;
     }
+    access_methods::LedStateSave();
     // Nothing is drawn while no page has been made current.
     if (page_locations != 0) DrawPageKeys(0, 0, 0, nullptr, 1);
+    access_methods::LedStateRestore();
     // The icon-sequence places no longer show what the cache remembers.
     ClearKeyCache();
 }

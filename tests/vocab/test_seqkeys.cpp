@@ -11,6 +11,7 @@
 #include "ui/display.h"
 #include "ui/display_keys.h"
 #include "ui/fonts.h"
+#include "ui/menu.h"
 #include "vocab/keys.h"
 #include "vocab/page.h"
 #include "vocab/seqkeys.h"
@@ -312,6 +313,17 @@ TEST_F(SeqKeys, RedrawKeysDrawsTheGridInCommunicationMode) {
     EXPECT_EQ(SeqKeysDrawnLast(), 0);
     MarkAllKeysChanged();
     for (int slot = 0; slot < KEY_SLOTS; ++slot) ASSERT_EQ(KeyChangedFlags[slot], 1) << slot;
+    // Under a message box nothing is drawn (the box puts the screen back); the cache is
+    // forgotten, so the next redraw draws every key.
+    ui::MenuMessageSuppressed = 1;
+    Sequence({});
+    RedrawKeys(0);
+    ui::MenuMessageSuppressed = 0;
+    EXPECT_GT(InKey(4, kRed), KeyArea() / 10) << "the screen is left alone";
+    EXPECT_EQ(SeqKeyCached(0, 4)->keytype, 0) << "the cache is empty";
+    RedrawKeys(0);
+    EXPECT_EQ(SeqKeysDrawnLast(), 45);
+    EXPECT_EQ(InKey(4, kRed), 0);
     if (const char* png = getenv("TOLVERN_SEQKEYS_PNG")) plat::screen().save_png(png);
 }
 
