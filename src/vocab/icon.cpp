@@ -30,10 +30,6 @@ int DecodeZyPicture(const uint8_t*, size_t, int, int, uint8_t*, size_t) {
     return 0;
 }
 
-void DrawSeqKeys() { plat::trace_stub("DrawSeqKeys"); }
-
-void ClearKeyCache() { plat::trace_stub_once("ClearKeyCache"); }
-
 int IconKeyLook(int icon, IconKeyLookInfo* look) {
     plat::trace_stub("IconKeyLook", "%d", icon);
     if (look) {

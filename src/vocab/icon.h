@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "seqkeys.h"
+
 namespace plat {
 class DC;
 }
@@ -39,10 +41,6 @@ int DrawSetIconImage(const IconRef& ref, int size, int x, int y, int keytype, in
 // cannot.
 int DecodeZyPicture(const uint8_t* data, size_t size, int width, int height, uint8_t* pixels, size_t stride);
 
-// Draws the icon-sequence keys of communication mode.
-void DrawSeqKeys();
-// Forgets the record last drawn at every grid place (every redraw of the grid).
-void ClearKeyCache();
 // What the grid key that carries an icon (0 to 143) looks like, through the icon-to-key map:
 // its colour (bit 31 the fill flag), label and icon name. 0 when no key carries the icon (the
 // look is then a white key with neither label nor icon).
