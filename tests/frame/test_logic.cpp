@@ -13,6 +13,7 @@
 #include "language/getnext.h"
 #include "platform/trace.h"
 #include "speech/speech.h"
+#include "speech/synth.h"
 #include "ui/status.h"
 
 #include "support/screen_probe.h"
@@ -104,7 +105,10 @@ TEST(StoredMessage, EveryFunctionCarriedOutIsTracedWithItsEnglishName) {
 // the start of the message (display always, speech with SpeechOn, the computer with Output),
 // in runs between its function elements; speech is flushed once at the end.
 TEST(StoredMessage, PlainTextGoesToTheDisplaySpeechAndComputerAsTheMarkersSay) {
+    // Fresh buffers, and a speech text taken from them (an earlier test's would now be free).
+    speech::SpeechStop();
     BufInit();
+    speech::SpeechInit();
     struct Case {
         int speech_on, output;
         std::string want;
