@@ -32,7 +32,7 @@ namespace speech {
 
 int ActiveSynth = -1;
 SpeechBlock crntsp;
-int SpeechState = 0;
+std::atomic<int> SpeechState{0};
 char VoicePrefix[4][152] = {};
 
 namespace {

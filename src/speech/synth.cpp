@@ -2,6 +2,7 @@
 // switch after a settings change, and the built-in engine's start-up and shutdown.
 #include <cstdio>
 
+#include "Digspch.h"
 #include "frame/Settings.h"
 #include "frame/globals.h"
 #include "frame/main.h"
@@ -71,6 +72,9 @@ void SynthStart() {
 }
 
 void SynthShutdown() {
+    // A recording still playing is stopped and its player thread ended before the program ends.
+    RspPlayStop();
+    RspWaitIdle(2000);
     switch (ActiveSynth) {
     case 0: BuiltinShutdown(); break;
     case 1: SapiShutdown(); break;

@@ -2,6 +2,7 @@
 // the synthesizer that runs, the back ends' speak and stop operations, their started and
 // finished notifications, and the recorded-speech player the pump hands recordings to.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,7 +47,7 @@ void BuiltinShutdown();
 // The block the pump took last.
 extern SpeechBlock crntsp;
 // 0 idle, 1 main speech started, 2 main speech done, 3 prompt started, 4 prompt done.
-extern int SpeechState;
+extern std::atomic<int> SpeechState;
 // The voice prefixes of the built-in engine, main (0) and prompt (1) voice.
 extern char VoicePrefix[4][152];
 

@@ -12,10 +12,6 @@ void IconsFree() {
 
 void VocabStartup() { plat::trace_stub("VocabStartup"); }
 
-void DrawSeqKeys() { plat::trace_stub("DrawSeqKeys"); }
-
-void ClearKeyCache() { plat::trace_stub_once("ClearKeyCache"); }
-
 int IconKeyLook(int icon, IconKeyLookInfo* look) {
     plat::trace_stub("IconKeyLook", "%d", icon);
     if (look) {

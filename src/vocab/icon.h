@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "seqkeys.h"
+
 namespace plat {
 class DC;
 }
@@ -94,10 +96,6 @@ std::vector<uint8_t> EncodeZyIcon(const uint8_t* pixels, int width, int height, 
 // header does not agree with the data.
 int ZyIconToBmp(const uint8_t* data, size_t size, std::vector<uint8_t>* bmp);
 
-// Draws the icon-sequence keys of communication mode.
-void DrawSeqKeys();
-// Forgets the record last drawn at every grid place (every redraw of the grid).
-void ClearKeyCache();
 // What the grid key that carries an icon (0 to 143) looks like, through the icon-to-key map:
 // its colour (bit 31 the fill flag), label and icon name. 0 when no key carries the icon (the
 // look is then a white key with neither label nor icon).

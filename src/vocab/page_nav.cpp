@@ -25,6 +25,7 @@
 #include "platform/trace.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
+#include "ui/menu.h"
 #include "vocabfiles/VocMask.h"
 #include "vocabfiles/vscene.h"
 
@@ -390,18 +391,38 @@ void DrawPageKeys(int editing, int showSeeThrough, int seeThroughEdit, plat::DC*
     }
 }
 
-void RedrawKeys(int) {
-    if (frame::IconSequenceMode()) {
-        DrawSeqKeys();
+void RedrawKeys(int force) {
+    const bool seq_mode = frame::IconSequenceMode();
+    const int locations = status.Locations;
+    // The activity row keeps its states while it shows at the top of the icon-sequence grid.
+    const size_t keep = seq_mode && (locations == 1 || locations == 5 || locations == 7) && bIsActRowKey(0) &&
+                                bActRowShown
+                            ? static_cast<size_t>(KeysPerRow())
+                            : 0;
+    memset(KeyChangedFlags + keep, 0, sizeof KeyChangedFlags - keep);
+    memset(KeyMaskedFlags + keep, 0, sizeof KeyMaskedFlags - keep);
+    // Under a message box only the cache goes: the box puts the screen back when it closes.
+    if (ui::MenuMessageSuppressed.load() && !ui::ProgressActive.load()) {
+        ClearKeyCache();
+        return;
+    }
+    if (seq_mode) {
+        access_methods::LedStateSave();
         DrawActivityRow(0, 0);
+        DrawSeqKeys(force, 0, force, force ? 1 : -1, nullptr, nullptr);
+        access_methods::LedStateRestore();
         return;
     }
     if (language::bQwertyShown) {
         ui::DrawKeyboardPanel();
         return;
     }
+    access_methods::LedStateSave();
     // Nothing is drawn while no page has been made current.
     if (page_locations != 0) DrawPageKeys(0, 0, 0, nullptr, 1);
+    access_methods::LedStateRestore();
+    // The icon-sequence places no longer show what the cache remembers.
+    ClearKeyCache();
 }
 
 int PageKeySize() { return page_locations != 0 ? page_locations : int32_t(status.Locations); }

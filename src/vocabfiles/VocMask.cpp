@@ -5,6 +5,21 @@
 namespace vocabfiles {
 
 std::atomic<int32_t> bMaskingScreen{0};
+std::atomic<int32_t> bMaskShaded{0};
+uint8_t FirstIconMask[112] = {};
+uint8_t MaskedIconTable[144][144] = {};
+std::atomic<int32_t> bMaskedIconTableStale{0};
+
+void BuildMaskedIconTable() {
+    plat::trace_stub("BuildMaskedIconTable");
+    bMaskedIconTableStale = 0;
+}
+
+int IconLeadsToUnmasked(int icon) {
+    (void)icon;
+    plat::trace_stub_once("IconLeadsToUnmasked");
+    return 1;
+}
 
 int IsPageKeyMasked(int, int) {
     plat::trace_stub_once("IsPageKeyMasked");

@@ -30,6 +30,19 @@ void ShowVocabMaskState();
 bool IsPageUnmasked(int page);
 bool IsActivityUnmasked(int activity);
 
+// What the icon-sequence key display reads of the masks. bMaskShaded: the masked-display mode
+// (masked keys shown shaded instead of blank). FirstIconMask: per key location, 1 when the icon
+// of the key there is masked in the first-icon view. MaskedIconTable[first][icon]: 1 when no
+// unmasked sequence begins with the two icons; BuildMaskedIconTable refills it and clears the
+// stale flag. IconLeadsToUnmasked: whether an unmasked sequence begins with the current
+// sequence followed by the icon.
+extern std::atomic<int32_t> bMaskShaded;
+extern uint8_t FirstIconMask[112];
+extern uint8_t MaskedIconTable[144][144];
+extern std::atomic<int32_t> bMaskedIconTableStale;
+void BuildMaskedIconTable();
+int IconLeadsToUnmasked(int icon);
+
 // The saved Sequence Sets (or Word Lists) to choose from: 1 with the chosen name in name (at
 // most size - 1 characters), 0 when cancelled or none. Not built yet: a placeholder that
 // leaves a "stub" line in the trace and is cancelled.

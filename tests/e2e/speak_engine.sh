@@ -15,7 +15,9 @@ printf 'idle\ntap 50 200\nidle\nwait 5000\nidle\nquit\n' > "$WORK/s.txt"
 "$TOLVERN" --root "$root" --script "$WORK/s.txt" --trace "$WORK/trace.txt" --wav "$WORK/out.wav" 2>/dev/null ||
   fail "exit status $?"
 grep -qx 'speech builtin start 0' "$WORK/trace.txt" || fail "the engine did not start: $(grep '^speech' "$WORK/trace.txt")"
-got=$(grep -E '^speech (put|pump|notify)' "$WORK/trace.txt")
+# The engine's notifications come from its own thread while the pump goes on, so the hand-overs
+# and the notifications are each in order, but not against each other.
+got=$(grep -E '^speech (put|pump)' "$WORK/trace.txt"; grep -E '^speech notify' "$WORK/trace.txt")
 # The main voice's prefix (the default voice, Paul, at rate 175) and the start mark.
 prefix='[:np :rate 175 :dv ap 120 pr 100]'
 blanks=$(printf '%80s' '')
@@ -40,7 +42,7 @@ printf 'idle\nquit\n' > "$WORK/first.txt"
 "$VOCDB" --root "$sroot" put seq 1,2 "good morning " > /dev/null || fail "vocdb: the sequence 1 2"
 printf 'idle\ntap 100 300\ntap 200 300\nidle\nwait 5000\nidle\nquit\n' > "$WORK/s3.txt"
 "$TOLVERN" --root "$sroot" --script "$WORK/s3.txt" --trace "$WORK/trace3.txt" 2>/dev/null || fail "exit status $?"
-got=$(grep -E '^(sequence state 2|speech (pump|notify))' "$WORK/trace3.txt")
+got=$(grep -E '^(sequence state 2|speech pump)' "$WORK/trace3.txt"; grep -E '^speech notify' "$WORK/trace3.txt")
 want="sequence state 2 icons 1 2
 speech pump 0 \"${prefix}[:index mark 01][:sync]good morning \"
 speech pump 0 \"$blanks\"

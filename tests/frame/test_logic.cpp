@@ -13,6 +13,7 @@
 #include "language/getnext.h"
 #include "platform/trace.h"
 #include "speech/speech.h"
+#include "speech/synth.h"
 #include "ui/status.h"
 
 #include "support/screen_probe.h"
@@ -84,9 +85,10 @@ TEST(StoredMessage, EveryFunctionCarriedOutIsTracedWithItsEnglishName) {
     BufInit();
     const std::string path = ::testing::TempDir() + "logic_dispatch_trace.txt";
     ASSERT_TRUE(plat::trace_open(path));
-    // SPEAK-DISPLAY, a character, a cursor move (no name: its key shows an arrow), a code the
-    // name table has no row for.
-    const std::string message = "\xA4\x52" "a" "\xA4\x34" "\xA5\xFB\x01";
+    // BEEP-ON, a character, a cursor move (no name: its key shows an arrow), a code the name
+    // table has no row for. (Nothing is spoken: a speech text would keep a scratch buffer across
+    // the next test's BufInit.)
+    const std::string message = "\xA4\x55" "a" "\xA4\x34" "\xA5\xFB\x01";
     OutputKeyMessage(message.data(), static_cast<int>(message.size()), 0);
     plat::trace_close();
     std::ifstream in(path);
@@ -94,7 +96,7 @@ TEST(StoredMessage, EveryFunctionCarriedOutIsTracedWithItsEnglishName) {
     while (std::getline(in, line))
         if (line.rfind("dispatch ", 0) == 0) got += line + "\n";
     EXPECT_EQ(got,
-              "dispatch function 82 \"SPEAK-DISPLAY\"\n"
+              "dispatch function 85 \"BEEP-ON\"\n"
               "dispatch function 52 \"\"\n"
               "dispatch function 251 \"UNKNOWN\"\n");
 }
@@ -103,7 +105,10 @@ TEST(StoredMessage, EveryFunctionCarriedOutIsTracedWithItsEnglishName) {
 // the start of the message (display always, speech with SpeechOn, the computer with Output),
 // in runs between its function elements; speech is flushed once at the end.
 TEST(StoredMessage, PlainTextGoesToTheDisplaySpeechAndComputerAsTheMarkersSay) {
+    // Fresh buffers, and a speech text taken from them (an earlier test's would now be free).
+    speech::SpeechStop();
     BufInit();
+    speech::SpeechInit();
     struct Case {
         int speech_on, output;
         std::string want;

@@ -11,15 +11,19 @@
 #include "frame/Settings.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
+#include "frame/globals.h"
 #include "frame/io.h"
 #include "language/function.h"
 #include "language/getnext.h"
 #include "language/sequicon.h"
 #include "platform/trace.h"
+#include "speech/Digspch.h"
+#include "speech/synth.h"
 #include "vocab/activity.h"
 #include "vocab/dbase.h"
 #include "vocab/keys.h"
 #include "vocab/page.h"
+#include "vocabfiles/VocMask.h"
 
 using namespace language;
 
@@ -167,7 +171,16 @@ TEST_F(Sequicon, AMaskedIconEndsTheSequenceWhileMaskingIsOn) {
     Put({{1, 2}, "masked"});
     const int key_of_2 = vocab::IconKeyLocation(2);
     ASSERT_GE(key_of_2, 0);
-    vocab::KeyMaskedFlags[key_of_2] = 1;
+    // The masks hide icon 2 after icon 1; the key display marks its key when it draws (the
+    // masks are asked once message boxes can be shown, after start-up).
+    vocabfiles::MaskedIconTable[1][2] = 1;
+    frame::bHalted = 0;
+    struct Restore {
+        ~Restore() {
+            vocabfiles::MaskedIconTable[1][2] = 0;
+            frame::bHalted = 1;
+        }
+    } restore;
     const struct {
         int masking;
         Press want;
@@ -197,6 +210,9 @@ TEST_F(Sequicon, ARecordedMessageIsNotSpokenAndIsRememberedForThePlayer) {
     EXPECT_EQ(LastRecordedSequence.count, 2);
     EXPECT_EQ(LastRecordedSequence.icons[0], 4);
     EXPECT_EQ(LastRecordedSequence.icons[1], 5);
+    // The recording was queued and its player started (there is no file): let it end.
+    speech::RspPlayStop();
+    EXPECT_TRUE(speech::RspWaitIdle(2000));
 }
 
 // ---------------------------------------------------------------- DELETE-ICON

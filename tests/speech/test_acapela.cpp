@@ -157,7 +157,7 @@ TEST_F(Acapela, RepliesWithWrongSizesOrValuesAreIgnored) {
     EXPECT_EQ(speech::AcapelaServerVoice(1), -1);
     // The state replies that were taken reached the queue: started (the finished one is
     // ignored there, since nothing is being spoken).
-    EXPECT_EQ(speech::SpeechState, 1);
+    EXPECT_EQ(speech::SpeechState.load(), 1);
 }
 
 TEST_F(Acapela, ANameArrivingWhenEverySlotIsFilledIsDropped) {
@@ -270,7 +270,7 @@ TEST_F(Acapela, AnUtteranceIsSentWholeOnItsLastBlockAndItsNotificationsComeBack)
     }
     EXPECT_TRUE(TraceHas("acapela notify state 0\n"));
     EXPECT_TRUE(TraceHas("acapela notify state 1\n"));
-    EXPECT_EQ(speech::SpeechState, 1) << "the server's started reply reached the queue";
+    EXPECT_EQ(speech::SpeechState.load(), 1) << "the server's started reply reached the queue";
 }
 
 TEST_F(Acapela, AFirstBlockWhileTextIsPendingDropsTheUnfinishedText) {

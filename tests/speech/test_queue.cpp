@@ -98,10 +98,10 @@ TEST_F(SpeechQueue, AnUtteranceGetsPrefixAndStartMarkFirstAndBlanksAndEndMarkLas
                   Blanks() + "speech pump 0 \"\\x0B[:index mark 02]\\x0B\"\n");
     EXPECT_TRUE(speech::SpeechIsBusy()) << "the end mark pumps again";
     speech::SpeechNotify(1);
-    EXPECT_EQ(speech::SpeechState, 1);
+    EXPECT_EQ(speech::SpeechState.load(), 1);
     EXPECT_EQ(Lines({"speech notify", "stub AudioPath"}), "speech notify 1\nstub AudioPathOn 3 1\n");
     speech::SpeechNotify(2);
-    EXPECT_EQ(speech::SpeechState, 2);
+    EXPECT_EQ(speech::SpeechState.load(), 2);
     EXPECT_FALSE(speech::SpeechIsBusy());
     EXPECT_EQ(Lines({"speech notify", "stub AudioPath", "stub Mp3", "stub Phone"}),
               "speech notify 2\nstub AudioPathOff 3 3\nstub PhoneMute 1 0\nstub Mp3SpeechPause 1 0\n");
@@ -113,11 +113,11 @@ TEST_F(SpeechQueue, APromptSpeaksWithThePromptVoiceAndItsMarksOnTheEarphone) {
                                           "speech pump 0 \"\\x0B[:index mark 04]\\x0B\"\n");
     EXPECT_EQ(access_methods::PromptSpeaking.load(), 1);
     speech::SpeechNotify(3);
-    EXPECT_EQ(speech::SpeechState, 3);
+    EXPECT_EQ(speech::SpeechState.load(), 3);
     EXPECT_EQ(Lines({"stub AudioPath"}), "stub AudioPathOff 1 1\nstub AudioPathOn 2 1\n")
         << "the speaker is released, the earphone claimed";
     speech::SpeechNotify(4);
-    EXPECT_EQ(speech::SpeechState, 4);
+    EXPECT_EQ(speech::SpeechState.load(), 4);
     EXPECT_EQ(Lines({"stub PromptDone", "stub AudioPathOff"}), "stub PromptDone\nstub AudioPathOff 3 3\n");
 }
 
@@ -130,7 +130,7 @@ TEST_F(SpeechQueue, UnderSapiAndTheServerTheTextGoesAloneAndTheirNotificationsPu
         speech::SpeechQueueText(Scratch("second one"));
         EXPECT_EQ(Lines({"speech pump"}), "speech pump " + std::to_string(synth) + " \"first one\"\n");
         speech::SynthStarted();
-        EXPECT_EQ(speech::SpeechState, 1);
+        EXPECT_EQ(speech::SpeechState.load(), 1);
         speech::SynthFinished();
         EXPECT_EQ(Lines({"speech pump"}), "speech pump " + std::to_string(synth) + " \"second one\"\n");
         speech::SynthFinished();
@@ -181,7 +181,7 @@ TEST_F(SpeechQueue, StopEmptiesTheQueueAndGivesEveryTextBack) {
     EXPECT_EQ(speech::SpeechQueueCount(), 0);
     EXPECT_EQ(FreeBuffers(), free_before);
     EXPECT_FALSE(speech::SpeechIsBusy());
-    EXPECT_EQ(speech::SpeechState, 0);
+    EXPECT_EQ(speech::SpeechState.load(), 0);
     EXPECT_EQ(Lines({"speech", "stub AudioPath", "stub Mp3", "stub RspPlayStop"}),
               "speech stop\nstub AudioPathOff 3 3\nstub Mp3SpeechPause 1 0\n");
     // The next text starts a new utterance at once.
@@ -256,7 +256,7 @@ TEST_F(SpeechQueue, MarksFromBeforeAStopDoNotEndTheNextUtterance) {
     Lines();
     dispatch_all();
     EXPECT_TRUE(speech::SpeechIsBusy()) << "the second utterance still speaks";
-    EXPECT_EQ(speech::SpeechState, 0);
+    EXPECT_EQ(speech::SpeechState.load(), 0);
     EXPECT_EQ(speech::SpeechQueueCount(), 1);
     EXPECT_EQ(Lines({"speech pump", "stub AudioPath"}), "") << "nothing pumped, no path switched";
 

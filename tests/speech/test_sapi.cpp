@@ -160,13 +160,13 @@ std::mutex g_lock;
 std::vector<Report> g_reports;
 
 void OnStarted() {
-    std::atomic_ref<int>(SpeechState).store(1);
+    SpeechState.store(1);
     std::lock_guard lk(g_lock);
     g_reports.push_back({'S', plat::now_ms()});
 }
 
 void OnFinished() {
-    std::atomic_ref<int>(SpeechState).store(2);
+    SpeechState.store(2);
     std::lock_guard lk(g_lock);
     g_reports.push_back({'F', plat::now_ms()});
 }

@@ -3,6 +3,8 @@
 // SAPI thread's voice and rate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -432,8 +434,11 @@ TEST_F(SpeechMenu, OtherSynthesizersHoldTheVoiceToTheirVoices) {
         frame::IntSettingSet(*c.voice, 3);
         Open();
         EXPECT_NE(Trace().find("voice menu synth " + std::to_string(c.synth) + "\n"), std::string::npos);
+        // One step up from 3, held to the voices the synthesizer has (a SAPI thread an earlier
+        // test left running may still list its voices; without voices the value is 0).
+        const int count = c.synth == 1 ? speech::SapiVoiceCount() : speech::AcapelaVoiceCount();
         Post(0x80 | c.voice_item);
-        EXPECT_EQ(static_cast<int>(*c.voice), 0);
+        EXPECT_EQ(static_cast<int>(*c.voice), std::clamp(4, 0, std::max(0, count - 1)));
         Post(c.synth == 1 ? 4 : 6);   // OK
         EXPECT_TRUE(LogicDone());
     }

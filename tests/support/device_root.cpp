@@ -20,7 +20,9 @@ void DeviceRoot::add_folder(const std::string& relative) const { fs::create_dire
 void DeviceRoot::add_image_fonts() const {
     const fs::path system = path() / "Storage Card" / "System";
     fs::create_directories(system);
-    for (const auto& e : fs::directory_iterator(TOLVERN_SUPPORT_FONT_DIR)) fs::copy_file(e.path(), system / e.path().filename());
+    // The files only: the image's System folder also holds folders (the progress pictures).
+    for (const auto& e : fs::directory_iterator(TOLVERN_SUPPORT_FONT_DIR))
+        if (e.is_regular_file()) fs::copy_file(e.path(), system / e.path().filename());
 }
 
 }  // namespace test_support
