@@ -5,9 +5,10 @@
 # crosses threads (the caret blink, the soft key pad's windows, the browser's media poll,
 # the progress animation, the status strip), the language engine (the system message's timer,
 # the pickers and fetches on the logic thread), the vocabulary store's text entry and
-# function pickers, the speech queue (its notifications come from other threads), the speech
-# server client with its reader thread, the SAPI back end's speaking thread and recorded speech
-# (the player's threads, the recorder's buffer ring).
+# function pickers and its icon sets (loaded lazily by whichever thread draws), the speech
+# queue (its notifications come from other threads), the speech server client with its
+# reader thread, the SAPI back end's speaking thread and recorded speech (the player's
+# threads, the recorder's buffer ring).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ ! -f build-tsan/build.ninja ]; then
@@ -26,5 +27,5 @@ echo "== test_ui (threaded suites) under ThreadSanitizer"
 build-tsan/tests/test_ui --gtest_brief=1 \
   --gtest_filter='EditorDisplay*:PadRunning*:BrowserTest*:ProgressTest*:StatusTest*' || status=1
 echo "== test_vocab (text entry and pickers) under ThreadSanitizer"
-build-tsan/tests/test_vocab --gtest_brief=1 --gtest_filter='TextEntry*:Pickers*' || status=1
+build-tsan/tests/test_vocab --gtest_brief=1 --gtest_filter='TextEntry*:Pickers*:IconFixture.SeveralThreads*' || status=1
 exit $status

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -784,6 +785,58 @@ bool valid_data_name(const std::string& name) {
         if (c < 32 || c == '\\' || c == '/') return false;
     }
     return true;
+}
+
+// ---------------------------------------------------------------- read-only mappings
+
+FileMapping::~FileMapping() { close(); }
+
+FileMapping::FileMapping(FileMapping&& other) noexcept : data_(other.data_), size_(other.size_) {
+    other.data_ = nullptr;
+    other.size_ = 0;
+}
+
+FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
+    if (this != &other) {
+        close();
+        data_ = other.data_;
+        size_ = other.size_;
+        other.data_ = nullptr;
+        other.size_ = 0;
+    }
+    return *this;
+}
+
+bool FileMapping::open(const std::string& device_path) {
+    close();
+    const Resolved r = resolve(device_path);
+    if (!r.valid) return fail(FileError::InvalidName, false);
+    if (!r.exists) return fail(r.parent_exists ? FileError::NotFound : FileError::PathNotFound, false);
+    if (S_ISDIR(r.st.st_mode)) return fail(FileError::AccessDenied, false);
+    const int fd = ::open(r.host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(from_errno(errno), false);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(FileError::AccessDenied, false);
+    }
+    if (st.st_size <= 0) {
+        ::close(fd);
+        return fail(FileError::Io, false);
+    }
+    void* view = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    // The view keeps the file's pages; the descriptor is not needed any more.
+    ::close(fd);
+    if (view == MAP_FAILED) return fail(from_errno(errno), false);
+    data_ = static_cast<const uint8_t*>(view);
+    size_ = static_cast<size_t>(st.st_size);
+    return ok();
+}
+
+void FileMapping::close() {
+    if (data_) munmap(const_cast<uint8_t*>(data_), size_);
+    data_ = nullptr;
+    size_ = 0;
 }
 
 }  // namespace plat

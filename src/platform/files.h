@@ -195,4 +195,30 @@ std::vector<FindEntry> find_files(const std::string& pattern);
 // 255 bytes, no "..", no '\\' or '/', no control bytes (below 32).
 bool valid_data_name(const std::string& name);
 
+// ---- Read-only file mappings ----
+
+// A whole file mapped read-only into memory (the view stays valid and unchanged while the
+// object lives, whatever happens to the file's name). An empty file cannot be mapped.
+class FileMapping {
+public:
+    FileMapping() = default;
+    ~FileMapping();
+    FileMapping(FileMapping&& other) noexcept;
+    FileMapping& operator=(FileMapping&& other) noexcept;
+    FileMapping(const FileMapping&) = delete;
+    FileMapping& operator=(const FileMapping&) = delete;
+
+    // Maps an existing file; false (and the reason in file_last_error()) when it does not
+    // exist, is a folder, is empty or cannot be mapped.
+    bool open(const std::string& device_path);
+    bool is_open() const { return data_ != nullptr; }
+    void close();
+    const uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+
+private:
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+};
+
 }  // namespace plat

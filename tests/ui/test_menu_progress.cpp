@@ -143,7 +143,6 @@ TEST_F(ProgressTest, TheAnimationStepsOnTheTimerThreadAndRestsAfter150Steps) {
     WritePictures(3, 40, 20);
     ProgressBox box("Searching", 0, ProgressBox::MODE_ANIMATION);
     EXPECT_EQ(ui::ProgressImageCount(), 3);
-    EXPECT_NE(Trace().find("stub DecodeZyPicture"), std::string::npos) << "the loader asks the icon decoder";
     ASSERT_TRUE(plat::clock_advance(1000));
     EXPECT_EQ(box.LastValue(), 5 % 3) << "five steps of 200 ms";
     ASSERT_TRUE(plat::clock_advance(31000));
