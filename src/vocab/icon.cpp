@@ -8,8 +8,6 @@ void IconDecoderCreate() { plat::trace_stub("IconDecoderCreate"); }
 
 void IconsFree() { plat::trace_stub("IconsFree"); }
 
-void VocabStartup() { plat::trace_stub("VocabStartup"); }
-
 int GetIconBitsForDraw(const char*, int*, IconRef*, int) {
     plat::trace_stub_once("GetIconBitsForDraw");
     return 0;
@@ -43,7 +41,5 @@ int IconKeyLook(int icon, IconKeyLookInfo* look) {
     }
     return 0;
 }
-
-void IconBrowseCmd() { plat::trace_stub("IconBrowseCmd"); }
 
 }  // namespace vocab

@@ -1,0 +1,71 @@
+// Icon categories and vocabulary start-up. The categories are folders and list files under
+// "\Storage Card\ICONS\CATS\<language>\": entries named "NAME.n" (n 0 to 254 the position),
+// ".NAM" files with the shown names, and the import list "\Storage Card\ICONS\CATS\IMPORTS" of
+// the icons the user imported ("NAME<TAB>CATEGORY" lines). A category file holds one icon per
+// line: the name, then after a blank the label.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace vocab {
+
+inline constexpr int MAX_CAT_ICONS = 4000;
+inline constexpr int MAX_CAT_POSITION = 254;
+
+struct CategoryEntry {
+    char name[13];   // up to 12 characters
+    char label[33];  // empty when none
+};
+
+// The list a chooser shows: mode 0 the root's categories, 1 the files of a category folder,
+// 2 the icons of a category file, 3 search results.
+struct CategoryList {
+    std::vector<CategoryEntry> entries;  // at most MAX_CAT_ICONS
+    int count = 0;
+    int first = 0;
+    int mode = 0;
+    std::string category;  // the current category path below the root
+};
+
+// "\Storage Card\ICONS\CATS\en\" and so on for a language (0 en, 1 de, 2 fr, 3 sp, 4 es).
+std::string IconCatsPath(int language);
+
+// The position of a category entry's name ("FOOD.3" gives 3); -1 when it has none in 0 to 254.
+int CategoryPosition(const char* entry_name);
+// Adds the icons of a category file's text to the list (at most MAX_CAT_ICONS): a line "NAME
+// LABEL" or "NAME"; a TAB ends the name. Names of more than 12 characters are skipped, labels
+// cut at 32. When category is given, only lines whose text after the TAB equals it are taken
+// (the import list's lines of one category).
+void ParseCategoryText(const std::string& text, CategoryList* list, const char* only_category = nullptr);
+
+// Fills the list with the categories of the root (mode 0, imports: the import list as a
+// category after them when it exists) or the category files of list->category (mode 1).
+void LoadIconCategories(CategoryList* list, int language, int mode, bool imports);
+// Fills the list with the icons of list->category (mode 2): the imported icons of that
+// category first, then the file's own lines; one-letter files are sorted by label.
+void LoadCategoryIcons(CategoryList* list, int language);
+
+// Copies a chosen entry into the chooser's result: the name bounded by the result's size
+// (an over-long name is refused: 0), the label (or the name in lower case) without trailing
+// blanks.
+int TakeChosenIcon(const CategoryEntry& entry, char* name, size_t name_size, char* label, size_t label_size);
+
+// "XTRA.def": the marker that ends set 3's names (-1 when absent) and its category name.
+struct XtraDef {
+    int marker = -1;
+    std::string category;
+};
+extern XtraDef Xtra;
+void LoadXtraDef();
+
+// Removes one imported icon: its line in the import list (the list is deleted when no line is
+// left) and its icon file.
+void RemoveImportedIcon(const char* name);
+// Deletes every icon file named in the import list and its companion, then both lists.
+void DeleteAllImportedIcons();
+
+// The marker file that asks for a rebuild of the whole vocabulary at start-up.
+inline constexpr const char* kRebuildMarker = "\\Storage Card\\ffr";
+
+}  // namespace vocab

@@ -1,0 +1,320 @@
+// Icon import (vocab/imprtico.cpp): fitting, rotation, naming, colour levels as tables, and
+// whole imports of pictures made at test time with ImageMagick: the PNG icon file, its
+// letter-box, the names and the import list's companion, and the messages of failed imports.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "frame/crt.h"
+#include "frame/globals.h"
+#include "image/PicDispatchDecoder.h"
+#include "platform/files.h"
+#include "platform/trace.h"
+#include "ui/texts.h"
+#include "vocab/iconcats.h"
+#include "vocab/imprtico.h"
+
+#include "support/device_root.h"
+
+namespace {
+
+using namespace vocab;
+
+TEST(IconFit, SourcesFitTheLargeIconSize) {
+    struct Case {
+        int sw, sh;
+        bool keep;
+        int w, h, x, y, resized;
+    } cases[] = {
+        {3000, 2000, true, 148, 98, 0, 13, 1},    // shrunk, letter-boxed top and bottom
+        {3000, 2000, false, 148, 124, 0, 0, 1},   // stretched
+        {100, 100, true, 124, 124, 12, 0, 1},     // enlarged
+        {146, 122, true, 146, 122, 1, 1, 0},      // within 4 pixels: kept
+        {148, 124, false, 148, 124, 0, 0, 0},
+        {1000, 5000, true, 24, 124, 62, 0, 1},    // tall: the height limits
+        {20000, 1, true, 148, 1, 0, 61, 1},       // a sliver keeps one row
+    };
+    for (const Case& c : cases) {
+        IconFit fit;
+        const int resized = FitImage(&fit, c.sw, c.sh, c.keep, 148, 124);
+        SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + (c.keep ? " keep" : ""));
+        EXPECT_EQ(fit.width, c.w);
+        EXPECT_EQ(fit.height, c.h);
+        EXPECT_EQ(fit.x_offset, c.x);
+        EXPECT_EQ(fit.y_offset, c.y);
+        EXPECT_EQ(resized, c.resized);
+    }
+}
+
+TEST(IconFit, RotationsAddUpModulo360) {
+    struct Case {
+        int rotation, angle, result;
+    } cases[] = {
+        {IMG_ROTATE_0, IMG_ROTATE_90, IMG_ROTATE_90},
+        {IMG_ROTATE_180, IMG_ROTATE_270, IMG_ROTATE_90},
+        {IMG_ROTATE_270, IMG_ROTATE_0, IMG_ROTATE_270},
+        {IMG_ROTATE_90, IMG_ROTATE_270, IMG_ROTATE_0},
+        {IMG_ROTATE_180, 7, IMG_ROTATE_180},   // a bad angle changes nothing
+        {IMG_ROTATE_90, -1, IMG_ROTATE_90},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RotateImageBy(c.rotation, c.angle), c.result) << c.rotation << "+" << c.angle;
+    // Left, left, right: 270 degrees.
+    int r = IMG_ROTATE_0;
+    r = RotateImageBy(r, IMG_ROTATE_270);
+    r = RotateImageBy(r, IMG_ROTATE_270);
+    r = RotateImageBy(r, IMG_ROTATE_90);
+    EXPECT_EQ(r, IMG_ROTATE_270);
+}
+
+TEST(IconFit, SizesAndColourLevels) {
+    const int key_sizes[][2] = {{1, 1}, {3, 1}, {5, 0}, {7, 0}, {0, 2}, {2, 2}, {4, 2}, {6, 2}, {99, 2}};
+    for (const auto& k : key_sizes) EXPECT_EQ(IconSizeForKey(k[0]), k[1]) << k[0];
+
+    const int snaps[][4] = {// v, six levels, sixteen levels, eleven levels
+                            {6, 12, 8, 8},   {5, 0, 4, 4},   {70, 63, 63, 63}, {0, 0, 0, 0},
+                            {12, 12, 12, 17}, {44, 51, 46, 46}, {13, 12, 12, 17}, {-3, 0, 0, 0}};
+    for (const auto& s : snaps) {
+        EXPECT_EQ(SnapColorLevel(s[0]), s[1]) << s[0];
+        EXPECT_EQ(SnapColorLevelB(s[0]), s[2]) << s[0];
+        EXPECT_EQ(SnapColorLevelC(s[0]), s[3]) << s[0];
+    }
+
+    struct Order {
+        uint32_t rgb;  // 0x00BBGGRR
+        int first, second, third;
+    } orders[] = {
+        {0x000000FF, 0, 1, 2},  // red only: red, then green (not below blue), blue
+        {0x00FF0010, 2, 0, 1},  // blue over red
+        {0x0000FF00, 1, 0, 2},  // green over red, red not below blue
+        {0x00FF2000, 1, 2, 0},  // green over red, blue over red
+        {0x00400080, 0, 2, 1},  // red first, blue over green
+    };
+    for (const Order& o : orders) {
+        int a = -1, b = -1, c = -1;
+        ColorComponentOrder(o.rgb, &a, &b, &c);
+        EXPECT_EQ(a, o.first) << std::hex << o.rgb;
+        EXPECT_EQ(b, o.second) << std::hex << o.rgb;
+        EXPECT_EQ(c, o.third) << std::hex << o.rgb;
+    }
+}
+
+class IconImport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        frame::bReportingOff = 1;
+        root_.add_folder("Storage Card/ICONS/CATS");
+        root_.add_folder("USB Storage/one");
+        root_.add_folder("USB Storage/two");
+        trace_path_ = root_.path().string() + ".trace";
+        ASSERT_TRUE(plat::trace_open(trace_path_));
+        ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
+        ImportedIconCount = 0;
+    }
+    void TearDown() override {
+        plat::trace_close();
+        std::filesystem::remove(trace_path_);
+    }
+
+    std::string Host(const std::string& device) { return plat::host_path(device); }
+    std::vector<std::string> TraceLines(const std::string& prefix) {
+        std::vector<std::string> out;
+        std::ifstream f(trace_path_);
+        for (std::string line; std::getline(f, line);)
+            if (line.rfind(prefix, 0) == 0) out.push_back(line);
+        return out;
+    }
+    static std::string Convert() {
+        for (const char* c : {"/usr/bin/convert", "/bin/convert"})
+            if (std::filesystem::exists(c)) return c;
+        return "";
+    }
+    // A picture made by ImageMagick: a red field of that size.
+    bool MakePicture(const std::string& device, int w, int h, const char* colour = "red") {
+        const std::string cmd = Convert() + " -size " + std::to_string(w) + "x" + std::to_string(h) + " xc:" + colour +
+                                " '" + Host(device) + "' 2>/dev/null";
+        return std::system(cmd.c_str()) == 0;
+    }
+    // The icon file's pixels, decoded by the image library (B, G, R, A per pixel).
+    void Decode(const std::string& device, PicMemImage& picture) {
+        std::string bytes;
+        ASSERT_TRUE(plat::read_file(device, &bytes)) << device;
+        PicDispatchDecoder decoder;
+        decoder.DecodeMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), picture, PicFormat("A8R8G8B8"));
+    }
+    static bool IsWhite(const PicMemImage& p, int x, int y) {
+        const uint8_t* px = p.GetLine(y) + x * 4;
+        return px[0] == 255 && px[1] == 255 && px[2] == 255;
+    }
+    static bool IsRed(const PicMemImage& p, int x, int y) {
+        const uint8_t* px = p.GetLine(y) + x * 4;
+        return px[0] < 16 && px[1] < 16 && px[2] > 240;
+    }
+
+    test_support::DeviceRoot root_;
+    std::string trace_path_;
+};
+
+TEST_F(IconImport, NamesComeFromTheFileAndAvoidTakenNames) {
+    ASSERT_TRUE(plat::create_directory("\\Storage Card\\ICONS\\D"));
+    ASSERT_TRUE(plat::create_directory("\\Storage Card\\ICONS\\D\\OS"));
+    ASSERT_TRUE(plat::write_file_atomic("\\Storage Card\\ICONS\\D\\OS\\DOG1.ZYN", std::string("x")));
+    ASSERT_TRUE(plat::create_directory("\\Storage Card\\ICONS\\E"));
+    ASSERT_TRUE(plat::create_directory("\\Storage Card\\ICONS\\E\\IN"));
+    ASSERT_TRUE(plat::write_file_atomic("\\Storage Card\\ICONS\\E\\IN\\ELEPHANT.ZYN", std::string("x")));
+    struct Case {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"\\USB Storage\\12cats.jpg", "I12CATS"},
+        {"\\USB Storage\\one\\dog1.bmp", "DOG2"},          // DOG1 is taken: the digit goes, then 2
+        {"\\USB Storage\\\xC9" "cole.png", "ECOLE"},       // E acute becomes E
+        {"\\USB Storage\\__cat food!.gif", "CATFOOD!"},    // leading marks skipped, blank dropped
+        {"\\USB Storage\\elephants.png", "ELEPHAN2"},      // the base is cut for the counter
+        {"/host/folder/zebra.tif", "ZEBRA"},
+        {"\\USB Storage\\....png", "ICON"},
+        {"\\USB Storage\\a.b.c", "A"},
+    };
+    for (const Case& c : cases) {
+        char name[9] = "########";
+        MakeIconName(c.path, name);
+        EXPECT_STREQ(name, c.name) << c.path;
+    }
+}
+
+TEST_F(IconImport, IconFilePathsFollowTheSecondLetter) {
+    const char* cases[][2] = {
+        {"DOG1", "\\Storage Card\\ICONS\\D\\OS\\DOG1.ZYN"}, {"ABC", "\\Storage Card\\ICONS\\A\\AD\\ABC.ZYN"},
+        {"ZEBRA", "\\Storage Card\\ICONS\\Z\\EH\\ZEBRA.ZYN"}, {"MIX", "\\Storage Card\\ICONS\\M\\IN\\MIX.ZYN"},
+        {"STUFF", "\\Storage Card\\ICONS\\S\\TZ\\STUFF.ZYN"}, {"X", "\\Storage Card\\ICONS\\X\\AD\\X.ZYN"},
+        {"A\xF1" "B", "\\Storage Card\\ICONS\\A\\TZ\\A~B.ZYN"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IconFilePath(c[0]), c[1]);
+}
+
+TEST_F(IconImport, ALargePhotoBecomesALetterBoxedPngIcon) {
+    if (Convert().empty()) GTEST_SKIP() << "ImageMagick is not installed";
+    ASSERT_TRUE(MakePicture("\\USB Storage\\one\\dog1.jpg", 3000, 2000));
+    ASSERT_TRUE(MakePicture("\\USB Storage\\two\\dog1.jpg", 300, 200));
+    ASSERT_TRUE(MakePicture("\\USB Storage\\12cats.jpg", 50, 50));
+
+    std::string made;
+    ASSERT_EQ(IconImportFile("\\USB Storage\\one\\dog1.jpg", nullptr, IMG_ROTATE_0, true, &made), 1);
+    EXPECT_EQ(made, "DOG1");
+    const std::string path = "\\Storage Card\\ICONS\\D\\OS\\DOG1.ZYN";
+    std::string bytes;
+    ASSERT_TRUE(plat::read_file(path, &bytes));
+    ASSERT_GT(bytes.size(), 8u);
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+    PicMemImage icon;
+    Decode(path, icon);
+    ASSERT_EQ(icon.GetWidth(), 148);
+    ASSERT_EQ(icon.GetHeight(), 124);
+    // 98 rows of picture, 13 white rows above and below.
+    for (int x : {0, 74, 147}) {
+        EXPECT_TRUE(IsWhite(icon, x, 0));
+        EXPECT_TRUE(IsWhite(icon, x, 12));
+        EXPECT_TRUE(IsRed(icon, x, 13));
+        EXPECT_TRUE(IsRed(icon, x, 110));
+        EXPECT_TRUE(IsWhite(icon, x, 111));
+        EXPECT_TRUE(IsWhite(icon, x, 123));
+    }
+    if (std::filesystem::exists("/usr/bin/pngcheck")) {
+        EXPECT_EQ(std::system(("pngcheck -q '" + Host(path) + "' >/dev/null").c_str()), 0);
+    }
+    if (std::filesystem::exists("/usr/bin/identify")) {
+        const std::string out = root_.path().string() + ".identify";
+        ASSERT_EQ(std::system(("identify -format '%w %h %m' '" + Host(path) + "' > '" + out + "'").c_str()), 0);
+        std::ifstream f(out);
+        std::string line;
+        std::getline(f, line);
+        EXPECT_EQ(line, "148 124 PNG");
+        std::filesystem::remove(out);
+    }
+
+    // Another dog1 picture, and a name that starts with a digit.
+    ASSERT_EQ(IconImportFile("\\USB Storage\\two\\dog1.jpg", nullptr, IMG_ROTATE_0, true, &made), 1);
+    EXPECT_EQ(made, "DOG2");
+    ASSERT_EQ(IconImportFile("\\USB Storage\\12cats.jpg", nullptr, IMG_ROTATE_0, false, &made), 1);
+    EXPECT_EQ(made, "I12CATS");
+    EXPECT_TRUE(plat::file_exists("\\Storage Card\\ICONS\\I\\AD\\I12CATS.ZYN"));
+
+    std::string list;
+    ASSERT_TRUE(plat::read_file(ImportListTmpPath(), &list));
+    EXPECT_EQ(list, "DOG1\r\nDOG2\r\nI12CATS\r\n");
+    EXPECT_EQ(ImportedIconCount, 3);
+    // A name the list already holds is not added again.
+    EXPECT_EQ(AddToImportList("DOG2"), 1);
+    ASSERT_TRUE(plat::read_file(ImportListTmpPath(), &list));
+    EXPECT_EQ(list, "DOG1\r\nDOG2\r\nI12CATS\r\n");
+
+    // Without keeping the aspect the picture fills the icon.
+    ASSERT_EQ(IconImportFile("\\USB Storage\\one\\dog1.jpg", "WIDE", IMG_ROTATE_0, false, &made), 1);
+    PicMemImage wide;
+    Decode(IconFilePath("WIDE"), wide);
+    EXPECT_TRUE(IsRed(wide, 0, 0));
+    EXPECT_TRUE(IsRed(wide, 147, 123));
+}
+
+TEST_F(IconImport, AQuarterTurnLetterBoxesTheSides) {
+    if (Convert().empty()) GTEST_SKIP() << "ImageMagick is not installed";
+    ASSERT_TRUE(MakePicture("\\USB Storage\\wide.png", 300, 200));
+    std::string made;
+    ASSERT_EQ(IconImportFile("\\USB Storage\\wide.png", nullptr, IMG_ROTATE_90, true, &made), 1);
+    EXPECT_EQ(made, "WIDE");
+    PicMemImage icon;
+    Decode(IconFilePath("WIDE"), icon);
+    ASSERT_EQ(icon.GetWidth(), 148);
+    ASSERT_EQ(icon.GetHeight(), 124);
+    // Fitted into 124 x 148 as 124 x 82 (33 rows above and below), then turned: 33 white
+    // columns at each side.
+    EXPECT_TRUE(IsWhite(icon, 32, 60));
+    EXPECT_TRUE(IsRed(icon, 33, 60));
+    EXPECT_TRUE(IsRed(icon, 114, 60));
+    EXPECT_TRUE(IsWhite(icon, 115, 60));
+    EXPECT_TRUE(IsRed(icon, 74, 0));
+    EXPECT_TRUE(IsRed(icon, 74, 123));
+}
+
+TEST_F(IconImport, FailuresSayWhatWentWrong) {
+    ASSERT_TRUE(plat::write_file_atomic("\\USB Storage\\notes.jpg", std::string("this is not a picture")));
+    std::string made = "unchanged";
+    // Not a picture: the file is named, not the megapixel limit.
+    EXPECT_EQ(IconImportFile("\\USB Storage\\notes.jpg", nullptr, IMG_ROTATE_0, true, &made), 0);
+    // A missing file.
+    EXPECT_EQ(IconImportFile("\\USB Storage\\gone.jpg", nullptr, IMG_ROTATE_0, true, &made), 0);
+    // A name that is not an icon name.
+    EXPECT_EQ(IconImportFile("\\USB Storage\\notes.jpg", "9LIVES", IMG_ROTATE_0, true, &made), 0);
+    EXPECT_EQ(IconImportFile("\\USB Storage\\notes.jpg", "TOOLONGNAME", IMG_ROTATE_0, true, &made), 0);
+    std::vector<std::string> told = TraceLines("import ");
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0], "import The picture notes.jpg cannot be read.");
+    EXPECT_EQ(told[1], "import Error opening file gone.jpg.");
+    EXPECT_EQ(made, "unchanged");
+    EXPECT_FALSE(plat::file_exists(ImportListTmpPath()));
+
+    if (Convert().empty()) GTEST_SKIP() << "ImageMagick is not installed";
+    // Over the limit (6.2 megapixels): the megapixel message.
+    ASSERT_TRUE(MakePicture("\\USB Storage\\huge.png", 4000, 3000));
+    EXPECT_EQ(IconImportFile("\\USB Storage\\huge.png", nullptr, IMG_ROTATE_0, true, &made), 0);
+    told = TraceLines("import ");
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[2], "import Error: The image must be 6.2 megapixels (3072 x 2048) or less to import on the device. "
+                       "Try selecting a lower resolution on your camera.");
+    EXPECT_FALSE(plat::file_exists("\\Storage Card\\ICONS\\H\\TZ\\HUGE.ZYN"));
+}
+
+TEST_F(IconImport, ImportListsParseBounded) {
+    std::string names[3];
+    int count = 0;
+    ParseImportList("DOG1\tAnimals\r\n\r\nTOOLONGNAME\r\nCAT\r\nBIRD\r\nFISH\r\n", names, 3, &count);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(names[0], "DOG1");
+    EXPECT_EQ(names[1], "CAT");
+    EXPECT_EQ(names[2], "BIRD");
+}
+
+}  // namespace
