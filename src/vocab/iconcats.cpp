@@ -272,6 +272,4 @@ void VocabStartup() {
     LoadXtraDef();
 }
 
-void IconBrowseCmd() { plat::trace_stub("IconBrowseCmd"); }
-
 }  // namespace vocab

@@ -65,6 +65,51 @@ void RemoveImportedIcon(const char* name);
 // Deletes every icon file named in the import list and its companion, then both lists.
 void DeleteAllImportedIcons();
 
+// ---- The icon chooser ----
+
+inline constexpr int CHOOSER_PAGE = 36;  // entry keys: rows 0 to 3, columns 0 to 8
+
+// The chooser's state between presses: the list shown, the delete mode of the imports
+// category, browse mode (choosing shows an icon instead of ending), and the result.
+struct IconChooser {
+    CategoryList list;
+    int language = 0;
+    bool browse = false;
+    bool delete_mode = false;
+    char name[9] = {};
+    char label[33] = {};
+    std::string shown;  // what browse mode last showed (a label or a category name)
+};
+// The chooser's answers to an entry press.
+inline constexpr int CHOOSER_STAYS = 0, CHOOSER_CHOSE = 1, CHOOSER_ASK_DELETE = 2;
+
+// Opens on the category list (the imports category included).
+void ChooserOpen(IconChooser* c, int language, bool browse);
+// The entry key of the page at that place (0 to 35) was pressed: a category opens (a file as
+// its icons, a folder as its files), an icon is chosen (CHOOSER_CHOSE with name and label; in
+// browse mode it is shown and the chooser stays), in delete mode CHOOSER_ASK_DELETE with the
+// icon's name in c->name.
+int ChooserSelect(IconChooser* c, int place);
+// Back to the category list, or from a file of a folder up to the folder.
+void ChooserCategories(IconChooser* c);
+// The next (+1) or previous (-1) page of 36 entries, wrapping.
+void ChooserPage(IconChooser* c, int direction);
+// Fills the list with the icons whose label, or name, begins with the letters (no case): the
+// letter file of the first letter ("other" for a digit) of the Alphabet, PCS and extra set
+// folders that exist, with the imported icons for the Alphabet. The count found.
+int ChooserSearch(IconChooser* c, const char* letters);
+// True while the imports category is shown (the delete key is offered then).
+bool ChooserShowsImports(const IconChooser& c);
+// The shown name of a category from its ".NAM" file: the first line, upper-cased, "|" as a
+// blank and "-|" removed; empty when there is none.
+std::string CategoryShownName(int language, const std::string& category);
+
+// The chooser screen: 1 with the icon's name (at most 8 characters in name_size bytes) and
+// label, 0 when cancelled or "NO Icon" was chosen.
+int ChooseIcon(int where, char* name, size_t name_size, char* label, size_t label_size, int title);
+// Imports the pictures the user picks on the removable storage; the count imported.
+int ImportIconFolder();
+
 // The marker file that asks for a rebuild of the whole vocabulary at start-up.
 inline constexpr const char* kRebuildMarker = "\\Storage Card\\ffr";
 

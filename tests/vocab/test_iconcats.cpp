@@ -11,12 +11,14 @@
 
 #include "frame/crt.h"
 #include "platform/files.h"
+#include "platform/msgbox.h"
 #include "platform/trace.h"
 #include "vocab/icon.h"
 #include "vocab/iconcats.h"
 #include "vocab/imprtico.h"
 
 #include "support/device_root.h"
+#include "ui/menu_test_util.h"
 
 namespace {
 
@@ -270,6 +272,167 @@ TEST_F(IconCatsFiles, StartUpRebuildsBeforeRemovingTheMarker) {
     VocabStartup();
     const std::vector<std::string> after = Trace();
     for (size_t i = before; i < after.size(); ++i) EXPECT_NE(after[i], "stub MtiLoadToolbox");
+}
+
+
+// The category tree the chooser tests browse.
+void MakeTree(const std::string& en) {
+    auto write = [](const std::string& path, const std::string& text) {
+        ASSERT_TRUE(plat::write_file_atomic(path, text)) << path;
+    };
+    ASSERT_TRUE(plat::create_directory(en + "Animals.2"));
+    ASSERT_TRUE(plat::create_directory(en + "PCS.03"));
+    write(en + "Alphabet.0\\B.01", "BED a bed\r\nBALL ball\r\nBUS\r\nTWELVECHARSX long one\r\n");
+    write(en + "Alphabet.0\\A.0", "APPLE apple\r\n");
+    write(en + "Alphabet.0\\other.09", "1ST\r\n");
+    write(en + "PCS.03\\B.0", "BOOK! book\r\n");
+    std::string food;
+    for (int i = 0; i < 40; ++i) food += "F" + std::to_string(i) + " food " + std::to_string(i) + "\r\n";
+    write(en + "Food.1", food);
+    write(en + "Food.NAM", "Food and|drink-|s\r\nsecond line\r\n");
+    write(en + "Animals.2\\Pets.0", "DOG dog\r\n");
+    write(kImportList, "BIKE\tFood.1\r\n");
+}
+
+TEST_F(IconCatsFiles, ChooserOpensCategoriesFoldersAndPages) {
+    MakeTree(en_);
+    IconChooser c;
+    ChooserOpen(&c, 0, false);
+    ASSERT_EQ(c.list.count, 5);
+    EXPECT_STREQ(c.list.entries[1].name, "FOOD.1");
+    EXPECT_STREQ(c.list.entries[4].name, "IMPORTS");
+
+    // A file: its icons, the imported one first; pages of 36 wrap both ways.
+    EXPECT_EQ(ChooserSelect(&c, 1), CHOOSER_STAYS);
+    EXPECT_EQ(c.list.mode, 2);
+    ASSERT_EQ(c.list.count, 41);
+    EXPECT_STREQ(c.list.entries[0].name, "BIKE");
+    const int pages[][2] = {{+1, 36}, {+1, 0}, {-1, 36}, {-1, 0}};
+    for (const auto& p : pages) {
+        ChooserPage(&c, p[0]);
+        EXPECT_EQ(c.list.first, p[1]);
+    }
+    ASSERT_EQ(ChooserSelect(&c, 0), CHOOSER_CHOSE);
+    EXPECT_STREQ(c.name, "BIKE");
+    EXPECT_STREQ(c.label, "bike");
+    EXPECT_EQ(ChooserSelect(&c, 36), CHOOSER_STAYS);   // no such key
+
+    // A folder: its files, then a file of it; Categories steps back up.
+    ChooserCategories(&c);
+    EXPECT_EQ(c.list.mode, 0);
+    EXPECT_EQ(ChooserSelect(&c, 2), CHOOSER_STAYS);
+    EXPECT_EQ(c.list.mode, 1);
+    ASSERT_EQ(c.list.count, 1);
+    EXPECT_EQ(ChooserSelect(&c, 0), CHOOSER_STAYS);
+    EXPECT_EQ(c.list.mode, 2);
+    EXPECT_EQ(c.list.category, "ANIMALS.2\\PETS.0");
+    ASSERT_EQ(c.list.count, 1);
+    EXPECT_STREQ(c.list.entries[0].name, "DOG");
+    ChooserCategories(&c);
+    EXPECT_EQ(c.list.mode, 1);
+    ChooserCategories(&c);
+    EXPECT_EQ(c.list.mode, 0);
+
+    // A name too long for the 9-byte result is not chosen.
+    c.list.category = "Alphabet.0\\B.01";
+    LoadCategoryIcons(&c.list, 0);
+    int twelve = -1;
+    for (int i = 0; i < c.list.count; ++i)
+        if (std::strcmp(c.list.entries[static_cast<size_t>(i)].name, "TWELVECHARSX") == 0) twelve = i;
+    ASSERT_GE(twelve, 0);
+    c.name[0] = 0;
+    EXPECT_EQ(ChooserSelect(&c, twelve), CHOOSER_STAYS);
+    EXPECT_STREQ(c.name, "");
+}
+
+TEST_F(IconCatsFiles, ChooserSearchesByStartLetters) {
+    MakeTree(en_);
+    IconChooser c;
+    ChooserOpen(&c, 0, false);
+    struct Case {
+        const char* letters;
+        std::vector<std::string> names;
+    } cases[] = {
+        // Alphabet's B file with the imports, and PCS's, sorted by label (or name); BED's
+        // label "a bed" does not begin with b.
+        {"b", {"BALL", "BIKE", "BOOK!", "BUS"}},
+        {"BU", {"BUS"}},
+        {"1", {"1ST"}},
+        {"Ap", {"APPLE"}},  // the A file alone, without case
+    };
+    for (const Case& k : cases) {
+        ASSERT_EQ(ChooserSearch(&c, k.letters), static_cast<int>(k.names.size())) << k.letters;
+        std::vector<std::string> got;
+        for (int i = 0; i < c.list.count; ++i) got.push_back(c.list.entries[static_cast<size_t>(i)].name);
+        EXPECT_EQ(got, k.names) << k.letters;
+        EXPECT_EQ(c.list.mode, 3);
+    }
+    // Nothing found leaves the list as it was.
+    EXPECT_EQ(ChooserSearch(&c, "zz"), 0);
+    EXPECT_EQ(c.list.count, 1);
+    EXPECT_EQ(ChooserSearch(&c, ""), 0);
+}
+
+TEST_F(IconCatsFiles, ChooserDeletesImportsAndBrowsesLabels) {
+    MakeTree(en_);
+    IconChooser c;
+    ChooserOpen(&c, 0, true);
+    EXPECT_EQ(ChooserSelect(&c, 1), CHOOSER_STAYS);
+    EXPECT_EQ(c.shown, "FOOD AND DRINKS");
+    EXPECT_EQ(ChooserSelect(&c, 1), CHOOSER_STAYS);   // browse shows the icon and stays
+    EXPECT_EQ(c.shown, "food 0");
+    EXPECT_FALSE(ChooserShowsImports(c));
+
+    ChooserCategories(&c);
+    EXPECT_EQ(ChooserSelect(&c, 4), CHOOSER_STAYS);
+    EXPECT_TRUE(ChooserShowsImports(c));
+    c.delete_mode = true;
+    ASSERT_EQ(ChooserSelect(&c, 0), CHOOSER_ASK_DELETE);
+    EXPECT_STREQ(c.name, "BIKE");
+}
+
+class IconChooserMenu : public menu_test::MenuFixture {
+protected:
+    void SetUp() override {
+        MenuFixture::SetUp();
+        ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
+        root_.add_folder("Storage Card/ICONS/CATS/en/Alphabet.0");
+        MakeTree("\\Storage Card\\ICONS\\CATS\\en\\");
+    }
+};
+
+TEST_F(IconChooserMenu, ChoosingAnIconEndsTheChooser) {
+    int result = -1;
+    char name[9] = {}, label[33] = {};
+    StartLogic([&] { result = ChooseIcon(-1, name, sizeof name, label, sizeof label, 0); });
+    EXPECT_EQ(ui::MenuItemCount(), 7 + 5);
+    Post(7 + 1);   // FOOD.1
+    EXPECT_EQ(ui::MenuItemCount(), 7 + 36);
+    Post(7 + 3);   // its third icon after the import
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(result, 1);
+    EXPECT_STREQ(name, "F2");
+    EXPECT_STREQ(label, "food 2");
+
+    StartLogic([&] { result = ChooseIcon(-1, name, sizeof name, label, sizeof label, 0); });
+    Post(5);   // NO Icon
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(result, 0);
+
+    // In the imports category the key is Delete Icon: choosing then asks, Yes removes it.
+    ASSERT_TRUE(plat::create_directory("\\Storage Card\\ICONS\\B"));
+    ASSERT_TRUE(plat::create_directory("\\Storage Card\\ICONS\\B\\IN"));
+    ASSERT_TRUE(plat::write_file_atomic(IconFilePath("BIKE"), std::string("png")));
+    StartLogic([&] { result = ChooseIcon(-1, name, sizeof name, label, sizeof label, 0); });
+    Post(7 + 4);   // IMPORTS
+    Post(5);       // Delete Icon
+    plat::msgbox_script_answer(ui::MB_ANSWER_YES);
+    Post(7 + 0);   // BIKE
+    EXPECT_FALSE(plat::file_exists(IconFilePath("BIKE")));
+    EXPECT_FALSE(plat::file_exists(kImportList));
+    Post(6);       // Cancel
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(result, 0);
 }
 
 }  // namespace
