@@ -9,6 +9,7 @@
 
 #include "frame/crt.h"
 #include "frame/globals.h"
+#include "image/PicImage.h"
 #include "iconcats.h"
 #include "imprtico.h"
 #include "platform/files.h"
@@ -213,13 +214,32 @@ int ImportIconFolder() {
     if (!ui::BrowseFiles("", kFilter, Text(PROMPT_SELECT_IMPORT_FILE), 1, 0, 1)) return 0;
     char folder[ui::BROWSE_PATH_SIZE];
     if (!ui::BrowserGetPath(folder, sizeof folder)) return 0;
+    std::vector<std::string> files;
     char file[ui::BROWSE_NAME_MAX + 1];
+    while (ui::BrowserNextFile(file, sizeof file)) files.push_back(std::string(folder) + "\\" + file);
+    ImportDontAsk = false;
+    ImportRotation = IMG_ROTATE_0;
     int imported = 0;
-    while (ui::BrowserNextFile(file, sizeof file)) {
-        const std::string path = std::string(folder) + "\\" + file;
-        std::string made;
-        if (IconImportFile(path.c_str(), nullptr, IMG_ROTATE_0, true, &made)) ++imported;
+    for (const std::string& path : files) {
+        std::string bytes;
+        if (!plat::read_file(path, &bytes)) {
+            std::string made;
+            IconImportFile(path.c_str(), nullptr, IMG_ROTATE_0, true, &made);   // tells the user
+            continue;
+        }
+        char name[9];
+        MakeIconName(path.c_str(), name);
+        PicMemImage picture;
+        int accepted;
+        if (ImportDontAsk) {
+            ui::ProgressBox panel(Text(246), 0, ui::ProgressBox::MODE_MESSAGE);
+            accepted = PrepareImportImage(bytes, path.c_str(), true, 2, ImportRotation, &picture);
+        } else {
+            accepted = AskImportIcon(bytes, path.c_str(), name, files.size() > 1, 0, &picture);
+        }
+        if (accepted && SaveImportedIcon(picture, name, path.c_str())) ++imported;
     }
+    ImportDontAsk = false;
     return imported;
 }
 

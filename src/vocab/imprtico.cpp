@@ -358,6 +358,51 @@ int AddToImportList(const char* name) {
     return 1;
 }
 
+int PrepareImportImage(const std::string& bytes, const char* file_name, bool keep_aspect, int key_size, int rotation,
+                       PicMemImage* out) {
+    try {
+        // The size is checked before decoding: only a picture over the limit gets the
+        // megapixel message.
+        {
+            PicDispatchDecoder probe;
+            probe.AttachMemory(bytes.data(), static_cast<uint32_t>(bytes.size()));
+            const PicImageInfo& info = probe.GetImageInfo();
+            double mp;
+            int lw, lh;
+            LimitOf(&mp, &lw, &lh);
+            const bool over = static_cast<int64_t>(info.GetWidth()) * info.GetHeight() > static_cast<int64_t>(lw) * lh;
+            probe.ReleaseSource();
+            if (over) {
+                TellOverLimit();
+                return 0;
+            }
+        }
+        PrepareImportPicture(bytes, keep_aspect, key_size, rotation, *out);
+        return 1;
+    } catch (const PicTextException& e) {
+        if (e.GetCode() == PIC_ERR_LIMIT) TellOverLimit();
+        else TellUnreadable(file_name);
+    } catch (const PicPixelFormat::UnsupportedPixelFormat&) {
+        TellUnreadable(file_name);
+    }
+    return 0;
+}
+
+int SaveImportedIcon(const PicPixelImage& picture, const char* name, const char* file_name) {
+    try {
+        if (!SaveIconPicture(picture, name)) {
+            TellUnreadable(file_name);
+            return 0;
+        }
+    } catch (const PicTextException&) {
+        TellUnreadable(file_name);
+        return 0;
+    }
+    AddToImportList(name);
+    plat::trace("import", "%s %s", name, IconFilePath(name).c_str());
+    return 1;
+}
+
 int IconImportData(const std::string& bytes, const char* file_name, const char* name, int rotate, bool keep_aspect,
                    std::string* made) {
     if (rotate < IMG_ROTATE_90 || rotate > IMG_ROTATE_0) rotate = IMG_ROTATE_0;
@@ -372,39 +417,9 @@ int IconImportData(const std::string& bytes, const char* file_name, const char* 
     } else {
         MakeIconName(file_name, icon_name);
     }
-    try {
-        // The size is checked before decoding: only a picture over the limit gets the
-        // megapixel message.
-        {
-            PicDispatchDecoder probe;
-            probe.AttachMemory(bytes.data(), static_cast<uint32_t>(bytes.size()));
-            const PicImageInfo& info = probe.GetImageInfo();
-            double mp;
-            int lw, lh;
-            LimitOf(&mp, &lw, &lh);
-            if (static_cast<int64_t>(info.GetWidth()) * info.GetHeight() > static_cast<int64_t>(lw) * lh) {
-                probe.ReleaseSource();
-                TellOverLimit();
-                return 0;
-            }
-            probe.ReleaseSource();
-        }
-        PicMemImage picture;
-        PrepareImportPicture(bytes, keep_aspect, 2, rotate, picture);
-        if (!SaveIconPicture(picture, icon_name)) {
-            TellUnreadable(file_name);
-            return 0;
-        }
-    } catch (const PicTextException& e) {
-        if (e.GetCode() == PIC_ERR_LIMIT) TellOverLimit();
-        else TellUnreadable(file_name);
-        return 0;
-    } catch (const PicPixelFormat::UnsupportedPixelFormat&) {
-        TellUnreadable(file_name);
-        return 0;
-    }
-    AddToImportList(icon_name);
-    plat::trace("import", "%s %s", icon_name, IconFilePath(icon_name).c_str());
+    PicMemImage picture;
+    if (!PrepareImportImage(bytes, file_name, keep_aspect, 2, rotate, &picture)) return 0;
+    if (!SaveImportedIcon(picture, icon_name, file_name)) return 0;
     if (made) *made = icon_name;
     return 1;
 }

@@ -10,6 +10,8 @@
 namespace plat {
 class DC;
 }
+class PicMemImage;
+class PicPixelImage;
 
 namespace vocab {
 
@@ -73,6 +75,23 @@ int IconImportFile(const char* path, const char* name, int rotate, bool keep_asp
 // icon name when name is null).
 int IconImportData(const std::string& bytes, const char* file_name, const char* name, int rotate, bool keep_aspect,
                    std::string* made);
+
+// Decodes, fits (into the icon size of the key size; keep_aspect letter-boxes) and rotates a
+// picture held in memory; 0 after telling the user why it cannot (file_name names it).
+int PrepareImportImage(const std::string& bytes, const char* file_name, bool keep_aspect, int key_size, int rotation,
+                       PicMemImage* out);
+// Writes a prepared picture as the PNG icon file of the name and adds it to the import list.
+int SaveImportedIcon(const PicPixelImage& picture, const char* name, const char* file_name);
+// The import menu for one picture (name: the proposed name, edited in place; several: more
+// than one file was chosen; single: one file given by a caller): 1 to import the prepared
+// picture under the name, 0 to skip the file. Shows 6 items for a single file, 7 for one
+// chosen file, 8 when several were chosen.
+int AskImportIcon(const std::string& bytes, const char* file_name, char name[9], int several, int single,
+                  PicMemImage* picture);
+// Set by "Import all icons without asking about each one": the next files are imported as
+// they are.
+extern bool ImportDontAsk;
+extern int ImportRotation;
 
 // Colour levels of the device's display.
 int SnapColorLevel(int v);

@@ -19,6 +19,7 @@
 #include "vocab/imprtico.h"
 
 #include "support/device_root.h"
+#include "ui/menu_test_util.h"
 
 namespace {
 
@@ -315,6 +316,81 @@ TEST_F(IconImport, ImportListsParseBounded) {
     EXPECT_EQ(names[0], "DOG1");
     EXPECT_EQ(names[1], "CAT");
     EXPECT_EQ(names[2], "BIRD");
+}
+
+
+class ImportMenu : public menu_test::MenuFixture {
+protected:
+    void SetUp() override {
+        MenuFixture::SetUp();
+        ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
+        root_.add_folder("USB Storage");
+        ImportDontAsk = false;
+        ImportRotation = IMG_ROTATE_0;
+    }
+    void TearDown() override {
+        ImportDontAsk = false;
+        ImportRotation = IMG_ROTATE_0;
+        MenuFixture::TearDown();
+    }
+    // A 300 x 200 red picture made by ImageMagick, read whole.
+    bool MakeBytes() {
+        const std::string path = plat::host_path("\\USB Storage\\pic.png");
+        const std::string cmd = "/usr/bin/convert -size 300x200 xc:red '" + path + "' 2>/dev/null";
+        return std::filesystem::exists("/usr/bin/convert") && std::system(cmd.c_str()) == 0 &&
+               plat::read_file("\\USB Storage\\pic.png", &bytes_);
+    }
+    static bool White(const PicMemImage& p, int x, int y) {
+        const uint8_t* px = p.GetLine(y) + x * 4;
+        return px[0] == 255 && px[1] == 255 && px[2] == 255;
+    }
+    std::string bytes_;
+};
+
+TEST_F(ImportMenu, ItemsPreviewRotationAspectAndAnswers) {
+    if (!MakeBytes()) GTEST_SKIP() << "ImageMagick is not installed";
+    struct Case {
+        int several, single, items;
+    } counts[] = {{0, 1, 6}, {0, 0, 7}, {1, 0, 8}};
+    for (const Case& c : counts) {
+        int result = -1;
+        char name[9] = "PIC";
+        PicMemImage picture;
+        StartLogic([&] { result = AskImportIcon(bytes_, "\\USB Storage\\pic.png", name, c.several, c.single, &picture); });
+        EXPECT_EQ(ui::MenuItemCount(), c.items);
+        Post(4);   // Cancel: the file is skipped
+        ASSERT_TRUE(LogicDone());
+        EXPECT_EQ(result, 0);
+    }
+    EXPECT_NE(Trace().find("import preview PIC 148x124\n"), std::string::npos);
+
+    // Rotate Right: the preview is prepared again turned a quarter; OK imports it so.
+    int result = -1;
+    char name[9] = "PIC";
+    PicMemImage picture;
+    StartLogic([&] { result = AskImportIcon(bytes_, "\\USB Storage\\pic.png", name, 0, 0, &picture); });
+    Post(1);
+    Post(5);
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(result, 1);
+    EXPECT_STREQ(name, "PIC");
+    EXPECT_EQ(ImportRotation, IMG_ROTATE_90);
+    ASSERT_EQ(picture.GetWidth(), 148);
+    ASSERT_EQ(picture.GetHeight(), 124);
+    EXPECT_TRUE(White(picture, 32, 60));
+    EXPECT_FALSE(White(picture, 33, 60));
+
+    // Without the aspect ratio (the left cell) the picture fills the icon; Import all leaves
+    // the menu with the don't-ask flag set.
+    ImportRotation = IMG_ROTATE_0;
+    StartLogic([&] { result = AskImportIcon(bytes_, "\\USB Storage\\pic.png", name, 1, 0, &picture); });
+    Post(3);
+    Post(7);
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(ImportDontAsk);
+    EXPECT_FALSE(White(picture, 0, 0));
+    EXPECT_FALSE(White(picture, 147, 123));
 }
 
 }  // namespace
