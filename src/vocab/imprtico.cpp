@@ -1,6 +1,7 @@
 #include "imprtico.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -478,6 +479,103 @@ void ColorComponentOrder(uint32_t rgb, int* first, int* second, int* third) {
         else *second = 1, *third = 2;
     } else {
         *first = 2, *second = 0, *third = 1;
+    }
+}
+
+// ---------------------------------------------------------------- ZY icons as BMP files
+
+namespace {
+
+void Put32(std::string& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+uint32_t Get32(const std::string& b, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + static_cast<size_t>(i)]);
+    return v;
+}
+
+}  // namespace
+
+const std::array<uint32_t, 256>& DisplayPalette() {
+    static const std::array<uint32_t, 256> palette = [] {
+        std::array<uint32_t, 256> p{};
+        auto rgb = [](int r, int g, int b) { return static_cast<uint32_t>((r << 16) | (g << 8) | b); };
+        static const int kCube[] = {0xFF, 0xCC, 0x99, 0x66, 0x33, 0x00};
+        static const int kRamp[] = {0xEE, 0xDD, 0xBB, 0xAA, 0x88, 0x77, 0x55, 0x44, 0x22, 0x11};
+        static const int kGreys[] = {0xDD, 0xBB, 0xAA, 0x88, 0x77, 0x55, 0x44, 0x22, 0x11};
+        size_t n = 0;
+        p[n++] = rgb(0, 0, 0);
+        for (int r : kCube)
+            for (int g : kCube)
+                for (int b : kCube) {
+                    const uint32_t c = rgb(r, g, b);
+                    if (c != 0xFFFFFF && c != 0) p[n++] = c;
+                }
+        for (int v : kRamp) p[n++] = rgb(v, 0, 0);
+        for (int v : kRamp) p[n++] = rgb(0, v, 0);
+        for (int v : kRamp) p[n++] = rgb(0, 0, v);
+        p[n++] = rgb(0xF0, 0xFF, 0xFF);
+        for (int v : kGreys) p[n++] = rgb(v, v, v);
+        p[n++] = rgb(0xFF, 0xFF, 0xFF);
+        return p;
+    }();
+    return palette;
+}
+
+std::string BmpHeaderTemplate() {
+    std::string h(1078, '\0');
+    h[0] = 'B', h[1] = 'M';
+    Put32(h, 10, 1078);  // pixel data offset
+    Put32(h, 14, 40);    // info header size
+    h[26] = 1;           // planes
+    h[28] = 8;           // bits per pixel
+    Put32(h, 30, 1);     // RLE8
+    Put32(h, 46, 256);   // colours used
+    Put32(h, 50, 256);   // colours important
+    const auto& palette = DisplayPalette();
+    for (size_t i = 0; i < 256; ++i) {
+        const uint32_t c = palette[i];
+        h[54 + 4 * i] = static_cast<char>(c & 0xFF);             // blue
+        h[54 + 4 * i + 1] = static_cast<char>((c >> 8) & 0xFF);  // green
+        h[54 + 4 * i + 2] = static_cast<char>((c >> 16) & 0xFF); // red
+    }
+    return h;
+}
+
+int ZyIconBmpBytes(const std::string& zy, std::string* bmp) {
+    if (zy.size() < 18 || zy[0] != 'Z' || zy[1] != 'Y') return 0;
+    const uint32_t width = Get32(zy, 6), height = Get32(zy, 10), image_size = Get32(zy, 14);
+    // The header is checked against the file: a picture larger than the data it came with,
+    // or of an impossible size, is refused.
+    if (width == 0 || height == 0 || width > 4096 || height > 4096 || image_size > zy.size() - 18) return 0;
+    std::string out = BmpHeaderTemplate();
+    Put32(out, 2, image_size + 1078);
+    Put32(out, 18, width);
+    Put32(out, 22, height);
+    Put32(out, 34, image_size);
+    out.append(zy, 18, image_size);
+    *bmp = std::move(out);
+    return 1;
+}
+
+int ZyIconToBmp(const char* name) {
+    const std::string path = IconFilePath(name);
+    std::string zy;
+    if (!plat::read_file(path, &zy)) {
+        frame::AssertFailed("FALSE", __FILE__, __LINE__);
+        return 0;
+    }
+    if (zy.empty()) return 0;
+    std::string bmp;
+    if (!ZyIconBmpBytes(zy, &bmp)) return 0;
+    if (!plat::write_file_atomic(path, bmp)) return 0;
+    PicMemImage picture;
+    if (!PrepareImportImage(bmp, path.c_str(), true, 1, IMG_ROTATE_0, &picture)) return 0;
+    try {
+        return SaveIconPicture(picture, name) ? 1 : 0;
+    } catch (const PicTextException&) {
+        return 0;
     }
 }
 

@@ -4,6 +4,7 @@
 // companion. Drawing picture-file icons (LoadIconFile) is still a placeholder that leaves a
 // "stub" line in the trace.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -98,6 +99,18 @@ int SnapColorLevel(int v);
 int SnapColorLevelB(int v);
 int SnapColorLevelC(int v);
 void ColorComponentOrder(uint32_t rgb, int* first, int* second, int* third);
+
+// The device's display palette (0xRRGGBB per entry): black, the 6 x 6 x 6 cube without white
+// and black, ramps of red, green and blue, F0FFFF, greys, white.
+const std::array<uint32_t, 256>& DisplayPalette();
+// The 1,078-byte header of an 8-bit RLE BMP with the display palette (sizes left 0).
+std::string BmpHeaderTemplate();
+// A picture in the device's own icon format ("ZY", width at 6, height at 10, data size at 14,
+// RLE8 data from 18) as a BMP file; 0 when the data is not one or its sizes do not fit it.
+int ZyIconBmpBytes(const std::string& zy, std::string* bmp);
+// Rewrites an icon file in the device's own format as a picture icon (PNG of the middle
+// size); 0 when it cannot.
+int ZyIconToBmp(const char* name);
 
 // Draws the icon picture file of that name at x, y in the icon size of the key type (on the
 // colour when use_colour is set), caching it in the slot when one is given; 0 when it cannot.

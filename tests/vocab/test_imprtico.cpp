@@ -103,6 +103,65 @@ TEST(IconFit, SizesAndColourLevels) {
     }
 }
 
+TEST(ZyIcons, PaletteAndBmpHeader) {
+    const uint32_t entries[][2] = {{0, 0x000000}, {1, 0xFFFFCC}, {5, 0xFFFF00}, {214, 0x000033}, {215, 0xEE0000},
+                                   {224, 0x110000}, {225, 0x00EE00}, {235, 0x0000EE}, {244, 0x000011},
+                                   {245, 0xF0FFFF}, {246, 0xDDDDDD}, {254, 0x111111}, {255, 0xFFFFFF}};
+    for (const auto& e : entries) EXPECT_EQ(DisplayPalette()[e[0]], e[1]) << e[0];
+    const std::string h = BmpHeaderTemplate();
+    ASSERT_EQ(h.size(), 1078u);
+    EXPECT_EQ(h.substr(0, 2), "BM");
+    EXPECT_EQ(static_cast<uint8_t>(h[10]) | static_cast<uint8_t>(h[11]) << 8, 1078);
+    EXPECT_EQ(h[28], 8);
+    EXPECT_EQ(h[30], 1);
+    // Entry 245 in file order blue, green, red: FF FF F0.
+    EXPECT_EQ(static_cast<uint8_t>(h[54 + 4 * 245]), 0xFF);
+    EXPECT_EQ(static_cast<uint8_t>(h[54 + 4 * 245 + 1]), 0xFF);
+    EXPECT_EQ(static_cast<uint8_t>(h[54 + 4 * 245 + 2]), 0xF0);
+}
+
+TEST(ZyIcons, ZyDataBecomesADecodableBmpAndDamageIsRefused) {
+    auto zy = [](uint32_t w, uint32_t h, uint32_t size, const std::string& data) {
+        std::string b = "ZY";
+        b.resize(18, '\0');
+        for (int i = 0; i < 4; ++i) {
+            b[6 + i] = static_cast<char>((w >> (8 * i)) & 0xFF);
+            b[10 + i] = static_cast<char>((h >> (8 * i)) & 0xFF);
+            b[14 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+        }
+        return b + data;
+    };
+    // Two rows of two pixels, bottom row first: index 5 (yellow), then 245 (F0FFFF).
+    const std::string rle("\x02\x05\x00\x00\x02\xF5\x00\x01", 8);
+    std::string bmp;
+    ASSERT_EQ(ZyIconBmpBytes(zy(2, 2, 8, rle), &bmp), 1);
+    EXPECT_EQ(bmp.size(), 1078u + 8);
+    PicDispatchDecoder decoder;
+    PicMemImage picture;
+    decoder.DecodeMemory(bmp.data(), static_cast<uint32_t>(bmp.size()), picture, PicFormat("A8R8G8B8"));
+    ASSERT_EQ(picture.GetWidth(), 2);
+    ASSERT_EQ(picture.GetHeight(), 2);
+    const uint8_t* top = picture.GetLine(0);
+    const uint8_t* bottom = picture.GetLine(1);
+    EXPECT_EQ(top[2], 0xF0);   // red of F0FFFF
+    EXPECT_EQ(top[0], 0xFF);
+    EXPECT_EQ(bottom[2], 0xFF);
+    EXPECT_EQ(bottom[0], 0x00);   // yellow has no blue
+
+    struct Bad {
+        const char* why;
+        std::string data;
+    } bad[] = {
+        {"short", std::string("ZY\x01", 3)},
+        {"not ZY", "ZZ" + zy(2, 2, 8, rle).substr(2)},
+        {"size past the end", zy(2, 2, 9, rle)},
+        {"huge size", zy(2, 2, 0xFFFFFFF0u, rle)},
+        {"no width", zy(0, 2, 8, rle)},
+        {"huge height", zy(2, 100000, 8, rle)},
+    };
+    for (const Bad& b : bad) EXPECT_EQ(ZyIconBmpBytes(b.data, &bmp), 0) << b.why;
+}
+
 class IconImport : public ::testing::Test {
 protected:
     void SetUp() override {
