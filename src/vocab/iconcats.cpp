@@ -61,6 +61,11 @@ std::string ReadText(const std::string& path) {
 
 XtraDef Xtra;
 
+int CurrentCatsLanguage() {
+    const int column = ui::CurrentScreenLanguage.load();
+    return column >= 0 && column <= 4 ? column : 0;
+}
+
 std::string IconCatsPath(int language) {
     static const char* const kFolders[] = {"en", "de", "fr", "sp", "es"};
     const char* folder = language >= 0 && language <= 4 ? kFolders[language] : "en";
@@ -239,6 +244,94 @@ void DeleteAllImportedIcons() {
         }
         plat::delete_file(list);
     }
+}
+
+// ---------------------------------------------------------------- the chosen icon
+
+ChosenIcon Chosen;
+
+namespace {
+
+constexpr int PROMPT_ZYN = 2955;
+constexpr int PROMPT_ICON_CAPTION = 2956;
+
+const char* PromptText(int prompt) {
+    const char* t = prompt > 0 && prompt < ui::MAX_PROMPTS ? ui::TXT[prompt] : nullptr;
+    return t ? t : "";
+}
+
+// The set an icon name belongs to: "PCS" for names ending in "!", the extra set's category for
+// names ending in its marker, else the device's own.
+std::string SetNameOf(const std::string& name) {
+    if (!name.empty() && name.back() == '!') return "PCS";
+    if (!name.empty() && Xtra.marker >= 0 && static_cast<unsigned char>(name.back()) == Xtra.marker)
+        return Xtra.category;
+    return PromptText(PROMPT_ZYN);
+}
+
+}  // namespace
+
+void SetChosenIcon(const char* name, const char* label) {
+    Chosen = ChosenIcon{};
+    if (!name || !name[0]) return;
+    std::snprintf(Chosen.name, sizeof Chosen.name, "%s", name);
+    std::snprintf(Chosen.label, sizeof Chosen.label, "%s", label && label[0] ? label : name);
+    std::snprintf(Chosen.set, sizeof Chosen.set, "%s", SetNameOf(name).c_str());
+}
+
+int FindIconCategory(const char* name_in) {
+    std::string name(name_in ? name_in : "");
+    if (name.size() > 12) name.resize(12);
+    for (char& c : name)
+        if (c == '\xF1') c = '~';
+    const std::string root = IconCatsPath(CurrentCatsLanguage());
+    std::string folder, pattern;
+    if (!name.empty() && name.back() == '!') folder = "PCS", pattern = "?.0*";
+    else if (!name.empty() && Xtra.marker >= 0 && static_cast<unsigned char>(name.back()) == Xtra.marker)
+        folder = Xtra.category, pattern = "?.0*";
+    else folder = "Alphabet", pattern = "*.0*";
+    for (const plat::FindEntry& dir : plat::find_files(root + folder + ".0*")) {
+        if (!dir.is_directory() || !dir.exact_name) continue;
+        for (const plat::FindEntry& file : plat::find_files(root + dir.name + "\\" + pattern)) {
+            if (file.is_directory() || !file.exact_name) continue;
+            CategoryList list;
+            ParseCategoryText(ReadText(root + dir.name + "\\" + file.name), &list);
+            for (int i = 0; i < list.count; ++i) {
+                const CategoryEntry& e = list.entries[static_cast<size_t>(i)];
+                if (frame::stricmp(e.name, name.c_str()) != 0) continue;
+                SetChosenIcon(e.name, e.label);
+                return 1;
+            }
+        }
+        break;
+    }
+    SetChosenIcon(name.c_str(), nullptr);
+    if (plat::file_exists("\\Storage Card\\WriteDebugLogs.txt")) {
+        std::string log;
+        plat::read_file("\\Storage Card\\IconCats.log", &log);
+        log += name + " not in Alphabet category\r\n";
+        plat::write_file_atomic("\\Storage Card\\IconCats.log", log);
+    }
+    return 0;
+}
+
+std::string ChosenIconText(size_t max_chars) {
+    if (!Chosen.name[0]) return "";
+    char head[200];
+    std::snprintf(head, sizeof head, PromptText(PROMPT_ICON_CAPTION), Chosen.set);
+    std::string text = std::string(head) + Chosen.label;
+    if (max_chars > 0 && text.size() > max_chars) {
+        text.resize(max_chars - 1);
+        text += '\x85';
+    }
+    return text;
+}
+
+void DrawChosenIcon() {
+    // The grey box from x 15 to 265 below the grid: 31 characters of the 8-pixel font.
+    const std::string text = ChosenIconText(31);
+    if (text.empty()) return;
+    ui::MenuDrawTextAt(17, 584, 0, 0xDDDDDD, text.c_str(), 1, 2);
 }
 
 void VocabStartup() {

@@ -28,6 +28,8 @@ struct CategoryList {
     std::string category;  // the current category path below the root
 };
 
+// The category language of the current screen language (0 to 4).
+int CurrentCatsLanguage();
 // "\Storage Card\ICONS\CATS\en\" and so on for a language (0 en, 1 de, 2 fr, 3 sp, 4 es).
 std::string IconCatsPath(int language);
 
@@ -64,6 +66,23 @@ void LoadXtraDef();
 void RemoveImportedIcon(const char* name);
 // Deletes every icon file named in the import list and its companion, then both lists.
 void DeleteAllImportedIcons();
+
+// The chosen icon shown below the grid: name, label and the name of its set.
+struct ChosenIcon {
+    char name[13] = {};
+    char label[33] = {};
+    char set[128] = {};
+};
+extern ChosenIcon Chosen;
+// Sets the chosen icon (null name: clears it); the set name follows from the name.
+void SetChosenIcon(const char* name, const char* label);
+// Finds the category file that lists the icon and takes its label and set from there; 0 when
+// none lists it (the chosen icon is then the name itself).
+int FindIconCategory(const char* name);
+// "%s Icon: " with the set name, then the label; cut with an ellipsis to max_chars.
+std::string ChosenIconText(size_t max_chars);
+// Draws ChosenIconText in the grey box below the grid.
+void DrawChosenIcon();
 
 // ---- The icon chooser ----
 

@@ -370,7 +370,7 @@ void CommandOption(int action, int key, const ui::MenuItem*) {
 }  // namespace
 
 int ChooseIcon(int, char* name, size_t name_size, char* label, size_t label_size, int title) {
-    ChooserOpen(&g_chooser, ui::CurrentScreenLanguage.load(), false);
+    ChooserOpen(&g_chooser, CurrentCatsLanguage(), false);
     g_result = 0;
     BuildItems();
     ui::MenuRun(&kChooserMenu, ItemCount(), title, 1, 1, 0);
@@ -388,7 +388,7 @@ int ChooseIcon(int, char* name, size_t name_size, char* label, size_t label_size
 
 void IconBrowseCmd() {
     plat::trace("icons", "browse");
-    ChooserOpen(&g_chooser, ui::CurrentScreenLanguage.load(), true);
+    ChooserOpen(&g_chooser, CurrentCatsLanguage(), true);
     g_result = 0;
     BuildItems();
     ui::MenuRun(&kChooserMenu, ItemCount(), PROMPT_CATEGORIES, 1, 1, 0);

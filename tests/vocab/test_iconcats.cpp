@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/trace.h"
+#include "ui/texts.h"
 #include "vocab/icon.h"
 #include "vocab/iconcats.h"
 #include "vocab/imprtico.h"
@@ -389,6 +390,40 @@ TEST_F(IconCatsFiles, ChooserDeletesImportsAndBrowsesLabels) {
     c.delete_mode = true;
     ASSERT_EQ(ChooserSelect(&c, 0), CHOOSER_ASK_DELETE);
     EXPECT_STREQ(c.name, "BIKE");
+}
+
+TEST_F(IconCatsFiles, FindIconCategoryGivesLabelAndSet) {
+    ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
+    MakeTree(en_);
+    struct Case {
+        const char* name;
+        int found;
+        const char* label;
+        const char* set;
+    } cases[] = {
+        {"BED", 1, "a bed", "ZYN"},
+        {"bus", 1, "BUS", "ZYN"},
+        {"BOOK!", 1, "book", "PCS"},
+        {"GONE", 0, "GONE", "ZYN"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FindIconCategory(c.name), c.found) << c.name;
+        EXPECT_STREQ(Chosen.label, c.label) << c.name;
+        EXPECT_STREQ(Chosen.set, c.set) << c.name;
+    }
+    // Without "WriteDebugLogs.txt" nothing is logged; with it the missing icon is.
+    EXPECT_FALSE(plat::file_exists("\\Storage Card\\IconCats.log"));
+    Write("\\Storage Card\\WriteDebugLogs.txt", "");
+    FindIconCategory("GONE");
+    std::string log;
+    ASSERT_TRUE(plat::read_file("\\Storage Card\\IconCats.log", &log));
+    EXPECT_EQ(log, "GONE not in Alphabet category\r\n");
+
+    SetChosenIcon("BED", "a bed");
+    EXPECT_EQ(ChosenIconText(40), "ZYN Icon: a bed");
+    EXPECT_EQ(ChosenIconText(12), "ZYN Icon: a\x85");
+    SetChosenIcon(nullptr, nullptr);
+    EXPECT_EQ(ChosenIconText(40), "");
 }
 
 class IconChooserMenu : public menu_test::MenuFixture {
