@@ -17,6 +17,9 @@
 #include "image/PicOutput.h"
 #include "platform/files.h"
 #include "platform/trace.h"
+#include "platform/gdi.h"
+#include "ui/display.h"
+#include "ui/display_keys.h"
 #include "ui/menu.h"
 #include "ui/texts.h"
 
@@ -579,9 +582,61 @@ int ZyIconToBmp(const char* name) {
     }
 }
 
-int LoadIconFile(int, int, const char*, int, int, uint32_t, int, plat::DC*) {
-    plat::trace_stub_once("LoadIconFile");
-    return 0;
+int LoadIconFile(int x, int y, const char* name, int keytype, int use_colour, uint32_t colour, int cache_slot,
+                 plat::DC* dc) {
+    if (!name || !name[0]) return 0;
+    // A name holding a backslash is a device path (device paths never leave the device root).
+    const std::string path = std::strchr(name, '\\') ? std::string(name) : IconFilePath(name);
+    std::string bytes;
+    if (!plat::file_exists(path) || !plat::read_file(path, &bytes)) return 0;
+    PicMemImage picture;
+    try {
+        PicDispatchDecoder decoder;
+        PicMemImage decoded;
+        decoder.DecodeMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), decoded, PicPixelFormat());
+        picture.CreateCopy(decoded, PicFormat("A8R8G8B8"));
+    } catch (const PicTextException&) {
+        return 0;
+    } catch (const PicPixelFormat::UnsupportedPixelFormat&) {
+        return 0;
+    }
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    int icon_size = 2;
+    if (w == 53 && h == 44) icon_size = 0;
+    else if (w == 74 && h == 62) icon_size = 1;
+    else if (!(w == 148 && h == 124)) frame::AssertFailed("FALSE", __FILE__, __LINE__);
+    if (w <= 0 || h <= 0 || w > 1024 || h > 1024) return 0;
+    // Over the key's colour or white; colours are 0x00BBGGRR.
+    const uint32_t back = use_colour ? colour : 0xFFFFFF;
+    const int br = static_cast<int>(back & 0xFF), bg = static_cast<int>((back >> 8) & 0xFF),
+              bb = static_cast<int>((back >> 16) & 0xFF);
+    plat::Bitmap bmp = plat::Bitmap::create(w, h, plat::PixelFormat::Bgrx32);
+    if (!bmp.valid()) return 0;
+    for (int row = 0; row < h; ++row) {
+        const uint8_t* s = picture.GetLine(row);
+        uint8_t* d = bmp.row(row);
+        for (int col = 0; col < w; ++col, s += 4, d += 4) {
+            const int a = s[3];
+            d[0] = static_cast<uint8_t>((s[0] * a + bb * (255 - a) + 127) / 255);
+            d[1] = static_cast<uint8_t>((s[1] * a + bg * (255 - a) + 127) / 255);
+            d[2] = static_cast<uint8_t>((s[2] * a + br * (255 - a) + 127) / 255);
+            d[3] = 0;
+        }
+    }
+    const int dest_size = IconSizeForKey(keytype);
+    const IconDims target = IconSizeDims(dest_size);
+    auto draw = [&](plat::DC& target_dc) {
+        if (target.width == w && target.height == h) target_dc.blit(x, y, w, h, bmp, 0, 0);
+        else target_dc.stretch_blit(x, y, target.width, target.height, bmp, 0, 0, w, h);
+    };
+    if (dc) {
+        draw(*dc);
+    } else {
+        ui::ScreenDC screen;
+        draw(screen.dc());
+    }
+    if (cache_slot >= 0) ui::CacheIconBitmap(x, y, cache_slot, bmp, icon_size, dest_size);
+    return 1;
 }
 
 void DeleteImportedIcons() { DeleteAllImportedIcons(); }

@@ -13,6 +13,7 @@
 #include "frame/globals.h"
 #include "image/PicDispatchDecoder.h"
 #include "platform/files.h"
+#include "platform/gdi.h"
 #include "platform/trace.h"
 #include "ui/texts.h"
 #include "vocab/iconcats.h"
@@ -337,6 +338,39 @@ TEST_F(IconImport, AQuarterTurnLetterBoxesTheSides) {
     EXPECT_TRUE(IsWhite(icon, 115, 60));
     EXPECT_TRUE(IsRed(icon, 74, 0));
     EXPECT_TRUE(IsRed(icon, 74, 123));
+}
+
+TEST_F(IconImport, PictureIconsDrawInTheKeySize) {
+    if (Convert().empty()) GTEST_SKIP() << "ImageMagick is not installed";
+    ASSERT_TRUE(MakePicture("\\USB Storage\\pic.png", 300, 200));
+    std::string made;
+    ASSERT_EQ(IconImportFile("\\USB Storage\\pic.png", nullptr, IMG_ROTATE_0, true, &made), 1);
+    ASSERT_EQ(made, "PIC");
+    struct Case {
+        const char* name;
+        int keytype;
+        int inside_x, inside_y;   // a pixel of the picture
+        int box_x, box_y;         // a pixel of the letter-box, white
+        int outside_x, outside_y; // beyond the drawn size, untouched
+    } cases[] = {
+        {"PIC", 0, 80, 60, 80, 11, 170, 60},            // 148 x 124 one to one
+        {"PIC", 1, 37, 31, 37, 1, 80, 31},              // stretched to 74 x 62
+        {"\\USB Storage\\pic.png", 0, 80, 60, 80, 150, 170, 60},   // a path; any size is stretched to 148 x 124
+    };
+    for (const Case& c : cases) {
+        plat::Bitmap target = plat::Bitmap::create(200, 200, plat::PixelFormat::Bgrx32);
+        plat::DC dc(target);
+        ASSERT_EQ(LoadIconFile(0, 0, c.name, c.keytype, 0, 0, -1, &dc), 1) << c.name;
+        EXPECT_EQ(target.pixel(c.inside_x, c.inside_y) & 0xFFFFFF, 0xFF0000u) << c.name << " " << c.keytype;
+        if (c.box_y < 150) {   // the raw picture has no letter-box
+            EXPECT_EQ(target.pixel(c.box_x, c.box_y) & 0xFFFFFF, 0xFFFFFFu) << c.name << " " << c.keytype;
+        }
+        EXPECT_EQ(target.pixel(c.outside_x, c.outside_y) & 0xFFFFFF, 0u) << c.name << " " << c.keytype;
+    }
+    plat::Bitmap target = plat::Bitmap::create(200, 200, plat::PixelFormat::Bgrx32);
+    plat::DC dc(target);
+    EXPECT_EQ(LoadIconFile(0, 0, "NOSUCH", 0, 0, 0, -1, &dc), 0);
+    EXPECT_EQ(LoadIconFile(0, 0, "\\USB Storage\\..\\..\\..\\etc\\passwd", 0, 0, 0, -1, &dc), 0);
 }
 
 TEST_F(IconImport, FailuresSayWhatWentWrong) {
