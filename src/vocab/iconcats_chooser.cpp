@@ -14,6 +14,9 @@
 #include "imprtico.h"
 #include "platform/files.h"
 #include "platform/trace.h"
+#include "speech/speech.h"
+#include "ui/display.h"
+#include "frame/Settings.h"
 #include "textentry.h"
 #include "ui/filebrws.h"
 #include "ui/menu.h"
@@ -276,6 +279,22 @@ void BuildItems() {
         g_items[kCommands + k] = ui::MenuItem{EntryOption, -1, 1, ui::KeyAt(k / 9, k % 9), 1, 0};
 }
 
+// Browse mode shows what was chosen in the sequence-bar area (x 4 to 384, y 73 to 134, white)
+// and speaks an icon's label when speech is on.
+void ShowBrowsed(bool speak) {
+    if (g_chooser.shown.empty()) return;
+    plat::trace("icons", "browse shows \"%s\"", g_chooser.shown.c_str());
+    {
+        ui::ScreenDC screen;
+        screen.dc().fill_rect_inclusive(4, 73, 384, 134, 0xFFFFFF);
+    }
+    ui::MenuDrawTextAt(10, 97, 0, 0xFFFFFF, g_chooser.shown.substr(0, 46).c_str(), 1, 0);
+    if (speak && frame::status.SpeechOn) {
+        speech::SpeakString(g_chooser.shown.c_str());
+        speech::SpeechFlush(1);
+    }
+}
+
 void Redraw() {
     BuildItems();
     ui::MenuSetCurrent(&kChooserMenu, ItemCount());
@@ -294,6 +313,7 @@ void EntryOption(int action, int key, const ui::MenuItem*) {
         return;
     }
     if (action != ui::MENU_INCREASE) return;
+    const bool icon = g_chooser.list.mode >= 2;
     const int answer = ChooserSelect(&g_chooser, place);
     if (answer == CHOOSER_CHOSE) {
         g_result = 1;
@@ -309,8 +329,8 @@ void EntryOption(int action, int key, const ui::MenuItem*) {
         }
         g_chooser.name[0] = 0;
     }
-    if (g_chooser.browse && !g_chooser.shown.empty()) ui::MenuSetMessageText(g_chooser.shown.c_str());
     Redraw();
+    if (g_chooser.browse) ShowBrowsed(icon && answer == CHOOSER_STAYS);
 }
 
 void CommandOption(int action, int key, const ui::MenuItem*) {

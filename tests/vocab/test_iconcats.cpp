@@ -470,4 +470,17 @@ TEST_F(IconChooserMenu, ChoosingAnIconEndsTheChooser) {
     EXPECT_EQ(result, 0);
 }
 
+TEST_F(IconChooserMenu, BrowseShowsCategoriesAndIconsUntilCancel) {
+    StartLogic([] { IconBrowseCmd(); });
+    Post(7 + 1);   // FOOD.1: its shown name
+    EXPECT_NE(Trace().find("icons browse shows \"FOOD AND DRINKS\"\n"), std::string::npos);
+    Post(7 + 1);   // an icon: its label, and the chooser stays
+    EXPECT_NE(Trace().find("icons browse shows \"food 0\"\n"), std::string::npos);
+    EXPECT_FALSE(LogicDone());
+    Post(5);       // NO Icon does nothing while browsing
+    EXPECT_FALSE(LogicDone());
+    Post(6);       // Cancel
+    ASSERT_TRUE(LogicDone());
+}
+
 }  // namespace
