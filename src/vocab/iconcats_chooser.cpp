@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/crt.h"
@@ -389,8 +390,11 @@ void CommandOption(int action, int key, const ui::MenuItem*) {
 
 }  // namespace
 
-int ChooseIcon(int, char* name, size_t name_size, char* label, size_t label_size, int title) {
+int ChooseIcon(int where, char* name, size_t name_size, char* label, size_t label_size, int title) {
+    // The list last shown, for reopening it (-2).
+    static CategoryList last;
     ChooserOpen(&g_chooser, CurrentCatsLanguage(), false);
+    if (where == -2 && last.count > 0) g_chooser.list = last;
     g_result = 0;
     BuildItems();
     ui::MenuRun(&kChooserMenu, ItemCount(), title, 1, 1, 0);
@@ -402,6 +406,7 @@ int ChooseIcon(int, char* name, size_t name_size, char* label, size_t label_size
         result = TakeChosenIcon(chosen, name, name_size, label, label_size);
     }
     plat::trace("icons", "chooser %s", result ? name : "cancelled");
+    last = std::move(g_chooser.list);
     g_chooser.list = CategoryList{};
     return result;
 }

@@ -449,6 +449,13 @@ TEST_F(IconChooserMenu, ChoosingAnIconEndsTheChooser) {
     EXPECT_STREQ(name, "F2");
     EXPECT_STREQ(label, "food 2");
 
+    // -2 reopens the list last shown: Food's icons.
+    StartLogic([&] { result = ChooseIcon(-2, name, sizeof name, label, sizeof label, 0); });
+    EXPECT_EQ(ui::MenuItemCount(), 7 + 36);
+    Post(7 + 0);
+    ASSERT_TRUE(LogicDone());
+    EXPECT_STREQ(name, "BIKE");
+
     StartLogic([&] { result = ChooseIcon(-1, name, sizeof name, label, sizeof label, 0); });
     Post(5);   // NO Icon
     ASSERT_TRUE(LogicDone());
