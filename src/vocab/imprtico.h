@@ -1,8 +1,7 @@
 // Icon import and picture-file icons: pictures from the removable storage are decoded, fitted
 // (aspect kept and letter-boxed, or stretched) and rotated to the large icon size, named, and
 // written as PNG icon files under "\Storage Card\ICONS\", listed in the import list's ".tmp"
-// companion. Drawing picture-file icons (LoadIconFile) is still a placeholder that leaves a
-// "stub" line in the trace.
+// companion; icons whose file is a picture are drawn in the key's icon size.
 #pragma once
 #include <array>
 #include <cstdint>
