@@ -126,6 +126,8 @@ std::string CategoryShownName(int language, const std::string& category);
 // The chooser screen: 1 with the icon's name (at most 8 characters in name_size bytes) and
 // label, 0 when cancelled or "NO Icon" was chosen.
 int ChooseIcon(int where, char* name, size_t name_size, char* label, size_t label_size, int title);
+// The file browser's patterns for pictures to import (NUL-separated, ended by an empty one).
+extern const char kImportPictureFilter[];
 // Imports the pictures the user picks on the removable storage; the count imported.
 int ImportIconFolder();
 

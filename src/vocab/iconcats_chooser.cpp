@@ -212,10 +212,12 @@ int ChooserSearch(IconChooser* c, const char* letters_in) {
     return found.count;
 }
 
+// Only types the picture decoder reads: no "*.ico".
+const char kImportPictureFilter[] = "*.bmp\0*.gif\0*.jpg\0*.png\0*.tif\0*.tiff\0";
+
 int ImportIconFolder() {
-    static const char kFilter[] = "*.bmp\0*.gif\0*.jpg\0*.png\0*.tif\0*.tiff\0";
     ImportedIconCount = 0;
-    if (!ui::BrowseFiles("", kFilter, Text(PROMPT_SELECT_IMPORT_FILE), 1, 0, 1)) return 0;
+    if (!ui::BrowseFiles("", kImportPictureFilter, Text(PROMPT_SELECT_IMPORT_FILE), 1, 0, 1)) return 0;
     char folder[ui::BROWSE_PATH_SIZE];
     if (!ui::BrowserGetPath(folder, sizeof folder)) return 0;
     std::vector<std::string> files;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -371,6 +372,20 @@ TEST_F(IconImport, PictureIconsDrawInTheKeySize) {
     plat::DC dc(target);
     EXPECT_EQ(LoadIconFile(0, 0, "NOSUCH", 0, 0, 0, -1, &dc), 0);
     EXPECT_EQ(LoadIconFile(0, 0, "\\USB Storage\\..\\..\\..\\etc\\passwd", 0, 0, 0, -1, &dc), 0);
+}
+
+TEST_F(IconImport, TheFileFilterOffersOnlyDecodablePictures) {
+    if (Convert().empty()) GTEST_SKIP() << "ImageMagick is not installed";
+    std::vector<std::string> patterns;
+    for (const char* p = kImportPictureFilter; *p; p += std::strlen(p) + 1) patterns.push_back(p);
+    EXPECT_EQ(patterns, (std::vector<std::string>{"*.bmp", "*.gif", "*.jpg", "*.png", "*.tif", "*.tiff"}));
+    // Every type offered imports.
+    for (const std::string& pattern : patterns) {
+        const std::string file = "\\USB Storage\\pic" + pattern.substr(1);
+        ASSERT_TRUE(MakePicture(file, 60, 40)) << file;
+        std::string made;
+        EXPECT_EQ(IconImportFile(file.c_str(), nullptr, IMG_ROTATE_0, true, &made), 1) << file;
+    }
 }
 
 TEST_F(IconImport, FailuresSayWhatWentWrong) {
