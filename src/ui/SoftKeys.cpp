@@ -31,6 +31,7 @@
 #include "language/elements.h"
 #include "language/getnext.h"
 #include "vocab/dbase.h"
+#include "vocab/iconcats.h"
 #include "vocab/textentry.h"
 
 namespace ui {
@@ -628,11 +629,11 @@ void select_user_key(int position) {
 }
 
 // Chooses an icon from the icon categories (the vocabulary store's icon chooser): the chosen
-// icon's name, or false when none was chosen. Not built yet: a placeholder that chooses none.
+// icon's name, or false when none was chosen.
 bool ChooseIcon(int prompt, char* name, size_t size) {
-    plat::trace_stub("ChooseIcon", "%d", prompt);
     if (size) name[0] = 0;
-    return false;
+    char label[33];
+    return vocab::ChooseIcon(-1, name, size, label, sizeof label, prompt) != 0;
 }
 
 // Whether the battery allows a save; the error buzz and a notice when it does not.

@@ -10,8 +10,6 @@ void IconsFree() {
     IconDecoderDestroy();
 }
 
-void VocabStartup() { plat::trace_stub("VocabStartup"); }
-
 int IconKeyLook(int icon, IconKeyLookInfo* look) {
     plat::trace_stub("IconKeyLook", "%d", icon);
     if (look) {
@@ -21,7 +19,5 @@ int IconKeyLook(int icon, IconKeyLookInfo* look) {
     }
     return 0;
 }
-
-void IconBrowseCmd() { plat::trace_stub("IconBrowseCmd"); }
 
 }  // namespace vocab

@@ -103,8 +103,10 @@ n = sum(1 for y in range(y0, y1 + 1) for x in range(x0, x1 + 1)
 print(n * 1000 // ((x1 - x0 + 1) * (y1 - y0 + 1)))
 ' "$@"
 }
-key_rect() {   # row column (0-based): x0 y0 x1 y1 of its 88 x 91 pitch
-  echo $(( 5 + $2 * 88 )) $(( 146 + $1 * 91 )) $(( 5 + $2 * 88 + 87 )) $(( 146 + $1 * 91 + 90 ))
+key_rect() {   # row column (0-based): x0 y0 x1 y1 of its 88 x 91 pitch (the last row ends at the screen's edge)
+  local y1=$(( 146 + $1 * 91 + 90 ))
+  [ $y1 -gt 599 ] && y1=599
+  echo $(( 5 + $2 * 88 )) $(( 146 + $1 * 91 )) $(( 5 + $2 * 88 + 87 )) $y1
 }
 [ "$(probe $(key_rect 2 4) 221 221 221)" = 1000 ] || fail "the hidden key is not blank"
 if grep -q '^stub LoadIconFile$' "$WORK/trace.txt"; then

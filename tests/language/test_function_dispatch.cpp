@@ -37,7 +37,6 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_TRANSFER_MEMORY_MENU, 0, "", "stub MemoryTransferMenu"},
         {FN_SWAP_CORE_KEYS, 0, "", "stub SwapOverlayKeysCmd"},
         {FN_KXM_MARKER, 0, "", "stub DataLogSpokenText"},
-        {FN_BROWSE_ICONS, 0, "", "stub IconBrowseCmd"},
         {FN_ASSIGN_CORE_KEYS, 0, "", "stub OverlayMenuCmd"},
         {FN_SWAP_PAGE_KEYS, 0, "", "stub SwapPageKeysCmd"},
         {FN_USER_AREA_MENU, 0, "", "stub UserAreaMenu"},
@@ -145,6 +144,14 @@ TEST_F(Dispatch, SpeechMenuOpensTheVoiceMenu) {
     Post(7);   // Cancel
     EXPECT_TRUE(LogicDone());
     EXPECT_NE(Trace().find("voice menu cancel\n"), std::string::npos);
+}
+
+TEST_F(Dispatch, BrowseIconsOpensTheIconChooserUntilCancel) {
+    StartLogic([] { Run(FN_BROWSE_ICONS); });
+    EXPECT_NE(Trace().find("icons browse\n"), std::string::npos);
+    EXPECT_FALSE(LogicDone());
+    Post(6);   // Cancel
+    EXPECT_TRUE(LogicDone());
 }
 
 TEST_F(Dispatch, IconSequenceCodesReachTheSequenceEngine) {

@@ -64,7 +64,7 @@ protected:
 
 TEST_F(GenTexts, WritesLatin1TablesWithEveryRow) {
     Write("prompts.txt", "# texts\n\n" + Block(7, "Gr\xC3\xBC\xC3\x9F\x65 %s\\n\\\"x\\\" \\x18") +
-                             "2899\nen: \"last\"\nde: \"letzte\"\nfr: \"dernier\"\nes: \"\xC3\xBAltimo\"\nes2: \"\xC3\xBAltimo\"\n"
+                             "2999\nen: \"last\"\nde: \"letzte\"\nfr: \"dernier\"\nes: \"\xC3\xBAltimo\"\nes2: \"\xC3\xBAltimo\"\n"
                              "1655\nargs: per-language\nen: \"%s\"\nde: \"%s %s %s\"\nfr: \"%s %s\"\nes: \"%s\"\nes2: \"%s\"\n");
     Write("functions.txt",
           AllFunctions("2\nid: FN_DICTIONARY_MENU\nen: \"DIC-TIONARY-MENU\"\n"
@@ -73,13 +73,13 @@ TEST_F(GenTexts, WritesLatin1TablesWithEveryRow) {
     ASSERT_EQ(Run(), 0) << messages_;
     const std::string out = ReadOutput();
     EXPECT_NE(out.find("/* 7 */ {\"Gr\\374\\337e %s\\012\\\"x\\\" \\030\", "), std::string::npos);
-    EXPECT_NE(out.find("/* 2899 */ {\"last\", \"letzte\", \"dernier\", \"\\372ltimo\", \"\\372ltimo\", nullptr},"),
+    EXPECT_NE(out.find("/* 2999 */ {\"last\", \"letzte\", \"dernier\", \"\\372ltimo\", \"\\372ltimo\", nullptr},"),
               std::string::npos);
     EXPECT_NE(out.find("/* 0 */ {\"\", \"\", \"\", \"\", \"\", nullptr},"), std::string::npos);
     EXPECT_NE(out.find("/* 2 */ {\"DIC-TIONARY-MENU\", \"MEN\\334-AUS-SPRACHE\", "), std::string::npos);
     EXPECT_NE(out.find("/* 250 */ {\"UNKNOWN\", "), std::string::npos);
     EXPECT_NE(out.find("/* 51 */ {\"\", \"\", \"\", \"\", \"\", nullptr},"), std::string::npos);
-    EXPECT_EQ(out.find("/* 2900 */"), std::string::npos);
+    EXPECT_EQ(out.find("/* 3000 */"), std::string::npos);
     EXPECT_FALSE(fs::exists(Output().string() + ".tmp"));
     // One constant per named code, the UNKNOWN codes without one.
     const std::string header = dir_.read("function_codes.h");
@@ -109,7 +109,7 @@ TEST_F(GenTexts, RefusesBadPromptData) {
         {"a missing language at the end of the file", ok + "9\nen: \"x\"\nde: \"x\"\nes: \"x\"\nes2: \"x\"\n",
          "prompts.txt:7: error: id 9 has no fr: text"},
         {"a duplicate id", ok + Block(5, "again"), "prompts.txt:7: error: id 5 listed twice (first at line 1)"},
-        {"an id out of range", ok + Block(2900, "x"), "prompts.txt:7: error: prompt id 2900 out of range"},
+        {"an id out of range", ok + Block(3000, "x"), "prompts.txt:7: error: prompt id 3000 out of range"},
         {"placeholders that differ", ok + "9\nen: \"%d of %s\"\nde: \"%s von %d\"\nfr: \"x\"\nes: \"x\"\nes2: \"x\"\n",
          "prompts.txt:9: error: placeholders of de: (%s %d) differ from en: (%d %s)"},
         {"a placeholder missing", ok + "9\nen: \"%d%%\"\nde: \"%d%%\"\nfr: \"%%\"\nes: \"%d%%\"\nes2: \"%d%%\"\n",

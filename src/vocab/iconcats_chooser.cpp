@@ -1,0 +1,425 @@
+// The icon chooser: the category list, category folders and files, pages of 36 entries, the
+// search by start letters, the import of pictures and the deleting of imported icons. The
+// state changes are plain functions on IconChooser; the menu below only presses them.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frame/crt.h"
+#include "frame/globals.h"
+#include "image/PicImage.h"
+#include "iconcats.h"
+#include "imprtico.h"
+#include "platform/files.h"
+#include "platform/trace.h"
+#include "speech/speech.h"
+#include "ui/display.h"
+#include "frame/Settings.h"
+#include "textentry.h"
+#include "ui/filebrws.h"
+#include "ui/menu.h"
+#include "ui/prompts.h"
+#include "ui/texts.h"
+
+namespace vocab {
+
+namespace {
+
+constexpr int PROMPT_SELECT_IMPORT_FILE = 1633;
+constexpr int PROMPT_CATEGORIES = 2941;
+constexpr int PROMPT_IMPORT_ICON = 2942;
+constexpr int PROMPT_SPELL_ICON = 2943;
+constexpr int PROMPT_NO_ICON = 2944;
+constexpr int PROMPT_SELECT_DELETE = 2945;
+constexpr int PROMPT_SURE_DELETE = 2946;
+constexpr int PROMPT_NO_ICONS_FOUND = 2947;
+constexpr int PROMPT_START_LETTERS = 2948;
+constexpr int PROMPT_DELETE_ICON = 2623;
+
+const char* Text(int prompt) {
+    const char* t = prompt > 0 && prompt < ui::MAX_PROMPTS ? ui::TXT[prompt] : nullptr;
+    return t ? t : "";
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool StartsWithNoCase(const char* text, const std::string& letters) {
+    for (size_t i = 0; i < letters.size(); ++i)
+        if (!text[i] || Lower(text[i]) != Lower(letters[i])) return false;
+    return true;
+}
+
+// The folder of the root matched by "NAME.0*" ("Alphabet.0"), empty when there is none.
+std::string FindFolder(int language, const std::string& name) {
+    for (const plat::FindEntry& e : plat::find_files(IconCatsPath(language) + name + ".0*"))
+        if (e.is_directory() && e.exact_name) return e.name;
+    return "";
+}
+
+void Reload(IconChooser* c) {
+    if (c->list.mode == 2) LoadCategoryIcons(&c->list, c->language);
+    else LoadIconCategories(&c->list, c->language, c->list.mode, c->list.mode == 0);
+}
+
+}  // namespace
+
+std::string CategoryShownName(int language, const std::string& category) {
+    const size_t dot = category.find('.');
+    std::string text;
+    if (!plat::read_file(IconCatsPath(language) + category.substr(0, dot) + ".NAM", &text)) return "";
+    std::string line = text.substr(0, text.find('\n'));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line = line.substr(0, 48);
+    std::string out;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '-' && i + 1 < line.size() && line[i + 1] == '|') {
+            ++i;
+            continue;
+        }
+        out += line[i] == '|' ? ' ' : Upper(line[i]);
+    }
+    return out;
+}
+
+void ChooserOpen(IconChooser* c, int language, bool browse) {
+    c->language = language;
+    c->browse = browse;
+    c->delete_mode = false;
+    c->name[0] = 0;
+    c->label[0] = 0;
+    c->shown.clear();
+    c->list = CategoryList{};
+    LoadIconCategories(&c->list, language, 0, true);
+}
+
+bool ChooserShowsImports(const IconChooser& c) {
+    const std::string& cat = c.list.category;
+    return c.list.mode == 2 && cat.size() >= 7 && frame::stricmp(cat.c_str() + cat.size() - 7, "IMPORTS") == 0;
+}
+
+int ChooserSelect(IconChooser* c, int place) {
+    if (place < 0 || place >= CHOOSER_PAGE) return CHOOSER_STAYS;
+    const int index = c->list.first + place;
+    if (index >= c->list.count) return CHOOSER_STAYS;
+    const CategoryEntry entry = c->list.entries[static_cast<size_t>(index)];
+    if (!entry.name[0]) return CHOOSER_STAYS;
+    if (c->list.mode == 0 || c->list.mode == 1) {
+        const std::string category =
+            c->list.mode == 0 ? std::string(entry.name) : c->list.category + "\\" + entry.name;
+        c->list.category = category;
+        const uint32_t attributes = plat::get_attributes(IconCatsPath(c->language) + category);
+        if (frame::stricmp(entry.name, "IMPORTS") == 0 ||
+            (attributes != plat::kInvalidAttributes && !(attributes & plat::kAttrDirectory)))
+            LoadCategoryIcons(&c->list, c->language);
+        else
+            LoadIconCategories(&c->list, c->language, 1, false);
+        c->delete_mode = false;
+        if (c->browse) c->shown = CategoryShownName(c->language, category);
+        return CHOOSER_STAYS;
+    }
+    if (c->delete_mode) {
+        if (!TakeChosenIcon(entry, c->name, sizeof c->name, c->label, sizeof c->label)) return CHOOSER_STAYS;
+        return CHOOSER_ASK_DELETE;
+    }
+    if (!TakeChosenIcon(entry, c->name, sizeof c->name, c->label, sizeof c->label)) {
+        // A name too long for an icon name cannot be chosen.
+        plat::trace("icons", "chooser refuses the name %s", entry.name);
+        return CHOOSER_STAYS;
+    }
+    if (c->browse) {
+        c->shown = c->label;
+        return CHOOSER_STAYS;
+    }
+    return CHOOSER_CHOSE;
+}
+
+void ChooserCategories(IconChooser* c) {
+    c->delete_mode = false;
+    const size_t slash = c->list.category.find_last_of('\\');
+    if (c->list.mode == 2 && slash != std::string::npos) {
+        c->list.category = c->list.category.substr(0, slash);
+        LoadIconCategories(&c->list, c->language, 1, false);
+    } else {
+        c->list.category.clear();
+        LoadIconCategories(&c->list, c->language, 0, true);
+    }
+}
+
+void ChooserPage(IconChooser* c, int direction) {
+    const int count = c->list.count;
+    if (count <= CHOOSER_PAGE) {
+        c->list.first = 0;
+        return;
+    }
+    const int last = (count - 1) / CHOOSER_PAGE * CHOOSER_PAGE;
+    if (direction > 0) c->list.first = c->list.first + CHOOSER_PAGE > last ? 0 : c->list.first + CHOOSER_PAGE;
+    else c->list.first = c->list.first == 0 ? last : c->list.first - CHOOSER_PAGE;
+}
+
+int ChooserSearch(IconChooser* c, const char* letters_in) {
+    std::string letters(letters_in ? letters_in : "");
+    if (letters.size() > 32) letters.resize(32);
+    if (letters.empty()) return 0;
+    CategoryList found;
+    found.mode = 3;
+    int folders = 0;
+    const std::string imports_text = [] {
+        std::string t;
+        if (!plat::read_file(kImportList, &t)) t.clear();
+        return t;
+    }();
+    std::vector<std::string> sets = {"Alphabet", "PCS"};
+    if (Xtra.marker >= 0 && !Xtra.category.empty()) sets.push_back(Xtra.category);
+    for (const std::string& set : sets) {
+        const std::string folder = FindFolder(c->language, set);
+        if (folder.empty()) continue;
+        const bool digit = letters[0] >= '0' && letters[0] <= '9';
+        const std::string pattern = IconCatsPath(c->language) + folder + "\\" +
+                                    (digit ? std::string("other") : std::string(1, letters[0])) + ".0*";
+        const std::vector<plat::FindEntry> files = plat::find_files(pattern);
+        if (files.empty()) continue;
+        ++folders;
+        CategoryList file;
+        if (set == "Alphabet") ParseCategoryText(imports_text, &file);
+        std::string text;
+        if (plat::read_file(IconCatsPath(c->language) + folder + "\\" + files[0].name, &text))
+            ParseCategoryText(text, &file);
+        for (int i = 0; i < file.count && found.count < MAX_CAT_ICONS; ++i) {
+            const CategoryEntry& e = file.entries[static_cast<size_t>(i)];
+            if (StartsWithNoCase(e.label[0] ? e.label : e.name, letters)) {
+                found.entries.push_back(e);
+                ++found.count;
+            }
+        }
+    }
+    if (folders > 1) {
+        auto key = [](const CategoryEntry& e) {
+            std::string k = e.label[0] ? e.label : e.name;
+            for (char& ch : k) ch = Lower(ch);
+            return k;
+        };
+        std::stable_sort(found.entries.begin(), found.entries.end(),
+                         [&](const CategoryEntry& a, const CategoryEntry& b) { return key(a) < key(b); });
+    }
+    if (found.count == 0) return 0;
+    found.category = "?" + letters;
+    c->list = found;
+    c->delete_mode = false;
+    return found.count;
+}
+
+// Only types the picture decoder reads: no "*.ico".
+const char kImportPictureFilter[] = "*.bmp\0*.gif\0*.jpg\0*.png\0*.tif\0*.tiff\0";
+
+int ImportIconFolder() {
+    ImportedIconCount = 0;
+    if (!ui::BrowseFiles("", kImportPictureFilter, Text(PROMPT_SELECT_IMPORT_FILE), 1, 0, 1)) return 0;
+    char folder[ui::BROWSE_PATH_SIZE];
+    if (!ui::BrowserGetPath(folder, sizeof folder)) return 0;
+    std::vector<std::string> files;
+    char file[ui::BROWSE_NAME_MAX + 1];
+    while (ui::BrowserNextFile(file, sizeof file)) files.push_back(std::string(folder) + "\\" + file);
+    ImportDontAsk = false;
+    ImportRotation = IMG_ROTATE_0;
+    int imported = 0;
+    for (const std::string& path : files) {
+        std::string bytes;
+        if (!plat::read_file(path, &bytes)) {
+            std::string made;
+            IconImportFile(path.c_str(), nullptr, IMG_ROTATE_0, true, &made);   // tells the user
+            continue;
+        }
+        char name[9];
+        MakeIconName(path.c_str(), name);
+        PicMemImage picture;
+        int accepted;
+        if (ImportDontAsk) {
+            ui::ProgressBox panel(Text(246), 0, ui::ProgressBox::MODE_MESSAGE);
+            accepted = PrepareImportImage(bytes, path.c_str(), true, 2, ImportRotation, &picture);
+        } else {
+            accepted = AskImportIcon(bytes, path.c_str(), name, files.size() > 1, 0, &picture);
+        }
+        if (accepted && SaveImportedIcon(picture, name, path.c_str())) ++imported;
+    }
+    ImportDontAsk = false;
+    return imported;
+}
+
+// ---------------------------------------------------------------- the chooser menu
+
+namespace {
+
+IconChooser g_chooser;
+int g_result = 0;  // 1 chosen, 0 cancelled or no icon
+
+void EntryOption(int action, int key, const ui::MenuItem*);
+void CommandOption(int action, int key, const ui::MenuItem*);
+
+constexpr int kCommands = 7;
+ui::MenuItem g_items[kCommands + CHOOSER_PAGE];
+const ui::MenuTab kChooserMenu = {0, g_items};
+
+int ItemCount() {
+    const int shown = std::min(CHOOSER_PAGE, std::max(0, g_chooser.list.count - g_chooser.list.first));
+    return kCommands + shown;
+}
+
+void BuildItems() {
+    const bool imports = ChooserShowsImports(g_chooser);
+    g_items[0] = ui::MenuItem{CommandOption, -1, 1, ui::KeyAt(4, 3), ui::SM_MENU_KEY, PROMPT_CATEGORIES};
+    g_items[1] = ui::MenuItem{CommandOption, -1, 1, ui::KeyAt(4, 5), ui::SM_MENU_KEY, PROMPT_IMPORT_ICON};
+    g_items[2] = ui::MenuItem{CommandOption, -1, 1, ui::KeyAt(4, 6), ui::SM_MENU_KEY, ui::PROMPT_PREVIOUS_ITEMS};
+    g_items[3] = ui::MenuItem{CommandOption, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_MORE_ITEMS};
+    g_items[4] = ui::MenuItem{CommandOption, -1, 1, ui::KeyAt(4, 1), ui::SM_MENU_KEY, PROMPT_SPELL_ICON};
+    g_items[5] = ui::MenuItem{CommandOption, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY,
+                              imports ? PROMPT_DELETE_ICON : PROMPT_NO_ICON};
+    g_items[6] = ui::MenuItem{ui::MenuCancel, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL};
+    for (int k = 0; k < CHOOSER_PAGE; ++k)
+        g_items[kCommands + k] = ui::MenuItem{EntryOption, -1, 1, ui::KeyAt(k / 9, k % 9), 1, 0};
+}
+
+// Browse mode shows what was chosen in the sequence-bar area (x 4 to 384, y 73 to 134, white)
+// and speaks an icon's label when speech is on.
+void ShowBrowsed(bool speak) {
+    if (g_chooser.shown.empty()) return;
+    plat::trace("icons", "browse shows \"%s\"", g_chooser.shown.c_str());
+    {
+        ui::ScreenDC screen;
+        screen.dc().fill_rect_inclusive(4, 73, 384, 134, 0xFFFFFF);
+    }
+    ui::MenuDrawTextAt(10, 97, 0, 0xFFFFFF, g_chooser.shown.substr(0, 46).c_str(), 1, 0);
+    if (speak && frame::status.SpeechOn) {
+        speech::SpeakString(g_chooser.shown.c_str());
+        speech::SpeechFlush(1);
+    }
+}
+
+void Redraw() {
+    BuildItems();
+    ui::MenuSetCurrent(&kChooserMenu, ItemCount());
+    ui::MenuRedraw();
+}
+
+void EntryOption(int action, int key, const ui::MenuItem*) {
+    const int place = (key >> 4) * 9 + (key & 15);
+    const int index = g_chooser.list.first + place;
+    if (index < 0 || index >= g_chooser.list.count) return;
+    if (action == ui::MENU_DRAW) {
+        const CategoryEntry& e = g_chooser.list.entries[static_cast<size_t>(index)];
+        std::string text = e.label[0] ? e.label : e.name;
+        if (g_chooser.list.mode < 2) text = text.substr(0, text.find('.'));
+        ui::MenuKeyText(key, 1, text.c_str(), 1, ui::WHITE | ui::COLOR_FILL, 0);
+        return;
+    }
+    if (action != ui::MENU_INCREASE) return;
+    const bool icon = g_chooser.list.mode >= 2;
+    const int answer = ChooserSelect(&g_chooser, place);
+    if (answer == CHOOSER_CHOSE) {
+        g_result = 1;
+        frame::in_menu = 0;
+        return;
+    }
+    if (answer == CHOOSER_ASK_DELETE) {
+        char text[ui::MAX_MSGBOX_LEN + 1];
+        std::snprintf(text, sizeof text, Text(PROMPT_SURE_DELETE), g_chooser.name);
+        if (ui::message_box(ui::MB_YESNO, text) == ui::MB_ANSWER_YES) {
+            RemoveImportedIcon(g_chooser.name);
+            Reload(&g_chooser);
+        }
+        g_chooser.name[0] = 0;
+    }
+    Redraw();
+    if (g_chooser.browse) ShowBrowsed(icon && answer == CHOOSER_STAYS);
+}
+
+void CommandOption(int action, int key, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    switch (key) {
+        case ui::KeyAt(4, 3): ChooserCategories(&g_chooser); break;
+        case ui::KeyAt(4, 5): {
+            const int imported = ImportIconFolder();
+            if (imported == 1 && !g_chooser.browse) {
+                // The icon just imported is the companion list's last name.
+                std::string tmp;
+                plat::read_file(ImportListTmpPath(), &tmp);
+                std::vector<std::string> all(MAX_CAT_ICONS);
+                int total = 0;
+                ParseImportList(tmp, all.data(), MAX_CAT_ICONS, &total);
+                std::string names[1];
+                int count = 0;
+                if (total > 0) names[0] = all[static_cast<size_t>(total - 1)], count = 1;
+                if (count == 1) {
+                    std::snprintf(g_chooser.name, sizeof g_chooser.name, "%s", names[0].c_str());
+                    std::snprintf(g_chooser.label, sizeof g_chooser.label, "%s", names[0].c_str());
+                    g_result = 1;
+                    frame::in_menu = 0;
+                    return;
+                }
+            }
+            ChooserCategories(&g_chooser);
+            break;
+        }
+        case ui::KeyAt(4, 6): ChooserPage(&g_chooser, -1); break;
+        case ui::KeyAt(4, 7): ChooserPage(&g_chooser, +1); break;
+        case ui::KeyAt(4, 1): {
+            for (;;) {
+                char letters[33] = {};
+                int length = 0;
+                if (!EditTextBuffer(32, letters, &length, Text(PROMPT_START_LETTERS), 0, nullptr, 0)) break;
+                if (ChooserSearch(&g_chooser, letters) > 0) break;
+                ui::PromptBox(ui::MB_OK, PROMPT_NO_ICONS_FOUND);
+            }
+            break;
+        }
+        case ui::KeyAt(4, 0):
+            if (ChooserShowsImports(g_chooser)) {
+                g_chooser.delete_mode = !g_chooser.delete_mode;
+                if (g_chooser.delete_mode) ui::MenuSetMessage(PROMPT_SELECT_DELETE, 0);
+                break;
+            }
+            if (g_chooser.browse) return;
+            g_result = 0;
+            frame::in_menu = 0;
+            return;
+        default: return;
+    }
+    Redraw();
+}
+
+}  // namespace
+
+int ChooseIcon(int where, char* name, size_t name_size, char* label, size_t label_size, int title) {
+    // The list last shown, for reopening it (-2).
+    static CategoryList last;
+    ChooserOpen(&g_chooser, CurrentCatsLanguage(), false);
+    if (where == -2 && last.count > 0) g_chooser.list = last;
+    g_result = 0;
+    BuildItems();
+    ui::MenuRun(&kChooserMenu, ItemCount(), title, 1, 1, 0);
+    int result = g_result;
+    if (result) {
+        CategoryEntry chosen{};
+        std::snprintf(chosen.name, sizeof chosen.name, "%s", g_chooser.name);
+        std::snprintf(chosen.label, sizeof chosen.label, "%s", g_chooser.label);
+        result = TakeChosenIcon(chosen, name, name_size, label, label_size);
+    }
+    plat::trace("icons", "chooser %s", result ? name : "cancelled");
+    last = std::move(g_chooser.list);
+    g_chooser.list = CategoryList{};
+    return result;
+}
+
+void IconBrowseCmd() {
+    plat::trace("icons", "browse");
+    ChooserOpen(&g_chooser, CurrentCatsLanguage(), true);
+    g_result = 0;
+    BuildItems();
+    ui::MenuRun(&kChooserMenu, ItemCount(), PROMPT_CATEGORIES, 1, 1, 0);
+    g_chooser.list = CategoryList{};
+}
+
+}  // namespace vocab
