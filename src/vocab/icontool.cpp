@@ -24,6 +24,7 @@
 #include "ui/display_keys.h"
 #include "vocab/icon.h"
 #include "vocab/icon_pictures.h"
+#include "vocab/imprtico.h"
 
 using namespace vocab;
 namespace fs = std::filesystem;
@@ -35,6 +36,8 @@ int Usage() {
           "       icontool [--root DIR] export NAME OUT.png [--set N] [--size S] [--exact]\n"
           "       icontool [--root DIR] bmp NAME OUT.bmp [--set N] [--size S]\n"
           "       icontool [--root DIR] check\n"
+          "       icontool [--root DIR] import FILE [--name N] [--rotate 0..3] [--no-aspect]\n"
+          "R (--rotate): 0 a quarter turn, 1 a half turn, 2 three quarters, 3 none (the default)\n"
           "       icontool pack PNGDIR OUT [--png]\n"
           "N: icon set 0-3; S: size 0 (53x44), 1 (74x62), 2 (148x124)\n",
           stderr);
@@ -325,6 +328,26 @@ int Pack(const std::string& dir, const std::string& out, bool as_png) {
     return 0;
 }
 
+// A host picture imported as the import menu's OK does it: rotation 0 (90 degrees), 1 (180),
+// 2 (270) or 3 (none), the name derived from the file unless given.
+int Import(const std::string& file, const std::string& name, int rotate, bool keep_aspect) {
+    std::vector<uint8_t> bytes;
+    if (!ReadHost(file, &bytes)) {
+        fprintf(stderr, "icontool: cannot read %s\n", file.c_str());
+        return 1;
+    }
+    std::string made;
+    const std::string base = fs::path(file).filename().string();
+    const std::string latin_name = plat::utf8_to_latin1(name);
+    if (!IconImportData(std::string(bytes.begin(), bytes.end()), plat::utf8_to_latin1(base).c_str(),
+                        name.empty() ? nullptr : latin_name.c_str(), rotate, keep_aspect, &made)) {
+        fprintf(stderr, "icontool: %s was not imported\n", file.c_str());
+        return 1;
+    }
+    printf("%s\n", made.c_str());
+    return 0;
+}
+
 bool ParseInt(const char* text, int low, int high, int* out) {
     char* end = nullptr;
     const long v = strtol(text, &end, 10);
@@ -336,8 +359,9 @@ bool ParseInt(const char* text, int low, int high, int* out) {
 int Run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string root = ".";
-    int set = -1, size = -1, exact = 0;
-    bool png = false;
+    int set = -1, size = -1, exact = 0, rotate = 3;
+    bool png = false, keep_aspect = true;
+    std::string name;
     std::vector<std::string> words;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -352,6 +376,12 @@ int Run(int argc, char** argv) {
             exact = 1;
         } else if (a == "--png") {
             png = true;
+        } else if (a == "--name" && has_value) {
+            name = args[++i];
+        } else if (a == "--rotate" && has_value) {
+            if (!ParseInt(args[++i].c_str(), 0, 3, &rotate)) return Usage();
+        } else if (a == "--no-aspect") {
+            keep_aspect = false;
         } else if (a.rfind("--", 0) == 0) {
             return Usage();
         } else {
@@ -374,6 +404,8 @@ int Run(int argc, char** argv) {
         result = Bmp(plat::utf8_to_latin1(words[1]).c_str(), words[2].c_str(), set, size < 0 ? 2 : size);
     else if (command == "check" && words.size() == 1)
         result = Check();
+    else if (command == "import" && words.size() == 2)
+        result = Import(words[1], name, rotate, keep_aspect);
     else
         return Usage();
     IconSetsCloseAll();

@@ -167,3 +167,38 @@ TEST_F(Icontool, PackRefusesNamesTheIndexCannotHold) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host picture imported as the import menu's OK does it: named from the file (DOG1, then
+// DOG2 for the same name, I12CATS for a name that begins with a digit), fitted into 148 x 124
+// with its aspect kept (letter-boxed in white), and listed in the import list.
+TEST_F(Icontool, ImportFitsNamesAndListsHostPictures) {
+    const auto dog = work_.path() / "dog1.png";
+    WritePng(dog, Picture(300, 200, 0xFF884422u, 0xFF884422u));
+    ToolRun r = RunTool(root() + " import " + Q(dog));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "DOG1\n");
+    r = RunTool(root() + " import " + Q(dog));
+    EXPECT_EQ(r.out, "DOG2\n");
+    const auto cats = work_.path() / "12cats.png";
+    WritePng(cats, Picture(300, 200, 0xFF884422u, 0xFF884422u));
+    EXPECT_EQ(RunTool(root() + " import " + Q(cats)).out, "I12CATS\n");
+    EXPECT_EQ(RunTool(root() + " import " + Q(cats) + " --name Kitty").out, "KITTY\n");
+
+    const vocab::IconPicture icon = DecodeHost(icons() / "D" / "OS" / "DOG1.ZYN");
+    ASSERT_EQ(icon.width, 148);
+    ASSERT_EQ(icon.height, 124);
+    // 300 x 200 fitted to 148 wide is 98 rows high: 13 white rows above and below.
+    EXPECT_EQ(icon.argb[static_cast<size_t>(148 * 12 + 74)], 0xFFFFFFFFu);
+    EXPECT_NE(icon.argb[static_cast<size_t>(148 * 13 + 74)], 0xFFFFFFFFu);
+    EXPECT_NE(icon.argb[static_cast<size_t>(148 * 110 + 74)], 0xFFFFFFFFu);
+    EXPECT_EQ(icon.argb[static_cast<size_t>(148 * 111 + 74)], 0xFFFFFFFFu);
+
+    const std::vector<uint8_t> list = ReadHost(icons() / "CATS" / "IMPORTS.tmp");
+    EXPECT_EQ(std::string(list.begin(), list.end()), "DOG1\r\nDOG2\r\nI12CATS\r\nKITTY\r\n");
+    EXPECT_EQ(RunTool(root() + " import " + Q(work_.path() / "missing.png")).status, 1);
+    EXPECT_EQ(RunTool(root() + " import " + Q(dog) + " --rotate 4").status, 2);
+}
+
+}  // namespace
