@@ -78,6 +78,8 @@ bool TtsResettingHere(TtsHandle* h) { return h->resetting && h->reset_thread == 
 
 void TaskSetReady(TtsKernel* k, uint32_t slot, uint32_t bit) {
     if (slot >= 7) return;
+    // The task threads report ready at the same time: one at a time, so that no bit is lost.
+    std::lock_guard lk(k->ready_lock);
     k->slots[slot].ready_bits |= bit;
     if (k->slots[slot].ready_bits == 7) {
         if (k->current_language != 65535 && bit) return;

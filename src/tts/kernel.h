@@ -85,6 +85,7 @@ struct TtsKernel {
     std::atomic<uint32_t> vtm_pause_request{0};
     std::atomic<uint32_t> vtm_busy{0};
     std::recursive_mutex task_lock;     // guards the VTM task's reads of PH-to-VTM against VtmDrain
+    std::mutex ready_lock;              // guards the language slots' ready bits
 
     uint32_t current_language = 0;
     std::atomic<uint32_t> discard{0};
