@@ -112,13 +112,14 @@ prog=$!
 wait_trace "logic ready"
 # Searched again until found: a search can fail at once with an X error when a window goes away
 # while it runs (the toolkit makes and drops windows while it starts).
+# A loaded machine with two cores and a sanitizer build can take a while: up to a minute.
 win=
-for _ in $(seq 1 600); do
+for _ in $(seq 1 1200); do
   win=$(timeout 10 xdotool search --onlyvisible --name '^Tolvern$' 2>/dev/null | head -n 1)
   [ -n "$win" ] && break
   sleep 0.05
 done
-[ -n "$win" ] || fail "no window named Tolvern (program: $(kill -0 $prog 2>/dev/null && echo running || echo ended); $(tail -c 300 "$WORK/err.txt"))"
+[ -n "$win" ] || fail "no window named Tolvern (program: $(kill -0 $prog 2>/dev/null && echo running || echo ended); $(tail -c 300 "$WORK/err.txt"); windows of that name, mapped or not: $(timeout 10 xdotool search --name Tolvern 2>&1 | tr '\n' ' '); the X server's windows: $(timeout 10 xwininfo -root -tree 2>&1 | grep -c '0x'))"
 # The window is at its first size, 800 x 600: its pixels are the screen's. Key N of the grid's
 # first row is at x = 50 + 88 N, y = 200.
 click() {
