@@ -42,6 +42,12 @@ inline constexpr const auto& FunctionNames = MasterFunctionNames;
 
 // The current language's column of each master table.
 extern const char* TXT[MAX_PROMPTS];
+// The text of a prompt id in the current language; the empty text for an id out of range or
+// without a text.
+inline const char* PromptText(int prompt) {
+    const char* t = prompt > 0 && prompt < MAX_PROMPTS ? TXT[prompt] : nullptr;
+    return t ? t : "";
+}
 extern const char* CurrentFunctionNames[FUNCTION_CODES];
 
 // The current language state: the column now copied into the run-time tables, -1 before the

@@ -255,18 +255,13 @@ namespace {
 constexpr int PROMPT_ZYN = 2955;
 constexpr int PROMPT_ICON_CAPTION = 2956;
 
-const char* PromptText(int prompt) {
-    const char* t = prompt > 0 && prompt < ui::MAX_PROMPTS ? ui::TXT[prompt] : nullptr;
-    return t ? t : "";
-}
-
 // The set an icon name belongs to: "PCS" for names ending in "!", the extra set's category for
 // names ending in its marker, else the device's own.
 std::string SetNameOf(const std::string& name) {
     if (!name.empty() && name.back() == '!') return "PCS";
     if (!name.empty() && Xtra.marker >= 0 && static_cast<unsigned char>(name.back()) == Xtra.marker)
         return Xtra.category;
-    return PromptText(PROMPT_ZYN);
+    return ui::PromptText(PROMPT_ZYN);
 }
 
 }  // namespace
@@ -318,7 +313,7 @@ int FindIconCategory(const char* name_in) {
 std::string ChosenIconText(size_t max_chars) {
     if (!Chosen.name[0]) return "";
     char head[200];
-    std::snprintf(head, sizeof head, PromptText(PROMPT_ICON_CAPTION), Chosen.set);
+    std::snprintf(head, sizeof head, ui::PromptText(PROMPT_ICON_CAPTION), Chosen.set);
     std::string text = std::string(head) + Chosen.label;
     if (max_chars > 0 && text.size() > max_chars) {
         text.resize(max_chars - 1);

@@ -39,11 +39,6 @@ constexpr int PROMPT_NO_ICONS_FOUND = 2947;
 constexpr int PROMPT_START_LETTERS = 2948;
 constexpr int PROMPT_DELETE_ICON = 2623;
 
-const char* Text(int prompt) {
-    const char* t = prompt > 0 && prompt < ui::MAX_PROMPTS ? ui::TXT[prompt] : nullptr;
-    return t ? t : "";
-}
-
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -217,7 +212,7 @@ const char kImportPictureFilter[] = "*.bmp\0*.gif\0*.jpg\0*.png\0*.tif\0*.tiff\0
 
 int ImportIconFolder() {
     ImportedIconCount = 0;
-    if (!ui::BrowseFiles("", kImportPictureFilter, Text(PROMPT_SELECT_IMPORT_FILE), 1, 0, 1)) return 0;
+    if (!ui::BrowseFiles("", kImportPictureFilter, ui::PromptText(PROMPT_SELECT_IMPORT_FILE), 1, 0, 1)) return 0;
     char folder[ui::BROWSE_PATH_SIZE];
     if (!ui::BrowserGetPath(folder, sizeof folder)) return 0;
     std::vector<std::string> files;
@@ -238,7 +233,7 @@ int ImportIconFolder() {
         PicMemImage picture;
         int accepted;
         if (ImportDontAsk) {
-            ui::ProgressBox panel(Text(246), 0, ui::ProgressBox::MODE_MESSAGE);
+            ui::ProgressBox panel(ui::PromptText(246), 0, ui::ProgressBox::MODE_MESSAGE);
             accepted = PrepareImportImage(bytes, path.c_str(), true, 2, ImportRotation, &picture);
         } else {
             accepted = AskImportIcon(bytes, path.c_str(), name, files.size() > 1, 0, &picture);
@@ -325,7 +320,7 @@ void EntryOption(int action, int key, const ui::MenuItem*) {
     }
     if (answer == CHOOSER_ASK_DELETE) {
         char text[ui::MAX_MSGBOX_LEN + 1];
-        std::snprintf(text, sizeof text, Text(PROMPT_SURE_DELETE), g_chooser.name);
+        std::snprintf(text, sizeof text, ui::PromptText(PROMPT_SURE_DELETE), g_chooser.name);
         if (ui::message_box(ui::MB_YESNO, text) == ui::MB_ANSWER_YES) {
             RemoveImportedIcon(g_chooser.name);
             Reload(&g_chooser);
@@ -369,7 +364,7 @@ void CommandOption(int action, int key, const ui::MenuItem*) {
             for (;;) {
                 char letters[33] = {};
                 int length = 0;
-                if (!EditTextBuffer(32, letters, &length, Text(PROMPT_START_LETTERS), 0, nullptr, 0)) break;
+                if (!EditTextBuffer(32, letters, &length, ui::PromptText(PROMPT_START_LETTERS), 0, nullptr, 0)) break;
                 if (ChooserSearch(&g_chooser, letters) > 0) break;
                 ui::PromptBox(ui::MB_OK, PROMPT_NO_ICONS_FOUND);
             }

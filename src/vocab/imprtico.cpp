@@ -35,11 +35,6 @@ constexpr int PROMPT_ICON_EXISTS = 1622;
 constexpr int PROMPT_MEGAPIXEL_LIMIT = 1636;
 constexpr int PROMPT_PICTURE_UNREADABLE = 2940;
 
-const char* Text(int prompt) {
-    const char* t = prompt > 0 && prompt < ui::MAX_PROMPTS ? ui::TXT[prompt] : nullptr;
-    return t ? t : "";
-}
-
 // Shows a filled-in message; the text is also traced so a headless run shows why an import
 // stopped.
 void Tell(const char* text) {
@@ -81,13 +76,13 @@ void TellOverLimit() {
     int w, h;
     LimitOf(&mp, &w, &h);
     char text[400];
-    std::snprintf(text, sizeof text, Text(PROMPT_MEGAPIXEL_LIMIT), mp, w, h);
+    std::snprintf(text, sizeof text, ui::PromptText(PROMPT_MEGAPIXEL_LIMIT), mp, w, h);
     Tell(text);
 }
 
 void TellUnreadable(const char* file_name) {
     char text[400];
-    std::snprintf(text, sizeof text, Text(PROMPT_PICTURE_UNREADABLE), BaseName(file_name));
+    std::snprintf(text, sizeof text, ui::PromptText(PROMPT_PICTURE_UNREADABLE), BaseName(file_name));
     Tell(text);
 }
 
@@ -299,7 +294,7 @@ int CheckIconName(const char* name) {
     for (int i = 1; i < 8 && name[i]; ++i) {
         if (!IsNameChar(static_cast<unsigned char>(name[i]))) {
             char text[400];
-            std::snprintf(text, sizeof text, Text(PROMPT_INVALID_CHAR), name[i], kIconNameChars);
+            std::snprintf(text, sizeof text, ui::PromptText(PROMPT_INVALID_CHAR), name[i], kIconNameChars);
             Tell(text);
             return 0;
         }
@@ -307,7 +302,7 @@ int CheckIconName(const char* name) {
     if (std::strlen(name) > 8) return 0;
     if (IconNameTaken(name)) {
         char text[400];
-        std::snprintf(text, sizeof text, Text(PROMPT_ICON_EXISTS), name);
+        std::snprintf(text, sizeof text, ui::PromptText(PROMPT_ICON_EXISTS), name);
         Tell(text);
         return 0;
     }
@@ -432,7 +427,7 @@ int IconImportFile(const char* path, const char* name, int rotate, bool keep_asp
     std::string bytes;
     if (!plat::file_exists(path) || !plat::read_file(path, &bytes)) {
         char text[400];
-        std::snprintf(text, sizeof text, Text(PROMPT_ERROR_OPENING_FILE), BaseName(path));
+        std::snprintf(text, sizeof text, ui::PromptText(PROMPT_ERROR_OPENING_FILE), BaseName(path));
         Tell(text);
         return 0;
     }

@@ -52,11 +52,6 @@ struct AskState {
 };
 AskState g_ask;
 
-const char* Text(int prompt) {
-    const char* t = prompt > 0 && prompt < ui::MAX_PROMPTS ? ui::TXT[prompt] : nullptr;
-    return t ? t : "";
-}
-
 void DrawPreview() {
     PicMemImage& p = *g_ask.picture;
     const int w = p.GetWidth(), h = p.GetHeight();
@@ -85,7 +80,7 @@ void LoadPreview() {
     if (g_ask.preview_loaded) return;
     bool ok;
     {
-        ui::ProgressBox panel(Text(PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
+        ui::ProgressBox panel(ui::PromptText(PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
         ok = PrepareImportImage(*g_ask.bytes, g_ask.file_name, g_ask.keep_aspect, 2, ImportRotation, g_ask.picture) != 0;
     }
     if (!ok) {
@@ -114,7 +109,7 @@ void RenameOption(int action, int, const ui::MenuItem*) {
         char buffer[9];
         std::snprintf(buffer, sizeof buffer, "%s", g_ask.name);
         int length = 0;
-        if (!EditTextBuffer(8, buffer, &length, Text(PROMPT_SPELL_NAME), 0, nullptr, 0)) break;
+        if (!EditTextBuffer(8, buffer, &length, ui::PromptText(PROMPT_SPELL_NAME), 0, nullptr, 0)) break;
         buffer[8] = 0;
         for (char* p = buffer; *p; ++p) {
             if (p == buffer && AccentBase(static_cast<unsigned char>(*p)))
@@ -131,7 +126,7 @@ void RenameOption(int action, int, const ui::MenuItem*) {
 
 void AspectOption(int action, int, const ui::MenuItem*) {
     if (action == ui::MENU_DRAW) {
-        ui::MenuShowValueForOption(AspectOption, Text(g_ask.keep_aspect ? ui::PROMPT_YES : ui::PROMPT_NO));
+        ui::MenuShowValueForOption(AspectOption, ui::PromptText(g_ask.keep_aspect ? ui::PROMPT_YES : ui::PROMPT_NO));
         return;
     }
     const bool keep = action == ui::MENU_INCREASE;
