@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "frame/power.h"
+#include "support/run_tool.h"
 #include "ui/menu.h"
 #include "vocab/vocdb_path.h"
 #include "vocab_test_util.h"
@@ -550,23 +551,9 @@ TEST_F(DbFiles, AreaNamesHoldAtMostTwentyFiveBytes) {
 
 // ---------------------------------------------------------------- the tool
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
+using test_support::ToolRun;
 
-ToolRun Vocdb(const std::string& args) {
-    const std::string cmd = std::string(TOLVERN_VOCDB) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    ToolRun r{-1, {}};
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+ToolRun Vocdb(const std::string& args) { return test_support::RunTool(TOLVERN_VOCDB, args); }
 
 TEST_F(DbFiles, TheToolMakesAndReadsRecordsInAFreshProcess) {
     Generate(5);

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include "icon_test_util.h"
+#include "support/run_tool.h"
 #include "support/temp_folder.h"
 #include "vocab/icontool_path.h"
 
@@ -10,23 +11,9 @@ using itest::IconFixture;
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
+using test_support::ToolRun;
 
-ToolRun RunTool(const std::string& args) {
-    const std::string cmd = std::string(TOLVERN_ICONTOOL) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    ToolRun r{-1, {}};
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+ToolRun RunTool(const std::string& args) { return test_support::RunTool(TOLVERN_ICONTOOL, args); }
 
 std::string Q(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
