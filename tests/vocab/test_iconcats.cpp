@@ -14,6 +14,7 @@
 #include "platform/msgbox.h"
 #include "platform/trace.h"
 #include "ui/texts.h"
+#include "vocab/dbase.h"
 #include "vocab/icon.h"
 #include "vocab/iconcats.h"
 #include "vocab/imprtico.h"
@@ -118,8 +119,8 @@ protected:
         for (std::string line; std::getline(f, line);) out.push_back(line);
         return out;
     }
-    static int IndexOf(const std::vector<std::string>& lines, const std::string& line) {
-        for (size_t i = 0; i < lines.size(); ++i)
+    static int IndexOf(const std::vector<std::string>& lines, const std::string& line, int from = 0) {
+        for (size_t i = static_cast<size_t>(from); i < lines.size(); ++i)
             if (lines[i] == line) return static_cast<int>(i);
         return -1;
     }
@@ -244,27 +245,33 @@ TEST_F(IconCatsFiles, StartUpRebuildsBeforeRemovingTheMarker) {
     EXPECT_EQ(Xtra.marker, '^');
 
     Write(kRebuildMarker, "");
+    ASSERT_TRUE(plat::create_directory("\\Storage Card\\VOC"));
+    DbInitMemory(1);
     VocabStartup();
+    DbInitMemory(0);
     const std::vector<std::string> lines = Trace();
     const char* order[] = {"vocab rebuild from the defaults",
+                           "vocab rebuild toolbox",
                            "stub MtiLoadToolbox",
                            "stub ReloadSqpList",
-                           "stub LoadToolsLockFiles",
-                           "stub EraseAllUserAreas",
+                           "vocab rebuild tools lock",
+                           "vocab rebuild erase",
                            "stub RestoreDefaultWordLists",
-                           "stub LoadDefaultIrAndDictionary",
+                           "vocab rebuild defaults",
                            "stub LoadDefaultPredictionFiles",
                            "stub DataLogClear",
                            "stub RemindersDeleteAll",
                            "stub LoadStartSqps",
-                           "stub GoHomePage",
+                           "vocab rebuild home",
                            "vocab rebuild marker removed"};
     int previous = -1;
     for (const char* step : order) {
-        const int at = IndexOf(lines, step);
+        const int at = IndexOf(lines, step, previous + 1);
         EXPECT_GT(at, previous) << step;
         previous = at;
     }
+    // Every user area was written out empty.
+    EXPECT_TRUE(plat::file_exists("\\Storage Card\\VOC\\SEQUICON.6"));
     EXPECT_FALSE(plat::file_exists(kRebuildMarker));
     EXPECT_EQ(Xtra.category, "Extra");
 
