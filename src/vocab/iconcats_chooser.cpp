@@ -11,6 +11,7 @@
 
 #include "frame/crt.h"
 #include "frame/globals.h"
+#include "frame/tones.h"
 #include "image/PicImage.h"
 #include "iconcats.h"
 #include "imprtico.h"
@@ -418,6 +419,7 @@ void CommandOption(int action, int key, const ui::MenuItem*) {
                 int length = 0;
                 if (!EditTextBuffer(32, letters, &length, ui::PromptText(PROMPT_START_LETTERS), 0, nullptr, 0)) break;
                 if (ChooserSearch(&g_chooser, letters) > 0) break;
+                frame::Rasp();
                 ui::PromptBox(ui::MB_OK, PROMPT_NO_ICONS_FOUND);
             }
             break;
