@@ -474,14 +474,18 @@ int IconImportData(const std::string& bytes, const char* file_name, const char* 
     return 1;
 }
 
+// Reads a picture file to import; a file that cannot be read is named in a message.
+static bool ReadImportFile(const char* path, std::string* bytes) {
+    if (plat::file_exists(path) && plat::read_file(path, bytes)) return true;
+    char text[400];
+    std::snprintf(text, sizeof text, ui::PromptText(PROMPT_ERROR_OPENING_FILE), BaseName(path));
+    Tell(text);
+    return false;
+}
+
 int ImportIconFile(const char* path, const char* name_source, std::string* made) {
     std::string bytes;
-    if (!plat::file_exists(path) || !plat::read_file(path, &bytes)) {
-        char text[400];
-        std::snprintf(text, sizeof text, ui::PromptText(PROMPT_ERROR_OPENING_FILE), BaseName(path));
-        Tell(text);
-        return 0;
-    }
+    if (!ReadImportFile(path, &bytes)) return 0;
     char name[9];
     MakeIconName(name_source && name_source[0] ? name_source : path, name);
     ImportDontAsk = false;
@@ -496,12 +500,7 @@ int ImportIconFile(const char* path, const char* name_source, std::string* made)
 
 int IconImportFile(const char* path, const char* name, int rotate, bool keep_aspect, std::string* made) {
     std::string bytes;
-    if (!plat::file_exists(path) || !plat::read_file(path, &bytes)) {
-        char text[400];
-        std::snprintf(text, sizeof text, ui::PromptText(PROMPT_ERROR_OPENING_FILE), BaseName(path));
-        Tell(text);
-        return 0;
-    }
+    if (!ReadImportFile(path, &bytes)) return 0;
     return IconImportData(bytes, path, name, rotate, keep_aspect, made);
 }
 
