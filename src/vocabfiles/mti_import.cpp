@@ -615,6 +615,7 @@ int MtiImportPath(const std::string& path, int kind, int area) {
     const int startArea = MtiCurrentArea();
     int message = 0;
     int records = 0;
+    int refused = 0;
     int result = Screen(path);
     if (result == MTI_IO && !plat::file_exists(path)) message = kPromptErrorOpening;
     // The whole file is read once before anything is changed: a file that is cut off, cannot be
@@ -645,7 +646,10 @@ int MtiImportPath(const std::string& path, int kind, int area) {
                 result = r;
                 break;
             }
-            if (r == 0) continue;
+            if (r == 0) {
+                ++refused;
+                continue;
+            }
             ++records;
             const int h = OldFormatFile ? MtiHandleOldRecord() : MtiHandleRecord();
             if (h == 0) {
@@ -676,12 +680,17 @@ int MtiImportPath(const std::string& path, int kind, int area) {
         message = kPromptErrorOpening;
     }
     if (message == 0) {
-        if (result == END_OF_TX) message = MtiCarriedFailures ? kPromptTransferError : kPromptTransferComplete;
+        // Records refused on the way (a wrong checksum) and carried files not kept make the
+        // load a failure, though what was sound is loaded.
+        if (result == END_OF_TX)
+            message = MtiCarriedFailures || refused ? kPromptTransferError : kPromptTransferComplete;
         else message = MessageFor(result);
     }
     if (kind != KIND_ICON_FOLDER && kind != KIND_ICON_MTI && kind != KIND_IR) plat::trace_stub("SequenceListsStale");
     plat::trace("mti", "load \"%s\" kind %d records %d status %d", plat::latin1_to_utf8(path).c_str(), kind, records,
                 result);
+    if (refused || MtiCarriedFailures)
+        plat::trace("mti", "load refused %d records, %d carried files not kept", refused, MtiCarriedFailures);
     return message;
 }
 
