@@ -161,16 +161,37 @@ int WriteOne(int area, char letter, const vocab::DbRecordInfo& r, int recordings
 
 }  // namespace
 
-int MtiWriteArea(int area, char letter, const uint8_t* prefix, int prefixLen, int recordings) {
+namespace {
+
+// Writes the records of an area that the test takes, in key order.
+template <typename Take>
+int WriteWhere(int area, char letter, int recordings, Take take) {
     int result = 1;
     vocab::DbForEachRecord(area, [&](const vocab::DbRecordInfo& r) {
-        if (result < 1) return;
-        if (prefixLen > 0 && (r.key_len < prefixLen || memcmp(r.key, prefix, static_cast<size_t>(prefixLen)) != 0))
-            return;
-        if (prefixLen == 0 && area == vocab::IR_AREA && r.key[0] == 255) return;
+        if (result < 1 || !take(r)) return;
         result = WriteOne(area, letter, r, recordings);
     });
     return result;
+}
+
+}  // namespace
+
+int MtiWriteArea(int area, char letter, const uint8_t* prefix, int prefixLen, int recordings) {
+    if (prefixLen > 0)
+        return WriteWhere(area, letter, recordings, [&](const vocab::DbRecordInfo& r) {
+            return r.key_len >= prefixLen && memcmp(r.key, prefix, static_cast<size_t>(prefixLen)) == 0;
+        });
+    // The headers of pages and activities go first, so that a merging load knows the number
+    // each page or activity gets before their keys arrive.
+    const auto header = [area](const vocab::DbRecordInfo& r) {
+        return (area == vocab::PAGE_AREA && (r.key[0] == 64 || r.key[0] == 208)) ||
+               (area == vocab::ACT_AREA && r.key[0] == 'H');
+    };
+    int result = WriteWhere(area, letter, recordings, header);
+    if (result < 1) return result;
+    return WriteWhere(area, letter, recordings, [&](const vocab::DbRecordInfo& r) {
+        return !header(r) && !(area == vocab::IR_AREA && r.key[0] == 255);
+    });
 }
 
 int MtiWriteSeqArea() { return MtiWriteArea(vocab::SEQ_AREA, 'm', nullptr, 0, 0); }

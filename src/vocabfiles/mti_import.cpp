@@ -255,10 +255,14 @@ int HandleDbRecord() {
             if (MtiActMap != nullptr) {
                 const int at = k[0] >= 64 ? 1 : 0;
                 if (kLen < at + 2) return 1;
+                const int incoming = k[at] | k[at + 1] << 6;
+                if (incoming >= MAX_NUMBERS) return 1;
                 if (k[0] == 'H') {
-                    MtiCurrentActivity = k[1] | k[2] << 6;
-                    if (MtiCurrentActivity >= MAX_NUMBERS) MtiCurrentActivity = -1;
-                    else MapImportedActivity(s.label);
+                    MtiCurrentActivity = incoming;
+                    MapImportedActivity(s.label);
+                } else if (k[0] < 64) {
+                    // A key follows its activity by the number its header was given.
+                    MtiCurrentActivity = MtiActMap[incoming] == 0xFFFF ? -1 : MtiActMap[incoming];
                 }
                 if (MtiCurrentActivity < 0) return 1;
                 k[at] = static_cast<uint8_t>(MtiCurrentActivity & 63);
@@ -285,11 +289,13 @@ int HandleDbRecord() {
             int target = page;
             if (MtiPageMap != nullptr) {
                 const int at = k[0] == 64 ? 1 : 0;
-                if (kLen < at + 2) return 1;
+                if (kLen < at + 2 || page >= MAX_NUMBERS) return 1;
                 if (k[0] == 64) {
                     MtiCurrentPage = page;
-                    if (page >= MAX_NUMBERS) MtiCurrentPage = -1;
-                    else MapImportedPage(s.label);
+                    MapImportedPage(s.label);
+                } else {
+                    // A key follows its page by the number its header was given.
+                    MtiCurrentPage = MtiPageMap[page] == 0xFFFF ? -1 : MtiPageMap[page];
                 }
                 if (MtiCurrentPage < 0) return 1;
                 k[at] = static_cast<uint8_t>(MtiCurrentPage & 63);
@@ -300,10 +306,13 @@ int HandleDbRecord() {
             return Store(target == 3 ? vocab::TOOLS_AREA : vocab::PAGE_AREA, k, kLen, PartsFrom(s), !replacing);
         }
         if (MtiPageMap != nullptr) {
+            if (page >= MAX_NUMBERS) return 1;
+            MtiCurrentPage = MtiPageMap[page] == 0xFFFF ? -1 : MtiPageMap[page];
             if (MtiCurrentPage < 0) return 1;
-            if (k[0] == 208 && kLen >= 3) {
-                k[1] = static_cast<uint8_t>(MtiCurrentPage & 63);
-                k[2] = static_cast<uint8_t>(MtiCurrentPage >> 6);
+            const int at = k[0] >= 64 ? 1 : 0;
+            if (kLen >= at + 2) {
+                k[at] = static_cast<uint8_t>(MtiCurrentPage & 63);
+                k[at + 1] = static_cast<uint8_t>(MtiCurrentPage >> 6);
             }
         }
         const int target = vocab::DbKeyNumber(k, kLen);
