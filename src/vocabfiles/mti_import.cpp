@@ -616,7 +616,7 @@ void FailureBeeps() {
 int MtiImportPath(const std::string& path, int kind, int area) {
     MtiError = 0;
     MtiCarriedFailures = 0;
-    MtiOldKeyTablePending = 0;
+    MtiOldBegin();
     MtiCarriedIr = MtiCarriedPrediction = 1;
     MtiFirstArea = 1;
     MtiCurrentPage = MtiCurrentActivity = 0;
@@ -670,6 +670,7 @@ int MtiImportPath(const std::string& path, int kind, int area) {
         }
         MtiClose();
         MtiFinishFile();
+        if (OldFormatFile) MtiFinishOldFile();
         if (MtiOldKeyTablePending) ConvertOldKeyTable();
         if (OldFormatFile) ConvertAllLinksToNames();
         if (area == 0 && kind == KIND_LOAD) {

@@ -35,6 +35,9 @@ int MtiCurrentArea();
 // Saves the current user area and makes another current, loading its files (the transfers'
 // switch, without panel or redraw).
 void MtiSwitchUserArea(int area);
+// The old-format reader's state at the start of a load, and what it leaves open at the end.
+void MtiOldBegin();
+void MtiFinishOldFile();
 // Carries one recording file (type 221), its letter and codes from its name.
 int MtiWriteRecordingPath(const std::string& path);
 
