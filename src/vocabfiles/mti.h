@@ -218,6 +218,9 @@ void NotebookExportToStorage(const char* name);
 int MtiHandleRecord();
 void MtiFinishFile();
 void MergeIconImports();
+// The icon category choice MergeIconImports asks with (the icon chooser sets it): the chosen
+// category in category (size bytes), "" when cancelled. Without it every icon gets no category.
+extern int (*MtiChooseIconCategory)(char* category, int size, const char* prompt);
 void ConvertLabelCodes(char* label);
 // Carried files whose bytes were not kept in this load (refused chunks, write errors).
 extern int32_t MtiCarriedFailures;

@@ -363,7 +363,7 @@ int MtiWriteIcon(const char* nameOrLine, int wholeList) {
         std::string carried;
         plat::read_file(kCarriedIcons, &carried);
         for (const std::string& c : plat::split_lines(carried))
-            if (c == name) return 1;
+            if (c.substr(0, c.find('\r')) == name) return 1;
         carried += name + "\r\n";
         plat::write_file_atomic(kCarriedIcons, carried);
     }

@@ -445,7 +445,7 @@ void AddToImportList(const std::string& name, const std::string& category) {
     std::string list;
     plat::read_file(vocab::kImportList, &list);
     for (const std::string& line : plat::split_lines(list))
-        if (line.substr(0, line.find('\t')) == name) return;
+        if (line.substr(0, line.find_first_of("\t\r")) == name) return;
     if (!list.empty() && list.back() != '\n') list += "\r\n";
     list += category.empty() ? name + "\r\n" : name + "\t" + category + "\r\n";
     plat::write_file_atomic(vocab::kImportList, list);
@@ -463,6 +463,11 @@ void MtiFinishFile() {
     if (!carried.open) return;
     carried.open = false;
     const std::string& path = carried.path;
+    // The folders on the way (a user area's notebook or recording folder) are made first.
+    for (size_t at = path.find('\\', 1); at != std::string::npos; at = path.find('\\', at + 1)) {
+        const std::string folder = path.substr(0, at);
+        if (plat::get_attributes(folder) == plat::kInvalidAttributes) plat::create_directory(folder);
+    }
     if (!plat::write_file_atomic(path, carried.bytes)) {
         ++MtiCarriedFailures;
         Trace("carried file \"%s\" not written", path.c_str());
@@ -511,10 +516,48 @@ int MtiHandleRecord() {
     }
 }
 
+int (*MtiChooseIconCategory)(char* category, int size, const char* prompt) = nullptr;
+
 void MergeIconImports() {
-    // The icon import keeps its own list of icons awaiting a category; the icons that arrive in
-    // an MTI file bring their category with them and are listed as they arrive.
-    plat::trace_stub("MergeIconImports");
+    constexpr int kPromptAssignAll = 266, kPromptCategoryFor = 268, kPromptCategoryForN = 271;
+    std::string awaiting;
+    if (!plat::read_file(vocab::ImportListTmpPath(), &awaiting)) {
+        ui::MenuRedraw();
+        return;
+    }
+    std::vector<std::string> names;
+    for (std::string line : plat::split_lines(awaiting)) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+        if (!line.empty()) names.push_back(line.substr(0, line.find('\t')));
+    }
+    // Without the icon-sequence method no category is asked.
+    const bool ask = frame::Globals.NoSequicon == 0;
+    bool one_for_all = ask && names.size() == 1;
+    if (ask && names.size() > 1) {
+        char text[300];
+        snprintf(text, sizeof text, ui::PromptText(kPromptAssignAll), static_cast<int>(names.size()));
+        one_for_all = ui::message_box(ui::MB_YESNO, text) == ui::MB_ANSWER_YES;
+    }
+    std::string list;
+    plat::read_file(vocab::kImportList, &list);
+    if (!list.empty() && list.back() != '\n') list += "\r\n";
+    char category[64] = "";
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (ask && (i == 0 || !one_for_all)) {
+            char prompt[300];
+            if (one_for_all && names.size() > 1)
+                snprintf(prompt, sizeof prompt, ui::PromptText(kPromptCategoryForN), static_cast<int>(names.size()));
+            else
+                snprintf(prompt, sizeof prompt, ui::PromptText(kPromptCategoryFor), names[i].c_str());
+            category[0] = 0;
+            if (MtiChooseIconCategory != nullptr) MtiChooseIconCategory(category, sizeof category, prompt);
+            else plat::trace_stub("ChooseIconFromCats");
+        }
+        list += names[i] + "\t" + category + "\r\n";
+    }
+    // The awaiting list goes only once its icons are in the import list.
+    if (plat::write_file_atomic(vocab::kImportList, list)) plat::delete_file(vocab::ImportListTmpPath());
+    ui::MenuRedraw();
 }
 
 int IsZeroKey4(const uint8_t* key) { return (key[0] | key[1] | key[2] | key[3]) == 0 ? 1 : 0; }

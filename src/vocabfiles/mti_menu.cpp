@@ -268,7 +268,9 @@ static_assert(ui::MenuCount(kTransferItems) == 18, "the transfer menu has 18 ite
 
 void MemoryTransferMenu() {
     const bool noSeq = frame::Globals.NoSequicon != 0;
+    plat::trace("mti", "menu open");
     ui::MenuRun(noSeq ? &kTransferMenuNoSeq : &kTransferMenu, ui::MenuCount(kTransferItems), kPromptTransferMenu, 1, 1, 0);
+    plat::trace("mti", "menu closed");
 }
 
 }  // namespace vocabfiles

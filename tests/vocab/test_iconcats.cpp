@@ -247,7 +247,7 @@ TEST_F(IconCatsFiles, StartUpRebuildsBeforeRemovingTheMarker) {
     VocabStartup();
     const std::vector<std::string> lines = Trace();
     const char* order[] = {"vocab rebuild from the defaults",
-                           "stub MtiLoadToolbox",
+                           "mti load \"\\Storage Card\\Voc\\Default\\Toolbox.mti\" kind 1 records 0 status -11",
                            "stub ReloadSqpList",
                            "stub LoadToolsLockFiles",
                            "stub EraseAllUserAreas",

@@ -9,6 +9,7 @@
 #include "mti_checker.h"
 #include "platform/files.h"
 #include "vocab/activity.h"
+#include "vocab/imprtico.h"
 #include "vocab/keys.h"
 #include "vocab/page.h"
 #include "vocab/vocab_test_util.h"
@@ -201,6 +202,14 @@ TEST_F(MtiTransfer, ACarriedFileWithARefusedChunkKeepsTheOldFile) {
     EXPECT_FALSE(Exists("\\Storage Card\\Notebooks\\x.txt"));
     EXPECT_FALSE(Exists("\\Storage Card\\x.txt"));
 
+    // A read-only notebook arrives in the user area's notebook folder, made on the way.
+    std::vector<int> shop = {34, FT_NOTEBOOK, 1, 1, 's', 'h', 'o', 'p'};
+    shop.resize(35, 0);
+    Write("\\shop.mti", "v360 1 TOLVERN\r\n" + rec('N', shop) + rec('n', {6, 0, 0, 'l', 'i', 's', 't'}));
+    EXPECT_EQ(MtiImportPath("\\shop.mti", KIND_LOAD, 1), 281);
+    EXPECT_EQ(Read("\\Storage Card\\Notebooks\\1\\shop.txt"), "list");
+    EXPECT_TRUE(plat::get_attributes("\\Storage Card\\Notebooks\\1\\shop.txt") & plat::kAttrReadOnly);
+
     // A whole file arrives in place.
     std::vector<int> last = {5, 0, 1, 'e', 'n', 'd'};
     Write("\\book.mti", head + rec('n', full) + rec('n', last));
@@ -285,6 +294,74 @@ TEST_F(MtiTransfer, TheStorageChoiceFollowsTheMedia) {
         StorageUseEnd();
     }
     EXPECT_EQ(StorageNesting(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MtiTransfer, IconsAwaitingACategoryJoinTheImportList) {
+    root_.add_folder("Storage Card/ICONS/CATS");
+    Write("\\Storage Card\\ICONS\\CATS\\IMPORTS", "OLD\tPlaces\r\n");
+    Write("\\Storage Card\\ICONS\\CATS\\IMPORTS.tmp", "CAT\r\nCOW\r\n");
+    static std::vector<std::string> asked;
+    asked.clear();
+    MtiChooseIconCategory = [](char* category, int size, const char* prompt) {
+        asked.emplace_back(prompt);
+        snprintf(category, static_cast<size_t>(size), "Animals");
+        return 1;
+    };
+    // The question whether all get one category cannot be shown here and counts as No: each
+    // icon is asked for.
+    MergeIconImports();
+    MtiChooseIconCategory = nullptr;
+    EXPECT_EQ(Read("\\Storage Card\\ICONS\\CATS\\IMPORTS"), "OLD\tPlaces\r\nCAT\tAnimals\r\nCOW\tAnimals\r\n");
+    EXPECT_FALSE(Exists("\\Storage Card\\ICONS\\CATS\\IMPORTS.tmp"));
+    ASSERT_EQ(asked.size(), 2u);
+    char expected[300];
+    snprintf(expected, sizeof expected, ui::PromptText(268), "CAT");
+    EXPECT_EQ(asked[0], expected);
+
+    // Without the icon-sequence method the icons get no category.
+    frame::GlobalSettingSet(frame::Globals.NoSequicon, 1, 0);
+    Write("\\Storage Card\\ICONS\\CATS\\IMPORTS.tmp", "PIG\r\n");
+    MergeIconImports();
+    frame::GlobalSettingSet(frame::Globals.NoSequicon, 0, 0);
+    EXPECT_EQ(Read("\\Storage Card\\ICONS\\CATS\\IMPORTS"), "OLD\tPlaces\r\nCAT\tAnimals\r\nCOW\tAnimals\r\nPIG\t\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MtiTransfer, AnImportedIconIsCarriedOnceAndArrivesWithItsCategory) {
+    root_.add_folder("Storage Card/ICONS/CATS");
+    const std::string icon_path = vocab::IconFilePath("MYDOG");
+    std::string folder = icon_path.substr(0, icon_path.rfind('\\'));
+    for (size_t at = folder.find('\\', 1); at != std::string::npos; at = folder.find('\\', at + 1))
+        plat::create_directory(folder.substr(0, at));
+    plat::create_directory(folder);
+    Write(icon_path, std::string(40, 'p'));
+    Write("\\Storage Card\\ICONS\\CATS\\IMPORTS", "MYDOG\tAnimals\r\n");
+    ASSERT_EQ(PutKey(1, {1, 2}, {.message = "a", .messageLen = 1, .iconName = "MYDOG"}), 1);
+    ASSERT_EQ(PutKey(1, {1, 3}, {.message = "b", .messageLen = 1, .iconName = "mydog"}), 1);
+    ASSERT_EQ(MtiExportToPath("\\icons.mti", 1, 0), 1);
+    const std::string file = Read("\\icons.mti");
+    size_t carried = 0;
+    for (const std::string& line : plat::split_lines(file)) carried += line.rfind("N101C", 0) == 0;
+    EXPECT_EQ(carried, 1u);
+    // Count 16, type 28, the name padded to 8 bytes, then the category.
+    EXPECT_NE(file.find("N101C4D59444F47000000416E696D616C73"), std::string::npos);
+    EXPECT_FALSE(Exists("\\Storage Card\\ICONS\\IMPORTS.TMP"));
+
+    // Into a card without the icon: the file arrives and the import list names it once.
+    plat::delete_file(icon_path);
+    Write("\\Storage Card\\ICONS\\CATS\\IMPORTS", "");
+    EXPECT_EQ(MtiImportPath("\\icons.mti", KIND_MERGE_AREA, 1), 281);
+    EXPECT_EQ(Read(icon_path), std::string(40, 'p'));
+    EXPECT_EQ(Read("\\Storage Card\\ICONS\\CATS\\IMPORTS"), "MYDOG\tAnimals\r\n");
+    EXPECT_EQ(MtiImportPath("\\icons.mti", KIND_MERGE_AREA, 1), 281);
+    EXPECT_EQ(Read("\\Storage Card\\ICONS\\CATS\\IMPORTS"), "MYDOG\tAnimals\r\n");
 }
 
 }  // namespace
