@@ -148,7 +148,7 @@ void SelectSaveDirectory() {
     if (!ui::BrowseFiles("", nullptr, ui::PromptText(kPromptSelectSaveDir), 0, 1, 1)) return;
     char chosen[ui::BROWSE_PATH_SIZE];
     if (!ui::BrowserGetPath(chosen, sizeof chosen) || strlen(chosen) >= sizeof TransferSaveDir) return;
-    snprintf(TransferSaveDir, sizeof TransferSaveDir, "%s", chosen);
+    memcpy(TransferSaveDir, chosen, strlen(chosen) + 1);
     if (StartsWith(chosen, StorageRoot[1])) {
         TransferSaveDirSet = 1;
         TransferSaveDirStorage = 1;
