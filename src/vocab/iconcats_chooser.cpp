@@ -27,7 +27,6 @@
 #include "ui/texts.h"
 #include "keys.h"
 #include "vocabfiles/mti.h"
-#include "vocabfiles/xferstore.h"
 
 namespace vocab {
 
@@ -250,7 +249,8 @@ const char kImportPictureFilter[] = "*.bmp\0*.gif\0*.jpg\0*.png\0*.tif\0*.tiff\0
 int ImportIconFolder(std::string* last) {
     if (ui::TestModeOn()) return 0;
     ImportedIconCount = 0;
-    const char* start = vocabfiles::TransferStorageRoot(vocabfiles::StorageChoice);
+    const int choice = vocabfiles::StorageChoice.load();
+    const char* start = choice >= 0 && choice <= 4 ? vocabfiles::StorageRoot[choice] : "";
     if (!ui::BrowseFiles(start, kImportPictureFilter, ui::PromptText(PROMPT_SELECT_IMPORT_FILE), 1, 0, 1)) return 0;
     char folder[ui::BROWSE_PATH_SIZE];
     if (!ui::BrowserGetPath(folder, sizeof folder)) return 0;
@@ -385,7 +385,7 @@ void CommandOption(int action, int key, const ui::MenuItem*) {
             // then join the import list with their categories.
             vocabfiles::StorageUseBegin();
             std::string last;
-            const int imported = vocabfiles::TransferStorageChoice() ? ImportIconFolder(&last) : 0;
+            const int imported = vocabfiles::ChooseTransferStorage(0, 0) ? ImportIconFolder(&last) : 0;
             vocabfiles::StorageUseEnd();
             MergeIconImports();
             if (imported == 1) {

@@ -6,6 +6,7 @@
 . "$(dirname "$0")/lib.bash"
 [ -x "$VOCDB" ] || fail "no vocdb beside $TOLVERN"
 root=$(new_root)
+blank_vocabulary "$root"
 voc="$root/Storage Card/VOC"
 printf 'idle\nquit\n' > "$WORK/first.txt"
 "$TOLVERN" --root "$root" --script "$WORK/first.txt" 2>/dev/null || fail "first start: status $?"

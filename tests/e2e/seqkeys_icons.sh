@@ -9,6 +9,7 @@ ICONTOOL="$(dirname "$TOLVERN")/icontool"
 [ -x "$VOCDB" ] && [ -x "$ICONTOOL" ] || fail "no vocdb or icontool beside $TOLVERN"
 command -v convert >/dev/null && command -v pngtopnm >/dev/null || { echo "skip: no ImageMagick or netpbm"; exit 0; }
 root=$(new_root)
+blank_vocabulary "$root"
 voc="$root/Storage Card/VOC"
 printf 'idle\nquit\n' > "$WORK/first.txt"
 "$TOLVERN" --root "$root" --script "$WORK/first.txt" 2>/dev/null || fail "first start: status $?"

@@ -34,7 +34,6 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_ROLL_DICE, 3, "", "stub RollDice 3"},
         {FN_FEEDBACK_MENU, 0, "", "stub FeedbackMenu"},
         {FN_REVIEW_VOCAB_MENU, 0, "", "stub ReviewVocabularyMenu"},
-        {FN_TRANSFER_MEMORY_MENU, 0, "", "stub MemoryTransferMenu"},
         {FN_SWAP_CORE_KEYS, 0, "", "stub SwapOverlayKeysCmd"},
         {FN_KXM_MARKER, 0, "", "stub DataLogSpokenText"},
         {FN_ASSIGN_CORE_KEYS, 0, "", "stub OverlayMenuCmd"},
@@ -144,6 +143,16 @@ TEST_F(Dispatch, SpeechMenuOpensTheVoiceMenu) {
     Post(7);   // Cancel
     EXPECT_TRUE(LogicDone());
     EXPECT_NE(Trace().find("voice menu cancel\n"), std::string::npos);
+}
+
+// TRANSFER-MEMORY-MENU opens the memory transfer menu until its Cancel item.
+TEST_F(Dispatch, TransferMemoryMenuOpensUntilCancel) {
+    StartLogic([] { Run(FN_TRANSFER_MEMORY_MENU); });
+    EXPECT_NE(Trace().find("mti menu open\n"), std::string::npos);
+    EXPECT_FALSE(LogicDone());
+    Post(16);   // Cancel, item 17
+    EXPECT_TRUE(LogicDone());
+    EXPECT_NE(Trace().find("mti menu closed\n"), std::string::npos);
 }
 
 TEST_F(Dispatch, BrowseIconsOpensTheIconChooserUntilCancel) {

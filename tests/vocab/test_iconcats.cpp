@@ -257,7 +257,7 @@ TEST_F(IconCatsFiles, StartUpRebuildsBeforeRemovingTheMarker) {
     const std::vector<std::string> lines = Trace();
     const char* order[] = {"vocab rebuild from the defaults",
                            "vocab rebuild toolbox",
-                           "stub MtiLoadToolbox",
+                           "mti load \"\\Storage Card\\Voc\\Default\\Toolbox.mti\" kind 1 records 0 status -11",
                            "stub ReloadSqpList",
                            "vocab rebuild tools lock",
                            "vocab rebuild erase",
@@ -594,10 +594,12 @@ TEST_F(IconChooserMenu, ImportingOnePictureEndsTheChooserWithIt) {
     ASSERT_EQ(pets.count, 2);
     EXPECT_STREQ(pets.entries[0].name, "DOG1");
 
-    // Without removable storage nothing is browsed and the chooser shows its categories.
+    // Without removable storage the import waits for a medium; its Cancel (row 1, column 4)
+    // ends the wait, nothing is browsed and the chooser shows its categories.
     std::filesystem::remove_all(root_.file("USB Storage"));
     StartLogic([&] { result = ChooseIcon(-1, name, sizeof name, label, sizeof label, 0); });
     Post(1);
+    Tap(5 + 4 * 88 + 40, 146 + 91 + 40);
     EXPECT_EQ(vocabfiles::StorageChoice.load(), 0);
     EXPECT_EQ(ui::MenuItemCount(), 7 + 5);
     Post(6);
