@@ -8,6 +8,11 @@ std::atomic<int32_t> doing_mti{0};
 
 void MtiLoadToolbox() { plat::trace_stub("MtiLoadToolbox"); }
 
+int MtiLoadSqp(const char*, int) {
+    plat::trace_stub("MtiLoadSqp");
+    return 0;
+}
+
 std::atomic<int32_t> StorageChoice{0};
 
 void StorageUseBegin() { plat::trace_stub("StorageUseBegin"); }

@@ -10,6 +10,9 @@ namespace vocabfiles {
 extern std::atomic<int32_t> doing_mti;
 // Loads the default toolbox vocabulary into the toolbox area.
 void MtiLoadToolbox();
+// Loads a vocabulary program stored as an MTI file (a device path); wholeDevice: the file holds
+// the vocabulary of every user area. 1 when the file was read to its end, else 0.
+int MtiLoadSqp(const char* path, int wholeDevice);
 
 // The removable storage of a transfer: StorageUseBegin and StorageUseEnd bracket a transfer
 // (they nest); ChooseTransferStorage picks the storage (StorageChoice: 0 none, 1 "\USB Storage",
