@@ -1,4 +1,6 @@
 #include "iconcats.h"
+#include "sqplist.h"
+#include "sqps.h"
 
 #include <algorithm>
 #include <atomic>
@@ -344,7 +346,8 @@ void VocabStartup() {
             auto step = [](const char* what) { plat::trace("vocab", "rebuild %s", what); };
             step("toolbox");
             vocabfiles::MtiLoadToolbox();
-            plat::trace_stub("ReloadSqpList");
+            step("programs");
+            ReloadSqpList();
             step("tools lock");
             language::LoadTools();
             // Every user area is emptied; the dictionary, infrared codes and imported icons
@@ -358,7 +361,8 @@ void VocabStartup() {
             language::LoadDefaultPredictionFiles();
             plat::trace_stub("DataLogClear");
             plat::trace_stub("RemindersDeleteAll");
-            plat::trace_stub("LoadStartSqps");
+            step("start programs");
+            LoadStartSqps();
             VocabRebuilding = 0;
             panel.Close();
             step("home");

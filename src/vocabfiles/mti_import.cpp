@@ -29,6 +29,7 @@
 #include "vocab/keys.h"
 #include "vocab/page.h"
 #include "vocabfiles/VocMask.h"
+#include "vocab/areas.h"
 #include "vocabfiles/mti_internal.h"
 
 namespace vocabfiles {
@@ -76,21 +77,7 @@ int MtiCurrentArea() { return static_cast<int32_t>(frame::Globals.Area); }
 
 void MtiSwitchUserArea(int area) {
     if (area < 1 || area > vocab::NUM_USER_AREAS || area == MtiCurrentArea()) return;
-    vocab::SaveAllData(0, 0, 1, 0);
-    for (int a : {vocab::SEQ_AREA, vocab::SPELL_AREA, vocab::PAGE_AREA, vocab::ACT_AREA}) vocab::DbClearArea(a);
-    frame::GlobalSettingSet(frame::Globals.Area, area, 1);
-    if (!vocab::LoadVocabularyFolder(nullptr, 0)) {
-        // An area without its settings file still has the area files it has.
-        frame::SettingsReset(frame::status);
-        vocab::LoadAreaKeys();
-        for (int a : {vocab::SEQ_AREA, vocab::SPELL_AREA, vocab::PAGE_AREA, vocab::ACT_AREA}) vocab::DbLoadArea(a, area);
-        if (plat::file_exists(std::string("\\Storage Card\\VOC\\AREA.") + static_cast<char>('0' + area)))
-            vocab::ReadAreaName(area, vocab::CurrentAreaName);
-        else
-            snprintf(vocab::CurrentAreaName, sizeof vocab::CurrentAreaName, "%s %d", "User Area", area);
-        vocab::BuildActivityIndex();
-    }
-    vocab::RebuildPageNames();
+    vocab::SwitchUserArea(area, 0, 0);
 }
 
 void ConvertLabelCodes(char* label) {

@@ -13,6 +13,7 @@
 #include "ui/texts.h"
 #include "vocab/activity.h"
 #include "vocab/dbase.h"
+#include "vocab/areas.h"
 #include "vocab/overlay.h"
 #include "vocab/page.h"
 #include "vocabfiles/VocMask.h"

@@ -258,7 +258,7 @@ TEST_F(IconCatsFiles, StartUpRebuildsBeforeRemovingTheMarker) {
     const char* order[] = {"vocab rebuild from the defaults",
                            "vocab rebuild toolbox",
                            "mti load \"\\Storage Card\\Voc\\Default\\Toolbox.mti\" kind 1 records 0 status -11",
-                           "stub ReloadSqpList",
+                           "vocab rebuild programs",
                            "vocab rebuild tools lock",
                            "vocab rebuild erase",
                            "stub RestoreDefaultWordLists",
@@ -266,7 +266,7 @@ TEST_F(IconCatsFiles, StartUpRebuildsBeforeRemovingTheMarker) {
                            "stub LoadDefaultPredictionFiles",
                            "stub DataLogClear",
                            "stub RemindersDeleteAll",
-                           "stub LoadStartSqps",
+                           "vocab rebuild start programs",
                            "vocab rebuild home",
                            "vocab rebuild marker removed"};
     int previous = -1;
