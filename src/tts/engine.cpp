@@ -688,6 +688,7 @@ uint32_t TextToSpeechMaxLength() { return 32767; }
 TtsResult TextToSpeechLoadUserDictionary(TtsHandle* h, const char* path) {
     if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
     TtsLanguageSlot& slot = h->kernel->slots[h->kernel->current_language == 65535 ? 0 : h->kernel->current_language];
+    std::lock_guard lk(h->user_dict_lock);
     if (slot.user.count) return TTS_ERROR;
     return DictionaryLoad(h, slot.user, path ? path : "", true, false);
 }
@@ -695,6 +696,7 @@ TtsResult TextToSpeechLoadUserDictionary(TtsHandle* h, const char* path) {
 TtsResult TextToSpeechUnloadUserDictionary(TtsHandle* h) {
     if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
     TtsLanguageSlot& slot = h->kernel->slots[h->kernel->current_language == 65535 ? 0 : h->kernel->current_language];
+    std::lock_guard lk(h->user_dict_lock);
     DictionaryFree(slot.user);
     return TTS_OK;
 }
@@ -724,40 +726,50 @@ bool entry_text_fits(const char* text) { return text && *text && std::strlen(tex
 TtsResult TextToSpeechUserDictAdd(TtsHandle* h, uint32_t form_class, const char* spelling, const char* pronunciation) {
     if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
     if (!entry_text_fits(spelling) || !entry_text_fits(pronunciation)) return TTS_INVALID_PARAM;
+    std::lock_guard lk(h->user_dict_lock);
     return UserDictAdd(user_dictionary(h), form_class, spelling, pronunciation);
 }
 
 TtsResult TextToSpeechUserDictDelete(TtsHandle* h, const char* spelling) {
     if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
     if (!entry_text_fits(spelling)) return TTS_INVALID_PARAM;
+    std::lock_guard lk(h->user_dict_lock);
     return UserDictDelete(user_dictionary(h), spelling);
 }
 
 TtsResult TextToSpeechUserDictReplace(TtsHandle* h, const char* spelling, const char* pronunciation) {
     if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
     if (!entry_text_fits(spelling) || !entry_text_fits(pronunciation)) return TTS_INVALID_PARAM;
+    std::lock_guard lk(h->user_dict_lock);
     return UserDictReplace(user_dictionary(h), spelling, pronunciation);
 }
 
 int32_t TextToSpeechUserDictFind(TtsHandle* h, const char* spelling) {
     if (!TtsHandleValid(h) || !spelling) return -1;
+    std::lock_guard lk(h->user_dict_lock);
     return UserDictFind(user_dictionary(h), spelling);
 }
 
 int32_t TextToSpeechUserDictCount(TtsHandle* h) {
     if (!TtsHandleValid(h)) return -1;
+    std::lock_guard lk(h->user_dict_lock);
     return static_cast<int32_t>(user_dictionary(h).count);
 }
 
 TtsResult TextToSpeechUserDictSave(TtsHandle* h, const char* path) {
     if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
     if (!path || !*path) return TTS_ERROR;
+    std::lock_guard lk(h->user_dict_lock);
     return UserDictSave(user_dictionary(h), path);
 }
 
 int32_t TextToSpeechUserDictQuery(TtsHandle* h, uint32_t query, uint8_t* buffer, uint32_t size) {
     if (!TtsHandleValid(h) || (query != 1 && query != 2)) return -1;
-    const std::vector<uint8_t> bytes = DictionaryFileBytes(user_dictionary(h));
+    std::vector<uint8_t> bytes;
+    {
+        std::lock_guard lk(h->user_dict_lock);
+        bytes = DictionaryFileBytes(user_dictionary(h));
+    }
     const auto n = static_cast<int32_t>(bytes.size());
     if (query == 1) return n;
     if (!buffer || size < bytes.size()) return -n;

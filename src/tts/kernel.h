@@ -106,6 +106,19 @@ struct TtsKernel {
     int32_t last_phoneme = -1;
     uint32_t vtm_debug = 0;
 
+    // Set by the CMD task's commands, read by the other tasks.
+    std::atomic<uint32_t> phoneme_flags{5};   // bit 0 phonemic input off, 1 one-letter alphabet, 2 speak
+    std::atomic<uint32_t> say_mode{0};        // 0 clause, 1 word, 2 letter, 4 line, 8 syllable, 16 filtered letter
+    std::atomic<uint32_t> log_flags{0};       // 1 text, 2 phonemes, 4 types, 8 forms, 16 syllables, 32 outphon
+    std::atomic<uint32_t> debug_switches{0};  // task nibble (0x8000 CMD, 0x4000 LTS, 0x2000 PH, 0x1000 VTM) + 12 switches
+    std::atomic<int32_t> pitch_setting{35};
+    std::atomic<uint32_t> gender{0};
+    std::atomic<uint32_t> pronounce{0};       // 1 alternate, 2 name, 4 primary (LTS only)
+    // Which pipe ttsdrv --dump prints (TtsDumpPipe) and where.
+    std::atomic<uint32_t> dump_pipe{0};
+    FILE* dump_out = nullptr;
+    std::mutex dump_lock;
+
     TtsHandle* handle = nullptr;
 };
 
@@ -149,6 +162,8 @@ struct TtsHandle {
     uintptr_t client_data = 0;
     std::recursive_mutex callback_lock;
 
+    // The user dictionary between the LTS task's lookups and the client's edits.
+    std::recursive_mutex user_dict_lock;
     std::recursive_mutex buffer_lock, position_lock, consumed_lock, sequence_lock, queue_lock, log_lock;
 
     std::atomic<uint32_t> audio_playing{0};
