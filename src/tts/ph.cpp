@@ -103,9 +103,12 @@ void clause_reset(PhState* st) {
     st->last_boundary_pos = 0;
 }
 
-void clause_end(TtsHandle* h, PhState* st) {
+// A sync point ends the clause too; an empty clause then writes no end word, so that a sync
+// alone does not end the memory buffer being filled.
+void clause_end(TtsHandle* h, PhState* st, bool at_sync = false) {
     TtsKernel* k = h->kernel;
-    if (st->clause.count >= 2 && !k->halt) {
+    const bool empty = st->clause.count < 2;
+    if (!empty && !k->halt) {
         if ((k->log_flags & 2) || TtsSwitch(k, 0x2000, 0x2)) PhLogPhonemes(h, st->clause);
         if ((k->log_flags & 16) || TtsSwitch(k, 0x2000, 0x4)) PhLogSyllables(h, st->clause);
         if (k->say_mode == 8) PhSyllablePath(h, st->clause);
@@ -118,7 +121,7 @@ void clause_end(TtsHandle* h, PhState* st) {
     }
     IndexMarkFlushDue(k, INT32_MAX);
     clause_reset(st);
-    if (!TtsSwitch(k, 0x2000, 0x800)) {
+    if (!TtsSwitch(k, 0x2000, 0x800) && !(empty && at_sync)) {
         const uint16_t end = VTM_FLUSH;
         VtmPipeWrite(k, &end, 1);
     }
@@ -186,6 +189,8 @@ void control(TtsHandle* h, PhState* st, uint16_t w, const uint16_t* a) {
     if (st->clause.count > 1) {
         store(st, SYM_PERIOD, nullptr, 0);
         clause_end(h, st);
+    } else if (c == CTL_BREATH_BREAK) {
+        clause_end(h, st);   // a forced end closes the clause for the output even when empty
     }
     if ((k->log_flags & 2) || TtsSwitch(k, 0x2000, 0x2)) PhLogIntonation(h, w, a);
     switch (c) {
@@ -387,7 +392,7 @@ int PhThreadMain(TtsHandle* h) {
                 continue;
             }
             if (c == CTL_SYNC || c == CTL_CNTRLK) {
-                clause_end(h, st);
+                clause_end(h, st, true);
                 const uint16_t sync = VTM_SYNC;
                 VtmPipeWrite(k, &sync, 1);
                 continue;

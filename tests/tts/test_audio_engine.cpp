@@ -18,6 +18,7 @@ using tts_test::DictionaryBytes;
 using tts_test::ReadFile;
 using tts_test::RunProgram;
 using tts_test::DeviceRoot;
+using tts_test::L;
 using tts_test::U;
 using tts_test::WriteFile;
 
@@ -105,7 +106,7 @@ TEST_F(AudioEngineTest, IndexMarksArriveWhenTheirAudioHasPlayed) {
     ASSERT_TRUE(RunProgram([&] {
         TtsHandle* h = nullptr;
         ASSERT_EQ(TextToSpeechStartup(client.hwnd, &h, -1, 2), TTS_OK);
-        EXPECT_EQ(TextToSpeechSpeak(h, U("aaaa [:index mark 1] bbbb [:index mark 2] cc").c_str(), TTS_FORCE), TTS_OK);
+        EXPECT_EQ(TextToSpeechSpeak(h, L("aaaa [:index mark 1] bbbb [:index mark 2] cc").c_str(), TTS_FORCE), TTS_OK);
         EXPECT_EQ(TextToSpeechSync(h), TTS_OK);
         plat::sleep_ms(50);
         EXPECT_EQ(TextToSpeechShutdown(h), TTS_OK);
@@ -138,7 +139,7 @@ TEST_F(AudioEngineTest, ResetWithBlocksInFlightStopsTheSoundPromptly) {
     ASSERT_TRUE(RunProgram([&] {
         TtsHandle* h = nullptr;
         ASSERT_EQ(TextToSpeechStartupEx(&h, -1, 2, nullptr, 0), TTS_OK);
-        EXPECT_EQ(TextToSpeechSpeak(h, U(std::string(300, 'a')).c_str(), TTS_FORCE), TTS_OK);
+        EXPECT_EQ(TextToSpeechSpeak(h, L(std::string(300, 'a')).c_str(), TTS_FORCE), TTS_OK);
         while (!h->audio_playing) plat::sleep_ms(10);
         plat::sleep_ms(2000);
         const plat::Millis start = plat::now_ms();
@@ -344,13 +345,13 @@ TEST_F(AudioEngineTest, KeepDeviceOpenBetweenUtterances) {
         TtsHandle* h = nullptr;
         ASSERT_EQ(TextToSpeechStartup(client.hwnd, &h, -1, TTS_OPT_KEEP_DEVICE_OPEN | 2), TTS_OK);
         open_after_start = plat::audio_open_devices();
-        EXPECT_EQ(TextToSpeechSpeak(h, U("aaaa [:index mark 1] aaaa").c_str(), TTS_FORCE), TTS_OK);
+        EXPECT_EQ(TextToSpeechSpeak(h, L("aaaa [:index mark 1] aaaa").c_str(), TTS_FORCE), TTS_OK);
         EXPECT_EQ(TextToSpeechSync(h), TTS_OK);
         plat::sleep_ms(500);
         open_after_speech = plat::audio_open_devices();
         EXPECT_EQ(TextToSpeechReset(h, 0), TTS_OK);
         second_spoken_at = plat::now_ms();
-        EXPECT_EQ(TextToSpeechSpeak(h, U("aaaa [:index mark 2] aaaa").c_str(), TTS_FORCE), TTS_OK);
+        EXPECT_EQ(TextToSpeechSpeak(h, L("aaaa [:index mark 2] aaaa").c_str(), TTS_FORCE), TTS_OK);
         EXPECT_EQ(TextToSpeechSync(h), TTS_OK);
         plat::sleep_ms(50);
         EXPECT_EQ(TextToSpeechShutdown(h), TTS_OK);

@@ -38,6 +38,33 @@ inline bool RunProgram(const std::function<void()>& fn, plat::Millis max_virtual
 
 inline std::u16string U(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
+// Text whose letters each become one phoneme, 64 ms of silent frames in the clause driver's
+// first form: phonemic input is switched on and each run of letters becomes bracket phonemes
+// ("aa" a letter); commands, blanks and other characters stay as they are.
+inline std::string LettersAsPhonemes(const std::string& s) {
+    std::string out = "[:phoneme on]";
+    bool in_command = false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '[') in_command = true;
+        if (c == ']') in_command = false;
+        const bool letter = !in_command && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+        if (!letter) {
+            out += c;
+            continue;
+        }
+        out += '[';
+        while (i < s.size() && ((s[i] >= 'a' && s[i] <= 'z') || (s[i] >= 'A' && s[i] <= 'Z'))) {
+            out += "aa";
+            ++i;
+        }
+        out += ']';
+        --i;
+    }
+    return out;
+}
+inline std::u16string L(const std::string& s) { return U(LettersAsPhonemes(s)); }
+
 inline void Put32(std::vector<uint8_t>& v, uint32_t x) {
     for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
 }
