@@ -65,6 +65,7 @@ void end_argument(TtsHandle* h, CmdState* st, uint8_t c) {
         return;
     }
     if (st->token_len > 0) {
+        if (format_char(st) == 'a' && st->ring_pos < kCmdRing) ++st->ring_pos;   // past the string's NUL
         ++st->arg_index;
         ++st->fmt_pos;
         ++st->argc;
