@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,15 +26,42 @@ using tts_test::WriteFile;
 
 namespace {
 
+std::mutex g_errors_mutex;
+std::vector<int32_t> g_errors;
+void record_error(int32_t code, intptr_t, uintptr_t, uint32_t) {
+    std::lock_guard lk(g_errors_mutex);
+    g_errors.push_back(code);
+}
+
 class CmdTest : public ::testing::Test {
 protected:
     DeviceRoot dir;
     TtsHandle* h = nullptr;
     void Begin(const std::vector<tts_test::DictEntry>& main) {
+        {
+            std::lock_guard lk(g_errors_mutex);
+            g_errors.clear();
+        }
         WriteFile(dir.file("main.dic"), DictionaryBytes(main));
         DictionarySetPaths("\\main.dic", "\\user.dic");
-        ASSERT_TRUE(RunProgram([&] { TextToSpeechStartupEx(&h, -1, TTS_OPT_NO_AUDIO, nullptr, 0); }));
+        ASSERT_TRUE(RunProgram([&] {
+            TextToSpeechStartupEx(&h, -1, TTS_OPT_NO_AUDIO | TTS_OPT_CALLBACK, record_error, 0);
+        }));
         ASSERT_NE(h, nullptr);
+    }
+    void Speak(const std::string& text) {
+        ASSERT_TRUE(RunProgram([&] {
+            TextToSpeechSpeak(h, U(text).c_str(), TTS_FORCE);
+            TextToSpeechSync(h);
+        }));
+    }
+    std::string Text(const char* name) {
+        const auto b = ReadFile(dir.file(name));
+        return std::string(b.begin(), b.end());
+    }
+    std::vector<int32_t> Errors() {
+        std::lock_guard lk(g_errors_mutex);
+        return g_errors;
     }
     void TearDown() override {
         if (h) RunProgram([&] { TextToSpeechShutdown(h); });
@@ -133,6 +163,290 @@ TEST_F(CmdTest, UserDictionarySavedAndLoadedIsByteIdentical) {
     EXPECT_EQ(ReadFile(dir.file("u1.dic")), ReadFile(dir.file("u2.dic")));
     // The user dictionary is searched first.
     EXPECT_NE(Dump(2, "zebra").find("7728 d\n7729 k\n"), std::string::npos);
+}
+
+// Each bad command in error mode "text" leaves its line in "log.txt"; the string arguments
+// that would not fit the 512-byte argument ring, play names outside the device root and
+// files that are no playable wave file among them.
+TEST_F(CmdTest, CommandErrorsInTheErrorLog) {
+    Begin({});
+    WriteFile(dir.file("text.wav"), std::vector<uint8_t>{'n', 'o', ' ', 'w', 'a', 'v', 'e'});
+    WriteFile(dir.file("float.wav"), tts_test::WavBytes(3, 1, 11025, 32));
+    const std::string long_name(600, 'x');
+    struct Case {
+        std::string text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"[:play " + long_name + "]", "Command error in string value"},
+        {"[:play \"" + long_name + "\"]", "Command error in string value"},
+        {"[:play <" + long_name + ">]", "Command error in string value"},
+        {"[:play \"..\\main.dic\"]", "Error: Unable to open file. "},
+        {"[:play sub\\..\\..\\x.wav]", "Error: Unable to open file. "},
+        {"[:play missing.wav]", "Error: Unable to open file. "},
+        {"[:play text.wav]", "Error: Bad wave file format. "},
+        {"[:play float.wav]", "Error: Unsupported wave file format. "},
+        {"[:xyz]", "Command error in command"},
+        {"[:n]", "Command error in command"},
+        {"[:tone 6000 100]", "Command error in numeric value"},
+        {"[:dv ap]", "Command error in numeric value"},
+        {"[:dv save 3]", "Command error in numeric value"},
+        {"[:setv 12]", "Command error in numeric value"},
+        {"[:loadv -1]", "Command error in numeric value"},
+        {"[:error bogus]", "Command error in string value"},
+        {"[:say whisper]", "Command error in string value"},
+        {"[:dial 12x]", "Command error in string value"},
+        {"[:name nobody]", "Command error in string value"},
+        {"[:log bogus on]", "Command error in string value"},
+        {"[:log text maybe]", "Command error in parameter"},
+        {"[:rate 5,6]", "Command error in parameter"},
+        {"[:rate 5x]", "Command error in parameter"},
+        {"[:phoneme arpabet speak on][y ]", "Command error in phoneme"},
+        {"[:phoneme arpabet speak on][aa<1,2,3>]", "Command error in phoneme"},
+    };
+    size_t seen = 0;
+    for (const Case& c : cases) {
+        Speak("[:error text]" + c.text);
+        const std::string log = Text("log.txt");
+        ASSERT_GE(log.size(), seen) << c.text;
+        EXPECT_EQ(log.substr(seen), std::string("\n[:error ") + c.error + "]") << c.text;
+        seen = log.size();
+    }
+}
+
+// The error modes: speak (the default) says the error text, tone plays 100 ms at 697 Hz,
+// ignore and escape report nothing.
+TEST_F(CmdTest, ErrorModes) {
+    Begin({});
+    std::string spoken;
+    for (const char* p = "Command error in command"; *p; ++p)
+        spoken += *p == ' ' ? std::string("32 char\n") : std::to_string(*p) + " '" + *p + "'\n";
+    spoken += "11 force\n";
+    struct Case {
+        const char* mode;
+        uint32_t pipe;
+        std::string expect;
+        bool present;
+    };
+    const Case cases[] = {
+        {"", 1, spoken, true},
+        {"[:error speak]", 1, spoken, true},
+        {"[:error tone]", 3, "2 tone\n100\n697\n32767\n1000\n0\n", true},
+        {"[:error ignore]", 1, "'C'", false},
+        {"[:error ignore]", 3, "tone", false},
+        {"[:error escape]", 1, "'C'", false},
+        {"[:error escape]", 3, "tone", false},
+    };
+    for (const Case& c : cases) {
+        const std::string out = Dump(c.pipe, std::string("[:error speak]") + c.mode + "[:xyz]");
+        EXPECT_EQ(out.find(c.expect) != std::string::npos, c.present) << c.mode << " pipe " << c.pipe << "\n" << out;
+    }
+}
+
+// Control sequences: a complete one hands its introducer on, a bad one (more than 20
+// parameters, ":" inside, a private marker after a parameter) is dropped, ESC with a byte
+// 64..95 is a C1 code, CAN ends a sequence and goes on, other control bytes go on inside it.
+TEST_F(CmdTest, ControlSequences) {
+    Begin({});
+    std::string twenty = "1", twenty_one = "1";
+    for (int i = 1; i < 20; ++i) twenty += ";1";
+    twenty_one = twenty + ";1";
+    struct Case {
+        std::string seq;
+        const char* between;   // the dump lines between 'a' and 'b'
+    };
+    const Case cases[] = {
+        {"\x1b[1;2m", "155 char\n"},
+        {"\x1b[" + twenty + "m", "155 char\n"},
+        {"\x1b[" + twenty_one + "m", ""},
+        {"\x1b[" + twenty_one + ";99999;1;1m", ""},
+        {"\x1b[1:2m", ""},
+        {"\x1b[1>m", ""},
+        {"\x1b[?25h", "155 char\n"},
+        {"\x1b" "D", "132 char\n"},
+        {"\x1b" "P1;2x", "144 char\n"},
+        {"\x1b[1\x18", "24 char\n"},
+        {"\x1b[1\nm", "10 char\n155 char\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = Dump(1, "a" + c.seq + "b");
+        EXPECT_NE(out.find(std::string("97 'a'\n") + c.between + "98 'b'\n"), std::string::npos) << out;
+    }
+}
+
+// Say modes: word and line turn a blank or a line end into a forced clause end with a sync;
+// letter spells every character, filtered letter all but control characters.
+TEST_F(CmdTest, SayModes) {
+    Begin({});
+    auto count = [](const std::string& s, const std::string& what) {
+        int n = 0;
+        for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+        return n;
+    };
+    struct Case {
+        const char* text;
+        uint32_t pipe;
+        const char* what;
+        int times;
+    };
+    const Case cases[] = {
+        {"[:say word]a b", 1, "97 'a'\n11 force\n7946 sync\n32 char\n98 'b'\n", 1},
+        {"[:say line]a b", 1, "11 force\n7946 sync\n", 0},
+        {"[:say line]a\nb", 1, "97 'a'\n11 force\n7946 sync\n32 char\n98 'b'\n", 1},
+        {"[:say clause]a b", 1, "97 'a'\n32 char\n98 'b'\n", 1},
+        {"[:say letter]a\tb", 2, "7939 last_voice\n", 3},
+        {"[:say filtered_letter]a\tb", 2, "7939 last_voice\n", 2},
+        {"[:say letter]a", 2, "7795 ,\n", 1},
+    };
+    for (const Case& c : cases) {
+        const std::string out = Dump(c.pipe, std::string(c.text) + "[:say clause]");
+        EXPECT_EQ(count(out, c.what), c.times) << c.text << "\n" << out;
+    }
+    // 41 white-space characters in a row end the clause by force; 40 do not.
+    EXPECT_NE(Dump(1, "a" + std::string(41, ' ') + "b").find("11 force\n"), std::string::npos);
+    EXPECT_EQ(Dump(1, "a" + std::string(40, ' ') + "b").find("11 force\n32 char\n"), std::string::npos);
+}
+
+// "loadv" keeps the text up to "]" for "setv" to replay; a text that does not fit the slot's
+// 59 bytes is refused and the slot keeps what it held.
+TEST_F(CmdTest, VoiceDefinitionSlots) {
+    Begin({});
+    Speak("[:error ignore][:loadv 1][:ra 222]");
+    EXPECT_NE(Dump(1, "[:setv 1]").find("16128 rate\n222\n"), std::string::npos);
+    std::string too_long = "[:ra 333";
+    while (too_long.size() < 60) too_long += " :ra 333";
+    Speak("[:error text][:loadv 1]" + too_long + "]");
+    EXPECT_NE(Text("log.txt").find("[:error Command error in string value]"), std::string::npos);
+    const std::string replay = Dump(1, "[:setv 1]");
+    EXPECT_NE(replay.find("16128 rate\n222\n"), std::string::npos) << replay;
+    EXPECT_EQ(replay.find("333"), std::string::npos) << replay;
+}
+
+// Voice 9 is the user voice: voice 0's definition until "save" keeps another one.
+TEST_F(CmdTest, VoiceNineIsTheUserVoice) {
+    Begin({});
+    auto params = [&] {
+        std::unique_ptr<TtsSpeakerParams> p;
+        EXPECT_EQ(TextToSpeechGetSpeakerParams(h, &p), TTS_OK);
+        return p;
+    };
+    Speak("[:nb][:nv]");
+    uint32_t voice = 0;
+    EXPECT_EQ(TextToSpeechGetSpeaker(h, &voice), TTS_OK);
+    EXPECT_EQ(voice, 9u);
+    auto p = params();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(std::memcmp(p->current, PhDefaultSpeaker(0), sizeof p->current), 0);
+    EXPECT_EQ(std::memcmp(p->defaults, PhDefaultSpeaker(0), sizeof p->defaults), 0);
+    Speak("[:nb][:dv ap 150][:dv save][:np][:nv]");
+    p = params();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->current[3], 150);
+    EXPECT_EQ(p->current[4], PhDefaultSpeaker(1)[4]) << "betty's pr came along";
+}
+
+// The text log takes the text while a kind is on; the debug log the console traces; a log
+// that cannot be opened reports error 5.
+TEST_F(CmdTest, LogKinds) {
+    Begin({});
+    Speak("[:log text on]hello[:log text off] not this");
+    EXPECT_NE(Text("log.txt").find("hello"), std::string::npos);
+    EXPECT_EQ(Text("log.txt").find("not this"), std::string::npos);
+    Speak("[:log text set]again[:log text off]");
+    EXPECT_NE(Text("log.txt").find("again"), std::string::npos);
+    EXPECT_EQ(h->output_mode.load(), TTS_MODE_NONE) << "back to the output mode before the log";
+    std::filesystem::remove(dir.file("log.txt"));
+    std::filesystem::create_directory(dir.file("log.txt"));
+    Speak("[:log text on]x");
+    const auto errors = Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], 5);
+}
+
+// The trace switches, read back from the debug log.
+TEST_F(CmdTest, TraceSwitches) {
+    Begin({{4, "cat", "\x31"}, {0, "dog", "\x30"}});
+    struct Case {
+        const char* text;
+        const char* file;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"[:debug 8001]ab", "dbglog.txt", "\nCMD input:a(61)"},
+        {"[:debug 8fff]", "dbglog.txt", "CMD debug switch description:\n8001 -- Incoming data string"},
+        {"[:debug 4fff]ab", "dbglog.txt", "LTS debug switch description:\n4001 -- Incoming data string"},
+        {"[:debug 2fff]", "dbglog.txt", "PH debug switch description:\n2001 -- Incoming PH code"},
+        {"[:debug 4001]ab", "dbglog.txt", "\nLTS input:a(61)"},
+        {"[:debug 4001]ab", "output.log", "LTS Input: -- a(61)b(62)\n"},
+        {"[:debug 4002]cat", "dbglog.txt", "\n(1)"},
+        {"[:debug 4002]ab", "dbglog.txt", "\n(0)"},
+        {"[:debug 4008]ab", "dbglog.txt", "\nWord Miss-hit:a(61)b(62)"},
+        {"[:debug 4008]ab", "output.log", "Word Miss-hit -- a(61)b(62)\n"},
+        {"[:debug 4010]zz", "dbglog.txt", "ls_dict_find_word:  miss \n"},
+        {"[:debug 4010]cat", "dbglog.txt", "ls_dict_find_word:  HIT complete.\n"},
+        {"[:debug 4040]cat", "dbglog.txt", "\nFC(1)(00000004)"},
+        {"[:debug 4200][:ra 300]", "dbglog.txt", "[rate]"},
+        {"[:debug 2001][:phoneme arpabet speak on][aa]", "dbglog.txt", "\n(0-30--6-aa)"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir.file("output.log"));
+        Speak(std::string("[:log dbglog on]") + c.text + " [:debug 0][:log dbglog off]");
+        EXPECT_NE(Text(c.file).find(c.expect), std::string::npos) << c.text << "\n" << Text(c.file);
+    }
+    // The drain switches let only syncs through; 2800 writes no end word to the VTM after
+    // the clause's frames.
+    struct Drain {
+        const char* text;
+        uint32_t pipe;
+        const char* after;
+        const char* absent;
+    };
+    const Drain drains[] = {
+        {"[:debug 8800][:ra 300][:debug 0]", 1, "", "16128 rate"},
+        {"[:debug 4800][:ra 300][:debug 0]", 2, "", "16128 rate"},
+        {"[:debug 2800][:phoneme arpabet speak on][aa]", 3, "0 frame\n", "11 flush"},
+    };
+    for (const Drain& d : drains) {
+        const std::string out = Dump(d.pipe, d.text);
+        const size_t from = out.find(d.after);
+        ASSERT_NE(from, std::string::npos) << d.text << "\n" << out;
+        EXPECT_EQ(out.find(d.absent, from), std::string::npos) << d.text << "\n" << out;
+        Speak("[:debug 0]");
+    }
+}
+
+// A clause holds 300 positions: a comma ends it before it overflows, and from position 275 on
+// a word boundary becomes a comma. No phoneme is lost.
+TEST_F(CmdTest, LongClausesAreCutWithACommaAt300Positions) {
+    Begin({});
+    auto frames = [](const std::string& out, bool before_first_flush) {
+        int n = 0;
+        for (size_t at = 0; (at = out.find('\n', at)) != std::string::npos; ++at) {
+            if (out.compare(at + 1, 8, "0 frame\n") == 0) ++n;
+            if (before_first_flush && out.compare(at + 1, 9, "11 flush\n") == 0) break;
+        }
+        return n;
+    };
+    std::string joined = "[:phoneme arpabet speak on][", spaced = joined;
+    for (int i = 0; i < 320; ++i) joined += "aa";
+    for (int i = 0; i < 200; ++i) spaced += i ? " aa" : "aa";
+    joined += "]";
+    spaced += "]";
+    // Each phoneme is ten frames in the clause driver's first form.
+    const std::string a = "\n" + Dump(3, joined);
+    EXPECT_EQ(frames(a, true), 298 * 10);
+    EXPECT_EQ(frames(a, false), 320 * 10);
+    const std::string b = "\n" + Dump(3, spaced);
+    EXPECT_EQ(frames(b, true), 138 * 10);
+    EXPECT_EQ(frames(b, false), 200 * 10);
+}
+
+// The neighbour of a capitalisation pair is looked for only inside the dictionary: a hit on
+// the first or the last entry stays that entry.
+TEST_F(CmdTest, CapitalisationNeighbourStaysInsideTheDictionary) {
+    Begin({{0, "kiwi", "\x31"}, {0, "Polish", std::string("\x03", 1)}});
+    EXPECT_NE(Dump(2, "Kiwi").find("7729 k\n"), std::string::npos);
+    EXPECT_NE(Dump(2, "POLISH").find("7683 ey\n"), std::string::npos);
 }
 
 }  // namespace

@@ -92,6 +92,32 @@ inline std::vector<uint8_t> DictionaryBytes(const std::vector<DictEntry>& entrie
     return out;
 }
 
+// A wave file: format tag, channels, rate, bits, and data bytes of silence.
+inline std::vector<uint8_t> WavBytes(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits,
+                                     uint32_t data = 64) {
+    std::vector<uint8_t> v;
+    auto put = [&](const char* s) { v.insert(v.end(), s, s + 4); };
+    auto put16 = [&](uint16_t x) {
+        v.push_back(static_cast<uint8_t>(x));
+        v.push_back(static_cast<uint8_t>(x >> 8));
+    };
+    put("RIFF");
+    Put32(v, 36 + data);
+    put("WAVE");
+    put("fmt ");
+    Put32(v, 16);
+    put16(tag);
+    put16(channels);
+    Put32(v, rate);
+    Put32(v, rate * channels * bits / 8);
+    put16(static_cast<uint16_t>(channels * bits / 8));
+    put16(bits);
+    put("data");
+    Put32(v, data);
+    v.resize(v.size() + data);
+    return v;
+}
+
 inline uint64_t Fnv1a(const std::vector<int16_t>& s) {
     uint64_t h = 1469598103934665603ull;
     for (int16_t v : s) {
