@@ -12,6 +12,7 @@
 #include "audio_dev.h"
 #include "dict.h"
 #include "kernel.h"
+#include "lts.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
 
@@ -637,6 +638,8 @@ TtsResult TextToSpeechSetRate(TtsHandle* h, uint32_t rate) {
     if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
     if (rate < 75 || rate > 600) return TTS_INVALID_PARAM;
     h->kernel->rate_wpm = static_cast<uint16_t>(rate);
+    h->kernel->pending_rate = static_cast<int32_t>(rate);
+    h->kernel->pending_change |= PENDING_RATE;
     return TTS_OK;
 }
 
@@ -652,8 +655,8 @@ TtsResult TextToSpeechSetSpeaker(TtsHandle* h, uint32_t voice) {
     if (voice > 8) return TTS_INVALID_PARAM;
     TtsKernel* k = h->kernel;
     k->voice = static_cast<int16_t>(voice);
-    k->requested_voice = static_cast<int16_t>(voice);
-    k->voice_change |= 1;
+    k->pending_voice = static_cast<int16_t>(voice);
+    k->pending_change |= PENDING_VOICE;
     return TTS_OK;
 }
 
@@ -764,7 +767,25 @@ TtsResult TextToSpeechUserDictSave(TtsHandle* h, const char* path) {
 }
 
 int32_t TextToSpeechUserDictQuery(TtsHandle* h, uint32_t query, uint8_t* buffer, uint32_t size) {
-    if (!TtsHandleValid(h) || (query != 1 && query != 2)) return -1;
+    if (!TtsHandleValid(h)) return -1;
+    if (query >= 5 && query <= 7) {
+        if (!buffer || size < 4) return -1;
+        // The argument: an entry index (u32) or a NUL-terminated spelling or device path.
+        const std::string text(reinterpret_cast<const char*>(buffer), strnlen(reinterpret_cast<const char*>(buffer), size));
+        if (query != 5 && text.size() == size) return -1;
+        std::lock_guard lk(h->user_dict_lock);
+        if (query == 6) return MainDictFind(h->kernel->slots[0].main, text);
+        if (query == 7) return user_dictionary(h).count && DictionaryList(user_dictionary(h), true, text) == TTS_OK ? 0 : 1;
+        const uint32_t index = uint32_t{buffer[0]} | uint32_t{buffer[1]} << 8 | uint32_t{buffer[2]} << 16 | uint32_t{buffer[3]} << 24;
+        std::string entry;
+        if (!UserDictEntryText(user_dictionary(h), index, &entry)) return -1;
+        entry += '\0';
+        const auto n = static_cast<int32_t>(entry.size());
+        if (size < entry.size()) return -n;
+        std::memcpy(buffer, entry.data(), entry.size());
+        return n;
+    }
+    if (query != 1 && query != 2) return -1;
     std::vector<uint8_t> bytes;
     {
         std::lock_guard lk(h->user_dict_lock);

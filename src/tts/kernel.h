@@ -72,6 +72,10 @@ struct TtsLanguageSlot {
     TtsPipe* lts_to_ph = nullptr;
 };
 
+// The pending-change bits of TtsKernel::pending_change.
+constexpr uint32_t PENDING_VOICE = 1, PENDING_RATE = 2, PENDING_PERIOD_PAUSE = 4, PENDING_COMMA_PAUSE = 8,
+                   PENDING_RATE_DELTA = 16;
+
 struct TtsKernel {
     TtsLanguageSlot slots[7];
     TtsPipe* cmd_to_lts = nullptr;      // u16, 128
@@ -98,8 +102,11 @@ struct TtsKernel {
 
     std::atomic<int16_t> voice{0};
     std::atomic<uint16_t> rate_wpm{180};
-    std::atomic<uint32_t> voice_change{0};    // bit 0 set: voice change requested
-    std::atomic<int16_t> requested_voice{0};
+    // Changes the client's operations ask of the PH task, applied at its next element: the
+    // bits PENDING_* with their values.
+    std::atomic<uint32_t> pending_change{0};
+    std::atomic<int16_t> pending_voice{0};
+    std::atomic<int32_t> pending_rate{0}, pending_rate_delta{0}, pending_comma_ms{0}, pending_period_ms{0};
 
     std::atomic<uint32_t> sample_rate{11025};
     double seconds_per_sample = 1.0 / 11025;

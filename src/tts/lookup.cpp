@@ -272,6 +272,15 @@ std::string names1(const char* pron) {
 
 }  // namespace
 
+bool UserDictEntryText(const TtsDictionary& d, uint32_t index, std::string* out) {
+    if (index >= d.count) return false;
+    const DictEntryView e = DictionaryEntry(d, index);
+    *out = std::string(e.spelling) + '\0' + names2(e.pronunciation);
+    return true;
+}
+
+int32_t MainDictFind(const TtsDictionary& d, const std::string& spelling) { return UserDictFind(d, spelling); }
+
 std::string DictionaryListText(const TtsDictionary& d, bool user) {
     std::string out;
     char b[64];

@@ -45,6 +45,11 @@ std::recursive_mutex& UserDictLock(TtsHandle* h);
 int ls_dict_find_word(TtsHandle* h, LtsState* st, const TtsDictionary& dict);
 int UserDictLookup(TtsHandle* h, LtsState* st, const TtsDictionary& dict);
 // The listings of a dictionary: "Total ... entries: N" and a line an entry.
+// The entry's text: its spelling, a NUL, then its pronunciation as two-letter phoneme names.
+// False when there is no such entry.
+bool UserDictEntryText(const TtsDictionary& d, uint32_t index, std::string* out);
+// The index of the main dictionary's entry spelled exactly so, -1 when none.
+int32_t MainDictFind(const TtsDictionary& d, const std::string& spelling);
 std::string DictionaryListText(const TtsDictionary& d, bool user);
 TtsResult DictionaryList(const TtsDictionary& d, bool user, const std::string& device_path);
 

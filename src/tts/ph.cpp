@@ -214,6 +214,33 @@ void control(TtsHandle* h, PhState* st, uint16_t w, const uint16_t* a) {
     }
 }
 
+// The changes the client's operations asked for: the clause is ended first, then each bit
+// is applied and cleared.
+void apply_pending(TtsHandle* h, PhState* st) {
+    TtsKernel* k = h->kernel;
+    clause_end(h, st, true);
+    for (uint32_t bits; (bits = k->pending_change.load()) != 0;) {
+        if (bits & PENDING_RATE) {
+            k->pending_change &= ~PENDING_RATE;
+            k->rate_wpm = static_cast<uint16_t>(clamp(k->pending_rate, 50, 600));
+        } else if (bits & PENDING_RATE_DELTA) {
+            k->pending_change &= ~PENDING_RATE_DELTA;
+            k->rate_wpm = static_cast<uint16_t>(clamp(k->rate_wpm + k->pending_rate_delta, 50, 600));
+        } else if (bits & PENDING_VOICE) {
+            k->pending_change &= ~PENDING_VOICE;
+            select_voice(h, st, clamp(k->pending_voice, 0, 9));
+        } else if (bits & PENDING_COMMA_PAUSE) {
+            k->pending_change &= ~PENDING_COMMA_PAUSE;
+            st->comma_frames = ms_to_frames(clamp(k->pending_comma_ms, -40, 30000));
+        } else if (bits & PENDING_PERIOD_PAUSE) {
+            k->pending_change &= ~PENDING_PERIOD_PAUSE;
+            st->period_frames = ms_to_frames(clamp(k->pending_period_ms, -380, 30000));
+        } else {
+            k->pending_change &= ~bits;   // bits nothing sets
+        }
+    }
+}
+
 void print_switch_list(TtsHandle* h) {
     TtsTrace(h, "PH debug switch description:\n");
     TtsTrace(h, "2001 -- Incoming PH code      2002 -- log phonemes\n");
@@ -368,7 +395,6 @@ int PhThreadMain(TtsHandle* h) {
     try {
         for (;;) {
             if (k->debug_switches == 12287) print_switch_list(h);
-            if (k->voice_change.exchange(0) & 1) select_voice(h, st, k->requested_voice);
             uint16_t w = 0;
             PipeRead(k->lts_to_ph, &w, 1);
             uint16_t a[2] = {};
@@ -391,6 +417,7 @@ int PhThreadMain(TtsHandle* h) {
                 }
                 continue;
             }
+            if (k->pending_change) apply_pending(h, st);
             if (c == CTL_SYNC || c == CTL_CNTRLK) {
                 clause_end(h, st, true);
                 const uint16_t sync = VTM_SYNC;

@@ -18,8 +18,8 @@ void VtmSetRate(TtsHandle* h, uint32_t rate) {
     k->seconds_per_sample = 1.0 / rate;
     if (VtmState* st = h->vtm_state.load()) VtmStateSetRate(*st, rate);
     // The PH task sends the voice again for the new rate.
-    k->requested_voice = k->voice.load();
-    k->voice_change |= 1;
+    k->pending_voice = k->voice.load();
+    k->pending_change |= PENDING_VOICE;
 }
 
 void VtmReset(TtsHandle* h) {

@@ -449,4 +449,44 @@ TEST_F(CmdTest, CapitalisationNeighbourStaysInsideTheDictionary) {
     EXPECT_NE(Dump(2, "POLISH").find("7683 ey\n"), std::string::npos);
 }
 
+// The query wrapper's dictionary operations: an entry's text, the main dictionary's index of
+// a spelling, the user dictionary's listing.
+TEST_F(CmdTest, DictionaryQueries) {
+    Begin({{0, "cat", "\x31"}, {0, "dog", "\x30"}});
+    ASSERT_EQ(TextToSpeechUserDictAdd(h, 0, "zebra", "\x30\x31"), TTS_OK);
+    ASSERT_EQ(TextToSpeechUserDictAdd(h, 0, "apple", "\x01"), TTS_OK);
+    uint8_t b[64] = {1, 0, 0, 0};
+    const std::string zebra("zebra\0d k\0", 10);
+    EXPECT_EQ(TextToSpeechUserDictQuery(h, 5, b, 9), -10) << "too small";
+    ASSERT_EQ(TextToSpeechUserDictQuery(h, 5, b, sizeof b), 10);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(b), 10), zebra);
+    const uint8_t past[4] = {2, 0, 0, 0};
+    std::memcpy(b, past, 4);
+    EXPECT_EQ(TextToSpeechUserDictQuery(h, 5, b, sizeof b), -1);
+    struct Find {
+        const char* spelling;
+        int32_t index;
+    };
+    for (const Find& f : {Find{"cat", 0}, Find{"dog", 1}, Find{"Dog", -1}, Find{"cow", -1}}) {
+        std::strcpy(reinterpret_cast<char*>(b), f.spelling);
+        EXPECT_EQ(TextToSpeechUserDictQuery(h, 6, b, sizeof b), f.index) << f.spelling;
+    }
+    std::strcpy(reinterpret_cast<char*>(b), "\\list.txt");
+    EXPECT_EQ(TextToSpeechUserDictQuery(h, 7, b, sizeof b), 0);
+    EXPECT_EQ(Text("list.txt"), "Total user dictionary entries: 2\n\napple, iy, i\nzebra, d k, dk\n");
+    std::memset(b, 'x', sizeof b);
+    EXPECT_EQ(TextToSpeechUserDictQuery(h, 6, b, sizeof b), -1) << "no NUL";
+}
+
+// A voice chosen through the interface is applied by the PH task before its next element.
+TEST_F(CmdTest, InterfaceVoiceChangeReachesThePhTask) {
+    Begin({});
+    ASSERT_EQ(TextToSpeechSetSpeaker(h, 2), TTS_OK);
+    Speak("[:phoneme on][aa]");
+    std::unique_ptr<TtsSpeakerParams> p;
+    ASSERT_EQ(TextToSpeechGetSpeakerParams(h, &p), TTS_OK);
+    EXPECT_EQ(std::memcmp(p->current, PhDefaultSpeaker(2), sizeof p->current), 0);
+    EXPECT_EQ(h->kernel->pending_change.load(), 0u);
+}
+
 }  // namespace
