@@ -85,24 +85,22 @@ bool read_raw(TtsHandle* h, LtsState*, LtsElement& e) {
     return true;
 }
 
-LtsElement next_element(TtsHandle* h, LtsState* st) {
-    if (st->have_peek) {
-        st->have_peek = false;
-        return st->peek;
+// The element at position i of the window, read when needed.
+LtsElement& peek_element(TtsHandle* h, LtsState* st, size_t i = 0) {
+    while (st->ahead.size() <= i) {
+        LtsElement e;
+        while (!read_raw(h, st, e)) {
+        }
+        st->ahead.push_back(e);
     }
-    LtsElement e;
-    while (!read_raw(h, st, e)) {
-    }
-    return e;
+    return st->ahead[i];
 }
 
-LtsElement& peek_element(TtsHandle* h, LtsState* st) {
-    if (!st->have_peek) {
-        while (!read_raw(h, st, st->peek)) {
-        }
-        st->have_peek = true;
-    }
-    return st->peek;
+LtsElement next_element(TtsHandle* h, LtsState* st) {
+    peek_element(h, st);
+    LtsElement e = st->ahead.front();
+    st->ahead.pop_front();
+    return e;
 }
 
 bool is_char_element(const LtsElement& e) { return !IsControl(e.w[0]) && !IsPhonemeWord(e.w[0]); }
@@ -148,6 +146,45 @@ void gather_word(TtsHandle* h, LtsState* st) {
         }
         if (st->len < kLtsWordMax) st->word[st->len++] = LtsChar{c, 0, 0, 0};
     }
+}
+
+// The word after the current one, read ahead without taking it.
+struct NextWord {
+    LtsChar chars[kLtsWordMax];
+    int len = 0;
+    size_t elements = 0;   // the window elements up to its end (white space before it included)
+};
+
+// False when no word follows: a control, the force character or a line end comes first.
+bool look_ahead_word(TtsHandle* h, LtsState* st, NextWord* w) {
+    w->len = 0;
+    size_t i = 0;
+    for (;; ++i) {
+        const LtsElement& e = peek_element(h, st, i);
+        const uint16_t c = e.w[0];
+        if (!is_char_element(e) || c == kForceChar || c == '\r' || c == '\n') return false;
+        const uint16_t t = char_type(c);
+        if (t != T_WHITE && t != T_IGNORE) break;
+    }
+    for (;; ++i) {
+        const LtsElement& e = peek_element(h, st, i);
+        const uint16_t c = e.w[0];
+        if (!is_char_element(e) || c == kForceChar) break;
+        const uint16_t t = char_type(c);
+        if (t == T_WHITE) break;
+        if (t == T_IGNORE || t == T_BACKSPACE) continue;
+        if (w->len < kLtsWordMax) w->chars[w->len++] = LtsChar{c, 0, 0, 0};
+    }
+    w->elements = i;
+    return w->len > 0;
+}
+
+// Takes the word read ahead: what ended it becomes the current word's separator.
+void take_next_word(TtsHandle* h, LtsState* st, const NextWord& w) {
+    for (size_t i = 0; i < w.elements; ++i) next_element(h, st);
+    const LtsElement& e = peek_element(h, st);
+    if (is_char_element(e) && (e.w[0] == kForceChar || char_type(e.w[0]) == T_WHITE)) st->separator = next_element(h, st);
+    else st->separator = LtsElement{};
 }
 
 bool word_is(const LtsState* st, int first, int end, const char* text) {
@@ -310,11 +347,117 @@ int read_number(TtsHandle* h, LtsState* st, int first, int end) {
     return 0;
 }
 
+bool chars_are(const LtsChar* w, int n, const char* text) {
+    if (static_cast<int>(std::strlen(text)) != n) return false;
+    for (int i = 0; i < n; ++i)
+        if (w[i].ch > 255 || std::tolower(w[i].ch) != text[i]) return false;
+    return true;
+}
+
+bool is_sign(uint16_t c) { return c == '-' || c == '+' || c == 167 || c == 177 || c == 182; }
+
+// "st" and "dr": a title before a name (saint, doctor) or a street name after it (street,
+// drive), by the word that follows.
+int read_st_dr(TtsHandle* h, LtsState* st, int first, bool white_follows, bool dropped_period) {
+    static const uint8_t kSaint[] = {41, 3, 32, 47, 0}, kStreet[] = {41, 47, 26, SYM_SECONDARY, 1, 47, 0};
+    static const uint8_t kDoctor[] = {48, 6, 49, 47, 15, 0}, kDrive[] = {48, 26, SYM_PRIMARY, 7, 38, 0};
+    const bool saint = st->word[first].ch == 's';
+    bool title = false;
+    NextWord next;
+    if (white_follows && look_ahead_word(h, st, &next)) {
+        int n = next.len;
+        while (n > 0 && next.chars[n - 1].ch == '.') --n;
+        const uint16_t c0 = next.chars[0].ch;
+        const uint16_t c1 = n > 1 ? next.chars[1].ch : 0;
+        const bool other_title = n == 2 && ((c0 == 'D' && c1 == 'r') || (c0 == 'S' && c1 == 't'));
+        if (char_flags(c0) & F_UPPER) title = !other_title;
+        else title = st->fc_index == 1 && c0 < 256 && std::islower(c0);
+    }
+    // The period of "Dr." before a name belongs to the abbreviation; it ends no clause.
+    if (title && dropped_period && st->trail == SYM_PERIOD) st->trail = SYM_WORD;
+    LtsWriteCodes(h, title ? (saint ? kSaint : kDoctor) : (saint ? kStreet : kDrive));
+    return 3;
+}
+
+// An amount of money: "$" or the pound sign, an optional sign, and a number with at most a
+// decimal part. 0 when the word is no amount, 2 when it is to be spelled, 3 when it was read.
+int read_currency(TtsHandle* h, LtsState* st, int first, int end, bool white_follows) {
+    static const uint8_t kDollar[] = {48, SYM_PRIMARY, 6, 27, 15, 0}, kPound[] = {45, SYM_PRIMARY, 8, 32, 48, 0};
+    static const uint8_t kCent[] = {41, SYM_PRIMARY, 4, 32, 47, 0}, kPence[] = {45, SYM_PRIMARY, 4, 32, 41, 0};
+    static const uint8_t kAnd[] = {SYM_WORD, SYM_PHRASE_END, 4, 32, 48, SYM_WORD, 0};
+    const LtsChar* w = st->word;
+    const uint16_t currency = w[first].ch;
+    if (currency != '$' && currency != 163) return 0;
+    int i = first + 1;
+    if (i < end && is_sign(w[i].ch)) {
+        if (st->sign_char) return 2;   // a second sign
+        st->sign_char = w[i].ch;
+        ++i;
+    }
+    const int int_first = i;
+    while (i < end && (is_digit(w[i].ch) || (i > int_first && w[i].ch == st->group_separator))) ++i;
+    const int int_end = i;
+    int frac_first = -1, frac_end = -1;
+    if (i < end && w[i].ch == st->decimal_point) {
+        frac_first = ++i;
+        while (i < end && is_digit(w[i].ch)) ++i;
+        frac_end = i;
+    }
+    // A sign alone, an exponent or anything after the number: spelled.
+    if (i != end || (int_end == int_first && frac_end <= frac_first)) return 2;
+    const bool cents = frac_first >= 0 && frac_end - frac_first == 2;
+    if (st->sign_char) LtsSpeakSign(h, st->sign_char);
+    const int amount_end = frac_first >= 0 && !cents ? frac_end : int_end;
+    st->plural = int_end > int_first || !cents ? LtsReadNumber(h, w, int_first, amount_end, 0) : 1;
+    const uint8_t* money = currency == '$' ? kDollar : kPound;
+    // "$5 million": the scale word follows the amount, the currency word comes last.
+    NextWord next;
+    if (white_follows && look_ahead_word(h, st, &next)) {
+        int n = next.len;
+        uint16_t trail = SYM_WORD;
+        while (n > 0 && (char_type(next.chars[n - 1].ch) == T_CLAUSE || (char_flags(next.chars[n - 1].ch) & F_TRAIL))) {
+            const uint16_t c = next.chars[n - 1].ch;
+            if (trail == SYM_WORD) {
+                trail = c == '!' ? SYM_EXCLAIM : c == '?' ? SYM_QUESTION : c == '.' ? SYM_PERIOD
+                        : (c == ',' || c == ':' || c == ';') ? SYM_COMMA : SYM_WORD;
+            }
+            --n;
+        }
+        for (const char* scale : {"hundred", "thousand", "million", "billion", "trillion", "zillion"}) {
+            if (!chars_are(next.chars, n, scale)) continue;
+            take_next_word(h, st, next);
+            if (!LtsDictLookup(h, next.chars, 0, n, 0)) LtsRulesPart(h, next.chars, 0, n);
+            LtsWriteCodes(h, money);
+            LtsWriteCode(h, 42);
+            st->trail = trail;
+            return 3;
+        }
+    }
+    if (int_end > int_first || !cents) {
+        LtsWriteCodes(h, money);
+        if (st->plural) LtsWriteCode(h, 42);
+    }
+    if (cents && !(w[frac_first].ch == '0' && w[frac_first + 1].ch == '0')) {
+        if (int_end > int_first) LtsWriteCodes(h, kAnd);
+        const int cents_plural = LtsReadNumber(h, w, frac_first, frac_end, 0);
+        if (currency == '$') {
+            LtsWriteCodes(h, kCent);
+            if (cents_plural) LtsWriteCode(h, 41);
+        } else {
+            LtsWriteCodes(h, kPence);
+        }
+    }
+    return 3;
+}
+
 // The handlers in order; 1 next word, 2 spell the word, 3 word done.
 int process_word(TtsHandle* h, LtsState* st) {
     TtsKernel* k = h->kernel;
     int first = 0, end = st->len;
     const bool followed_by_white = st->separator.n && char_type(st->separator.w[0]) == T_WHITE;
+    // White space that lets a further word follow (not the force character, not a line end).
+    const bool white_follows = followed_by_white && st->separator.w[0] != kForceChar &&
+                               st->separator.w[0] != '\r' && st->separator.w[0] != '\n';
     // 1. Spell mode.
     if (k->mode_word & 16) {
         spell(h, st, first, end);
@@ -417,6 +560,9 @@ int process_word(TtsHandle* h, LtsState* st) {
     // 10. Lower case from here on.
     for (int i = first; i < end; ++i)
         if (st->word[i].ch < 256 && std::isupper(st->word[i].ch)) st->word[i].ch = static_cast<uint16_t>(std::tolower(st->word[i].ch));
+    // 11. "st" and "dr".
+    if (word_is(st, first, end, "st") || word_is(st, first, end, "dr"))
+        return read_st_dr(h, st, first, white_follows, dropped_period);
     // 12. A leading sign.
     st->decimal_point = (k->mode_word & 8) ? ',' : '.';
     st->group_separator = (k->mode_word & 8) ? '.' : ',';
@@ -426,11 +572,14 @@ int process_word(TtsHandle* h, LtsState* st) {
             spell(h, st, first, end);
             return 3;
         }
-        if (is_digit(st->word[first + 1].ch) || st->word[first + 1].ch == st->decimal_point) {
+        const uint16_t c1 = st->word[first + 1].ch;
+        if (is_digit(c1) || c1 == st->decimal_point || c1 == '$' || c1 == 163) {
             st->sign_char = c0;
             ++first;
         }
     }
+    // 13. Currency.
+    if (const int r = read_currency(h, st, first, end, white_follows)) return r;
     // 14. Digit patterns (times, dates, telephone numbers ...).
     if (is_digit(st->word[first].ch)) {
         if (!st->sign_char && (LtsDigitPattern(h, 0, st->word, first, end) || LtsDigitPattern(h, 1, st->word, first, end)))
@@ -549,7 +698,7 @@ void LtsWriteCodes(TtsHandle* h, const uint8_t* codes) {
 void LtsStateReset(TtsHandle* h) {
     if (LtsState* st = state_of(h)) {
         clause_reset(st);
-        st->have_peek = false;
+        st->ahead.clear();
         st->len = 0;
         st->separator = LtsElement{};
         st->title_countdown = 0;

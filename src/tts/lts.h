@@ -2,6 +2,7 @@
 // (lookup.cpp) and the letter-to-sound readers and rules (lts_rules.cpp).
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 
@@ -15,9 +16,8 @@ struct LtsElement {
 };
 
 struct LtsState {
-    // The input window: one element read ahead.
-    LtsElement peek;
-    bool have_peek = false;
+    // The input window: elements read ahead (the next one, or the next word's).
+    std::deque<LtsElement> ahead;
 
     LtsChar word[kLtsWordMax + 1];
     int len = 0;

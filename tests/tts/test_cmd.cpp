@@ -489,4 +489,55 @@ TEST_F(CmdTest, InterfaceVoiceChangeReachesThePhTask) {
     EXPECT_EQ(h->kernel->pending_change.load(), 0u);
 }
 
+// The phoneme and symbol codes of an LTS->PH dump, each followed by a blank.
+std::string Codes(const std::string& dump) {
+    std::string out;
+    for (size_t at = 0; at < dump.size();) {
+        const size_t eol = dump.find('\n', at);
+        const unsigned long w = std::strtoul(dump.c_str() + at, nullptr, 10);
+        if (dump.find(' ', at) < eol && w >= 7680 && w < 7680 + 121) out += std::to_string(w - 7680) + " ";
+        at = eol == std::string::npos ? dump.size() : eol + 1;
+    }
+    return out;
+}
+
+// "st" and "dr" become a title or a street by the word after them; amounts of money read
+// the amount, the currency word and the cents (the number reader's own codes are not
+// written yet).
+TEST_F(CmdTest, StreetsTitlesAndMoney) {
+    Begin({{0, "million", "\x1f"}});
+    const std::string saint = "41 3 32 47 ", street = "41 47 26 102 1 47 ", doctor = "48 6 49 47 15 ",
+                      drive = "48 26 103 7 38 ", dollar = "48 103 6 27 15 ", pound = "45 103 8 32 48 ",
+                      and_ = "111 113 4 32 48 111 ", cent = "41 103 4 32 47 ", pence = "45 103 4 32 41 ";
+    struct Case {
+        const char* text;
+        std::string expect;
+        std::string absent;
+    };
+    const Case cases[] = {
+        {"St Paul", saint, street},
+        {"Main St", street, saint},
+        {"Elm St Dr", street, saint},
+        {"dr smith", doctor, drive},
+        {"the dr is", drive, doctor},
+        {"Dr. Smith", doctor, "116 "},
+        {"$3.50", dollar + "42 " + and_ + cent + "41 ", "116 "},
+        {"$1", dollar, dollar + "42 "},
+        {"$3.00", dollar + "42 ", and_},
+        {"$3.5", dollar + "42 ", cent},
+        {"$5 million.", "31 " + dollar + "42 116 ", "x"},
+        {"\xa3" "2.05", pound + "42 " + and_ + pence, "x"},
+        {"-$5", dollar + "42 ", "116 "},
+        {"$-5", dollar + "42 ", "116 "},
+        {"-$-5", "116 ", dollar},
+        {"$1e5", "116 ", dollar},
+        {"$", "", dollar},
+    };
+    for (const Case& c : cases) {
+        const std::string codes = " " + Codes(Dump(2, c.text));
+        EXPECT_NE(codes.find(" " + c.expect), std::string::npos) << c.text << ":" << codes;
+        EXPECT_EQ(codes.find(" " + c.absent), std::string::npos) << c.text << ":" << codes;
+    }
+}
+
 }  // namespace
