@@ -449,7 +449,9 @@ int h_setv(TtsHandle*, CmdState* st, const CmdRow&) {
 int h_loadv(TtsHandle* h, CmdState* st, const CmdRow&) {
     if (st->absent[0] || st->values[0] < 0 || st->values[0] > 9) return 2;
     // The text up to and including "]" comes straight from the text pipe. A slot holds 59
-    // bytes; a longer text is refused and the slot keeps what it held.
+    // bytes; a longer text is refused and the slot keeps what it held. The end of the
+    // client's text (the force character) ends an unclosed definition, refused as well, so
+    // that it neither swallows the text that follows nor keeps a sync waiting.
     char text[kCmdVoiceSlot];
     size_t n = 0;
     bool too_long = false;
@@ -457,6 +459,10 @@ int h_loadv(TtsHandle* h, CmdState* st, const CmdRow&) {
         uint8_t c = 0;
         PipeRead(h->kernel->text_to_cmd, &c, 1);
         if (h->kernel->halt) return 11;
+        if (c == kForceChar) {
+            CmdPutChar(h, kForceChar);
+            return 1;
+        }
         if (n < kCmdVoiceSlot - 1) text[n++] = static_cast<char>(c);
         else too_long = true;
         if (c == ']') break;

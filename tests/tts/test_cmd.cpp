@@ -317,9 +317,14 @@ TEST_F(CmdTest, VoiceDefinitionSlots) {
     while (too_long.size() < 60) too_long += " :ra 333";
     Speak("[:error text][:loadv 1]" + too_long + "]");
     EXPECT_NE(Text("log.txt").find("[:error Command error in string value]"), std::string::npos);
-    const std::string replay = Dump(1, "[:setv 1]");
+    std::string replay = Dump(1, "[:setv 1]");
     EXPECT_NE(replay.find("16128 rate\n222\n"), std::string::npos) << replay;
     EXPECT_EQ(replay.find("333"), std::string::npos) << replay;
+    // An unclosed definition ends with the text; the next text is read as text again.
+    ASSERT_TRUE(RunProgram([&] { TextToSpeechSpeak(h, U("[:loadv 1][:ra 444").c_str(), TTS_FORCE); }));
+    replay = Dump(1, "[:setv 1] x");
+    EXPECT_NE(replay.find("16128 rate\n222\n"), std::string::npos) << replay;
+    EXPECT_NE(replay.find("120 'x'\n"), std::string::npos) << replay;
 }
 
 // Voice 9 is the user voice: voice 0's definition until "save" keeps another one.
