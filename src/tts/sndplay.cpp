@@ -1,6 +1,7 @@
 // A stand-in for the platform's sound player that the play command uses: it reads a wave
 // file from the device, opens a wave device of its own (the simulated device in tests) and
 // plays the file there without waiting; the trace names the file ("tts play PATH").
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@ struct Player {
     plat::WaveOut* device = nullptr;
     plat::WaveHeader header;
     std::vector<uint8_t> samples;
-    bool done = true;
+    std::atomic<bool> done{true};   // set by the device's callback
 };
 Player& player() {
     static Player p;
