@@ -59,10 +59,11 @@ void write_words(TtsHandle* h, std::initializer_list<uint16_t> words) {
 // Hands a blank marked 4095 to the text path: ends the word standing before a command.
 void flush_word_break(TtsHandle* h) { TextNormaliserPutChar(h, ' ', 4095); }
 
-// Waits until CMD->LTS, LTS->PH, PH->VTM and the sync pipe are empty, or the halt flag is set.
+// Waits until CMD->LTS, LTS->PH, PH->VTM and the sync pipe are empty, or a reset comes.
 void wait_pipes_empty(TtsHandle* h) {
     TtsKernel* k = h->kernel;
-    while (!k->halt) {
+    const uint32_t resets = h->resets;
+    while (!k->halt && h->resets == resets) {
         if (!PipeCount(k->sync) && !PipeCount(k->ph_to_vtm) && !PipeCount(k->lts_to_ph) && !PipeCount(k->cmd_to_lts))
             return;
         plat::sleep_ms(50);
@@ -132,10 +133,11 @@ const char* CmdErrorText(int code) { return code >= 0 && code < 12 ? kErrorTexts
 int CmdSync(TtsHandle* h) {
     TtsKernel* k = h->kernel;
     if (k->halt) return 11;
+    const uint32_t resets = h->resets;
     h->sync_event.reset();
     write_words(h, {kForceChar, CTL_SYNC});
     h->sync_event.wait(plat::kInfinite);
-    return k->halt || h->resetting ? 11 : 0;
+    return k->halt || h->resetting || h->resets != resets ? 11 : 0;
 }
 
 void CmdToneSend(TtsHandle* h, int frequency, int ms) {
@@ -373,9 +375,10 @@ int h_sync(TtsHandle* h, CmdState*, const CmdRow&) { return CmdSync(h); }
 
 int h_tone(TtsHandle* h, CmdState* st, const CmdRow&) {
     // Both arguments of the format are read, whatever the row's count says.
+    const uint32_t resets = h->resets;
     if (CmdSync(h) == 11) return 11;
     wait_pipes_empty(h);
-    if (h->kernel->halt) return 11;
+    if (h->kernel->halt || h->resets != resets) return 11;
     const int32_t f = st->absent[0] ? 0 : st->values[0];
     const int32_t ms = st->absent[1] ? 0 : st->values[1];
     if (f < 0 || f > static_cast<int32_t>(h->kernel->sample_rate / 2)) return 2;
@@ -388,12 +391,13 @@ int h_dial(TtsHandle* h, CmdState* st, const CmdRow&) {
     static const uint16_t kRows[4] = {697, 770, 852, 941};
     static const uint16_t kCols[4] = {1209, 1336, 1477, 1633};
     static const char kKeys[4][5] = {"123A", "456B", "789C", "*0#D"};
+    const uint32_t resets = h->resets;
     if (CmdSync(h) == 11) return 11;
     wait_pipes_empty(h);
     const char* digits = arg_string(st, 0);
     if (!digits) return 0;
     for (const char* p = digits; *p; ++p) {
-        if (h->kernel->halt) return 11;
+        if (h->kernel->halt || h->resets != resets) return 11;
         const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
         if (c == ' ' || c == ',' || c == '-') {
             write_tone(h, 100, 1000, 0, 1000, 0);
@@ -476,10 +480,11 @@ int h_loadv(TtsHandle* h, CmdState* st, const CmdRow&) {
 int h_play(TtsHandle* h, CmdState* st, const CmdRow&) {
     const char* name = arg_string(st, 0);
     if (!name || !*name) return 1;
+    const uint32_t resets = h->resets;
     wait_pipes_empty(h);
-    if (h->kernel->halt) return 11;
+    if (h->kernel->halt || h->resets != resets) return 11;
     if (h->audio && h->output_mode == TTS_MODE_AUDIO) AudioDrain(h->audio);
-    if (h->kernel->halt) return 11;
+    if (h->kernel->halt || h->resets != resets) return 11;
     // The name is a device path below the root: no "..", no drive or host escapes.
     std::string path = name[0] == '\\' || name[0] == '/' ? std::string(name) : "\\" + std::string(name);
     for (char& c : path)
@@ -495,7 +500,7 @@ int h_play(TtsHandle* h, CmdState* st, const CmdRow&) {
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    return SoundPlayerPlay(h, path);
+    return SoundPlayerPlay(h, path, resets);
 }
 
 }  // namespace

@@ -466,6 +466,7 @@ TtsResult TextToSpeechReset(TtsHandle* h, int full) {
         h->reset_sequence = h->next_sequence++;
     };
     advance_reset();
+    ++h->resets;
     k->halt = 1;
 
     // 3. Drop what the pipes hold.

@@ -177,6 +177,8 @@ struct TtsHandle {
     AudioDevice* audio = nullptr;
     double ms_per_byte = 0;
     std::atomic<uint32_t> resetting{0};
+    // Counts the resets begun: a task that waited compares it to see whether a reset came.
+    std::atomic<uint32_t> resets{0};
     std::atomic<uint32_t> reset_thread{0};    // thread id running the reset
 
     // Text capture (TextToSpeechSpeakToText), under the capture lock.

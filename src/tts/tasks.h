@@ -69,8 +69,9 @@ void VtmPipeWrite(TtsKernel* k, const uint16_t* words, uint32_t n);
 int CmdSync(TtsHandle* h);
 // The play command's stand-in for the platform's sound player (sndplay.cpp): plays a wave
 // file on a wave device of its own and returns at once; 0 started, 7 the file cannot be
-// opened, 8 it is no wave file, 9 its format is not played. Ends the sound playing before.
-int SoundPlayerPlay(TtsHandle* h, const std::string& device_path);
+// opened, 8 it is no wave file, 9 its format is not played, 11 a reset came after the count
+// of resets was read as `resets`. Ends the sound playing before.
+int SoundPlayerPlay(TtsHandle* h, const std::string& device_path, uint32_t resets);
 // True while the sound player plays; SoundPlayerStop ends it.
 bool SoundPlayerBusy();
 void SoundPlayerStop();
