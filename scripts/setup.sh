@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(build-essential cmake ninja-build ccache pkg-config
           libsdl2-dev libpng-dev zlib1g-dev libfreetype-dev fonts-dejavu-core
           libjpeg62-turbo-dev libgif-dev libtiff-dev
-          libgtest-dev python3 sox libgsm1-dev
+          libgtest-dev python3 sox multimon-ng libgsm1-dev
           fonts-noto-color-emoji unicode-data unicode-cldr-core
           libespeak-ng-dev espeak-ng espeak-ng-data pocketsphinx pocketsphinx-en-us
           imagemagick netpbm libtiff-tools giflib-tools libjpeg-turbo-progs pngcheck bc

@@ -12,6 +12,7 @@
 #include "audio_dev.h"
 #include "dict.h"
 #include "kernel.h"
+#include "lts.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
 
@@ -465,6 +466,7 @@ TtsResult TextToSpeechReset(TtsHandle* h, int full) {
         h->reset_sequence = h->next_sequence++;
     };
     advance_reset();
+    ++h->resets;
     k->halt = 1;
 
     // 3. Drop what the pipes hold.
@@ -637,6 +639,8 @@ TtsResult TextToSpeechSetRate(TtsHandle* h, uint32_t rate) {
     if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
     if (rate < 75 || rate > 600) return TTS_INVALID_PARAM;
     h->kernel->rate_wpm = static_cast<uint16_t>(rate);
+    h->kernel->pending_rate = static_cast<int32_t>(rate);
+    h->kernel->pending_change |= PENDING_RATE;
     return TTS_OK;
 }
 
@@ -652,8 +656,8 @@ TtsResult TextToSpeechSetSpeaker(TtsHandle* h, uint32_t voice) {
     if (voice > 8) return TTS_INVALID_PARAM;
     TtsKernel* k = h->kernel;
     k->voice = static_cast<int16_t>(voice);
-    k->requested_voice = static_cast<int16_t>(voice);
-    k->voice_change |= 1;
+    k->pending_voice = static_cast<int16_t>(voice);
+    k->pending_change |= PENDING_VOICE;
     return TTS_OK;
 }
 
@@ -688,6 +692,7 @@ uint32_t TextToSpeechMaxLength() { return 32767; }
 TtsResult TextToSpeechLoadUserDictionary(TtsHandle* h, const char* path) {
     if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
     TtsLanguageSlot& slot = h->kernel->slots[h->kernel->current_language == 65535 ? 0 : h->kernel->current_language];
+    std::lock_guard lk(h->user_dict_lock);
     if (slot.user.count) return TTS_ERROR;
     return DictionaryLoad(h, slot.user, path ? path : "", true, false);
 }
@@ -695,6 +700,7 @@ TtsResult TextToSpeechLoadUserDictionary(TtsHandle* h, const char* path) {
 TtsResult TextToSpeechUnloadUserDictionary(TtsHandle* h) {
     if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
     TtsLanguageSlot& slot = h->kernel->slots[h->kernel->current_language == 65535 ? 0 : h->kernel->current_language];
+    std::lock_guard lk(h->user_dict_lock);
     DictionaryFree(slot.user);
     return TTS_OK;
 }
@@ -724,40 +730,68 @@ bool entry_text_fits(const char* text) { return text && *text && std::strlen(tex
 TtsResult TextToSpeechUserDictAdd(TtsHandle* h, uint32_t form_class, const char* spelling, const char* pronunciation) {
     if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
     if (!entry_text_fits(spelling) || !entry_text_fits(pronunciation)) return TTS_INVALID_PARAM;
+    std::lock_guard lk(h->user_dict_lock);
     return UserDictAdd(user_dictionary(h), form_class, spelling, pronunciation);
 }
 
 TtsResult TextToSpeechUserDictDelete(TtsHandle* h, const char* spelling) {
     if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
     if (!entry_text_fits(spelling)) return TTS_INVALID_PARAM;
+    std::lock_guard lk(h->user_dict_lock);
     return UserDictDelete(user_dictionary(h), spelling);
 }
 
 TtsResult TextToSpeechUserDictReplace(TtsHandle* h, const char* spelling, const char* pronunciation) {
     if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
     if (!entry_text_fits(spelling) || !entry_text_fits(pronunciation)) return TTS_INVALID_PARAM;
+    std::lock_guard lk(h->user_dict_lock);
     return UserDictReplace(user_dictionary(h), spelling, pronunciation);
 }
 
 int32_t TextToSpeechUserDictFind(TtsHandle* h, const char* spelling) {
     if (!TtsHandleValid(h) || !spelling) return -1;
+    std::lock_guard lk(h->user_dict_lock);
     return UserDictFind(user_dictionary(h), spelling);
 }
 
 int32_t TextToSpeechUserDictCount(TtsHandle* h) {
     if (!TtsHandleValid(h)) return -1;
+    std::lock_guard lk(h->user_dict_lock);
     return static_cast<int32_t>(user_dictionary(h).count);
 }
 
 TtsResult TextToSpeechUserDictSave(TtsHandle* h, const char* path) {
     if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
     if (!path || !*path) return TTS_ERROR;
+    std::lock_guard lk(h->user_dict_lock);
     return UserDictSave(user_dictionary(h), path);
 }
 
 int32_t TextToSpeechUserDictQuery(TtsHandle* h, uint32_t query, uint8_t* buffer, uint32_t size) {
-    if (!TtsHandleValid(h) || (query != 1 && query != 2)) return -1;
-    const std::vector<uint8_t> bytes = DictionaryFileBytes(user_dictionary(h));
+    if (!TtsHandleValid(h)) return -1;
+    if (query >= 5 && query <= 7) {
+        if (!buffer || size < 4) return -1;
+        // The argument: an entry index (u32) or a NUL-terminated spelling or device path.
+        const std::string text(reinterpret_cast<const char*>(buffer), strnlen(reinterpret_cast<const char*>(buffer), size));
+        if (query != 5 && text.size() == size) return -1;
+        std::lock_guard lk(h->user_dict_lock);
+        if (query == 6) return MainDictFind(h->kernel->slots[0].main, text);
+        if (query == 7) return user_dictionary(h).count && DictionaryList(user_dictionary(h), true, text) == TTS_OK ? 0 : 1;
+        const uint32_t index = uint32_t{buffer[0]} | uint32_t{buffer[1]} << 8 | uint32_t{buffer[2]} << 16 | uint32_t{buffer[3]} << 24;
+        std::string entry;
+        if (!UserDictEntryText(user_dictionary(h), index, &entry)) return -1;
+        entry += '\0';
+        const auto n = static_cast<int32_t>(entry.size());
+        if (size < entry.size()) return -n;
+        std::memcpy(buffer, entry.data(), entry.size());
+        return n;
+    }
+    if (query != 1 && query != 2) return -1;
+    std::vector<uint8_t> bytes;
+    {
+        std::lock_guard lk(h->user_dict_lock);
+        bytes = DictionaryFileBytes(user_dictionary(h));
+    }
     const auto n = static_cast<int32_t>(bytes.size());
     if (query == 1) return n;
     if (!buffer || size < bytes.size()) return -n;

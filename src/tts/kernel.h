@@ -72,6 +72,10 @@ struct TtsLanguageSlot {
     TtsPipe* lts_to_ph = nullptr;
 };
 
+// The pending-change bits of TtsKernel::pending_change.
+constexpr uint32_t PENDING_VOICE = 1, PENDING_RATE = 2, PENDING_PERIOD_PAUSE = 4, PENDING_COMMA_PAUSE = 8,
+                   PENDING_RATE_DELTA = 16;
+
 struct TtsKernel {
     TtsLanguageSlot slots[7];
     TtsPipe* cmd_to_lts = nullptr;      // u16, 128
@@ -98,13 +102,29 @@ struct TtsKernel {
 
     std::atomic<int16_t> voice{0};
     std::atomic<uint16_t> rate_wpm{180};
-    std::atomic<uint32_t> voice_change{0};    // bit 0 set: voice change requested
-    std::atomic<int16_t> requested_voice{0};
+    // Changes the client's operations ask of the PH task, applied at its next element: the
+    // bits PENDING_* with their values.
+    std::atomic<uint32_t> pending_change{0};
+    std::atomic<int16_t> pending_voice{0};
+    std::atomic<int32_t> pending_rate{0}, pending_rate_delta{0}, pending_comma_ms{0}, pending_period_ms{0};
 
     std::atomic<uint32_t> sample_rate{11025};
     double seconds_per_sample = 1.0 / 11025;
     int32_t last_phoneme = -1;
     uint32_t vtm_debug = 0;
+
+    // Set by the CMD task's commands, read by the other tasks.
+    std::atomic<uint32_t> phoneme_flags{5};   // bit 0 phonemic input off, 1 one-letter alphabet, 2 speak
+    std::atomic<uint32_t> say_mode{0};        // 0 clause, 1 word, 2 letter, 4 line, 8 syllable, 16 filtered letter
+    std::atomic<uint32_t> log_flags{0};       // 1 text, 2 phonemes, 4 types, 8 forms, 16 syllables, 32 outphon
+    std::atomic<uint32_t> debug_switches{0};  // task nibble (0x8000 CMD, 0x4000 LTS, 0x2000 PH, 0x1000 VTM) + 12 switches
+    std::atomic<int32_t> pitch_setting{35};
+    std::atomic<uint32_t> gender{0};
+    std::atomic<uint32_t> pronounce{0};       // 1 alternate, 2 name, 4 primary (LTS only)
+    // Which pipe ttsdrv --dump prints (TtsDumpPipe) and where.
+    std::atomic<uint32_t> dump_pipe{0};
+    FILE* dump_out = nullptr;
+    std::mutex dump_lock;
 
     TtsHandle* handle = nullptr;
 };
@@ -149,12 +169,16 @@ struct TtsHandle {
     uintptr_t client_data = 0;
     std::recursive_mutex callback_lock;
 
+    // The user dictionary between the LTS task's lookups and the client's edits.
+    std::recursive_mutex user_dict_lock;
     std::recursive_mutex buffer_lock, position_lock, consumed_lock, sequence_lock, queue_lock, log_lock;
 
     std::atomic<uint32_t> audio_playing{0};
     AudioDevice* audio = nullptr;
     double ms_per_byte = 0;
     std::atomic<uint32_t> resetting{0};
+    // Counts the resets begun: a task that waited compares it to see whether a reset came.
+    std::atomic<uint32_t> resets{0};
     std::atomic<uint32_t> reset_thread{0};    // thread id running the reset
 
     // Text capture (TextToSpeechSpeakToText), under the capture lock.

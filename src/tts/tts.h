@@ -189,6 +189,12 @@ int32_t TextToSpeechUserDictCount(TtsHandle* h);
 TtsResult TextToSpeechUserDictSave(TtsHandle* h, const char* path);
 // Query 1: the size in bytes of the user dictionary as a dictionary file; query 2: a copy of
 // those bytes into buffer, giving their count, or minus their count when size is smaller.
+// Query 5: the text of the user dictionary's entry whose index buffer holds (u32, little
+// endian): its spelling, a NUL, its pronunciation as two-letter phoneme names and a NUL,
+// giving their length (minus it when size is smaller), -1 for no such entry. Query 6: the
+// index of the main dictionary's entry spelled as the NUL-terminated text in buffer, -1 when
+// none. Query 7: writes the user dictionary's listing to the device path in buffer: 0, or 1
+// when there is no user dictionary or the file cannot be written.
 // Other queries and a bad handle give -1.
 int32_t TextToSpeechUserDictQuery(TtsHandle* h, uint32_t query, uint8_t* buffer, uint32_t size);
 

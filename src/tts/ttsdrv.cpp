@@ -30,6 +30,7 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "tasks.h"
 #include "tts.h"
 
 namespace {
@@ -53,6 +54,7 @@ std::u16string widen(const std::string& s) {
 int usage() {
     std::fprintf(stderr,
                  "usage: ttsdrv --text TEXT [--wav OUT] [--rate 8000|11025] [--marks] [--dict FILE] [--root DIR]\n"
+                 "              [--user-dict FILE] [--no-audio] [--dump cmd|lts|vtm]\n"
                  "       ttsdrv --frames FILE --wav OUT [--rate 8000|11025] [--marks]\n");
     return 2;
 }
@@ -84,7 +86,8 @@ const char* result_text(tts::TtsResult r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string text, frames_path, wav, dict, root = ".";
+    std::string text, frames_path, wav, dict, root = ".", dump, user_dict_arg;
+    bool no_audio = false;
     long rate = 0;
     bool have_text = false;
     for (int i = 1; i < argc; ++i) {
@@ -98,9 +101,13 @@ int main(int argc, char** argv) {
         else if (a == "--dict" && (v = next())) dict = v;
         else if (a == "--root" && (v = next())) root = v;
         else if (a == "--marks") g_print_marks = true;
+        else if (a == "--dump" && (v = next())) dump = v;
+        else if (a == "--user-dict" && (v = next())) user_dict_arg = v;
+        else if (a == "--no-audio") no_audio = true;
         else return usage();
     }
     if (have_text == !frames_path.empty()) return usage();
+    if (!dump.empty() && dump != "cmd" && dump != "lts" && dump != "vtm") return usage();
     if (rate != 0 && rate != 8000 && rate != 11025) return usage();
     if (!frames_path.empty() && wav.empty()) return usage();
 
@@ -138,14 +145,17 @@ int main(int argc, char** argv) {
         if (!device_path(temp_dict.string(), main_dict)) return 1;
     }
     user_dict = dict_folder + "/USER_US.DIC";
+    if (!user_dict_arg.empty() && !device_path(user_dict_arg, user_dict)) return 1;
+    // The engine's logs ("log.txt", "dbglog.txt", "output.log") go into the root folder.
+    tts::TtsSetLogFolder(dict_folder);
     tts::DictionarySetPaths(main_dict, user_dict);
     std::string wav_device;
     if (!wav.empty() && !device_path(wav, wav_device)) return 1;
 
     const bool to_file = !wav.empty();
-    if (!to_file) plat::audio_set_backend(plat::AudioBackend::Sdl);
+    if (!to_file && !no_audio) plat::audio_set_backend(plat::AudioBackend::Sdl);
     tts::TtsHandle* h = nullptr;
-    uint32_t options = 2 | (to_file ? tts::TTS_OPT_NO_AUDIO : 0);
+    uint32_t options = 2 | (to_file || no_audio ? tts::TTS_OPT_NO_AUDIO : 0);
     tts::TtsResult r = tts::TextToSpeechStartupEx(&h, -1, options | tts::TTS_OPT_CALLBACK, on_notify, 0);
     if (!temp_dict.empty()) std::filesystem::remove(temp_dict);
     if (r != tts::TTS_OK) {
@@ -153,6 +163,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     int status = 0;
+    if (!dump.empty()) {
+        h->kernel->dump_out = stdout;
+        h->kernel->dump_pipe = dump == "cmd" ? 1 : dump == "lts" ? 2 : 3;
+    }
     if (to_file) {
         r = tts::TextToSpeechOpenWaveOutFile(h, widen(wav_device).c_str(),
                                              rate == 8000 ? tts::TTS_FORMAT_MULAW : tts::TTS_FORMAT_16BIT);

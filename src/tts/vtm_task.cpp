@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <algorithm>
 #include <vector>
 
 #include "kernel.h"
@@ -17,37 +18,82 @@ void VtmSetRate(TtsHandle* h, uint32_t rate) {
     k->seconds_per_sample = 1.0 / rate;
     if (VtmState* st = h->vtm_state.load()) VtmStateSetRate(*st, rate);
     // The PH task sends the voice again for the new rate.
-    k->requested_voice = k->voice.load();
-    k->voice_change |= 1;
+    k->pending_voice = k->voice.load();
+    k->pending_change |= PENDING_VOICE;
 }
 
 void VtmReset(TtsHandle* h) {
     if (VtmState* st = h->vtm_state.load()) VtmStateReset(*st);
 }
 
+namespace {
+
+// One period of a sine in 1024 steps (entry 256 is 1.0).
+const double* sine_table() {
+    static const auto* table = [] {
+        auto* t = new double[1024];
+        for (int i = 0; i < 1024; ++i) t[i] = std::sin(6.283185307179586 * i / 1024.0);
+        return t;
+    }();
+    return table;
+}
+
+// The table value at the phase's integer part; the phase then advances, wrapping at 1024.
+double oscillator(double increment, double& phase) {
+    const double v = sine_table()[static_cast<int>(phase) & 1023];
+    phase += increment;
+    if (phase >= 1024.0) phase -= 1024.0;
+    return v;
+}
+
+int16_t clip(double v) { return static_cast<int16_t>(v > 32767.0 ? 32767 : v < -32768.0 ? -32768 : v); }
+
+}  // namespace
+
 int ToneGenerate(TtsHandle* h, double sample_rate, const double words[5]) {
     // words: duration in ms, first frequency, its amplitude, second frequency, its amplitude.
     const double duration = words[0];
-    const uint32_t total = duration > 0 ? static_cast<uint32_t>(duration * sample_rate / 1000.0) : 0;
-    const uint32_t spf = sample_rate == 8000 ? 51 : 71;
-    std::vector<int16_t> buf;
-    try {
-        buf.resize(spf);
-    } catch (const std::bad_alloc&) {
+    int64_t ramp = static_cast<int64_t>(sample_rate * 0.002);
+    const int64_t total = duration > 0 ? static_cast<int64_t>(duration * sample_rate * 0.001) : 0;
+    int64_t steady = total - 2 * ramp;
+    if (steady < 0) {
+        steady = 0;
+        ramp = total / 2;
+    }
+    constexpr int kBlock = 4096;
+    int16_t* buffer = new (std::nothrow) int16_t[kBlock];
+    double* envelope = new (std::nothrow) double[ramp > 0 ? ramp : 1];
+    if (!buffer || !envelope) {
+        delete[] buffer;
+        delete[] envelope;
         return 1;
     }
-    constexpr double kTwoPi = 6.283185307179586;
-    for (uint32_t done = 0; done < total;) {
-        const uint32_t n = std::min(spf, total - done);
-        for (uint32_t i = 0; i < n; ++i) {
-            const double t = static_cast<double>(done + i) / sample_rate;
-            double v = words[2] * std::sin(kTwoPi * words[1] * t) + words[4] * std::sin(kTwoPi * words[3] * t);
-            v = std::fmax(-32768.0, std::fmin(32767.0, v));
-            buf[i] = static_cast<int16_t>(std::lrint(v));
-        }
-        TtsSampleSink(h, buf.data(), n, 32767, 1);
+    // A raised-sine rise over a quarter period.
+    for (int64_t i = 0; i < ramp; ++i) {
+        const double s = sine_table()[static_cast<int>(i * 256 / ramp)];
+        envelope[i] = s * s;
+    }
+    const double inc1 = words[1] * 1024.0 / sample_rate, inc2 = words[3] * 1024.0 / sample_rate;
+    double phase1 = 0, phase2 = 0;
+    auto sample = [&](double gain) {
+        const double v = oscillator(inc1, phase1) * words[2] + oscillator(inc2, phase2) * words[4];
+        return clip(std::trunc(v * gain));
+    };
+    const uint32_t timing = static_cast<uint32_t>(duration * 0.15625);
+    for (int64_t i = 0; i < ramp; ++i) buffer[i] = sample(envelope[i]);
+    if (ramp) TtsSampleSink(h, buffer, static_cast<uint32_t>(ramp), 32767, timing);
+    for (int64_t done = 0; done < steady;) {
+        // A reset ends the steady part at the next block; the fall is still written.
+        if (h->kernel->halt) break;
+        const int n = static_cast<int>(std::min<int64_t>(kBlock, steady - done));
+        for (int i = 0; i < n; ++i) buffer[i] = sample(1.0);
+        TtsSampleSink(h, buffer, static_cast<uint32_t>(n), 32767, 0);
         done += n;
     }
+    for (int64_t i = 0; i < ramp; ++i) buffer[i] = sample(envelope[ramp - 1 - i]);
+    if (ramp) TtsSampleSink(h, buffer, static_cast<uint32_t>(ramp), 32767, 0);
+    delete[] buffer;
+    delete[] envelope;
     return 0;
 }
 

@@ -18,6 +18,7 @@ using tts_test::DictionaryBytes;
 using tts_test::ReadFile;
 using tts_test::RunProgram;
 using tts_test::DeviceRoot;
+using tts_test::L;
 using tts_test::U;
 using tts_test::WriteFile;
 
@@ -105,7 +106,7 @@ TEST_F(AudioEngineTest, IndexMarksArriveWhenTheirAudioHasPlayed) {
     ASSERT_TRUE(RunProgram([&] {
         TtsHandle* h = nullptr;
         ASSERT_EQ(TextToSpeechStartup(client.hwnd, &h, -1, 2), TTS_OK);
-        EXPECT_EQ(TextToSpeechSpeak(h, U("aaaa [:index mark 1] bbbb [:index mark 2] cc").c_str(), TTS_FORCE), TTS_OK);
+        EXPECT_EQ(TextToSpeechSpeak(h, L("aaaa [:index mark 1] bbbb [:index mark 2] cc").c_str(), TTS_FORCE), TTS_OK);
         EXPECT_EQ(TextToSpeechSync(h), TTS_OK);
         plat::sleep_ms(50);
         EXPECT_EQ(TextToSpeechShutdown(h), TTS_OK);
@@ -138,7 +139,7 @@ TEST_F(AudioEngineTest, ResetWithBlocksInFlightStopsTheSoundPromptly) {
     ASSERT_TRUE(RunProgram([&] {
         TtsHandle* h = nullptr;
         ASSERT_EQ(TextToSpeechStartupEx(&h, -1, 2, nullptr, 0), TTS_OK);
-        EXPECT_EQ(TextToSpeechSpeak(h, U(std::string(300, 'a')).c_str(), TTS_FORCE), TTS_OK);
+        EXPECT_EQ(TextToSpeechSpeak(h, L(std::string(300, 'a')).c_str(), TTS_FORCE), TTS_OK);
         while (!h->audio_playing) plat::sleep_ms(10);
         plat::sleep_ms(2000);
         const plat::Millis start = plat::now_ms();
@@ -344,13 +345,13 @@ TEST_F(AudioEngineTest, KeepDeviceOpenBetweenUtterances) {
         TtsHandle* h = nullptr;
         ASSERT_EQ(TextToSpeechStartup(client.hwnd, &h, -1, TTS_OPT_KEEP_DEVICE_OPEN | 2), TTS_OK);
         open_after_start = plat::audio_open_devices();
-        EXPECT_EQ(TextToSpeechSpeak(h, U("aaaa [:index mark 1] aaaa").c_str(), TTS_FORCE), TTS_OK);
+        EXPECT_EQ(TextToSpeechSpeak(h, L("aaaa [:index mark 1] aaaa").c_str(), TTS_FORCE), TTS_OK);
         EXPECT_EQ(TextToSpeechSync(h), TTS_OK);
         plat::sleep_ms(500);
         open_after_speech = plat::audio_open_devices();
         EXPECT_EQ(TextToSpeechReset(h, 0), TTS_OK);
         second_spoken_at = plat::now_ms();
-        EXPECT_EQ(TextToSpeechSpeak(h, U("aaaa [:index mark 2] aaaa").c_str(), TTS_FORCE), TTS_OK);
+        EXPECT_EQ(TextToSpeechSpeak(h, L("aaaa [:index mark 2] aaaa").c_str(), TTS_FORCE), TTS_OK);
         EXPECT_EQ(TextToSpeechSync(h), TTS_OK);
         plat::sleep_ms(50);
         EXPECT_EQ(TextToSpeechShutdown(h), TTS_OK);
@@ -368,4 +369,81 @@ TEST_F(AudioEngineTest, KeepDeviceOpenBetweenUtterances) {
     // its first four letters have played.
     EXPECT_GE(marks[1].at - second_spoken_at, static_cast<plat::Millis>(40 * kFrameMs));
     EXPECT_EQ(PlayedBytes(), 2u * 8 * 10 * 71 * 2);
+}
+
+// The in-text volume commands on the 0..99 scale: set, up and down change both channels,
+// the l- and r- forms one; "sset" sets both only when both values lie in 0..99.
+TEST_F(AudioEngineTest, InTextVolumeCommands) {
+    struct Case {
+        const char* text;
+        int left, right;   // steps afterwards, from 50 and 50
+    };
+    const Case cases[] = {
+        {"[:volume set 70]", 70, 70},      {"[:volume up 10]", 60, 60},       {"[:volume down 60]", 0, 0},
+        {"[:volume up 80]", 99, 99},       {"[:volume lset 20]", 20, 50},     {"[:volume rup 5]", 50, 55},
+        {"[:volume ldown 5]", 45, 50},     {"[:volume sset 10 90]", 10, 90},  {"[:volume sset 120 5]", 50, 50},
+        {"[:vs 33]", 33, 33},              {"[:vs 100]", 50, 50},
+    };
+    ASSERT_TRUE(RunProgram([&] {
+        TtsHandle* h = nullptr;
+        ASSERT_EQ(TextToSpeechStartupEx(&h, -1, TTS_OPT_KEEP_DEVICE_OPEN | 2, nullptr, 0), TTS_OK);
+        ASSERT_NE(h->audio, nullptr);
+        for (const Case& c : cases) {
+            EXPECT_EQ(TextToSpeechSpeak(h, U(std::string("[:error ignore][:vs 50]") + c.text).c_str(), TTS_FORCE), TTS_OK);
+            EXPECT_EQ(TextToSpeechSync(h), TTS_OK);
+            uint32_t v = 0;
+            EXPECT_EQ(AudioGetVolume(h->audio, &v), TTS_OK);
+            EXPECT_EQ(AudioVolumeStep(v & 0xFFFF), c.left) << c.text;
+            EXPECT_EQ(AudioVolumeStep(v >> 16), c.right) << c.text;
+        }
+        EXPECT_EQ(TextToSpeechShutdown(h), TTS_OK);
+    }));
+}
+
+// "play" plays a wave file of the device on the sound player once the speech before it has
+// played.
+TEST_F(AudioEngineTest, PlayCommandPlaysAWaveFile) {
+    WriteFile(dir.file("ok.wav"), tts_test::WavBytes(1, 1, 11025, 16, 4000));
+    ASSERT_TRUE(RunProgram([&] {
+        TtsHandle* h = nullptr;
+        ASSERT_EQ(TextToSpeechStartupEx(&h, -1, 2, nullptr, 0), TTS_OK);
+        EXPECT_EQ(TextToSpeechSpeak(h, U("[:tone 1000 100][:play ok.wav]").c_str(), TTS_FORCE), TTS_OK);
+        EXPECT_EQ(TextToSpeechSync(h), TTS_OK);
+        plat::sleep_ms(2000);
+        EXPECT_EQ(TextToSpeechShutdown(h), TTS_OK);
+    }));
+    EXPECT_EQ(PlayedBytes(), 1102u * 2 + 4000u);
+}
+
+// A reset ends the waits of "tone", "dial" and "play" for the speech before them: the reset
+// returns promptly and what they would have played never plays.
+TEST_F(AudioEngineTest, ResetEndsTheWaitsOfToneDialAndPlay) {
+    WriteFile(dir.file("ok.wav"), tts_test::WavBytes(1, 1, 11025, 16, 4000));
+    for (const char* waiting : {"[:tone 500 100]", "[:dial 123]", "[:play ok.wav]"}) {
+        plat::Millis reset_took = 0, next_took = 0;
+        size_t played_at_reset = 0, played_later = 0;
+        ASSERT_TRUE(RunProgram([&] {
+            TtsHandle* h = nullptr;
+            ASSERT_EQ(TextToSpeechStartupEx(&h, -1, 2, nullptr, 0), TTS_OK);
+            EXPECT_EQ(TextToSpeechSpeak(h, U(std::string("[:tone 1000 20000]") + waiting).c_str(), TTS_FORCE), TTS_OK);
+            while (!h->audio_playing) plat::sleep_ms(10);
+            plat::sleep_ms(1000);
+            plat::Millis start = plat::now_ms();
+            EXPECT_EQ(TextToSpeechReset(h, 0), TTS_OK);
+            reset_took = plat::now_ms() - start;
+            played_at_reset = PlayedBytes();
+            start = plat::now_ms();
+            EXPECT_EQ(TextToSpeechSpeak(h, U("[:sync]").c_str(), TTS_FORCE), TTS_OK);
+            EXPECT_EQ(TextToSpeechSync(h), TTS_OK);
+            next_took = plat::now_ms() - start;
+            plat::sleep_ms(25000);
+            played_later = PlayedBytes();
+            EXPECT_EQ(TextToSpeechShutdown(h), TTS_OK);
+        }));
+        EXPECT_LT(reset_took, 2000) << waiting;
+        EXPECT_LT(next_took, 2000) << waiting;
+        EXPECT_LT(played_at_reset, 11025u * 2 * 3) << waiting;
+        EXPECT_EQ(played_later, played_at_reset) << waiting << ": nothing plays after the reset";
+        plat::audio_set_wav_path(dir.file("played.wav"));
+    }
 }

@@ -27,6 +27,7 @@ using tts_test::DictionaryBytes;
 using tts_test::ReadFile;
 using tts_test::RunProgram;
 using tts_test::DeviceRoot;
+using tts_test::L;
 using tts_test::U;
 using tts_test::WriteFile;
 
@@ -240,17 +241,17 @@ TEST_F(EngineTest, SpeakerParameters) {
     int16_t scale_after_set = 0, scale_after_voice = 0, gf_at_8000 = 0;
     std::unique_ptr<TtsSpeakerParams> after_set, after_voice, at_8000;
     ASSERT_TRUE(RunProgram([&] {
-        TextToSpeechSpeak(h, U("a").c_str(), TTS_FORCE);
+        TextToSpeechSpeak(h, L("a").c_str(), TTS_FORCE);
         TextToSpeechSync(h);
         scale_after_set = h->vtm_state.load()->formant_scale;
         TextToSpeechGetSpeakerParams(h, &after_set);
         TextToSpeechSetSpeaker(h, 1);
-        TextToSpeechSpeak(h, U("a").c_str(), TTS_FORCE);
+        TextToSpeechSpeak(h, L("a").c_str(), TTS_FORCE);
         TextToSpeechSync(h);
         scale_after_voice = h->vtm_state.load()->formant_scale;
         TextToSpeechGetSpeakerParams(h, &after_voice);
         TextToSpeechOpenWaveOutFile(h, U("\\m.wav").c_str(), TTS_FORMAT_MULAW);
-        TextToSpeechSpeak(h, U("a").c_str(), TTS_FORCE);
+        TextToSpeechSpeak(h, L("a").c_str(), TTS_FORCE);
         TextToSpeechSync(h);
         TextToSpeechGetSpeakerParams(h, &at_8000);
         gf_at_8000 = at_8000 ? at_8000->current[16] : 0;
@@ -380,7 +381,7 @@ TEST_F(EngineTest, TextBecomesSilenceAndMarksFollowIt) {
     ASSERT_NE(h, nullptr);
     ASSERT_TRUE(RunProgram([&] {
         EXPECT_EQ(TextToSpeechOpenWaveOutFile(h, U("\\t.wav").c_str(), TTS_FORMAT_16BIT), TTS_OK);
-        EXPECT_EQ(TextToSpeechSpeak(h, U("abc [:index mark 3] de [:index mark 4]").c_str(), TTS_FORCE), TTS_OK);
+        EXPECT_EQ(TextToSpeechSpeak(h, L("abc [:index mark 3] de [:index mark 4]").c_str(), TTS_FORCE), TTS_OK);
         EXPECT_EQ(TextToSpeechSync(h), TTS_OK);
         EXPECT_EQ(TextToSpeechCloseWaveOutFile(h), TTS_OK);
     }));
@@ -478,9 +479,9 @@ TEST_F(EngineTest, TextCutAtAUnitWithZeroLowByte) {
     TtsHandle* h = Start();
     ASSERT_NE(h, nullptr);
     ASSERT_TRUE(RunProgram([&] {
-        std::u16string text = U("ab");
+        std::u16string text = U("[:phoneme on][aaaa]");
         text += char16_t(0x0100);
-        text += U("cdef");
+        text += U("[aaaaaaaa]");
         EXPECT_EQ(TextToSpeechOpenWaveOutFile(h, U("\\c.wav").c_str(), TTS_FORMAT_16BIT), TTS_OK);
         EXPECT_EQ(TextToSpeechSpeak(h, text.c_str(), TTS_FORCE), TTS_OK);
         EXPECT_EQ(TextToSpeechCloseWaveOutFile(h), TTS_OK);
@@ -528,7 +529,7 @@ TEST_F(EngineTest, SpeakDuringAResetIsSpokenAfterIt) {
         h->resetting = 1;
         plat::Thread speaker;
         speaker.start("speaker", [&] {
-            spoke = TextToSpeechSpeak(h, U("abcd").c_str(), TTS_FORCE);
+            spoke = TextToSpeechSpeak(h, L("abcd").c_str(), TTS_FORCE);
             return 0;
         });
         plat::sleep_ms(100);
@@ -640,10 +641,12 @@ TEST_F(EngineTest, SpeakToTextCapturesWhileTheTextIsSpoken) {
         size_t samples;
     };
     const Case cases[] = {
-        {16, 0, "ababab", 3 * 10 * 71},
-        {7, 2, "abab", 0},   // the third name would leave fewer than 2 bytes
-        {4, 2, "ab", 0},
-        {3, 0, "", 3 * 10 * 71},
+        // The word "a" is written "^ ax" (one phoneme of 64 ms); "b" and "c" go to the
+        // speller, which has nothing to write yet; each mark captures "ab".
+        {16, 0, "axababab", 10 * 71},
+        {7, 2, "axab", 0},   // the third name would leave fewer than 2 bytes
+        {4, 2, "ax", 0},
+        {3, 0, "", 10 * 71},
     };
     for (const Case& c : cases) {
         size_t samples = 0;
@@ -710,10 +713,10 @@ TEST_F(EngineTest, FailedWaveWritesKeepTheFileConsistent) {
         rlimit limit = old_limit;
         limit.rlim_cur = 44 + first + 1000;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        EXPECT_EQ(TextToSpeechSpeak(h, U("abcdefghij").c_str(), TTS_FORCE), TTS_OK);
+        EXPECT_EQ(TextToSpeechSpeak(h, L("abcdefghij").c_str(), TTS_FORCE), TTS_OK);
         EXPECT_EQ(TextToSpeechSync(h), TTS_OK);
-        EXPECT_EQ(TextToSpeechSpeak(h, U("klmnopqrst").c_str(), TTS_FORCE), TTS_OK);
-        EXPECT_EQ(TextToSpeechSpeak(h, U("uvwxyz").c_str(), TTS_FORCE), TTS_OK);
+        EXPECT_EQ(TextToSpeechSpeak(h, L("klmnopqrst").c_str(), TTS_FORCE), TTS_OK);
+        EXPECT_EQ(TextToSpeechSpeak(h, L("uvwxyz").c_str(), TTS_FORCE), TTS_OK);
         EXPECT_EQ(TextToSpeechSync(h), TTS_OK);
         close = TextToSpeechCloseWaveOutFile(h);
     }));

@@ -15,6 +15,7 @@ using namespace tts;
 using tts_test::DeviceRoot;
 using tts_test::DictionaryBytes;
 using tts_test::RunProgram;
+using tts_test::L;
 using tts_test::U;
 using tts_test::WriteFile;
 
@@ -218,7 +219,7 @@ TEST_F(MemoryTest, ResetsGiveBackEveryBuffer) {
     ASSERT_TRUE(RunProgram([&] {
         ASSERT_EQ(TextToSpeechOpenInMemory(h, TTS_FORMAT_16BIT), TTS_OK);
         for (Lent* l : {&a, &b, &c}) TextToSpeechAddBuffer(h, &l->b);
-        EXPECT_EQ(TextToSpeechSpeak(h, U("abc").c_str(), TTS_FORCE), TTS_OK);
+        EXPECT_EQ(TextToSpeechSpeak(h, L("abc").c_str(), TTS_FORCE), TTS_OK);
         EXPECT_EQ(TextToSpeechSync(h), TTS_OK);
         EXPECT_EQ(TextToSpeechReturnBuffer(h, &held), TTS_OK);
         EXPECT_EQ(TextToSpeechReset(h, 0), TTS_OK);

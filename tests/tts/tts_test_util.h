@@ -38,6 +38,33 @@ inline bool RunProgram(const std::function<void()>& fn, plat::Millis max_virtual
 
 inline std::u16string U(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
+// Text whose letters each become one phoneme, 64 ms of silent frames in the clause driver's
+// first form: phonemic input is switched on and each run of letters becomes bracket phonemes
+// ("aa" a letter); commands, blanks and other characters stay as they are.
+inline std::string LettersAsPhonemes(const std::string& s) {
+    std::string out = "[:phoneme on]";
+    bool in_command = false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '[') in_command = true;
+        if (c == ']') in_command = false;
+        const bool letter = !in_command && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+        if (!letter) {
+            out += c;
+            continue;
+        }
+        out += '[';
+        while (i < s.size() && ((s[i] >= 'a' && s[i] <= 'z') || (s[i] >= 'A' && s[i] <= 'Z'))) {
+            out += "aa";
+            ++i;
+        }
+        out += ']';
+        --i;
+    }
+    return out;
+}
+inline std::u16string L(const std::string& s) { return U(LettersAsPhonemes(s)); }
+
 inline void Put32(std::vector<uint8_t>& v, uint32_t x) {
     for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
 }
@@ -63,6 +90,32 @@ inline std::vector<uint8_t> DictionaryBytes(const std::vector<DictEntry>& entrie
     for (uint32_t o : offsets) Put32(out, o);
     out.insert(out.end(), data.begin(), data.end());
     return out;
+}
+
+// A wave file: format tag, channels, rate, bits, and data bytes of silence.
+inline std::vector<uint8_t> WavBytes(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits,
+                                     uint32_t data = 64) {
+    std::vector<uint8_t> v;
+    auto put = [&](const char* s) { v.insert(v.end(), s, s + 4); };
+    auto put16 = [&](uint16_t x) {
+        v.push_back(static_cast<uint8_t>(x));
+        v.push_back(static_cast<uint8_t>(x >> 8));
+    };
+    put("RIFF");
+    Put32(v, 36 + data);
+    put("WAVE");
+    put("fmt ");
+    Put32(v, 16);
+    put16(tag);
+    put16(channels);
+    Put32(v, rate);
+    Put32(v, rate * channels * bits / 8);
+    put16(static_cast<uint16_t>(channels * bits / 8));
+    put16(bits);
+    put("data");
+    Put32(v, data);
+    v.resize(v.size() + data);
+    return v;
 }
 
 inline uint64_t Fnv1a(const std::vector<int16_t>& s) {
