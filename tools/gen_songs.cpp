@@ -141,11 +141,14 @@ std::vector<std::string> Split(const std::string& text) {
     return words;
 }
 
-// The dictionary: word -> phonemes (with stress digits).
-std::unordered_map<std::string, std::vector<std::string>> ReadDictionary(const char* path) {
+// The dictionary: word -> its phonemes as the dictionary writes them (with stress digits, separated
+// by blanks). They are split only for the words the songs use: the dictionary has over 130,000.
+using Dictionary = std::unordered_map<std::string, std::string>;
+
+Dictionary ReadDictionary(const char* path) {
     std::ifstream in(path);
     if (!in) throw Error{std::string(path) + ": cannot be read"};
-    std::unordered_map<std::string, std::vector<std::string>> dict;
+    Dictionary dict;
     std::string line;
     while (std::getline(in, line)) {
         // "  "word": "PH ONES","
@@ -156,7 +159,7 @@ std::unordered_map<std::string, std::vector<std::string>> ReadDictionary(const c
         const size_t q3 = q2 + 3;
         const size_t q4 = line.find('"', q3 + 1);
         if (line[q3] != '"' || q4 == std::string::npos) continue;
-        dict[line.substr(q1 + 1, q2 - q1 - 1)] = Split(line.substr(q3 + 1, q4 - q3 - 1));
+        dict.emplace(line.substr(q1 + 1, q2 - q1 - 1), line.substr(q3 + 1, q4 - q3 - 1));
     }
     if (dict.size() < 1000) throw Error{std::string(path) + ": not the pronouncing dictionary"};
     return dict;
@@ -247,7 +250,7 @@ struct Song {
     std::vector<std::string> words;   // each in the engine's notation
 };
 
-std::vector<Song> ReadSongs(const char* path, std::unordered_map<std::string, std::vector<std::string>>& dict) {
+std::vector<Song> ReadSongs(const char* path, Dictionary& dict) {
     std::ifstream in(path);
     if (!in) throw Error{std::string(path) + ": cannot be read"};
     std::vector<Song> songs;
@@ -275,7 +278,9 @@ std::vector<Song> ReadSongs(const char* path, std::unordered_map<std::string, st
         }
         if (head == "pronounce") {
             if (words.size() < 3) Fail(where, "pronounce WORD PHONEMES...");
-            dict[words[1]] = std::vector<std::string>(words.begin() + 2, words.end());
+            std::string phonemes;
+            for (size_t i = 2; i < words.size(); ++i) phonemes += (i > 2 ? " " : "") + words[i];
+            dict[words[1]] = phonemes;
             continue;
         }
         if (songs.empty()) Fail(where, "notes before the first song");
@@ -294,7 +299,7 @@ std::vector<Song> ReadSongs(const char* path, std::unordered_map<std::string, st
         }
         const auto found = dict.find(head);
         if (found == dict.end()) Fail(where, "\"" + head + "\" is not in the dictionary (add a pronounce line)");
-        const std::vector<Syllable> syllables = Syllabify(where, found->second);
+        const std::vector<Syllable> syllables = Syllabify(where, Split(found->second));
         if (words.size() - 1 != syllables.size())
             Fail(where, "\"" + head + "\" has " + std::to_string(syllables.size()) + " syllables, " +
                             std::to_string(words.size() - 1) + " given");
