@@ -1,43 +1,321 @@
 // The user area menu (USER-AREA-MENU): what acts on a whole user area.
+#include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "activity.h"
+#include "areaedits.h"
 #include "areas.h"
 #include "dbase.h"
+#include "frame/Settings.h"
+#include "frame/battery.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
+#include "frame/tones.h"
+#include "iconcats.h"
+#include "keys.h"
+#include "language/sequicon.h"
 #include "overlay.h"
+#include "page.h"
 #include "page_cmds.h"
 #include "platform/trace.h"
+#include "seqkeys.h"
 #include "sqps.h"
 #include "ui/menu.h"
 #include "ui/prompts.h"
+#include "ui/texts.h"
 
 namespace vocab {
 
 namespace {
+
+using frame::status;
+using language::SeqBuffer;
+using language::SeqEnterSequence;
+using language::SeqLength;
+using language::SeqReset;
+
+const char* Text(int prompt) {
+    const char* text = ui::PromptText(prompt);
+    return text ? text : "";
+}
+
+bool BatteryAllowsWrite() {
+    if (!frame::BatteryLowNoCharger()) return true;
+    frame::Rasp();
+    ui::PromptBox(ui::MB_OK, ui::PROMPT_BATTERIES_TOO_LOW_TO_SAVE);
+    return false;
+}
+
+bool Ask(const char* format, const char* a = "", const char* b = "") {
+    char text[ui::MAX_MSGBOX_LEN + 1];
+    snprintf(text, sizeof text, format, a, b);
+    return ui::message_box(ui::MB_YESNO, text) == ui::MB_ANSWER_YES;
+}
+
+void BackToMenu() {
+    UserAreaMenuMessage();
+    ui::MenuRedraw();
+}
 
 void SwitchOpt(int action, int key, const ui::MenuItem* item) { SwitchUserAreaOption(action, key, item); }
 void RenameOpt(int action, int key, const ui::MenuItem* item) { RenameUserAreaOption(action, key, item); }
 void CopyOpt(int action, int key, const ui::MenuItem* item) { CopyUserAreaOption(action, key, item); }
 void ReplaceOpt(int action, int key, const ui::MenuItem* item) { ReplaceUserAreaOption(action, key, item); }
 
-const ui::MenuItem kUserAreaItems[] = {
-    {SwitchOpt, -1, 1, ui::KeyAt(0, 0), 11, PROMPT_SWITCH_USER_AREA},
-    {RenameOpt, -1, 1, ui::KeyAt(1, 0), 11, PROMPT_RENAME_USER_AREA},
-    {ReplaceOpt, -1, 1, ui::KeyAt(2, 0), 11, PROMPT_REPLACE_USER_AREA},
-    {CopyOpt, -1, 1, ui::KeyAt(3, 0), 11, PROMPT_COPY_USER_AREA},
-    {ExpandOption, -1, 1, ui::KeyAt(4, 3), 11, PROMPT_EXPAND_AREA_OR_PAGE},
+// ---- the spelling and storing keyboards
+
+struct KeyboardPair {
+    frame::IntSetting& qwerty;
+    frame::IntSetting& page;
+    int question;      // "Current ... page is"
+    int title;         // "Select page for ... Keyboard"
+};
+
+bool PageValid(int page) { return page >= 4 && page < 4000 && GetPageInfo(page, nullptr) == 1; }
+
+void KeyboardOpt(const KeyboardPair& k, int action, int key) {
+    if (!PageValid(k.page)) frame::IntSettingSet(k.qwerty, 1);
+    if (action == ui::MENU_DRAW) {
+        ui::MenuShowValue(key, Text(k.qwerty ? 3126 : 3125));
+        return;
+    }
+    if (action == ui::MENU_INCREASE) {
+        frame::IntSettingSet(k.qwerty, 1);
+    } else if (action == ui::MENU_DECREASE) {
+        if (k.qwerty && PageValid(k.page)) {
+            frame::IntSettingSet(k.qwerty, 0);
+        } else {
+            bool choose = true;
+            if (PageValid(k.page)) {
+                char name[64] = {};
+                GetPageInfo(k.page, nullptr, name);
+                choose = Ask(Text(k.question), name);
+            }
+            if (choose) {
+                const int page = ChoosePage(k.title, 0);
+                if (page > 0) {
+                    frame::IntSettingSet(k.page, page);
+                    frame::IntSettingSet(k.qwerty, 0);
+                }
+            }
+            BackToMenu();
+            return;
+        }
+    }
+    ui::MenuShowValue(key, Text(k.qwerty ? 3126 : 3125));
+}
+
+void SpellKeyboardOpt(int action, int key, const ui::MenuItem*) {
+    KeyboardOpt({status.QwertySpell, status.SpellPage, 3155, 2775}, action, key);
+}
+void StoreKeyboardOpt(int action, int key, const ui::MenuItem*) {
+    KeyboardOpt({status.StoreQwertySpell, status.StoreSpellPage, 3156, 3157}, action, key);
+}
+
+// ---- copying pages and activities: connected by the pages' own copy
+
+void CopyPagesOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    plat::trace_stub("CopyPagesActivities");
+}
+
+// ---- change all occurrences
+
+void ChangeOccurrencesOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE || !BatteryAllowsWrite()) return;
+    char from[KEY_LABEL_MAX + 1] = {}, to[KEY_LABEL_MAX + 1] = {}, label[KEY_LABEL_MAX + 1];
+    if (ChooseIcon(-1, from, sizeof from, label, sizeof label, 3136) == 1 && from[0] &&
+        ChooseIcon(-1, to, sizeof to, label, sizeof label, 3137) == 1 && to[0]) {
+        for (char* p = from; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+        for (char* p = to; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+        if (Ask(Text(3138), from, to)) {
+            char text[ui::MAX_MSGBOX_LEN + 1];
+            snprintf(text, sizeof text, Text(3139), ChangeAllOccurrences(from, to));
+            ui::message_box(ui::MB_OK, text);
+        }
+    }
+    BackToMenu();
+}
+
+// ---- templates
+
+void ActivityTemplateOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    const int p = ActivityIndex(status.ActTemplate);
+    if (p >= 0) {
+        char name[33];
+        GetActivityNameAt(p, name);
+        if (!Ask(Text(3142), name)) return;
+    }
+    const int a = ChooseActivity(3144);
+    if (a >= 0) frame::IntSettingSet(status.ActTemplate, a);
+    ui::MenuRedraw();
+}
+
+void PageTemplateOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    char name[64] = {};
+    if (status.PageTemplate && GetPageInfo(status.PageTemplate, nullptr, name) == 1 && !Ask(Text(3143), name)) return;
+    const int page = ChoosePage(3145, 0);
+    if (page > 0) frame::IntSettingSet(status.PageTemplate, page);
+    ui::MenuRedraw();
+}
+
+const ui::MenuItem kTemplateItems[] = {
+    {PageTemplateOpt, -1, 1, 0x23, 11, 3141},
     {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
     {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+    {ActivityTemplateOpt, -1, 1, 0x13, 11, 3140},
+};
+const ui::MenuTab kTemplateMenu = {0, kTemplateItems};
+
+void TemplatesOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    ui::MenuRun(&kTemplateMenu, frame::Globals.NoSequicon ? 3 : 4, 3131, 0, 1, 0);
+    BackToMenu();
+}
+
+// ---- home location
+
+bool SequenceMethod() { return !frame::Globals.NoSequicon; }
+
+void HomeOpt(int action, int key, const ui::MenuItem*) {
+    if (action == ui::MENU_DRAW) {
+        char name[64] = {};
+        if (status.HomePage == 0 && SequenceMethod())
+            snprintf(name, sizeof name, "%s", Text(3148));
+        else
+            GetPageInfo(status.HomePage, nullptr, name);
+        char text[160];
+        snprintf(text, sizeof text, Text(3132), name);
+        ui::MenuKeyText(key, 11, text, 0, 0, 0);
+        return;
+    }
+    if (action != ui::MENU_INCREASE) return;
+    if (SequenceMethod() && ui::PromptBox(ui::MB_YESNO, 3146) == ui::MB_ANSWER_YES) {
+        frame::IntSettingSet(status.HomePage, 0);
+    } else {
+        const int page = ChoosePage(3147, 0);
+        if (page > 0) frame::IntSettingSet(status.HomePage, page);
+    }
+    BackToMenu();
+}
+
+// ---- copying and erasing sequences
+
+int EnterPrefix(int prompt, uint8_t* out) {
+    if (SeqEnterSequence(Text(prompt), 0, 0, 0) == 0 || SeqLength < 1) return 0;
+    const int n = SeqLength > DB_MAX_ICONS ? DB_MAX_ICONS : SeqLength;
+    memcpy(out, SeqBuffer, n);
+    SeqReset(0, 0, 0);
+    return n;
+}
+
+void CopySequencesOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE || !BatteryAllowsWrite()) return;
+    const int sp_com = status.SpCom;
+    frame::IntSettingSet(status.SpCom, 0);
+    uint8_t from[DB_MAX_ICONS], to[DB_MAX_ICONS];
+    const int from_len = EnterPrefix(3149, from);
+    const int to_len = from_len ? EnterPrefix(3150, to) : 0;
+    if (from_len && to_len) {
+        if (from_len == to_len && memcmp(from, to, from_len) == 0) {
+            ui::PromptBox(ui::MB_OK, 3151);
+        } else {
+            const SequenceCopy r =
+                CopySequences(from, from_len, to, to_len, [] { return ui::PromptBox(ui::MB_YESNO, 3152) == ui::MB_ANSWER_YES; });
+            if (r.hidden) {
+                char text[ui::MAX_MSGBOX_LEN + 1];
+                snprintf(text, sizeof text, Text(3153), r.hidden, r.considered);
+                ui::message_box(ui::MB_OK, text);
+            }
+            if (r.full) ui::PromptBox(ui::MB_OK, 648);
+        }
+    }
+    frame::IntSettingSet(status.SpCom, sp_com);
+    BackToMenu();
+}
+
+void EraseSequencesOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE || !BatteryAllowsWrite()) return;
+    const int sp_com = status.SpCom;
+    frame::IntSettingSet(status.SpCom, 0);
+    ClearKeyCache();
+    uint8_t prefix[DB_MAX_ICONS];
+    const int n = EnterPrefix(639, prefix);
+    if (n) {
+        std::string names;
+        for (int i = 0; i < n; ++i) {
+            if (!names.empty()) names += ' ';
+            names += IconLabel(prefix[i]);
+        }
+        if (names.size() > 254) names.resize(254);
+        if (names.size() < 255) names += '?';
+        if (Ask(Text(3154), names.c_str())) EraseSequences(prefix, n);
+    }
+    frame::IntSettingSet(status.SpCom, sp_com);
+    BackToMenu();
+}
+
+void CopyAbbreviationsOpt(int action, int, const ui::MenuItem*) {
+    if (action == ui::MENU_INCREASE) plat::trace_stub("CopyAbbreviationsOption");
+}
+
+// ---- the menu
+
+void MoreItemsOpt(int action, int, const ui::MenuItem*);
+
+// Switch User Area and More Items come first: the short (SimpleMode) menu is the first four.
+const ui::MenuItem kUserAreaItems[] = {
+    {SwitchOpt, -1, 1, 0x00, 11, PROMPT_SWITCH_USER_AREA},
+    {MoreItemsOpt, -1, 1, 0x46, 11, PROMPT_MORE_ITEMS},
+    {ui::MenuCancel, -1, 1, 0x47, ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    {ui::MenuOk, -1, 1, 0x48, ui::SM_MENU_KEY, ui::PROMPT_OK},
+    {RenameOpt, -1, 1, 0x10, 11, PROMPT_RENAME_USER_AREA},
+    {ReplaceOpt, -1, 1, 0x20, 11, PROMPT_REPLACE_USER_AREA},
+    {CopyOpt, -1, 1, 0x30, 11, PROMPT_COPY_USER_AREA},
+    {SpellKeyboardOpt, 3123, 2, 0x03, ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
+    {StoreKeyboardOpt, 3124, 2, 0x06, ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
+    {CopyPagesOpt, -1, 1, 0x13, 11, 3128},
+    {ChangeOccurrencesOpt, -1, 1, 0x23, 11, 3130},
+    {TemplatesOpt, -1, 1, 0x33, 11, 3131},
+    {ExpandOption, -1, 1, 0x43, 11, PROMPT_EXPAND_AREA_OR_PAGE},
+    {HomeOpt, -1, 1, 0x16, 11, 3132},
+    {CopyAbbreviationsOpt, -1, 1, 0x40, 11, 3135},
+    {CopySequencesOpt, -1, 1, 0x26, 11, 3133},
+    {EraseSequencesOpt, -1, 1, 0x36, 11, 3134},
 };
 const ui::MenuTab kUserAreaMenu = {0, kUserAreaItems};
+// The no-icon-sequence variant names the page copy alone.
+const ui::MenuItem kNoSeqCopyItem = {CopyPagesOpt, -1, 1, 0x13, 11, 3129};
+
+int FullCount() { return frame::Globals.NoSequicon ? 15 : 17; }
+
+void MoreItemsOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    const int count = ui::MenuItemCount() == 4 ? FullCount() : 4;
+    ui::MenuSetCurrent(ui::MenuCurrentTable(), count);
+    ui::MenuDrawAll(1);
+}
 
 }  // namespace
+
+// The item count the menu opens with.
+int UserAreaMenuItems() { return frame::Globals.SimpleMode ? 4 : FullCount(); }
 
 void UserAreaMenu() {
     UserAreaMenuFromKey = 1;
     const std::string message = UserAreaMenuText();
-    ui::MenuRunLoop(&kUserAreaMenu, ui::MenuCount(kUserAreaItems), message.c_str(), 1, 1, 0);
+    static ui::MenuItem no_seq_items[ui::MenuCount(kUserAreaItems)];
+    static const ui::MenuTab no_seq_menu = {0, no_seq_items};
+    const ui::MenuTab* menu = &kUserAreaMenu;
+    if (frame::Globals.NoSequicon) {
+        for (int i = 0; i < ui::MenuCount(kUserAreaItems); ++i) no_seq_items[i] = kUserAreaItems[i];
+        no_seq_items[9] = kNoSeqCopyItem;
+        menu = &no_seq_menu;
+    }
+    ui::MenuRunLoop(menu, UserAreaMenuItems(), message.c_str(), 1, 1, 0);
     UserAreaMenuFromKey = 0;
     plat::trace("area", "menu closed, area %d", CurrentArea());
 }

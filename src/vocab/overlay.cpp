@@ -259,8 +259,8 @@ void ExpandOption(int action, int, const ui::MenuItem*) {
     ui::MenuRedraw();
 }
 
-void SwapOverlayKeysCmd() { plat::trace_stub("SwapOverlayKeysCmd"); }
 
-void OverlayMenuCmd() { plat::trace_stub("OverlayMenuCmd"); }
+
+
 
 }  // namespace vocab

@@ -1,6 +1,7 @@
 // Overlays: the key layouts of a user area (the Locations setting), expanding an area or a
 // page to a larger one, the size menu, and the page conversions the display uses.
 #pragma once
+#include "corekeys.h"   // SWAP-CORE-KEYS and ASSIGN-CORE-KEYS
 
 namespace ui {
 struct MenuItem;
@@ -11,9 +12,6 @@ namespace vocab {
 // Reads the program list at start-up.
 void OverlayStartup();
 
-// SWAP-CORE-KEYS and ASSIGN-CORE-KEYS. Not built yet: placeholders that leave a "stub" line.
-void SwapOverlayKeysCmd();
-void OverlayMenuCmd();
 
 // The vocabulary-program menu without the blank overlays: 1 with the chosen program's name in
 // name (at most size - 1 characters), 0 when cancelled.

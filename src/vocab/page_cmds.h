@@ -9,6 +9,8 @@ namespace vocab {
 void GoToChosenPage();
 // USER-AREA-MENU.
 void UserAreaMenu();
+// The item count the user area menu opens with: 4 in SimpleMode, 15 without icon sequences, else 17.
+int UserAreaMenuItems();
 // SWAP-PAGE-KEYS, CREATE-PAGE, MODIFY-PAGE and DELETE-PAGE.
 void SwapPageKeysCmd();
 void NewPageCmd();

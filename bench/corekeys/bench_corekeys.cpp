@@ -1,0 +1,74 @@
+// Core keys and area edits over a full area 1 (the main block filled with two- and three-icon
+// sequences whose messages are 40 bytes):
+// - recolour: RecolourLastHits of one icon, alternating two colours, so every round rewrites;
+// - copy: CopySequences of every sequence beginning with one first icon to a free first icon,
+//   then EraseSequences of the copies (the erase is timed apart).
+// Prints the median and worst of the rounds in milliseconds.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "frame/crt.h"
+#include "frame/globals.h"
+#include "vocab/areaedits.h"
+#include "vocab/corekeys.h"
+#include "vocab/dbase.h"
+
+using namespace vocab;
+
+namespace {
+
+double Ms(std::chrono::steady_clock::time_point a) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
+}
+
+void Report(const char* what, std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    printf("%-10s median %8.2f ms   worst %8.2f ms\n", what, v[v.size() / 2], v.back());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? atoi(argv[1]) : 10;
+    frame::bReportingOff = 1;
+    frame::bHalted = 1;
+    DbMessageSink = [](const char*) {};
+    DbInitMemory(1);
+    const std::string message(40, 'm');
+    int records = 0;
+    // Leave room for one first icon's copies.
+    for (int a = 1; a < 140 && mem_used < DB_MAX_MEM - 120000; ++a)
+        for (int b = 0; b < 144; ++b) {
+            const uint8_t two[2] = {uint8_t(a), uint8_t(b)};
+            DbWriteRecord(SEQ_AREA, two, 2, {.message = message.data(), .messageLen = 40});
+            for (int c = 0; c < 4; ++c) {
+                const uint8_t three[3] = {uint8_t(a), uint8_t(b), uint8_t(c * 36)};
+                if (DbWriteRecord(SEQ_AREA, three, 3, {.message = message.data(), .messageLen = 40}) == DB_OK) ++records;
+            }
+            ++records;
+        }
+    printf("area 1: %d records, %d bytes used\n", records, mem_used);
+    std::vector<double> recolour, copy, erase;
+    for (int r = 0; r < rounds; ++r) {
+        auto t = std::chrono::steady_clock::now();
+        const int n = RecolourLastHits(0, r % 2 ? 0x0000FF : 0x00FF00);
+        recolour.push_back(Ms(t));
+        if (r == 0) printf("recolour changes %d sequences\n", n);
+        const uint8_t from[1] = {5}, to[1] = {143};
+        t = std::chrono::steady_clock::now();
+        const SequenceCopy c = CopySequences(from, 1, to, 1, [] { return true; });
+        copy.push_back(Ms(t));
+        if (r == 0) printf("copy copies %d of %d\n", c.copied, c.considered);
+        t = std::chrono::steady_clock::now();
+        EraseSequences(to, 1);
+        erase.push_back(Ms(t));
+    }
+    Report("recolour", recolour);
+    Report("copy", copy);
+    Report("erase", erase);
+    return 0;
+}

@@ -1,0 +1,600 @@
+// Core keys: the "ASSIGN CORE KEY" and "DEFINE DEPENDENT ICON" screens, hiding and showing
+// keys, swapping keys, and colouring the sequences that end in one icon.
+#include "corekeys.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "activity.h"
+#include "dbase.h"
+#include "frame/Settings.h"
+#include "frame/battery.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
+#include "frame/io.h"
+#include "frame/tones.h"
+#include "iconcats.h"
+#include "keyedit.h"
+#include "keys.h"
+#include "page.h"
+#include "platform/trace.h"
+#include "record_parts.h"
+#include "seqkeys.h"
+#include "store.h"
+#include "textentry.h"
+#include "ui/Editor.h"
+#include "ui/menu.h"
+#include "ui/prompts.h"
+#include "ui/texts.h"
+
+namespace vocab {
+
+int DependentIconRequested = 0;
+int (*KeyBlockFlags)(int place) = nullptr;
+
+namespace {
+
+using frame::status;
+
+const char* Text(int prompt) {
+    const char* text = ui::PromptText(prompt);
+    return text ? text : "";
+}
+
+int RowOf(int place) { return (place >> 4) + 1; }
+int ColumnOf(int place) { return (place & 15) + 1; }
+
+bool HasActivityRow() {
+    const int l = status.Locations;
+    return l == 1 || l == 5 || l == 7;
+}
+bool InActivityRow(int place) { return HasActivityRow() && (place >> 4) == 0; }
+
+bool BatteryAllowsWrite() { return !frame::BatteryLowNoCharger(); }
+
+// The place of the key being defined, its mode, the undo store.
+int g_mode = 0;   // 0 TOOL, 1 ICON
+struct UndoStore {
+    int state = 1;   // 1: the key can be cleared, 0: it was cleared
+    bool had_prompt = false;
+    char kind = '$';
+    std::string prompt;
+    KeyEditStateT key;
+} g_undo;
+
+// ---------------------------------------------------------------- picking keys
+
+void DrawKeyboard() { DrawSeqKeys(1, 1, 1); }
+
+}  // namespace
+
+int PickCoreKey() {
+    DrawKeyboard();
+    for (;;) {
+        const int code = frame::InputWait(frame::IW_UDK1 | frame::IW_UDK2 | frame::IW_UDK3);
+        if (code == TEXT_AREA_CODE || (code >= frame::KEY_UDK1 && code <= frame::KEY_UDK3)) return -1;
+        if (code >= 0 && code < KEY_SLOTS && (code & 15) < 12 && !bIsActRowKey(code)) return code;
+        frame::Rasp();
+    }
+}
+
+// ---------------------------------------------------------------- category prompts
+
+bool ReadCategoryPrompt(char kind, int place, std::string* text) {
+    const uint8_t key[2] = {static_cast<uint8_t>(kind), static_cast<uint8_t>(place)};
+    DbRecordInfo info;
+    if (!DbInspectRecord(SPELL_AREA, key, 2, &info)) {
+        text->clear();
+        return false;
+    }
+    *text = info.message;
+    return true;
+}
+
+int StoreCategoryPrompt(char kind, int place, const std::string& text) {
+    const uint8_t key[2] = {static_cast<uint8_t>(kind), static_cast<uint8_t>(place)};
+    if (text.empty()) return DbDeleteRecord(SPELL_AREA, key, 2) == DB_OK ? DB_OK : DB_ABSENT;
+    const std::string cut = text.substr(0, 250);
+    return DbReplaceRecord(SPELL_AREA, key, 2, {.message = cut.data(), .messageLen = static_cast<int>(cut.size())});
+}
+
+// ---------------------------------------------------------------- clear and undo
+
+bool ClearKeyCanUndo() { return g_undo.state == 0; }
+
+void ClearKeyContents() {
+    KeyEditStateT& s = KeyEditState;
+    g_undo.key = s;
+    g_undo.had_prompt = false;
+    for (char kind : {'$', ','}) {
+        if (ReadCategoryPrompt(kind, s.slot, &g_undo.prompt)) {
+            g_undo.had_prompt = true;
+            g_undo.kind = kind;
+            StoreCategoryPrompt(kind, s.slot, "");
+            break;
+        }
+    }
+    s.contents[0] = 0;
+    s.label[0] = 0;
+    s.iconName[0] = 0;
+    s.colour = (s.colour & 0x7F000000u) | NO_COLOR;
+    g_undo.state = 0;
+}
+
+void UndoClearKey() {
+    if (g_undo.state != 0) return;
+    KeyEditStateT& s = KeyEditState;
+    if (g_undo.had_prompt) StoreCategoryPrompt(g_undo.kind, g_undo.key.slot, g_undo.prompt);
+    memcpy(s.contents, g_undo.key.contents, sizeof s.contents);
+    memcpy(s.label, g_undo.key.label, sizeof s.label);
+    memcpy(s.iconName, g_undo.key.iconName, sizeof s.iconName);
+    s.colour = g_undo.key.colour;
+    g_undo.state = 1;
+}
+
+// ---------------------------------------------------------------- dependent icons
+
+int StoreDependentIcon(int slot, int dependent, int target, const std::string& message) {
+    KeyRecord& key = KeyGrid[slot];
+    const int icon = key.Icon;
+    if (dependent && target == icon) return DB_BAD_KEY;
+    const bool was = key.IsDependent != 0;
+    const int old_target = key.DependsOn;
+    int result = DB_OK;
+    if (dependent && target >= 0) {
+        const uint8_t record[3] = {0xF0, static_cast<uint8_t>(icon), static_cast<uint8_t>(target)};
+        result = DbReplaceRecord(SEQ_AREA, record, 3,
+                                 {.message = message.data(), .messageLen = static_cast<int>(message.size())});
+        if (result != DB_OK) return result;   // the old definition stays whole
+        KeyIntSet(key.IsDependent, 1);
+        KeyIntSet(key.DependsOn, target);
+    } else {
+        KeyIntSet(key.IsDependent, 0);
+        KeyIntSet(key.DependsOn, 0);
+    }
+    if (was && !(dependent && old_target == target)) {
+        const uint8_t old_record[3] = {0xF0, static_cast<uint8_t>(icon), static_cast<uint8_t>(old_target)};
+        DbDeleteRecord(SEQ_AREA, old_record, 3);
+    }
+    DbDirty[DIRTY_KEYS] = true;
+    plat::trace("keys", "icon %d depends on %d (%d)", icon, key.DependsOn.operator int32_t(), key.IsDependent.operator int32_t());
+    return result;
+}
+
+// ---------------------------------------------------------------- hide and show
+
+void HideShowInput(int code) {
+    int a = 0, f = 0;
+    GetActivityRowPos(&a, &f);
+    const bool list_activities = status.GetActivity && TempActivity < 0;
+    const int first_row = HasActivityRow() ? 1 : 0;
+    int rows = 0, columns = 0;
+    GetGridSize(status.Locations, &rows, &columns);
+    if (code == HIDE_ALL_KEY || code == SHOW_ALL_KEY) {
+        const int hidden = code == HIDE_ALL_KEY ? 1 : 0;
+        for (int r = first_row; r < rows; ++r)
+            for (int c = 0; c < columns; ++c) KeyIntSet(KeyGrid[r << 4 | c].Hidden, hidden);
+        if (HasActivityRow()) {
+            const int keys = KeysPerRow();
+            if (list_activities) {
+                if (hidden) {
+                    CopyActivityIndexToSaved();
+                    for (int p = 0; p < NumberOfActivities(); ++p) {
+                        char icon[9], name[33], prompt[33];
+                        int shown = 0, pp = 0, frames = 0;
+                        uint32_t colour = 0;
+                        const int act = ActivityAtIndex(p);
+                        if (ReadActivityHeader(act, &shown, &pp, &frames, icon, name, prompt, &colour, nullptr, nullptr))
+                            WriteActivityHeader(act, 0, pp, frames, icon, name, prompt, colour);
+                    }
+                } else {
+                    for (int p = 0; p < NumberOfActivities(); ++p) {
+                        if (!SavedActivityShownAt(p)) continue;
+                        char icon[9], name[33], prompt[33];
+                        int shown = 0, pp = 0, frames = 0;
+                        uint32_t colour = 0;
+                        const int act = ActivityAtIndex(p);
+                        if (ReadActivityHeader(act, &shown, &pp, &frames, icon, name, prompt, &colour, nullptr, nullptr))
+                            WriteActivityHeader(act, 1, pp, frames, icon, name, prompt, colour);
+                    }
+                }
+                for (int s = 0; s < keys; ++s)
+                    if (bIsActTool(s)) KeyIntSet(KeyGrid[s].Hidden, hidden);
+                BuildActivityIndex();
+            } else {
+                for (int s = 0; s < keys; ++s) SetActivityKeyHidden(a, f, s, hidden);
+            }
+        }
+    } else if (code >= 0 && code < KEY_SLOTS) {
+        if (!InActivityRow(code)) {
+            KeyIntSet(KeyGrid[code].Hidden, KeyGrid[code].Hidden ? 0 : 1);
+        } else if (list_activities) {
+            if (bIsActTool(code)) {
+                KeyIntSet(KeyGrid[code].Hidden, KeyGrid[code].Hidden ? 0 : 1);
+            } else {
+                const int act = ActivityAtIndex(code);
+                char icon[9], name[33], prompt[33];
+                int shown = 0, pp = 0, frames = 0;
+                uint32_t colour = 0;
+                if (act >= 0 && ReadActivityHeader(act, &shown, &pp, &frames, icon, name, prompt, &colour, nullptr, nullptr))
+                    WriteActivityHeader(act, shown ? 0 : 1, pp, frames, icon, name, prompt, colour);
+                BuildActivityIndex();
+            }
+        } else {
+            SetActivityKeyHidden(a, f, code, ReadActivityKeyFlags(a, f, code) ? 0 : 1);
+        }
+    } else {
+        return;
+    }
+    DbDirty[DIRTY_KEYS] = true;
+    ClearKeyCache();
+}
+
+void HideShowKeysCmd() {
+    if (!BatteryAllowsWrite()) return;
+    CopyActivityIndexToSaved();
+    const int sp_com = status.SpCom;
+    frame::IntSettingSet(status.SpCom, 2);
+    ui::MenuSetMessage(PROMPT_SELECT_KEYS_HIDE_SHOW, 967);
+    for (;;) {
+        DrawSeqKeys(1, 1, 1);
+        const int code = frame::InputWait(0);
+        if (code == TEXT_AREA_CODE) break;
+        if (code == HIDE_ALL_KEY || code == SHOW_ALL_KEY || (code >= 0 && code < KEY_SLOTS))
+            HideShowInput(code);
+        else
+            frame::Rasp();
+    }
+    ClearSavedActivityIndex();
+    frame::IntSettingSet(status.SpCom, sp_com);
+    plat::trace("keys", "hide/show closed");
+}
+
+// ---------------------------------------------------------------- swapping
+
+bool SwapGridKeys(int a, int b) {
+    if (InActivityRow(a) || InActivityRow(b)) return false;
+    if (a == b) return true;
+    const int icon_a = KeyGrid[a].Icon, icon_b = KeyGrid[b].Icon;
+    if (icon_a >= 0 && icon_a < KEY_ICONS) IconKeyTableSet(icon_a, b);
+    if (icon_b >= 0 && icon_b < KEY_ICONS) IconKeyTableSet(icon_b, a);
+    SpareKeyRecord = KeyGrid[a];
+    KeyGrid[a] = KeyGrid[b];
+    KeyGrid[b] = SpareKeyRecord;
+    ClearKeyCache();
+    DbDirty[DIRTY_KEYS] = true;
+    return true;
+}
+
+void SwapOverlayKeysCmd() {
+    if (frame::BatteryLowNoCharger()) {
+        ui::PromptBox(ui::MB_OK, ui::PROMPT_BATTERIES_TOO_LOW_TO_SAVE);
+        return;
+    }
+    uint8_t screen[SCREEN_STATE_SIZE];
+    SaveScreenState(screen);
+    const bool editor_was_shown = ui::EditorIsVisible();
+    if (editor_was_shown) ui::EditorHide();
+    const int sp_com = status.SpCom;
+    frame::IntSettingSet(status.SpCom, 2);
+    for (;;) {
+        ui::MenuSetMessage(PROMPT_SWAP_FIRST, PROMPT_SWAP_CANCEL);
+        int first;
+        while ((first = PickCoreKey()) >= 0 && InActivityRow(first)) frame::Rasp();
+        if (first < 0) break;
+        char text[ui::MAX_MENU_MSG + 1];
+        snprintf(text, sizeof text, Text(PROMPT_SWAP_SECOND), RowOf(first), ColumnOf(first));
+        ui::MenuSetMessageText(text);
+        int second;
+        while ((second = PickCoreKey()) >= 0 && InActivityRow(second)) frame::Rasp();
+        if (second < 0) break;
+        snprintf(text, sizeof text, Text(PROMPT_SWAPPED), RowOf(second), ColumnOf(second), RowOf(first), ColumnOf(first));
+        ui::MenuSetMessageText(text);
+        SwapGridKeys(first, second);
+        plat::trace("keys", "swapped %d and %d", first, second);
+    }
+    frame::IntSettingSet(status.SpCom, sp_com);
+    if (editor_was_shown) ui::EditorShow();
+    RestoreScreenState(screen);
+}
+
+// ---------------------------------------------------------------- recolouring
+
+int RecolourLastHits(int icon, uint32_t colour) {
+    std::vector<DbRecordInfo> hits;
+    DbForEachRecord(SEQ_AREA, [&](const DbRecordInfo& info) {
+        if (info.key_len < 1 || info.key_len > DB_MAX_ICONS || info.key[info.key_len - 1] != icon) return;
+        for (int i = 0; i < info.key_len; ++i)
+            if (info.key[i] >= KEY_ICONS) return;
+        if ((info.colour & 0x80FFFFFFu) != (colour & 0x80FFFFFFu)) hits.push_back(info);
+    });
+    int changed = 0;
+    for (const DbRecordInfo& info : hits) {
+        RecordParts parts = PartsOfRecord(info);
+        parts.colour = colour;
+        if (DbReplaceRecord(SEQ_AREA, info.key, info.key_len, parts) == DB_OK) ++changed;
+    }
+    return changed;
+}
+
+// ---------------------------------------------------------------- the screens
+
+namespace {
+
+void MessageForKey() {
+    char text[ui::MAX_MENU_MSG + 1];
+    snprintf(text, sizeof text, Text(PROMPT_ASSIGNMENT_FOR), RowOf(KeyEditState.slot), ColumnOf(KeyEditState.slot));
+    ui::MenuSetMessageText(text);
+}
+
+void LoadKey(int place) {
+    KeyEditState.slot = place;
+    KeyEditLoad(0);
+    g_mode = KeyEditState.iconKey;
+    g_undo.state = 1;
+}
+
+void RunAssignMenu();
+
+void ModeOpt(int action, int key, const ui::MenuItem*) {
+    if (action == ui::MENU_DRAW) {
+        ui::MenuShowValue(key, Text(g_mode ? 3106 : 454));
+        return;
+    }
+    const int mode = action == ui::MENU_INCREASE ? 1 : 0;
+    if (mode == g_mode) return;
+    g_mode = mode;
+    KeyEditState.iconKey = mode;
+    KeyEditLoad(1);
+    frame::in_menu = 0;   // the menu reopens with the other item count
+}
+
+void RecolourOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    const int n = RecolourLastHits(KeyGrid[KeyEditState.slot].Icon, KeyEditState.colour);
+    char text[ui::MAX_MSGBOX_LEN + 1];
+    snprintf(text, sizeof text, Text(PROMPT_SEQUENCES_CHANGED), n);
+    ui::message_box(ui::MB_OK, text);
+    ui::MenuRedraw();
+}
+
+void HideShowOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    HideShowKeysCmd();
+    ui::MenuRedraw();
+}
+
+int BlockFlags(int place) { return KeyBlockFlags ? KeyBlockFlags(place) : 0; }
+
+void PromptKindOpt(int action, int key, const ui::MenuItem*) {
+    if (action == ui::MENU_INCREASE) {
+        ui::menu_result = key == ui::KeyAt(1, 0) ? ',' : '$';
+        frame::in_menu = 0;
+    }
+}
+const ui::MenuItem kPromptKindItems[] = {
+    {PromptKindOpt, -1, 1, ui::KeyAt(1, 0), 11, 3161},
+    {PromptKindOpt, -1, 1, ui::KeyAt(1, 2), 11, 3162},
+    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+};
+const ui::MenuTab kPromptKindMenu = {0, kPromptKindItems};
+
+void CategoryPromptOpt(int action, int key, const ui::MenuItem*) {
+    const int place = KeyEditState.slot;
+    const int flags = BlockFlags(place);
+    if (action == ui::MENU_DRAW) {
+        if (!flags) ui::MenuKeyText(key, 11, Text(32), 0, 0x808080, 0);
+        return;
+    }
+    if (action != ui::MENU_INCREASE) return;
+    if (!flags) {
+        frame::Rasp();
+        return;
+    }
+    char kind = '$';
+    if (flags & KEY_BLOCK_STARTS) {
+        ui::menu_result = 0;
+        ui::MenuRun(&kPromptKindMenu, ui::MenuCount(kPromptKindItems), 0, 1, 1, 0);
+        if (ui::menu_result != ',' && ui::menu_result != '$') {
+            ui::MenuRedraw();
+            return;
+        }
+        kind = static_cast<char>(ui::menu_result.load());
+    }
+    std::string text;
+    ReadCategoryPrompt(kind, place, &text);
+    char buffer[251];
+    snprintf(buffer, sizeof buffer, "%s", text.c_str());
+    char prompt[ui::MAX_MENU_MSG + 1];
+    snprintf(prompt, sizeof prompt, Text(PROMPT_SPELL_PROMPT_FOR), RowOf(place), ColumnOf(place));
+    int length = 0;
+    if (EditTextBuffer(250, buffer, &length, prompt, 0, nullptr, 0)) {
+        if (StoreCategoryPrompt(kind, place, std::string(buffer, length)) == DB_FULL) ui::PromptBox(ui::MB_OK, 648);
+    }
+    ui::MenuRedraw();
+}
+
+void NextKeyOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    const int place = PickCoreKey();
+    if (place >= 0) LoadKey(place);
+    MessageForKey();
+    ui::MenuRedraw();
+}
+
+void ClearOpt(int action, int key, const ui::MenuItem*) {
+    if (action == ui::MENU_DRAW) {
+        ui::MenuKeyText(key, 11, Text(ClearKeyCanUndo() ? PROMPT_UNDO_CLEAR_KEY : 159), 0, 0, 0);
+        return;
+    }
+    if (action != ui::MENU_INCREASE) return;
+    if (ClearKeyCanUndo())
+        UndoClearKey();
+    else
+        ClearKeyContents();
+    ui::MenuRedraw();
+}
+
+void OkOpt(int action, int key, const ui::MenuItem* item) {
+    if (action == ui::MENU_INCREASE) KeyEditSave();
+    ui::MenuOk(action, key, item);
+}
+
+void AssignmentOpt(int action, int, const ui::MenuItem*) {
+    if (action == ui::MENU_DRAW) {
+        DrawKeyMessagePreview(KeyEditState.slot, KeyEditState.contents, 0, "");
+        return;
+    }
+    if (action != ui::MENU_INCREASE) return;
+    char buffer[KEY_CONTENTS_MAX + 1];
+    snprintf(buffer, sizeof buffer, "%s", KeyEditState.contents);
+    int length = 0;
+    if (EditTextBuffer(KEY_CONTENTS_MAX, buffer, &length, Text(657), 1, nullptr, 0))
+        snprintf(KeyEditState.contents, sizeof KeyEditState.contents, "%s", buffer);
+    ui::MenuRedraw();
+}
+
+// ICON mode shows the first 11 items, TOOL mode all 12.
+const ui::MenuItem kAssignItems[] = {
+    {KeyEditIconOpt, -1, 1, 0x40, 11, PROMPT_CHANGE_ICON},
+    {KeyEditLabelOpt, -1, 1, 0x42, 11, PROMPT_CHANGE_LABEL},
+    {KeyEditColorOpt, -1, 1, 0x43, 11, PROMPT_CHANGE_KEY_COLOR},
+    {RecolourOpt, -1, 1, 0x33, 11, PROMPT_LAST_HITS_COLOR},
+    {ModeOpt, 970, 2, 0x03, ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
+    {HideShowOpt, -1, 1, 0x25, 11, PROMPT_HIDE_SHOW_KEYS},
+    {CategoryPromptOpt, -1, 1, 0x00, 11, 32},
+    {NextKeyOpt, -1, 1, 0x44, 11, 157},
+    {ClearOpt, -1, 1, 0x08, 11, 159},
+    {OkOpt, -1, 1, 0x48, ui::SM_MENU_KEY, ui::PROMPT_OK},
+    {ui::MenuCancel, -1, 1, 0x47, ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    {AssignmentOpt, -1, 1, 0x10, 11, 657},
+};
+const ui::MenuTab kAssignMenu = {0, kAssignItems};
+
+void RunAssignMenu() {
+    for (;;) {
+        const int mode = g_mode;
+        MessageForKey();
+        ui::menu_result = 0;
+        ui::MenuRunLoop(&kAssignMenu, mode ? 11 : 12, ui::MenuGetMessageBuffer(), 0, 1, 0);
+        if (ui::menu_result != 0 || g_mode == mode) break;   // ended, not a change of mode
+    }
+}
+
+// ---- DEFINE DEPENDENT ICON
+int g_dependent = 0;
+int g_target = -1;
+
+void DependentMessage() {
+    char text[ui::MAX_MENU_MSG + 1];
+    snprintf(text, sizeof text, Text(PROMPT_ICON_TYPE_FOR), RowOf(KeyEditState.slot), ColumnOf(KeyEditState.slot));
+    ui::MenuSetMessageText(text);
+}
+
+void LoadDependent(int place) {
+    KeyEditState.slot = place;
+    g_dependent = KeyGrid[place].IsDependent;
+    g_target = g_dependent ? static_cast<int>(KeyGrid[place].DependsOn) : -1;
+}
+
+void StoreDependent() {
+    const int slot = KeyEditState.slot;
+    std::string message;
+    if (g_dependent && g_target >= 0) {
+        const uint8_t old_key[3] = {0xF0, static_cast<uint8_t>(int(KeyGrid[slot].Icon)), static_cast<uint8_t>(int(KeyGrid[slot].DependsOn))};
+        DbRecordInfo info;
+        if (KeyGrid[slot].IsDependent && DbInspectRecord(SEQ_AREA, old_key, 3, &info)) message = info.message;
+    }
+    if (StoreDependentIcon(slot, g_dependent, g_target, message) == DB_FULL) ui::PromptBox(ui::MB_OK, 648);
+}
+
+void TypeOpt(int action, int key, const ui::MenuItem*) {
+    if (action == ui::MENU_DRAW) {
+        ui::MenuShowValue(key, Text(g_dependent ? 3113 : 3112));
+        return;
+    }
+    const int dependent = action == ui::MENU_INCREASE ? 1 : 0;
+    if (dependent == g_dependent) return;
+    g_dependent = dependent;
+    frame::in_menu = 0;
+}
+
+void TargetOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    ui::MenuSetMessage(3115, 0);
+    const int place = PickCoreKey();
+    if (place >= 0 && place == KeyEditState.slot)
+        frame::Rasp();
+    else if (place >= 0)
+        g_target = KeyGrid[place].Icon;
+    DependentMessage();
+    ui::MenuRedraw();
+}
+
+void NextIconOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    StoreDependent();
+    ui::MenuSetMessage(3117, 0);
+    const int place = PickCoreKey();
+    if (place >= 0) LoadDependent(place);
+    DependentMessage();
+    ui::MenuRedraw();
+}
+
+void DependentOkOpt(int action, int key, const ui::MenuItem* item) {
+    if (action == ui::MENU_INCREASE) StoreDependent();
+    ui::MenuOk(action, key, item);
+}
+
+// REGULAR shows the first four items, DEPENDENT all six.
+const ui::MenuItem kDependentItems[] = {
+    {TypeOpt, 3111, 2, 0x03, ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
+    {DependentOkOpt, -1, 1, 0x48, ui::SM_MENU_KEY, ui::PROMPT_OK},
+    {ui::MenuCancel, -1, 1, 0x47, ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    {NextIconOpt, -1, 1, 0x44, 11, 3116},
+    {TargetOpt, -1, 1, 0x40, 11, 3114},
+    {KeyEditIconOpt, -1, 1, 0x42, 11, PROMPT_CHANGE_ICON},
+};
+const ui::MenuTab kDependentMenu = {0, kDependentItems};
+
+}  // namespace
+
+void DependentIconCmd(int place) {
+    if (!BatteryAllowsWrite()) return;
+    if (place < 0) {
+        ui::MenuSetMessage(3117, 0);
+        place = PickCoreKey();
+        if (place < 0) return;
+    }
+    LoadDependent(place);
+    for (;;) {
+        const int dependent = g_dependent;
+        DependentMessage();
+        ui::menu_result = 0;
+        ui::MenuRunLoop(&kDependentMenu, dependent ? 6 : 4, ui::MenuGetMessageBuffer(), 1, 1, 0);
+        if (ui::menu_result != 0 || g_dependent == dependent) break;
+    }
+}
+
+void OverlayMenuCmd(int place) {
+    if (DependentIconRequested) {
+        DependentIconRequested = 0;
+        DependentIconCmd(place);
+        return;
+    }
+    if (!BatteryAllowsWrite()) return;
+    uint8_t screen[SCREEN_STATE_SIZE];
+    SaveScreenState(screen);
+    if (place < 0) {
+        ui::MenuSetMessage(426, 0);
+        place = PickCoreKey();
+    }
+    if (place >= 0) {
+        LoadKey(place);
+        RunAssignMenu();
+    }
+    RestoreScreenState(screen);
+}
+
+}  // namespace vocab

@@ -1,0 +1,134 @@
+// Editing one key of the icon-sequence keyboard.
+#include "keyedit.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "dbase.h"
+#include "iconcats.h"
+#include "platform/trace.h"
+#include "seqkeys.h"
+#include "textentry.h"
+#include "ui/colour.h"
+#include "ui/menu.h"
+#include "ui/prompts.h"
+#include "ui/texts.h"
+
+namespace vocab {
+
+KeyEditStateT KeyEditState;
+
+namespace {
+
+const char* Text(int prompt) {
+    const char* text = ui::PromptText(prompt);
+    return text ? text : "";
+}
+
+void Copy(char* out, size_t size, const char* text) {
+    if (!text) text = "";
+    const size_t n = strnlen(text, size - 1);
+    memcpy(out, text, n);
+    out[n] = 0;
+}
+
+bool IsTextIcon(const char* name) { return strcasecmp(name, "TEXTICON") == 0; }
+
+}  // namespace
+
+char* KeyEditLoad(int keepMode) {
+    KeyEditStateT& s = KeyEditState;
+    const KeyRecord& key = KeyGrid[s.slot];
+    if (!keepMode) {
+        s.iconKey = static_cast<const char*>(key.Contents)[0] == 0 ? 1 : 0;
+        s.shown = key.Hidden ? 0 : 1;
+    }
+    s.colour = (s.colour & 0x7F000000u) | key.ColorWord();
+    Copy(s.iconName, sizeof s.iconName, key.IconFile);
+    if (s.iconKey) {
+        Copy(s.label, sizeof s.label, key.IconName);
+    } else {
+        Copy(s.contents, sizeof s.contents, key.Contents);
+        Copy(s.label, sizeof s.label, key.Label);
+    }
+    return s.label;
+}
+
+void KeyEditSave() {
+    KeyEditStateT& s = KeyEditState;
+    KeyRecord& key = KeyGrid[s.slot];
+    if (s.iconKey) {
+        KeyTextCopy(key.IconName, s.label);
+        s.contents[0] = 0;
+    } else {
+        KeyTextCopy(key.Label, s.label);
+    }
+    KeyTextCopy(key.IconFile, s.iconName);
+    KeyTextCopy(key.Contents, s.contents);
+    KeyIntSet(key.Color, static_cast<int32_t>(s.colour & 0xFFFFFF));
+    KeyIntSet(key.Transparent, (s.colour >> 31) & 1);
+    KeyIntSet(key.Hidden, s.shown ? 0 : 1);
+    ClearKeyCache();
+    DbDirty[DIRTY_KEYS] = true;
+    plat::trace("keys", "key %d saved: icon \"%s\" label \"%s\" hidden %d", s.slot, s.iconName, s.label, s.shown ? 0 : 1);
+}
+
+const char* KeyEditPreviewText() {
+    static char text[KEY_LABEL_MAX + 1];
+    const KeyEditStateT& s = KeyEditState;
+    if (s.iconKey) {
+        Copy(text, sizeof text, IsTextIcon(s.iconName) && s.label[0] ? s.label : "");
+    } else if (s.label[0]) {
+        Copy(text, sizeof text, s.label);
+    } else {
+        snprintf(text, sizeof text, "%.32s", s.contents);
+    }
+    return text;
+}
+
+void KeyEditDraw() {
+    ui::MenuKeyText(KeyEditState.slot, 1, KeyEditPreviewText(), 1, KeyEditState.colour, 0);
+}
+
+void KeyEditIconOpt(int action, int, const ui::MenuItem*) {
+    if (action == ui::MENU_DRAW) {
+        KeyEditDraw();
+        return;
+    }
+    if (action != ui::MENU_INCREASE) return;
+    KeyEditStateT& s = KeyEditState;
+    char name[KEY_LABEL_MAX + 1] = {}, label[KEY_LABEL_MAX + 1] = {};
+    const size_t label_size = (s.iconKey ? KEY_ICON_NAME_MAX : KEY_LABEL_MAX) + 1;
+    if (ChooseIcon(-1, name, sizeof name, label, label_size, PROMPT_CHOOSE_CATEGORY_ICON) == 1) {
+        Copy(s.iconName, sizeof s.iconName, name);
+        if (s.iconKey) Copy(s.label, KEY_ICON_NAME_MAX + 1, label);
+    }
+    ui::MenuRedraw();
+}
+
+void KeyEditLabelOpt(int action, int key, const ui::MenuItem*) {
+    KeyEditStateT& s = KeyEditState;
+    if (action == ui::MENU_DRAW) {
+        ui::MenuKeyText(key, 11, Text(s.iconKey ? PROMPT_RENAME_ICON : PROMPT_CHANGE_LABEL), 0, 0, 0);
+        return;
+    }
+    if (action != ui::MENU_INCREASE) return;
+    const int limit = s.iconKey ? KEY_ICON_NAME_MAX : KEY_LABEL_MAX;
+    char buffer[KEY_LABEL_MAX + 1];
+    snprintf(buffer, sizeof buffer, "%.*s", limit, s.label);
+    int length = 0;
+    if (EditTextBuffer(limit, buffer, &length, Text(PROMPT_SPELL_LABEL), 0, nullptr, 0)) Copy(s.label, sizeof s.label, buffer);
+    ui::MenuRedraw();
+}
+
+void KeyEditColorOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    KeyEditStateT& s = KeyEditState;
+    const char* sample = s.iconKey ? KeyEditPreviewText() : (s.label[0] ? s.label : s.contents);
+    uint32_t colour = s.colour;
+    if (ui::PickKeyColor(sample, s.iconName, &colour)) s.colour = colour;
+    ui::MenuRedraw();
+}
+
+}  // namespace vocab
