@@ -4,7 +4,7 @@
 //
 // Reads the authored screen texts (data/prompts.txt) and key-function names
 // (data/functions.txt) and writes a C++ source (OUTPUT) that defines the master tables
-// ui::MasterPrompts[3200][6] and ui::MasterFunctionNames[251][6] as 8-bit Latin-1 strings
+// ui::MasterPrompts[3300][6] and ui::MasterFunctionNames[251][6] as 8-bit Latin-1 strings
 // (column 0 English, 1 German, 2 French, 3 Spanish, 4 second Spanish variant, 5 null), and a
 // header (HEADER) with one constant per named function code: "inline constexpr uint8_t
 // FN_... = code;", named by the block's "id:" line, with the English name in a comment.
@@ -18,7 +18,7 @@
 //
 // Refused, with "file:line: message" on stderr and exit status 1: malformed lines, a tag
 // outside a block or twice in one block, a block missing a language, duplicate ids, ids out
-// of range (prompts 3200 and above, function codes 251 and above), characters outside
+// of range (prompts 3300 and above, function codes 251 and above), characters outside
 // Latin-1, invalid UTF-8, raw control characters, bad escapes, malformed printf
 // placeholders (and %n), placeholders that differ between the columns of a row (unless the
 // block says "args: per-language"), empty prompt texts, function names that are empty in
@@ -44,7 +44,7 @@
 
 namespace {
 
-constexpr int kMaxPrompts = 3200;
+constexpr int kMaxPrompts = 3300;
 constexpr int kFunctionCodes = 251;
 constexpr int kLanguages = 5;
 constexpr const char* kTags[kLanguages] = {"en", "de", "fr", "es", "es2"};

@@ -19,7 +19,7 @@
 
 namespace ui {
 
-inline constexpr int MAX_PROMPTS = 3200;    // prompt ids 0 to 3199
+inline constexpr int MAX_PROMPTS = 3300;    // prompt ids 0 to 3299
 inline constexpr int FUNCTION_CODES = 251;  // function codes 0 to 250
 inline constexpr int TEXT_COLUMNS = 6;      // five languages and an always-null sixth column
 

@@ -79,7 +79,7 @@ TEST_F(GenTexts, WritesLatin1TablesWithEveryRow) {
     EXPECT_NE(out.find("/* 2 */ {\"DIC-TIONARY-MENU\", \"MEN\\334-AUS-SPRACHE\", "), std::string::npos);
     EXPECT_NE(out.find("/* 250 */ {\"UNKNOWN\", "), std::string::npos);
     EXPECT_NE(out.find("/* 51 */ {\"\", \"\", \"\", \"\", \"\", nullptr},"), std::string::npos);
-    EXPECT_EQ(out.find("/* 3200 */"), std::string::npos);
+    EXPECT_EQ(out.find("/* 3300 */"), std::string::npos);
     EXPECT_FALSE(fs::exists(Output().string() + ".tmp"));
     // One constant per named code, the UNKNOWN codes without one.
     const std::string header = dir_.read("function_codes.h");
@@ -109,7 +109,7 @@ TEST_F(GenTexts, RefusesBadPromptData) {
         {"a missing language at the end of the file", ok + "9\nen: \"x\"\nde: \"x\"\nes: \"x\"\nes2: \"x\"\n",
          "prompts.txt:7: error: id 9 has no fr: text"},
         {"a duplicate id", ok + Block(5, "again"), "prompts.txt:7: error: id 5 listed twice (first at line 1)"},
-        {"an id out of range", ok + Block(3200, "x"), "prompts.txt:7: error: prompt id 3200 out of range"},
+        {"an id out of range", ok + Block(3300, "x"), "prompts.txt:7: error: prompt id 3300 out of range"},
         {"placeholders that differ", ok + "9\nen: \"%d of %s\"\nde: \"%s von %d\"\nfr: \"x\"\nes: \"x\"\nes2: \"x\"\n",
          "prompts.txt:9: error: placeholders of de: (%s %d) differ from en: (%d %s)"},
         {"a placeholder missing", ok + "9\nen: \"%d%%\"\nde: \"%d%%\"\nfr: \"%%\"\nes: \"%d%%\"\nes2: \"%d%%\"\n",
