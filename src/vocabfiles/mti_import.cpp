@@ -194,6 +194,20 @@ int MapImportedPage(const char* name) {
     return MtiCurrentPage;
 }
 
+// The activity directory of a merging load: its activity numbers (16-bit, low byte first) are
+// those of the file; each is renumbered as its header was, and the activities the device's
+// directory lacks are added at its end in the file's order. Declined activities stay out.
+int MergeDirectory(const uint8_t* msg, int len) {
+    for (int i = 0; i + 1 < len; i += 2) {
+        const int incoming = msg[i] | msg[i + 1] << 8;
+        if (incoming >= MAX_NUMBERS || MtiActMap[incoming] == 0xFFFF) continue;
+        const int a = MtiActMap[incoming];
+        if (vocab::ActivityHeaderFree(a) || vocab::ActivityIndex(a) >= 0) continue;
+        if (vocab::InsertActivityInDir(a, -1) == vocab::DB_FULL) return 0;
+    }
+    return 1;
+}
+
 vocab::RecordParts PartsFrom(const MtiStructured& s) {
     vocab::RecordParts p;
     p.message = reinterpret_cast<const char*>(s.text);
@@ -262,6 +276,7 @@ int HandleDbRecord() {
             p.ppred = s.ppred;
             return Store(vocab::ACT_AREA, k, kLen, p, !replacing);
         }
+        if (k[0] == vocab::ACT_DIR_KEY && kLen == 1 && MtiActMap != nullptr) return MergeDirectory(msg, len);
         return Store(vocab::ACT_AREA, k, kLen,
                      {.message = reinterpret_cast<const char*>(msg), .messageLen = len, .markB = 1}, replacing);
     }

@@ -128,6 +128,25 @@ TEST_F(MtiTransfer, AMergedPageWhoseNumberIsTakenLandsUnderANewNumber) {
     EXPECT_EQ(vtest::Get(6, {208, lo, hi}), "scene");
 }
 
+TEST_F(MtiTransfer, AMergedActivityDirectoryFollowsTheNewNumbers) {
+    // The file: activities 7 "Other" and 6 "Theirs", listed in that order.
+    ASSERT_EQ(vocab::WriteNewActivityHeader("", "Other", "", 1, 0, 7, vocab::NO_COLOR, -1), 1);
+    ASSERT_EQ(vocab::WriteNewActivityHeader("", "Theirs", "", 1, 0, 6, vocab::NO_COLOR, -1), 1);
+    ASSERT_EQ(MtiExportToPath("\\acts.mti", 1, 0), 1);
+
+    // The device: activity 6 "Mine"; "Theirs" is stored under a new number.
+    Empty();
+    ASSERT_EQ(vocab::WriteNewActivityHeader("", "Mine", "", 1, 0, 6, vocab::NO_COLOR, -1), 1);
+    EXPECT_EQ(MtiImportPath("\\acts.mti", KIND_MERGE_AREA, 1), 281);
+    vocab::BuildActivityIndex();
+    const int theirs = vocab::FindActivityByName("Theirs");
+    ASSERT_GE(theirs, 0);
+    ASSERT_NE(theirs, 6);
+    std::vector<int> order;
+    for (int i = 0; i < vocab::NumberOfActivities(); ++i) order.push_back(vocab::ActivityAtIndex(i));
+    EXPECT_EQ(order, (std::vector<int>{6, 7, theirs}));
+}
+
 TEST_F(MtiTransfer, BadFilesGiveTheirMessagesAndChangeNothing) {
     Vocabulary();
     ASSERT_EQ(MtiExportToPath("\\good1.mti", 1, 0), 1);
