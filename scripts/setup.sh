@@ -12,7 +12,7 @@ PACKAGES=(build-essential cmake ninja-build ccache pkg-config
           fonts-noto-color-emoji unicode-data unicode-cldr-core
           libespeak-ng-dev espeak-ng espeak-ng-data pocketsphinx pocketsphinx-en-us
           imagemagick netpbm libtiff-tools giflib-tools libjpeg-turbo-progs pngcheck bc
-          clang libclang-rt-14-dev xvfb xclip xdotool)
+          clang libclang-rt-14-dev xvfb xclip xdotool wamerican)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

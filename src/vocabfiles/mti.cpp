@@ -176,10 +176,10 @@ void MtiProgress(int n) {
 }
 
 bool MtiLetterAccepted(int c) {
-    // Files older than version 300 use the older letters A, B, D, E and b (never in icon loads);
-    // the end mark "END" is taken in every file. Old-format files below 300 also carry 'R'.
+    // Files older than version 300 use the older letters A, B, D, E, R and b (never in icon
+    // loads); the end mark "END" is taken in every file.
     static const char kCurrent[] = "EIKMNPUVXadekmnvx";
-    static const char kOld[] = "ABDEIKMNPUVXabdekmnvx";
+    static const char kOld[] = "ABDEIKMNPRUVXabdekmnvx";
     const bool older = MtiVersion < 300 && MtiTransferKind != KIND_ICON_FOLDER && MtiTransferKind != KIND_ICON_MTI;
     if (c == 0) return false;
     return strchr(older ? kOld : kCurrent, c) != nullptr;
@@ -362,6 +362,7 @@ int MtiReadRecord() {
     }
     case 'b':
     case 'B':
+    case 'R':   // an old record of no use here: a count and that many bytes, skipped whole
         MtiRec.value = f.Byte();
         f.Bytes(nullptr, MtiRec.value, 0);
         break;

@@ -1,4 +1,5 @@
 // MTI export: vocabulary records, user areas and carried files, and the export driver.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,6 +23,7 @@
 #include "vocab/keys.h"
 #include "vocab/page.h"
 #include "vocabfiles/mti_internal.h"
+#include "vocabfiles/vscene.h"
 
 namespace vocabfiles {
 
@@ -136,6 +138,12 @@ int WriteOne(int area, char letter, const vocab::DbRecordInfo& r, int recordings
         }
     } else if (area == vocab::PAGE_AREA) {
         if (vocab::DbKeyNumber(k, r.key_len) == 3) return 1;
+        // A page's scene reference: its picture goes first in an export of one user area.
+        if (k[0] == 208 && MtiOneArea != 0 && r.message.size() > 2 && (r.message[0] | r.message[1]) != 0) {
+            const std::string name(r.message.data() + 2, strnlen(r.message.data() + 2, std::min<size_t>(8, r.message.size() - 2)));
+            if (!name.empty() && SceneFileExists(name))
+                if (int c = MtiWriteScene(name.c_str()); c < 1) return c;
+        }
         key.push_back(MARK_PAGE);
         key.insert(key.end(), k, k + r.key_len);
         if (k[0] <= 64) {
@@ -388,16 +396,51 @@ int MtiWriteAllIcons() {
 }
 
 int MtiWriteScene(const char* name) {
-    plat::trace_stub("MtiWriteScene", "%s", name);
-    return 1;
+    const size_t n = strnlen(name, 250);
+    return MtiCarryFile(ScenePicturePath(std::string(name, n)), FT_SCENE, reinterpret_cast<const uint8_t*>(name),
+                        static_cast<int>(n), false);
 }
+
 int MtiWriteAllScenes() {
-    plat::trace_stub("MtiWriteAllScenes");
+    // A picture and its thumbnail share the scene's name: each scene is carried once.
+    std::vector<std::string> carried;
+    for (const plat::FindEntry& e : plat::find_files(std::string(kSceneFolder) + "*.*")) {
+        if (e.is_directory()) continue;
+        const std::string name = e.name.substr(0, e.name.find('.'));
+        if (name.empty() || !SceneFileExists(name)) continue;
+        bool seen = false;
+        for (const std::string& c : carried) seen = seen || c == name;
+        if (seen) continue;
+        carried.push_back(name);
+        frame::AutoPowerDownRestart();
+        const int r = MtiWriteScene(name.c_str());
+        if (r < 1) return r;
+    }
     return 1;
 }
+
+std::string WpFilePath(const char* base) {
+    static const char* const kSuffix[5] = {".ENG", ".GER", ".FRE", ".ASP", ".SPA"};
+    const int language = static_cast<int32_t>(frame::status.Language);
+    return std::string("\\Storage Card\\VOC\\") + base + kSuffix[language >= 0 && language < 5 ? language : 0];
+}
+
 int MtiWritePredictionFiles() {
-    plat::trace_stub("MtiWritePredictionFiles");
-    return 1;
+    // Without a dictionary neither file travels, even when the record file holds data.
+    const std::string dict = WpFilePath("WP_DICT");
+    {
+        plat::File f;
+        uint8_t first;
+        if (!f.open(dict, plat::kFileRead, plat::Disposition::OpenExisting) || f.read(&first, 1) != 1) return 1;
+    }
+    int r = MtiCarryFile(dict, FT_WP_DICT, nullptr, 0, false);
+    if (r < 1) return r;
+    const std::string rec = WpFilePath("WP_REC");
+    if (!plat::file_exists(rec)) {
+        frame::AssertFailed("fp != INVALID_HANDLE_VALUE", __FILE__, __LINE__);
+        return 1;
+    }
+    return MtiCarryFile(rec, FT_WP_REC, nullptr, 0, false);
 }
 
 int MtiWriteRecordingPath(const std::string& path) {

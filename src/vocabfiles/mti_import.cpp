@@ -31,6 +31,7 @@
 #include "vocabfiles/VocMask.h"
 #include "vocab/areas.h"
 #include "vocabfiles/mti_internal.h"
+#include "vocabfiles/vscene.h"
 
 namespace vocabfiles {
 
@@ -193,6 +194,20 @@ int MapImportedPage(const char* name) {
     return MtiCurrentPage;
 }
 
+// The activity directory of a merging load: its activity numbers (16-bit, low byte first) are
+// those of the file; each is renumbered as its header was, and the activities the device's
+// directory lacks are added at its end in the file's order. Declined activities stay out.
+int MergeDirectory(const uint8_t* msg, int len) {
+    for (int i = 0; i + 1 < len; i += 2) {
+        const int incoming = msg[i] | msg[i + 1] << 8;
+        if (incoming >= MAX_NUMBERS || MtiActMap[incoming] == 0xFFFF) continue;
+        const int a = MtiActMap[incoming];
+        if (vocab::ActivityHeaderFree(a) || vocab::ActivityIndex(a) >= 0) continue;
+        if (vocab::InsertActivityInDir(a, -1) == vocab::DB_FULL) return 0;
+    }
+    return 1;
+}
+
 vocab::RecordParts PartsFrom(const MtiStructured& s) {
     vocab::RecordParts p;
     p.message = reinterpret_cast<const char*>(s.text);
@@ -261,6 +276,7 @@ int HandleDbRecord() {
             p.ppred = s.ppred;
             return Store(vocab::ACT_AREA, k, kLen, p, !replacing);
         }
+        if (k[0] == vocab::ACT_DIR_KEY && kLen == 1 && MtiActMap != nullptr) return MergeDirectory(msg, len);
         return Store(vocab::ACT_AREA, k, kLen,
                      {.message = reinterpret_cast<const char*>(msg), .messageLen = len, .markB = 1}, replacing);
     }
@@ -357,11 +373,12 @@ int HandleFileStart() {
     if (MtiVersion < 310 && MtiCurrentArea() != 1) MtiSwitchUserArea(1);
     const char* data = reinterpret_cast<const char*>(MtiRec.data);
     switch (MtiRec.fileType) {
+    // The prediction files are read again at the end of a whole-device load (the import driver).
     case FT_WP_DICT:
         MtiCarriedPrediction = 1;
-        plat::trace_stub("MtiReceivePrediction", "%d", MtiRec.fileType);
+        OpenCarried(FT_WP_DICT, WpFilePath("WP_DICT"));
         break;
-    case FT_WP_REC: plat::trace_stub("MtiReceivePrediction", "%d", MtiRec.fileType); break;
+    case FT_WP_REC: OpenCarried(FT_WP_REC, WpFilePath("WP_REC")); break;
     case FT_PHONEBOOK: OpenCarried(FT_PHONEBOOK, "\\Storage Card\\Voc\\phBook.ini"); break;
     case FT_REMINDERS: OpenCarried(FT_REMINDERS, "\\Storage Card\\Voc\\Reminders.ini"); break;
     case FT_SETTINGS: OpenCarried(FT_SETTINGS, vocab::SettingsFilePath(MtiCurrentArea())); break;
@@ -396,7 +413,18 @@ int HandleFileStart() {
         OpenCarried(FT_RECORDING, path);
         break;
     }
-    case FT_SCENE: plat::trace_stub("MtiReceiveScene", "%.8s", data); break;
+    case FT_SCENE: {
+        // A scene whose picture is on the device keeps it.
+        const std::string name(data, strnlen(data, 8));
+        if (!SafeName(name) || name.find('.') != std::string::npos) {
+            Trace("refused scene name \"%s\"", plat::latin1_to_utf8(name).c_str());
+            break;
+        }
+        const std::string path = ScenePicturePath(name);
+        if (plat::file_exists(path)) break;
+        OpenCarried(FT_SCENE, path);
+        break;
+    }
     case FT_ICON: {
         const std::string name(data, strnlen(data, 8));
         if (!SafeName(name) || name.find('.') != std::string::npos) {

@@ -40,5 +40,8 @@ void MtiOldBegin();
 void MtiFinishOldFile();
 // Carries one recording file (type 221), its letter and codes from its name.
 int MtiWriteRecordingPath(const std::string& path);
+// The word-prediction file base ("WP_DICT" or "WP_REC") of the current language, in
+// "\Storage Card\VOC\" with the language's suffix (".ENG" ...).
+std::string WpFilePath(const char* base);
 
 }  // namespace vocabfiles

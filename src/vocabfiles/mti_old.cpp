@@ -38,8 +38,13 @@ bool old_masks_set = false;
 // The rows of the old key table that arrived.
 uint32_t old_rows = 0;
 
-// The page or activity whose keys the scratch file holds.
+// The page or activity whose keys the scratch file holds, and the activity template its keys
+// start from.
 int scratch_owner = -1;
+bool scratch_activity = false;
+int scratch_template = 0;
+// The activity the last activity header of the file was stored as (-1 none or skipped).
+int old_activity = -1;
 
 }  // namespace
 
@@ -416,6 +421,73 @@ void ApplyOldPageKeys(int page) {
     }
 }
 
+// Replays the keys of one activity gathered in the scratch file: one 24-byte header a key of
+// the activity row (byte 1 the flags of a page key, bytes 2 to 11 the label, 12 to 21 the icon
+// name, 22 and 23 the message length, low byte first), then the message.
+void ApplyOldActivityKeys(int activity, int templateNumber) {
+    std::string bytes;
+    plat::read_file(kScratch, &bytes);
+    plat::delete_file(kScratch);
+    if (activity < 0 || activity >= kMaxNumbers) return;
+    plat::trace_stub("CopyActivityTemplate", "%d %d", templateNumber, activity);
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+    const size_t n = bytes.size();
+    size_t p = 0;
+    for (int slot = 0; slot < vocab::MAX_KEYS_PER_FRAME && p + 24 <= n; ++slot) {
+        const uint8_t* h = b + p;
+        const int len = h[22] | h[23] << 8;
+        p += 24;
+        if (len > MTI_DATA_SIZE || p + static_cast<size_t>(len) > n) break;
+        std::string message(reinterpret_cast<const char*>(b + p), static_cast<size_t>(len));
+        p += static_cast<size_t>(len);
+        const bool transparent = h[1] & 1;
+        char label[11], icon[9];
+        snprintf(label, sizeof label, "%.10s", reinterpret_cast<const char*>(h + 2));
+        snprintf(icon, sizeof icon, "%.8s", reinterpret_cast<const char*>(h + 12));
+        if (message.empty() && !transparent && !label[0] && !icon[0]) continue;
+        ConvertOldText(message.data());
+        message.resize(strlen(message.c_str()));
+        ConvertOldText(label);
+        const int colourIndex = (h[1] >> 1) & 63;
+        const int limit = MtiVersion < 320 ? 12 : 62;
+        const uint32_t colour = colourIndex <= limit ? (ui::PaletteColor(colourIndex) & 0xFFFFFF) | (transparent ? 0x80000000u : 0)
+                                                     : vocab::NO_COLOR;
+        vocab::WriteActivityKey(activity, 0, slot,
+                                {.message = message.data(), .messageLen = static_cast<int>(message.size()),
+                                 .iconName = icon, .label = label, .colour = colour});
+    }
+}
+
+// An old activity header: its number (two bytes, the low 6 bits first) and its name. An
+// activity whose number is taken gets a free one; with none free it is skipped with its keys.
+void HandleOldActivityHeader() {
+    old_activity = -1;
+    const int n = MtiRec.length - 1;
+    if (n < 2) {
+        plat::trace("mti", "refused old activity header: %d bytes", n < 0 ? 0 : n);
+        return;
+    }
+    const int incoming = (MtiRec.key[0] & 63) | MtiRec.key[1] << 6;
+    if (incoming >= kMaxNumbers) {
+        plat::trace("mti", "refused old activity header: activity %d", incoming);
+        return;
+    }
+    char name[vocab::ACT_NAME_SIZE] = {};
+    for (int i = 0; i < n - 2 && i < vocab::ACT_NAME_SIZE - 1 && MtiRec.key[2 + i]; ++i)
+        name[i] = static_cast<char>(MtiRec.key[2 + i]);
+    ConvertOldText(name);
+    int a = incoming;
+    if (!vocab::ActivityHeaderFree(a)) a = vocab::AllocActivityNumber();
+    if (MtiActMap != nullptr) MtiActMap[incoming] = a < 0 ? 0xFFFF : static_cast<uint16_t>(a);
+    if (a < 0) {
+        plat::trace("mti", "old activity \"%s\" skipped: no free activity number", plat::latin1_to_utf8(name).c_str());
+        return;
+    }
+    if (vocab::WriteNewActivityHeader("", name, "", 1, 0, a, vocab::NO_COLOR, -1) < 1) return;
+    if (MtiImportedActs != nullptr) MtiImportedActs[a] = 1;
+    old_activity = a;
+}
+
 int HandleOldFile() {
     // The file types the current handler takes as they are.
     switch (MtiRec.fileType) {
@@ -440,9 +512,22 @@ int HandleOldFile() {
         int page = MtiRec.value;
         if (MtiPageMap != nullptr && page < kMaxNumbers) page = MtiPageMap[page] == 0xFFFF ? -1 : MtiPageMap[page];
         scratch_owner = page;
+        scratch_activity = false;
         plat::delete_file(kScratch);
         return 1;
     }
+    case FT_OLD_ACT_HEADER:
+        MtiFinishFile();
+        HandleOldActivityHeader();
+        return 1;
+    case FT_OLD_ACT_KEYS:
+        // The keys belong to the activity of the header before them.
+        MtiFinishFile();
+        scratch_owner = old_activity;
+        scratch_activity = true;
+        scratch_template = MtiRec.value;
+        plat::delete_file(kScratch);
+        return 1;
     default:
         plat::trace_stub("MtiOldFileType", "%d", MtiRec.fileType);
         return 1;
@@ -452,17 +537,21 @@ int HandleOldFile() {
 bool receiving_scratch = false;
 std::string scratch;
 
+// Hands the gathered keys to their page or activity.
+void ReplayScratch() {
+    plat::write_file_atomic(kScratch, scratch);
+    if (scratch_activity) ApplyOldActivityKeys(scratch_owner, scratch_template);
+    else ApplyOldPageKeys(scratch_owner);
+    receiving_scratch = false;
+}
+
 }  // namespace
 
 int MtiReadOldRecord() { return MtiReadRecord(); }
 
 int MtiHandleOldRecord() {
     const int letter = MtiRec.letter;
-    if (receiving_scratch && (letter == 'N' || letter == 'a' || letter == 'A')) {
-        plat::write_file_atomic(kScratch, scratch);
-        ApplyOldPageKeys(scratch_owner);
-        receiving_scratch = false;
-    }
+    if (receiving_scratch && (letter == 'N' || letter == 'a' || letter == 'A')) ReplayScratch();
     if (MtiTransferKind == KIND_ICON_MTI) {
         if (letter == 'N' || letter == 'n') return MtiHandleRecord();
         return 1;
@@ -507,7 +596,7 @@ int MtiHandleOldRecord() {
         return 1;
     case 'N':
         receiving_scratch = false;
-        if (MtiRec.fileType == FT_OLD_PAGE_KEYS) {
+        if (MtiRec.fileType == FT_OLD_PAGE_KEYS || MtiRec.fileType == FT_OLD_ACT_KEYS) {
             HandleOldFile();
             receiving_scratch = scratch_owner >= 0;
             scratch.clear();
@@ -558,16 +647,14 @@ void MtiOldBegin() {
     old_rows = 0;
     receiving_scratch = false;
     scratch.clear();
+    scratch_activity = false;
+    old_activity = -1;
     MtiOldKeyTablePending = 0;
 }
 
 // Finishes what an old file leaves open at its end: the page keys still gathered.
 void MtiFinishOldFile() {
-    if (receiving_scratch) {
-        plat::write_file_atomic(kScratch, scratch);
-        ApplyOldPageKeys(scratch_owner);
-        receiving_scratch = false;
-    }
+    if (receiving_scratch) ReplayScratch();
 }
 
 }  // namespace vocabfiles

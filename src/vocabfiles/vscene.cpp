@@ -1,5 +1,6 @@
 #include "vscene.h"
 
+#include "platform/files.h"
 #include "platform/trace.h"
 
 namespace vocabfiles {
@@ -22,5 +23,16 @@ bool SceneCoversKey(int) {
 void SceneDeleteFiles(int, const char* name) { plat::trace_stub("SceneDeleteFiles", "%s", name); }
 
 void SceneFree() { plat::trace_stub("SceneFree"); }
+
+std::string ScenePicturePath(const std::string& name) {
+    std::string file = name;
+    if (!file.empty() && static_cast<unsigned char>(file[0]) == 0xF1) file[0] = '~';
+    return std::string(kSceneFolder) + file + ".ZYN";
+}
+
+bool SceneFileExists(const std::string& name) {
+    const uint32_t a = plat::get_attributes(ScenePicturePath(name));
+    return a != plat::kInvalidAttributes && !(a & (plat::kAttrReadOnly | plat::kAttrDirectory));
+}
 
 }  // namespace vocabfiles

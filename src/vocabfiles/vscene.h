@@ -1,7 +1,8 @@
-// Visual scenes: a picture laid over a page's keys. Placeholders: each routine leaves a
-// "stub" line in the trace.
+// Visual scenes: a picture laid over a page's keys. The drawing is not built yet: those routines
+// leave a "stub" line in the trace. The picture files are in place, for the transfers.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace plat {
 class DC;
@@ -21,5 +22,12 @@ bool SceneCoversKey(int key);
 // pictures at shutdown.
 void SceneDeleteFiles(int scene, const char* name);
 void SceneFree();
+
+// The folder of the scene pictures and the picture of a scene name ("\Storage Card\SCENES\"
+// + name + ".ZYN"; a first character 0xF1 becomes "~").
+constexpr const char* kSceneFolder = "\\Storage Card\\SCENES\\";
+std::string ScenePicturePath(const std::string& name);
+// Whether the picture of the scene exists and can be written.
+bool SceneFileExists(const std::string& name);
 
 }  // namespace vocabfiles

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "vocab/activity.h"
 #include "vocab/keys.h"
 #include "vocab/page.h"
 #include "vocab/vocab_test_util.h"
@@ -172,6 +173,90 @@ TEST_F(MtiOld, OldTextCodes) {
     std::string s = "\xF0";
     ConvertOldText(s.data());
     EXPECT_EQ(s, "\xF0");
+}
+
+// The 'n' records of a carried file's bytes.
+std::string Chunks(const std::vector<int>& bytes) {
+    std::string out;
+    for (size_t at = 0, chunk = 0; at < bytes.size(); at += 32, ++chunk) {
+        std::vector<int> n = {0, static_cast<int>(chunk >> 8), static_cast<int>(chunk & 255)};
+        for (size_t i = at; i < bytes.size() && i < at + 32; ++i) n.push_back(bytes[i]);
+        n[0] = static_cast<int>(n.size() - 1);
+        out += Rec('n', n);
+    }
+    return out;
+}
+
+// An old activity: its header (number and name) and the keys of its row in the activity form
+// (24-byte header, then the message), each key given as flags, label, icon and text.
+struct OldKey {
+    int flags;
+    std::string label, icon;
+    std::vector<int> text;
+};
+std::string OldActivity(int number, const std::string& name, const std::vector<OldKey>& keys) {
+    std::vector<int> head = {static_cast<int>(1 + 2 + name.size()), FT_OLD_ACT_HEADER, number & 63, number >> 6};
+    for (char c : name) head.push_back(c);
+    std::string out = Rec('N', head) + Rec('N', {2, FT_OLD_ACT_KEYS, 2});
+    std::vector<int> bytes;
+    for (const OldKey& k : keys) {
+        std::vector<int> h(24, 0);
+        h[1] = k.flags;
+        for (size_t i = 0; i < k.label.size(); ++i) h[2 + i] = k.label[i];
+        for (size_t i = 0; i < k.icon.size(); ++i) h[12 + i] = k.icon[i];
+        h[22] = static_cast<int>(k.text.size());
+        bytes.insert(bytes.end(), h.begin(), h.end());
+        bytes.insert(bytes.end(), k.text.begin(), k.text.end());
+    }
+    return out + Chunks(bytes);
+}
+
+std::string ActKey(int a, int slot) {
+    return vtest::Get(7, {static_cast<uint8_t>(a & 63), static_cast<uint8_t>(a >> 6), 0, static_cast<uint8_t>(slot)});
+}
+
+TEST_F(MtiOld, OldActivitiesArriveWithTheirKeys) {
+    root_.add_folder("Storage Card/Voc");
+    for (int version : {340, 290}) {
+        SCOPED_TRACE(version);
+        vocab::DbInitMemory(0);
+        std::string f = "v" + std::to_string(version) + " 1 TOLVERN\r\n";
+        std::vector<int> area = {26, 1};
+        area.resize(27, 0);
+        f += Rec(version < 300 ? 'A' : 'a', area);
+        // Below 300 an 'R' record is read whole: its hexadecimal digits are no record letters.
+        if (version < 300) f += Rec('R', {3, 0xAD, 0xBE, 0xEA});
+        f += OldActivity(6, "Play", {{0, "Ball", "BALL", {'b', 'a', 'l', 'l', 240}},
+                                     {0, "", "", {}},
+                                     {0x07, "", "", {'g', 'o'}}});
+        // A second activity numbered 6 takes a free number; its keys follow it.
+        f += OldActivity(6, "Again", {{0, "", "", {'a', 'g', 'a', 'i', 'n'}}});
+        Write("\\old.mti", f);
+        EXPECT_EQ(MtiImportPath("\\old.mti", KIND_LOAD, 1), 281);
+
+        vocab::BuildActivityIndex();
+        ASSERT_EQ(vocab::NumberOfActivities(), 2);
+        EXPECT_EQ(vocab::ActivityAtIndex(0), 6);
+        const int again = vocab::ActivityAtIndex(1);
+        ASSERT_GE(again, 0);
+        EXPECT_NE(again, 6);
+        EXPECT_EQ(vocab::FindActivityByName("Play"), 6);
+        EXPECT_EQ(vocab::FindActivityByName("Again"), again);
+        EXPECT_EQ(ActKey(6, 0), "ball\x80");
+        EXPECT_EQ(ActKey(6, 1), "<absent>");
+        EXPECT_EQ(ActKey(6, 2), "go");
+        EXPECT_EQ(ActKey(again, 0), "again");
+        char label[33] = {}, icon[9] = {};
+        uint32_t colour = 0;
+        const uint8_t key[4] = {6, 0, 0, 0};
+        ASSERT_GE(vocab::DbReadRecord(7, key, 4, {.iconName = icon, .label = label}), 0);
+        EXPECT_STREQ(label, "Ball");
+        EXPECT_STREQ(icon, "BALL");
+        const uint8_t key2[4] = {6, 0, 0, 2};
+        ASSERT_GE(vocab::DbReadRecord(7, key2, 4, {.colour = &colour}), 0);
+        EXPECT_TRUE(colour & 0x80000000u);
+        EXPECT_FALSE(Exists("\\Storage Card\\Voc\\Mti.tmp"));
+    }
 }
 
 }  // namespace

@@ -128,6 +128,25 @@ TEST_F(MtiTransfer, AMergedPageWhoseNumberIsTakenLandsUnderANewNumber) {
     EXPECT_EQ(vtest::Get(6, {208, lo, hi}), "scene");
 }
 
+TEST_F(MtiTransfer, AMergedActivityDirectoryFollowsTheNewNumbers) {
+    // The file: activities 7 "Other" and 6 "Theirs", listed in that order.
+    ASSERT_EQ(vocab::WriteNewActivityHeader("", "Other", "", 1, 0, 7, vocab::NO_COLOR, -1), 1);
+    ASSERT_EQ(vocab::WriteNewActivityHeader("", "Theirs", "", 1, 0, 6, vocab::NO_COLOR, -1), 1);
+    ASSERT_EQ(MtiExportToPath("\\acts.mti", 1, 0), 1);
+
+    // The device: activity 6 "Mine"; "Theirs" is stored under a new number.
+    Empty();
+    ASSERT_EQ(vocab::WriteNewActivityHeader("", "Mine", "", 1, 0, 6, vocab::NO_COLOR, -1), 1);
+    EXPECT_EQ(MtiImportPath("\\acts.mti", KIND_MERGE_AREA, 1), 281);
+    vocab::BuildActivityIndex();
+    const int theirs = vocab::FindActivityByName("Theirs");
+    ASSERT_GE(theirs, 0);
+    ASSERT_NE(theirs, 6);
+    std::vector<int> order;
+    for (int i = 0; i < vocab::NumberOfActivities(); ++i) order.push_back(vocab::ActivityAtIndex(i));
+    EXPECT_EQ(order, (std::vector<int>{6, 7, theirs}));
+}
+
 TEST_F(MtiTransfer, BadFilesGiveTheirMessagesAndChangeNothing) {
     Vocabulary();
     ASSERT_EQ(MtiExportToPath("\\good1.mti", 1, 0), 1);
@@ -345,6 +364,82 @@ TEST_F(MtiTransfer, AnImportedIconIsCarriedOnceAndArrivesWithItsCategory) {
     EXPECT_EQ(Read("\\Storage Card\\ICONS\\CATS\\IMPORTS"), "MYDOG\tAnimals\r\n");
     EXPECT_EQ(MtiImportPath("\\icons.mti", KIND_MERGE_AREA, 1), 281);
     EXPECT_EQ(Read("\\Storage Card\\ICONS\\CATS\\IMPORTS"), "MYDOG\tAnimals\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Bytes of every value, so that a carried file proves it travels unchanged.
+std::string Binary(size_t n, int seed) {
+    std::string s(n, 0);
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 37 + static_cast<size_t>(seed)) & 255);
+    return s;
+}
+
+size_t CountLines(const std::string& file, const std::string& prefix) {
+    size_t n = 0;
+    for (const std::string& line : plat::split_lines(file)) n += line.rfind(prefix, 0) == 0;
+    return n;
+}
+
+TEST_F(MtiTransfer, ScenePicturesAndPredictionFilesTravelByteForByte) {
+    root_.add_folder("Storage Card/SCENES");
+    const std::string park = Binary(100, 1), beach = Binary(32, 2), dict = Binary(70, 3), rec = Binary(5, 4);
+    Write("\\Storage Card\\SCENES\\PARK.ZYN", park);
+    Write("\\Storage Card\\SCENES\\PARK.THB", "thumbnail");
+    Write("\\Storage Card\\SCENES\\BEACH.ZYN", beach);
+    Write("\\Storage Card\\SCENES\\ONLYTHB.THB", "no picture");
+    Write("\\Storage Card\\VOC\\WP_DICT.ENG", dict);
+    Write("\\Storage Card\\VOC\\WP_REC.ENG", rec);
+    ASSERT_EQ(MtiExportToPath("\\all.mti", 0, 0), 1);
+    const std::string file = Read("\\all.mti");
+    EXPECT_EQ(mticheck::Check(file), "");
+    // A scene is announced by its name (count = the name's length), once though its thumbnail
+    // shares the name; a thumbnail without a picture is no scene.
+    EXPECT_EQ(CountLines(file, "N045C5041524B"), 1u);
+    EXPECT_EQ(CountLines(file, "N055C4245414348"), 1u);
+    EXPECT_EQ(CountLines(file, "N015C"), 0u);
+    EXPECT_EQ(CountLines(file, "N01AB"), 1u);
+    EXPECT_EQ(CountLines(file, "N01C0"), 1u);
+
+    // Into a card without them: every byte arrives; a picture already there stays.
+    for (const char* f : {"PARK.ZYN", "PARK.THB", "ONLYTHB.THB"}) plat::delete_file(std::string("\\Storage Card\\SCENES\\") + f);
+    Write("\\Storage Card\\SCENES\\BEACH.ZYN", "mine");
+    plat::delete_file("\\Storage Card\\VOC\\WP_DICT.ENG");
+    Write("\\Storage Card\\VOC\\WP_REC.ENG", "stale");
+    EXPECT_EQ(MtiImportPath("\\all.mti", KIND_LOAD, 0), 281);
+    EXPECT_EQ(Read("\\Storage Card\\SCENES\\PARK.ZYN"), park);
+    EXPECT_EQ(Read("\\Storage Card\\SCENES\\BEACH.ZYN"), "mine");
+    EXPECT_FALSE(Exists("\\Storage Card\\SCENES\\PARK.THB"));
+    EXPECT_EQ(Read("\\Storage Card\\VOC\\WP_DICT.ENG"), dict);
+    EXPECT_EQ(Read("\\Storage Card\\VOC\\WP_REC.ENG"), rec);
+
+    // An empty dictionary: neither prediction file travels.
+    Write("\\Storage Card\\VOC\\WP_DICT.ENG", "");
+    ASSERT_EQ(MtiExportToPath("\\all.mti", 0, 0), 1);
+    EXPECT_EQ(CountLines(Read("\\all.mti"), "N01AB"), 0u);
+    EXPECT_EQ(CountLines(Read("\\all.mti"), "N01C0"), 0u);
+}
+
+TEST_F(MtiTransfer, AOneAreaExportCarriesThePictureOfAPagesScene) {
+    root_.add_folder("Storage Card/SCENES");
+    Write("\\Storage Card\\SCENES\\PARK.ZYN", Binary(40, 5));
+    ASSERT_TRUE(vocab::CreatePageHeader(5, 0, "Five", nullptr));
+    std::string scene(32, 0);
+    scene[0] = 1;
+    scene.replace(2, 4, "PARK");
+    ASSERT_EQ(vtest::Put(6, {208, 5, 0}, scene), 1);
+    ASSERT_EQ(MtiExportToPath("\\area.mti", 1, 0), 1);
+    const std::string file = Read("\\area.mti");
+    EXPECT_EQ(CountLines(file, "N045C5041524B"), 1u);
+    // The picture comes before the page's scene reference.
+    EXPECT_LT(file.find("N045C"), file.find("FDD00500"));
+
+    plat::delete_file("\\Storage Card\\SCENES\\PARK.ZYN");
+    Empty();
+    EXPECT_EQ(MtiImportPath("\\area.mti", KIND_LOAD, 1), 281);
+    EXPECT_EQ(Read("\\Storage Card\\SCENES\\PARK.ZYN"), Binary(40, 5));
 }
 
 }  // namespace
