@@ -52,6 +52,9 @@ int16_t clip(double v) { return static_cast<int16_t>(v > 32767.0 ? 32767 : v < -
 
 int ToneGenerate(TtsHandle* h, double sample_rate, const double words[5]) {
     // words: duration in ms, first frequency, its amplitude, second frequency, its amplitude.
+    // A reset that begins while the tone plays ends it, even one whose halt is over before this
+    // thread looks again (it may be waiting for the sound device): the resets are counted.
+    const uint32_t resets = h->resets;
     const double duration = words[0];
     int64_t ramp = static_cast<int64_t>(sample_rate * 0.002);
     const int64_t total = duration > 0 ? static_cast<int64_t>(duration * sample_rate * 0.001) : 0;
@@ -84,7 +87,7 @@ int ToneGenerate(TtsHandle* h, double sample_rate, const double words[5]) {
     if (ramp) TtsSampleSink(h, buffer, static_cast<uint32_t>(ramp), 32767, timing);
     for (int64_t done = 0; done < steady;) {
         // A reset ends the steady part at the next block; the fall is still written.
-        if (h->kernel->halt) break;
+        if (h->kernel->halt || h->resets != resets) break;
         const int n = static_cast<int>(std::min<int64_t>(kBlock, steady - done));
         for (int i = 0; i < n; ++i) buffer[i] = sample(1.0);
         TtsSampleSink(h, buffer, static_cast<uint32_t>(n), 32767, 0);
