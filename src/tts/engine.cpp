@@ -52,6 +52,35 @@ bool same_thread(const plat::Thread& t) { return t.started() && t.id() == std::t
 
 void wait_ms(plat::Millis ms) { plat::sleep_ms(ms); }
 
+// Sleeps up to ms like wait_ms, but ends early once done() holds, looking again each time
+// the kernel's watch is set (a task pipe's reader went idle, a text request was consumed).
+// True when done() held.
+template <class Done>
+bool wait_ms_until(TtsKernel* k, plat::Millis ms, Done done) {
+    PipeWatch& w = k->watch;
+    ++w.watchers;
+    const plat::Millis end = plat::now_ms() + ms;
+    bool held = false;
+    for (;;) {
+        // Cleared before the look, so that progress made after it ends the wait at once.
+        w.event.reset();
+        if (done()) {
+            held = true;
+            break;
+        }
+        const plat::Millis left = end - plat::now_ms();
+        if (left <= 0) break;
+        w.event.wait(left);
+    }
+    --w.watchers;
+    return held;
+}
+
+bool requests_consumed(TtsHandle* h) {
+    std::lock_guard lk(h->consumed_lock);
+    return static_cast<int32_t>(h->last_consumed - h->last_queued) >= 0;
+}
+
 }  // namespace
 
 bool WideToAscii(const char16_t* text, std::string& out, size_t max_len) {
@@ -125,16 +154,13 @@ void VtmDrain(TtsKernel* k) {
 
 void TtsWaitIdle(TtsHandle* h, bool wake) {
     for (int step = 0;; ++step) {
-        {
-            std::lock_guard lk(h->consumed_lock);
-            if (static_cast<int32_t>(h->last_consumed - h->last_queued) >= 0) return;
-        }
+        if (requests_consumed(h)) return;
         if (wake) {
             h->sync_event.set();
             if (h->output_mode == TTS_MODE_AUDIO && h->audio) AudioReset(h->audio);
             if (h->output_mode == TTS_MODE_MEMORY && step % 3 == 2) TtsMemoryDrain(h);
         }
-        wait_ms(30);
+        if (wait_ms_until(h->kernel, 30, [h] { return requests_consumed(h); })) return;
     }
 }
 
@@ -169,7 +195,17 @@ TtsResult TtsWaitPipesIdle(TtsHandle* h, plat::Millis limit, bool active) {
             stalled = 0;
         }
         if (waited + 50 > limit) return TTS_ERROR;
-        wait_ms(50);
+        // Within the step, the wait ends as soon as every pipe is empty with its reader
+        // blocked on it (looked at in both orders, as above): then no element is left in
+        // a pipe or in a task's hands.
+        if (wait_ms_until(k, 50, [&pipes] {
+                for (int i = 0; i < 5; ++i)
+                    if (!PipeIdle(pipes[i])) return false;
+                for (int i = 4; i >= 0; --i)
+                    if (!PipeIdle(pipes[i])) return false;
+                return true;
+            }))
+            return TTS_OK;
         waited += 50;
     }
 }
@@ -343,6 +379,7 @@ TtsResult TextToSpeechStartupEx(TtsHandle** out, int device, uint32_t options, T
     k->slots[0].cmd_to_lts = k->cmd_to_lts = cmd_to_lts;
     k->slots[0].lts_to_ph = k->lts_to_ph = lts_to_ph;
     if (!k->text_to_cmd || !cmd_to_lts || !lts_to_ph || !k->ph_to_vtm || !k->sync) return fail(TTS_NO_MEMORY);
+    for (TtsPipe* p : {k->text_to_cmd, cmd_to_lts, lts_to_ph, k->ph_to_vtm, k->sync}) p->watch = &k->watch;
 
     for (int i = 0; i < 8; ++i) h->message_ids[i] = plat::register_window_message(kTtsMessageNames[i]);
 

@@ -92,14 +92,17 @@ int read_impl(TtsPipe* p, void* elements, uint32_t n, plat::Millis timeout) {
     while (p->count < n) {
         if (p->state.load() == 2) return -1;
         p->not_empty.reset();
-        lk.unlock();
         plat::Millis wait = plat::kInfinite;
         if (deadline != plat::kInfinite) {
             wait = deadline - plat::now_ms();
             if (wait <= 0) return 0;
         }
+        ++p->readers_waiting;
+        lk.unlock();
+        if (p->watch && p->watch->watchers.load() != 0) p->watch->event.set();
         p->not_empty.wait(wait);
         lk.lock();
+        --p->readers_waiting;
     }
     if (p->state.load() == 2) return -1;
     copy_out(p, static_cast<uint8_t*>(elements), n);
@@ -121,6 +124,12 @@ uint32_t PipeCount(TtsPipe* p) {
     if (!p) return 0;
     std::lock_guard lk(p->lock);
     return p->count;
+}
+
+bool PipeIdle(TtsPipe* p) {
+    if (!p) return true;
+    std::lock_guard lk(p->lock);
+    return p->count == 0 && p->readers_waiting != 0;
 }
 
 void PipeLock(TtsPipe* p) { p->lock.lock(); }

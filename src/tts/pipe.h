@@ -21,6 +21,13 @@ struct TtsTaskExit {
     int code = 0;
 };
 
+// Lets a thread that waits for the pipes to go idle sleep until a reader blocks on an empty
+// pipe instead of polling: a reader about to wait sets the event while anyone watches.
+struct PipeWatch {
+    std::atomic<uint32_t> watchers{0};
+    plat::Event event{true, false};
+};
+
 enum PipeType : uint32_t {
     PIPE_BYTE = 0,      // one byte
     PIPE_U16 = 1,       // two bytes
@@ -45,6 +52,8 @@ struct TtsPipe {
     plat::Event not_empty{true, false};
     plat::Event not_full{true, true};
     std::recursive_mutex lock;
+    uint32_t readers_waiting = 0;       // readers blocked for elements (under the lock)
+    PipeWatch* watch = nullptr;         // set when the pipe is one of an instance's task pipes
     uint32_t magic_last = kPipeMagicLast;
 };
 
@@ -63,6 +72,9 @@ void PipeRead(TtsPipe* pipe, void* elements, uint32_t n);
 // Like PipeRead, but gives up after timeout ms (false); never throws.
 bool PipeReadTimed(TtsPipe* pipe, void* elements, uint32_t n, plat::Millis timeout);
 uint32_t PipeCount(TtsPipe* pipe);
+// True when the pipe is empty and its reader is blocked waiting for elements: nothing that
+// went through the pipe is still being worked on by its reader.
+bool PipeIdle(TtsPipe* pipe);
 void PipeLock(TtsPipe* pipe);
 void PipeUnlock(TtsPipe* pipe);
 // Drops everything queued and wakes a waiting writer.
