@@ -53,11 +53,9 @@ bool same_thread(const plat::Thread& t) { return t.started() && t.id() == std::t
 void wait_ms(plat::Millis ms) { plat::sleep_ms(ms); }
 
 // Sleeps up to ms like wait_ms, but ends early once done() holds, looking again each time
-// the kernel's watch is set (a task pipe's reader went idle, a text request was consumed).
-// True when done() held.
+// the watch's event is set. True when done() held.
 template <class Done>
-bool wait_ms_until(TtsKernel* k, plat::Millis ms, Done done) {
-    PipeWatch& w = k->watch;
+bool wait_ms_until(PipeWatch& w, plat::Millis ms, Done done) {
     ++w.watchers;
     const plat::Millis end = plat::now_ms() + ms;
     bool held = false;
@@ -160,7 +158,7 @@ void TtsWaitIdle(TtsHandle* h, bool wake) {
             if (h->output_mode == TTS_MODE_AUDIO && h->audio) AudioReset(h->audio);
             if (h->output_mode == TTS_MODE_MEMORY && step % 3 == 2) TtsMemoryDrain(h);
         }
-        if (wait_ms_until(h->kernel, 30, [h] { return requests_consumed(h); })) return;
+        if (wait_ms_until(h->kernel->consumed_watch, 30, [h] { return requests_consumed(h); })) return;
     }
 }
 
@@ -198,7 +196,7 @@ TtsResult TtsWaitPipesIdle(TtsHandle* h, plat::Millis limit, bool active) {
         // Within the step, the wait ends as soon as every pipe is empty with its reader
         // blocked on it (looked at in both orders, as above): then no element is left in
         // a pipe or in a task's hands.
-        if (wait_ms_until(k, 50, [&pipes] {
+        if (wait_ms_until(k->idle_watch, 50, [&pipes] {
                 for (int i = 0; i < 5; ++i)
                     if (!PipeIdle(pipes[i])) return false;
                 for (int i = 4; i >= 0; --i)
@@ -379,7 +377,10 @@ TtsResult TextToSpeechStartupEx(TtsHandle** out, int device, uint32_t options, T
     k->slots[0].cmd_to_lts = k->cmd_to_lts = cmd_to_lts;
     k->slots[0].lts_to_ph = k->lts_to_ph = lts_to_ph;
     if (!k->text_to_cmd || !cmd_to_lts || !lts_to_ph || !k->ph_to_vtm || !k->sync) return fail(TTS_NO_MEMORY);
-    for (TtsPipe* p : {k->text_to_cmd, cmd_to_lts, lts_to_ph, k->ph_to_vtm, k->sync}) p->watch = &k->watch;
+    for (TtsPipe* p : {k->sync, k->ph_to_vtm, lts_to_ph, cmd_to_lts, k->text_to_cmd}) {
+        p->watch = &k->idle_watch;
+        k->idle_watch.pipes[k->idle_watch.pipe_count++] = p;
+    }
 
     for (int i = 0; i < 8; ++i) h->message_ids[i] = plat::register_window_message(kTtsMessageNames[i]);
 

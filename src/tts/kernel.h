@@ -86,9 +86,10 @@ struct TtsKernel {
     TtsPipe* buffers = nullptr;         // pointers, 256 (memory mode)
     TtsPipe* returned_buffers = nullptr;
 
-    // Set while a flushing wait watches: by a task pipe's reader blocking on it empty, and by
-    // the window thread when it has consumed a text request.
-    PipeWatch watch;
+    // For the flushing waits: the task pipes going idle, and the window thread consuming
+    // a text request.
+    PipeWatch idle_watch;
+    PipeWatch consumed_watch;
 
     std::atomic<uint32_t> vtm_pause_request{0};
     std::atomic<uint32_t> vtm_busy{0};

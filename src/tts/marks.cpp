@@ -340,7 +340,7 @@ void TtsHandleTextRequest(TtsHandle* h, TtsTextRequest* req) {
         std::lock_guard lk(h->consumed_lock);
         if (static_cast<int32_t>(req->sequence - h->last_consumed) > 0) h->last_consumed = req->sequence;
     }
-    if (k->watch.watchers.load() != 0) k->watch.event.set();
+    if (k->consumed_watch.watchers.load() != 0) k->consumed_watch.event.set();
     delete[] req->text;
     delete req;
 }

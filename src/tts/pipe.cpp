@@ -75,13 +75,16 @@ void PipeWrite(TtsPipe* p, const void* elements, uint32_t n) {
     while (p->count + n >= p->capacity) {
         if (p->state.load() == 2) return;
         p->not_full.reset();
+        ++p->writers_waiting;
+        p->write_need = std::min(p->write_need, n);
         lk.unlock();
         p->not_full.wait(plat::kInfinite);
         lk.lock();
+        if (--p->writers_waiting == 0) p->write_need = UINT32_MAX;
     }
     copy_in(p, static_cast<const uint8_t*>(elements), n);
     p->count += n;
-    p->not_empty.set();
+    if (p->readers_waiting != 0 && p->count >= p->read_need) p->not_empty.set();
 }
 
 namespace {
@@ -98,16 +101,25 @@ int read_impl(TtsPipe* p, void* elements, uint32_t n, plat::Millis timeout) {
             if (wait <= 0) return 0;
         }
         ++p->readers_waiting;
+        p->read_need = std::min(p->read_need, n);
+        const bool look = p->count == 0 && p->watch && p->watch->watchers.load() != 0;
         lk.unlock();
-        if (p->watch && p->watch->watchers.load() != 0) p->watch->event.set();
+        // Counted as waiting first: of readers going idle at once, the last to look sees all.
+        if (look) {
+            PipeWatch* w = p->watch;
+            bool idle = true;
+            for (uint32_t i = 0; i < w->pipe_count && idle; ++i) idle = PipeIdle(w->pipes[i]);
+            if (idle) w->event.set();
+        }
         p->not_empty.wait(wait);
         lk.lock();
-        --p->readers_waiting;
+        if (--p->readers_waiting == 0) p->read_need = UINT32_MAX;
     }
     if (p->state.load() == 2) return -1;
     copy_out(p, static_cast<uint8_t*>(elements), n);
     p->count -= n;
-    p->not_full.set();
+    // A writer waiting for n places goes on once count + n is below the capacity.
+    if (p->writers_waiting != 0 && p->count + p->write_need < p->capacity) p->not_full.set();
     return 1;
 }
 }  // namespace
