@@ -54,7 +54,7 @@ struct TtsPipe {
     uint32_t write_index = 0;
     uint32_t read_index = 0;
     uint32_t capacity = 0;
-    uint32_t count = 0;
+    std::atomic<uint32_t> count{0};     // changed under the lock; read without it while spinning
     uint32_t type = 0;
     uint32_t elem_size = 0;
     std::atomic<uint32_t> state{0};   // 0 open, 2 closing
