@@ -74,6 +74,16 @@ bool wait_ms_until(PipeWatch& w, plat::Millis ms, Done done) {
     return held;
 }
 
+// Every task pipe empty with its reader blocked on it, looked at in both orders.
+bool chain_idle(TtsKernel* k) {
+    const PipeWatch& w = k->idle_watch;
+    for (uint32_t i = 0; i < w.pipe_count; ++i)
+        if (!PipeIdle(w.pipes[i])) return false;
+    for (uint32_t i = w.pipe_count; i-- > 0;)
+        if (!PipeIdle(w.pipes[i])) return false;
+    return true;
+}
+
 bool requests_consumed(TtsHandle* h) {
     std::lock_guard lk(h->consumed_lock);
     return static_cast<int32_t>(h->last_consumed - h->last_queued) >= 0;
@@ -158,7 +168,17 @@ void TtsWaitIdle(TtsHandle* h, bool wake) {
             if (h->output_mode == TTS_MODE_AUDIO && h->audio) AudioReset(h->audio);
             if (h->output_mode == TTS_MODE_MEMORY && step % 3 == 2) TtsMemoryDrain(h);
         }
-        if (wait_ms_until(h->kernel->consumed_watch, 30, [h] { return requests_consumed(h); })) return;
+        // Within the step the wait ends once the requests are consumed. With wake, the step
+        // is there to let the tasks see a halt or a sync: it ends early only when, besides,
+        // every task is idle on its empty input pipe, so that none is still at work on
+        // something the halt was to stop.
+        // A reset keeps whole steps: its halt must stay raised long enough for a task at work
+        // (a tone being played) to see it.
+        if (h->resetting) wait_ms(30);
+        else if (wake ? wait_ms_until(h->kernel->idle_watch, 30,
+                                      [h] { return requests_consumed(h) && chain_idle(h->kernel); })
+                      : wait_ms_until(h->kernel->consumed_watch, 30, [h] { return requests_consumed(h); }))
+            return;
     }
 }
 
@@ -196,13 +216,8 @@ TtsResult TtsWaitPipesIdle(TtsHandle* h, plat::Millis limit, bool active) {
         // Within the step, the wait ends as soon as every pipe is empty with its reader
         // blocked on it (looked at in both orders, as above): then no element is left in
         // a pipe or in a task's hands.
-        if (wait_ms_until(k->idle_watch, 50, [&pipes] {
-                for (int i = 0; i < 5; ++i)
-                    if (!PipeIdle(pipes[i])) return false;
-                for (int i = 4; i >= 0; --i)
-                    if (!PipeIdle(pipes[i])) return false;
-                return true;
-            }))
+        if (h->resetting) wait_ms(50);
+        else if (wait_ms_until(k->idle_watch, 50, [k] { return chain_idle(k); }))
             return TTS_OK;
         waited += 50;
     }

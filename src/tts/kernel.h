@@ -86,8 +86,8 @@ struct TtsKernel {
     TtsPipe* buffers = nullptr;         // pointers, 256 (memory mode)
     TtsPipe* returned_buffers = nullptr;
 
-    // For the flushing waits: the task pipes going idle, and the window thread consuming
-    // a text request.
+    // For the flushing waits: the task pipes going idle (also set when the window thread has
+    // consumed a text request), and the window thread consuming a text request.
     PipeWatch idle_watch;
     PipeWatch consumed_watch;
 
