@@ -5,7 +5,7 @@
 //  4. the CMD and LTS tasks alone (the LTS drain switch keeps the rest idle) on mixed text and
 //     in-text commands, in bytes a second;
 //  5. a one-word ttsdrv --text to its wave file, beside espeak-ng -w in the same run.
-// Usage: bench_tts [seconds of speech, default 60]
+// Usage: bench_tts [seconds of speech, default 60] [the numbers of the parts to run, default all]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +70,9 @@ std::string script_text(int seconds) {
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    std::string parts;
+    for (int i = 2; i < argc; ++i) parts += argv[i];
+    auto run = [&parts](char part) { return parts.empty() || parts.find(part) != std::string::npos; };
     plat::clock_init(plat::ClockMode::Real);
     // Host paths are device paths under the device root "/".
     plat::set_device_root("/");
@@ -83,10 +86,12 @@ int main(int argc, char** argv) {
 
     // 1. The synthesiser alone.
     auto t = Clock::now();
-    const auto samples = SynthesiseFrameScript(script);
-    const double synth_s = seconds_since(t);
-    std::printf("synthesiser:          %.1f s of speech in %.3f s: %.0f x real time\n", audio_s, synth_s,
-                audio_s / synth_s);
+    if (run('1')) {
+        const auto samples = SynthesiseFrameScript(script);
+        const double synth_s = seconds_since(t);
+        std::printf("synthesiser:          %.1f s of speech in %.3f s: %.0f x real time\n", audio_s, synth_s,
+                    audio_s / synth_s);
+    }
 
     // An engine instance without audio, writing a wave file.
     const auto dir = std::filesystem::temp_directory_path() / ("bench-tts-" + std::to_string(::getpid()));
@@ -101,65 +106,71 @@ int main(int argc, char** argv) {
     const std::string wav = (dir / "bench.wav").string();
 
     // 2. Frames through the synthesiser task into the wave file.
-    TextToSpeechOpenWaveOutFile(h, U(wav).c_str(), TTS_FORMAT_16BIT);
-    t = Clock::now();
-    const auto& w = script.words;
-    for (size_t i = 0; i < w.size();) {
-        const size_t n = (w[i] & 0xFF) == VTM_VOICE ? 25 : 21;
-        PipeWrite(h->kernel->ph_to_vtm, &w[i], static_cast<uint32_t>(n));
-        i += n;
+    if (run('2')) {
+        TextToSpeechOpenWaveOutFile(h, U(wav).c_str(), TTS_FORMAT_16BIT);
+        t = Clock::now();
+        const auto& w = script.words;
+        for (size_t i = 0; i < w.size();) {
+            const size_t n = (w[i] & 0xFF) == VTM_VOICE ? 25 : 21;
+            PipeWrite(h->kernel->ph_to_vtm, &w[i], static_cast<uint32_t>(n));
+            i += n;
+        }
+        TextToSpeechSync(h);
+        const double task_s = seconds_since(t);
+        TextToSpeechCloseWaveOutFile(h);
+        std::printf("synthesiser task:     %.1f s of speech in %.3f s: %.0f x real time (wave file %ju bytes)\n",
+                    audio_s, task_s, audio_s / task_s, static_cast<uintmax_t>(std::filesystem::file_size(wav)));
     }
-    TextToSpeechSync(h);
-    const double task_s = seconds_since(t);
-    TextToSpeechCloseWaveOutFile(h);
-    std::printf("synthesiser task:     %.1f s of speech in %.3f s: %.0f x real time (wave file %ju bytes)\n",
-                audio_s, task_s, audio_s / task_s, static_cast<uintmax_t>(std::filesystem::file_size(wav)));
 
     // 3. From the speak call to the first sample written, over several utterances.
-    TextToSpeechOpenWaveOutFile(h, U(wav).c_str(), TTS_FORMAT_16BIT);
-    double worst = 0, total = 0;
-    const int rounds = 20;
-    for (int i = 0; i < rounds; ++i) {
-        const uint32_t before = h->samples_written;
-        t = Clock::now();
-        TextToSpeechSpeak(h, U("hello there").c_str(), TTS_FORCE);
-        while (h->samples_written == before) {
+    if (run('3')) {
+        TextToSpeechOpenWaveOutFile(h, U(wav).c_str(), TTS_FORMAT_16BIT);
+        double worst = 0, total = 0;
+        const int rounds = 20;
+        for (int i = 0; i < rounds; ++i) {
+            const uint32_t before = h->samples_written;
+            t = Clock::now();
+            TextToSpeechSpeak(h, U("hello there").c_str(), TTS_FORCE);
+            while (h->samples_written == before) {
+            }
+            const double ms = seconds_since(t) * 1000;
+            worst = std::max(worst, ms);
+            total += ms;
+            TextToSpeechSync(h);
         }
-        const double ms = seconds_since(t) * 1000;
-        worst = std::max(worst, ms);
-        total += ms;
-        TextToSpeechSync(h);
+        TextToSpeechCloseWaveOutFile(h);
+        std::printf("speak to first sample: %.2f ms on average, %.2f ms at worst (%d utterances)\n", total / rounds,
+                    worst, rounds);
     }
-    TextToSpeechCloseWaveOutFile(h);
-    std::printf("speak to first sample: %.2f ms on average, %.2f ms at worst (%d utterances)\n", total / rounds,
-                worst, rounds);
 
     // 4. CMD and LTS alone: words, numbers, money, abbreviations, commands and bracket phonemes.
-    const std::string piece =
-        "Hello there, Dr. Smith of Main St. paid $3.50 for 21st [:ra 200]century maps [:np][:dv ap 120 pr 80] "
-        "and 1984 books; [:index mark 7]hello? [:comma 20][:pitch 40][hx eh l ow] \x1b[1;2m there! ";
-    std::string chunk;
-    while (chunk.size() + piece.size() < 30000) chunk += piece;
-    TextToSpeechSpeak(h, U("[:phoneme arpabet speak on][:debug 4800]").c_str(), 0);
-    TextToSpeechSync(h);
-    size_t bytes = 0;
-    t = Clock::now();
-    while (bytes < (4u << 20)) {
-        TextToSpeechSpeakA(h, chunk.c_str(), 0);
-        bytes += chunk.size();
+    if (run('4')) {
+        const std::string piece =
+            "Hello there, Dr. Smith of Main St. paid $3.50 for 21st [:ra 200]century maps [:np][:dv ap 120 pr 80] "
+            "and 1984 books; [:index mark 7]hello? [:comma 20][:pitch 40][hx eh l ow] \x1b[1;2m there! ";
+        std::string chunk;
+        while (chunk.size() + piece.size() < 30000) chunk += piece;
+        TextToSpeechSpeak(h, U("[:phoneme arpabet speak on][:debug 4800]").c_str(), 0);
+        TextToSpeechSync(h);
+        size_t bytes = 0;
+        t = Clock::now();
+        while (bytes < (4u << 20)) {
+            TextToSpeechSpeakA(h, chunk.c_str(), 0);
+            bytes += chunk.size();
+        }
+        TextToSpeechSync(h);
+        const double cmd_lts_s = seconds_since(t);
+        TextToSpeechSpeak(h, U("[:debug 0]").c_str(), TTS_FORCE);
+        TextToSpeechSync(h);
+        std::printf("CMD and LTS alone:    %.1f MB of mixed text and commands in %.3f s: %.1f MB/s\n", bytes / 1e6,
+                    cmd_lts_s, bytes / 1e6 / cmd_lts_s);
     }
-    TextToSpeechSync(h);
-    const double cmd_lts_s = seconds_since(t);
-    TextToSpeechSpeak(h, U("[:debug 0]").c_str(), TTS_FORCE);
-    TextToSpeechSync(h);
-    std::printf("CMD and LTS alone:    %.1f MB of mixed text and commands in %.3f s: %.1f MB/s\n", bytes / 1e6,
-                cmd_lts_s, bytes / 1e6 / cmd_lts_s);
     TextToSpeechShutdown(h);
 
     // 5. One word through ttsdrv and through espeak-ng, each to a wave file, alternately.
     char self[4096];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
+    if (n > 0 && run('5')) {
         self[n] = 0;
         const auto ttsdrv = std::filesystem::path(self).parent_path().parent_path().parent_path() / "ttsdrv";
         const std::string ours = ttsdrv.string() + " --dict " + (dir / "main.dic").string() + " --text hello --wav " +
@@ -177,6 +188,5 @@ int main(int argc, char** argv) {
                         a / 2 * 1000, b / 2 * 1000, a / b);
     }
     std::filesystem::remove_all(dir);
-    (void)samples;
     return 0;
 }

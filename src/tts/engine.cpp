@@ -52,6 +52,43 @@ bool same_thread(const plat::Thread& t) { return t.started() && t.id() == std::t
 
 void wait_ms(plat::Millis ms) { plat::sleep_ms(ms); }
 
+// Sleeps up to ms like wait_ms, but ends early once done() holds, looking again each time
+// the watch's event is set. True when done() held.
+template <class Done>
+bool wait_ms_until(PipeWatch& w, plat::Millis ms, Done done) {
+    ++w.watchers;
+    const plat::Millis end = plat::now_ms() + ms;
+    bool held = false;
+    for (;;) {
+        // Cleared before the look, so that progress made after it ends the wait at once.
+        w.event.reset();
+        if (done()) {
+            held = true;
+            break;
+        }
+        const plat::Millis left = end - plat::now_ms();
+        if (left <= 0) break;
+        w.event.wait(left);
+    }
+    --w.watchers;
+    return held;
+}
+
+// Every task pipe empty with its reader blocked on it, looked at in both orders.
+bool chain_idle(TtsKernel* k) {
+    const PipeWatch& w = k->idle_watch;
+    for (uint32_t i = 0; i < w.pipe_count; ++i)
+        if (!PipeIdle(w.pipes[i])) return false;
+    for (uint32_t i = w.pipe_count; i-- > 0;)
+        if (!PipeIdle(w.pipes[i])) return false;
+    return true;
+}
+
+bool requests_consumed(TtsHandle* h) {
+    std::lock_guard lk(h->consumed_lock);
+    return static_cast<int32_t>(h->last_consumed - h->last_queued) >= 0;
+}
+
 }  // namespace
 
 bool WideToAscii(const char16_t* text, std::string& out, size_t max_len) {
@@ -125,16 +162,23 @@ void VtmDrain(TtsKernel* k) {
 
 void TtsWaitIdle(TtsHandle* h, bool wake) {
     for (int step = 0;; ++step) {
-        {
-            std::lock_guard lk(h->consumed_lock);
-            if (static_cast<int32_t>(h->last_consumed - h->last_queued) >= 0) return;
-        }
+        if (requests_consumed(h)) return;
         if (wake) {
             h->sync_event.set();
             if (h->output_mode == TTS_MODE_AUDIO && h->audio) AudioReset(h->audio);
             if (h->output_mode == TTS_MODE_MEMORY && step % 3 == 2) TtsMemoryDrain(h);
         }
-        wait_ms(30);
+        // Within the step the wait ends once the requests are consumed. With wake, the step
+        // is there to let the tasks see a halt or a sync: it ends early only when, besides,
+        // every task is idle on its empty input pipe, so that none is still at work on
+        // something the halt was to stop.
+        // A reset keeps whole steps: its halt must stay raised long enough for a task at work
+        // (a tone being played) to see it.
+        if (h->resetting) wait_ms(30);
+        else if (wake ? wait_ms_until(h->kernel->idle_watch, 30,
+                                      [h] { return requests_consumed(h) && chain_idle(h->kernel); })
+                      : wait_ms_until(h->kernel->consumed_watch, 30, [h] { return requests_consumed(h); }))
+            return;
     }
 }
 
@@ -169,7 +213,12 @@ TtsResult TtsWaitPipesIdle(TtsHandle* h, plat::Millis limit, bool active) {
             stalled = 0;
         }
         if (waited + 50 > limit) return TTS_ERROR;
-        wait_ms(50);
+        // Within the step, the wait ends as soon as every pipe is empty with its reader
+        // blocked on it (looked at in both orders, as above): then no element is left in
+        // a pipe or in a task's hands.
+        if (h->resetting) wait_ms(50);
+        else if (wait_ms_until(k->idle_watch, 50, [k] { return chain_idle(k); }))
+            return TTS_OK;
         waited += 50;
     }
 }
@@ -343,6 +392,10 @@ TtsResult TextToSpeechStartupEx(TtsHandle** out, int device, uint32_t options, T
     k->slots[0].cmd_to_lts = k->cmd_to_lts = cmd_to_lts;
     k->slots[0].lts_to_ph = k->lts_to_ph = lts_to_ph;
     if (!k->text_to_cmd || !cmd_to_lts || !lts_to_ph || !k->ph_to_vtm || !k->sync) return fail(TTS_NO_MEMORY);
+    for (TtsPipe* p : {k->sync, k->ph_to_vtm, lts_to_ph, cmd_to_lts, k->text_to_cmd}) {
+        p->watch = &k->idle_watch;
+        k->idle_watch.pipes[k->idle_watch.pipe_count++] = p;
+    }
 
     for (int i = 0; i < 8; ++i) h->message_ids[i] = plat::register_window_message(kTtsMessageNames[i]);
 

@@ -86,6 +86,11 @@ struct TtsKernel {
     TtsPipe* buffers = nullptr;         // pointers, 256 (memory mode)
     TtsPipe* returned_buffers = nullptr;
 
+    // For the flushing waits: the task pipes going idle (also set when the window thread has
+    // consumed a text request), and the window thread consuming a text request.
+    PipeWatch idle_watch;
+    PipeWatch consumed_watch;
+
     std::atomic<uint32_t> vtm_pause_request{0};
     std::atomic<uint32_t> vtm_busy{0};
     std::recursive_mutex task_lock;     // guards the VTM task's reads of PH-to-VTM against VtmDrain

@@ -340,6 +340,8 @@ void TtsHandleTextRequest(TtsHandle* h, TtsTextRequest* req) {
         std::lock_guard lk(h->consumed_lock);
         if (static_cast<int32_t>(req->sequence - h->last_consumed) > 0) h->last_consumed = req->sequence;
     }
+    for (PipeWatch* w : {&k->consumed_watch, &k->idle_watch})
+        if (w->watchers.load() != 0) w->event.set();
     delete[] req->text;
     delete req;
 }

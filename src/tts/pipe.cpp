@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "platform/clock.h"
 
@@ -20,6 +22,35 @@ uint32_t size_of_type(uint32_t type) {
     case 5: return 8;
     case 6: return sizeof(void*);
     default: return 0;
+    }
+}
+
+// How long a reader or writer that would block looks first whether the other side, busy on
+// another processor, brings the elements or places it needs. The task threads hand each
+// other single elements; a hand-over found while looking costs no sleep and wake-up through
+// the scheduler. The blocking itself is unchanged: only how the first moments are spent.
+constexpr auto kSpin = std::chrono::microseconds(40);
+constexpr int kPauseRounds = 8;
+
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// True once ready() holds within kSpin, looked at without the pipe's lock.
+template <class Ready>
+bool spin_until(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (int round = 0;; ++round) {
+        for (int i = 0; i < 32; ++i) {
+            if (ready()) return true;
+            cpu_relax();
+        }
+        if (std::chrono::steady_clock::now() >= until) return false;
+        // Past the first rounds the processor is given up between looks: on a busy machine
+        // the other side may be waiting for it.
+        if (round >= kPauseRounds) std::this_thread::yield();
     }
 }
 
@@ -72,16 +103,27 @@ void PipeWrite(TtsPipe* p, const void* elements, uint32_t n) {
     std::unique_lock lk(p->lock);
     // A pipe holds at most capacity - 1 elements; a larger write could never go in.
     if (n >= p->capacity) return;
+    bool spun = false;
     while (p->count + n >= p->capacity) {
         if (p->state.load() == 2) return;
+        if (!spun) {
+            spun = true;
+            lk.unlock();
+            spin_until([p, n] { return p->count.load(std::memory_order_relaxed) + n < p->capacity || p->state.load() == 2; });
+            lk.lock();
+            continue;
+        }
         p->not_full.reset();
+        ++p->writers_waiting;
+        p->write_need = std::min(p->write_need, n);
         lk.unlock();
         p->not_full.wait(plat::kInfinite);
         lk.lock();
+        if (--p->writers_waiting == 0) p->write_need = UINT32_MAX;
     }
     copy_in(p, static_cast<const uint8_t*>(elements), n);
     p->count += n;
-    p->not_empty.set();
+    if (p->readers_waiting != 0 && p->count >= p->read_need) p->not_empty.set();
 }
 
 namespace {
@@ -89,22 +131,42 @@ namespace {
 int read_impl(TtsPipe* p, void* elements, uint32_t n, plat::Millis timeout) {
     std::unique_lock lk(p->lock);
     const plat::Millis deadline = timeout < 0 ? plat::kInfinite : plat::now_ms() + timeout;
+    bool spun = timeout >= 0;   // a timed read (the drain's) does not look ahead
     while (p->count < n) {
         if (p->state.load() == 2) return -1;
+        if (!spun) {
+            spun = true;
+            lk.unlock();
+            spin_until([p, n] { return p->count.load(std::memory_order_relaxed) >= n || p->state.load() == 2; });
+            lk.lock();
+            continue;
+        }
         p->not_empty.reset();
-        lk.unlock();
         plat::Millis wait = plat::kInfinite;
         if (deadline != plat::kInfinite) {
             wait = deadline - plat::now_ms();
             if (wait <= 0) return 0;
         }
+        ++p->readers_waiting;
+        p->read_need = std::min(p->read_need, n);
+        const bool look = p->count == 0 && p->watch && p->watch->watchers.load() != 0;
+        lk.unlock();
+        // Counted as waiting first: of readers going idle at once, the last to look sees all.
+        if (look) {
+            PipeWatch* w = p->watch;
+            bool idle = true;
+            for (uint32_t i = 0; i < w->pipe_count && idle; ++i) idle = PipeIdle(w->pipes[i]);
+            if (idle) w->event.set();
+        }
         p->not_empty.wait(wait);
         lk.lock();
+        if (--p->readers_waiting == 0) p->read_need = UINT32_MAX;
     }
     if (p->state.load() == 2) return -1;
     copy_out(p, static_cast<uint8_t*>(elements), n);
     p->count -= n;
-    p->not_full.set();
+    // A writer waiting for n places goes on once count + n is below the capacity.
+    if (p->writers_waiting != 0 && p->count + p->write_need < p->capacity) p->not_full.set();
     return 1;
 }
 }  // namespace
@@ -121,6 +183,12 @@ uint32_t PipeCount(TtsPipe* p) {
     if (!p) return 0;
     std::lock_guard lk(p->lock);
     return p->count;
+}
+
+bool PipeIdle(TtsPipe* p) {
+    if (!p) return true;
+    std::lock_guard lk(p->lock);
+    return p->count == 0 && p->readers_waiting != 0;
 }
 
 void PipeLock(TtsPipe* p) { p->lock.lock(); }

@@ -4,7 +4,10 @@
 // A pipe is a bounded ring of fixed-size elements with one reader. A write of n elements
 // waits until all n fit at once (a pipe holds at most capacity - 1 elements) and is one
 // atomic step, so a multi-word message is never interleaved with another writer's. A read
-// of n elements waits until n are queued. Closing a pipe ends its reader: the reader's next
+// of n elements waits until n are queued. A write or read signals the other side only when
+// a thread waits there for what it made possible: the events go through the program
+// clock's scheduler, and signalling them on every element made the task threads spend
+// their time in its lock. Closing a pipe ends its reader: the reader's next
 // read throws TtsTaskExit, which the task thread's body catches to return.
 #pragma once
 #include <atomic>
@@ -19,6 +22,19 @@ namespace tts {
 // Thrown by PipeRead on a closing pipe; the task's thread body returns its code.
 struct TtsTaskExit {
     int code = 0;
+};
+
+struct TtsPipe;
+
+// Lets a thread wait for a chain of pipes to go idle without polling: while anyone watches,
+// a reader about to block on an empty pipe of the chain looks at the whole chain and sets
+// the event when every pipe is empty with its reader blocked. Without pipes, the event is
+// set by whoever makes the awaited progress.
+struct PipeWatch {
+    std::atomic<uint32_t> watchers{0};
+    plat::Event event{true, false};
+    TtsPipe* pipes[5] = {};
+    uint32_t pipe_count = 0;
 };
 
 enum PipeType : uint32_t {
@@ -38,13 +54,22 @@ struct TtsPipe {
     uint32_t write_index = 0;
     uint32_t read_index = 0;
     uint32_t capacity = 0;
-    uint32_t count = 0;
+    std::atomic<uint32_t> count{0};     // changed under the lock; read without it while spinning
     uint32_t type = 0;
     uint32_t elem_size = 0;
     std::atomic<uint32_t> state{0};   // 0 open, 2 closing
     plat::Event not_empty{true, false};
     plat::Event not_full{true, true};
     std::recursive_mutex lock;
+    // The threads blocked on the pipe and the fewest elements (readers) or free places
+    // (writers) any of them waits for, so that a read or write wakes them only when one of
+    // them can go on. A need may be smaller than any left waiting (a spare wake-up then),
+    // never larger.
+    uint32_t readers_waiting = 0;
+    uint32_t writers_waiting = 0;
+    uint32_t read_need = UINT32_MAX;
+    uint32_t write_need = UINT32_MAX;
+    PipeWatch* watch = nullptr;         // set when the pipe is one of an instance's task pipes
     uint32_t magic_last = kPipeMagicLast;
 };
 
@@ -63,6 +88,9 @@ void PipeRead(TtsPipe* pipe, void* elements, uint32_t n);
 // Like PipeRead, but gives up after timeout ms (false); never throws.
 bool PipeReadTimed(TtsPipe* pipe, void* elements, uint32_t n, plat::Millis timeout);
 uint32_t PipeCount(TtsPipe* pipe);
+// True when the pipe is empty and its reader is blocked waiting for elements: nothing that
+// went through the pipe is still being worked on by its reader.
+bool PipeIdle(TtsPipe* pipe);
 void PipeLock(TtsPipe* pipe);
 void PipeUnlock(TtsPipe* pipe);
 // Drops everything queued and wakes a waiting writer.

@@ -395,6 +395,27 @@ TEST_F(EngineTest, TextBecomesSilenceAndMarksFollowIt) {
     EXPECT_EQ(marks, (std::vector<intptr_t>{3, 4}));
 }
 
+// The flushing waits end when what they wait for has happened, not at the end of their
+// 30 and 50 ms steps: a short text is spoken to a wave file and synced within less program
+// time than one step, with the same samples.
+TEST_F(EngineTest, SyncEndsAsSoonAsThePipesAreIdle) {
+    TtsHandle* h = Start();
+    ASSERT_NE(h, nullptr);
+    plat::Millis took = -1;
+    ASSERT_TRUE(RunProgram([&] {
+        EXPECT_EQ(TextToSpeechOpenWaveOutFile(h, U("\\t.wav").c_str(), TTS_FORMAT_16BIT), TTS_OK);
+        const plat::Millis start = plat::now_ms();
+        EXPECT_EQ(TextToSpeechSpeak(h, L("abc").c_str(), TTS_FORCE), TTS_OK);
+        EXPECT_EQ(TextToSpeechSync(h), TTS_OK);
+        took = plat::now_ms() - start;
+        EXPECT_EQ(TextToSpeechCloseWaveOutFile(h), TTS_OK);
+    }));
+    Stop(h);
+    EXPECT_GE(took, 0);
+    EXPECT_LT(took, 30);
+    EXPECT_EQ(ReadFile(dir.file("t.wav")).size(), 44u + 3 * 10 * 71 * 2);
+}
+
 // A wave file closed before anything was spoken into it is a complete file of no samples:
 // its sizes say 36 and 0, and the format fields are those of its code.
 TEST_F(EngineTest, WaveFileWithoutSamplesHasACompleteHeader) {

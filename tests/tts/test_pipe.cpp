@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <vector>
 
 #include "tts/pipe.h"
 #include "tts_test_util.h"
@@ -110,6 +111,50 @@ TEST(TtsPipe, ResetWakesAWaitingWriter) {
         PipeReset(p);
         writer.join();
         EXPECT_EQ(PipeCount(p), 2u);
+    }));
+    PipeFree(p);
+}
+
+// Writers wait until all their elements fit: of two waiting, the one needing one place goes
+// on after one read while the one needing three waits for the reads that free three.
+TEST(TtsPipe, WritersWaitUntilAllTheirElementsFit) {
+    TtsPipe* p = PipeCreate(PIPE_BYTE, 8);
+    ASSERT_NE(p, nullptr);
+    std::atomic<bool> wrote_three{false}, wrote_one{false};
+    ASSERT_TRUE(RunProgram([&] {
+        const uint8_t seven[7] = {1, 2, 3, 4, 5, 6, 7};
+        PipeWrite(p, seven, 7);
+        plat::Thread three, one;
+        three.start("writer of three", [&] {
+            const uint8_t x[3] = {8, 9, 10};
+            PipeWrite(p, x, 3);
+            wrote_three = true;
+            return 0;
+        });
+        plat::sleep_ms(10);
+        one.start("writer of one", [&] {
+            const uint8_t x = 11;
+            PipeWrite(p, &x, 1);
+            wrote_one = true;
+            return 0;
+        });
+        plat::sleep_ms(50);
+        EXPECT_FALSE(wrote_three.load());
+        EXPECT_FALSE(wrote_one.load());
+        uint8_t got[4] = {};
+        PipeRead(p, got, 1);
+        one.join();
+        EXPECT_TRUE(wrote_one.load());
+        plat::sleep_ms(50);
+        EXPECT_FALSE(wrote_three.load()) << "one place was free, three are needed";
+        PipeRead(p, got + 1, 3);
+        three.join();
+        EXPECT_TRUE(wrote_three.load());
+        EXPECT_EQ(PipeCount(p), 7u);
+        uint8_t rest[7] = {};
+        PipeRead(p, rest, 7);
+        EXPECT_EQ(std::vector<uint8_t>(got, got + 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+        EXPECT_EQ(std::vector<uint8_t>(rest, rest + 7), (std::vector<uint8_t>{5, 6, 7, 11, 8, 9, 10}));
     }));
     PipeFree(p);
 }
