@@ -48,8 +48,8 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_SPEECH_OFF, 0, "", "speech off"},
         {FN_CHOOSE_ACTIVITY, 0, "", "stub ResetActivityRow"},
         {FN_MORE_ITEMS, 0, "", "stub NextActivityFrame"},
-        {FN_BACKLIGHT_INTENSITY_UP, 0, "", "stub ApplyBrightness"},
-        {FN_BACKLIGHT_INTENSITY_DOWN, 0, "", "stub ApplyBrightness"},
+        {FN_BACKLIGHT_INTENSITY_UP, 0, "", ""},
+        {FN_BACKLIGHT_INTENSITY_DOWN, 0, "", ""},
         {FN_CREATE_PAGE, 0, "", "stub NewPageCmd"},
         {FN_DELETE_LAST_SELECTION, 0, "", ""},
         {FN_MODIFY_PAGE, 0, "", "stub EditPageCmd"},
@@ -98,7 +98,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_PHONE_DIAL_NUMBER, 0, "5551234", "stub PhoneDialNumber \"5551234\""},
         {FN_PHONE_SEND_TEXT_MESSAGE, 0, "hi", "stub PhoneSendTextMessage \"hi\""},
         {FN_PHONE_TEXT_MESSAGES, 0, "", "stub PhoneMessagesMenu"},
-        {FN_CALL, 0, "", "stub PlayFanfare"},
+        {FN_CALL, 0, "", ""},
         {FN_MP3_PLAYER_MENU, 0, "", "stub Mp3Screen"},
         {FN_CALCULATOR, 0, "", "stub CalculatorOpen"},
         {FN_HIDE_SHOW_NOTEBOOK, 0, "", "stub NotebookToggleView"},
@@ -117,7 +117,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_IR_REMOTE, 0, "", "stub IrRemoteControlMenu"},
         {FN_ZIRERURURI_DIVEVAV_MENU, 0, "", "stub DivevavStart"},
         {FN_LOAD_SEQUENCE_SET, 0, "Set1", "stub ApplySequenceSet \"Set1\" 0"},
-        {FN_ALARM, 0, "", "stub PlayAlarm"},
+        {FN_ALARM, 0, "", ""},
         {FN_REMINDERS_MENU, 0, "", "stub RemindersScreen"},
         {FN_STORE_TEXT_AREA, 0, "", "stub StoreTextToKey"},
         {FN_VOCABULARY_MASKING_ON_THE_FLY, 0, "", "stub MaskingScreen"},
@@ -300,7 +300,7 @@ TEST_F(Dispatch, TheToolsLockRefusesItsCodes) {
     EXPECT_FALSE(SystemMessagePending());
 
     trace = Traced([] { Run(FN_HELP, 1); });
-    EXPECT_EQ(trace, "refused function 22 tools\nsysmsg set \"Locked\"\nstub Rasp\n");
+    EXPECT_EQ(trace, "refused function 22 tools\nsysmsg set \"Locked\"\ntone rasp\n");
     EXPECT_EQ(PreviousCode, 45);
     EXPECT_TRUE(SystemMessagePending());
     // The next function drops the notice that was never shown.
@@ -436,12 +436,12 @@ TEST_F(Dispatch, HelpFetchesOneElement) {
     } cases[] = {
         {"\xA4\x1E", "stub HelpShowTitle 1\nstub HelpShowTitle 0\nstub ShowHelp 30 0 0\n", false},
         {"\xA4\x16", "stub HelpShowTitle 1\nstub HelpShowTitle 0\n", false},
-        {"xy", "stub HelpShowTitle 1\nstub HelpShowTitle 0\nstub Rasp\n", true},
+        {"xy", "stub HelpShowTitle 1\nstub HelpShowTitle 0\ntone rasp\n", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         PlayMessage(c.message);
-        EXPECT_EQ(Traced([] { Run(FN_HELP); }, {"stub HelpShowTitle", "stub ShowHelp", "stub Rasp"}), c.lines);
+        EXPECT_EQ(Traced([] { Run(FN_HELP); }, {"stub HelpShowTitle", "stub ShowHelp", "tone rasp"}), c.lines);
         EXPECT_EQ(PlayingMessage == nullptr, c.dropped);
         if (PlayingMessage) frame::BufFree(&PlayingMessage);
     }
@@ -461,7 +461,7 @@ TEST_F(Dispatch, ActivateKeyActsOnlyOnAKeyOfTheGrid) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "argument " << c.arg);
         frame::InputFlush();
-        const std::string trace = Traced([&] { Run(FN_ACTIVATE_KEY, 1, c.arg); }, {"refused", "stub Rasp"});
+        const std::string trace = Traced([&] { Run(FN_ACTIVATE_KEY, 1, c.arg); }, {"refused", "tone rasp"});
         EXPECT_EQ(!trace.empty(), c.refused) << trace;
         EXPECT_EQ(ElementArgs[0], 0) << "the argument bytes are cleared";
         EXPECT_EQ(frame::InputPending() != 0, !c.refused);
@@ -480,8 +480,8 @@ TEST_F(Dispatch, ThemesAndTheRavuZeravRefusal) {
 
     frame::GlobalSettingSet(frame::Globals.SystemLock, 1, 0);
     vocabfiles::bIconRavuRunning = 1;
-    EXPECT_EQ(Traced([] { Run(FN_GOTO_HOME); }, {"stub"}), "stub Rasp\n");
-    EXPECT_EQ(Traced([] { Run(FN_GOTO_TOOLBOX); }, {"stub"}), "stub Rasp\n");
+    EXPECT_EQ(Traced([] { Run(FN_GOTO_HOME); }, {"stub"}), "tone rasp\n");
+    EXPECT_EQ(Traced([] { Run(FN_GOTO_TOOLBOX); }, {"stub"}), "tone rasp\n");
     vocabfiles::bIconRavuRunning = 0;
 }
 
@@ -492,7 +492,7 @@ TEST_F(Dispatch, MouseSetNeedsACalibratedScreen) {
     frame::IntSettingSet(frame::status.IBMwidth, 0);
     std::string trace = Traced([] { Run(FN_MOUSE_SET, 1, 4); }, {"stub", "msgbox"});
     EXPECT_EQ(trace.find("stub MouseSetPosition"), std::string::npos) << trace;
-    EXPECT_NE(trace.find("stub Rasp"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("tone rasp"), std::string::npos) << trace;
     frame::IntSettingSet(frame::status.IBMwidth, 1024);
     frame::IntSettingSet(frame::status.IBMheight, 768);
     EXPECT_EQ(Traced([] { Run(FN_MOUSE_SET, 1, 4); }, {"stub"}), "stub MouseSetPosition 4\n");
@@ -601,7 +601,7 @@ TEST_F(Dispatch, NamesThatMatchNothingGiveTheBuzz) {
     for (int code : {FN_SET_PAGE, FN_SET_PAGE_TEMPORARY, FN_SET_PAGELET, FN_SET_PAGELET_TEMPORARY, FN_RANDOM_CHOICE,
                      FN_SET_ACTIVITY}) {
         SCOPED_TRACE(testing::Message() << "code " << code);
-        EXPECT_EQ(Traced([&] { Run(code, 1, 0, "Nowhere"); }, {"stub"}), "stub Rasp\n");
+        EXPECT_EQ(Traced([&] { Run(code, 1, 0, "Nowhere"); }, {"stub"}), "tone rasp\n");
         EXPECT_EQ(static_cast<int32_t>(frame::status.CrntPage), 4);
     }
     frame::IntSettingSet(frame::status.QwertySpell, 0);
@@ -632,7 +632,7 @@ TEST_F(Dispatch, SpeakingAndSoundFunctions) {
     EXPECT_EQ(static_cast<int32_t>(frame::status.EarVolume), 10);
     frame::IntSettingSet(frame::status.SpeechOn, 1);
     EXPECT_NE(Traced([] { Run(FN_SING, 1, 64); }, {"speech put"}), "");
-    EXPECT_EQ(Traced([] { Run(FN_SING, 1, 3); }, {"stub"}), "stub Rasp\n");
+    EXPECT_EQ(Traced([] { Run(FN_SING, 1, 3); }, {"stub"}), "tone rasp\n");
 }
 
 }  // namespace
