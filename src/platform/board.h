@@ -85,7 +85,8 @@ uint32_t board_codec_register(uint32_t reg);
 // 20 silent) and duration (ms x 10) are held; a write of the period register (100000 / Hz)
 // sounds the tone. The stand-in writes it as a square wave to the simulated wave output's
 // WAV file, 2 dB quieter a level step, at the volume chip 216 holds, muted while the codec
-// reset line (latch B 0x1) is asserted.
+// reset line (latch B 0x1) is asserted; only with TOLVERN_TONE_WAV set in the environment,
+// so that the speech's own WAV output stays as it was.
 void board_tone_level(uint16_t level);
 void board_tone_duration(uint16_t duration);
 void board_tone_period(uint16_t period);
@@ -94,11 +95,11 @@ struct ToneRegisters {
     uint16_t period = 0, duration = 0, level = 0x1414;
 };
 ToneRegisters board_tone();
-// Renders a square wave of the given frequency and length (rate 22050, 16-bit mono) at an
+// Renders a square wave of the given frequency and length (rate 11025, 16-bit mono) at an
 // attenuation in 2 dB steps (20 silent) and a volume factor 0..1. For the stand-in and the
 // board tool.
 std::vector<int16_t> board_square_wave(double hz, int ms, int attenuation, double volume);
-constexpr uint32_t kToneSampleRate = 22050;
+constexpr uint32_t kToneSampleRate = 11025;
 
 // The real-time clock's wake alarm: armed seconds from now, or off.
 void board_wake_alarm(uint32_t seconds, bool enable);

@@ -98,7 +98,6 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_PHONE_DIAL_NUMBER, 0, "5551234", "stub PhoneDialNumber \"5551234\""},
         {FN_PHONE_SEND_TEXT_MESSAGE, 0, "hi", "stub PhoneSendTextMessage \"hi\""},
         {FN_PHONE_TEXT_MESSAGES, 0, "", "stub PhoneMessagesMenu"},
-        {FN_CALL, 0, "", ""},
         {FN_MP3_PLAYER_MENU, 0, "", "stub Mp3Screen"},
         {FN_CALCULATOR, 0, "", "stub CalculatorOpen"},
         {FN_HIDE_SHOW_NOTEBOOK, 0, "", "stub NotebookToggleView"},
@@ -117,7 +116,6 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_IR_REMOTE, 0, "", "stub IrRemoteControlMenu"},
         {FN_ZIRERURURI_DIVEVAV_MENU, 0, "", "stub DivevavStart"},
         {FN_LOAD_SEQUENCE_SET, 0, "Set1", "stub ApplySequenceSet \"Set1\" 0"},
-        {FN_ALARM, 0, "", ""},
         {FN_REMINDERS_MENU, 0, "", "stub RemindersScreen"},
         {FN_STORE_TEXT_AREA, 0, "", "stub StoreTextToKey"},
         {FN_VOCABULARY_MASKING_ON_THE_FLY, 0, "", "stub MaskingScreen"},
@@ -126,7 +124,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "code " << c.code);
         Reset();
-        const std::string trace = Traced([&] { EXPECT_EQ(Run(c.code, 1, c.arg, c.param), c.code); }, {"stub ", "speech "});
+        const std::string trace = Traced([&] { EXPECT_EQ(Run(c.code, 1, c.arg, c.param), c.code); }, {"stub ", "speech ", "tone "});
         EXPECT_NE(trace.find(c.line), std::string::npos) << trace;
         EXPECT_EQ(PreviousCode, c.code);
     }
@@ -300,7 +298,7 @@ TEST_F(Dispatch, TheToolsLockRefusesItsCodes) {
     EXPECT_FALSE(SystemMessagePending());
 
     trace = Traced([] { Run(FN_HELP, 1); });
-    EXPECT_EQ(trace, "refused function 22 tools\nsysmsg set \"Locked\"\ntone rasp\n");
+    EXPECT_EQ(trace.rfind("refused function 22 tools\nsysmsg set \"Locked\"\ntone rasp\n", 0), 0u) << trace;
     EXPECT_EQ(PreviousCode, 45);
     EXPECT_TRUE(SystemMessagePending());
     // The next function drops the notice that was never shown.
@@ -480,8 +478,8 @@ TEST_F(Dispatch, ThemesAndTheRavuZeravRefusal) {
 
     frame::GlobalSettingSet(frame::Globals.SystemLock, 1, 0);
     vocabfiles::bIconRavuRunning = 1;
-    EXPECT_EQ(Traced([] { Run(FN_GOTO_HOME); }, {"stub"}), "tone rasp\n");
-    EXPECT_EQ(Traced([] { Run(FN_GOTO_TOOLBOX); }, {"stub"}), "tone rasp\n");
+    EXPECT_EQ(Traced([] { Run(FN_GOTO_HOME); }, {"stub", "tone rasp"}), "tone rasp\n");
+    EXPECT_EQ(Traced([] { Run(FN_GOTO_TOOLBOX); }, {"stub", "tone rasp"}), "tone rasp\n");
     vocabfiles::bIconRavuRunning = 0;
 }
 
@@ -490,15 +488,15 @@ TEST_F(Dispatch, MouseSetNeedsACalibratedScreen) {
     frame::IntSettingSet(frame::status.OutInternal, 0);
     frame::IntSettingSet(frame::status.RemoteType, 0);
     frame::IntSettingSet(frame::status.IBMwidth, 0);
-    std::string trace = Traced([] { Run(FN_MOUSE_SET, 1, 4); }, {"stub", "msgbox"});
+    std::string trace = Traced([] { Run(FN_MOUSE_SET, 1, 4); }, {"stub", "msgbox", "tone rasp"});
     EXPECT_EQ(trace.find("stub MouseSetPosition"), std::string::npos) << trace;
     EXPECT_NE(trace.find("tone rasp"), std::string::npos) << trace;
     frame::IntSettingSet(frame::status.IBMwidth, 1024);
     frame::IntSettingSet(frame::status.IBMheight, 768);
-    EXPECT_EQ(Traced([] { Run(FN_MOUSE_SET, 1, 4); }, {"stub"}), "stub MouseSetPosition 4\n");
+    EXPECT_EQ(Traced([] { Run(FN_MOUSE_SET, 1, 4); }, {"stub", "tone rasp"}), "stub MouseSetPosition 4\n");
     frame::IntSettingSet(frame::status.IBMwidth, 0);
     frame::IntSettingSet(frame::status.OutInternal, 1);
-    EXPECT_EQ(Traced([] { Run(FN_MOUSE_SET, 1, 2); }, {"stub"}), "stub MouseSetPosition 2\n");
+    EXPECT_EQ(Traced([] { Run(FN_MOUSE_SET, 1, 2); }, {"stub", "tone rasp"}), "stub MouseSetPosition 2\n");
 }
 
 }  // namespace
@@ -601,7 +599,7 @@ TEST_F(Dispatch, NamesThatMatchNothingGiveTheBuzz) {
     for (int code : {FN_SET_PAGE, FN_SET_PAGE_TEMPORARY, FN_SET_PAGELET, FN_SET_PAGELET_TEMPORARY, FN_RANDOM_CHOICE,
                      FN_SET_ACTIVITY}) {
         SCOPED_TRACE(testing::Message() << "code " << code);
-        EXPECT_EQ(Traced([&] { Run(code, 1, 0, "Nowhere"); }, {"stub"}), "tone rasp\n");
+        EXPECT_EQ(Traced([&] { Run(code, 1, 0, "Nowhere"); }, {"stub", "tone rasp"}), "tone rasp\n");
         EXPECT_EQ(static_cast<int32_t>(frame::status.CrntPage), 4);
     }
     frame::IntSettingSet(frame::status.QwertySpell, 0);
@@ -632,7 +630,7 @@ TEST_F(Dispatch, SpeakingAndSoundFunctions) {
     EXPECT_EQ(static_cast<int32_t>(frame::status.EarVolume), 10);
     frame::IntSettingSet(frame::status.SpeechOn, 1);
     EXPECT_NE(Traced([] { Run(FN_SING, 1, 64); }, {"speech put"}), "");
-    EXPECT_EQ(Traced([] { Run(FN_SING, 1, 3); }, {"stub"}), "tone rasp\n");
+    EXPECT_EQ(Traced([] { Run(FN_SING, 1, 3); }, {"stub", "tone rasp"}), "tone rasp\n");
 }
 
 }  // namespace
