@@ -2,19 +2,28 @@
 # Sets up what is missing, builds the program twice (plain, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every test in both builds, then runs the tests of
 # the threaded code once more under ThreadSanitizer and each fuzz target for a bounded time.
+# The last lines name what failed, so that the end of a long log says it.
 set -euo pipefail
 cd "$(dirname "$0")"
 BUILD_DIRS="build build-asan" scripts/setup.sh
 jobs=$(nproc)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-status=0
+failed=()
 for dir in build build-asan; do
   echo "== tests in $dir"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" || status=1
+  if ! ctest --test-dir "$dir" --output-on-failure -j "$jobs"; then
+    while read -r line; do failed+=("$dir: ${line#*:}"); done < "$dir/Testing/Temporary/LastTestsFailed.log"
+    [ -s "$dir/Testing/Temporary/LastTestsFailed.log" ] || failed+=("$dir: ctest")
+  fi
 done
 echo "== threaded code under ThreadSanitizer"
-tests/tsan.sh || status=1
+tests/tsan.sh || failed+=("ThreadSanitizer run (tests/tsan.sh)")
 echo "== fuzz targets, bounded"
-tests/fuzz.sh || status=1
-exit $status
+tests/fuzz.sh || failed+=("fuzz targets (tests/fuzz.sh)")
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "== FAILED:"
+  printf '  %s\n' "${failed[@]}"
+  exit 1
+fi
+echo "== all passed"

@@ -10,6 +10,6 @@ export FUZZ_SEED=${FUZZ_SEED:-1}
 status=0
 for script in fuzz/*/run_fuzz.sh; do
   echo "== $script for ${seconds}s"
-  "$script" "$seconds" 2>&1 | tail -20 || status=1
+  "$script" "$seconds" 2>&1 | tail -20 || { echo "FAILED: $script"; status=1; }
 done
 exit $status

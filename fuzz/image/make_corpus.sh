@@ -78,6 +78,7 @@ pnmtosgi -verbatim grey.pgm > a && put a sgi_verbatim
 $IM rgba.pam sgi:a && put a sgi_rgba
 # PSD
 $IM rgb.ppm psd:a && put a psd_rgb
+$IM rgba.pam -colorspace gray psd:a && put a psd_grey_alpha
 $IM rgba.pam psd:a && put a psd_rgba
 $IM pal.ppm -type palette psd:a && put a psd_palette
 $IM grey.pgm -compress none psd:a && put a psd_grey_raw
@@ -91,4 +92,26 @@ ppmtoilbm pal.ppm > a 2>/dev/null && put a iff_palette
 ppmtoilbm -nocompress pal.ppm > a 2>/dev/null && put a iff_palette_raw
 ppmtoilbm -ham6 rgb.ppm > a 2>/dev/null && put a iff_ham6
 ppmtoilbm -ham8 rgb.ppm > a 2>/dev/null && put a iff_ham8
+# Transparency and orientation as ordinary files carry them
+pnmtopng -force -transparent =rgb:ff/00/00 rgb.ppm > a 2>/dev/null && put a png_rgb_trns
+pnmtopng -transparent =rgb:ff/ff/ff grey.pgm > a 2>/dev/null && put a png_grey_trns
+$IM pal.ppm -transparent white png8:a && put a png_palette_trns
+$IM rgba.pam -define tiff:alpha=associated tiff:a && put a tiff_associated
+$IM rgba.pam -depth 16 tiff:a && put a tiff_rgba16
+$IM rgba.pam -colorspace gray -depth 8 tiff:a && put a tiff_grey_alpha
+pamflip -tb grey.pgm | pnmtotiff > a 2>/dev/null && tiffset -s 274 4 a && put a tiff_orientation4
+# 32-bit BMP (no masks) and TGA (no attribute bits) whose fourth bytes are 0, written byte
+# by byte, and a GIF image larger than its logical screen.
+python3 - <<'PY'
+import struct
+w, h = 3, 2
+px = bytes([10, 20, 30, 0] * (w * h))
+open('bmp32', 'wb').write(b'BM' + struct.pack('<IHHI', 54 + len(px), 0, 0, 54) +
+                          struct.pack('<IiiHHIIiiII', 40, w, h, 1, 32, 0, len(px), 2835, 2835, 0, 0) + px)
+open('tga32', 'wb').write(struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, w, h, 32, 0x20) + px)
+PY
+put bmp32 bmp_32_zero_fourth
+put tga32 tga_32_no_attribute
+printf 'screen width 3\nscreen height 2\nscreen colors 4\nscreen background 0\nscreen map\n\trgb 000 000 000 is 0\n\trgb 255 000 000 is 1\n\trgb 000 255 000 is 2\n\trgb 000 000 255 is 3\nend\nimage # 1\nimage left 1\nimage top 0\nimage bits 4 by 3\n0120\n1201\n2012\n' > gif.txt
+gifbuild gif.txt > a && put a gif_beyond_screen
 echo "wrote $n seeds to $out"

@@ -54,6 +54,7 @@
 #include "vocab/activity.h"
 #include "vocab/dbase.h"
 #include "vocab/icon.h"
+#include "vocab/areas.h"
 #include "vocab/overlay.h"
 #include "vocab/page.h"
 #include "vocab/keys.h"

@@ -157,6 +157,9 @@ bool ClipboardProbe::start(const std::string& fifo_path) {
         fprintf(stderr, "tolvern: cannot open the clipboard probe %s: %s\n", fifo_path.c_str(), strerror(errno));
         return false;
     }
+    // The test driving the probe waits for this line: before it, the window (and with it the
+    // host's clipboard) may still be starting.
+    plat::trace("clipboard", "probe ready");
     thread_ = std::thread([this] {
         std::string pending;
         char buf[4096];

@@ -181,6 +181,11 @@ void PicBMPDecoder::ReadPixels(PicPixelImage& bmp) {
               (h.masks[3] == 0xFF000000 || h.masks[3] == 0)))
             mode32 = MASKS;
     }
+    // The fourth byte of 32-bit pixels is alpha when the masks give an alpha mask; without
+    // masks most writers leave it 0, so it is alpha only when some pixel's is not 0.
+    enum { NO_ALPHA, ALPHA, ALPHA_IF_USED } alpha32 = ALPHA_IF_USED;
+    if (h.hasMasks) alpha32 = h.masks[3] ? ALPHA : NO_ALPHA;
+    bool alphaSeen = false;
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* s = source.Read(rowBytes);
         uint8_t* d = RowLine(bmp, row);
@@ -217,6 +222,11 @@ void PicBMPDecoder::ReadPixels(PicPixelImage& bmp) {
             case 32:
                 if (mode32 == COPY) {
                     std::memcpy(d, s, static_cast<size_t>(width) * 4);
+                    if (alpha32 == NO_ALPHA) {
+                        for (int32_t x = 0; x < width; ++x) d[4 * x + 3] = 255;
+                    } else if (alpha32 == ALPHA_IF_USED && !alphaSeen) {
+                        for (int32_t x = 0; x < width; ++x) alphaSeen |= d[4 * x + 3] != 0;
+                    }
                 } else {
                     for (int32_t x = 0; x < width; ++x, d += 4) {
                         const uint32_t v = LE32(s + 4 * x);
@@ -229,6 +239,11 @@ void PicBMPDecoder::ReadPixels(PicPixelImage& bmp) {
                 break;
         }
     }
+    if (bpp == 32 && mode32 == COPY && alpha32 == ALPHA_IF_USED && !alphaSeen)
+        for (int32_t y = 0; y < height; ++y) {
+            uint8_t* d = bmp.GetLine(y);
+            for (int32_t x = 0; x < width; ++x) d[4 * x + 3] = 255;
+        }
 }
 
 // RLE8 (8 bits per pixel) and RLE4 (4 bits): a non-zero count repeats the next byte's pixels

@@ -207,6 +207,12 @@ void PicDispatchDecoder::ReadPixels565Blend(PicPixelImage& bmp, int alpha) {
     SetImageInfo(m_chosen->GetImageInfo());
 }
 
+void PicDispatchDecoder::ChooseFormat(const PicPixelFormat& requested) {
+    if (!m_chosen) return;
+    m_chosen->ChooseFormat(requested);
+    SetImageInfo(m_chosen->GetImageInfo());
+}
+
 void PicDispatchDecoder::ReleaseSource() {
     if (m_chosen) {
         m_chosen->SetDataSource(nullptr);

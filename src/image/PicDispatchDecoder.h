@@ -59,6 +59,7 @@ public:
     void ReadPixels(PicPixelImage& bmp) override;
     void ReadPixels565OnColor(PicPixelImage& bmp, uint32_t colour) override;
     void ReadPixels565Blend(PicPixelImage& bmp, int alpha) override;
+    void ChooseFormat(const PicPixelFormat& requested) override;
 
     int GetDetectedType() const { return m_detectedType; }
     // The format decoder of the present picture, or none.

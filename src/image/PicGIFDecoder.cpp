@@ -53,7 +53,46 @@ void PicGIFDecoder::ReadHeader(PicInput& source) {
     int error = 0;
     m_gif = DGifOpen(this, Input, &error);
     if (!m_gif) Fail(error);
-    SetImageInfo(m_gif->SWidth, m_gif->SHeight, 0, 0, PicFormat("I8"));
+    // The records up to the first image: its graphic control extension gives the
+    // transparent index (a later one replaces an earlier one).
+    m_transparent = -1;
+    m_haveImage = false;
+    for (;;) {
+        GifRecordType type;
+        if (DGifGetRecordType(m_gif, &type) == GIF_ERROR) Fail(m_gif->Error);
+        if (type == IMAGE_DESC_RECORD_TYPE) {
+            m_haveImage = true;
+            break;
+        }
+        if (type == TERMINATE_RECORD_TYPE) break;
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(m_gif, &code, &block) == GIF_ERROR) Fail(m_gif->Error);
+            while (block) {
+                if (code == GRAPHICS_EXT_FUNC_CODE && block[0] >= 4 && (block[1] & 1)) m_transparent = block[4];
+                if (DGifGetExtensionNext(m_gif, &block) == GIF_ERROR) Fail(m_gif->Error);
+            }
+        }
+    }
+    int32_t width = m_gif->SWidth, height = m_gif->SHeight;
+    m_left = m_top = 0;
+    if (m_haveImage) {
+        if (DGifGetImageDesc(m_gif) == GIF_ERROR) Fail(m_gif->Error);
+        const GifImageDesc& d = m_gif->Image;
+        if (d.Left < 0 || d.Top < 0 || d.Width < 0 || d.Height < 0)
+            ThrowDecoderError(PIC_ERR_BAD_DATA, "GIF image lies outside the picture.");
+        if (int64_t{d.Left} + d.Width > width || int64_t{d.Top} + d.Height > height) {
+            // An image that does not fit the logical screen (or a screen of 0 x 0) is the
+            // picture by itself, at its own size.
+            width = d.Width;
+            height = d.Height;
+        } else {
+            m_left = d.Left;
+            m_top = d.Top;
+        }
+    }
+    SetImageInfo(width, height, 0, 0, PicFormat("I8"));
 }
 
 void PicGIFDecoder::ReadPixels(PicPixelImage& bmp) {
@@ -64,45 +103,23 @@ void PicGIFDecoder::ReadPixels(PicPixelImage& bmp) {
     const uint8_t background = static_cast<uint8_t>(m_gif->SBackGroundColor);
     for (int32_t y = 0; y < height; ++y) std::memset(bmp.GetLine(y), background, static_cast<size_t>(width));
 
-    int transparent = -1;
-    bool haveImage = false;
-    for (;;) {
-        GifRecordType type;
-        if (DGifGetRecordType(m_gif, &type) == GIF_ERROR) Fail(m_gif->Error);
-        if (type == IMAGE_DESC_RECORD_TYPE) {
-            haveImage = true;
-            break;
-        }
-        if (type == TERMINATE_RECORD_TYPE) break;
-        if (type == EXTENSION_RECORD_TYPE) {
-            int code = 0;
-            GifByteType* block = nullptr;
-            if (DGifGetExtension(m_gif, &code, &block) == GIF_ERROR) Fail(m_gif->Error);
-            while (block) {
-                if (code == GRAPHICS_EXT_FUNC_CODE && block[0] >= 4 && (block[1] & 1)) transparent = block[4];
-                if (DGifGetExtensionNext(m_gif, &block) == GIF_ERROR) Fail(m_gif->Error);
-            }
-        }
-    }
     const ColorMapObject* map = m_gif->SColorMap;
-    if (haveImage) {
-        if (DGifGetImageDesc(m_gif) == GIF_ERROR) Fail(m_gif->Error);
+    if (m_haveImage) {
         const GifImageDesc& d = m_gif->Image;
         if (d.ColorMap) map = d.ColorMap;
-        if (d.Left < 0 || d.Top < 0 || d.Width < 0 || d.Height < 0 ||
-            int64_t{d.Left} + d.Width > m_gif->SWidth || int64_t{d.Top} + d.Height > m_gif->SHeight) {
-            std::fprintf(stderr, "Image %d is not confined to screen dimension, aborted.\n", 1);
-        } else if (d.Width > 0) {
+        if (int64_t{m_left} + d.Width > width || int64_t{m_top} + d.Height > height)
+            ThrowDecoderError(PIC_ERR_BAD_DATA, "Bitmap does not match the picture.");
+        if (d.Width > 0) {
             if (d.Interlace) {
                 static const int kStart[4] = {0, 4, 2, 1};
                 static const int kStep[4] = {8, 8, 4, 2};
                 for (int pass = 0; pass < 4; ++pass)
                     for (int row = kStart[pass]; row < d.Height; row += kStep[pass])
-                        if (DGifGetLine(m_gif, bmp.GetLine(d.Top + row) + d.Left, d.Width) == GIF_ERROR)
+                        if (DGifGetLine(m_gif, bmp.GetLine(m_top + row) + m_left, d.Width) == GIF_ERROR)
                             Fail(m_gif->Error);
             } else {
                 for (int row = 0; row < d.Height; ++row)
-                    if (DGifGetLine(m_gif, bmp.GetLine(d.Top + row) + d.Left, d.Width) == GIF_ERROR)
+                    if (DGifGetLine(m_gif, bmp.GetLine(m_top + row) + m_left, d.Width) == GIF_ERROR)
                         Fail(m_gif->Error);
             }
         }
@@ -112,7 +129,7 @@ void PicGIFDecoder::ReadPixels(PicPixelImage& bmp) {
         const int count = map->ColorCount < 256 ? map->ColorCount : 256;
         for (int i = 0; i < count; ++i) {
             const GifColorType& c = map->Colors[i];
-            pal[i] = {c.Blue, c.Green, c.Red, static_cast<uint8_t>(i == transparent ? 0 : 255)};
+            pal[i] = {c.Blue, c.Green, c.Red, static_cast<uint8_t>(i == m_transparent ? 0 : 255)};
         }
     }
 }

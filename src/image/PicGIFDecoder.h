@@ -22,6 +22,11 @@ private:
     [[noreturn]] void Fail(int error);
 
     GifFileType* m_gif = nullptr;
+    // What the header found before the first image: the transparent index (-1 none),
+    // whether an image follows, and where it lies in the picture.
+    int m_transparent = -1;
+    bool m_haveImage = false;
+    int32_t m_left = 0, m_top = 0;
     PicInput* m_readSource = nullptr;
     std::optional<PicTextException> m_sourceError;
 };

@@ -92,7 +92,11 @@ void PicIFF85Decoder::ReadHeader(PicInput& source) {
     }
     if (!haveHeader) ThrowDecoderError(PIC_ERR_BAD_DATA, "Header not found.");
     const BitmapHeader& b = m_bmhd;
-    if (b.planes == 0 || b.planes > 32) ThrowDecoderError(PIC_ERR_BAD_DATA, "Unexpected number of planes.");
+    // Up to 8 planes index a colour map; deep pictures hold 8 bits of red, green, blue (and
+    // alpha) in 24 (32) planes. Other depths (direct colour of 5 bits a component and the
+    // like) would come out as garbage and are refused.
+    if (b.planes == 0 || (b.planes > 8 && b.planes != 24 && b.planes != 32))
+        ThrowDecoderError(PIC_ERR_BAD_DATA, "Unexpected number of planes.");
     if (m_formType == kPbm && b.planes != 8) ThrowDecoderError(PIC_ERR_BAD_DATA, "Unexpected number of planes.");
     if (!haveMap && b.planes <= 8) ThrowDecoderError(PIC_ERR_BAD_DATA, "Palette not found.");
     if (!haveBody) ThrowDecoderError(PIC_ERR_BAD_DATA, "Body not found.");

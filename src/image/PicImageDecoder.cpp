@@ -1,7 +1,9 @@
 #include "image/PicImageDecoder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "image/PicTrace.h"
 
@@ -144,9 +146,34 @@ bool SameLayout(const PicPixelFormat& a, const PicPixelFormat& b) {
            (b.GetMask(PicPixelFormat::CH_A) | b.GetMask(PicPixelFormat::CH_X));
 }
 
+// Lays the pixels of the decoded picture that have alpha over the colour word (red in bits 0
+// to 7, green 8 to 15, blue 16 to 23) in the converted "R5G6B5" bitmap, as the PNG decoder's
+// screen path does; opaque pixels keep their plain conversion.
+void LayOverColour(const PicPixelImage& decoded, PicPixelImage& bmp, uint32_t colour) {
+    if (bmp.GetPixelFormat().GetName() != "R5G6B5") return;
+    const int32_t width = std::min(decoded.GetWidth(), bmp.GetWidth());
+    const int32_t height = std::min(decoded.GetHeight(), bmp.GetHeight());
+    if (width <= 0 || height <= 0) return;
+    std::vector<uint8_t> bgra(static_cast<size_t>(width) * 4);
+    const uint8_t red = static_cast<uint8_t>(colour), green = static_cast<uint8_t>(colour >> 8),
+                  blue = static_cast<uint8_t>(colour >> 16);
+    for (int32_t y = 0; y < height; ++y) {
+        PicReadLineBGRA(decoded.GetPixelFormat(), decoded.GetPalette(), decoded.GetLine(y), width, bgra.data());
+        uint8_t* line = bmp.GetLine(y);
+        for (int32_t x = 0; x < width; ++x) {
+            const uint8_t* p = &bgra[static_cast<size_t>(x) * 4];
+            if (p[3] == 255) continue;
+            const uint16_t word = PicBlendInto565(p[2], p[1], p[0], p[3], red, green, blue);
+            line[2 * x] = static_cast<uint8_t>(word);
+            line[2 * x + 1] = static_cast<uint8_t>(word >> 8);
+        }
+    }
+}
+
 }  // namespace
 
 void PicImageDecoder::MakeImage(PicPixelImage& bmp, const PicPixelFormat& fmt, int useColour, uint32_t colour) {
+    ChooseFormat(fmt);
     const PicPixelFormat own = m_info.GetPixelFormat();
     PicPixelImage* target = &bmp;
     std::unique_ptr<PicMemImage> temporary;
@@ -165,7 +192,11 @@ void PicImageDecoder::MakeImage(PicPixelImage& bmp, const PicPixelFormat& fmt, i
     if (!fmt.IsEmpty() && m_info.GetPixelFormat().GetBitsPerPixel() == fmt.GetBitsPerPixel() &&
         SameLayout(fmt, m_info.GetPixelFormat()))
         m_info.SetPixelFormat(fmt);
-    if (temporary) bmp.CreateCopy(*temporary, fmt);
+    if (temporary) {
+        bmp.CreateCopy(*temporary, fmt);
+        // The screen path with a colour: a palette's transparent entries show the colour.
+        if (useColour) LayOverColour(*temporary, bmp, colour);
+    }
 }
 
 void PicImageDecoder::ReadPixelsAs(PicPixelImage& bmp, int useColour, uint32_t colour) {

@@ -41,6 +41,11 @@ public:
     virtual void ReadPixels(PicPixelImage& bmp) = 0;
     virtual void ReadPixels565OnColor(PicPixelImage& bmp, uint32_t) { ReadPixels(bmp); }
     virtual void ReadPixels565Blend(PicPixelImage& bmp, int) { ReadPixels(bmp); }
+    // Called before the bitmap is made, with the requested format (empty: the picture's
+    // own). A decoder whose picture carries alpha beside colours it can also deliver in a
+    // shallower format without alpha (grey with alpha as "L8", a PNG's transparent colour)
+    // takes that format when the request has no alpha and fewer bits; otherwise nothing.
+    virtual void ChooseFormat(const PicPixelFormat& requested) { (void)requested; }
 
     void SetDataSource(PicInput* source) { m_pSource = source; }
     PicInput* GetDataSource() const { return m_pSource; }
@@ -66,6 +71,11 @@ protected:
     void CheckImageInfo() const;
     // Refuses a bitmap that is not of the size the header gave and of the depth expected.
     void CheckBitmap(const PicPixelImage& bmp, uint32_t bitsPerPixel) const;
+    // True when a request is for a format without alpha shallower than 32 bits, which a
+    // picture with alpha serves by dropping it (see ChooseFormat).
+    static bool RequestDropsAlpha(const PicPixelFormat& requested) {
+        return !requested.IsEmpty() && !requested.HasAlpha() && requested.GetBitsPerPixel() < 32;
+    }
     // Opens the source with the header read; on failure everything is released.
     void Attach(std::unique_ptr<PicInput> source, bool use565);
 

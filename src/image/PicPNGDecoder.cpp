@@ -39,9 +39,10 @@ struct HeaderResult {
     png_uint_32 yppm;
     int unit;
     bool hasPhys;
+    bool hasTrns;
 };
 
-bool GuardedReadInfo(png_structp png, png_infop info, HeaderResult& r, bool for565) {
+bool GuardedReadInfo(png_structp png, png_infop info, HeaderResult& r) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_user_limits(png, PIC_MAX_DIMENSION, PIC_MAX_DIMENSION);
     // Chunks the decoder has no use for are skipped unread, and no chunk may make libpng
@@ -55,26 +56,23 @@ bool GuardedReadInfo(png_structp png, png_infop info, HeaderResult& r, bool for5
     png_read_info(png, info);
     png_get_IHDR(png, info, &r.width, &r.height, &r.bitDepth, &r.colourType, &r.interlace, nullptr, nullptr);
     r.hasPhys = png_get_pHYs(png, info, &r.xppm, &r.yppm, &r.unit) != 0;
-    if (r.bitDepth == 16) png_set_scale_16(png);
-    if (!for565) {
-        switch (r.colourType) {
-            case PNG_COLOR_TYPE_GRAY:
-            case PNG_COLOR_TYPE_PALETTE:
-                if (r.bitDepth < 8) png_set_packing(png);
-                break;
-            case PNG_COLOR_TYPE_GRAY_ALPHA:
-                png_set_gray_to_rgb(png);
-                png_set_expand(png);
-                png_set_bgr(png);
-                break;
-            default:
-                png_set_bgr(png);
-                break;
-        }
+    r.hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    return true;
+}
+
+// Sets the transformations that make rows of the bitmap's depth: 8 bits (grey levels or
+// palette indices, one a byte), 24 (blue, green, red), or 32 (blue, green, red, alpha, with
+// a transparent colour turned into alpha). The screen path always takes 32 bits first.
+bool GuardedPrepare(png_structp png, png_infop info, int colourType, int bitDepth, uint32_t bitsPerPixel) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    if (bitDepth == 16) png_set_scale_16(png);
+    if (bitsPerPixel == 8) {
+        if (bitDepth < 8) png_set_packing(png);
+    } else if (bitsPerPixel == 24) {
+        png_set_bgr(png);
     } else {
-        // Every kind becomes blue, green, red, alpha bytes, then 16-bit pixels.
         png_set_expand(png);
-        if (r.colourType == PNG_COLOR_TYPE_GRAY || r.colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+        if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
         png_set_bgr(png);
         png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     }
@@ -177,17 +175,24 @@ void PicPNGDecoder::OpenPng(PicInput& source, bool for565) {
     m_readSource = &source;
     png_set_read_fn(m_png, this, PicPNGAccess::Read);
     HeaderResult r{};
-    if (!GuardedReadInfo(m_png, m_pngInfo, r, for565)) FailPng();
+    if (!GuardedReadInfo(m_png, m_pngInfo, r)) FailPng();
     m_bitDepth = r.bitDepth;
     m_colourType = r.colourType;
+    m_hasTrns = r.hasTrns;
+    m_prepared = false;
     const char* format = "R5G6B5";
-    if (!for565) {
+    if (for565) {
+        if (!GuardedPrepare(m_png, m_pngInfo, m_colourType, m_bitDepth, 32)) FailPng();
+        m_prepared = true;
+    } else {
+        // A transparent colour (tRNS) of a grey or RGB picture makes it a picture with alpha;
+        // a palette keeps its transparent entries in the palette.
         switch (r.colourType) {
             case PNG_COLOR_TYPE_GRAY:
-                format = "L8";
+                format = r.hasTrns ? "A8R8G8B8" : "L8";
                 break;
             case PNG_COLOR_TYPE_RGB:
-                format = "R8G8B8";
+                format = r.hasTrns ? "A8R8G8B8" : "R8G8B8";
                 break;
             case PNG_COLOR_TYPE_PALETTE:
                 format = "I8";
@@ -207,6 +212,13 @@ void PicPNGDecoder::OpenPng(PicInput& source, bool for565) {
 
 void PicPNGDecoder::ReadHeader(PicInput& source) { OpenPng(source, false); }
 
+void PicPNGDecoder::ChooseFormat(const PicPixelFormat& requested) {
+    if (!m_png || m_prepared || !m_hasTrns || !RequestDropsAlpha(requested)) return;
+    if (m_colourType != PNG_COLOR_TYPE_GRAY && m_colourType != PNG_COLOR_TYPE_RGB) return;
+    // Asked for a format without alpha: the picture's colours without its transparent colour.
+    m_info.SetPixelFormat(PicFormat(m_colourType == PNG_COLOR_TYPE_GRAY ? "L8" : "R8G8B8"));
+}
+
 void PicPNGDecoder::ReadHeader565(PicInput& source) { OpenPng(source, true); }
 
 void PicPNGDecoder::FillPalette(PicPixelImage& bmp) {
@@ -225,6 +237,11 @@ void PicPNGDecoder::FillPalette(PicPixelImage& bmp) {
         if (png_get_PLTE(m_png, m_pngInfo, &plte, &count) && plte) {
             for (int i = 0; i < count && i < 256; ++i) pal[i] = {plte[i].blue, plte[i].green, plte[i].red, 255};
         }
+        // The transparency chunk gives the alpha of the first entries.
+        png_bytep alpha = nullptr;
+        int alphaCount = 0;
+        if (m_hasTrns && png_get_tRNS(m_png, m_pngInfo, &alpha, &alphaCount, nullptr) && alpha)
+            for (int i = 0; i < alphaCount && i < 256; ++i) pal[i].alpha = alpha[i];
     }
 }
 
@@ -234,6 +251,11 @@ void PicPNGDecoder::ReadPixels(PicPixelImage& bmp) {
         // Opened for the 16-bit screen: pixels with alpha are laid over white.
         Read565(bmp, true, 0xFFFFFF, 255);
         return;
+    }
+    if (!m_prepared) {
+        if (!GuardedPrepare(m_png, m_pngInfo, m_colourType, m_bitDepth, m_info.GetPixelFormat().GetBitsPerPixel()))
+            FailPng();
+        m_prepared = true;
     }
     const uint32_t bpp = m_pngInfo ? static_cast<uint32_t>(png_get_channels(m_png, m_pngInfo)) * 8 : 0;
     if (m_pngInfo && png_get_bit_depth(m_png, m_pngInfo) != 8)
@@ -248,6 +270,7 @@ void PicPNGDecoder::ReadPixels(PicPixelImage& bmp) {
 
 void PicPNGDecoder::Read565(PicPixelImage& bmp, bool onColour, uint32_t colour, int alpha) {
     if (!m_png) ThrowDecoderError(PIC_ERR_BAD_DATA, "No picture attached.");
+    if (!m_prepared) ThrowDecoderError(PIC_ERR_BAD_DATA, "PNG rows do not fit the bitmap.");
     const int32_t width = m_pngInfo ? static_cast<int32_t>(png_get_image_width(m_png, m_pngInfo)) : 0;
     const int32_t height = m_pngInfo ? static_cast<int32_t>(png_get_image_height(m_png, m_pngInfo)) : 0;
     if (png_get_rowbytes(m_png, m_pngInfo) != static_cast<size_t>(width) * 4 || bmp.GetBitsPerPixel() != 16 ||

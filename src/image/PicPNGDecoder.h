@@ -22,6 +22,7 @@ public:
     // Decodes into an "R5G6B5" bitmap, mixing each pixel with the one already there.
     void ReadPixels565Blend(PicPixelImage& bmp, int alpha) override;
     void ReleaseSource() override;
+    void ChooseFormat(const PicPixelFormat& requested) override;
 
 private:
     friend struct PicPNGAccess;
@@ -35,6 +36,9 @@ private:
     png_info_def* m_pngInfo = nullptr;
     int m_colourType = 0;
     int m_bitDepth = 0;
+    bool m_hasTrns = false;
+    // The row transformations are set (at the header for the screen path, else at the pixels).
+    bool m_prepared = false;
     PicInput* m_readSource = nullptr;
     std::optional<PicTextException> m_sourceError;
     char m_message[512] = {};

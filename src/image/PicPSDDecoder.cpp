@@ -82,14 +82,16 @@ void PicPSDDecoder::ReadHeader(PicInput& source) {
     source.Seek(resourcesStart);
     source.Skip(resourcesLength);
 
-    if (h.depth != 8) ThrowDecoderError(PIC_ERR_UNSUPPORTED, "This PSD depth is not supported.");
     if (h.mode != 1 && h.mode != 2 && h.mode != 3) ThrowDecoderError(PIC_ERR_UNSUPPORTED, "This PSD color mode is not supported.");
+    if (h.depth != 8) ThrowDecoderError(PIC_ERR_UNSUPPORTED, "This PSD depth is not supported.");
     if (h.channels == 0 || h.channels > kMaxLayerChannels || (h.mode == 3 && h.channels < 3))
         ThrowDecoderError(PIC_ERR_BAD_DATA, "PSD decoder: Too few channels.");
     if (h.mode == 1)
         for (int i = 0; i < 256; ++i) m_palette[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 255};
     if (h.width > 0x7FFFFFFF || h.height > 0x7FFFFFFF) ThrowDecoderError(PIC_ERR_LIMIT, "Picture is too large.");
-    SetImageInfo(static_cast<int32_t>(h.width), static_cast<int32_t>(h.height), m_xres, m_yres, FormatFor(h.channels));
+    // The merged image of a greyscale document with an alpha channel keeps the alpha.
+    const PicPixelFormat& format = h.mode == 1 && h.channels >= 2 ? PicFormat("A8R8G8B8") : FormatFor(h.channels);
+    SetImageInfo(static_cast<int32_t>(h.width), static_cast<int32_t>(h.height), m_xres, m_yres, format);
 
     // Layer and mask section.
     m_layerSectionLength = source.ReadBE32();
@@ -128,10 +130,24 @@ void PicPSDDecoder::ReadHeader(PicInput& source) {
     }
 }
 
+void PicPSDDecoder::ChooseFormat(const PicPixelFormat& requested) {
+    if (m_header.mode == 1 && m_info.GetPixelFormat().HasAlpha() && RequestDropsAlpha(requested))
+        m_info.SetPixelFormat(PicFormat("L8"));
+}
+
 void PicPSDDecoder::PlaceRow(PicPixelImage& bmp, int32_t y, int channel, const uint8_t* samples, int32_t width) const {
     uint8_t* line = bmp.GetLine(y);
     if (bmp.GetBitsPerPixel() == 8) {
         if (channel == 0) std::memcpy(line, samples, static_cast<size_t>(width));
+        return;
+    }
+    if (m_header.mode == 1) {
+        // Grey with alpha: the grey channel to blue, green and red, the next to alpha.
+        if (channel == 0) {
+            for (int32_t x = 0; x < width; ++x) line[4 * x] = line[4 * x + 1] = line[4 * x + 2] = samples[x];
+        } else if (channel == 1) {
+            for (int32_t x = 0; x < width; ++x) line[4 * x + 3] = samples[x];
+        }
         return;
     }
     static const int kByte[4] = {2, 1, 0, 3};

@@ -12,6 +12,9 @@ public:
 
     void ReadHeader(PicInput& source) override;
     void ReadPixels(PicPixelImage& bmp) override;
+    // A greyscale document with an alpha channel is read as "L8" without it when the
+    // request has no alpha.
+    void ChooseFormat(const PicPixelFormat& requested) override;
     void ReleaseSource() override;
 
     int GetNumLayers() const { return m_numLayers; }

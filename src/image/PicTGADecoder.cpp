@@ -58,6 +58,9 @@ void PicTGADecoder::ReadPixel(PicInput& source, uint32_t bits, uint8_t* out) con
             break;
         case 32:
             std::memcpy(out, source.Read(4), 4);
+            // The fourth byte is alpha only when the descriptor announces attribute bits;
+            // otherwise it is padding (often 0) and the pixel is opaque.
+            if ((m_header.descriptor & 0x0F) == 0) out[3] = 255;
             break;
         default:
             // Colour map entries of other sizes carry no defined colour; their bytes are skipped.

@@ -3,6 +3,7 @@
 #include <tiffio.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -48,6 +49,51 @@ void PutRGBAUnassociated(TIFFRGBAImage*, uint32_t* cp, uint32_t, uint32_t, uint3
         cp += toskew;
         pp += fromskew;
     }
+}
+
+// As PutRGBAUnassociated for 16-bit samples (in host order), each taken to 8 bits.
+void PutRGBA16Unassociated(TIFFRGBAImage*, uint32_t* cp, uint32_t, uint32_t, uint32_t w, uint32_t h, int32_t fromskew,
+                           int32_t toskew, unsigned char* pp) {
+    fromskew *= 4 * 2;
+    for (; h > 0; --h) {
+        for (uint32_t i = 0; i < w; ++i, ++cp, pp += 8) {
+            uint8_t px[4];
+            for (int c = 0; c < 4; ++c) {
+                uint16_t v;
+                std::memcpy(&v, pp + 2 * c, 2);
+                px[c] = static_cast<uint8_t>((v * 255u + 32767u) / 65535u);
+            }
+            std::memcpy(cp, px, 4);
+        }
+        cp += toskew;
+        pp += fromskew;
+    }
+}
+
+// Divides the colours of a premultiplied pixel (blue, green, red, alpha) by its alpha.
+inline void Unpremultiply(uint8_t* px) {
+    const uint32_t a = px[3];
+    if (a == 0 || a == 255) return;
+    for (int c = 0; c < 3; ++c) {
+        const uint32_t v = (px[c] * 255u + a / 2) / a;
+        px[c] = static_cast<uint8_t>(v > 255 ? 255 : v);
+    }
+}
+
+// Reverses the order of the first width pixels of a line of 1, 8 or 32 bits per pixel.
+void MirrorLine(uint8_t* line, int32_t width, uint32_t bitsPerPixel) {
+    if (bitsPerPixel == 1) {
+        for (int32_t x = 0, y = width - 1; x < y; ++x, --y) {
+            const int bx = (line[x / 8] >> (7 - x % 8)) & 1, by = (line[y / 8] >> (7 - y % 8)) & 1;
+            line[x / 8] = static_cast<uint8_t>((line[x / 8] & ~(0x80 >> (x % 8))) | (by << (7 - x % 8)));
+            line[y / 8] = static_cast<uint8_t>((line[y / 8] & ~(0x80 >> (y % 8))) | (bx << (7 - y % 8)));
+        }
+        return;
+    }
+    const size_t unit = bitsPerPixel / 8;
+    for (int32_t x = 0, y = width - 1; x < y; ++x, --y)
+        std::swap_ranges(line + static_cast<size_t>(x) * unit, line + static_cast<size_t>(x + 1) * unit,
+                         line + static_cast<size_t>(y) * unit);
 }
 
 }  // namespace
@@ -120,7 +166,9 @@ void PicTIFFDecoder::ReadHeader(PicInput& source) {
     if (!tiled && samples == 1 && bits == 1) {
         format = "L1";
     } else if (!tiled && (samples == 1 || samples == 2) && bits >= 1 && bits <= 8) {
-        format = (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK) ? "L8" : "I8";
+        const bool grey = photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK;
+        // Grey with alpha keeps its alpha in 32 bits (and is "L8" when asked without).
+        format = grey ? (samples == 2 ? "A8R8G8B8" : "L8") : "I8";
     } else if (!tiled && (samples == 1 || samples == 2) && bits > 8 && bits <= 16) {
         // Deep grey is read through the RGBA reader into 32-bit pixels.
         format = samples == 2 ? "A8R8G8B8" : "X8R8G8B8";
@@ -143,6 +191,51 @@ void PicTIFFDecoder::ReadHeader(PicInput& source) {
     const int32_t dpiY = yres < 1e6f ? static_cast<int32_t>(yres + 0.5f) : 0;
     if (width > 0x7FFFFFFF || height > 0x7FFFFFFF) ThrowDecoderError(PIC_ERR_LIMIT, "Picture is too large.");
     SetImageInfo(static_cast<int32_t>(width), static_cast<int32_t>(height), dpiX, dpiY, PicFormat(format));
+}
+
+void PicTIFFDecoder::ChooseFormat(const PicPixelFormat& requested) {
+    if (!m_tif || !RequestDropsAlpha(requested)) return;
+    uint16_t bits = 1, samples = 1;
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    if (samples == 2 && bits >= 1 && bits <= 8 && !TIFFIsTiled(m_tif) && m_info.GetPixelFormat().HasAlpha())
+        m_info.SetPixelFormat(PicFormat("L8"));
+}
+
+bool PicTIFFDecoder::AssociatedAlpha() {
+    uint16_t count = 0;
+    uint16_t* info = nullptr;
+    return TIFFGetFieldDefaulted(m_tif, TIFFTAG_EXTRASAMPLES, &count, &info) && count >= 1 && info &&
+           info[0] == EXTRASAMPLE_ASSOCALPHA;
+}
+
+void PicTIFFDecoder::ApplyOrientation(PicPixelImage& bmp) {
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_ORIENTATION, &orientation);
+    bool mirror = false, upsideDown = false;
+    switch (orientation) {
+        case ORIENTATION_TOPRIGHT:
+        case ORIENTATION_RIGHTTOP:
+            mirror = true;
+            break;
+        case ORIENTATION_BOTRIGHT:
+        case ORIENTATION_RIGHTBOT:
+            mirror = upsideDown = true;
+            break;
+        case ORIENTATION_BOTLEFT:
+        case ORIENTATION_LEFTBOT:
+            upsideDown = true;
+            break;
+        default:
+            break;
+    }
+    const int32_t width = bmp.GetWidth(), height = bmp.GetHeight();
+    const size_t bytes = bmp.GetLineDataBytes();
+    if (upsideDown)
+        for (int32_t y = 0; y < height / 2; ++y)
+            std::swap_ranges(bmp.GetLine(y), bmp.GetLine(y) + bytes, bmp.GetLine(height - 1 - y));
+    if (mirror)
+        for (int32_t y = 0; y < height; ++y) MirrorLine(bmp.GetLine(y), width, bmp.GetBitsPerPixel());
 }
 
 void PicTIFFDecoder::ReadPixels(PicPixelImage& bmp) {
@@ -176,8 +269,21 @@ void PicTIFFDecoder::ReadRGBA(PicPixelImage& bmp) {
     }
     uint16_t photometric = 0;
     TIFFGetField(m_tif, TIFFTAG_PHOTOMETRIC, &photometric);
-    if (img.samplesperpixel == 4 && img.bitspersample == 8 && photometric == PHOTOMETRIC_RGB && img.isContig)
-        img.put.contig = PutRGBAUnassociated;
+    // RGB with one alpha sample is copied as stored; libtiff's own routines premultiply
+    // unassociated alpha. Associated alpha is stored premultiplied. Either way the
+    // premultiplication is undone below.
+    bool own = false;
+    if (img.samplesperpixel == 4 && photometric == PHOTOMETRIC_RGB && img.isContig) {
+        if (img.bitspersample == 8) {
+            img.put.contig = PutRGBAUnassociated;
+            own = true;
+        } else if (img.bitspersample == 16) {
+            img.put.contig = PutRGBA16Unassociated;
+            own = true;
+        }
+    }
+    const bool premultiplied =
+        AssociatedAlpha() || (!own && photometric == PHOTOMETRIC_RGB && img.alpha == EXTRASAMPLE_UNASSALPHA);
     const int got = TIFFRGBAImageGet(&img, raster.data(), width, height);
     TIFFRGBAImageEnd(&img);
     CheckTiffError();
@@ -191,6 +297,7 @@ void PicTIFFDecoder::ReadRGBA(PicPixelImage& bmp) {
             d[1] = static_cast<uint8_t>(TIFFGetG(v));
             d[2] = static_cast<uint8_t>(TIFFGetR(v));
             d[3] = static_cast<uint8_t>(TIFFGetA(v));
+            if (premultiplied) Unpremultiply(d);
         }
     }
 }
@@ -202,7 +309,9 @@ void PicTIFFDecoder::DoLoColor(PicPixelImage& bmp, uint16_t samplesPerPixel) {
     TIFFGetField(m_tif, TIFFTAG_PHOTOMETRIC, &photometric);
     CheckTiffError();
     const bool packedBits = samples == 1 && bits == 1 && bmp.GetBitsPerPixel() == 1;
-    CheckBitmap(bmp, packedBits ? 1 : 8);
+    // Grey with alpha into 32 bits: the level's grey and the alpha sample.
+    const bool withAlpha = samples == 2 && bmp.GetBitsPerPixel() == 32;
+    CheckBitmap(bmp, packedBits ? 1 : (withAlpha ? 32 : 8));
     if (photometric != PHOTOMETRIC_MINISWHITE && photometric != PHOTOMETRIC_MINISBLACK &&
         photometric != PHOTOMETRIC_PALETTE) {
         PicTraceLog(2, "unexpected PhotometricInterpretation, default to PHOTOMETRIC_MINISWHITE");
@@ -246,13 +355,32 @@ void PicTIFFDecoder::DoLoColor(PicPixelImage& bmp, uint16_t samplesPerPixel) {
     const int32_t width = bmp.GetWidth();
     const int32_t height = bmp.GetHeight();
     const uint32_t mask = n - 1;
+    const bool associated = withAlpha && AssociatedAlpha();
     for (int32_t y = 0; y < height; ++y) {
         if (TIFFReadScanline(m_tif, buffer.data(), static_cast<uint32_t>(y), 0) == -1) {
             CheckTiffError();
             if (y < height / 3) ThrowDecoderError(PIC_ERR_LIMIT, m_error.c_str());
         }
         uint8_t* line = bmp.GetLine(y);
-        if (packedBits) {
+        if (withAlpha) {
+            for (int32_t x = 0; x < width; ++x) {
+                uint32_t level[2];
+                for (uint32_t c = 0; c < 2; ++c) {
+                    const size_t bit = (static_cast<size_t>(x) * 2 + c) * bits;
+                    const size_t byte = bit / 8;
+                    const uint32_t window = (static_cast<uint32_t>(buffer[byte]) << 8) |
+                                            (byte + 1 < buffer.size() ? buffer[byte + 1] : 0u);
+                    level[c] = (window >> (16 - bits - bit % 8)) & mask;
+                }
+                uint8_t* d = line + 4 * static_cast<size_t>(x);
+                const PicPaletteEntry& e = palette[level[0]];
+                d[0] = e.blue;
+                d[1] = e.green;
+                d[2] = e.red;
+                d[3] = static_cast<uint8_t>(level[1] * 255u / mask);
+                if (associated) Unpremultiply(d);
+            }
+        } else if (packedBits) {
             std::memcpy(line, buffer.data(), std::min(static_cast<size_t>(scanSize), bmp.GetLineDataBytes()));
         } else if (bits == 8) {
             for (int32_t x = 0; x < width; ++x) line[x] = buffer[static_cast<size_t>(x) * samples];
@@ -267,5 +395,6 @@ void PicTIFFDecoder::DoLoColor(PicPixelImage& bmp, uint16_t samplesPerPixel) {
             }
         }
     }
-    bmp.SetPalette(palette);
+    if (!withAlpha) bmp.SetPalette(palette);
+    ApplyOrientation(bmp);
 }

@@ -16,6 +16,8 @@ public:
     void ReleaseSource() override;
     void ReadHeader(PicInput& source) override;
     void ReadPixels(PicPixelImage& bmp) override;
+    // Grey with alpha is read as "L8" without its alpha when the request has none.
+    void ChooseFormat(const PicPixelFormat& requested) override;
     // Forwards to TIFFVGetField on the open file.
     int GetField(uint32_t tag, ...);
 
@@ -27,6 +29,10 @@ private:
     void CloseTiff();
     void DoLoColor(PicPixelImage& bmp, uint16_t samplesPerPixel);
     void ReadRGBA(PicPixelImage& bmp);
+    // True when the first extra sample is stated to be associated (premultiplied) alpha.
+    bool AssociatedAlpha();
+    // Turns the bitmap as the Orientation tag says (flips only, as libtiff's RGBA reader).
+    void ApplyOrientation(PicPixelImage& bmp);
 
     tiff* m_tif = nullptr;
     bool m_hasError = false;

@@ -386,6 +386,8 @@ int DbAreaDirtyFlag(int area);
 
 constexpr int AREA_NAME_LEN = 25;
 constexpr int NUM_USER_AREAS = 6;
+// The current user area (the device-wide Area setting).
+int CurrentArea();
 // The current user area's name (at most 25 characters).
 extern char CurrentAreaName[AREA_NAME_LEN + 1];
 

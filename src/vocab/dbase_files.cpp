@@ -93,8 +93,6 @@ void ShowFileMessage(int prompt, const std::string& path) {
     ShowDbMessage(text);
 }
 
-int CurrentArea() { return static_cast<int32_t>(frame::Globals.Area); }
-
 // Creates each missing folder of a path ending in a backslash.
 void EnsureFolder(const std::string& folder) {
     for (size_t at = folder.find('\\', 1); at != std::string::npos; at = folder.find('\\', at + 1)) {
@@ -440,6 +438,8 @@ int SaveAllData(int force, int withProgress, int noRavuRebuild, int forceRavuReb
     }
     return all_written ? 1 : 0;
 }
+
+int CurrentArea() { return static_cast<int32_t>(frame::Globals.Area); }
 
 // ---------------------------------------------------------------- defaults, copies
 

@@ -1,4 +1,6 @@
 #include "iconcats.h"
+#include "sqplist.h"
+#include "sqps.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +11,9 @@
 #include "frame/globals.h"
 #include "icon.h"
 #include "imprtico.h"
+#include "dbase.h"
+#include "language/function.h"
+#include "language/sequicon.h"
 #include "language/wpdbase.h"
 #include "platform/files.h"
 #include "platform/trace.h"
@@ -336,19 +341,32 @@ void VocabStartup() {
             ui::ProgressBox panel(ui::TXT[PROMPT_PLEASE_WAIT] ? ui::TXT[PROMPT_PLEASE_WAIT] : "", 0,
                                   ui::ProgressBox::MODE_MESSAGE);
             VocabRebuilding = 1;
+            // Each step names itself in the trace; the steps of parts not built yet leave
+            // their "stub" line.
+            auto step = [](const char* what) { plat::trace("vocab", "rebuild %s", what); };
+            step("toolbox");
             vocabfiles::MtiLoadToolbox();
-            plat::trace_stub("ReloadSqpList");
-            plat::trace_stub("LoadToolsLockFiles");
-            plat::trace_stub("EraseAllUserAreas");
+            step("programs");
+            ReloadSqpList();
+            step("tools lock");
+            language::LoadTools();
+            // Every user area is emptied; the dictionary, infrared codes and imported icons
+            // stay (the defaults replace the first two next), and start-up asks nothing.
+            step("erase");
+            EraseVocabulary(1, 1);
             plat::trace_stub("RestoreDefaultWordLists");
-            plat::trace_stub("LoadDefaultIrAndDictionary");
+            step("defaults");
+            LoadDefaultIrArea();
+            LoadDefaultDictionary();
             language::LoadDefaultPredictionFiles();
             plat::trace_stub("DataLogClear");
             plat::trace_stub("RemindersDeleteAll");
-            plat::trace_stub("LoadStartSqps");
+            step("start programs");
+            LoadStartSqps();
             VocabRebuilding = 0;
             panel.Close();
-            plat::trace_stub("GoHomePage");
+            step("home");
+            language::GoHome(1);
         }
         // The marker goes only once the rebuild has run: a power loss half-way rebuilds again
         // at the next start.

@@ -99,6 +99,7 @@ struct IconChooser {
     char label[33] = {};
     std::string shown;  // what browse mode last showed (a label or a category name)
 };
+
 // The chooser's answers to an entry press.
 inline constexpr int CHOOSER_STAYS = 0, CHOOSER_CHOSE = 1, CHOOSER_ASK_DELETE = 2;
 
@@ -123,13 +124,29 @@ bool ChooserShowsImports(const IconChooser& c);
 // blank and "-|" removed; empty when there is none.
 std::string CategoryShownName(int language, const std::string& category);
 
+// Opens the chooser on the icon list of a key: the category file named by the IconFile of the
+// grid key that carries the icon (0 to 143) with ".MPH" added. False, with the list unchanged,
+// when no key carries the icon or the file cannot be read.
+bool ChooserOpenKeyList(IconChooser* c, int icon);
+// An entry pressed while a category is being picked (ChooseIconFromCats): a folder opens as its
+// files; a file is picked (CHOOSER_CHOSE with its path below the root, "FOOD.1" or
+// "ANIMALS.2\PETS.0", in *picked).
+int ChooserPickCategory(IconChooser* c, int place, std::string* picked);
+
 // The chooser screen: 1 with the icon's name (at most 8 characters in name_size bytes) and
-// label, 0 when cancelled or "NO Icon" was chosen.
+// label, 0 when cancelled or "NO Icon" was chosen. where: an icon number opens the key's
+// ".MPH" list (the category list when it has none), -1 the category list, -2 the list last
+// shown.
 int ChooseIcon(int where, char* name, size_t name_size, char* label, size_t label_size, int title);
+// The category menu of the import merge: 1 and the path of the category file picked (as
+// ChooserPickCategory gives it), 0 when cancelled or the path does not fit.
+int ChooseIconFromCats(char* category, size_t size, const char* title);
 // The file browser's patterns for pictures to import (NUL-separated, ended by an empty one).
 extern const char kImportPictureFilter[];
-// Imports the pictures the user picks on the removable storage; the count imported.
-int ImportIconFolder();
+// Imports the pictures the user picks on the removable storage chosen for the transfer
+// (vocabfiles::StorageChoice); the count imported, and the name of the last one in *last when
+// given. Nothing while the hidden test runs.
+int ImportIconFolder(std::string* last = nullptr);
 
 // The marker file that asks for a rebuild of the whole vocabulary at start-up.
 inline constexpr const char* kRebuildMarker = "\\Storage Card\\ffr";

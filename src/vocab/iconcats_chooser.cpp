@@ -3,6 +3,7 @@
 // state changes are plain functions on IconChooser; the menu below only presses them.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "frame/crt.h"
 #include "frame/globals.h"
+#include "frame/tones.h"
 #include "image/PicImage.h"
 #include "iconcats.h"
 #include "imprtico.h"
@@ -23,6 +25,8 @@
 #include "ui/menu.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
+#include "keys.h"
+#include "vocabfiles/mti.h"
 
 namespace vocab {
 
@@ -94,6 +98,38 @@ void ChooserOpen(IconChooser* c, int language, bool browse) {
 bool ChooserShowsImports(const IconChooser& c) {
     const std::string& cat = c.list.category;
     return c.list.mode == 2 && cat.size() >= 7 && frame::stricmp(cat.c_str() + cat.size() - 7, "IMPORTS") == 0;
+}
+
+bool ChooserOpenKeyList(IconChooser* c, int icon) {
+    const int location = IconKeyLocation(icon);
+    if (location < 0 || location >= KEY_SLOTS) return false;
+    const char* file = KeyGrid[location].IconFile;
+    // The name comes from the key file: only a plain file name may lead to a file.
+    if (!file || !file[0] || !plat::valid_data_name(file)) return false;
+    const std::string category = std::string(file) + ".MPH";
+    std::string text;
+    if (!plat::read_file(IconCatsPath(c->language) + category, &text)) return false;
+    c->list.category = category;
+    LoadCategoryIcons(&c->list, c->language);
+    c->delete_mode = false;
+    return true;
+}
+
+int ChooserPickCategory(IconChooser* c, int place, std::string* picked) {
+    if (place < 0 || place >= CHOOSER_PAGE || c->list.mode > 1) return CHOOSER_STAYS;
+    const int index = c->list.first + place;
+    if (index >= c->list.count) return CHOOSER_STAYS;
+    const CategoryEntry& entry = c->list.entries[static_cast<size_t>(index)];
+    if (!entry.name[0]) return CHOOSER_STAYS;
+    const std::string path = c->list.mode == 0 ? std::string(entry.name) : c->list.category + "\\" + entry.name;
+    const uint32_t attributes = plat::get_attributes(IconCatsPath(c->language) + path);
+    if (attributes != plat::kInvalidAttributes && (attributes & plat::kAttrDirectory)) {
+        c->list.category = path;
+        LoadIconCategories(&c->list, c->language, 1, false);
+        return CHOOSER_STAYS;
+    }
+    *picked = path;
+    return CHOOSER_CHOSE;
 }
 
 int ChooserSelect(IconChooser* c, int place) {
@@ -210,9 +246,12 @@ int ChooserSearch(IconChooser* c, const char* letters_in) {
 // Only types the picture decoder reads: no "*.ico".
 const char kImportPictureFilter[] = "*.bmp\0*.gif\0*.jpg\0*.png\0*.tif\0*.tiff\0";
 
-int ImportIconFolder() {
+int ImportIconFolder(std::string* last) {
+    if (ui::TestModeOn()) return 0;
     ImportedIconCount = 0;
-    if (!ui::BrowseFiles("", kImportPictureFilter, ui::PromptText(PROMPT_SELECT_IMPORT_FILE), 1, 0, 1)) return 0;
+    const int choice = vocabfiles::StorageChoice.load();
+    const char* start = choice >= 0 && choice <= 4 ? vocabfiles::StorageRoot[choice] : "";
+    if (!ui::BrowseFiles(start, kImportPictureFilter, ui::PromptText(PROMPT_SELECT_IMPORT_FILE), 1, 0, 1)) return 0;
     char folder[ui::BROWSE_PATH_SIZE];
     if (!ui::BrowserGetPath(folder, sizeof folder)) return 0;
     std::vector<std::string> files;
@@ -221,6 +260,8 @@ int ImportIconFolder() {
     ImportDontAsk = false;
     ImportRotation = IMG_ROTATE_0;
     int imported = 0;
+    // Once "import all" was chosen one panel stays up for the remaining files.
+    std::unique_ptr<ui::ProgressBox> panel;
     for (const std::string& path : files) {
         std::string bytes;
         if (!plat::read_file(path, &bytes)) {
@@ -233,13 +274,17 @@ int ImportIconFolder() {
         PicMemImage picture;
         int accepted;
         if (ImportDontAsk) {
-            ui::ProgressBox panel(ui::PromptText(246), 0, ui::ProgressBox::MODE_MESSAGE);
+            if (!panel) panel = std::make_unique<ui::ProgressBox>(ui::PromptText(246), 0, ui::ProgressBox::MODE_MESSAGE);
             accepted = PrepareImportImage(bytes, path.c_str(), true, 2, ImportRotation, &picture);
         } else {
             accepted = AskImportIcon(bytes, path.c_str(), name, files.size() > 1, 0, &picture);
         }
-        if (accepted && SaveImportedIcon(picture, name, path.c_str())) ++imported;
+        if (accepted && SaveImportedIcon(picture, name, path.c_str())) {
+            ++imported;
+            if (last) *last = name;
+        }
     }
+    if (panel) panel->Close();
     ImportDontAsk = false;
     return imported;
 }
@@ -336,24 +381,32 @@ void CommandOption(int action, int key, const ui::MenuItem*) {
     switch (key) {
         case ui::KeyAt(4, 3): ChooserCategories(&g_chooser); break;
         case ui::KeyAt(4, 5): {
-            const int imported = ImportIconFolder();
-            if (imported == 1 && !g_chooser.browse) {
-                // The icon just imported is the companion list's last name.
-                std::string tmp;
-                plat::read_file(ImportListTmpPath(), &tmp);
-                std::vector<std::string> all(MAX_CAT_ICONS);
-                int total = 0;
-                ParseImportList(tmp, all.data(), MAX_CAT_ICONS, &total);
-                std::string names[1];
-                int count = 0;
-                if (total > 0) names[0] = all[static_cast<size_t>(total - 1)], count = 1;
-                if (count == 1) {
-                    std::snprintf(g_chooser.name, sizeof g_chooser.name, "%s", names[0].c_str());
-                    std::snprintf(g_chooser.label, sizeof g_chooser.label, "%s", names[0].c_str());
+            // The pictures of the removable storage chosen for the transfer; the new icons
+            // then join the import list with their categories.
+            vocabfiles::StorageUseBegin();
+            std::string last;
+            const int imported = vocabfiles::ChooseTransferStorage(0, 0) ? ImportIconFolder(&last) : 0;
+            vocabfiles::StorageUseEnd();
+            MergeIconImports();
+            if (imported == 1) {
+                // The list holds the one new icon, labelled with its name.
+                CategoryList one;
+                one.mode = 2;
+                one.category = "IMPORTS";
+                one.entries.resize(1);
+                std::snprintf(one.entries[0].name, sizeof one.entries[0].name, "%s", last.c_str());
+                std::snprintf(one.entries[0].label, sizeof one.entries[0].label, "%s", last.c_str());
+                one.count = 1;
+                g_chooser.list = std::move(one);
+                g_chooser.delete_mode = false;
+                if (!g_chooser.browse) {
+                    std::snprintf(g_chooser.name, sizeof g_chooser.name, "%s", last.c_str());
+                    std::snprintf(g_chooser.label, sizeof g_chooser.label, "%s", last.c_str());
                     g_result = 1;
                     frame::in_menu = 0;
                     return;
                 }
+                break;
             }
             ChooserCategories(&g_chooser);
             break;
@@ -366,6 +419,7 @@ void CommandOption(int action, int key, const ui::MenuItem*) {
                 int length = 0;
                 if (!EditTextBuffer(32, letters, &length, ui::PromptText(PROMPT_START_LETTERS), 0, nullptr, 0)) break;
                 if (ChooserSearch(&g_chooser, letters) > 0) break;
+                frame::Rasp();
                 ui::PromptBox(ui::MB_OK, PROMPT_NO_ICONS_FOUND);
             }
             break;
@@ -392,6 +446,7 @@ int ChooseIcon(int where, char* name, size_t name_size, char* label, size_t labe
     static CategoryList last;
     ChooserOpen(&g_chooser, CurrentCatsLanguage(), false);
     if (where == -2 && last.count > 0) g_chooser.list = last;
+    else if (where >= 0) ChooserOpenKeyList(&g_chooser, where);
     g_result = 0;
     BuildItems();
     ui::MenuRun(&kChooserMenu, ItemCount(), title, 1, 1, 0);
@@ -415,6 +470,99 @@ void IconBrowseCmd() {
     BuildItems();
     ui::MenuRun(&kChooserMenu, ItemCount(), PROMPT_CATEGORIES, 1, 1, 0);
     g_chooser.list = CategoryList{};
+}
+
+// ---------------------------------------------------------------- picking a category
+
+namespace {
+
+// The category menu runs inside the icon chooser (the merge after an import), so it keeps a
+// state and a table of its own.
+IconChooser g_cats;
+std::string g_picked;
+bool g_cats_chosen = false;
+
+void CatsEntryOption(int action, int key, const ui::MenuItem*);
+void CatsCommandOption(int action, int key, const ui::MenuItem*);
+
+constexpr int kCatsCommands = 4;
+ui::MenuItem g_cats_items[kCatsCommands + CHOOSER_PAGE];
+const ui::MenuTab kCatsMenu = {0, g_cats_items};
+
+int CatsItemCount() {
+    return kCatsCommands + std::min(CHOOSER_PAGE, std::max(0, g_cats.list.count - g_cats.list.first));
+}
+
+void CatsBuildItems() {
+    g_cats_items[0] = ui::MenuItem{CatsCommandOption, -1, 1, ui::KeyAt(4, 3), ui::SM_MENU_KEY, PROMPT_CATEGORIES};
+    g_cats_items[1] = ui::MenuItem{CatsCommandOption, -1, 1, ui::KeyAt(4, 6), ui::SM_MENU_KEY, ui::PROMPT_PREVIOUS_ITEMS};
+    g_cats_items[2] = ui::MenuItem{CatsCommandOption, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_MORE_ITEMS};
+    g_cats_items[3] = ui::MenuItem{ui::MenuCancel, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL};
+    for (int k = 0; k < CHOOSER_PAGE; ++k)
+        g_cats_items[kCatsCommands + k] = ui::MenuItem{CatsEntryOption, -1, 1, ui::KeyAt(k / 9, k % 9), 1, 0};
+}
+
+void CatsRedraw() {
+    CatsBuildItems();
+    ui::MenuSetCurrent(&kCatsMenu, CatsItemCount());
+    ui::MenuRedraw();
+}
+
+void CatsEntryOption(int action, int key, const ui::MenuItem*) {
+    const int place = (key >> 4) * 9 + (key & 15);
+    const int index = g_cats.list.first + place;
+    if (index < 0 || index >= g_cats.list.count) return;
+    if (action == ui::MENU_DRAW) {
+        const CategoryEntry& e = g_cats.list.entries[static_cast<size_t>(index)];
+        std::string text = g_cats.list.mode == 0 ? CategoryShownName(g_cats.language, e.name) : std::string();
+        if (text.empty()) text = std::string(e.name).substr(0, std::string(e.name).find('.'));
+        ui::MenuKeyText(key, 1, text.c_str(), 1, ui::WHITE | ui::COLOR_FILL, 0);
+        return;
+    }
+    if (action != ui::MENU_INCREASE) return;
+    if (ChooserPickCategory(&g_cats, place, &g_picked) == CHOOSER_CHOSE) {
+        g_cats_chosen = true;
+        frame::in_menu = 0;
+        return;
+    }
+    CatsRedraw();
+}
+
+void CatsCommandOption(int action, int key, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    switch (key) {
+        case ui::KeyAt(4, 3): ChooserCategories(&g_cats); break;
+        case ui::KeyAt(4, 6): ChooserPage(&g_cats, -1); break;
+        case ui::KeyAt(4, 7): ChooserPage(&g_cats, +1); break;
+        default: return;
+    }
+    CatsRedraw();
+}
+
+}  // namespace
+
+int ChooseIconFromCats(char* category, size_t size, const char* title) {
+    if (!category || size == 0) return 0;
+    category[0] = 0;
+    g_cats = IconChooser{};
+    g_cats.language = CurrentCatsLanguage();
+    LoadIconCategories(&g_cats.list, g_cats.language, 0, false);
+    g_picked.clear();
+    g_cats_chosen = false;
+    CatsBuildItems();
+    ui::MenuRunLoop(&kCatsMenu, CatsItemCount(), title, 1, 1, 0);
+    int result = 0;
+    if (g_cats_chosen) {
+        if (g_picked.size() + 1 >= size) {
+            frame::AssertFailed("strlen(category_name) < sizeof(category_name)-1", __FILE__, __LINE__);
+        } else {
+            std::snprintf(category, size, "%s", g_picked.c_str());
+            result = 1;
+        }
+    }
+    plat::trace("icons", "category %s", result ? category : "none");
+    g_cats.list = CategoryList{};
+    return result;
 }
 
 }  // namespace vocab

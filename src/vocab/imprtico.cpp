@@ -9,6 +9,7 @@
 
 #include "frame/crt.h"
 #include "frame/globals.h"
+#include "frame/Settings.h"
 #include "iconcats.h"
 #include "icon.h"
 #include "image/PicDispatchDecoder.h"
@@ -34,6 +35,9 @@ constexpr int PROMPT_INVALID_CHAR = 1620;
 constexpr int PROMPT_ICON_EXISTS = 1622;
 constexpr int PROMPT_MEGAPIXEL_LIMIT = 1636;
 constexpr int PROMPT_PICTURE_UNREADABLE = 2940;
+constexpr int PROMPT_ASSIGN_SAME_CATEGORY = 266;
+constexpr int PROMPT_CATEGORY_FOR_ONE = 268;
+constexpr int PROMPT_CATEGORY_FOR_ALL = 271;
 
 // Shows a filled-in message; the text is also traced so a headless run shows why an import
 // stopped.
@@ -357,6 +361,53 @@ int AddToImportList(const char* name) {
     return 1;
 }
 
+int MergeIconImports() {
+    std::string waiting_text;
+    if (!plat::read_file(ImportListTmpPath(), &waiting_text)) {
+        ImportedIconCount = 0;
+        return 0;
+    }
+    // The names waiting in the companion, however many this run added: names left by an
+    // import that was cut short are merged too.
+    constexpr int kMax = 4000;
+    std::vector<std::string> names(kMax);
+    int count = 0;
+    ParseImportList(waiting_text, names.data(), kMax, &count);
+    bool one_for_all = true;
+    if (count > 1 && !frame::Globals.NoSequicon) {
+        char text[ui::MAX_MSGBOX_LEN + 1];
+        std::snprintf(text, sizeof text, ui::PromptText(PROMPT_ASSIGN_SAME_CATEGORY), count);
+        one_for_all = ui::message_box(ui::MB_YESNO, text) == ui::MB_ANSWER_YES;
+    }
+    std::string list;
+    plat::read_file(kImportList, &list);
+    if (!list.empty() && list.back() != '\n') list += "\r\n";
+    char category[80] = {};
+    for (int i = 0; i < count; ++i) {
+        const std::string& name = names[static_cast<size_t>(i)];
+        if (!frame::Globals.NoSequicon && (i == 0 || !one_for_all)) {
+            char title[ui::MAX_MENU_MSG + 1];
+            if (one_for_all && count > 1)
+                std::snprintf(title, sizeof title, ui::PromptText(PROMPT_CATEGORY_FOR_ALL), count);
+            else
+                std::snprintf(title, sizeof title, ui::PromptText(PROMPT_CATEGORY_FOR_ONE), name.c_str());
+            if (!ChooseIconFromCats(category, sizeof category, title)) category[0] = 0;
+        }
+        list += name + "\t" + category + "\r\n";
+    }
+    EnsureFolder("\\Storage Card\\ICONS");
+    EnsureFolder("\\Storage Card\\ICONS\\CATS");
+    if (count > 0 && !plat::write_file_atomic(kImportList, list)) {
+        // The names stay in the companion for the next merge.
+        plat::trace("import", "the import list cannot be written (%s)", plat::file_error_name(plat::file_last_error()));
+        return 0;
+    }
+    plat::delete_file(ImportListTmpPath());
+    ImportedIconCount = 0;
+    plat::trace("import", "merged %d", count);
+    return count;
+}
+
 int PrepareImportImage(const std::string& bytes, const char* file_name, bool keep_aspect, int key_size, int rotation,
                        PicMemImage* out) {
     try {
@@ -423,14 +474,33 @@ int IconImportData(const std::string& bytes, const char* file_name, const char* 
     return 1;
 }
 
+// Reads a picture file to import; a file that cannot be read is named in a message.
+static bool ReadImportFile(const char* path, std::string* bytes) {
+    if (plat::file_exists(path) && plat::read_file(path, bytes)) return true;
+    char text[400];
+    std::snprintf(text, sizeof text, ui::PromptText(PROMPT_ERROR_OPENING_FILE), BaseName(path));
+    Tell(text);
+    return false;
+}
+
+int ImportIconFile(const char* path, const char* name_source, std::string* made) {
+    std::string bytes;
+    if (!ReadImportFile(path, &bytes)) return 0;
+    char name[9];
+    MakeIconName(name_source && name_source[0] ? name_source : path, name);
+    ImportDontAsk = false;
+    ImportRotation = IMG_ROTATE_0;
+    PicMemImage picture;
+    if (!AskImportIcon(bytes, path, name, 0, 1, &picture)) return 0;
+    if (!SaveImportedIcon(picture, name, path)) return 0;
+    MergeIconImports();
+    if (made) *made = name;
+    return 1;
+}
+
 int IconImportFile(const char* path, const char* name, int rotate, bool keep_aspect, std::string* made) {
     std::string bytes;
-    if (!plat::file_exists(path) || !plat::read_file(path, &bytes)) {
-        char text[400];
-        std::snprintf(text, sizeof text, ui::PromptText(PROMPT_ERROR_OPENING_FILE), BaseName(path));
-        Tell(text);
-        return 0;
-    }
+    if (!ReadImportFile(path, &bytes)) return 0;
     return IconImportData(bytes, path, name, rotate, keep_aspect, made);
 }
 

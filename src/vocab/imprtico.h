@@ -64,6 +64,11 @@ void ParseImportList(const std::string& text, std::string* names, int max_names,
 int AddToImportList(const char* name);
 // How many icons were added to the import list since the count was reset.
 extern int ImportedIconCount;
+// Works off the companion list: each waiting name is appended to the import list with a
+// category the user picks (ChooseIconFromCats; one for all or one each when several wait, none
+// in the no-icon-sequence mode or after Cancel), then the companion is deleted and the count
+// reset. The number of names merged; the companion stays when the list cannot be written.
+int MergeIconImports();
 
 // The import of one host or device picture file as the import menu's OK does it: decode,
 // fit into 148 x 124 (keep_aspect), rotate (0 to 3, 3 none), name (name null: derived from
@@ -75,6 +80,11 @@ int IconImportFile(const char* path, const char* name, int rotate, bool keep_asp
 // icon name when name is null).
 int IconImportData(const std::string& bytes, const char* file_name, const char* name, int rotate, bool keep_aspect,
                    std::string* made);
+
+// One picture file imported through the import menu in its single-file form (6 items), its
+// icon name made from name_source (the path when null), then merged into the import list. 1
+// and *made the name when imported, 0 when skipped or refused.
+int ImportIconFile(const char* path, const char* name_source, std::string* made = nullptr);
 
 // Decodes, fits (into the icon size of the key size; keep_aspect letter-boxes) and rotates a
 // picture held in memory; 0 after telling the user why it cannot (file_name names it).

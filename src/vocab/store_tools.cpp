@@ -8,6 +8,7 @@
 #include "access/mouse.h"
 #include "apps/hshelp.h"
 #include "apps/notebook.h"
+#include "areas.h"
 #include "comm/ir.h"
 #include "comm/phone.h"
 #include "frame/crt.h"

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "platform/files.h"
 #include "ui/texts.h"
 #include "vocab/dbase.h"
+#include "vocab/sqplist.h"
 
 using namespace vocab;
 
@@ -33,6 +36,7 @@ int Usage() {
           "       vocdb [--root DIR] [--slot N] put AREA KEY [TEXT] [--hex HEX] [--icon NAME] [--label TEXT]\n"
           "             [--colour RRGGBB] [--fill] [--recorded] [--font HEX8] [--ppred HEX4] [--mark-a] [--mark-b]\n"
           "       vocdb [--root DIR] [--slot N] get|find|del AREA KEY\n"
+          "       vocdb programs FILE\n"
           "AREA: 1-4, 6, 7 or seq, spell, dict, ir, page, act\n"
           "KEY: decimal bytes with commas (7,12,3), x:HEX (x:070C03) or t:TEXT\n",
           stderr);
@@ -264,6 +268,35 @@ int CardCommand(const std::string& command, int area, const std::vector<uint8_t>
     return 0;
 }
 
+// Prints a program list as the program reads it: "start N", one "category" line per
+// category, one "entry" line per entry, then one "assert" line per report.
+int ProgramsCommand(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        fprintf(stderr, "vocdb: cannot read %s\n", file.c_str());
+        return 1;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() > SQP_FILE_MAX) {
+        fprintf(stderr, "vocdb: %s is larger than a program list can be\n", file.c_str());
+        return 1;
+    }
+    const SqpList list = ParseSqpList(bytes, nullptr);
+    auto text = [](const std::string& t) { return plat::latin1_to_utf8(t); };
+    printf("start\t%d\n", list.start_area);
+    for (size_t i = 0; i < list.categories.size(); ++i) {
+        const SqpCategory& c = list.categories[i];
+        printf("category\t%zu\t%s\t%d\t%d\n", i, text(c.name).c_str(), c.first, c.keyed);
+    }
+    for (size_t i = 0; i < list.entries.size(); ++i) {
+        const SqpEntry& e = list.entries[i];
+        printf("entry\t%zu\t%s\t%s\t%d\t%d\t%d\t%d\n", i, text(e.name).c_str(), text(e.button).c_str(), e.locations,
+               e.start_area, e.companion, e.in_category ? 1 : 0);
+    }
+    for (const std::string& p : list.problems) printf("assert\t%s\n", text(p).c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -324,6 +357,10 @@ int main(int argc, char** argv) {
     if (command == "dump" || command == "check") {
         if (positional.size() != 2) return Usage();
         return FileCommand(command, positional[1], area_option);
+    }
+    if (command == "programs") {
+        if (positional.size() != 2) return Usage();
+        return ProgramsCommand(positional[1]);
     }
     if (command != "put" && command != "get" && command != "find" && command != "del") return Usage();
     if (positional.size() < 3 || positional.size() > (command == "put" ? 4u : 3u)) return Usage();

@@ -34,10 +34,10 @@ SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software TOLVERN_CLIPBOARD_PROBE="$WORK/
 prog=$!
 
 # Waits until the trace ($trace) holds the line (a fixed string), or holds it $2 times, at most
-# about thirty seconds (a loaded machine starts a sanitizer build slowly).
+# about ninety seconds (a loaded two-core machine starts a sanitizer build's window slowly).
 trace="$WORK/t.txt"
 wait_trace() {
-  for _ in $(seq 1 600); do
+  for _ in $(seq 1 1800); do
     n=$(grep -cxF -- "$1" "$trace" 2>/dev/null)
     [ "${n:-0}" -ge "${2:-1}" ] && return 0
     sleep 0.05
@@ -46,10 +46,10 @@ wait_trace() {
 }
 
 # Waits until xclip reads the text from the host's clipboard (the text's owner may take the
-# selection a moment after the request), at most about thirty seconds
+# selection a moment after the request), at most about ninety seconds
 # (a loaded machine starts a sanitizer build slowly).
 wait_xclip() {
-  for _ in $(seq 1 600); do
+  for _ in $(seq 1 1800); do
     [ "$(timeout 10 xclip -o -selection clipboard)" = "$1" ] && return 0
     sleep 0.05
   done
@@ -66,6 +66,7 @@ stop_program() {
   grep -q '^shutdown done' "$trace" || fail "no orderly shutdown"
 }
 wait_trace "logic ready"
+wait_trace "clipboard probe ready"
 
 # The program copies: xclip reads it.
 printf 'set Gr\xc3\xbc\xc3\x9fe \xce\xa9x "q"\n' >&4

@@ -7,6 +7,7 @@
 printf 'wait 10000\nquit\n' > "$WORK/s.txt"
 for damaged in IR TTSDICT; do
   root=$(new_root "$damaged")
+  blank_vocabulary "$root"
   mkdir -p "$root/Storage Card/VOC/DEFAULT"
   printf 'XX' > "$root/Storage Card/VOC/DEFAULT/$damaged"
   "$TOLVERN" --root "$root" --script "$WORK/s.txt" --trace "$WORK/trace.txt" 2> "$WORK/err.txt" \

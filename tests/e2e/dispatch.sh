@@ -5,6 +5,7 @@
 # key runs the text-area setting.
 . "$(dirname "$0")/lib.bash"
 root=$(new_root)
+blank_vocabulary "$root"
 # The default image has no toolbox page yet (its vocabulary is not built): the report of the
 # missing page that GOTO-TOOLBOX meets is switched off.
 : > "$root/Storage Card/VOC/REPORTING.OFF"

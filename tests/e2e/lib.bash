@@ -67,3 +67,18 @@ for y in range(y0, y1 + 1):
     print(pix[3 * (y * w + x0):3 * (y * w + x1 + 1)].hex())
 ' "$2" "$3" "$4" "$5"
 }
+
+# Removes the vocabulary the default image brings (user area 1's files and the default
+# toolbox) from a root, and has the program fill roots from a copy of the image without it
+# (TOLVERN_IMAGE), for scripts about a device that holds no vocabulary yet.
+blank_vocabulary() {
+  local blank="$WORK/blank-image" f
+  if [ ! -d "$blank" ]; then
+    mkdir -p "$blank"
+    cp -r "$IMAGE/." "$blank/"
+  fi
+  for f in "$1" "$blank"; do
+    rm -f "$f/Storage Card/VOC/"{SEQUICON,SPELL,PAGE,ACT,KEYS,SETTINGS,AREA}.1 "$f/Storage Card/VOC/DEFAULT/"*.mti
+  done
+  export TOLVERN_IMAGE="$blank"
+}

@@ -6,6 +6,7 @@
 . "$(dirname "$0")/lib.bash"
 [ -x "$VOCDB" ] || fail "no vocdb beside $TOLVERN"
 root=$(new_root)
+blank_vocabulary "$root"
 voc="$root/Storage Card/VOC"
 printf 'idle\nquit\n' > "$WORK/first.txt"
 "$TOLVERN" --root "$root" --script "$WORK/first.txt" 2>/dev/null || fail "first start: status $?"
@@ -90,35 +91,49 @@ after=$(sed -n '/^seqkeys drawn 36$/,/^sequence state 0 icons 50 242$/p' "$WORK/
 $after"
 
 # The screenshot: the hidden key shows the grid colour only; each key its picture's colour
-# (within RGB565 rounding) unless picture-file icons are not drawn yet.
-probe() {   # probe NAME-OR-GRID X0 Y0 X1 Y1 R G B: the share (per mille) of pixels near R G B
-  pngtopnm "$WORK/grid.png" | python3 -c '
-import re, sys
-data = sys.stdin.buffer.read()
-m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
-w, pix = int(m.group(1)), data[m.end():]
-x0, y0, x1, y1, r, g, b = map(int, sys.argv[1:])
-n = sum(1 for y in range(y0, y1 + 1) for x in range(x0, x1 + 1)
-        if abs(pix[3 * (y * w + x)] - r) <= 8 and abs(pix[3 * (y * w + x) + 1] - g) <= 4 and abs(pix[3 * (y * w + x) + 2] - b) <= 8)
-print(n * 1000 // ((x1 - x0 + 1) * (y1 - y0 + 1)))
-' "$@"
-}
-key_rect() {   # row column (0-based): x0 y0 x1 y1 of its 88 x 91 pitch (the last row ends at the screen's edge)
-  local y1=$(( 146 + $1 * 91 + 90 ))
-  [ $y1 -gt 599 ] && y1=599
-  echo $(( 5 + $2 * 88 )) $(( 146 + $1 * 91 )) $(( 5 + $2 * 88 + 87 )) $y1
-}
-[ "$(probe $(key_rect 2 4) 221 221 221)" = 1000 ] || fail "the hidden key is not blank"
+# (within RGB565 rounding) unless picture-file icons are not drawn yet. One reading of the
+# screenshot checks every key: a key's share (per mille) of pixels near its colour, in its
+# 88 x 91 pitch (the last row ends at the screen's edge).
+check_pictures=1
 if grep -q '^stub LoadIconFile$' "$WORK/trace.txt"; then
   echo "note: picture-file icons are not drawn yet; the pictures on the keys are not checked"
-else
-  while read -r name r g b; do
-    if [ "$name" = Q01 ]; then row=2 col=1
-    else n=$((10#${name#P})); [ "$n" = 14 ] && continue; row=$(( (n - 1) / 9 + 1 )) col=$(( (n - 1) % 9 )); fi
-    [ "$name" = P11 ] && continue   # icon 17's key (row 2, column 1) shows Q01
-    share=$(probe $(key_rect $row $col) "$r" "$g" "$b")
-    [ "$share" -ge 300 ] || fail "key $row,$col does not show $name ($share per mille of its colour)"
-  done < "$WORK/colours.txt"
+  check_pictures=0
 fi
+pngtopnm "$WORK/grid.png" > "$WORK/grid.ppm" || fail "cannot read the screenshot"
+python3 - "$WORK/grid.ppm" "$WORK/colours.txt" "$check_pictures" <<'PY' || fail "the screenshot's keys"
+import re, sys
+data = open(sys.argv[1], "rb").read()
+m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+w, pix = int(m.group(1)), data[m.end():]
+
+def share(row, col, r, g, b):
+    x0, y0 = 5 + col * 88, 146 + row * 91
+    x1, y1 = x0 + 87, min(y0 + 90, 599)
+    n = sum(1 for y in range(y0, y1 + 1) for x in range(x0, x1 + 1)
+            if abs(pix[3 * (y * w + x)] - r) <= 8 and abs(pix[3 * (y * w + x) + 1] - g) <= 4
+            and abs(pix[3 * (y * w + x) + 2] - b) <= 8)
+    return n * 1000 // ((x1 - x0 + 1) * (y1 - y0 + 1))
+
+bad = []
+if share(2, 4, 221, 221, 221) != 1000:
+    bad.append("the hidden key is not blank")
+if sys.argv[3] == "1":
+    for line in open(sys.argv[2]):
+        name, r, g, b = line.split()
+        if name == "Q01":
+            row, col = 2, 1
+        else:
+            n = int(name[1:])
+            # Key 14 is the hidden one; key 11 (icon 17's key) shows Q01.
+            if n in (11, 14):
+                continue
+            row, col = (n - 1) // 9 + 1, (n - 1) % 9
+        got = share(row, col, int(r), int(g), int(b))
+        if got < 300:
+            bad.append("key %d,%d does not show %s (%d per mille of its colour)" % (row, col, name, got))
+if bad:
+    print("\n".join(bad), file=sys.stderr)
+    sys.exit(1)
+PY
 grep -q '^shutdown done' "$WORK/trace.txt" || fail "no orderly shutdown"
 echo "ok"

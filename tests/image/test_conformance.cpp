@@ -256,11 +256,141 @@ protected:
         }
     }
 
+    // Pictures with transparency or orientation as a new user's files bring them: each is
+    // decoded to "A8R8G8B8" and by `imgtool decode` (its PNG read back with pngtopam), and
+    // both are compared with the reference. Colours under alpha 0 are not compared.
+    void RunImportCases(const std::vector<Case>& cases, const char* extension) {
+        const std::string tool = TOLVERN_IMGTOOL, pngtopam = ToolPath("pngtopam");
+        int ran = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            files_["out"] = dir_.file(std::string(c.name) + "." + extension);
+            const std::string make = Expand(c.make, files_), ref = Expand(c.ref, files_);
+            if (make.empty() || ref.empty()) continue;
+            ASSERT_TRUE(Shell(make)) << make;
+            ASSERT_TRUE(Shell(ref)) << ref;
+            Raster expected;
+            ASSERT_TRUE(ReadPnm(files_["ref"], expected));
+            PicMemImage ours;
+            Decode(ReadFile(files_["out"]), ours, "A8R8G8B8");
+            ExpectSame(FromBitmap(ours), expected, c);
+            if (::access(tool.c_str(), X_OK) == 0 && !pngtopam.empty()) {
+                const std::string png = dir_.file(std::string(c.name) + ".imgtool.png");
+                ASSERT_TRUE(Shell(tool + " decode " + files_["out"] + " " + png));
+                ASSERT_TRUE(Shell(pngtopam + " -alphapam " + png + " > " + files_["tmp"]));
+                Raster fromTool;
+                ASSERT_TRUE(ReadPnm(files_["tmp"], fromTool));
+                SCOPED_TRACE("imgtool decode");
+                ExpectSame(fromTool, expected, c);
+            }
+            ++ran;
+        }
+        if (ran == 0) GTEST_SKIP() << "reference tools missing";
+    }
+
+    static void ExpectSame(const Raster& got, const Raster& expected, const Case& c) {
+        ASSERT_EQ(got.w, expected.w);
+        ASSERT_EQ(got.h, expected.h);
+        int worst = 0, bad = 0;
+        for (size_t i = 0; i < got.px.size(); ++i) {
+            const BGRA a = got.px[i], b = expected.px[i];
+            int d = b.a == 0 && c.alpha ? 0 : std::max({std::abs(a.b - b.b), std::abs(a.g - b.g), std::abs(a.r - b.r)});
+            d = std::max(d, std::abs(a.a - (c.alpha ? b.a : 255)));
+            worst = std::max(worst, d);
+            if (d > c.tolerance) ++bad;
+        }
+        EXPECT_EQ(bad, 0) << c.name << ": worst difference " << worst;
+    }
+
     TempFolder dir_;
     std::map<std::string, std::string> files_;
 };
 
+// A 32-bit BMP without masks (40-byte header, bottom-up) of the test picture; the fourth
+// byte is the picture's alpha or 0.
+void WriteBmp32(const std::string& path, bool withAlpha) {
+    const int w = 37, h = 23;
+    Bytes b;
+    b.str("BM").le32(54 + w * h * 4).le32(0).le32(54);
+    b.le32(40).le32(w).le32(h).le16(1).le16(32).le32(0).le32(w * h * 4).le32(2835).le32(2835).le32(0).le32(0);
+    for (int y = h - 1; y >= 0; --y)
+        for (int x = 0; x < w; ++x) {
+            const BGRA p = SourcePixel(x, y);
+            b.u8(p.b).u8(p.g).u8(p.r).u8(withAlpha ? p.a : 0);
+        }
+    WriteFile(path, b.data);
+}
+
+// A 32-bit true-colour TGA (top-down) whose descriptor announces no attribute bits; the
+// fourth bytes hold the picture's alpha, which is not meant as alpha.
+void WriteTga32(const std::string& path) {
+    const int w = 37, h = 23;
+    Bytes b;
+    b.u8(0).u8(0).u8(2).le16(0).le16(0).u8(0).le16(0).le16(0).le16(w).le16(h).u8(32).u8(0x20);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const BGRA p = SourcePixel(x, y);
+            b.u8(p.b).u8(p.g).u8(p.r).u8(p.a);
+        }
+    WriteFile(path, b.data);
+}
+
 }  // namespace
+
+TEST_F(Conformance, ImportedTransparency) {
+    files_["bmp0"] = dir_.file("zero.bmp");
+    files_["bmpa"] = dir_.file("alpha.bmp");
+    files_["tga0"] = dir_.file("noattr.tga");
+    WriteBmp32(files_["bmp0"], false);
+    WriteBmp32(files_["bmpa"], true);
+    WriteTga32(files_["tga0"]);
+    const char* png = "@pngtopam -alphapam {out} > {ref}";
+    const char* im = "@convert {out} -depth 8 pam:{ref}";
+    // (0, 0) of the palette picture is green, of the colour picture green, of the grey one
+    // white. pngtopam 11.1 keeps an RGB picture's transparent colour opaque; convert reads it.
+    RunImportCases({{"png_palette_trns", "@pnmtopng -transparent =rgb:00/ff/00 {pal} > {out}", png, 0, true},
+                    {"png_grey_trns", "@pnmtopng -transparent =rgb:ff/ff/ff {pgm} > {out}", png, 0, true},
+                    {"png_rgb_trns", "@pnmtopng -transparent =rgb:00/ff/00 {ppm} > {out}", im, 0, true},
+                    {"bmp32_zero_fourth_byte", "cp {bmp0} {out}", "@bmptopnm {out} > {ref}", 0, false},
+                    {"bmp32_alpha", "cp {bmpa} {out}", "cp {pam} {ref}", 0, true},
+                    {"bmp32_alpha_mask", "@convert {pam} bmp:{out}", "cp {pam} {ref}", 0, true},
+                    {"tga32_no_attribute_bits", "cp {tga0} {out}", "@tgatoppm {out} > {ref}", 0, false},
+                    {"gif_transparent", "@convert {pal} -transparent 'rgb(0,255,0)' gif:{out}", im, 0, true},
+                    {"tiff_associated", "@convert {pam} -define tiff:alpha=associated tiff:{out}", im, 1, true},
+                    {"tiff_rgba16", "@convert {pam} -depth 16 tiff:{out}", "cp {pam} {ref}", 0, true},
+                    {"tiff_grey_alpha", "@convert {pam} -colorspace gray -depth 8 tiff:{out}", im, 0, true},
+                    {"tiff_orientation4", "@pamflip -tb {pgm} | @pnmtotiff > {tmp} && @tiffset -s 274 4 {tmp} && cp {tmp} {out}",
+                     "@tifftopnm {out} > {ref}", 0, false},
+                    {"psd_grey_alpha", "@convert {pam} -colorspace gray psd:{out}", im, 0, true}},
+                   "pic");
+}
+
+TEST_F(Conformance, TransparentGifOnTheIconPath) {
+    // The 16-bit icon path over a key colour: the key colour where the GIF is transparent,
+    // the GIF's colours elsewhere.
+    const std::string make = Expand("@convert {pal} -transparent 'rgb(0,255,0)' gif:{tmp}", files_);
+    const std::string ref = Expand("@convert {tmp} -depth 8 pam:{ref}", files_);
+    if (make.empty() || ref.empty()) GTEST_SKIP() << "reference tools missing";
+    ASSERT_TRUE(Shell(make));
+    ASSERT_TRUE(Shell(ref));
+    Raster expected;
+    ASSERT_TRUE(ReadPnm(files_["ref"], expected));
+    const std::vector<uint8_t> gif = ReadFile(files_["tmp"]);
+    PicDispatchDecoder d(0);
+    PicMemImage out;
+    d.AttachMemory565(gif.data(), uint32_t(gif.size()));
+    d.DecodeToEx(out, PicFormat("R5G6B5"), 1, 0xFF3366CCu);  // red 0xCC, green 0x66, blue 0x33
+    const uint16_t key = PicBlendInto565(0, 0, 0, 0, 0xCC, 0x66, 0x33);
+    int transparent = 0;
+    for (int y = 0; y < expected.h; ++y)
+        for (int x = 0; x < expected.w; ++x) {
+            const BGRA p = expected.px[size_t(y * expected.w + x)];
+            const uint16_t want = p.a == 0 ? key : uint16_t(((p.r & 0xF8) << 8) | ((p.g & 0xFC) << 3) | (p.b >> 3));
+            transparent += p.a == 0;
+            ASSERT_EQ(Word16(out, x, y), want) << x << "," << y;
+        }
+    EXPECT_GT(transparent, 0);
+}
 
 TEST_F(Conformance, Bmp) {
     RunCases({{"im24", "@convert {ppm} bmp3:{out}", "ppm", 0, false},

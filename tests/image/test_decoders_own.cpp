@@ -134,6 +134,49 @@ TEST(PicBMPDecoder, DepthsAndLayouts) {
     }
 }
 
+TEST(PicBMPDecoder, FourthByteOf32BitPixels) {
+    // Alpha only when the masks give an alpha mask, or, without masks, when some pixel's
+    // fourth byte is not 0; otherwise the pixels are opaque.
+    const std::vector<uint8_t> rgbMasks = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
+    std::vector<uint8_t> argbMasks = rgbMasks;
+    argbMasks.insert(argbMasks.end(), {0, 0, 0, 0xFF});
+    struct Case {
+        const char* what;
+        uint32_t compression;
+        std::vector<uint8_t> masks;
+        std::vector<uint8_t> pixels;  // two pixels
+        uint8_t alpha0, alpha1;
+    };
+    const Case cases[] = {
+        {"no masks, all 0", 0, {}, {1, 2, 3, 0, 4, 5, 6, 0}, 255, 255},
+        {"no masks, one used", 0, {}, {1, 2, 3, 0, 4, 5, 6, 128}, 0, 128},
+        {"masks without alpha", 3, rgbMasks, {1, 2, 3, 9, 4, 5, 6, 0}, 255, 255},
+        {"alpha mask", 6, argbMasks, {1, 2, 3, 0, 4, 5, 6, 0}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BmpLayout s;
+        s.bpp = 32;
+        s.compression = c.compression;
+        s.extra = c.masks;
+        s.pixels = c.pixels;
+        PicMemImage out;
+        Decode(Bmp(s), out);
+        EXPECT_EQ(Pixel32(out, 0, 0), (BGRA{1, 2, 3, c.alpha0}));
+        EXPECT_EQ(Pixel32(out, 1, 0), (BGRA{4, 5, 6, c.alpha1}));
+    }
+    // A zero fourth byte in the first rows, a used one only in the last stored row.
+    BmpLayout s;
+    s.bpp = 32;
+    s.width = 1;
+    s.height = 3;
+    s.pixels = {1, 1, 1, 0, 2, 2, 2, 0, 3, 3, 3, 7};
+    PicMemImage out;
+    Decode(Bmp(s), out);
+    EXPECT_EQ(Pixel32(out, 0, 2).a, 0);
+    EXPECT_EQ(Pixel32(out, 0, 0).a, 7);
+}
+
 TEST(PicBMPDecoder, SixteenBitLayouts) {
     struct Case {
         uint32_t compression;
@@ -323,6 +366,16 @@ TEST(PicTGADecoder, LayoutsAndPackets) {
     Decode(Tga(0, 2, 0, 0, 0, 2, 1, 16, 0x21, {0xFF, 0x7F, 0xFF, 0xFF}), out);
     EXPECT_EQ(Pixel32(out, 0, 0).a, 0);
     EXPECT_EQ(Pixel32(out, 1, 0).a, 255);
+    // 32 bits: the fourth byte is alpha with attribute bits, else the pixel is opaque
+    // (also in a run packet and in a colour map of 32-bit entries)
+    Decode(Tga(0, 2, 0, 0, 0, 1, 1, 32, 0x28, {1, 2, 3, 4}), out);
+    EXPECT_EQ(Pixel32(out, 0, 0), (BGRA{1, 2, 3, 4}));
+    Decode(Tga(0, 2, 0, 0, 0, 1, 1, 32, 0x20, {1, 2, 3, 0}), out);
+    EXPECT_EQ(Pixel32(out, 0, 0), (BGRA{1, 2, 3, 255}));
+    Decode(Tga(0, 10, 0, 0, 0, 2, 1, 32, 0x20, {0x81, 1, 2, 3, 0}), out);
+    EXPECT_EQ(Pixel32(out, 1, 0), (BGRA{1, 2, 3, 255}));
+    Decode(Tga(1, 1, 0, 1, 32, 1, 1, 8, 0x20, {5, 6, 7, 0, 0}), out);
+    EXPECT_EQ(ColourAt(out, 0, 0), (BGRA{5, 6, 7, 255}));
 }
 
 TEST(PicTGADecoder, DamagedFiles) {
@@ -644,6 +697,13 @@ TEST(PicIFF85Decoder, DamagedFiles) {
     t = s;
     t.bmhdLength = 22;
     ExpectPicError([&] { Decode(Iff(t), out); }, 2, "Unexpected header size.");
+    for (int planes : {9, 15, 16, 31}) {  // direct colour other than 24 or 32 planes is refused
+        t = s;
+        t.planes = uint8_t(planes);
+        t.withCmap = false;
+        t.body.assign(size_t(2 * planes), 0);
+        ExpectPicError([&] { Decode(Iff(t), out); }, 2, "Unexpected number of planes.");
+    }
     t = s;
     t.withCmap = false;
     ExpectPicError([&] { Decode(Iff(t), out); }, 2, "Palette not found.");
@@ -719,14 +779,21 @@ TEST(PicPSDDecoder, ModesAndCompression) {
         EXPECT_EQ(out.GetPixelFormat().GetName(), "A8R8G8B8");
         EXPECT_EQ(Pixel32(out, 1, 0), (BGRA{52, 51, 50, 53}));
     }
-    {  // greyscale with an extra channel keeps channel 0
+    {  // greyscale with an alpha channel keeps it, raw or RLE; asked for "L8" it is dropped
         PsdLayout s;
         s.mode = 1;
         s.channels = 2;
-        s.data = {7, 8, 100, 100};
+        s.data = {7, 8, 100, 200};
         Decode(Psd(s), out);
+        EXPECT_EQ(out.GetPixelFormat().GetName(), "A8R8G8B8");
+        EXPECT_EQ(Pixel32(out, 1, 0), (BGRA{8, 8, 8, 200}));
+        Decode(Psd(s), out, "L8");
         EXPECT_EQ(out.GetPixelFormat().GetName(), "L8");
-        EXPECT_EQ(ColourAt(out, 1, 0).g, 8);
+        EXPECT_EQ(ColourAt(out, 1, 0), (BGRA{8, 8, 8, 255}));
+        s.compression = 1;
+        s.data = {0, 2, 0, 2, 0xFF, 7, 0xFF, 99};
+        Decode(Psd(s), out);
+        EXPECT_EQ(Pixel32(out, 1, 0), (BGRA{7, 7, 7, 99}));
     }
     {  // indexed: the palette is three planes of 256
         PsdLayout s;
@@ -779,9 +846,14 @@ TEST(PicPSDDecoder, DamagedFiles) {
     PsdLayout t = s;
     t.mode = 4;
     ExpectPicError([&] { Decode(Psd(t), out); }, 6, "This PSD color mode is not supported.");
+    t = s;  // bitmap mode (1 bit deep) is refused for its mode, not its depth
+    t.mode = 0;
+    t.depth = 1;
+    t.channels = 1;
+    ExpectPicError([&] { Decode(Psd(t), out); }, 6, "This PSD color mode is not supported.");
     t = s;
     t.depth = 16;
-    ExpectPicError([&] { Decode(Psd(t), out); }, 6);
+    ExpectPicError([&] { Decode(Psd(t), out); }, 6, "This PSD depth is not supported.");
     t = s;
     t.mode = 2;
     t.channels = 1;

@@ -112,22 +112,60 @@ TEST(PicGIFDecoder, FramesPlacementAndTransparency) {
     EXPECT_EQ(Index8(out, 1, 0), 2);
 }
 
+TEST(PicGIFDecoder, ImageBeyondTheLogicalScreen) {
+    // An image that does not fit the logical screen is the picture by itself, at its own size
+    // and with its own pixels (never a picture of the background colour alone).
+    struct Case {
+        const char* what;
+        int screenWidth, screenHeight, left;
+    };
+    const Case cases[] = {{"placed beyond the right edge", 8, 6, 5}, {"screen too small", 4, 4, 0}, {"screen 0 x 0", 0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GifFrame f = Frame(c.left, 0, 7, 5);
+        f.transparent = 3;
+        PicMemImage out;
+        Decode(MakeGif(c.screenWidth, c.screenHeight, 2, {f}), out);
+        ASSERT_EQ(out.GetWidth(), 7);
+        ASSERT_EQ(out.GetHeight(), 5);
+        for (int i : {0, 1, 2, 34}) EXPECT_EQ(Index8(out, i % 7, i / 7), f.pixels[size_t(i)]) << i;
+        EXPECT_EQ(out.GetPalette()[3].alpha, 0);
+    }
+}
+
+TEST(PicGIFDecoder, TransparentColourOnTheScreenPath) {
+    // The icon path (16-bit bitmap over a key colour) shows the key colour where the GIF is
+    // transparent and the GIF's own colours elsewhere, as for a PNG with alpha.
+    GifFrame f = Frame(0, 0, 3, 1);  // indices 1, 2, 3
+    f.transparent = 2;
+    const std::vector<uint8_t> gif = MakeGif(3, 1, 0, {f});
+    const uint32_t key = 0xFF0080FFu;  // red 0xFF, green 0x80, blue 0x00
+    PicDispatchDecoder d(0);
+    PicMemImage out;
+    d.AttachMemory565(gif.data(), uint32_t(gif.size()));
+    d.DecodeToEx(out, PicFormat("R5G6B5"), 1, key);
+    EXPECT_EQ(Word16(out, 1, 0), PicBlendInto565(0, 0, 0, 0, 0xFF, 0x80, 0x00));
+    // palette entry 1 is (red 2, green 254, blue 1), entry 3 (6, 252, 3): plain conversion
+    EXPECT_EQ(Word16(out, 0, 0), ((2 & 0xF8) << 8) | ((254 & 0xFC) << 3) | (1 >> 3));
+    EXPECT_EQ(Word16(out, 2, 0), ((6 & 0xF8) << 8) | ((252 & 0xFC) << 3) | (3 >> 3));
+    // without a colour the conversion stays as it was (the transparent entry's own colour)
+    d.AttachMemory565(gif.data(), uint32_t(gif.size()));
+    d.DecodeToEx(out, PicFormat("R5G6B5"), 0, 0xFFFFFFFF);
+    EXPECT_EQ(Word16(out, 1, 0), ((4 & 0xF8) << 8) | ((253 & 0xFC) << 3) | (2 >> 3));
+    // decoded to 32 bits the transparent index has alpha 0
+    Decode(gif, out, "A8R8G8B8");
+    EXPECT_EQ(Pixel32(out, 1, 0).a, 0);
+    EXPECT_EQ(Pixel32(out, 0, 0).a, 255);
+}
+
 TEST(PicGIFDecoder, DamagedFiles) {
     PicMemImage out;
     const std::vector<uint8_t> good = MakeGif(8, 8, 0, {Frame(0, 0, 8, 8)});
     std::vector<uint8_t> cut(good.begin(), good.begin() + 30);
     ExpectPicError([&] { Decode(cut, out); }, 11);
-    // an image outside the logical screen is not decoded
-    std::vector<uint8_t> outside = MakeGif(8, 8, 1, {Frame(0, 0, 8, 8)});
-    for (size_t i = 0; i + 10 < outside.size(); ++i)
-        if (outside[i] == 0x2C) {  // the image descriptor: left at i + 1
-            outside[i + 1] = 5;
-            break;
-        }
-    Decode(outside, out);
-    EXPECT_EQ(Index8(out, 7, 7), 1);
-    const std::vector<uint8_t> notGif = {'G', 'I', 'F', '8', '9', 'x', 0, 0, 0, 0, 0, 0, 0};
-    ExpectPicError([&] { Decode(notGif, out); }, 2);
+    // a logical screen of 0 x 0 without an image has no picture
+    const std::vector<uint8_t> notGif = {'G', 'I', 'F', '8', '9', 'x', 0, 0, 0, 0, 0, 0, 0, 0x3B};
+    ExpectPicError([&] { Decode(notGif, out); }, 2, "has no pixels");
     std::vector<uint8_t> huge = good;
     huge[6] = 0xFF, huge[7] = 0xFF, huge[8] = 0xFF, huge[9] = 0xFF;
     ExpectPicError([&] { Decode(huge, out); }, 7);
@@ -214,14 +252,25 @@ TEST(PicTIFFDecoder, GreyPaletteAndColour) {
         Decode(MakeTiff(s), out);
         EXPECT_EQ(ColourAt(out, 0, 0).r, 200);
     }
-    {  // grey with an alpha sample: "L8", alpha dropped
+    {  // grey with an alpha sample keeps it; asked for "L8" the alpha is dropped
         TiffLayout s;
         s.samples = 2;
         s.extra = EXTRASAMPLE_UNASSALPHA;
-        s.data = {10, 0, 20, 255, 30, 0, 40, 255};
+        s.data = {10, 0, 20, 255, 30, 128, 40, 255};
         Decode(MakeTiff(s), out);
+        EXPECT_EQ(out.GetPixelFormat().GetName(), "A8R8G8B8");
+        EXPECT_EQ(Pixel32(out, 0, 1), (BGRA{30, 30, 30, 128}));
+        EXPECT_EQ(Pixel32(out, 0, 0).a, 0);
+        Decode(MakeTiff(s), out, "L8");
         EXPECT_EQ(out.GetPixelFormat().GetName(), "L8");
         EXPECT_EQ(Index8(out, 1, 1), 40);
+        s.photometric = PHOTOMETRIC_MINISWHITE;  // min-is-white, 4 bits, associated alpha
+        s.bits = 4;
+        s.extra = EXTRASAMPLE_ASSOCALPHA;
+        s.data = {0xF5, 0xFF, 0, 0};  // (0, 0): level 15 (black), alpha 5 (85); (1, 0): white, opaque
+        Decode(MakeTiff(s), out);
+        EXPECT_EQ(Pixel32(out, 0, 0), (BGRA{0, 0, 0, 85}));
+        EXPECT_EQ(Pixel32(out, 1, 0), (BGRA{0, 0, 0, 255}));
     }
     {  // 2 and 16 bits are widened and reduced, never copied packed
         TiffLayout s;
@@ -265,6 +314,32 @@ TEST(PicTIFFDecoder, GreyPaletteAndColour) {
         EXPECT_EQ(out.GetPixelFormat().GetName(), "A8R8G8B8");
         EXPECT_EQ(Pixel32(out, 0, 0), (BGRA{50, 100, 200, 128}));
     }
+    {  // associated alpha (8 and 16 bits) and 16-bit unassociated alpha come out unpremultiplied
+        struct Case {
+            uint16_t bits, extra;
+            std::vector<uint8_t> data;
+            BGRA expected;
+        };
+        // 100, 50 and 25 premultiplied by 128 / 255 stand for 199, 100 and 50
+        const Case cases[] = {
+            {8, EXTRASAMPLE_ASSOCALPHA, {100, 50, 25, 128}, {50, 100, 199, 128}},
+            {16, EXTRASAMPLE_ASSOCALPHA, {0, 100, 0, 50, 0, 25, 0, 128}, {50, 100, 199, 128}},  // little-endian
+            {16, EXTRASAMPLE_UNASSALPHA, {0xC8, 0xC8, 0x64, 0x64, 0x32, 0x32, 0x80, 0x80}, {50, 100, 200, 128}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.bits << " bits, extra " << c.extra);
+            TiffLayout s;
+            s.samples = 4;
+            s.bits = c.bits;
+            s.photometric = PHOTOMETRIC_RGB;
+            s.extra = c.extra;
+            s.width = 1;
+            s.height = 1;
+            s.data = c.data;
+            Decode(MakeTiff(s), out);
+            EXPECT_EQ(Pixel32(out, 0, 0), c.expected);
+        }
+    }
     {  // photometric RGB in a one-sample picture is read as min-is-white
         TiffLayout s;
         s.photometric = PHOTOMETRIC_RGB;
@@ -276,6 +351,63 @@ TEST(PicTIFFDecoder, GreyPaletteAndColour) {
         EXPECT_EQ(out.GetPixelFormat().GetName(), "I8");
         EXPECT_EQ(ColourAt(out, 0, 0).r, 255);
     }
+}
+
+TEST(PicTIFFDecoder, OrientationOfEveryKind) {
+    // Pixels (0, 0) = a, (1, 0) = b, (0, 1) = c, (1, 1) = d as stored; the orientation says
+    // where the first stored row and column belong.
+    struct Kind {
+        const char* what;
+        uint16_t bits, samples, photometric;
+        std::vector<uint8_t> data;  // a, b, c, d
+    };
+    std::vector<uint16_t> map(3 * 256, 0);
+    for (int i = 0; i < 256; ++i) map[size_t(i)] = uint16_t(i * 257);  // red = index
+    const Kind kinds[] = {
+        {"grey", 8, 1, PHOTOMETRIC_MINISBLACK, {10, 20, 30, 40}},
+        {"palette", 8, 1, PHOTOMETRIC_PALETTE, {10, 20, 30, 40}},
+        {"grey with alpha", 8, 2, PHOTOMETRIC_MINISBLACK, {10, 255, 20, 255, 30, 255, 40, 255}},
+        {"bilevel", 1, 1, PHOTOMETRIC_MINISBLACK, {0x40, 0x80}},  // a 0, b 1 / c 1, d 0
+        {"rgb", 8, 3, PHOTOMETRIC_RGB, {10, 0, 0, 20, 0, 0, 30, 0, 0, 40, 0, 0}},
+    };
+    struct Turn {
+        uint16_t orientation;
+        int a;  // where a shows: 0 (0, 0), 1 (1, 0), 2 (0, 1), 3 (1, 1)
+    };
+    const Turn turns[] = {{ORIENTATION_TOPLEFT, 0}, {ORIENTATION_TOPRIGHT, 1}, {ORIENTATION_BOTRIGHT, 3},
+                          {ORIENTATION_BOTLEFT, 2}};
+    for (const Kind& k : kinds)
+        for (const Turn& t : turns) {
+            SCOPED_TRACE(testing::Message() << k.what << ", orientation " << t.orientation);
+            TiffLayout s;
+            s.bits = k.bits;
+            s.samples = k.samples;
+            s.photometric = k.photometric;
+            s.data = k.data;
+            if (k.photometric == PHOTOMETRIC_PALETTE) s.map = map;
+            if (k.samples == 2) s.extra = EXTRASAMPLE_UNASSALPHA;
+            std::vector<uint8_t> file = MakeTiff(s);
+            // The orientation tag, added by rewriting the file with libtiff.
+            TempFolder dir;
+            const std::string path = dir.file("o.tif");
+            WriteFile(path, file);
+            TIFF* t2 = TIFFOpen(path.c_str(), "r+");
+            ASSERT_NE(t2, nullptr);
+            TIFFSetField(t2, TIFFTAG_ORIENTATION, t.orientation);
+            TIFFRewriteDirectory(t2);
+            TIFFClose(t2);
+            PicMemImage out;
+            Decode(ReadFile(path), out);
+            const uint8_t stored[4] = {ColourAt(out, 0, 0).r, ColourAt(out, 1, 0).r, ColourAt(out, 0, 1).r,
+                                       ColourAt(out, 1, 1).r};
+            // a and d trade places with b and c by the same rule: a's place XOR the stored place
+            const int mirrorX = t.a & 1, mirrorY = t.a >> 1;
+            for (int i = 0; i < 4; ++i) {
+                const int x = (i & 1) ^ mirrorX, y = (i >> 1) ^ mirrorY;
+                const uint8_t expected = k.bits == 1 ? ((i == 1 || i == 2) ? 255 : 0) : uint8_t(10 * (i + 1));
+                EXPECT_EQ(stored[y * 2 + x], expected) << "stored pixel " << i;
+            }
+        }
 }
 
 TEST(PicTIFFDecoder, Resolution) {

@@ -22,7 +22,8 @@ namespace {
 // Writes a PNG with libpng from rows of packed samples as the colour type and depth want.
 std::vector<uint8_t> MakePng(int w, int h, int depth, int colourType, const std::vector<std::vector<uint8_t>>& rows,
                              bool interlace = false, int physUnit = -1, png_uint_32 ppm = 0,
-                             const std::vector<png_color>& palette = {}) {
+                             const std::vector<png_color>& palette = {}, const std::vector<png_byte>& trnsAlpha = {},
+                             const png_color_16* trnsColour = nullptr) {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -43,6 +44,9 @@ std::vector<uint8_t> MakePng(int w, int h, int depth, int colourType, const std:
                  PNG_FILTER_TYPE_DEFAULT);
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), int(palette.size()));
     if (physUnit >= 0) png_set_pHYs(png, info, ppm, ppm, physUnit);
+    if (!trnsAlpha.empty() || trnsColour)
+        png_set_tRNS(png, info, trnsAlpha.empty() ? nullptr : trnsAlpha.data(), int(trnsAlpha.size()),
+                     const_cast<png_color_16*>(trnsColour));
     png_write_info(png, info);
     std::vector<png_bytep> ptrs;
     for (auto& r : rows) ptrs.push_back(const_cast<png_bytep>(r.data()));
@@ -112,6 +116,62 @@ TEST(PicPNGDecoder, ColourTypesAndDepths) {
     for (int y = 0; y < 9; ++y) rows.push_back(std::vector<uint8_t>(9 * 3, uint8_t(y * 20)));
     Decode(MakePng(9, 9, 8, PNG_COLOR_TYPE_RGB, rows, true), out);
     EXPECT_EQ(ColourAt(out, 8, 7), (BGRA{140, 140, 140, 255}));
+}
+
+TEST(PicPNGDecoder, TransparencyChunk) {
+    PicMemImage out;
+    {  // palette: the entries keep their alpha, in "I8" and in 32 bits
+        const auto file = MakePng(2, 1, 8, PNG_COLOR_TYPE_PALETTE, {{0, 1}}, false, -1, 0, {{10, 20, 30}, {40, 50, 60}}, {0});
+        Decode(file, out);
+        EXPECT_EQ(out.GetPixelFormat().GetName(), "I8");
+        EXPECT_EQ(ColourAt(out, 0, 0), (BGRA{30, 20, 10, 0}));
+        EXPECT_EQ(ColourAt(out, 1, 0), (BGRA{60, 50, 40, 255}));
+        Decode(file, out, "A8R8G8B8");
+        EXPECT_EQ(Pixel32(out, 0, 0), (BGRA{30, 20, 10, 0}));
+        EXPECT_EQ(Pixel32(out, 1, 0), (BGRA{60, 50, 40, 255}));
+    }
+    // grey and RGB: the transparent colour becomes alpha 0; asked for a format without
+    // alpha, the picture comes in its colours alone
+    png_color_16 grey{};
+    grey.gray = 77;
+    png_color_16 grey16{};
+    grey16.gray = 0x1234;
+    png_color_16 grey2{};
+    grey2.gray = 1;
+    png_color_16 rgb{};
+    rgb.red = 10, rgb.green = 20, rgb.blue = 30;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        BGRA transparent, opaque;  // pixels 0 and 1
+        const char* without;       // the format asked for without alpha
+    };
+    const Case cases[] = {
+        {"grey", MakePng(2, 1, 8, PNG_COLOR_TYPE_GRAY, {{77, 78}}, false, -1, 0, {}, {}, &grey), {77, 77, 77, 0},
+         {78, 78, 78, 255}, "L8"},
+        // 0x1234 and 0x1235 both become 0x12 in 8 bits; only the first is transparent
+        {"grey16", MakePng(2, 1, 16, PNG_COLOR_TYPE_GRAY, {{0x12, 0x34, 0x12, 0x35}}, false, -1, 0, {}, {}, &grey16),
+         {0x12, 0x12, 0x12, 0}, {0x12, 0x12, 0x12, 255}, "L8"},
+        {"grey2", MakePng(2, 1, 2, PNG_COLOR_TYPE_GRAY, {{0x60}}, false, -1, 0, {}, {}, &grey2), {85, 85, 85, 0},
+         {170, 170, 170, 255}, "L8"},
+        {"rgb", MakePng(2, 1, 8, PNG_COLOR_TYPE_RGB, {{10, 20, 30, 10, 20, 31}}, false, -1, 0, {}, {}, &rgb),
+         {30, 20, 10, 0}, {31, 20, 10, 255}, "R8G8B8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* format : {"", "A8R8G8B8", "X8R8G8B8"}) {
+            Decode(c.file, out, format);
+            BGRA t = Pixel32(out, 0, 0), o = Pixel32(out, 1, 0);
+            if (format[0] == 'X') t.a = c.transparent.a, o.a = c.opaque.a;  // padding, not alpha
+            EXPECT_EQ(t, c.transparent) << format;
+            EXPECT_EQ(o, c.opaque) << format;
+        }
+        Decode(c.file, out, c.without);
+        EXPECT_EQ(out.GetPixelFormat().GetName(), c.without);
+        BGRA t = c.transparent;
+        t.a = 255;
+        EXPECT_EQ(ColourAt(out, 0, 0), t);
+    }
 }
 
 TEST(PicPNGDecoder, Resolution) {

@@ -34,12 +34,10 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_ROLL_DICE, 3, "", "stub RollDice 3"},
         {FN_FEEDBACK_MENU, 0, "", "stub FeedbackMenu"},
         {FN_REVIEW_VOCAB_MENU, 0, "", "stub ReviewVocabularyMenu"},
-        {FN_TRANSFER_MEMORY_MENU, 0, "", "stub MemoryTransferMenu"},
         {FN_SWAP_CORE_KEYS, 0, "", "stub SwapOverlayKeysCmd"},
         {FN_KXM_MARKER, 0, "", "stub DataLogSpokenText"},
         {FN_ASSIGN_CORE_KEYS, 0, "", "stub OverlayMenuCmd"},
         {FN_SWAP_PAGE_KEYS, 0, "", "stub SwapPageKeysCmd"},
-        {FN_USER_AREA_MENU, 0, "", "stub UserAreaMenu"},
         {FN_MAINT_MENU, 0, "", "stub MaintenanceMenu"},
         {FN_AUDITORY_PROMPT_MENU, 0, "", "stub AuditoryPromptsMenu"},
         {FN_WORD_PREDICT_MENU, 0, "", "stub WordPredictionMenu"},
@@ -60,7 +58,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_IR, 0, "", "stub IrSendFunctions"},
         {FN_CREATE_ACTIVITY, 0, "", "stub CreateActivityCmd"},
         {FN_EDIT_CORE, 0, "", "stub StoreCmd 1"},
-        {FN_SWITCH_USER_AREA, 2, "", "stub GoToUserArea 2"},
+        {FN_SWITCH_USER_AREA, 2, "", "area switch 1 to 2"},
         {FN_DELETE_PAGE, 0, "", "stub DeletePageCmd"},
         {FN_ERASE_CORE, 0, "", "stub EraseStoredKey"},
         {FN_SPEECH_ON_OFF, 0, "", "speech o"},
@@ -70,12 +68,12 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_DYNAMIC_ACTIVITY_MENU, 0, "", "stub DynamicActivityMenu"},
         {FN_LESSON_PLAN, 0, "", "stub ShowHelp 90"},
         {FN_ASSIGN_ACTIVITY_KEYS, 0, "", "stub ModifyActivityCmd"},
-        {FN_LOAD_SQP, 0, "Kids", "stub LoadSqpByName \"Kids\" 0"},
+        {FN_LOAD_SQP, 0, "Kids", "sqp no program \"Kids\""},
         {FN_SPEAK_ALL, 0, "", "speech speak all"},
         {FN_RAVU_ZERAV, 0, "", "stub RavuZeravSearch"},
         {FN_DISABLE_HEADPTR, 0, "", "stub HeadPointerDisableMessage"},
         {FN_CLOCK_MENU, 0, "", "stub ClockMenu"},
-        {FN_SWITCH_USER_AREA_BY_NAME, 0, "Home", "stub GoToUserAreaByName \"Home\""},
+        {FN_SWITCH_USER_AREA_BY_NAME, 0, "Home", "area no area named \"Home\""},
         {FN_SETUP_KEY, 0, "", "stub KeySetup -1"},
         {FN_CLOSE_ACTIVITY, 0, "", "stub NextActivityOrFrame"},
         {FN_MP3_PREVIOUS, 0, "", "stub Mp3PrevTrack"},
@@ -124,7 +122,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "code " << c.code);
         Reset();
-        const std::string trace = Traced([&] { EXPECT_EQ(Run(c.code, 1, c.arg, c.param), c.code); }, {"stub ", "speech ", "tone "});
+        const std::string trace = Traced([&] { EXPECT_EQ(Run(c.code, 1, c.arg, c.param), c.code); }, {"stub ", "speech ", "tone ", "area ", "sqp "});
         EXPECT_NE(trace.find(c.line), std::string::npos) << trace;
         EXPECT_EQ(PreviousCode, c.code);
     }
@@ -142,6 +140,16 @@ TEST_F(Dispatch, SpeechMenuOpensTheVoiceMenu) {
     Post(7);   // Cancel
     EXPECT_TRUE(LogicDone());
     EXPECT_NE(Trace().find("voice menu cancel\n"), std::string::npos);
+}
+
+// TRANSFER-MEMORY-MENU opens the memory transfer menu until its Cancel item.
+TEST_F(Dispatch, TransferMemoryMenuOpensUntilCancel) {
+    StartLogic([] { Run(FN_TRANSFER_MEMORY_MENU); });
+    EXPECT_NE(Trace().find("mti menu open\n"), std::string::npos);
+    EXPECT_FALSE(LogicDone());
+    Post(16);   // Cancel, item 17
+    EXPECT_TRUE(LogicDone());
+    EXPECT_NE(Trace().find("mti menu closed\n"), std::string::npos);
 }
 
 TEST_F(Dispatch, BrowseIconsOpensTheIconChooserUntilCancel) {
@@ -271,9 +279,10 @@ TEST_F(Dispatch, ModifierFlagsAndWhatCtrlChanges) {
     Run(FN_OUTPUT_OFF);
     EXPECT_EQ(bOutputOn, 0);
 
-    // LOAD-SQP passes the taken Ctrl on.
+    // LOAD-SQP takes the pending Ctrl.
     Run(FN_CTRL);
-    EXPECT_NE(Traced([] { Run(FN_LOAD_SQP, 1, 0, "Kids"); }).find("stub LoadSqpByName \"Kids\" 1"), std::string::npos);
+    EXPECT_NE(Traced([] { Run(FN_LOAD_SQP, 1, 0, "Kids"); }).find("sqp no program \"Kids\""), std::string::npos);
+    EXPECT_EQ(ui::bSecondModifier, 0);
 
     // TRANSFER-MEMORY-MENU and MAINT-MENU with Shift and Ctrl both pending: the other menus.
     Run(FN_SHIFT);

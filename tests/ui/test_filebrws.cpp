@@ -488,8 +488,8 @@ TEST_F(OrganizerTest, CopyGivesTheSameBytesAndKeepsTheSources) {
     EXPECT_TRUE(Same(root_.file("SD Card/b.bin"), original_b_));
     EXPECT_TRUE(Same(root_.file("USB Storage/a.bin"), original_a_));
     EXPECT_EQ(Folder("SD Card"), (std::vector<std::string>{"a.bin", "b.bin"}));
-    EXPECT_NE(Trace().find("stub StorageUseBegin"), std::string::npos);
-    EXPECT_NE(Trace().find("stub StorageUseEnd"), std::string::npos);
+    // Both media are present: the organizer browses from the removable roots.
+    EXPECT_NE(Trace().find("storage choice 4 present 3"), std::string::npos);
 }
 
 TEST_F(OrganizerTest, MoveAsksForEachFileAndReplacesOnlyWhenAllowed) {

@@ -19,8 +19,10 @@
 #include "platform/files.h"
 #include "platform/gdi.h"
 #include "platform/screen.h"
+#include "ui/display_keys.h"
 #include "ui/font_paths.h"
 #include "ui/fonts.h"
+#include "ui/prompts.h"
 #include "ui/texts.h"
 
 #include "support/device_root.h"
@@ -780,6 +782,31 @@ TEST_F(FontsTest, LayoutRulesHoldForTheScreenTextsOfEveryLanguage) {
             }
             const plat::Rect r = measured(font);
             EXPECT_EQ(fits == 1, r.right <= key.right && r.bottom <= key.bottom);
+        }
+    }
+}
+
+// The OFF and ON values stand in the two cells of a menu item, each a menu key whose label band
+// is the key face less 4 pixels a side (font 2, word wrap), and in the item's value box (83 x 28
+// pixels, font 2): in every language they fit whole, without breaking a word.
+TEST_F(FontsTest, OnAndOffValuesFitTheirMenuCellsInEveryLanguage) {
+    InstallTrueTypeFonts();
+    ui::LoadFonts();
+    const ui::KeyTypeRect& key = ui::KeyTypeRects[ui::SM_MENU_KEY];
+    const plat::Rect rooms[] = {{0, 0, key.width - 8, key.height - 7}, {0, 0, 83, 28}};
+    plat::DC measure;
+    measure.set_font(ui::GetFontHandle(2));
+    for (int language = ui::LA_ENGLISH; language <= ui::LA_MAXIMUM; ++language) {
+        for (int id : {ui::PROMPT_OFF, ui::PROMPT_ON}) {
+            const std::string text = ui::MasterPrompts[id][language];
+            SCOPED_TRACE("language " + std::to_string(language) + " prompt " + std::to_string(id) + " " + text);
+            for (const plat::Rect& room : rooms) {
+                plat::Rect r = room;
+                measure.draw_text(text, r, plat::DT_WORDBREAK | plat::DT_CALCRECT);
+                EXPECT_LE(r.right, room.right);
+                EXPECT_LE(r.bottom, room.bottom);
+                EXPECT_EQ(r.bottom - r.top, ui::GetFontLineHeight(2)) << "one line";
+            }
         }
     }
 }

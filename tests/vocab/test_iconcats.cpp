@@ -14,9 +14,15 @@
 #include "platform/msgbox.h"
 #include "platform/trace.h"
 #include "ui/texts.h"
+#include "vocab/dbase.h"
 #include "vocab/icon.h"
 #include "vocab/iconcats.h"
+#include "vocab/icon_pictures.h"
 #include "vocab/imprtico.h"
+#include "vocab/keys.h"
+#include "frame/Settings.h"
+#include "ui/filebrws.h"
+#include "vocabfiles/mti.h"
 
 #include "support/device_root.h"
 #include "ui/menu_test_util.h"
@@ -118,8 +124,8 @@ protected:
         for (std::string line; std::getline(f, line);) out.push_back(line);
         return out;
     }
-    static int IndexOf(const std::vector<std::string>& lines, const std::string& line) {
-        for (size_t i = 0; i < lines.size(); ++i)
+    static int IndexOf(const std::vector<std::string>& lines, const std::string& line, int from = 0) {
+        for (size_t i = static_cast<size_t>(from); i < lines.size(); ++i)
             if (lines[i] == line) return static_cast<int>(i);
         return -1;
     }
@@ -244,27 +250,33 @@ TEST_F(IconCatsFiles, StartUpRebuildsBeforeRemovingTheMarker) {
     EXPECT_EQ(Xtra.marker, '^');
 
     Write(kRebuildMarker, "");
+    ASSERT_TRUE(plat::create_directory("\\Storage Card\\VOC"));
+    DbInitMemory(1);
     VocabStartup();
+    DbInitMemory(0);
     const std::vector<std::string> lines = Trace();
     const char* order[] = {"vocab rebuild from the defaults",
-                           "stub MtiLoadToolbox",
-                           "stub ReloadSqpList",
-                           "stub LoadToolsLockFiles",
-                           "stub EraseAllUserAreas",
+                           "vocab rebuild toolbox",
+                           "mti load \"\\Storage Card\\Voc\\Default\\Toolbox.mti\" kind 1 records 0 status -11",
+                           "vocab rebuild programs",
+                           "vocab rebuild tools lock",
+                           "vocab rebuild erase",
                            "stub RestoreDefaultWordLists",
-                           "stub LoadDefaultIrAndDictionary",
+                           "vocab rebuild defaults",
                            "stub LoadDefaultPredictionFiles",
                            "stub DataLogClear",
                            "stub RemindersDeleteAll",
-                           "stub LoadStartSqps",
-                           "stub GoHomePage",
+                           "vocab rebuild start programs",
+                           "vocab rebuild home",
                            "vocab rebuild marker removed"};
     int previous = -1;
     for (const char* step : order) {
-        const int at = IndexOf(lines, step);
+        const int at = IndexOf(lines, step, previous + 1);
         EXPECT_GT(at, previous) << step;
         previous = at;
     }
+    // Every user area was written out empty.
+    EXPECT_TRUE(plat::file_exists("\\Storage Card\\VOC\\SEQUICON.6"));
     EXPECT_FALSE(plat::file_exists(kRebuildMarker));
     EXPECT_EQ(Xtra.category, "Extra");
 
@@ -488,6 +500,160 @@ TEST_F(IconChooserMenu, BrowseShowsCategoriesAndIconsUntilCancel) {
     EXPECT_FALSE(LogicDone());
     Post(6);       // Cancel
     ASSERT_TRUE(LogicDone());
+}
+
+// The category menu's items: Categories, Previous, More, Cancel, then the entries. The root of
+// MakeTree lists ALPHABET.0, FOOD.1, ANIMALS.2 (a folder) and PCS.03.
+constexpr int kCatsCancel = 3;
+constexpr int CatsEntry(int k) { return 4 + k; }
+
+// Icons waiting in the companion list get their categories: one for all, one each, none.
+TEST_F(IconChooserMenu, MergingAsksACategoryForAllOrForEachIcon) {
+    const std::string waiting = "A1\r\nB1\r\nC1\r\n";
+    struct Case {
+        const char* what;
+        int no_sequicon;
+        int answer;                 // to "3 Icons loaded. Assign all to the same Category?"
+        std::vector<int> presses;   // in the category menus
+        const char* list;
+    } cases[] = {
+        {"one for all", 0, ui::MB_ANSWER_YES, {CatsEntry(1)}, "BIKE\tFood.1\r\nA1\tFOOD.1\r\nB1\tFOOD.1\r\nC1\tFOOD.1\r\n"},
+        {"one each", 0, ui::MB_ANSWER_NO, {CatsEntry(1), kCatsCancel, CatsEntry(2), CatsEntry(0)},
+         "BIKE\tFood.1\r\nA1\tFOOD.1\r\nB1\t\r\nC1\tANIMALS.2\\PETS.0\r\n"},
+        {"no icon sequences", 1, -1, {}, "BIKE\tFood.1\r\nA1\t\r\nB1\t\r\nC1\t\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(plat::write_file_atomic(kImportList, std::string("BIKE\tFood.1")));   // no line end
+        ASSERT_TRUE(plat::write_file_atomic(ImportListTmpPath(), waiting));
+        frame::GlobalSettingSet(frame::Globals.NoSequicon, c.no_sequicon, 0);
+        if (c.answer >= 0) plat::msgbox_script_answer(c.answer);
+        int merged = -1;
+        StartLogic([&] { merged = MergeIconImports(); });
+        for (int press : c.presses) Post(press);
+        ASSERT_TRUE(LogicDone());
+        EXPECT_EQ(merged, 3);
+        std::string list;
+        ASSERT_TRUE(plat::read_file(kImportList, &list));
+        EXPECT_EQ(list, c.list);
+        EXPECT_FALSE(plat::file_exists(ImportListTmpPath()));
+    }
+    frame::GlobalSettingSet(frame::Globals.NoSequicon, 0, 0);
+
+    // A list that cannot be written keeps the waiting names for the next merge.
+    ASSERT_TRUE(plat::delete_file(kImportList));
+    ASSERT_TRUE(plat::create_directory(kImportList));
+    ASSERT_TRUE(plat::write_file_atomic(ImportListTmpPath(), std::string("D1\r\n")));
+    int merged = -1;
+    StartLogic([&] { merged = MergeIconImports(); });
+    Post(kCatsCancel);
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(merged, 0);
+    std::string tmp;
+    ASSERT_TRUE(plat::read_file(ImportListTmpPath(), &tmp));
+    EXPECT_EQ(tmp, "D1\r\n");
+}
+
+// "Import Icon": the pictures of the storage present, the import menu for the one file chosen,
+// its category, and the chooser ends with the new icon.
+TEST_F(IconChooserMenu, ImportingOnePictureEndsTheChooserWithIt) {
+    root_.add_folder("USB Storage/pics");
+    IconPicture red;
+    red.width = 30, red.height = 20;
+    red.argb.assign(600, 0xFFFF0000u);
+    std::vector<uint8_t> png;
+    std::string error;
+    ASSERT_TRUE(EncodePng(red, &png, &error)) << error;
+    ASSERT_TRUE(plat::write_file_atomic("\\USB Storage\\pics\\dog1.png", png.data(), png.size()));
+
+    int result = -1;
+    char name[9] = {}, label[33] = {};
+    StartLogic([&] { result = ChooseIcon(-1, name, sizeof name, label, sizeof label, 0); });
+    Post(1);                               // Import Icon: browses "\USB Storage"
+    EXPECT_EQ(vocabfiles::StorageChoice.load(), 1);
+    Post(ui::BROWSE_COMMANDS + 0);         // pics
+    Post(ui::BROWSE_COMMANDS + 0);         // dog1.png
+    Post(7);                               // the browser's OK
+    EXPECT_EQ(ui::MenuItemCount(), 7) << "the import menu of one chosen file";
+    Post(5);                               // its OK
+    Post(CatsEntry(2));                    // "Select Category for DOG1": ANIMALS.2
+    Post(CatsEntry(0));                    // PETS.0
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(result, 1);
+    EXPECT_STREQ(name, "DOG1");
+    EXPECT_STREQ(label, "DOG1");
+    EXPECT_TRUE(plat::file_exists(IconFilePath("DOG1")));
+    std::string list;
+    ASSERT_TRUE(plat::read_file(kImportList, &list));
+    EXPECT_EQ(list, "BIKE\tFood.1\r\nDOG1\tANIMALS.2\\PETS.0\r\n");
+    EXPECT_FALSE(plat::file_exists(ImportListTmpPath()));
+    // The pets list now shows the imported icon first.
+    CategoryList pets;
+    pets.category = "ANIMALS.2\\PETS.0";
+    LoadCategoryIcons(&pets, 0);
+    ASSERT_EQ(pets.count, 2);
+    EXPECT_STREQ(pets.entries[0].name, "DOG1");
+
+    // Without removable storage the import waits for a medium; its Cancel (row 1, column 4)
+    // ends the wait, nothing is browsed and the chooser shows its categories.
+    std::filesystem::remove_all(root_.file("USB Storage"));
+    StartLogic([&] { result = ChooseIcon(-1, name, sizeof name, label, sizeof label, 0); });
+    Post(1);
+    Tap(5 + 4 * 88 + 40, 146 + 91 + 40);
+    EXPECT_EQ(vocabfiles::StorageChoice.load(), 0);
+    EXPECT_EQ(ui::MenuItemCount(), 7 + 5);
+    Post(6);
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(result, 0);
+}
+
+// A key's icon opens the list named after its IconFile with ".MPH"; without one the categories.
+TEST_F(IconChooserMenu, AKeysIconOpensItsMphList) {
+    ASSERT_TRUE(plat::write_file_atomic("\\Storage Card\\ICONS\\CATS\\en\\FRUIT.MPH", std::string("PEAR a pear\r\nPLUM\r\n")));
+    IconKeyTableSet(5, 0x12);
+    KeyTextSet(KeyGrid[0x12].IconFile, "FRUIT");
+    IconKeyTableSet(6, 0x13);
+    KeyTextSet(KeyGrid[0x13].IconFile, "NOLIST");
+    int result = -1;
+    char name[9] = {}, label[33] = {};
+    StartLogic([&] { result = ChooseIcon(5, name, sizeof name, label, sizeof label, 0); });
+    EXPECT_EQ(ui::MenuItemCount(), 7 + 2);
+    Post(7 + 1);
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(result, 1);
+    EXPECT_STREQ(name, "PLUM");
+    EXPECT_STREQ(label, "plum");
+
+    for (int icon : {6, 7}) {   // a key without a list, an icon no key carries
+        StartLogic([&] { result = ChooseIcon(icon, name, sizeof name, label, sizeof label, 0); });
+        EXPECT_EQ(ui::MenuItemCount(), 7 + 5) << icon;
+        Post(6);
+        ASSERT_TRUE(LogicDone());
+    }
+    KeyTextSet(KeyGrid[0x12].IconFile, "");
+    KeyTextSet(KeyGrid[0x13].IconFile, "");
+}
+
+// The sequence bar draws an icon as the grid key that carries it looks.
+TEST(IconKeys, AnIconLooksLikeTheKeyThatCarriesIt) {
+    KeyRecord& key = KeyGrid[0x21];
+    KeyIntSet(key.Color, 0x112233);
+    KeyIntSet(key.Transparent, 1);
+    KeyTextSet(key.Label, "dog");
+    KeyTextSet(key.IconFile, "DOG");
+    IconKeyTableSet(9, 0x21);
+    IconKeyLookInfo look{};
+    EXPECT_EQ(IconKeyLook(9, &look), 1);
+    EXPECT_EQ(look.color, 0x80112233u);
+    EXPECT_STREQ(look.label, "dog");
+    EXPECT_STREQ(look.icon, "DOG");
+    for (int icon : {10, -1, 144}) {   // no key carries it; outside the icons
+        EXPECT_EQ(IconKeyLook(icon, &look), 0) << icon;
+        EXPECT_EQ(look.color, 0xFFFFFFu);
+        EXPECT_STREQ(look.label, "");
+    }
+    KeyResetAll(key);
+    IconKeyTableSet(9, 0);
 }
 
 }  // namespace

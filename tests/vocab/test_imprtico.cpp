@@ -22,6 +22,7 @@
 #include "vocab/imprtico.h"
 
 #include "support/device_root.h"
+#include "platform/msgbox.h"
 #include "ui/menu_test_util.h"
 
 namespace {
@@ -498,6 +499,36 @@ TEST_F(ImportMenu, ItemsPreviewRotationAspectAndAnswers) {
     EXPECT_TRUE(ImportDontAsk);
     EXPECT_FALSE(White(picture, 0, 0));
     EXPECT_FALSE(White(picture, 147, 123));
+}
+
+// One file given by a caller: the six-item menu, then its category (Cancel: none).
+TEST_F(ImportMenu, ASingleFileIsImportedAndMergedIntoTheImportList) {
+    if (!MakeBytes()) GTEST_SKIP() << "ImageMagick is not installed";
+    int result = -1;
+    std::string made;
+    StartLogic([&] { result = ImportIconFile("\\USB Storage\\pic.png", "\\USB Storage\\\xC9mile.png", &made); });
+    EXPECT_EQ(ui::MenuItemCount(), 6);
+    Post(5);   // OK
+    Post(3);   // the category menu's Cancel
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(made, "EMILE");
+    EXPECT_TRUE(plat::file_exists(IconFilePath("EMILE")));
+    std::string list;
+    ASSERT_TRUE(plat::read_file(kImportList, &list));
+    EXPECT_EQ(list, "EMILE\t\r\n");
+    EXPECT_FALSE(plat::file_exists(ImportListTmpPath()));
+
+    // Cancel skips the file; a missing file is named.
+    StartLogic([&] { result = ImportIconFile("\\USB Storage\\pic.png", nullptr, &made); });
+    Post(4);
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(result, 0);
+    plat::msgbox_script_answer(ui::MB_ANSWER_OK);
+    StartLogic([&] { result = ImportIconFile("\\USB Storage\\gone.png", nullptr, &made); });
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(Trace().find("Error opening file gone.png."), std::string::npos);
 }
 
 }  // namespace

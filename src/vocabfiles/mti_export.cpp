@@ -1,0 +1,594 @@
+// MTI export: vocabulary records, user areas and carried files, and the export driver.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frame/Settings.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
+#include "frame/power.h"
+#include "frame/tones.h"
+#include "frame/main.h"
+#include "mti.h"
+#include "platform/files.h"
+#include "platform/trace.h"
+#include "speech/Digspch.h"
+#include "ui/menu.h"
+#include "ui/texts.h"
+#include "vocab/activity.h"
+#include "vocab/dbase.h"
+#include "vocab/imprtico.h"
+#include "vocab/keys.h"
+#include "vocab/page.h"
+#include "vocabfiles/mti_internal.h"
+
+namespace vocabfiles {
+
+int32_t MtiOneArea = 0;
+int32_t MtiChosenPage = -1;
+int32_t MtiChosenActivity = -1;
+const uint16_t* MtiChosenPages = nullptr;
+int32_t MtiChosenPageCount = 0;
+const uint8_t* MtiChosenActs = nullptr;
+int32_t MtiChosenActCount = 0;
+
+namespace {
+
+constexpr const char* kCarriedIcons = "\\Storage Card\\ICONS\\IMPORTS.TMP";
+constexpr const char* kPhoneBook = "\\Storage Card\\Voc\\phBook.ini";
+constexpr const char* kReminders = "\\Storage Card\\Voc\\Reminders.ini";
+
+int Put(char letter, const std::vector<uint8_t>& bytes) {
+    MtiBeginRecord(letter);
+    for (uint8_t b : bytes) MtiPutHex(b);
+    return MtiEndRecord();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- vocabulary records
+
+int MtiPutDbRecord(char letter, int keyLen, const uint8_t* key, int msgLen, const uint8_t* msg) {
+    frame::AutoPowerDownRestart();
+    if (letter == 'm' && msgLen > MTI_MAX_PIECE) return MtiPutLongDbRecord(keyLen, key, msgLen, msg);
+    if (!FRAME_CHECK(msgLen <= 255) || !FRAME_CHECK(keyLen <= 255)) return MTI_IO;
+    MtiBeginRecord(letter);
+    if (letter == 'm') MtiPutHex(0);
+    MtiPutHex(static_cast<uint8_t>(keyLen));
+    for (int i = 0; i < keyLen; ++i) MtiPutHex(key[i]);
+    MtiPutHex(static_cast<uint8_t>(msgLen));
+    for (int i = 0; i < msgLen; ++i) MtiPutHex(msg[i]);
+    return MtiEndRecord();
+}
+
+int MtiPutLongDbRecord(int keyLen, const uint8_t* key, int msgLen, const uint8_t* msg) {
+    for (int offset = 0; offset < msgLen; offset += MTI_MAX_PIECE) {
+        const int n = msgLen - offset < MTI_MAX_PIECE ? msgLen - offset : MTI_MAX_PIECE;
+        MtiBeginRecord('x');
+        MtiPutHex(static_cast<uint8_t>(offset >> 8));
+        MtiPutHex(static_cast<uint8_t>(offset));
+        MtiPutHex(static_cast<uint8_t>(n));
+        for (int i = 0; i < n; ++i) MtiPutHex(msg[offset + i]);
+        const int r = MtiEndRecord();
+        if (r < 1) return r;
+    }
+    MtiBeginRecord('X');
+    MtiPutHex(0);
+    MtiPutHex(static_cast<uint8_t>(keyLen));
+    for (int i = 0; i < keyLen; ++i) MtiPutHex(key[i]);
+    return MtiEndRecord();
+}
+
+namespace {
+
+MtiStructured PartsOf(const vocab::DbRecordInfo& r) {
+    MtiStructured s;
+    s.flags = static_cast<uint8_t>(((r.flags & vocab::RF_RECORDED) ? 1 : 0) | ((r.flags & vocab::RF_MARK_A) ? 8 : 0) |
+                                   ((r.flags & vocab::RF_MARK_B) ? 16 : 0));
+    s.colour = r.colour;
+    if (r.flags & vocab::RF_FONTDEF) {
+        memcpy(s.font, r.font, 4);
+        s.hasFont = true;
+    }
+    snprintf(s.label, sizeof s.label, "%s", r.label);
+    snprintf(s.icon, sizeof s.icon, "%s", r.icon);
+    if (r.flags & vocab::RF_PPRED) memcpy(s.ppred, r.ppred, 2);
+    s.text = reinterpret_cast<const uint8_t*>(r.message.data());
+    s.textLen = static_cast<int>(r.message.size());
+    return s;
+}
+
+// Carries the imported icon a record names, in an export of one user area.
+int CarryIconOf(const char* icon) {
+    if (MtiOneArea == 0 || icon[0] == 0 || !IconIsImported(icon)) return 1;
+    return MtiWriteIcon(icon, 0);
+}
+
+// One record of an area as its MTI record(s).
+int WriteOne(int area, char letter, const vocab::DbRecordInfo& r, int recordings) {
+    std::vector<uint8_t> msg(MTI_DATA_SIZE + 8);
+    std::vector<uint8_t> key;
+    int len = 0;
+    const uint8_t* k = r.key;
+    if (letter != 'm') {
+        len = static_cast<int>(r.message.size());
+        memcpy(msg.data(), r.message.data(), static_cast<size_t>(len));
+        key.assign(k, k + r.key_len);
+    } else if (area == vocab::SEQ_AREA) {
+        if (int c = CarryIconOf(r.icon); c < 1) return c;
+        len = MtiEncodeStructured(PartsOf(r), false, msg.data());
+        key.assign(k, k + r.key_len);
+    } else if (area == vocab::ACT_AREA) {
+        key.push_back(MARK_ACT);
+        key.insert(key.end(), k, k + r.key_len);
+        const bool structured = k[0] == 'H' || k[0] == 'L' || k[0] < 64;
+        if (structured) {
+            if (int c = CarryIconOf(r.icon); c < 1) return c;
+            len = MtiEncodeStructured(PartsOf(r), true, msg.data());
+            if (recordings && (r.flags & vocab::RF_RECORDED)) {
+                const std::string path = speech::RspFilePath(k, r.key_len < 4 ? r.key_len : 4, 'A');
+                if (int c = MtiWriteRecordingPath(path); c < 1) return c;
+            }
+        } else {
+            len = static_cast<int>(r.message.size());
+            memcpy(msg.data(), r.message.data(), static_cast<size_t>(len));
+        }
+    } else if (area == vocab::PAGE_AREA) {
+        if (vocab::DbKeyNumber(k, r.key_len) == 3) return 1;
+        key.push_back(MARK_PAGE);
+        key.insert(key.end(), k, k + r.key_len);
+        if (k[0] <= 64) {
+            if (int c = CarryIconOf(r.icon); c < 1) return c;
+            len = MtiEncodeStructured(PartsOf(r), false, msg.data());
+            if (recordings && (r.flags & vocab::RF_RECORDED)) {
+                const std::string path = speech::RspFilePath(k, r.key_len < 3 ? r.key_len : 3, 'P');
+                if (int c = MtiWriteRecordingPath(path); c < 1) return c;
+            }
+        } else {
+            len = static_cast<int>(r.message.size());
+            memcpy(msg.data(), r.message.data(), static_cast<size_t>(len));
+        }
+    } else if (area == vocab::IR_AREA) {
+        key.push_back(MARK_IR);
+        key.insert(key.end(), k, k + r.key_len);
+        len = static_cast<int>(r.message.size());
+        memcpy(msg.data(), r.message.data(), static_cast<size_t>(len));
+    }
+    if (len == 0) return 1;
+    return MtiPutDbRecord(letter, static_cast<int>(key.size()), key.data(), len, msg.data());
+}
+
+}  // namespace
+
+namespace {
+
+// Writes the records of an area that the test takes, in key order.
+template <typename Take>
+int WriteWhere(int area, char letter, int recordings, Take take) {
+    int result = 1;
+    vocab::DbForEachRecord(area, [&](const vocab::DbRecordInfo& r) {
+        if (result < 1 || !take(r)) return;
+        result = WriteOne(area, letter, r, recordings);
+    });
+    return result;
+}
+
+}  // namespace
+
+int MtiWriteArea(int area, char letter, const uint8_t* prefix, int prefixLen, int recordings) {
+    if (prefixLen > 0)
+        return WriteWhere(area, letter, recordings, [&](const vocab::DbRecordInfo& r) {
+            return r.key_len >= prefixLen && memcmp(r.key, prefix, static_cast<size_t>(prefixLen)) == 0;
+        });
+    // The headers of pages and activities go first, so that a merging load knows the number
+    // each page or activity gets before their keys arrive.
+    const auto header = [area](const vocab::DbRecordInfo& r) {
+        return (area == vocab::PAGE_AREA && (r.key[0] == 64 || r.key[0] == 208)) ||
+               (area == vocab::ACT_AREA && r.key[0] == 'H');
+    };
+    int result = WriteWhere(area, letter, recordings, header);
+    if (result < 1) return result;
+    return WriteWhere(area, letter, recordings, [&](const vocab::DbRecordInfo& r) {
+        return !header(r) && !(area == vocab::IR_AREA && r.key[0] == 255);
+    });
+}
+
+int MtiWriteSeqArea() { return MtiWriteArea(vocab::SEQ_AREA, 'm', nullptr, 0, 0); }
+int MtiWriteSpellArea() { return MtiWriteArea(vocab::SPELL_AREA, 'P', nullptr, 0, 0); }
+int MtiWriteDictArea() { return MtiWriteArea(vocab::DICT_AREA, 'd', nullptr, 0, 0); }
+int MtiWriteIrArea() { return MtiWriteArea(vocab::IR_AREA, 'm', nullptr, 0, 0); }
+int MtiWritePageArea() { return MtiWriteArea(vocab::PAGE_AREA, 'm', nullptr, 0, 0); }
+int MtiWriteActArea() { return MtiWriteArea(vocab::ACT_AREA, 'm', nullptr, 0, 0); }
+
+int MtiWriteIrDevice(int device) {
+    const uint8_t first[2] = {254, static_cast<uint8_t>(device)};
+    int r = MtiWriteArea(vocab::IR_AREA, 'm', first, 2, 0);
+    if (r < 1) return 0;
+    const uint8_t second[1] = {static_cast<uint8_t>(device)};
+    return MtiWriteArea(vocab::IR_AREA, 'm', second, 1, 0);
+}
+
+int MtiWriteActivity(int a) {
+    const uint8_t header[3] = {'H', static_cast<uint8_t>(a & 63), static_cast<uint8_t>(a >> 6)};
+    const int r = MtiWriteArea(vocab::ACT_AREA, 'm', header, 3, 1);
+    if (r < 1) return r;
+    return MtiWriteArea(vocab::ACT_AREA, 'm', header + 1, 2, 1);
+}
+
+int MtiWritePage(int p) {
+    const uint8_t header[3] = {64, static_cast<uint8_t>(p & 63), static_cast<uint8_t>(p >> 6)};
+    int r = MtiWriteArea(vocab::PAGE_AREA, 'm', header, 3, 1);
+    if (r < 1) return r;
+    const uint8_t scene[3] = {208, header[1], header[2]};
+    r = MtiWriteArea(vocab::PAGE_AREA, 'm', scene, 3, 1);
+    if (r < 1) return r;
+    return MtiWriteArea(vocab::PAGE_AREA, 'm', header + 1, 2, 1);
+}
+
+int MtiWriteChosenActivities() {
+    if (MtiChosenActs == nullptr) return 1;
+    const int n = vocab::NumberOfActivities();
+    for (int i = 0; i < n && i < MtiChosenActCount; ++i) {
+        if (!MtiChosenActs[i]) continue;
+        const int r = MtiWriteActivity(vocab::ActivityAtIndex(i));
+        if (r < 1) return r;
+    }
+    return 1;
+}
+
+int MtiWriteChosenPages() {
+    if (MtiChosenPages == nullptr) return 1;
+    for (int i = 0; i < MtiChosenPageCount; ++i) {
+        const uint16_t e = MtiChosenPages[i];
+        if ((e >> 14) == 0) continue;
+        const int r = MtiWritePage(e & 0x3FFF);
+        if (r < 1) return r;
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------- user areas and carried files
+
+int MtiWriteAreaRecord() {
+    std::vector<uint8_t> b(27, 0);
+    b[0] = 26;
+    b[1] = static_cast<uint8_t>(MtiOneArea != 0 ? 1 : MtiCurrentArea());
+    const size_t n = strnlen(vocab::CurrentAreaName, 25);
+    memcpy(b.data() + 2, vocab::CurrentAreaName, n);
+    return Put('a', b);
+}
+
+int MtiCarryFile(const std::string& path, uint8_t type, const uint8_t* fields, int fieldCount, bool announceEmpty) {
+    plat::File f;
+    if (!f.open(path, plat::kFileRead, plat::Disposition::OpenExisting)) return 1;
+    uint8_t block[MTI_CHUNK];
+    int64_t n = f.read(block, sizeof block);
+    if (n < 0 || (n == 0 && !announceEmpty)) return 1;
+    std::vector<uint8_t> head;
+    head.push_back(static_cast<uint8_t>(type == FT_SCENE ? fieldCount : fieldCount + 1));
+    head.push_back(type);
+    head.insert(head.end(), fields, fields + fieldCount);
+    int r = Put('N', head);
+    frame::AutoPowerDownRestart();
+    for (int chunk = 0; r >= 1 && n > 0; ++chunk) {
+        std::vector<uint8_t> b;
+        b.push_back(static_cast<uint8_t>(n + 2));
+        b.push_back(static_cast<uint8_t>(chunk >> 8));
+        b.push_back(static_cast<uint8_t>(chunk));
+        b.insert(b.end(), block, block + n);
+        r = Put('n', b);
+        frame::AutoPowerDownRestart();
+        n = f.read(block, sizeof block);
+        // A file that cannot be read to its end is not carried whole: the export fails.
+        if (n < 0) return MTI_IO;
+    }
+    return r;
+}
+
+int MtiWriteSettingsFile() {
+    vocab::SaveAreaSettings();
+    return MtiCarryFile(vocab::SettingsFilePath(MtiCurrentArea()), FT_SETTINGS, nullptr, 0, false);
+}
+
+int MtiWriteKeysFile() {
+    vocab::SaveKeyDefs();
+    int r = MtiCarryFile(vocab::KeysFilePath(MtiCurrentArea()), FT_KEYS, nullptr, 0, false);
+    if (r < 1 || MtiOneArea == 0) return r;
+    for (int icon = 0; icon < vocab::KEY_ICONS; ++icon) {
+        const int slot = vocab::IconKeyTable[icon];
+        if (slot >= vocab::KEY_SLOTS) continue;
+        const char* name = vocab::KeyGrid[slot].IconName;
+        if (name == nullptr || name[0] == 0 || !IconIsImported(name)) continue;
+        r = MtiWriteIcon(name, 0);
+        if (r < 1) return r;
+    }
+    return 1;
+}
+
+int MtiWritePhoneBook() { return MtiCarryFile(kPhoneBook, FT_PHONEBOOK, nullptr, 0, false); }
+int MtiWriteReminders() { return MtiCarryFile(kReminders, FT_REMINDERS, nullptr, 0, false); }
+
+namespace {
+
+// The name part of an imported-icons list line.
+std::string NamePart(const std::string& line) {
+    std::string name = line.substr(0, line.find('\t'));
+    while (!name.empty() && (name.back() == '\r' || name.back() == '\n')) name.pop_back();
+    return name;
+}
+
+std::vector<std::string> ImportListLines() {
+    std::string text;
+    if (!plat::read_file(vocab::kImportList, &text)) return {};
+    std::vector<std::string> lines;
+    size_t p = 0;
+    while (p < text.size()) {
+        size_t e = text.find('\n', p);
+        if (e == std::string::npos) e = text.size();
+        std::string line = text.substr(p, e - p);
+        while (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(line.substr(0, 255));
+        p = e + 1;
+    }
+    return lines;
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (frame::tolower(static_cast<unsigned char>(a[i])) != frame::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+int IconIsImported(const char* name) {
+    if (!plat::file_exists(vocab::IconFilePath(name))) return 0;
+    for (const std::string& line : ImportListLines())
+        if (NamePart(line) == name) return 1;
+    return 0;
+}
+
+int MtiWriteIcon(const char* nameOrLine, int wholeList) {
+    std::string line = nameOrLine;
+    if (!wholeList) {
+        for (const std::string& l : ImportListLines())
+            if (SameName(NamePart(l), line)) {
+                line = l;
+                break;
+            }
+        const std::string name = NamePart(line);
+        std::string carried;
+        plat::read_file(kCarriedIcons, &carried);
+        for (const std::string& c : plat::split_lines(carried))
+            if (c.substr(0, c.find('\r')) == name) return 1;
+        carried += name + "\r\n";
+        plat::write_file_atomic(kCarriedIcons, carried);
+    }
+    const std::string name = NamePart(line).substr(0, 8);
+    const size_t tab = line.find('\t');
+    const std::string category = tab == std::string::npos ? "" : line.substr(tab + 1);
+    std::vector<uint8_t> fields(8, 0);
+    memcpy(fields.data(), name.data(), name.size());
+    fields.insert(fields.end(), category.begin(), category.end());
+    if (fields.size() > 250) fields.resize(250);
+    return MtiCarryFile(vocab::IconFilePath(name.c_str()), FT_ICON, fields.data(), static_cast<int>(fields.size()),
+                        false);
+}
+
+int MtiWriteAllIcons() {
+    for (const std::string& line : ImportListLines()) {
+        frame::AutoPowerDownRestart();
+        const int r = MtiWriteIcon(line.c_str(), 1);
+        if (r < 1) return r;
+    }
+    return 1;
+}
+
+int MtiWriteScene(const char* name) {
+    plat::trace_stub("MtiWriteScene", "%s", name);
+    return 1;
+}
+int MtiWriteAllScenes() {
+    plat::trace_stub("MtiWriteAllScenes");
+    return 1;
+}
+int MtiWritePredictionFiles() {
+    plat::trace_stub("MtiWritePredictionFiles");
+    return 1;
+}
+
+int MtiWriteRecordingPath(const std::string& path) {
+    // The file name is the type letter and up to 5 codes as hexadecimal pairs.
+    const size_t slash = path.rfind('\\');
+    const std::string file = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (file.empty()) return 1;
+    uint8_t fields[7] = {};
+    fields[0] = static_cast<uint8_t>(file[0]);
+    int count = 0;
+    for (size_t i = 1; i + 1 < file.size() && file[i] != '.' && count < 5; i += 2)
+        fields[2 + count++] = static_cast<uint8_t>(HexNibble(file[i]) * 16 + HexNibble(file[i + 1]));
+    fields[1] = static_cast<uint8_t>(count);
+    return MtiCarryFile(path, FT_RECORDING, fields, 7, false);
+}
+
+int MtiWriteAreaRecordings() {
+    const std::string folder = std::string("\\Storage Card\\RSP\\") + static_cast<char>('0' + MtiCurrentArea()) + "\\";
+    for (const plat::FindEntry& e : plat::find_files(folder + "*.*")) {
+        if (e.is_directory()) continue;
+        const int r = MtiWriteRecordingPath(folder + e.name);
+        if (r < 1) return r;
+    }
+    return 1;
+}
+
+int MtiWriteAreaNotebooks() {
+    const std::string folder =
+        std::string("\\Storage Card\\Notebooks\\") + static_cast<char>('0' + MtiCurrentArea()) + "\\";
+    for (const plat::FindEntry& e : plat::find_files(folder + "*.txt")) {
+        if (e.is_directory()) continue;
+        const std::string path = folder + e.name;
+        uint8_t fields[33] = {};
+        fields[0] = 1;
+        fields[1] = (plat::get_attributes(path) & plat::kAttrReadOnly) ? 1 : 0;
+        const std::string name = e.name.substr(0, e.name.find('.')).substr(0, 31);
+        memcpy(fields + 2, name.data(), name.size());
+        const int r = MtiCarryFile(path, FT_NOTEBOOK, fields, 33, true);
+        if (r < 1) return r;
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------- header and driver
+
+int MtiWriteHeader(int pagesFlag) {
+    const char* words = " TOLVERN";
+    if (pagesFlag) {
+        if (MtiChosenPage >= 1) words = " TOLVERN PAGE";
+        else if (MtiChosenActivity >= 0) words = " TOLVERN ACTIVITY";
+        else if (MtiChosenActs != nullptr && MtiChosenPages != nullptr) words = " TOLVERN PAGES/ACTIVITIES";
+        else if (MtiChosenActs != nullptr) words = " TOLVERN ACTIVITIES";
+        else words = " TOLVERN PAGES";
+    }
+    char line[64];
+    snprintf(line, sizeof line, "v%s %c%s\r\n", MTI_VERSION, MtiOneArea != 0 ? '1' : '6', words);
+    MtiPutString(line);
+    return MtiError != 0 ? MtiError : 1;
+}
+
+int MtiWriteIrHeader() {
+    MtiTransferKind = KIND_WRITE;
+    char line[64];
+    snprintf(line, sizeof line, "v%s 1 TOLVERN IR\r\n", MTI_VERSION);
+    MtiPutString(line);
+    return MtiError != 0 ? MtiError : 1;
+}
+
+namespace {
+
+// The records of the export, in their order.
+int WriteBody(int pagesFlag) {
+    int r = MtiWriteHeader(pagesFlag);
+    if (r < 1) return r;
+    if (pagesFlag) {
+        if (MtiChosenPage >= 1) return MtiWritePage(MtiChosenPage);
+        if (MtiChosenActivity >= 0) return MtiWriteActivity(MtiChosenActivity);
+        r = MtiWriteChosenActivities();
+        if (r < 1) return r;
+        return MtiWriteChosenPages();
+    }
+    uint32_t languages = 0;
+    for (int area = 1; area <= vocab::NUM_USER_AREAS; ++area) {
+        if (MtiOneArea != 0 && area != MtiOneArea) continue;
+        if (area != MtiCurrentArea()) MtiSwitchUserArea(area);
+        for (int (*step)() : {MtiWriteAreaRecord, MtiWriteSettingsFile, MtiWriteKeysFile, MtiWriteSpellArea,
+                              MtiWriteSeqArea, MtiWriteAreaNotebooks, MtiWritePageArea, MtiWriteActArea,
+                              MtiWriteAreaRecordings}) {
+            r = step();
+            if (r < 1) return r;
+        }
+        const int language = static_cast<int32_t>(frame::status.Language) & 31;
+        if (MtiOneArea == 0 && !(languages & (1u << language))) {
+            r = MtiWritePredictionFiles();
+            if (r < 1) return r;
+            languages |= 1u << language;
+        }
+    }
+    r = MtiWriteDictArea();
+    if (r < 1 || MtiOneArea != 0) return r;
+    for (int (*step)() : {MtiWritePhoneBook, MtiWriteIrArea, MtiWriteAllIcons, MtiWriteAllScenes, MtiWriteReminders}) {
+        r = step();
+        if (r < 1) return r;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int MtiExportToPath(const std::string& path, int oneArea, int pagesFlag) {
+    MtiOneArea = oneArea;
+    if (!pagesFlag) MtiChosenPage = MtiChosenActivity = -1;
+    MtiError = 0;
+    MtiProgressCount = 0;
+    const int startArea = MtiCurrentArea();
+    // The file is written beside its place and renamed there only when complete, so that a
+    // failed export leaves the file that was there before.
+    const std::string temp = path + ".tmp";
+    int result;
+    if (!MtiOpenWrite(temp)) {
+        result = MTI_IO;
+    } else {
+        const int32_t saved = doing_mti.exchange(1);
+        result = WriteBody(pagesFlag);
+        const int closed = MtiClose();
+        doing_mti = saved;
+        if (result >= 1 && (!closed || MtiError != 0)) result = MtiError != 0 ? MtiError : MTI_IO;
+        if (result >= 1 && !plat::copy_file(temp, path, false)) result = MTI_IO;
+        plat::delete_file(temp);
+    }
+    if (MtiCurrentArea() != startArea) MtiSwitchUserArea(startArea);
+    plat::delete_file(kCarriedIcons);
+    plat::trace("mti", "export \"%s\" area %d pages %d status %d", path.c_str(), oneArea, pagesFlag, result);
+    return result;
+}
+
+int MtiExport(int oneArea, int pagesFlag) {
+    MtiOneArea = oneArea;
+    if (!pagesFlag) MtiChosenPage = MtiChosenActivity = -1;
+    if (ui::TestModeOn()) return 0;
+    MtiError = 0;
+    MtiProgressCount = 0;
+    char path[300] = "";
+    int result = 1;
+    StorageUseBegin();
+    if (ChooseTransferStorage(0, 0) != 0) {
+        if (pagesFlag && MtiChosenPage >= 1) {
+            char name[vocab::PAGE_NAME_SIZE] = "";
+            int locations = 0;
+            vocab::GetPageInfo(MtiChosenPage, &locations, name);
+            snprintf(path, sizeof path, "%s", name);
+        }
+        if (AskStorageFileName(path, sizeof path, ".mti", kPromptSpellMtiName)) {
+            ui::ProgressBox box(ui::PromptText(kPromptTransferInProgress), 0, ui::ProgressBox::MODE_COUNTER, "%dK");
+            MtiProgressPanel = &box;
+            result = MtiExportToPath(path, oneArea, pagesFlag);
+            MtiProgressPanel = nullptr;
+            box.Close();
+            int message = kPromptTransferComplete;
+            if (result < 1) {
+                for (int i = 0; i < 3; ++i) {
+                    frame::ClickBeep(500);
+                    if (i < 2) frame::Delay(700);
+                }
+                message = result == MTI_DISK_FULL ? kPromptDiskFull : result == MTI_IO ? kPromptDiskError
+                                                                                        : kPromptTransferError;
+            }
+            ui::MenuSetMessage(kPromptTransferMenu, 0);
+            ui::PromptBox(ui::MB_OK, message);
+        }
+    }
+    StorageUseEnd();
+    return result >= 1 ? 1 : 0;
+}
+
+void NotebookExportToStorage(const char* name) {
+    if (ui::TestModeOn()) return;
+    MtiError = 0;
+    StorageUseBegin();
+    char path[300];
+    snprintf(path, sizeof path, "%s", name);
+    if (ChooseTransferStorage(0, 0) != 0 && AskStorageFileName(path, sizeof path, ".txt", kPromptSpellMtiName)) {
+        const std::string source = std::string("\\Storage Card\\Notebooks\\") +
+                                   static_cast<char>('0' + MtiCurrentArea()) + "\\" + name + ".txt";
+        doing_mti = 4;
+        const bool ok = plat::copy_file(source, path, false);
+        doing_mti = 0;
+        ui::MenuSetMessage(kPromptTransferMenu, 0);
+        ui::PromptBox(ui::MB_OK, ok ? kPromptTransferComplete : kPromptTransferError);
+    }
+    StorageUseEnd();
+}
+
+}  // namespace vocabfiles

@@ -1,0 +1,762 @@
+// MTI import: the record handler (user areas, vocabulary records, carried files) and the
+// import driver.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "apps/notebook.h"
+#include "comm/phone.h"
+#include "frame/Settings.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
+#include "frame/main.h"
+#include "frame/power.h"
+#include "frame/tones.h"
+#include "language/wpdbase.h"
+#include "mti.h"
+#include "platform/files.h"
+#include "platform/trace.h"
+#include "speech/Digspch.h"
+#include "ui/menu.h"
+#include "ui/texts.h"
+#include "vocab/activity.h"
+#include "vocab/dbase.h"
+#include "vocab/icon.h"
+#include "vocab/iconcats.h"
+#include "ui/filebrws.h"
+#include "vocab/imprtico.h"
+#include "vocab/keys.h"
+#include "vocab/page.h"
+#include "vocabfiles/VocMask.h"
+#include "vocab/areas.h"
+#include "vocabfiles/mti_internal.h"
+
+namespace vocabfiles {
+
+int32_t MtiCarriedFailures = 0;
+uint16_t* MtiPageMap = nullptr;
+uint16_t* MtiActMap = nullptr;
+uint8_t* MtiImportedActs = nullptr;
+int32_t MtiCurrentPage = 0;
+int32_t MtiCurrentActivity = 0;
+int32_t MtiFirstArea = 1;
+int32_t MtiCarriedIr = 1;
+int32_t MtiCarriedPrediction = 1;
+int32_t MtiTargetIrDevice = 0;
+
+namespace {
+
+constexpr int MAX_NUMBERS = 4000;
+
+// The carried file being received: its bytes are gathered and written, through a temporary
+// file renamed into place, only when the whole file has arrived, so that a refused chunk or a
+// failed write leaves the file that was there.
+struct Carried {
+    bool open = false;
+    int type = 0;
+    std::string path;
+    std::string bytes;
+    bool readOnly = false;
+    std::string icon;   // the icon's name, for the import list
+    std::string iconCategory;
+} carried;
+
+int32_t dirInsert = 0;
+
+void Trace(const char* fmt, const char* text) { plat::trace("mti", fmt, text); }
+
+// A file or icon name taken from a file: one name, no path.
+bool SafeName(const std::string& name) { return !name.empty() && plat::valid_data_name(name); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- user areas
+
+int MtiCurrentArea() { return static_cast<int32_t>(frame::Globals.Area); }
+
+void MtiSwitchUserArea(int area) {
+    if (area < 1 || area > vocab::NUM_USER_AREAS || area == MtiCurrentArea()) return;
+    vocab::SwitchUserArea(area, 0, 0);
+}
+
+void ConvertLabelCodes(char* label) {
+    if (MtiVersion > 360) return;
+    for (char* p = label; *p; ++p) {
+        if (static_cast<uint8_t>(*p) == 130) *p = static_cast<char>(252);
+        else if (static_cast<uint8_t>(*p) == 131) *p = static_cast<char>(176);
+    }
+}
+
+namespace {
+
+int HandleArea() {
+    MtiFinishFile();
+    const int area = MtiTargetArea != 0 ? MtiTargetArea : MtiRec.value;
+    if (area < 1 || area > vocab::NUM_USER_AREAS) return 1;
+    if (area != MtiCurrentArea()) {
+        vocab::BuildActivityIndex();
+        vocab::RebuildPageNames();
+        if (MtiTransferKind == KIND_LOAD && MtiVersion <= 350) frame::IntSettingSet(frame::status.bUpdateMasks, 1);
+        MtiSwitchUserArea(area);
+    }
+    if (MtiTransferKind == KIND_LOAD && MtiFirstArea) {
+        if (MtiTargetArea != 0) {
+            vocab::EraseVocabulary(0, 1);
+            vocab::MarkAllDirty(0);
+        } else {
+            vocab::EraseVocabulary(1, 0);
+            plat::trace_stub("RestoreDefaultWordLists");
+            MtiCarriedIr = MtiCarriedPrediction = 0;
+            if (area != MtiCurrentArea()) MtiSwitchUserArea(area);
+        }
+    }
+    MtiFirstArea = 0;
+    if (MtiRec.length >= 2) {
+        // Names longer than the area name's 25 characters are cut.
+        snprintf(vocab::CurrentAreaName, sizeof vocab::CurrentAreaName, "%.25s",
+                 reinterpret_cast<const char*>(MtiRec.data));
+        vocab::DbDirty[vocab::DIRTY_AREA_NAME] = true;
+    }
+    return 1;
+}
+
+// Writes a record; an existing one is replaced when replace is set, else kept. 0 when full.
+int Store(int area, const uint8_t* key, int keyLen, const vocab::RecordParts& parts, bool replace) {
+    int r = vocab::DbWriteRecord(area, key, keyLen, parts);
+    if (r == vocab::DB_ABSENT && replace) r = vocab::DbReplaceRecord(area, key, keyLen, parts);
+    if (r == vocab::DB_FULL) return 0;
+    if (r == vocab::DB_BAD_KEY) Trace("refused record: %s", "bad key");
+    return 1;
+}
+
+int MapImportedActivity(const char* name) {
+    int position = -1;
+    if (MtiTransferKind == KIND_PAGES) {
+        const int existing = vocab::FindActivityByName(name);
+        if (existing >= 0) {
+            char text[300];
+            snprintf(text, sizeof text, ui::PromptText(kPromptAlreadyExists), name);
+            if (ui::message_box(ui::MB_YESNO, text) != ui::MB_ANSWER_YES) {
+                if (MtiCurrentActivity >= 0 && MtiCurrentActivity < MAX_NUMBERS) MtiActMap[MtiCurrentActivity] = 0xFFFF;
+                MtiCurrentActivity = -1;
+                return -2;
+            }
+            for (int i = 0; i < vocab::NumberOfActivities(); ++i)
+                if (vocab::ActivityAtIndex(i) == existing) position = i;
+            vocab::DeleteActivity(existing);
+            MtiActMap[MtiCurrentActivity] = static_cast<uint16_t>(existing);
+            MtiCurrentActivity = existing;
+        } else {
+            position = dirInsert++;
+        }
+    }
+    if (!vocab::ActivityHeaderFree(MtiCurrentActivity)) {
+        const int a = vocab::AllocActivityNumber();
+        if (a < 0) {
+            MtiCurrentActivity = -1;
+            return -1;
+        }
+        MtiActMap[MtiRec.key[2] | MtiRec.key[3] << 6] = static_cast<uint16_t>(a);
+        MtiCurrentActivity = a;
+    }
+    if (MtiTransferKind == KIND_PAGES && position >= 0) vocab::InsertActivityInDir(MtiCurrentActivity, position);
+    return MtiCurrentActivity;
+}
+
+int MapImportedPage(const char* name) {
+    const int incoming = MtiCurrentPage;
+    if (MtiTransferKind == KIND_PAGES && name[0] != 0) {
+        const int existing = vocab::FindPageByName(name);
+        if (existing > 0) {
+            char text[300];
+            snprintf(text, sizeof text, ui::PromptText(kPromptAlreadyExists), name);
+            if (ui::message_box(ui::MB_YESNO, text) != ui::MB_ANSWER_YES) {
+                MtiPageMap[incoming] = 0xFFFF;
+                MtiCurrentPage = -1;
+                return 0;
+            }
+            vocab::DeletePage(existing);
+            MtiPageMap[incoming] = static_cast<uint16_t>(existing);
+            MtiCurrentPage = existing;
+        }
+    }
+    if (!vocab::PageNumberFree(MtiCurrentPage)) {
+        const int p = vocab::AllocPageNumber(1);
+        if (p < 0) {
+            MtiCurrentPage = -1;
+            return 0;
+        }
+        MtiPageMap[incoming] = static_cast<uint16_t>(p);
+        MtiCurrentPage = p;
+    }
+    return MtiCurrentPage;
+}
+
+vocab::RecordParts PartsFrom(const MtiStructured& s) {
+    vocab::RecordParts p;
+    p.message = reinterpret_cast<const char*>(s.text);
+    p.messageLen = s.textLen;
+    p.iconName = s.icon;
+    p.label = s.label;
+    p.recorded = s.flags & 1;
+    p.colour = (s.flags & 2) ? s.colour : vocab::NO_COLOR;
+    p.fontDef = s.hasFont ? s.font : nullptr;
+    p.markA = (s.flags >> 3) & 1;
+    p.markB = (s.flags >> 4) & 1;
+    return p;
+}
+
+bool Empty(const MtiStructured& s) { return s.textLen == 0 && !s.label[0] && !s.icon[0] && !(s.flags & 1); }
+
+int HandleDbRecord() {
+    uint8_t key[8] = {};
+    const int fullLen = MtiRec.value;
+    if (fullLen < 1 || fullLen > 5) return 1;
+    memcpy(key, MtiRec.key, static_cast<size_t>(fullLen));
+    const uint8_t* msg = MtiRec.data;
+    const int len = MtiRec.length;
+    const bool replacing = MtiTransferKind == KIND_LOAD;
+    const uint8_t marker = key[0];
+    uint8_t* k = key + 1;
+    const int kLen = fullLen - 1;
+    MtiStructured s;
+    if (marker == MARK_IR) {
+        if (kLen < 1) return 1;
+        if (MtiTransferKind == KIND_IR) {
+            if (k[0] == 254 && kLen >= 2 && k[1] >= 2) k[1] = static_cast<uint8_t>(MtiTargetIrDevice);
+            else if (k[0] != 254 && k[0] >= 2) k[0] = static_cast<uint8_t>(MtiTargetIrDevice);
+        }
+        MtiCarriedIr = 1;
+        return Store(vocab::IR_AREA, k, kLen, {.message = reinterpret_cast<const char*>(msg), .messageLen = len},
+                     replacing || MtiTransferKind == KIND_IR);
+    }
+    if (marker == MARK_ACT) {
+        if (kLen < 1) return 1;
+        if (k[0] == 'H' || k[0] == 'L' || k[0] < 64) {
+            if (!MtiDecodeStructured(msg, len, true, &s)) {
+                Trace("refused record: %s", MtiRefusal);
+                return 1;
+            }
+            ConvertLabelCodes(s.label);
+            if (MtiActMap != nullptr) {
+                const int at = k[0] >= 64 ? 1 : 0;
+                if (kLen < at + 2) return 1;
+                const int incoming = k[at] | k[at + 1] << 6;
+                if (incoming >= MAX_NUMBERS) return 1;
+                if (k[0] == 'H') {
+                    MtiCurrentActivity = incoming;
+                    MapImportedActivity(s.label);
+                } else if (k[0] < 64) {
+                    // A key follows its activity by the number its header was given.
+                    MtiCurrentActivity = MtiActMap[incoming] == 0xFFFF ? -1 : MtiActMap[incoming];
+                }
+                if (MtiCurrentActivity < 0) return 1;
+                k[at] = static_cast<uint8_t>(MtiCurrentActivity & 63);
+                k[at + 1] = static_cast<uint8_t>(MtiCurrentActivity >> 6);
+                if (MtiImportedActs != nullptr) MtiImportedActs[MtiCurrentActivity] = 1;
+            }
+            if (Empty(s)) return 1;
+            vocab::RecordParts p = PartsFrom(s);
+            p.ppred = s.ppred;
+            return Store(vocab::ACT_AREA, k, kLen, p, !replacing);
+        }
+        return Store(vocab::ACT_AREA, k, kLen,
+                     {.message = reinterpret_cast<const char*>(msg), .messageLen = len, .markB = 1}, replacing);
+    }
+    if (marker == MARK_PAGE) {
+        if (kLen < 1) return 1;
+        const int page = vocab::DbKeyNumber(k, kLen);
+        if (k[0] <= 64) {
+            if (!MtiDecodeStructured(msg, len, false, &s)) {
+                Trace("refused record: %s", MtiRefusal);
+                return 1;
+            }
+            ConvertLabelCodes(s.label);
+            int target = page;
+            if (MtiPageMap != nullptr) {
+                const int at = k[0] == 64 ? 1 : 0;
+                if (kLen < at + 2 || page >= MAX_NUMBERS) return 1;
+                if (k[0] == 64) {
+                    MtiCurrentPage = page;
+                    MapImportedPage(s.label);
+                } else {
+                    // A key follows its page by the number its header was given.
+                    MtiCurrentPage = MtiPageMap[page] == 0xFFFF ? -1 : MtiPageMap[page];
+                }
+                if (MtiCurrentPage < 0) return 1;
+                k[at] = static_cast<uint8_t>(MtiCurrentPage & 63);
+                k[at + 1] = static_cast<uint8_t>(MtiCurrentPage >> 6);
+                target = MtiCurrentPage;
+            }
+            if (Empty(s)) return 1;
+            return Store(target == 3 ? vocab::TOOLS_AREA : vocab::PAGE_AREA, k, kLen, PartsFrom(s), !replacing);
+        }
+        if (MtiPageMap != nullptr) {
+            if (page >= MAX_NUMBERS) return 1;
+            MtiCurrentPage = MtiPageMap[page] == 0xFFFF ? -1 : MtiPageMap[page];
+            if (MtiCurrentPage < 0) return 1;
+            const int at = k[0] >= 64 ? 1 : 0;
+            if (kLen >= at + 2) {
+                k[at] = static_cast<uint8_t>(MtiCurrentPage & 63);
+                k[at + 1] = static_cast<uint8_t>(MtiCurrentPage >> 6);
+            }
+        }
+        const int target = vocab::DbKeyNumber(k, kLen);
+        return Store(target == 3 ? vocab::TOOLS_AREA : vocab::PAGE_AREA, k, kLen,
+                     {.message = reinterpret_cast<const char*>(msg), .messageLen = len}, replacing);
+    }
+    // Icon sequences: the whole key.
+    if (!MtiDecodeStructured(msg, len, false, &s)) {
+        Trace("refused record: %s", MtiRefusal);
+        return 1;
+    }
+    ConvertLabelCodes(s.label);
+    int keyLen = fullLen;
+    bool dropColour = false;
+    if (key[0] == 224 && keyLen == 2) key[keyLen++] = 0, dropColour = true;
+    else if (key[0] == 228 && keyLen == 3) key[keyLen++] = 0, dropColour = true;
+    else if (key[0] == 224 || key[0] == 228) dropColour = true;
+    vocab::RecordParts p = PartsFrom(s);
+    if (dropColour) p.colour = vocab::NO_COLOR;
+    if (replacing && vocab::DbFindRecord(vocab::SEQ_AREA, key, keyLen) & 2) {
+        vocab::DbDeleteRecord(vocab::SEQ_AREA, key, keyLen);
+        speech::RspDelete(0, key, keyLen, 'M');
+    }
+    return Store(vocab::SEQ_AREA, key, keyLen, p, false);
+}
+
+int HandleWordRecord(int area) {
+    const int keyLen = MtiRec.value;
+    if (keyLen < 1 || keyLen > vocab::DB_MAX_WORD) return 1;
+    return Store(area, MtiRec.key, keyLen,
+                 {.message = reinterpret_cast<const char*>(MtiRec.data), .messageLen = MtiRec.length},
+                 MtiTransferKind == KIND_LOAD);
+}
+
+// ---------------------------------------------------------------- carried files
+
+std::string AreaFolder(const char* base) {
+    return std::string(base) + static_cast<char>('0' + MtiCurrentArea()) + "\\";
+}
+
+void OpenCarried(int type, const std::string& path) {
+    carried = Carried{};
+    carried.type = type;
+    if (path.empty()) return;
+    carried.open = true;
+    carried.path = path;
+}
+
+int HandleFileStart() {
+    MtiFinishFile();
+    carried = Carried{};
+    carried.type = MtiRec.fileType;
+    const bool iconLoad = MtiTransferKind == KIND_ICON_FOLDER || MtiTransferKind == KIND_ICON_MTI;
+    if (iconLoad && MtiRec.fileType != FT_ICON && MtiRec.fileType != FT_SCENE) return 1;
+    if (MtiVersion < 310 && MtiCurrentArea() != 1) MtiSwitchUserArea(1);
+    const char* data = reinterpret_cast<const char*>(MtiRec.data);
+    switch (MtiRec.fileType) {
+    case FT_WP_DICT:
+        MtiCarriedPrediction = 1;
+        plat::trace_stub("MtiReceivePrediction", "%d", MtiRec.fileType);
+        break;
+    case FT_WP_REC: plat::trace_stub("MtiReceivePrediction", "%d", MtiRec.fileType); break;
+    case FT_PHONEBOOK: OpenCarried(FT_PHONEBOOK, "\\Storage Card\\Voc\\phBook.ini"); break;
+    case FT_REMINDERS: OpenCarried(FT_REMINDERS, "\\Storage Card\\Voc\\Reminders.ini"); break;
+    case FT_SETTINGS: OpenCarried(FT_SETTINGS, vocab::SettingsFilePath(MtiCurrentArea())); break;
+    case FT_KEYS: OpenCarried(FT_KEYS, vocab::KeysFilePath(MtiCurrentArea())); break;
+    case FT_NOTEBOOK: {
+        const std::string name(data, strnlen(data, 31));
+        if (!SafeName(name)) {
+            Trace("refused notebook name \"%s\"", plat::latin1_to_utf8(name).c_str());
+            break;
+        }
+        const std::string path = AreaFolder("\\Storage Card\\Notebooks\\") + name + ".txt";
+        if (plat::file_exists(path)) {
+            if (MtiTransferKind != KIND_LOAD) break;
+            plat::set_attributes(path, plat::kAttrNormal);
+        }
+        OpenCarried(FT_NOTEBOOK, path);
+        carried.readOnly = MtiRec.key[1] != 0;
+        break;
+    }
+    case FT_RECORDING: {
+        uint8_t codes[5];
+        memcpy(codes, MtiRec.codes, 5);
+        const int letter = MtiRec.rspLetter;
+        if ((letter == 'A' && MtiActMap != nullptr) || (letter == 'P' && MtiPageMap != nullptr)) {
+            const int n = codes[0] | codes[1] << 6;
+            const uint16_t* map = letter == 'A' ? MtiActMap : MtiPageMap;
+            if (n >= MAX_NUMBERS || map[n] == 0xFFFF) break;
+            codes[0] = static_cast<uint8_t>(map[n] & 63);
+            codes[1] = static_cast<uint8_t>(map[n] >> 6);
+        }
+        const std::string path = speech::RspFilePath(codes, MtiRec.codeCount, letter);
+        OpenCarried(FT_RECORDING, path);
+        break;
+    }
+    case FT_SCENE: plat::trace_stub("MtiReceiveScene", "%.8s", data); break;
+    case FT_ICON: {
+        const std::string name(data, strnlen(data, 8));
+        if (!SafeName(name) || name.find('.') != std::string::npos) {
+            Trace("refused icon name \"%s\"", plat::latin1_to_utf8(name).c_str());
+            break;
+        }
+        if (vocab::FindIcon(name.c_str())) break;
+        OpenCarried(FT_ICON, vocab::IconFilePath(name.c_str()));
+        carried.icon = name;
+        if (data[8] == '\t') carried.iconCategory = data + 9;
+        break;
+    }
+    default: frame::AssertFailed("FALSE", __FILE__, __LINE__); break;
+    }
+    return 1;
+}
+
+int HandleChunk() {
+    if (!carried.open) return 1;
+    const size_t at = static_cast<size_t>(MtiRec.chunk) * MTI_CHUNK;
+    if (at > carried.bytes.size()) {
+        // Only a chunk that follows the last one, or repeats it, is accepted by the reader.
+        carried.open = false;
+        ++MtiCarriedFailures;
+        return 1;
+    }
+    carried.bytes.resize(at);
+    carried.bytes.append(reinterpret_cast<const char*>(MtiRec.data), static_cast<size_t>(MtiRec.length));
+    return 1;
+}
+
+void AddToImportList(const std::string& name, const std::string& category) {
+    std::string list;
+    plat::read_file(vocab::kImportList, &list);
+    for (const std::string& line : plat::split_lines(list))
+        if (line.substr(0, line.find_first_of("\t\r")) == name) return;
+    if (!list.empty() && list.back() != '\n') list += "\r\n";
+    list += category.empty() ? name + "\r\n" : name + "\t" + category + "\r\n";
+    plat::write_file_atomic(vocab::kImportList, list);
+}
+
+}  // namespace
+
+void MtiFinishFile() {
+    if (MtiChunkRefused && carried.open) {
+        carried.open = false;
+        ++MtiCarriedFailures;
+        Trace("carried file \"%s\" not kept: a chunk was refused", carried.path.c_str());
+    }
+    MtiChunkRefused = 0;
+    if (!carried.open) return;
+    carried.open = false;
+    const std::string& path = carried.path;
+    // The folders on the way (a user area's notebook or recording folder) are made first.
+    for (size_t at = path.find('\\', 1); at != std::string::npos; at = path.find('\\', at + 1)) {
+        const std::string folder = path.substr(0, at);
+        if (plat::get_attributes(folder) == plat::kInvalidAttributes) plat::create_directory(folder);
+    }
+    if (!plat::write_file_atomic(path, carried.bytes)) {
+        ++MtiCarriedFailures;
+        Trace("carried file \"%s\" not written", path.c_str());
+        return;
+    }
+    switch (carried.type) {
+    case FT_NOTEBOOK:
+        if (carried.readOnly) plat::set_attributes(path, plat::kAttrReadOnly);
+        break;
+    case FT_ICON: AddToImportList(carried.icon, carried.iconCategory); break;
+    case FT_SETTINGS: vocab::LoadAreaSettings(MtiCurrentArea()); break;
+    case FT_KEYS:
+        vocab::LoadAreaKeys();
+        vocab::ReadKeyDefFile(MtiCurrentArea());
+        break;
+    case FT_PHONEBOOK: comm::PhoneBookInit(); break;
+    case FT_REMINDERS: plat::trace_stub("RemindersLoad"); break;
+    default: break;
+    }
+}
+
+int MtiHandleRecord() {
+    const int kind = MtiTransferKind;
+    const bool iconLoad = kind == KIND_ICON_FOLDER || kind == KIND_ICON_MTI;
+    switch (MtiRec.letter) {
+    case 'N': return HandleFileStart();
+    case 'n': return HandleChunk();
+    default: break;
+    }
+    if (iconLoad) return 1;
+    switch (MtiRec.letter) {
+    case 'a':
+    case 'A': return HandleArea();
+    case 'd':
+    case 'D': return HandleWordRecord(vocab::DICT_AREA);
+    case 'P': return HandleWordRecord(vocab::SPELL_AREA);
+    case 'm':
+    case 'X': return HandleDbRecord();
+    case 'I':
+    case 'K':
+    case 'k':
+    case 'U':
+        frame::AssertFailed("'" "obsolete" "' && FALSE", __FILE__, __LINE__);
+        return 1;
+    default: return 1;
+    }
+}
+
+void MergeIconImports() {
+    vocab::MergeIconImports();
+    ui::MenuRedraw();
+}
+
+int IsZeroKey4(const uint8_t* key) { return (key[0] | key[1] | key[2] | key[3]) == 0 ? 1 : 0; }
+
+// ---------------------------------------------------------------- checking and the driver
+
+namespace {
+
+// The import screening: the first 1024 bytes are letters, digits, white space, "/" or 5.
+int Screen(const std::string& path) {
+    plat::File f;
+    if (!f.open(path, plat::kFileRead, plat::Disposition::OpenExisting)) return MTI_IO;
+    uint8_t b[1024];
+    const int64_t n = f.read(b, sizeof b);
+    if (n < 0) return MTI_IO;
+    for (int64_t i = 0; i < n; ++i) {
+        const uint8_t c = b[i];
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
+                        c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == '/' || c == 5;
+        if (!ok) return MTI_SCREENED;
+    }
+    return 0;
+}
+
+void BeginRead(int kind, int area) {
+    MtiTransferKind = kind;
+    MtiTargetArea = area;
+    OldFormatFile = 0;
+    MtiVersion = 0;
+    MtiChunkRefused = 0;
+    MtiResetInput();
+}
+
+}  // namespace
+
+MtiCheckResult MtiCheckFile(const std::string& device_path, int kind, int targetArea) {
+    MtiCheckResult out;
+    if (!MtiOpenRead(device_path)) {
+        out.result = MTI_IO;
+        out.firstProblem = "cannot be opened";
+        return out;
+    }
+    BeginRead(kind, targetArea);
+    for (;;) {
+        const int r = MtiReadRecord();
+        if (r < 0) {
+            out.result = r;
+            break;
+        }
+        if (r == 0) {
+            ++out.refused;
+            if (out.firstProblem.empty()) out.firstProblem = std::string(1, static_cast<char>(MtiRec.letter)) + ": " + MtiRefusal;
+            continue;
+        }
+        ++out.accepted;
+        if (MtiRec.letter == 'v') out.areas = MtiRec.value;
+        // Records the handler would refuse for what they hold.
+        if ((MtiRec.letter == 'm' || MtiRec.letter == 'X') && !OldFormatFile) {
+            const uint8_t m = MtiRec.key[0];
+            const uint8_t k1 = MtiRec.value > 1 ? MtiRec.key[1] : 0;
+            bool structured = false, ppred = false;
+            if (m == MARK_ACT) structured = ppred = k1 == 'H' || k1 == 'L' || k1 < 64;
+            else if (m == MARK_PAGE) structured = k1 <= 64;
+            else if (m != MARK_IR) structured = true;
+            MtiStructured s;
+            if (structured && !MtiDecodeStructured(MtiRec.data, MtiRec.length, ppred, &s)) {
+                ++out.refused;
+                if (out.firstProblem.empty()) out.firstProblem = std::string(1, static_cast<char>(MtiRec.letter)) + ": " + MtiRefusal;
+            }
+        }
+    }
+    out.version = MtiVersion;
+    MtiClose();
+    return out;
+}
+
+namespace {
+
+int MessageFor(int result) {
+    switch (result) {
+    case MTI_WHOLE_DEVICE: return kPromptWholeDevice;
+    case MTI_NOT_MTI: return kPromptNotCompatible;
+    case MTI_WRONG_CONTENT: return kPromptNotPageFile;
+    case MTI_NEWER: return kPromptNewerVersion;
+    case MTI_IO: return kPromptDiskError;
+    case MTI_SCREENED: return kPromptNotValidMti;
+    default: return kPromptTransferError;
+    }
+}
+
+void FailureBeeps() {
+    frame::ClickBeep(500);
+    frame::Delay(700);
+    frame::ClickBeep(500);
+}
+
+}  // namespace
+
+int MtiImportPath(const std::string& path, int kind, int area) {
+    MtiError = 0;
+    MtiCarriedFailures = 0;
+    MtiOldBegin();
+    MtiCarriedIr = MtiCarriedPrediction = 1;
+    MtiFirstArea = 1;
+    MtiCurrentPage = MtiCurrentActivity = 0;
+    dirInsert = 0;
+    const int startArea = MtiCurrentArea();
+    int message = 0;
+    int records = 0;
+    int refused = 0;
+    int result = Screen(path);
+    if (result == MTI_IO && !plat::file_exists(path)) message = kPromptErrorOpening;
+    // The whole file is read once before anything is changed: a file that is cut off, cannot be
+    // read, or whose header does not fit the transfer is refused with the device as it was.
+    if (result == 0) {
+        const MtiCheckResult check = MtiCheckFile(path, kind, area);
+        if (check.result != END_OF_TX) result = check.result;
+    }
+    std::vector<uint16_t> pageMap, actMap;
+    std::vector<uint8_t> importedActs;
+    if (result == 0 && MtiOpenRead(path)) {
+        if (kind == KIND_MERGE_AREA || kind == KIND_PAGES) {
+            pageMap.resize(MAX_NUMBERS);
+            actMap.resize(MAX_NUMBERS);
+            for (int i = 0; i < MAX_NUMBERS; ++i) pageMap[i] = actMap[i] = static_cast<uint16_t>(i);
+            MtiPageMap = pageMap.data();
+            MtiActMap = actMap.data();
+            if (kind == KIND_PAGES) {
+                importedActs.assign(MAX_NUMBERS, 0);
+                MtiImportedActs = importedActs.data();
+            }
+        }
+        const int32_t saved = doing_mti.exchange(1);
+        BeginRead(kind, area);
+        for (;;) {
+            const int r = OldFormatFile ? MtiReadOldRecord() : MtiReadRecord();
+            if (r < 0) {
+                result = r;
+                break;
+            }
+            if (r == 0) {
+                ++refused;
+                continue;
+            }
+            ++records;
+            const int h = OldFormatFile ? MtiHandleOldRecord() : MtiHandleRecord();
+            if (h == 0) {
+                message = kPromptNoMemory;
+                result = 0;
+                break;
+            }
+            frame::AutoPowerDownRestart();
+        }
+        MtiClose();
+        MtiFinishFile();
+        if (OldFormatFile) MtiFinishOldFile();
+        if (MtiOldKeyTablePending) ConvertOldKeyTable();
+        if (OldFormatFile) ConvertAllLinksToNames();
+        if (area == 0 && kind == KIND_LOAD) {
+            if (!MtiCarriedIr) vocab::LoadDefaultIrArea();
+            if (!MtiCarriedPrediction) language::LoadDefaultPredictionFiles();
+            else language::LoadPredictionFiles();
+        }
+        MtiPageMap = MtiActMap = nullptr;
+        MtiImportedActs = nullptr;
+        vocab::RebuildPageNames();
+        vocab::BuildActivityIndex();
+        if (kind == KIND_LOAD && MtiVersion < 351) frame::IntSettingSet(frame::status.bUpdateMasks, 1);
+        doing_mti = saved;
+        if (MtiCurrentArea() != startArea) MtiSwitchUserArea(startArea);
+    } else if (result == 0) {
+        result = MTI_IO;
+        message = kPromptErrorOpening;
+    }
+    if (message == 0) {
+        // Records refused on the way (a wrong checksum) and carried files not kept make the
+        // load a failure, though what was sound is loaded.
+        if (result == END_OF_TX)
+            message = MtiCarriedFailures || refused ? kPromptTransferError : kPromptTransferComplete;
+        else message = MessageFor(result);
+    }
+    if (kind != KIND_ICON_FOLDER && kind != KIND_ICON_MTI && kind != KIND_IR) plat::trace_stub("SequenceListsStale");
+    plat::trace("mti", "load \"%s\" kind %d records %d status %d", plat::latin1_to_utf8(path).c_str(), kind, records,
+                result);
+    if (refused || MtiCarriedFailures)
+        plat::trace("mti", "load refused %d records, %d carried files not kept", refused, MtiCarriedFailures);
+    return message;
+}
+
+void MtiImport(int area) {
+    MtiTargetArea = area;
+    MtiResetInput();
+    if (ui::TestModeOn()) return;
+    StorageUseBegin();
+    int message = 0;
+    if (ChooseTransferStorage(0, 0) != 0) {
+        if (MtiTransferKind == KIND_ICON_FOLDER) {
+            vocab::ImportIconFolder();
+        } else {
+            char path[300];
+            static const char kFilter[] = "*.mti\0";
+            if (PickStorageFile(path, sizeof path, kFilter, kPromptSelectMti)) {
+                ui::ProgressBox box(ui::PromptText(kPromptTransferInProgress), 0, ui::ProgressBox::MODE_COUNTER, "%dK");
+                MtiProgressPanel = &box;
+                MtiProgressCount = 0;
+                message = MtiImportPath(path, MtiTransferKind, area);
+                MtiProgressPanel = nullptr;
+                box.Close();
+                if (message != kPromptTransferComplete) FailureBeeps();
+                if (message == kPromptErrorOpening) {
+                    char text[400];
+                    snprintf(text, sizeof text, ui::PromptText(kPromptErrorOpening), path);
+                    ui::message_box(ui::MB_OK, text);
+                    message = 0;
+                }
+            }
+        }
+    }
+    if (message != 0) ui::PromptBox(ui::MB_OK, message);
+    StorageUseEnd();
+}
+
+void NotebookImportFromStorage() {
+    if (ui::TestModeOn()) return;
+    StorageUseBegin();
+    char path[300];
+    static const char kFilter[] = "*.txt\0";
+    if (ChooseTransferStorage(0, 0) != 0 && PickStorageFile(path, sizeof path, kFilter, 400)) {
+        std::string name = path;
+        const size_t slash = name.rfind('\\');
+        if (slash != std::string::npos) name = name.substr(slash + 1);
+        name = name.substr(0, name.rfind('.')).substr(0, 30);
+        char buffer[31];
+        snprintf(buffer, sizeof buffer, "%s", name.c_str());
+        if (ui::AskFileName(nullptr, buffer, 30, 404, buffer)) {
+            const std::string target = AreaFolder("\\Storage Card\\Notebooks\\") + buffer + ".txt";
+            bool go = true;
+            if (plat::file_exists(target)) {
+                go = ui::PromptBox(ui::MB_YESNO, 405) == ui::MB_ANSWER_YES;
+                if (go) plat::set_attributes(target, plat::kAttrNormal);
+            }
+            if (go) {
+                // The copy replaces the old notebook only once it is complete.
+                doing_mti = 4;
+                const bool ok = plat::copy_file(path, target, false);
+                doing_mti = 0;
+                if (!ok) ui::PromptBox(ui::MB_OK, kPromptTransferError);
+            }
+        }
+    }
+    StorageUseEnd();
+}
+
+}  // namespace vocabfiles

@@ -1,0 +1,277 @@
+// The memory-transfer menu ("TRANSFER MEMORY MENU") and its save sub-menu.
+#include <cstring>
+#include <vector>
+
+#include "frame/Settings.h"
+#include "frame/globals.h"
+#include "mti.h"
+#include "platform/trace.h"
+#include "ui/display_keys.h"
+#include "ui/filebrws.h"
+#include "ui/menu.h"
+#include "ui/prompts.h"
+#include "ui/texts.h"
+#include "vocab/activity.h"
+#include "vocab/dbase.h"
+#include "vocab/areas.h"
+#include "vocab/overlay.h"
+#include "vocab/page.h"
+#include "vocabfiles/VocMask.h"
+#include "vocabfiles/mti_internal.h"
+
+namespace vocabfiles {
+
+int32_t MtiMethod = 0;
+
+namespace {
+
+constexpr int kLoadDevice = 2880, kSaveDevice = 2881, kLoadArea = 2882, kSaveArea = 2883, kImportIcons = 2884,
+              kLoadIcons = 2885, kLoadPagesActs = 2886, kLoadPages = 2887, kSavePagesActs = 2888, kSavePages = 2889,
+              kImportScenes = 2890, kLoadIr = 2891, kSaveIr = 2892, kMethod = 2893, kDeleteMti = 2894,
+              kLoadContacts = 2895, kSaveContacts = 2896, kSavePage = 2897, kSaveActivity = 2898,
+              kSaveMultiplePages = 2899, kSaveMultipleActs = 2900;
+constexpr int kPromptAuto = 889;
+constexpr int kPromptNoPages = 181;
+constexpr int kPromptChoosePage = 547;
+constexpr int kPromptChooseActivity = 371;
+
+bool Selected(int action) { return action == ui::MENU_INCREASE || action == ui::MENU_DECREASE; }
+
+// Runs a load with the transfer speed setting kept as it was.
+void Load(int kind, int area) {
+    MtiTransferKind = kind;
+    const int32_t baud = frame::status.MtiBaudRate;
+    MtiImport(area);
+    frame::IntSettingSet(frame::status.MtiBaudRate, baud);
+    ui::MenuRedraw();
+}
+
+void LoadEntireDeviceOption(int action, int, const ui::MenuItem*) {
+    if (!Selected(action)) return;
+    Load(KIND_LOAD, 0);
+    MergeIconImports();
+    FreeSequenceLists();
+    UpdateVocabMasks();
+}
+
+void SaveEntireDeviceOption(int action, int, const ui::MenuItem*) {
+    if (!Selected(action)) return;
+    MtiTransferKind = KIND_WRITE;
+    MtiExport(0, 0);
+}
+
+void LoadUserAreaOption(int action, int, const ui::MenuItem*) {
+    if (!Selected(action)) return;
+    const int area = vocab::ChooseUserArea(kPromptAreaToLoad);
+    if (area < 1) return;
+    const int kind = ui::PromptBox(ui::MB_YESNO, kPromptEraseBeforeLoad) == ui::MB_ANSWER_YES ? KIND_LOAD : KIND_MERGE_AREA;
+    Load(kind, area);
+    MergeIconImports();
+    if (area == MtiCurrentArea()) {
+        FreeSequenceLists();
+        UpdateVocabMasks();
+    }
+}
+
+void SaveUserAreaOption(int action, int, const ui::MenuItem*) {
+    if (!Selected(action)) return;
+    const int area = vocab::ChooseUserArea(kPromptAreaToSave);
+    if (area < 1) return;
+    MtiTransferKind = KIND_WRITE;
+    MtiExport(area, 0);
+}
+
+void ImportIconsOption(int action, int, const ui::MenuItem*) {
+    if (!Selected(action)) return;
+    MtiTransferKind = KIND_ICON_FOLDER;
+    MtiImport(0);
+    MergeIconImports();
+}
+
+void LoadIconsFromMtiOption(int action, int, const ui::MenuItem*) {
+    if (!Selected(action)) return;
+    Load(KIND_ICON_MTI, 0);
+}
+
+void LoadPagesOption(int action, int, const ui::MenuItem*) {
+    if (!Selected(action)) return;
+    VocabMaskReset(MtiCurrentArea());
+    Load(KIND_PAGES, MtiCurrentArea());
+}
+
+void ImportScenesOption(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    StorageUseBegin();
+    if (ChooseTransferStorage(0, 0) != 0) plat::trace_stub("VSImportAll");
+    StorageUseEnd();
+}
+
+// The infrared devices and the contacts travel by the transfers of their own module.
+void LoadIrDeviceOption(int action, int, const ui::MenuItem*) {
+    if (action == ui::MENU_INCREASE) plat::trace_stub("LoadIrDevice");
+}
+void SaveIrDeviceOption(int action, int, const ui::MenuItem*) {
+    if (action == ui::MENU_INCREASE) plat::trace_stub("SaveIrDevice");
+}
+void LoadContactsOption(int action, int, const ui::MenuItem*) {
+    if (action == ui::MENU_INCREASE) plat::trace_stub("LoadContacts");
+}
+void SaveContactsOption(int action, int, const ui::MenuItem*) {
+    if (action == ui::MENU_INCREASE) plat::trace_stub("SaveContacts");
+}
+
+void MtiMethodOption(int action, int key, const ui::MenuItem*) {
+    if (action == ui::MENU_INCREASE && MtiMethod < 2) ++MtiMethod;
+    else if (action == ui::MENU_DECREASE && MtiMethod > 0) --MtiMethod;
+    static const int kTexts[3] = {kPromptAuto, kPromptUsbDisk, kPromptSdCard};
+    ui::MenuShowValue(key, ui::PromptText(kTexts[MtiMethod]));
+}
+
+void DeleteMtiFileOption(int action, int, const ui::MenuItem*) {
+    if (!Selected(action)) return;
+    // The toolkit's file-deletion dialog is not offered to other modules yet.
+    plat::trace_stub("DeleteFilesDialog");
+}
+
+void SelectSaveDirectoryOption(int action, int, const ui::MenuItem*) {
+    if (!Selected(action)) return;
+    SelectSaveDirectory();
+}
+
+// ---------------------------------------------------------------- the save sub-menu
+
+void SaveChosen() {
+    MtiTransferKind = KIND_WRITE;
+    MtiExport(MtiCurrentArea(), 1);
+    frame::in_menu = 0;
+}
+
+void SavePageOption(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    const int page = vocab::ChoosePage(kPromptChoosePage, 0);
+    if (page < 1) return;
+    MtiChosenPage = page;
+    MtiChosenActivity = -1;
+    MtiChosenPages = nullptr;
+    MtiChosenActs = nullptr;
+    SaveChosen();
+}
+
+void SaveActivityOption(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    const int activity = vocab::ChooseActivity(kPromptChooseActivity);
+    if (activity < 0) return;
+    MtiChosenPage = -1;
+    MtiChosenActivity = activity;
+    MtiChosenPages = nullptr;
+    MtiChosenActs = nullptr;
+    SaveChosen();
+}
+
+// The pages a user may save (4 to 3999 with a name; "ZZ!" names are the device's own), then the
+// page list menu over them. The list menus of pages and activities belong to the page and
+// activity screens, which do not offer several choices yet.
+int BuildPageSaveList(std::vector<uint16_t>* list) {
+    list->clear();
+    for (int p = vocab::FIRST_USER_PAGE; p < vocab::MAX_PAGES; ++p)
+        if (vocab::PageNames[p][0] && strncmp(vocab::PageNames[p], "ZZ!", 3) != 0) list->push_back(static_cast<uint16_t>(p));
+    if (list->empty()) {
+        ui::PromptBox(ui::MB_OK, kPromptNoPages);
+        return 0;
+    }
+    plat::trace_stub("ChoosePageFromList");
+    return 0;
+}
+
+void SaveMultiplePagesOption(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    std::vector<uint16_t> list;
+    if (!BuildPageSaveList(&list)) return;
+    MtiChosenPage = MtiChosenActivity = -1;
+    MtiChosenPages = list.data();
+    MtiChosenPageCount = static_cast<int32_t>(list.size());
+    MtiChosenActs = nullptr;
+    SaveChosen();
+    MtiChosenPages = nullptr;
+}
+
+void SaveMultipleActivitiesOption(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    plat::trace_stub("ActivityListMenu");
+}
+
+void SavePagesAndActivitiesOption(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    std::vector<uint16_t> list;
+    if (!BuildPageSaveList(&list)) return;
+    plat::trace_stub("ActivityListMenu");
+}
+
+void SavePagesMenuClose(int action, int, const ui::MenuItem*) {
+    if (action == ui::MENU_INCREASE) frame::in_menu = 0;
+}
+
+const ui::MenuItem kSaveItems[] = {
+    {SavePageOption, -1, 1, ui::KeyAt(0, 3), 0x0B, kSavePage},
+    {SaveActivityOption, -1, 1, ui::KeyAt(1, 3), ui::SM_MENU_KEY, kSaveActivity},
+    {SaveMultiplePagesOption, -1, 1, ui::KeyAt(2, 3), ui::SM_MENU_KEY, kSaveMultiplePages},
+    {SaveMultipleActivitiesOption, -1, 1, ui::KeyAt(3, 3), ui::SM_MENU_KEY, kSaveMultipleActs},
+    {SavePagesAndActivitiesOption, -1, 1, ui::KeyAt(4, 3), ui::SM_MENU_KEY, kSavePagesActs},
+    {SavePagesMenuClose, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    {SavePagesMenuClose, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+};
+// Without the icon-sequence method: a page or several pages.
+const ui::MenuItem kSaveItemsNoSeq[] = {
+    {SavePageOption, -1, 1, ui::KeyAt(0, 3), 0x0B, kSavePage},
+    {SaveMultiplePagesOption, -1, 1, ui::KeyAt(1, 3), ui::SM_MENU_KEY, kSaveMultiplePages},
+    {SavePagesMenuClose, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    {SavePagesMenuClose, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+};
+const ui::MenuTab kSaveMenu = {0, kSaveItems};
+const ui::MenuTab kSaveMenuNoSeq = {0, kSaveItemsNoSeq};
+
+void SavePagesMenu(int action, int, const ui::MenuItem*) {
+    if (!Selected(action)) return;
+    const bool noSeq = frame::Globals.NoSequicon != 0;
+    ui::MenuRun(noSeq ? &kSaveMenuNoSeq : &kSaveMenu, noSeq ? ui::MenuCount(kSaveItemsNoSeq) : ui::MenuCount(kSaveItems),
+                noSeq ? kSavePages : kSavePagesActs, 0, 1, 0);
+    ui::MenuSetMessage(kPromptTransferMenu, 0);
+}
+
+#define TRANSFER_ITEMS(LOAD_PAGES, SAVE_PAGES)                                                               \
+    {LoadEntireDeviceOption, -1, 1, ui::KeyAt(0, 0), ui::SM_MENU_KEY, kLoadDevice},                          \
+        {SaveEntireDeviceOption, -1, 1, ui::KeyAt(1, 0), ui::SM_MENU_KEY, kSaveDevice},                      \
+        {LoadUserAreaOption, -1, 1, ui::KeyAt(2, 0), ui::SM_MENU_KEY, kLoadArea},                            \
+        {SaveUserAreaOption, -1, 1, ui::KeyAt(3, 0), ui::SM_MENU_KEY, kSaveArea},                            \
+        {ImportIconsOption, -1, 1, ui::KeyAt(0, 2), ui::SM_MENU_KEY, kImportIcons},                          \
+        {LoadIconsFromMtiOption, -1, 1, ui::KeyAt(1, 2), ui::SM_MENU_KEY, kLoadIcons},                       \
+        {LoadPagesOption, -1, 1, ui::KeyAt(2, 2), ui::SM_MENU_KEY, LOAD_PAGES},                              \
+        {SavePagesMenu, -1, 1, ui::KeyAt(3, 2), ui::SM_MENU_KEY, SAVE_PAGES},                                \
+        {ImportScenesOption, -1, 1, ui::KeyAt(0, 4), ui::SM_MENU_KEY, kImportScenes},                        \
+        {LoadIrDeviceOption, -1, 1, ui::KeyAt(1, 4), ui::SM_MENU_KEY, kLoadIr},                              \
+        {SaveIrDeviceOption, -1, 1, ui::KeyAt(2, 4), ui::SM_MENU_KEY, kSaveIr},                              \
+        {MtiMethodOption, kMethod, 2, ui::KeyAt(0, 6), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP}, \
+        {DeleteMtiFileOption, -1, 1, ui::KeyAt(2, 7), ui::SM_MENU_KEY, kDeleteMti},                          \
+        {SelectSaveDirectoryOption, -1, 1, ui::KeyAt(3, 7), ui::SM_MENU_KEY, kPromptSelectSaveDir},          \
+        {LoadContactsOption, -1, 1, ui::KeyAt(3, 4), ui::SM_MENU_KEY, kLoadContacts},                        \
+        {SaveContactsOption, -1, 1, ui::KeyAt(4, 4), ui::SM_MENU_KEY, kSaveContacts},                        \
+        {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},                        \
+        {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+
+const ui::MenuItem kTransferItems[] = {TRANSFER_ITEMS(kLoadPagesActs, kSavePagesActs)};
+const ui::MenuItem kTransferItemsNoSeq[] = {TRANSFER_ITEMS(kLoadPages, kSavePages)};
+#undef TRANSFER_ITEMS
+const ui::MenuTab kTransferMenu = {0, kTransferItems};
+const ui::MenuTab kTransferMenuNoSeq = {0, kTransferItemsNoSeq};
+static_assert(ui::MenuCount(kTransferItems) == 18, "the transfer menu has 18 items");
+
+}  // namespace
+
+void MemoryTransferMenu() {
+    const bool noSeq = frame::Globals.NoSequicon != 0;
+    plat::trace("mti", "menu open");
+    ui::MenuRun(noSeq ? &kTransferMenuNoSeq : &kTransferMenu, ui::MenuCount(kTransferItems), kPromptTransferMenu, 1, 1, 0);
+    plat::trace("mti", "menu closed");
+}
+
+}  // namespace vocabfiles

@@ -1,0 +1,163 @@
+// The removable storage of a transfer: which medium, waiting for one, and the paths of the
+// transferred files through the file browser and the file-name dialog.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "frame/io.h"
+#include "mti.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/trace.h"
+#include "ui/filebrws.h"
+#include "ui/menu.h"
+#include "ui/texts.h"
+#include "vocabfiles/mti_internal.h"
+
+namespace vocabfiles {
+
+std::atomic<int32_t> StorageChoice{0};
+std::atomic<int32_t> StoragePresent{0};
+const char* const StorageRoot[5] = {"", "\\USB Storage", "\\SD Card", "", ""};
+char TransferSaveDir[260] = "";
+int32_t TransferSaveDirSet = 0;
+int32_t TransferSaveDirStorage = 0;
+
+namespace {
+
+std::atomic<int32_t> nesting{0};
+// The longest device path a transfer builds (the device's limit).
+constexpr size_t kMaxPath = 260;
+
+bool Present(const char* root) { return plat::get_attributes(root) != plat::kInvalidAttributes; }
+
+bool IsDirectory(const char* path) {
+    const uint32_t a = plat::get_attributes(path);
+    return a != plat::kInvalidAttributes && (a & plat::kAttrDirectory);
+}
+
+bool StartsWith(const char* text, const char* prefix) {
+    const size_t n = strlen(prefix);
+    if (strlen(text) < n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (tolower(static_cast<unsigned char>(text[i])) != tolower(static_cast<unsigned char>(prefix[i]))) return false;
+    return text[n] == 0 || text[n] == '\\';
+}
+
+}  // namespace
+
+void StorageUseBegin() { ++nesting; }
+
+void StorageUseEnd() { --nesting; }
+
+int StorageNesting() { return nesting.load(); }
+
+int ChooseTransferStorage(int parent, int prompt) {
+    if (nesting.load() >= 2) return StorageChoice.load();
+    const int mask = (Present(StorageRoot[1]) ? 1 : 0) | (Present(StorageRoot[2]) ? 2 : 0);
+    int choice;
+    if (mask == 3) choice = 4;
+    else if (mask == 1) choice = 1;
+    else if (mask == 2) choice = 2;
+    else choice = WaitForTransferStorage(parent, prompt);
+    StoragePresent = mask;
+    StorageChoice = choice;
+    plat::trace("storage", "choice %d present %d", choice, mask);
+    return choice;
+}
+
+int WaitForTransferStorage(int, int) {
+    if (ui::TestModeOn()) return 0;
+    ui::ProgressBox box(ui::PromptText(kPromptLookingForDrive), 1, ui::ProgressBox::MODE_MESSAGE);
+    int result = 0;
+    for (;;) {
+        if (Present(StorageRoot[1])) {
+            result = 1;
+            break;
+        }
+        if (Present(StorageRoot[2])) {
+            result = 2;
+            break;
+        }
+        plat::sleep_ms(5);
+        if (box.CheckCancel()) break;
+    }
+    box.Close();
+    return result;
+}
+
+int PickStorageFile(char* pathOut, size_t size, const char* filter, int titlePrompt) {
+    const int choice = StorageChoice.load();
+    const char* start = choice >= 0 && choice <= 4 ? StorageRoot[choice] : "";
+    if (!ui::BrowseFiles(start, filter, ui::PromptText(titlePrompt), 0, 0, 1)) return 0;
+    char folder[ui::BROWSE_PATH_SIZE];
+    char name[ui::BROWSE_NAME_MAX + 1];
+    if (!ui::BrowserGetPath(folder, sizeof folder)) return 0;
+    bool have = ui::BrowserNextFile(name, sizeof name) != 0;
+    char rest[ui::BROWSE_NAME_MAX + 1];
+    while (have && ui::BrowserNextFile(rest, sizeof rest)) {
+    }
+    if (!have || !name[0]) return 0;
+    const int n = snprintf(pathOut, size, "%s\\%s", folder, name);
+    return n > 0 && static_cast<size_t>(n) < size && static_cast<size_t>(n) <= kMaxPath ? 1 : 0;
+}
+
+int AskStorageFileName(char* path, size_t size, const char* extension, int prompt) {
+    char name[129];
+    snprintf(name, sizeof name, "%s", path);
+    const int choice = StorageChoice.load();
+    std::string folder;
+    const bool saved = TransferSaveDirSet && (TransferSaveDirStorage == choice || choice == 4) &&
+                       IsDirectory(TransferSaveDir);
+    if (saved) {
+        folder = TransferSaveDir;
+    } else if (choice == 4) {
+        if (!ui::BrowseFiles("", nullptr, ui::PromptText(kPromptSelectSaveDir), 0, 1, 1)) return 0;
+        char chosen[ui::BROWSE_PATH_SIZE];
+        if (!ui::BrowserGetPath(chosen, sizeof chosen)) return 0;
+        folder = chosen;
+    } else {
+        folder = choice >= 0 && choice <= 4 ? StorageRoot[choice] : "";
+    }
+    folder += "\\";
+    for (;;) {
+        char typed[129];
+        memcpy(typed, name, sizeof typed);
+        typed[124] = 0;
+        if (!ui::AskFileName(nullptr, typed, 124, prompt, name)) {
+            path[0] = 0;
+            return 0;
+        }
+        snprintf(name, sizeof name, "%s", typed);
+        const std::string full = folder + typed + extension;
+        // A path the device cannot hold is asked again, as a name that does not fit.
+        if (full.size() > kMaxPath || full.size() >= size) {
+            char text[400];
+            snprintf(text, sizeof text, ui::PromptText(kPromptErrorOpening), full.substr(0, 300).c_str());
+            ui::message_box(ui::MB_OK, text);
+            continue;
+        }
+        if (plat::file_exists(full) && ui::PromptBox(ui::MB_YESNO, kPromptFileExists) != ui::MB_ANSWER_YES) continue;
+        snprintf(path, size, "%s", full.c_str());
+        ui::MenuRedraw();
+        return 1;
+    }
+}
+
+void SelectSaveDirectory() {
+    if (!ui::BrowseFiles("", nullptr, ui::PromptText(kPromptSelectSaveDir), 0, 1, 1)) return;
+    char chosen[ui::BROWSE_PATH_SIZE];
+    if (!ui::BrowserGetPath(chosen, sizeof chosen) || strlen(chosen) >= sizeof TransferSaveDir) return;
+    memcpy(TransferSaveDir, chosen, strlen(chosen) + 1);
+    if (StartsWith(chosen, StorageRoot[1])) {
+        TransferSaveDirSet = 1;
+        TransferSaveDirStorage = 1;
+    } else if (StartsWith(chosen, StorageRoot[2])) {
+        TransferSaveDirSet = 1;
+        TransferSaveDirStorage = 2;
+    } else {
+        TransferSaveDirSet = 0;
+    }
+}
+
+}  // namespace vocabfiles

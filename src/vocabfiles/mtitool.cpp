@@ -1,0 +1,247 @@
+// mtitool: MTI vocabulary files for tests and reviewers, with the program's own reader, writer
+// and handler.
+//   mtitool dump FILE                               every record decoded, with its checksum state
+//   mtitool check FILE                              read as the importer does; exit 1 on any
+//                                                   refused record or a record cut off
+//   mtitool export --root DIR [--area N] OUT        the export driver without its dialogs
+//   mtitool import --root DIR [--area N [--merge]] FILE
+//                                                   the import driver without its dialogs
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frame/Settings.h"
+#include "frame/crt.h"
+#include "platform/files.h"
+#include "ui/texts.h"
+#include "vocab/dbase.h"
+#include "vocab/activity.h"
+#include "vocab/keys.h"
+#include "vocabfiles/mti.h"
+
+using namespace vocabfiles;
+
+namespace {
+
+int Usage() {
+    fputs("usage: mtitool dump FILE\n"
+          "       mtitool check FILE\n"
+          "       mtitool export --root DIR [--area N] OUT\n"
+          "       mtitool import --root DIR [--area N [--merge]] FILE\n",
+          stderr);
+    return 2;
+}
+
+std::string Hex(const uint8_t* b, int n) {
+    std::string s;
+    char two[3];
+    for (int i = 0; i < n; ++i) {
+        snprintf(two, sizeof two, "%02X", b[i]);
+        s += two;
+    }
+    return s;
+}
+
+// Printable text: Latin-1 as UTF-8, other control bytes as \xHH.
+std::string Text(const uint8_t* b, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t c = b[i];
+        if (c < 32 || c == 127 || c == '"' || c == '\\') {
+            char e[5];
+            snprintf(e, sizeof e, "\\x%02X", c);
+            s += e;
+        } else {
+            s += static_cast<char>(c);
+        }
+    }
+    return plat::latin1_to_utf8(s);
+}
+
+std::string OpenFileRoot(const std::string& file) {
+    const std::filesystem::path p = std::filesystem::absolute(file);
+    plat::set_device_root(p.parent_path().string());
+    return "\\" + plat::utf8_to_latin1(p.filename().string());
+}
+
+void PrintRecord() {
+    const MtiRecord& r = MtiRec;
+    switch (r.letter) {
+    case 'v': printf("v version %d areas %d words \"%s\"", MtiVersion, r.value, Text(r.data, static_cast<int>(strlen(reinterpret_cast<const char*>(r.data)))).c_str()); break;
+    case 'V': printf("V version %d", MtiVersion); break;
+    case 'a':
+    case 'A': printf("%c area %d name \"%s\"", r.letter, r.value, Text(r.data, static_cast<int>(strnlen(reinterpret_cast<const char*>(r.data), 25))).c_str()); break;
+    case 'N':
+        printf("N type %d count %d", r.fileType, r.length);
+        if (r.fileType == FT_ICON || r.fileType == FT_SCENE || r.fileType == FT_NOTEBOOK)
+            printf(" name \"%s\"", Text(r.data, static_cast<int>(strlen(reinterpret_cast<const char*>(r.data)))).c_str());
+        if (r.fileType == FT_RECORDING) printf(" letter %c codes %s", r.rspLetter, Hex(r.codes, r.codeCount > 5 ? 5 : r.codeCount).c_str());
+        break;
+    case 'n': printf("n chunk %d bytes %d %s", r.chunk, r.length, Hex(r.data, r.length).c_str()); break;
+    case 'x': printf("x offset %d length %d", r.value, r.length - r.value); break;
+    case 'm':
+    case 'X':
+    case 'P':
+    case 'd':
+    case 'D':
+    case 'M': {
+        printf("%c key %s length %d", r.letter, Hex(r.key, r.value).c_str(), r.length);
+        const uint8_t m = r.key[0];
+        const uint8_t k1 = r.value > 1 ? r.key[1] : 0;
+        bool structured = false, ppred = false;
+        if (r.letter == 'm' || r.letter == 'X') {
+            if (m == MARK_ACT) structured = ppred = k1 == 'H' || k1 == 'L' || k1 < 64;
+            else if (m == MARK_PAGE) structured = k1 <= 64;
+            else if (m != MARK_IR) structured = true;
+        }
+        MtiStructured s;
+        if (structured && MtiDecodeStructured(r.data, r.length, ppred, &s)) {
+            printf(" flags %02X", s.flags);
+            if (s.flags & 2) printf(" colour %08X", s.colour);
+            if (s.hasFont) printf(" font %s", Hex(s.font, 4).c_str());
+            printf(" label \"%s\" icon \"%s\"", Text(reinterpret_cast<const uint8_t*>(s.label), static_cast<int>(strlen(s.label))).c_str(),
+                   Text(reinterpret_cast<const uint8_t*>(s.icon), static_cast<int>(strlen(s.icon))).c_str());
+            if (ppred) printf(" ppred %s", Hex(s.ppred, 2).c_str());
+            printf(" text \"%s\"", Text(s.text, s.textLen).c_str());
+        } else if (structured) {
+            printf(" bad structure (%s)", MtiRefusal);
+        } else {
+            printf(" text \"%s\"", Text(r.data, r.length).c_str());
+        }
+        break;
+    }
+    default: printf("%c value %d length %d", r.letter, r.value, r.length); break;
+    }
+}
+
+int Dump(const std::string& file) {
+    const std::string path = OpenFileRoot(file);
+    if (!MtiOpenRead(path)) {
+        fprintf(stderr, "mtitool: %s cannot be opened\n", file.c_str());
+        return 1;
+    }
+    MtiTransferKind = KIND_LOAD;
+    MtiTargetArea = 0;
+    MtiVersion = 0;
+    OldFormatFile = 0;
+    MtiResetInput();
+    int r;
+    int number = 0;
+    while ((r = MtiReadRecord()) >= 0) {
+        printf("%d ", ++number);
+        if (r == 0) {
+            printf("%c refused: %s\n", MtiRec.letter, MtiRefusal);
+            continue;
+        }
+        PrintRecord();
+        printf(" ok\n");
+    }
+    printf("end %d%s\n", r, r == END_OF_TX ? " (end of data)" : r == MTI_CUT ? " (record cut off)" : "");
+    MtiClose();
+    return r == END_OF_TX ? 0 : 1;
+}
+
+int Check(const std::string& file) {
+    const std::string path = OpenFileRoot(file);
+    const MtiCheckResult c = MtiCheckFile(path, KIND_LOAD, 0);
+    if (c.result == END_OF_TX && c.refused == 0) {
+        printf("%s: ok, version %d, %d records\n", file.c_str(), c.version, c.accepted);
+        return 0;
+    }
+    printf("%s: %d records, %d refused, end %d%s%s\n", file.c_str(), c.accepted, c.refused, c.result,
+           c.firstProblem.empty() ? "" : "; first: ", c.firstProblem.c_str());
+    return 1;
+}
+
+bool OpenCard(const std::string& root, int area) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(root, ec)) {
+        fprintf(stderr, "mtitool: %s is not a folder\n", root.c_str());
+        return false;
+    }
+    plat::set_device_root(std::filesystem::absolute(root).string());
+    plat::create_directory("\\Storage Card");
+    plat::create_directory("\\Storage Card\\VOC");
+    frame::LoadGlobals(frame::Globals);
+    if (area) frame::GlobalSettingSet(frame::Globals.Area, area, 0);
+    vocab::DbInitMemory(1);
+    if (!vocab::LoadVocabularyFolder(nullptr, 1)) {
+        frame::SettingsReset(frame::status);
+        vocab::LoadAreaKeys();
+        const int slot = static_cast<int32_t>(frame::Globals.Area);
+        for (int a : {vocab::SEQ_AREA, vocab::SPELL_AREA, vocab::PAGE_AREA, vocab::ACT_AREA, vocab::DICT_AREA,
+                      vocab::IR_AREA})
+            vocab::DbLoadArea(a, slot);
+        vocab::BuildActivityIndex();
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    frame::bReportingOff = 1;
+    ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
+    vocab::DbMessageSink = [](const char* text) { fprintf(stderr, "mtitool: %s\n", plat::latin1_to_utf8(text).c_str()); };
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) return Usage();
+    const std::string command = args[0];
+    std::string root;
+    int area = 0;
+    bool merge = false;
+    std::vector<std::string> positional;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--root" && i + 1 < args.size()) root = args[++i];
+        else if (args[i] == "--area" && i + 1 < args.size()) area = atoi(args[++i].c_str());
+        else if (args[i] == "--merge") merge = true;
+        else positional.push_back(args[i]);
+    }
+    if (area < 0 || area > 6 || positional.size() != 1 || (merge && area == 0)) return Usage();
+    if (command == "dump") return Dump(positional[0]);
+    if (command == "check") return Check(positional[0]);
+    if (root.empty()) return Usage();
+    if (command == "export") {
+        if (!OpenCard(root, area)) return 2;
+        const std::filesystem::path out = std::filesystem::absolute(positional[0]);
+        const std::filesystem::path host_root = std::filesystem::absolute(root);
+        // The output may lie outside the device root: it is written in the root and moved.
+        const std::string device_out = "\\mtitool-export.mti";
+        const int r = MtiExportToPath(device_out, area, 0);
+        if (r < 1) {
+            fprintf(stderr, "mtitool: export failed (%d)\n", r);
+            return 1;
+        }
+        std::error_code ec;
+        std::filesystem::rename(plat::host_path(device_out), out, ec);
+        if (ec) {
+            std::filesystem::copy_file(plat::host_path(device_out), out, std::filesystem::copy_options::overwrite_existing, ec);
+            std::filesystem::remove(plat::host_path(device_out));
+        }
+        if (ec) {
+            fprintf(stderr, "mtitool: %s cannot be written\n", out.string().c_str());
+            return 1;
+        }
+        vocab::SaveAllData(0, 0, 1, 0);
+        printf("exported %s\n", out.string().c_str());
+        return 0;
+    }
+    if (command == "import") {
+        const std::filesystem::path in = std::filesystem::absolute(positional[0]);
+        if (!OpenCard(root, area)) return 2;
+        const std::string device_in = "\\mtitool-import.mti";
+        std::error_code ec;
+        std::filesystem::copy_file(in, plat::host_path(device_in), std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) {
+            fprintf(stderr, "mtitool: %s cannot be read\n", positional[0].c_str());
+            return 1;
+        }
+        const int message = MtiImportPath(device_in, merge ? KIND_MERGE_AREA : KIND_LOAD, area);
+        std::filesystem::remove(plat::host_path(device_in), ec);
+        vocab::SaveAllData(0, 0, 1, 0);
+        printf("%s\n", plat::latin1_to_utf8(ui::PromptText(message)).c_str());
+        return message == 281 ? 0 : 1;
+    }
+    return Usage();
+}

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# A fresh device from the default image loads the default toolbox at start and opens with the
+# first vocabulary in user area 1: two icon keys of a sequence complete it, and its message is
+# shown and spoken (with the SAPI voices the WAV the headless driver writes is not silent).
+. "$(dirname "$0")/lib.bash"
+root=$(new_root)
+printf 'idle\nquit\n' > "$WORK/first.txt"
+"$TOLVERN" --root "$root" --script "$WORK/first.txt" --trace "$WORK/first-trace.txt" 2>/dev/null ||
+  fail "first start: status $?"
+load=$(grep -a '^mti load ' "$WORK/first-trace.txt")
+echo "$load" | grep -Eq '^mti load "\\Storage Card\\Voc\\Default\\Toolbox.mti" kind 1 records [1-9][0-9]* status -5$' ||
+  fail "the toolbox load in the trace: $load"
+settings="$root/Storage Card/VOC/SETTINGS.1"
+sed -i -e 's/^Synth=[0-9]*\r$/Synth=1\r/' "$settings"
+grep -q $'^Synth=1\r$' "$settings" || fail "no Synth setting to change"
+
+# The icon keys of the first icon row: icon 1 "talk" and icon 2 "hello" say "Excuse me."
+printf 'idle\ntap 100 300\ntap 200 300\nidle\nwait 6000\nidle\nquit\n' > "$WORK/s.txt"
+"$TOLVERN" --root "$root" --script "$WORK/s.txt" --trace "$WORK/trace.txt" --wav "$WORK/out.wav" 2>/dev/null ||
+  fail "exit status $?"
+grep -q '^sequence state 2 icons 1 2$' "$WORK/trace.txt" ||
+  fail "the sequence was not completed: $(grep '^sequence' "$WORK/trace.txt")"
+grep -q '^output display "Excuse me. "$' "$WORK/trace.txt" ||
+  fail "the message was not shown: $(grep '^output' "$WORK/trace.txt")"
+grep -q '^speech pump 1 "Excuse me.' "$WORK/trace.txt" ||
+  fail "the message did not reach the SAPI voice: $(grep -E '^(speech|sapi)' "$WORK/trace.txt")"
+if command -v sox > /dev/null; then
+  rms=$(sox "$WORK/out.wav" -n stat 2>&1 | awk '/RMS     amplitude/ {print $3}')
+  awk -v r="$rms" 'BEGIN { exit !(r > 0.01) }' || fail "the WAV is silent (RMS $rms)"
+else
+  echo "sox is not installed (Debian package sox): the WAV was not measured"
+fi
+echo "ok"

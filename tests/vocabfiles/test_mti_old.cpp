@@ -1,0 +1,177 @@
+// Old-format MTI files (versions 340, 320 and 290): the old settings record, the old key
+// table, the old icon table entry, old text codes, page keys gathered in the scratch file, and
+// page links by number rewritten as links by name.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "vocab/keys.h"
+#include "vocab/page.h"
+#include "vocab/vocab_test_util.h"
+#include "vocabfiles/mti.h"
+
+using namespace vocabfiles;
+
+namespace {
+
+std::string Rec(char letter, const std::vector<int>& bytes) {
+    std::string s(1, letter);
+    int sum = 0;
+    char two[3];
+    for (int b : bytes) {
+        snprintf(two, sizeof two, "%02X", b & 255);
+        s += two;
+        sum += b;
+    }
+    snprintf(two, sizeof two, "%02X", (255 - sum) & 255);
+    return s + two + "\r\n";
+}
+
+// An 'm' record with a structured message (no colour, no font).
+std::string Structured(const std::vector<int>& key, const std::string& label, const std::vector<int>& text) {
+    std::vector<int> b = {0, static_cast<int>(key.size())};
+    b.insert(b.end(), key.begin(), key.end());
+    std::vector<int> msg = {0, static_cast<int>(label.size())};
+    for (char c : label) msg.push_back(static_cast<unsigned char>(c));
+    msg.push_back(0);
+    msg.insert(msg.end(), text.begin(), text.end());
+    b.push_back(static_cast<int>(msg.size()));
+    b.insert(b.end(), msg.begin(), msg.end());
+    return Rec('m', b);
+}
+
+// An old file of the version: area 1, the old settings record (volume 5, start page 12, the
+// key of row 1 column 2 hidden), one row of the old key table, an old icon table entry, page 12
+// "Twelve", and an icon sequence whose text holds old codes, a link to page 12 and a link to
+// page 4000.
+std::string OldFile(int version) {
+    std::string f = "v" + std::to_string(version) + " 1 TOLVERN\r\n";
+    std::vector<int> area = {26, 1};
+    for (char c : std::string("Old area")) area.push_back(c);
+    area.resize(27, 0);
+    f += Rec(version < 300 ? 'A' : 'a', area);
+    std::vector<int> settings(2 + 130, 0);
+    settings[0] = 131;
+    settings[1] = 0;
+    int* d = settings.data() + 2;
+    d[8] = 5;                  // Volume
+    d[10] = 0x40 | 1;          // SpeechOn, Locations 1
+    d[119] = 12;               // CrntPage
+    for (int c = 0; c < 16; ++c) d[13 + c] = 0xFF;
+    d[13 + 2] = 0xFF & ~(1 << 1);   // column 2: the key of row 1 hidden
+    f += Rec('U', settings);
+    std::vector<int> row(256, 0);
+    row[0] = 1;                 // row 1
+    int* e = row.data() + 1 + 2 * 21;   // column 2
+    e[0] = 7;                   // icon 7
+    e[1] = 0;                   // no function
+    for (int i = 0; i < 3; ++i) e[2 + i] = "Dog"[i];
+    for (int i = 0; i < 6; ++i) e[12 + i] = "DOGPIC"[i];
+    e[20] = 3;                  // colour 3, transparent
+    f += Rec('K', row);
+    f += Rec('I', {0, 4, 1, 9});
+    f += Structured({253, 64, 12, 0}, "Twelve", {1});
+    // 240 176 130 131, the old page link 253 46 12, and the old two-argument link to page 4000.
+    f += Structured({1, 2}, "", {'x', 240, 176, 130, 131, 253, 46, 12, 254, 140, 33, 63, 'y'});
+    return f;
+}
+
+struct MtiOld : vtest::DbFixture {
+    void SetUp() override {
+        vtest::DbFixture::SetUp();
+        vocab::LoadAreaKeys();
+    }
+};
+
+TEST_F(MtiOld, OldFilesImportToTheirCurrentForm) {
+    const std::string expected_text =
+        std::string("x\x80\xA0\xFC\xB0") + "\xA4\x8C(Twelve)" + std::string("\xA6\x8C\x21\x3Fy");
+    for (int version : {340, 320, 290}) {
+        SCOPED_TRACE(version);
+        vocab::DbInitMemory(0);
+        frame::SettingsReset(frame::status);
+        Write("\\old.mti", OldFile(version));
+        EXPECT_EQ(MtiImportPath("\\old.mti", KIND_LOAD, 1), 281);
+        EXPECT_EQ(vtest::Get(1, {1, 2}), expected_text);
+        vocab::RebuildPageNames();
+        EXPECT_EQ(vocab::FindPageByName("Twelve"), 12);
+        EXPECT_EQ(static_cast<int32_t>(frame::status.Volume), 5);
+        EXPECT_EQ(static_cast<int32_t>(frame::status.CrntPage), 12);
+        const vocab::KeyRecord& key = vocab::KeyGrid[0x12];
+        EXPECT_EQ(static_cast<int32_t>(key.Icon), 7);
+        EXPECT_STREQ(static_cast<const char*>(key.Label), "Dog");
+        EXPECT_STREQ(static_cast<const char*>(key.IconName), "DOGPIC");
+        EXPECT_EQ(static_cast<int32_t>(key.Transparent), 1);
+        EXPECT_EQ(static_cast<int32_t>(key.Hidden), 1);
+        EXPECT_EQ(static_cast<int32_t>(vocab::KeyGrid[0x13].Hidden), 0);
+        EXPECT_EQ(static_cast<int32_t>(frame::status.bUpdateMasks), 1);
+    }
+}
+
+TEST_F(MtiOld, BadRowsAndPageKeysGatheredInTheScratchFile) {
+    root_.add_folder("Storage Card/Voc");
+    std::string f = "v320 1 TOLVERN\r\n";
+    std::vector<int> area = {26, 1};
+    area.resize(27, 0);
+    f += Rec('a', area);
+    // A key table row past the grid is refused.
+    std::vector<int> row(256, 0);
+    row[0] = 9;
+    f += Rec('K', row);
+    f += Structured({253, 64, 12, 0}, "Twelve", {1});
+    // The keys of page 12: page type 1, then key 0x11 (transparent, colour 3, label Hi, text
+    // "hi" with the old byte 240), and a key whose length runs past the data.
+    std::vector<int> keys = {1, 0x11, 0x07};
+    for (char c : std::string("Hi")) keys.push_back(c);
+    keys.resize(22, 0);
+    keys.push_back(3);
+    keys.push_back(0);
+    keys.push_back('h');
+    keys.push_back(240);
+    keys.push_back('i');
+    std::vector<int> bad = {0x12, 0};
+    bad.resize(21, 0);
+    bad.push_back(0xFF);
+    bad.push_back(0x7F);
+    keys.insert(keys.end(), bad.begin(), bad.end());
+    std::vector<int> head = {2 + 4, FT_OLD_PAGE_KEYS, 12};
+    for (char c : std::string("Twel")) head.push_back(c);
+    f += Rec('N', head);
+    for (size_t at = 0, chunk = 0; at < keys.size(); at += 32, ++chunk) {
+        std::vector<int> n = {0, static_cast<int>(chunk >> 8), static_cast<int>(chunk & 255)};
+        for (size_t i = at; i < keys.size() && i < at + 32; ++i) n.push_back(keys[i]);
+        n[0] = static_cast<int>(n.size() - 1);
+        f += Rec('n', n);
+    }
+    Write("\\old.mti", f);
+    EXPECT_EQ(MtiImportPath("\\old.mti", KIND_LOAD, 1), 281);
+    EXPECT_EQ(vtest::Get(6, {12, 0, 0x11}), "h\x80i");
+    EXPECT_EQ(vtest::Get(6, {12, 0, 0x12}), "<absent>");
+    EXPECT_FALSE(Exists("\\Storage Card\\Voc\\Mti.tmp"));
+}
+
+TEST_F(MtiOld, OldTextCodes) {
+    MtiVersion = 340;
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"\xF0\xB0\x82\x83", "\x80\xA0\xFC\xB0"},
+        {"a\xFC\x98z", "a\xA4\xBBz"},                 // a function element, code 152 becoming 187
+        {"\xFD\x2E\xF0", "\xA5\x2E\xF0"},             // the argument byte stays as it is
+        {"\xFE\x8C", "\xA6\x8C"},                     // a text that ends inside the arguments
+    };
+    for (const Case& c : cases) {
+        std::string s = c.in;
+        ConvertOldText(s.data());
+        EXPECT_EQ(s, c.out);
+    }
+    MtiVersion = 350;
+    std::string s = "\xF0";
+    ConvertOldText(s.data());
+    EXPECT_EQ(s, "\xF0");
+}
+
+}  // namespace
