@@ -130,6 +130,7 @@ void ToneStop() {
 }
 
 void PlayFanfare() {
+    plat::trace("tone", "fanfare");
     if (ui::TestModeOn()) return;
     access_methods::ScanStop();
     const int t = sound_timer;
@@ -152,6 +153,7 @@ void PlayFanfare() {
 }
 
 void PlayAlarm() {
+    plat::trace("tone", "alarm");
     if (ui::TestModeOn()) return;
     access_methods::ScanStop();
     ToneStop();
