@@ -363,9 +363,7 @@ void board_tone_period(uint16_t period) {
         if (b.latch[1] & kCodecReset) volume = 0.0;
         samples = board_square_wave(100000.0 / period, b.tone.duration / 10, attenuation, volume);
     }
-    // The tones go to the WAV file only when asked for: the speech tests analyse that file.
-    static const bool to_wav = getenv("TOLVERN_TONE_WAV") != nullptr;
-    if (to_wav) audio_wav_append_pcm16(kToneSampleRate, samples.data(), samples.size());
+    audio_wav_append_pcm16(kToneSampleRate, samples.data(), samples.size());
 }
 
 ToneRegisters board_tone() {

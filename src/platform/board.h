@@ -85,8 +85,7 @@ uint32_t board_codec_register(uint32_t reg);
 // 20 silent) and duration (ms x 10) are held; a write of the period register (100000 / Hz)
 // sounds the tone. The stand-in writes it as a square wave to the simulated wave output's
 // WAV file, 2 dB quieter a level step, at the volume chip 216 holds, muted while the codec
-// reset line (latch B 0x1) is asserted; only with TOLVERN_TONE_WAV set in the environment,
-// so that the speech's own WAV output stays as it was.
+// reset line (latch B 0x1) is asserted.
 void board_tone_level(uint16_t level);
 void board_tone_duration(uint16_t duration);
 void board_tone_period(uint16_t period);

@@ -13,6 +13,12 @@ want=$(python3 -c "import sys,zlib;d=open(sys.argv[1],'rb').read();i=d.index(b'\
 grep -qx "$want" "$WORK/trace.txt" || fail "no '$want': $(grep '^board fpga' "$WORK/trace.txt")"
 clicks=$(grep -E '^board tone 83 ' "$WORK/trace.txt" | head -2 | tr '\n' ' ')
 [ "$clicks" = "board tone 83 890 0x0606 board tone 83 640 0x0606 " ] || fail "the clicks: $clicks"
+# The clicks are square waves of 100000 / 83 Hz on the wave output: 89 ms and 64 ms.
+if command -v sox > /dev/null; then
+  f=$(sox "$WORK/out.wav" -n trim 0 0.153 stat -freq 2>&1 |
+    awk '$1 ~ /^[0-9.]+$/ && NF == 2 { if ($2 > m) { m = $2; f = $1 } } END { print f }')
+  awk -v f="$f" 'BEGIN { exit !(f >= 1190 && f <= 1220) }' || fail "the clicks in the WAV: their peak is at $f Hz, not 1205 Hz"
+fi
 grep -q '^battery 1029[0-9] [0-9]* low 1 critical 0$' "$WORK/trace.txt" || fail "no low battery: $(grep '^battery' "$WORK/trace.txt")"
 grep -Eq '^board latch A 0x01[0-9A-F]{2}$' "$WORK/trace.txt" || fail "the low-battery output was not set"
 
