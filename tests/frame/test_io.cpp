@@ -23,9 +23,10 @@ namespace {
 struct Input : ::testing::Test {
     void SetUp() override {
         plat::clock_init(plat::ClockMode::Virtual);
-        // The table is put back afterwards: timers other modules hold stay theirs.
+        // The table is put back afterwards. Timers other modules hold (the sound timer a key
+        // click starts) stay theirs meanwhile: emptied, their numbers would go to this test's
+        // own timers, and a click would start the repeat.
         std::copy(std::begin(soft_timers), std::end(soft_timers), std::begin(saved_timers_));
-        for (auto& t : soft_timers) t = SoftTimer{};
         InputQueue = InputQueueState{{}, 0, 0, -1, 0, {}, 0};
         InputMailbox = 0;
         SettingsReset(status);
