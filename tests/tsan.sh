@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the threaded code's tests with ThreadSanitizer in build-tsan and runs them: the
 # platform's scheduler, windows, clipboard and wave output, the window's clipboard bridge, the
-# frame's timers and input queue, the speech engine, and the toolkit's suites whose work
+# frame's timers, input queue, board services and battery monitor thread (on the board model),
+# the speech engine, and the toolkit's suites whose work
 # crosses threads (the caret blink, the soft key pad's windows, the browser's media poll,
 # the progress animation, the status strip), the language engine (the system message's timer,
 # the pickers and fetches on the logic thread), the vocabulary store's text entry and

@@ -1,40 +1,128 @@
-// The board: bring-up, signals and outputs, the OS image update, and the audio route,
-// backlight and tone controls, and the directory listing. Not built yet, except the listing:
-// each routine is a placeholder that leaves a "stub" line in the trace.
+// The board: bring-up, signals and outputs, GPIO and the chip bus, the FPGA load, the OS
+// image update, the audio route, amplifiers, backlight and tone controls (board_audio.cpp),
+// and the directory listing. Everything reaches the hardware through the platform's board
+// model (platform/board.h).
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 namespace frame {
 
-// The board revision, set at bring-up (0 until the board is brought up).
+// ---- Board signals, outputs, GPIO and the chip bus
+
+// The board revision, set at bring-up (0 on the main board).
 extern int32_t BoardRevision;
-// Bring-up at process start: register blocks, touch events, wave driver.
+// Set by the signal-map probe of the bring-up (only on the VGX board).
+extern std::atomic<uint8_t> bAltSignalMap;
+// Board signals 0 to 33 through the signal table (empty entries do nothing).
+void SignalOn(int signal);
+void SignalOff(int signal);
+// Output bits by port: 0 latch A, 1 latch B, 2 the set/clear port, 3 a GPIO pin (active
+// low; the mask is the pin number).
+void OutputSet(uint32_t mask, int port);
+void OutputClear(uint32_t mask, int port);
+void OutputWrite(int on);
+// The shadows of the write-only outputs (latch A, latch B, port 2's state, port 2's bits
+// ever driven, the chip-bus line register).
+uint16_t LatchShadow(int latch);
+uint16_t Port2Shadow();
+uint16_t Port2Driven();
+uint32_t LineShadow();
+void GpioPinHigh(int pin);
+void GpioPinLow(int pin);
+int GpioPinRead(int pin);
+void GpioPinInput(int pin);
+void GpioPinOutput(int pin);
+// Waits the given microseconds on the board's 3.6864 MHz timer (the program clock); waits
+// below the clock's millisecond are not waited.
+void UDelay(uint32_t microseconds);
+// The board timer's count (3.6864 MHz, wraps at 32 bits) and the ticks UDelay waits.
+uint32_t OsTimerCount();
+uint32_t UDelayTicks(uint32_t microseconds);
+void BusLinesSet(uint32_t mask, int port);
+void BusLinesClear(uint32_t mask, int port);
+// Opens the chip-bus driver "I2C1:"; false when it is missing.
+bool I2cOpen();
+// Writes length bytes to the chip at a bus address of the board's two-wire bus (callers hold
+// InterruptLock): 1 when the write went through, 0 when it failed or the bus driver is not
+// open (a write that went nowhere is no success).
+int CodecBusWrite(uint8_t address, const uint8_t* data, int length);
+int CodecWriteBytes(uint8_t address, uint8_t byte);
+// The wave driver's codec register access: 1 when done, 0 when it failed or the driver is
+// not open.
+int CodecRegAccess(uint32_t reg, uint32_t value, uint32_t operation);
+void IrqLock();
+void IrqUnlock();
+// Waits while bit 0 of the board's status register is set, then until the register is
+// non-zero; gives up (false) after 100 ms of the program clock, so a strobe that never comes
+// does not hang the caller.
+bool WaitHwStrobe();
+void EmptyIoHook();
+
+// ---- Bring-up, FPGA, platform, OS image update
+
+// Bring-up at process start: the board variant, revision, wave driver, wake events, the
+// signal-map probe (IoInit).
 void BoardBringUp();
-// Board and programmable-logic start-up of the logic thread.
+void IoInit();
+// Board and programmable-logic start-up of the logic thread: the chip bus and the FPGA.
 void BoardStartup();
+// Loads the bitstream "\Storage Card\SB2.BIT" into the FPGA; FpgaConfigured tells whether
+// it took its configuration.
+void FpgaLoad();
+extern std::atomic<int32_t> FpgaConfigured;
+// Splits a bitstream file: the header up to and including its first 0xFF byte is dropped;
+// that byte and what follows are the configuration data (empty when there is no 0xFF).
+// header_field gets the header's bytes after the 46th, at most 11.
+struct Bitstream {
+    bool has_data = false;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    uint8_t header_field[11] = {};
+    size_t header_field_len = 0;
+};
+Bitstream BitstreamSplit(const uint8_t* file, size_t n);
 // Switches a board signal off (0) or on (1); the output signal set at start-up.
 void BoardSignal(int signal, int on);
 void BoardOutputSignal();
-// Checks for an OS image update on the card.
+// Checks for an OS image update on the card (OsImageUpdate).
 void OsUpdateCheck();
+// The platform's "Version" and whether its "Name" marks the other board type.
+uint32_t PlatformVersion();
+int PlatformType();
+
+// ---- Audio route, amplifiers, backlight and tone controls (board_audio.cpp)
 
 // Writes the tone controls of the device-wide settings to the audio chips.
 void ApplyToneControls();
-// Programs the output levels from Volume and EarVolume (route 0 keeps the route); the audio
-// timers; the audio path routed again; the backlight brightness.
+// Programs the output levels from Volume and EarVolume: route 1 speaker, 2 earphone, 3
+// both, 0 the saved route, 4 re-apply, 32 the alarm route.
 void AudioSetRoute(int route);
-// Writes length bytes to the chip at a bus address of the board's two-wire bus (callers hold
-// InterruptLock): 0 when the write went through, 1 when it failed.
-int CodecBusWrite(uint8_t address, const uint8_t* data, int length);
 // The frame's program-wide busy flag (raised by the SAPI warm-up while it runs).
 extern int32_t FrameBusyFlag;
+// Start-up: the amplifiers off, the requester words cleared, the hold timer; the tone timer.
 void AudioTimersInit();
+void AudioPathInit();
+// Start-up's re-apply: audio and backlight, and the path re-routed.
 void AudioRoute();
+void AudioPathReroute();
+void ReapplyAudioAndBacklight();
 // Claims (On) or releases (Off) an audio path (1 speaker, 2 earphone, 3 both) for a requester
-// (1 the synthesizer, 2 recorded speech; 3 both when releasing).
+// bit (1 the synthesizer, 2 recorded speech, 4 tones).
 void AudioPathOn(int path, int requester);
 void AudioPathOff(int path, int requester);
+// The requester words of the speaker and the earphone path.
+uint8_t SpeakerRequesters();
+uint8_t EarphoneRequesters();
+void AmpSwitch(int which, int on);
+void AmpHoldExpired();
+// The codec reset line: release 0 asserts it (audio off), 1 releases it.
+void CodecResetLine(int release);
+// Whether the earphone counts as in use (UseEarphone and AudPrompts, or MP3 on the earphone).
+bool EarphoneInUse();
 void SetBrightness();
+// The backlight at the device-wide Brightness setting.
+void ApplyBrightness();
 
 // ---- The directory listing
 
@@ -58,8 +146,5 @@ inline constexpr uint32_t FIND_DIRECTORY = 16;
 // another file, or none.
 int FindFirst(const char* pattern, uint32_t mask, FileFindRecord* fil);
 int FindNext(FileFindRecord* fil);
-
-// The backlight at the device-wide Brightness setting.
-void ApplyBrightness();
 
 }  // namespace frame

@@ -8,6 +8,7 @@
 #include "crt.h"
 #include "globals.h"
 #include "io.h"
+#include "battery.h"
 #include "power.h"
 #include "serial.h"
 #include "tones.h"
@@ -22,6 +23,7 @@
 #include "comm/ir.h"
 #include "language/function.h"
 #include "language/wordpred.h"
+#include "platform/board.h"
 #include "platform/files.h"
 #include "platform/instance.h"
 #include "platform/msgbox.h"
@@ -96,6 +98,10 @@ plat::LRESULT key_down(plat::HWND hwnd, plat::WPARAM vk, plat::LPARAM lParam) {
         if (!ToolsButtonDown.exchange(1)) ++ToolsButtonPresses;
         post_pair(KEY_MENU);
         break;
+    case 0x79:                                                // F10, the power button
+        plat::board_set_switch(5, true);
+        if (!bSuspended) post_pair(KEY_POWER);
+        break;
     case 0x7A: mailbox(0x4500); break;                        // F11
     case 0x7B:                                                // F12
         if (!in_menu) mailbox(0x4600);
@@ -121,6 +127,7 @@ plat::LRESULT key_down(plat::HWND hwnd, plat::WPARAM vk, plat::LPARAM lParam) {
 
 plat::LRESULT key_up(plat::HWND hwnd, plat::WPARAM vk, plat::LPARAM lParam) {
     if (vk == 0x78) ToolsButtonDown = 0;
+    if (vk == 0x79) plat::board_set_switch(5, false);
     if (switch_keys_active()) {
         switch (vk) {
         case '1': KeySwitchBits &= ~0x10u; return 1;
@@ -212,6 +219,7 @@ plat::LRESULT MainWndProc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam
         }
         return 0;
     case plat::WM_LBUTTONDOWN:
+        NoteTouchActivity();
         access_methods::PointerMouseMessage(message, wParam);
         access_methods::PointerHitsClear();
         TouchInput(x, y, 1);
@@ -421,6 +429,7 @@ void ShutdownSaveAll() {
     ui::FreeProgressImages();
     ui::EditorsFree();
     LogPortFree();
+    BatteryMonitorStop();
     vocab::IconsFree();
     vocabfiles::SceneFree();
     vocabfiles::FreeSequenceLists();

@@ -1,34 +1,255 @@
 #include "power.h"
 
 #include <string>
+#include <vector>
 
-#include "apps/version.h"
+#include "Settings.h"
+#include "battery.h"
+#include "board.h"
+#include "crt.h"
+#include "globals.h"
+#include "io.h"
 #include "main.h"
+#include "timers.h"
+#include "tones.h"
+#include "access/scan.h"
+#include "apps/version.h"
+#include "platform/board.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/registry.h"
 #include "platform/screen.h"
 #include "platform/textdraw.h"
 #include "platform/trace.h"
+#include "speech/synth.h"
+#include "ui/SoftKeys.h"
+#include "ui/menu.h"
 #include "vocab/dbase.h"
 
 namespace frame {
 
 std::atomic<int32_t> bExiting{0};
+std::atomic<int32_t> AutoPowerDownHold{0};
 
-void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int) {
-    plat::trace("power", "off exit=%d key=%d", exit_request, power_key);
-    if (exit_request) bExiting = 1;
-    if (save_data) vocab::SaveAllData(0, save_flag, 0, 0);
-    if (exit_request) ShutdownSaveAll();
-    // Suspend and wake are not built yet: the device comes straight back.
-    plat::trace("power", "wake");
+namespace {
+
+std::atomic<uint32_t> touch_count{0};
+// Auto power-down: its timer, the warning period and the re-entry guard.
+std::atomic<int> apd_timer{-1};
+std::atomic<int32_t> apd_warning{0};
+std::atomic<int32_t> apd_busy{0};
+int brightness_timer = -1;
+
+constexpr uint16_t kPowerButton = 0x100;
+constexpr uint16_t kSwitchGroup = 0x1F, kButtonGroup = 0x3E0;
+constexpr int kMinutes[4] = {0, 2, 5, 10};
+
+void set_wake_on_touch(uint32_t value) {
+    plat::RegKey key;
+    // A registry that cannot be written is no reason to stay on.
+    if (key.create(plat::RegRoot::LocalMachine, "SYSTEM\\CurrentControlSet\\Control\\Power"))
+        key.set_dword("WakeOnTouch", value);
 }
 
-void AutoPowerDownRestart() { plat::trace_stub_once("AutoPowerDownRestart"); }
+uint32_t wake_on_touch() {
+    plat::RegKey key;
+    uint32_t v = 0;
+    if (key.open(plat::RegRoot::LocalMachine, "SYSTEM\\CurrentControlSet\\Control\\Power")) key.get_dword("WakeOnTouch", &v);
+    return v;
+}
 
-void AutoPowerDownCheck() { plat::trace_stub_once("AutoPowerDownCheck"); }
+// The sources that may end a power-off. after_key: only the power button; otherwise any
+// switch or button change, or a touch (with touch).
+struct WakeWatch {
+    uint16_t switches = plat::board_switch_word();
+    uint32_t touches = touch_count.load();
+    bool after_key;
+    bool touch;
+    const char* woken() {
+        const uint16_t now = plat::board_switch_word();
+        const uint16_t changed = static_cast<uint16_t>(now ^ switches);
+        const uint16_t pressed = static_cast<uint16_t>(changed & now);
+        switches = now;
+        if (pressed & kPowerButton) return "power button";
+        if (plat::board_wake_alarm_due()) return "wake alarm";
+        if (after_key) {
+            touches = touch_count;
+            return nullptr;
+        }
+        if (touch && touch_count != touches) return "touch";
+        if (touch && (changed & (kSwitchGroup | kButtonGroup))) return "switch";
+        return nullptr;
+    }
+};
 
-bool AutoPowerDownWarning() {
-    plat::trace_stub_once("AutoPowerDownWarning");
-    return false;
+void black_screen() {
+    plat::Screen& s = plat::screen();
+    auto lk = s.lock();
+    s.fill_rect(0, 0, plat::kScreenWidth - 1, plat::kScreenHeight - 1, 0);
+    s.mark_dirty();
+}
+
+}  // namespace
+
+void NoteTouchActivity() { ++touch_count; }
+
+void SetWakeAlarm(uint32_t seconds, int enable) { plat::board_wake_alarm(seconds, enable != 0); }
+
+int DeleteSleepFlag() { return plat::delete_file("\\Storage Card\\slp.flg") ? 0 : 1; }
+
+void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int lines_flag) {
+    plat::trace("power", "off exit=%d key=%d", exit_request, power_key);
+    if (exit_request) bExiting = 1;
+    // Going down.
+    if (ui::bSoftKeyPadShown) ui::SoftKeyPadClose();
+    DeleteSleepFlag();
+    if (save_data) vocab::SaveAllData(0, save_flag, 0, 0);
+    if (exit_request) ShutdownSaveAll();
+    access_methods::ScanStop();
+    speech::SpeechStop();
+    ToneStop();
+    BatteryPowerHook(147);
+    bSuspended = 1;
+    SignalOff(8);
+    const uint16_t latch_a = LatchShadow(0), latch_b = LatchShadow(1);
+    const uint32_t lines = LineShadow();
+    {
+        std::lock_guard<plat::RecursiveLock> lk(InterruptLock);
+        static const uint8_t kMute[6] = {0xFF, 0xFF, 0, 0, 0xFE, 0x01};
+        CodecBusWrite(216, kMute, 6);
+        CodecRegAccess(132, 225, 1);
+        CodecRegAccess(130, 225, 1);
+        if (bVgxBoard) CodecRegAccess(134, 225, 1);
+    }
+    CodecResetLine(0);
+    // The screen is kept to be put back at the wake.
+    std::vector<uint16_t> saved;
+    {
+        plat::Screen& s = plat::screen();
+        auto lk = s.lock();
+        saved.assign(s.pixels(), s.pixels() + plat::kScreenWidth * plat::kScreenHeight);
+    }
+    set_wake_on_touch(power_key ? 0 : 1);
+    if (lines_flag) BusLinesSet(0x1, 0);
+    if (!bVgxBoard) {
+        if (power_key) {
+            GpioPinOutput(2);
+            GpioPinLow(2);
+        } else {
+            GpioPinInput(2);
+        }
+    }
+    SignalOff(24);
+    BatteryMonitorReset();
+    black_screen();
+    const int32_t halted_before = bHalted.exchange(1);
+    LogicWaitingForInput = 1;
+
+    bool charger_waited = false;
+    const char* source = nullptr;
+    for (;;) {
+        if (ExternalPowerPresent()) {
+            charger_waited = true;
+            plat::trace("power", "charger wait");
+            if (power_key) {
+                while ((plat::board_switch_word() & kPowerButton) && !ExitRequested && !StopFlag) plat::sleep_ms(25);
+            }
+            plat::sleep_ms(400);
+            WakeWatch watch{plat::board_switch_word(), touch_count.load(), power_key != 0, true};
+            while (ExternalPowerPresent() && !source) {
+                if (ExitRequested || StopFlag) source = "close request";
+                else source = watch.woken();
+                if (!source) plat::sleep_ms(25);
+            }
+            if (source) break;
+        }
+        // The system is off: an armed source wakes it, and so does the charger going in.
+        plat::trace("power", "suspend");
+        WakeWatch watch{plat::board_switch_word(), touch_count.load(), false, wake_on_touch() != 0};
+        watch.after_key = watch.touch ? false : true;
+        while (!source && !ExternalPowerPresent()) {
+            if (ExitRequested || StopFlag) source = "close request";
+            else source = watch.woken();
+            if (!source) plat::sleep_ms(25);
+        }
+        if (source) break;
+    }
+    plat::trace("power", "wake %s", source);
+
+    // The wake sequence.
+    if (charger_waited) CodecResetLine(1);
+    bHalted = halted_before;
+    {
+        // The latches and line register as they were; the line register keeps only bits still
+        // set in hardware.
+        std::lock_guard<plat::RecursiveLock> lk(InterruptLock);
+        for (int latch = 0; latch < 2; ++latch) {
+            const uint16_t want = latch ? latch_b : latch_a;
+            OutputClear(static_cast<uint16_t>(~want), latch);
+            OutputSet(want, latch);
+        }
+        BusLinesClear(~(lines & plat::board_lines()), 0);
+    }
+    SignalOn(24);
+    CodecResetLine(1);
+    if (lines_flag) BusLinesClear(0x1, 0);
+    {
+        std::lock_guard<plat::RecursiveLock> lk(InterruptLock);
+        CodecRegAccess(132, 224, 1);
+        CodecRegAccess(130, 224, 1);
+    }
+    plat::sleep_ms(4000);
+    InputFlush();
+    AudioSetRoute(0);
+    ApplyBrightness();
+    {
+        plat::Screen& s = plat::screen();
+        auto lk = s.lock();
+        std::copy(saved.begin(), saved.end(), s.pixels());
+        s.mark_dirty();
+    }
+    LogicWaitingForInput = 0;
+    bSuspended = 0;
+    plat::trace("power", "awake");
+}
+
+bool AutoPowerDownWarning() { return apd_warning != 0; }
+
+void AutoPowerDownRestart() {
+    const int minutes = kMinutes[std::clamp<int>(status.AutoPowerDown, 0, 3)];
+    if (minutes == 0) return;
+    if (apd_timer < 0) apd_timer = TimerAlloc();
+    if (apd_timer < 0) return;
+    if (apd_warning) {
+        CodecResetLine(1);
+        ProgramLockGuard lk;
+        if (brightness_timer < 0) brightness_timer = TimerAlloc();
+        if (brightness_timer >= 0) {
+            TimerSet(brightness_timer, 10, ApplyBrightness);
+            TimerRestart(brightness_timer);
+        }
+    }
+    apd_warning = 0;
+    TimerStart(apd_timer, static_cast<uint32_t>(minutes) * 6000);
+}
+
+void AutoPowerDownCheck() {
+    const int t = apd_timer;
+    if (AutoPowerDownHold || status.AutoPowerDown == 0 || ui::TestModeOn() || t < 0 || !TimerExpired(t) || apd_busy)
+        return;
+    apd_busy = 1;
+    if (apd_warning) {
+        plat::trace("power", "auto power-down");
+        PowerOff(0, 0, 1, 0, 0);
+        apd_warning = 0;
+        AutoPowerDownRestart();
+    } else {
+        plat::trace("power", "auto power-down warning");
+        apd_warning = 1;
+        CodecResetLine(0);
+        TimerStart(t, 180000);
+    }
+    apd_busy = 0;
 }
 
 void DrawStartupVersion() {

@@ -1,6 +1,10 @@
-// Power-off, wake and auto power-down, and the version text on the bare screen. Suspend, wake
-// and auto power-down are not built yet: the device comes straight back from a power-off, and
-// the auto power-down routines are placeholders that leave a "stub" line in the trace.
+// Power-off, wake and auto power-down, and the version text on the bare screen.
+//
+// The stand-in's power-off is a dark screen: on external power (the charger wait) only the
+// power button wakes it after the power key, and any switch, button or touch after auto
+// power-down; without external power the system is off until an armed source wakes it (the
+// power button, the wake alarm, and with "WakeOnTouch" 1 a touch, switch or button). A
+// close request meanwhile wakes the device, which then exits in order.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -8,7 +12,7 @@
 namespace frame {
 
 // Powers the device off: with the exit request the program ends (ShutdownSaveAll); otherwise
-// the device suspends and wakes again.
+// the device suspends and returns after the wake sequence.
 void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int lines_flag);
 // Set once a power-off with the exit request has begun; it never goes back. Nobody is left to
 // answer the error report's panel then (read by reports on any thread).
@@ -18,6 +22,14 @@ extern std::atomic<int32_t> bExiting;
 void AutoPowerDownRestart();
 void AutoPowerDownCheck();
 bool AutoPowerDownWarning();
+// Set while an MP3 or sound file plays: auto power-down waits.
+extern std::atomic<int32_t> AutoPowerDownHold;
+// The window's touches: counted so that a touch can wake the device.
+void NoteTouchActivity();
+// Arms (enable 1) the real-time clock's wake alarm seconds from now, or disarms it.
+void SetWakeAlarm(uint32_t seconds, int enable);
+// Deletes "\Storage Card\slp.flg"; 0 when it was deleted.
+int DeleteSleepFlag();
 // Draws the card version (or the build text) at the bottom right of the bare screen.
 void DrawStartupVersion();
 

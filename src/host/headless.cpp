@@ -7,7 +7,9 @@
 
 #include "clipboard_bridge.h"
 #include "frontend.h"
+#include "platform/board.h"
 #include "platform/clock.h"
+#include "platform/serial.h"
 #include "platform/msgbox.h"
 #include "platform/screen.h"
 #include "platform/trace.h"
@@ -131,6 +133,21 @@ int run_script(const std::vector<ScriptCommand>& script, const Program& program)
             break;
         }
         case Cmd::Clock: plat::set_local_time(c.time); break;
+        case Cmd::Battery: plat::board_set_battery_mv(c.x); break;
+        case Cmd::Charger:
+            plat::board_set_charger(c.x == 0 ? plat::Charger::Off : c.x == 1 ? plat::Charger::On : plat::Charger::Full);
+            break;
+        case Cmd::Switch: plat::board_set_switch(c.x, c.y != 0); break;
+        case Cmd::Modem: {
+            plat::SerialSimState st;
+            if (!plat::serial_sim_state(c.text, &st)) {
+                fprintf(stderr, "tolvern: script line %d: %s is not open as a pseudo-terminal\n", c.line, c.text.c_str());
+                return 3;
+            }
+            const uint32_t bits = c.y ? (st.modem_status | static_cast<uint32_t>(c.x)) : (st.modem_status & ~static_cast<uint32_t>(c.x));
+            plat::serial_sim_set_modem_status(c.text, bits);
+            break;
+        }
         case Cmd::Quit:
             bench_mark("close-request");
             plat::post_message(target, plat::WM_CLOSE, 0, 0);

@@ -42,7 +42,8 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
         {"key", Cmd::Key},     {"keydown", Cmd::KeyDown}, {"keyup", Cmd::KeyUp},   {"type", Cmd::Type},
         {"wait", Cmd::Wait},   {"idle", Cmd::Idle},       {"answer", Cmd::Answer}, {"screenshot", Cmd::Screenshot},
         {"quit", Cmd::Quit},   {"clipboard", Cmd::Clipboard},
-        {"clock", Cmd::Clock},
+        {"clock", Cmd::Clock}, {"battery", Cmd::Battery},   {"charger", Cmd::Charger}, {"switch", Cmd::Switch},
+        {"modem", Cmd::Modem},
     };
     out.clear();
     std::istringstream in(text);
@@ -118,6 +119,44 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
                 (mo == 2 && d == 29 && !leap) || h > 23 || mi > 59)
                 return fail("clock needs a local time YYYY-MM-DD HH:MM from 1970 on");
             c.time = plat::LocalTime{y, mo, d, h, mi, 0, 0};
+            break;
+        }
+        case Cmd::Battery:
+            if (!parse_int(rest, c.x, 0, 20000)) return fail("battery needs the voltage in mV (0 to 20000)");
+            break;
+        case Cmd::Charger:
+            if (rest == "off")
+                c.x = 0;
+            else if (rest == "on")
+                c.x = 1;
+            else if (rest == "full")
+                c.x = 2;
+            else
+                return fail("charger needs off, on or full");
+            break;
+        case Cmd::Switch: {
+            std::istringstream args(rest);
+            std::string n, state, extra;
+            args >> n >> state >> extra;
+            if (!parse_int(n, c.x, 0, 9) || (state != "down" && state != "up") || !extra.empty())
+                return fail("switch needs an input 0 to 9 and down or up");
+            c.y = state == "down" ? 1 : 0;
+            break;
+        }
+        case Cmd::Modem: {
+            std::istringstream args(rest);
+            std::string port, line, state, extra;
+            args >> port >> line >> state >> extra;
+            static const std::map<std::string, int> kLines = {{"cts", 0x10}, {"dsr", 0x20}, {"ri", 0x40}, {"cd", 0x80}};
+            int n = 0;
+            const bool port_ok = port.size() > 3 && (port.compare(0, 3, "COM") == 0 || port.compare(0, 3, "com") == 0) &&
+                                 parse_int(port.substr(3), n, 1, 99);
+            auto l = kLines.find(line);
+            if (!port_ok || l == kLines.end() || (state != "on" && state != "off") || !extra.empty())
+                return fail("modem needs COMn, cts, dsr, ri or cd, and on or off");
+            c.text = "COM" + std::to_string(n) + ":";
+            c.x = l->second;
+            c.y = state == "on" ? 1 : 0;
             break;
         }
         case Cmd::Idle:

@@ -13,6 +13,13 @@
 //                                                 another program copying it would
 //   clock YYYY-MM-DD HH:MM                        sets the device's local time (the
 //                                                 host's clock is left alone)
+//   battery MV                                    the battery's voltage in mV
+//   charger off|on|full                           the charger: unplugged, charging, or
+//                                                 plugged in with charging finished
+//   switch N down|up                              a switch input: 0-4 the jacks, 5 the
+//                                                 power button, 6 the tools key, 7-9 the
+//                                                 user keys
+//   modem COMn cts|dsr|ri|cd on|off               a modem line of a pseudo-terminal port
 //   quit                                          the window's close request
 #pragma once
 #include <cstdint>
@@ -24,7 +31,7 @@
 
 namespace host {
 
-enum class Cmd { Down, Move, Up, Tap, Key, KeyDown, KeyUp, Type, Wait, Idle, Answer, Screenshot, Quit, Clipboard, Clock };
+enum class Cmd { Down, Move, Up, Tap, Key, KeyDown, KeyUp, Type, Wait, Idle, Answer, Screenshot, Quit, Clipboard, Clock, Battery, Charger, Switch, Modem };
 
 struct ScriptCommand {
     Cmd cmd;

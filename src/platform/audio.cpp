@@ -635,3 +635,17 @@ void audio_sim_configure(const SimAudioConfig& config) {
 int audio_open_devices() { return C().open_devices.load(); }
 
 }  // namespace plat
+
+namespace plat {
+
+void audio_wav_append_pcm16(uint32_t rate, const int16_t* samples, size_t n) {
+    if (!samples || n == 0 || rate == 0) return;
+    std::vector<uint8_t> bytes(n * 2);
+    for (size_t i = 0; i < n; ++i) {
+        bytes[2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(samples[i]) & 0xFF);
+        bytes[2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(samples[i]) >> 8);
+    }
+    wav().append(wave_format_pcm(rate, 1, 16), bytes.data(), static_cast<uint32_t>(bytes.size()), 0xFFFFFFFF);
+}
+
+}  // namespace plat

@@ -128,6 +128,9 @@ AudioBackend audio_backend();
 bool audio_set_wav_path(const std::string& host_path);
 // Closes the WAV file.
 void audio_close_wav();
+// Appends 16-bit mono samples at a rate to the WAV file (the board's tone generator), as the
+// simulated back end does with what it plays; nothing when no WAV file is open.
+void audio_wav_append_pcm16(uint32_t rate, const int16_t* samples, size_t n);
 
 // The set of simulated devices (tests): how many, whether they take 16-bit samples and
 // whether they have a volume control.

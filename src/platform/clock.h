@@ -23,6 +23,8 @@ Millis now_ms();
 uint32_t tick_count();
 
 // Sleeps the calling thread for the given time on the program clock (0 returns at once).
+// On a virtual clock, a sleep of the thread that chose it (the driver) moves the clock on by
+// that time, as clock_advance does; any other thread waits for the driver to move it.
 void sleep_ms(Millis ms);
 
 // Local time of the device: the host's local time plus an offset that setting the

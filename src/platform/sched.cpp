@@ -13,6 +13,7 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "clock.h"
 #include "sync.h"
@@ -48,6 +49,7 @@ struct Scheduler {
     std::vector<Waiter*> timed;         // waiters with a finite deadline
     std::condition_variable settle_cv;
     std::atomic<int64_t> time_offset_s{0};
+    std::thread::id driver;             // the thread that chose the virtual clock
 };
 
 Scheduler& S() {
@@ -123,6 +125,7 @@ void clock_init(ClockMode mode) {
     s.mode = mode;
     s.vnow = 0;
     s.start = std::chrono::steady_clock::now();
+    s.driver = std::this_thread::get_id();
 }
 
 bool clock_is_virtual() { return S().mode == ClockMode::Virtual; }
@@ -137,6 +140,13 @@ uint32_t tick_count() { return static_cast<uint32_t>(now_ms()); }
 void sleep_ms(Millis ms) {
     if (ms <= 0) return;
     auto& s = S();
+    // On a virtual clock only the driver moves time; were the driver itself to wait, nothing
+    // would ever end the wait. Its sleep moves the clock on by the time asked for instead, so
+    // that the program's threads run through that time as they would around any other sleep.
+    if (s.mode == ClockMode::Virtual && !t_program_thread && std::this_thread::get_id() == s.driver) {
+        clock_advance(ms);
+        return;
+    }
     std::unique_lock lk(s.m);
     Waiter w;
     w.deadline = deadline_from(s, ms);

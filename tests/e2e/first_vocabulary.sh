@@ -12,6 +12,7 @@ echo "$load" | grep -Eq '^mti load "\\Storage Card\\Voc\\Default\\Toolbox.mti" k
   fail "the toolbox load in the trace: $load"
 settings="$root/Storage Card/VOC/SETTINGS.1"
 sed -i -e 's/^Synth=[0-9]*\r$/Synth=1\r/' "$settings"
+no_key_clicks "$root"
 grep -q $'^Synth=1\r$' "$settings" || fail "no Synth setting to change"
 
 # The icon keys of the first icon row: icon 1 "talk" and icon 2 "hello" say "Excuse me."
@@ -25,6 +26,7 @@ grep -q '^output display "Excuse me. "$' "$WORK/trace.txt" ||
 grep -q '^speech pump 1 "Excuse me.' "$WORK/trace.txt" ||
   fail "the message did not reach the SAPI voice: $(grep -E '^(speech|sapi)' "$WORK/trace.txt")"
 if command -v sox > /dev/null; then
+  no_tones "$WORK/trace.txt"
   rms=$(sox "$WORK/out.wav" -n stat 2>&1 | awk '/RMS     amplitude/ {print $3}')
   awk -v r="$rms" 'BEGIN { exit !(r > 0.01) }' || fail "the WAV is silent (RMS $rms)"
 else

@@ -43,6 +43,22 @@ page4_root() {
 }
 VOCDB="$(dirname "$TOLVERN")/vocdb"
 
+# Turns the key click off in the settings of user area 1 of ROOT. A key press clicks into the
+# WAV file the driver writes, and the file takes the format of its first sound: a script that
+# measures the speech in that file starts without the click.
+no_key_clicks() {
+  local settings="$1/Storage Card/VOC/SETTINGS.1"
+  grep -q $'^Beeps=1\r$' "$settings" || fail "no Beeps setting to change in $settings"
+  sed -i -e 's/^Beeps=[0-9]*\r$/Beeps=0\r/' "$settings"
+}
+
+# Fails when the trace shows a tone sounded (a period and a duration written).
+no_tones() {
+  local tones
+  tones=$(grep -E '^board tone [1-9][0-9]* [1-9]' "$1")
+  [ -z "$tones" ] || fail "a tone reached the WAV file: $tones"
+}
+
 # The dark pixels (text ink) in the rectangle X0 Y0 X1 Y1 of a screenshot.
 ink() {
   pngtopnm "$1" | python3 -c '

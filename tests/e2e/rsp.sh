@@ -82,6 +82,7 @@ proot=$(page4_root 2) || exit 1
 mkdir -p "$proot/Storage Card/RSP/1"
 sox -n -r 11025 -c 1 -b 16 "$proot/Storage Card/RSP/1/P040000.WAV" synth 2 sine 440 vol 0.5 ||
   fail "sox cannot make the recording"
+no_key_clicks "$proot"
 printf 'idle\ntap 50 200\nidle\nwait 3000\nidle\nquit\n' > "$WORK/s.txt"
 "$TOLVERN" --root "$proot" --script "$WORK/s.txt" --trace "$WORK/trace.txt" --wav "$WORK/keyout.wav" 2>/dev/null ||
   fail "exit status $?"
@@ -89,6 +90,7 @@ grep -q '^rsp queue P 040000$' "$WORK/trace.txt" || fail "the recording was not 
 grep -q '^output display "hello "$' "$WORK/trace.txt" || fail "the text was not shown"
 ! grep -q '^output speech' "$WORK/trace.txt" || fail "the text of a recorded key was spoken"
 grep -q '^rsp played ' "$WORK/trace.txt" || fail "the recording was not played: $(grep -E '^(rsp|speech)' "$WORK/trace.txt")"
+no_tones "$WORK/trace.txt"
 f=$(sox "$WORK/keyout.wav" -n stat 2>&1 | awk '/Rough   frequency/ {print $3}')
 awk -v f="$f" 'BEGIN { exit !(f >= 430 && f <= 450) }' || fail "the key's recording: sox finds $f Hz, not 440 Hz"
 

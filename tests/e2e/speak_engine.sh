@@ -10,6 +10,7 @@ command -v soxi > /dev/null || { echo "skipped: soxi is not installed (Debian pa
 root=$(page4_root) || exit 1
 grep -q $'^Synth=0\r$' "$root/Storage Card/VOC/SETTINGS.1" || fail "the default settings do not choose the built-in engine"
 "$VOCDB" --root "$root" put page x:040000 "hello " > /dev/null || fail "vocdb: the page key"
+no_key_clicks "$root"
 
 printf 'idle\ntap 50 200\nidle\nwait 5000\nidle\nquit\n' > "$WORK/s.txt"
 "$TOLVERN" --root "$root" --script "$WORK/s.txt" --trace "$WORK/trace.txt" --wav "$WORK/out.wav" 2>/dev/null ||
@@ -31,6 +32,7 @@ speech notify 1
 speech notify 2"
 [ "$got" = "$want" ] || fail "the speech in the trace:
 $got"
+no_tones "$WORK/trace.txt"
 [ "$(soxi -r "$WORK/out.wav")" = 11025 ] || fail "sample rate $(soxi -r "$WORK/out.wav")"
 [ "$(soxi -b "$WORK/out.wav")" = 16 ] || fail "bits $(soxi -b "$WORK/out.wav")"
 [ "$(soxi -c "$WORK/out.wav")" = 1 ] || fail "channels $(soxi -c "$WORK/out.wav")"

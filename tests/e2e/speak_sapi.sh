@@ -13,6 +13,7 @@ printf 'idle\nquit\n' > "$WORK/first.txt"
 "$TOLVERN" --root "$root" --script "$WORK/first.txt" 2>/dev/null || fail "first start: status $?"
 sed -i -e 's/^Synth=[0-9]*\r$/Synth=1\r/' "$root/Storage Card/VOC/SETTINGS.1"
 grep -q $'^Synth=1\r$' "$root/Storage Card/VOC/SETTINGS.1" || fail "no Synth setting to change"
+no_key_clicks "$root"
 "$VOCDB" --root "$root" put seq 1,2 "please open the door" > /dev/null || fail "vocdb: the sequence 1 2"
 
 # Icon keys 1 and 2 of the grid's second row.
@@ -23,6 +24,7 @@ grep -q '^sequence state 2 icons 1 2$' "$WORK/trace.txt" || fail "the sequence w
 grep -q '^speech pump 1 "please open the door' "$WORK/trace.txt" ||
   fail "the message did not reach the SAPI voice: $(grep -E '^(speech|sapi)' "$WORK/trace.txt")"
 
+no_tones "$WORK/trace.txt"
 rms=$(sox "$WORK/out.wav" -n stat 2>&1 | awk '/RMS     amplitude/ {print $3}')
 awk -v r="$rms" 'BEGIN { exit !(r > 0.01) }' || fail "the WAV is silent (RMS $rms)"
 

@@ -13,6 +13,7 @@
 #include "frame/globals.h"
 #include "frame/io.h"
 #include "frame/timers.h"
+#include "platform/board.h"
 #include "platform/clock.h"
 
 using namespace frame;
@@ -22,9 +23,10 @@ namespace {
 struct Input : ::testing::Test {
     void SetUp() override {
         plat::clock_init(plat::ClockMode::Virtual);
-        // The table is put back afterwards: timers other modules hold stay theirs.
+        // The table is put back afterwards. Timers other modules hold (the sound timer a key
+        // click starts) stay theirs meanwhile: emptied, their numbers would go to this test's
+        // own timers, and a click would start the repeat.
         std::copy(std::begin(soft_timers), std::end(soft_timers), std::begin(saved_timers_));
-        for (auto& t : soft_timers) t = SoftTimer{};
         InputQueue = InputQueueState{{}, 0, 0, -1, 0, {}, 0};
         InputMailbox = 0;
         SettingsReset(status);
@@ -184,13 +186,24 @@ std::string read_all(const std::string& path) {
 TEST_F(Input, ThePowerKeyActsOnItsRelease) {
     std::string path = ::testing::TempDir() + "power_trace.txt";
     ASSERT_TRUE(plat::trace_open(path));
+    plat::board_wake_alarm(0, true);   // the device comes back at once
     PostKey(KEY_POWER);
     PostKey(KEY_POWER | KEY_RELEASE);
     PostKey(5);
+    // The power-off and the wake wait on the program clock, which a driver moves on.
+    std::atomic<bool> done{false};
+    std::thread driver([&] {
+        while (!done) plat::clock_run_until([&] { return done.load(); }, 600000);
+    });
     EXPECT_EQ(ReadInput(0), -1) << "the power key is taken, not returned";
-    EXPECT_EQ(ReadInput(0), 5);
+    done = true;
+    driver.join();
+    plat::board_wake_alarm(0, false);
+    EXPECT_EQ(ReadInput(0), -1) << "the wake empties the input queue";
     plat::trace_close();
-    EXPECT_NE(read_all(path).find("power off exit=0 key=1"), std::string::npos);
+    const std::string trace = read_all(path);
+    EXPECT_NE(trace.find("power off exit=0 key=1"), std::string::npos);
+    EXPECT_NE(trace.find("power wake wake alarm"), std::string::npos) << trace;
 
     PostKey(KEY_POWER);
     EXPECT_EQ(ReadInput(1), KEY_POWER) << "raw reads return the power key itself";
@@ -198,6 +211,7 @@ TEST_F(Input, ThePowerKeyActsOnItsRelease) {
 
 }  // namespace
 
+#include "platform/board.h"
 #include "platform/random.h"
 #include "support/device_root.h"
 #include "ui/fonts.h"

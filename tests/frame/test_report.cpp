@@ -1,6 +1,7 @@
 // The error report (frame/crt.cpp): the "Error Report" message box before the logic loop runs,
 // the red panel answered with the device's buttons while it runs, and reports from threads that
 // cannot wait for an answer.
+#include <thread>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include "frame/globals.h"
 #include "frame/io.h"
 #include "frame/power.h"
+#include "platform/board.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
@@ -82,8 +84,16 @@ TEST_F(Report, BeforeTheLoopAMessageBoxAsksWhetherToGoOn) {
     EXPECT_EQ(root.read("trace.txt").find("power off"), std::string::npos);
 
     plat::msgbox_script_answer(plat::IDNO);
+    plat::board_wake_alarm(0, true);   // the device comes back at once
+    std::atomic<bool> done{false};
+    // The power-off and the wake wait on the program clock, which a driver moves on.
+    std::thread driver([&] {
+        while (!done) plat::clock_run_until([&] { return done.load(); }, 600000);
+    });
     testing::internal::CaptureStderr();
     EXPECT_EQ(AssertFailed("x", "y.cpp", 1), plat::IDNO);
+    done = true;
+    driver.join();
     testing::internal::GetCapturedStderr();
     EXPECT_NE(root.read("trace.txt").find("power off exit=0 key=1"), std::string::npos) << "No suspends the device";
 }

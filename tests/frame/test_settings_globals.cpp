@@ -156,7 +156,7 @@ TEST_F(GlobalsFile, TheMenusResetSparesTheDeviceMembers) {
     std::ifstream in(trace_path);
     std::stringstream trace;
     trace << in.rdbuf();
-    EXPECT_NE(trace.str().find("stub ApplyToneControls\nstub BtModuleSetGain A 16 19\nstub BtModuleSetGain B 14 6\n"),
+    EXPECT_NE(trace.str().find("audio tone controls\nstub BtModuleSetGain A 16 19\nstub BtModuleSetGain B 14 6\n"),
               std::string::npos)
         << trace.str();
 }

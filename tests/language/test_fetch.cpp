@@ -104,7 +104,7 @@ TEST_F(Fetch, AnEmptyKeyBuzzesAndTheFetchWaitsForTheNext) {
     Press(0x05);
     Press(0x01);
     EXPECT_EQ(Next(), "a");
-    EXPECT_EQ(TraceCount("stub Rasp"), 1);
+    EXPECT_EQ(TraceCount("tone rasp"), 1);
 }
 
 TEST_F(Fetch, TheTextPromptTakesCharactersAndPromptCodesOnly) {
@@ -115,11 +115,11 @@ TEST_F(Fetch, TheTextPromptTakesCharactersAndPromptCodesOnly) {
     Press(0x01);
     EXPECT_EQ(Next(2), "<45>");
     EXPECT_EQ(PreviousCode, 2) << "the refused code counts as the fetch before";
-    EXPECT_EQ(TraceCount("stub Rasp"), 1);
+    EXPECT_EQ(TraceCount("tone rasp"), 1);
     Press(0x00);
     Press(0x02);
     EXPECT_EQ(Next(2), "z");
-    EXPECT_EQ(TraceCount("stub Rasp"), 2);
+    EXPECT_EQ(TraceCount("tone rasp"), 2);
 
     testing::internal::CaptureStderr();
     GetNext(3);

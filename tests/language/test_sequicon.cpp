@@ -163,7 +163,7 @@ TEST_F(Sequicon, ASixthIconIsRefusedAndTheFiveAreClassifiedAgain) {
     EXPECT_EQ(sixth.message, "-");
     EXPECT_EQ(Current(), (Icons{1, 1, 1, 1, 1}));
     const auto lines = Lines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "stub Rasp"), lines.end()) << "the error buzz";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "tone rasp"), lines.end()) << "the error buzz";
     EXPECT_EQ(lines.back(), "sequence state 1 icons 1 1 1 1 1");
 }
 

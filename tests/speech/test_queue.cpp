@@ -99,12 +99,12 @@ TEST_F(SpeechQueue, AnUtteranceGetsPrefixAndStartMarkFirstAndBlanksAndEndMarkLas
     EXPECT_TRUE(speech::SpeechIsBusy()) << "the end mark pumps again";
     speech::SpeechNotify(1);
     EXPECT_EQ(speech::SpeechState.load(), 1);
-    EXPECT_EQ(Lines({"speech notify", "stub AudioPath"}), "speech notify 1\nstub AudioPathOn 3 1\n");
+    EXPECT_EQ(Lines({"speech notify", "audio path"}), "speech notify 1\naudio path on 3 1\n");
     speech::SpeechNotify(2);
     EXPECT_EQ(speech::SpeechState.load(), 2);
     EXPECT_FALSE(speech::SpeechIsBusy());
-    EXPECT_EQ(Lines({"speech notify", "stub AudioPath", "stub Mp3", "stub Phone"}),
-              "speech notify 2\nstub AudioPathOff 3 3\nstub PhoneMute 1 0\nstub Mp3SpeechPause 1 0\n");
+    EXPECT_EQ(Lines({"speech notify", "audio path", "stub Mp3", "stub Phone"}),
+              "speech notify 2\naudio path off 3 3\nstub PhoneMute 1 0\nstub Mp3SpeechPause 1 0\n");
 }
 
 TEST_F(SpeechQueue, APromptSpeaksWithThePromptVoiceAndItsMarksOnTheEarphone) {
@@ -114,11 +114,11 @@ TEST_F(SpeechQueue, APromptSpeaksWithThePromptVoiceAndItsMarksOnTheEarphone) {
     EXPECT_EQ(access_methods::PromptSpeaking.load(), 1);
     speech::SpeechNotify(3);
     EXPECT_EQ(speech::SpeechState.load(), 3);
-    EXPECT_EQ(Lines({"stub AudioPath"}), "stub AudioPathOff 1 1\nstub AudioPathOn 2 1\n")
+    EXPECT_EQ(Lines({"audio path"}), "audio path off 1 1\naudio path on 2 1\n")
         << "the speaker is released, the earphone claimed";
     speech::SpeechNotify(4);
     EXPECT_EQ(speech::SpeechState.load(), 4);
-    EXPECT_EQ(Lines({"stub PromptDone", "stub AudioPathOff"}), "stub PromptDone\nstub AudioPathOff 3 3\n");
+    EXPECT_EQ(Lines({"stub PromptDone", "audio path off"}), "stub PromptDone\naudio path off 3 3\n");
 }
 
 TEST_F(SpeechQueue, UnderSapiAndTheServerTheTextGoesAloneAndTheirNotificationsPump) {
@@ -182,8 +182,8 @@ TEST_F(SpeechQueue, StopEmptiesTheQueueAndGivesEveryTextBack) {
     EXPECT_EQ(FreeBuffers(), free_before);
     EXPECT_FALSE(speech::SpeechIsBusy());
     EXPECT_EQ(speech::SpeechState.load(), 0);
-    EXPECT_EQ(Lines({"speech", "stub AudioPath", "stub Mp3", "stub RspPlayStop"}),
-              "speech stop\nstub AudioPathOff 3 3\nstub Mp3SpeechPause 1 0\n");
+    EXPECT_EQ(Lines({"speech", "audio path", "stub Mp3", "stub RspPlayStop"}),
+              "speech stop\naudio path off 3 3\nstub Mp3SpeechPause 1 0\n");
     // The next text starts a new utterance at once.
     speech::SpeechQueueChar('x');
     EXPECT_EQ(Lines({"speech pump"}).rfind("speech pump 0 \"[:np][:index mark 01][:sync]x\"\n", 0), 0u);
@@ -206,7 +206,7 @@ TEST_F(SpeechQueue, TheEighthBlockWaitsForRoom) {
         EXPECT_EQ(result.load(), 99);
         EXPECT_NE(Trace().find(ui::TXT[603]), std::string::npos) << "the panel shows \"Busy speaking!\"";
         Post(5);
-        EXPECT_EQ(Lines({"stub Rasp"}), "stub Rasp\n");
+        EXPECT_EQ(Lines({"tone rasp"}), "tone rasp\n");
         EXPECT_FALSE(LogicDone());
         if (abandon) {
             Post(0);
@@ -258,7 +258,7 @@ TEST_F(SpeechQueue, MarksFromBeforeAStopDoNotEndTheNextUtterance) {
     EXPECT_TRUE(speech::SpeechIsBusy()) << "the second utterance still speaks";
     EXPECT_EQ(speech::SpeechState.load(), 0);
     EXPECT_EQ(speech::SpeechQueueCount(), 1);
-    EXPECT_EQ(Lines({"speech pump", "stub AudioPath"}), "") << "nothing pumped, no path switched";
+    EXPECT_EQ(Lines({"speech pump", "audio path"}), "") << "nothing pumped, no path switched";
 
     // The second utterance's own marks.
     plat::post_message(w, frame::TtsIndexMessage, 14, 1);

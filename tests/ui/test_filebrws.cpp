@@ -336,9 +336,9 @@ TEST_F(BrowserTest, FoldersOpenAndUpDirectoryGoesBackToTheRootList) {
     Post(kUp);
     EXPECT_EQ(ui::Browser.m_bRoot, 1);
     EXPECT_EQ(Listed(), (std::vector<std::string>{"d SD Card", "d USB Storage"}));
-    const size_t rasps = Count("stub Rasp");
+    const size_t rasps = Count("tone rasp");
     for (int refused : {kUp, kCreate, kSelectAll}) Post(refused);
-    EXPECT_EQ(Count("stub Rasp"), rasps + 3) << "not in the root list";
+    EXPECT_EQ(Count("tone rasp"), rasps + 3) << "not in the root list";
     Post(kOk);
     ASSERT_TRUE(LogicDone());
     EXPECT_EQ(result_, 0) << "OK in the root list counts as cancelled";
@@ -376,10 +376,10 @@ TEST_F(BrowserTest, CreateDirectoryOpensTheNewFolderAndRefusesPathsPast260) {
         std::replace(device.begin(), device.end(), '/', '\\');
         ASSERT_EQ(device.size(), size_t(259 - room));
         StartBrowse(device, "", 1, 0);
-        const size_t rasps = Count("stub Rasp"), prompts = Count("entry prompt");
+        const size_t rasps = Count("tone rasp"), prompts = Count("entry prompt");
         Post(kCreate);
         if (room == 0) {
-            EXPECT_EQ(Count("stub Rasp"), rasps + 1);
+            EXPECT_EQ(Count("tone rasp"), rasps + 1);
             EXPECT_EQ(Count("entry prompt"), prompts) << "no name is asked";
         } else {
             TypeLine("gh");

@@ -169,7 +169,7 @@ TEST_F(MenuTest, StoredMessagePlaybackPressesButtons) {
         auto buzzes = [this] {
             const std::string t = Trace();
             int n = 0;
-            for (size_t at = t.find("stub Rasp"); at != std::string::npos; at = t.find("stub Rasp", at + 1)) ++n;
+            for (size_t at = t.find("tone rasp"); at != std::string::npos; at = t.find("tone rasp", at + 1)) ++n;
             return n;
         };
         const int buzz_before = buzzes();

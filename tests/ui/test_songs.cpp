@@ -160,8 +160,8 @@ TEST_F(Sing, EachArgumentFrom64To77SpeaksItsSongAndOthersBuzz) {
     }
     for (int wrong : {0, 63, 78, int('0'), int('a'), 255}) {
         SCOPED_TRACE(wrong);
-        EXPECT_EQ(TraceOf(wrong, 1), "stub Rasp\n");
-        EXPECT_EQ(TraceOf(wrong, 0), "stub Rasp\n");
+        EXPECT_EQ(TraceOf(wrong, 1).rfind("tone rasp\n", 0), 0u);
+        EXPECT_EQ(TraceOf(wrong, 0).rfind("tone rasp\n", 0), 0u);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "access/headptr.h"
 #include "apps/datalog.h"
 #include "apps/diag.h"
+#include "platform/board.h"
 #include "frame/Settings.h"
 #include "menu_test_util.h"
 #include "frame/battery.h"
@@ -76,9 +77,9 @@ protected:
         ui::bSoftKeyPadShown = 0;
         apps::bDiagRunning = 0;
         apps::bDataLogRecording = 0;
-        frame::BatteryStubPercent = 100;
-        frame::BatteryStubValid = 1;
-        frame::BatteryStubExternalPower = 0;
+        frame::Battery.percent = 100;
+        frame::Battery.valid = 1;
+        plat::board_set_charger((0) ? plat::Charger::Full : plat::Charger::Off);
     }
 
     // The trace lines written since the test began.
@@ -268,9 +269,9 @@ TEST_F(StatusTest, BatteryGaugeBarsFollowTheChargeAndThePower) {
     };
     ui::bStatusAreaDrawn = 1;
     for (const Case& c : cases) {
-        frame::BatteryStubPercent = c.percent;
-        frame::BatteryStubValid = c.valid;
-        frame::BatteryStubExternalPower = c.external;
+        frame::Battery.percent = c.percent;
+        frame::Battery.valid = c.valid;
+        plat::board_set_charger((c.external) ? plat::Charger::Full : plat::Charger::Off);
         ui::DrawBatteryGauge();
         for (int i = 0; i < ui::GAUGE_BARS; ++i) {
             const uint32_t want = i < static_cast<int>(c.bars.size()) ? c.bars[i] : ui::GRID_COLOR;
@@ -281,7 +282,7 @@ TEST_F(StatusTest, BatteryGaugeBarsFollowTheChargeAndThePower) {
 }
 
 TEST_F(StatusTest, TheBatteryGaugeWaitsForTheStripAndStaysAwayFromCoveredScreens) {
-    frame::BatteryStubPercent = 50;
+    frame::Battery.percent = 50;
     auto drawn = [] {
         ui::FillRectColor(430, 81, 510, 86, 0x123456);
         ui::DrawBatteryGauge();
@@ -326,7 +327,7 @@ TEST_F(StatusTest, VolumeKeysStepWithinTheirRangeRedrawAndApplyTheLevel) {
         // Redrawn even at the limit.
         for (int i = 0; i < ui::GAUGE_BARS; ++i)
             EXPECT_EQ(Bar(i, c.top), C(i < c.to ? ui::GAUGE_BAR_COLOR : ui::GRID_COLOR)) << "from " << c.from;
-        EXPECT_EQ(TraceCount("stub AudioSetRoute 0"), ++applied);
+        EXPECT_EQ(TraceCount("audio route 0"), ++applied);
     }
 }
 
@@ -420,7 +421,7 @@ TEST_F(StatusTest, AVolumeWithRoomPassesTheCheckWithoutABuzz) {
     // The test's device root lies on a host volume with far more than the reserve free.
     EXPECT_GT(ui::VocFreeSpace(0), 0u);
     EXPECT_EQ(ui::CheckVocSpace(), 1);
-    EXPECT_EQ(TraceCount("stub Rasp"), 0);
+    EXPECT_EQ(TraceCount("tone rasp"), 0);
 }
 
 // Without the vocabulary folder the volume cannot be asked: it counts as full, as does one
@@ -438,7 +439,7 @@ TEST_F(VocSpaceBoxTest, AFullVolumeBuzzesAndSaysSoInABox) {
     ASSERT_TRUE(LogicDone());
     EXPECT_EQ(result, 0);
     const std::string trace = Trace();
-    const size_t buzz = trace.find("stub Rasp"), box = trace.find("msgbox \"" + std::string(ui::TXT[658]) + "\" answer 1");
+    const size_t buzz = trace.find("tone rasp"), box = trace.find("msgbox \"" + std::string(ui::TXT[658]) + "\" answer 1");
     EXPECT_NE(buzz, std::string::npos) << trace;
     EXPECT_NE(box, std::string::npos) << trace;
     EXPECT_LT(buzz, box);

@@ -95,7 +95,7 @@ TEST_F(SystemLock, TheNoticeClosesAtTheFirstLookThatFindsTheOverrideFile) {
     root_.write("USB Storage/SystemLockOverride.txt", "");
     ASSERT_TRUE(plat::clock_advance(2000 - (plat::now_ms() - start) + 10));
     EXPECT_TRUE(done) << "the look at 2000 ms finds the file";
-    EXPECT_EQ(Count("stub Rasp"), 1);
+    EXPECT_EQ(Count("tone rasp"), 1);
     EXPECT_NE(Trace().find(std::string("menu progress open \"") + ui::TXT[ui::PROMPT_SYSTEM_LOCKED]), std::string::npos);
 }
 
@@ -155,7 +155,7 @@ TEST_F(SystemLock, HeldForFiveSecondsThePasswordOpens) {
     EXPECT_EQ(result_, frame::KEY_MENU);
     EXPECT_FALSE(FlagFile());
     EXPECT_EQ(frame::bPowerKeyDisabled, 0);
-    EXPECT_EQ(Count("stub Rasp"), 1) << "the error buzz when the hold began";
+    EXPECT_EQ(Count("tone rasp"), 1) << "the error buzz when the hold began";
 }
 
 TEST_F(SystemLock, AWrongOrCancelledPasswordIgnoresTheButton) {

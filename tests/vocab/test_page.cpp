@@ -291,7 +291,7 @@ TEST_F(PageScreen, GoingToAPageMakesItCurrent) {
     EXPECT_EQ(int32_t(frame::status.SpCom), 0) << "page mode";
     EXPECT_EQ(PrevPage, 0) << "coming from communication mode, there is no page to go back to";
     EXPECT_EQ(TraceCount("stub DataLogPageChange 5"), 1);
-    EXPECT_EQ(TraceCount("stub Rasp"), 0);
+    EXPECT_EQ(TraceCount("tone rasp"), 0);
 }
 
 TEST_F(PageScreen, AMissingPageBuzzesAndShowsTheToolbox) {
@@ -299,7 +299,7 @@ TEST_F(PageScreen, AMissingPageBuzzesAndShowsTheToolbox) {
     Page(4, 1, "Four");
     GoToPage(4, 1);
     GoToPage(77, 0);
-    EXPECT_EQ(TraceCount("stub Rasp"), 1);
+    EXPECT_EQ(TraceCount("tone rasp"), 1);
     EXPECT_EQ(int32_t(frame::status.CrntPage), TOOLBOX_PAGE);
     EXPECT_EQ(PrevPage, 4);
     EXPECT_TRUE(Asserts().empty());
@@ -309,14 +309,14 @@ TEST_F(PageScreen, ACardWithoutAToolboxBuzzesReportsAndKeepsRunning) {
     Page(4, 1, "Four");
     GoToPage(4, 1);
     GoToPage(77, 0);   // missing, and so is its fallback
-    EXPECT_EQ(TraceCount("stub Rasp"), 2);
+    EXPECT_EQ(TraceCount("tone rasp"), 2);
     EXPECT_TRUE(Asserted("page != TOOLBOX_PAGE"));
     EXPECT_EQ(int32_t(frame::status.CrntPage), 4) << "the page stays where it was";
     GoToPage(TOOLBOX_PAGE, 1);
-    EXPECT_EQ(TraceCount("stub Rasp"), 3);
+    EXPECT_EQ(TraceCount("tone rasp"), 3);
     GoToPage(4, 0);
     EXPECT_EQ(int32_t(frame::status.CrntPage), 4);
-    EXPECT_EQ(TraceCount("stub Rasp"), 3);
+    EXPECT_EQ(TraceCount("tone rasp"), 3);
 }
 
 TEST_F(PageScreen, TheSpellingPageIsTheKeyboardWhenAskedOrMissing) {
@@ -340,7 +340,7 @@ TEST_F(PageScreen, TheSpellingPageIsTheKeyboardWhenAskedOrMissing) {
     GoToPage(SPELL_PAGE, 0);
     EXPECT_EQ(int32_t(frame::status.QwertySpell), 1);
     EXPECT_EQ(language::bQwertyShown, 1);
-    EXPECT_EQ(TraceCount("stub Rasp"), 0);
+    EXPECT_EQ(TraceCount("tone rasp"), 0);
 
     frame::TextEntryActive = 1;   // text entry takes the "Store" settings
     frame::IntSettingSet(frame::status.StoreQwertySpell, 0);
@@ -355,7 +355,7 @@ TEST_F(PageScreen, ATemporaryPageOwnsItsLocationsButTheSeeThroughOnes) {
     ASSERT_EQ(SetPageSeeThrough(5, 0x21, 1), DB_OK);
     ShowTempPage(5, 1);
     EXPECT_EQ(TempPage, 0) << "refused in communication mode";
-    EXPECT_EQ(TraceCount("stub Rasp"), 1);
+    EXPECT_EQ(TraceCount("tone rasp"), 1);
 
     GoToPage(4, 0);
     ShowTempPage(99, 0);

@@ -140,7 +140,7 @@ TEST_F(TextEntry, FunctionKeysBuzzUnlessFunctionsAreAllowed) {
     Run(20, &buf, 0);
     Keys({kInsertTool, kPageLink, kActivityLink, kA});
     Finish(kOk);
-    EXPECT_EQ(Count("stub Rasp\n"), 3);
+    EXPECT_EQ(Count("tone rasp\n"), 3);
     EXPECT_EQ(Count("stub InsertFunctionElement"), 0);
     EXPECT_STREQ(buf.data(), "a");
 
@@ -153,7 +153,7 @@ TEST_F(TextEntry, FunctionKeysBuzzUnlessFunctionsAreAllowed) {
     Keys({kInsertTool, 2, kPageLink, kActivityLink});
     Finish(kOk);
     EXPECT_EQ(Count("tools picker chose 0\n"), 1);
-    EXPECT_EQ(Count("stub Rasp\n"), 3);
+    EXPECT_EQ(Count("tone rasp\n"), 3);
     EXPECT_EQ(Count("Do you want the linked page to close after you select a key?"), 1);
     EXPECT_EQ(Count("tools insert function 141 length 0\n"), 1);
     EXPECT_EQ(Count("tools insert function 139 length 0\n"), 1);
