@@ -152,6 +152,18 @@ TEST_F(Dispatch, TransferMemoryMenuOpensUntilCancel) {
     EXPECT_NE(Trace().find("mti menu closed\n"), std::string::npos);
 }
 
+// ASSIGN-CORE-KEYS and SWAP-CORE-KEYS show the keyboard and wait for a key; a user key ends the
+// choice.
+TEST_F(Dispatch, CoreKeyScreensWaitForAKeyUntilAUserKey) {
+    for (int code : {FN_ASSIGN_CORE_KEYS, FN_SWAP_CORE_KEYS}) {
+        SCOPED_TRACE(code);
+        StartLogic([code] { Run(code); });
+        EXPECT_FALSE(LogicDone());
+        Post(frame::KEY_UDK1);
+        EXPECT_TRUE(LogicDone());
+    }
+}
+
 TEST_F(Dispatch, BrowseIconsOpensTheIconChooserUntilCancel) {
     StartLogic([] { Run(FN_BROWSE_ICONS); });
     EXPECT_NE(Trace().find("icons browse\n"), std::string::npos);
