@@ -40,13 +40,6 @@ const char* Text(int prompt) {
     return text ? text : "";
 }
 
-bool BatteryAllowsWrite() {
-    if (!frame::BatteryLowNoCharger()) return true;
-    frame::Rasp();
-    ui::PromptBox(ui::MB_OK, ui::PROMPT_BATTERIES_TOO_LOW_TO_SAVE);
-    return false;
-}
-
 bool Ask(const char* format, const char* a = "", const char* b = "") {
     char text[ui::MAX_MSGBOX_LEN + 1];
     snprintf(text, sizeof text, format, a, b);
@@ -123,7 +116,7 @@ void CopyPagesOpt(int action, int, const ui::MenuItem*) {
 // ---- change all occurrences
 
 void ChangeOccurrencesOpt(int action, int, const ui::MenuItem*) {
-    if (action != ui::MENU_INCREASE || !BatteryAllowsWrite()) return;
+    if (action != ui::MENU_INCREASE || !BatteryAllowsSave()) return;
     char from[KEY_LABEL_MAX + 1] = {}, to[KEY_LABEL_MAX + 1] = {}, label[KEY_LABEL_MAX + 1];
     if (ChooseIcon(-1, from, sizeof from, label, sizeof label, 3136) == 1 && from[0] &&
         ChooseIcon(-1, to, sizeof to, label, sizeof label, 3137) == 1 && to[0]) {
@@ -213,7 +206,7 @@ int EnterPrefix(int prompt, uint8_t* out) {
 }
 
 void CopySequencesOpt(int action, int, const ui::MenuItem*) {
-    if (action != ui::MENU_INCREASE || !BatteryAllowsWrite()) return;
+    if (action != ui::MENU_INCREASE || !BatteryAllowsSave()) return;
     const int sp_com = status.SpCom;
     frame::IntSettingSet(status.SpCom, 0);
     uint8_t from[DB_MAX_ICONS], to[DB_MAX_ICONS];
@@ -238,7 +231,7 @@ void CopySequencesOpt(int action, int, const ui::MenuItem*) {
 }
 
 void EraseSequencesOpt(int action, int, const ui::MenuItem*) {
-    if (action != ui::MENU_INCREASE || !BatteryAllowsWrite()) return;
+    if (action != ui::MENU_INCREASE || !BatteryAllowsSave()) return;
     const int sp_com = status.SpCom;
     frame::IntSettingSet(status.SpCom, 0);
     ClearKeyCache();

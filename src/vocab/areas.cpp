@@ -345,17 +345,17 @@ void GoToUserAreaByName(const char* name) {
 
 // ---------------------------------------------------------------- menu options
 
-namespace {
-bool BatteryAllowsWrite() {
+// A change that is saved at once needs a battery that can take the save: with a low battery and no
+// charger the user is told and nothing is changed.
+bool BatteryAllowsSave() {
     if (!frame::BatteryLowNoCharger()) return true;
     frame::Rasp();
     ui::PromptBox(ui::MB_OK, ui::PROMPT_BATTERIES_TOO_LOW_TO_SAVE);
     return false;
 }
-}  // namespace
 
 void SwitchUserAreaOption(int action, int, const ui::MenuItem*) {
-    if (action != ui::MENU_INCREASE || !BatteryAllowsWrite()) return;
+    if (action != ui::MENU_INCREASE || !BatteryAllowsSave()) return;
     const int area = ChooseUserArea(PROMPT_USER_AREA_TO_SWITCH);
     if (area == 0) {
         ui::MenuRedraw();
@@ -380,7 +380,7 @@ void SwitchUserAreaOption(int action, int, const ui::MenuItem*) {
 }
 
 void RenameUserAreaOption(int action, int, const ui::MenuItem*) {
-    if (action != ui::MENU_INCREASE || !BatteryAllowsWrite()) return;
+    if (action != ui::MENU_INCREASE || !BatteryAllowsSave()) return;
     const int area = ChooseUserArea(PROMPT_AREA_TO_RENAME);
     if (area != 0) {
         char name[AREA_NAME_LEN + 1];
@@ -396,7 +396,7 @@ void RenameUserAreaOption(int action, int, const ui::MenuItem*) {
 }
 
 void CopyUserAreaOption(int action, int, const ui::MenuItem*) {
-    if (action != ui::MENU_INCREASE || !BatteryAllowsWrite()) return;
+    if (action != ui::MENU_INCREASE || !BatteryAllowsSave()) return;
     const int source = ChooseUserArea(PROMPT_AREA_TO_COPY_FROM);
     const int target = source ? ChooseUserArea(PROMPT_AREA_TO_COPY_TO) : 0;
     if (source && target && source == target) frame::Rasp();

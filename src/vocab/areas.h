@@ -87,6 +87,8 @@ extern OutputLinks OutputLinkState;
 void SwitchUserAreaOption(int action, int key, const ui::MenuItem* item);
 void RenameUserAreaOption(int action, int key, const ui::MenuItem* item);
 void CopyUserAreaOption(int action, int key, const ui::MenuItem* item);
+// False, after the buzz and a message, while a low battery without the charger cannot take a save.
+bool BatteryAllowsSave();
 // Set while the user area menu runs from a key function: a switch ends the whole menu.
 extern int UserAreaMenuFromKey;
 

@@ -48,13 +48,6 @@ const char* Text(int prompt) {
     return text ? text : "";
 }
 
-bool BatteryAllowsWrite() {
-    if (!frame::BatteryLowNoCharger()) return true;
-    frame::Rasp();
-    ui::PromptBox(ui::MB_OK, ui::PROMPT_BATTERIES_TOO_LOW_TO_SAVE);
-    return false;
-}
-
 // The folder of a program under "\Storage Card\VOC\": the name without a leading "VOC\".
 std::string ProgramFolder(const std::string& name) {
     if (frame::strnicmp(name.c_str(), "VOC\\", 4) == 0) return name.substr(4);
@@ -114,7 +107,7 @@ int ConfirmReplace(const char* message) {
 }
 
 int LoadSqpIntoArea(const char* name, int locations, int keep, int ask) {
-    if (!BatteryAllowsWrite()) return 0;
+    if (!BatteryAllowsSave()) return 0;
     const int target = SqpTargetArea ? SqpTargetArea : CurrentArea();
     // Nothing is erased for a program that cannot be loaded.
     if (name && name[0]) {
@@ -449,7 +442,7 @@ int RunProgramMenu(int title, bool hide_blank) {
 }  // namespace
 
 void ReplaceUserAreaOption(int action, int, const ui::MenuItem*) {
-    if (action != ui::MENU_INCREASE || !BatteryAllowsWrite()) return;
+    if (action != ui::MENU_INCREASE || !BatteryAllowsSave()) return;
     const int area = ChooseUserArea(PROMPT_AREA_TO_REPLACE);
     if (area) {
         SqpTargetArea = area;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mti_checker.h"
+#include "mti_records.h"
 #include "platform/files.h"
 #include "vocab/vocab_test_util.h"
 #include "vocabfiles/mti.h"
@@ -50,20 +51,6 @@ struct MtiCodec : vtest::DbFixture {
         return out;
     }
 };
-
-// A record of the letter and bytes with its checksum, as the format spells it.
-std::string Rec(char letter, const std::vector<int>& bytes) {
-    std::string s(1, letter);
-    int sum = 0;
-    char two[3];
-    for (int b : bytes) {
-        snprintf(two, sizeof two, "%02X", b & 255);
-        s += two;
-        sum += b;
-    }
-    snprintf(two, sizeof two, "%02X", (255 - sum) & 255);
-    return s + two + "\r\n";
-}
 
 TEST_F(MtiCodec, WorkedValuesOfTheFormat) {
     EXPECT_EQ(Written([] {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mti_records.h"
 #include "platform/files.h"
 #include "vocab/activity.h"
 #include "vocab/keys.h"
@@ -16,19 +17,6 @@
 using namespace vocabfiles;
 
 namespace {
-
-std::string Rec(char letter, const std::vector<int>& bytes) {
-    std::string s(1, letter);
-    int sum = 0;
-    char two[3];
-    for (int b : bytes) {
-        snprintf(two, sizeof two, "%02X", b & 255);
-        s += two;
-        sum += b;
-    }
-    snprintf(two, sizeof two, "%02X", (255 - sum) & 255);
-    return s + two + "\r\n";
-}
 
 // An 'm' record with a structured message (no colour, no font).
 std::string Structured(const std::vector<int>& key, const std::string& label, const std::vector<int>& text) {
