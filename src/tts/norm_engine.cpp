@@ -330,7 +330,7 @@ struct Matcher {
         for (; nk - k > blanks; ++k)
             if (!emit(0x82, kept[k])) return S_ERROR;
         for (char c : text) {
-            NormAttr a;
+            NormAttr a{};
             if (k < nk && is_white(static_cast<uint8_t>(c))) a = kept[k++];
             if (!emit(static_cast<uint8_t>(c), a)) return S_ERROR;
         }
@@ -387,10 +387,13 @@ struct Matcher {
         return s;
     }
 
-    static int end_of_body(const uint8_t* b) {
-        int n = 0;
-        while (n < 255 && b[n]) n = elem_end(b, n, 255) < 0 ? 255 : elem_end(b, n, 255);
-        return n;
+    // The bound of a body: its 255 bytes, or the end of the pool when that comes first (the
+    // body's terminating 0 ends matching before).
+    int end_of_body(const uint8_t* b) const {
+        const NormRuleSet& rs = *call.rules;
+        if (b < rs.pool || b >= rs.pool + rs.pool_size) return 0;
+        const size_t left = static_cast<size_t>(rs.pool + rs.pool_size - b);
+        return static_cast<int>(left < 256 ? left : 256);
     }
 
     int match_set(const uint8_t* b, int o, int end, int& p, int& next) {
@@ -791,7 +794,7 @@ void par_process_input(const NormCall& call) {
             const int mark = out.n;
             int end = pos;
             m.depth = 0;
-            const int s = m.match_seq(head.body, 0, Matcher::end_of_body(head.body), end);
+            const int s = m.match_seq(head.body, 0, m.end_of_body(head.body), end);
             if (m.overflow) break;
             if ((s != S_MATCH && s != S_OPTIONAL) || end == pos) {
                 out.n = mark;

@@ -85,15 +85,18 @@ uint16_t RuleItemMask(int type);
 // Upper-case folding of the engine (Latin-1).
 uint8_t RuleFold(uint8_t c);
 
+// Trivial, so that texts of 500 cost nothing to set up: NormAttr{} is the empty record.
 struct NormAttr {
-    uint16_t w[3] = {};
+    uint16_t w[3];
     bool empty() const { return !w[0] && !w[1] && !w[2]; }
 };
 
 // A text with its attributes, bounded at kNormLineMax.
+// Only the first n characters are ever read: the arrays are left uninitialised, so that a
+// text costs nothing to set up.
 struct NormText {
-    uint8_t c[kNormLineMax + 1] = {};
-    NormAttr a[kNormLineMax + 1] = {};
+    uint8_t c[kNormLineMax + 1];
+    NormAttr a[kNormLineMax + 1];
     int n = 0;
     bool push(uint8_t ch, const NormAttr& at) {
         if (n >= kNormLineMax) return false;

@@ -592,7 +592,7 @@ void NormaliserParkElement(TtsHandle* h, const uint16_t* words, uint32_t n) {
         CmdPipeWrite(h->kernel, words, n);
         return;
     }
-    NormAttr a;
+    NormAttr a{};
     for (uint32_t i = 0; i < n && i < 3; ++i) a.w[i] = words[i];
     if (ns->line.n >= kNormLineMax - 1) {
         ns->flush = 2;
