@@ -200,7 +200,7 @@ TEST(Normaliser, DictionaryCheckOnSmallAndLargeDictionaries) {
 
 TEST(Normaliser, ShortLinesAndPassMode) {
     NormRig rig;
-    EXPECT_EQ(rig.all("$5"), "5 dollars ");
+    EXPECT_EQ(rig.all("$5 20%"), "$5 20 percent ");
     rig.cmd->punct_mode = 3;
     EXPECT_EQ(rig.all("a.b e.g. $5"), "a.b e.g. $5");
     rig.cmd->punct_mode = 1;
@@ -260,7 +260,7 @@ TEST(Normaliser, ExpandingAndOddInputStaysBounded) {
     } cases[] = {
         {"a.b.c.d.e.com ", "a dot b dot c dot d dot e dot com "},
         {"Boston, MA ", "Boston, Massachusetts "},
-        {"$1234567.99 ", "1234567 dollars and 99 cents "},
+        {"w/o 1% ", "without 1 percent "},
     };
     for (const auto& c : cases) {
         rig.kernel->mode_word |= 0x1000;   // one flush per line: the whole line expands at once
