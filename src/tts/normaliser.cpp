@@ -602,6 +602,16 @@ void NormaliserParkElement(TtsHandle* h, const uint16_t* words, uint32_t n) {
     store(ns, 0x82, a);
 }
 
+void NormaliserFlush(TtsHandle* h) {
+    CmdState* st = cmd_of(h);
+    if (!st || !st->norm || h->kernel->halt || h->resetting) return;
+    NormState* ns = st->norm.get();
+    if (text_line_empty(ns->line, 0)) return;
+    ns->flush = 1;
+    do_flush(h, ns);
+    after_flush(ns);
+}
+
 uint32_t NormaliserBuffered(TtsHandle* h) {
     CmdState* st = cmd_of(h);
     return st && st->norm ? static_cast<uint32_t>(st->norm->line.n) : 0;
