@@ -20,14 +20,9 @@ fi
 cmake --build build-tsan -j"$(nproc)" --target test_tts test_platform test_frame test_host test_ui test_language test_vocab test_speech
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 status=0
-# The alarm test sets the software timers from its own thread while the timer thread ticks them,
-# and the timer table is not guarded against that yet: it stays out of this run until it is.
-skip_test_frame='-BoardServices.TheAlarmGivesItsTimerBackHoweverItEnds'
 for t in test_platform test_frame test_tts test_host test_language test_speech; do
   echo "== $t under ThreadSanitizer"
-  filter='*'
-  [ $t = test_frame ] && filter=$skip_test_frame
-  build-tsan/tests/$t --gtest_brief=1 --gtest_filter="$filter" || status=1
+  build-tsan/tests/$t --gtest_brief=1 || status=1
 done
 echo "== test_ui (threaded suites) under ThreadSanitizer"
 build-tsan/tests/test_ui --gtest_brief=1 \
