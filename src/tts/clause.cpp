@@ -206,6 +206,13 @@ void PhVoiceDerive(PhEngine& e, const int16_t sp[33], int voice) {
     if (e.average_pitch < 500) e.average_pitch = 500;
 }
 
+void PhEngineReset(PhEngine* e) {
+    if (!e) return;
+    PhBlockFree(e->pending);
+    e->pending = nullptr;
+    e->first_done = false;
+}
+
 PhEngine* PhEngineCreate() { return new (std::nothrow) PhEngine; }
 void PhEngineDestroy(PhEngine* e) {
     if (!e) return;

@@ -395,6 +395,7 @@ void PhStateReset(TtsHandle* h, bool full) {
     st->pitch_pending = false;
     st->form_class = 0;
     st->frame = 0;
+    PhEngineReset(st->engine);
     if (full) {
         h->kernel->rate_wpm = 180;
         select_voice(h, st, 0);

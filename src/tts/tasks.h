@@ -152,6 +152,8 @@ struct PhEngine;
 PhEngine* PhEngineOf(TtsHandle* h);
 PhEngine* PhEngineCreate();
 void PhEngineDestroy(PhEngine* e);
+// Drops the frame held back for the next emission and sends the speaker again (a reset).
+void PhEngineReset(PhEngine* e);
 
 // ---- seam: the phonetic clause driver (clause.cpp): turns a clause into parameter frames
 // in PH->VTM, flushing index marks as their positions pass (IndexMarkFlushDue).
