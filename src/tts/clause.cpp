@@ -10,7 +10,7 @@
 
 namespace tts {
 
-int g_ph_alloc_failures = 0;
+std::atomic<int> g_ph_alloc_failures{0};
 
 namespace {
 
@@ -32,10 +32,8 @@ int record_words(int type) {
 uint16_t* PhBlockAlloc(int type) {
     const int n = record_words(type);
     if (n == 0) return nullptr;
-    if (g_ph_alloc_failures > 0) {
-        --g_ph_alloc_failures;
-        return nullptr;
-    }
+    for (int left = g_ph_alloc_failures.load(); left > 0; left = g_ph_alloc_failures.load())
+        if (g_ph_alloc_failures.compare_exchange_weak(left, left - 1)) return nullptr;
     auto* b = new (std::nothrow) uint16_t[static_cast<size_t>(n)]();
     if (b) b[0] = static_cast<uint16_t>(type);
     return b;
@@ -236,9 +234,10 @@ void PhClauseRun(PhEngine& e) {
         speaker_send(e);
     }
     PhPauses(h, &e.comma_pause, &e.period_pause);
+    e.rate = k->rate_wpm.load();
     if (!PhClauseScan(e)) return;
     PhAllophones(e);
-    PhDurations(e, k->rate_wpm.load());
+    PhDurations(e, e.rate);
     PhIntonation(e);
     e.frame = -1;
     e.segi = -1;

@@ -4,6 +4,7 @@
 // syllables and logs (ph_syllables.cpp) and the clause driver that runs them and writes
 // parameter frames into PH->VTM (clause.cpp). All of it runs on the PH thread only.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "tasks.h"
@@ -130,6 +131,7 @@ struct PhEngine {
     int16_t user_value[kPhListMax + 1] = {};
     uint16_t user_ms[kPhListMax + 1] = {};
 
+    int rate = 180;   // words a minute, from the kernel when the clause starts
     int clause_type = 0, mode = 1, words = 0, class21_words = 0, commas = 0;
     bool question = false, paragraph = false, citation = false;
 
@@ -202,6 +204,6 @@ inline int PhInherentFrames(int code) { return (kPhInventory[code].inherent_ms +
 // The allocator of PH->VTM records; a test hook makes the next allocations fail.
 uint16_t* PhBlockAlloc(int type);
 void PhBlockFree(uint16_t* block);
-extern int g_ph_alloc_failures;
+extern std::atomic<int> g_ph_alloc_failures;
 
 }  // namespace tts

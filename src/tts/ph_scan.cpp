@@ -255,7 +255,7 @@ int PhClauseScan(PhEngine& e) {
     e.words = e.class21_words = 0;
     e.nuser = 0;
     e.nph = 0;
-    stage_one(e, s, k ? k->rate_wpm.load() : 180);
+    stage_one(e, s, e.rate);
     if (s.size() > kPhListMax) s.resize(kPhListMax);
 
     // Second stage: symbols to phonemes.
