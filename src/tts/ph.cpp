@@ -43,14 +43,14 @@ const int16_t kDefaultSpeakers8k[9][33] = {
     /* wendy  */ {0, 100, 50, 200, 175, 55, 0, 10, 0, 100, 4500, 400, 6000, 6000, 4100, 6000, 72, 70, 65, 75, 74, 69, 51, 49, 79, 100, 0, 80, 10, 20, 22, 0, -7},
 };
 
-// The lower and upper limit of each speaker parameter. gs (glottal speed) is kept to 0..195,
-// the range its derived value (0, (95 - gs) x 30, gs - 95) is defined over; parameter 32 has
-// no limits (the whole 16-bit range).
+// The lower and upper limit of each speaker parameter. gs (glottal speed) is kept at -997 or
+// more, where its derived value (95 - gs) x 30 still fits 16 bits; parameter 32 has no limits
+// (the whole 16-bit range).
 const int16_t kSpeakerLimits[33][2] = {
     {0, 1},     {0, 100},    {0, 100},   {50, 350},   {0, 250},    {0, 72},   {0, 100},  {0, 100},   {0, 100},
     {65, 145},  {2000, 4650}, {100, 6000}, {2500, 4950}, {100, 6000}, {2500, 4950}, {2500, 4950}, {0, 86}, {0, 86},
     {0, 86},    {0, 86},     {0, 86},    {0, 86},     {0, 86},     {0, 86},   {0, 86},   {0, 100},   {0, 40},
-    {0, 100},   {0, 100},    {2, 100},   {1, 100},    {0, 195},   {-32768, 32767},
+    {0, 100},   {0, 100},    {2, 100},   {1, 100},    {-997, 32767}, {-32768, 32767},
 };
 
 struct PhState {

@@ -341,8 +341,9 @@ void PhPitchStep(PhEngine& e) {
     if (p.gseg < e.nseg && p.gseg >= 0 && p.gframe >= e.seg[p.gseg].dur) {
         const int32_t len = e.seg[p.gseg].dur;
         p.gframe -= len;
-        p.gactive = p.gactive == len - 1 || p.gpending == len - 1 ? 0 - (len - 1 - (len - 1)) : -200;
-        if (p.gpending != len - 1 && p.gactive != 0) p.gactive = -200;
+        // An event at the end of the ending segment becomes frame 0 of the new one; an
+        // older one is dropped.
+        p.gactive = p.gactive == len - 1 ? 0 : -200;
         ++p.gseg;
         p.gpending = glottal_point(e, p.gseg) ? e.seg[p.gseg].dur - 1 : -1;
     }

@@ -565,13 +565,14 @@ void PhSegmentSetup(PhEngine& e) {
             t.onset = 0;
             t.decay = 0;
         }
-        // Offset.
-        b = (t.base + t.next_target) / 2;
+        // Offset, from where the track stands at the segment's end (the last point of a
+        // point list).
+        const int32_t final_value = tr <= 3 && t.bp_count > 0 ? t.target : t.base;
+        b = (final_value + t.next_target) / 2;
         n = 4;
         offset_transition(e, tr, b, n);
         n = clampi(n, 0, e.seglen < 20 ? e.seglen : 20);
         if (b < 0) b = 0;
-        const int32_t final_value = tr <= 3 && t.bp_count > 0 ? t.target : t.base;
         t.ramp_step = n > 0 ? spread(8 * (b - final_value), n) : 0;
         t.ramp_start = n > 0 ? e.seglen - n : 1 << 30;
     }

@@ -444,12 +444,13 @@ TEST_F(PhTest, GlottalSpeedHasLimits) {
     int16_t low = 0, high = 0;
     ASSERT_TRUE(PhSpeakerParamInfo(31, &name, &low, &high));
     EXPECT_STREQ(name, "gs");
-    EXPECT_EQ(low, 0);
-    EXPECT_EQ(high, 195);
-    PhSetSpeakerParam(h, 31, 9999);
+    // Its derived value (95 - gs) x 30 must fit 16 bits.
+    EXPECT_EQ(low, -997);
+    EXPECT_EQ(high, 32767);
+    PhSetSpeakerParam(h, 31, -2000);
     std::unique_ptr<TtsSpeakerParams> p;
     ASSERT_EQ(PhGetSpeakerParams(h, &p), TTS_OK);
-    EXPECT_EQ(p->current[31], 195);
+    EXPECT_EQ(p->current[31], -997);
 }
 
 // Bad input: extreme durations, pitches, rates and speaker values, long clauses and marks
