@@ -164,6 +164,9 @@ def main():
     def make(job):
         si, w, system = job
         raw = os.path.join(work, f"raw_{system}_{si}_{w}.wav")
+        done = os.path.join(work, f"{system}_11k", f"s{si}_{w}.wav")
+        if os.path.exists(done) and (system == "ours" or os.path.exists(done.replace("_11k", "_native"))):
+            return   # made by an earlier run in the same work folder
         synth(system, w, cmu, a.build, raw)
         for via in (True, False):
             if system == "ours" and not via:
