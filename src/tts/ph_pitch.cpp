@@ -401,7 +401,7 @@ void PhPitchStep(PhEngine& e) {
     if (p.logged_new && e.h && p.segi < e.nseg) {
         TtsKernel* k = e.h->kernel;
         const bool outphon = k->log_flags & 32;
-        if (outphon || TtsSwitch(k, 0x2000, 0x8)) PhLogPhone(e.h, cur.code, cur.dur * 71 / 10, f0 / 10, outphon);
+        if (outphon || TtsSwitch(k, 0x2000, 0x8)) PhLogPhone(e.h, cur.code, cur.dur * 644 / 100, f0 / 10, outphon);   // 6.44 ms a frame
     }
     e.out[FW_PHONEME] = cur.code;
     e.out[FW_DURATION] = cur.dur;
