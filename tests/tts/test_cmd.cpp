@@ -398,8 +398,7 @@ TEST_F(CmdTest, TraceSwitches) {
         Speak(std::string("[:log dbglog on]") + c.text + " [:debug 0][:log dbglog off]");
         EXPECT_NE(Text(c.file).find(c.expect), std::string::npos) << c.text << "\n" << Text(c.file);
     }
-    // The drain switches let only syncs through; 2800 writes no end word to the VTM after
-    // the clause's frames.
+    // The drain switches let only syncs through; 2800 writes no frames to the VTM.
     struct Drain {
         const char* text;
         uint32_t pipe;
@@ -409,7 +408,7 @@ TEST_F(CmdTest, TraceSwitches) {
     const Drain drains[] = {
         {"[:debug 8800][:ra 300][:debug 0]", 1, "", "16128 rate"},
         {"[:debug 4800][:ra 300][:debug 0]", 2, "", "16128 rate"},
-        {"[:debug 2800][:phoneme arpabet speak on][aa]", 3, "0 frame\n", "11 flush"},
+        {"[:debug 2800][:phoneme arpabet speak on][aa]", 3, "", "0 frame\n"},
     };
     for (const Drain& d : drains) {
         const std::string out = Dump(d.pipe, d.text);
@@ -433,17 +432,20 @@ TEST_F(CmdTest, LongClausesAreCutWithACommaAt300Positions) {
         return n;
     };
     std::string joined = "[:phoneme arpabet speak on][", spaced = joined;
-    for (int i = 0; i < 320; ++i) joined += "aa";
-    for (int i = 0; i < 200; ++i) spaced += i ? " aa" : "aa";
+    for (int i = 0; i < 320; ++i) joined += "aa<64>";
+    for (int i = 0; i < 200; ++i) spaced += i ? " aa<64>" : "aa<64>";
     joined += "]";
     spaced += "]";
-    // Each phoneme is ten frames in the clause driver's first form.
+    // Each phoneme is ten frames (two positions with its duration); a clause also has one
+    // frame of its initial pause and the pause after its end: 13 frames after the comma of a
+    // cut, 72 after a period. The last frame of a clause is sent with the next clause (after
+    // the end word), so b also begins with the frame a held back.
     const std::string a = "\n" + Dump(3, joined);
-    EXPECT_EQ(frames(a, true), 298 * 10);
-    EXPECT_EQ(frames(a, false), 320 * 10);
+    EXPECT_EQ(frames(a, true), 1 + 297 * 10 + 13 - 1);
+    EXPECT_EQ(frames(a, false), (1 + 297 * 10 + 13) + (1 + 23 * 10 + 72) - 1);
     const std::string b = "\n" + Dump(3, spaced);
-    EXPECT_EQ(frames(b, true), 138 * 10);
-    EXPECT_EQ(frames(b, false), 200 * 10);
+    EXPECT_EQ(frames(b, true), 1 + (1 + 138 * 10 + 13) - 1);
+    EXPECT_EQ(frames(b, false), 1 + (1 + 138 * 10 + 13) + (1 + 62 * 10 + 72) - 1);
 }
 
 // The neighbour of a capitalisation pair is looked for only inside the dictionary: a hit on
