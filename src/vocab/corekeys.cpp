@@ -237,6 +237,8 @@ void HideShowKeysCmd() {
     const int sp_com = status.SpCom;
     frame::IntSettingSet(status.SpCom, 2);
     ui::MenuSetMessage(PROMPT_SELECT_KEYS_HIDE_SHOW, 967);
+    static const ui::StatusKeyDef kHideShowKeys[] = {{HIDE_ALL_KEY, PROMPT_HIDE_ALL}, {SHOW_ALL_KEY, PROMPT_SHOW_ALL}};
+    ui::StatusKeysSet(kHideShowKeys, 2);
     for (;;) {
         DrawSeqKeys(1, 1, 1);
         const int code = frame::InputWait(0);
@@ -246,6 +248,7 @@ void HideShowKeysCmd() {
         else
             frame::Rasp();
     }
+    ui::StatusKeysClear();
     ClearSavedActivityIndex();
     frame::IntSettingSet(status.SpCom, sp_com);
     plat::trace("keys", "hide/show closed");
