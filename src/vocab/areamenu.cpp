@@ -21,6 +21,8 @@
 #include "platform/trace.h"
 #include "seqkeys.h"
 #include "sqps.h"
+#include "language/wordpred.h"
+#include "ui/SoftKeys.h"
 #include "ui/menu.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
@@ -255,6 +257,45 @@ void CopyAbbreviationsOpt(int action, int, const ui::MenuItem*) {
     if (action == ui::MENU_INCREASE) plat::trace_stub("CopyAbbreviationsOption");
 }
 
+// ---- the second form: the user keys and the area's language
+
+void UserKeysOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    ui::UserKeysMenu();
+    BackToMenu();
+}
+
+// The language current when the menu opened, and whether this menu changed it.
+int g_opened_language = 0;
+bool g_language_changed = false;
+
+void AreaLanguageOpt(int action, int key, const ui::MenuItem*) {
+    if (action == ui::MENU_INCREASE || action == ui::MENU_DECREASE) {
+        const int step = action == ui::MENU_INCREASE ? 1 : -1;
+        int language = status.Language + step;
+        while (language >= 0 && language <= ui::LA_MAXIMUM && !language::LanguageAvailable(language)) language += step;
+        if (language < 0 || language > ui::LA_MAXIMUM) {
+            frame::Rasp();
+            return;
+        }
+        SetLanguage(language);
+        g_language_changed = true;
+        // The screen texts changed language: the whole menu shows them anew.
+        BackToMenu();
+        return;
+    }
+    if (action == ui::MENU_DRAW) ui::MenuShowValue(key, Text(AreaLanguageName(status.Language)));
+}
+
+// Cancel puts back a language changed in this menu.
+void CancelOpt(int action, int key, const ui::MenuItem* item) {
+    if (action == ui::MENU_INCREASE && g_language_changed) {
+        SetLanguage(g_opened_language);
+        g_language_changed = false;
+    }
+    ui::MenuCancel(action, key, item);
+}
+
 // ---- the menu
 
 void MoreItemsOpt(int action, int, const ui::MenuItem*);
@@ -263,7 +304,7 @@ void MoreItemsOpt(int action, int, const ui::MenuItem*);
 const ui::MenuItem kUserAreaItems[] = {
     {SwitchOpt, -1, 1, 0x00, 11, PROMPT_SWITCH_USER_AREA},
     {MoreItemsOpt, -1, 1, 0x46, 11, PROMPT_MORE_ITEMS},
-    {ui::MenuCancel, -1, 1, 0x47, ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    {CancelOpt, -1, 1, 0x47, ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
     {ui::MenuOk, -1, 1, 0x48, ui::SM_MENU_KEY, ui::PROMPT_OK},
     {RenameOpt, -1, 1, 0x10, 11, PROMPT_RENAME_USER_AREA},
     {ReplaceOpt, -1, 1, 0x20, 11, PROMPT_REPLACE_USER_AREA},
@@ -283,16 +324,36 @@ const ui::MenuTab kUserAreaMenu = {0, kUserAreaItems};
 // The no-icon-sequence variant names the page copy alone.
 const ui::MenuItem kNoSeqCopyItem = {CopyPagesOpt, -1, 1, 0x13, 11, 3129};
 
+// The second form.
+const ui::MenuItem kSecondItems[] = {
+    {UserKeysOpt, -1, 1, 0x00, 11, PROMPT_MODIFY_USER_KEYS},
+    {AreaLanguageOpt, PROMPT_AREA_LANGUAGE, 2, 0x10, ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
+    {MoreItemsOpt, -1, 1, 0x46, 11, PROMPT_MORE_ITEMS},
+    {CancelOpt, -1, 1, 0x47, ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    {ui::MenuOk, -1, 1, 0x48, ui::SM_MENU_KEY, ui::PROMPT_OK},
+};
+const ui::MenuTab kSecondMenu = {0, kSecondItems};
+
 int FullCount() { return frame::Globals.NoSequicon ? 15 : 17; }
+
+// The table of the full form (the no-icon-sequence variant while that mode is on).
+const ui::MenuTab* g_full_menu = &kUserAreaMenu;
 
 void MoreItemsOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    const int count = ui::MenuItemCount() == 4 ? FullCount() : 4;
-    ui::MenuSetCurrent(ui::MenuCurrentTable(), count);
+    // Any other form goes to the second form; the second form goes to the full one.
+    if (ui::MenuCurrentTable() == &kSecondMenu)
+        ui::MenuSetCurrent(g_full_menu, FullCount());
+    else
+        ui::MenuSetCurrent(&kSecondMenu, ui::MenuCount(kSecondItems));
     ui::MenuDrawAll(1);
 }
 
 }  // namespace
+
+int AreaLanguageName(int language) {
+    return language >= 0 && language <= ui::LA_MAXIMUM ? PROMPT_LANGUAGE_NAMES + language : PROMPT_LANGUAGE_NAMES;
+}
 
 // The item count the menu opens with.
 int UserAreaMenuItems() { return frame::Globals.SimpleMode ? 4 : FullCount(); }
@@ -308,6 +369,9 @@ void UserAreaMenu() {
         no_seq_items[9] = kNoSeqCopyItem;
         menu = &no_seq_menu;
     }
+    g_full_menu = menu;
+    g_opened_language = status.Language;
+    g_language_changed = false;
     ui::MenuRunLoop(menu, UserAreaMenuItems(), message.c_str(), 1, 1, 0);
     UserAreaMenuFromKey = 0;
     plat::trace("area", "menu closed, area %d", CurrentArea());

@@ -23,6 +23,8 @@ inline constexpr int PROMPT_SWAPPED = 3122;
 // The two status keys of the hide/show screen.
 inline constexpr int HIDE_ALL_KEY = 216;
 inline constexpr int SHOW_ALL_KEY = 217;
+inline constexpr int PROMPT_HIDE_ALL = 3177;   // their labels
+inline constexpr int PROMPT_SHOW_ALL = 3178;
 // The text area's input code, which ends a key choice.
 inline constexpr int TEXT_AREA_CODE = 127;
 

@@ -10,7 +10,15 @@ void GoToChosenPage();
 // USER-AREA-MENU.
 void UserAreaMenu();
 // The item count the user area menu opens with: 4 in SimpleMode, 15 without icon sequences, else 17.
+// "More Items" moves from the full or short form to the second form ("Modify User Keys", "Area
+// Language", "More Items", "Cancel", "OK") and from that to the full form.
 int UserAreaMenuItems();
+inline constexpr int PROMPT_MODIFY_USER_KEYS = 3175;
+inline constexpr int PROMPT_AREA_LANGUAGE = 3176;
+// The names of the five languages, each written in its own language: 3170 + language.
+inline constexpr int PROMPT_LANGUAGE_NAMES = 3170;
+// The prompt of a language's name (0 to 4).
+int AreaLanguageName(int language);
 // SWAP-PAGE-KEYS, CREATE-PAGE, MODIFY-PAGE and DELETE-PAGE.
 void SwapPageKeysCmd();
 void NewPageCmd();
