@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "lts_letters.h"
 #include "tasks.h"
 
 namespace tts {
@@ -38,6 +39,7 @@ struct LtsState {
     int last_code = SYM_WORD;
     int name_words = 0;          // words since the pronunciation flag "name" was set
     bool abbrev_with_period = false;
+    LtsRuleWork rules;           // the letter rules' letters and phoneme list
 };
 
 LtsState* LtsStateOf(TtsHandle* h);

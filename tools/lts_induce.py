@@ -1,0 +1,280 @@
+#!/usr/bin/env python3
+"""Induces the letter rules from CMUdict (festlex-cmu), leaving out the held-out words.
+
+Each training word is cut into the engine's letter codes (g or q, u and a vowel become one
+code, G or Q; a word ending in "ic" or "graphic" ends, as the authored rules rewrite it, in a
+boundary letter |), its letters are aligned with its phonemes (each letter gives none, one or
+two phonemes; the alignment is found by expectation maximisation), and a decision tree per
+letter grows its context one letter at a time to the left or right, whichever predicts
+better. Every tree node whose choice differs from the nearest node above it becomes a rule;
+deeper rules come first, so the first rule that fits is the most specific one.
+
+Writes the readable rule source (the authored rules of data/tts/lts_rules_authored.txt
+placed around the induced ones) to the file named, default data/tts/lts_rules.txt.
+Usage: lts_induce.py [OUT] [--eval]"""
+import collections
+import math
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from lts_cmudict import engine_phones, read_cmudict  # noqa: E402
+
+DATA = os.path.join(HERE, "..", "data", "tts")
+MIN_COUNT = int(os.environ.get("LTS_MIN_COUNT", "2"))        # occurrences a tree node needs to make a rule
+SPLIT = os.environ.get("LTS_SPLIT", "count")
+MAX_WINDOW = int(os.environ.get("LTS_MAX_WINDOW", "9"))       # letters of context, left and right together
+VOWELS = set("aeiouy")
+
+
+def tokens(word):
+    """The engine's letter codes of a lower-case word: letters, G (gu) and Q (qu)."""
+    out = []
+    for ch in word:
+        if ch in VOWELS and len(out) >= 2 and out[-1] == "u" and out[-2] in ("g", "q"):
+            out[-2] = "G" if out[-2] == "g" else "Q"
+            out[-1] = ch
+        else:
+            out.append(ch)
+    return out
+
+
+def training_form(word, phones):
+    """Letters and phonemes as the induced rules see them, or None."""
+    letters = tokens(word)
+    # The authored rules rewrite a final "graphic" or "ic" to a boundary letter and read it
+    # themselves: the letters before it see the boundary.
+    if word.endswith("graphic") and len(word) > 7:
+        if phones[-6:] != ["g", "r", "ae", "f", "ax", "k"]:
+            return None
+        return letters[:-7] + ["|"], phones[:-6]
+    if word.endswith("ic") and len(word) > 3 and letters[-2:] == ["i", "c"]:
+        if phones[-2:] not in (["ax", "k"], ["ih", "k"]):
+            return None
+        return letters[:-2] + ["|"], phones[:-2]
+    return letters, phones
+
+
+def align(data, iterations=5):
+    """Viterbi EM: each letter gives (), (p,) or (p, q). Returns per-word output lists."""
+    prob = collections.defaultdict(lambda: -12.0)
+    # Start: any single phoneme likely, nothing less so, pairs rare.
+    def score(letter, out):
+        return prob[(letter, out)]
+    for (letter, out) in []:
+        pass
+    first = True
+    result = None
+    for it in range(iterations):
+        counts = collections.Counter()
+        totals = collections.Counter()
+        result = []
+        for letters, phones in data:
+            n, m = len(letters), len(phones)
+            INF = -1e18
+            best = [[INF] * (m + 1) for _ in range(n + 1)]
+            back = [[None] * (m + 1) for _ in range(n + 1)]
+            best[0][0] = 0.0
+            for i in range(n):
+                li = letters[i]
+                row, nxt = best[i], best[i + 1]
+                for j in range(m + 1):
+                    b = row[j]
+                    if b <= INF:
+                        continue
+                    for k in (0, 1, 2):
+                        if j + k > m:
+                            break
+                        out = tuple(phones[j:j + k])
+                        if li == "|" and k:
+                            break
+                        if first:
+                            s = (-1.0, -0.5, -6.0)[k]
+                        else:
+                            s = score(li, out)
+                        if b + s > nxt[j + k]:
+                            nxt[j + k] = b + s
+                            back[i + 1][j + k] = (j, out)
+            if best[n][m] <= INF:
+                result.append(None)
+                continue
+            outs = []
+            j = m
+            for i in range(n, 0, -1):
+                pj, out = back[i][j]
+                outs.append(out)
+                j = pj
+            outs.reverse()
+            # A doubled letter reads as its second: the rules read from the right, so the
+            # letter they meet first carries the phoneme.
+            for i in range(n - 1):
+                if letters[i] == letters[i + 1] and outs[i] and not outs[i + 1]:
+                    outs[i], outs[i + 1] = outs[i + 1], outs[i]
+            result.append(outs)
+            for li, out in zip(letters, outs):
+                counts[(li, out)] += 1
+                totals[li] += 1
+        prob = collections.defaultdict(lambda: -12.0)
+        for (li, out), c in counts.items():
+            prob[(li, out)] = math.log(c / totals[li])
+        first = False
+    return result
+
+
+def context(letters, i, left, right):
+    """The letters left..right around position i, cut at the word's edges ($)."""
+    lc, rc = [], []
+    for k in range(1, left + 1):
+        if i - k < 0:
+            lc.append("$")
+            break
+        lc.append(letters[i - k])
+    for k in range(1, right + 1):
+        if i + k >= len(letters):
+            rc.append("$")
+            break
+        rc.append(letters[i + k])
+    return tuple(lc), tuple(rc)
+
+
+def score(groups):
+    """How well a split predicts: correct choices, or minus the entropy of the outputs."""
+    if SPLIT == "entropy":
+        e = 0.0
+        for g in groups.values():
+            c = collections.Counter(x[2] for x in g)
+            n = len(g)
+            e -= sum(v * math.log(v / n) for v in c.values())
+        return -e
+    return sum(collections.Counter(x[2] for x in g).most_common(1)[0][1] for g in groups.values())
+
+
+def grow(samples, left, right, parent_choice, rules, depth):
+    """samples: list of (letters, i, out). Adds (depth, lc, rc, out) for nodes that differ."""
+    counts = collections.Counter(s[2] for s in samples)
+    choice, best = counts.most_common(1)[0]
+    lc, rc = context(samples[0][0], samples[0][1], left, right)
+    if choice != parent_choice:
+        rules.append((depth, lc, rc, choice, len(samples)))
+        parent_choice = choice
+    if best == len(samples) or left + right >= MAX_WINDOW:
+        return
+    options = []
+    for dl, dr in ((0, 1), (1, 0)):
+        nl, nr = left + dl, right + dr
+        groups = collections.defaultdict(list)
+        ended = True
+        for s in samples:
+            c = context(s[0], s[1], nl, nr)
+            if len(c[0]) == nl and len(c[1]) == nr:
+                ended = False
+            groups[c].append(s)
+        if ended and len(groups) == 1:
+            continue
+        gain = score(groups)
+        options.append((gain, dr, nl, nr, groups))
+    if not options:
+        return
+    options.sort(key=lambda o: (o[0], o[1]), reverse=True)
+    gain, _, nl, nr, groups = options[0]
+    if SPLIT == "count" and gain <= best:
+        # No single step helps: take the right one anyway while the node is large.
+        if len(samples) < 8:
+            return
+    for key, g in groups.items():
+        if len(g) >= MIN_COUNT:
+            # A context cut at the edge cannot grow that way.
+            gl = nl if len(key[0]) == nl and (not key[0] or key[0][-1] != "$") else len(key[0]) if key[0] and key[0][-1] == "$" else nl
+            grow(g, nl, nr, parent_choice, rules, depth + 1)
+
+
+def fmt_context(items, leftward):
+    if not items:
+        return "-"
+    toks = []
+    for t in items:
+        toks.append({"$": "$", "|": "|"}.get(t, t))
+    if leftward:
+        toks.reverse()
+    return "".join(toks)
+
+
+def main():
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    out_path = args[0] if args else os.path.join(DATA, "lts_rules.txt")
+    cmu = read_cmudict()
+    with open(os.path.join(DATA, "lts_heldout.txt")) as f:
+        held = set(w.strip() for w in f if w.strip())
+    data = []
+    import re
+    for word, prons in cmu.items():
+        if not re.fullmatch(r"[a-z]+", word) or word in held:
+            continue
+        form = training_form(word, engine_phones(prons[0]))
+        if form:
+            data.append(form)
+    cache = os.environ.get("LTS_ALIGN_CACHE")   # a file to keep the alignment in while tuning
+    if cache and os.path.exists(cache):
+        import pickle
+        with open(cache, "rb") as f:
+            data, outs = pickle.load(f)
+    else:
+        outs = align(data)
+        if cache:
+            import pickle
+            with open(cache, "wb") as f:
+                pickle.dump((data, outs), f)
+    samples = collections.defaultdict(list)
+    for (letters, _), o in zip(data, outs):
+        if o is None:
+            continue
+        for i, li in enumerate(letters):
+            if li != "|":
+                samples[li].append((letters, i, " ".join(o[i])))
+    with open(os.path.join(DATA, "lts_rules_authored.txt")) as f:
+        authored = f.read()
+    before, after = collections.defaultdict(list), collections.defaultdict(list)
+    header = []
+    section = None
+    for line in authored.splitlines():
+        if line.startswith("## before"):
+            section = before
+            continue
+        if line.startswith("## after"):
+            section = after
+            continue
+        if section is None:
+            header.append(line)
+            continue
+        if not line.strip() or line.startswith("#"):
+            continue
+        section[line.split()[0]].append(line)
+    lines = header[:]
+    lines.append("# Induced from CMUdict by tools/lts_induce.py (held-out words left out); the authored")
+    lines.append("# rules of lts_rules_authored.txt stand before and after each letter's induced rules.")
+    total = 0
+    order = [chr(c) for c in range(ord("a"), ord("z") + 1)] + ["G", "Q", "'", "|"]
+    for key in order:
+        rules = []
+        if key in samples:
+            grow(samples[key], 0, 0, None, rules, 0)
+        rules.sort(key=lambda r: -r[0])
+        if after[key]:
+            rules = [r for r in rules if r[0] > 0]
+        body = before[key][:]
+        for depth, lc, rc, choice, n in rules:
+            body.append(f"{key} - {fmt_context(lc, True)} {fmt_context(rc, False)} - {choice if choice else '-'}")
+        body += after[key]
+        lines.append(f"# {key}: {len(body)} rules")
+        lines += body
+        total += len(body)
+    tmp = out_path + ".tmp"
+    with open(tmp, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    os.replace(tmp, out_path)
+    print(f"{total} rules in {out_path}")
+
+
+if __name__ == "__main__":
+    main()
