@@ -47,15 +47,17 @@ def held_out(cmu, count=2000):
 
 
 # The engine's phoneme names for the letter rules, from CMUdict's phones: schwa and an
-# unstressed ih read alike (ax), er is rr, and the consonants take the engine's names.
+# unstressed ih read alike (ix: the engine turns a word-initial ax before n into a stressed
+# ah, and ax before r into rr, which ix is spared), er is rr, and the consonants take the
+# engine's names.
 _NAMES = {"er": "rr", "y": "yx", "hh": "hx", "ng": "nx"}
 
 
 def engine_phones(pron):
     out = []
     for p, s in pron:
-        if p == "ih" and s == 0:
-            out.append("ax")
+        if p == "ax" or (p == "ih" and s == 0):
+            out.append("ix")
         else:
             out.append(_NAMES.get(p, p))
     return out

@@ -24,6 +24,7 @@ from lts_cmudict import engine_phones, read_cmudict  # noqa: E402
 DATA = os.path.join(HERE, "..", "data", "tts")
 MIN_COUNT = int(os.environ.get("LTS_MIN_COUNT", "2"))        # occurrences a tree node needs to make a rule
 SPLIT = os.environ.get("LTS_SPLIT", "count")
+CLASSES = os.environ.get("LTS_CLASSES", "1") == "1"
 MAX_WINDOW = int(os.environ.get("LTS_MAX_WINDOW", "9"))       # letters of context, left and right together
 VOWELS = set("aeiouy")
 
@@ -46,11 +47,11 @@ def training_form(word, phones):
     # The authored rules rewrite a final "graphic" or "ic" to a boundary letter and read it
     # themselves: the letters before it see the boundary.
     if word.endswith("graphic") and len(word) > 7:
-        if phones[-6:] != ["g", "r", "ae", "f", "ax", "k"]:
+        if phones[-6:] != ["g", "r", "ae", "f", "ix", "k"]:
             return None
         return letters[:-7] + ["|"], phones[:-6]
     if word.endswith("ic") and len(word) > 3 and letters[-2:] == ["i", "c"]:
-        if phones[-2:] not in (["ax", "k"], ["ih", "k"]):
+        if phones[-2:] not in (["ix", "k"], ["ih", "k"]):
             return None
         return letters[:-2] + ["|"], phones[:-2]
     return letters, phones
@@ -150,16 +151,38 @@ def score(groups):
     return sum(collections.Counter(x[2] for x in g).most_common(1)[0][1] for g in groups.values())
 
 
-def grow(samples, left, right, parent_choice, rules, depth):
-    """samples: list of (letters, i, out). Adds (depth, lc, rc, out) for nodes that differ."""
+CONS = set("bcdfghjklmnpqrstvwxzGQ")
+
+
+def is_cons(letters, j):
+    """The consonant feature the engine gives the letter at j (y only as a first letter)."""
+    return letters[j] in CONS or (letters[j] == "y" and j == 0)
+
+
+def sides(letters, i):
+    """(only consonants left of i, only consonants right of i with perhaps a final e)."""
+    lv = all(is_cons(letters, j) for j in range(i))
+    right = list(range(i + 1, len(letters)))
+    if right and letters[right[-1]] == "e":
+        right = right[:-1]
+    rv = all(is_cons(letters, j) for j in right)
+    return lv, rv
+
+
+def grow(samples, left, right, lcls, rcls, parent_choice, force):
+    """samples: list of (letters, i, out, lv, rv). Returns the subtree's rules, deepest
+    first (children before their node), as (lc, rc, lcls, rcls, out). A node's rule is
+    written when its choice differs from the rule that would otherwise catch it; the
+    consonants-only side splits write their "yes" branch always, before the "no" branch
+    (whose rules cannot say "no")."""
     counts = collections.Counter(s[2] for s in samples)
     choice, best = counts.most_common(1)[0]
     lc, rc = context(samples[0][0], samples[0][1], left, right)
-    if choice != parent_choice:
-        rules.append((depth, lc, rc, choice, len(samples)))
-        parent_choice = choice
+    emit = force or choice != parent_choice
+    below = choice if emit else parent_choice
+    own = [(lc, rc, lcls, rcls, choice)] if emit else []
     if best == len(samples) or left + right >= MAX_WINDOW:
-        return
+        return own
     options = []
     for dl, dr in ((0, 1), (1, 0)):
         nl, nr = left + dl, right + dr
@@ -172,32 +195,49 @@ def grow(samples, left, right, parent_choice, rules, depth):
             groups[c].append(s)
         if ended and len(groups) == 1:
             continue
-        gain = score(groups)
-        options.append((gain, dr, nl, nr, groups))
+        options.append((score(groups), 2 + dr, "window", (nl, nr), groups))
+    if CLASSES:
+        for side, used in ((0, lcls), (1, rcls)):
+            if used is not None:
+                continue
+            groups = {True: [], False: []}
+            for s in samples:
+                groups[s[3 + side]].append(s)
+            if groups[True] and groups[False]:
+                options.append((score(groups), side, "class", side, groups))
     if not options:
-        return
+        return own
     options.sort(key=lambda o: (o[0], o[1]), reverse=True)
-    gain, _, nl, nr, groups = options[0]
-    if SPLIT == "count" and gain <= best:
-        # No single step helps: take the right one anyway while the node is large.
-        if len(samples) < 8:
-            return
-    for key, g in groups.items():
-        if len(g) >= MIN_COUNT:
-            # A context cut at the edge cannot grow that way.
-            gl = nl if len(key[0]) == nl and (not key[0] or key[0][-1] != "$") else len(key[0]) if key[0] and key[0][-1] == "$" else nl
-            grow(g, nl, nr, parent_choice, rules, depth + 1)
+    gain, _, kind, arg, groups = options[0]
+    if SPLIT == "count" and gain <= best and len(samples) < 8:
+        return own
+    rules = []
+    if kind == "window":
+        for g in groups.values():
+            if len(g) >= MIN_COUNT:
+                rules += grow(g, arg[0], arg[1], lcls, rcls, below, False)
+    else:
+        for flag in (True, False):
+            g = groups[flag]
+            nl_cls = flag if arg == 0 else lcls
+            nr_cls = flag if arg == 1 else rcls
+            if flag or len(g) >= MIN_COUNT:
+                rules += grow(g, left, right, nl_cls, nr_cls, below, flag)
+    return rules + own
 
 
-def fmt_context(items, leftward):
-    if not items:
-        return "-"
-    toks = []
-    for t in items:
-        toks.append({"$": "$", "|": "|"}.get(t, t))
+def fmt_context(items, leftward, cls):
+    toks = list(items)
     if leftward:
         toks.reverse()
-    return "".join(toks)
+        text = "".join(toks)
+        if cls and "$" not in items:
+            text = "${0,126:C}" + text
+    else:
+        text = "".join(toks)
+        if cls and "$" not in items:
+            text += "{0,126:C}(e$/$)"
+    return text or "-"
 
 
 def main():
@@ -231,7 +271,7 @@ def main():
             continue
         for i, li in enumerate(letters):
             if li != "|":
-                samples[li].append((letters, i, " ".join(o[i])))
+                samples[li].append((letters, i, " ".join(o[i])) + sides(letters, i))
     with open(os.path.join(DATA, "lts_rules_authored.txt")) as f:
         authored = f.read()
     before, after = collections.defaultdict(list), collections.defaultdict(list)
@@ -256,15 +296,12 @@ def main():
     total = 0
     order = [chr(c) for c in range(ord("a"), ord("z") + 1)] + ["G", "Q", "'", "|"]
     for key in order:
-        rules = []
-        if key in samples:
-            grow(samples[key], 0, 0, None, rules, 0)
-        rules.sort(key=lambda r: -r[0])
+        rules = grow(samples[key], 0, 0, None, None, None, True) if key in samples else []
         if after[key]:
-            rules = [r for r in rules if r[0] > 0]
+            rules = rules[:-1]   # the authored rules after the induced ones catch the rest
         body = before[key][:]
-        for depth, lc, rc, choice, n in rules:
-            body.append(f"{key} - {fmt_context(lc, True)} {fmt_context(rc, False)} - {choice if choice else '-'}")
+        for lc, rc, lcls, rcls, choice in rules:
+            body.append(f"{key} - {fmt_context(lc, True, lcls)} {fmt_context(rc, False, rcls)} - {choice if choice else '-'}")
         body += after[key]
         lines.append(f"# {key}: {len(body)} rules")
         lines += body
