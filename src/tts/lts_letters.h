@@ -106,6 +106,10 @@ void LtsOutputPhones(LtsRuleWork& w, std::vector<uint8_t>* out);
 // The whole path for one word: store, rules, stages, output.
 void LtsConvertWord(LtsRuleWork& w, const uint16_t* chars, int n, std::vector<uint8_t>* out);
 
+// The letter-pair table for words in capitals, letters 0..25: bit 2 of [first][second] a
+// pair no word begins with, bit 1 of [last][second-to-last] a pair no word ends with.
+uint8_t LtsLetterPair(int a, int b);
+
 // The codes as printed names, blank-separated: phonemes by their two-letter names, a stress
 // mark glued to the vowel after it (' primary, ` secondary), boundaries as - * #.
 std::string LtsCodesText(const std::vector<uint8_t>& codes);
