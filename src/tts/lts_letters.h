@@ -100,6 +100,9 @@ void LtsStoreWord(LtsRuleWork& w, const uint16_t* chars, int n);
 void LtsApplyRules(LtsRuleWork& w);
 // The stages after the rules: suffix voicing, syllables, merging, stress, allophones.
 void LtsFinishPhones(LtsRuleWork& w);
+// The phoneme feature table (0x01 consonant, 0x02 vowel, 0x04 syllabic, 0x08 voiced, 0x10
+// sibilant or affricate, 0x20 obstruent or nasal, 0x40 t or d).
+uint16_t LtsPhoneFeatures(uint8_t code);
 // Appends the list as LTS->PH codes (phonemes, 102/103 stress, 108..110 boundaries) and
 // empties it back into the pool.
 void LtsOutputPhones(LtsRuleWork& w, std::vector<uint8_t>* out);

@@ -463,6 +463,8 @@ private:
 
 void LtsFinishPhones(LtsRuleWork& w) { Stages(w).Run(); }
 
+uint16_t LtsPhoneFeatures(uint8_t code) { return features(code); }
+
 void LtsOutputPhones(LtsRuleWork& w, std::vector<uint8_t>* out) {
     uint8_t value = 0;
     bool in_nucleus_search = false;

@@ -39,8 +39,5 @@ void LtsRulesPart(TtsHandle* h, const LtsChar* w, int first, int end) {
     for (uint8_t c : codes) LtsWriteCode(h, c);
 }
 
-int SuffixStripLookup(TtsHandle*, const char*, int) { return 0; }
-uint32_t HomographRule(TtsHandle*, uint32_t index) { return index; }
-void LogFormClasses(TtsHandle*, const uint32_t*, int) {}
 
 }  // namespace tts
