@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "tts/dict.h"
+#include "tts/kernel.h"
 #include "tts/lts_letters.h"
 #include "tts/tts.h"
 
@@ -59,6 +60,22 @@ int main(int argc, char** argv) {
     std::string dict = argc > 2 ? std::filesystem::absolute(argv[2]).string() : (dir / "main.dic").string();
     if (argc <= 2) std::ofstream(dict, std::ios::binary).write("\0\0\0\0\0\0\0\0", 8);
     DictionarySetPaths(dict, (dir / "user.dic").string());
+    if (argc > 2) {
+        // The dictionary's load alone, as start-up does it.
+        bench::Stats load;
+        for (int round = 0; round < 10; ++round) {
+            TtsDictionary d;
+            const auto t = Clock::now();
+            const TtsResult r = DictionaryLoad(nullptr, d, dict, true, false);
+            load.add(bench::ms_since(t));
+            DictionaryFree(d);
+            if (r != TTS_OK) {
+                std::fprintf(stderr, "bench: the dictionary did not load: %u\n", r);
+                return 1;
+            }
+        }
+        load.print("dictionary load");
+    }
     bench::Stats start;
     TtsHandle* h = nullptr;
     for (int round = 0; round < 10; ++round) {
