@@ -55,4 +55,47 @@ grep -q "bad.txt:2: unknown phoneme 'zz'" "$WORK/err.txt" || fail "refusal: $(ca
 [ ! -e "$WORK/out.cpp" ] || fail "a refused table was written"
 printf 'c i - # | . < ih/ix k\na - - - - ae\n' >"$WORK/good.txt"
 [ "$("$GEN" --list "$WORK/good.txt")" = "$(printf 'a - - - - ae\nc i - # | . < ih/ix k')" ] || fail "--list"
+# The image's main dictionary: it passes the check and holds abbreviations and homograph pairs;
+# a homograph takes its reading from the word before it; a suffix is stripped to a stem the
+# user dictionary holds, and its sound follows the stem's last phoneme.
+DICT="$IMAGE/Storage Card/tts_us.dic"
+GENDICT="$(dirname "$TOLVERN")/tools/gen_tts_dict"
+report=$("$GENDICT" --check "$DICT") || fail "the image's dictionary fails its check"
+echo "$report" | grep -Eq ' [1-9][0-9]* homograph pairs, [1-9][0-9]* abbreviations' || fail "check: $report"
+head -c 100 "$DICT" >"$WORK/cut.dic"
+if "$GENDICT" --check "$WORK/cut.dic" 2>/dev/null; then fail "a cut dictionary passed the check"; fi
+if "$GENDICT" "$WORK/no/such/folder/x.dic" /usr/share/festival/dicts/cmu/cmudict-0.4.out /dev/null /nonexistent 2>/dev/null; then
+  fail "the generator reported success without its data"
+fi
+# Stems with pronunciations the rules would not give them.
+python3 - "$WORK/user.dic" <<'PY'
+import struct, sys
+entries = [(b"blat", [24, 103, 3, 47]), (b"flurb", [42, 103, 14]), (b"glorp", [41, 103, 2, 45])]
+data, offsets = b"", []
+for spelling, codes in entries:
+    offsets.append(len(data))
+    data += struct.pack("<I", 0) + spelling + b"\0" + bytes(codes) + b"\0"
+open(sys.argv[1], "wb").write(struct.pack("<II", len(entries), len(data)) + b"".join(struct.pack("<I", o) for o in offsets) + data)
+PY
+with_dict() {
+  "$TTSDRV" --root "$WORK" --no-audio --dict "$DICT" --user-dict "$WORK/user.dic" --dump lts --text "$1" |
+    awk 'NF >= 2 && $2 != "form_class" && $2 != "breath_break" && $2 != "char" && $2 != "last_voice" && $2 != "sync" {print $2}' |
+    tr '\n' ' ' | sed 's/\( *word_boundary\)* *$//'
+}
+while IFS='|' read -r text want; do
+  got=$(with_dict "$text")
+  [ "$got" = "$want" ] || fail "$text: got [$got], want [$want]"
+done <<'CASES'
+flurbed|z ' uw d
+flurbs|z ' uw z
+flurbing|z ' uw ix nx
+glorped|s ' ih p t
+glorps|s ' ih p s
+blatted|w ' ey t ix d
+blats|w ' ey t s
+CASES
+noun=$(with_dict "the record")
+verb=$(with_dict "they record")
+echo "$noun" | grep -q "r ' eh - k rr d" || fail "the record: $noun"
+echo "$verb" | grep -q "r ax - k ' ao r d" || fail "they record: $verb"
 echo "ok"
