@@ -11,10 +11,12 @@ deeper rules come first, so the first rule that fits is the most specific one.
 
 Writes the readable rule source (the authored rules of data/tts/lts_rules_authored.txt
 placed around the induced ones) to the file named, default data/tts/lts_rules.txt.
-Usage: lts_induce.py [OUT] [--eval]"""
+Usage: lts_induce.py [OUT]
+(LTS_ALIGN_CACHE names a file that keeps the alignment between runs while tuning.)"""
 import collections
 import math
 import os
+import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -60,11 +62,10 @@ def training_form(word, phones):
 def align(data, iterations=5):
     """Viterbi EM: each letter gives (), (p,) or (p, q). Returns per-word output lists."""
     prob = collections.defaultdict(lambda: -12.0)
-    # Start: any single phoneme likely, nothing less so, pairs rare.
+
     def score(letter, out):
         return prob[(letter, out)]
-    for (letter, out) in []:
-        pass
+    # The first pass: any single phoneme likely, nothing less so, pairs rare.
     first = True
     result = None
     for it in range(iterations):
@@ -247,7 +248,6 @@ def main():
     with open(os.path.join(DATA, "lts_heldout.txt")) as f:
         held = set(w.strip() for w in f if w.strip())
     data = []
-    import re
     for word, prons in cmu.items():
         if not re.fullmatch(r"[a-z]+", word) or word in held:
             continue
