@@ -528,17 +528,17 @@ TEST_F(CmdTest, StreetsTitlesAndMoney) {
         {"dr smith", doctor, drive},
         {"the dr is", drive, doctor},
         {"Dr. Smith", doctor, "116 "},
-        {"$3.50", dollar + "42 " + and_ + cent + "41 ", "116 "},
+        {"$3.50", "39 26 103 1 " + dollar + "42 " + and_ + "37 103 2 37 47 1 " + cent + "41 ", "116 "},
         {"$1", dollar, dollar + "42 "},
         {"$3.00", dollar + "42 ", and_},
         {"$3.5", dollar + "42 ", cent},
         {"$5 million.", "31 " + dollar + "42 116 ", "x"},
-        {"\xa3" "2.05", pound + "42 " + and_ + pence, "x"},
+        {"\xa3" "2.05", pound + "42 " + and_ + "42 103 1 26 11 111 37 103 7 38 " + pence, "x"},
         {"-$5", dollar + "42 ", "116 "},
         {"$-5", dollar + "42 ", "116 "},
-        {"-$-5", "116 ", dollar},
-        {"$1e5", "116 ", dollar},
-        {"$", "", dollar},
+        {"-$-5", "116 ", dollar + "42 "},
+        {"$1e5", "116 ", dollar + "42 "},
+        {"$", "", dollar + "42 "},   // spelled: the sign's name, never an amount
     };
     for (const Case& c : cases) {
         const std::string codes = " " + Codes(Dump(2, c.text));

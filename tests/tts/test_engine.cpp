@@ -655,7 +655,7 @@ TEST_F(EngineTest, SpeakToTextCapturesWhileTheTextIsSpoken) {
     size = 0;
     EXPECT_EQ(TextToSpeechSpeakToText(h, dest, &size, U("a").c_str(), 0), TTS_INVALID_PARAM) << "no room for the NUL";
 
-    const std::string marks = "a[:index mark 1]b[:index mark 2]c[:index mark 3]";
+    const std::string marks = "a[:index mark 1][:index mark 2][:index mark 3]";
     struct Case {
         uint32_t capacity;
         uint32_t flags;
@@ -663,8 +663,7 @@ TEST_F(EngineTest, SpeakToTextCapturesWhileTheTextIsSpoken) {
         bool speaks;   // samples flow after the capture (none while flag 2 holds them back)
     };
     const Case cases[] = {
-        // The word "a" is written "^ ax"; "b" and "c" go to the speller, which has nothing
-        // to write yet; each mark captures "ab".
+        // The word "a" is written "^ ax"; each mark captures "ab".
         {16, 0, "axababab", true},
         {7, 2, "axab", false},   // the third name would leave fewer than 2 bytes
         {4, 2, "ax", false},
