@@ -72,8 +72,9 @@ void DrawKeyboard() { DrawSeqKeys(1, 1, 1); }
 int PickCoreKey() {
     DrawKeyboard();
     for (;;) {
+        // The speak key (127) never arrives here: the pump speaks the editor line for it.
         const int code = frame::InputWait(frame::IW_UDK1 | frame::IW_UDK2 | frame::IW_UDK3);
-        if (code == TEXT_AREA_CODE || (code >= frame::KEY_UDK1 && code <= frame::KEY_UDK3)) return -1;
+        if (code >= frame::KEY_UDK1 && code <= frame::KEY_UDK3) return -1;
         if (code >= 0 && code < KEY_SLOTS && (code & 15) < 12 && !bIsActRowKey(code)) return code;
         frame::Rasp();
     }
