@@ -67,7 +67,13 @@ struct KeyboardPair {
     int title;         // "Select page for ... Keyboard"
 };
 
-bool PageValid(int page) { return page >= 4 && page < 4000 && GetPageInfo(page, nullptr) == 1; }
+// A page's header: 1 when the page exists, its name into name (64 bytes) when given.
+int PageHeader(int page, char* name = nullptr) {
+    int locations = 0;
+    return GetPageInfo(page, &locations, name);
+}
+
+bool PageValid(int page) { return page >= 4 && page < 4000 && PageHeader(page) == 1; }
 
 void KeyboardOpt(const KeyboardPair& k, int action, int key) {
     if (!PageValid(k.page)) frame::IntSettingSet(k.qwerty, 1);
@@ -84,7 +90,7 @@ void KeyboardOpt(const KeyboardPair& k, int action, int key) {
             bool choose = true;
             if (PageValid(k.page)) {
                 char name[64] = {};
-                GetPageInfo(k.page, nullptr, name);
+                PageHeader(k.page, name);
                 choose = Ask(Text(k.question), name);
             }
             if (choose) {
@@ -151,7 +157,7 @@ void ActivityTemplateOpt(int action, int, const ui::MenuItem*) {
 void PageTemplateOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     char name[64] = {};
-    if (status.PageTemplate && GetPageInfo(status.PageTemplate, nullptr, name) == 1 && !Ask(Text(3143), name)) return;
+    if (status.PageTemplate && PageHeader(status.PageTemplate, name) == 1 && !Ask(Text(3143), name)) return;
     const int page = ChoosePage(3145, 0);
     if (page > 0) frame::IntSettingSet(status.PageTemplate, page);
     ui::MenuRedraw();
@@ -181,7 +187,7 @@ void HomeOpt(int action, int key, const ui::MenuItem*) {
         if (status.HomePage == 0 && SequenceMethod())
             snprintf(name, sizeof name, "%s", Text(3148));
         else
-            GetPageInfo(status.HomePage, nullptr, name);
+            PageHeader(status.HomePage, name);
         char text[160];
         snprintf(text, sizeof text, Text(3132), name);
         ui::MenuKeyText(key, 11, text, 0, 0, 0);

@@ -86,10 +86,11 @@ int PickCoreKey() {
     OutsideMenu outside;
     DrawKeyboard();
     for (;;) {
-        // The text area is taken here rather than spoken, and a key's release is no choice.
-        const int code = frame::InputWait(frame::IW_SPEAK | frame::IW_UDK1 | frame::IW_UDK2 | frame::IW_UDK3);
+        // The speak key (127) never arrives here: the pump speaks the editor line for it. A key's
+        // release is no choice.
+        const int code = frame::InputWait(frame::IW_UDK1 | frame::IW_UDK2 | frame::IW_UDK3);
         if (code & frame::KEY_RELEASE) continue;
-        if (code == TEXT_AREA_CODE || (code >= frame::KEY_UDK1 && code <= frame::KEY_UDK3)) return -1;
+        if (code >= frame::KEY_UDK1 && code <= frame::KEY_UDK3) return -1;
         if (code >= 0 && code < KEY_SLOTS && (code & 15) < 12 && !bIsActRowKey(code)) return code;
         frame::Rasp();
     }
@@ -323,20 +324,17 @@ void SwapOverlayKeysCmd() {
 // ---------------------------------------------------------------- recolouring
 
 int RecolourLastHits(int icon, uint32_t colour) {
-    std::vector<DbRecordInfo> hits;
-    DbForEachRecord(SEQ_AREA, [&](const DbRecordInfo& info) {
-        if (info.key_len < 1 || info.key_len > DB_MAX_ICONS || info.key[info.key_len - 1] != icon) return;
+    // One walk over area 1 rewrites every hit in place: a record at a time would move the
+    // bytes behind it once per record.
+    return DbRewriteRecords(SEQ_AREA, [&](const DbRecordInfo& info, RecordParts* parts) {
+        if (info.key_len < 1 || info.key_len > DB_MAX_ICONS || info.key[info.key_len - 1] != icon) return false;
         for (int i = 0; i < info.key_len; ++i)
-            if (info.key[i] >= KEY_ICONS) return;
-        if ((info.colour & 0x80FFFFFFu) != (colour & 0x80FFFFFFu)) hits.push_back(info);
+            if (info.key[i] >= KEY_ICONS) return false;
+        if ((info.colour & 0x80FFFFFFu) == (colour & 0x80FFFFFFu)) return false;
+        *parts = PartsOfRecord(info);
+        parts->colour = colour;
+        return true;
     });
-    int changed = 0;
-    for (const DbRecordInfo& info : hits) {
-        RecordParts parts = PartsOfRecord(info);
-        parts.colour = colour;
-        if (DbReplaceRecord(SEQ_AREA, info.key, info.key_len, parts) == DB_OK) ++changed;
-    }
-    return changed;
 }
 
 // ---------------------------------------------------------------- the screens

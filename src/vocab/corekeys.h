@@ -45,7 +45,9 @@ void HideShowKeysCmd();
 void SwapOverlayKeysCmd();
 
 // Reads a key of the keyboard: a key place below 112 (not the activity-row host key), -1 for
-// the user keys 232 to 234 or the text area's 127; anything else buzzes and is read again.
+// the user keys 232 to 234; anything else buzzes and is read again. The speak key (127) speaks
+// the editor line as everywhere the pump is not asked for it, and the Tools button (208) is
+// not taken.
 int PickCoreKey();
 
 // The category prompt record ("$" or "," and the key place, in the spelling area): its text,

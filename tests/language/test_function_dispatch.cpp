@@ -153,11 +153,14 @@ TEST_F(Dispatch, TransferMemoryMenuOpensUntilCancel) {
 }
 
 // ASSIGN-CORE-KEYS and SWAP-CORE-KEYS show the keyboard and wait for a key; a user key ends the
-// choice.
+// choice. The speak key and the Tools button do not: the input pump keeps both from the choice.
 TEST_F(Dispatch, CoreKeyScreensWaitForAKeyUntilAUserKey) {
     for (int code : {FN_ASSIGN_CORE_KEYS, FN_SWAP_CORE_KEYS}) {
         SCOPED_TRACE(code);
         StartLogic([code] { Run(code); });
+        EXPECT_FALSE(LogicDone());
+        Post(frame::KEY_SPEAK);
+        Post(frame::KEY_MENU);
         EXPECT_FALSE(LogicDone());
         Post(frame::KEY_UDK1);
         EXPECT_TRUE(LogicDone());
