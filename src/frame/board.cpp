@@ -279,22 +279,6 @@ void IoInit() {
 
 void BoardBringUp() { IoInit(); }
 
-Bitstream BitstreamSplit(const uint8_t* file, size_t n) {
-    Bitstream b;
-    if (!file) return b;
-    const uint8_t* ff = static_cast<const uint8_t*>(memchr(file, 0xFF, n));
-    if (!ff) return b;
-    const size_t header = static_cast<size_t>(ff - file);   // the bytes before the 0xFF
-    if (header > 46) {
-        b.header_field_len = std::min<size_t>(11, header - 46);
-        memcpy(b.header_field, file + 46, b.header_field_len);
-    }
-    b.has_data = true;
-    b.data = ff;
-    b.size = n - header;
-    return b;
-}
-
 void FpgaLoad() {
     for (int i = 0; i < 20 && plat::board_fpga_status() == 16; ++i) {
     }
@@ -384,8 +368,6 @@ int PlatformType() {
     cached = name.size() >= 4 && name[3] == 't' ? 1 : 0;
     return cached;
 }
-
-void OsUpdateCheck() { plat::trace_stub("OsUpdateCheck"); }
 
 // ---------------------------------------------------------------- the directory listing
 

@@ -42,6 +42,7 @@ struct Board {
     int battery_mv = 12500;
     Charger charger = Charger::Full;
     uint16_t switches = 0;
+    std::string bootloader_date = "Mar  8 2006";
     uint32_t input_changes = 0;
     // The converter's conversion: clock pulses since select.
     bool adc_selected = false;
@@ -76,6 +77,7 @@ struct Board {
         battery_mv = 12500;
         charger = Charger::Full;
         switches = 0;
+        bootloader_date = "Mar  8 2006";
         adc_selected = false;
         adc_clocks = 0;
         fpga_loading = fpga_configured = false;
@@ -435,6 +437,16 @@ uint16_t board_switch_word() {
 uint32_t board_input_changes() {
     std::lock_guard lk(B().m);
     return B().input_changes;
+}
+
+std::string board_bootloader_date() {
+    std::lock_guard lk(B().m);
+    return B().bootloader_date;
+}
+
+void board_set_bootloader_date(const std::string& date) {
+    std::lock_guard lk(B().m);
+    B().bootloader_date = date;
 }
 
 void board_set_i2c_present(bool present) {

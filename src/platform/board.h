@@ -122,6 +122,11 @@ uint16_t board_switch_mask(int input);
 // A count that moves on every input change (switch, charger), for wake watchers.
 uint32_t board_input_changes();
 
+// The boot loader's build date as the platform reports it, "Mmm dd yyyy" (the model's boot
+// loader: "Mar  8 2006"); tests set others.
+std::string board_bootloader_date();
+void board_set_bootloader_date(const std::string& date);
+
 // The chip bus and the wave driver's codec access can be taken away (tests).
 void board_set_i2c_present(bool present);
 void board_set_codec_present(bool present);
