@@ -252,8 +252,8 @@ void IoInit() {
         uint32_t v;
         std::string name;
         if (key.create(plat::RegRoot::LocalMachine, "Platform")) {
-            if (!key.get_string("Name", &name)) key.set_string("Name", "TL2t");
-            if (!key.get_dword("Version", &v)) key.set_dword("Version", 0xA2);
+            if (!key.get_string("Name", &name)) key.set_string("Name", PLATFORM_DEFAULT_NAME);
+            if (!key.get_dword("Version", &v)) key.set_dword("Version", PLATFORM_DEFAULT_VERSION);
         }
     }
     bVgxBoard = plat::reg_key_exists(plat::RegRoot::LocalMachine, "Drivers\\Display\\SMIVGX") ? 1 : 0;

@@ -83,6 +83,11 @@ int MonthClass(const char* month3);
 // with a month of January to June or none, or July with a day before 16.
 bool BootLoaderTooOld(const uint8_t* reply, size_t n);
 
+// The platform's registry values the bring-up supplies when the registry lacks them (a fresh
+// device root): the name of the main board's platform and its system version.
+inline constexpr const char* PLATFORM_DEFAULT_NAME = "TL2t";
+constexpr uint32_t PLATFORM_DEFAULT_VERSION = 0xA2;
+
 // ---- The touch calibration record
 
 constexpr size_t CAL_RECORD_SIZE = 200, CAL_VALUE_MAX = 192;
