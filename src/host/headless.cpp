@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/serial.h"
 #include "platform/msgbox.h"
+#include "platform/power.h"
 #include "platform/screen.h"
 #include "platform/trace.h"
 #include "platform/window.h"
@@ -108,7 +109,9 @@ int run_script(const std::vector<ScriptCommand>& script, const Program& program)
             break;
         case Cmd::Wait: ok = plat::clock_advance(c.x); break;
         case Cmd::Idle:
-            if (!plat::clock_run_until([&] { return program.input_idle() || !program.running(); }, kIdleLimit)) {
+            // A device that is off waits for a wake source, which the script gives next.
+            if (!plat::clock_run_until(
+                    [&] { return program.input_idle() || plat::device_off() || !program.running(); }, kIdleLimit)) {
                 if (!program.running()) break;
                 fprintf(stderr, "tolvern: script line %d: the program did not become idle\n", c.line);
                 return 3;
