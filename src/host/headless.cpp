@@ -176,7 +176,9 @@ int run_until_signal(const Program& program) {
     sigaddset(&set, SIGTERM);
     bool close_wanted = false, close_posted = false;
     while (program.running()) {
-        timespec ts{0, 20 * 1000 * 1000};
+        // Until a close request the thread only waits for the signal (a program that ends on
+        // its own is noticed within half a second); then it watches the program end closely.
+        timespec ts{0, (close_wanted ? 10 : 500) * 1000 * 1000};
         int sig = sigtimedwait(&set, nullptr, &ts);
         if ((sig == SIGINT || sig == SIGTERM) && !close_wanted) {
             close_wanted = true;
