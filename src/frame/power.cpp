@@ -66,8 +66,8 @@ struct WakeWatch {
     uint32_t power_presses = plat::board_switch_presses(kPowerInput);
     uint32_t switch_changes = plat::board_switch_changes();
     uint32_t touches = touch_count.load();
-    bool after_key;
-    bool touch;
+    bool after_key = false;
+    bool touch = false;
     const char* woken() {
         const uint32_t presses = plat::board_switch_presses(kPowerInput);
         const uint32_t changes = plat::board_switch_changes();
