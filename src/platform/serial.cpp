@@ -37,6 +37,7 @@ struct SerialPortState {
     std::atomic<uint32_t> sim_status{kModemCts | kModemDsr};
     std::atomic<bool> cancel{false};
     std::atomic<bool> modem_changed{false};
+    std::atomic<bool> tx_pending{false};   // a write waits for its transmit-empty report
 
     ~SerialPortState() {
         if (fd >= 0) ::close(fd);
@@ -298,16 +299,18 @@ bool SerialPortHandle::write(const void* data, size_t n, size_t* written) {
             continue;
         }
         if (w < 0 && errno == EINTR) continue;
-        if (w < 0 && errno != EAGAIN) return false;
+        if (w < 0 && errno != EAGAIN) break;
         const auto waited =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_progress).count();
-        if (waited >= kWriteStallMs) return false;   // nobody takes the bytes: drop them
+        if (waited >= kWriteStallMs) break;   // nobody takes the bytes: drop them
         pollfd pfd{state_->fd, POLLOUT, 0};
         ExternalBlock guard;
         const int r = ::poll(&pfd, 1, static_cast<int>(kWriteStallMs - waited));
-        if (r < 0 && errno != EINTR) return false;
+        if (r < 0 && errno != EINTR) break;
     }
-    return true;
+    // A waiting reader looks for the transmit-empty report from now on.
+    if (n > 0 && !state_->tx_pending.exchange(true)) state_->wake();
+    return done == n;
 }
 
 int64_t SerialPortHandle::read(void* buffer, size_t max) {
@@ -335,7 +338,8 @@ SerialWait SerialPortHandle::wait_readable(int64_t timeout_ms) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             wait = left > 0 ? static_cast<int>(std::min<int64_t>(left, 1 << 30)) : 0;
         }
-        pollfd pfd[2] = {{st.fd, POLLIN, 0}, {st.wake_fd, POLLIN, 0}};
+        const bool tx = st.tx_pending.load();
+        pollfd pfd[2] = {{st.fd, static_cast<short>(POLLIN | (tx ? POLLOUT : 0)), 0}, {st.wake_fd, POLLIN, 0}};
         int r;
         {
             ExternalBlock guard;
@@ -351,6 +355,7 @@ SerialWait SerialPortHandle::wait_readable(int64_t timeout_ms) {
             continue;   // the flags say why
         }
         if (pfd[0].revents & POLLIN) return SerialWait::Readable;
+        if ((pfd[0].revents & POLLOUT) && st.tx_pending.exchange(false)) return SerialWait::TransmitEmpty;
         if (pfd[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return SerialWait::Error;
         if (r == 0 && timeout_ms >= 0 && Clock::now() >= deadline) return SerialWait::Timeout;
     }
