@@ -76,7 +76,7 @@ void SendStep(SerialPort& port) {
             return;
         }
     }
-    if (status.Pacing && !vocabfiles::doing_mti.load()) plat::sleep_ms(kPacingMs);
+    if (status.Pacing && !vocabfiles::doing_mti.load()) port.m_stop.wait(kPacingMs);
     ProgramLockGuard lock;
     if (!FlowOpen(port)) {
         bWaitingForCts = 1;
@@ -248,6 +248,7 @@ void SerialClose(SerialPort& port) {
     if (!FRAME_CHECK(port.m_portIsOpen) || !FRAME_CHECK(port.m_hComm.is_open())) return;
     if (port.m_hThread) {
         port.m_shutdown = 1;
+        port.m_stop.set();
         port.m_hComm.cancel_wait();
         if (!port.m_hThread->join(kReaderEndMs)) {
             // Threads stop only cooperatively: the reader is left to end on its own.
@@ -257,6 +258,7 @@ void SerialClose(SerialPort& port) {
         delete port.m_hThread;
         port.m_hThread = nullptr;
         port.m_shutdown = 0;
+        port.m_stop.reset();
     }
     port.m_hComm.purge();
     port.m_hComm.set_line(port.m_savedLine);
@@ -270,7 +272,7 @@ void SerialRelease(SerialPort& port, int forced) {
         // (XOFF, CTS low) or never reads does not hold the shutdown up for good.
         plat::Millis last = plat::now_ms();
         int left = SerialRingCount();
-        while (!port.m_writeDone.load()) {
+        while (!port.m_writeDone.load() || left > 0) {
             plat::sleep_ms(10);
             const int now_left = SerialRingCount();
             if (now_left != left) {
@@ -326,17 +328,18 @@ int SerialOpenMain(SerialPort& port) {
 }
 
 void SerialPort::ReaderLoop() {
-    if (!FRAME_CHECK(!m_shutdown) || !FRAME_CHECK(m_hComm.is_open())) return;
+    // A port closed again before its reader got going has nothing for it to do.
+    if (m_shutdown.load() || !FRAME_CHECK(m_hComm.is_open())) return;
     m_hComm.purge();
     while (!m_shutdown.load()) {
         const plat::SerialWait event = m_hComm.wait_readable(plat::kInfinite);
         if (m_shutdown.load()) break;
         if (event == plat::SerialWait::Error) {
             // A failing device: look again later rather than spin.
-            plat::sleep_ms(100);
+            m_stop.wait(100);
             continue;
         }
-        while (bSuspended.load() && !m_shutdown.load()) plat::sleep_ms(100);
+        while (bSuspended.load() && !m_shutdown.load()) m_stop.wait(100);
         switch (event) {
         case plat::SerialWait::Readable: {
             bool resume = false;

@@ -38,6 +38,8 @@ public:
     std::atomic<uint8_t> m_shutdown{0};
     std::atomic<uint8_t> m_writeDone{1};
     plat::Thread* m_hThread = nullptr;
+    // Set while the port closes: ends the reader's pauses at once.
+    plat::Event m_stop{true, false};
 };
 
 // 1 when the port opened (with a reader thread when asked), 0 when the device cannot be
@@ -45,7 +47,8 @@ public:
 int SerialOpen(SerialPort& port, const char* name, int baud, int with_reader);
 void SerialClose(SerialPort& port);
 // Unless forced, first lets what is still queued leave the port: it waits while bytes go
-// out and gives up (dropping the rest) after 2 s without progress. Then closes the port.
+// out and gives up (dropping the rest) after 2 s without progress, so a peer that holds the
+// line or never reads cannot hold it up for good. Then closes the port.
 void SerialRelease(SerialPort& port, int forced);
 int SerialSetBaud(SerialPort& port, int baud);
 // Write one byte or a text (nothing for an empty text); 1 when it went out.
