@@ -220,6 +220,16 @@ TEST_F(SerialLink, AGentleReleaseLetsTheOutputGoButNotForever) {
     EXPECT_EQ(g_mainPort.m_writeDone.load(), 1);
 }
 
+TEST_F(SerialLink, APortThatCannotOpenSendsNothing) {
+    SerialRelease(g_mainPort, 1);
+    root_.write("host.ini", "COM3=/nonexistent/tty\n");
+    EXPECT_EQ(SerialOpenMain(g_mainPort), 0);
+    EXPECT_EQ(g_mainPort.m_portIsOpen.load(), 0);
+    EXPECT_EQ(Send("lost"), 0);
+    EXPECT_TRUE(Quiet());
+    EXPECT_EQ(SendTraces(), std::vector<std::string>{"serial send 4 bytes result 0"});
+}
+
 TEST_F(SerialLink, RatesComeFromTheTable) {
     SetBaudByIndex(2);
     EXPECT_EQ(g_mainPort.m_hComm.line().baud, 1200u);
