@@ -406,14 +406,15 @@ void OutputKeyMessage(const char* message, int length, int log) {
     };
     // The message is NUL-terminated within its length for the element parser.
     std::string copy(message, strnlen(message, static_cast<size_t>(length)));
-    // A key that types one character finishes the word before the caret with a separator or
-    // punctuation: the word is echoed.
-    const int echo_flags = copy.size() == 1 ? WORD_ECHO_SPEAK : 0;
+    // A key that types one character, a separator or punctuation, finishes the word before the
+    // caret: the word is echoed (a longer message speaks its words itself).
+    const bool one_character = copy.size() == 1;
     auto word_end = [&](int c) {
-        if (!language::MarkDisplay || !(language::FunctionAttr[c & 0xFF] & (language::FA_SEPARATOR | language::FA_PUNCT)))
+        if (!one_character || !language::MarkDisplay ||
+            !(language::FunctionAttr[c & 0xFF] & (language::FA_SEPARATOR | language::FA_PUNCT)))
             return;
         flush();
-        WordEndHook(c, echo_flags);
+        WordEndHook(c, WORD_ECHO_SPEAK);
     };
     for (const char* p = copy.c_str(); *p;) {
         const char* next = language::GetNextElement(p);

@@ -69,14 +69,16 @@ void KickLocked(SerialPort& port) {
 // happen under ProgramLock, as the sender's check of m_writeDone does, so a byte the sender
 // queues is either taken here or kicked off by the sender: never left in the ring.
 void SendStep(SerialPort& port) {
+    bool pace;
     {
         ProgramLockGuard lock;
         if (!FlowOpen(port)) {
             bWaitingForCts = 1;
             return;
         }
+        pace = status.Pacing && !vocabfiles::doing_mti.load();
     }
-    if (status.Pacing && !vocabfiles::doing_mti.load()) port.m_stop.wait(kPacingMs);
+    if (pace) port.m_stop.wait(kPacingMs);
     ProgramLockGuard lock;
     if (!FlowOpen(port)) {
         bWaitingForCts = 1;
