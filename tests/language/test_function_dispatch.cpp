@@ -416,13 +416,20 @@ TEST_F(Dispatch, MarkersAndThePlayingMessage) {
     char message[] = "dir\xA4\x3A" "after";
     PlayingMessage = message;
     PlayPosition = 0;
-    EXPECT_EQ(Traced([] { Run(FN_OUTPUT_MARKER); }, {"stub Host"}), "stub HostSendText \"dir\"\n");
+    // The text goes to the serial link (whose port is not there in this test).
+    EXPECT_EQ(Traced([] { Run(FN_OUTPUT_MARKER); }, {"serial send"}), "serial send 3 bytes result 0\n");
     EXPECT_EQ(PlayPosition, 3) << "playing goes on at the next element";
 
     char rest[] = "Ctrl+S\xA4\x3A";
     PlayingMessage = rest;
     PlayPosition = 0;
-    EXPECT_EQ(Traced([] { Run(FN_MAC_MARKER); }, {"stub Host"}), "stub HostSendMessage 1 \"Ctrl+S\xA4\x3A\"\n");
+    // Text for a Mac goes nowhere while the route is the IBM one (RemoteType 0); for an IBM it goes.
+    EXPECT_EQ(Traced([] { Run(FN_MAC_MARKER); }, {"serial send"}), "");
+    EXPECT_EQ(PlayPosition, static_cast<int32_t>(strlen(rest)));
+    PlayPosition = 0;
+    std::string each_byte;
+    for (int i = 0; i < 6; ++i) each_byte += "serial send 1 bytes result 0\n";   // "Ctrl+S" one by one
+    EXPECT_EQ(Traced([] { Run(FN_IBM_MARKER); }, {"serial send"}), each_byte);
     EXPECT_EQ(PlayPosition, static_cast<int32_t>(strlen(rest)));
 
     char prompted[] = "say this\xA4\x7Bspoken";
