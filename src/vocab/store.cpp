@@ -217,8 +217,5 @@ int FormatFunctionParams(char* out, int size, int style) {
 
 void StoreCmd(int edit) { plat::trace_stub("StoreCmd", "%d", edit); }
 
-void EraseStoredKey() { plat::trace_stub("EraseStoredKey"); }
-
-void StoreMidSeqCategory() { plat::trace_stub("StoreMidSeqCategory"); }
 
 }  // namespace vocab
