@@ -215,7 +215,4 @@ int FormatFunctionParams(char* out, int size, int style) {
     return w.Length();
 }
 
-void StoreCmd(int edit) { plat::trace_stub("StoreCmd", "%d", edit); }
-
-
 }  // namespace vocab

@@ -47,6 +47,46 @@ void StoreMidSeqCategoryOf(const uint8_t* sequence, int length);
 // result (1 also for a removal).
 int MidSeqSave(const uint8_t* partial, int length, const char* icon, const char* label, uint32_t colour);
 
+// ---------------------------------------------------------------- Store mode
+
+inline constexpr int STORE_MESSAGE_MAX = 8149;
+
+// The sequence being stored and the working copy of its record.
+struct StoreStateT {
+    int32_t theme = 0;
+    char label[DB_MAX_LABEL + 1] = {};
+    char icon[DB_MAX_ICON_NAME + 1] = {};
+    uint8_t key[DB_MAX_ICONS] = {};
+    int length = 0;
+    char message[STORE_MESSAGE_MAX + 1] = {};
+    int messageLen = 0;
+    int lookup = 0;                 // DbFindRecord's bits for the sequence
+    int nextKey = 0;
+    int markA = 0, markB = 0;       // record flag bits 5 and 6, kept
+    int slot = 0;                   // the recording slot of a new recording
+    int hadRecording = 0, recordingPresent = 0, newRecording = 0, recordedType = 0;
+    uint32_t colour = NO_COLOR;
+    int wordForms = 0;
+};
+extern StoreStateT StoreState;
+
+// Store mode on a given sequence (null: the user enters one); mode 1 edits a stored sequence.
+void StoreCmdWith(int mode, const uint8_t* sequence, int length);
+int StoreBegin(int mode, const uint8_t* sequence, int length);
+void StoreEnd();
+// Chooses the sequence (preset: the global sequence as it is) and loads its record: 1 when one
+// is ready; 0 when cancelled, when EDIT finds nothing stored, or when the sequence would hide or
+// be hidden by another.
+int StoreSelectSequence(int mode, int preset);
+// Writes the record: 1 done (or nothing to write), 0 when the area is full or the battery
+// refuses. The old record stays until the new one is written; a recording is moved or deleted
+// only after the write.
+int StoreSave();
+// The word forms of a sequence (the word-form generator of the user areas): whether the
+// sequence offers any, and storing them (confirm: the user accepts the list first).
+int StoreWordFormsPossible(const uint8_t* key, int length);
+int StoreWordForms(const uint8_t* key, int length, const char* message, int confirm);
+
 // Screen texts.
 inline constexpr int PROMPT_ERASE_SEQUENCE = 3229;
 inline constexpr int PROMPT_REALLY_ERASE = 3230;

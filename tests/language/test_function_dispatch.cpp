@@ -51,7 +51,6 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_IR_SETUP_MENU, 0, "", "stub IrSetupMenu"},
         {FN_IR, 0, "", "stub IrSendFunctions"},
         {FN_CREATE_ACTIVITY, 0, "", "stub CreateActivityCmd"},
-        {FN_EDIT_CORE, 0, "", "stub StoreCmd 1"},
         {FN_SWITCH_USER_AREA, 2, "", "area switch 1 to 2"},
         {FN_SPEECH_ON_OFF, 0, "", "speech o"},
         {FN_SPEAK_LAST_SELECTION, 0, "", "speech speak selection"},
@@ -71,7 +70,6 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_MP3_PREVIOUS, 0, "", "stub Mp3PrevTrack"},
         {FN_MP3_NEXT, 0, "", "stub Mp3NextTrack"},
         {FN_MP3_STOP, 0, "", "stub Mp3Stop 1"},
-        {FN_STORE_CORE, 0, "", "stub StoreCmd 0"},
         {FN_MP3_PLAY_PAUSE, 0, "", "stub Mp3Play"},
         {FN_PHONE_SEND_END, 0, "", "stub PhoneSendEnd"},
         {FN_PRINT_NOTEBOOK, 0, "", "stub NotebookSendText"},
@@ -136,8 +134,8 @@ TEST_F(Dispatch, SpeechMenuOpensTheVoiceMenu) {
 }
 
 // The page commands open the page list (here empty: its message, then nothing chosen);
-// CREATE-PAGE asks for the new page's name; ERASE-CORE and MID-SEQ-CATEGORY ask for a sequence
-// until Cancel.
+// CREATE-PAGE asks for the new page's name; STORE-CORE, EDIT-CORE, ERASE-CORE and
+// MID-SEQ-CATEGORY ask for a sequence until Cancel.
 TEST_F(Dispatch, PageAndStoreCodesOpenTheirScreens) {
     for (int code : {FN_PAGE_MENU, FN_SWAP_PAGE_KEYS, FN_MODIFY_PAGE, FN_DELETE_PAGE}) {
         SCOPED_TRACE(code);
@@ -153,7 +151,7 @@ TEST_F(Dispatch, PageAndStoreCodesOpenTheirScreens) {
     Post(73);   // Cancel of the keyboard
     EXPECT_TRUE(LogicDone());
     language::bQwertyShown = 0;
-    for (int code : {FN_ERASE_CORE, FN_MID_SEQ_CATEGORY}) {
+    for (int code : {FN_STORE_CORE, FN_EDIT_CORE, FN_ERASE_CORE, FN_MID_SEQ_CATEGORY}) {
         SCOPED_TRACE(code);
         StartLogic([code] { Run(code); });
         EXPECT_FALSE(LogicDone());
