@@ -338,6 +338,17 @@ void ExchangeRecordings(int p, int a, int b) {
     if (plat::file_exists(temp)) plat::move_file(temp, fb);
 }
 
+}  // namespace
+
+int WaitPageInput() {
+    for (;;) {
+        const int code = frame::InputWait(frame::IW_SPEAK);
+        if (!(code & frame::KEY_RELEASE)) return code;
+    }
+}
+
+namespace {
+
 bool InGrid(int location) {
     int rows = 0, columns = 0;
     GetGridSize(page_locations, &rows, &columns);
@@ -379,13 +390,13 @@ void SwapPageKeysScreen(int page, int* followed) {
         frame::InputFlush();
         DrawPageKeys(1, 1, 0, nullptr, 1);
         int first;
-        while ((first = frame::InputWait(0)) != kTextAreaCode && !InGrid(first)) frame::Rasp();
+        while ((first = WaitPageInput()) != kTextAreaCode && !InGrid(first)) frame::Rasp();
         if (first == kTextAreaCode) break;
         char text[ui::MAX_MENU_MSG + 1];
         snprintf(text, sizeof text, Text(PROMPT_PAGE_SWAP_SECOND), (first >> 4) + 1, (first & 15) + 1);
         ui::MenuSetMessageText(text);
         int second;
-        while ((second = frame::InputWait(0)) != kTextAreaCode && !InGrid(second)) frame::Rasp();
+        while ((second = WaitPageInput()) != kTextAreaCode && !InGrid(second)) frame::Rasp();
         if (second == kTextAreaCode) break;
         snprintf(text, sizeof text, Text(PROMPT_PAGE_SWAPPED), (second >> 4) + 1, (second & 15) + 1, (first >> 4) + 1,
                  (first & 15) + 1);
@@ -434,7 +445,7 @@ void EditPageSeeThrough(int page) {
     for (;;) {
         DrawPageKeys(1, 1, 1, nullptr, 1);
         MarkAllKeysChanged();
-        const int code = frame::InputWait(0);
+        const int code = WaitPageInput();
         if (code == kTextAreaCode) break;
         if (code == ui::STATUS_KEY_CODE || code == ui::STATUS_KEY_CODE + 1)
             SetAllSeeThrough(page, code == ui::STATUS_KEY_CODE ? 1 : 0);

@@ -50,6 +50,9 @@ void SwapPageKeysScreen(int page, int* followed);
 // (through a temporary file in the area's recording folder) and their see-through bits. A full
 // area leaves both keys, their files and bits as they were. True when swapped.
 bool SwapPageKeys(int p, int a, int b);
+// The next key of the page screens (a grid location, 127 for the text area, a status key);
+// releases are skipped.
+int WaitPageInput();
 // The hide/show screen of a page's keys (status keys "Hide All" 216 and "Show All" 217).
 void EditPageSeeThrough(int page);
 // Sets or clears the see-through bit of every location of the current layout's grid.

@@ -185,7 +185,7 @@ bool InPageGrid(int location) {
 // Reads a key of the shown page (after drawing it); -1 for the text area.
 int PickPageKey() {
     for (;;) {
-        const int code = frame::InputWait(0);
+        const int code = WaitPageInput();
         if (code == kTextAreaCode) return -1;
         if (InPageGrid(code)) return code;
         frame::Rasp();
