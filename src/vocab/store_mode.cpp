@@ -190,7 +190,7 @@ void StoreOptListen(int action, int, const ui::MenuItem*) {
 void StoreOptMessage(int action, int key, const ui::MenuItem*) {
     StoreStateT& s = S();
     if (action == ui::MENU_DRAW) {
-        DrawKeyMessagePreview(key, s.message, 0, Text(kTextToSpeak));
+        DrawKeyMessagePreview(key, s.message, 1, Text(kTextToSpeak));
         return;
     }
     if (action != ui::MENU_INCREASE) return;
