@@ -18,6 +18,7 @@
 #include "overlay.h"
 #include "page.h"
 #include "page_cmds.h"
+#include "page_transfer.h"
 #include "platform/trace.h"
 #include "seqkeys.h"
 #include "sqps.h"
@@ -114,11 +115,12 @@ void StoreKeyboardOpt(int action, int key, const ui::MenuItem*) {
     KeyboardOpt({status.StoreQwertySpell, status.StoreSpellPage, 3156, 3157}, action, key);
 }
 
-// ---- copying pages and activities: connected by the pages' own copy
+// ---- copying pages and activities
 
 void CopyPagesOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    plat::trace_stub("CopyPagesActivities");
+    CopyPagesActivitiesMenu(frame::Globals.NoSequicon ? 1 : 0);
+    ui::MenuRedraw();
 }
 
 // ---- change all occurrences
