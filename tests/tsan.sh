@@ -2,6 +2,7 @@
 # Builds the threaded code's tests with ThreadSanitizer in build-tsan and runs them: the
 # platform's scheduler, windows, clipboard and wave output, the window's clipboard bridge, the
 # frame's timers, input queue, board services and battery monitor thread (on the board model),
+# the serial output link (the main port's reader thread draining the ring the sender fills),
 # the speech engine, and the toolkit's suites whose work
 # crosses threads (the caret blink, the soft key pad's windows, the browser's media poll,
 # the progress animation, the status strip), the language engine (the system message's timer,
@@ -20,14 +21,9 @@ fi
 cmake --build build-tsan -j"$(nproc)" --target test_tts test_platform test_frame test_host test_ui test_language test_vocab test_speech
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 status=0
-# The alarm test sets the software timers from its own thread while the timer thread ticks them,
-# and the timer table is not guarded against that yet: it stays out of this run until it is.
-skip_test_frame='-BoardServices.TheAlarmGivesItsTimerBackHoweverItEnds'
 for t in test_platform test_frame test_tts test_host test_language test_speech; do
   echo "== $t under ThreadSanitizer"
-  filter='*'
-  [ $t = test_frame ] && filter=$skip_test_frame
-  build-tsan/tests/$t --gtest_brief=1 --gtest_filter="$filter" || status=1
+  build-tsan/tests/$t --gtest_brief=1 || status=1
 done
 echo "== test_ui (threaded suites) under ThreadSanitizer"
 build-tsan/tests/test_ui --gtest_brief=1 \

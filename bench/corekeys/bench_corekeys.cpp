@@ -1,8 +1,8 @@
 // Core keys and area edits over a full area 1 (the main block filled with two- and three-icon
 // sequences whose messages are 40 bytes):
 // - recolour: RecolourLastHits of one icon, alternating two colours, so every round rewrites;
-// - copy: CopySequences of every sequence beginning with one first icon to a free first icon,
-//   then EraseSequences of the copies (the erase is timed apart).
+// - copy: CopySequences of every sequence beginning with one first icon to a free first icon
+//   at the area's start and at its end, then EraseSequences of the copies (timed apart).
 // Prints the median and worst of the rounds in milliseconds.
 #include <algorithm>
 #include <chrono>
@@ -27,7 +27,7 @@ double Ms(std::chrono::steady_clock::time_point a) {
 
 void Report(const char* what, std::vector<double> v) {
     std::sort(v.begin(), v.end());
-    printf("%-10s median %8.2f ms   worst %8.2f ms\n", what, v[v.size() / 2], v.back());
+    printf("%-12s median %8.2f ms   worst %8.2f ms\n", what, v[v.size() / 2], v.back());
 }
 
 }  // namespace
@@ -52,23 +52,29 @@ int main(int argc, char** argv) {
             ++records;
         }
     printf("area 1: %d records, %d bytes used\n", records, mem_used);
-    std::vector<double> recolour, copy, erase;
+    std::vector<double> recolour, copy_start, erase_start, copy_end, erase_end;
     for (int r = 0; r < rounds; ++r) {
         auto t = std::chrono::steady_clock::now();
         const int n = RecolourLastHits(0, r % 2 ? 0x0000FF : 0x00FF00);
         recolour.push_back(Ms(t));
-        if (r == 0) printf("recolour changes %d sequences\n", n);
-        const uint8_t from[1] = {5}, to[1] = {143};
-        t = std::chrono::steady_clock::now();
-        const SequenceCopy c = CopySequences(from, 1, to, 1, [] { return true; });
-        copy.push_back(Ms(t));
-        if (r == 0) printf("copy copies %d of %d\n", c.copied, c.considered);
-        t = std::chrono::steady_clock::now();
-        EraseSequences(to, 1);
-        erase.push_back(Ms(t));
+        if (r == 0) printf("recolour changes %d sequences (the first round adds a colour part to each)\n", n);
+        // To the first icon 0, whose group goes before all others (every insert moves the whole
+        // area), and to 143, whose group is the area's last.
+        for (uint8_t target : {uint8_t(0), uint8_t(143)}) {
+            const uint8_t from[1] = {5}, to[1] = {target};
+            t = std::chrono::steady_clock::now();
+            const SequenceCopy c = CopySequences(from, 1, to, 1, [] { return true; });
+            (target == 0 ? copy_start : copy_end).push_back(Ms(t));
+            if (r == 0) printf("copy to %d copies %d of %d\n", target, c.copied, c.considered);
+            t = std::chrono::steady_clock::now();
+            EraseSequences(to, 1);
+            (target == 0 ? erase_start : erase_end).push_back(Ms(t));
+        }
     }
     Report("recolour", recolour);
-    Report("copy", copy);
-    Report("erase", erase);
+    Report("copy to 0", copy_start);
+    Report("erase 0", erase_start);
+    Report("copy to 143", copy_end);
+    Report("erase 143", erase_end);
     return 0;
 }

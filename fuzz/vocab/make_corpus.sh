@@ -51,4 +51,20 @@ open(out + '/cut_record', 'wb').write(b'\x00' + data[:-3])
 b = bytearray(data); b[9] = 0x1F
 open(out + '/bad_key_length', 'wb').write(b'\x00' + bytes(b))
 PY
+# Odd page records: a header without its layout byte, a layout out of range, a 32-character
+# name and a "ZZ!" name, maps and scene records of the wrong length, a scan pattern and
+# category prompts, a recorded key.
+mkdir -p "$tmp/odd/Storage Card/VOC"
+o() { "$vocdb" --root "$tmp/odd" "$@" >/dev/null; }
+o put page x:400600 --label Empty
+o put page x:400700 --hex 63 --label 'Thirty-two characters long name!'
+o put page x:400800 --hex 01 --label 'ZZ!hidden'
+o put page x:D00800 --hex 0102
+o put page x:0800E0 --hex 010203
+o put page x:0700E0 --hex 0100020003000400050006000700080009
+o put page x:0800C501 --hex 00010203
+o put page x:0800F012 'row prompt'
+o put page x:0800F112 ''
+o put page x:080012 recorded --recorded
+seed 4 "$tmp/odd/Storage Card/VOC/PAGE.1" page_odd
 echo "corpus: $(ls "$out" | wc -l) seeds in $out"

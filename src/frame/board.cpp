@@ -252,8 +252,8 @@ void IoInit() {
         uint32_t v;
         std::string name;
         if (key.create(plat::RegRoot::LocalMachine, "Platform")) {
-            if (!key.get_string("Name", &name)) key.set_string("Name", "TL2t");
-            if (!key.get_dword("Version", &v)) key.set_dword("Version", 0xA2);
+            if (!key.get_string("Name", &name)) key.set_string("Name", PLATFORM_DEFAULT_NAME);
+            if (!key.get_dword("Version", &v)) key.set_dword("Version", PLATFORM_DEFAULT_VERSION);
         }
     }
     bVgxBoard = plat::reg_key_exists(plat::RegRoot::LocalMachine, "Drivers\\Display\\SMIVGX") ? 1 : 0;
@@ -278,22 +278,6 @@ void IoInit() {
 }
 
 void BoardBringUp() { IoInit(); }
-
-Bitstream BitstreamSplit(const uint8_t* file, size_t n) {
-    Bitstream b;
-    if (!file) return b;
-    const uint8_t* ff = static_cast<const uint8_t*>(memchr(file, 0xFF, n));
-    if (!ff) return b;
-    const size_t header = static_cast<size_t>(ff - file);   // the bytes before the 0xFF
-    if (header > 46) {
-        b.header_field_len = std::min<size_t>(11, header - 46);
-        memcpy(b.header_field, file + 46, b.header_field_len);
-    }
-    b.has_data = true;
-    b.data = ff;
-    b.size = n - header;
-    return b;
-}
 
 void FpgaLoad() {
     for (int i = 0; i < 20 && plat::board_fpga_status() == 16; ++i) {
@@ -384,8 +368,6 @@ int PlatformType() {
     cached = name.size() >= 4 && name[3] == 't' ? 1 : 0;
     return cached;
 }
-
-void OsUpdateCheck() { plat::trace_stub("OsUpdateCheck"); }
 
 // ---------------------------------------------------------------- the directory listing
 

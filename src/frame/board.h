@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "osimage.h"
+
 namespace frame {
 
 // ---- Board signals, outputs, GPIO and the chip bus
@@ -71,22 +73,44 @@ void BoardStartup();
 // it took its configuration.
 void FpgaLoad();
 extern std::atomic<int32_t> FpgaConfigured;
-// Splits a bitstream file: the header up to and including its first 0xFF byte is dropped;
-// that byte and what follows are the configuration data (empty when there is no 0xFF).
-// header_field gets the header's bytes after the 46th, at most 11.
-struct Bitstream {
-    bool has_data = false;
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-    uint8_t header_field[11] = {};
-    size_t header_field_len = 0;
-};
-Bitstream BitstreamSplit(const uint8_t* file, size_t n);
 // Switches a board signal off (0) or on (1); the output signal set at start-up.
 void BoardSignal(int signal, int on);
 void BoardOutputSignal();
 // Checks for an OS image update on the card (OsImageUpdate).
 void OsUpdateCheck();
+
+// ---- The OS image update and the calibration copy (board_update.cpp)
+
+// The OS image file of this board and the version file beside it.
+const char* OsImageFileName();
+inline constexpr const char* OS_VERSION_FILE = "\\Storage Card\\UPDATE\\version";
+// 0 when an update should be done, 1 when not (no or a bad version file, the platform is not
+// older, or the boot loader is too old to take a new image).
+int OsUpdateNeeded();
+// The boot loader's reply to the build-date request (BOOT_REPLY_SIZE bytes); false when the
+// platform gives none.
+bool BootLoaderReply(uint8_t* reply, size_t n);
+// Updates the system in flash from the card's image when it is newer: reads and checks the
+// whole image, programs it block by block, records its version and restarts the device. A bad
+// image shows "ERROR: OS not loaded." and leaves the flash as it was.
+void OsImageUpdate();
+// Copies the touch calibration ("CalibrationData" of HKLM\Hardware\DeviceMap\Touch) to the
+// last flash block.
+void SaveTouchCalibration();
+
+// Flash operations on the board's flash (addresses from FLASH_BASE, the uncached alias too).
+inline constexpr int FLASH_RESULT_OK = 0, FLASH_RESULT_ERASE = 4, FLASH_RESULT_PROGRAM = 5, FLASH_RESULT_VERIFY = 7;
+int FlashEraseBlock(uint32_t address);
+// Programs 32-bit words and reads them back: FLASH_RESULT_VERIFY when one differs.
+int FlashProgram(uint32_t address, const uint8_t* data, uint32_t words);
+
+// Drawing straight into the frame buffer (the update screen): points outside the screen
+// are left out; colours are ColorWords.
+void FbPutPixel(int x, int y, uint32_t colour);
+void FbHLine(int y, int x0, int x1, uint32_t colour);
+void FbVLine(int x, int y0, int y1, uint32_t colour);
+void FbFillRect(int y0, int x0, int y1, int x1, uint32_t colour);
+void FbFrameRect(int y0, int x0, int y1, int x1, int thickness, uint32_t colour);
 // The platform's "Version" and whether its "Name" marks the other board type.
 uint32_t PlatformVersion();
 int PlatformType();

@@ -61,6 +61,7 @@
 #include "vocabfiles/VocMask.h"
 #include "vocabfiles/mti.h"
 #include "vocabfiles/ravu.h"
+#include "wordecho.h"
 
 namespace frame {
 
@@ -405,13 +406,25 @@ void OutputKeyMessage(const char* message, int length, int log) {
     };
     // The message is NUL-terminated within its length for the element parser.
     std::string copy(message, strnlen(message, static_cast<size_t>(length)));
+    // A key that types one character, a separator or punctuation, finishes the word before the
+    // caret: the word is echoed (a longer message speaks its words itself).
+    const bool one_character = copy.size() == 1;
+    auto word_end = [&](int c) {
+        if (!one_character || !language::MarkDisplay ||
+            !(language::FunctionAttr[c & 0xFF] & (language::FA_SEPARATOR | language::FA_PUNCT)))
+            return;
+        flush();
+        WordEndHook(c, WORD_ECHO_SPEAK);
+    };
     for (const char* p = copy.c_str(); *p;) {
         const char* next = language::GetNextElement(p);
         if (language::CurrentCode) {
             flush();
+            word_end(language::CurrentCode);
             trace_function(language::CurrentCode);
             language::ExecuteFunction(1);
         } else if (language::CurrentChar) {
+            word_end(language::CurrentChar);
             if (run_len == 256) flush();
             run[run_len++] = static_cast<char>(language::CurrentChar);
         }

@@ -52,8 +52,6 @@ constexpr bool FALSE = false;
 void* g_instance = nullptr;
 plat::Thread* g_logic_thread = nullptr;
 std::shared_ptr<plat::Event> g_bypass_event;
-// The main serial port; closed by the process exit hook, never by a static destructor.
-plat::SerialPortHandle& g_main_port = *new plat::SerialPortHandle;
 
 // Message numbers posted to the main window by other parts of the program.
 constexpr uint32_t kMsgShowSoftKeyPad = 1054;
@@ -268,14 +266,7 @@ int InitInstance(void* instance, int show_command) {
 
     // 2. The main serial port.
     if (!bVgxBoard) {
-        if (!g_main_port.open("COM3:")) {
-            plat::message_box("Can't open main comm port", "", plat::MB_OK);
-        } else {
-            plat::SerialLine line;
-            line.baud = 57600;
-            line.data_bits = 8;
-            g_main_port.set_line(line);
-        }
+        if (!SerialOpen(g_mainPort, "COM3:", 57600, 1)) plat::message_box("Can't open main comm port", "", plat::MB_OK);
     }
 
     // 3. The version text on the bare screen.
@@ -377,9 +368,7 @@ int WinMain(void* instance, void*, const char*, int show_command) {
     return 1;
 }
 
-void FrameAtExit() {
-    if (g_main_port.is_open()) g_main_port.close();
-}
+void FrameAtExit() { SerialRelease(g_mainPort, 1); }
 
 bool LogicThreadRunning() { return g_logic_thread && g_logic_thread->running(); }
 
@@ -434,7 +423,7 @@ void ShutdownSaveAll() {
     vocabfiles::SceneFree();
     vocabfiles::FreeSequenceLists();
     apps::NotebookStopAutosave();
-    if (g_main_port.is_open()) g_main_port.close();
+    SerialRelease(g_mainPort, 1);
     // 8. The UI loop ends.
     QuitFlag = 1;
     plat::post_message(hMainWnd, plat::WM_QUIT, 0, 0);

@@ -17,6 +17,7 @@
 #include "platform/board.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/power.h"
 #include "platform/registry.h"
 #include "platform/screen.h"
 #include "platform/textdraw.h"
@@ -41,7 +42,7 @@ std::atomic<int32_t> apd_busy{0};
 int brightness_timer = -1;
 
 constexpr uint16_t kPowerButton = 0x100;
-constexpr uint16_t kSwitchGroup = 0x1F, kButtonGroup = 0x3E0;
+constexpr int kPowerInput = 5;
 constexpr int kMinutes[4] = {0, 2, 5, 10};
 
 void set_wake_on_touch(uint32_t value) {
@@ -59,25 +60,29 @@ uint32_t wake_on_touch() {
 }
 
 // The sources that may end a power-off. after_key: only the power button; otherwise any
-// switch or button change, or a touch (with touch).
+// switch or button change, or a touch (with touch). Presses are counted by the board, so a
+// press and release between two looks still wakes.
 struct WakeWatch {
-    uint16_t switches = plat::board_switch_word();
+    uint32_t power_presses = plat::board_switch_presses(kPowerInput);
+    uint32_t switch_changes = plat::board_switch_changes();
     uint32_t touches = touch_count.load();
-    bool after_key;
-    bool touch;
+    bool after_key = false;
+    bool touch = false;
     const char* woken() {
-        const uint16_t now = plat::board_switch_word();
-        const uint16_t changed = static_cast<uint16_t>(now ^ switches);
-        const uint16_t pressed = static_cast<uint16_t>(changed & now);
-        switches = now;
-        if (pressed & kPowerButton) return "power button";
+        const uint32_t presses = plat::board_switch_presses(kPowerInput);
+        const uint32_t changes = plat::board_switch_changes();
+        const bool pressed = presses != power_presses;
+        const bool changed = changes != switch_changes;
+        power_presses = presses;
+        switch_changes = changes;
+        if (pressed) return "power button";
         if (plat::board_wake_alarm_due()) return "wake alarm";
         if (after_key) {
             touches = touch_count;
             return nullptr;
         }
         if (touch && touch_count != touches) return "touch";
-        if (touch && (changed & (kSwitchGroup | kButtonGroup))) return "switch";
+        if (touch && changed) return "switch";
         return nullptr;
     }
 };
@@ -142,6 +147,7 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
     SignalOff(24);
     BatteryMonitorReset();
     black_screen();
+    plat::set_device_off(true);
     const int32_t halted_before = bHalted.exchange(1);
     LogicWaitingForInput = 1;
 
@@ -155,7 +161,9 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
                 while ((plat::board_switch_word() & kPowerButton) && !ExitRequested && !StopFlag) plat::sleep_ms(25);
             }
             plat::sleep_ms(400);
-            WakeWatch watch{plat::board_switch_word(), touch_count.load(), power_key != 0, true};
+            WakeWatch watch;
+            watch.after_key = power_key != 0;
+            watch.touch = true;
             while (ExternalPowerPresent() && !source) {
                 if (ExitRequested || StopFlag) source = "close request";
                 else source = watch.woken();
@@ -165,8 +173,9 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
         }
         // The system is off: an armed source wakes it, and so does the charger going in.
         plat::trace("power", "suspend");
-        WakeWatch watch{plat::board_switch_word(), touch_count.load(), false, wake_on_touch() != 0};
-        watch.after_key = watch.touch ? false : true;
+        WakeWatch watch;
+        watch.touch = wake_on_touch() != 0;
+        watch.after_key = !watch.touch;
         while (!source && !ExternalPowerPresent()) {
             if (ExitRequested || StopFlag) source = "close request";
             else source = watch.woken();
@@ -175,6 +184,7 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
         if (source) break;
     }
     plat::trace("power", "wake %s", source);
+    plat::set_device_off(false);
 
     // The wake sequence.
     if (charger_waited) CodecResetLine(1);

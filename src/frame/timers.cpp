@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "crt.h"
 #include "globals.h"
@@ -15,6 +16,15 @@ int32_t in_timerint = 0;
 namespace {
 bool valid(int which) { return FRAME_CHECK(which < TIMERS && which >= 0); }
 
+// Guards the timer table: the timer thread ticks it while any thread sets, stops or frees
+// timers. Callbacks run with it released (they often restart their own timer); the timer
+// thread takes the program lock first, so the order is always program lock, then this one.
+std::mutex& table_lock() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+using TableGuard = std::lock_guard<std::mutex>;
+
 struct TimerThread {
     std::atomic<int32_t> quit{0};
     std::unique_ptr<plat::Thread> thread;
@@ -27,6 +37,7 @@ TimerThread& timer_thread() {
 }  // namespace
 
 int TimerAlloc() {
+    TableGuard guard(table_lock());
     int i;
     for (i = 0; i < TIMERS; ++i) {
         if (soft_timers[i].in_use == 0) break;
@@ -39,6 +50,7 @@ int TimerAlloc() {
 
 const uint8_t* TimerSet(int which, uint32_t period, TimerCallback callback) {
     if (!valid(which)) return nullptr;
+    TableGuard guard(table_lock());
     SoftTimer& t = soft_timers[which];
     t.count = 0;
     t.expired = 0;
@@ -47,28 +59,38 @@ const uint8_t* TimerSet(int which, uint32_t period, TimerCallback callback) {
     return &t.expired;
 }
 
-int TimerRestart(int which) {
-    if (!valid(which)) return 0;
+namespace {
+void restart(int which) {
     soft_timers[which].count = static_cast<int32_t>(soft_timers[which].period);
     soft_timers[which].expired = 0;
+}
+}  // namespace
+
+int TimerRestart(int which) {
+    if (!valid(which)) return 0;
+    TableGuard guard(table_lock());
+    restart(which);
     return 0;
 }
 
 int TimerStart(int which, uint32_t period) {
     if (!valid(which)) return 0;
-    soft_timers[which].expired = 0;
+    TableGuard guard(table_lock());
     soft_timers[which].period = period ? period : 1;
-    return TimerRestart(which);
+    restart(which);
+    return 0;
 }
 
 void TimerStop(int which) {
     if (!valid(which)) return;
+    TableGuard guard(table_lock());
     soft_timers[which].count = 0;
     soft_timers[which].expired = 0;
 }
 
 void TimerFree(int* which) {
     if (FRAME_CHECK(*which < TIMERS && *which >= 0)) {
+        TableGuard guard(table_lock());
         SoftTimer& t = soft_timers[*which];
         t.period = 0;
         t.count = 0;
@@ -78,26 +100,47 @@ void TimerFree(int* which) {
     *which = -1;
 }
 
-int32_t TimerRemaining(int which) { return valid(which) ? soft_timers[which].count : 0; }
+int32_t TimerRemaining(int which) {
+    if (!valid(which)) return 0;
+    TableGuard guard(table_lock());
+    return soft_timers[which].count;
+}
 
-int TimerExpired(int which) { return valid(which) ? soft_timers[which].expired : 0; }
+int TimerExpired(int which) {
+    if (!valid(which)) return 0;
+    TableGuard guard(table_lock());
+    return soft_timers[which].expired;
+}
+
+bool TimerOwnedBy(int which, TimerCallback callback) {
+    if (which < 0 || which >= TIMERS) return false;
+    TableGuard guard(table_lock());
+    return soft_timers[which].in_use && soft_timers[which].callback == callback;
+}
 
 void TimerTick() {
     ProgramLockGuard guard;
     FRAME_CHECK(!in_timerint);
     in_timerint = 1;
     if (!bHalted) access_methods::SwitchPoll();
-    for (int i = 0; i < TIMERS; ++i) {
-        SoftTimer& t = soft_timers[i];
-        if (t.count == 0) continue;
-        if (t.count > 5) {
-            t.count -= 5;
-        } else {
-            t.count = 0;
-            t.expired = 1;
-            if (t.callback) t.callback();
+    // Count down under the table lock, then call the expired timers' callbacks without it.
+    TimerCallback due[TIMERS];
+    int ndue = 0;
+    {
+        TableGuard table(table_lock());
+        for (int i = 0; i < TIMERS; ++i) {
+            SoftTimer& t = soft_timers[i];
+            if (t.count == 0) continue;
+            if (t.count > 5) {
+                t.count -= 5;
+            } else {
+                t.count = 0;
+                t.expired = 1;
+                if (t.callback) due[ndue++] = t.callback;
+            }
         }
     }
+    for (int i = 0; i < ndue; ++i) due[i]();
     in_timerint = 0;
 }
 

@@ -35,6 +35,8 @@ void TimerStop(int which);
 void TimerFree(int* which);
 int32_t TimerRemaining(int which);
 int TimerExpired(int which);
+// Whether the timer is allocated and calls this callback.
+bool TimerOwnedBy(int which, TimerCallback callback);
 // One tick of the timer thread (also called directly by tests).
 void TimerTick();
 

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/serial.h"
 #include "platform/msgbox.h"
+#include "platform/power.h"
 #include "platform/screen.h"
 #include "platform/trace.h"
 #include "platform/window.h"
@@ -108,7 +109,9 @@ int run_script(const std::vector<ScriptCommand>& script, const Program& program)
             break;
         case Cmd::Wait: ok = plat::clock_advance(c.x); break;
         case Cmd::Idle:
-            if (!plat::clock_run_until([&] { return program.input_idle() || !program.running(); }, kIdleLimit)) {
+            // A device that is off waits for a wake source, which the script gives next.
+            if (!plat::clock_run_until(
+                    [&] { return program.input_idle() || plat::device_off() || !program.running(); }, kIdleLimit)) {
                 if (!program.running()) break;
                 fprintf(stderr, "tolvern: script line %d: the program did not become idle\n", c.line);
                 return 3;
@@ -173,7 +176,9 @@ int run_until_signal(const Program& program) {
     sigaddset(&set, SIGTERM);
     bool close_wanted = false, close_posted = false;
     while (program.running()) {
-        timespec ts{0, 20 * 1000 * 1000};
+        // Until a close request the thread only waits for the signal (a program that ends on
+        // its own is noticed within half a second); then it watches the program end closely.
+        timespec ts{0, (close_wanted ? 10 : 500) * 1000 * 1000};
         int sig = sigtimedwait(&set, nullptr, &ts);
         if ((sig == SIGINT || sig == SIGTERM) && !close_wanted) {
             close_wanted = true;

@@ -2,12 +2,14 @@
 // as the pen and the keyboard as the device's keyboard.
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "clipboard_bridge.h"
 #include "frontend.h"
+#include "platform/board.h"
 #include "platform/msgbox.h"
 #include "platform/screen.h"
 #include "platform/trace.h"
@@ -101,6 +103,7 @@ int run_window(const Program& program) {
     if (const char* fifo = getenv("TOLVERN_CLIPBOARD_PROBE"); fifo && *fifo) probe.start(fifo);
 
     uint64_t shown = ~0ull;
+    double shown_brightness = -1;
     bool pen = false, close_wanted = false, close_posted = false;
     std::vector<uint16_t> copy(static_cast<size_t>(plat::kScreenWidth) * plat::kScreenHeight);
     while (program.running()) {
@@ -169,6 +172,14 @@ int run_window(const Program& program) {
             if (target) close_posted = plat::post_message(target, plat::WM_CLOSE, 0, 0);
         }
         auto& scr = plat::screen();
+        // The backlight dims the picture.
+        const double brightness = plat::board_backlight_brightness();
+        if (brightness != shown_brightness) {
+            shown_brightness = brightness;
+            const auto m = static_cast<Uint8>(std::lround(255 * brightness));
+            SDL_SetTextureColorMod(tex, m, m, m);
+            shown = ~0ull;
+        }
         if (scr.version() != shown) {
             {
                 auto lock = scr.lock();

@@ -42,7 +42,10 @@ struct Board {
     int battery_mv = 12500;
     Charger charger = Charger::Full;
     uint16_t switches = 0;
+    std::string bootloader_date = "Mar  8 2006";
     uint32_t input_changes = 0;
+    uint32_t switch_presses[10] = {};
+    uint32_t switch_changes = 0;
     // The converter's conversion: clock pulses since select.
     bool adc_selected = false;
     int adc_clocks = 0;
@@ -76,6 +79,9 @@ struct Board {
         battery_mv = 12500;
         charger = Charger::Full;
         switches = 0;
+        for (uint32_t& n : switch_presses) n = 0;
+        switch_changes = 0;
+        bootloader_date = "Mar  8 2006";
         adc_selected = false;
         adc_clocks = 0;
         fpga_loading = fpga_configured = false;
@@ -281,6 +287,11 @@ uint16_t board_backlight() {
     return B().backlight;
 }
 
+double board_backlight_brightness() {
+    const int level = std::min<int>(board_backlight(), 7);
+    return 0.2 + 0.8 * level / 7.0;
+}
+
 bool board_i2c_write(uint8_t address, const uint8_t* data, size_t count) {
     Board& b = B();
     std::lock_guard lk(b.m);
@@ -423,7 +434,11 @@ bool board_set_switch(int input, bool down) {
         B().switches |= mask;
     else
         B().switches &= static_cast<uint16_t>(~mask);
-    if (old != B().switches) ++B().input_changes;
+    if (old != B().switches) {
+        ++B().input_changes;
+        ++B().switch_changes;
+        if (down) ++B().switch_presses[input];
+    }
     return true;
 }
 
@@ -432,9 +447,29 @@ uint16_t board_switch_word() {
     return B().switches;
 }
 
+uint32_t board_switch_presses(int input) {
+    std::lock_guard lk(B().m);
+    return input >= 0 && input < 10 ? B().switch_presses[input] : 0;
+}
+
+uint32_t board_switch_changes() {
+    std::lock_guard lk(B().m);
+    return B().switch_changes;
+}
+
 uint32_t board_input_changes() {
     std::lock_guard lk(B().m);
     return B().input_changes;
+}
+
+std::string board_bootloader_date() {
+    std::lock_guard lk(B().m);
+    return B().bootloader_date;
+}
+
+void board_set_bootloader_date(const std::string& date) {
+    std::lock_guard lk(B().m);
+    B().bootloader_date = date;
 }
 
 void board_set_i2c_present(bool present) {

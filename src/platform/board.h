@@ -70,6 +70,9 @@ uint32_t board_fpga_crc();
 // The backlight register.
 void board_backlight_write(uint16_t value);
 uint16_t board_backlight();
+// How bright the screen shows at the register's level, 0.2 (level 0) to 1 (level 7 and up):
+// the window dims its picture by it.
+double board_backlight_brightness();
 
 // The chip bus "I2C1:": a write of bytes to a chip address. False when the bus is not
 // present (board_set_i2c_present(false), for tests).
@@ -121,6 +124,15 @@ uint16_t board_switch_word();
 uint16_t board_switch_mask(int input);
 // A count that moves on every input change (switch, charger), for wake watchers.
 uint32_t board_input_changes();
+// Counts of one switch input's presses and of every switch change since the start: a watcher
+// that looks now and then still sees a press and release that came between two looks.
+uint32_t board_switch_presses(int input);
+uint32_t board_switch_changes();
+
+// The boot loader's build date as the platform reports it, "Mmm dd yyyy" (the model's boot
+// loader: "Mar  8 2006"); tests set others.
+std::string board_bootloader_date();
+void board_set_bootloader_date(const std::string& date);
 
 // The chip bus and the wave driver's codec access can be taken away (tests).
 void board_set_i2c_present(bool present);

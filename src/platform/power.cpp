@@ -2,11 +2,19 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "trace.h"
 
 namespace plat {
+
+namespace {
+std::atomic<bool> powered_off{false};
+}
+
+void set_device_off(bool off) { powered_off = off; }
+bool device_off() { return powered_off; }
 
 void restart_device() {
     trace("power", "restart");

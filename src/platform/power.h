@@ -11,4 +11,9 @@ constexpr int kRestartExitStatus = 75;
 // kRestartExitStatus, saving nothing (as a restart does not).
 [[noreturn]] void restart_device();
 
+// Whether the device is powered off (its screen dark, waiting for a wake source): the test
+// driver's "idle" returns while it is.
+void set_device_off(bool off);
+bool device_off();
+
 }  // namespace plat

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -37,6 +38,13 @@ struct SerialPortState {
     std::atomic<uint32_t> sim_status{kModemCts | kModemDsr};
     std::atomic<bool> cancel{false};
     std::atomic<bool> modem_changed{false};
+    std::atomic<bool> tx_pending{false};   // a write waits for its transmit-empty report
+    // A thread blocked in wait_readable's poll. Waking it from a program thread waits (briefly,
+    // in real time) until it has left the poll, so that on a virtual clock the driver never
+    // takes the woken thread for one still blocked and moves time past what it is about to do.
+    std::mutex wait_m;
+    std::condition_variable wait_cv;
+    bool in_wait = false;
 
     ~SerialPortState() {
         if (fd >= 0) ::close(fd);
@@ -45,6 +53,11 @@ struct SerialPortState {
     void wake() const {
         const uint64_t one = 1;
         [[maybe_unused]] const ssize_t n = ::write(wake_fd, &one, sizeof one);
+    }
+    void wake_waiter() {
+        wake();
+        std::unique_lock lk(wait_m);
+        wait_cv.wait_for(lk, std::chrono::milliseconds(200), [this] { return !in_wait; });
     }
 };
 
@@ -298,16 +311,18 @@ bool SerialPortHandle::write(const void* data, size_t n, size_t* written) {
             continue;
         }
         if (w < 0 && errno == EINTR) continue;
-        if (w < 0 && errno != EAGAIN) return false;
+        if (w < 0 && errno != EAGAIN) break;
         const auto waited =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_progress).count();
-        if (waited >= kWriteStallMs) return false;   // nobody takes the bytes: drop them
+        if (waited >= kWriteStallMs) break;   // nobody takes the bytes: drop them
         pollfd pfd{state_->fd, POLLOUT, 0};
         ExternalBlock guard;
         const int r = ::poll(&pfd, 1, static_cast<int>(kWriteStallMs - waited));
-        if (r < 0 && errno != EINTR) return false;
+        if (r < 0 && errno != EINTR) break;
     }
-    return true;
+    // A waiting reader looks for the transmit-empty report from now on.
+    if (n > 0 && !state_->tx_pending.exchange(true)) state_->wake_waiter();
+    return done == n;
 }
 
 int64_t SerialPortHandle::read(void* buffer, size_t max) {
@@ -335,11 +350,24 @@ SerialWait SerialPortHandle::wait_readable(int64_t timeout_ms) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             wait = left > 0 ? static_cast<int>(std::min<int64_t>(left, 1 << 30)) : 0;
         }
-        pollfd pfd[2] = {{st.fd, POLLIN, 0}, {st.wake_fd, POLLIN, 0}};
-        int r;
-        {
-            ExternalBlock guard;
-            r = ::poll(pfd, 2, wait);
+        const bool tx = st.tx_pending.load();
+        pollfd pfd[2] = {{st.fd, static_cast<short>(POLLIN | (tx ? POLLOUT : 0)), 0}, {st.wake_fd, POLLIN, 0}};
+        // What is ready already is taken without blocking; only a real wait is an external block.
+        int r = ::poll(pfd, 2, 0);
+        if (r == 0 && wait != 0) {
+            {
+                std::lock_guard lk(st.wait_m);
+                st.in_wait = true;
+            }
+            {
+                ExternalBlock guard;
+                r = ::poll(pfd, 2, wait);
+            }
+            {
+                std::lock_guard lk(st.wait_m);
+                st.in_wait = false;
+            }
+            st.wait_cv.notify_all();
         }
         if (r < 0) {
             if (errno == EINTR) continue;
@@ -351,6 +379,7 @@ SerialWait SerialPortHandle::wait_readable(int64_t timeout_ms) {
             continue;   // the flags say why
         }
         if (pfd[0].revents & POLLIN) return SerialWait::Readable;
+        if ((pfd[0].revents & POLLOUT) && st.tx_pending.exchange(false)) return SerialWait::TransmitEmpty;
         if (pfd[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return SerialWait::Error;
         if (r == 0 && timeout_ms >= 0 && Clock::now() >= deadline) return SerialWait::Timeout;
     }
@@ -360,7 +389,7 @@ void SerialPortHandle::cancel_wait() {
     const std::shared_ptr<SerialPortState> st = state_;
     if (!st) return;
     st->cancel = true;
-    st->wake();
+    st->wake_waiter();
 }
 
 bool SerialPortHandle::set_line(const SerialLine& line) {
@@ -400,7 +429,9 @@ SerialLine SerialPortHandle::line() const {
 bool SerialPortHandle::purge() {
     if (!state_) return false;
     SerialPortState& st = *state_;
-    if (st.is_tty) tcflush(st.fd, TCIOFLUSH);
+    // On the pseudo-terminal what was written is already in the peer's input: only what
+    // waits for the program is dropped.
+    if (st.is_tty) tcflush(st.fd, st.pty_master ? TCIFLUSH : TCIOFLUSH);
     // Whatever the flush left behind in the receive direction goes too.
     char buf[256];
     for (int i = 0; i < 4096; ++i) {
@@ -468,7 +499,7 @@ bool serial_sim_set_modem_status(const std::string& name, uint32_t bits) {
     if (!st || !st->sim_lines) return false;
     st->sim_status = bits & (kModemCts | kModemDsr | kModemRing | kModemCd);
     st->modem_changed = true;
-    st->wake();
+    st->wake_waiter();
     return true;
 }
 

@@ -55,8 +55,9 @@ void serial_shutdown();
 std::string serial_pty_path();
 
 enum class SerialWait {
-    Readable,      // bytes have arrived
-    ModemChanged,  // the simulated modem status changed
+    Readable,       // bytes have arrived
+    TransmitEmpty,  // what was written has left: the device takes more
+    ModemChanged,   // the simulated modem status changed
     Cancelled,     // cancel_wait() was called
     Timeout,
     Error,         // the port is closed or the device failed
@@ -88,8 +89,10 @@ public:
     // Returns at once with what has arrived, at most max bytes (0 when nothing); -1 on
     // failure.
     int64_t read(void* buffer, size_t max);
-    // Blocks until bytes arrive, the simulated modem status changes, cancel_wait() is
-    // called or timeout_ms of host time pass (-1: no limit). The wait runs
+    // Blocks until bytes arrive, the bytes written last have left (once per write: the
+    // device can take more, for a pseudo-terminal room in the peer's input), the simulated
+    // modem status changes, cancel_wait() is called or timeout_ms of host time pass (-1: no
+    // limit). Bytes that arrived are reported before a transmit-empty. The wait runs
     // in the host's poll() and is marked as an external block, so the virtual clock does
     // not wait for it. A cancel_wait() that comes before the wait ends the next wait.
     SerialWait wait_readable(int64_t timeout_ms);

@@ -171,11 +171,9 @@ void TtsWaitIdle(TtsHandle* h, bool wake) {
         // Within the step the wait ends once the requests are consumed. With wake, the step
         // is there to let the tasks see a halt or a sync: it ends early only when, besides,
         // every task is idle on its empty input pipe, so that none is still at work on
-        // something the halt was to stop.
-        // A reset keeps whole steps: its halt must stay raised long enough for a task at work
-        // (a tone being played) to see it.
-        if (h->resetting) wait_ms(30);
-        else if (wake ? wait_ms_until(h->kernel->idle_watch, 30,
+        // something the halt was to stop (a task playing a tone is not idle: the step runs
+        // out, and the tone also ends on the reset count it watches).
+        if (wake ? wait_ms_until(h->kernel->idle_watch, 30,
                                       [h] { return requests_consumed(h) && chain_idle(h->kernel); })
                       : wait_ms_until(h->kernel->consumed_watch, 30, [h] { return requests_consumed(h); }))
             return;
@@ -216,8 +214,7 @@ TtsResult TtsWaitPipesIdle(TtsHandle* h, plat::Millis limit, bool active) {
         // Within the step, the wait ends as soon as every pipe is empty with its reader
         // blocked on it (looked at in both orders, as above): then no element is left in
         // a pipe or in a task's hands.
-        if (h->resetting) wait_ms(50);
-        else if (wait_ms_until(k->idle_watch, 50, [k] { return chain_idle(k); }))
+        if (wait_ms_until(k->idle_watch, 50, [k] { return chain_idle(k); }))
             return TTS_OK;
         waited += 50;
     }

@@ -5,7 +5,9 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 
+#include "lts_letters.h"
 #include "tasks.h"
 
 namespace tts {
@@ -38,6 +40,10 @@ struct LtsState {
     int last_code = SYM_WORD;
     int name_words = 0;          // words since the pronunciation flag "name" was set
     bool abbrev_with_period = false;
+    LtsRuleWork rules;           // the letter rules' letters and phoneme list
+    // Homograph entries whose default reading this instance has used (their bit 25 no longer
+    // counts here; the shared main dictionary is never written).
+    std::unordered_set<uint32_t> homograph_used;
 };
 
 LtsState* LtsStateOf(TtsHandle* h);

@@ -1,26 +1,43 @@
-// The letter-to-sound readers and rules in their first form: they claim no word, so a word
-// that no dictionary holds leaves only its boundary. The number, date, spelling and rule
-// readers replace these.
+// The letter-to-sound readers and rules as the LTS task calls them: a word part that no
+// dictionary claimed goes through the letter rules (lts_letters.cpp, lts_phones.cpp).
+#include <string>
+#include <vector>
+
 #include "lts.h"
 
 namespace tts {
 
-int LtsIsPronounceable(TtsHandle*, const LtsChar*, int, int) { return 1; }
-int LtsMathSymbol(TtsHandle*, uint16_t) { return 0; }
-void LtsReadMixedWord(TtsHandle*, const LtsChar*, int, int) {}
-
-int LtsReadNumber(TtsHandle*, const LtsChar* w, int first, int end, int) {
-    // The amount is one when the digits are a single "1".
-    return !(end - first == 1 && w[first].ch == '1');
+std::string LtsCodesText(const std::vector<uint8_t>& codes) {
+    std::string out;
+    char mark = 0;
+    for (uint8_t c : codes) {
+        if (c == SYM_PRIMARY || c == SYM_SECONDARY) {
+            mark = c == SYM_PRIMARY ? '\'' : '`';
+            continue;
+        }
+        std::string name = SymbolName2(c);
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        if (name.empty()) continue;
+        if (!out.empty()) out += ' ';
+        if (mark) out += mark;
+        out += name;
+        mark = 0;
+    }
+    return out;
 }
 
-void LtsReadYear(TtsHandle*, const LtsChar*, int) {}
-void LtsRulesPart(TtsHandle*, const LtsChar*, int, int) {}
-void LtsSpeakSign(TtsHandle*, uint16_t) {}
-void LtsSpellWord(TtsHandle*, const LtsChar*, int, int) {}
-int LtsDigitPattern(TtsHandle*, int, const LtsChar*, int, int) { return 0; }
-int SuffixStripLookup(TtsHandle*, const char*, int) { return 0; }
-uint32_t HomographRule(TtsHandle*, uint32_t index) { return index; }
-void LogFormClasses(TtsHandle*, const uint32_t*, int) {}
+
+
+
+void LtsRulesPart(TtsHandle* h, const LtsChar* w, int first, int end) {
+    LtsState* st = LtsStateOf(h);
+    uint16_t chars[kLtsWordMax + 1];
+    int n = 0;
+    for (int i = first; i < end && n < kLtsWordMax; ++i) chars[n++] = w[i].ch;
+    std::vector<uint8_t> codes;
+    LtsConvertWord(st->rules, chars, n, &codes);
+    for (uint8_t c : codes) LtsWriteCode(h, c);
+}
+
 
 }  // namespace tts

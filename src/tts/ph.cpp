@@ -43,13 +43,14 @@ const int16_t kDefaultSpeakers8k[9][33] = {
     /* wendy  */ {0, 100, 50, 200, 175, 55, 0, 10, 0, 100, 4500, 400, 6000, 6000, 4100, 6000, 72, 70, 65, 75, 74, 69, 51, 49, 79, 100, 0, 80, 10, 20, 22, 0, -7},
 };
 
-// The lower and upper limit of each speaker parameter. gs and parameter 32 have none: their
-// limits are the whole 16-bit range.
+// The lower and upper limit of each speaker parameter. gs (glottal speed) is kept at -997 or
+// more, where its derived value (95 - gs) x 30 still fits 16 bits; parameter 32 has no limits
+// (the whole 16-bit range).
 const int16_t kSpeakerLimits[33][2] = {
     {0, 1},     {0, 100},    {0, 100},   {50, 350},   {0, 250},    {0, 72},   {0, 100},  {0, 100},   {0, 100},
     {65, 145},  {2000, 4650}, {100, 6000}, {2500, 4950}, {100, 6000}, {2500, 4950}, {2500, 4950}, {0, 86}, {0, 86},
     {0, 86},    {0, 86},     {0, 86},    {0, 86},     {0, 86},     {0, 86},   {0, 86},   {0, 100},   {0, 40},
-    {0, 100},   {0, 100},    {2, 100},   {1, 100},    {-32768, 32767}, {-32768, 32767},
+    {0, 100},   {0, 100},    {2, 100},   {1, 100},    {-997, 32767}, {-32768, 32767},
 };
 
 struct PhState {
@@ -69,6 +70,8 @@ struct PhState {
     int16_t speaker[33] = {};
     int16_t user_voice[33] = {};
     bool send_voice = true;
+    PhEngine* engine = nullptr;
+    ~PhState() { PhEngineDestroy(engine); }
 };
 
 PhState* state_of(TtsHandle* h) { return static_cast<PhState*>(h->ph_state.load()); }
@@ -310,7 +313,7 @@ void PhSetSpeakerParam(TtsHandle* h, int index, int value) {
     PhState* st = state_of(h);
     if (!st || index < 0 || index > 32) return;
     std::lock_guard lk(st->speaker_lock);
-    if (index < 31) value = clamp(value, kSpeakerLimits[index][0], kSpeakerLimits[index][1]);
+    if (index < 32) value = clamp(value, kSpeakerLimits[index][0], kSpeakerLimits[index][1]);
     st->speaker[index] = static_cast<int16_t>(value);
     st->send_voice = true;
 }
@@ -323,6 +326,27 @@ void PhSaveUserVoice(TtsHandle* h) {
 }
 
 int32_t& PhFrame(TtsHandle* h) { return state_of(h)->frame; }
+
+bool PhTakeSpeaker(TtsHandle* h, int16_t speaker[33], int* voice) {
+    PhState* st = state_of(h);
+    std::lock_guard lk(st->speaker_lock);
+    std::memcpy(speaker, st->speaker, sizeof st->speaker);
+    *voice = st->voice;
+    const bool changed = st->send_voice;
+    st->send_voice = false;
+    return changed;
+}
+
+void PhPauses(TtsHandle* h, int32_t* comma, int32_t* period) {
+    PhState* st = state_of(h);
+    *comma = st->comma_frames;
+    *period = st->period_frames;
+}
+
+PhEngine* PhEngineOf(TtsHandle* h) {
+    PhState* st = h ? state_of(h) : nullptr;
+    return st ? st->engine : nullptr;
+}
 
 void PhSendVoiceIfChanged(TtsHandle* h) {
     PhState* st = state_of(h);
@@ -371,6 +395,7 @@ void PhStateReset(TtsHandle* h, bool full) {
     st->pitch_pending = false;
     st->form_class = 0;
     st->frame = 0;
+    PhEngineReset(st->engine);
     if (full) {
         h->kernel->rate_wpm = 180;
         select_voice(h, st, 0);
@@ -384,6 +409,11 @@ void PhStateFree(TtsHandle* h) { delete static_cast<PhState*>(h->ph_state.exchan
 int PhThreadMain(TtsHandle* h) {
     auto* st = new (std::nothrow) PhState;
     if (!st) return 7;
+    st->engine = PhEngineCreate();
+    if (!st->engine) {
+        delete st;
+        return 7;
+    }
     TtsKernel* k = h->kernel;
     h->ph_state = st;
     k->rate_wpm = 180;

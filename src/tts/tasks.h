@@ -144,6 +144,18 @@ void PhSaveUserVoice(TtsHandle* h);
 int32_t& PhFrame(TtsHandle* h);
 // Sends the voice message when a voice was selected since it was last sent.
 void PhSendVoiceIfChanged(TtsHandle* h);
+// The clause driver's view of the speaker: copies the current 33 parameters and the voice
+// number; true (and the change taken) when they changed since the last call.
+bool PhTakeSpeaker(TtsHandle* h, int16_t speaker[33], int* voice);
+// The comma and period pauses in frames.
+void PhPauses(TtsHandle* h, int32_t* comma, int32_t* period);
+// The phonetic engine state of the instance (ph_engine.h), owned by the PH task's state.
+struct PhEngine;
+PhEngine* PhEngineOf(TtsHandle* h);
+PhEngine* PhEngineCreate();
+void PhEngineDestroy(PhEngine* e);
+// Drops the frame held back for the next emission and sends the speaker again (a reset).
+void PhEngineReset(PhEngine* e);
 
 // ---- seam: the phonetic clause driver (clause.cpp): turns a clause into parameter frames
 // in PH->VTM, flushing index marks as their positions pass (IndexMarkFlushDue).

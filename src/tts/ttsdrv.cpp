@@ -8,6 +8,9 @@
 //   ttsdrv --frames FILE --wav OUT [--rate 8000|11025] [--marks]
 //       Feeds a frame script (see frames.h) straight to the synthesiser task and writes
 //       the samples to OUT.
+//   ttsdrv --rules FILE
+//       Reads each word of FILE (one a line) by the letter rules alone and prints the word,
+//       a tab and the phoneme names (' primary and ` secondary stress before a vowel).
 //   ttsdrv --norm FILE [options of --text]
 //       Speaks the text of FILE (without audio unless --wav is given) and prints what the
 //       text normaliser writes into CMD->LTS: the characters as text, attributes (index
@@ -25,12 +28,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "dict.h"
 #include "frames.h"
 #include "kernel.h"
+#include "lts_letters.h"
 #include "norm_text.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
@@ -61,7 +66,8 @@ int usage() {
                  "usage: ttsdrv --text TEXT [--wav OUT] [--rate 8000|11025] [--marks] [--dict FILE] [--root DIR]\n"
                  "              [--user-dict FILE] [--no-audio] [--dump cmd|lts|vtm]\n"
                  "       ttsdrv --norm FILE [same options as --text]\n"
-                 "       ttsdrv --frames FILE --wav OUT [--rate 8000|11025] [--marks]\n");
+                 "       ttsdrv --frames FILE --wav OUT [--rate 8000|11025] [--marks]\n"
+                 "       ttsdrv --rules FILE\n");
     return 2;
 }
 
@@ -89,6 +95,27 @@ const char* result_text(tts::TtsResult r) {
     }
 }
 
+// --rules: each word of the file through the letter rules alone.
+int read_by_rules(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "ttsdrv: cannot read %s\n", path);
+        return 1;
+    }
+    auto work = std::make_unique<tts::LtsRuleWork>();
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        std::u16string w;
+        for (unsigned char c : line) w += static_cast<char16_t>(c);
+        std::vector<uint8_t> codes;
+        tts::LtsConvertWord(*work, reinterpret_cast<const uint16_t*>(w.data()), static_cast<int>(w.size()), &codes);
+        std::printf("%s\t%s\n", line.c_str(), tts::LtsCodesText(codes).c_str());
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +124,7 @@ int main(int argc, char** argv) {
     bool norm = false;
     long rate = 0;
     bool have_text = false;
+    if (argc == 3 && std::string(argv[1]) == "--rules") return read_by_rules(argv[2]);
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };

@@ -411,7 +411,7 @@ void CaretInit() {
     int timer = caret.timer;
     // The timer is the caret's for the program's life; one taken over by another owner since
     // (the timers were reset) is not.
-    if (timer < 0 || !frame::soft_timers[timer].in_use || frame::soft_timers[timer].callback != blink_callback)
+    if (!frame::TimerOwnedBy(timer, blink_callback))
         timer = frame::TimerAlloc();
     caret = CaretData{};
     caret.timer = timer < frame::TIMERS ? timer : -1;

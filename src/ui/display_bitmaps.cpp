@@ -94,10 +94,51 @@ plat::Bitmap ScrollBarPicture(int id) {
     return bmp;
 }
 
+// The 20 x 16 marks: a box (228 empty, 227 ticked, 273 crossed) and the category corner (229),
+// a folded-down file-card corner. Black ink on white, the grid colour outside the box.
+plat::Bitmap MarkPicture(int id) {
+    constexpr int kWidth = 20, kHeight = 16;
+    plat::Bitmap bmp = plat::Bitmap::create(kWidth, kHeight, plat::PixelFormat::Bgr24);
+    if (!bmp.valid()) return bmp;
+    plat::DC dc(bmp);
+    dc.fill_rect_inclusive(0, 0, kWidth - 1, kHeight - 1, GRID_COLOR);
+    if (id == 229) {
+        // A card with its top-right corner folded: the outline, the white card, the fold.
+        for (int row = 0; row < kHeight; ++row) {
+            const int right = row < 6 ? kWidth - 1 - (6 - row) : kWidth - 1;
+            dc.fill_rect_inclusive(0, row, right, row, BLACK);
+            if (row > 0 && row < kHeight - 1) dc.fill_rect_inclusive(1, row, right - 1, row, 0x99FFFF);
+        }
+        for (int i = 0; i <= 6; ++i) dc.fill_rect_inclusive(kWidth - 7, i, kWidth - 7 + i, i, i == 6 ? BLACK : 0x66CCCC);
+        dc.fill_rect_inclusive(kWidth - 7, 0, kWidth - 7, 6, BLACK);
+        return bmp;
+    }
+    // The box: 14 x 14, centred, a black frame round a white inside.
+    constexpr int kBox = 14, kLeft = (kWidth - kBox) / 2, kTop = (kHeight - kBox) / 2;
+    dc.fill_rect_inclusive(kLeft, kTop, kLeft + kBox - 1, kTop + kBox - 1, BLACK);
+    dc.fill_rect_inclusive(kLeft + 1, kTop + 1, kLeft + kBox - 2, kTop + kBox - 2, WHITE);
+    if (id == 227) {
+        // A tick: down from the left to the bottom, then up to the top right, two pixels thick.
+        constexpr int kTick[][2] = {{3, 6}, {4, 7}, {5, 8}, {6, 9}, {7, 8}, {8, 7}, {9, 6}, {10, 5}, {11, 4}, {12, 3}};
+        for (const auto& p : kTick)
+            dc.fill_rect_inclusive(kLeft + p[0] - 1, kTop + p[1], kLeft + p[0], kTop + p[1] + 1, 0x009900);
+    } else if (id == 273) {
+        // A cross from corner to corner.
+        for (int i = 3; i <= kBox - 4; ++i) {
+            dc.fill_rect_inclusive(kLeft + i, kTop + i, kLeft + i, kTop + i, 0x0000CC);
+            dc.fill_rect_inclusive(kLeft + kBox - 1 - i, kTop + i, kLeft + kBox - 1 - i, kTop + i, 0x0000CC);
+            dc.fill_rect_inclusive(kLeft + i + 1, kTop + i, kLeft + i + 1, kTop + i, 0x0000CC);
+            dc.fill_rect_inclusive(kLeft + kBox - 2 - i, kTop + i, kLeft + kBox - 2 - i, kTop + i, 0x0000CC);
+        }
+    }
+    return bmp;
+}
+
 }  // namespace
 
 plat::Bitmap LoadPictureResource(int id) {
     if (id == 249 || id == 250 || id == 251 || id == 252 || id == 254) return ScrollBarPicture(id);
+    if (id == 227 || id == 228 || id == 229 || id == 273) return MarkPicture(id);
     const PictureShape* shape = nullptr;
     for (const auto& p : kPictures)
         if (p.id == id) shape = &p;

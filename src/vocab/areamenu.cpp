@@ -18,9 +18,12 @@
 #include "overlay.h"
 #include "page.h"
 #include "page_cmds.h"
+#include "page_transfer.h"
 #include "platform/trace.h"
 #include "seqkeys.h"
 #include "sqps.h"
+#include "language/wordpred.h"
+#include "ui/SoftKeys.h"
 #include "ui/menu.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
@@ -65,7 +68,13 @@ struct KeyboardPair {
     int title;         // "Select page for ... Keyboard"
 };
 
-bool PageValid(int page) { return page >= 4 && page < 4000 && GetPageInfo(page, nullptr) == 1; }
+// A page's header: 1 when the page exists, its name into name (64 bytes) when given.
+int PageHeader(int page, char* name = nullptr) {
+    int locations = 0;
+    return GetPageInfo(page, &locations, name);
+}
+
+bool PageValid(int page) { return page >= 4 && page < 4000 && PageHeader(page) == 1; }
 
 void KeyboardOpt(const KeyboardPair& k, int action, int key) {
     if (!PageValid(k.page)) frame::IntSettingSet(k.qwerty, 1);
@@ -82,7 +91,7 @@ void KeyboardOpt(const KeyboardPair& k, int action, int key) {
             bool choose = true;
             if (PageValid(k.page)) {
                 char name[64] = {};
-                GetPageInfo(k.page, nullptr, name);
+                PageHeader(k.page, name);
                 choose = Ask(Text(k.question), name);
             }
             if (choose) {
@@ -106,11 +115,12 @@ void StoreKeyboardOpt(int action, int key, const ui::MenuItem*) {
     KeyboardOpt({status.StoreQwertySpell, status.StoreSpellPage, 3156, 3157}, action, key);
 }
 
-// ---- copying pages and activities: connected by the pages' own copy
+// ---- copying pages and activities
 
 void CopyPagesOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    plat::trace_stub("CopyPagesActivities");
+    CopyPagesActivitiesMenu(frame::Globals.NoSequicon ? 1 : 0);
+    ui::MenuRedraw();
 }
 
 // ---- change all occurrences
@@ -149,7 +159,7 @@ void ActivityTemplateOpt(int action, int, const ui::MenuItem*) {
 void PageTemplateOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     char name[64] = {};
-    if (status.PageTemplate && GetPageInfo(status.PageTemplate, nullptr, name) == 1 && !Ask(Text(3143), name)) return;
+    if (status.PageTemplate && PageHeader(status.PageTemplate, name) == 1 && !Ask(Text(3143), name)) return;
     const int page = ChoosePage(3145, 0);
     if (page > 0) frame::IntSettingSet(status.PageTemplate, page);
     ui::MenuRedraw();
@@ -179,7 +189,7 @@ void HomeOpt(int action, int key, const ui::MenuItem*) {
         if (status.HomePage == 0 && SequenceMethod())
             snprintf(name, sizeof name, "%s", Text(3148));
         else
-            GetPageInfo(status.HomePage, nullptr, name);
+            PageHeader(status.HomePage, name);
         char text[160];
         snprintf(text, sizeof text, Text(3132), name);
         ui::MenuKeyText(key, 11, text, 0, 0, 0);
@@ -255,6 +265,45 @@ void CopyAbbreviationsOpt(int action, int, const ui::MenuItem*) {
     if (action == ui::MENU_INCREASE) plat::trace_stub("CopyAbbreviationsOption");
 }
 
+// ---- the second form: the user keys and the area's language
+
+void UserKeysOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    ui::UserKeysMenu();
+    BackToMenu();
+}
+
+// The language current when the menu opened, and whether this menu changed it.
+int g_opened_language = 0;
+bool g_language_changed = false;
+
+void AreaLanguageOpt(int action, int key, const ui::MenuItem*) {
+    if (action == ui::MENU_INCREASE || action == ui::MENU_DECREASE) {
+        const int step = action == ui::MENU_INCREASE ? 1 : -1;
+        int language = status.Language + step;
+        while (language >= 0 && language <= ui::LA_MAXIMUM && !language::LanguageAvailable(language)) language += step;
+        if (language < 0 || language > ui::LA_MAXIMUM) {
+            frame::Rasp();
+            return;
+        }
+        SetLanguage(language);
+        g_language_changed = true;
+        // The screen texts changed language: the whole menu shows them anew.
+        BackToMenu();
+        return;
+    }
+    if (action == ui::MENU_DRAW) ui::MenuShowValue(key, Text(AreaLanguageName(status.Language)));
+}
+
+// Cancel puts back a language changed in this menu.
+void CancelOpt(int action, int key, const ui::MenuItem* item) {
+    if (action == ui::MENU_INCREASE && g_language_changed) {
+        SetLanguage(g_opened_language);
+        g_language_changed = false;
+    }
+    ui::MenuCancel(action, key, item);
+}
+
 // ---- the menu
 
 void MoreItemsOpt(int action, int, const ui::MenuItem*);
@@ -263,7 +312,7 @@ void MoreItemsOpt(int action, int, const ui::MenuItem*);
 const ui::MenuItem kUserAreaItems[] = {
     {SwitchOpt, -1, 1, 0x00, 11, PROMPT_SWITCH_USER_AREA},
     {MoreItemsOpt, -1, 1, 0x46, 11, PROMPT_MORE_ITEMS},
-    {ui::MenuCancel, -1, 1, 0x47, ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    {CancelOpt, -1, 1, 0x47, ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
     {ui::MenuOk, -1, 1, 0x48, ui::SM_MENU_KEY, ui::PROMPT_OK},
     {RenameOpt, -1, 1, 0x10, 11, PROMPT_RENAME_USER_AREA},
     {ReplaceOpt, -1, 1, 0x20, 11, PROMPT_REPLACE_USER_AREA},
@@ -283,16 +332,36 @@ const ui::MenuTab kUserAreaMenu = {0, kUserAreaItems};
 // The no-icon-sequence variant names the page copy alone.
 const ui::MenuItem kNoSeqCopyItem = {CopyPagesOpt, -1, 1, 0x13, 11, 3129};
 
+// The second form.
+const ui::MenuItem kSecondItems[] = {
+    {UserKeysOpt, -1, 1, 0x00, 11, PROMPT_MODIFY_USER_KEYS},
+    {AreaLanguageOpt, PROMPT_AREA_LANGUAGE, 2, 0x10, ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
+    {MoreItemsOpt, -1, 1, 0x46, 11, PROMPT_MORE_ITEMS},
+    {CancelOpt, -1, 1, 0x47, ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    {ui::MenuOk, -1, 1, 0x48, ui::SM_MENU_KEY, ui::PROMPT_OK},
+};
+const ui::MenuTab kSecondMenu = {0, kSecondItems};
+
 int FullCount() { return frame::Globals.NoSequicon ? 15 : 17; }
+
+// The table of the full form (the no-icon-sequence variant while that mode is on).
+const ui::MenuTab* g_full_menu = &kUserAreaMenu;
 
 void MoreItemsOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    const int count = ui::MenuItemCount() == 4 ? FullCount() : 4;
-    ui::MenuSetCurrent(ui::MenuCurrentTable(), count);
+    // Any other form goes to the second form; the second form goes to the full one.
+    if (ui::MenuCurrentTable() == &kSecondMenu)
+        ui::MenuSetCurrent(g_full_menu, FullCount());
+    else
+        ui::MenuSetCurrent(&kSecondMenu, ui::MenuCount(kSecondItems));
     ui::MenuDrawAll(1);
 }
 
 }  // namespace
+
+int AreaLanguageName(int language) {
+    return language >= 0 && language <= ui::LA_MAXIMUM ? PROMPT_LANGUAGE_NAMES + language : PROMPT_LANGUAGE_NAMES;
+}
 
 // The item count the menu opens with.
 int UserAreaMenuItems() { return frame::Globals.SimpleMode ? 4 : FullCount(); }
@@ -308,6 +377,9 @@ void UserAreaMenu() {
         no_seq_items[9] = kNoSeqCopyItem;
         menu = &no_seq_menu;
     }
+    g_full_menu = menu;
+    g_opened_language = status.Language;
+    g_language_changed = false;
     ui::MenuRunLoop(menu, UserAreaMenuItems(), message.c_str(), 1, 1, 0);
     UserAreaMenuFromKey = 0;
     plat::trace("area", "menu closed, area %d", CurrentArea());

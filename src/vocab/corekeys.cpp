@@ -67,13 +67,30 @@ struct UndoStore {
 
 void DrawKeyboard() { DrawSeqKeys(1, 1, 1); }
 
+// While a key of the keyboard is read from inside a menu's option, a touch must give the key
+// place, not the menu item drawn there before: the menu counts as not running meanwhile.
+class OutsideMenu {
+public:
+    OutsideMenu() : saved_(frame::in_menu) { frame::in_menu = 0; }
+    ~OutsideMenu() { frame::in_menu = saved_; }
+    OutsideMenu(const OutsideMenu&) = delete;
+    OutsideMenu& operator=(const OutsideMenu&) = delete;
+
+private:
+    int32_t saved_;
+};
+
 }  // namespace
 
 int PickCoreKey() {
+    OutsideMenu outside;
     DrawKeyboard();
     for (;;) {
+        // The speak key (127) never arrives here: the pump speaks the editor line for it. A key's
+        // release is no choice.
         const int code = frame::InputWait(frame::IW_UDK1 | frame::IW_UDK2 | frame::IW_UDK3);
-        if (code == TEXT_AREA_CODE || (code >= frame::KEY_UDK1 && code <= frame::KEY_UDK3)) return -1;
+        if (code & frame::KEY_RELEASE) continue;
+        if (code >= frame::KEY_UDK1 && code <= frame::KEY_UDK3) return -1;
         if (code >= 0 && code < KEY_SLOTS && (code & 15) < 12 && !bIsActRowKey(code)) return code;
         frame::Rasp();
     }
@@ -237,15 +254,20 @@ void HideShowKeysCmd() {
     const int sp_com = status.SpCom;
     frame::IntSettingSet(status.SpCom, 2);
     ui::MenuSetMessage(PROMPT_SELECT_KEYS_HIDE_SHOW, 967);
+    static const ui::StatusKeyDef kHideShowKeys[] = {{HIDE_ALL_KEY, PROMPT_HIDE_ALL}, {SHOW_ALL_KEY, PROMPT_SHOW_ALL}};
+    ui::StatusKeysSet(kHideShowKeys, 2);
+    OutsideMenu outside;
     for (;;) {
         DrawSeqKeys(1, 1, 1);
-        const int code = frame::InputWait(0);
+        const int code = frame::InputWait(frame::IW_SPEAK);
+        if (code & frame::KEY_RELEASE) continue;
         if (code == TEXT_AREA_CODE) break;
         if (code == HIDE_ALL_KEY || code == SHOW_ALL_KEY || (code >= 0 && code < KEY_SLOTS))
             HideShowInput(code);
         else
             frame::Rasp();
     }
+    ui::StatusKeysClear();
     ClearSavedActivityIndex();
     frame::IntSettingSet(status.SpCom, sp_com);
     plat::trace("keys", "hide/show closed");
@@ -302,20 +324,17 @@ void SwapOverlayKeysCmd() {
 // ---------------------------------------------------------------- recolouring
 
 int RecolourLastHits(int icon, uint32_t colour) {
-    std::vector<DbRecordInfo> hits;
-    DbForEachRecord(SEQ_AREA, [&](const DbRecordInfo& info) {
-        if (info.key_len < 1 || info.key_len > DB_MAX_ICONS || info.key[info.key_len - 1] != icon) return;
+    // One walk over area 1 rewrites every hit in place: a record at a time would move the
+    // bytes behind it once per record.
+    return DbRewriteRecords(SEQ_AREA, [&](const DbRecordInfo& info, RecordParts* parts) {
+        if (info.key_len < 1 || info.key_len > DB_MAX_ICONS || info.key[info.key_len - 1] != icon) return false;
         for (int i = 0; i < info.key_len; ++i)
-            if (info.key[i] >= KEY_ICONS) return;
-        if ((info.colour & 0x80FFFFFFu) != (colour & 0x80FFFFFFu)) hits.push_back(info);
+            if (info.key[i] >= KEY_ICONS) return false;
+        if ((info.colour & 0x80FFFFFFu) == (colour & 0x80FFFFFFu)) return false;
+        *parts = PartsOfRecord(info);
+        parts->colour = colour;
+        return true;
     });
-    int changed = 0;
-    for (const DbRecordInfo& info : hits) {
-        RecordParts parts = PartsOfRecord(info);
-        parts.colour = colour;
-        if (DbReplaceRecord(SEQ_AREA, info.key, info.key_len, parts) == DB_OK) ++changed;
-    }
-    return changed;
 }
 
 // ---------------------------------------------------------------- the screens
@@ -362,6 +381,8 @@ void RecolourOpt(int action, int, const ui::MenuItem*) {
 void HideShowOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     HideShowKeysCmd();
+    // The key being defined may have been hidden or shown there: OK must not undo that.
+    KeyEditState.shown = KeyGrid[KeyEditState.slot].Hidden ? 0 : 1;
     ui::MenuRedraw();
 }
 

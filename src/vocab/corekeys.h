@@ -23,6 +23,8 @@ inline constexpr int PROMPT_SWAPPED = 3122;
 // The two status keys of the hide/show screen.
 inline constexpr int HIDE_ALL_KEY = 216;
 inline constexpr int SHOW_ALL_KEY = 217;
+inline constexpr int PROMPT_HIDE_ALL = 3177;   // their labels
+inline constexpr int PROMPT_SHOW_ALL = 3178;
 // The text area's input code, which ends a key choice.
 inline constexpr int TEXT_AREA_CODE = 127;
 
@@ -43,7 +45,9 @@ void HideShowKeysCmd();
 void SwapOverlayKeysCmd();
 
 // Reads a key of the keyboard: a key place below 112 (not the activity-row host key), -1 for
-// the user keys 232 to 234 or the text area's 127; anything else buzzes and is read again.
+// the user keys 232 to 234; anything else buzzes and is read again. The speak key (127) speaks
+// the editor line as everywhere the pump is not asked for it, and the Tools button (208) is
+// not taken.
 int PickCoreKey();
 
 // The category prompt record ("$" or "," and the key place, in the spelling area): its text,

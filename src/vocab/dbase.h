@@ -348,6 +348,13 @@ bool DbInspectRecord(int area, const uint8_t* key, int keyLen, DbRecordInfo* inf
 // returns the number of records.
 int DbForEachRecord(int area, const std::function<void(const DbRecordInfo&)>& fn);
 
+// Rewrites records of an area in one walk: fn sees every record in key order and, to replace
+// it, fills the parts of its new record (same key) and returns true. Each replacement is made
+// as DbReplaceRecord would make it one record after the other, in key order: one that does
+// not fit in the room left, or whose parts cannot be stored, keeps the old record. The area's
+// bytes move once, however many records change. The number of records replaced.
+int DbRewriteRecords(int area, const std::function<bool(const DbRecordInfo&, RecordParts*)>& fn);
+
 // Checks the bytes of an area as they stand in an area file after its header (groups and
 // records, no end mark): every group head, group length, record size, key length and part
 // length must fit, groups and records must be in order. True when sound; otherwise *problem

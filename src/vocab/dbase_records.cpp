@@ -2,6 +2,7 @@
 // read, delete, the mark setter and the inspection used by the tool.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "dbase.h"
 #include "dbase_internal.h"
@@ -269,6 +270,30 @@ void Remove() {
     MarkDirty(area);
 }
 
+// Puts a built record in the place of the record the last find found, which has the same key
+// (lock held). The bytes behind it move once by the difference in size, not at all when the
+// sizes are equal; the area ends up as a delete and an insert of the record would leave it.
+// The old record is touched only when the new one fits.
+int ReplaceFound(NewRecord& rec) {
+    const int area = FoundArea;
+    uint8_t* const at = FoundRecord;
+    const Rec old{at};
+    const int old_size = old.Size();
+    const int delta = rec.size - old_size;
+    if (!HasRoom(area, delta)) return DB_FULL;
+    const bool last = old.Last();
+    uint8_t* const behind = at + old_size;
+    const int32_t count = static_cast<int32_t>(BlockEnd(area) - behind);
+    if (delta > 0) DbMoveUp(behind, behind + delta, count);
+    if (delta < 0) DbMoveDown(behind, behind + delta, count);
+    Put32(FoundMainLink + 2, static_cast<uint32_t>(static_cast<int64_t>(Get32(FoundMainLink + 2)) + delta));
+    Put16(rec.bytes, static_cast<uint32_t>(rec.size) | (last ? RS_LAST_IN_GROUP : 0u));
+    memcpy(at, rec.bytes, static_cast<size_t>(rec.size));
+    CountBytes(area, delta);
+    MarkDirty(area);
+    return DB_OK;
+}
+
 // The message of a record copied into the caller's scratch buffer (trailing space restored,
 // NUL-terminated when asked). The length, or -1 when no buffer could be had.
 int CopyMessage(const Rec& rec, char** message, int caller_id, bool terminate) {
@@ -379,12 +404,7 @@ int StoreRecord(int area, const uint8_t* key, int keyLen, const RecordParts& par
     DbLockGuard lock;
     if (!(Find(area, key, keyLen) & 2)) return Insert(key, keyLen, rec);
     if (!replace) return DB_ABSENT;
-    // The old record goes only when the new one is sure to fit in its place.
-    const int old_size = Rec{FoundRecord}.Size();
-    if (!HasRoom(FoundArea, rec.size - old_size)) return DB_FULL;
-    Remove();
-    Find(area, key, keyLen);
-    return Insert(key, keyLen, rec);
+    return ReplaceFound(rec);
 }
 
 }  // namespace
@@ -501,6 +521,51 @@ int DbForEachRecord(int area, const std::function<void(const DbRecordInfo&)>& fn
         }
     }
     return count;
+}
+
+int DbRewriteRecords(int area, const std::function<bool(const DbRecordInfo&, RecordParts*)>& fn) {
+    DbLockGuard lock;
+    uint8_t* start;
+    uint8_t* end;
+    if (!AreaRange(area, &start, &end)) return 0;
+    uint8_t* const mark = end - MAIN_LINK_SIZE;   // the end mark stays where the moves put it
+    // The area's groups and records as they will stand, built in one walk.
+    std::vector<uint8_t> image;
+    image.reserve(static_cast<size_t>(mark - start) + 4096);
+    int64_t growth = 0;
+    int changed = 0;
+    NewRecord rec;
+    for (uint8_t* g = start; g < mark && g[0] == DB_GROUP_HEAD; g += Get32(g + 2)) {
+        const size_t head = image.size();
+        image.insert(image.end(), g, g + MAIN_LINK_SIZE);
+        for (uint8_t* r = g + MAIN_LINK_SIZE;; r += Rec{r}.Size()) {
+            const Rec old{r};
+            DbRecordInfo info;
+            Describe(g, r, start, &info);
+            RecordParts parts;
+            bool take = fn(info, &parts) && Encode(rec, info.key, info.key_len, parts) == 0;
+            // One record at a time: each must find room once the ones before it are in.
+            if (take && !HasRoom(area, growth + rec.size - old.Size())) take = false;
+            if (take) {
+                Put16(rec.bytes, static_cast<uint32_t>(rec.size) | (old.Last() ? RS_LAST_IN_GROUP : 0u));
+                image.insert(image.end(), rec.bytes, rec.bytes + rec.size);
+                growth += rec.size - old.Size();
+                ++changed;
+            } else {
+                image.insert(image.end(), r, r + old.Size());
+            }
+            if (old.Last()) break;
+        }
+        Put32(image.data() + head + 2, static_cast<uint32_t>(image.size() - head));
+    }
+    if (!changed) return 0;
+    const int32_t count = static_cast<int32_t>(BlockEnd(area) - mark);
+    if (growth > 0) DbMoveUp(mark, mark + growth, count);
+    if (growth < 0) DbMoveDown(mark, mark + growth, count);
+    memcpy(start, image.data(), image.size());
+    CountBytes(area, static_cast<int32_t>(growth));
+    MarkDirty(area);
+    return changed;
 }
 
 }  // namespace vocab

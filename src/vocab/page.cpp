@@ -331,9 +331,4 @@ void ShowPageTitle(int p) {
     ui::RedrawStatusArea();
 }
 
-int ChoosePage(int prompt, int includeLow) {
-    plat::trace_stub("ChoosePage", "%d %d", prompt, includeLow);
-    return 0;
-}
-
 }  // namespace vocab

@@ -163,8 +163,8 @@ void SaveScreenState(uint8_t state[SCREEN_STATE_SIZE]);
 void RestoreScreenState(const uint8_t state[SCREEN_STATE_SIZE]);
 
 // The page list as a menu under the title prompt (pages 0 to 3 too with includeLow): the
-// chosen page number, 0 or less when cancelled. Not built yet: a placeholder that leaves a
-// "stub" line in the trace and is cancelled.
+// chosen page number, 0 or less when cancelled. The list is sorted by name; "Spell page to find"
+// narrows it to the names that begin with typed letters (page_cmds.cpp).
 int ChoosePage(int prompt, int includeLow);
 
 }  // namespace vocab

@@ -29,6 +29,7 @@
 #include "sqplist.h"
 #include "sqps.h"
 #include "textentry.h"
+#include "ui/display.h"
 #include "ui/display_keys.h"
 #include "ui/menu.h"
 #include "ui/prompts.h"
@@ -358,6 +359,8 @@ void BuildItems() {
     }
 }
 
+constexpr int CATEGORY_CORNER = 229;   // picture resource
+
 int ItemAt(int key) {
     const int index = g_menu.offset + ((key & 15) / 3) * 5 + (key >> 4);
     return index < static_cast<int>(g_menu.items.size()) ? g_menu.items[static_cast<size_t>(index)] : -999;
@@ -380,6 +383,12 @@ void ProgramKeyOption(int action, int key, const ui::MenuItem*) {
     if (item == -999) return;
     if (action == ui::MENU_DRAW) {
         ui::MenuKeyText(key, 11, ItemText(item).c_str(), 0, 0, 0);
+        if (item <= -1000) {
+            // A category carries the category corner at the top right of the key's face.
+            const int x = (key & 15) * ui::KeyPitchWidth[11] + ui::KEY_GRID_LEFT;
+            const int y = (key >> 4) * ui::KeyPitchHeight[11] + ui::KEY_GRID_TOP;
+            ui::DrawResourceBitmap(x + 4 + 250 - 22, y + 16 + 2, 20, 16, CATEGORY_CORNER, 0, 0);
+        }
         return;
     }
     if (action != ui::MENU_INCREASE) return;

@@ -215,10 +215,4 @@ int FormatFunctionParams(char* out, int size, int style) {
     return w.Length();
 }
 
-void StoreCmd(int edit) { plat::trace_stub("StoreCmd", "%d", edit); }
-
-void EraseStoredKey() { plat::trace_stub("EraseStoredKey"); }
-
-void StoreMidSeqCategory() { plat::trace_stub("StoreMidSeqCategory"); }
-
 }  // namespace vocab

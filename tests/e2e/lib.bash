@@ -98,3 +98,17 @@ blank_vocabulary() {
   done
   export TOLVERN_IMAGE="$blank"
 }
+
+# start_serial_peer ROOT OUT [options of serial_peer.py]: starts the serial peer in the
+# background and waits until it is ready; SERIAL_PEER is its process id. The bytes it got are
+# in OUT once it ended (wait "$SERIAL_PEER").
+start_serial_peer() {
+  local out="$2" i
+  python3 "$(dirname "${BASH_SOURCE[0]}")/serial_peer.py" "$@" &
+  SERIAL_PEER=$!
+  for i in $(seq 1 600); do
+    [ -f "$out.ready" ] && return 0
+    sleep 0.05
+  done
+  fail "the serial peer did not start"
+}

@@ -35,7 +35,6 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_FEEDBACK_MENU, 0, "", "stub FeedbackMenu"},
         {FN_REVIEW_VOCAB_MENU, 0, "", "stub ReviewVocabularyMenu"},
         {FN_KXM_MARKER, 0, "", "stub DataLogSpokenText"},
-        {FN_SWAP_PAGE_KEYS, 0, "", "stub SwapPageKeysCmd"},
         {FN_MAINT_MENU, 0, "", "stub MaintenanceMenu"},
         {FN_AUDITORY_PROMPT_MENU, 0, "", "stub AuditoryPromptsMenu"},
         {FN_WORD_PREDICT_MENU, 0, "", "stub WordPredictionMenu"},
@@ -46,19 +45,13 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_MORE_ITEMS, 0, "", "stub NextActivityFrame"},
         {FN_BACKLIGHT_INTENSITY_UP, 0, "", ""},
         {FN_BACKLIGHT_INTENSITY_DOWN, 0, "", ""},
-        {FN_CREATE_PAGE, 0, "", "stub NewPageCmd"},
         {FN_DELETE_LAST_SELECTION, 0, "", ""},
-        {FN_MODIFY_PAGE, 0, "", "stub EditPageCmd"},
         {FN_MODIFY_ACTIVITY, 0, "", "stub SetActivityCmd"},
-        {FN_PAGE_MENU, 0, "", "stub GoToChosenPage"},
         {FN_PLURAL, 0, "", "stub Plural"},
         {FN_IR_SETUP_MENU, 0, "", "stub IrSetupMenu"},
         {FN_IR, 0, "", "stub IrSendFunctions"},
         {FN_CREATE_ACTIVITY, 0, "", "stub CreateActivityCmd"},
-        {FN_EDIT_CORE, 0, "", "stub StoreCmd 1"},
         {FN_SWITCH_USER_AREA, 2, "", "area switch 1 to 2"},
-        {FN_DELETE_PAGE, 0, "", "stub DeletePageCmd"},
-        {FN_ERASE_CORE, 0, "", "stub EraseStoredKey"},
         {FN_SPEECH_ON_OFF, 0, "", "speech o"},
         {FN_SPEAK_LAST_SELECTION, 0, "", "speech speak selection"},
         {FN_SPEAK_DISPLAY, 0, "", "speech speak display"},
@@ -77,7 +70,6 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_MP3_PREVIOUS, 0, "", "stub Mp3PrevTrack"},
         {FN_MP3_NEXT, 0, "", "stub Mp3NextTrack"},
         {FN_MP3_STOP, 0, "", "stub Mp3Stop 1"},
-        {FN_STORE_CORE, 0, "", "stub StoreCmd 0"},
         {FN_MP3_PLAY_PAUSE, 0, "", "stub Mp3Play"},
         {FN_PHONE_SEND_END, 0, "", "stub PhoneSendEnd"},
         {FN_PRINT_NOTEBOOK, 0, "", "stub NotebookSendText"},
@@ -100,7 +92,6 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_HIDE_SHOW_NOTEBOOK, 0, "", "stub NotebookToggleView"},
         {FN_MOUSE_MOVE, 3, "", "stub MouseStop\nstub MouseMoveEntry 3"},
         {FN_MOUSE_BUTTON, 5, "", "stub MouseButton 5"},
-        {FN_MID_SEQ_CATEGORY, 0, "", "stub StoreMidSeqCategory"},
         {FN_MP3_EQ_VOLUME_UP, 0, "", "stub Mp3SetVolume"},
         {FN_MP3_EQ_VOLUME_DOWN, 0, "", "stub Mp3SetVolume"},
         {FN_MOUSE_GO, 6, "", "stub MouseGo 6"},
@@ -142,6 +133,33 @@ TEST_F(Dispatch, SpeechMenuOpensTheVoiceMenu) {
     EXPECT_NE(Trace().find("voice menu cancel\n"), std::string::npos);
 }
 
+// The page commands open the page list (here empty: its message, then nothing chosen);
+// CREATE-PAGE asks for the new page's name; STORE-CORE, EDIT-CORE, ERASE-CORE and
+// MID-SEQ-CATEGORY ask for a sequence until Cancel.
+TEST_F(Dispatch, PageAndStoreCodesOpenTheirScreens) {
+    for (int code : {FN_PAGE_MENU, FN_SWAP_PAGE_KEYS, FN_MODIFY_PAGE, FN_DELETE_PAGE}) {
+        SCOPED_TRACE(code);
+        plat::msgbox_script_answer(ui::MB_ANSWER_OK);
+        const size_t before = Trace().size();
+        StartLogic([code] { Run(code); });
+        EXPECT_TRUE(LogicDone());
+        EXPECT_NE(Trace().find("pages list 0 first 0\n", before), std::string::npos);
+    }
+    language::bQwertyShown = 1;
+    StartLogic([] { Run(FN_CREATE_PAGE); });
+    EXPECT_NE(Trace().find("entry prompt \"Spell name for new page, then select OK.\""), std::string::npos);
+    Post(73);   // Cancel of the keyboard
+    EXPECT_TRUE(LogicDone());
+    language::bQwertyShown = 0;
+    for (int code : {FN_STORE_CORE, FN_EDIT_CORE, FN_ERASE_CORE, FN_MID_SEQ_CATEGORY}) {
+        SCOPED_TRACE(code);
+        StartLogic([code] { Run(code); });
+        EXPECT_FALSE(LogicDone());
+        Post(frame::KEY_STATUS_FIRST + 2);   // Cancel of the sequence entry
+        EXPECT_TRUE(LogicDone());
+    }
+}
+
 // TRANSFER-MEMORY-MENU opens the memory transfer menu until its Cancel item.
 TEST_F(Dispatch, TransferMemoryMenuOpensUntilCancel) {
     StartLogic([] { Run(FN_TRANSFER_MEMORY_MENU); });
@@ -153,11 +171,14 @@ TEST_F(Dispatch, TransferMemoryMenuOpensUntilCancel) {
 }
 
 // ASSIGN-CORE-KEYS and SWAP-CORE-KEYS show the keyboard and wait for a key; a user key ends the
-// choice.
+// choice. The speak key and the Tools button do not: the input pump keeps both from the choice.
 TEST_F(Dispatch, CoreKeyScreensWaitForAKeyUntilAUserKey) {
     for (int code : {FN_ASSIGN_CORE_KEYS, FN_SWAP_CORE_KEYS}) {
         SCOPED_TRACE(code);
         StartLogic([code] { Run(code); });
+        EXPECT_FALSE(LogicDone());
+        Post(frame::KEY_SPEAK);
+        Post(frame::KEY_MENU);
         EXPECT_FALSE(LogicDone());
         Post(frame::KEY_UDK1);
         EXPECT_TRUE(LogicDone());
@@ -413,13 +434,20 @@ TEST_F(Dispatch, MarkersAndThePlayingMessage) {
     char message[] = "dir\xA4\x3A" "after";
     PlayingMessage = message;
     PlayPosition = 0;
-    EXPECT_EQ(Traced([] { Run(FN_OUTPUT_MARKER); }, {"stub Host"}), "stub HostSendText \"dir\"\n");
+    // The text goes to the serial link (whose port is not there in this test).
+    EXPECT_EQ(Traced([] { Run(FN_OUTPUT_MARKER); }, {"serial send"}), "serial send 3 bytes result 0\n");
     EXPECT_EQ(PlayPosition, 3) << "playing goes on at the next element";
 
     char rest[] = "Ctrl+S\xA4\x3A";
     PlayingMessage = rest;
     PlayPosition = 0;
-    EXPECT_EQ(Traced([] { Run(FN_MAC_MARKER); }, {"stub Host"}), "stub HostSendMessage 1 \"Ctrl+S\xA4\x3A\"\n");
+    // Text for a Mac goes nowhere while the route is the IBM one (RemoteType 0); for an IBM it goes.
+    EXPECT_EQ(Traced([] { Run(FN_MAC_MARKER); }, {"serial send"}), "");
+    EXPECT_EQ(PlayPosition, static_cast<int32_t>(strlen(rest)));
+    PlayPosition = 0;
+    std::string each_byte;
+    for (int i = 0; i < 6; ++i) each_byte += "serial send 1 bytes result 0\n";   // "Ctrl+S" one by one
+    EXPECT_EQ(Traced([] { Run(FN_IBM_MARKER); }, {"serial send"}), each_byte);
     EXPECT_EQ(PlayPosition, static_cast<int32_t>(strlen(rest)));
 
     char prompted[] = "say this\xA4\x7Bspoken";

@@ -198,6 +198,32 @@ TEST_F(Board, TheWakeAlarmFallsDueOnTheProgramClock) {
     EXPECT_FALSE(board_wake_alarm_due());
 }
 
+TEST_F(Board, SwitchPressesAreCountedSoAWatcherSeesAPressItLookedPast) {
+    const uint32_t changes = board_switch_changes();
+    board_set_switch(5, true);
+    board_set_switch(5, false);   // released before anyone looked
+    board_set_switch(5, false);   // no change
+    board_set_switch(7, true);
+    EXPECT_EQ(board_switch_presses(5), 1u);
+    EXPECT_EQ(board_switch_presses(7), 1u);
+    EXPECT_EQ(board_switch_presses(6), 0u);
+    EXPECT_EQ(board_switch_changes() - changes, 3u);
+    EXPECT_FALSE(board_set_switch(10, true));
+    EXPECT_EQ(board_switch_presses(10), 0u);
+    EXPECT_EQ(board_switch_presses(-1), 0u);
+}
+
+TEST_F(Board, TheBacklightLevelSetsTheScreensBrightness) {
+    struct Case {
+        uint16_t level;
+        double brightness;
+    } cases[] = {{0, 0.2}, {2, 0.2 + 0.8 * 2 / 7}, {7, 1.0}, {9, 1.0}};
+    for (const Case& c : cases) {
+        board_backlight_write(c.level);
+        EXPECT_DOUBLE_EQ(board_backlight_brightness(), c.brightness) << c.level;
+    }
+}
+
 TEST(BoardCrc, IsZlibsCrc32) {
     EXPECT_EQ(crc32_of("123456789", 9), 0xCBF43926u);
     EXPECT_EQ(crc32_of("", 0), 0u);

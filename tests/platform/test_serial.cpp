@@ -1,5 +1,6 @@
 // Serial ports (platform/serial.cpp): the main port's pseudo-terminal, mapped and unmapped
-// ports, writes nobody reads, waits ended by cancels and modem changes, and the port settings.
+// ports, writes nobody reads, transmit-empty reports, waits ended by cancels and modem changes,
+// and the port settings.
 #include "platform/serial.h"
 
 #include <fcntl.h>
@@ -92,6 +93,8 @@ TEST_F(SerialTest, MainPortIsAPseudoTerminalAPeerCanUse) {
     ASSERT_GE(peer, 0);
     ASSERT_TRUE(port.write("hello\r\n", 7));
     EXPECT_EQ(peer_read(peer, 7), "hello\r\n");
+    // The write is reported gone once.
+    EXPECT_EQ(port.wait_readable(5000), SerialWait::TransmitEmpty);
 
     ASSERT_EQ(::write(peer, "world", 5), 5);
     std::string got;
@@ -199,6 +202,39 @@ TEST_F(SerialTest, WritingToAPtyNobodyReadsGivesUp) {
     EXPECT_TRUE(port.purge());
     char buf[8];
     EXPECT_EQ(port.read(buf, sizeof buf), 0);
+}
+
+TEST_F(SerialTest, TransmitEmptyComesOncePerWriteAndOnlyWhenThePeerHasRoom) {
+    ASSERT_TRUE(serial_startup());
+    SerialPortHandle port;
+    ASSERT_TRUE(port.open("COM3:"));
+    const int peer = ::open(serial_pty_path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(peer, 0);
+
+    // A wait on another thread, begun before or after the write, ends with the report.
+    SerialWait result = SerialWait::Error;
+    std::thread waiter([&] { result = port.wait_readable(5000); });
+    ASSERT_TRUE(port.write("a", 1));
+    waiter.join();
+    EXPECT_EQ(result, SerialWait::TransmitEmpty);
+    EXPECT_EQ(port.wait_readable(0), SerialWait::Timeout);
+
+    // Bytes that arrived come first; the report stays for the next wait.
+    ASSERT_TRUE(port.write("b", 1));
+    ASSERT_EQ(::write(peer, "z", 1), 1);
+    EXPECT_EQ(port.wait_readable(5000), SerialWait::Readable);
+    char buf[8];
+    EXPECT_EQ(port.read(buf, sizeof buf), 1);
+    EXPECT_EQ(port.wait_readable(5000), SerialWait::TransmitEmpty);
+
+    // A peer that does not read: once its input is full there is no report until it reads.
+    const std::string block(1 << 20, 'x');
+    EXPECT_FALSE(port.write(block.data(), block.size()));
+    EXPECT_EQ(port.wait_readable(50), SerialWait::Timeout);
+    const std::string got = peer_read(peer, 2 + 4096);
+    EXPECT_GE(got.size(), 2u + 4096u);
+    EXPECT_EQ(port.wait_readable(5000), SerialWait::TransmitEmpty);
+    ::close(peer);
 }
 
 TEST_F(SerialTest, WaitsEndOnCancelAndOnModemChanges) {

@@ -19,6 +19,7 @@ using tts_test::ReadFile;
 using tts_test::RunProgram;
 using tts_test::DeviceRoot;
 using tts_test::L;
+using tts_test::LetterFrames;
 using tts_test::U;
 using tts_test::WriteFile;
 
@@ -127,7 +128,7 @@ TEST_F(AudioEngineTest, IndexMarksArriveWhenTheirAudioHasPlayed) {
     EXPECT_LE(marks[0].at - t0, static_cast<plat::Millis>(40 * kFrameMs) + 25);
     EXPECT_GE(marks[1].at - t0, static_cast<plat::Millis>(80 * kFrameMs));
     EXPECT_LE(marks[1].at - t0, static_cast<plat::Millis>(80 * kFrameMs) + 25);
-    EXPECT_EQ(PlayedBytes(), 10u * 10 * 71 * 2) << "everything spoken has played";
+    EXPECT_EQ(PlayedBytes(), LetterFrames({10}) * 71 * 2) << "everything spoken has played";
     bool stopped = false;
     for (const auto& r : client.Got("TtsErrorMessage")) stopped = stopped || r.wparam == 13;
     EXPECT_TRUE(stopped);
@@ -347,7 +348,7 @@ TEST_F(AudioEngineTest, KeepDeviceOpenBetweenUtterances) {
         open_after_start = plat::audio_open_devices();
         EXPECT_EQ(TextToSpeechSpeak(h, L("aaaa [:index mark 1] aaaa").c_str(), TTS_FORCE), TTS_OK);
         EXPECT_EQ(TextToSpeechSync(h), TTS_OK);
-        plat::sleep_ms(500);
+        plat::sleep_ms(1500);   // the first utterance has played
         open_after_speech = plat::audio_open_devices();
         EXPECT_EQ(TextToSpeechReset(h, 0), TTS_OK);
         second_spoken_at = plat::now_ms();
@@ -368,7 +369,7 @@ TEST_F(AudioEngineTest, KeepDeviceOpenBetweenUtterances) {
     // The second utterance starts playing once the writer pauses; its mark comes after
     // its first four letters have played.
     EXPECT_GE(marks[1].at - second_spoken_at, static_cast<plat::Millis>(40 * kFrameMs));
-    EXPECT_EQ(PlayedBytes(), 2u * 8 * 10 * 71 * 2);
+    EXPECT_EQ(PlayedBytes(), 2u * LetterFrames({8}) * 71 * 2);
 }
 
 // The in-text volume commands on the 0..99 scale: set, up and down change both channels,

@@ -102,7 +102,7 @@ TEST_F(CmdTest, CommandsByPrefixCaseAndGroups) {
         {"[:n]", "new_speaker", false},
         {"[:dv ap 100 pr 50]", "24326 new_param\n3\n100\n24326 new_param\n4\n50\n", true},
         {"[:dv save]", "7943 save\n", true},
-        {"[:np :ra 180]", "16133 new_speaker\n0\n32 char\n16128 rate\n180\n", true},
+        {"[:np :ra 180]", "16133 new_speaker\n0\n16128 rate\n180\n", true},
         {"[:rate -5]", "16128 rate\n65531\n", true},
         {"[:comma 20]", "16129 cpause\n20\n", true},
         {"[:index mark 7]", "24328 index\n7\n0\n", true},
@@ -290,9 +290,9 @@ TEST_F(CmdTest, SayModes) {
         int times;
     };
     const Case cases[] = {
-        {"[:say word]a b", 1, "97 'a'\n11 force\n7946 sync\n32 char\n98 'b'\n", 1},
+        {"[:say word]a b", 1, "97 'a'\n32 char\n11 force\n7946 sync\n32 char\n98 'b'\n", 1},
         {"[:say line]a b", 1, "11 force\n7946 sync\n", 0},
-        {"[:say line]a\nb", 1, "97 'a'\n11 force\n7946 sync\n32 char\n98 'b'\n", 1},
+        {"[:say line]a\nb", 1, "97 'a'\n32 char\n11 force\n7946 sync\n32 char\n98 'b'\n", 1},
         {"[:say clause]a b", 1, "97 'a'\n32 char\n98 'b'\n", 1},
         {"[:say letter]a\tb", 2, "7939 last_voice\n", 3},
         {"[:say filtered_letter]a\tb", 2, "7939 last_voice\n", 2},
@@ -398,8 +398,7 @@ TEST_F(CmdTest, TraceSwitches) {
         Speak(std::string("[:log dbglog on]") + c.text + " [:debug 0][:log dbglog off]");
         EXPECT_NE(Text(c.file).find(c.expect), std::string::npos) << c.text << "\n" << Text(c.file);
     }
-    // The drain switches let only syncs through; 2800 writes no end word to the VTM after
-    // the clause's frames.
+    // The drain switches let only syncs through; 2800 writes no frames to the VTM.
     struct Drain {
         const char* text;
         uint32_t pipe;
@@ -409,7 +408,7 @@ TEST_F(CmdTest, TraceSwitches) {
     const Drain drains[] = {
         {"[:debug 8800][:ra 300][:debug 0]", 1, "", "16128 rate"},
         {"[:debug 4800][:ra 300][:debug 0]", 2, "", "16128 rate"},
-        {"[:debug 2800][:phoneme arpabet speak on][aa]", 3, "0 frame\n", "11 flush"},
+        {"[:debug 2800][:phoneme arpabet speak on][aa]", 3, "", "0 frame\n"},
     };
     for (const Drain& d : drains) {
         const std::string out = Dump(d.pipe, d.text);
@@ -433,17 +432,20 @@ TEST_F(CmdTest, LongClausesAreCutWithACommaAt300Positions) {
         return n;
     };
     std::string joined = "[:phoneme arpabet speak on][", spaced = joined;
-    for (int i = 0; i < 320; ++i) joined += "aa";
-    for (int i = 0; i < 200; ++i) spaced += i ? " aa" : "aa";
+    for (int i = 0; i < 320; ++i) joined += "aa<64>";
+    for (int i = 0; i < 200; ++i) spaced += i ? " aa<64>" : "aa<64>";
     joined += "]";
     spaced += "]";
-    // Each phoneme is ten frames in the clause driver's first form.
+    // Each phoneme is ten frames (two positions with its duration); a clause also has one
+    // frame of its initial pause and the pause after its end: 13 frames after the comma of a
+    // cut, 72 after a period. The last frame of a clause is sent with the next clause (after
+    // the end word), so b also begins with the frame a held back.
     const std::string a = "\n" + Dump(3, joined);
-    EXPECT_EQ(frames(a, true), 298 * 10);
-    EXPECT_EQ(frames(a, false), 320 * 10);
+    EXPECT_EQ(frames(a, true), 1 + 297 * 10 + 13 - 1);
+    EXPECT_EQ(frames(a, false), (1 + 297 * 10 + 13) + (1 + 23 * 10 + 72) - 1);
     const std::string b = "\n" + Dump(3, spaced);
-    EXPECT_EQ(frames(b, true), 138 * 10);
-    EXPECT_EQ(frames(b, false), 200 * 10);
+    EXPECT_EQ(frames(b, true), 1 + (1 + 138 * 10 + 13) - 1);
+    EXPECT_EQ(frames(b, false), 1 + (1 + 138 * 10 + 13) + (1 + 62 * 10 + 72) - 1);
 }
 
 // The neighbour of a capitalisation pair is looked for only inside the dictionary: a hit on
@@ -526,17 +528,17 @@ TEST_F(CmdTest, StreetsTitlesAndMoney) {
         {"dr smith", doctor, drive},
         {"the dr is", drive, doctor},
         {"Dr. Smith", doctor, "116 "},
-        {"$3.50", dollar + "42 " + and_ + cent + "41 ", "116 "},
+        {"$3.50", "39 26 103 1 " + dollar + "42 " + and_ + "37 103 2 37 47 1 " + cent + "41 ", "116 "},
         {"$1", dollar, dollar + "42 "},
         {"$3.00", dollar + "42 ", and_},
         {"$3.5", dollar + "42 ", cent},
         {"$5 million.", "31 " + dollar + "42 116 ", "x"},
-        {"\xa3" "2.05", pound + "42 " + and_ + pence, "x"},
+        {"\xa3" "2.05", pound + "42 " + and_ + "42 103 1 26 11 111 37 103 7 38 " + pence, "x"},
         {"-$5", dollar + "42 ", "116 "},
         {"$-5", dollar + "42 ", "116 "},
-        {"-$-5", "116 ", dollar},
-        {"$1e5", "116 ", dollar},
-        {"$", "", dollar},
+        {"-$-5", "116 ", dollar + "42 "},
+        {"$1e5", "116 ", dollar + "42 "},
+        {"$", "", dollar + "42 "},   // spelled: the sign's name, never an amount
     };
     for (const Case& c : cases) {
         const std::string codes = " " + Codes(Dump(2, c.text));

@@ -16,6 +16,7 @@ using tts_test::DeviceRoot;
 using tts_test::DictionaryBytes;
 using tts_test::RunProgram;
 using tts_test::L;
+using tts_test::LetterFrames;
 using tts_test::U;
 using tts_test::WriteFile;
 
@@ -231,7 +232,7 @@ TEST_F(MemoryTest, ResetsGiveBackEveryBuffer) {
     const auto back = ReturnedBuffers();
     ASSERT_EQ(back.size(), 3u);
     EXPECT_EQ(back[0].buffer, &a.b);
-    EXPECT_EQ(back[0].data.size(), 3u * 10 * 71 * 2) << "ten silent frames per letter";
+    EXPECT_EQ(back[0].data.size(), LetterFrames({3}) * 71 * 2) << "ten frames per letter and the pauses";
     EXPECT_EQ(back[1].buffer, &b.b);
     EXPECT_EQ(back[2].buffer, &c.b);
     EXPECT_EQ(b.b.data_length, 0u);

@@ -38,9 +38,12 @@ inline bool RunProgram(const std::function<void()>& fn, plat::Millis max_virtual
 
 inline std::u16string U(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
-// Text whose letters each become one phoneme, 64 ms of silent frames in the clause driver's
-// first form: phonemic input is switched on and each run of letters becomes bracket phonemes
-// ("aa" a letter); commands, blanks and other characters stay as they are.
+// Text whose letters each become one phoneme of 64 ms (10 frames, "aa<64>"): phonemic input
+// is switched on and each run of letters becomes bracket phonemes; commands, blanks and other
+// characters stay as they are. A clause of n such phonemes makes 10 n + 73 frames: one
+// frame of the clause-initial pause, the phonemes, and the 72-frame pause after its period at
+// the default rate; the last frame of the last clause stays with the clause driver until
+// more speech follows (each frame is sent one emission late).
 inline std::string LettersAsPhonemes(const std::string& s) {
     std::string out = "[:phoneme on]";
     bool in_command = false;
@@ -55,7 +58,7 @@ inline std::string LettersAsPhonemes(const std::string& s) {
         }
         out += '[';
         while (i < s.size() && ((s[i] >= 'a' && s[i] <= 'z') || (s[i] >= 'A' && s[i] <= 'Z'))) {
-            out += "aa";
+            out += "aa<64>";
             ++i;
         }
         out += ']';
@@ -64,6 +67,12 @@ inline std::string LettersAsPhonemes(const std::string& s) {
     return out;
 }
 inline std::u16string L(const std::string& s) { return U(LettersAsPhonemes(s)); }
+// The frames sent for clauses of the given letter counts (see LettersAsPhonemes).
+inline uint32_t LetterFrames(std::initializer_list<int> clauses) {
+    uint32_t n = 0;
+    for (int letters : clauses) n += 10u * static_cast<uint32_t>(letters) + 73u;
+    return n - 1;
+}
 
 inline void Put32(std::vector<uint8_t>& v, uint32_t x) {
     for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));

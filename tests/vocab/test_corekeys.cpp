@@ -9,6 +9,7 @@
 #include "vocab/corekeys.h"
 #include "vocab/keyedit.h"
 #include "vocab/keys.h"
+#include "vocab/record_parts.h"
 #include "vocab_test_util.h"
 
 using namespace vocab;
@@ -176,6 +177,70 @@ TEST_F(CoreKeys, RecolouringChangesOnlySequencesEndingInTheIcon) {
     EXPECT_EQ(Info(SEQ_AREA, {5, 2}).colour & 0xFFFFFF, NO_COLOR);
     EXPECT_EQ(Info(SEQ_AREA, {0xF0, 1, 5}).colour & 0xFFFFFF, NO_COLOR);
     EXPECT_EQ(RecolourLastHits(5, 0x0000FF), 0);   // the colour they have already
+}
+
+// Recolouring rewrites area 1 in one walk. Its file must hold what rewriting the hits one at a
+// time (delete, then insert, the old record put back when the new one does not fit) leaves,
+// with room to spare and in a block so full that only some of the growing records fit.
+TEST_F(CoreKeys, RecolouringInOneWalkSavesTheFileOfOneRecordAtATime) {
+    const uint8_t font[4] = {1, 2, 3, 4}, ppred[2] = {9, 8};
+    auto build = [&](int leave) {
+        DbInitMemory(0);
+        ASSERT_EQ(Write(SEQ_AREA, {5}, "only record of its group"), DB_OK);
+        for (uint8_t a : {1, 2, 7})
+            for (uint8_t b : {0, 3, 5, 9}) {
+                ASSERT_EQ(Write(SEQ_AREA, {a, b}, "two ", a == 2 ? "PIC" : nullptr, b == 9 ? 0x00FF00 : NO_COLOR), DB_OK);
+                ASSERT_EQ(Write(SEQ_AREA, {a, b, 5}, "three", nullptr, b == 3 ? 0x8000FF00u : NO_COLOR), DB_OK);
+            }
+        ASSERT_EQ(DbWriteRecord(SEQ_AREA, Key{3, 5}.data(), 2,
+                                {.message = "all parts", .messageLen = 9, .iconName = "ICO", .label = "Lab", .recorded = 1,
+                                 .fontDef = font, .ppred = ppred, .markA = 1, .markB = 1}),
+                  DB_OK);
+        ASSERT_EQ(Write(SEQ_AREA, {4, 5}, "blue already", nullptr, 0x0000FF), DB_OK);
+        ASSERT_EQ(Write(SEQ_AREA, {0xF0, 1, 5}, "rule"), DB_OK);
+        ASSERT_EQ(Write(SPELL_AREA, {'0', 1, 5}, "behind area 1"), DB_OK);
+        if (leave >= 0) FillMainBlock(leave);
+    };
+    auto one_by_one = [](int icon, uint32_t colour) {
+        std::vector<DbRecordInfo> hits;
+        DbForEachRecord(SEQ_AREA, [&](const DbRecordInfo& info) {
+            if (info.key[info.key_len - 1] != icon || info.key[0] >= KEY_ICONS) return;
+            if ((info.colour & 0x80FFFFFFu) != (colour & 0x80FFFFFFu)) hits.push_back(info);
+        });
+        int changed = 0;
+        for (const DbRecordInfo& info : hits) {
+            RecordParts parts = PartsOfRecord(info);
+            EXPECT_EQ(DbDeleteRecord(SEQ_AREA, info.key, info.key_len), DB_OK);
+            parts.colour = colour;
+            if (DbWriteRecord(SEQ_AREA, info.key, info.key_len, parts) == DB_OK) {
+                ++changed;
+            } else {
+                EXPECT_EQ(DbWriteRecord(SEQ_AREA, info.key, info.key_len, PartsOfRecord(info)), DB_OK);
+            }
+        }
+        return changed;
+    };
+    auto saved = [&] {
+        EXPECT_EQ(DbSaveArea(SEQ_AREA), 1);
+        return Read(DbAreaFilePath(SEQ_AREA, 1)) + "|" + AreaBytes(SPELL_AREA) + "|" + std::to_string(mem_used);
+    };
+    struct Case {
+        const char* what;
+        int leave;   // bytes left free in the main block, -1 plenty
+        int changed;
+    };
+    const Case cases[] = {{"room to spare", -1, 17}, {"room for two more colours", 7, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build(c.leave);
+        const int expected_changed = one_by_one(5, 0x0000FF);
+        const std::string expected = saved();
+        build(c.leave);
+        EXPECT_EQ(RecolourLastHits(5, 0x0000FF), expected_changed);
+        EXPECT_EQ(expected_changed, c.changed);
+        EXPECT_EQ(saved(), expected);
+        EXPECT_EQ(DbCheck(), 1);
+    }
 }
 
 TEST_F(CoreKeys, ChangeAllOccurrencesTakesWholeNamesOnTheIconFile) {

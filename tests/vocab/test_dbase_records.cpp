@@ -370,6 +370,62 @@ TEST_F(DbRecords, ReplacingKeepsTheOldRecordWhenTheNewOneDoesNotFit) {
     EXPECT_EQ(DbReplaceRecord(SEQ_AREA, Key{1, 2}.data(), 2, {.message = ""}), DB_OK);
 }
 
+// A replacement is made in the old record's place; whatever its size, the areas must end up
+// byte for byte as a delete followed by an insert leaves them, with the areas behind moved.
+TEST_F(DbRecords, ReplacingLeavesTheBytesADeleteAndAnInsertLeave) {
+    struct Case {
+        const char* what;
+        int area;
+        Key key;
+        std::string message;   // the new record's message
+        const char* icon;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {"same size", SEQ_AREA, {3, 4}, "four", nullptr, NO_COLOR},
+        {"larger, first of its group", SEQ_AREA, {3, 1}, "a much longer message", "PIC", 0x112233},
+        {"smaller, last of its group", SEQ_AREA, {3, 9, 9}, "s", nullptr, NO_COLOR},
+        {"larger, only record of its group", SEQ_AREA, {7}, "a group of its own grows", nullptr, 0x80000000u | 0x445566},
+        {"smaller, only record of its group", SEQ_AREA, {7}, "", nullptr, NO_COLOR},
+        {"spelling area between others", SPELL_AREA, {'a', 'b'}, "spelt at length", "X", NO_COLOR},
+        {"infrared block", IR_AREA, {3, 4}, "a longer infrared code", nullptr, NO_COLOR},
+        {"activities at the block's end", ACT_AREA, {9, 1}, "", nullptr, 0x0000FF},
+    };
+    auto build = [] {
+        DbInitMemory(0);
+        for (int area : {SEQ_AREA, SPELL_AREA, IR_AREA, PAGE_AREA, ACT_AREA}) {
+            ASSERT_EQ(Put(area, {3, 1}, "one"), DB_OK);
+            ASSERT_EQ(Put(area, {3, 4}, "four", "ICN", "Label"), DB_OK);
+            ASSERT_EQ(Put(area, {3, 9, 9}, "nine nine"), DB_OK);
+            ASSERT_EQ(Put(area, {7}, "seven"), DB_OK);
+            ASSERT_EQ(Put(area, {9, 1}, "nine one", nullptr, nullptr, 0x00FF00), DB_OK);
+        }
+        ASSERT_EQ(Put(SPELL_AREA, {'a', 'b'}, "ab"), DB_OK);
+        ASSERT_EQ(Put(SPELL_AREA, {'a', 'c'}, "ac"), DB_OK);
+    };
+    auto all_bytes = [] {
+        std::string out;
+        for (int area : {SEQ_AREA, SPELL_AREA, DICT_AREA, IR_AREA, TOOLS_AREA, PAGE_AREA, ACT_AREA})
+            out += AreaBytes(area) + "|";
+        return out + std::to_string(mem_used) + "|" + std::to_string(ir_mem_used);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RecordParts parts = {.message = c.message.data(), .messageLen = static_cast<int>(c.message.size()),
+                                   .iconName = c.icon, .colour = c.colour};
+        const int n = static_cast<int>(c.key.size());
+        build();
+        ASSERT_EQ(Del(c.area, c.key), DB_OK);
+        ASSERT_EQ(DbWriteRecord(c.area, c.key.data(), n, parts), DB_OK);
+        const std::string expected = all_bytes();
+        build();
+        ASSERT_EQ(DbReplaceRecord(c.area, c.key.data(), n, parts), DB_OK);
+        EXPECT_EQ(all_bytes(), expected);
+        EXPECT_EQ(Get(c.area, c.key), c.message);
+        EXPECT_EQ(DbCheck(), 1);
+    }
+}
+
 // A read of an absent record resets the outputs the way callers rely on.
 TEST_F(DbRecords, ReadingAnAbsentRecordResetsTheOutputs) {
     char* message = static_cast<char*>(frame::BufAlloc(1, 64));

@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""A 300-word passage as phonemic input to a wave file (build/ttsdrv, whole command) beside
+espeak-ng speaking the same passage as text; wall time of each, best of three, and the ratio.
+Each sentence becomes one bracket of two-letter phonemes from the CMU pronouncing dictionary.
+
+    bench/tts/passage.py [--build build]
+"""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from closed_set import ROOT, load_cmu, phonemic  # noqa: E402
+
+PASSAGE = """The morning was cold and clear when we left the house. My sister carried the bag with the
+bread and the cheese, and I took the map and the water. We walked along the river for an hour, past
+the old mill and the small church, until the path turned up into the hills. The sun was warm on our
+backs by then, and the birds were loud in the trees. At the top we sat on a flat rock and ate our
+lunch. From there we could see the whole valley, the roads like thin gray lines, the fields in green
+and brown squares, and the town where we were born. My sister said that it looked like a picture in
+a book. I said that it looked like home. We stayed a long time without talking, just watching the
+clouds move over the land. When the wind began to blow harder, we packed our things and started
+down. The way back always seems shorter than the way out, and this time it was true. We reached the
+river before the light began to fade, and we followed it slowly, tired but happy. A man was fishing
+near the bridge, and he showed us the fish he had caught. It was bigger than my hand. He told us that
+the best time to fish is early in the day, when the water is still and the air is cool. We thanked
+him and went on. At the house our mother had made soup, and the kitchen smelled of onions and fresh
+bread. We told her about the walk, the view from the rock, and the man with the fish. She laughed and
+said that she had walked the same path when she was a girl, and that the rock was still the best
+place to sit in the whole valley. After dinner we sat by the fire and read until our eyes closed."""
+
+
+def best_of(cmd, n=3):
+    best = None
+    for _ in range(n):
+        t0 = time.perf_counter()
+        subprocess.run(cmd, check=True, capture_output=True)
+        t = time.perf_counter() - t0
+        best = t if best is None else min(best, t)
+    return best
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default=os.path.join(ROOT, "build"))
+    a = ap.parse_args()
+    cmu = load_cmu()
+    words = PASSAGE.split()
+    sentences, cur = [], []
+    for raw in words:
+        w = raw.strip(".,").lower()
+        if w in cmu:
+            cur.append(phonemic(cmu, w))
+        if raw.endswith("."):
+            sentences.append(cur)
+            cur = []
+    if cur:
+        sentences.append(cur)
+    text = "[:phoneme arpabet speak on]" + "".join("[" + " ".join(s) + "]" for s in sentences)
+    work = tempfile.mkdtemp(prefix="passage_")
+    ours = best_of([f"{a.build}/ttsdrv", "--no-audio", "--root", work, "--text", text, "--wav",
+                    os.path.join(work, "ours.wav")])
+    peer = best_of(["espeak-ng", "-w", os.path.join(work, "espeak.wav"), " ".join(words)])
+    print(f"{len(words)} words; ttsdrv {ours:.3f} s, espeak-ng {peer:.3f} s, ratio {ours / peer:.2f}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

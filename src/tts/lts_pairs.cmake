@@ -1,0 +1,21 @@
+# Turns data/tts/lts_letter_pairs.txt ("begin XY" / "end XY" lines) into table rows
+# {first, second, bits}: bit 2 on [X][Y] for a pair no word begins with, bit 1 on [Y][X]
+# (last, second-to-last) for a pair no word ends with.
+file(STRINGS ${IN} lines)
+set(out "// Generated from data/tts/lts_letter_pairs.txt: do not edit.\n")
+set(letters ABCDEFGHIJKLMNOPQRSTUVWXYZ)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^(begin|end) ([A-Z])([A-Z])$")
+    string(FIND ${letters} ${CMAKE_MATCH_2} a)
+    string(FIND ${letters} ${CMAKE_MATCH_3} b)
+    if(CMAKE_MATCH_1 STREQUAL "begin")
+      string(APPEND out "{${a}, ${b}, 2},\n")
+    else()
+      string(APPEND out "{${b}, ${a}, 1},\n")
+    endif()
+  elseif(NOT line MATCHES "^#" AND NOT line STREQUAL "")
+    message(FATAL_ERROR "${IN}: bad line: ${line}")
+  endif()
+endforeach()
+file(WRITE ${OUT}.tmp "${out}")
+file(RENAME ${OUT}.tmp ${OUT})

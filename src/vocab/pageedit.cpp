@@ -1,0 +1,618 @@
+// The page key editing screen: the 20-item menu over one key of the current page, the working
+// copy of that key and its recording, copying the assignment to other keys, and the guided
+// SimpleMode sequence.
+#include "pageedit.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "frame/Settings.h"
+#include "frame/buffer.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
+#include "frame/io.h"
+#include "frame/tones.h"
+#include "iconcats.h"
+#include "page.h"
+#include "page_cmds.h"
+#include "platform/trace.h"
+#include "seqkeys.h"
+#include "speech/Digspch.h"
+#include "speech/synth.h"
+#include "store.h"
+#include "textentry.h"
+#include "ui/colour.h"
+#include "ui/display.h"
+#include "ui/menu.h"
+#include "ui/prompts.h"
+#include "ui/texts.h"
+
+namespace vocab {
+
+using frame::status;
+
+EditedKeyT EditedKey;
+
+namespace {
+
+constexpr int kTextAreaCode = 127;
+constexpr int kCategoryPromptMax = 250;
+constexpr uint8_t kPromptRowColumn = 0xF0;
+constexpr uint8_t kPromptQuadrant = 0xF1;
+
+// Screen texts.
+constexpr int kImportSound = 1053, kClearKey = 159, kUndoClear = 200, kStoreCategory = 32, kCopyPages = 3129;
+constexpr int kRenamePage = 3216, kHideShow = 3107, kSpellMessage = 946, kCopyAssignment = 3217, kRecord = 951;
+constexpr int kListen = 952, kScanPattern = 3218, kNextKey = 157, kSwapKeys = 3219, kChangeScene = 3220;
+constexpr int kChangeIcon = 969, kChangeLabel = 954, kChangeColour = 1020, kTypeOfMessage = 3221;
+constexpr int kComputerSpeech = 947, kRecordedSpeech = 948, kChooseKey = 158, kSpellMessagePrompt = 638;
+constexpr int kSpellLabel = 651, kChooseIcon = 986, kChooseType = 1202, kRecordListen = 1201;
+constexpr int kPromptType = 3224, kQuadrant = 3225, kRowColumn = 3226, kSpellCategory = 3109;
+constexpr int kSimpleModify = 3227, kCopyTo = 3228;
+
+const char* Text(int id) { return id > 0 && id < ui::MAX_PROMPTS && ui::TXT[id] ? ui::TXT[id] : ""; }
+
+void KeyBytes(int page, int location, uint8_t out[3]) {
+    out[0] = static_cast<uint8_t>(page & 63);
+    out[1] = static_cast<uint8_t>(page >> 6);
+    out[2] = static_cast<uint8_t>(location);
+}
+
+// The undo copy of "Clear Key Contents" (null: the key was not cleared).
+std::unique_ptr<EditedKeyT> g_undo;
+
+// True when the stored record holds exactly what the working copy would write.
+bool StoredEquals(const EditedKeyT& k, int recorded) {
+    char* message = nullptr;
+    char icon[DB_MAX_ICON_NAME + 1] = {}, label[DB_MAX_LABEL + 1] = {};
+    int stored_recorded = 0;
+    uint32_t colour = NO_COLOR;
+    int n = ReadPageKey(k.page, k.location,
+                        {.message = &message, .iconName = icon, .label = label, .recorded = &stored_recorded, .colour = &colour});
+    const std::string stored = n >= 0 && message ? std::string(message, static_cast<size_t>(n)) : std::string();
+    if (message) frame::BufFree(&message);
+    if (n < 0) {
+        // No record: equal when the working copy writes none either.
+        return k.length == 0 && !recorded;
+    }
+    return stored == std::string(k.message, static_cast<size_t>(k.length)) && colour == k.colour &&
+           stored_recorded == recorded && strcmp(label, k.label) == 0 && strcmp(icon, k.icon) == 0;
+}
+
+}  // namespace
+
+void LoadEditedKey() {
+    EditedKeyT& k = EditedKey;
+    char* message = nullptr;
+    k.icon[0] = k.label[0] = 0;
+    k.colour = NO_COLOR;
+    memset(k.font, 0, sizeof k.font);
+    int recorded = 0;
+    const int n = ReadPageKey(k.page, k.location,
+                              {.message = &message, .iconName = k.icon, .label = k.label, .recorded = &recorded,
+                               .colour = &k.colour, .fontDef = k.font});
+    k.length = n > 0 && message ? std::min(n, EDIT_MESSAGE_MAX) : 0;
+    if (k.length) memcpy(k.message, message, static_cast<size_t>(k.length));
+    k.message[k.length] = '\0';
+    if (message) frame::BufFree(&message);
+    if (n < 0) {
+        k.icon[0] = k.label[0] = 0;
+        k.colour = NO_COLOR;
+        recorded = 0;
+    }
+    k.hadRecording = recorded;
+    k.recordedType = recorded;
+    k.newRecording = 0;
+    g_undo.reset();
+}
+
+int SaveEditedKey(int target) {
+    EditedKeyT& k = EditedKey;
+    if (k.location < 0 || k.page <= 0) return 1;
+    const int location = target >= 0 ? target : k.location;
+    const int recorded = k.recordedType && (k.hadRecording || k.newRecording) ? 1 : 0;
+    if (target >= 0 || !StoredEquals(k, recorded)) {
+        const bool has_font = std::any_of(std::begin(k.font), std::end(k.font), [](uint8_t b) { return b != 0; });
+        const int result = WritePageKey(k.page, location,
+                                        {.message = k.message, .messageLen = k.length, .iconName = k.icon, .label = k.label,
+                                         .recorded = recorded, .colour = k.colour, .fontDef = has_font ? k.font : nullptr});
+        if (result == DB_FULL) {
+            // The old record stays, and so do its file and the new recording in slot 0.
+            ui::PromptBox(ui::MB_OK, PROMPT_NO_MEMORY_ITEM);
+            return 0;
+        }
+        plat::trace("pages", "key %d of %d written", location, k.page);
+    }
+    // The recordings follow the record that was written.
+    uint8_t own[3], to[3];
+    KeyBytes(k.page, k.location, own);
+    KeyBytes(k.page, location, to);
+    if (target >= 0) {
+        if (recorded)
+            speech::RspCopy(0, own, 3, to, 3, 'P');
+        else
+            speech::RspDelete(0, to, 3, 'P');
+    } else if (k.recordedType && k.newRecording) {
+        speech::RspMove(0, 0, own, 3, 'P');
+        k.newRecording = 0;
+        k.hadRecording = 1;
+    } else if (!k.recordedType && k.hadRecording) {
+        speech::RspDelete(0, own, 3, 'P');
+        k.hadRecording = 0;
+    }
+    return 1;
+}
+
+int ToggleClearEditedKey() {
+    EditedKeyT& k = EditedKey;
+    if (g_undo) {
+        const int page = k.page, location = k.location;
+        k = *g_undo;
+        k.page = page;
+        k.location = location;
+        g_undo.reset();
+        return 0;
+    }
+    g_undo = std::make_unique<EditedKeyT>(k);
+    k.message[0] = 0;
+    k.length = 0;
+    k.icon[0] = k.label[0] = 0;
+    k.colour = NO_COLOR;
+    k.recordedType = 0;
+    k.newRecording = 0;
+    return 1;
+}
+
+namespace {
+
+// The scene record is written again from the current scene definition.
+void SaveSceneRecord() {
+    const int page = EditedKey.page;
+    if (page <= 0 || !bPageHasScene) return;
+    const uint8_t key[3] = {PAGE_SCENE_KEY, static_cast<uint8_t>(page & 63), static_cast<uint8_t>(page >> 6)};
+    DbReplaceRecord(PAGE_AREA, key, 3, {.message = reinterpret_cast<const char*>(PageScene), .messageLen = SCENE_HDR_SIZE});
+}
+
+bool InPageGrid(int location) {
+    int rows = 0, columns = 0;
+    GetGridSize(page_locations, &rows, &columns);
+    return location >= 0 && (location >> 4) < rows && (location & 15) < columns;
+}
+
+// Reads a key of the shown page (after drawing it); -1 for the text area.
+int PickPageKey() {
+    for (;;) {
+        const int code = WaitPageInput();
+        if (code == kTextAreaCode) return -1;
+        if (InPageGrid(code)) return code;
+        frame::Rasp();
+    }
+}
+
+void DrawEditedPage() {
+    ui::ClearScreen(0);
+    frame::InputFlush();
+    LoadPageHeader(EditedKey.page);
+    DrawPageKeys(1, 1, 0, nullptr, 1);
+}
+
+}  // namespace
+
+bool ChooseNextKey() {
+    SaveEditedKey(-1);
+    SaveSceneRecord();
+    speech::SpeechStop();
+    EditedKeyT& k = EditedKey;
+    k.message[0] = k.label[0] = k.icon[0] = 0;
+    k.length = 0;
+    DrawEditedPage();
+    ui::MenuSetMessage(kChooseKey, 0);
+    const int code = PickPageKey();
+    if (code < 0) return false;
+    k.location = code;
+    LoadEditedKey();
+    plat::trace("pages", "editing key %d of %d", code, k.page);
+    return true;
+}
+
+// ---------------------------------------------------------------- the 20 items
+
+namespace {
+
+bool g_leave = false;   // set when the screen ends (a key choice cancelled)
+
+void RedrawAll() {
+    if (frame::in_menu) ui::MenuRedraw();
+}
+
+void ImportOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    if (!EditedKey.recordedType) {
+        frame::Rasp();
+        return;
+    }
+    if (speech::RspImportWav(0, 0)) {
+        EditedKey.newRecording = 1;
+        ui::MenuSetMessage(PROMPT_CREATE_MESSAGE1, PROMPT_CREATE_MESSAGE2);
+    }
+    RedrawAll();
+}
+
+void ClearOpt(int action, int key, const ui::MenuItem*) {
+    if (action == ui::MENU_DRAW) {
+        ui::MenuKeyText(key, ui::SM_MENU_KEY, Text(g_undo ? kUndoClear : kClearKey), 0, 0, 0);
+        return;
+    }
+    if (action != ui::MENU_INCREASE) return;
+    ToggleClearEditedKey();
+    RedrawAll();
+}
+
+void CategoryPromptOpt(int action, int, const ui::MenuItem*);
+void CopyPagesOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    SaveEditedKey(-1);
+    CopyPagesCmd(0);
+    RedrawAll();
+}
+
+void RenamePageOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    const int page = EditedKey.page;
+    for (;;) {
+        char name[PAGE_NAME_SIZE];
+        snprintf(name, sizeof name, "%s", PageNames[page]);
+        int length = 0;
+        if (!EditTextBuffer(PAGE_NAME_SIZE - 1, name, &length, Text(PROMPT_SPELL_NEW_PAGE), 0, nullptr, 0)) break;
+        name[std::clamp(length, 0, PAGE_NAME_SIZE - 1)] = 0;
+        if (!name[0]) break;
+        const int other = FindPageByName(name);
+        if (other >= 0 && other != page) {
+            frame::Rasp();
+            ui::PromptBox(ui::MB_OK, PROMPT_NAME_USED);
+            continue;
+        }
+        if (RewritePageHeader(page, page_locations, name, nullptr, 0)) snprintf(PageNames[page], PAGE_NAME_SIZE, "%s", name);
+        plat::trace("pages", "renamed %d", page);
+        break;
+    }
+    RedrawAll();
+}
+
+void HideShowOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    SaveEditedKey(-1);
+    EditPageSeeThrough(EditedKey.page);
+    RedrawAll();
+}
+
+void SpellMessageOpt(int action, int, const ui::MenuItem*) {
+    EditedKeyT& k = EditedKey;
+    if (action == ui::MENU_DRAW) {
+        char shown[PREVIEW_TEXT_MAX + 1];
+        FunctionParamText(k.message, 40, shown, 0);
+        ui::MenuShowValue(ui::KeyAt(1, 1), shown);
+        return;
+    }
+    if (action != ui::MENU_INCREASE) return;
+    int length = 0;
+    if (EditTextBuffer(EDIT_MESSAGE_MAX, k.message, &length, Text(kSpellMessagePrompt), 1, nullptr, 0))
+        k.length = std::clamp(length, 0, EDIT_MESSAGE_MAX);
+    k.message[k.length] = 0;
+    RedrawAll();
+}
+
+void CopyAssignmentOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    if (!SaveEditedKey(-1)) return;
+    ui::MenuSetMessage(kCopyTo, PROMPT_TEXT_AREA_EXIT);
+    for (;;) {
+        DrawEditedPage();
+        const int target = PickPageKey();
+        if (target < 0) break;
+        if (target != EditedKey.location && !SaveEditedKey(target)) break;
+        MarkAllKeysChanged();
+    }
+    RedrawAll();
+}
+
+void RecordOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    if (!EditedKey.recordedType) {
+        frame::Rasp();
+        return;
+    }
+    if (speech::RspRecordPrompt()) EditedKey.newRecording = 1;
+    RedrawAll();
+}
+
+void ListenOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    EditedKeyT& k = EditedKey;
+    if (!k.recordedType) {
+        frame::Rasp();
+        return;
+    }
+    if (k.newRecording) {
+        speech::RspSpeakSlot(0);
+    } else {
+        uint8_t key[3];
+        KeyBytes(k.page, k.location, key);
+        speech::SpeechQueueRecording(key, 3, 'P');
+    }
+}
+
+void ScanPatternOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    SaveEditedKey(-1);
+    plat::trace_stub("EditPageScanPattern", "%d", EditedKey.page);
+    RedrawAll();
+}
+
+void NextKeyOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    if (!ChooseNextKey()) {
+        g_leave = true;
+        frame::in_menu = 0;
+        return;
+    }
+    RedrawAll();
+}
+
+void SwapKeysOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    SaveEditedKey(-1);
+    int followed = EditedKey.location;
+    SwapPageKeysScreen(EditedKey.page, &followed);
+    EditedKey.location = followed;
+    LoadEditedKey();
+    RedrawAll();
+}
+
+void SceneOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    SaveEditedKey(-1);
+    plat::trace_stub("ChangePageScene", "%d", EditedKey.page);
+    RedrawAll();
+}
+
+void IconOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    EditedKeyT& k = EditedKey;
+    char name[DB_MAX_ICON_NAME + 1] = {}, label[DB_MAX_LABEL + 1] = {};
+    if (ChooseIcon(-1, name, sizeof name, label, sizeof label, kChooseIcon) == 1) {
+        snprintf(k.icon, sizeof k.icon, "%s", name);
+        if (k.length == 0) {
+            k.length = snprintf(k.message, sizeof k.message, "%s ", label[0] ? label : name);
+            k.length = std::clamp(k.length, 0, EDIT_MESSAGE_MAX);
+        }
+    }
+    RedrawAll();
+}
+
+void LabelOpt(int action, int key, const ui::MenuItem*) {
+    EditedKeyT& k = EditedKey;
+    if (action == ui::MENU_DRAW) {
+        // The key as it will look: its label in its colour.
+        if (k.label[0]) ui::MenuShowValue(ui::KeyAt((key >> 4) + 1, key & 15), k.label);
+        return;
+    }
+    if (action != ui::MENU_INCREASE) return;
+    char buffer[DB_MAX_LABEL + 1];
+    memcpy(buffer, k.label, sizeof buffer);
+    buffer[DB_MAX_LABEL] = 0;
+    int length = 0;
+    if (EditTextBuffer(DB_MAX_LABEL, buffer, &length, Text(kSpellLabel), 0, nullptr, 0))
+        snprintf(k.label, sizeof k.label, "%.*s", std::clamp(length, 0, DB_MAX_LABEL), buffer);
+    RedrawAll();
+}
+
+void ColourOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    ui::PickKeyColor(EditedKey.label, EditedKey.icon, &EditedKey.colour);
+    RedrawAll();
+}
+
+void RecordingItemsGrey();
+
+void TypeOpt(int action, int key, const ui::MenuItem*) {
+    EditedKeyT& k = EditedKey;
+    if (action == ui::MENU_INCREASE || action == ui::MENU_DECREASE) k.recordedType = !k.recordedType;
+    ui::MenuShowValue(key, Text(k.recordedType ? kRecordedSpeech : kComputerSpeech));
+    if (action != ui::MENU_DRAW) ui::MenuRedraw();
+    else if (!k.recordedType) RecordingItemsGrey();
+}
+
+void EditOkOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    speech::SpeechStop();
+    if (!SaveEditedKey(-1)) return;   // the area is full: the screen stays
+    SaveSceneRecord();
+    frame::in_menu = 0;
+    ui::menu_result = ui::MENU_RESULT_OK;
+}
+
+void EditCancelOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    speech::SpeechStop();
+    frame::in_menu = 0;
+    ui::menu_result = ui::MENU_RESULT_CANCEL;
+}
+
+const ui::MenuItem kEditItems[] = {
+    {ImportOpt, -1, 1, ui::KeyAt(2, 0), ui::SM_MENU_KEY, kImportSound},
+    {ClearOpt, -1, 1, ui::KeyAt(0, 0), ui::SM_MENU_KEY, 0},
+    {CategoryPromptOpt, -1, 1, ui::KeyAt(0, 1), ui::SM_MENU_KEY, kStoreCategory},
+    {CopyPagesOpt, -1, 1, ui::KeyAt(0, 2), ui::SM_MENU_KEY, kCopyPages},
+    {RenamePageOpt, -1, 1, ui::KeyAt(0, 3), ui::SM_MENU_KEY, kRenamePage},
+    {HideShowOpt, -1, 1, ui::KeyAt(0, 4), ui::SM_MENU_KEY, kHideShow},
+    {SpellMessageOpt, -1, 1, ui::KeyAt(1, 0), ui::SM_MENU_KEY, kSpellMessage},
+    {CopyAssignmentOpt, -1, 1, ui::KeyAt(0, 5), ui::SM_MENU_KEY, kCopyAssignment},
+    {RecordOpt, -1, 1, ui::KeyAt(2, 1), ui::SM_MENU_KEY, kRecord},
+    {ListenOpt, -1, 1, ui::KeyAt(2, 2), ui::SM_MENU_KEY, kListen},
+    {ScanPatternOpt, -1, 1, ui::KeyAt(0, 6), ui::SM_MENU_KEY, kScanPattern},
+    {NextKeyOpt, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, kNextKey},
+    {SwapKeysOpt, -1, 1, ui::KeyAt(0, 7), ui::SM_MENU_KEY, kSwapKeys},
+    {SceneOpt, -1, 1, ui::KeyAt(0, 8), ui::SM_MENU_KEY, kChangeScene},
+    {IconOpt, -1, 1, ui::KeyAt(3, 0), ui::SM_MENU_KEY, kChangeIcon},
+    {LabelOpt, -1, 1, ui::KeyAt(3, 1), ui::SM_MENU_KEY, kChangeLabel},
+    {ColourOpt, -1, 1, ui::KeyAt(3, 3), ui::SM_MENU_KEY, kChangeColour},
+    {TypeOpt, kTypeOfMessage, 2, ui::KeyAt(2, 4), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
+    {EditOkOpt, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+    {EditCancelOpt, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+};
+const ui::MenuTab kEditMenu = {0, kEditItems};
+
+void RecordingItemsGrey() {
+    ui::GreyMenuItem(ImportOpt);
+    ui::GreyMenuItem(RecordOpt);
+    ui::GreyMenuItem(ListenOpt);
+}
+
+// ---------------------------------------------------------------- category prompts
+
+int g_promptKind = 0;
+
+void PromptKindOpt(int action, int key, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    g_promptKind = (key & 15) == 0 ? kPromptQuadrant : kPromptRowColumn;
+    frame::in_menu = 0;
+}
+
+const ui::MenuItem kPromptKindItems[] = {
+    {PromptKindOpt, -1, 1, ui::KeyAt(1, 0), ui::SM_MENU_KEY, kQuadrant},
+    {PromptKindOpt, -1, 1, ui::KeyAt(1, 1), ui::SM_MENU_KEY, kRowColumn},
+    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+};
+const ui::MenuTab kPromptKindMenu = {0, kPromptKindItems};
+
+void CategoryPromptOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    EditedKeyT& k = EditedKey;
+    g_promptKind = 0;
+    ui::MenuRun(&kPromptKindMenu, ui::MenuCount(kPromptKindItems), kPromptType, 0, 1, 0);
+    if (g_promptKind) {
+        const uint8_t key[4] = {static_cast<uint8_t>(k.page & 63), static_cast<uint8_t>(k.page >> 6),
+                                static_cast<uint8_t>(g_promptKind), static_cast<uint8_t>(k.location)};
+        char text[kCategoryPromptMax + 1] = {};
+        char* old = nullptr;
+        const int n = DbReadRecord(PAGE_AREA, key, 4, {.message = &old});
+        if (n > 0 && old) snprintf(text, sizeof text, "%.*s", std::min(n, kCategoryPromptMax), old);
+        if (old) frame::BufFree(&old);
+        char prompt[ui::MAX_MENU_MSG + 1];
+        snprintf(prompt, sizeof prompt, Text(kSpellCategory), (k.location >> 4) + 1, (k.location & 15) + 1);
+        int length = 0;
+        if (EditTextBuffer(kCategoryPromptMax, text, &length, prompt, 0, nullptr, 0)) {
+            length = std::clamp(length, 0, kCategoryPromptMax);
+            if (length == 0) {
+                DbDeleteRecord(PAGE_AREA, key, 4);
+            } else if (DbReplaceRecord(PAGE_AREA, key, 4, {.message = text, .messageLen = length}) == DB_FULL) {
+                ui::PromptBox(ui::MB_OK, PROMPT_NO_MEMORY_ITEM);
+            }
+        }
+    }
+    RedrawAll();
+}
+
+// ---------------------------------------------------------------- SimpleMode
+
+const ui::MenuItem kSimpleTypeItems[] = {
+    {TypeOpt, kTypeOfMessage, 2, ui::KeyAt(1, 1), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
+    {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+};
+const ui::MenuItem kSimpleRecordItems[] = {
+    {RecordOpt, -1, 1, ui::KeyAt(1, 1), ui::SM_MENU_KEY, kRecord},
+    {ListenOpt, -1, 1, ui::KeyAt(1, 2), ui::SM_MENU_KEY, kListen},
+    {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+};
+
+bool g_nextKey = false;
+void SimpleNextOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    g_nextKey = true;
+    frame::in_menu = 0;
+}
+
+const ui::MenuItem kSimpleModifyItems[] = {
+    {SimpleNextOpt, -1, 1, ui::KeyAt(1, 0), ui::SM_MENU_KEY, kNextKey},
+    {SceneOpt, -1, 1, ui::KeyAt(1, 1), ui::SM_MENU_KEY, kChangeScene},
+    {IconOpt, -1, 1, ui::KeyAt(1, 2), ui::SM_MENU_KEY, kChangeIcon},
+    {LabelOpt, -1, 1, ui::KeyAt(1, 3), ui::SM_MENU_KEY, kChangeLabel},
+    {ColourOpt, -1, 1, ui::KeyAt(1, 4), ui::SM_MENU_KEY, kChangeColour},
+    {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+};
+
+bool RunSimple(const ui::MenuItem* items, int count, int title) {
+    const ui::MenuTab tab = {0, items};
+    ui::menu_result = 0;
+    ui::MenuRun(&tab, count, title, 0, 1, 0);
+    return ui::menu_result == ui::MENU_RESULT_OK;
+}
+
+void SimpleFlow() {
+    EditedKeyT& k = EditedKey;
+    for (;;) {
+        if (!RunSimple(kSimpleTypeItems, ui::MenuCount(kSimpleTypeItems), kChooseType)) return;
+        if (k.recordedType && !RunSimple(kSimpleRecordItems, ui::MenuCount(kSimpleRecordItems), kRecordListen)) return;
+        if (!k.icon[0]) {
+            char name[DB_MAX_ICON_NAME + 1] = {}, label[DB_MAX_LABEL + 1] = {};
+            if (ChooseIcon(-1, name, sizeof name, label, sizeof label, kChooseIcon) != 1) return;
+            snprintf(k.icon, sizeof k.icon, "%s", name);
+            if (k.length == 0) k.length = std::clamp(snprintf(k.message, sizeof k.message, "%s ", label[0] ? label : name), 0, EDIT_MESSAGE_MAX);
+        }
+        // The text entry shows the keyboard: no page is current meanwhile.
+        frame::IntSettingSet(status.CrntPage, 0);
+        int length = 0;
+        const int ok = EditTextBuffer(EDIT_MESSAGE_MAX, k.message, &length, Text(kSpellMessagePrompt), 1, nullptr, 0);
+        LoadPageHeader(k.page);
+        if (!ok) return;
+        k.length = std::clamp(length, 0, EDIT_MESSAGE_MAX);
+        k.message[k.length] = 0;
+        g_nextKey = false;
+        const bool done = RunSimple(kSimpleModifyItems, ui::MenuCount(kSimpleModifyItems), kSimpleModify);
+        if (g_nextKey) {
+            if (!ChooseNextKey()) return;
+            continue;
+        }
+        if (done) {
+            speech::SpeechStop();
+            SaveEditedKey(-1);
+            SaveSceneRecord();
+        }
+        return;
+    }
+}
+
+}  // namespace
+
+void PageEditScreen(int location) {
+    EditedKeyT& k = EditedKey;
+    k.page = status.CrntPage;
+    k.location = -1;
+    g_undo.reset();
+    if (k.page <= 0) return;
+    if (location >= 0) {
+        k.location = location;
+        LoadEditedKey();
+    } else if (!ChooseNextKey()) {
+        return;
+    }
+    plat::trace("pages", "edit screen %d key %d", k.page, k.location);
+    if (frame::Globals.SimpleMode) {
+        SimpleFlow();
+    } else {
+        g_leave = false;
+        ui::MenuRun(&kEditMenu, ui::MenuCount(kEditItems), 0, 0, 1, 0);
+    }
+    g_undo.reset();
+    k.location = -1;
+    plat::trace("pages", "edit screen closed");
+}
+
+}  // namespace vocab

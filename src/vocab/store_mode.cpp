@@ -1,0 +1,439 @@
+// Store mode: STORE-CORE and EDIT-CORE define what an icon sequence holds (its message or
+// recording) and the look of its key, through the 11-item store menu, the themed menu or the
+// guided SimpleMode sequence.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "frame/Settings.h"
+#include "frame/battery.h"
+#include "frame/board.h"
+#include "frame/buffer.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
+#include "frame/tones.h"
+#include "iconcats.h"
+#include "keys.h"
+#include "language/sequicon.h"
+#include "platform/trace.h"
+#include "speech/Digspch.h"
+#include "speech/synth.h"
+#include "store.h"
+#include "storemode.h"
+#include "textentry.h"
+#include "wordforms.h"
+#include "ui/colour.h"
+#include "ui/menu.h"
+#include "ui/prompts.h"
+#include "ui/status.h"
+#include "ui/texts.h"
+
+namespace vocab {
+
+using frame::status;
+
+StoreStateT StoreState;
+
+namespace {
+
+const char* Text(int id) { return id > 0 && id < ui::MAX_PROMPTS && ui::TXT[id] ? ui::TXT[id] : ""; }
+
+constexpr int kNoMemory = 648, kRecord = 951, kListen = 952, kSpellMessage = 946, kImportSound = 1053,
+              kChangeIcon = 969, kChangeLabel = 954, kChangeColour = 1020, kTypeOfMessage = 3221,
+              kComputerSpeech = 947, kRecordedSpeech = 948, kTextToSpeak = 955, kSpellMessagePrompt = 638,
+              kSpellLabel = 651, kChooseIcon = 986, kChooseType = 1202, kRecordListen = 1201, kNextKey = 157,
+              kSimpleModify = 3227;
+
+StoreStateT& S() { return StoreState; }
+
+int LastIcon() { return S().length > 0 ? S().key[S().length - 1] : -1; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- word forms
+
+// Whether forms of the stored word can be generated for the sequence (grammar keys for its last
+// icon, or rule records that begin it).
+int StoreWordFormsPossible(const uint8_t* key, int length) { return HasWordForms(length, key); }
+
+// Generates the forms of message for the sequence, lets the user choose them when confirm is
+// set, and stores the choice. Returns the number of forms generated.
+int StoreWordForms(const uint8_t* key, int length, const char* message, int confirm) {
+    auto table = std::make_unique<FormEntry[]>(MAX_FORMS);
+    const int count =
+        BuildWordForms(key, length, message, static_cast<int>(std::strlen(message)), table.get(), 0);
+    if (count == 0) {
+        ui::message_box(ui::MB_OK, "No word forms generated.");
+        return 0;
+    }
+    if (confirm && ChooseWordForms(message, table.get()) == 0) return count;
+    StoreWordForms(table.get(), 0);
+    return count;
+}
+
+// ---------------------------------------------------------------- selecting and saving
+
+int StoreSelectSequence(int mode, int preset) {
+    StoreStateT& s = S();
+    s.message[0] = 0;
+    s.messageLen = 0;
+    if (!preset) {
+        int themed = 0;
+        if (s.theme && !StoreThemeBegin(&themed)) return 0;
+        const int entered = language::SeqEnterSequence(Text(mode ? PROMPT_SEQUENCE_TO_EDIT : PROMPT_SEQUENCE_TO_STORE),
+                                                       STORE_SEQUENCE_END, themed, mode);
+        StoreThemeEnd(themed);
+        if (!entered) return 0;
+    }
+    if (frame::in_menu) ui::MenuRedraw();
+    s.length = std::clamp(language::SeqLength, 0, DB_MAX_ICONS);
+    memcpy(s.key, language::SeqBuffer, static_cast<size_t>(s.length));
+    if (s.length == 0) return 0;
+    s.lookup = DbFindRecord(SEQ_AREA, s.key, s.length);
+    bool prefix_stored = false;
+    for (int n = 1; n < s.length; ++n) prefix_stored = prefix_stored || (DbFindRecord(SEQ_AREA, s.key, n) & 2);
+    if (mode == 1 && !(s.lookup & 2)) {
+        frame::Rasp();
+        return 0;
+    }
+    if (prefix_stored || (s.lookup & 1)) {
+        frame::Rasp();
+        ui::PromptBox(ui::MB_OK, PROMPT_HIDE_OR_HIDDEN);
+        return 0;
+    }
+    s.newRecording = s.hadRecording = s.recordingPresent = s.recordedType = 0;
+    s.slot = 0;
+    if (!(s.lookup & 2)) {
+        s.label[0] = s.icon[0] = 0;
+        s.colour = IconKeyColour(LastIcon(), s.colour);
+        s.markA = s.markB = 0;
+        return 1;
+    }
+    char* message = nullptr;
+    int recorded = 0;
+    const int n = DbReadRecord(SEQ_AREA, s.key, s.length,
+                               {.message = &message, .iconName = s.icon, .label = s.label, .recorded = &recorded,
+                                .colour = &s.colour, .markA = &s.markA, .markB = &s.markB});
+    if (!FRAME_CHECK(n >= 0)) {
+        if (message) frame::BufFree(&message);
+        return 0;
+    }
+    s.messageLen = std::min(n, STORE_MESSAGE_MAX);
+    if (message) memcpy(s.message, message, static_cast<size_t>(s.messageLen));
+    s.message[s.messageLen] = 0;
+    if (message) frame::BufFree(&message);
+    s.hadRecording = s.recordingPresent = s.recordedType = recorded;
+    return 1;
+}
+
+int StoreSave() {
+    StoreStateT& s = S();
+    speech::SpeechStop();
+    if (!frame::BatteryOkForSave()) return 0;
+    const bool existed = (s.lookup & 2) != 0;
+    const int recorded = s.recordedType && s.recordingPresent ? 1 : 0;
+    s.recordedType = recorded;
+    if (s.messageLen == 0 && !recorded) {
+        if (!existed) return 1;
+        DbDeleteRecord(SEQ_AREA, s.key, s.length);
+        if (s.hadRecording) speech::RspDelete(0, s.key, s.length, 'M');
+        s.lookup &= ~2;
+        char names[ui::MAX_MSGBOX_LEN + 1];
+        SequenceIconNames(s.key, s.length, names, 160);
+        // The names are cut so that the whole text fits the box.
+        strncat(names, Text(PROMPT_HAS_BEEN_ERASED), sizeof names - strlen(names) - 1);
+        ui::message_box(ui::MB_OK, names);
+        plat::trace("store", "erased");
+        return 1;
+    }
+    // The new record replaces the old one only when it fits: a full area keeps both the old
+    // record and its recording.
+    const int result = DbReplaceRecord(SEQ_AREA, s.key, s.length,
+                                       {.message = s.message, .messageLen = s.messageLen, .iconName = s.icon, .label = s.label,
+                                        .recorded = recorded, .colour = s.colour, .markA = s.markA, .markB = s.markB});
+    if (result == DB_FULL) {
+        frame::Rasp();
+        ui::PromptBox(ui::MB_OK, kNoMemory);
+        return 0;
+    }
+    if (result != DB_OK) return 0;
+    s.lookup |= 2;
+    if (recorded && s.newRecording) {
+        speech::RspMove(0, s.slot, s.key, s.length, 'M');
+        s.newRecording = 0;
+    } else if (!recorded && s.hadRecording) {
+        speech::RspDelete(0, s.key, s.length, 'M');
+    }
+    s.hadRecording = recorded;
+    plat::trace("store", "saved %d icons length %d recorded %d", s.length, s.messageLen, recorded);
+    if (s.wordForms && !s.recordedType) StoreWordForms(s.key, s.length, s.message, 0);
+    return 1;
+}
+
+// ---------------------------------------------------------------- the options
+
+namespace {
+
+void StoreOptRecord(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    if (!S().recordedType) return;
+    if (speech::RspRecordPrompt()) S().recordingPresent = S().newRecording = 1;
+    if (frame::in_menu) ui::MenuRedraw();
+}
+
+void StoreOptListen(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    StoreStateT& s = S();
+    if (!s.recordedType || !s.recordingPresent) return;
+    speech::SpeechStop();
+    if (s.newRecording)
+        speech::RspSpeakSlot(s.slot);
+    else
+        speech::SpeechQueueRecording(s.key, s.length, 'M');
+}
+
+void StoreOptMessage(int action, int key, const ui::MenuItem*) {
+    StoreStateT& s = S();
+    if (action == ui::MENU_DRAW) {
+        DrawKeyMessagePreview(key, s.message, 1, Text(kTextToSpeak));
+        return;
+    }
+    if (action != ui::MENU_INCREASE) return;
+    const std::string before(s.message, static_cast<size_t>(s.messageLen));
+    int length = 0;
+    if (EditTextBuffer(STORE_MESSAGE_MAX, s.message, &length, Text(kSpellMessagePrompt), 1, nullptr, 0)) {
+        s.messageLen = std::clamp(length, 0, STORE_MESSAGE_MAX);
+        s.message[s.messageLen] = 0;
+    }
+    if (std::string(s.message, static_cast<size_t>(s.messageLen)) != before) {
+        char word[WORD_SIZE];
+        if (MessageHasWord(s.message, word) > 0) s.markA = 0;
+    }
+    if (frame::in_menu) ui::MenuRedraw();
+}
+
+void StoreOptImportSound(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    if (!S().recordedType) return;
+    if (speech::RspImportWav(0, 0)) {
+        S().recordingPresent = S().newRecording = 1;
+        ui::MenuSetMessage(3222, 3223);
+    }
+    if (frame::in_menu) ui::MenuRedraw();
+}
+
+void StoreOptChangeIcon(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    StoreStateT& s = S();
+    char name[DB_MAX_ICON_NAME + 1] = {}, label[DB_MAX_LABEL + 1] = {};
+    if (ChooseIcon(LastIcon(), name, sizeof name, label, sizeof label, PROMPT_PARTIAL_ICON1) == 1) {
+        snprintf(s.icon, sizeof s.icon, "%s", name);
+        SetChosenIcon(name, label);
+    }
+    if (frame::in_menu) ui::MenuRedraw();
+}
+
+void StoreOptChangeLabel(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    StoreStateT& s = S();
+    char buffer[DB_MAX_LABEL + 1];
+    memcpy(buffer, s.label, sizeof buffer);
+    int length = 0;
+    if (EditTextBuffer(DB_MAX_LABEL, buffer, &length, Text(kSpellLabel), 0, nullptr, 0)) {
+        buffer[std::clamp(length, 0, DB_MAX_LABEL)] = 0;
+        memcpy(s.label, buffer, sizeof s.label);
+    }
+    if (frame::in_menu) ui::MenuRedraw();
+}
+
+void StoreOptChangeColor(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    StoreStateT& s = S();
+    ui::PickKeyColor(s.label[0] ? s.label : s.message, s.icon, &s.colour);
+    if (frame::in_menu) ui::MenuRedraw();
+}
+
+void StoreOptAllWordForms(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    StoreStateT& s = S();
+    if (!s.messageLen || !s.wordForms || s.recordedType) {
+        frame::Rasp();
+        return;
+    }
+    StoreWordForms(s.key, s.length, s.message, 1);
+    if (frame::in_menu) ui::MenuRedraw();
+}
+
+void GreyByType() {
+    if (frame::Globals.SimpleMode) return;
+    if (S().recordedType) {
+        ui::GreyMenuItem(StoreOptAllWordForms);
+    } else {
+        ui::GreyMenuItem(StoreOptRecord);
+        ui::GreyMenuItem(StoreOptListen);
+        ui::GreyMenuItem(StoreOptImportSound);
+        if (!S().wordForms) ui::GreyMenuItem(StoreOptAllWordForms);
+    }
+}
+
+void StoreOptMessageType(int action, int key, const ui::MenuItem*) {
+    StoreStateT& s = S();
+    const int before = s.recordedType;
+    if (action == ui::MENU_INCREASE) s.recordedType = 1;
+    if (action == ui::MENU_DECREASE) s.recordedType = 0;
+    ui::MenuShowValue(key, Text(s.recordedType ? kRecordedSpeech : kComputerSpeech));
+    if (action != ui::MENU_DRAW && before != s.recordedType && !frame::Globals.SimpleMode) ui::MenuRedraw();
+}
+
+void StoreOptOk(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    // A save that did not fit keeps the menu, so that nothing typed is lost.
+    if (!StoreSave()) return;
+    frame::in_menu = 0;
+    ui::menu_result = ui::MENU_RESULT_OK;
+}
+
+void StoreOptCancel(int action, int, const ui::MenuItem*) {
+    StoreStateT& s = S();
+    if (action == ui::MENU_DRAW) {
+        if (!frame::Globals.SimpleMode) {
+            ui::MenuSetMessage(3222, 3223);
+            if (!s.recordedType) s.wordForms = StoreWordFormsPossible(s.key, s.length);
+            GreyByType();
+        }
+        ui::DrawSequenceBar(s.key, s.length, 1);
+        return;
+    }
+    if (action != ui::MENU_INCREASE) return;
+    speech::SpeechStop();
+    frame::in_menu = 0;
+    ui::menu_result = ui::MENU_RESULT_CANCEL;
+}
+
+void StoreOptNextKey(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    StoreSave();
+    if (StoreSelectSequence(0, 0)) S().nextKey = 1;
+    frame::in_menu = 0;
+}
+
+const ui::MenuItem kStoreItems[] = {
+    {StoreOptRecord, -1, 1, ui::KeyAt(2, 2), ui::SM_MENU_KEY, kRecord},
+    {StoreOptListen, -1, 1, ui::KeyAt(2, 3), ui::SM_MENU_KEY, kListen},
+    {StoreOptMessage, -1, 1, ui::KeyAt(1, 0), ui::SM_MENU_KEY, kSpellMessage},
+    {StoreOptImportSound, -1, 1, ui::KeyAt(2, 4), ui::SM_MENU_KEY, kImportSound},
+    {StoreOptChangeIcon, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, kChangeIcon},
+    {StoreOptChangeLabel, -1, 1, ui::KeyAt(4, 2), ui::SM_MENU_KEY, kChangeLabel},
+    {StoreOptMessageType, kTypeOfMessage, 2, ui::KeyAt(0, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
+    {StoreOptChangeColor, -1, 1, ui::KeyAt(4, 3), ui::SM_MENU_KEY, kChangeColour},
+    {StoreOptAllWordForms, -1, 1, ui::KeyAt(3, 7), ui::SM_MENU_KEY, PROMPT_STORE_WORD_FORMS},
+    {StoreOptOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+    {StoreOptCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+};
+const ui::MenuTab kStoreMenu = {0, kStoreItems};
+
+const ui::MenuItem kThemedItems[] = {
+    {StoreOptMessage, -1, 1, ui::KeyAt(2, 0), ui::SM_MENU_KEY, kSpellMessage},
+    {StoreOptChangeIcon, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, kChangeIcon},
+    {StoreOptChangeColor, -1, 1, ui::KeyAt(4, 3), ui::SM_MENU_KEY, kChangeColour},
+    {StoreOptChangeLabel, -1, 1, ui::KeyAt(4, 2), ui::SM_MENU_KEY, kChangeLabel},
+    {StoreOptOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+    {StoreOptCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+};
+const ui::MenuTab kThemedMenu = {0, kThemedItems};
+
+const ui::MenuItem kTypeItems[] = {
+    {StoreOptMessageType, kTypeOfMessage, 2, ui::KeyAt(1, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
+    {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+};
+const ui::MenuItem kRecordItems[] = {
+    {StoreOptRecord, -1, 1, ui::KeyAt(2, 2), ui::SM_MENU_KEY, kRecord},
+    {StoreOptListen, -1, 1, ui::KeyAt(2, 5), ui::SM_MENU_KEY, kListen},
+    {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+};
+const ui::MenuItem kKeyItems[] = {
+    {StoreOptNextKey, -1, 1, ui::KeyAt(2, 3), ui::SM_MENU_KEY, kNextKey},
+    {StoreOptChangeIcon, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, kChangeIcon},
+    {StoreOptChangeLabel, -1, 1, ui::KeyAt(4, 2), ui::SM_MENU_KEY, kChangeLabel},
+    {StoreOptChangeColor, -1, 1, ui::KeyAt(4, 3), ui::SM_MENU_KEY, kChangeColour},
+    {StoreOptOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+    {StoreOptCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+};
+
+bool RunTable(const ui::MenuItem* items, int count, int title) {
+    const ui::MenuTab tab = {0, items};
+    ui::menu_result = 0;
+    ui::MenuRun(&tab, count, title, 0, 1, 0);
+    return ui::menu_result == ui::MENU_RESULT_OK;
+}
+
+void StoreSimpleFlow() {
+    StoreStateT& s = S();
+    for (;;) {
+        if (!RunTable(kTypeItems, ui::MenuCount(kTypeItems), kChooseType)) return;
+        if (s.recordedType && !RunTable(kRecordItems, ui::MenuCount(kRecordItems), kRecordListen)) return;
+        if (!s.icon[0]) {
+            char name[DB_MAX_ICON_NAME + 1] = {}, label[DB_MAX_LABEL + 1] = {};
+            if (ChooseIcon(-1, name, sizeof name, label, sizeof label, kChooseIcon) != 1) return;
+            snprintf(s.icon, sizeof s.icon, "%s", name);
+            if (s.messageLen == 0) s.messageLen = std::clamp(snprintf(s.message, sizeof s.message, "%s ", label), 0, STORE_MESSAGE_MAX);
+        }
+        frame::IntSettingSet(status.CrntPage, 0);
+        int length = 0;
+        if (!EditTextBuffer(STORE_MESSAGE_MAX, s.message, &length, Text(kSpellMessagePrompt), 1, nullptr, 0)) return;
+        s.messageLen = std::clamp(length, 0, STORE_MESSAGE_MAX);
+        s.message[s.messageLen] = 0;
+        s.nextKey = 0;
+        RunTable(kKeyItems, ui::MenuCount(kKeyItems), kSimpleModify);
+        if (!s.nextKey) return;
+    }
+}
+
+}  // namespace
+
+int StoreBegin(int mode, const uint8_t* sequence, int length) {
+    StoreStateT& s = S();
+    s.message[0] = 0;
+    s.messageLen = 0;
+    SaveScreenState(StoreShared.screen);
+    if (!frame::BatteryOkForSave() || !ui::CheckVocSpace()) return 0;
+    if (sequence && length > 0) {
+        language::SeqLength = std::min(length, DB_MAX_ICONS);
+        memcpy(language::SeqBuffer, sequence, static_cast<size_t>(language::SeqLength));
+    }
+    if (!StoreSelectSequence(mode, sequence && length > 0)) return 0;
+    frame::OutputWrite(1);
+    return 1;
+}
+
+void StoreEnd() {
+    frame::OutputWrite(0);
+    RestoreScreenState(StoreShared.screen);
+}
+
+void StoreCmdWith(int mode, const uint8_t* sequence, int length) {
+    StoreStateT& s = S();
+    s.theme = 0;
+    if (ui::bSecondModifier) {
+        // The themed store: the modifier is taken here and the target icon is asked first.
+        s.theme = 1;
+    }
+    StoreShared.theme = s.theme;
+    if (StoreBegin(mode, sequence, length)) {
+        ui::MenuSetMessageText("");
+        if (frame::Globals.SimpleMode)
+            StoreSimpleFlow();
+        else if (s.theme)
+            ui::MenuRunLoop(&kThemedMenu, ui::MenuCount(kThemedItems), ui::MenuTitle(3222, 3223), 0, 1, 0);
+        else
+            ui::MenuRun(&kStoreMenu, ui::MenuCount(kStoreItems), 0, 0, 1, 0);
+    }
+    StoreEnd();
+}
+
+void StoreCmd(int edit) { StoreCmdWith(edit ? 1 : 0, nullptr, 0); }
+
+}  // namespace vocab

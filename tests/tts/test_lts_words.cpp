@@ -1,0 +1,93 @@
+// Words through an engine instance's LTS task: the homograph choice and its default reading,
+// which each instance keeps for itself while the shared main dictionary stays as loaded.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tts/dict.h"
+#include "tts/kernel.h"
+#include "tts/tts.h"
+#include "tts_test_util.h"
+
+using namespace tts;
+using tts_test::DictEntry;
+using tts_test::RunProgram;
+using tts_test::U;
+
+namespace {
+
+constexpr uint32_t kHomo = 1u << 31, kChar = 1u << 25, kNoun = 1u << 10, kAdj = 1u << 0;
+
+class LtsWordsTest : public ::testing::Test {
+protected:
+    tts_test::DeviceRoot dir;
+    std::vector<TtsHandle*> handles;
+    void Begin(const std::vector<DictEntry>& main, int instances = 1) {
+        tts_test::WriteFile(dir.file("main.dic"), tts_test::DictionaryBytes(main));
+        DictionarySetPaths("\\main.dic", "\\user.dic");
+        for (int i = 0; i < instances; ++i) {
+            TtsHandle* h = nullptr;
+            ASSERT_TRUE(RunProgram([&] { TextToSpeechStartupEx(&h, -1, TTS_OPT_NO_AUDIO, nullptr, 0); }));
+            ASSERT_NE(h, nullptr);
+            handles.push_back(h);
+        }
+    }
+    void TearDown() override {
+        for (TtsHandle* h : handles) RunProgram([&] { TextToSpeechShutdown(h); });
+        DictionaryClearPaths();
+    }
+    // The phoneme codes written into LTS->PH for a text, blank-separated.
+    std::string Codes(TtsHandle* h, const std::string& text) {
+        FILE* f = std::tmpfile();
+        h->kernel->dump_out = f;
+        h->kernel->dump_pipe = 2;
+        RunProgram([&] {
+            TextToSpeechSpeak(h, U(text).c_str(), TTS_FORCE);
+            TextToSpeechSync(h);
+        });
+        h->kernel->dump_pipe = 0;
+        h->kernel->dump_out = nullptr;
+        std::string out;
+        std::rewind(f);
+        char line[128];
+        while (std::fgets(line, sizeof line, f)) {
+            const unsigned long w = std::strtoul(line, nullptr, 10);
+            if (std::strchr(line, ' ') && w >= 7680 + 1 && w <= 7680 + 56) out += std::to_string(w - 7680) + " ";
+        }
+        std::fclose(f);
+        return out;
+    }
+};
+
+// b ae s (the first reading) and b ey s (the second, marked as the default).
+const std::string kFirst = "\x2e\x67\x05\x29", kSecond = "\x2e\x67\x03\x29";
+
+TEST_F(LtsWordsTest, HomographDefaultIsKeptPerInstance) {
+    // Five entries: the search lands on the first reading, in the middle.
+    Begin({{0, "aaa", "\x05"},
+           {0, "abc", "\x05"},
+           {kHomo | kNoun, "bass", kFirst},
+           {kHomo | kChar | kAdj, "bass", kSecond},
+           {0, "zzz", "\x05"}},
+          2);
+    // No rule decides after an unknown word: the default reading, the second while its mark
+    // stands, the first once this instance has used it.
+    EXPECT_EQ(Codes(handles[0], "oh bass oh bass oh bass."), "11 46 3 41 11 46 5 41 11 46 5 41 ");
+    // The other instance has its own default, and the shared dictionary keeps its mark.
+    EXPECT_EQ(Codes(handles[1], "oh bass."), "11 46 3 41 ");
+    const TtsDictionary& shared = SharedMainDictionary();
+    ASSERT_EQ(shared.count, 5u);
+    EXPECT_EQ(DictionaryEntry(shared, 3).form_class, kHomo | kChar | kAdj);
+}
+
+TEST_F(LtsWordsTest, HomographWithoutItsPartnerStaysInTheTable) {
+    // A reading marked as a homograph at either end of the table, without a partner.
+    Begin({{kHomo | kNoun, "abba", "\x05\x2e\x11"}, {kHomo | kNoun, "zzz", "\x2a"}});
+    EXPECT_EQ(Codes(handles[0], "abba zzz."), "5 46 17 42 ");
+}
+
+}  // namespace

@@ -1,0 +1,487 @@
+// The phonetic task: the clause scan and allophone rules, durations, pitch, syllables (the
+// stages run on a clause of their own), and the clause driver's frames and records in the
+// PH->VTM pipe of an engine instance fed with phonemic input.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tts/dict.h"
+#include "tts/kernel.h"
+#include "tts/ph_engine.h"
+#include "tts/tasks.h"
+#include "tts/tts.h"
+#include "tts_test_util.h"
+
+using namespace tts;
+using tts_test::DictionaryBytes;
+using tts_test::DeviceRoot;
+using tts_test::ReadFile;
+using tts_test::RunProgram;
+using tts_test::U;
+using tts_test::WriteFile;
+
+namespace {
+
+// ---------------------------------------------------------------- stages on their own
+
+int code_of(const std::string& name) {
+    for (int c = 0; c < kPhonemeCount; ++c)
+        if (name == kPhInventory[c].arpabet) return c;
+    static const std::pair<const char*, int> marks[] = {
+        {"~", MK_NORULES}, {"`", MK_SECONDARY}, {"'", MK_PRIMARY}, {"\"", MK_EMPHATIC}, {"/", MK_RISE},
+        {"\\", MK_FALL}, {"-", MK_SYLLABLE},  {"*", MK_MORPHEME},  {"#", MK_COMPOUND}, {"|", MK_WORD},
+        {"(", MK_PHRASE_START}, {")", MK_PHRASE_END}, {";", MK_SEMICOLON}, {",", MK_COMMA}, {".", MK_PERIOD},
+        {"?", MK_QUESTION}, {"!", MK_EXCLAIM}, {"+", MK_PARAGRAPH}, {"^", MK_CITATION}};
+    for (const auto& [n, c] : marks)
+        if (name == n) return c;
+    ADD_FAILURE() << "unknown symbol " << name;
+    return 0;
+}
+
+// A clause from blank-separated names ("|" the word boundary); a name may carry "<ms>" or
+// "<ms,pitch>". The clause-initial comma comes first, as the PH loop puts it there.
+std::unique_ptr<PhEngine> Clause(const std::string& text, int rate = 180) {
+    auto e = std::make_unique<PhEngine>();
+    e->rate = rate;
+    e->sym[0] = MK_COMMA;
+    e->nsym = 1;
+    std::istringstream in(text);
+    for (std::string t; in >> t;) {
+        int ms = 0, pitch = 0;
+        if (auto lt = t.find('<'); lt != std::string::npos && lt > 0) {
+            std::sscanf(t.c_str() + lt, "<%d,%d>", &ms, &pitch);
+            t.resize(lt);
+        }
+        const int i = e->nsym++;
+        e->sym[i] = static_cast<uint16_t>(code_of(t));
+        e->sym_ms[i] = static_cast<uint16_t>(ms);
+        e->sym_pitch[i] = static_cast<uint16_t>(pitch);
+        e->sym_src[i] = static_cast<int16_t>(i);
+    }
+    return e;
+}
+
+// Runs the scan and the allophone rules (and, with timing, durations and intonation).
+void RunStages(PhEngine& e, bool timing = false) {
+    ASSERT_EQ(PhClauseScan(e), 1);
+    PhAllophones(e);
+    if (timing) {
+        PhDurations(e, e.rate);
+        PhIntonation(e);
+    }
+}
+
+std::string Segments(const PhEngine& e) {
+    std::string s;
+    for (int i = 0; i < e.nseg; ++i) s += std::string(i ? " " : "") + kPhInventory[e.seg[i].code].arpabet;
+    return s;
+}
+
+int FindSeg(const PhEngine& e, int code, int from = 0) {
+    for (int i = from; i < e.nseg; ++i)
+        if (e.seg[i].code == code) return i;
+    return -1;
+}
+
+TEST(PhStages, AllophonesInContext) {
+    struct Case {
+        const char* clause;
+        const char* segments;
+    };
+    const Case cases[] = {
+        {"' ih n dh ax .", "_ ih n n ax _"},               // dh after n becomes n
+        {"b ' ih t ax .", "_ b ih df ax _"},               // unstressed t between a vowel and ax: flap
+        {"b ' ih d ax .", "_ b ih dx ax _"},
+        {"k ' aa r .", "_ k ar _"},                        // r after a vowel merges into it
+        {"f ' iy l .", "_ f iy lx _"},                     // l after a vowel is dark
+        {"' ae t | dh ax .", "_ ae tx dz ax _"},           // t before dh after a vowel; dh after it
+        {"~ t ' aa .", "_ t aa _"},                        // no rules for the marked phoneme
+    };
+    for (const Case& c : cases) {
+        auto e = Clause(c.clause);
+        RunStages(*e);
+        EXPECT_EQ(Segments(*e), c.segments) << c.clause;
+    }
+}
+
+TEST(PhStages, ScanMarksClauseTypesAndStress) {
+    {
+        auto e = Clause("' aa .");
+        RunStages(*e);
+        EXPECT_EQ(e->clause_type, 0);
+        EXPECT_FALSE(e->question);
+    }
+    {
+        auto e = Clause("' aa ?");
+        RunStages(*e);
+        EXPECT_EQ(e->clause_type, 3);
+        EXPECT_TRUE(e->question);
+    }
+    {
+        auto e = Clause("' aa | ' ow !");
+        RunStages(*e);
+        EXPECT_EQ(e->clause_type, 2);
+        EXPECT_EQ(e->ph[FindSeg(*e, OW)].flags & SF_STRESS, 3u) << "the last primary becomes emphatic";
+        EXPECT_EQ(e->ph[FindSeg(*e, AA)].flags & SF_STRESS, 1u);
+    }
+    {
+        // A stress mark right before a comma is removed: the pause does not take it.
+        auto e = Clause("' aa ' , ' ow .");
+        RunStages(*e);
+        const int pause = FindSeg(*e, SIL, 1);
+        ASSERT_GT(pause, 0);
+        EXPECT_EQ(e->ph[pause].flags & SF_STRESS, 0u);
+    }
+    {
+        // A mark before s t r moves onto the vowel; the three consonants carry its stress.
+        auto e = Clause("' s t r iy t .");
+        RunStages(*e);
+        for (int c : {S, T, R}) EXPECT_EQ(e->ph[FindSeg(*e, c)].flags & SF_STRESS, 1u) << c;
+        EXPECT_EQ(e->ph[FindSeg(*e, IY)].flags & SF_STRESS, 1u);
+        EXPECT_EQ(e->ph[FindSeg(*e, T, FindSeg(*e, IY))].flags & SF_STRESS, 0u) << "the final t does not";
+        EXPECT_NE(e->ph[FindSeg(*e, S)].flags & SF_ONSET, 0u);
+    }
+}
+
+TEST(PhStages, RateTurnsPhraseMarksIntoCommasOrPhraseEnds) {
+    struct Case {
+        int rate;
+        int pauses;         // silence phonemes
+        uint32_t boundary;  // boundary field of the vowel before "("
+    };
+    const Case cases[] = {{100, 4, 0xE0}, {130, 2, 0xA0}, {180, 2, 0x80}};
+    for (const Case& c : cases) {
+        auto e = Clause("' aa ( ' iy ) ' ow .", c.rate);
+        RunStages(*e);
+        int pauses = 0;
+        for (int i = 0; i < e->nph; ++i) pauses += e->ph[i].code == SIL;
+        EXPECT_EQ(pauses, c.pauses) << c.rate;
+        EXPECT_EQ(e->ph[FindSeg(*e, AA)].flags & SF_BOUNDARY, c.boundary) << c.rate;
+    }
+}
+
+TEST(PhStages, RateValues) {
+    struct Case {
+        int rate;
+        int32_t sa, sm, beat;
+    };
+    // At 50 words a minute the additive scale is past 16 bits.
+    const Case cases[] = {{50, 34133, 25258, 80}, {180, 18245, 17314, 22}, {600, 0, 2048, 6}};
+    for (const Case& c : cases) {
+        PhEngine e;
+        PhRateSetup(e, c.rate);
+        EXPECT_EQ(e.SA, c.sa) << c.rate;
+        EXPECT_EQ(e.SM, c.sm) << c.rate;
+        EXPECT_EQ(e.beat, c.beat) << c.rate;
+    }
+}
+
+TEST(PhStages, Durations) {
+    {
+        // A user duration holds whatever the context: (100 + 4) x 10 / 64 frames.
+        auto e = Clause("' aa<100> | t aa .");
+        RunStages(*e, true);
+        EXPECT_EQ(e->seg[FindSeg(*e, AA)].dur, 16);
+    }
+    {
+        // An unstressed "n" before an unstressed "t" inside a word is much shorter than
+        // before a vowel.
+        auto with_t = Clause("' w ih n t ax .");
+        RunStages(*with_t, true);
+        EXPECT_EQ(Segments(*with_t), "_ w ih n t ax _");
+        auto plain = Clause("' w ih n ax .");
+        RunStages(*plain, true);
+        EXPECT_LT(with_t->seg[FindSeg(*with_t, N)].dur * 3 / 2, plain->seg[FindSeg(*plain, N)].dur);
+    }
+    for (int rate : {50, 180, 600}) {
+        auto e = Clause("' aa<0> | b ' iy , ' ow .", rate);
+        RunStages(*e, true);
+        for (int i = 0; i < e->nseg; ++i) EXPECT_GE(e->seg[i].dur, 1) << rate << " segment " << i;
+    }
+    {
+        // Pauses: after a comma the comma pause + 12, after a period the period pause + 65,
+        // scaled by the additive scale (18245 at 180).
+        auto e = Clause("' aa , ' aa .");
+        RunStages(*e, true);
+        const int comma = FindSeg(*e, SIL, 1), period = FindSeg(*e, SIL, comma + 1);
+        EXPECT_EQ(e->seg[comma].dur, 12 * 18245 / 16384);
+        EXPECT_EQ(e->seg[period].dur, 65 * 18245 / 16384);
+    }
+}
+
+// Runs the whole contour for a timed clause and returns F0 (tenths of Hz) per frame.
+std::vector<int> Contour(PhEngine& e) {
+    PhVoiceDerive(e, PhDefaultSpeaker(0), 0);
+    e.pitch_marker = -2;
+    int frames = 0;
+    for (int i = 0; i < e.nseg; ++i) frames += e.seg[i].dur;
+    std::vector<int> f0;
+    for (int i = 0; i < frames; ++i) {
+        PhPitchStep(e);
+        f0.push_back(400000 / e.out[FW_PERIOD]);
+    }
+    return f0;
+}
+
+TEST(PhStages, PitchContours) {
+    {
+        // Without stresses the contour only declines.
+        auto e = Clause("aa<2000> .");
+        RunStages(*e, true);
+        const auto f0 = Contour(*e);
+        ASSERT_GT(f0.size(), 300u);
+        EXPECT_GT(f0[40], f0[280] + 50);
+    }
+    {
+        // A declarative clause ends lower than it starts; a question ends higher than the
+        // declarative.
+        auto s = Clause("dh ax | k ' ae t | s ' ae t .");
+        RunStages(*s, true);
+        auto q = Clause("dh ax | k ' ae t | s ' ae t ?");
+        RunStages(*q, true);
+        const auto fs = Contour(*s), fq = Contour(*q);
+        auto third = [](const std::vector<int>& v, int k) {
+            long sum = 0;
+            const size_t a = v.size() * static_cast<size_t>(k) / 3, b = v.size() * static_cast<size_t>(k + 1) / 3;
+            for (size_t i = a; i < b; ++i) sum += v[i];
+            return sum / static_cast<long>(b - a);
+        };
+        EXPECT_GT(third(fs, 0), third(fs, 2));
+        EXPECT_GT(third(fq, 2), third(fs, 2));
+    }
+    {
+        // Sung note 13 (128 Hz) in note mode, scaled by 4190/4096, within the vibrato.
+        auto e = Clause("aa<500,13> .");
+        RunStages(*e, true);
+        EXPECT_EQ(e->mode, 4);
+        const auto f0 = Contour(*e);
+        for (size_t i = 30; i < 70; ++i) EXPECT_NEAR(f0[i], 1280 * 4190 / 4096, 25) << i;
+    }
+}
+
+TEST(PhStages, Syllables) {
+    struct Case {
+        const char* word;
+        const char* split;
+    };
+    const Case cases[] = {
+        {"k ae t", "k@t"},
+        {"hx ae p iy", "h@-pi"},
+        {"ih n s ay d", "In-sAd"},
+        {"m ay s eh l f", "mA-sElf"},       // a listed word ending
+        {"eh k s t r iy m", "Ek-strim"},   // the longest onset
+    };
+    for (const Case& c : cases) {
+        std::vector<uint16_t> w;
+        std::istringstream in(c.word);
+        for (std::string t; in >> t;) w.push_back(static_cast<uint16_t>(code_of(t)));
+        uint16_t out[64];
+        const int n = PhSyllabify(w.data(), static_cast<int>(w.size()), out, 64);
+        std::string s;
+        for (int i = 0; i < n; ++i) s += out[i] == MK_SYLLABLE ? '-' : kPhInventory[out[i]].asky;
+        EXPECT_EQ(s, c.split) << c.word;
+    }
+}
+
+// ---------------------------------------------------------------- through an instance
+
+class PhTest : public ::testing::Test {
+protected:
+    DeviceRoot dir;
+    TtsHandle* h = nullptr;
+    void SetUp() override {
+        WriteFile(dir.file("main.dic"), DictionaryBytes({}));
+        DictionarySetPaths("\\main.dic", "\\user.dic");
+        ASSERT_TRUE(RunProgram([&] { TextToSpeechStartupEx(&h, -1, TTS_OPT_NO_AUDIO, nullptr, 0); }));
+        ASSERT_NE(h, nullptr);
+    }
+    void TearDown() override {
+        g_ph_alloc_failures = 0;
+        if (h) RunProgram([&] { TextToSpeechShutdown(h); });
+        DictionaryClearPaths();
+    }
+    void Speak(const std::string& text) {
+        ASSERT_TRUE(RunProgram([&] {
+            TextToSpeechSpeak(h, U(text).c_str(), TTS_FORCE);
+            TextToSpeechSync(h);
+        }));
+    }
+    // The records written into PH->VTM while text is spoken: kind and words.
+    struct Record {
+        int kind;
+        std::vector<int> words;
+    };
+    std::vector<Record> Dump(const std::string& text) {
+        FILE* f = std::tmpfile();
+        h->kernel->dump_out = f;
+        h->kernel->dump_pipe = 3;
+        Speak(text);
+        h->kernel->dump_pipe = 0;
+        h->kernel->dump_out = nullptr;
+        std::rewind(f);
+        std::vector<Record> out;
+        char line[128];
+        while (std::fgets(line, sizeof line, f)) {
+            int v = 0;
+            char name[64] = {};
+            const int got = std::sscanf(line, "%d %63s", &v, name);
+            if (got == 2) out.push_back(Record{v & 0xFF, {}});
+            else if (got == 1 && !out.empty()) out.back().words.push_back(v);
+        }
+        std::fclose(f);
+        return out;
+    }
+    static int Count(const std::vector<Record>& r, int kind) {
+        int n = 0;
+        for (const Record& x : r) n += x.kind == kind;
+        return n;
+    }
+};
+
+const std::string kPh = "[:phoneme arpabet speak on]";
+
+TEST_F(PhTest, UserPhonemeFramesAndTheHeldBackFrame) {
+    const auto r = Dump(kPh + "[aa<100>]");
+    // Frames of the phoneme: the pitch driver's segment words (which run a few frames ahead
+    // of the frame loop) say aa and 16 frames.
+    int aa = 0, before_end = 0;
+    bool ended = false;
+    for (const Record& x : r) {
+        if (x.kind == VTM_FLUSH) ended = true;
+        if (x.kind != VTM_FRAME) continue;
+        ASSERT_EQ(x.words.size(), 20u);
+        if (!ended) ++before_end;
+        if (x.words[FW_PHONEME] == AA) {
+            ++aa;
+            EXPECT_EQ(x.words[FW_DURATION], 16);
+        }
+    }
+    EXPECT_GT(aa, 8);
+    EXPECT_EQ(Count(r, VTM_FRAME), before_end) << "the last frame waits for the next clause";
+    // The clause had 1 + 16 + 72 frames; the end word follows the second-to-last.
+    EXPECT_EQ(before_end, 1 + 16 + 72 - 1);
+    const auto next = Dump(kPh + "[aa<100>]");
+    EXPECT_EQ(next.front().kind, VTM_FRAME) << "the held-back frame goes out first";
+    EXPECT_EQ(Count(next, VTM_FRAME), 1 + 16 + 72);
+}
+
+TEST_F(PhTest, SpeakerRecordGoesOutBeforeTheNextClause) {
+    Speak(kPh + "[aa<100>]");
+    const auto r = Dump(kPh + "[:dv ap 150][aa<100>]");
+    ASSERT_EQ(Count(r, VTM_VOICE), 1);
+    size_t voice = 0;
+    while (r[voice].kind != VTM_VOICE) ++voice;
+    // Before it only the held-back frame of the clause before, and after it this clause's.
+    int frames_before = 0;
+    for (size_t i = 0; i < voice; ++i) frames_before += r[i].kind == VTM_FRAME;
+    EXPECT_LE(frames_before, 1);
+    EXPECT_EQ(r[voice].words.size(), 24u);
+}
+
+TEST_F(PhTest, DhAfterNIsSpokenAsN) {
+    const auto r = Dump(kPh + "['ihndhax]");
+    std::vector<int> codes;
+    for (const Record& x : r)
+        if (x.kind == VTM_FRAME && (codes.empty() || codes.back() != x.words[FW_PHONEME]))
+            codes.push_back(x.words[FW_PHONEME]);
+    // The pitch driver's segment words run ahead: the one-frame pause before ih is passed.
+    EXPECT_EQ(codes, (std::vector<int>{IH, N, AX, SIL}));
+    int n_frames = 0;
+    for (const Record& x : r) n_frames += x.kind == VTM_FRAME && x.words[FW_PHONEME] == N;
+    EXPECT_GT(n_frames, kPhInventory[N].minimum_ms * 10 / 64) << "two segments of n";
+}
+
+TEST_F(PhTest, VowelsAreVoicedWithTheirFormants) {
+    const auto r = Dump(kPh + "[iy<300>]");
+    bool voiced = false;
+    for (const Record& x : r)
+        if (x.kind == VTM_FRAME && x.words[FW_PHONEME] == IY && x.words[FW_AV] > 40) {
+            voiced = true;
+            EXPECT_NEAR(x.words[FW_F1], 342, 80);
+            EXPECT_NEAR(x.words[FW_F2], 2322, 200);
+        }
+    EXPECT_TRUE(voiced);
+}
+
+// A frame block the allocator cannot give is dropped, not filled: the clause has one frame
+// fewer and the engine goes on.
+TEST_F(PhTest, FailedFrameAllocationDropsThatFrame) {
+    Speak(kPh + "[aa<100>]");
+    g_ph_alloc_failures = 1;
+    const auto r = Dump(kPh + "[aa<100>]");
+    EXPECT_EQ(g_ph_alloc_failures.load(), 0);
+    EXPECT_EQ(Count(r, VTM_FRAME), 1 + 16 + 72 - 1);
+    const auto after = Dump(kPh + "[aa<100>]");
+    EXPECT_EQ(Count(after, VTM_FRAME), 1 + 16 + 72);
+}
+
+// After a reset the frame held back from before it does not play ahead of the next text.
+TEST_F(PhTest, ResetDropsTheHeldBackFrame) {
+    Speak(kPh + "[aa<100>]");
+    ASSERT_TRUE(RunProgram([&] { TextToSpeechReset(h, 0); }));
+    const auto r = Dump(kPh + "[aa<100>]");
+    EXPECT_EQ(Count(r, VTM_FRAME), 1 + 16 + 72 - 1);
+    EXPECT_EQ(Count(r, VTM_VOICE), 1) << "and the speaker goes out again";
+}
+
+TEST_F(PhTest, SyllableAndPhonemeLogs) {
+    Speak(kPh + "[:log syllables on][hxaepiy][:log syllables off]");
+    const auto b = ReadFile(dir.file("log.txt"));
+    const std::string log(b.begin(), b.end());
+    EXPECT_NE(log.find("[:syll h@pi --> h@-pi]"), std::string::npos) << log;
+    Speak(kPh + "[:log phonemes on][aa<100,120>][:log phonemes off]");
+    const auto p = ReadFile(dir.file("log.txt"));
+    EXPECT_NE(std::string(p.begin(), p.end()).find("aa<100,120>"), std::string::npos);
+}
+
+TEST_F(PhTest, GlottalSpeedHasLimits) {
+    const char* name = nullptr;
+    int16_t low = 0, high = 0;
+    ASSERT_TRUE(PhSpeakerParamInfo(31, &name, &low, &high));
+    EXPECT_STREQ(name, "gs");
+    // Its derived value (95 - gs) x 30 must fit 16 bits.
+    EXPECT_EQ(low, -997);
+    EXPECT_EQ(high, 32767);
+    PhSetSpeakerParam(h, 31, -2000);
+    std::unique_ptr<TtsSpeakerParams> p;
+    ASSERT_EQ(PhGetSpeakerParams(h, &p), TTS_OK);
+    EXPECT_EQ(p->current[31], -997);
+}
+
+// Bad input: extreme durations, pitches, rates and speaker values, long clauses and marks
+// alone are spoken without a fault (the sanitizer build checks the reads).
+TEST_F(PhTest, ExtremeInputIsSpoken) {
+    std::string marks = kPh + "[";
+    for (int i = 0; i < 40; ++i) marks += "' ` \" / \\ ";
+    marks += "]";
+    std::string long_clause = kPh + "[";
+    for (int i = 0; i < 400; ++i) long_clause += "s";
+    long_clause += "]";
+    const std::string texts[] = {
+        kPh + "[aa<0> aa<65535,65535>]",
+        kPh + "[aa<1,1> aa<1,37> aa<1,38> aa<1,9999>]",
+        kPh + "[:ra 50][k'ae<10,30000>t][:ra 600][k'ae t][:ra 180]",
+        kPh + "[:dv ap 0 pr 9999 sx 5 hs 9999 qu 100 bf 9999 sr 0 hr 0][b'aa d][:dv ap 9999 pr 0 qu 0][b'aa]",
+        marks,
+        long_clause,
+    };
+    for (const std::string& t : texts) {
+        const auto r = Dump(t);
+        for (const Record& x : r)
+            if (x.kind == VTM_FRAME) {
+                ASSERT_EQ(x.words.size(), 20u);
+                // The highest F0 is 5121 tenths of Hz, scaled by 4190/4096 in note mode.
+                EXPECT_GE(x.words[FW_PERIOD], 400000 / (5121 * 4190 / 4096)) << t;
+                EXPECT_LE(x.words[FW_PERIOD], 400000 / 500) << t;
+                EXPECT_GE(x.words[FW_TILT], 12) << t;
+                EXPECT_LE(x.words[FW_TILT], 40) << t;
+            }
+    }
+}
+
+}  // namespace
