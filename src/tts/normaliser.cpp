@@ -577,7 +577,11 @@ int ParDictCheck(TtsHandle* h, const char* word) {
 
 // ------------------------------------------------------------------ the CMD task's seam
 
-void TextNormaliserPutChar(TtsHandle* h, uint16_t ch, uint16_t) {
+void TextNormaliserPutChar(TtsHandle* h, uint16_t ch, uint16_t text_state) {
+    // A blank marked 0x0FFF ends the word before a command and asks for a flush, so that what
+    // the command writes past the line (phonemes, voice and rate changes) follows the text
+    // before it.
+    if (text_state == 0x0FFF) ch = 0x0FFF;
     NormState* ns = state_of(h);
     if (!ns) {
         CmdPipeWrite(h->kernel, &ch, 1);
