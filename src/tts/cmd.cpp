@@ -135,6 +135,7 @@ int CmdSync(TtsHandle* h) {
     if (k->halt) return 11;
     const uint32_t resets = h->resets;
     h->sync_event.reset();
+    NormaliserFlush(h);   // the text the normaliser holds goes before the sync
     write_words(h, {kForceChar, CTL_SYNC});
     h->sync_event.wait(plat::kInfinite);
     return k->halt || h->resetting || h->resets != resets ? 11 : 0;

@@ -2,12 +2,18 @@
 // input (phonemic.cpp) and the command handlers (cmd.cpp) share.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "tasks.h"
 
 namespace tts {
 
 struct CmdState;
+// The text normaliser's state (normaliser.cpp), part of the CMD state.
+struct NormState;
+struct NormStateFree {
+    void operator()(NormState* s) const;
+};
 struct CmdRow {
     const char* name;
     const char* format;   // "a" word, "d" decimal, "h" hexadecimal, "b" binary, "o" octal, "*" repeat
@@ -81,6 +87,8 @@ struct CmdState {
     int ph_count = 0;        // values given
     int ph_token = 0;
     bool ph_negative = false;
+
+    std::unique_ptr<NormState, NormStateFree> norm;
 };
 
 // 65535 when the word is no entry, an ambiguous prefix or missing.

@@ -84,6 +84,8 @@ void TextNormaliserPutChar(TtsHandle* h, uint16_t ch, uint16_t text_state);
 void NormaliserParkElement(TtsHandle* h, const uint16_t* words, uint32_t n);
 // The characters the normaliser holds.
 uint32_t NormaliserBuffered(TtsHandle* h);
+// Lets the held text go (as at a clause end) before a sync.
+void NormaliserFlush(TtsHandle* h);
 // Empties the normaliser's buffers (halt and reset).
 void CmdResetInput(TtsHandle* h);
 

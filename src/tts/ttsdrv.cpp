@@ -11,6 +11,10 @@
 //   ttsdrv --rules FILE
 //       Reads each word of FILE (one a line) by the letter rules alone and prints the word,
 //       a tab and the phoneme names (' primary and ` secondary stress before a vowel).
+//   ttsdrv --norm FILE [options of --text]
+//       Speaks the text of FILE (without audio unless --wav is given) and prints what the
+//       text normaliser writes into CMD->LTS: the characters as text, attributes (index
+//       marks) as {W1 W2 W3}, a line break after each flush.
 //   --marks prints each index-mark notification as it arrives.
 //   --dict names the main dictionary; otherwise TTS_US.DIC in the folder DIR (--root,
 //   default the current folder) is used, or an empty dictionary when there is none; the
@@ -32,6 +36,7 @@
 #include "frames.h"
 #include "kernel.h"
 #include "lts_letters.h"
+#include "norm_text.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -60,6 +65,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: ttsdrv --text TEXT [--wav OUT] [--rate 8000|11025] [--marks] [--dict FILE] [--root DIR]\n"
                  "              [--user-dict FILE] [--no-audio] [--dump cmd|lts|vtm]\n"
+                 "       ttsdrv --norm FILE [same options as --text]\n"
                  "       ttsdrv --frames FILE --wav OUT [--rate 8000|11025] [--marks]\n"
                  "       ttsdrv --rules FILE\n");
     return 2;
@@ -115,6 +121,7 @@ int read_by_rules(const char* path) {
 int main(int argc, char** argv) {
     std::string text, frames_path, wav, dict, root = ".", dump, user_dict_arg;
     bool no_audio = false;
+    bool norm = false;
     long rate = 0;
     bool have_text = false;
     if (argc == 3 && std::string(argv[1]) == "--rules") return read_by_rules(argv[2]);
@@ -132,6 +139,18 @@ int main(int argc, char** argv) {
         else if (a == "--dump" && (v = next())) dump = v;
         else if (a == "--user-dict" && (v = next())) user_dict_arg = v;
         else if (a == "--no-audio") no_audio = true;
+        else if (a == "--norm" && (v = next())) {
+            std::ifstream in(v, std::ios::binary);
+            if (!in) {
+                std::fprintf(stderr, "ttsdrv: cannot read %s\n", v);
+                return 1;
+            }
+            std::stringstream ss;
+            ss << in.rdbuf();
+            text = ss.str();
+            have_text = true;
+            norm = true;
+        }
         else return usage();
     }
     if (have_text == !frames_path.empty()) return usage();
@@ -181,6 +200,15 @@ int main(int argc, char** argv) {
     if (!wav.empty() && !device_path(wav, wav_device)) return 1;
 
     const bool to_file = !wav.empty();
+    if (norm) {
+        if (!to_file) no_audio = true;
+        tts::NormSetListing(
+            [](const char* t, size_t n, void*) {
+                std::fwrite(t, 1, n, stdout);
+                std::fflush(stdout);
+            },
+            nullptr);
+    }
     if (!to_file && !no_audio) plat::audio_set_backend(plat::AudioBackend::Sdl);
     tts::TtsHandle* h = nullptr;
     uint32_t options = 2 | (to_file || no_audio ? tts::TTS_OPT_NO_AUDIO : 0);

@@ -102,7 +102,7 @@ TEST_F(CmdTest, CommandsByPrefixCaseAndGroups) {
         {"[:n]", "new_speaker", false},
         {"[:dv ap 100 pr 50]", "24326 new_param\n3\n100\n24326 new_param\n4\n50\n", true},
         {"[:dv save]", "7943 save\n", true},
-        {"[:np :ra 180]", "16133 new_speaker\n0\n32 char\n16128 rate\n180\n", true},
+        {"[:np :ra 180]", "16133 new_speaker\n0\n16128 rate\n180\n", true},
         {"[:rate -5]", "16128 rate\n65531\n", true},
         {"[:comma 20]", "16129 cpause\n20\n", true},
         {"[:index mark 7]", "24328 index\n7\n0\n", true},
@@ -290,9 +290,9 @@ TEST_F(CmdTest, SayModes) {
         int times;
     };
     const Case cases[] = {
-        {"[:say word]a b", 1, "97 'a'\n11 force\n7946 sync\n32 char\n98 'b'\n", 1},
+        {"[:say word]a b", 1, "97 'a'\n32 char\n11 force\n7946 sync\n32 char\n98 'b'\n", 1},
         {"[:say line]a b", 1, "11 force\n7946 sync\n", 0},
-        {"[:say line]a\nb", 1, "97 'a'\n11 force\n7946 sync\n32 char\n98 'b'\n", 1},
+        {"[:say line]a\nb", 1, "97 'a'\n32 char\n11 force\n7946 sync\n32 char\n98 'b'\n", 1},
         {"[:say clause]a b", 1, "97 'a'\n32 char\n98 'b'\n", 1},
         {"[:say letter]a\tb", 2, "7939 last_voice\n", 3},
         {"[:say filtered_letter]a\tb", 2, "7939 last_voice\n", 2},

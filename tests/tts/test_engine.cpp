@@ -655,7 +655,7 @@ TEST_F(EngineTest, SpeakToTextCapturesWhileTheTextIsSpoken) {
     size = 0;
     EXPECT_EQ(TextToSpeechSpeakToText(h, dest, &size, U("a").c_str(), 0), TTS_INVALID_PARAM) << "no room for the NUL";
 
-    const std::string marks = "a[:index mark 1][:index mark 2][:index mark 3]";
+    const std::string marks = "a [:index mark 1][:index mark 2][:index mark 3]";
     struct Case {
         uint32_t capacity;
         uint32_t flags;
