@@ -103,6 +103,7 @@ void give_back(SpeechBlock& b) {
 // Hands one text to the built-in engine (force: the clause ends with the text).
 void builtin_speak(const char* text, uint32_t flags) {
     trace_pump(text);
+    std::lock_guard<std::mutex> lock(BuiltinHandleLock());
     if (!BuiltinHandle) return;
     const size_t n = strlen(text);
     std::u16string wide(n, u'\0');
@@ -141,6 +142,10 @@ void build_decbuf() {
 }  // namespace
 
 tts::TtsHandle* BuiltinHandle = nullptr;
+std::mutex& BuiltinHandleLock() {
+    static auto* m = new std::mutex;
+    return *m;
+}
 std::atomic<int32_t> SpeechQueueWaiting{0};
 
 int SpeechQueuePut(const SpeechBlock& block) {

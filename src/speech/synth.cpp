@@ -48,14 +48,21 @@ void BuiltinStart() {
         frame::EndProgramAtStartup();
         return;
     }
-    BuiltinHandle = h;
+    {
+        std::lock_guard<std::mutex> lock(BuiltinHandleLock());
+        BuiltinHandle = h;
+    }
     tts::TextToSpeechSpeakA(BuiltinHandle, kPhonemeInputOn, tts::TTS_FORCE);
 }
 
 void BuiltinShutdown() {
-    if (!BuiltinHandle) return;
-    tts::TextToSpeechShutdown(BuiltinHandle);
-    BuiltinHandle = nullptr;
+    tts::TtsHandle* h = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(BuiltinHandleLock());
+        h = BuiltinHandle;
+        BuiltinHandle = nullptr;
+    }
+    if (h) tts::TextToSpeechShutdown(h);
 }
 
 void SynthStart() {

@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ extern int ActiveSynth;
 // The built-in engine's instance while it runs (null otherwise), and its start-up and
 // shutdown. A start-up failure ends the program with exit status 1 after its message box.
 extern tts::TtsHandle* BuiltinHandle;
+// Held while the handle is used from the window thread (the pump speaks on notifications) and
+// while shutdown takes it away, so the handle is never used after it was freed.
+std::mutex& BuiltinHandleLock();
 void BuiltinStart();
 void BuiltinShutdown();
 // The block the pump took last.
