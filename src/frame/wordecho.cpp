@@ -45,7 +45,7 @@ void WordEndHook(int character, int flags) {
         char echo[WORD_ECHO_BUF];
         memcpy(echo, word, static_cast<size_t>(n) + 1);
         char with_stop[WORD_ECHO_BUF];
-        snprintf(with_stop, sizeof with_stop, "%s.", word);
+        snprintf(with_stop, sizeof with_stop, "%.*s.", n, word);
         if (c == '.' && ui::IsShortFormWord(with_stop, n + 1, 0)) {
             // "Mr." and the like do not end the sentence: the next word keeps its capital.
             memcpy(echo + n, ". ", 3);
@@ -66,7 +66,7 @@ void WordEndHook(int character, int flags) {
     for (int i = 0; i < n; ++i) word[i] = static_cast<char>(frame::tolower(static_cast<uint8_t>(word[i])));
     if (status.RavuZerav) {
         if (!PendingPredWord) PendingPredWord = static_cast<char*>(BufAlloc(kRavuWord, 64));
-        if (PendingPredWord) snprintf(PendingPredWord, 64, "%s", word);
+        if (PendingPredWord) snprintf(PendingPredWord, 64, "%.63s", word);
     }
 }
 

@@ -87,14 +87,8 @@ struct NormRig {
 // A file of data/tts. This file's path is as the compiler was given it: absolute, or relative
 // to the build folder (the tests run in its "tests" folder, or in the build folder).
 std::string read_source(const char* name) {
-    const std::string file = __FILE__;
-    const std::string dir = file.substr(0, file.rfind('/'));
-    for (const char* up : {"", "../", "../../"}) {
-        const std::string path = (file[0] == '/' ? "" : up) + dir + "/../../data/tts/" + name;
-        const auto b = tts_test::ReadFile(path);
-        if (!b.empty()) return std::string(b.begin(), b.end());
-    }
-    return {};
+    const auto b = tts_test::ReadFile(std::string(TOLVERN_SOURCE_DIR) + "/data/tts/" + name);
+    return std::string(b.begin(), b.end());
 }
 
 // A rule set assembled from source for one test (sections 0 and 1 empty unless given).
