@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../stats.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "vocab/areaedits.h"
@@ -18,19 +19,6 @@
 #include "vocab/dbase.h"
 
 using namespace vocab;
-
-namespace {
-
-double Ms(std::chrono::steady_clock::time_point a) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
-}
-
-void Report(const char* what, std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    printf("%-12s median %8.2f ms   worst %8.2f ms\n", what, v[v.size() / 2], v.back());
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? atoi(argv[1]) : 10;
@@ -56,7 +44,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < rounds; ++r) {
         auto t = std::chrono::steady_clock::now();
         const int n = RecolourLastHits(0, r % 2 ? 0x0000FF : 0x00FF00);
-        recolour.push_back(Ms(t));
+        recolour.push_back(bench::ms_since(t));
         if (r == 0) printf("recolour changes %d sequences (the first round adds a colour part to each)\n", n);
         // To the first icon 0, whose group goes before all others (every insert moves the whole
         // area), and to 143, whose group is the area's last.
@@ -64,17 +52,17 @@ int main(int argc, char** argv) {
             const uint8_t from[1] = {5}, to[1] = {target};
             t = std::chrono::steady_clock::now();
             const SequenceCopy c = CopySequences(from, 1, to, 1, [] { return true; });
-            (target == 0 ? copy_start : copy_end).push_back(Ms(t));
+            (target == 0 ? copy_start : copy_end).push_back(bench::ms_since(t));
             if (r == 0) printf("copy to %d copies %d of %d\n", target, c.copied, c.considered);
             t = std::chrono::steady_clock::now();
             EraseSequences(to, 1);
-            (target == 0 ? erase_start : erase_end).push_back(Ms(t));
+            (target == 0 ? erase_start : erase_end).push_back(bench::ms_since(t));
         }
     }
-    Report("recolour", recolour);
-    Report("copy to 0", copy_start);
-    Report("erase 0", erase_start);
-    Report("copy to 143", copy_end);
-    Report("erase 143", erase_end);
+    bench::Stats{recolour}.print("recolour");
+    bench::Stats{copy_start}.print("copy to 0");
+    bench::Stats{erase_start}.print("erase 0");
+    bench::Stats{copy_end}.print("copy to 143");
+    bench::Stats{erase_end}.print("erase 143");
     return 0;
 }

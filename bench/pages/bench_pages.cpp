@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../stats.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "vocab/dbase.h"
@@ -21,19 +22,6 @@
 #include "vocab/storemode.h"
 
 using namespace vocab;
-
-namespace {
-
-double Ms(std::chrono::steady_clock::time_point a) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
-}
-
-void Report(const char* what, std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    printf("%-6s median %8.3f ms   worst %8.3f ms\n", what, v[v.size() / 2], v.back());
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? atoi(argv[1]) : 10;
@@ -55,7 +43,7 @@ int main(int argc, char** argv) {
         const auto t = std::chrono::steady_clock::now();
         const int n = BuildPageList(0, nullptr, pages, PAGE_LIST_MAX);
         const int items = PageListItemCount(n, 0);
-        list.push_back(Ms(t));
+        list.push_back(bench::ms_since(t));
         if (r == 0) printf("list: %d pages, %d items on the first screen\n", n, items);
     }
     memset(PageNames, 0, sizeof PageNames);
@@ -84,7 +72,7 @@ int main(int argc, char** argv) {
         memset(PageNames, 0, sizeof PageNames);
         const int n = ImportMarkedPages(1, 1, 0);
         AltDbRelease();
-        copy.push_back(Ms(t));
+        copy.push_back(bench::ms_since(t));
         if (r == 0) printf("copy: %d pages imported\n", n);
     }
     DbClearArea(PAGE_AREA);
@@ -109,11 +97,11 @@ full:
         StoreState.messageLen = 40;
         const auto t = std::chrono::steady_clock::now();
         const int ok = StoreSave();
-        store.push_back(Ms(t));
+        store.push_back(bench::ms_since(t));
         if (r == 0) printf("store: saved %d\n", ok);
     }
-    Report("list", list);
-    Report("copy", copy);
-    Report("store", store);
+    bench::Stats{list}.print("list");
+    bench::Stats{copy}.print("copy");
+    bench::Stats{store}.print("store");
     return 0;
 }

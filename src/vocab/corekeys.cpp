@@ -341,11 +341,14 @@ int RecolourLastHits(int icon, uint32_t colour) {
 
 namespace {
 
-void MessageForKey() {
+// The menu message naming the key being defined by its row and column.
+void MessageForPlace(int prompt) {
     char text[ui::MAX_MENU_MSG + 1];
-    snprintf(text, sizeof text, Text(PROMPT_ASSIGNMENT_FOR), RowOf(KeyEditState.slot), ColumnOf(KeyEditState.slot));
+    snprintf(text, sizeof text, Text(prompt), RowOf(KeyEditState.slot), ColumnOf(KeyEditState.slot));
     ui::MenuSetMessageText(text);
 }
+
+void MessageForKey() { MessageForPlace(PROMPT_ASSIGNMENT_FOR); }
 
 void LoadKey(int place) {
     KeyEditState.slot = place;
@@ -507,11 +510,7 @@ void RunAssignMenu() {
 int g_dependent = 0;
 int g_target = -1;
 
-void DependentMessage() {
-    char text[ui::MAX_MENU_MSG + 1];
-    snprintf(text, sizeof text, Text(PROMPT_ICON_TYPE_FOR), RowOf(KeyEditState.slot), ColumnOf(KeyEditState.slot));
-    ui::MenuSetMessageText(text);
-}
+void DependentMessage() { MessageForPlace(PROMPT_ICON_TYPE_FOR); }
 
 void LoadDependent(int place) {
     KeyEditState.slot = place;
