@@ -8,7 +8,11 @@ native rate), then to 16 kHz, levelled to -26 dBFS active speech level, and deco
 pocketsphinx_batch (en-us model) with a JSGF grammar per set: the carrier with the set's
 6 words, no fillers. Prints % correct with a 95 % (Wilson) interval per system.
 
-    bench/tts/closed_set.py [--build build] [--sets N] [--work DIR]
+    bench/tts/closed_set.py [--build build] [--sets N] [--work DIR] [--systems ours,espeak-ng,flite]
+                            [--jobs N]
+
+A work folder given with --work keeps the prepared recordings: a second run in it speaks only
+what is missing (delete a system's folders there to speak it again).
 """
 import argparse
 import array
@@ -143,7 +147,13 @@ def main():
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
     ap.add_argument("--sets", type=int, default=0)
     ap.add_argument("--work", default="")
+    ap.add_argument("--systems", default="ours,espeak-ng,flite")
+    ap.add_argument("--jobs", type=int, default=3)
     a = ap.parse_args()
+    systems = a.systems.split(",")
+    for s in systems:
+        if s not in ("ours", "espeak-ng", "flite"):
+            ap.error(f"unknown system {s}")
     sets = []
     for line in open(os.path.join(ROOT, "data/tts/closed_sets.txt")):
         if line.strip() and not line.startswith("#"):
@@ -154,11 +164,12 @@ def main():
     cmu = load_cmu()
     work = a.work or tempfile.mkdtemp(prefix="closed_set_")
     os.makedirs(work, exist_ok=True)
-    rows = [("ours", True), ("espeak-ng", True), ("flite", True), ("espeak-ng", False), ("flite", False)]
+    rows = [(s, via) for s, via in (("ours", True), ("espeak-ng", True), ("flite", True), ("espeak-ng", False),
+                                     ("flite", False)) if s in systems]
     jobs = []
     for si, (_, words) in enumerate(sets):
         for w in words:
-            for system in ("ours", "espeak-ng", "flite"):
+            for system in systems:
                 jobs.append((si, w, system))
 
     def make(job):
@@ -175,17 +186,25 @@ def main():
             os.makedirs(d, exist_ok=True)
             prepare(raw, os.path.join(d, f"s{si}_{w}.wav"), via)
 
-    with ThreadPoolExecutor(3) as pool:
+    with ThreadPoolExecutor(a.jobs) as pool:
         list(pool.map(make, jobs))
     print(f"{len(sets)} sets of 6, {6 * len(sets)} items; work in {work}")
     print(f"{'system':<10} {'rate':<7} {'correct':>8} {'%':>6}  95% interval   initial  final")
-    for system, via in rows:
+    # Every set of every row is decoded by its own pocketsphinx_batch run, several at a time.
+    def run(job):
+        system, via, si = job
         d = os.path.join(work, f"{system}_{'11k' if via else 'native'}")
+        words = sets[si][1]
+        wavs = [os.path.join(d, f"s{si}_{w}.wav") for w in words]
+        return job, decode(d, f"set{si}", words, wavs)
+
+    with ThreadPoolExecutor(a.jobs) as pool:
+        said_by = dict(pool.map(run, [(s, v, si) for s, v in rows for si in range(len(sets))]))
+    for system, via in rows:
         right = total = 0
         by_kind = {"initial": [0, 0], "final": [0, 0]}
         for si, (kind, words) in enumerate(sets):
-            wavs = [os.path.join(d, f"s{si}_{w}.wav") for w in words]
-            said = decode(d, f"set{si}", words, wavs)
+            said = said_by[(system, via, si)]
             for w in words:
                 ok = w in said.get(f"s{si}_{w}", [])
                 right += ok

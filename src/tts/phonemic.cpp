@@ -117,7 +117,7 @@ void CmdPhonemeChar(TtsHandle* h, uint8_t c) {
         if (c == ':' || c == ']') {
             if (pending != ' ') {
                 int code = 0;
-                if (SymbolFromPair(pending, ' ', &code) != 1) return fail(h, st);
+                if (SymbolFromPair(pending, ' ', &code) == 0) return fail(h, st);
                 start_entry(st, code);
                 emit(h, st);
             }

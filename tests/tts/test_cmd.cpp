@@ -128,10 +128,14 @@ TEST_F(CmdTest, BracketPhonemesInBothAlphabets) {
         {"[:phoneme arpabet speak on][hx eh]", "7708 hx\n7791 word_boundary\n7684 eh\n"},
         {"[:phoneme arpabet speak on][AX]", "7697 ax\n"},
         {"[:phoneme asky speak on][Rr]", "7695 rr\n7706 r\n"},
+        // A one-letter name right before "]", after a blank or glued to the word.
+        {"[:phoneme arpabet speak on][k'ae t]", "7685 ae\n7791 word_boundary\n7727 t\n"},
+        {"[:phoneme arpabet speak on][b'uhk]", "7693 uh\n7729 k\n"},
     };
     for (const Case& c : cases) {
         const std::string out = Dump(1, c.text);
         EXPECT_NE(out.find(c.expect), std::string::npos) << c.text << "\n" << out;
+        EXPECT_EQ(out.find("Command error"), std::string::npos) << c.text << "\n" << out;
     }
     // Silent: nothing is sent.
     EXPECT_EQ(Dump(1, "[:phoneme arpabet silent on][aa]").find(" aa\n"), std::string::npos);
