@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""A 300-word passage as phonemic input to a wave file (build/ttsdrv, whole command) beside
-espeak-ng speaking the same passage as text; wall time of each, best of three, and the ratio.
-Each sentence becomes one bracket of two-letter phonemes from the CMU pronouncing dictionary.
+"""A 300-word passage to a wave file (build/ttsdrv, whole command) beside espeak-ng speaking the
+same passage as text; wall time of each, best of three, and the ratio.
+By default the passage goes in as phonemic input: each sentence becomes one bracket of two-letter
+phonemes from the CMU pronouncing dictionary, ending in its period. With --text a passage with
+numbers, a date, "Dr." and "$18.50" goes in as text, through the normaliser and letter-to-sound.
 
-    bench/tts/passage.py [--build build]
+    bench/tts/passage.py [--build build] [--text]
 """
 import argparse
 import os
@@ -32,6 +34,23 @@ bread. We told her about the walk, the view from the rock, and the man with the 
 said that she had walked the same path when she was a girl, and that the rock was still the best
 place to sit in the whole valley. After dinner we sat by the fire and read until our eyes closed."""
 
+TEXT_PASSAGE = """On March 14, 2025, Dr. Ellen Price opened a small shop at 42 Harbor Street. She
+had saved for 6 years, and the rent was $1,250 a month. On the first day 37 people came in, and most
+of them bought a cup of coffee for $2.75 or a loaf of bread for $4. By noon she had sold 120 cups.
+Her brother Tom helped at the counter from 7:30 to 11:00, and then he left for work at the hospital.
+In the afternoon a woman asked for a cake with 3 layers and 18 candles for her daughter. Dr. Price
+said that it would cost $18.50 and be ready by 5 p.m. on Friday. The woman paid half at once. At 6
+o'clock the shop closed, and Ellen counted the money: $612.40 in all, which was 15% more than she
+had hoped for. She wrote the number in a notebook and drew a line under it. On the second day it
+rained, and only 21 people came. Still, 9 of them had been there the day before, and they brought
+friends. One man ordered 2 dozen rolls for a meeting on the 3rd floor of the bank across the road.
+Another asked whether she would bake for a wedding on June 7. She said yes. By the end of the first
+month the shop had taken in $9,480, and Ellen had paid back 1/4 of the loan from her uncle. On the
+1st of September Dr. Price looked at the notebook again. The shop had made a profit in 5 of its 6
+months, and the sixth had been close. She smiled, put the notebook away, and started the dough for
+the next morning, as she did every day at 4:45, long before the first light came over the roofs of
+the old town."""
+
 
 def best_of(cmd, n=3):
     best = None
@@ -46,7 +65,19 @@ def best_of(cmd, n=3):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
+    ap.add_argument("--text", action="store_true")
     a = ap.parse_args()
+    work = tempfile.mkdtemp(prefix="passage_")
+    if a.text:
+        words = TEXT_PASSAGE.split()
+        text = " ".join(words)
+        # The device's main dictionary (abbreviations such as "Dr." are in it).
+        dic = os.path.join(a.build, "image", "Storage Card", "tts_us.dic")
+        ours = best_of([f"{a.build}/ttsdrv", "--no-audio", "--root", work, "--dict", dic, "--text", text, "--wav",
+                        os.path.join(work, "ours.wav")])
+        peer = best_of(["espeak-ng", "-w", os.path.join(work, "espeak.wav"), text])
+        print(f"{len(words)} words of text; ttsdrv {ours:.3f} s, espeak-ng {peer:.3f} s, ratio {ours / peer:.2f}")
+        return 0
     cmu = load_cmu()
     words = PASSAGE.split()
     sentences, cur = [], []
@@ -59,8 +90,7 @@ def main():
             cur = []
     if cur:
         sentences.append(cur)
-    text = "[:phoneme arpabet speak on]" + "".join("[" + " ".join(s) + "]" for s in sentences)
-    work = tempfile.mkdtemp(prefix="passage_")
+    text = "[:phoneme arpabet speak on]" + "".join("[" + " ".join(s) + ".]" for s in sentences)
     ours = best_of([f"{a.build}/ttsdrv", "--no-audio", "--root", work, "--text", text, "--wav",
                     os.path.join(work, "ours.wav")])
     peer = best_of(["espeak-ng", "-w", os.path.join(work, "espeak.wav"), " ".join(words)])
