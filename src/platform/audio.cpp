@@ -630,6 +630,8 @@ void audio_close_wav() { wav().close(); }
 void audio_sim_configure(const SimAudioConfig& config) {
     std::lock_guard lk(C().m);
     C().sim = config;
+    // A newly configured simulation starts from devices at full volume, as after power-on.
+    for (uint32_t& v : C().volumes) v = 0xFFFFFFFF;
 }
 
 int audio_open_devices() { return C().open_devices.load(); }

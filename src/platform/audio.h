@@ -133,7 +133,7 @@ void audio_close_wav();
 void audio_wav_append_pcm16(uint32_t rate, const int16_t* samples, size_t n);
 
 // The set of simulated devices (tests): how many, whether they take 16-bit samples and
-// whether they have a volume control.
+// whether they have a volume control; every device starts again at full volume.
 struct SimAudioConfig {
     int devices = 1;
     bool accepts_16bit = true;
