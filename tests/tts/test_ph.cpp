@@ -109,6 +109,40 @@ TEST(PhStages, AllophonesInContext) {
     }
 }
 
+// "t" before "uh" ("to"): the vowel is "uw" before a vowel or at the end, else the "t" is
+// flapped after a vowel; a stressed "t" only in citation form. A stressed "to" at the end of
+// a phrase ("(" before the punctuation) is "t uw" too.
+TEST(PhStages, ToBeforeVowelsPausesAndConsonants) {
+    struct Case {
+        const char* clause;
+        bool citation;
+        const char* segments;
+        int stressed;   // a segment that must carry primary stress, or -1
+    };
+    const Case cases[] = {
+        {"' aa | t uh | ' aa .", false, "_ aa t uw aa _", -1},      // before a vowel
+        {"' aa | t uh .", false, "_ aa t uw _", -1},                // at the end
+        {"' aa | t uh , ' aa .", false, "_ aa t uw _ aa _", -1},    // before a pause
+        {"' aa | t uh | b ' aa .", false, "_ aa df uh b aa _", -1}, // before a consonant
+        {"' ih n | t uh | b ' aa .", false, "_ ih n t uh b aa _", -1},   // after a nasal
+        {"' t uh | b ' aa .", false, "_ t uh b aa _", -1},          // a stressed "t"
+        {"' t uh .", true, "_ t uw _", -1},                         // the same, cited
+        {"' aa t uh b", false, "_ aa df uh b", -1},
+        {"' aa t uh b", true, "_ aa t uh b", -1},                   // no flap when cited
+        {"' s iy | ( t uh .", false, "_ s iy t uw _", 3},           // stressed at the end
+        {"' s iy | ( ih n t uh .", false, "_ s iy ih n t uw _", 3}, // only the "uh" changes
+    };
+    for (const Case& c : cases) {
+        auto e = Clause(c.clause);
+        e->citation = c.citation;
+        RunStages(*e);
+        EXPECT_EQ(Segments(*e), c.segments) << c.clause;
+        if (c.stressed >= 0) {
+            EXPECT_EQ(e->seg[c.stressed].flags & SF_STRESS, 1u) << c.clause;
+        }
+    }
+}
+
 TEST(PhStages, ScanMarksClauseTypesAndStress) {
     {
         auto e = Clause("' aa .");
