@@ -442,6 +442,55 @@ TEST_F(PhTest, VowelsAreVoicedWithTheirFormants) {
     EXPECT_TRUE(voiced);
 }
 
+// F2 of a short consonant's neighbours is drawn towards the vowel on its other side: the
+// end of "aa" rises before "b iy" and falls before "b uw" against "b" alone, and the start of
+// "iy" after "b" is lower after "aa" than after "ae". A consonant of 17 frames or more, or
+// no vowel beyond it, leaves F2 as it is.
+TEST_F(PhTest, SecondFormantLeansTowardsTheVowelAcrossAShortConsonant) {
+    // F2 of the clause's frames from its first (the frame held back from the clause before
+    // goes out first).
+    auto f2 = [&](const std::string& phonemes) {
+        const auto r = Dump(kPh + "[" + phonemes + "]");
+        std::vector<int> out;
+        for (size_t i = 0; i < r.size(); ++i)
+            if (r[i].kind == VTM_FRAME && !(i == 0 && r.size() > 1)) out.push_back(r[i].words[FW_F2]);
+        return out;
+    };
+    Speak(kPh + "[aa<100>]");
+    // One frame of pause, 31 of "aa" (frames 1 to 31), then the consonant.
+    for (const bool short_b : {true, false}) {
+        const std::string b = short_b ? " b<60> " : " b<120> ";   // 10 or 19 frames
+        const auto alone = f2("'aa<200>" + b + "_");
+        const auto to_iy = f2("'aa<200>" + b + "iy<200>");
+        const auto to_uw = f2("'aa<200>" + b + "uw<200>");
+        ASSERT_GT(alone.size(), 32u);
+        ASSERT_GT(to_iy.size(), 80u);
+        ASSERT_GT(to_uw.size(), 80u);
+        // The first frames of "aa" do not depend on what follows the consonant.
+        for (int f = 1; f <= 20; ++f) {
+            EXPECT_EQ(to_iy[f], alone[f]) << f;
+            EXPECT_EQ(to_uw[f], alone[f]) << f;
+        }
+        if (short_b) {
+            EXPECT_GT(to_iy[31], alone[31] + 100) << "towards iy";
+            EXPECT_LT(to_uw[31], alone[31] - 30) << "towards uw";
+        } else {
+            for (int f = 21; f <= 31; ++f) {
+                EXPECT_EQ(to_iy[f], alone[f]) << f;
+                EXPECT_EQ(to_uw[f], alone[f]) << f;
+            }
+        }
+    }
+    // The onset side: "iy" (frames 42 on) starts nearer the vowel before the consonant, and
+    // once the jump has faded both are the same.
+    const auto after_aa = f2("'aa<200> b<60> iy<200>");
+    const auto after_ae = f2("'ae<200> b<60> iy<200>");
+    ASSERT_GT(after_aa.size(), 73u);
+    ASSERT_GT(after_ae.size(), 73u);
+    EXPECT_LT(after_aa[42] + 20, after_ae[42]);
+    for (int f = 62; f <= 72; ++f) EXPECT_EQ(after_aa[f], after_ae[f]) << f;
+}
+
 // A frame block the allocator cannot give is dropped, not filled: the clause has one frame
 // fewer and the engine goes on.
 TEST_F(PhTest, FailedFrameAllocationDropsThatFrame) {
