@@ -522,6 +522,33 @@ TEST_F(PhTest, SyllableAndPhonemeLogs) {
     EXPECT_NE(std::string(p.begin(), p.end()).find("aa<100,120>"), std::string::npos);
 }
 
+// The rate control word is held to 50..600 words a minute; at 50 the stretched durations
+// (the additive scale is past 16 bits there) stay sane and the clause lasts longer.
+TEST_F(PhTest, RateLimitsAndTheSlowestRate) {
+    struct Case {
+        int asked, held;
+    };
+    const Case cases[] = {{50, 50}, {40, 50}, {-5, 50}, {600, 600}, {700, 600}, {180, 180}};
+    for (const Case& c : cases) {
+        Speak(kPh + "[:ra " + std::to_string(c.asked) + "][aa]");
+        EXPECT_EQ(h->kernel->rate_wpm.load(), c.held) << c.asked;
+    }
+    auto frames = [&](int rate, int* longest) {
+        const auto r = Dump(kPh + "[:ra " + std::to_string(rate) + "][dh ax | k 'ae t | s 'ae t .]");
+        *longest = 0;
+        for (const Record& x : r)
+            if (x.kind == VTM_FRAME && x.words[FW_PHONEME] != SIL && x.words[FW_DURATION] > *longest)
+                *longest = x.words[FW_DURATION];
+        return Count(r, VTM_FRAME);
+    };
+    int longest50 = 0, longest180 = 0;
+    const int at50 = frames(50, &longest50), at180 = frames(180, &longest180);
+    EXPECT_GT(at50, at180 * 3 / 2);
+    EXPECT_GT(longest50, longest180);
+    // No sound of a word lasts a second even at 50 words a minute (156 frames).
+    EXPECT_LT(longest50, 156);
+}
+
 TEST_F(PhTest, GlottalSpeedHasLimits) {
     const char* name = nullptr;
     int16_t low = 0, high = 0;
