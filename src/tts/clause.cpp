@@ -93,6 +93,18 @@ void tracks_step(PhEngine& e) {
             v += t.ramp_acc;
             t.ramp_acc += t.ramp_step;
         }
+        if (tr == 2) {
+            v += e.f2_offset;
+            if (e.f2_offset != 0) {
+                e.f2_offset -= e.f2_offset_step;
+                if ((e.f2_offset_step > 0 && e.f2_offset < 0) || (e.f2_offset_step < 0 && e.f2_offset > 0))
+                    e.f2_offset = 0;
+            }
+            if (f >= e.f2_ramp_start) {
+                v += e.f2_ramp;
+                e.f2_ramp += e.f2_ramp_step;
+            }
+        }
         int32_t out = t.base + v / 8;
         if (t.hold_end) {
             if (f < t.hold_end) out = t.hold_value;
@@ -204,6 +216,21 @@ void PhVoiceDerive(PhEngine& e, const int16_t sp[33], int voice) {
     if (e.average_pitch < 500) e.average_pitch = 500;
 }
 
+void PhF2ModulationClear(PhEngine& e) {
+    e.f2_offset = e.f2_offset_step = 0;
+    e.f2_ramp = e.f2_ramp_step = 0;
+    e.f2_ramp_start = 1 << 30;
+}
+
+void PhArraysInit(PhEngine& e) {
+    for (PhSegment& s : e.seg) s = PhSegment{};
+    e.nseg = 0;
+    std::memset(e.pc_value, 0, sizeof e.pc_value);
+    std::memset(e.pc_time, 0, sizeof e.pc_time);
+    e.npc = 0;
+    PhF2ModulationClear(e);
+}
+
 void PhEngineReset(PhEngine* e) {
     if (!e) return;
     PhBlockFree(e->pending);
@@ -235,6 +262,7 @@ void PhClauseRun(PhEngine& e) {
     }
     PhPauses(h, &e.comma_pause, &e.period_pause);
     e.rate = k->rate_wpm.load();
+    PhArraysInit(e);
     if (!PhClauseScan(e)) return;
     PhAllophones(e);
     PhDurations(e, e.rate);

@@ -197,7 +197,7 @@ void control(TtsHandle* h, PhState* st, uint16_t w, const uint16_t* a) {
     }
     if ((k->log_flags & 2) || TtsSwitch(k, 0x2000, 0x2)) PhLogIntonation(h, w, a);
     switch (c) {
-    case CTL_RATE: k->rate_wpm = static_cast<uint16_t>(clamp(static_cast<int16_t>(a[0]), 75, 600)); break;
+    case CTL_RATE: k->rate_wpm = static_cast<uint16_t>(clamp(static_cast<int16_t>(a[0]), 50, 600)); break;
     case CTL_CPAUSE: st->comma_frames = ms_to_frames(clamp(static_cast<int16_t>(a[0]), -40, 30000)); break;
     case CTL_PPAUSE: st->period_frames = ms_to_frames(clamp(static_cast<int16_t>(a[0]), -380, 30000)); break;
     case CTL_LAST_VOICE: st->send_voice = true; break;

@@ -158,8 +158,9 @@ struct PhEngine {
     uint32_t sound_frames = 0;
     int32_t onset_scale = 16384, offset_scale = 16384 - 1600;
     int released_pos = 0;   // clause positions whose index marks have been released
-    // Second-formant modulation.
-    int32_t f2_offset = 0, f2_offset_step = 0, f2_ramp = 0, f2_ramp_step = 0, f2_ramp_start = 0;
+    // Second-formant modulation (eighths of Hz): the F2 jump between two vowels, as an offset
+    // that fades from a segment's start and a ramp that grows towards its end.
+    int32_t f2_offset = 0, f2_offset_step = 0, f2_ramp = 0, f2_ramp_step = 0, f2_ramp_start = 1 << 30;
     int front_tilt_flag = 0;
 
     // Pitch state.
@@ -192,6 +193,9 @@ int PhTransitionTime(int t, int inherent, int q);
 int32_t PhContextShift(const PhEngine& e, int track, int i, int variant);
 // Speaks the loaded clause: speaker record, stages, frames (the end word is the caller's).
 void PhClauseRun(PhEngine& e);
+// Clears the segment and pitch-command lists and the second-formant modulation.
+void PhArraysInit(PhEngine& e);
+void PhF2ModulationClear(PhEngine& e);
 // Syllables and logs.
 int PhSyllabify(const uint16_t* word, int n, uint16_t* out, int cap);
 void PhLogPhone(TtsHandle* h, int code, int ms, int hz, bool line_break);

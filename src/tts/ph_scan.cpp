@@ -113,6 +113,10 @@ void stage_one(PhEngine& e, std::vector<Sym>& s, int rate) {
                     size_t a = i + 1;
                     while (a < s.size() && !PhIsPhoneme(s[a].code) && !is_stress_mark(s[a].code)) ++a;
                     if (a + 1 < s.size() && s[a].code == F && s[a + 1].code == RR) s[a + 1].code = OR;
+                    // A stressed "to" ("t" "uh" just before the boundary) is said "t uw". Only
+                    // that "uh" changes: in a longer word the symbol two places after the "("
+                    // is not the vowel.
+                    if (j >= i + 3 && s[j - 2].code == T && s[j - 1].code == UH) s[j - 1].code = UW;
                     if (i + 1 < s.size() && s[i + 1].code == MK_SECONDARY) s[i + 1].code = MK_PRIMARY;
                     else if (i + 1 < s.size() && s[i + 1].code != MK_PRIMARY && s[i + 1].code != MK_EMPHATIC)
                         s.insert(s.begin() + static_cast<long>(i + 1), Sym{MK_PRIMARY, 0, 0, 0, s[i].src});
@@ -469,7 +473,8 @@ void PhAllophones(PhEngine& e) {
                     p.code = (s && (PhFeat(scode) & F_SONOR)) ? TX : D;
                 } else if (next == UH && (!stressed || cit)) {
                     const int after = code_at(e, i + 2);
-                    if (i + 2 >= e.nph || is_vowel(after)) e.ph[i + 1].code = UW;
+                    // The end of the clause reads as silence (so does a pause).
+                    if (after == SIL || is_vowel(after)) e.ph[i + 1].code = UW;
                     else if (!cit && s && (PhFeat(scode) & F_SYLL) && !(PhFeat(scode) & F_NASAL)) p.code = DF;
                 }
             }

@@ -181,9 +181,11 @@ int32_t target_in_context(const PhEngine& e, int track, int i) {
     return v;
 }
 
-// The locus rule: boundary value and length for a consonant c next to vowel v. False when
-// no locus entry applies.
-bool locus_rule(const PhEngine& e, int track, int ci, int vi, bool onset, int32_t& b, int32_t& n) {
+// The locus rule: boundary value and length for a consonant c next to vowel v, and for F2
+// the extra jump towards a vowel on the consonant's other side (0 when none). False when no
+// locus entry applies.
+bool locus_rule(const PhEngine& e, int track, int ci, int vi, bool onset, int32_t& b, int32_t& n, int32_t& jump,
+                int32_t& jump_len) {
     const int c = seg_at(e, ci).code, v = seg_at(e, vi).code;
     if (track < 1 || track > 3 || !PhIsPhoneme(c) || kPhClass[c] != 4 || vowel_class(v) == 4) return false;
     int vc = vowel_class(v);
@@ -200,6 +202,20 @@ bool locus_rule(const PhEngine& e, int track, int ci, int vi, bool onset, int32_
     }
     const int32_t vt = target_in_context(e, track, vi);
     b = L.locus + (vt - L.locus) * P / 100;
+    jump = 0;
+    jump_len = 0;
+    // F2 of a short consonant between two vowels: the vowel's F2 near the consonant is drawn
+    // towards the other vowel's (the more, the shorter the consonant). The track's boundary
+    // is that of the drawn target less the jump, and the jump itself goes into the
+    // second-formant modulation, which fades it out (or in) over 13 - d/4 frames.
+    const int oi = ci + (ci - vi);
+    const int32_t d = seg_at(e, ci).dur;
+    if (track == 2 && vowel(seg_at(e, oi).code) && d < 17) {
+        const int32_t other = target_in_context(e, track, oi);
+        jump = (16 - d) * (other - vt) * 460 / 16384;
+        jump_len = 13 - d / 4;
+        b = L.locus + (vt + jump - L.locus) * P / 100 - jump;
+    }
     return true;
 }
 
@@ -229,9 +245,18 @@ void onset_transition(PhEngine& e, int track, int32_t& b, int32_t& n) {
             }
         }
         if (s != SIL) {
-            int32_t lb, ln;
-            if (locus_rule(e, track, i - 1, i, true, lb, ln)) b = lb, n = ln;
-            else if (locus_rule(e, track, i, i - 1, true, lb, ln)) b = lb, n = ln;
+            int32_t lb, ln, j = 0, jn = 0;
+            if (locus_rule(e, track, i - 1, i, true, lb, ln, j, jn)) b = lb, n = ln;
+            else if (locus_rule(e, track, i, i - 1, true, lb, ln, j, jn)) b = lb, n = ln;
+            else j = 0;
+            if (j != 0) {
+                // The jump fades out from the segment's start.
+                if (jn > len) jn = len;
+                if (jn > 0) {
+                    e.f2_offset_step = spread(8 * j, jn);
+                    e.f2_offset = jn * e.f2_offset_step;
+                }
+            }
             if (track == 1 && (fp & F_PLOSIVE) && !(fp & F_VOICED)) b += 100;
             if (fs & F_OBSTR) n = (fs & F_PLOSIVE) ? len : track == 1 ? 3 : 5;
             if (fs & F_NASAL) {
@@ -323,9 +348,19 @@ void offset_transition(PhEngine& e, int track, int32_t& b, int32_t& n) {
             }
         }
         if (x != SIL) {
-            int32_t lb, ln;
-            if (locus_rule(e, track, i + 1, i, false, lb, ln)) b = lb, n = ln;
-            else if (locus_rule(e, track, i, i + 1, false, lb, ln)) b = lb, n = ln;
+            int32_t lb, ln, j = 0, jn = 0;
+            if (locus_rule(e, track, i + 1, i, false, lb, ln, j, jn)) b = lb, n = ln;
+            else if (locus_rule(e, track, i, i + 1, false, lb, ln, j, jn)) b = lb, n = ln;
+            else j = 0;
+            if (j != 0) {
+                // The jump grows in over the segment's last frames.
+                if (jn > len) jn = len;
+                if (jn > 0) {
+                    e.f2_ramp_step = spread(8 * j, jn);
+                    e.f2_ramp = 0;
+                    e.f2_ramp_start = len - jn;
+                }
+            }
             if (fs & F_OBSTR) {
                 n = (fs & F_PLOSIVE) ? len : track == 1 ? 3 : 5;
                 if ((fs & F_PLOSIVE) && !(fs & F_VOICED) && track == 1) b += 100;
@@ -526,6 +561,7 @@ void PhSegmentSetup(PhEngine& e) {
         e.offset_scale = e.onset_scale - 1600;
     }
     const bool stressed = (ss.flags & SF_STRESS) != 0;
+    PhF2ModulationClear(e);
     for (int tr = 1; tr <= 16; ++tr) {
         PhTrack& t = e.track[tr];
         const int kind = kKind[tr];

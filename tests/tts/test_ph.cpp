@@ -109,6 +109,40 @@ TEST(PhStages, AllophonesInContext) {
     }
 }
 
+// "t" before "uh" ("to"): the vowel is "uw" before a vowel or at the end, else the "t" is
+// flapped after a vowel; a stressed "t" only in citation form. A stressed "to" at the end of
+// a phrase ("(" before the punctuation) is "t uw" too.
+TEST(PhStages, ToBeforeVowelsPausesAndConsonants) {
+    struct Case {
+        const char* clause;
+        bool citation;
+        const char* segments;
+        int stressed;   // a segment that must carry primary stress, or -1
+    };
+    const Case cases[] = {
+        {"' aa | t uh | ' aa .", false, "_ aa t uw aa _", -1},      // before a vowel
+        {"' aa | t uh .", false, "_ aa t uw _", -1},                // at the end
+        {"' aa | t uh , ' aa .", false, "_ aa t uw _ aa _", -1},    // before a pause
+        {"' aa | t uh | b ' aa .", false, "_ aa df uh b aa _", -1}, // before a consonant
+        {"' ih n | t uh | b ' aa .", false, "_ ih n t uh b aa _", -1},   // after a nasal
+        {"' t uh | b ' aa .", false, "_ t uh b aa _", -1},          // a stressed "t"
+        {"' t uh .", true, "_ t uw _", -1},                         // the same, cited
+        {"' aa t uh b", false, "_ aa df uh b", -1},
+        {"' aa t uh b", true, "_ aa t uh b", -1},                   // no flap when cited
+        {"' s iy | ( t uh .", false, "_ s iy t uw _", 3},           // stressed at the end
+        {"' s iy | ( ih n t uh .", false, "_ s iy ih n t uw _", 3}, // only the "uh" changes
+    };
+    for (const Case& c : cases) {
+        auto e = Clause(c.clause);
+        e->citation = c.citation;
+        RunStages(*e);
+        EXPECT_EQ(Segments(*e), c.segments) << c.clause;
+        if (c.stressed >= 0) {
+            EXPECT_EQ(e->seg[c.stressed].flags & SF_STRESS, 1u) << c.clause;
+        }
+    }
+}
+
 TEST(PhStages, ScanMarksClauseTypesAndStress) {
     {
         auto e = Clause("' aa .");
@@ -408,6 +442,55 @@ TEST_F(PhTest, VowelsAreVoicedWithTheirFormants) {
     EXPECT_TRUE(voiced);
 }
 
+// F2 of a short consonant's neighbours is drawn towards the vowel on its other side: the
+// end of "aa" rises before "b iy" and falls before "b uw" against "b" alone, and the start of
+// "iy" after "b" is lower after "aa" than after "ae". A consonant of 17 frames or more, or
+// no vowel beyond it, leaves F2 as it is.
+TEST_F(PhTest, SecondFormantLeansTowardsTheVowelAcrossAShortConsonant) {
+    // F2 of the clause's frames from its first (the frame held back from the clause before
+    // goes out first).
+    auto f2 = [&](const std::string& phonemes) {
+        const auto r = Dump(kPh + "[" + phonemes + "]");
+        std::vector<int> out;
+        for (size_t i = 0; i < r.size(); ++i)
+            if (r[i].kind == VTM_FRAME && !(i == 0 && r.size() > 1)) out.push_back(r[i].words[FW_F2]);
+        return out;
+    };
+    Speak(kPh + "[aa<100>]");
+    // One frame of pause, 31 of "aa" (frames 1 to 31), then the consonant.
+    for (const bool short_b : {true, false}) {
+        const std::string b = short_b ? " b<60> " : " b<120> ";   // 10 or 19 frames
+        const auto alone = f2("'aa<200>" + b + "_");
+        const auto to_iy = f2("'aa<200>" + b + "iy<200>");
+        const auto to_uw = f2("'aa<200>" + b + "uw<200>");
+        ASSERT_GT(alone.size(), 32u);
+        ASSERT_GT(to_iy.size(), 80u);
+        ASSERT_GT(to_uw.size(), 80u);
+        // The first frames of "aa" do not depend on what follows the consonant.
+        for (int f = 1; f <= 20; ++f) {
+            EXPECT_EQ(to_iy[f], alone[f]) << f;
+            EXPECT_EQ(to_uw[f], alone[f]) << f;
+        }
+        if (short_b) {
+            EXPECT_GT(to_iy[31], alone[31] + 100) << "towards iy";
+            EXPECT_LT(to_uw[31], alone[31] - 30) << "towards uw";
+        } else {
+            for (int f = 21; f <= 31; ++f) {
+                EXPECT_EQ(to_iy[f], alone[f]) << f;
+                EXPECT_EQ(to_uw[f], alone[f]) << f;
+            }
+        }
+    }
+    // The onset side: "iy" (frames 42 on) starts nearer the vowel before the consonant, and
+    // once the jump has faded both are the same.
+    const auto after_aa = f2("'aa<200> b<60> iy<200>");
+    const auto after_ae = f2("'ae<200> b<60> iy<200>");
+    ASSERT_GT(after_aa.size(), 73u);
+    ASSERT_GT(after_ae.size(), 73u);
+    EXPECT_LT(after_aa[42] + 20, after_ae[42]);
+    for (int f = 62; f <= 72; ++f) EXPECT_EQ(after_aa[f], after_ae[f]) << f;
+}
+
 // A frame block the allocator cannot give is dropped, not filled: the clause has one frame
 // fewer and the engine goes on.
 TEST_F(PhTest, FailedFrameAllocationDropsThatFrame) {
@@ -437,6 +520,33 @@ TEST_F(PhTest, SyllableAndPhonemeLogs) {
     Speak(kPh + "[:log phonemes on][aa<100,120>][:log phonemes off]");
     const auto p = ReadFile(dir.file("log.txt"));
     EXPECT_NE(std::string(p.begin(), p.end()).find("aa<100,120>"), std::string::npos);
+}
+
+// The rate control word is held to 50..600 words a minute; at 50 the stretched durations
+// (the additive scale is past 16 bits there) stay sane and the clause lasts longer.
+TEST_F(PhTest, RateLimitsAndTheSlowestRate) {
+    struct Case {
+        int asked, held;
+    };
+    const Case cases[] = {{50, 50}, {40, 50}, {-5, 50}, {600, 600}, {700, 600}, {180, 180}};
+    for (const Case& c : cases) {
+        Speak(kPh + "[:ra " + std::to_string(c.asked) + "][aa]");
+        EXPECT_EQ(h->kernel->rate_wpm.load(), c.held) << c.asked;
+    }
+    auto frames = [&](int rate, int* longest) {
+        const auto r = Dump(kPh + "[:ra " + std::to_string(rate) + "][dh ax | k 'ae t | s 'ae t .]");
+        *longest = 0;
+        for (const Record& x : r)
+            if (x.kind == VTM_FRAME && x.words[FW_PHONEME] != SIL && x.words[FW_DURATION] > *longest)
+                *longest = x.words[FW_DURATION];
+        return Count(r, VTM_FRAME);
+    };
+    int longest50 = 0, longest180 = 0;
+    const int at50 = frames(50, &longest50), at180 = frames(180, &longest180);
+    EXPECT_GT(at50, at180 * 3 / 2);
+    EXPECT_GT(longest50, longest180);
+    // No sound of a word lasts a second even at 50 words a minute (156 frames).
+    EXPECT_LT(longest50, 156);
 }
 
 TEST_F(PhTest, GlottalSpeedHasLimits) {
