@@ -71,6 +71,8 @@ struct NormState {
     NormProgress progress;
     NormRegister regs[kNormRegisters];
     const NormRuleSet* rules = nullptr;
+    const NormRuleIndex* index = nullptr;   // of `rules`; null: every rule is tried everywhere
+    NormRuleIndexPtr own_index;             // the index of a set given by NormSetRules
     NormSink sink;
     uint16_t words[4 * kNormLineMax + 16] = {};
     uint32_t nwords = 0;
@@ -83,7 +85,6 @@ struct NormState {
         carried = false;
         word_start = 0;
         text_line_start = 0;
-        std::memset(dict, 0, sizeof dict);
     }
 };
 
@@ -100,6 +101,7 @@ NormState* state_of(TtsHandle* h) {
         st->norm.reset(new NormState);
         st->norm->clear_line();
         st->norm->rules = &NormBuiltinRules();
+        st->norm->index = &NormBuiltinIndex();
     }
     return st->norm.get();
 }
@@ -185,6 +187,7 @@ bool flush_once(TtsHandle* h, NormState* ns, int cause) {
     env.trace_rule_numbers = tracing(h, 0x200);
     NormCall call;
     call.rules = ns->rules;
+    call.index = ns->index;
     call.registers = ns->regs;
     call.progress = &ns->progress;
     call.env = &env;
@@ -206,11 +209,14 @@ bool flush_once(TtsHandle* h, NormState* ns, int cause) {
                 TtsTrace(h, "\nInput to %s:(%d)(%x)", in_label, ns->work.n, mode);
                 trace_chars(h, ns->work);
             }
-            dictionary_flags(h, ns->work, ns->dict);
+            // Only a rule with a dictionary condition reads the flags (traced checks are
+            // made all the same).
+            const bool flags = !ns->index || NormUsesDictFlags(*ns->index) || tracing(h, 0x20);
+            if (flags) dictionary_flags(h, ns->work, ns->dict);
             call.line = &ns->work;
             call.out = &ns->out;
             call.rest = &ns->rest;
-            call.dict_flags = ns->dict;
+            call.dict_flags = flags ? ns->dict : nullptr;
             call.mode_word = mode;
             call.section = section;
             call.full_buffer = full;
@@ -647,7 +653,24 @@ void NormSetSink(TtsHandle* h, NormSink sink) {
 }
 
 void NormSetRules(TtsHandle* h, const NormRuleSet* rules) {
-    if (NormState* ns = state_of(h)) ns->rules = rules ? rules : &NormBuiltinRules();
+    NormState* ns = state_of(h);
+    if (!ns) return;
+    ns->own_index.reset();
+    if (rules && rules != &NormBuiltinRules()) {
+        ns->rules = rules;
+        ns->own_index = NormIndexRules(*rules);
+        ns->index = ns->own_index.get();
+    } else {
+        ns->rules = &NormBuiltinRules();
+        ns->index = &NormBuiltinIndex();
+    }
+}
+
+void NormUseRuleIndex(TtsHandle* h, bool on) {
+    NormState* ns = state_of(h);
+    if (!ns) return;
+    if (!on) ns->index = nullptr;
+    else ns->index = ns->own_index ? ns->own_index.get() : &NormBuiltinIndex();
 }
 
 }  // namespace tts
