@@ -810,6 +810,34 @@ struct StartAnalysis {
         nullable = child_null || type == N_OPTIONAL;
         return true;
     }
+
+    // A body that begins with a class item with lookahead that may take nothing (such as
+    // "any run of non-blanks, then X"): it can only match where the item the lookahead tests
+    // can begin at some character of the class's run from the word start, or just after it.
+    // Gives the class and that item's start set; false when either is not known.
+    static bool lookahead_scan(const uint8_t* b, int end, uint16_t& mask, bool& neg, StartSet& target) {
+        const uint8_t t = b[0];
+        if ((t & 31) >= 16 || (t & NF_6) || (t & NF_5) || end < 2) return false;
+        Range r[8];
+        int nr = 0;
+        if (read_ranges(b, 2, end, r, &nr, &neg) < 0) return false;
+        int o = b[1];
+        if (!(o > 0 && o < end + 1)) return false;
+        // What the lookahead tests: the first item inside the structural nodes at its place.
+        int e = end;
+        while (o < e && (b[o] & 31) >= N_GROUP && (b[o] & 31) != N_SUBRULE) {
+            const int cs = Matcher::children_start(b, o), last = Matcher::children_last(b, o);
+            if (cs > last || last >= e) return false;
+            o = cs;
+            e = last + 1;
+        }
+        if (o >= e || !b[o]) return false;
+        bool nullable = false;
+        int next = 0;
+        if (!elem(b, o, e, target, nullable, next, 1) || nullable) return false;
+        mask = RuleItemMask(t & 15);
+        return true;
+    }
 };
 
 }  // namespace
@@ -820,6 +848,27 @@ struct NormRuleIndex {
     std::vector<uint8_t> head_ok;       // the head could be read
     std::vector<StartSet> starts;       // per rule: where it may begin
     std::vector<uint8_t> any_start;     // per rule: it may begin anywhere
+    // Per rule that begins with a lookahead over a run (above): the run's class and what
+    // the lookahead needs somewhere in it.
+    struct Scan {
+        bool on = false, neg = false;
+        uint16_t mask = 0;
+        StartSet target;
+    };
+    std::vector<Scan> scans;
+
+    // May rule r match at pos of the text?
+    bool may_begin(uint32_t r, const NormText& in, int pos) const {
+        if (!any_start[r]) return starts[r].has(in.c[pos]);
+        const Scan& sc = scans[r];
+        if (!sc.on) return true;
+        for (int q = pos; q < in.n; ++q) {
+            const uint8_t c = in.c[q];
+            if (sc.target.has(c)) return true;
+            if (!c || ((RuleCharClass(c) & sc.mask) != 0) == sc.neg) return false;
+        }
+        return false;   // nothing can begin at the end of the text
+    }
     bool dict_flags = false;            // a rule tests the dictionary flags
 };
 
@@ -832,6 +881,7 @@ NormRuleIndexPtr NormIndexRules(const NormRuleSet& rs) {
     ix->head_ok.assign(rs.count, 0);
     ix->starts.resize(rs.count);
     ix->any_start.assign(rs.count, 1);
+    ix->scans.resize(rs.count);
     for (uint32_t i = 0; i < rs.count; ++i) {
         RuleHead& h = ix->heads[i];
         if (!read_rule(rs, i, h)) continue;
@@ -846,6 +896,9 @@ NormRuleIndexPtr NormIndexRules(const NormRuleSet& rs) {
         if (StartAnalysis::seq(h.body, 0, end, s, nullable, 0)) {
             ix->starts[i] = s;
             ix->any_start[i] = 0;
+        } else {
+            NormRuleIndex::Scan& sc = ix->scans[i];
+            sc.on = StartAnalysis::lookahead_scan(h.body, end, sc.mask, sc.neg, sc.target);
         }
     }
     return ix;
@@ -983,7 +1036,7 @@ void par_process_input(const NormCall& call) {
                 continue;
             }
             if (env && env->trace_rule_numbers) env->print("rule number is R%d\n", head.number);
-            if (ix && !NormRuleMayStart(*ix, r, in.c[pos])) {
+            if (ix && !ix->may_begin(r, in, pos)) {
                 ++r;
                 continue;
             }
