@@ -12,6 +12,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -118,12 +119,28 @@ struct NormText {
     uint8_t c[kNormLineMax + 1];
     NormAttr a[kNormLineMax + 1];
     int n = 0;
+    NormText() = default;
+    // A copy takes the n characters in use, not the whole buffers.
+    NormText(const NormText& o) : n(o.n) { copy_from(o); }
+    NormText& operator=(const NormText& o) {
+        if (this != &o) {
+            n = o.n;
+            copy_from(o);
+        }
+        return *this;
+    }
     bool push(uint8_t ch, const NormAttr& at) {
         if (n >= kNormLineMax) return false;
         c[n] = ch;
         a[n] = at;
         ++n;
         return true;
+    }
+
+private:
+    void copy_from(const NormText& o) {
+        std::memcpy(c, o.c, static_cast<size_t>(n));
+        std::memcpy(a, o.a, static_cast<size_t>(n) * sizeof(NormAttr));
     }
 };
 
