@@ -857,6 +857,15 @@ struct NormRuleIndex {
     };
     std::vector<Scan> scans;
 
+    // The characters fall into classes that every rule's start set treats alike; skip[r *
+    // classes + k] is the first rule from r on that is not a pattern rule ruled out for the
+    // characters of class k (all the rules before it would be passed over there).
+    uint8_t char_class[256] = {};
+    uint32_t classes = 0;
+    std::vector<uint16_t> skip;
+
+    uint32_t skip_from(uint32_t r, uint8_t c) const { return skip[r * classes + char_class[c]]; }
+
     // May rule r match at pos of the text?
     bool may_begin(uint32_t r, const NormText& in, int pos) const {
         if (!any_start[r]) return starts[r].has(in.c[pos]);
@@ -899,6 +908,26 @@ NormRuleIndexPtr NormIndexRules(const NormRuleSet& rs) {
         } else {
             NormRuleIndex::Scan& sc = ix->scans[i];
             sc.on = StartAnalysis::lookahead_scan(h.body, end, sc.mask, sc.neg, sc.target);
+        }
+    }
+    // Classes of characters by the rules whose start sets hold them.
+    std::vector<std::vector<bool>> columns;
+    for (int c = 0; c < 256; ++c) {
+        std::vector<bool> col(rs.count);
+        for (uint32_t i = 0; i < rs.count; ++i) col[i] = !ix->any_start[i] && ix->starts[i].has(static_cast<uint8_t>(c));
+        uint32_t k = 0;
+        while (k < columns.size() && columns[k] != col) ++k;
+        if (k == columns.size()) columns.push_back(col);
+        ix->char_class[c] = static_cast<uint8_t>(k);
+    }
+    ix->classes = static_cast<uint32_t>(columns.size());
+    if (rs.count < 0xFFFF) {
+        ix->skip.assign((rs.count + 1) * ix->classes, static_cast<uint16_t>(rs.count));
+        for (uint32_t i = rs.count; i-- > 0;) {
+            const bool pattern = ix->head_ok[i] && (ix->heads[i].flags & RULE_KIND_MASK) == RULE_PATTERN && !ix->any_start[i];
+            for (uint32_t k = 0; k < ix->classes; ++k)
+                ix->skip[i * ix->classes + k] =
+                    pattern && !columns[k][i] ? ix->skip[(i + 1) * ix->classes + k] : static_cast<uint16_t>(i);
         }
     }
     return ix;
@@ -960,6 +989,8 @@ void par_process_input(const NormCall& call) {
     out.n = 0;
     Matcher m(call, in, out);
     const NormRuleIndex* ix = call.index && call.index->set == call.rules ? call.index : nullptr;
+    // Without rule-number traces (one for every rule tried) whole runs of rules are passed over.
+    const bool skipping = ix && !ix->skip.empty() && !(env && env->trace_rule_numbers);
     const uint32_t first = rs.section_start[call.section];
     int pos = 0;
     int limit_consumed = call.full_buffer ? (in.n * 2) / 3 : in.n;
@@ -992,6 +1023,13 @@ void par_process_input(const NormCall& call) {
         uint32_t r = first;
         int steps = 0;
         while (r < rs.count && ++steps < 4096) {
+            if (skipping) {
+                // Pass over the rules that cannot begin here at once, counting them as steps.
+                const uint32_t to = ix->skip_from(r, in.c[pos]);
+                steps += static_cast<int>(to - r);
+                if (to >= rs.count || steps >= 4096) break;
+                r = to;
+            }
             RuleHead read;
             if (ix ? !ix->head_ok[r] : !read_rule(rs, r, read)) break;
             const RuleHead& head = ix ? ix->heads[r] : read;
