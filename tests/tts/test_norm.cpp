@@ -294,6 +294,62 @@ TEST(Normaliser, DebugSwitchesPrintRuleHits) {
     EXPECT_NE(testing::internal::GetCapturedStdout().find("(Dr.)(PHIT)"), std::string::npos);
 }
 
+TEST(Normaliser, MarksInWordsAndCommandBreaks) {
+    // Input: "{n}" parks index mark n, "|" is the blank that ends the word before an in-text
+    // command; each row gives the flushes. A word reads as though its marks were not there,
+    // and they follow it; a mark before a word stays before it.
+    const struct {
+        const char* in;
+        std::vector<std::string> out;
+    } cases[] = {
+        {"a{1} b.", {"a {24328 1 0}b. "}},
+        {"{1}a b.", {"{24328 1 0}a b. "}},
+        {"x {1}a{2} b.", {"x {24328 1 0}a {24328 2 0}b. "}},
+        {"ca{1}t{2} b.", {"cat {24328 1 0}{24328 2 0}b. "}},
+        {"came home.{1} Then he left.", {"came home. {24328 1 0}", "Then he left. "}},
+        {"Dr.{1} Smith came.", {"Dr. {24328 1 0}Smith came. "}},
+        {"see e.g.{1} this", {"see for example {24328 1 0}", "this "}},
+        {"it is 20%{1} more", {"it is 20 percent {24328 1 0}more "}},
+        {"a{1}", {"a {24328 1 0}"}},
+        {"a{1}{2}  b.", {"a {24328 1 0}{24328 2 0} b. "}},
+        // A command's word break adds no blank where one is.
+        {"a |b.", {"a ", "b. "}},
+        {"a| b.", {"a ", "b. "}},
+        {"a  | b.", {"a  ", "b. "}},
+        {"a{1}| b.", {"a {24328 1 0}", "b. "}},
+        {"a {1}| b.", {"a {24328 1 0}", "b. "}},
+    };
+    auto feed = [](NormRig& rig, const std::string& in, bool marks) {
+        for (size_t i = 0; i < in.size(); ++i) {
+            if (in[i] == '{') {
+                const size_t close = in.find('}', i);
+                if (marks) rig.mark(static_cast<uint16_t>(std::stoi(in.substr(i + 1, close - i - 1))));
+                i = close;
+            } else if (in[i] == '|') {
+                TextNormaliserPutChar(rig.handle.get(), ' ', 0x0FFF);
+            } else {
+                rig.put(in.substr(i, 1));
+            }
+        }
+        return rig.run("");
+    };
+    auto strip = [](std::vector<std::string> v) {
+        for (auto& f : v)
+            for (size_t p; (p = f.find("{24328")) != std::string::npos;) f.erase(p, f.find('}', p) - p + 1);
+        return v;
+    };
+    for (const auto& c : cases) {
+        NormRig rig;
+        rig.dictionary({"dr."});
+        const auto got = feed(rig, c.in, true);
+        EXPECT_EQ(got, c.out) << c.in;
+        // The same text as without the marks.
+        NormRig plain;
+        plain.dictionary({"dr."});
+        EXPECT_EQ(strip(got), feed(plain, c.in, false)) << c.in;
+    }
+}
+
 // ------------------------------------------------------------------ the rule engine
 
 TEST(RuleEngine, NodesRewriteAndKeepAttributes) {
