@@ -318,7 +318,35 @@ struct Matcher {
 
     // Replaces out[mark..] by text; attributes of the replaced characters go to the blanks
     // of the new text, the rest onto 0x82 placeholders before it.
-    int replace_output(int mark, const std::string& text) {
+    // Puts text before the output from mark on, or between every two of its characters.
+    // (The helpers with texts of 500 on the stack stay out of the recursive matcher's frame.)
+    __attribute__((noinline)) int insert_output(int mark, const std::string& text, bool before) {
+        NormText tmp;
+        for (int i = mark; i < out.n; ++i) tmp.push(out.c[i], out.a[i]);
+        out.n = mark;
+        if (before)
+            for (char c : text)
+                if (!emit(static_cast<uint8_t>(c), NormAttr{})) return S_ERROR;
+        for (int i = 0; i < tmp.n; ++i) {
+            if (!before && i > 0)
+                for (char c : text)
+                    if (!emit(static_cast<uint8_t>(c), NormAttr{})) return S_ERROR;
+            if (!emit(tmp.c[i], tmp.a[i])) return S_ERROR;
+        }
+        return S_MATCH;
+    }
+
+    // The row of word list `list` for the output from mark on (placeholders left out).
+    __attribute__((noinline)) const char* lookup_output(int list, int mark) const {
+        char key[kNormLineMax + 1];
+        int kn = 0;
+        for (int i = mark; i < out.n; ++i)
+            if (out.c[i] != 0x82) key[kn++] = static_cast<char>(out.c[i]);
+        key[kn] = 0;
+        return lookup(list, key);
+    }
+
+    __attribute__((noinline)) int replace_output(int mark, const std::string& text) {
         NormAttr kept[kNormLineMax];
         int nk = 0;
         for (int i = mark; i < out.n; ++i)
@@ -548,31 +576,15 @@ struct Matcher {
             } else if (t & NF_6) {   // after
                 for (char c : text)
                     if (!emit(static_cast<uint8_t>(c), NormAttr{})) return S_ERROR;
-            } else {                 // before, or between every two matched characters
-                NormText tmp;
-                for (int i = mark; i < out.n; ++i) tmp.push(out.c[i], out.a[i]);
-                out.n = mark;
-                if (t & NF_5)
-                    for (char c : text)
-                        if (!emit(static_cast<uint8_t>(c), NormAttr{})) return S_ERROR;
-                for (int i = 0; i < tmp.n; ++i) {
-                    if (!(t & NF_5) && i > 0)
-                        for (char c : text)
-                            if (!emit(static_cast<uint8_t>(c), NormAttr{})) return S_ERROR;
-                    if (!emit(tmp.c[i], tmp.a[i])) return S_ERROR;
-                }
+            } else if (insert_output(mark, text, (t & NF_5) != 0) != S_MATCH) {   // before, or between
+                return S_ERROR;
             }
             break;
         }
         case N_WORDLIST: {
             const int list = b[o + 1];
             const int miss = b[o + 3], hit = b[o + 4];
-            char key[kNormLineMax + 1];
-            int kn = 0;
-            for (int i = mark; i < out.n; ++i)
-                if (out.c[i] != 0x82) key[kn++] = static_cast<char>(out.c[i]);
-            key[kn] = 0;
-            const char* repl = lookup(list, key);
+            const char* repl = lookup_output(list, mark);
             if (!repl) {
                 if (t & NF_6) return S_FAIL;
                 next = miss;
