@@ -1,19 +1,23 @@
 // Speed of the text normaliser with all three rule sections (run by hand; not a test): mixed
 // prose, e-mail and numbers through TextNormaliserPutChar as the CMD task hands them over,
-// without the engine's threads, in bytes a second.
-// Usage: bench_norm [megabytes, default 4]
-#include <chrono>
+// without the engine's threads, in bytes a second. Several rounds, since the machine may be
+// shared: the best and the median round are the figures to quote.
+// Usage: bench_norm [megabytes a round, default 2] [rounds, default 5]
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "../stats.h"
 #include "tts/cmd.h"
 #include "tts/kernel.h"
 #include "tts/norm_text.h"
 
 int main(int argc, char** argv) {
-    const double megabytes = argc > 1 ? std::atof(argv[1]) : 4;
+    const double megabytes = argc > 1 ? std::atof(argv[1]) : 2;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const std::string prose =
         "Dr. Smith came home at 5:30 pm EST on Jan 5th. He paid $18.50, or 20% more, e.g. for the "
         "apartment on 123 N Main St. in Boston, MA. Call 555-1234 or write to bob@foo.com -- see "
@@ -29,17 +33,29 @@ int main(int argc, char** argv) {
     size_t written = 0;
     tts::NormSetSink(handle.get(), [&](const uint16_t*, uint32_t n, bool) { written += n; });
     const size_t target = static_cast<size_t>(megabytes * 1e6);
-    size_t fed = 0;
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int round = 0; fed < target; ++round) {
-        const bool email = round % 2;
-        kernel->mode_word = email ? 0x1100 : 0x100;
-        const std::string& text = email ? mail : prose;
-        for (unsigned char c : text) tts::TextNormaliserPutChar(handle.get(), c, 0);
-        tts::TextNormaliserPutChar(handle.get(), tts::kForceChar, 0);
-        fed += text.size();
+    std::vector<double> rates;
+    bench::Stats ms;
+    for (int k = 0; k < rounds; ++k) {
+        written = 0;
+        size_t fed = 0;
+        const auto t0 = bench::Clock::now();
+        for (int round = 0; fed < target; ++round) {
+            const bool email = round % 2;
+            kernel->mode_word = email ? 0x1100 : 0x100;
+            const std::string& text = email ? mail : prose;
+            for (unsigned char c : text) tts::TextNormaliserPutChar(handle.get(), c, 0);
+            tts::TextNormaliserPutChar(handle.get(), tts::kForceChar, 0);
+            fed += text.size();
+        }
+        const double t = bench::ms_since(t0);
+        ms.add(t);
+        rates.push_back(fed / 1e3 / t);
+        std::printf("round %d: %.1f MB in %.3f s: %.2f MB/s (%zu words out)\n", k + 1, fed / 1e6, t / 1e3, rates.back(),
+                    written);
     }
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("normaliser: %.1f MB in %.2f s: %.2f MB/s (%zu words out)\n", fed / 1e6, s, fed / 1e6 / s, written);
+    std::sort(rates.begin(), rates.end());
+    std::printf("normaliser: best %.2f MB/s, median %.2f MB/s over %d rounds of %.1f MB\n", rates.back(),
+                rates[rates.size() / 2], rounds, megabytes);
+    ms.print("normaliser round");
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "kernel.h"
 #include "tasks.h"
@@ -317,7 +318,35 @@ struct Matcher {
 
     // Replaces out[mark..] by text; attributes of the replaced characters go to the blanks
     // of the new text, the rest onto 0x82 placeholders before it.
-    int replace_output(int mark, const std::string& text) {
+    // Puts text before the output from mark on, or between every two of its characters.
+    // (The helpers with texts of 500 on the stack stay out of the recursive matcher's frame.)
+    __attribute__((noinline)) int insert_output(int mark, const std::string& text, bool before) {
+        NormText tmp;
+        for (int i = mark; i < out.n; ++i) tmp.push(out.c[i], out.a[i]);
+        out.n = mark;
+        if (before)
+            for (char c : text)
+                if (!emit(static_cast<uint8_t>(c), NormAttr{})) return S_ERROR;
+        for (int i = 0; i < tmp.n; ++i) {
+            if (!before && i > 0)
+                for (char c : text)
+                    if (!emit(static_cast<uint8_t>(c), NormAttr{})) return S_ERROR;
+            if (!emit(tmp.c[i], tmp.a[i])) return S_ERROR;
+        }
+        return S_MATCH;
+    }
+
+    // The row of word list `list` for the output from mark on (placeholders left out).
+    __attribute__((noinline)) const char* lookup_output(int list, int mark) const {
+        char key[kNormLineMax + 1];
+        int kn = 0;
+        for (int i = mark; i < out.n; ++i)
+            if (out.c[i] != 0x82) key[kn++] = static_cast<char>(out.c[i]);
+        key[kn] = 0;
+        return lookup(list, key);
+    }
+
+    __attribute__((noinline)) int replace_output(int mark, const std::string& text) {
         NormAttr kept[kNormLineMax];
         int nk = 0;
         for (int i = mark; i < out.n; ++i)
@@ -547,31 +576,15 @@ struct Matcher {
             } else if (t & NF_6) {   // after
                 for (char c : text)
                     if (!emit(static_cast<uint8_t>(c), NormAttr{})) return S_ERROR;
-            } else {                 // before, or between every two matched characters
-                NormText tmp;
-                for (int i = mark; i < out.n; ++i) tmp.push(out.c[i], out.a[i]);
-                out.n = mark;
-                if (t & NF_5)
-                    for (char c : text)
-                        if (!emit(static_cast<uint8_t>(c), NormAttr{})) return S_ERROR;
-                for (int i = 0; i < tmp.n; ++i) {
-                    if (!(t & NF_5) && i > 0)
-                        for (char c : text)
-                            if (!emit(static_cast<uint8_t>(c), NormAttr{})) return S_ERROR;
-                    if (!emit(tmp.c[i], tmp.a[i])) return S_ERROR;
-                }
+            } else if (insert_output(mark, text, (t & NF_5) != 0) != S_MATCH) {   // before, or between
+                return S_ERROR;
             }
             break;
         }
         case N_WORDLIST: {
             const int list = b[o + 1];
             const int miss = b[o + 3], hit = b[o + 4];
-            char key[kNormLineMax + 1];
-            int kn = 0;
-            for (int i = mark; i < out.n; ++i)
-                if (out.c[i] != 0x82) key[kn++] = static_cast<char>(out.c[i]);
-            key[kn] = 0;
-            const char* repl = lookup(list, key);
+            const char* repl = lookup_output(list, mark);
             if (!repl) {
                 if (t & NF_6) return S_FAIL;
                 next = miss;
@@ -675,6 +688,277 @@ bool read_rule(const NormRuleSet& rs, uint32_t i, RuleHead& h) {
     return true;
 }
 
+// ------------------------------------------------------------------ the index
+
+// The characters a match can begin with. `unknown`: any character.
+struct StartSet {
+    uint64_t bits[4] = {};
+    void add(int c) { bits[c >> 6] |= uint64_t{1} << (c & 63); }
+    void merge(const StartSet& o) {
+        for (int i = 0; i < 4; ++i) bits[i] |= o.bits[i];
+    }
+    bool has(uint8_t c) const { return (bits[c >> 6] >> (c & 63)) & 1; }
+};
+
+// What a rule body can begin with. Each analysis returns false where the start cannot be
+// known: an element whose text is not fixed (a register, a sub-rule), a class with lookahead
+// that may take nothing, or an element with an effect that outlives a failed attempt
+// (registers, the saved number, a word-list hit, text written before anything is consumed)
+// that could run before the first character is consumed.
+struct StartAnalysis {
+    static constexpr int kMaxDepth = 24;
+
+    // The elements in [o, end): the union of the starts of the elements up to the first that
+    // must consume; `nullable` when all of them may consume nothing.
+    static bool seq(const uint8_t* b, int o, int end, StartSet& s, bool& nullable, int depth) {
+        nullable = true;
+        if (depth > kMaxDepth) return false;
+        while (o < end && b[o]) {
+            StartSet e;
+            bool e_null = false;
+            int next = 0;
+            if (!elem(b, o, end, e, e_null, next, depth + 1)) return false;
+            s.merge(e);
+            if (!e_null) {
+                nullable = false;
+                return true;
+            }
+            if (next <= o || next > end) return false;
+            o = next;
+        }
+        return true;
+    }
+
+    static bool elem(const uint8_t* b, int o, int end, StartSet& s, bool& nullable, int& next, int depth) {
+        const uint8_t t = b[o];
+        const int type = t & 31;
+        if (type < 16) {
+            const bool lookahead = !(t & NF_6);
+            Range r[8];
+            int nr = 0;
+            bool neg = false;
+            if (lookahead && o + 1 >= end) return false;
+            next = read_ranges(b, o + (lookahead ? 2 : 1), end, r, &nr, &neg);
+            if (next < 0) return false;
+            if (t & NF_5) {   // a number: at least one digit
+                for (int c = '0'; c <= '9'; ++c) s.add(c);
+                nullable = false;
+                return true;
+            }
+            nullable = allowed(r, nr, 0);
+            if (nullable && lookahead) return false;
+            bool consumes = false;
+            for (int i = 0; i < nr; ++i)
+                if (r[i].max < 0 || r[i].max >= 1) consumes = true;
+            if (consumes) {
+                const uint16_t mask = RuleItemMask(type & 15);
+                for (int c = 1; c < 256; ++c)
+                    if (((RuleCharClass(static_cast<uint8_t>(c)) & mask) != 0) != neg) s.add(c);
+            }
+            return true;
+        }
+        next = Matcher::elem_end(b, o, end);
+        if (next < 0) return false;
+        switch (type) {
+        case N_LITERAL: {
+            const int len = b[o + 1];
+            nullable = len == 0;
+            if (len) {
+                const uint8_t y = b[o + 2];
+                if (t & NF_5) {
+                    for (int c = 0; c < 256; ++c)
+                        if (RuleFold(static_cast<uint8_t>(c)) == RuleFold(y)) s.add(c);
+                } else {
+                    s.add(y);
+                }
+            }
+            return true;
+        }
+        case N_CHAR:
+            s.add(b[o + 1]);
+            nullable = false;
+            return true;
+        case N_REGISTER:
+        case N_SUBRULE: return false;
+        case N_SET: {
+            const int block = o + 2, block_end = o + 2 + b[o + 1];
+            if (block_end > end) return false;
+            Range r[8];
+            int nr = 0;
+            if (read_ranges(b, block_end, end, r, &nr, nullptr) < 0) return false;
+            int maxrep = 0;
+            for (int i = 0; i < nr; ++i) maxrep = r[i].max < 0 ? 1000 : (r[i].max > maxrep ? r[i].max : maxrep);
+            for (int a = block; a < block_end;) {
+                const int ae = a + 1 + b[a];
+                if (ae > block_end) return false;
+                StartSet alt;
+                bool alt_null = false;
+                if (!seq(b, a + 1, ae, alt, alt_null, depth + 1)) return false;
+                if (maxrep > 0) s.merge(alt);
+                a = ae;
+            }
+            nullable = allowed(r, nr, 0);
+            return true;
+        }
+        default: break;
+        }
+        // Structural nodes: what their children begin with.
+        const int cs = Matcher::children_start(b, o);
+        const int last = Matcher::children_last(b, o);
+        const int text_last = (type == N_REPLACE || type == N_INSERT || type == N_SETNUM) ? b[o + 2] : last;
+        if (cs > last + 1 || last >= end || text_last >= end) return false;
+        bool child_null = false;
+        if (!seq(b, cs, last + 1, s, child_null, depth + 1)) return false;
+        switch (type) {
+        case N_STORE:
+        case N_SETNUM:
+        case N_WORDLIST:
+        case N_REPLACE:
+        case N_INSERT:
+            if (child_null) return false;
+            break;
+        default: break;
+        }
+        nullable = child_null || type == N_OPTIONAL;
+        return true;
+    }
+
+    // A body that begins with a class item with lookahead that may take nothing (such as
+    // "any run of non-blanks, then X"): it can only match where the item the lookahead tests
+    // can begin at some character of the class's run from the word start, or just after it.
+    // Gives the class and that item's start set; false when either is not known.
+    static bool lookahead_scan(const uint8_t* b, int end, uint16_t& mask, bool& neg, StartSet& target) {
+        const uint8_t t = b[0];
+        if ((t & 31) >= 16 || (t & NF_6) || (t & NF_5) || end < 2) return false;
+        Range r[8];
+        int nr = 0;
+        if (read_ranges(b, 2, end, r, &nr, &neg) < 0) return false;
+        int o = b[1];
+        if (!(o > 0 && o < end + 1)) return false;
+        // What the lookahead tests: the first item inside the structural nodes at its place.
+        int e = end;
+        while (o < e && (b[o] & 31) >= N_GROUP && (b[o] & 31) != N_SUBRULE) {
+            const int cs = Matcher::children_start(b, o), last = Matcher::children_last(b, o);
+            if (cs > last || last >= e) return false;
+            o = cs;
+            e = last + 1;
+        }
+        if (o >= e || !b[o]) return false;
+        bool nullable = false;
+        int next = 0;
+        if (!elem(b, o, e, target, nullable, next, 1) || nullable) return false;
+        mask = RuleItemMask(t & 15);
+        return true;
+    }
+};
+
+}  // namespace
+
+struct NormRuleIndex {
+    const NormRuleSet* set = nullptr;
+    std::vector<RuleHead> heads;        // per rule
+    std::vector<uint8_t> head_ok;       // the head could be read
+    std::vector<StartSet> starts;       // per rule: where it may begin
+    std::vector<uint8_t> any_start;     // per rule: it may begin anywhere
+    // Per rule that begins with a lookahead over a run (above): the run's class and what
+    // the lookahead needs somewhere in it.
+    struct Scan {
+        bool on = false, neg = false;
+        uint16_t mask = 0;
+        StartSet target;
+    };
+    std::vector<Scan> scans;
+
+    // The characters fall into classes that every rule's start set treats alike; skip[r *
+    // classes + k] is the first rule from r on that is not a pattern rule ruled out for the
+    // characters of class k (all the rules before it would be passed over there).
+    uint8_t char_class[256] = {};
+    uint32_t classes = 0;
+    std::vector<uint16_t> skip;
+
+    uint32_t skip_from(uint32_t r, uint8_t c) const { return skip[r * classes + char_class[c]]; }
+
+    // May rule r match at pos of the text?
+    bool may_begin(uint32_t r, const NormText& in, int pos) const {
+        if (!any_start[r]) return starts[r].has(in.c[pos]);
+        const Scan& sc = scans[r];
+        if (!sc.on) return true;
+        for (int q = pos; q < in.n; ++q) {
+            const uint8_t c = in.c[q];
+            if (sc.target.has(c)) return true;
+            if (!c || ((RuleCharClass(c) & sc.mask) != 0) == sc.neg) return false;
+        }
+        return false;   // nothing can begin at the end of the text
+    }
+    bool dict_flags = false;            // a rule tests the dictionary flags
+};
+
+void NormRuleIndexFree::operator()(NormRuleIndex* p) const { delete p; }
+
+NormRuleIndexPtr NormIndexRules(const NormRuleSet& rs) {
+    NormRuleIndexPtr ix(new NormRuleIndex);
+    ix->set = &rs;
+    ix->heads.resize(rs.count);
+    ix->head_ok.assign(rs.count, 0);
+    ix->starts.resize(rs.count);
+    ix->any_start.assign(rs.count, 1);
+    ix->scans.resize(rs.count);
+    for (uint32_t i = 0; i < rs.count; ++i) {
+        RuleHead& h = ix->heads[i];
+        if (!read_rule(rs, i, h)) continue;
+        ix->head_ok[i] = 1;
+        if ((h.flags & RULE_KIND_MASK) == RULE_PATTERN && (h.flags & (RULE_F_DICT_SET | RULE_F_DICT_CLEAR)))
+            ix->dict_flags = true;
+        if ((h.flags & RULE_KIND_MASK) != RULE_PATTERN) continue;
+        const size_t left = static_cast<size_t>(rs.pool + rs.pool_size - h.body);
+        const int end = static_cast<int>(left < 256 ? left : 256);
+        StartSet s;
+        bool nullable = false;
+        if (StartAnalysis::seq(h.body, 0, end, s, nullable, 0)) {
+            ix->starts[i] = s;
+            ix->any_start[i] = 0;
+        } else {
+            NormRuleIndex::Scan& sc = ix->scans[i];
+            sc.on = StartAnalysis::lookahead_scan(h.body, end, sc.mask, sc.neg, sc.target);
+        }
+    }
+    // Classes of characters by the rules whose start sets hold them.
+    std::vector<std::vector<bool>> columns;
+    for (int c = 0; c < 256; ++c) {
+        std::vector<bool> col(rs.count);
+        for (uint32_t i = 0; i < rs.count; ++i) col[i] = !ix->any_start[i] && ix->starts[i].has(static_cast<uint8_t>(c));
+        uint32_t k = 0;
+        while (k < columns.size() && columns[k] != col) ++k;
+        if (k == columns.size()) columns.push_back(col);
+        ix->char_class[c] = static_cast<uint8_t>(k);
+    }
+    ix->classes = static_cast<uint32_t>(columns.size());
+    if (rs.count < 0xFFFF) {
+        ix->skip.assign((rs.count + 1) * ix->classes, static_cast<uint16_t>(rs.count));
+        for (uint32_t i = rs.count; i-- > 0;) {
+            const bool pattern = ix->head_ok[i] && (ix->heads[i].flags & RULE_KIND_MASK) == RULE_PATTERN && !ix->any_start[i];
+            for (uint32_t k = 0; k < ix->classes; ++k)
+                ix->skip[i * ix->classes + k] =
+                    pattern && !columns[k][i] ? ix->skip[(i + 1) * ix->classes + k] : static_cast<uint16_t>(i);
+        }
+    }
+    return ix;
+}
+
+bool NormRuleMayStart(const NormRuleIndex& ix, uint32_t rule, uint8_t c) {
+    if (rule >= ix.starts.size()) return true;
+    return ix.any_start[rule] || ix.starts[rule].has(c);
+}
+
+bool NormUsesDictFlags(const NormRuleIndex& ix) { return ix.dict_flags; }
+
+const NormRuleIndex& NormBuiltinIndex() {
+    static const NormRuleIndexPtr ix = NormIndexRules(NormBuiltinRules());
+    return *ix;
+}
+
+namespace {
+
 struct ReturnStack {
     int v[kNormReturnStack] = {};
     int n = 0;
@@ -716,6 +1000,9 @@ void par_process_input(const NormCall& call) {
     NormText& out = *call.out;
     out.n = 0;
     Matcher m(call, in, out);
+    const NormRuleIndex* ix = call.index && call.index->set == call.rules ? call.index : nullptr;
+    // Without rule-number traces (one for every rule tried) whole runs of rules are passed over.
+    const bool skipping = ix && !ix->skip.empty() && !(env && env->trace_rule_numbers);
     const uint32_t first = rs.section_start[call.section];
     int pos = 0;
     int limit_consumed = call.full_buffer ? (in.n * 2) / 3 : in.n;
@@ -748,8 +1035,16 @@ void par_process_input(const NormCall& call) {
         uint32_t r = first;
         int steps = 0;
         while (r < rs.count && ++steps < 4096) {
-            RuleHead head;
-            if (!read_rule(rs, r, head)) break;
+            if (skipping) {
+                // Pass over the rules that cannot begin here at once, counting them as steps.
+                const uint32_t to = ix->skip_from(r, in.c[pos]);
+                steps += static_cast<int>(to - r);
+                if (to >= rs.count || steps >= 4096) break;
+                r = to;
+            }
+            RuleHead read;
+            if (ix ? !ix->head_ok[r] : !read_rule(rs, r, read)) break;
+            const RuleHead& head = ix ? ix->heads[r] : read;
             const uint16_t kind = head.flags & RULE_KIND_MASK;
             if (kind == RULE_STOP) {
                 stack.n = 0;
@@ -791,6 +1086,10 @@ void par_process_input(const NormCall& call) {
                 continue;
             }
             if (env && env->trace_rule_numbers) env->print("rule number is R%d\n", head.number);
+            if (ix && !ix->may_begin(r, in, pos)) {
+                ++r;
+                continue;
+            }
             const int mark = out.n;
             int end = pos;
             m.depth = 0;

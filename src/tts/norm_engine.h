@@ -12,6 +12,8 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 
 namespace tts {
@@ -73,10 +75,29 @@ struct NormRuleSet {
     uint32_t text_count = 0;
 };
 
+// A rule set prepared for the driver: each rule's head decoded once, and the characters a
+// match of each rule can begin with, worked out from its compiled body (only where the body
+// can begin with nothing but a literal, a character, a class or a set of those; any other
+// rule may begin anywhere). The driver then skips a rule at a word whose first character it
+// cannot begin with; what it produces is the same as when it tries every rule.
+struct NormRuleIndex;
+struct NormRuleIndexFree {
+    void operator()(NormRuleIndex* p) const;
+};
+using NormRuleIndexPtr = std::unique_ptr<NormRuleIndex, NormRuleIndexFree>;
+NormRuleIndexPtr NormIndexRules(const NormRuleSet& rules);
+// Can rule `rule` of the indexed set begin a match at character c? (True where unknown.)
+bool NormRuleMayStart(const NormRuleIndex& index, uint32_t rule, uint8_t c);
+// Does a rule of the set test the dictionary flags? (The caller need not compute them when
+// none does: rules reach each other across sections through go-to and call.)
+bool NormUsesDictFlags(const NormRuleIndex& index);
+
 // The rule set built into the engine (generated from data/tts at build time) and the
 // symbol table of symbol mode (a code per byte value).
 const NormRuleSet& NormBuiltinRules();
 const uint32_t* NormSymbolTable();
+// The index of the built-in rule set (built on first use).
+const NormRuleIndex& NormBuiltinIndex();
 
 // The character classes of the rule engine (16-bit per byte value) and the masks of the
 // class items 0..15.
@@ -98,12 +119,28 @@ struct NormText {
     uint8_t c[kNormLineMax + 1];
     NormAttr a[kNormLineMax + 1];
     int n = 0;
+    NormText() = default;
+    // A copy takes the n characters in use, not the whole buffers.
+    NormText(const NormText& o) : n(o.n) { copy_from(o); }
+    NormText& operator=(const NormText& o) {
+        if (this != &o) {
+            n = o.n;
+            copy_from(o);
+        }
+        return *this;
+    }
     bool push(uint8_t ch, const NormAttr& at) {
         if (n >= kNormLineMax) return false;
         c[n] = ch;
         a[n] = at;
         ++n;
         return true;
+    }
+
+private:
+    void copy_from(const NormText& o) {
+        std::memcpy(c, o.c, static_cast<size_t>(n));
+        std::memcpy(a, o.a, static_cast<size_t>(n) * sizeof(NormAttr));
     }
 };
 
@@ -130,6 +167,7 @@ struct NormEnv {
 
 struct NormCall {
     const NormRuleSet* rules = nullptr;
+    const NormRuleIndex* index = nullptr;   // of `rules` (null, or of another set: every rule is tried)
     const NormText* line = nullptr;   // the section's input
     NormText* out = nullptr;          // its output
     NormText* rest = nullptr;         // gets the input left unconsumed (may be null)

@@ -36,4 +36,8 @@ void NormSetSink(TtsHandle* h, NormSink sink);
 // The rule set the instance's normaliser uses (the built-in one unless replaced).
 void NormSetRules(TtsHandle* h, const NormRuleSet* rules);
 
+// Whether the instance's normaliser skips the rules that cannot begin at a word (on by
+// default; off tries every rule at every word, for comparing the two).
+void NormUseRuleIndex(TtsHandle* h, bool on);
+
 }  // namespace tts

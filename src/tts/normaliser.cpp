@@ -71,6 +71,8 @@ struct NormState {
     NormProgress progress;
     NormRegister regs[kNormRegisters];
     const NormRuleSet* rules = nullptr;
+    const NormRuleIndex* index = nullptr;   // of `rules`; null: every rule is tried everywhere
+    NormRuleIndexPtr own_index;             // the index of a set given by NormSetRules
     NormSink sink;
     uint16_t words[4 * kNormLineMax + 16] = {};
     uint32_t nwords = 0;
@@ -83,7 +85,6 @@ struct NormState {
         carried = false;
         word_start = 0;
         text_line_start = 0;
-        std::memset(dict, 0, sizeof dict);
     }
 };
 
@@ -100,6 +101,7 @@ NormState* state_of(TtsHandle* h) {
         st->norm.reset(new NormState);
         st->norm->clear_line();
         st->norm->rules = &NormBuiltinRules();
+        st->norm->index = &NormBuiltinIndex();
     }
     return st->norm.get();
 }
@@ -185,6 +187,7 @@ bool flush_once(TtsHandle* h, NormState* ns, int cause) {
     env.trace_rule_numbers = tracing(h, 0x200);
     NormCall call;
     call.rules = ns->rules;
+    call.index = ns->index;
     call.registers = ns->regs;
     call.progress = &ns->progress;
     call.env = &env;
@@ -206,11 +209,14 @@ bool flush_once(TtsHandle* h, NormState* ns, int cause) {
                 TtsTrace(h, "\nInput to %s:(%d)(%x)", in_label, ns->work.n, mode);
                 trace_chars(h, ns->work);
             }
-            dictionary_flags(h, ns->work, ns->dict);
+            // Only a rule with a dictionary condition reads the flags (traced checks are
+            // made all the same).
+            const bool flags = !ns->index || NormUsesDictFlags(*ns->index) || tracing(h, 0x20);
+            if (flags) dictionary_flags(h, ns->work, ns->dict);
             call.line = &ns->work;
             call.out = &ns->out;
             call.rest = &ns->rest;
-            call.dict_flags = ns->dict;
+            call.dict_flags = flags ? ns->dict : nullptr;
             call.mode_word = mode;
             call.section = section;
             call.full_buffer = full;
@@ -370,6 +376,49 @@ void after_flush(NormState* ns) {
 
 void store(NormState* ns, uint8_t c, const NormAttr& a = NormAttr{}) { ns->line.push(c, a); }
 
+// Stores c at the end of the line; returns its position. White space that ends a word goes
+// before the placeholders of index marks parked inside or at the end of that word, which
+// follow it in their order: the word is read whole, as though the marks were not there (by
+// the clause end below, the rules and the letter-to-sound task, which would read a word cut
+// by a mark as two, or as a letter), and its marks go on where it ends. Marks before the
+// word's first character stay before it.
+int store_char(NormText& line, uint8_t c) {
+    if (!line.push(c, NormAttr{})) return line.n - 1;
+    const int end = line.n - 1;
+    if (!nwhite(c)) return end;
+    int first = end;   // the word's first character
+    for (int i = end - 1; i >= 0 && !nwhite(line.c[i]); --i)
+        if (line.c[i] != 0x82) first = i;
+    int marks = 0;
+    for (int i = first + 1; i < end; ++i) marks += line.c[i] == 0x82;
+    if (first == end || marks == 0) return end;
+    NormAttr moved[kNormLineMax];
+    int w = first + 1, m = 0;
+    for (int i = first + 1; i < end; ++i) {
+        if (line.c[i] == 0x82) {
+            moved[m++] = line.a[i];
+            continue;
+        }
+        line.c[w] = line.c[i];
+        line.a[w++] = line.a[i];
+    }
+    const int at = w;
+    line.c[w] = c;
+    line.a[w++] = NormAttr{};
+    for (int k = 0; k < m; ++k, ++w) {
+        line.c[w] = 0x82;
+        line.a[w] = moved[k];
+    }
+    return at;
+}
+
+// Does the line end in white space (placeholders of index marks aside)?
+bool ends_in_white(const NormText& line) {
+    for (int i = line.n - 1; i >= 0; --i)
+        if (line.c[i] != 0x82) return nwhite(line.c[i]);
+    return true;
+}
+
 void norm_char_in(TtsHandle* h, NormState* ns, uint16_t ch) {
     TtsKernel* k = h->kernel;
     CmdState* st = cmd_of(h);
@@ -403,9 +452,13 @@ void norm_char_in(TtsHandle* h, NormState* ns, uint16_t ch) {
         ns->pending = 0;
     }
     if (c == 0 || c == 0x11) c = ' ';
+    bool keep = true;
     if (c == 0x0FFF) {
         ns->flush = 1;
         c = ' ';
+        // The blank only ends the word before a command: where the line ends in white space
+        // already (a blank typed before the command), a second one would double it.
+        keep = !ends_in_white(ns->line);
     } else if (c == 0x0B) {
         ns->flush = 1;
         ns->flush_char = 0x0B;
@@ -423,8 +476,9 @@ void norm_char_in(TtsHandle* h, NormState* ns, uint16_t ch) {
         ns->flush = want == 2 ? 0 : want;
         ns->flush_char = fc;
     }
-    store(ns, static_cast<uint8_t>(c));
-    const int last = ns->line.n - 1;
+    // Where the character went (white space goes before the marks of the word it ends).
+    int last = ns->line.n - 1;
+    if (keep) last = store_char(ns->line, static_cast<uint8_t>(c));
 
     if (!email) {
         if (!ns->flush && last >= 1 && nwhite(ns->line.c[last]) && (ncls(ns->line.c[last - 1]) & 0x40)) {
@@ -647,7 +701,24 @@ void NormSetSink(TtsHandle* h, NormSink sink) {
 }
 
 void NormSetRules(TtsHandle* h, const NormRuleSet* rules) {
-    if (NormState* ns = state_of(h)) ns->rules = rules ? rules : &NormBuiltinRules();
+    NormState* ns = state_of(h);
+    if (!ns) return;
+    ns->own_index.reset();
+    if (rules && rules != &NormBuiltinRules()) {
+        ns->rules = rules;
+        ns->own_index = NormIndexRules(*rules);
+        ns->index = ns->own_index.get();
+    } else {
+        ns->rules = &NormBuiltinRules();
+        ns->index = &NormBuiltinIndex();
+    }
+}
+
+void NormUseRuleIndex(TtsHandle* h, bool on) {
+    NormState* ns = state_of(h);
+    if (!ns) return;
+    if (!on) ns->index = nullptr;
+    else ns->index = ns->own_index ? ns->own_index.get() : &NormBuiltinIndex();
 }
 
 }  // namespace tts

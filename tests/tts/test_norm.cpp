@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -293,6 +294,62 @@ TEST(Normaliser, DebugSwitchesPrintRuleHits) {
     EXPECT_NE(testing::internal::GetCapturedStdout().find("(Dr.)(PHIT)"), std::string::npos);
 }
 
+TEST(Normaliser, MarksInWordsAndCommandBreaks) {
+    // Input: "{n}" parks index mark n, "|" is the blank that ends the word before an in-text
+    // command; each row gives the flushes. A word reads as though its marks were not there,
+    // and they follow it; a mark before a word stays before it.
+    const struct {
+        const char* in;
+        std::vector<std::string> out;
+    } cases[] = {
+        {"a{1} b.", {"a {24328 1 0}b. "}},
+        {"{1}a b.", {"{24328 1 0}a b. "}},
+        {"x {1}a{2} b.", {"x {24328 1 0}a {24328 2 0}b. "}},
+        {"ca{1}t{2} b.", {"cat {24328 1 0}{24328 2 0}b. "}},
+        {"came home.{1} Then he left.", {"came home. {24328 1 0}", "Then he left. "}},
+        {"Dr.{1} Smith came.", {"Dr. {24328 1 0}Smith came. "}},
+        {"see e.g.{1} this", {"see for example {24328 1 0}", "this "}},
+        {"it is 20%{1} more", {"it is 20 percent {24328 1 0}more "}},
+        {"a{1}", {"a {24328 1 0}"}},
+        {"a{1}{2}  b.", {"a {24328 1 0}{24328 2 0} b. "}},
+        // A command's word break adds no blank where one is.
+        {"a |b.", {"a ", "b. "}},
+        {"a| b.", {"a ", "b. "}},
+        {"a  | b.", {"a  ", "b. "}},
+        {"a{1}| b.", {"a {24328 1 0}", "b. "}},
+        {"a {1}| b.", {"a {24328 1 0}", "b. "}},
+    };
+    auto feed = [](NormRig& rig, const std::string& in, bool marks) {
+        for (size_t i = 0; i < in.size(); ++i) {
+            if (in[i] == '{') {
+                const size_t close = in.find('}', i);
+                if (marks) rig.mark(static_cast<uint16_t>(std::stoi(in.substr(i + 1, close - i - 1))));
+                i = close;
+            } else if (in[i] == '|') {
+                TextNormaliserPutChar(rig.handle.get(), ' ', 0x0FFF);
+            } else {
+                rig.put(in.substr(i, 1));
+            }
+        }
+        return rig.run("");
+    };
+    auto strip = [](std::vector<std::string> v) {
+        for (auto& f : v)
+            for (size_t p; (p = f.find("{24328")) != std::string::npos;) f.erase(p, f.find('}', p) - p + 1);
+        return v;
+    };
+    for (const auto& c : cases) {
+        NormRig rig;
+        rig.dictionary({"dr."});
+        const auto got = feed(rig, c.in, true);
+        EXPECT_EQ(got, c.out) << c.in;
+        // The same text as without the marks.
+        NormRig plain;
+        plain.dictionary({"dr."});
+        EXPECT_EQ(strip(got), feed(plain, c.in, false)) << c.in;
+    }
+}
+
 // ------------------------------------------------------------------ the rule engine
 
 TEST(RuleEngine, NodesRewriteAndKeepAttributes) {
@@ -421,6 +478,103 @@ TEST(RuleEngine, FullBufferStopsAtTwoThirds) {
     EXPECT_LT(e.progress.input_offset, 106);
     EXPECT_EQ(out.size(), static_cast<size_t>(e.progress.input_offset));
     EXPECT_EQ(e.rest.n, 150 - e.progress.input_offset);
+}
+
+// ------------------------------------------------------------------ the rule index
+
+// The texts the normaliser's benchmark feeds it.
+const char* const kBenchProse =
+    "Dr. Smith came home at 5:30 pm EST on Jan 5th. He paid $18.50, or 20% more, e.g. for the "
+    "apartment on 123 N Main St. in Boston, MA. Call 555-1234 or write to bob@foo.com -- see "
+    "www.foo.org/news (the 3rd item). Henry VIII ruled; i.e. the 16th century... ok? Yes! ";
+const char* const kBenchMail =
+    "From: bob@foo.com\nTo: ann@bar.net\nSubject: Re: lunch\nX-Mailer: Foo 2.0\n\n"
+    "Mail me at bob@foo.com :-) The meeting is at 10:15 am on 3/14/2025.\n";
+
+TEST(RuleIndex, StartsOfRuleBodies) {
+    // For each rule: characters it may begin at, and characters the index must rule out
+    // ("" where it must allow every character).
+    const struct {
+        const char* rule;
+        const char* may;
+        const char* never;
+    } cases[] = {
+        {"R2 mode=any : \"ab\"", "a", "Ab 1"},
+        {"R2 mode=any : i\"ab\"", "aA", "b "},
+        {"R2 mode=any : 'x' \"y\"", "x", "y"},
+        {"R2 mode=any : num(1-12) 'x'", "0159", "ax "},
+        {"R2 mode=any : upper*2-", "AZ", "az1"},
+        {"R2 mode=any : !white*1-", "a1.", " "},
+        {"R2 mode=any : set{\"ab\" | 'c' | num(0-)}*1-", "ac7", "bd "},
+        // A part that may match nothing lets the next part begin.
+        {"R2 mode=any : opt('x') upper*0- 'y'", "xAy", "az1"},
+        {"R2 mode=any : del(opt('-')) 'q'", "-q", "x"},
+        {"R2 mode=any : repl(\"ab\" -> \"c\")", "a", "bc"},
+        {"R2 mode=any : list16!(upper*1-2)", "N", "n"},
+        // What a register holds, a sub-rule, and effects that outlive a failed attempt before
+        // anything is consumed are not known: those rules may begin anywhere.
+        {"R2 mode=any : reg1 'x'", "", ""},
+        {"R2 mode=any : sub(R3)\nR3 mode=0 : 'q'", "", ""},
+        {"R2 mode=any : store1(upper*0-) 'x'", "", ""},
+        {"R2 mode=any : repl(-> \"z\") 'x'", "", ""},
+        {"R2 mode=any : ?!white*0- 'x'", "", ""},
+    };
+    for (const auto& c : cases) {
+        FixtureRules fr(std::string(kHead) + c.rule + "\n");
+        const NormRuleIndexPtr ix = NormIndexRules(fr.rs);
+        const uint32_t r = fr.rs.section_start[2];
+        if (!*c.may) {
+            for (int ch = 0; ch < 256; ++ch) EXPECT_TRUE(NormRuleMayStart(*ix, r, static_cast<uint8_t>(ch))) << c.rule << " " << ch;
+            continue;
+        }
+        for (const char* p = c.may; *p; ++p) EXPECT_TRUE(NormRuleMayStart(*ix, r, static_cast<uint8_t>(*p))) << c.rule << " " << *p;
+        for (const char* p = c.never; *p; ++p) EXPECT_FALSE(NormRuleMayStart(*ix, r, static_cast<uint8_t>(*p))) << c.rule << " " << *p;
+    }
+}
+
+TEST(RuleIndex, SameOutputWithAndWithoutTheIndex) {
+    // The fuzz corpus (as the fuzz target reads it: the first three bytes choose the modes,
+    // 0xFF parks an index mark) and the benchmark's texts, in every punctuation mode, with
+    // and without e-mail mode.
+    struct Input {
+        std::string name, text;
+        int punct, skip;
+        uint32_t mode;
+    };
+    std::vector<Input> inputs;
+    static const uint32_t kModes[] = {0x100, 0x1100, 0x500, 0x1500, 0x104, 0x108};
+    const std::string dir = std::string(TOLVERN_SOURCE_DIR) + "/fuzz/ttsnorm/corpus";
+    std::vector<std::string> texts{kBenchProse, kBenchMail};
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const auto b = tts_test::ReadFile(entry.path().string());
+        if (b.size() < 3) continue;
+        inputs.push_back({entry.path().filename().string(), std::string(b.begin() + 3, b.end()), b[0] & 3,
+                          (b[1] & 7) % 6, kModes[b[2] % 6]});
+        texts.push_back(inputs.back().text);
+    }
+    ASSERT_GE(inputs.size(), 4u);
+    for (size_t t = 0; t < texts.size(); ++t)
+        for (int punct = 0; punct < 3; ++punct)
+            for (uint32_t mode : {0x100u, 0x1100u})
+                inputs.push_back({"text " + std::to_string(t), texts[t], punct, 0, mode});
+    for (const Input& in : inputs) {
+        std::vector<std::string> got[2];
+        for (int on = 0; on < 2; ++on) {
+            NormRig rig;
+            rig.dictionary({"dr.", "st."});
+            NormUseRuleIndex(rig.handle.get(), on == 1);
+            rig.cmd->punct_mode = in.punct;
+            rig.cmd->skip_mode = in.skip;
+            rig.kernel->mode_word = in.mode;
+            for (size_t i = 0; i < in.text.size(); ++i) {
+                if (static_cast<uint8_t>(in.text[i]) == 0xFF) rig.mark(static_cast<uint16_t>(i));
+                else rig.put(in.text.substr(i, 1));
+            }
+            got[on] = rig.run("");
+        }
+        EXPECT_FALSE(got[1].empty()) << in.name;
+        EXPECT_EQ(got[0], got[1]) << in.name << " punct " << in.punct << " skip " << in.skip << " mode " << in.mode;
+    }
 }
 
 // ------------------------------------------------------------------ the assembler
