@@ -660,8 +660,10 @@ TEST(NormRules, UnitsAfterNumbers) {
         {"2 hrs and 1 hr and 30 min", "2 hours and 1 hour and 30 minutes"},
         {"5 GB and 100 USD", "5 gigabytes and 100 dollars"},
         {"60 km/h and $5/hr and 3/day", "60 kilometers per hour and $5 per hour and 3 per day"},
-        // Only after a number: "in", "ft" and "min" keep their meaning elsewhere.
+        // Only after a number: "in", "ft" and "min" keep their meaning elsewhere; a title
+        // ("Ms") is no unit.
         {"come in and ft and min", "come in and ft and min"},
+        {"a 5 ms delay", "a 5 ms delay"},
     });
 }
 
@@ -733,6 +735,18 @@ TEST(NormRules, EmoticonsSignsAndWindowsText) {
         {"don\x92t say \x93hi\x94", "don't say hi"},
         {"wait\x85 now\x97or 3\x96" "5", "wait, now, or 3 to 5"},
         {"a &amp; b", "a and|b"},
+    });
+}
+
+TEST(NormRules, PlainProseIsLeftAlone) {
+    NormRig rig;
+    expect_cases(rig, {
+        {"I am 5 and she is 3 in a row", "I am 5 and she is 3 in a row"},
+        {"Chapter 5 says Elm 3 is May", "Chapter 5 says Elm 3 is May"},
+        {"the Sun rose and we Sat down", "the Sun rose and we Sat down"},
+        {"we did it 3 times in 10 years", "we did it 3 times in 10 years"},
+        {"a cool book by Jan and Bob", "a cool book by Jan and Bob"},
+        {"good sweet coffee", "good sweet coffee"},
     });
 }
 
