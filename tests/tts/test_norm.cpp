@@ -747,6 +747,9 @@ TEST(NormRules, PlainProseIsLeftAlone) {
         {"we did it 3 times in 10 years", "we did it 3 times in 10 years"},
         {"a cool book by Jan and Bob", "a cool book by Jan and Bob"},
         {"good sweet coffee", "good sweet coffee"},
+        // Words that begin like an abbreviation are no abbreviation.
+        {"flurbed Stevens Fletcher Mrsa John Srinivasan", "flurbed Stevens Fletcher Mrsa John Srinivasan"},
+        {"Main Stevens and Warren II", "Main Stevens and Warren the second"},
     });
 }
 
