@@ -573,6 +573,7 @@ TEST(NormRules, PunctuationModes) {
         {0, "What???", "What?"},
         {2, "What???", "What question mark?"},
         {1, "a *really* _big_ one", "a really big one"},
+        {1, "\"Hi,\" he said, \"how are you?\" ok (see here.)", "Hi, he said,|how are you? ok see here."},
         // Numbers keep their signs in every mode, for the number readers.
         {2, "1,000,000 and 3.5 and 10.0.0.1", "1,000,000 and 3.5 and 10 dot 0 dot 0 dot 1"},
         {2, "at 5:30:15 or 10:30a", "at 5:30:15 or 10:30 a m"},
@@ -732,7 +733,7 @@ TEST(NormRules, EmoticonsSignsAndWindowsText) {
         {"ok :* ^_^ T_T -_- ;P :O", "ok kiss! smile! crying! annoyed!|wink, tongue out! surprise!"},
         {"a = b and c ~ d", "a equals b and c tilde d"},
         {"\xa9" "2024 Acme\x99 \xa7" "5", "copyright 2024 Acme trademark section 5"},
-        {"don\x92t say \x93hi\x94", "don't say hi"},
+        {"don\x92t say \x93hi,\x94 ok", "don't say hi, ok"},
         {"wait\x85 now\x97or 3\x96" "5", "wait, now, or 3 to 5"},
         {"a &amp; b", "a and|b"},
     });
