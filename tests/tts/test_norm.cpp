@@ -164,7 +164,7 @@ TEST(Normaliser, ClauseEndsAndAbbreviations) {
     // Every clause punctuation mark before white space ends a clause; a word not in the
     // dictionary before a period does too.
     const auto g = rig.run("Mr. Jones, come here; now! Ok? Yes");
-    EXPECT_EQ(g, (std::vector<std::string>{"Mr. ", "Jones, ", "come here; ", "now! ", "Ok? ", "Yes "}));
+    EXPECT_EQ(g, (std::vector<std::string>{"mister ", "Jones, ", "come here; ", "now! ", "Ok? ", "Yes "}));
 }
 
 TEST(Normaliser, DictionaryCheckOnSmallAndLargeDictionaries) {
@@ -588,6 +588,12 @@ TEST(RuleAssembler, BuiltInRulesListAsTheirSource) {
     c.offsets.assign(rs.offsets, rs.offsets + rs.count);
     for (int k = 0; k < 5; ++k) c.section_start[k] = rs.section_start[k];
     c.sections = 3;
+    // 183 rules: e-mail 0 to 10, punctuation 11 to 59, normal text 60 to 182.
+    EXPECT_EQ(rs.count, 183u);
+    EXPECT_EQ(rs.section_start[0], 0u);
+    EXPECT_EQ(rs.section_start[1], 11u);
+    EXPECT_EQ(rs.section_start[2], 60u);
+    EXPECT_EQ(rs.section_start[3], 183u);
     std::string listing, err;
     ASSERT_TRUE(normasm::Disassemble(c, listing, err)) << err;
     EXPECT_EQ(listing, normasm::SourceLines(src));
@@ -634,11 +640,298 @@ TEST(RuleAssembler, ListsAreSortedAndChecked) {
     EXPECT_NE(err.find("line 1"), std::string::npos);
     EXPECT_FALSE(normasm::ParseLists("list 1\n\"a\"\n", l, err));
     EXPECT_NE(err.find("line 2"), std::string::npos);
-    // The built-in lists hold every row asked of them.
+    // The built-in lists hold at least the rows asked of them (lists may grow), the named
+    // rows among them, and their keys sorted as the engine's search needs.
     const NormRuleSet& rs = NormBuiltinRules();
     const uint32_t sizes[23] = {0, 2, 51, 21, 21, 21, 4, 10, 12, 1, 7, 1, 2, 6, 17, 47, 8, 12, 12, 7, 12, 17, 10};
     ASSERT_EQ(rs.list_count, 22u);
-    for (int i = 1; i <= 22; ++i) EXPECT_EQ(rs.lists[i].count, sizes[i]) << "list " << i;
+    for (int i = 1; i <= 22; ++i) EXPECT_GE(rs.lists[i].count, sizes[i]) << "list " << i;
+    auto row = [&](int list, const char* key) -> const char* {
+        const NormWordList& wl = rs.lists[list];
+        for (uint32_t i = 0; i < wl.count; ++i)
+            if (std::strcmp(wl.rows[i].key, key) == 0) return wl.rows[i].replacement;
+        return nullptr;
+    };
+    const struct {
+        int list;
+        const char* key;
+        const char* replacement;
+    } given[] = {
+        {1, ".", " dot "}, {1, "/", " slash "}, {2, "AK", "Alaska"}, {2, "WY", "Wyoming"}, {3, "01", "ene"},
+        {4, "03", "m\xe4r"}, {9, "big", "big-"}, {13, "AT&T", "A.T. & T."}, {13, "e.g.", "for example"},
+        {13, "i.e.", "that is"}, {13, "w/o", "without"}, {14, "mit", "m i t"}, {15, "abc", "A.B.C."},
+        {15, "apt", "apartment"}, {15, "vly", "valley"}, {15, "zko", "z k o"}, {16, "NW", "northwest"},
+        {17, "Jan", ""}, {18, "May", ""}, {19, "Sun", "Sunday"}, {20, "ADT", "atlantic daylight time"},
+        {20, "WST", "western standard time"}, {21, "II", "the 2nd"}, {21, "XX", "the 20th"}, {22, "1\x86", "uno"},
+    };
+    for (const auto& g : given) {
+        const char* r = row(g.list, g.key);
+        ASSERT_NE(r, nullptr) << "list " << g.list << " " << g.key;
+        EXPECT_STREQ(r, g.replacement) << "list " << g.list << " " << g.key;
+    }
+    for (int i = 1; i <= 22; ++i)
+        for (uint32_t k = 1; k < rs.lists[i].count; ++k) {
+            const char* a = rs.lists[i].rows[k - 1].key;
+            const char* b = rs.lists[i].rows[k].key;
+            while (*a && RuleFold(static_cast<uint8_t>(*a)) == RuleFold(static_cast<uint8_t>(*b))) ++a, ++b;
+            EXPECT_LE(RuleFold(static_cast<uint8_t>(*a)), RuleFold(static_cast<uint8_t>(*b))) << "list " << i << " row " << k;
+        }
+}
+
+
+// ------------------------------------------------------------------ the authored rules
+
+// What the rules make of a text: the flushes joined by "|", each with its blanks collapsed
+// and trimmed (the rules leave blanks where they cut words apart).
+std::string said(NormRig& rig, const std::string& text) {
+    std::string out;
+    for (const auto& f : rig.run(text)) {
+        std::string t;
+        for (char c : f)
+            if (c != ' ' || (!t.empty() && t.back() != ' ')) t += c;
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        if (!out.empty()) out += "|";
+        out += t;
+    }
+    return out;
+}
+
+struct RuleCase {
+    const char* in;
+    const char* out;
+};
+
+void expect_cases(NormRig& rig, const std::vector<RuleCase>& cases) {
+    for (const auto& c : cases) EXPECT_EQ(said(rig, c.in), c.out) << c.in;
+}
+
+TEST(NormRules, PunctuationModes) {
+    const struct {
+        int mode;   // 0 none, 1 some, 2 all
+        const char* in;
+        const char* out;
+    } cases[] = {
+        // A rewrite in one mode's rules never runs on into another mode's rules.
+        {1, "I went...home", "I went, home"},
+        {0, "I went...home", "I went, home"},
+        {1, "a--b", "a, b"},
+        {1, "a*b x^y", "a*b x^y"},
+        {0, "a*b x^y", "a b x y"},
+        {2, "a*b x^y", "a star b x caret y"},
+        {2, "a...b", "a ellipsis b"},
+        {2, "{x} <y> a|b", "open brace x close brace less than y greater than a vertical bar b"},
+        {2, "(a) [b]", "open paren a close paren open bracket b close bracket"},
+        {2, "50% off", "50 percent off"},
+        // Runs of "!" and "?" are one sign; emphasis marks around a word go.
+        {1, "What??? No!!! Ok?!", "What?|No!|Ok?"},
+        {0, "What???", "What?"},
+        {2, "What???", "What question mark?"},
+        {1, "a *really* _big_ one", "a really big one"},
+        {1, "\"Hi,\" he said, \"how are you?\" ok (see here.)", "Hi, he said,|how are you? ok see here."},
+        // Numbers keep their signs in every mode, for the number readers.
+        {2, "1,000,000 and 3.5 and 10.0.0.1", "1,000,000 and 3.5 and 10 dot 0 dot 0 dot 1"},
+        {2, "at 5:30:15 or 10:30a", "at 5:30:15 or 10:30 a m"},
+        {2, "on 1/5/2024 call 555-1212", "on January fifth, 2024 call 5 5 5, 1 2 1 2"},
+        {2, "9am-5pm", "9 a m to 5 p m"},
+        {2, "bob@foo.com", "bob at foo dot com"},
+        {2, "a :P b", "a tongue out! b"},
+        {0, "-5 and .5 and +/-3 and \xb1" "2", "minus 5 and point 5 and plus or minus 3 and plus or minus 2"},
+        {2, "-5 and .5 and +/-3", "minus 5 and point 5 and plus or minus 3"},
+    };
+    NormRig rig;
+    for (const auto& c : cases) {
+        rig.cmd->punct_mode = c.mode;
+        EXPECT_EQ(said(rig, c.in), c.out) << "mode " << c.mode << ": " << c.in;
+    }
+}
+
+TEST(NormRules, TimesAndDates) {
+    NormRig rig;
+    rig.dictionary({"jan."});
+    expect_cases(rig, {
+        {"at 5pm EST", "at 5 p m eastern standard time"},
+        {"at 5:30 a.m. today", "at 5:30 a m.|today"},
+        {"at 14:30 GMT or 5 PST", "at 14:30 greenwich mean time or 5 pacific standard time"},
+        {"at 5pm ET", "at 5 p m eastern time"},
+        {"at 10:30a or 4p", "at 10:30 a m or 4 p m"},
+        {"from 9am-5pm or 9-5pm", "from 9 a m to 5 p m or 9 to 5 p m"},
+        {"from 9:00-17:30", "from 9:00 to 17:30"},
+        {"at 12:00 UTC+5:30", "at 12:00 u t c plus 5:30"},
+        // Day numbers, after month names and abbreviations (read in full).
+        {"the 1st and 22nd and 11st", "the first and twenty second and 11st"},
+        {"on July 4th", "on July fourth"},
+        {"on Jan. 5 or Sept 3", "on January fifth or September third"},
+        {"Chapter 5 and Elm 3", "Chapter 5 and Elm 3"},
+        {"on 5 January or 3 Feb", "on the fifth of January or the third of February"},
+        {"Jan 5-10 and May 1st-3rd", "January fifth to tenth and May first to third"},
+        {"Jan-Mar and Jan 2024", "January to March and January 2024"},
+        {"Mon Jan 5 and Mon-Fri", "Monday January fifth and Monday to Friday"},
+        {"Tues. and Thurs", "Tuesday|and Thurs"},
+        {"on 1/5/2024 or 12-25-24", "on January fifth, 2024 or December twenty fifth, 24"},
+        {"on 2024-01-05", "on January fifth, 2024"},
+        {"the 1990s and '90s and mid-80s", "the 19 nineties and nineties and mid eighties"},
+        {"class of '24", "class of 24"},
+        {"3/4 cup", "3/4 cup"},
+    });
+}
+
+TEST(NormRules, MoneyPercentAndNumbers) {
+    NormRig rig;
+    expect_cases(rig, {
+        {"$5M and $2.5bn and $50K", "$5 million and $2.5 billion and $50 thousand"},
+        {"$5-10 or $5-$10", "$5 to $10 or $5 to $10"},
+        {"owe -$5", "owe minus $5"},
+        {"\xa5" "500 each", "500 yen each"},
+        {"$18.50 and $5", "$18.50 and $5"},
+        {"a 50K salary", "a 50 thousand salary"},
+        {"20% and 20 % and 10-20%", "20 percent and 20 percent and 10 to 20 percent"},
+        {"+5% and 18+", "plus 5 percent and 18 plus"},
+        {"2+2=4 and 6\xf7" "3", "2 plus 2 equals 4 and 6 divided by 3"},
+        {"2^8 and x\xb2 and y\xb3", "2 to the power of 8 and x squared and y cubed"},
+        {"a 2x4 or 8.5 x 11 or 4x4x8", "a 2 by 4 or 8.5 by 11 or 4 by 4 by 8"},
+        {"10x faster", "10 times faster"},
+        {"5-10 and 1990-95", "5 to 10 and 1990 to 95"},
+        {"3 1/2 cups and 20/20 and 24/7", "3 and 1/2 cups and 20 20 and 24 7"},
+        {"a 16:9 screen", "a 16 to 9 screen"},
+        {"~5 min and ~1 hr and ~3.5", "about 5 minutes and about 1 hour and about 3.5"},
+        {"72\xb0" "F and 72 \xb0" "C and 70-75\xb0" "F", "72\xb0 Fahrenheit and 72\xb0 Celsius and 70 to 75\xb0 Fahrenheit"},
+        {"at 45\xb0" "N", "at 45\xb0 north"},
+        {"5'10 tall", "5 feet 10 tall"},
+        {"No.1 fan and #1", "number 1 fan and number 1"},
+        {"COVID-19 and a 5-year-old and 21st-century", "COVID 19 and a 5 year old and 21st century"},
+        {"v1.2.3 at 192.168.1.1", "version 1.2.3 at 192 dot 168 dot 1 dot 1"},
+        {"pi is 3.14", "pi is 3.14"},
+    });
+}
+
+TEST(NormRules, UnitsAfterNumbers) {
+    NormRig rig;
+    expect_cases(rig, {
+        {"5 ft and 1 ft and 5ft", "5 feet and 1 foot and 5 feet"},
+        {"10 lbs and 1 lb and 3 oz", "10 pounds and 1 pound and 3 ounces"},
+        {"60 mph and 100 km", "60 miles per hour and 100 kilometers"},
+        {"3 sq ft and 1 sq mi", "3 square feet and 1 square mile"},
+        {"5 m\xb2 or 2 ft\xb3", "5 m squared or 2 cubic feet"},
+        {"2 hrs and 1 hr and 30 min", "2 hours and 1 hour and 30 minutes"},
+        {"5 GB and 100 USD", "5 gigabytes and 100 dollars"},
+        {"60 km/h and $5/hr and 3/day", "60 kilometers per hour and $5 per hour and 3 per day"},
+        // Only after a number: "in", "ft" and "min" keep their meaning elsewhere; a title
+        // ("Ms") is no unit.
+        {"come in and ft and min", "come in and ft and min"},
+        {"a 5 ms delay", "a 5 ms delay"},
+    });
+}
+
+TEST(NormRules, TelephoneNumbers) {
+    NormRig rig;
+    expect_cases(rig, {
+        {"call 555-1212", "call 5 5 5, 1 2 1 2"},
+        {"call 617-555-1212", "call 6 1 7, 5 5 5, 1 2 1 2"},
+        {"call (617) 555-1212", "call 6 1 7, 5 5 5, 1 2 1 2"},
+        {"call (617)555-1212", "call 6 1 7, 5 5 5, 1 2 1 2"},
+        {"call 1-800-555-1212", "call 1, 8 0 0, 5 5 5, 1 2 1 2"},
+        {"call 617.555.1212", "call 6 1 7, 5 5 5, 1 2 1 2"},
+        {"call 617 555 1212", "call 6 1 7, 5 5 5, 1 2 1 2"},
+        {"ext 123 or x45", "extension 123 or extension 45"},
+    });
+}
+
+TEST(NormRules, InternetNamesAndFiles) {
+    NormRig rig;
+    expect_cases(rig, {
+        {"see foo.com/a/b", "see foo dot com slash a slash b"},
+        {"see www.foo.org/news/a.html", "see www dot foo dot org slash news slash a dot html"},
+        {"see http://foo.io and https://www.bar.net", "see foo dot io and www dot bar dot net"},
+        {"mail bob@foo.com or mailto:ann@bar.us", "mail bob at foo dot com or ann at bar dot us"},
+        {"the .com boom", "the dot com boom"},
+        {"open report.pdf or a.txt", "open report dot p d f or a dot text"},
+        {"in /usr/local/bin", "in slash usr slash local slash bin"},
+        {"#MondayMotivation by @bob_99", "hashtag MondayMotivation by at bob_99"},
+        {"e-mail me", "e mail me"},
+    });
+}
+
+TEST(NormRules, AbbreviationsNamesAndAddresses) {
+    NormRig rig;
+    expect_cases(rig, {
+        {"Mr Smith and Mrs Jones and Ms Lee", "mister Smith and misses Jones and miz Lee"},
+        {"Rev King and Sgt Pepper", "reverend King and sergeant Pepper"},
+        {"Mt Everest and Ft Worth and Pt Reyes", "mount Everest and Fort Worth and Point Reyes"},
+        {"Mr and Mrs", "Mr and Mrs"},
+        {"123 Main Ave and Elm Rd", "123 Main avenue and Elm road"},
+        {"John Smith Jr and Acme Inc", "John Smith junior and Acme incorporated"},
+        {"5 Elm St NW and 9 Oak Ave S", "5 Elm St northwest and 9 Oak avenue south"},
+        {"123 N Main", "123 north Main"},
+        {"Apt 5B and Rte 66 and PO Box 12", "apartment 5B and route 66 and p o Box 12"},
+        {"approx 5 and vol 3", "approximately 5 and volume 3"},
+        {"World War II and Part IV", "World War 2 and Part 4"},
+        {"Henry VIII and Louis XIV", "Henry the eighth and Louis the fourteenth"},
+        {"AT&T w/o rec'd", "A.T. & T. without received"},
+        {"c/o Bob and n/a and and/or", "care of Bob and not applicable and and or"},
+        {"asap btw FYI lol", "as soon as possible by the way for your information l o l"},
+        {"AAA and vs Bob", "eyh eyh eyh and versus Bob"},
+        {"R&D and Q&A", "R and D and Q and A"},
+        {"C# and C++ and A+", "C sharp and C plus plus and A plus"},
+        {"his/her and yes/no", "his her and yes no"},
+        {"sooo good hmmm www", "so good hm www"},
+    });
+    // A period after the abbreviation goes with it.
+    EXPECT_EQ(said(rig, "see Apt. 5"), "see apartment|5");
+}
+
+TEST(NormRules, EmoticonsSignsAndWindowsText) {
+    NormRig rig;
+    expect_cases(rig, {
+        {"ok :-) :) ;-) :-D", "ok smile! smile! wink! grin!"},
+        {"ok :P :D XD :/", "ok tongue out! grin! laugh! skeptical!"},
+        {"ok :* ^_^ T_T -_- ;P :O", "ok kiss! smile! crying! annoyed!|wink, tongue out! surprise!"},
+        {"a = b and c ~ d", "a equals b and c tilde d"},
+        {"\xa9" "2024 Acme\x99 \xa7" "5", "copyright 2024 Acme trademark section 5"},
+        {"don\x92t say \x93hi,\x94 ok", "don't say hi, ok"},
+        {"wait\x85 now\x97or 3\x96" "5", "wait, now, or 3 to 5"},
+        {"a &amp; b", "a and|b"},
+    });
+}
+
+TEST(NormRules, PlainProseIsLeftAlone) {
+    NormRig rig;
+    expect_cases(rig, {
+        {"I am 5 and she is 3 in a row", "I am 5 and she is 3 in a row"},
+        {"Chapter 5 says Elm 3 is May", "Chapter 5 says Elm 3 is May"},
+        {"the Sun rose and we Sat down", "the Sun rose and we Sat down"},
+        {"we did it 3 times in 10 years", "we did it 3 times in 10 years"},
+        {"a cool book by Jan and Bob", "a cool book by Jan and Bob"},
+        {"good sweet coffee", "good sweet coffee"},
+        // Words that begin like an abbreviation are no abbreviation.
+        {"flurbed Stevens Fletcher Mrsa John Srinivasan", "flurbed Stevens Fletcher Mrsa John Srinivasan"},
+        {"Main Stevens and Warren II", "Main Stevens and Warren the second"},
+    });
+}
+
+TEST(NormRules, StateCodes) {
+    NormRig rig;
+    // The clause ends after the comma, so the code begins the next flush: it is read as a
+    // state only right after a capitalised word and a comma, and only when it is no word.
+    expect_cases(rig, {
+        {"Boston, MA", "Boston,|Massachusetts"},
+        {"Boston, MA.", "Boston,|Massachusetts."},
+        {"St. Paul, MN 55101", "St.|Paul,|Minnesota 5 5 1 0 1"},
+        {"Paris, OK?", "Paris,|OK?"},
+        {"Yes, IN the box", "Yes,|IN the box"},
+        {"well, MA", "well,|MA"},
+        {"Boston, then MA", "Boston,|then MA"},
+        {"MA", "MA"},
+        // Before a ZIP code (ZIP+4 too) a code is a state anywhere.
+        {"to MA 02134-1234", "to Massachusetts 0 2 1 3 4, 1 2 3 4"},
+        {"to OK 73101", "to Oklahoma 7 3 1 0 1"},
+        {"to MA 0213", "to MA 0213"},
+    });
+    // One flush later the comma no longer counts.
+    EXPECT_EQ(said(rig, "Boston, and so. MA"), "Boston,|and so.|MA");
+    // E-mail mode keeps the line in one clause.
+    rig.kernel->mode_word |= 0x1000;
+    EXPECT_EQ(said(rig, "Boston, MA 02134 or Paris, OK\n"), "Boston, Massachusetts 0 2 1 3 4 or Paris, OK");
+    EXPECT_EQ(said(rig, "Hi Bob, how are you\n"), "Hi Bob, how are you");
 }
 
 }  // namespace
