@@ -98,4 +98,15 @@ noun=$(with_dict "the record")
 verb=$(with_dict "they record")
 echo "$noun" | grep -q "r ' eh - k rr d" || fail "the record: $noun"
 echo "$verb" | grep -q "r ax - k ' ao r d" || fail "they record: $verb"
+# An abbreviation of the dictionary is read as its word; a common word ending a sentence is not
+# taken for an abbreviation of the same letters.
+while IFS='|' read -r text want; do
+  got=$(with_dict "$text")
+  echo "$got" | grep -qF "$want" || fail "$text: got [$got], want [$want] in it"
+done <<'CASES'
+Dr. Smith|d ' aa k - t rr word_boundary s m ' ih th
+I said no.|s ' eh d word_boundary n ' ow .
+Then he sat.|hx ' iy word_boundary s ' ae t .
+Out in the sun.|s ' ah n .
+CASES
 echo "ok"
