@@ -112,3 +112,14 @@ start_serial_peer() {
   done
   fail "the serial peer did not start"
 }
+
+# For scripts that measure the speech engine's sound with a tool: sets TTSDRV to the driver
+# beside the program, and skips the script when the tool ($1, Debian package $2) is missing.
+ttsdrv_with_tool() {
+  TTSDRV="$(dirname "$TOLVERN")/ttsdrv"
+  if ! command -v "$1" >/dev/null 2>&1; then
+    echo "skipped: $1 is not installed (Debian package $2)"
+    exit 0
+  fi
+  [ -x "$TTSDRV" ] || fail "no ttsdrv beside $TOLVERN"
+}

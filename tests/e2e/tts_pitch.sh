@@ -4,12 +4,7 @@
 # sentence as a question ends higher than the statement; a sung note 13 lies within 3 % of
 # 128 Hz (the sung mode scales it by 4190/4096, 130.9 Hz). Needs praat (skipped without it).
 . "$(dirname "$0")/lib.bash"
-TTSDRV="$(dirname "$TOLVERN")/ttsdrv"
-if ! command -v praat >/dev/null 2>&1; then
-  echo "skipped: praat is not installed (Debian package praat)"
-  exit 0
-fi
-[ -x "$TTSDRV" ] || fail "no ttsdrv beside $TOLVERN"
+ttsdrv_with_tool praat praat
 
 # Prints: voiced frames, mean F0 of the first third of them, of the last third, of the last
 # ten, and the median F0 (Hz).

@@ -8,12 +8,7 @@
 # Formant analysis: Burg, five formants, ceiling 5000 Hz for the man and 5500 Hz for the
 # woman (praat's usual settings for adult voices). Needs praat (skipped without it).
 . "$(dirname "$0")/lib.bash"
-TTSDRV="$(dirname "$TOLVERN")/ttsdrv"
-if ! command -v praat >/dev/null 2>&1; then
-  echo "skipped: praat is not installed (Debian package praat)"
-  exit 0
-fi
-[ -x "$TTSDRV" ] || fail "no ttsdrv beside $TOLVERN"
+ttsdrv_with_tool praat praat
 
 VOWELS="iy ih eh ae aa ah ao uh uw rr"
 for v in 0 1; do
