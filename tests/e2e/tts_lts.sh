@@ -109,4 +109,8 @@ I said no.|s ' eh d word_boundary n ' ow .
 Then he sat.|hx ' iy word_boundary s ' ae t .
 Out in the sun.|s ' ah n .
 CASES
+# "e.g." is an abbreviation of the dictionary, so the normaliser does not end a clause after it.
+printf 'Fruit, e.g. apples, is good.\n' >"$WORK/eg.txt"
+norm=$("$TTSDRV" --root "$WORK" --no-audio --dict "$DICT" --norm "$WORK/eg.txt") || fail "ttsdrv --norm failed"
+echo "$norm" | grep -qx 'for example apples, ' || fail "e.g. ended a clause: $norm"
 echo "ok"
