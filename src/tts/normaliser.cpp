@@ -64,6 +64,7 @@ struct NormState {
     bool header_line = false;      // the line being flushed belongs to the header
     uint16_t pending = 0;          // pending bracket or quote (punctuation mode some)
     uint16_t prev = ' ';
+    bool break_blank = false;      // pass mode: the last character written was a word break
     uint16_t flush_char = 0;       // the 0x0B that asked for the flush, written after it
     int word_start = 0;
     int text_line_start = 0;       // e-mail mode: where the current text line began
@@ -435,6 +436,14 @@ void norm_char_in(TtsHandle* h, NormState* ns, uint16_t ch) {
     else if (c == '\t') c = (!nwhite(ns->prev) || ns->pending) ? 0x0B : ' ';
 
     if (st->punct_mode == 3 || st->skip_mode == 4) {
+        // A command's word break needs no blank after white space, and a blank typed right after
+        // the break's own blank would double it.
+        if (c == 0x0FFF && nwhite(ns->prev)) return;
+        if (c == ' ' && ns->break_blank) {
+            ns->break_blank = false;
+            return;
+        }
+        ns->break_blank = c == 0x0FFF;
         if (c == 0 || c == 0x0FFF || c == 0x11) c = ' ';
         put(h, ns, c);
         send(h, ns, c == 0x0B);
@@ -685,6 +694,7 @@ void CmdResetInput(TtsHandle* h) {
     ns->carry.n = 0;
     ns->pending = 0;
     ns->prev = ' ';
+    ns->break_blank = false;
     ns->flush_char = 0;
     ns->header = ns->header_line = false;
     ns->after_cr = false;

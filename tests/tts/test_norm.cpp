@@ -348,6 +348,10 @@ TEST(Normaliser, MarksInWordsAndCommandBreaks) {
         plain.dictionary({"dr."});
         EXPECT_EQ(strip(got), feed(plain, c.in, false)) << c.in;
     }
+    // In pass mode the characters go straight on, and a word break after a blank adds none.
+    NormRig pass;
+    pass.cmd->punct_mode = 3;
+    EXPECT_EQ(feed(pass, "a |b, c| d.", false), std::vector<std::string>{"a b, c d."});
 }
 
 // ------------------------------------------------------------------ the rule engine
