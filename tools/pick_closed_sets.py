@@ -9,24 +9,17 @@ dictionary, and are ranked by their SUBTLEX-US count (npm subtlex-word-frequenci
     tools/pick_closed_sets.py > data/tts/closed_sets.txt
 """
 import json
+import os
 import re
-import subprocess
 import sys
 from collections import defaultdict
 
-NPM = subprocess.run(["npm", "root", "-g"], capture_output=True, text=True, check=True).stdout.strip()
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "bench", "tts"))
+from closed_set import NPM, load_cmu  # noqa: E402
+
 SPHINX_DICT = "/usr/share/pocketsphinx/model/en-us/cmudict-en-us.dict"
 VOWELS = {"AA", "AE", "AH", "AO", "AW", "AY", "EH", "ER", "EY", "IH", "IY", "OW", "OY", "UH", "UW"}
 SETS_EACH = 30   # initial-consonant sets and final-consonant sets
-
-
-def load_cmu():
-    words = {}
-    for line in open(f"{NPM}/cmu-pronouncing-dictionary/index.js", encoding="utf-8"):
-        m = re.match(r'\s*"([a-z]+)": "([A-Z0-9 ]+)",?$', line)
-        if m and m.group(1) not in words:
-            words[m.group(1)] = m.group(2).split()
-    return words
 
 
 def main():
