@@ -7,9 +7,12 @@ TTSDRV="$(dirname "$TOLVERN")/ttsdrv"
 GEN="$(dirname "$TOLVERN")/tools/gen_lts_rules"
 [ -x "$TTSDRV" ] || fail "no ttsdrv beside $TOLVERN"
 
-# The phoneme and mark names the LTS task writes for a text, blank-separated.
+# The phoneme and mark names the LTS task writes for a text, blank-separated; further
+# arguments are more options of ttsdrv.
 lts() {
-  "$TTSDRV" --root "$WORK" --no-audio --dump lts --text "$1" |
+  local text=$1
+  shift
+  "$TTSDRV" --root "$WORK" --no-audio "$@" --dump lts --text "$text" |
     awk 'NF >= 2 && $2 != "form_class" && $2 != "breath_break" && $2 != "char" && $2 != "last_voice" && $2 != "sync" {print $2}' |
     tr '\n' ' ' | sed 's/\( *word_boundary\)* *$//'
 }
@@ -77,11 +80,7 @@ for spelling, codes in entries:
     data += struct.pack("<I", 0) + spelling + b"\0" + bytes(codes) + b"\0"
 open(sys.argv[1], "wb").write(struct.pack("<II", len(entries), len(data)) + b"".join(struct.pack("<I", o) for o in offsets) + data)
 PY
-with_dict() {
-  "$TTSDRV" --root "$WORK" --no-audio --dict "$DICT" --user-dict "$WORK/user.dic" --dump lts --text "$1" |
-    awk 'NF >= 2 && $2 != "form_class" && $2 != "breath_break" && $2 != "char" && $2 != "last_voice" && $2 != "sync" {print $2}' |
-    tr '\n' ' ' | sed 's/\( *word_boundary\)* *$//'
-}
+with_dict() { lts "$1" --dict "$DICT" --user-dict "$WORK/user.dic"; }
 while IFS='|' read -r text want; do
   got=$(with_dict "$text")
   [ "$got" = "$want" ] || fail "$text: got [$got], want [$want]"
