@@ -68,22 +68,7 @@ protected:
         DictionaryClearPaths();
     }
     // The words written into a pipe (1 CMD->LTS, 2 LTS->PH) while text is spoken, one a line.
-    std::string Dump(uint32_t pipe, const std::string& text) {
-        FILE* f = std::tmpfile();
-        h->kernel->dump_out = f;
-        h->kernel->dump_pipe = pipe;
-        RunProgram([&] {
-            TextToSpeechSpeak(h, U(text).c_str(), TTS_FORCE);
-            TextToSpeechSync(h);
-        });
-        h->kernel->dump_pipe = 0;
-        h->kernel->dump_out = nullptr;
-        std::string out;
-        std::rewind(f);
-        for (int c; (c = std::fgetc(f)) != EOF;) out += static_cast<char>(c);
-        std::fclose(f);
-        return out;
-    }
+    std::string Dump(uint32_t pipe, const std::string& text) { return tts_test::DumpPipe(h, pipe, text); }
 };
 
 TEST_F(CmdTest, CommandsByPrefixCaseAndGroups) {

@@ -2,9 +2,8 @@
 // which each instance keeps for itself while the shared main dictionary stays as loaded.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,23 +41,12 @@ protected:
     }
     // The phoneme codes written into LTS->PH for a text, blank-separated.
     std::string Codes(TtsHandle* h, const std::string& text) {
-        FILE* f = std::tmpfile();
-        h->kernel->dump_out = f;
-        h->kernel->dump_pipe = 2;
-        RunProgram([&] {
-            TextToSpeechSpeak(h, U(text).c_str(), TTS_FORCE);
-            TextToSpeechSync(h);
-        });
-        h->kernel->dump_pipe = 0;
-        h->kernel->dump_out = nullptr;
         std::string out;
-        std::rewind(f);
-        char line[128];
-        while (std::fgets(line, sizeof line, f)) {
-            const unsigned long w = std::strtoul(line, nullptr, 10);
-            if (std::strchr(line, ' ') && w >= 7680 + 1 && w <= 7680 + 56) out += std::to_string(w - 7680) + " ";
+        std::istringstream dump(tts_test::DumpPipe(h, 2, text));
+        for (std::string line; std::getline(dump, line);) {
+            const unsigned long w = std::strtoul(line.c_str(), nullptr, 10);
+            if (line.find(' ') != std::string::npos && w >= 7680 + 1 && w <= 7680 + 56) out += std::to_string(w - 7680) + " ";
         }
-        std::fclose(f);
         return out;
     }
 };

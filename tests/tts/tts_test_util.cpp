@@ -3,6 +3,10 @@
 #include "tts_test_util.h"
 
 #include <cmath>
+#include <cstdio>
+
+#include "tts/kernel.h"
+#include "tts/tts.h"
 
 namespace {
 // Every test of this program runs on the virtual clock.
@@ -13,6 +17,24 @@ const bool g_virtual = [] {
 }  // namespace
 
 namespace tts_test {
+
+std::string DumpPipe(tts::TtsHandle* h, uint32_t pipe, const std::string& text) {
+    FILE* f = std::tmpfile();
+    if (!f) return {};
+    h->kernel->dump_out = f;
+    h->kernel->dump_pipe = pipe;
+    RunProgram([&] {
+        tts::TextToSpeechSpeak(h, U(text).c_str(), tts::TTS_FORCE);
+        tts::TextToSpeechSync(h);
+    });
+    h->kernel->dump_pipe = 0;
+    h->kernel->dump_out = nullptr;
+    std::string out;
+    std::rewind(f);
+    for (int ch; (ch = std::fgetc(f)) != EOF;) out += static_cast<char>(ch);
+    std::fclose(f);
+    return out;
+}
 
 double Magnitude(const std::vector<int16_t>& s, size_t from, size_t n, double freq, double rate) {
     const double w = 2.0 * M_PI * freq / rate;

@@ -14,6 +14,10 @@
 
 #include "support/device_root.h"
 
+namespace tts {
+struct TtsHandle;
+}
+
 namespace tts_test {
 
 // The engine's device files ("\\main.dic", "\\out.wav") are found in a DeviceRoot.
@@ -140,5 +144,9 @@ inline uint64_t Fnv1a(const std::vector<int16_t>& s) {
 
 // Magnitude of one frequency in a stretch of samples (Goertzel).
 double Magnitude(const std::vector<int16_t>& s, size_t from, size_t n, double freq, double rate);
+
+// What the engine writes into one of its pipes (1 CMD->LTS, 2 LTS->PH, 3 PH->VTM) while it
+// speaks the text on a program thread, as the dump prints it: a word a line.
+std::string DumpPipe(tts::TtsHandle* h, uint32_t pipe, const std::string& text);
 
 }  // namespace tts_test
