@@ -97,31 +97,24 @@ void SendStep(SerialPort& port) {
     if (was_full) WakeSender();
 }
 
-// What line-end conversion makes of count bytes: with AutoLF every CR gets an LF after it
-// unless one follows; without it the LF of each CR LF is dropped.
-int ConvertedLength(const char* data, int count, bool auto_lf) {
+// Line-end conversion of count bytes into out (nullptr: only counted); returns the length of
+// the result. With AutoLF every CR gets an LF after it unless one follows; without it the LF
+// of each CR LF is dropped.
+int Convert(const char* data, int count, bool auto_lf, char* out) {
     int n = 0;
+    const auto put = [&](char c) {
+        if (out) out[n] = c;
+        ++n;
+    };
     for (int i = 0; i < count; ++i) {
         const bool cr = static_cast<uint8_t>(data[i]) == CR;
         const bool lf_next = i + 1 < count && static_cast<uint8_t>(data[i + 1]) == LF;
         const bool lf_after_cr = static_cast<uint8_t>(data[i]) == LF && i > 0 && static_cast<uint8_t>(data[i - 1]) == CR;
         if (!auto_lf && lf_after_cr) continue;
-        ++n;
-        if (auto_lf && cr && !lf_next) ++n;
+        put(data[i]);
+        if (auto_lf && cr && !lf_next) put(static_cast<char>(LF));
     }
     return n;
-}
-
-void Convert(const char* data, int count, bool auto_lf, char* out) {
-    int n = 0;
-    for (int i = 0; i < count; ++i) {
-        const bool cr = static_cast<uint8_t>(data[i]) == CR;
-        const bool lf_next = i + 1 < count && static_cast<uint8_t>(data[i + 1]) == LF;
-        const bool lf_after_cr = static_cast<uint8_t>(data[i]) == LF && i > 0 && static_cast<uint8_t>(data[i - 1]) == CR;
-        if (!auto_lf && lf_after_cr) continue;
-        out[n++] = data[i];
-        if (auto_lf && cr && !lf_next) out[n++] = static_cast<char>(LF);
-    }
 }
 
 void GiveBack(char* data, int owned) {
@@ -431,7 +424,7 @@ int SendToHost(char* data, int count, int owned) {
         return 0;
     }
     const bool auto_lf = status.AutoLF != 0;
-    const int converted = ConvertedLength(data, count, auto_lf);
+    const int converted = Convert(data, count, auto_lf, nullptr);
     if (converted > kSendLimit) {
         // Two calls of half each; a CR LF pair stays in one half.
         int half = count / 2;
