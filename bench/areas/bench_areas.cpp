@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../stats.h"
+#include "../root.h"
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
@@ -91,17 +92,8 @@ int main(int argc, char** argv) {
     frame::bReportingOff = 1;
     frame::bHalted = 1;
     DbMessageSink = [](const char* text) { fprintf(stderr, "database: %s\n", text); };
-    const char* dir = getenv("BENCH_DIR") ? getenv("BENCH_DIR") : "/var/tmp";
-    std::string pattern = std::string(dir) + "/tolvern-bench-areas-XXXXXX";
-    std::vector<char> tmpl(pattern.begin(), pattern.end());
-    tmpl.push_back('\0');
-    if (mkdtemp(tmpl.data()) == nullptr) {
-        perror("mkdtemp");
-        return 1;
-    }
-    plat::set_device_root(tmpl.data());
-    plat::create_directory("\\Storage Card");
-    plat::create_directory("\\Storage Card\\VOC");
+    const std::string root = bench::fresh_device_root("areas");
+    if (root.empty()) return 1;
     DbInitMemory(1);
     ui::EditorsCreate();   // a switch reopens the notebook and the message window
 
@@ -144,6 +136,6 @@ int main(int argc, char** argv) {
     load.print("load a full program folder        target < 80");
     save.print("the save after it (LoadSqp)");
     std::error_code ec;
-    std::filesystem::remove_all(tmpl.data(), ec);
+    std::filesystem::remove_all(root, ec);
     return 0;
 }

@@ -23,6 +23,7 @@
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "platform/files.h"
+#include "../root.h"
 #include "vocab/dbase.h"
 
 using namespace vocab;
@@ -86,17 +87,8 @@ Figures Measure(int rounds, const std::function<void()>& op) {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
     frame::bReportingOff = 1;
-    const char* dir = getenv("BENCH_DIR") ? getenv("BENCH_DIR") : "/var/tmp";
-    std::string pattern = std::string(dir) + "/tolvern-bench-dbase-XXXXXX";
-    std::vector<char> tmpl(pattern.begin(), pattern.end());
-    tmpl.push_back('\0');
-    if (mkdtemp(tmpl.data()) == nullptr) {
-        perror("mkdtemp");
-        return 1;
-    }
-    plat::set_device_root(tmpl.data());
-    plat::create_directory("\\Storage Card");
-    plat::create_directory("\\Storage Card\\VOC");
+    const std::string root = bench::fresh_device_root("dbase");
+    if (root.empty()) return 1;
     frame::GlobalSettingSet(frame::Globals.Area, 1, 0);
     DbInitMemory(1);
 
@@ -173,6 +165,6 @@ int main(int argc, char** argv) {
     printf("load the vocabulary folder     min %.2f  median %.2f  p95 %.2f  max %.2f ms   target < 50\n",
            load.min / 1000, load.median / 1000, load.p95 / 1000, load.max / 1000);
     DbFreeMemory();
-    std::filesystem::remove_all(tmpl.data());
+    std::filesystem::remove_all(root);
     return sink == -1;
 }

@@ -17,6 +17,7 @@
 #include "frame/globals.h"
 #include "platform/files.h"
 #include "stats.h"
+#include "root.h"
 #include "vocab/dbase.h"
 #include "vocab/keys.h"
 #include "vocabfiles/mti.h"
@@ -74,12 +75,8 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? atoi(argv[1]) : 5;
     frame::bReportingOff = 1;
     DbMessageSink = [](const char* text) { fprintf(stderr, "bench_mti: %s\n", text); };
-    const char* dir = getenv("BENCH_DIR") ? getenv("BENCH_DIR") : "/var/tmp";
-    std::string pattern = std::string(dir) + "/bench-mti-XXXXXX";
-    if (!mkdtemp(pattern.data())) return 1;
-    plat::set_device_root(pattern);
-    plat::create_directory("\\Storage Card");
-    plat::create_directory("\\Storage Card\\VOC");
+    const std::string root = bench::fresh_device_root("mti");
+    if (root.empty()) return 1;
     plat::create_directory("\\Storage Card\\Voc\\Default");
     frame::GlobalSettingSet(frame::Globals.Area, 1, 0);
     frame::SettingsReset(frame::status);
@@ -120,6 +117,6 @@ int main(int argc, char** argv) {
         }
         toolbox.print("toolbox load");
     }
-    std::filesystem::remove_all(pattern);
+    std::filesystem::remove_all(root);
     return 0;
 }

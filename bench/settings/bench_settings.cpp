@@ -14,6 +14,7 @@
 
 #include "frame/Settings.h"
 #include "platform/files.h"
+#include "../root.h"
 
 using namespace frame;
 
@@ -43,14 +44,8 @@ void measure(const char* what, int rounds, const std::function<bool()>& op) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
-    char tmpl[] = "/var/tmp/tolvern-bench-settings-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) {
-        perror("mkdtemp");
-        return 1;
-    }
-    plat::set_device_root(tmpl);
-    plat::create_directory("\\Storage Card");
-    plat::create_directory("\\Storage Card\\VOC");
+    const std::string root = bench::fresh_device_root("settings");
+    if (root.empty()) return 1;
     plat::create_directory("\\Storage Card\\Voc");
 
     // The largest file the record can give: every hex text at its full length.
@@ -74,6 +69,6 @@ int main(int argc, char** argv) {
     measure("save: TL.INI (SaveGlobals, forced)", rounds, [] { return SaveGlobals(Globals, 1); });
     measure("load: TL.INI (LoadGlobals)", rounds, [] { return LoadGlobals(Globals); });
 
-    std::filesystem::remove_all(tmpl);
+    std::filesystem::remove_all(root);
     return 0;
 }
