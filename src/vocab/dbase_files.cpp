@@ -58,8 +58,6 @@ constexpr int kPromptFileDamaged = 2185;
 constexpr int kPromptFileTooLarge = 2186;
 constexpr int kPromptSaveFailed = 2187;
 
-const char* Text(int id) { return ui::TXT[id] ? ui::TXT[id] : ""; }
-
 // The name of an area's file; null for an area without one.
 const char* AreaFileName(int area) {
     switch (area) {
@@ -89,7 +87,7 @@ std::string BaseName(const std::string& path) {
 
 void ShowFileMessage(int prompt, const std::string& path) {
     char text[300];
-    snprintf(text, sizeof text, Text(prompt), BaseName(path).c_str());
+    snprintf(text, sizeof text, ui::PromptText(prompt), BaseName(path).c_str());
     ShowDbMessage(text);
 }
 
@@ -382,7 +380,7 @@ int SaveAllData(int force, int withProgress, int noRavuRebuild, int forceRavuReb
     bool asked_panel = false;
     auto writing = [&] {
         if (withProgress && !asked_panel && ui::ProgressActive.load() == 0)
-            panel.emplace(Text(kPromptSaving), 0, ui::ProgressBox::MODE_MESSAGE);
+            panel.emplace(ui::PromptText(kPromptSaving), 0, ui::ProgressBox::MODE_MESSAGE);
         asked_panel = true;
         if (panel) panel->Update(0);
     };
@@ -419,7 +417,7 @@ int SaveAllData(int force, int withProgress, int noRavuRebuild, int forceRavuReb
         const bool rebuild = ((!manual || forceRavuRebuild) && changed && !(noRavuRebuild && !forceRavuRebuild)) ||
                              (frame::status.RZNeedsBuilt != 0 && !manual && !noRavuRebuild);
         if (rebuild) {
-            if (panel) panel->SetMessage(Text(kPromptRavuUpdate));
+            if (panel) panel->SetMessage(ui::PromptText(kPromptRavuUpdate));
             vocabfiles::RavuRebuild(panel ? &*panel : nullptr);
         }
         save({DIRTY_RAVU}, force, [] { return vocabfiles::RavuWriteFile(CurrentArea()) == 1; });
@@ -434,7 +432,7 @@ int SaveAllData(int force, int withProgress, int noRavuRebuild, int forceRavuReb
     panel.reset();
     if (!all_written && sound) {
         plat::trace("dbase", "save incomplete");
-        ShowDbMessage(Text(kPromptSaveFailed));
+        ShowDbMessage(ui::PromptText(kPromptSaveFailed));
     }
     return all_written ? 1 : 0;
 }
@@ -511,7 +509,7 @@ int LoadVocabularyFolder(const char* folder, int withDictAndIr) {
     if (plat::file_exists(SlotPath("AREA.X", slot))) {
         ReadAreaName(slot, CurrentAreaName);
     } else {
-        snprintf(CurrentAreaName, sizeof CurrentAreaName, Text(kPromptAreaN), slot);
+        snprintf(CurrentAreaName, sizeof CurrentAreaName, ui::PromptText(kPromptAreaN), slot);
     }
     vocabfiles::RavuReadFile(slot);
 
@@ -573,7 +571,7 @@ void EraseVocabulary(int allAreas, int keepDictAndIr) {
     for (frame::StatusRecord& copy : frame::SavedSettings) frame::SettingsReset(copy);
     for (int area = NUM_USER_AREAS; area >= 1; --area) {
         frame::GlobalSettingSet(frame::Globals.Area, area, 1);
-        snprintf(CurrentAreaName, sizeof CurrentAreaName, Text(kPromptAreaN), area);
+        snprintf(CurrentAreaName, sizeof CurrentAreaName, ui::PromptText(kPromptAreaN), area);
         DbDirty[DIRTY_AREA_NAME] = true;
         LoadAreaKeys();
         ResetPages();

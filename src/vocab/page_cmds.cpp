@@ -40,8 +40,6 @@ constexpr int kTextAreaCode = 127;
 constexpr int kListColumns = 9;
 constexpr int kListControls = 4;   // Previous, More, Cancel, Spell page to find
 
-const char* Text(int id) { return id > 0 && id < ui::MAX_PROMPTS && ui::TXT[id] ? ui::TXT[id] : ""; }
-
 // Latin-1 lower case.
 unsigned Fold(unsigned char c) {
     if (c >= 'A' && c <= 'Z') return c + 32u;
@@ -168,7 +166,7 @@ void PageFindOption(int action, int, const ui::MenuItem*) {
     for (;;) {
         char letters[PAGE_NAME_SIZE] = {};
         int length = 0;
-        if (!EditTextBuffer(PAGE_NAME_SIZE - 1, letters, &length, Text(PROMPT_ENTER_START_LETTERS), 0, nullptr, 0)) {
+        if (!EditTextBuffer(PAGE_NAME_SIZE - 1, letters, &length, ui::PromptText(PROMPT_ENTER_START_LETTERS), 0, nullptr, 0)) {
             // Without OK the old list stays; an empty one is rebuilt whole.
             if (g_list->count == 0) {
                 frame::Rasp();
@@ -255,7 +253,7 @@ void DeletePageCmd() {
     const int page = ChoosePage(PROMPT_CHOOSE_PAGE_DELETE, 0);
     if (page > 0) {
         char question[ui::MAX_MSGBOX_LEN + 1];
-        snprintf(question, sizeof question, Text(PROMPT_DELETE_PAGE_Q), PageNames[page]);
+        snprintf(question, sizeof question, ui::PromptText(PROMPT_DELETE_PAGE_Q), PageNames[page]);
         if (ui::message_box(ui::MB_YESNO, question) == ui::MB_ANSWER_YES) {
             DeletePage(page);
             plat::trace("pages", "deleted %d", page);
@@ -394,12 +392,12 @@ void SwapPageKeysScreen(int page, int* followed) {
         while ((first = WaitPageInput()) != kTextAreaCode && !InGrid(first)) frame::Rasp();
         if (first == kTextAreaCode) break;
         char text[ui::MAX_MENU_MSG + 1];
-        snprintf(text, sizeof text, Text(PROMPT_PAGE_SWAP_SECOND), (first >> 4) + 1, (first & 15) + 1);
+        snprintf(text, sizeof text, ui::PromptText(PROMPT_PAGE_SWAP_SECOND), (first >> 4) + 1, (first & 15) + 1);
         ui::MenuSetMessageText(text);
         int second;
         while ((second = WaitPageInput()) != kTextAreaCode && !InGrid(second)) frame::Rasp();
         if (second == kTextAreaCode) break;
-        snprintf(text, sizeof text, Text(PROMPT_PAGE_SWAPPED), (second >> 4) + 1, (second & 15) + 1, (first >> 4) + 1,
+        snprintf(text, sizeof text, ui::PromptText(PROMPT_PAGE_SWAPPED), (second >> 4) + 1, (second & 15) + 1, (first >> 4) + 1,
                  (first & 15) + 1);
         ui::MenuSetMessageText(text);
         if (first != second && SwapPageKeys(page, first, second)) {
@@ -468,7 +466,7 @@ int ConfirmPageReplace(const char* name, int force) {
         char shown[PAGE_NAME_SIZE];
         snprintf(shown, sizeof shown, "%s", name);
         char question[ui::MAX_MSGBOX_LEN + 1];
-        snprintf(question, sizeof question, Text(PROMPT_REPLACE_EXISTING), shown);
+        snprintf(question, sizeof question, ui::PromptText(PROMPT_REPLACE_EXISTING), shown);
         if (ui::message_box(ui::MB_YESNO, question) != ui::MB_ANSWER_YES) return -2;
     }
     DeletePage(page);

@@ -32,8 +32,6 @@ char NewPageName[33] = {};
 
 namespace {
 
-const char* Text(int id) { return id > 0 && id < ui::MAX_PROMPTS && ui::TXT[id] ? ui::TXT[id] : ""; }
-
 constexpr uint8_t kPromptRowColumn = 0xF0;
 constexpr uint8_t kPromptQuadrant = 0xF1;
 constexpr uint8_t kScanPattern = 0xC5;
@@ -134,7 +132,7 @@ bool CopyPageInto(int source, int target, const char* name) {
         snprintf(shown, sizeof shown, "%s", name);
         DeletePage(target);
         char text[ui::MAX_MSGBOX_LEN + 1];
-        snprintf(text, sizeof text, Text(PROMPT_PAGE_NOT_COPIED), shown);
+        snprintf(text, sizeof text, ui::PromptText(PROMPT_PAGE_NOT_COPIED), shown);
         ui::message_box(ui::MB_OK, text);
         plat::trace("pages", "copy %d to %d stopped: full", source, target);
         return false;
@@ -235,7 +233,7 @@ void NewPageCmd() {
     for (;;) {
         char name[PAGE_NAME_SIZE] = {};
         int length = 0;
-        if (!EditTextBuffer(PAGE_NAME_SIZE - 1, name, &length, Text(PROMPT_SPELL_NEW_PAGE), 0, nullptr, 0)) break;
+        if (!EditTextBuffer(PAGE_NAME_SIZE - 1, name, &length, ui::PromptText(PROMPT_SPELL_NEW_PAGE), 0, nullptr, 0)) break;
         name[std::clamp(length, 0, PAGE_NAME_SIZE - 1)] = '\0';
         if (!name[0]) break;
         if (FindPageByName(name) >= 0) {

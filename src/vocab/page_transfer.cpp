@@ -33,8 +33,6 @@ MarkedPageList MarkedPages;
 
 namespace {
 
-const char* Text(int id) { return id > 0 && id < ui::MAX_PROMPTS && ui::TXT[id] ? ui::TXT[id] : ""; }
-
 constexpr int kNoMemory = 648, kNoCardSpace = 658, kPleaseWait = 246, kSelectAll = 2402, kUnselectAll = 2403;
 
 uint8_t Lo(int p) { return static_cast<uint8_t>(p & 63); }
@@ -68,7 +66,7 @@ void DropHalfPage(int page, const char* name) {
     snprintf(shown, sizeof shown, "%s", name);
     DeletePage(page);
     char text[ui::MAX_MSGBOX_LEN + 1];
-    snprintf(text, sizeof text, Text(PROMPT_PAGE_NOT_COPIED), shown);
+    snprintf(text, sizeof text, ui::PromptText(PROMPT_PAGE_NOT_COPIED), shown);
     ui::message_box(ui::MB_OK, text);
     plat::trace("pages", "import of %s stopped", shown);
 }
@@ -287,12 +285,12 @@ void CopyPagesCmd(int all) {
     GetAreaName(target, target_name);
     // The names are cut so that the question always fits its box.
     char question[ui::MAX_MSGBOX_LEN + 1];
-    snprintf(question, sizeof question, Text(all ? PROMPT_COPY_ALL_PAGES_Q : PROMPT_COPY_SELECTED_PAGES_Q), source_name,
+    snprintf(question, sizeof question, ui::PromptText(all ? PROMPT_COPY_ALL_PAGES_Q : PROMPT_COPY_SELECTED_PAGES_Q), source_name,
              target_name);
     if (ui::message_box(ui::MB_YESNO, question) != ui::MB_ANSWER_YES) return;
     const int replace = all ? ui::PromptBox(ui::MB_YESNO, PROMPT_REPLACE_SAME_NAME) == ui::MB_ANSWER_YES : 0;
     {
-        ui::ProgressBox panel(Text(kPleaseWait), 0, ui::ProgressBox::MODE_MESSAGE);
+        ui::ProgressBox panel(ui::PromptText(kPleaseWait), 0, ui::ProgressBox::MODE_MESSAGE);
         AltDbCreate(DbAreaSize(PAGE_AREA));
         if (altDbBufSize > 0 && ExportMarkedPages()) {
             SwitchUserArea(target, 0, 0);

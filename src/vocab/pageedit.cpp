@@ -53,8 +53,6 @@ constexpr int kSpellLabel = 651, kChooseIcon = 986, kChooseType = 1202, kRecordL
 constexpr int kPromptType = 3224, kQuadrant = 3225, kRowColumn = 3226, kSpellCategory = 3109;
 constexpr int kSimpleModify = 3227, kCopyTo = 3228;
 
-const char* Text(int id) { return id > 0 && id < ui::MAX_PROMPTS && ui::TXT[id] ? ui::TXT[id] : ""; }
-
 void KeyBytes(int page, int location, uint8_t out[3]) {
     out[0] = static_cast<uint8_t>(page & 63);
     out[1] = static_cast<uint8_t>(page >> 6);
@@ -243,7 +241,7 @@ void ImportOpt(int action, int, const ui::MenuItem*) {
 
 void ClearOpt(int action, int key, const ui::MenuItem*) {
     if (action == ui::MENU_DRAW) {
-        ui::MenuKeyText(key, ui::SM_MENU_KEY, Text(g_undo ? kUndoClear : kClearKey), 0, 0, 0);
+        ui::MenuKeyText(key, ui::SM_MENU_KEY, ui::PromptText(g_undo ? kUndoClear : kClearKey), 0, 0, 0);
         return;
     }
     if (action != ui::MENU_INCREASE) return;
@@ -266,7 +264,7 @@ void RenamePageOpt(int action, int, const ui::MenuItem*) {
         char name[PAGE_NAME_SIZE];
         snprintf(name, sizeof name, "%s", PageNames[page]);
         int length = 0;
-        if (!EditTextBuffer(PAGE_NAME_SIZE - 1, name, &length, Text(PROMPT_SPELL_NEW_PAGE), 0, nullptr, 0)) break;
+        if (!EditTextBuffer(PAGE_NAME_SIZE - 1, name, &length, ui::PromptText(PROMPT_SPELL_NEW_PAGE), 0, nullptr, 0)) break;
         name[std::clamp(length, 0, PAGE_NAME_SIZE - 1)] = 0;
         if (!name[0]) break;
         const int other = FindPageByName(name);
@@ -299,7 +297,7 @@ void SpellMessageOpt(int action, int, const ui::MenuItem*) {
     }
     if (action != ui::MENU_INCREASE) return;
     int length = 0;
-    if (EditTextBuffer(EDIT_MESSAGE_MAX, k.message, &length, Text(kSpellMessagePrompt), 1, nullptr, 0))
+    if (EditTextBuffer(EDIT_MESSAGE_MAX, k.message, &length, ui::PromptText(kSpellMessagePrompt), 1, nullptr, 0))
         k.length = std::clamp(length, 0, EDIT_MESSAGE_MAX);
     k.message[k.length] = 0;
     RedrawAll();
@@ -405,7 +403,7 @@ void LabelOpt(int action, int key, const ui::MenuItem*) {
     memcpy(buffer, k.label, sizeof buffer);
     buffer[DB_MAX_LABEL] = 0;
     int length = 0;
-    if (EditTextBuffer(DB_MAX_LABEL, buffer, &length, Text(kSpellLabel), 0, nullptr, 0))
+    if (EditTextBuffer(DB_MAX_LABEL, buffer, &length, ui::PromptText(kSpellLabel), 0, nullptr, 0))
         snprintf(k.label, sizeof k.label, "%.*s", std::clamp(length, 0, DB_MAX_LABEL), buffer);
     RedrawAll();
 }
@@ -421,7 +419,7 @@ void RecordingItemsGrey();
 void TypeOpt(int action, int key, const ui::MenuItem*) {
     EditedKeyT& k = EditedKey;
     if (action == ui::MENU_INCREASE || action == ui::MENU_DECREASE) k.recordedType = !k.recordedType;
-    ui::MenuShowValue(key, Text(k.recordedType ? kRecordedSpeech : kComputerSpeech));
+    ui::MenuShowValue(key, ui::PromptText(k.recordedType ? kRecordedSpeech : kComputerSpeech));
     if (action != ui::MENU_DRAW) ui::MenuRedraw();
     else if (!k.recordedType) RecordingItemsGrey();
 }
@@ -503,7 +501,7 @@ void CategoryPromptOpt(int action, int, const ui::MenuItem*) {
         if (n > 0 && old) snprintf(text, sizeof text, "%.*s", std::min(n, kCategoryPromptMax), old);
         if (old) frame::BufFree(&old);
         char prompt[ui::MAX_MENU_MSG + 1];
-        snprintf(prompt, sizeof prompt, Text(kSpellCategory), (k.location >> 4) + 1, (k.location & 15) + 1);
+        snprintf(prompt, sizeof prompt, ui::PromptText(kSpellCategory), (k.location >> 4) + 1, (k.location & 15) + 1);
         int length = 0;
         if (EditTextBuffer(kCategoryPromptMax, text, &length, prompt, 0, nullptr, 0)) {
             length = std::clamp(length, 0, kCategoryPromptMax);
@@ -569,7 +567,7 @@ void SimpleFlow() {
         // The text entry shows the keyboard: no page is current meanwhile.
         frame::IntSettingSet(status.CrntPage, 0);
         int length = 0;
-        const int ok = EditTextBuffer(EDIT_MESSAGE_MAX, k.message, &length, Text(kSpellMessagePrompt), 1, nullptr, 0);
+        const int ok = EditTextBuffer(EDIT_MESSAGE_MAX, k.message, &length, ui::PromptText(kSpellMessagePrompt), 1, nullptr, 0);
         LoadPageHeader(k.page);
         if (!ok) return;
         k.length = std::clamp(length, 0, EDIT_MESSAGE_MAX);

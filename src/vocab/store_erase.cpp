@@ -35,8 +35,6 @@ StoreSharedT StoreShared;
 
 namespace {
 
-const char* Text(int id) { return id > 0 && id < ui::MAX_PROMPTS && ui::TXT[id] ? ui::TXT[id] : ""; }
-
 constexpr int kNoMemory = 648, kChangeIcon = 969, kChangeLabel = 954, kChangeColour = 1020, kClearKey = 159,
               kUndoClear = 200, kSpellLabel = 651;
 
@@ -72,7 +70,7 @@ int StoreThemeBegin(int* themed) {
     g_theme = {status.Theme, status.ThemeIcon1, status.ThemeIcon2};
     frame::IntSettingSet(status.ThemeIcon1, STORE_THEME_ICON);
     frame::IntSettingSet(status.Theme, 1);
-    const int icon = language::SeqSelectIcon(Text(PROMPT_TARGET_ICON), 0);
+    const int icon = language::SeqSelectIcon(ui::PromptText(PROMPT_TARGET_ICON), 0);
     if (icon < 0) {
         frame::IntSettingSet(status.Theme, g_theme.theme);
         frame::IntSettingSet(status.ThemeIcon1, g_theme.icon1);
@@ -104,7 +102,7 @@ void EraseStoredKeyPreset(int preset) {
             RestoreScreenState(StoreShared.screen);
             return;
         }
-        const int entered = language::SeqEnterSequence(Text(PROMPT_ERASE_SEQUENCE), STORE_SEQUENCE_END, themed, 0);
+        const int entered = language::SeqEnterSequence(ui::PromptText(PROMPT_ERASE_SEQUENCE), STORE_SEQUENCE_END, themed, 0);
         StoreThemeEnd(themed);
         if (!entered) {
             RestoreScreenState(StoreShared.screen);
@@ -123,7 +121,7 @@ void EraseStoredKeyPreset(int preset) {
             SequenceIconNames(key, n, names, sizeof names);
             if (strlen(names) < 64) strcat(names, "?");
             char question[ui::MAX_MSGBOX_LEN + 1];
-            snprintf(question, sizeof question, Text(PROMPT_REALLY_ERASE), names);
+            snprintf(question, sizeof question, ui::PromptText(PROMPT_REALLY_ERASE), names);
             yes = ui::message_box(ui::MB_YESNO, question) == ui::MB_ANSWER_YES;
         }
         if (yes && frame::BatteryOkForSave()) {
@@ -197,7 +195,7 @@ void MidLabelOpt(int action, int, const ui::MenuItem*) {
     char buffer[DB_MAX_LABEL + 1];
     memcpy(buffer, g_mid.label, sizeof buffer);
     int length = 0;
-    if (EditTextBuffer(DB_MAX_LABEL, buffer, &length, Text(kSpellLabel), 0, nullptr, 0)) {
+    if (EditTextBuffer(DB_MAX_LABEL, buffer, &length, ui::PromptText(kSpellLabel), 0, nullptr, 0)) {
         buffer[std::clamp(length, 0, DB_MAX_LABEL)] = 0;
         memcpy(g_mid.label, buffer, sizeof g_mid.label);
     }
@@ -212,7 +210,7 @@ void MidColourOpt(int action, int, const ui::MenuItem*) {
 
 void MidClearOpt(int action, int key, const ui::MenuItem*) {
     if (action == ui::MENU_DRAW) {
-        ui::MenuKeyText(key, ui::SM_MENU_KEY, Text(g_mid.clears ? kClearKey : kUndoClear), 0, 0, 0);
+        ui::MenuKeyText(key, ui::SM_MENU_KEY, ui::PromptText(g_mid.clears ? kClearKey : kUndoClear), 0, 0, 0);
         return;
     }
     if (action != ui::MENU_INCREASE) return;
@@ -267,7 +265,7 @@ bool MidSeqSelect(const uint8_t* sequence, int length) {
     if (sequence && length > 0) {
         language::SeqLength = std::min(length, DB_MAX_ICONS);
         memcpy(language::SeqBuffer, sequence, static_cast<size_t>(language::SeqLength));
-    } else if (!language::SeqEnterSequence(Text(PROMPT_PARTIAL_SEQUENCE), STORE_SEQUENCE_END, 0, 0)) {
+    } else if (!language::SeqEnterSequence(ui::PromptText(PROMPT_PARTIAL_SEQUENCE), STORE_SEQUENCE_END, 0, 0)) {
         return false;
     }
     const int n = language::SeqLength;
@@ -304,7 +302,7 @@ void StoreMidSeqCategoryOf(const uint8_t* sequence, int length) {
     if (frame::BatteryOkForSave() && ui::CheckVocSpace()) {
         language::EnterCommMode(1, 1);
         if (MidSeqSelect(sequence, length))
-            ui::MenuRunLoop(&kMidMenu, ui::MenuCount(kMidItems), Text(PROMPT_MID_SEQ_TITLE), 0, 1, 0);
+            ui::MenuRunLoop(&kMidMenu, ui::MenuCount(kMidItems), ui::PromptText(PROMPT_MID_SEQ_TITLE), 0, 1, 0);
     }
     RestoreScreenState(screen);
 }

@@ -37,8 +37,6 @@ StoreStateT StoreState;
 
 namespace {
 
-const char* Text(int id) { return id > 0 && id < ui::MAX_PROMPTS && ui::TXT[id] ? ui::TXT[id] : ""; }
-
 constexpr int kNoMemory = 648, kRecord = 951, kListen = 952, kSpellMessage = 946, kImportSound = 1053,
               kChangeIcon = 969, kChangeLabel = 954, kChangeColour = 1020, kTypeOfMessage = 3221,
               kComputerSpeech = 947, kRecordedSpeech = 948, kTextToSpeak = 955, kSpellMessagePrompt = 638,
@@ -81,7 +79,7 @@ int StoreSelectSequence(int mode, int preset) {
     if (!preset) {
         int themed = 0;
         if (s.theme && !StoreThemeBegin(&themed)) return 0;
-        const int entered = language::SeqEnterSequence(Text(mode ? PROMPT_SEQUENCE_TO_EDIT : PROMPT_SEQUENCE_TO_STORE),
+        const int entered = language::SeqEnterSequence(ui::PromptText(mode ? PROMPT_SEQUENCE_TO_EDIT : PROMPT_SEQUENCE_TO_STORE),
                                                        STORE_SEQUENCE_END, themed, mode);
         StoreThemeEnd(themed);
         if (!entered) return 0;
@@ -142,7 +140,7 @@ int StoreSave() {
         char names[ui::MAX_MSGBOX_LEN + 1];
         SequenceIconNames(s.key, s.length, names, 160);
         // The names are cut so that the whole text fits the box.
-        strncat(names, Text(PROMPT_HAS_BEEN_ERASED), sizeof names - strlen(names) - 1);
+        strncat(names, ui::PromptText(PROMPT_HAS_BEEN_ERASED), sizeof names - strlen(names) - 1);
         ui::message_box(ui::MB_OK, names);
         plat::trace("store", "erased");
         return 1;
@@ -196,13 +194,13 @@ void StoreOptListen(int action, int, const ui::MenuItem*) {
 void StoreOptMessage(int action, int key, const ui::MenuItem*) {
     StoreStateT& s = S();
     if (action == ui::MENU_DRAW) {
-        DrawKeyMessagePreview(key, s.message, 1, Text(kTextToSpeak));
+        DrawKeyMessagePreview(key, s.message, 1, ui::PromptText(kTextToSpeak));
         return;
     }
     if (action != ui::MENU_INCREASE) return;
     const std::string before(s.message, static_cast<size_t>(s.messageLen));
     int length = 0;
-    if (EditTextBuffer(STORE_MESSAGE_MAX, s.message, &length, Text(kSpellMessagePrompt), 1, nullptr, 0)) {
+    if (EditTextBuffer(STORE_MESSAGE_MAX, s.message, &length, ui::PromptText(kSpellMessagePrompt), 1, nullptr, 0)) {
         s.messageLen = std::clamp(length, 0, STORE_MESSAGE_MAX);
         s.message[s.messageLen] = 0;
     }
@@ -240,7 +238,7 @@ void StoreOptChangeLabel(int action, int, const ui::MenuItem*) {
     char buffer[DB_MAX_LABEL + 1];
     memcpy(buffer, s.label, sizeof buffer);
     int length = 0;
-    if (EditTextBuffer(DB_MAX_LABEL, buffer, &length, Text(kSpellLabel), 0, nullptr, 0)) {
+    if (EditTextBuffer(DB_MAX_LABEL, buffer, &length, ui::PromptText(kSpellLabel), 0, nullptr, 0)) {
         buffer[std::clamp(length, 0, DB_MAX_LABEL)] = 0;
         memcpy(s.label, buffer, sizeof s.label);
     }
@@ -282,7 +280,7 @@ void StoreOptMessageType(int action, int key, const ui::MenuItem*) {
     const int before = s.recordedType;
     if (action == ui::MENU_INCREASE) s.recordedType = 1;
     if (action == ui::MENU_DECREASE) s.recordedType = 0;
-    ui::MenuShowValue(key, Text(s.recordedType ? kRecordedSpeech : kComputerSpeech));
+    ui::MenuShowValue(key, ui::PromptText(s.recordedType ? kRecordedSpeech : kComputerSpeech));
     if (action != ui::MENU_DRAW && before != s.recordedType && !frame::Globals.SimpleMode) ui::MenuRedraw();
 }
 
@@ -383,7 +381,7 @@ void StoreSimpleFlow() {
         }
         frame::IntSettingSet(status.CrntPage, 0);
         int length = 0;
-        if (!EditTextBuffer(STORE_MESSAGE_MAX, s.message, &length, Text(kSpellMessagePrompt), 1, nullptr, 0)) return;
+        if (!EditTextBuffer(STORE_MESSAGE_MAX, s.message, &length, ui::PromptText(kSpellMessagePrompt), 1, nullptr, 0)) return;
         s.messageLen = std::clamp(length, 0, STORE_MESSAGE_MAX);
         s.message[s.messageLen] = 0;
         s.nextKey = 0;
