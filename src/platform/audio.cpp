@@ -288,9 +288,12 @@ int sim_thread(WaveOut* d) {
             d->front_start = std::min(end, now);
             d->front_running = !d->queue.empty();
             h->flags = (h->flags & ~WHDR_INQUEUE) | WHDR_DONE;
+            // The block goes into the WAV file before the device lock is let go: a reset
+            // taking the lock next finds what played already written, and in order.
+            if (d->write_wav)
+                wav().append(d->format, static_cast<const uint8_t*>(h->data) + from, h->length - from,
+                             device_volume(d->device));
             lk.unlock();
-            const uint32_t volume = device_volume(d->device);
-            if (d->write_wav) wav().append(d->format, static_cast<const uint8_t*>(h->data) + from, h->length - from, volume);
             deliver_done(d, h);
             continue;
         }
@@ -535,6 +538,7 @@ int wave_out_reset(WaveOut* d) {
             partial = static_cast<const uint8_t*>(d->queue.front()->data) + d->front_written;
             partial_len = played > d->front_written ? played - d->front_written : 0;
         }
+        if (d->write_wav && partial && partial_len > 0) wav().append(d->format, partial, partial_len, volume);
         returned.swap(d->finished);
         for (WaveHeader* h : d->queue) returned.push_back(h);
         d->queue.clear();
@@ -545,7 +549,6 @@ int wave_out_reset(WaveOut* d) {
         d->front_running = false;
     }
     if (d->use_sdl) sdl().UnlockAudioDevice(d->sdl_device);
-    if (d->write_wav && partial && partial_len > 0) wav().append(d->format, partial, partial_len, volume);
     d->wake.set();
     for (WaveHeader* h : returned) deliver_done(d, h);
     return MMSYSERR_NOERROR;
