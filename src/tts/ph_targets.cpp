@@ -248,7 +248,6 @@ void onset_transition(PhEngine& e, int track, int32_t& b, int32_t& n) {
             int32_t lb, ln, j = 0, jn = 0;
             if (locus_rule(e, track, i - 1, i, true, lb, ln, j, jn)) b = lb, n = ln;
             else if (locus_rule(e, track, i, i - 1, true, lb, ln, j, jn)) b = lb, n = ln;
-            else j = 0;
             if (j != 0) {
                 // The jump fades out from the segment's start.
                 if (jn > len) jn = len;
@@ -351,7 +350,6 @@ void offset_transition(PhEngine& e, int track, int32_t& b, int32_t& n) {
             int32_t lb, ln, j = 0, jn = 0;
             if (locus_rule(e, track, i + 1, i, false, lb, ln, j, jn)) b = lb, n = ln;
             else if (locus_rule(e, track, i, i + 1, false, lb, ln, j, jn)) b = lb, n = ln;
-            else j = 0;
             if (j != 0) {
                 // The jump grows in over the segment's last frames.
                 if (jn > len) jn = len;

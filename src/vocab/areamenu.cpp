@@ -38,11 +38,6 @@ using language::SeqEnterSequence;
 using language::SeqLength;
 using language::SeqReset;
 
-const char* Text(int prompt) {
-    const char* text = ui::PromptText(prompt);
-    return text ? text : "";
-}
-
 bool Ask(const char* format, const char* a = "", const char* b = "") {
     char text[ui::MAX_MSGBOX_LEN + 1];
     snprintf(text, sizeof text, format, a, b);
@@ -79,7 +74,7 @@ bool PageValid(int page) { return page >= 4 && page < 4000 && PageHeader(page) =
 void KeyboardOpt(const KeyboardPair& k, int action, int key) {
     if (!PageValid(k.page)) frame::IntSettingSet(k.qwerty, 1);
     if (action == ui::MENU_DRAW) {
-        ui::MenuShowValue(key, Text(k.qwerty ? 3126 : 3125));
+        ui::MenuShowValue(key, ui::PromptText(k.qwerty ? 3126 : 3125));
         return;
     }
     if (action == ui::MENU_INCREASE) {
@@ -92,7 +87,7 @@ void KeyboardOpt(const KeyboardPair& k, int action, int key) {
             if (PageValid(k.page)) {
                 char name[64] = {};
                 PageHeader(k.page, name);
-                choose = Ask(Text(k.question), name);
+                choose = Ask(ui::PromptText(k.question), name);
             }
             if (choose) {
                 const int page = ChoosePage(k.title, 0);
@@ -105,7 +100,7 @@ void KeyboardOpt(const KeyboardPair& k, int action, int key) {
             return;
         }
     }
-    ui::MenuShowValue(key, Text(k.qwerty ? 3126 : 3125));
+    ui::MenuShowValue(key, ui::PromptText(k.qwerty ? 3126 : 3125));
 }
 
 void SpellKeyboardOpt(int action, int key, const ui::MenuItem*) {
@@ -132,9 +127,9 @@ void ChangeOccurrencesOpt(int action, int, const ui::MenuItem*) {
         ChooseIcon(-1, to, sizeof to, label, sizeof label, 3137) == 1 && to[0]) {
         for (char* p = from; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
         for (char* p = to; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
-        if (Ask(Text(3138), from, to)) {
+        if (Ask(ui::PromptText(3138), from, to)) {
             char text[ui::MAX_MSGBOX_LEN + 1];
-            snprintf(text, sizeof text, Text(3139), ChangeAllOccurrences(from, to));
+            snprintf(text, sizeof text, ui::PromptText(3139), ChangeAllOccurrences(from, to));
             ui::message_box(ui::MB_OK, text);
         }
     }
@@ -149,7 +144,7 @@ void ActivityTemplateOpt(int action, int, const ui::MenuItem*) {
     if (p >= 0) {
         char name[33];
         GetActivityNameAt(p, name);
-        if (!Ask(Text(3142), name)) return;
+        if (!Ask(ui::PromptText(3142), name)) return;
     }
     const int a = ChooseActivity(3144);
     if (a >= 0) frame::IntSettingSet(status.ActTemplate, a);
@@ -159,7 +154,7 @@ void ActivityTemplateOpt(int action, int, const ui::MenuItem*) {
 void PageTemplateOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     char name[64] = {};
-    if (status.PageTemplate && PageHeader(status.PageTemplate, name) == 1 && !Ask(Text(3143), name)) return;
+    if (status.PageTemplate && PageHeader(status.PageTemplate, name) == 1 && !Ask(ui::PromptText(3143), name)) return;
     const int page = ChoosePage(3145, 0);
     if (page > 0) frame::IntSettingSet(status.PageTemplate, page);
     ui::MenuRedraw();
@@ -187,11 +182,11 @@ void HomeOpt(int action, int key, const ui::MenuItem*) {
     if (action == ui::MENU_DRAW) {
         char name[64] = {};
         if (status.HomePage == 0 && SequenceMethod())
-            snprintf(name, sizeof name, "%s", Text(3148));
+            snprintf(name, sizeof name, "%s", ui::PromptText(3148));
         else
             PageHeader(status.HomePage, name);
         char text[160];
-        snprintf(text, sizeof text, Text(3132), name);
+        snprintf(text, sizeof text, ui::PromptText(3132), name);
         ui::MenuKeyText(key, 11, text, 0, 0, 0);
         return;
     }
@@ -208,7 +203,7 @@ void HomeOpt(int action, int key, const ui::MenuItem*) {
 // ---- copying and erasing sequences
 
 int EnterPrefix(int prompt, uint8_t* out) {
-    if (SeqEnterSequence(Text(prompt), 0, 0, 0) == 0 || SeqLength < 1) return 0;
+    if (SeqEnterSequence(ui::PromptText(prompt), 0, 0, 0) == 0 || SeqLength < 1) return 0;
     const int n = SeqLength > DB_MAX_ICONS ? DB_MAX_ICONS : SeqLength;
     memcpy(out, SeqBuffer, n);
     SeqReset(0, 0, 0);
@@ -230,7 +225,7 @@ void CopySequencesOpt(int action, int, const ui::MenuItem*) {
                 CopySequences(from, from_len, to, to_len, [] { return ui::PromptBox(ui::MB_YESNO, 3152) == ui::MB_ANSWER_YES; });
             if (r.hidden) {
                 char text[ui::MAX_MSGBOX_LEN + 1];
-                snprintf(text, sizeof text, Text(3153), r.hidden, r.considered);
+                snprintf(text, sizeof text, ui::PromptText(3153), r.hidden, r.considered);
                 ui::message_box(ui::MB_OK, text);
             }
             if (r.full) ui::PromptBox(ui::MB_OK, 648);
@@ -255,7 +250,7 @@ void EraseSequencesOpt(int action, int, const ui::MenuItem*) {
         }
         if (names.size() > 254) names.resize(254);
         if (names.size() < 255) names += '?';
-        if (Ask(Text(3154), names.c_str())) EraseSequences(prefix, n);
+        if (Ask(ui::PromptText(3154), names.c_str())) EraseSequences(prefix, n);
     }
     frame::IntSettingSet(status.SpCom, sp_com);
     BackToMenu();
@@ -292,7 +287,7 @@ void AreaLanguageOpt(int action, int key, const ui::MenuItem*) {
         BackToMenu();
         return;
     }
-    if (action == ui::MENU_DRAW) ui::MenuShowValue(key, Text(AreaLanguageName(status.Language)));
+    if (action == ui::MENU_DRAW) ui::MenuShowValue(key, ui::PromptText(AreaLanguageName(status.Language)));
 }
 
 // Cancel puts back a language changed in this menu.

@@ -37,11 +37,6 @@ namespace {
 
 using frame::status;
 
-const char* Text(int prompt) {
-    const char* text = ui::PromptText(prompt);
-    return text ? text : "";
-}
-
 int RowOf(int place) { return (place >> 4) + 1; }
 int ColumnOf(int place) { return (place & 15) + 1; }
 
@@ -306,12 +301,13 @@ void SwapOverlayKeysCmd() {
         while ((first = PickCoreKey()) >= 0 && InActivityRow(first)) frame::Rasp();
         if (first < 0) break;
         char text[ui::MAX_MENU_MSG + 1];
-        snprintf(text, sizeof text, Text(PROMPT_SWAP_SECOND), RowOf(first), ColumnOf(first));
+        snprintf(text, sizeof text, ui::PromptText(PROMPT_SWAP_SECOND), RowOf(first), ColumnOf(first));
         ui::MenuSetMessageText(text);
         int second;
         while ((second = PickCoreKey()) >= 0 && InActivityRow(second)) frame::Rasp();
         if (second < 0) break;
-        snprintf(text, sizeof text, Text(PROMPT_SWAPPED), RowOf(second), ColumnOf(second), RowOf(first), ColumnOf(first));
+        snprintf(text, sizeof text, ui::PromptText(PROMPT_SWAPPED), RowOf(second), ColumnOf(second), RowOf(first),
+                 ColumnOf(first));
         ui::MenuSetMessageText(text);
         SwapGridKeys(first, second);
         plat::trace("keys", "swapped %d and %d", first, second);
@@ -344,7 +340,7 @@ namespace {
 // The menu message naming the key being defined by its row and column.
 void MessageForPlace(int prompt) {
     char text[ui::MAX_MENU_MSG + 1];
-    snprintf(text, sizeof text, Text(prompt), RowOf(KeyEditState.slot), ColumnOf(KeyEditState.slot));
+    snprintf(text, sizeof text, ui::PromptText(prompt), RowOf(KeyEditState.slot), ColumnOf(KeyEditState.slot));
     ui::MenuSetMessageText(text);
 }
 
@@ -361,7 +357,7 @@ void RunAssignMenu();
 
 void ModeOpt(int action, int key, const ui::MenuItem*) {
     if (action == ui::MENU_DRAW) {
-        ui::MenuShowValue(key, Text(g_mode ? 3106 : 454));
+        ui::MenuShowValue(key, ui::PromptText(g_mode ? 3106 : 454));
         return;
     }
     const int mode = action == ui::MENU_INCREASE ? 1 : 0;
@@ -376,7 +372,7 @@ void RecolourOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     const int n = RecolourLastHits(KeyGrid[KeyEditState.slot].Icon, KeyEditState.colour);
     char text[ui::MAX_MSGBOX_LEN + 1];
-    snprintf(text, sizeof text, Text(PROMPT_SEQUENCES_CHANGED), n);
+    snprintf(text, sizeof text, ui::PromptText(PROMPT_SEQUENCES_CHANGED), n);
     ui::message_box(ui::MB_OK, text);
     ui::MenuRedraw();
 }
@@ -408,7 +404,7 @@ void CategoryPromptOpt(int action, int key, const ui::MenuItem*) {
     const int place = KeyEditState.slot;
     const int flags = BlockFlags(place);
     if (action == ui::MENU_DRAW) {
-        if (!flags) ui::MenuKeyText(key, 11, Text(32), 0, 0x808080, 0);
+        if (!flags) ui::MenuKeyText(key, 11, ui::PromptText(32), 0, 0x808080, 0);
         return;
     }
     if (action != ui::MENU_INCREASE) return;
@@ -431,7 +427,7 @@ void CategoryPromptOpt(int action, int key, const ui::MenuItem*) {
     char buffer[251];
     snprintf(buffer, sizeof buffer, "%s", text.c_str());
     char prompt[ui::MAX_MENU_MSG + 1];
-    snprintf(prompt, sizeof prompt, Text(PROMPT_SPELL_PROMPT_FOR), RowOf(place), ColumnOf(place));
+    snprintf(prompt, sizeof prompt, ui::PromptText(PROMPT_SPELL_PROMPT_FOR), RowOf(place), ColumnOf(place));
     int length = 0;
     if (EditTextBuffer(250, buffer, &length, prompt, 0, nullptr, 0)) {
         if (StoreCategoryPrompt(kind, place, std::string(buffer, length)) == DB_FULL) ui::PromptBox(ui::MB_OK, 648);
@@ -449,7 +445,7 @@ void NextKeyOpt(int action, int, const ui::MenuItem*) {
 
 void ClearOpt(int action, int key, const ui::MenuItem*) {
     if (action == ui::MENU_DRAW) {
-        ui::MenuKeyText(key, 11, Text(ClearKeyCanUndo() ? PROMPT_UNDO_CLEAR_KEY : 159), 0, 0, 0);
+        ui::MenuKeyText(key, 11, ui::PromptText(ClearKeyCanUndo() ? PROMPT_UNDO_CLEAR_KEY : 159), 0, 0, 0);
         return;
     }
     if (action != ui::MENU_INCREASE) return;
@@ -474,7 +470,7 @@ void AssignmentOpt(int action, int, const ui::MenuItem*) {
     char buffer[KEY_CONTENTS_MAX + 1];
     snprintf(buffer, sizeof buffer, "%s", KeyEditState.contents);
     int length = 0;
-    if (EditTextBuffer(KEY_CONTENTS_MAX, buffer, &length, Text(657), 1, nullptr, 0))
+    if (EditTextBuffer(KEY_CONTENTS_MAX, buffer, &length, ui::PromptText(657), 1, nullptr, 0))
         snprintf(KeyEditState.contents, sizeof KeyEditState.contents, "%s", buffer);
     ui::MenuRedraw();
 }
@@ -531,7 +527,7 @@ void StoreDependent() {
 
 void TypeOpt(int action, int key, const ui::MenuItem*) {
     if (action == ui::MENU_DRAW) {
-        ui::MenuShowValue(key, Text(g_dependent ? 3113 : 3112));
+        ui::MenuShowValue(key, ui::PromptText(g_dependent ? 3113 : 3112));
         return;
     }
     const int dependent = action == ui::MENU_INCREASE ? 1 : 0;

@@ -21,11 +21,6 @@ KeyEditStateT KeyEditState;
 
 namespace {
 
-const char* Text(int prompt) {
-    const char* text = ui::PromptText(prompt);
-    return text ? text : "";
-}
-
 void Copy(char* out, size_t size, const char* text) {
     if (!text) text = "";
     const size_t n = strnlen(text, size - 1);
@@ -110,7 +105,7 @@ void KeyEditIconOpt(int action, int, const ui::MenuItem*) {
 void KeyEditLabelOpt(int action, int key, const ui::MenuItem*) {
     KeyEditStateT& s = KeyEditState;
     if (action == ui::MENU_DRAW) {
-        ui::MenuKeyText(key, 11, Text(s.iconKey ? PROMPT_RENAME_ICON : PROMPT_CHANGE_LABEL), 0, 0, 0);
+        ui::MenuKeyText(key, 11, ui::PromptText(s.iconKey ? PROMPT_RENAME_ICON : PROMPT_CHANGE_LABEL), 0, 0, 0);
         return;
     }
     if (action != ui::MENU_INCREASE) return;
@@ -118,7 +113,8 @@ void KeyEditLabelOpt(int action, int key, const ui::MenuItem*) {
     char buffer[KEY_LABEL_MAX + 1];
     snprintf(buffer, sizeof buffer, "%.*s", limit, s.label);
     int length = 0;
-    if (EditTextBuffer(limit, buffer, &length, Text(PROMPT_SPELL_LABEL), 0, nullptr, 0)) Copy(s.label, sizeof s.label, buffer);
+    if (EditTextBuffer(limit, buffer, &length, ui::PromptText(PROMPT_SPELL_LABEL), 0, nullptr, 0))
+        Copy(s.label, sizeof s.label, buffer);
     ui::MenuRedraw();
 }
 

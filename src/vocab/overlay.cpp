@@ -22,11 +22,6 @@ namespace vocab {
 
 namespace {
 
-const char* Text(int prompt) {
-    const char* text = ui::PromptText(prompt);
-    return text ? text : "";
-}
-
 int OrderOf(int locations) {
     for (int i = 0; i < 6; ++i)
         if (OverlayOrder[i] == locations) return i;
@@ -201,7 +196,7 @@ void ExpandUserAreaOption(int action, int, const ui::MenuItem*) {
             int rows = 0, columns = 0;
             GetGridSize(size, &rows, &columns);
             char question[ui::MAX_MSGBOX_LEN + 1];
-            snprintf(question, sizeof question, Text(PROMPT_EXPAND_ALL_PAGES), rows * columns);
+            snprintf(question, sizeof question, ui::PromptText(PROMPT_EXPAND_ALL_PAGES), rows * columns);
             if (ui::message_box(ui::MB_YESNO, question) == ui::MB_ANSWER_YES)
                 for (int p = 4; p < 4000; ++p)
                     if (PageNames[p][0]) PageForGridSize2(p, size);

@@ -44,11 +44,6 @@ int SqpTestMode = 0;
 
 namespace {
 
-const char* Text(int prompt) {
-    const char* text = ui::PromptText(prompt);
-    return text ? text : "";
-}
-
 // The folder of a program under "\Storage Card\VOC\": the name without a leading "VOC\".
 std::string ProgramFolder(const std::string& name) {
     if (frame::strnicmp(name.c_str(), "VOC\\", 4) == 0) return name.substr(4);
@@ -59,7 +54,7 @@ std::string ProgramFolder(const std::string& name) {
 void ProgramRefused(const std::string& name, const char* why) {
     plat::trace("sqp", "refused \"%s\": %s", name.c_str(), why);
     char text[ui::MAX_MSGBOX_LEN + 1];
-    snprintf(text, sizeof text, Text(PROMPT_PROGRAM_REFUSED), name.substr(0, 40).c_str(), why);
+    snprintf(text, sizeof text, ui::PromptText(PROMPT_PROGRAM_REFUSED), name.substr(0, 40).c_str(), why);
     ui::message_box(ui::MB_OK, text);
 }
 
@@ -94,9 +89,9 @@ int ConfirmReplace(const char* message) {
     const int target = SqpTargetArea ? SqpTargetArea : CurrentArea();
     char name[AREA_NAME_LEN + 1];
     GetAreaName(target, name);
-    const char* word = Text(PROMPT_REPLACE_WORD);
+    const char* word = ui::PromptText(PROMPT_REPLACE_WORD);
     char prompt[ui::MAX_MENU_MSG + 1];
-    snprintf(prompt, sizeof prompt, Text(PROMPT_TYPE_REPLACE), name, word);
+    snprintf(prompt, sizeof prompt, ui::PromptText(PROMPT_TYPE_REPLACE), name, word);
     for (;;) {
         char typed[51] = {};
         int length = 0;
@@ -122,7 +117,7 @@ int LoadSqpIntoArea(const char* name, int locations, int keep, int ask) {
         char target_name[AREA_NAME_LEN + 1];
         GetAreaName(target, target_name);
         char question[ui::MAX_MSGBOX_LEN + 1];
-        snprintf(question, sizeof question, Text(PROMPT_LOADING_ERASES_AREA), target, target_name);
+        snprintf(question, sizeof question, ui::PromptText(PROMPT_LOADING_ERASES_AREA), target, target_name);
         if (!ConfirmReplace(question)) {
             frame::in_menu = 0;
             return 0;
@@ -130,7 +125,7 @@ int LoadSqpIntoArea(const char* name, int locations, int keep, int ask) {
     }
     plat::trace("sqp", "load \"%s\" into area %d size %d", name ? name : "", target, locations);
     std::optional<ui::ProgressBox> panel;
-    panel.emplace(Text(246), 0, ui::ProgressBox::MODE_MESSAGE);
+    panel.emplace(ui::PromptText(246), 0, ui::ProgressBox::MODE_MESSAGE);
     const int old_language = frame::status.Language;
     int return_to = 0;
     if (ask && target != CurrentArea()) {
@@ -183,7 +178,7 @@ int LoadSqpIntoArea(const char* name, int locations, int keep, int ask) {
         if (keep) frame::ResetSettings(0);
         frame::IntSettingSet(frame::status.Locations, locations);
         LoadAreaKeys();
-        snprintf(CurrentAreaName, sizeof CurrentAreaName, Text(PROMPT_AREA_N), CurrentArea());
+        snprintf(CurrentAreaName, sizeof CurrentAreaName, ui::PromptText(PROMPT_AREA_N), CurrentArea());
         frame::IntSettingSet(frame::status.GetActivity, 1);
     }
     RebuildPageNames();
@@ -208,7 +203,7 @@ int LoadSqpWithCompanions(int index, int ask) {
     for (size_t i = 0; i < Sqps.entries.size(); ++i) {
         if (Sqps.entries[i].companion != index + 1) continue;
         char title[ui::MAX_MENU_MSG + 1];
-        snprintf(title, sizeof title, Text(PROMPT_COMPANION_AREA), Sqps.entries[i].button.c_str(), target,
+        snprintf(title, sizeof title, ui::PromptText(PROMPT_COMPANION_AREA), Sqps.entries[i].button.c_str(), target,
                  Sqps.entries[i].name.c_str());
         const int area = ChooseUserAreaText(title);
         if (area == 0) return 0;
@@ -261,9 +256,9 @@ int LoadSqp(int index, int keep, int ask) {
             char target_name[AREA_NAME_LEN + 1];
             GetAreaName(target, target_name);
             if (whole)
-                snprintf(question, sizeof question, "%s", Text(PROMPT_LOADING_ERASES_ALL));
+                snprintf(question, sizeof question, "%s", ui::PromptText(PROMPT_LOADING_ERASES_ALL));
             else
-                snprintf(question, sizeof question, Text(PROMPT_LOADING_ERASES_AREA), target, target_name);
+                snprintf(question, sizeof question, ui::PromptText(PROMPT_LOADING_ERASES_AREA), target, target_name);
             if (!ConfirmReplace(question)) {
                 frame::in_menu = 0;
                 return 0;
@@ -293,7 +288,7 @@ int LoadSqp(int index, int keep, int ask) {
     else
         result = LoadSqpWithCompanions(index, ask);
     if (result) {
-        ui::ProgressBox panel(Text(246), 0, ui::ProgressBox::MODE_MESSAGE);
+        ui::ProgressBox panel(ui::PromptText(246), 0, ui::ProgressBox::MODE_MESSAGE);
         SaveAllData(0, 0, 0, 0);
         frame::AutoPowerDownRestart();
     }
@@ -301,7 +296,7 @@ int LoadSqp(int index, int keep, int ask) {
 }
 
 void LoadStartSqps() {
-    ui::ProgressBox panel(Text(246), 0, ui::ProgressBox::MODE_MESSAGE);
+    ui::ProgressBox panel(ui::PromptText(246), 0, ui::ProgressBox::MODE_MESSAGE);
     for (size_t i = 0; i < Sqps.entries.size(); ++i) {
         const int area = Sqps.entries[i].start_area;
         if (area < 1 || area > NUM_USER_AREAS) continue;
@@ -371,9 +366,9 @@ std::string ItemText(int item) {
     if (item <= -1000) {
         const int c = -1000 - item;
         return c < static_cast<int>(Sqps.categories.size()) ? Sqps.categories[static_cast<size_t>(c)].name
-                                                          : Text(PROMPT_BLANK_OVERLAYS);
+                                                          : ui::PromptText(PROMPT_BLANK_OVERLAYS);
     }
-    return Text(PROMPT_LOAD_BLANK_84 + (-2 - item));
+    return ui::PromptText(PROMPT_LOAD_BLANK_84 + (-2 - item));
 }
 
 void Show();

@@ -25,11 +25,6 @@ namespace {
 constexpr int BUFFER_GRAMMAR_KEY = 174;   // scratch buffer caller ids
 constexpr int BUFFER_RULE_RECORD = 177;
 
-const char* Text(int prompt) {
-    const char* text = ui::PromptText(prompt);
-    return text ? text : "";
-}
-
 int FirstGridRow() {
     const int locations = frame::status.Locations;
     return locations == 1 || locations == 5 || locations == 7 ? 1 : 0;
@@ -226,7 +221,7 @@ FormsStored StoreWordForms(FormEntry* table, int toImportArea, const FormsDialog
             if (bits != 2) continue;
             if (!toImportArea && stored != form) {
                 char text[ui::MAX_MSGBOX_LEN + 1];
-                snprintf(text, sizeof text, Text(PROMPT_ERASE_STORED), Quote(stored).c_str(), names.c_str());
+                snprintf(text, sizeof text, ui::PromptText(PROMPT_ERASE_STORED), Quote(stored).c_str(), names.c_str());
                 if (!dialog.ask || !dialog.ask(text)) continue;
             }
             if (DbDeleteRecord(area, e.seq, n) == DB_OK) ++result.erased;
@@ -237,8 +232,8 @@ FormsStored StoreWordForms(FormEntry* table, int toImportArea, const FormsDialog
         // the old one stays when the new one does not fit.
         if (bits == 2 && stored != form && !toImportArea) {
             char text[ui::MAX_MSGBOX_LEN + 1];
-            snprintf(text, sizeof text, Text(PROMPT_REPLACE_STORED), Quote(stored).c_str(), Quote(form).c_str(),
-                     names.c_str());
+            snprintf(text, sizeof text, ui::PromptText(PROMPT_REPLACE_STORED), Quote(stored).c_str(),
+                     Quote(form).c_str(), names.c_str());
             if (!dialog.ask || !dialog.ask(text)) continue;
         }
         if (bits == 3) {
@@ -246,7 +241,8 @@ FormsStored StoreWordForms(FormEntry* table, int toImportArea, const FormsDialog
             if (stored != form) {
                 ++result.refused;
                 char text[ui::MAX_MSGBOX_LEN + 1];
-                snprintf(text, sizeof text, Text(PROMPT_NOT_STORED_LONGER), Quote(form).c_str(), names.c_str());
+                snprintf(text, sizeof text, ui::PromptText(PROMPT_NOT_STORED_LONGER), Quote(form).c_str(),
+                         names.c_str());
                 if (dialog.tell) dialog.tell(text);
             }
             continue;

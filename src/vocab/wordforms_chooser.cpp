@@ -79,11 +79,6 @@ constexpr uint8_t CATEGORY_KEY = 0xC4;
 
 FormsChooser g_chooser;
 
-const char* Text(int prompt) {
-    const char* text = ui::PromptText(prompt);
-    return text ? text : "";
-}
-
 // The entry key index (0 to 7) of a key place: column 0 rows 0 to 3, then column 5.
 int KeyIndex(int key) {
     const int row = key >> 4, column = key & 15;
@@ -159,7 +154,7 @@ void ShowPage();
 
 void PageOpt(int action, int key, int prompt, bool (FormsChooser::*move)()) {
     if (action == ui::MENU_DRAW) {
-        if (g_chooser.Pages() <= 1) ui::MenuKeyText(key, ui::SM_MENU_KEY, Text(prompt), 0, 0x808080, 0);
+        if (g_chooser.Pages() <= 1) ui::MenuKeyText(key, ui::SM_MENU_KEY, ui::PromptText(prompt), 0, 0x808080, 0);
         return;
     }
     if (action != ui::MENU_INCREASE) return;
@@ -215,7 +210,7 @@ int ChooseWordForms(const char* word, FormEntry* table) {
     if (count == 0) return 0;
     g_chooser = FormsChooser{table, count, 1};
     char message[ui::MAX_MENU_MSG + 1];
-    const int n = snprintf(message, sizeof message, Text(PROMPT_SELECT_FORMS), word ? word : "");
+    const int n = snprintf(message, sizeof message, ui::PromptText(PROMPT_SELECT_FORMS), word ? word : "");
     FRAME_CHECK(n < ui::MAX_MENU_MSG);
     ui::MenuRunLoop(&kFormMenu, BUTTONS + g_chooser.OnPage(), message, 1, 1, 0);
     const int chosen = g_chooser.Chosen();
