@@ -198,6 +198,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // The window opens before any thread starts (see open_window).
+    if (!opt.headless && !host::open_window()) return 2;
+
     // SIGINT and SIGTERM are taken by the front end as the close request; every thread
     // inherits the mask, so only the front end sees them.
     sigset_t sigs;

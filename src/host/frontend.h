@@ -25,8 +25,12 @@ int run_script(const std::vector<ScriptCommand>& script, const Program& program)
 // Runs on the real clock until SIGTERM or SIGINT (taken as the close request) or until the
 // program ends. The caller blocks both signals before any thread starts.
 int run_until_signal(const Program& program);
-// Opens the window and runs until it is closed and the program ended. Non-zero when the
-// window cannot be opened.
+// Opens the window; false, after printing why, when it cannot be opened. Called before the
+// program's threads start: SDL's start may fork to launch a message bus, and a child forked
+// beside running threads can hang on a lock one of them held, and SDL with it.
+bool open_window();
+// Runs the window opened by open_window until it is closed and the program ended.
+// Non-zero when no window was opened.
 int run_window(const Program& program);
 
 }  // namespace host

@@ -62,13 +62,22 @@ bool sdl_clipboard_get(std::string* utf8, std::string* error) {
     return true;
 }
 
+// The window, opened before the program's threads start and used by run_window.
+SDL_Window* g_win = nullptr;
+SDL_Renderer* g_ren = nullptr;
+SDL_Texture* g_tex = nullptr;
+
 }  // namespace
 
-int run_window(const Program& program) {
+bool open_window() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         fprintf(stderr, "tolvern: cannot open the window: %s\n", SDL_GetError());
-        return 2;
+        return false;
     }
+    // Sound is opened later by a program thread; its part of SDL is started here, on this
+    // thread, because SDL's start is not safe beside other threads. Without a sound card
+    // the window still opens (the program then plays silently).
+    SDL_InitSubSystem(SDL_INIT_AUDIO);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_Window* win = SDL_CreateWindow("Tolvern", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, plat::kScreenWidth,
                                        plat::kScreenHeight, SDL_WINDOW_RESIZABLE);
@@ -81,10 +90,21 @@ int run_window(const Program& program) {
         if (ren) SDL_DestroyRenderer(ren);
         if (win) SDL_DestroyWindow(win);
         SDL_Quit();
-        return 2;
+        return false;
     }
     SDL_RenderSetLogicalSize(ren, plat::kScreenWidth, plat::kScreenHeight);
     SDL_StartTextInput();
+    g_win = win;
+    g_ren = ren;
+    g_tex = tex;
+    return true;
+}
+
+int run_window(const Program& program) {
+    if (!g_tex) return 2;
+    SDL_Window* win = g_win;
+    SDL_Renderer* ren = g_ren;
+    SDL_Texture* tex = g_tex;
 
     // The program's clipboard follows the host's from here on. Without an event of its own
     // the bridge is still served once a round of the loop.
@@ -198,6 +218,9 @@ int run_window(const Program& program) {
     SDL_DestroyTexture(tex);
     SDL_DestroyRenderer(ren);
     SDL_DestroyWindow(win);
+    g_win = nullptr;
+    g_ren = nullptr;
+    g_tex = nullptr;
     SDL_Quit();
     return 0;
 }
