@@ -398,6 +398,10 @@ int SpeechQueueCount() {
 bool SpeechIsBusy() { return SpeechBusy.load() != 0; }
 
 void SpeechQueueReset() {
+    // A recording still playing pumps the queue from its own thread when it ends: it is
+    // stopped and waited for first, so that nothing pumps beside the reset or after it.
+    RspPlayStop();
+    RspWaitIdle(5000);
     frame::ProgramLockGuard guard;
     for (uint8_t i = QueueRead; i != QueueWrite; i = (i + 1) & (kRing - 1)) give_back(SpeechQueue[i]);
     for (auto& b : SpeechQueue) b = SpeechBlock{};

@@ -41,7 +41,7 @@ void SpeechCompositionStop();
 extern std::atomic<int32_t> SpeechQueueWaiting;
 
 // For tests: the blocks waiting, whether the pump is busy, and back to the empty start state
-// (texts waiting are given back, no utterance open).
+// (texts waiting are given back, a recording playing is stopped, no utterance open).
 int SpeechQueueCount();
 bool SpeechIsBusy();
 void SpeechQueueReset();
