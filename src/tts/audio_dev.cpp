@@ -252,6 +252,7 @@ intptr_t run_command(AudioDevice* d, uint32_t code, intptr_t arg) {
         return 0;
     }
     case CMD_RESET: {
+        ++d->resets;
         d->waiters.clear();
         d->played_base = 0;
         d->bytes_returned = 0;
@@ -595,14 +596,17 @@ TtsResult AudioWrite(AudioDevice* d, const void* bytes, uint32_t n) {
     if (!d) return TTS_INVALID_HANDLE;
     if (n > kAudioRingSize) return TTS_INVALID_PARAM;
     if (d->abort_writes) return TTS_OK;
-    // The writer waits for room holding no lock, so that a reset can empty the ring.
+    // The writer waits for room holding no lock, so that a reset can empty the ring. The
+    // bytes of a write that waited across a reset belong to the output the reset dropped.
     std::unique_lock lk(d->m);
+    const uint32_t resets = d->resets;
     while (kAudioRingSize - d->queued < n) {
         if (d->abort_writes) return TTS_OK;
         d->room.reset();
         lk.unlock();
         d->room.wait(plat::kInfinite);
         lk.lock();
+        if (d->resets != resets) return TTS_OK;
     }
     const uint8_t* src = static_cast<const uint8_t*>(bytes);
     const uint32_t first = std::min(n, kAudioRingSize - d->write_index);

@@ -67,6 +67,7 @@ struct AudioDevice {
     bool started = false;
     bool open = false;
     std::atomic<bool> abort_writes{false};   // the writer is being stopped: writes return at once
+    uint32_t resets = 0;                   // counts resets: a write waiting for room across one is dropped
 
     std::recursive_mutex m;                // the device's fields, the ring and the waiters
     std::recursive_mutex writer_lock;      // one writer (or reset) at a time

@@ -112,6 +112,10 @@ bool TtsOnEngineThread(TtsHandle* h) {
            same_thread(h->ph_thread) || same_thread(h->vtm_thread) || same_thread(h->sync_thread);
 }
 
+uint32_t TtsResetCount(TtsHandle* h) { return h->resetting ? h->resets - 1 : h->resets.load(); }
+
+bool TtsResetCame(TtsHandle* h, uint32_t resets) { return h->resetting || h->resets != resets; }
+
 bool TtsResettingHere(TtsHandle* h) { return h->resetting && h->reset_thread == plat::current_thread_id(); }
 
 void TaskSetReady(TtsKernel* k, uint32_t slot, uint32_t bit) {
@@ -219,6 +223,22 @@ TtsResult TtsWaitPipesIdle(TtsHandle* h, plat::Millis limit, bool active) {
         waited += 50;
     }
 }
+
+namespace {
+
+// Waits, at most limit ms, until every task is idle on its empty input pipe, waking on the
+// way any that waits for a sync. A reset resets the tasks' states only then: a task can
+// still be on its way out of what the reset stopped (a command waiting for a sync, say),
+// and would otherwise write its state while the reset does.
+void TtsWaitTasksIdle(TtsHandle* h, plat::Millis limit) {
+    TtsKernel* k = h->kernel;
+    for (plat::Millis waited = 0; waited < limit; waited += 30) {
+        h->sync_event.set();
+        if (wait_ms_until(k->idle_watch, 30, [k] { return chain_idle(k); })) return;
+    }
+}
+
+}  // namespace
 
 int TtsPipesEmptyWait(TtsHandle* h, plat::Millis limit) {
     TtsKernel* k = h->kernel;
@@ -571,6 +591,7 @@ TtsResult TextToSpeechReset(TtsHandle* h, int full) {
         h->output_position = -1;
     }
     TtsWaitPipesIdle(h, 10000, true);
+    TtsWaitTasksIdle(h, 2000);
 
     // 8. Reset the tasks' states.
     if (h->output_mode != TTS_MODE_MEMORY) VtmReset(h);

@@ -93,6 +93,8 @@ struct TtsKernel {
 
     std::atomic<uint32_t> vtm_pause_request{0};
     std::atomic<uint32_t> vtm_busy{0};
+    // The reset count (TtsResetCount) of the element the VTM task works on.
+    std::atomic<uint32_t> vtm_resets{0};
     std::recursive_mutex task_lock;     // guards the VTM task's reads of PH-to-VTM against VtmDrain
     std::mutex ready_lock;              // guards the language slots' ready bits
 
@@ -209,6 +211,13 @@ constexpr uint32_t kTtsMsgDestroy = 1025;
 bool WideToAscii(const char16_t* text, std::string& out, size_t max_len);
 bool TtsHandleValid(TtsHandle* h);
 bool TtsOnEngineThread(TtsHandle* h);
+// The reset count speech taken from a pipe now belongs to. Speech taken while a reset runs
+// is what that reset drops, so it counts as taken before the reset.
+uint32_t TtsResetCount(TtsHandle* h);
+// True when a reset has dropped the speech of that count: one runs, or one began since.
+// A task compares this rather than the halt or discard flags when it may have slept or
+// waited for the sound device across a whole reset, which clears those flags again.
+bool TtsResetCame(TtsHandle* h, uint32_t resets);
 void TtsWaitIdle(TtsHandle* h, bool wake);
 TtsResult TtsWaitPipesIdle(TtsHandle* h, plat::Millis limit_ms, bool active);
 int TtsPipesEmptyWait(TtsHandle* h, plat::Millis limit_ms);

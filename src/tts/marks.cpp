@@ -124,15 +124,20 @@ bool pipes_and_device_empty(TtsHandle* h) {
     return queued == 0;
 }
 
-// Waits until the device has played up to the position; returns the estimated tick at
-// which it did.
-uint32_t AudioWaitPosition(TtsHandle* h, uint32_t target) {
-    TtsKernel* k = h->kernel;
+// True when the element the sync thread took belongs to speech that is being discarded or
+// that a reset dropped. The discard flag alone is not enough: a reset clears it between its
+// steps and at its end, possibly while this thread sleeps, and the element's position then
+// counts output from before the reset, which the device may never reach again.
+bool reset_came(TtsHandle* h, uint32_t resets) { return h->kernel->discard || TtsResetCame(h, resets); }
+
+// Waits until the device has played up to the position, or a reset drops what it waits
+// for; returns the estimated tick at which it played there.
+uint32_t AudioWaitPosition(TtsHandle* h, uint32_t target, uint32_t resets) {
     const double ms_per_unit = h->ms_per_byte > 0 ? h->ms_per_byte : 0.01;
     uint32_t tick = 0;
     int64_t played = 0;
     for (;;) {
-        if (k->discard || target >= 0xFFFFFFFEu) return tick;
+        if (reset_came(h, resets) || target >= 0xFFFFFFFEu) return tick;
         const TtsResult r = AudioGetPosition(h->audio, &played);
         tick = plat::tick_count();
         if (r != TTS_OK) return tick;
@@ -158,6 +163,7 @@ int SyncThreadMain(TtsHandle* h) {
         for (;;) {
             uint32_t kind = 0;
             PipeRead(k->sync, &kind, 1);
+            const uint32_t resets = TtsResetCount(h);
             switch (kind) {
             case SYNC_MARK_INDEX:
             case SYNC_MARK_BOOKMARK:
@@ -166,8 +172,8 @@ int SyncThreadMain(TtsHandle* h) {
             case SYNC_MARK_STOP: {
                 uint32_t w[3];
                 PipeRead(k->sync, w, 3);
-                if (h->audio && !k->discard) AudioWaitPosition(h, w[2]);
-                if (k->discard) break;
+                if (h->audio) AudioWaitPosition(h, w[2], resets);
+                if (reset_came(h, resets)) break;
                 const intptr_t both = static_cast<intptr_t>((w[0] & 0xFFFF) * 65536u + (w[1] & 0xFFFF));
                 switch (kind) {
                 case SYNC_MARK_INDEX: TtsNotify(h, h->message_ids[MSG_INDEX], TTS_NOTIFY_INDEX, w[0]); break;
@@ -181,7 +187,7 @@ int SyncThreadMain(TtsHandle* h) {
             case SYNC_POINT: {
                 uint32_t pos = 0;
                 PipeRead(k->sync, &pos, 1);
-                if (h->audio && !k->discard) AudioWaitPosition(h, pos);
+                if (h->audio) AudioWaitPosition(h, pos, resets);
                 h->sync_event.set();
                 break;
             }
@@ -193,8 +199,8 @@ int SyncThreadMain(TtsHandle* h) {
                 auto* rec = reinterpret_cast<VisualRecord*>(static_cast<uintptr_t>(ptr));
                 if (!rec) break;
                 uint32_t tick = 0;
-                if (h->audio && !k->discard) tick = AudioWaitPosition(h, rec->position ? rec->position : 1);
-                if (!k->discard)
+                if (h->audio) tick = AudioWaitPosition(h, rec->position ? rec->position : 1, resets);
+                if (!reset_came(h, resets))
                     TtsNotify(h, h->message_ids[MSG_VISUAL], static_cast<int32_t>(tick),
                               static_cast<intptr_t>((rec->visual_class & 0xFF) | (rec->duration_ms << 16)));
                 delete rec;

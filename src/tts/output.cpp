@@ -224,6 +224,11 @@ void TtsSampleSink(TtsHandle* h, int16_t* samples, uint32_t count, uint32_t phon
     switch (h->output_mode.load()) {
     case TTS_MODE_AUDIO: {
         if (!h->audio) return;
+        // Samples of an element a reset dropped while the VTM task worked on it (it may have
+        // waited for room on the device meanwhile) are neither played nor counted: the
+        // reset has emptied the device and begun the output position again.
+        const uint32_t resets = k->vtm_resets;
+        if (TtsResetCame(h, resets)) return;
         if (static_cast<int32_t>(phoneme) != k->last_phoneme) {
             uint32_t pos;
             {
@@ -238,13 +243,15 @@ void TtsSampleSink(TtsHandle* h, int16_t* samples, uint32_t count, uint32_t phon
         uint8_t bytes[2 * kVtmMaxSamplesPerFrame * 4];
         uint32_t done = 0;
         while (done < count) {
+            if (TtsResetCame(h, resets)) return;
             const uint32_t n = std::min<uint32_t>(count - done, sizeof bytes / 2);
             convert(TTS_FORMAT_16BIT, samples + done, n, bytes);
             AudioWrite(h->audio, bytes, n * 2);
             done += n;
         }
+        // Looked at again under the lock under which a reset sets the position.
         std::lock_guard lk(h->position_lock);
-        h->output_position += static_cast<int32_t>(count * 2);
+        if (!TtsResetCame(h, resets)) h->output_position += static_cast<int32_t>(count * 2);
         break;
     }
     case TTS_MODE_MEMORY: {

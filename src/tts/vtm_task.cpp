@@ -54,7 +54,7 @@ int ToneGenerate(TtsHandle* h, double sample_rate, const double words[5]) {
     // words: duration in ms, first frequency, its amplitude, second frequency, its amplitude.
     // A reset that begins while the tone plays ends it, even one whose halt is over before this
     // thread looks again (it may be waiting for the sound device): the resets are counted.
-    const uint32_t resets = h->resets;
+    const uint32_t resets = h->kernel->vtm_resets;
     const double duration = words[0];
     int64_t ramp = static_cast<int64_t>(sample_rate * 0.002);
     const int64_t total = duration > 0 ? static_cast<int64_t>(duration * sample_rate * 0.001) : 0;
@@ -86,8 +86,9 @@ int ToneGenerate(TtsHandle* h, double sample_rate, const double words[5]) {
     for (int64_t i = 0; i < ramp; ++i) buffer[i] = sample(envelope[i]);
     if (ramp) TtsSampleSink(h, buffer, static_cast<uint32_t>(ramp), 32767, timing);
     for (int64_t done = 0; done < steady;) {
-        // A reset ends the steady part at the next block; the fall is still written.
-        if (h->kernel->halt || h->resets != resets) break;
+        // A reset ends the steady part at the next block. The fall is still written, and
+        // played unless a reset dropped the tone (the sink then drops it).
+        if (h->kernel->halt || TtsResetCame(h, resets)) break;
         const int n = static_cast<int>(std::min<int64_t>(kBlock, steady - done));
         for (int i = 0; i < n; ++i) buffer[i] = sample(1.0);
         TtsSampleSink(h, buffer, static_cast<uint32_t>(n), 32767, 0);
@@ -154,6 +155,7 @@ int VtmThreadMain(TtsHandle* h) {
                 }
                 default: break;
                 }
+                k->vtm_resets = TtsResetCount(h);
             }
             k->vtm_busy = 0;
 

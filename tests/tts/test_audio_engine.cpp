@@ -168,6 +168,42 @@ TEST_F(AudioEngineTest, LayerRefusesWritesLargerThanTheRing) {
     }));
 }
 
+// A write waiting for room when the device is reset belongs to the output the reset
+// dropped: it returns without queueing its bytes, and nothing of it plays.
+TEST_F(AudioEngineTest, WriteWaitingForRoomAcrossAResetIsDropped) {
+    const std::vector<uint8_t> half(kAudioRingSize / 2, 0x40);
+    bool written_before_reset = true;
+    int32_t queued_after = -1;
+    size_t played = 99;
+    ASSERT_TRUE(RunProgram([&] {
+        AudioDevice* d = nullptr;
+        ASSERT_EQ(AudioOpen(&d, -1, nullptr, 2, nullptr, nullptr), TTS_OK);
+        EXPECT_EQ(AudioPause(d), TTS_OK);   // nothing plays, so the ring fills
+        EXPECT_EQ(AudioWrite(d, half.data(), static_cast<uint32_t>(half.size())), TTS_OK);
+        EXPECT_EQ(AudioWrite(d, half.data(), static_cast<uint32_t>(half.size())), TTS_OK);
+        std::atomic<bool> written{false};
+        plat::Thread writer;
+        ASSERT_TRUE(writer.start("waiting writer", [&] {
+            AudioWrite(d, half.data(), static_cast<uint32_t>(half.size()));
+            written = true;
+            return 0;
+        }));
+        plat::sleep_ms(500);
+        written_before_reset = written;
+        EXPECT_EQ(AudioReset(d), TTS_OK);
+        writer.join();
+        const uint32_t item = 2;
+        AudioStatus(d, &item, &queued_after, 1);
+        EXPECT_EQ(AudioResume(d), TTS_OK);
+        plat::sleep_ms(3000);
+        played = PlayedBytes();
+        EXPECT_EQ(AudioClose(d), TTS_OK);
+    }));
+    EXPECT_FALSE(written_before_reset) << "the third write waits for room";
+    EXPECT_EQ(queued_after, 0);
+    EXPECT_EQ(played, 0u);
+}
+
 TEST_F(AudioEngineTest, EightBitDevicePlaysTheSameSamples) {
     plat::audio_sim_configure({1, false, true});
     std::vector<int16_t> samples(20000);
