@@ -229,8 +229,10 @@ namespace {
 // Waits, at most limit ms, until every task is idle on its empty input pipe, waking on the
 // way any that waits for a sync. A reset resets the tasks' states only then: a task can
 // still be on its way out of what the reset stopped (a command waiting for a sync, say),
-// and would otherwise write its state while the reset does.
+// and would otherwise write its state while the reset does. A reset on a thread of the
+// engine (a client's callback, say) cannot wait for that thread, and does not.
 void TtsWaitTasksIdle(TtsHandle* h, plat::Millis limit) {
+    if (TtsOnEngineThread(h)) return;
     TtsKernel* k = h->kernel;
     for (plat::Millis waited = 0; waited < limit; waited += 30) {
         h->sync_event.set();
