@@ -138,7 +138,7 @@ int CmdSync(TtsHandle* h) {
     NormaliserFlush(h);   // the text the normaliser holds goes before the sync
     write_words(h, {kForceChar, CTL_SYNC});
     h->sync_event.wait(plat::kInfinite);
-    return k->halt || h->resetting || h->resets != resets ? 11 : 0;
+    return k->halt || TtsResetCame(h, resets) ? 11 : 0;
 }
 
 void CmdToneSend(TtsHandle* h, int frequency, int ms) {
