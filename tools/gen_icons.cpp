@@ -83,7 +83,7 @@ constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) { return r << 16 | g 
 
 // The device's 256-colour display palette as 0xRRGGBB: black, a 6 x 6 x 6 colour cube (from
 // white down, the cube's white and black left out), ramps of red, green and blue, the key
-// background 0xFFFFF0, a grey ramp and white at 255 (the same rule as the program's table).
+// field (red F0, green and blue FF), a grey ramp and white at 255 (the same rule as the program's table).
 std::array<uint32_t, 256> make_palette() {
     std::array<uint32_t, 256> p{};
     constexpr uint32_t cube[6] = {0xFF, 0xCC, 0x99, 0x66, 0x33, 0x00};
@@ -94,7 +94,7 @@ std::array<uint32_t, 256> make_palette() {
         p[225 + i] = rgb(0, ramp[i], 0);
         p[235 + i] = rgb(0, 0, ramp[i]);
     }
-    p[245] = rgb(0xFF, 0xFF, 0xF0);
+    p[245] = rgb(0xF0, 0xFF, 0xFF);
     constexpr uint32_t greys[9] = {0xDD, 0xBB, 0xAA, 0x88, 0x77, 0x55, 0x44, 0x22, 0x11};
     for (int i = 0; i < 9; ++i) p[246 + i] = rgb(greys[i], greys[i], greys[i]);
     p[255] = 0xFFFFFF;

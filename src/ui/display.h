@@ -116,7 +116,7 @@ inline constexpr uint32_t RGB_MASK = 0x00FFFFFF;
 
 // The 256-entry colour table: 0 black; 1 to 214 the 6 x 6 x 6 cube over the levels FF, CC,
 // 99, 66, 33, 00 (red slowest, from FFFFCC); 215 to 244 ten levels each of red, green and blue
-// alone; 245 FFFFF0; 246 to 254 greys from DDDDDD down to 111111; 255 white.
+// alone; 245 the colour word 0xFFFFF0 (red F0, green and blue FF); 246 to 254 greys from DDDDDD down to 111111; 255 white.
 extern const uint32_t Palette256[256];
 // The RGB of a palette entry; indexes above 255 (and below 0) give entry 255.
 uint32_t PaletteColor(int index);

@@ -29,7 +29,9 @@ constexpr std::array<uint32_t, 256> make_palette() {
         p[225 + i] = cw(0, ramp[i], 0);
         p[235 + i] = cw(0, 0, ramp[i]);
     }
-    p[245] = cw(0xFF, 0xFF, 0xF0);
+    // Entry 245 is the empty icon field's colour, the colour word 0xFFFFF0: red F0, green and
+    // blue FF, the same entry as in the icon files' picture palette.
+    p[245] = cw(0xF0, 0xFF, 0xFF);
     constexpr uint32_t greys[9] = {0xDD, 0xBB, 0xAA, 0x88, 0x77, 0x55, 0x44, 0x22, 0x11};
     for (int i = 0; i < 9; ++i) p[246 + i] = cw(greys[i], greys[i], greys[i]);
     p[255] = 0xFFFFFF;

@@ -356,13 +356,10 @@ void DrawCachedIcon(int x, int y, int slot, int small, plat::DC* dc) {
     frame::AssertFailed("s_hbmpCache", __FILE__, __LINE__);
 }
 
-void CacheIconBitmap(int x, int y, int slot, const plat::Bitmap& bitmap, int source_size, int dest_size) {
+void CacheIconBitmap(int x, int y, int slot, int size, plat::DC* dc) {
+    if (far_off(x, y)) return;
     ScreenDC guard;
-    plat::DC source;
-    // The DC only reads from the bitmap.
-    source.select(const_cast<plat::Bitmap*>(&bitmap));
-    cache_store_locked(source, x, y, slot, source_size, dest_size);
-    source.select(nullptr);
+    cache_store_locked(guard.target(dc), x, y, slot, size, size);
 }
 
 void DrawKeyIcon(int x, int y, const char* name, int fill, int keytype, int slot, plat::DC* dc, uint32_t background) {

@@ -171,8 +171,10 @@ void DrawCachedIcon(int x, int y, int slot, int small, plat::DC* dc = nullptr);
 // With a cache slot (not -1) the drawn icon is stored in the slot. An icon that cannot be
 // found or decoded leaves a 0xFFFFF0 field.
 void DrawKeyIcon(int x, int y, const char* name, int fill, int keytype, int slot, plat::DC* dc, uint32_t background);
-// Stores a bitmap of one icon size into a slot of the strip (stretched when the sizes differ).
-void CacheIconBitmap(int x, int y, int slot, const plat::Bitmap& bitmap, int source_size, int dest_size);
+// Stores the icon of a size (0 = 53 x 44, 1 = 74 x 62) just drawn with its top left corner at
+// x, y of the target (null: the screen) into a slot of the strip, so the cache holds exactly
+// what the key shows there.
+void CacheIconBitmap(int x, int y, int slot, int size, plat::DC* dc = nullptr);
 // True when the slot of an icon of the size (0 small, else 74 x 62) lies in the cache strip.
 bool IconSlotFits(int slot, int small);
 // Frees the icon buffers, the cache strip (forgetting every cell) and the grey checker brush

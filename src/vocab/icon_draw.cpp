@@ -66,7 +66,9 @@ int DrawSetIconImage(const IconRef& ref, int size, int x, int y, int keytype, in
         return 0;
     }
     // The picture over the key's colour (or white) in a 16-bit bitmap of its own size.
-    const uint32_t under = use_colour ? (colour & 0xFFFFFF) : 0xFFFFFF;
+    // The key colour is a colour word (red in the low byte); the picture's pixels are 0xAARRGGBB.
+    const uint32_t word = use_colour ? (colour & 0xFFFFFF) : 0xFFFFFF;
+    const uint32_t under = (word & 0xFF) << 16 | (word & 0xFF00) | (word >> 16 & 0xFF);
     plat::Bitmap bmp = plat::Bitmap::create(picture.width, picture.height, plat::PixelFormat::Rgb565);
     if (!bmp.valid()) return 0;
     for (int py = 0; py < picture.height; ++py)
@@ -95,7 +97,7 @@ int DrawSetIconImage(const IconRef& ref, int size, int x, int y, int keytype, in
         mem.select(previous);
         if (!dc) ui::ScreenAreaChanged(guard, x, y, target.width, target.height);
     }
-    if (cache_slot >= 0 && target_size <= 1) ui::CacheIconBitmap(x, y, cache_slot, bmp, size, target_size);
+    if (cache_slot >= 0 && target_size >= 0 && target_size <= 1) ui::CacheIconBitmap(x, y, cache_slot, target_size, dc);
     return 1;
 }
 

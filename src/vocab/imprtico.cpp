@@ -592,10 +592,7 @@ int LoadIconFile(int x, int y, const char* name, int keytype, int use_colour, ui
         return 0;
     }
     const int w = picture.GetWidth(), h = picture.GetHeight();
-    int icon_size = 2;
-    if (w == 53 && h == 44) icon_size = 0;
-    else if (w == 74 && h == 62) icon_size = 1;
-    else if (!(w == 148 && h == 124)) frame::AssertFailed("FALSE", __FILE__, __LINE__);
+    // A picture of another size than the three icon sizes is stretched to the key's icon size.
     if (w <= 0 || h <= 0 || w > 1024 || h > 1024) return 0;
     // Over the key's colour or white; colours are 0x00BBGGRR.
     const uint32_t back = use_colour ? colour : 0xFFFFFF;
@@ -626,7 +623,7 @@ int LoadIconFile(int x, int y, const char* name, int keytype, int use_colour, ui
         ui::ScreenDC screen;
         draw(screen.dc());
     }
-    if (cache_slot >= 0) ui::CacheIconBitmap(x, y, cache_slot, bmp, icon_size, dest_size);
+    if (cache_slot >= 0 && dest_size >= 0 && dest_size <= 1) ui::CacheIconBitmap(x, y, cache_slot, dest_size, dc);
     return 1;
 }
 

@@ -257,7 +257,7 @@ TEST(Colours, ThePaletteIsTheCubeThenRampsThenGreys) {
     const Case cases[] = {
         {0, 0x000000},    {1, 0xCCFFFF},   {2, 0x99FFFF},   {6, 0xFFCCFF},   {43, 0xCCCCCC},
         {214, 0x330000},  {215, 0x0000EE}, {224, 0x000011}, {225, 0x00EE00}, {235, 0xEE0000},
-        {244, 0x110000},  {245, 0xF0FFFF}, {246, 0xDDDDDD}, {254, 0x111111}, {255, 0xFFFFFF},
+        {244, 0x110000},  {245, 0xFFFFF0}, {246, 0xDDDDDD}, {254, 0x111111}, {255, 0xFFFFFF},
         {300, 0xFFFFFF},  {-1, 0xFFFFFF},
     };
     for (const Case& c : cases) EXPECT_EQ(ui::PaletteColor(c.index), c.want) << c.index;

@@ -34,7 +34,7 @@ using namespace screen_probe;
 
 constexpr uint32_t kOutline = 0x444444;   // the key pictures' face outline
 constexpr uint32_t kShadow = 0x888888;    // and their shadow
-constexpr uint32_t kIconField = 0xF0FFFF; // an icon that cannot be found: palette 245 (FFFFF0)
+constexpr uint32_t kIconField = 0xFFFFF0; // an icon that cannot be found: palette 245 (red F0)
 
 class KeysTest : public ui_test::DisplayFixture {
 protected:

@@ -450,8 +450,8 @@ TEST_F(VocSpaceBoxTest, AFullVolumeBuzzesAndSaysSoInABox) {
 // A spot inside slot i's icon area, away from any centred text.
 int SlotSpotX(int i) { return 74 * i + 9 + 2; }
 constexpr int SLOT_SPOT_Y = 75;
-// The field of an icon that is not found: R FF, G FF, B F0.
-constexpr uint32_t kMissingIconWord = 0xF0FFFF;
+// The field of an icon that is not found: red F0, green and blue FF.
+constexpr uint32_t kMissingIconWord = 0xFFFFF0;
 const uint16_t kMissingIcon = C(kMissingIconWord);
 
 TEST_F(StatusTest, SequenceBarDrawsAtMostFiveSlots) {

@@ -2,6 +2,7 @@
 // BMP files, and set icons held as PNG pictures drawn on a key.
 #include "icon_test_util.h"
 #include "platform/gdi.h"
+#include "vocab/imprtico.h"
 
 using itest::IconFixture;
 using itest::Stride;
@@ -119,7 +120,7 @@ TEST(ZyIcon, AnIconBecomesAnRle8BmpWithTheDisplayPaletteInBgrOrder) {
         int index;
         uint8_t b, g, r;
     } entries[] = {{0, 0, 0, 0},          {1, 0xCC, 0xFF, 0xFF}, {35, 0x00, 0x00, 0xFF}, {214, 0x33, 0, 0},
-                   {215, 0, 0, 0xEE},     {225, 0, 0xEE, 0},     {235, 0xEE, 0, 0},       {245, 0xF0, 0xFF, 0xFF},
+                   {215, 0, 0, 0xEE},     {225, 0, 0xEE, 0},     {235, 0xEE, 0, 0},       {245, 0xFF, 0xFF, 0xF0},
                    {246, 0xDD, 0xDD, 0xDD}, {254, 0x11, 0x11, 0x11}, {255, 0xFF, 0xFF, 0xFF}};
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.index);
@@ -144,7 +145,7 @@ TEST(ZyIcon, AnIconBecomesAnRle8BmpWithTheDisplayPaletteInBgrOrder) {
 TEST(ZyIcon, PicturesMapToTheNearestPaletteColourAndWhiteStaysWhite) {
     EXPECT_EQ(vocab::NearestPaletteIndex(0xFFFFFF), 255);
     EXPECT_EQ(vocab::NearestPaletteIndex(0x000000), 0);
-    EXPECT_EQ(vocab::NearestPaletteIndex(0xFFFFF0), 245);
+    EXPECT_EQ(vocab::NearestPaletteIndex(0xF0FFFF), 245);
     EXPECT_EQ(vocab::NearestPaletteIndex(0xFF0101), 35);
     EXPECT_EQ(vocab::PaletteRgb(1), 0xFFFFCCu);
     EXPECT_EQ(vocab::BlendOverWhite(0x00000000u), 0xFFFFFFu);
@@ -156,7 +157,7 @@ TEST_F(IconFixture, APngSetIconDrawsOverTheKeyColour) {
     vocab::IconPicture picture;
     picture.width = 74;
     picture.height = 62;
-    picture.argb.assign(74 * 62, 0xFFFF0000u);   // opaque red
+    picture.argb.assign(74 * 62, 0xFF0000FFu);   // opaque blue
     for (int x = 0; x < 74; ++x) picture.argb[static_cast<size_t>(x)] = 0;   // a transparent top row
     std::vector<uint8_t> png;
     std::string error;
@@ -171,9 +172,10 @@ TEST_F(IconFixture, APngSetIconDrawsOverTheKeyColour) {
     plat::DC dc(target);
     const int keytype = 1;
     ASSERT_EQ(ui::IconSizeForKey(keytype), 1) << "a key type with medium icons";
-    EXPECT_EQ(vocab::DrawSetIconImage(ref, size, 10, 20, keytype, 1, 0x00FF00, -1, &dc), 1);
-    EXPECT_EQ(target.pixel(10 + 5, 20 + 30), 0xF800u) << "red";
-    EXPECT_EQ(target.pixel(10 + 5, 20), 0x07E0u) << "the key's green through the transparent row";
+    // The key colour is a colour word, red in its low byte.
+    EXPECT_EQ(vocab::DrawSetIconImage(ref, size, 10, 20, keytype, 1, 0x0000FF, -1, &dc), 1);
+    EXPECT_EQ(target.pixel(10 + 5, 20 + 30), 0x001Fu) << "blue";
+    EXPECT_EQ(target.pixel(10 + 5, 20), 0xF800u) << "the key's red through the transparent row";
     EXPECT_EQ(target.pixel(5, 5), 0u) << "nothing outside the icon";
 
     // A picture the library refuses draws nothing and says why.
@@ -182,6 +184,38 @@ TEST_F(IconFixture, APngSetIconDrawsOverTheKeyColour) {
     ASSERT_EQ(vocab::GetIconBitsForDraw("red", &size, &ref, 1), 1);
     EXPECT_EQ(vocab::DrawSetIconImage(ref, size, 10, 20, keytype, 1, 0x00FF00, -1, &dc), 0);
     EXPECT_NE(Trace().find("picture refused"), std::string::npos);
+}
+
+// A picture icon stored in the icon cache comes back exactly as it was drawn on the key: a
+// set icon held as a PNG and an imported icon file, each over a coloured key.
+TEST_F(IconFixture, PictureIconsComeBackFromTheCacheAsDrawn) {
+    vocab::IconPicture picture;
+    picture.width = 74;
+    picture.height = 62;
+    picture.argb.assign(74 * 62, 0xFF0000FFu);   // opaque blue
+    for (int x = 0; x < 74; ++x) picture.argb[static_cast<size_t>(x)] = 0;   // a transparent top row
+    for (int y = 0; y < 62; ++y) picture.argb[static_cast<size_t>(y) * 74 + 40] = 0xFF00FF00u;   // a green column
+    std::vector<uint8_t> png;
+    std::string error;
+    ASSERT_TRUE(vocab::EncodePng(picture, &png, &error)) << error;
+    WriteSet("HQ_ICONSM", {{"SETPIC", 0, png}});
+    ASSERT_TRUE(plat::create_directory("\\Storage Card\\ICONS\\F"));
+    ASSERT_TRUE(plat::create_directory("\\Storage Card\\ICONS\\F\\IN"));
+    ASSERT_TRUE(plat::write_file_atomic(vocab::IconFilePath("FILEPIC"), std::string(png.begin(), png.end())));
+    frame::IntSettingSet(frame::status.UseHQIcons, 1);
+    plat::Bitmap target = plat::Bitmap::create(300, 100, plat::PixelFormat::Rgb565);
+    plat::DC dc(target);
+    const uint32_t key_colour = 0x800000FFu;   // red, filling the key
+    for (const char* name : {"setpic", "filepic"}) {
+        ui::IconCellsClearAll();
+        ui::DrawKeyIcon(10, 20, name, 1, 1, 5, &dc, key_colour);
+        ASSERT_EQ(target.pixel(10 + 5, 20 + 30), 0x001Fu) << name << ": drawn blue";
+        ASSERT_EQ(target.pixel(10 + 5, 20), 0xF800u) << name << ": the key's red through the transparent row";
+        ui::DrawCachedIcon(150, 20, 5, 0, &dc);
+        for (int y = 0; y < 62; ++y)
+            for (int x = 0; x < 74; ++x)
+                ASSERT_EQ(target.pixel(150 + x, 20 + y), target.pixel(10 + x, 20 + y)) << name << " at " << x << "," << y;
+    }
 }
 
 }  // namespace
@@ -206,7 +240,7 @@ TEST_F(IconFixture, KeyDrawingShowsASetIconAndAnEmptyFieldForADamagedOne) {
     EXPECT_EQ(target.pixel(10 + 73, 20 + 60), 0xF800u);
     EXPECT_EQ(target.pixel(10 + 30, 20 + 61), 0x0760u) << "bottom row: the palette's green EE (bottom row first in the data)";
     ui::DrawKeyIcon(100, 100, "broken", 0, 1, -1, &dc, 0xFFFFFF);
-    EXPECT_EQ(target.pixel(100 + 5, 100 + 5), 0xFFFEu) << "0xFFFFF0 in 16 bits";
+    EXPECT_EQ(target.pixel(100 + 5, 100 + 5), 0xF7FFu) << "red F0, green and blue FF in 16 bits";
 }
 
 }  // namespace

@@ -124,8 +124,8 @@ TEST(ZyIcons, ZyDataBecomesADecodableBmpAndDamageIsRefused) {
     auto to_bmp = [](const std::string& data, std::vector<uint8_t>* bmp) {
         return ZyIconToBmp(reinterpret_cast<const uint8_t*>(data.data()), data.size(), bmp);
     };
-    // Two rows of two pixels, bottom row first: index 5 (yellow), then 245 (FFFFF0, the empty
-    // icon field's colour).
+    // Two rows of two pixels, bottom row first: index 5 (yellow), then 245 (red F0, green and blue
+    // FF: the empty icon field's colour).
     const std::string rle("\x02\x05\x00\x00\x02\xF5\x00\x01", 8);
     std::vector<uint8_t> bmp;
     ASSERT_EQ(to_bmp(zy(2, 2, 8, rle), &bmp), 1);
@@ -133,7 +133,7 @@ TEST(ZyIcons, ZyDataBecomesADecodableBmpAndDamageIsRefused) {
     // The palette's entries in file order: blue, green, red.
     const uint32_t entries[][2] = {{0, 0x000000}, {1, 0xFFFFCC}, {5, 0xFFFF00}, {214, 0x000033}, {215, 0xEE0000},
                                    {224, 0x110000}, {225, 0x00EE00}, {235, 0x0000EE}, {244, 0x000011},
-                                   {245, 0xFFFFF0}, {246, 0xDDDDDD}, {254, 0x111111}, {255, 0xFFFFFF}};
+                                   {245, 0xF0FFFF}, {246, 0xDDDDDD}, {254, 0x111111}, {255, 0xFFFFFF}};
     for (const auto& e : entries) {
         const size_t at = 54 + 4 * e[0];
         EXPECT_EQ(static_cast<uint32_t>(bmp[at + 2] << 16 | bmp[at + 1] << 8 | bmp[at]), e[1]) << e[0];
@@ -145,8 +145,8 @@ TEST(ZyIcons, ZyDataBecomesADecodableBmpAndDamageIsRefused) {
     ASSERT_EQ(picture.GetHeight(), 2);
     const uint8_t* top = picture.GetLine(0);
     const uint8_t* bottom = picture.GetLine(1);
-    EXPECT_EQ(top[2], 0xFF);   // red of FFFFF0
-    EXPECT_EQ(top[0], 0xF0);   // its blue
+    EXPECT_EQ(top[2], 0xF0);   // red of entry 245
+    EXPECT_EQ(top[0], 0xFF);   // its blue
     EXPECT_EQ(bottom[2], 0xFF);
     EXPECT_EQ(bottom[0], 0x00);   // yellow has no blue
 
