@@ -5,7 +5,13 @@
 //                                        the toolbox page (page 3), no user-area record
 //   ROOT/Storage Card/Voc/Default/FirstWords.mti
 //                                        the first vocabulary: one user area with its settings,
-//                                        its icon keyboard, icon sequences and core-word pages
+//                                        its icon keyboard, icon sequences and core-word pages.
+//                                        Each icon key carries its picture ("IconFile") and its
+//                                        word ("IconName"); a category record [196, icon] gives
+//                                        the picture and word that the first-icon view shows,
+//                                        and [196, a, b] the same for icon b after icon a where
+//                                        a, b begins a longer sequence (the settings turn both on).
+//                                        Pages are headed with the 5 x 9 layout (Locations 1).
 //   ROOT/Storage Card/Sqps.def, NSSqps.def
 //                                        the vocabulary program list, FirstWords with start area 1
 // It refuses (exit status 1, with the file and line) unknown icon names, sequences of icons
@@ -79,6 +85,14 @@ struct Key {
     std::string icon, label;
 };
 
+// A tool key of the icon keyboard's top row: a picture, a label and the key's message, written
+// as a cell of pages.txt (resolved once the pages are read).
+struct ToolKey {
+    std::string where;
+    int column = 0;
+    std::string icon, label, cell, message;
+};
+
 struct PageKey {
     int location = 0;
     std::string label;
@@ -94,6 +108,7 @@ struct Page {
 std::set<std::string> icon_names;          // upper case
 std::map<std::string, int> function_codes;  // id without FN_ -> code
 std::vector<Key> keyboard;
+std::vector<ToolKey> tool_row;
 std::map<std::string, int> icon_code;      // keyboard icon (upper case) -> code
 
 void ReadIcons(const std::string& path) {
@@ -136,8 +151,17 @@ void ReadKeyboard(const std::string& path) {
     for (const auto& [n, line] : Lines(path)) {
         const std::string where = path + ":" + std::to_string(n);
         const std::vector<std::string> c = Split(line, '\t');
+        if (c.size() == 5 && atoi(c[0].c_str()) == 0) {
+            ToolKey t{where, atoi(c[1].c_str()), c[2], Latin1(where, c[3]), Latin1(where, c[4]), ""};
+            if (t.column < 0 || t.column > 8) Error(where, "no key at that place");
+            if (!places.insert(t.column).second) Error(where, "a second key at that place");
+            if (!icon_names.count(Upper(t.icon))) Error(where, "unknown icon " + t.icon);
+            if (t.label.size() > 32) Error(where, "label longer than 32 characters");
+            tool_row.push_back(t);
+            continue;
+        }
         if (c.size() != 4) {
-            Error(where, "4 columns expected");
+            Error(where, "4 columns expected (5 for a tool key of row 0)");
             continue;
         }
         Key k{atoi(c[0].c_str()), atoi(c[1].c_str()), c[2], Latin1(where, c[3])};
@@ -145,7 +169,7 @@ void ReadKeyboard(const std::string& path) {
         if (!places.insert(k.row * 16 + k.column).second) Error(where, "a second key at that place");
         if (!icon_names.count(Upper(k.icon))) Error(where, "unknown icon " + k.icon);
         if (k.icon.size() > 8) Error(where, "icon name longer than 8 characters");
-        if (k.label.size() > 32) Error(where, "label longer than 32 characters");
+        if (k.label.empty() || k.label.size() > 8) Error(where, "an icon key's word has 1 to 8 characters");
         if (icon_code.count(Upper(k.icon))) Error(where, "icon " + k.icon + " twice on the keyboard");
         icon_code[Upper(k.icon)] = (k.row - 1) * 16 + k.column;
         keyboard.push_back(k);
@@ -191,6 +215,32 @@ std::vector<Sequence> ReadMessages(const std::string& path) {
 
 std::string Element(int code) { return std::string{static_cast<char>(0xA4), static_cast<char>(code)}; }
 
+// The label and message of a key written as a cell of pages.txt.
+PageKey CellKey(const std::vector<Page>& pages, const std::string& where, const std::string& text) {
+    PageKey k;
+    const char kind = text[0];
+    const std::string rest = text.substr(1);
+    if (kind == '@' || kind == '^') {
+        const Page* target = nullptr;
+        for (const Page& p : pages)
+            if (Upper(p.name) == Upper(rest)) target = &p;
+        if (!target) Error(where, "no page named " + rest);
+        k.label = rest;
+        if (target) k.message = Element(kind == '@' ? 141 : 140) + "(" + target->name + ")";
+    } else if (kind == '=') {
+        k.label = rest == "_" ? "space" : rest;
+        k.message = rest == "_" ? " " : rest;
+    } else if (kind == '!') {
+        // No label: the key shows its function's name in the screen language.
+        const int code = FunctionCode(where, rest);
+        if (code >= 0) k.message = Element(code);
+    } else {
+        k.label = text;
+        k.message = text + " ";
+    }
+    return k;
+}
+
 std::vector<Page> ReadPages(const std::string& path) {
     std::vector<Page> pages;
     struct Cell {
@@ -225,33 +275,10 @@ std::vector<Page> ReadPages(const std::string& path) {
             cells.push_back({where, Latin1(where, row_cells[c]), static_cast<int>(pages.size() - 1), row << 4 | static_cast<int>(c)});
         ++row;
     }
-    auto find_page = [&](const std::string& where, const std::string& name) -> const Page* {
-        for (const Page& p : pages)
-            if (Upper(p.name) == Upper(name)) return &p;
-        Error(where, "no page named " + name);
-        return nullptr;
-    };
     for (const Cell& c : cells) {
         if (c.text.empty() || c.text == "-") continue;
-        PageKey k;
+        PageKey k = CellKey(pages, c.where, c.text);
         k.location = c.location;
-        const char kind = c.text[0];
-        const std::string rest = c.text.substr(1);
-        if (kind == '@' || kind == '^') {
-            const Page* target = find_page(c.where, rest);
-            k.label = rest;
-            if (target) k.message = Element(kind == '@' ? 141 : 140) + "(" + target->name + ")";
-        } else if (kind == '=') {
-            k.label = rest == "_" ? "space" : rest;
-            k.message = rest == "_" ? " " : rest;
-        } else if (kind == '!') {
-            const int code = FunctionCode(c.where, rest);
-            k.label = rest;
-            if (code >= 0) k.message = Element(code);
-        } else {
-            k.label = c.text;
-            k.message = c.text + " ";
-        }
         if (k.label.size() > 32) Error(c.where, "label longer than 32 characters: " + k.label);
         pages[static_cast<size_t>(c.page)].keys.push_back(k);
     }
@@ -282,6 +309,9 @@ int PutStructured(std::vector<uint8_t> key, const std::string& label, const std:
     const int len = MtiEncodeStructured(s, false, msg);
     return MtiPutDbRecord('m', static_cast<int>(key.size()), key.data(), len, msg);
 }
+
+// The layout byte of every page header: the 5 x 9 grid the pages are authored for.
+constexpr int kPageLayout = 1;
 
 int PutPage(const Page& p, int locations) {
     const uint8_t lo = static_cast<uint8_t>(p.number & 63), hi = static_cast<uint8_t>(p.number >> 6);
@@ -315,23 +345,62 @@ bool WriteToolbox(const std::string& dir, const std::string& file, char letter,
     for (const auto& [row, column, function, files] : tools) {
         if (files.find(letter) == std::string::npos) continue;
         const int code = FunctionCode(file, function);
-        if (code >= 0) toolbox.keys.push_back({row << 4 | column, function, Element(code)});
+        if (code >= 0) toolbox.keys.push_back({row << 4 | column, "", Element(code)});
     }
-    return Finish(path, PutPage(toolbox, 0));
+    return Finish(path, PutPage(toolbox, kPageLayout));
+}
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
 }
 
 std::string KeysFile() {
     std::string s;
+    // The top row holds tool keys, so it is no activity row: the key at row 0, column 0 does
+    // not hold the activity row's mark.
+    for (const ToolKey& t : tool_row) {
+        char head[64];
+        snprintf(head, sizeof head, "[Row1,Col%d]\r\n", t.column + 1);
+        s += head;
+        s += "Icon=0\r\nColor=16777215\r\nTransparent=1\r\nIsDependent=0\r\nDependsOn=0\r\nHidden=0\r\nbMasked=0\r\n";
+        s += "Label=" + t.label + "\r\nIconFile=" + Upper(t.icon) + "\r\nIconName=\r\nContents=" + Hex(t.message) + "\r\n";
+        s += "Font=0\r\nFontSize=0\r\nBold=0\r\nItalic=0\r\nTextColor=0\r\n";
+    }
     for (const Key& k : keyboard) {
         char head[64];
         snprintf(head, sizeof head, "[Row%d,Col%d]\r\n", k.row + 1, k.column + 1);
         s += head;
         s += "Icon=" + std::to_string((k.row - 1) * 16 + k.column) + "\r\n";
         s += "Color=16777215\r\nTransparent=1\r\nIsDependent=0\r\nDependsOn=0\r\nHidden=0\r\nbMasked=0\r\n";
-        s += "Label=" + k.label + "\r\nIconFile=\r\nIconName=" + k.icon + "\r\nContents=\r\n";
+        s += "Label=\r\nIconFile=" + Upper(k.icon) + "\r\nIconName=" + k.label + "\r\nContents=\r\n";
         s += "Font=0\r\nFontSize=0\r\nBold=0\r\nItalic=0\r\nTextColor=0\r\n";
     }
     return s;
+}
+
+// The first byte of a category record's key in the icon-sequence area.
+constexpr uint8_t kCategoryByte = 196;
+
+const Key& KeyOfIcon(uint8_t code) {
+    for (const Key& k : keyboard)
+        if ((k.row - 1) * 16 + k.column == code) return k;
+    return keyboard.front();   // every code of a sequence was taken from the keyboard
+}
+
+// The icon sequences whose last icon gets a category record: every icon alone, and every
+// two-icon beginning of a longer sequence.
+std::set<std::vector<uint8_t>> CategoryKeys(const std::vector<Sequence>& sequences) {
+    std::set<std::vector<uint8_t>> out;
+    for (const Key& k : keyboard) out.insert({static_cast<uint8_t>((k.row - 1) * 16 + k.column)});
+    for (const Sequence& s : sequences)
+        if (s.icons.size() > 2) out.insert({s.icons[0], s.icons[1]});
+    return out;
 }
 
 int CarryText(const std::string& temp, const std::string& text, uint8_t type) {
@@ -355,6 +424,10 @@ int main(int argc, char** argv) {
     ReadKeyboard(vocab + "/keyboard.tsv");
     const std::vector<Sequence> sequences = ReadMessages(vocab + "/messages.tsv");
     const std::vector<Page> pages = ReadPages(vocab + "/pages.txt");
+    for (ToolKey& t : tool_row) {
+        t.message = CellKey(pages, t.where, t.cell).message;
+        if (t.message.empty() || t.message.size() > 240) Error(t.where, "a tool key holds 1 to 240 bytes");
+    }
     std::vector<std::tuple<int, int, std::string, std::string>> tools;
     for (const auto& [n, line] : Lines(vocab + "/toolbox.tsv")) {
         const std::vector<std::string> c = Split(line, '\t');
@@ -396,8 +469,14 @@ int main(int argc, char** argv) {
         if (r >= 1) r = CarryText(dir + "\\keys.tmp", KeysFile(), FT_KEYS);
         for (const Sequence& s : sequences)
             if (r >= 1) r = PutStructured(s.icons, "", "", s.message + " ");
+        for (const std::vector<uint8_t>& c : CategoryKeys(sequences)) {
+            const Key& k = KeyOfIcon(c.back());
+            std::vector<uint8_t> key{kCategoryByte};
+            key.insert(key.end(), c.begin(), c.end());
+            if (r >= 1) r = PutStructured(key, k.label, Upper(k.icon), "");
+        }
         for (const Page& p : pages)
-            if (r >= 1) r = PutPage(p, 0);
+            if (r >= 1) r = PutPage(p, kPageLayout);
         Finish(program, r);
     } else {
         Error(program, "cannot be created");

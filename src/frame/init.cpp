@@ -727,7 +727,9 @@ int LogicMain() {
         if (sys_shown && !(code > 0 && (code & KEY_RELEASE))) language::HideSystemMessage();
 
         DispatchInput(code);
-        vocab::PageReturnToggle();
+        // Only a selection counts towards the return of a temporary page: the release of the
+        // key that showed it, or a wait that timed out, is no selection.
+        if (code >= 0 && !(code & KEY_RELEASE)) vocab::PageReturnToggle();
         if (StopFlag) return 0;
     }
 }

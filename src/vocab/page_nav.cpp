@@ -183,7 +183,8 @@ void GoToPage(int page, int quiet) {
         access_methods::ScanRestart();
         access_methods::LedStateRestore();
         language::WpSetVisible(page == TOOLBOX_PAGE ? 0 : int32_t(status.WpActive));
-        if (page >= FIRST_USER_PAGE) ShowPageTitle(page);
+        // The toolbox has a title too, so the title of the page before does not stay over it.
+        if (page >= TOOLBOX_PAGE) ShowPageTitle(page);
         return;
     }
 

@@ -51,7 +51,10 @@ TEST_F(GenVocab, RefusesWhatTheDeviceCannotHold) {
     };
     const Case cases[] = {
         {"keyboard.tsv", "1\t0\tNOSUCHIC\tI\n", "unknown icon NOSUCHIC"},
-        {"keyboard.tsv", "1\t0\tPERSON\t" + std::string(33, 'x') + "\n", "label longer than 32"},
+        {"keyboard.tsv", "1\t0\tPERSON\t" + std::string(9, 'x') + "\n", "word has 1 to 8 characters"},
+        {"keyboard.tsv", "0\t0\tPERSON\tYes\t^Nowhere\n", "no page named Nowhere"},
+        {"keyboard.tsv", "0\t9\tPERSON\tYes\tYes.\n", "no key at that place"},
+        {"keyboard.tsv", "0\t0\tNOSUCHIC\tYes\tYes.\n", "unknown icon NOSUCHIC"},
         {"messages.tsv", "social\tPERSON GRINNING\thi\n", "icon GRINNING is not on the keyboard"},
         {"messages.tsv", "social\tPERSON DOG\thi\nsocial\tPERSON DOG\tho\n", "the sequence of \"hi\" again"},
         {"messages.tsv", "social\tPERSON DOG\thi\nsocial\tPERSON DOG HOUSE\tho\n", "begins the sequence"},
