@@ -2,6 +2,7 @@
 // icon and label steps, the icon cache, the key label routine, the grey checker and the
 // pressed-key look.
 #include "display_keys.h"
+#include "platform/trace.h"
 
 #include <algorithm>
 #include <array>
@@ -656,7 +657,9 @@ LabelKind build_label(const KeyDef& key, bool icon_drawn, char* out, size_t size
     if (is_lead(first) && !icon_drawn) {
         const uint8_t code = static_cast<uint8_t>(key.label[1]);
         if (!(isfunc(code) || code == 1)) {
-            frame::AssertFailed("isfunc(keydef->label[1]) || keydef->label[1] == 1", __FILE__, __LINE__);
+            // A label from a vocabulary file that names no function: the key shows no label,
+            // and the trace says why (a report for every such key would bury the screen).
+            plat::trace("keys", "label names no function: 0x%02X", code);
             return LabelKind::None;
         }
         const char* name = CurrentFunctionNames[code];

@@ -333,7 +333,8 @@ void SlotText(const char* label, char* out, size_t size) {
     if (IsLead(first)) {
         const uint8_t code = static_cast<uint8_t>(label[1]);
         if (!isfunc(code) || code >= FUNCTION_CODES) {
-            frame::AssertFailed("isfunc(label[1])", __FILE__, __LINE__);
+            // A record's label that names no function: the slot shows no text.
+            plat::trace("keys", "label names no function: 0x%02X", code);
             return;
         }
         const char* name = CurrentFunctionNames[code] ? CurrentFunctionNames[code] : "";

@@ -154,8 +154,11 @@ int GetPageInfo(int p, int* locations, char* name, uint8_t* scene, int* flag) {
         if (message) frame::BufFree(&message);
         return 0;
     }
-    *locations = n >= 1 && message ? static_cast<uint8_t>(message[0]) : 0;
-    if (*locations == 6) *locations = 5;
+    // The layout byte names one of the six grids. 6 is the 84-key grid stored the old way; any
+    // other value (an empty header, an imported or damaged one) reads as the 45-key grid, so a
+    // page is always drawn on a grid that exists.
+    const int layout = n >= 1 && message ? static_cast<uint8_t>(message[0]) : 0;
+    *locations = layout == 6 ? 5 : (layout >= 1 && layout <= 5) || layout == 7 ? layout : 1;
     if (message) frame::BufFree(&message);
     if (name) CopyName(name, label);
     if (flag) *flag = recorded;

@@ -797,11 +797,6 @@ TEST_F(KeysTest, BadKeyTypesAndLabelsAreReported) {
         {"size > 0 && size <= SIXTY_LOC_KEY", [] { ui::DrawKeyBackground(5, 146, 8, 0xFFFFFF, 0); }},
         {"keytype >= 0 && keytype < KEYTYPES", [] { ui::GreyKeyAt(0x11, 12, 0); }},
         {"keytype >= 0 && keytype < KEYTYPES", [] { ui::GreyKeyAt(0x11, -1, 0); }},
-        {"isfunc(keydef->label[1]) || keydef->label[1] == 1",
-         [&] {
-             ui::KeyDef k = Key(0x11, 1, no_function);
-             ui::DrawKey(&k, 0);
-         }},
         {"s_hbmpCache", [] { ui::DrawCachedIcon(5, 146, 0, 0); }},
     };
     for (const Case& c : cases) {
@@ -814,6 +809,14 @@ TEST_F(KeysTest, BadKeyTypesAndLabelsAreReported) {
     const char code_one[3] = {static_cast<char>(0xA4), 1, 0};
     ui::KeyDef k = Key(0x11, 1, code_one);
     EXPECT_EQ(Reports([&] { ui::DrawKey(&k, 0); }), "");
+    // A label from a vocabulary file whose lead byte names no function is no caller's fault:
+    // the key is drawn without a label and nothing is reported.
+    ui::KeyDef named_nothing = Key(0x11, 1, no_function);
+    ui::KeyDef unlabelled = Key(0x11, 1, "");
+    ui::DrawKey(&unlabelled, 0);
+    const std::vector<uint16_t> without_label = Snapshot();
+    EXPECT_EQ(Reports([&] { ui::DrawKey(&named_nothing, 0); }), "");
+    EXPECT_TRUE(Snapshot() == without_label);
 }
 
 }  // namespace

@@ -578,11 +578,10 @@ TEST_F(StatusTest, SequenceBarShowsTheNameOfAFunctionLabelBetweenTextLabels) {
     EXPECT_NE(function_bar, draw_with_middle_label(name)) << "the hyphens become line breaks";
     EXPECT_NE(function_bar, draw_with_middle_label("")) << "the slot is not left empty";
 
-    // A lead byte before a code that names no function: reported, and the slot shows only its
-    // colour while its neighbours keep their texts.
+    // A lead byte before a code that names no function (a record from a vocabulary file): the
+    // slot shows only its colour while its neighbours keep their texts, and nothing is reported.
     std::vector<uint16_t> bad_bar;
-    EXPECT_NE(Reports([&] { bad_bar = draw_with_middle_label("\xA4\xFA"); }).find("isfunc(label[1])"),
-              std::string::npos);
+    EXPECT_EQ(Reports([&] { bad_bar = draw_with_middle_label("\xA4\xFA"); }), "");
     EXPECT_EQ(bad_bar, draw_with_middle_label(""));
     EXPECT_EQ(Count(SlotSpotX(1) - 2, 73, 73, 61, C(0xCCFFCC)), 73 * 61) << "only the colour";
 }

@@ -515,6 +515,30 @@ TEST_F(PageScreen, APageOfLayoutSixIsDrawnOnTheSevenByTwelveGrid) {
     EXPECT_TRUE(Asserts().empty());
 }
 
+// An imported or damaged header may hold any layout byte: every one that names no grid is read
+// as the 5 x 9 grid, and the page draws its keys without an assertion report.
+TEST_F(PageScreen, ALayoutByteThatNamesNoGridReadsAsTheFortyFiveKeyGrid) {
+    const struct {
+        std::string header;
+        int layout;
+    } cases[] = {{std::string(1, '\0'), 1}, {"", 1}, {"\x08", 1}, {"\x63", 1}, {"\xFF", 1}, {"\x07", 7}, {"\x02", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.header.empty() ? -1 : static_cast<uint8_t>(c.header[0])));
+        DbDeleteRecord(PAGE_AREA, H(4).data(), 3);
+        ASSERT_EQ(DbWriteRecord(PAGE_AREA, H(4).data(), 3,
+                                {.message = c.header.data(), .messageLen = static_cast<int>(c.header.size()), .label = "Any"}),
+                  DB_OK);
+        PageKey(4, 0x00, "first", kRed, "First");
+        int locations = -1;
+        ASSERT_EQ(GetPageInfo(4, &locations), 1);
+        EXPECT_EQ(locations, c.layout);
+        GoToPage(4, 0);
+        EXPECT_EQ(page_locations, c.layout);
+        EXPECT_GT(InKey(0x00, kRed), KeyArea(0x00) / 3);
+        EXPECT_TRUE(Asserts().empty()) << Asserts().front();
+    }
+}
+
 TEST_F(PageScreen, EditingShowsSeeThroughLocationsGreyed) {
     Page(4, 1, "Four");
     PageKey(4, 0x10, "key", kRed, "Key");
