@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
 # A fresh device from the default image loads the default toolbox at start and opens with the
-# first vocabulary in user area 1: two icon keys of a sequence complete it, and its message is
-# shown and spoken (with the SAPI voices the WAV the headless driver writes is not silent).
+# first vocabulary in user area 1, every key with its picture and word: two icon keys of a
+# sequence complete it, and its message is shown and spoken (with the SAPI voices the WAV the
+# headless driver writes is not silent); the top row's keys reach the core words and back.
 . "$(dirname "$0")/lib.bash"
 root=$(new_root)
 printf 'idle\nquit\n' > "$WORK/first.txt"
 "$TOLVERN" --root "$root" --script "$WORK/first.txt" --trace "$WORK/first-trace.txt" 2>/dev/null ||
   fail "first start: status $?"
+# The first screen: nine tool keys in the top row and the 36 icon keys below, each drawn with
+# a picture and a word (what keyboard.tsv authors), and no key drawn without a picture.
+keys=$(grep -a '^seqkeys key ' "$WORK/first-trace.txt")
+[ "$(echo "$keys" | grep -c .)" -eq 45 ] || fail "the first screen drew $(echo "$keys" | grep -c .) keys: $keys"
+echo "$keys" | grep -q '^seqkeys key 10 mark 1 style 0 icon "PERSON" label "I"$' || fail "the first icon key: $keys"
+echo "$keys" | grep -q '^seqkeys key 00 mark 2 style 0 icon "CHECKMAR" label "Yes"$' || fail "the Yes key: $keys"
+bare=$(echo "$keys" | grep -E 'icon ""|label ""')
+[ -z "$bare" ] || fail "keys without a picture or a word: $bare"
 load=$(grep -a '^mti load ' "$WORK/first-trace.txt")
 echo "$load" | grep -Eq '^mti load "\\Storage Card\\Voc\\Default\\Toolbox.mti" kind 1 records [1-9][0-9]* status -5$' ||
   fail "the toolbox load in the trace: $load"
@@ -32,4 +41,11 @@ if command -v sox > /dev/null; then
 else
   echo "sox is not installed (Debian package sox): the WAV was not measured"
 fi
+# One selection each way: "Words" shows the core page, its GOTO-HOME key the icon keyboard
+# again; a link to a page of more words holds for one selection, then the core page is back.
+printf 'idle\ntap 300 190\nidle\ntap 50 550\nidle\ntap 50 190\nidle\ntap 750 550\nidle\ntap 50 190\nidle\nquit\n' > "$WORK/nav.txt"
+"$TOLVERN" --root "$root" --script "$WORK/nav.txt" --trace "$WORK/nav-trace.txt" 2>/dev/null || fail "navigation: exit status $?"
+got=$(grep -E '^(page go|output display)' "$WORK/nav-trace.txt" | tr '\n' '|')
+[ "$got" = 'page go 4 quiet 0|page go 5 quiet 0|output display "mom "|page go 4 quiet 0|output display "Yes. "|' ] ||
+  fail "the way to the core words and back: $got"
 echo "ok"
