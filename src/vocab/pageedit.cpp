@@ -26,6 +26,7 @@
 #include "textentry.h"
 #include "ui/colour.h"
 #include "ui/display.h"
+#include "ui/Editor.h"
 #include "ui/menu.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
@@ -195,6 +196,7 @@ void DrawEditedPage() {
     frame::InputFlush();
     LoadPageHeader(EditedKey.page);
     DrawPageKeys(1, 1, 0, nullptr, 1);
+    ShowPageTitle(EditedKey.page);   // not the title of the page the command came from
 }
 
 }  // namespace
@@ -207,8 +209,13 @@ bool ChooseNextKey() {
     k.message[0] = k.label[0] = k.icon[0] = 0;
     k.length = 0;
     DrawEditedPage();
+    // The message line stands where the message window is: the window steps aside while the
+    // user picks a key, so "Choose key to define" can be read.
+    const bool editor_shown = ui::EditorIsVisible();
+    if (editor_shown) ui::EditorHide();
     ui::MenuSetMessage(kChooseKey, 0);
     const int code = PickPageKey();
+    if (editor_shown) ui::EditorShow();
     if (code < 0) return false;
     k.location = code;
     LoadEditedKey();
