@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
 
 #include "Settings.h"
 #include "battery.h"
@@ -24,12 +25,14 @@
 #include "platform/files.h"
 #include "platform/random.h"
 #include "platform/screen.h"
+#include "platform/script_action.h"
 #include "platform/trace.h"
 #include "timers.h"
 #include "speech/speech.h"
 #include "ui/Editor.h"
 #include "ui/SoftKeys.h"
 #include "ui/display_keys.h"
+#include "ui/menu_audit.h"
 #include "ui/menu.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
@@ -456,6 +459,14 @@ int InputWait(int flags) {
             code = ui::SoftKeyPad().Run(&chosen) ? chosen : -1;
         }
         if (code >= 0) return code;
+        // A request of the test driver's script (the screen audit) runs here, where the
+        // program waits for input.
+        if (std::string action; plat::take_script_action(&action)) {
+            ui::RunScriptAction(action);
+            plat::script_action_done();
+            idle_rounds = 0;
+            continue;
+        }
         // The pump counts as idle once a whole round of idle work (the clock and the rest) has
         // run since the last input, so the screen is complete when it waits.
         LogicWaitingForInput = idle_rounds > 0 ? 1 : 0;

@@ -9,6 +9,7 @@
 #include "frontend.h"
 #include "platform/board.h"
 #include "platform/clock.h"
+#include "platform/script_action.h"
 #include "platform/serial.h"
 #include "platform/msgbox.h"
 #include "platform/power.h"
@@ -119,6 +120,18 @@ int run_script(const std::vector<ScriptCommand>& script, const Program& program)
             if (first_idle) bench_mark("first-screen");
             first_idle = false;
             break;
+        case Cmd::Audit: {
+            // The program's logic thread runs the request where it waits for input.
+            const uint64_t target_done = plat::script_actions_posted() + 1;
+            plat::post_script_action(c.text);
+            if (!plat::clock_run_until(
+                    [&] { return (plat::script_actions_done() >= target_done && program.input_idle()) || !program.running(); },
+                    kIdleLimit)) {
+                fprintf(stderr, "tolvern: script line %d: the audit did not end\n", c.line);
+                return 3;
+            }
+            break;
+        }
         case Cmd::Answer: plat::msgbox_script_answer(c.x == 0 ? plat::IDNO : c.x); break;
         case Cmd::Screenshot:
             if (!plat::clock_settle()) return settle_failed(c);

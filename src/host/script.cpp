@@ -43,7 +43,7 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
         {"wait", Cmd::Wait},   {"idle", Cmd::Idle},       {"answer", Cmd::Answer}, {"screenshot", Cmd::Screenshot},
         {"quit", Cmd::Quit},   {"clipboard", Cmd::Clipboard},
         {"clock", Cmd::Clock}, {"battery", Cmd::Battery},   {"charger", Cmd::Charger}, {"switch", Cmd::Switch},
-        {"modem", Cmd::Modem},
+        {"modem", Cmd::Modem}, {"audit", Cmd::Audit},
     };
     out.clear();
     std::istringstream in(text);
@@ -157,6 +157,16 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
             c.text = "COM" + std::to_string(n) + ":";
             c.x = l->second;
             c.y = state == "on" ? 1 : 0;
+            break;
+        }
+        case Cmd::Audit: {
+            std::istringstream in(rest);
+            std::string what, language, extra;
+            in >> what >> language >> extra;
+            c.x = 0;
+            if (what != "menus" || !extra.empty() || (!language.empty() && !parse_int(language, c.x, 0, 3)))
+                return fail("audit needs menus and optionally a language 0 to 3");
+            c.text = "audit menus " + std::to_string(c.x);
             break;
         }
         case Cmd::Idle:

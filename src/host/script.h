@@ -20,6 +20,9 @@
 //                                                 power button, 6 the tools key, 7-9 the
 //                                                 user keys
 //   modem COMn cts|dsr|ri|cd on|off               a modem line of a pseudo-terminal port
+//   audit menus [LANGUAGE]                        the screen audit: every registered menu
+//                                                 drawn in the language (0 English, 1 German,
+//                                                 2 French, 3 Spanish), traced
 //   quit                                          the window's close request
 #pragma once
 #include <cstdint>
@@ -31,7 +34,7 @@
 
 namespace host {
 
-enum class Cmd { Down, Move, Up, Tap, Key, KeyDown, KeyUp, Type, Wait, Idle, Answer, Screenshot, Quit, Clipboard, Clock, Battery, Charger, Switch, Modem };
+enum class Cmd { Down, Move, Up, Tap, Key, KeyDown, KeyUp, Type, Wait, Idle, Answer, Screenshot, Quit, Clipboard, Clock, Battery, Charger, Switch, Modem, Audit };
 
 struct ScriptCommand {
     Cmd cmd;

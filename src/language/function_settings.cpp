@@ -10,6 +10,7 @@
 #include "ui/display_keys.h"
 #include "ui/fonts.h"
 #include "ui/menu.h"
+#include "ui/menu_audit.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
 
@@ -78,5 +79,13 @@ void RestoreSettingsSlot(int slot, int keep_language, int interactive) {
 }
 
 void SettingsMenu() { ui::MenuRun(&kSettingsMenu, ui::MenuCount(kSettingsItems), PROMPT_SETTINGS_MENU, 1, 1, 0); }
+
+// ---- the screen audit's openers (ui/menu_audit.h)
+namespace {
+
+void AuditSettings() { SettingsMenu(); }
+TOLVERN_MENU_AUDIT(kSettingsMenu, "", AuditSettings);
+
+}  // namespace
 
 }  // namespace language

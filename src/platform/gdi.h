@@ -471,4 +471,17 @@ private:
     int cur_y_ = 0;
 };
 
+// A thread's observer of the text it puts on the screen (the menu engine's audit trace):
+// DC::draw_text and DC::text_out on the screen's surface report each line they draw, cut to
+// the characters whose ink lies whole inside the clipping across and at least two thirds
+// inside it up and down (blanks count when a character beside them counts). Other code
+// that draws text on the screen reports it with text_observer_notify. One observer a
+// thread; null ends it. The observer is called with the screen's drawing lock held: it
+// only records.
+using TextObserver = void (*)(void* context, std::string_view shown);
+void set_text_observer(TextObserver observer, void* context);
+// Hands a shown text to the calling thread's observer, when it has one.
+void text_observer_notify(std::string_view shown);
+bool text_observer_active();
+
 }  // namespace plat

@@ -447,6 +447,50 @@ void layout(const FontStrike& f, std::string_view text, unsigned flags, int64_t 
 
 int saturate_int(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
+// The calling thread's text observer (set_text_observer).
+thread_local TextObserver t_observer = nullptr;
+thread_local void* t_observer_context = nullptr;
+
+// The characters of a line drawn at x, y_top that show inside the clip box: a glyph with ink
+// counts when its ink lies whole inside the box across and at least two thirds of it inside
+// the box up and down; a blank (no ink) counts when the glyph before it counted and a later
+// one does too.
+std::string shown_run(const Box& clip, const FontStrike& f, int64_t x, int64_t y_top, std::string_view text) {
+    std::string out;
+    if (clip.empty() || !f.loaded()) return out;
+    const int64_t baseline = y_top + f.ascent();
+    int64_t pen = x;
+    std::string blanks;
+    bool last_counted = false;
+    for (char ch : text) {
+        const Glyph& g = f.glyph(static_cast<unsigned char>(ch));
+        const int64_t gx = pen + g.left, gy = baseline - g.top;
+        pen += g.advance;
+        if (g.alpha.empty() || g.width <= 0 || g.height <= 0) {
+            if (last_counted) blanks += ch;
+            continue;
+        }
+        const bool across = gx >= clip.x0 && gx + g.width <= clip.x1;
+        const int64_t top = std::max<int64_t>(gy, clip.y0), bottom = std::min<int64_t>(gy + g.height, clip.y1);
+        const bool upright = bottom > top && 3 * (bottom - top) >= 2 * int64_t{g.height};
+        if (across && upright) {
+            out += blanks;
+            out += ch;
+            last_counted = true;
+        } else {
+            last_counted = false;
+        }
+        blanks.clear();
+    }
+    return out;
+}
+
+void observe_run(const Surface& d, const Box& clip, const FontStrike& f, int64_t x, int64_t y_top, std::string_view text) {
+    if (!t_observer || !d.screen) return;
+    const std::string shown = shown_run(clip, f, x, y_top, text);
+    if (!shown.empty()) t_observer(t_observer_context, shown);
+}
+
 inline uint8_t mix(unsigned s, unsigned d, unsigned a) { return static_cast<uint8_t>((s * a + d * (255 - a) + 127) / 255); }
 
 // Draws one line of glyphs with its top-left corner at x, y_top, inside the clip box.
@@ -560,6 +604,7 @@ int DC::draw_text(std::string_view text, Rect& rect, unsigned flags) {
                 }
             }
             if (draw_run(d, clip, f, x, y, text.substr(start, len), text_colour_)) changed = true;
+            observe_run(d, clip, f, x, y, text.substr(start, len));
         }
         y += lh;
         return true;
@@ -594,6 +639,7 @@ void DC::text_out(int x, int y, std::string_view text, unsigned options, const R
         }
     }
     if (draw_run(d, clip, f, x, y, text, text_colour_)) changed = true;
+    observe_run(d, clip, f, x, y, text);
     if (changed) lock.changed();
 }
 
@@ -601,5 +647,16 @@ Size DC::text_extent(std::string_view text) const {
     const FontStrike& f = font_.strike();
     return Size{saturate_int(f.width(text)), f.height()};
 }
+
+void set_text_observer(TextObserver observer, void* context) {
+    t_observer = observer;
+    t_observer_context = observer ? context : nullptr;
+}
+
+void text_observer_notify(std::string_view shown) {
+    if (t_observer && !shown.empty()) t_observer(t_observer_context, shown);
+}
+
+bool text_observer_active() { return t_observer != nullptr; }
 
 }  // namespace plat

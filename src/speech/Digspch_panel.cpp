@@ -12,6 +12,7 @@
 #include "platform/trace.h"
 #include "ui/filebrws.h"
 #include "ui/menu.h"
+#include "ui/menu_audit.h"
 #include "ui/prompts.h"
 #include "ui/status.h"
 #include "ui/texts.h"
@@ -54,7 +55,8 @@ const ui::MenuItem kPanelItems[] = {
     {RecordOption, -1, 1, ui::KeyAt(2, 1), 9, PROMPT_RECORD_MESSAGE},
     {MicVolumeOption, PROMPT_RSP_MIC_VOLUME, 2, ui::KeyAt(2, 5), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN,
      ui::PROMPT_ARROW_UP},
-    {CancelOption, -1, 1, ui::KeyAt(4, 10), 9, ui::PROMPT_CANCEL},
+    // (4, 10) would lie off the right edge (x 885): Cancel stands at (4, 8), the right end.
+    {CancelOption, -1, 1, ui::KeyAt(4, 8), 9, ui::PROMPT_CANCEL},
 };
 const ui::MenuTab kPanel = {0, kPanelItems};
 
@@ -95,5 +97,13 @@ int RspImportWav(int, int slot) {
     vocabfiles::StorageUseEnd();
     return ok;
 }
+
+// ---- the screen audit's openers (ui/menu_audit.h)
+namespace {
+
+void AuditRecordPanel() { RspRecordPrompt(); }
+TOLVERN_MENU_AUDIT(kPanel, "", AuditRecordPanel);
+
+}  // namespace
 
 }  // namespace speech

@@ -11,6 +11,7 @@
 #include "speech.h"
 #include "synth.h"
 #include "ui/menu.h"
+#include "ui/menu_audit.h"
 #include "ui/prompts.h"
 #include "ui/status.h"
 #include "ui/texts.h"
@@ -274,5 +275,17 @@ void VoiceMenu() {
         SynthSwitch();
     }
 }
+
+// ---- the screen audit's openers (ui/menu_audit.h)
+namespace {
+
+void AuditVoices() { VoiceMenu(); }
+void AuditSapi() { ui::MenuRunLoop(&kSapiMenu, ui::MenuCount(kSapiItems), ui::MenuTitle(kPromptSpeechMenu, kPromptChooseVoice), 1, 1, 0); }
+void AuditAcapela() { ui::MenuRunLoop(&kAcapelaMenu, ui::MenuCount(kAcapelaItems), ui::MenuTitle(kPromptSpeechMenu, kPromptChooseVoice), 1, 1, 0); }
+TOLVERN_MENU_AUDIT(kBuiltinMenu, "", AuditVoices);
+TOLVERN_MENU_AUDIT(kSapiMenu, "", AuditSapi);
+TOLVERN_MENU_AUDIT(kAcapelaMenu, "", AuditAcapela);
+
+}  // namespace
 
 }  // namespace speech

@@ -216,7 +216,7 @@ bool BuildElement(int code, Param& param, Element& e) {
 int FunctionByName(const char* name, int length) {
     if (length == 0) return -1;
     for (int code = 1; code < FUNCTION_CODES; ++code)
-        if (FunctionNameEquals(name, length, CurrentFunctionNames[code])) return code;
+        if (FunctionNameEquals(name, length, FunctionDisplayName(code))) return code;
     return -1;
 }
 
@@ -264,7 +264,7 @@ int ExpandMessageText(const char* message, char* out, int max) {
         const char* next = language::GetNextElement(pos);
         const uint8_t code = language::CurrentCode;
         if (code != 0) {
-            const char* name = code < FUNCTION_CODES ? CurrentFunctionNames[code] : "";
+            const char* name = FunctionDisplayName(code);
             // A parameter without its ")" is read again as text after the "(", and a mark in a
             // parameter would end or begin a span: shown as a span, either would come back
             // as a different message.

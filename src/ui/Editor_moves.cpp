@@ -20,6 +20,7 @@
 #include "language/getnext.h"
 #include "language/wordpred.h"
 #include "menu.h"
+#include "menu_audit.h"
 #include "platform/clipboard.h"
 #include "prompts.h"
 #include "status.h"
@@ -963,5 +964,15 @@ int FindSentenceEnd(Editor* ed, int* start, int* length) {
     if (length) *length = e - s + 1;
     return 1;
 }
+
+// ---- the screen audit's openers (ui/menu_audit.h)
+namespace {
+
+void AuditFindReplace() { FindReplaceMenu(); }
+void AuditEdit() { EditMenu(); }
+TOLVERN_MENU_AUDIT(kFindMenu, "", AuditFindReplace);
+TOLVERN_MENU_AUDIT(kEditMenu, "", AuditEdit);
+
+}  // namespace
 
 }  // namespace ui

@@ -25,6 +25,8 @@
 #include "platform/screen.h"
 #include "platform/trace.h"
 #include "menu.h"
+#include "menu_audit.h"
+#include "vocab/store.h"
 #include "prompts.h"
 #include "speech/speech.h"
 #include "texts.h"
@@ -539,10 +541,11 @@ void draw_soft_key_as(int key, int position, const char* message, int length, co
     def.defined = length > 0;
     def.x = def.column * KEY_GRID_PITCH_X + KEY_GRID_LEFT;
     def.y = def.row * KEY_GRID_PITCH_Y + KEY_GRID_TOP - (dc ? SOFTKEY_PAD_Y : 0);
-    if (def.icon[0] == 0 && message) {
-        // Without an icon the first 32 characters of the message are the key's text.
-        snprintf(def.label, KEY_LABEL_SIZE, "%.32s", message);
-        snprintf(def.icon, KEY_ICON_SIZE, "%s", "TEXTICON");
+    if (def.icon[0] == 0) {
+        // Without an icon the key shows its text: the label, or without one the first 32
+        // characters of the message.
+        if (def.label[0] == 0 && message) snprintf(def.label, KEY_LABEL_SIZE, "%.32s", message);
+        if (def.label[0]) snprintf(def.icon, KEY_ICON_SIZE, "%s", "TEXTICON");
     }
     DrawKey(&def, 0, dc);
     if (key == HW_TOOLS_KEYCODE) {
@@ -661,7 +664,9 @@ MenuItem g_userKeysItems[] = {
     {UkIconOption, -1, 1, KeyAt(4, 2), 0, PROMPT_CHANGE_ICON},
     {UkLabelOption, -1, 1, KeyAt(4, 3), 0, PROMPT_CHANGE_LABEL},
     {UkColourOption, -1, 1, KeyAt(4, 4), 0, PROMPT_CHANGE_KEY_COLOR},
-    {UkClearOption, -1, 1, KeyAt(1, 10), 8, PROMPT_CLEAR_KEY_CONTENTS},
+    // Clear stands at (1, 7), the right end of the row: at (1, 10) it would lie off the right
+    // edge of the screen (x 885).
+    {UkClearOption, -1, 1, KeyAt(1, 7), 8, PROMPT_CLEAR_KEY_CONTENTS},
     {MenuCancel, -1, 1, KeyAt(4, 7), 0, PROMPT_CANCEL_KEY},
     {UkOkOption, -1, 1, KeyAt(4, 8), 0, PROMPT_OK_KEY},
 };
@@ -709,8 +714,10 @@ void UkKeyOption(int action, int key, const MenuItem*) {
 
 void UkAssignOption(int action, int key, const MenuItem*) {
     if (action == MENU_DRAW) {
-        // The message, as much of it as the key's band shows.
-        MenuKeyText(key, 8, g_edit.key.message.c_str(), 1, WHITE | COLOR_FILL, 0);
+        // The message as readable text (function elements by their names) in the preview
+        // panel below the key, row 2, which holds no item right of user key 2; the key keeps
+        // its own text.
+        vocab::DrawKeyMessagePreview(key, g_edit.key.message.c_str(), 1, "");
         return;
     }
     if (action != MENU_INCREASE) return;
@@ -834,5 +841,16 @@ int ChooseSongMenu() {
     MenuRun(&kSongMenu, MenuCount(kSongItems), PROMPT_SELECT_SONG, 0, 1, 0);
     return g_chosenSong;
 }
+
+// ---------------------------------------------------------------- the screen audit's openers
+
+namespace {
+
+void AuditUserKeys() { UserKeysMenu(); }
+void AuditSongs() { ChooseSongMenu(); }
+TOLVERN_MENU_AUDIT(kUserKeysMenu, "", AuditUserKeys);
+TOLVERN_MENU_AUDIT(kSongMenu, "", AuditSongs);
+
+}  // namespace
 
 }  // namespace ui

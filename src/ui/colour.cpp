@@ -14,6 +14,7 @@
 #include "frame/globals.h"
 #include "language/wp_menu.h"
 #include "menu.h"
+#include "menu_audit.h"
 #include "prompts.h"
 #include "texts.h"
 
@@ -634,5 +635,30 @@ int PickBackgroundColor(int preview, uint32_t* background, uint32_t* text_colour
     *text_colour = text & ~COLOR_FILL;
     return 1;
 }
+
+// ---- the screen audit's openers (ui/menu_audit.h)
+namespace {
+
+void AuditKeyColour() {
+    uint32_t colour = WHITE;
+    PickKeyColor("Sample", "", &colour);
+}
+void AuditMixerKey() {
+    const int32_t saved = frame::ColorScreen;
+    frame::ColorScreen = 1;
+    MenuAuditPress({43});   // "Advanced Colors"
+    uint32_t colour = WHITE;
+    PickKeyColor("Sample", "", &colour);
+    frame::ColorScreen = saved;
+}
+void AuditMixerBackground() {
+    uint32_t background = WHITE, text = BLACK;
+    PickBackgroundColor(1, &background, &text);
+}
+TOLVERN_MENU_AUDIT(kKeyColorMenu, "", AuditKeyColour);
+TOLVERN_MENU_AUDIT(kMixerKeyMenu, "", AuditMixerKey);
+TOLVERN_MENU_AUDIT(kMixerBackgroundMenu, "", AuditMixerBackground);
+
+}  // namespace
 
 }  // namespace ui

@@ -2,6 +2,7 @@
 // keys, entry keys and details panels, the media watch, the file-name entry and the File
 // Organizer's commands.
 #include "filebrws.h"
+#include "menu_audit.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -836,5 +837,22 @@ void FormatFileDetails(const char* name, const uint8_t* header, size_t header_si
 // ---------------------------------------------------------------- the File Organizer
 
 void FileOrganizerMenu() { MenuRun(&kOrganizerMenu, MenuCount(kOrganizerItems), P_FILE_ORGANIZER, 1, 1, 0); }
+
+// ---- the screen audit's openers (ui/menu_audit.h)
+namespace {
+
+// A filter is a list of patterns ending in an empty one.
+constexpr char kAuditFilter[] = "*.*\0";
+void AuditBrowse() { BrowseFiles("\\Storage Card\\VOC", kAuditFilter, TXT[P_FILE_ORGANIZER], 1, 0, 0); }
+void AuditAdvanced() {
+    MenuAuditPress({3});   // "Advanced"
+    BrowseFiles("\\Storage Card\\VOC", kAuditFilter, TXT[P_FILE_ORGANIZER], 1, 0, 0);
+}
+void AuditOrganizer() { FileOrganizerMenu(); }
+[[maybe_unused]] const bool kAuditBrowser = MenuAuditRegister(__FILE__, "Browser.tab", nullptr, AuditBrowse, 0);
+TOLVERN_MENU_AUDIT(kAdvancedMenu, "", AuditAdvanced);
+TOLVERN_MENU_AUDIT(kOrganizerMenu, "", AuditOrganizer);
+
+}  // namespace
 
 }  // namespace ui

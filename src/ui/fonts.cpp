@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -206,6 +207,30 @@ void DrawBitmapText(int x, int y, uint32_t paper, uint32_t ink, int font, const 
     }
     d.set_text_colour(old_text);
     d.set_background_colour(old_back);
+    if (!dc && plat::text_observer_active()) {
+        // The audit trace's observer: the glyphs whose cell lies whole inside the clipping
+        // across and two thirds of it up and down (blanks between shown glyphs count).
+        const int64_t cl = std::max(clip.left, 0), cr = std::min(clip.right, SCREEN_WIDTH);
+        const int64_t top = std::max<int64_t>({y, clip.top, 0}),
+                      bottom = std::min<int64_t>({int64_t{y} + shape.height, clip.bottom, SCREEN_HEIGHT});
+        const bool upright = bottom > top && 3 * (bottom - top) >= 2 * int64_t{shape.height};
+        std::string shown, blanks;
+        bool last = false;
+        for (size_t i = 0; i < length && upright; ++i) {
+            const int64_t cx = int64_t{x} + static_cast<int64_t>(i) * shape.width;
+            if (text[i] == ' ') {
+                if (last) blanks += ' ';
+                continue;
+            }
+            last = cx >= cl && cx + shape.width <= cr;
+            if (last) {
+                shown += blanks;
+                shown += text[i];
+            }
+            blanks.clear();
+        }
+        plat::text_observer_notify(shown);
+    }
     if (!dc) {
         const int64_t width = std::min<int64_t>(static_cast<int64_t>(length) * shape.width, INT_MAX);
         ScreenAreaChanged(guard, x, y, static_cast<int>(width), shape.height);

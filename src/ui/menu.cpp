@@ -21,6 +21,7 @@
 #include "SoftKeys.h"
 #include "language/function_codes.h"
 #include "menu_internal.h"
+#include "menu_audit.h"
 #include "frame/tones.h"
 #include "language/getnext.h"
 #include "platform/trace.h"
@@ -144,6 +145,16 @@ void RunStep(bool notebook, bool hid, int keep_editor_hidden) {
     frame::KeyboardWord = 0;
     if (EditorIsVisible()) frame::AssertFailed("!crntedit->bIsVisible()", __FILE__, __LINE__);
     uint32_t word = 0;
+    if (!have && MenuAuditActive()) {
+        // The screen audit: the presses its opener queued, then the menu ends as by Cancel.
+        code = MenuAuditNextInput();
+        if (code < 0) {
+            frame::in_menu = 0;
+            menu_result = MENU_RESULT_CANCEL;
+            return;
+        }
+        have = true;
+    }
     if (!have) {
         code = frame::InputWait(frame::IW_KEYBOARD);
         if (code == 0) word = frame::KeyboardWord;
@@ -256,9 +267,12 @@ void MenuSetCurrent(const MenuTab* table, int count) {
         frame::AssertFailed("pMenuTab && iMenuItems >= 0", __FILE__, __LINE__);
         count = 0;
     }
-    std::lock_guard lk(g_lock);
-    g_table = table;
-    g_count = count;
+    {
+        std::lock_guard lk(g_lock);
+        g_table = table;
+        g_count = count;
+    }
+    MenuAuditSawTable(table);
 }
 
 MenuStateSave::MenuStateSave(int keep) {
@@ -330,6 +344,7 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
     if (!clear_grid) memcpy(cells.data(), MenuCellMap, MENU_CELLS);
     // 7.
     MenuSetCurrent(table, count);
+    MenuAuditSawTable(table);
     language::bQwertyShown = 0;
     frame::in_menu = 1;
     {

@@ -192,6 +192,10 @@ void MenuShowValueForOption(OptionFn fn, const char* text);
 // place when it has one, else by the pitch of the key type. See DrawKeyLabel.
 void MenuKeyText(int key, int keytype, const char* text, int fill, uint32_t colour, int highlight,
                  plat::DC* dc = nullptr);
+// The audit trace of a panel a menu screen draws over the key grid (a preview, a list line,
+// a sample): "menu preview LEFT TOP RIGHT BOTTOM WHAT", edges inclusive. The screen audit
+// fails an item such a panel covers.
+void MenuTracePanel(int left, int top, int right, int bottom, const char* what);
 // Text in the 8 x 12 bitmap font at x, y; with fill and margin both nonzero the band from
 // x - margin to x + 8 * length + margin - 1, 12 rows high, is filled with the background first.
 void MenuDrawTextAt(int x, int y, uint32_t text_colour, uint32_t background, const char* text, int fill, int margin,

@@ -2,6 +2,8 @@
 // number, the value box of two-cell items, key labels at key places and bitmap-font text.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "display.h"
 #include "display_internal.h"
@@ -16,6 +18,7 @@
 #include "language/getnext.h"
 #include "language/sequicon.h"
 #include "platform/clock.h"
+#include "platform/trace.h"
 #include "speech/mp3player.h"
 #include "texts.h"
 
@@ -55,6 +58,61 @@ int SlotOf(int key) {
     return slot < MENU_CELLS ? slot : -1;
 }
 
+// ---- the audit trace of drawn items ("menu draw" and "menu preview" lines)
+
+// The text the items being drawn put on the screen: the innermost capture gets it.
+thread_local std::string* t_capture = nullptr;
+// The item being drawn with its value (its key place, -1 when none), the texts its option
+// function asked MenuKeyText or MenuShowValue to draw on its own key, and whether one of
+// them was empty.
+thread_local int t_item_key = -1;
+thread_local std::string* t_requested = nullptr;
+thread_local bool t_requested_empty = false;
+
+void NoteRequested(int key, const char* text) {
+    if (!t_requested || key != t_item_key) return;
+    if (!text || !text[0]) {
+        t_requested_empty = true;
+        return;
+    }
+    if (!t_requested->empty()) t_requested->push_back('\n');
+    t_requested->append(text);
+}
+
+void CollectShown(void*, std::string_view shown) {
+    if (!t_capture) return;
+    if (!t_capture->empty()) t_capture->push_back('\n');
+    t_capture->append(shown);
+}
+
+// Captures the text shown on the screen by the calling thread while it lives (nested: the
+// inner one takes the text).
+class ShownCapture {
+public:
+    ShownCapture() : active_(plat::trace_enabled()) {
+        if (!active_) return;
+        outer_ = t_capture;
+        t_capture = &text_;
+        if (!outer_) plat::set_text_observer(CollectShown, nullptr);
+    }
+    ~ShownCapture() {
+        if (!active_) return;
+        t_capture = outer_;
+        if (!outer_) plat::set_text_observer(nullptr, nullptr);
+    }
+    ShownCapture(const ShownCapture&) = delete;
+    ShownCapture& operator=(const ShownCapture&) = delete;
+    const std::string& text() const { return text_; }
+
+private:
+    bool active_;
+    std::string* outer_ = nullptr;
+    std::string text_;
+};
+
+// The frame an item covers on the screen: its corner and size.
+void ItemFrame(const MenuItem& item, int* x, int* y, int* width, int* height);
+
 void DrawPanelButtonPicture(int x, int y, const MenuFrame& f) {
     EnsureFixedBitmaps();
     ScreenDC guard;
@@ -64,9 +122,79 @@ void DrawPanelButtonPicture(int x, int y, const MenuFrame& f) {
     ScreenAreaChanged(guard, x, y, f.width, f.height);
 }
 
+void ItemFrame(const MenuItem& item, int* x, int* y, int* width, int* height) {
+    menu_detail::ItemOrigin(item, x, y);
+    const MenuFrame& f = item.buttons == 2 && item.keytype == SM_MENU_KEY ? kTwoCellFrame : FrameOf(item.keytype);
+    *width = f.width;
+    *height = f.height;
+}
+
+// Appends a prompt's text to the caption of the trace (texts joined by line breaks).
+void AddCaption(std::string* caption, int prompt) {
+    if (!PromptOk(prompt) || !TXT[prompt] || !TXT[prompt][0]) return;
+    if (!caption->empty()) caption->push_back('\n');
+    caption->append(TXT[prompt]);
+}
+
+// "menu draw I 0xKK X Y WxH "CAPTION" "TEXT"": the item drawn, its frame, the texts its
+// table gives it (caption strip, key text, second key text) and the text that shows.
+void TraceItemDrawn(const MenuItem& item, int index, const std::string& shown, const std::string& requested,
+                    bool requested_empty) {
+    int x, y, width, height;
+    ItemFrame(item, &x, &y, &width, &height);
+    std::string caption;
+    if (item.label >= 0) AddCaption(&caption, item.label);
+    if (item.text != 0) AddCaption(&caption, item.text);
+    if (item.buttons == 2 && item.text2 != 0) AddCaption(&caption, item.text2);
+    if (!requested.empty()) {
+        if (!caption.empty()) caption.push_back('\n');
+        caption += requested;
+    }
+    // An option function that asked for an empty text on its own key left it blank.
+    if (requested_empty && caption.empty()) plat::trace("menu", "blank %d 0x%02X", index, item.key);
+    plat::trace("menu", "draw %d 0x%02X %d %d %dx%d \"%s\" \"%s\"", index, item.key, x, y, width, height,
+                menu_detail::TraceEscape(caption).c_str(), menu_detail::TraceEscape(shown).c_str());
+}
+
 }  // namespace
 
 namespace menu_detail {
+
+std::string TraceEscape(std::string_view text) {
+    std::string out;
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20 || c >= 0x7F) {
+            char hex[8];
+            snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+void DrawItemTraced(const MenuItem& item, int index, bool with_value) {
+    ShownCapture capture;
+    std::string requested;
+    const int outer_key = t_item_key;
+    std::string* const outer_requested = t_requested;
+    const bool outer_empty = t_requested_empty;
+    t_item_key = item.key;
+    t_requested = plat::trace_enabled() ? &requested : nullptr;
+    t_requested_empty = false;
+    DrawItem(item, index);
+    if (with_value && item.opt_fn) item.opt_fn(MENU_DRAW, item.key, nullptr);
+    const bool requested_empty = t_requested_empty;
+    t_item_key = outer_key;
+    t_requested = outer_requested;
+    t_requested_empty = outer_empty;
+    if (plat::trace_enabled()) TraceItemDrawn(item, index, capture.text(), requested, requested_empty);
+}
 
 void DrawItem(const MenuItem& item, int index) {
     // 1, 2.
@@ -142,7 +270,7 @@ void MenuDrawItem(int index) {
         frame::AssertFailed("i < menuitems", __FILE__, __LINE__);
         return;
     }
-    menu_detail::DrawItem(*item, index);
+    menu_detail::DrawItemTraced(*item, index, false);
 }
 
 void MenuDrawAll(int clear) {
@@ -151,13 +279,13 @@ void MenuDrawAll(int clear) {
     if (clear) FillRectColor(0, KEY_AREA_TOP, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1, GRID_COLOR);
     memset(MenuCellMap, 0, sizeof MenuCellMap);
     const menu_detail::MenuSnapshot m = menu_detail::Current();
+    plat::trace("menu", "drawall %d items %d clear %d", m.table ? int(m.table->number) : 0, m.count, clear);
     for (int i = 0; i < m.count; ++i) {
         const MenuItem& item = *m.item(i);
         const int slot = SlotOf(item.key);
         if (slot >= 0) MenuCellMap[slot] = MENU_CELL_USED;
         if (item.buttons == 2 && slot >= 0 && slot + 2 < MENU_CELLS) MenuCellMap[slot + 2] = MENU_CELL_USED;
-        menu_detail::DrawItem(item, i);
-        if (item.opt_fn) item.opt_fn(MENU_DRAW, item.key, nullptr);
+        menu_detail::DrawItemTraced(item, i, true);
     }
     access_methods::LedStateRestore();
 }
@@ -196,11 +324,13 @@ void MenuShowValue(int key, const char* text) {
     const int column = key & 15, row = (key >> 4) & 15;
     const int left = column * 88 + 95, top = row * 91 + 179, right = column * 88 + 177, bottom = row * 91 + 206;
     FillRectColor(left, top, right, bottom, YELLOW);
+    if (text && text[0]) NoteRequested(key, text);
     if (!text) return;
     char buf[BUF256];
     snprintf(buf, sizeof buf - 1, "%s", text);
+    // A word wider than the box shrinks to font 1 rather than losing its ends.
     DrawTextInRect(YELLOW, BLACK, 2, buf, plat::Rect{left, top, right + 1, bottom + 1},
-                   plat::DT_CENTER | plat::DT_VCENTER | plat::DT_WORDBREAK);
+                   plat::DT_CENTER | plat::DT_VCENTER | plat::DT_WORDBREAK, 1);
 }
 
 void MenuShowValueForOption(OptionFn fn, const char* text) {
@@ -211,6 +341,7 @@ void MenuShowValueForOption(OptionFn fn, const char* text) {
 
 void MenuKeyText(int key, int keytype, const char* text, int fill, uint32_t colour, int highlight, plat::DC* dc) {
     if (!FRAME_CHECK(keytype >= 0 && keytype < KEYTYPES)) return;
+    if (!dc) NoteRequested(key, text);
     int x = (key & 15) * KeyPitchWidth[keytype] + KEY_GRID_LEFT;
     int y = ((key >> 4) & 15) * KeyPitchHeight[keytype] + KEY_GRID_TOP;
     if (frame::in_menu) {
@@ -223,6 +354,10 @@ void MenuKeyText(int key, int keytype, const char* text, int fill, uint32_t colo
         }
     }
     DrawKeyLabel(x, y, keytype, text, fill, colour, highlight, dc);
+}
+
+void MenuTracePanel(int left, int top, int right, int bottom, const char* what) {
+    plat::trace("menu", "preview %d %d %d %d %s", left, top, right, bottom, what ? what : "panel");
 }
 
 void MenuDrawTextAt(int x, int y, uint32_t text_colour, uint32_t background, const char* text, int fill, int margin,

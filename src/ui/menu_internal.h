@@ -2,6 +2,8 @@
 // menu_status.cpp).
 #pragma once
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "menu.h"
 
@@ -27,6 +29,12 @@ void SetMessage(const char* text, const char* text2, bool draw);
 void ItemOrigin(const MenuItem& item, int* x, int* y);
 // Draws an item as item index of the running menu (MenuDrawItem without the table lookup).
 void DrawItem(const MenuItem& item, int index);
+// DrawItem, then (with_value) its option function's draw action, writing the item's
+// "menu draw" trace line with the text that showed meanwhile.
+void DrawItemTraced(const MenuItem& item, int index, bool with_value);
+// A text for a quoted trace field: '"' and '\\' escaped, other bytes outside printable
+// ASCII as \xHH.
+std::string TraceEscape(std::string_view text);
 
 // Handles one input of a running menu: an item code (bit 7 the second cell) or, with code 0
 // and a keyboard word, a character. Releases and codes outside the menu do nothing. Returns

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "frame/crt.h"
+#include "ui/prompts.h"
 
 namespace ui {
 
@@ -45,5 +46,18 @@ struct InitialScreenLanguage {
     }
 } initial_screen_language;
 }  // namespace
+
+const char* FunctionDisplayName(int code) {
+    if (code < 0 || code >= FUNCTION_CODES) return "";
+    const char* name = CurrentFunctionNames[code];
+    if (name && name[0]) return name;
+    switch (code) {
+    case 51: return PromptText(PROMPT_ARROW_UP);
+    case 52: return PromptText(PROMPT_ARROWS_BACK);
+    case 53: return PromptText(PROMPT_ARROWS_ON);
+    case 54: return PromptText(PROMPT_ARROW_DOWN);
+    default: return name ? name : "";
+    }
+}
 
 }  // namespace ui

@@ -49,6 +49,11 @@ inline const char* PromptText(int prompt) {
     return t ? t : "";
 }
 extern const char* CurrentFunctionNames[FUNCTION_CODES];
+// The name a function shows on keys, in pickers and in message texts: its name in the current
+// language, except for the caret moves 51 to 54, whose names are empty: their arrows of the
+// device font (up, back, on, down: the texts of PROMPT_ARROW_UP, PROMPT_ARROWS_BACK,
+// PROMPT_ARROWS_ON and PROMPT_ARROW_DOWN). The empty text for a code out of range.
+const char* FunctionDisplayName(int code);
 
 // The current language state: the column now copied into the run-time tables, -1 before the
 // first copy.

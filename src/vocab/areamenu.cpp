@@ -25,6 +25,7 @@
 #include "language/wordpred.h"
 #include "ui/SoftKeys.h"
 #include "ui/menu.h"
+#include "ui/menu_audit.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
 
@@ -306,7 +307,7 @@ void MoreItemsOpt(int action, int, const ui::MenuItem*);
 // Switch User Area and More Items come first: the short (SimpleMode) menu is the first four.
 const ui::MenuItem kUserAreaItems[] = {
     {SwitchOpt, -1, 1, 0x00, 11, PROMPT_SWITCH_USER_AREA},
-    {MoreItemsOpt, -1, 1, 0x46, 11, PROMPT_MORE_ITEMS},
+    {MoreItemsOpt, -1, 1, 0x46, ui::SM_MENU_KEY, PROMPT_MORE_ITEMS},
     {CancelOpt, -1, 1, 0x47, ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
     {ui::MenuOk, -1, 1, 0x48, ui::SM_MENU_KEY, ui::PROMPT_OK},
     {RenameOpt, -1, 1, 0x10, 11, PROMPT_RENAME_USER_AREA},
@@ -331,11 +332,15 @@ const ui::MenuItem kNoSeqCopyItem = {CopyPagesOpt, -1, 1, 0x13, 11, 3129};
 const ui::MenuItem kSecondItems[] = {
     {UserKeysOpt, -1, 1, 0x00, 11, PROMPT_MODIFY_USER_KEYS},
     {AreaLanguageOpt, PROMPT_AREA_LANGUAGE, 2, 0x10, ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
-    {MoreItemsOpt, -1, 1, 0x46, 11, PROMPT_MORE_ITEMS},
+    {MoreItemsOpt, -1, 1, 0x46, ui::SM_MENU_KEY, PROMPT_MORE_ITEMS},
     {CancelOpt, -1, 1, 0x47, ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
     {ui::MenuOk, -1, 1, 0x48, ui::SM_MENU_KEY, ui::PROMPT_OK},
 };
 const ui::MenuTab kSecondMenu = {0, kSecondItems};
+
+// The full form in the no-icon-sequence mode: kUserAreaItems with the page copy alone.
+ui::MenuItem g_no_seq_items[ui::MenuCount(kUserAreaItems)];
+const ui::MenuTab kNoSeqUserAreaMenu = {0, g_no_seq_items};
 
 int FullCount() { return frame::Globals.NoSequicon ? 15 : 17; }
 
@@ -364,13 +369,11 @@ int UserAreaMenuItems() { return frame::Globals.SimpleMode ? 4 : FullCount(); }
 void UserAreaMenu() {
     UserAreaMenuFromKey = 1;
     const std::string message = UserAreaMenuText();
-    static ui::MenuItem no_seq_items[ui::MenuCount(kUserAreaItems)];
-    static const ui::MenuTab no_seq_menu = {0, no_seq_items};
     const ui::MenuTab* menu = &kUserAreaMenu;
     if (frame::Globals.NoSequicon) {
-        for (int i = 0; i < ui::MenuCount(kUserAreaItems); ++i) no_seq_items[i] = kUserAreaItems[i];
-        no_seq_items[9] = kNoSeqCopyItem;
-        menu = &no_seq_menu;
+        for (int i = 0; i < ui::MenuCount(kUserAreaItems); ++i) g_no_seq_items[i] = kUserAreaItems[i];
+        g_no_seq_items[9] = kNoSeqCopyItem;
+        menu = &kNoSeqUserAreaMenu;
     }
     g_full_menu = menu;
     g_opened_language = status.Language;
@@ -379,5 +382,28 @@ void UserAreaMenu() {
     UserAreaMenuFromKey = 0;
     plat::trace("area", "menu closed, area %d", CurrentArea());
 }
+
+// ---- the screen audit's openers (ui/menu_audit.h)
+namespace {
+
+void AuditUserArea() { UserAreaMenu(); }
+void AuditUserAreaSecond() {
+    ui::MenuAuditPress({1});   // "More Items"
+    UserAreaMenu();
+}
+void AuditUserAreaNoSeq() {
+    const int saved = frame::Globals.NoSequicon;
+    frame::GlobalSettingSet(frame::Globals.NoSequicon, 1, 0);
+    UserAreaMenu();
+    frame::GlobalSettingSet(frame::Globals.NoSequicon, saved, 0);
+}
+void AuditTemplates() { ui::MenuRun(&kTemplateMenu, ui::MenuCount(kTemplateItems), 3131, 0, 1, 0); }
+
+TOLVERN_MENU_AUDIT(kUserAreaMenu, "", AuditUserArea);
+TOLVERN_MENU_AUDIT(kSecondMenu, "", AuditUserAreaSecond);
+TOLVERN_MENU_AUDIT(kNoSeqUserAreaMenu, "", AuditUserAreaNoSeq);
+TOLVERN_MENU_AUDIT(kTemplateMenu, "", AuditTemplates);
+
+}  // namespace
 
 }  // namespace vocab

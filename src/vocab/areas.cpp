@@ -34,6 +34,7 @@
 #include "ui/Editor.h"
 #include "ui/display_keys.h"
 #include "ui/menu.h"
+#include "ui/menu_audit.h"
 #include "ui/prompts.h"
 #include "ui/status.h"
 #include "ui/texts.h"
@@ -432,5 +433,13 @@ void CopyUserAreaOption(int action, int, const ui::MenuItem*) {
     UserAreaMenuMessage();
     ui::MenuRedraw();
 }
+
+// ---- the screen audit's openers (ui/menu_audit.h)
+namespace {
+
+void AuditAreas() { ChooseUserAreaText(ui::PromptText(PROMPT_SWITCH_USER_AREA)); }
+TOLVERN_MENU_AUDIT(kAreaMenu, "", AuditAreas);
+
+}  // namespace
 
 }  // namespace vocab

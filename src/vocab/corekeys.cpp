@@ -25,6 +25,7 @@
 #include "textentry.h"
 #include "ui/Editor.h"
 #include "ui/menu.h"
+#include "ui/menu_audit.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
 
@@ -395,7 +396,7 @@ void PromptKindOpt(int action, int key, const ui::MenuItem*) {
 }
 const ui::MenuItem kPromptKindItems[] = {
     {PromptKindOpt, -1, 1, ui::KeyAt(1, 0), 11, 3161},
-    {PromptKindOpt, -1, 1, ui::KeyAt(1, 2), 11, 3162},
+    {PromptKindOpt, -1, 1, ui::KeyAt(1, 3), 11, 3162},
     {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
 };
 const ui::MenuTab kPromptKindMenu = {0, kPromptKindItems};
@@ -445,7 +446,7 @@ void NextKeyOpt(int action, int, const ui::MenuItem*) {
 
 void ClearOpt(int action, int key, const ui::MenuItem*) {
     if (action == ui::MENU_DRAW) {
-        ui::MenuKeyText(key, 11, ui::PromptText(ClearKeyCanUndo() ? PROMPT_UNDO_CLEAR_KEY : 159), 0, 0, 0);
+        ui::MenuKeyText(key, ui::SM_MENU_KEY, ui::PromptText(ClearKeyCanUndo() ? PROMPT_UNDO_CLEAR_KEY : 159), 0, 0, 0);
         return;
     }
     if (action != ui::MENU_INCREASE) return;
@@ -461,9 +462,10 @@ void OkOpt(int action, int key, const ui::MenuItem* item) {
     ui::MenuOk(action, key, item);
 }
 
-void AssignmentOpt(int action, int, const ui::MenuItem*) {
+void AssignmentOpt(int action, int key, const ui::MenuItem*) {
     if (action == ui::MENU_DRAW) {
-        DrawKeyMessagePreview(KeyEditState.slot, KeyEditState.contents, 0, "");
+        // The preview lies below the item itself (row 2, columns 0 to 5, kept free).
+        DrawKeyMessagePreview(key, KeyEditState.contents, 1, "");
         return;
     }
     if (action != ui::MENU_INCREASE) return;
@@ -475,20 +477,24 @@ void AssignmentOpt(int action, int, const ui::MenuItem*) {
     ui::MenuRedraw();
 }
 
-// ICON mode shows the first 11 items, TOOL mode all 12.
+// ICON mode shows the first 11 items, TOOL mode all 12. The one-line texts are wide keys, the
+// texts of two and three short lines plain keys. Where a place would collide the item moved:
+// "Hide/Show Keys" stands at 0x26 (not 0x25), so that the assignment's preview
+// below "Enter Assignment" (row 2, columns 0 to 5) covers no item; the key preview stands at
+// KEY_EDIT_PREVIEW_PLACE (0x41).
 const ui::MenuItem kAssignItems[] = {
-    {KeyEditIconOpt, -1, 1, 0x40, 11, PROMPT_CHANGE_ICON},
-    {KeyEditLabelOpt, -1, 1, 0x42, 11, PROMPT_CHANGE_LABEL},
-    {KeyEditColorOpt, -1, 1, 0x43, 11, PROMPT_CHANGE_KEY_COLOR},
+    {KeyEditIconOpt, -1, 1, 0x40, ui::SM_MENU_KEY, PROMPT_CHANGE_ICON},
+    {KeyEditLabelOpt, -1, 1, 0x42, ui::SM_MENU_KEY, PROMPT_CHANGE_LABEL},
+    {KeyEditColorOpt, -1, 1, 0x43, ui::SM_MENU_KEY, PROMPT_CHANGE_KEY_COLOR},
     {RecolourOpt, -1, 1, 0x33, 11, PROMPT_LAST_HITS_COLOR},
     {ModeOpt, 970, 2, 0x03, ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
-    {HideShowOpt, -1, 1, 0x25, 11, PROMPT_HIDE_SHOW_KEYS},
+    {HideShowOpt, -1, 1, 0x26, 11, PROMPT_HIDE_SHOW_KEYS},
     {CategoryPromptOpt, -1, 1, 0x00, 11, 32},
     {NextKeyOpt, -1, 1, 0x44, 11, 157},
-    {ClearOpt, -1, 1, 0x08, 11, 159},
+    {ClearOpt, -1, 1, 0x08, ui::SM_MENU_KEY, 159},
     {OkOpt, -1, 1, 0x48, ui::SM_MENU_KEY, ui::PROMPT_OK},
     {ui::MenuCancel, -1, 1, 0x47, ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
-    {AssignmentOpt, -1, 1, 0x10, 11, 657},
+    {AssignmentOpt, -1, 1, 0x10, 11, 975},
 };
 const ui::MenuTab kAssignMenu = {0, kAssignItems};
 
@@ -569,8 +575,8 @@ const ui::MenuItem kDependentItems[] = {
     {DependentOkOpt, -1, 1, 0x48, ui::SM_MENU_KEY, ui::PROMPT_OK},
     {ui::MenuCancel, -1, 1, 0x47, ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
     {NextIconOpt, -1, 1, 0x44, 11, 3116},
-    {TargetOpt, -1, 1, 0x40, 11, 3114},
-    {KeyEditIconOpt, -1, 1, 0x42, 11, PROMPT_CHANGE_ICON},
+    {TargetOpt, -1, 1, 0x40, ui::SM_MENU_KEY, 3114},
+    {KeyEditIconOpt, -1, 1, 0x42, ui::SM_MENU_KEY, PROMPT_CHANGE_ICON},
 };
 const ui::MenuTab kDependentMenu = {0, kDependentItems};
 
@@ -612,5 +618,36 @@ void OverlayMenuCmd(int place) {
     }
     RestoreScreenState(screen);
 }
+
+// ---- the screen audit's openers (ui/menu_audit.h): the bottom-right key of the 45-key grid
+namespace {
+
+constexpr int kAuditPlace = 0x48;
+
+void AuditAssignIcon() {
+    ui::MenuAuditPress({4 | 0x80});   // "Assign Key As:" ICON
+    OverlayMenuCmd(kAuditPlace);
+}
+void AuditAssignTool() {
+    ui::MenuAuditPress({4});   // "Assign Key As:" TOOL
+    OverlayMenuCmd(kAuditPlace);
+}
+void AuditDependentRegular() {
+    ui::MenuAuditPress({0});   // "Icon Type:" REGULAR
+    DependentIconCmd(kAuditPlace);
+}
+void AuditDependentDependent() {
+    ui::MenuAuditPress({0 | 0x80});   // "Icon Type:" DEPENDENT
+    DependentIconCmd(kAuditPlace);
+}
+void AuditPromptKind() { ui::MenuRun(&kPromptKindMenu, ui::MenuCount(kPromptKindItems), 0, 1, 1, 0); }
+
+TOLVERN_MENU_AUDIT(kAssignMenu, "icon", AuditAssignIcon);
+TOLVERN_MENU_AUDIT(kAssignMenu, "tool", AuditAssignTool);
+TOLVERN_MENU_AUDIT(kDependentMenu, "regular", AuditDependentRegular);
+TOLVERN_MENU_AUDIT(kDependentMenu, "dependent", AuditDependentDependent);
+TOLVERN_MENU_AUDIT(kPromptKindMenu, "", AuditPromptKind);
+
+}  // namespace
 
 }  // namespace vocab

@@ -23,6 +23,7 @@
 #include "textentry.h"
 #include "ui/filebrws.h"
 #include "ui/menu.h"
+#include "ui/menu_audit.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
 #include "keys.h"
@@ -564,5 +565,21 @@ int ChooseIconFromCats(char* category, size_t size, const char* title) {
     g_cats.list = CategoryList{};
     return result;
 }
+
+// ---- the screen audit's openers (ui/menu_audit.h)
+namespace {
+
+void AuditIconChooser() {
+    char name[64] = {}, label[64] = {};
+    ChooseIcon(-1, name, sizeof name, label, sizeof label, 986);   // "Choose Category, then select Icon"
+}
+void AuditIconCategories() {
+    char category[260] = {};
+    ChooseIconFromCats(category, sizeof category, ui::PromptText(986));
+}
+TOLVERN_MENU_AUDIT(kChooserMenu, "", AuditIconChooser);
+TOLVERN_MENU_AUDIT(kCatsMenu, "", AuditIconCategories);
+
+}  // namespace
 
 }  // namespace vocab

@@ -16,6 +16,8 @@
 #include "ui/colour.h"
 #include "ui/display.h"
 #include "ui/menu.h"
+#include "ui/menu_audit.h"
+#include "platform/files.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
 
@@ -199,5 +201,21 @@ int AskImportIcon(const std::string& bytes, const char* file_name, char name[9],
     std::snprintf(name, 9, "%s", g_ask.name);
     return 1;
 }
+
+// ---- the screen audit's openers (ui/menu_audit.h)
+namespace {
+
+// The import menu of one chosen file of several (all 8 items), over the image's Tools key picture.
+void AuditImportIcon() {
+    static const char kPath[] = "\\Storage Card\\System\\ToolsKey.png";
+    std::string bytes;
+    if (!plat::read_file(kPath, &bytes)) return;
+    char name[9] = "TOOLSKEY";
+    PicMemImage picture;
+    AskImportIcon(bytes, kPath, name, 1, 0, &picture);
+}
+TOLVERN_MENU_AUDIT(kAskMenu, "", AuditImportIcon);
+
+}  // namespace
 
 }  // namespace vocab

@@ -83,7 +83,13 @@ const char* KeyEditPreviewText() {
 }
 
 void KeyEditDraw() {
-    ui::MenuKeyText(KeyEditState.slot, 1, KeyEditPreviewText(), 1, KeyEditState.colour, 0);
+    // The preview stands at one free place of the screens that edit keys, not at the key's own
+    // place: there it would cover the item of that place (OK for the bottom-right key) or lie
+    // off the screen (the lower rows of the larger grids).
+    const int place = KEY_EDIT_PREVIEW_PLACE;
+    const int x = (place & 15) * 88 + 5, y = ((place >> 4) & 15) * 91 + 146;
+    ui::MenuTracePanel(x, y, x + 85, y + 87, "key preview");
+    ui::MenuKeyText(place, 1, KeyEditPreviewText(), 1, KeyEditState.colour, 0);
 }
 
 void KeyEditIconOpt(int action, int, const ui::MenuItem*) {
@@ -105,7 +111,7 @@ void KeyEditIconOpt(int action, int, const ui::MenuItem*) {
 void KeyEditLabelOpt(int action, int key, const ui::MenuItem*) {
     KeyEditStateT& s = KeyEditState;
     if (action == ui::MENU_DRAW) {
-        ui::MenuKeyText(key, 11, ui::PromptText(s.iconKey ? PROMPT_RENAME_ICON : PROMPT_CHANGE_LABEL), 0, 0, 0);
+        ui::MenuKeyText(key, ui::SM_MENU_KEY, ui::PromptText(s.iconKey ? PROMPT_RENAME_ICON : PROMPT_CHANGE_LABEL), 0, 0, 0);
         return;
     }
     if (action != ui::MENU_INCREASE) return;

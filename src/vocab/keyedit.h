@@ -36,6 +36,9 @@ char* KeyEditLoad(int keepMode);
 // Writes KeyEditState back into the key, forgets its cached picture and marks the key file changed.
 void KeyEditSave();
 // The preview key of the key being edited, at its own place.
+// The place of the key preview on the screens that edit keys (row 4, column 1, between
+// "Change Icon" and "Change Label"): it is kept free of items there.
+inline constexpr int KEY_EDIT_PREVIEW_PLACE = 0x41;
 void KeyEditDraw();
 // The text the preview shows: an icon key's label only beside TEXTICON, a tool key's label or
 // the first 32 bytes of its contents.

@@ -15,6 +15,7 @@
 #include "page.h"
 #include "platform/trace.h"
 #include "ui/menu.h"
+#include "ui/menu_audit.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
 
@@ -257,5 +258,15 @@ void ExpandOption(int action, int, const ui::MenuItem*) {
 
 
 
+
+// ---- the screen audit's openers (ui/menu_audit.h)
+namespace {
+
+void AuditOverlaySize() { ChooseOverlaySize(1); }
+void AuditExpand() { ExpandOption(ui::MENU_INCREASE, 0, nullptr); }
+TOLVERN_MENU_AUDIT(kSizeMenu, "", AuditOverlaySize);
+TOLVERN_MENU_AUDIT(kExpandMenu, "", AuditExpand);
+
+}  // namespace
 
 }  // namespace vocab

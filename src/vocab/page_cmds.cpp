@@ -26,6 +26,7 @@
 #include "ui/Editor.h"
 #include "ui/display.h"
 #include "ui/menu.h"
+#include "ui/menu_audit.h"
 #include "ui/prompts.h"
 #include "ui/status.h"
 #include "ui/texts.h"
@@ -472,5 +473,13 @@ int ConfirmPageReplace(const char* name, int force) {
     DeletePage(page);
     return page;
 }
+
+// ---- the screen audit's openers (ui/menu_audit.h)
+namespace {
+
+void AuditPageList() { ChoosePage(PROMPT_CHOOSE_PAGE_GO, 0); }
+TOLVERN_MENU_AUDIT(kListMenu, "", AuditPageList);
+
+}  // namespace
 
 }  // namespace vocab

@@ -19,6 +19,7 @@
 #include "speech/Digspch.h"
 #include "textentry.h"
 #include "ui/menu.h"
+#include "ui/menu_audit.h"
 #include "ui/prompts.h"
 #include "ui/status.h"
 #include "ui/texts.h"
@@ -218,6 +219,15 @@ const ui::MenuTab kNewPageMenu = {0, kNewPageItems};
 
 }  // namespace
 
+// The size menu of a new page. Its message is one sentence in two prompts: joined by a blank,
+// so that the message line wraps it where it needs to, not after the first part.
+void RunNewPageMenu() {
+    const int count = ui::MenuCount(kNewPageItems) - (frame::Globals.SimpleMode ? 1 : 0);
+    char title[ui::MAX_MENU_MSG + 1];
+    snprintf(title, sizeof title, "%s %s", ui::PromptText(PROMPT_NEW_PAGE_SIZE1), ui::PromptText(PROMPT_NEW_PAGE_SIZE2));
+    ui::MenuRunLoop(&kNewPageMenu, count, title, 0, 1, 0);
+}
+
 void NewPageCmd() {
     if (!frame::BatteryOkForSave()) return;
     if (!ui::CheckVocSpace()) return;
@@ -242,13 +252,24 @@ void NewPageCmd() {
             continue;
         }
         snprintf(NewPageName, sizeof NewPageName, "%s", name);
-        const int count = ui::MenuCount(kNewPageItems) - (frame::Globals.SimpleMode ? 1 : 0);
-        ui::MenuRunLoop(&kNewPageMenu, count, ui::MenuTitle(PROMPT_NEW_PAGE_SIZE1, PROMPT_NEW_PAGE_SIZE2), 0, 1, 0);
+        RunNewPageMenu();
         break;
     }
     NewPageNumber = 0;
     NewPageName[0] = '\0';
     RestoreScreenState(screen);
 }
+
+// ---- the screen audit's openers (ui/menu_audit.h)
+namespace {
+
+void AuditNewPage() {
+    snprintf(NewPageName, sizeof NewPageName, "%s", "AUDIT");
+    RunNewPageMenu();
+    NewPageName[0] = 0;
+}
+TOLVERN_MENU_AUDIT(kNewPageMenu, "", AuditNewPage);
+
+}  // namespace
 
 }  // namespace vocab

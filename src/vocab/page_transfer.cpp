@@ -23,6 +23,7 @@
 #include "speech/Digspch.h"
 #include "ui/display.h"
 #include "ui/menu.h"
+#include "ui/menu_audit.h"
 #include "ui/prompts.h"
 #include "ui/status.h"
 #include "ui/texts.h"
@@ -334,5 +335,17 @@ const ui::MenuTab kCopyMenu = {0, kCopyItems};
 void CopyPagesActivitiesMenu(int pagesOnly) {
     ui::MenuRun(&kCopyMenu, pagesOnly ? 4 : 6, pagesOnly ? PROMPT_COPY_PAGES : PROMPT_COPY_PAGES_ACTIVITIES, 0, 1, 0);
 }
+
+// ---- the screen audit's openers (ui/menu_audit.h)
+namespace {
+
+void AuditMarkPages() { ChoosePageFromList(PROMPT_COPY_PAGES); }
+void AuditCopyPagesActivities() { CopyPagesActivitiesMenu(0); }
+void AuditCopyPages() { CopyPagesActivitiesMenu(1); }
+TOLVERN_MENU_AUDIT(kMarkMenu, "", AuditMarkPages);
+TOLVERN_MENU_AUDIT(kCopyMenu, "", AuditCopyPagesActivities);
+TOLVERN_MENU_AUDIT(kCopyMenu, "pages", AuditCopyPages);
+
+}  // namespace
 
 }  // namespace vocab

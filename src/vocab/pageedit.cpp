@@ -28,6 +28,7 @@
 #include "ui/display.h"
 #include "ui/Editor.h"
 #include "ui/menu.h"
+#include "ui/menu_audit.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
 
@@ -619,5 +620,22 @@ void PageEditScreen(int location) {
     k.location = -1;
     plat::trace("pages", "edit screen closed");
 }
+
+// ---- the screen audit's openers (ui/menu_audit.h)
+namespace {
+
+void AuditPageEdit() { PageEditScreen(0x48); }
+void AuditPagePromptKind() { ui::MenuRun(&kPromptKindMenu, ui::MenuCount(kPromptKindItems), kPromptType, 0, 1, 0); }
+void AuditSimpleType() { RunSimple(kSimpleTypeItems, ui::MenuCount(kSimpleTypeItems), kTypeOfMessage); }
+void AuditSimpleRecord() { RunSimple(kSimpleRecordItems, ui::MenuCount(kSimpleRecordItems), kRecord); }
+void AuditSimpleModify() { RunSimple(kSimpleModifyItems, ui::MenuCount(kSimpleModifyItems), kNextKey); }
+TOLVERN_MENU_AUDIT(kEditMenu, "", AuditPageEdit);
+TOLVERN_MENU_AUDIT(kPromptKindMenu, "", AuditPagePromptKind);
+[[maybe_unused]] const bool kAuditSimple =
+    ui::MenuAuditRegister(__FILE__, "kSimpleTypeItems", kSimpleTypeItems, AuditSimpleType) &&
+    ui::MenuAuditRegister(__FILE__, "kSimpleRecordItems", kSimpleRecordItems, AuditSimpleRecord) &&
+    ui::MenuAuditRegister(__FILE__, "kSimpleModifyItems", kSimpleModifyItems, AuditSimpleModify);
+
+}  // namespace
 
 }  // namespace vocab

@@ -32,6 +32,7 @@
 #include "ui/display.h"
 #include "ui/display_keys.h"
 #include "ui/menu.h"
+#include "ui/menu_audit.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
 #include "vocabfiles/mti.h"
@@ -475,5 +476,13 @@ int ChooseSqpName(char* name, int size) {
 }
 
 void OverlayStartup() { ReadSqpList(); }
+
+// ---- the screen audit's openers (ui/menu_audit.h)
+namespace {
+
+void AuditPrograms() { RunProgramMenu(0, false); }
+TOLVERN_MENU_AUDIT(kProgramMenu, "", AuditPrograms);
+
+}  // namespace
 
 }  // namespace vocab

@@ -194,7 +194,7 @@ int FormatFunctionParams(char* out, int size, int style) {
     TextWriter w(out, size);
     const uint8_t code = CurrentCode;
     w.Add(style == 1 ? ' ' : style == 2 ? '<' : static_cast<char>(FUNCTION_MARK_OPEN));
-    w.Add(code < ui::FUNCTION_CODES ? ui::CurrentFunctionNames[code] : ui::CurrentFunctionNames[0]);
+    w.Add(ui::FunctionDisplayName(code < ui::FUNCTION_CODES ? code : 0));
     if (w.Room() >= 5) {
         const bool text_parameter = CurrentLead == EL_FUNCTION && IsParamFunction(code);
         const int args_present = CurrentLead == EL_FUNCTION_ARG1 ? 1 : CurrentLead == EL_FUNCTION_ARG2 ? 2 : 0;

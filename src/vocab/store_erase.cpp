@@ -23,6 +23,8 @@
 #include "ui/colour.h"
 #include "ui/display_keys.h"
 #include "ui/menu.h"
+#include "ui/menu_audit.h"
+#include "platform/msgbox.h"
 #include "ui/prompts.h"
 #include "ui/status.h"
 #include "ui/texts.h"
@@ -308,5 +310,17 @@ void StoreMidSeqCategoryOf(const uint8_t* sequence, int length) {
 }
 
 void StoreMidSeqCategory() { StoreMidSeqCategoryOf(nullptr, 0); }
+
+// ---- the screen audit's openers (ui/menu_audit.h)
+namespace {
+
+void AuditMidSequence() {
+    static constexpr uint8_t kSequence[] = {0};
+    plat::msgbox_script_answer(plat::IDYES);   // "not the beginning of an existing sequence": go on
+    StoreMidSeqCategoryOf(kSequence, 1);
+}
+TOLVERN_MENU_AUDIT(kMidMenu, "", AuditMidSequence);
+
+}  // namespace
 
 }  // namespace vocab

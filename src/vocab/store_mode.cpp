@@ -25,6 +25,7 @@
 #include "wordforms.h"
 #include "ui/colour.h"
 #include "ui/menu.h"
+#include "ui/menu_audit.h"
 #include "ui/prompts.h"
 #include "ui/status.h"
 #include "ui/texts.h"
@@ -317,10 +318,12 @@ void StoreOptNextKey(int action, int, const ui::MenuItem*) {
 }
 
 const ui::MenuItem kStoreItems[] = {
-    {StoreOptRecord, -1, 1, ui::KeyAt(2, 2), ui::SM_MENU_KEY, kRecord},
-    {StoreOptListen, -1, 1, ui::KeyAt(2, 3), ui::SM_MENU_KEY, kListen},
-    {StoreOptMessage, -1, 1, ui::KeyAt(1, 0), ui::SM_MENU_KEY, kSpellMessage},
-    {StoreOptImportSound, -1, 1, ui::KeyAt(2, 4), ui::SM_MENU_KEY, kImportSound},
+    // The three recording keys stand in row 3: in row 2 the message preview below the wide
+    // "Spell Message" key (row 2, columns 0 to 5) would cover them.
+    {StoreOptRecord, -1, 1, ui::KeyAt(3, 2), ui::SM_MENU_KEY, kRecord},
+    {StoreOptListen, -1, 1, ui::KeyAt(3, 3), ui::SM_MENU_KEY, kListen},
+    {StoreOptMessage, -1, 1, ui::KeyAt(1, 0), 11, kSpellMessage},
+    {StoreOptImportSound, -1, 1, ui::KeyAt(3, 4), ui::SM_MENU_KEY, kImportSound},
     {StoreOptChangeIcon, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, kChangeIcon},
     {StoreOptChangeLabel, -1, 1, ui::KeyAt(4, 2), ui::SM_MENU_KEY, kChangeLabel},
     {StoreOptMessageType, kTypeOfMessage, 2, ui::KeyAt(0, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
@@ -332,7 +335,7 @@ const ui::MenuItem kStoreItems[] = {
 const ui::MenuTab kStoreMenu = {0, kStoreItems};
 
 const ui::MenuItem kThemedItems[] = {
-    {StoreOptMessage, -1, 1, ui::KeyAt(2, 0), ui::SM_MENU_KEY, kSpellMessage},
+    {StoreOptMessage, -1, 1, ui::KeyAt(2, 0), 11, kSpellMessage},
     {StoreOptChangeIcon, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, kChangeIcon},
     {StoreOptChangeColor, -1, 1, ui::KeyAt(4, 3), ui::SM_MENU_KEY, kChangeColour},
     {StoreOptChangeLabel, -1, 1, ui::KeyAt(4, 2), ui::SM_MENU_KEY, kChangeLabel},
@@ -433,5 +436,29 @@ void StoreCmdWith(int mode, const uint8_t* sequence, int length) {
 }
 
 void StoreCmd(int edit) { StoreCmdWith(edit ? 1 : 0, nullptr, 0); }
+
+// ---- the screen audit's openers (ui/menu_audit.h): a new three-icon sequence
+namespace {
+
+constexpr uint8_t kAuditSequence[] = {141, 142, 143};
+
+void AuditStore() { StoreCmdWith(0, kAuditSequence, 3); }
+void AuditStoreThemed() {
+    const int32_t saved = ui::bSecondModifier;
+    ui::bSecondModifier = 1;
+    StoreCmdWith(0, kAuditSequence, 3);
+    ui::bSecondModifier = saved;
+}
+void AuditStoreType() { RunTable(kTypeItems, ui::MenuCount(kTypeItems), kChooseType); }
+void AuditStoreRecord() { RunTable(kRecordItems, ui::MenuCount(kRecordItems), kRecordListen); }
+void AuditStoreKey() { RunTable(kKeyItems, ui::MenuCount(kKeyItems), kSimpleModify); }
+
+TOLVERN_MENU_AUDIT(kStoreMenu, "", AuditStore);
+TOLVERN_MENU_AUDIT(kThemedMenu, "", AuditStoreThemed);
+[[maybe_unused]] const bool kAuditSimple = ui::MenuAuditRegister(__FILE__, "kTypeItems", kTypeItems, AuditStoreType) &&
+                                           ui::MenuAuditRegister(__FILE__, "kRecordItems", kRecordItems, AuditStoreRecord) &&
+                                           ui::MenuAuditRegister(__FILE__, "kKeyItems", kKeyItems, AuditStoreKey);
+
+}  // namespace
 
 }  // namespace vocab

@@ -4,6 +4,7 @@
 
 #include "platform/gdi.h"
 #include "ui/display.h"
+#include "ui/menu.h"
 #include "ui/fonts.h"
 #include "vocab/store.h"
 
@@ -28,6 +29,7 @@ void SplitPreviewLines(const char* text, char* first, char* second) {
 void DrawKeyMessagePreview(int location, const char* message, int below, const char* fallback) {
     const int row = (location >> 4) & 15, column = location & 15;
     const int x0 = 4 + column * 88, y0 = 182 + (row + (below ? 1 : 0)) * 91;
+    ui::MenuTracePanel(x0 + 5, y0, x0 + 5 + 495, y0 + 39, "message preview");
     ui::Draw3DFrame(x0 + 5, y0, 496, 40);
     ui::FillRectColor(x0 + 9, y0 + 4, x0 + 496, y0 + 35, ui::WHITE);
     char text[PREVIEW_TEXT_MAX + 1];

@@ -26,6 +26,7 @@
 #include "ui/display_keys.h"
 #include "ui/filebrws.h"
 #include "ui/menu.h"
+#include "ui/menu_audit.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
 #include "vocab/activity.h"
@@ -60,8 +61,7 @@ int32_t bToolHelpMode = 0;
 namespace {
 
 const char* ToolName(uint8_t code) {
-    const char* name = code < ui::FUNCTION_CODES ? ui::CurrentFunctionNames[code] : nullptr;
-    return name ? name : "";
+    return ui::FunctionDisplayName(code);
 }
 
 // An accented letter (or a letter or digit above "Z" after upper-casing): such first
@@ -677,5 +677,38 @@ int InsertFunctionElement(char* element, int size) {
     if (length > 0 && frame::TextEntryActive && ui::crntedit) ui::EditorAddText(ui::crntedit, element);
     return length;
 }
+
+// ---- the screen audit's openers (ui/menu_audit.h)
+namespace {
+
+void AuditTools() {
+    ui::MenuAuditPress({1, 1, 1, 1, 1, 1, 1});   // every page through "More Items"
+    ChooseTool();
+}
+void AuditKeySize() { ChooseActivateKey(); }
+void AuditKeyGrid45() {
+    ui::MenuAuditPress({0});
+    ChooseActivateKey();
+}
+void AuditKeyGrid60() {
+    ui::MenuAuditPress({1});
+    ChooseActivateKey();
+}
+void AuditKeyGrid84() {
+    ui::MenuAuditPress({2});
+    ChooseActivateKey();
+}
+void AuditMacros() { ChooseOutputMacro(); }
+void AuditPunctuation() { ChoosePunctuation(); }
+
+TOLVERN_MENU_AUDIT(kToolMenu, "", AuditTools);
+TOLVERN_MENU_AUDIT(kKeySizeMenu, "", AuditKeySize);
+TOLVERN_MENU_AUDIT(kKeyGridMenu, "45", AuditKeyGrid45);
+TOLVERN_MENU_AUDIT(kKeyGridMenu, "60", AuditKeyGrid60);
+TOLVERN_MENU_AUDIT(kKeyGridMenu, "84", AuditKeyGrid84);
+TOLVERN_MENU_AUDIT(kMacroMenu, "", AuditMacros);
+TOLVERN_MENU_AUDIT(kPunctuationMenu, "", AuditPunctuation);
+
+}  // namespace
 
 }  // namespace vocab

@@ -16,6 +16,7 @@
 #include "ui/display.h"
 #include "ui/display_keys.h"
 #include "ui/menu.h"
+#include "ui/menu_audit.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
 #include "wordforms.h"
@@ -218,5 +219,16 @@ int ChooseWordForms(const char* word, FormEntry* table) {
     plat::trace("forms", "chosen %d", chosen);
     return chosen;
 }
+
+// ---- the screen audit's openers (ui/menu_audit.h)
+namespace {
+
+void AuditWordForms() {
+    static FormEntry table[16] = {};
+    ChooseWordForms("walk", table);
+}
+TOLVERN_MENU_AUDIT(kFormMenu, "", AuditWordForms);
+
+}  // namespace
 
 }  // namespace vocab

@@ -9,6 +9,7 @@
 #include "ui/display_keys.h"
 #include "ui/filebrws.h"
 #include "ui/menu.h"
+#include "ui/menu_audit.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
 #include "vocab/activity.h"
@@ -273,5 +274,28 @@ void MemoryTransferMenu() {
     ui::MenuRun(noSeq ? &kTransferMenuNoSeq : &kTransferMenu, ui::MenuCount(kTransferItems), kPromptTransferMenu, 1, 1, 0);
     plat::trace("mti", "menu closed");
 }
+
+// ---- the screen audit's openers (ui/menu_audit.h)
+namespace {
+
+void AuditTransfer() { MemoryTransferMenu(); }
+void AuditSave() {
+    ui::MenuAuditPress({7});   // "Save Pages/Activities"
+    MemoryTransferMenu();
+}
+void WithoutSequences(void (*open)()) {
+    const int saved = frame::Globals.NoSequicon;
+    frame::GlobalSettingSet(frame::Globals.NoSequicon, 1, 0);
+    open();
+    frame::GlobalSettingSet(frame::Globals.NoSequicon, saved, 0);
+}
+void AuditTransferNoSeq() { WithoutSequences(AuditTransfer); }
+void AuditSaveNoSeq() { WithoutSequences(AuditSave); }
+TOLVERN_MENU_AUDIT(kTransferMenu, "", AuditTransfer);
+TOLVERN_MENU_AUDIT(kSaveMenu, "", AuditSave);
+TOLVERN_MENU_AUDIT(kTransferMenuNoSeq, "", AuditTransferNoSeq);
+TOLVERN_MENU_AUDIT(kSaveMenuNoSeq, "", AuditSaveNoSeq);
+
+}  // namespace
 
 }  // namespace vocabfiles

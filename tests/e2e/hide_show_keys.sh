@@ -32,7 +32,7 @@ status() { echo "tap $((795 - (2 - $1) * 88 + 40)) 90"; }
   echo idle
   key 3 4            # the key to define
   echo idle
-  item 2 5           # Hide/Show Keys
+  item 2 6           # Hide/Show Keys (0x26)
   echo idle
   status 0           # Hide All
   echo idle

@@ -16,7 +16,7 @@ root=$(page4_root) || exit 1
 sox -n -r 22050 -c 1 -b 16 "$WORK/tone.wav" synth 4 sine 1000 vol 0.5 || fail "sox cannot make the tone"
 
 # The sequence entry's first two icon keys, its OK in the status strip; in the store menu the
-# type's up arrow, "Record Message" and OK; in the recording panel its "Record Message".
+# type's up arrow, "Record Message" (row 3) and OK; in the recording panel its "Record Message".
 cat > "$WORK/s.txt" <<S
 idle
 tap 46 190
@@ -29,7 +29,7 @@ tap 660 100
 idle
 tap 486 190
 idle
-tap 222 372
+tap 222 463
 idle
 down 134 372
 wait 1500

@@ -187,7 +187,8 @@ TEST_F(MessageText, ExpandingShowsWhatTheMessageHolds) {
         {"\xA5\xAA\x21", Span("MOUSE-MOVE()")},
         {"\xA5\x1D\x4E", Span("SING()")},
         // A function without a name keeps its bytes.
-        {"\xA4\x34z", "\xA4\x34z"},
+        // The caret moves have no names: they show their arrows (52, back).
+        {"\xA4\x34z", "\xAB\x8E\x8F\xBBz"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Hex(c.bytes));

@@ -74,11 +74,14 @@ TEST_F(ToolList, LoadSqpOnlyInSqpModeAndTheListIsSorted) {
                     << ui::CurrentFunctionNames[list.codes[i - 1]] << " / " << ui::CurrentFunctionNames[list.codes[i]];
         }
     }
-    // English: the cursor moves (empty names) first, then the names in order.
+    // English: the names in order, the cursor moves last: they show their arrows, which sort
+    // after every other first character.
     ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
     vocab::BuildToolList(&list);
-    EXPECT_STREQ(ui::CurrentFunctionNames[list.codes[0]], "");
-    EXPECT_STREQ(ui::CurrentFunctionNames[list.codes[4]], "ABBREV-IATION-EXPANSION-OFF");
+    EXPECT_STREQ(ui::CurrentFunctionNames[list.codes[0]], "ABBREV-IATION-EXPANSION-OFF");
+    std::set<uint8_t> last(list.codes + list.count - 4, list.codes + list.count);
+    EXPECT_EQ(last, (std::set<uint8_t>{51, 52, 53, 54}));
+    for (uint8_t code : last) EXPECT_STRNE(ui::FunctionDisplayName(code), "") << int(code);
 }
 
 TEST_F(ToolList, NamesCompareByFirstCharactersThenWhole) {

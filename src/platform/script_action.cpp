@@ -1,0 +1,36 @@
+#include "script_action.h"
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+
+namespace plat {
+
+namespace {
+
+std::mutex g_lock;
+std::deque<std::string> g_waiting;
+std::atomic<uint64_t> g_posted{0}, g_done{0};
+
+}  // namespace
+
+void post_script_action(const std::string& action) {
+    std::lock_guard lk(g_lock);
+    g_waiting.push_back(action);
+    ++g_posted;
+}
+
+bool take_script_action(std::string* action) {
+    std::lock_guard lk(g_lock);
+    if (g_waiting.empty()) return false;
+    if (action) *action = g_waiting.front();
+    g_waiting.pop_front();
+    return true;
+}
+
+void script_action_done() { ++g_done; }
+
+uint64_t script_actions_posted() { return g_posted.load(); }
+uint64_t script_actions_done() { return g_done.load(); }
+
+}  // namespace plat

@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""The screen audit's check of a trace (tests/e2e/menu_audit.sh).
+
+Reads the "menu" lines the program writes while "audit menus N" opens every registered menu
+table, and reports every item that has a caption but shows none of it, an item outside the
+800 x 600 screen, two items that cover each other, a preview panel over an item, and a
+registered table its opener never reached. Usage: menu_audit.py [--known FILE] TRACE [TRACE ...];
+prints the faults, one a line, and exits 1 when there is any not in the known list.
+"""
+import re
+import sys
+
+DRAW = re.compile(r'^menu draw (\d+) 0x([0-9A-F]{2}) (-?\d+) (-?\d+) (\d+)x(\d+) "((?:[^"\\]|\\.)*)" "((?:[^"\\]|\\.)*)"$')
+PREVIEW = re.compile(r'^menu preview (-?\d+) (-?\d+) (-?\d+) (-?\d+) (.*)$')
+LANGUAGES = {0: "English", 1: "German", 2: "French", 3: "Spanish"}
+
+
+def unescape(text):
+    out = bytearray()
+    i = 0
+    raw = text.encode("latin-1", "replace")
+    while i < len(raw):
+        c = raw[i]
+        if c == 0x5C and i + 1 < len(raw):
+            n = raw[i + 1]
+            if n == ord("x") and i + 3 < len(raw):
+                out.append(int(raw[i + 2:i + 4], 16))
+                i += 4
+                continue
+            out.append(n)
+            i += 2
+            continue
+        out.append(c)
+        i += 1
+    return out.decode("latin-1")
+
+
+def words(text):
+    return [w for w in re.split(r"[\s|/]+", text.lower()) if re.search(r"\w", w)]
+
+
+def overlap(a, b):
+    return a[0] <= b[2] and b[0] <= a[2] and a[1] <= b[3] and b[1] <= a[3]
+
+
+class Screen:
+    def __init__(self, where):
+        self.where = where
+        self.items = {}
+        self.previews = []
+        self.blanks = set()
+
+
+def check_screen(screen, faults):
+    items = screen.items
+    for i, it in sorted(items.items()):
+        name = '%s item %d at 0x%02X "%s"' % (screen.where, i, it["key"], it["caption"].replace("\n", " "))
+        x0, y0, x1, y1 = it["rect"]
+        if x0 < 0 or y0 < 0 or x1 > 799 or y1 > 599:
+            faults.append("%s: off the screen (%d,%d)-(%d,%d)" % (name, x0, y0, x1, y1))
+        if (i, it["key"]) in screen.blanks and not it["shown"].strip():
+            faults.append("%s: its option function draws an empty text on it" % name)
+        if it["caption"].strip():
+            if not it["shown"].strip():
+                faults.append("%s: draws no text" % name)
+            else:
+                shown = set(words(it["shown"]))
+                missing = [w for w in words(it["caption"]) if w not in shown]
+                if missing:
+                    faults.append('%s: shows "%s", not %s' % (name, it["shown"].replace("\n", " / "), " ".join(missing)))
+        for j, other in sorted(items.items()):
+            if j > i and overlap(it["rect"], other["rect"]):
+                faults.append('%s: covered by item %d at 0x%02X "%s"' % (name, j, other["key"], other["caption"].replace("\n", " ")))
+        for p in screen.previews:
+            if overlap(it["rect"], p[:4]):
+                faults.append("%s: covered by the %s panel (%d,%d)-(%d,%d)" % (name, p[4], *p[:4]))
+
+
+def audit(paths):
+    faults = []
+    tables = 0
+    for path in paths:
+        language = "?"
+        table = "?"
+        stack = []
+        current = None
+        with open(path, encoding="latin-1") as f:
+            for line in f:
+                line = line.rstrip("\n")
+                if not line.startswith("menu "):
+                    continue
+                if line.startswith("menu audit start language "):
+                    language = LANGUAGES.get(int(line.split()[4]), "?")
+                    continue
+                if line.startswith("menu audit table "):
+                    table = line.split()[4]
+                    tables += 1
+                    continue
+                m = re.match(r"^menu audit done (\S+) reached (-?\d+)$", line)
+                if m:
+                    if m.group(2) == "0":
+                        faults.append("%s %s: the audit's opener never showed the table" % (language, m.group(1)))
+                    continue
+                if line.startswith("menu open "):
+                    stack.append(current)
+                    current = Screen("%s %s" % (language, table))
+                    continue
+                if line.startswith("menu close "):
+                    if current is not None:
+                        check_screen(current, faults)
+                    current = stack.pop() if stack else None
+                    continue
+                if line.startswith("menu drawall "):
+                    if current is not None:
+                        check_screen(current, faults)
+                    current = Screen("%s %s" % (language, table))
+                    continue
+                m = DRAW.match(line)
+                if m and current is not None:
+                    x, y, w, h = (int(m.group(k)) for k in (3, 4, 5, 6))
+                    current.items[int(m.group(1))] = {
+                        "key": int(m.group(2), 16),
+                        "rect": (x, y, x + w - 1, y + h - 1),
+                        "caption": unescape(m.group(7)),
+                        "shown": unescape(m.group(8)),
+                    }
+                    continue
+                m = re.match(r"^menu blank (\d+) 0x([0-9A-F]{2})$", line)
+                if m and current is not None:
+                    current.blanks.add((int(m.group(1)), int(m.group(2), 16)))
+                    continue
+                m = PREVIEW.match(line)
+                if m and current is not None:
+                    current.previews.append(tuple(int(m.group(k)) for k in (1, 2, 3, 4)) + (m.group(5),))
+        if current is not None:
+            check_screen(current, faults)
+    # One fault once, however often its screen was drawn.
+    seen = []
+    for f in faults:
+        if f not in seen:
+            seen.append(f)
+    return tables, seen
+
+
+if __name__ == "__main__":
+    args = sys.argv[1:]
+    known = set()
+    if args[:1] == ["--known"]:
+        # Faults found and not fixed yet, one a line as printed ("#" starts a comment): they
+        # are listed, not counted; a known fault that no longer occurs is reported, so that the
+        # list only shrinks.
+        with open(args[1], encoding="utf-8") as f:
+            known = {l.rstrip("\n") for l in f if l.strip() and not l.startswith("#")}
+        args = args[2:]
+    count, found = audit(args)
+    new = [f for f in found if f not in known]
+    gone = sorted(known - set(found))
+    for fault in new:
+        print(fault)
+    for fault in gone:
+        print("fixed, drop it from the known faults: " + fault)
+    print("%d tables audited, %d faults, %d of them known" % (count, len(found), len(found) - len(new)), file=sys.stderr)
+    sys.exit(1 if new or gone or count == 0 else 0)
