@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# shoot.sh TOLVERN IMAGE OUT: the screens a person sees on a fresh device of the default image,
+# as PNG files in OUT (one per screen, named after it), in a few headless runs:
+#   tour      the start screen, the soft key pad (F9), the toolbox (F9 F9), every page of the
+#             first vocabulary (through the page keys of the icon keyboard and the pages, back
+#             through the toolbox's GOTO-HOME each time) and the first page after its first key
+#             was pressed ten times (screens.py tour)
+#   toolbox   the first screen of every toolbox key that opens a menu or screen of its own, and
+#             the icon chooser on one category
+#   area      the user area menu's More Items and, from there, the user keys menu
+#   browser   the file browser of "Load One User Area" on a folder of MTI files
+#   store     the Store menu on an icon sequence that holds a message, and (assign) the ASSIGN
+#             CORE KEY screen, reached through the soft key pad's user keys set to those functions
+#   keyboard  the icon keyboard after one of its keys was pressed ten times
+#   language  the start screen and the toolbox (whose keys show their functions' names in the
+#             screen language) in German, French and Spanish (the Language setting)
+# Everything runs on the program's virtual clock, so the pictures are the same every time.
+set -u
+TOLVERN="$1"
+IMAGE="$2"
+OUT="$3"
+HERE="$(cd "$(dirname "$0")" && pwd)"
+DATA="$HERE/../../../data"
+SCREENS="$HERE/screens.py"
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+# The file browser shows the files' dates in the host's local time.
+export TZ=UTC
+mkdir -p "$OUT"
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# A fresh device root of the image, started once so that it holds the settings of user area 1.
+base="$WORK/base"
+mkdir -p "$base"
+cp -r "$IMAGE/." "$base/"
+printf 'idle\nquit\n' > "$WORK/first.txt"
+"$TOLVERN" --root "$base" --script "$WORK/first.txt" 2>/dev/null || fail "first start: status $?"
+settings="Storage Card/VOC/SETTINGS.1"
+[ -f "$base/$settings" ] || fail "no settings file after the first start"
+
+# run NAME SCRIPT: the script on a copy of the fresh root (prepared by the caller when it exists).
+run() {
+  local root="$WORK/root-$1"
+  [ -d "$root" ] || { mkdir -p "$root" && cp -r "$base/." "$root/"; }
+  "$TOLVERN" --root "$root" --script "$2" --trace "$WORK/$1.trace" 2> "$WORK/$1.err" ||
+    fail "$1: exit status $? ($(tail -3 "$WORK/$1.err"))"
+}
+new_root() {
+  mkdir -p "$WORK/root-$1"
+  cp -r "$base/." "$WORK/root-$1/"
+  echo "$WORK/root-$1"
+}
+# The centre of key place ROW COLUMN of the 5 x 9 grid (menus use the same grid).
+tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
+# The place of a toolbox key by its function.
+tool() {
+  awk -F'\t' -v f="$1" '$1 !~ /^#/ && $3 == f && $4 ~ /T/ { print $1, $2 }' "$DATA/vocab/toolbox.tsv"
+}
+shot() { echo "screenshot $OUT/$1.png"; }
+
+# ---- tour
+python3 "$SCREENS" tour "$DATA" "$OUT" "$WORK/tour.txt" "$WORK/tour.manifest" --pad --presses 10 || fail "the tour"
+run tour "$WORK/tour.txt"
+
+# ---- toolbox: each key that opens a menu or a screen of its own (a function that only sets
+# something, or leaves the toolbox, has no picture; a menu not built yet leaves the toolbox on
+# the screen, so its picture changes once it is), then the icon chooser on a category.
+{
+  echo idle; echo key F9; echo idle; echo key F9; echo idle
+  for f in SETTINGS-MENU SPEECH-MENU ACCESS-METHOD-MENU TRANSFER-MEMORY-MENU USER-AREA-MENU CLOCK-MENU \
+           NOTEBOOK-MENU CALCULATOR FILE-ORGANIZER PAGE-MENU CREATE-PAGE MODIFY-PAGE DELETE-PAGE \
+           CREATE-ACTIVITY MODIFY-ACTIVITY WORD-PREDICT-MENU DICTIONARY-MENU MP3-PLAYER-MENU IR-SETUP-MENU \
+           ZIRERURURI-DIVEVAV-MENU REVIEW-VOCAB-MENU RAVU-ZERAV REMINDERS-MENU HELP BROWSE-ICONS; do
+    place=$(tool "$f")
+    [ -n "$place" ] || fail "no toolbox key $f in toolbox.tsv"
+    tap $place; echo idle
+    shot "toolbox-$(tr 'A-Z' 'a-z' <<< "$f")"
+    [ "$f" = BROWSE-ICONS ] || { echo key Escape; echo idle; }
+  done
+  # The chooser's second category.
+  tap 0 1; echo idle
+  shot icon-chooser-category
+  echo quit
+} > "$WORK/toolbox.txt"
+run toolbox "$WORK/toolbox.txt"
+
+# ---- area: the user area menu, its More Items (the key left of Cancel) and Modify User Keys.
+{
+  echo idle; echo key F9; echo idle; echo key F9; echo idle
+  tap $(tool USER-AREA-MENU); echo idle
+  tap 4 6; echo idle
+  shot user-area-more-items
+  tap 0 1; echo idle
+  shot user-keys-menu
+  echo quit
+} > "$WORK/area.txt"
+run area "$WORK/area.txt"
+
+# ---- browser: the default image's MTI files on the USB disk, with a fixed date.
+root=$(new_root browser)
+mkdir -p "$root/USB Storage"
+cp "$IMAGE/Storage Card/VOC/DEFAULT/"*.mti "$root/USB Storage/"
+touch -d "2025-06-02 12:00:00 UTC" "$root/USB Storage/"*.mti
+# "Load One User Area" (first column, third row), area 2 (second row), Yes to erasing it first.
+{
+  echo idle; echo key F9; echo idle; echo key F9; echo idle
+  tap $(tool TRANSFER-MEMORY-MENU); echo idle
+  tap 2 0; echo idle
+  echo answer 6
+  tap 1 1; echo idle
+  shot file-browser-mti
+  echo quit
+} > "$WORK/browser.txt"
+run browser "$WORK/browser.txt"
+
+# ---- store: user key 1 holds STORE-CORE (114), user key 3 ASSIGN-CORE-KEYS (18).
+root=$(new_root store)
+sed -i -e 's/^Udk1=[0-9A-F]*\r$/Udk1=A472\r/' -e 's/^Udk3=[0-9A-F]*\r$/Udk3=A412\r/' "$root/$settings"
+grep -q $'^Udk1=A472\r$' "$root/$settings" || fail "no user key setting to change"
+cp -r "$root" "$WORK/root-assign"
+# The pad's keys are the rows 1 to 3 of its column. The sequence "talk" "hello" holds a
+# message; OK is the middle key of the status strip.
+{
+  echo idle
+  echo key F9; echo idle
+  tap 1 0; echo idle
+  tap 1 1; echo idle
+  tap 1 2; echo idle
+  echo "tap 660 100"; echo idle
+  shot store-menu
+  echo quit
+} > "$WORK/store.txt"
+run store "$WORK/store.txt"
+# ASSIGN CORE KEY on the "hello" key.
+{
+  echo idle
+  echo key F9; echo idle
+  tap 3 0; echo idle
+  tap 1 2; echo idle
+  shot assign-core-key
+  echo quit
+} > "$WORK/assign.txt"
+run assign "$WORK/assign.txt"
+
+# ---- keyboard: "hello" ten times (two presses say "Hi there!").
+{
+  echo idle
+  for i in 1 2 3 4 5 6 7 8 9 10; do tap 1 2; echo idle; done
+  shot keyboard-10-presses
+  echo quit
+} > "$WORK/keyboard.txt"
+run keyboard "$WORK/keyboard.txt"
+
+# ---- language: the Language setting of user area 1 (1 German, 2 French, 3 Spanish).
+for l in 1:de 2:fr 3:es; do
+  root=$(new_root "lang-${l#*:}")
+  sed -i -e "s/^Language=[0-9]*\r$/Language=${l%%:*}\r/" "$root/$settings"
+  grep -q "^Language=${l%%:*}"$'\r$' "$root/$settings" || fail "no Language setting to change"
+  printf 'idle\n%s\nkey F9\nidle\nkey F9\nidle\n%s\nquit\n' "$(shot "start-${l#*:}")" "$(shot "toolbox-${l#*:}")" \
+    > "$WORK/lang.txt"
+  run "lang-${l#*:}" "$WORK/lang.txt"
+done
