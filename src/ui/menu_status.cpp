@@ -7,6 +7,7 @@
 #include "status.h"
 #include "frame/crt.h"
 #include "frame/io.h"
+#include "language/wp_displ.h"
 #include "menu.h"
 #include "texts.h"
 
@@ -50,6 +51,9 @@ void StatusKeysClear() {
     bStatusKeysShown = 0;
     frame::KeyPressCancel();
     if (KeyShownPressed()) ClearKeyPressed(frame::KeyHit{});
+    // The keys covered the status panel (its labels and the clock among them): the panel is
+    // drawn again where they stood, unless the prediction list holds the strip.
+    if (!language::bPredListShown) DrawStatusPanel();
     RedrawStatusArea();
 }
 

@@ -463,7 +463,9 @@ void RestoreScreenState(const uint8_t state[SCREEN_STATE_SIZE]) {
         ui::ClearScreen(0);
         frame::InputFlush();
         language::SeqReset(1, 1, 0);
-        if (mode != frame::SPCOM_ICON_SEQUENCE) RedrawKeys(0);
+        // In communication mode too: the screen was just cleared and the icon sequence reset
+        // draws nothing, so without this the icon keyboard would stay an empty grid.
+        RedrawKeys(0);
         access_methods::ScanRestart();
         access_methods::LedStateRestore();
         CommReturnPage = back;

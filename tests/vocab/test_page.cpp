@@ -448,6 +448,17 @@ TEST_F(PageScreen, TheScreenStateBringsThePageAndModeBack) {
     RestoreScreenState(comm);
     EXPECT_EQ(int32_t(frame::status.SpCom), frame::SPCOM_ICON_SEQUENCE);
     EXPECT_EQ(int32_t(frame::status.CrntPage), 0) << "no home page: communication mode";
+    // Back from a sub-screen of communication mode (Store mode ends so): the screen is cleared
+    // and the icon keyboard drawn again, not left an empty grid.
+    auto grid_draws = [&] {
+        std::ifstream f(trace_path_);
+        int n = 0;
+        for (std::string l; std::getline(f, l);) n += l.rfind("seqkeys drawn ", 0) == 0 && l != "seqkeys drawn 0";
+        return n;
+    };
+    const int before = grid_draws();
+    RestoreScreenState(comm);
+    EXPECT_EQ(grid_draws(), before + 1);
 }
 
 // ---------------------------------------------------------------- drawing
