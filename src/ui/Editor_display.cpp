@@ -326,6 +326,10 @@ void EditorScrollBar(Editor* ed) {
     }
 }
 
+namespace {
+constexpr int kMessagePanelBottom = 68;
+}  // namespace
+
 void EditorPaint(Editor* ed) {
     if (!ed || !ed->m_pText || !ed->bIsVisible()) return;
     access_methods::LedStateSave();
@@ -342,6 +346,10 @@ void EditorPaint(Editor* ed) {
         FillRectColor(left, bottom, right, bottom, BLACK);
         FillRectColor(left, top, left, bottom, BLACK);
         FillRectColor(right, top, right, bottom, BLACK);
+        // The message panel reaches y 68, a row below the message window: a menu's message line
+        // that stood there leaves no grey row under the window.
+        if (ed->m_iKind == EDIT_WORKSPACE && top == 0 && bottom < kMessagePanelBottom)
+            FillRectColor(0, bottom + 1, SCREEN_WIDTH - 1, kMessagePanelBottom, WHITE);
         ed->m_bFramed = 1;
         EditorClearCache();
     }
