@@ -89,7 +89,19 @@ void KeyEditDraw() {
     const int place = KEY_EDIT_PREVIEW_PLACE;
     const int x = (place & 15) * 88 + 5, y = ((place >> 4) & 15) * 91 + 146;
     ui::MenuTracePanel(x, y, x + 85, y + 87, "key preview");
-    ui::MenuKeyText(place, 1, KeyEditPreviewText(), 1, KeyEditState.colour, 0);
+    // The key as the grid will show it: its picture, its colour and the text it shows. Its
+    // picture stays out of the icon cache, whose slot of this place belongs to the grid's key.
+    ui::KeyDef key;
+    ui::KeyDefInit(&key);
+    key.defined = 2;
+    key.row = (place >> 4) & 15;
+    key.column = place & 15;
+    key.keytype = 1;
+    key.no_cache = 1;
+    key.color = KeyEditState.colour;
+    Copy(key.icon, sizeof key.icon, KeyEditState.iconName);
+    Copy(key.label, sizeof key.label, KeyEditPreviewText());
+    ui::DrawKey(&key, 0);
 }
 
 void KeyEditIconOpt(int action, int, const ui::MenuItem*) {
