@@ -27,13 +27,16 @@ namespace language {
 
 namespace {
 
-// The screen area under the panel that is saved before it is drawn and put back after.
-constexpr int kSaveX = 4, kSaveY = 73, kSaveWidth = 670, kSaveHeight = 70;
-// The panel: from (x + 4, 73) to (x + 246, 134), edges inclusive.
-constexpr int kPanelTop = 73, kPanelBottom = 134, kPanelLeft = 4, kPanelRight = 246;
+// The panel, edges inclusive. Beside the prediction list, which takes the left of the top
+// strip, it stands right of the list over the gauges. Otherwise it stands in the strip's free
+// room below the clock, right of the gauges and left of the lamps, so that the page title
+// stays readable while it shows.
+struct PanelPlace {
+    int left, top, right, bottom;
+};
+constexpr PanelPlace kPanelBesidePrediction{424, 73, 666, 134};
+constexpr PanelPlace kPanelPlain{520, 95, 764, 134};
 constexpr int kTextInset = 5;
-constexpr int kPanelFont = 3;
-constexpr int kLeftPlain = 139, kLeftBesidePrediction = 420;
 constexpr uint32_t kPanelColour = 65535;   // red and green full, blue 0
 constexpr int kToolboxPage = 3;
 
@@ -43,6 +46,7 @@ std::atomic<bool> shown{false};
 // The panel up shows the pending text (a new text set since is drawn by the next show).
 std::atomic<bool> drawn{false};
 ui::SavedArea saved;   // ProgramLock
+PanelPlace panel = kPanelPlain;   // where the panel up stands; ProgramLock
 
 // A text for a trace line, quoted characters escaped.
 std::string Escaped(const char* text) {
@@ -100,17 +104,22 @@ int ShowSystemMessage() {
     if (shown && drawn) return 1;   // the panel is up with this text; its timer runs on
     frame::ProgramLockGuard program;
     std::lock_guard<plat::RecursiveLock> highlight(access_methods::HighlightLock());
-    // A panel still up keeps the screen saved under it; saving again would keep the panel.
-    if (!shown) ui::ScreenAreaSave(saved, kSaveX, kSaveY, kSaveWidth, kSaveHeight);
-    const int x = bPredListShown && frame::status.CrntPage != kToolboxPage ? kLeftBesidePrediction : kLeftPlain;
-    ui::FillRectColor(x + kPanelLeft, kPanelTop, x + kPanelRight, kPanelBottom, kPanelColour);
+    // A panel still up keeps the screen saved under it, and its place; saving again would
+    // keep the panel.
+    if (!shown) {
+        panel = bPredListShown && frame::status.CrntPage != kToolboxPage ? kPanelBesidePrediction : kPanelPlain;
+        ui::ScreenAreaSave(saved, panel.left, panel.top, panel.right - panel.left + 1, panel.bottom - panel.top + 1);
+    }
+    ui::FillRectColor(panel.left, panel.top, panel.right, panel.bottom, kPanelColour);
     // The text routine takes fewer than 255 bytes; the panel shows no more than that anyway.
     char text[ui::BUF256 - 1];
     const size_t n = strnlen(sysmsgbuf, sizeof text - 1);
     memcpy(text, sysmsgbuf, n);
     text[n] = 0;
-    const plat::Rect rect{x + kPanelLeft + kTextInset, kPanelTop, x + kPanelRight + 1 - kTextInset, kPanelBottom + 1};
-    ui::DrawTextInRect(kPanelColour, 0, kPanelFont, text, rect, plat::DT_CENTER | plat::DT_VCENTER | plat::DT_WORDBREAK);
+    // A text too long for the panel takes a smaller font, broken at words.
+    plat::Rect rect{panel.left + kTextInset, panel.top, panel.right + 1 - kTextInset, panel.bottom + 1};
+    const int font = ui::FitWrappedText({3, 9, 8}, text, sizeof text, &rect);
+    ui::DrawTextInRect(kPanelColour, 0, font, text, rect, plat::DT_CENTER | plat::DT_VCENTER | plat::DT_WORDBREAK);
     shown = true;
     drawn = true;
     plat::trace("sysmsg", "show \"%s\"", Escaped(sysmsgbuf).c_str());
@@ -129,7 +138,7 @@ void HideSystemMessage() {
     if (ui::SysMsgTimer >= 0) frame::TimerStop(ui::SysMsgTimer);
     if (!shown) return;
     shown = false;
-    ui::ScreenAreaRestore(saved, kSaveX, kSaveY);
+    ui::ScreenAreaRestore(saved, panel.left, panel.top);
     plat::trace("sysmsg", "hide");
 }
 

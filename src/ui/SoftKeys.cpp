@@ -133,8 +133,7 @@ uint32_t darker(uint32_t rgb, int step) {
     return ch(0) | ch(8) << 8 | ch(16) << 16;
 }
 
-// Lays the picture's pixels over the key: with its alpha over what is there (transparent), or
-// over the colour's RGB part.
+// Lays the picture's pixels with their alpha over the key's colour, at the key's icon place.
 void draw_tools_picture(plat::DC& dc, int x, int y, uint32_t colour) {
     PicMemImage picture;
     try {
@@ -149,17 +148,14 @@ void draw_tools_picture(plat::DC& dc, int x, int y, uint32_t colour) {
         plat::trace("softkeys", "no Tools key picture: %s", e.what());
         return;
     }
-    const bool transparent = (colour & 0x80000000u) != 0;
-    const plat::Colour under = colour & 0xFFFFFF;
     const int width = picture.GetWidth(), height = picture.GetHeight();
-    // What lies under the picture, laid over in a work bitmap and put back.
+    // The picture stands in the place of the key's icon, on the key's colour where it is
+    // transparent: the icon drawn there before does not show through.
+    const plat::Colour under = colour & 0xFFFFFF;
     plat::Bitmap work = plat::Bitmap::create(width, height, plat::PixelFormat::Bgrx32);
     if (!work.valid()) return;
     plat::DC wdc(work);
-    if (transparent)
-        wdc.blit(0, 0, width, height, dc, x, y);
-    else
-        wdc.fill_rect_inclusive(0, 0, width - 1, height - 1, under);
+    wdc.fill_rect_inclusive(0, 0, width - 1, height - 1, under);
     for (int row = 0; row < height; ++row) {
         const uint8_t* line = picture.GetLine(row);
         for (int column = 0; column < width; ++column) {
@@ -541,6 +537,9 @@ void draw_soft_key_as(int key, int position, const char* message, int length, co
     def.defined = length > 0;
     def.x = def.column * KEY_GRID_PITCH_X + KEY_GRID_LEFT;
     def.y = def.row * KEY_GRID_PITCH_Y + KEY_GRID_TOP - (dc ? SOFTKEY_PAD_Y : 0);
+    // The icon cache belongs to the grid's key places: the pad's keys lie over places 0x00 to
+    // 0x30 of the screen below and would take (and leave) the icons cached for those.
+    def.no_cache = 1;
     if (def.icon[0] == 0) {
         // Without an icon the key shows its text: the label, or without one the first 32
         // characters of the message.

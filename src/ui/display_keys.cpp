@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "SoftKeys.h"
 #include "display_internal.h"
@@ -529,8 +530,14 @@ void DrawTextLabelKey(int x, int y, int keytype, const char* text, uint32_t colo
     FillRectColor(rect.left, rect.top, rect.right - 1, rect.bottom - 1, background, dc);
     char buf[BUF256];
     copy_text(buf, sizeof buf - 4, text, strlen(text));
+    // The largest font from the key's down to the smallest that holds every word and line; a
+    // word not even the smallest holds is broken across lines, never cut at both ends.
+    int fonts[NUM_FONTS];
+    size_t count = 0;
+    for (int f = font; f >= (smallest >= 1 ? smallest : font) && count < std::size(fonts); --f) fonts[count++] = f;
+    font = FitWrappedText(fonts, count, buf, sizeof buf, &rect);
     DrawTextInRect(background, text_colour, font, buf, rect,
-                   plat::DT_CENTER | plat::DT_VCENTER | plat::DT_WORDBREAK | DT_TRANSPARENT, smallest, dc);
+                   plat::DT_CENTER | plat::DT_VCENTER | plat::DT_WORDBREAK | DT_TRANSPARENT, -1, dc);
 }
 
 void DrawKeyLabel(int x, int y, int keytype, const char* text, int fill, uint32_t colour, int highlight,
@@ -570,8 +577,21 @@ void DrawKeyLabel(int x, int y, int keytype, const char* text, int fill, uint32_
         }
         const uint32_t rgb = paint & RGB_MASK;
         FillRectColor(rect.left - 3, rect.top - 2, rect.right - 1 + 3, rect.bottom - 1 + 2, rgb, dc);
-        DrawTextInRect(rgb, highlight ? red : ContrastTextColor(rgb), text_font, buf, rect,
-                       plat::DT_CENTER | plat::DT_VCENTER | plat::DT_WORDBREAK | DT_TRANSPARENT, -1, dc);
+        // A label too wide or too long for the key takes a smaller font, and only a word that
+        // not even the smallest holds is broken across lines: never drawn cut at both ends.
+        // A word a little too wide may use one of the three pixels the box has beside the text.
+        bool fits = false;
+        plat::Rect room = rect;
+        if (keytype >= 2 && keytype <= 4)
+            text_font = FitWrappedText({6, 5, 4, 3, 2}, buf, sizeof buf, &room, 1, &fits);
+        else
+            text_font = FitWrappedText({2, 8}, buf, sizeof buf, &room, 1, &fits);
+        // A label that fits is not clipped: a bold glyph's ink may reach a pixel past its
+        // advance, into the filled margin around the text.
+        DrawTextInRect(rgb, highlight ? red : ContrastTextColor(rgb), text_font, buf, room,
+                       plat::DT_CENTER | plat::DT_VCENTER | plat::DT_WORDBREAK | DT_TRANSPARENT |
+                           (fits ? plat::DT_NOCLIP : 0u),
+                       -1, dc);
         return;
     }
 

@@ -179,11 +179,15 @@ void RefillAndRedraw(const char* folder) {
 // The entry index of an entry key's place.
 int EntryAtKey(int key) { return Browser.m_iPageTop + (key >> 4) * 3 + (key & 15) / 3; }
 
+// "Selected Files: N, Page P of Q" in the grid's top margin, above the first row of entries:
+// drawn after their keys, whose frames reach up into the margin.
 void DrawStatusLine() {
     char line[128];
     const int page = Browser.m_iPageTop / BROWSE_PAGE + 1;
     const int pages = Browser.m_iCount > 0 ? (Browser.m_iCount - 1) / BROWSE_PAGE + 1 : 1;
     snprintf(line, sizeof line, TXT[P_SELECTED_FILES], int(Browser.m_iChosen), page, pages);
+    const int length = static_cast<int>(strlen(line));
+    MenuTracePanel(13 - 2, 139, 13 + 8 * length + 1, 139 + 11, "status line");
     MenuDrawTextAt(13, 139, BLACK, GRID_COLOR, line, 1, 2);
 }
 
@@ -221,7 +225,12 @@ void EntryDetails(const BrowseEntry& e, char* out, size_t size) {
     FormatFileDetails(e.name, got ? header : nullptr, got, t.year, t.month, t.day, found[0].size, out, size);
 }
 
+// What stands between the fields of the details line.
+constexpr char kDetailsSeparator[] = "   ";
+
 // The details panel of an entry key: a white cell with the name, the details line and the mark.
+// Details too wide for one line (an MTI file's family and kind before its date and size) take
+// two, the date and size on the second, under the name moved up.
 void DrawVocabFileInfo(int key) {
     const BrowseEntry* e = Browser.Entry(EntryAtKey(key));
     if (!e) return;
@@ -229,13 +238,35 @@ void DrawVocabFileInfo(int key) {
     const int x = (key & 15) * 88 + KEY_GRID_LEFT + r.dx, y = (key >> 4) * 91 + KEY_GRID_TOP + r.dy;
     FillRectColor(x + 2, y + 2, x + r.width - 3, y + r.height - 3, WHITE);
     DrawMark(x + 4, y + 6, *e);
-    DrawTextInRect(WHITE, BLACK, 3, e->name, plat::Rect{x + 28, y + 3, x + r.width - 4, y + 30},
-                   plat::DT_LEFT | plat::DT_SINGLELINE | plat::DT_VCENTER | DT_CUT_ELLIPSIS);
     char details[160];
     EntryDetails(*e, details, sizeof details);
-    if (details[0])
-        DrawTextInRect(WHITE, BLACK, 1, details, plat::Rect{x + 28, y + 31, x + r.width - 4, y + r.height - 3},
-                       plat::DT_LEFT | plat::DT_SINGLELINE | DT_CUT_ELLIPSIS);
+    const int left = x + 28, right = x + r.width - 4;
+    // Each text is cut to the width first, and then drawn unclipped: a first letter whose ink
+    // reaches a pixel left of its place ("T") keeps it, on the cell's white.
+    const auto draw = [&](int font, const char* text, int top, int bottom, unsigned flags) {
+        DrawTextInRect(WHITE, BLACK, font, text, plat::Rect{left, top, right, bottom},
+                       plat::DT_LEFT | plat::DT_SINGLELINE | plat::DT_NOCLIP | DT_CUT_ELLIPSIS | flags);
+    };
+    const bool two_lines = details[0] && GetFontHandle(1).text_width(details) > right - left;
+    const int line = GetFontLineHeight(1), bottom = y + r.height - 3;
+    const int name_bottom = two_lines ? bottom - 2 * line : y + 30;
+    draw(3, e->name, two_lines ? y + 2 : y + 3, name_bottom, plat::DT_VCENTER);
+    if (!details[0]) return;
+    if (!two_lines) {
+        draw(1, details, y + 31, bottom, 0);
+        return;
+    }
+    // The date begins after the last field separator but one ("   ", see FormatFileDetails).
+    const std::string text = details;
+    const size_t size_at = text.rfind(kDetailsSeparator);
+    const size_t date_at = size_at == std::string::npos || size_at == 0 ? std::string::npos
+                                                                          : text.rfind(kDetailsSeparator, size_at - 1);
+    if (date_at == std::string::npos) {
+        draw(1, details, name_bottom, name_bottom + line, 0);
+        return;
+    }
+    draw(1, text.substr(0, date_at).c_str(), name_bottom, name_bottom + line, 0);
+    draw(1, text.substr(date_at + strlen(kDetailsSeparator)).c_str(), name_bottom + line, bottom, 0);
 }
 
 void Recount() {
@@ -247,6 +278,9 @@ void Recount() {
 void EntryOption(int action, int key, const MenuItem*) {
     if (action == MENU_DRAW) {
         DrawVocabFileInfo(key);
+        // The last entry of the first row puts the status line over the frames drawn below it.
+        const int index = EntryAtKey(key);
+        if ((key >> 4) == 0 && index == std::min(Browser.m_iPageTop + 2, Browser.m_iCount - 1)) DrawStatusLine();
         return;
     }
     const int index = EntryAtKey(key);
@@ -388,7 +422,6 @@ void CancelOption(int action, int, const MenuItem*) {
 
 void OkOption(int action, int, const MenuItem*) {
     if (action == MENU_DRAW) {
-        DrawStatusLine();
         RestartMediaTimer();
         return;
     }
@@ -821,7 +854,7 @@ void FormatFileDetails(const char* name, const uint8_t* header, size_t header_si
         }
         if (shown) {
             details += TXT[shown];
-            details += "   ";
+            details += kDetailsSeparator;
         }
     }
     char date[48];

@@ -11,6 +11,7 @@
 #include <string>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string_view>
 
 #include "display.h"
@@ -435,6 +436,201 @@ int DrawTextShrink(int* font, const char* text, const plat::Rect& rect, int smal
         --*font;
     }
     return fits(*font) ? 1 : 0;
+}
+
+namespace {
+
+bool IsLetter(unsigned char c) { return (frame::CharClass[c] & (frame::CC_UPPER | frame::CC_LOWER)) != 0; }
+
+bool IsVowel(unsigned char c) {
+    // The vowels of English, German, French and Spanish, with their accents, and y.
+    static constexpr std::string_view kVowels =
+        "aeiouy\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF\xF2\xF3\xF4\xF5\xF6\xF8\xF9\xFA\xFB\xFC"
+        "\xFD\xFF\x9C";
+    return kVowels.find(static_cast<char>(frame::tolower(c))) != std::string_view::npos;
+}
+
+// The consonant groups a syllable may begin with (besides any one consonant) in English,
+// German, French and Spanish: "ch" and "sch", "ck", "st", "tr" ...
+bool Onset(std::string_view consonants) {
+    if (consonants.size() == 1) return true;
+    std::string lower;
+    for (const char c : consonants) lower += static_cast<char>(frame::tolower(static_cast<unsigned char>(c)));
+    static constexpr std::string_view kGroups[] = {
+        "bl", "br", "ch", "ck", "cl", "cr", "dr", "fl", "fr", "gl", "gn", "gr", "kl", "kn", "kr", "ph", "pl",
+        "pr", "ps", "pf", "sc", "sh", "sk", "sl", "sm", "sn", "sp", "st", "sw", "th", "tr", "tw", "wr", "zw",
+        "sch", "chr", "spr", "str", "scr", "spl", "thr", "shr"};
+    for (const std::string_view g : kGroups)
+        if (lower == g) return true;
+    return false;
+}
+
+bool HasVowel(std::string_view s) {
+    for (const char c : s)
+        if (IsVowel(static_cast<unsigned char>(c))) return true;
+    return false;
+}
+
+// True when a word breaks well before its character at i: where a syllable begins, so that
+// both pieces keep at least two letters and a vowel. Between two vowels the consonants go to
+// the second syllable as far as they can begin one: "Beschrei-bung", "Computer-stimme",
+// "Dru-cker".
+bool SyllableBreak(std::string_view word, size_t i) {
+    if (i < 2 || i + 2 > word.size()) return false;
+    const auto letter = [&](size_t k) { return IsLetter(static_cast<unsigned char>(word[k])); };
+    const auto vowel = [&](size_t k) { return IsVowel(static_cast<unsigned char>(word[k])); };
+    if (!letter(i - 1) || !letter(i) || !letter(i + 1)) return false;
+    if (!HasVowel(word.substr(0, i)) || !HasVowel(word.substr(i))) return false;
+    // The consonants between the vowel before the break and the one after it.
+    size_t first = i, end = i;
+    while (first > 0 && letter(first - 1) && !vowel(first - 1)) --first;
+    while (end < word.size() && letter(end) && !vowel(end)) ++end;
+    if (first == 0 || !letter(first - 1) || end == word.size() || !letter(end) || end == first) return false;
+    size_t onset = first;
+    while (onset < end && !Onset(word.substr(onset, end - onset))) ++onset;
+    return onset == i;
+}
+
+// Where a word too wide for the width breaks: the number of its characters on the first
+// line, and whether that line ends in an added hyphen.
+size_t WordBreak(const plat::Font& f, std::string_view word, int width, bool* hyphen) {
+    const auto own_mark = [&](size_t i) { return word[i - 1] == '/' || word[i - 1] == '-'; };
+    const auto fits = [&](size_t i) {
+        const int64_t w = f.text_width(word.substr(0, i)) + (own_mark(i) ? 0 : f.text_width("-"));
+        return w <= width;
+    };
+    size_t widest = 0;
+    for (size_t i = 1; i < word.size(); ++i)
+        if (fits(i)) widest = i;
+    if (widest == 0) widest = 1;   // not even one letter fits: one a line
+    // The word's own '/' or '-' in the first part: the break needs no hyphen.
+    for (size_t i = widest; i >= 2 && 2 * i >= widest; --i) {
+        if (own_mark(i)) {
+            *hyphen = false;
+            return i;
+        }
+    }
+    // The last syllable's end in the first part, or further on while the rest still fits one
+    // line: "Back-ground" rather than "Backgrou-nd".
+    for (size_t i = widest; i >= 2; --i) {
+        if (2 * i < widest && f.text_width(word.substr(i)) > width) break;
+        if (SyllableBreak(word, i)) {
+            *hyphen = true;
+            return i;
+        }
+    }
+    // Otherwise the widest piece, leaving at least two characters for the next line.
+    size_t i = widest;
+    if (word.size() - i < 2 && i > 2) i = word.size() - 2;
+    *hyphen = !own_mark(i);
+    return i;
+}
+
+}  // namespace
+
+std::string BreakLongWords(int font, std::string_view text, int width, int* most_pieces) {
+    const plat::Font& f = GetFontHandle(font);
+    std::string out;
+    if (most_pieces) *most_pieces = 1;
+    size_t p = 0;
+    while (p < text.size()) {
+        const char c = text[p];
+        if (c == ' ' || c == '\n' || c == '\r') {
+            out += c;
+            ++p;
+            continue;
+        }
+        size_t end = p;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\n' && text[end] != '\r') ++end;
+        std::string_view word = text.substr(p, end - p);
+        int pieces = 1;
+        while (word.size() > 1 && f.text_width(word) > width) {
+            bool hyphen = false;
+            const size_t n = WordBreak(f, word, width, &hyphen);
+            out.append(word.substr(0, n));
+            if (hyphen) out += '-';
+            out += '\n';
+            word.remove_prefix(n);
+            ++pieces;
+        }
+        if (most_pieces) *most_pieces = std::max(*most_pieces, pieces);
+        out.append(word);
+        p = end;
+    }
+    return out;
+}
+
+int FitWrappedText(std::initializer_list<int> fonts, char* text, size_t size, plat::Rect* rect, int spare,
+                   bool* fits_out) {
+    return FitWrappedText(fonts.begin(), fonts.size(), text, size, rect, spare, fits_out);
+}
+
+int FitWrappedText(const int* font_list, size_t count, char* text, size_t size, plat::Rect* rect, int spare,
+                   bool* fits_out) {
+    bool unused;
+    bool& fitted = fits_out ? *fits_out : unused;
+    fitted = false;
+    if (font_list == nullptr || count == 0) return kDefaultFontIndex;
+    const std::span<const int> fonts(font_list, count);
+    if (text == nullptr || size == 0 || rect == nullptr) return fonts.front();
+    plat::DC measure;   // fonts measure the same on every target
+    const auto fits = [&](int font, std::string_view t, const plat::Rect& room) {
+        plat::Rect r = room;
+        measure.set_font(GetFontHandle(font));
+        measure.draw_text(t, r, plat::DT_WORDBREAK | plat::DT_CALCRECT | plat::DT_NOPREFIX);
+        return r.right <= room.right && r.bottom <= room.bottom;
+    };
+    const std::string_view original(text, strnlen(text, size));
+    for (const int font : fonts) {
+        if (fits(font, original, *rect)) {
+            fitted = true;
+            return font;
+        }
+    }
+    if (spare > 0) {
+        const plat::Rect wider{rect->left - spare, rect->top, rect->right + spare, rect->bottom};
+        for (const int font : fonts) {
+            if (fits(font, original, wider)) {
+                *rect = wider;
+                fitted = true;
+                return font;
+            }
+        }
+    }
+    const int width = static_cast<int>(std::clamp<int64_t>(rect->width(), 0, INT_MAX));
+    // The first font in which the broken text fits with no word in more than two pieces (a word
+    // in three reads worse than in two of a smaller font), else the first in which it fits,
+    // else the last.
+    std::string broken, first_fit;
+    int chosen = -1, first_fit_font = -1;
+    for (const int font : fonts) {
+        int pieces = 1;
+        std::string t = BreakLongWords(font, original, width, &pieces);
+        if (!fits(font, t, *rect)) continue;
+        if (pieces <= 2) {
+            chosen = font;
+            broken = std::move(t);
+            break;
+        }
+        if (first_fit_font < 0) {
+            first_fit_font = font;
+            first_fit = std::move(t);
+        }
+    }
+    fitted = chosen >= 0 || first_fit_font >= 0;
+    if (chosen < 0 && first_fit_font >= 0) {
+        chosen = first_fit_font;
+        broken = std::move(first_fit);
+    } else if (chosen < 0) {
+        chosen = fonts.back();
+        broken = BreakLongWords(chosen, original, width);
+    }
+    // The text routine takes fewer than 255 bytes.
+    if (broken.size() < size && broken.size() < BUF256 - 1)
+        std::memcpy(text, broken.c_str(), broken.size() + 1);
+    else
+        fitted = false;
+    return chosen;
 }
 
 void DrawTextInRect(uint32_t background, uint32_t text_colour, int font, const char* text, const plat::Rect& rect,

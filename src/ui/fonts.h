@@ -18,7 +18,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "platform/gdi.h"
 
@@ -137,6 +139,31 @@ void FitTextWithEllipsis(int font, char* text, int width, plat::DC* dc, int with
 // (the own flags and DT_VCENTER dropped), fits the rectangle. Returns 1 when it fits at the
 // index chosen, 0 when it still does not fit at the smallest.
 int DrawTextShrink(int* font, const char* text, const plat::Rect& rect, int smallest, unsigned flags);
+
+// The text with every word wider than the width in the font broken across lines: after a
+// '/' or '-' of the word's own where one lies in its first part, else between two letters
+// with a hyphen added, at a syllable's end (a vowel before a consonant and vowel, or between
+// two consonants that do not sound as one) where one lies near the widest piece that fits.
+// Words are the runs between blanks and line breaks; the rest of the text stays as it is.
+// *most_pieces, when given, is the most lines one word was broken into (1 when none was).
+std::string BreakLongWords(int font, std::string_view text, int width, int* most_pieces = nullptr);
+
+// Fits a text drawn word-wrapped (DT_WORDBREAK) into the rectangle, trying the fonts in order
+// (largest first): the first in which every word fits the width and every line the height is
+// returned, the text unchanged. When none holds the text so, the rectangle may widen by spare
+// pixels on each side (the room a label's box leaves around its text), and the fonts are
+// tried again in it; *rect is then the wider one. When that does not hold the text either,
+// its words too wide for the rectangle are broken (BreakLongWords) and the fonts are tried
+// again in order, a font taken only where no word breaks more than once (but the last); the
+// last font is returned, with its words broken, when still none fits. The
+// text is rewritten in its buffer of size bytes (left as it is when the broken text would not
+// fit the buffer or the text routine). *fits, when given, tells whether the text fits the
+// rectangle in the font returned.
+int FitWrappedText(std::initializer_list<int> fonts, char* text, size_t size, plat::Rect* rect, int spare = 0,
+                   bool* fits = nullptr);
+// The same with the fonts in an array of count (at least 1).
+int FitWrappedText(const int* fonts, size_t count, char* text, size_t size, plat::Rect* rect, int spare = 0,
+                   bool* fits = nullptr);
 
 // The general text routine: draws the text into the rectangle (right and bottom edges
 // outside it) in the font with the colours. flags: the platform's DT_ flags plus DT_CUT,

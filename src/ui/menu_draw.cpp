@@ -66,6 +66,9 @@ thread_local std::string* t_capture = nullptr;
 // function asked MenuKeyText or MenuShowValue to draw on its own key, and whether one of
 // them was empty.
 thread_local int t_item_key = -1;
+// The index of the item being drawn, -1 when none: a panel its option function draws lies over
+// the item's frame, drawn before it.
+thread_local int t_item_index = -1;
 thread_local std::string* t_requested = nullptr;
 thread_local bool t_requested_empty = false;
 
@@ -136,12 +139,21 @@ void AddCaption(std::string* caption, int prompt) {
     caption->append(TXT[prompt]);
 }
 
-// "menu draw I 0xKK X Y WxH "CAPTION" "TEXT"": the item drawn, its frame, the texts its
-// table gives it (caption strip, key text, second key text) and the text that shows.
+// "menu draw I 0xKK X Y WxH face X0 Y0 X1 Y1 "CAPTION" "TEXT"": the item drawn, its frame, what
+// of it shows (its key faces, and its caption strip when it has a caption; the frame's edges
+// and the empty strip above a face are the grid's), the texts its table gives it (caption
+// strip, key text, second key text) and the text that shows.
 void TraceItemDrawn(const MenuItem& item, int index, const std::string& shown, const std::string& requested,
                     bool requested_empty) {
     int x, y, width, height;
     ItemFrame(item, &x, &y, &width, &height);
+    const KeyTypeRect& r = KeyTypeRects[item.keytype < KEYTYPES ? item.keytype : 0];
+    int face_left = x + r.dx, face_top = y + r.dy;
+    const int face_right = x + r.dx + r.width - 1 + (item.buttons == 2 ? 176 : 0), face_bottom = y + r.dy + r.height - 1;
+    if (item.label >= 0) {
+        face_left = x;
+        face_top = y - 1;
+    }
     std::string caption;
     if (item.label >= 0) AddCaption(&caption, item.label);
     if (item.text != 0) AddCaption(&caption, item.text);
@@ -152,8 +164,9 @@ void TraceItemDrawn(const MenuItem& item, int index, const std::string& shown, c
     }
     // An option function that asked for an empty text on its own key left it blank.
     if (requested_empty && caption.empty()) plat::trace("menu", "blank %d 0x%02X", index, item.key);
-    plat::trace("menu", "draw %d 0x%02X %d %d %dx%d \"%s\" \"%s\"", index, item.key, x, y, width, height,
-                menu_detail::TraceEscape(caption).c_str(), menu_detail::TraceEscape(shown).c_str());
+    plat::trace("menu", "draw %d 0x%02X %d %d %dx%d face %d %d %d %d \"%s\" \"%s\"", index, item.key, x, y, width,
+                height, face_left, face_top, face_right, face_bottom, menu_detail::TraceEscape(caption).c_str(),
+                menu_detail::TraceEscape(shown).c_str());
 }
 
 }  // namespace
@@ -181,16 +194,18 @@ std::string TraceEscape(std::string_view text) {
 void DrawItemTraced(const MenuItem& item, int index, bool with_value) {
     ShownCapture capture;
     std::string requested;
-    const int outer_key = t_item_key;
+    const int outer_key = t_item_key, outer_index = t_item_index;
     std::string* const outer_requested = t_requested;
     const bool outer_empty = t_requested_empty;
     t_item_key = item.key;
+    t_item_index = index;
     t_requested = plat::trace_enabled() ? &requested : nullptr;
     t_requested_empty = false;
     DrawItem(item, index);
     if (with_value && item.opt_fn) item.opt_fn(MENU_DRAW, item.key, nullptr);
     const bool requested_empty = t_requested_empty;
     t_item_key = outer_key;
+    t_item_index = outer_index;
     t_requested = outer_requested;
     t_requested_empty = outer_empty;
     if (plat::trace_enabled()) TraceItemDrawn(item, index, capture.text(), requested, requested_empty);
@@ -328,9 +343,11 @@ void MenuShowValue(int key, const char* text) {
     if (!text) return;
     char buf[BUF256];
     snprintf(buf, sizeof buf - 1, "%s", text);
-    // A word wider than the box shrinks to font 1 rather than losing its ends.
-    DrawTextInRect(YELLOW, BLACK, 2, buf, plat::Rect{left, top, right + 1, bottom + 1},
-                   plat::DT_CENTER | plat::DT_VCENTER | plat::DT_WORDBREAK, 1);
+    // A value too wide or too long for the box takes the smaller font, and a word that not
+    // even that holds is broken across lines rather than losing its ends.
+    plat::Rect box{left, top, right + 1, bottom + 1};
+    const int font = FitWrappedText({2, 8}, buf, sizeof buf, &box);
+    DrawTextInRect(YELLOW, BLACK, font, buf, box, plat::DT_CENTER | plat::DT_VCENTER | plat::DT_WORDBREAK);
 }
 
 void MenuShowValueForOption(OptionFn fn, const char* text) {
@@ -357,7 +374,11 @@ void MenuKeyText(int key, int keytype, const char* text, int fill, uint32_t colo
 }
 
 void MenuTracePanel(int left, int top, int right, int bottom, const char* what) {
-    plat::trace("menu", "preview %d %d %d %d %s", left, top, right, bottom, what ? what : "panel");
+    if (t_item_index >= 0)
+        plat::trace("menu", "preview %d %d %d %d %s (item %d)", left, top, right, bottom, what ? what : "panel",
+                    t_item_index);
+    else
+        plat::trace("menu", "preview %d %d %d %d %s", left, top, right, bottom, what ? what : "panel");
 }
 
 void MenuDrawTextAt(int x, int y, uint32_t text_colour, uint32_t background, const char* text, int fill, int margin,

@@ -123,6 +123,10 @@ bool ChooserShowsImports(const IconChooser& c);
 // The shown name of a category from its ".NAM" file: the first line, upper-cased, "|" as a
 // blank and "-|" removed; empty when there is none.
 std::string CategoryShownName(int language, const std::string& category);
+// The text of a category entry of the list in that mode (0 the root, 1 a folder): the root's
+// imports category by its screen text, another root entry by its ".NAM" name, else the entry's
+// name without its number; upper-cased.
+std::string CategoryEntryText(int language, int mode, const char* entry);
 
 // Opens the chooser on the icon list of a key: the category file named by the IconFile of the
 // grid key that carries the icon (0 to 143) with ".MPH" added. False, with the list unchanged,

@@ -19,6 +19,7 @@
 #include "platform/trace.h"
 #include "speech/speech.h"
 #include "ui/display.h"
+#include "ui/display_keys.h"
 #include "frame/Settings.h"
 #include "textentry.h"
 #include "ui/filebrws.h"
@@ -43,9 +44,11 @@ constexpr int PROMPT_SURE_DELETE = 2946;
 constexpr int PROMPT_NO_ICONS_FOUND = 2947;
 constexpr int PROMPT_START_LETTERS = 2948;
 constexpr int PROMPT_DELETE_ICON = 2623;
+constexpr int PROMPT_IMPORTED_ICONS = 2957;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+// Latin-1: "émotions" is shown "ÉMOTIONS".
+char Upper(char c) { return static_cast<char>(frame::toupper(static_cast<unsigned char>(c))); }
 
 bool StartsWithNoCase(const char* text, const std::string& letters) {
     for (size_t i = 0; i < letters.size(); ++i)
@@ -83,6 +86,21 @@ std::string CategoryShownName(int language, const std::string& category) {
         out += line[i] == '|' ? ' ' : Upper(line[i]);
     }
     return out;
+}
+
+std::string CategoryEntryText(int language, int mode, const char* entry) {
+    std::string text;
+    if (mode == 0 && frame::stricmp(entry, "IMPORTS") == 0) {
+        text = ui::PromptText(PROMPT_IMPORTED_ICONS);
+        for (char& c : text) c = Upper(c);
+        return text;
+    }
+    if (mode == 0) text = CategoryShownName(language, entry);
+    if (text.empty()) {
+        text = std::string(entry).substr(0, std::string(entry).find('.'));
+        for (char& c : text) c = Upper(c);
+    }
+    return text;
 }
 
 void ChooserOpen(IconChooser* c, int language, bool browse) {
@@ -351,9 +369,26 @@ void EntryOption(int action, int key, const ui::MenuItem*) {
     if (index < 0 || index >= g_chooser.list.count) return;
     if (action == ui::MENU_DRAW) {
         const CategoryEntry& e = g_chooser.list.entries[static_cast<size_t>(index)];
-        std::string text = e.label[0] ? e.label : e.name;
-        if (g_chooser.list.mode < 2) text = text.substr(0, text.find('.'));
-        ui::MenuKeyText(key, 1, text.c_str(), 1, ui::WHITE | ui::COLOR_FILL, 0);
+        if (g_chooser.list.mode < 2) {
+            ui::MenuKeyText(key, 1, CategoryEntryText(g_chooser.language, g_chooser.list.mode, e.name).c_str(), 1,
+                            ui::WHITE | ui::COLOR_FILL, 0);
+            return;
+        }
+        // An icon entry is a key as a page shows it: the icon with its label (or its name in
+        // lower case) in the label band.
+        ui::KeyDef def;
+        ui::KeyDefInit(&def);
+        def.defined = 1;
+        def.keytype = 1;
+        def.row = key >> 4;
+        def.column = key & 15;
+        def.no_cache = 1;   // the grid's places hold other icons once the chooser is gone
+        std::snprintf(def.icon, sizeof def.icon, "%s", e.name);
+        std::string label = e.label;
+        if (label.empty())
+            for (const char* p = e.name; *p; ++p) label += Lower(*p);
+        std::snprintf(def.label, sizeof def.label, "%s", label.c_str());
+        ui::DrawKey(&def, 0);
         return;
     }
     if (action != ui::MENU_INCREASE) return;
@@ -515,9 +550,8 @@ void CatsEntryOption(int action, int key, const ui::MenuItem*) {
     if (index < 0 || index >= g_cats.list.count) return;
     if (action == ui::MENU_DRAW) {
         const CategoryEntry& e = g_cats.list.entries[static_cast<size_t>(index)];
-        std::string text = g_cats.list.mode == 0 ? CategoryShownName(g_cats.language, e.name) : std::string();
-        if (text.empty()) text = std::string(e.name).substr(0, std::string(e.name).find('.'));
-        ui::MenuKeyText(key, 1, text.c_str(), 1, ui::WHITE | ui::COLOR_FILL, 0);
+        ui::MenuKeyText(key, 1, CategoryEntryText(g_cats.language, g_cats.list.mode, e.name).c_str(), 1,
+                        ui::WHITE | ui::COLOR_FILL, 0);
         return;
     }
     if (action != ui::MENU_INCREASE) return;
@@ -577,7 +611,13 @@ void AuditIconCategories() {
     char category[260] = {};
     ChooseIconFromCats(category, sizeof category, ui::PromptText(986));
 }
+// The icons of the first category after the Alphabet.
+void AuditIconChooserCategory() {
+    ui::MenuAuditPress({kCommands + 1});
+    AuditIconChooser();
+}
 TOLVERN_MENU_AUDIT(kChooserMenu, "", AuditIconChooser);
+TOLVERN_MENU_AUDIT(kChooserMenu, "category", AuditIconChooserCategory);
 TOLVERN_MENU_AUDIT(kCatsMenu, "", AuditIconCategories);
 
 }  // namespace

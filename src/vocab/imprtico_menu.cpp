@@ -178,7 +178,8 @@ const ui::MenuItem kAskItems[] = {
     {CancelOption, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
     {OkOption, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
     {SceneOption, -1, 1, ui::KeyAt(3, 0), ui::SM_MENU_KEY, PROMPT_AS_SCENE},
-    {AllOption, -1, 1, ui::KeyAt(3, 8), ui::SM_MENU_KEY, PROMPT_IMPORT_ALL},
+    // A key two cells wide: its text is a sentence, too long for one cell in any language.
+    {AllOption, -1, 1, ui::KeyAt(3, 7), 8, PROMPT_IMPORT_ALL},
 };
 const ui::MenuTab kAskMenu = {0, kAskItems};
 

@@ -339,7 +339,10 @@ void CopyPagesActivitiesMenu(int pagesOnly) {
 // ---- the screen audit's openers (ui/menu_audit.h)
 namespace {
 
-void AuditMarkPages() { ChoosePageFromList(PROMPT_COPY_PAGES); }
+void AuditMarkPages() {
+    BuildMarkedPageList();
+    ChoosePageFromList(PROMPT_COPY_PAGES);
+}
 void AuditCopyPagesActivities() { CopyPagesActivitiesMenu(0); }
 void AuditCopyPages() { CopyPagesActivitiesMenu(1); }
 TOLVERN_MENU_AUDIT(kMarkMenu, "", AuditMarkPages);

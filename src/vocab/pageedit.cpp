@@ -26,6 +26,7 @@
 #include "textentry.h"
 #include "ui/colour.h"
 #include "ui/display.h"
+#include "ui/display_keys.h"
 #include "ui/Editor.h"
 #include "ui/menu.h"
 #include "ui/menu_audit.h"
@@ -298,9 +299,10 @@ void HideShowOpt(int action, int, const ui::MenuItem*) {
 void SpellMessageOpt(int action, int, const ui::MenuItem*) {
     EditedKeyT& k = EditedKey;
     if (action == ui::MENU_DRAW) {
-        char shown[PREVIEW_TEXT_MAX + 1];
-        FunctionParamText(k.message, 40, shown, 0);
-        ui::MenuShowValue(ui::KeyAt(1, 1), shown);
+        // The message as it reads, in the panel right of the key: the rest of its row, as
+        // high as the key's face.
+        const int x = ui::KEY_GRID_LEFT + 2 * ui::KeyPitchWidth[0] + 4, y = ui::KEY_GRID_TOP + ui::KeyPitchHeight[0] + 16;
+        DrawMessagePreviewPanel(x, y, ui::SCREEN_WIDTH - 10, y + 55, k.message);
         return;
     }
     if (action != ui::MENU_INCREASE) return;
@@ -455,7 +457,8 @@ const ui::MenuItem kEditItems[] = {
     {CopyPagesOpt, -1, 1, ui::KeyAt(0, 2), ui::SM_MENU_KEY, kCopyPages},
     {RenamePageOpt, -1, 1, ui::KeyAt(0, 3), ui::SM_MENU_KEY, kRenamePage},
     {HideShowOpt, -1, 1, ui::KeyAt(0, 4), ui::SM_MENU_KEY, kHideShow},
-    {SpellMessageOpt, -1, 1, ui::KeyAt(1, 0), ui::SM_MENU_KEY, kSpellMessage},
+    // Two cells wide, for its long name; the message's preview fills the rest of the row.
+    {SpellMessageOpt, -1, 1, ui::KeyAt(1, 0), 8, kSpellMessage},
     {CopyAssignmentOpt, -1, 1, ui::KeyAt(0, 5), ui::SM_MENU_KEY, kCopyAssignment},
     {RecordOpt, -1, 1, ui::KeyAt(2, 1), ui::SM_MENU_KEY, kRecord},
     {ListenOpt, -1, 1, ui::KeyAt(2, 2), ui::SM_MENU_KEY, kListen},
@@ -624,7 +627,13 @@ void PageEditScreen(int location) {
 // ---- the screen audit's openers (ui/menu_audit.h)
 namespace {
 
-void AuditPageEdit() { PageEditScreen(0x48); }
+// On the current page, or on page 1 when the screens audited before left none current.
+void AuditPageEdit() {
+    const int current = status.CrntPage;
+    if (current <= 0) frame::IntSettingSet(status.CrntPage, 1);
+    PageEditScreen(0x48);
+    if (current <= 0) frame::IntSettingSet(status.CrntPage, current);
+}
 void AuditPagePromptKind() { ui::MenuRun(&kPromptKindMenu, ui::MenuCount(kPromptKindItems), kPromptType, 0, 1, 0); }
 void AuditSimpleType() { RunSimple(kSimpleTypeItems, ui::MenuCount(kSimpleTypeItems), kTypeOfMessage); }
 void AuditSimpleRecord() { RunSimple(kSimpleRecordItems, ui::MenuCount(kSimpleRecordItems), kRecord); }

@@ -117,6 +117,11 @@ int AskLinkedPageCloses();
 // FunctionParamText (at most 120 characters, style 0), or the fallback when that is empty, in
 // up to two lines of 60 characters, black on white.
 void DrawKeyMessagePreview(int location, const char* message, int below, const char* fallback);
+// Draws a stored message as readable text in a panel with a 3-D frame and a white inside
+// (left, top, right and bottom edges inclusive), traced as a "message preview": rendered by
+// FunctionParamText, word-wrapped in font 2, as many lines as the panel holds, the last
+// ending in "..." when more of the message follows.
+void DrawMessagePreviewPanel(int left, int top, int right, int bottom, const char* message);
 // Splits the preview text into its two lines (each 61 bytes with the NUL).
 void SplitPreviewLines(const char* text, char* first, char* second);
 inline constexpr int PREVIEW_TEXT_MAX = 120;

@@ -1,6 +1,7 @@
-// The preview of a stored message below a key, shown while a key is being defined.
+// The preview of a stored message beside or below a key, shown while a key is being defined.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/gdi.h"
 #include "ui/display.h"
@@ -9,6 +10,10 @@
 #include "vocab/store.h"
 
 namespace vocab {
+
+namespace {
+constexpr int kFont = 2;
+}  // namespace
 
 void SplitPreviewLines(const char* text, char* first, char* second) {
     first[0] = second[0] = 0;
@@ -41,6 +46,35 @@ void DrawKeyMessagePreview(int location, const char* message, int below, const c
     SplitPreviewLines(shown, first, second);
     ui::DrawBitmapText(x0 + 15, y0 + 8, ui::WHITE, ui::BLACK, 0, first, plat::SRCCOPY);
     ui::DrawBitmapText(x0 + 15, y0 + 22, ui::WHITE, ui::BLACK, 0, second, plat::SRCCOPY);
+}
+
+void DrawMessagePreviewPanel(int left, int top, int right, int bottom, const char* message) {
+    ui::MenuTracePanel(left, top, right, bottom, "message preview");
+    ui::Draw3DFrame(left, top, right - left + 1, bottom - top + 1);
+    ui::FillRectColor(left + 4, top + 4, right - 4, bottom - 4, ui::WHITE);
+    // More of the message than a few lines can show, cut below at a word.
+    constexpr int kShown = 2 * ui::BUF256;
+    char text[kShown + 1];
+    FunctionParamText(message ? message : "", kShown, text, 0);
+    for (char* p = text; *p; ++p)
+        if (*p == '\r' || *p == '\n' || *p == '\t') *p = ' ';
+    const plat::Rect room{left + 8, top + 5, right - 7, bottom - 4};
+    plat::DC measure;
+    measure.set_font(ui::GetFontHandle(kFont));
+    const auto fits = [&](const std::string& t) {
+        plat::Rect r = room;
+        measure.draw_text(t, r, plat::DT_WORDBREAK | plat::DT_CALCRECT | plat::DT_NOPREFIX);
+        return r.bottom <= room.bottom;
+    };
+    // A text longer than the panel (or the text routine, which takes fewer than 255 bytes)
+    // loses words from its end until it fits with "...".
+    std::string body = text, shown = text;
+    while ((shown.size() >= ui::BUF256 - 1 || !fits(shown)) && !body.empty()) {
+        const size_t blank = body.find_last_of(' ');
+        body.resize(blank == std::string::npos || blank == 0 ? body.size() - 1 : blank);
+        shown = body + "...";
+    }
+    ui::DrawTextInRect(ui::WHITE, ui::BLACK, kFont, shown.c_str(), room, plat::DT_LEFT | plat::DT_WORDBREAK);
 }
 
 }  // namespace vocab

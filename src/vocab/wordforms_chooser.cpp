@@ -223,8 +223,18 @@ int ChooseWordForms(const char* word, FormEntry* table) {
 // ---- the screen audit's openers (ui/menu_audit.h)
 namespace {
 
+// Nine forms of "walk", so that the chooser has a second page.
 void AuditWordForms() {
-    static FormEntry table[16] = {};
+    static FormEntry table[MAX_FORMS];
+    static constexpr const char* kForms[] = {"walks", "walked", "walking", "walker", "walkers",
+                                             "walkway", "walkways", "walkable", "walkout"};
+    for (FormEntry& e : table) e = FormEntry{};
+    int i = 0;
+    for (const char* form : kForms) {
+        FormEntry& e = table[i++];
+        e.state = FORM_STORE;
+        e.textLen = static_cast<uint32_t>(snprintf(e.text, sizeof e.text, "%s", form));
+    }
     ChooseWordForms("walk", table);
 }
 TOLVERN_MENU_AUDIT(kFormMenu, "", AuditWordForms);

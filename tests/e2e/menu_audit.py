@@ -3,15 +3,17 @@
 
 Reads the "menu" lines the program writes while "audit menus N" opens every registered menu
 table, and reports every item that has a caption but shows none of it, an item outside the
-800 x 600 screen, two items that cover each other, a preview panel over an item, and a
+800 x 600 screen, two items that cover each other, a preview panel over what shows of an item
+(its faces and caption) and an item whose frame is drawn over a panel drawn before it, and a
 registered table its opener never reached. Usage: menu_audit.py [--known FILE] TRACE [TRACE ...];
 prints the faults, one a line, and exits 1 when there is any not in the known list.
 """
 import re
 import sys
 
-DRAW = re.compile(r'^menu draw (\d+) 0x([0-9A-F]{2}) (-?\d+) (-?\d+) (\d+)x(\d+) "((?:[^"\\]|\\.)*)" "((?:[^"\\]|\\.)*)"$')
-PREVIEW = re.compile(r'^menu preview (-?\d+) (-?\d+) (-?\d+) (-?\d+) (.*)$')
+DRAW = re.compile(r'^menu draw (\d+) 0x([0-9A-F]{2}) (-?\d+) (-?\d+) (\d+)x(\d+) face (-?\d+) (-?\d+) (-?\d+) (-?\d+) '
+                  r'"((?:[^"\\]|\\.)*)" "((?:[^"\\]|\\.)*)"$')
+PREVIEW = re.compile(r'^menu preview (-?\d+) (-?\d+) (-?\d+) (-?\d+) (.*?)(?: \(item (\d+)\))?$')
 LANGUAGES = {0: "English", 1: "German", 2: "French", 3: "Spanish"}
 
 
@@ -39,6 +41,12 @@ def words(text):
     return [w for w in re.split(r"[\s|/]+", text.lower()) if re.search(r"\w", w)]
 
 
+def shown_words(text):
+    """The words a text on the screen shows: a word broken across lines with a hyphen (a line
+    ending in "-") counts as the whole word, with and without the hyphen (a word's own)."""
+    return set(words(text)) | set(words(text.replace("-\n", ""))) | set(words(text.replace("-\n", "-")))
+
+
 def overlap(a, b):
     return a[0] <= b[2] and b[0] <= a[2] and a[1] <= b[3] and b[1] <= a[3]
 
@@ -64,15 +72,20 @@ def check_screen(screen, faults):
             if not it["shown"].strip():
                 faults.append("%s: draws no text" % name)
             else:
-                shown = set(words(it["shown"]))
+                shown = shown_words(it["shown"])
                 missing = [w for w in words(it["caption"]) if w not in shown]
                 if missing:
                     faults.append('%s: shows "%s", not %s' % (name, it["shown"].replace("\n", " / "), " ".join(missing)))
         for j, other in sorted(items.items()):
             if j > i and overlap(it["rect"], other["rect"]):
                 faults.append('%s: covered by item %d at 0x%02X "%s"' % (name, j, other["key"], other["caption"].replace("\n", " ")))
+        # A panel drawn before the item's frame lies under it and is hidden; a panel drawn after
+        # it must leave what of the item shows (its faces and its caption).
         for p in screen.previews:
-            if overlap(it["rect"], p[:4]):
+            before = p[5] < it["seq"] and p[6] != i
+            if before and overlap(it["rect"], p[:4]):
+                faults.append("%s: drawn over the %s panel (%d,%d)-(%d,%d)" % (name, p[4], *p[:4]))
+            elif not before and overlap(it["face"], p[:4]):
                 faults.append("%s: covered by the %s panel (%d,%d)-(%d,%d)" % (name, p[4], *p[:4]))
 
 
@@ -84,11 +97,15 @@ def audit(paths):
         table = "?"
         stack = []
         current = None
+        # The order of drawing: a panel drawn by an item's option function comes after the
+        # item's frame and before the items after it.
+        seq = 0
         with open(path, encoding="latin-1") as f:
             for line in f:
                 line = line.rstrip("\n")
                 if not line.startswith("menu "):
                     continue
+                seq += 1
                 if line.startswith("menu audit start language "):
                     language = LANGUAGES.get(int(line.split()[4]), "?")
                     continue
@@ -121,8 +138,10 @@ def audit(paths):
                     current.items[int(m.group(1))] = {
                         "key": int(m.group(2), 16),
                         "rect": (x, y, x + w - 1, y + h - 1),
-                        "caption": unescape(m.group(7)),
-                        "shown": unescape(m.group(8)),
+                        "face": tuple(int(m.group(k)) for k in (7, 8, 9, 10)),
+                        "caption": unescape(m.group(11)),
+                        "shown": unescape(m.group(12)),
+                        "seq": seq,
                     }
                     continue
                 m = re.match(r"^menu blank (\d+) 0x([0-9A-F]{2})$", line)
@@ -131,7 +150,8 @@ def audit(paths):
                     continue
                 m = PREVIEW.match(line)
                 if m and current is not None:
-                    current.previews.append(tuple(int(m.group(k)) for k in (1, 2, 3, 4)) + (m.group(5),))
+                    owner = int(m.group(6)) if m.group(6) is not None else -1
+                    current.previews.append(tuple(int(m.group(k)) for k in (1, 2, 3, 4)) + (m.group(5), seq, owner))
         if current is not None:
             check_screen(current, faults)
     # One fault once, however often its screen was drawn.

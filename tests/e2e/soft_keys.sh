@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # The soft key pad: F9 in the logic loop opens it over the dimmed screen (every pixel outside
 # the pad is (p >> 2) & 0x39E7 of the screen before), Esc closes it and the screen comes back
-# pixel for pixel; a tap on a user key of the pad chooses that key; a tap on the dimmed screen
-# closes the pad with no key.
+# pixel for pixel; opened again it looks the same; a tap on a user key of the pad chooses that
+# key; a tap on the dimmed screen closes the pad with no key. User key 1 shows its own icon,
+# not the one of the grid key under it, and the Tools key's picture stands on the key's
+# colour where it is transparent, without the Tools key's icon showing through.
 . "$(dirname "$0")/lib.bash"
 command -v pngtopnm >/dev/null || { echo "skipped: pngtopnm is not installed"; exit 0; }
 root=$(new_root)
+"$VOCDB" --root "$root" put seq x:EFE8 hi --icon ABACUS --label Abacus > /dev/null || fail "vocdb: user key 1"
 cat > "$WORK/s.txt" <<SCRIPT
 idle
 screenshot $WORK/before.png
@@ -19,6 +22,7 @@ screenshot $WORK/after.png
 key F9
 wait 500
 idle
+screenshot $WORK/pad2.png
 tap 40 250
 idle
 key F9
@@ -38,7 +42,8 @@ want="softkeys open softkeys closed softkeys open softkeys key 232 softkeys open
 # The key the pad chose is the logic loop's input.
 grep -q '^input 0x00E8' "$WORK/trace.txt" || fail "user key 1 did not reach the logic loop"
 
-for f in before pad after after2; do pngtopnm "$WORK/$f.png" > "$WORK/$f.ppm" || fail "cannot read $f.png"; done
+for f in before pad pad2 after after2; do pngtopnm "$WORK/$f.png" > "$WORK/$f.ppm" || fail "cannot read $f.png"; done
+pngtopnm -alpha "$root/Storage Card/System/ToolsKey.png" > "$WORK/tools_alpha.pgm" || fail "cannot read ToolsKey.png"
 python3 - "$WORK" <<'PY' || fail "screens"
 import re, sys
 def load(name):
@@ -65,5 +70,24 @@ for name in ("after", "after2"):
     diff = [(i % w, i // w) for i in range(w * h) if again[i] != before[i] and not caret(i)]
     if diff:
         sys.exit(f"{name}: {len(diff)} pixels differ from the screen before the pad, first at {diff[0]}")
+_, _, pad2 = load("pad2")
+diff = [(i % w, i // w) for i in range(w * h) if pad2[i] != pad[i] and not caret(i)]
+if diff:
+    sys.exit(f"the pad opened again: {len(diff)} pixels differ from its first opening, first at {diff[0]}")
+# The icons of the pad's keys (key type 1, label on top: the icon 3 right and 16 down of the
+# key's corner, 74 x 62): user key 1 lies over the grid key at row 1, column 0.
+def icon(screen, top):
+    return [screen[y * w + x] for y in range(top, top + 62) for x in range(8, 8 + 74)]
+same = sum(a == b for a, b in zip(icon(pad, 253), icon(before, 253)))
+if same > 74 * 62 // 2:
+    sys.exit(f"user key 1 shows the grid key's icon under it ({same} pixels the same)")
+data = open(f"{sys.argv[1]}/tools_alpha.pgm", "rb").read()
+m = re.match(rb"P5\s+(\d+)\s+(\d+)\s+255\s", data)
+aw, ah, alpha = int(m.group(1)), int(m.group(2)), data[m.end():]
+key_colour = (0xFF >> 3) << 11 | (0xFF >> 2) << 5 | 0x66 >> 3   # 0x66FFFF, red in the low byte
+clear = [(x, y) for y in range(ah) for x in range(aw) if alpha[y * aw + x] == 0]
+wrong = [(x, y) for x, y in clear if pad[(162 + y) * w + 8 + x] != key_colour]
+if not clear or wrong:
+    sys.exit(f"{len(wrong)} of the Tools picture's {len(clear)} clear pixels do not show the key's colour, first at {wrong[:1]}")
 PY
 echo "ok"

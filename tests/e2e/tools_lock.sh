@@ -39,18 +39,22 @@ sysmsg hide'
 [ "$got" = "$want" ] || fail "the refusal in the trace:
 $got"
 
-# The panel: yellow from (143, 73) to (385, 134), the word in black inside it.
-yellow=$(printf 'ffff00%.0s' $(seq 143 385))
-for y in 73 134; do
-  [ "$(pixels "$WORK/shown.png" 143 $y 385 $y)" = "$yellow" ] || fail "row $y of the panel is not yellow"
+# The panel: yellow from (520, 95) to (764, 134), the word in black inside it; the page title's
+# place left of it is as it was.
+yellow=$(printf 'ffff00%.0s' $(seq 520 764))
+for y in 95 134; do
+  [ "$(pixels "$WORK/shown.png" 520 $y 764 $y)" = "$yellow" ] || fail "row $y of the panel is not yellow"
 done
-[ "$(pixels "$WORK/still.png" 143 73 385 73)" = "$yellow" ] || fail "the panel went before 5 seconds"
-[ "$(pixels "$WORK/shown.png" 142 100 142 100)" != ffff00 ] || fail "the panel begins left of x 143"
-[ "$(pixels "$WORK/shown.png" 386 100 386 100)" != ffff00 ] || fail "the panel ends right of x 385"
-n=$(ink "$WORK/shown.png" 148 74 381 134)
+[ "$(pixels "$WORK/still.png" 520 95 764 95)" = "$yellow" ] || fail "the panel went before 5 seconds"
+[ "$(pixels "$WORK/shown.png" 519 110 519 110)" != ffff00 ] || fail "the panel begins left of x 520"
+[ "$(pixels "$WORK/shown.png" 765 110 765 110)" != ffff00 ] || fail "the panel ends right of x 764"
+[ "$(pixels "$WORK/shown.png" 600 94 600 94)" != ffff00 ] || fail "the panel begins above y 95"
+n=$(ink "$WORK/shown.png" 525 96 759 134)
 [ "$n" -gt 20 ] || fail "no text in the panel ($n dark pixels)"
+[ "$(pixels "$WORK/shown.png" 4 73 385 135)" = "$(pixels "$WORK/before.png" 4 73 385 135)" ] ||
+  fail "the panel changed the page title"
 # After the timer the saved area is back: the strip matches the screen before the tap.
-[ "$(pixels "$WORK/after.png" 4 73 673 142)" = "$(pixels "$WORK/before.png" 4 73 673 142)" ] ||
+[ "$(pixels "$WORK/after.png" 4 73 784 142)" = "$(pixels "$WORK/before.png" 4 73 784 142)" ] ||
   fail "the screen under the panel did not come back"
 
 # In communication mode the same lock refuses REVIEW-VOCAB-MENU held by an icon sequence: the

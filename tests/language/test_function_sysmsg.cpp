@@ -25,13 +25,16 @@ struct SystemMessage : FunctionFixture {
     static bool Yellow(int x, int y) { return Px(x, y) == C(ui::YELLOW); }
 };
 
-// The panel stands at x 139, or at 420 beside the prediction list (not on the toolbox page);
-// it is yellow from (x + 4, 73) to (x + 246, 134) with the text in black, and hiding it puts
-// back the screen it covered.
-TEST_F(SystemMessage, ThePanelStandsBesideThePredictionListAndComesOffCleanly) {
+// The panel stands in the top strip's free room below the clock (520 to 764, 95 to 134), or
+// from 424 to 666 and 73 to 134 beside the prediction list (not on the toolbox page); it is
+// yellow with the text in black, leaves the page title's place (4 to 385) as it was, and
+// hiding it puts back the screen it covered.
+TEST_F(SystemMessage, ThePanelStandsClearOfThePageTitleAndComesOffCleanly) {
     struct Case {
-        int pred_shown, page, x;
-    } cases[] = {{0, 4, 139}, {1, 4, 420}, {1, 3, 139}, {0, 3, 139}};
+        int pred_shown, page;
+        int left, top, right, bottom;
+    } cases[] = {{0, 4, 520, 95, 764, 134}, {1, 4, 424, 73, 666, 134}, {1, 3, 520, 95, 764, 134},
+                 {0, 3, 520, 95, 764, 134}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "list " << c.pred_shown << " page " << c.page);
         bPredListShown = c.pred_shown;
@@ -40,12 +43,16 @@ TEST_F(SystemMessage, ThePanelStandsBesideThePredictionListAndComesOffCleanly) {
         SetSystemMessage("Locked");
         const std::string trace = Traced([] { EXPECT_EQ(ShowSystemMessage(), 1); }, {"sysmsg"});
         EXPECT_EQ(trace, "sysmsg show \"Locked\"\n");
-        for (auto [x, y] : {std::pair{c.x + 4, 73}, {c.x + 246, 73}, {c.x + 4, 134}, {c.x + 246, 134}})
+        for (auto [x, y] : {std::pair{c.left, c.top}, {c.right, c.top}, {c.left, c.bottom}, {c.right, c.bottom}})
             EXPECT_TRUE(Yellow(x, y)) << x << "," << y;
-        EXPECT_FALSE(Yellow(c.x + 3, 100));
-        EXPECT_FALSE(Yellow(c.x + 247, 100));
-        EXPECT_FALSE(Yellow(c.x + 100, 135));
-        EXPECT_GT(Count(c.x + 9, 73, 233, 62, C(0)), 20) << "the text is drawn";
+        const int middle = (c.top + c.bottom) / 2;
+        EXPECT_FALSE(Yellow(c.left - 1, middle));
+        EXPECT_FALSE(Yellow(c.right + 1, middle));
+        EXPECT_FALSE(Yellow(c.left + 100, c.top - 1));
+        EXPECT_FALSE(Yellow(c.left + 100, c.bottom + 1));
+        EXPECT_GT(Count(c.left + 5, c.top, c.right - c.left - 9, c.bottom - c.top + 1, C(0)), 20) << "the text is drawn";
+        for (int y = 73; y <= 135; ++y)
+            for (int x = 4; x <= 385; ++x) ASSERT_EQ(Px(x, y), before[y * ui::SCREEN_WIDTH + x]) << "title at " << x << "," << y;
         EXPECT_TRUE(SystemMessageShown());
         EXPECT_EQ(Traced([] { HideSystemMessage(); }, {"sysmsg"}), "sysmsg hide\n");
         EXPECT_EQ(FirstDifference(before, Snapshot()), "");
@@ -62,7 +69,7 @@ TEST_F(SystemMessage, TheTimerHidesThePanelAfterFiveSeconds) {
     ASSERT_EQ(ShowSystemMessage(), 1);
     ASSERT_TRUE(plat::clock_advance(4800));
     EXPECT_TRUE(SystemMessageShown());
-    EXPECT_TRUE(Yellow(143, 73));
+    EXPECT_TRUE(Yellow(520, 95));
     ASSERT_TRUE(plat::clock_advance(400));
     EXPECT_FALSE(SystemMessageShown());
     EXPECT_FALSE(SystemMessagePending());
@@ -94,7 +101,7 @@ TEST_F(SystemMessage, TextsAreBoundTo256Characters) {
     EXPECT_EQ(std::string(SystemMessageText()), std::string(256, 'b'));
     // The long text still shows: the panel takes what fits.
     EXPECT_EQ(ShowSystemMessage(), 1);
-    EXPECT_TRUE(Yellow(143, 73));
+    EXPECT_TRUE(Yellow(520, 95));
     HideSystemMessage();
 }
 
@@ -117,7 +124,7 @@ TEST_F(SystemMessage, ARefusedKeyShowsTheLockText) {
     ReloadTools();
     Run(FN_REVIEW_VOCAB_MENU, 1);
     EXPECT_EQ(Traced([] { ShowSystemMessage(); }, {"sysmsg"}), "sysmsg show \"Ask a helper\"\n");
-    EXPECT_TRUE(Yellow(143, 73));
+    EXPECT_TRUE(Yellow(520, 95));
     HideSystemMessage();
 }
 

@@ -221,6 +221,41 @@ TEST_F(BrowserTest, TheDetailsLineShowsFamilyKindDateAndSizeInKilobytes) {
     ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
 }
 
+// The browse menu of a whole-device MTI file in every language: the details that are too wide
+// for one line show on two, whole (the date and size on the second); the status line above
+// the first row of entries is drawn after their frames, its glyphs whole down to their feet.
+TEST_F(BrowserTest, TheStatusLineAndTheDetailsOfAWholeDeviceFileShowWhole) {
+    root_.write("USB Storage/whole.mti", "v360 6 TOLVERN\r\n" + std::string(3 * 1024 * 1024, 'x'));
+    for (int language = ui::LA_ENGLISH; language < ui::LA_MAXIMUM; ++language) {
+        SCOPED_TRACE(language);
+        ui::SetScreenLanguage(ui::ScreenLanguage, language);
+        const size_t from = Trace().size();
+        StartBrowse("\\USB Storage", Filter({"*.mti"}), 0, 0);
+        ASSERT_EQ(ui::MenuItemCount(), ui::BROWSE_COMMANDS + 1);
+        // The bitmap font's lower rows of the status line, y 146 to 150, where the entries'
+        // frames begin.
+        EXPECT_GT(screen_probe::Count(13, 146, 240, 5, C(ui::BLACK)), 20);
+        const std::string trace = Trace().substr(from);
+        EXPECT_NE(trace.find("menu preview 11 139 "), std::string::npos) << "the status line is traced";
+        const size_t entry = trace.find("menu draw 8 0x00 ");
+        ASSERT_NE(entry, std::string::npos);
+        const std::string line = trace.substr(entry, trace.find('\n', entry) - entry);
+        const std::string kind = ui::TXT[2417] + std::string(ui::TXT[2415]);
+        std::string escaped;   // as the trace writes it
+        for (const unsigned char c : kind) {
+            char hex[8];
+            snprintf(hex, sizeof hex, "\\x%02X", c);
+            escaped += c < 0x20 || c >= 0x7F ? std::string(hex) : std::string(1, static_cast<char>(c));
+        }
+        EXPECT_NE(line.find(escaped + "\\x0A"), std::string::npos) << line;
+        EXPECT_NE(line.find("   3073K\\x0A"), std::string::npos) << line;
+        EXPECT_EQ(line.find("..."), std::string::npos) << line;
+        Post(kCancel);
+        ASSERT_TRUE(LogicDone());
+    }
+    ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
+}
+
 TEST_F(BrowserTest, FileNameCharactersAreCheckedAndAWrongOneIsAskedAgain) {
     for (unsigned char c : std::string("azAZ09 $^-_{}~!#()\x91\xE9\xC0"))
         EXPECT_TRUE(ui::ValidFileNameChar(c)) << int(c);

@@ -811,4 +811,142 @@ TEST_F(FontsTest, OnAndOffValuesFitTheirMenuCellsInEveryLanguage) {
     }
 }
 
+// ---------------------------------------------------------------- long words on narrow keys
+
+// The menu key's label room: the key face less 4 pixels a side (66 pixels), 49 high.
+constexpr int kLabelWidth = 66;
+
+// True when out is text with line breaks put in, each perhaps after an added hyphen.
+bool OnlyBreaksAdded(const std::string& text, const std::string& out) {
+    size_t i = 0, j = 0;
+    while (i < out.size()) {
+        if (j < text.size() && out[i] == text[j]) {
+            ++i;
+            ++j;
+        } else if (out[i] == '\n') {
+            ++i;
+        } else if (out[i] == '-' && i + 1 < out.size() && out[i + 1] == '\n') {
+            i += 2;
+        } else {
+            return false;
+        }
+    }
+    return j == text.size();
+}
+
+TEST_F(FontsTest, AWordTooWideForItsKeyBreaksAtASyllableOrAtItsOwnMark) {
+    InstallTrueTypeFonts();
+    ui::LoadFonts();
+    const struct {
+        const char* text;
+        const char* broken;
+    } cases[] = {
+        {"Beschriftung \xE4ndern", "Beschrif-\ntung \xE4ndern"},   // between two consonants
+        {"Computerstimme", "Computer-\nstimme"},   // "st" begins the syllable
+        {"DESACTIVADAS", "DESACTI-\nVADAS"},      // a vowel, then a consonant and a vowel
+        {"WINDOWS-TASTE", "WINDOWS-\nTASTE"},     // its own hyphen: none added
+        {"MARCHE/ARR\xCAT", "MARCHE/\nARR\xCAT"},  // after its slash
+        {"Find Direction", "Find Direction"},     // words that fit stay, and so do the blanks
+        {"Spell\nMessage", "Spell\nMessage"},
+        {"Background", "Back-\nground"},         // the rest fits one line: the syllable wins
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ui::BreakLongWords(2, c.text, kLabelWidth), c.broken);
+    }
+}
+
+// Every screen text of every language broken for a menu key: nothing but line breaks and
+// hyphens is added, and every piece fits the key.
+TEST_F(FontsTest, BrokenWordsOfEveryScreenTextFitTheirKey) {
+    InstallTrueTypeFonts();
+    ui::LoadFonts();
+    for (int language = ui::LA_ENGLISH; language <= ui::LA_MAXIMUM; ++language) {
+        for (int id = 0; id < ui::MAX_PROMPTS; ++id) {
+            const char* text = ui::MasterPrompts[id][language];
+            if (!text || !text[0]) continue;
+            SCOPED_TRACE("language " + std::to_string(language) + " prompt " + std::to_string(id));
+            const std::string out = ui::BreakLongWords(2, text, kLabelWidth);
+            ASSERT_TRUE(OnlyBreaksAdded(text, out)) << out;
+            size_t start = 0;
+            while (start <= out.size()) {
+                const size_t end = std::min(out.find_first_of(" \n\r", start), out.size());
+                const std::string word = out.substr(start, end - start);
+                if (word.size() > 1) {
+                    EXPECT_LE(Width(2, word), kLabelWidth) << word;
+                }
+                start = end + 1;
+            }
+        }
+    }
+}
+
+TEST_F(FontsTest, AWrappedLabelTakesTheSmallerFontOrTheSpareRoomBeforeItsWordsBreak) {
+    InstallTrueTypeFonts();
+    ui::LoadFonts();
+    const plat::Rect key{100, 50, 100 + kLabelWidth, 50 + 49};
+    const int lines_of_2 = 49 / ui::GetFontLineHeight(2), lines_of_8 = 49 / ui::GetFontLineHeight(8);
+    ASSERT_LT(lines_of_2, lines_of_8) << "the smaller font holds a line more";
+    const std::string wide = "Background";   // a little wider than the room, in both fonts
+    ASSERT_GT(Width(2, wide), kLabelWidth);
+    ASSERT_LE(Width(2, wide), kLabelWidth + 4);
+    std::string four_lines;
+    for (int i = 0; i < lines_of_8; ++i) four_lines += i ? "\nOK" : "OK";
+    const struct {
+        std::string text;
+        int spare;
+        int font;
+        std::string result;
+        int widened;   // pixels the room grew by on each side
+        bool fits;
+    } cases[] = {
+        {"Find Direction", 2, 2, "Find Direction", 0, true},
+        {four_lines, 2, 8, four_lines, 0, true},
+        {wide, 2, 2, wide, 2, true},
+        {wide, 0, 2, "Back-\nground", 0, true},
+        {"Beschriftung \xE4ndern", 2, 2, "Beschrif-\ntung \xE4ndern", 0, true},
+        {four_lines + "\nOK", 2, 8, four_lines + "\nOK", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        char buf[ui::BUF256];
+        snprintf(buf, sizeof buf, "%s", c.text.c_str());
+        plat::Rect room = key;
+        bool fits = !c.fits;
+        EXPECT_EQ(ui::FitWrappedText({2, 8}, buf, sizeof buf, &room, c.spare, &fits), c.font);
+        EXPECT_EQ(fits, c.fits);
+        EXPECT_EQ(std::string(buf), c.result);
+        EXPECT_EQ(room.left, key.left - c.widened);
+        EXPECT_EQ(room.right, key.right + c.widened);
+        EXPECT_EQ(room.top, key.top);
+        EXPECT_EQ(room.bottom, key.bottom);
+    }
+}
+
+// A text key (fonts 7 down to 2, in the key face less 3 and 4 pixels): a word that no font
+// holds is broken once, in the largest font that can do with one break, not three times in
+// the largest.
+TEST_F(FontsTest, ATextKeyBreaksAWordOnceInTheLargestFontThatCan) {
+    InstallTrueTypeFonts();
+    ui::LoadFonts();
+    const plat::Rect face{3, 3, 76, 78};
+    const int fonts[] = {7, 6, 5, 4, 3, 2};
+    for (const char* word : {"Geburtstagsfeier", "Schokoladenkuchen", "Supercalifragilistic"}) {
+        SCOPED_TRACE(word);
+        ASSERT_GT(Width(2, word), face.right - face.left) << "not even the smallest font holds it";
+        char buf[ui::BUF256];
+        snprintf(buf, sizeof buf, "%s", word);
+        plat::Rect room = face;
+        bool fits = false;
+        const int font = ui::FitWrappedText(fonts, std::size(fonts), buf, sizeof buf, &room, 0, &fits);
+        EXPECT_TRUE(fits);
+        EXPECT_EQ(std::count(buf, buf + strlen(buf), '\n'), 1) << buf;
+        for (int larger = 7; larger > font; --larger) {
+            int pieces = 0;
+            ui::BreakLongWords(larger, word, face.right - face.left, &pieces);
+            EXPECT_GT(pieces, 2) << "font " << larger << " would break it once";
+        }
+    }
+}
+
 }  // namespace

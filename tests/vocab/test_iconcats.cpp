@@ -404,6 +404,32 @@ TEST_F(IconCatsFiles, ChooserDeletesImportsAndBrowsesLabels) {
     EXPECT_STREQ(c.name, "BIKE");
 }
 
+// The text of a category entry: the root's by its ".NAM" name upper-cased in Latin-1, the
+// imports category by its screen text, others by their names without the number.
+TEST_F(IconCatsFiles, CategoryEntriesShowTheirNamesInTheScreenLanguage) {
+    const std::string de = "\\Storage Card\\ICONS\\CATS\\de\\";
+    ASSERT_TRUE(plat::create_directory(de));
+    Write(de + "ACTIVITY.NAM", "Aktivit\xE4ten\r\n");
+    const struct {
+        int language, mode;
+        const char* entry;
+        std::string text;
+    } cases[] = {
+        {1, 0, "ACTIVITY.6", "AKTIVIT\xC4TEN"},
+        {1, 0, "FLAGS.9", "FLAGS"},   // no ".NAM": the name
+        {1, 1, "A.001", "A"},
+        {1, 0, "IMPORTS", "IMPORTIERTE SYMBOLE"},
+        {0, 0, "IMPORTS", "IMPORTED ICONS"},
+        {2, 0, "imports", "IC\xD4NES IMPORT\xC9" "ES"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        ui::SetScreenLanguage(ui::ScreenLanguage, c.language);
+        EXPECT_EQ(CategoryEntryText(c.language, c.mode, c.entry), c.text);
+    }
+    ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
+}
+
 TEST_F(IconCatsFiles, FindIconCategoryGivesLabelAndSet) {
     ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
     MakeTree(en_);
@@ -487,6 +513,37 @@ TEST_F(IconChooserMenu, ChoosingAnIconEndsTheChooser) {
     Post(6);       // Cancel
     ASSERT_TRUE(LogicDone());
     EXPECT_EQ(result, 0);
+}
+
+// The root's entries show the categories' names, the imports category its screen text; a
+// category's entries are keys with the icon (here not in any set: the field of a missing icon)
+// and the label, or the name in lower case, in the label band.
+TEST_F(IconChooserMenu, CategoriesShowTheirNamesAndIconsTheirPictures) {
+    char name[9] = {}, label[33] = {};
+    StartLogic([&] { ChooseIcon(-1, name, sizeof name, label, sizeof label, 0); });
+    std::string trace = Trace();
+    const struct {
+        int item;
+        const char* shown;
+    } roots[] = {{7 + 0, "ALPHABET"}, {7 + 1, "FOOD AND\\x0ADRINKS"}, {7 + 2, "ANIMALS"}, {7 + 4, "IMPORTED\\x0AICONS"}};
+    for (const auto& r : roots) {
+        const std::string line = "menu draw " + std::to_string(r.item) + " ";
+        const size_t at = trace.find(line);
+        ASSERT_NE(at, std::string::npos) << line;
+        EXPECT_NE(trace.substr(at, trace.find('\n', at) - at).find(std::string("\"") + r.shown + "\""),
+                  std::string::npos)
+            << trace.substr(at, trace.find('\n', at) - at);
+    }
+    const size_t from = trace.size();
+    Post(7 + 1);   // FOOD.1: BIKE (imported, no label), then F0 "food 0" ...
+    trace = Trace().substr(from);
+    EXPECT_NE(trace.find("menu draw 7 0x00 5 146 86x88 face 5 146 84 227 \"\" \"bike\""), std::string::npos) << trace;
+    EXPECT_NE(trace.find("menu draw 8 0x01 93 146 86x88 face 93 146 172 227 \"\" \"food 0\""), std::string::npos);
+    // The icon's place of the key at row 0, column 1 (74 x 62 at 3, 4 or 3, 16 from the corner).
+    const int top = 146 + (frame::status.LabelsOnTop ? 16 : 4);
+    EXPECT_EQ(menu_test::Px(93 + 3 + 37, top + 31), menu_test::C(0xFFFFF0));
+    Post(6);   // Cancel
+    ASSERT_TRUE(LogicDone());
 }
 
 TEST_F(IconChooserMenu, BrowseShowsCategoriesAndIconsUntilCancel) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "frame/globals.h"
 #include "language/function_codes.h"
 #include "language/getnext.h"
+#include "platform/gdi.h"
 #include "ui/menu.h"
 #include "ui/texts.h"
 #include "vocab/gen_macros_path.h"
@@ -308,6 +310,56 @@ TEST_F(Preview, TheMessageOrTheFallbackInTwoLines) {
     vocab::DrawKeyMessagePreview(0x12, "", 1, "fallback");
     EXPECT_GT(InkOfLine(0, 1), 0);
     EXPECT_EQ(InkOfLine(1, 1), 0);
+}
+
+// The lines of text a drawing shows on the screen.
+std::vector<std::string> ShownLines(const std::function<void()>& draw) {
+    std::vector<std::string> lines;
+    plat::set_text_observer([](void* to, std::string_view shown) {
+        static_cast<std::vector<std::string>*>(to)->emplace_back(shown);
+    }, &lines);
+    draw();
+    plat::set_text_observer(nullptr, nullptr);
+    return lines;
+}
+
+// The panel beside a key shows the message word-wrapped in as many lines as it holds; a longer
+// message ends in "..." after its last whole word that fits.
+TEST_F(Preview, ThePanelWrapsTheMessageAndEndsALongerOneInDots) {
+    const int left = 185, top = 253, right = 790, bottom = 308;
+    std::string words;
+    for (int i = 0; i < 60; ++i) words += (i ? " word" : "word") + std::to_string(i);
+    const struct {
+        std::string message;
+        std::vector<std::string> lines;   // empty: checked below
+    } cases[] = {
+        {"Hi \xA4\x3A", {}},
+        {"", {"<EMPTY>"}},
+        {words, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const std::vector<std::string> lines =
+            ShownLines([&] { vocab::DrawMessagePreviewPanel(left, top, right, bottom, c.message.c_str()); });
+        EXPECT_EQ(screen_probe::Px(right - 6, bottom - 6), screen_probe::C(ui::WHITE));
+        ASSERT_FALSE(lines.empty());
+        if (!c.lines.empty()) {
+            EXPECT_EQ(lines, c.lines);
+        }
+        if (c.message == words) {
+            EXPECT_EQ(lines.size(), 3u) << "three lines of font 2 in the panel";
+            const std::string& last = lines.back();
+            ASSERT_GE(last.size(), 3u);
+            EXPECT_EQ(last.substr(last.size() - 3), "...");
+            // Whole words, in order, from the first.
+            std::string joined;
+            for (const std::string& l : lines) joined += (joined.empty() ? "" : " ") + l;
+            joined.resize(joined.size() - 3);
+            EXPECT_EQ(words.compare(0, joined.size(), joined), 0) << joined;
+            EXPECT_EQ(words[joined.size()], ' ');
+        }
+    }
+    EXPECT_NE(Trace().find("menu preview 185 253 790 308 message preview"), std::string::npos);
 }
 
 }  // namespace
