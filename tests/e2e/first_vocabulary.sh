@@ -16,6 +16,11 @@ echo "$keys" | grep -q '^seqkeys key 10 mark 1 style 0 icon "PERSON" label "I"$'
 echo "$keys" | grep -q '^seqkeys key 00 mark 2 style 0 icon "CHECKMAR" label "Yes"$' || fail "the Yes key: $keys"
 bare=$(echo "$keys" | grep -E 'icon ""|label ""')
 [ -z "$bare" ] || fail "keys without a picture or a word: $bare"
+# Every page is headed with the 5 x 9 layout (1) it is authored for.
+for p in 4 5 6 7 8 9 10 11 12 13; do
+  header=$("$VOCDB" --root "$root" get page "64,$p,0") || fail "no header of page $p"
+  echo "$header" | grep -q ' message=01$' || fail "page $p is not headed with layout 1: $header"
+done
 load=$(grep -a '^mti load ' "$WORK/first-trace.txt")
 echo "$load" | grep -Eq '^mti load "\\Storage Card\\Voc\\Default\\Toolbox.mti" kind 1 records [1-9][0-9]* status -5$' ||
   fail "the toolbox load in the trace: $load"
