@@ -344,7 +344,6 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
     if (!clear_grid) memcpy(cells.data(), MenuCellMap, MENU_CELLS);
     // 7.
     MenuSetCurrent(table, count);
-    MenuAuditSawTable(table);
     language::bQwertyShown = 0;
     frame::in_menu = 1;
     {

@@ -86,16 +86,16 @@ void KeyEditDraw() {
     // The preview stands at one free place of the screens that edit keys, not at the key's own
     // place: there it would cover the item of that place (OK for the bottom-right key) or lie
     // off the screen (the lower rows of the larger grids).
-    const int place = KEY_EDIT_PREVIEW_PLACE;
-    const int x = (place & 15) * 88 + 5, y = ((place >> 4) & 15) * 91 + 146;
+    const int row = (KEY_EDIT_PREVIEW_PLACE >> 4) & 15, column = KEY_EDIT_PREVIEW_PLACE & 15;
+    const int x = column * 88 + 5, y = row * 91 + 146;
     ui::MenuTracePanel(x, y, x + 85, y + 87, "key preview");
     // The key as the grid will show it: its picture, its colour and the text it shows. Its
     // picture stays out of the icon cache, whose slot of this place belongs to the grid's key.
     ui::KeyDef key;
     ui::KeyDefInit(&key);
     key.defined = 2;
-    key.row = (place >> 4) & 15;
-    key.column = place & 15;
+    key.row = row;
+    key.column = column;
     key.keytype = 1;
     key.no_cache = 1;
     key.color = KeyEditState.colour;
