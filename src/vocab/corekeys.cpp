@@ -396,8 +396,8 @@ void PromptKindOpt(int action, int key, const ui::MenuItem*) {
     }
 }
 const ui::MenuItem kCategoryPromptKindItems[] = {
-    {PromptKindOpt, -1, 1, ui::KeyAt(1, 0), 11, 3161},
-    {PromptKindOpt, -1, 1, ui::KeyAt(1, 3), 11, 3162},
+    {PromptKindOpt, -1, 1, ui::KeyAt(1, 0), 11, ui::PROMPT_COMMA_PROMPT},
+    {PromptKindOpt, -1, 1, ui::KeyAt(1, 3), 11, ui::PROMPT_DOLLAR_PROMPT},
     {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
 };
 const ui::MenuTab kCategoryPromptKindMenu = {0, kCategoryPromptKindItems};
