@@ -18,7 +18,7 @@
 #include "language/wordpred.h"
 #include "language/wp_displ.h"
 #include "platform/trace.h"
-#include "prompts.h"
+#include "ui/prompts.h"
 #include "status.h"
 #include "texts.h"
 

@@ -22,7 +22,7 @@
 #include "frame/tones.h"
 #include "platform/files.h"
 #include "platform/trace.h"
-#include "prompts.h"
+#include "ui/prompts.h"
 #include "texts.h"
 #include "vocab/textentry.h"
 #include "vocabfiles/mti.h"
@@ -456,7 +456,7 @@ void BuildMenu() {
         int text;
     } kCommands[BROWSE_COMMANDS] = {
         {UpOption, 0, P_UP_DIRECTORY},  {CreateOption, 1, P_CREATE_DIRECTORY}, {SelectAllOption, 2, P_SELECT_ALL},
-        {AdvancedOption, 3, P_ADVANCED}, {PreviousOption, 4, PROMPT_PREVIOUS_ITEMS}, {MoreOption, 5, PROMPT_MORE_ITEMS},
+        {AdvancedOption, 3, P_ADVANCED}, {PreviousOption, 4, PROMPT_PREVIOUS_ITEMS}, {MoreOption, 5, ui::PROMPT_MORE_ITEMS},
         {CancelOption, 7, PROMPT_CANCEL}, {OkOption, 8, PROMPT_OK},
     };
     for (int i = 0; i < BROWSE_COMMANDS; ++i) {
@@ -514,7 +514,7 @@ void TransferFiles(bool move) {
     char to[BROWSE_PATH_SIZE];
     BrowserGetPath(to, sizeof to);
     Browser.FreeList();
-    ProgressBox box(TXT[PROMPT_PLEASE_WAIT], 0, ProgressBox::MODE_MESSAGE);
+    ProgressBox box(TXT[ui::PROMPT_PLEASE_WAIT], 0, ProgressBox::MODE_MESSAGE);
     for (const std::string& name : names) {
         const std::string source = JoinPath(from.c_str(), name.c_str());
         const std::string target = JoinPath(to, name.c_str());
