@@ -77,8 +77,9 @@ int SeqEnterSequence(const char* prompt, int end_code, int load_theme, int mode)
 int SeqSelectIcon(const char* prompt, int keep);
 // Picks the icons of a theme into the argument bytes of the element being defined.
 bool SeqSelectTheme(int count);
-// SET-1-ICON-THEME, SET-2-ICON-THEME (icons from the element's argument bytes), SET-THEME-HERE.
-void SeqSetTheme(int count);
+// SET-1-ICON-THEME, SET-2-ICON-THEME (the icons are the element's argument bytes, each icon
+// plus 64; the second is read only for two icons), SET-THEME-HERE.
+void SeqSetTheme(int count, const uint8_t args[2]);
 void SeqSetThemeHere();
 // The state pressing a key would give (0 outside communication mode or for a key with
 // contents); changes nothing.

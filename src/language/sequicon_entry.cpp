@@ -98,9 +98,10 @@ KeyMeaning grid_meaning(int key) {
             return m;
         }
     }
-    const int r = frame::GetKeyFunction(key);
+    uint8_t code = 0;
+    const int r = frame::GetKeyFunction(key, &code);
     if (r < NO_ICON) m.icon = r;
-    m.code = CurrentCode;
+    m.code = code;
     return m;
 }
 
@@ -189,8 +190,7 @@ int SeqEnterSequence(const char* prompt, int end_code, int load_theme, int mode)
         case FN_GOTO_HOME:
         case FN_CALL:
         case FN_GOTO_TOOLBOX:
-            CurrentCode = static_cast<uint8_t>(m.code);
-            ExecuteFunction(0);
+            ExecuteFunction({.code = static_cast<uint8_t>(m.code)}, 0);
             break;
         case FN_DELETE_LAST_SELECTION:
         case FN_DELETE_ICON:

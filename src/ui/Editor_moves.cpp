@@ -801,8 +801,7 @@ void EditMenu() {
     MenuRun(&kEditMenu, MenuCount(kEditItems), PROMPT_EDIT_MENU, 0, 1, 0);
     frame::TextEntryActive = text_entry;
     if (edit_menu_code) {
-        language::CurrentCode = static_cast<uint8_t>(edit_menu_code);
-        language::ExecuteFunction(1);
+        language::ExecuteFunction({.code = static_cast<uint8_t>(edit_menu_code)}, 1);
     }
     if (was_notebook && !apps::NotebookIsOpen()) EditorShowWorkspace();
     if (menu_was_open) {

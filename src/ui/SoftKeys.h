@@ -146,10 +146,10 @@ void UserKeysMenu();
 // The text of the Clear key while the undo of a clear is pending.
 inline constexpr int PROMPT_UNDO_CLEAR_KEY = 2480;
 
-// SING (function code 29): the function element's argument byte, 64 to 77, picks song 0 to
-// 13, whose notes are spoken when the SpeechOn setting is on; any other byte gives the error
-// buzz.
-void PlaySongPhrase();
+// SING (function code 29): the function element's argument byte arg, 64 to 77, picks song 0
+// to 13, whose notes are spoken when the SpeechOn setting is on; any other byte gives the
+// error buzz.
+void PlaySongPhrase(int arg);
 // The song chooser: 14 song keys and Cancel; the chosen song's index 0 to 13, or -1.
 int ChooseSongMenu();
 

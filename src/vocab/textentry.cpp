@@ -154,11 +154,11 @@ int EditTextBuffer(int maxLen, char* buffer, int* outLength, const char* prompt,
             break;
         case FN_EDIT_MENU:
             ui::EditorHide(entry.get());
-            language::ExecuteFunction(1);
+            language::ExecuteFunction(language::ParsedCall(), 1);
             DrawEditPrompt(prompt);
             ui::EditorShow(entry.get());
             break;
-        default: language::ExecuteFunction(1); break;
+        default: language::ExecuteFunction(language::ParsedCall(), 1); break;
         }
     }
 

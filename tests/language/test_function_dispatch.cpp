@@ -6,6 +6,7 @@
 
 #include "frame/Settings.h"
 #include "function_test_util.h"
+#include "language/elements.h"
 #include "language/function_codes.h"
 #include "language/sequicon.h"
 #include "vocabfiles/ravu.h"
@@ -215,8 +216,7 @@ TEST_F(Dispatch, IconSequenceCodesReachTheSequenceEngine) {
     Run(FN_SET_1_ICON_THEME, 1, 64 + 9);
     EXPECT_EQ(int32_t(frame::status.Theme), 1);
     EXPECT_EQ(int32_t(frame::status.ThemeIcon1), 9);
-    ElementArgs[1] = 64 + 12;
-    Run(FN_SET_2_ICON_THEME, 1, 64 + 11);
+    Run(FN_SET_2_ICON_THEME, 1, 64 + 11, "", 64 + 12);
     EXPECT_EQ(int32_t(frame::status.Theme), 2);
     EXPECT_EQ(int32_t(frame::status.ThemeIcon1), 11);
     EXPECT_EQ(int32_t(frame::status.ThemeIcon2), 12);
@@ -510,10 +510,21 @@ TEST_F(Dispatch, ActivateKeyActsOnlyOnAKeyOfTheGrid) {
         frame::InputFlush();
         const std::string trace = Traced([&] { Run(FN_ACTIVATE_KEY, 1, c.arg); }, {"refused", "tone rasp"});
         EXPECT_EQ(!trace.empty(), c.refused) << trace;
-        EXPECT_EQ(ElementArgs[0], 0) << "the argument bytes are cleared";
         EXPECT_EQ(frame::InputPending() != 0, !c.refused);
     }
     frame::InputFlush();
+
+    // The argument byte is the element's own: an ACTIVATE-KEY element read without one, after
+    // an element that carried one, names no key and is refused.
+    const char with_arg[] = {static_cast<char>(EL_FUNCTION_ARG1), static_cast<char>(FN_ACTIVATE_KEY), 2, 0};
+    const char without_arg[] = {static_cast<char>(EL_FUNCTION), static_cast<char>(FN_ACTIVATE_KEY), 0};
+    GetNextElement(with_arg);
+    EXPECT_TRUE(Traced([] { ExecuteFunction(ParsedCall(), 1); }, {"refused"}).empty());
+    EXPECT_NE(frame::InputPending(), 0);
+    frame::InputFlush();
+    GetNextElement(without_arg);
+    EXPECT_EQ(Traced([] { ExecuteFunction(ParsedCall(), 1); }, {"refused"}), "refused activate key -1 off the grid\n");
+    EXPECT_EQ(frame::InputPending(), 0);
 }
 
 // EXIT-THEME twice in a row empties the theme; GOTO-HOME and GOTO-TOOLBOX are refused with the

@@ -275,9 +275,7 @@ TEST_F(Sequicon, SetThemeTakesTheIconLettersOfTheElement) {
     for (const auto& c : cases) {
         frame::SettingsReset(frame::status);
         frame::IntSettingSet(frame::status.SpCom, frame::SPCOM_ICON_SEQUENCE);
-        ElementArgs[0] = c.args[0];
-        ElementArgs[1] = c.args[1];
-        SeqSetTheme(c.count);
+        SeqSetTheme(c.count, c.args);
         EXPECT_EQ(int32_t(frame::status.Theme), c.theme) << int(c.args[0]) << " " << int(c.args[1]);
         EXPECT_EQ(int32_t(frame::status.ThemeIcon1), c.icon1);
         EXPECT_EQ(int32_t(frame::status.ThemeIcon2), c.icon2);
@@ -288,8 +286,8 @@ TEST_F(Sequicon, SetThemeTakesTheIconLettersOfTheElement) {
     // A masked theme icon is not set while masking is on.
     frame::IntSettingSet(frame::status.VocabMasking, 1);
     vocab::KeyMaskedFlags[vocab::IconKeyLocation(7)] = 1;
-    ElementArgs[0] = 64 + 7;
-    SeqSetTheme(1);
+    const uint8_t masked[2] = {64 + 7, 0};
+    SeqSetTheme(1, masked);
     EXPECT_EQ(int32_t(frame::status.Theme), 0);
 }
 
@@ -425,7 +423,7 @@ TEST_F(SequiconPicker, SelectIconAndTheThemePicker) {
     // The picked icons become the theme through the element they are stored in.
     Queue({Key(3)});
     ASSERT_TRUE(SeqSelectTheme(1));
-    SeqSetTheme(1);
+    SeqSetTheme(1, ElementArgs);
     EXPECT_EQ(int32_t(frame::status.Theme), 1);
     EXPECT_EQ(int32_t(frame::status.ThemeIcon1), 3);
 }

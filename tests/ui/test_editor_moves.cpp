@@ -281,8 +281,7 @@ TEST_F(EditorMoves, SelectModeMovesAndTheCopyPasteKeys) {
     ui::crntedit = ui::workspace;
     Put(ui::workspace, "Hello world", 11);
     auto run = [](int code) {
-        language::CurrentCode = static_cast<uint8_t>(code);
-        language::ExecuteFunction(1);
+        language::ExecuteFunction({.code = static_cast<uint8_t>(code)}, 1);
     };
     const std::string trace = Traced(
         [&] {
