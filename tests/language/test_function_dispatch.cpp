@@ -1,10 +1,12 @@
 // The key-function dispatcher (language/function.cpp, function_cases.cpp): every function code
 // reaches the operation its function names, the refusal lists, the editing unit, the markers,
 // the modifier flags, HELP's nested fetch and ACTIVATE-KEY's key location.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "frame/Settings.h"
+#include "frame/function_rows.h"
 #include "function_test_util.h"
 #include "language/elements.h"
 #include "language/function_codes.h"
@@ -390,6 +392,29 @@ TEST_F(Dispatch, CodesWithoutACaseOnlySetPreviousCode) {
         EXPECT_EQ(Traced([&] { EXPECT_EQ(Run(code), code); }), "");
         EXPECT_EQ(PreviousCode, code);
     }
+}
+
+// The table holds one handler per code: a second handler for a code already held, and a row
+// outside 2 to 249, are reported and left out; registering the same rows again (a second
+// start-up, a test) changes nothing.
+TEST_F(Dispatch, TheTableKeepsTheFirstHandlerOfACode) {
+    const FunctionHandler shift = FindFunctionRow(FN_SHIFT);
+    ASSERT_NE(shift, nullptr);
+    const FunctionRow other[] = {{FN_SHIFT, [](const FunctionCall&, int) { ui::bShiftOnce = 7; }}};
+    EXPECT_NE(Traced([&] { RegisterFunctionRows(other); }, {"assert"}), "");
+    EXPECT_EQ(FindFunctionRow(FN_SHIFT), shift);
+    Run(FN_SHIFT);
+    EXPECT_EQ(ui::bShiftOnce, 1) << "the first handler carries the code out";
+
+    const FunctionRow outside[] = {{1, shift}, {250, shift}, {FN_CANCEL, nullptr}};
+    const std::string reports = Traced([&] { RegisterFunctionRows(outside); }, {"assert"});
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), '\n'), 3) << reports;
+    EXPECT_EQ(FindFunctionRow(1), nullptr);
+    EXPECT_EQ(FindFunctionRow(250), nullptr);
+    EXPECT_EQ(FindFunctionRow(FN_CANCEL), nullptr);
+
+    EXPECT_EQ(Traced([] { frame::RegisterAllKeyFunctions(); }, {"assert"}), "");
+    EXPECT_EQ(FindFunctionRow(FN_SHIFT), shift);
 }
 
 // The editing unit stays for the codes that keep it and goes back to characters for others.
