@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "frame/Settings.h"
-#include "frame/buffer.h"
 #include "frame/globals.h"
 #include "frame/io.h"
 #include "frame/serial.h"

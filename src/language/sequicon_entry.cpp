@@ -141,8 +141,7 @@ int SeqEnterSequence(const char* prompt, int end_code, int load_theme, int mode)
         } else {
             int key;
             if (taken == FN_ACTIVATE_KEY) {
-                key = ElementArgs[0] - 1;
-                ElementArgs[0] = ElementArgs[1] = 0;
+                key = ParsedCall().args[0] - 1;
             } else {
                 key = frame::InputWait(PICKER_INPUT);
             }
@@ -227,8 +226,7 @@ int SeqSelectIcon(const char* prompt, int keep) {
         } else {
             int key;
             if (taken == FN_ACTIVATE_KEY) {
-                key = ElementArgs[0] - 1;
-                ElementArgs[0] = ElementArgs[1] = 0;
+                key = ParsedCall().args[0] - 1;
             } else {
                 key = frame::InputWait(PICKER_INPUT);
             }
@@ -252,10 +250,10 @@ int SeqSelectIcon(const char* prompt, int keep) {
     return result;
 }
 
-bool SeqSelectTheme(int count) {
+bool SeqSelectTheme(int count, uint8_t letters[2]) {
     const int first = SeqLength > 0 ? SeqBuffer[0] : -1;
     SeqReset(0, 1, 0);
-    uint8_t letters[2] = {0, 0};
+    letters[0] = letters[1] = 0;
     if (count < 1) {
         if (first < 0 || first >= vocab::KEY_ICONS) return false;
         letters[0] = static_cast<uint8_t>(first + 64);
@@ -274,8 +272,6 @@ bool SeqSelectTheme(int count) {
             letters[i++] = static_cast<uint8_t>(icon + 64);
         }
     }
-    ElementArgs[0] = letters[0];
-    ElementArgs[1] = letters[1];
     return true;
 }
 
