@@ -12,6 +12,7 @@
 #include "board.h"
 #include "buffer.h"
 #include "crt.h"
+#include "function_rows.h"
 #include "globals.h"
 #include "init.h"
 #include "io.h"
@@ -402,7 +403,7 @@ void OutputKeyMessage(const char* message, int length, int log) {
             flush();
             word_end(language::CurrentCode);
             trace_function(language::CurrentCode);
-            language::ExecuteFunction(1);
+            language::ExecuteFunction(language::ParsedCall(), 1);
         } else if (language::CurrentChar) {
             word_end(language::CurrentChar);
             if (run_len == 256) flush();
@@ -418,20 +419,17 @@ void OutputKeyMessage(const char* message, int length, int log) {
     BufFree(&run);
 }
 
-int GetKeyFunction(int key) {
-    language::CurrentCode = 0;
-    language::ElementArgs[0] = 0;
+int GetKeyFunction(int key, uint8_t* code) {
+    *code = 0;
     if (key == 0 && KeyboardWord != 0) {
-        if (KeyboardWord == 13) language::CurrentCode = FN_OK;
-        else if (KeyboardWord == 27) language::CurrentCode = FN_CANCEL;
+        if (KeyboardWord == 13) *code = FN_OK;
+        else if (KeyboardWord == 27) *code = FN_CANCEL;
         return 255;
     }
-    auto take = [](const char* msg, int len) {
+    auto take = [code](const char* msg, int len) {
         const uint8_t lead = static_cast<uint8_t>(msg[0]);
-        if (len >= 2 && (lead == language::EL_FUNCTION || lead == language::EL_FUNCTION_ARG1)) {
-            language::CurrentCode = static_cast<uint8_t>(msg[1]);
-            if (lead == language::EL_FUNCTION_ARG1 && len >= 3) language::ElementArgs[0] = static_cast<uint8_t>(msg[2]);
-        }
+        if (len >= 2 && (lead == language::EL_FUNCTION || lead == language::EL_FUNCTION_ARG1))
+            *code = static_cast<uint8_t>(msg[1]);
     };
     if (key < 0 || key > 107) return 255;
     if (!IconSequenceMode()) {
@@ -526,6 +524,7 @@ void RestoreSettings(int copy) {
 namespace {
 
 void StartupInit() {
+    RegisterAllKeyFunctions();
     access_methods::HidSetFunction(1);
     ui::VocFreeSpace(0);   // the free space of the vocabulary volume is read
     BoardStartup();
@@ -625,9 +624,8 @@ void DispatchInput(int code) {
                 Cycle.log_kind = "SPE";
             }
         } else if (Cycle.is_function) {
-            language::CurrentCode = Cycle.function;
             trace_function(Cycle.function);
-            language::ExecuteFunction(1);
+            language::ExecuteFunction({.code = Cycle.function}, 1);
         }
         if (Cycle.message) {
             if (!Cycle.pred_pending) ui::EditorHideCaret();

@@ -37,7 +37,10 @@ extern OutputKind LastOutputKind;
 void ClassifyInput(int code);
 void CheckFontFile();
 void RecalibrateTouchScreen();
-int GetKeyFunction(int key);
+// What a key stands for in a picker: the icon of a key of the icon-sequence grid (below 255),
+// else 255 with *code the function code of a key whose message is one function element (the
+// keyboard's Enter and Escape give OK and CANCEL), 0 when it is none.
+int GetKeyFunction(int key, uint8_t* code);
 void DeleteLast();
 char* AppendIconName(char* end, char* buffer, size_t size, int icon);
 void ResetSettings(int redraw);

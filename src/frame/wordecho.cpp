@@ -7,6 +7,7 @@
 #include "crt.h"
 #include "init.h"
 #include "language/function.h"
+#include "language/shortforms.h"
 #include "platform/trace.h"
 #include "speech/speech.h"
 #include "ui/Editor.h"
@@ -46,7 +47,7 @@ void WordEndHook(int character, int flags) {
         memcpy(echo, word, static_cast<size_t>(n) + 1);
         char with_stop[WORD_ECHO_BUF];
         snprintf(with_stop, sizeof with_stop, "%.*s.", n, word);
-        if (c == '.' && ui::IsShortFormWord(with_stop, n + 1, 0)) {
+        if (c == '.' && language::IsShortFormWord(with_stop, n + 1, 0)) {
             // "Mr." and the like do not end the sentence: the next word keeps its capital.
             memcpy(echo + n, ". ", 3);
             bEchoKeepCapital = 1;

@@ -95,6 +95,15 @@ const char* GetNextElement(const char* pos) {
     return *pos == EL_PARAM_CLOSE ? pos + 1 : open;
 }
 
+FunctionCall ParsedCall() {
+    FunctionCall call;
+    call.code = CurrentCode;
+    const int carried = CurrentLead == EL_FUNCTION_ARG2 ? 2 : CurrentLead == EL_FUNCTION_ARG1 ? 1 : 0;
+    for (int i = 0; i < carried; ++i) call.args[i] = ElementArgs[i];
+    call.param = ElementParam;
+    return call;
+}
+
 int ElementLength(const char* pos) {
     if (!pos || !(FunctionAttr[byte_at(pos)] & FA_LEAD)) return 0;
     const uint8_t lead = byte_at(pos);

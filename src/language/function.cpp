@@ -1,6 +1,7 @@
-// The key-function dispatcher: the refusal lists, the editing unit, the markers, and the
-// functions that act on the message being played (HELP, WAIT-ANY-KEY, the markers) or on a
-// key location (ACTIVATE-KEY). The case of each code is in function_cases.cpp.
+// The key-function dispatcher: the refusal lists, the editing unit and the lookup of the
+// code's row (function_table.h); the markers, and the functions that act on the message being
+// played (WAIT-ANY-KEY, the markers) or on a key location (ACTIVATE-KEY). The language engine's
+// own rows are in function_cases.cpp.
 #include "function.h"
 
 #include <algorithm>
@@ -8,9 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "apps/hshelp.h"
 #include "frame/Settings.h"
-#include "frame/buffer.h"
 #include "frame/globals.h"
 #include "frame/io.h"
 #include "frame/serial.h"
@@ -68,8 +67,8 @@ bool TakeCtrl() {
 
 void DropCtrl() { TakeCtrl(); }
 
-int ExecuteFunction(int interactive) {
-    const int code = CurrentCode;
+int ExecuteFunction(const FunctionCall& call, int interactive) {
+    const int code = call.code;
     if (code != FN_UNDO) ui::EditorNewUndoStep(ui::crntedit);
     CancelSystemMessage();
 
@@ -91,7 +90,7 @@ int ExecuteFunction(int interactive) {
         TextUnit = 0;
         ui::edit_unit_mode = 0;
     }
-    if (code >= 2 && code <= 249) RunFunctionCase(code, interactive);
+    if (const FunctionHandler handler = FindFunctionRow(code)) handler(call, interactive);
     if (code == FN_EDIT_MODE) TextUnit = ui::edit_unit_mode;
 
     PreviousCode = static_cast<uint8_t>(code);
@@ -147,26 +146,6 @@ void PromptMarker() {
 
 // ---------------------------------------------------------------- playing-message functions
 
-void HelpFunction() {
-    apps::HelpShowTitle(1);
-    GetNext(1);
-    apps::HelpShowTitle(0);
-    if (CurrentChar) {
-        // A character has no help: what was playing is dropped.
-        if (PlayingMessage) frame::BufFree(&PlayingMessage);
-        PlayPosition = 0;
-        frame::Rasp();
-        return;
-    }
-    const int code = CurrentCode;
-    if (code == 0 || code == FN_HELP) return;
-    if (code == FN_GOTO_TOOLBOX) {
-        ExecuteFunction(0);
-        return;
-    }
-    apps::ShowHelp(code, 0, 0);
-}
-
 void WaitAnyKey() {
     if (!MessagePlaying()) return;
     RefreshPrediction();
@@ -178,11 +157,10 @@ void WaitAnyKey() {
     }
 }
 
-void ActivateKey() {
+void ActivateKey(int arg) {
     // The key location is the argument byte minus 1: a location off the current grid (or the
     // byte 0, which names none) would act on a key that is not there.
-    const int location = ElementArgs[0] - 1;
-    ElementArgs[0] = ElementArgs[1] = 0;
+    const int location = arg - 1;
     int rows = 0, columns = 0;
     vocab::GetGridSize(frame::status.Locations, &rows, &columns);
     if (location < 0 || (location >> 4) >= rows || (location & 15) >= columns) {

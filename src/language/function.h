@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "function_table.h"
 #include "platform/clock.h"
 
 namespace language {
@@ -20,16 +21,21 @@ constexpr uint8_t FA_SEPARATOR = 1, FA_FUNCTION = 2, FA_LEAD = 4, FA_PUNCT = 8;
 // than CR are function codes too. Codes 0, 1 and 250 to 255 never are.
 extern const std::array<uint8_t, 256> FunctionAttr;
 
-// Carries out the function code in CurrentCode (ElementArgs and ElementParam for the codes
-// that take them) and returns it; PreviousCode becomes the code. Every code but UNDO first
-// opens a new undo step of the current editor, and a pending system message that was never
-// shown is dropped. Two lists refuse a code without carrying it out and without touching
-// PreviousCode: the tools lock (with interactive set, its text becomes the system message
-// and the error buzz sounds; trace `refused function N tools`) and, on the toolbox page
-// outside communication mode while the system lock is on, the system-locked codes
-// (RefuseSystemLockedCode). Codes outside 2 to 249 and codes without a case do nothing but set
-// PreviousCode. A refused code returns 0.
-int ExecuteFunction(int interactive);
+// Carries out a function call (function_table.h) and returns its code; PreviousCode becomes
+// the code. Every code but UNDO first opens a new undo step of the current editor, and a
+// pending system message that was never shown is dropped. Two lists refuse a code without
+// carrying it out and without touching PreviousCode: the tools lock (with interactive set, its
+// text becomes the system message and the error buzz sounds; trace `refused function N tools`)
+// and, on the toolbox page outside communication mode while the system lock is on, the
+// system-locked codes (RefuseSystemLockedCode). Otherwise the code's row in the key-function table carries it out; codes outside 2 to 249
+// and codes without a row do nothing but set PreviousCode. A refused code returns 0.
+int ExecuteFunction(const FunctionCall& call, int interactive);
+// Registers the language engine's own rows in the key-function table.
+void RegisterKeyFunctions();
+// Takes the one-shot Ctrl (the second modifier): true when it was pending; the lamps follow.
+// DropCtrl drops a pending Ctrl without using it.
+bool TakeCtrl();
+void DropCtrl();
 // Whether the system lock refuses the code now: the lock is on, the toolbox page (3) is
 // current outside communication mode, and the code is one of SystemLockCodes
 // (language/function_codes.h). A refused code is traced `refused function N system` and, with
@@ -121,11 +127,14 @@ void SpeakWord();
 
 // Key set-up of a key (-1: the user points at it), STORE-TEXT-AREA, ROLL-DICE with a number of
 // dice, RANDOM-CHOICE on a page (returns the location played, -1 when none) and PLURAL.
+// ACTIVATE-KEY: the key location is the argument byte minus 1, which must be on the current
+// grid (refused with the error buzz, trace `refused activate key N off the grid`).
 void KeySetup(int key);
 void StoreTextToKey();
 void RollDice(int count);
 int RandomChoice(int page);
 void Plural();
+void ActivateKey(int arg);
 
 // The key context menu at a point over a key (the UI thread), and a command chosen in it.
 void ShowKeyContextMenu(int x, int y);

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "function_table.h"
+
 namespace language {
 
 // The parser state, written by GetNextElement and read by whatever acts on the element just
@@ -34,6 +36,12 @@ extern int32_t PlayPosition;
 // Set while the QWERTY keyboard is shown on the grid. Written by the logic thread; read by
 // touch input (UI thread) and the key repeat (timer thread).
 extern std::atomic<int32_t> bQwertyShown;
+
+// The call of the element parsed last, for the dispatcher: CurrentCode, the argument bytes its
+// lead byte carried (both for EL_FUNCTION_ARG2, the first for EL_FUNCTION_ARG1, none for
+// EL_FUNCTION: argument bytes left from an earlier element never reach a function) and
+// ElementParam, which the call points at.
+FunctionCall ParsedCall();
 
 // Whether an EL_FUNCTION element of the code may carry a parenthesised parameter text: the 18
 // codes that name a page, pagelet, activity, notebook, MP3 file, playlist or drive, user area

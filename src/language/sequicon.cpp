@@ -347,10 +347,10 @@ void GotoSpellPageOneWord() {
 
 // ---------------------------------------------------------------- themes
 
-void SeqSetTheme(int count) {
+void SeqSetTheme(int count, const uint8_t args[2]) {
     if (count < 1 || count > 2) return;
-    const int first = ElementArgs[0] - 64;
-    const int second = ElementArgs[1] - 64;
+    const int first = args[0] - 64;
+    const int second = args[1] - 64;
     // Argument bytes are icon letters (icon + 64); anything else names no icon.
     const auto valid = [](int icon) { return icon >= 0 && icon < vocab::KEY_ICONS; };
     if (!valid(first) || (count == 2 && !valid(second))) return;
@@ -358,7 +358,6 @@ void SeqSetTheme(int count) {
     frame::IntSettingSet(frame::status.ThemeIcon1, first);
     if (count == 2) frame::IntSettingSet(frame::status.ThemeIcon2, second);
     frame::IntSettingSet(frame::status.Theme, count);
-    ElementArgs[0] = ElementArgs[1] = 0;
     {
         PreviewScope scope;
         SeqReset(1, 1, 0);

@@ -75,10 +75,13 @@ void GotoSpellPageOneWord();
 int SeqEnterSequence(const char* prompt, int end_code, int load_theme, int mode);
 // The modal choice of one icon: the icon, -1 when cancelled.
 int SeqSelectIcon(const char* prompt, int keep);
-// Picks the icons of a theme into the argument bytes of the element being defined.
-bool SeqSelectTheme(int count);
-// SET-1-ICON-THEME, SET-2-ICON-THEME (icons from the element's argument bytes), SET-THEME-HERE.
-void SeqSetTheme(int count);
+// Picks the icons of a theme (count 1 or 2; below 1 the sequence's first icon) as the letters
+// of the element being defined, each icon plus 64 (0 for a second that is not asked); false
+// when cancelled or, without a count, no key icon begins the sequence.
+bool SeqSelectTheme(int count, uint8_t letters[2]);
+// SET-1-ICON-THEME, SET-2-ICON-THEME (the icons are the element's argument bytes, each icon
+// plus 64; the second is read only for two icons), SET-THEME-HERE.
+void SeqSetTheme(int count, const uint8_t args[2]);
 void SeqSetThemeHere();
 // The state pressing a key would give (0 outside communication mode or for a key with
 // contents); changes nothing.

@@ -92,9 +92,10 @@ KeyMeaning grid_meaning(int key) {
             return m;
         }
     }
-    const int r = frame::GetKeyFunction(key);
+    uint8_t code = 0;
+    const int r = frame::GetKeyFunction(key, &code);
     if (r < NO_ICON) m.icon = r;
-    m.code = CurrentCode;
+    m.code = code;
     return m;
 }
 
@@ -134,8 +135,7 @@ int SeqEnterSequence(const char* prompt, int end_code, int load_theme, int mode)
         } else {
             int key;
             if (taken == FN_ACTIVATE_KEY) {
-                key = ElementArgs[0] - 1;
-                ElementArgs[0] = ElementArgs[1] = 0;
+                key = ParsedCall().args[0] - 1;
             } else {
                 key = frame::InputWait(PICKER_INPUT);
             }
@@ -183,8 +183,7 @@ int SeqEnterSequence(const char* prompt, int end_code, int load_theme, int mode)
         case FN_GOTO_HOME:
         case FN_CALL:
         case FN_GOTO_TOOLBOX:
-            CurrentCode = static_cast<uint8_t>(m.code);
-            ExecuteFunction(0);
+            ExecuteFunction({.code = static_cast<uint8_t>(m.code)}, 0);
             break;
         case FN_DELETE_LAST_SELECTION:
         case FN_DELETE_ICON:
@@ -221,8 +220,7 @@ int SeqSelectIcon(const char* prompt, int keep) {
         } else {
             int key;
             if (taken == FN_ACTIVATE_KEY) {
-                key = ElementArgs[0] - 1;
-                ElementArgs[0] = ElementArgs[1] = 0;
+                key = ParsedCall().args[0] - 1;
             } else {
                 key = frame::InputWait(PICKER_INPUT);
             }
@@ -246,10 +244,10 @@ int SeqSelectIcon(const char* prompt, int keep) {
     return result;
 }
 
-bool SeqSelectTheme(int count) {
+bool SeqSelectTheme(int count, uint8_t letters[2]) {
     const int first = SeqLength > 0 ? SeqBuffer[0] : -1;
     SeqReset(0, 1, 0);
-    uint8_t letters[2] = {0, 0};
+    letters[0] = letters[1] = 0;
     if (count < 1) {
         if (first < 0 || first >= vocab::KEY_ICONS) return false;
         letters[0] = static_cast<uint8_t>(first + 64);
@@ -268,8 +266,6 @@ bool SeqSelectTheme(int count) {
             letters[i++] = static_cast<uint8_t>(icon + 64);
         }
     }
-    ElementArgs[0] = letters[0];
-    ElementArgs[1] = letters[1];
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "frame/crt.h"
 #include "language/function.h"
 #include "language/getnext.h"
+#include "language/shortforms.h"
 #include "platform/trace.h"
 #include "speech.h"
 #include "speech_internal.h"
@@ -258,7 +259,7 @@ int SpeechFlush(int final) {
     if (TextLen > 1 && SpeechText[TextLen - 1] == '.') {
         int start = TextLen - 1;
         while (start > 0 && SpeechText[start - 1] != ' ') --start;
-        if (ui::IsShortFormWord(SpeechText + start, TextLen - start, 1) && TextLen < kTextSize - 1) put(' ');
+        if (language::IsShortFormWord(SpeechText + start, TextLen - start, 1) && TextLen < kTextSize - 1) put(' ');
     }
     SpeechBlock b;
     b.flags = SB_TEXT | (final ? SB_LAST : 0) | (SpeechUtteranceOpen ? 0 : SB_FIRST);

@@ -239,11 +239,9 @@ void EditMenu();
 bool EditorFunction(int code);
 
 // Reading services. LastWordLength copies the word that ends at the caret into buf (max + 1
-// bytes) and returns its length. IsShortFormWord tells whether a word with its final full
-// stop is an English short form such as "Mr." (normalize: see Editor_moves.cpp).
-// FindSentenceEnd gives the sentence around the caret; 0 when there is no text.
+// bytes) and returns its length. FindSentenceEnd gives the sentence around the caret; 0 when
+// there is no text.
 int LastWordLength(Editor* ed, char* buf, int max);
-int IsShortFormWord(char* word, int length, int normalize);
 int FindSentenceEnd(Editor* ed, int* start, int* length);
 
 // ---------------------------------------------------------------- display and caret

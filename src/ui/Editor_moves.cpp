@@ -1,11 +1,11 @@
 // The commands a user gives the current editor: caret moves by character, word, sentence,
 // line and page; deletions; the clipboard; find and replace; the editor's function codes;
-// and the reading services that prediction, abbreviation expansion and speech use.
+// and the reading services that prediction, abbreviation expansion and speech use (the short
+// forms that end no sentence are the language engine's, language/shortforms.h).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <string_view>
 
 #include "Editor.h"
 #include "apps/notebook.h"
@@ -18,6 +18,7 @@
 #include "language/function.h"
 #include "language/function_codes.h"
 #include "language/getnext.h"
+#include "language/shortforms.h"
 #include "language/wordpred.h"
 #include "menu.h"
 #include "menu_audit.h"
@@ -43,27 +44,6 @@ constexpr int kSearchCaller = 185, kReplaceCaller = 161;
 constexpr int kPasteChunk = EDIT_INSERT_BUFSIZE - 1;
 // The sentence searches of speech give up after this many words.
 constexpr int kMaxSentenceWords = 50000;
-
-// English abbreviations, written without their final full stop. Each spaced form follows its
-// unspaced form, which normalizing puts in its place.
-constexpr const char* ShortForms[] = {
-    "Adm",   "A.M",    "A. M",    "a.m",   "a. m",      "Apr",   "Assoc", "asst",  "atty",  "Aug",
-    "Av",    "Ave",    "bldg",    "Blvd",  "Bros",      "Capt",  "CH",    "Ch",    "cm",    "cms",
-    "Cntr",  "Co",     "comdr",   "cont",  "Corp",      "Ctr",   "cu",    "Dec",   "deg",   "Dept",
-    "Dist",  "doz",    "Dr",      "e.g",   "e. g",      "equip", "esp",   "est",   "etc",   "ext",
-    "Feb",   "fig",    "Flt",     "fn",    "Fr",        "Fri",   "ft",    "Ft",    "Gen",   "gm",
-    "Gov",   "ha",     "hr",      "hrs",   "i.e",       "i. e",  "in",    "Inc",   "ins",   "Intl",
-    "Jan",   "Jr",     "Jul",     "Jun",   "kg",        "kgs",   "km",    "kt",    "lb",    "lbs",
-    "Ltd",   "Mar",    "Mfg",     "mg",    "mgs",       "mi",    "min",   "misc",  "ml",    "mm",
-    "Mon",   "Mr",     "Mrs",     "Ms",    "msde",      "msec",  "msecs", "mss",   "Mt",    "Nov",
-    "ns",    "nsec",   "nt.wt",   "nt. wt", "Oct",      "oz",    "ozs",   "Pl",    "P.M",   "P. M",
-    "p.m",   "p. m",   "P.O",     "P. O",  "p.p.d",     "p. p. d", "pp",  "ppd",   "Pres",  "Prof",
-    "qt",    "Rd",     "recd",    "Rep",   "Rev",       "Rte",   "Sat",   "sec",   "secs",  "secy",
-    "Sen",   "Sep",    "Sept",    "sq",    "Sr",        "St",    "Ste",   "Sun",   "tbsp",  "tbsps",
-    "Thu",   "Thurs",  "tsp",     "tsps",  "Tue",       "Tues",  "Univ",  "U.S",   "U. S",  "U.S.A",
-    "U. S. A", "usec", "Vol",     "vs",    "Wed",       "yd",    "yds",
-};
-static_assert(std::size(ShortForms) == 147);
 
 // One update deferral for the lifetime of the object.
 struct Defer {
@@ -147,29 +127,8 @@ int right_of(Editor* ed, int pos) {
 // The end of a line: the next line's start, or the text's end on the last line.
 int line_end(Editor* ed, int line) { return line + 1 < ed->m_iLines ? ed->m_piLineStart[line + 1] : ed->m_iTextLen; }
 
-// Whether the text at [from, from + n) equals form followed by '.', a short form with its
-// full stop standing as a word of its own.
-bool form_at(const char* text, int length, int from, std::string_view form) {
-    const int n = static_cast<int>(form.size());
-    if (from < 0 || from + n >= length || text[from + n] != '.') return false;
-    if (memcmp(text + from, form.data(), form.size()) != 0) return false;
-    if (from > 0 && is_word_char(static_cast<uint8_t>(text[from - 1])) && static_cast<uint8_t>(text[from - 1]) != kNbsp)
-        return false;
-    return from + n + 1 == length || !is_word_char(static_cast<uint8_t>(text[from + n + 1])) ||
-           is_word_punct(static_cast<uint8_t>(text[from + n + 1]));
-}
-
-// Whether the full stop at dot belongs to a short form (either of its stops, in the spaced
-// forms too). English only.
-bool dot_of_short_form(Editor* ed, int dot) {
-    if (frame::status.Language != 0) return false;
-    for (std::string_view form : ShortForms) {
-        const int n = static_cast<int>(form.size());
-        for (int from = std::max(dot - n, 0); from <= dot; ++from)
-            if (form_at(ed->m_pText, ed->m_iTextLen, from, form)) return true;
-    }
-    return false;
-}
+// Whether the full stop at dot belongs to a short form (English only).
+bool dot_of_short_form(Editor* ed, int dot) { return language::IsShortFormStop(ed->m_pText, ed->m_iTextLen, dot); }
 
 // Whether the character at i ends a sentence: '?', '!', or a '.' that stands at the text's
 // start, follows punctuation or white space, or ends a word that is not a short form (a '.'
@@ -801,8 +760,7 @@ void EditMenu() {
     MenuRun(&kEditMenu, MenuCount(kEditItems), PROMPT_EDIT_MENU, 0, 1, 0);
     frame::TextEntryActive = text_entry;
     if (edit_menu_code) {
-        language::CurrentCode = static_cast<uint8_t>(edit_menu_code);
-        language::ExecuteFunction(1);
+        language::ExecuteFunction({.code = static_cast<uint8_t>(edit_menu_code)}, 1);
     }
     if (was_notebook && !apps::NotebookIsOpen()) EditorShowWorkspace();
     if (menu_was_open) {
@@ -905,40 +863,6 @@ int LastWordLength(Editor* ed, char* buf, int max) {
     memcpy(buf, ed->m_pText + p, static_cast<size_t>(n));
     buf[n] = 0;
     return n;
-}
-
-int IsShortFormWord(char* word, int length, int normalize) {
-    if (!word || length < 2 || frame::status.Language != 0) return 0;
-    const int from = static_cast<uint8_t>(word[0]) == kNbsp ? 1 : 0;
-    // Normalizing: a spaced form with its full stop inside the text gives way to its unspaced
-    // form; the rest of that word moves up and blanks fill the room up to the next blank.
-    // The longest form at the first place that has one ("U. S. A." rather than "U. S").
-    for (int s = from; normalize && s < length; ++s) {
-        size_t best = 0;
-        for (size_t f = 1; f < std::size(ShortForms); ++f) {
-            const std::string_view form = ShortForms[f];
-            if (form.find(' ') != std::string_view::npos && (best == 0 || form.size() > strlen(ShortForms[best])) &&
-                form_at(word, length, s, form))
-                best = f;
-        }
-        if (best != 0) {
-            const std::string_view spaced = ShortForms[best];
-            const std::string_view plain = ShortForms[best - 1];
-            const int old_end = s + static_cast<int>(spaced.size()) + 1;   // after its full stop
-            int word_end = old_end;
-            while (word_end < length && word[word_end] != ' ') ++word_end;
-            const int shift = static_cast<int>(spaced.size() - plain.size());
-            memcpy(word + s, plain.data(), plain.size());
-            word[s + plain.size()] = '.';
-            memmove(word + old_end - shift, word + old_end, static_cast<size_t>(word_end - old_end));
-            memset(word + word_end - shift, ' ', static_cast<size_t>(shift));
-            return s == from && old_end == length ? 1 : 0;
-        }
-    }
-    const std::string_view bare(word + from, static_cast<size_t>(length - 1 - from));
-    for (std::string_view form : ShortForms)
-        if (bare == form) return 1;
-    return 0;
 }
 
 int FindSentenceEnd(Editor* ed, int* start, int* length) {

@@ -780,8 +780,8 @@ void UserKeysMenu() {
 
 // ---------------------------------------------------------------- the songs
 
-void PlaySongPhrase() {
-    const int song = language::ElementArgs[0] - 64;
+void PlaySongPhrase(int arg) {
+    const int song = arg - 64;
     if (song < 0 || song >= speech::NUMSONGS) {
         frame::Rasp();
         return;

@@ -143,10 +143,10 @@ void DrawSoftKey(int key, int position, plat::DC* dc);
 // stores them too, Cancel drops only the selected key's edits. Nothing runs while the battery
 // is too low to save.
 void UserKeysMenu();
-// SING (function code 29): the function element's argument byte, 64 to 77, picks song 0 to
-// 13, whose notes are spoken when the SpeechOn setting is on; any other byte gives the error
-// buzz.
-void PlaySongPhrase();
+// SING (function code 29): the function element's argument byte arg, 64 to 77, picks song 0
+// to 13, whose notes are spoken when the SpeechOn setting is on; any other byte gives the
+// error buzz.
+void PlaySongPhrase(int arg);
 // The song chooser: 14 song keys and Cancel; the chosen song's index 0 to 13, or -1.
 int ChooseSongMenu();
 

@@ -109,8 +109,7 @@ int PlaybackInput() {
     case FN_OK: code = FindEither(PROMPT_OK, PROMPT_YES); break;
     case FN_CANCEL: code = FindEither(PROMPT_CANCEL, PROMPT_NO); break;
     case FN_ACTIVATE_KEY: {
-        const int key = (language::ElementArgs[0] - 1) & 0xFF;
-        language::ElementArgs[0] = language::ElementArgs[1] = 0;
+        const int key = (language::ParsedCall().args[0] - 1) & 0xFF;
         const int before = frame::InputPending();
         frame::TouchKeyByCode(key);
         // The key's item (when one is there) was put in front of the queue.

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "language/function_table.h"
+
 namespace vocab {
 
 // Set while Store mode or key copy and paste waits for the user to pick a key: the input
@@ -79,16 +81,16 @@ int ToolListItemCount(const ToolList& list);
 
 // The room of the element buffer of the text entry.
 inline constexpr int FUNCTION_ELEMENT_SIZE = 265;
-// Builds the function element of language::CurrentCode (set by the caller; page links already
-// turned into SET-PAGE, SET-PAGE-TEMPORARY or SET-ACTIVITY) into element (size bytes with the
-// NUL), asking the question its parameter needs with the picker of the subsystem that owns it,
+// Builds the function element of call.code (page links already turned into SET-PAGE,
+// SET-PAGE-TEMPORARY or SET-ACTIVITY by the caller) into element (size bytes with the NUL),
+// asking the question its parameter needs with the picker of the subsystem that owns it,
 // and adds it to the current editor while the text entry runs (frame::TextEntryActive). Returns the
 // element's length; 0 when a question was cancelled or the element cannot be built (nothing
 // is inserted then, element holds the empty text). Storage functions, phone numbers,
 // OUTPUT-MACRO, INTELLI-TOOLS-BUTTON and SMART-PUNCT-UATION are built only during the text
 // entry (MP3 drive and playlist outside it give the error buzz). An element that would not fit
-// the buffer is not built.
-int InsertFunctionElement(char* element, int size);
+// the buffer is not built. IR is built only when the call carries no first argument byte.
+int InsertFunctionElement(const language::FunctionCall& call, char* element, int size);
 // The elements of the three pickers of this file, into out (size bytes with the NUL); their
 // length, 0 when they do not fit (out then holds the empty text).
 //   SMART-PUNCT-UATION for c: DELETE-CHARACTER, OUTPUT-MARKER, escape "backspace.",

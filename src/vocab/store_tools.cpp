@@ -524,7 +524,8 @@ bool OnlyDuringTextEntry(uint8_t code) {
 
 // Builds the element of code into w, asking its question; a cancelled question fails the
 // element. room: the bytes the element may take.
-void BuildElement(uint8_t code, ElementWriter& w, int room) {
+void BuildElement(const language::FunctionCall& call, ElementWriter& w, int room) {
+    const uint8_t code = call.code;
     using namespace language;
     char text[ui::BROWSE_PATH_SIZE + ui::BROWSE_NAME_MAX + 2];
     switch (code) {
@@ -610,11 +611,12 @@ void BuildElement(uint8_t code, ElementWriter& w, int room) {
         }
         case FN_SET_1_ICON_THEME: case FN_SET_2_ICON_THEME: {
             const bool two = code == FN_SET_2_ICON_THEME;
-            if (!SeqSelectTheme(two ? 2 : 1)) return w.Fail();
-            return w.Arguments(code, ElementArgs[0], two ? ElementArgs[1] : -1);
+            uint8_t letters[2] = {0, 0};
+            if (!SeqSelectTheme(two ? 2 : 1, letters)) return w.Fail();
+            return w.Arguments(code, letters[0], two ? letters[1] : -1);
         }
         case FN_IR: {
-            if (ElementArgs[0] != 0) {
+            if (call.args[0] != 0) {
                 frame::Rasp();
                 return w.Fail();
             }
@@ -660,9 +662,9 @@ void BuildElement(uint8_t code, ElementWriter& w, int room) {
 
 }  // namespace
 
-int InsertFunctionElement(char* element, int size) {
+int InsertFunctionElement(const language::FunctionCall& call, char* element, int size) {
     if (!element || size <= 0) return 0;
-    const uint8_t code = language::CurrentCode;
+    const uint8_t code = call.code;
     ElementWriter w(element, size);
     if (code == 0) {
         w.Fail();
@@ -670,7 +672,7 @@ int InsertFunctionElement(char* element, int size) {
         if (code == FN_MP3_PLAY_PLAYLIST || code == FN_MP3_PLAY_DRIVE) frame::Rasp();
         w.Fail();
     } else {
-        BuildElement(code, w, size - 1);
+        BuildElement(call, w, size - 1);
     }
     const int length = w.Finish();
     plat::trace("tools", "insert function %d length %d", code, length);

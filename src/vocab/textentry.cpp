@@ -47,7 +47,9 @@ void InsertFunction(ui::Editor* entry, const char* prompt) {
     ui::EditorHide(entry);
     uint8_t state[SCREEN_STATE_SIZE];
     SaveScreenState(state);
-    int code = language::CurrentCode;
+    // The element pressed: its argument bytes go with the function it asks for.
+    language::FunctionCall call = language::ParsedCall();
+    int code = call.code;
     if (code == FN_INSERT_TOOL) code = ChooseTool();
     frame::TextEntryActive = 1;
     char element[kElementBufferSize] = {};
@@ -56,11 +58,9 @@ void InsertFunction(ui::Editor* entry, const char* prompt) {
     else if (code == FN_ACTIVITY_LINK)
         code = FN_SET_ACTIVITY;
     if (code > 0) {
-        language::CurrentCode = static_cast<uint8_t>(code);
-        InsertFunctionElement(element, sizeof element);
+        call.code = static_cast<uint8_t>(code);
+        InsertFunctionElement(call, element, sizeof element);
     }
-    language::ElementArgs[0] = language::ElementArgs[1] = 0;
-    language::ElementParam[0] = 0;
     RestoreScreenState(state);
     DrawEditPrompt(prompt);
     ui::EditorShow(entry);
@@ -154,11 +154,11 @@ int EditTextBuffer(int maxLen, char* buffer, int* outLength, const char* prompt,
             break;
         case FN_EDIT_MENU:
             ui::EditorHide(entry.get());
-            language::ExecuteFunction(1);
+            language::ExecuteFunction(language::ParsedCall(), 1);
             DrawEditPrompt(prompt);
             ui::EditorShow(entry.get());
             break;
-        default: language::ExecuteFunction(1); break;
+        default: language::ExecuteFunction(language::ParsedCall(), 1); break;
         }
     }
 

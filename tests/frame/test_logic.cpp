@@ -166,15 +166,16 @@ TEST(IconNames, NeverWritePastTheBuffer) {
 }
 
 TEST(KeyFunctions, EnterAndEscapeOfTheKeyboard) {
+    uint8_t code = 99;
     KeyboardWord = 13;
-    GetKeyFunction(0);
-    EXPECT_EQ(language::CurrentCode, 45);
+    GetKeyFunction(0, &code);
+    EXPECT_EQ(code, 45);
     KeyboardWord = 27;
-    GetKeyFunction(0);
-    EXPECT_EQ(language::CurrentCode, 112);
+    GetKeyFunction(0, &code);
+    EXPECT_EQ(code, 112);
     KeyboardWord = 'a';
-    GetKeyFunction(0);
-    EXPECT_EQ(language::CurrentCode, 0);
+    GetKeyFunction(0, &code);
+    EXPECT_EQ(code, 0);
     KeyboardWord = 0;
 }
 

@@ -54,11 +54,11 @@ protected:
         ui::bSecondModifier = 0;
     }
     // Carries out a code with the argument bytes and parameter given.
-    static int Run(int code, int interactive = 1, int arg = 0, const char* param = "") {
-        language::CurrentCode = static_cast<uint8_t>(code);
-        language::ElementArgs[0] = static_cast<uint8_t>(arg);
-        snprintf(language::ElementParam, sizeof language::ElementParam, "%s", param);
-        return language::ExecuteFunction(interactive);
+    static int Run(int code, int interactive = 1, int arg = 0, const char* param = "", int arg2 = 0) {
+        language::FunctionCall call{.code = static_cast<uint8_t>(code),
+                                    .args = {static_cast<uint8_t>(arg), static_cast<uint8_t>(arg2)},
+                                    .param = param};
+        return language::ExecuteFunction(call, interactive);
     }
     // Makes text the stored message being played, from its start.
     static void PlayMessage(const char* text) {

@@ -1,11 +1,14 @@
 // The key-function dispatcher (language/function.cpp, function_cases.cpp): every function code
 // reaches the operation its function names, the refusal lists, the editing unit, the markers,
 // the modifier flags, HELP's nested fetch and ACTIVATE-KEY's key location.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "frame/Settings.h"
+#include "frame/function_rows.h"
 #include "function_test_util.h"
+#include "language/elements.h"
 #include "language/function_codes.h"
 #include "language/sequicon.h"
 #include "vocabfiles/ravu.h"
@@ -215,8 +218,7 @@ TEST_F(Dispatch, IconSequenceCodesReachTheSequenceEngine) {
     Run(FN_SET_1_ICON_THEME, 1, 64 + 9);
     EXPECT_EQ(int32_t(frame::status.Theme), 1);
     EXPECT_EQ(int32_t(frame::status.ThemeIcon1), 9);
-    ElementArgs[1] = 64 + 12;
-    Run(FN_SET_2_ICON_THEME, 1, 64 + 11);
+    Run(FN_SET_2_ICON_THEME, 1, 64 + 11, "", 64 + 12);
     EXPECT_EQ(int32_t(frame::status.Theme), 2);
     EXPECT_EQ(int32_t(frame::status.ThemeIcon1), 11);
     EXPECT_EQ(int32_t(frame::status.ThemeIcon2), 12);
@@ -392,6 +394,29 @@ TEST_F(Dispatch, CodesWithoutACaseOnlySetPreviousCode) {
     }
 }
 
+// The table holds one handler per code: a second handler for a code already held, and a row
+// outside 2 to 249, are reported and left out; registering the same rows again (a second
+// start-up, a test) changes nothing.
+TEST_F(Dispatch, TheTableKeepsTheFirstHandlerOfACode) {
+    const FunctionHandler shift = FindFunctionRow(FN_SHIFT);
+    ASSERT_NE(shift, nullptr);
+    const FunctionRow other[] = {{FN_SHIFT, [](const FunctionCall&, int) { ui::bShiftOnce = 7; }}};
+    EXPECT_NE(Traced([&] { RegisterFunctionRows(other); }, {"assert"}), "");
+    EXPECT_EQ(FindFunctionRow(FN_SHIFT), shift);
+    Run(FN_SHIFT);
+    EXPECT_EQ(ui::bShiftOnce, 1) << "the first handler carries the code out";
+
+    const FunctionRow outside[] = {{1, shift}, {250, shift}, {FN_CANCEL, nullptr}};
+    const std::string reports = Traced([&] { RegisterFunctionRows(outside); }, {"assert"});
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), '\n'), 3) << reports;
+    EXPECT_EQ(FindFunctionRow(1), nullptr);
+    EXPECT_EQ(FindFunctionRow(250), nullptr);
+    EXPECT_EQ(FindFunctionRow(FN_CANCEL), nullptr);
+
+    EXPECT_EQ(Traced([] { frame::RegisterAllKeyFunctions(); }, {"assert"}), "");
+    EXPECT_EQ(FindFunctionRow(FN_SHIFT), shift);
+}
+
 // The editing unit stays for the codes that keep it and goes back to characters for others.
 TEST_F(Dispatch, TheEditingUnitKeepsOrResets) {
     Run(FN_EDIT_MODE);
@@ -510,10 +535,21 @@ TEST_F(Dispatch, ActivateKeyActsOnlyOnAKeyOfTheGrid) {
         frame::InputFlush();
         const std::string trace = Traced([&] { Run(FN_ACTIVATE_KEY, 1, c.arg); }, {"refused", "tone rasp"});
         EXPECT_EQ(!trace.empty(), c.refused) << trace;
-        EXPECT_EQ(ElementArgs[0], 0) << "the argument bytes are cleared";
         EXPECT_EQ(frame::InputPending() != 0, !c.refused);
     }
     frame::InputFlush();
+
+    // The argument byte is the element's own: an ACTIVATE-KEY element read without one, after
+    // an element that carried one, names no key and is refused.
+    const char with_arg[] = {static_cast<char>(EL_FUNCTION_ARG1), static_cast<char>(FN_ACTIVATE_KEY), 2, 0};
+    const char without_arg[] = {static_cast<char>(EL_FUNCTION), static_cast<char>(FN_ACTIVATE_KEY), 0};
+    GetNextElement(with_arg);
+    EXPECT_TRUE(Traced([] { ExecuteFunction(ParsedCall(), 1); }, {"refused"}).empty());
+    EXPECT_NE(frame::InputPending(), 0);
+    frame::InputFlush();
+    GetNextElement(without_arg);
+    EXPECT_EQ(Traced([] { ExecuteFunction(ParsedCall(), 1); }, {"refused"}), "refused activate key -1 off the grid\n");
+    EXPECT_EQ(frame::InputPending(), 0);
 }
 
 // EXIT-THEME twice in a row empties the theme; GOTO-HOME and GOTO-TOOLBOX are refused with the

@@ -275,9 +275,7 @@ TEST_F(Sequicon, SetThemeTakesTheIconLettersOfTheElement) {
     for (const auto& c : cases) {
         frame::SettingsReset(frame::status);
         frame::IntSettingSet(frame::status.SpCom, frame::SPCOM_ICON_SEQUENCE);
-        ElementArgs[0] = c.args[0];
-        ElementArgs[1] = c.args[1];
-        SeqSetTheme(c.count);
+        SeqSetTheme(c.count, c.args);
         EXPECT_EQ(int32_t(frame::status.Theme), c.theme) << int(c.args[0]) << " " << int(c.args[1]);
         EXPECT_EQ(int32_t(frame::status.ThemeIcon1), c.icon1);
         EXPECT_EQ(int32_t(frame::status.ThemeIcon2), c.icon2);
@@ -288,8 +286,8 @@ TEST_F(Sequicon, SetThemeTakesTheIconLettersOfTheElement) {
     // A masked theme icon is not set while masking is on.
     frame::IntSettingSet(frame::status.VocabMasking, 1);
     vocab::KeyMaskedFlags[vocab::IconKeyLocation(7)] = 1;
-    ElementArgs[0] = 64 + 7;
-    SeqSetTheme(1);
+    const uint8_t masked[2] = {64 + 7, 0};
+    SeqSetTheme(1, masked);
     EXPECT_EQ(int32_t(frame::status.Theme), 0);
 }
 
@@ -411,21 +409,22 @@ TEST_F(SequiconPicker, SelectIconAndTheThemePicker) {
     Queue({frame::KEY_STATUS_FIRST});
     EXPECT_EQ(SeqSelectIcon("Pick", 0), -1) << "every status key cancels";
 
+    uint8_t letters[2] = {9, 9};
     Queue({Key(3), Key(6)});
-    EXPECT_TRUE(SeqSelectTheme(2));
-    EXPECT_EQ(ElementArgs[0], 64 + 3);
-    EXPECT_EQ(ElementArgs[1], 64 + 6);
+    EXPECT_TRUE(SeqSelectTheme(2, letters));
+    EXPECT_EQ(letters[0], 64 + 3);
+    EXPECT_EQ(letters[1], 64 + 6);
     Queue({Key(5)});
-    EXPECT_TRUE(SeqSelectTheme(1));
-    EXPECT_EQ(ElementArgs[0], 64 + 5);
-    EXPECT_EQ(ElementArgs[1], 0);
+    EXPECT_TRUE(SeqSelectTheme(1, letters));
+    EXPECT_EQ(letters[0], 64 + 5);
+    EXPECT_EQ(letters[1], 0);
     Queue({Key(5), frame::KEY_STATUS_FIRST + 2});
-    EXPECT_FALSE(SeqSelectTheme(2)) << "cancelled at the second icon";
+    EXPECT_FALSE(SeqSelectTheme(2, letters)) << "cancelled at the second icon";
 
     // The picked icons become the theme through the element they are stored in.
     Queue({Key(3)});
-    ASSERT_TRUE(SeqSelectTheme(1));
-    SeqSetTheme(1);
+    ASSERT_TRUE(SeqSelectTheme(1, letters));
+    SeqSetTheme(1, letters);
     EXPECT_EQ(int32_t(frame::status.Theme), 1);
     EXPECT_EQ(int32_t(frame::status.ThemeIcon1), 3);
 }

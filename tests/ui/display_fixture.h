@@ -1,7 +1,8 @@
 // The fixture of the toolkit's screen tests: a device root with the fonts of the default device
 // image, reports kept off the screen, the settings reset (BeforeDisplay changes some, or sets up
-// more, before the display starts), and the display started on a cleared screen with no key
-// pressed and no icon cells; all of it undone afterwards.
+// more, before the display starts), the key-function table's rows registered as start-up
+// registers them, and the display started on a cleared screen with no key pressed and no icon
+// cells; all of it undone afterwards.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include "frame/Settings.h"
 #include "frame/crt.h"
+#include "frame/function_rows.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
 #include "ui/fonts.h"
@@ -24,6 +26,7 @@ protected:
         frame::bReportingOff = 1;
         root_.add_image_fonts();
         frame::SettingsReset(frame::status);
+        frame::RegisterAllKeyFunctions();
         BeforeDisplay();
         ui::LoadFonts();
         ui::DisplayInit();

@@ -281,8 +281,7 @@ TEST_F(EditorMoves, SelectModeMovesAndTheCopyPasteKeys) {
     ui::crntedit = ui::workspace;
     Put(ui::workspace, "Hello world", 11);
     auto run = [](int code) {
-        language::CurrentCode = static_cast<uint8_t>(code);
-        language::ExecuteFunction(1);
+        language::ExecuteFunction({.code = static_cast<uint8_t>(code)}, 1);
     };
     const std::string trace = Traced(
         [&] {
@@ -550,7 +549,8 @@ TEST_F(EditorMoves, FindAndReplace) {
     EXPECT_NE(reports.find("search.search_txt"), std::string::npos);
 }
 
-// The reading services: the word before the caret, short forms, and the sentence to speak.
+// The reading services: the word before the caret and the sentence to speak (a short form's
+// full stop ends no sentence).
 TEST_F(EditorMoves, ReadingServices) {
     Editor* ed = ui::workspace;
     struct Word {
@@ -578,34 +578,6 @@ TEST_F(EditorMoves, ReadingServices) {
     Put(entry_.get(), "\xABSING(x)\xBB", 4);
     char buf[16] = "unchanged";
     EXPECT_EQ(ui::LastWordLength(entry_.get(), buf, 15), 0);
-
-    struct Form {
-        const char* what;
-        std::string word;
-        int normalize;
-        int result;
-        std::string after;
-    } forms[] = {
-        {"listed", "Mr.", 0, 1, "Mr."},
-        {"case counts", "MR.", 0, 0, "MR."},
-        {"a non-breaking space in front", "\xA0" "etc.", 0, 1, "\xA0" "etc."},
-        {"not listed", "Xyz.", 0, 0, "Xyz."},
-        {"dotted", "U.S.A.", 0, 1, "U.S.A."},
-        {"spaced, without normalizing", "e. g.", 0, 1, "e. g."},
-        {"spaced, normalized", "e. g.", 1, 1, "e.g. "},
-        {"spaced, with more after it", "i. e.,x y", 1, 0, "i.e.,x  y"},
-        {"three spaced stops", "U. S. A.", 1, 1, "U.S.A.  "},
-    };
-    for (const Form& f : forms) {
-        SCOPED_TRACE(f.what);
-        std::string word = f.word;
-        EXPECT_EQ(ui::IsShortFormWord(word.data(), static_cast<int>(word.size()), f.normalize), f.result);
-        EXPECT_EQ(word, f.after);
-    }
-    frame::IntSettingSet(frame::status.Language, 2);
-    std::string mr = "Mr.";
-    EXPECT_EQ(ui::IsShortFormWord(mr.data(), 3, 0), 0) << "English only";
-    frame::IntSettingSet(frame::status.Language, 0);
 
     struct Sentence {
         const char* what;

@@ -123,14 +123,12 @@ protected:
     void TearDown() override {
         plat::trace_close();
         frame::SettingsReset(frame::status);
-        language::ElementArgs[0] = 0;
     }
     std::string TraceOf(int argument, int speech_on) {
         frame::IntSettingSet(frame::status.SpeechOn, speech_on);
         plat::trace_close();
         plat::trace_open(folder_.file("trace.txt"));
-        language::ElementArgs[0] = static_cast<uint8_t>(argument);
-        ui::PlaySongPhrase();
+        ui::PlaySongPhrase(argument);
         plat::trace_close();
         std::ifstream in(folder_.file("trace.txt"));
         std::stringstream text;

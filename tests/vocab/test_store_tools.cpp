@@ -43,7 +43,6 @@ protected:
         ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
         ui::bSqpMode = 0;
         frame::TextEntryActive = 0;
-        language::ElementArgs[0] = language::ElementArgs[1] = 0;
     }
     void TearDown() override {
         ui::bSqpMode = 0;
@@ -188,10 +187,9 @@ TEST_F(ToolList, TheOutputMacroTable) {
     EXPECT_STREQ(ui::TXT[vocab::OutputMacros[38].key_text], "PRINT SCREEN");
 }
 
-std::string Insert(uint8_t code, int size = vocab::FUNCTION_ELEMENT_SIZE) {
-    language::CurrentCode = code;
+std::string Insert(uint8_t code, int size = vocab::FUNCTION_ELEMENT_SIZE, uint8_t arg = 0) {
     std::vector<char> out(static_cast<size_t>(size) + 1, '#');
-    const int n = vocab::InsertFunctionElement(out.data(), size);
+    const int n = vocab::InsertFunctionElement({.code = code, .args = {arg, 0}}, out.data(), size);
     EXPECT_EQ(out[static_cast<size_t>(size)], '#') << "written past the buffer";
     EXPECT_EQ(out[static_cast<size_t>(n)], '\0');
     return std::string(out.data(), static_cast<size_t>(n));
@@ -209,8 +207,7 @@ TEST_F(ToolList, ElementsWithoutQuestionsAndCancelledQuestions) {
                                  FN_SET_ACTIVITY, FN_OPEN_NOTEBOOK, FN_LOAD_SEQUENCE_SET, FN_MOUSE_GO, FN_MOUSE_MOVE, FN_ROLL_DICE, FN_IR};
     for (uint8_t code : cancelled) EXPECT_EQ(Insert(code), "") << int(code);
     // IR is only built while the first argument byte is clear.
-    language::ElementArgs[0] = 1;
-    EXPECT_EQ(Insert(FN_IR), "");
+    EXPECT_EQ(Insert(FN_IR, vocab::FUNCTION_ELEMENT_SIZE, 1), "");
 }
 
 // Outside the text entry these functions are not built at all: no question is asked.
@@ -260,9 +257,8 @@ TEST_F(Pickers, OutputMacroDuringTextEntryInsertsTheChosenKey) {
     std::string element;
     StartLogic([&] {
         frame::TextEntryActive = 1;
-        language::CurrentCode = FN_OUTPUT_MACRO;
         char out[vocab::FUNCTION_ELEMENT_SIZE];
-        const int n = vocab::InsertFunctionElement(out, sizeof out);
+        const int n = vocab::InsertFunctionElement({.code = FN_OUTPUT_MACRO}, out, sizeof out);
         element.assign(out, static_cast<size_t>(n));
         frame::TextEntryActive = 0;
     });
@@ -406,9 +402,8 @@ protected:
         std::string element;
         StartLogic([&element, code, size] {
             frame::TextEntryActive = 1;
-            language::CurrentCode = code;
             std::vector<char> out(static_cast<size_t>(size) + 1, '#');
-            const int n = vocab::InsertFunctionElement(out.data(), size);
+            const int n = vocab::InsertFunctionElement({.code = code}, out.data(), size);
             EXPECT_EQ(out[static_cast<size_t>(size)], '#') << "written past the buffer";
             element.assign(out.data(), static_cast<size_t>(n));
             frame::TextEntryActive = 0;
@@ -524,12 +519,11 @@ TEST_F(Pickers, TheElementGoesIntoTheEditorDuringTextEntryOnly) {
     StartLogic([&] {
         auto text = [] { return std::string(ui::crntedit->m_pText, static_cast<size_t>(ui::crntedit->m_iTextLen)); };
         char out[vocab::FUNCTION_ELEMENT_SIZE];
-        language::CurrentCode = FN_CLEAR_DISPLAY;
         before = text();
-        vocab::InsertFunctionElement(out, sizeof out);
+        vocab::InsertFunctionElement({.code = FN_CLEAR_DISPLAY}, out, sizeof out);
         after = text();
         frame::TextEntryActive = 1;
-        vocab::InsertFunctionElement(out, sizeof out);
+        vocab::InsertFunctionElement({.code = FN_CLEAR_DISPLAY}, out, sizeof out);
         during = text();
         frame::TextEntryActive = 0;
     });
