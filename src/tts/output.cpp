@@ -10,7 +10,6 @@
 namespace tts {
 
 TtsResult TextToSpeechSyncInternal(TtsHandle* h);
-bool TtsResettingHere(TtsHandle* h);
 
 uint8_t MuLawEncode(int16_t sample) {
     constexpr int kBias = 0x84;
@@ -94,7 +93,7 @@ bool wave_flush_locked(TtsHandle* h) {
 // Takes the next lent buffer when none is being filled. False when none is to be had.
 bool take_buffer(TtsHandle* h) {
     if (h->filling) return true;
-    if (h->memory_reset || h->kernel->discard || !h->kernel->buffers) return false;
+    if (h->memory_reset || h->kernel->discarding() || !h->kernel->buffers) return false;
     TtsMemoryBuffer* b = nullptr;
     try {
         PipeRead(h->kernel->buffers, &b, 1);
@@ -113,7 +112,7 @@ void hand_back_locked(TtsHandle* h, bool partial) {
     if (!b) return;
     const bool has = b->data_length || b->phonemes_used || b->marks_used;
     if (!has) return;   // an empty buffer stays in use
-    if (!partial && b->data_length < b->data_capacity && !h->kernel->discard) return;
+    if (!partial && b->data_length < b->data_capacity && !h->kernel->discarding()) return;
     h->in_buffer_callback = 1;
     TtsNotify(h, h->message_ids[MSG_BUFFER], 0, reinterpret_cast<intptr_t>(b));
     h->in_buffer_callback = 0;
@@ -127,7 +126,7 @@ void memory_place(TtsHandle* h, const int16_t* samples, uint32_t count) {
         std::unique_lock lk(h->buffer_lock);
         if (!take_buffer(h)) return;   // dropped
         TtsMemoryBuffer* b = h->filling;
-        if (h->memory_reset || h->kernel->discard) {
+        if (h->memory_reset || h->kernel->discarding()) {
             hand_back_locked(h, true);
             return;
         }
@@ -183,7 +182,7 @@ void TtsMemoryResetBuffers(TtsHandle* h) {
         b->data_length = b->phonemes_used = b->marks_used = 0;
         TtsNotify(h, h->message_ids[MSG_BUFFER], 0, reinterpret_cast<intptr_t>(b));
     }
-    if (k->discard) {
+    if (k->discarding()) {
         TtsMemoryBuffer* none = nullptr;
         PipeWrite(k->buffers, &none, 1);
     }
@@ -373,7 +372,6 @@ TtsResult TextToSpeechOpenInMemory(TtsHandle* h, uint32_t format) {
 TtsResult TextToSpeechCloseInMemory(TtsHandle* h) {
     if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
     if (h->output_mode != TTS_MODE_MEMORY) return TTS_ERROR;
-    h->resetting = 0;
     TextToSpeechSyncInternal(h);
     TtsKernel* k = h->kernel;
     {

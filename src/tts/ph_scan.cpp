@@ -249,7 +249,7 @@ void add_phoneme(PhEngine& e, const Sym& s, uint32_t flags) {
 
 int PhClauseScan(PhEngine& e) {
     TtsKernel* k = e.h ? e.h->kernel : nullptr;
-    if (k && k->halt) return 0;
+    if (k && k->halting()) return 0;
     std::vector<Sym> s;
     s.reserve(static_cast<size_t>(e.nsym) + 16);
     for (int i = 0; i < e.nsym; ++i) s.push_back(Sym{e.sym[i], e.sym_ms[i], e.sym_pitch[i], e.sym_class[i], e.sym_src[i]});
@@ -268,7 +268,7 @@ int PhClauseScan(PhEngine& e) {
     bool onset = true;
     bool seen_vowel = false;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (k && k->halt) return 0;
+        if (k && k->halting()) return 0;
         Sym sy = s[i];
         const int c = sy.code;
         // Pitch values.
@@ -372,7 +372,7 @@ int PhClauseScan(PhEngine& e) {
             onset = true;
         }
     }
-    if (k && k->halt) return 0;
+    if (k && k->halting()) return 0;
     return 1;
 }
 

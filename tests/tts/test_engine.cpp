@@ -545,10 +545,11 @@ TEST_F(EngineTest, SpeakDuringAResetIsSpokenAfterIt) {
     TtsResult spoke = 1;
     ASSERT_TRUE(RunProgram([&] {
         EXPECT_EQ(TextToSpeechOpenWaveOutFile(h, U("\\s.wav").c_str(), TTS_FORMAT_16BIT), TTS_OK);
-        // The reset is marked as running before the speaker starts, and the virtual clock
-        // moves only once the speaker waits in Speak: so the text is given during the reset
-        // whatever the threads' timing. The reset clears the mark when it ends.
-        h->resetting = 1;
+        // The reset is marked as running (on a thread that is none of the program's) before
+        // the speaker starts, and the virtual clock moves only once the speaker waits in
+        // Speak: so the text is given during the reset whatever the threads' timing. The
+        // reset ends the mark when it ends.
+        h->kernel->reset.begin(0xFFFFFFFFu);
         plat::Thread speaker;
         speaker.start("speaker", [&] {
             spoke = TextToSpeechSpeak(h, L("abcd").c_str(), TTS_FORCE);
