@@ -96,7 +96,10 @@ struct TtsKernel {
     std::atomic<uint32_t> vtm_busy{0};
     // The reset count (TtsResetCount) of the element the VTM task works on.
     std::atomic<uint32_t> vtm_resets{0};
-    std::recursive_mutex task_lock;     // guards the VTM task's reads of PH-to-VTM against VtmDrain
+    // Guards the VTM task's reads of PH-to-VTM against VtmDrain. The platform's lock (as for
+    // every lock of the engine whose holder may wait on the program clock): the VTM task
+    // holds it while it waits for words.
+    plat::RecursiveLock task_lock;
     std::mutex ready_lock;              // guards the language slots' ready bits
 
     uint32_t current_language = 0;
@@ -178,11 +181,14 @@ struct TtsHandle {
 
     TtsCallback callback = nullptr;
     uintptr_t client_data = 0;
-    std::recursive_mutex callback_lock;
+    plat::RecursiveLock callback_lock;   // held across the client's callback, which may wait
 
     // The user dictionary between the LTS task's lookups and the client's edits.
     std::recursive_mutex user_dict_lock;
-    std::recursive_mutex buffer_lock, position_lock, consumed_lock, sequence_lock, queue_lock, log_lock;
+    // The buffer lock is held while the VTM task waits for the client to take a memory
+    // buffer back: the platform's lock.
+    plat::RecursiveLock buffer_lock;
+    std::recursive_mutex position_lock, consumed_lock, sequence_lock, queue_lock, log_lock;
 
     std::atomic<uint32_t> audio_playing{0};
     AudioDevice* audio = nullptr;

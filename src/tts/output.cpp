@@ -406,14 +406,24 @@ TtsResult TextToSpeechReturnBuffer(TtsHandle* h, TtsMemoryBuffer** buffer) {
 
 // ------------------------------------------------------------------ the log file
 
+// The log lock is not held across the syncs of the log's open and close: the tasks take it
+// to write the text log while the sync waits for them.
 TtsResult TextToSpeechOpenLogFile(TtsHandle* h, const char16_t* path, uint32_t options) {
     if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
-    std::lock_guard lk(h->log_lock);
-    if (h->log_file.is_open()) return TTS_ALREADY_OPEN;
-    const uint32_t mode = h->output_mode;
-    if (mode != TTS_MODE_AUDIO && mode != TTS_MODE_NONE) return TTS_ERROR;
+    auto refused = [&]() -> TtsResult {
+        if (h->log_file.is_open()) return TTS_ALREADY_OPEN;
+        const uint32_t mode = h->output_mode;
+        if (mode != TTS_MODE_AUDIO && mode != TTS_MODE_NONE) return TTS_ERROR;
+        return TTS_OK;
+    };
+    {
+        std::lock_guard lk(h->log_lock);
+        if (const TtsResult r = refused()) return r;
+    }
     if (options & ~(1u | 2u | 16u)) return TTS_INVALID_PARAM;
     if (const TtsResult r = TextToSpeechSyncInternal(h)) return r;
+    std::lock_guard lk(h->log_lock);
+    if (const TtsResult r = refused()) return r;
     std::string p;
     if (!path || !WideToAscii(path, p, 512) || p.empty()) return TTS_ERROR;
     if (!h->log_file.open(p, plat::kFileWrite, plat::Disposition::CreateAlways)) return TTS_ERROR;
@@ -424,10 +434,11 @@ TtsResult TextToSpeechOpenLogFile(TtsHandle* h, const char16_t* path, uint32_t o
 
 TtsResult TextToSpeechCloseLogFile(TtsHandle* h) {
     if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
-    std::lock_guard lk(h->log_lock);
     if (h->output_mode != TTS_MODE_LOG) return TTS_ERROR;
     TtsResult result = TTS_OK;
     if (!TtsResettingHere(h) && TextToSpeechSyncInternal(h) != TTS_OK) result = TTS_ERROR;
+    std::lock_guard lk(h->log_lock);
+    if (h->output_mode != TTS_MODE_LOG) return TTS_ERROR;
     h->log_file.close();
     h->kernel->log_options = 0;
     h->output_mode = h->audio ? TTS_MODE_AUDIO : TTS_MODE_NONE;

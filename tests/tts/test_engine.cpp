@@ -567,6 +567,27 @@ TEST_F(EngineTest, SpeakDuringAResetIsSpokenAfterIt) {
     EXPECT_EQ(ReadFile(dir.file("s.wav")).size(), 44u + LetterFrames({4}) * 71 * 2);
 }
 
+// Closing the log file syncs with the speech still going to it: the tasks write that text
+// into the log while the close waits for them, and the close ends with all of it there.
+TEST_F(EngineTest, LogFileClosesWithItsTextStillBeingSpoken) {
+    TtsHandle* h = Start();
+    ASSERT_NE(h, nullptr);
+    TtsResult closed = TTS_ERROR;
+    ASSERT_TRUE(RunProgram([&] {
+        EXPECT_EQ(TextToSpeechOpenLogFile(h, U("\\l.txt").c_str(), 0), TTS_OK);
+        EXPECT_EQ(TextToSpeechSpeak(h, U("[:log text on]hello there").c_str(), TTS_FORCE), TTS_OK);
+        closed = TextToSpeechCloseLogFile(h);
+        // A log opened while text bound for it is still under way waits for that text too.
+        EXPECT_EQ(TextToSpeechSpeak(h, U("and more").c_str(), TTS_FORCE), TTS_OK);
+        EXPECT_EQ(TextToSpeechOpenLogFile(h, U("\\m.txt").c_str(), 0), TTS_OK);
+        EXPECT_EQ(TextToSpeechCloseLogFile(h), TTS_OK);
+    }, 20000));
+    Stop(h);
+    EXPECT_EQ(closed, TTS_OK);
+    const auto log = ReadFile(dir.file("l.txt"));
+    EXPECT_NE(std::string(log.begin(), log.end()).find("hello there"), std::string::npos);
+}
+
 TEST_F(EngineTest, OneErrorReportedPerReset) {
     TtsHandle* h = Start();
     ASSERT_NE(h, nullptr);
