@@ -1,3 +1,5 @@
+// Frame scripts: reading and writing the text form of what the phonetic task sends the
+// synthesiser (see frames.h).
 #include "frames.h"
 
 #include <cmath>
