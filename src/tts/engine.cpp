@@ -173,10 +173,20 @@ void TaskSetReady(TtsKernel* k, uint32_t slot, uint32_t bit) {
 }
 
 void VtmDrain(TtsKernel* k) {
-    k->vtm_pause_request = 1;
-    while (k->vtm_busy && PipeCount(k->ph_to_vtm) > 0) plat::sleep_ms(1);
-    if (k->vtm_busy || PipeCount(k->ph_to_vtm) == 0) {
+    auto resume = [k] {
         k->vtm_pause_request = 0;
+        k->vtm_resume.set();
+    };
+    k->vtm_resume.reset();
+    k->vtm_pause_request = 1;
+    for (;;) {
+        // Cleared before the look, so that the task going idle after it ends the wait.
+        k->vtm_idle.reset();
+        if (!k->vtm_busy || PipeCount(k->ph_to_vtm) == 0) break;
+        k->vtm_idle.wait(plat::kInfinite);
+    }
+    if (k->vtm_busy || PipeCount(k->ph_to_vtm) == 0) {
+        resume();
         return;
     }
     {
@@ -200,7 +210,7 @@ void VtmDrain(TtsKernel* k) {
             left -= payload;
         }
     }
-    k->vtm_pause_request = 0;
+    resume();
 }
 
 void TtsWaitIdle(TtsHandle* h, bool wake) {

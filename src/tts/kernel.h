@@ -92,8 +92,12 @@ struct TtsKernel {
     PipeWatch idle_watch;
     PipeWatch consumed_watch;
 
+    // A reset's VtmDrain asks the VTM task to pause: the task drops vtm_busy whenever it
+    // stands between elements (setting vtm_idle), and waits for vtm_resume while asked.
     std::atomic<uint32_t> vtm_pause_request{0};
     std::atomic<uint32_t> vtm_busy{0};
+    plat::Event vtm_idle{false, false};
+    plat::Event vtm_resume{true, true};
     // The reset count (TtsResetCount) of the element the VTM task works on.
     std::atomic<uint32_t> vtm_resets{0};
     // Guards the VTM task's reads of PH-to-VTM against VtmDrain. The platform's lock (as for
@@ -155,7 +159,7 @@ struct TtsHandle {
 
     std::atomic<uint32_t> bytes_queued{0};
     uint32_t next_sequence = 1;
-    uint32_t last_queued = 0;
+    std::atomic<uint32_t> last_queued{0};   // written by Speak, read by the idle waits
     std::atomic<uint32_t> last_consumed{0};
     uint32_t reset_sequence = 0;
 

@@ -132,7 +132,8 @@ int VtmThreadMain(TtsHandle* h) {
             k->vtm_busy = 1;
             while (k->vtm_pause_request) {
                 k->vtm_busy = 0;
-                plat::sleep_ms(5);
+                k->vtm_idle.set();
+                k->vtm_resume.wait(plat::kInfinite);
                 k->vtm_busy = 1;
             }
             uint16_t header = 0;
@@ -160,6 +161,7 @@ int VtmThreadMain(TtsHandle* h) {
                 k->vtm_resets = TtsResetCount(h);
             }
             k->vtm_busy = 0;
+            k->vtm_idle.set();
 
             const bool discarding = k->discarding();
             const uint32_t mode = h->output_mode;
@@ -217,6 +219,7 @@ int VtmThreadMain(TtsHandle* h) {
         }
     } catch (const TtsTaskExit& e) {
         k->vtm_busy = 0;
+        k->vtm_idle.set();
         return e.code;
     }
 }

@@ -532,7 +532,7 @@ TEST_F(EngineTest, ResetDropsTextQueuedBeforeIt) {
         plat::post_message(h->window, kTtsMsgText, 0, reinterpret_cast<plat::LPARAM>(req));
         EXPECT_EQ(TextToSpeechSync(h), TTS_OK);
         EXPECT_EQ(h->bytes_queued.load(), 0u);
-        EXPECT_EQ(h->last_consumed.load(), h->last_queued);
+        EXPECT_EQ(h->last_consumed.load(), h->last_queued.load());
         EXPECT_EQ(TextToSpeechCloseWaveOutFile(h), TTS_OK);
     }));
     Stop(h);
