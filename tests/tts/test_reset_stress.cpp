@@ -21,7 +21,6 @@
 using namespace tts;
 using tts_test::DictionaryBytes;
 using tts_test::DeviceRoot;
-using tts_test::L;
 using tts_test::ReadFile;
 using tts_test::RunProgram;
 using tts_test::U;
@@ -106,7 +105,7 @@ TEST_F(ResetStressTest, ResetsAgainstSpeechTonesAndMarks) {
             for (int i = 1; i <= n; ++i) {
                 const std::string text = "ab [:index mark " + std::to_string(i) + "] cd [:tone 700 " +
                                          std::to_string(20 + i % 4 * 10) + "]" + (i % 5 == 0 ? "[:dial 1]" : "");
-                if (TextToSpeechSpeak(h, L(text).c_str(), TTS_FORCE) != TTS_OK) ++speak_failures;
+                if (TextToSpeechSpeak(h, tts_test::L(text).c_str(), TTS_FORCE) != TTS_OK) ++speak_failures;
                 g_stress_spoken_after[static_cast<size_t>(i)] = g_stress_resets_called.load();
                 if (i % 7 == 0 && TextToSpeechSync(h) != TTS_OK) ++sync_failures;
                 plat::sleep_ms(i * 37 % 500);
@@ -134,8 +133,8 @@ TEST_F(ResetStressTest, ResetsAgainstSpeechTonesAndMarks) {
         plat::sleep_ms(3000);
         played_later = PlayedBytes();
         // The engine is whole: an utterance after the storm is spoken with its mark.
-        EXPECT_EQ(TextToSpeechSpeak(h, L("ab [:index mark " + std::to_string(kStressFinalMark) + "] cd").c_str(), TTS_FORCE),
-                  TTS_OK);
+        const std::string last = "ab [:index mark " + std::to_string(kStressFinalMark) + "] cd";
+        EXPECT_EQ(TextToSpeechSpeak(h, tts_test::L(last).c_str(), TTS_FORCE), TTS_OK);
         EXPECT_EQ(TextToSpeechSync(h), TTS_OK);
         plat::sleep_ms(50);
         EXPECT_EQ(TextToSpeechShutdown(h), TTS_OK);
