@@ -49,8 +49,9 @@ struct PlayJob {
     plat::Thread thread;
 };
 
+// The lock is the platform's: its holder may join a player thread, a wait on the program clock.
 struct Player {
-    std::mutex m;
+    plat::RecursiveLock m;
     std::shared_ptr<PlayJob> current;
     std::vector<std::shared_ptr<PlayJob>> retired;   // ended or ending, joined later
 };
@@ -281,7 +282,7 @@ bool RspPlay(const SpeechBlock& block) {
     job->numcodes = numcodes;
     std::memcpy(job->codes, block.blk.ch, static_cast<size_t>(numcodes));
     Player& p = P();
-    std::lock_guard lk(p.m);
+    std::lock_guard<plat::RecursiveLock> lk(p.m);
     ReapLocked(p);
     if (p.current) p.retired.push_back(std::move(p.current));
     p.current = job;
@@ -296,7 +297,7 @@ void RspPlayStop() {
     Player& p = P();
     std::shared_ptr<PlayJob> job;
     {
-        std::lock_guard lk(p.m);
+        std::lock_guard<plat::RecursiveLock> lk(p.m);
         job = p.current;
     }
     if (!job) return;
@@ -312,12 +313,12 @@ bool RspWaitIdle(int timeout_ms) {
     Player& p = P();
     std::shared_ptr<PlayJob> job;
     {
-        std::lock_guard lk(p.m);
+        std::lock_guard<plat::RecursiveLock> lk(p.m);
         job = p.current;
     }
     if (!job || job->thread.id() == std::this_thread::get_id()) return true;
     const bool ended = job->done.wait(timeout_ms) == plat::kWaitObject0;
-    std::lock_guard lk(p.m);
+    std::lock_guard<plat::RecursiveLock> lk(p.m);
     if (ended && p.current == job) {
         p.current.reset();
         p.retired.push_back(job);

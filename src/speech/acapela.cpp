@@ -15,6 +15,7 @@
 #include "frame/globals.h"
 #include "platform/audio.h"
 #include "platform/companion.h"
+#include "platform/sync.h"
 #include "platform/trace.h"
 #include "speech.h"
 #include "synth.h"
@@ -58,8 +59,9 @@ bool voice_count_known = false;
 std::vector<char> voice_names;   // voice_count slots of ACA_VOICE_NAME_SLOT bytes
 int server_voice[2] = {-1, -1};
 
-// The text of the utterance being collected, block by block.
-std::mutex text_m;
+// The text of the utterance being collected, block by block. The lock is the platform's: its
+// holder may report a fault, which on the logic thread waits for the user on the program clock.
+plat::RecursiveLock text_m;
 std::u16string pending_text;
 bool text_pending = false;
 
@@ -156,7 +158,7 @@ void AcapelaStart() {
         server_voice[0] = server_voice[1] = -1;
     }
     {
-        std::lock_guard lk(text_m);
+        std::lock_guard<plat::RecursiveLock> lk(text_m);
         pending_text.clear();
         text_pending = false;
     }
@@ -195,7 +197,7 @@ void AcapelaShutdown() {
         voice_count_known = false;
     }
     {
-        std::lock_guard lk(text_m);
+        std::lock_guard<plat::RecursiveLock> lk(text_m);
         pending_text.clear();
         text_pending = false;
     }
@@ -204,7 +206,7 @@ void AcapelaShutdown() {
 }
 
 int AcapelaSpeak(const char* text, int first, int last, int voice) {
-    std::unique_lock lk(text_m);
+    std::unique_lock<plat::RecursiveLock> lk(text_m);
     if (first && text_pending) {
         // The last block of the previous utterance never came: its text is dropped rather
         // than spoken in front of this one.
@@ -229,7 +231,7 @@ int AcapelaSpeak(const char* text, int first, int last, int voice) {
 
 void AcapelaStop() {
     {
-        std::lock_guard lk(text_m);
+        std::lock_guard<plat::RecursiveLock> lk(text_m);
         pending_text.clear();
         text_pending = false;
     }

@@ -1,3 +1,5 @@
+// The MP3 player and the playing of single sound files: placeholders that write a stub
+// trace line each, and the flag of a sound file playing.
 #include "mp3player.h"
 
 #include "platform/trace.h"

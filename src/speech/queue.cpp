@@ -104,7 +104,7 @@ void give_back(SpeechBlock& b) {
 // Hands one text to the built-in engine (force: the clause ends with the text).
 void builtin_speak(const char* text, uint32_t flags) {
     trace_pump(text);
-    std::lock_guard<std::mutex> lock(BuiltinHandleLock());
+    std::lock_guard<plat::RecursiveLock> lock(BuiltinHandleLock());
     if (!BuiltinHandle) return;
     const size_t n = strlen(text);
     std::u16string wide(n, u'\0');
@@ -143,8 +143,8 @@ void build_decbuf() {
 }  // namespace
 
 tts::TtsHandle* BuiltinHandle = nullptr;
-std::mutex& BuiltinHandleLock() {
-    static auto* m = new std::mutex;
+plat::RecursiveLock& BuiltinHandleLock() {
+    static auto* m = new plat::RecursiveLock;
     return *m;
 }
 std::atomic<int32_t> SpeechQueueWaiting{0};

@@ -97,8 +97,9 @@ struct SapiState {
     std::atomic<uint32_t> thread_id{0};
     plat::Event ready{false, false};
 
-    // The utterance being assembled from the pump's blocks.
-    std::mutex pending_lock;
+    // The utterance being assembled from the pump's blocks. The lock is the platform's: its
+    // holder may report a fault, which on the logic thread waits for the user on the program clock.
+    plat::RecursiveLock pending_lock;
     std::u16string pending;
     bool pending_open = false;
 
@@ -555,7 +556,7 @@ void SapiShutdown() {
     s.thread.reset();
     s.thread_id = 0;
     {
-        std::lock_guard lk(s.pending_lock);
+        std::lock_guard<plat::RecursiveLock> lk(s.pending_lock);
         s.pending.clear();
         s.pending_open = false;
     }
@@ -566,7 +567,7 @@ int SapiSpeak(const char* text, int first, int last) {
     auto& s = S();
     std::unique_ptr<std::u16string> whole;
     {
-        std::lock_guard lk(s.pending_lock);
+        std::lock_guard<plat::RecursiveLock> lk(s.pending_lock);
         if (first && s.pending_open) {
             // The last block of the previous utterance never came: its text is dropped.
             FRAME_CHECK(!(first && s.pending_open));
@@ -601,7 +602,7 @@ void SapiStop() {
     auto& s = S();
     ++s.generation;
     {
-        std::lock_guard lk(s.pending_lock);
+        std::lock_guard<plat::RecursiveLock> lk(s.pending_lock);
         s.pending.clear();
         s.pending_open = false;
     }

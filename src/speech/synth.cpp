@@ -47,7 +47,7 @@ void BuiltinStart() {
         return;
     }
     {
-        std::lock_guard<std::mutex> lock(BuiltinHandleLock());
+        std::lock_guard<plat::RecursiveLock> lock(BuiltinHandleLock());
         BuiltinHandle = h;
     }
     tts::TextToSpeechSpeakA(BuiltinHandle, kPhonemeInputOn, tts::TTS_FORCE);
@@ -56,7 +56,7 @@ void BuiltinStart() {
 void BuiltinShutdown() {
     tts::TtsHandle* h = nullptr;
     {
-        std::lock_guard<std::mutex> lock(BuiltinHandleLock());
+        std::lock_guard<plat::RecursiveLock> lock(BuiltinHandleLock());
         h = BuiltinHandle;
         BuiltinHandle = nullptr;
     }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sync.h"
+
 namespace tts {
 struct TtsHandle;
 }
@@ -44,8 +46,10 @@ extern int ActiveSynth;
 // shutdown. A start-up failure ends the program with exit status 1 after its message box.
 extern tts::TtsHandle* BuiltinHandle;
 // Held while the handle is used from the window thread (the pump speaks on notifications) and
-// while shutdown takes it away, so the handle is never used after it was freed.
-std::mutex& BuiltinHandleLock();
+// while shutdown takes it away, so the handle is never used after it was freed. A lock of the
+// platform: the engine's Speak, called under it, may wait on the program clock (for a reset
+// to end), and a thread waiting for the lock meanwhile counts as blocked on that clock.
+plat::RecursiveLock& BuiltinHandleLock();
 void BuiltinStart();
 void BuiltinShutdown();
 // The block the pump took last.

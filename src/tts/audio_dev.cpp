@@ -1,3 +1,5 @@
+// The engine's audio layer on a platform wave device: the ring the sample sink fills, the
+// blocks in flight, position waiters, pause, reset, drain and volume (see audio_dev.h).
 #include "audio_dev.h"
 
 #include <algorithm>

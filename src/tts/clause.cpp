@@ -163,7 +163,7 @@ void frame_emit(PhEngine& e) {
         e.pending[1 + FW_TILT] = static_cast<uint16_t>(tilt);
         e.pending[1 + FW_PERIOD] = e.out[FW_PERIOD];
         e.pending[1 + FW_AV] = e.out[FW_AV];
-        if (k->halt) {
+        if (k->halting()) {
             e.frame = e.seglen;
             e.segi = e.nseg;
             e.first_done = false;

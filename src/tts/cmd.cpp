@@ -62,8 +62,8 @@ void flush_word_break(TtsHandle* h) { TextNormaliserPutChar(h, ' ', 4095); }
 // Waits until CMD->LTS, LTS->PH, PH->VTM and the sync pipe are empty, or a reset comes.
 void wait_pipes_empty(TtsHandle* h) {
     TtsKernel* k = h->kernel;
-    const uint32_t resets = h->resets;
-    while (!k->halt && h->resets == resets) {
+    const uint32_t resets = TtsResetCount(h);
+    while (!k->halting() && !TtsResetCame(h, resets)) {
         if (!PipeCount(k->sync) && !PipeCount(k->ph_to_vtm) && !PipeCount(k->lts_to_ph) && !PipeCount(k->cmd_to_lts))
             return;
         plat::sleep_ms(50);
@@ -132,19 +132,19 @@ const char* CmdErrorText(int code) { return code >= 0 && code < 12 ? kErrorTexts
 
 int CmdSync(TtsHandle* h) {
     TtsKernel* k = h->kernel;
-    if (k->halt) return 11;
-    const uint32_t resets = h->resets;
+    if (k->halting()) return 11;
+    const uint32_t resets = TtsResetCount(h);
     h->sync_event.reset();
     NormaliserFlush(h);   // the text the normaliser holds goes before the sync
     write_words(h, {kForceChar, CTL_SYNC});
     h->sync_event.wait(plat::kInfinite);
-    return k->halt || TtsResetCame(h, resets) ? 11 : 0;
+    return k->halting() || TtsResetCame(h, resets) ? 11 : 0;
 }
 
 void CmdToneSend(TtsHandle* h, int frequency, int ms) {
     if (CmdSync(h) == 11) return;
     wait_pipes_empty(h);
-    if (h->kernel->halt) return;
+    if (h->kernel->halting()) return;
     write_tone(h, static_cast<uint16_t>(ms), static_cast<uint16_t>(frequency), 32767, 1000, 0);
 }
 
@@ -361,7 +361,7 @@ int h_pause(TtsHandle* h, CmdState* st, const CmdRow&) {
     if (st->absent[0] || st->values[0] <= 0) return 0;
     TtsKernel* k = h->kernel;
     if (h->audio) AudioPause(h->audio);
-    for (int32_t left = st->values[0]; left > 0 && !k->halt; left -= 10) plat::sleep_ms(left < 10 ? left : 10);
+    for (int32_t left = st->values[0]; left > 0 && !k->halting(); left -= 10) plat::sleep_ms(left < 10 ? left : 10);
     if (h->audio) AudioResume(h->audio);
     return 0;
 }
@@ -376,10 +376,10 @@ int h_sync(TtsHandle* h, CmdState*, const CmdRow&) { return CmdSync(h); }
 
 int h_tone(TtsHandle* h, CmdState* st, const CmdRow&) {
     // Both arguments of the format are read, whatever the row's count says.
-    const uint32_t resets = h->resets;
+    const uint32_t resets = TtsResetCount(h);
     if (CmdSync(h) == 11) return 11;
     wait_pipes_empty(h);
-    if (h->kernel->halt || h->resets != resets) return 11;
+    if (h->kernel->halting() || TtsResetCame(h, resets)) return 11;
     const int32_t f = st->absent[0] ? 0 : st->values[0];
     const int32_t ms = st->absent[1] ? 0 : st->values[1];
     if (f < 0 || f > static_cast<int32_t>(h->kernel->sample_rate / 2)) return 2;
@@ -392,13 +392,13 @@ int h_dial(TtsHandle* h, CmdState* st, const CmdRow&) {
     static const uint16_t kRows[4] = {697, 770, 852, 941};
     static const uint16_t kCols[4] = {1209, 1336, 1477, 1633};
     static const char kKeys[4][5] = {"123A", "456B", "789C", "*0#D"};
-    const uint32_t resets = h->resets;
+    const uint32_t resets = TtsResetCount(h);
     if (CmdSync(h) == 11) return 11;
     wait_pipes_empty(h);
     const char* digits = arg_string(st, 0);
     if (!digits) return 0;
     for (const char* p = digits; *p; ++p) {
-        if (h->kernel->halt || h->resets != resets) return 11;
+        if (h->kernel->halting() || TtsResetCame(h, resets)) return 11;
         const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
         if (c == ' ' || c == ',' || c == '-') {
             write_tone(h, 100, 1000, 0, 1000, 0);
@@ -463,7 +463,7 @@ int h_loadv(TtsHandle* h, CmdState* st, const CmdRow&) {
     for (;;) {
         uint8_t c = 0;
         PipeRead(h->kernel->text_to_cmd, &c, 1);
-        if (h->kernel->halt) return 11;
+        if (h->kernel->halting()) return 11;
         if (c == kForceChar) {
             CmdPutChar(h, kForceChar);
             return 1;
@@ -481,11 +481,11 @@ int h_loadv(TtsHandle* h, CmdState* st, const CmdRow&) {
 int h_play(TtsHandle* h, CmdState* st, const CmdRow&) {
     const char* name = arg_string(st, 0);
     if (!name || !*name) return 1;
-    const uint32_t resets = h->resets;
+    const uint32_t resets = TtsResetCount(h);
     wait_pipes_empty(h);
-    if (h->kernel->halt || h->resets != resets) return 11;
+    if (h->kernel->halting() || TtsResetCame(h, resets)) return 11;
     if (h->audio && h->output_mode == TTS_MODE_AUDIO) AudioDrain(h->audio);
-    if (h->kernel->halt || h->resets != resets) return 11;
+    if (h->kernel->halting() || TtsResetCame(h, resets)) return 11;
     // The name is a device path below the root: no "..", no drive or host escapes.
     std::string path = name[0] == '\\' || name[0] == '/' ? std::string(name) : "\\" + std::string(name);
     for (char& c : path)
@@ -570,7 +570,7 @@ void CmdSpellChar(TtsHandle* h, uint8_t c) {
 void CmdPutChar(TtsHandle* h, uint16_t c) {
     TtsKernel* k = h->kernel;
     CmdState* st = state_of(h);
-    if (k->halt || h->resetting) {
+    if (k->reset.load().text_stopped()) {
         CmdResetInput(h);
         return;
     }
@@ -608,7 +608,7 @@ int CmdReadChar(TtsHandle* h) {
     uint8_t b = 0;
     PipeRead(k->text_to_cmd, &b, 1);
     if (b == 255 || b == 128 || b == 129 || b == 130) return -1;
-    if (k->halt) {
+    if (k->halting()) {
         st->cmd_mode = 0;
         st->esc = CmdEscape{};
         return kForceChar;
@@ -770,7 +770,9 @@ void CmdLoop(TtsHandle* h, CmdState* st) {
     TtsKernel* k = h->kernel;
     PhonemicConverterReset(h);
     st->white = 0;
+    TtsResetSeen seen;
     for (;;) {
+        TtsResetCheck(k, TtsTask::Cmd, seen);
         if (k->debug_switches == 36863) print_switch_list(h);
         int c;
         if (st->replay) {

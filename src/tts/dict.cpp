@@ -1,3 +1,5 @@
+// Pronunciation dictionary files: loading and freeing, the main dictionary the instances
+// share, and the user dictionary's editing, listing and saving (see dict.h).
 #include "dict.h"
 
 #include <algorithm>

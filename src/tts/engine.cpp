@@ -50,8 +50,6 @@ enum ThreadSlot { T_SYNC, T_VTM, T_PH, T_LTS, T_CMD, T_WINDOW };
 
 bool same_thread(const plat::Thread& t) { return t.started() && t.id() == std::this_thread::get_id(); }
 
-void wait_ms(plat::Millis ms) { plat::sleep_ms(ms); }
-
 // Sleeps up to ms like wait_ms, but ends early once done() holds, looking again each time
 // the watch's event is set. True when done() held.
 template <class Done>
@@ -112,11 +110,54 @@ bool TtsOnEngineThread(TtsHandle* h) {
            same_thread(h->ph_thread) || same_thread(h->vtm_thread) || same_thread(h->sync_thread);
 }
 
-uint32_t TtsResetCount(TtsHandle* h) { return h->resetting ? h->resets - 1 : h->resets.load(); }
+bool TtsResetting(TtsHandle* h) { return h->kernel->reset.load().resetting(); }
 
-bool TtsResetCame(TtsHandle* h, uint32_t resets) { return h->resetting || h->resets != resets; }
+bool TtsResettingHere(TtsHandle* h) {
+    const TtsResetWord w = h->kernel->reset.load();
+    return w.resetting() && w.thread() == plat::current_thread_id();
+}
 
-bool TtsResettingHere(TtsHandle* h) { return h->resetting && h->reset_thread == plat::current_thread_id(); }
+uint32_t TtsResetCount(TtsHandle* h) {
+    const TtsResetWord w = h->kernel->reset.load();
+    return w.resetting() ? w.count() - 1 : w.count();
+}
+
+bool TtsResetCame(TtsHandle* h, uint32_t resets) {
+    const TtsResetWord w = h->kernel->reset.load();
+    return w.resetting() || w.count() != resets;
+}
+
+#if TTS_RESET_CHECKS
+namespace {
+
+[[noreturn]] void reset_fault(TtsTask task, TtsResetWord w, const char* what) {
+    static const char* const kNames[] = {"CMD", "LTS", "PH", "VTM", "sync", "window"};
+    std::fprintf(stderr, "tts reset protocol: %s task: %s (phase %u, count %u, thread %u)\n",
+                 kNames[static_cast<int>(task)], what, static_cast<unsigned>(w.phase()), w.count(), w.thread());
+    std::abort();
+}
+
+}  // namespace
+
+void TtsResetCheckNow(TtsKernel* k, TtsTask task, TtsResetSeen& seen) {
+    const TtsResetWord w = k->reset.load();
+    if (static_cast<uint32_t>(w.phase()) >= kTtsPhaseCount) reset_fault(task, w, "no such phase");
+    // The reset thread is recorded exactly while the reset function runs.
+    if (w.reset_running() != (w.thread() != 0)) reset_fault(task, w, "reset thread and phase disagree");
+    // The count only grows (by one a reset; a task may sleep through many).
+    if (seen.any && static_cast<int32_t>((w.count() - seen.count) << 3) < 0) reset_fault(task, w, "reset count went back");
+    seen.count = w.count();
+    seen.any = true;
+    // The VTM task is asked to pause only while a reset drops the PH-to-VTM pipe's words. The
+    // request is looked at between two reads of the word: when both agree, the request was
+    // standing in that phase.
+    if (task == TtsTask::Vtm && k->vtm_pause_request) {
+        const TtsResetWord again = k->reset.load();
+        if (again.bits == w.bits && w.phase() != TtsPhase::Dropping)
+            reset_fault(task, w, "VTM pause asked outside the dropping phase");
+    }
+}
+#endif
 
 void TaskSetReady(TtsKernel* k, uint32_t slot, uint32_t bit) {
     if (slot >= 7) return;
@@ -131,13 +172,21 @@ void TaskSetReady(TtsKernel* k, uint32_t slot, uint32_t bit) {
     }
 }
 
-void TaskClearHalt(TtsKernel* k) { k->halt = 0; }
-
 void VtmDrain(TtsKernel* k) {
-    k->vtm_pause_request = 1;
-    while (k->vtm_busy && PipeCount(k->ph_to_vtm) > 0) plat::sleep_ms(1);
-    if (k->vtm_busy || PipeCount(k->ph_to_vtm) == 0) {
+    auto resume = [k] {
         k->vtm_pause_request = 0;
+        k->vtm_resume.set();
+    };
+    k->vtm_resume.reset();
+    k->vtm_pause_request = 1;
+    for (;;) {
+        // Cleared before the look, so that the task going idle after it ends the wait.
+        k->vtm_idle.reset();
+        if (!k->vtm_busy || PipeCount(k->ph_to_vtm) == 0) break;
+        k->vtm_idle.wait(plat::kInfinite);
+    }
+    if (k->vtm_busy || PipeCount(k->ph_to_vtm) == 0) {
+        resume();
         return;
     }
     {
@@ -161,7 +210,7 @@ void VtmDrain(TtsKernel* k) {
             left -= payload;
         }
     }
-    k->vtm_pause_request = 0;
+    resume();
 }
 
 void TtsWaitIdle(TtsHandle* h, bool wake) {
@@ -240,20 +289,31 @@ void TtsWaitTasksIdle(TtsHandle* h, plat::Millis limit) {
     }
 }
 
-}  // namespace
+// ---- The moves of the reset protocol (reset_phase.h), one function a phase. Only the
+// thread running the reset calls them (reset_shut: the thread freeing the instance).
 
-int TtsPipesEmptyWait(TtsHandle* h, plat::Millis limit) {
-    TtsKernel* k = h->kernel;
-    for (plat::Millis waited = 0;; waited += 50) {
-        bool empty = true;
-        for (int pass = 0; pass < 2 && empty; ++pass)
-            empty = !PipeCount(k->sync) && !PipeCount(k->ph_to_vtm) && !PipeCount(k->lts_to_ph) &&
-                    !PipeCount(k->cmd_to_lts);
-        if (empty) return 0;
-        if (waited >= limit) return 1;
-        wait_ms(50);
-    }
+// A reset begins: it is counted, its thread recorded, and the tasks halt and discard.
+void reset_begin(TtsHandle* h) { h->kernel->reset.begin(plat::current_thread_id()); }
+// The reset flushes the pipes again, the tasks halted and discarding.
+void reset_drop(TtsHandle* h) { h->kernel->reset.enter(TtsPhase::Dropping); }
+// The tasks stay halted but pass on what they read, so that the reset's syncs come through.
+void reset_hold(TtsHandle* h) { h->kernel->reset.enter(TtsPhase::Halted); }
+// The halt is over; the tasks still drop what they read.
+void reset_drain(TtsHandle* h) { h->kernel->reset.enter(TtsPhase::Draining); }
+// The tasks' states are fresh and they carry out what they read; clients still wait.
+void reset_restart(TtsHandle* h) { h->kernel->reset.enter(TtsPhase::Restarting); }
+// A full reset closes the memory output, whose sync the tasks answer as when running.
+void reset_close(TtsHandle* h) { h->kernel->reset.enter(TtsPhase::Closing); }
+// The reset is over: clients waiting for it go on. A reset inside a reset leaves the phase
+// to the outer one (Restarting) instead.
+void reset_end(TtsHandle* h, bool nested) {
+    if (nested) reset_restart(h);
+    else h->kernel->reset.finish(TtsPhase::Running);
 }
+// The instance is being freed: every task stops and drops what it reads, for good.
+void reset_shut(TtsHandle* h) { h->kernel->reset.finish(TtsPhase::Closed); }
+
+}  // namespace
 
 namespace {
 
@@ -289,8 +349,7 @@ void TtsFreeHandle(TtsHandle* h) {
     Extra* ex = extra_of(h);
     if (k) {
         // Waits inside the tasks end: nothing more is to be played or reported.
-        k->discard = 1;
-        k->halt = 1;
+        reset_shut(h);
         if (h->audio) AudioAbortWrites(h->audio);
         h->buffer_event.set();
         if (k->buffers) PipeClose(k->buffers);
@@ -366,6 +425,7 @@ void post_callback(int32_t code, intptr_t detail, uintptr_t client_data, uint32_
 }  // namespace
 
 TtsResult TextToSpeechSyncInternal(TtsHandle* h);
+TtsResult TtsResetLocked(TtsHandle* h, int full);
 
 TtsResult TextToSpeechStartupEx(TtsHandle** out, int device, uint32_t options, TtsCallback callback,
                                 uintptr_t client_data) {
@@ -516,32 +576,40 @@ TtsResult TextToSpeechSpeak(TtsHandle* h, const char16_t* text, uint32_t flags) 
                           plat::MB_OK | plat::MB_ICONHAND);
     if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
     if (!converted) return TTS_INVALID_PARAM;
-    if (h->resetting) {
-        // Text given while a reset runs is spoken after it, not dropped. A thread of the
-        // engine itself cannot wait for its own reset.
-        if (TtsOnEngineThread(h) || TtsResettingHere(h)) return TTS_ERROR;
-        while (h->resetting) wait_ms(30);
+    const TtsResetWord w = h->kernel->reset.load();
+    if (w.reset_running()) {
+        // Text given while a reset runs is spoken after it, not dropped. The reset's own
+        // thread speaks only for the sync of its close; a thread of the engine cannot wait
+        // for a reset (the reset waits for it) and speaks only while the reset closes.
+        const bool here = w.thread() == plat::current_thread_id();
+        if (w.resetting() && (here || TtsOnEngineThread(h))) return TTS_ERROR;
+        if (!here && !TtsOnEngineThread(h)) h->kernel->reset.wait_over();
     }
     return TextToSpeechSpeakA(h, bytes.c_str(), flags);
 }
 
 TtsResult TextToSpeechReset(TtsHandle* h, int full) {
     if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
+    // Resets from different threads take turns. A thread of the engine (a client's callback)
+    // cannot wait for another thread's reset, which waits for the engine's threads: that
+    // reset drops all there is to drop, and this one has nothing left to do.
+    std::unique_lock<plat::RecursiveLock> turn(h->reset_lock, std::defer_lock);
+    if (!TtsOnEngineThread(h)) turn.lock();
+    else if (!turn.try_lock()) return TTS_OK;
+    return TtsResetLocked(h, full);
+}
+
+TtsResult TtsResetLocked(TtsHandle* h, int full) {
     TtsKernel* k = h->kernel;
-    const uint32_t outer_thread = h->reset_thread;
-    const bool nested = h->resetting && outer_thread == plat::current_thread_id();
-    h->resetting = 1;
-    h->reset_thread = plat::current_thread_id();
-    k->discard = 1;
+    const bool nested = TtsResettingHere(h);
+    reset_begin(h);
     auto advance_reset = [&] {
         std::lock_guard lk(h->sequence_lock);
         h->reset_sequence = h->next_sequence++;
     };
     advance_reset();
-    ++h->resets;
-    k->halt = 1;
 
-    // 3. Drop what the pipes hold.
+    // Drop what the pipes hold and what the output holds of it.
     PipeReset(k->text_to_cmd);
     PipeReset(k->cmd_to_lts);
     PipeReset(k->lts_to_ph);
@@ -549,45 +617,46 @@ TtsResult TextToSpeechReset(TtsHandle* h, int full) {
     if (h->output_mode == TTS_MODE_AUDIO && h->audio) AudioReset(h->audio);
     if (h->output_mode == TTS_MODE_MEMORY) TtsMemoryResetBuffers(h);
 
-    // 4. Let every task see the end of what it was doing.
+    // Let every task see the end of what it was doing: an empty text whose force character
+    // reaches each of them, and a wait until the window thread has taken every request.
     advance_reset();
     TextToSpeechSpeakA(h, "", TTS_FORCE);
     TtsWaitIdle(h, true);
-    k->discard = 0;
+    reset_hold(h);
 
-    // 5. Memory mode: nothing left, or a reset inside a reset.
+    // Memory output: with nothing left anywhere the reset is done. A reset inside a reset of
+    // memory output (the client's buffer callback reset again) flushes four empty texts, waits
+    // for their sync and for the pipes to empty, and ends there.
     if (h->output_mode == TTS_MODE_MEMORY) {
         bool all_empty = !PipeCount(k->text_to_cmd) && !PipeCount(k->cmd_to_lts) && !PipeCount(k->lts_to_ph) &&
                          !PipeCount(k->ph_to_vtm) && !PipeCount(k->sync) && (!k->buffers || !PipeCount(k->buffers));
         if (all_empty) {
-            k->halt = 0;
-            if (!nested) h->resetting = 0;
+            reset_end(h, nested);
             return TTS_OK;
         }
         if (h->memory_reset) {
             h->sync_event.reset();
             for (int i = 0; i < 4; ++i) TextToSpeechSpeakA(h, "", TTS_FORCE);
             h->sync_event.wait(10000);
-            k->discard = 1;
+            reset_drop(h);
             const TtsResult r = TtsWaitPipesIdle(h, 10000, true);
-            k->discard = 0;
-            k->halt = 0;
             h->memory_reset = 0;
-            if (!nested) h->resetting = 0;
+            reset_end(h, nested);
             return r;
         }
         h->memory_reset = 1;
     }
 
-    // 6. Flush once more while discarding.
-    k->discard = 1;
+    // Flush once more while the tasks drop what they read, then lift the halt so that what a
+    // task still held drains away unplayed, and empty the output again.
+    reset_drop(h);
     for (int i = 0; i < 4; ++i) TextToSpeechSpeakA(h, "", TTS_FORCE);
     TtsWaitIdle(h, true);
-    k->halt = 0;
+    reset_drain(h);
     if (h->output_mode == TTS_MODE_AUDIO && h->audio) AudioReset(h->audio);
     if (h->output_mode == TTS_MODE_MEMORY) TtsMemoryDrain(h);
 
-    // 7.
+    // Wait, with no output position, until the pipes are empty and every task is idle.
     {
         std::lock_guard lk(h->position_lock);
         h->output_position = -1;
@@ -595,19 +664,20 @@ TtsResult TextToSpeechReset(TtsHandle* h, int full) {
     TtsWaitPipesIdle(h, 10000, true);
     TtsWaitTasksIdle(h, 2000);
 
-    // 8. Reset the tasks' states.
+    // Reset the tasks' states.
     if (h->output_mode != TTS_MODE_MEMORY) VtmReset(h);
     PhStateReset(h, full != 0);
     LtsStateReset(h);
     CmdStateReset(h, full != 0);
     k->last_phoneme = -1;
-    k->discard = 0;
+    reset_restart(h);
 
-    // 9. Bring the tasks back to the last voice and a sync point.
+    // Bring the tasks back to the last voice and a sync point.
     const uint16_t words[3] = {CTL_LAST_VOICE, CTL_SYNC, ' '};
     PipeWrite(k->cmd_to_lts, words, 3);
 
-    // 10.
+    // Empty the sound device (memory output: lend the VTM task an empty buffer to end on),
+    // wait for the tasks to carry that out, and count the output from 0 again.
     if (h->output_mode == TTS_MODE_AUDIO && h->audio) AudioReset(h->audio);
     if (h->output_mode == TTS_MODE_MEMORY && k->buffers && PipeCount(k->buffers) < 2) {
         TtsMemoryBuffer* none = nullptr;
@@ -619,35 +689,44 @@ TtsResult TextToSpeechReset(TtsHandle* h, int full) {
         h->output_position = 0;
     }
 
-    // 11. A full reset closes the special output.
+    // A full reset closes the special output (a wave or log file, or memory output; the
+    // close of memory output syncs first).
     if (full && !nested) {
         switch (h->output_mode.load()) {
-        case TTS_MODE_MEMORY: TextToSpeechCloseInMemory(h); h->resetting = 1; break;
+        case TTS_MODE_MEMORY:
+            reset_close(h);
+            TextToSpeechCloseInMemory(h);
+            reset_restart(h);
+            break;
         case TTS_MODE_WAVE: TextToSpeechCloseWaveOutFile(h); break;
         case TTS_MODE_LOG: TextToSpeechCloseLogFile(h); break;
         default: break;
         }
-        k->halt = 0;
     }
 
-    // 12.
+    // Forget the index marks, arm the error report again, give the memory buffers back, and
+    // end the reset.
     IndexMarkClear(k);
     h->error_armed = 1;
     if (h->output_mode == TTS_MODE_MEMORY) TtsMemoryResetBuffers(h);
     h->memory_reset = 0;
-    if (!nested) {
-        h->resetting = 0;
-        h->reset_thread = 0;
-    }
+    reset_end(h, nested);
     return result;
 }
 
 TtsResult TextToSpeechSyncInternal(TtsHandle* h) {
-    if (h->audio && !h->resetting) AudioResume(h->audio);
-    if (h->resetting) {
-        if (TtsResettingHere(h)) return TTS_OK;
-        while (h->resetting) wait_ms(30);
-        return TTS_OK;
+    const TtsResetWord w = h->kernel->reset.load();
+    if (h->audio && !w.resetting()) AudioResume(h->audio);
+    // A sync during a reset waits for its end; there is nothing left to sync then, nor for
+    // the reset's own thread. While the reset closes the memory output, its thread and the
+    // engine's threads sync as usual (the close's own sync); other threads wait.
+    if (w.reset_running()) {
+        const bool here = w.thread() == plat::current_thread_id();
+        if (w.resetting() && here) return TTS_OK;
+        if (w.resetting() || (!here && !TtsOnEngineThread(h))) {
+            h->kernel->reset.wait_over();
+            return TTS_OK;
+        }
     }
     TtsWaitIdle(h, false);
     static const char16_t empty[1] = {0};

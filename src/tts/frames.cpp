@@ -1,3 +1,5 @@
+// Frame scripts: reading their text form (one command a line) and synthesising a script
+// into samples, for ttsdrv, tests and the benchmark (see frames.h).
 #include "frames.h"
 
 #include <cmath>

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/sync.h"
 #include "platform/window.h"
+#include "reset_phase.h"
 #include "tts.h"
 #include "vtm.h"
 
@@ -91,16 +92,26 @@ struct TtsKernel {
     PipeWatch idle_watch;
     PipeWatch consumed_watch;
 
+    // A reset's VtmDrain asks the VTM task to pause: the task drops vtm_busy whenever it
+    // stands between elements (setting vtm_idle), and waits for vtm_resume while asked.
     std::atomic<uint32_t> vtm_pause_request{0};
     std::atomic<uint32_t> vtm_busy{0};
+    plat::Event vtm_idle{false, false};
+    plat::Event vtm_resume{true, true};
     // The reset count (TtsResetCount) of the element the VTM task works on.
     std::atomic<uint32_t> vtm_resets{0};
-    std::recursive_mutex task_lock;     // guards the VTM task's reads of PH-to-VTM against VtmDrain
+    // Guards the VTM task's reads of PH-to-VTM against VtmDrain. The platform's lock (as for
+    // every lock of the engine whose holder may wait on the program clock): the VTM task
+    // holds it while it waits for words.
+    plat::RecursiveLock task_lock;
     std::mutex ready_lock;              // guards the language slots' ready bits
 
     uint32_t current_language = 0;
-    std::atomic<uint32_t> discard{0};
-    std::atomic<uint32_t> halt{0};
+    // The reset protocol's word (reset_phase.h). halting(): stop the work in hand;
+    // discarding(): drop what is read.
+    TtsResetState reset;
+    bool halting() const { return reset.load().halting(); }
+    bool discarding() const { return reset.load().discarding(); }
     uint32_t mode_word = 256;
     std::atomic<uint32_t> log_options{0};
 
@@ -148,7 +159,7 @@ struct TtsHandle {
 
     std::atomic<uint32_t> bytes_queued{0};
     uint32_t next_sequence = 1;
-    uint32_t last_queued = 0;
+    std::atomic<uint32_t> last_queued{0};   // written by Speak, read by the idle waits
     std::atomic<uint32_t> last_consumed{0};
     uint32_t reset_sequence = 0;
 
@@ -174,19 +185,22 @@ struct TtsHandle {
 
     TtsCallback callback = nullptr;
     uintptr_t client_data = 0;
-    std::recursive_mutex callback_lock;
+    plat::RecursiveLock callback_lock;   // held across the client's callback, which may wait
 
     // The user dictionary between the LTS task's lookups and the client's edits.
     std::recursive_mutex user_dict_lock;
-    std::recursive_mutex buffer_lock, position_lock, consumed_lock, sequence_lock, queue_lock, log_lock;
+    // The buffer lock is held while the VTM task waits for the client to take a memory
+    // buffer back: the platform's lock.
+    plat::RecursiveLock buffer_lock;
+    std::recursive_mutex position_lock, consumed_lock, sequence_lock, queue_lock, log_lock;
 
     std::atomic<uint32_t> audio_playing{0};
     AudioDevice* audio = nullptr;
     double ms_per_byte = 0;
-    std::atomic<uint32_t> resetting{0};
-    // Counts the resets begun: a task that waited compares it to see whether a reset came.
-    std::atomic<uint32_t> resets{0};
-    std::atomic<uint32_t> reset_thread{0};    // thread id running the reset
+    // Resets from different client threads run one after the other (a reset inside a reset
+    // on the same thread goes on at once). A lock of the platform: a thread waiting for it
+    // counts as blocked on the program clock.
+    plat::RecursiveLock reset_lock;
 
     // Text capture (TextToSpeechSpeakToText), under the capture lock.
     std::mutex capture_lock;
@@ -211,18 +225,32 @@ constexpr uint32_t kTtsMsgDestroy = 1025;
 bool WideToAscii(const char16_t* text, std::string& out, size_t max_len);
 bool TtsHandleValid(TtsHandle* h);
 bool TtsOnEngineThread(TtsHandle* h);
+// True while a reset runs and drops what went before it (reset_phase.h: resetting()).
+bool TtsResetting(TtsHandle* h);
+// True when the calling thread runs the reset that is running (and is not in its close).
+bool TtsResettingHere(TtsHandle* h);
 // The reset count speech taken from a pipe now belongs to. Speech taken while a reset runs
 // is what that reset drops, so it counts as taken before the reset.
 uint32_t TtsResetCount(TtsHandle* h);
 // True when a reset has dropped the speech of that count: one runs, or one began since.
-// A task compares this rather than the halt or discard flags when it may have slept or
-// waited for the sound device across a whole reset, which clears those flags again.
+// A task compares this rather than halting() or discarding() when it may have slept or
+// waited for the sound device across a whole reset, whose phases are over again by then.
 bool TtsResetCame(TtsHandle* h, uint32_t resets);
+// Checks the reset protocol's invariants (reset_phase.h) at the head of a task's loop: the
+// word is one the protocol writes, its count never goes back, and what the task can see of
+// the phase agrees with it. A fault is reported on stderr and aborts. In debug and sanitizer
+// builds only; elsewhere nothing.
+#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TTS_RESET_CHECKS 1
+void TtsResetCheckNow(TtsKernel* k, TtsTask task, TtsResetSeen& seen);
+inline void TtsResetCheck(TtsKernel* k, TtsTask task, TtsResetSeen& seen) { TtsResetCheckNow(k, task, seen); }
+#else
+#define TTS_RESET_CHECKS 0
+inline void TtsResetCheck(TtsKernel*, TtsTask, TtsResetSeen&) {}
+#endif
 void TtsWaitIdle(TtsHandle* h, bool wake);
 TtsResult TtsWaitPipesIdle(TtsHandle* h, plat::Millis limit_ms, bool active);
-int TtsPipesEmptyWait(TtsHandle* h, plat::Millis limit_ms);
 void TaskSetReady(TtsKernel* k, uint32_t slot, uint32_t bit);
-void TaskClearHalt(TtsKernel* k);
 void VtmDrain(TtsKernel* k);
 
 // ---- marks, notifications, window, sync thread (marks.cpp)

@@ -64,7 +64,7 @@ bool read_raw(TtsHandle* h, LtsState*, LtsElement& e) {
         TtsTrace(h, "\nLTS input:%c(%x)", w < 256 ? w : ' ', w);
         for (int i = 1; i < e.n; ++i) TtsTrace(h, "\nLTS input:*%c[%x]", ' ', e.w[i]);
     }
-    if (k->halt && !(w == CTL_SYNC || w == kForceChar)) return false;
+    if (k->halting() && !(w == CTL_SYNC || w == kForceChar)) return false;
     if ((w & 0x1FFF) == CTL_RESET) {
         LtsPipeWrite(k, e.w, static_cast<uint32_t>(e.n));
         return false;
@@ -748,7 +748,11 @@ int LtsThreadMain(TtsHandle* h) {
     h->ready.set();
     TaskSetReady(k, 0, 1);
     try {
-        for (;;) lts_word(h, st);
+        TtsResetSeen seen;
+        for (;;) {
+            TtsResetCheck(k, TtsTask::Lts, seen);
+            lts_word(h, st);
+        }
     } catch (const TtsTaskExit& e) {
         return e.code;
     }

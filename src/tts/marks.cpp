@@ -125,10 +125,10 @@ bool pipes_and_device_empty(TtsHandle* h) {
 }
 
 // True when the element the sync thread took belongs to speech that is being discarded or
-// that a reset dropped. The discard flag alone is not enough: a reset clears it between its
-// steps and at its end, possibly while this thread sleeps, and the element's position then
-// counts output from before the reset, which the device may never reach again.
-bool reset_came(TtsHandle* h, uint32_t resets) { return h->kernel->discard || TtsResetCame(h, resets); }
+// that a reset dropped. The discarding phases alone are not enough: a reset leaves them
+// between its steps and at its end, possibly while this thread sleeps, and the element's
+// position then counts output from before the reset, which the device may never reach again.
+bool reset_came(TtsHandle* h, uint32_t resets) { return h->kernel->discarding() || TtsResetCame(h, resets); }
 
 // Waits until the device has played up to the position, or a reset drops what it waits
 // for; returns the estimated tick at which it played there.
@@ -160,7 +160,9 @@ struct VisualRecord {
 int SyncThreadMain(TtsHandle* h) {
     TtsKernel* k = h->kernel;
     try {
+        TtsResetSeen seen;
         for (;;) {
+            TtsResetCheck(k, TtsTask::Sync, seen);
             uint32_t kind = 0;
             PipeRead(k->sync, &kind, 1);
             const uint32_t resets = TtsResetCount(h);
@@ -300,7 +302,9 @@ int TtsWindowThreadMain(TtsHandle* h) {
     h->ready.set();
     plat::Msg m;
     int code = 0;
+    TtsResetSeen seen;
     for (;;) {
+        TtsResetCheck(h->kernel, TtsTask::Window, seen);
         const int r = plat::get_message(&m);
         if (r == 0) {
             code = static_cast<int>(m.wParam);
@@ -331,11 +335,11 @@ void TtsHandleTextRequest(TtsHandle* h, TtsTextRequest* req) {
     }
     if (!drop) {
         uint32_t off = 0;
-        while (req->length - off > 16 && !k->discard) {
+        while (req->length - off > 16 && !k->discarding()) {
             PipeWrite(k->text_to_cmd, req->text + off, 16);
             off += 16;
         }
-        if (!k->discard && req->length - off > 0) PipeWrite(k->text_to_cmd, req->text + off, req->length - off);
+        if (!k->discarding() && req->length - off > 0) PipeWrite(k->text_to_cmd, req->text + off, req->length - off);
     }
     {
         std::lock_guard lk(h->queue_lock);

@@ -977,7 +977,7 @@ int par_get_return_level(ReturnStack& s) { return s.n ? s.v[--s.n] : -1; }
 bool halted(const NormCall& c) {
     if (!c.env || !c.env->h) return false;
     TtsHandle* h = c.env->h;
-    return h->kernel->halt || h->resetting;
+    return h->kernel->reset.load().text_stopped();
 }
 
 }  // namespace

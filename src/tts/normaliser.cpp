@@ -172,7 +172,7 @@ void append(NormText& dst, const NormText& src, int from = 0) {
 }
 
 bool halted(TtsHandle* h) {
-    if (!h->kernel || !(h->kernel->halt || h->resetting)) return false;
+    if (!h->kernel || !(h->kernel->reset.load().text_stopped())) return false;
     return true;
 }
 
@@ -423,7 +423,7 @@ bool ends_in_white(const NormText& line) {
 void norm_char_in(TtsHandle* h, NormState* ns, uint16_t ch) {
     TtsKernel* k = h->kernel;
     CmdState* st = cmd_of(h);
-    if (k->halt || h->resetting) {
+    if (k->reset.load().text_stopped()) {
         CmdResetInput(h);
         return;
     }
@@ -671,7 +671,7 @@ void NormaliserParkElement(TtsHandle* h, const uint16_t* words, uint32_t n) {
 
 void NormaliserFlush(TtsHandle* h) {
     CmdState* st = cmd_of(h);
-    if (!st || !st->norm || h->kernel->halt || h->resetting) return;
+    if (!st || !st->norm || h->kernel->reset.load().text_stopped()) return;
     NormState* ns = st->norm.get();
     if (text_line_empty(ns->line, 0)) return;
     ns->flush = 1;

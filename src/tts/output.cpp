@@ -10,7 +10,6 @@
 namespace tts {
 
 TtsResult TextToSpeechSyncInternal(TtsHandle* h);
-bool TtsResettingHere(TtsHandle* h);
 
 uint8_t MuLawEncode(int16_t sample) {
     constexpr int kBias = 0x84;
@@ -94,7 +93,7 @@ bool wave_flush_locked(TtsHandle* h) {
 // Takes the next lent buffer when none is being filled. False when none is to be had.
 bool take_buffer(TtsHandle* h) {
     if (h->filling) return true;
-    if (h->memory_reset || h->kernel->discard || !h->kernel->buffers) return false;
+    if (h->memory_reset || h->kernel->discarding() || !h->kernel->buffers) return false;
     TtsMemoryBuffer* b = nullptr;
     try {
         PipeRead(h->kernel->buffers, &b, 1);
@@ -113,7 +112,7 @@ void hand_back_locked(TtsHandle* h, bool partial) {
     if (!b) return;
     const bool has = b->data_length || b->phonemes_used || b->marks_used;
     if (!has) return;   // an empty buffer stays in use
-    if (!partial && b->data_length < b->data_capacity && !h->kernel->discard) return;
+    if (!partial && b->data_length < b->data_capacity && !h->kernel->discarding()) return;
     h->in_buffer_callback = 1;
     TtsNotify(h, h->message_ids[MSG_BUFFER], 0, reinterpret_cast<intptr_t>(b));
     h->in_buffer_callback = 0;
@@ -127,7 +126,7 @@ void memory_place(TtsHandle* h, const int16_t* samples, uint32_t count) {
         std::unique_lock lk(h->buffer_lock);
         if (!take_buffer(h)) return;   // dropped
         TtsMemoryBuffer* b = h->filling;
-        if (h->memory_reset || h->kernel->discard) {
+        if (h->memory_reset || h->kernel->discarding()) {
             hand_back_locked(h, true);
             return;
         }
@@ -183,7 +182,7 @@ void TtsMemoryResetBuffers(TtsHandle* h) {
         b->data_length = b->phonemes_used = b->marks_used = 0;
         TtsNotify(h, h->message_ids[MSG_BUFFER], 0, reinterpret_cast<intptr_t>(b));
     }
-    if (k->discard) {
+    if (k->discarding()) {
         TtsMemoryBuffer* none = nullptr;
         PipeWrite(k->buffers, &none, 1);
     }
@@ -373,7 +372,6 @@ TtsResult TextToSpeechOpenInMemory(TtsHandle* h, uint32_t format) {
 TtsResult TextToSpeechCloseInMemory(TtsHandle* h) {
     if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
     if (h->output_mode != TTS_MODE_MEMORY) return TTS_ERROR;
-    h->resetting = 0;
     TextToSpeechSyncInternal(h);
     TtsKernel* k = h->kernel;
     {
@@ -408,14 +406,24 @@ TtsResult TextToSpeechReturnBuffer(TtsHandle* h, TtsMemoryBuffer** buffer) {
 
 // ------------------------------------------------------------------ the log file
 
+// The log lock is not held across the syncs of the log's open and close: the tasks take it
+// to write the text log while the sync waits for them.
 TtsResult TextToSpeechOpenLogFile(TtsHandle* h, const char16_t* path, uint32_t options) {
     if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
-    std::lock_guard lk(h->log_lock);
-    if (h->log_file.is_open()) return TTS_ALREADY_OPEN;
-    const uint32_t mode = h->output_mode;
-    if (mode != TTS_MODE_AUDIO && mode != TTS_MODE_NONE) return TTS_ERROR;
+    auto refused = [&]() -> TtsResult {
+        if (h->log_file.is_open()) return TTS_ALREADY_OPEN;
+        const uint32_t mode = h->output_mode;
+        if (mode != TTS_MODE_AUDIO && mode != TTS_MODE_NONE) return TTS_ERROR;
+        return TTS_OK;
+    };
+    {
+        std::lock_guard lk(h->log_lock);
+        if (const TtsResult r = refused()) return r;
+    }
     if (options & ~(1u | 2u | 16u)) return TTS_INVALID_PARAM;
     if (const TtsResult r = TextToSpeechSyncInternal(h)) return r;
+    std::lock_guard lk(h->log_lock);
+    if (const TtsResult r = refused()) return r;
     std::string p;
     if (!path || !WideToAscii(path, p, 512) || p.empty()) return TTS_ERROR;
     if (!h->log_file.open(p, plat::kFileWrite, plat::Disposition::CreateAlways)) return TTS_ERROR;
@@ -426,10 +434,11 @@ TtsResult TextToSpeechOpenLogFile(TtsHandle* h, const char16_t* path, uint32_t o
 
 TtsResult TextToSpeechCloseLogFile(TtsHandle* h) {
     if (!TtsHandleValid(h)) return TTS_INVALID_HANDLE;
-    std::lock_guard lk(h->log_lock);
     if (h->output_mode != TTS_MODE_LOG) return TTS_ERROR;
     TtsResult result = TTS_OK;
     if (!TtsResettingHere(h) && TextToSpeechSyncInternal(h) != TTS_OK) result = TTS_ERROR;
+    std::lock_guard lk(h->log_lock);
+    if (h->output_mode != TTS_MODE_LOG) return TTS_ERROR;
     h->log_file.close();
     h->kernel->log_options = 0;
     h->output_mode = h->audio ? TTS_MODE_AUDIO : TTS_MODE_NONE;

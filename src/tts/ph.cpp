@@ -111,7 +111,7 @@ void clause_reset(PhState* st) {
 void clause_end(TtsHandle* h, PhState* st, bool at_sync = false) {
     TtsKernel* k = h->kernel;
     const bool empty = st->clause.count < 2;
-    if (!empty && !k->halt) {
+    if (!empty && !k->halting()) {
         if ((k->log_flags & 2) || TtsSwitch(k, 0x2000, 0x2)) PhLogPhonemes(h, st->clause);
         if ((k->log_flags & 16) || TtsSwitch(k, 0x2000, 0x4)) PhLogSyllables(h, st->clause);
         if (k->say_mode == 8) PhSyllablePath(h, st->clause);
@@ -423,7 +423,9 @@ int PhThreadMain(TtsHandle* h) {
     h->ready.set();
     TaskSetReady(k, 0, 2);
     try {
+        TtsResetSeen seen;
         for (;;) {
+            TtsResetCheck(k, TtsTask::Ph, seen);
             if (k->debug_switches == 12287) print_switch_list(h);
             uint16_t w = 0;
             PipeRead(k->lts_to_ph, &w, 1);
@@ -438,7 +440,7 @@ int PhThreadMain(TtsHandle* h) {
                 for (int i = 0; i < n; ++i) TtsTrace(h, "\n(#%u[0x%x])", a[i], a[i]);
             }
             const uint16_t c = w & 0x1FFF;
-            if (k->halt || k->discard) {
+            if (k->halting() || k->discarding()) {
                 clause_reset(st);
                 if (c == CTL_SYNC) {
                     IndexMarkFlushDue(k, INT32_MAX);

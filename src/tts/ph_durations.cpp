@@ -87,7 +87,8 @@ void PhDurations(PhEngine& e, int rate) {
                     pct = mul(pct, 13927);
                 }
             } else if (!(F & SF_ONSET)) {
-                // 4.
+                // 4. Consonants after the vowel: a fricative before a word boundary gains,
+                // other consonants shorten.
                 if ((fp & F_OBSTR) && !(fp & F_PLOSIVE) && bnd == 0x60) add += 3;
                 else pct = mul(pct, 13927);
             }
@@ -153,7 +154,8 @@ void PhDurations(PhEngine& e, int rate) {
                 if (!no_halve && (bnd < 0xA0 || cluster)) f = f / 2 + 8192;
                 pct = mul(pct, f);
             }
-            // 8.
+            // 8. The neighbours: a vowel before a vowel or dark L; a consonant in a cluster
+            // with the next or the last consonant.
             bool fixed = false;
             if (is_v) {
                 if (vowel(r.code)) add += 5;
@@ -182,7 +184,8 @@ void PhDurations(PhEngine& e, int rate) {
                 }
             }
             if (!fixed) {
-                // 9.
+                // 9. Further context: a sonorant after a voiceless plosive, a vowel after a
+                // pause or a sonorant consonant, short clauses and plosive clusters.
                 if ((fp & F_SONOR) && (fq & F_PLOSIVE) && !(fq & F_VOICED)) add += 3;
                 if (is_v && q.code == SIL) add += 3;
                 if (is_v && (fq & F_SONCONS) && !(fq & F_NASAL) && add == 0) add = 3;
@@ -201,7 +204,8 @@ void PhDurations(PhEngine& e, int rate) {
                     mn /= 2;
                 }
                 if (r.code == NX) pct = mul(pct, 9831);
-                // 10.
+                // 10. The duration between the minimum and the inherent one by the percentage,
+                // scaled for the rate, plus what was added.
                 dur = (inh - mn) * pct / 128 + mn;
                 if (e.crate != 180 && dur != 0) {
                     dur = static_cast<int32_t>(static_cast<int64_t>(e.SM) * dur / 16384 + 1);

@@ -249,7 +249,7 @@ void add_phoneme(PhEngine& e, const Sym& s, uint32_t flags) {
 
 int PhClauseScan(PhEngine& e) {
     TtsKernel* k = e.h ? e.h->kernel : nullptr;
-    if (k && k->halt) return 0;
+    if (k && k->halting()) return 0;
     std::vector<Sym> s;
     s.reserve(static_cast<size_t>(e.nsym) + 16);
     for (int i = 0; i < e.nsym; ++i) s.push_back(Sym{e.sym[i], e.sym_ms[i], e.sym_pitch[i], e.sym_class[i], e.sym_src[i]});
@@ -268,7 +268,7 @@ int PhClauseScan(PhEngine& e) {
     bool onset = true;
     bool seen_vowel = false;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (k && k->halt) return 0;
+        if (k && k->halting()) return 0;
         Sym sy = s[i];
         const int c = sy.code;
         // Pitch values.
@@ -372,7 +372,7 @@ int PhClauseScan(PhEngine& e) {
             onset = true;
         }
     }
-    if (k && k->halt) return 0;
+    if (k && k->halting()) return 0;
     return 1;
 }
 
@@ -421,19 +421,20 @@ void PhAllophones(PhEngine& e) {
         const bool stressed = (F0 & SF_STRESS) != 0;
         if (p.code == SIL) emphatic_seen = false;
         if (!(F0 & SF_NORULES)) {
-            // 1.
+            // 1. "the" before a vowel: AX becomes IY.
             if (p.code == AX && is_vowel(next) && (F0 & SF_BOUNDARY) && prev == DH && (flags_at(e, i - 1) & SF_ONSET))
                 p.code = IY;
-            // 2.
+            // 2. A citation form of "a" alone: AX becomes EY.
             if (p.code == AX && i == 1 && next == SIL && cit) p.code = EY;
-            // 3.
+            // 3. "for" before a vowel or at the end, unstressed or cited: its RR becomes OR.
             if (p.code == F && next == RR && (i + 2 >= e.nph || is_vowel(code_at(e, i + 2)))) {
                 const uint32_t rf = flags_at(e, i + 1);
                 if (!((rf & SF_STRESS) || (rf & SF_SYLLPOS)) || cit) e.ph[i + 1].code = OR;
             }
-            // 4.
+            // 4. A cited word that begins EH T after a pause takes AE.
             if (p.code == SIL && next == EH && code_at(e, i + 2) == T && cit) e.ph[i + 1].code = AE;
-            // 5.
+            // 5. L after a vowel becomes dark LX; R after a vowel merges with it into an
+            // r-coloured vowel, or becomes RX where no such vowel exists.
             if (!stressed && !(F0 & SF_ONSET) && s && is_vowel(scode)) {
                 if (p.code == L) p.code = LX;
                 else if (p.code == R) {
@@ -462,10 +463,11 @@ void PhAllophones(PhEngine& e) {
                     p.code = RX;
                 }
             }
-            // 6.
+            // 6. T and D before an unstressed "you" become CH and JH.
             if ((p.code == T || p.code == D) && (next == YU || next == YX) && !(flags_at(e, i + 1) & SF_STRESS))
                 p.code = p.code == T ? CH : JH;
-            // 7.
+            // 7. T before L, DH, EN or a sonorant across a word becomes TX or D; "to" before a
+            // vowel or the end reads "t uw", or takes the flap after a syllabic sound.
             if (p.code == T) {
                 const uint32_t B = F0 & SF_BOUNDARY;
                 if (next == L || next == DH || next == EN ||
@@ -478,7 +480,7 @@ void PhAllophones(PhEngine& e) {
                     else if (!cit && s && (PhFeat(scode) & F_SYLL) && !(PhFeat(scode) & F_NASAL)) p.code = DF;
                 }
             }
-            // 8.
+            // 8. Unstressed T and D between a sonorant and a vowel become the flaps DF and DX.
             if ((p.code == T || p.code == D) && !stressed && s && (PhFeat(scode) & F_SONOR) && scode != M &&
                 scode != N && scode != NX && is_vowel(next)) {
                 const uint32_t B = F0 & SF_BOUNDARY;
@@ -489,7 +491,7 @@ void PhAllophones(PhEngine& e) {
                             (next == OW && (s->flags & SF_STRESS));
                 if (flap) p.code = p.code == T ? DF : DX;
             }
-            // 9.
+            // 9. Unstressed DH after T, TX or D becomes DZ, and after N becomes N.
             if (p.code == DH && !stressed) {
                 if (scode == T || scode == TX || scode == D) p.code = DZ;
                 else if (scode == N) p.code = N;

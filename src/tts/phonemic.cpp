@@ -109,7 +109,7 @@ void PhonemicConverterReset(TtsHandle* h) {
 
 void CmdPhonemeChar(TtsHandle* h, uint8_t c) {
     CmdState* st = state_of(h);
-    if (c == '\r' || c == '\n' || h->kernel->discard) return;
+    if (c == '\r' || c == '\n' || h->kernel->discarding()) return;
     if (st->ph_have && values_char(h, st, c)) return;
     const bool one_letter = (h->kernel->phoneme_flags & 2) != 0;
     if (st->ph_pending) {

@@ -1,3 +1,5 @@
+// The typed pipes between the engine's tasks, their idle watch, the spin semaphore and the
+// tasks' thread layer (see pipe.h).
 #include "pipe.h"
 
 #include <algorithm>

@@ -57,7 +57,7 @@ int SoundPlayerPlay(TtsHandle* h, const std::string& device_path, uint32_t reset
     stop_locked(p);
     // A reset stops the player under this lock after it has counted itself: one that came
     // while the file was read is seen here, a later one stops what starts now.
-    if (h->resets != resets) return 11;
+    if (TtsResetCame(h, resets)) return 11;
     const plat::WaveFormat format = plat::wave_format_pcm(info.samples_per_sec, info.channels, info.bits_per_sample);
     if (plat::wave_out_open(&p.device, plat::WAVE_MAPPER, format, on_wave, 0) != 0) {
         p.device = nullptr;

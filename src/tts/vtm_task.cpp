@@ -88,7 +88,7 @@ int ToneGenerate(TtsHandle* h, double sample_rate, const double words[5]) {
     for (int64_t done = 0; done < steady;) {
         // A reset ends the steady part at the next block. The fall is still written, and
         // played unless a reset dropped the tone (the sink then drops it).
-        if (h->kernel->halt || TtsResetCame(h, resets)) break;
+        if (h->kernel->halting() || TtsResetCame(h, resets)) break;
         const int n = static_cast<int>(std::min<int64_t>(kBlock, steady - done));
         for (int i = 0; i < n; ++i) buffer[i] = sample(1.0);
         TtsSampleSink(h, buffer, static_cast<uint32_t>(n), 32767, 0);
@@ -116,7 +116,9 @@ int VtmThreadMain(TtsHandle* h) {
     k->seconds_per_sample = 1.0 / 11025;
 
     try {
+        TtsResetSeen seen;
         for (;;) {
+            TtsResetCheck(k, TtsTask::Vtm, seen);
             if (k->vtm_debug == 8191) {
                 std::printf("VTM debug switch description:\n");
                 std::printf("1001 -- Overload testing      1002 -- not used\n");
@@ -130,7 +132,8 @@ int VtmThreadMain(TtsHandle* h) {
             k->vtm_busy = 1;
             while (k->vtm_pause_request) {
                 k->vtm_busy = 0;
-                plat::sleep_ms(5);
+                k->vtm_idle.set();
+                k->vtm_resume.wait(plat::kInfinite);
                 k->vtm_busy = 1;
             }
             uint16_t header = 0;
@@ -158,8 +161,9 @@ int VtmThreadMain(TtsHandle* h) {
                 k->vtm_resets = TtsResetCount(h);
             }
             k->vtm_busy = 0;
+            k->vtm_idle.set();
 
-            const bool discarding = k->discard != 0;
+            const bool discarding = k->discarding();
             const uint32_t mode = h->output_mode;
             switch (kind) {
             case VTM_FRAME:
@@ -215,6 +219,7 @@ int VtmThreadMain(TtsHandle* h) {
         }
     } catch (const TtsTaskExit& e) {
         k->vtm_busy = 0;
+        k->vtm_idle.set();
         return e.code;
     }
 }

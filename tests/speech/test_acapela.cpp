@@ -19,6 +19,7 @@
 #include "platform/trace.h"
 #include "platform/window.h"
 #include "speech/peer_paths.h"
+#include "speech/speech_internal.h"
 #include "speech/synth.h"
 #include "support/device_root.h"
 
@@ -67,6 +68,8 @@ protected:
             return 0;
         });
         ready.wait(plat::kInfinite);
+        // The queue starts empty, whatever block an earlier test's prompt left as the current one.
+        speech::SpeechQueueReset();
         speech::ActiveSynth = 2;
     }
     void TearDown() override {

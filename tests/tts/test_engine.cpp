@@ -532,7 +532,7 @@ TEST_F(EngineTest, ResetDropsTextQueuedBeforeIt) {
         plat::post_message(h->window, kTtsMsgText, 0, reinterpret_cast<plat::LPARAM>(req));
         EXPECT_EQ(TextToSpeechSync(h), TTS_OK);
         EXPECT_EQ(h->bytes_queued.load(), 0u);
-        EXPECT_EQ(h->last_consumed.load(), h->last_queued);
+        EXPECT_EQ(h->last_consumed.load(), h->last_queued.load());
         EXPECT_EQ(TextToSpeechCloseWaveOutFile(h), TTS_OK);
     }));
     Stop(h);
@@ -545,10 +545,11 @@ TEST_F(EngineTest, SpeakDuringAResetIsSpokenAfterIt) {
     TtsResult spoke = 1;
     ASSERT_TRUE(RunProgram([&] {
         EXPECT_EQ(TextToSpeechOpenWaveOutFile(h, U("\\s.wav").c_str(), TTS_FORMAT_16BIT), TTS_OK);
-        // The reset is marked as running before the speaker starts, and the virtual clock
-        // moves only once the speaker waits in Speak: so the text is given during the reset
-        // whatever the threads' timing. The reset clears the mark when it ends.
-        h->resetting = 1;
+        // The reset is marked as running (on a thread that is none of the program's) before
+        // the speaker starts, and the virtual clock moves only once the speaker waits in
+        // Speak: so the text is given during the reset whatever the threads' timing. The
+        // reset ends the mark when it ends.
+        h->kernel->reset.begin(0xFFFFFFFFu);
         plat::Thread speaker;
         speaker.start("speaker", [&] {
             spoke = TextToSpeechSpeak(h, L("abcd").c_str(), TTS_FORCE);
@@ -564,6 +565,27 @@ TEST_F(EngineTest, SpeakDuringAResetIsSpokenAfterIt) {
     Stop(h);
     EXPECT_EQ(spoke, TTS_OK);
     EXPECT_EQ(ReadFile(dir.file("s.wav")).size(), 44u + LetterFrames({4}) * 71 * 2);
+}
+
+// Closing the log file syncs with the speech still going to it: the tasks write that text
+// into the log while the close waits for them, and the close ends with all of it there.
+TEST_F(EngineTest, LogFileClosesWithItsTextStillBeingSpoken) {
+    TtsHandle* h = Start();
+    ASSERT_NE(h, nullptr);
+    TtsResult closed = TTS_ERROR;
+    ASSERT_TRUE(RunProgram([&] {
+        EXPECT_EQ(TextToSpeechOpenLogFile(h, U("\\l.txt").c_str(), 0), TTS_OK);
+        EXPECT_EQ(TextToSpeechSpeak(h, U("[:log text on]hello there").c_str(), TTS_FORCE), TTS_OK);
+        closed = TextToSpeechCloseLogFile(h);
+        // A log opened while text bound for it is still under way waits for that text too.
+        EXPECT_EQ(TextToSpeechSpeak(h, U("and more").c_str(), TTS_FORCE), TTS_OK);
+        EXPECT_EQ(TextToSpeechOpenLogFile(h, U("\\m.txt").c_str(), 0), TTS_OK);
+        EXPECT_EQ(TextToSpeechCloseLogFile(h), TTS_OK);
+    }, 20000));
+    Stop(h);
+    EXPECT_EQ(closed, TTS_OK);
+    const auto log = ReadFile(dir.file("l.txt"));
+    EXPECT_NE(std::string(log.begin(), log.end()).find("hello there"), std::string::npos);
 }
 
 TEST_F(EngineTest, OneErrorReportedPerReset) {
