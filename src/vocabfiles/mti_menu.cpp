@@ -144,7 +144,7 @@ void SelectSaveDirectoryOption(int action, int, const ui::MenuItem*) {
 void SaveChosen() {
     MtiTransferKind = KIND_WRITE;
     MtiExport(MtiCurrentArea(), 1);
-    frame::in_menu = 0;
+    ui::MenuEnd();
 }
 
 void SavePageOption(int action, int, const ui::MenuItem*) {
@@ -209,7 +209,7 @@ void SavePagesAndActivitiesOption(int action, int, const ui::MenuItem*) {
 }
 
 void SavePagesMenuClose(int action, int, const ui::MenuItem*) {
-    if (action == ui::MENU_INCREASE) frame::in_menu = 0;
+    if (action == ui::MENU_INCREASE) ui::MenuEnd();
 }
 
 const ui::MenuItem kSaveItems[] = {
