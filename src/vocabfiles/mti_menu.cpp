@@ -22,9 +22,10 @@
 
 namespace vocabfiles {
 
-int32_t MtiMethod = 0;
-
 namespace {
+
+// The transfer method the menu shows (0 automatic, 1 USB disk, 2 SD card).
+int32_t MtiMethod = 0;
 
 constexpr int kLoadDevice = 2880, kSaveDevice = 2881, kLoadArea = 2882, kSaveArea = 2883, kImportIcons = 2884,
               kLoadIcons = 2885, kLoadPagesActs = 2886, kLoadPages = 2887, kSavePagesActs = 2888, kSavePages = 2889,
@@ -40,9 +41,8 @@ bool Selected(int action) { return action == ui::MENU_INCREASE || action == ui::
 
 // Runs a load with the transfer speed setting kept as it was.
 void Load(int kind, int area) {
-    MtiTransferKind = kind;
     const int32_t baud = frame::status.MtiBaudRate;
-    MtiImport(area);
+    MtiImport(kind, area);
     frame::IntSettingSet(frame::status.MtiBaudRate, baud);
     ui::MenuRedraw();
 }
@@ -57,7 +57,6 @@ void LoadEntireDeviceOption(int action, int, const ui::MenuItem*) {
 
 void SaveEntireDeviceOption(int action, int, const ui::MenuItem*) {
     if (!Selected(action)) return;
-    MtiTransferKind = KIND_WRITE;
     MtiExport(0, 0);
 }
 
@@ -78,14 +77,12 @@ void SaveUserAreaOption(int action, int, const ui::MenuItem*) {
     if (!Selected(action)) return;
     const int area = vocab::ChooseUserArea(kPromptAreaToSave);
     if (area < 1) return;
-    MtiTransferKind = KIND_WRITE;
     MtiExport(area, 0);
 }
 
 void ImportIconsOption(int action, int, const ui::MenuItem*) {
     if (!Selected(action)) return;
-    MtiTransferKind = KIND_ICON_FOLDER;
-    MtiImport(0);
+    MtiImport(KIND_ICON_FOLDER, 0);
     MergeIconImports();
 }
 
@@ -141,9 +138,8 @@ void SelectSaveDirectoryOption(int action, int, const ui::MenuItem*) {
 
 // ---------------------------------------------------------------- the save sub-menu
 
-void SaveChosen() {
-    MtiTransferKind = KIND_WRITE;
-    MtiExport(MtiCurrentArea(), 1);
+void SaveChosen(const MtiExportChoice& choice) {
+    MtiExport(MtiCurrentArea(), 1, choice);
     ui::MenuEnd();
 }
 
@@ -151,22 +147,18 @@ void SavePageOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     const int page = vocab::ChoosePage(kPromptChoosePage, 0);
     if (page < 1) return;
-    MtiChosenPage = page;
-    MtiChosenActivity = -1;
-    MtiChosenPages = nullptr;
-    MtiChosenActs = nullptr;
-    SaveChosen();
+    MtiExportChoice choice;
+    choice.page = page;
+    SaveChosen(choice);
 }
 
 void SaveActivityOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     const int activity = vocab::ChooseActivity(kPromptChooseActivity);
     if (activity < 0) return;
-    MtiChosenPage = -1;
-    MtiChosenActivity = activity;
-    MtiChosenPages = nullptr;
-    MtiChosenActs = nullptr;
-    SaveChosen();
+    MtiExportChoice choice;
+    choice.activity = activity;
+    SaveChosen(choice);
 }
 
 // The pages a user may save (4 to 3999 with a name; "ZZ!" names are the device's own), then the
@@ -188,12 +180,10 @@ void SaveMultiplePagesOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     std::vector<uint16_t> list;
     if (!BuildPageSaveList(&list)) return;
-    MtiChosenPage = MtiChosenActivity = -1;
-    MtiChosenPages = list.data();
-    MtiChosenPageCount = static_cast<int32_t>(list.size());
-    MtiChosenActs = nullptr;
-    SaveChosen();
-    MtiChosenPages = nullptr;
+    MtiExportChoice choice;
+    choice.pages = list.data();
+    choice.pageCount = static_cast<int32_t>(list.size());
+    SaveChosen(choice);
 }
 
 void SaveMultipleActivitiesOption(int action, int, const ui::MenuItem*) {
