@@ -300,7 +300,8 @@ bool MakeFolders(const std::string& device_folder) {
     return plat::get_attributes(device_folder) != plat::kInvalidAttributes;
 }
 
-int PutStructured(MtiState& mti, std::vector<uint8_t> key, const std::string& label, const std::string& icon, const std::string& text) {
+int PutStructured(MtiState& mti, std::vector<uint8_t> key, const std::string& label, const std::string& icon,
+                  const std::string& text) {
     MtiStructured s;
     snprintf(s.label, sizeof s.label, "%s", label.c_str());
     snprintf(s.icon, sizeof s.icon, "%s", icon.c_str());

@@ -795,8 +795,9 @@ void TouchKeyByCode(int key) {
         ui::KeyRect(&corner, key, 1, 1, 5);
     const int x = corner.left, y = corner.top;
     if (language::bQwertyShown) return;
-    int code = ui::MenuActive() ? ui::MenuKeyHitTest(x + 20, y + 20, nullptr) : PointToKey(std::min(x, SCREEN_WIDTH - 1),
-                                                                           std::min(y, SCREEN_HEIGHT - 1), nullptr);
+    int code = ui::MenuActive()
+                   ? ui::MenuKeyHitTest(x + 20, y + 20, nullptr)
+                   : PointToKey(std::min(x, SCREEN_WIDTH - 1), std::min(y, SCREEN_HEIGHT - 1), nullptr);
     if (code < 0 || code > 255) return;
     uint8_t c = static_cast<uint8_t>(code);
     InputUnread(&c, 1);

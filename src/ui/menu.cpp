@@ -1,6 +1,7 @@
-// The menu engine: the program-wide menu state (whether a menu runs, the current table), the saver of nested menus, the modal run loop
-// with its input rules (touches, keyboard characters, stored-message playback, the pointer
-// hook), the look-ups over the current table, the pointer hit test and the layout helpers.
+// The menu engine: the program-wide menu state (whether a menu runs, the current table), the
+// saver of nested menus, the modal run loop with its input rules (touches, keyboard
+// characters, stored-message playback, the pointer hook), the look-ups over the current table,
+// the pointer hit test and the layout helpers.
 #include "menu.h"
 
 #include <array>

@@ -150,7 +150,8 @@ int MtiGetChar(MtiState& s) {
 void MtiProgress(MtiState& s, int n) {
     if (doing_mti.load() == 0) return;
     s.MtiProgressCount += n;
-    if (s.MtiProgressPanel != nullptr && s.MtiProgressCount >= 1025) s.MtiProgressPanel->Update(s.MtiProgressCount / 1024);
+    if (s.MtiProgressPanel != nullptr && s.MtiProgressCount >= 1025)
+        s.MtiProgressPanel->Update(s.MtiProgressCount / 1024);
 }
 
 bool MtiLetterAccepted(MtiState& s, int c) {
@@ -158,7 +159,8 @@ bool MtiLetterAccepted(MtiState& s, int c) {
     // loads); the end mark "END" is taken in every file.
     static const char kCurrent[] = "EIKMNPUVXadekmnvx";
     static const char kOld[] = "ABDEIKMNPRUVXabdekmnvx";
-    const bool older = s.MtiVersion < 300 && s.MtiTransferKind != KIND_ICON_FOLDER && s.MtiTransferKind != KIND_ICON_MTI;
+    const bool older =
+        s.MtiVersion < 300 && s.MtiTransferKind != KIND_ICON_FOLDER && s.MtiTransferKind != KIND_ICON_MTI;
     if (c == 0) return false;
     return strchr(older ? kOld : kCurrent, c) != nullptr;
 }
@@ -450,7 +452,8 @@ int MtiReadRecord(MtiState& s) {
         const int lo = f.Byte();
         s.MtiRec.chunk = hi << 8 | lo;
         if (f.status < 0) return f.status;
-        if (s.MtiRec.chunk != s.MtiPrevChunk && s.MtiRec.chunk != s.MtiPrevChunk + 1) return Refuse(s, "chunk out of order");
+        if (s.MtiRec.chunk != s.MtiPrevChunk && s.MtiRec.chunk != s.MtiPrevChunk + 1)
+            return Refuse(s, "chunk out of order");
         f.Bytes(s.MtiRec.data, s.MtiRec.length, MTI_CHUNK);
         if (n < 1 || n > MTI_CHUNK) problem = "chunk of 0 or more than 32 bytes";
         break;

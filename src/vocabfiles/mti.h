@@ -292,7 +292,8 @@ int MtiWriteAreaNotebooks(MtiState& s);
 int MtiWriteIcon(MtiState& s, const char* nameOrLine, int wholeList);
 int IconIsImported(const char* name);
 // Carries one file as type with the fields after the type byte; 1 or the first result below 1.
-int MtiCarryFile(MtiState& s, const std::string& path, uint8_t type, const uint8_t* fields, int fieldCount, bool announceEmpty);
+int MtiCarryFile(MtiState& s, const std::string& path, uint8_t type, const uint8_t* fields, int fieldCount,
+                 bool announceEmpty);
 int MtiWriteHeader(MtiState& s, int pagesFlag);
 int MtiWriteIrHeader(MtiState& s);
 

@@ -259,7 +259,8 @@ int MtiWriteAreaRecord(MtiState& s) {
     return Put(s, 'a', b);
 }
 
-int MtiCarryFile(MtiState& s, const std::string& path, uint8_t type, const uint8_t* fields, int fieldCount, bool announceEmpty) {
+int MtiCarryFile(MtiState& s, const std::string& path, uint8_t type, const uint8_t* fields, int fieldCount,
+                 bool announceEmpty) {
     plat::File f;
     if (!f.open(path, plat::kFileRead, plat::Disposition::OpenExisting)) return 1;
     uint8_t block[MTI_CHUNK];
@@ -533,7 +534,8 @@ int WriteBody(MtiState& s, int pagesFlag) {
     }
     r = MtiWriteDictArea(s);
     if (r < 1 || s.MtiOneArea != 0) return r;
-    for (int (*step)(MtiState&) : {MtiWritePhoneBook, MtiWriteIrArea, MtiWriteAllIcons, MtiWriteAllScenes, MtiWriteReminders}) {
+    for (int (*step)(MtiState&) :
+         {MtiWritePhoneBook, MtiWriteIrArea, MtiWriteAllIcons, MtiWriteAllScenes, MtiWriteReminders}) {
         r = step(s);
         if (r < 1) return r;
     }

@@ -114,7 +114,8 @@ int MapImportedActivity(MtiState& s, const char* name) {
             char text[300];
             snprintf(text, sizeof text, ui::PromptText(kPromptAlreadyExists), name);
             if (ui::message_box(ui::MB_YESNO, text) != ui::MB_ANSWER_YES) {
-                if (s.MtiCurrentActivity >= 0 && s.MtiCurrentActivity < MAX_NUMBERS) s.MtiActMap[s.MtiCurrentActivity] = 0xFFFF;
+                if (s.MtiCurrentActivity >= 0 && s.MtiCurrentActivity < MAX_NUMBERS)
+                    s.MtiActMap[s.MtiCurrentActivity] = 0xFFFF;
                 s.MtiCurrentActivity = -1;
                 return -2;
             }
@@ -562,7 +563,8 @@ MtiCheckResult MtiCheckFile(const std::string& device_path, int kind, int target
         }
         if (r == 0) {
             ++out.refused;
-            if (out.firstProblem.empty()) out.firstProblem = std::string(1, static_cast<char>(s.MtiRec.letter)) + ": " + s.MtiRefusal;
+            if (out.firstProblem.empty())
+                out.firstProblem = std::string(1, static_cast<char>(s.MtiRec.letter)) + ": " + s.MtiRefusal;
             continue;
         }
         ++out.accepted;
@@ -578,7 +580,8 @@ MtiCheckResult MtiCheckFile(const std::string& device_path, int kind, int target
             MtiStructured parts;
             if (structured && !MtiDecodeStructured(s, s.MtiRec.data, s.MtiRec.length, ppred, &parts)) {
                 ++out.refused;
-                if (out.firstProblem.empty()) out.firstProblem = std::string(1, static_cast<char>(s.MtiRec.letter)) + ": " + s.MtiRefusal;
+                if (out.firstProblem.empty())
+                out.firstProblem = std::string(1, static_cast<char>(s.MtiRec.letter)) + ": " + s.MtiRefusal;
             }
         }
     }

@@ -586,7 +586,8 @@ int MtiHandleOldRecord(MtiState& s) {
             const size_t at = static_cast<size_t>(s.MtiRec.chunk) * MTI_CHUNK;
             if (at <= s.old.scratch.size()) {
                 s.old.scratch.resize(at);
-                s.old.scratch.append(reinterpret_cast<const char*>(s.MtiRec.data), static_cast<size_t>(s.MtiRec.length));
+                s.old.scratch.append(reinterpret_cast<const char*>(s.MtiRec.data),
+                                     static_cast<size_t>(s.MtiRec.length));
             }
             return 1;
         }
