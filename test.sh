@@ -2,25 +2,31 @@
 # Sets up what is missing, builds the program twice (plain, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every test in both builds, then runs the tests of
 # the threaded code once more under ThreadSanitizer and each fuzz target for a bounded time.
-# The last lines name what failed, so that the end of a long log says it.
+# Each phase ends with a line giving its time ("== ... in N s"); the last lines name what
+# failed, so that the end of a long log says it.
 set -euo pipefail
 cd "$(dirname "$0")"
 BUILD_DIRS="build build-asan" scripts/setup.sh
 jobs=$(nproc)
+phase() { echo "== $1 in $((SECONDS - phase_start)) s"; phase_start=$SECONDS; }
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 failed=()
 for dir in build build-asan; do
   echo "== tests in $dir"
+  phase_start=$SECONDS
   if ! ctest --test-dir "$dir" --output-on-failure -j "$jobs"; then
     while read -r line; do failed+=("$dir: ${line#*:}"); done < "$dir/Testing/Temporary/LastTestsFailed.log"
     [ -s "$dir/Testing/Temporary/LastTestsFailed.log" ] || failed+=("$dir: ctest")
   fi
+  phase "tests in $dir"
 done
 echo "== threaded code under ThreadSanitizer"
 tests/tsan.sh || failed+=("ThreadSanitizer run (tests/tsan.sh)")
+phase "ThreadSanitizer build and run"
 echo "== fuzz targets, bounded"
 tests/fuzz.sh || failed+=("fuzz targets (tests/fuzz.sh)")
+phase "fuzz build and runs"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "== FAILED:"
   printf '  %s\n' "${failed[@]}"

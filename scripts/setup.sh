@@ -64,11 +64,17 @@ fi
 jobs=$(nproc)
 for dir in ${BUILD_DIRS:-build}; do
   case "$dir" in
-    build-asan) extra=(-DTOLVERN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
+    # The sanitizer build optimises a little (-O1, as the sanitizers advise) and keeps line
+    # tables only: its programs run the tests much faster than at -O0 for about the same
+    # compile time, and every report still names file and line.
+    build-asan) extra=(-DTOLVERN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1"
+                       "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1") ;;
     *) extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   esac
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S . -B "$dir" -G Ninja "${extra[@]}" >/dev/null
   fi
+  start=$SECONDS
   cmake --build "$dir" -j "$jobs"
+  echo "== built $dir in $((SECONDS - start)) s"
 done

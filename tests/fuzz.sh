@@ -16,8 +16,10 @@ for script in fuzz/*/run_fuzz.sh; do
   name=$(basename "$(dirname "$script")")
   targets+=("fuzz_$name")
 done
+start=$SECONDS
 fuzz/run_target.sh --configure
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+echo "== built $build in $((SECONDS - start)) s"
 export FUZZ_PREBUILT=1
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT

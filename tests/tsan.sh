@@ -14,11 +14,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ ! -f build-tsan/build.ninja ]; then
-  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  # -O1 with line tables, as for the other sanitizer build: reports name file and line.
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
     -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
 fi
+start=$SECONDS
 cmake --build build-tsan -j"$(nproc)" --target test_tts test_platform test_frame test_host test_ui test_language test_vocab test_speech
+echo "== built build-tsan in $((SECONDS - start)) s"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 status=0
 for t in test_platform test_frame test_tts test_host test_language test_speech; do

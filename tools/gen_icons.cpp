@@ -701,7 +701,7 @@ void write_categories(const fs::path& root, const std::vector<Category>& cats, c
             });
             std::string text;
             for (const Icon* i : list) text += line(*i);
-            char number[8];
+            char number[16];
             std::snprintf(number, sizeof number, ".%03d", n + 1);
             write_text(abc / ((n < 26 ? std::string(1, letter) : std::string("other")) + number), text);
         }

@@ -1,20 +1,26 @@
 // Build-time generator of the screen-text tables and the function-code names.
 //
-//   gen_texts PROMPTS FUNCTIONS OUTPUT HEADER
+//   gen_texts PROMPTS FUNCTIONS OUTPUT HEADER PROMPT_HEADER
 //
 // Reads the authored screen texts (data/prompts.txt) and key-function names
 // (data/functions.txt) and writes a C++ source (OUTPUT) that defines the master tables
 // ui::MasterPrompts[3300][6] and ui::MasterFunctionNames[251][6] as 8-bit Latin-1 strings
-// (column 0 English, 1 German, 2 French, 3 Spanish, 4 second Spanish variant, 5 null), and a
+// (column 0 English, 1 German, 2 French, 3 Spanish, 4 second Spanish variant, 5 null); a
 // header (HEADER) with one constant per named function code: "inline constexpr uint8_t
-// FN_... = code;", named by the block's "id:" line, with the English name in a comment.
+// FN_... = code;", named by the block's "id:" line, with the English name in a comment, and
+// for every attribute of the "attr:" lines the list of its codes and a lookup; and a header
+// (PROMPT_HEADER) with one constant per named prompt: "inline constexpr int PROMPT_... = id;"
+// in namespace ui, named by the block's "id:" line, and ui::NamedPromptIds, every named id.
 //
 // Input format (both files): blocks of an id line (decimal digits only) followed by the
 // lines "en:", "de:", "fr:", "es:" and "es2:", each with one text in double quotes; an
 // optional "args: per-language" line; '#' comment lines; blank lines. The files are UTF-8.
 // Inside the quotes: \n \r \t \" \\ and \xHH (HH not 00). In the function file every
 // code whose English name is not "UNKNOWN" also has an "id:" line with the identifier of its
-// constant: "FN_" and then words of capital letters and digits joined by single "_".
+// constant: "FN_" and then words of capital letters and digits joined by single "_"; any code
+// may have one "attr:" line with attribute words separated by blanks (kAttributes below). In
+// the prompt file an "id:" line is optional and names the prompt's constant: "PROMPT_" and
+// then words as above.
 //
 // Refused, with "file:line: message" on stderr and exit status 1: malformed lines, a tag
 // outside a block or twice in one block, a block missing a language, duplicate ids, ids out
@@ -22,9 +28,10 @@
 // Latin-1, invalid UTF-8, raw control characters, bad escapes, malformed printf
 // placeholders (and %n), placeholders that differ between the columns of a row (unless the
 // block says "args: per-language"), empty prompt texts, function names that are empty in
-// some columns only, function codes missing from the function file, and an "id:" line that
-// is missing for a named code, given for an "UNKNOWN" code or in the prompt file, not of the
-// identifier form, or the same as another code's.
+// some columns only, function codes missing from the function file, an "id:" line that is
+// missing for a named code, given for an "UNKNOWN" code, not of the identifier form of its
+// file, or the same as another block's, and an "attr:" line in the prompt file, given twice,
+// empty, naming an unknown attribute or one attribute twice.
 // Both outputs are written to temporary files and renamed into place, and only when all the
 // data is good.
 
@@ -56,8 +63,10 @@ struct Row {
     std::array<std::string, kLanguages> text;  // Latin-1 bytes
     std::array<bool, kLanguages> seen{};
     std::array<int, kLanguages> text_line{};
-    std::string ident;          // function codes: the identifier of the code's constant
+    std::string ident;          // the identifier of the id's constant (optional for prompts)
     int ident_line = 0;
+    std::vector<std::string> attrs;  // function codes: the words of the "attr:" line
+    int attr_line = 0;
 };
 
 // The first error ends the run; it carries the place it was found.
@@ -207,11 +216,34 @@ enum class Kind { Prompts, Functions };
 // The name a function code has when it names no function.
 constexpr const char* kUnknownName = "UNKNOWN";
 
-// "FN_" followed by words of capital letters and digits joined by single underscores.
-bool ValidIdent(const std::string& id) {
-    if (id.rfind("FN_", 0) != 0 || id.size() == 3) return false;
+// The attributes an "attr:" line of the function file may give a code, each with the
+// generated list of its codes and the lookup that answers for one code.
+struct Attribute {
+    const char* word;    // in the data
+    const char* list;    // the generated array of the codes that have it
+    const char* lookup;  // the generated lookup
+    const char* meaning; // the comment above both
+};
+constexpr Attribute kAttributes[] = {
+    {"system-locked", "SystemLockCodes", "IsSystemLockCode",
+     "Refused on the toolbox page outside communication mode while the system lock is on."},
+    {"keeps-text-unit", "TextUnitKeepCodes", "KeepsTextUnit",
+     "Keep the editing unit that EDIT-MODE chose; every other code and every character set it\n"
+     "// back to the character."},
+    {"not-a-function", "NotFunctionCodes", "IsNotFunctionByte",
+     "Byte values 2 to 249 that a stored message does not treat as a function code."},
+    {"text-parameter", "ParamFunctionCodes", "TakesTextParameter",
+     "An EL_FUNCTION element of these codes may carry a parenthesised parameter text."},
+    {"shows-arguments", "ArgumentShowingCodes", "ShowsArgumentBytes",
+     "The display text of an element of these codes shows its argument bytes."},
+};
+
+// The prefix of an identifier: "FN_" or "PROMPT_", followed by words of capital letters and
+// digits joined by single underscores.
+bool ValidIdent(const std::string& id, const std::string& prefix) {
+    if (id.rfind(prefix, 0) != 0 || id.size() == prefix.size()) return false;
     char previous = '_';
-    for (size_t i = 3; i < id.size(); ++i) {
+    for (size_t i = prefix.size(); i < id.size(); ++i) {
         const char c = id[i];
         if (c == '_') {
             if (previous == '_') return false;
@@ -307,17 +339,38 @@ std::map<int, Row> Parse(const std::string& file, Kind kind) {
         if (!row) Fail(file, line_no, "\"" + tag + ":\" outside a block (no id above it)");
         if (tag == "id") {
             const std::string ident = Trim(t.substr(colon + 1));
-            if (kind != Kind::Functions) Fail(file, line_no, "id: lines belong to the function file only");
-            if (!row->ident.empty()) Fail(file, line_no, "second id: line for code " + std::to_string(row->id));
-            if (!ValidIdent(ident))
+            const std::string prefix = kind == Kind::Functions ? "FN_" : "PROMPT_";
+            if (!row->ident.empty())
                 Fail(file, line_no,
-                     "id \"" + ident + "\" is not FN_ followed by capital letters and digits joined by single _");
+                     std::string("second id: line for ") + (kind == Kind::Functions ? "code " : "prompt ") +
+                         std::to_string(row->id));
+            if (!ValidIdent(ident, prefix))
+                Fail(file, line_no,
+                     "id \"" + ident + "\" is not " + prefix +
+                         " followed by capital letters and digits joined by single _");
             if (auto it = ident_line.find(ident); it != ident_line.end())
                 Fail(file, line_no,
                      "id " + ident + " given twice (first at line " + std::to_string(it->second) + ")");
             ident_line[ident] = line_no;
             row->ident = ident;
             row->ident_line = line_no;
+            continue;
+        }
+        if (tag == "attr") {
+            if (kind != Kind::Functions) Fail(file, line_no, "attr: lines belong to the function file only");
+            if (row->attr_line != 0) Fail(file, line_no, "second attr: line for code " + std::to_string(row->id));
+            std::istringstream words(t.substr(colon + 1));
+            std::string word;
+            while (words >> word) {
+                bool known = false;
+                for (const Attribute& a : kAttributes) known = known || word == a.word;
+                if (!known) Fail(file, line_no, "unknown attribute \"" + word + "\"");
+                for (const auto& w : row->attrs)
+                    if (w == word) Fail(file, line_no, "attribute " + word + " given twice");
+                row->attrs.push_back(word);
+            }
+            if (row->attrs.empty()) Fail(file, line_no, "attr: line without an attribute");
+            row->attr_line = line_no;
             continue;
         }
         if (tag == "args") {
@@ -367,6 +420,18 @@ std::string Literal(const std::string& text) {
     return out + "\"";
 }
 
+// A text quoted for a comment: as a literal, with line breaks written "\n".
+std::string CommentText(const std::string& text) {
+    std::string out = "\"";
+    size_t from = 0;
+    for (size_t at = text.find('\n'); at != std::string::npos; from = at + 1, at = text.find('\n', from)) {
+        const std::string part = Literal(text.substr(from, at - from));
+        out += part.substr(1, part.size() - 2) + "\\n";
+    }
+    const std::string rest = Literal(text.substr(from));
+    return out + rest.substr(1);
+}
+
 void EmitTable(std::ostream& out, const char* name, const char* size, int count, const std::map<int, Row>& rows) {
     out << "const char* const " << name << "[" << size << "][TEXT_COLUMNS] = {\n";
     for (int id = 0; id < count; ++id) {
@@ -396,13 +461,54 @@ std::string FunctionCodesHeader(const std::map<int, Row>& functions) {
     std::ostringstream out;
     out << "// Generated by gen_texts from data/functions.txt. Do not edit.\n"
         << "// The function codes of stored messages, one constant per code that names a key function,\n"
-        << "// with the English name of the code (a \"-\" marks where a key label may break).\n"
+        << "// with the English name of the code (a \"-\" marks where a key label may break), and the\n"
+        << "// lists of the codes that have each attribute of the data, with one lookup each.\n"
         << "#pragma once\n"
         << "#include <cstdint>\n\n";
     for (const auto& [code, row] : functions)
         if (!row.ident.empty())
-            out << "inline constexpr uint8_t " << row.ident << " = " << code << ";  // " << Literal(row.text[0])
+            out << "inline constexpr uint8_t " << row.ident << " = " << code << ";  // " << CommentText(row.text[0])
                 << "\n";
+    for (const Attribute& a : kAttributes) {
+        std::vector<int> codes;
+        for (const auto& [code, row] : functions)
+            for (const auto& w : row.attrs)
+                if (w == a.word) codes.push_back(code);
+        out << "\n// " << a.meaning << "\n"
+            << "inline constexpr uint8_t " << a.list << "[" << (codes.empty() ? 1 : codes.size()) << "] = {";
+        for (size_t i = 0; i < codes.size(); ++i) out << (i % 16 == 0 ? "\n    " : " ") << codes[i] << ",";
+        out << (codes.empty() ? "0" : "\n") << "};\n"
+            << "constexpr bool " << a.lookup << "(int code) {\n";
+        if (codes.empty()) {
+            out << "    return code < 0;\n";
+        } else {
+            out << "    for (uint8_t c : " << a.list << ")\n"
+                << "        if (c == code) return true;\n"
+                << "    return false;\n";
+        }
+        out << "}\n";
+    }
+    return out.str();
+}
+
+std::string PromptIdsHeader(const std::map<int, Row>& prompts) {
+    std::ostringstream out;
+    out << "// Generated by gen_texts from data/prompts.txt. Do not edit.\n"
+        << "// The prompt ids the program uses by name, each with its English text: the \"id:\" lines of\n"
+        << "// the screen texts. Every id here has a text in all five columns of the screen-text table.\n"
+        << "#pragma once\n\n"
+        << "namespace ui {\n\n";
+    std::vector<int> named;
+    for (const auto& [id, row] : prompts)
+        if (!row.ident.empty()) {
+            out << "inline constexpr int " << row.ident << " = " << id << ";  // " << CommentText(row.text[0]) << "\n";
+            named.push_back(id);
+        }
+    out << "\n// Every id above, in the order of the ids.\n"
+        << "inline constexpr int NamedPromptIds[" << (named.empty() ? 1 : named.size()) << "] = {";
+    for (size_t i = 0; i < named.size(); ++i) out << (i % 12 == 0 ? "\n    " : " ") << named[i] << ",";
+    out << (named.empty() ? "0" : "\n") << "};\n\n"
+        << "}  // namespace ui\n";
     return out.str();
 }
 
@@ -441,14 +547,16 @@ void WriteOutputs(const std::vector<std::pair<std::string, std::string>>& files)
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        fprintf(stderr, "usage: %s PROMPTS FUNCTIONS OUTPUT HEADER\n", argc > 0 ? argv[0] : "gen_texts");
+    if (argc != 6) {
+        fprintf(stderr, "usage: %s PROMPTS FUNCTIONS OUTPUT HEADER PROMPT_HEADER\n", argc > 0 ? argv[0] : "gen_texts");
         return 2;
     }
     try {
         const auto prompts = Parse(argv[1], Kind::Prompts);
         const auto functions = Parse(argv[2], Kind::Functions);
-        WriteOutputs({{argv[3], TablesSource(prompts, functions)}, {argv[4], FunctionCodesHeader(functions)}});
+        WriteOutputs({{argv[3], TablesSource(prompts, functions)},
+                      {argv[4], FunctionCodesHeader(functions)},
+                      {argv[5], PromptIdsHeader(prompts)}});
     } catch (const DataError& e) {
         fprintf(stderr, "%s: error: %s\n", e.where.c_str(), e.message.c_str());
         return 1;

@@ -9,6 +9,7 @@
 #include "platform/sync.h"
 #include "platform/trace.h"
 #include "ui/menu.h"
+#include "ui/prompts.h"
 #include "ui/status.h"
 #include "ui/texts.h"
 #include "vocab/dbase.h"
@@ -160,9 +161,9 @@ int BatteryCheckLow(int kind) {
     if (ExternalPowerPresent() || !Battery.bLow) return 1;
     Rasp(0);
     if (!LogicThreadId) {
-        plat::trace("battery", "too low: %s", ui::PromptText(102));
+        plat::trace("battery", "too low: %s", ui::PromptText(ui::PROMPT_BATTERY_TOO_LOW));
     } else {
-        ui::PromptBox(0, kind == 0 ? 102 : 112);
+        ui::PromptBox(0, kind == 0 ? ui::PROMPT_BATTERY_TOO_LOW : ui::PROMPT_PLUG_IN_CHARGER_TO_SAVE);
     }
     return 0;
 }
@@ -188,7 +189,7 @@ void BatteryDisplayStep() {
                 save_warning_shown = false;
             } else if (!save_warning_shown) {
                 save_warning_shown = true;
-                ui::PromptBox(0, 103);
+                ui::PromptBox(0, ui::PROMPT_BATTERIES_TOO_LOW_TO_SAVE);
             }
         }
         if (external) save_warning_shown = false;
@@ -201,7 +202,7 @@ void BatteryDisplayStep() {
     }
     if (Battery.bCritical && !external) {
         {
-            ui::ProgressBox panel(ui::PromptText(104), 0, ui::ProgressBox::MODE_MESSAGE);
+            ui::ProgressBox panel(ui::PromptText(ui::PROMPT_BATTERIES_DEAD), 0, ui::ProgressBox::MODE_MESSAGE);
             AlarmMelody();
             plat::sleep_ms(2000);
             panel.Close();

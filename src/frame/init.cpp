@@ -76,18 +76,6 @@ char* PendingPredWord = nullptr;
 const char* HandedOverText = nullptr;
 uint8_t KeyDisabled[112] = {};
 
-// The function codes barred on page 3 while the system is locked.
-const uint8_t SystemLockedCodes[34] = {
-    FN_REVIEW_VOCAB_MENU, FN_STORE_CORE,         FN_ASSIGN_CORE_KEYS,     FN_SWAP_PAGE_KEYS,
-    FN_DICTIONARY_MENU,   FN_USER_AREA_MENU,     FN_AUDITORY_PROMPT_MENU, FN_FEEDBACK_MENU,
-    FN_ACCESS_METHOD_MENU, FN_SPEECH_MENU,       FN_OUTPUT_MENU,          FN_TRANSFER_MEMORY_MENU,
-    FN_INSERT_TOOL,       FN_EDIT_CORE,          FN_SETTINGS_MENU,        FN_SETTINGS_1,
-    FN_SETTINGS_2,        FN_SETTINGS_3,         FN_ERASE_CORE,           FN_IR_SETUP_MENU,
-    FN_CREATE_PAGE,       FN_PAGE_MENU,          FN_MODIFY_PAGE,          FN_MODIFY_ACTIVITY,
-    FN_SWAP_CORE_KEYS,    FN_CREATE_ACTIVITY,    FN_DELETE_PAGE,          FN_DYNAMIC_ACTIVITY_MENU,
-    FN_WORD_PREDICT_MENU, FN_ASSIGN_ACTIVITY_KEYS, FN_CLOCK_MENU,         FN_NOTEBOOK_MENU,
-    FN_FILE_ORGANIZER,    FN_EMAIL};
-
 namespace {
 
 bool vocab_defaults_ok = true;
@@ -107,12 +95,6 @@ void DisplayInit() {
 void trace_function(uint8_t code) {
     const char* name = code < ui::FUNCTION_CODES ? ui::MasterFunctionNames[code][ui::LA_ENGLISH] : "UNKNOWN";
     plat::trace("dispatch", "function %d \"%s\"", code, name);
-}
-
-bool is_locked_code(uint8_t code) {
-    for (uint8_t c : SystemLockedCodes)
-        if (c == code) return true;
-    return false;
 }
 
 // Copies a user-defined key's text (a setting) into a scratch buffer as this cycle's message.
@@ -184,10 +166,8 @@ void grid_key(int key) {
                                       static_cast<uint8_t>(key)};
             speech::RspQueueKeyRecording(codes, 3, 'P');
         }
-        if (ui::IsSystemLocked() && status.CrntPage == 3 && len >= 2 &&
-            static_cast<uint8_t>(msg[0]) == language::EL_FUNCTION && is_locked_code(static_cast<uint8_t>(msg[1]))) {
-            plat::trace("lock", "refused function %d", static_cast<uint8_t>(msg[1]));
-            ui::ShowSystemLocked();
+        if (len >= 2 && static_cast<uint8_t>(msg[0]) == language::EL_FUNCTION &&
+            language::RefuseSystemLockedCode(static_cast<uint8_t>(msg[1]), 1)) {
             if (msg) BufFree(&msg);
             Cycle.done = true;
             return;

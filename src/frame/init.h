@@ -26,8 +26,6 @@ extern char* PendingPredWord;
 extern const char* HandedOverText;
 // Per grid key: set when the key is disabled and gives nothing.
 extern uint8_t KeyDisabled[112];
-// The 34 function codes barred on page 3 while the system is locked.
-extern const uint8_t SystemLockedCodes[34];
 
 // What the last output left for delete-last.
 enum class OutputKind { None, Text, IconStep };

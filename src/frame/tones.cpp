@@ -22,7 +22,7 @@ namespace {
 std::atomic<int> sound_timer{-1};
 std::atomic<int> last_route{3};
 // The loudness of the prompts' tones (flag 0x10).
-constexpr int kPromptLevel = 4;
+constexpr int kCueToneLevel = 4;
 constexpr int kRouteSpeaker = 1, kRouteEarphone = 2;
 constexpr int kToneRequester = 4;
 
@@ -62,7 +62,7 @@ void PlayTone(int frequency, int duration_ms, int flags, int scan, int ear_off) 
         speaker = ear = 20;
         flags &= ~0x08;
     } else if (flags & 0x10) {
-        speaker = ear = ToneLevel(kPromptLevel, status.Volume);
+        speaker = ear = ToneLevel(kCueToneLevel, status.Volume);
         flags &= ~0x10;
     } else {
         const int beep = scan ? status.ScanBeepVolume : status.BeepVolume;

@@ -15,16 +15,11 @@ namespace language {
 
 namespace {
 
-// The byte values 2 to 249 that name no function.
-constexpr uint8_t kNotFunctions[] = {13,  32,  105, 108, 109, 110, 113, 144, 163, 164, 165, 166,
-                                     167, 173, 176, 178, 183, 184, 185, 186, 194, 199, 200, 201,
-                                     215, 216, 217, 218, 219, 220, 221, 222, 223, 224, 225, 226,
-                                     227, 228, 230, 231, 232, 233, 234, 235, 236, 237, 238};
-
+// Every byte value 2 to 249 is a function code but those of NotFunctionCodes.
 constexpr std::array<uint8_t, 256> MakeFunctionAttr() {
     std::array<uint8_t, 256> t{};
     for (int c = 2; c <= 249; ++c) t[c] = FA_FUNCTION;
-    for (int c : kNotFunctions) t[c] = 0;
+    for (int c : NotFunctionCodes) t[c] = 0;
     for (int c : {0, 10, 13, 32, 176}) t[c] |= FA_SEPARATOR;
     for (int c : {13, 33, 44, 46, 58, 59, 63}) t[c] |= FA_PUNCT;
     for (int c : {164, 165, 166}) t[c] = FA_LEAD;
@@ -45,12 +40,7 @@ static_assert(kAttr[10] == 3 && kAttr[13] == 9 && kAttr[32] == 1 && kAttr[176] =
 static_assert(CountWithBit(kAttr, FA_LEAD) == 3 && CountWithBit(kAttr, FA_PUNCT) == 7);
 
 // The codes whose EL_FUNCTION element may carry a parenthesised parameter text.
-constexpr uint8_t kParamFunctionSet[] = {
-    FN_SET_PAGE,         FN_SET_PAGE_TEMPORARY, FN_SET_PAGELET,    FN_SET_USER_SPELL_PAGE, FN_SET_PAGELET_TEMPORARY,
-    FN_SET_ACTIVITY,     FN_RANDOM_CHOICE,      FN_OPEN_NOTEBOOK,  FN_SPEAK_NOTEBOOK,      FN_MP3_PLAY_FILE,
-    FN_MP3_PLAY_PLAYLIST, FN_MP3_PLAY_DRIVE,    FN_SWITCH_USER_AREA_BY_NAME, FN_PHONE_DIAL_NUMBER, FN_PHONE_SEND_TEXT_MESSAGE,
-    FN_LOAD_SEQUENCE_SET, FN_MERGE_SEQUENCE_SET, FN_LOAD_SQP};
-static_assert(sizeof kParamFunctionSet == 18);
+static_assert(sizeof ParamFunctionCodes == 18);
 
 uint8_t byte_at(const char* p) { return static_cast<uint8_t>(*p); }
 
@@ -79,11 +69,7 @@ uint8_t PreviousCode = 0;
 uint8_t ElementArgs[2] = {0, 0};
 char ElementParam[261] = "";
 
-bool IsParamFunction(uint8_t code) {
-    for (uint8_t c : kParamFunctionSet)
-        if (c == code) return true;
-    return false;
-}
+bool IsParamFunction(uint8_t code) { return TakesTextParameter(code); }
 
 const char* GetNextElement(const char* pos) {
     ElementParam[0] = 0;

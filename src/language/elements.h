@@ -22,4 +22,18 @@ inline constexpr char EL_PARAM_OPEN = '(';   // begins the parameter text of an 
 inline constexpr char EL_PARAM_CLOSE = ')';  // ends it; never part of the parameter
 inline constexpr int EL_PARAM_MAX = 260;     // the longest parameter text
 
+// The bytes of the function element whose first byte is `first`, by its lead byte alone: 2
+// after EL_FUNCTION (a parameter text, when there is one, not counted), 3 after
+// EL_FUNCTION_ARG1, 4 after EL_FUNCTION_ARG2; 0 for any other byte, which begins no function
+// element (a text character or the terminator). ElementLength (language/getnext.h) measures an
+// element in a message, with its parameter and never past the terminator.
+constexpr int ElementSize(uint8_t first) {
+    switch (first) {
+    case EL_FUNCTION: return 2;
+    case EL_FUNCTION_ARG1: return 3;
+    case EL_FUNCTION_ARG2: return 4;
+    default: return 0;
+    }
+}
+
 }  // namespace language

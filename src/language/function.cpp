@@ -32,31 +32,7 @@ int32_t bOutputOn = 0;
 
 int MarkDisplay = 1, MarkSpeech = 1, MarkOutput = 0;
 
-const std::array<uint8_t, SYSTEM_LOCK_CODE_COUNT> SystemLockCodes = {
-    12, 114, 18, 19, 2, 20, 24, 11, 7, 10, 5, 14, 115, 71, 72, 73, 74,
-    75, 79,  64, 49, 62, 59, 60, 15, 66, 77, 84, 25, 91, 97, 124, 9, 213};
-
 namespace {
-
-// The codes after which the editing unit of the cursor functions stays as it is; every other
-// code, and every character, brings it back to characters.
-constexpr uint8_t kTextUnitKeepCodes[] = {16,  40,  41,  44,  45,  50,  51,  52,  53,  54,
-                                          65,  67,  68,  69,  80,  116, 117, 118, 120, 123,
-                                          130, 131, 132, 133, 137, 140, 141, 149, 179, 180};
-
-bool KeepsTextUnit(int code) {
-    return std::find(std::begin(kTextUnitKeepCodes), std::end(kTextUnitKeepCodes), code) !=
-           std::end(kTextUnitKeepCodes);
-}
-
-// The bytes of the element that begins at pos (a lead byte), never past the terminator.
-int ElementBytes(const char* pos) {
-    const uint8_t lead = static_cast<uint8_t>(pos[0]);
-    const int length = lead == EL_FUNCTION_ARG2 ? 4 : lead == EL_FUNCTION_ARG1 ? 3 : 2;
-    int n = 1;
-    while (n < length && pos[n]) ++n;
-    return n;
-}
 
 // The end of the plain text that begins at pos: the next element's lead byte or the terminator.
 const char* TextRunEnd(const char* pos) {
@@ -68,8 +44,13 @@ bool MessagePlaying() { return PlayingMessage && PlayingMessage[PlayPosition] !=
 
 }  // namespace
 
-bool IsSystemLockCode(int code) {
-    return std::find(SystemLockCodes.begin(), SystemLockCodes.end(), code) != SystemLockCodes.end();
+bool RefuseSystemLockedCode(int code, int interactive) {
+    if (!ui::IsSystemLocked() || frame::IconSequenceMode() || frame::status.CrntPage != TOOLBOX_PAGE ||
+        !IsSystemLockCode(code))
+        return false;
+    plat::trace("refused", "function %d system", code);
+    if (interactive) ui::ShowSystemLocked();
+    return true;
 }
 
 void ResetMarkers() {
@@ -101,12 +82,7 @@ int ExecuteFunction(int interactive) {
         }
         return 0;
     }
-    if (ui::IsSystemLocked() && !frame::IconSequenceMode() && frame::status.CrntPage == TOOLBOX_PAGE &&
-        IsSystemLockCode(code)) {
-        plat::trace("refused", "function %d system", code);
-        if (interactive) ui::ShowSystemLocked();
-        return 0;
-    }
+    if (RefuseSystemLockedCode(code, interactive)) return 0;
 
     // The editing unit: the editor keeps it for the cursor functions.
     if (KeepsTextUnit(code)) {
@@ -165,7 +141,7 @@ void PromptMarker() {
     // The text between two PROMPT-MARKERs is the key's auditory prompt: it is never played.
     if (!MessagePlaying()) return;
     const char* pos = TextRunEnd(PlayingMessage + PlayPosition);
-    if (*pos && static_cast<uint8_t>(pos[1]) == FN_PROMPT_MARKER) pos += ElementBytes(pos);
+    if (*pos && static_cast<uint8_t>(pos[1]) == FN_PROMPT_MARKER) pos += ElementLength(pos);
     PlayPosition = static_cast<int32_t>(pos - PlayingMessage);
 }
 

@@ -26,14 +26,15 @@ extern const std::array<uint8_t, 256> FunctionAttr;
 // shown is dropped. Two lists refuse a code without carrying it out and without touching
 // PreviousCode: the tools lock (with interactive set, its text becomes the system message
 // and the error buzz sounds; trace `refused function N tools`) and, on the toolbox page
-// outside communication mode while the system lock is on, SystemLockCodes (with interactive
-// set, the user is told; trace `refused function N system`). Codes outside 2 to 249 and codes
-// without a case do nothing but set PreviousCode. A refused code returns 0.
+// outside communication mode while the system lock is on, the system-locked codes
+// (RefuseSystemLockedCode). Codes outside 2 to 249 and codes without a case do nothing but set
+// PreviousCode. A refused code returns 0.
 int ExecuteFunction(int interactive);
-// The codes refused on the toolbox page (3) while the system is locked.
-inline constexpr int SYSTEM_LOCK_CODE_COUNT = 34;
-extern const std::array<uint8_t, SYSTEM_LOCK_CODE_COUNT> SystemLockCodes;
-bool IsSystemLockCode(int code);
+// Whether the system lock refuses the code now: the lock is on, the toolbox page (3) is
+// current outside communication mode, and the code is one of SystemLockCodes
+// (language/function_codes.h). A refused code is traced `refused function N system` and, with
+// interactive set, the user is told. Both the dispatcher and the page-key input ask it.
+bool RefuseSystemLockedCode(int code, int interactive);
 // The marker flags: whether the plain text of the message being output goes to the display,
 // to speech and to the connected computer. ResetMarkers sets them for a new message: display
 // on, speech as the SpeechOn setting, output as the Output setting.

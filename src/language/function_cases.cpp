@@ -275,12 +275,12 @@ void DivevavMenu() {
     if (status.NoRavuZerav) {
         char area[64] = "";
         vocab::ReadAreaName(frame::Globals.Area, area);
-        snprintf(text, sizeof text, ui::TXT[PROMPT_NOT_AVAILABLE_FOR], area);
+        snprintf(text, sizeof text, ui::TXT[ui::PROMPT_NOT_AVAILABLE_FOR], area);
         ui::message_box(ui::MB_OK, text);
         return;
     }
     if (status.RZManualUpd) {
-        snprintf(text, sizeof text, ui::TXT[PROMPT_RZ_MUST_BE_ON], ui::TXT[PROMPT_RZ_AUTO_UPDATE]);
+        snprintf(text, sizeof text, ui::TXT[ui::PROMPT_RZ_MUST_BE_ON], ui::TXT[ui::PROMPT_RZ_AUTO_UPDATE]);
         if (ui::message_box(ui::MB_YESNO, text) != ui::MB_ANSWER_YES) return;
         frame::IntSettingSet(status.RZManualUpd, 0);
         frame::IntSettingSet(status.RZNeedsBuilt, 1);
@@ -302,7 +302,7 @@ void MouseSet() {
                                                : status.MACwidth > 0 && status.MACheight > 0);
     if (!known) {
         frame::Rasp();
-        ui::PromptBox(ui::MB_OK, PROMPT_CALIBRATE_MOUSE);
+        ui::PromptBox(ui::MB_OK, ui::PROMPT_CALIBRATE_MOUSE);
         return;
     }
     access_methods::MouseSetPosition(ElementArgs[0]);

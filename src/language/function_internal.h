@@ -9,19 +9,6 @@ namespace language {
 // without a case do nothing.
 void RunFunctionCase(int code, int interactive);
 
-// Screen texts of the dispatcher.
-inline constexpr int PROMPT_NOT_AVAILABLE_FOR = 1169;   // "Not available for %s"
-inline constexpr int PROMPT_RZ_MUST_BE_ON = 2660;
-inline constexpr int PROMPT_RZ_AUTO_UPDATE = 2661;
-inline constexpr int PROMPT_CALIBRATE_MOUSE = 2662;
-inline constexpr int PROMPT_REPLACE_SETTINGS = 2663;
-inline constexpr int PROMPT_USING_SETTINGS = 2664;
-inline constexpr int PROMPT_SAVE_SETTINGS = 2665;
-inline constexpr int PROMPT_SAVED_SETTINGS = 2666;
-inline constexpr int PROMPT_SAVE_SLOT_KEY = 2667;
-inline constexpr int PROMPT_USE_SLOT_KEY = 2668;
-inline constexpr int PROMPT_SETTINGS_MENU = 2669;
-
 // The toolbox page (the system lock applies to it) and the spelling page number range.
 inline constexpr int TOOLBOX_PAGE = 3;
 

@@ -22,10 +22,10 @@ constexpr int kSlots = 3;
 
 void SaveSettingsSlot(int slot) {
     char text[ui::BUF256];
-    snprintf(text, sizeof text, ui::TXT[PROMPT_SAVE_SETTINGS], slot);
+    snprintf(text, sizeof text, ui::TXT[ui::PROMPT_SAVE_SETTINGS], slot);
     if (ui::message_box(ui::MB_YESNO, text) != ui::MB_ANSWER_YES) return;
     frame::SavedSettings[slot - 1] = frame::status;
-    snprintf(text, sizeof text, ui::TXT[PROMPT_SAVED_SETTINGS], slot);
+    snprintf(text, sizeof text, ui::TXT[ui::PROMPT_SAVED_SETTINGS], slot);
     ui::message_box(ui::MB_OK, text);
 }
 
@@ -39,7 +39,7 @@ void SlotOption(int action, int key, const ui::MenuItem*) {
     const bool save = (key & 15) == 0;
     if (action == ui::MENU_DRAW) {
         char label[64];
-        snprintf(label, sizeof label, ui::TXT[save ? PROMPT_SAVE_SLOT_KEY : PROMPT_USE_SLOT_KEY], slot);
+        snprintf(label, sizeof label, ui::TXT[save ? ui::PROMPT_SAVE_SLOT_KEY : ui::PROMPT_USE_SLOT_KEY], slot);
         ui::MenuKeyText(key, kKeyType, label, 1, ui::WHITE | ui::COLOR_FILL, 0);
         return;
     }
@@ -64,7 +64,7 @@ const ui::MenuTab kSettingsMenu = {0, kSettingsItems};
 void RestoreSettingsSlot(int slot, int keep_language, int interactive) {
     if (slot < 1 || slot > kSlots) return;
     char text[ui::BUF256];
-    snprintf(text, sizeof text, ui::TXT[PROMPT_REPLACE_SETTINGS], slot);
+    snprintf(text, sizeof text, ui::TXT[ui::PROMPT_REPLACE_SETTINGS], slot);
     if (ui::message_box(ui::MB_YESNO, text) != ui::MB_ANSWER_YES) return;
     const int32_t language = frame::status.Language;
     frame::RestoreSettings(slot);
@@ -73,12 +73,12 @@ void RestoreSettingsSlot(int slot, int keep_language, int interactive) {
         ui::SetScreenLanguage(ui::ScreenLanguage, language);
     }
     if (interactive) {
-        snprintf(text, sizeof text, ui::TXT[PROMPT_USING_SETTINGS], slot);
+        snprintf(text, sizeof text, ui::TXT[ui::PROMPT_USING_SETTINGS], slot);
         SetSystemMessage(text);
     }
 }
 
-void SettingsMenu() { ui::MenuRun(&kSettingsMenu, ui::MenuCount(kSettingsItems), PROMPT_SETTINGS_MENU, 1, 1, 0); }
+void SettingsMenu() { ui::MenuRun(&kSettingsMenu, ui::MenuCount(kSettingsItems), ui::PROMPT_SETTINGS_MENU, 1, 1, 0); }
 
 // ---- the screen audit's openers (ui/menu_audit.h)
 namespace {

@@ -14,19 +14,10 @@
 #include "platform/trace.h"
 #include "speech/speech.h"
 #include "ui/Editor.h"
+#include "ui/prompts.h"
 #include "ui/texts.h"
 
 namespace language {
-
-namespace {
-// Screen texts of the date and time forms: the month names (January first), "AM" and "PM",
-// and the date-format labels whose separator the numeric dates take.
-constexpr int PROMPT_JANUARY = 1562;
-constexpr int PROMPT_AM = 1574;
-constexpr int PROMPT_PM = 1575;
-constexpr int PROMPT_MONTH_FIRST_LABEL = 1579;
-constexpr int PROMPT_DAY_FIRST_LABEL = 1580;
-}  // namespace
 
 void FormatDateTime(const plat::LocalTime& time, int kind, char* text, size_t size) {
     if (size == 0) return;
@@ -34,11 +25,11 @@ void FormatDateTime(const plat::LocalTime& time, int kind, char* text, size_t si
     const bool twelve = frame::status.TimeFormat != 0;
     const bool day_first = frame::status.DateFormat != 0;
     const int h = twelve ? (time.hour % 12 == 0 ? 12 : time.hour % 12) : time.hour;
-    const char* ampm = ui::TXT[time.hour < 12 ? PROMPT_AM : PROMPT_PM];
-    const char* label = ui::TXT[day_first ? PROMPT_DAY_FIRST_LABEL : PROMPT_MONTH_FIRST_LABEL];
+    const char* ampm = ui::TXT[time.hour < 12 ? ui::PROMPT_AM : ui::PROMPT_PM];
+    const char* label = ui::TXT[day_first ? ui::PROMPT_DAY_FIRST_LABEL : ui::PROMPT_MONTH_FIRST_LABEL];
     const char sep = strchr(label, '/') ? '/' : '.';
     // A month outside 1 to 12 (a bad clock value) names no month rather than reading past the table.
-    const char* month = time.month >= 1 && time.month <= 12 ? ui::TXT[PROMPT_JANUARY + time.month - 1] : "";
+    const char* month = time.month >= 1 && time.month <= 12 ? ui::TXT[ui::PROMPT_JANUARY + time.month - 1] : "";
     const int first = day_first ? time.day : time.month;
     const int second = day_first ? time.month : time.day;
     // The three time forms differ in their punctuation only.

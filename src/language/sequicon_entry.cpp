@@ -27,19 +27,13 @@ namespace language {
 
 namespace {
 
-// Screen texts of the pickers.
-constexpr int PROMPT_SELECT_ICON_1_ICON_THEME = 2620;
-constexpr int PROMPT_SELECT_1ST_ICON_2_ICON_THEME = 2621;
-constexpr int PROMPT_SELECT_2ND_ICON_2_ICON_THEME = 2622;
-constexpr int PROMPT_DELETE_ICON_KEY = 2623;
-
 // The input mask of the pickers: the Tools button and the three user keys.
 constexpr int PICKER_INPUT = frame::IW_MENU | frame::IW_UDK1 | frame::IW_UDK2 | frame::IW_UDK3;
 constexpr int NO_ICON = 255;
 
 // The three status keys: DELETE-ICON, OK, Cancel.
 const ui::StatusKeyDef kPickerKeys[3] = {
-    {frame::KEY_STATUS_FIRST, PROMPT_DELETE_ICON_KEY},
+    {frame::KEY_STATUS_FIRST, ui::PROMPT_DELETE_ICON_KEY},
     {frame::KEY_STATUS_FIRST + 1, ui::PROMPT_OK},
     {frame::KEY_STATUS_FIRST + 2, ui::PROMPT_CANCEL},
 };
@@ -261,8 +255,8 @@ bool SeqSelectTheme(int count) {
         letters[0] = static_cast<uint8_t>(first + 64);
     } else {
         const int n = count >= 2 ? 2 : 1;
-        const int prompts[2][2] = {{PROMPT_SELECT_ICON_1_ICON_THEME, 0},
-                                   {PROMPT_SELECT_1ST_ICON_2_ICON_THEME, PROMPT_SELECT_2ND_ICON_2_ICON_THEME}};
+        const int prompts[2][2] = {{ui::PROMPT_SELECT_ICON_1_ICON_THEME, 0},
+                                   {ui::PROMPT_SELECT_1ST_ICON_2_ICON_THEME, ui::PROMPT_SELECT_2ND_ICON_2_ICON_THEME}};
         for (int i = 0; i < n;) {
             const int icon = SeqSelectIcon(text_of(prompts[n - 1][i]), 0);
             if (icon < 0) return false;

@@ -5,6 +5,7 @@
 
 #include "language/elements.h"
 #include "language/function.h"
+#include "language/function_codes.h"
 #include "language/getnext.h"
 #include "language/langdisp.h"
 #include "language/sequicon.h"
@@ -13,30 +14,7 @@ namespace language {
 
 namespace {
 
-constexpr uint8_t FN_EDIT_MODE = 50, FN_CURSOR_UP = 51, FN_CURSOR_LEFT = 52, FN_CURSOR_RIGHT = 53,
-                  FN_CURSOR_DOWN = 54, FN_DELETE_CHARACTER = 55, FN_DELETE_WORD = 56;
-constexpr uint8_t FN_MORPH_NOUN = 108, FN_MORPH_VERB = 109, FN_MORPH_ADJECTIVE = 110;
-
-// The codes across which the editing unit of EDIT-MODE is kept; every other code and every
-// character sets it back to the character.
-constexpr uint8_t kTextUnitKeepCodes[] = {16,  40,  41,  44,  45,  50,  51,  52,  53,  54,  65,  67,  68,  69,  80,
-                                          116, 117, 118, 120, 123, 130, 131, 132, 133, 137, 140, 141, 149, 179, 180};
-
-bool keeps_unit(uint8_t code) {
-    return std::find(std::begin(kTextUnitKeepCodes), std::end(kTextUnitKeepCodes), code) != std::end(kTextUnitKeepCodes);
-}
-
 bool separator(char c) { return (FunctionAttr[static_cast<uint8_t>(c)] & FA_SEPARATOR) != 0; }
-
-// The number of bytes an element takes in the text by its lead byte; 0 for a text byte.
-int element_size(char c) {
-    switch (static_cast<uint8_t>(c)) {
-    case EL_FUNCTION: return 2;
-    case EL_FUNCTION_ARG1: return 3;
-    case EL_FUNCTION_ARG2: return 4;
-    default: return 0;
-    }
-}
 
 // The text being worked on: at most limit bytes are ever held (the caller's capacity less 2),
 // and a NUL follows them.
@@ -76,7 +54,7 @@ struct Work {
             return;
         }
         for (int k = 2; k <= 4; ++k)
-            if (cursor - k >= 0 && element_size(text[cursor - k]) == k) {
+            if (cursor - k >= 0 && ElementSize(static_cast<uint8_t>(text[cursor - k])) == k) {
                 cursor -= k;
                 return;
             }
@@ -88,7 +66,7 @@ struct Work {
             while (cursor < len && separator(text[cursor])) ++cursor;
             return;
         }
-        const int k = element_size(text[cursor]);
+        const int k = ElementSize(static_cast<uint8_t>(text[cursor]));
         cursor = std::min(len, cursor + std::max(k, 1));
     }
 
@@ -142,7 +120,7 @@ int ResolveMessageText(char* text, int* length, int capacity, const char* messag
         const uint8_t code = CurrentCode;
         if (code == 0) break;   // a lead byte without its code ends the message
         const uint8_t args[2] = {ElementArgs[0], ElementArgs[1]};
-        unit = keeps_unit(code) ? unit : 0;
+        unit = KeepsTextUnit(code) ? unit : 0;
         switch (code) {
         case FN_EDIT_MODE: unit = (unit + 1) % 3; break;
         case FN_CURSOR_UP: w.cursor = 0; break;

@@ -14,11 +14,6 @@ namespace speech {
 // The most codes a recording file's name takes (the icons of a sequence).
 constexpr int RSP_MAX_CODES = 5;
 
-// Prompts of the recording panel and the recording.
-constexpr int PROMPT_RSP_RECORDING = 2870;
-constexpr int PROMPT_RSP_HOLD_DOWN = 2871;
-constexpr int PROMPT_RSP_MIC_VOLUME = 2872;
-
 // The board's flag: recordings are written in A-law (8 bits a sample) instead of 16-bit linear.
 extern std::atomic<int32_t> bRspAlawRecording;
 

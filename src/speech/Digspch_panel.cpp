@@ -22,7 +22,6 @@ namespace speech {
 
 namespace {
 
-constexpr int PROMPT_RECORD_MESSAGE = 951;
 int g_panel_result = 0;
 
 // "Record Message": records slot 0 while the key is held and closes the panel; a failed
@@ -52,8 +51,8 @@ void CancelOption(int action, int, const ui::MenuItem*) {
 }
 
 const ui::MenuItem kPanelItems[] = {
-    {RecordOption, -1, 1, ui::KeyAt(2, 1), 9, PROMPT_RECORD_MESSAGE},
-    {MicVolumeOption, PROMPT_RSP_MIC_VOLUME, 2, ui::KeyAt(2, 5), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN,
+    {RecordOption, -1, 1, ui::KeyAt(2, 1), 9, ui::PROMPT_RECORD_MESSAGE},
+    {MicVolumeOption, ui::PROMPT_RSP_MIC_VOLUME, 2, ui::KeyAt(2, 5), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN,
      ui::PROMPT_ARROW_UP},
     // (4, 10) would lie off the right edge (x 885): Cancel stands at (4, 8), the right end.
     {CancelOption, -1, 1, ui::KeyAt(4, 8), 9, ui::PROMPT_CANCEL},
@@ -65,7 +64,7 @@ const ui::MenuTab kPanel = {0, kPanelItems};
 int RspRecordPrompt() {
     if (ui::TestModeOn() || !ui::CheckVocSpace()) return 0;
     g_panel_result = 0;
-    ui::MenuRun(&kPanel, ui::MenuCount(kPanelItems), PROMPT_RSP_HOLD_DOWN, 1, 1, 0);
+    ui::MenuRun(&kPanel, ui::MenuCount(kPanelItems), ui::PROMPT_RSP_HOLD_DOWN, 1, 1, 0);
     return g_panel_result;
 }
 

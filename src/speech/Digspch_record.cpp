@@ -21,6 +21,7 @@
 #include "platform/sync.h"
 #include "platform/trace.h"
 #include "ui/menu.h"
+#include "ui/prompts.h"
 #include "ui/status.h"
 #include "ui/texts.h"
 
@@ -129,7 +130,7 @@ int RspRecord(int, int slot) {
     plat::wave_in_add_buffer(in, &bufs[1]);
     auto recorder = std::make_unique<RspRecorder>(&file);
     plat::wave_in_start(in);
-    ShowPrompt(PROMPT_RSP_RECORDING);
+    ShowPrompt(ui::PROMPT_RSP_RECORDING);
     plat::trace("rsp", "record %s %s", path.c_str(), alaw ? "alaw" : "linear");
 
     std::vector<uint8_t> converted(kInputBufBytes);

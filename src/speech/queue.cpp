@@ -26,6 +26,7 @@
 #include "tts/tts.h"
 #include "ui/display.h"
 #include "ui/menu.h"
+#include "ui/prompts.h"
 #include "ui/texts.h"
 
 namespace speech {
@@ -160,7 +161,7 @@ int SpeechQueuePut(const SpeechBlock& block) {
             frame::ProgramLockGuard guard;
             if (!queue_full()) break;
         }
-        if (!panel) panel = std::make_unique<ui::ProgressBox>(ui::TXT[603], 0, ui::ProgressBox::MODE_MESSAGE);
+        if (!panel) panel = std::make_unique<ui::ProgressBox>(ui::TXT[ui::PROMPT_BUSY_SPEAKING], 0, ui::ProgressBox::MODE_MESSAGE);
         // A keyboard character waiting abandons the wait; it stays in the input for the logic
         // loop, so typing on while the device talks loses nothing.
         const int key = frame::InputMailbox.load() != 0 ? 0 : frame::ReadInput(0);

@@ -13,6 +13,7 @@
 #include "speech_internal.h"
 #include "synth.h"
 #include "tts/tts.h"
+#include "ui/prompts.h"
 #include "ui/texts.h"
 
 namespace speech {
@@ -21,9 +22,6 @@ namespace {
 
 constexpr int InstalledSynths = 3;
 
-// The texts of the engine's start-up failures.
-constexpr int kPromptNoDictionary = 2800, kPromptNoWaveDevice = 2801, kPromptTtsError = 2802;
-
 }  // namespace
 
 int BuiltinStartFailurePrompt(uint32_t result) {
@@ -31,9 +29,9 @@ int BuiltinStartFailurePrompt(uint32_t result) {
     case tts::TTS_OK: return 0;
     // The engine reports a missing main dictionary as an invalid parameter; an unreadable one
     // is a general error like any other.
-    case tts::TTS_INVALID_PARAM: return kPromptNoDictionary;
-    case tts::TTS_NO_DEVICE: return kPromptNoWaveDevice;
-    default: return kPromptTtsError;
+    case tts::TTS_INVALID_PARAM: return ui::PROMPT_NO_DICTIONARY;
+    case tts::TTS_NO_DEVICE: return ui::PROMPT_NO_WAVE_DEVICE;
+    default: return ui::PROMPT_TTS_ERROR;
     }
 }
 

@@ -24,9 +24,6 @@ using ui::KeyAt;
 using ui::MenuItem;
 using ui::SM_MENU_KEY;
 
-constexpr int kPromptSpeechMenu = 610;
-constexpr int kPromptChooseVoice = 140;
-constexpr int kPromptFirstVoiceName = 902;   // PAUL .. VAL: 902 to 911
 constexpr int kInstalledSynths = 3;
 
 // The voice the menu modifies (0 main, 1 prompt) and whether the user voice may be defined.
@@ -90,7 +87,7 @@ std::string voice_name(int v) {
     switch (static_cast<int>(frame::status.Synth)) {
     case 1: return SapiVoiceName(v) ? SapiVoiceName(v) : "";
     case 2: return AcapelaVoiceName(v);
-    default: return ui::TXT[kPromptFirstVoiceName + std::clamp(v, 0, USER_VOICE)];
+    default: return ui::TXT[ui::PROMPT_FIRST_VOICE_NAME + std::clamp(v, 0, USER_VOICE)];
     }
 }
 
@@ -259,7 +256,7 @@ void VoiceMenu() {
     const int synth_before = frame::status.Synth;
 
     ui::menu_result = 0;
-    ui::MenuRunLoop(table, count, ui::MenuTitle(kPromptSpeechMenu, kPromptChooseVoice), 1, 1, 0);
+    ui::MenuRunLoop(table, count, ui::MenuTitle(ui::PROMPT_SPEECH_MENU, ui::PROMPT_CHOOSE_VOICE), 1, 1, 0);
 
     if (ui::menu_result == ui::MENU_RESULT_CANCEL) {
         SpeechStop();
@@ -280,8 +277,8 @@ void VoiceMenu() {
 namespace {
 
 void AuditVoices() { VoiceMenu(); }
-void AuditSapi() { ui::MenuRunLoop(&kSapiMenu, ui::MenuCount(kSapiItems), ui::MenuTitle(kPromptSpeechMenu, kPromptChooseVoice), 1, 1, 0); }
-void AuditAcapela() { ui::MenuRunLoop(&kAcapelaMenu, ui::MenuCount(kAcapelaItems), ui::MenuTitle(kPromptSpeechMenu, kPromptChooseVoice), 1, 1, 0); }
+void AuditSapi() { ui::MenuRunLoop(&kSapiMenu, ui::MenuCount(kSapiItems), ui::MenuTitle(ui::PROMPT_SPEECH_MENU, ui::PROMPT_CHOOSE_VOICE), 1, 1, 0); }
+void AuditAcapela() { ui::MenuRunLoop(&kAcapelaMenu, ui::MenuCount(kAcapelaItems), ui::MenuTitle(ui::PROMPT_SPEECH_MENU, ui::PROMPT_CHOOSE_VOICE), 1, 1, 0); }
 TOLVERN_MENU_AUDIT(kBuiltinMenu, "", AuditVoices);
 TOLVERN_MENU_AUDIT(kSapiMenu, "", AuditSapi);
 TOLVERN_MENU_AUDIT(kAcapelaMenu, "", AuditAcapela);

@@ -22,7 +22,7 @@
 #include "menu.h"
 #include "menu_audit.h"
 #include "platform/clipboard.h"
-#include "prompts.h"
+#include "ui/prompts.h"
 #include "status.h"
 #include "texts.h"
 #include "vocab/page.h"

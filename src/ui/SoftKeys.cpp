@@ -27,7 +27,7 @@
 #include "menu.h"
 #include "menu_audit.h"
 #include "vocab/store.h"
-#include "prompts.h"
+#include "ui/prompts.h"
 #include "speech/speech.h"
 #include "texts.h"
 #include "language/elements.h"
@@ -47,7 +47,6 @@ constexpr int kCallerToolsMessage = 213;
 constexpr int kCallerSpokenLabel = 214;
 constexpr int kCallerKeyMessage = 215;
 
-constexpr int PROMPT_EMPTY_KEY = 17;
 
 constexpr const char* kPadClass = "ZYNSoftKeyPadClass";
 constexpr const char* kShadeClass = "ZYNSoftKeyScreenClass";
@@ -511,7 +510,7 @@ char* SoftKeyLabel(int position) {
     const int length = SoftKeyContents(SoftKeyCodeOfPosition(position), &message, nullptr, label, nullptr);
     const bool blank = strspn(label, " ") == strlen(label);
     if (length <= 0)
-        snprintf(out, 64, "%s", TXT[PROMPT_EMPTY_KEY]);
+        snprintf(out, 64, "%s", TXT[ui::PROMPT_EMPTY_KEY]);
     else if (frame::status.KeyPrompts && !blank)
         snprintf(out, 64, "%s", label);
     else
@@ -579,18 +578,6 @@ constexpr int kUserKeyLabelMax = KEY_LABEL_SIZE - 1;
 constexpr uint32_t kSelectedKeyFrame = 0x0033FF;
 constexpr int kSelectedKeyFrameWidth = 7;
 
-constexpr int PROMPT_SELECT_USER_KEY = 502;
-constexpr int PROMPT_SELECT_SONG = 602;
-constexpr int PROMPT_SPELL_LABEL = 651;
-constexpr int PROMPT_ENTER_ASSIGNMENT_THEN_OK = 657;
-constexpr int PROMPT_CHOOSE_CATEGORY_THEN_ICON = 986;
-constexpr int PROMPT_CLEAR_KEY_CONTENTS = 159;
-constexpr int PROMPT_CHANGE_LABEL = 954;
-constexpr int PROMPT_CHANGE_ICON = 969;
-constexpr int PROMPT_ENTER_ASSIGNMENT = 975;
-constexpr int PROMPT_CHANGE_KEY_COLOR = 1020;
-constexpr int PROMPT_OK_KEY = 944;
-constexpr int PROMPT_CANCEL_KEY = 945;
 
 // The contents of a user key while the menu edits it.
 struct UserKeyContents {
@@ -659,22 +646,22 @@ MenuItem g_userKeysItems[] = {
     {UkKeyOption, -1, 1, KeyAt(1, 0), 1, 0, 0, 0, 0, 0, 1},
     {UkKeyOption, -1, 1, KeyAt(2, 0), 1, 0, 0, 0, 0, 0, 2},
     {UkKeyOption, -1, 1, KeyAt(3, 0), 1, 0, 0, 0, 0, 0, 3},
-    {UkAssignOption, -1, 1, KeyAt(1, 2), 8, PROMPT_ENTER_ASSIGNMENT},
-    {UkIconOption, -1, 1, KeyAt(4, 2), 0, PROMPT_CHANGE_ICON},
-    {UkLabelOption, -1, 1, KeyAt(4, 3), 0, PROMPT_CHANGE_LABEL},
-    {UkColourOption, -1, 1, KeyAt(4, 4), 0, PROMPT_CHANGE_KEY_COLOR},
+    {UkAssignOption, -1, 1, KeyAt(1, 2), 8, ui::PROMPT_ENTER_ASSIGNMENT},
+    {UkIconOption, -1, 1, KeyAt(4, 2), 0, ui::PROMPT_CHANGE_ICON},
+    {UkLabelOption, -1, 1, KeyAt(4, 3), 0, ui::PROMPT_CHANGE_LABEL},
+    {UkColourOption, -1, 1, KeyAt(4, 4), 0, ui::PROMPT_CHANGE_KEY_COLOR},
     // Clear stands at (1, 7), the right end of the row: at (1, 10) it would lie off the right
     // edge of the screen (x 885).
-    {UkClearOption, -1, 1, KeyAt(1, 7), 8, PROMPT_CLEAR_KEY_CONTENTS},
-    {MenuCancel, -1, 1, KeyAt(4, 7), 0, PROMPT_CANCEL_KEY},
-    {UkOkOption, -1, 1, KeyAt(4, 8), 0, PROMPT_OK_KEY},
+    {UkClearOption, -1, 1, KeyAt(1, 7), 8, ui::PROMPT_CLEAR_KEY_CONTENTS},
+    {MenuCancel, -1, 1, KeyAt(4, 7), 0, ui::PROMPT_CANCEL},
+    {UkOkOption, -1, 1, KeyAt(4, 8), 0, ui::PROMPT_OK},
 };
 const MenuTab kUserKeysMenu = {0, g_userKeysItems};
 constexpr int kClearItem = 7;
 
 void set_clear_key(bool undo_pending) {
     g_edit.undo_pending = undo_pending;
-    g_userKeysItems[kClearItem].text = undo_pending ? PROMPT_UNDO_CLEAR_KEY : PROMPT_CLEAR_KEY_CONTENTS;
+    g_userKeysItems[kClearItem].text = undo_pending ? ui::PROMPT_UNDO_CLEAR_KEY_CONTENTS : ui::PROMPT_CLEAR_KEY_CONTENTS;
 }
 
 // Redraws the menu after a change: the undo of a clear is offered only until the next change,
@@ -722,7 +709,7 @@ void UkAssignOption(int action, int key, const MenuItem*) {
     if (action != MENU_INCREASE) return;
     snprintf(g_edit.buffer, kUserKeyMessageSize, "%s", g_edit.key.message.c_str());
     int length = 0;
-    if (vocab::EditTextBuffer(kUserKeyMessageMax, g_edit.buffer, &length, TXT[PROMPT_ENTER_ASSIGNMENT_THEN_OK], 1,
+    if (vocab::EditTextBuffer(kUserKeyMessageMax, g_edit.buffer, &length, TXT[ui::PROMPT_ENTER_ASSIGNMENT_THEN_OK], 1,
                               nullptr, 0))
         g_edit.key.message.assign(g_edit.buffer, static_cast<size_t>(std::clamp(length, 0, kUserKeyMessageMax)));
     redraw_user_keys_menu();
@@ -731,7 +718,7 @@ void UkAssignOption(int action, int key, const MenuItem*) {
 void UkIconOption(int action, int, const MenuItem*) {
     if (action != MENU_INCREASE) return;
     char name[KEY_ICON_SIZE];
-    if (ChooseIcon(PROMPT_CHOOSE_CATEGORY_THEN_ICON, name, sizeof name))
+    if (ChooseIcon(ui::PROMPT_CHOOSE_CATEGORY_THEN_ICON, name, sizeof name))
         snprintf(g_edit.key.icon, KEY_ICON_SIZE, "%s", name);
     redraw_user_keys_menu();
 }
@@ -741,7 +728,7 @@ void UkLabelOption(int action, int, const MenuItem*) {
     char label[KEY_LABEL_SIZE];
     snprintf(label, sizeof label, "%s", g_edit.key.label);
     int length = 0;
-    if (vocab::EditTextBuffer(kUserKeyLabelMax, label, &length, TXT[PROMPT_SPELL_LABEL], 0, nullptr, 0))
+    if (vocab::EditTextBuffer(kUserKeyLabelMax, label, &length, TXT[ui::PROMPT_SPELL_LABEL], 0, nullptr, 0))
         snprintf(g_edit.key.label, KEY_LABEL_SIZE, "%s", label);
     redraw_user_keys_menu();
 }
@@ -786,7 +773,7 @@ void UserKeysMenu() {
     if (!FRAME_CHECK(g_edit.buffer)) return;
     set_clear_key(false);
     select_user_key(16);
-    MenuRun(&kUserKeysMenu, MenuCount(g_userKeysItems), PROMPT_SELECT_USER_KEY, 0, 1, 0);
+    MenuRun(&kUserKeysMenu, MenuCount(g_userKeysItems), ui::PROMPT_SELECT_USER_KEY, 0, 1, 0);
     set_clear_key(false);
     frame::BufFree(&g_edit.buffer);
 }
@@ -829,7 +816,7 @@ constexpr MenuItem kSongItems[] = {
     {SongOption, -1, 1, KeyAt(2, 0), 11}, {SongOption, -1, 1, KeyAt(2, 3), 11}, {SongOption, -1, 1, KeyAt(2, 6), 11},
     {SongOption, -1, 1, KeyAt(3, 0), 11}, {SongOption, -1, 1, KeyAt(3, 3), 11}, {SongOption, -1, 1, KeyAt(3, 6), 11},
     {SongOption, -1, 1, KeyAt(4, 0), 11}, {SongOption, -1, 1, KeyAt(4, 3), 11},
-    {MenuCancel, -1, 1, KeyAt(4, 8), 0, PROMPT_CANCEL_KEY},
+    {MenuCancel, -1, 1, KeyAt(4, 8), 0, ui::PROMPT_CANCEL},
 };
 const MenuTab kSongMenu = {0, kSongItems};
 
@@ -837,7 +824,7 @@ const MenuTab kSongMenu = {0, kSongItems};
 
 int ChooseSongMenu() {
     g_chosenSong = -1;
-    MenuRun(&kSongMenu, MenuCount(kSongItems), PROMPT_SELECT_SONG, 0, 1, 0);
+    MenuRun(&kSongMenu, MenuCount(kSongItems), ui::PROMPT_SELECT_SONG, 0, 1, 0);
     return g_chosenSong;
 }
 

@@ -143,9 +143,6 @@ void DrawSoftKey(int key, int position, plat::DC* dc);
 // stores them too, Cancel drops only the selected key's edits. Nothing runs while the battery
 // is too low to save.
 void UserKeysMenu();
-// The text of the Clear key while the undo of a clear is pending.
-inline constexpr int PROMPT_UNDO_CLEAR_KEY = 2480;
-
 // SING (function code 29): the function element's argument byte, 64 to 77, picks song 0 to
 // 13, whose notes are spoken when the SpeechOn setting is on; any other byte gives the error
 // buzz.

@@ -15,7 +15,7 @@
 #include "language/wp_menu.h"
 #include "menu.h"
 #include "menu_audit.h"
-#include "prompts.h"
+#include "ui/prompts.h"
 #include "texts.h"
 
 namespace ui {

@@ -13,7 +13,7 @@
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "texts.h"
-#include "prompts.h"
+#include "ui/prompts.h"
 
 namespace ui {
 

@@ -27,7 +27,7 @@
 #include "vocab/imprtico.h"
 #include "vocab/page.h"
 #include "vocab/store.h"
-#include "prompts.h"
+#include "ui/prompts.h"
 #include "texts.h"
 #include "vocab/page.h"
 

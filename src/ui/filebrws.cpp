@@ -22,7 +22,7 @@
 #include "frame/tones.h"
 #include "platform/files.h"
 #include "platform/trace.h"
-#include "prompts.h"
+#include "ui/prompts.h"
 #include "texts.h"
 #include "vocab/textentry.h"
 #include "vocabfiles/mti.h"
@@ -456,7 +456,7 @@ void BuildMenu() {
         int text;
     } kCommands[BROWSE_COMMANDS] = {
         {UpOption, 0, P_UP_DIRECTORY},  {CreateOption, 1, P_CREATE_DIRECTORY}, {SelectAllOption, 2, P_SELECT_ALL},
-        {AdvancedOption, 3, P_ADVANCED}, {PreviousOption, 4, PROMPT_PREVIOUS_ITEMS}, {MoreOption, 5, PROMPT_MORE_ITEMS},
+        {AdvancedOption, 3, P_ADVANCED}, {PreviousOption, 4, PROMPT_PREVIOUS_ITEMS}, {MoreOption, 5, ui::PROMPT_MORE_ITEMS},
         {CancelOption, 7, PROMPT_CANCEL}, {OkOption, 8, PROMPT_OK},
     };
     for (int i = 0; i < BROWSE_COMMANDS; ++i) {
@@ -514,7 +514,7 @@ void TransferFiles(bool move) {
     char to[BROWSE_PATH_SIZE];
     BrowserGetPath(to, sizeof to);
     Browser.FreeList();
-    ProgressBox box(TXT[PROMPT_PLEASE_WAIT], 0, ProgressBox::MODE_MESSAGE);
+    ProgressBox box(TXT[ui::PROMPT_PLEASE_WAIT], 0, ProgressBox::MODE_MESSAGE);
     for (const std::string& name : names) {
         const std::string source = JoinPath(from.c_str(), name.c_str());
         const std::string target = JoinPath(to, name.c_str());
@@ -724,9 +724,8 @@ void BrowserMediaPoll() {
 // ---------------------------------------------------------------- browsing
 
 int BrowseFiles(const char* start, const char* filter, const char* title, int several, int folder, int fromMenu) {
-    // 1.
+    // The title, the kind of choice (files or a folder, one or several) and the filter.
     CopyText(Browser.m_szTitle, sizeof Browser.m_szTitle, title);
-    // 2.
     Browser.m_bFolder = folder ? 1 : 0;
     Browser.m_iChosen = 0;
     Browser.m_bSingle = several ? 0 : 1;
@@ -742,9 +741,9 @@ int BrowseFiles(const char* start, const char* filter, const char* title, int se
     BuildMenu();
     browse_cancelled = 0;
     const MenuPointerHook saved_hook = special_menu_fn.exchange(BrowserPointerHook);
-    // 3.
+    // Storage cards put in or taken out while browsing refresh the list.
     BrowserStartMediaPoll();
-    // 4.
+    // A folder with entries is browsed in the menu; an empty one says so and counts as cancelled.
     if (BrowserFillList(start) > 0) {
         Browser.items[2].text = P_SELECT_ALL;
         MenuRun(&Browser.tab, ItemCount(), 0, fromMenu ? 0 : 1, 1, 0);
@@ -754,7 +753,7 @@ int BrowseFiles(const char* start, const char* filter, const char* title, int se
         PromptBox(MB_OK, P_NO_FILES);
         browse_cancelled = 1;
     }
-    // 5.
+    // The media poll stops and the menu the browser was opened from comes back.
     {
         frame::ProgramLockGuard lock;
         int t = media_timer.exchange(-1);
@@ -763,7 +762,6 @@ int BrowseFiles(const char* start, const char* filter, const char* title, int se
     media_change_pending = 0;
     special_menu_fn = saved_hook;
     if (MenuActive()) MenuRedraw();
-    // 6.
     plat::trace("browser", "browse %s chosen %d", browse_cancelled ? "cancelled" : "confirmed", int(Browser.m_iChosen));
     return browse_cancelled ? 0 : 1;
 }

@@ -29,7 +29,7 @@
 #include "platform/window.h"
 #include "vocab/activity.h"
 #include "vocab/page.h"
-#include "prompts.h"
+#include "ui/prompts.h"
 #include "texts.h"
 
 namespace ui {

@@ -20,7 +20,7 @@
 #include "platform/msgbox.h"
 #include "platform/sync.h"
 #include "platform/trace.h"
-#include "prompts.h"
+#include "ui/prompts.h"
 #include "texts.h"
 
 namespace ui {

@@ -7,7 +7,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/trace.h"
-#include "prompts.h"
+#include "ui/prompts.h"
 #include "texts.h"
 
 namespace ui {

@@ -21,7 +21,7 @@
 #include "platform/trace.h"
 #include "speech/speech.h"
 #include "vocab/icon.h"
-#include "prompts.h"
+#include "ui/prompts.h"
 #include "texts.h"
 
 namespace ui {

@@ -29,7 +29,7 @@
 #include "language/wp_displ.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
-#include "prompts.h"
+#include "ui/prompts.h"
 #include "texts.h"
 #include "platform/screen.h"
 #include "platform/textdraw.h"

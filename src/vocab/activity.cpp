@@ -18,6 +18,7 @@
 #include "platform/trace.h"
 #include "speech/Digspch.h"
 #include "ui/menu.h"
+#include "ui/prompts.h"
 #include "ui/texts.h"
 #include "vocabfiles/ravu.h"
 
@@ -32,8 +33,6 @@ namespace {
 
 using frame::status;
 
-constexpr int kPromptCopyRow = 1214;   // "Do you want a copy of the current row?"
-constexpr int kPromptMore = 1050;      // the next-frame key's label
 constexpr int kRavuActivity = 240;     // the Ravu Zerav's kind of an activity
 constexpr const char* kSwapFile = "\\Storage Card\\RSP\\swap.wav";
 
@@ -539,7 +538,7 @@ int AddActivityFrame(int a, int limitFrame, int fill, int sourceFrame) {
     const int kpr = KeysPerRow();
 
     if (sourceFrame != -1 && FrameOk(sourceFrame) &&
-        ui::PromptBox(ui::MB_YESNO, kPromptCopyRow) == ui::MB_ANSWER_YES) {
+        ui::PromptBox(ui::MB_YESNO, ui::PROMPT_COPY_ROW) == ui::MB_ANSWER_YES) {
         for (int s = 0; s < kpr; ++s) CopyKey(a, sourceFrame, a, frame_no, s);
         return result;
     }
@@ -551,7 +550,7 @@ int AddActivityFrame(int a, int limitFrame, int fill, int sourceFrame) {
     }
     const char next[2] = {static_cast<char>(language::EL_FUNCTION), static_cast<char>(FN_MORE_ITEMS)};
     const uint8_t usage[2] = {0, ACT_USAGE_LOCKED};
-    const char* label = ui::TXT[kPromptMore] ? ui::TXT[kPromptMore] : "";
+    const char* label = ui::TXT[ui::PROMPT_MORE] ? ui::TXT[ui::PROMPT_MORE] : "";
     const RecordParts key = {.message = next, .messageLen = 2, .iconName = "fastfwrd", .label = label, .ppred = usage};
     if (WriteActivityKey(a, frame_no, kpr - 1, key) == DB_FULL) ShowDatabaseFull();
     return result;

@@ -75,7 +75,7 @@ bool PageValid(int page) { return page >= 4 && page < 4000 && PageHeader(page) =
 void KeyboardOpt(const KeyboardPair& k, int action, int key) {
     if (!PageValid(k.page)) frame::IntSettingSet(k.qwerty, 1);
     if (action == ui::MENU_DRAW) {
-        ui::MenuShowValue(key, ui::PromptText(k.qwerty ? 3126 : 3125));
+        ui::MenuShowValue(key, ui::PromptText(k.qwerty ? ui::PROMPT_QWERTY : ui::PROMPT_USER_DEFINED));
         return;
     }
     if (action == ui::MENU_INCREASE) {
@@ -101,7 +101,7 @@ void KeyboardOpt(const KeyboardPair& k, int action, int key) {
             return;
         }
     }
-    ui::MenuShowValue(key, ui::PromptText(k.qwerty ? 3126 : 3125));
+    ui::MenuShowValue(key, ui::PromptText(k.qwerty ? ui::PROMPT_QWERTY : ui::PROMPT_USER_DEFINED));
 }
 
 void SpellKeyboardOpt(int action, int key, const ui::MenuItem*) {
@@ -124,13 +124,13 @@ void CopyPagesOpt(int action, int, const ui::MenuItem*) {
 void ChangeOccurrencesOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE || !BatteryAllowsSave()) return;
     char from[KEY_LABEL_MAX + 1] = {}, to[KEY_LABEL_MAX + 1] = {}, label[KEY_LABEL_MAX + 1];
-    if (ChooseIcon(-1, from, sizeof from, label, sizeof label, 3136) == 1 && from[0] &&
-        ChooseIcon(-1, to, sizeof to, label, sizeof label, 3137) == 1 && to[0]) {
+    if (ChooseIcon(-1, from, sizeof from, label, sizeof label, ui::PROMPT_SELECT_ICON_TO_CHANGE) == 1 && from[0] &&
+        ChooseIcon(-1, to, sizeof to, label, sizeof label, ui::PROMPT_SELECT_ICON_TO_CHANGE_TO) == 1 && to[0]) {
         for (char* p = from; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
         for (char* p = to; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
-        if (Ask(ui::PromptText(3138), from, to)) {
+        if (Ask(ui::PromptText(ui::PROMPT_CHANGE_ALL_OCCURRENCES_Q), from, to)) {
             char text[ui::MAX_MSGBOX_LEN + 1];
-            snprintf(text, sizeof text, ui::PromptText(3139), ChangeAllOccurrences(from, to));
+            snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_OCCURRENCES_CHANGED), ChangeAllOccurrences(from, to));
             ui::message_box(ui::MB_OK, text);
         }
     }
@@ -145,9 +145,9 @@ void ActivityTemplateOpt(int action, int, const ui::MenuItem*) {
     if (p >= 0) {
         char name[33];
         GetActivityNameAt(p, name);
-        if (!Ask(ui::PromptText(3142), name)) return;
+        if (!Ask(ui::PromptText(ui::PROMPT_CHANGE_ACTIVITY_TEMPLATE_Q), name)) return;
     }
-    const int a = ChooseActivity(3144);
+    const int a = ChooseActivity(ui::PROMPT_ACTIVITY_FOR_TEMPLATE);
     if (a >= 0) frame::IntSettingSet(status.ActTemplate, a);
     ui::MenuRedraw();
 }
@@ -155,8 +155,8 @@ void ActivityTemplateOpt(int action, int, const ui::MenuItem*) {
 void PageTemplateOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     char name[64] = {};
-    if (status.PageTemplate && PageHeader(status.PageTemplate, name) == 1 && !Ask(ui::PromptText(3143), name)) return;
-    const int page = ChoosePage(3145, 0);
+    if (status.PageTemplate && PageHeader(status.PageTemplate, name) == 1 && !Ask(ui::PromptText(ui::PROMPT_CHANGE_PAGE_TEMPLATE_Q), name)) return;
+    const int page = ChoosePage(ui::PROMPT_PAGE_FOR_TEMPLATE, 0);
     if (page > 0) frame::IntSettingSet(status.PageTemplate, page);
     ui::MenuRedraw();
 }
@@ -171,7 +171,7 @@ const ui::MenuTab kTemplateMenu = {0, kTemplateItems};
 
 void TemplatesOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    ui::MenuRun(&kTemplateMenu, frame::Globals.NoSequicon ? 3 : 4, 3131, 0, 1, 0);
+    ui::MenuRun(&kTemplateMenu, frame::Globals.NoSequicon ? 3 : 4, ui::PROMPT_TEMPLATES, 0, 1, 0);
     BackToMenu();
 }
 
@@ -183,19 +183,19 @@ void HomeOpt(int action, int key, const ui::MenuItem*) {
     if (action == ui::MENU_DRAW) {
         char name[64] = {};
         if (status.HomePage == 0 && SequenceMethod())
-            snprintf(name, sizeof name, "%s", ui::PromptText(3148));
+            snprintf(name, sizeof name, "%s", ui::PromptText(ui::PROMPT_CORE));
         else
             PageHeader(status.HomePage, name);
         char text[160];
-        snprintf(text, sizeof text, ui::PromptText(3132), name);
+        snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_CHANGE_HOME_LOCATION), name);
         ui::MenuKeyText(key, 11, text, 0, 0, 0);
         return;
     }
     if (action != ui::MENU_INCREASE) return;
-    if (SequenceMethod() && ui::PromptBox(ui::MB_YESNO, 3146) == ui::MB_ANSWER_YES) {
+    if (SequenceMethod() && ui::PromptBox(ui::MB_YESNO, ui::PROMPT_CORE_OVERLAY_HOME_Q) == ui::MB_ANSWER_YES) {
         frame::IntSettingSet(status.HomePage, 0);
     } else {
-        const int page = ChoosePage(3147, 0);
+        const int page = ChoosePage(ui::PROMPT_PAGE_FOR_HOME, 0);
         if (page > 0) frame::IntSettingSet(status.HomePage, page);
     }
     BackToMenu();
@@ -220,16 +220,16 @@ void CopySequencesOpt(int action, int, const ui::MenuItem*) {
     const int to_len = from_len ? EnterPrefix(3150, to) : 0;
     if (from_len && to_len) {
         if (from_len == to_len && memcmp(from, to, from_len) == 0) {
-            ui::PromptBox(ui::MB_OK, 3151);
+            ui::PromptBox(ui::MB_OK, ui::PROMPT_COPY_ICONS_MUST_DIFFER);
         } else {
             const SequenceCopy r =
-                CopySequences(from, from_len, to, to_len, [] { return ui::PromptBox(ui::MB_YESNO, 3152) == ui::MB_ANSWER_YES; });
+                CopySequences(from, from_len, to, to_len, [] { return ui::PromptBox(ui::MB_YESNO, ui::PROMPT_OVERWRITE_SEQUENCES_Q) == ui::MB_ANSWER_YES; });
             if (r.hidden) {
                 char text[ui::MAX_MSGBOX_LEN + 1];
-                snprintf(text, sizeof text, ui::PromptText(3153), r.hidden, r.considered);
+                snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_SEQUENCES_NOT_COPIED), r.hidden, r.considered);
                 ui::message_box(ui::MB_OK, text);
             }
-            if (r.full) ui::PromptBox(ui::MB_OK, 648);
+            if (r.full) ui::PromptBox(ui::MB_OK, ui::PROMPT_NOT_ENOUGH_MEMORY_FOR_ITEM);
         }
     }
     frame::IntSettingSet(status.SpCom, sp_com);
@@ -251,7 +251,7 @@ void EraseSequencesOpt(int action, int, const ui::MenuItem*) {
         }
         if (names.size() > 254) names.resize(254);
         if (names.size() < 255) names += '?';
-        if (Ask(ui::PromptText(3154), names.c_str())) EraseSequences(prefix, n);
+        if (Ask(ui::PromptText(ui::PROMPT_ERASE_SEQUENCES_BEGINNING_Q), names.c_str())) EraseSequences(prefix, n);
     }
     frame::IntSettingSet(status.SpCom, sp_com);
     BackToMenu();
@@ -306,19 +306,19 @@ void MoreItemsOpt(int action, int, const ui::MenuItem*);
 
 // Switch User Area and More Items come first: the short (SimpleMode) menu is the first four.
 const ui::MenuItem kUserAreaItems[] = {
-    {SwitchOpt, -1, 1, 0x00, 11, PROMPT_SWITCH_USER_AREA},
-    {MoreItemsOpt, -1, 1, 0x46, ui::SM_MENU_KEY, PROMPT_MORE_ITEMS},
+    {SwitchOpt, -1, 1, 0x00, 11, ui::PROMPT_SWITCH_USER_AREA},
+    {MoreItemsOpt, -1, 1, 0x46, ui::SM_MENU_KEY, ui::PROMPT_MORE_ITEMS},
     {CancelOpt, -1, 1, 0x47, ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
     {ui::MenuOk, -1, 1, 0x48, ui::SM_MENU_KEY, ui::PROMPT_OK},
-    {RenameOpt, -1, 1, 0x10, 11, PROMPT_RENAME_USER_AREA},
-    {ReplaceOpt, -1, 1, 0x20, 11, PROMPT_REPLACE_USER_AREA},
-    {CopyOpt, -1, 1, 0x30, 11, PROMPT_COPY_USER_AREA},
+    {RenameOpt, -1, 1, 0x10, 11, ui::PROMPT_RENAME_USER_AREA},
+    {ReplaceOpt, -1, 1, 0x20, 11, ui::PROMPT_REPLACE_USER_AREA},
+    {CopyOpt, -1, 1, 0x30, 11, ui::PROMPT_COPY_USER_AREA},
     {SpellKeyboardOpt, 3123, 2, 0x03, ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
     {StoreKeyboardOpt, 3124, 2, 0x06, ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
     {CopyPagesOpt, -1, 1, 0x13, 11, 3128},
     {ChangeOccurrencesOpt, -1, 1, 0x23, 11, 3130},
     {TemplatesOpt, -1, 1, 0x33, 11, 3131},
-    {ExpandOption, -1, 1, 0x43, 11, PROMPT_EXPAND_AREA_OR_PAGE},
+    {ExpandOption, -1, 1, 0x43, 11, ui::PROMPT_EXPAND_AREA_OR_PAGE},
     {HomeOpt, -1, 1, 0x16, 11, 3132},
     {CopyAbbreviationsOpt, -1, 1, 0x40, 11, 3135},
     {CopySequencesOpt, -1, 1, 0x26, 11, 3133},
@@ -330,9 +330,9 @@ const ui::MenuItem kNoSeqCopyItem = {CopyPagesOpt, -1, 1, 0x13, 11, 3129};
 
 // The second form.
 const ui::MenuItem kSecondItems[] = {
-    {UserKeysOpt, -1, 1, 0x00, 11, PROMPT_MODIFY_USER_KEYS},
-    {AreaLanguageOpt, PROMPT_AREA_LANGUAGE, 2, 0x10, ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
-    {MoreItemsOpt, -1, 1, 0x46, ui::SM_MENU_KEY, PROMPT_MORE_ITEMS},
+    {UserKeysOpt, -1, 1, 0x00, 11, ui::PROMPT_MODIFY_USER_KEYS},
+    {AreaLanguageOpt, ui::PROMPT_AREA_LANGUAGE, 2, 0x10, ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
+    {MoreItemsOpt, -1, 1, 0x46, ui::SM_MENU_KEY, ui::PROMPT_MORE_ITEMS},
     {CancelOpt, -1, 1, 0x47, ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
     {ui::MenuOk, -1, 1, 0x48, ui::SM_MENU_KEY, ui::PROMPT_OK},
 };
@@ -360,7 +360,7 @@ void MoreItemsOpt(int action, int, const ui::MenuItem*) {
 }  // namespace
 
 int AreaLanguageName(int language) {
-    return language >= 0 && language <= ui::LA_MAXIMUM ? PROMPT_LANGUAGE_NAMES + language : PROMPT_LANGUAGE_NAMES;
+    return language >= 0 && language <= ui::LA_MAXIMUM ? ui::PROMPT_LANGUAGE_NAMES + language : ui::PROMPT_LANGUAGE_NAMES;
 }
 
 // The item count the menu opens with.
@@ -397,7 +397,7 @@ void AuditUserAreaNoSeq() {
     UserAreaMenu();
     frame::GlobalSettingSet(frame::Globals.NoSequicon, saved, 0);
 }
-void AuditTemplates() { ui::MenuRun(&kTemplateMenu, ui::MenuCount(kTemplateItems), 3131, 0, 1, 0); }
+void AuditTemplates() { ui::MenuRun(&kTemplateMenu, ui::MenuCount(kTemplateItems), ui::PROMPT_TEMPLATES, 0, 1, 0); }
 
 TOLVERN_MENU_AUDIT(kUserAreaMenu, "", AuditUserArea);
 TOLVERN_MENU_AUDIT(kSecondMenu, "", AuditUserAreaSecond);

@@ -86,7 +86,7 @@ void SwitchUserArea(int area, int reopen, int progress) {
     if (!FRAME_CHECK(area > 0 && area <= NUM_USER_AREAS)) return;
     plat::trace("area", "switch %d to %d", CurrentArea(), area);
     std::optional<ui::ProgressBox> panel;
-    if (progress) panel.emplace(ui::PromptText(246), 0, ui::ProgressBox::MODE_MESSAGE);
+    if (progress) panel.emplace(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
     access_methods::ScanStop();
     apps::NotebookSave();
     SaveAllData(0, 0, 0, 0);
@@ -102,7 +102,7 @@ void SwitchUserArea(int area, int reopen, int progress) {
         frame::ResetSettings(0);
         LoadAreaKeys();
         ResetPages();
-        snprintf(CurrentAreaName, sizeof CurrentAreaName, ui::PromptText(PROMPT_AREA_N), area);
+        snprintf(CurrentAreaName, sizeof CurrentAreaName, ui::PromptText(ui::PROMPT_AREA_N), area);
         if (DbForEachRecord(IR_AREA, [](const DbRecordInfo&) {}) == 0) LoadDefaultIrArea();
         if (DbForEachRecord(DICT_AREA, [](const DbRecordInfo&) {}) == 0) LoadDefaultDictionary();
         language::LoadDefaultPredictionFiles();
@@ -133,14 +133,14 @@ void GetAreaName(int area, char* out) {
             snprintf(out, AREA_NAME_LEN + 1, "%s", bytes.c_str());
         }
     }
-    if (!out[0]) snprintf(out, AREA_NAME_LEN + 1, ui::PromptText(PROMPT_AREA_N), area);
+    if (!out[0]) snprintf(out, AREA_NAME_LEN + 1, ui::PromptText(ui::PROMPT_AREA_N), area);
 }
 
 bool SetAreaName(int area, const char* name) {
     if (!FRAME_CHECK(area > 0 && area <= NUM_USER_AREAS)) return false;
     char text[AREA_NAME_LEN + 1];
     if (!name) {
-        snprintf(text, sizeof text, ui::PromptText(PROMPT_AREA_N), area);
+        snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_AREA_N), area);
     } else {
         if (strlen(name) > AREA_NAME_LEN) {
             frame::AssertFailed("strlen(name) <= AREA_NAME_LEN", __FILE__, __LINE__);
@@ -225,7 +225,7 @@ void SetLanguage(int language) {
         language = 3;
     }
     if (language == frame::status.Language) return;
-    ui::ProgressBox panel(ui::PromptText(246), 0, ui::ProgressBox::MODE_MESSAGE);
+    ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
     SwitchLanguageTo(language, true);
     speech::SynthSwitch();
     plat::trace("area", "language %d", language);
@@ -234,7 +234,7 @@ void SetLanguage(int language) {
 std::string UserAreaMenuText() {
     char ar[ui::MAX_MENU_MSG + 1];
     // The name is at most 25 characters, the format a screen text: the line is cut to fit.
-    snprintf(ar, sizeof ar, ui::PromptText(PROMPT_USER_AREA_MENU), CurrentArea(), CurrentAreaName);
+    snprintf(ar, sizeof ar, ui::PromptText(ui::PROMPT_USER_AREA_MENU), CurrentArea(), CurrentAreaName);
     return ar;
 }
 
@@ -252,10 +252,10 @@ void AreaKeyOption(int action, int key, const ui::MenuItem*) {
         char name[AREA_NAME_LEN + 1];
         GetAreaName(area, name);
         std::string text = name;
-        if (area == CurrentArea()) text += ui::PromptText(PROMPT_CURRENT_AREA);
+        if (area == CurrentArea()) text += ui::PromptText(ui::PROMPT_CURRENT_AREA);
         ui::MenuKeyText(key, 11, text.c_str(), 0, 0, 0);
         char number[40];
-        snprintf(number, sizeof number, ui::PromptText(PROMPT_AREA_N), area);
+        snprintf(number, sizeof number, ui::PromptText(ui::PROMPT_AREA_N), area);
         plat::ScreenRect rect{};
         ui::KeyRect(&rect, key, 1, 1, 11);
         ui::MenuDrawTextAt(rect.left + 8, rect.top + 6, 0, 0, number, 0, 0);
@@ -352,7 +352,7 @@ bool BatteryAllowsSave() {
 
 void SwitchUserAreaOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE || !BatteryAllowsSave()) return;
-    const int area = ChooseUserArea(PROMPT_USER_AREA_TO_SWITCH);
+    const int area = ChooseUserArea(ui::PROMPT_USER_AREA_TO_SWITCH_TO);
     if (area == 0) {
         ui::MenuRedraw();
         return;
@@ -361,7 +361,7 @@ void SwitchUserAreaOption(int action, int, const ui::MenuItem*) {
     GetAreaName(CurrentArea(), from);
     GetAreaName(area, to);
     char log[200];
-    snprintf(log, sizeof log, ui::PromptText(PROMPT_SWITCH_LOG), from, to);
+    snprintf(log, sizeof log, ui::PromptText(ui::PROMPT_SWITCH_LOG), from, to);
     apps::DataLogAdd(log, "SEM");
     SwitchUserArea(area, 1, 1);
     frame::SaveGlobals(frame::Globals, 0);
@@ -377,12 +377,12 @@ void SwitchUserAreaOption(int action, int, const ui::MenuItem*) {
 
 void RenameUserAreaOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE || !BatteryAllowsSave()) return;
-    const int area = ChooseUserArea(PROMPT_AREA_TO_RENAME);
+    const int area = ChooseUserArea(ui::PROMPT_AREA_TO_RENAME);
     if (area != 0) {
         char name[AREA_NAME_LEN + 1];
         GetAreaName(area, name);
         int length = 0;
-        if (EditTextBuffer(AREA_NAME_LEN, name, &length, ui::PromptText(PROMPT_ENTER_AREA_NAME), 0, nullptr, 0)) {
+        if (EditTextBuffer(AREA_NAME_LEN, name, &length, ui::PromptText(ui::PROMPT_ENTER_AREA_NAME), 0, nullptr, 0)) {
             name[AREA_NAME_LEN] = 0;
             if (!SetAreaName(area, name)) frame::Rasp();
         }
@@ -393,20 +393,20 @@ void RenameUserAreaOption(int action, int, const ui::MenuItem*) {
 
 void CopyUserAreaOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE || !BatteryAllowsSave()) return;
-    const int source = ChooseUserArea(PROMPT_AREA_TO_COPY_FROM);
-    const int target = source ? ChooseUserArea(PROMPT_AREA_TO_COPY_TO) : 0;
+    const int source = ChooseUserArea(ui::PROMPT_AREA_TO_COPY_FROM);
+    const int target = source ? ChooseUserArea(ui::PROMPT_AREA_TO_COPY_TO) : 0;
     if (source && target && source == target) frame::Rasp();
     if (source && target && source != target) {
         char target_name[AREA_NAME_LEN + 1], source_name[AREA_NAME_LEN + 1];
         GetAreaName(target, target_name);
         GetAreaName(source, source_name);
         char question[ui::MAX_MSGBOX_LEN + 1];
-        snprintf(question, sizeof question, ui::PromptText(PROMPT_ERASE_EVERYTHING_IN), target_name);
+        snprintf(question, sizeof question, ui::PromptText(ui::PROMPT_ERASE_EVERYTHING_IN), target_name);
         if (ui::message_box(ui::MB_YESNO, question) == ui::MB_ANSWER_YES) {
             const int original = CurrentArea();
             if (target != original) SwitchUserArea(target, 0, 0);
             {
-                ui::ProgressBox panel(ui::PromptText(246), 0, ui::ProgressBox::MODE_MESSAGE);
+                ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
                 EraseVocabulary(0, 1);
                 SwitchUserArea(source, 0, 0);
                 // The notebooks and recordings of the source go with its vocabulary.
@@ -417,7 +417,7 @@ void CopyUserAreaOption(int action, int, const ui::MenuItem*) {
                 // vocabulary becomes the target's.
                 frame::GlobalSettingSet(frame::Globals.Area, target, 1);
                 char copy_name[AREA_NAME_LEN + 1];
-                std::string copy = std::string(ui::PromptText(PROMPT_COPY_OF));
+                std::string copy = std::string(ui::PromptText(ui::PROMPT_COPY_OF));
                 snprintf(copy_name, sizeof copy_name, "%s", "");
                 std::string formatted(AREA_NAME_LEN * 4 + copy.size(), '\0');
                 snprintf(formatted.data(), formatted.size(), copy.c_str(), source_name);
@@ -437,7 +437,7 @@ void CopyUserAreaOption(int action, int, const ui::MenuItem*) {
 // ---- the screen audit's openers (ui/menu_audit.h)
 namespace {
 
-void AuditAreas() { ChooseUserAreaText(ui::PromptText(PROMPT_SWITCH_USER_AREA)); }
+void AuditAreas() { ChooseUserAreaText(ui::PromptText(ui::PROMPT_SWITCH_USER_AREA)); }
 TOLVERN_MENU_AUDIT(kAreaMenu, "", AuditAreas);
 
 }  // namespace

@@ -236,8 +236,9 @@ void HideShowKeysCmd() {
     CopyActivityIndexToSaved();
     const int sp_com = status.SpCom;
     frame::IntSettingSet(status.SpCom, 2);
-    ui::MenuSetMessage(PROMPT_SELECT_KEYS_HIDE_SHOW, 967);
-    static const ui::StatusKeyDef kHideShowKeys[] = {{HIDE_ALL_KEY, PROMPT_HIDE_ALL}, {SHOW_ALL_KEY, PROMPT_SHOW_ALL}};
+    // The message keeps an empty second line.
+    ui::MenuSetMessageText(ui::TXT[ui::PROMPT_SELECT_KEYS_HIDE_SHOW], "");
+    static const ui::StatusKeyDef kHideShowKeys[] = {{HIDE_ALL_KEY, ui::PROMPT_HIDE_ALL}, {SHOW_ALL_KEY, ui::PROMPT_SHOW_ALL}};
     ui::StatusKeysSet(kHideShowKeys, 2);
     ui::OutsideMenu outside;
     for (;;) {
@@ -284,17 +285,17 @@ void SwapOverlayKeysCmd() {
     const int sp_com = status.SpCom;
     frame::IntSettingSet(status.SpCom, 2);
     for (;;) {
-        ui::MenuSetMessage(PROMPT_SWAP_FIRST, PROMPT_SWAP_CANCEL);
+        ui::MenuSetMessage(ui::PROMPT_SWAP_FIRST, ui::PROMPT_SWAP_CANCEL);
         int first;
         while ((first = PickCoreKey()) >= 0 && InActivityRow(first)) frame::Rasp();
         if (first < 0) break;
         char text[ui::MAX_MENU_MSG + 1];
-        snprintf(text, sizeof text, ui::PromptText(PROMPT_SWAP_SECOND), RowOf(first), ColumnOf(first));
+        snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_SWAP_SECOND), RowOf(first), ColumnOf(first));
         ui::MenuSetMessageText(text);
         int second;
         while ((second = PickCoreKey()) >= 0 && InActivityRow(second)) frame::Rasp();
         if (second < 0) break;
-        snprintf(text, sizeof text, ui::PromptText(PROMPT_SWAPPED), RowOf(second), ColumnOf(second), RowOf(first),
+        snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_SWAPPED), RowOf(second), ColumnOf(second), RowOf(first),
                  ColumnOf(first));
         ui::MenuSetMessageText(text);
         SwapGridKeys(first, second);
@@ -332,7 +333,7 @@ void MessageForPlace(int prompt) {
     ui::MenuSetMessageText(text);
 }
 
-void MessageForKey() { MessageForPlace(PROMPT_ASSIGNMENT_FOR); }
+void MessageForKey() { MessageForPlace(ui::PROMPT_ASSIGNMENT_FOR); }
 
 void LoadKey(int place) {
     KeyEditState.slot = place;
@@ -345,7 +346,7 @@ void RunAssignMenu();
 
 void ModeOpt(int action, int key, const ui::MenuItem*) {
     if (action == ui::MENU_DRAW) {
-        ui::MenuShowValue(key, ui::PromptText(g_mode ? 3106 : 454));
+        ui::MenuShowValue(key, ui::PromptText(g_mode ? ui::PROMPT_ICON : ui::PROMPT_TOOL));
         return;
     }
     const int mode = action == ui::MENU_INCREASE ? 1 : 0;
@@ -360,7 +361,7 @@ void RecolourOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     const int n = RecolourLastHits(KeyGrid[KeyEditState.slot].Icon, KeyEditState.colour);
     char text[ui::MAX_MSGBOX_LEN + 1];
-    snprintf(text, sizeof text, ui::PromptText(PROMPT_SEQUENCES_CHANGED), n);
+    snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_SEQUENCES_CHANGED), n);
     ui::message_box(ui::MB_OK, text);
     ui::MenuRedraw();
 }
@@ -381,18 +382,18 @@ void PromptKindOpt(int action, int key, const ui::MenuItem*) {
         ui::MenuEnd();
     }
 }
-const ui::MenuItem kPromptKindItems[] = {
-    {PromptKindOpt, -1, 1, ui::KeyAt(1, 0), 11, 3161},
-    {PromptKindOpt, -1, 1, ui::KeyAt(1, 3), 11, 3162},
+const ui::MenuItem kCategoryPromptKindItems[] = {
+    {PromptKindOpt, -1, 1, ui::KeyAt(1, 0), 11, ui::PROMPT_COMMA_PROMPT},
+    {PromptKindOpt, -1, 1, ui::KeyAt(1, 3), 11, ui::PROMPT_DOLLAR_PROMPT},
     {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
 };
-const ui::MenuTab kPromptKindMenu = {0, kPromptKindItems};
+const ui::MenuTab kCategoryPromptKindMenu = {0, kCategoryPromptKindItems};
 
 void CategoryPromptOpt(int action, int key, const ui::MenuItem*) {
     const int place = KeyEditState.slot;
     const int flags = BlockFlags(place);
     if (action == ui::MENU_DRAW) {
-        if (!flags) ui::MenuKeyText(key, 11, ui::PromptText(32), 0, 0x808080, 0);
+        if (!flags) ui::MenuKeyText(key, 11, ui::PromptText(ui::PROMPT_STORE_CATEGORY_PROMPT), 0, 0x808080, 0);
         return;
     }
     if (action != ui::MENU_INCREASE) return;
@@ -403,7 +404,7 @@ void CategoryPromptOpt(int action, int key, const ui::MenuItem*) {
     char kind = '$';
     if (flags & KEY_BLOCK_STARTS) {
         ui::menu_result = 0;
-        ui::MenuRun(&kPromptKindMenu, ui::MenuCount(kPromptKindItems), 0, 1, 1, 0);
+        ui::MenuRun(&kCategoryPromptKindMenu, ui::MenuCount(kCategoryPromptKindItems), 0, 1, 1, 0);
         if (ui::menu_result != ',' && ui::menu_result != '$') {
             ui::MenuRedraw();
             return;
@@ -415,10 +416,10 @@ void CategoryPromptOpt(int action, int key, const ui::MenuItem*) {
     char buffer[251];
     snprintf(buffer, sizeof buffer, "%s", text.c_str());
     char prompt[ui::MAX_MENU_MSG + 1];
-    snprintf(prompt, sizeof prompt, ui::PromptText(PROMPT_SPELL_PROMPT_FOR), RowOf(place), ColumnOf(place));
+    snprintf(prompt, sizeof prompt, ui::PromptText(ui::PROMPT_SPELL_PROMPT_FOR), RowOf(place), ColumnOf(place));
     int length = 0;
     if (EditTextBuffer(250, buffer, &length, prompt, 0, nullptr, 0)) {
-        if (StoreCategoryPrompt(kind, place, std::string(buffer, length)) == DB_FULL) ui::PromptBox(ui::MB_OK, 648);
+        if (StoreCategoryPrompt(kind, place, std::string(buffer, length)) == DB_FULL) ui::PromptBox(ui::MB_OK, ui::PROMPT_NOT_ENOUGH_MEMORY_FOR_ITEM);
     }
     ui::MenuRedraw();
 }
@@ -433,7 +434,7 @@ void NextKeyOpt(int action, int, const ui::MenuItem*) {
 
 void ClearOpt(int action, int key, const ui::MenuItem*) {
     if (action == ui::MENU_DRAW) {
-        ui::MenuKeyText(key, ui::SM_MENU_KEY, ui::PromptText(ClearKeyCanUndo() ? PROMPT_UNDO_CLEAR_KEY : 159), 0, 0, 0);
+        ui::MenuKeyText(key, ui::SM_MENU_KEY, ui::PromptText(ClearKeyCanUndo() ? ui::PROMPT_UNDO_CLEAR_KEY : ui::PROMPT_CLEAR_KEY_CONTENTS), 0, 0, 0);
         return;
     }
     if (action != ui::MENU_INCREASE) return;
@@ -459,7 +460,7 @@ void AssignmentOpt(int action, int key, const ui::MenuItem*) {
     char buffer[KEY_CONTENTS_MAX + 1];
     snprintf(buffer, sizeof buffer, "%s", KeyEditState.contents);
     int length = 0;
-    if (EditTextBuffer(KEY_CONTENTS_MAX, buffer, &length, ui::PromptText(657), 1, nullptr, 0))
+    if (EditTextBuffer(KEY_CONTENTS_MAX, buffer, &length, ui::PromptText(ui::PROMPT_ENTER_ASSIGNMENT_THEN_OK), 1, nullptr, 0))
         snprintf(KeyEditState.contents, sizeof KeyEditState.contents, "%s", buffer);
     ui::MenuRedraw();
 }
@@ -470,12 +471,12 @@ void AssignmentOpt(int action, int key, const ui::MenuItem*) {
 // below "Enter Assignment" (row 2, columns 0 to 5) covers no item; the key preview stands at
 // KEY_EDIT_PREVIEW_PLACE (0x41).
 const ui::MenuItem kAssignItems[] = {
-    {KeyEditIconOpt, -1, 1, 0x40, ui::SM_MENU_KEY, PROMPT_CHANGE_ICON},
-    {KeyEditLabelOpt, -1, 1, 0x42, ui::SM_MENU_KEY, PROMPT_CHANGE_LABEL},
-    {KeyEditColorOpt, -1, 1, 0x43, ui::SM_MENU_KEY, PROMPT_CHANGE_KEY_COLOR},
-    {RecolourOpt, -1, 1, 0x33, 11, PROMPT_LAST_HITS_COLOR},
+    {KeyEditIconOpt, -1, 1, 0x40, ui::SM_MENU_KEY, ui::PROMPT_CHANGE_ICON},
+    {KeyEditLabelOpt, -1, 1, 0x42, ui::SM_MENU_KEY, ui::PROMPT_CHANGE_LABEL},
+    {KeyEditColorOpt, -1, 1, 0x43, ui::SM_MENU_KEY, ui::PROMPT_CHANGE_KEY_COLOR},
+    {RecolourOpt, -1, 1, 0x33, 11, ui::PROMPT_LAST_HITS_COLOR},
     {ModeOpt, 970, 2, 0x03, ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
-    {HideShowOpt, -1, 1, 0x26, 11, PROMPT_HIDE_SHOW_KEYS},
+    {HideShowOpt, -1, 1, 0x26, 11, ui::PROMPT_HIDE_SHOW_KEYS},
     {CategoryPromptOpt, -1, 1, 0x00, 11, 32},
     {NextKeyOpt, -1, 1, 0x44, 11, 157},
     {ClearOpt, -1, 1, 0x08, ui::SM_MENU_KEY, 159},
@@ -499,7 +500,7 @@ void RunAssignMenu() {
 int g_dependent = 0;
 int g_target = -1;
 
-void DependentMessage() { MessageForPlace(PROMPT_ICON_TYPE_FOR); }
+void DependentMessage() { MessageForPlace(ui::PROMPT_ICON_TYPE_FOR); }
 
 void LoadDependent(int place) {
     KeyEditState.slot = place;
@@ -515,12 +516,12 @@ void StoreDependent() {
         DbRecordInfo info;
         if (KeyGrid[slot].IsDependent && DbInspectRecord(SEQ_AREA, old_key, 3, &info)) message = info.message;
     }
-    if (StoreDependentIcon(slot, g_dependent, g_target, message) == DB_FULL) ui::PromptBox(ui::MB_OK, 648);
+    if (StoreDependentIcon(slot, g_dependent, g_target, message) == DB_FULL) ui::PromptBox(ui::MB_OK, ui::PROMPT_NOT_ENOUGH_MEMORY_FOR_ITEM);
 }
 
 void TypeOpt(int action, int key, const ui::MenuItem*) {
     if (action == ui::MENU_DRAW) {
-        ui::MenuShowValue(key, ui::PromptText(g_dependent ? 3113 : 3112));
+        ui::MenuShowValue(key, ui::PromptText(g_dependent ? ui::PROMPT_DEPENDENT : ui::PROMPT_REGULAR));
         return;
     }
     const int dependent = action == ui::MENU_INCREASE ? 1 : 0;
@@ -531,7 +532,7 @@ void TypeOpt(int action, int key, const ui::MenuItem*) {
 
 void TargetOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    ui::MenuSetMessage(3115, 0);
+    ui::MenuSetMessage(ui::PROMPT_SELECT_ICON_TO_DEPEND_ON, 0);
     const int place = PickCoreKey();
     if (place >= 0 && place == KeyEditState.slot)
         frame::Rasp();
@@ -544,7 +545,7 @@ void TargetOpt(int action, int, const ui::MenuItem*) {
 void NextIconOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     StoreDependent();
-    ui::MenuSetMessage(3117, 0);
+    ui::MenuSetMessage(ui::PROMPT_SELECT_ICON_TO_VIEW_OR_MODIFY, 0);
     const int place = PickCoreKey();
     if (place >= 0) LoadDependent(place);
     DependentMessage();
@@ -563,7 +564,7 @@ const ui::MenuItem kDependentItems[] = {
     {ui::MenuCancel, -1, 1, 0x47, ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
     {NextIconOpt, -1, 1, 0x44, 11, 3116},
     {TargetOpt, -1, 1, 0x40, ui::SM_MENU_KEY, 3114},
-    {KeyEditIconOpt, -1, 1, 0x42, ui::SM_MENU_KEY, PROMPT_CHANGE_ICON},
+    {KeyEditIconOpt, -1, 1, 0x42, ui::SM_MENU_KEY, ui::PROMPT_CHANGE_ICON},
 };
 const ui::MenuTab kDependentMenu = {0, kDependentItems};
 
@@ -572,7 +573,7 @@ const ui::MenuTab kDependentMenu = {0, kDependentItems};
 void DependentIconCmd(int place) {
     if (!BatteryAllowsWrite()) return;
     if (place < 0) {
-        ui::MenuSetMessage(3117, 0);
+        ui::MenuSetMessage(ui::PROMPT_SELECT_ICON_TO_VIEW_OR_MODIFY, 0);
         place = PickCoreKey();
         if (place < 0) return;
     }
@@ -596,7 +597,7 @@ void OverlayMenuCmd(int place) {
     uint8_t screen[SCREEN_STATE_SIZE];
     SaveScreenState(screen);
     if (place < 0) {
-        ui::MenuSetMessage(426, 0);
+        ui::MenuSetMessage(ui::PROMPT_SELECT_KEY_TO_VIEW_OR_MODIFY, 0);
         place = PickCoreKey();
     }
     if (place >= 0) {
@@ -627,13 +628,13 @@ void AuditDependentDependent() {
     ui::MenuAuditPress({0 | 0x80});   // "Icon Type:" DEPENDENT
     DependentIconCmd(kAuditPlace);
 }
-void AuditPromptKind() { ui::MenuRun(&kPromptKindMenu, ui::MenuCount(kPromptKindItems), 0, 1, 1, 0); }
+void AuditPromptKind() { ui::MenuRun(&kCategoryPromptKindMenu, ui::MenuCount(kCategoryPromptKindItems), 0, 1, 1, 0); }
 
 TOLVERN_MENU_AUDIT(kAssignMenu, "icon", AuditAssignIcon);
 TOLVERN_MENU_AUDIT(kAssignMenu, "tool", AuditAssignTool);
 TOLVERN_MENU_AUDIT(kDependentMenu, "regular", AuditDependentRegular);
 TOLVERN_MENU_AUDIT(kDependentMenu, "dependent", AuditDependentDependent);
-TOLVERN_MENU_AUDIT(kPromptKindMenu, "", AuditPromptKind);
+TOLVERN_MENU_AUDIT(kCategoryPromptKindMenu, "", AuditPromptKind);
 
 }  // namespace
 

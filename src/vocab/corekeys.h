@@ -7,24 +7,9 @@
 
 namespace vocab {
 
-inline constexpr int PROMPT_ASSIGNMENT_FOR = 990;         // "Choose key assignment for Row %d Column %d"
-inline constexpr int PROMPT_LAST_HITS_COLOR = 3104;
-inline constexpr int PROMPT_SEQUENCES_CHANGED = 3105;
-inline constexpr int PROMPT_HIDE_SHOW_KEYS = 3107;
-inline constexpr int PROMPT_UNDO_CLEAR_KEY = 3108;
-inline constexpr int PROMPT_SPELL_PROMPT_FOR = 3109;
-inline constexpr int PROMPT_ICON_TYPE_FOR = 3110;
-inline constexpr int PROMPT_SELECT_KEYS_HIDE_SHOW = 3118;
-inline constexpr int PROMPT_SWAP_FIRST = 3119;
-inline constexpr int PROMPT_SWAP_CANCEL = 3120;
-inline constexpr int PROMPT_SWAP_SECOND = 3121;
-inline constexpr int PROMPT_SWAPPED = 3122;
-
 // The two status keys of the hide/show screen.
 inline constexpr int HIDE_ALL_KEY = 216;
 inline constexpr int SHOW_ALL_KEY = 217;
-inline constexpr int PROMPT_HIDE_ALL = 3177;   // their labels
-inline constexpr int PROMPT_SHOW_ALL = 3178;
 // The text area's input code, which ends a key choice.
 inline constexpr int TEXT_AREA_CODE = 127;
 

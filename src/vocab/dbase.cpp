@@ -15,6 +15,7 @@
 #include "platform/sync.h"
 #include "platform/trace.h"
 #include "ui/menu.h"
+#include "ui/prompts.h"
 #include "ui/texts.h"
 #include "vocabfiles/ravu.h"
 
@@ -188,7 +189,7 @@ void ShowDbMessage(const char* text) {
 
 }  // namespace detail
 
-void ShowDatabaseFull() { ShowDbMessage(ui::TXT[648] ? ui::TXT[648] : ""); }
+void ShowDatabaseFull() { ShowDbMessage(ui::PromptText(ui::PROMPT_NOT_ENOUGH_MEMORY_FOR_ITEM)); }
 
 int DbAreaDirtyFlag(int area) {
     switch (area) {
@@ -336,7 +337,7 @@ int DbCheck() {
     if (sound) return 1;
     plat::trace("dbase", "check failed");
     // No input-wait counter decides about the assertion here: the prompt alone is shown.
-    ShowDbMessage(ui::TXT[263] ? ui::TXT[263] : "");
+    ShowDbMessage(ui::PromptText(ui::PROMPT_DATABASE_CORRUPT));
     return 0;
 }
 

@@ -31,6 +31,7 @@
 #include "platform/trace.h"
 #include "speech/Digspch.h"
 #include "ui/menu.h"
+#include "ui/prompts.h"
 #include "ui/texts.h"
 #include "vocabfiles/VocMask.h"
 #include "vocabfiles/mti.h"
@@ -48,15 +49,6 @@ namespace {
 
 constexpr const char* kVocFolder = "\\Storage Card\\VOC\\";
 constexpr size_t kPiece = 8192;
-
-// Screen texts of the area files.
-constexpr int kPromptSaving = 133;
-constexpr int kPromptAreaN = 464;
-constexpr int kPromptRavuUpdate = 1101;
-constexpr int kPromptEraseContacts = 1733;
-constexpr int kPromptFileDamaged = 2185;
-constexpr int kPromptFileTooLarge = 2186;
-constexpr int kPromptSaveFailed = 2187;
 
 // The name of an area's file; null for an area without one.
 const char* AreaFileName(int area) {
@@ -243,7 +235,7 @@ int DbLoadAreaFile(int area, const std::string& path) {
         file.close();
         DbDirty[flag] = false;
         plat::trace("dbase", "refused %s: shorter than its header", path.c_str());
-        ShowFileMessage(kPromptFileDamaged, path);
+        ShowFileMessage(ui::PROMPT_FILE_DAMAGED, path);
         return -1;
     }
     if (head[0] != 'D' && head[1] != 'B') {
@@ -309,12 +301,12 @@ int DbLoadAreaFile(int area, const std::string& path) {
     DbDirty[flag] = false;
     if (result == -2) {
         plat::trace("dbase", "refused %s: %lld bytes do not fit", path.c_str(), static_cast<long long>(n));
-        ShowFileMessage(kPromptFileTooLarge, path);
+        ShowFileMessage(ui::PROMPT_FILE_TOO_LARGE, path);
         return -1;
     }
     if (result < 0) {
         plat::trace("dbase", "refused %s: %s", path.c_str(), problem.c_str());
-        ShowFileMessage(kPromptFileDamaged, path);
+        ShowFileMessage(ui::PROMPT_FILE_DAMAGED, path);
         return -1;
     }
     plat::trace("dbase", "loaded %s %lld bytes", path.c_str(), static_cast<long long>(n));
@@ -380,7 +372,7 @@ int SaveAllData(int force, int withProgress, int noRavuRebuild, int forceRavuReb
     bool asked_panel = false;
     auto writing = [&] {
         if (withProgress && !asked_panel && ui::ProgressActive.load() == 0)
-            panel.emplace(ui::PromptText(kPromptSaving), 0, ui::ProgressBox::MODE_MESSAGE);
+            panel.emplace(ui::PromptText(ui::PROMPT_SAVING_CHANGES), 0, ui::ProgressBox::MODE_MESSAGE);
         asked_panel = true;
         if (panel) panel->Update(0);
     };
@@ -417,7 +409,7 @@ int SaveAllData(int force, int withProgress, int noRavuRebuild, int forceRavuReb
         const bool rebuild = ((!manual || forceRavuRebuild) && changed && !(noRavuRebuild && !forceRavuRebuild)) ||
                              (frame::status.RZNeedsBuilt != 0 && !manual && !noRavuRebuild);
         if (rebuild) {
-            if (panel) panel->SetMessage(ui::PromptText(kPromptRavuUpdate));
+            if (panel) panel->SetMessage(ui::PromptText(ui::PROMPT_RAVU_UPDATE));
             vocabfiles::RavuRebuild(panel ? &*panel : nullptr);
         }
         save({DIRTY_RAVU}, force, [] { return vocabfiles::RavuWriteFile(CurrentArea()) == 1; });
@@ -432,7 +424,7 @@ int SaveAllData(int force, int withProgress, int noRavuRebuild, int forceRavuReb
     panel.reset();
     if (!all_written && sound) {
         plat::trace("dbase", "save incomplete");
-        ShowDbMessage(ui::PromptText(kPromptSaveFailed));
+        ShowDbMessage(ui::PromptText(ui::PROMPT_SAVE_FAILED));
     }
     return all_written ? 1 : 0;
 }
@@ -509,7 +501,7 @@ int LoadVocabularyFolder(const char* folder, int withDictAndIr) {
     if (plat::file_exists(SlotPath("AREA.X", slot))) {
         ReadAreaName(slot, CurrentAreaName);
     } else {
-        snprintf(CurrentAreaName, sizeof CurrentAreaName, ui::PromptText(kPromptAreaN), slot);
+        snprintf(CurrentAreaName, sizeof CurrentAreaName, ui::PromptText(ui::PROMPT_AREA_N), slot);
     }
     vocabfiles::RavuReadFile(slot);
 
@@ -558,7 +550,7 @@ void EraseVocabulary(int allAreas, int keepDictAndIr) {
             DbLoadArea(DICT_AREA, CurrentArea());
             DbLoadArea(IR_AREA, CurrentArea());
         } else if (comm::bPhoneBookExists &&
-                   ui::PromptBox(ui::MB_YESNO, kPromptEraseContacts) == ui::MB_ANSWER_YES) {
+                   ui::PromptBox(ui::MB_YESNO, ui::PROMPT_ERASE_CONTACTS) == ui::MB_ANSWER_YES) {
             comm::PhoneBookClear();
         }
     } else {
@@ -571,7 +563,7 @@ void EraseVocabulary(int allAreas, int keepDictAndIr) {
     for (frame::StatusRecord& copy : frame::SavedSettings) frame::SettingsReset(copy);
     for (int area = NUM_USER_AREAS; area >= 1; --area) {
         frame::GlobalSettingSet(frame::Globals.Area, area, 1);
-        snprintf(CurrentAreaName, sizeof CurrentAreaName, ui::PromptText(kPromptAreaN), area);
+        snprintf(CurrentAreaName, sizeof CurrentAreaName, ui::PromptText(ui::PROMPT_AREA_N), area);
         DbDirty[DIRTY_AREA_NAME] = true;
         LoadAreaKeys();
         ResetPages();

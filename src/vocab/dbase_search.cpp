@@ -182,16 +182,6 @@ bool InSet(const uint8_t* codes, uint8_t code) {
     return false;
 }
 
-// Length of a function element that begins with a lead byte.
-int ElementLength(uint8_t lead) {
-    switch (lead) {
-    case language::EL_FUNCTION: return 2;
-    case language::EL_FUNCTION_ARG1: return 3;
-    case language::EL_FUNCTION_ARG2: return 4;
-    default: return 1;
-    }
-}
-
 bool Contains(const char* hay, int hay_len, const char* needle, int needle_len) {
     if (needle_len == 0) return true;
     return std::search(hay, hay + hay_len, needle, needle + needle_len) != hay + hay_len;
@@ -450,7 +440,7 @@ int FindFunctionArg(const char* message, int length, const uint8_t* codes, const
                 ++j;
             if (j == tl) return i;
         }
-        i += ElementLength(b);
+        i += language::ElementSize(b);
     }
     return -1;
 }

@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/trace.h"
 #include "ui/menu.h"
+#include "ui/prompts.h"
 #include "ui/texts.h"
 #include "vocabfiles/mti.h"
 
@@ -25,7 +26,6 @@ namespace vocab {
 
 namespace {
 
-constexpr int PROMPT_PLEASE_WAIT = 246;
 
 // Set while start-up rebuilds the vocabulary from the defaults.
 std::atomic<int32_t> VocabRebuilding{0};
@@ -257,8 +257,6 @@ ChosenIcon Chosen;
 
 namespace {
 
-constexpr int PROMPT_ZYN = 2955;
-constexpr int PROMPT_ICON_CAPTION = 2956;
 
 // The set an icon name belongs to: "PCS" for names ending in "!", the extra set's category for
 // names ending in its marker, else the device's own.
@@ -266,7 +264,7 @@ std::string SetNameOf(const std::string& name) {
     if (!name.empty() && name.back() == '!') return "PCS";
     if (!name.empty() && Xtra.marker >= 0 && static_cast<unsigned char>(name.back()) == Xtra.marker)
         return Xtra.category;
-    return ui::PromptText(PROMPT_ZYN);
+    return ui::PromptText(ui::PROMPT_ZYN);
 }
 
 }  // namespace
@@ -318,7 +316,7 @@ int FindIconCategory(const char* name_in) {
 std::string ChosenIconText(size_t max_chars) {
     if (!Chosen.name[0]) return "";
     char head[200];
-    std::snprintf(head, sizeof head, ui::PromptText(PROMPT_ICON_CAPTION), Chosen.set);
+    std::snprintf(head, sizeof head, ui::PromptText(ui::PROMPT_ICON_CAPTION), Chosen.set);
     std::string text = std::string(head) + Chosen.label;
     if (max_chars > 0 && text.size() > max_chars) {
         text.resize(max_chars - 1);
@@ -338,7 +336,7 @@ void VocabStartup() {
     if (plat::file_exists(kRebuildMarker)) {
         plat::trace("vocab", "rebuild from the defaults");
         {
-            ui::ProgressBox panel(ui::TXT[PROMPT_PLEASE_WAIT] ? ui::TXT[PROMPT_PLEASE_WAIT] : "", 0,
+            ui::ProgressBox panel(ui::TXT[ui::PROMPT_PLEASE_WAIT] ? ui::TXT[ui::PROMPT_PLEASE_WAIT] : "", 0,
                                   ui::ProgressBox::MODE_MESSAGE);
             VocabRebuilding = 1;
             // Each step names itself in the trace; the steps of parts not built yet leave

@@ -34,17 +34,6 @@ namespace vocab {
 
 namespace {
 
-constexpr int PROMPT_SELECT_IMPORT_FILE = 1633;
-constexpr int PROMPT_CATEGORIES = 2941;
-constexpr int PROMPT_IMPORT_ICON = 2942;
-constexpr int PROMPT_SPELL_ICON = 2943;
-constexpr int PROMPT_NO_ICON = 2944;
-constexpr int PROMPT_SELECT_DELETE = 2945;
-constexpr int PROMPT_SURE_DELETE = 2946;
-constexpr int PROMPT_NO_ICONS_FOUND = 2947;
-constexpr int PROMPT_START_LETTERS = 2948;
-constexpr int PROMPT_DELETE_ICON = 2623;
-constexpr int PROMPT_IMPORTED_ICONS = 2957;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 // Latin-1: "émotions" is shown "ÉMOTIONS".
@@ -91,7 +80,7 @@ std::string CategoryShownName(int language, const std::string& category) {
 std::string CategoryEntryText(int language, int mode, const char* entry) {
     std::string text;
     if (mode == 0 && frame::stricmp(entry, "IMPORTS") == 0) {
-        text = ui::PromptText(PROMPT_IMPORTED_ICONS);
+        text = ui::PromptText(ui::PROMPT_IMPORTED_ICONS);
         for (char& c : text) c = Upper(c);
         return text;
     }
@@ -270,7 +259,7 @@ int ImportIconFolder(std::string* last) {
     ImportedIconCount = 0;
     const int choice = vocabfiles::StorageChoice.load();
     const char* start = choice >= 0 && choice <= 4 ? vocabfiles::StorageRoot[choice] : "";
-    if (!ui::BrowseFiles(start, kImportPictureFilter, ui::PromptText(PROMPT_SELECT_IMPORT_FILE), 1, 0, 1)) return 0;
+    if (!ui::BrowseFiles(start, kImportPictureFilter, ui::PromptText(ui::PROMPT_SELECT_IMPORT_FILE), 1, 0, 1)) return 0;
     char folder[ui::BROWSE_PATH_SIZE];
     if (!ui::BrowserGetPath(folder, sizeof folder)) return 0;
     std::vector<std::string> files;
@@ -293,7 +282,7 @@ int ImportIconFolder(std::string* last) {
         PicMemImage picture;
         int accepted;
         if (ImportDontAsk) {
-            if (!panel) panel = std::make_unique<ui::ProgressBox>(ui::PromptText(246), 0, ui::ProgressBox::MODE_MESSAGE);
+            if (!panel) panel = std::make_unique<ui::ProgressBox>(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
             accepted = PrepareImportImage(bytes, path.c_str(), true, 2, ImportRotation, &picture);
         } else {
             accepted = AskImportIcon(bytes, path.c_str(), name, files.size() > 1, 0, &picture);
@@ -329,13 +318,13 @@ int ItemCount() {
 
 void BuildItems() {
     const bool imports = ChooserShowsImports(g_chooser);
-    g_items[0] = ui::MenuItem{CommandOption, -1, 1, ui::KeyAt(4, 3), ui::SM_MENU_KEY, PROMPT_CATEGORIES};
-    g_items[1] = ui::MenuItem{CommandOption, -1, 1, ui::KeyAt(4, 5), ui::SM_MENU_KEY, PROMPT_IMPORT_ICON};
+    g_items[0] = ui::MenuItem{CommandOption, -1, 1, ui::KeyAt(4, 3), ui::SM_MENU_KEY, ui::PROMPT_CATEGORIES};
+    g_items[1] = ui::MenuItem{CommandOption, -1, 1, ui::KeyAt(4, 5), ui::SM_MENU_KEY, ui::PROMPT_IMPORT_ICON};
     g_items[2] = ui::MenuItem{CommandOption, -1, 1, ui::KeyAt(4, 6), ui::SM_MENU_KEY, ui::PROMPT_PREVIOUS_ITEMS};
     g_items[3] = ui::MenuItem{CommandOption, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_MORE_ITEMS};
-    g_items[4] = ui::MenuItem{CommandOption, -1, 1, ui::KeyAt(4, 1), ui::SM_MENU_KEY, PROMPT_SPELL_ICON};
+    g_items[4] = ui::MenuItem{CommandOption, -1, 1, ui::KeyAt(4, 1), ui::SM_MENU_KEY, ui::PROMPT_SPELL_ICON};
     g_items[5] = ui::MenuItem{CommandOption, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY,
-                              imports ? PROMPT_DELETE_ICON : PROMPT_NO_ICON};
+                              imports ? ui::PROMPT_DELETE_ICON_KEY : ui::PROMPT_NO_ICON};
     g_items[6] = ui::MenuItem{ui::MenuCancel, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL};
     for (int k = 0; k < CHOOSER_PAGE; ++k)
         g_items[kCommands + k] = ui::MenuItem{EntryOption, -1, 1, ui::KeyAt(k / 9, k % 9), 1, 0};
@@ -401,7 +390,7 @@ void EntryOption(int action, int key, const ui::MenuItem*) {
     }
     if (answer == CHOOSER_ASK_DELETE) {
         char text[ui::MAX_MSGBOX_LEN + 1];
-        std::snprintf(text, sizeof text, ui::PromptText(PROMPT_SURE_DELETE), g_chooser.name);
+        std::snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_SURE_DELETE), g_chooser.name);
         if (ui::message_box(ui::MB_YESNO, text) == ui::MB_ANSWER_YES) {
             RemoveImportedIcon(g_chooser.name);
             Reload(&g_chooser);
@@ -453,17 +442,17 @@ void CommandOption(int action, int key, const ui::MenuItem*) {
             for (;;) {
                 char letters[33] = {};
                 int length = 0;
-                if (!EditTextBuffer(32, letters, &length, ui::PromptText(PROMPT_START_LETTERS), 0, nullptr, 0)) break;
+                if (!EditTextBuffer(32, letters, &length, ui::PromptText(ui::PROMPT_START_LETTERS), 0, nullptr, 0)) break;
                 if (ChooserSearch(&g_chooser, letters) > 0) break;
                 frame::Rasp();
-                ui::PromptBox(ui::MB_OK, PROMPT_NO_ICONS_FOUND);
+                ui::PromptBox(ui::MB_OK, ui::PROMPT_NO_ICONS_FOUND);
             }
             break;
         }
         case ui::KeyAt(4, 0):
             if (ChooserShowsImports(g_chooser)) {
                 g_chooser.delete_mode = !g_chooser.delete_mode;
-                if (g_chooser.delete_mode) ui::MenuSetMessage(PROMPT_SELECT_DELETE, 0);
+                if (g_chooser.delete_mode) ui::MenuSetMessage(ui::PROMPT_SELECT_DELETE, 0);
                 break;
             }
             if (g_chooser.browse) return;
@@ -504,7 +493,7 @@ void IconBrowseCmd() {
     ChooserOpen(&g_chooser, CurrentCatsLanguage(), true);
     g_result = 0;
     BuildItems();
-    ui::MenuRun(&kChooserMenu, ItemCount(), PROMPT_CATEGORIES, 1, 1, 0);
+    ui::MenuRun(&kChooserMenu, ItemCount(), ui::PROMPT_CATEGORIES, 1, 1, 0);
     g_chooser.list = CategoryList{};
 }
 
@@ -530,7 +519,7 @@ int CatsItemCount() {
 }
 
 void CatsBuildItems() {
-    g_cats_items[0] = ui::MenuItem{CatsCommandOption, -1, 1, ui::KeyAt(4, 3), ui::SM_MENU_KEY, PROMPT_CATEGORIES};
+    g_cats_items[0] = ui::MenuItem{CatsCommandOption, -1, 1, ui::KeyAt(4, 3), ui::SM_MENU_KEY, ui::PROMPT_CATEGORIES};
     g_cats_items[1] = ui::MenuItem{CatsCommandOption, -1, 1, ui::KeyAt(4, 6), ui::SM_MENU_KEY, ui::PROMPT_PREVIOUS_ITEMS};
     g_cats_items[2] = ui::MenuItem{CatsCommandOption, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_MORE_ITEMS};
     g_cats_items[3] = ui::MenuItem{ui::MenuCancel, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL};
@@ -605,11 +594,11 @@ namespace {
 
 void AuditIconChooser() {
     char name[64] = {}, label[64] = {};
-    ChooseIcon(-1, name, sizeof name, label, sizeof label, 986);   // "Choose Category, then select Icon"
+    ChooseIcon(-1, name, sizeof name, label, sizeof label, ui::PROMPT_CHOOSE_CATEGORY_THEN_ICON);   // "Choose Category, then select Icon"
 }
 void AuditIconCategories() {
     char category[260] = {};
-    ChooseIconFromCats(category, sizeof category, ui::PromptText(986));
+    ChooseIconFromCats(category, sizeof category, ui::PromptText(ui::PROMPT_CHOOSE_CATEGORY_THEN_ICON));
 }
 // The icons of the first category after the Alphabet.
 void AuditIconChooserCategory() {

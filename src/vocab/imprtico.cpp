@@ -22,22 +22,13 @@
 #include "ui/display.h"
 #include "ui/display_keys.h"
 #include "ui/menu.h"
+#include "ui/prompts.h"
 #include "ui/texts.h"
 
 namespace vocab {
 
 namespace {
 
-constexpr int PROMPT_ERROR_OPENING_FILE = 1616;
-constexpr int PROMPT_ENTER_ICON_NAME = 1618;
-constexpr int PROMPT_NAME_BEGIN_ALPHA = 1619;
-constexpr int PROMPT_INVALID_CHAR = 1620;
-constexpr int PROMPT_ICON_EXISTS = 1622;
-constexpr int PROMPT_MEGAPIXEL_LIMIT = 1636;
-constexpr int PROMPT_PICTURE_UNREADABLE = 2940;
-constexpr int PROMPT_ASSIGN_SAME_CATEGORY = 266;
-constexpr int PROMPT_CATEGORY_FOR_ONE = 268;
-constexpr int PROMPT_CATEGORY_FOR_ALL = 271;
 
 // Shows a filled-in message; the text is also traced so a headless run shows why an import
 // stopped.
@@ -80,13 +71,13 @@ void TellOverLimit() {
     int w, h;
     LimitOf(&mp, &w, &h);
     char text[400];
-    std::snprintf(text, sizeof text, ui::PromptText(PROMPT_MEGAPIXEL_LIMIT), mp, w, h);
+    std::snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_MEGAPIXEL_LIMIT), mp, w, h);
     Tell(text);
 }
 
 void TellUnreadable(const char* file_name) {
     char text[400];
-    std::snprintf(text, sizeof text, ui::PromptText(PROMPT_PICTURE_UNREADABLE), BaseName(file_name));
+    std::snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_PICTURE_UNREADABLE), BaseName(file_name));
     Tell(text);
 }
 
@@ -288,17 +279,17 @@ void MakeIconName(const char* path, char name[9]) {
 
 int CheckIconName(const char* name) {
     if (!name || !name[0]) {
-        ui::PromptBox(ui::MB_OK, PROMPT_ENTER_ICON_NAME);
+        ui::PromptBox(ui::MB_OK, ui::PROMPT_ENTER_ICON_NAME);
         return 0;
     }
     if (!IsAsciiLetter(static_cast<unsigned char>(name[0]))) {
-        ui::PromptBox(ui::MB_OK, PROMPT_NAME_BEGIN_ALPHA);
+        ui::PromptBox(ui::MB_OK, ui::PROMPT_NAME_BEGIN_ALPHA);
         return 0;
     }
     for (int i = 1; i < 8 && name[i]; ++i) {
         if (!IsNameChar(static_cast<unsigned char>(name[i]))) {
             char text[400];
-            std::snprintf(text, sizeof text, ui::PromptText(PROMPT_INVALID_CHAR), name[i], kIconNameChars);
+            std::snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_INVALID_CHAR), name[i], kIconNameChars);
             Tell(text);
             return 0;
         }
@@ -306,7 +297,7 @@ int CheckIconName(const char* name) {
     if (std::strlen(name) > 8) return 0;
     if (IconNameTaken(name)) {
         char text[400];
-        std::snprintf(text, sizeof text, ui::PromptText(PROMPT_ICON_EXISTS), name);
+        std::snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_ICON_EXISTS), name);
         Tell(text);
         return 0;
     }
@@ -376,7 +367,7 @@ int MergeIconImports() {
     bool one_for_all = true;
     if (count > 1 && !frame::Globals.NoSequicon) {
         char text[ui::MAX_MSGBOX_LEN + 1];
-        std::snprintf(text, sizeof text, ui::PromptText(PROMPT_ASSIGN_SAME_CATEGORY), count);
+        std::snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_ASSIGN_SAME_CATEGORY), count);
         one_for_all = ui::message_box(ui::MB_YESNO, text) == ui::MB_ANSWER_YES;
     }
     std::string list;
@@ -388,9 +379,9 @@ int MergeIconImports() {
         if (!frame::Globals.NoSequicon && (i == 0 || !one_for_all)) {
             char title[ui::MAX_MENU_MSG + 1];
             if (one_for_all && count > 1)
-                std::snprintf(title, sizeof title, ui::PromptText(PROMPT_CATEGORY_FOR_ALL), count);
+                std::snprintf(title, sizeof title, ui::PromptText(ui::PROMPT_CATEGORY_FOR_ALL), count);
             else
-                std::snprintf(title, sizeof title, ui::PromptText(PROMPT_CATEGORY_FOR_ONE), name.c_str());
+                std::snprintf(title, sizeof title, ui::PromptText(ui::PROMPT_CATEGORY_FOR_ONE), name.c_str());
             if (!ChooseIconFromCats(category, sizeof category, title)) category[0] = 0;
         }
         list += name + "\t" + category + "\r\n";
@@ -478,7 +469,7 @@ int IconImportData(const std::string& bytes, const char* file_name, const char* 
 static bool ReadImportFile(const char* path, std::string* bytes) {
     if (plat::file_exists(path) && plat::read_file(path, bytes)) return true;
     char text[400];
-    std::snprintf(text, sizeof text, ui::PromptText(PROMPT_ERROR_OPENING_FILE), BaseName(path));
+    std::snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_ERROR_OPENING_FILE), BaseName(path));
     Tell(text);
     return false;
 }

@@ -28,16 +28,6 @@ int ImportRotation = IMG_ROTATE_0;
 
 namespace {
 
-constexpr int PROMPT_PLEASE_WAIT = 246;
-constexpr int PROMPT_IMPORT_MENU = 1628;
-constexpr int PROMPT_SPELL_NAME = 1632;
-constexpr int PROMPT_ROTATION_FOR_ALL = 1640;
-constexpr int PROMPT_ROTATE_LEFT = 2949;
-constexpr int PROMPT_ROTATE_RIGHT = 2950;
-constexpr int PROMPT_RENAME = 2951;
-constexpr int PROMPT_ASPECT = 2952;
-constexpr int PROMPT_AS_SCENE = 2953;
-constexpr int PROMPT_IMPORT_ALL = 2954;
 
 // Where the preview key sits: centred over the grid's top rows.
 constexpr int kPreviewX = (ui::SCREEN_WIDTH - 148) / 2;
@@ -82,7 +72,7 @@ void LoadPreview() {
     if (g_ask.preview_loaded) return;
     bool ok;
     {
-        ui::ProgressBox panel(ui::PromptText(PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
+        ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
         ok = PrepareImportImage(*g_ask.bytes, g_ask.file_name, g_ask.keep_aspect, 2, ImportRotation, g_ask.picture) != 0;
     }
     if (!ok) {
@@ -111,7 +101,7 @@ void RenameOption(int action, int, const ui::MenuItem*) {
         char buffer[9];
         std::snprintf(buffer, sizeof buffer, "%s", g_ask.name);
         int length = 0;
-        if (!EditTextBuffer(8, buffer, &length, ui::PromptText(PROMPT_SPELL_NAME), 0, nullptr, 0)) break;
+        if (!EditTextBuffer(8, buffer, &length, ui::PromptText(ui::PROMPT_SPELL_NAME), 0, nullptr, 0)) break;
         buffer[8] = 0;
         for (char* p = buffer; *p; ++p) {
             if (p == buffer && AccentBase(static_cast<unsigned char>(*p)))
@@ -164,22 +154,22 @@ void SceneOption(int action, int, const ui::MenuItem*) {
 void AllOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     if (ImportRotation != IMG_ROTATE_0 &&
-        ui::PromptBox(ui::MB_OKCANCEL, PROMPT_ROTATION_FOR_ALL) != ui::MB_ANSWER_OK)
+        ui::PromptBox(ui::MB_OKCANCEL, ui::PROMPT_ROTATION_FOR_ALL) != ui::MB_ANSWER_OK)
         return;
     ImportDontAsk = true;
     ui::MenuEnd();
 }
 
 const ui::MenuItem kAskItems[] = {
-    {RotateOption, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, PROMPT_ROTATE_LEFT},
-    {RotateOption, -1, 1, ui::KeyAt(4, 1), ui::SM_MENU_KEY, PROMPT_ROTATE_RIGHT},
-    {RenameOption, -1, 1, ui::KeyAt(4, 2), ui::SM_MENU_KEY, PROMPT_RENAME},
-    {AspectOption, PROMPT_ASPECT, 2, ui::KeyAt(4, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
+    {RotateOption, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, ui::PROMPT_ROTATE_LEFT},
+    {RotateOption, -1, 1, ui::KeyAt(4, 1), ui::SM_MENU_KEY, ui::PROMPT_ROTATE_RIGHT},
+    {RenameOption, -1, 1, ui::KeyAt(4, 2), ui::SM_MENU_KEY, ui::PROMPT_RENAME},
+    {AspectOption, ui::PROMPT_ASPECT, 2, ui::KeyAt(4, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
     {CancelOption, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
     {OkOption, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
-    {SceneOption, -1, 1, ui::KeyAt(3, 0), ui::SM_MENU_KEY, PROMPT_AS_SCENE},
+    {SceneOption, -1, 1, ui::KeyAt(3, 0), ui::SM_MENU_KEY, ui::PROMPT_AS_SCENE},
     // A key two cells wide: its text is a sentence, too long for one cell in any language.
-    {AllOption, -1, 1, ui::KeyAt(3, 7), 8, PROMPT_IMPORT_ALL},
+    {AllOption, -1, 1, ui::KeyAt(3, 7), 8, ui::PROMPT_IMPORT_ALL},
 };
 const ui::MenuTab kAskMenu = {0, kAskItems};
 
@@ -194,7 +184,7 @@ int AskImportIcon(const std::string& bytes, const char* file_name, char name[9],
     g_ask.picture = picture;
     std::snprintf(g_ask.name, sizeof g_ask.name, "%s", name);
     const int count = single ? 6 : several ? 8 : 7;
-    ui::MenuRun(&kAskMenu, count, PROMPT_IMPORT_MENU, 1, 1, 0);
+    ui::MenuRun(&kAskMenu, count, ui::PROMPT_IMPORT_MENU, 1, 1, 0);
     // The picture must be prepared as the menu left it (the menu may end before drawing).
     if (!g_ask.skip) LoadPreview();
     plat::trace("import", "menu %s %s", g_ask.skip ? "skip" : "import", g_ask.name);

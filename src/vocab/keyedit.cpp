@@ -113,7 +113,7 @@ void KeyEditIconOpt(int action, int, const ui::MenuItem*) {
     KeyEditStateT& s = KeyEditState;
     char name[KEY_LABEL_MAX + 1] = {}, label[KEY_LABEL_MAX + 1] = {};
     const size_t label_size = (s.iconKey ? KEY_ICON_NAME_MAX : KEY_LABEL_MAX) + 1;
-    if (ChooseIcon(-1, name, sizeof name, label, label_size, PROMPT_CHOOSE_CATEGORY_ICON) == 1) {
+    if (ChooseIcon(-1, name, sizeof name, label, label_size, ui::PROMPT_CHOOSE_CATEGORY_THEN_ICON) == 1) {
         Copy(s.iconName, sizeof s.iconName, name);
         if (s.iconKey) Copy(s.label, KEY_ICON_NAME_MAX + 1, label);
     }
@@ -123,7 +123,7 @@ void KeyEditIconOpt(int action, int, const ui::MenuItem*) {
 void KeyEditLabelOpt(int action, int key, const ui::MenuItem*) {
     KeyEditStateT& s = KeyEditState;
     if (action == ui::MENU_DRAW) {
-        ui::MenuKeyText(key, ui::SM_MENU_KEY, ui::PromptText(s.iconKey ? PROMPT_RENAME_ICON : PROMPT_CHANGE_LABEL), 0, 0, 0);
+        ui::MenuKeyText(key, ui::SM_MENU_KEY, ui::PromptText(s.iconKey ? ui::PROMPT_RENAME_ICON : ui::PROMPT_CHANGE_LABEL), 0, 0, 0);
         return;
     }
     if (action != ui::MENU_INCREASE) return;
@@ -131,7 +131,7 @@ void KeyEditLabelOpt(int action, int key, const ui::MenuItem*) {
     char buffer[KEY_LABEL_MAX + 1];
     snprintf(buffer, sizeof buffer, "%.*s", limit, s.label);
     int length = 0;
-    if (EditTextBuffer(limit, buffer, &length, ui::PromptText(PROMPT_SPELL_LABEL), 0, nullptr, 0))
+    if (EditTextBuffer(limit, buffer, &length, ui::PromptText(ui::PROMPT_SPELL_LABEL), 0, nullptr, 0))
         Copy(s.label, sizeof s.label, buffer);
     ui::MenuRedraw();
 }

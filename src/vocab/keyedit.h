@@ -12,13 +12,6 @@ struct MenuItem;
 
 namespace vocab {
 
-inline constexpr int PROMPT_CHANGE_ICON = 3100;
-inline constexpr int PROMPT_CHANGE_LABEL = 3101;
-inline constexpr int PROMPT_RENAME_ICON = 3102;
-inline constexpr int PROMPT_CHANGE_KEY_COLOR = 3103;
-inline constexpr int PROMPT_SPELL_LABEL = 651;         // "Spell text for label, then select OK"
-inline constexpr int PROMPT_CHOOSE_CATEGORY_ICON = 986;
-
 struct KeyEditStateT {
     int slot = 0;
     char iconName[KEY_LABEL_MAX + 1] = {};   // IconFile

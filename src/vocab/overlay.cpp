@@ -177,7 +177,7 @@ void SizeCancel(int action, int, const ui::MenuItem*) {
 }
 
 const ui::MenuItem kSizeItems[] = {
-    {SizeOption, PROMPT_OVERLAY_SIZE, 2, ui::KeyAt(0, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
+    {SizeOption, ui::PROMPT_OVERLAY_SIZE, 2, ui::KeyAt(0, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
     {SizeCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
     {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
 };
@@ -185,25 +185,25 @@ const ui::MenuTab kSizeMenu = {0, kSizeItems};
 
 void ExpandUserAreaOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    const int area = ChooseUserArea(PROMPT_AREA_TO_EXPAND);
+    const int area = ChooseUserArea(ui::PROMPT_AREA_TO_EXPAND);
     if (area) {
         const int original = CurrentArea();
         SwitchUserArea(area, 1, 0);
         if (frame::status.Locations == 5) {
             frame::Rasp();
-            ui::PromptBox(ui::MB_OK, PROMPT_AREA_CANNOT_EXPAND);
+            ui::PromptBox(ui::MB_OK, ui::PROMPT_AREA_CANNOT_EXPAND);
         } else if (const int size = ChooseOverlaySize(frame::status.Locations)) {
             ExpandAreaKeys(size);
             int rows = 0, columns = 0;
             GetGridSize(size, &rows, &columns);
             char question[ui::MAX_MSGBOX_LEN + 1];
-            snprintf(question, sizeof question, ui::PromptText(PROMPT_EXPAND_ALL_PAGES), rows * columns);
+            snprintf(question, sizeof question, ui::PromptText(ui::PROMPT_EXPAND_ALL_PAGES), rows * columns);
             if (ui::message_box(ui::MB_YESNO, question) == ui::MB_ANSWER_YES)
                 for (int p = 4; p < 4000; ++p)
                     if (PageNames[p][0]) PageForGridSize2(p, size);
             SaveAllData(0, 0, 0, 0);
             if (original != area) SwitchUserArea(original, 1, 0);
-            ui::PromptBox(ui::MB_OK, PROMPT_EXPANSION_COMPLETE);
+            ui::PromptBox(ui::MB_OK, ui::PROMPT_EXPANSION_COMPLETE);
             ui::MenuRedraw();
             return;
         }
@@ -214,13 +214,13 @@ void ExpandUserAreaOption(int action, int, const ui::MenuItem*) {
 
 void ExpandPageOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    const int page = ChoosePage(PROMPT_PAGE_TO_EXPAND, 0);
+    const int page = ChoosePage(ui::PROMPT_PAGE_TO_EXPAND, 0);
     if (page > 0) {
         int own = 0;
         GetPageInfo(page, &own);
         if (own == 5) {
             frame::Rasp();
-            ui::PromptBox(ui::MB_OK, PROMPT_PAGE_CANNOT_EXPAND);
+            ui::PromptBox(ui::MB_OK, ui::PROMPT_PAGE_CANNOT_EXPAND);
         } else if (const int size = ChooseOverlaySize(own)) {
             PageForGridSize2(page, size);
         }
@@ -229,8 +229,8 @@ void ExpandPageOption(int action, int, const ui::MenuItem*) {
 }
 
 const ui::MenuItem kExpandItems[] = {
-    {ExpandUserAreaOption, -1, 1, ui::KeyAt(0, 0), 11, PROMPT_EXPAND_USER_AREA},
-    {ExpandPageOption, -1, 1, ui::KeyAt(1, 0), 11, PROMPT_EXPAND_A_PAGE},
+    {ExpandUserAreaOption, -1, 1, ui::KeyAt(0, 0), 11, ui::PROMPT_EXPAND_USER_AREA},
+    {ExpandPageOption, -1, 1, ui::KeyAt(1, 0), 11, ui::PROMPT_EXPAND_A_PAGE},
     {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
     {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
 };
@@ -242,14 +242,14 @@ int ChooseOverlaySize(int current) {
     if (OrderOf(current) >= 5) return 0;
     g_size_current = current;
     g_size_choice = OverlayOrder[OrderOf(current) + 1];
-    ui::MenuRun(&kSizeMenu, ui::MenuCount(kSizeItems), PROMPT_SIZE_TO_EXPAND_TO, 1, 1, 0);
+    ui::MenuRun(&kSizeMenu, ui::MenuCount(kSizeItems), ui::PROMPT_SIZE_TO_EXPAND_TO, 1, 1, 0);
     plat::trace("overlay", "size chosen %d", g_size_choice);
     return g_size_choice;
 }
 
 void ExpandOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    ui::MenuRun(&kExpandMenu, ui::MenuCount(kExpandItems), PROMPT_EXPAND_AREA_OR_PAGE, 1, 1, 0);
+    ui::MenuRun(&kExpandMenu, ui::MenuCount(kExpandItems), ui::PROMPT_EXPAND_AREA_OR_PAGE, 1, 1, 0);
     ui::MenuResume();
     UserAreaMenuMessage();
     ui::MenuRedraw();

@@ -16,6 +16,7 @@
 #include "ui/display.h"
 #include "ui/fonts.h"
 #include "ui/menu.h"
+#include "ui/prompts.h"
 #include "ui/status.h"
 #include "ui/texts.h"
 
@@ -314,7 +315,6 @@ void ResetPages() {
 // ---------------------------------------------------------------- title
 
 namespace {
-constexpr int kPromptPageTitle = 2184;   // "%s PAGE"
 }  // namespace
 
 void ShowPageTitle(int p) {
@@ -323,7 +323,7 @@ void ShowPageTitle(int p) {
         const char* name = p >= 0 && p < MAX_PAGES ? PageNames[p] : "";
         if (strncmp(name, "ZZ!", 3) != 0 || ui::bSqpMode) {
             // The title of the screen language: "%s PAGE" in English, the name alone in German.
-            const char* format = ui::TXT[kPromptPageTitle] ? ui::TXT[kPromptPageTitle] : "%s";
+            const char* format = ui::TXT[ui::PROMPT_PAGE_TITLE] ? ui::TXT[ui::PROMPT_PAGE_TITLE] : "%s";
             char title[160];
             snprintf(title, sizeof title, format, name);
             const plat::Rect rect{4, 73, 385, 135};

@@ -129,7 +129,7 @@ void BuildListMenu() {
     g_listItems[0] = ui::MenuItem{PageScreenOption, -1, 1, ui::KeyAt(4, 6), ui::SM_MENU_KEY, ui::PROMPT_PREVIOUS_ITEMS};
     g_listItems[1] = ui::MenuItem{PageScreenOption, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_MORE_ITEMS};
     g_listItems[2] = ui::MenuItem{ui::MenuCancel, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL};
-    g_listItems[3] = ui::MenuItem{PageFindOption, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, PROMPT_SPELL_PAGE_TO_FIND};
+    g_listItems[3] = ui::MenuItem{PageFindOption, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, ui::PROMPT_SPELL_PAGE_TO_FIND};
     for (int k = 0; k < PAGE_LIST_SCREEN; ++k)
         g_listItems[kListControls + k] = ui::MenuItem{PageCellOption, -1, 1, ui::KeyAt(k / kListColumns, k % kListColumns), 1, 0};
 }
@@ -167,7 +167,7 @@ void PageFindOption(int action, int, const ui::MenuItem*) {
     for (;;) {
         char letters[PAGE_NAME_SIZE] = {};
         int length = 0;
-        if (!EditTextBuffer(PAGE_NAME_SIZE - 1, letters, &length, ui::PromptText(PROMPT_ENTER_START_LETTERS), 0, nullptr, 0)) {
+        if (!EditTextBuffer(PAGE_NAME_SIZE - 1, letters, &length, ui::PromptText(ui::PROMPT_ENTER_START_LETTERS), 0, nullptr, 0)) {
             // Without OK the old list stays; an empty one is rebuilt whole.
             if (g_list->count == 0) {
                 frame::Rasp();
@@ -188,7 +188,7 @@ void PageFindOption(int action, int, const ui::MenuItem*) {
             break;
         }
         frame::Rasp();
-        ui::PromptBox(ui::MB_OK, PROMPT_PAGE_NOT_FOUND);
+        ui::PromptBox(ui::MB_OK, ui::PROMPT_PAGE_NOT_FOUND);
     }
     g_list->first = 0;
     ShowListScreen();
@@ -209,7 +209,7 @@ int ChoosePage(int prompt, int includeLow) {
     plat::trace("pages", "list %d first 0", g_list->count);
     if (g_list->count == 0) {
         frame::Rasp();
-        ui::PromptBox(ui::MB_OK, PROMPT_NO_PAGES);
+        ui::PromptBox(ui::MB_OK, ui::PROMPT_NO_PAGES);
     } else {
         BuildListMenu();
         ui::MenuRun(&kListMenu, PageListItemCount(g_list->count, 0), prompt, 0, 1, 0);
@@ -225,7 +225,7 @@ int ChoosePage(int prompt, int includeLow) {
 void GoToChosenPage() {
     uint8_t screen[SCREEN_STATE_SIZE];
     SaveScreenState(screen);
-    const int page = ChoosePage(PROMPT_CHOOSE_PAGE_GO, 0);
+    const int page = ChoosePage(ui::PROMPT_CHOOSE_PAGE_TO_GO_TO, 0);
     if (page > 0)
         GoToPage(page, 0);
     else
@@ -237,7 +237,7 @@ void EditPageCmd(int page, int mode) {
     if (!frame::BatteryOkForSave()) return;
     uint8_t screen[SCREEN_STATE_SIZE];
     SaveScreenState(screen);
-    if (page < 0) page = ChoosePage(PROMPT_CHOOSE_PAGE_MODIFY, 0);
+    if (page < 0) page = ChoosePage(ui::PROMPT_CHOOSE_PAGE_MODIFY, 0);
     if (page > 0) {
         if (LoadPageHeader(page))
             PageEditScreen(-1);
@@ -251,10 +251,10 @@ void DeletePageCmd() {
     if (!frame::BatteryOkForSave()) return;
     uint8_t screen[SCREEN_STATE_SIZE];
     SaveScreenState(screen);
-    const int page = ChoosePage(PROMPT_CHOOSE_PAGE_DELETE, 0);
+    const int page = ChoosePage(ui::PROMPT_CHOOSE_PAGE_DELETE, 0);
     if (page > 0) {
         char question[ui::MAX_MSGBOX_LEN + 1];
-        snprintf(question, sizeof question, ui::PromptText(PROMPT_DELETE_PAGE_Q), PageNames[page]);
+        snprintf(question, sizeof question, ui::PromptText(ui::PROMPT_DELETE_PAGE_Q), PageNames[page]);
         if (ui::message_box(ui::MB_YESNO, question) == ui::MB_ANSWER_YES) {
             DeletePage(page);
             plat::trace("pages", "deleted %d", page);
@@ -365,12 +365,12 @@ bool SwapPageKeys(int p, int a, int b) {
     // The first write replaces b only when a's record fits; the second failing puts b back, so
     // a full area leaves both keys as they were.
     if (WritePageKey(p, b, ka.Parts()) == DB_FULL) {
-        ui::PromptBox(ui::MB_OK, PROMPT_NO_MEMORY_ITEM);
+        ui::PromptBox(ui::MB_OK, ui::PROMPT_NOT_ENOUGH_MEMORY_FOR_ITEM);
         return false;
     }
     if (WritePageKey(p, a, kb.Parts()) == DB_FULL) {
         WritePageKey(p, b, kb.Parts());
-        ui::PromptBox(ui::MB_OK, PROMPT_NO_MEMORY_ITEM);
+        ui::PromptBox(ui::MB_OK, ui::PROMPT_NOT_ENOUGH_MEMORY_FOR_ITEM);
         return false;
     }
     if (ka.recorded || kb.recorded) ExchangeRecordings(p, a, b);
@@ -386,19 +386,19 @@ bool SwapPageKeys(int p, int a, int b) {
 void SwapPageKeysScreen(int page, int* followed) {
     LoadPageHeader(page);
     for (;;) {
-        ui::MenuSetMessage(PROMPT_PAGE_SWAP_FIRST, PROMPT_PAGE_SWAP_CANCEL);
+        ui::MenuSetMessage(ui::PROMPT_SWAP_FIRST, ui::PROMPT_SWAP_CANCEL);
         frame::InputFlush();
         DrawPageKeys(1, 1, 0, nullptr, 1);
         int first;
         while ((first = WaitPageInput()) != kTextAreaCode && !InGrid(first)) frame::Rasp();
         if (first == kTextAreaCode) break;
         char text[ui::MAX_MENU_MSG + 1];
-        snprintf(text, sizeof text, ui::PromptText(PROMPT_PAGE_SWAP_SECOND), (first >> 4) + 1, (first & 15) + 1);
+        snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_SWAP_SECOND), (first >> 4) + 1, (first & 15) + 1);
         ui::MenuSetMessageText(text);
         int second;
         while ((second = WaitPageInput()) != kTextAreaCode && !InGrid(second)) frame::Rasp();
         if (second == kTextAreaCode) break;
-        snprintf(text, sizeof text, ui::PromptText(PROMPT_PAGE_SWAPPED), (second >> 4) + 1, (second & 15) + 1, (first >> 4) + 1,
+        snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_SWAPPED), (second >> 4) + 1, (second & 15) + 1, (first >> 4) + 1,
                  (first & 15) + 1);
         ui::MenuSetMessageText(text);
         if (first != second && SwapPageKeys(page, first, second)) {
@@ -416,7 +416,7 @@ void SwapPageKeysCmd() {
     if (!frame::BatteryOkForSave()) return;
     uint8_t screen[SCREEN_STATE_SIZE];
     SaveScreenState(screen);
-    const int page = ChoosePage(PROMPT_CHOOSE_PAGE_MODIFY, 0);
+    const int page = ChoosePage(ui::PROMPT_CHOOSE_PAGE_MODIFY, 0);
     if (page > 0) {
         const bool editor_shown = ui::EditorIsVisible();
         if (editor_shown) ui::EditorHide();
@@ -437,10 +437,10 @@ void SetAllSeeThrough(int page, int on) {
 }
 
 void EditPageSeeThrough(int page) {
-    static const ui::StatusKeyDef kKeys[] = {{ui::STATUS_KEY_CODE, PROMPT_HIDE_ALL}, {ui::STATUS_KEY_CODE + 1, PROMPT_SHOW_ALL}};
+    static const ui::StatusKeyDef kKeys[] = {{ui::STATUS_KEY_CODE, ui::PROMPT_HIDE_ALL}, {ui::STATUS_KEY_CODE + 1, ui::PROMPT_SHOW_ALL}};
     ui::ClearScreen(0);
     frame::InputFlush();
-    ui::MenuSetMessage(PROMPT_PAGE_HIDE_SHOW, PROMPT_TEXT_AREA_EXIT);
+    ui::MenuSetMessage(ui::PROMPT_SELECT_KEYS_HIDE_SHOW, ui::PROMPT_TEXT_AREA_EXIT);
     ui::StatusKeysSet(kKeys, 2);
     for (;;) {
         DrawPageKeys(1, 1, 1, nullptr, 1);
@@ -467,7 +467,7 @@ int ConfirmPageReplace(const char* name, int force) {
         char shown[PAGE_NAME_SIZE];
         snprintf(shown, sizeof shown, "%s", name);
         char question[ui::MAX_MSGBOX_LEN + 1];
-        snprintf(question, sizeof question, ui::PromptText(PROMPT_REPLACE_EXISTING), shown);
+        snprintf(question, sizeof question, ui::PromptText(ui::PROMPT_REPLACE_EXISTING), shown);
         if (ui::message_box(ui::MB_YESNO, question) != ui::MB_ANSWER_YES) return -2;
     }
     DeletePage(page);
@@ -477,7 +477,7 @@ int ConfirmPageReplace(const char* name, int force) {
 // ---- the screen audit's openers (ui/menu_audit.h)
 namespace {
 
-void AuditPageList() { ChoosePage(PROMPT_CHOOSE_PAGE_GO, 0); }
+void AuditPageList() { ChoosePage(ui::PROMPT_CHOOSE_PAGE_TO_GO_TO, 0); }
 TOLVERN_MENU_AUDIT(kListMenu, "", AuditPageList);
 
 }  // namespace

@@ -38,11 +38,8 @@ void UserAreaMenu();
 // "More Items" moves from the full or short form to the second form ("Modify User Keys", "Area
 // Language", "More Items", "Cancel", "OK") and from that to the full form.
 int UserAreaMenuItems();
-inline constexpr int PROMPT_MODIFY_USER_KEYS = 3175;
-inline constexpr int PROMPT_AREA_LANGUAGE = 3176;
-// The names of the five languages, each written in its own language: 3170 + language.
-inline constexpr int PROMPT_LANGUAGE_NAMES = 3170;
-// The prompt of a language's name (0 to 4).
+// The prompt of a language's name (0 to 4): the names of the five languages, each written in
+// its own language, are the prompts from PROMPT_LANGUAGE_NAMES on.
 int AreaLanguageName(int language);
 // SWAP-PAGE-KEYS, CREATE-PAGE, MODIFY-PAGE (page -1: chosen from the list) and DELETE-PAGE.
 void SwapPageKeysCmd();
@@ -81,31 +78,5 @@ void GoToUserArea(int area);
 void GoToUserAreaByName(const char* name);
 // LOAD-SQP: the vocabulary program named; with_ctrl 1 when a pending Ctrl was taken.
 void LoadSqpByName(const char* name, int with_ctrl);
-
-// Screen texts of the page commands.
-inline constexpr int PROMPT_NO_PAGES = 181;
-inline constexpr int PROMPT_CHOOSE_PAGE_GO = 2774;
-inline constexpr int PROMPT_NAME_USED = 536;
-inline constexpr int PROMPT_REPLACE_EXISTING = 1023;
-inline constexpr int PROMPT_PAGE_SWAP_FIRST = 3119;
-inline constexpr int PROMPT_PAGE_SWAP_CANCEL = 3120;
-inline constexpr int PROMPT_PAGE_SWAP_SECOND = 3121;
-inline constexpr int PROMPT_PAGE_SWAPPED = 3122;
-inline constexpr int PROMPT_PAGE_HIDE_SHOW = 3118;
-inline constexpr int PROMPT_TEXT_AREA_EXIT = 451;
-inline constexpr int PROMPT_NO_MEMORY_ITEM = 648;
-inline constexpr int PROMPT_SPELL_PAGE_TO_FIND = 3200;
-inline constexpr int PROMPT_ENTER_START_LETTERS = 3201;
-inline constexpr int PROMPT_PAGE_NOT_FOUND = 3202;
-inline constexpr int PROMPT_MAX_PAGES = 3203;
-inline constexpr int PROMPT_SPELL_NEW_PAGE = 3204;
-inline constexpr int PROMPT_NEW_PAGE_SIZE1 = 3205;
-inline constexpr int PROMPT_NEW_PAGE_SIZE2 = 3206;
-inline constexpr int PROMPT_FROM_TEMPLATE = 3207;
-inline constexpr int PROMPT_COPY_FROM_PAGE = 3208;
-inline constexpr int PROMPT_CHOOSE_PAGE_COPY = 3209;
-inline constexpr int PROMPT_CHOOSE_PAGE_MODIFY = 3210;
-inline constexpr int PROMPT_CHOOSE_PAGE_DELETE = 3211;
-inline constexpr int PROMPT_DELETE_PAGE_Q = 3212;
 
 }  // namespace vocab

@@ -33,8 +33,8 @@ char NewPageName[33] = {};
 
 namespace {
 
-constexpr uint8_t kPromptRowColumn = 0xF0;
-constexpr uint8_t kPromptQuadrant = 0xF1;
+constexpr uint8_t kRowColumnPromptKey = 0xF0;
+constexpr uint8_t kQuadrantPromptKey = 0xF1;
 constexpr uint8_t kScanPattern = 0xC5;
 
 int KeyOf(int p, const uint8_t* tail, int tailLen, uint8_t* out) {
@@ -116,7 +116,7 @@ bool CopyPageInto(int source, int target, const char* name) {
                 full = true;
                 break;
             }
-            for (uint8_t kind : {kPromptRowColumn, kPromptQuadrant}) {
+            for (uint8_t kind : {kRowColumnPromptKey, kQuadrantPromptKey}) {
                 const uint8_t tail[2] = {kind, l};
                 if (CopyPageRecord(source, target, tail, 2) == DB_FULL) full = true;
             }
@@ -133,7 +133,7 @@ bool CopyPageInto(int source, int target, const char* name) {
         snprintf(shown, sizeof shown, "%s", name);
         DeletePage(target);
         char text[ui::MAX_MSGBOX_LEN + 1];
-        snprintf(text, sizeof text, ui::PromptText(PROMPT_PAGE_NOT_COPIED), shown);
+        snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_PAGE_NOT_COPIED), shown);
         ui::message_box(ui::MB_OK, text);
         plat::trace("pages", "copy %d to %d stopped: full", source, target);
         return false;
@@ -202,18 +202,18 @@ void TemplateOption(int action, int, const ui::MenuItem*) {
 
 void CopyFromOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    const int source = ChoosePage(PROMPT_CHOOSE_PAGE_COPY, 1);
+    const int source = ChoosePage(ui::PROMPT_CHOOSE_PAGE_COPY, 1);
     if (source <= 0) return;
     ui::MenuEnd();
     if (TakeNewNumber() > 0) CopyPage(source);
 }
 
 const ui::MenuItem kNewPageItems[] = {
-    {LayoutOption, PROMPT_OVERLAY_SIZE, 2, ui::KeyAt(1, 1), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
-    {TemplateOption, -1, 1, ui::KeyAt(1, 5), ui::SM_MENU_KEY, PROMPT_FROM_TEMPLATE},
+    {LayoutOption, ui::PROMPT_OVERLAY_SIZE, 2, ui::KeyAt(1, 1), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
+    {TemplateOption, -1, 1, ui::KeyAt(1, 5), ui::SM_MENU_KEY, ui::PROMPT_FROM_TEMPLATE},
     {NewPageOkOption, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
     {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
-    {CopyFromOption, -1, 1, ui::KeyAt(1, 6), ui::SM_MENU_KEY, PROMPT_COPY_FROM_PAGE},
+    {CopyFromOption, -1, 1, ui::KeyAt(1, 6), ui::SM_MENU_KEY, ui::PROMPT_COPY_FROM_PAGE},
 };
 const ui::MenuTab kNewPageMenu = {0, kNewPageItems};
 
@@ -224,7 +224,7 @@ const ui::MenuTab kNewPageMenu = {0, kNewPageItems};
 void RunNewPageMenu() {
     const int count = ui::MenuCount(kNewPageItems) - (frame::Globals.SimpleMode ? 1 : 0);
     char title[ui::MAX_MENU_MSG + 1];
-    snprintf(title, sizeof title, "%s %s", ui::PromptText(PROMPT_NEW_PAGE_SIZE1), ui::PromptText(PROMPT_NEW_PAGE_SIZE2));
+    snprintf(title, sizeof title, "%s %s", ui::PromptText(ui::PROMPT_NEW_PAGE_SIZE1), ui::PromptText(ui::PROMPT_NEW_PAGE_SIZE2));
     ui::MenuRunLoop(&kNewPageMenu, count, title, 0, 1, 0);
 }
 
@@ -233,7 +233,7 @@ void NewPageCmd() {
     if (!ui::CheckVocSpace()) return;
     if (AllocPageNumber(0) <= 0) {
         frame::Rasp();
-        ui::PromptBox(ui::MB_OK, PROMPT_MAX_PAGES);
+        ui::PromptBox(ui::MB_OK, ui::PROMPT_MAX_PAGES);
         return;
     }
     g_layout = NewPageLayoutIndex(status.Locations);
@@ -243,12 +243,12 @@ void NewPageCmd() {
     for (;;) {
         char name[PAGE_NAME_SIZE] = {};
         int length = 0;
-        if (!EditTextBuffer(PAGE_NAME_SIZE - 1, name, &length, ui::PromptText(PROMPT_SPELL_NEW_PAGE), 0, nullptr, 0)) break;
+        if (!EditTextBuffer(PAGE_NAME_SIZE - 1, name, &length, ui::PromptText(ui::PROMPT_SPELL_NEW_PAGE), 0, nullptr, 0)) break;
         name[std::clamp(length, 0, PAGE_NAME_SIZE - 1)] = '\0';
         if (!name[0]) break;
         if (FindPageByName(name) >= 0) {
             frame::Rasp();
-            ui::PromptBox(ui::MB_OK, PROMPT_NAME_USED);
+            ui::PromptBox(ui::MB_OK, ui::PROMPT_NAME_USED);
             continue;
         }
         snprintf(NewPageName, sizeof NewPageName, "%s", name);

@@ -29,6 +29,4 @@ extern char NewPageName[33];
 // header that cannot be written, it stops with the message.
 void CopyPage(int source);
 
-inline constexpr int PROMPT_PAGE_NOT_COPIED = 3215;
-
 }  // namespace vocab

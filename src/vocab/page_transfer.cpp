@@ -34,8 +34,6 @@ MarkedPageList MarkedPages;
 
 namespace {
 
-constexpr int kNoMemory = 648, kNoCardSpace = 658, kPleaseWait = 246, kSelectAll = 2402, kUnselectAll = 2403;
-
 uint8_t Lo(int p) { return static_cast<uint8_t>(p & 63); }
 uint8_t Hi(int p) { return static_cast<uint8_t>(p >> 6); }
 
@@ -67,7 +65,7 @@ void DropHalfPage(int page, const char* name) {
     snprintf(shown, sizeof shown, "%s", name);
     DeletePage(page);
     char text[ui::MAX_MSGBOX_LEN + 1];
-    snprintf(text, sizeof text, ui::PromptText(PROMPT_PAGE_NOT_COPIED), shown);
+    snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_PAGE_NOT_COPIED), shown);
     ui::message_box(ui::MB_OK, text);
     plat::trace("pages", "import of %s stopped", shown);
 }
@@ -107,7 +105,7 @@ bool ExportMarkedPages() {
         }
         if (!ok) {
             // The import area could not take the page: stop with the message.
-            ui::PromptBox(ui::MB_OK, kNoMemory);
+            ui::PromptBox(ui::MB_OK, ui::PROMPT_NOT_ENOUGH_MEMORY_FOR_ITEM);
             plat::trace("pages", "export of %d stopped", p);
             return false;
         }
@@ -123,7 +121,7 @@ int ImportMarkedPages(int fromArea, int force, int replace) {
         const int p = e & MARK_PAGE_MASK;
         if (AllocPageNumber(0) <= 0) {
             frame::Rasp();
-            ui::PromptBox(ui::MB_OK, PROMPT_MAX_PAGES);
+            ui::PromptBox(ui::MB_OK, ui::PROMPT_MAX_PAGES);
             break;
         }
         const std::vector<uint8_t> header = {PAGE_HEADER_KEY, Lo(p), Hi(p)}, scene = {PAGE_SCENE_KEY, Lo(p), Hi(p)};
@@ -140,7 +138,7 @@ int ImportMarkedPages(int fromArea, int force, int replace) {
             if (!FRAME_CHECK(target > 0)) break;
         }
         if (CopyKeyed(ALT_AREA, header, PAGE_AREA, {PAGE_HEADER_KEY, Lo(target), Hi(target)}) != DB_OK) {
-            ui::PromptBox(ui::MB_OK, kNoMemory);
+            ui::PromptBox(ui::MB_OK, ui::PROMPT_NOT_ENOUGH_MEMORY_FOR_ITEM);
             break;
         }
         snprintf(PageNames[target], PAGE_NAME_SIZE, "%s", name);
@@ -171,7 +169,7 @@ int ImportMarkedPages(int fromArea, int force, int replace) {
         if (stopped) {
             if (card_full) {
                 frame::Rasp();
-                ui::PromptBox(ui::MB_OK, kNoCardSpace);
+                ui::PromptBox(ui::MB_OK, ui::PROMPT_NOT_ENOUGH_TOTAL_MEMORY);
             }
             DropHalfPage(target, name);
             break;
@@ -205,8 +203,8 @@ const ui::MenuTab kMarkMenu = {0, g_markItems};
 int MarkItemCount() { return std::min(MarkedPages.count - g_first + kMarkControls, PAGE_LIST_SCREEN + kMarkControls); }
 
 void BuildMarkMenu() {
-    g_markItems[0] = ui::MenuItem{MarkControlOpt, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, kSelectAll};
-    g_markItems[1] = ui::MenuItem{MarkControlOpt, -1, 1, ui::KeyAt(4, 1), ui::SM_MENU_KEY, kUnselectAll};
+    g_markItems[0] = ui::MenuItem{MarkControlOpt, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, ui::PROMPT_SELECT_ALL};
+    g_markItems[1] = ui::MenuItem{MarkControlOpt, -1, 1, ui::KeyAt(4, 1), ui::SM_MENU_KEY, ui::PROMPT_UNSELECT_ALL};
     g_markItems[2] = ui::MenuItem{MarkControlOpt, -1, 1, ui::KeyAt(4, 5), ui::SM_MENU_KEY, ui::PROMPT_PREVIOUS_ITEMS};
     g_markItems[3] = ui::MenuItem{MarkControlOpt, -1, 1, ui::KeyAt(4, 6), ui::SM_MENU_KEY, ui::PROMPT_MORE_ITEMS};
     g_markItems[4] = ui::MenuItem{ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL};
@@ -250,7 +248,7 @@ int ChoosePageFromList(int title) {
     });
     if (MarkedPages.count == 0) {
         frame::Rasp();
-        ui::PromptBox(ui::MB_OK, PROMPT_NO_PAGES);
+        ui::PromptBox(ui::MB_OK, ui::PROMPT_NO_PAGES);
         return 0;
     }
     g_first = 0;
@@ -267,11 +265,11 @@ void CopyPagesCmd(int all) {
     BuildMarkedPageList();
     if (MarkedPages.count == 0) {
         frame::Rasp();
-        ui::PromptBox(ui::MB_OK, PROMPT_NO_PAGES);
+        ui::PromptBox(ui::MB_OK, ui::PROMPT_NO_PAGES);
         return;
     }
     const int source = frame::Globals.Area;
-    const int target = ChooseUserArea(PROMPT_AREA_TO_COPY_PAGES);
+    const int target = ChooseUserArea(ui::PROMPT_AREA_TO_COPY_PAGES);
     if (target <= 0) return;
     if (target == source) {
         frame::Rasp();
@@ -279,19 +277,19 @@ void CopyPagesCmd(int all) {
     }
     if (all)
         MarkAllPages(1);
-    else if (!ChoosePageFromList(PROMPT_SELECT_PAGES_TO_COPY))
+    else if (!ChoosePageFromList(ui::PROMPT_SELECT_PAGES_TO_COPY))
         return;
     char source_name[AREA_NAME_LEN + 1], target_name[AREA_NAME_LEN + 1];
     GetAreaName(source, source_name);
     GetAreaName(target, target_name);
     // The names are cut so that the question always fits its box.
     char question[ui::MAX_MSGBOX_LEN + 1];
-    snprintf(question, sizeof question, ui::PromptText(all ? PROMPT_COPY_ALL_PAGES_Q : PROMPT_COPY_SELECTED_PAGES_Q), source_name,
+    snprintf(question, sizeof question, ui::PromptText(all ? ui::PROMPT_COPY_ALL_PAGES_Q : ui::PROMPT_COPY_SELECTED_PAGES_Q), source_name,
              target_name);
     if (ui::message_box(ui::MB_YESNO, question) != ui::MB_ANSWER_YES) return;
-    const int replace = all ? ui::PromptBox(ui::MB_YESNO, PROMPT_REPLACE_SAME_NAME) == ui::MB_ANSWER_YES : 0;
+    const int replace = all ? ui::PromptBox(ui::MB_YESNO, ui::PROMPT_REPLACE_SAME_NAME) == ui::MB_ANSWER_YES : 0;
     {
-        ui::ProgressBox panel(ui::PromptText(kPleaseWait), 0, ui::ProgressBox::MODE_MESSAGE);
+        ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
         AltDbCreate(DbAreaSize(PAGE_AREA));
         if (altDbBufSize > 0 && ExportMarkedPages()) {
             SwitchUserArea(target, 0, 0);
@@ -299,7 +297,7 @@ void CopyPagesCmd(int all) {
             plat::trace("pages", "copied %d pages to area %d", n, target);
             SwitchUserArea(source, 0, 0);
         } else if (altDbBufSize <= 0) {
-            ui::PromptBox(ui::MB_OK, kNoMemory);
+            ui::PromptBox(ui::MB_OK, ui::PROMPT_NOT_ENOUGH_MEMORY_FOR_ITEM);
         }
         AltDbRelease();
     }
@@ -316,7 +314,7 @@ void CopyItemOpt(int action, int key, const ui::MenuItem*) {
     case 2: CopyPagesCmd(0); break;
     case 3: CopyPagesCmd(1); break;
     }
-    ui::MenuSetMessage(PROMPT_COPY_PAGES_ACTIVITIES, 0);
+    ui::MenuSetMessage(ui::PROMPT_COPY_PAGES_ACTIVITIES, 0);
     ui::MenuRedraw();
 }
 
@@ -333,7 +331,7 @@ const ui::MenuTab kCopyMenu = {0, kCopyItems};
 }  // namespace
 
 void CopyPagesActivitiesMenu(int pagesOnly) {
-    ui::MenuRun(&kCopyMenu, pagesOnly ? 4 : 6, pagesOnly ? PROMPT_COPY_PAGES : PROMPT_COPY_PAGES_ACTIVITIES, 0, 1, 0);
+    ui::MenuRun(&kCopyMenu, pagesOnly ? 4 : 6, pagesOnly ? ui::PROMPT_COPY_PAGES : ui::PROMPT_COPY_PAGES_ACTIVITIES, 0, 1, 0);
 }
 
 // ---- the screen audit's openers (ui/menu_audit.h)
@@ -341,7 +339,7 @@ namespace {
 
 void AuditMarkPages() {
     BuildMarkedPageList();
-    ChoosePageFromList(PROMPT_COPY_PAGES);
+    ChoosePageFromList(ui::PROMPT_COPY_PAGES);
 }
 void AuditCopyPagesActivities() { CopyPagesActivitiesMenu(0); }
 void AuditCopyPages() { CopyPagesActivitiesMenu(1); }

@@ -35,12 +35,4 @@ int ImportMarkedPages(int fromArea, int force, int replace);
 // The "Copy Pages/Activities" menu of the user area menu (pagesOnly: only the page items).
 void CopyPagesActivitiesMenu(int pagesOnly);
 
-inline constexpr int PROMPT_SELECT_PAGES_TO_COPY = 3242;
-inline constexpr int PROMPT_AREA_TO_COPY_PAGES = 3243;
-inline constexpr int PROMPT_COPY_ALL_PAGES_Q = 3244;
-inline constexpr int PROMPT_COPY_SELECTED_PAGES_Q = 3245;
-inline constexpr int PROMPT_REPLACE_SAME_NAME = 3246;
-inline constexpr int PROMPT_COPY_PAGES_ACTIVITIES = 3128;
-inline constexpr int PROMPT_COPY_PAGES = 3129;
-
 }  // namespace vocab

@@ -43,18 +43,8 @@ namespace {
 
 constexpr int kTextAreaCode = 127;
 constexpr int kCategoryPromptMax = 250;
-constexpr uint8_t kPromptRowColumn = 0xF0;
-constexpr uint8_t kPromptQuadrant = 0xF1;
-
-// Screen texts.
-constexpr int kImportSound = 1053, kClearKey = 159, kUndoClear = 200, kStoreCategory = 32, kCopyPages = 3129;
-constexpr int kRenamePage = 3216, kHideShow = 3107, kSpellMessage = 946, kCopyAssignment = 3217, kRecord = 951;
-constexpr int kListen = 952, kScanPattern = 3218, kNextKey = 157, kSwapKeys = 3219, kChangeScene = 3220;
-constexpr int kChangeIcon = 969, kChangeLabel = 954, kChangeColour = 1020, kTypeOfMessage = 3221;
-constexpr int kComputerSpeech = 947, kRecordedSpeech = 948, kChooseKey = 158, kSpellMessagePrompt = 638;
-constexpr int kSpellLabel = 651, kChooseIcon = 986, kChooseType = 1202, kRecordListen = 1201;
-constexpr int kPromptType = 3224, kQuadrant = 3225, kRowColumn = 3226, kSpellCategory = 3109;
-constexpr int kSimpleModify = 3227, kCopyTo = 3228;
+constexpr uint8_t kRowColumnPromptKey = 0xF0;
+constexpr uint8_t kQuadrantPromptKey = 0xF1;
 
 void KeyBytes(int page, int location, uint8_t out[3]) {
     out[0] = static_cast<uint8_t>(page & 63);
@@ -122,7 +112,7 @@ int SaveEditedKey(int target) {
                                          .recorded = recorded, .colour = k.colour, .fontDef = has_font ? k.font : nullptr});
         if (result == DB_FULL) {
             // The old record stays, and so do its file and the new recording in slot 0.
-            ui::PromptBox(ui::MB_OK, PROMPT_NO_MEMORY_ITEM);
+            ui::PromptBox(ui::MB_OK, ui::PROMPT_NOT_ENOUGH_MEMORY_FOR_ITEM);
             return 0;
         }
         plat::trace("pages", "key %d of %d written", location, k.page);
@@ -215,7 +205,7 @@ bool ChooseNextKey() {
     // user picks a key, so "Choose key to define" can be read.
     const bool editor_shown = ui::EditorIsVisible();
     if (editor_shown) ui::EditorHide();
-    ui::MenuSetMessage(kChooseKey, 0);
+    ui::MenuSetMessage(ui::PROMPT_CHOOSE_KEY_TO_DEFINE, 0);
     const int code = PickPageKey();
     if (editor_shown) ui::EditorShow();
     if (code < 0) return false;
@@ -243,14 +233,14 @@ void ImportOpt(int action, int, const ui::MenuItem*) {
     }
     if (speech::RspImportWav(0, 0)) {
         EditedKey.newRecording = 1;
-        ui::MenuSetMessage(PROMPT_CREATE_MESSAGE1, PROMPT_CREATE_MESSAGE2);
+        ui::MenuSetMessage(ui::PROMPT_CREATE_MESSAGE1, ui::PROMPT_CREATE_MESSAGE2);
     }
     RedrawAll();
 }
 
 void ClearOpt(int action, int key, const ui::MenuItem*) {
     if (action == ui::MENU_DRAW) {
-        ui::MenuKeyText(key, ui::SM_MENU_KEY, ui::PromptText(g_undo ? kUndoClear : kClearKey), 0, 0, 0);
+        ui::MenuKeyText(key, ui::SM_MENU_KEY, ui::PromptText(g_undo ? ui::PROMPT_UNDO_CLEAR_KEY : ui::PROMPT_CLEAR_KEY_CONTENTS), 0, 0, 0);
         return;
     }
     if (action != ui::MENU_INCREASE) return;
@@ -273,13 +263,13 @@ void RenamePageOpt(int action, int, const ui::MenuItem*) {
         char name[PAGE_NAME_SIZE];
         snprintf(name, sizeof name, "%s", PageNames[page]);
         int length = 0;
-        if (!EditTextBuffer(PAGE_NAME_SIZE - 1, name, &length, ui::PromptText(PROMPT_SPELL_NEW_PAGE), 0, nullptr, 0)) break;
+        if (!EditTextBuffer(PAGE_NAME_SIZE - 1, name, &length, ui::PromptText(ui::PROMPT_SPELL_NEW_PAGE), 0, nullptr, 0)) break;
         name[std::clamp(length, 0, PAGE_NAME_SIZE - 1)] = 0;
         if (!name[0]) break;
         const int other = FindPageByName(name);
         if (other >= 0 && other != page) {
             frame::Rasp();
-            ui::PromptBox(ui::MB_OK, PROMPT_NAME_USED);
+            ui::PromptBox(ui::MB_OK, ui::PROMPT_NAME_USED);
             continue;
         }
         if (RewritePageHeader(page, page_locations, name, nullptr, 0)) snprintf(PageNames[page], PAGE_NAME_SIZE, "%s", name);
@@ -307,7 +297,7 @@ void SpellMessageOpt(int action, int, const ui::MenuItem*) {
     }
     if (action != ui::MENU_INCREASE) return;
     int length = 0;
-    if (EditTextBuffer(EDIT_MESSAGE_MAX, k.message, &length, ui::PromptText(kSpellMessagePrompt), 1, nullptr, 0))
+    if (EditTextBuffer(EDIT_MESSAGE_MAX, k.message, &length, ui::PromptText(ui::PROMPT_SPELL_MESSAGE_THEN_OK), 1, nullptr, 0))
         k.length = std::clamp(length, 0, EDIT_MESSAGE_MAX);
     k.message[k.length] = 0;
     RedrawAll();
@@ -316,7 +306,7 @@ void SpellMessageOpt(int action, int, const ui::MenuItem*) {
 void CopyAssignmentOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     if (!SaveEditedKey(-1)) return;
-    ui::MenuSetMessage(kCopyTo, PROMPT_TEXT_AREA_EXIT);
+    ui::MenuSetMessage(ui::PROMPT_SELECT_KEYS_TO_COPY_TO, ui::PROMPT_TEXT_AREA_EXIT);
     for (;;) {
         DrawEditedPage();
         const int target = PickPageKey();
@@ -391,7 +381,7 @@ void IconOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     EditedKeyT& k = EditedKey;
     char name[DB_MAX_ICON_NAME + 1] = {}, label[DB_MAX_LABEL + 1] = {};
-    if (ChooseIcon(-1, name, sizeof name, label, sizeof label, kChooseIcon) == 1) {
+    if (ChooseIcon(-1, name, sizeof name, label, sizeof label, ui::PROMPT_CHOOSE_CATEGORY_THEN_ICON) == 1) {
         snprintf(k.icon, sizeof k.icon, "%s", name);
         if (k.length == 0) {
             k.length = snprintf(k.message, sizeof k.message, "%s ", label[0] ? label : name);
@@ -413,7 +403,7 @@ void LabelOpt(int action, int key, const ui::MenuItem*) {
     memcpy(buffer, k.label, sizeof buffer);
     buffer[DB_MAX_LABEL] = 0;
     int length = 0;
-    if (EditTextBuffer(DB_MAX_LABEL, buffer, &length, ui::PromptText(kSpellLabel), 0, nullptr, 0))
+    if (EditTextBuffer(DB_MAX_LABEL, buffer, &length, ui::PromptText(ui::PROMPT_SPELL_LABEL), 0, nullptr, 0))
         snprintf(k.label, sizeof k.label, "%.*s", std::clamp(length, 0, DB_MAX_LABEL), buffer);
     RedrawAll();
 }
@@ -429,7 +419,7 @@ void RecordingItemsGrey();
 void TypeOpt(int action, int key, const ui::MenuItem*) {
     EditedKeyT& k = EditedKey;
     if (action == ui::MENU_INCREASE || action == ui::MENU_DECREASE) k.recordedType = !k.recordedType;
-    ui::MenuShowValue(key, ui::PromptText(k.recordedType ? kRecordedSpeech : kComputerSpeech));
+    ui::MenuShowValue(key, ui::PromptText(k.recordedType ? ui::PROMPT_RECORDED_SPEECH : ui::PROMPT_COMPUTER_SPEECH));
     if (action != ui::MENU_DRAW) ui::MenuRedraw();
     else if (!k.recordedType) RecordingItemsGrey();
 }
@@ -451,25 +441,25 @@ void EditCancelOpt(int action, int, const ui::MenuItem*) {
 }
 
 const ui::MenuItem kEditItems[] = {
-    {ImportOpt, -1, 1, ui::KeyAt(2, 0), ui::SM_MENU_KEY, kImportSound},
+    {ImportOpt, -1, 1, ui::KeyAt(2, 0), ui::SM_MENU_KEY, ui::PROMPT_IMPORT_SOUND_FILE},
     {ClearOpt, -1, 1, ui::KeyAt(0, 0), ui::SM_MENU_KEY, 0},
-    {CategoryPromptOpt, -1, 1, ui::KeyAt(0, 1), ui::SM_MENU_KEY, kStoreCategory},
-    {CopyPagesOpt, -1, 1, ui::KeyAt(0, 2), ui::SM_MENU_KEY, kCopyPages},
-    {RenamePageOpt, -1, 1, ui::KeyAt(0, 3), ui::SM_MENU_KEY, kRenamePage},
-    {HideShowOpt, -1, 1, ui::KeyAt(0, 4), ui::SM_MENU_KEY, kHideShow},
+    {CategoryPromptOpt, -1, 1, ui::KeyAt(0, 1), ui::SM_MENU_KEY, ui::PROMPT_STORE_CATEGORY_PROMPT},
+    {CopyPagesOpt, -1, 1, ui::KeyAt(0, 2), ui::SM_MENU_KEY, ui::PROMPT_COPY_PAGES},
+    {RenamePageOpt, -1, 1, ui::KeyAt(0, 3), ui::SM_MENU_KEY, ui::PROMPT_RENAME_PAGE},
+    {HideShowOpt, -1, 1, ui::KeyAt(0, 4), ui::SM_MENU_KEY, ui::PROMPT_HIDE_SHOW_KEYS},
     // Two cells wide, for its long name; the message's preview fills the rest of the row.
-    {SpellMessageOpt, -1, 1, ui::KeyAt(1, 0), 8, kSpellMessage},
-    {CopyAssignmentOpt, -1, 1, ui::KeyAt(0, 5), ui::SM_MENU_KEY, kCopyAssignment},
-    {RecordOpt, -1, 1, ui::KeyAt(2, 1), ui::SM_MENU_KEY, kRecord},
-    {ListenOpt, -1, 1, ui::KeyAt(2, 2), ui::SM_MENU_KEY, kListen},
-    {ScanPatternOpt, -1, 1, ui::KeyAt(0, 6), ui::SM_MENU_KEY, kScanPattern},
-    {NextKeyOpt, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, kNextKey},
-    {SwapKeysOpt, -1, 1, ui::KeyAt(0, 7), ui::SM_MENU_KEY, kSwapKeys},
-    {SceneOpt, -1, 1, ui::KeyAt(0, 8), ui::SM_MENU_KEY, kChangeScene},
-    {IconOpt, -1, 1, ui::KeyAt(3, 0), ui::SM_MENU_KEY, kChangeIcon},
-    {LabelOpt, -1, 1, ui::KeyAt(3, 1), ui::SM_MENU_KEY, kChangeLabel},
-    {ColourOpt, -1, 1, ui::KeyAt(3, 3), ui::SM_MENU_KEY, kChangeColour},
-    {TypeOpt, kTypeOfMessage, 2, ui::KeyAt(2, 4), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
+    {SpellMessageOpt, -1, 1, ui::KeyAt(1, 0), 8, ui::PROMPT_SPELL_MESSAGE_OR_FUNCTION},
+    {CopyAssignmentOpt, -1, 1, ui::KeyAt(0, 5), ui::SM_MENU_KEY, ui::PROMPT_COPY_ASSIGNMENT_TO},
+    {RecordOpt, -1, 1, ui::KeyAt(2, 1), ui::SM_MENU_KEY, ui::PROMPT_RECORD_MESSAGE},
+    {ListenOpt, -1, 1, ui::KeyAt(2, 2), ui::SM_MENU_KEY, ui::PROMPT_LISTEN_TO_RECORDING},
+    {ScanPatternOpt, -1, 1, ui::KeyAt(0, 6), ui::SM_MENU_KEY, ui::PROMPT_MODIFY_SCAN_PATTERN},
+    {NextKeyOpt, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, ui::PROMPT_CHOOSE_NEXT_KEY},
+    {SwapKeysOpt, -1, 1, ui::KeyAt(0, 7), ui::SM_MENU_KEY, ui::PROMPT_SWAP_KEYS},
+    {SceneOpt, -1, 1, ui::KeyAt(0, 8), ui::SM_MENU_KEY, ui::PROMPT_CHANGE_SCENE},
+    {IconOpt, -1, 1, ui::KeyAt(3, 0), ui::SM_MENU_KEY, ui::PROMPT_CHANGE_ICON},
+    {LabelOpt, -1, 1, ui::KeyAt(3, 1), ui::SM_MENU_KEY, ui::PROMPT_CHANGE_LABEL},
+    {ColourOpt, -1, 1, ui::KeyAt(3, 3), ui::SM_MENU_KEY, ui::PROMPT_CHANGE_KEY_COLOR},
+    {TypeOpt, ui::PROMPT_TYPE_OF_MESSAGE, 2, ui::KeyAt(2, 4), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
     {EditOkOpt, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
     {EditCancelOpt, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
 };
@@ -487,22 +477,22 @@ int g_promptKind = 0;
 
 void PromptKindOpt(int action, int key, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    g_promptKind = (key & 15) == 0 ? kPromptQuadrant : kPromptRowColumn;
+    g_promptKind = (key & 15) == 0 ? kQuadrantPromptKey : kRowColumnPromptKey;
     ui::MenuEnd();
 }
 
-const ui::MenuItem kPromptKindItems[] = {
-    {PromptKindOpt, -1, 1, ui::KeyAt(1, 0), ui::SM_MENU_KEY, kQuadrant},
-    {PromptKindOpt, -1, 1, ui::KeyAt(1, 1), ui::SM_MENU_KEY, kRowColumn},
+const ui::MenuItem kCategoryPromptKindItems[] = {
+    {PromptKindOpt, -1, 1, ui::KeyAt(1, 0), ui::SM_MENU_KEY, ui::PROMPT_QUADRANT_PROMPT},
+    {PromptKindOpt, -1, 1, ui::KeyAt(1, 1), ui::SM_MENU_KEY, ui::PROMPT_ROW_COLUMN_PROMPT},
     {ui::MenuCancel, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
 };
-const ui::MenuTab kPromptKindMenu = {0, kPromptKindItems};
+const ui::MenuTab kCategoryPromptKindMenu = {0, kCategoryPromptKindItems};
 
 void CategoryPromptOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     EditedKeyT& k = EditedKey;
     g_promptKind = 0;
-    ui::MenuRun(&kPromptKindMenu, ui::MenuCount(kPromptKindItems), kPromptType, 0, 1, 0);
+    ui::MenuRun(&kCategoryPromptKindMenu, ui::MenuCount(kCategoryPromptKindItems), ui::PROMPT_CATEGORY_PROMPT_TYPE, 0, 1, 0);
     if (g_promptKind) {
         const uint8_t key[4] = {static_cast<uint8_t>(k.page & 63), static_cast<uint8_t>(k.page >> 6),
                                 static_cast<uint8_t>(g_promptKind), static_cast<uint8_t>(k.location)};
@@ -512,14 +502,14 @@ void CategoryPromptOpt(int action, int, const ui::MenuItem*) {
         if (n > 0 && old) snprintf(text, sizeof text, "%.*s", std::min(n, kCategoryPromptMax), old);
         if (old) frame::BufFree(&old);
         char prompt[ui::MAX_MENU_MSG + 1];
-        snprintf(prompt, sizeof prompt, ui::PromptText(kSpellCategory), (k.location >> 4) + 1, (k.location & 15) + 1);
+        snprintf(prompt, sizeof prompt, ui::PromptText(ui::PROMPT_SPELL_PROMPT_FOR), (k.location >> 4) + 1, (k.location & 15) + 1);
         int length = 0;
         if (EditTextBuffer(kCategoryPromptMax, text, &length, prompt, 0, nullptr, 0)) {
             length = std::clamp(length, 0, kCategoryPromptMax);
             if (length == 0) {
                 DbDeleteRecord(PAGE_AREA, key, 4);
             } else if (DbReplaceRecord(PAGE_AREA, key, 4, {.message = text, .messageLen = length}) == DB_FULL) {
-                ui::PromptBox(ui::MB_OK, PROMPT_NO_MEMORY_ITEM);
+                ui::PromptBox(ui::MB_OK, ui::PROMPT_NOT_ENOUGH_MEMORY_FOR_ITEM);
             }
         }
     }
@@ -529,13 +519,13 @@ void CategoryPromptOpt(int action, int, const ui::MenuItem*) {
 // ---------------------------------------------------------------- SimpleMode
 
 const ui::MenuItem kSimpleTypeItems[] = {
-    {TypeOpt, kTypeOfMessage, 2, ui::KeyAt(1, 1), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
+    {TypeOpt, ui::PROMPT_TYPE_OF_MESSAGE, 2, ui::KeyAt(1, 1), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
     {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
     {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
 };
 const ui::MenuItem kSimpleRecordItems[] = {
-    {RecordOpt, -1, 1, ui::KeyAt(1, 1), ui::SM_MENU_KEY, kRecord},
-    {ListenOpt, -1, 1, ui::KeyAt(1, 2), ui::SM_MENU_KEY, kListen},
+    {RecordOpt, -1, 1, ui::KeyAt(1, 1), ui::SM_MENU_KEY, ui::PROMPT_RECORD_MESSAGE},
+    {ListenOpt, -1, 1, ui::KeyAt(1, 2), ui::SM_MENU_KEY, ui::PROMPT_LISTEN_TO_RECORDING},
     {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
     {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
 };
@@ -548,11 +538,11 @@ void SimpleNextOpt(int action, int, const ui::MenuItem*) {
 }
 
 const ui::MenuItem kSimpleModifyItems[] = {
-    {SimpleNextOpt, -1, 1, ui::KeyAt(1, 0), ui::SM_MENU_KEY, kNextKey},
-    {SceneOpt, -1, 1, ui::KeyAt(1, 1), ui::SM_MENU_KEY, kChangeScene},
-    {IconOpt, -1, 1, ui::KeyAt(1, 2), ui::SM_MENU_KEY, kChangeIcon},
-    {LabelOpt, -1, 1, ui::KeyAt(1, 3), ui::SM_MENU_KEY, kChangeLabel},
-    {ColourOpt, -1, 1, ui::KeyAt(1, 4), ui::SM_MENU_KEY, kChangeColour},
+    {SimpleNextOpt, -1, 1, ui::KeyAt(1, 0), ui::SM_MENU_KEY, ui::PROMPT_CHOOSE_NEXT_KEY},
+    {SceneOpt, -1, 1, ui::KeyAt(1, 1), ui::SM_MENU_KEY, ui::PROMPT_CHANGE_SCENE},
+    {IconOpt, -1, 1, ui::KeyAt(1, 2), ui::SM_MENU_KEY, ui::PROMPT_CHANGE_ICON},
+    {LabelOpt, -1, 1, ui::KeyAt(1, 3), ui::SM_MENU_KEY, ui::PROMPT_CHANGE_LABEL},
+    {ColourOpt, -1, 1, ui::KeyAt(1, 4), ui::SM_MENU_KEY, ui::PROMPT_CHANGE_KEY_COLOR},
     {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
     {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
 };
@@ -567,24 +557,24 @@ bool RunSimple(const ui::MenuItem* items, int count, int title) {
 void SimpleFlow() {
     EditedKeyT& k = EditedKey;
     for (;;) {
-        if (!RunSimple(kSimpleTypeItems, ui::MenuCount(kSimpleTypeItems), kChooseType)) return;
-        if (k.recordedType && !RunSimple(kSimpleRecordItems, ui::MenuCount(kSimpleRecordItems), kRecordListen)) return;
+        if (!RunSimple(kSimpleTypeItems, ui::MenuCount(kSimpleTypeItems), ui::PROMPT_CHOOSE_MESSAGE_TYPE_THEN_OK)) return;
+        if (k.recordedType && !RunSimple(kSimpleRecordItems, ui::MenuCount(kSimpleRecordItems), ui::PROMPT_RECORD_THEN_LISTEN)) return;
         if (!k.icon[0]) {
             char name[DB_MAX_ICON_NAME + 1] = {}, label[DB_MAX_LABEL + 1] = {};
-            if (ChooseIcon(-1, name, sizeof name, label, sizeof label, kChooseIcon) != 1) return;
+            if (ChooseIcon(-1, name, sizeof name, label, sizeof label, ui::PROMPT_CHOOSE_CATEGORY_THEN_ICON) != 1) return;
             snprintf(k.icon, sizeof k.icon, "%s", name);
             if (k.length == 0) k.length = std::clamp(snprintf(k.message, sizeof k.message, "%s ", label[0] ? label : name), 0, EDIT_MESSAGE_MAX);
         }
         // The text entry shows the keyboard: no page is current meanwhile.
         frame::IntSettingSet(status.CrntPage, 0);
         int length = 0;
-        const int ok = EditTextBuffer(EDIT_MESSAGE_MAX, k.message, &length, ui::PromptText(kSpellMessagePrompt), 1, nullptr, 0);
+        const int ok = EditTextBuffer(EDIT_MESSAGE_MAX, k.message, &length, ui::PromptText(ui::PROMPT_SPELL_MESSAGE_THEN_OK), 1, nullptr, 0);
         LoadPageHeader(k.page);
         if (!ok) return;
         k.length = std::clamp(length, 0, EDIT_MESSAGE_MAX);
         k.message[k.length] = 0;
         g_nextKey = false;
-        const bool done = RunSimple(kSimpleModifyItems, ui::MenuCount(kSimpleModifyItems), kSimpleModify);
+        const bool done = RunSimple(kSimpleModifyItems, ui::MenuCount(kSimpleModifyItems), ui::PROMPT_SIMPLE_MODIFY_KEY);
         if (g_nextKey) {
             if (!ChooseNextKey()) return;
             continue;
@@ -634,12 +624,12 @@ void AuditPageEdit() {
     PageEditScreen(0x48);
     if (current <= 0) frame::IntSettingSet(status.CrntPage, current);
 }
-void AuditPagePromptKind() { ui::MenuRun(&kPromptKindMenu, ui::MenuCount(kPromptKindItems), kPromptType, 0, 1, 0); }
-void AuditSimpleType() { RunSimple(kSimpleTypeItems, ui::MenuCount(kSimpleTypeItems), kTypeOfMessage); }
-void AuditSimpleRecord() { RunSimple(kSimpleRecordItems, ui::MenuCount(kSimpleRecordItems), kRecord); }
-void AuditSimpleModify() { RunSimple(kSimpleModifyItems, ui::MenuCount(kSimpleModifyItems), kNextKey); }
+void AuditPagePromptKind() { ui::MenuRun(&kCategoryPromptKindMenu, ui::MenuCount(kCategoryPromptKindItems), ui::PROMPT_CATEGORY_PROMPT_TYPE, 0, 1, 0); }
+void AuditSimpleType() { RunSimple(kSimpleTypeItems, ui::MenuCount(kSimpleTypeItems), ui::PROMPT_TYPE_OF_MESSAGE); }
+void AuditSimpleRecord() { RunSimple(kSimpleRecordItems, ui::MenuCount(kSimpleRecordItems), ui::PROMPT_RECORD_MESSAGE); }
+void AuditSimpleModify() { RunSimple(kSimpleModifyItems, ui::MenuCount(kSimpleModifyItems), ui::PROMPT_CHOOSE_NEXT_KEY); }
 TOLVERN_MENU_AUDIT(kEditMenu, "", AuditPageEdit);
-TOLVERN_MENU_AUDIT(kPromptKindMenu, "", AuditPagePromptKind);
+TOLVERN_MENU_AUDIT(kCategoryPromptKindMenu, "", AuditPagePromptKind);
 [[maybe_unused]] const bool kAuditSimple =
     ui::MenuAuditRegister(__FILE__, "kSimpleTypeItems", kSimpleTypeItems, AuditSimpleType) &&
     ui::MenuAuditRegister(__FILE__, "kSimpleRecordItems", kSimpleRecordItems, AuditSimpleRecord) &&

@@ -42,8 +42,4 @@ int ToggleClearEditedKey();
 // text area was chosen instead.
 bool ChooseNextKey();
 
-// The message line after an import: "Choose type of message, then create" / " message. ...".
-inline constexpr int PROMPT_CREATE_MESSAGE1 = 3222;
-inline constexpr int PROMPT_CREATE_MESSAGE2 = 3223;
-
 }  // namespace vocab

@@ -55,7 +55,7 @@ std::string ProgramFolder(const std::string& name) {
 void ProgramRefused(const std::string& name, const char* why) {
     plat::trace("sqp", "refused \"%s\": %s", name.c_str(), why);
     char text[ui::MAX_MSGBOX_LEN + 1];
-    snprintf(text, sizeof text, ui::PromptText(PROMPT_PROGRAM_REFUSED), name.substr(0, 40).c_str(), why);
+    snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_PROGRAM_REFUSED), name.substr(0, 40).c_str(), why);
     ui::message_box(ui::MB_OK, text);
 }
 
@@ -90,9 +90,9 @@ int ConfirmReplace(const char* message) {
     const int target = SqpTargetArea ? SqpTargetArea : CurrentArea();
     char name[AREA_NAME_LEN + 1];
     GetAreaName(target, name);
-    const char* word = ui::PromptText(PROMPT_REPLACE_WORD);
+    const char* word = ui::PromptText(ui::PROMPT_REPLACE_WORD);
     char prompt[ui::MAX_MENU_MSG + 1];
-    snprintf(prompt, sizeof prompt, ui::PromptText(PROMPT_TYPE_REPLACE), name, word);
+    snprintf(prompt, sizeof prompt, ui::PromptText(ui::PROMPT_TYPE_REPLACE), name, word);
     for (;;) {
         char typed[51] = {};
         int length = 0;
@@ -118,7 +118,7 @@ int LoadSqpIntoArea(const char* name, int locations, int keep, int ask) {
         char target_name[AREA_NAME_LEN + 1];
         GetAreaName(target, target_name);
         char question[ui::MAX_MSGBOX_LEN + 1];
-        snprintf(question, sizeof question, ui::PromptText(PROMPT_LOADING_ERASES_AREA), target, target_name);
+        snprintf(question, sizeof question, ui::PromptText(ui::PROMPT_LOADING_ERASES_AREA), target, target_name);
         if (!ConfirmReplace(question)) {
             ui::MenuEnd();
             return 0;
@@ -126,7 +126,7 @@ int LoadSqpIntoArea(const char* name, int locations, int keep, int ask) {
     }
     plat::trace("sqp", "load \"%s\" into area %d size %d", name ? name : "", target, locations);
     std::optional<ui::ProgressBox> panel;
-    panel.emplace(ui::PromptText(246), 0, ui::ProgressBox::MODE_MESSAGE);
+    panel.emplace(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
     const int old_language = frame::status.Language;
     int return_to = 0;
     if (ask && target != CurrentArea()) {
@@ -179,7 +179,7 @@ int LoadSqpIntoArea(const char* name, int locations, int keep, int ask) {
         if (keep) frame::ResetSettings(0);
         frame::IntSettingSet(frame::status.Locations, locations);
         LoadAreaKeys();
-        snprintf(CurrentAreaName, sizeof CurrentAreaName, ui::PromptText(PROMPT_AREA_N), CurrentArea());
+        snprintf(CurrentAreaName, sizeof CurrentAreaName, ui::PromptText(ui::PROMPT_AREA_N), CurrentArea());
         frame::IntSettingSet(frame::status.GetActivity, 1);
     }
     RebuildPageNames();
@@ -204,7 +204,7 @@ int LoadSqpWithCompanions(int index, int ask) {
     for (size_t i = 0; i < Sqps.entries.size(); ++i) {
         if (Sqps.entries[i].companion != index + 1) continue;
         char title[ui::MAX_MENU_MSG + 1];
-        snprintf(title, sizeof title, ui::PromptText(PROMPT_COMPANION_AREA), Sqps.entries[i].button.c_str(), target,
+        snprintf(title, sizeof title, ui::PromptText(ui::PROMPT_COMPANION_AREA), Sqps.entries[i].button.c_str(), target,
                  Sqps.entries[i].name.c_str());
         const int area = ChooseUserAreaText(title);
         if (area == 0) return 0;
@@ -257,9 +257,9 @@ int LoadSqp(int index, int keep, int ask) {
             char target_name[AREA_NAME_LEN + 1];
             GetAreaName(target, target_name);
             if (whole)
-                snprintf(question, sizeof question, "%s", ui::PromptText(PROMPT_LOADING_ERASES_ALL));
+                snprintf(question, sizeof question, "%s", ui::PromptText(ui::PROMPT_LOADING_ERASES_ALL));
             else
-                snprintf(question, sizeof question, ui::PromptText(PROMPT_LOADING_ERASES_AREA), target, target_name);
+                snprintf(question, sizeof question, ui::PromptText(ui::PROMPT_LOADING_ERASES_AREA), target, target_name);
             if (!ConfirmReplace(question)) {
                 ui::MenuEnd();
                 return 0;
@@ -289,7 +289,7 @@ int LoadSqp(int index, int keep, int ask) {
     else
         result = LoadSqpWithCompanions(index, ask);
     if (result) {
-        ui::ProgressBox panel(ui::PromptText(246), 0, ui::ProgressBox::MODE_MESSAGE);
+        ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
         SaveAllData(0, 0, 0, 0);
         frame::AutoPowerDownRestart();
     }
@@ -297,7 +297,7 @@ int LoadSqp(int index, int keep, int ask) {
 }
 
 void LoadStartSqps() {
-    ui::ProgressBox panel(ui::PromptText(246), 0, ui::ProgressBox::MODE_MESSAGE);
+    ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
     for (size_t i = 0; i < Sqps.entries.size(); ++i) {
         const int area = Sqps.entries[i].start_area;
         if (area < 1 || area > NUM_USER_AREAS) continue;
@@ -367,9 +367,9 @@ std::string ItemText(int item) {
     if (item <= -1000) {
         const int c = -1000 - item;
         return c < static_cast<int>(Sqps.categories.size()) ? Sqps.categories[static_cast<size_t>(c)].name
-                                                          : ui::PromptText(PROMPT_BLANK_OVERLAYS);
+                                                          : ui::PromptText(ui::PROMPT_BLANK_OVERLAYS);
     }
-    return ui::PromptText(PROMPT_LOAD_BLANK_84 + (-2 - item));
+    return ui::PromptText(ui::PROMPT_LOAD_BLANK_84 + (-2 - item));
 }
 
 void Show();
@@ -420,7 +420,7 @@ int ItemCount() {
     for (int i = 0; i < shown; ++i)
         g_program_items[n++] = {ProgramKeyOption, -1, 1, ui::KeyAt(i % 5, (i / 5) * 3), 11};
     if (static_cast<int>(g_menu.items.size()) > 14)
-        g_program_items[n++] = {ProgramMoreOption, -1, 1, ui::KeyAt(4, 6), ui::SM_MENU_KEY, PROMPT_MORE_ITEMS};
+        g_program_items[n++] = {ProgramMoreOption, -1, 1, ui::KeyAt(4, 6), ui::SM_MENU_KEY, ui::PROMPT_MORE_ITEMS};
     g_program_items[n++] = {ProgramCancelOption, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL};
     return n;
 }
@@ -448,11 +448,11 @@ int RunProgramMenu(int title, bool hide_blank) {
 
 void ReplaceUserAreaOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE || !BatteryAllowsSave()) return;
-    const int area = ChooseUserArea(PROMPT_AREA_TO_REPLACE);
+    const int area = ChooseUserArea(ui::PROMPT_AREA_TO_REPLACE);
     if (area) {
         SqpTargetArea = area;
         for (;;) {
-            const int chosen = RunProgramMenu(PROMPT_REPLACE_WITH, false);
+            const int chosen = RunProgramMenu(ui::PROMPT_REPLACE_WITH, false);
             if (chosen == -1) break;
             if (chosen <= -2) {
                 LoadSqpIntoArea(nullptr, BlankOverlayLocations[-2 - chosen], 0, 1);
@@ -469,7 +469,7 @@ void ReplaceUserAreaOption(int action, int, const ui::MenuItem*) {
 
 int ChooseSqpName(char* name, int size) {
     if (name && size > 0) name[0] = 0;
-    const int chosen = RunProgramMenu(PROMPT_OVERLAY_TO_LOAD, true);
+    const int chosen = RunProgramMenu(ui::PROMPT_OVERLAY_TO_LOAD, true);
     if (chosen < 0) return 0;
     if (name && size > 0) snprintf(name, static_cast<size_t>(size), "%s", Sqps.entries[static_cast<size_t>(chosen)].name.c_str());
     return 1;

@@ -174,18 +174,6 @@ void AddParameter(TextWriter& w, uint8_t code, int args_present) {
     }
 }
 
-// Whether the display text of the code shows its argument bytes.
-bool ShowsArguments(uint8_t code) {
-    using namespace language;
-    switch (code) {
-        case FN_SET_1_ICON_THEME: case FN_SET_2_ICON_THEME: case FN_MOUSE_MOVE: case FN_MOUSE_SET:
-        case FN_MOUSE_BUTTON: case FN_MOUSE_GO: case FN_SING: case FN_ACTIVATE_KEY: case FN_IR:
-        case FN_ROLL_DICE: case FN_SWITCH_USER_AREA: case FN_MORPH_NOUN: case FN_MORPH_VERB:
-        case FN_MORPH_ADJECTIVE: return true;
-        default: return false;
-    }
-}
-
 }  // namespace
 
 int FormatFunctionParams(char* out, int size, int style) {
@@ -205,7 +193,7 @@ int FormatFunctionParams(char* out, int size, int style) {
                 contact = comm::PhoneBookNameForNumber(ElementParam);
             w.Add(contact ? contact : ElementParam);
             w.Add(')');
-        } else if (ShowsArguments(code)) {
+        } else if (ShowsArgumentBytes(code)) {
             w.Add('(');
             AddParameter(w, code, args_present);
             w.Add(')');

@@ -141,28 +141,6 @@ struct OutputMacro {
 inline constexpr int OUTPUT_MACROS = 39;
 extern const OutputMacro OutputMacros[OUTPUT_MACROS];
 
-// The prompt ids of the picker's texts.
-inline constexpr int PROMPT_CHOOSE_TOOL = 2767;
-inline constexpr int PROMPT_KEY_SIZE_FOR_ACTIVATE_KEY = 2768;
-inline constexpr int PROMPT_KEYS_45 = 2769;
-inline constexpr int PROMPT_KEYS_60 = 2770;
-inline constexpr int PROMPT_KEYS_84 = 2771;
-inline constexpr int PROMPT_ACTIVATE_KEY_TO_INSERT = 2772;
-inline constexpr int PROMPT_CHOOSE_COMMAND = 2773;
-inline constexpr int PROMPT_CHOOSE_PAGE_TO_GO_TO = 2774;
-inline constexpr int PROMPT_PAGE_FOR_SPELLING_KEYBOARD = 2775;
-inline constexpr int PROMPT_CHOOSE_ACTIVITY_TO_INSERT = 2776;
-inline constexpr int PROMPT_USER_AREA_TO_SWITCH_TO = 2777;
-inline constexpr int PROMPT_NOTEBOOK_TO_OPEN = 2778;
-inline constexpr int PROMPT_NOTEBOOK_TO_SPEAK = 2779;
-inline constexpr int PROMPT_SELECT_MP3 = 2780;
-inline constexpr int PROMPT_OPEN_PLAYLIST = 2781;
-inline constexpr int PROMPT_SELECT_DRIVE = 2782;
-inline constexpr int PROMPT_ENTER_PHONE_NUMBER = 2783;
-inline constexpr int PROMPT_INTELLITOOLS_BUTTON_NAME = 2784;
-inline constexpr int PROMPT_IR_DEVICE_TO_STORE = 2785;
-inline constexpr int PROMPT_LINKED_PAGE_CLOSES = 2786;
-
 // Store mode (EDIT-CORE 1, STORE-CORE 0), ERASE-CORE and MID-SEQ-CATEGORY.
 void StoreCmd(int edit);
 void EraseStoredKey();

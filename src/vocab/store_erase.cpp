@@ -37,9 +37,6 @@ StoreSharedT StoreShared;
 
 namespace {
 
-constexpr int kNoMemory = 648, kChangeIcon = 969, kChangeLabel = 954, kChangeColour = 1020, kClearKey = 159,
-              kUndoClear = 200, kSpellLabel = 651;
-
 // The settings a themed selection changes.
 struct ThemeSettings {
     int theme, icon1, icon2;
@@ -72,7 +69,7 @@ int StoreThemeBegin(int* themed) {
     g_theme = {status.Theme, status.ThemeIcon1, status.ThemeIcon2};
     frame::IntSettingSet(status.ThemeIcon1, STORE_THEME_ICON);
     frame::IntSettingSet(status.Theme, 1);
-    const int icon = language::SeqSelectIcon(ui::PromptText(PROMPT_TARGET_ICON), 0);
+    const int icon = language::SeqSelectIcon(ui::PromptText(ui::PROMPT_TARGET_ICON), 0);
     if (icon < 0) {
         frame::IntSettingSet(status.Theme, g_theme.theme);
         frame::IntSettingSet(status.ThemeIcon1, g_theme.icon1);
@@ -104,7 +101,7 @@ void EraseStoredKeyPreset(int preset) {
             RestoreScreenState(StoreShared.screen);
             return;
         }
-        const int entered = language::SeqEnterSequence(ui::PromptText(PROMPT_ERASE_SEQUENCE), STORE_SEQUENCE_END, themed, 0);
+        const int entered = language::SeqEnterSequence(ui::PromptText(ui::PROMPT_ERASE_SEQUENCE), STORE_SEQUENCE_END, themed, 0);
         StoreThemeEnd(themed);
         if (!entered) {
             RestoreScreenState(StoreShared.screen);
@@ -123,7 +120,7 @@ void EraseStoredKeyPreset(int preset) {
             SequenceIconNames(key, n, names, sizeof names);
             if (strlen(names) < 64) strcat(names, "?");
             char question[ui::MAX_MSGBOX_LEN + 1];
-            snprintf(question, sizeof question, ui::PromptText(PROMPT_REALLY_ERASE), names);
+            snprintf(question, sizeof question, ui::PromptText(ui::PROMPT_REALLY_ERASE), names);
             yes = ui::message_box(ui::MB_YESNO, question) == ui::MB_ANSWER_YES;
         }
         if (yes && frame::BatteryOkForSave()) {
@@ -158,7 +155,7 @@ int MidSeqSave(const uint8_t* partial, int length, const char* icon, const char*
     const int result = DbReplaceRecord(SEQ_AREA, key, length + 1, {.message = "", .messageLen = 0, .iconName = icon, .label = label, .colour = colour});
     if (result == DB_FULL) {
         frame::Rasp();
-        ui::PromptBox(ui::MB_OK, kNoMemory);
+        ui::PromptBox(ui::MB_OK, ui::PROMPT_NOT_ENOUGH_MEMORY_FOR_ITEM);
     }
     return result;
 }
@@ -185,7 +182,7 @@ int LastIcon() { return g_mid.length > 0 ? g_mid.partial[g_mid.length - 1] : -1;
 void MidIconOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     char name[DB_MAX_ICON_NAME + 1] = {}, label[DB_MAX_LABEL + 1] = {};
-    if (ChooseIcon(LastIcon(), name, sizeof name, label, sizeof label, PROMPT_PARTIAL_ICON1) == 1) {
+    if (ChooseIcon(LastIcon(), name, sizeof name, label, sizeof label, ui::PROMPT_PARTIAL_ICON1) == 1) {
         snprintf(g_mid.icon, sizeof g_mid.icon, "%s", name);
         SetChosenIcon(name, label);
     }
@@ -197,7 +194,7 @@ void MidLabelOpt(int action, int, const ui::MenuItem*) {
     char buffer[DB_MAX_LABEL + 1];
     memcpy(buffer, g_mid.label, sizeof buffer);
     int length = 0;
-    if (EditTextBuffer(DB_MAX_LABEL, buffer, &length, ui::PromptText(kSpellLabel), 0, nullptr, 0)) {
+    if (EditTextBuffer(DB_MAX_LABEL, buffer, &length, ui::PromptText(ui::PROMPT_SPELL_LABEL), 0, nullptr, 0)) {
         buffer[std::clamp(length, 0, DB_MAX_LABEL)] = 0;
         memcpy(g_mid.label, buffer, sizeof g_mid.label);
     }
@@ -212,7 +209,7 @@ void MidColourOpt(int action, int, const ui::MenuItem*) {
 
 void MidClearOpt(int action, int key, const ui::MenuItem*) {
     if (action == ui::MENU_DRAW) {
-        ui::MenuKeyText(key, ui::SM_MENU_KEY, ui::PromptText(g_mid.clears ? kClearKey : kUndoClear), 0, 0, 0);
+        ui::MenuKeyText(key, ui::SM_MENU_KEY, ui::PromptText(g_mid.clears ? ui::PROMPT_CLEAR_KEY_CONTENTS : ui::PROMPT_UNDO_CLEAR_KEY), 0, 0, 0);
         return;
     }
     if (action != ui::MENU_INCREASE) return;
@@ -252,9 +249,9 @@ void MidCancelOpt(int action, int, const ui::MenuItem*) {
 }
 
 const ui::MenuItem kMidItems[] = {
-    {MidIconOpt, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, kChangeIcon},
-    {MidLabelOpt, -1, 1, ui::KeyAt(4, 2), ui::SM_MENU_KEY, kChangeLabel},
-    {MidColourOpt, -1, 1, ui::KeyAt(4, 3), ui::SM_MENU_KEY, kChangeColour},
+    {MidIconOpt, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, ui::PROMPT_CHANGE_ICON},
+    {MidLabelOpt, -1, 1, ui::KeyAt(4, 2), ui::SM_MENU_KEY, ui::PROMPT_CHANGE_LABEL},
+    {MidColourOpt, -1, 1, ui::KeyAt(4, 3), ui::SM_MENU_KEY, ui::PROMPT_CHANGE_KEY_COLOR},
     {MidClearOpt, -1, 1, ui::KeyAt(4, 4), ui::SM_MENU_KEY, 0},
     {MidOkOpt, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
     {MidCancelOpt, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
@@ -267,7 +264,7 @@ bool MidSeqSelect(const uint8_t* sequence, int length) {
     if (sequence && length > 0) {
         language::SeqLength = std::min(length, DB_MAX_ICONS);
         memcpy(language::SeqBuffer, sequence, static_cast<size_t>(language::SeqLength));
-    } else if (!language::SeqEnterSequence(ui::PromptText(PROMPT_PARTIAL_SEQUENCE), STORE_SEQUENCE_END, 0, 0)) {
+    } else if (!language::SeqEnterSequence(ui::PromptText(ui::PROMPT_PARTIAL_SEQUENCE), STORE_SEQUENCE_END, 0, 0)) {
         return false;
     }
     const int n = language::SeqLength;
@@ -277,7 +274,7 @@ bool MidSeqSelect(const uint8_t* sequence, int length) {
     }
     if (DbFindRecord(SEQ_AREA, language::SeqBuffer, n) != 1) {
         frame::Rasp();
-        if (ui::PromptBox(ui::MB_YESNO, PROMPT_NOT_A_BEGINNING) != ui::MB_ANSWER_YES) return false;
+        if (ui::PromptBox(ui::MB_YESNO, ui::PROMPT_NOT_A_BEGINNING) != ui::MB_ANSWER_YES) return false;
     }
     g_mid = MidSeqState{};
     g_mid.length = n;
@@ -304,7 +301,7 @@ void StoreMidSeqCategoryOf(const uint8_t* sequence, int length) {
     if (frame::BatteryOkForSave() && ui::CheckVocSpace()) {
         language::EnterCommMode(1, 1);
         if (MidSeqSelect(sequence, length))
-            ui::MenuRunLoop(&kMidMenu, ui::MenuCount(kMidItems), ui::PromptText(PROMPT_MID_SEQ_TITLE), 0, 1, 0);
+            ui::MenuRunLoop(&kMidMenu, ui::MenuCount(kMidItems), ui::PromptText(ui::PROMPT_MID_SEQ_TITLE), 0, 1, 0);
     }
     RestoreScreenState(screen);
 }

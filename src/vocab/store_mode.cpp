@@ -38,12 +38,6 @@ StoreStateT StoreState;
 
 namespace {
 
-constexpr int kNoMemory = 648, kRecord = 951, kListen = 952, kSpellMessage = 946, kImportSound = 1053,
-              kChangeIcon = 969, kChangeLabel = 954, kChangeColour = 1020, kTypeOfMessage = 3221,
-              kComputerSpeech = 947, kRecordedSpeech = 948, kTextToSpeak = 955, kSpellMessagePrompt = 638,
-              kSpellLabel = 651, kChooseIcon = 986, kChooseType = 1202, kRecordListen = 1201, kNextKey = 157,
-              kSimpleModify = 3227;
-
 StoreStateT& S() { return StoreState; }
 
 int LastIcon() { return S().length > 0 ? S().key[S().length - 1] : -1; }
@@ -80,7 +74,7 @@ int StoreSelectSequence(int mode, int preset) {
     if (!preset) {
         int themed = 0;
         if (s.theme && !StoreThemeBegin(&themed)) return 0;
-        const int entered = language::SeqEnterSequence(ui::PromptText(mode ? PROMPT_SEQUENCE_TO_EDIT : PROMPT_SEQUENCE_TO_STORE),
+        const int entered = language::SeqEnterSequence(ui::PromptText(mode ? ui::PROMPT_SEQUENCE_TO_EDIT : ui::PROMPT_SEQUENCE_TO_STORE),
                                                        STORE_SEQUENCE_END, themed, mode);
         StoreThemeEnd(themed);
         if (!entered) return 0;
@@ -98,7 +92,7 @@ int StoreSelectSequence(int mode, int preset) {
     }
     if (prefix_stored || (s.lookup & 1)) {
         frame::Rasp();
-        ui::PromptBox(ui::MB_OK, PROMPT_HIDE_OR_HIDDEN);
+        ui::PromptBox(ui::MB_OK, ui::PROMPT_HIDE_OR_HIDDEN);
         return 0;
     }
     s.newRecording = s.hadRecording = s.recordingPresent = s.recordedType = 0;
@@ -141,7 +135,7 @@ int StoreSave() {
         char names[ui::MAX_MSGBOX_LEN + 1];
         SequenceIconNames(s.key, s.length, names, 160);
         // The names are cut so that the whole text fits the box.
-        strncat(names, ui::PromptText(PROMPT_HAS_BEEN_ERASED), sizeof names - strlen(names) - 1);
+        strncat(names, ui::PromptText(ui::PROMPT_HAS_BEEN_ERASED), sizeof names - strlen(names) - 1);
         ui::message_box(ui::MB_OK, names);
         plat::trace("store", "erased");
         return 1;
@@ -153,7 +147,7 @@ int StoreSave() {
                                         .recorded = recorded, .colour = s.colour, .markA = s.markA, .markB = s.markB});
     if (result == DB_FULL) {
         frame::Rasp();
-        ui::PromptBox(ui::MB_OK, kNoMemory);
+        ui::PromptBox(ui::MB_OK, ui::PROMPT_NOT_ENOUGH_MEMORY_FOR_ITEM);
         return 0;
     }
     if (result != DB_OK) return 0;
@@ -195,13 +189,13 @@ void StoreOptListen(int action, int, const ui::MenuItem*) {
 void StoreOptMessage(int action, int key, const ui::MenuItem*) {
     StoreStateT& s = S();
     if (action == ui::MENU_DRAW) {
-        DrawKeyMessagePreview(key, s.message, 1, ui::PromptText(kTextToSpeak));
+        DrawKeyMessagePreview(key, s.message, 1, ui::PromptText(ui::PROMPT_TEXT_TO_SPEAK_OR_DISPLAY));
         return;
     }
     if (action != ui::MENU_INCREASE) return;
     const std::string before(s.message, static_cast<size_t>(s.messageLen));
     int length = 0;
-    if (EditTextBuffer(STORE_MESSAGE_MAX, s.message, &length, ui::PromptText(kSpellMessagePrompt), 1, nullptr, 0)) {
+    if (EditTextBuffer(STORE_MESSAGE_MAX, s.message, &length, ui::PromptText(ui::PROMPT_SPELL_MESSAGE_THEN_OK), 1, nullptr, 0)) {
         s.messageLen = std::clamp(length, 0, STORE_MESSAGE_MAX);
         s.message[s.messageLen] = 0;
     }
@@ -217,7 +211,7 @@ void StoreOptImportSound(int action, int, const ui::MenuItem*) {
     if (!S().recordedType) return;
     if (speech::RspImportWav(0, 0)) {
         S().recordingPresent = S().newRecording = 1;
-        ui::MenuSetMessage(3222, 3223);
+        ui::MenuSetMessage(ui::PROMPT_CREATE_MESSAGE1, ui::PROMPT_CREATE_MESSAGE2);
     }
     if (ui::MenuActive()) ui::MenuRedraw();
 }
@@ -226,7 +220,7 @@ void StoreOptChangeIcon(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     StoreStateT& s = S();
     char name[DB_MAX_ICON_NAME + 1] = {}, label[DB_MAX_LABEL + 1] = {};
-    if (ChooseIcon(LastIcon(), name, sizeof name, label, sizeof label, PROMPT_PARTIAL_ICON1) == 1) {
+    if (ChooseIcon(LastIcon(), name, sizeof name, label, sizeof label, ui::PROMPT_PARTIAL_ICON1) == 1) {
         snprintf(s.icon, sizeof s.icon, "%s", name);
         SetChosenIcon(name, label);
     }
@@ -239,7 +233,7 @@ void StoreOptChangeLabel(int action, int, const ui::MenuItem*) {
     char buffer[DB_MAX_LABEL + 1];
     memcpy(buffer, s.label, sizeof buffer);
     int length = 0;
-    if (EditTextBuffer(DB_MAX_LABEL, buffer, &length, ui::PromptText(kSpellLabel), 0, nullptr, 0)) {
+    if (EditTextBuffer(DB_MAX_LABEL, buffer, &length, ui::PromptText(ui::PROMPT_SPELL_LABEL), 0, nullptr, 0)) {
         buffer[std::clamp(length, 0, DB_MAX_LABEL)] = 0;
         memcpy(s.label, buffer, sizeof s.label);
     }
@@ -281,7 +275,7 @@ void StoreOptMessageType(int action, int key, const ui::MenuItem*) {
     const int before = s.recordedType;
     if (action == ui::MENU_INCREASE) s.recordedType = 1;
     if (action == ui::MENU_DECREASE) s.recordedType = 0;
-    ui::MenuShowValue(key, ui::PromptText(s.recordedType ? kRecordedSpeech : kComputerSpeech));
+    ui::MenuShowValue(key, ui::PromptText(s.recordedType ? ui::PROMPT_RECORDED_SPEECH : ui::PROMPT_COMPUTER_SPEECH));
     if (action != ui::MENU_DRAW && before != s.recordedType && !frame::Globals.SimpleMode) ui::MenuRedraw();
 }
 
@@ -297,7 +291,7 @@ void StoreOptCancel(int action, int, const ui::MenuItem*) {
     StoreStateT& s = S();
     if (action == ui::MENU_DRAW) {
         if (!frame::Globals.SimpleMode) {
-            ui::MenuSetMessage(3222, 3223);
+            ui::MenuSetMessage(ui::PROMPT_CREATE_MESSAGE1, ui::PROMPT_CREATE_MESSAGE2);
             if (!s.recordedType) s.wordForms = StoreWordFormsPossible(s.key, s.length);
             GreyByType();
         }
@@ -320,46 +314,46 @@ void StoreOptNextKey(int action, int, const ui::MenuItem*) {
 const ui::MenuItem kStoreItems[] = {
     // The three recording keys stand in row 3: in row 2 the message preview below the wide
     // "Spell Message" key (row 2, columns 0 to 5) would cover them.
-    {StoreOptRecord, -1, 1, ui::KeyAt(3, 2), ui::SM_MENU_KEY, kRecord},
-    {StoreOptListen, -1, 1, ui::KeyAt(3, 3), ui::SM_MENU_KEY, kListen},
-    {StoreOptMessage, -1, 1, ui::KeyAt(1, 0), 11, kSpellMessage},
-    {StoreOptImportSound, -1, 1, ui::KeyAt(3, 4), ui::SM_MENU_KEY, kImportSound},
-    {StoreOptChangeIcon, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, kChangeIcon},
-    {StoreOptChangeLabel, -1, 1, ui::KeyAt(4, 2), ui::SM_MENU_KEY, kChangeLabel},
-    {StoreOptMessageType, kTypeOfMessage, 2, ui::KeyAt(0, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
-    {StoreOptChangeColor, -1, 1, ui::KeyAt(4, 3), ui::SM_MENU_KEY, kChangeColour},
-    {StoreOptAllWordForms, -1, 1, ui::KeyAt(3, 7), ui::SM_MENU_KEY, PROMPT_STORE_WORD_FORMS},
+    {StoreOptRecord, -1, 1, ui::KeyAt(3, 2), ui::SM_MENU_KEY, ui::PROMPT_RECORD_MESSAGE},
+    {StoreOptListen, -1, 1, ui::KeyAt(3, 3), ui::SM_MENU_KEY, ui::PROMPT_LISTEN_TO_RECORDING},
+    {StoreOptMessage, -1, 1, ui::KeyAt(1, 0), 11, ui::PROMPT_SPELL_MESSAGE_OR_FUNCTION},
+    {StoreOptImportSound, -1, 1, ui::KeyAt(3, 4), ui::SM_MENU_KEY, ui::PROMPT_IMPORT_SOUND_FILE},
+    {StoreOptChangeIcon, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, ui::PROMPT_CHANGE_ICON},
+    {StoreOptChangeLabel, -1, 1, ui::KeyAt(4, 2), ui::SM_MENU_KEY, ui::PROMPT_CHANGE_LABEL},
+    {StoreOptMessageType, ui::PROMPT_TYPE_OF_MESSAGE, 2, ui::KeyAt(0, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
+    {StoreOptChangeColor, -1, 1, ui::KeyAt(4, 3), ui::SM_MENU_KEY, ui::PROMPT_CHANGE_KEY_COLOR},
+    {StoreOptAllWordForms, -1, 1, ui::KeyAt(3, 7), ui::SM_MENU_KEY, ui::PROMPT_STORE_WORD_FORMS},
     {StoreOptOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
     {StoreOptCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
 };
 const ui::MenuTab kStoreMenu = {0, kStoreItems};
 
 const ui::MenuItem kThemedItems[] = {
-    {StoreOptMessage, -1, 1, ui::KeyAt(2, 0), 11, kSpellMessage},
-    {StoreOptChangeIcon, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, kChangeIcon},
-    {StoreOptChangeColor, -1, 1, ui::KeyAt(4, 3), ui::SM_MENU_KEY, kChangeColour},
-    {StoreOptChangeLabel, -1, 1, ui::KeyAt(4, 2), ui::SM_MENU_KEY, kChangeLabel},
+    {StoreOptMessage, -1, 1, ui::KeyAt(2, 0), 11, ui::PROMPT_SPELL_MESSAGE_OR_FUNCTION},
+    {StoreOptChangeIcon, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, ui::PROMPT_CHANGE_ICON},
+    {StoreOptChangeColor, -1, 1, ui::KeyAt(4, 3), ui::SM_MENU_KEY, ui::PROMPT_CHANGE_KEY_COLOR},
+    {StoreOptChangeLabel, -1, 1, ui::KeyAt(4, 2), ui::SM_MENU_KEY, ui::PROMPT_CHANGE_LABEL},
     {StoreOptOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
     {StoreOptCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
 };
 const ui::MenuTab kThemedMenu = {0, kThemedItems};
 
 const ui::MenuItem kTypeItems[] = {
-    {StoreOptMessageType, kTypeOfMessage, 2, ui::KeyAt(1, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
+    {StoreOptMessageType, ui::PROMPT_TYPE_OF_MESSAGE, 2, ui::KeyAt(1, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
     {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
     {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
 };
 const ui::MenuItem kRecordItems[] = {
-    {StoreOptRecord, -1, 1, ui::KeyAt(2, 2), ui::SM_MENU_KEY, kRecord},
-    {StoreOptListen, -1, 1, ui::KeyAt(2, 5), ui::SM_MENU_KEY, kListen},
+    {StoreOptRecord, -1, 1, ui::KeyAt(2, 2), ui::SM_MENU_KEY, ui::PROMPT_RECORD_MESSAGE},
+    {StoreOptListen, -1, 1, ui::KeyAt(2, 5), ui::SM_MENU_KEY, ui::PROMPT_LISTEN_TO_RECORDING},
     {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
     {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
 };
 const ui::MenuItem kKeyItems[] = {
-    {StoreOptNextKey, -1, 1, ui::KeyAt(2, 3), ui::SM_MENU_KEY, kNextKey},
-    {StoreOptChangeIcon, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, kChangeIcon},
-    {StoreOptChangeLabel, -1, 1, ui::KeyAt(4, 2), ui::SM_MENU_KEY, kChangeLabel},
-    {StoreOptChangeColor, -1, 1, ui::KeyAt(4, 3), ui::SM_MENU_KEY, kChangeColour},
+    {StoreOptNextKey, -1, 1, ui::KeyAt(2, 3), ui::SM_MENU_KEY, ui::PROMPT_CHOOSE_NEXT_KEY},
+    {StoreOptChangeIcon, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, ui::PROMPT_CHANGE_ICON},
+    {StoreOptChangeLabel, -1, 1, ui::KeyAt(4, 2), ui::SM_MENU_KEY, ui::PROMPT_CHANGE_LABEL},
+    {StoreOptChangeColor, -1, 1, ui::KeyAt(4, 3), ui::SM_MENU_KEY, ui::PROMPT_CHANGE_KEY_COLOR},
     {StoreOptOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
     {StoreOptCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
 };
@@ -374,21 +368,21 @@ bool RunTable(const ui::MenuItem* items, int count, int title) {
 void StoreSimpleFlow() {
     StoreStateT& s = S();
     for (;;) {
-        if (!RunTable(kTypeItems, ui::MenuCount(kTypeItems), kChooseType)) return;
-        if (s.recordedType && !RunTable(kRecordItems, ui::MenuCount(kRecordItems), kRecordListen)) return;
+        if (!RunTable(kTypeItems, ui::MenuCount(kTypeItems), ui::PROMPT_CHOOSE_MESSAGE_TYPE_THEN_OK)) return;
+        if (s.recordedType && !RunTable(kRecordItems, ui::MenuCount(kRecordItems), ui::PROMPT_RECORD_THEN_LISTEN)) return;
         if (!s.icon[0]) {
             char name[DB_MAX_ICON_NAME + 1] = {}, label[DB_MAX_LABEL + 1] = {};
-            if (ChooseIcon(-1, name, sizeof name, label, sizeof label, kChooseIcon) != 1) return;
+            if (ChooseIcon(-1, name, sizeof name, label, sizeof label, ui::PROMPT_CHOOSE_CATEGORY_THEN_ICON) != 1) return;
             snprintf(s.icon, sizeof s.icon, "%s", name);
             if (s.messageLen == 0) s.messageLen = std::clamp(snprintf(s.message, sizeof s.message, "%s ", label), 0, STORE_MESSAGE_MAX);
         }
         frame::IntSettingSet(status.CrntPage, 0);
         int length = 0;
-        if (!EditTextBuffer(STORE_MESSAGE_MAX, s.message, &length, ui::PromptText(kSpellMessagePrompt), 1, nullptr, 0)) return;
+        if (!EditTextBuffer(STORE_MESSAGE_MAX, s.message, &length, ui::PromptText(ui::PROMPT_SPELL_MESSAGE_THEN_OK), 1, nullptr, 0)) return;
         s.messageLen = std::clamp(length, 0, STORE_MESSAGE_MAX);
         s.message[s.messageLen] = 0;
         s.nextKey = 0;
-        RunTable(kKeyItems, ui::MenuCount(kKeyItems), kSimpleModify);
+        RunTable(kKeyItems, ui::MenuCount(kKeyItems), ui::PROMPT_SIMPLE_MODIFY_KEY);
         if (!s.nextKey) return;
     }
 }
@@ -428,7 +422,7 @@ void StoreCmdWith(int mode, const uint8_t* sequence, int length) {
         if (frame::Globals.SimpleMode)
             StoreSimpleFlow();
         else if (s.theme)
-            ui::MenuRunLoop(&kThemedMenu, ui::MenuCount(kThemedItems), ui::MenuTitle(3222, 3223), 0, 1, 0);
+            ui::MenuRunLoop(&kThemedMenu, ui::MenuCount(kThemedItems), ui::MenuTitle(ui::PROMPT_CREATE_MESSAGE1, ui::PROMPT_CREATE_MESSAGE2), 0, 1, 0);
         else
             ui::MenuRun(&kStoreMenu, ui::MenuCount(kStoreItems), 0, 0, 1, 0);
     }
@@ -449,9 +443,9 @@ void AuditStoreThemed() {
     StoreCmdWith(0, kAuditSequence, 3);
     ui::bSecondModifier = saved;
 }
-void AuditStoreType() { RunTable(kTypeItems, ui::MenuCount(kTypeItems), kChooseType); }
-void AuditStoreRecord() { RunTable(kRecordItems, ui::MenuCount(kRecordItems), kRecordListen); }
-void AuditStoreKey() { RunTable(kKeyItems, ui::MenuCount(kKeyItems), kSimpleModify); }
+void AuditStoreType() { RunTable(kTypeItems, ui::MenuCount(kTypeItems), ui::PROMPT_CHOOSE_MESSAGE_TYPE_THEN_OK); }
+void AuditStoreRecord() { RunTable(kRecordItems, ui::MenuCount(kRecordItems), ui::PROMPT_RECORD_THEN_LISTEN); }
+void AuditStoreKey() { RunTable(kKeyItems, ui::MenuCount(kKeyItems), ui::PROMPT_SIMPLE_MODIFY_KEY); }
 
 TOLVERN_MENU_AUDIT(kStoreMenu, "", AuditStore);
 TOLVERN_MENU_AUDIT(kThemedMenu, "", AuditStoreThemed);

@@ -195,7 +195,7 @@ int ChooseTool() {
     BuildToolList(&g_tools);
     BuildToolMenu();
     g_chosenTool = 0;
-    ui::MenuRun(&kToolMenu, ToolListItemCount(g_tools), PROMPT_CHOOSE_TOOL, 0, 1, 0);
+    ui::MenuRun(&kToolMenu, ToolListItemCount(g_tools), ui::PROMPT_CHOOSE_TOOL, 0, 1, 0);
     plat::trace("tools", "picker chose %d", g_chosenTool);
     return g_chosenTool;
 }
@@ -217,9 +217,9 @@ void KeySizeOption(int action, int key, const ui::MenuItem*) {
 }
 
 const ui::MenuItem kKeySizeItems[] = {
-    {KeySizeOption, -1, 1, ui::KeyAt(0, 0), ui::SM_MENU_KEY, PROMPT_KEYS_45},
-    {KeySizeOption, -1, 1, ui::KeyAt(0, 1), ui::SM_MENU_KEY, PROMPT_KEYS_60},
-    {KeySizeOption, -1, 1, ui::KeyAt(0, 2), ui::SM_MENU_KEY, PROMPT_KEYS_84},
+    {KeySizeOption, -1, 1, ui::KeyAt(0, 0), ui::SM_MENU_KEY, ui::PROMPT_KEYS_45},
+    {KeySizeOption, -1, 1, ui::KeyAt(0, 1), ui::SM_MENU_KEY, ui::PROMPT_KEYS_60},
+    {KeySizeOption, -1, 1, ui::KeyAt(0, 2), ui::SM_MENU_KEY, ui::PROMPT_KEYS_84},
     {ui::MenuCancel, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
 };
 const ui::MenuTab kKeySizeMenu = {0, kKeySizeItems};
@@ -261,11 +261,11 @@ int BuildKeyGrid(int size) {
 
 int ChooseActivateKey() {
     g_keySize = 0;
-    ui::MenuRun(&kKeySizeMenu, ui::MenuCount(kKeySizeItems), PROMPT_KEY_SIZE_FOR_ACTIVATE_KEY, 0, 1, 0);
+    ui::MenuRun(&kKeySizeMenu, ui::MenuCount(kKeySizeItems), ui::PROMPT_KEY_SIZE_FOR_ACTIVATE_KEY, 0, 1, 0);
     const int count = BuildKeyGrid(g_keySize);
     if (count == 0) return 255;
     g_activatedKey = 255;
-    ui::MenuRun(&kKeyGridMenu, count, PROMPT_ACTIVATE_KEY_TO_INSERT, 0, 1, 0);
+    ui::MenuRun(&kKeyGridMenu, count, ui::PROMPT_ACTIVATE_KEY_TO_INSERT, 0, 1, 0);
     plat::trace("tools", "activate key %d of %d", g_activatedKey, g_keySize);
     return g_activatedKey;
 }
@@ -300,7 +300,7 @@ int ChooseOutputMacro() {
         g_macroItems[i] = ui::MenuItem{MacroOption, -1, 1, ui::KeyAt(i / 9, i % 9), 1, 0};
     g_macroItems[OUTPUT_MACROS] = ui::MenuItem{ui::MenuCancel, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL};
     g_chosenMacro = -1;
-    ui::MenuRun(&kMacroMenu, OUTPUT_MACROS + 1, PROMPT_CHOOSE_COMMAND, 0, 1, 0);
+    ui::MenuRun(&kMacroMenu, OUTPUT_MACROS + 1, ui::PROMPT_CHOOSE_COMMAND, 0, 1, 0);
     return g_chosenMacro;
 }
 
@@ -340,7 +340,7 @@ int ChoosePunctuation() {
 }
 
 int AskLinkedPageCloses() {
-    return ui::PromptBox(ui::MB_YESNO, PROMPT_LINKED_PAGE_CLOSES) == ui::MB_ANSWER_YES ? 1 : 0;
+    return ui::PromptBox(ui::MB_YESNO, ui::PROMPT_LINKED_PAGE_CLOSES) == ui::MB_ANSWER_YES ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- building elements
@@ -486,7 +486,7 @@ bool ChooseMp3File(bool playlist, char* path, size_t size) {
     if (!ChooseStorageRoot(root, sizeof root)) return false;
     static const char kMp3Filter[] = "*.mp3\0";
     static const char kPlaylistFilter[] = "*.m3u\0";
-    const int title = playlist ? PROMPT_OPEN_PLAYLIST : PROMPT_SELECT_MP3;
+    const int title = playlist ? ui::PROMPT_OPEN_PLAYLIST : ui::PROMPT_SELECT_MP3;
     if (!ui::BrowseFiles(root, playlist ? kPlaylistFilter : kMp3Filter, ui::TXT[title], 0, 0, 0)) return false;
     char folder[ui::BROWSE_PATH_SIZE];
     char file[ui::BROWSE_NAME_MAX + 1];
@@ -506,7 +506,7 @@ bool ChooseMp3Drive(char* path, size_t size) {
     char root[32];
     if (!ChooseStorageRoot(root, sizeof root)) return false;
     if (root[0]) return snprintf(path, size, "%s", root) < static_cast<int>(size);
-    if (!ui::BrowseFiles("", nullptr, ui::TXT[PROMPT_SELECT_DRIVE], 0, 1, 0)) return false;
+    if (!ui::BrowseFiles("", nullptr, ui::TXT[ui::PROMPT_SELECT_DRIVE], 0, 1, 0)) return false;
     char folder[ui::BROWSE_PATH_SIZE];
     if (!ui::BrowserGetPath(folder, sizeof folder)) return false;
     return snprintf(path, size, "%s", folder) < static_cast<int>(size) && path[0];
@@ -530,8 +530,8 @@ void BuildElement(uint8_t code, ElementWriter& w, int room) {
     switch (code) {
         case FN_RANDOM_CHOICE: case FN_SET_PAGE: case FN_SET_PAGE_TEMPORARY: case FN_SET_PAGELET:
         case FN_SET_PAGELET_TEMPORARY: case FN_SET_USER_SPELL_PAGE: {
-            const int page = ChoosePage(code == FN_SET_USER_SPELL_PAGE ? PROMPT_PAGE_FOR_SPELLING_KEYBOARD
-                                                                         : PROMPT_CHOOSE_PAGE_TO_GO_TO, 0);
+            const int page = ChoosePage(code == FN_SET_USER_SPELL_PAGE ? ui::PROMPT_PAGE_FOR_SPELLING_KEYBOARD
+                                                                         : ui::PROMPT_CHOOSE_PAGE_TO_GO_TO, 0);
             if (page <= 0 || page >= MAX_PAGES) return w.Fail();
             snprintf(text, sizeof text, "%.*s", PAGE_NAME_SIZE - 1, PageNames[page]);
             return w.Parameter(code, text);
@@ -543,7 +543,7 @@ void BuildElement(uint8_t code, ElementWriter& w, int room) {
             if (!ChooseSqpName(text, sizeof text)) return w.Fail();
             return w.Parameter(code, text);
         case FN_SET_ACTIVITY: {
-            const int activity = ChooseActivity(PROMPT_CHOOSE_ACTIVITY_TO_INSERT);
+            const int activity = ChooseActivity(ui::PROMPT_CHOOSE_ACTIVITY_TO_INSERT);
             char name[64] = {};
             if (activity < 0 || !ReadActivityHeader(activity, nullptr, nullptr, nullptr, nullptr, name, nullptr, nullptr,
                                                      nullptr, nullptr))
@@ -551,14 +551,14 @@ void BuildElement(uint8_t code, ElementWriter& w, int room) {
             return w.Parameter(code, name);
         }
         case FN_SWITCH_USER_AREA_BY_NAME: {
-            const int area = ChooseUserArea(PROMPT_USER_AREA_TO_SWITCH_TO);
+            const int area = ChooseUserArea(ui::PROMPT_USER_AREA_TO_SWITCH_TO);
             char name[AREA_NAME_LEN + 1] = {};
             if (area < 1 || area > NUM_USER_AREAS || !ReadAreaName(area, name)) return w.Fail();
             return w.Parameter(code, name);
         }
         case FN_OPEN_NOTEBOOK: case FN_SPEAK_NOTEBOOK:
             if (!apps::ChooseNotebook(text, sizeof text,
-                                      code == FN_OPEN_NOTEBOOK ? PROMPT_NOTEBOOK_TO_OPEN : PROMPT_NOTEBOOK_TO_SPEAK, 0))
+                                      code == FN_OPEN_NOTEBOOK ? ui::PROMPT_NOTEBOOK_TO_OPEN : ui::PROMPT_NOTEBOOK_TO_SPEAK, 0))
                 return w.Fail();
             return w.Parameter(code, text);
         case FN_MP3_PLAY_FILE: case FN_MP3_PLAY_PLAYLIST:
@@ -573,7 +573,7 @@ void BuildElement(uint8_t code, ElementWriter& w, int room) {
             int length = 0;
             if (comm::bPhoneBookExists) {
                 length = comm::PhoneBookChoose(1, number, sizeof number);
-            } else if (!EditTextBuffer(kNumberMax, number, &length, ui::TXT[PROMPT_ENTER_PHONE_NUMBER], 0, nullptr, 0)) {
+            } else if (!EditTextBuffer(kNumberMax, number, &length, ui::TXT[ui::PROMPT_ENTER_PHONE_NUMBER], 0, nullptr, 0)) {
                 length = 0;
             }
             if (length <= 0) return w.Fail();
@@ -618,7 +618,7 @@ void BuildElement(uint8_t code, ElementWriter& w, int room) {
                 frame::Rasp();
                 return w.Fail();
             }
-            const int device = comm::IrChooseDevice(PROMPT_IR_DEVICE_TO_STORE);
+            const int device = comm::IrChooseDevice(ui::PROMPT_IR_DEVICE_TO_STORE);
             if (device < 0) return w.Fail();
             const int function = comm::IrChooseFunction(device);
             if (function < 0) return w.Fail();
@@ -640,7 +640,7 @@ void BuildElement(uint8_t code, ElementWriter& w, int room) {
             char name[256] = {};
             int length = 0;
             if (name_max < 1 ||
-                !EditTextBuffer(name_max, name, &length, ui::TXT[PROMPT_INTELLITOOLS_BUTTON_NAME], 0, nullptr, 0) ||
+                !EditTextBuffer(name_max, name, &length, ui::TXT[ui::PROMPT_INTELLITOOLS_BUTTON_NAME], 0, nullptr, 0) ||
                 length <= 0)
                 return w.Fail();
             w.Text(kHead);

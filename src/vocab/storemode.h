@@ -87,20 +87,4 @@ int StoreSave();
 int StoreWordFormsPossible(const uint8_t* key, int length);
 int StoreWordForms(const uint8_t* key, int length, const char* message, int confirm);
 
-// Screen texts.
-inline constexpr int PROMPT_ERASE_SEQUENCE = 3229;
-inline constexpr int PROMPT_REALLY_ERASE = 3230;
-inline constexpr int PROMPT_TARGET_ICON = 3231;
-inline constexpr int PROMPT_PARTIAL_SEQUENCE = 3232;
-inline constexpr int PROMPT_NOT_A_BEGINNING = 3233;
-inline constexpr int PROMPT_MID_SEQ_TITLE = 3234;
-inline constexpr int PROMPT_PARTIAL_ICON1 = 3235;
-inline constexpr int PROMPT_PARTIAL_ICON2 = 3236;
-inline constexpr int PROMPT_SEQUENCE_TO_EDIT = 3237;
-inline constexpr int PROMPT_SEQUENCE_TO_STORE = 639;
-inline constexpr int PROMPT_HIDE_OR_HIDDEN = 3238;
-inline constexpr int PROMPT_HAS_BEEN_ERASED = 3239;
-inline constexpr int PROMPT_STORE_WORD_FORMS = 3240;
-inline constexpr int PROMPT_WORD_NOT_DEFINED = 3241;
-
 }  // namespace vocab

@@ -1,5 +1,6 @@
 // The forms of a word: building them from grammar keys and rule records, and storing the
 // chosen ones. The chooser screen is in wordforms_chooser.cpp.
+#include "ui/prompts.h"
 #include "wordforms.h"
 
 #include <cstdio>
@@ -221,7 +222,7 @@ FormsStored StoreWordForms(FormEntry* table, int toImportArea, const FormsDialog
             if (bits != 2) continue;
             if (!toImportArea && stored != form) {
                 char text[ui::MAX_MSGBOX_LEN + 1];
-                snprintf(text, sizeof text, ui::PromptText(PROMPT_ERASE_STORED), Quote(stored).c_str(), names.c_str());
+                snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_ERASE_STORED), Quote(stored).c_str(), names.c_str());
                 if (!dialog.ask || !dialog.ask(text)) continue;
             }
             if (DbDeleteRecord(area, e.seq, n) == DB_OK) ++result.erased;
@@ -232,7 +233,7 @@ FormsStored StoreWordForms(FormEntry* table, int toImportArea, const FormsDialog
         // the old one stays when the new one does not fit.
         if (bits == 2 && stored != form && !toImportArea) {
             char text[ui::MAX_MSGBOX_LEN + 1];
-            snprintf(text, sizeof text, ui::PromptText(PROMPT_REPLACE_STORED), Quote(stored).c_str(),
+            snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_REPLACE_STORED), Quote(stored).c_str(),
                      Quote(form).c_str(), names.c_str());
             if (!dialog.ask || !dialog.ask(text)) continue;
         }
@@ -241,7 +242,7 @@ FormsStored StoreWordForms(FormEntry* table, int toImportArea, const FormsDialog
             if (stored != form) {
                 ++result.refused;
                 char text[ui::MAX_MSGBOX_LEN + 1];
-                snprintf(text, sizeof text, ui::PromptText(PROMPT_NOT_STORED_LONGER), Quote(form).c_str(),
+                snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_NOT_STORED_LONGER), Quote(form).c_str(),
                          names.c_str());
                 if (dialog.tell) dialog.tell(text);
             }
@@ -266,7 +267,7 @@ FormsStored StoreWordForms(FormEntry* table, int toImportArea) {
     const FormsStored result = StoreWordForms(table, toImportArea, dialog);
     if (result.full) {
         frame::Rasp();
-        ui::PromptBox(ui::MB_OK, 648);
+        ui::PromptBox(ui::MB_OK, ui::PROMPT_NOT_ENOUGH_MEMORY_FOR_ITEM);
     }
     return result;
 }

@@ -30,13 +30,6 @@ inline constexpr uint32_t FORM_NOTHING = 0;
 inline constexpr uint32_t FORM_STORE = 1;
 inline constexpr uint32_t FORM_ERASE = 2;
 
-inline constexpr int PROMPT_SELECT_FORMS = 1228;     // "Select the forms of "%s" to store. ..."
-inline constexpr int PROMPT_ERASE_STORED = 1225;     // "Erase "%s"\nStored under\n%s?"
-inline constexpr int PROMPT_REPLACE_STORED = 1226;   // "Replace "%s" with "%s"\nStored under\n%s?"
-inline constexpr int PROMPT_NOT_STORED_LONGER = 3163;
-inline constexpr int PROMPT_STORE_ALL = 3158;
-inline constexpr int PROMPT_ERASE_ALL = 3159;
-inline constexpr int PROMPT_PREVIOUS_FORMS = 3160;
 // The longest quote of a stored message or a form in the questions of storing.
 inline constexpr int FORM_QUOTE_MAX = 60;
 

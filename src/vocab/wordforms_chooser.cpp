@@ -167,7 +167,7 @@ void PageOpt(int action, int key, int prompt, bool (FormsChooser::*move)()) {
 }
 
 void PreviousOpt(int action, int key, const ui::MenuItem*) {
-    PageOpt(action, key, PROMPT_PREVIOUS_FORMS, &FormsChooser::Previous);
+    PageOpt(action, key, ui::PROMPT_PREVIOUS_FORMS, &FormsChooser::Previous);
 }
 void MoreOpt(int action, int key, const ui::MenuItem*) { PageOpt(action, key, ui::PROMPT_MORE_ITEMS, &FormsChooser::More); }
 
@@ -178,9 +178,9 @@ void CancelOpt(int action, int key, const ui::MenuItem* item) {
 }
 
 const ui::MenuItem kFormItems[] = {
-    {StoreAllOpt, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, PROMPT_STORE_ALL},
-    {EraseAllOpt, -1, 1, ui::KeyAt(4, 1), ui::SM_MENU_KEY, PROMPT_ERASE_ALL},
-    {PreviousOpt, -1, 1, ui::KeyAt(4, 3), ui::SM_MENU_KEY, PROMPT_PREVIOUS_FORMS},
+    {StoreAllOpt, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, ui::PROMPT_STORE_ALL},
+    {EraseAllOpt, -1, 1, ui::KeyAt(4, 1), ui::SM_MENU_KEY, ui::PROMPT_ERASE_ALL},
+    {PreviousOpt, -1, 1, ui::KeyAt(4, 3), ui::SM_MENU_KEY, ui::PROMPT_PREVIOUS_FORMS},
     {MoreOpt, -1, 1, ui::KeyAt(4, 4), ui::SM_MENU_KEY, ui::PROMPT_MORE_ITEMS},
     {CancelOpt, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
     {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
@@ -211,7 +211,7 @@ int ChooseWordForms(const char* word, FormEntry* table) {
     if (count == 0) return 0;
     g_chooser = FormsChooser{table, count, 1};
     char message[ui::MAX_MENU_MSG + 1];
-    const int n = snprintf(message, sizeof message, ui::PromptText(PROMPT_SELECT_FORMS), word ? word : "");
+    const int n = snprintf(message, sizeof message, ui::PromptText(ui::PROMPT_SELECT_FORMS), word ? word : "");
     FRAME_CHECK(n < ui::MAX_MENU_MSG);
     ui::MenuRunLoop(&kFormMenu, BUTTONS + g_chooser.OnPage(), message, 1, 1, 0);
     const int chosen = g_chooser.Chosen();

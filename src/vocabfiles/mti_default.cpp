@@ -11,6 +11,7 @@
 #include "mti.h"
 #include "platform/trace.h"
 #include "ui/menu.h"
+#include "ui/prompts.h"
 #include "ui/texts.h"
 #include "vocab/dbase.h"
 #include "vocab/page.h"
@@ -90,7 +91,7 @@ int MtiLoadToolbox() {
 }
 
 int MtiLoadSqp(const char* path, int wholeDevice) {
-    ui::ProgressBox box(ui::PromptText(kPromptPleaseWait), 0, ui::ProgressBox::MODE_MESSAGE);
+    ui::ProgressBox box(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
     const int area = wholeDevice ? 0 : MtiCurrentArea();
     FRAME_CHECK(!doing_mti);
     const auto state = std::make_unique<MtiState>();

@@ -16,6 +16,7 @@
 #include "platform/trace.h"
 #include "speech/Digspch.h"
 #include "ui/menu.h"
+#include "ui/prompts.h"
 #include "ui/texts.h"
 #include "vocab/activity.h"
 #include "vocab/dbase.h"
@@ -585,20 +586,20 @@ int MtiExport(int oneArea, int pagesFlag, const MtiExportChoice& choice) {
             vocab::GetPageInfo(choice.page, &locations, name);
             snprintf(path, sizeof path, "%s", name);
         }
-        if (AskStorageFileName(path, sizeof path, ".mti", kPromptSpellMtiName)) {
-            ui::ProgressBox box(ui::PromptText(kPromptTransferInProgress), 0, ui::ProgressBox::MODE_COUNTER, "%dK");
+        if (AskStorageFileName(path, sizeof path, ".mti", ui::PROMPT_SPELL_MTI_NAME)) {
+            ui::ProgressBox box(ui::PromptText(ui::PROMPT_TRANSFER_IN_PROGRESS), 0, ui::ProgressBox::MODE_COUNTER, "%dK");
             result = MtiExportToPath(path, oneArea, pagesFlag, choice, &box);
             box.Close();
-            int message = kPromptTransferComplete;
+            int message = ui::PROMPT_TRANSFER_COMPLETE;
             if (result < 1) {
                 for (int i = 0; i < 3; ++i) {
                     frame::ClickBeep(500);
                     if (i < 2) frame::Delay(700);
                 }
-                message = result == MTI_DISK_FULL ? kPromptDiskFull : result == MTI_IO ? kPromptDiskError
-                                                                                        : kPromptTransferError;
+                message = result == MTI_DISK_FULL ? ui::PROMPT_DISK_FULL : result == MTI_IO ? ui::PROMPT_DISK_ERROR
+                                                                                        : ui::PROMPT_TRANSFER_ERROR;
             }
-            ui::MenuSetMessage(kPromptTransferMenu, 0);
+            ui::MenuSetMessage(ui::PROMPT_TRANSFER_MENU, 0);
             ui::PromptBox(ui::MB_OK, message);
         }
     }
@@ -611,14 +612,14 @@ void NotebookExportToStorage(const char* name) {
     StorageUseBegin();
     char path[300];
     snprintf(path, sizeof path, "%s", name);
-    if (ChooseTransferStorage(0, 0) != 0 && AskStorageFileName(path, sizeof path, ".txt", kPromptSpellMtiName)) {
+    if (ChooseTransferStorage(0, 0) != 0 && AskStorageFileName(path, sizeof path, ".txt", ui::PROMPT_SPELL_MTI_NAME)) {
         const std::string source = std::string("\\Storage Card\\Notebooks\\") +
                                    static_cast<char>('0' + MtiCurrentArea()) + "\\" + name + ".txt";
         doing_mti = 4;
         const bool ok = plat::copy_file(source, path, false);
         doing_mti = 0;
-        ui::MenuSetMessage(kPromptTransferMenu, 0);
-        ui::PromptBox(ui::MB_OK, ok ? kPromptTransferComplete : kPromptTransferError);
+        ui::MenuSetMessage(ui::PROMPT_TRANSFER_MENU, 0);
+        ui::PromptBox(ui::MB_OK, ok ? ui::PROMPT_TRANSFER_COMPLETE : ui::PROMPT_TRANSFER_ERROR);
     }
     StorageUseEnd();
 }

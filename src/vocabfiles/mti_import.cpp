@@ -20,6 +20,7 @@
 #include "platform/trace.h"
 #include "speech/Digspch.h"
 #include "ui/menu.h"
+#include "ui/prompts.h"
 #include "ui/texts.h"
 #include "vocab/activity.h"
 #include "vocab/dbase.h"
@@ -112,7 +113,7 @@ int MapImportedActivity(MtiState& s, const char* name) {
         const int existing = vocab::FindActivityByName(name);
         if (existing >= 0) {
             char text[300];
-            snprintf(text, sizeof text, ui::PromptText(kPromptAlreadyExists), name);
+            snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_REPLACE_EXISTING), name);
             if (ui::message_box(ui::MB_YESNO, text) != ui::MB_ANSWER_YES) {
                 if (s.MtiCurrentActivity >= 0 && s.MtiCurrentActivity < MAX_NUMBERS)
                     s.MtiActMap[s.MtiCurrentActivity] = 0xFFFF;
@@ -147,7 +148,7 @@ int MapImportedPage(MtiState& s, const char* name) {
         const int existing = vocab::FindPageByName(name);
         if (existing > 0) {
             char text[300];
-            snprintf(text, sizeof text, ui::PromptText(kPromptAlreadyExists), name);
+            snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_REPLACE_EXISTING), name);
             if (ui::message_box(ui::MB_YESNO, text) != ui::MB_ANSWER_YES) {
                 s.MtiPageMap[incoming] = 0xFFFF;
                 s.MtiCurrentPage = -1;
@@ -594,13 +595,13 @@ namespace {
 
 int MessageFor(int result) {
     switch (result) {
-    case MTI_WHOLE_DEVICE: return kPromptWholeDevice;
-    case MTI_NOT_MTI: return kPromptNotCompatible;
-    case MTI_WRONG_CONTENT: return kPromptNotPageFile;
-    case MTI_NEWER: return kPromptNewerVersion;
-    case MTI_IO: return kPromptDiskError;
-    case MTI_SCREENED: return kPromptNotValidMti;
-    default: return kPromptTransferError;
+    case MTI_WHOLE_DEVICE: return ui::PROMPT_WHOLE_DEVICE;
+    case MTI_NOT_MTI: return ui::PROMPT_NOT_COMPATIBLE;
+    case MTI_WRONG_CONTENT: return ui::PROMPT_NOT_PAGE_FILE;
+    case MTI_NEWER: return ui::PROMPT_NEWER_VERSION;
+    case MTI_IO: return ui::PROMPT_DISK_ERROR;
+    case MTI_SCREENED: return ui::PROMPT_NOT_VALID_MTI;
+    default: return ui::PROMPT_TRANSFER_ERROR;
     }
 }
 
@@ -621,7 +622,7 @@ int MtiImportPath(const std::string& path, int kind, int area, ui::ProgressBox* 
     int records = 0;
     int refused = 0;
     int result = Screen(path);
-    if (result == MTI_IO && !plat::file_exists(path)) message = kPromptErrorOpening;
+    if (result == MTI_IO && !plat::file_exists(path)) message = ui::PROMPT_ERROR_OPENING_FILE;
     // The whole file is read once before anything is changed: a file that is cut off, cannot be
     // read, or whose header does not fit the transfer is refused with the device as it was.
     if (result == 0) {
@@ -650,7 +651,7 @@ int MtiImportPath(const std::string& path, int kind, int area, ui::ProgressBox* 
             ++records;
             const int h = s.OldFormatFile ? MtiHandleOldRecord(s) : MtiHandleRecord(s);
             if (h == 0) {
-                message = kPromptNoMemory;
+                message = ui::PROMPT_NO_MEMORY;
                 result = 0;
                 break;
             }
@@ -673,13 +674,13 @@ int MtiImportPath(const std::string& path, int kind, int area, ui::ProgressBox* 
         if (MtiCurrentArea() != startArea) MtiSwitchUserArea(startArea);
     } else if (result == 0) {
         result = MTI_IO;
-        message = kPromptErrorOpening;
+        message = ui::PROMPT_ERROR_OPENING_FILE;
     }
     if (message == 0) {
         // Records refused on the way (a wrong checksum) and carried files not kept make the
         // load a failure, though what was sound is loaded.
         if (result == END_OF_TX)
-            message = s.MtiCarriedFailures || refused ? kPromptTransferError : kPromptTransferComplete;
+            message = s.MtiCarriedFailures || refused ? ui::PROMPT_TRANSFER_ERROR : ui::PROMPT_TRANSFER_COMPLETE;
         else message = MessageFor(result);
     }
     if (kind != KIND_ICON_FOLDER && kind != KIND_ICON_MTI && kind != KIND_IR) plat::trace_stub("SequenceListsStale");
@@ -700,14 +701,14 @@ void MtiImport(int kind, int area) {
         } else {
             char path[300];
             static const char kFilter[] = "*.mti\0";
-            if (PickStorageFile(path, sizeof path, kFilter, kPromptSelectMti)) {
-                ui::ProgressBox box(ui::PromptText(kPromptTransferInProgress), 0, ui::ProgressBox::MODE_COUNTER, "%dK");
+            if (PickStorageFile(path, sizeof path, kFilter, ui::PROMPT_SELECT_MTI)) {
+                ui::ProgressBox box(ui::PromptText(ui::PROMPT_TRANSFER_IN_PROGRESS), 0, ui::ProgressBox::MODE_COUNTER, "%dK");
                 message = MtiImportPath(path, kind, area, &box);
                 box.Close();
-                if (message != kPromptTransferComplete) FailureBeeps();
-                if (message == kPromptErrorOpening) {
+                if (message != ui::PROMPT_TRANSFER_COMPLETE) FailureBeeps();
+                if (message == ui::PROMPT_ERROR_OPENING_FILE) {
                     char text[400];
-                    snprintf(text, sizeof text, ui::PromptText(kPromptErrorOpening), path);
+                    snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_ERROR_OPENING_FILE), path);
                     ui::message_box(ui::MB_OK, text);
                     message = 0;
                 }
@@ -723,18 +724,18 @@ void NotebookImportFromStorage() {
     StorageUseBegin();
     char path[300];
     static const char kFilter[] = "*.txt\0";
-    if (ChooseTransferStorage(0, 0) != 0 && PickStorageFile(path, sizeof path, kFilter, 400)) {
+    if (ChooseTransferStorage(0, 0) != 0 && PickStorageFile(path, sizeof path, kFilter, ui::PROMPT_SELECT_NOTEBOOK_TO_TRANSFER)) {
         std::string name = path;
         const size_t slash = name.rfind('\\');
         if (slash != std::string::npos) name = name.substr(slash + 1);
         name = name.substr(0, name.rfind('.')).substr(0, 30);
         char buffer[31];
         snprintf(buffer, sizeof buffer, "%s", name.c_str());
-        if (ui::AskFileName(nullptr, buffer, 30, 404, buffer)) {
+        if (ui::AskFileName(nullptr, buffer, 30, ui::PROMPT_SPELL_NOTEBOOK_NAME, buffer)) {
             const std::string target = AreaFolder("\\Storage Card\\Notebooks\\") + buffer + ".txt";
             bool go = true;
             if (plat::file_exists(target)) {
-                go = ui::PromptBox(ui::MB_YESNO, 405) == ui::MB_ANSWER_YES;
+                go = ui::PromptBox(ui::MB_YESNO, ui::PROMPT_NOTEBOOK_EXISTS_REPLACE) == ui::MB_ANSWER_YES;
                 if (go) plat::set_attributes(target, plat::kAttrNormal);
             }
             if (go) {
@@ -742,7 +743,7 @@ void NotebookImportFromStorage() {
                 doing_mti = 4;
                 const bool ok = plat::copy_file(path, target, false);
                 doing_mti = 0;
-                if (!ok) ui::PromptBox(ui::MB_OK, kPromptTransferError);
+                if (!ok) ui::PromptBox(ui::MB_OK, ui::PROMPT_TRANSFER_ERROR);
             }
         }
     }

@@ -27,16 +27,6 @@ namespace {
 // The transfer method the menu shows (0 automatic, 1 USB disk, 2 SD card).
 int32_t MtiMethod = 0;
 
-constexpr int kLoadDevice = 2880, kSaveDevice = 2881, kLoadArea = 2882, kSaveArea = 2883, kImportIcons = 2884,
-              kLoadIcons = 2885, kLoadPagesActs = 2886, kLoadPages = 2887, kSavePagesActs = 2888, kSavePages = 2889,
-              kImportScenes = 2890, kLoadIr = 2891, kSaveIr = 2892, kMethod = 2893, kDeleteMti = 2894,
-              kLoadContacts = 2895, kSaveContacts = 2896, kSavePage = 2897, kSaveActivity = 2898,
-              kSaveMultiplePages = 2899, kSaveMultipleActs = 2900;
-constexpr int kPromptAuto = 889;
-constexpr int kPromptNoPages = 181;
-constexpr int kPromptChoosePage = 547;
-constexpr int kPromptChooseActivity = 371;
-
 bool Selected(int action) { return action == ui::MENU_INCREASE || action == ui::MENU_DECREASE; }
 
 // Runs a load with the transfer speed setting kept as it was.
@@ -62,9 +52,9 @@ void SaveEntireDeviceOption(int action, int, const ui::MenuItem*) {
 
 void LoadUserAreaOption(int action, int, const ui::MenuItem*) {
     if (!Selected(action)) return;
-    const int area = vocab::ChooseUserArea(kPromptAreaToLoad);
+    const int area = vocab::ChooseUserArea(ui::PROMPT_AREA_TO_LOAD);
     if (area < 1) return;
-    const int kind = ui::PromptBox(ui::MB_YESNO, kPromptEraseBeforeLoad) == ui::MB_ANSWER_YES ? KIND_LOAD : KIND_MERGE_AREA;
+    const int kind = ui::PromptBox(ui::MB_YESNO, ui::PROMPT_ERASE_BEFORE_LOAD) == ui::MB_ANSWER_YES ? KIND_LOAD : KIND_MERGE_AREA;
     Load(kind, area);
     MergeIconImports();
     if (area == MtiCurrentArea()) {
@@ -75,7 +65,7 @@ void LoadUserAreaOption(int action, int, const ui::MenuItem*) {
 
 void SaveUserAreaOption(int action, int, const ui::MenuItem*) {
     if (!Selected(action)) return;
-    const int area = vocab::ChooseUserArea(kPromptAreaToSave);
+    const int area = vocab::ChooseUserArea(ui::PROMPT_AREA_TO_SAVE);
     if (area < 1) return;
     MtiExport(area, 0);
 }
@@ -121,7 +111,7 @@ void SaveContactsOption(int action, int, const ui::MenuItem*) {
 void MtiMethodOption(int action, int key, const ui::MenuItem*) {
     if (action == ui::MENU_INCREASE && MtiMethod < 2) ++MtiMethod;
     else if (action == ui::MENU_DECREASE && MtiMethod > 0) --MtiMethod;
-    static const int kTexts[3] = {kPromptAuto, kPromptUsbDisk, kPromptSdCard};
+    static const int kTexts[3] = {ui::PROMPT_AUTO, ui::PROMPT_USB_DISK, ui::PROMPT_SD_CARD};
     ui::MenuShowValue(key, ui::PromptText(kTexts[MtiMethod]));
 }
 
@@ -145,7 +135,7 @@ void SaveChosen(const MtiExportChoice& choice) {
 
 void SavePageOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    const int page = vocab::ChoosePage(kPromptChoosePage, 0);
+    const int page = vocab::ChoosePage(ui::PROMPT_CHOOSE_PAGE, 0);
     if (page < 1) return;
     MtiExportChoice choice;
     choice.page = page;
@@ -154,7 +144,7 @@ void SavePageOption(int action, int, const ui::MenuItem*) {
 
 void SaveActivityOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    const int activity = vocab::ChooseActivity(kPromptChooseActivity);
+    const int activity = vocab::ChooseActivity(ui::PROMPT_CHOOSE_ACTIVITY);
     if (activity < 0) return;
     MtiExportChoice choice;
     choice.activity = activity;
@@ -169,7 +159,7 @@ int BuildPageSaveList(std::vector<uint16_t>* list) {
     for (int p = vocab::FIRST_USER_PAGE; p < vocab::MAX_PAGES; ++p)
         if (vocab::PageNames[p][0] && strncmp(vocab::PageNames[p], "ZZ!", 3) != 0) list->push_back(static_cast<uint16_t>(p));
     if (list->empty()) {
-        ui::PromptBox(ui::MB_OK, kPromptNoPages);
+        ui::PromptBox(ui::MB_OK, ui::PROMPT_NO_PAGES);
         return 0;
     }
     plat::trace_stub("ChoosePageFromList");
@@ -203,18 +193,18 @@ void SavePagesMenuClose(int action, int, const ui::MenuItem*) {
 }
 
 const ui::MenuItem kSaveItems[] = {
-    {SavePageOption, -1, 1, ui::KeyAt(0, 3), 0x0B, kSavePage},
-    {SaveActivityOption, -1, 1, ui::KeyAt(1, 3), ui::SM_MENU_KEY, kSaveActivity},
-    {SaveMultiplePagesOption, -1, 1, ui::KeyAt(2, 3), ui::SM_MENU_KEY, kSaveMultiplePages},
-    {SaveMultipleActivitiesOption, -1, 1, ui::KeyAt(3, 3), ui::SM_MENU_KEY, kSaveMultipleActs},
-    {SavePagesAndActivitiesOption, -1, 1, ui::KeyAt(4, 3), ui::SM_MENU_KEY, kSavePagesActs},
+    {SavePageOption, -1, 1, ui::KeyAt(0, 3), 0x0B, ui::PROMPT_SAVE_PAGE},
+    {SaveActivityOption, -1, 1, ui::KeyAt(1, 3), ui::SM_MENU_KEY, ui::PROMPT_SAVE_ACTIVITY},
+    {SaveMultiplePagesOption, -1, 1, ui::KeyAt(2, 3), ui::SM_MENU_KEY, ui::PROMPT_SAVE_MULTIPLE_PAGES},
+    {SaveMultipleActivitiesOption, -1, 1, ui::KeyAt(3, 3), ui::SM_MENU_KEY, ui::PROMPT_SAVE_MULTIPLE_ACTS},
+    {SavePagesAndActivitiesOption, -1, 1, ui::KeyAt(4, 3), ui::SM_MENU_KEY, ui::PROMPT_SAVE_PAGES_ACTS},
     {SavePagesMenuClose, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
     {SavePagesMenuClose, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
 };
 // Without the icon-sequence method: a page or several pages.
 const ui::MenuItem kSaveItemsNoSeq[] = {
-    {SavePageOption, -1, 1, ui::KeyAt(0, 3), 0x0B, kSavePage},
-    {SaveMultiplePagesOption, -1, 1, ui::KeyAt(1, 3), ui::SM_MENU_KEY, kSaveMultiplePages},
+    {SavePageOption, -1, 1, ui::KeyAt(0, 3), 0x0B, ui::PROMPT_SAVE_PAGE},
+    {SaveMultiplePagesOption, -1, 1, ui::KeyAt(1, 3), ui::SM_MENU_KEY, ui::PROMPT_SAVE_MULTIPLE_PAGES},
     {SavePagesMenuClose, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
     {SavePagesMenuClose, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
 };
@@ -225,32 +215,32 @@ void SavePagesMenu(int action, int, const ui::MenuItem*) {
     if (!Selected(action)) return;
     const bool noSeq = frame::Globals.NoSequicon != 0;
     ui::MenuRun(noSeq ? &kSaveMenuNoSeq : &kSaveMenu, noSeq ? ui::MenuCount(kSaveItemsNoSeq) : ui::MenuCount(kSaveItems),
-                noSeq ? kSavePages : kSavePagesActs, 0, 1, 0);
-    ui::MenuSetMessage(kPromptTransferMenu, 0);
+                noSeq ? ui::PROMPT_SAVE_PAGES : ui::PROMPT_SAVE_PAGES_ACTS, 0, 1, 0);
+    ui::MenuSetMessage(ui::PROMPT_TRANSFER_MENU, 0);
 }
 
 #define TRANSFER_ITEMS(LOAD_PAGES, SAVE_PAGES)                                                               \
-    {LoadEntireDeviceOption, -1, 1, ui::KeyAt(0, 0), ui::SM_MENU_KEY, kLoadDevice},                          \
-        {SaveEntireDeviceOption, -1, 1, ui::KeyAt(1, 0), ui::SM_MENU_KEY, kSaveDevice},                      \
-        {LoadUserAreaOption, -1, 1, ui::KeyAt(2, 0), ui::SM_MENU_KEY, kLoadArea},                            \
-        {SaveUserAreaOption, -1, 1, ui::KeyAt(3, 0), ui::SM_MENU_KEY, kSaveArea},                            \
-        {ImportIconsOption, -1, 1, ui::KeyAt(0, 2), ui::SM_MENU_KEY, kImportIcons},                          \
-        {LoadIconsFromMtiOption, -1, 1, ui::KeyAt(1, 2), ui::SM_MENU_KEY, kLoadIcons},                       \
+    {LoadEntireDeviceOption, -1, 1, ui::KeyAt(0, 0), ui::SM_MENU_KEY, ui::PROMPT_LOAD_DEVICE},                          \
+        {SaveEntireDeviceOption, -1, 1, ui::KeyAt(1, 0), ui::SM_MENU_KEY, ui::PROMPT_SAVE_DEVICE},                      \
+        {LoadUserAreaOption, -1, 1, ui::KeyAt(2, 0), ui::SM_MENU_KEY, ui::PROMPT_LOAD_AREA},                            \
+        {SaveUserAreaOption, -1, 1, ui::KeyAt(3, 0), ui::SM_MENU_KEY, ui::PROMPT_SAVE_AREA},                            \
+        {ImportIconsOption, -1, 1, ui::KeyAt(0, 2), ui::SM_MENU_KEY, ui::PROMPT_IMPORT_ICONS},                          \
+        {LoadIconsFromMtiOption, -1, 1, ui::KeyAt(1, 2), ui::SM_MENU_KEY, ui::PROMPT_LOAD_ICONS},                       \
         {LoadPagesOption, -1, 1, ui::KeyAt(2, 2), ui::SM_MENU_KEY, LOAD_PAGES},                              \
         {SavePagesMenu, -1, 1, ui::KeyAt(3, 2), ui::SM_MENU_KEY, SAVE_PAGES},                                \
-        {ImportScenesOption, -1, 1, ui::KeyAt(0, 4), ui::SM_MENU_KEY, kImportScenes},                        \
-        {LoadIrDeviceOption, -1, 1, ui::KeyAt(1, 4), ui::SM_MENU_KEY, kLoadIr},                              \
-        {SaveIrDeviceOption, -1, 1, ui::KeyAt(2, 4), ui::SM_MENU_KEY, kSaveIr},                              \
-        {MtiMethodOption, kMethod, 2, ui::KeyAt(0, 6), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP}, \
-        {DeleteMtiFileOption, -1, 1, ui::KeyAt(2, 7), ui::SM_MENU_KEY, kDeleteMti},                          \
-        {SelectSaveDirectoryOption, -1, 1, ui::KeyAt(3, 7), ui::SM_MENU_KEY, kPromptSelectSaveDir},          \
-        {LoadContactsOption, -1, 1, ui::KeyAt(3, 4), ui::SM_MENU_KEY, kLoadContacts},                        \
-        {SaveContactsOption, -1, 1, ui::KeyAt(4, 4), ui::SM_MENU_KEY, kSaveContacts},                        \
+        {ImportScenesOption, -1, 1, ui::KeyAt(0, 4), ui::SM_MENU_KEY, ui::PROMPT_IMPORT_SCENES},                        \
+        {LoadIrDeviceOption, -1, 1, ui::KeyAt(1, 4), ui::SM_MENU_KEY, ui::PROMPT_LOAD_IR},                              \
+        {SaveIrDeviceOption, -1, 1, ui::KeyAt(2, 4), ui::SM_MENU_KEY, ui::PROMPT_SAVE_IR},                              \
+        {MtiMethodOption, ui::PROMPT_MTI_METHOD, 2, ui::KeyAt(0, 6), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP}, \
+        {DeleteMtiFileOption, -1, 1, ui::KeyAt(2, 7), ui::SM_MENU_KEY, ui::PROMPT_DELETE_MTI},                          \
+        {SelectSaveDirectoryOption, -1, 1, ui::KeyAt(3, 7), ui::SM_MENU_KEY, ui::PROMPT_SELECT_SAVE_DIR},          \
+        {LoadContactsOption, -1, 1, ui::KeyAt(3, 4), ui::SM_MENU_KEY, ui::PROMPT_LOAD_CONTACTS},                        \
+        {SaveContactsOption, -1, 1, ui::KeyAt(4, 4), ui::SM_MENU_KEY, ui::PROMPT_SAVE_CONTACTS},                        \
         {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},                        \
         {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
 
-const ui::MenuItem kTransferItems[] = {TRANSFER_ITEMS(kLoadPagesActs, kSavePagesActs)};
-const ui::MenuItem kTransferItemsNoSeq[] = {TRANSFER_ITEMS(kLoadPages, kSavePages)};
+const ui::MenuItem kTransferItems[] = {TRANSFER_ITEMS(ui::PROMPT_LOAD_PAGES_ACTS, ui::PROMPT_SAVE_PAGES_ACTS)};
+const ui::MenuItem kTransferItemsNoSeq[] = {TRANSFER_ITEMS(ui::PROMPT_LOAD_PAGES, ui::PROMPT_SAVE_PAGES)};
 #undef TRANSFER_ITEMS
 const ui::MenuTab kTransferMenu = {0, kTransferItems};
 const ui::MenuTab kTransferMenuNoSeq = {0, kTransferItemsNoSeq};
@@ -261,7 +251,7 @@ static_assert(ui::MenuCount(kTransferItems) == 18, "the transfer menu has 18 ite
 void MemoryTransferMenu() {
     const bool noSeq = frame::Globals.NoSequicon != 0;
     plat::trace("mti", "menu open");
-    ui::MenuRun(noSeq ? &kTransferMenuNoSeq : &kTransferMenu, ui::MenuCount(kTransferItems), kPromptTransferMenu, 1, 1, 0);
+    ui::MenuRun(noSeq ? &kTransferMenuNoSeq : &kTransferMenu, ui::MenuCount(kTransferItems), ui::PROMPT_TRANSFER_MENU, 1, 1, 0);
     plat::trace("mti", "menu closed");
 }
 

@@ -1,5 +1,6 @@
 // Old-format MTI files (versions below 350): their records, text codes, old key tables, old
 // settings records, page keys, and the links by number rewritten as links by name.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +9,8 @@
 #include "frame/Settings.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
+#include "language/elements.h"
+#include "language/function_codes.h"
 #include "mti.h"
 #include "platform/files.h"
 #include "platform/trace.h"
@@ -27,6 +30,22 @@ constexpr int kOldColumns = 12;  // the entries one 'K' record holds
 constexpr int kMaxNumbers = 4000;
 constexpr const char* kScratch = "\\Storage Card\\Voc\\Mti.tmp";
 
+// The text codes of old files. A function element begins with one of four lead bytes,
+// kOldLeadFirst and the three after it, followed by the code and (lead - kOldLeadFirst)
+// argument bytes; it becomes the element of the lead byte EL_FUNCTION + (lead - kOldLeadFirst),
+// so that the fourth, with three arguments, becomes kThreeArgumentLead, which the current
+// format lacks.
+constexpr uint8_t kOldLeadFirst = 252;
+constexpr uint8_t kThreeArgumentLead = language::EL_FUNCTION_ARG2 + 1;
+// Codes that old files number differently: MP3-EQ-VOLUME-UP and MP3-EQ-VOLUME-DOWN.
+constexpr uint8_t kOldMp3EqVolumeUp = 152, kOldMp3EqVolumeDown = 153;
+// The function byte of an old key table entry whose message is a record of the spelling area.
+constexpr uint8_t kOldKeyMessageRecord = 254;
+// The links by number of old files, one argument byte: to an activity (its number + 1), to a
+// page, to a page shown once; the random choice with a page number keeps its code. Links with
+// two argument bytes use the current codes SET-ACTIVITY, SET-PAGE and SET-PAGE-TEMPORARY.
+constexpr uint8_t kOldActivityLink = 78, kOldPageLink = 46, kOldTemporaryPageLink = 61;
+
 }  // namespace
 
 // ---------------------------------------------------------------- text
@@ -35,19 +54,20 @@ void ConvertOldText(MtiState& s, char* text) {
     if (s.MtiVersion >= 350 || text == nullptr) return;
     auto* p = reinterpret_cast<uint8_t*>(text);
     while (*p) {
-        if (*p >= 252) {
-            const int args = *p - 252;
-            *p = static_cast<uint8_t>(0xA4 + args);
+        if (*p >= kOldLeadFirst) {
+            const int args = *p - kOldLeadFirst;
+            *p = static_cast<uint8_t>(language::EL_FUNCTION + args);
             ++p;
             if (!*p) break;
-            if (*p == 152) *p = 187;
-            else if (*p == 153) *p = 188;
+            if (*p == kOldMp3EqVolumeUp) *p = FN_MP3_EQ_VOLUME_UP;
+            else if (*p == kOldMp3EqVolumeDown) *p = FN_MP3_EQ_VOLUME_DOWN;
             ++p;
             // The arguments stay as they are; a text that ends inside them ends here.
             for (int i = 0; i < args && *p; ++i) ++p;
             continue;
         }
         switch (*p) {
+        // Characters that old files code differently.
         case 240: *p = 128; break;
         case 176: *p = 160; break;
         case 130: *p = 252; break;
@@ -61,10 +81,16 @@ void ConvertOldText(MtiState& s, char* text) {
 namespace {
 
 bool LinkCode(int lead, int code) {
-    if (lead == 0xA5) return code == 78 || code == 46 || code == 61 || code == 6;
-    if (lead == 0xA6) return code == 139 || code == 140 || code == 141;
+    if (lead == language::EL_FUNCTION_ARG1)
+        return code == kOldActivityLink || code == kOldPageLink || code == kOldTemporaryPageLink ||
+               code == FN_RANDOM_CHOICE;
+    if (lead == language::EL_FUNCTION_ARG2)
+        return code == FN_SET_ACTIVITY || code == FN_SET_PAGE || code == FN_SET_PAGE_TEMPORARY;
     return false;
 }
+
+// A lead byte of converted old text: the current three and kThreeArgumentLead.
+bool OldLead(uint8_t c) { return c >= language::EL_FUNCTION && c <= kThreeArgumentLead; }
 
 // The name of a page or activity, "" when it has none.
 std::string NameOf(bool activity, int number) {
@@ -82,10 +108,10 @@ std::string NameOf(bool activity, int number) {
     return name;
 }
 
-// The length of the element at p (lead, code, arguments), cut at the end of the text.
+// The length of the element at p, cut at the end of the text: lead, code and arguments for
+// the current lead bytes; a kThreeArgumentLead element counts with its code only.
 int ElementLength(const uint8_t* p, int left) {
-    const int args = p[0] - 0xA4;
-    const int n = 2 + (args > 0 ? args : 0);
+    const int n = std::max(2, language::ElementSize(p[0]));
     return n < left ? n : left;
 }
 
@@ -96,7 +122,7 @@ int ConvertLinksToNames(char** message, int* length) {
     const int n = *length;
     bool found = false;
     for (int i = 0; i < n;) {
-        if (in[i] >= 0xA4 && in[i] <= 0xA7 && i + 1 < n) {
+        if (OldLead(in[i]) && i + 1 < n) {
             if (LinkCode(in[i], in[i + 1])) found = true;
             i += ElementLength(in + i, n - i);
         } else {
@@ -107,7 +133,7 @@ int ConvertLinksToNames(char** message, int* length) {
     std::string out;
     for (int i = 0; i < n;) {
         const uint8_t c = in[i];
-        if (c < 0xA4 || c > 0xA7 || i + 1 >= n) {
+        if (!OldLead(c) || i + 1 >= n) {
             out += static_cast<char>(c);
             ++i;
             continue;
@@ -117,20 +143,20 @@ int ConvertLinksToNames(char** message, int* length) {
         int number = -1;
         int newCode = code;
         bool activity = false;
-        if (c == 0xA5 && len == 3) {
+        if (c == language::EL_FUNCTION_ARG1 && len == 3) {
             const int arg = in[i + 2];
-            if (code == 78) number = arg - 1, newCode = 139, activity = true;
-            else if (code == 46) number = arg, newCode = 140;
-            else if (code == 61) number = arg, newCode = 141;
-            else if (code == 6) number = arg;
-        } else if (c == 0xA6 && len == 4 && LinkCode(c, code)) {
+            if (code == kOldActivityLink) number = arg - 1, newCode = FN_SET_ACTIVITY, activity = true;
+            else if (code == kOldPageLink) number = arg, newCode = FN_SET_PAGE;
+            else if (code == kOldTemporaryPageLink) number = arg, newCode = FN_SET_PAGE_TEMPORARY;
+            else if (code == FN_RANDOM_CHOICE) number = arg;
+        } else if (c == language::EL_FUNCTION_ARG2 && len == 4 && LinkCode(c, code)) {
             number = (in[i + 2] - 1) + 64 * (in[i + 3] - 1);
-            activity = code == 139;
+            activity = code == FN_SET_ACTIVITY;
         }
         const std::string name = number >= 0 && number < kMaxNumbers ? NameOf(activity, number) : "";
         // A link to a page or activity that has no name stays as it was.
         if (!name.empty()) {
-            out += static_cast<char>(0xA4);
+            out += static_cast<char>(language::EL_FUNCTION);
             out += static_cast<char>(newCode);
             out += "(" + name + ")";
         } else {
@@ -194,7 +220,7 @@ void ConvertOldKeyTable(MtiState& s) {
                 vocab::KeyIntSet(key.Icon, e[0]);
                 vocab::IconKeyTableSet(e[0], slot);
             }
-            if (e[1] == 254) {
+            if (e[1] == kOldKeyMessageRecord) {
                 const uint8_t spellKey[2] = {0, static_cast<uint8_t>(slot)};
                 char* message = nullptr;
                 int len = vocab::DbReadRecord(vocab::SPELL_AREA, spellKey, 2, {.message = &message});
@@ -205,7 +231,7 @@ void ConvertOldKeyTable(MtiState& s) {
                 }
                 if (message) frame::BufFree(&message);
             } else if (e[1] != 0) {
-                const char element[3] = {static_cast<char>(0xA4), static_cast<char>(e[1]), 0};
+                const char element[3] = {static_cast<char>(language::EL_FUNCTION), static_cast<char>(e[1]), 0};
                 vocab::KeyTextCopy(key.Contents, element);
             }
             char text[16];

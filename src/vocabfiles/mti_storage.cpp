@@ -11,6 +11,7 @@
 #include "platform/trace.h"
 #include "ui/filebrws.h"
 #include "ui/menu.h"
+#include "ui/prompts.h"
 #include "ui/texts.h"
 #include "vocabfiles/mti_internal.h"
 
@@ -68,7 +69,7 @@ int ChooseTransferStorage(int parent, int prompt) {
 
 int WaitForTransferStorage(int, int) {
     if (ui::TestModeOn()) return 0;
-    ui::ProgressBox box(ui::PromptText(kPromptLookingForDrive), 1, ui::ProgressBox::MODE_MESSAGE);
+    ui::ProgressBox box(ui::PromptText(ui::PROMPT_LOOKING_FOR_DRIVE), 1, ui::ProgressBox::MODE_MESSAGE);
     int result = 0;
     for (;;) {
         if (Present(StorageRoot[1])) {
@@ -112,7 +113,7 @@ int AskStorageFileName(char* path, size_t size, const char* extension, int promp
     if (saved) {
         folder = TransferSaveDir;
     } else if (choice == 4) {
-        if (!ui::BrowseFiles("", nullptr, ui::PromptText(kPromptSelectSaveDir), 0, 1, 1)) return 0;
+        if (!ui::BrowseFiles("", nullptr, ui::PromptText(ui::PROMPT_SELECT_SAVE_DIR), 0, 1, 1)) return 0;
         char chosen[ui::BROWSE_PATH_SIZE];
         if (!ui::BrowserGetPath(chosen, sizeof chosen)) return 0;
         folder = chosen;
@@ -133,11 +134,11 @@ int AskStorageFileName(char* path, size_t size, const char* extension, int promp
         // A path the device cannot hold is asked again, as a name that does not fit.
         if (full.size() > kMaxPath || full.size() >= size) {
             char text[400];
-            snprintf(text, sizeof text, ui::PromptText(kPromptErrorOpening), full.substr(0, 300).c_str());
+            snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_ERROR_OPENING_FILE), full.substr(0, 300).c_str());
             ui::message_box(ui::MB_OK, text);
             continue;
         }
-        if (plat::file_exists(full) && ui::PromptBox(ui::MB_YESNO, kPromptFileExists) != ui::MB_ANSWER_YES) continue;
+        if (plat::file_exists(full) && ui::PromptBox(ui::MB_YESNO, ui::PROMPT_FILE_EXISTS) != ui::MB_ANSWER_YES) continue;
         snprintf(path, size, "%s", full.c_str());
         ui::MenuRedraw();
         return 1;
@@ -145,7 +146,7 @@ int AskStorageFileName(char* path, size_t size, const char* extension, int promp
 }
 
 void SelectSaveDirectory() {
-    if (!ui::BrowseFiles("", nullptr, ui::PromptText(kPromptSelectSaveDir), 0, 1, 1)) return;
+    if (!ui::BrowseFiles("", nullptr, ui::PromptText(ui::PROMPT_SELECT_SAVE_DIR), 0, 1, 1)) return;
     char chosen[ui::BROWSE_PATH_SIZE];
     if (!ui::BrowserGetPath(chosen, sizeof chosen) || strlen(chosen) >= sizeof TransferSaveDir) return;
     memcpy(TransferSaveDir, chosen, strlen(chosen) + 1);

@@ -120,6 +120,21 @@ TEST(FunctionAttr, EveryByteValueHasItsClass) {
     for (const Case& c : cases) EXPECT_EQ(FunctionAttr[c.c], c.attr) << c.c;
 }
 
+// The size of an element by its first byte: the three lead bytes begin elements of 2, 3 and 4
+// bytes; every other byte (a text character, the terminator, 0xA7 of old files) begins none.
+TEST(ElementSize, OnlyTheThreeLeadBytesBeginAnElement) {
+    EXPECT_EQ(ElementSize(EL_FUNCTION), 2);
+    EXPECT_EQ(ElementSize(EL_FUNCTION_ARG1), 3);
+    EXPECT_EQ(ElementSize(EL_FUNCTION_ARG2), 4);
+    for (int b = 0; b < 256; ++b) {
+        if (b == EL_FUNCTION || b == EL_FUNCTION_ARG1 || b == EL_FUNCTION_ARG2) continue;
+        EXPECT_EQ(ElementSize(static_cast<uint8_t>(b)), 0) << b;
+        // ElementLength agrees for a byte that begins no element.
+        const char text[2] = {static_cast<char>(b), 0};
+        EXPECT_EQ(ElementLength(text), 0) << b;
+    }
+}
+
 // Skipping by ElementLength never passes the terminator, whatever the element.
 TEST(ElementLength, MeasuresEachElementWithoutPassingTheTerminator) {
     const std::string p260(260, 'p'), p262(262, 'p'), p263(263, 'p');

@@ -5,6 +5,7 @@
 
 #include "menu_test_util.h"
 #include "ui/colour.h"
+#include "ui/prompts.h"
 
 using namespace menu_test;
 

@@ -43,7 +43,7 @@ protected:
     int Run() {
         const std::string cmd = std::string("'") + TOLVERN_GEN_TEXTS + "' '" + dir_.file("prompts.txt") +
                                 "' '" + dir_.file("functions.txt") + "' '" + Output().string() + "' '" +
-                                Header().string() + "' 2>&1";
+                                Header().string() + "' '" + PromptHeader().string() + "' 2>&1";
         FILE* p = popen(cmd.c_str(), "r");
         if (p == nullptr) return -1;
         messages_.clear();
@@ -55,6 +55,7 @@ protected:
 
     fs::path Output() const { return dir_.path() / "master_texts.cpp"; }
     fs::path Header() const { return dir_.path() / "function_codes.h"; }
+    fs::path PromptHeader() const { return dir_.path() / "prompts.h"; }
 
     std::string ReadOutput() const { return dir_.read("master_texts.cpp"); }
 
@@ -64,12 +65,13 @@ protected:
 
 TEST_F(GenTexts, WritesLatin1TablesWithEveryRow) {
     Write("prompts.txt", "# texts\n\n" + Block(7, "Gr\xC3\xBC\xC3\x9F\x65 %s\\n\\\"x\\\" \\x18") +
-                             "2999\nen: \"last\"\nde: \"letzte\"\nfr: \"dernier\"\nes: \"\xC3\xBAltimo\"\nes2: \"\xC3\xBAltimo\"\n"
+                             "2999\nid: PROMPT_LAST\nen: \"last\"\nde: \"letzte\"\nfr: \"dernier\"\nes: \"\xC3\xBAltimo\"\nes2: \"\xC3\xBAltimo\"\n"
                              "1655\nargs: per-language\nen: \"%s\"\nde: \"%s %s %s\"\nfr: \"%s %s\"\nes: \"%s\"\nes2: \"%s\"\n");
     Write("functions.txt",
-          AllFunctions("2\nid: FN_DICTIONARY_MENU\nen: \"DIC-TIONARY-MENU\"\n"
+          AllFunctions("2\nid: FN_DICTIONARY_MENU\nattr: system-locked\nen: \"DIC-TIONARY-MENU\"\n"
                        "de: \"MEN\xC3\x9C-AUS-SPRACHE\"\nfr: \"a\"\nes: \"b\"\nes2: \"c\"\n"
-                       "51\nen: \"\"\nde: \"\"\nfr: \"\"\nes: \"\"\nes2: \"\"\nid:  FN_CURSOR_UP  \n"));
+                       "51\nen: \"\"\nde: \"\"\nfr: \"\"\nes: \"\"\nes2: \"\"\nid:  FN_CURSOR_UP  \n"
+                       "attr:  keeps-text-unit   system-locked \n"));
     ASSERT_EQ(Run(), 0) << messages_;
     const std::string out = ReadOutput();
     EXPECT_NE(out.find("/* 7 */ {\"Gr\\374\\337e %s\\012\\\"x\\\" \\030\", "), std::string::npos);
@@ -90,6 +92,24 @@ TEST_F(GenTexts, WritesLatin1TablesWithEveryRow) {
         << header;
     EXPECT_EQ(header.find("UNKNOWN"), std::string::npos) << header;
     EXPECT_FALSE(fs::exists(Header().string() + ".tmp"));
+    // Each attribute lists its codes in order, with its lookup; an attribute no code has lists
+    // none.
+    EXPECT_NE(header.find("inline constexpr uint8_t SystemLockCodes[2] = {\n    2, 51,\n};\n"
+                          "constexpr bool IsSystemLockCode(int code) {"),
+              std::string::npos)
+        << header;
+    EXPECT_NE(header.find("inline constexpr uint8_t TextUnitKeepCodes[1] = {\n    51,\n};\n"), std::string::npos)
+        << header;
+    EXPECT_NE(header.find("constexpr bool ShowsArgumentBytes(int code) {\n    return code < 0;\n}"), std::string::npos)
+        << header;
+    // One constant per named prompt, in namespace ui, and the list of them.
+    const std::string prompts = dir_.read("prompts.h");
+    EXPECT_NE(prompts.find("namespace ui {\n\ninline constexpr int PROMPT_LAST"
+                           " = 2999;  // \"last\"\n"),
+              std::string::npos)
+        << prompts;
+    EXPECT_NE(prompts.find("inline constexpr int NamedPromptIds[1] = {\n    2999,\n};"), std::string::npos) << prompts;
+    EXPECT_FALSE(fs::exists(PromptHeader().string() + ".tmp"));
 }
 
 TEST_F(GenTexts, RefusesBadPromptData) {
@@ -124,8 +144,14 @@ TEST_F(GenTexts, RefusesBadPromptData) {
         {"a tag outside a block", "en: \"x\"\n", "prompts.txt:1: error: \"en:\" outside a block"},
         {"an unknown tag", ok + "9\nit: \"x\"\n", "prompts.txt:8: error: unknown tag \"it:\""},
         {"a language given twice", ok + "9\nen: \"x\"\nen: \"y\"\n", "prompts.txt:9: error: second en: text for id 9"},
-        {"an id: line for a prompt", ok + "9\nid: FN_X\n",
-         "prompts.txt:8: error: id: lines belong to the function file only"},
+        {"a function id for a prompt", ok + "9\nid: FN_X\n",
+         "prompts.txt:8: error: id \"FN_X\" is not PROMPT_ followed by capital letters"},
+        {"a prompt id of the wrong form", ok + "9\nid: PROMPT_x\n", "prompts.txt:8: error: id \"PROMPT_x\" is not PROMPT_"},
+        {"a prompt id given twice", "5\nid: PROMPT_FINE\n" + Block(5, "fine").substr(2) + "9\nid: PROMPT_FINE\n",
+         "prompts.txt:9: error: id PROMPT_FINE given twice (first at line 2)"},
+        {"two ids for one prompt", ok + "9\nid: PROMPT_A\nid: PROMPT_B\n", "prompts.txt:9: error: second id: line for prompt 9"},
+        {"an attr: line for a prompt", ok + "9\nattr: system-locked\n",
+         "prompts.txt:8: error: attr: lines belong to the function file only"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -133,10 +159,12 @@ TEST_F(GenTexts, RefusesBadPromptData) {
         Write("functions.txt", AllFunctions());
         Write("master_texts.cpp", "previous output");
         Write("function_codes.h", "previous header");
+        Write("prompts.h", "previous prompt header");
         EXPECT_EQ(Run(), 1);
         EXPECT_NE(messages_.find(c.message), std::string::npos) << messages_;
         EXPECT_EQ(ReadOutput(), "previous output");
         EXPECT_EQ(dir_.read("function_codes.h"), "previous header");
+        EXPECT_EQ(dir_.read("prompts.h"), "previous prompt header");
     }
 }
 
@@ -171,6 +199,15 @@ TEST_F(GenTexts, RefusesBadFunctionData) {
          "functions.txt:4: error: second id: line for code 133"},
         {"an id on an UNKNOWN code", AllFunctions(home + named(13, "FN_RETURN", "UNKNOWN")),
          "functions.txt:10: error: function code 13 is UNKNOWN and takes no id: line"},
+        {"an unknown attribute", AllFunctions(named(133, "FN_GOTO_HOME\nattr: system-locked locked", "GOTO-HOME")),
+         "functions.txt:4: error: unknown attribute \"locked\""},
+        {"an attribute given twice",
+         AllFunctions(named(133, "FN_GOTO_HOME\nattr: keeps-text-unit keeps-text-unit", "GOTO-HOME")),
+         "functions.txt:4: error: attribute keeps-text-unit given twice"},
+        {"an empty attr: line", AllFunctions(named(133, "FN_GOTO_HOME\nattr:  ", "GOTO-HOME")),
+         "functions.txt:4: error: attr: line without an attribute"},
+        {"two attr: lines", AllFunctions(named(133, "FN_GOTO_HOME\nattr: system-locked\nattr: not-a-function", "GOTO-HOME")),
+         "functions.txt:5: error: second attr: line for code 133"},
     };
     // Ids that are not FN_ followed by capital letters and digits joined by single "_".
     std::vector<Case> all(std::begin(cases), std::end(cases));
@@ -186,6 +223,7 @@ TEST_F(GenTexts, RefusesBadFunctionData) {
         EXPECT_NE(messages_.find(c.message), std::string::npos) << messages_;
         EXPECT_FALSE(fs::exists(Output()));
         EXPECT_FALSE(fs::exists(Header()));
+        EXPECT_FALSE(fs::exists(PromptHeader()));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "menu_test_util.h"
 #include "ui/ListBox.h"
+#include "ui/prompts.h"
 
 using namespace menu_test;
 

@@ -9,6 +9,7 @@
 #include "language/getnext.h"
 #include "ui/Editor.h"
 #include "menu_test_util.h"
+#include "ui/prompts.h"
 
 using namespace menu_test;
 using ui::KeyAt;

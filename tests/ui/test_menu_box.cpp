@@ -6,6 +6,7 @@
 
 #include "menu_test_util.h"
 #include "ui/Editor.h"
+#include "ui/prompts.h"
 
 using namespace menu_test;
 using ui::KeyAt;

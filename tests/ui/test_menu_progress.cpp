@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "menu_test_util.h"
+#include "ui/prompts.h"
 
 using namespace menu_test;
 using ui::KeyAt;

@@ -3,6 +3,7 @@
 // look pressed while the pen is on them, and a menu item that greys itself when pressed keeps
 // its checker on its face.
 #include "menu_test_util.h"
+#include "ui/prompts.h"
 
 using namespace menu_test;
 using ui::KeyAt;

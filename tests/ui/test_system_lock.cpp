@@ -6,8 +6,10 @@
 
 #include "frame/buffer.h"
 #include "frame/init.h"
+#include "language/function_codes.h"
 #include "menu_test_util.h"
 #include "platform/files.h"
+#include "ui/prompts.h"
 #include "vocab/dbase.h"
 #include "vocab/page.h"
 
@@ -266,13 +268,13 @@ TEST_F(SystemLock, TheLockedFunctionsOfTheToolboxPageAreRefused) {
         EndLogic();
         return function;
     };
-    for (uint8_t code : frame::SystemLockedCodes) {
+    for (uint8_t code : SystemLockCodes) {
         SCOPED_TRACE(static_cast<int>(code));
         put(3, 0x00, std::string("\xA4") + char(code));
         put(4, 0x00, std::string("\xA4") + char(code));
         SetLock(1, 0, "");
         EXPECT_EQ(classify(3, 0x00), -1);
-        EXPECT_EQ(Count("lock refused function " + std::to_string(code)), 1);
+        EXPECT_EQ(Count("refused function " + std::to_string(code) + " system"), 1);
         EXPECT_EQ(classify(4, 0x00), code) << "another page";
         SetLock(0, 0, "");
         EXPECT_EQ(classify(3, 0x00), code) << "unlocked";
@@ -284,7 +286,7 @@ TEST_F(SystemLock, TheLockedFunctionsOfTheToolboxPageAreRefused) {
     EXPECT_EQ(classify(3, 0x01), -1);
     put(3, 0x02, "\xA4\x52");
     EXPECT_EQ(classify(3, 0x02), 0x52);
-    EXPECT_EQ(Count("lock notice"), static_cast<int>(std::size(frame::SystemLockedCodes)) + 1);
+    EXPECT_EQ(Count("lock notice"), static_cast<int>(std::size(SystemLockCodes)) + 1);
     vocab::DbFreeMemory();
 }
 

@@ -11,6 +11,7 @@
 #include "frame/buffer.h"
 #include "platform/files.h"
 #include "ui/SoftKeys.h"
+#include "ui/prompts.h"
 #include "vocab/dbase.h"
 
 #include "menu_test_util.h"
@@ -104,9 +105,9 @@ TEST_F(UserKeysMenu, ClearEmptiesTheKeyAndItsUndoBringsItBackUntilTheNextChange)
         Contents stored;
         int clear_text;
     } cases[] = {
-        {"clear", {kClear}, {"", "", 0xFFFFFF}, ui::PROMPT_UNDO_CLEAR_KEY},
+        {"clear", {kClear}, {"", "", 0xFFFFFF}, ui::PROMPT_UNDO_CLEAR_KEY_CONTENTS},
         {"clear and undo", {kClear, kClear}, {"hello", "Greeting", blue_filled}, 159},
-        {"clear, undo, clear", {kClear, kClear, kClear}, {"", "", 0xFFFFFF}, ui::PROMPT_UNDO_CLEAR_KEY},
+        {"clear, undo, clear", {kClear, kClear, kClear}, {"", "", 0xFFFFFF}, ui::PROMPT_UNDO_CLEAR_KEY_CONTENTS},
         // Choosing a key stores the cleared key; the undo is no longer offered.
         {"clear, then key 1 again", {kClear, kKey1}, {"", "", 0xFFFFFF}, 159},
     };
@@ -146,7 +147,7 @@ TEST(ClearUndoText, EveryLanguageHasItsOwnUndoTextOnTheClearKey) {
     for (int language = ui::LA_ENGLISH; language <= ui::LA_MAXIMUM; ++language) {
         SCOPED_TRACE(language);
         ui::SetScreenLanguage(ui::ScreenLanguage, language);
-        const std::string undo = ui::TXT[ui::PROMPT_UNDO_CLEAR_KEY], clear = ui::TXT[159];
+        const std::string undo = ui::TXT[ui::PROMPT_UNDO_CLEAR_KEY_CONTENTS], clear = ui::TXT[159];
         EXPECT_FALSE(undo.empty());
         EXPECT_NE(undo, clear);
     }

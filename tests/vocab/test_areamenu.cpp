@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "ui/menu_test_util.h"
+#include "ui/prompts.h"
 #include "vocab/areas.h"
 #include "vocab/dbase.h"
 #include "vocab/page_cmds.h"
@@ -43,7 +44,7 @@ TEST_F(AreaMenu, MoreItemsGoesFromEitherFormToTheSecondAndFromThatToTheFullForm)
     EXPECT_EQ(ui::MenuItemCount(), 4);
     Post(MORE);
     EXPECT_EQ(ui::MenuItemCount(), 5);
-    EXPECT_EQ(ui::MenuCurrentTable()->menu_ptr[0].text, vocab::PROMPT_MODIFY_USER_KEYS);
+    EXPECT_EQ(ui::MenuCurrentTable()->menu_ptr[0].text, ui::PROMPT_MODIFY_USER_KEYS);
     Post(SECOND_MORE);
     EXPECT_EQ(ui::MenuItemCount(), 17);
     Post(MORE);

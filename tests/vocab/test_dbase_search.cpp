@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "language/getnext.h"
+#include "ui/prompts.h"
 #include "vocab_test_util.h"
 
 using namespace vocab;

@@ -9,6 +9,7 @@
 #include "language/getnext.h"
 #include "speech/Digspch.h"
 #include "ui/menu.h"
+#include "ui/prompts.h"
 #include "vocab/page.h"
 #include "vocab/page_cmds.h"
 #include "vocab/page_copy.h"
@@ -358,7 +359,7 @@ protected:
 // Item codes of the page list: Previous 0, More 1, Cancel 2, Spell 3, page cells from 4.
 TEST_F(PageMenus, ThePageListPagesByScreens) {
     Pages(37);
-    StartLogic([this] { chosen_ = ChoosePage(PROMPT_CHOOSE_PAGE_GO, 0); });
+    StartLogic([this] { chosen_ = ChoosePage(ui::PROMPT_CHOOSE_PAGE_TO_GO_TO, 0); });
     EXPECT_EQ(ui::MenuItemCount(), 40);
     Post(1);   // More: one page cell
     EXPECT_EQ(ui::MenuItemCount(), 5);
@@ -371,7 +372,7 @@ TEST_F(PageMenus, ThePageListPagesByScreens) {
 
 TEST_F(PageMenus, PreviousFromTheFirstOfSeventyTwoPagesShowsTheSecondScreen) {
     Pages(72);
-    StartLogic([this] { chosen_ = ChoosePage(PROMPT_CHOOSE_PAGE_GO, 0); });
+    StartLogic([this] { chosen_ = ChoosePage(ui::PROMPT_CHOOSE_PAGE_TO_GO_TO, 0); });
     Post(0);
     EXPECT_EQ(ui::MenuItemCount(), 40);
     Post(4 + 35);
@@ -383,7 +384,7 @@ TEST_F(PageMenus, TypedLettersNarrowTheList) {
     ASSERT_TRUE(CreatePageHeader(10, 1, "Info", nullptr));
     ASSERT_TRUE(CreatePageHeader(11, 1, "FOOTBALL", nullptr));
     ASSERT_TRUE(CreatePageHeader(12, 1, "Food", nullptr));
-    StartLogic([this] { chosen_ = ChoosePage(PROMPT_CHOOSE_PAGE_GO, 0); });
+    StartLogic([this] { chosen_ = ChoosePage(ui::PROMPT_CHOOSE_PAGE_TO_GO_TO, 0); });
     EXPECT_EQ(ui::MenuItemCount(), 7);
     Post(3);
     Type('f');
@@ -397,7 +398,7 @@ TEST_F(PageMenus, TypedLettersNarrowTheList) {
 
 TEST_F(PageMenus, NoPagesGiveTheMessageAndNothingChosen) {
     plat::msgbox_script_answer(ui::MB_ANSWER_OK);
-    StartLogic([this] { chosen_ = ChoosePage(PROMPT_CHOOSE_PAGE_GO, 0); });
+    StartLogic([this] { chosen_ = ChoosePage(ui::PROMPT_CHOOSE_PAGE_TO_GO_TO, 0); });
     ASSERT_TRUE(LogicDone());
     EXPECT_EQ(chosen_, 0);
     EXPECT_NE(Trace().find("No pages available!"), std::string::npos);

@@ -3,9 +3,11 @@
 // page links by number rewritten as links by name.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "frame/buffer.h"
 #include "mti_records.h"
 #include "platform/files.h"
 #include "vocab/activity.h"
@@ -139,6 +141,25 @@ TEST_F(MtiOld, BadRowsAndPageKeysGatheredInTheScratchFile) {
     EXPECT_EQ(vtest::Get(6, {12, 0, 0x11}), "h\x80i");
     EXPECT_EQ(vtest::Get(6, {12, 0, 0x12}), "<absent>");
     EXPECT_FALSE(Exists("\\Storage Card\\Voc\\Mti.tmp"));
+}
+
+// The lead byte 0xA7 that an old element with three argument bytes becomes is no lead byte of
+// the current format: it passes with its code only, and a link right after it is still found
+// and named.
+TEST_F(MtiOld, ALinkAfterAThreeArgumentElementIsNamed) {
+    vocab::DbInitMemory(0);
+    frame::SettingsReset(frame::status);
+    Write("\\old.mti", OldFile(340));
+    ASSERT_EQ(MtiImportPath("\\old.mti", KIND_LOAD, 1), 281);
+    vocab::RebuildPageNames();
+    const std::string text = "\xA7\x05\xA5\x2E\x0C!";
+    char* message = static_cast<char*>(frame::BufAlloc(170, static_cast<int>(text.size()) + 1));
+    ASSERT_NE(message, nullptr);
+    memcpy(message, text.c_str(), text.size() + 1);
+    int length = static_cast<int>(text.size());
+    EXPECT_EQ(ConvertLinksToNames(&message, &length), 1);
+    EXPECT_EQ(std::string(message, static_cast<size_t>(length)), "\xA7\x05\xA4\x8C(Twelve)!");
+    frame::BufFree(&message);
 }
 
 TEST_F(MtiOld, OldTextCodes) {

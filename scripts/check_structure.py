@@ -1,0 +1,254 @@
+#!/usr/bin/env python3
+"""Checks the rules of the source tree that the compiler does not see; test.sh runs it.
+
+1. Every source file opens with a comment that says what it holds.
+2. No prompt id or function code is written as a bare number outside the generated headers:
+   code names them (PROMPT_..., FN_...), no file keeps its own prompt constants or list of
+   function codes, and the size of a stored-message element is worked out in one place.
+3. The include edges between the folders of src are the ones listed in
+   scripts/include_edges.txt, a list that may only shrink: an include that adds an edge fails
+   with its file and line, and an edge that no longer exists must leave the list
+   (--shrink removes those lines). The floor of the frame (the sources of the frame_core
+   library in src/frame/CMakeLists.txt) counts as a folder of its own, "frame_core", and may
+   include nothing but the platform.
+
+Prints one line per fault and exits with 1 if there is any.
+"""
+import pathlib
+import re
+import subprocess
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+EDGES_FILE = ROOT / "scripts" / "include_edges.txt"
+SOURCE_DIRS = ("src", "tests", "tools", "bench", "fuzz")
+FLOOR_ALLOWED = {"platform"}
+
+
+def tracked_sources():
+    out = subprocess.run(["git", "ls-files", "--", *SOURCE_DIRS], cwd=ROOT, check=True,
+                         capture_output=True, text=True).stdout.split("\n")
+    return [ROOT / p for p in out if p.endswith((".cpp", ".h")) and (ROOT / p).is_file()]
+
+
+def check_purpose(files, faults):
+    for path in files:
+        text = path.read_text(encoding="utf-8", errors="replace")
+        first = next((line.strip() for line in text.splitlines() if line.strip()), "")
+        if not first.startswith(("//", "/*")):
+            faults.append(f"{path.relative_to(ROOT)}:1: the file does not open with a comment saying what it holds")
+
+
+# The functions that take prompt ids, with the places (from 0) of their prompt arguments; the
+# index of TXT[...] is one too. 0 means "no prompt" and is no bare number.
+PROMPT_ARGS = {
+    "PromptText": [0], "MenuSetMessage": [0, 1], "MenuTitle": [0, 1], "PromptBox": [1],
+    "MenuRun": [2], "MenuFindButton": [0], "StatusKeysDrawKey": [1], "SetSystemMessageId": [0],
+    "ChooseActivity": [0], "ChooseUserArea": [0], "ChoosePage": [0], "ChoosePageFromList": [0],
+    "ChooseIcon": [5], "ChooseNotebook": [2, 3], "IrChooseDevice": [0],
+    "AskFileName": [3], "ChooseTransferStorage": [1], "WaitForTransferStorage": [1],
+    "PickStorageFile": [3], "AskStorageFileName": [3],
+}
+# A value that is a number other than 0, or starts with one added to or taken from ("648",
+# "(3126)", "2969 + i").
+BARE_PROMPT = re.compile(r"^\(?\s*(?!0\s*\)?$)(0[xX][0-9A-Fa-f]+|\d+)\s*(\)?\s*$|[-+])")
+PROMPT_CALL = re.compile(r"\b(" + "|".join(PROMPT_ARGS) + r")\s*\(|\bTXT\s*\[")
+PROMPT_CONSTANT = re.compile(r"\b(?:constexpr|const|static|enum|#define)\b[^;\n]*\b(PROMPT_[A-Z0-9_]+|kPrompt[A-Za-z0-9_]*)\b\s*(?:=|\d)")
+# Function codes are FN_ names from the generated header: no file defines its own, compares the
+# current code with a number or keeps a list of codes as numbers.
+FUNCTION_RULES = [
+    (re.compile(r"\bFN_[A-Z0-9_]+\s*=[^=]"), "a function code defined outside the generated header"),
+    (re.compile(r"\b(CurrentCode|PreviousCode|CrntFunction|Cycle\.function)\s*(==|!=|=)\s*[1-9][0-9]*\b"),
+     "a function code compared as a bare number"),
+    (re.compile(r"\b(IsSystemLockCode|KeepsTextUnit|IsNotFunctionByte|TakesTextParameter|ShowsArgumentBytes|"
+                r"IsParamFunction|FunctionDisplayName|RunFunctionCase)\s*\(\s*[0-9]"),
+     "a bare function number given to a function-code lookup"),
+    (re.compile(r"(constexpr|const)\s+(uint8_t|int)\s+k?\w*(Codes|Functions)\s*\[[0-9]*\]\s*=\s*\{\s*[0-9]"),
+     "a list of function codes written by hand (give the codes an attribute in data/functions.txt)"),
+]
+# The size of a stored-message element is language::ElementSize's alone (language/elements.h):
+# a lead byte mapped to its size anywhere else is a second copy.
+ELEMENT_SIZE = re.compile(r"(EL_FUNCTION_ARG2|0[xX][aA]6|\b166\b)\s*\)?\s*(\?|:|return)\s*(return\s*)?4\b")
+CODE_COMPARE = re.compile(r"\b(code|newCode)\s*(==|!=)\s*[1-9][0-9]*\b")
+
+
+def blank_comments_and_strings(src):
+    """The source with comments and string and character literals blanked, offsets and lines kept."""
+    out, i, n = [], 0, len(src)
+    while i < n:
+        if src.startswith("//", i):
+            j = src.find("\n", i)
+            j = n if j < 0 else j
+            out.append(" " * (j - i))
+            i = j
+        elif src.startswith("/*", i):
+            j = src.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            out.append(re.sub(r"[^\n]", " ", src[i:j]))
+            i = j
+        elif src[i] in "\"'":
+            quote, j = src[i], i + 1
+            while j < n and src[j] != quote:
+                j += 2 if src[j] == "\\" else 1
+            out.append(" " * (min(j, n - 1) + 1 - i))
+            i = j + 1
+        else:
+            out.append(src[i])
+            i += 1
+    return "".join(out)
+
+
+def arguments(s, start):
+    """The top-level arguments from s[start] (just after the opening bracket) to its match."""
+    depth, args, cur = 0, [], start
+    for i in range(start, len(s)):
+        c = s[i]
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            if depth == 0:
+                args.append((cur, i))
+                return args
+            depth -= 1
+        elif c == "," and depth == 0:
+            args.append((cur, i))
+            cur = i + 1
+    return args
+
+
+def branches(arg):
+    """The values an argument can take: the branches of its top-level "?:" operators."""
+    depth, parts, cur, open_questions = 0, [], 0, 0
+    for i, c in enumerate(arg):
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        elif depth == 0 and c == "?":
+            cur, open_questions = i + 1, open_questions + 1
+        elif depth == 0 and c == ":" and open_questions and arg[i - 1] != ":" and arg[i + 1:i + 2] != ":":
+            parts.append(arg[cur:i])
+            cur, open_questions = i + 1, open_questions - 1
+    parts.append(arg[cur:])
+    return parts
+
+
+def check_codes(files, faults):
+    for path in files:
+        rel = path.relative_to(ROOT)
+        if rel.parts[0] != "src":
+            continue
+        s = blank_comments_and_strings(path.read_text(encoding="latin-1"))
+        for m in PROMPT_CALL.finditer(s):
+            before = s[max(0, m.start() - 40):m.start()]
+            if re.search(r"\b(int|void|char\*|const char\*|bool)\s*$", before):
+                continue  # the function's own declaration
+            args = arguments(s, m.end())
+            for k in (PROMPT_ARGS[m.group(1)] if m.group(1) else [0]):
+                if k < len(args):
+                    a, b = args[k]
+                    for value in branches(s[a:b]):
+                        bare = BARE_PROMPT.match(value.strip())
+                        if bare:
+                            faults.append(f"{rel}:{s.count(chr(10), 0, a) + 1}: bare prompt number {bare.group(1)} "
+                                          f"given to {m.group(1) or 'TXT'}")
+        for number, line in enumerate(s.splitlines(), 1):
+            m = PROMPT_CONSTANT.search(line)
+            if m:
+                faults.append(f"{rel}:{number}: prompt constant {m.group(1)} outside the generated prompt ids")
+            for rule, what in FUNCTION_RULES:
+                if rel.parts[1] != "tts" and rule.search(line):
+                    faults.append(f"{rel}:{number}: {what}")
+            if ELEMENT_SIZE.search(line) and rel.as_posix() not in ("src/language/elements.h", "src/language/elements.cpp"):
+                faults.append(f"{rel}:{number}: an element size worked out here (use language::ElementSize)")
+            if rel.parts[1] in ("language", "vocab", "vocabfiles") and CODE_COMPARE.search(line):
+                faults.append(f"{rel}:{number}: a function code compared as a bare number")
+
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([A-Za-z0-9_]+)/')
+
+
+def floor_files():
+    cmake = (ROOT / "src" / "frame" / "CMakeLists.txt").read_text()
+    m = re.search(r"add_library\(\s*frame_core\b([^)]*)\)", cmake)
+    if not m:
+        return set()
+    return {ROOT / "src" / "frame" / w for w in m.group(1).split() if w.endswith((".cpp", ".h"))}
+
+
+def folder_of(path, floor):
+    rel = path.relative_to(ROOT / "src")
+    if path in floor or (path.suffix == ".h" and path.with_suffix(".cpp") in floor):
+        return "frame_core"
+    return rel.parts[0]
+
+
+def include_edges(files):
+    floor = floor_files()
+    folders = {p.name for p in (ROOT / "src").iterdir() if p.is_dir()}
+    edges = {}
+    for path in files:
+        if path.relative_to(ROOT).parts[0] != "src" or len(path.relative_to(ROOT / "src").parts) < 2:
+            continue
+        source = folder_of(path, floor)
+        for number, line in enumerate(path.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
+            m = INCLUDE.match(line)
+            if not m or m.group(1) not in folders:
+                continue
+            target = m.group(1)
+            if target == "frame" and source != "frame":
+                included = ROOT / "src" / line.split('"')[1]
+                if included in floor or included.with_suffix(".cpp") in floor:
+                    target = "frame_core"
+            if target == source or (source == "frame" and target == "frame_core"):
+                continue
+            edges.setdefault((source, target), f"{path.relative_to(ROOT)}:{number}: {line.strip()}")
+    return edges
+
+
+def read_edge_list():
+    listed = []
+    for line in EDGES_FILE.read_text().splitlines():
+        line = line.split("#", 1)[0].strip()
+        if line:
+            a, b = (part.strip() for part in line.split("->"))
+            listed.append((a, b))
+    return listed
+
+
+def check_edges(files, faults, shrink):
+    edges = include_edges(files)
+    listed = read_edge_list()
+    for (a, b), where in sorted(edges.items()):
+        if a == "frame_core" and b not in FLOOR_ALLOWED:
+            faults.append(f"{where}: the frame's floor includes {b}; it may include only the platform")
+        elif (a, b) not in listed:
+            faults.append(f"{where}: new include edge {a} -> {b} (not in scripts/include_edges.txt)")
+    stale = [e for e in listed if e not in edges]
+    if stale and shrink:
+        keep = [line for line in EDGES_FILE.read_text().splitlines()
+                if not any(re.fullmatch(rf"\s*{a}\s*->\s*{b}\s*", line) for a, b in stale)]
+        EDGES_FILE.write_text("\n".join(keep) + "\n")
+        print(f"removed {len(stale)} edge(s) that no longer exist from {EDGES_FILE.relative_to(ROOT)}")
+    else:
+        for a, b in stale:
+            faults.append(f"scripts/include_edges.txt: the edge {a} -> {b} no longer exists: remove it "
+                          "(scripts/check_structure.py --shrink)")
+    return len(edges)
+
+
+def main():
+    shrink = "--shrink" in sys.argv[1:]
+    files = tracked_sources()
+    faults = []
+    check_purpose(files, faults)
+    check_codes(files, faults)
+    count = check_edges(files, faults, shrink)
+    for fault in faults:
+        print(fault)
+    print(f"check_structure: {len(files)} files, {count} include edges between folders, {len(faults)} fault(s)")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
