@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -299,7 +300,8 @@ bool MakeFolders(const std::string& device_folder) {
     return plat::get_attributes(device_folder) != plat::kInvalidAttributes;
 }
 
-int PutStructured(std::vector<uint8_t> key, const std::string& label, const std::string& icon, const std::string& text) {
+int PutStructured(MtiState& mti, std::vector<uint8_t> key, const std::string& label, const std::string& icon,
+                  const std::string& text) {
     MtiStructured s;
     snprintf(s.label, sizeof s.label, "%s", label.c_str());
     snprintf(s.icon, sizeof s.icon, "%s", icon.c_str());
@@ -307,24 +309,24 @@ int PutStructured(std::vector<uint8_t> key, const std::string& label, const std:
     s.textLen = static_cast<int>(text.size());
     uint8_t msg[MTI_DATA_SIZE + 8];
     const int len = MtiEncodeStructured(s, false, msg);
-    return MtiPutDbRecord('m', static_cast<int>(key.size()), key.data(), len, msg);
+    return MtiPutDbRecord(mti, 'm', static_cast<int>(key.size()), key.data(), len, msg);
 }
 
 // The layout byte of every page header: the 5 x 9 grid the pages are authored for.
 constexpr int kPageLayout = 1;
 
-int PutPage(const Page& p, int locations) {
+int PutPage(MtiState& mti, const Page& p, int locations) {
     const uint8_t lo = static_cast<uint8_t>(p.number & 63), hi = static_cast<uint8_t>(p.number >> 6);
-    int r = PutStructured({MARK_PAGE, 64, lo, hi}, p.name, "", std::string(1, static_cast<char>(locations)));
+    int r = PutStructured(mti, {MARK_PAGE, 64, lo, hi}, p.name, "", std::string(1, static_cast<char>(locations)));
     for (const PageKey& k : p.keys) {
         if (r < 1) break;
-        r = PutStructured({MARK_PAGE, lo, hi, static_cast<uint8_t>(k.location)}, k.label, "", k.message);
+        r = PutStructured(mti, {MARK_PAGE, lo, hi, static_cast<uint8_t>(k.location)}, k.label, "", k.message);
     }
     return r;
 }
 
-bool Finish(const std::string& path, int r) {
-    const int closed = MtiClose();
+bool Finish(MtiState& mti, const std::string& path, int r) {
+    const int closed = MtiClose(mti);
     if (r < 1 || !closed) {
         Error(path, "cannot be written");
         return false;
@@ -335,19 +337,20 @@ bool Finish(const std::string& path, int r) {
 bool WriteToolbox(const std::string& dir, const std::string& file, char letter,
                   const std::vector<std::tuple<int, int, std::string, std::string>>& tools) {
     const std::string path = dir + "\\" + file;
-    if (!MtiOpenWrite(path)) {
+    const auto state = std::make_unique<MtiState>();
+    MtiState& mti = *state;
+    if (!MtiOpenWrite(mti, path)) {
         Error(path, "cannot be created");
         return false;
     }
-    MtiError = 0;
-    MtiPutString("v360 1 TOLVERN\r\n");
+    MtiPutString(mti, "v360 1 TOLVERN\r\n");
     Page toolbox{3, "Toolbox", {}};
     for (const auto& [row, column, function, files] : tools) {
         if (files.find(letter) == std::string::npos) continue;
         const int code = FunctionCode(file, function);
         if (code >= 0) toolbox.keys.push_back({row << 4 | column, "", Element(code)});
     }
-    return Finish(path, PutPage(toolbox, kPageLayout));
+    return Finish(mti, path, PutPage(mti, toolbox, kPageLayout));
 }
 
 std::string Hex(const std::string& bytes) {
@@ -403,9 +406,9 @@ std::set<std::vector<uint8_t>> CategoryKeys(const std::vector<Sequence>& sequenc
     return out;
 }
 
-int CarryText(const std::string& temp, const std::string& text, uint8_t type) {
+int CarryText(MtiState& mti, const std::string& temp, const std::string& text, uint8_t type) {
     if (!plat::write_file_atomic(temp, text)) return MTI_IO;
-    const int r = MtiCarryFile(temp, type, nullptr, 0, false);
+    const int r = MtiCarryFile(mti, temp, type, nullptr, 0, false);
     plat::delete_file(temp);
     return r;
 }
@@ -455,29 +458,30 @@ int main(int argc, char** argv) {
     WriteToolbox(dir, "NoSeqSimple.mti", 'M', tools);
 
     const std::string program = dir + "\\FirstWords.mti";
-    if (MtiOpenWrite(program)) {
-        MtiError = 0;
-        MtiPutString("v360 1 TOLVERN\r\n");
+    const auto state = std::make_unique<MtiState>();
+    MtiState& mti = *state;
+    if (MtiOpenWrite(mti, program)) {
+        MtiPutString(mti, "v360 1 TOLVERN\r\n");
         std::vector<uint8_t> area(27, 0);
         area[0] = 26;
         area[1] = 1;
         memcpy(area.data() + 2, "First Words", 11);
-        MtiBeginRecord('a');
-        for (uint8_t b : area) MtiPutHex(b);
-        int r = MtiEndRecord();
-        if (r >= 1) r = CarryText(dir + "\\settings.tmp", settings, FT_SETTINGS);
-        if (r >= 1) r = CarryText(dir + "\\keys.tmp", KeysFile(), FT_KEYS);
+        MtiBeginRecord(mti, 'a');
+        for (uint8_t b : area) MtiPutHex(mti, b);
+        int r = MtiEndRecord(mti);
+        if (r >= 1) r = CarryText(mti, dir + "\\settings.tmp", settings, FT_SETTINGS);
+        if (r >= 1) r = CarryText(mti, dir + "\\keys.tmp", KeysFile(), FT_KEYS);
         for (const Sequence& s : sequences)
-            if (r >= 1) r = PutStructured(s.icons, "", "", s.message + " ");
+            if (r >= 1) r = PutStructured(mti, s.icons, "", "", s.message + " ");
         for (const std::vector<uint8_t>& c : CategoryKeys(sequences)) {
             const Key& k = KeyOfIcon(c.back());
             std::vector<uint8_t> key{kCategoryByte};
             key.insert(key.end(), c.begin(), c.end());
-            if (r >= 1) r = PutStructured(key, k.label, Upper(k.icon), "");
+            if (r >= 1) r = PutStructured(mti, key, k.label, Upper(k.icon), "");
         }
         for (const Page& p : pages)
-            if (r >= 1) r = PutPage(p, kPageLayout);
-        Finish(program, r);
+            if (r >= 1) r = PutPage(mti, p, kPageLayout);
+        Finish(mti, program, r);
     } else {
         Error(program, "cannot be created");
     }

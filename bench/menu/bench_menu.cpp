@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     // The drawing alone.
     {
         ui::MenuSetCurrent(&kPageTab, count);
-        frame::in_menu = 1;
+        ui::MenuStateScope running(true);
         Stats s;
         for (int i = 0; i < rounds; ++i) {
             auto t0 = Clock::now();
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
             fs::create_directories(shot_dir);
             save(shot_dir + "/menu_page.png");
         }
-        frame::in_menu = 0;
+        running.Restore();
         ui::EditorShow();
     }
 

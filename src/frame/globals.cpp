@@ -9,7 +9,6 @@ std::atomic<int32_t> QuitFlag{0};
 std::atomic<int32_t> ExitRequested{0};
 std::atomic<uint32_t> KeySwitchBits{0};
 std::atomic<uint32_t> ContextCommand{0};
-std::atomic<int32_t> in_menu{0};
 std::atomic<int32_t> TextEntryActive{0};
 std::atomic<int32_t> bVgxBoard{0};
 int ColorScreen = 0;

@@ -26,8 +26,7 @@ extern std::atomic<int32_t> ExitRequested;
 extern std::atomic<uint32_t> KeySwitchBits;
 // The command identifier of the last key-context-menu choice.
 extern std::atomic<uint32_t> ContextCommand;
-// Non-zero while a menu is active, and while the program-wide text entry runs.
-extern std::atomic<int32_t> in_menu;
+// Non-zero while the program-wide text entry runs (whether a menu runs: ui::MenuActive).
 extern std::atomic<int32_t> TextEntryActive;
 // The board-variant flag (set at bring-up on the variant board).
 extern std::atomic<int32_t> bVgxBoard;

@@ -514,7 +514,7 @@ void RestoreSettings(int copy) {
     access_methods::ScanStart(0);
     speech::SynthSwitch();
     ui::RedrawStatusArea();
-    if (!in_menu) {
+    if (!ui::MenuActive()) {
         uint8_t state[9];
         vocab::SaveScreenState(state);
         vocab::RestoreScreenState(state);
@@ -681,7 +681,10 @@ int LogicMain() {
     for (;;) {
         language::RefreshPrediction();
         Cycle = LogicCycle{};
-        if (!FRAME_CHECK(!in_menu)) in_menu = 0;
+        if (ui::MenuActive()) {
+            AssertFailed("!in_menu", __FILE__, __LINE__);
+            ui::MenuEnd();
+        }
         if (!ui::EditorIsVisible()) {
             AssertFailed("crntedit->bIsVisible()", __FILE__, __LINE__);
             ui::EditorShow();

@@ -284,7 +284,7 @@ int PostKey(int code) {
     const bool release = (code & KEY_RELEASE) != 0;
     const bool unfiltered = (key >= KEY_PRED_FIRST && key <= KEY_PRED_LAST && language::bPredListShown) ||
                             ui::bSoftKeyPadShown || key >= 112;
-    if (!unfiltered && !in_menu && !vocab::bKeyPicking) {
+    if (!unfiltered && !ui::MenuActive() && !vocab::bKeyPicking) {
         if (vocab::VocabHoldsBack(key, key == last_prompted)) return 0;
     }
     if (status.SelTech == 0 && status.AudPrompts) {
@@ -330,7 +330,7 @@ void InputQueuePut(int code, int first) {
     }
     if (!first) {
         c = InputQueue.last_key;
-        if (!in_menu && !language::bQwertyShown && !access_methods::KeyInputAllowed(c)) {
+        if (!ui::MenuActive() && !language::bQwertyShown && !access_methods::KeyInputAllowed(c)) {
             stop_repeat();
             return;
         }
@@ -613,7 +613,7 @@ int hit_test(int x, int y, KeyHit* hit) {
         return KEY_SPEAK;
     }
     if (auto* hook = TouchHook.load(); hook && hook(x, y)) return -1;
-    if (in_menu) return ui::MenuKeyHitTest(x, y, hit);
+    if (ui::MenuActive()) return ui::MenuKeyHitTest(x, y, hit);
     if (language::bQwertyShown) return HitTestKeyTable(x, y, hit);
     int code = PointToKey(x, y, hit);
     if (code >= 0 && status.SelTech == 0 && !access_methods::KeyInputAllowed(code)) return -1;
@@ -795,8 +795,9 @@ void TouchKeyByCode(int key) {
         ui::KeyRect(&corner, key, 1, 1, 5);
     const int x = corner.left, y = corner.top;
     if (language::bQwertyShown) return;
-    int code = in_menu ? ui::MenuKeyHitTest(x + 20, y + 20, nullptr) : PointToKey(std::min(x, SCREEN_WIDTH - 1),
-                                                                           std::min(y, SCREEN_HEIGHT - 1), nullptr);
+    int code = ui::MenuActive()
+                   ? ui::MenuKeyHitTest(x + 20, y + 20, nullptr)
+                   : PointToKey(std::min(x, SCREEN_WIDTH - 1), std::min(y, SCREEN_HEIGHT - 1), nullptr);
     if (code < 0 || code > 255) return;
     uint8_t c = static_cast<uint8_t>(code);
     InputUnread(&c, 1);

@@ -102,7 +102,7 @@ plat::LRESULT key_down(plat::HWND hwnd, plat::WPARAM vk, plat::LPARAM lParam) {
         break;
     case 0x7A: mailbox(0x4500); break;                        // F11
     case 0x7B:                                                // F12
-        if (!in_menu) mailbox(0x4600);
+        if (!ui::MenuActive()) mailbox(0x4600);
         break;
     case '1':
     case '2':
@@ -199,7 +199,7 @@ plat::LRESULT MainWndProc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam
         return plat::def_window_proc(hwnd, message, wParam, lParam);
     case plat::WM_COMMAND: {
         uint32_t id = static_cast<uint32_t>(wParam & 0xFFFF);
-        if (((id >= 0x8019 && id <= 0x801C) || id == 0x8031) && !in_menu) {
+        if (((id >= 0x8019 && id <= 0x801C) || id == 0x8031) && !ui::MenuActive()) {
             ContextCommand = id;
             MailboxPut(0x4606);
         }

@@ -44,7 +44,7 @@ void SlotOption(int action, int key, const ui::MenuItem*) {
         return;
     }
     if (action != ui::MENU_INCREASE) return;
-    frame::in_menu = 0;
+    ui::MenuEnd();
     if (save)
         SaveSettingsSlot(slot);
     else

@@ -22,6 +22,7 @@
 #include "ui/Editor.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
+#include "ui/menu.h"
 #include "ui/status.h"
 #include "vocab/activity.h"
 #include "vocab/dbase.h"
@@ -148,7 +149,7 @@ void SeqReset(int loadTheme, int keepRow, int redraw) {
     if (!previewing()) {
         vocab::TempActivity = -1;
         vocab::TempActFrame = -1;
-        if (!keepRow && frame::IconSequenceMode() && !bSeqSubScreen && !frame::in_menu) vocab::DrawActivityRow(0, 0);
+        if (!keepRow && frame::IconSequenceMode() && !bSeqSubScreen && !ui::MenuActive()) vocab::DrawActivityRow(0, 0);
     }
     SeqLength = 0;
     SeqCatCount = 0;

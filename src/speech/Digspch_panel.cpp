@@ -29,7 +29,7 @@ int g_panel_result = 0;
 void RecordOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     g_panel_result = RspRecord(0, 0);
-    frame::in_menu = 0;
+    ui::MenuEnd();
 }
 
 // "Microphone Volume": the arrows change the device-wide MicGain within its bounds and save it.
@@ -47,7 +47,7 @@ void MicVolumeOption(int action, int key, const ui::MenuItem*) {
 void CancelOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     g_panel_result = 0;
-    frame::in_menu = 0;
+    ui::MenuEnd();
 }
 
 const ui::MenuItem kPanelItems[] = {

@@ -662,7 +662,7 @@ void ConfirmOption(int action, int key, const MenuItem*) {
 void choose(int action, FindCommand command) {
     if (action != MENU_INCREASE) return;
     find_command = command;
-    frame::in_menu = 0;
+    MenuEnd();
 }
 void FindOption(int action, int, const MenuItem*) { choose(action, FIND_FIND); }
 void ReplaceOption(int action, int, const MenuItem*) { choose(action, FIND_REPLACE); }
@@ -687,7 +687,7 @@ void store_code(int action, int code) {
         find_menu_open = 1;
     }
     edit_menu_code = code;
-    frame::in_menu = 0;
+    MenuEnd();
 }
 void CutOption(int action, int, const MenuItem*) { store_code(action, FN_CUT_BLOCK); }
 void CopyOption(int action, int, const MenuItem*) { store_code(action, FN_COPY_BLOCK); }
@@ -747,8 +747,8 @@ void FindReplaceMenu() {
 }
 
 void EditMenu() {
-    MenuStateSave saver(frame::in_menu);
-    const bool menu_was_open = frame::in_menu != 0;
+    MenuStateSave saver(MenuActive());
+    const bool menu_was_open = MenuActive();
     uint8_t state[vocab::SCREEN_STATE_SIZE];
     vocab::SaveScreenState(state);
     const int32_t text_entry = frame::TextEntryActive;

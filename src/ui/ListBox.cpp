@@ -221,7 +221,7 @@ void ListBox::DrawScrollBar() {
 int ListBox::OnPoint(int x, int y) {
     const plat::ScreenRect& r = m_rcList;
     if (x < r.left || x > r.right || y < r.top || y > r.bottom - 1) return 0;
-    if (ModalPanelCount > 0 || !frame::in_menu) return 0;
+    if (ModalPanelCount > 0 || !MenuActive()) return 0;
     // Without a scroll bar the rows reach the right edge.
     if (x < r.right - BAR || !HasScrollBar()) {
         Select(std::min(m_iItems - 1, m_iTop + (y - r.top) / m_iRowHeight), 0);

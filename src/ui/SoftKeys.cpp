@@ -806,7 +806,7 @@ void SongOption(int action, int key, const MenuItem*) {
         MenuKeyText(key, 11, speech::SongTable[song].name, 1, WHITE | COLOR_FILL, 0);
     } else if (action == MENU_INCREASE) {
         g_chosenSong = song;
-        frame::in_menu = 0;
+        MenuEnd();
     }
 }
 

@@ -282,7 +282,7 @@ void MixChanged(bool cursor_moved, bool lightness_changed) {
 
 // ---------------------------------------------------------------- option functions
 
-void FinishMenu() { frame::in_menu = 0; }
+void FinishMenu() { MenuEnd(); }
 
 // A cell of the fixed colours (key type 1): colour column * 4 + row.
 void KeyColorCell(int action, int key, const MenuItem*) {

@@ -123,7 +123,7 @@ int IconSizeForKey(int keytype) {
 // ---------------------------------------------------------------- key rectangles
 
 int CrntKeyType() {
-    if (frame::in_menu) return 1;
+    if (MenuActive()) return 1;
     return GridKeyType();
 }
 
@@ -196,7 +196,7 @@ uint32_t pressed_surround() {
     if (pressed.location == SPEAK_KEY_LOCATION) return WHITE;
     if (ModalPanelCount.load() > 0 || bSoftKeyPadShown) return YELLOW;
     const int locations = frame::status.Locations;
-    if (!frame::in_menu && frame::IconSequenceMode() && (locations == 1 || locations == 5 || locations == 7) &&
+    if (!MenuActive() && frame::IconSequenceMode() && (locations == 1 || locations == 5 || locations == 7) &&
         pressed.y >= 146 && pressed.y <= 210)
         return static_cast<uint32_t>(int32_t(frame::status.ActBgColor)) & RGB_MASK;
     return GRID_COLOR;
@@ -707,7 +707,7 @@ LabelKind build_label(const KeyDef& key, bool icon_drawn, char* out, size_t size
 
 bool in_activity_row(const KeyDef& key) {
     if (key.row != 0 || !(key.keytype == 1 || key.keytype == 5 || key.keytype == 7)) return false;
-    if (frame::in_menu) {
+    if (MenuActive()) {
         const int menu = CurrentMenuNumber();
         return menu == 1001 || menu == 1002;
     }

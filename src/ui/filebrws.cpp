@@ -293,7 +293,7 @@ void EntryOption(int action, int key, const MenuItem*) {
             frame::Rasp();
         } else if (Browser.m_bSingle) {
             browse_cancelled = 0;
-            frame::in_menu = 0;
+            MenuEnd();
             return;
         }
         const int item = MenuFindKey(key, 11);
@@ -310,7 +310,7 @@ void EntryOption(int action, int key, const MenuItem*) {
         CopyText(Browser.m_szFilePath, sizeof Browser.m_szFilePath, path.c_str());
         Browser.m_bRoot = 0;
         browse_cancelled = 0;
-        frame::in_menu = 0;
+        MenuEnd();
         return;
     }
     RefillAndRedraw(path.c_str());
@@ -417,7 +417,7 @@ void MoreOption(int action, int, const MenuItem*) {
 void CancelOption(int action, int, const MenuItem*) {
     if (action == MENU_DRAW) return;
     browse_cancelled = 1;
-    frame::in_menu = 0;
+    MenuEnd();
 }
 
 void OkOption(int action, int, const MenuItem*) {
@@ -426,7 +426,7 @@ void OkOption(int action, int, const MenuItem*) {
         return;
     }
     browse_cancelled = (Browser.m_bSingle && !Browser.m_bFolder) ? 1 : Browser.m_bRoot;
-    frame::in_menu = 0;
+    MenuEnd();
 }
 
 // The browse menu's input from the media poll: refills the list as the root list when the
@@ -761,7 +761,7 @@ int BrowseFiles(const char* start, const char* filter, const char* title, int se
     }
     media_change_pending = 0;
     special_menu_fn = saved_hook;
-    if (frame::in_menu) MenuRedraw();
+    if (MenuActive()) MenuRedraw();
     plat::trace("browser", "browse %s chosen %d", browse_cancelled ? "cancelled" : "confirmed", int(Browser.m_iChosen));
     return browse_cancelled ? 0 : 1;
 }

@@ -1,6 +1,7 @@
-// The menu engine: the program-wide menu state, the saver of nested menus, the modal run loop
-// with its input rules (touches, keyboard characters, stored-message playback, the pointer
-// hook), the look-ups over the current table, the pointer hit test and the layout helpers.
+// The menu engine: the program-wide menu state (whether a menu runs, the current table), the
+// saver of nested menus, the modal run loop with its input rules (touches, keyboard
+// characters, stored-message playback, the pointer hook), the look-ups over the current table,
+// the pointer hit test and the layout helpers.
 #include "menu.h"
 
 #include <array>
@@ -40,6 +41,10 @@ std::atomic<int32_t> MenuItemBeingDrawn{-1};
 std::atomic<MenuPointerHook> special_menu_fn{nullptr};
 
 namespace {
+
+// Whether a menu runs: written on the logic thread, read also by touch input on the UI thread,
+// the input pump and the timers.
+std::atomic<int32_t> g_running{0};
 
 // The current table and count: written by the logic thread, read by the touch handler on the
 // UI thread, so both are read and written together under this lock. Nothing else is done
@@ -148,7 +153,7 @@ void RunStep(bool notebook, bool hid, int keep_editor_hidden) {
         // The screen audit: the presses its opener queued, then the menu ends as by Cancel.
         code = MenuAuditNextInput();
         if (code < 0) {
-            frame::in_menu = 0;
+            MenuEnd();
             menu_result = MENU_RESULT_CANCEL;
             return;
         }
@@ -200,6 +205,9 @@ char* MessageBuffer() { return g_message; }
 bool Unwinding() { return std::uncaught_exceptions() > 0; }
 
 void PressNext(int code) { g_press_next = code; }
+
+int32_t RunningState() { return g_running.load(); }
+void SetRunningState(int32_t running) { g_running = running; }
 
 void TraceText(const char* text, char* out, int size) {
     int n = 0;
@@ -258,6 +266,18 @@ void ItemOrigin(const MenuItem& item, int* x, int* y) {
 
 // ---------------------------------------------------------------- menu state
 
+bool MenuActive() { return g_running.load() != 0; }
+void MenuEnd() { g_running = 0; }
+void MenuResume() { g_running = 1; }
+
+MenuStateScope::MenuStateScope(bool running) : saved_(g_running.load()) { g_running = running ? 1 : 0; }
+
+void MenuStateScope::Restore() {
+    if (done_) return;
+    done_ = true;
+    g_running = saved_;
+}
+
 const MenuTab* MenuCurrentTable() { return menu_detail::Current().table; }
 int MenuItemCount() { return menu_detail::Current().count; }
 
@@ -277,8 +297,8 @@ void MenuSetCurrent(const MenuTab* table, int count) {
 MenuStateSave::MenuStateSave(int keep) {
     if (!keep) return;
     done_ = false;
-    saved_in_menu_ = frame::in_menu.load();
-    if (saved_in_menu_) {
+    saved_running_ = g_running.load();
+    if (saved_running_) {
         const menu_detail::MenuSnapshot m = menu_detail::Current();
         saved_table_ = m.table;
         saved_count_ = m.count;
@@ -291,15 +311,15 @@ MenuStateSave::~MenuStateSave() { RestoreNow(); }
 void MenuStateSave::RestoreNow() {
     if (done_) return;
     done_ = true;
-    if (!saved_in_menu_) {
+    if (!saved_running_) {
         // No menu ran below: the table of the menu that ended must not stay current (it may
         // live on its caller's stack).
-        if (!frame::in_menu) MenuSetCurrent(nullptr, 0);
+        if (!g_running) MenuSetCurrent(nullptr, 0);
         return;
     }
     MenuSetCurrent(saved_table_, saved_count_);
     memcpy(g_message, saved_message_, sizeof g_message);
-    frame::in_menu = saved_in_menu_;
+    g_running = saved_running_;
     if (!menu_detail::Unwinding()) MenuDrawMessage();
 }
 
@@ -325,7 +345,7 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
     // 1, 2: the soft key pad goes; the menu below (if any) comes back at the end.
     if (bSoftKeyPadShown) SoftKeyPadClose();
     const bool notebook = EditorIsNotebook();
-    const bool nested = frame::in_menu != 0;
+    const bool nested = g_running != 0;
     MenuStateSave saver(1);
     access_methods::LastHighlight = -1;
     // 3.
@@ -344,7 +364,7 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
     // 7.
     MenuSetCurrent(table, count);
     language::bQwertyShown = 0;
-    frame::in_menu = 1;
+    g_running = 1;
     {
         char line[128];
         menu_detail::TraceText(message, line, sizeof line);
@@ -365,7 +385,7 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
     MenuDrawMessage();
     WorkCopyKeeper work_copy(nested);
     // 10.
-    while (frame::in_menu) RunStep(notebook, hid, keep_editor_hidden);
+    while (g_running) RunStep(notebook, hid, keep_editor_hidden);
     // 11.
     frame::InputFlush();
     vocab::bActRowShown = 0;
@@ -490,7 +510,7 @@ int MenuKeyHitTest(int x, int y, frame::KeyHit* hit) {
 }
 
 int CurrentMenuNumber() {
-    if (!frame::in_menu) return 0;
+    if (!g_running) return 0;
     const MenuTab* table = MenuCurrentTable();
     return table ? int(table->number) : 0;
 }

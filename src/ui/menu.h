@@ -1,8 +1,8 @@
 // The menu engine: every menu of the program is a static table of items shown as keys on the
 // key grid and run by one modal loop on the logic thread. An item is a key with an option
 // function: the function draws the item's value when the menu is drawn (action MENU_DRAW),
-// changes it when the key is pressed (MENU_INCREASE, MENU_DECREASE) and ends the menu by
-// clearing frame::in_menu. While a menu runs, grid touches, the head pointer, scanning,
+// changes it when the key is pressed (MENU_INCREASE, MENU_DECREASE) and ends the menu with
+// MenuEnd. While a menu runs, grid touches, the head pointer, scanning,
 // keyboard characters and the playback of a stored message all become presses of items.
 //
 // On top of the engine: the message line in the top strip, message and prompt boxes (a small
@@ -95,14 +95,14 @@ constexpr int MenuCount(const MenuItem (&)[N]) {
 
 // ---------------------------------------------------------------- running a menu
 
-// Runs the menu until an option function clears in_menu. A title id of 0 runs without a
+// Runs the menu until an option function ends it (MenuEnd). A title id of 0 runs without a
 // message line; otherwise TXT[title] is the message. save_screen wraps the run in the
 // vocabulary store's SaveScreenState/RestoreScreenState; clear_grid clears the key area
 // before drawing (0 draws over the screen and keeps the cell map of the screen below);
 // keep_editor_hidden leaves the current editor hidden afterwards.
 //
 // Runs nest: a menu started from an option function saves the running menu (table, count,
-// in_menu, message) and puts it back when it ends; an outer menu whose nested one cleared the
+// running state, message) and puts it back when it ends; an outer menu whose nested one cleared the
 // grid redraws itself afterwards. Each run also keeps the settings working copy
 // (frame::SettingsWorkCopy) that a settings Cancel restores: it holds `status` as it stood
 // when the innermost running menu opened, and a nested run gives the outer run's copy back
@@ -111,6 +111,41 @@ void MenuRun(const MenuTab* table, int count, int title, int save_screen, int cl
 // The same with the message as a text (null or empty: none; at most MAX_MENU_MSG characters).
 void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_screen, int clear_grid,
                  int keep_editor_hidden);
+
+// The running state: whether a menu runs. The run loop and a progress panel's Cancel menu set
+// it while they run and put back what they found when they end; an option function ends its
+// menu with MenuEnd. Any thread may read it (touch input on the UI thread, the timers).
+bool MenuActive();
+// Ends the running menu: its run loop returns once the option function that calls this
+// returns (outside an option function: the logic loop's recovery, power-off).
+void MenuEnd();
+// Keeps the running menu going after what an option function ran (a nested menu of another
+// screen, a load that was refused) ended it: the option's menu runs on when it returns.
+void MenuResume();
+
+// Sets the running state for the scope's life and puts back the state it found when it ends
+// (or at Restore). Tests use it to stand for a running menu.
+class MenuStateScope {
+public:
+    explicit MenuStateScope(bool running);
+    ~MenuStateScope() { Restore(); }
+    MenuStateScope(const MenuStateScope&) = delete;
+    MenuStateScope& operator=(const MenuStateScope&) = delete;
+    // Puts the state back at once; later calls and the destructor do nothing.
+    void Restore();
+
+private:
+    int32_t saved_;
+    bool done_ = false;
+};
+
+// Leaves the running menu for the scope's life: while an option reads a key of the keyboard or
+// runs a screen of its own (text entry), a touch gives the key place, not the menu item drawn
+// there before. The menu runs again when the scope ends.
+class OutsideMenu : public MenuStateScope {
+public:
+    OutsideMenu() : MenuStateScope(false) {}
+};
 
 // The current table and its item count (null and 0 when no menu was made current).
 const MenuTab* MenuCurrentTable();
@@ -141,8 +176,8 @@ extern std::atomic<int32_t> MenuItemBeingDrawn;
 using MenuPointerHook = int (*)(int x, int y);
 extern std::atomic<MenuPointerHook> special_menu_fn;
 
-// Saves the menu state (in_menu, table, count and message) when a menu runs and keep is
-// set; the destructor (MenuStateRestore) puts it back, setting in_menu again, and redraws the
+// Saves the menu state (running state, table, count and message) when a menu runs and keep is
+// set; the destructor (MenuStateRestore) puts it back, running again, and redraws the
 // message line, unless RestoreNow already did. A saver made with keep 0 restores nothing.
 class MenuStateSave {
 public:
@@ -154,7 +189,7 @@ public:
     void RestoreNow();
 
 private:
-    int32_t saved_in_menu_ = 0;
+    int32_t saved_running_ = 0;
     const MenuTab* saved_table_ = nullptr;
     int saved_count_ = 0;
     char saved_message_[MAX_MENU_MSG + 1] = {};
@@ -266,7 +301,7 @@ int message_box(int style, const char* text);
 // message_box with TXT[prompt].
 int PromptBox(int style, int prompt);
 
-// The exit option functions: on MENU_INCREASE they clear in_menu and set menu_result to 1
+// The exit option functions: on MENU_INCREASE they end the menu and set menu_result to 1
 // (MenuOk) or 2 (MenuCancel).
 void MenuOk(int action, int key, const MenuItem* item);
 void MenuCancel(int action, int key, const MenuItem* item);
@@ -278,7 +313,7 @@ void MenuCancel(int action, int key, const MenuItem* item);
 // panel on the screen and makes its Cancel menu current; Close (or destruction) puts back
 // the covered screen and the menu that was running. Panels nest.
 //
-// Cancel: the key is item 0 of a one-key menu; pressing it clears in_menu and sets menu_result
+// Cancel: the key is item 0 of a one-key menu; pressing it ends that menu and sets menu_result
 // to 2. The operation polls with CheckCancel, which takes the input waiting without blocking.
 void ProgressAnimationTick();
 
@@ -318,7 +353,7 @@ private:
     char message_[MAX_MENU_MSG + 1] = {};
     const MenuTab* saved_table_ = nullptr;
     int saved_count_ = 0;
-    int32_t saved_in_menu_ = 0;
+    int32_t saved_running_ = 0;
     int32_t saved_suppression_ = 0;
     ProgressBox* previous_ = nullptr;
     SavedArea saved_area_;

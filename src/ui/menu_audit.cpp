@@ -49,7 +49,7 @@ void RunAudit(int language) {
         g_presses.clear();
         g_target = e.items;
         g_reached = false;
-        frame::in_menu = 0;
+        MenuEnd();
         menu_result = 0;
         if (e.open) e.open();
         g_presses.clear();

@@ -181,13 +181,13 @@ void MenuDrawMessage() {
 
 void MenuOk(int action, int, const MenuItem*) {
     if (action != MENU_INCREASE) return;
-    frame::in_menu = 0;
+    MenuEnd();
     menu_result = MENU_RESULT_OK;
 }
 
 void MenuCancel(int action, int, const MenuItem*) {
     if (action != MENU_INCREASE) return;
-    frame::in_menu = 0;
+    MenuEnd();
     menu_result = MENU_RESULT_CANCEL;
 }
 

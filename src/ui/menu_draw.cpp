@@ -263,7 +263,7 @@ void DrawItem(const MenuItem& item, int index) {
     }
     // A key of this item shown pressed stays pressed.
     int pressed = -1;
-    if (KeyShownPressed(&pressed) && pressed >= 0 && (pressed & 0x7F) == index && frame::in_menu) {
+    if (KeyShownPressed(&pressed) && pressed >= 0 && (pressed & 0x7F) == index && MenuActive()) {
         frame::KeyHit hit;
         hit.x = x + ((pressed & 0x80) ? 176 : 0);
         hit.y = y;
@@ -361,7 +361,7 @@ void MenuKeyText(int key, int keytype, const char* text, int fill, uint32_t colo
     if (!dc) NoteRequested(key, text);
     int x = (key & 15) * KeyPitchWidth[keytype] + KEY_GRID_LEFT;
     int y = ((key >> 4) & 15) * KeyPitchHeight[keytype] + KEY_GRID_TOP;
-    if (frame::in_menu) {
+    if (MenuActive()) {
         // Only an item that stands at this place lends its position.
         const menu_detail::MenuSnapshot m = menu_detail::Current();
         const MenuItem* item = m.item(MenuFindKey(key, -1));

@@ -1,5 +1,5 @@
 // Shared inside the menu module (menu.cpp, menu_draw.cpp, menu_box.cpp, menu_progress.cpp,
-// menu_status.cpp).
+// menu_status.cpp, menu_audit.cpp).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -46,6 +46,10 @@ void PressNext(int code);
 
 // Item 0 of the one-key Cancel menu of message box style 3 (the progress panel's Cancel key).
 const MenuItem& CancelButton();
+
+// The running state as a word (saved and put back by the engine's savers), and its setter.
+int32_t RunningState();
+void SetRunningState(int32_t running);
 
 // Runs while the code unwinds from an exception (program exit): nothing is drawn then.
 bool Unwinding();

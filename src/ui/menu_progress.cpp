@@ -186,7 +186,7 @@ ProgressBox::ProgressBox(const char* message, int cancel, int mode, const char* 
         mode = MODE_MESSAGE;
     }
     mode_ = mode;
-    saved_in_menu_ = frame::in_menu.load();
+    saved_running_ = menu_detail::RunningState();
     // 2.
     {
         frame::ProgramLockGuard lock;
@@ -249,7 +249,7 @@ ProgressBox::ProgressBox(const char* message, int cancel, int mode, const char* 
     // 11.
     message_[0] = 0;
     MenuSetCurrent(&cancel_menu_, cancel_ ? 1 : 0);
-    frame::in_menu = 1;
+    menu_detail::SetRunningState(1);
     // 12. An over-long message is refused and the panel shows an empty one.
     const char* text = message ? message : "";
     if (strlen(text) > static_cast<size_t>(MAX_MENU_MSG))
@@ -396,7 +396,7 @@ void ProgressBox::Close() {
     MenuMessageSuppressed = ProgressActive.load() > 0 || saved_suppression_ ? 1 : 0;
     ScreenAreaRestore(saved_area_, kPanelX, top_);
     MenuSetCurrent(saved_table_, saved_count_);
-    frame::in_menu = saved_in_menu_;
+    menu_detail::SetRunningState(saved_running_);
     if (cancel_) {
         if (cells_saved_) memcpy(MenuCellMap, saved_cells_, sizeof MenuCellMap);
         access_methods::ScanRestart();
@@ -422,7 +422,7 @@ bool ProgressBox::CheckCancel() {
         // Only while the panel's own menu is the current one (no box or panel over it).
         if (menu_detail::Current().table != &cancel_menu_) break;
         menu_detail::HandleInput(code, word);
-        if (!frame::in_menu && menu_result.load() == MENU_RESULT_CANCEL) {
+        if (!MenuActive() && menu_result.load() == MENU_RESULT_CANCEL) {
             cancelled_ = true;
             break;
         }

@@ -263,13 +263,13 @@ void AreaKeyOption(int action, int key, const ui::MenuItem*) {
     }
     if (action != ui::MENU_INCREASE) return;
     g_chosen_area = area;
-    frame::in_menu = 0;
+    ui::MenuEnd();
 }
 
 void AreaCancelOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     g_chosen_area = 0;
-    frame::in_menu = 0;
+    ui::MenuEnd();
 }
 
 const ui::MenuItem kAreaItems[] = {
@@ -368,7 +368,7 @@ void SwitchUserAreaOption(int action, int, const ui::MenuItem*) {
     vocabfiles::FreeSequenceLists();
     vocabfiles::UpdateVocabMasks();
     if (UserAreaMenuFromKey) {
-        frame::in_menu = 0;
+        ui::MenuEnd();
         return;
     }
     UserAreaMenuMessage();

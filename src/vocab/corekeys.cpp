@@ -63,23 +63,10 @@ struct UndoStore {
 
 void DrawKeyboard() { DrawSeqKeys(1, 1, 1); }
 
-// While a key of the keyboard is read from inside a menu's option, a touch must give the key
-// place, not the menu item drawn there before: the menu counts as not running meanwhile.
-class OutsideMenu {
-public:
-    OutsideMenu() : saved_(frame::in_menu) { frame::in_menu = 0; }
-    ~OutsideMenu() { frame::in_menu = saved_; }
-    OutsideMenu(const OutsideMenu&) = delete;
-    OutsideMenu& operator=(const OutsideMenu&) = delete;
-
-private:
-    int32_t saved_;
-};
-
 }  // namespace
 
 int PickCoreKey() {
-    OutsideMenu outside;
+    ui::OutsideMenu outside;
     DrawKeyboard();
     for (;;) {
         // The speak key (127) never arrives here: the pump speaks the editor line for it. A key's
@@ -253,7 +240,7 @@ void HideShowKeysCmd() {
     ui::MenuSetMessageText(ui::TXT[ui::PROMPT_SELECT_KEYS_HIDE_SHOW], "");
     static const ui::StatusKeyDef kHideShowKeys[] = {{HIDE_ALL_KEY, ui::PROMPT_HIDE_ALL}, {SHOW_ALL_KEY, ui::PROMPT_SHOW_ALL}};
     ui::StatusKeysSet(kHideShowKeys, 2);
-    OutsideMenu outside;
+    ui::OutsideMenu outside;
     for (;;) {
         DrawSeqKeys(1, 1, 1);
         const int code = frame::InputWait(frame::IW_SPEAK);
@@ -367,7 +354,7 @@ void ModeOpt(int action, int key, const ui::MenuItem*) {
     g_mode = mode;
     KeyEditState.iconKey = mode;
     KeyEditLoad(1);
-    frame::in_menu = 0;   // the menu reopens with the other item count
+    ui::MenuEnd();   // the menu reopens with the other item count
 }
 
 void RecolourOpt(int action, int, const ui::MenuItem*) {
@@ -392,7 +379,7 @@ int BlockFlags(int place) { return KeyBlockFlags ? KeyBlockFlags(place) : 0; }
 void PromptKindOpt(int action, int key, const ui::MenuItem*) {
     if (action == ui::MENU_INCREASE) {
         ui::menu_result = key == ui::KeyAt(1, 0) ? ',' : '$';
-        frame::in_menu = 0;
+        ui::MenuEnd();
     }
 }
 const ui::MenuItem kCategoryPromptKindItems[] = {
@@ -540,7 +527,7 @@ void TypeOpt(int action, int key, const ui::MenuItem*) {
     const int dependent = action == ui::MENU_INCREASE ? 1 : 0;
     if (dependent == g_dependent) return;
     g_dependent = dependent;
-    frame::in_menu = 0;
+    ui::MenuEnd();
 }
 
 void TargetOpt(int action, int, const ui::MenuItem*) {

@@ -385,7 +385,7 @@ void EntryOption(int action, int key, const ui::MenuItem*) {
     const int answer = ChooserSelect(&g_chooser, place);
     if (answer == CHOOSER_CHOSE) {
         g_result = 1;
-        frame::in_menu = 0;
+        ui::MenuEnd();
         return;
     }
     if (answer == CHOOSER_ASK_DELETE) {
@@ -428,7 +428,7 @@ void CommandOption(int action, int key, const ui::MenuItem*) {
                     std::snprintf(g_chooser.name, sizeof g_chooser.name, "%s", last.c_str());
                     std::snprintf(g_chooser.label, sizeof g_chooser.label, "%s", last.c_str());
                     g_result = 1;
-                    frame::in_menu = 0;
+                    ui::MenuEnd();
                     return;
                 }
                 break;
@@ -457,7 +457,7 @@ void CommandOption(int action, int key, const ui::MenuItem*) {
             }
             if (g_chooser.browse) return;
             g_result = 0;
-            frame::in_menu = 0;
+            ui::MenuEnd();
             return;
         default: return;
     }
@@ -546,7 +546,7 @@ void CatsEntryOption(int action, int key, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     if (ChooserPickCategory(&g_cats, place, &g_picked) == CHOOSER_CHOSE) {
         g_cats_chosen = true;
-        frame::in_menu = 0;
+        ui::MenuEnd();
         return;
     }
     CatsRedraw();

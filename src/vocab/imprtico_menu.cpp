@@ -77,7 +77,7 @@ void LoadPreview() {
     }
     if (!ok) {
         g_ask.skip = true;
-        frame::in_menu = 0;
+        ui::MenuEnd();
         return;
     }
     g_ask.preview_loaded = true;
@@ -86,7 +86,7 @@ void LoadPreview() {
 void Reload() {
     g_ask.preview_loaded = false;
     LoadPreview();
-    if (frame::in_menu) ui::MenuRedraw();
+    if (ui::MenuActive()) ui::MenuRedraw();
 }
 
 void RotateOption(int action, int key, const ui::MenuItem*) {
@@ -130,7 +130,7 @@ void AspectOption(int action, int, const ui::MenuItem*) {
 void CancelOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     g_ask.skip = true;
-    frame::in_menu = 0;
+    ui::MenuEnd();
 }
 
 // OK; its drawing also draws the preview, so every redraw of the menu shows the picture.
@@ -141,7 +141,7 @@ void OkOption(int action, int, const ui::MenuItem*) {
         return;
     }
     if (action != ui::MENU_INCREASE) return;
-    frame::in_menu = 0;
+    ui::MenuEnd();
 }
 
 void SceneOption(int action, int, const ui::MenuItem*) {
@@ -157,7 +157,7 @@ void AllOption(int action, int, const ui::MenuItem*) {
         ui::PromptBox(ui::MB_OKCANCEL, ui::PROMPT_ROTATION_FOR_ALL) != ui::MB_ANSWER_OK)
         return;
     ImportDontAsk = true;
-    frame::in_menu = 0;
+    ui::MenuEnd();
 }
 
 const ui::MenuItem kAskItems[] = {

@@ -173,7 +173,7 @@ void SizeOption(int action, int key, const ui::MenuItem*) {
 void SizeCancel(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     g_size_choice = 0;
-    frame::in_menu = 0;
+    ui::MenuEnd();
 }
 
 const ui::MenuItem kSizeItems[] = {
@@ -250,7 +250,7 @@ int ChooseOverlaySize(int current) {
 void ExpandOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     ui::MenuRun(&kExpandMenu, ui::MenuCount(kExpandItems), ui::PROMPT_EXPAND_AREA_OR_PAGE, 1, 1, 0);
-    frame::in_menu = 1;
+    ui::MenuResume();
     UserAreaMenuMessage();
     ui::MenuRedraw();
 }

@@ -149,7 +149,7 @@ void PageCellOption(int action, int key, const ui::MenuItem*) {
         ui::MenuKeyText(key, 1, PageNames[page], 1, ui::WHITE | ui::COLOR_FILL, 0);
     } else if (action == ui::MENU_INCREASE) {
         g_list->chosen = page;
-        frame::in_menu = 0;
+        ui::MenuEnd();
     }
 }
 

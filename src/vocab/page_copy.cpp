@@ -184,13 +184,13 @@ void BlankPage() {
 
 void NewPageOkOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    frame::in_menu = 0;
+    ui::MenuEnd();
     BlankPage();
 }
 
 void TemplateOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    frame::in_menu = 0;
+    ui::MenuEnd();
     const int source = status.PageTemplate;
     int locations = 0;
     if (source > 0 && GetPageInfo(source, &locations)) {
@@ -204,7 +204,7 @@ void CopyFromOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     const int source = ChoosePage(ui::PROMPT_CHOOSE_PAGE_COPY, 1);
     if (source <= 0) return;
-    frame::in_menu = 0;
+    ui::MenuEnd();
     if (TakeNewNumber() > 0) CopyPage(source);
 }
 

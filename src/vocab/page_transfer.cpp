@@ -194,7 +194,7 @@ void MarkControlOpt(int action, int key, const ui::MenuItem*);
 void MarkOkOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     g_chose = 1;
-    frame::in_menu = 0;
+    ui::MenuEnd();
 }
 
 ui::MenuItem g_markItems[kMarkControls + PAGE_LIST_SCREEN];

@@ -222,7 +222,7 @@ namespace {
 bool g_leave = false;   // set when the screen ends (a key choice cancelled)
 
 void RedrawAll() {
-    if (frame::in_menu) ui::MenuRedraw();
+    if (ui::MenuActive()) ui::MenuRedraw();
 }
 
 void ImportOpt(int action, int, const ui::MenuItem*) {
@@ -354,7 +354,7 @@ void NextKeyOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     if (!ChooseNextKey()) {
         g_leave = true;
-        frame::in_menu = 0;
+        ui::MenuEnd();
         return;
     }
     RedrawAll();
@@ -429,14 +429,14 @@ void EditOkOpt(int action, int, const ui::MenuItem*) {
     speech::SpeechStop();
     if (!SaveEditedKey(-1)) return;   // the area is full: the screen stays
     SaveSceneRecord();
-    frame::in_menu = 0;
+    ui::MenuEnd();
     ui::menu_result = ui::MENU_RESULT_OK;
 }
 
 void EditCancelOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     speech::SpeechStop();
-    frame::in_menu = 0;
+    ui::MenuEnd();
     ui::menu_result = ui::MENU_RESULT_CANCEL;
 }
 
@@ -478,7 +478,7 @@ int g_promptKind = 0;
 void PromptKindOpt(int action, int key, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     g_promptKind = (key & 15) == 0 ? kQuadrantPromptKey : kRowColumnPromptKey;
-    frame::in_menu = 0;
+    ui::MenuEnd();
 }
 
 const ui::MenuItem kCategoryPromptKindItems[] = {
@@ -534,7 +534,7 @@ bool g_nextKey = false;
 void SimpleNextOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     g_nextKey = true;
-    frame::in_menu = 0;
+    ui::MenuEnd();
 }
 
 const ui::MenuItem kSimpleModifyItems[] = {

@@ -120,7 +120,7 @@ int LoadSqpIntoArea(const char* name, int locations, int keep, int ask) {
         char question[ui::MAX_MSGBOX_LEN + 1];
         snprintf(question, sizeof question, ui::PromptText(ui::PROMPT_LOADING_ERASES_AREA), target, target_name);
         if (!ConfirmReplace(question)) {
-            frame::in_menu = 0;
+            ui::MenuEnd();
             return 0;
         }
     }
@@ -261,7 +261,7 @@ int LoadSqp(int index, int keep, int ask) {
             else
                 snprintf(question, sizeof question, ui::PromptText(ui::PROMPT_LOADING_ERASES_AREA), target, target_name);
             if (!ConfirmReplace(question)) {
-                frame::in_menu = 0;
+                ui::MenuEnd();
                 return 0;
             }
         }
@@ -395,7 +395,7 @@ void ProgramKeyOption(int action, int key, const ui::MenuItem*) {
         return;
     }
     g_menu.chosen = item >= 0 ? item : item;
-    frame::in_menu = 0;
+    ui::MenuEnd();
 }
 
 void ProgramMoreOption(int action, int, const ui::MenuItem*) {
@@ -408,7 +408,7 @@ void ProgramMoreOption(int action, int, const ui::MenuItem*) {
 void ProgramCancelOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     g_menu.chosen = -1;
-    frame::in_menu = 0;
+    ui::MenuEnd();
 }
 
 // Fourteen keys in columns of five, each three grid columns wide, then More and Cancel.
@@ -462,7 +462,7 @@ void ReplaceUserAreaOption(int action, int, const ui::MenuItem*) {
         }
         SqpTargetArea = 0;
     }
-    frame::in_menu = 1;
+    ui::MenuResume();
     UserAreaMenuMessage();
     ui::MenuRedraw();
 }

@@ -231,7 +231,7 @@ void MidClearOpt(int action, int key, const ui::MenuItem*) {
 
 void MidOkOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    frame::in_menu = 0;
+    ui::MenuEnd();
     if (!frame::BatteryOkForSave()) return;
     const int result = MidSeqSave(g_mid.partial, g_mid.length, g_mid.icon, g_mid.label, g_mid.colour);
     plat::trace("store", "mid-sequence category %d", result);
@@ -245,7 +245,7 @@ void MidCancelOpt(int action, int, const ui::MenuItem*) {
     }
     if (action != ui::MENU_INCREASE) return;
     speech::SpeechStop();
-    frame::in_menu = 0;
+    ui::MenuEnd();
 }
 
 const ui::MenuItem kMidItems[] = {

@@ -79,7 +79,7 @@ int StoreSelectSequence(int mode, int preset) {
         StoreThemeEnd(themed);
         if (!entered) return 0;
     }
-    if (frame::in_menu) ui::MenuRedraw();
+    if (ui::MenuActive()) ui::MenuRedraw();
     s.length = std::clamp(language::SeqLength, 0, DB_MAX_ICONS);
     memcpy(s.key, language::SeqBuffer, static_cast<size_t>(s.length));
     if (s.length == 0) return 0;
@@ -172,7 +172,7 @@ void StoreOptRecord(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     if (!S().recordedType) return;
     if (speech::RspRecordPrompt()) S().recordingPresent = S().newRecording = 1;
-    if (frame::in_menu) ui::MenuRedraw();
+    if (ui::MenuActive()) ui::MenuRedraw();
 }
 
 void StoreOptListen(int action, int, const ui::MenuItem*) {
@@ -203,7 +203,7 @@ void StoreOptMessage(int action, int key, const ui::MenuItem*) {
         char word[WORD_SIZE];
         if (MessageHasWord(s.message, word) > 0) s.markA = 0;
     }
-    if (frame::in_menu) ui::MenuRedraw();
+    if (ui::MenuActive()) ui::MenuRedraw();
 }
 
 void StoreOptImportSound(int action, int, const ui::MenuItem*) {
@@ -213,7 +213,7 @@ void StoreOptImportSound(int action, int, const ui::MenuItem*) {
         S().recordingPresent = S().newRecording = 1;
         ui::MenuSetMessage(ui::PROMPT_CREATE_MESSAGE1, ui::PROMPT_CREATE_MESSAGE2);
     }
-    if (frame::in_menu) ui::MenuRedraw();
+    if (ui::MenuActive()) ui::MenuRedraw();
 }
 
 void StoreOptChangeIcon(int action, int, const ui::MenuItem*) {
@@ -224,7 +224,7 @@ void StoreOptChangeIcon(int action, int, const ui::MenuItem*) {
         snprintf(s.icon, sizeof s.icon, "%s", name);
         SetChosenIcon(name, label);
     }
-    if (frame::in_menu) ui::MenuRedraw();
+    if (ui::MenuActive()) ui::MenuRedraw();
 }
 
 void StoreOptChangeLabel(int action, int, const ui::MenuItem*) {
@@ -237,14 +237,14 @@ void StoreOptChangeLabel(int action, int, const ui::MenuItem*) {
         buffer[std::clamp(length, 0, DB_MAX_LABEL)] = 0;
         memcpy(s.label, buffer, sizeof s.label);
     }
-    if (frame::in_menu) ui::MenuRedraw();
+    if (ui::MenuActive()) ui::MenuRedraw();
 }
 
 void StoreOptChangeColor(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     StoreStateT& s = S();
     ui::PickKeyColor(s.label[0] ? s.label : s.message, s.icon, &s.colour);
-    if (frame::in_menu) ui::MenuRedraw();
+    if (ui::MenuActive()) ui::MenuRedraw();
 }
 
 void StoreOptAllWordForms(int action, int, const ui::MenuItem*) {
@@ -255,7 +255,7 @@ void StoreOptAllWordForms(int action, int, const ui::MenuItem*) {
         return;
     }
     StoreWordForms(s.key, s.length, s.message, 1);
-    if (frame::in_menu) ui::MenuRedraw();
+    if (ui::MenuActive()) ui::MenuRedraw();
 }
 
 void GreyByType() {
@@ -283,7 +283,7 @@ void StoreOptOk(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     // A save that did not fit keeps the menu, so that nothing typed is lost.
     if (!StoreSave()) return;
-    frame::in_menu = 0;
+    ui::MenuEnd();
     ui::menu_result = ui::MENU_RESULT_OK;
 }
 
@@ -300,7 +300,7 @@ void StoreOptCancel(int action, int, const ui::MenuItem*) {
     }
     if (action != ui::MENU_INCREASE) return;
     speech::SpeechStop();
-    frame::in_menu = 0;
+    ui::MenuEnd();
     ui::menu_result = ui::MENU_RESULT_CANCEL;
 }
 
@@ -308,7 +308,7 @@ void StoreOptNextKey(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     StoreSave();
     if (StoreSelectSequence(0, 0)) S().nextKey = 1;
-    frame::in_menu = 0;
+    ui::MenuEnd();
 }
 
 const ui::MenuItem kStoreItems[] = {

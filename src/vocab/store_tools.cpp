@@ -173,7 +173,7 @@ void ToolKeyOption(int action, int key, const ui::MenuItem*) {
         return;
     }
     g_chosenTool = code;
-    frame::in_menu = 0;
+    ui::MenuEnd();
 }
 
 void ToolPageOption(int action, int key, const ui::MenuItem*) {
@@ -213,7 +213,7 @@ void KeySizeOption(int action, int key, const ui::MenuItem*) {
     const int column = key & 15;
     if (column < 0 || column > 2) return;
     g_keySize = kSizes[column];
-    frame::in_menu = 0;
+    ui::MenuEnd();
 }
 
 const ui::MenuItem kKeySizeItems[] = {
@@ -227,7 +227,7 @@ const ui::MenuTab kKeySizeMenu = {0, kKeySizeItems};
 void ActivateKeyOption(int action, int key, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     g_activatedKey = key;
-    frame::in_menu = 0;
+    ui::MenuEnd();
 }
 
 // The empty keys of the three grids: 9 x 5 keys of the standard size, 10 x 6 and 12 x 7 at
@@ -286,7 +286,7 @@ void MacroOption(int action, int key, const ui::MenuItem*) {
         ui::MenuKeyText(key, 1, id > 0 && id < ui::MAX_PROMPTS ? ui::TXT[id] : "", 1, ui::WHITE | ui::COLOR_FILL, 0);
     } else if (action == ui::MENU_INCREASE) {
         g_chosenMacro = row;
-        frame::in_menu = 0;
+        ui::MenuEnd();
     }
 }
 
@@ -319,7 +319,7 @@ void PunctuationOption(int action, int key, const ui::MenuItem*) {
         ui::MenuKeyText(key, 1, text, 1, ui::WHITE | ui::COLOR_FILL, 0);
     } else if (action == ui::MENU_INCREASE) {
         g_chosenMark = kPunctuation[column];
-        frame::in_menu = 0;
+        ui::MenuEnd();
     }
 }
 

@@ -97,8 +97,7 @@ int EditTextBuffer(int maxLen, char* buffer, int* outLength, const char* prompt,
     plat::trace("entry", "prompt \"%s\"", prompt ? prompt : "");
     // 1. What the text entry changes is put back at its end.
     ui::MenuStateSave menu_state(1);
-    const int32_t saved_in_menu = frame::in_menu;
-    frame::in_menu = 0;
+    ui::OutsideMenu outside;
     const int32_t saved_masking = frame::status.VocabMasking;
     frame::IntSettingSet(frame::status.VocabMasking, 0);
     const int32_t saved_list_shown = language::bPredListShown;
@@ -180,7 +179,7 @@ int EditTextBuffer(int maxLen, char* buffer, int* outLength, const char* prompt,
         length = maxLen;
     }
     entry.reset();
-    frame::in_menu = saved_in_menu;
+    outside.Restore();
     ui::crntedit = message_editor;
     frame::TextEntryActive = saved_entry_active;
     ui::EditorShow(message_editor);

@@ -11,138 +11,116 @@
 namespace vocabfiles {
 
 std::atomic<int32_t> doing_mti{0};
-int32_t MtiError = 0;
-int32_t MtiTransferKind = 0;
-int32_t MtiTargetArea = 0;
-int32_t MtiProgressCount = 0;
-ui::ProgressBox* MtiProgressPanel = nullptr;
-MtiRecord MtiRec;
-int32_t MtiVersion = 0;
-int32_t OldFormatFile = 0;
-int32_t MtiPrevChunk = 0;
-int32_t MtiChunkRefused = 0;
-const char* MtiRefusal = "";
 
 namespace {
 
-plat::File hMtiFile;
-std::vector<uint8_t> out_buf;
-std::vector<uint8_t> in_buf;
-int32_t iMtiBufCount = 0;
-int32_t in_index = 0;
-int32_t in_count = 0;
-uint8_t record_sum = 0;
-// The expected offset of the next 'x' piece (0 after an 'X'); -1 after a piece was refused,
-// so that the 'X' of that message is refused too.
-int32_t long_next = 0;
-
-void EnsureBuffers() {
-    if (out_buf.empty()) out_buf.resize(MTI_BUF_SIZE);
-    if (in_buf.empty()) in_buf.resize(MTI_BUF_SIZE);
+void EnsureBuffers(MtiState& s) {
+    if (s.out_buf.empty()) s.out_buf.resize(MTI_BUF_SIZE);
+    if (s.in_buf.empty()) s.in_buf.resize(MTI_BUF_SIZE);
 }
 
-void ResetState() {
-    EnsureBuffers();
-    iMtiBufCount = 0;
-    in_index = in_count = 0;
-    record_sum = 0;
-    long_next = 0;
-    MtiPrevChunk = 0;
+void ResetState(MtiState& s) {
+    EnsureBuffers(s);
+    s.iMtiBufCount = 0;
+    s.in_index = s.in_count = 0;
+    s.record_sum = 0;
+    s.long_next = 0;
+    s.MtiPrevChunk = 0;
 }
 
 }  // namespace
 
-bool MtiOpenRead(const std::string& device_path) {
-    hMtiFile.close();
-    ResetState();
-    return hMtiFile.open(device_path, plat::kFileRead, plat::Disposition::OpenExisting);
+bool MtiOpenRead(MtiState& s, const std::string& device_path) {
+    s.hMtiFile.close();
+    ResetState(s);
+    return s.hMtiFile.open(device_path, plat::kFileRead, plat::Disposition::OpenExisting);
 }
 
-bool MtiOpenWrite(const std::string& device_path) {
-    hMtiFile.close();
-    ResetState();
-    return hMtiFile.open(device_path, plat::kFileRead | plat::kFileWrite, plat::Disposition::CreateAlways);
+bool MtiOpenWrite(MtiState& s, const std::string& device_path) {
+    s.hMtiFile.close();
+    ResetState(s);
+    return s.hMtiFile.open(device_path, plat::kFileRead | plat::kFileWrite, plat::Disposition::CreateAlways);
 }
 
-bool MtiFileOpen() { return hMtiFile.is_open(); }
+bool MtiFileOpen(const MtiState& s) { return s.hMtiFile.is_open(); }
 
-int MtiClose() {
-    if (!hMtiFile.is_open()) return 0;
-    const int32_t before = MtiError;
-    MtiFlush();
-    const bool flushed = MtiError == before || MtiError == 0;
-    hMtiFile.close();
+int MtiClose(MtiState& s) {
+    if (!s.hMtiFile.is_open()) return 0;
+    const int32_t before = s.MtiError;
+    MtiFlush(s);
+    const bool flushed = s.MtiError == before || s.MtiError == 0;
+    s.hMtiFile.close();
     return flushed ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- write side
 
-void MtiPutByte(uint8_t c) {
-    EnsureBuffers();
-    MtiProgress(1);
-    out_buf[static_cast<size_t>(iMtiBufCount++)] = c;
-    if (iMtiBufCount >= MTI_BUF_SIZE) MtiFlush();
+void MtiPutByte(MtiState& s, uint8_t c) {
+    EnsureBuffers(s);
+    MtiProgress(s, 1);
+    s.out_buf[static_cast<size_t>(s.iMtiBufCount++)] = c;
+    if (s.iMtiBufCount >= MTI_BUF_SIZE) MtiFlush(s);
 }
 
-void MtiPutString(const char* s) {
-    for (; *s; ++s) MtiPutByte(static_cast<uint8_t>(*s));
+void MtiPutString(MtiState& s, const char* text) {
+    for (; *text; ++text) MtiPutByte(s, static_cast<uint8_t>(*text));
 }
 
-void MtiPutHex(uint8_t b) {
+void MtiPutHex(MtiState& s, uint8_t b) {
     static const char kDigits[] = "0123456789ABCDEF";
-    MtiPutByte(static_cast<uint8_t>(kDigits[b >> 4]));
-    MtiPutByte(static_cast<uint8_t>(kDigits[b & 15]));
-    record_sum = static_cast<uint8_t>(record_sum + b);
+    MtiPutByte(s, static_cast<uint8_t>(kDigits[b >> 4]));
+    MtiPutByte(s, static_cast<uint8_t>(kDigits[b & 15]));
+    s.record_sum = static_cast<uint8_t>(s.record_sum + b);
 }
 
-void MtiFlush() {
-    if (iMtiBufCount == 0) return;
-    if (!hMtiFile.is_open() || !hMtiFile.write(out_buf.data(), static_cast<size_t>(iMtiBufCount))) {
-        MtiError = plat::file_last_error() == plat::FileError::DiskFull ? MTI_DISK_FULL : MTI_IO;
+void MtiFlush(MtiState& s) {
+    if (s.iMtiBufCount == 0) return;
+    if (!s.hMtiFile.is_open() || !s.hMtiFile.write(s.out_buf.data(), static_cast<size_t>(s.iMtiBufCount))) {
+        s.MtiError = plat::file_last_error() == plat::FileError::DiskFull ? MTI_DISK_FULL : MTI_IO;
     }
-    iMtiBufCount = 0;
+    s.iMtiBufCount = 0;
 }
 
-void MtiBeginRecord(char letter) {
-    record_sum = 0;
-    MtiPutByte(static_cast<uint8_t>(letter));
+void MtiBeginRecord(MtiState& s, char letter) {
+    s.record_sum = 0;
+    MtiPutByte(s, static_cast<uint8_t>(letter));
 }
 
-int MtiEndRecord() {
-    MtiPutHex(static_cast<uint8_t>(255 - record_sum));
-    MtiPutString("\r\n");
-    return MtiError != 0 ? MtiError : 1;
+int MtiEndRecord(MtiState& s) {
+    MtiPutHex(s, static_cast<uint8_t>(255 - s.record_sum));
+    MtiPutString(s, "\r\n");
+    return s.MtiError != 0 ? s.MtiError : 1;
 }
 
-int32_t MtiBufferedCount() { return iMtiBufCount; }
+int32_t MtiBufferedCount(const MtiState& s) { return s.iMtiBufCount; }
 
 // ---------------------------------------------------------------- read side
 
-void MtiResetInput() {
-    EnsureBuffers();
-    in_index = in_count = 0;
-    long_next = 0;
+void MtiResetInput(MtiState& s) {
+    EnsureBuffers(s);
+    s.in_index = s.in_count = 0;
+    s.long_next = 0;
 }
 
-int MtiGetRaw(uint8_t* c) {
-    if (in_index >= in_count) {
-        if (!hMtiFile.is_open()) {
-            MtiError = MTI_IO;
+int MtiGetRaw(MtiState& s, uint8_t* c) {
+    if (s.in_index >= s.in_count) {
+        if (!s.hMtiFile.is_open()) {
+            s.MtiError = MTI_IO;
             return MTI_IO;
         }
-        const int64_t n = hMtiFile.read(in_buf.data(), MTI_BUF_SIZE);
+        const int64_t n = s.hMtiFile.read(s.in_buf.data(), MTI_BUF_SIZE);
         if (n < 0) {
-            MtiError = MTI_IO;
+            s.MtiError = MTI_IO;
             return MTI_IO;
         }
         if (n == 0) {
-            MtiError = END_OF_TX;
+            s.MtiError = END_OF_TX;
             return END_OF_TX;
         }
-        in_index = 0;
-        in_count = static_cast<int32_t>(n);
+        s.in_index = 0;
+        s.in_count = static_cast<int32_t>(n);
     }
-    *c = in_buf[static_cast<size_t>(in_index++)];
+    *c = s.in_buf[static_cast<size_t>(s.in_index++)];
     return 1;
 }
 
@@ -152,35 +130,37 @@ int HexNibble(int c) {
     return 0;
 }
 
-uint8_t MtiGetHex() {
+uint8_t MtiGetHex(MtiState& s) {
     uint8_t hi = 0, lo = 0;
-    if (MtiGetRaw(&hi) == 1) MtiGetRaw(&lo);
-    if (MtiError != 0) return 0;
-    MtiProgress(2);
+    if (MtiGetRaw(s, &hi) == 1) MtiGetRaw(s, &lo);
+    if (s.MtiError != 0) return 0;
+    MtiProgress(s, 2);
     const uint8_t value = static_cast<uint8_t>(HexNibble(hi) * 16 + HexNibble(lo));
-    record_sum = static_cast<uint8_t>(record_sum + value);
+    s.record_sum = static_cast<uint8_t>(s.record_sum + value);
     return value;
 }
 
-int MtiGetChar() {
+int MtiGetChar(MtiState& s) {
     uint8_t c = 0;
-    if (MtiGetRaw(&c) != 1) return MtiError;
-    MtiProgress(1);
+    if (MtiGetRaw(s, &c) != 1) return s.MtiError;
+    MtiProgress(s, 1);
     return c;
 }
 
-void MtiProgress(int n) {
+void MtiProgress(MtiState& s, int n) {
     if (doing_mti.load() == 0) return;
-    MtiProgressCount += n;
-    if (MtiProgressPanel != nullptr && MtiProgressCount >= 1025) MtiProgressPanel->Update(MtiProgressCount / 1024);
+    s.MtiProgressCount += n;
+    if (s.MtiProgressPanel != nullptr && s.MtiProgressCount >= 1025)
+        s.MtiProgressPanel->Update(s.MtiProgressCount / 1024);
 }
 
-bool MtiLetterAccepted(int c) {
+bool MtiLetterAccepted(MtiState& s, int c) {
     // Files older than version 300 use the older letters A, B, D, E, R and b (never in icon
     // loads); the end mark "END" is taken in every file.
     static const char kCurrent[] = "EIKMNPUVXadekmnvx";
     static const char kOld[] = "ABDEIKMNPRUVXabdekmnvx";
-    const bool older = MtiVersion < 300 && MtiTransferKind != KIND_ICON_FOLDER && MtiTransferKind != KIND_ICON_MTI;
+    const bool older =
+        s.MtiVersion < 300 && s.MtiTransferKind != KIND_ICON_FOLDER && s.MtiTransferKind != KIND_ICON_MTI;
     if (c == 0) return false;
     return strchr(older ? kOld : kCurrent, c) != nullptr;
 }
@@ -190,16 +170,17 @@ namespace {
 // A record field reader that stops at the first failure: inside a record the end of the data
 // is a cut-off record, not the end of the transfer.
 struct Fields {
+    MtiState& s;
     int status = 1;
     uint8_t Byte() {
         if (status < 0) return 0;
-        const uint8_t b = MtiGetHex();
-        if (MtiError != 0) status = MtiError == END_OF_TX ? MTI_CUT : MtiError;
+        const uint8_t b = MtiGetHex(s);
+        if (s.MtiError != 0) status = s.MtiError == END_OF_TX ? MTI_CUT : s.MtiError;
         return b;
     }
     int Raw() {
         if (status < 0) return 0;
-        const int c = MtiGetChar();
+        const int c = MtiGetChar(s);
         if (c < 0) {
             status = c == END_OF_TX ? MTI_CUT : c;
             return 0;
@@ -217,14 +198,14 @@ struct Fields {
 
 bool TypeWordsBegin(const char* words, const char* prefix) { return strncmp(words, prefix, strlen(prefix)) == 0; }
 
-int Refuse(const char* why) {
-    MtiRefusal = why;
-    if (MtiRec.letter == 'n') MtiChunkRefused = 1;
-    if (MtiRec.letter == 'x') long_next = -1;
+int Refuse(MtiState& s, const char* why) {
+    s.MtiRefusal = why;
+    if (s.MtiRec.letter == 'n') s.MtiChunkRefused = 1;
+    if (s.MtiRec.letter == 'x') s.long_next = -1;
     return MTI_REFUSED;
 }
 
-int ReadHeader(Fields& f) {
+int ReadHeader(MtiState& s, Fields& f) {
     int version = 0;
     for (int i = 0; i < 3; ++i) {
         const int c = f.Raw();
@@ -232,27 +213,27 @@ int ReadHeader(Fields& f) {
         if (c < '0' || c > '9') return MTI_NOT_MTI;
         version = version * 10 + (c - '0');
     }
-    MtiVersion = version;
+    s.MtiVersion = version;
     f.Raw();
     const int digit = f.Raw() - '0';
     if (f.status < 0) return f.status;
-    MtiRec.value = digit;
-    if (digit < 1 || digit > 6) return Refuse("area count outside 1 to 6");
+    s.MtiRec.value = digit;
+    if (digit < 1 || digit > 6) return Refuse(s, "area count outside 1 to 6");
     f.Raw();
     int kept = 0;
     for (;;) {
         const int c = f.Raw();
         if (f.status < 0) return f.status;
         if (c == '\r' || c == '\n') break;
-        if (kept < MTI_TYPE_WORDS_MAX) MtiRec.data[kept++] = static_cast<uint8_t>(c);
+        if (kept < MTI_TYPE_WORDS_MAX) s.MtiRec.data[kept++] = static_cast<uint8_t>(c);
     }
-    MtiRec.data[kept] = 0;
-    const char* words = reinterpret_cast<const char*>(MtiRec.data);
-    const int kind = MtiTransferKind;
+    s.MtiRec.data[kept] = 0;
+    const char* words = reinterpret_cast<const char*>(s.MtiRec.data);
+    const int kind = s.MtiTransferKind;
     const bool family = TypeWordsBegin(words, "TOLVERN") || TypeWordsBegin(words, "GREENHOLLOW") ||
                         ((kind == KIND_IR || kind == KIND_CONTACTS) && TypeWordsBegin(words, "IXO"));
     if (!family) return MTI_NOT_MTI;
-    if (version < 350) OldFormatFile = 1;
+    if (version < 350) s.OldFormatFile = 1;
     if (kind == KIND_PAGES && !TypeWordsBegin(words, "TOLVERN PAGE") && !TypeWordsBegin(words, "TOLVERN ACTI") &&
         !TypeWordsBegin(words, "GREENHOLLOW PAGE") && !TypeWordsBegin(words, "GREENHOLLOW ACTI"))
         return MTI_WRONG_CONTENT;
@@ -261,72 +242,72 @@ int ReadHeader(Fields& f) {
     if (kind == KIND_CONTACTS && !TypeWordsBegin(words, "IXO CONTACTS") && !TypeWordsBegin(words, "TOLVERN CONTACTS"))
         return MTI_WRONG_CONTENT;
     if (version / 10 > MTI_VERSION_NUMBER / 10) return MTI_NEWER;
-    if (MtiTargetArea != 0 && digit > 1) return MTI_WHOLE_DEVICE;
+    if (s.MtiTargetArea != 0 && digit > 1) return MTI_WHOLE_DEVICE;
     return 1;
 }
 
 // Key, then message, NUL-terminated ('P', 'd', 'D', 'M' and the rest of 'm').
-void ReadKeyAndMessage(Fields& f) {
-    MtiRec.value = f.Byte();
-    f.Bytes(MtiRec.key, MtiRec.value, MTI_KEY_SIZE - 1);
-    MtiRec.key[MtiRec.value] = 0;
-    MtiRec.length = f.Byte();
-    f.Bytes(MtiRec.data, MtiRec.length, MTI_DATA_SIZE);
-    MtiRec.data[MtiRec.length] = 0;
+void ReadKeyAndMessage(MtiState& s, Fields& f) {
+    s.MtiRec.value = f.Byte();
+    f.Bytes(s.MtiRec.key, s.MtiRec.value, MTI_KEY_SIZE - 1);
+    s.MtiRec.key[s.MtiRec.value] = 0;
+    s.MtiRec.length = f.Byte();
+    f.Bytes(s.MtiRec.data, s.MtiRec.length, MTI_DATA_SIZE);
+    s.MtiRec.data[s.MtiRec.length] = 0;
 }
 
-int ReadFileRecord(Fields& f, const char** problem) {
+int ReadFileRecord(MtiState& s, Fields& f, const char** problem) {
     const int count = f.Byte();
-    MtiRec.length = count;
-    MtiRec.fileType = f.Byte();
+    s.MtiRec.length = count;
+    s.MtiRec.fileType = f.Byte();
     if (count < 1) *problem = "file record count below 1";
-    switch (MtiRec.fileType) {
+    switch (s.MtiRec.fileType) {
     case FT_ICON: {
-        f.Bytes(MtiRec.data, 8, 8);
+        f.Bytes(s.MtiRec.data, 8, 8);
         int end = 8;
         if (count > 9) {
-            MtiRec.data[8] = '\t';
-            f.Bytes(MtiRec.data + 9, count - 9, count - 9);
+            s.MtiRec.data[8] = '\t';
+            f.Bytes(s.MtiRec.data + 9, count - 9, count - 9);
             end = count;
         } else if (count < 9) {
             *problem = "icon record count below 9";
         }
-        MtiRec.data[end] = 0;
+        s.MtiRec.data[end] = 0;
         break;
     }
     case FT_SCENE:
-        f.Bytes(MtiRec.data, count, count);
-        MtiRec.data[count] = 0;
+        f.Bytes(s.MtiRec.data, count, count);
+        s.MtiRec.data[count] = 0;
         break;
     case FT_NOTEBOOK:
-        MtiRec.key[0] = f.Byte();
-        MtiRec.key[1] = f.Byte();
+        s.MtiRec.key[0] = f.Byte();
+        s.MtiRec.key[1] = f.Byte();
         if (count < 3) {
             *problem = "notebook record count below 3";
         } else {
-            f.Bytes(MtiRec.data, count - 3, count - 3);
-            MtiRec.data[count - 3] = 0;
+            f.Bytes(s.MtiRec.data, count - 3, count - 3);
+            s.MtiRec.data[count - 3] = 0;
         }
         break;
     case FT_RECORDING:
-        MtiRec.rspLetter = f.Byte();
-        MtiRec.codeCount = f.Byte();
-        f.Bytes(MtiRec.codes, 5, 5);
-        MtiRec.codes[5] = 0;
-        if (MtiRec.codeCount > 5) *problem = "recording with more than 5 codes";
+        s.MtiRec.rspLetter = f.Byte();
+        s.MtiRec.codeCount = f.Byte();
+        f.Bytes(s.MtiRec.codes, 5, 5);
+        s.MtiRec.codes[5] = 0;
+        if (s.MtiRec.codeCount > 5) *problem = "recording with more than 5 codes";
         break;
     case FT_OLD_ACT_HEADER:
-        if (OldFormatFile) {
-            if (count >= 1) f.Bytes(MtiRec.key, count - 1, count - 1);
+        if (s.OldFormatFile) {
+            if (count >= 1) f.Bytes(s.MtiRec.key, count - 1, count - 1);
         }
         break;
     case FT_OLD_ACT_KEYS:
-        if (OldFormatFile) MtiRec.value = f.Byte();
+        if (s.OldFormatFile) s.MtiRec.value = f.Byte();
         break;
     case FT_OLD_PAGE_KEYS:
-        if (OldFormatFile) {
-            MtiRec.value = f.Byte();
-            if (count >= 2) f.Bytes(MtiRec.key, count - 2, count - 2);
+        if (s.OldFormatFile) {
+            s.MtiRec.value = f.Byte();
+            if (count >= 2) f.Bytes(s.MtiRec.key, count - 2, count - 2);
         }
         break;
     default: break;
@@ -336,35 +317,35 @@ int ReadFileRecord(Fields& f, const char** problem) {
 
 }  // namespace
 
-int MtiReadRecord() {
-    MtiError = 0;
-    MtiRefusal = "";
+int MtiReadRecord(MtiState& s) {
+    s.MtiError = 0;
+    s.MtiRefusal = "";
     int c;
     do {
-        c = MtiGetChar();
+        c = MtiGetChar(s);
         if (c < 0) return c;
-    } while (!MtiLetterAccepted(c));
-    MtiRec.letter = static_cast<uint8_t>(c);
-    record_sum = 0;
-    Fields f;
+    } while (!MtiLetterAccepted(s, c));
+    s.MtiRec.letter = static_cast<uint8_t>(c);
+    s.record_sum = 0;
+    Fields f{s};
     const char* problem = nullptr;
     switch (c) {
     case 'a':
     case 'A': {
         const int count = f.Byte();
-        MtiRec.length = count;
-        MtiRec.value = f.Byte();
-        if (count >= 1) f.Bytes(MtiRec.data, count - 1, count - 1);
-        MtiRec.data[count >= 1 ? count - 1 : 0] = 0;
+        s.MtiRec.length = count;
+        s.MtiRec.value = f.Byte();
+        if (count >= 1) f.Bytes(s.MtiRec.data, count - 1, count - 1);
+        s.MtiRec.data[count >= 1 ? count - 1 : 0] = 0;
         if (count < 1) problem = "area record count below 1";
-        else if (MtiRec.value < 1 || MtiRec.value > 6) problem = "area number outside 1 to 6";
+        else if (s.MtiRec.value < 1 || s.MtiRec.value > 6) problem = "area number outside 1 to 6";
         break;
     }
     case 'b':
     case 'B':
     case 'R':   // an old record of no use here: a count and that many bytes, skipped whole
-        MtiRec.value = f.Byte();
-        f.Bytes(nullptr, MtiRec.value, 0);
+        s.MtiRec.value = f.Byte();
+        f.Bytes(nullptr, s.MtiRec.value, 0);
         break;
     case 'e':
     case 'E': {
@@ -372,29 +353,29 @@ int MtiReadRecord() {
         const int d = f.Raw();
         if (f.status < 0) return f.status;
         if ((n == 'N' || n == 'n') && (d == 'D' || d == 'd')) {
-            MtiError = END_OF_TX;
+            s.MtiError = END_OF_TX;
             return END_OF_TX;
         }
-        return Refuse("broken end mark");
+        return Refuse(s, "broken end mark");
     }
     case 'I': {
         f.Byte();
-        MtiRec.value = f.Byte();
+        s.MtiRec.value = f.Byte();
         const int n = f.Byte() != 0 ? 1 : 0;
-        MtiRec.length = n;
-        f.Bytes(MtiRec.data, n, n);
+        s.MtiRec.length = n;
+        f.Bytes(s.MtiRec.data, n, n);
         break;
     }
     case 'K':
-    case 'k': f.Bytes(MtiRec.data, 256, 256); break;
+    case 'k': f.Bytes(s.MtiRec.data, 256, 256); break;
     case 'N':
-        ReadFileRecord(f, &problem);
+        ReadFileRecord(s, f, &problem);
         break;
     case 'U': {
         const int count = f.Byte();
-        MtiRec.length = count;
-        MtiRec.value = f.Byte();
-        if (count >= 1) f.Bytes(MtiRec.data, count - 1, count - 1);
+        s.MtiRec.length = count;
+        s.MtiRec.value = f.Byte();
+        if (count >= 1) f.Bytes(s.MtiRec.data, count - 1, count - 1);
         if (count < 1) problem = "settings record count below 1";
         break;
     }
@@ -406,13 +387,13 @@ int MtiReadRecord() {
             if (d < '0' || d > '9') return MTI_NOT_MTI;
             version = version * 10 + (d - '0');
         }
-        MtiVersion = version;
-        if (version < 350) OldFormatFile = 1;
+        s.MtiVersion = version;
+        if (version < 350) s.OldFormatFile = 1;
         if (version / 10 > MTI_VERSION_NUMBER / 10) return MTI_NEWER;
-        return MtiTargetArea != 0 ? MTI_WHOLE_DEVICE : 1;
+        return s.MtiTargetArea != 0 ? MTI_WHOLE_DEVICE : 1;
     }
     case 'v': {
-        const int r = ReadHeader(f);
+        const int r = ReadHeader(s, f);
         return r;
     }
     case 'x': {
@@ -420,77 +401,78 @@ int MtiReadRecord() {
         const int lo = f.Byte();
         const int offset = hi << 8 | lo;
         const int n = f.Byte();
-        MtiRec.value = offset;
+        s.MtiRec.value = offset;
         const bool fits = offset + n < MTI_DATA_SIZE;
-        f.Bytes(fits ? MtiRec.data + offset : nullptr, n, fits ? n : 0);
+        f.Bytes(fits ? s.MtiRec.data + offset : nullptr, n, fits ? n : 0);
         if (!fits) {
             problem = "piece past the message buffer";
         } else {
-            MtiRec.data[offset + n] = 0;
-            MtiRec.length = offset + n;
+            s.MtiRec.data[offset + n] = 0;
+            s.MtiRec.length = offset + n;
             if (n > MTI_MAX_PIECE) problem = "piece longer than 128 bytes";
-            else if (offset != 0 && offset != long_next) problem = "piece out of order";
+            else if (offset != 0 && offset != s.long_next) problem = "piece out of order";
         }
         break;
     }
     case 'X': {
         const int lead = f.Byte();
-        MtiRec.value = f.Byte();
-        f.Bytes(MtiRec.key, MtiRec.value, MTI_KEY_SIZE - 1);
-        MtiRec.key[MtiRec.value] = 0;
-        if (MtiVersion < 330 && MtiRec.key[0] == MARK_IR && MtiRec.length < MTI_DATA_SIZE - 1) {
-            MtiRec.data[MtiRec.length++] = static_cast<uint8_t>(lead);
-            MtiRec.data[MtiRec.length] = 0;
+        s.MtiRec.value = f.Byte();
+        f.Bytes(s.MtiRec.key, s.MtiRec.value, MTI_KEY_SIZE - 1);
+        s.MtiRec.key[s.MtiRec.value] = 0;
+        if (s.MtiVersion < 330 && s.MtiRec.key[0] == MARK_IR && s.MtiRec.length < MTI_DATA_SIZE - 1) {
+            s.MtiRec.data[s.MtiRec.length++] = static_cast<uint8_t>(lead);
+            s.MtiRec.data[s.MtiRec.length] = 0;
         }
-        if (long_next <= 0) problem = "long record without its pieces";
-        else if (MtiRec.value < 1 || MtiRec.value > 5) problem = "key of 0 or more than 5 bytes";
+        if (s.long_next <= 0) problem = "long record without its pieces";
+        else if (s.MtiRec.value < 1 || s.MtiRec.value > 5) problem = "key of 0 or more than 5 bytes";
         break;
     }
     case 'm': {
         const int lead = f.Byte();
-        ReadKeyAndMessage(f);
-        if (MtiVersion < 330 && MtiRec.key[0] == MARK_IR) {
-            MtiRec.data[MtiRec.length++] = static_cast<uint8_t>(lead);
-            MtiRec.data[MtiRec.length] = 0;
+        ReadKeyAndMessage(s, f);
+        if (s.MtiVersion < 330 && s.MtiRec.key[0] == MARK_IR) {
+            s.MtiRec.data[s.MtiRec.length++] = static_cast<uint8_t>(lead);
+            s.MtiRec.data[s.MtiRec.length] = 0;
         }
-        if (MtiRec.value < 1 || MtiRec.value > 5) problem = "key of 0 or more than 5 bytes";
+        if (s.MtiRec.value < 1 || s.MtiRec.value > 5) problem = "key of 0 or more than 5 bytes";
         break;
     }
     case 'P':
     case 'd':
     case 'D':
     case 'M':
-        ReadKeyAndMessage(f);
-        if (MtiRec.value < 1) problem = "empty key";
+        ReadKeyAndMessage(s, f);
+        if (s.MtiRec.value < 1) problem = "empty key";
         break;
     case 'n': {
         const int count = f.Byte();
         const int n = count - 2;
-        MtiRec.length = n < 0 ? 0 : (n > MTI_CHUNK ? MTI_CHUNK : n);
+        s.MtiRec.length = n < 0 ? 0 : (n > MTI_CHUNK ? MTI_CHUNK : n);
         const int hi = f.Byte();
         const int lo = f.Byte();
-        MtiRec.chunk = hi << 8 | lo;
+        s.MtiRec.chunk = hi << 8 | lo;
         if (f.status < 0) return f.status;
-        if (MtiRec.chunk != MtiPrevChunk && MtiRec.chunk != MtiPrevChunk + 1) return Refuse("chunk out of order");
-        f.Bytes(MtiRec.data, MtiRec.length, MTI_CHUNK);
+        if (s.MtiRec.chunk != s.MtiPrevChunk && s.MtiRec.chunk != s.MtiPrevChunk + 1)
+            return Refuse(s, "chunk out of order");
+        f.Bytes(s.MtiRec.data, s.MtiRec.length, MTI_CHUNK);
         if (n < 1 || n > MTI_CHUNK) problem = "chunk of 0 or more than 32 bytes";
         break;
     }
-    default: return Refuse("unknown letter");
+    default: return Refuse(s, "unknown letter");
     }
     if (f.status < 0) return f.status;
-    const uint8_t expected = static_cast<uint8_t>(255 - record_sum);
+    const uint8_t expected = static_cast<uint8_t>(255 - s.record_sum);
     const uint8_t checksum = f.Byte();
     if (f.status < 0) return f.status;
-    if (checksum != expected) return Refuse("wrong checksum");
-    if (problem != nullptr) return Refuse(problem);
+    if (checksum != expected) return Refuse(s, "wrong checksum");
+    if (problem != nullptr) return Refuse(s, problem);
     // What the next records are checked against.
     switch (c) {
-    case 'N': MtiPrevChunk = 0; break;
-    case 'n': MtiPrevChunk = MtiRec.chunk; break;
-    case 'x': long_next = MtiRec.length; break;
-    case 'X': long_next = 0; break;
-    case 'm': long_next = 0; break;
+    case 'N': s.MtiPrevChunk = 0; break;
+    case 'n': s.MtiPrevChunk = s.MtiRec.chunk; break;
+    case 'x': s.long_next = s.MtiRec.length; break;
+    case 'X': s.long_next = 0; break;
+    case 'm': s.long_next = 0; break;
     default: break;
     }
     return 1;
@@ -498,43 +480,43 @@ int MtiReadRecord() {
 
 // ---------------------------------------------------------------- structured messages
 
-bool MtiDecodeStructured(const uint8_t* msg, int len, bool withPpred, MtiStructured* out) {
+bool MtiDecodeStructured(MtiState& s, const uint8_t* msg, int len, bool withPpred, MtiStructured* out) {
     *out = MtiStructured{};
     int p = 0;
     auto need = [&](int n) { return p + n <= len; };
     if (!need(1)) {
-        MtiRefusal = "empty structured message";
+        s.MtiRefusal = "empty structured message";
         return false;
     }
     out->flags = msg[p++];
     if (out->flags & 2) {
-        if (!need(4)) return (MtiRefusal = "colour past the message", false);
+        if (!need(4)) return (s.MtiRefusal = "colour past the message", false);
         out->colour = msg[p] | msg[p + 1] << 8 | static_cast<uint32_t>(msg[p + 2]) << 16 |
                       (msg[p + 3] ? 0x80000000u : 0);
         p += 4;
     }
     if (out->flags & 4) {
-        if (!need(4)) return (MtiRefusal = "font past the message", false);
+        if (!need(4)) return (s.MtiRefusal = "font past the message", false);
         memcpy(out->font, msg + p, 4);
         out->hasFont = true;
         p += 4;
     }
-    if (!need(1)) return (MtiRefusal = "label length past the message", false);
+    if (!need(1)) return (s.MtiRefusal = "label length past the message", false);
     const int labelLen = msg[p++];
-    if (labelLen > 32) return (MtiRefusal = "label longer than 32 bytes", false);
-    if (!need(labelLen)) return (MtiRefusal = "label past the message", false);
+    if (labelLen > 32) return (s.MtiRefusal = "label longer than 32 bytes", false);
+    if (!need(labelLen)) return (s.MtiRefusal = "label past the message", false);
     memcpy(out->label, msg + p, static_cast<size_t>(labelLen));
     out->label[labelLen] = 0;
     p += labelLen;
-    if (!need(1)) return (MtiRefusal = "icon name length past the message", false);
+    if (!need(1)) return (s.MtiRefusal = "icon name length past the message", false);
     const int iconLen = msg[p++];
-    if (iconLen > 8) return (MtiRefusal = "icon name longer than 8 bytes", false);
-    if (!need(iconLen)) return (MtiRefusal = "icon name past the message", false);
+    if (iconLen > 8) return (s.MtiRefusal = "icon name longer than 8 bytes", false);
+    if (!need(iconLen)) return (s.MtiRefusal = "icon name past the message", false);
     memcpy(out->icon, msg + p, static_cast<size_t>(iconLen));
     out->icon[iconLen] = 0;
     p += iconLen;
     if (withPpred) {
-        if (!need(2)) return (MtiRefusal = "icon prediction past the message", false);
+        if (!need(2)) return (s.MtiRefusal = "icon prediction past the message", false);
         out->ppred[0] = msg[p];
         out->ppred[1] = msg[p + 1];
         p += 2;
@@ -543,7 +525,7 @@ bool MtiDecodeStructured(const uint8_t* msg, int len, bool withPpred, MtiStructu
     out->textLen = len - p;
     // A label or icon name with a NUL inside would be stored shorter than it was sent.
     if (strlen(out->label) != static_cast<size_t>(labelLen) || strlen(out->icon) != static_cast<size_t>(iconLen))
-        return (MtiRefusal = "NUL inside a label or icon name", false);
+        return (s.MtiRefusal = "NUL inside a label or icon name", false);
     return true;
 }
 

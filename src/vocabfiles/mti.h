@@ -5,12 +5,16 @@
 //
 // An MTI file is 8-bit text: a header line "v360 N TYPE WORDS", then one record a line: the
 // record letter, the record's bytes as upper-case hexadecimal pairs, a checksum pair (255 minus
-// the 8-bit sum of the bytes) and CR LF. All codec state is global: one transfer runs at a time,
-// on the logic thread (or in a tool).
+// the 8-bit sum of the bytes) and CR LF. The codec's state is one MtiState, made by the routine
+// that starts a transfer (an import, an export, a check) and passed to every routine below; one
+// transfer runs at a time, on the logic thread (or in a tool).
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/files.h"
 
 namespace ui {
 class ProgressBox;
@@ -72,17 +76,13 @@ constexpr uint8_t MARK_IR = 255;
 constexpr uint8_t MARK_ACT = 254;
 constexpr uint8_t MARK_PAGE = 253;
 
-// ---------------------------------------------------------------- shared state
+// ---------------------------------------------------------------- program-wide
 
-// Non-zero while a vocabulary transfer (1) or a notebook copy (4) runs.
+// Non-zero while a vocabulary transfer (1) or a notebook copy (4) runs (read by the serial
+// link, the area switch and the database saves).
 extern std::atomic<int32_t> doing_mti;
-extern int32_t MtiError;
-extern int32_t MtiTransferKind;
-// The user area a one-area load goes into; 0 for a whole device (and icon, infrared, contacts).
-extern int32_t MtiTargetArea;
-// The progress count and the panel that shows it (none in tools).
-extern int32_t MtiProgressCount;
-extern ui::ProgressBox* MtiProgressPanel;
+
+// ---------------------------------------------------------------- the state of one transfer
 
 // The current record, filled by MtiReadRecord.
 struct MtiRecord {
@@ -97,51 +97,150 @@ struct MtiRecord {
     uint8_t codes[6] = {};
     int32_t chunk = 0;
 };
-extern MtiRecord MtiRec;
-// The version of the last header read (0 before one), the old-format flag (a version below
-// 350), the last accepted chunk of the carried file.
-extern int32_t MtiVersion;
-extern int32_t OldFormatFile;
-extern int32_t MtiPrevChunk;
-// Set when a chunk of the carried file being received was refused: that file is not kept.
-extern int32_t MtiChunkRefused;
-// The reason of the last refused record (for the checker and the trace).
-extern const char* MtiRefusal;
+
+// What a page export carries: one page, one activity, or the chosen pages and activities
+// (the lists belong to the caller and outlive the export).
+struct MtiExportChoice {
+    int32_t page = -1;
+    int32_t activity = -1;
+    const uint16_t* pages = nullptr;   // count in pageCount
+    int32_t pageCount = 0;
+    const uint8_t* acts = nullptr;     // one byte per directory position
+    int32_t actCount = 0;
+};
+
+// The carried file being received: its bytes are gathered and written, through a temporary
+// file renamed into place, only when the whole file has arrived, so that a refused chunk or a
+// failed write leaves the file that was there.
+struct MtiCarried {
+    bool open = false;
+    int type = 0;
+    std::string path;
+    std::string bytes;
+    bool readOnly = false;
+    std::string icon;   // the icon's name, for the import list
+    std::string iconCategory;
+};
+
+// The old-format reader (files of versions below 350).
+constexpr int MTI_OLD_ENTRY = 21;   // one key of the old key table
+struct MtiOldReader {
+    // The old key table: 112 slots (row << 4 | column) of 21 bytes, and the column masks of the
+    // old settings record (one byte a column, bit r clear hides the key of row r).
+    uint8_t old_keys[112][MTI_OLD_ENTRY] = {};
+    uint8_t old_masks[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    bool old_masks_set = false;
+    // The rows of the old key table that arrived.
+    uint32_t old_rows = 0;
+    // The page or activity whose keys the scratch file holds, and the activity template its
+    // keys start from.
+    int scratch_owner = -1;
+    bool scratch_activity = false;
+    int scratch_template = 0;
+    // The activity the last activity header of the file was stored as (-1 none or skipped).
+    int old_activity = -1;
+    // The page keys being gathered for the scratch file.
+    bool receiving_scratch = false;
+    std::string scratch;
+};
+
+// Everything one transfer (an import, an export, a check, a tool's run) keeps while it runs.
+// The routine that starts the transfer creates it and passes it by reference to every routine
+// of the codec; nothing of it outlives the transfer, so one transfer never sees what another
+// left behind.
+struct MtiState {
+    // The file and its buffers.
+    plat::File hMtiFile;
+    std::vector<uint8_t> out_buf;
+    std::vector<uint8_t> in_buf;
+    int32_t iMtiBufCount = 0;
+    int32_t in_index = 0;
+    int32_t in_count = 0;
+    uint8_t record_sum = 0;
+    // The expected offset of the next 'x' piece (0 after an 'X'); -1 after a piece was refused,
+    // so that the 'X' of that message is refused too.
+    int32_t long_next = 0;
+
+    int32_t MtiError = 0;
+    int32_t MtiTransferKind = 0;
+    // The user area a one-area load goes into; 0 for a whole device (and icon, infrared,
+    // contacts).
+    int32_t MtiTargetArea = 0;
+    // The progress count and the panel that shows it (none in tools and tests).
+    int32_t MtiProgressCount = 0;
+    ui::ProgressBox* MtiProgressPanel = nullptr;
+    MtiRecord MtiRec;
+    // The version of the last header read (0 before one), the old-format flag (a version below
+    // 350), the last accepted chunk of the carried file.
+    int32_t MtiVersion = 0;
+    int32_t OldFormatFile = 0;
+    int32_t MtiPrevChunk = 0;
+    // Set when a chunk of the carried file being received was refused: that file is not kept.
+    int32_t MtiChunkRefused = 0;
+    // The reason of the last refused record (for the checker and the trace).
+    const char* MtiRefusal = "";
+
+    // Export: the one-area number (0 whole device) and the page and activity choice.
+    int32_t MtiOneArea = 0;
+    MtiExportChoice MtiChosen;
+
+    // Import: carried files whose bytes were not kept (refused chunks, write errors); the
+    // renumbering tables of kinds 3 and 7 (empty otherwise); the page and activity the records
+    // go to; the first area record still to come; whether the infrared and prediction files
+    // came with the file; the carried file being received; the next activity directory place.
+    int32_t MtiCarriedFailures = 0;
+    std::vector<uint16_t> MtiPageMap;
+    std::vector<uint16_t> MtiActMap;
+    std::vector<uint8_t> MtiImportedActs;
+    int32_t MtiCurrentPage = 0;
+    int32_t MtiCurrentActivity = 0;
+    int32_t MtiFirstArea = 1;
+    int32_t MtiCarriedIr = 1;
+    int32_t MtiCarriedPrediction = 1;
+    int32_t MtiTargetIrDevice = 0;
+    MtiCarried carried;
+    int32_t dirInsert = 0;
+
+    // The old-format reader, and the old key table waiting to be converted.
+    MtiOldReader old;
+    int32_t MtiOldKeyTablePending = 0;
+};
 
 // ---------------------------------------------------------------- the file
 
 // Opens the MTI file for reading (false when it cannot be opened) or a new file for writing
 // (created anew). Both reset the buffers and counts.
-bool MtiOpenRead(const std::string& device_path);
-bool MtiOpenWrite(const std::string& device_path);
-bool MtiFileOpen();
+bool MtiOpenRead(MtiState& s, const std::string& device_path);
+bool MtiOpenWrite(MtiState& s, const std::string& device_path);
+bool MtiFileOpen(const MtiState& s);
 // Flushes (when writing) and closes; 1, or 0 when the flush or the close failed.
-int MtiClose();
+int MtiClose(MtiState& s);
 
 // ---------------------------------------------------------------- write side
 
-void MtiPutByte(uint8_t c);
-void MtiPutString(const char* s);
-void MtiPutHex(uint8_t b);
-void MtiFlush();
+void MtiPutByte(MtiState& s, uint8_t c);
+void MtiPutString(MtiState& s, const char* text);
+void MtiPutHex(MtiState& s, uint8_t b);
+void MtiFlush(MtiState& s);
 // Begins a record (sum 0 and the letter) and ends it (checksum and CR LF): 1 or MtiError.
-void MtiBeginRecord(char letter);
-int MtiEndRecord();
+void MtiBeginRecord(MtiState& s, char letter);
+int MtiEndRecord(MtiState& s);
 // The characters waiting in the output buffer (tests).
-int32_t MtiBufferedCount();
+int32_t MtiBufferedCount(const MtiState& s);
 
 // ---------------------------------------------------------------- read side
 
-void MtiResetInput();
-int MtiGetRaw(uint8_t* c);
-uint8_t MtiGetHex();
-int MtiGetChar();
+void MtiResetInput(MtiState& s);
+int MtiGetRaw(MtiState& s, uint8_t* c);
+uint8_t MtiGetHex(MtiState& s);
+int MtiGetChar(MtiState& s);
 int HexNibble(int c);
-void MtiProgress(int n);
+void MtiProgress(MtiState& s, int n);
 // Reads the next record into MtiRec: 1 accepted, 0 refused (go on), or a negative code.
-int MtiReadRecord();
+int MtiReadRecord(MtiState& s);
 // Whether the letter starts a record at this point of the file.
-bool MtiLetterAccepted(int c);
+bool MtiLetterAccepted(MtiState& s, int c);
 
 // ---------------------------------------------------------------- structured messages
 
@@ -159,80 +258,62 @@ struct MtiStructured {
 };
 // Splits a structured message; false (with MtiRefusal) when a length runs past the message or
 // a label or icon name is longer than the record database takes.
-bool MtiDecodeStructured(const uint8_t* msg, int len, bool withPpred, MtiStructured* out);
+bool MtiDecodeStructured(MtiState& s, const uint8_t* msg, int len, bool withPpred, MtiStructured* out);
 // Builds one into out (8192 bytes); its length.
 int MtiEncodeStructured(const MtiStructured& in, bool withPpred, uint8_t* out);
 
 // ---------------------------------------------------------------- export (mti_export.cpp)
 
-int MtiPutDbRecord(char letter, int keyLen, const uint8_t* key, int msgLen, const uint8_t* msg);
-int MtiPutLongDbRecord(int keyLen, const uint8_t* key, int msgLen, const uint8_t* msg);
-int MtiWriteArea(int area, char letter, const uint8_t* prefix, int prefixLen, int recordings);
-int MtiWriteSeqArea();
-int MtiWriteSpellArea();
-int MtiWriteDictArea();
-int MtiWriteIrArea();
-int MtiWritePageArea();
-int MtiWriteActArea();
-int MtiWritePage(int page);
-int MtiWriteActivity(int activity);
-int MtiWriteIrDevice(int device);
-int MtiWriteChosenPages();
-int MtiWriteChosenActivities();
-int MtiWriteAreaRecord();
-int MtiWriteSettingsFile();
-int MtiWriteKeysFile();
-int MtiWritePhoneBook();
-int MtiWriteReminders();
-int MtiWriteAllIcons();
-int MtiWriteAllScenes();
-int MtiWriteScene(const char* name);
-int MtiWritePredictionFiles();
-int MtiWriteAreaRecordings();
-int MtiWriteAreaNotebooks();
-int MtiWriteIcon(const char* nameOrLine, int wholeList);
+int MtiPutDbRecord(MtiState& s, char letter, int keyLen, const uint8_t* key, int msgLen, const uint8_t* msg);
+int MtiPutLongDbRecord(MtiState& s, int keyLen, const uint8_t* key, int msgLen, const uint8_t* msg);
+int MtiWriteArea(MtiState& s, int area, char letter, const uint8_t* prefix, int prefixLen, int recordings);
+int MtiWriteSeqArea(MtiState& s);
+int MtiWriteSpellArea(MtiState& s);
+int MtiWriteDictArea(MtiState& s);
+int MtiWriteIrArea(MtiState& s);
+int MtiWritePageArea(MtiState& s);
+int MtiWriteActArea(MtiState& s);
+int MtiWritePage(MtiState& s, int page);
+int MtiWriteActivity(MtiState& s, int activity);
+int MtiWriteIrDevice(MtiState& s, int device);
+int MtiWriteChosenPages(MtiState& s);
+int MtiWriteChosenActivities(MtiState& s);
+int MtiWriteAreaRecord(MtiState& s);
+int MtiWriteSettingsFile(MtiState& s);
+int MtiWriteKeysFile(MtiState& s);
+int MtiWritePhoneBook(MtiState& s);
+int MtiWriteReminders(MtiState& s);
+int MtiWriteAllIcons(MtiState& s);
+int MtiWriteAllScenes(MtiState& s);
+int MtiWriteScene(MtiState& s, const char* name);
+int MtiWritePredictionFiles(MtiState& s);
+int MtiWriteAreaRecordings(MtiState& s);
+int MtiWriteAreaNotebooks(MtiState& s);
+int MtiWriteIcon(MtiState& s, const char* nameOrLine, int wholeList);
 int IconIsImported(const char* name);
 // Carries one file as type with the fields after the type byte; 1 or the first result below 1.
-int MtiCarryFile(const std::string& path, uint8_t type, const uint8_t* fields, int fieldCount, bool announceEmpty);
-int MtiWriteHeader(int pagesFlag);
-int MtiWriteIrHeader();
-
-// The export's one-area number (0 whole device) and the page and activity choice.
-extern int32_t MtiOneArea;
-extern int32_t MtiChosenPage;
-extern int32_t MtiChosenActivity;
-extern const uint16_t* MtiChosenPages;   // count in MtiChosenPageCount
-extern int32_t MtiChosenPageCount;
-extern const uint8_t* MtiChosenActs;     // one byte per directory position
-extern int32_t MtiChosenActCount;
+int MtiCarryFile(MtiState& s, const std::string& path, uint8_t type, const uint8_t* fields, int fieldCount,
+                 bool announceEmpty);
+int MtiWriteHeader(MtiState& s, int pagesFlag);
+int MtiWriteIrHeader(MtiState& s);
 
 // The whole export into a path (the driver without its dialogs): 1 written (the file is renamed
-// into place), else the first result below 1 (the old file at the path stays as it was).
-int MtiExportToPath(const std::string& path, int oneArea, int pagesFlag);
+// into place), else the first result below 1 (the old file at the path stays as it was). A page
+// export (pagesFlag) writes what the choice names; a panel, when given, shows the progress.
+int MtiExportToPath(const std::string& path, int oneArea, int pagesFlag, const MtiExportChoice& choice = {},
+                    ui::ProgressBox* panel = nullptr);
 // MTI export through the dialogs: storage, name, progress, message.
-int MtiExport(int oneArea, int pagesFlag);
+int MtiExport(int oneArea, int pagesFlag, const MtiExportChoice& choice = {});
 void NotebookExportToStorage(const char* name);
 
 // ---------------------------------------------------------------- import (mti_import.cpp)
 
-int MtiHandleRecord();
-void MtiFinishFile();
+int MtiHandleRecord(MtiState& s);
+void MtiFinishFile(MtiState& s);
 // After a load: the icons awaiting a category join the imported-icons list (the icon import's
 // merge, which asks for their categories), then the menu is drawn again.
 void MergeIconImports();
-void ConvertLabelCodes(char* label);
-// Carried files whose bytes were not kept in this load (refused chunks, write errors).
-extern int32_t MtiCarriedFailures;
-// The renumbering tables of kinds 3 and 7 (null otherwise).
-extern uint16_t* MtiPageMap;
-extern uint16_t* MtiActMap;
-extern uint8_t* MtiImportedActs;
-extern int32_t MtiCurrentPage;
-extern int32_t MtiCurrentActivity;
-extern int32_t MtiFirstArea;
-extern int32_t MtiCarriedIr;
-extern int32_t MtiCarriedPrediction;
-extern int32_t MtiTargetIrDevice;
+void ConvertLabelCodes(MtiState& s, char* label);
 
 // Checks a whole file as the importer reads it, without applying it: the reader's final result
 // (END_OF_TX for a sound file), with the counts of accepted and refused records.
@@ -246,22 +327,22 @@ struct MtiCheckResult {
 };
 MtiCheckResult MtiCheckFile(const std::string& device_path, int kind, int targetArea);
 
-// The load of a file without its dialogs: the message prompt id it ends with (281 success).
-int MtiImportPath(const std::string& device_path, int kind, int area);
-// MTI import through the dialogs.
-void MtiImport(int area);
+// The load of a file without its dialogs: the message prompt id it ends with (281 success). A
+// panel, when given, shows the progress.
+int MtiImportPath(const std::string& device_path, int kind, int area, ui::ProgressBox* panel = nullptr);
+// MTI import of a kind (KIND_LOAD ...) into an area (0: as the file says) through the dialogs.
+void MtiImport(int kind, int area);
 void NotebookImportFromStorage();
 int IsZeroKey4(const uint8_t* key);
 
 // ---------------------------------------------------------------- old format (mti_old.cpp)
 
-int MtiReadOldRecord();
-int MtiHandleOldRecord();
-void ConvertOldText(char* text);
+int MtiReadOldRecord(MtiState& s);
+int MtiHandleOldRecord(MtiState& s);
+void ConvertOldText(MtiState& s, char* text);
 int ConvertLinksToNames(char** message, int* length);
 void ConvertAllLinksToNames();
-void ConvertOldKeyTable();
-extern int32_t MtiOldKeyTablePending;
+void ConvertOldKeyTable(MtiState& s);
 
 // ---------------------------------------------------------------- default vocabularies
 
@@ -296,6 +377,5 @@ extern int32_t TransferSaveDirStorage;
 
 // The memory-transfer menu (TRANSFER-MEMORY-MENU).
 void MemoryTransferMenu();
-extern int32_t MtiMethod;
 
 }  // namespace vocabfiles

@@ -1,5 +1,6 @@
 // The default vocabularies: the toolbox at start-up and the vocabulary programs.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "frame/crt.h"
@@ -34,23 +35,23 @@ void TraceLoad(const char* path, int kind, int records, int status) {
 
 // Reads and handles every record; the toolbox patch moves the page records to page 3. The
 // reader's last result, and the number of records handled.
-int LoadRecords(bool toolbox, const char* what, int* records) {
+int LoadRecords(MtiState& s, bool toolbox, const char* what, int* records) {
     int r;
     *records = 0;
-    while ((r = MtiReadRecord()) >= 0) {
+    while ((r = MtiReadRecord(s)) >= 0) {
         if (r == 0) continue;
         // Only the records of pages go to the toolbox page; icon sequences, activities and the
         // other records of the file keep their keys.
-        if (toolbox && (MtiRec.letter == 'm' || MtiRec.letter == 'X') && MtiRec.key[0] == MARK_PAGE &&
-            MtiRec.value >= 3) {
-            const int at = MtiRec.key[1] >= 64 ? 2 : 1;
-            if (at + 1 < MtiRec.value) {
-                MtiRec.key[at] = 3;
-                MtiRec.key[at + 1] = 0;
+        if (toolbox && (s.MtiRec.letter == 'm' || s.MtiRec.letter == 'X') && s.MtiRec.key[0] == MARK_PAGE &&
+            s.MtiRec.value >= 3) {
+            const int at = s.MtiRec.key[1] >= 64 ? 2 : 1;
+            if (at + 1 < s.MtiRec.value) {
+                s.MtiRec.key[at] = 3;
+                s.MtiRec.key[at + 1] = 0;
             }
         }
         ++*records;
-        const int h = MtiHandleRecord();
+        const int h = MtiHandleRecord(s);
         if (h < 1) {
             char text[64];
             snprintf(text, sizeof text, "\"%s\" && result > 0", what);
@@ -64,25 +65,27 @@ int LoadRecords(bool toolbox, const char* what, int* records) {
 
 int MtiLoadToolbox() {
     FRAME_CHECK(!doing_mti);
+    const auto state = std::make_unique<MtiState>();
+    MtiState& s = *state;
     const char* path = MtiToolboxPath();
-    if (!MtiOpenRead(path)) {
+    if (!MtiOpenRead(s, path)) {
         frame::AssertFailed("\"Can't find Toolbox\" && hMtiFile != INVALID_HANDLE_VALUE", __FILE__, __LINE__);
         TraceLoad(path, KIND_LOAD, 0, MTI_IO);
         return 0;
     }
-    MtiTransferKind = KIND_LOAD;
-    MtiTargetArea = 0;
-    MtiFirstArea = 0;
+    s.MtiTransferKind = KIND_LOAD;
+    s.MtiTargetArea = 0;
+    s.MtiFirstArea = 0;
     vocab::DbClearArea(vocab::TOOLS_AREA);
-    OldFormatFile = 0;
-    MtiVersion = 0;
-    MtiChunkRefused = 0;
-    MtiResetInput();
+    s.OldFormatFile = 0;
+    s.MtiVersion = 0;
+    s.MtiChunkRefused = 0;
+    MtiResetInput(s);
     int records = 0;
-    const int r = LoadRecords(true, "Error Loading Toolbox", &records);
+    const int r = LoadRecords(s, true, "Error Loading Toolbox", &records);
     if (r != END_OF_TX) frame::AssertFailed("\"error loading toolbox\" && result == END_OF_TX", __FILE__, __LINE__);
-    MtiFinishFile();
-    const int closed = MtiClose();
+    MtiFinishFile(s);
+    const int closed = MtiClose(s);
     TraceLoad(path, KIND_LOAD, records, r);
     return closed;
 }
@@ -91,34 +94,36 @@ int MtiLoadSqp(const char* path, int wholeDevice) {
     ui::ProgressBox box(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
     const int area = wholeDevice ? 0 : MtiCurrentArea();
     FRAME_CHECK(!doing_mti);
-    if (!MtiOpenRead(path)) {
+    const auto state = std::make_unique<MtiState>();
+    MtiState& s = *state;
+    if (!MtiOpenRead(s, path)) {
         frame::AssertFailed("\"Can't find SQP\" && hMtiFile != INVALID_HANDLE_VALUE", __FILE__, __LINE__);
         TraceLoad(path, KIND_LOAD, 0, MTI_IO);
         box.Close();
         return 0;
     }
-    MtiTransferKind = KIND_LOAD;
-    MtiTargetArea = area;
-    OldFormatFile = 0;
-    MtiVersion = 0;
-    MtiChunkRefused = 0;
-    MtiResetInput();
-    MtiFirstArea = 1;
+    s.MtiTransferKind = KIND_LOAD;
+    s.MtiTargetArea = area;
+    s.OldFormatFile = 0;
+    s.MtiVersion = 0;
+    s.MtiChunkRefused = 0;
+    MtiResetInput(s);
+    s.MtiFirstArea = 1;
     doing_mti = 1;
-    MtiCarriedIr = MtiCarriedPrediction = 1;
+    s.MtiCarriedIr = s.MtiCarriedPrediction = 1;
     int records = 0;
-    const int r = LoadRecords(false, "Error Loading SQP", &records);
+    const int r = LoadRecords(s, false, "Error Loading SQP", &records);
     if (r != END_OF_TX) frame::AssertFailed("\"error loading SQP\" && result == END_OF_TX", __FILE__, __LINE__);
-    MtiFinishFile();
+    MtiFinishFile(s);
     if (area == 0) {
-        if (!MtiCarriedIr) vocab::LoadDefaultIrArea();
-        if (!MtiCarriedPrediction) language::LoadDefaultPredictionFiles();
+        if (!s.MtiCarriedIr) vocab::LoadDefaultIrArea();
+        if (!s.MtiCarriedPrediction) language::LoadDefaultPredictionFiles();
         else language::LoadPredictionFiles();
         vocab::RebuildPageNames();
     } else {
         vocab::RebuildPageNames();
     }
-    MtiClose();
+    MtiClose(s);
     doing_mti = 0;
     box.Close();
     TraceLoad(path, KIND_LOAD, records, r);

@@ -28,59 +28,51 @@
 
 namespace vocabfiles {
 
-int32_t MtiOneArea = 0;
-int32_t MtiChosenPage = -1;
-int32_t MtiChosenActivity = -1;
-const uint16_t* MtiChosenPages = nullptr;
-int32_t MtiChosenPageCount = 0;
-const uint8_t* MtiChosenActs = nullptr;
-int32_t MtiChosenActCount = 0;
-
 namespace {
 
 constexpr const char* kCarriedIcons = "\\Storage Card\\ICONS\\IMPORTS.TMP";
 constexpr const char* kPhoneBook = "\\Storage Card\\Voc\\phBook.ini";
 constexpr const char* kReminders = "\\Storage Card\\Voc\\Reminders.ini";
 
-int Put(char letter, const std::vector<uint8_t>& bytes) {
-    MtiBeginRecord(letter);
-    for (uint8_t b : bytes) MtiPutHex(b);
-    return MtiEndRecord();
+int Put(MtiState& s, char letter, const std::vector<uint8_t>& bytes) {
+    MtiBeginRecord(s, letter);
+    for (uint8_t b : bytes) MtiPutHex(s, b);
+    return MtiEndRecord(s);
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- vocabulary records
 
-int MtiPutDbRecord(char letter, int keyLen, const uint8_t* key, int msgLen, const uint8_t* msg) {
+int MtiPutDbRecord(MtiState& s, char letter, int keyLen, const uint8_t* key, int msgLen, const uint8_t* msg) {
     frame::AutoPowerDownRestart();
-    if (letter == 'm' && msgLen > MTI_MAX_PIECE) return MtiPutLongDbRecord(keyLen, key, msgLen, msg);
+    if (letter == 'm' && msgLen > MTI_MAX_PIECE) return MtiPutLongDbRecord(s, keyLen, key, msgLen, msg);
     if (!FRAME_CHECK(msgLen <= 255) || !FRAME_CHECK(keyLen <= 255)) return MTI_IO;
-    MtiBeginRecord(letter);
-    if (letter == 'm') MtiPutHex(0);
-    MtiPutHex(static_cast<uint8_t>(keyLen));
-    for (int i = 0; i < keyLen; ++i) MtiPutHex(key[i]);
-    MtiPutHex(static_cast<uint8_t>(msgLen));
-    for (int i = 0; i < msgLen; ++i) MtiPutHex(msg[i]);
-    return MtiEndRecord();
+    MtiBeginRecord(s, letter);
+    if (letter == 'm') MtiPutHex(s, 0);
+    MtiPutHex(s, static_cast<uint8_t>(keyLen));
+    for (int i = 0; i < keyLen; ++i) MtiPutHex(s, key[i]);
+    MtiPutHex(s, static_cast<uint8_t>(msgLen));
+    for (int i = 0; i < msgLen; ++i) MtiPutHex(s, msg[i]);
+    return MtiEndRecord(s);
 }
 
-int MtiPutLongDbRecord(int keyLen, const uint8_t* key, int msgLen, const uint8_t* msg) {
+int MtiPutLongDbRecord(MtiState& s, int keyLen, const uint8_t* key, int msgLen, const uint8_t* msg) {
     for (int offset = 0; offset < msgLen; offset += MTI_MAX_PIECE) {
         const int n = msgLen - offset < MTI_MAX_PIECE ? msgLen - offset : MTI_MAX_PIECE;
-        MtiBeginRecord('x');
-        MtiPutHex(static_cast<uint8_t>(offset >> 8));
-        MtiPutHex(static_cast<uint8_t>(offset));
-        MtiPutHex(static_cast<uint8_t>(n));
-        for (int i = 0; i < n; ++i) MtiPutHex(msg[offset + i]);
-        const int r = MtiEndRecord();
+        MtiBeginRecord(s, 'x');
+        MtiPutHex(s, static_cast<uint8_t>(offset >> 8));
+        MtiPutHex(s, static_cast<uint8_t>(offset));
+        MtiPutHex(s, static_cast<uint8_t>(n));
+        for (int i = 0; i < n; ++i) MtiPutHex(s, msg[offset + i]);
+        const int r = MtiEndRecord(s);
         if (r < 1) return r;
     }
-    MtiBeginRecord('X');
-    MtiPutHex(0);
-    MtiPutHex(static_cast<uint8_t>(keyLen));
-    for (int i = 0; i < keyLen; ++i) MtiPutHex(key[i]);
-    return MtiEndRecord();
+    MtiBeginRecord(s, 'X');
+    MtiPutHex(s, 0);
+    MtiPutHex(s, static_cast<uint8_t>(keyLen));
+    for (int i = 0; i < keyLen; ++i) MtiPutHex(s, key[i]);
+    return MtiEndRecord(s);
 }
 
 namespace {
@@ -103,13 +95,13 @@ MtiStructured PartsOf(const vocab::DbRecordInfo& r) {
 }
 
 // Carries the imported icon a record names, in an export of one user area.
-int CarryIconOf(const char* icon) {
-    if (MtiOneArea == 0 || icon[0] == 0 || !IconIsImported(icon)) return 1;
-    return MtiWriteIcon(icon, 0);
+int CarryIconOf(MtiState& s, const char* icon) {
+    if (s.MtiOneArea == 0 || icon[0] == 0 || !IconIsImported(icon)) return 1;
+    return MtiWriteIcon(s, icon, 0);
 }
 
 // One record of an area as its MTI record(s).
-int WriteOne(int area, char letter, const vocab::DbRecordInfo& r, int recordings) {
+int WriteOne(MtiState& s, int area, char letter, const vocab::DbRecordInfo& r, int recordings) {
     std::vector<uint8_t> msg(MTI_DATA_SIZE + 8);
     std::vector<uint8_t> key;
     int len = 0;
@@ -119,7 +111,7 @@ int WriteOne(int area, char letter, const vocab::DbRecordInfo& r, int recordings
         memcpy(msg.data(), r.message.data(), static_cast<size_t>(len));
         key.assign(k, k + r.key_len);
     } else if (area == vocab::SEQ_AREA) {
-        if (int c = CarryIconOf(r.icon); c < 1) return c;
+        if (int c = CarryIconOf(s, r.icon); c < 1) return c;
         len = MtiEncodeStructured(PartsOf(r), false, msg.data());
         key.assign(k, k + r.key_len);
     } else if (area == vocab::ACT_AREA) {
@@ -127,11 +119,11 @@ int WriteOne(int area, char letter, const vocab::DbRecordInfo& r, int recordings
         key.insert(key.end(), k, k + r.key_len);
         const bool structured = k[0] == 'H' || k[0] == 'L' || k[0] < 64;
         if (structured) {
-            if (int c = CarryIconOf(r.icon); c < 1) return c;
+            if (int c = CarryIconOf(s, r.icon); c < 1) return c;
             len = MtiEncodeStructured(PartsOf(r), true, msg.data());
             if (recordings && (r.flags & vocab::RF_RECORDED)) {
                 const std::string path = speech::RspFilePath(k, r.key_len < 4 ? r.key_len : 4, 'A');
-                if (int c = MtiWriteRecordingPath(path); c < 1) return c;
+                if (int c = MtiWriteRecordingPath(s, path); c < 1) return c;
             }
         } else {
             len = static_cast<int>(r.message.size());
@@ -140,19 +132,19 @@ int WriteOne(int area, char letter, const vocab::DbRecordInfo& r, int recordings
     } else if (area == vocab::PAGE_AREA) {
         if (vocab::DbKeyNumber(k, r.key_len) == 3) return 1;
         // A page's scene reference: its picture goes first in an export of one user area.
-        if (k[0] == 208 && MtiOneArea != 0 && r.message.size() > 2 && (r.message[0] | r.message[1]) != 0) {
+        if (k[0] == 208 && s.MtiOneArea != 0 && r.message.size() > 2 && (r.message[0] | r.message[1]) != 0) {
             const std::string name(r.message.data() + 2, strnlen(r.message.data() + 2, std::min<size_t>(8, r.message.size() - 2)));
             if (!name.empty() && SceneFileExists(name))
-                if (int c = MtiWriteScene(name.c_str()); c < 1) return c;
+                if (int c = MtiWriteScene(s, name.c_str()); c < 1) return c;
         }
         key.push_back(MARK_PAGE);
         key.insert(key.end(), k, k + r.key_len);
         if (k[0] <= 64) {
-            if (int c = CarryIconOf(r.icon); c < 1) return c;
+            if (int c = CarryIconOf(s, r.icon); c < 1) return c;
             len = MtiEncodeStructured(PartsOf(r), false, msg.data());
             if (recordings && (r.flags & vocab::RF_RECORDED)) {
                 const std::string path = speech::RspFilePath(k, r.key_len < 3 ? r.key_len : 3, 'P');
-                if (int c = MtiWriteRecordingPath(path); c < 1) return c;
+                if (int c = MtiWriteRecordingPath(s, path); c < 1) return c;
             }
         } else {
             len = static_cast<int>(r.message.size());
@@ -165,7 +157,7 @@ int WriteOne(int area, char letter, const vocab::DbRecordInfo& r, int recordings
         memcpy(msg.data(), r.message.data(), static_cast<size_t>(len));
     }
     if (len == 0) return 1;
-    return MtiPutDbRecord(letter, static_cast<int>(key.size()), key.data(), len, msg.data());
+    return MtiPutDbRecord(s, letter, static_cast<int>(key.size()), key.data(), len, msg.data());
 }
 
 }  // namespace
@@ -174,20 +166,20 @@ namespace {
 
 // Writes the records of an area that the test takes, in key order.
 template <typename Take>
-int WriteWhere(int area, char letter, int recordings, Take take) {
+int WriteWhere(MtiState& s, int area, char letter, int recordings, Take take) {
     int result = 1;
     vocab::DbForEachRecord(area, [&](const vocab::DbRecordInfo& r) {
         if (result < 1 || !take(r)) return;
-        result = WriteOne(area, letter, r, recordings);
+        result = WriteOne(s, area, letter, r, recordings);
     });
     return result;
 }
 
 }  // namespace
 
-int MtiWriteArea(int area, char letter, const uint8_t* prefix, int prefixLen, int recordings) {
+int MtiWriteArea(MtiState& s, int area, char letter, const uint8_t* prefix, int prefixLen, int recordings) {
     if (prefixLen > 0)
-        return WriteWhere(area, letter, recordings, [&](const vocab::DbRecordInfo& r) {
+        return WriteWhere(s, area, letter, recordings, [&](const vocab::DbRecordInfo& r) {
             return r.key_len >= prefixLen && memcmp(r.key, prefix, static_cast<size_t>(prefixLen)) == 0;
         });
     // The headers of pages and activities go first, so that a merging load knows the number
@@ -196,62 +188,62 @@ int MtiWriteArea(int area, char letter, const uint8_t* prefix, int prefixLen, in
         return (area == vocab::PAGE_AREA && (r.key[0] == 64 || r.key[0] == 208)) ||
                (area == vocab::ACT_AREA && r.key[0] == 'H');
     };
-    int result = WriteWhere(area, letter, recordings, header);
+    int result = WriteWhere(s, area, letter, recordings, header);
     if (result < 1) return result;
-    return WriteWhere(area, letter, recordings, [&](const vocab::DbRecordInfo& r) {
+    return WriteWhere(s, area, letter, recordings, [&](const vocab::DbRecordInfo& r) {
         return !header(r) && !(area == vocab::IR_AREA && r.key[0] == 255);
     });
 }
 
-int MtiWriteSeqArea() { return MtiWriteArea(vocab::SEQ_AREA, 'm', nullptr, 0, 0); }
-int MtiWriteSpellArea() { return MtiWriteArea(vocab::SPELL_AREA, 'P', nullptr, 0, 0); }
-int MtiWriteDictArea() { return MtiWriteArea(vocab::DICT_AREA, 'd', nullptr, 0, 0); }
-int MtiWriteIrArea() { return MtiWriteArea(vocab::IR_AREA, 'm', nullptr, 0, 0); }
-int MtiWritePageArea() { return MtiWriteArea(vocab::PAGE_AREA, 'm', nullptr, 0, 0); }
-int MtiWriteActArea() { return MtiWriteArea(vocab::ACT_AREA, 'm', nullptr, 0, 0); }
+int MtiWriteSeqArea(MtiState& s) { return MtiWriteArea(s, vocab::SEQ_AREA, 'm', nullptr, 0, 0); }
+int MtiWriteSpellArea(MtiState& s) { return MtiWriteArea(s, vocab::SPELL_AREA, 'P', nullptr, 0, 0); }
+int MtiWriteDictArea(MtiState& s) { return MtiWriteArea(s, vocab::DICT_AREA, 'd', nullptr, 0, 0); }
+int MtiWriteIrArea(MtiState& s) { return MtiWriteArea(s, vocab::IR_AREA, 'm', nullptr, 0, 0); }
+int MtiWritePageArea(MtiState& s) { return MtiWriteArea(s, vocab::PAGE_AREA, 'm', nullptr, 0, 0); }
+int MtiWriteActArea(MtiState& s) { return MtiWriteArea(s, vocab::ACT_AREA, 'm', nullptr, 0, 0); }
 
-int MtiWriteIrDevice(int device) {
+int MtiWriteIrDevice(MtiState& s, int device) {
     const uint8_t first[2] = {254, static_cast<uint8_t>(device)};
-    int r = MtiWriteArea(vocab::IR_AREA, 'm', first, 2, 0);
+    int r = MtiWriteArea(s, vocab::IR_AREA, 'm', first, 2, 0);
     if (r < 1) return 0;
     const uint8_t second[1] = {static_cast<uint8_t>(device)};
-    return MtiWriteArea(vocab::IR_AREA, 'm', second, 1, 0);
+    return MtiWriteArea(s, vocab::IR_AREA, 'm', second, 1, 0);
 }
 
-int MtiWriteActivity(int a) {
+int MtiWriteActivity(MtiState& s, int a) {
     const uint8_t header[3] = {'H', static_cast<uint8_t>(a & 63), static_cast<uint8_t>(a >> 6)};
-    const int r = MtiWriteArea(vocab::ACT_AREA, 'm', header, 3, 1);
+    const int r = MtiWriteArea(s, vocab::ACT_AREA, 'm', header, 3, 1);
     if (r < 1) return r;
-    return MtiWriteArea(vocab::ACT_AREA, 'm', header + 1, 2, 1);
+    return MtiWriteArea(s, vocab::ACT_AREA, 'm', header + 1, 2, 1);
 }
 
-int MtiWritePage(int p) {
+int MtiWritePage(MtiState& s, int p) {
     const uint8_t header[3] = {64, static_cast<uint8_t>(p & 63), static_cast<uint8_t>(p >> 6)};
-    int r = MtiWriteArea(vocab::PAGE_AREA, 'm', header, 3, 1);
+    int r = MtiWriteArea(s, vocab::PAGE_AREA, 'm', header, 3, 1);
     if (r < 1) return r;
     const uint8_t scene[3] = {208, header[1], header[2]};
-    r = MtiWriteArea(vocab::PAGE_AREA, 'm', scene, 3, 1);
+    r = MtiWriteArea(s, vocab::PAGE_AREA, 'm', scene, 3, 1);
     if (r < 1) return r;
-    return MtiWriteArea(vocab::PAGE_AREA, 'm', header + 1, 2, 1);
+    return MtiWriteArea(s, vocab::PAGE_AREA, 'm', header + 1, 2, 1);
 }
 
-int MtiWriteChosenActivities() {
-    if (MtiChosenActs == nullptr) return 1;
+int MtiWriteChosenActivities(MtiState& s) {
+    if (s.MtiChosen.acts == nullptr) return 1;
     const int n = vocab::NumberOfActivities();
-    for (int i = 0; i < n && i < MtiChosenActCount; ++i) {
-        if (!MtiChosenActs[i]) continue;
-        const int r = MtiWriteActivity(vocab::ActivityAtIndex(i));
+    for (int i = 0; i < n && i < s.MtiChosen.actCount; ++i) {
+        if (!s.MtiChosen.acts[i]) continue;
+        const int r = MtiWriteActivity(s, vocab::ActivityAtIndex(i));
         if (r < 1) return r;
     }
     return 1;
 }
 
-int MtiWriteChosenPages() {
-    if (MtiChosenPages == nullptr) return 1;
-    for (int i = 0; i < MtiChosenPageCount; ++i) {
-        const uint16_t e = MtiChosenPages[i];
+int MtiWriteChosenPages(MtiState& s) {
+    if (s.MtiChosen.pages == nullptr) return 1;
+    for (int i = 0; i < s.MtiChosen.pageCount; ++i) {
+        const uint16_t e = s.MtiChosen.pages[i];
         if ((e >> 14) == 0) continue;
-        const int r = MtiWritePage(e & 0x3FFF);
+        const int r = MtiWritePage(s, e & 0x3FFF);
         if (r < 1) return r;
     }
     return 1;
@@ -259,16 +251,17 @@ int MtiWriteChosenPages() {
 
 // ---------------------------------------------------------------- user areas and carried files
 
-int MtiWriteAreaRecord() {
+int MtiWriteAreaRecord(MtiState& s) {
     std::vector<uint8_t> b(27, 0);
     b[0] = 26;
-    b[1] = static_cast<uint8_t>(MtiOneArea != 0 ? 1 : MtiCurrentArea());
+    b[1] = static_cast<uint8_t>(s.MtiOneArea != 0 ? 1 : MtiCurrentArea());
     const size_t n = strnlen(vocab::CurrentAreaName, 25);
     memcpy(b.data() + 2, vocab::CurrentAreaName, n);
-    return Put('a', b);
+    return Put(s, 'a', b);
 }
 
-int MtiCarryFile(const std::string& path, uint8_t type, const uint8_t* fields, int fieldCount, bool announceEmpty) {
+int MtiCarryFile(MtiState& s, const std::string& path, uint8_t type, const uint8_t* fields, int fieldCount,
+                 bool announceEmpty) {
     plat::File f;
     if (!f.open(path, plat::kFileRead, plat::Disposition::OpenExisting)) return 1;
     uint8_t block[MTI_CHUNK];
@@ -278,7 +271,7 @@ int MtiCarryFile(const std::string& path, uint8_t type, const uint8_t* fields, i
     head.push_back(static_cast<uint8_t>(type == FT_SCENE ? fieldCount : fieldCount + 1));
     head.push_back(type);
     head.insert(head.end(), fields, fields + fieldCount);
-    int r = Put('N', head);
+    int r = Put(s, 'N', head);
     frame::AutoPowerDownRestart();
     for (int chunk = 0; r >= 1 && n > 0; ++chunk) {
         std::vector<uint8_t> b;
@@ -286,7 +279,7 @@ int MtiCarryFile(const std::string& path, uint8_t type, const uint8_t* fields, i
         b.push_back(static_cast<uint8_t>(chunk >> 8));
         b.push_back(static_cast<uint8_t>(chunk));
         b.insert(b.end(), block, block + n);
-        r = Put('n', b);
+        r = Put(s, 'n', b);
         frame::AutoPowerDownRestart();
         n = f.read(block, sizeof block);
         // A file that cannot be read to its end is not carried whole: the export fails.
@@ -295,28 +288,28 @@ int MtiCarryFile(const std::string& path, uint8_t type, const uint8_t* fields, i
     return r;
 }
 
-int MtiWriteSettingsFile() {
+int MtiWriteSettingsFile(MtiState& s) {
     vocab::SaveAreaSettings();
-    return MtiCarryFile(vocab::SettingsFilePath(MtiCurrentArea()), FT_SETTINGS, nullptr, 0, false);
+    return MtiCarryFile(s, vocab::SettingsFilePath(MtiCurrentArea()), FT_SETTINGS, nullptr, 0, false);
 }
 
-int MtiWriteKeysFile() {
+int MtiWriteKeysFile(MtiState& s) {
     vocab::SaveKeyDefs();
-    int r = MtiCarryFile(vocab::KeysFilePath(MtiCurrentArea()), FT_KEYS, nullptr, 0, false);
-    if (r < 1 || MtiOneArea == 0) return r;
+    int r = MtiCarryFile(s, vocab::KeysFilePath(MtiCurrentArea()), FT_KEYS, nullptr, 0, false);
+    if (r < 1 || s.MtiOneArea == 0) return r;
     for (int icon = 0; icon < vocab::KEY_ICONS; ++icon) {
         const int slot = vocab::IconKeyTable[icon];
         if (slot >= vocab::KEY_SLOTS) continue;
         const char* name = vocab::KeyGrid[slot].IconName;
         if (name == nullptr || name[0] == 0 || !IconIsImported(name)) continue;
-        r = MtiWriteIcon(name, 0);
+        r = MtiWriteIcon(s, name, 0);
         if (r < 1) return r;
     }
     return 1;
 }
 
-int MtiWritePhoneBook() { return MtiCarryFile(kPhoneBook, FT_PHONEBOOK, nullptr, 0, false); }
-int MtiWriteReminders() { return MtiCarryFile(kReminders, FT_REMINDERS, nullptr, 0, false); }
+int MtiWritePhoneBook(MtiState& s) { return MtiCarryFile(s, kPhoneBook, FT_PHONEBOOK, nullptr, 0, false); }
+int MtiWriteReminders(MtiState& s) { return MtiCarryFile(s, kReminders, FT_REMINDERS, nullptr, 0, false); }
 
 namespace {
 
@@ -360,7 +353,7 @@ int IconIsImported(const char* name) {
     return 0;
 }
 
-int MtiWriteIcon(const char* nameOrLine, int wholeList) {
+int MtiWriteIcon(MtiState& s, const char* nameOrLine, int wholeList) {
     std::string line = nameOrLine;
     if (!wholeList) {
         for (const std::string& l : ImportListLines())
@@ -383,26 +376,26 @@ int MtiWriteIcon(const char* nameOrLine, int wholeList) {
     memcpy(fields.data(), name.data(), name.size());
     fields.insert(fields.end(), category.begin(), category.end());
     if (fields.size() > 250) fields.resize(250);
-    return MtiCarryFile(vocab::IconFilePath(name.c_str()), FT_ICON, fields.data(), static_cast<int>(fields.size()),
+    return MtiCarryFile(s, vocab::IconFilePath(name.c_str()), FT_ICON, fields.data(), static_cast<int>(fields.size()),
                         false);
 }
 
-int MtiWriteAllIcons() {
+int MtiWriteAllIcons(MtiState& s) {
     for (const std::string& line : ImportListLines()) {
         frame::AutoPowerDownRestart();
-        const int r = MtiWriteIcon(line.c_str(), 1);
+        const int r = MtiWriteIcon(s, line.c_str(), 1);
         if (r < 1) return r;
     }
     return 1;
 }
 
-int MtiWriteScene(const char* name) {
+int MtiWriteScene(MtiState& s, const char* name) {
     const size_t n = strnlen(name, 250);
-    return MtiCarryFile(ScenePicturePath(std::string(name, n)), FT_SCENE, reinterpret_cast<const uint8_t*>(name),
+    return MtiCarryFile(s, ScenePicturePath(std::string(name, n)), FT_SCENE, reinterpret_cast<const uint8_t*>(name),
                         static_cast<int>(n), false);
 }
 
-int MtiWriteAllScenes() {
+int MtiWriteAllScenes(MtiState& s) {
     // A picture and its thumbnail share the scene's name: each scene is carried once.
     std::vector<std::string> carried;
     for (const plat::FindEntry& e : plat::find_files(std::string(kSceneFolder) + "*.*")) {
@@ -414,7 +407,7 @@ int MtiWriteAllScenes() {
         if (seen) continue;
         carried.push_back(name);
         frame::AutoPowerDownRestart();
-        const int r = MtiWriteScene(name.c_str());
+        const int r = MtiWriteScene(s, name.c_str());
         if (r < 1) return r;
     }
     return 1;
@@ -426,7 +419,7 @@ std::string WpFilePath(const char* base) {
     return std::string("\\Storage Card\\VOC\\") + base + kSuffix[language >= 0 && language < 5 ? language : 0];
 }
 
-int MtiWritePredictionFiles() {
+int MtiWritePredictionFiles(MtiState& s) {
     // Without a dictionary neither file travels, even when the record file holds data.
     const std::string dict = WpFilePath("WP_DICT");
     {
@@ -434,17 +427,17 @@ int MtiWritePredictionFiles() {
         uint8_t first;
         if (!f.open(dict, plat::kFileRead, plat::Disposition::OpenExisting) || f.read(&first, 1) != 1) return 1;
     }
-    int r = MtiCarryFile(dict, FT_WP_DICT, nullptr, 0, false);
+    int r = MtiCarryFile(s, dict, FT_WP_DICT, nullptr, 0, false);
     if (r < 1) return r;
     const std::string rec = WpFilePath("WP_REC");
     if (!plat::file_exists(rec)) {
         frame::AssertFailed("fp != INVALID_HANDLE_VALUE", __FILE__, __LINE__);
         return 1;
     }
-    return MtiCarryFile(rec, FT_WP_REC, nullptr, 0, false);
+    return MtiCarryFile(s, rec, FT_WP_REC, nullptr, 0, false);
 }
 
-int MtiWriteRecordingPath(const std::string& path) {
+int MtiWriteRecordingPath(MtiState& s, const std::string& path) {
     // The file name is the type letter and up to 5 codes as hexadecimal pairs.
     const size_t slash = path.rfind('\\');
     const std::string file = path.substr(slash == std::string::npos ? 0 : slash + 1);
@@ -455,20 +448,20 @@ int MtiWriteRecordingPath(const std::string& path) {
     for (size_t i = 1; i + 1 < file.size() && file[i] != '.' && count < 5; i += 2)
         fields[2 + count++] = static_cast<uint8_t>(HexNibble(file[i]) * 16 + HexNibble(file[i + 1]));
     fields[1] = static_cast<uint8_t>(count);
-    return MtiCarryFile(path, FT_RECORDING, fields, 7, false);
+    return MtiCarryFile(s, path, FT_RECORDING, fields, 7, false);
 }
 
-int MtiWriteAreaRecordings() {
+int MtiWriteAreaRecordings(MtiState& s) {
     const std::string folder = std::string("\\Storage Card\\RSP\\") + static_cast<char>('0' + MtiCurrentArea()) + "\\";
     for (const plat::FindEntry& e : plat::find_files(folder + "*.*")) {
         if (e.is_directory()) continue;
-        const int r = MtiWriteRecordingPath(folder + e.name);
+        const int r = MtiWriteRecordingPath(s, folder + e.name);
         if (r < 1) return r;
     }
     return 1;
 }
 
-int MtiWriteAreaNotebooks() {
+int MtiWriteAreaNotebooks(MtiState& s) {
     const std::string folder =
         std::string("\\Storage Card\\Notebooks\\") + static_cast<char>('0' + MtiCurrentArea()) + "\\";
     for (const plat::FindEntry& e : plat::find_files(folder + "*.txt")) {
@@ -479,7 +472,7 @@ int MtiWriteAreaNotebooks() {
         fields[1] = (plat::get_attributes(path) & plat::kAttrReadOnly) ? 1 : 0;
         const std::string name = e.name.substr(0, e.name.find('.')).substr(0, 31);
         memcpy(fields + 2, name.data(), name.size());
-        const int r = MtiCarryFile(path, FT_NOTEBOOK, fields, 33, true);
+        const int r = MtiCarryFile(s, path, FT_NOTEBOOK, fields, 33, true);
         if (r < 1) return r;
     }
     return 1;
@@ -487,63 +480,64 @@ int MtiWriteAreaNotebooks() {
 
 // ---------------------------------------------------------------- header and driver
 
-int MtiWriteHeader(int pagesFlag) {
+int MtiWriteHeader(MtiState& s, int pagesFlag) {
     const char* words = " TOLVERN";
     if (pagesFlag) {
-        if (MtiChosenPage >= 1) words = " TOLVERN PAGE";
-        else if (MtiChosenActivity >= 0) words = " TOLVERN ACTIVITY";
-        else if (MtiChosenActs != nullptr && MtiChosenPages != nullptr) words = " TOLVERN PAGES/ACTIVITIES";
-        else if (MtiChosenActs != nullptr) words = " TOLVERN ACTIVITIES";
+        if (s.MtiChosen.page >= 1) words = " TOLVERN PAGE";
+        else if (s.MtiChosen.activity >= 0) words = " TOLVERN ACTIVITY";
+        else if (s.MtiChosen.acts != nullptr && s.MtiChosen.pages != nullptr) words = " TOLVERN PAGES/ACTIVITIES";
+        else if (s.MtiChosen.acts != nullptr) words = " TOLVERN ACTIVITIES";
         else words = " TOLVERN PAGES";
     }
     char line[64];
-    snprintf(line, sizeof line, "v%s %c%s\r\n", MTI_VERSION, MtiOneArea != 0 ? '1' : '6', words);
-    MtiPutString(line);
-    return MtiError != 0 ? MtiError : 1;
+    snprintf(line, sizeof line, "v%s %c%s\r\n", MTI_VERSION, s.MtiOneArea != 0 ? '1' : '6', words);
+    MtiPutString(s, line);
+    return s.MtiError != 0 ? s.MtiError : 1;
 }
 
-int MtiWriteIrHeader() {
-    MtiTransferKind = KIND_WRITE;
+int MtiWriteIrHeader(MtiState& s) {
+    s.MtiTransferKind = KIND_WRITE;
     char line[64];
     snprintf(line, sizeof line, "v%s 1 TOLVERN IR\r\n", MTI_VERSION);
-    MtiPutString(line);
-    return MtiError != 0 ? MtiError : 1;
+    MtiPutString(s, line);
+    return s.MtiError != 0 ? s.MtiError : 1;
 }
 
 namespace {
 
 // The records of the export, in their order.
-int WriteBody(int pagesFlag) {
-    int r = MtiWriteHeader(pagesFlag);
+int WriteBody(MtiState& s, int pagesFlag) {
+    int r = MtiWriteHeader(s, pagesFlag);
     if (r < 1) return r;
     if (pagesFlag) {
-        if (MtiChosenPage >= 1) return MtiWritePage(MtiChosenPage);
-        if (MtiChosenActivity >= 0) return MtiWriteActivity(MtiChosenActivity);
-        r = MtiWriteChosenActivities();
+        if (s.MtiChosen.page >= 1) return MtiWritePage(s, s.MtiChosen.page);
+        if (s.MtiChosen.activity >= 0) return MtiWriteActivity(s, s.MtiChosen.activity);
+        r = MtiWriteChosenActivities(s);
         if (r < 1) return r;
-        return MtiWriteChosenPages();
+        return MtiWriteChosenPages(s);
     }
     uint32_t languages = 0;
     for (int area = 1; area <= vocab::NUM_USER_AREAS; ++area) {
-        if (MtiOneArea != 0 && area != MtiOneArea) continue;
+        if (s.MtiOneArea != 0 && area != s.MtiOneArea) continue;
         if (area != MtiCurrentArea()) MtiSwitchUserArea(area);
-        for (int (*step)() : {MtiWriteAreaRecord, MtiWriteSettingsFile, MtiWriteKeysFile, MtiWriteSpellArea,
+        for (int (*step)(MtiState&) : {MtiWriteAreaRecord, MtiWriteSettingsFile, MtiWriteKeysFile, MtiWriteSpellArea,
                               MtiWriteSeqArea, MtiWriteAreaNotebooks, MtiWritePageArea, MtiWriteActArea,
                               MtiWriteAreaRecordings}) {
-            r = step();
+            r = step(s);
             if (r < 1) return r;
         }
         const int language = static_cast<int32_t>(frame::status.Language) & 31;
-        if (MtiOneArea == 0 && !(languages & (1u << language))) {
-            r = MtiWritePredictionFiles();
+        if (s.MtiOneArea == 0 && !(languages & (1u << language))) {
+            r = MtiWritePredictionFiles(s);
             if (r < 1) return r;
             languages |= 1u << language;
         }
     }
-    r = MtiWriteDictArea();
-    if (r < 1 || MtiOneArea != 0) return r;
-    for (int (*step)() : {MtiWritePhoneBook, MtiWriteIrArea, MtiWriteAllIcons, MtiWriteAllScenes, MtiWriteReminders}) {
-        r = step();
+    r = MtiWriteDictArea(s);
+    if (r < 1 || s.MtiOneArea != 0) return r;
+    for (int (*step)(MtiState&) :
+         {MtiWritePhoneBook, MtiWriteIrArea, MtiWriteAllIcons, MtiWriteAllScenes, MtiWriteReminders}) {
+        r = step(s);
         if (r < 1) return r;
     }
     return 1;
@@ -551,24 +545,26 @@ int WriteBody(int pagesFlag) {
 
 }  // namespace
 
-int MtiExportToPath(const std::string& path, int oneArea, int pagesFlag) {
-    MtiOneArea = oneArea;
-    if (!pagesFlag) MtiChosenPage = MtiChosenActivity = -1;
-    MtiError = 0;
-    MtiProgressCount = 0;
+int MtiExportToPath(const std::string& path, int oneArea, int pagesFlag, const MtiExportChoice& choice,
+                    ui::ProgressBox* panel) {
+    MtiState s;
+    s.MtiTransferKind = KIND_WRITE;
+    s.MtiOneArea = oneArea;
+    if (pagesFlag) s.MtiChosen = choice;
+    s.MtiProgressPanel = panel;
     const int startArea = MtiCurrentArea();
     // The file is written beside its place and renamed there only when complete, so that a
     // failed export leaves the file that was there before.
     const std::string temp = path + ".tmp";
     int result;
-    if (!MtiOpenWrite(temp)) {
+    if (!MtiOpenWrite(s, temp)) {
         result = MTI_IO;
     } else {
         const int32_t saved = doing_mti.exchange(1);
-        result = WriteBody(pagesFlag);
-        const int closed = MtiClose();
+        result = WriteBody(s, pagesFlag);
+        const int closed = MtiClose(s);
         doing_mti = saved;
-        if (result >= 1 && (!closed || MtiError != 0)) result = MtiError != 0 ? MtiError : MTI_IO;
+        if (result >= 1 && (!closed || s.MtiError != 0)) result = s.MtiError != 0 ? s.MtiError : MTI_IO;
         if (result >= 1 && !plat::copy_file(temp, path, false)) result = MTI_IO;
         plat::delete_file(temp);
     }
@@ -578,27 +574,21 @@ int MtiExportToPath(const std::string& path, int oneArea, int pagesFlag) {
     return result;
 }
 
-int MtiExport(int oneArea, int pagesFlag) {
-    MtiOneArea = oneArea;
-    if (!pagesFlag) MtiChosenPage = MtiChosenActivity = -1;
+int MtiExport(int oneArea, int pagesFlag, const MtiExportChoice& choice) {
     if (ui::TestModeOn()) return 0;
-    MtiError = 0;
-    MtiProgressCount = 0;
     char path[300] = "";
     int result = 1;
     StorageUseBegin();
     if (ChooseTransferStorage(0, 0) != 0) {
-        if (pagesFlag && MtiChosenPage >= 1) {
+        if (pagesFlag && choice.page >= 1) {
             char name[vocab::PAGE_NAME_SIZE] = "";
             int locations = 0;
-            vocab::GetPageInfo(MtiChosenPage, &locations, name);
+            vocab::GetPageInfo(choice.page, &locations, name);
             snprintf(path, sizeof path, "%s", name);
         }
         if (AskStorageFileName(path, sizeof path, ".mti", ui::PROMPT_SPELL_MTI_NAME)) {
             ui::ProgressBox box(ui::PromptText(ui::PROMPT_TRANSFER_IN_PROGRESS), 0, ui::ProgressBox::MODE_COUNTER, "%dK");
-            MtiProgressPanel = &box;
-            result = MtiExportToPath(path, oneArea, pagesFlag);
-            MtiProgressPanel = nullptr;
+            result = MtiExportToPath(path, oneArea, pagesFlag, choice, &box);
             box.Close();
             int message = ui::PROMPT_TRANSFER_COMPLETE;
             if (result < 1) {
@@ -619,7 +609,6 @@ int MtiExport(int oneArea, int pagesFlag) {
 
 void NotebookExportToStorage(const char* name) {
     if (ui::TestModeOn()) return;
-    MtiError = 0;
     StorageUseBegin();
     char path[300];
     snprintf(path, sizeof path, "%s", name);

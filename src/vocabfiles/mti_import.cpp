@@ -2,6 +2,7 @@
 // import driver.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,35 +37,9 @@
 
 namespace vocabfiles {
 
-int32_t MtiCarriedFailures = 0;
-uint16_t* MtiPageMap = nullptr;
-uint16_t* MtiActMap = nullptr;
-uint8_t* MtiImportedActs = nullptr;
-int32_t MtiCurrentPage = 0;
-int32_t MtiCurrentActivity = 0;
-int32_t MtiFirstArea = 1;
-int32_t MtiCarriedIr = 1;
-int32_t MtiCarriedPrediction = 1;
-int32_t MtiTargetIrDevice = 0;
-
 namespace {
 
 constexpr int MAX_NUMBERS = 4000;
-
-// The carried file being received: its bytes are gathered and written, through a temporary
-// file renamed into place, only when the whole file has arrived, so that a refused chunk or a
-// failed write leaves the file that was there.
-struct Carried {
-    bool open = false;
-    int type = 0;
-    std::string path;
-    std::string bytes;
-    bool readOnly = false;
-    std::string icon;   // the icon's name, for the import list
-    std::string iconCategory;
-} carried;
-
-int32_t dirInsert = 0;
 
 void Trace(const char* fmt, const char* text) { plat::trace("mti", fmt, text); }
 
@@ -82,8 +57,8 @@ void MtiSwitchUserArea(int area) {
     vocab::SwitchUserArea(area, 0, 0);
 }
 
-void ConvertLabelCodes(char* label) {
-    if (MtiVersion > 360) return;
+void ConvertLabelCodes(MtiState& s, char* label) {
+    if (s.MtiVersion > 360) return;
     for (char* p = label; *p; ++p) {
         if (static_cast<uint8_t>(*p) == 130) *p = static_cast<char>(252);
         else if (static_cast<uint8_t>(*p) == 131) *p = static_cast<char>(176);
@@ -92,32 +67,32 @@ void ConvertLabelCodes(char* label) {
 
 namespace {
 
-int HandleArea() {
-    MtiFinishFile();
-    const int area = MtiTargetArea != 0 ? MtiTargetArea : MtiRec.value;
+int HandleArea(MtiState& s) {
+    MtiFinishFile(s);
+    const int area = s.MtiTargetArea != 0 ? s.MtiTargetArea : s.MtiRec.value;
     if (area < 1 || area > vocab::NUM_USER_AREAS) return 1;
     if (area != MtiCurrentArea()) {
         vocab::BuildActivityIndex();
         vocab::RebuildPageNames();
-        if (MtiTransferKind == KIND_LOAD && MtiVersion <= 350) frame::IntSettingSet(frame::status.bUpdateMasks, 1);
+        if (s.MtiTransferKind == KIND_LOAD && s.MtiVersion <= 350) frame::IntSettingSet(frame::status.bUpdateMasks, 1);
         MtiSwitchUserArea(area);
     }
-    if (MtiTransferKind == KIND_LOAD && MtiFirstArea) {
-        if (MtiTargetArea != 0) {
+    if (s.MtiTransferKind == KIND_LOAD && s.MtiFirstArea) {
+        if (s.MtiTargetArea != 0) {
             vocab::EraseVocabulary(0, 1);
             vocab::MarkAllDirty(0);
         } else {
             vocab::EraseVocabulary(1, 0);
             plat::trace_stub("RestoreDefaultWordLists");
-            MtiCarriedIr = MtiCarriedPrediction = 0;
+            s.MtiCarriedIr = s.MtiCarriedPrediction = 0;
             if (area != MtiCurrentArea()) MtiSwitchUserArea(area);
         }
     }
-    MtiFirstArea = 0;
-    if (MtiRec.length >= 2) {
+    s.MtiFirstArea = 0;
+    if (s.MtiRec.length >= 2) {
         // Names longer than the area name's 25 characters are cut.
         snprintf(vocab::CurrentAreaName, sizeof vocab::CurrentAreaName, "%.25s",
-                 reinterpret_cast<const char*>(MtiRec.data));
+                 reinterpret_cast<const char*>(s.MtiRec.data));
         vocab::DbDirty[vocab::DIRTY_AREA_NAME] = true;
     }
     return 1;
@@ -132,77 +107,78 @@ int Store(int area, const uint8_t* key, int keyLen, const vocab::RecordParts& pa
     return 1;
 }
 
-int MapImportedActivity(const char* name) {
+int MapImportedActivity(MtiState& s, const char* name) {
     int position = -1;
-    if (MtiTransferKind == KIND_PAGES) {
+    if (s.MtiTransferKind == KIND_PAGES) {
         const int existing = vocab::FindActivityByName(name);
         if (existing >= 0) {
             char text[300];
             snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_REPLACE_EXISTING), name);
             if (ui::message_box(ui::MB_YESNO, text) != ui::MB_ANSWER_YES) {
-                if (MtiCurrentActivity >= 0 && MtiCurrentActivity < MAX_NUMBERS) MtiActMap[MtiCurrentActivity] = 0xFFFF;
-                MtiCurrentActivity = -1;
+                if (s.MtiCurrentActivity >= 0 && s.MtiCurrentActivity < MAX_NUMBERS)
+                    s.MtiActMap[s.MtiCurrentActivity] = 0xFFFF;
+                s.MtiCurrentActivity = -1;
                 return -2;
             }
             for (int i = 0; i < vocab::NumberOfActivities(); ++i)
                 if (vocab::ActivityAtIndex(i) == existing) position = i;
             vocab::DeleteActivity(existing);
-            MtiActMap[MtiCurrentActivity] = static_cast<uint16_t>(existing);
-            MtiCurrentActivity = existing;
+            s.MtiActMap[s.MtiCurrentActivity] = static_cast<uint16_t>(existing);
+            s.MtiCurrentActivity = existing;
         } else {
-            position = dirInsert++;
+            position = s.dirInsert++;
         }
     }
-    if (!vocab::ActivityHeaderFree(MtiCurrentActivity)) {
+    if (!vocab::ActivityHeaderFree(s.MtiCurrentActivity)) {
         const int a = vocab::AllocActivityNumber();
         if (a < 0) {
-            MtiCurrentActivity = -1;
+            s.MtiCurrentActivity = -1;
             return -1;
         }
-        MtiActMap[MtiRec.key[2] | MtiRec.key[3] << 6] = static_cast<uint16_t>(a);
-        MtiCurrentActivity = a;
+        s.MtiActMap[s.MtiRec.key[2] | s.MtiRec.key[3] << 6] = static_cast<uint16_t>(a);
+        s.MtiCurrentActivity = a;
     }
-    if (MtiTransferKind == KIND_PAGES && position >= 0) vocab::InsertActivityInDir(MtiCurrentActivity, position);
-    return MtiCurrentActivity;
+    if (s.MtiTransferKind == KIND_PAGES && position >= 0) vocab::InsertActivityInDir(s.MtiCurrentActivity, position);
+    return s.MtiCurrentActivity;
 }
 
-int MapImportedPage(const char* name) {
-    const int incoming = MtiCurrentPage;
-    if (MtiTransferKind == KIND_PAGES && name[0] != 0) {
+int MapImportedPage(MtiState& s, const char* name) {
+    const int incoming = s.MtiCurrentPage;
+    if (s.MtiTransferKind == KIND_PAGES && name[0] != 0) {
         const int existing = vocab::FindPageByName(name);
         if (existing > 0) {
             char text[300];
             snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_REPLACE_EXISTING), name);
             if (ui::message_box(ui::MB_YESNO, text) != ui::MB_ANSWER_YES) {
-                MtiPageMap[incoming] = 0xFFFF;
-                MtiCurrentPage = -1;
+                s.MtiPageMap[incoming] = 0xFFFF;
+                s.MtiCurrentPage = -1;
                 return 0;
             }
             vocab::DeletePage(existing);
-            MtiPageMap[incoming] = static_cast<uint16_t>(existing);
-            MtiCurrentPage = existing;
+            s.MtiPageMap[incoming] = static_cast<uint16_t>(existing);
+            s.MtiCurrentPage = existing;
         }
     }
-    if (!vocab::PageNumberFree(MtiCurrentPage)) {
+    if (!vocab::PageNumberFree(s.MtiCurrentPage)) {
         const int p = vocab::AllocPageNumber(1);
         if (p < 0) {
-            MtiCurrentPage = -1;
+            s.MtiCurrentPage = -1;
             return 0;
         }
-        MtiPageMap[incoming] = static_cast<uint16_t>(p);
-        MtiCurrentPage = p;
+        s.MtiPageMap[incoming] = static_cast<uint16_t>(p);
+        s.MtiCurrentPage = p;
     }
-    return MtiCurrentPage;
+    return s.MtiCurrentPage;
 }
 
 // The activity directory of a merging load: its activity numbers (16-bit, low byte first) are
 // those of the file; each is renumbered as its header was, and the activities the device's
 // directory lacks are added at its end in the file's order. Declined activities stay out.
-int MergeDirectory(const uint8_t* msg, int len) {
+int MergeDirectory(MtiState& s, const uint8_t* msg, int len) {
     for (int i = 0; i + 1 < len; i += 2) {
         const int incoming = msg[i] | msg[i + 1] << 8;
-        if (incoming >= MAX_NUMBERS || MtiActMap[incoming] == 0xFFFF) continue;
-        const int a = MtiActMap[incoming];
+        if (incoming >= MAX_NUMBERS || s.MtiActMap[incoming] == 0xFFFF) continue;
+        const int a = s.MtiActMap[incoming];
         if (vocab::ActivityHeaderFree(a) || vocab::ActivityIndex(a) >= 0) continue;
         if (vocab::InsertActivityInDir(a, -1) == vocab::DB_FULL) return 0;
     }
@@ -225,59 +201,59 @@ vocab::RecordParts PartsFrom(const MtiStructured& s) {
 
 bool Empty(const MtiStructured& s) { return s.textLen == 0 && !s.label[0] && !s.icon[0] && !(s.flags & 1); }
 
-int HandleDbRecord() {
+int HandleDbRecord(MtiState& s) {
     uint8_t key[8] = {};
-    const int fullLen = MtiRec.value;
+    const int fullLen = s.MtiRec.value;
     if (fullLen < 1 || fullLen > 5) return 1;
-    memcpy(key, MtiRec.key, static_cast<size_t>(fullLen));
-    const uint8_t* msg = MtiRec.data;
-    const int len = MtiRec.length;
-    const bool replacing = MtiTransferKind == KIND_LOAD;
+    memcpy(key, s.MtiRec.key, static_cast<size_t>(fullLen));
+    const uint8_t* msg = s.MtiRec.data;
+    const int len = s.MtiRec.length;
+    const bool replacing = s.MtiTransferKind == KIND_LOAD;
     const uint8_t marker = key[0];
     uint8_t* k = key + 1;
     const int kLen = fullLen - 1;
-    MtiStructured s;
+    MtiStructured parts;
     if (marker == MARK_IR) {
         if (kLen < 1) return 1;
-        if (MtiTransferKind == KIND_IR) {
-            if (k[0] == 254 && kLen >= 2 && k[1] >= 2) k[1] = static_cast<uint8_t>(MtiTargetIrDevice);
-            else if (k[0] != 254 && k[0] >= 2) k[0] = static_cast<uint8_t>(MtiTargetIrDevice);
+        if (s.MtiTransferKind == KIND_IR) {
+            if (k[0] == 254 && kLen >= 2 && k[1] >= 2) k[1] = static_cast<uint8_t>(s.MtiTargetIrDevice);
+            else if (k[0] != 254 && k[0] >= 2) k[0] = static_cast<uint8_t>(s.MtiTargetIrDevice);
         }
-        MtiCarriedIr = 1;
+        s.MtiCarriedIr = 1;
         return Store(vocab::IR_AREA, k, kLen, {.message = reinterpret_cast<const char*>(msg), .messageLen = len},
-                     replacing || MtiTransferKind == KIND_IR);
+                     replacing || s.MtiTransferKind == KIND_IR);
     }
     if (marker == MARK_ACT) {
         if (kLen < 1) return 1;
         if (k[0] == 'H' || k[0] == 'L' || k[0] < 64) {
-            if (!MtiDecodeStructured(msg, len, true, &s)) {
-                Trace("refused record: %s", MtiRefusal);
+            if (!MtiDecodeStructured(s, msg, len, true, &parts)) {
+                Trace("refused record: %s", s.MtiRefusal);
                 return 1;
             }
-            ConvertLabelCodes(s.label);
-            if (MtiActMap != nullptr) {
+            ConvertLabelCodes(s, parts.label);
+            if (!s.MtiActMap.empty()) {
                 const int at = k[0] >= 64 ? 1 : 0;
                 if (kLen < at + 2) return 1;
                 const int incoming = k[at] | k[at + 1] << 6;
                 if (incoming >= MAX_NUMBERS) return 1;
                 if (k[0] == 'H') {
-                    MtiCurrentActivity = incoming;
-                    MapImportedActivity(s.label);
+                    s.MtiCurrentActivity = incoming;
+                    MapImportedActivity(s, parts.label);
                 } else if (k[0] < 64) {
                     // A key follows its activity by the number its header was given.
-                    MtiCurrentActivity = MtiActMap[incoming] == 0xFFFF ? -1 : MtiActMap[incoming];
+                    s.MtiCurrentActivity = s.MtiActMap[incoming] == 0xFFFF ? -1 : s.MtiActMap[incoming];
                 }
-                if (MtiCurrentActivity < 0) return 1;
-                k[at] = static_cast<uint8_t>(MtiCurrentActivity & 63);
-                k[at + 1] = static_cast<uint8_t>(MtiCurrentActivity >> 6);
-                if (MtiImportedActs != nullptr) MtiImportedActs[MtiCurrentActivity] = 1;
+                if (s.MtiCurrentActivity < 0) return 1;
+                k[at] = static_cast<uint8_t>(s.MtiCurrentActivity & 63);
+                k[at + 1] = static_cast<uint8_t>(s.MtiCurrentActivity >> 6);
+                if (!s.MtiImportedActs.empty()) s.MtiImportedActs[s.MtiCurrentActivity] = 1;
             }
-            if (Empty(s)) return 1;
-            vocab::RecordParts p = PartsFrom(s);
-            p.ppred = s.ppred;
+            if (Empty(parts)) return 1;
+            vocab::RecordParts p = PartsFrom(parts);
+            p.ppred = parts.ppred;
             return Store(vocab::ACT_AREA, k, kLen, p, !replacing);
         }
-        if (k[0] == vocab::ACT_DIR_KEY && kLen == 1 && MtiActMap != nullptr) return MergeDirectory(msg, len);
+        if (k[0] == vocab::ACT_DIR_KEY && kLen == 1 && !s.MtiActMap.empty()) return MergeDirectory(s, msg, len);
         return Store(vocab::ACT_AREA, k, kLen,
                      {.message = reinterpret_cast<const char*>(msg), .messageLen = len, .markB = 1}, replacing);
     }
@@ -285,38 +261,38 @@ int HandleDbRecord() {
         if (kLen < 1) return 1;
         const int page = vocab::DbKeyNumber(k, kLen);
         if (k[0] <= 64) {
-            if (!MtiDecodeStructured(msg, len, false, &s)) {
-                Trace("refused record: %s", MtiRefusal);
+            if (!MtiDecodeStructured(s, msg, len, false, &parts)) {
+                Trace("refused record: %s", s.MtiRefusal);
                 return 1;
             }
-            ConvertLabelCodes(s.label);
+            ConvertLabelCodes(s, parts.label);
             int target = page;
-            if (MtiPageMap != nullptr) {
+            if (!s.MtiPageMap.empty()) {
                 const int at = k[0] == 64 ? 1 : 0;
                 if (kLen < at + 2 || page >= MAX_NUMBERS) return 1;
                 if (k[0] == 64) {
-                    MtiCurrentPage = page;
-                    MapImportedPage(s.label);
+                    s.MtiCurrentPage = page;
+                    MapImportedPage(s, parts.label);
                 } else {
                     // A key follows its page by the number its header was given.
-                    MtiCurrentPage = MtiPageMap[page] == 0xFFFF ? -1 : MtiPageMap[page];
+                    s.MtiCurrentPage = s.MtiPageMap[page] == 0xFFFF ? -1 : s.MtiPageMap[page];
                 }
-                if (MtiCurrentPage < 0) return 1;
-                k[at] = static_cast<uint8_t>(MtiCurrentPage & 63);
-                k[at + 1] = static_cast<uint8_t>(MtiCurrentPage >> 6);
-                target = MtiCurrentPage;
+                if (s.MtiCurrentPage < 0) return 1;
+                k[at] = static_cast<uint8_t>(s.MtiCurrentPage & 63);
+                k[at + 1] = static_cast<uint8_t>(s.MtiCurrentPage >> 6);
+                target = s.MtiCurrentPage;
             }
-            if (Empty(s)) return 1;
-            return Store(target == 3 ? vocab::TOOLS_AREA : vocab::PAGE_AREA, k, kLen, PartsFrom(s), !replacing);
+            if (Empty(parts)) return 1;
+            return Store(target == 3 ? vocab::TOOLS_AREA : vocab::PAGE_AREA, k, kLen, PartsFrom(parts), !replacing);
         }
-        if (MtiPageMap != nullptr) {
+        if (!s.MtiPageMap.empty()) {
             if (page >= MAX_NUMBERS) return 1;
-            MtiCurrentPage = MtiPageMap[page] == 0xFFFF ? -1 : MtiPageMap[page];
-            if (MtiCurrentPage < 0) return 1;
+            s.MtiCurrentPage = s.MtiPageMap[page] == 0xFFFF ? -1 : s.MtiPageMap[page];
+            if (s.MtiCurrentPage < 0) return 1;
             const int at = k[0] >= 64 ? 1 : 0;
             if (kLen >= at + 2) {
-                k[at] = static_cast<uint8_t>(MtiCurrentPage & 63);
-                k[at + 1] = static_cast<uint8_t>(MtiCurrentPage >> 6);
+                k[at] = static_cast<uint8_t>(s.MtiCurrentPage & 63);
+                k[at + 1] = static_cast<uint8_t>(s.MtiCurrentPage >> 6);
             }
         }
         const int target = vocab::DbKeyNumber(k, kLen);
@@ -324,17 +300,17 @@ int HandleDbRecord() {
                      {.message = reinterpret_cast<const char*>(msg), .messageLen = len}, replacing);
     }
     // Icon sequences: the whole key.
-    if (!MtiDecodeStructured(msg, len, false, &s)) {
-        Trace("refused record: %s", MtiRefusal);
+    if (!MtiDecodeStructured(s, msg, len, false, &parts)) {
+        Trace("refused record: %s", s.MtiRefusal);
         return 1;
     }
-    ConvertLabelCodes(s.label);
+    ConvertLabelCodes(s, parts.label);
     int keyLen = fullLen;
     bool dropColour = false;
     if (key[0] == 224 && keyLen == 2) key[keyLen++] = 0, dropColour = true;
     else if (key[0] == 228 && keyLen == 3) key[keyLen++] = 0, dropColour = true;
     else if (key[0] == 224 || key[0] == 228) dropColour = true;
-    vocab::RecordParts p = PartsFrom(s);
+    vocab::RecordParts p = PartsFrom(parts);
     if (dropColour) p.colour = vocab::NO_COLOR;
     if (replacing && vocab::DbFindRecord(vocab::SEQ_AREA, key, keyLen) & 2) {
         vocab::DbDeleteRecord(vocab::SEQ_AREA, key, keyLen);
@@ -343,12 +319,12 @@ int HandleDbRecord() {
     return Store(vocab::SEQ_AREA, key, keyLen, p, false);
 }
 
-int HandleWordRecord(int area) {
-    const int keyLen = MtiRec.value;
+int HandleWordRecord(MtiState& s, int area) {
+    const int keyLen = s.MtiRec.value;
     if (keyLen < 1 || keyLen > vocab::DB_MAX_WORD) return 1;
-    return Store(area, MtiRec.key, keyLen,
-                 {.message = reinterpret_cast<const char*>(MtiRec.data), .messageLen = MtiRec.length},
-                 MtiTransferKind == KIND_LOAD);
+    return Store(area, s.MtiRec.key, keyLen,
+                 {.message = reinterpret_cast<const char*>(s.MtiRec.data), .messageLen = s.MtiRec.length},
+                 s.MtiTransferKind == KIND_LOAD);
 }
 
 // ---------------------------------------------------------------- carried files
@@ -357,33 +333,33 @@ std::string AreaFolder(const char* base) {
     return std::string(base) + static_cast<char>('0' + MtiCurrentArea()) + "\\";
 }
 
-void OpenCarried(int type, const std::string& path) {
-    carried = Carried{};
-    carried.type = type;
+void OpenCarried(MtiState& s, int type, const std::string& path) {
+    s.carried = MtiCarried{};
+    s.carried.type = type;
     if (path.empty()) return;
-    carried.open = true;
-    carried.path = path;
+    s.carried.open = true;
+    s.carried.path = path;
 }
 
-int HandleFileStart() {
-    MtiFinishFile();
-    carried = Carried{};
-    carried.type = MtiRec.fileType;
-    const bool iconLoad = MtiTransferKind == KIND_ICON_FOLDER || MtiTransferKind == KIND_ICON_MTI;
-    if (iconLoad && MtiRec.fileType != FT_ICON && MtiRec.fileType != FT_SCENE) return 1;
-    if (MtiVersion < 310 && MtiCurrentArea() != 1) MtiSwitchUserArea(1);
-    const char* data = reinterpret_cast<const char*>(MtiRec.data);
-    switch (MtiRec.fileType) {
+int HandleFileStart(MtiState& s) {
+    MtiFinishFile(s);
+    s.carried = MtiCarried{};
+    s.carried.type = s.MtiRec.fileType;
+    const bool iconLoad = s.MtiTransferKind == KIND_ICON_FOLDER || s.MtiTransferKind == KIND_ICON_MTI;
+    if (iconLoad && s.MtiRec.fileType != FT_ICON && s.MtiRec.fileType != FT_SCENE) return 1;
+    if (s.MtiVersion < 310 && MtiCurrentArea() != 1) MtiSwitchUserArea(1);
+    const char* data = reinterpret_cast<const char*>(s.MtiRec.data);
+    switch (s.MtiRec.fileType) {
     // The prediction files are read again at the end of a whole-device load (the import driver).
     case FT_WP_DICT:
-        MtiCarriedPrediction = 1;
-        OpenCarried(FT_WP_DICT, WpFilePath("WP_DICT"));
+        s.MtiCarriedPrediction = 1;
+        OpenCarried(s, FT_WP_DICT, WpFilePath("WP_DICT"));
         break;
-    case FT_WP_REC: OpenCarried(FT_WP_REC, WpFilePath("WP_REC")); break;
-    case FT_PHONEBOOK: OpenCarried(FT_PHONEBOOK, "\\Storage Card\\Voc\\phBook.ini"); break;
-    case FT_REMINDERS: OpenCarried(FT_REMINDERS, "\\Storage Card\\Voc\\Reminders.ini"); break;
-    case FT_SETTINGS: OpenCarried(FT_SETTINGS, vocab::SettingsFilePath(MtiCurrentArea())); break;
-    case FT_KEYS: OpenCarried(FT_KEYS, vocab::KeysFilePath(MtiCurrentArea())); break;
+    case FT_WP_REC: OpenCarried(s, FT_WP_REC, WpFilePath("WP_REC")); break;
+    case FT_PHONEBOOK: OpenCarried(s, FT_PHONEBOOK, "\\Storage Card\\Voc\\phBook.ini"); break;
+    case FT_REMINDERS: OpenCarried(s, FT_REMINDERS, "\\Storage Card\\Voc\\Reminders.ini"); break;
+    case FT_SETTINGS: OpenCarried(s, FT_SETTINGS, vocab::SettingsFilePath(MtiCurrentArea())); break;
+    case FT_KEYS: OpenCarried(s, FT_KEYS, vocab::KeysFilePath(MtiCurrentArea())); break;
     case FT_NOTEBOOK: {
         const std::string name(data, strnlen(data, 31));
         if (!SafeName(name)) {
@@ -392,26 +368,26 @@ int HandleFileStart() {
         }
         const std::string path = AreaFolder("\\Storage Card\\Notebooks\\") + name + ".txt";
         if (plat::file_exists(path)) {
-            if (MtiTransferKind != KIND_LOAD) break;
+            if (s.MtiTransferKind != KIND_LOAD) break;
             plat::set_attributes(path, plat::kAttrNormal);
         }
-        OpenCarried(FT_NOTEBOOK, path);
-        carried.readOnly = MtiRec.key[1] != 0;
+        OpenCarried(s, FT_NOTEBOOK, path);
+        s.carried.readOnly = s.MtiRec.key[1] != 0;
         break;
     }
     case FT_RECORDING: {
         uint8_t codes[5];
-        memcpy(codes, MtiRec.codes, 5);
-        const int letter = MtiRec.rspLetter;
-        if ((letter == 'A' && MtiActMap != nullptr) || (letter == 'P' && MtiPageMap != nullptr)) {
+        memcpy(codes, s.MtiRec.codes, 5);
+        const int letter = s.MtiRec.rspLetter;
+        if ((letter == 'A' && !s.MtiActMap.empty()) || (letter == 'P' && !s.MtiPageMap.empty())) {
             const int n = codes[0] | codes[1] << 6;
-            const uint16_t* map = letter == 'A' ? MtiActMap : MtiPageMap;
+            const uint16_t* map = letter == 'A' ? s.MtiActMap.data() : s.MtiPageMap.data();
             if (n >= MAX_NUMBERS || map[n] == 0xFFFF) break;
             codes[0] = static_cast<uint8_t>(map[n] & 63);
             codes[1] = static_cast<uint8_t>(map[n] >> 6);
         }
-        const std::string path = speech::RspFilePath(codes, MtiRec.codeCount, letter);
-        OpenCarried(FT_RECORDING, path);
+        const std::string path = speech::RspFilePath(codes, s.MtiRec.codeCount, letter);
+        OpenCarried(s, FT_RECORDING, path);
         break;
     }
     case FT_SCENE: {
@@ -423,7 +399,7 @@ int HandleFileStart() {
         }
         const std::string path = ScenePicturePath(name);
         if (plat::file_exists(path)) break;
-        OpenCarried(FT_SCENE, path);
+        OpenCarried(s, FT_SCENE, path);
         break;
     }
     case FT_ICON: {
@@ -433,9 +409,9 @@ int HandleFileStart() {
             break;
         }
         if (vocab::FindIcon(name.c_str())) break;
-        OpenCarried(FT_ICON, vocab::IconFilePath(name.c_str()));
-        carried.icon = name;
-        if (data[8] == '\t') carried.iconCategory = data + 9;
+        OpenCarried(s, FT_ICON, vocab::IconFilePath(name.c_str()));
+        s.carried.icon = name;
+        if (data[8] == '\t') s.carried.iconCategory = data + 9;
         break;
     }
     default: frame::AssertFailed("FALSE", __FILE__, __LINE__); break;
@@ -443,17 +419,17 @@ int HandleFileStart() {
     return 1;
 }
 
-int HandleChunk() {
-    if (!carried.open) return 1;
-    const size_t at = static_cast<size_t>(MtiRec.chunk) * MTI_CHUNK;
-    if (at > carried.bytes.size()) {
+int HandleChunk(MtiState& s) {
+    if (!s.carried.open) return 1;
+    const size_t at = static_cast<size_t>(s.MtiRec.chunk) * MTI_CHUNK;
+    if (at > s.carried.bytes.size()) {
         // Only a chunk that follows the last one, or repeats it, is accepted by the reader.
-        carried.open = false;
-        ++MtiCarriedFailures;
+        s.carried.open = false;
+        ++s.MtiCarriedFailures;
         return 1;
     }
-    carried.bytes.resize(at);
-    carried.bytes.append(reinterpret_cast<const char*>(MtiRec.data), static_cast<size_t>(MtiRec.length));
+    s.carried.bytes.resize(at);
+    s.carried.bytes.append(reinterpret_cast<const char*>(s.MtiRec.data), static_cast<size_t>(s.MtiRec.length));
     return 1;
 }
 
@@ -469,31 +445,31 @@ void AddToImportList(const std::string& name, const std::string& category) {
 
 }  // namespace
 
-void MtiFinishFile() {
-    if (MtiChunkRefused && carried.open) {
-        carried.open = false;
-        ++MtiCarriedFailures;
-        Trace("carried file \"%s\" not kept: a chunk was refused", carried.path.c_str());
+void MtiFinishFile(MtiState& s) {
+    if (s.MtiChunkRefused && s.carried.open) {
+        s.carried.open = false;
+        ++s.MtiCarriedFailures;
+        Trace("carried file \"%s\" not kept: a chunk was refused", s.carried.path.c_str());
     }
-    MtiChunkRefused = 0;
-    if (!carried.open) return;
-    carried.open = false;
-    const std::string& path = carried.path;
+    s.MtiChunkRefused = 0;
+    if (!s.carried.open) return;
+    s.carried.open = false;
+    const std::string& path = s.carried.path;
     // The folders on the way (a user area's notebook or recording folder) are made first.
     for (size_t at = path.find('\\', 1); at != std::string::npos; at = path.find('\\', at + 1)) {
         const std::string folder = path.substr(0, at);
         if (plat::get_attributes(folder) == plat::kInvalidAttributes) plat::create_directory(folder);
     }
-    if (!plat::write_file_atomic(path, carried.bytes)) {
-        ++MtiCarriedFailures;
+    if (!plat::write_file_atomic(path, s.carried.bytes)) {
+        ++s.MtiCarriedFailures;
         Trace("carried file \"%s\" not written", path.c_str());
         return;
     }
-    switch (carried.type) {
+    switch (s.carried.type) {
     case FT_NOTEBOOK:
-        if (carried.readOnly) plat::set_attributes(path, plat::kAttrReadOnly);
+        if (s.carried.readOnly) plat::set_attributes(path, plat::kAttrReadOnly);
         break;
-    case FT_ICON: AddToImportList(carried.icon, carried.iconCategory); break;
+    case FT_ICON: AddToImportList(s.carried.icon, s.carried.iconCategory); break;
     case FT_SETTINGS: vocab::LoadAreaSettings(MtiCurrentArea()); break;
     case FT_KEYS:
         vocab::LoadAreaKeys();
@@ -505,23 +481,23 @@ void MtiFinishFile() {
     }
 }
 
-int MtiHandleRecord() {
-    const int kind = MtiTransferKind;
+int MtiHandleRecord(MtiState& s) {
+    const int kind = s.MtiTransferKind;
     const bool iconLoad = kind == KIND_ICON_FOLDER || kind == KIND_ICON_MTI;
-    switch (MtiRec.letter) {
-    case 'N': return HandleFileStart();
-    case 'n': return HandleChunk();
+    switch (s.MtiRec.letter) {
+    case 'N': return HandleFileStart(s);
+    case 'n': return HandleChunk(s);
     default: break;
     }
     if (iconLoad) return 1;
-    switch (MtiRec.letter) {
+    switch (s.MtiRec.letter) {
     case 'a':
-    case 'A': return HandleArea();
+    case 'A': return HandleArea(s);
     case 'd':
-    case 'D': return HandleWordRecord(vocab::DICT_AREA);
-    case 'P': return HandleWordRecord(vocab::SPELL_AREA);
+    case 'D': return HandleWordRecord(s, vocab::DICT_AREA);
+    case 'P': return HandleWordRecord(s, vocab::SPELL_AREA);
     case 'm':
-    case 'X': return HandleDbRecord();
+    case 'X': return HandleDbRecord(s);
     case 'I':
     case 'K':
     case 'k':
@@ -559,55 +535,59 @@ int Screen(const std::string& path) {
     return 0;
 }
 
-void BeginRead(int kind, int area) {
-    MtiTransferKind = kind;
-    MtiTargetArea = area;
-    OldFormatFile = 0;
-    MtiVersion = 0;
-    MtiChunkRefused = 0;
-    MtiResetInput();
+void BeginRead(MtiState& s, int kind, int area) {
+    s.MtiTransferKind = kind;
+    s.MtiTargetArea = area;
+    s.OldFormatFile = 0;
+    s.MtiVersion = 0;
+    s.MtiChunkRefused = 0;
+    MtiResetInput(s);
 }
 
 }  // namespace
 
 MtiCheckResult MtiCheckFile(const std::string& device_path, int kind, int targetArea) {
     MtiCheckResult out;
-    if (!MtiOpenRead(device_path)) {
+    const auto state = std::make_unique<MtiState>();
+    MtiState& s = *state;
+    if (!MtiOpenRead(s, device_path)) {
         out.result = MTI_IO;
         out.firstProblem = "cannot be opened";
         return out;
     }
-    BeginRead(kind, targetArea);
+    BeginRead(s, kind, targetArea);
     for (;;) {
-        const int r = MtiReadRecord();
+        const int r = MtiReadRecord(s);
         if (r < 0) {
             out.result = r;
             break;
         }
         if (r == 0) {
             ++out.refused;
-            if (out.firstProblem.empty()) out.firstProblem = std::string(1, static_cast<char>(MtiRec.letter)) + ": " + MtiRefusal;
+            if (out.firstProblem.empty())
+                out.firstProblem = std::string(1, static_cast<char>(s.MtiRec.letter)) + ": " + s.MtiRefusal;
             continue;
         }
         ++out.accepted;
-        if (MtiRec.letter == 'v') out.areas = MtiRec.value;
+        if (s.MtiRec.letter == 'v') out.areas = s.MtiRec.value;
         // Records the handler would refuse for what they hold.
-        if ((MtiRec.letter == 'm' || MtiRec.letter == 'X') && !OldFormatFile) {
-            const uint8_t m = MtiRec.key[0];
-            const uint8_t k1 = MtiRec.value > 1 ? MtiRec.key[1] : 0;
+        if ((s.MtiRec.letter == 'm' || s.MtiRec.letter == 'X') && !s.OldFormatFile) {
+            const uint8_t m = s.MtiRec.key[0];
+            const uint8_t k1 = s.MtiRec.value > 1 ? s.MtiRec.key[1] : 0;
             bool structured = false, ppred = false;
             if (m == MARK_ACT) structured = ppred = k1 == 'H' || k1 == 'L' || k1 < 64;
             else if (m == MARK_PAGE) structured = k1 <= 64;
             else if (m != MARK_IR) structured = true;
-            MtiStructured s;
-            if (structured && !MtiDecodeStructured(MtiRec.data, MtiRec.length, ppred, &s)) {
+            MtiStructured parts;
+            if (structured && !MtiDecodeStructured(s, s.MtiRec.data, s.MtiRec.length, ppred, &parts)) {
                 ++out.refused;
-                if (out.firstProblem.empty()) out.firstProblem = std::string(1, static_cast<char>(MtiRec.letter)) + ": " + MtiRefusal;
+                if (out.firstProblem.empty())
+                out.firstProblem = std::string(1, static_cast<char>(s.MtiRec.letter)) + ": " + s.MtiRefusal;
             }
         }
     }
-    out.version = MtiVersion;
-    MtiClose();
+    out.version = s.MtiVersion;
+    MtiClose(s);
     return out;
 }
 
@@ -633,14 +613,10 @@ void FailureBeeps() {
 
 }  // namespace
 
-int MtiImportPath(const std::string& path, int kind, int area) {
-    MtiError = 0;
-    MtiCarriedFailures = 0;
-    MtiOldBegin();
-    MtiCarriedIr = MtiCarriedPrediction = 1;
-    MtiFirstArea = 1;
-    MtiCurrentPage = MtiCurrentActivity = 0;
-    dirInsert = 0;
+int MtiImportPath(const std::string& path, int kind, int area, ui::ProgressBox* panel) {
+    const auto state = std::make_unique<MtiState>();
+    MtiState& s = *state;
+    s.MtiProgressPanel = panel;
     const int startArea = MtiCurrentArea();
     int message = 0;
     int records = 0;
@@ -653,24 +629,17 @@ int MtiImportPath(const std::string& path, int kind, int area) {
         const MtiCheckResult check = MtiCheckFile(path, kind, area);
         if (check.result != END_OF_TX) result = check.result;
     }
-    std::vector<uint16_t> pageMap, actMap;
-    std::vector<uint8_t> importedActs;
-    if (result == 0 && MtiOpenRead(path)) {
+    if (result == 0 && MtiOpenRead(s, path)) {
         if (kind == KIND_MERGE_AREA || kind == KIND_PAGES) {
-            pageMap.resize(MAX_NUMBERS);
-            actMap.resize(MAX_NUMBERS);
-            for (int i = 0; i < MAX_NUMBERS; ++i) pageMap[i] = actMap[i] = static_cast<uint16_t>(i);
-            MtiPageMap = pageMap.data();
-            MtiActMap = actMap.data();
-            if (kind == KIND_PAGES) {
-                importedActs.assign(MAX_NUMBERS, 0);
-                MtiImportedActs = importedActs.data();
-            }
+            s.MtiPageMap.resize(MAX_NUMBERS);
+            s.MtiActMap.resize(MAX_NUMBERS);
+            for (int i = 0; i < MAX_NUMBERS; ++i) s.MtiPageMap[i] = s.MtiActMap[i] = static_cast<uint16_t>(i);
+            if (kind == KIND_PAGES) s.MtiImportedActs.assign(MAX_NUMBERS, 0);
         }
         const int32_t saved = doing_mti.exchange(1);
-        BeginRead(kind, area);
+        BeginRead(s, kind, area);
         for (;;) {
-            const int r = OldFormatFile ? MtiReadOldRecord() : MtiReadRecord();
+            const int r = s.OldFormatFile ? MtiReadOldRecord(s) : MtiReadRecord(s);
             if (r < 0) {
                 result = r;
                 break;
@@ -680,7 +649,7 @@ int MtiImportPath(const std::string& path, int kind, int area) {
                 continue;
             }
             ++records;
-            const int h = OldFormatFile ? MtiHandleOldRecord() : MtiHandleRecord();
+            const int h = s.OldFormatFile ? MtiHandleOldRecord(s) : MtiHandleRecord(s);
             if (h == 0) {
                 message = ui::PROMPT_NO_MEMORY;
                 result = 0;
@@ -688,21 +657,19 @@ int MtiImportPath(const std::string& path, int kind, int area) {
             }
             frame::AutoPowerDownRestart();
         }
-        MtiClose();
-        MtiFinishFile();
-        if (OldFormatFile) MtiFinishOldFile();
-        if (MtiOldKeyTablePending) ConvertOldKeyTable();
-        if (OldFormatFile) ConvertAllLinksToNames();
+        MtiClose(s);
+        MtiFinishFile(s);
+        if (s.OldFormatFile) MtiFinishOldFile(s);
+        if (s.MtiOldKeyTablePending) ConvertOldKeyTable(s);
+        if (s.OldFormatFile) ConvertAllLinksToNames();
         if (area == 0 && kind == KIND_LOAD) {
-            if (!MtiCarriedIr) vocab::LoadDefaultIrArea();
-            if (!MtiCarriedPrediction) language::LoadDefaultPredictionFiles();
+            if (!s.MtiCarriedIr) vocab::LoadDefaultIrArea();
+            if (!s.MtiCarriedPrediction) language::LoadDefaultPredictionFiles();
             else language::LoadPredictionFiles();
         }
-        MtiPageMap = MtiActMap = nullptr;
-        MtiImportedActs = nullptr;
         vocab::RebuildPageNames();
         vocab::BuildActivityIndex();
-        if (kind == KIND_LOAD && MtiVersion < 351) frame::IntSettingSet(frame::status.bUpdateMasks, 1);
+        if (kind == KIND_LOAD && s.MtiVersion < 351) frame::IntSettingSet(frame::status.bUpdateMasks, 1);
         doing_mti = saved;
         if (MtiCurrentArea() != startArea) MtiSwitchUserArea(startArea);
     } else if (result == 0) {
@@ -713,35 +680,30 @@ int MtiImportPath(const std::string& path, int kind, int area) {
         // Records refused on the way (a wrong checksum) and carried files not kept make the
         // load a failure, though what was sound is loaded.
         if (result == END_OF_TX)
-            message = MtiCarriedFailures || refused ? ui::PROMPT_TRANSFER_ERROR : ui::PROMPT_TRANSFER_COMPLETE;
+            message = s.MtiCarriedFailures || refused ? ui::PROMPT_TRANSFER_ERROR : ui::PROMPT_TRANSFER_COMPLETE;
         else message = MessageFor(result);
     }
     if (kind != KIND_ICON_FOLDER && kind != KIND_ICON_MTI && kind != KIND_IR) plat::trace_stub("SequenceListsStale");
     plat::trace("mti", "load \"%s\" kind %d records %d status %d", plat::latin1_to_utf8(path).c_str(), kind, records,
                 result);
-    if (refused || MtiCarriedFailures)
-        plat::trace("mti", "load refused %d records, %d carried files not kept", refused, MtiCarriedFailures);
+    if (refused || s.MtiCarriedFailures)
+        plat::trace("mti", "load refused %d records, %d carried files not kept", refused, s.MtiCarriedFailures);
     return message;
 }
 
-void MtiImport(int area) {
-    MtiTargetArea = area;
-    MtiResetInput();
+void MtiImport(int kind, int area) {
     if (ui::TestModeOn()) return;
     StorageUseBegin();
     int message = 0;
     if (ChooseTransferStorage(0, 0) != 0) {
-        if (MtiTransferKind == KIND_ICON_FOLDER) {
+        if (kind == KIND_ICON_FOLDER) {
             vocab::ImportIconFolder();
         } else {
             char path[300];
             static const char kFilter[] = "*.mti\0";
             if (PickStorageFile(path, sizeof path, kFilter, ui::PROMPT_SELECT_MTI)) {
                 ui::ProgressBox box(ui::PromptText(ui::PROMPT_TRANSFER_IN_PROGRESS), 0, ui::ProgressBox::MODE_COUNTER, "%dK");
-                MtiProgressPanel = &box;
-                MtiProgressCount = 0;
-                message = MtiImportPath(path, MtiTransferKind, area);
-                MtiProgressPanel = nullptr;
+                message = MtiImportPath(path, kind, area, &box);
                 box.Close();
                 if (message != ui::PROMPT_TRANSFER_COMPLETE) FailureBeeps();
                 if (message == ui::PROMPT_ERROR_OPENING_FILE) {

@@ -4,16 +4,17 @@
 
 namespace vocabfiles {
 
+struct MtiState;
+
 // The current user area (1 to 6).
 int MtiCurrentArea();
 // Saves the current user area and makes another current, loading its files (the transfers'
 // switch, without panel or redraw).
 void MtiSwitchUserArea(int area);
-// The old-format reader's state at the start of a load, and what it leaves open at the end.
-void MtiOldBegin();
-void MtiFinishOldFile();
+// Finishes what the old-format reader leaves open at the end of a load.
+void MtiFinishOldFile(MtiState& s);
 // Carries one recording file (type 221), its letter and codes from its name.
-int MtiWriteRecordingPath(const std::string& path);
+int MtiWriteRecordingPath(MtiState& s, const std::string& path);
 // The word-prediction file base ("WP_DICT" or "WP_REC") of the current language, in
 // "\Storage Card\VOC\" with the language's suffix (".ENG" ...).
 std::string WpFilePath(const char* base);

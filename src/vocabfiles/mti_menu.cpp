@@ -22,17 +22,17 @@
 
 namespace vocabfiles {
 
-int32_t MtiMethod = 0;
-
 namespace {
+
+// The transfer method the menu shows (0 automatic, 1 USB disk, 2 SD card).
+int32_t MtiMethod = 0;
 
 bool Selected(int action) { return action == ui::MENU_INCREASE || action == ui::MENU_DECREASE; }
 
 // Runs a load with the transfer speed setting kept as it was.
 void Load(int kind, int area) {
-    MtiTransferKind = kind;
     const int32_t baud = frame::status.MtiBaudRate;
-    MtiImport(area);
+    MtiImport(kind, area);
     frame::IntSettingSet(frame::status.MtiBaudRate, baud);
     ui::MenuRedraw();
 }
@@ -47,7 +47,6 @@ void LoadEntireDeviceOption(int action, int, const ui::MenuItem*) {
 
 void SaveEntireDeviceOption(int action, int, const ui::MenuItem*) {
     if (!Selected(action)) return;
-    MtiTransferKind = KIND_WRITE;
     MtiExport(0, 0);
 }
 
@@ -68,14 +67,12 @@ void SaveUserAreaOption(int action, int, const ui::MenuItem*) {
     if (!Selected(action)) return;
     const int area = vocab::ChooseUserArea(ui::PROMPT_AREA_TO_SAVE);
     if (area < 1) return;
-    MtiTransferKind = KIND_WRITE;
     MtiExport(area, 0);
 }
 
 void ImportIconsOption(int action, int, const ui::MenuItem*) {
     if (!Selected(action)) return;
-    MtiTransferKind = KIND_ICON_FOLDER;
-    MtiImport(0);
+    MtiImport(KIND_ICON_FOLDER, 0);
     MergeIconImports();
 }
 
@@ -131,32 +128,27 @@ void SelectSaveDirectoryOption(int action, int, const ui::MenuItem*) {
 
 // ---------------------------------------------------------------- the save sub-menu
 
-void SaveChosen() {
-    MtiTransferKind = KIND_WRITE;
-    MtiExport(MtiCurrentArea(), 1);
-    frame::in_menu = 0;
+void SaveChosen(const MtiExportChoice& choice) {
+    MtiExport(MtiCurrentArea(), 1, choice);
+    ui::MenuEnd();
 }
 
 void SavePageOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     const int page = vocab::ChoosePage(ui::PROMPT_CHOOSE_PAGE, 0);
     if (page < 1) return;
-    MtiChosenPage = page;
-    MtiChosenActivity = -1;
-    MtiChosenPages = nullptr;
-    MtiChosenActs = nullptr;
-    SaveChosen();
+    MtiExportChoice choice;
+    choice.page = page;
+    SaveChosen(choice);
 }
 
 void SaveActivityOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     const int activity = vocab::ChooseActivity(ui::PROMPT_CHOOSE_ACTIVITY);
     if (activity < 0) return;
-    MtiChosenPage = -1;
-    MtiChosenActivity = activity;
-    MtiChosenPages = nullptr;
-    MtiChosenActs = nullptr;
-    SaveChosen();
+    MtiExportChoice choice;
+    choice.activity = activity;
+    SaveChosen(choice);
 }
 
 // The pages a user may save (4 to 3999 with a name; "ZZ!" names are the device's own), then the
@@ -178,12 +170,10 @@ void SaveMultiplePagesOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     std::vector<uint16_t> list;
     if (!BuildPageSaveList(&list)) return;
-    MtiChosenPage = MtiChosenActivity = -1;
-    MtiChosenPages = list.data();
-    MtiChosenPageCount = static_cast<int32_t>(list.size());
-    MtiChosenActs = nullptr;
-    SaveChosen();
-    MtiChosenPages = nullptr;
+    MtiExportChoice choice;
+    choice.pages = list.data();
+    choice.pageCount = static_cast<int32_t>(list.size());
+    SaveChosen(choice);
 }
 
 void SaveMultipleActivitiesOption(int action, int, const ui::MenuItem*) {
@@ -199,7 +189,7 @@ void SavePagesAndActivitiesOption(int action, int, const ui::MenuItem*) {
 }
 
 void SavePagesMenuClose(int action, int, const ui::MenuItem*) {
-    if (action == ui::MENU_INCREASE) frame::in_menu = 0;
+    if (action == ui::MENU_INCREASE) ui::MenuEnd();
 }
 
 const ui::MenuItem kSaveItems[] = {

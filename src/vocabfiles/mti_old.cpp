@@ -23,11 +23,8 @@
 
 namespace vocabfiles {
 
-int32_t MtiOldKeyTablePending = 0;
-
 namespace {
 
-constexpr int kOldEntry = 21;   // one key of the old key table
 constexpr int kOldRows = 7;
 constexpr int kOldColumns = 12;  // the entries one 'K' record holds
 constexpr int kMaxNumbers = 4000;
@@ -49,28 +46,12 @@ constexpr uint8_t kOldKeyMessageRecord = 254;
 // two argument bytes use the current codes SET-ACTIVITY, SET-PAGE and SET-PAGE-TEMPORARY.
 constexpr uint8_t kOldActivityLink = 78, kOldPageLink = 46, kOldTemporaryPageLink = 61;
 
-// The old key table: 112 slots (row << 4 | column) of 21 bytes, and the column masks of the old
-// settings record (one byte a column, bit r clear hides the key of row r).
-uint8_t old_keys[112][kOldEntry];
-uint8_t old_masks[16];
-bool old_masks_set = false;
-// The rows of the old key table that arrived.
-uint32_t old_rows = 0;
-
-// The page or activity whose keys the scratch file holds, and the activity template its keys
-// start from.
-int scratch_owner = -1;
-bool scratch_activity = false;
-int scratch_template = 0;
-// The activity the last activity header of the file was stored as (-1 none or skipped).
-int old_activity = -1;
-
 }  // namespace
 
 // ---------------------------------------------------------------- text
 
-void ConvertOldText(char* text) {
-    if (MtiVersion >= 350 || text == nullptr) return;
+void ConvertOldText(MtiState& s, char* text) {
+    if (s.MtiVersion >= 350 || text == nullptr) return;
     auto* p = reinterpret_cast<uint8_t*>(text);
     while (*p) {
         if (*p >= kOldLeadFirst) {
@@ -224,16 +205,16 @@ void ConvertAllLinksToNames() {
 
 // ---------------------------------------------------------------- the old key table
 
-void ConvertOldKeyTable() {
-    MtiOldKeyTablePending = 0;
+void ConvertOldKeyTable(MtiState& s) {
+    s.MtiOldKeyTablePending = 0;
     vocab::LoadAreaKeys();
     int rows = 0, columns = 0;
     vocab::GetGridSize(frame::status.Locations, &rows, &columns);
     for (int row = 0; row < rows && row < kOldRows; ++row) {
-        if (!(old_rows & (1u << row))) continue;
+        if (!(s.old.old_rows & (1u << row))) continue;
         for (int column = 0; column < columns && column < 16; ++column) {
             const int slot = row << 4 | column;
-            const uint8_t* e = old_keys[slot];
+            const uint8_t* e = s.old.old_keys[slot];
             vocab::KeyRecord& key = vocab::KeyGrid[slot];
             if (e[0] < vocab::KEY_ICONS) {
                 vocab::KeyIntSet(key.Icon, e[0]);
@@ -261,7 +242,7 @@ void ConvertOldKeyTable() {
             if (e[1] != 0) vocab::KeyTextCopy(key.IconFile, text);
             vocab::KeyIntSet(key.Color, static_cast<int32_t>(ui::PaletteColor(e[20]) & 0xFFFFFF));
             vocab::KeyIntSet(key.Transparent, e[20] >= 1 && e[20] <= 25 ? 1 : 0);
-            vocab::KeyIntSet(key.Hidden, old_masks_set && !(old_masks[column] & (1 << row)) ? 1 : 0);
+            vocab::KeyIntSet(key.Hidden, s.old.old_masks_set && !(s.old.old_masks[column] & (1 << row)) ? 1 : 0);
         }
     }
     vocab::DbDirty[vocab::DIRTY_KEYS] = true;
@@ -355,51 +336,51 @@ std::string OldText(const uint8_t* d, int n, int from) {
     return s;
 }
 
-void HandleOldSettings() {
-    const uint8_t* d = MtiRec.data;
-    const int n = MtiRec.length - 1;   // the bytes the record holds after its count and number
-    frame::StatusRecord& s = frame::status;
-    frame::SettingsReset(s);
+void HandleOldSettings(MtiState& s) {
+    const uint8_t* d = s.MtiRec.data;
+    const int n = s.MtiRec.length - 1;   // the bytes the record holds after its count and number
+    frame::StatusRecord& st = frame::status;
+    frame::SettingsReset(st);
     // Only the bytes the record holds are read: a shorter record leaves the rest at defaults.
     auto at = [&](int i) -> int { return i < n ? d[i] : -1; };
     for (const OldField& f : kOldFields)
-        if (at(f.byte) >= 0) frame::IntSettingSet(s.*f.member, (at(f.byte) >> f.shift) & ((1 << f.bits) - 1));
+        if (at(f.byte) >= 0) frame::IntSettingSet(st.*f.member, (at(f.byte) >> f.shift) & ((1 << f.bits) - 1));
     if (at(5) >= 0) {
-        frame::IntSettingSet(s.CrntActivity, (at(4) + 256 * at(5)) & 0xFFF);
-        frame::IntSettingSet(s.CrntActRow, at(5) >> 4);
+        frame::IntSettingSet(st.CrntActivity, (at(4) + 256 * at(5)) & 0xFFF);
+        frame::IntSettingSet(st.CrntActRow, at(5) >> 4);
     }
-    if (at(124) >= 0) frame::IntSettingSet(s.ActTemplate, (at(123) | at(124) << 8) & 0xFFF);
-    if (at(47) >= 0) frame::IntSettingSet(s.ActBgColor, static_cast<int32_t>(kOldActColours[at(47) >> 5]));
-    if (at(120) >= 0) frame::IntSettingSet(s.CrntPage, at(119) | at(120) << 8);
-    if (at(122) >= 0) frame::IntSettingSet(s.SpellPage, at(121) | at(122) << 8);
-    if (at(35) >= 0) frame::IntSettingSet(s.ActivationDelay, (at(35) & 0x20) ? (at(35) & 31) : 0);
-    frame::IntSettingSet(s.QwertySpell, 0);
-    frame::IntSettingSet(s.WhichEdit, 0);
-    frame::IntSettingSet(s.DelayedOutput, 0);
-    if (at(110) >= 0) frame::IntSettingSet(s.NoteBgColor, static_cast<int32_t>(ui::PaletteColor(at(110)) & 0xFFFFFF));
+    if (at(124) >= 0) frame::IntSettingSet(st.ActTemplate, (at(123) | at(124) << 8) & 0xFFF);
+    if (at(47) >= 0) frame::IntSettingSet(st.ActBgColor, static_cast<int32_t>(kOldActColours[at(47) >> 5]));
+    if (at(120) >= 0) frame::IntSettingSet(st.CrntPage, at(119) | at(120) << 8);
+    if (at(122) >= 0) frame::IntSettingSet(st.SpellPage, at(121) | at(122) << 8);
+    if (at(35) >= 0) frame::IntSettingSet(st.ActivationDelay, (at(35) & 0x20) ? (at(35) & 31) : 0);
+    frame::IntSettingSet(st.QwertySpell, 0);
+    frame::IntSettingSet(st.WhichEdit, 0);
+    frame::IntSettingSet(st.DelayedOutput, 0);
+    if (at(110) >= 0) frame::IntSettingSet(st.NoteBgColor, static_cast<int32_t>(ui::PaletteColor(at(110)) & 0xFFFFFF));
     if (at(51) >= 0) {
-        frame::IntSettingSet(s.WpBkColor, static_cast<int32_t>(ui::PaletteColor(at(50)) & 0xFFFFFF));
-        frame::IntSettingSet(s.WpTxtColor, static_cast<int32_t>(ui::PaletteColor(at(51)) & 0xFFFFFF));
+        frame::IntSettingSet(st.WpBkColor, static_cast<int32_t>(ui::PaletteColor(at(50)) & 0xFFFFFF));
+        frame::IntSettingSet(st.WpTxtColor, static_cast<int32_t>(ui::PaletteColor(at(51)) & 0xFFFFFF));
     }
-    if (n > 52) frame::StringSettingSet(s.SerialDel, OldText(d, n, 52).substr(0, 20).c_str());
+    if (n > 52) frame::StringSettingSet(st.SerialDel, OldText(d, n, 52).substr(0, 20).c_str());
     for (const auto& [member, from] : {std::pair{&frame::StatusRecord::Udk2, 105}, std::pair{&frame::StatusRecord::Udk1, 111}}) {
         if (n <= from) continue;
         std::string text = OldText(d, n, from);
-        ConvertOldText(text.data());
-        frame::StringSettingCopy(s.*member, text.c_str());
+        ConvertOldText(s, text.data());
+        frame::StringSettingCopy(st.*member, text.c_str());
     }
     if (n >= 29) {
-        memcpy(old_masks, d + 13, 16);
-        old_masks_set = true;
+        memcpy(s.old.old_masks, d + 13, 16);
+        s.old.old_masks_set = true;
     }
-    s.SetDirty(true);
+    st.SetDirty(true);
 }
 
 // ---------------------------------------------------------------- the scratch file of page keys
 
 // Replays the keys of one page gathered in the scratch file. Every length is checked against
 // what the file holds.
-void ApplyOldPageKeys(int page) {
+void ApplyOldPageKeys(MtiState& s, int page) {
     std::string bytes;
     plat::read_file(kScratch, &bytes);
     plat::delete_file(kScratch);
@@ -419,10 +400,10 @@ void ApplyOldPageKeys(int page) {
         p += static_cast<size_t>(len);
         if (!FRAME_CHECK((location >> 4) < kOldRows)) continue;
         const int colourIndex = (h[0] >> 1) & 63;
-        const int limit = MtiVersion < 320 ? 12 : 62;
+        const int limit = s.MtiVersion < 320 ? 12 : 62;
         const bool transparent = h[0] & 1;
         if (message.empty() && !transparent) continue;
-        ConvertOldText(message.data());
+        ConvertOldText(s, message.data());
         message.resize(strlen(message.c_str()));
         char label[10], icon[11];
         snprintf(label, sizeof label, "%.9s", reinterpret_cast<const char*>(h + 1));
@@ -450,7 +431,7 @@ void ApplyOldPageKeys(int page) {
 // Replays the keys of one activity gathered in the scratch file: one 24-byte header a key of
 // the activity row (byte 1 the flags of a page key, bytes 2 to 11 the label, 12 to 21 the icon
 // name, 22 and 23 the message length, low byte first), then the message.
-void ApplyOldActivityKeys(int activity, int templateNumber) {
+void ApplyOldActivityKeys(MtiState& s, int activity, int templateNumber) {
     std::string bytes;
     plat::read_file(kScratch, &bytes);
     plat::delete_file(kScratch);
@@ -471,11 +452,11 @@ void ApplyOldActivityKeys(int activity, int templateNumber) {
         snprintf(label, sizeof label, "%.10s", reinterpret_cast<const char*>(h + 2));
         snprintf(icon, sizeof icon, "%.8s", reinterpret_cast<const char*>(h + 12));
         if (message.empty() && !transparent && !label[0] && !icon[0]) continue;
-        ConvertOldText(message.data());
+        ConvertOldText(s, message.data());
         message.resize(strlen(message.c_str()));
-        ConvertOldText(label);
+        ConvertOldText(s, label);
         const int colourIndex = (h[1] >> 1) & 63;
-        const int limit = MtiVersion < 320 ? 12 : 62;
+        const int limit = s.MtiVersion < 320 ? 12 : 62;
         const uint32_t colour = colourIndex <= limit ? (ui::PaletteColor(colourIndex) & 0xFFFFFF) | (transparent ? 0x80000000u : 0)
                                                      : vocab::NO_COLOR;
         vocab::WriteActivityKey(activity, 0, slot,
@@ -486,178 +467,176 @@ void ApplyOldActivityKeys(int activity, int templateNumber) {
 
 // An old activity header: its number (two bytes, the low 6 bits first) and its name. An
 // activity whose number is taken gets a free one; with none free it is skipped with its keys.
-void HandleOldActivityHeader() {
-    old_activity = -1;
-    const int n = MtiRec.length - 1;
+void HandleOldActivityHeader(MtiState& s) {
+    s.old.old_activity = -1;
+    const int n = s.MtiRec.length - 1;
     if (n < 2) {
         plat::trace("mti", "refused old activity header: %d bytes", n < 0 ? 0 : n);
         return;
     }
-    const int incoming = (MtiRec.key[0] & 63) | MtiRec.key[1] << 6;
+    const int incoming = (s.MtiRec.key[0] & 63) | s.MtiRec.key[1] << 6;
     if (incoming >= kMaxNumbers) {
         plat::trace("mti", "refused old activity header: activity %d", incoming);
         return;
     }
     char name[vocab::ACT_NAME_SIZE] = {};
-    for (int i = 0; i < n - 2 && i < vocab::ACT_NAME_SIZE - 1 && MtiRec.key[2 + i]; ++i)
-        name[i] = static_cast<char>(MtiRec.key[2 + i]);
-    ConvertOldText(name);
+    for (int i = 0; i < n - 2 && i < vocab::ACT_NAME_SIZE - 1 && s.MtiRec.key[2 + i]; ++i)
+        name[i] = static_cast<char>(s.MtiRec.key[2 + i]);
+    ConvertOldText(s, name);
     int a = incoming;
     if (!vocab::ActivityHeaderFree(a)) a = vocab::AllocActivityNumber();
-    if (MtiActMap != nullptr) MtiActMap[incoming] = a < 0 ? 0xFFFF : static_cast<uint16_t>(a);
+    if (!s.MtiActMap.empty()) s.MtiActMap[incoming] = a < 0 ? 0xFFFF : static_cast<uint16_t>(a);
     if (a < 0) {
         plat::trace("mti", "old activity \"%s\" skipped: no free activity number", plat::latin1_to_utf8(name).c_str());
         return;
     }
     if (vocab::WriteNewActivityHeader("", name, "", 1, 0, a, vocab::NO_COLOR, -1) < 1) return;
-    if (MtiImportedActs != nullptr) MtiImportedActs[a] = 1;
-    old_activity = a;
+    if (!s.MtiImportedActs.empty()) s.MtiImportedActs[a] = 1;
+    s.old.old_activity = a;
 }
 
-int HandleOldFile() {
+int HandleOldFile(MtiState& s) {
     // The file types the current handler takes as they are.
-    switch (MtiRec.fileType) {
+    switch (s.MtiRec.fileType) {
     case FT_SETTINGS:
     case FT_NOTEBOOK:
     case FT_ICON:
     case FT_SCENE:
     case FT_WP_DICT:
-    case FT_WP_REC: return MtiHandleRecord();
+    case FT_WP_REC: return MtiHandleRecord(s);
     case FT_RECORDING:
-        if (MtiVersion < 330 && (MtiRec.rspLetter == 'A' || MtiRec.rspLetter == 'P') && MtiRec.codeCount < 5) {
+        if (s.MtiVersion < 330 && (s.MtiRec.rspLetter == 'A' || s.MtiRec.rspLetter == 'P') && s.MtiRec.codeCount < 5) {
             // The owner's number took one code byte then; it takes two now.
-            const uint8_t first = MtiRec.codes[0];
-            memmove(MtiRec.codes + 2, MtiRec.codes + 1, 3);
-            MtiRec.codes[0] = first & 63;
-            MtiRec.codes[1] = first >> 6;
-            ++MtiRec.codeCount;
+            const uint8_t first = s.MtiRec.codes[0];
+            memmove(s.MtiRec.codes + 2, s.MtiRec.codes + 1, 3);
+            s.MtiRec.codes[0] = first & 63;
+            s.MtiRec.codes[1] = first >> 6;
+            ++s.MtiRec.codeCount;
         }
-        return MtiHandleRecord();
+        return MtiHandleRecord(s);
     case FT_OLD_PAGE_KEYS: {
-        MtiFinishFile();
-        int page = MtiRec.value;
-        if (MtiPageMap != nullptr && page < kMaxNumbers) page = MtiPageMap[page] == 0xFFFF ? -1 : MtiPageMap[page];
-        scratch_owner = page;
-        scratch_activity = false;
+        MtiFinishFile(s);
+        int page = s.MtiRec.value;
+        if (!s.MtiPageMap.empty() && page < kMaxNumbers) page = s.MtiPageMap[page] == 0xFFFF ? -1 : s.MtiPageMap[page];
+        s.old.scratch_owner = page;
+        s.old.scratch_activity = false;
         plat::delete_file(kScratch);
         return 1;
     }
     case FT_OLD_ACT_HEADER:
-        MtiFinishFile();
-        HandleOldActivityHeader();
+        MtiFinishFile(s);
+        HandleOldActivityHeader(s);
         return 1;
     case FT_OLD_ACT_KEYS:
         // The keys belong to the activity of the header before them.
-        MtiFinishFile();
-        scratch_owner = old_activity;
-        scratch_activity = true;
-        scratch_template = MtiRec.value;
+        MtiFinishFile(s);
+        s.old.scratch_owner = s.old.old_activity;
+        s.old.scratch_activity = true;
+        s.old.scratch_template = s.MtiRec.value;
         plat::delete_file(kScratch);
         return 1;
     default:
-        plat::trace_stub("MtiOldFileType", "%d", MtiRec.fileType);
+        plat::trace_stub("MtiOldFileType", "%d", s.MtiRec.fileType);
         return 1;
     }
 }
 
-bool receiving_scratch = false;
-std::string scratch;
-
 // Hands the gathered keys to their page or activity.
-void ReplayScratch() {
-    plat::write_file_atomic(kScratch, scratch);
-    if (scratch_activity) ApplyOldActivityKeys(scratch_owner, scratch_template);
-    else ApplyOldPageKeys(scratch_owner);
-    receiving_scratch = false;
+void ReplayScratch(MtiState& s) {
+    plat::write_file_atomic(kScratch, s.old.scratch);
+    if (s.old.scratch_activity) ApplyOldActivityKeys(s, s.old.scratch_owner, s.old.scratch_template);
+    else ApplyOldPageKeys(s, s.old.scratch_owner);
+    s.old.receiving_scratch = false;
 }
 
 }  // namespace
 
-int MtiReadOldRecord() { return MtiReadRecord(); }
+int MtiReadOldRecord(MtiState& s) { return MtiReadRecord(s); }
 
-int MtiHandleOldRecord() {
-    const int letter = MtiRec.letter;
-    if (receiving_scratch && (letter == 'N' || letter == 'a' || letter == 'A')) ReplayScratch();
-    if (MtiTransferKind == KIND_ICON_MTI) {
-        if (letter == 'N' || letter == 'n') return MtiHandleRecord();
+int MtiHandleOldRecord(MtiState& s) {
+    const int letter = s.MtiRec.letter;
+    if (s.old.receiving_scratch && (letter == 'N' || letter == 'a' || letter == 'A')) ReplayScratch(s);
+    if (s.MtiTransferKind == KIND_ICON_MTI) {
+        if (letter == 'N' || letter == 'n') return MtiHandleRecord(s);
         return 1;
     }
     switch (letter) {
     case 'a':
     case 'A':
-        if (MtiOldKeyTablePending) ConvertOldKeyTable();
-        return MtiHandleRecord();
+        if (s.MtiOldKeyTablePending) ConvertOldKeyTable(s);
+        return MtiHandleRecord(s);
     case 'd':
     case 'D':
     case 'P':
-        ConvertOldText(reinterpret_cast<char*>(MtiRec.data));
-        MtiRec.length = static_cast<int32_t>(strlen(reinterpret_cast<char*>(MtiRec.data)));
-        if (letter == 'P' && MtiRec.value == 1 && MtiRec.key[0] == '0' && MtiRec.length == 1) {
-            const uint8_t b = MtiRec.data[0];
-            MtiRec.data[0] = static_cast<uint8_t>((b & 63) + 1);
-            MtiRec.data[1] = static_cast<uint8_t>((b >> 6) + 1);
-            MtiRec.data[2] = 0;
-            MtiRec.length = 2;
+        ConvertOldText(s, reinterpret_cast<char*>(s.MtiRec.data));
+        s.MtiRec.length = static_cast<int32_t>(strlen(reinterpret_cast<char*>(s.MtiRec.data)));
+        if (letter == 'P' && s.MtiRec.value == 1 && s.MtiRec.key[0] == '0' && s.MtiRec.length == 1) {
+            const uint8_t b = s.MtiRec.data[0];
+            s.MtiRec.data[0] = static_cast<uint8_t>((b & 63) + 1);
+            s.MtiRec.data[1] = static_cast<uint8_t>((b >> 6) + 1);
+            s.MtiRec.data[2] = 0;
+            s.MtiRec.length = 2;
         }
-        return MtiHandleRecord();
+        return MtiHandleRecord(s);
     case 'I':
         // The old icon table has no counterpart in this system's icon sets.
-        if (MtiTransferKind == KIND_LOAD) plat::trace_stub("MtiOldIconEntry", "%d", MtiRec.value);
+        if (s.MtiTransferKind == KIND_LOAD) plat::trace_stub("MtiOldIconEntry", "%d", s.MtiRec.value);
         return 1;
     case 'K': {
-        if (MtiTransferKind != KIND_LOAD) return 1;
-        const int row = MtiRec.data[0];
+        if (s.MtiTransferKind != KIND_LOAD) return 1;
+        const int row = s.MtiRec.data[0];
         if (row >= kOldRows) {
             plat::trace("mti", "refused old key row %d", row);
             return 1;
         }
         for (int column = 0; column < kOldColumns; ++column)
-            memcpy(old_keys[row << 4 | column], MtiRec.data + 1 + column * kOldEntry, kOldEntry);
-        old_rows |= 1u << row;
-        MtiOldKeyTablePending = 1;
+            memcpy(s.old.old_keys[row << 4 | column], s.MtiRec.data + 1 + column * MTI_OLD_ENTRY, MTI_OLD_ENTRY);
+        s.old.old_rows |= 1u << row;
+        s.MtiOldKeyTablePending = 1;
         return 1;
     }
     case 'U':
-        if (MtiTransferKind == KIND_LOAD && MtiRec.value == 0) HandleOldSettings();
+        if (s.MtiTransferKind == KIND_LOAD && s.MtiRec.value == 0) HandleOldSettings(s);
         return 1;
     case 'N':
-        receiving_scratch = false;
-        if (MtiRec.fileType == FT_OLD_PAGE_KEYS || MtiRec.fileType == FT_OLD_ACT_KEYS) {
-            HandleOldFile();
-            receiving_scratch = scratch_owner >= 0;
-            scratch.clear();
+        s.old.receiving_scratch = false;
+        if (s.MtiRec.fileType == FT_OLD_PAGE_KEYS || s.MtiRec.fileType == FT_OLD_ACT_KEYS) {
+            HandleOldFile(s);
+            s.old.receiving_scratch = s.old.scratch_owner >= 0;
+            s.old.scratch.clear();
             return 1;
         }
-        return HandleOldFile();
+        return HandleOldFile(s);
     case 'n':
-        if (receiving_scratch) {
-            const size_t at = static_cast<size_t>(MtiRec.chunk) * MTI_CHUNK;
-            if (at <= scratch.size()) {
-                scratch.resize(at);
-                scratch.append(reinterpret_cast<const char*>(MtiRec.data), static_cast<size_t>(MtiRec.length));
+        if (s.old.receiving_scratch) {
+            const size_t at = static_cast<size_t>(s.MtiRec.chunk) * MTI_CHUNK;
+            if (at <= s.old.scratch.size()) {
+                s.old.scratch.resize(at);
+                s.old.scratch.append(reinterpret_cast<const char*>(s.MtiRec.data),
+                                     static_cast<size_t>(s.MtiRec.length));
             }
             return 1;
         }
-        return MtiHandleRecord();
+        return MtiHandleRecord(s);
     case 'm':
     case 'X': {
         // The text of a structured message and of a plain one is converted to the current codes.
-        const uint8_t marker = MtiRec.key[0];
-        const uint8_t second = MtiRec.value > 1 ? MtiRec.key[1] : 0;
+        const uint8_t marker = s.MtiRec.key[0];
+        const uint8_t second = s.MtiRec.value > 1 ? s.MtiRec.key[1] : 0;
         bool structured = true, ppred = false;
         if (marker == MARK_IR) structured = false;
         else if (marker == MARK_ACT) structured = ppred = second == 'H' || second == 'L' || second < 64;
         else if (marker == MARK_PAGE) structured = second <= 64;
-        MtiStructured s;
+        MtiStructured parts;
         int textAt = 0;
         if (structured) {
-            if (!MtiDecodeStructured(MtiRec.data, MtiRec.length, ppred, &s)) return 1;
-            textAt = static_cast<int>(s.text - MtiRec.data);
+            if (!MtiDecodeStructured(s, s.MtiRec.data, s.MtiRec.length, ppred, &parts)) return 1;
+            textAt = static_cast<int>(parts.text - s.MtiRec.data);
         }
-        MtiRec.data[MtiRec.length] = 0;
-        ConvertOldText(reinterpret_cast<char*>(MtiRec.data + textAt));
-        MtiRec.length = textAt + static_cast<int32_t>(strlen(reinterpret_cast<char*>(MtiRec.data + textAt)));
-        return MtiHandleRecord();
+        s.MtiRec.data[s.MtiRec.length] = 0;
+        ConvertOldText(s, reinterpret_cast<char*>(s.MtiRec.data + textAt));
+        s.MtiRec.length = textAt + static_cast<int32_t>(strlen(reinterpret_cast<char*>(s.MtiRec.data + textAt)));
+        return MtiHandleRecord(s);
     }
     case 'k':
         frame::AssertFailed("'k' && FALSE", __FILE__, __LINE__);
@@ -666,21 +645,9 @@ int MtiHandleOldRecord() {
     }
 }
 
-void MtiOldBegin() {
-    memset(old_keys, 0, sizeof old_keys);
-    memset(old_masks, 0xFF, sizeof old_masks);
-    old_masks_set = false;
-    old_rows = 0;
-    receiving_scratch = false;
-    scratch.clear();
-    scratch_activity = false;
-    old_activity = -1;
-    MtiOldKeyTablePending = 0;
-}
-
 // Finishes what an old file leaves open at its end: the page keys still gathered.
-void MtiFinishOldFile() {
-    if (receiving_scratch) ReplayScratch();
+void MtiFinishOldFile(MtiState& s) {
+    if (s.old.receiving_scratch) ReplayScratch(s);
 }
 
 }  // namespace vocabfiles

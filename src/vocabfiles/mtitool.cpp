@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,11 +67,11 @@ std::string OpenFileRoot(const std::string& file) {
     return "\\" + plat::utf8_to_latin1(p.filename().string());
 }
 
-void PrintRecord() {
-    const MtiRecord& r = MtiRec;
+void PrintRecord(MtiState& state) {
+    const MtiRecord& r = state.MtiRec;
     switch (r.letter) {
-    case 'v': printf("v version %d areas %d words \"%s\"", MtiVersion, r.value, Text(r.data, static_cast<int>(strlen(reinterpret_cast<const char*>(r.data)))).c_str()); break;
-    case 'V': printf("V version %d", MtiVersion); break;
+    case 'v': printf("v version %d areas %d words \"%s\"", state.MtiVersion, r.value, Text(r.data, static_cast<int>(strlen(reinterpret_cast<const char*>(r.data)))).c_str()); break;
+    case 'V': printf("V version %d", state.MtiVersion); break;
     case 'a':
     case 'A': printf("%c area %d name \"%s\"", r.letter, r.value, Text(r.data, static_cast<int>(strnlen(reinterpret_cast<const char*>(r.data), 25))).c_str()); break;
     case 'N':
@@ -97,7 +98,7 @@ void PrintRecord() {
             else if (m != MARK_IR) structured = true;
         }
         MtiStructured s;
-        if (structured && MtiDecodeStructured(r.data, r.length, ppred, &s)) {
+        if (structured && MtiDecodeStructured(state, r.data, r.length, ppred, &s)) {
             printf(" flags %02X", s.flags);
             if (s.flags & 2) printf(" colour %08X", s.colour);
             if (s.hasFont) printf(" font %s", Hex(s.font, 4).c_str());
@@ -106,7 +107,7 @@ void PrintRecord() {
             if (ppred) printf(" ppred %s", Hex(s.ppred, 2).c_str());
             printf(" text \"%s\"", Text(s.text, s.textLen).c_str());
         } else if (structured) {
-            printf(" bad structure (%s)", MtiRefusal);
+            printf(" bad structure (%s)", state.MtiRefusal);
         } else {
             printf(" text \"%s\"", Text(r.data, r.length).c_str());
         }
@@ -118,28 +119,26 @@ void PrintRecord() {
 
 int Dump(const std::string& file) {
     const std::string path = OpenFileRoot(file);
-    if (!MtiOpenRead(path)) {
+    const auto state = std::make_unique<MtiState>();
+    MtiState& s = *state;
+    if (!MtiOpenRead(s, path)) {
         fprintf(stderr, "mtitool: %s cannot be opened\n", file.c_str());
         return 1;
     }
-    MtiTransferKind = KIND_LOAD;
-    MtiTargetArea = 0;
-    MtiVersion = 0;
-    OldFormatFile = 0;
-    MtiResetInput();
+    s.MtiTransferKind = KIND_LOAD;
     int r;
     int number = 0;
-    while ((r = MtiReadRecord()) >= 0) {
+    while ((r = MtiReadRecord(s)) >= 0) {
         printf("%d ", ++number);
         if (r == 0) {
-            printf("%c refused: %s\n", MtiRec.letter, MtiRefusal);
+            printf("%c refused: %s\n", s.MtiRec.letter, s.MtiRefusal);
             continue;
         }
-        PrintRecord();
+        PrintRecord(s);
         printf(" ok\n");
     }
     printf("end %d%s\n", r, r == END_OF_TX ? " (end of data)" : r == MTI_CUT ? " (record cut off)" : "");
-    MtiClose();
+    MtiClose(s);
     return r == END_OF_TX ? 0 : 1;
 }
 

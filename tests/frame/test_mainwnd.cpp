@@ -11,6 +11,7 @@
 #include "frame/main.h"
 #include "frame/timers.h"
 #include "platform/clock.h"
+#include "ui/menu.h"
 
 using namespace frame;
 
@@ -25,7 +26,7 @@ struct MainWnd : ::testing::Test {
         InputQueue = InputQueueState{{}, 0, 0, -1, 0, {}, 0};
         InputMailbox = 0;
         KeySwitchBits = 0;
-        in_menu = 0;
+        ui::MenuEnd();
         TextEntryActive = 0;
         access_methods::ScanStrategy = nullptr;
         SettingsReset(status);
@@ -63,7 +64,7 @@ TEST_F(MainWnd, FunctionKeysFollowTheKeyboardTable) {
 }
 
 TEST_F(MainWnd, F12LeavesTheMailboxAloneInAMenu) {
-    in_menu = 1;
+    ui::MenuResume();
     send(plat::WM_KEYDOWN, 0x7B);
     EXPECT_EQ(InputMailbox.load(), 0u);
 }
@@ -127,11 +128,11 @@ TEST_F(MainWnd, ContextMenuCommandsAreIgnoredInAMenu) {
     EXPECT_EQ(InputMailbox.load(), 0x4606u);
     EXPECT_EQ(ContextCommand.load(), 0x801Au);
     InputMailbox = 0;
-    in_menu = 1;
+    ui::MenuResume();
     send(plat::WM_COMMAND, 0x8031);
     EXPECT_EQ(InputMailbox.load(), 0u);
     EXPECT_EQ(ContextCommand.load(), 0x801Au);
-    in_menu = 0;
+    ui::MenuEnd();
     send(plat::WM_COMMAND, 0x8020);
     EXPECT_EQ(InputMailbox.load(), 0u) << "not a context-menu command";
 }

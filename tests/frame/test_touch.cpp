@@ -158,10 +158,10 @@ TEST_F(Touch, AKeyTouchedByItsCodeHitsTheKeyAtThatPlaceOnTheScreen) {
             TouchKeyByCode(0x23);
             EXPECT_EQ(codes(), c.page < 0 ? std::vector<int>{} : std::vector<int>{c.page});
             ui::MenuSetCurrent(&kTab, 2);
-            in_menu = 1;
+            ui::MenuResume();
             TouchKeyByCode(0x23);
             EXPECT_EQ(codes(), std::vector<int>{1}) << "the menu item at row 2, column 3";
-            in_menu = 0;
+            ui::MenuEnd();
             ui::MenuSetCurrent(nullptr, 0);
         }
     }

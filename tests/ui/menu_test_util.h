@@ -70,7 +70,7 @@ protected:
         DisplayFixture::SetUp();
         frame::InputQueue = frame::InputQueueState{{}, 0, 0, -1, 0, {}, 0};
         frame::InputMailbox = 0;
-        frame::in_menu = 0;
+        ui::MenuEnd();
         ui::EditorShow();
         ui::MenuSetCurrent(nullptr, 0);
         ui::menu_result = 0;
@@ -94,7 +94,7 @@ protected:
         frame::TimerThreadStop();
         frame::bHalted = 1;
         frame::LogicThreadId = 0;
-        frame::in_menu = 0;
+        ui::MenuEnd();
         frame::WakeEvent = saved_wake_;
         ui::MenuSetCurrent(nullptr, 0);
         ui::special_menu_fn = nullptr;
@@ -116,12 +116,12 @@ protected:
         ASSERT_TRUE(plat::clock_advance(100));
     }
     bool LogicDone() { return logic_ && logic_->started() && logic_->join(0); }
-    // Ends what the logic thread still runs (every menu ends when in_menu is cleared and an
+    // Ends what the logic thread still runs (every menu ends when MenuEnd is called and an
     // input arrives) and joins it.
     void EndLogic() {
         if (!logic_) return;
         for (int i = 0; i < 20 && logic_->running(); ++i) {
-            frame::in_menu = 0;
+            ui::MenuEnd();
             frame::PostKey(frame::KEY_RELEASE | 1);
             plat::clock_advance(100);
         }

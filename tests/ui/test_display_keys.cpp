@@ -23,6 +23,7 @@
 #include "ui/display.h"
 #include "ui/display_keys.h"
 #include "ui/fonts.h"
+#include "ui/menu.h"
 #include "ui/texts.h"
 
 #include "display_fixture.h"
@@ -46,7 +47,7 @@ protected:
         frame::IntSettingSet(frame::status.ActBgColor, 0x00FFFF);
     }
     void TearDown() override {
-        frame::in_menu = 0;
+        ui::MenuEnd();
         ui::bSoftKeyPadShown = 0;
         DisplayFixture::TearDown();
     }
@@ -583,7 +584,7 @@ TEST_F(KeysTest, APressedKeyMovesItsFaceAndPaintsTheUncoveredStrips) {
             ui::DrawKey(&k, 0);
         }
         ui::FillRectColor(20, 8, 100, 50, 0x0000FF);   // something in the speak key's area
-        frame::in_menu = c.menu;
+        ui::MenuStateScope menu_state(c.menu != 0);
         ui::ModalPanelCount = c.modal;
         ui::bSoftKeyPadShown = c.softpad;
         const std::vector<uint16_t> before = Snapshot();
@@ -607,7 +608,6 @@ TEST_F(KeysTest, APressedKeyMovesItsFaceAndPaintsTheUncoveredStrips) {
         EXPECT_TRUE(Snapshot() == before);
         ui::ClearKeyPressed(hit);   // nothing shown: nothing changes
         EXPECT_TRUE(Snapshot() == before);
-        frame::in_menu = 0;
         ui::ModalPanelCount = 0;
         ui::bSoftKeyPadShown = 0;
     }

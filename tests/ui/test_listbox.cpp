@@ -24,7 +24,7 @@ void RecordRow(const ui::ListBoxRow* row) {
 int CompareInts(const void* a, const void* b) { return *static_cast<const int*>(a) - *static_cast<const int*>(b); }
 
 void ExitOption(int action, int, const ui::MenuItem*) {
-    if (action == ui::MENU_INCREASE) frame::in_menu = 0;
+    if (action == ui::MENU_INCREASE) ui::MenuEnd();
 }
 const ui::MenuItem kListItems[] = {{ExitOption, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK}};
 const ui::MenuTab kListMenu = {0, kListItems};
@@ -248,7 +248,7 @@ TEST_F(ListBoxTest, TheSelectionStaysOnAnItemAfterADelete) {
 // ================================================================ pointer input
 
 TEST_F(ListBoxTest, PointsSelectRowsScrollByArrowsAndPageOnTheTrack) {
-    frame::in_menu = 1;
+    ui::MenuResume();
     ui::MenuSetCurrent(&kListMenu, 1);
     struct Case {
         int x, y;
@@ -293,17 +293,17 @@ TEST_F(ListBoxTest, PointsAreNotTakenOutsideTheListsMenuOrUnderAPanel) {
     ui::ListBox& list = Make(100);
     list.Draw();
     const int x = 200, y = 150 + 43 * 3 + 1;
-    frame::in_menu = 1;
+    ui::MenuResume();
     ui::MenuSetCurrent(&kOtherMenu, 1);
     EXPECT_EQ(ui::ListBoxPointerHook(x, y), 0);   // another menu is current
     ui::MenuSetCurrent(&kListMenu, 1);
     ui::ModalPanelCount = 1;
     EXPECT_EQ(ui::ListBoxPointerHook(x, y), 0);   // a message box is up
     ui::ModalPanelCount = 0;
-    frame::in_menu = 0;
+    ui::MenuEnd();
     EXPECT_EQ(ui::ListBoxPointerHook(x, y), 0);   // no menu runs
     EXPECT_EQ(list.m_iSelected, 0);
-    frame::in_menu = 1;
+    ui::MenuResume();
     EXPECT_EQ(ui::ListBoxPointerHook(x, y), 1);
     EXPECT_EQ(list.m_iSelected, 3);
 }
@@ -342,7 +342,7 @@ TEST_F(ListBoxTest, OneListAtATimeHoldsThePointerHook) {
     }
     EXPECT_EQ(ui::special_menu_fn.load(), nullptr);
     // A hook call after the lists are gone finds none and takes nothing.
-    frame::in_menu = 1;
+    ui::MenuResume();
     testing::internal::CaptureStderr();
     EXPECT_EQ(ui::ListBoxPointerHook(200, 200), 0);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("s_plbCurrent"), std::string::npos);

@@ -32,7 +32,7 @@ void Record(int action, int key, const MenuItem* item) { g_calls.push_back({acti
 void Exit(int action, int, const MenuItem* item) {
     if (action != ui::MENU_INCREASE) return;
     g_exit_prompt = item ? item->text : -1;
-    frame::in_menu = 0;
+    ui::MenuEnd();
 }
 
 class MenuTest : public MenuFixture {
@@ -57,7 +57,7 @@ const MenuTab kValueTab{0, kValueMenu};
 
 TEST_F(MenuTest, PressesReachTheOptionFunctionsWithTheirActions) {
     StartLogic([] { ui::MenuRun(&kValueTab, ui::MenuCount(kValueMenu), ui::PROMPT_FILL, 0, 1, 0); });
-    ASSERT_EQ(frame::in_menu.load(), 1);
+    ASSERT_TRUE(ui::MenuActive());
     ASSERT_EQ(g_calls.size(), 2u) << "drawing calls every option function with action 0";
     EXPECT_EQ(g_calls[0].action, ui::MENU_DRAW);
     EXPECT_FALSE(g_calls[0].with_item) << "the draw call gives no item";
@@ -86,7 +86,7 @@ TEST_F(MenuTest, PressesReachTheOptionFunctionsWithTheirActions) {
     Tap(KeyCentreX(8), KeyCentreY(4));
     EXPECT_TRUE(LogicDone());
     EXPECT_EQ(g_exit_prompt, ui::PROMPT_OK);
-    EXPECT_EQ(frame::in_menu.load(), 0);
+    EXPECT_FALSE(ui::MenuActive());
     EXPECT_TRUE(ui::EditorIsVisible()) << "the editor hidden for the menu comes back";
     const std::string trace = Trace();
     EXPECT_NE(trace.find("menu open 0 \""), std::string::npos) << trace;
@@ -357,7 +357,7 @@ TEST_F(MenuTest, AKeyPlaceWithoutAnItemDoesNotBorrowItemZerosPlace) {
     // clang-format on
     static const MenuTab kTab{0, kItems};
     ui::MenuSetCurrent(&kTab, 2);
-    frame::in_menu = 1;
+    ui::MenuResume();
     EXPECT_EQ(ui::MenuFindKey(KeyAt(0, 0), -1), 0);
     EXPECT_EQ(ui::MenuFindKey(KeyAt(1, 1), 9), 1);
     EXPECT_EQ(ui::MenuFindKey(KeyAt(1, 1), 0), -1) << "the key type must match when given";
@@ -426,7 +426,7 @@ void ChangeAndNest(int action, int, const MenuItem*) {
 void SettingsCancel(int action, int, const MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     frame::status = frame::SettingsWorkCopy;
-    frame::in_menu = 0;
+    ui::MenuEnd();
 }
 
 }  // namespace nesting
@@ -459,7 +459,7 @@ TEST_F(MenuTest, NestedMenusRestoreTheOuterStateAndItsSettingsSnapshot) {
         EXPECT_EQ(after.message, "OUTER");
         EXPECT_EQ(memcmp(after.cells, before.cells, sizeof before.cells), 0) << "cell map of the outer menu";
         EXPECT_EQ(after.work_copy_volume, 5) << "the outer menu's snapshot is back";
-        EXPECT_EQ(frame::in_menu.load(), 1);
+        EXPECT_TRUE(ui::MenuActive());
 
         Post(1);   // the outer Cancel puts back what stood when the outer menu opened
         ASSERT_TRUE(LogicDone());

@@ -220,11 +220,11 @@ TEST_F(BoxTest, ABoxThatIsNotAnsweredByTheUserGivesTheRefusal) {
         EXPECT_EQ(FirstDifference(screen, Snapshot()), "") << "nothing was drawn";
     }
 
-    // Ended by other code (power-off clears in_menu) while the box waited.
+    // Ended by other code (power-off ends the menu) while the box waited.
     static int answer;
     ui::menu_result = ui::MENU_RESULT_OK;
     StartLogic([] { answer = ui::message_box(ui::MB_YESNO, "Go on?"); });
-    frame::in_menu = 0;
+    ui::MenuEnd();
     Post(frame::KEY_RELEASE | 3);
     ASSERT_TRUE(LogicDone());
     EXPECT_EQ(answer, ui::MB_ANSWER_NO);

@@ -81,7 +81,7 @@ TEST_F(ProgressTest, PanelSizeAndCancelPlaceFollowCancelAndMode) {
             EXPECT_EQ(Px(224, c.top + 4), C(ui::YELLOW));
             EXPECT_EQ(Px(220, c.top + c.height), C(0x123456));
             EXPECT_EQ(Px(219, c.top), C(0x123456));
-            EXPECT_EQ(frame::in_menu.load(), 1);
+            EXPECT_TRUE(ui::MenuActive());
             EXPECT_EQ(ui::MenuItemCount(), c.cancel);
             EXPECT_EQ(ui::MenuMessageSuppressed.load(), 1);
             EXPECT_EQ(ui::ProgressActive.load(), 1);
@@ -96,7 +96,7 @@ TEST_F(ProgressTest, PanelSizeAndCancelPlaceFollowCancelAndMode) {
             }
         }
         EXPECT_EQ(FirstDifference(screen, Snapshot()), "") << "the screen comes back";
-        EXPECT_EQ(frame::in_menu.load(), 0);
+        EXPECT_FALSE(ui::MenuActive());
         EXPECT_EQ(ui::MenuCurrentTable(), &kBelowTab);
         EXPECT_EQ(ui::MenuCellMap[0x48], ui::MENU_CELL_USED) << "the cell map below";
         EXPECT_EQ(ui::MenuMessageSuppressed.load(), 0);
@@ -225,7 +225,7 @@ void Operation(int action, int, const MenuItem*) {
         plat::sleep_ms(100);
         box.Update(++reports);
     }
-    panel_up_after_cancel = box.Active() && Px(230, 150) == C(ui::YELLOW) && frame::in_menu == 0;
+    panel_up_after_cancel = box.Active() && Px(230, 150) == C(ui::YELLOW) && !ui::MenuActive();
     result_seen = ui::menu_result.load();
     box.Close();
 }
@@ -257,7 +257,7 @@ TEST_F(ProgressTest, CancelEndsTheOperationItReportsOn) {
     EXPECT_EQ(reports, stopped) << "the operation ended";
     EXPECT_EQ(FirstDifference(menu_screen, Snapshot()), "") << "the menu's screen is back";
     EXPECT_EQ(ui::MenuCurrentTable(), &kTab);
-    EXPECT_EQ(frame::in_menu.load(), 1) << "the menu runs on";
+    EXPECT_TRUE(ui::MenuActive()) << "the menu runs on";
     EXPECT_NE(Trace().find("menu progress close cancelled 1"), std::string::npos);
     Post(1);
     EXPECT_TRUE(LogicDone());
@@ -278,7 +278,7 @@ TEST_F(ProgressTest, AMessageBoxOverAPanelLeavesThePanelAsItWas) {
     EXPECT_EQ(FirstDifference(screen, Snapshot()), "");
     EXPECT_EQ(ui::MenuMessageSuppressed.load(), 1) << "the panel is still up";
     EXPECT_EQ(ui::MenuCurrentTable(), panel_menu);
-    EXPECT_EQ(frame::in_menu.load(), 1);
+    EXPECT_TRUE(ui::MenuActive());
     box.Close();
     EXPECT_EQ(ui::MenuMessageSuppressed.load(), 0);
 }
@@ -300,7 +300,7 @@ TEST_F(ProgressTest, MisuseIsReportedAndChangesNothing) {
     EXPECT_NE(reports.find("iLen <= MAX_MENU_MSG"), std::string::npos);
     EXPECT_NE(reports.find("assertion failed: m_bActive"), std::string::npos);
     EXPECT_EQ(ui::ProgressActive.load(), 0);
-    EXPECT_EQ(frame::in_menu.load(), 0);
+    EXPECT_FALSE(ui::MenuActive());
 }
 
 }  // namespace

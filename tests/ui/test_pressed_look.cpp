@@ -62,7 +62,7 @@ TEST_F(PressedLook, TheSpeakKeyAndTheStatusKeysLookPressedWhileThePenIsOnThem) {
 void GreyOne(int action, int, const MenuItem*) { if (action != ui::MENU_DRAW) ui::GreyMenuItem(GreyOne); }
 void GreyTwo(int action, int, const MenuItem*) { if (action != ui::MENU_DRAW) ui::GreyMenuItem(GreyTwo); }
 void Redraw(int action, int, const MenuItem*) { if (action != ui::MENU_DRAW) ui::MenuDrawAll(1); }
-void Close(int action, int, const MenuItem*) { if (action != ui::MENU_DRAW) frame::in_menu = 0; }
+void Close(int action, int, const MenuItem*) { if (action != ui::MENU_DRAW) ui::MenuEnd(); }
 const MenuItem kGreyItems[] = {
     {GreyOne, -1, 1, KeyAt(1, 1), ui::SM_MENU_KEY, ui::PROMPT_FILL},
     {GreyTwo, -1, 2, KeyAt(3, 1), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},

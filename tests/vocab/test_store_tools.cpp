@@ -216,7 +216,7 @@ TEST_F(ToolList, SomeFunctionsOnlyDuringTextEntry) {
                              FN_PHONE_SEND_TEXT_MESSAGE, FN_OUTPUT_MACRO, FN_INTELLITOOLS_BUTTON,
                              FN_SMART_PUNCTUATION};
     for (uint8_t code : codes) EXPECT_EQ(Insert(code), "") << int(code);
-    EXPECT_EQ(frame::in_menu, 0);
+    EXPECT_FALSE(ui::MenuActive());
 }
 
 TEST(StorePreview, TwoLinesOfSixty) {

@@ -2,6 +2,7 @@
 // reader's answers to sound, refused and broken records.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,60 +17,59 @@ using namespace vocabfiles;
 namespace {
 
 struct MtiCodec : vtest::DbFixture {
+    // The state of the transfer each test runs.
+    std::unique_ptr<MtiState> state = std::make_unique<MtiState>();
+    MtiState& s = *state;
     void SetUp() override {
         vtest::DbFixture::SetUp();
-        MtiTransferKind = KIND_LOAD;
-        MtiTargetArea = 0;
-        MtiVersion = 0;
-        OldFormatFile = 0;
-        MtiError = 0;
+        s.MtiTransferKind = KIND_LOAD;
     }
     // Runs the writer into a file and gives the file's text.
     template <typename F>
     std::string Written(F write) {
-        EXPECT_TRUE(MtiOpenWrite("\\out.mti"));
-        MtiError = 0;
+        EXPECT_TRUE(MtiOpenWrite(s, "\\out.mti"));
+        s.MtiError = 0;
         write();
-        EXPECT_EQ(MtiClose(), 1);
+        EXPECT_EQ(MtiClose(s), 1);
         return Read("\\out.mti");
     }
     // Opens a text for reading.
     void Feed(const std::string& text) {
         Write("\\in.mti", text);
-        ASSERT_TRUE(MtiOpenRead("\\in.mti"));
-        MtiResetInput();
+        ASSERT_TRUE(MtiOpenRead(s, "\\in.mti"));
+        MtiResetInput(s);
     }
     // Every reader result up to the first negative one.
     std::vector<int> ReadAll() {
         std::vector<int> out;
         for (int i = 0; i < 100; ++i) {
-            const int r = MtiReadRecord();
+            const int r = MtiReadRecord(s);
             out.push_back(r);
             if (r < 0) break;
         }
-        MtiClose();
+        MtiClose(s);
         return out;
     }
 };
 
 TEST_F(MtiCodec, WorkedValuesOfTheFormat) {
-    EXPECT_EQ(Written([] {
-                  MtiBeginRecord('N');
-                  MtiPutHex(1);
-                  MtiPutHex(FT_SETTINGS);
-                  MtiEndRecord();
-                  MtiBeginRecord('N');
-                  MtiPutHex(1);
-                  MtiPutHex(FT_KEYS);
-                  MtiEndRecord();
+    EXPECT_EQ(Written([&] {
+                  MtiBeginRecord(s, 'N');
+                  MtiPutHex(s, 1);
+                  MtiPutHex(s, FT_SETTINGS);
+                  MtiEndRecord(s);
+                  MtiBeginRecord(s, 'N');
+                  MtiPutHex(s, 1);
+                  MtiPutHex(s, FT_KEYS);
+                  MtiEndRecord(s);
               }),
               "N0155A9\r\nN014BB3\r\n");
 
     // Area 3 named HOME: its 26 data bytes and the checksum add up to 255.
     snprintf(vocab::CurrentAreaName, sizeof vocab::CurrentAreaName, "HOME");
     frame::GlobalSettingSet(frame::Globals.Area, 3, 0);
-    MtiOneArea = 0;
-    const std::string area = Written([] { MtiWriteAreaRecord(); });
+    s.MtiOneArea = 0;
+    const std::string area = Written([&] { MtiWriteAreaRecord(s); });
     EXPECT_EQ(area.substr(0, 13), "a1A03484F4D45");
     EXPECT_EQ(mticheck::Check("v360 6 TOLVERN\r\n" + area), "");
 
@@ -92,22 +92,22 @@ TEST_F(MtiCodec, LongMessagesGoOutInPiecesAndComeBackWhole) {
         std::vector<uint8_t> message(static_cast<size_t>(c.length));
         for (int i = 0; i < c.length; ++i) message[static_cast<size_t>(i)] = static_cast<uint8_t>('a' + i % 26);
         const uint8_t key[2] = {7, 9};
-        const std::string text = Written([&] { MtiPutDbRecord('m', 2, key, c.length, message.data()); });
+        const std::string text = Written([&] { MtiPutDbRecord(s, 'm', 2, key, c.length, message.data()); });
         EXPECT_EQ(mticheck::Check("v360 1 TOLVERN\r\n" + text), "");
         Feed("v360 1 TOLVERN\r\n" + text);
         std::vector<int> got_pieces;
         int r;
-        while ((r = MtiReadRecord()) == 1 && MtiRec.letter != 'X' && MtiRec.letter != 'm')
-            if (MtiRec.letter == 'x') got_pieces.push_back(MtiRec.length - MtiRec.value);
+        while ((r = MtiReadRecord(s)) == 1 && s.MtiRec.letter != 'X' && s.MtiRec.letter != 'm')
+            if (s.MtiRec.letter == 'x') got_pieces.push_back(s.MtiRec.length - s.MtiRec.value);
         ASSERT_EQ(r, 1);
         EXPECT_EQ(got_pieces, c.pieces);
-        EXPECT_EQ(MtiRec.letter, c.pieces.empty() ? 'm' : 'X');
-        EXPECT_EQ(MtiRec.value, 2);
-        EXPECT_EQ(MtiRec.key[0], 7);
-        EXPECT_EQ(MtiRec.key[1], 9);
-        ASSERT_EQ(MtiRec.length, c.length);
-        EXPECT_EQ(std::vector<uint8_t>(MtiRec.data, MtiRec.data + c.length), message);
-        MtiClose();
+        EXPECT_EQ(s.MtiRec.letter, c.pieces.empty() ? 'm' : 'X');
+        EXPECT_EQ(s.MtiRec.value, 2);
+        EXPECT_EQ(s.MtiRec.key[0], 7);
+        EXPECT_EQ(s.MtiRec.key[1], 9);
+        ASSERT_EQ(s.MtiRec.length, c.length);
+        EXPECT_EQ(std::vector<uint8_t>(s.MtiRec.data, s.MtiRec.data + c.length), message);
+        MtiClose(s);
     }
 }
 
@@ -119,7 +119,7 @@ TEST_F(MtiCodec, CarriedFilesAreSplitIn32ByteChunks) {
     for (const Case& c : {Case{0, {}}, Case{64, {34, 34}}, Case{65, {34, 34, 3}}, Case{100, {34, 34, 34, 6}}}) {
         SCOPED_TRACE(c.size);
         Write("\\carried.bin", std::string(c.size, 'z'));
-        const std::string text = Written([] { MtiCarryFile("\\carried.bin", FT_SETTINGS, nullptr, 0, false); });
+        const std::string text = Written([&] { MtiCarryFile(s, "\\carried.bin", FT_SETTINGS, nullptr, 0, false); });
         std::vector<int> counts;
         int files = 0;
         for (const std::string& line : plat::split_lines(text)) {
@@ -133,17 +133,17 @@ TEST_F(MtiCodec, CarriedFilesAreSplitIn32ByteChunks) {
             EXPECT_EQ(text.substr(0, 9), "N0155A9\r\n");
         }
     }
-    EXPECT_EQ(Written([] { MtiCarryFile("\\missing.bin", FT_SETTINGS, nullptr, 0, false); }), "");
+    EXPECT_EQ(Written([&] { MtiCarryFile(s, "\\missing.bin", FT_SETTINGS, nullptr, 0, false); }), "");
 }
 
 TEST_F(MtiCodec, TheOutputBufferFlushesWhenFull) {
-    Written([] {
-        for (int i = 0; i < MTI_BUF_SIZE - 1; ++i) MtiPutByte('A');
-        EXPECT_EQ(MtiBufferedCount(), MTI_BUF_SIZE - 1);
-        MtiPutByte('B');
-        EXPECT_EQ(MtiBufferedCount(), 0);
-        MtiPutByte('C');
-        EXPECT_EQ(MtiBufferedCount(), 1);
+    Written([&] {
+        for (int i = 0; i < MTI_BUF_SIZE - 1; ++i) MtiPutByte(s, 'A');
+        EXPECT_EQ(MtiBufferedCount(s), MTI_BUF_SIZE - 1);
+        MtiPutByte(s, 'B');
+        EXPECT_EQ(MtiBufferedCount(s), 0);
+        MtiPutByte(s, 'C');
+        EXPECT_EQ(MtiBufferedCount(s), 1);
     });
     EXPECT_EQ(Read("\\out.mti").size(), static_cast<size_t>(MTI_BUF_SIZE + 1));
 }
@@ -173,11 +173,11 @@ TEST_F(MtiCodec, HeaderChecks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header);
-        MtiTransferKind = c.kind;
-        MtiTargetArea = c.area;
+        s.MtiTransferKind = c.kind;
+        s.MtiTargetArea = c.area;
         Feed(c.header);
-        EXPECT_EQ(MtiReadRecord(), c.result);
-        MtiClose();
+        EXPECT_EQ(MtiReadRecord(s), c.result);
+        MtiClose(s);
     }
 }
 
@@ -249,8 +249,8 @@ TEST_F(MtiCodec, StructuredMessagesRefuseWhatTheDatabaseCannotHold) {
         {{0, 2, 'a', 0, 0}, false, false},                  // a NUL inside the label
     };
     for (const Case& c : cases) {
-        MtiStructured s;
-        EXPECT_EQ(MtiDecodeStructured(c.message.data(), static_cast<int>(c.message.size()), c.ppred, &s), c.ok)
+        MtiStructured parts;
+        EXPECT_EQ(MtiDecodeStructured(s, c.message.data(), static_cast<int>(c.message.size()), c.ppred, &parts), c.ok)
             << ::testing::PrintToString(c.message);
     }
 }

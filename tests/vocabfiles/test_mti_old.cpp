@@ -163,7 +163,8 @@ TEST_F(MtiOld, ALinkAfterAThreeArgumentElementIsNamed) {
 }
 
 TEST_F(MtiOld, OldTextCodes) {
-    MtiVersion = 340;
+    MtiState state;
+    state.MtiVersion = 340;
     struct Case {
         std::string in, out;
     };
@@ -175,12 +176,12 @@ TEST_F(MtiOld, OldTextCodes) {
     };
     for (const Case& c : cases) {
         std::string s = c.in;
-        ConvertOldText(s.data());
+        ConvertOldText(state, s.data());
         EXPECT_EQ(s, c.out);
     }
-    MtiVersion = 350;
+    state.MtiVersion = 350;
     std::string s = "\xF0";
-    ConvertOldText(s.data());
+    ConvertOldText(state, s.data());
     EXPECT_EQ(s, "\xF0");
 }
 

@@ -39,7 +39,6 @@ struct MtiTransfer : vtest::DbFixture {
     void SetUp() override {
         vtest::DbFixture::SetUp();
         vocab::LoadAreaKeys();
-        MtiChosenPage = MtiChosenActivity = -1;
     }
     static int PutKey(int area, const vtest::Key& key, const vocab::RecordParts& parts) {
         return vocab::DbWriteRecord(area, key.data(), static_cast<int>(key.size()), parts);
