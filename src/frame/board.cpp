@@ -21,7 +21,6 @@ namespace frame {
 
 // ---------------------------------------------------------------- signals and outputs
 
-int32_t BoardRevision = 0;
 std::atomic<uint8_t> bAltSignalMap{0};
 std::atomic<int32_t> FpgaConfigured{0};
 

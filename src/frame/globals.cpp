@@ -1,3 +1,4 @@
+// The program-wide words of globals.h.
 #include "globals.h"
 
 namespace frame {
@@ -12,6 +13,7 @@ std::atomic<uint32_t> ContextCommand{0};
 std::atomic<int32_t> in_menu{0};
 std::atomic<int32_t> TextEntryActive{0};
 std::atomic<int32_t> bVgxBoard{0};
+int32_t BoardRevision = 0;
 int ColorScreen = 0;
 
 plat::RecursiveLock ProgramLock;

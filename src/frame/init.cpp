@@ -48,6 +48,7 @@
 #include "ui/Editor.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
+#include "ui/error_report.h"
 #include "ui/menu.h"
 #include "ui/status.h"
 #include "ui/texts.h"
@@ -541,6 +542,18 @@ void RestoreSettings(int copy) {
         vocab::SaveScreenState(state);
         vocab::RestoreScreenState(state);
     }
+}
+
+void InstallHooks() {
+    ui::InstallErrorReport();
+    // A reset of the global settings takes effect at once: the tone controls and the gains of
+    // the two Bluetooth modules.
+    GlobalsResetHook = [](GlobalSettings& globals) {
+        ApplyToneControls();
+        comm::BtModuleSetGain(0, globals.BTInputGainA, globals.BTOutputGainA);
+        comm::BtModuleSetGain(1, globals.BTInputGainB, globals.BTOutputGainB);
+    };
+    TickHook = access_methods::SwitchPoll;
 }
 
 namespace {

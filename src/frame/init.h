@@ -8,6 +8,11 @@
 
 namespace frame {
 
+// Installs what the floor (frame_core) and the touch input ask of the layers above: the
+// error report, the effect of a reset of the global settings, the timer tick's switch poll.
+// Called first at start-up, before anything can report.
+void InstallHooks();
+
 // The state of one cycle of the dispatch loop, cleared at the start of every cycle.
 struct LogicCycle {
     uint8_t function = 0;        // the function code to carry out (0 = none)

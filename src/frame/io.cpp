@@ -32,6 +32,7 @@
 #include "ui/Editor.h"
 #include "ui/SoftKeys.h"
 #include "ui/display_keys.h"
+#include "ui/error_report.h"
 #include "ui/menu_audit.h"
 #include "ui/menu.h"
 #include "ui/prompts.h"
@@ -516,7 +517,7 @@ void IdleWork(int wait) {
             if (strategy && strategy[0]) strategy[0]();
         }
     }
-    ShowPendingReports();
+    ui::ShowPendingReports();
     access_methods::SwitchEventDispatch();
     BatteryDisplayStep();
     AutoPowerDownCheck();

@@ -7,6 +7,7 @@
 #include "buffer.h"
 #include "crt.h"
 #include "globals.h"
+#include "init.h"
 #include "io.h"
 #include "battery.h"
 #include "power.h"
@@ -345,6 +346,7 @@ int LogicThreadProc(void*) {
 }
 
 int WinMain(void* instance, void*, const char*, int show_command) {
+    InstallHooks();
     g_instance = instance;
     apps::ReadCardVersion();
     BufInit();
