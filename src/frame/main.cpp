@@ -9,6 +9,8 @@
 #include "globals.h"
 #include "init.h"
 #include "io.h"
+#include "io_tools.h"
+#include "io_touch.h"
 #include "battery.h"
 #include "power.h"
 #include "serial.h"

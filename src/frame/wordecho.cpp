@@ -5,7 +5,7 @@
 #include "Settings.h"
 #include "buffer.h"
 #include "crt.h"
-#include "init.h"
+#include "init_logic.h"
 #include "language/function.h"
 #include "platform/trace.h"
 #include "speech/speech.h"

@@ -16,7 +16,7 @@
 #include "frame/Settings.h"
 #include "frame/battery.h"
 #include "frame/board.h"
-#include "frame/init.h"
+#include "frame/init_output.h"
 #include "frame/power.h"
 #include "frame/serial.h"
 #include "frame/tones.h"

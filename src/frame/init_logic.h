@@ -1,0 +1,40 @@
+// The logic thread's dispatch loop: the state of one cycle, the classification of an input
+// and its dispatch, and the look-up of a key's function.
+#pragma once
+#include <cstdint>
+
+namespace frame {
+
+// The state of one cycle of the dispatch loop, cleared at the start of every cycle.
+struct LogicCycle {
+    uint8_t function = 0;        // the function code to carry out (0 = none)
+    bool is_function = false;
+    uint8_t character = 0;       // a character to output (0 = none)
+    char* message = nullptr;     // the message to output: a scratch buffer
+    int length = 0;
+    const char* log_kind = nullptr;  // the usage-log kind word of the input
+    bool pred_pending = false;   // a prediction word is pending for the ravu zerav
+    bool done = false;           // the input was handled completely
+};
+extern LogicCycle Cycle;
+// The prediction word kept for the ravu zerav (a 64-byte scratch buffer) or null.
+extern char* PendingPredWord;
+// The text handed over by the serial input for key 223 (taken and freed by the loop).
+extern const char* HandedOverText;
+// Per grid key: set when the key is disabled and gives nothing.
+extern uint8_t KeyDisabled[112];
+// The 34 function codes barred on page 3 while the system is locked.
+extern const uint8_t SystemLockedCodes[34];
+
+// The dispatch loop's classification of one input (the code InputWait gave, with the keyboard
+// word ReadInput took): fills Cycle with the function, character or message it stands for,
+// or marks the cycle done.
+void ClassifyInput(int code);
+int GetKeyFunction(int key);
+// The dispatch loop's work on one input taken from InputWait (Cycle cleared before): the
+// input is classified and its function carried out or its message output.
+void DispatchInput(int code);
+// The dispatch loop itself, once start-up is done: returns 0 when StopFlag ends it.
+int RunLogicLoop();
+
+}  // namespace frame
