@@ -4,10 +4,10 @@
 # folders given) for a bounded time. New inputs go to a scratch folder, so the kept corpus only
 # changes by hand; crashes go to $FUZZ_ARTIFACTS (build-fuzz/fuzz-artifacts). FUZZ_SEED fixes
 # libFuzzer's seed (the test run uses one, so a run that passed passes again).
+# FUZZ_PREBUILT=1 skips the build (tests/fuzz.sh builds every target first, then runs several
+# at once); `fuzz/run_target.sh --configure` only makes the build folder.
 #   fuzz/run_target.sh NAME MAX_LEN SECONDS [MORE_CORPUS_FOLDERS...]
 set -euo pipefail
-name=$1 max_len=$2 seconds=$3
-shift 3
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-build-fuzz}
 cd "$root"
@@ -15,7 +15,10 @@ if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DTOLVERN_SANITIZE=ON -DTOLVERN_FUZZ=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
 fi
-cmake --build "$build" --target "fuzz_$name"
+[ "${1:-}" = --configure ] && exit 0
+name=$1 max_len=$2 seconds=$3
+shift 3
+[ -n "${FUZZ_PREBUILT:-}" ] || cmake --build "$build" --target "fuzz_$name"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 artifacts=${FUZZ_ARTIFACTS:-$root/$build/fuzz-artifacts}

@@ -2,14 +2,38 @@
 # Runs every libFuzzer target (clang, AddressSanitizer and UndefinedBehaviorSanitizer, in
 # build-fuzz) over its kept corpus for a bounded time: FUZZ_SECONDS each (default 15),
 # with a fixed seed (FUZZ_SEED, default 1) so that a run repeats; longer searches run by hand
-# with fuzz/*/run_fuzz.sh.
+# with fuzz/*/run_fuzz.sh. The targets are built first in one build, then run as many at a
+# time as there are cores (FUZZ_JOBS), each for its whole time; each target's last lines are
+# printed when it ends, with a FAILED line for a target that found a fault.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-15}
+jobs=${FUZZ_JOBS:-$(nproc)}
 export FUZZ_SEED=${FUZZ_SEED:-1}
-status=0
+build=${FUZZ_BUILD:-build-fuzz}
+targets=()
 for script in fuzz/*/run_fuzz.sh; do
-  echo "== $script for ${seconds}s"
-  "$script" "$seconds" 2>&1 | tail -20 || { echo "FAILED: $script"; status=1; }
+  name=$(basename "$(dirname "$script")")
+  targets+=("fuzz_$name")
 done
-exit $status
+fuzz/run_target.sh --configure
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+export FUZZ_PREBUILT=1
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+run_one() {
+  local script=$1 seconds=$2 logs=$3
+  local name
+  name=$(basename "$(dirname "$script")")
+  if "$script" "$seconds" >"$logs/$name.log" 2>&1; then
+    { echo "== $script for ${seconds}s"; tail -20 "$logs/$name.log"; } >"$logs/$name.out"
+  else
+    { echo "== $script for ${seconds}s"; tail -20 "$logs/$name.log"; echo "FAILED: $script"; } >"$logs/$name.out"
+  fi
+  cat "$logs/$name.out"
+}
+export -f run_one
+printf '%s\n' fuzz/*/run_fuzz.sh | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$logs"
+if grep -l '^FAILED: ' "$logs"/*.out >/dev/null 2>&1; then
+  exit 1
+fi

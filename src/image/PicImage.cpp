@@ -136,11 +136,6 @@ inline uint8_t Luminance(uint8_t r, uint8_t g, uint8_t b) {
     return static_cast<uint8_t>((r * 299u + g * 587u + b * 114u + 500u) / 1000u);
 }
 
-bool IsBGRA32(const PicPixelFormat& f) {
-    return f.GetBitsPerPixel() == 32 && f.GetMask(PicPixelFormat::CH_B) == 0xFF && f.GetMask(PicPixelFormat::CH_G) == 0xFF00 &&
-           f.GetMask(PicPixelFormat::CH_R) == 0xFF0000;
-}
-
 // Writes one line of blue, green, red, alpha bytes in a layout of 16 bits or more.
 void WriteLinePacked(const PackedLayout& lay, const uint8_t* in, int32_t width, uint8_t* line) {
     for (int32_t x = 0; x < width; ++x, in += 4, line += lay.bytes) {

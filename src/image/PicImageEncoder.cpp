@@ -111,11 +111,6 @@ bool WritePng(png_structp png, png_infop info, const PicPixelImage& bmp, const P
     return true;
 }
 
-bool IsBGRA32(const PicPixelFormat& f) {
-    return f.GetBitsPerPixel() == 32 && f.GetMask(PicPixelFormat::CH_B) == 0xFF && f.GetMask(PicPixelFormat::CH_G) == 0xFF00 &&
-           f.GetMask(PicPixelFormat::CH_R) == 0xFF0000;
-}
-
 }  // namespace
 
 void PicPNGEncoder::DoEncode(const PicPixelImage& source, PicOutput& sink) {

@@ -159,3 +159,8 @@ PicPixelFormat PicPixelFormat::SwapRedBlue() const {
     if (r != std::string::npos && b != std::string::npos) std::swap(name[r], name[b]);
     return PicPixelFormat(name, false);
 }
+
+bool IsBGRA32(const PicPixelFormat& f) {
+    return f.GetBitsPerPixel() == 32 && f.GetMask(PicPixelFormat::CH_B) == 0xFF && f.GetMask(PicPixelFormat::CH_G) == 0xFF00 &&
+           f.GetMask(PicPixelFormat::CH_R) == 0xFF0000;
+}

@@ -68,5 +68,9 @@ private:
     bool m_registered = false;
 };
 
+// True for 32 bits per pixel with blue in the low byte, then green and red: the layout the
+// filters and encoders work on directly.
+bool IsBGRA32(const PicPixelFormat& f);
+
 // Shorthand for a lookup by name.
 inline const PicPixelFormat& PicFormat(std::string_view name) { return PicPixelFormat::Lookup(name); }

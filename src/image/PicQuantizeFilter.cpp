@@ -17,11 +17,6 @@ inline size_t CellOf(int r, int g, int b) {
 
 inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
-bool IsBGRA32(const PicPixelFormat& f) {
-    return f.GetBitsPerPixel() == 32 && f.GetMask(PicPixelFormat::CH_B) == 0xFF && f.GetMask(PicPixelFormat::CH_G) == 0xFF00 &&
-           f.GetMask(PicPixelFormat::CH_R) == 0xFF0000;
-}
-
 }  // namespace
 
 const PicPaletteEntry* PicQuantizeFilter::FixedPalette() {

@@ -389,20 +389,20 @@ void EditorInsertTextN(Editor* ed, const char* text, int length, int rewrap) {
         own.assign(text, static_cast<size_t>(std::max(length, 0)));
         text = own.data();
     }
-    // 1.
+    // A selection is replaced by the text.
     const bool replacing = ed->m_iSelAnchor != -1;
     if (replacing) {
         EditorDeleteSelection(ed);
         ed->m_iSelAnchor = -1;
     }
-    // 2. An empty text that replaced a selection still leaves the lines to re-wrap.
+    // An empty text that replaced a selection still leaves the lines to re-wrap.
     int n = length;
     if (n <= 0) {
         if (replacing && rewrap) EditorWrapLines(ed, ed->m_iCaretLoc);
         return;
     }
     int wrap_from = ed->m_iCaretLoc;
-    // 3. The message window drops whole leading lines rather than grow past its limit.
+    // The message window drops whole leading lines rather than grow past its limit.
     if (ed->m_iKind == EDIT_WORKSPACE && ed->m_iTextLen + n > WORKSPACE_TRIM_AT) {
         // The line starts must be those of the text as it is now (a selection may just have gone).
         EditorWrapLines(ed, ed->m_iCaretLoc);
@@ -423,19 +423,19 @@ void EditorInsertTextN(Editor* ed, const char* text, int length, int rewrap) {
         ed->m_bSelectMode = select_mode;
         wrap_from = 0;
     }
-    // 6. An appended text longer than the limit keeps its first part, and the length follows
+    // An appended text longer than the limit keeps its first part, and the length follows
     // what was kept.
     if (ed->m_iKind == EDIT_WORKSPACE && n > WORKSPACE_TRIM_AT) n = WORKSPACE_TRIM_TO;
-    // 4. No editor grows past its capacity.
+    // No editor grows past its capacity.
     if (ed->m_iTextLen + n > ed->m_iMaxLen) {
         n = ed->m_iMaxLen - ed->m_iTextLen;
         if (!FRAME_CHECK(n >= 0)) return;
     }
     if (n > 0) {
         const int at = ed->m_iCaretLoc;
-        // 5.
+        // The insertion is an undo step (not while an undo is being carried out), then the text
+        // after the caret moves up and the new text goes in, with the caret after it.
         if (!ed->m_bUndoing) record_undo(ed, UNDO_INSERTED, text, n, at, at + n, 0);
-        // 6, 7.
         memmove(ed->m_pText + at + n, ed->m_pText + at, static_cast<size_t>(ed->m_iTextLen - at) + 1);
         memcpy(ed->m_pText + at, text, static_cast<size_t>(n));
         ed->m_iTextLen += n;
@@ -539,14 +539,14 @@ void EditorAddText(Editor* ed, const char* message) {
 void EditorAddTextN(Editor* ed, const char* message, int length) {
     if (!ed || !message || length <= 0) return;
     Defer defer;
-    // 1.
+    // A notebook opened read-only takes no text. The message's own codes are expanded (Spanish
+    // shows "_" as a non-breaking space).
     if (EditorIsReadOnly()) return;
-    // 2, 3.
     int n = expand_message(message, length, insert_buffer, EDIT_INSERT_BUFSIZE - 1);
     if (frame::status.Language == 2)
         for (int i = 0; i < n; ++i)
             if (insert_buffer[i] == '_') insert_buffer[i] = static_cast<char>(160);
-    // 4.
+    // A text that will not fit sounds the rasp; the notebook also says its maximum length.
     if (ed != workspace && ed->m_iTextLen + n > ed->m_iMaxLen) {
         frame::Rasp();
         if (ed == notebook) {
@@ -556,14 +556,15 @@ void EditorAddTextN(Editor* ed, const char* message, int length) {
             language::SetSystemMessage(text);
         }
     }
-    // 5.
+    // Word prediction learns that text came and whether it ended a word; a replacing
+    // prediction forgets the word it marked.
     language::bTextAdded = 1;
     language::bWordEnded = ends_word(static_cast<uint8_t>(message[length - 1])) ? 1 : 0;
     if (language::bPredReplace) {
         language::PredMark = 0;
         language::PredWordIndex = -1;
     }
-    // 6.
+    // The text goes in at the caret; a selection mode in force ends with it.
     const bool select_mode = ed->m_bSelectMode != 0;
     EditorInsertTextN(ed, insert_buffer, n, 1);
     if (select_mode) EditorEndSelectMode(ed);

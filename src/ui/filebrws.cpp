@@ -724,9 +724,8 @@ void BrowserMediaPoll() {
 // ---------------------------------------------------------------- browsing
 
 int BrowseFiles(const char* start, const char* filter, const char* title, int several, int folder, int fromMenu) {
-    // 1.
+    // The title, the kind of choice (files or a folder, one or several) and the filter.
     CopyText(Browser.m_szTitle, sizeof Browser.m_szTitle, title);
-    // 2.
     Browser.m_bFolder = folder ? 1 : 0;
     Browser.m_iChosen = 0;
     Browser.m_bSingle = several ? 0 : 1;
@@ -742,9 +741,9 @@ int BrowseFiles(const char* start, const char* filter, const char* title, int se
     BuildMenu();
     browse_cancelled = 0;
     const MenuPointerHook saved_hook = special_menu_fn.exchange(BrowserPointerHook);
-    // 3.
+    // Storage cards put in or taken out while browsing refresh the list.
     BrowserStartMediaPoll();
-    // 4.
+    // A folder with entries is browsed in the menu; an empty one says so and counts as cancelled.
     if (BrowserFillList(start) > 0) {
         Browser.items[2].text = P_SELECT_ALL;
         MenuRun(&Browser.tab, ItemCount(), 0, fromMenu ? 0 : 1, 1, 0);
@@ -754,7 +753,7 @@ int BrowseFiles(const char* start, const char* filter, const char* title, int se
         PromptBox(MB_OK, P_NO_FILES);
         browse_cancelled = 1;
     }
-    // 5.
+    // The media poll stops and the menu the browser was opened from comes back.
     {
         frame::ProgramLockGuard lock;
         int t = media_timer.exchange(-1);
@@ -763,7 +762,6 @@ int BrowseFiles(const char* start, const char* filter, const char* title, int se
     media_change_pending = 0;
     special_menu_fn = saved_hook;
     if (frame::in_menu) MenuRedraw();
-    // 6.
     plat::trace("browser", "browse %s chosen %d", browse_cancelled ? "cancelled" : "confirmed", int(Browser.m_iChosen));
     return browse_cancelled ? 0 : 1;
 }

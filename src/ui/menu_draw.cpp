@@ -213,11 +213,11 @@ void DrawItemTraced(const MenuItem& item, int index, bool with_value) {
 }
 
 void DrawItem(const MenuItem& item, int index) {
-    // 1, 2.
+    // The item's place on the screen; the item is marked as being drawn.
     int x, y;
     ItemOrigin(item, &x, &y);
     MenuItemBeingDrawn = index;
-    // 3, 4.
+    // The key's frame picture: one cell or two, tinted when the item has a colour.
     const bool two_cells = item.buttons == 2;
     const MenuFrame& single = FrameOf(item.keytype);
     if (single.width == 0) {
@@ -238,7 +238,7 @@ void DrawItem(const MenuItem& item, int index) {
         const MenuFrame& f = two_cells && item.keytype == SM_MENU_KEY ? kTwoCellFrame : single;
         DrawFixedBitmap(x, y, f.width, f.height, f.picture, 0);
     }
-    // 5. The caption above the key.
+    // The caption above the key.
     if (item.label >= 0) {
         if (item.label < MAX_PROMPTS) {
             char caption[BUF256];
@@ -249,11 +249,11 @@ void DrawItem(const MenuItem& item, int index) {
             frame::AssertFailed("pmi->label < MAX_PROMPTS", __FILE__, __LINE__);
         }
     }
-    // 6. The key texts.
+    // The key texts.
     const uint32_t colour = (item.colour != 0 ? item.colour : WHITE) | COLOR_FILL;
     if (PromptOk(item.text)) DrawKeyLabel(x, y, item.keytype, TXT[item.text], 1, colour, 0);
     if (two_cells && PromptOk(item.text2)) DrawKeyLabel(x + 176, y, item.keytype, TXT[item.text2], 1, colour, 0);
-    // 7. The number in the top-left corner.
+    // The number in the top-left corner.
     if (item.number != 0) {
         char number[16];
         snprintf(number, sizeof number, "%d", static_cast<int>(item.number));
@@ -262,7 +262,7 @@ void DrawItem(const MenuItem& item, int index) {
         DrawTextInRect(WHITE, BLACK, 1, number, plat::Rect{left, top, left + r.width - 10, top + GetFontLineHeight(1)},
                        plat::DT_WORDBREAK | DT_TRANSPARENT);
     }
-    // 8. A key of this item shown pressed stays pressed.
+    // A key of this item shown pressed stays pressed.
     int pressed = -1;
     if (KeyShownPressed(&pressed) && pressed >= 0 && (pressed & 0x7F) == index && frame::in_menu) {
         frame::KeyHit hit;
@@ -272,7 +272,7 @@ void DrawItem(const MenuItem& item, int index) {
         hit.code = pressed;
         ShowKeyPressed(hit);
     }
-    // 9.
+    // The drawing is done; a sound playing gets the processor for a moment.
     MenuItemBeingDrawn = -1;
     if (speech::bSoundPlaying.load()) plat::sleep_ms(1);
 }

@@ -23,7 +23,7 @@ using screen_probe::Snapshot;
 
 namespace {
 
-void fill_pattern() {
+void fill_msgbox_pattern() {
     Screen& s = screen();
     auto lk = s.lock();
     for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) s.pixels()[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
@@ -67,7 +67,7 @@ class MsgBoxScripted : public testing::Test {
 protected:
     void SetUp() override {
         set_msgbox_mode(MsgBoxMode::Scripted);
-        fill_pattern();
+        fill_msgbox_pattern();
     }
 };
 
@@ -174,7 +174,7 @@ class MsgBoxInteractive : public testing::Test {
 protected:
     void SetUp() override {
         set_msgbox_mode(MsgBoxMode::Interactive);
-        fill_pattern();
+        fill_msgbox_pattern();
         before_ = Snapshot();
     }
     void TearDown() override {

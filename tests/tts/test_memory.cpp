@@ -29,12 +29,12 @@ struct Returned {
     std::vector<uint32_t> phonemes, marks;
 };
 
-std::mutex g_mutex;
+std::mutex g_memory_mutex;
 std::vector<Returned> g_returned;
 std::vector<std::pair<uint32_t, intptr_t>> g_other;   // other notifications: message, detail
 
 void on_notify(int32_t, intptr_t detail, uintptr_t, uint32_t message) {
-    std::lock_guard lk(g_mutex);
+    std::lock_guard lk(g_memory_mutex);
     if (message != plat::register_window_message("TtsBufferMessage")) {
         g_other.push_back({message, detail});
         return;
@@ -71,7 +71,7 @@ protected:
         WriteFile(dir.file("main.dic"), DictionaryBytes({{1, "a", "a"}}));
         DictionarySetPaths("\\main.dic", "");
         {
-            std::lock_guard lk(g_mutex);
+            std::lock_guard lk(g_memory_mutex);
             g_returned.clear();
             g_other.clear();
         }
@@ -94,7 +94,7 @@ protected:
         h = nullptr;
     }
     static std::vector<Returned> ReturnedBuffers() {
-        std::lock_guard lk(g_mutex);
+        std::lock_guard lk(g_memory_mutex);
         return g_returned;
     }
     void Feed(const FrameScript& script) {
@@ -129,7 +129,7 @@ TEST_F(MemoryTest, FramesFillTheLentBuffersInEachFormat) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
         {
-            std::lock_guard lk(g_mutex);
+            std::lock_guard lk(g_memory_mutex);
             g_returned.clear();
         }
         // A new instance: its synthesiser starts from the state the script's expected
@@ -206,7 +206,7 @@ TEST_F(MemoryTest, MarksAndPhonemesAreRecordedInTheBuffer) {
     EXPECT_EQ(back[1].data.size(), 5u * 71 * 2);
     EXPECT_EQ(back[1].phonemes, (std::vector<uint32_t>{7, 1420, 5, 0}));
     EXPECT_TRUE(back[1].marks.empty());
-    std::lock_guard lk(g_mutex);
+    std::lock_guard lk(g_memory_mutex);
     for (const auto& [message, detail] : g_other)
         EXPECT_NE(message, plat::register_window_message("TtsIndexMessage")) << "marks stay in the buffer";
 }

@@ -22,9 +22,9 @@
 namespace {
 
 // The span marks as they stand in 8-bit text.
-const std::string O = "\xAB", C = "\xBB";
+const std::string kSpanOpen = "\xAB", kSpanClose = "\xBB";
 
-std::string Span(const std::string& inside) { return O + inside + C; }
+std::string Span(const std::string& inside) { return kSpanOpen + inside + kSpanClose; }
 
 std::string Convert(std::string text, int extra_room = 0) {
     std::vector<char> buffer(text.begin(), text.end());
@@ -119,11 +119,11 @@ TEST_F(MessageText, SpansThatNameNoElementStayText) {
         {Span("SET-PAGE(" + param_261 + ")"), "<SET-PAGE(" + param_261 + ")>"},
         {Span("SET-PAGE(" + param_260 + ")"), "\xA4\x8C(" + param_260 + ")"},
         // Spans without an end, and marks the wrong way round.
-        {O + "ROLL-DICE(6)", O + "ROLL-DICE(6)"},
-        {C + "ROLL-DICE(6)" + O, C + "ROLL-DICE(6)" + O},
+        {kSpanOpen + "ROLL-DICE(6)", kSpanOpen + "ROLL-DICE(6)"},
+        {kSpanClose + "ROLL-DICE(6)" + kSpanOpen, kSpanClose + "ROLL-DICE(6)" + kSpanOpen},
         // Spans do not nest: the last open mark before the close mark begins the span.
-        {O + "a" + Span("ROLL-DICE(2)"), O + "a\xA5\x08\x02"},
-        {Span("x" + O + "y") + Span("ROLL-DICE(3)"), O + "x<y>\xA5\x08\x03"},
+        {kSpanOpen + "a" + Span("ROLL-DICE(2)"), kSpanOpen + "a\xA5\x08\x02"},
+        {Span("x" + kSpanOpen + "y") + Span("ROLL-DICE(3)"), kSpanOpen + "x<y>\xA5\x08\x03"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 60));

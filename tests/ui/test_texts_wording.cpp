@@ -21,8 +21,8 @@ using ui::LA_SPANISH_2;
 using ui::MasterFunctionNames;
 using ui::MasterPrompts;
 
-constexpr int kLanguages = 5;
-const char* const kColumnNames[kLanguages] = {"en", "de", "fr", "es", "es2"};
+constexpr int kWordingLanguages = 5;
+const char* const kColumnNames[kWordingLanguages] = {"en", "de", "fr", "es", "es2"};
 
 // The expected texts are written in UTF-8 here; the tables hold Latin-1.
 std::string Latin1(const char* utf8) {
@@ -211,7 +211,7 @@ const Reviewed kReviewed[] = {
 };
 
 int ColumnOf(const std::string& tag) {
-    for (int k = 0; k < kLanguages; ++k)
+    for (int k = 0; k < kWordingLanguages; ++k)
         if (tag == kColumnNames[k]) return k;
     return -1;
 }
@@ -243,7 +243,7 @@ TEST(ScreenTextWording, LabelsStayWithinTheRoomTheScreenGivesThem) {
     };
     for (const Limit& l : {Limit{ui::PROMPT_SPACE_KEY, 7}, Limit{ui::PROMPT_CAPS_LOCK, 11}, Limit{ui::PROMPT_OUTPUT, 11},
                            Limit{ui::PROMPT_CTRL, 11}, Limit{ui::PROMPT_SPEECH, 11}}) {
-        for (int language = 0; language < kLanguages; ++language)
+        for (int language = 0; language < kWordingLanguages; ++language)
             EXPECT_LE(strlen(MasterPrompts[l.id][language]), l.characters)
                 << "prompt " << l.id << " " << kColumnNames[language] << ": " << MasterPrompts[l.id][language];
     }
@@ -255,7 +255,7 @@ TEST(ScreenTextWording, LabelsStayWithinTheRoomTheScreenGivesThem) {
             longest_english = std::max(longest_english, line.size());
     EXPECT_EQ(longest_english, 12u);
     for (int code = 0; code < ui::FUNCTION_CODES; ++code)
-        for (int language = 1; language < kLanguages; ++language)
+        for (int language = 1; language < kWordingLanguages; ++language)
             for (const std::string& line : KeyLines(MasterFunctionNames[code][language]))
                 EXPECT_LE(line.size(), longest_english)
                     << "function " << code << " " << kColumnNames[language] << ": " << MasterFunctionNames[code][language];
@@ -264,7 +264,7 @@ TEST(ScreenTextWording, LabelsStayWithinTheRoomTheScreenGivesThem) {
 // ---------------------------------------------------------------- words not to be confused
 
 TEST(ScreenTextWording, OnAndOffAreNotTheYesAndNoOfTheButtons) {
-    for (int language = 0; language < kLanguages; ++language) {
+    for (int language = 0; language < kWordingLanguages; ++language) {
         SCOPED_TRACE(kColumnNames[language]);
         const std::string yes = MasterPrompts[ui::PROMPT_YES][language], no = MasterPrompts[ui::PROMPT_NO][language];
         for (int id : {ui::PROMPT_OFF, ui::PROMPT_ON, 1527, 1528}) {

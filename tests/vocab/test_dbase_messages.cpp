@@ -16,7 +16,7 @@ using namespace vocab;
 
 namespace {
 
-constexpr const char* kSeq1 = "\\Storage Card\\VOC\\SEQUICON.1";
+constexpr const char* kSeqFile1 = "\\Storage Card\\VOC\\SEQUICON.1";
 
 // The screen texts the messages use, in the current screen language.
 std::string Text(int id) { return ui::TXT[id] ? ui::TXT[id] : ""; }
@@ -91,15 +91,15 @@ TEST_F(DbMessages, EveryMessageIsShownInTheProgramsBox) {
          [] { EXPECT_EQ(DbCheck(), 0); }, [] { return Text(263); }},
         {"database full", [] { vtest::FillMainBlock(5); },
          [] { EXPECT_FALSE(CreatePageHeader(4, 1, "Four", nullptr)); }, [] { return Text(648); }},
-        {"old file", [] { ASSERT_TRUE(plat::write_file_atomic(kSeq1, std::string("XY1\x80\x01", 5))); },
+        {"old file", [] { ASSERT_TRUE(plat::write_file_atomic(kSeqFile1, std::string("XY1\x80\x01", 5))); },
          [] { EXPECT_EQ(DbLoadArea(SEQ_AREA, 1), -1); },
          [] { return std::string("Old database! Load aborted! Call ZYN Service!"); }},
-        {"damaged file", [] { ASSERT_TRUE(plat::write_file_atomic(kSeq1, "DB1\x80\x01zz")); },
+        {"damaged file", [] { ASSERT_TRUE(plat::write_file_atomic(kSeqFile1, "DB1\x80\x01zz")); },
          [] { EXPECT_EQ(DbLoadArea(SEQ_AREA, 1), -1); }, [] { return FileText(2185, "SEQUICON.1"); }},
         {"unsaved file",
          [] {
-             ASSERT_TRUE(plat::write_file_atomic(kSeq1, "DB1"));
-             ASSERT_TRUE(plat::set_attributes(kSeq1, plat::kAttrReadOnly));
+             ASSERT_TRUE(plat::write_file_atomic(kSeqFile1, "DB1"));
+             ASSERT_TRUE(plat::set_attributes(kSeqFile1, plat::kAttrReadOnly));
              ASSERT_EQ(vtest::Put(SEQ_AREA, {1}, "one"), DB_OK);
          },
          [] { EXPECT_EQ(SaveAllData(0, 0, 0, 0), 0); }, [] { return Text(2187); }},
@@ -107,8 +107,8 @@ TEST_F(DbMessages, EveryMessageIsShownInTheProgramsBox) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         DbInitMemory(0);
-        plat::set_attributes(kSeq1, plat::kAttrNormal);
-        plat::delete_file(kSeq1);
+        plat::set_attributes(kSeqFile1, plat::kAttrNormal);
+        plat::delete_file(kSeqFile1);
         c.prepare();
         NewTrace();
         const std::vector<uint16_t> before = menu_test::Snapshot();
@@ -120,14 +120,14 @@ TEST_F(DbMessages, EveryMessageIsShownInTheProgramsBox) {
         EXPECT_FALSE(Has(trace, "\"Database Error!\"")) << trace;
         EXPECT_EQ(menu_test::FirstDifference(before, menu_test::Snapshot()), "") << "the box is gone";
     }
-    plat::set_attributes(kSeq1, plat::kAttrNormal);
+    plat::set_attributes(kSeqFile1, plat::kAttrNormal);
     DbInitMemory(0);
 }
 
 // Before the logic thread is up (and while the program is halted) the program's box cannot
 // run: the platform's box tells the user instead.
 TEST_F(DbMessages, WhileTheProgramIsHaltedThePlatformsBoxTellsTheUser) {
-    ASSERT_TRUE(plat::write_file_atomic(kSeq1, "XY1"));
+    ASSERT_TRUE(plat::write_file_atomic(kSeqFile1, "XY1"));
     frame::bHalted = 1;
     NewTrace();
     testing::internal::CaptureStderr();

@@ -15,7 +15,7 @@ using namespace vtest;
 
 namespace {
 
-Key L(int p, int l) { return {static_cast<uint8_t>(p & 63), static_cast<uint8_t>(p >> 6), static_cast<uint8_t>(l)}; }
+Key TransferKey(int p, int l) { return {static_cast<uint8_t>(p & 63), static_cast<uint8_t>(p >> 6), static_cast<uint8_t>(l)}; }
 
 struct PageTransfer : DbFixture {
     void SetUp() override {
@@ -32,7 +32,7 @@ struct PageTransfer : DbFixture {
         ASSERT_EQ(WritePageKey(p, 0x10, {.message = message.data(), .messageLen = static_cast<int>(message.size()), .recorded = recorded}), DB_OK);
     }
     static std::string Wav(int p, int l, int area) {
-        const Key k = L(p, l);
+        const Key k = TransferKey(p, l);
         return speech::RspFilePath(k.data(), 3, 'P', area);
     }
     // Exports the marked pages of area 1, then makes area 2 current with the pages given.
@@ -75,14 +75,14 @@ TEST_F(PageTransfer, AllPagesArriveUnderTheirNamesWithTheirRecordings) {
     MarkAllPages(1);
     ExportThenSwitch([] { MakePage(57, "Other", "kept"); });
     EXPECT_EQ(ImportMarkedPages(1, 1, 0), 2);
-    EXPECT_EQ(Get(PAGE_AREA, L(57, 0x10)), "kept") << "the number in use keeps its page";
+    EXPECT_EQ(Get(PAGE_AREA, TransferKey(57, 0x10)), "kept") << "the number in use keeps its page";
     const int food = FindPageByName("Food");
     ASSERT_GT(food, 0);
     EXPECT_NE(food, 57);
-    EXPECT_EQ(Get(PAGE_AREA, L(food, 0x10)), "apple");
+    EXPECT_EQ(Get(PAGE_AREA, TransferKey(food, 0x10)), "apple");
     EXPECT_EQ(Read(Wav(food, 0x10, 2)), "RIFF-apple");
     EXPECT_EQ(FindPageByName("Drinks"), 58);
-    EXPECT_EQ(Get(PAGE_AREA, L(58, 0x10)), "water");
+    EXPECT_EQ(Get(PAGE_AREA, TransferKey(58, 0x10)), "water");
     EXPECT_TRUE(Exists(Wav(57, 0x10, 1))) << "the source keeps its file";
 }
 
@@ -93,11 +93,11 @@ TEST_F(PageTransfer, APageOfTheSameNameIsReplacedOnlyWhenChosen) {
     ExportThenSwitch([] { MakePage(80, "FOOD", "old"); });
     // Asked (no box off the logic thread: No): nothing changes.
     EXPECT_EQ(ImportMarkedPages(1, 0, 0), 0);
-    EXPECT_EQ(Get(PAGE_AREA, L(80, 0x10)), "old");
+    EXPECT_EQ(Get(PAGE_AREA, TransferKey(80, 0x10)), "old");
     EXPECT_EQ(FindPageByName("Food"), 80);
     // Replaced without asking: the old page's number takes the new page.
     EXPECT_EQ(ImportMarkedPages(1, 1, 1), 1);
-    EXPECT_EQ(Get(PAGE_AREA, L(80, 0x10)), "new");
+    EXPECT_EQ(Get(PAGE_AREA, TransferKey(80, 0x10)), "new");
     EXPECT_STREQ(PageNames[80], "Food");
     EXPECT_STREQ(PageNames[57], "");
 }
@@ -123,8 +123,8 @@ TEST_F(PageTransfer, APageThatDoesNotFitIsRemovedAndNamed) {
     const int n = ImportMarkedPages(1, 1, 0);
     EXPECT_EQ(n, 1);
     EXPECT_EQ(FindPageByName("Big"), -1);
-    EXPECT_EQ(Find(PAGE_AREA, L(58, 0x10)) & 2, 0) << "no half page";
-    EXPECT_EQ(Get(PAGE_AREA, L(57, 0x10)), "s");
+    EXPECT_EQ(Find(PAGE_AREA, TransferKey(58, 0x10)) & 2, 0) << "no half page";
+    EXPECT_EQ(Get(PAGE_AREA, TransferKey(57, 0x10)), "s");
     EXPECT_NE(TraceText().find("import of Big stopped"), std::string::npos);
 }
 

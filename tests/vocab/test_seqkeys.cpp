@@ -25,7 +25,7 @@ using namespace vtest;
 
 namespace {
 
-constexpr uint32_t kRed = 0x0000FF, kBlue = 0xFF0000;
+constexpr uint32_t kSeqRed = 0x0000FF, kSeqBlue = 0xFF0000;
 
 struct SeqKeys : DbFixture {
     void SetUp() override {
@@ -86,9 +86,9 @@ struct SeqKeys : DbFixture {
 
 TEST_F(SeqKeys, EachViewShowsWhatTheNextIconLeadsTo) {
     ASSERT_EQ(Put(1, {3}, "three", "THREE", "Three"), 1);
-    ASSERT_EQ(Put(1, {3, 4}, "cat", "CAT", "Cat", kRed), 1);
+    ASSERT_EQ(Put(1, {3, 4}, "cat", "CAT", "Cat", kSeqRed), 1);
     ASSERT_EQ(Put(1, {3, 5, 6}, "longer"), 1);
-    ASSERT_EQ(Put(1, {7, 8}, "sun", "SUN", "Sun", kBlue), 1);
+    ASSERT_EQ(Put(1, {7, 8}, "sun", "SUN", "Sun", kSeqBlue), 1);
     ASSERT_EQ(Put(2, {'0', 3, 9, 1}, "spelled"), 1);
     struct Case {
         const char* view;
@@ -106,14 +106,14 @@ TEST_F(SeqKeys, EachViewShowsWhatTheNextIconLeadsTo) {
         {"first icons", {}, 0, 0, 4, 0, "K4", "", 0xFFFFFF},
         // After icon 3: 4 ends a sequence with its picture and colour, 5 goes on, 9 goes on
         // in the spelling area only, 6 leads nowhere.
-        {"sequence", {3}, language::SEQ_PREFIX, 0, 4, 2, "CAT", "Cat", kRed},
+        {"sequence", {3}, language::SEQ_PREFIX, 0, 4, 2, "CAT", "Cat", kSeqRed},
         {"sequence", {3}, language::SEQ_COMPLETE_PREFIX, 0, 5, 1, "K5", "", 0xFFFFFF},
         {"sequence", {3}, language::SEQ_PREFIX, 0, 9, 1, "K9", "", 0xFFFFFF},
         {"sequence", {3}, language::SEQ_PREFIX, 0, 6, 0, "K6", "", 0xFFFFFF},
         // A sequence that cannot go on shows the first icons again.
         {"dead end", {3, 6}, language::SEQ_NO_MATCH, 0, 3, 3, "THREE", "Three", 0xFFFFFF},
         // A theme of icon 7 begins every sequence.
-        {"theme", {}, 0, 1, 8, 2, "SUN", "Sun", kBlue},
+        {"theme", {}, 0, 1, 8, 2, "SUN", "Sun", kSeqBlue},
         {"theme", {}, 0, 1, 3, 0, "K3", "", 0xFFFFFF},
     };
     for (const Case& c : cases) {
@@ -136,8 +136,8 @@ TEST_F(SeqKeys, EachViewShowsWhatTheNextIconLeadsTo) {
 TEST_F(SeqKeys, ACategoryRecordGivesTheKeyItsPictureLabelAndColour) {
     ASSERT_EQ(Put(1, {3, 4, 5}, "deep"), 1);
     ASSERT_EQ(Put(1, {3, 4, 6}, "deeper"), 1);
-    ASSERT_EQ(Put(1, {0xC4, 3, 4}, "", "PETS", "Pets", kBlue), 1);
-    ASSERT_EQ(Put(1, {0xC4, 3, 4, 5}, "", "DOGS", "Dogs", kRed), 1);
+    ASSERT_EQ(Put(1, {0xC4, 3, 4}, "", "PETS", "Pets", kSeqBlue), 1);
+    ASSERT_EQ(Put(1, {0xC4, 3, 4, 5}, "", "DOGS", "Dogs", kSeqRed), 1);
     struct Case {
         std::vector<uint8_t> sequence;
         int first_cats, mid_cats, icon;
@@ -165,8 +165,8 @@ TEST_F(SeqKeys, ACategoryRecordGivesTheKeyItsPictureLabelAndColour) {
     frame::IntSettingSet(frame::status.DoMidSeqCats, 1);
     ClearKeyCache();
     DrawSeqKeys();
-    EXPECT_EQ(Look(5).color & 0xFFFFFF, kRed);
-    EXPECT_GT(InKey(5, kRed), 0);
+    EXPECT_EQ(Look(5).color & 0xFFFFFF, kSeqRed);
+    EXPECT_GT(InKey(5, kSeqRed), 0);
 }
 
 TEST_F(SeqKeys, ATextIconKeyThatGoesOnShowsItsIconName) {
@@ -201,7 +201,7 @@ TEST_F(SeqKeys, ToolKeysShowTheirLabelOrContentsAndTheStateTableMark) {
 // ---------------------------------------------------------------- blank and masked keys
 
 TEST_F(SeqKeys, AHiddenKeyIsBlankEvenWhenItsIconGoesOn) {
-    ASSERT_EQ(Put(1, {3, 13}, "cat", "CAT", "Cat", kRed), 1);
+    ASSERT_EQ(Put(1, {3, 13}, "cat", "CAT", "Cat", kSeqRed), 1);
     KeyIntSet(KeyGrid[Slot(13)].Hidden, 1);
     Sequence({3});
     DrawSeqKeys();
@@ -216,7 +216,7 @@ TEST_F(SeqKeys, AHiddenKeyIsBlankEvenWhenItsIconGoesOn) {
     // Without blanking the hidden key shows what its icon leads to.
     DrawSeqKeys(0, 1);
     EXPECT_STREQ(Look(13).icon, "CAT");
-    EXPECT_GT(InKey(13, kRed), 0);
+    EXPECT_GT(InKey(13, kSeqRed), 0);
 }
 
 TEST_F(SeqKeys, TheMasksHideKeysInEachView) {
@@ -278,7 +278,7 @@ TEST_F(SeqKeys, TheMasksHideKeysInEachView) {
 // ---------------------------------------------------------------- cache
 
 TEST_F(SeqKeys, ARedrawDrawsOnlyTheKeysThatChanged) {
-    ASSERT_EQ(Put(1, {3, 4}, "cat", "CAT", "Cat", kRed), 1);
+    ASSERT_EQ(Put(1, {3, 4}, "cat", "CAT", "Cat", kSeqRed), 1);
     ASSERT_EQ(Put(1, {3, 5}, "dog"), 1);
     DrawSeqKeys();
     EXPECT_EQ(SeqKeysDrawnLast(), 45) << "a cleared cache draws every key";
@@ -300,14 +300,14 @@ TEST_F(SeqKeys, ARedrawDrawsOnlyTheKeysThatChanged) {
 }
 
 TEST_F(SeqKeys, RedrawKeysDrawsTheGridInCommunicationMode) {
-    ASSERT_EQ(Put(1, {3, 4}, "cat", "CAT", "Cat", kRed), 1);
-    ASSERT_EQ(Put(1, {3, 5}, "dog", "DOG", "Dog", kBlue), 1);
+    ASSERT_EQ(Put(1, {3, 4}, "cat", "CAT", "Cat", kSeqRed), 1);
+    ASSERT_EQ(Put(1, {3, 5}, "dog", "DOG", "Dog", kSeqBlue), 1);
     Sequence({3});
     ui::ClearScreen(1);
     ClearKeyCache();
     RedrawKeys(0);
-    EXPECT_GT(InKey(4, kRed), KeyArea() / 10);
-    EXPECT_GT(InKey(5, kBlue), KeyArea() / 10);
+    EXPECT_GT(InKey(4, kSeqRed), KeyArea() / 10);
+    EXPECT_GT(InKey(5, kSeqBlue), KeyArea() / 10);
     EXPECT_EQ(SeqKeysDrawnLast(), 45);
     RedrawKeys(0);
     EXPECT_EQ(SeqKeysDrawnLast(), 0);
@@ -319,11 +319,11 @@ TEST_F(SeqKeys, RedrawKeysDrawsTheGridInCommunicationMode) {
     Sequence({});
     RedrawKeys(0);
     ui::MenuMessageSuppressed = 0;
-    EXPECT_GT(InKey(4, kRed), KeyArea() / 10) << "the screen is left alone";
+    EXPECT_GT(InKey(4, kSeqRed), KeyArea() / 10) << "the screen is left alone";
     EXPECT_EQ(SeqKeyCached(0, 4)->keytype, 0) << "the cache is empty";
     RedrawKeys(0);
     EXPECT_EQ(SeqKeysDrawnLast(), 45);
-    EXPECT_EQ(InKey(4, kRed), 0);
+    EXPECT_EQ(InKey(4, kSeqRed), 0);
     if (const char* png = getenv("TOLVERN_SEQKEYS_PNG")) plat::screen().save_png(png);
 }
 
