@@ -1,3 +1,5 @@
+// The board services (board.h): bring-up, signals and outputs, GPIO and the chip bus, the FPGA
+// load, the OS image update and the directory listing, on the platform's board model.
 #include "board.h"
 
 #include <algorithm>

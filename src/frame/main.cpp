@@ -1,3 +1,5 @@
+// The process frame (main.h): the main routine on the UI thread, instance start-up, the main
+// window's procedure, the logic thread's entry and the final save-and-exit routine.
 #include "main.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Word echo (wordecho.h): a finished word spoken at once and kept for the ravu zerav pop-up.
 #include "wordecho.h"
 
 #include <cstring>
