@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the threaded code's tests with ThreadSanitizer in build-tsan and runs them: the
 # platform's scheduler, windows, clipboard and wave output, the window's clipboard bridge, the
-# frame's timers, input queue, board services and battery monitor thread (on the board model),
+# frame's floor (timers, scratch buffers, the interrupt lock), the frame's input queue, board
+# services and battery monitor thread (on the board model),
 # the serial output link (the main port's reader thread draining the ring the sender fills),
 # the speech engine, and the toolkit's suites whose work
 # crosses threads (the caret blink, the soft key pad's windows, the browser's media poll,
@@ -20,11 +21,11 @@ if [ ! -f build-tsan/build.ninja ]; then
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
 fi
 start=$SECONDS
-cmake --build build-tsan -j"$(nproc)" --target test_tts test_platform test_frame test_host test_ui test_language test_vocab test_speech
+cmake --build build-tsan -j"$(nproc)" --target test_tts test_platform test_frame_core test_frame test_host test_ui test_language test_vocab test_speech
 echo "== built build-tsan in $((SECONDS - start)) s"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 status=0
-for t in test_platform test_frame test_tts test_host test_language test_speech; do
+for t in test_platform test_frame_core test_frame test_tts test_host test_language test_speech; do
   echo "== $t under ThreadSanitizer"
   build-tsan/tests/$t --gtest_brief=1 || status=1
 done

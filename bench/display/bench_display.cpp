@@ -27,6 +27,7 @@
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/io.h"
+#include "frame/io_touch.h"
 #include "vocab/page.h"
 #include "platform/clock.h"
 #include "platform/files.h"

@@ -15,7 +15,7 @@
 #include "frame/Settings.h"
 #include "frame/buffer.h"
 #include "frame/globals.h"
-#include "frame/init.h"
+#include "frame/init_output.h"
 #include "frame/main.h"
 #include "platform/audio.h"
 #include "platform/clock.h"

@@ -357,8 +357,11 @@ bool LoadGlobals(GlobalSettings& globals);
 bool SaveGlobals(GlobalSettings& globals, int force);
 // Resets every member (all set) or only the resettable ones, in member order.
 void ResetGlobalMembers(GlobalSettings& globals, int all);
-// The settings menus' reset: the resettable members, then the tone controls are applied and
-// the two Bluetooth modules given their gain pairs.
+// The settings menus' reset: the resettable members, then GlobalsResetHook makes them take
+// effect.
 void ResetGlobals(GlobalSettings& globals);
+// Installed at start-up by the layer above: applies the tone controls and gives the two
+// Bluetooth modules their gain pairs after a reset. Null (nothing applied) until then.
+extern std::atomic<void (*)(GlobalSettings&)> GlobalsResetHook;
 
 }  // namespace frame

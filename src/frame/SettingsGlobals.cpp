@@ -12,10 +12,8 @@
 #include "Settings.h"
 #include "SettingsRows.h"
 #include "SettingsText.h"
-#include "board.h"
 #include "crt.h"
 #include "globals.h"
-#include "comm/BTModule.h"
 
 namespace frame {
 
@@ -221,11 +219,11 @@ void ResetGlobalMembers(GlobalSettings& globals, int all) {
     }
 }
 
+std::atomic<void (*)(GlobalSettings&)> GlobalsResetHook{nullptr};
+
 void ResetGlobals(GlobalSettings& globals) {
     ResetGlobalMembers(globals, 0);
-    ApplyToneControls();
-    comm::BtModuleSetGain(0, globals.BTInputGainA, globals.BTOutputGainA);
-    comm::BtModuleSetGain(1, globals.BTInputGainB, globals.BTOutputGainB);
+    if (auto* apply = GlobalsResetHook.load()) apply(globals);
 }
 
 bool LoadGlobals(GlobalSettings& globals) {

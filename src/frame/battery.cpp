@@ -1,3 +1,5 @@
+// The battery and charger monitor (battery.h): the sampling thread, the averaged charge and
+// its flags, and the idle work that redraws the gauge, warns and powers down.
 #include "battery.h"
 
 #include "board.h"

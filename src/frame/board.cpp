@@ -1,3 +1,5 @@
+// The board services (board.h): bring-up, signals and outputs, GPIO and the chip bus, the FPGA
+// load, the OS image update and the directory listing, on the platform's board model.
 #include "board.h"
 
 #include <algorithm>
@@ -21,7 +23,6 @@ namespace frame {
 
 // ---------------------------------------------------------------- signals and outputs
 
-int32_t BoardRevision = 0;
 std::atomic<uint8_t> bAltSignalMap{0};
 std::atomic<int32_t> FpgaConfigured{0};
 

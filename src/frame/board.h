@@ -6,14 +6,14 @@
 #include <atomic>
 #include <cstdint>
 
+#include "globals.h"
 #include "osimage.h"
 
 namespace frame {
 
 // ---- Board signals, outputs, GPIO and the chip bus
 
-// The board revision, set at bring-up (0 on the main board).
-extern int32_t BoardRevision;
+// The board revision (BoardRevision) is a program-wide word (globals.h), set at bring-up.
 // Set by the signal-map probe of the bring-up (only on the VGX board).
 extern std::atomic<uint8_t> bAltSignalMap;
 // Board signals 0 to 33 through the signal table (empty entries do nothing).

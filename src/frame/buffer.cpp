@@ -1,3 +1,5 @@
+// The scratch buffer pool (buffer.h): fixed pools of zero-filled buffers in three size classes,
+// taken and given back by caller id, with guard checks and exhaustion reports.
 #include "buffer.h"
 
 #include <cstdio>

@@ -23,28 +23,37 @@ namespace frame {
 // what ErrorReport returns.
 int AssertFailed(const char* expression, const char* file, int line);
 
-// Shows a report of three texts: an expression, a file path (only the text after its last
-// backslash or slash is shown) and a line text. Used by AssertFailed and directly by
-// reports that carry their own texts (the scratch pool's exhaustion and guard reports).
-// Returns the answer the report got:
+// Reports three texts: an expression, a file path (only the text after its last backslash or
+// slash is shown) and a line text. Used by AssertFailed and directly by reports that carry
+// their own texts (the scratch pool's exhaustion and guard reports). Every report writes its
+// line to standard error and to the trace; then, unless reporting is off, the report handler
+// is asked and its answer returned. The handler the toolkit installs at start-up
+// (ui/error_report.h) answers:
 // - the panel (while the logic loop runs): the code of the button that closed it, 208 (the
 //   TOOLS button: continue) or 232 (continue with reporting switched off);
 // - the "Error Report" message box (before the logic loop runs and during shutdown): 6 for
 //   Yes, or 7 for No once the device has been suspended and has woken again;
-// - REPORT_NOT_ASKED when nobody was asked: reporting is off, the soft key pad is up, the
-//   report waits for the logic thread's idle work, or the program ended while it was shown.
+// - REPORT_NOT_ASKED when nobody was asked: the soft key pad is up, the report waits for the
+//   logic thread's idle work, or the program ended while it was shown.
+// Without a handler (the default) nobody is asked.
 int ErrorReport(const char* expression, const char* file, const char* line_text);
 // The same with the line as a number.
 int ErrorReport(const char* expression, const char* file, int line);
 constexpr int REPORT_NOT_ASKED = 0;
 
-// 1 while reports are suppressed; kept on the card as the marker file "REPORTING.OFF".
+// Asks the user about a report (expression, file base name, line text); returns the answer.
+// Called on the thread that reported, after the report's trace line.
+using ReportHandler = int (*)(const char* expression, const char* file, const char* line_text);
+// Installs the handler (null restores the default, which asks nobody and answers
+// REPORT_NOT_ASKED); returns the handler it replaces.
+ReportHandler SetReportHandler(ReportHandler handler);
+
+// 1 while reports are suppressed (nobody is asked); kept on the card as the marker file
+// "REPORTING.OFF".
 extern int32_t bReportingOff;
 extern const char* const kReportingOffFile;
 // Sets bReportingOff from the marker file (start-up).
 void ReportingInit();
-// Shows the reports that waited for the logic thread (its idle work calls this).
-void ShowPendingReports();
 
 // ---- Character classes (8-bit Latin-1) ----
 

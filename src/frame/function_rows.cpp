@@ -18,6 +18,8 @@
 #include "comm/ir.h"
 #include "comm/phone.h"
 #include "init.h"
+#include "init_logic.h"
+#include "init_output.h"
 #include "language/function.h"
 #include "language/function_codes.h"
 #include "language/getnext.h"
@@ -28,6 +30,7 @@
 #include "tones.h"
 #include "ui/function_rows.h"
 #include "ui/menu.h"
+#include "ui/prompts.h"
 #include "vocab/function_rows.h"
 
 namespace frame {

@@ -30,6 +30,8 @@ extern std::atomic<uint32_t> ContextCommand;
 extern std::atomic<int32_t> TextEntryActive;
 // The board-variant flag (set at bring-up on the variant board).
 extern std::atomic<int32_t> bVgxBoard;
+// The board revision, set at bring-up (0 on the main board); some settings' defaults follow it.
+extern int32_t BoardRevision;
 // 1 when the screen has more than 8 bits per pixel.
 extern int ColorScreen;
 

@@ -2,7 +2,8 @@
 // handler, the access methods and key functions post 16-bit key codes with PostKey; a
 // keyboard's characters and cursor keys arrive through a one-word mailbox. The logic
 // thread takes them with ReadInput inside the pump InputWait, which runs the idle work
-// between polls.
+// between polls and the hidden random-key test. Touch input is in io_touch.h, the Tools
+// button in io_tools.h.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -50,16 +51,6 @@ uint32_t MailboxTake();
 extern uint32_t KeyboardWord;
 // Set while the logic thread is in the pump's wait for input (the test driver's "idle").
 extern std::atomic<int32_t> LogicWaitingForInput;
-// Set while the power key is disabled (the unlock password entry).
-extern int32_t bPowerKeyDisabled;
-// The level of the Tools button (the menu key, F9): 1 while it is held down, written by the
-// window procedure; and the count of its presses (a press of a held button is no press). The
-// system lock's hold-to-unlock follows them, not the codes in the ring, which a key stroke
-// posts as press and release at once.
-extern std::atomic<int32_t> ToolsButtonDown;
-extern std::atomic<uint32_t> ToolsButtonPresses;
-// How long the Tools button must be held while the system is locked, in units of 10 ms.
-constexpr uint32_t LOCK_HOLD_TIME = 500;
 // The hidden random-key test: the input polls between two test codes, and the count of the
 // test codes generated since the test began (both shown in the test line).
 constexpr int TEST_PACING = 4;
@@ -81,41 +72,6 @@ void InputUnread(const uint8_t* codes, int n);
 int ReadInput(int raw);
 int InputWait(int flags);
 void IdleWork(int wait);
-
-// ---- Touch input
-
-// What the hit tests found at a point: the key's top-left corner, layout index, code.
-struct KeyHit {
-    int x = 0, y = 0;
-    int layout = 0;
-    int code = -1;
-    int pressed = 0;
-};
-
-// The acceptance delays of AccTime and ReleaseTime (and the access methods' rates), in
-// units of 10 ms.
-extern const uint16_t RateTable[22];
-
-// From the window procedure: down 1 on pen down and drag, 0 on release.
-void TouchInput(int x, int y, int down);
-// A touch hook another part of the program installs over the key grid: true claims the point
-// (nothing is posted). Null while none is installed; called on the UI thread.
-extern std::atomic<bool (*)(int x, int y)> TouchHook;
-// Converts the stored point now (the activation timer's callback).
-void TouchActivate();
-// The grid key code at a point (row << 4 | column), -1 outside the grid; fills hit.
-int PointToKey(int x, int y, KeyHit* hit);
-// The QWERTY key table entry whose 70 x 62 cell holds the point, -1 when none.
-int HitTestKeyTable(int x, int y, KeyHit* hit);
-// Acts on a grid key as if it were touched: its code is read next from the input ring.
-void TouchKeyByCode(int key);
-// Mode 0 shows the key pressed, mode 1 releases it.
-void KeyPressShow(int mode, const KeyHit* hit);
-void KeyPressCancel();
-int HasTouchCalibration();
-void CalibrateTouch(int a, int b);
-// Without calibration, a small cross in the status strip.
-void DrawNoCalMark();
 
 // Number of unread codes in the ring.
 int InputPending();

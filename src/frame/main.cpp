@@ -1,3 +1,5 @@
+// The process frame (main.h): the main routine on the UI thread, instance start-up, the main
+// window's procedure, the logic thread's entry and the final save-and-exit routine.
 #include "main.h"
 
 #include <cstring>
@@ -7,7 +9,10 @@
 #include "buffer.h"
 #include "crt.h"
 #include "globals.h"
+#include "init.h"
 #include "io.h"
+#include "io_tools.h"
+#include "io_touch.h"
 #include "battery.h"
 #include "power.h"
 #include "serial.h"
@@ -345,6 +350,7 @@ int LogicThreadProc(void*) {
 }
 
 int WinMain(void* instance, void*, const char*, int show_command) {
+    InstallHooks();
     g_instance = instance;
     apps::ReadCardVersion();
     BufInit();

@@ -1,3 +1,5 @@
+// The readers of the bring-up's card data (osimage.h): bitstream, OS image, version file,
+// boot loader date and touch calibration record, as pure functions over bytes.
 #include "osimage.h"
 
 #include <zlib.h>

@@ -1,3 +1,4 @@
+// Power-off, wake and auto power-down, and the version text on the bare screen (power.h).
 #include "power.h"
 
 #include <string>

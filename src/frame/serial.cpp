@@ -1,3 +1,4 @@
+// Serial ports and the serial output link to a connected computer (serial.h).
 #include "serial.h"
 
 #include <algorithm>

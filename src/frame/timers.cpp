@@ -1,3 +1,4 @@
+// The software timers (timers.h): a table of countdowns ticked by the 50 ms timer thread.
 #include "timers.h"
 
 #include <atomic>
@@ -6,9 +7,10 @@
 
 #include "crt.h"
 #include "globals.h"
-#include "access/scan.h"
 
 namespace frame {
+
+std::atomic<void (*)()> TickHook{nullptr};
 
 SoftTimer soft_timers[TIMERS];
 int32_t in_timerint = 0;
@@ -122,7 +124,9 @@ void TimerTick() {
     ProgramLockGuard guard;
     FRAME_CHECK(!in_timerint);
     in_timerint = 1;
-    if (!bHalted) access_methods::SwitchPoll();
+    if (!bHalted) {
+        if (auto* poll = TickHook.load()) poll();
+    }
     // Count down under the table lock, then call the expired timers' callbacks without it.
     TimerCallback due[TIMERS];
     int ndue = 0;

@@ -3,6 +3,7 @@
 // runs out, marks the timer expired and runs its callback on the timer thread. Owners
 // otherwise poll the expired flag or the remaining count.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ int TimerExpired(int which);
 bool TimerOwnedBy(int which, TimerCallback callback);
 // One tick of the timer thread (also called directly by tests).
 void TimerTick();
+// Called first in every tick while the program is not halted, with ProgramLock held: the
+// access methods install their switch poll here at start-up. Null until then.
+extern std::atomic<void (*)()> TickHook;
 
 // The timer thread: started before the main routine, stopped at process exit.
 void TimerThreadStart();

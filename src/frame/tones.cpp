@@ -1,3 +1,4 @@
+// Tones, key clicks and the error buzz on the board's tone generator (tones.h).
 #include "tones.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Word echo (wordecho.h): a finished word spoken at once and kept for the ravu zerav pop-up.
 #include "wordecho.h"
 
 #include <cstring>
@@ -5,7 +6,7 @@
 #include "Settings.h"
 #include "buffer.h"
 #include "crt.h"
-#include "init.h"
+#include "init_logic.h"
 #include "language/function.h"
 #include "language/shortforms.h"
 #include "platform/trace.h"

@@ -12,6 +12,7 @@
 #include "frame/Settings.h"
 #include "frame/globals.h"
 #include "frame/io.h"
+#include "frame/io_touch.h"
 #include "frame/serial.h"
 #include "frame/tones.h"
 #include "function_internal.h"

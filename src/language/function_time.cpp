@@ -7,7 +7,7 @@
 
 #include "frame/Settings.h"
 #include "frame/crt.h"
-#include "frame/init.h"
+#include "frame/init_output.h"
 #include "frame/serial.h"
 #include "getnext.h"
 #include "platform/clock.h"

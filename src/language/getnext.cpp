@@ -11,7 +11,7 @@
 #include "frame/buffer.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "frame/init.h"
+#include "frame/init_logic.h"
 #include "frame/io.h"
 #include "frame/tones.h"
 #include "function.h"

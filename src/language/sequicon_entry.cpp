@@ -6,7 +6,7 @@
 
 #include "frame/Settings.h"
 #include "frame/buffer.h"
-#include "frame/init.h"
+#include "frame/init_logic.h"
 #include "frame/io.h"
 #include "frame/tones.h"
 #include "language/function.h"

@@ -25,4 +25,8 @@ void WpSetVisible(int visible);
 void WpShowPredList(int on);
 void WpClearList(int forget);
 
+// Registers the touch input's hit-test layers of the prediction list and of the on-screen
+// keyboard (start-up).
+void RegisterTouchLayers();
+
 }  // namespace language

@@ -13,6 +13,7 @@
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/io.h"
+#include "frame/io_touch.h"
 #include "frame/tones.h"
 #include "access/scan.h"
 #include "apps/reminders.h"

@@ -19,6 +19,8 @@
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/io.h"
+#include "frame/io_touch.h"
+#include "Editor.h"
 #include "language/function.h"
 #include "language/sequicon.h"
 #include "platform/clock.h"
@@ -823,6 +825,53 @@ int DrawKey(const KeyDef* key, int label_style, plat::DC* dc, int shrink) {
 
     if (speech::bSoundPlaying.load()) plat::sleep_ms(1);
     return location;
+}
+
+// ---------------------------------------------------------------- touch layers
+
+namespace {
+
+// While the pad runs, the pen reaches touch input only from the pad window, with points
+// relative to it: its keys post their pad positions (0, 16, 32, 48).
+bool soft_key_pad_layer(int x, int y, int* code, frame::KeyHit* hit) {
+    if (!bSoftKeyPadShown) return false;
+    *code = SoftKeyAtPoint(x, y);
+    if (*code >= 0 && hit) *hit = frame::KeyHit{-1, -1, 1, -1, 0};
+    return true;
+}
+
+bool status_keys_layer(int x, int y, int* code, frame::KeyHit* hit) {
+    if (y >= KEY_GRID_TOP) return false;
+    const int key = StatusKeysAtPoint(x, y, hit);
+    if (key < 0) return false;
+    *code = key;
+    return true;
+}
+
+// Above the grid what no other layer took is the message window's speak key, or nothing.
+bool speak_key_layer(int x, int y, int* code, frame::KeyHit* hit) {
+    if (y >= KEY_GRID_TOP) return false;
+    *code = -1;
+    if (!MessageWindowContains(x, y)) return true;
+    if (hit) *hit = frame::KeyHit{SPEAK_KEY_X, SPEAK_KEY_Y, 0, frame::KEY_SPEAK, 0};
+    *code = frame::KEY_SPEAK;
+    return true;
+}
+
+// A menu's keys take every point below the strip while the menu is active.
+bool menu_layer(int x, int y, int* code, frame::KeyHit* hit) {
+    if (!MenuActive()) return false;
+    *code = MenuKeyHitTest(x, y, hit);
+    return true;
+}
+
+}  // namespace
+
+void RegisterTouchLayers() {
+    frame::RegisterTouchLayer({"soft key pad", frame::TOUCH_SOFT_KEY_PAD, soft_key_pad_layer});
+    frame::RegisterTouchLayer({"status keys", frame::TOUCH_STATUS_KEYS, status_keys_layer});
+    frame::RegisterTouchLayer({"speak key", frame::TOUCH_SPEAK_KEY, speak_key_layer});
+    frame::RegisterTouchLayer({"menu", frame::TOUCH_MENU, menu_layer});
 }
 
 }  // namespace ui

@@ -215,4 +215,8 @@ void ForgetKeyPressed();
 // True when a key is shown pressed; its location in *location.
 bool KeyShownPressed(int* location = nullptr);
 
+// Registers the touch input's hit-test layers of what the toolkit draws: the soft key pad, the
+// status keys, the message window's speak key and a menu's keys (start-up).
+void RegisterTouchLayers();
+
 }  // namespace ui

@@ -18,6 +18,7 @@
 #include "frame/globals.h"
 #include "frame/init.h"
 #include "frame/io.h"
+#include "frame/io_touch.h"
 #include "Editor.h"
 #include "SoftKeys.h"
 #include "language/function_codes.h"

@@ -13,6 +13,7 @@
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/io.h"
+#include "frame/io_touch.h"
 #include "menu.h"
 #include "menu_internal.h"
 #include "language/getnext.h"

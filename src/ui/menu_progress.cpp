@@ -14,6 +14,7 @@
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/io.h"
+#include "frame/io_touch.h"
 #include "frame/timers.h"
 #include "menu.h"
 #include "menu_internal.h"

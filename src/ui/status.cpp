@@ -21,7 +21,7 @@
 #include "frame/buffer.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "frame/io.h"
+#include "frame/io_touch.h"
 #include "frame/timers.h"
 #include "menu.h"
 #include "frame/tones.h"

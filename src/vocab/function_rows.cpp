@@ -19,6 +19,7 @@
 #include "page_cmds.h"
 #include "seqkeys.h"
 #include "store.h"
+#include "ui/prompts.h"
 #include "ui/fonts.h"
 #include "ui/menu.h"
 #include "ui/texts.h"

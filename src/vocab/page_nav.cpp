@@ -15,6 +15,7 @@
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/io.h"
+#include "frame/io_touch.h"
 #include "language/elements.h"
 #include "language/function_codes.h"
 #include "page.h"

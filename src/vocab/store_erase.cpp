@@ -9,7 +9,7 @@
 #include "frame/buffer.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "frame/init.h"
+#include "frame/init_output.h"
 #include "frame/tones.h"
 #include "iconcats.h"
 #include "keys.h"

@@ -12,6 +12,7 @@
 #include "frame/Settings.h"
 #include "frame/globals.h"
 #include "frame/io.h"
+#include "frame/io_tools.h"
 #include "frame/timers.h"
 #include "platform/board.h"
 #include "platform/clock.h"

@@ -1,5 +1,5 @@
-// The logic loop's helpers (frame/init.cpp): stored-message elements, icon names, key functions
-// and the settings reset and restore.
+// The logic loop's helpers (frame/init_logic.cpp, init_output.cpp, init.cpp): stored-message
+// elements, icon names, key functions and the settings reset and restore.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +9,8 @@
 #include "frame/Settings.h"
 #include "frame/buffer.h"
 #include "frame/init.h"
+#include "frame/init_logic.h"
+#include "frame/init_output.h"
 #include "frame/io.h"
 #include "language/getnext.h"
 #include "platform/trace.h"

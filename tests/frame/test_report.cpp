@@ -1,4 +1,4 @@
-// The error report (frame/crt.cpp): the "Error Report" message box before the logic loop runs,
+// The error report (ui/error_report.cpp, the handler of frame/crt.h): the "Error Report" message box before the logic loop runs,
 // the red panel answered with the device's buttons while it runs, and reports from threads that
 // cannot wait for an answer.
 #include <thread>
@@ -24,6 +24,7 @@
 #include "platform/trace.h"
 #include "ui/SoftKeys.h"
 #include "ui/display.h"
+#include "ui/error_report.h"
 #include "ui/fonts.h"
 #include "ui/texts.h"
 
@@ -160,7 +161,7 @@ TEST_F(Report, ReportsFromOtherThreadsWaitForTheLogicThread) {
             AssertFailed("held", "io.cpp", 1);
             returned = true;
         }
-        ShowPendingReports();   // the idle work shows both now
+        ui::ShowPendingReports();   // the idle work shows both now
         return 0;
     });
     ASSERT_TRUE(plat::clock_advance(100));

@@ -1,4 +1,4 @@
-// Touch input (frame/io.cpp): the hit test of the key grid, the activation delays on the
+// Touch input (frame/io_touch.cpp): the order of the hit-test layers, the hit test of the key grid, the activation delays on the
 // virtual clock, key-release mode, keys touched by their code, and the on-screen keyboard from
 // the tap to what the dispatch loop makes of it.
 #include <gtest/gtest.h>
@@ -12,7 +12,9 @@
 #include "frame/buffer.h"
 #include "frame/globals.h"
 #include "frame/init.h"
+#include "frame/init_logic.h"
 #include "frame/io.h"
+#include "frame/io_touch.h"
 #include "frame/timers.h"
 #include "language/function_codes.h"
 #include "language/getnext.h"
@@ -25,6 +27,7 @@
 #include "ui/texts.h"
 
 #include "support/screen_probe.h"
+#include "support/temp_folder.h"
 #include "ui/display_fixture.h"
 
 using namespace frame;
@@ -55,6 +58,40 @@ struct Touch : ::testing::Test {
         return out;
     }
 };
+
+TEST_F(Touch, TheLayersAreAskedInTheirFixedOrder) {
+    // What is drawn over the grid is asked before it: the pad while it runs, the strip above
+    // the grid (prediction list, status keys, the pointer zone, the message window), a touch
+    // hook, a menu, the on-screen keyboard, and the grid last.
+    const std::vector<std::string> order = {"soft key pad", "prediction list", "status keys",
+                                            "pointer zone", "speak key",       "touch hook",
+                                            "menu",         "keyboard",        "key grid"};
+    EXPECT_EQ(TouchLayerNames(), order);
+    // Registering again (a second start-up) replaces each layer at its place.
+    InstallHooks();
+    EXPECT_EQ(TouchLayerNames(), order);
+}
+
+TEST_F(Touch, TheFirstLayerThatTakesThePointDecidesAndIsNamedInTheTrace) {
+    test_support::TempFolder folder("touch_layers");
+    ASSERT_TRUE(plat::trace_open(folder.file("trace.txt")));
+    // At the touch hook's place, over the grid: a layer that takes every point with code 77.
+    const TouchLayer hook = RegisterTouchLayer({"test layer", TOUCH_HOOK, [](int, int, int* code, KeyHit*) {
+                                                    *code = 77;
+                                                    return true;
+                                                }});
+    KeyHit hit;
+    const int taken = TouchHitTest(100, 300, &hit);
+    EXPECT_STREQ(RegisterTouchLayer(hook).name, "test layer");
+    const int grid = TouchHitTest(100, 300, &hit);
+    plat::trace_close();
+    EXPECT_EQ(taken, 77);
+    EXPECT_EQ(grid, PointToKey(100, 300, nullptr));
+    EXPECT_EQ(hit.code, grid) << "the grid's answer carries its pressed look";
+    const std::string trace = folder.read("trace.txt");
+    EXPECT_NE(trace.find("touch layer test layer 77\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("touch layer key grid " + std::to_string(grid) + "\n"), std::string::npos) << trace;
+}
 
 TEST_F(Touch, PointToKeyFollowsTheLayout) {
     struct Case {

@@ -10,7 +10,7 @@
 #include "frame/Settings.h"
 #include "frame/buffer.h"
 #include "frame/globals.h"
-#include "frame/init.h"
+#include "frame/init_logic.h"
 #include "frame/io.h"
 #include "language/elements.h"
 #include "language/getnext.h"

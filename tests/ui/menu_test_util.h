@@ -13,7 +13,9 @@
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
+#include "frame/init.h"
 #include "frame/io.h"
+#include "frame/io_touch.h"
 #include "frame/timers.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -66,6 +68,8 @@ protected:
         frame::IntSettingSet(frame::status.UseKeyRelease, 0);
     }
     void SetUp() override {
+        // Taps reach the menus through the hit-test layers the program registers at start-up.
+        frame::InstallHooks();
         plat::clock_init(plat::ClockMode::Virtual);
         DisplayFixture::SetUp();
         frame::InputQueue = frame::InputQueueState{{}, 0, 0, -1, 0, {}, 0};

@@ -8,7 +8,7 @@
 #include <climits>
 #include <cstring>
 
-#include "frame/init.h"
+#include "frame/init_output.h"
 #include "vocab/activity.h"
 #include "vocab/keys.h"
 #include "vocab/page.h"

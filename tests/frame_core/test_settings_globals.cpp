@@ -8,7 +8,6 @@
 #include <string>
 
 #include "frame/Settings.h"
-#include "frame/board.h"
 #include "frame/globals.h"
 #include "platform/files.h"
 #include "platform/trace.h"
@@ -136,10 +135,20 @@ TEST_F(GlobalsFile, TheMenusResetSparesTheDeviceMembers) {
         }
     }
     GlobalStringSettingSet(Globals.SysLockPassword, "pw", 0);
-    const std::string trace_path = root_.file("trace.txt");
-    ASSERT_TRUE(plat::trace_open(trace_path));
+    // The layer above makes the reset take effect through the hook, once, after the members
+    // were reset.
+    static int applied;
+    static int at_default_when_applied;
+    applied = 0;
+    at_default_when_applied = 0;
+    auto* const saved_hook = GlobalsResetHook.exchange([](GlobalSettings& globals) {
+        ++applied;
+        at_default_when_applied = globals.BTInputGainA == globals.BTInputGainA.Default();
+    });
     ResetGlobals(Globals);
-    plat::trace_close();
+    GlobalsResetHook = saved_hook;
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(at_default_when_applied, 1);
 
     int reset = 0;
     for (int i = 0; i < GlobalSettings::kMembers; ++i) {
@@ -152,13 +161,6 @@ TEST_F(GlobalsFile, TheMenusResetSparesTheDeviceMembers) {
     EXPECT_STREQ(Globals.SysLockPassword, "");
     EXPECT_EQ(reset + 1, 38);
     EXPECT_EQ(GlobalsDirty, 1);
-
-    std::ifstream in(trace_path);
-    std::stringstream trace;
-    trace << in.rdbuf();
-    EXPECT_NE(trace.str().find("audio tone controls\nstub BtModuleSetGain A 16 19\nstub BtModuleSetGain B 14 6\n"),
-              std::string::npos)
-        << trace.str();
 }
 
 TEST_F(GlobalsFile, ReadingFollowsTheDevicesLineReader) {

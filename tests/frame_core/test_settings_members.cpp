@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "frame/Settings.h"
-#include "frame/board.h"
 #include "frame/globals.h"
 
 #include "support/fixture_paths.h"

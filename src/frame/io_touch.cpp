@@ -1,0 +1,420 @@
+// Touch input (io_touch.h): the pen's points turned into key codes after the activation
+// delays, in press or release mode, through the ordered hit-test layers; the pressed look of
+// the key under the pen; the grid's and the on-screen keyboard's own hit tests.
+#include "io_touch.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <mutex>
+
+#include "Settings.h"
+#include "crt.h"
+#include "globals.h"
+#include "io.h"
+#include "power.h"
+#include "timers.h"
+#include "access/scan.h"
+#include "language/getnext.h"
+#include "platform/files.h"
+#include "platform/screen.h"
+#include "platform/trace.h"
+#include "ui/display.h"
+#include "ui/display_keys.h"
+#include "ui/menu.h"
+#include "vocab/page.h"
+#include "vocabfiles/vscene.h"
+
+namespace frame {
+
+constexpr int SCREEN_WIDTH = 800, SCREEN_HEIGHT = 600;
+
+std::atomic<bool (*)(int, int)> TouchHook{nullptr};
+
+// ---------------------------------------------------------------- touch
+
+// clang-format off
+const uint16_t RateTable[22] = {3, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 170, 200,
+                                250, 300, 400, 500};
+// clang-format on
+
+namespace {
+
+struct TouchState {
+    int x = 0, y = 0;
+    uint8_t down = 0;
+    bool pen_down = false;   // one press per pen-down (moves with the pen held are no presses)
+    int tracked = -1;        // the key under the pen, or (bit 15 set) the release to post
+    int activation_timer = -1;
+    int wake_guard_timer = -1;
+    int feedback_timer = -1;
+    KeyHit current, previous;
+    bool shown = false;      // a key is shown pressed
+    enum class Step { None, Show, Swap, Release } step = Step::None;
+};
+TouchState touch;
+
+bool valid_layout(int layout) { return layout >= 0 && layout < ui::KEYTYPES; }
+
+// The key feedback step: shows, swaps or releases the pressed look once the display is free;
+// runs now and then on a 1-unit timer until done.
+void feedback_step() {
+    switch (touch.step) {
+    case TouchState::Step::None: return;
+    case TouchState::Step::Show:
+        if (ui::DisplayBusyWith(touch.current)) break;
+        ui::ShowKeyPressed(touch.current);
+        touch.shown = true;
+        touch.step = TouchState::Step::None;
+        return;
+    case TouchState::Step::Swap:
+        if (ui::DisplayBusyWith(touch.current) || ui::DisplayBusyWith(touch.previous)) break;
+        ui::ClearKeyPressed(touch.previous);
+        ui::ShowKeyPressed(touch.current);
+        touch.shown = true;
+        touch.step = TouchState::Step::None;
+        return;
+    case TouchState::Step::Release:
+        if (ui::DisplayBusyWith(touch.current)) break;
+        ui::ClearKeyPressed(touch.current);
+        touch.shown = false;
+        touch.step = TouchState::Step::None;
+        return;
+    }
+    if (touch.feedback_timer >= 0) TimerRestart(touch.feedback_timer);
+}
+
+void feedback_timer_tick() { feedback_step(); }
+
+void run_feedback(TouchState::Step step) {
+    ProgramLockGuard guard;
+    if (touch.feedback_timer < 0) {
+        touch.feedback_timer = TimerAlloc();
+        if (touch.feedback_timer >= TIMERS) {
+            touch.feedback_timer = -1;
+        } else {
+            TimerSet(touch.feedback_timer, 1, feedback_timer_tick);
+        }
+    }
+    touch.step = step;
+    feedback_step();
+}
+
+// Posts a key and its release the way the pen delivered them.
+void post(int code) { PostKey(code); }
+
+void TouchToKey(int x, int y, int down) {
+    KeyHit hit;
+    if (status.UseKeyRelease) {
+        int code = TouchHitTest(x, y, &hit);
+        if (down) {
+            if (code != touch.tracked) {
+                if (code >= 0)
+                    KeyPressShow(0, &hit);
+                else
+                    KeyPressShow(1, nullptr);
+            }
+            touch.tracked = code;
+        } else if (touch.tracked >= 0) {
+            KeyPressShow(1, nullptr);
+            access_methods::ScanStop();
+            post(touch.tracked);
+            post(touch.tracked | KEY_RELEASE);
+            touch.tracked = -1;
+        }
+        return;
+    }
+    if (down) {
+        int code = TouchHitTest(x, y, &hit);
+        if (code < 0) {
+            touch.tracked = -1;
+            return;
+        }
+        access_methods::ScanStop();
+        KeyPressShow(0, &hit);
+        post(code);
+        touch.tracked = code | KEY_RELEASE;
+    } else {
+        if (touch.tracked >= 0) {
+            access_methods::ScanStop();
+            KeyPressShow(1, nullptr);
+            post(touch.tracked);
+        }
+        touch.tracked = -1;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- hit-test layers
+
+namespace {
+
+// A touch hook's claim takes the point; nothing is posted.
+bool touch_hook_layer(int x, int y, int* code, KeyHit*) {
+    auto* hook = TouchHook.load();
+    if (!hook || !hook(x, y)) return false;
+    *code = -1;
+    return true;
+}
+
+// The key grid takes every point that reaches it; with the Touch access method a key the
+// access methods hold back gives nothing.
+bool key_grid_layer(int x, int y, int* code, KeyHit* hit) {
+    *code = PointToKey(x, y, hit);
+    if (*code >= 0 && status.SelTech == 0 && !access_methods::KeyInputAllowed(*code)) *code = -1;
+    return true;
+}
+
+constexpr size_t kMaxLayers = 16;
+struct LayerList {
+    std::array<TouchLayer, kMaxLayers> layers{};
+    size_t count = 0;
+};
+
+std::mutex layers_lock;
+LayerList layer_list = [] {
+    LayerList list;
+    list.layers[list.count++] = TouchLayer{"touch hook", TOUCH_HOOK, touch_hook_layer};
+    list.layers[list.count++] = TouchLayer{"key grid", TOUCH_KEY_GRID, key_grid_layer};
+    return list;
+}();
+
+LayerList current_layers() {
+    std::lock_guard guard(layers_lock);
+    return layer_list;
+}
+
+}  // namespace
+
+TouchLayer RegisterTouchLayer(const TouchLayer& layer) {
+    if (!FRAME_CHECK(layer.test != nullptr && layer.name != nullptr)) return TouchLayer{};
+    std::lock_guard guard(layers_lock);
+    auto& list = layer_list;
+    size_t at = 0;
+    while (at < list.count && list.layers[at].order < layer.order) ++at;
+    if (at < list.count && list.layers[at].order == layer.order) {
+        const TouchLayer replaced = list.layers[at];
+        list.layers[at] = layer;
+        return replaced;
+    }
+    if (!FRAME_CHECK(list.count < kMaxLayers)) return TouchLayer{};
+    for (size_t i = list.count; i > at; --i) list.layers[i] = list.layers[i - 1];
+    list.layers[at] = layer;
+    ++list.count;
+    return TouchLayer{};
+}
+
+std::vector<std::string> TouchLayerNames() {
+    const LayerList list = current_layers();
+    std::vector<std::string> names;
+    for (size_t i = 0; i < list.count; ++i) names.emplace_back(list.layers[i].name);
+    return names;
+}
+
+int TouchHitTest(int x, int y, KeyHit* hit) {
+    const LayerList list = current_layers();
+    for (size_t i = 0; i < list.count; ++i) {
+        int code = -1;
+        if (!list.layers[i].test(x, y, &code, hit)) continue;
+        plat::trace("touch", "layer %s %d", list.layers[i].name, code);
+        return code;
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------- grid and keyboard
+
+int PointToKey(int x, int y, KeyHit* hit) {
+    FRAME_CHECK(y >= 0 && y < SCREEN_HEIGHT);
+    FRAME_CHECK(x >= 0 && x < SCREEN_WIDTH);
+    if (x < ui::KEY_GRID_LEFT || x > 797 || y < ui::KEY_GRID_TOP || y > 601) return -1;
+    int layout = ui::GridKeyType();
+    if (!valid_layout(layout)) return -1;
+    const int width = ui::KeyPitchWidth[layout], height = ui::KeyPitchHeight[layout];
+    if (width == 0 || height == 0) return -1;   // a layout without a grid
+    int rows, columns;
+    vocab::GetGridSize(layout, &rows, &columns);
+    int column = std::min((x - ui::KEY_GRID_LEFT) / width, columns - 1);
+    int row = std::min((y - ui::KEY_GRID_TOP) / height, rows - 1);
+    int code = row << 4 | column;
+    if (hit) {
+        plat::ScreenRect key;
+        ui::KeyRect(&key, code, 1, 1, layout);
+        hit->x = key.left;
+        hit->y = key.top;
+        hit->layout = layout;
+        hit->code = code;
+    }
+    return code;
+}
+
+int HitTestKeyTable(int x, int y, KeyHit* hit) {
+    const ui::KeyboardTable keyboard = ui::CurrentKeyboard();
+    for (int i = 0; i < keyboard.count; ++i) {
+        const int kx = keyboard.keys[i].x, ky = keyboard.keys[i].y;
+        if (x >= kx && x < kx + 70 && y >= ky && y < ky + 62) {
+            if (hit) *hit = KeyHit{kx, ky, 10, i, 0};
+            return i;
+        }
+    }
+    return -1;
+}
+
+void TouchActivate() {
+    if (access_methods::ScanOwnsTouch()) {
+        access_methods::ScanTouchEvent(touch.down);
+        return;
+    }
+    TouchToKey(touch.x, touch.y, touch.down);
+}
+
+void TouchInput(int x, int y, int down) {
+    plat::trace("touch", "%d %d %d", x, y, down);
+    touch.x = x;
+    touch.y = y;
+    touch.down = static_cast<uint8_t>(down != 0);
+    if (bHalted) return;
+
+    // The first touch after the auto power-down warning only wakes the device; touches in the
+    // next 750 ms, and the first one after them, are dropped too.
+    bool waking = AutoPowerDownWarning();
+    AutoPowerDownRestart();
+    if (waking) {
+        ProgramLockGuard guard;
+        if (touch.wake_guard_timer < 0) {
+            touch.wake_guard_timer = TimerAlloc();
+            if (touch.wake_guard_timer >= TIMERS) touch.wake_guard_timer = -1;
+        }
+        if (touch.wake_guard_timer >= 0) TimerStart(touch.wake_guard_timer, 75);
+        return;
+    }
+    if (touch.wake_guard_timer >= 0) {
+        ProgramLockGuard guard;
+        if (!TimerExpired(touch.wake_guard_timer)) return;
+        TimerFree(&touch.wake_guard_timer);
+        return;
+    }
+
+    if (touch.activation_timer < 0) {
+        ProgramLockGuard guard;
+        touch.activation_timer = TimerAlloc();
+        if (touch.activation_timer >= TIMERS)
+            touch.activation_timer = -1;
+        else
+            TimerSet(touch.activation_timer, 1, TouchActivate);
+    }
+
+    if (status.UseKeyRelease && !access_methods::ScanOwnsTouch()) {
+        bool later = false;
+        {
+            ProgramLockGuard guard;
+            if (touch.activation_timer >= 0) TimerStop(touch.activation_timer);
+            if (!down && touch.activation_timer >= 0) {
+                int idx = std::clamp(int32_t(status.ReleaseTime), 0, 21);
+                TimerSet(touch.activation_timer, RateTable[idx], TouchActivate);
+                TimerRestart(touch.activation_timer);
+                later = true;
+            }
+        }
+        if (down) TouchToKey(x, y, 1);
+        (void)later;
+        return;
+    }
+
+    if (down && touch.pen_down) return;   // a move with the pen held
+    touch.pen_down = down != 0;
+    bool now = false;
+    {
+        ProgramLockGuard guard;
+        if (touch.activation_timer >= 0 && TimerRemaining(touch.activation_timer) != 0) {
+            // A release before the delay ran out cancels the press.
+            TimerStop(touch.activation_timer);
+            return;
+        }
+        int idx = std::clamp(int32_t(down ? status.AccTime : status.ReleaseTime), 0, 21);
+        if (idx == 0 || status.SelTech != 0 || touch.activation_timer < 0)
+            now = true;
+        else {
+            TimerSet(touch.activation_timer, RateTable[idx], TouchActivate);
+            TimerRestart(touch.activation_timer);
+        }
+    }
+    if (now) TouchActivate();
+}
+
+void TouchKeyByCode(int key) {
+    // The key's top-left corner in the layout on screen (in a menu the menu's grid), or in
+    // layout 5 when that layout has no key there on the screen.
+    int layout = ui::CrntKeyType();
+    if (!valid_layout(layout)) layout = 5;
+    plat::ScreenRect corner;
+    ui::KeyRect(&corner, key, 1, 1, layout);
+    if (corner.left >= SCREEN_WIDTH || corner.top >= SCREEN_HEIGHT || ui::KeyPitchWidth[layout] == 0)
+        ui::KeyRect(&corner, key, 1, 1, 5);
+    const int x = corner.left, y = corner.top;
+    if (language::bQwertyShown) return;
+    int code = ui::MenuActive()
+                   ? ui::MenuKeyHitTest(x + 20, y + 20, nullptr)
+                   : PointToKey(std::min(x, SCREEN_WIDTH - 1), std::min(y, SCREEN_HEIGHT - 1), nullptr);
+    if (code < 0 || code > 255) return;
+    uint8_t c = static_cast<uint8_t>(code);
+    InputUnread(&c, 1);
+}
+
+void KeyPressShow(int mode, const KeyHit* hit) {
+    if (mode == 0) {
+        if (!hit) {
+            AssertFailed("pkey3d", __FILE__, __LINE__);
+            return;
+        }
+        // A record without a key (what was hit has no look of its own), prediction entries and
+        // keys under the page's scene picture get no feedback.
+        if (hit->code < 0 || (hit->code >= KEY_PRED_FIRST && hit->code <= KEY_PRED_LAST) ||
+            vocabfiles::SceneCoversKey(hit->code))
+            return;
+        KeyHit h = *hit;
+        h.pressed = 0;
+        if (touch.shown) {
+            touch.previous = touch.current;
+            touch.current = h;
+            run_feedback(TouchState::Step::Swap);
+        } else {
+            touch.current = h;
+            run_feedback(TouchState::Step::Show);
+        }
+        return;
+    }
+    if (!touch.shown) {
+        KeyPressCancel();
+        return;
+    }
+    run_feedback(TouchState::Step::Release);
+}
+
+void KeyPressCancel() {
+    ProgramLockGuard guard;
+    if (touch.feedback_timer >= 0) TimerStop(touch.feedback_timer);
+    touch.step = TouchState::Step::None;
+    touch.shown = false;
+}
+
+int HasTouchCalibration() { return plat::file_exists("\\cal.fil") ? 1 : 0; }
+
+void CalibrateTouch(int, int) {
+    plat::trace("touch", "calibrate");
+    plat::File f;
+    f.open("\\cal.fil", plat::kFileWrite, plat::Disposition::CreateAlways);
+    f.close();
+    AutoPowerDownRestart();
+}
+
+void DrawNoCalMark() {
+    if (HasTouchCalibration()) return;
+    auto& scr = plat::screen();
+    uint16_t c = plat::Screen::from_colorword(0x0033FF);
+    scr.fill_rect(691, 106, 691, 118, c);
+    scr.fill_rect(685, 112, 697, 112, c);
+}
+
+}  // namespace frame

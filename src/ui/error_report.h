@@ -1,0 +1,18 @@
+// The error report the user sees: the red panel in the small bitmap font, answered with the
+// device's buttons while the logic loop runs, and the "Error Report" message box before the
+// loop runs and during shutdown. Installed at start-up as the report handler of the runtime
+// helpers (frame/crt.h), which write the trace line of every report themselves.
+#pragma once
+
+namespace ui {
+
+// Makes the panel and the message box the report handler (frame::SetReportHandler).
+void InstallErrorReport();
+// The handler: asks the user about one report and returns the answer (see frame::ErrorReport).
+// Reports raised where the panel cannot wait for its answer (another thread, or the logic
+// thread holding ProgramLock or the screen lock) wait for ShowPendingReports.
+int AskAboutReport(const char* expression, const char* file, const char* line_text);
+// Shows the reports that waited for the logic thread (its idle work calls this).
+void ShowPendingReports();
+
+}  // namespace ui

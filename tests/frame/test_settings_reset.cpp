@@ -1,0 +1,43 @@
+// A reset of the device-wide settings takes effect through the hook installed at start-up
+// (frame::InstallHooks): the tone controls are applied and the two Bluetooth modules get
+// their gain pairs, in that order.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "frame/Settings.h"
+#include "frame/globals.h"
+#include "platform/trace.h"
+
+#include "support/device_root.h"
+
+using namespace frame;
+
+namespace {
+
+TEST(SettingsReset, AppliesTheToneControlsAndTheBluetoothGains) {
+    test_support::DeviceRoot root{"settings_reset"};
+    root.add_folder("Storage Card/Voc");
+    bVgxBoard = 0;
+    BoardRevision = 0;
+    ResetGlobalMembers(Globals, 1);
+    GlobalSettingSet(Globals.BTInputGainA, 1, 0);
+    GlobalSettingSet(Globals.BTOutputGainB, 1, 0);
+    const std::string trace_path = root.file("trace.txt");
+    ASSERT_TRUE(plat::trace_open(trace_path));
+    ResetGlobals(Globals);
+    plat::trace_close();
+    ResetGlobalMembers(Globals, 1);
+    GlobalsDirty = 0;
+
+    std::ifstream in(trace_path);
+    std::stringstream trace;
+    trace << in.rdbuf();
+    EXPECT_NE(trace.str().find("audio tone controls\nstub BtModuleSetGain A 16 19\nstub BtModuleSetGain B 14 6\n"),
+              std::string::npos)
+        << trace.str();
+}
+
+}  // namespace
