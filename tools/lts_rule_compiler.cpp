@@ -1,3 +1,6 @@
+// The letter-rule compiler: parses the readable rules into the table's byte pool with
+// a first rule and count per letter, lists a compiled table back in the source's syntax and
+// writes it out as C++.
 #include "lts_rule_compiler.h"
 
 #include <cstdio>

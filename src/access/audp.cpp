@@ -1,3 +1,5 @@
+// The auditory prompt spoken for a touched key, its speaking flag and the scan timer tick:
+// placeholders that leave a "stub" line in the trace.
 #include "audp.h"
 
 #include "platform/trace.h"

@@ -1,3 +1,5 @@
+// Pointer devices and head-pointer gestures: the pointer cursor flag, and placeholders for
+// start-up, the dwell timer, buttons, clicks and mouse messages that leave a "stub" line.
 #include "headptr.h"
 
 #include "platform/trace.h"

@@ -1,3 +1,5 @@
+// The USB HID function: placeholders for switching the USB function between HID and serial
+// and for the keyboard layout, each leaving a "stub" line in the trace.
 #include "hid.h"
 
 #include "platform/trace.h"

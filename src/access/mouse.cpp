@@ -1,3 +1,5 @@
+// Mouse emulation: the prompt tables naming the stored mouse moves, settings, directions and
+// buttons, and placeholder mouse commands and menus that leave a "stub" line in the trace.
 #include "mouse.h"
 
 #include "platform/trace.h"

@@ -1,3 +1,6 @@
+// Switch scanning: the chosen scan strategy, whether touch is the access method, the scan
+// step request and the highlight lock; the scan, switch, LED and menu routines are placeholders
+// that leave a "stub" line in the trace.
 #include "scan.h"
 
 #include "platform/trace.h"

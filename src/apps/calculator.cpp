@@ -1,3 +1,4 @@
+// The calculator's entry point: a placeholder that leaves a "stub" line in the trace.
 #include "calculator.h"
 
 #include "platform/trace.h"

@@ -1,3 +1,5 @@
+// The usage data log: its recording flag, and placeholders for logging key activations, page
+// changes and spoken text that leave a "stub" line in the trace.
 #include "datalog.h"
 
 #include "platform/trace.h"

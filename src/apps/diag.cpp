@@ -1,3 +1,5 @@
+// Hardware diagnostics: the flag set while a test runs, and the placeholder timer set-up that
+// leaves a "stub" line in the trace.
 #include "diag.h"
 
 #include "platform/trace.h"

@@ -1,3 +1,5 @@
+// The help viewer: placeholders for its buffers, a help topic and its title, each leaving a
+// "stub" line in the trace.
 #include "hshelp.h"
 
 #include "platform/trace.h"

@@ -1,3 +1,5 @@
+// Notebooks: whether one is open (the current notebook's name in the status) and the read-only
+// flag; opening, autosave, the menu and sending text are placeholders that leave a "stub" line.
 #include "notebook.h"
 
 #include "frame/Settings.h"

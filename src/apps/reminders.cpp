@@ -1,3 +1,5 @@
+// Reminders: placeholders for loading, saving and checking the reminder list and for its
+// screen, each leaving a "stub" line in the trace.
 #include "reminders.h"
 
 #include "platform/trace.h"

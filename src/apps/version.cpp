@@ -1,3 +1,5 @@
+// Reads the card version once at start: the first line of "\Storage Card\cardversion", cut
+// to 46 characters, or empty when the file is missing.
 #include "version.h"
 
 #include "platform/files.h"

@@ -1,3 +1,5 @@
+// The Bluetooth modules: placeholders for starting and closing them, their input and output
+// gains and the output link's state, each leaving a "stub" line in the trace.
 #include "BTModule.h"
 
 #include "platform/trace.h"

@@ -1,3 +1,6 @@
+// Infrared: the names of the learned IR devices and functions, read from the IR area of the
+// record database; the IrDA link, the IR menus and sending are placeholders that leave a
+// "stub" line in the trace.
 #include "ir.h"
 
 #include <cstdint>

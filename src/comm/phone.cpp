@@ -1,3 +1,6 @@
+// The phone: the phone book's entries and their look-ups by name (Latin-1 case folded) and by
+// number; the phone object, dialling, messages and the book's file are placeholders that leave
+// a "stub" line in the trace.
 #include "phone.h"
 
 #include <cstdint>

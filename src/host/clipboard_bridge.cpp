@@ -1,3 +1,6 @@
+// The clipboard bridge: program threads' requests for the host's clipboard carried out on the
+// window's thread within a time limit, setting the program's clipboard as another program
+// would, and the test probe that takes clipboard commands from a named pipe.
 #include "clipboard_bridge.h"
 
 #include <fcntl.h>

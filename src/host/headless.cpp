@@ -1,3 +1,5 @@
+// The headless driver: runs a script's commands on the virtual clock (pen, keys, waits, idle,
+// answers, screenshots, board inputs), or runs on the real clock until a signal asks to close.
 #include <signal.h>
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The table of host keys (script name, SDL keycode, device key) and its lookups: by script name,
+// by typed character, by SDL keycode, and the key message's lParam for a key.
 #include "keys.h"
 
 #include <SDL_keycode.h>

@@ -1,3 +1,5 @@
+// Parses the headless driver's script text into its commands, checking each command's
+// arguments and reporting the first bad line.
 #include "script.h"
 
 #include "platform/clipboard.h"

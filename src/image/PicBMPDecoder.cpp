@@ -1,3 +1,5 @@
+// Decodes Windows and OS/2 bitmap files: the header variants, palettes, bit-field pixels and
+// the RLE8 and RLE4 run-length encodings.
 #include "image/PicBMPDecoder.h"
 
 #include <bit>

@@ -1,3 +1,5 @@
+// Connects the library's data sources and sinks to libjpeg (error exit, progress limit, memory
+// source and sink destination) and to libtiff (read, write and seek calls, mapped memory).
 #include "image/PicCodecGlue.h"
 
 #include <algorithm>

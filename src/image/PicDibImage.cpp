@@ -1,3 +1,5 @@
+// The packed device-independent bitmap the program draws: its block of header, palette and
+// lines, drawing and scaling onto the screen, the clipboard, alpha blending and RGB565 output.
 #include "image/PicDibImage.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The dispatching decoder: the registry of format decoders, recognising the file type from its
+// first bytes, and forwarding every decoder call to the chosen format decoder.
 #include "image/PicDispatchDecoder.h"
 
 #include <cstring>

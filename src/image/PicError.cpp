@@ -1,3 +1,5 @@
+// The library's exception with its codes and message, and the helpers that throw decoder
+// errors, including those taken from errno.
 #include "image/PicError.h"
 
 #include <cerrno>

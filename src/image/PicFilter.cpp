@@ -1,3 +1,5 @@
+// Bitmap filters: applying a filter in place, rotation by quarter turns, and resampling to a
+// new size with a weighted kernel in fixed point.
 #include "image/PicFilter.h"
 
 #include <cmath>

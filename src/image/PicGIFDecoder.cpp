@@ -1,3 +1,5 @@
+// Decodes the first image of a GIF file through giflib, reading from the library's data
+// source.
 #include "image/PicGIFDecoder.h"
 
 #include <gif_lib.h>

@@ -1,3 +1,5 @@
+// Decodes IFF-85 pictures: the FORM chunks of ILBM (bit planes, hold-and-modify) and PBM
+// (chunky) files, with their compressed rows.
 #include "image/PicIFF85Decoder.h"
 
 #include <cstring>

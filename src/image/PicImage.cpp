@@ -1,3 +1,5 @@
+// Bitmaps: picture information, the pixel bitmap's creation, palettes, alpha and conversions
+// between pixel depths, the RGB565 helpers, pixel memory and the plain memory bitmap.
 #include "image/PicImage.h"
 
 #include <sys/mman.h>

@@ -1,3 +1,5 @@
+// The decoder frame: attaching a file, memory or resource source, decoding into a bitmap of the
+// requested format, the RGB565 screen paths and the checks of header and bitmap.
 #include "image/PicImageDecoder.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The encoder base (writing to a file or a data sink) and the PNG encoder through libpng.
 #include "image/PicImageEncoder.h"
 
 #include <png.h>

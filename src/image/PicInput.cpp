@@ -1,3 +1,5 @@
+// Data sources: reading bytes and little- and big-endian words with bounds checks, memory
+// sources, built-in resources and files mapped from the device's file system.
 #include "image/PicInput.h"
 
 #include <fcntl.h>

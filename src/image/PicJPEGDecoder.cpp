@@ -1,3 +1,5 @@
+// Decodes JPEG pictures through libjpeg within a memory limit, with direct RGB565 paths that
+// lay the picture on a colour or blend it.
 #include "image/PicJPEGDecoder.h"
 
 #include <cstring>

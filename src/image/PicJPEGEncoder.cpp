@@ -1,3 +1,4 @@
+// Writes baseline JFIF files through libjpeg with the chosen quality.
 #include "image/PicJPEGEncoder.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The one large block of memory shared by big 32-bit bitmaps: creating it, and lending and
+// taking back its space.
 #include "image/PicMemChunk.h"
 
 #include <sys/mman.h>

@@ -1,3 +1,5 @@
+// Data sinks: bounded writes into memory, and the output file that is committed into place
+// once the encoder finished.
 #include "image/PicOutput.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Decodes run-length encoded PCX pictures: the header, the colour planes and the palette.
 #include "image/PicPCXDecoder.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Decodes the first bitmap of a QuickDraw picture: walks the opcodes of version 1 and 2
+// pictures, unpacks PackBits pixel data and hands embedded JPEG data to the JPEG decoder.
 #include "image/PicPICTDecoder.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Decodes PNG pictures through libpng into 8-, 24- or 32-bit bitmaps, with direct RGB565 paths
+// that lay the picture on a colour or blend it.
 #include "image/PicPNGDecoder.h"
 
 #include <png.h>

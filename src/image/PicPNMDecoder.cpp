@@ -1,3 +1,5 @@
+// Decodes portable pixmaps and greymaps, in text (P2, P3) and binary (P5, P6) form, scaling
+// samples to 8 bits.
 #include "image/PicPNMDecoder.h"
 
 #include <string>

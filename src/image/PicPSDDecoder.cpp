@@ -1,3 +1,4 @@
+// Decodes Photoshop documents: the merged image and the layers with their offsets.
 #include "image/PicPSDDecoder.h"
 
 #include <cstring>

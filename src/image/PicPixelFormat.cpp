@@ -1,3 +1,5 @@
+// Pixel formats: the registered named layouts, parsing a name such as "A8R8G8B8" into channel
+// masks, and the channel bits and shifts.
 #include "image/PicPixelFormat.h"
 
 #include <algorithm>

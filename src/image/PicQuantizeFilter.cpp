@@ -1,3 +1,5 @@
+// Reduces a 32-bit bitmap to an 8-bit palette bitmap: a fixed or user palette, median cut or
+// popularity, and mapping the pixels, with ordered or error-diffusion dithering when asked.
 #include "image/PicQuantizeFilter.h"
 
 #include <algorithm>

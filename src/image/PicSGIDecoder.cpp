@@ -1,3 +1,5 @@
+// Decodes SGI image files (grey, RGB or RGBA, one byte a sample), plain or run-length
+// encoded.
 #include "image/PicSGIDecoder.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Decodes Targa pictures: colour-mapped, true-colour and grey images, plain or run-length
+// encoded.
 #include "image/PicTGADecoder.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Decodes the first page of a TIFF file through libtiff: the format choice, alpha with and
+// without premultiplication, the orientation and libtiff's messages in the trace.
 #include "image/PicTIFFDecoder.h"
 
 #include <tiffio.h>

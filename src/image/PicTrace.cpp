@@ -1,3 +1,4 @@
+// The library's trace file: its level and path, and the writing of trace lines.
 #include "image/PicTrace.h"
 
 #include <cstdarg>

@@ -1,3 +1,4 @@
+// Abbreviation expansion: a placeholder that leaves a "stub" line in the trace.
 #include "abbrev.h"
 
 #include "platform/trace.h"

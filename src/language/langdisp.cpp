@@ -1,3 +1,5 @@
+// The language dispatch of the word rules: noun, verb and adjective inflection give no result
+// outside German and French, and there are placeholders that leave a "stub" line in the trace.
 #include "langdisp.h"
 
 #include "frame/Settings.h"

@@ -1,3 +1,5 @@
+// Word prediction: its state flags, placeholders for the engine and its server client that
+// leave a "stub" line, and which languages prediction offers.
 #include "wordpred.h"
 
 #include "platform/trace.h"

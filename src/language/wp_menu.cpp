@@ -1,3 +1,4 @@
+// The word-prediction menus: placeholders that leave a "stub" line in the trace.
 #include "wp_menu.h"
 
 #include "platform/trace.h"

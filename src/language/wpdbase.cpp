@@ -1,3 +1,5 @@
+// The word-prediction dictionary files: placeholders for loading and saving them that leave a
+// "stub" line in the trace.
 #include "wpdbase.h"
 
 #include "platform/trace.h"

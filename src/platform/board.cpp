@@ -1,3 +1,6 @@
+// The board model: latches, port 2, GPIO, the chip bus and codec, the tone generator, the
+// backlight, the wake alarm, the battery converter, the FPGA's configuration and the flash,
+// kept in memory behind one lock and traced as they change.
 #include "board.h"
 
 #include <zlib.h>

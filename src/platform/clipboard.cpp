@@ -1,3 +1,5 @@
+// The clipboard: opening and closing per thread, its UTF-16 text in the process or on the
+// host's clipboard (UTF-8, LF line ends), the per-thread last error and the trace of each set.
 #include "clipboard.h"
 
 #include <cstdint>

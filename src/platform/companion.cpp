@@ -1,3 +1,6 @@
+// Companion processes: connecting to a companion's socket in the device root, copy-data
+// frames and their replies, the reader thread that delivers the companion's messages, and
+// starting a companion program.
 #include "companion.h"
 
 #include <fcntl.h>

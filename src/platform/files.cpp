@@ -1,3 +1,6 @@
+// Files of the device root: device paths resolved case-insensitively to host paths (Latin-1 to
+// UTF-8), file handles, copying, moving, folders, attributes with read-only enforced, atomic
+// writes and the per-thread last error.
 #include "files.h"
 
 #include <dirent.h>

@@ -1,3 +1,5 @@
+// One instance per device root: the lock file, the local socket the first instance listens on,
+// and the request a second instance sends it to restore its window.
 #include "instance.h"
 
 #include <fcntl.h>

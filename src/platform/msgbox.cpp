@@ -1,3 +1,5 @@
+// Message boxes: the panel's layout and drawing, scripted answers for headless runs, and the
+// interactive wait for a pen click or key routed by the front end.
 #include "msgbox.h"
 
 #include <algorithm>

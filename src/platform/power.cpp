@@ -1,3 +1,5 @@
+// The device's power state and restart: the off flag, and a restart that closes the trace and
+// ends the process with the restart status.
 #include "power.h"
 
 #include <unistd.h>

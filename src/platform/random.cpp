@@ -1,3 +1,4 @@
+// The program's seedable pseudo-random numbers, one generator behind a lock.
 #include "random.h"
 
 #include <mutex>

@@ -1,3 +1,5 @@
+// The device's registry: loading and saving ROOT/registry.txt, case-insensitive keys and value
+// names, typed values (dword, string, binary) and the trace of every change.
 #include "registry.h"
 
 #include <cstdio>

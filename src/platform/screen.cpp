@@ -1,3 +1,5 @@
+// The screen's frame buffer: filling rectangles, saving and restoring regions, and writing the
+// screen as a PNG file.
 #include "screen.h"
 
 #include <png.h>

@@ -1,3 +1,5 @@
+// The requests of the test driver's script to the program: posting one, the logic thread taking
+// it and marking it done, and the counts the driver waits on.
 #include "script_action.h"
 
 #include <atomic>

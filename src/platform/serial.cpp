@@ -1,3 +1,5 @@
+// Serial ports: the host devices host.ini maps them to, the pseudo-terminal of the main port,
+// raw reads and writes, line settings, modem control lines and the side channel for tests.
 #include "serial.h"
 
 #include <fcntl.h>

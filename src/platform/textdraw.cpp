@@ -1,3 +1,5 @@
+// Plain text drawing for the platform's own needs: the default face at a pixel size, text
+// widths and line heights, drawing a line and wrapping text.
 #include "textdraw.h"
 
 #include <algorithm>

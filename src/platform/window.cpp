@@ -1,3 +1,5 @@
+// Windows and messages: per-thread queues, window classes and windows, post and send across
+// threads, pen routing to the topmost window, registered messages and the message loop calls.
 #include "window.h"
 
 #include <algorithm>

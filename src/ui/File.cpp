@@ -1,3 +1,5 @@
+// Files and text files: the file wrapper over a platform handle, and line reading and writing
+// for 8-bit, UTF-16 (with its byte-order mark) and buffered 8-bit text files.
 #include "ui/File.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The menus and screens opened by key functions that are not built yet: placeholders that leave
+// a "stub" line in the trace.
 #include "menu_screens.h"
 
 #include "platform/trace.h"

@@ -1,3 +1,5 @@
+// The run-time tables of screen texts and function names, switched by copying pointers from
+// the master tables when the screen language changes, and the icon-category folder per language.
 #include "ui/texts.h"
 
 #include <cstdio>

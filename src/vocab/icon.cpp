@@ -1,3 +1,5 @@
+// Icons: freeing the icon sets and the icon decoder, and the look (colour, label, picture) of
+// an icon key from the key grid.
 #include "icon.h"
 #include "icon_pictures.h"
 

@@ -1,3 +1,6 @@
+// Icon categories and vocabulary start-up: reading the category folders and list files of the
+// language, the imported icons, the chosen icon and its display, and the rebuild of the
+// vocabulary from the defaults when start-up finds the rebuild marker.
 #include "iconcats.h"
 #include "sqplist.h"
 #include "sqps.h"

@@ -1,3 +1,5 @@
+// Icon import: decoding, fitting and rotating pictures to the icon size, naming them, writing
+// them as PNG icon files with the import list, and drawing icons whose file is a picture.
 #include "imprtico.h"
 
 #include <algorithm>

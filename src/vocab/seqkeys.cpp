@@ -1,3 +1,5 @@
+// Drawing the icon-sequence keys of communication mode from the record database, with a cache
+// of what each grid place shows so that only changed keys are redrawn.
 #include "seqkeys.h"
 
 #include <cstring>

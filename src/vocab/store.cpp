@@ -1,3 +1,5 @@
+// The display text of stored messages: text characters copied, each function element shown
+// with its parameters, cut to the space there is.
 #include "store.h"
 
 #include <algorithm>

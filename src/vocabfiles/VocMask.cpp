@@ -1,3 +1,5 @@
+// Vocabulary masks: saving is in place; building, applying and showing the masks are
+// placeholders that leave a "stub" line, and until then everything counts as unmasked.
 #include "VocMask.h"
 
 #include "platform/trace.h"

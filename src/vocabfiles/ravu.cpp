@@ -1,3 +1,5 @@
+// The ravu zerav, the index from words to the sequences, pages and activities that say them:
+// placeholders for its area, file, rebuild and pop-up that leave a "stub" line in the trace.
 #include "ravu.h"
 
 #include "platform/trace.h"

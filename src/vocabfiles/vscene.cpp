@@ -1,3 +1,5 @@
+// Visual scenes: the paths and presence of scene picture files; reading and drawing scenes
+// are placeholders that leave a "stub" line in the trace.
 #include "vscene.h"
 
 #include "platform/files.h"

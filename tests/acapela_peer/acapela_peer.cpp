@@ -1,3 +1,5 @@
+// The speech server stand-in: reads copy-data frames from the program, records them, replies,
+// and sends the voice list and speaking reports as the behaviour chosen by the test asks.
 #include "acapela_peer.h"
 
 #include <poll.h>

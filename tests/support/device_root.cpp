@@ -1,3 +1,5 @@
+// A test's device root: a temporary folder made the platform's device root while it lives,
+// with helpers that add folders and the device image's fonts.
 #include "support/device_root.h"
 
 #include <filesystem>

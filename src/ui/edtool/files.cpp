@@ -1,3 +1,5 @@
+// edtool's file commands: a text file's lines as the text-file reader gives them, standard
+// input written as a new text file, and the file browser's list of a folder.
 #include <cstdio>
 #include <filesystem>
 #include <string>

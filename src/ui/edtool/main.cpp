@@ -1,3 +1,4 @@
+// edtool's entry point: picks the command from the first argument, or prints the usage.
 #include <cstdio>
 #include <cstring>
 
