@@ -1,3 +1,5 @@
+// The word-prediction list in the top strip, as placeholders: each routine leaves a "stub" line
+// in the trace.
 #include "wp_displ.h"
 
 #include "getnext.h"

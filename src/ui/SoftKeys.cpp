@@ -1,3 +1,5 @@
+// The soft key pad: its four keys, the window shade it slides in over, its key loop on the
+// logic thread and its windows on the UI thread; the user keys menu and the song keys.
 #include "SoftKeys.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The program-wide text entry: the spelling page as keyboard, a temporary editor in place of
+// the message window's editor, and the element loop that reads until OK or Cancel.
 #include "textentry.h"
 
 #include <cstdio>
