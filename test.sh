@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
-# Checks the rules of the source tree (scripts/check_structure.py), sets up what is missing,
-# builds the program twice (plain, and with AddressSanitizer and
+# Sets up what is missing, builds the program twice (plain, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every test in both builds, then runs the tests of
-# the threaded code once more under ThreadSanitizer and each fuzz target for a bounded time.
+# the threaded code once more under ThreadSanitizer and each fuzz target for a bounded time;
+# the rules of the source tree (scripts/check_structure.py) are checked after the builds.
 # Each phase ends with a line giving its time ("== ... in N s"); the last lines name what
 # failed, so that the end of a long log says it.
 set -euo pipefail
 cd "$(dirname "$0")"
+BUILD_DIRS="build build-asan" scripts/setup.sh
 failed=()
 echo "== structure check"
 python3 scripts/check_structure.py || failed+=("structure check (scripts/check_structure.py)")
-BUILD_DIRS="build build-asan" scripts/setup.sh
 jobs=$(nproc)
 phase() { echo "== $1 in $((SECONDS - phase_start)) s"; phase_start=$SECONDS; }
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
