@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the rules of the source tree that the compiler does not see; test.sh runs it.
 
-1. Every source file opens with a comment that says what it holds.
+1. Every source file opens with a comment that says what it holds, and no comment is only a
+   step number.
 2. No prompt id or function code is written as a bare number outside the generated headers:
    code names them (PROMPT_..., FN_...), no file keeps its own prompt constants or list of
    function codes, and the size of a stored-message element is worked out in one place.
@@ -31,12 +32,19 @@ def tracked_sources():
     return [ROOT / p for p in out if p.endswith((".cpp", ".h")) and (ROOT / p).is_file()]
 
 
+# A comment line that is nothing but a step number ("// 7.", "// 5, 6.") of a text that is not here.
+STEP_NUMBER = re.compile(r"^\s*// ?[0-9]+[a-z]?(\s*(,|and|to|-)\s*[0-9]+[a-z]?)*\.?\s*$")
+
+
 def check_purpose(files, faults):
     for path in files:
         text = path.read_text(encoding="utf-8", errors="replace")
         first = next((line.strip() for line in text.splitlines() if line.strip()), "")
         if not first.startswith(("//", "/*")):
             faults.append(f"{path.relative_to(ROOT)}:1: the file does not open with a comment saying what it holds")
+        for number, line in enumerate(text.splitlines(), 1):
+            if STEP_NUMBER.match(line):
+                faults.append(f"{path.relative_to(ROOT)}:{number}: a comment that is only a step number (say what the step does)")
 
 
 # The functions that take prompt ids, with the places (from 0) of their prompt arguments; the

@@ -343,26 +343,26 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
         frame::AssertFailed("pMenuTab && iMenuItems >= 0", __FILE__, __LINE__);
         return;
     }
-    // 1, 2: the soft key pad goes; the menu below (if any) comes back at the end.
+    // The soft key pad goes; the menu below (if any) comes back at the end.
     if (bSoftKeyPadShown) SoftKeyPadClose();
     const bool notebook = EditorIsNotebook();
     const bool nested = g_running != 0;
     MenuStateSave saver(1);
     access_methods::LastHighlight = -1;
-    // 3.
+    // A notebook editor must have a notebook open.
     if (notebook && frame::status.CrntNotebook[0] == 0) frame::AssertFailed("\"Ouch\" && FALSE", __FILE__, __LINE__);
-    // 4.
+    // The menu's message line.
     if (message && *message) {
         if (strlen(message) > static_cast<size_t>(MAX_MENU_MSG))
             frame::AssertFailed("strlen(pszMsg) <= MAX_MENU_MSG", __FILE__, __LINE__);
         menu_detail::SetMessage(message, nullptr, false);
     }
-    // 5, 6.
+    // What the menu will cover: the screen's state and, unless the grid is cleared, the cell map.
     uint8_t screen_state[9] = {};
     if (save_screen) vocab::SaveScreenState(screen_state);
     std::array<uint8_t, MENU_CELLS> cells{};
     if (!clear_grid) memcpy(cells.data(), MenuCellMap, MENU_CELLS);
-    // 7.
+    // The table becomes the running menu.
     MenuSetCurrent(table, count);
     language::bQwertyShown = 0;
     g_running = 1;
@@ -371,13 +371,13 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
         menu_detail::TraceText(message, line, sizeof line);
         plat::trace("menu", "open %d \"%s\" items %d", table ? int(table->number) : 0, line, count);
     }
-    // 8.
+    // The message window's editor hides under a menu (a nested menu leaves a hidden one hidden).
     bool hid = false;
     if (!nested || EditorIsVisible()) {
         EditorHide();
         hid = true;
     }
-    // 9.
+    // Input typed before the menu is dropped; the menu is drawn and scanning starts over it.
     access_methods::LedStateSave();
     frame::InputFlush();
     MenuDrawAll(clear_grid);
@@ -385,14 +385,14 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
     access_methods::LedStateRestore();
     MenuDrawMessage();
     WorkCopyKeeper work_copy(nested);
-    // 10.
+    // One step per input until an option or Cancel ends the menu.
     while (g_running) RunStep(notebook, hid, keep_editor_hidden);
-    // 11.
+    // Input left over is dropped and the cell map comes back.
     frame::InputFlush();
     vocab::bActRowShown = 0;
     if (!clear_grid) memcpy(MenuCellMap, cells.data(), MENU_CELLS);
     plat::trace("menu", "close %d result %d", table ? int(table->number) : 0, menu_result.load());
-    // 12.
+    // The editor the menu hid shows again, unless the caller keeps it hidden.
     if (hid && !keep_editor_hidden) {
         if (notebook && frame::status.CrntNotebook[0] == 0) {
             frame::AssertFailed("\"Ouch\" && FALSE", __FILE__, __LINE__);
@@ -401,7 +401,7 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
             EditorShow();
         }
     }
-    // 13.
+    // The screen the menu covered comes back.
     if (save_screen) vocab::RestoreScreenState(screen_state);
 }
 

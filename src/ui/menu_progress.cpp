@@ -180,7 +180,7 @@ int ProgressImageCount() {
 // ---------------------------------------------------------------- the panel
 
 ProgressBox::ProgressBox(const char* message, int cancel, int mode, const char* format) {
-    // 1.
+    // Whether it has a Cancel key and its mode; the running state of the menu below is kept.
     cancel_ = cancel ? 1 : 0;
     if (mode < MODE_MESSAGE || mode > MODE_ANIMATION) {
         frame::AssertFailed("iMode >= 0 && iMode <= 2", __FILE__, __LINE__);
@@ -188,7 +188,7 @@ ProgressBox::ProgressBox(const char* message, int cancel, int mode, const char* 
     }
     mode_ = mode;
     saved_running_ = menu_detail::RunningState();
-    // 2.
+    // The panel joins the live panels and takes a timer for its progress or animation.
     {
         frame::ProgramLockGuard lock;
         previous_ = s_current;
@@ -210,48 +210,49 @@ ProgressBox::ProgressBox(const char* message, int cancel, int mode, const char* 
             frame::TimerRestart(timer_);
         }
     }
-    // 3.
+    // Menu messages stay off while a panel shows.
     saved_suppression_ = MenuMessageSuppressed.load();
     MenuMessageSuppressed = 1;
     ++ProgressActive;
     ++ModalPanelCount;
-    // 4, 5.
+    // Without animations an animated panel shows its message only; a panel with Cancel or
+    // progress is tall.
     const int given_mode = mode_;
     if (!frame::Globals.WWUseAnimation && mode_ == MODE_ANIMATION) mode_ = MODE_MESSAGE;
     tall_ = cancel_ || given_mode != MODE_MESSAGE;
     top_ = tall_ ? 140 : 198;
     height_ = tall_ ? 200 : 132;
-    // 6.
+    // The animation's pictures are loaded once.
     bool loaded;
     {
         ScreenDC guard;
         loaded = Pictures().loaded;
     }
     if (!loaded) LoadProgressImages();
-    // 7.
+    // The lamps are kept and a key shown pressed is let go.
     access_methods::LedStateSave();
     LiftPressedKey();
-    // 8.
+    // The Cancel key's place and the progress text's format (with a %d for the percentage).
     cancel_key_ = mode_ != MODE_MESSAGE && cancel_ ? 21 : 20;
     const char* fmt = format && strlen(format) < sizeof format_ ? format : TXT[PROMPT_PERCENT_COMPLETE];
     snprintf(format_, sizeof format_, "%s", fmt);
     if (!strstr(format_, "%d") && strlen(format_) + 3 < sizeof format_) strcat(format_, " %d");
-    // 9.
+    // The one-item menu of the Cancel key.
     cancel_item_ = menu_detail::CancelButton();
     cancel_item_.key = cancel_key_;
     cancel_menu_ = MenuTab{1081, &cancel_item_};
-    // 10.
+    // The screen under the panel and the menu below are kept; the panel's frame is drawn.
     ScreenAreaSave(saved_area_, kPanelX, top_, kPanelWidth, height_);
     const menu_detail::MenuSnapshot below = menu_detail::Current();
     saved_table_ = below.table;
     saved_count_ = below.count;
     Draw3DFrame(kPanelX, top_, kPanelWidth, height_);
     FillRectColor(224, top_ + 4, 575, top_ + height_ - 5, YELLOW);
-    // 11.
+    // The Cancel menu runs while the panel shows.
     message_[0] = 0;
     MenuSetCurrent(&cancel_menu_, cancel_ ? 1 : 0);
     menu_detail::SetRunningState(1);
-    // 12. An over-long message is refused and the panel shows an empty one.
+    // An over-long message is refused and the panel shows an empty one.
     const char* text = message ? message : "";
     if (strlen(text) > static_cast<size_t>(MAX_MENU_MSG))
         frame::AssertFailed("iLen <= MAX_MENU_MSG", __FILE__, __LINE__);

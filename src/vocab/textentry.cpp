@@ -97,7 +97,7 @@ int EditTextBuffer(int maxLen, char* buffer, int* outLength, const char* prompt,
                    const char* helpText, int keepMarked) {
     if (!FRAME_CHECK(buffer != nullptr && maxLen >= 0)) return 0;
     plat::trace("entry", "prompt \"%s\"", prompt ? prompt : "");
-    // 1. What the text entry changes is put back at its end.
+    // What the text entry changes is put back at its end.
     ui::MenuStateSave menu_state(1);
     ui::OutsideMenu outside;
     const int32_t saved_masking = frame::status.VocabMasking;
@@ -107,7 +107,7 @@ int EditTextBuffer(int maxLen, char* buffer, int* outLength, const char* prompt,
     frame::TextEntryActive = 1;
     language::GotoSpellPage();
 
-    // 2. The caller's buffer holds maxLen + 1 bytes: those are kept for Cancel, whatever the
+    // The caller's buffer holds maxLen + 1 bytes: those are kept for Cancel, whatever the
     // text's length. A longer text is reported and edited cut to maxLen.
     const std::string original(buffer, static_cast<size_t>(maxLen) + 1);
     std::string initial(buffer, strnlen(buffer, static_cast<size_t>(maxLen) + 1));
@@ -116,13 +116,12 @@ int EditTextBuffer(int maxLen, char* buffer, int* outLength, const char* prompt,
         initial.resize(static_cast<size_t>(maxLen));
     }
 
-    // 3.
+    // The message window's editor hides; word prediction shows when it is on.
     ui::Editor* const message_editor = ui::crntedit;
     ui::EditorHide(message_editor);
     if (frame::status.WpActive && !language::bPredListShown) language::WpSetVisible(1);
-    // 4.
+    // The prompt, then a temporary editor holding the text in place of the message window's.
     DrawEditPrompt(prompt);
-    // 5.
     auto entry = std::make_unique<ui::Editor>(ui::EDIT_ENTRY, maxLen, initial.c_str());
     ui::crntedit = entry.get();
     ui::EditorSetSelection(entry.get(), entry->m_iTextLen, entry->m_iTextLen);
@@ -131,7 +130,7 @@ int EditTextBuffer(int maxLen, char* buffer, int* outLength, const char* prompt,
     ResetPageReturn();
     if (helpText) DrawHelpText(helpText);
 
-    // 6.
+    // Elements are read until OK or Cancel; other functions are carried out.
     bool ok = false;
     for (;;) {
         language::GetNext(2);
@@ -163,7 +162,7 @@ int EditTextBuffer(int maxLen, char* buffer, int* outLength, const char* prompt,
         }
     }
 
-    // 7.
+    // With OK the text goes to the caller's buffer; the screen and settings come back.
     int length = entry->m_iTextLen;
     if (length > maxLen) {
         frame::AssertFailed("retval <= iMaxLen", __FILE__, __LINE__);
@@ -192,7 +191,7 @@ int EditTextBuffer(int maxLen, char* buffer, int* outLength, const char* prompt,
     TempReturn = 0;
     frame::IntSettingSet(frame::status.VocabMasking, saved_masking);
 
-    // 8.
+    // Cancel puts the caller's buffer back as it was.
     if (ok) {
         if (outLength) *outLength = length;
     } else {
