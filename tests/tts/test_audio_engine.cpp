@@ -77,25 +77,7 @@ struct ClientWindow {
     }
 };
 
-class AudioEngineTest : public ::testing::Test {
-protected:
-    DeviceRoot dir;
-    void SetUp() override {
-        WriteFile(dir.file("main.dic"), DictionaryBytes({{1, "a", "a"}}));
-        DictionarySetPaths("\\main.dic", "\\user.dic");
-        plat::audio_set_backend(plat::AudioBackend::Simulated);
-        plat::audio_sim_configure({});
-        ASSERT_TRUE(plat::audio_set_wav_path(dir.file("played.wav")));
-    }
-    void TearDown() override {
-        plat::audio_set_wav_path("");
-        DictionaryClearPaths();
-    }
-    size_t PlayedBytes() {
-        const auto b = ReadFile(dir.file("played.wav"));
-        return b.size() > 44 ? b.size() - 44 : 0;
-    }
-};
+class AudioEngineTest : public tts_test::SimulatedAudioTest {};
 
 constexpr double kFrameMs = 71 * 1000.0 / 11025;   // one frame of ten per letter
 

@@ -63,29 +63,16 @@ int stress_rounds() {
     return n < 1 ? 1 : n > kStressMaxRounds ? kStressMaxRounds : n;
 }
 
-class ResetStressTest : public ::testing::Test {
+class ResetStressTest : public tts_test::SimulatedAudioTest {
 protected:
-    DeviceRoot dir;
     void SetUp() override {
-        WriteFile(dir.file("main.dic"), DictionaryBytes({{1, "a", "a"}}));
-        DictionarySetPaths("\\main.dic", "\\user.dic");
-        plat::audio_set_backend(plat::AudioBackend::Simulated);
-        plat::audio_sim_configure({});
-        ASSERT_TRUE(plat::audio_set_wav_path(dir.file("played.wav")));
+        SimulatedAudioTest::SetUp();
         g_stress_resets_called = 0;
         g_stress_resets_returned = 0;
         for (auto& a : g_stress_spoken_after) a = -1;
         for (auto& a : g_stress_arrived_after) a = -1;
         g_stress_marks = 0;
         g_stress_final_mark = false;
-    }
-    void TearDown() override {
-        plat::audio_set_wav_path("");
-        DictionaryClearPaths();
-    }
-    size_t PlayedBytes() {
-        const auto b = ReadFile(dir.file("played.wav"));
-        return b.size() > 44 ? b.size() - 44 : 0;
     }
 };
 

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
 
 #include "support/device_root.h"
+#include "tts/dict.h"
 
 namespace tts {
 struct TtsHandle;
@@ -148,5 +150,27 @@ double Magnitude(const std::vector<int16_t>& s, size_t from, size_t n, double fr
 // What the engine writes into one of its pipes (1 CMD->LTS, 2 LTS->PH, 3 PH->VTM) while it
 // speaks the text on a program thread, as the dump prints it: a word a line.
 std::string DumpPipe(tts::TtsHandle* h, uint32_t pipe, const std::string& text);
+
+// A device root with a one-word main dictionary and the simulated wave device, whose samples
+// also go to "played.wav" in the root; PlayedBytes counts what has played.
+class SimulatedAudioTest : public ::testing::Test {
+protected:
+    DeviceRoot dir;
+    void SetUp() override {
+        WriteFile(dir.file("main.dic"), DictionaryBytes({{1, "a", "a"}}));
+        tts::DictionarySetPaths("\\main.dic", "\\user.dic");
+        plat::audio_set_backend(plat::AudioBackend::Simulated);
+        plat::audio_sim_configure({});
+        ASSERT_TRUE(plat::audio_set_wav_path(dir.file("played.wav")));
+    }
+    void TearDown() override {
+        plat::audio_set_wav_path("");
+        tts::DictionaryClearPaths();
+    }
+    size_t PlayedBytes() {
+        const auto b = ReadFile(dir.file("played.wav"));
+        return b.size() > 44 ? b.size() - 44 : 0;
+    }
+};
 
 }  // namespace tts_test
