@@ -15,6 +15,7 @@
 #include "frame/globals.h"
 #include "platform/audio.h"
 #include "platform/companion.h"
+#include "platform/files.h"
 #include "platform/sync.h"
 #include "platform/trace.h"
 #include "speech.h"
@@ -132,6 +133,12 @@ bool AcapelaSend(uint32_t code, const void* data, uint32_t size) {
 }
 
 bool AcapelaConnected() { return current_server() != nullptr; }
+
+bool AcapelaServerAvailable() {
+    if (current_server() || plat::file_exists(kServerProgram)) return true;
+    // A server that listens takes a connection; this one is closed again unused.
+    return plat::companion_connect(kServerWindow, frame::hMainWnd) != nullptr;
+}
 
 int AcapelaVoiceCount() {
     std::lock_guard lk(voices_m);

@@ -611,6 +611,13 @@ void SapiStop() {
 
 int SapiVoiceCount() { return S().count; }
 
+int SapiListVoices() {
+    auto& s = S();
+    // A speaking thread lists them at its start and is then the library's only user.
+    if (!s.thread && s.count == 0 && LibraryStart()) EnumVoices();
+    return s.count;
+}
+
 const char* SapiVoiceName(int index) {
     auto& s = S();
     if (index < 0 || index >= s.count) return "";

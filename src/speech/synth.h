@@ -80,6 +80,9 @@ void SapiStop();
 // The installed voices (at most 15) and the one the SAPI thread speaks with.
 int SapiVoiceCount();
 const char* SapiVoiceName(int index);
+// The installed voices without the speaking thread: listed from the library when no thread
+// has listed them yet (the voice menu names the voice of a synthesizer it has just chosen).
+int SapiListVoices();
 void SapiSelectVoice(int index);
 
 // The speaking thread's messages: speak (lParam: the UTF-16 text, owned by the thread from
@@ -146,6 +149,8 @@ int AcapelaNotify(uintptr_t code, const void* data, uint32_t size);
 // or when it did not answer (the server is then given up).
 bool AcapelaSend(uint32_t code, const void* data, uint32_t size);
 bool AcapelaConnected();
+// Whether a speech server could be had: connected, listening, or its program on the card.
+bool AcapelaServerAvailable();
 // The voices the server reported, and its current main (0) or prompt (1) voice (-1 unknown).
 int AcapelaVoiceCount();
 std::string AcapelaVoiceName(int index);

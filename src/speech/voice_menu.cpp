@@ -83,10 +83,21 @@ void VoiceToModifyOption(int action, int key, const MenuItem*) {
     ui::MenuShowValue(key, ui::TXT[menu_voice ? ui::PROMPT_PROMPT_VOICE : ui::PROMPT_MAIN_VOICE]);
 }
 
+// The Voice item names the voice of the synthesizer the Synth setting chooses, also one the
+// menu has just chosen and that starts only when the menu ends; where there is no voice to
+// name it says why.
 std::string voice_name(int v) {
     switch (static_cast<int>(frame::status.Synth)) {
-    case 1: return SapiVoiceName(v) ? SapiVoiceName(v) : "";
-    case 2: return AcapelaVoiceName(v);
+    case 1: {
+        const int count = SapiListVoices();
+        if (count <= 0) return ui::TXT[ui::PROMPT_NO_VOICES_AVAILABLE];
+        return SapiVoiceName(std::clamp(v, 0, count - 1));
+    }
+    case 2:
+        // The server's voices are known once it runs; until then only whether there is one.
+        if (AcapelaVoiceCount() > 0) return AcapelaVoiceName(v);
+        if (ActiveSynth == 2 || !AcapelaServerAvailable()) return ui::TXT[ui::PROMPT_NO_SPEECH_SERVER];
+        return ui::TXT[ui::PROMPT_VOICES_AFTER_OK];
     default: return ui::TXT[ui::PROMPT_FIRST_VOICE_NAME + std::clamp(v, 0, USER_VOICE)];
     }
 }
@@ -153,7 +164,7 @@ void TestOption(int action, int, const MenuItem*) {
 }
 
 void SynthOption(int action, int key, const MenuItem*) {
-    static constexpr int kNames[3] = {ui::PROMPT_SYNTH_BUILTIN, ui::PROMPT_SYNTH_REALSPEAK, ui::PROMPT_SYNTH_ACAPELA};
+    static constexpr int kNames[3] = {ui::PROMPT_SYNTH_BUILTIN, ui::PROMPT_SYNTH_ESPEAK, ui::PROMPT_SYNTH_ACAPELA};
     if (action != ui::MENU_DRAW) {
         SpeechStop();
         frame::IntSettingSet(frame::status.Synth, std::clamp<int>(frame::status.Synth + step(action), 0, 2));

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "display.h"
 #include "display_internal.h"
@@ -12,6 +14,9 @@
 #include "fonts.h"
 #include "frame/Settings.h"
 #include "frame/crt.h"
+#include "menu_internal.h"
+#include "platform/gdi.h"
+#include "platform/trace.h"
 #include "texts.h"
 #include "ui/prompts.h"
 
@@ -346,10 +351,20 @@ struct LabelOverride {
     const char* label;
 };
 
-// Function keys whose label in a language is not its function name (Latin-1 texts).
+// Function keys whose label in a language is not its function name (Latin-1 texts): a word
+// too wide for the key in its font is broken where the language hyphenates it.
 constexpr LabelOverride kLabelOverrides[] = {
     {0, 55, "DELETE\nCHARAC-\nTER"},
-    {1, 4, "STANDARD ZEICHEN SATZ"},
+    {1, 4, "STAN-\nDARD-\nZEICHEN-\nSATZ"},
+    {1, 50, "BEARBEI-\nTUNGS-\nMODUS"},
+    {1, 112, "Abbre-\nchen"},
+    {1, 115, "WERK-\nZEUG\nEINF\xDC-\nGEN"},
+    {1, 130, "UM-\nSCHALT"},
+    {1, 133, "ZUR\nSTART-\nSEITE"},
+    {1, 137, "FEST-\nSTELL-\nTASTE"},
+    {1, 155, "MEN\xDC\nBEAR-\nBEITEN"},
+    {1, 157, "BLOCK\nMARKIE-\nREN"},
+    {1, 209, "AKTIVI-\nT\xC4TS-\nLINK"},
     {2, 133, "RETOUR\nAU POINT\nD\xC9PART"},
     {2, 50, "CARAC-\nT\xC8RE/\nMOT"},
     {2, 55, "EFFACER\nCARAC-\nT\xC8RE"},
@@ -358,10 +373,16 @@ constexpr LabelOverride kLabelOverrides[] = {
     {2, 3, "CARAC-\nT\xC8RES EX-\nTERNES"},
     {2, 58, "EFFACER\nAFFI-\nCHEUR"},
     {2, 82, "LIRE\nAFFI-\nCHEUR"},
-    {3, 157, "Seleccion de Texto"},
-    {3, 3, "Caracteres Ext."},
+    {3, 157, "Selecci\xF3n de Texto"},
+    {3, 3, "Carac-\nteres Ext."},
+    {3, 55, "BORRAR\nCAR\xC1" "C-\nTER"},
+    {3, 115, "INSER-\nTAR\nHERRA-\nMIENTA"},
+    {3, 209, "ENLACE\nACTIVI-\nDAD"},
     {4, 157, "Selecci\xF3n de Texto"},
-    {4, 3, "Caracteres Ext."},
+    {4, 3, "Carac-\nteres Ext."},
+    {4, 55, "BORRAR\nCAR\xC1" "C-\nTER"},
+    {4, 115, "INSER-\nTAR\nHERRA-\nMIENTA"},
+    {4, 209, "ENLACE\nACTIVI-\nDAD"},
 };
 
 // The keyboard shown: set at start and by SwitchKeyboardPanel (logic thread), read by touch
@@ -373,6 +394,13 @@ std::atomic<const KeyboardTable*> current_keyboard{&kLetterTable};
 void copy_text(char* buffer, size_t size, const char* text) {
     if (!buffer || size == 0) return;
     snprintf(buffer, size, "%s", text ? text : "");
+}
+
+// Joins the lines a key label showed (the text observer's calls while it is drawn).
+void CollectShownLabel(void* context, std::string_view shown) {
+    auto* text = static_cast<std::string*>(context);
+    if (!text->empty()) text->push_back('\n');
+    text->append(shown);
 }
 
 }  // namespace
@@ -416,7 +444,17 @@ void DrawKeyboardPanel() {
         default: break;
         }
         if (text) {
+            // The trace gets the label with the lines of it that showed (a word broken or cut
+            // shows in other pieces), unless another observer (the screen audit) takes them.
+            std::string shown;
+            const bool observe = plat::trace_enabled() && !plat::text_observer_active();
+            if (observe) plat::set_text_observer(CollectShownLabel, &shown);
             DrawKeyLabel(k.x + 1, k.y, 10, text, 1, WHITE, 0);
+            if (observe) {
+                plat::set_text_observer(nullptr, nullptr);
+                plat::trace("keyboard", "key %d %d \"%s\" \"%s\"", k.x, k.y, menu_detail::TraceEscape(text).c_str(),
+                            menu_detail::TraceEscape(shown).c_str());
+            }
             continue;
         }
         // A character key: the character large in the middle of the cap, its shifted form small

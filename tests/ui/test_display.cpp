@@ -496,8 +496,8 @@ TEST_F(DisplayTest, KeyboardFunctionLabelsTakeTheLanguagesOverrides) {
         const char* want;   // nullptr: the function name with "-" as line breaks
     };
     const Case cases[] = {
-        {0, 55, "DELETE\nCHARAC-\nTER"}, {1, 4, "STANDARD ZEICHEN SATZ"}, {2, 55, "EFFACER\nCARAC-\nT\xC8RE"},
-        {2, 133, "RETOUR\nAU POINT\nD\xC9PART"}, {3, 3, "Caracteres Ext."}, {4, 157, "Selecci\xF3n de Texto"},
+        {0, 55, "DELETE\nCHARAC-\nTER"}, {1, 4, "STAN-\nDARD-\nZEICHEN-\nSATZ"}, {2, 55, "EFFACER\nCARAC-\nT\xC8RE"},
+        {2, 133, "RETOUR\nAU POINT\nD\xC9PART"}, {3, 3, "Carac-\nteres Ext."}, {4, 157, "Selecci\xF3n de Texto"},
         {0, 4, nullptr}, {1, 55, nullptr}, {3, 157 + 1, nullptr},
     };
     for (const Case& c : cases) {
@@ -512,6 +512,35 @@ TEST_F(DisplayTest, KeyboardFunctionLabelsTakeTheLanguagesOverrides) {
             std::replace(want.begin(), want.end(), '-', '\n');
         }
         EXPECT_EQ(std::string(buf), want) << c.language << " " << c.code;
+    }
+    ui::SetScreenLanguage(state, 0);
+}
+
+// Every function key's label fits its 70-pixel key whole in the key's fonts, measured in
+// pixels: the drawing never has to break one of its words, in any language.
+TEST_F(DisplayTest, KeyboardLabelsFitTheirKeysWithoutBrokenWords) {
+    ui::ScreenLanguageState state;
+    const ui::KeyTypeRect& r = ui::KeyTypeRects[10];
+    for (int language = ui::LA_ENGLISH; language <= ui::LA_SPANISH_2; ++language) {
+        ui::SetScreenLanguage(state, language);
+        for (auto [table, count] : {std::pair{ui::OskLetterLayout, ui::OSK_LETTER_KEYS},
+                                    std::pair{ui::OskAccentPanel, ui::OSK_ACCENT_KEYS}}) {
+            for (int i = 0; i < count; ++i) {
+                if (table[i].code != ui::OSK_FUNCTION) continue;
+                char label[96];
+                ui::KeyboardFunctionLabel(table[i].second, label, sizeof label);
+                // The room DrawKeyLabel gives a label on the key cap drawn one pixel right.
+                const int x = table[i].x + 1, y = table[i].y;
+                plat::Rect room{x + r.dx + 4, y + r.dy + 3, x + r.dx + r.width - 4, y + r.dy + r.height - 4};
+                char fitted[96];
+                memcpy(fitted, label, sizeof fitted);
+                bool fits = false;
+                ui::FitWrappedText({2, 8}, fitted, sizeof fitted, &room, 1, &fits);
+                EXPECT_TRUE(fits && std::string(fitted) == label)
+                    << "language " << language << " function " << int(table[i].second) << ": \"" << label
+                    << "\" shows as \"" << fitted << "\"";
+            }
+        }
     }
     ui::SetScreenLanguage(state, 0);
 }

@@ -51,9 +51,9 @@ std::string Lower(const std::string& s) {
     return out;
 }
 
-// Whether the text holds the phrase as whole words, without regard to case.
-bool HasWords(const std::string& text, const std::string& phrase) {
-    const std::string t = Lower(text), p = Lower(phrase);
+// Whether the text holds the phrase as whole words, without regard to case unless asked.
+bool HasWords(const std::string& text, const std::string& phrase, bool same_case = false) {
+    const std::string t = same_case ? text : Lower(text), p = same_case ? phrase : Lower(phrase);
     for (size_t at = t.find(p); at != std::string::npos; at = t.find(p, at + 1)) {
         const bool starts = at == 0 || !IsLatin1Letter(static_cast<unsigned char>(t[at - 1]));
         const bool ends = at + p.size() == t.size() || !IsLatin1Letter(static_cast<unsigned char>(t[at + p.size()]));
@@ -196,6 +196,20 @@ const Reviewed kReviewed[] = {
     {Table::Function, 204, "es es2", "CONTROL-IR"},
     {Table::Prompt, 97, "es", "Volumen del altavoz"},
     {Table::Prompt, 97, "es2", "Volumen del parlante"},
+    // German speech is "Stimme" or "Sprachausgabe" here too.
+    {Table::Prompt, 948, "de", "Aufgenommene Stimme"},
+    {Table::Prompt, 1306, "de", "Test aufgenommene Stimme"},
+    {Table::Prompt, 2800, "de", "Wörterbuch der Sprachausgabe tts.dic nicht gefunden, das Gerät wird beendet!"},
+    {Table::Function, 117, "de", "SPRACH-AUSGABE-MARKE"},
+    {Table::Function, 118, "de", "TEXT-SPRACH-AUSGABE-MARKE"},
+    // The German relative clause ends in its verb.
+    {Table::Prompt, 3154, "de", "Wirklich alle Sequenzen löschen, die mit diesen Symbolen beginnen?\n%s"},
+    // Sorted by word, not word order.
+    {Table::Prompt, 843, "es es2", "Palabras / frases visibles (ordenadas por palabra)"},
+    {Table::Prompt, 845, "es es2", "Palabras / frases ocultas (ordenadas por palabra)"},
+    {Table::Prompt, 847, "es es2", "Palabras / frases visibles (ordenadas por el último icono)"},
+    {Table::Prompt, 853, "es es2", "Palabras / frases ocultas (ordenadas por el primer icono)"},
+    {Table::Prompt, 1130, "fr", "Couleur\npersonnalisée %d"},
     // Key labels whose lines were longer than any English line.
     {Table::Function, 121, "de", "TELEFON-WÄHLEN/-AUFLEGEN"},
     {Table::Function, 61, "fr", "BOÎTE À-OUTILS-SIMPLE"},
@@ -293,6 +307,51 @@ TEST(ScreenTextWording, OnAndOffAreNotTheYesAndNoOfTheButtons) {
         }
     }
     EXPECT_GE(on_off_names, 3 * 15);
+}
+
+TEST(ScreenTextWording, OneThingHasOneWordInEachLanguage) {
+    // A word that names, in its column, what another word names everywhere else there.
+    struct Avoided {
+        int language;
+        const char* word;   // UTF-8, a whole word in this case (the German nouns' capital)
+        const char* instead;
+    };
+    const Avoided kAvoided[] = {
+        {LA_GERMAN, "Ikon", "Symbol"},       {LA_GERMAN, "Folge", "Sequenz"}, {LA_GERMAN, "Folgen", "Sequenzen"},
+        {LA_FRENCH, "perso", "personnalisé"}, {LA_SPANISH, "RETORNO", "ENTER"}, {LA_SPANISH_2, "RETORNO", "ENTER"},
+    };
+    for (const Avoided& a : kAvoided) {
+        int uses = 0;
+        for (int id = 0; id < ui::MAX_PROMPTS; ++id) {
+            const char* text = MasterPrompts[id][a.language];
+            if (!text) continue;
+            EXPECT_FALSE(HasWords(text, Latin1(a.word), true)) << "prompt " << id << " " << kColumnNames[a.language]
+                                                          << " says \"" << a.word << "\", not \"" << a.instead
+                                                          << "\": " << text;
+            uses += HasWords(text, Latin1(a.instead), true);
+        }
+        EXPECT_GT(uses, 0) << a.instead;
+    }
+    // The RETURN key has one name in each language, on the on-screen keyboard and in the
+    // keyboard keys of the output macros.
+    constexpr int kOutputMacroReturnKey = 2720;
+    for (int language = 0; language < kWordingLanguages; ++language)
+        EXPECT_STREQ(MasterPrompts[ui::PROMPT_ENTER_KEY][language], MasterPrompts[kOutputMacroReturnKey][language])
+            << kColumnNames[language];
+    // French asks with "Choisissez", as its other requests do, never with an infinitive.
+    for (int id = 0; id < ui::MAX_PROMPTS; ++id) {
+        const char* text = MasterPrompts[id][LA_FRENCH];
+        EXPECT_FALSE(text && std::strncmp(text, "Choisir", 7) == 0) << "prompt " << id << ": " << text;
+    }
+    // A Spanish question opened with "¿" is closed with "?".
+    for (int language : {LA_SPANISH, LA_SPANISH_2}) {
+        for (int id = 0; id < ui::MAX_PROMPTS; ++id) {
+            const std::string text = MasterPrompts[id][language] ? MasterPrompts[id][language] : "";
+            for (size_t open = text.find('\xBF'); open != std::string::npos; open = text.find('\xBF', open + 1))
+                EXPECT_NE(text.find('?', open), std::string::npos) << "prompt " << id << " " << kColumnNames[language]
+                                                                  << ": " << text;
+        }
+    }
 }
 
 TEST(ScreenTextWording, SpanishColumnsUseLatinAmericanWords) {
