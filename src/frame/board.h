@@ -135,6 +135,10 @@ void ReapplyAudioAndBacklight();
 // bit (1 the synthesizer, 2 recorded speech, 4 tones).
 void AudioPathOn(int path, int requester);
 void AudioPathOff(int path, int requester);
+// The loudspeaker alone for a requester, whatever the routing settings: the requester joins
+// the speaker word, the earphone word is emptied, the earphone amplifier goes off and the
+// speaker's on (the alarm).
+void AudioPathTakeSpeaker(int requester);
 // The requester words of the speaker and the earphone path.
 uint8_t SpeakerRequesters();
 uint8_t EarphoneRequesters();

@@ -124,6 +124,14 @@ void AudioPathOff(int path, int requester) {
     }
 }
 
+void AudioPathTakeSpeaker(int requester) {
+    plat::trace("audio", "speaker taken %d", requester);
+    speaker_requesters |= static_cast<uint8_t>(requester);
+    earphone_requesters = 0;
+    AmpSwitch(2, 0);
+    AmpSwitch(1, 1);
+}
+
 void AudioPathReroute() {
     if (speaker_requesters && status.ExtSpeaker) {
         AmpSwitch(2, 1);

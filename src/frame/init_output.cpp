@@ -92,16 +92,17 @@ int OutputToSpeech(const char* text, int length) {
     return 0;
 }
 
-void OutputToHost(const char* text, int length) {
-    if (!text || length <= 0) return;
+int OutputToHost(const char* text, int length) {
+    if (!text || length <= 0) return 0;
     trace_output("host", text, length);
     for (int at = 0; at < length; at += 60) {
         const int n = std::min(60, length - at);
         char* piece = static_cast<char*>(BufAlloc(caller::kSerialRun, static_cast<size_t>(n)));
         if (!piece) break;
         memcpy(piece, text + at, static_cast<size_t>(n));
-        SendToHost(piece, n, 1);   // takes the buffer over
+        if (SendToHost(piece, n, 1) < 0) return -1;   // takes the buffer over
     }
+    return 0;
 }
 
 void OutputKeyMessage(const char* message, int length, int log) {
@@ -114,7 +115,9 @@ void OutputKeyMessage(const char* message, int length, int log) {
     // they stand, not through the pronunciation dictionary.
     const int32_t saved_no_lookup = speech::SpeechNoLookup;
     if (ui::EditorCharBeforeCaret(ui::crntedit) == 160) speech::SpeechNoLookup = 1;
-    bool spoken = false, speech_refused = false;
+    bool spoken = false, speech_refused = false, host_cancelled = false;
+    // One Cancel of a blocked send ends the whole message's output to the computer.
+    HostSendGroup host_group;
     int run_len = 0;
     // A run of plain text goes where the marker flags send it.
     auto flush = [&] {
@@ -124,7 +127,7 @@ void OutputKeyMessage(const char* message, int length, int log) {
             spoken = true;
             speech_refused = OutputToSpeech(run, run_len) < 0;
         }
-        if (language::MarkOutput) OutputToHost(run, run_len);
+        if (language::MarkOutput && !host_cancelled) host_cancelled = OutputToHost(run, run_len) < 0;
         run_len = 0;
     };
     // The message is NUL-terminated within its length for the element parser.

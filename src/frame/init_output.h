@@ -21,10 +21,11 @@ void OutputKeyMessage(const char* message, int length, int log);
 // The three destinations of output text, each writing `output display|speech|host "TEXT"` to
 // the trace: the current editor (in runs of at most 252 bytes), the speech text being
 // composed (character by character; the caller flushes it; -1 when speech refused the text),
-// and the connected computer (in runs of at most 60 bytes).
+// and the connected computer (in runs of at most 60 bytes; -1 when the user cancelled the send,
+// which drops the rest).
 void OutputToDisplay(const char* text, int length);
 int OutputToSpeech(const char* text, int length);
-void OutputToHost(const char* text, int length);
+int OutputToHost(const char* text, int length);
 // A text in double quotes for a trace line: \" and \\ escaped, control bytes as \xHH, Latin-1
 // as UTF-8.
 std::string OutputQuoted(const char* text, int length);

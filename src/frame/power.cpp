@@ -26,6 +26,8 @@
 #include "speech/synth.h"
 #include "ui/SoftKeys.h"
 #include "ui/menu.h"
+#include "ui/prompts.h"
+#include "ui/texts.h"
 #include "vocab/dbase.h"
 
 namespace frame {
@@ -147,7 +149,17 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
     }
     SignalOff(24);
     BatteryMonitorReset();
+    // The main window is gone: the bare screen shows the version text, until the charger
+    // wait covers it with its black window.
     black_screen();
+    DrawStartupVersion();
+    bool covered = false;
+    auto cover = [&] {
+        if (covered) return;
+        covered = true;
+        black_screen();
+    };
+    if (ExternalPowerPresent()) cover();
     plat::set_device_off(true);
     const int32_t halted_before = bHalted.exchange(1);
     LogicWaitingForInput = 1;
@@ -157,6 +169,7 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
     for (;;) {
         if (ExternalPowerPresent()) {
             charger_waited = true;
+            cover();
             plat::trace("power", "charger wait");
             if (power_key) {
                 while ((plat::board_switch_word() & kPowerButton) && !ExitRequested && !StopFlag) plat::sleep_ms(25);
@@ -201,6 +214,10 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
         }
         BusLinesClear(~(lines & plat::board_lines()), 0);
     }
+    // The black window goes: the bare screen with the version text until the main window is
+    // back.
+    black_screen();
+    DrawStartupVersion();
     SignalOn(24);
     CodecResetLine(1);
     if (lines_flag) BusLinesClear(0x1, 0);
@@ -219,8 +236,12 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
         std::copy(saved.begin(), saved.end(), s.pixels());
         s.mark_dirty();
     }
-    LogicWaitingForInput = 0;
-    bSuspended = 0;
+    {
+        // The rest of the wake happens under "Please Wait...".
+        ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
+        LogicWaitingForInput = 0;
+        bSuspended = 0;
+    }
     plat::trace("power", "awake");
 }
 

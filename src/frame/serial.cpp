@@ -195,6 +195,22 @@ std::atomic<int32_t> bXoffReceived{0};
 std::atomic<int32_t> bWaitingForCts{0};
 std::atomic<int32_t> bOutputEnabled{0};
 
+namespace {
+// The open send groups and whether a send of them was cancelled.
+std::atomic<int> send_groups{0};
+std::atomic<bool> send_group_cancelled{false};
+}  // namespace
+
+HostSendGroup::HostSendGroup() {
+    if (send_groups.fetch_add(1) == 0) send_group_cancelled = false;
+}
+
+HostSendGroup::~HostSendGroup() {
+    if (send_groups.fetch_sub(1) == 1) send_group_cancelled = false;
+}
+
+bool HostSendGroup::Cancelled() { return send_groups.load() > 0 && send_group_cancelled.load(); }
+
 int SerialRingCount() {
     return (SerialOutRing.write.load() - SerialOutRing.read.load() + SERIAL_RING_SIZE) % SERIAL_RING_SIZE;
 }
@@ -424,6 +440,10 @@ int SendToHost(char* data, int count, int owned) {
         GiveBack(data, owned);
         return 0;
     }
+    if (HostSendGroup::Cancelled()) {
+        GiveBack(data, owned);
+        return -1;
+    }
     const bool auto_lf = status.AutoLF != 0;
     const int converted = Convert(data, count, auto_lf, nullptr);
     if (converted > kSendLimit) {
@@ -455,6 +475,7 @@ int SendToHost(char* data, int count, int owned) {
     default:   // 0, and 1 while the USB keyboard is not ready (this build has none)
         if (!g_mainPort.m_portIsOpen && !SerialOpenMain(g_mainPort)) break;
         result = SendToMainPort(out, converted);
+        if (result < 0 && send_groups.load() > 0) send_group_cancelled = true;
         break;
     }
     BufFree(&out);
@@ -483,6 +504,7 @@ const char* HostSendText(const char* text, int length) {
         ++p;
     }
     if (status.Output) {
+        HostSendGroup group;
         char* piece = static_cast<char*>(BufAlloc(caller::kHostText, 256));
         if (piece) {
             for (const char* at = text; at < p;) {
@@ -507,6 +529,7 @@ const char* HostSendMessage(const char* text, int length, int which) {
     std::string message(text, static_cast<size_t>(length < 0 ? 0 : length));
     const char* base = message.c_str();
     const char* p = base;
+    HostSendGroup group;
     while (*p) {
         const uint8_t b = static_cast<uint8_t>(*p);
         if (b >= 164 && b <= 166) {

@@ -94,6 +94,19 @@ void LogPortFree();
 // is given back in every case. 1 when the bytes were handed on, 0 when nothing was sent, -1
 // when the user cancelled a blocked send (the queued bytes are dropped).
 int SendToHost(char* data, int count, int owned);
+
+// The sends of one text (a key's message, a marker's run): once the user cancels one of them,
+// every later send of the text returns -1 at once and sends nothing, so one Cancel ends the
+// whole text. Groups nest; the outermost one's end forgets the cancel.
+class HostSendGroup {
+public:
+    HostSendGroup();
+    ~HostSendGroup();
+    HostSendGroup(const HostSendGroup&) = delete;
+    HostSendGroup& operator=(const HostSendGroup&) = delete;
+    // Whether a send of the open group was cancelled.
+    static bool Cancelled();
+};
 int HostPutc(int character);
 int HostPuts(const char* text);
 

@@ -13,6 +13,8 @@
 #include "platform/board.h"
 #include "platform/clock.h"
 #include "platform/trace.h"
+#include "speech/mp3player.h"
+#include "speech/synth.h"
 #include "ui/menu.h"
 #include "ui/status.h"
 
@@ -22,6 +24,8 @@ namespace {
 
 std::atomic<int> sound_timer{-1};
 std::atomic<int> last_route{3};
+// The flags of a tone at full level: on the speaker, and on the route of the tone before.
+constexpr int kFullSpeaker = 0x08 | 1, kFullLastRoute = 0x08;
 // The loudness of the prompts' tones (flag 0x10).
 constexpr int kCueToneLevel = 4;
 constexpr int kRouteSpeaker = 1, kRouteEarphone = 2;
@@ -141,11 +145,13 @@ void PlayFanfare() {
     IntSettingSet(status.UseEarphone, 0);
     AudioSetRoute(0);
     AudioPathOn(kRouteSpeaker, kToneRequester);
+    // Each note is started a gap after the one before; the generator times its 500 ms itself,
+    // so the next note cuts it short. The first note sets the speaker route for the rest.
     static constexpr int kNotes[6] = {262, 293, 330, 392, 330, 392};
-    static constexpr int kGaps[6] = {168, 168, 168, 250, 168, 418};
+    static constexpr int kGapsAfter[6] = {168, 168, 168, 250, 168, 418};
     for (int i = 0; i < 6; ++i) {
-        PlayTone(kNotes[i], 500, 0x10 | kRouteSpeaker, 0, 0);
-        UDelay(static_cast<uint32_t>(500 + kGaps[i]) * 1000);
+        PlayTone(kNotes[i], 500, i == 0 ? kFullSpeaker : kFullLastRoute, 0, 0);
+        UDelay(static_cast<uint32_t>(kGapsAfter[i]) * 1000);
     }
     start_sound_timer(1);
     ToneStop();
@@ -157,7 +163,13 @@ void PlayAlarm() {
     plat::trace("tone", "alarm");
     if (ui::TestModeOn()) return;
     access_methods::ScanStop();
+    if (InputQueue.repeat_timer >= 0) TimerStop(InputQueue.repeat_timer);
     ToneStop();
+    speech::SpeechStop();
+    if (speech::bSoundPlaying) {
+        speech::Mp3Stop(1);
+        plat::sleep_ms(1000);
+    }
     const int32_t volume = status.Volume, ear = status.EarVolume, beep = status.BeepVolume;
     IntSettingSet(status.EarVolume, 0);
     IntSettingSet(status.Volume, 20);
@@ -165,9 +177,11 @@ void PlayAlarm() {
     ui::DrawVolumeGauge();
     ui::DrawEarVolumeGauge();
     AudioSetRoute(32);
-    AudioPathOn(kRouteSpeaker, kToneRequester);
-    AmpSwitch(2, 0);
-    AmpSwitch(1, 1);
+    // The alarm sounds on the loudspeaker whatever the earphone settings say.
+    AudioPathTakeSpeaker(kToneRequester);
+    // The alarm's recorded message, when the card has one.
+    static const uint8_t kAlarmCode = 84;
+    speech::SpeechQueueRecording(&kAlarmCode, 1, 3);
     int timer = TimerAlloc();
     // Waits a count of 10 ms units; any key ends the alarm.
     auto wait_units = [&](uint32_t units) {
@@ -185,9 +199,9 @@ void PlayAlarm() {
     };
     if (wait_units(200)) {
         for (int i = 0; i < 11; ++i) {
-            PlayTone(440, 500, 0x10 | kRouteSpeaker, 0, 0);
+            PlayTone(440, 500, kFullLastRoute, 0, 0);
             if (!wait_units(50)) break;
-            PlayTone(550, 500, 0x10 | kRouteSpeaker, 0, 0);
+            PlayTone(550, 500, kFullLastRoute, 0, 0);
             if (!wait_units(50)) break;
         }
     }
@@ -195,6 +209,7 @@ void PlayAlarm() {
     if (timer >= 0) TimerFree(&timer);
     start_sound_timer(1);
     ToneStop();
+    speech::SpeechStop();
     IntSettingSet(status.Volume, volume);
     IntSettingSet(status.EarVolume, ear);
     IntSettingSet(status.BeepVolume, beep);

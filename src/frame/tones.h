@@ -23,8 +23,11 @@ void SoundTimerInit();
 // The sound-path timer's index (-1 before start-up).
 int SoundTimer();
 
-// CALL and ALARM.
+// CALL: a short tune at full level on the loudspeaker.
 void PlayFanfare();
+// ALARM: stops speech and tones, queues the alarm's recorded message, then after 2 s sounds
+// 440 and 550 Hz at full volume on the loudspeaker for about a minute; any key ends it. The
+// volumes are put back afterwards.
 void PlayAlarm();
 
 }  // namespace frame

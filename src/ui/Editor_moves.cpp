@@ -458,7 +458,7 @@ int EditorPaste(Editor* ed) {
         PromptBox(MB_YESNO, PROMPT_NOT_ENOUGH_ROOM_TO_PASTE) != MB_ANSWER_YES)
         return 0;
     const bool select_mode = ed->m_bSelectMode != 0;
-    const bool to_host = frame::status.Output && !frame::status.DelayedOutput && language::bOutputOn &&
+    bool to_host = frame::status.Output && !frame::status.DelayedOutput && language::bOutputOn &&
                          (ed == notebook || ed == workspace);
     int wrap_from = std::min(ed->m_iCaretLoc, ed->m_iSelAnchor == -1 ? ed->m_iCaretLoc : ed->m_iSelAnchor);
     std::string chunk;
@@ -476,7 +476,8 @@ int EditorPaste(Editor* ed) {
         const int len_before = ed->m_iTextLen;
         EditorInsertTextN(ed, chunk.data(), count, 0);
         if (ed->m_iTextLen < len_before + count) wrap_from = 0;   // the message window dropped lines
-        if (to_host) frame::SendToHost(chunk.data(), count, 0);
+        // A cancelled send ends the paste's output to the computer.
+        if (to_host && frame::SendToHost(chunk.data(), count, 0) < 0) to_host = false;
     }
     EditorWrapLines(ed, wrap_from);
     EditorScrollToCaret(ed, -1);

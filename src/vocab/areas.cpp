@@ -17,6 +17,7 @@
 #include "frame/globals.h"
 #include "frame/init.h"
 #include "frame/io.h"
+#include "frame/serial.h"
 #include "frame/battery.h"
 #include "frame/board.h"
 #include "frame/tones.h"
@@ -187,6 +188,7 @@ void OpenOutputPort() {
         plat::trace("outport", "ir serial closed");
     };
     auto com3_release = [&] {
+        frame::SerialRelease(frame::g_mainPort, 1);
         s.com3 = false;
         plat::trace("outport", "COM3: released");
     };
@@ -194,8 +196,11 @@ void OpenOutputPort() {
     case 0:
         ir_link(false);
         ir_serial_close();
-        plat::trace("outport", "COM3: %s rate %d", s.com3 ? "set" : "opened", int32_t(frame::status.BaudRate));
-        s.com3 = true;
+        plat::trace("outport", "COM3: %s rate %d", frame::g_mainPort.m_portIsOpen ? "set" : "opened",
+                    int32_t(frame::status.BaudRate));
+        // Sets the open port to the area's rate, or opens it at that rate.
+        frame::SetBaudByIndex(frame::status.BaudRate);
+        s.com3 = frame::g_mainPort.m_portIsOpen != 0;
         break;
     case 1:
     case 2:

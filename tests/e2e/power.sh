@@ -56,16 +56,21 @@ grep -qx 'power charger wait' "$WORK/t1.txt" || fail "1: no charger wait"
 [ "$(grep "^power wake" "$WORK/t1.txt")" = "power wake power button" ] ||
   fail "1: wakes: $(grep '^power wake' "$WORK/t1.txt")"
 
-# 2. No external power: the button suspends; a tap does not wake (WakeOnTouch 0), the button does.
+# 2. No external power: the button suspends; a tap does not wake (WakeOnTouch 0), the button
+# does. The bare screen shows the version text (grey, right-aligned on the bottom line) while
+# the device is off and while it wakes; the wake ends under "Please Wait...".
 cat > "$WORK/s2.txt" <<EOS
 charger off
 idle
 key F10
 idle
+screenshot $WORK/off2.png
 tap 100 300
 wait 2000
 key F10
-wait 5000
+wait 1000
+screenshot $WORK/waking2.png
+wait 4000
 idle
 quit
 EOS
@@ -75,6 +80,31 @@ grep -qx 'registry set HKLM\\SYSTEM\\CurrentControlSet\\Control\\Power WakeOnTou
 grep -qx 'power suspend' "$WORK/t2.txt" || fail "2: no suspend"
 grep -qx 'power charger wait' "$WORK/t2.txt" && fail "2: a charger wait without the charger"
 [ "$(grep -m1 '^power wake' "$WORK/t2.txt")" = "power wake power button" ] || fail "2: $(grep '^power wake' "$WORK/t2.txt")"
+# version_only FILE: "yes" when the only lit pixels are grey ones up to 0x646464 (in 16-bit
+# colour) in the bottom strip (the version line, from x 5 to 795 and y 570 to 599), and there
+# are some.
+version_only() {
+  pngtopnm "$1" | python3 -c '
+import re, sys
+data = sys.stdin.buffer.read()
+m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+w, h, pix = int(m.group(1)), int(m.group(2)), data[m.end():]
+inside = outside = 0
+for i in range(w * h):
+    p = pix[3 * i:3 * i + 3]
+    if any(p):
+        x, y = i % w, i // w
+        if 5 <= x <= 795 and 570 <= y <= 599 and max(p) <= 0x70: inside += 1
+        else: outside += 1
+print("yes" if inside > 20 and outside == 0 else "no: %d version pixels, %d others" % (inside, outside))
+'
+}
+for f in off2 waking2; do
+  got=$(version_only "$WORK/$f.png")
+  [ "$got" = yes ] || fail "2: $f: not the bare screen with the version text: $got"
+done
+sed -n '/^power wake power button$/,/^power awake$/p' "$WORK/t2.txt" | grep -q '^menu progress open "Please Wait..."' ||
+  fail "2: the wake showed no \"Please Wait...\""
 
 # 3. Auto power-down after 2 minutes: the warning mutes the codec (latch B bit 0x1), the
 # suspend follows 30 minutes later with "WakeOnTouch" 1, and a tap wakes.

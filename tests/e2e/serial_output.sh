@@ -3,7 +3,8 @@
 # Return key's line end follows AutoLF (A CR B arrives as A CR LF B with it, A CR LF B as
 # A CR B without); 2000 typed characters arrive whole through the 1023-byte ring; with the
 # peer's CTS low a full ring shows "Receiving device is not accepting data", Cancel gives -1
-# and empties the ring, so nothing leaves when CTS comes back.
+# and empties the ring, so nothing leaves when CTS comes back; a page key of 4,500 bytes sent
+# while CTS is low needs one Cancel to end its whole text.
 . "$(dirname "$0")/lib.bash"
 
 # output_root AUTOLF: a fresh root whose user area sends typed text to the serial port (speech
@@ -51,4 +52,19 @@ grep -q '^serial send 1 bytes result -1$' "$WORK/cts.trace" || fail "Cancel did 
 grep -q '^serial send cancelled, 1023 queued bytes dropped$' "$WORK/cts.trace" || fail "the ring was not emptied"
 [ "$(ink "$WORK/cts.png" 230 175 570 220)" -gt 200 ] || fail "no message on the panel"
 [ ! -s "$WORK/cts.got" ] || fail "bytes left after the cancelled send: $(wc -c < "$WORK/cts.got")"
+# A page key of 4,500 bytes: the ring fills, one Cancel drops what is queued and the rest of
+# the key's text, so the program goes idle and CTS coming back sends nothing of it; a
+# character typed afterwards is sent again.
+root=$(page4_root long) || exit 1
+sed -i -e 's/^Output=0\r$/Output=1\r/' -e 's/^OutMethod=[0-9]*\r$/OutMethod=0\r/' \
+  -e 's/^SpeechOn=1\r$/SpeechOn=0\r/' "$root/Storage Card/VOC/SETTINGS.1"
+text=$(python3 -c 'print("".join(chr(97 + i % 26) for i in range(4500)))')
+"$VOCDB" --root "$root" put page x:040000 "$text" --label Long > /dev/null || fail "vocdb: the page key"
+run_with_peer "$root" long "$(printf 'idle\nmodem COM3 cts off\ntap 50 200\nwait 500\ntap 398 280\nidle\nmodem COM3 cts on\nwait 2000\nidle\ntype Z\nidle\nquit\n')"
+[ "$(grep -c '^serial send cancelled' "$WORK/long.trace")" = 1 ] ||
+  fail "page key: the cancels: $(grep '^serial send cancelled' "$WORK/long.trace")"
+# Script line 10 types the Z.
+! sed -n '/^serial send cancelled/,/^script line 10$/p' "$WORK/long.trace" | grep -q '^serial send [0-9]* bytes result [01]$' ||
+  fail "page key: sends after the Cancel: $(sed -n '/^serial send cancelled/,/^script line 10$/p' "$WORK/long.trace" | grep '^serial send')"
+[ "$(cat "$WORK/long.got")" = Z ] || fail "page key: the peer got $(wc -c < "$WORK/long.got") bytes, not Z"
 echo "ok"
