@@ -49,9 +49,11 @@ void Brightness(int step) {
 
 void PowerOffFunction(const FunctionCall&, int) {
     if (ui::TestModeOn()) return;
-    if (BatteryLowNoCharger() && !ExternalPowerPresent()) return;
-    if (apps::NotebookIsOpen() && !apps::NotebookSave()) apps::NotebookClose();
-    PowerOff(0, 0, 1, 0, 0);
+    // The device goes off in any case; a low battery without external power is no time to
+    // write the card, so the open notebook and the changed data are saved only otherwise.
+    const bool healthy = !BatteryLowNoCharger();
+    if (healthy && apps::NotebookIsOpen() && !apps::NotebookSave()) apps::NotebookClose();
+    PowerOff(0, 0, healthy ? 1 : 0, 0, 0);
 }
 
 constexpr FunctionRow kDeviceRows[] = {

@@ -297,8 +297,6 @@ void DispatchInput(int code) {
         }
         if (Cycle.message) {
             if (!Cycle.pred_pending) ui::EditorHideCaret();
-            // The mark at the start of the output lets DELETE-LAST-SELECTION take it away.
-            ui::EditorSetMark(ui::crntedit);
             // Line ends play as CR alone (in a message terminated within its buffer).
             if (memchr(Cycle.message, 0, BufCapacity(Cycle.message))) {
                 language::CollapseCrLf(Cycle.message);

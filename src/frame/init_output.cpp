@@ -27,7 +27,7 @@ namespace frame {
 
 // Caller ids of the scratch buffers taken here (they only appear in reports).
 namespace caller {
-constexpr int kInsertRun = 4, kSerialRun = 5, kTextRun = 117;
+constexpr int kInsertRun = 4, kSerialRun = 5, kTextRun = 117, kPlaying = 118;
 }
 
 OutputKind LastOutputKind = OutputKind::None;
@@ -107,22 +107,42 @@ int OutputToHost(const char* text, int length) {
 
 void OutputKeyMessage(const char* message, int length, int log) {
     if (!message || length <= 0) return;
+    // The message is NUL-terminated within its length for the element parser.
+    const size_t size = strnlen(message, static_cast<size_t>(length));
     char* run = static_cast<char*>(BufAlloc(caller::kTextRun, 256));
     if (!run) return;
+    // The message plays from its own buffer: a function that reads on in it (a menu taking its
+    // presses, WAIT-ANY-KEY, the markers, HELP) takes its elements from there and moves the
+    // read position, and may stop the message.
+    language::StopPlaying();
+    char* playing = static_cast<char*>(BufAlloc(caller::kPlaying, size + 1));
+    if (!playing) {
+        BufFree(&run);
+        return;
+    }
+    memcpy(playing, message, size);
+    language::PlayingMessage = playing;
+    language::PlayPosition = 0;
     language::ResetMarkers();
     if (TextOfRecordedKey) language::MarkSpeech = 0;
     // After a no-break space the new text joins the word before it: its words are spoken as
     // they stand, not through the pronunciation dictionary.
     const int32_t saved_no_lookup = speech::SpeechNoLookup;
     if (ui::EditorCharBeforeCaret(ui::crntedit) == 160) speech::SpeechNoLookup = 1;
-    bool spoken = false, speech_refused = false, host_cancelled = false;
+    bool spoken = false, speech_refused = false, host_cancelled = false, marked = false;
     // One Cancel of a blocked send ends the whole message's output to the computer.
     HostSendGroup host_group;
     int run_len = 0;
-    // A run of plain text goes where the marker flags send it.
+    // A run of plain text goes where the marker flags send it. The editor's mark goes to the
+    // caret before the message's first text reaches it, so that DELETE-LAST-SELECTION takes
+    // that text away; a message of functions alone leaves the mark where it was.
     auto flush = [&] {
         if (run_len == 0) return;
-        if (language::MarkDisplay) OutputToDisplay(run, run_len);
+        if (language::MarkDisplay) {
+            if (!marked) ui::EditorSetMark(ui::crntedit);
+            marked = true;
+            OutputToDisplay(run, run_len);
+        }
         if (language::MarkSpeech && !speech_refused) {
             spoken = true;
             speech_refused = OutputToSpeech(run, run_len) < 0;
@@ -130,11 +150,9 @@ void OutputKeyMessage(const char* message, int length, int log) {
         if (language::MarkOutput && !host_cancelled) host_cancelled = OutputToHost(run, run_len) < 0;
         run_len = 0;
     };
-    // The message is NUL-terminated within its length for the element parser.
-    std::string copy(message, strnlen(message, static_cast<size_t>(length)));
     // A key that types one character, a separator or punctuation, finishes the word before the
     // caret: the word is echoed (a longer message speaks its words itself).
-    const bool one_character = copy.size() == 1;
+    const bool one_character = size == 1;
     auto word_end = [&](int c) {
         if (!one_character || !language::MarkDisplay ||
             !(language::FunctionAttr[c & 0xFF] & (language::FA_SEPARATOR | language::FA_PUNCT)))
@@ -142,8 +160,17 @@ void OutputKeyMessage(const char* message, int length, int log) {
         flush();
         WordEndHook(c, WORD_ECHO_SPEAK);
     };
-    for (const char* p = copy.c_str(); *p;) {
-        const char* next = language::GetNextElement(p);
+    // The next element of the message playing; false at its end, or when a function stopped it.
+    auto next_element = [] {
+        char* const text = language::PlayingMessage;
+        const int32_t at = language::PlayPosition;
+        if (!text || at < 0 || static_cast<size_t>(at) >= BufCapacity(text) || text[at] == 0) return false;
+        const char* next = language::GetNextElement(text + at);
+        if (next <= text + at) return false;
+        language::PlayPosition = static_cast<int32_t>(next - text);
+        return true;
+    };
+    while (next_element()) {
         if (language::CurrentCode) {
             flush();
             word_end(language::CurrentCode);
@@ -154,10 +181,9 @@ void OutputKeyMessage(const char* message, int length, int log) {
             if (run_len == 256) flush();
             run[run_len++] = static_cast<char>(language::CurrentChar);
         }
-        if (next == p) break;
-        p = next;
     }
     flush();
+    language::StopPlaying();
     speech::SpeechNoLookup = saved_no_lookup;
     if (spoken) speech::SpeechFlush(1);
     if (log) apps::LogActivation(message, length, Cycle.log_kind ? Cycle.log_kind : "???");

@@ -56,7 +56,8 @@ extern int32_t bOutputOn;
 // setting switches the icon-sequence method off). Each byte of the definition file is a
 // refused code. A missing, empty or unreadable definition file locks nothing, and so does one
 // larger than TOOLS_FILE_LIMIT (trace `refused tools file ...` says why); the text file's trailing CR and LF
-// bytes are dropped, and a text file that cannot be read leaves the lock without a text.
+// bytes are dropped, the text is cut to the 256 characters the system message line holds,
+// and a text file that cannot be read leaves the lock without a text.
 inline constexpr const char* TOOLS_DEF_FILE = "\\Storage Card\\Voc\\Default\\Tools.def";
 inline constexpr const char* TOOLS_TXT_FILE = "\\Storage Card\\Voc\\Default\\Tools.txt";
 inline constexpr const char* NOSEQ_TOOLS_DEF_FILE = "\\Storage Card\\Voc\\Default\\NoSeqTools.def";

@@ -69,8 +69,9 @@ void LoadTools() {
     std::string text;
     if (!ReadBounded(txt_path, &text)) return;
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
-    // The text ends at its first NUL, as the terminated buffer would.
-    text.resize(strnlen(text.c_str(), text.size()));
+    // The text ends at its first NUL, as the terminated buffer would, and is cut to what the
+    // system message line holds: a longer text would be reported at every refused press.
+    text.resize(std::min(strnlen(text.c_str(), text.size()), static_cast<size_t>(SYSMSG_SIZE - 1)));
     ToolsLock.text = std::make_unique<std::string>(std::move(text));
 }
 

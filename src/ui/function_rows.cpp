@@ -67,9 +67,12 @@ void OutputSwitch(const FunctionCall& call, int) {
 
 void ClearDisplay(const FunctionCall&, int) {
     Editor* ed = crntedit;
-    // Text kept back by the delayed output goes to the computer before it is cleared.
-    if (ed && ed == workspace && status.Output && status.DelayedOutput && ed->m_iTextLen > 0)
-        frame::HostSendText(ed->m_pText, ed->m_iTextLen);
+    // With delayed output the lines the window shows go to the computer before they are
+    // cleared: from the top line shown to the end of the last line shown.
+    if (ed && ed == workspace && status.Output && status.DelayedOutput) {
+        const int from = EditorCharAtTop(ed), to = EditorLastLineStart(ed);
+        if (from >= 0 && to > from && to <= ed->m_iTextLen) frame::HostSendText(ed->m_pText + from, to - from);
+    }
     EditorFunction(FN_CLEAR_DISPLAY);
     if (status.WpActive) language::WpClearList(1);
     language::SeqReset(1, 1, 0);

@@ -40,11 +40,13 @@ void SetScreenLanguage(ScreenLanguageState& state, int language) {
 }
 
 namespace {
-// Texts exist from process start, before the settings are read.
+// Texts exist from process start, before the settings are read: English until start-up sets
+// the language of the settings (a report raised while they are read is in English, not in a
+// language the device does not use).
 struct InitialScreenLanguage {
     InitialScreenLanguage() {
         ScreenLanguage.column = -1;
-        SetScreenLanguage(ScreenLanguage, LA_SPANISH);
+        SetScreenLanguage(ScreenLanguage, LA_ENGLISH);
     }
 } initial_screen_language;
 }  // namespace

@@ -60,8 +60,8 @@ const char* FunctionDisplayName(int code);
 struct ScreenLanguageState {
     int column = -1;
 };
-// The program's state. A static initialiser sets it with language LA_SPANISH, so that texts
-// exist before the settings are read.
+// The program's state. A static initialiser sets it with language LA_ENGLISH, so that texts
+// exist before the settings are read; start-up then sets the language of the settings.
 extern ScreenLanguageState ScreenLanguage;
 // A second copy of the current language, for code that needs the language without the
 // setting (the on-screen keyboard's per-language function-name overrides).

@@ -76,9 +76,11 @@ void GotoHome(const FunctionCall&, int) {
         return;
     }
     ResetPageReturn();
-    language::GoHome(0);
+    // The sequence is emptied (without the theme) before the home page is drawn: emptying it
+    // clears the sequence bar, which outside communication mode is the page title's place.
     frame::IntSettingSet(status.Theme, 0);
     language::SeqReset(1, 1, 0);
+    language::GoHome(0);
 }
 
 void GotoSpell(const FunctionCall&, int) {

@@ -4,7 +4,7 @@
 # notice shows in the yellow panel of the system message line, without its line ends, and
 # stays when the pen is lifted; five seconds later the panel goes and the screen under it is
 # back as it was. In communication mode an icon sequence holding the same function is refused
-# the same way.
+# the same way. A text longer than the 256 characters of the notice is cut to them.
 . "$(dirname "$0")/lib.bash"
 root=$(page4_root) || exit 1
 "$VOCDB" --root "$root" put page x:040000 --hex A40C --label Review > /dev/null || fail "vocdb: the page key"
@@ -75,4 +75,17 @@ refused function 12 tools
 sysmsg show "Locked"'
 [ "$got" = "$want" ] || fail "the sequence's refusal in the trace:
 $got"
+
+# A Tools.txt of 300 characters: each refused press shows its first 256 as the notice, and
+# no press raises an error report.
+root=$(page4_root long) || exit 1
+"$VOCDB" --root "$root" put page x:040000 --hex A40C --label Review > /dev/null || fail "vocdb: the page key"
+printf '\014' > "$root/Storage Card/VOC/DEFAULT/Tools.def"
+long=$(printf 'Locked %.0s' $(seq 1 43))
+printf '%s\r\n' "${long:0:300}" > "$root/Storage Card/VOC/DEFAULT/Tools.txt"
+printf 'idle\ntap 50 200\nidle\nwait 6000\nidle\ntap 50 200\nidle\nquit\n' > "$WORK/s3.txt"
+"$TOLVERN" --root "$root" --script "$WORK/s3.txt" --trace "$WORK/trace3.txt" 2>/dev/null || fail "exit status $?"
+! grep -q '^assert ' "$WORK/trace3.txt" || fail "a long text raised a report: $(grep '^assert ' "$WORK/trace3.txt")"
+got=$(grep -c "^sysmsg show \"${long:0:256}\"\$" "$WORK/trace3.txt")
+[ "$got" = 2 ] || fail "the notice of 256 characters was shown $got times: $(grep '^sysmsg show' "$WORK/trace3.txt")"
 echo "ok"

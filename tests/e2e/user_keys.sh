@@ -2,7 +2,7 @@
 # A user key holding a volume function steps its setting and, for the speaker, chip 216's
 # level (Volume 19: 01 01 00 00 fe 00; VolumeUp to 20: 00 00 00 00 fe 00); one holding
 # POWER-OFF powers the device off (on external power: the charger wait), and a close request
-# then still ends the program in order.
+# then still ends the program in order; on a low battery without the charger it powers off too.
 . "$(dirname "$0")/lib.bash"
 
 # user_key_root CODE: a fresh root with Volume 19 and the function CODE (hex) on user key 1.
@@ -40,4 +40,12 @@ grep -q '^dispatch function 147 ' "$WORK/off.trace" || fail "user key: no POWER-
 grep -q '^power off exit=0 key=0$' "$WORK/off.trace" || fail "POWER-OFF did not power off"
 grep -q '^power charger wait$' "$WORK/off.trace" || fail "on external power POWER-OFF waits on the charger"
 grep -q '^shutdown done$' "$WORK/off.trace" || fail "the close request did not end the program in order"
+
+# On a low battery without the charger POWER-OFF still powers the device off (it suspends).
+printf 'charger off\nbattery 10300\nidle\nwait 5000\nidle\nkey F1\nwait 3000\nquit\n' > "$WORK/low.txt"
+"$TOLVERN" --root "$root" --script "$WORK/low.txt" --trace "$WORK/low.trace" 2>/dev/null || fail "low battery: exit status $?"
+grep -q '^battery [0-9]* [0-9]* low 1 critical 0$' "$WORK/low.trace" || fail "the battery did not read low"
+grep -q '^dispatch function 147 ' "$WORK/low.trace" || fail "low battery: no POWER-OFF"
+[ "$(grep '^power ' "$WORK/low.trace" | head -2 | tr '\n' '|')" = 'power off exit=0 key=0|power suspend|' ] ||
+  fail "on a low battery POWER-OFF did not power off: $(grep '^power ' "$WORK/low.trace")"
 echo "ok"

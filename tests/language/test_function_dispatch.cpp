@@ -7,6 +7,7 @@
 
 #include "frame/Settings.h"
 #include "frame/function_rows.h"
+#include "frame/init_output.h"
 #include "function_test_util.h"
 #include "language/elements.h"
 #include "language/function_codes.h"
@@ -20,16 +21,27 @@ using namespace language;
 
 struct Dispatch : FunctionFixture {};
 
+// The message window holding "say it" with the editor's mark after "say ", as a key that
+// wrote "it" after typed text leaves it.
+void TextSinceMark() {
+    ui::EditorClear();
+    ui::EditorInsertText("say ", 4);
+    ui::EditorSetMark(ui::crntedit);
+    ui::EditorInsertText("it", 2);
+    frame::LastOutputKind = frame::OutputKind::Text;
+}
+
 // The function-code table: each code with the trace line of the operation it reaches (the
 // operations not built yet leave their "stub" line, the speaking functions their "speech"
-// line). Argument bytes and parameters where the
-// code takes them.
+// line, the backlight its level, the editing functions the editor's new text). Argument bytes
+// and parameters where the code takes them; a few codes need the state they act on first.
 TEST_F(Dispatch, EveryCodeReachesItsOperation) {
     struct Case {
         int code;
         int arg;
         const char* param;
         const char* line;
+        void (*before)() = nullptr;
     } cases[] = {
         {FN_DICTIONARY_MENU, 0, "", "stub DictionaryMenu"},
         {FN_OUTPUT_MENU, 0, "", "stub OutputMenu"},
@@ -46,9 +58,9 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_SPEECH_OFF, 0, "", "speech off"},
         {FN_CHOOSE_ACTIVITY, 0, "", "stub ResetActivityRow"},
         {FN_MORE_ITEMS, 0, "", "stub NextActivityFrame"},
-        {FN_BACKLIGHT_INTENSITY_UP, 0, "", ""},
-        {FN_BACKLIGHT_INTENSITY_DOWN, 0, "", ""},
-        {FN_DELETE_LAST_SELECTION, 0, "", ""},
+        {FN_BACKLIGHT_INTENSITY_UP, 0, "", "audio backlight 5\n", [] { frame::GlobalSettingSet(frame::Globals.Brightness, 3, 0); }},
+        {FN_BACKLIGHT_INTENSITY_DOWN, 0, "", "audio backlight 3\n", [] { frame::GlobalSettingSet(frame::Globals.Brightness, 3, 0); }},
+        {FN_DELETE_LAST_SELECTION, 0, "", "editor workspace caret 4 text \"say \"\n", TextSinceMark},
         {FN_MODIFY_ACTIVITY, 0, "", "stub SetActivityCmd"},
         {FN_PLURAL, 0, "", "stub Plural"},
         {FN_IR_SETUP_MENU, 0, "", "stub IrSetupMenu"},
@@ -116,7 +128,9 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "code " << c.code);
         Reset();
-        const std::string trace = Traced([&] { EXPECT_EQ(Run(c.code, 1, c.arg, c.param), c.code); }, {"stub ", "speech ", "tone ", "area ", "sqp "});
+        if (c.before) c.before();
+        const std::string trace = Traced([&] { EXPECT_EQ(Run(c.code, 1, c.arg, c.param), c.code); },
+                                         {"stub ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor "});
         EXPECT_NE(trace.find(c.line), std::string::npos) << trace;
         EXPECT_EQ(PreviousCode, c.code);
     }

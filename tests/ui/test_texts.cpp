@@ -94,9 +94,9 @@ TEST(SetScreenLanguage, RefusesALanguageOutsideTheColumns) {
     }
 }
 
-TEST(SetScreenLanguage, ProcessStartChoosesSpanishBeforeTheSettingsAreRead) {
+TEST(SetScreenLanguage, ProcessStartChoosesEnglishBeforeTheSettingsAreRead) {
     // The program's own state is only ever set by the static initialiser in this test program.
-    EXPECT_EQ(ui::ScreenLanguage.column, ui::LA_SPANISH);
+    EXPECT_EQ(ui::ScreenLanguage.column, ui::LA_ENGLISH);
 }
 
 // ---------------------------------------------------------------- texts the program relies on
