@@ -390,6 +390,7 @@ void SpeechStop() {
         if (BuiltinHandle) {
             tts::TextToSpeechReset(BuiltinHandle, 1);
             tts::TextToSpeechSpeakA(BuiltinHandle, kPhonemeInputOn, tts::TTS_FORCE);
+            UserVoiceRestore();
         }
         // Marks the engine sent before the reset may still wait in the window's queue: a
         // fence behind them tells SpeechNotify where the new generation begins.
