@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target (clang, AddressSanitizer and UndefinedBehaviorSanitizer, in
-# build-fuzz) over its kept corpus for a bounded time: FUZZ_SECONDS each (default 15),
+# build-fuzz) over its kept corpus for a bounded time: FUZZ_SECONDS each (default 15; the
+# speech engine's ttscmd and ttsdict four times that),
 # with a fixed seed (FUZZ_SEED, default 1) so that a run repeats; longer searches run by hand
 # with fuzz/*/run_fuzz.sh. The targets are built first in one build, then run as many at a
 # time as there are cores (FUZZ_JOBS), each for its whole time; each target's last lines are
@@ -23,10 +24,16 @@ echo "== built $build in $((SECONDS - start)) s"
 export FUZZ_PREBUILT=1
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
+# The speech engine's command and dictionary targets speak and reset an engine for every
+# input, a few hundred inputs in the common time: they get four times that time, so that
+# their search still covers thousands of inputs.
 run_one() {
   local script=$1 seconds=$2 logs=$3
   local name
   name=$(basename "$(dirname "$script")")
+  case "$name" in
+    ttscmd | ttsdict) seconds=$((seconds * 4)) ;;
+  esac
   if "$script" "$seconds" >"$logs/$name.log" 2>&1; then
     { echo "== $script for ${seconds}s"; tail -20 "$logs/$name.log"; } >"$logs/$name.out"
   else

@@ -16,11 +16,11 @@
 #include "platform/audio.h"
 #include "platform/companion.h"
 #include "platform/files.h"
+#include "platform/msgbox.h"
 #include "platform/sync.h"
 #include "platform/trace.h"
 #include "speech.h"
 #include "synth.h"
-#include "ui/menu.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
 
@@ -190,7 +190,8 @@ void AcapelaStart() {
         plat::wave_out_set_device_volume(0, 0xFFFFFFFFu);
     } else {
         plat::trace("acapela", "no voices");
-        ui::message_box(ui::MB_OK, ui::TXT[ui::PROMPT_NO_ACAPELA_VOICES]);
+        // The platform's box: at start-up the device's own boxes cannot show yet.
+        plat::message_box(ui::TXT[ui::PROMPT_NO_ACAPELA_VOICES], "", plat::MB_OK);
         AcapelaSend(ACA_SHUTDOWN, nullptr, 0);
         forget_server();
     }

@@ -52,6 +52,7 @@ char decbuf[kDecbufSize];
 // the stop posts a fence behind them, and marks are only acted on once the fence of the
 // current generation has come through.
 std::atomic<uint32_t> StopGeneration{0};
+std::atomic<BackEndSpeak> BackEndSpeakHook{nullptr};
 std::atomic<uint32_t> FenceSeen{0};
 
 bool queue_empty() { return QueueWrite == QueueRead; }
@@ -261,12 +262,14 @@ void SpeechPump(int resume) {
         const int first = (crntsp.flags & SB_FIRST) ? 1 : 0;
         const int last = (crntsp.flags & SB_LAST) ? 1 : 0;
         const int v = (crntsp.flags & SB_VOICE) >> 3;
-        if (ActiveSynth == 1) {
+        // 0 from a back end: nothing will report the end of this utterance (no voices, no
+        // server, or a server given up), so the pump takes the next block itself.
+        int taken = 1;
+        if (ActiveSynth == 1 || ActiveSynth == 2) {
             trace_pump(decbuf);
-            SapiSpeak(decbuf, first, last);
-        } else if (ActiveSynth == 2) {
-            trace_pump(decbuf);
-            AcapelaSpeak(decbuf, first, last, v);
+            if (const BackEndSpeak hook = BackEndSpeakHook.load()) taken = hook(ActiveSynth, decbuf, first, last, v);
+            else if (ActiveSynth == 1) taken = SapiSpeak(decbuf, first, last);
+            else taken = AcapelaSpeak(decbuf, first, last, v);
         } else if (ActiveSynth == 0) {
             if (strlen(decbuf) >= 512)
                 frame::AssertFailed("\"Speech too long.\" && (strlen((char *)decbuf) < 512)", __FILE__, __LINE__);
@@ -280,7 +283,12 @@ void SpeechPump(int resume) {
             resume = 0;
             continue;
         }
-        if (ActiveSynth != 0) return;
+        if (ActiveSynth != 0) {
+            if (taken > 0) return;
+            plat::trace("speech", "unheard");
+            resume = 1;
+            continue;
+        }
         char blanks[81];
         memset(blanks, ' ', 80);
         blanks[80] = 0;
@@ -348,7 +356,16 @@ void SpeechNotify(intptr_t mark) {
 void SynthStarted() { started((crntsp.flags & SB_PROMPT) != 0, false); }
 
 void SynthFinished() {
-    if (!SpeechBusy.load()) return;
+    if (!SpeechBusy.load()) {
+        // Speech spoken beside the queue (the SAPI voices' warm-up prompt) ends without a
+        // pump; its end still moves the state on for whoever waits for it.
+        int state = 1;
+        if (!SpeechState.compare_exchange_strong(state, 2)) {
+            state = 3;
+            SpeechState.compare_exchange_strong(state, 4);
+        }
+        return;
+    }
     finished(SpeechState == 3);
 }
 
@@ -373,6 +390,7 @@ void SpeechStop() {
         if (BuiltinHandle) {
             tts::TextToSpeechReset(BuiltinHandle, 1);
             tts::TextToSpeechSpeakA(BuiltinHandle, kPhonemeInputOn, tts::TTS_FORCE);
+            UserVoiceRestore();
         }
         // Marks the engine sent before the reset may still wait in the window's queue: a
         // fence behind them tells SpeechNotify where the new generation begins.
@@ -397,6 +415,8 @@ int SpeechQueueCount() {
 }
 
 bool SpeechIsBusy() { return SpeechBusy.load() != 0; }
+
+void SetBackEndSpeakForTest(BackEndSpeak speak) { BackEndSpeakHook = speak; }
 
 void SpeechQueueReset() {
     // A recording still playing pumps the queue from its own thread when it ends: it is

@@ -435,6 +435,7 @@ int SpeakingThread() {
 void WarmUp() {
     int timer = frame::TimerAlloc();
     if (timer < 0 || timer >= frame::TIMERS) return;
+    const plat::Millis began = plat::now_ms();
     SapiSpeak(ui::TXT[ui::PROMPT_PLEASE_WAIT], 1, 1);
     frame::TimerStart(timer, 1000);
     // SpeechState is written by the notifications on the speaking thread.
@@ -455,6 +456,7 @@ void WarmUp() {
     frame::FrameBusyFlag = 0;
     frame::AudioSetRoute(0);
     frame::TimerFree(&timer);
+    plat::trace("sapi", "warm-up %lld ms", static_cast<long long>(plat::now_ms() - began));
 }
 
 }  // namespace

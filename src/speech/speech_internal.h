@@ -46,4 +46,9 @@ int SpeechQueueCount();
 bool SpeechIsBusy();
 void SpeechQueueReset();
 
+// For tests: the speak of the SAPI and server back ends as the pump calls it (1 taken, 0
+// nothing will report the end); null restores the back ends' own.
+using BackEndSpeak = int (*)(int synth, const char* text, int first, int last, int voice);
+void SetBackEndSpeakForTest(BackEndSpeak speak);
+
 }  // namespace speech

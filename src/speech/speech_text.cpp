@@ -62,14 +62,23 @@ void put(char c) {
     SpeechText[TextLen] = 0;
 }
 
+// The signs of the upper half of the character set that the synthesizers say (currency, degree,
+// fractions, guillemets and the like). The class table gives them no class, yet they are part
+// of what is said; the undefined codes and the soft hyphen are not.
+bool is_spoken_sign(int c) {
+    if (c < 0x80 || c > 0xBF) return false;
+    return c != 0x81 && c != 0x8D && c != 0x8F && c != 0x90 && c != 0x9D && c != 0xA0 && c != 0xAD;
+}
+
 // The character as it goes to the text: a no-break space and anything not printable become a
 // blank, ESC is dropped under the built-in engine, and 0 (the end of a word) adds nothing. The
-// vertical tab goes on as it is: it ends the utterance.
+// vertical tab goes on as it is: it ends the utterance. A spoken sign goes on as it is.
 int map_char(int c) {
     if (c == 0) return 0;
     if (c == 0x0B) return c;
     if (c == 0x1B && ActiveSynth == 0) return 0;
     if (c == 0xA0) return ' ';
+    if (is_spoken_sign(c)) return c;
     if (!(frame::CharClass[c] & kPrintable)) return ' ';
     return c;
 }

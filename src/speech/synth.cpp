@@ -1,6 +1,7 @@
 // The synthesizer the Synth setting chooses: its start at start-up, its shutdown at exit, the
 // switch after a settings change, and the built-in engine's start-up and shutdown.
 #include <cstdio>
+#include <string>
 
 #include "Digspch.h"
 #include "frame/Settings.h"
@@ -51,6 +52,17 @@ void BuiltinStart() {
         BuiltinHandle = h;
     }
     tts::TextToSpeechSpeakA(BuiltinHandle, kPhonemeInputOn, tts::TTS_FORCE);
+    // A damaged user dictionary was kept aside as ".bad" and the engine started without it:
+    // the user is told once, since the next start finds no file there.
+    const std::string aside = tts::TextToSpeechUserDictionarySetAside(h);
+    if (!aside.empty()) {
+        plat::trace("speech", "user dictionary set aside \"%s\"", aside.c_str());
+        const size_t slash = aside.find_last_of('\\');
+        const std::string name = slash == std::string::npos ? aside : aside.substr(slash + 1);
+        char text[512];
+        snprintf(text, sizeof text, ui::TXT[ui::PROMPT_USER_DICTIONARY_DAMAGED], name.c_str(), name.c_str());
+        plat::message_box(text, "", plat::MB_OK);
+    }
 }
 
 void BuiltinShutdown() {

@@ -183,6 +183,9 @@ int ReadUserVoiceFile(char* out);
 bool WriteUserVoiceFile(const char* text);
 // Lets the user edit the user voice definition: 1 when a valid one was saved.
 int VoiceDefEdit(int voice);
+// After a full reset of the built-in engine: sends the designed user voice to be stored
+// again while a voice prefix speaks with it.
+void UserVoiceRestore();
 
 // The recorded-speech player: starts playing the recording a block names (true when it
 // started; it pumps the queue again when it ends), and stops it.

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "frame/Settings.h"
@@ -43,6 +44,12 @@ int table_index(int setting) { return std::clamp(setting, 0, 9); }
 
 // The SAPI voice last selected (-1: none yet).
 int sapi_selected = -1;
+
+// The designed user voice last sent to the built-in engine to be stored. The engine's full
+// reset stores its default voice in the user voice's place, so the definition is sent again
+// after each one. Written on the logic thread, read wherever speech is stopped.
+std::mutex designed_m;
+std::u16string designed_voice;
 
 struct BuiltinVoiceSettings {
     frame::IntSetting* voice;
@@ -121,6 +128,10 @@ void apply_user_voice(int voice, const BuiltinVoiceSettings& s) {
     for (unsigned char c : text) wide.push_back(c);
     const tts::TtsResult result = tts::TextToSpeechSpeak(BuiltinHandle, wide.c_str(), 1);
     if (result != tts::TTS_OK) return fall_back_to_paul(voice, s);
+    {
+        std::lock_guard lk(designed_m);
+        designed_voice = wide;
+    }
     set_prefix(voice, "[:nv :rate " + std::to_string(rate) + "]");
 }
 
@@ -358,6 +369,18 @@ int VoiceDefEdit(int voice) {
         UserVoicePending = 1;
         return 1;
     }
+}
+
+void UserVoiceRestore() {
+    if (!BuiltinHandle || (!strstr(VoicePrefix[0], ":nv") && !strstr(VoicePrefix[1], ":nv"))) return;
+    std::u16string text;
+    {
+        std::lock_guard lk(designed_m);
+        text = designed_voice;
+    }
+    if (text.empty()) return;
+    plat::trace("voice", "user voice sent again");
+    tts::TextToSpeechSpeak(BuiltinHandle, text.c_str(), tts::TTS_FORCE);
 }
 
 void VoiceApply(int voice, int force) {

@@ -710,7 +710,8 @@ void cmd_step(TtsHandle* h, CmdState* st, int c) {
     TtsKernel* k = h->kernel;
     if (TtsSwitch(k, 0x8000, 0x001)) TtsTrace(h, "\nCMD input:%c(%x)", c, static_cast<unsigned>(c));
     if (is_white(c)) {
-        st->white = is_white(st->prev) ? st->white + 1 : 1;
+        // cur still holds the character before this one.
+        st->white = is_white(st->cur) ? st->white + 1 : 1;
         if (st->white >= 41) {
             c = kForceChar;
             st->white = 0;

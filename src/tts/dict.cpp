@@ -158,6 +158,13 @@ TtsResult DictionaryLoad(TtsHandle* h, TtsDictionary& dict, const std::string& p
     return TTS_OK;
 }
 
+bool DictionarySetAside(const std::string& path) {
+    if (path.empty()) return false;
+    const std::string bad = path + ".bad";
+    plat::delete_file(bad);
+    return plat::move_file(path, bad);
+}
+
 DictEntryView DictionaryEntry(const TtsDictionary& d, uint32_t index) {
     DictEntryView v;
     if (index >= d.count || !d.table) return v;
@@ -238,6 +245,15 @@ TtsResult rebuild(TtsDictionary& d, const std::vector<Entry>& entries, const std
 }
 
 }  // namespace
+
+bool DictionarySort(TtsDictionary& d) {
+    if (d.count < 2 || !d.table) return false;
+    auto spelling = [](const uint8_t* entry) { return std::string(reinterpret_cast<const char*>(entry + 4)); };
+    auto before = [&](const uint8_t* a, const uint8_t* b) { return folded_compare(spelling(a), spelling(b)) < 0; };
+    if (std::is_sorted(d.table, d.table + d.count, before)) return false;
+    std::stable_sort(d.table, d.table + d.count, before);
+    return true;
+}
 
 int32_t UserDictFind(const TtsDictionary& d, const std::string& spelling) {
     // The entries whose folded spelling is the same lie together; one of them may match

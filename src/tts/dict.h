@@ -25,6 +25,13 @@ namespace tts {
 TtsResult DictionaryLoad(TtsHandle* h, TtsDictionary& dict, const std::string& device_path, bool required,
                          bool report);
 void DictionaryFree(TtsDictionary& dict);
+// Puts the pointer table in the order of the spellings folded to upper case, which the
+// lookup's binary search relies on (a user dictionary written by another program may not
+// be); the order of equal spellings is kept. True when it was out of order.
+bool DictionarySort(TtsDictionary& dict);
+// Keeps a damaged dictionary file beside its place as PATH.bad (replacing an older one), so
+// that the place is free and nothing of the file is lost: true when it was moved.
+bool DictionarySetAside(const std::string& device_path);
 
 // The main and user dictionary paths (device paths) from the registry, or the default
 // names where the key or the value is missing, not text, or longer than 512 characters.

@@ -846,7 +846,15 @@ TtsResult TextToSpeechLoadUserDictionary(TtsHandle* h, const char* path) {
     TtsLanguageSlot& slot = h->kernel->slots[h->kernel->current_language == 65535 ? 0 : h->kernel->current_language];
     std::lock_guard lk(h->user_dict_lock);
     if (slot.user.count) return TTS_ERROR;
-    return DictionaryLoad(h, slot.user, path ? path : "", true, false);
+    const TtsResult r = DictionaryLoad(h, slot.user, path ? path : "", true, false);
+    if (r == TTS_OK) DictionarySort(slot.user);
+    return r;
+}
+
+std::string TextToSpeechUserDictionarySetAside(TtsHandle* h) {
+    if (!TtsHandleValid(h)) return {};
+    std::lock_guard lk(h->user_dict_lock);
+    return h->user_dict_set_aside;
 }
 
 TtsResult TextToSpeechUnloadUserDictionary(TtsHandle* h) {

@@ -189,6 +189,8 @@ struct TtsHandle {
 
     // The user dictionary between the LTS task's lookups and the client's edits.
     std::recursive_mutex user_dict_lock;
+    // The path of a user dictionary set aside as damaged at start-up (under user_dict_lock).
+    std::string user_dict_set_aside;
     // The buffer lock is held while the VTM task waits for the client to take a memory
     // buffer back: the platform's lock.
     plat::RecursiveLock buffer_lock;

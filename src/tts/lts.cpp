@@ -731,7 +731,16 @@ int LtsThreadMain(TtsHandle* h) {
         }
         SharedMainDictionary() = slot.main;
     }
-    const TtsResult r = DictionaryLoad(h, slot.user, user_path, false, true);
+    TtsResult r = DictionaryLoad(h, slot.user, user_path, false, true);
+    if (r == TTS_ERROR && DictionarySetAside(user_path)) {
+        // The user dictionary is the user's own, optional data: a damaged one is kept aside
+        // and the instance starts with none, for the client to tell the user.
+        slot.user = TtsDictionary{};
+        std::lock_guard lk(h->user_dict_lock);
+        h->user_dict_set_aside = user_path;
+        r = TTS_OK;
+    }
+    if (r == TTS_OK) DictionarySort(slot.user);
     if (r != TTS_OK) {
         if (InstanceCount() == 0) {
             DictionaryFree(SharedMainDictionary());

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/window.h"
 
@@ -151,6 +152,10 @@ uint32_t TextToSpeechMaxLength();
 
 TtsResult TextToSpeechLoadUserDictionary(TtsHandle* h, const char* path);
 TtsResult TextToSpeechUnloadUserDictionary(TtsHandle* h);
+// The user dictionary found damaged at start-up: its device path, which now holds nothing
+// (the file was kept beside it with ".bad" added and the instance started with an empty user
+// dictionary); empty when it loaded.
+std::string TextToSpeechUserDictionarySetAside(TtsHandle* h);
 
 // The 33 speaker parameters (sx sm as ap pr br ri nf la hs f4 b4 f5 b5 f7 f8 gf gh gv gn g1
 // g2 g3 g4 g5 ft bf lx qu hr sr gs and one without a name): the current speaker definition,

@@ -33,7 +33,15 @@ cat > "$WORK/g.jsgf" <<'G'
 grammar msg;
 public <msg> = i want a drink of water | please open the door | good morning everyone | turn on the television | i am feeling tired | thank you very much;
 G
-sox "$WORK/out.wav" -r 16000 -c 1 -b 16 "$WORK/16k.wav"
-heard=$(pocketsphinx_continuous -infile "$WORK/16k.wav" -jsgf "$WORK/g.jsgf" -logfn /dev/null 2>/dev/null | tr -s ' \n' ' ' | sed 's/ *$//')
-[ "$heard" = "please open the door" ] || fail "the recogniser heard \"$heard\""
+# The WAV begins with the voices' warm-up prompt ("Please Wait..."), which the recogniser may
+# take for a sentence of its list: only what follows it is recognised. A start without a key
+# press gives the warm-up's length.
+"$TOLVERN" --root "$root" --script "$WORK/first.txt" --wav "$WORK/warm.wav" 2>/dev/null || fail "warm-up run: status $?"
+warm=$(soxi -D "$WORK/warm.wav") || fail "no warm-up in the WAV"
+heard() {
+  pocketsphinx_continuous -infile "$1" -jsgf "$WORK/g.jsgf" -logfn /dev/null 2>/dev/null | tr -s ' \n' ' ' | sed 's/^ *//; s/ *$//'
+}
+sox "$WORK/out.wav" -r 16000 -c 1 -b 16 "$WORK/16k.wav" trim "$warm"
+msg=$(heard "$WORK/16k.wav")
+[ "$msg" = "please open the door" ] || fail "the recogniser heard \"$msg\" after the warm-up"
 echo "ok"

@@ -87,6 +87,12 @@ protected:
         ASSERT_TRUE(peer_->listening());
         peer_->Start();
     }
+    // Two texts queued one after the other both go to the server and leave the queue idle:
+    // what the server cannot take does not hold up what follows.
+    static bool QueueGoesOn() {
+        if (speech::SpeechQueueChar('a') != 1 || speech::SpeechIsBusy()) return false;
+        return speech::SpeechQueueChar('b') == 1 && !speech::SpeechIsBusy() && speech::SpeechQueueCount() == 0;
+    }
     std::string Trace() const { return root_.read("trace.txt"); }
     bool TraceHas(const std::string& line) {
         return WaitFor([&] { return Trace().find(line) != std::string::npos; });
@@ -158,9 +164,10 @@ TEST_F(Acapela, RepliesWithWrongSizesOrValuesAreIgnored) {
     EXPECT_EQ(speech::AcapelaVoiceName(1), "");
     EXPECT_EQ(speech::AcapelaServerVoice(0), 1);
     EXPECT_EQ(speech::AcapelaServerVoice(1), -1);
-    // The state replies that were taken reached the queue: started (the finished one is
-    // ignored there, since nothing is being spoken).
-    EXPECT_EQ(speech::SpeechState.load(), 1);
+    // The state replies that were taken reached the queue: started, then finished, which
+    // moves the state on but pumps nothing, since nothing is being spoken.
+    EXPECT_EQ(speech::SpeechState.load(), 2);
+    EXPECT_FALSE(speech::SpeechIsBusy());
 }
 
 TEST_F(Acapela, ANameArrivingWhenEverySlotIsFilledIsDropped) {
@@ -222,6 +229,7 @@ TEST_F(Acapela, WithoutAServerOrItsProgramThereAreNoVoices) {
     EXPECT_NE(Trace().find("acapela no voices\n"), std::string::npos);
     // Speaking reaches nobody, and says so, so that the queue goes on.
     EXPECT_EQ(speech::AcapelaSpeak("Hello", 1, 1, 0), 0);
+    EXPECT_TRUE(QueueGoesOn());
 }
 
 TEST_F(Acapela, AServerWithoutVoicesIsShutDownAndForgotten) {
@@ -273,7 +281,8 @@ TEST_F(Acapela, AnUtteranceIsSentWholeOnItsLastBlockAndItsNotificationsComeBack)
     }
     EXPECT_TRUE(TraceHas("acapela notify state 0\n"));
     EXPECT_TRUE(TraceHas("acapela notify state 1\n"));
-    EXPECT_EQ(speech::SpeechState.load(), 1) << "the server's started reply reached the queue";
+    EXPECT_TRUE(WaitFor([] { return speech::SpeechState.load() == 2; }))
+        << "the server's started and finished replies reached the queue";
 }
 
 TEST_F(Acapela, AFirstBlockWhileTextIsPendingDropsTheUnfinishedText) {
@@ -305,8 +314,9 @@ TEST_F(Acapela, AServerThatDoesNotAnswerIsGivenUp) {
     EXPECT_LT(waited, std::chrono::seconds(5));
     EXPECT_FALSE(speech::AcapelaConnected());
     EXPECT_NE(Trace().find("companion no reply to 0xACA9: link closed\n"), std::string::npos);
-    // Later requests do not wait again.
+    // Later requests do not wait again, and the queue goes on.
     EXPECT_EQ(speech::AcapelaSpeak("Again", 1, 1, 0), 0);
+    EXPECT_TRUE(QueueGoesOn());
 }
 
 // A damaged frame (a size beyond the limit, an unknown kind) ends the link; replies of a wrong

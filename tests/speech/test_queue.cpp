@@ -22,6 +22,17 @@ std::string Blanks() { return kBlanks + kBlanks + kBlanks; }
 
 class SpeechQueue : public SpeechFixture {
 protected:
+    // The SAPI voices and the server stand for back ends that take every text and report
+    // its start and end when the test says so.
+    void SetUp() override {
+        SpeechFixture::SetUp();
+        speech::SetBackEndSpeakForTest([](int, const char*, int, int, int) { return 1; });
+    }
+    void TearDown() override {
+        speech::SetBackEndSpeakForTest(nullptr);
+        SpeechFixture::TearDown();
+    }
+
     // The scratch buffers free, counted by taking them all (every size class) and giving
     // them back.
     static int FreeBuffers() {
@@ -135,6 +146,27 @@ TEST_F(SpeechQueue, UnderSapiAndTheServerTheTextGoesAloneAndTheirNotificationsPu
         EXPECT_EQ(Lines({"speech pump"}), "speech pump " + std::to_string(synth) + " \"second one\"\n");
         speech::SynthFinished();
         EXPECT_FALSE(speech::SpeechIsBusy());
+    }
+}
+
+// A back end that cannot take an utterance (no voices, no server, a server given up) reports
+// that nothing will come back: the pump goes on with the next text and the queue ends idle,
+// its audio path released.
+TEST_F(SpeechQueue, WhatABackEndCannotTakeDoesNotHoldUpTheQueue) {
+    speech::SetBackEndSpeakForTest([](int, const char*, int, int last, int) { return last ? 0 : 1; });
+    for (int synth : {1, 2}) {
+        SCOPED_TRACE(synth);
+        speech::SpeechQueueReset();
+        speech::ActiveSynth = synth;
+        Lines();
+        speech::SpeechQueueText(Scratch("first one"));
+        speech::SpeechQueueText(Scratch("second one"));
+        const std::string s = std::to_string(synth);
+        EXPECT_EQ(Lines({"speech pump", "speech unheard", "audio path off"}),
+                  "speech pump " + s + " \"first one\"\nspeech unheard\naudio path off 3 3\n" +
+                  "speech pump " + s + " \"second one\"\nspeech unheard\naudio path off 3 3\n");
+        EXPECT_FALSE(speech::SpeechIsBusy());
+        EXPECT_EQ(speech::SpeechQueueCount(), 0);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/sync.h"
 #include "platform/trace.h"
+#include "speech/speech_internal.h"
 #include "speech/synth.h"
 #include "ui/texts.h"
 
@@ -373,6 +374,11 @@ TEST(SapiNoVoices, TellsTheUserAndSpeaksNothing) {
             t.start("sapi test", [&] {
                 SapiStart();
                 ok = SapiVoiceCount() == 0 && SapiSpeak("Hello.", 1, 1) == 0;
+                // Texts queued one after the other all pass and leave the queue idle.
+                ActiveSynth = 1;
+                for (int i = 0; i < 9 && ok; ++i)
+                    ok = SpeechQueueChar('a' + i) == 1 && !SpeechIsBusy() && SpeechQueueCount() == 0;
+                ActiveSynth = -1;
                 SapiShutdown();
                 return 0;
             });

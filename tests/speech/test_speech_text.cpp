@@ -50,7 +50,9 @@ TEST_F(SpeechText, PunctuationAndSpacingAreTidied) {
         {"yes  ?", "0xA1 \"yes?\""},
         {"Hi!there", "0xA3 \"Hi! there\""},      // a blank after a sentence end
         {"end.", "0xA1 \"end.\""},
-        {"\xABx\xBB", "0xA1 \" x \""},           // characters of no class become blanks
+        {"\xABx\xBB", "0xA1 \", x,\""},          // guillemets are spoken as commas
+        {"\xA3" "5 \xBD\xB0\xA2", "0xA3 \"\\xA35 \\xBD\\xB0\\xA2\""},   // signs go to the synthesizer
+        {"a\x81" "b\xAD" "c", "0xA1 \"a b c\""},   // undefined codes and the soft hyphen become blanks
         {"a\x01" "b", "0xA1 \"a b\""},           // control characters become blanks
         {"a\x1B" "b", "0xA1 \"ab\""},            // ESC is dropped under the built-in engine
         {"Mr.", "0xA1 \"Mr. \""},                // a short form keeps its full stop apart

@@ -291,9 +291,17 @@ TEST_F(CmdTest, SayModes) {
         const std::string out = Dump(c.pipe, std::string(c.text) + "[:say clause]");
         EXPECT_EQ(count(out, c.what), c.times) << c.text << "\n" << out;
     }
-    // 41 white-space characters in a row end the clause by force; 40 do not.
-    EXPECT_NE(Dump(1, "a" + std::string(41, ' ') + "b").find("11 force\n"), std::string::npos);
-    EXPECT_EQ(Dump(1, "a" + std::string(40, ' ') + "b").find("11 force\n32 char\n"), std::string::npos);
+    // 41 white-space characters in a row end the clause by force; 40 do not. The force that
+    // counts stands between the two letters: the speak call adds one after the text anyway.
+    auto forced_between = [](const std::string& out) {
+        const size_t b = out.find("98 'b'\n");
+        const size_t force = out.find("11 force\n", out.find("97 'a'\n"));
+        return b != std::string::npos && force < b;
+    };
+    const std::string forced = Dump(1, "a" + std::string(41, ' ') + "b");
+    EXPECT_TRUE(forced_between(forced)) << forced;
+    const std::string not_forced = Dump(1, "a" + std::string(40, ' ') + "b");
+    EXPECT_FALSE(forced_between(not_forced)) << not_forced;
 }
 
 // "loadv" keeps the text up to "]" for "setv" to replay; a text that does not fit the slot's
