@@ -110,6 +110,9 @@ void leave_picker() {
 
 int SeqEnterSequence(const char* prompt, int end_code, int load_theme, int mode) {
     ui::MenuStateSave menu_state(1);
+    // Opened from a menu's option, the entry reads the keyboard's keys: a touch gives the key
+    // place, not the menu item drawn there before.
+    ui::OutsideMenu outside_menu;
     bSeqSubScreen = 0;
     bSeqEntry = 1;
     if (!frame::IconSequenceMode() || (frame::status.WpActive && frame::status.SequiconPred)) EnterCommMode(0, 0);

@@ -11,6 +11,7 @@
 #include "platform/trace.h"
 #include "record_parts.h"
 #include "seqkeys.h"
+#include "speech/Digspch.h"
 
 namespace vocab {
 
@@ -105,8 +106,12 @@ SequenceCopy CopySequences(const uint8_t* from, int fromLen, const uint8_t* to, 
 int EraseSequences(const uint8_t* prefix, int len) {
     if (len < 1) return 0;
     int erased = 0;
-    for (const DbRecordInfo& info : RecordsBeginning(SEQ_AREA, prefix, len, 0))
-        if (DbDeleteRecord(SEQ_AREA, info.key, info.key_len) == DB_OK) ++erased;
+    // Each sequence goes with its recording, as ERASE-CORE erases one.
+    for (const DbRecordInfo& info : RecordsBeginning(SEQ_AREA, prefix, len, 0)) {
+        if (DbDeleteRecord(SEQ_AREA, info.key, info.key_len) != DB_OK) continue;
+        speech::RspDelete(0, info.key, info.key_len, 'M');
+        ++erased;
+    }
     for (const DbRecordInfo& info : RecordsBeginning(SPELL_AREA, prefix, len, 1))
         DbDeleteRecord(SPELL_AREA, info.key, info.key_len);
     ClearKeyCache();

@@ -23,8 +23,8 @@ struct SequenceCopy {
 // exists already. An existing record is replaced only once the new one fits.
 SequenceCopy CopySequences(const uint8_t* from, int fromLen, const uint8_t* to, int toLen,
                            const std::function<bool()>& overwrite);
-// Erases every sequence (area 1) beginning with the prefix and their spelling-area entries;
-// the number erased.
+// Erases every sequence (area 1) beginning with the prefix with its recording, and their
+// spelling-area entries; the number erased.
 int EraseSequences(const uint8_t* prefix, int len);
 
 }  // namespace vocab

@@ -22,6 +22,7 @@
 #include "platform/trace.h"
 #include "seqkeys.h"
 #include "sqps.h"
+#include "storemode.h"
 #include "language/wordpred.h"
 #include "ui/SoftKeys.h"
 #include "ui/menu.h"
@@ -204,7 +205,8 @@ void HomeOpt(int action, int key, const ui::MenuItem*) {
 // ---- copying and erasing sequences
 
 int EnterPrefix(int prompt, uint8_t* out) {
-    if (SeqEnterSequence(ui::PromptText(prompt), 0, 0, 0) == 0 || SeqLength < 1) return 0;
+    // OK ends the entry (the sequence entry's end code); the theme's icons begin the prefix.
+    if (SeqEnterSequence(ui::PromptText(prompt), STORE_SEQUENCE_END, 1, 1) == 0 || SeqLength < 1) return 0;
     const int n = SeqLength > DB_MAX_ICONS ? DB_MAX_ICONS : SeqLength;
     memcpy(out, SeqBuffer, n);
     SeqReset(0, 0, 0);

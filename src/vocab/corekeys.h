@@ -13,7 +13,8 @@ inline constexpr int SHOW_ALL_KEY = 217;
 // The text area's input code, which ends a key choice.
 inline constexpr int TEXT_AREA_CODE = 127;
 
-// Set by the key set-up to define a dependent icon instead of a core key.
+// Set by ASSIGN-CORE-KEYS with a pending CTRL: the next OverlayMenuCmd defines an icon's
+// dependence instead of a core key.
 extern int DependentIconRequested;
 // The access methods' key blocks: bit 0 a block starts at the key place, bit 1 the place lies
 // in a block. Null (no access method built yet) gives no blocks.

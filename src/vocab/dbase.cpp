@@ -11,6 +11,7 @@
 #include "dbase_internal.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
+#include "frame/power.h"
 #include "platform/msgbox.h"
 #include "platform/sync.h"
 #include "platform/trace.h"
@@ -179,8 +180,11 @@ void ShowDbMessage(const char* text) {
         return;
     }
     // The program's box refuses to run until the logic thread is up (and again while it is
-    // halted for shutdown): the platform's box tells the user then.
-    if (frame::bHalted.load()) {
+    // halted for shutdown): the platform's box tells the user then. Once the close request
+    // powers the device off to end, the program's box would wait for keys whose close
+    // request starts the power-off again, and the program would never end: the platform's box
+    // tells it then too.
+    if (frame::bHalted.load() || frame::bExiting.load()) {
         plat::message_box(text, "Database Error!", plat::MB_OK);
         return;
     }

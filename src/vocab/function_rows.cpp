@@ -189,7 +189,12 @@ constexpr FunctionRow kRows[] = {
 
     // ---- vocabulary and pages
     {FN_SWAP_CORE_KEYS, [](const FunctionCall&, int) { SwapOverlayKeysCmd(); }},
-    {FN_ASSIGN_CORE_KEYS, [](const FunctionCall&, int) { OverlayMenuCmd(); }},
+    // With a pending CTRL the key asks for an icon's dependence instead of a key's assignment.
+    {FN_ASSIGN_CORE_KEYS,
+     [](const FunctionCall&, int) {
+         if (language::TakeCtrl()) DependentIconRequested = 1;
+         OverlayMenuCmd();
+     }},
     {FN_BROWSE_ICONS, [](const FunctionCall&, int) { IconBrowseCmd(); }},
     {FN_SWITCH_USER_AREA, [](const FunctionCall& call, int) { GoToUserArea(call.args[0]); }},
     {FN_SWITCH_USER_AREA_BY_NAME, [](const FunctionCall& call, int) { GoToUserAreaByName(call.param); }},

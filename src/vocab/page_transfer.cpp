@@ -27,6 +27,7 @@
 #include "ui/prompts.h"
 #include "ui/status.h"
 #include "ui/texts.h"
+#include "vocabfiles/ravu.h"
 
 namespace vocab {
 
@@ -256,6 +257,43 @@ int ChoosePageFromList(int title) {
     BuildMarkMenu();
     ui::MenuRun(&kMarkMenu, MarkItemCount(), title, 0, 1, 0);
     return g_chose;
+}
+
+// ---------------------------------------------------------------- the ravu zerav's pages
+
+void MarkRavuExcludedPages() {
+    for (int i = 0; i < MarkedPages.count; ++i) {
+        uint16_t& e = MarkedPages.entries[i];
+        e = static_cast<uint16_t>(e & MARK_PAGE_MASK);
+        if (vocabfiles::RavuIsExcluded(e, vocabfiles::RAVU_PAGE)) e = static_cast<uint16_t>(e | MARK_BIT_14);
+    }
+}
+
+int ApplyRavuPageMarks() {
+    int changed = 0;
+    for (int i = 0; i < MarkedPages.count; ++i) {
+        const uint16_t e = MarkedPages.entries[i];
+        const int page = e & MARK_PAGE_MASK;
+        const bool marked = (e & MARK_BITS) != 0;
+        if (marked == (vocabfiles::RavuIsExcluded(page, vocabfiles::RAVU_PAGE) != 0)) continue;
+        if (marked)
+            vocabfiles::RavuExcludeItem(page, vocabfiles::RAVU_PAGE);
+        else
+            vocabfiles::RavuIncludeItem(page, vocabfiles::RAVU_PAGE);
+        ++changed;
+    }
+    return changed;
+}
+
+void ListPages() {
+    BuildMarkedPageList();
+    if (MarkedPages.count == 0) {
+        ui::PromptBox(ui::MB_OK, ui::PROMPT_NO_PAGES);
+        return;
+    }
+    MarkRavuExcludedPages();
+    if (!ChoosePageFromList(ui::PROMPT_PAGES_TO_EXCLUDE_FROM_RAVU)) return;
+    plat::trace("pages", "ravu zerav exclusions changed %d", ApplyRavuPageMarks());
 }
 
 // ---------------------------------------------------------------- the command

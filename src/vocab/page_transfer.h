@@ -23,6 +23,14 @@ void BuildMarkedPageList();
 void MarkAllPages(int on);
 // Sorts the list by name and lets the user mark pages: 1 after OK, 0 otherwise.
 int ChoosePageFromList(int title);
+// The pages left out of the ravu zerav: ListPages lets the user mark them (grey) in the page
+// list, built with the pages left out now marked; after OK every newly marked page is left out
+// and every page no longer marked taken back. Its two steps: MarkRavuExcludedPages marks the
+// entries of the list whose pages are left out now, ApplyRavuPageMarks makes the pages follow
+// the marks and returns the number changed.
+void ListPages();
+void MarkRavuExcludedPages();
+int ApplyRavuPageMarks();
 // Copies every marked page of area 6 with all its records into area 10. False (after the
 // message) when area 10 could not take one.
 bool ExportMarkedPages();

@@ -51,17 +51,35 @@ int LastIcon() { return S().length > 0 ? S().key[S().length - 1] : -1; }
 int StoreWordFormsPossible(const uint8_t* key, int length) { return HasWordForms(length, key); }
 
 // Generates the forms of message for the sequence, lets the user choose them when confirm is
-// set, and stores the choice. Returns the number of forms generated.
+// set, and stores the choice. When the user took back forms that were stored and none is left
+// to store, the word itself may go: after Yes to "Delete Original Sequence?" the sequence's
+// record and recording are deleted and the store menu ends without saving. Returns the number
+// of forms generated.
 int StoreWordForms(const uint8_t* key, int length, const char* message, int confirm) {
     auto table = std::make_unique<FormEntry[]>(MAX_FORMS);
     const int count =
         BuildWordForms(key, length, message, static_cast<int>(std::strlen(message)), table.get(), 0);
     if (count == 0) {
-        ui::message_box(ui::MB_OK, "No word forms generated.");
+        ui::PromptBox(ui::MB_OK, ui::PROMPT_NO_WORD_FORMS_GENERATED);
         return 0;
     }
+    const auto erasing = [&] {
+        return static_cast<int>(std::count_if(table.get(), table.get() + count, [](const FormEntry& e) { return e.state == FORM_ERASE; }));
+    };
+    const int erasing_before = erasing();
     if (confirm && ChooseWordForms(message, table.get()) == 0) return count;
     StoreWordForms(table.get(), 0);
+    const int erasing_after = erasing();
+    if (erasing_after == count && erasing_after != erasing_before &&
+        ui::PromptBox(ui::MB_YESNO, ui::PROMPT_DELETE_ORIGINAL_SEQUENCE_Q) == ui::MB_ANSWER_YES) {
+        DbDeleteRecord(SEQ_AREA, key, length);
+        speech::RspDelete(0, key, length, 'M');
+        plat::trace("store", "erased with its forms");
+        if (ui::MenuActive()) {
+            ui::MenuEnd();
+            ui::menu_result = ui::MENU_RESULT_CANCEL;
+        }
+    }
     return count;
 }
 
@@ -247,11 +265,24 @@ void StoreOptChangeColor(int action, int, const ui::MenuItem*) {
     if (ui::MenuActive()) ui::MenuRedraw();
 }
 
+// Whether the prediction dictionary knows the message's first word (blank-delimited, capitals
+// folded to lower case), which the forms are made from. Word prediction has no dictionary
+// search yet, so every word is taken until it has one.
+bool StoreWordKnown(const char* message) {
+    (void)message;
+    return true;
+}
+
 void StoreOptAllWordForms(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     StoreStateT& s = S();
     if (!s.messageLen || !s.wordForms || s.recordedType) {
         frame::Rasp();
+        return;
+    }
+    if (!StoreWordKnown(s.message)) {
+        frame::Rasp();
+        ui::PromptBox(ui::MB_OK, ui::PROMPT_WORD_NOT_DEFINED);
         return;
     }
     StoreWordForms(s.key, s.length, s.message, 1);

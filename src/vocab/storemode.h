@@ -83,7 +83,9 @@ int StoreSelectSequence(int mode, int preset);
 // only after the write.
 int StoreSave();
 // The word forms of a sequence (the word-form generator of the user areas): whether the
-// sequence offers any, and storing them (confirm: the user accepts the list first).
+// sequence offers any, and storing them (confirm: the user accepts the list first; when the
+// user takes back stored forms and leaves none, Yes to "Delete Original Sequence?" deletes the
+// sequence and ends the store menu without saving).
 int StoreWordFormsPossible(const uint8_t* key, int length);
 int StoreWordForms(const uint8_t* key, int length, const char* message, int confirm);
 

@@ -19,7 +19,14 @@ int RavuReadFile(int slot);
 int RavuWriteFile(int slot);
 // Rebuilds the whole index, showing its message in the given progress panel (null: none).
 void RavuRebuild(ui::ProgressBox* panel);
-// Takes a page (kind 144) or an activity (kind 240) back into the index.
+// Pages (kind 144) and activities (kind 240) left out of the index: each has the exclusion
+// record [number & 63, number >> 6, 198] in its area (6 or 7) and flag bit 5 set in its header
+// record. Whether the item is left out (0 for another kind); leaving it out; taking it back.
+inline constexpr int RAVU_PAGE = 144;
+inline constexpr int RAVU_ACTIVITY = 240;
+inline constexpr uint8_t RAVU_EXCLUSION_KEY = 198;
+int RavuIsExcluded(int number, int kind);
+void RavuExcludeItem(int number, int kind);
 void RavuIncludeItem(int number, int kind);
 // Non-zero when the message speaks a non-empty word, which is left in word (33 bytes).
 int MessageHasWord(const char* message, char* word);

@@ -1,6 +1,7 @@
 // Copying pages between user areas (vocab/page_transfer.cpp): the marked list, export into the
 // import area and import into another area under free numbers, with the recordings, the
-// replace choices, and a page that does not fit removed again.
+// replace choices, and a page that does not fit removed again; the pages the ravu zerav leaves
+// out, marked in the same list.
 #include <fstream>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "speech/Digspch.h"
 #include "vocab/page.h"
 #include "vocab/page_transfer.h"
+#include "vocabfiles/ravu.h"
 #include "vocab_test_util.h"
 
 using namespace vocab;
@@ -126,6 +128,59 @@ TEST_F(PageTransfer, APageThatDoesNotFitIsRemovedAndNamed) {
     EXPECT_EQ(Find(PAGE_AREA, TransferKey(58, 0x10)) & 2, 0) << "no half page";
     EXPECT_EQ(Get(PAGE_AREA, TransferKey(57, 0x10)), "s");
     EXPECT_NE(TraceText().find("import of Big stopped"), std::string::npos);
+}
+
+// The list of the pages the ravu zerav leaves out starts with those left out now marked; after
+// the user's marks, every newly marked page is left out (its exclusion record and its header's
+// flag bit 5) and every page no longer marked taken back. Either mark bit counts.
+TEST_F(PageTransfer, RavuExclusionsFollowTheMarksOfThePageList) {
+    using vocabfiles::RAVU_PAGE;
+    const auto header_flag = [](int p) {
+        const Key h = {0x40, static_cast<uint8_t>(p & 63), static_cast<uint8_t>(p >> 6)};
+        int mark = -1;
+        DbReadRecord(PAGE_AREA, h.data(), 3, {.markA = &mark});
+        return mark;
+    };
+    const auto excluded = [&](int p) { return vocabfiles::RavuIsExcluded(p, RAVU_PAGE) && header_flag(p) == 1; };
+    // page, left out before, marked by the user (0 none, else the mark bit), left out after
+    struct Case {
+        int page;
+        bool before;
+        uint16_t mark;
+        bool after;
+    };
+    const Case cases[] = {
+        {70, false, 0, false},
+        {71, true, 0, false},
+        {72, true, MARK_BIT_14, true},
+        {73, false, MARK_BIT_14, true},
+        {74, false, 0x8000, true},
+    };
+    for (const Case& c : cases) {
+        MakePage(c.page, ("P" + std::to_string(c.page)).c_str(), "key");
+        if (c.before) vocabfiles::RavuExcludeItem(c.page, RAVU_PAGE);
+        ASSERT_EQ(excluded(c.page), c.before) << c.page;
+    }
+    EXPECT_EQ(Get(PAGE_AREA, TransferKey(71, vocabfiles::RAVU_EXCLUSION_KEY)), std::string(1, '\1'));
+    EXPECT_EQ(vocabfiles::RavuIsExcluded(71, 99), 0) << "another kind is never left out";
+
+    BuildMarkedPageList();
+    MarkRavuExcludedPages();
+    ASSERT_EQ(MarkedPages.count, 5);
+    for (int i = 0; i < MarkedPages.count; ++i) {
+        uint16_t& e = MarkedPages.entries[i];
+        const Case& c = cases[(e & MARK_PAGE_MASK) - 70];
+        EXPECT_EQ((e & MARK_BITS) != 0, c.before) << c.page;
+        e = static_cast<uint16_t>((e & MARK_PAGE_MASK) | c.mark);
+    }
+    EXPECT_EQ(ApplyRavuPageMarks(), 3);
+    for (const Case& c : cases) {
+        EXPECT_EQ(excluded(c.page), c.after) << c.page;
+        if (!c.after) {
+            EXPECT_EQ(header_flag(c.page), 0) << c.page;
+        }
+    }
+    EXPECT_EQ(ApplyRavuPageMarks(), 0) << "marks that match change nothing";
 }
 
 }  // namespace
