@@ -23,7 +23,7 @@ apt_install() {
 # One query for every package: at each start of ./run.sh this is all the check costs.
 declare -A installed=()
 while read -r state name; do
-  [ "$state" = installed ] && installed[$name]=1
+  if [ "$state" = installed ]; then installed[$name]=1; fi
 done < <(dpkg-query -W -f='${db:Status-Status} ${Package}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
