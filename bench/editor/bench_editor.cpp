@@ -8,7 +8,7 @@
 //    the repaint of the changed rows; at the end of the text, and at its start (every line
 //    below re-wraps);
 //  - re-wrapping a full notebook (1,000,000 characters of words and paragraphs) from its start.
-// The device root is a temporary folder holding the fonts of the default device image.
+// The device root is a temporary copy of the default device image.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,8 +18,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "../root.h"
 #include "../stats.h"
 #include "frame/Settings.h"
 #include "frame/crt.h"
@@ -27,10 +26,8 @@
 #include "platform/files.h"
 #include "ui/Editor.h"
 #include "ui/display.h"
-#include "ui/font_paths.h"
 #include "ui/fonts.h"
 
-namespace fs = std::filesystem;
 using bench::Clock;
 using bench::ms_since;
 using bench::Stats;
@@ -56,12 +53,8 @@ std::string prose(size_t length) {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 2000;
 
-    const fs::path root = fs::temp_directory_path() / ("tolvern_bench_editor_" + std::to_string(getpid()));
-    fs::create_directories(root / "Storage Card" / "System");
-    for (const auto& e : fs::directory_iterator(TOLVERN_IMAGE_FONT_DIR))
-        fs::copy_file(e.path(), root / "Storage Card" / "System" / e.path().filename(),
-                      fs::copy_options::overwrite_existing);
-    plat::set_device_root(root.string());
+    const std::string root = bench::image_device_root("editor");
+    if (root.empty()) return 1;
     frame::bReportingOff = 1;
     plat::clock_init(plat::ClockMode::Virtual);
     ui::LoadFonts();
@@ -110,6 +103,6 @@ int main(int argc, char** argv) {
     ui::DisplayFreeAll();
     ui::FreeFonts();
     std::error_code ec;
-    fs::remove_all(root, ec);
+    std::filesystem::remove_all(root, ec);
     return 0;
 }

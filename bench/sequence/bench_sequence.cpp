@@ -2,7 +2,8 @@
 // icon sequences of 1 to 5 icons (icons 0 to 143, messages of 8 to 40 bytes); in communication
 // mode, the time of the press that completes a stored 3-icon sequence, from SeqIconPress to the
 // message handed out (classification, the sequence bar, the dynamic-activity look-up, the record
-// read and the grid redraw request). The two presses before it are not timed.
+// read and the grid redraw request). The two presses before it are not timed. The device root
+// is a temporary copy of the default device image.
 //   bench_sequence [ROUNDS]     (default 5000; target: under 100 microseconds)
 #include <algorithm>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../root.h"
 #include "frame/Settings.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
@@ -61,6 +63,8 @@ std::vector<Key> Fill(int32_t limit) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5000;
+    const std::string root = bench::image_device_root("sequence");
+    if (root.empty()) return 1;
     frame::bReportingOff = 1;
     frame::BufInit();
     frame::SettingsReset(frame::status);
@@ -103,5 +107,7 @@ int main(int argc, char** argv) {
            "  (%d rounds; target under 100 us)\n",
            sum / static_cast<double>(us.size()), us[us.size() / 2], us[us.size() * 99 / 100], us.front(), us.back(),
            rounds);
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
     return 0;
 }

@@ -200,6 +200,7 @@ int main(int argc, char** argv) {
 
     // The window opens before any thread starts (see open_window).
     if (!opt.headless && !host::open_window()) return 2;
+    if (!opt.headless) host::bench_mark("window");
 
     // SIGINT and SIGTERM are taken by the front end as the close request; every thread
     // inherits the mask, so only the front end sees them.

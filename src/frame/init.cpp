@@ -160,7 +160,9 @@ void StartupInit() {
     ReportingInit();
     vocab::OverlayStartup();
     apps::RemindersInit();
-    if (!bVgxBoard) Delay(3000);
+    // The handheld paused 3 s here for its Bluetooth modules to power up before starting
+    // them; this board carries no modules (their start does nothing), so the pause would
+    // only keep the screen dark for 3 s at every start.
     comm::BtModulesStart();
     access_methods::HidSetKeyboardLayout(Globals.KbdLayout);
     // The flag file outlives an unlock password entry only when the device went down during

@@ -15,8 +15,11 @@ struct Program {
 };
 
 // With TOLVERN_BENCH set in the environment, prints "bench WHAT MS" to standard error:
-// the real milliseconds since the process started (bench/startup reads them).
+// the real milliseconds since the process started (bench/startup reads them). A value of
+// TOLVERN_BENCH that is the real-time clock in nanoseconds when the launcher started the
+// process counts from that moment; any other value counts from the start of main.
 void bench_start();
+bool bench_enabled();
 void bench_mark(const char* what);
 
 // Runs a parsed script on the virtual clock. Returns 0, or a non-zero status after

@@ -40,9 +40,22 @@ bool g_bench = false;
 }  // namespace
 
 void bench_start() {
-    g_bench = getenv("TOLVERN_BENCH") != nullptr;
+    const char* env = getenv("TOLVERN_BENCH");
+    g_bench = env != nullptr;
     g_bench_start = std::chrono::steady_clock::now();
+    // A launcher may give the moment it started the process (nanoseconds of the real-time
+    // clock), so that the marks include loading the program; the marks then count from there.
+    char* end = nullptr;
+    const long long launched = env ? strtoll(env, &end, 10) : 0;
+    if (env && end != env && *end == '\0' && launched > 1000000000LL) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        const long long since = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec - launched;
+        if (since >= 0) g_bench_start -= std::chrono::nanoseconds(since);
+    }
 }
+
+bool bench_enabled() { return g_bench; }
 
 void bench_mark(const char* what) {
     if (!g_bench) return;
@@ -190,13 +203,20 @@ int run_until_signal(const Program& program) {
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
     bool close_wanted = false, close_posted = false;
+    // For the start-up benchmark the first wait for input is watched closely.
+    bool first_screen = !bench_enabled();
     while (program.running()) {
+        if (!first_screen && program.input_idle()) {
+            first_screen = true;
+            bench_mark("first-screen");
+        }
         // Until a close request the thread only waits for the signal (a program that ends on
         // its own is noticed within half a second); then it watches the program end closely.
-        timespec ts{0, (close_wanted ? 10 : 500) * 1000 * 1000};
+        timespec ts{0, (close_wanted || !first_screen ? 5 : 500) * 1000 * 1000};
         int sig = sigtimedwait(&set, nullptr, &ts);
         if ((sig == SIGINT || sig == SIGTERM) && !close_wanted) {
             close_wanted = true;
+            bench_mark("close-request");
             plat::trace("host", "signal %d: close request", sig);
         }
         // A signal during start-up closes the window as soon as there is one.

@@ -125,6 +125,8 @@ int run_window(const Program& program) {
     uint64_t shown = ~0ull;
     double shown_brightness = -1;
     bool pen = false, close_wanted = false, close_posted = false;
+    // For the start-up benchmark: the first picture shown once the program waits for input.
+    bool first_frame = !bench_enabled();
     std::vector<uint16_t> copy(static_cast<size_t>(plat::kScreenWidth) * plat::kScreenHeight);
     while (program.running()) {
         SDL_Event ev;
@@ -133,7 +135,10 @@ int run_window(const Program& program) {
             target = plat::foreground_window();
             int x, y;
             switch (ev.type) {
-            case SDL_QUIT: close_wanted = true; break;
+            case SDL_QUIT:
+                if (!close_wanted) bench_mark("close-request");
+                close_wanted = true;
+                break;
             case SDL_WINDOWEVENT: shown = ~0ull; break;   // repaint after a resize or exposure
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
@@ -200,7 +205,8 @@ int run_window(const Program& program) {
             SDL_SetTextureColorMod(tex, m, m, m);
             shown = ~0ull;
         }
-        if (scr.version() != shown) {
+        const bool ready = !first_frame && program.input_idle();
+        if (scr.version() != shown || ready) {
             {
                 auto lock = scr.lock();
                 shown = scr.version();
@@ -210,6 +216,10 @@ int run_window(const Program& program) {
             SDL_RenderClear(ren);
             SDL_RenderCopy(ren, tex, nullptr, nullptr);
             SDL_RenderPresent(ren);
+            if (ready) {
+                first_frame = true;
+                bench_mark("first-frame");
+            }
         }
     }
     probe.stop();

@@ -544,13 +544,15 @@ void SapiStart() {
 void SapiShutdown() {
     auto& s = S();
     if (!s.thread) return;
+    // The thread takes its messages in order, so the stop is carried out before the quit;
+    // the quit is posted at once rather than after a second's wait that the thread, which
+    // only ends on the quit, would always use up.
     if (s.thread_id != 0) {
         SapiStop();
-        s.thread->join(1000);
         plat::post_thread_message(s.thread_id, plat::WM_QUIT, 0, 0);
     }
     bool ended = !s.thread->running() && s.thread->join(0);
-    for (int step = 0; step < 6 && !ended; ++step) ended = s.thread->join(1000);
+    for (int step = 0; step < 7 && !ended; ++step) ended = s.thread->join(1000);
     if (!ended) {
         frame::AssertFailed("\"Could not kill Sapi thread\" && FALSE", __FILE__, __LINE__);
         (void)s.thread.release();   // still running: left to end on its own
