@@ -469,7 +469,13 @@ void MtiFinishFile(MtiState& s) {
     case FT_NOTEBOOK:
         if (s.carried.readOnly) plat::set_attributes(path, plat::kAttrReadOnly);
         break;
-    case FT_ICON: AddToImportList(s.carried.icon, s.carried.iconCategory); break;
+    case FT_ICON:
+        AddToImportList(s.carried.icon, s.carried.iconCategory);
+        // Files older than version 350 carry icons in the device's own format: the icon file
+        // becomes a picture that key drawing reads.
+        if (s.MtiVersion < 350 && !vocab::ZyIconToBmp(s.carried.icon.c_str()))
+            Trace("icon \"%s\" not converted", plat::latin1_to_utf8(s.carried.icon).c_str());
+        break;
     case FT_SETTINGS: vocab::LoadAreaSettings(MtiCurrentArea()); break;
     case FT_KEYS:
         vocab::LoadAreaKeys();
