@@ -32,11 +32,14 @@ namespace vocab {
 namespace {
 
 
-// Shows a filled-in message; the text is also traced so a headless run shows why an import
-// stopped.
+void (*g_notice_sink)(const char* text) = nullptr;
+
+// Shows a filled-in message (or hands it to the notice sink of a tool without a screen); the
+// text is also traced so a headless run shows why an import stopped.
 void Tell(const char* text) {
     plat::trace("import", "%s", text);
-    ui::message_box(ui::MB_OK, text);
+    if (g_notice_sink) g_notice_sink(text);
+    else ui::message_box(ui::MB_OK, text);
 }
 
 bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -168,6 +171,8 @@ bool SaveIconPicture(const PicPixelImage& picture, const char* name) {
 
 const char kIconNameChars[] = "$\x91^-_{}~!#()";
 
+void SetImportNoticeSink(void (*sink)(const char* text)) { g_notice_sink = sink; }
+
 int ImportedIconCount = 0;
 
 IconDims IconSizeDims(int icon_size) {
@@ -297,11 +302,11 @@ void MakeIconName(const char* path, char name[9]) {
 
 int CheckIconName(const char* name) {
     if (!name || !name[0]) {
-        ui::PromptBox(ui::MB_OK, ui::PROMPT_ENTER_ICON_NAME);
+        Tell(ui::PromptText(ui::PROMPT_ENTER_ICON_NAME));
         return 0;
     }
     if (!IsAsciiLetter(static_cast<unsigned char>(name[0]))) {
-        ui::PromptBox(ui::MB_OK, ui::PROMPT_NAME_BEGIN_ALPHA);
+        Tell(ui::PromptText(ui::PROMPT_NAME_BEGIN_ALPHA));
         return 0;
     }
     for (int i = 1; i < 8 && name[i]; ++i) {

@@ -397,9 +397,10 @@ TEST_F(IconImport, FailuresSayWhatWentWrong) {
     EXPECT_EQ(IconImportFile("\\USB Storage\\notes.jpg", "9LIVES", IMG_ROTATE_0, true, &made), 0);
     EXPECT_EQ(IconImportFile("\\USB Storage\\notes.jpg", "TOOLONGNAME", IMG_ROTATE_0, true, &made), 0);
     std::vector<std::string> told = TraceLines("import ");
-    ASSERT_EQ(told.size(), 2u);
+    ASSERT_EQ(told.size(), 3u);
     EXPECT_EQ(told[0], "import The picture notes.jpg cannot be read.");
     EXPECT_EQ(told[1], "import Error opening file gone.jpg.");
+    EXPECT_EQ(told[2], "import Icon names must begin with an alphabetic character.");
     EXPECT_EQ(made, "unchanged");
     EXPECT_FALSE(plat::file_exists(ImportListTmpPath()));
 
@@ -408,8 +409,8 @@ TEST_F(IconImport, FailuresSayWhatWentWrong) {
     ASSERT_TRUE(MakePicture("\\USB Storage\\huge.png", 4000, 3000));
     EXPECT_EQ(IconImportFile("\\USB Storage\\huge.png", nullptr, IMG_ROTATE_0, true, &made), 0);
     told = TraceLines("import ");
-    ASSERT_EQ(told.size(), 3u);
-    EXPECT_EQ(told[2], "import Error: The image must be 6.2 megapixels (3072 x 2048) or less to import on the device. "
+    ASSERT_EQ(told.size(), 4u);
+    EXPECT_EQ(told[3], "import Error: The image must be 6.2 megapixels (3072 x 2048) or less to import on the device. "
                        "Try selecting a lower resolution on your camera.");
     EXPECT_FALSE(plat::file_exists("\\Storage Card\\ICONS\\H\\TZ\\HUGE.ZYN"));
 }
