@@ -13,7 +13,7 @@ build=${FUZZ_BUILD:-build-fuzz}
 cd "$root"
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DTOLVERN_SANITIZE=ON -DTOLVERN_FUZZ=ON \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8 >/dev/null
 fi
 [ "${1:-}" = --configure ] && exit 0
 name=$1 max_len=$2 seconds=$3

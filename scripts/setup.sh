@@ -66,9 +66,10 @@ for dir in ${BUILD_DIRS:-build}; do
   case "$dir" in
     # The sanitizer build optimises a little (-O1, as the sanitizers advise) and keeps line
     # tables only: its programs run the tests much faster than at -O0 for about the same
-    # compile time, and every report still names file and line.
+    # compile time, and every report still names file and line. It compiles eight sources to
+    # a unit (the plain build keeps one per file, so a missing include still shows there).
     build-asan) extra=(-DTOLVERN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1"
-                       "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1") ;;
+                       "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8) ;;
     *) extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   esac
   if [ ! -f "$dir/build.ninja" ]; then

@@ -64,7 +64,7 @@ constexpr bool within(const SettingRow& r, int32_t v) { return v >= r.lower && v
 
 // Every default (on every board) lies within its bounds; every line fits its line buffer (60
 // bytes for a number, 100 for the text).
-constexpr bool row_sound(const SettingRow& r) {
+constexpr bool global_row_sound(const SettingRow& r) {
     if (r.text == nullptr) {
         if (!within(r, r.def)) return false;
         if (r.vgx_default && (!within(r, r.vgx_rev_def) || !within(r, r.vgx_def))) return false;
@@ -76,7 +76,7 @@ constexpr bool row_sound(const SettingRow& r) {
     }
     return true;
 }
-static_assert(table_sound(kGlobalRows, GlobalSettings::kMembers, row_sound), "device-wide settings table");
+static_assert(table_sound(kGlobalRows, GlobalSettings::kMembers, global_row_sound), "device-wide settings table");
 
 // Reads the line at pos as the device's reader does: up to 99 bytes; the line is the text
 // before the first CR and the next line begins two bytes after that CR; without a CR the

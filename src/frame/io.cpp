@@ -41,8 +41,6 @@
 
 namespace frame {
 
-constexpr int SCREEN_WIDTH = 800, SCREEN_HEIGHT = 600;
-
 InputQueueState InputQueue = {{}, 0, 0, -1, 0, {}, 0};
 std::atomic<uint32_t> InputMailbox{0};
 
