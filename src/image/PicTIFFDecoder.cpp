@@ -72,6 +72,26 @@ void PutRGBA16Unassociated(TIFFRGBAImage*, uint32_t* cp, uint32_t, uint32_t, uin
     }
 }
 
+// 16-bit grey with an alpha sample (in host order), each taken to 8 bits; minimum-is-white grey
+// is inverted. libtiff's own routine for deep grey drops the alpha sample.
+template <bool kMinIsWhite>
+void PutGreyAlpha16(TIFFRGBAImage*, uint32_t* cp, uint32_t, uint32_t, uint32_t w, uint32_t h, int32_t fromskew,
+                    int32_t toskew, unsigned char* pp) {
+    fromskew *= 2 * 2;
+    for (; h > 0; --h) {
+        for (uint32_t i = 0; i < w; ++i, ++cp, pp += 4) {
+            uint16_t grey, alpha;
+            std::memcpy(&grey, pp, 2);
+            std::memcpy(&alpha, pp + 2, 2);
+            if (kMinIsWhite) grey = static_cast<uint16_t>(65535u - grey);
+            const uint32_t g = (grey * 255u + 32767u) / 65535u, a = (alpha * 255u + 32767u) / 65535u;
+            *cp = g | g << 8 | g << 16 | a << 24;
+        }
+        cp += toskew;
+        pp += fromskew;
+    }
+}
+
 // Divides the colours of a premultiplied pixel (blue, green, red, alpha) by its alpha.
 inline void Unpremultiply(uint8_t* px) {
     const uint32_t a = px[3];
@@ -96,6 +116,41 @@ void MirrorLine(uint8_t* line, int32_t width, uint32_t bitsPerPixel) {
     for (int32_t x = 0, y = width - 1; x < y; ++x, --y)
         std::swap_ranges(line + static_cast<size_t>(x) * unit, line + static_cast<size_t>(x + 1) * unit,
                          line + static_cast<size_t>(y) * unit);
+}
+
+// Orientations 5 to 8 store the picture's columns as rows: the stored row r and column c
+// (of a picture stored width x height) land at column and row of the turned picture.
+void TurnedPlace(uint16_t orientation, int32_t r, int32_t c, int32_t width, int32_t height, int32_t* x, int32_t* y) {
+    switch (orientation) {
+        case ORIENTATION_RIGHTTOP: *x = height - 1 - r, *y = c; break;
+        case ORIENTATION_RIGHTBOT: *x = height - 1 - r, *y = width - 1 - c; break;
+        case ORIENTATION_LEFTBOT: *x = r, *y = width - 1 - c; break;
+        default: *x = r, *y = c; break;   // ORIENTATION_LEFTTOP: the transposed picture
+    }
+}
+
+bool Turned(uint16_t orientation) { return orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT; }
+
+// Writes the stored picture (1, 8 or 32 bits per pixel) turned into bmp, whose width is the
+// stored height and whose height is the stored width.
+void TurnInto(const PicPixelImage& stored, PicPixelImage& bmp, uint16_t orientation) {
+    const int32_t width = stored.GetWidth(), height = stored.GetHeight();
+    const uint32_t bpp = stored.GetBitsPerPixel();
+    for (int32_t r = 0; r < height; ++r) {
+        const uint8_t* line = stored.GetLine(r);
+        for (int32_t c = 0; c < width; ++c) {
+            int32_t x, y;
+            TurnedPlace(orientation, r, c, width, height, &x, &y);
+            uint8_t* to = bmp.GetLine(y);
+            if (bpp == 1) {
+                const int bit = (line[c / 8] >> (7 - c % 8)) & 1;
+                to[x / 8] = static_cast<uint8_t>((to[x / 8] & ~(0x80 >> (x % 8))) | (bit << (7 - x % 8)));
+            } else {
+                const size_t unit = bpp / 8;
+                std::memcpy(to + static_cast<size_t>(x) * unit, line + static_cast<size_t>(c) * unit, unit);
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -192,6 +247,11 @@ void PicTIFFDecoder::ReadHeader(PicInput& source) {
     const int32_t dpiX = xres < 1e6f ? static_cast<int32_t>(xres + 0.5f) : 0;
     const int32_t dpiY = yres < 1e6f ? static_cast<int32_t>(yres + 0.5f) : 0;
     if (width > 0x7FFFFFFF || height > 0x7FFFFFFF) ThrowDecoderError(PIC_ERR_LIMIT, "Picture is too large.");
+    // A picture stored turned a quarter has its width and height exchanged.
+    if (Turned(Orientation())) {
+        SetImageInfo(static_cast<int32_t>(height), static_cast<int32_t>(width), dpiY, dpiX, PicFormat(format));
+        return;
+    }
     SetImageInfo(static_cast<int32_t>(width), static_cast<int32_t>(height), dpiX, dpiY, PicFormat(format));
 }
 
@@ -211,21 +271,22 @@ bool PicTIFFDecoder::AssociatedAlpha() {
            info[0] == EXTRASAMPLE_ASSOCALPHA;
 }
 
-void PicTIFFDecoder::ApplyOrientation(PicPixelImage& bmp) {
+uint16_t PicTIFFDecoder::Orientation() {
     uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(m_tif, TIFFTAG_ORIENTATION, &orientation);
+    return orientation;
+}
+
+void PicTIFFDecoder::ApplyOrientation(PicPixelImage& bmp) {
     bool mirror = false, upsideDown = false;
-    switch (orientation) {
+    switch (Orientation()) {
         case ORIENTATION_TOPRIGHT:
-        case ORIENTATION_RIGHTTOP:
             mirror = true;
             break;
         case ORIENTATION_BOTRIGHT:
-        case ORIENTATION_RIGHTBOT:
             mirror = upsideDown = true;
             break;
         case ORIENTATION_BOTLEFT:
-        case ORIENTATION_LEFTBOT:
             upsideDown = true;
             break;
         default:
@@ -246,6 +307,30 @@ void PicTIFFDecoder::ReadPixels(PicPixelImage& bmp) {
     TIFFGetFieldDefaulted(m_tif, TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(m_tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
     CheckTiffError();
+    const uint16_t orientation = Orientation();
+    if (!Turned(orientation)) {
+        ReadStored(bmp, samples, bits);
+        return;
+    }
+    // The picture as stored (the size the header gave, exchanged back), then turned into bmp.
+    const PicImageInfo info = m_info;
+    CheckBitmap(bmp, bmp.GetBitsPerPixel());
+    PicMemImage stored;
+    stored.Create(info.GetHeight(), info.GetWidth(), bmp.GetPixelFormat());
+    m_info.SetImageInfo(info.GetHeight(), info.GetWidth(), info.GetYResolution(), info.GetXResolution(),
+                        info.GetPixelFormat());
+    try {
+        ReadStored(stored, samples, bits);
+    } catch (...) {
+        m_info.SetImageInfo(info);
+        throw;
+    }
+    m_info.SetImageInfo(info);
+    if (stored.GetPalette()) bmp.SetPalette(stored.GetPalette());
+    TurnInto(stored, bmp, orientation);
+}
+
+void PicTIFFDecoder::ReadStored(PicPixelImage& bmp, uint16_t samples, uint16_t bits) {
     if ((samples == 1 || samples == 2) && bits >= 1 && bits <= 8 && !TIFFIsTiled(m_tif))
         DoLoColor(bmp, samples);
     else
@@ -283,6 +368,20 @@ void PicTIFFDecoder::ReadRGBA(PicPixelImage& bmp) {
             img.put.contig = PutRGBA16Unassociated;
             own = true;
         }
+    }
+    if (img.samplesperpixel == 2 && img.bitspersample == 16 && img.isContig &&
+        (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE)) {
+        img.put.contig = photometric == PHOTOMETRIC_MINISWHITE ? PutGreyAlpha16<true> : PutGreyAlpha16<false>;
+        own = true;
+    }
+    // A picture stored turned is read in its stored order, as one of orientation 1 is, and the
+    // caller turns it: the reader takes 5 to 8 for 1 to 4 and flips between them, so the request
+    // is the one that leaves a vertical flip alone.
+    switch (Orientation()) {
+        case ORIENTATION_RIGHTTOP: img.req_orientation = ORIENTATION_BOTRIGHT; break;
+        case ORIENTATION_RIGHTBOT: img.req_orientation = ORIENTATION_TOPRIGHT; break;
+        case ORIENTATION_LEFTBOT: img.req_orientation = ORIENTATION_TOPLEFT; break;
+        default: break;
     }
     const bool premultiplied =
         AssociatedAlpha() || (!own && photometric == PHOTOMETRIC_RGB && img.alpha == EXTRASAMPLE_UNASSALPHA);

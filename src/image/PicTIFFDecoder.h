@@ -31,8 +31,13 @@ private:
     void ReadRGBA(PicPixelImage& bmp);
     // True when the first extra sample is stated to be associated (premultiplied) alpha.
     bool AssociatedAlpha();
-    // Turns the bitmap as the Orientation tag says (flips only, as libtiff's RGBA reader).
+    // Flips the bitmap as the Orientation tag's values 2 to 4 say (values 5 to 8, the pictures
+    // stored turned a quarter, are turned by ReadPixels).
     void ApplyOrientation(PicPixelImage& bmp);
+    // The Orientation tag (1, top-left, when absent).
+    uint16_t Orientation();
+    // Reads the pixels in their stored order and size into bmp.
+    void ReadStored(PicPixelImage& bmp, uint16_t samples, uint16_t bits);
 
     tiff* m_tif = nullptr;
     bool m_hasError = false;

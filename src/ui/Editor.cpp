@@ -658,6 +658,8 @@ void EditorEndUpdate() {
     trace_changes();
 }
 
+void EditorTraceChanges() { trace_changes(); }
+
 // ---------------------------------------------------------------- reading services
 
 int EditorCharBeforeCaret(Editor* ed) {

@@ -160,6 +160,10 @@ void EditorClearUndoSlots(Editor* ed);
 void EditorUpdate();
 void EditorBeginUpdate();
 void EditorEndUpdate();
+// Writes the "editor" trace lines of the changes made so far, inside a deferral too (a loop
+// that keeps one deferral open for its whole run, such as the text entry, calls it after each
+// element).
+void EditorTraceChanges();
 
 // Reading services (the text does not change).
 int EditorCharBeforeCaret(Editor* ed);

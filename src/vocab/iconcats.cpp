@@ -202,6 +202,8 @@ int TakeChosenIcon(const CategoryEntry& entry, char* name, size_t name_size, cha
 
 void LoadXtraDef() {
     Xtra = XtraDef{};
+    // The icon lookups send names ending in the marker to the extra set; none without the file.
+    SetXtraIconMarker(0);
     std::string text;
     if (!plat::read_file("\\Storage Card\\ICONS\\XTRA.def", &text)) return;
     const std::vector<std::string> lines = plat::split_lines(text);
@@ -212,6 +214,7 @@ void LoadXtraDef() {
         return;
     }
     Xtra.marker = static_cast<unsigned char>(first[0]);
+    SetXtraIconMarker(first[0]);
     if (lines.size() > 1) {
         std::string second = lines[1];
         if (!second.empty() && second.back() == '\r') second.pop_back();

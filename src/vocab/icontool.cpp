@@ -20,6 +20,7 @@
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "platform/files.h"
+#include "ui/texts.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
 #include "vocab/icon.h"
@@ -328,9 +329,13 @@ int Pack(const std::string& dir, const std::string& out, bool as_png) {
     return 0;
 }
 
+// The import's message, why a picture or a name was refused, on standard error.
+void PrintNotice(const char* text) { fprintf(stderr, "icontool: %s\n", plat::latin1_to_utf8(text).c_str()); }
+
 // A host picture imported as the import menu's OK does it: rotation 0 (90 degrees), 1 (180),
 // 2 (270) or 3 (none), the name derived from the file unless given.
 int Import(const std::string& file, const std::string& name, int rotate, bool keep_aspect) {
+    SetImportNoticeSink(PrintNotice);
     std::vector<uint8_t> bytes;
     if (!ReadHost(file, &bytes)) {
         fprintf(stderr, "icontool: cannot read %s\n", file.c_str());
@@ -393,6 +398,7 @@ int Run(int argc, char** argv) {
     if (command == "pack" && words.size() == 3) return Pack(words[1], words[2], png);
     frame::bReportingOff = 1;
     frame::SettingsReset(frame::status);
+    ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
     plat::set_device_root(root);
     LoadXtraMarker();
     int result = 2;

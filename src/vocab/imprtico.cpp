@@ -32,11 +32,14 @@ namespace vocab {
 namespace {
 
 
-// Shows a filled-in message; the text is also traced so a headless run shows why an import
-// stopped.
+void (*g_notice_sink)(const char* text) = nullptr;
+
+// Shows a filled-in message (or hands it to the notice sink of a tool without a screen); the
+// text is also traced so a headless run shows why an import stopped.
 void Tell(const char* text) {
     plat::trace("import", "%s", text);
-    ui::message_box(ui::MB_OK, text);
+    if (g_notice_sink) g_notice_sink(text);
+    else ui::message_box(ui::MB_OK, text);
 }
 
 bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -83,8 +86,26 @@ void TellUnreadable(const char* file_name) {
     Tell(text);
 }
 
+// Multiplies the colours of 32-bit pixels by their alpha, or divides them again: pictures are
+// resampled premultiplied, so that the colour of transparent pixels does not bleed into the
+// edges of what is drawn.
+void Premultiply(PicMemImage& picture, bool undo) {
+    for (int y = 0; y < picture.GetHeight(); ++y) {
+        uint8_t* p = picture.GetLine(y);
+        for (int x = 0; x < picture.GetWidth(); ++x, p += 4) {
+            const int a = p[3];
+            if (a == 255) continue;
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<uint8_t>(undo ? (a == 0 ? 0 : std::min(255, (p[c] * 255 + a / 2) / a))
+                                                 : (p[c] * a + 127) / 255);
+        }
+    }
+}
+
 // Decodes, fits and rotates a picture into a 32-bit picture of the target size (the target
-// width and height exchanged for a quarter turn). Throws the image library's exceptions.
+// width and height exchanged for a quarter turn). The picture keeps its alpha and the
+// letter-box around it is transparent, so that the key's colour shows through both. Throws
+// the image library's exceptions.
 void PrepareImportPicture(const std::string& bytes, bool keep_aspect, int key_size, int rotation, PicMemImage& out) {
     PicDispatchDecoder decoder;
     PicMemImage decoded;
@@ -97,29 +118,27 @@ void PrepareImportPicture(const std::string& bytes, bool keep_aspect, int key_si
     IconFit fit;
     FitImage(&fit, source.GetWidth(), source.GetHeight(), keep_aspect, target.width, target.height);
 
-    PicMemImage resized;
-    if (fit.width != source.GetWidth() || fit.height != source.GetHeight()) {
-        PicResizeFilter filter(fit.width, fit.height);
-        filter.Apply(source, resized);
-    } else {
-        resized.CreateCopy(source, PicFormat("A8R8G8B8"));
-    }
     PicMemImage scaled;
-    scaled.CreateCopy(resized, PicFormat("A8R8G8B8"));
+    if (fit.width != source.GetWidth() || fit.height != source.GetHeight()) {
+        Premultiply(source, false);
+        PicResizeFilter filter(fit.width, fit.height);
+        PicMemImage resized;
+        filter.Apply(source, resized);
+        scaled.CreateCopy(resized, PicFormat("A8R8G8B8"));
+        Premultiply(scaled, true);
+    } else {
+        scaled.CreateCopy(source, PicFormat("A8R8G8B8"));
+    }
 
-    // The fitted picture: the scaled picture over white at its offsets (the letter-box stays
-    // white), opaque.
+    // The fitted picture: the scaled picture at its offsets in a transparent field.
     PicMemImage fitted;
     fitted.Create(target.width, target.height, PicFormat("A8R8G8B8"));
-    for (int y = 0; y < target.height; ++y) std::memset(fitted.GetLine(y), 0xFF, static_cast<size_t>(target.width) * 4);
+    for (int y = 0; y < target.height; ++y) std::memset(fitted.GetLine(y), 0, static_cast<size_t>(target.width) * 4);
     for (int y = 0; y < fit.height && y + fit.y_offset < target.height; ++y) {
-        const uint8_t* s = scaled.GetLine(y);
-        uint8_t* d = fitted.GetLine(y + fit.y_offset) + static_cast<size_t>(fit.x_offset) * 4;
-        for (int x = 0; x < fit.width && x + fit.x_offset < target.width; ++x, s += 4, d += 4) {
-            const int a = s[3];
-            for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((s[c] * a + 255 * (255 - a) + 127) / 255);
-            d[3] = 255;
-        }
+        const int columns = std::min(fit.width, target.width - fit.x_offset);
+        if (columns > 0)
+            std::memcpy(fitted.GetLine(y + fit.y_offset) + static_cast<size_t>(fit.x_offset) * 4, scaled.GetLine(y),
+                        static_cast<size_t>(columns) * 4);
     }
     if (rotation >= IMG_ROTATE_90 && rotation <= IMG_ROTATE_270) {
         PicRotateFilter turn(rotation);
@@ -151,6 +170,8 @@ bool SaveIconPicture(const PicPixelImage& picture, const char* name) {
 }  // namespace
 
 const char kIconNameChars[] = "$\x91^-_{}~!#()";
+
+void SetImportNoticeSink(void (*sink)(const char* text)) { g_notice_sink = sink; }
 
 int ImportedIconCount = 0;
 
@@ -281,11 +302,11 @@ void MakeIconName(const char* path, char name[9]) {
 
 int CheckIconName(const char* name) {
     if (!name || !name[0]) {
-        ui::PromptBox(ui::MB_OK, ui::PROMPT_ENTER_ICON_NAME);
+        Tell(ui::PromptText(ui::PROMPT_ENTER_ICON_NAME));
         return 0;
     }
     if (!IsAsciiLetter(static_cast<unsigned char>(name[0]))) {
-        ui::PromptBox(ui::MB_OK, ui::PROMPT_NAME_BEGIN_ALPHA);
+        Tell(ui::PromptText(ui::PROMPT_NAME_BEGIN_ALPHA));
         return 0;
     }
     for (int i = 1; i < 8 && name[i]; ++i) {

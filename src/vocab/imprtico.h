@@ -44,6 +44,9 @@ int RotateImageBy(int rotation, int angle);
 char AccentBase(unsigned char c);
 // The characters allowed after an icon name's first letter besides letters and digits.
 extern const char kIconNameChars[];
+// A tool without a screen takes the import's messages (why a picture or name was refused, in
+// Latin-1) through this sink instead of message boxes; null restores the boxes.
+void SetImportNoticeSink(void (*sink)(const char* text));
 // The icon name a picture file gives (1 to 8 characters, upper case, not yet used by an icon
 // file or the icon index): "12cats.jpg" gives "I12CATS", a second "dog1.bmp" "DOG2".
 void MakeIconName(const char* path, char name[9]);

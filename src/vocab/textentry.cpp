@@ -160,6 +160,8 @@ int EditTextBuffer(int maxLen, char* buffer, int* outLength, const char* prompt,
             break;
         default: language::ExecuteFunction(language::ParsedCall(), 1); break;
         }
+        // What the element changed: "editor entry caret C text ..." in the trace.
+        ui::EditorTraceChanges();
     }
 
     // With OK the text goes to the caller's buffer; the screen and settings come back.

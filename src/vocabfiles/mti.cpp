@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/trace.h"
 #include "ui/menu.h"
+#include "vocab/dbase.h"
 
 namespace vocabfiles {
 
@@ -443,6 +444,8 @@ int MtiReadRecord(MtiState& s) {
     case 'M':
         ReadKeyAndMessage(s, f);
         if (s.MtiRec.value < 1) problem = "empty key";
+        // A word's key is stored in at most 32 bytes.
+        else if (c != 'M' && s.MtiRec.value > vocab::DB_MAX_KEY) problem = "key longer than 32 bytes";
         break;
     case 'n': {
         const int count = f.Byte();

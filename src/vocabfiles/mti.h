@@ -190,6 +190,9 @@ struct MtiState {
     // go to; the first area record still to come; whether the infrared and prediction files
     // came with the file; the carried file being received; the next activity directory place.
     int32_t MtiCarriedFailures = 0;
+    // Import: records read whole that could not be stored (a damaged structure, a bad key, a
+    // refused name of a carried file).
+    int32_t MtiDropped = 0;
     std::vector<uint16_t> MtiPageMap;
     std::vector<uint16_t> MtiActMap;
     std::vector<uint8_t> MtiImportedActs;
@@ -328,8 +331,10 @@ struct MtiCheckResult {
 MtiCheckResult MtiCheckFile(const std::string& device_path, int kind, int targetArea);
 
 // The load of a file without its dialogs: the message prompt id it ends with (281 success). A
-// panel, when given, shows the progress.
-int MtiImportPath(const std::string& device_path, int kind, int area, ui::ProgressBox* panel = nullptr);
+// panel, when given, shows the progress; refused, when given, gets the number of records that
+// were refused or could not be stored (the count the refused-records message names).
+int MtiImportPath(const std::string& device_path, int kind, int area, ui::ProgressBox* panel = nullptr,
+                  int* refused = nullptr);
 // MTI import of a kind (KIND_LOAD ...) into an area (0: as the file says) through the dialogs.
 void MtiImport(int kind, int area);
 void NotebookImportFromStorage();

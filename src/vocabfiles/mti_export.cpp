@@ -300,7 +300,8 @@ int MtiWriteKeysFile(MtiState& s) {
     for (int icon = 0; icon < vocab::KEY_ICONS; ++icon) {
         const int slot = vocab::IconKeyTable[icon];
         if (slot >= vocab::KEY_SLOTS) continue;
-        const char* name = vocab::KeyGrid[slot].IconName;
+        // The key's picture; its IconName is the word an icon key shows.
+        const char* name = vocab::KeyGrid[slot].IconFile;
         if (name == nullptr || name[0] == 0 || !IconIsImported(name)) continue;
         r = MtiWriteIcon(s, name, 0);
         if (r < 1) return r;

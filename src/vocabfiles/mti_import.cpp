@@ -98,12 +98,18 @@ int HandleArea(MtiState& s) {
     return 1;
 }
 
+// A record that was read whole but cannot be stored: traced and counted for the message.
+void Drop(MtiState& s, const char* why) {
+    Trace("refused record: %s", why);
+    ++s.MtiDropped;
+}
+
 // Writes a record; an existing one is replaced when replace is set, else kept. 0 when full.
-int Store(int area, const uint8_t* key, int keyLen, const vocab::RecordParts& parts, bool replace) {
+int Store(MtiState& s, int area, const uint8_t* key, int keyLen, const vocab::RecordParts& parts, bool replace) {
     int r = vocab::DbWriteRecord(area, key, keyLen, parts);
     if (r == vocab::DB_ABSENT && replace) r = vocab::DbReplaceRecord(area, key, keyLen, parts);
     if (r == vocab::DB_FULL) return 0;
-    if (r == vocab::DB_BAD_KEY) Trace("refused record: %s", "bad key");
+    if (r == vocab::DB_BAD_KEY) Drop(s, "bad key");
     return 1;
 }
 
@@ -220,14 +226,14 @@ int HandleDbRecord(MtiState& s) {
             else if (k[0] != 254 && k[0] >= 2) k[0] = static_cast<uint8_t>(s.MtiTargetIrDevice);
         }
         s.MtiCarriedIr = 1;
-        return Store(vocab::IR_AREA, k, kLen, {.message = reinterpret_cast<const char*>(msg), .messageLen = len},
+        return Store(s, vocab::IR_AREA, k, kLen, {.message = reinterpret_cast<const char*>(msg), .messageLen = len},
                      replacing || s.MtiTransferKind == KIND_IR);
     }
     if (marker == MARK_ACT) {
         if (kLen < 1) return 1;
         if (k[0] == 'H' || k[0] == 'L' || k[0] < 64) {
             if (!MtiDecodeStructured(s, msg, len, true, &parts)) {
-                Trace("refused record: %s", s.MtiRefusal);
+                Drop(s, s.MtiRefusal);
                 return 1;
             }
             ConvertLabelCodes(s, parts.label);
@@ -251,10 +257,10 @@ int HandleDbRecord(MtiState& s) {
             if (Empty(parts)) return 1;
             vocab::RecordParts p = PartsFrom(parts);
             p.ppred = parts.ppred;
-            return Store(vocab::ACT_AREA, k, kLen, p, !replacing);
+            return Store(s, vocab::ACT_AREA, k, kLen, p, !replacing);
         }
         if (k[0] == vocab::ACT_DIR_KEY && kLen == 1 && !s.MtiActMap.empty()) return MergeDirectory(s, msg, len);
-        return Store(vocab::ACT_AREA, k, kLen,
+        return Store(s, vocab::ACT_AREA, k, kLen,
                      {.message = reinterpret_cast<const char*>(msg), .messageLen = len, .markB = 1}, replacing);
     }
     if (marker == MARK_PAGE) {
@@ -262,7 +268,7 @@ int HandleDbRecord(MtiState& s) {
         const int page = vocab::DbKeyNumber(k, kLen);
         if (k[0] <= 64) {
             if (!MtiDecodeStructured(s, msg, len, false, &parts)) {
-                Trace("refused record: %s", s.MtiRefusal);
+                Drop(s, s.MtiRefusal);
                 return 1;
             }
             ConvertLabelCodes(s, parts.label);
@@ -283,7 +289,7 @@ int HandleDbRecord(MtiState& s) {
                 target = s.MtiCurrentPage;
             }
             if (Empty(parts)) return 1;
-            return Store(target == 3 ? vocab::TOOLS_AREA : vocab::PAGE_AREA, k, kLen, PartsFrom(parts), !replacing);
+            return Store(s, target == 3 ? vocab::TOOLS_AREA : vocab::PAGE_AREA, k, kLen, PartsFrom(parts), !replacing);
         }
         if (!s.MtiPageMap.empty()) {
             if (page >= MAX_NUMBERS) return 1;
@@ -296,12 +302,12 @@ int HandleDbRecord(MtiState& s) {
             }
         }
         const int target = vocab::DbKeyNumber(k, kLen);
-        return Store(target == 3 ? vocab::TOOLS_AREA : vocab::PAGE_AREA, k, kLen,
+        return Store(s, target == 3 ? vocab::TOOLS_AREA : vocab::PAGE_AREA, k, kLen,
                      {.message = reinterpret_cast<const char*>(msg), .messageLen = len}, replacing);
     }
     // Icon sequences: the whole key.
     if (!MtiDecodeStructured(s, msg, len, false, &parts)) {
-        Trace("refused record: %s", s.MtiRefusal);
+        Drop(s, s.MtiRefusal);
         return 1;
     }
     ConvertLabelCodes(s, parts.label);
@@ -316,13 +322,13 @@ int HandleDbRecord(MtiState& s) {
         vocab::DbDeleteRecord(vocab::SEQ_AREA, key, keyLen);
         speech::RspDelete(0, key, keyLen, 'M');
     }
-    return Store(vocab::SEQ_AREA, key, keyLen, p, false);
+    return Store(s, vocab::SEQ_AREA, key, keyLen, p, false);
 }
 
 int HandleWordRecord(MtiState& s, int area) {
     const int keyLen = s.MtiRec.value;
     if (keyLen < 1 || keyLen > vocab::DB_MAX_WORD) return 1;
-    return Store(area, s.MtiRec.key, keyLen,
+    return Store(s, area, s.MtiRec.key, keyLen,
                  {.message = reinterpret_cast<const char*>(s.MtiRec.data), .messageLen = s.MtiRec.length},
                  s.MtiTransferKind == KIND_LOAD);
 }
@@ -364,6 +370,7 @@ int HandleFileStart(MtiState& s) {
         const std::string name(data, strnlen(data, 31));
         if (!SafeName(name)) {
             Trace("refused notebook name \"%s\"", plat::latin1_to_utf8(name).c_str());
+            ++s.MtiDropped;
             break;
         }
         const std::string path = AreaFolder("\\Storage Card\\Notebooks\\") + name + ".txt";
@@ -395,6 +402,7 @@ int HandleFileStart(MtiState& s) {
         const std::string name(data, strnlen(data, 8));
         if (!SafeName(name) || name.find('.') != std::string::npos) {
             Trace("refused scene name \"%s\"", plat::latin1_to_utf8(name).c_str());
+            ++s.MtiDropped;
             break;
         }
         const std::string path = ScenePicturePath(name);
@@ -406,6 +414,7 @@ int HandleFileStart(MtiState& s) {
         const std::string name(data, strnlen(data, 8));
         if (!SafeName(name) || name.find('.') != std::string::npos) {
             Trace("refused icon name \"%s\"", plat::latin1_to_utf8(name).c_str());
+            ++s.MtiDropped;
             break;
         }
         if (vocab::FindIcon(name.c_str())) break;
@@ -469,7 +478,13 @@ void MtiFinishFile(MtiState& s) {
     case FT_NOTEBOOK:
         if (s.carried.readOnly) plat::set_attributes(path, plat::kAttrReadOnly);
         break;
-    case FT_ICON: AddToImportList(s.carried.icon, s.carried.iconCategory); break;
+    case FT_ICON:
+        AddToImportList(s.carried.icon, s.carried.iconCategory);
+        // Files older than version 350 carry icons in the device's own format: the icon file
+        // becomes a picture that key drawing reads.
+        if (s.MtiVersion < 350 && !vocab::ZyIconToBmp(s.carried.icon.c_str()))
+            Trace("icon \"%s\" not converted", plat::latin1_to_utf8(s.carried.icon).c_str());
+        break;
     case FT_SETTINGS: vocab::LoadAreaSettings(MtiCurrentArea()); break;
     case FT_KEYS:
         vocab::LoadAreaKeys();
@@ -613,7 +628,7 @@ void FailureBeeps() {
 
 }  // namespace
 
-int MtiImportPath(const std::string& path, int kind, int area, ui::ProgressBox* panel) {
+int MtiImportPath(const std::string& path, int kind, int area, ui::ProgressBox* panel, int* refusedOut) {
     const auto state = std::make_unique<MtiState>();
     MtiState& s = *state;
     s.MtiProgressPanel = panel;
@@ -679,15 +694,18 @@ int MtiImportPath(const std::string& path, int kind, int area, ui::ProgressBox* 
     if (message == 0) {
         // Records refused on the way (a wrong checksum) and carried files not kept make the
         // load a failure, though what was sound is loaded.
-        if (result == END_OF_TX)
-            message = s.MtiCarriedFailures || refused ? ui::PROMPT_TRANSFER_ERROR : ui::PROMPT_TRANSFER_COMPLETE;
-        else message = MessageFor(result);
+        if (result != END_OF_TX) message = MessageFor(result);
+        else if (s.MtiCarriedFailures) message = ui::PROMPT_TRANSFER_ERROR;
+        else if (refused + s.MtiDropped > 0) message = ui::PROMPT_TRANSFER_REFUSED_RECORDS;
+        else message = ui::PROMPT_TRANSFER_COMPLETE;
     }
+    if (refusedOut) *refusedOut = refused + s.MtiDropped;
     if (kind != KIND_ICON_FOLDER && kind != KIND_ICON_MTI && kind != KIND_IR) plat::trace_stub("SequenceListsStale");
     plat::trace("mti", "load \"%s\" kind %d records %d status %d", plat::latin1_to_utf8(path).c_str(), kind, records,
                 result);
-    if (refused || s.MtiCarriedFailures)
-        plat::trace("mti", "load refused %d records, %d carried files not kept", refused, s.MtiCarriedFailures);
+    if (refused || s.MtiDropped || s.MtiCarriedFailures)
+        plat::trace("mti", "load refused %d records, %d carried files not kept", refused + s.MtiDropped,
+                    s.MtiCarriedFailures);
     return message;
 }
 
@@ -703,9 +721,16 @@ void MtiImport(int kind, int area) {
             static const char kFilter[] = "*.mti\0";
             if (PickStorageFile(path, sizeof path, kFilter, ui::PROMPT_SELECT_MTI)) {
                 ui::ProgressBox box(ui::PromptText(ui::PROMPT_TRANSFER_IN_PROGRESS), 0, ui::ProgressBox::MODE_COUNTER, "%dK");
-                message = MtiImportPath(path, kind, area, &box);
+                int refused = 0;
+                message = MtiImportPath(path, kind, area, &box, &refused);
                 box.Close();
                 if (message != ui::PROMPT_TRANSFER_COMPLETE) FailureBeeps();
+                if (message == ui::PROMPT_TRANSFER_REFUSED_RECORDS) {
+                    char text[400];
+                    snprintf(text, sizeof text, ui::PromptText(message), refused);
+                    ui::message_box(ui::MB_OK, text);
+                    message = 0;
+                }
                 if (message == ui::PROMPT_ERROR_OPENING_FILE) {
                     char text[400];
                     snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_ERROR_OPENING_FILE), path);

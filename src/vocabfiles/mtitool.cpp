@@ -236,10 +236,13 @@ int main(int argc, char** argv) {
             fprintf(stderr, "mtitool: %s cannot be read\n", positional[0].c_str());
             return 1;
         }
-        const int message = MtiImportPath(device_in, merge ? KIND_MERGE_AREA : KIND_LOAD, area);
+        int refused = 0;
+        const int message = MtiImportPath(device_in, merge ? KIND_MERGE_AREA : KIND_LOAD, area, nullptr, &refused);
         std::filesystem::remove(plat::host_path(device_in), ec);
         vocab::SaveAllData(0, 0, 1, 0);
-        printf("%s\n", plat::latin1_to_utf8(ui::PromptText(message)).c_str());
+        char text[400];
+        snprintf(text, sizeof text, ui::PromptText(message), refused);
+        printf("%s\n", plat::latin1_to_utf8(text).c_str());
         return message == 281 ? 0 : 1;
     }
     return Usage();

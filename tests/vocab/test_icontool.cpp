@@ -176,11 +176,16 @@ TEST_F(Icontool, ImportFitsNamesAndListsHostPictures) {
     const vocab::IconPicture icon = DecodeHost(icons() / "D" / "OS" / "DOG1.ZYN");
     ASSERT_EQ(icon.width, 148);
     ASSERT_EQ(icon.height, 124);
-    // 300 x 200 fitted to 148 wide is 98 rows high: 13 white rows above and below.
-    EXPECT_EQ(icon.argb[static_cast<size_t>(148 * 12 + 74)], 0xFFFFFFFFu);
-    EXPECT_NE(icon.argb[static_cast<size_t>(148 * 13 + 74)], 0xFFFFFFFFu);
-    EXPECT_NE(icon.argb[static_cast<size_t>(148 * 110 + 74)], 0xFFFFFFFFu);
-    EXPECT_EQ(icon.argb[static_cast<size_t>(148 * 111 + 74)], 0xFFFFFFFFu);
+    // 300 x 200 fitted to 148 wide is 98 rows high: 13 transparent rows above and below. The
+    // picture's own transparent first row leaves the first fitted row half transparent, in the
+    // picture's colour.
+    EXPECT_EQ(icon.argb[static_cast<size_t>(148 * 12 + 74)] >> 24, 0u);
+    EXPECT_NE(icon.argb[static_cast<size_t>(148 * 13 + 74)] >> 24, 0u);
+    EXPECT_NE(icon.argb[static_cast<size_t>(148 * 13 + 74)] >> 24, 255u);
+    EXPECT_NEAR(static_cast<int>(icon.argb[static_cast<size_t>(148 * 13 + 74)] >> 8 & 255), 0x44, 2);
+    EXPECT_EQ(icon.argb[static_cast<size_t>(148 * 20 + 74)], 0xFF884422u);
+    EXPECT_EQ(icon.argb[static_cast<size_t>(148 * 110 + 74)], 0xFF884422u);
+    EXPECT_EQ(icon.argb[static_cast<size_t>(148 * 111 + 74)] >> 24, 0u);
 
     const std::vector<uint8_t> list = ReadHost(icons() / "CATS" / "IMPORTS.tmp");
     EXPECT_EQ(std::string(list.begin(), list.end()), "DOG1\r\nDOG2\r\nI12CATS\r\nKITTY\r\n");

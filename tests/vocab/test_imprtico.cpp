@@ -207,10 +207,8 @@ protected:
         PicDispatchDecoder decoder;
         decoder.DecodeMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), picture, PicFormat("A8R8G8B8"));
     }
-    static bool IsWhite(const PicMemImage& p, int x, int y) {
-        const uint8_t* px = p.GetLine(y) + x * 4;
-        return px[0] == 255 && px[1] == 255 && px[2] == 255;
-    }
+    // Fully transparent: the key's colour shows there.
+    static bool IsClear(const PicMemImage& p, int x, int y) { return p.GetLine(y)[x * 4 + 3] == 0; }
     static bool IsRed(const PicMemImage& p, int x, int y) {
         const uint8_t* px = p.GetLine(y) + x * 4;
         return px[0] < 16 && px[1] < 16 && px[2] > 240;
@@ -275,14 +273,14 @@ TEST_F(IconImport, ALargePhotoBecomesALetterBoxedPngIcon) {
     Decode(path, icon);
     ASSERT_EQ(icon.GetWidth(), 148);
     ASSERT_EQ(icon.GetHeight(), 124);
-    // 98 rows of picture, 13 white rows above and below.
+    // 98 rows of picture, 13 transparent rows above and below.
     for (int x : {0, 74, 147}) {
-        EXPECT_TRUE(IsWhite(icon, x, 0));
-        EXPECT_TRUE(IsWhite(icon, x, 12));
+        EXPECT_TRUE(IsClear(icon, x, 0));
+        EXPECT_TRUE(IsClear(icon, x, 12));
         EXPECT_TRUE(IsRed(icon, x, 13));
         EXPECT_TRUE(IsRed(icon, x, 110));
-        EXPECT_TRUE(IsWhite(icon, x, 111));
-        EXPECT_TRUE(IsWhite(icon, x, 123));
+        EXPECT_TRUE(IsClear(icon, x, 111));
+        EXPECT_TRUE(IsClear(icon, x, 123));
     }
     if (std::filesystem::exists("/usr/bin/pngcheck")) {
         EXPECT_EQ(std::system(("pngcheck -q '" + Host(path) + "' >/dev/null").c_str()), 0);
@@ -331,12 +329,12 @@ TEST_F(IconImport, AQuarterTurnLetterBoxesTheSides) {
     Decode(IconFilePath("WIDE"), icon);
     ASSERT_EQ(icon.GetWidth(), 148);
     ASSERT_EQ(icon.GetHeight(), 124);
-    // Fitted into 124 x 148 as 124 x 82 (33 rows above and below), then turned: 33 white
-    // columns at each side.
-    EXPECT_TRUE(IsWhite(icon, 32, 60));
+    // Fitted into 124 x 148 as 124 x 82 (33 rows above and below), then turned: 33
+    // transparent columns at each side.
+    EXPECT_TRUE(IsClear(icon, 32, 60));
     EXPECT_TRUE(IsRed(icon, 33, 60));
     EXPECT_TRUE(IsRed(icon, 114, 60));
-    EXPECT_TRUE(IsWhite(icon, 115, 60));
+    EXPECT_TRUE(IsClear(icon, 115, 60));
     EXPECT_TRUE(IsRed(icon, 74, 0));
     EXPECT_TRUE(IsRed(icon, 74, 123));
 }
@@ -399,9 +397,10 @@ TEST_F(IconImport, FailuresSayWhatWentWrong) {
     EXPECT_EQ(IconImportFile("\\USB Storage\\notes.jpg", "9LIVES", IMG_ROTATE_0, true, &made), 0);
     EXPECT_EQ(IconImportFile("\\USB Storage\\notes.jpg", "TOOLONGNAME", IMG_ROTATE_0, true, &made), 0);
     std::vector<std::string> told = TraceLines("import ");
-    ASSERT_EQ(told.size(), 2u);
+    ASSERT_EQ(told.size(), 3u);
     EXPECT_EQ(told[0], "import The picture notes.jpg cannot be read.");
     EXPECT_EQ(told[1], "import Error opening file gone.jpg.");
+    EXPECT_EQ(told[2], "import Icon names must begin with an alphabetic character.");
     EXPECT_EQ(made, "unchanged");
     EXPECT_FALSE(plat::file_exists(ImportListTmpPath()));
 
@@ -410,8 +409,8 @@ TEST_F(IconImport, FailuresSayWhatWentWrong) {
     ASSERT_TRUE(MakePicture("\\USB Storage\\huge.png", 4000, 3000));
     EXPECT_EQ(IconImportFile("\\USB Storage\\huge.png", nullptr, IMG_ROTATE_0, true, &made), 0);
     told = TraceLines("import ");
-    ASSERT_EQ(told.size(), 3u);
-    EXPECT_EQ(told[2], "import Error: The image must be 6.2 megapixels (3072 x 2048) or less to import on the device. "
+    ASSERT_EQ(told.size(), 4u);
+    EXPECT_EQ(told[3], "import Error: The image must be 6.2 megapixels (3072 x 2048) or less to import on the device. "
                        "Try selecting a lower resolution on your camera.");
     EXPECT_FALSE(plat::file_exists("\\Storage Card\\ICONS\\H\\TZ\\HUGE.ZYN"));
 }
@@ -448,10 +447,8 @@ protected:
         return std::filesystem::exists("/usr/bin/convert") && std::system(cmd.c_str()) == 0 &&
                plat::read_file("\\USB Storage\\pic.png", &bytes_);
     }
-    static bool White(const PicMemImage& p, int x, int y) {
-        const uint8_t* px = p.GetLine(y) + x * 4;
-        return px[0] == 255 && px[1] == 255 && px[2] == 255;
-    }
+    // The letter-box around a fitted picture is transparent.
+    static bool Clear(const PicMemImage& p, int x, int y) { return p.GetLine(y)[x * 4 + 3] == 0; }
     std::string bytes_;
 };
 
@@ -485,8 +482,8 @@ TEST_F(ImportMenu, ItemsPreviewRotationAspectAndAnswers) {
     EXPECT_EQ(ImportRotation, IMG_ROTATE_90);
     ASSERT_EQ(picture.GetWidth(), 148);
     ASSERT_EQ(picture.GetHeight(), 124);
-    EXPECT_TRUE(White(picture, 32, 60));
-    EXPECT_FALSE(White(picture, 33, 60));
+    EXPECT_TRUE(Clear(picture, 32, 60));
+    EXPECT_FALSE(Clear(picture, 33, 60));
 
     // Without the aspect ratio (the left cell) the picture fills the icon; Import all leaves
     // the menu with the don't-ask flag set.
@@ -497,8 +494,8 @@ TEST_F(ImportMenu, ItemsPreviewRotationAspectAndAnswers) {
     ASSERT_TRUE(LogicDone());
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(ImportDontAsk);
-    EXPECT_FALSE(White(picture, 0, 0));
-    EXPECT_FALSE(White(picture, 147, 123));
+    EXPECT_FALSE(Clear(picture, 0, 0));
+    EXPECT_FALSE(Clear(picture, 147, 123));
 }
 
 // One file given by a caller: the six-item menu, then its category (Cancel: none).

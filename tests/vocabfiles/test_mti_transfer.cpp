@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mti_checker.h"
+#include "ui/prompts.h"
 #include "platform/files.h"
 #include "vocab/activity.h"
 #include "vocab/imprtico.h"
@@ -185,7 +186,9 @@ TEST_F(MtiTransfer, AWrongChecksumIsReportedAndTheRestLoads) {
     text[end - 1] = text[end - 1] == '0' ? '1' : '0';
     Write("\\bad.mti", text);
     Empty();
-    EXPECT_EQ(MtiImportPath("\\bad.mti", KIND_LOAD, 1), 282);
+    int refused = 0;
+    EXPECT_EQ(MtiImportPath("\\bad.mti", KIND_LOAD, 1, nullptr, &refused), ui::PROMPT_TRANSFER_REFUSED_RECORDS);
+    EXPECT_EQ(refused, 1);
     EXPECT_EQ(vtest::Get(2, {'c', 'a', 't'}), "<absent>");
     EXPECT_EQ(vtest::Get(1, {1, 2}), "Hi ");
 }
@@ -212,11 +215,13 @@ TEST_F(MtiTransfer, ACarriedFileWithARefusedChunkKeepsTheOldFile) {
     EXPECT_EQ(MtiImportPath("\\gap.mti", KIND_MERGE_AREA, 1), 282);
     EXPECT_EQ(Read("\\Storage Card\\Voc\\phBook.ini"), "old book");
 
-    // A notebook whose name would be a path is not received.
+    // A notebook whose name would be a path is not received, and the load says so.
     std::vector<int> notebook = {34, FT_NOTEBOOK, 1, 0, '.', '.', '\\', 'x'};
     notebook.resize(35, 0);
     Write("\\name.mti", "v360 1 TOLVERN\r\n" + rec('N', notebook) + rec('n', {3, 0, 0, 'x'}));
-    EXPECT_EQ(MtiImportPath("\\name.mti", KIND_LOAD, 1), 281);
+    int refused = 0;
+    EXPECT_EQ(MtiImportPath("\\name.mti", KIND_LOAD, 1, nullptr, &refused), ui::PROMPT_TRANSFER_REFUSED_RECORDS);
+    EXPECT_EQ(refused, 1);
     EXPECT_FALSE(Exists("\\Storage Card\\Notebooks\\x.txt"));
     EXPECT_FALSE(Exists("\\Storage Card\\x.txt"));
 
