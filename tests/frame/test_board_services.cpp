@@ -16,6 +16,8 @@
 #include "platform/board.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
+#include "speech/Digspch.h"
+#include "speech/synth.h"
 #include "support/device_root.h"
 
 using namespace frame;
@@ -117,6 +119,9 @@ TEST_F(BoardServices, TheAlarmGivesItsTimerBackHoweverItEnds) {
         EXPECT_GE(plat::now_ms() - start, c.least);
         EXPECT_LE(plat::now_ms() - start, c.most);
     }
+    // The alarm queued its recorded message: the player's threads end before the test does.
+    speech::RspPlayStop();
+    EXPECT_TRUE(speech::RspWaitIdle(5000));
     TimerThreadStop();
 }
 
