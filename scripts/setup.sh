@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs on a Debian machine (only what is missing) and builds.
 # Used by run.sh and test.sh; BUILD_DIRS names the build folders to make ("build" by default,
-# "build build-asan" for the tests).
+# "build build-asan" for the tests); SETUP_CONFIGURE_ONLY=1 makes the folders without building.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -69,18 +69,24 @@ fi
 
 jobs=$(nproc)
 for dir in ${BUILD_DIRS:-build}; do
+  compiler=()
   case "$dir" in
-    # The sanitizer build optimises a little (-O1, as the sanitizers advise) and keeps line
-    # tables only: its programs run the tests much faster than at -O0 for about the same
+    # The sanitizer build is compiled by clang, so that the same objects serve the tests and
+    # the libFuzzer targets (tests/fuzz.sh): the libraries the targets feed carry the fuzzer's
+    # coverage instrumentation. It optimises a little (-O1, as the sanitizers advise) and keeps
+    # line tables only: its programs run the tests much faster than at -O0 for about the same
     # compile time, and every report still names file and line. It compiles eight sources to
     # a unit (the plain build keeps one per file, so a missing include still shows there).
-    build-asan) extra=(-DTOLVERN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1"
-                       "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8) ;;
+    build-asan | build-fuzz)
+      compiler=(env CC=clang CXX=clang++)
+      extra=(-DTOLVERN_SANITIZE=ON -DTOLVERN_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1"
+             "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8) ;;
     *) extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   esac
   if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S . -B "$dir" -G Ninja "${extra[@]}" >/dev/null
+    "${compiler[@]}" cmake -S . -B "$dir" -G Ninja "${extra[@]}" >/dev/null
   fi
+  [ -n "${SETUP_CONFIGURE_ONLY:-}" ] && continue
   start=$SECONDS
   cmake --build "$dir" -j "$jobs"
   echo "== built $dir in $((SECONDS - start)) s"

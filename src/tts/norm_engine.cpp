@@ -23,7 +23,7 @@ struct ClassTable {
         for (int c = 1; c < 0x20; ++c) v[c] = 0x0010;
         for (int c = 0x7F; c <= 0x9F; ++c) v[c] = 0x0010;
         for (int c : {0x07, 0x08, 0x0A, 0x0C, 0x0D, 0x0F, 0x20, 0x82}) v[c] = 0x0030;
-        v['\t'] = 0x0810;
+        v[uint8_t('\t')] = 0x0810;
         v[0x0B] = 0x0830;
         v[0x11] = 0x0410;
         for (int c = '0'; c <= '9'; ++c) v[c] = 0x1091;
@@ -34,9 +34,9 @@ struct ClassTable {
         for (int c : {0xDF, 0xE7, 0xF0, 0xF1}) v[c] = 0x121C;
         v[0xD7] = 0x0090;   // multiplication and division signs are no letters
         v[0xF7] = 0x0090;
-        v['Y'] = 0x131A;
+        v[uint8_t('Y')] = 0x131A;
         v[0xDD] = 0x131A;
-        v['y'] = 0x131C;
+        v[uint8_t('y')] = 0x131C;
         v[0xFD] = 0x131C;
         v[0xFF] = 0x131C;
         for (int c : {'!', ',', '.', ':', ';', '?'}) v[c] = 0x08D0;

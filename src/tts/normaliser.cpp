@@ -25,22 +25,22 @@ struct NormClasses {
     constexpr NormClasses() {
         for (int c : {0x07, 0x08, 0x0A, 0x0C, 0x0D, 0x0F, 0x20}) v[c] = 0x80;
         v[0x0B] = 0xC0;
-        v['\t'] = 0x40;
+        v[uint8_t('\t')] = 0x40;
         for (int c : {'!', '\'', ',', '-', '.', ':', ';', '?'}) v[c] = 0x60;
         for (int c : {0x22, 0x5C, 0xA1, 0xB7, 0xBF}) v[c] = 0x20;
-        v['/'] = 0x28;
+        v[uint8_t('/')] = 0x28;
         for (int c : {'#', '*', '<', '>', '@', ']', '^', '`', '{', '|', '}', '~'}) v[c] = 0x10;
         for (int c : {'%', '(', ')', '+', '='}) v[c] = 0x18;
         for (int c = '0'; c <= '9'; ++c) v[c] = 0x08;
         for (int c : {0xB2, 0xB3, 0xB9, 0xBC, 0xBD, 0xBE, 0x00, 0x11}) v[c] = 0x08;
-        v['$'] = 0x0C;
+        v[uint8_t('$')] = 0x0C;
         for (int c = 'b'; c <= 'z'; ++c) v[c] = 0x04;
-        v['&'] = 0x04;
+        v[uint8_t('&')] = 0x04;
         for (int c = 'A'; c <= 'Z'; ++c) v[c] = 0x02;
         for (int c : {'a', 'e', 'i', 'o', 'u'}) v[c] = 0x01;
         for (int c : {'A', 'E', 'I', 'O', 'U'}) v[c] = 0x03;
-        v['y'] = 0x05;
-        v['Y'] = 0x07;
+        v[uint8_t('y')] = 0x05;
+        v[uint8_t('Y')] = 0x07;
     }
 };
 constexpr NormClasses kNormClass;

@@ -71,14 +71,11 @@ bool EndsWithCrLf(const char16_t* text, int length) {
 
 // ================================================================ File
 
-File::File(const char16_t* name, uint32_t access, uint32_t share, const void* security, uint32_t creation,
-           uint32_t flags, const void* hTemplate)
-    : m_dwAccess(access),
-      m_dwShare(share),
-      m_dwCreation(creation),
-      m_dwFlags(flags),
-      m_pSecurity(security),
-      m_hTemplate(hTemplate) {
+// The sharing mode, security attributes, flags and template of the device's file call have no
+// meaning on the host's files and are not kept.
+File::File(const char16_t* name, uint32_t access, uint32_t /*share*/, const void* /*security*/, uint32_t creation,
+           uint32_t /*flags*/, const void* /*hTemplate*/)
+    : m_dwAccess(access), m_dwCreation(creation) {
     if (name) m_fileName = name;
 }
 

@@ -100,11 +100,7 @@ private:
     int32_t m_bFailed = 1;
     std::u16string m_fileName;
     uint32_t m_dwAccess;
-    uint32_t m_dwShare;
     uint32_t m_dwCreation;
-    uint32_t m_dwFlags;
-    const void* m_pSecurity;
-    const void* m_hTemplate;
     uint8_t m_bRead = 0;
     uint8_t m_bWritten = 0;
     uint32_t m_dwSize = 0;

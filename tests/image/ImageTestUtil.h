@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -120,10 +119,11 @@ inline void Decode(const std::vector<uint8_t>& file, PicPixelImage& bmp, const c
     }
 }
 
-// Runs the call and expects a PicTextException with the code whose message holds the text.
-inline void ExpectPicError(const std::function<void()>& call, int code, const std::string& text = "",
-                           std::source_location where = std::source_location::current()) {
-    SCOPED_TRACE(testing::Message() << "called at " << where.file_name() << ":" << where.line());
+// Runs the call and expects a PicTextException with the code whose message holds the text; a
+// failure names the line of the test that called it (the ExpectPicError macro below).
+inline void ExpectPicErrorAt(const char* file, int line, const std::function<void()>& call, int code,
+                             const std::string& text = "") {
+    testing::ScopedTrace trace(file, line, "called here");
     struct Expecting {
         Expecting() { ++ExpectingError(); }
         ~Expecting() { --ExpectingError(); }
@@ -138,5 +138,6 @@ inline void ExpectPicError(const std::function<void()>& call, int code, const st
         }
     }
 }
+#define ExpectPicError(...) ExpectPicErrorAt(__FILE__, __LINE__, __VA_ARGS__)
 
 }  // namespace imgtest

@@ -17,6 +17,7 @@
 #include "frame/io.h"
 #include "frame/io_touch.h"
 #include "frame/timers.h"
+#include "language/getnext.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
@@ -74,6 +75,8 @@ protected:
         DisplayFixture::SetUp();
         frame::InputQueue = frame::InputQueueState{{}, 0, 0, -1, 0, {}, 0};
         frame::InputMailbox = 0;
+        // A text entry of an earlier test may have left the on-screen keyboard shown.
+        language::bQwertyShown = 0;
         ui::MenuEnd();
         ui::EditorShow();
         ui::MenuSetCurrent(nullptr, 0);

@@ -66,9 +66,9 @@ TEST_F(DbSearch, TheSpellAreaOnlySaysThatKeysGoOn) {
     Put(SPELL_AREA, {'0', 'c', 'd', 'e'}, "cde");
     auto t = Table();
     EXPECT_EQ(DbFindFirst(Key{'0'}.data(), 1, t.get(), SPELL_AREA), 3);
-    EXPECT_EQ(t->entry['a'].flags, LOC_GOES_ON);
-    EXPECT_EQ(t->entry['c'].flags, LOC_GOES_ON);
-    EXPECT_STREQ(t->entry['a'].label, "");
+    EXPECT_EQ(t->entry[uint8_t('a')].flags, LOC_GOES_ON);
+    EXPECT_EQ(t->entry[uint8_t('c')].flags, LOC_GOES_ON);
+    EXPECT_STREQ(t->entry[uint8_t('a')].label, "");
 }
 
 // Page maps (key byte 0xE0), prompts and exclusion records extend a page's prefix with bytes

@@ -74,7 +74,7 @@ struct PageCmds : DbFixture {
 };
 
 TEST_F(PageCmds, TheListIsSortedWithoutCaseAndFiltersByStartLetters) {
-    const char* names[] = {"food", "Info", "FOOTBALL", "apple", "Zebra", "ZZ!hidden", "\xC9" "clair", "Food"};
+    const char* names[] = {"food", "Info", "FOOTBALL", "apple", "Zebra", "ZZ!hidden", "\311clair", "Food"};
     for (int i = 0; i < 8; ++i) snprintf(PageNames[10 + i], PAGE_NAME_SIZE, "%s", names[i]);
     snprintf(PageNames[2], PAGE_NAME_SIZE, "Low");
     uint16_t pages[PAGE_LIST_MAX];
