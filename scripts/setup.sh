@@ -73,16 +73,19 @@ for dir in ${BUILD_DIRS:-build}; do
   case "$dir" in
     # The sanitizer build is compiled by clang, so that the same objects serve the tests and
     # the libFuzzer targets (tests/fuzz.sh): the libraries the targets feed carry the fuzzer's
-    # coverage instrumentation. It optimises a little (-O1, as the sanitizers advise) and keeps
-    # line tables only: its programs run the tests much faster than at -O0 for about the same
-    # compile time, and every report still names file and line. It compiles eight sources to
-    # a unit (the plain build keeps one per file, so a missing include still shows there).
+    # coverage instrumentation. It optimises a little (-O1, as the sanitizers advise): its
+    # programs run the tests much faster than at -O0 for about the same compile time.
     build-asan | build-fuzz)
       compiler=(env CC=clang CXX=clang++)
       extra=(-DTOLVERN_SANITIZE=ON -DTOLVERN_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1"
-             "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8) ;;
-    *) extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+             "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1") ;;
+    *) extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+              "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG") ;;
   esac
+  # Both builds keep line tables only (-g1), so that every report and backtrace names file and
+  # line at a third less compile time than full debug information, and compile eight sources
+  # to a unit, which reads the headers they share once.
+  extra+=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8)
   if [ ! -f "$dir/build.ninja" ]; then
     "${compiler[@]}" cmake -S . -B "$dir" -G Ninja "${extra[@]}" >/dev/null
   fi

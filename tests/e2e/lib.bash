@@ -1,5 +1,9 @@
 # Shared helpers of the end-to-end scripts. $1 is the program, $2 the default device image.
 set -u
+# The system's programs come first on PATH: the scripts run the python3 that scripts/setup.sh
+# installs, not one of a version manager earlier on PATH, whose wrapper scripts cost a tenth of a
+# second or more at every call.
+PATH=/usr/bin:/bin:$PATH
 TOLVERN="$1"
 IMAGE="$2"
 WORK=$(mktemp -d)

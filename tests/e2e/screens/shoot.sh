@@ -16,6 +16,10 @@
 #             screen language) in German, French and Spanish (the Language setting)
 # Everything runs on the program's virtual clock, so the pictures are the same every time.
 set -u
+# The system's programs come first on PATH: the scripts run the python3 that scripts/setup.sh
+# installs, not one of a version manager earlier on PATH, whose wrapper scripts cost a tenth of a
+# second or more at every call.
+PATH=/usr/bin:/bin:$PATH
 TOLVERN="$1"
 IMAGE="$2"
 OUT="$3"
