@@ -14,13 +14,17 @@
 # threads, the recorder's buffer ring).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The build-time generators are the plain build's (scripts/setup.sh makes it).
+[ -f build/build.ninja ] || scripts/setup.sh
+cmake --build build --target gen_texts gen_fonts gen_songs gen_toolskey gen_macros gen_icons \
+  gen_ph_targets gen_lts_rules gen_norm_rules >/dev/null
 if [ ! -f build-tsan/build.ninja ]; then
   # -O1 with line tables and eight sources to a unit, as for the other sanitizer build:
   # reports name file and line.
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
     -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8 \
     -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DTOLVERN_GENERATORS_FROM="$PWD/build" >/dev/null
 fi
 start=$SECONDS
 cmake --build build-tsan -j"$(nproc)" --target test_tts test_platform test_frame_core test_frame test_host test_ui test_language test_vocab test_speech

@@ -7,10 +7,6 @@
 # (ImageMagick's difference: the changed pixels red over a faded reference), and the failure
 # names both. update.sh makes the references anew.
 set -u
-# The system's programs come first on PATH: the scripts run the python3 that scripts/setup.sh
-# installs, not one of a version manager earlier on PATH, whose wrapper scripts cost a tenth of a
-# second or more at every call.
-PATH=/usr/bin:/bin:$PATH
 TOLVERN="$1"
 IMAGE="$2"
 OUT="$3"
