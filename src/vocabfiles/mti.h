@@ -235,6 +235,9 @@ int32_t MtiBufferedCount(const MtiState& s);
 // ---------------------------------------------------------------- read side
 
 void MtiResetInput(MtiState& s);
+// Starts reading a file for a transfer of the kind into the area: the version, the old-format
+// mark and the refused-chunk count start afresh, and the input is reset.
+void MtiBeginRead(MtiState& s, int kind, int area);
 int MtiGetRaw(MtiState& s, uint8_t* c);
 uint8_t MtiGetHex(MtiState& s);
 int MtiGetChar(MtiState& s);

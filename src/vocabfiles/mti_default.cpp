@@ -102,12 +102,7 @@ int MtiLoadSqp(const char* path, int wholeDevice) {
         box.Close();
         return 0;
     }
-    s.MtiTransferKind = KIND_LOAD;
-    s.MtiTargetArea = area;
-    s.OldFormatFile = 0;
-    s.MtiVersion = 0;
-    s.MtiChunkRefused = 0;
-    MtiResetInput(s);
+    MtiBeginRead(s, KIND_LOAD, area);
     s.MtiFirstArea = 1;
     doing_mti = 1;
     s.MtiCarriedIr = s.MtiCarriedPrediction = 1;

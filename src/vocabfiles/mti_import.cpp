@@ -550,7 +550,9 @@ int Screen(const std::string& path) {
     return 0;
 }
 
-void BeginRead(MtiState& s, int kind, int area) {
+}  // namespace
+
+void MtiBeginRead(MtiState& s, int kind, int area) {
     s.MtiTransferKind = kind;
     s.MtiTargetArea = area;
     s.OldFormatFile = 0;
@@ -558,8 +560,6 @@ void BeginRead(MtiState& s, int kind, int area) {
     s.MtiChunkRefused = 0;
     MtiResetInput(s);
 }
-
-}  // namespace
 
 MtiCheckResult MtiCheckFile(const std::string& device_path, int kind, int targetArea) {
     MtiCheckResult out;
@@ -570,7 +570,7 @@ MtiCheckResult MtiCheckFile(const std::string& device_path, int kind, int target
         out.firstProblem = "cannot be opened";
         return out;
     }
-    BeginRead(s, kind, targetArea);
+    MtiBeginRead(s, kind, targetArea);
     for (;;) {
         const int r = MtiReadRecord(s);
         if (r < 0) {
@@ -652,7 +652,7 @@ int MtiImportPath(const std::string& path, int kind, int area, ui::ProgressBox* 
             if (kind == KIND_PAGES) s.MtiImportedActs.assign(MAX_NUMBERS, 0);
         }
         const int32_t saved = doing_mti.exchange(1);
-        BeginRead(s, kind, area);
+        MtiBeginRead(s, kind, area);
         for (;;) {
             const int r = s.OldFormatFile ? MtiReadOldRecord(s) : MtiReadRecord(s);
             if (r < 0) {
