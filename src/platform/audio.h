@@ -218,7 +218,8 @@ int wave_in_start(WaveIn* device);
 // Stops recording, gives back every queued buffer (the one being filled with what it holds)
 // and sets the position back to 0.
 int wave_in_reset(WaveIn* device);
-// Bytes recorded since the start.
+// Bytes recorded since the start; the buffer being filled already holds the ones recorded into
+// it (as with the device's driver, which records straight into the buffer).
 int wave_in_get_position(WaveIn* device, WaveTime* time);
 // WAVERR_STILLPLAYING while buffers are queued.
 int wave_in_close(WaveIn* device);

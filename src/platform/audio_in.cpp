@@ -76,7 +76,7 @@ struct WaveIn {
     bool started = false;
     Millis start_ms = 0;               // program time of the start (simulated device)
     uint64_t consumed = 0;             // bytes put into buffers since the start
-    uint64_t sdl_bytes = 0;            // bytes the capture device delivered since the start
+    uint32_t front_filled = 0;         // bytes already written into the front buffer (simulated device)
     std::deque<uint8_t> sdl_pending;   // captured bytes not yet in a buffer
     std::deque<WaveInHeader*> done;    // buffers to give back (SDL)
 
@@ -115,6 +115,19 @@ void fill_from_mic(const WaveFormat& f, uint64_t first_byte, uint8_t* out, uint3
     }
 }
 
+// The simulated device writes into the buffer being filled as it records, as the device's
+// driver does: every byte up to `recorded` (a stream offset) is in the front buffer before the
+// buffer comes back whole. The caller holds d->m.
+void fill_front(WaveIn* d, uint64_t recorded) {
+    if (d->queue.empty()) return;
+    WaveInHeader* h = d->queue.front();
+    const uint64_t in_front = std::min<uint64_t>(recorded - std::min(recorded, d->consumed), h->length);
+    if (in_front <= d->front_filled) return;
+    fill_from_mic(d->format, d->consumed + d->front_filled, static_cast<uint8_t*>(h->data) + d->front_filled,
+                  static_cast<uint32_t>(in_front - d->front_filled));
+    d->front_filled = static_cast<uint32_t>(in_front);
+}
+
 void give_back(WaveIn* d, WaveInHeader* h) {
     if (d->callback) d->callback(d, WIM_DATA, d->instance, h);
 }
@@ -133,9 +146,10 @@ int sim_in_thread(WaveIn* d) {
         const uint64_t recorded = bytes_at(d->format, now_ms() - d->start_ms);
         const uint64_t need = d->consumed + h->length;
         if (recorded >= need) {
-            fill_from_mic(d->format, d->consumed, static_cast<uint8_t*>(h->data), h->length);
+            fill_front(d, need);
             h->bytes_recorded = h->length;
             d->consumed = need;
+            d->front_filled = 0;
             d->queue.pop_front();
             h->flags = (h->flags & ~WHDR_INQUEUE) | WHDR_DONE;
             lk.unlock();
@@ -157,7 +171,6 @@ void sdl_capture_callback(void* userdata, Uint8* stream, int len) {
         std::lock_guard lk(d->m);
         if (!d->started) return;
         d->sdl_pending.insert(d->sdl_pending.end(), stream, stream + len);
-        d->sdl_bytes += static_cast<uint64_t>(len);
         // Keep at most a few seconds when nobody takes them.
         const size_t cap = static_cast<size_t>(d->format.avg_bytes_per_sec) * 4;
         while (d->sdl_pending.size() > cap) d->sdl_pending.pop_front();
@@ -336,7 +349,7 @@ int wave_in_start(WaveIn* d) {
         d->started = true;
         d->start_ms = now_ms();
         d->consumed = 0;
-        d->sdl_bytes = 0;
+        d->front_filled = 0;
     }
     if (d->sdl_device) sdl_capture().PauseAudioDevice(d->sdl_device, 0);
     d->wake.set();
@@ -351,15 +364,13 @@ int wave_in_reset(WaveIn* d) {
         std::lock_guard lk(d->m);
         if (d->started && !d->sdl_device && !d->queue.empty()) {
             // The buffer being filled keeps what was recorded up to now.
-            WaveInHeader* h = d->queue.front();
-            const uint64_t recorded = bytes_at(d->format, now_ms() - d->start_ms);
-            const uint32_t part = static_cast<uint32_t>(std::min<uint64_t>(recorded - std::min(recorded, d->consumed), h->length));
-            fill_from_mic(d->format, d->consumed, static_cast<uint8_t*>(h->data), part);
-            h->bytes_recorded = part;
+            fill_front(d, bytes_at(d->format, now_ms() - d->start_ms));
+            d->queue.front()->bytes_recorded = d->front_filled;
         }
         back.swap(d->queue);
         d->started = false;
         d->consumed = 0;
+        d->front_filled = 0;
         d->sdl_pending.clear();
         for (WaveInHeader* h : back) h->flags = (h->flags & ~WHDR_INQUEUE) | WHDR_DONE;
     }
@@ -371,8 +382,15 @@ int wave_in_get_position(WaveIn* d, WaveTime* time) {
     if (!d) return MMSYSERR_INVALHANDLE;
     if (!time) return MMSYSERR_INVALPARAM;
     std::lock_guard lk(d->m);
+    // The position counts the bytes that are in the caller's buffers: the buffer being filled
+    // holds every byte before it (the capture thread moves the device's bytes in as they come).
     uint64_t pos = 0;
-    if (d->started) pos = d->sdl_device ? d->sdl_bytes : bytes_at(d->format, now_ms() - d->start_ms);
+    if (d->started && d->sdl_device) {
+        pos = d->consumed;
+    } else if (d->started) {
+        pos = bytes_at(d->format, now_ms() - d->start_ms);
+        fill_front(d, pos);
+    }
     time->type = TIME_BYTES;
     time->value = static_cast<uint32_t>(std::min<uint64_t>(pos, UINT32_MAX));
     return MMSYSERR_NOERROR;

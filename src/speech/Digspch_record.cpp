@@ -12,6 +12,7 @@
 #include "Digspch_recorder.h"
 #include "synth.h"
 
+#include "frame/Settings.h"
 #include "frame/board.h"
 #include "frame/io.h"
 #include "frame/main.h"
@@ -33,6 +34,9 @@ constexpr uint32_t kInputBufBytes = 44032;   // one wave-input buffer (22,016 sa
 constexpr int kInputBufs = 3;
 constexpr int kBoardSpeakerAmp = 17;
 constexpr int kBoardEarphoneAmp = 3;
+constexpr uint32_t kCodecRecordSource = 26;   // codec registers the recording sets
+constexpr uint32_t kCodecRecordGain = 28;
+constexpr uint32_t kCodecWrite = 1;
 
 // The wave format of recordings: 16-bit linear, or A-law, mono at 11025 samples/s.
 plat::WaveFormat RecordingFormat(bool alaw) {
@@ -78,7 +82,14 @@ void ShowPrompt(int id) {
     if (text) ui::MenuSetMessageText(text);
 }
 
-void ShowLevel(int peak) { ui::MenuSetMessageText(RspLevelMeter(peak).c_str()); }
+// Draws the level meter; a change of its bar count goes to the trace.
+void ShowLevel(int peak, int* shown_bars) {
+    const std::string meter = RspLevelMeter(peak);
+    ui::MenuSetMessageText(meter.c_str());
+    const int bars = static_cast<int>(std::count(meter.begin(), meter.end(), '|'));
+    if (bars != *shown_bars) plat::trace("rsp", "level %d", bars);
+    *shown_bars = bars;
+}
 
 }  // namespace
 
@@ -130,14 +141,18 @@ int RspRecord(int, int slot) {
     plat::wave_in_add_buffer(in, &bufs[1]);
     auto recorder = std::make_unique<RspRecorder>(&file);
     plat::wave_in_start(in);
+    // The codec records from its line input on both channels, at the device-wide microphone gain.
+    const uint32_t gain = static_cast<uint32_t>(frame::Globals.MicGain) & 0xFF;
+    frame::CodecRegAccess(kCodecRecordSource, 0x0404, kCodecWrite);
+    frame::CodecRegAccess(kCodecRecordGain, gain | gain << 8, kCodecWrite);
     ShowPrompt(ui::PROMPT_RSP_RECORDING);
     plat::trace("rsp", "record %s %s", path.c_str(), alaw ? "alaw" : "linear");
 
     std::vector<uint8_t> converted(kInputBufBytes);
     uint32_t data_len = 0;
     int current = 0;
-    int peak = 0;
     const int window = alaw ? 25 : 8;
+    int bars = -1;
     for (;;) {
         // The key let go (or another event) ends the recording.
         const int key = frame::ReadInput(1);
@@ -150,8 +165,6 @@ int RspRecord(int, int slot) {
                 const size_t n = Convert(static_cast<const uint8_t*>(h.data), samples, alaw, converted.data());
                 for (size_t i = 0; i < n; ++i) recorder->Put(converted[i]);
                 data_len += static_cast<uint32_t>(n);
-                if (samples >= static_cast<size_t>(window))
-                    peak = Peak(static_cast<const uint8_t*>(h.data) + (samples - window) * 2, window);
                 h.flags &= ~plat::WHDR_DONE;
                 h.bytes_recorded = 0;
                 plat::wave_in_add_buffer(in, &bufs[(current + kInputBufs - 1) % kInputBufs]);
@@ -162,8 +175,13 @@ int RspRecord(int, int slot) {
         plat::wave_in_get_position(in, &pos);
         const uint64_t free_bytes = uint64_t{ui::VocFreeSpace(0)} * (alaw ? 2 : 1);
         if (uint64_t{pos.value} + 100 >= free_bytes) break;
+        // The meter shows the last samples recorded into the buffer being filled (the buffers
+        // are filled in ring order), while that buffer is in its first half.
         const uint32_t in_buf = (pos.value % kInputBufBytes) / 2;
-        if (in_buf >= static_cast<uint32_t>(window) && in_buf < kInputBufBytes / 4) ShowLevel(peak);
+        if (in_buf >= static_cast<uint32_t>(window) && in_buf < kInputBufBytes / 4) {
+            const auto* filling = static_cast<const uint8_t*>(bufs[(pos.value / kInputBufBytes) % kInputBufs].data);
+            ShowLevel(Peak(filling + (in_buf - window) * 2, window), &bars);
+        }
     }
 
     // Input stops where the loop ended; the buffers it gives back (the one being filled with

@@ -1,6 +1,11 @@
 // Recorded speech: recording a slot from the microphone file on the virtual clock, in linear and
 // A-law form, letting go at once, and the three-buffer writer across many of its buffers.
+#include <sstream>
+
+#include "frame/Settings.h"
+#include "frame/board.h"
 #include "frame/io.h"
+#include "platform/board.h"
 #include "rsp_test_util.h"
 #include "speech/Digspch_recorder.h"
 
@@ -75,6 +80,27 @@ TEST_F(RspRecordTest, ThreeSecondToneInBothFormats) {
         }
     }
     EXPECT_NE(Trace().find("rsp recorded \\Storage Card\\RSP\\E00.WAV"), std::string::npos);
+}
+
+// The meter follows the microphone within the first input buffer (two seconds): quiet for half a
+// second, then loud. The codec records from its line input at the device-wide microphone gain.
+TEST_F(RspRecordTest, TheMeterFollowsTheMicrophoneBeforeABufferIsFullAndTheCodecIsSet) {
+    frame::IoInit();   // the board's wave driver, through which the codec's registers are written
+    std::vector<int16_t> mic(11025 / 2, 0);
+    const auto tone = Tone(2, 11025, 440, 30000);
+    mic.insert(mic.end(), tone.begin(), tone.end());
+    UseMic(mic);
+    frame::GlobalSettingSet(frame::Globals.MicGain, 9, 0);
+    ASSERT_EQ(Record(1500), 1);
+    std::vector<int> levels;   // the bar counts the meter showed, in order
+    std::istringstream lines(Trace());
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("rsp level ", 0) == 0) levels.push_back(std::stoi(line.substr(10)));
+    ASSERT_GE(levels.size(), 2u) << "the meter did not move before the first buffer was full";
+    EXPECT_EQ(levels.front(), 0) << "the quiet start";
+    EXPECT_GE(levels.back(), 15) << "the loud tone";
+    EXPECT_EQ(plat::board_codec_register(26), 0x0404u) << "line input on both channels";
+    EXPECT_EQ(plat::board_codec_register(28), 0x0909u) << "the microphone gain in both bytes";
 }
 
 TEST_F(RspRecordTest, LettingGoAtOnceLeavesNoFile) {
