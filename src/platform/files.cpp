@@ -232,9 +232,27 @@ void sync_folder(const std::string& dir) {
     ::close(fd);
 }
 
+// A temporary file beside the file it will become, and a handle of its folder: a copy that
+// fails is removed through the folder's handle when its path is gone (a medium pulled while
+// the copy was written, then put back, would otherwise hold a hidden file as large as the copy).
+struct TempFile {
+    std::string path;   // host path
+    std::string name;   // its name in the folder
+    int folder = -1;
+    TempFile() = default;
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile() {
+        if (folder >= 0) ::close(folder);
+    }
+    void discard() const {
+        if (::unlink(path.c_str()) != 0 && folder >= 0) (void)::unlinkat(folder, name.c_str(), 0);
+    }
+};
+
 // Creates a temporary file in dir with a name derived from leaf; returns its descriptor
-// (-1 on failure, with the error set) and its path.
-int make_temp(const std::string& dir, const std::string& leaf, std::string* tmp_path) {
+// (-1 on failure, with the error set) and fills *tmp.
+int make_temp(const std::string& dir, const std::string& leaf, TempFile* tmp) {
     std::string stem;
     for (size_t i = 0; i < leaf.size();) {
         size_t j = i;
@@ -248,7 +266,9 @@ int make_temp(const std::string& dir, const std::string& leaf, std::string* tmp_
     buf.push_back('\0');
     const int fd = mkostemp(buf.data(), O_CLOEXEC);
     if (fd < 0) return fail(from_errno(errno), -1);
-    *tmp_path = buf.data();
+    tmp->path = buf.data();
+    tmp->name = tmp->path.substr(dir.size() + 1);
+    tmp->folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return fd;
 }
 
@@ -282,9 +302,8 @@ int rename_noreplace(const std::string& from, const std::string& to) {
 
 // Copies the file at src (already open) into a new temporary file beside target; on
 // success the temporary file is complete and synced, with the given mode.
-bool copy_to_temp(int src, const std::string& dir, const std::string& leaf, mode_t mode,
-                  std::string* tmp_path) {
-    const int out = make_temp(dir, leaf, tmp_path);
+bool copy_to_temp(int src, const std::string& dir, const std::string& leaf, mode_t mode, TempFile* tmp) {
+    const int out = make_temp(dir, leaf, tmp);
     if (out < 0) return false;
     std::vector<char> buf(64 * 1024);
     bool good = true;
@@ -304,7 +323,7 @@ bool copy_to_temp(int src, const std::string& dir, const std::string& leaf, mode
     if (good && fsync(out) != 0) good = fail(from_errno(errno), false);
     if (good && fchmod(out, mode) != 0) good = fail(from_errno(errno), false);
     if (::close(out) != 0 && good) good = fail(from_errno(errno), false);
-    if (!good) ::unlink(tmp_path->c_str());
+    if (!good) tmp->discard();
     return good;
 }
 
@@ -314,14 +333,14 @@ bool copy_to_temp(int src, const std::string& dir, const std::string& leaf, mode
 bool copy_into_place(const Resolved& src, const Resolved& dst, bool replace) {
     const int in = ::open(src.host.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return fail(from_errno(errno), false);
-    std::string tmp;
+    TempFile tmp;
     const bool copied = copy_to_temp(in, dst.parent, dst.leaf, src.st.st_mode & 0777, &tmp);
     ::close(in);
     if (!copied) return false;
-    const int rc = replace ? ::rename(tmp.c_str(), dst.host.c_str()) : rename_noreplace(tmp, dst.host);
+    const int rc = replace ? ::rename(tmp.path.c_str(), dst.host.c_str()) : rename_noreplace(tmp.path, dst.host);
     if (rc != 0) {
         const int e = errno;
-        ::unlink(tmp.c_str());
+        tmp.discard();
         return fail(from_errno(e), false);
     }
     return true;
@@ -653,16 +672,16 @@ bool write_file_atomic(const std::string& device_path, const void* data, size_t 
         if (!S_ISREG(r.st.st_mode) || is_read_only(r.st)) return fail(FileError::AccessDenied, false);
         mode = r.st.st_mode & 0777;
     }
-    std::string tmp;
+    TempFile tmp;
     const int fd = make_temp(r.parent, r.leaf, &tmp);
     if (fd < 0) return false;
     bool good = write_all(fd, data, n);
     if (good && fsync(fd) != 0) good = fail(from_errno(errno), false);
     if (good && fchmod(fd, mode) != 0) good = fail(from_errno(errno), false);
     if (::close(fd) != 0 && good) good = fail(from_errno(errno), false);
-    if (good && ::rename(tmp.c_str(), r.host.c_str()) != 0) good = fail(from_errno(errno), false);
+    if (good && ::rename(tmp.path.c_str(), r.host.c_str()) != 0) good = fail(from_errno(errno), false);
     if (!good) {
-        ::unlink(tmp.c_str());
+        tmp.discard();
         return false;
     }
     sync_folder(r.parent);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "support/device_root.h"
 
@@ -363,6 +364,40 @@ TEST_F(FilesTest, AtomicWriteKeepsTheOldFileWhenTheWriteFails) {
     EXPECT_FALSE(write_file_atomic("\\Missing Folder\\settings.dat", "x"));
     EXPECT_EQ(file_last_error(), FileError::PathNotFound);
     EXPECT_FALSE(host_exists("Missing Folder"));
+}
+
+// The medium's folder and where it goes when the medium is pulled, for the signal handler below.
+char g_medium[4096];
+char g_pulled[4096];
+void PullMedium(int) { (void)::rename(g_medium, g_pulled); }
+
+// A medium pulled while a copy or a save is written to it (here when the file reaches the
+// process's size limit, whose signal moves the medium's folder away) fails the call and leaves
+// no temporary file on the medium once it is back.
+TEST_F(FilesTest, AMediumPulledDuringACopyOrASaveKeepsNoTemporaryFile) {
+    root_.write("Storage Card/big.bin", std::string(300000, 'b'));
+    snprintf(g_medium, sizeof g_medium, "%s", (root_.path() / "USB Storage").c_str());
+    snprintf(g_pulled, sizeof g_pulled, "%s", (root_.path() / "pulled").c_str());
+    const std::function<bool()> writes[] = {
+        [] { return copy_file("\\Storage Card\\big.bin", "\\USB Storage\\big.bin", false); },
+        [] { return write_file_atomic("\\USB Storage\\big.bin", std::string(300000, 'w')); },
+    };
+    for (const auto& write : writes) {
+        fs::remove_all(root_.path() / "pulled");
+        fs::create_directory(root_.path() / "USB Storage");
+        rlimit old_limit;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+        const auto old_handler = signal(SIGXFSZ, PullMedium);
+        rlimit small = old_limit;
+        small.rlim_cur = 100000;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool written = write();
+        setrlimit(RLIMIT_FSIZE, &old_limit);
+        signal(SIGXFSZ, old_handler);
+        EXPECT_FALSE(written);
+        ASSERT_FALSE(host_exists("USB Storage")) << "the medium was not pulled";
+        EXPECT_EQ(host_list("pulled"), std::vector<std::string>{}) << "left on the medium";
+    }
 }
 
 TEST_F(FilesTest, FoldersExistenceAndFreeSpace) {
