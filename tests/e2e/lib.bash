@@ -127,3 +127,22 @@ ttsdrv_with_tool() {
   fi
   [ -x "$TTSDRV" ] || fail "no ttsdrv beside $TOLVERN"
 }
+
+# The transfer menu's scripts, for TRANSFER-MEMORY-MENU on the key at row 0, column 0 of the
+# page shown. Key places: the page key; the menu's "Save One User Area" (column 0, row 4) and
+# "Load One User Area" (column 0, row 3); the area chooser's first area (left, row 1) and Area
+# 2 (left, row 2); the name keyboard's OK; the browser's OK.
+# save_area_script NAME: $WORK/save.txt saves the first area as NAME.
+save_area_script() {
+  printf 'idle\ntap 50 200\nidle\ntap 45 460\nidle\ntap 130 190\nidle\ntype %s\nidle\ntap 757 562\nidle\nquit\n' \
+    "$1" > "$WORK/save.txt"
+}
+# load_area_script [LINE...]: $WORK/load.txt loads the medium's first file into area 2, "Yes" to
+# erasing the area first; the LINEs (taps on what the load shows) come before the end.
+load_area_script() {
+  {
+    printf 'idle\ntap 50 200\nidle\ntap 45 370\nidle\nanswer 6\ntap 130 280\nidle\ntap 130 190\nidle\ntap 750 552\nidle\n'
+    [ $# -eq 0 ] || printf '%s\n' "$@"
+    printf 'quit\n'
+  } > "$WORK/load.txt"
+}

@@ -51,20 +51,7 @@ sed -i -e 's/^IconFile=SPEAKING\r$/IconFile=MINE\r/' "$voc/KEYS.1"
 # TRANSFER-MEMORY-MENU (function 14) on a page key; "Save One User Area", the first area, a
 # name, OK.
 "$VOCDB" --root "$root" put page x:040000 --hex A40E --label Xfer > /dev/null || fail "vocdb: the key"
-cat > "$WORK/save.txt" <<'S'
-idle
-tap 50 200
-idle
-tap 45 460
-idle
-tap 130 190
-idle
-type myarea
-idle
-tap 757 562
-idle
-quit
-S
+save_area_script myarea
 "$TOLVERN" --root "$root" --script "$WORK/save.txt" --trace "$WORK/save.trace" 2>/dev/null || fail "save: exit status $?"
 file="$root/USB Storage/myarea.mti"
 [ -f "$file" ] || fail "no myarea.mti: $(grep -E '^(mti|msgbox) ' "$WORK/save.trace")"

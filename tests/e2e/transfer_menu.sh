@@ -11,23 +11,7 @@ root=$(page4_root) || exit 1
 mkdir -p "$root/USB Storage"
 voc="$root/Storage Card/VOC"
 
-# Key places: the page key; the menu's "Save One User Area" (column 0, row 4) and "Load One
-# User Area" (column 0, row 3); the area chooser's first area (left, row 1) and Area 2 (left,
-# row 2); the name keyboard's OK.
-cat > "$WORK/save.txt" <<'S'
-idle
-tap 50 200
-idle
-tap 45 460
-idle
-tap 130 190
-idle
-type myarea
-idle
-tap 757 562
-idle
-quit
-S
+save_area_script myarea
 "$TOLVERN" --root "$root" --script "$WORK/save.txt" --trace "$WORK/save.trace" 2>/dev/null || fail "save: exit status $?"
 file="$root/USB Storage/myarea.mti"
 [ -f "$file" ] || fail "no myarea.mti: $(ls "$root/USB Storage") $(grep -E '^(mti|msgbox) ' "$WORK/save.trace")"
@@ -37,21 +21,7 @@ head -c 16 "$file" | grep -q '^v360 1 TOLVERN' || fail "the header: $(head -c 20
 # The name keyboard leaves the spelling page current: page 4 again for the load.
 sed -i -e 's/^CrntPage=[0-9]*\r$/CrntPage=4\r/' "$voc/SETTINGS.1"
 # Area 2 is empty in the image; "Yes" to erasing before the load makes it a replacing load.
-cat > "$WORK/load.txt" <<'S'
-idle
-tap 50 200
-idle
-tap 45 370
-idle
-answer 6
-tap 130 280
-idle
-tap 130 190
-idle
-tap 750 552
-idle
-quit
-S
+load_area_script
 "$TOLVERN" --root "$root" --script "$WORK/load.txt" --trace "$WORK/load.trace" 2>/dev/null || fail "load: exit status $?"
 grep -Eq '^mti load "\\USB Storage\\myarea\.mti" kind 1 records [1-9][0-9]* status -5$' "$WORK/load.trace" ||
   fail "the load: $(grep -E '^(mti|msgbox|browser) ' "$WORK/load.trace")"

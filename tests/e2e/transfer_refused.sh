@@ -30,23 +30,7 @@ PY
 
 # The transfer menu's "Load One User Area" into area 2, "Yes" to erasing it, the file, OK; then
 # the OK of the message.
-cat > "$WORK/load.txt" <<'S'
-idle
-tap 50 200
-idle
-tap 45 370
-idle
-answer 6
-tap 130 280
-idle
-tap 130 190
-idle
-tap 750 552
-idle
-tap 400 280
-idle
-quit
-S
+load_area_script 'tap 400 280' idle
 "$TOLVERN" --root "$root" --script "$WORK/load.txt" --trace "$WORK/load.trace" 2> "$WORK/load.err" ||
   fail "load: exit status $?"
 grep -q '^mti load "\\USB Storage\\refused\.mti" kind 1 records 5 status -5$' "$WORK/load.trace" ||
