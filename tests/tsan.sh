@@ -14,10 +14,8 @@
 # threads, the recorder's buffer ring).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The build-time generators are the plain build's (scripts/setup.sh makes it).
-[ -f build/build.ninja ] || scripts/setup.sh
-cmake --build build --target gen_texts gen_fonts gen_songs gen_toolskey gen_macros gen_icons \
-  gen_ph_targets gen_lts_rules gen_norm_rules >/dev/null
+# The build-time generators are the plain build's: scripts/setup.sh makes it (./test.sh has).
+scripts/setup.sh >/dev/null
 if [ ! -f build-tsan/build.ninja ]; then
   # -O1 with line tables and eight sources to a unit, as for the other sanitizer build:
   # reports name file and line.

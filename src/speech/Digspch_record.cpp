@@ -82,11 +82,13 @@ void ShowPrompt(int id) {
     if (text) ui::MenuSetMessageText(text);
 }
 
+// The bars of the level meter for a peak sample.
+int LevelBars(int peak) { return std::clamp(((peak + 1300) * 20) >> 15, 0, 20); }
+
 // Draws the level meter; a change of its bar count goes to the trace.
 void ShowLevel(int peak, int* shown_bars) {
-    const std::string meter = RspLevelMeter(peak);
-    ui::MenuSetMessageText(meter.c_str());
-    const int bars = static_cast<int>(std::count(meter.begin(), meter.end(), '|'));
+    ui::MenuSetMessageText(RspLevelMeter(peak).c_str());
+    const int bars = LevelBars(peak);
     if (bars != *shown_bars) plat::trace("rsp", "level %d", bars);
     *shown_bars = bars;
 }
@@ -94,7 +96,7 @@ void ShowLevel(int peak, int* shown_bars) {
 }  // namespace
 
 std::string RspLevelMeter(int peak) {
-    const int bars = std::clamp(((peak + 1300) * 20) >> 15, 0, 20);
+    const int bars = LevelBars(peak);
     return std::string(static_cast<size_t>(bars), '|') + std::string(static_cast<size_t>(20 - bars), '-');
 }
 
