@@ -79,6 +79,12 @@ bool open_window() {
     // the window still opens (the program then plays silently).
     SDL_InitSubSystem(SDL_INIT_AUDIO);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // The screen is one small 16-bit picture scaled to the window: SDL's own software
+    // renderer draws it in a few milliseconds, where setting up OpenGL costs 170 ms or more
+    // before the first frame (on a desktop without a graphics card, or under Xvfb). The
+    // environment's SDL_RENDER_DRIVER still chooses another.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Window* win = SDL_CreateWindow("Tolvern", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, plat::kScreenWidth,
                                        plat::kScreenHeight, SDL_WINDOW_RESIZABLE);
     SDL_Renderer* ren = win ? SDL_CreateRenderer(win, -1, 0) : nullptr;
