@@ -19,6 +19,11 @@ namespace vocab {
 
 namespace {
 
+// While a key-definition file is read, the texts it holds over their length are counted
+// here: a damaged file is reported once, not once for every key it damaged.
+thread_local bool t_reading_key_file = false;
+thread_local int t_refused_texts = 0;
+
 // The properties in member order: name, bounds, default, maximum length.
 const KeyPropertyRow kRows[KeyRecord::kProperties] = {
     {"Icon", 0, 143, 0, 0},
@@ -95,7 +100,7 @@ const char* KeyTextSet(KeyStringProperty& property, const char* text) {
     if (!FRAME_CHECK(text != nullptr)) return property.buf_.get();
     const size_t len = strlen(text);
     if (len > property.MaxLen()) {
-        frame::AssertFailed("len <= MaxLen()", __FILE__, __LINE__);
+        if (!t_reading_key_file || t_refused_texts++ == 0) frame::AssertFailed("len <= MaxLen()", __FILE__, __LINE__);
         return property.buf_.get();
     }
     memmove(property.buf_.get(), text, len + 1);
@@ -267,6 +272,10 @@ int ReadKeyDefFile(int n) {
     // The readers see the text up to its first NUL.
     text.resize(strnlen(text.c_str(), text.size()));
 
+    // A text over its length keeps the property's default; the first such text of the file
+    // raises the report, the others are only counted.
+    t_reading_key_file = true;
+    t_refused_texts = 0;
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
             const int location = row << 4 | column;
@@ -287,6 +296,8 @@ int ReadKeyDefFile(int n) {
             if (icon >= 0 && icon < KEY_ICONS) IconKeyTable[icon] = static_cast<uint8_t>(location);
         }
     }
+    t_reading_key_file = false;
+    if (t_refused_texts) plat::trace("keys", "KEYS.%d: %d texts over their length kept their defaults", n, t_refused_texts);
     return 1;
 }
 

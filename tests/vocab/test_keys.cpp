@@ -209,6 +209,30 @@ TEST_F(Keys, WithoutAFileEveryKeyKeepsItsDefaults) {
     for (uint8_t b : IconKeyTable) EXPECT_EQ(b, NO_KEY);
 }
 
+// A damaged file whose texts run over their lengths: one report for the file, not one per
+// key, and every key that could be read is there; the report comes again at the next read.
+TEST_F(Keys, ADamagedFileIsReportedOnceAndTheKeysItHoldsAreRead) {
+    frame::IntSettingSet(frame::status.Locations, 3);   // 3 x 5
+    const std::string over(KEY_LABEL_MAX + 1, 'x');
+    Write(Keys1(), "[Row1,Col1]\r\nLabel=" + over + "\r\nIcon=20\r\n[Row1,Col2]\r\nLabel=Fine\r\n"
+                   "[Row2,Col1]\r\nLabel=" + over + "\r\nIconFile=" + std::string(KEY_ICON_NAME_MAX + 1, 'y') +
+                   "\r\n[Row3,Col5]\r\nLabel=Last\r\n");
+    ASSERT_EQ(ReadKeyDefFile(1), 1);
+    EXPECT_EQ(Asserts().size(), 1u);
+    EXPECT_STREQ(KeyGrid[0x00].Label, "") << "the over-long label keeps its default";
+    EXPECT_EQ(KeyIconAt(0x00), 20) << "the rest of the damaged key is read";
+    EXPECT_STREQ(KeyGrid[0x01].Label, "Fine");
+    EXPECT_STREQ(KeyGrid[0x10].IconFile, "");
+    EXPECT_STREQ(KeyGrid[0x24].Label, "Last");
+    ASSERT_EQ(ReadKeyDefFile(1), 1);
+    EXPECT_EQ(Asserts().size(), 2u);
+    // Outside a file read every over-long text is reported.
+    KeyTextSet(KeyGrid[0x01].Label, over.c_str());
+    KeyTextSet(KeyGrid[0x02].Label, over.c_str());
+    EXPECT_EQ(Asserts().size(), 4u);
+    EXPECT_STREQ(KeyGrid[0x01].Label, "Fine");
+}
+
 TEST_F(Keys, AGridOfFewRowsGivesEachKeyItsLocationAndTheLaterKeyWinsAnIcon) {
     frame::IntSettingSet(frame::status.Locations, 3);   // 3 x 5
     Write(Keys1(), "[Row1,Col1]\r\nIcon=50\r\n[Row3,Col5]\r\nIcon=50\r\n");
