@@ -180,7 +180,7 @@ void StartupInit() {
     BatteryMonitorStart();
     DisplayInit();
     if (vocab::LoadVocabularyFolder(nullptr, 1) != 0) {
-        if (status.Language != 0) language::StartWordPrediction();
+        if (status.Language != 0) language::StartWordPrediction(1, 0);
         language::LoadPredictionFiles();
     } else {
         ResetSettings(1);
@@ -229,7 +229,7 @@ void StartupInit() {
 
 int LogicMain() {
     vocab::DbInitMemory(1);
-    language::StartWordPrediction();
+    language::StartWordPrediction(1, 0);
     apps::HelpAllocBuffers();
     comm::ModemInstallDrivers();
     comm::PhoneBookInit();

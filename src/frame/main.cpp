@@ -418,7 +418,7 @@ void ShutdownSaveAll() {
     if (status.OutMethod == 3) comm::IrdaShutdown();
     // 7. Free what the subsystems hold.
     vocab::DbFreeMemory();
-    language::StopWordQServer();
+    language::StopWordQServer(1);
     apps::HelpFreeBuffers();
     ui::DisplayFreeAll();
     ui::FreeProgressImages();
