@@ -359,11 +359,13 @@ Hunspell ReadHunspell(const std::string& dir) {
         const size_t slash = line.find('/');
         const std::string word = line.substr(0, slash), fl = slash == std::string::npos ? "" : line.substr(slash + 1);
         h.flags[word] += fl;
-        if (Lower(word) == word) h.lower_words.insert(word);
-        h.known.insert(Lower(word));
+        // Only what hunspell accepts in lower case is known: "Boyd" makes no word "boyd".
+        if (Lower(word) != word) continue;
+        h.lower_words.insert(word);
+        h.known.insert(word);
         for (char f : fl)
             for (const AffRule& r : h.suffixes[f])
-                if (Matches(r, word)) h.known.insert(Lower(Apply(r, word)));
+                if (Matches(r, word)) h.known.insert(Apply(r, word));
     }
     return h;
 }
