@@ -3,6 +3,7 @@
 // form classes of the neighbouring words, and the log line of a clause's form classes.
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -235,6 +236,44 @@ int suffix_hits(TtsHandle* h, std::string& word, int mode, int depth) {
         if (ends_with(word, s.letters) && try_suffix(h, word, s, depth)) return 1;
     return 0;
 }
+
+// The form class a word's suffix gives it: a strippable suffix whose stem (by the same stem
+// variants as the look-up) the dictionary holds, else a suffix that only tells the form class.
+uint32_t suffix_form_class(const std::string& word, const std::function<bool(const std::string&)>& holds, int depth) {
+    for (const Suffix& s : kSuffixes) {
+        if (!ends_with(word, s.letters)) continue;
+        const std::string base = word.substr(0, word.size() - std::strlen(s.letters));
+        for (int i = 0; i < s.count; ++i) {
+            const Step& v = s.steps[i];
+            const size_t n = v.kind == Step::Variant ? std::strlen(v.ends) : 0;
+            if (v.kind != Step::Variant || base.size() < n || base.compare(base.size() - n, n, v.ends) != 0) continue;
+            const std::string stem = base.substr(0, base.size() - n) + v.replacement;
+            if (v.further) {
+                if (depth < 3)
+                    if (const uint32_t fc = suffix_form_class(stem, holds, depth + 1)) return fc;
+            } else if (!stem.empty() && holds(stem)) {
+                return s.form_class;
+            }
+        }
+    }
+    if (depth > 0) return 0;
+    for (const FormSuffixes& f : kFormSuffixes)
+        for (const char* p = f.list; *p;) {
+            const char* e = std::strchr(p, ' ');
+            const std::string sfx(p, e ? static_cast<size_t>(e - p) : std::strlen(p));
+            if (ends_with(word, sfx.c_str())) return f.form_class;
+            p += sfx.size() + (e ? 1 : 0);
+        }
+    return 0;
+}
+
+}  // namespace
+
+uint32_t SuffixFormClass(const std::string& word, const std::function<bool(const std::string&)>& holds) {
+    return suffix_form_class(word, holds, 0);
+}
+
+namespace {
 
 const char* const kFormNames[32] = {"adj",  "adv", "art",  "aux",  "be",  "bev",  "conj",   "ed",
                                     "have", "ing", "noun", "pos",  "prep", "pron", "subj",   "that",
