@@ -454,6 +454,8 @@ int read_currency(TtsHandle* h, LtsState* st, int first, int end, bool white_fol
 int process_word(TtsHandle* h, LtsState* st) {
     TtsKernel* k = h->kernel;
     int first = 0, end = st->len;
+    st->spell_first = first;
+    st->spell_end = end;
     const bool followed_by_white = st->separator.n && char_type(st->separator.w[0]) == T_WHITE;
     // White space that lets a further word follow (not the force character, not a line end).
     const bool white_follows = followed_by_white && st->separator.w[0] != kForceChar &&
@@ -520,6 +522,10 @@ int process_word(TtsHandle* h, LtsState* st) {
         --end;
         dropped_period = true;
     }
+    // A word spelled from here on is spelled without the punctuation around it, which
+    // keeps its meaning as a boundary ("I watched the BBC." ends the clause, unspoken).
+    st->spell_first = first;
+    st->spell_end = end;
     if ((st->punct_flags || dropped_period) && LtsDictLookup(h, st->word, first, end, 0)) return 3;
     // 8. Words the rules cannot read are spelled.
     if (!LtsIsPronounceable(h, st->word, first, end)) {
@@ -658,9 +664,10 @@ void lts_word(TtsHandle* h, LtsState* st) {
     st->plural = 0;
     int r = clause_start(h, st) ? 3 : process_word(h, st);
     if (r == 2) {
+        // A spelled word ends with the boundary its own punctuation gives; one in the middle
+        // of a sentence ("the FBI agent") does not end the clause.
         st->form_class[st->fc_index] = 1024;
-        spell(h, st, 0, st->len);
-        st->trail = SYM_PERIOD;
+        spell(h, st, st->spell_first, st->spell_end);
         r = 3;
     }
     if (r == 3) write_trail(h, st);
