@@ -295,6 +295,18 @@ int read_number(TtsHandle* h, LtsState* st, int first, int end) {
         --digits_end;
     const int rest = digits_end;
     auto rest_is = [&](const char* s) { return word_is(st, rest, end, s); };
+    // An exponent: "6.02e23", "1.5E-9".
+    if (rest > first && rest < end && (st->word[rest].ch == 'e' || st->word[rest].ch == 'E')) {
+        int i = rest + 1;
+        if (i < end && (st->word[i].ch == '-' || st->word[i].ch == '+')) ++i;
+        bool digits = i < end;
+        for (; i < end; ++i) digits = digits && is_digit(st->word[i].ch);
+        if (digits) {
+            st->plural = LtsReadNumber(h, st->word, first, end, 0);
+            st->title_countdown = 3;
+            return 3;
+        }
+    }
     // A four-digit year is read in pairs.
     if (end == first + 4 && rest == end && st->word[first].ch != '0' &&
         !(st->word[first + 1].ch == '0' && st->word[first + 2].ch == '0')) {
@@ -478,6 +490,15 @@ int process_word(TtsHandle* h, LtsState* st) {
         }
     // 3. A one-character word in math mode.
     if (end - first == 1 && (k->mode_word & 4) && LtsMathSymbol(h, st->word[first].ch)) return 3;
+    // A dash standing between words ("wait - ok", "wait -- ok"), or a comma, semicolon or
+    // colon standing alone (what the normaliser makes of a spaced dash), is a pause, not a
+    // sign to name.
+    bool pause = end > first;
+    for (int i = first; i < end && pause; ++i) pause = st->word[i].ch < 256 && std::strchr(",;:-", st->word[i].ch);
+    if (pause) {
+        st->trail = SYM_COMMA;
+        return 3;
+    }
     // 4. Abbreviations: a word ending in "." is looked up without it.
     if (end - first > 1 && st->word[end - 1].ch == '.') {
         const int r = LtsDictLookup(h, st->word, first, end - 1, 1);

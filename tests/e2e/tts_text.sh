@@ -50,4 +50,38 @@ AI?|' ey word_boundary ' ay ?
 CASES
 got=$(lts "the FBI agent")
 case "$got" in *" ' ay word_boundary ' ey jh"*) ;; *) fail "the FBI agent: $got" ;; esac
+
+# Dashes between words are a pause, never a spoken sign; a version number is read to its last
+# digit; an exponent is read as one; a sign of Latin-1 is said by its name.
+while IFS='|' read -r text want; do
+  got=$(lts "$(printf "$text")")
+  [ "$got" = "$want" ] || fail "$text: got [$got], want [$want]"
+done <<'CASES'
+wait - ok|w ' ey t word_boundary , word_boundary ' ow - k ' ey
+wait -- ok|w ' ey t word_boundary , word_boundary ' ow - k ' ey
+wait \x96 ok|w ' ey t word_boundary , word_boundary ' ow - k ' ey
+wait \x97 ok|w ' ey t word_boundary , word_boundary ' ow - k ' ey
+wait--ok|w ' ey t , word_boundary ' ow - k ' ey
+Version 2.0.1|v ' rr zh ix n word_boundary t ' uw word_boundary p ' oy n t word_boundary z ' iy r ow word_boundary p ' oy n t word_boundary w ' ah n
+6.02e23|s ' ih k s word_boundary p ' oy n t word_boundary z ' iy r ow word_boundary t ' uw word_boundary t ` ay m z word_boundary t ' eh n word_boundary t uh word_boundary dh ax word_boundary p ' aw rr word_boundary t w ' eh n t iy word_boundary th r ' iy
+1.5E-9|w ' ah n word_boundary p ' oy n t word_boundary f ' ay v word_boundary t ` ay m z word_boundary t ' eh n word_boundary t uh word_boundary dh ax word_boundary p ' aw rr word_boundary m ' ay n ax s word_boundary n ' ay n
+see \xa3 now|s ' iy word_boundary p ' aw n d word_boundary n ' aw
+CASES
+
+# A word abbreviation the normaliser expands keeps its sentence whole: its period ends no
+# clause (one line of the normaliser's output), and it is read as its word.
+norm() {
+  printf '%s\n' "$1" >"$WORK/norm.txt"
+  "$TTSDRV" --root "$WORK" --no-audio --dict "$DICT" --norm "$WORK/norm.txt" || fail "ttsdrv --norm failed"
+}
+while IFS='|' read -r text want; do
+  got=$(norm "$text")
+  [ "$got" = "$want" ] || fail "$text: got [$got], want [$want]"
+done <<'CASES'
+Take Hwy. 101 north.|Take highway 101 north.
+Approx. 5 miles.|approximately 5 miles.
+I met the Pres. today.|I met the president today.
+CASES
+got=$(lts "Take Hwy. 101 north.")
+[ "$(echo "$got" | grep -o '\.' | wc -l)" = 1 ] || fail "Take Hwy. 101 north.: more than one clause: $got"
 echo "ok"
