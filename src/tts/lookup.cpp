@@ -158,7 +158,6 @@ int ls_dict_find_word(TtsHandle* h, LtsState* st, const TtsDictionary& dict) {
         if (chosen < dict.count) e = DictionaryEntry(dict, chosen);
     }
     if (trace) TtsTrace(h, "ls_dict_find_word:  HIT complete.\n");
-    h->kernel->pronounce &= ~1u;
     uint32_t& slot = LtsCurrentFormClass(h);
     if (!slot) slot = e.form_class;
     else if (e.form_class & 0x80000000u) slot |= 0x80000000u;

@@ -207,8 +207,10 @@ void log_forms(TtsHandle* h, LtsState* st) {
         LogFormClasses(h, st->form_class, st->fc_index + 1);
 }
 
+// The forms log takes each clause once, when it ends with words in it (the breath breaks
+// and line ends after a clause end no further clause).
 void end_clause(TtsHandle* h, LtsState* st) {
-    log_forms(h, st);
+    if (st->clause_kind != 0) log_forms(h, st);
     st->clause_kind = 0;
 }
 
