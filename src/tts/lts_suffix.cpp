@@ -328,7 +328,13 @@ uint32_t HomographRule(TtsHandle* h, uint32_t index) {
     if (char_bit(def)) st->homograph_used.insert(def);
     if (!pair) return index;
     const uint32_t fc1 = DictionaryEntry(d, first).form_class, fc2 = DictionaryEntry(d, second).form_class;
-    if (k->pronounce & 1) {   // the pronounce command's second-reading override
+    // The pronounce command's overrides last until a homograph takes them: "primary" the
+    // first reading, "alternate" the second.
+    if (k->pronounce & 4) {
+        k->pronounce &= ~5u;
+        return first;
+    }
+    if (k->pronounce & 1) {
         k->pronounce &= ~1u;
         return second;
     }
