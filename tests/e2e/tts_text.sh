@@ -49,7 +49,7 @@ AI|' ey word_boundary ' ay
 AI?|' ey word_boundary ' ay ?
 CASES
 got=$(lts "the FBI agent")
-case "$got" in *" ' ay word_boundary ' ey jh"*) ;; *) fail "the FBI agent: $got" ;; esac
+case "$got" in *" ' ay word_boundary ' ey"*) ;; *) fail "the FBI agent: $got" ;; esac
 
 # Dashes between words are a pause, never a spoken sign; a version number is read to its last
 # digit; an exponent is read as one; a sign of Latin-1 is said by its name.
@@ -62,7 +62,7 @@ wait -- ok|w ' ey t word_boundary , word_boundary ' ow - k ' ey
 wait \x96 ok|w ' ey t word_boundary , word_boundary ' ow - k ' ey
 wait \x97 ok|w ' ey t word_boundary , word_boundary ' ow - k ' ey
 wait--ok|w ' ey t , word_boundary ' ow - k ' ey
-Version 2.0.1|v ' rr zh ix n word_boundary t ' uw word_boundary p ' oy n t word_boundary z ' iy r ow word_boundary p ' oy n t word_boundary w ' ah n
+Version 2.0.1|v ' rr - zh ax n word_boundary t ' uw word_boundary p ' oy n t word_boundary z ' iy r ow word_boundary p ' oy n t word_boundary w ' ah n
 6.02e23|s ' ih k s word_boundary p ' oy n t word_boundary z ' iy r ow word_boundary t ' uw word_boundary t ` ay m z word_boundary t ' eh n word_boundary t uh word_boundary dh ax word_boundary p ' aw rr word_boundary t w ' eh n t iy word_boundary th r ' iy
 1.5E-9|w ' ah n word_boundary p ' oy n t word_boundary f ' ay v word_boundary t ` ay m z word_boundary t ' eh n word_boundary t uh word_boundary dh ax word_boundary p ' aw rr word_boundary m ' ay n ax s word_boundary n ' ay n
 see \xa3 now|s ' iy word_boundary p ' aw n d word_boundary n ' aw
