@@ -146,6 +146,8 @@ extern const SwitchInputRow SwitchInputTable[SWITCH_INPUTS];
 
 // Allocates the ten debounce timers and takes the inputs' present state as accepted.
 void SwitchTimersCreate();
+// Frees the ten timers and forgets the inputs' state and the ring's events.
+void SwitchInputsClose();
 // The debounce periods: AccTime for the jacks, the shortest rate for the buttons.
 void SwitchTimersSetDelays();
 // One tick of the timer thread: samples the inputs, takes one change a tick.

@@ -149,6 +149,13 @@ void SwitchTimersCreate() {
     set_delays_locked();
 }
 
+void SwitchInputsClose() {
+    frame::ProgramLockGuard lock;
+    for (int& t : sw.timers)
+        if (t >= 0) frame::TimerFree(&t);
+    sw = SwitchState{};
+}
+
 void SwitchTimersSetDelays() {
     frame::ProgramLockGuard lock;
     set_delays_locked();
