@@ -183,6 +183,32 @@ TEST(PhStages, ScanMarksClauseTypesAndStress) {
     }
 }
 
+// Of two boundary marks in a row the weaker goes, but never "#": in "# -" and "- #" the "-"
+// goes, "#" stays (the vowel before it ends at a compound boundary, the primary after it
+// becomes secondary).
+TEST(PhStages, DoubledBoundariesKeepTheCompoundMark) {
+    for (const char* text : {"' aa # - ' ow .", "' aa - # ' ow ."}) {
+        auto e = Clause(text);
+        RunStages(*e);
+        EXPECT_EQ(e->ph[FindSeg(*e, AA)].flags & SF_BOUNDARY, 0x40u) << text;
+        EXPECT_EQ(e->ph[FindSeg(*e, OW)].flags & SF_STRESS, 2u) << text;
+    }
+}
+
+// A primary vowel at a ")" boundary with no primary before the next "," does not fall: the
+// last secondary vowel before it is promoted, and the fall comes there.
+TEST(PhStages, PhraseEndPromotesTheLastSecondaryForTheFall) {
+    auto e = Clause("' aa ) ` ow | ` ey .");
+    RunStages(*e);
+    const auto& aa = e->seg[FindSeg(*e, AA)];
+    const auto& ey = e->seg[FindSeg(*e, EY)];
+    EXPECT_NE(aa.flags & SF_RISE, 0u);
+    EXPECT_EQ(aa.flags & SF_FALL, 0u);
+    EXPECT_EQ(ey.flags & SF_STRESS, 1u);
+    EXPECT_NE(ey.flags & SF_FALL, 0u);
+    EXPECT_EQ(e->seg[FindSeg(*e, OW)].flags & SF_FALL, 0u);
+}
+
 TEST(PhStages, RateTurnsPhraseMarksIntoCommasOrPhraseEnds) {
     struct Case {
         int rate;
