@@ -314,7 +314,10 @@ int LoadFolder(const char* folder, std::string* why) {
 }  // namespace
 
 int LoadPredictionFiles(const char* folder) {
-    if (!wp_user_entries || !recency_base) return 0;
+    if (!wp_user_entries || !recency_base) {
+        plat::trace("wp", "not started: no files read");
+        return 0;
+    }
     WpResetDictionary();
     std::string why;
     const int got = LoadFolder(folder, &why);
