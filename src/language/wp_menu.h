@@ -1,14 +1,30 @@
-// The word-prediction menus. Placeholders: each routine leaves a "stub" line in the trace.
+// The word-prediction menus: the menu of WORD-PREDICT-MENU with its set-up and WordQ menus,
+// and the dictionary operations they offer. Logic thread only.
 #pragma once
 #include <cstdint>
 
 namespace language {
 
 // The "Highlight Color" menu of the prediction display (the colour chooser on screens
-// without the mixer): 1 when a pair of colours was chosen.
+// without the mixer): 1 when a pair of colours was chosen. Not built yet: a "stub" line.
 int HighlightColorMenu(int unused, uint32_t* background, uint32_t* text_colour);
 
-// The word-prediction menu (WORD-PREDICT-MENU).
+// The word-prediction menu (WORD-PREDICT-MENU): runs it, then shows or hides the prediction
+// strip by WpActive.
 void WordPredictionMenu();
+
+// A word typed for a dictionary operation: cut at its first space and lower-cased in place;
+// 1 when every character is a letter of the current language's alphabet (which holds the
+// apostrophe and the hyphen) or, with allow_brace, '{'.
+int WpCheckEntryText(char* text, int allow_brace);
+
+// Adds a word with its header, and records a use of the new word. A refusal gives the error
+// buzz and a box that names the reason (already present, too short, too long, not letters,
+// no room). Returns WpAddWord's result.
+int WpAddWordChecked(const char* word, uint32_t header);
+
+// Reviews the dictionary (destination 0 display, 1 display and speech, 2 the connected
+// computer; method 0 step, 1 auto). Not built yet: a "stub" line and the error buzz.
+void WpReview(int destination, int method);
 
 }  // namespace language
