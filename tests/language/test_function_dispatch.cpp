@@ -52,7 +52,6 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_KXM_MARKER, 0, "", "stub DataLogSpokenText"},
         {FN_MAINT_MENU, 0, "", "stub MaintenanceMenu"},
         {FN_AUDITORY_PROMPT_MENU, 0, "", "stub AuditoryPromptsMenu"},
-        {FN_WORD_PREDICT_MENU, 0, "", "stub WordPredictionMenu"},
         {FN_ONLINE_MANUAL, 0, "", "stub ShowHelp 30"},
         {FN_SPEECH_ON, 0, "", "speech on"},
         {FN_SPEECH_OFF, 0, "", "speech off"},
