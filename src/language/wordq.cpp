@@ -30,6 +30,8 @@ constexpr const char* kDictionaries[5] = {
 std::shared_ptr<plat::CompanionLink> server;
 // Whether the server was looked for (and started when missing) since word prediction started.
 bool start_tried = false;
+// Whether the missing server program was noted.
+bool absent_noted = false;
 
 void WqPut32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -72,7 +74,9 @@ void StartServer() {
     if (!server) Connect();
     if (server) return;
     if (!plat::process_start(WQ_PROGRAM)) {
-        plat::trace("wordq", "no server \"%s\"", WQ_PROGRAM);
+        // Said once a run: a device without the server is no fault to repeat at every start.
+        if (!absent_noted) plat::trace("wordq", "no server \"%s\"", WQ_PROGRAM);
+        absent_noted = true;
         return;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WQ_START_WAIT_MS);
