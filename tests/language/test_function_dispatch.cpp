@@ -46,7 +46,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_DICTIONARY_MENU, 0, "", "stub DictionaryMenu"},
         {FN_OUTPUT_MENU, 0, "", "stub OutputMenu"},
         {FN_ACCESS_METHOD_MENU, 0, "", "stub AccessMethodMenu"},
-        {FN_ROLL_DICE, 3, "", "stub RollDice 3"},
+        {FN_ROLL_DICE, 3, "", "dice "},
         {FN_FEEDBACK_MENU, 0, "", "stub FeedbackMenu"},
         {FN_REVIEW_VOCAB_MENU, 0, "", "stub ReviewVocabularyMenu"},
         {FN_KXM_MARKER, 0, "", "stub DataLogSpokenText"},
@@ -130,7 +130,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         Reset();
         if (c.before) c.before();
         const std::string trace = Traced([&] { EXPECT_EQ(Run(c.code, 1, c.arg, c.param), c.code); },
-                                         {"stub ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp "});
+                                         {"stub ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp ", "dice "});
         EXPECT_NE(trace.find(c.line), std::string::npos) << trace;
         EXPECT_EQ(PreviousCode, c.code);
     }
