@@ -12,11 +12,11 @@ Two tests, with pocketsphinx_batch (en-us model) as the listener:
 - closed sets: bench/tts/closed_set.py at 11025 Hz, our engine from phonemes and from text.
 
     bench/tts/intelligibility.py [--build build] [--work DIR] [--jobs N] [--sets N]
-                                 [--no-closed] [--errors]
+                                 [--no-closed] [--errors] [--ours-only]
 
 --errors lists our engine's sentence errors (reference -> heard) and the closed-set words heard
 as another; a work folder given with --work keeps the peers' recordings between runs (ours are
-always spoken anew).
+always spoken anew). --ours-only leaves the peers out (about two minutes: for tuning).
 """
 import argparse
 import os
@@ -101,13 +101,13 @@ def decode_sentences(folder, names):
     return said
 
 
-def sentence_test(build, work, jobs):
+def sentence_test(build, work, jobs, systems):
     sentences = load_sentences()
     known = recogniser_words()
     missing = sorted({w for _, ref in sentences for w in ref if w not in known})
     if missing:
         raise SystemExit(f"heard words the recogniser cannot know: {' '.join(missing)}")
-    for system in SYSTEMS:
+    for system in systems:
         os.makedirs(os.path.join(work, f"sent_{system}"), exist_ok=True)
     own = os.path.join(work, "sent_ours-text")
     shutil.rmtree(own)   # our engine is spoken anew on every run: its data is what changes
@@ -124,13 +124,13 @@ def sentence_test(build, work, jobs):
         os.remove(raw)
 
     with ThreadPoolExecutor(jobs) as pool:
-        list(pool.map(make, [(s, k) for s in SYSTEMS for k in range(len(sentences))]))
+        list(pool.map(make, [(s, k) for s in systems for k in range(len(sentences))]))
     names = [f"u{k:03d}" for k in range(len(sentences))]
     with ThreadPoolExecutor(jobs) as pool:
-        said = dict(zip(SYSTEMS, pool.map(lambda s: decode_sentences(os.path.join(work, f"sent_{s}"), names),
-                                          SYSTEMS)))
+        said = dict(zip(systems, pool.map(lambda s: decode_sentences(os.path.join(work, f"sent_{s}"), names),
+                                          systems)))
     results = {}
-    for system in SYSTEMS:
+    for system in systems:
         errors = words = whole = 0
         wrong = []
         for k, (text, ref) in enumerate(sentences):
@@ -152,14 +152,16 @@ def main():
     ap.add_argument("--sets", type=int, default=0)
     ap.add_argument("--no-closed", action="store_true")
     ap.add_argument("--errors", action="store_true")
+    ap.add_argument("--ours-only", action="store_true")
     a = ap.parse_args()
+    peers = () if a.ours_only else ("espeak-ng", "flite", "flite-slt")
     work = a.work or tempfile.mkdtemp(prefix="intelligibility_")
     os.makedirs(work, exist_ok=True)
-    sent = sentence_test(a.build, work, a.jobs)
+    sent = sentence_test(a.build, work, a.jobs, ("ours-text",) + peers)
     closed = {}
     closed_lines = []
     if not a.no_closed:
-        lines = run_closed_set(a.build, ("ours", "ours-text", "espeak-ng", "flite", "flite-slt"), a.sets,
+        lines = run_closed_set(a.build, ("ours", "ours-text") + peers, a.sets,
                                os.path.join(work, "closed"), a.jobs, "ours-text" if a.errors else "")
         for line in lines:
             t = line.split()
@@ -174,7 +176,7 @@ def main():
             ("flite slt (statistical)", "flite-slt", "flite-slt")]
     for label, s_key, c_key in rows:
         wer = right = "-"
-        if s_key:
+        if s_key in sent:
             e, n, whole, count, _ = sent[s_key]
             wer, right = f"{100 * e / n:.1f}", f"{whole}/{count}"
         cs = ci = "-"
@@ -184,10 +186,12 @@ def main():
             cs, ci = f"{100 * k / n:.1f}", f"{lo:.1f}-{hi:.1f}"
         print(f"{label:<22} {wer:>14} {right:>16}   {cs:>12}  {ci}")
     e, n = sent["ours-text"][:2]
-    best_wer = min(100 * sent[s][0] / sent[s][1] for s in ("flite", "flite-slt"))
-    verdict = [f"sentences: ours {100 * e / n:.1f} % word error against flite's best {best_wer:.1f} %: "
-               + ("goal met" if 100 * e / n <= best_wer else f"gap {100 * e / n - best_wer:.1f} points")]
-    if "ours-text" in closed:
+    verdict = []
+    if peers:
+        best_wer = min(100 * sent[s][0] / sent[s][1] for s in ("flite", "flite-slt"))
+        verdict.append(f"sentences: ours {100 * e / n:.1f} % word error against flite's best {best_wer:.1f} %: "
+                       + ("goal met" if 100 * e / n <= best_wer else f"gap {100 * e / n - best_wer:.1f} points"))
+    if "ours-text" in closed and peers:
         best_cs = max(100 * closed[s][0] / closed[s][1] for s in ("flite", "flite-slt") if s in closed)
         for key, how in (("ours-text", "from text"), ("ours", "from phonemes")):
             p = 100 * closed[key][0] / closed[key][1]
