@@ -119,12 +119,16 @@ def synth(system, word, cmu, build, path):
 
 
 def prepare(raw, out, via_11025):
+    """RAW resampled (through 11025 Hz when VIA_11025) to 16 kHz and levelled into OUT. sox's
+    dither runs from a fixed seed (-R): a new seed each run changed some of the recogniser's
+    choices from one run to the next, and without dither the digital silence of the pauses
+    made ours worse by a few points."""
     tmp = out + ".tmp.wav"
     if via_11025:
-        subprocess.run(["sox", raw, "-c", "1", "-b", "16", tmp, "rate", "-v", "11025"], check=True)
-        subprocess.run(["sox", tmp, "-c", "1", "-b", "16", tmp + "2.wav", "rate", "-v", "16000"], check=True)
+        subprocess.run(["sox", "-R", raw, "-c", "1", "-b", "16", tmp, "rate", "-v", "11025"], check=True)
+        subprocess.run(["sox", "-R", tmp, "-c", "1", "-b", "16", tmp + "2.wav", "rate", "-v", "16000"], check=True)
     else:
-        subprocess.run(["sox", raw, "-c", "1", "-b", "16", tmp + "2.wav", "rate", "-v", "16000"], check=True)
+        subprocess.run(["sox", "-R", raw, "-c", "1", "-b", "16", tmp + "2.wav", "rate", "-v", "16000"], check=True)
     level(tmp + "2.wav", out)
     for f in (tmp, tmp + "2.wav"):
         if os.path.exists(f):

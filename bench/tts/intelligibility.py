@@ -161,6 +161,8 @@ def main():
     closed = {}
     closed_lines = []
     if not a.no_closed:
+        for own in ("ours_11k", "ours-text_11k"):   # spoken anew, as in the sentence test
+            shutil.rmtree(os.path.join(work, "closed", own), ignore_errors=True)
         lines = run_closed_set(a.build, ("ours", "ours-text") + peers, a.sets,
                                os.path.join(work, "closed"), a.jobs, "ours-text" if a.errors else "")
         for line in lines:
