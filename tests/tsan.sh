@@ -10,7 +10,8 @@
 # the pickers and fetches on the logic thread), the vocabulary store's text entry and
 # function pickers and its icon sets (loaded lazily by whichever thread draws), the speech
 # queue (its notifications come from other threads), the speech server client with its
-# reader thread, the SAPI back end's speaking thread and recorded speech (the player's
+# reader thread, switch scanning (the switch ring written by the timer and UI threads and read
+# by the logic thread), the SAPI back end's speaking thread and recorded speech (the player's
 # threads, the recorder's buffer ring).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,11 +26,11 @@ if [ ! -f build-tsan/build.ninja ]; then
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DTOLVERN_GENERATORS_FROM="$PWD/build" >/dev/null
 fi
 start=$SECONDS
-cmake --build build-tsan -j"$(nproc)" --target test_tts test_platform test_frame_core test_frame test_host test_ui test_language test_vocab test_speech
+cmake --build build-tsan -j"$(nproc)" --target test_tts test_platform test_frame_core test_access test_frame test_host test_ui test_language test_vocab test_speech
 echo "== built build-tsan in $((SECONDS - start)) s"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 status=0
-for t in test_platform test_frame_core test_frame test_tts test_host test_language test_speech; do
+for t in test_platform test_frame_core test_access test_frame test_tts test_host test_language test_speech; do
   echo "== $t under ThreadSanitizer"
   build-tsan/tests/$t --gtest_brief=1 || status=1
 done

@@ -7,7 +7,8 @@ boundary letter |), its letters are aligned with its phonemes (each letter gives
 two phonemes; the alignment is found by expectation maximisation), and a decision tree per
 letter grows its context one letter at a time to the left or right, whichever predicts
 better. Every tree node whose choice differs from the nearest node above it becomes a rule;
-deeper rules come first, so the first rule that fits is the most specific one.
+deeper rules come first, so the first rule that fits is the most specific one. The reduced
+vowel of the letters i and y is written ih/ix (ih, or ix when its syllable ends up unstressed).
 
 Writes the readable rule source (the authored rules of data/tts/lts_rules_authored.txt
 placed around the induced ones) to the file named, default data/tts/lts_rules.txt.
@@ -301,6 +302,10 @@ def main():
             rules = rules[:-1]   # the authored rules after the induced ones catch the rest
         body = before[key][:]
         for lc, rc, lcls, rcls, choice in rules:
+            # The reduced vowel of an i or y is written as the stressed ih with its reduced
+            # alternative, as the authored rules do: a syllable the stress lands on says ih.
+            if key in "iy":
+                choice = " ".join("ih/ix" if p == "ix" else p for p in choice.split())
             body.append(f"{key} - {fmt_context(lc, True, lcls)} {fmt_context(rc, False, rcls)} - {choice if choice else '-'}")
         body += after[key]
         lines.append(f"# {key}: {len(body)} rules")

@@ -5,7 +5,14 @@ By default the passage goes in as phonemic input: each sentence becomes one brac
 phonemes from the CMU pronouncing dictionary, ending in its period. With --text a passage with
 numbers, a date, "Dr." and "$18.50" goes in as text, through the normaliser and letter-to-sound.
 
-    bench/tts/passage.py [--build build] [--text]
+With --rates the first passage (324 words) is spoken at each speaking rate from 75 to 600 words
+a minute ("[:rate N]"), as phonemic input (commas kept) and as text with the image's dictionary,
+and the words a minute heard are measured: the passage's words over the time from the first to
+the last sample above the silence threshold, pauses included. Prints a table of the rate asked
+against the rate measured and their ratio. espeak-ng at the same rates ("-s N") is measured the
+same way beside it.
+
+    bench/tts/passage.py [--build build] [--text | --rates [N,N,...]]
 """
 import argparse
 import os
@@ -13,6 +20,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from closed_set import ROOT, load_cmu, phonemic  # noqa: E402
@@ -62,11 +70,64 @@ def best_of(cmd, n=3):
     return best
 
 
+RATES = (75, 100, 150, 175, 200, 250, 300, 400, 500, 600)
+
+
+def spoken_seconds(path, threshold=300):
+    """Seconds from the first to the last sample whose magnitude exceeds the threshold."""
+    with wave.open(path) as w:
+        rate, data = w.getframerate(), w.readframes(w.getnframes())
+    samples = memoryview(data).cast("h")
+    loud = [i for i in range(len(samples)) if abs(samples[i]) > threshold]
+    return (loud[-1] - loud[0]) / rate if loud else 0.0
+
+
+def phonemic_passage(cmu, keep_commas):
+    """The passage as phonemic input, one bracket a sentence; commas kept as "," when asked."""
+    sentences, cur = [], []
+    for raw in PASSAGE.split():
+        w = raw.strip(".,").lower()
+        if w in cmu:
+            cur.append(phonemic(cmu, w) + ("," if keep_commas and raw.endswith(",") else ""))
+        if raw.endswith("."):
+            sentences.append(cur)
+            cur = []
+    if cur:
+        sentences.append(cur)
+    return "[:phoneme arpabet speak on]" + "".join("[" + " ".join(s) + ".]" for s in sentences)
+
+
+def rate_table(build, rates):
+    work = tempfile.mkdtemp(prefix="rates_")
+    words = PASSAGE.split()
+    text = " ".join(words)
+    phon = phonemic_passage(load_cmu(), True)
+    dic = os.path.join(build, "image", "Storage Card", "tts_us.dic")
+    wav = os.path.join(work, "x.wav")
+    print(f"{len(words)} words; words a minute measured (ratio to the rate asked)")
+    print("| rate asked | phonemic input | text | espeak-ng -s |")
+    print("|---:|---:|---:|---:|")
+    for rate in rates:
+        row = []
+        for cmd in ([f"{build}/ttsdrv", "--no-audio", "--root", work, "--text", f"[:rate {rate}]" + phon, "--wav", wav],
+                    [f"{build}/ttsdrv", "--no-audio", "--root", work, "--dict", dic, "--text",
+                     f"[:rate {rate}]" + text, "--wav", wav],
+                    ["espeak-ng", "-s", str(rate), "-w", wav, text]):
+            subprocess.run(cmd, check=True, capture_output=True)
+            wpm = len(words) / spoken_seconds(wav) * 60
+            row.append(f"{wpm:.0f} ({wpm / rate:.2f})")
+        print(f"| {rate} | " + " | ".join(row) + " |")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
     ap.add_argument("--text", action="store_true")
+    ap.add_argument("--rates", nargs="?", const=",".join(map(str, RATES)))
     a = ap.parse_args()
+    if a.rates:
+        rate_table(a.build, [int(r) for r in a.rates.split(",")])
+        return 0
     work = tempfile.mkdtemp(prefix="passage_")
     if a.text:
         words = TEXT_PASSAGE.split()
@@ -78,19 +139,8 @@ def main():
         peer = best_of(["espeak-ng", "-w", os.path.join(work, "espeak.wav"), text])
         print(f"{len(words)} words of text; ttsdrv {ours:.3f} s, espeak-ng {peer:.3f} s, ratio {ours / peer:.2f}")
         return 0
-    cmu = load_cmu()
     words = PASSAGE.split()
-    sentences, cur = [], []
-    for raw in words:
-        w = raw.strip(".,").lower()
-        if w in cmu:
-            cur.append(phonemic(cmu, w))
-        if raw.endswith("."):
-            sentences.append(cur)
-            cur = []
-    if cur:
-        sentences.append(cur)
-    text = "[:phoneme arpabet speak on]" + "".join("[" + " ".join(s) + ".]" for s in sentences)
+    text = phonemic_passage(load_cmu(), False)
     ours = best_of([f"{a.build}/ttsdrv", "--no-audio", "--root", work, "--text", text, "--wav",
                     os.path.join(work, "ours.wav")])
     peer = best_of(["espeak-ng", "-w", os.path.join(work, "espeak.wav"), " ".join(words)])

@@ -1,5 +1,4 @@
-// The auditory prompt spoken for a touched key, its speaking flag and the scan timer tick:
-// placeholders that leave a "stub" line in the trace.
+// The auditory prompt spoken for a touched key and its speaking flag: placeholders that leave a "stub" line in the trace.
 #include "audp.h"
 
 #include "platform/trace.h"
@@ -15,7 +14,5 @@ void PromptSpeechStop() { plat::trace_stub("PromptSpeechStop"); }
 std::atomic<int32_t> PromptSpeaking{0};
 
 void PromptDone() { plat::trace_stub("PromptDone"); }
-
-void ScanTimerTick() { plat::trace_stub("ScanTimerTick"); }
 
 }  // namespace access_methods

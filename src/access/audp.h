@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "scan.h"
+
 namespace access_methods {
 
 // Asks for the prompt of the key at a row and column; the idle work's step of the prompts;
@@ -16,6 +18,5 @@ void PromptSpeechStop();
 // not be queued, lets scanning go on (ScanTimerTick).
 extern std::atomic<int32_t> PromptSpeaking;
 void PromptDone();
-void ScanTimerTick();
 
 }  // namespace access_methods

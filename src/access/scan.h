@@ -1,7 +1,14 @@
-// Switch scanning: the strategy of the chosen access method, the scan step request, the
-// switch inputs, the access rules for key presses, touch used as a switch, and the scan
-// highlight. ScanIsTouch, ScanStepRequest and the highlight lock are in place; the other
-// routines are placeholders that leave a "stub" line in the trace.
+// Switch scanning: the strategy of the chosen access method and its driver (scan start, stop
+// and restart, the three scan timers, the selection posted as a key), the switch inputs with
+// their debouncing and the switch-event ring, the device buttons with their lamps, the scan
+// highlight, the block-scanning strategies with the generated scan pattern, and the table of
+// access methods. The directed, joystick, pointer and prediction-list strategies, the stored
+// scan patterns and their editor, and the access-method menus are placeholders that leave a
+// "stub" line in the trace.
+//
+// What scanning needs of the layers above it (posting keys, board signals, clicks, the menu
+// engine, the grid's geometry, the screen guard) comes through ScanHost, which the frame fills
+// at start-up; an empty entry gives the neutral answer.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -10,49 +17,206 @@
 
 namespace access_methods {
 
-// The current strategy: a row of four handlers (step, switch event, step timer, second timer);
-// null for the empty Touch row. Set by the logic thread; the idle work calls its step handler
-// and the window procedure (UI thread) asks whether it is the Touch row.
-using ScanHandler = void (*)();
-extern std::atomic<ScanHandler*> ScanStrategy;
+// ---------------------------------------------------------------- services from above
+
+struct ScanServices {
+    int (*post_key)(int code) = nullptr;                 // the input queue: 1 when taken
+    void (*board_signal)(int signal, int on) = nullptr;  // a lamp signal of the board
+    void (*click_beep)(int ms, int scan) = nullptr;
+    void (*tone_stop)() = nullptr;
+    void (*bus_lines)(int set) = nullptr;                // the board's bus lines set (1) or cleared (0)
+    void (*auto_power_down_restart)() = nullptr;
+    bool (*menu_active)() = nullptr;
+    bool (*qwerty_shown)() = nullptr;
+    // The on-screen keyboard's key whose code byte is code, -1 when there is none.
+    int (*qwerty_key_with_code)(int code) = nullptr;
+    // The menu item at a screen point, -1 when none.
+    int (*menu_item_at_point)(int x, int y) = nullptr;
+    // Rows and columns of the grid of a Locations-style layout value.
+    void (*grid_size)(int overlay, int* rows, int* columns) = nullptr;
+    // The key pitch of a layout (the toolkit's key tables).
+    void (*key_pitch)(int overlay, int* width, int* height) = nullptr;
+    // The current page's layout value.
+    int (*page_layout)() = nullptr;
+    // Icon prediction: whether its override flag is set; whether a grid key is offered
+    // (selectable and not refused).
+    bool (*prediction_override)() = nullptr;
+    bool (*key_predicted)(int key) = nullptr;
+    // The word-prediction list: whether it is active and shown; an entry's left and right
+    // pixel edges and its flag word (false when the entry does not exist).
+    bool (*pred_list_shown)() = nullptr;
+    bool (*pred_entry)(int index, int* left, int* right, int* flags) = nullptr;
+    // Whether the device has the user keys.
+    bool (*has_user_keys)() = nullptr;
+    // Whether a user key's definition (0 to 2: Udk1 to Udk3) is empty.
+    bool (*user_key_empty)(int index) = nullptr;
+    // Whether a first-row activity key in communication mode holds the scan-keep function.
+    bool (*activity_scan_key)(int code) = nullptr;
+    // The key function being carried out (0 when none).
+    int (*current_function)() = nullptr;
+    // The system lock, the menu lock and the buttons the system lock refuses.
+    bool (*system_locked)() = nullptr;
+    bool (*menu_locked)() = nullptr;
+    uint32_t (*locked_buttons)() = nullptr;
+    // Whether the frame has suspended switch handling.
+    bool (*switches_suspended)() = nullptr;
+    // Runs fn under the toolkit's screen guard.
+    void (*screen_draw)(void (*fn)(void* context), void* context) = nullptr;
+};
+extern ScanServices ScanHost;
+
+// ---------------------------------------------------------------- strategies
+
+// A row of the strategy table: slot 0 begins (idle work, when the scan-tick flag is set),
+// slot 1 takes a switch event, slot 2 is the step timer's callback, slot 3 the second timer's.
+// name is the row's word in the trace ("scan start NAME").
+struct ScanStrategyRow {
+    void (*begin)();
+    void (*switch_event)(int event);
+    void (*step)();
+    void (*second)();
+    const char* name;
+};
+enum ScanRowIndex : int {
+    ROW_ONE_SWITCH, ROW_ONE_SWITCH_STEP, ROW_TWO_SWITCHES, ROW_PRED_LIST, ROW_DIRECTED, ROW_JOYSTICK,
+    ROW_POINTER, ROW_TOUCH, SCAN_ROWS
+};
+extern const ScanStrategyRow ScanRows[SCAN_ROWS];
+
+// The current strategy: set by the logic thread, read by the idle work, the timer thread and
+// the window procedure (UI thread).
+extern std::atomic<const ScanStrategyRow*> ScanStrategy;
 bool ScanIsTouch();
-// The scan-step request: set by the step timer (timer thread), taken by the idle work.
+// True while one of the three block-scanning rows is current.
+bool bDoingBlockScan();
+// The scan-tick flag: slot 0 runs at the next idle work with an empty input queue.
 extern std::atomic<int32_t> bScanTick;
+void ScanTimerTick();
 void ScanStepRequest();
-// Scanning's last-highlight index: the highlight's owner (timer thread) writes it; a menu
-// sets it to -1 when it starts.
+// Scanning's last-highlight index: a menu sets it to -1 when it starts.
 extern std::atomic<int32_t> LastHighlight;
 
-// Start-up hook; start-up state; chooses the strategy from the access settings and starts
-// scanning; stops it; re-arms it after a screen change.
+// Start-up hook; start-up state; chooses the strategy from the access settings and arms
+// scanning (keepOverlay: keep the grid being scanned); stops it; re-arms it after a screen
+// change.
 void ScanStartup();
 void ScanReset();
-void ScanStart(int flag);
+int ScanStart(int keepOverlay);
 void ScanStop();
 void ScanRestart();
-
-// Polls the switch inputs (every timer tick); hands the next switch event to the strategy.
-void SwitchPoll();
+// The idle work's scanning part, run by the logic thread under ProgramLock: the restart
+// request of Scan Auto Restart, then slot 0 when the scan-tick flag is set and the input
+// queue is empty.
+void ScanIdle(bool input_empty);
+// Takes one switch event and hands it to slot 1 (under ProgramLock).
 void SwitchEventDispatch();
-// Whether a press of grid key key is accepted by the access method.
-bool KeyInputAllowed(int key);
+// Posts a chosen key as a touch would (fromPointer: the pointer's own choice, not a grid
+// place); returns what the input queue answered.
+int ScanSelectKey(int code, int fromPointer);
+// Whether a press of grid key n is accepted; whether a grid place may be offered.
+bool KeyInputAllowed(int n);
+bool ScanPosAllowed(int row, int col);
+// With block scanning: the current element's single-key bit, row and column.
+bool ScanAtKey();
+int ScanCurrentRow();
+int ScanCurrentCol();
+// The step timer restarted (with a click when beep is set) or stopped; the click.
+void StepTimerRestart(int beep);
+void StepTimerStop();
+void ScanBeep();
+// The cancel timer: returns an unattended scan to idle after ScanResetTime.
+void CancelTimerStart();
+void CancelTimerFree();
 // Whether scanning takes touches as switch presses, and a touch going down (1) or up (0).
 bool ScanOwnsTouch();
 void ScanTouchEvent(int down);
 
+// ---------------------------------------------------------------- switch inputs
+
+// The ten inputs: 0-4 the jacks (masks 0x10, 0x08, 0x04, 0x02, 0x01), 5 the power button
+// (0x100), 6 the tools key (0x20), 7-9 the user keys (0x40, 0x80, 0x200).
+constexpr int SWITCH_INPUTS = 10;
+constexpr int SWITCH_RING = 8;
+constexpr int SWITCH_RELEASE = 0x8000;
+struct SwitchInputRow {
+    uint16_t mask;
+    bool button;
+};
+extern const SwitchInputRow SwitchInputTable[SWITCH_INPUTS];
+
+// Allocates the ten debounce timers and takes the inputs' present state as accepted.
+void SwitchTimersCreate();
+// Frees the ten timers and forgets the inputs' state and the ring's events.
+void SwitchInputsClose();
+// The debounce periods: AccTime for the jacks, the shortest rate for the buttons.
+void SwitchTimersSetDelays();
+// One tick of the timer thread: samples the inputs, takes one change a tick.
+void SwitchPoll();
+// Puts a switch event into the ring (press or release of mask) and wakes the logic thread.
+void SwitchEventPut(int mask, int pressed);
+// The next event (negative for a release), -1 when the ring is empty.
+int SwitchEventGet();
+// The accepted state of the jacks and of the buttons; the buttons held down.
+uint32_t SwitchesAccepted();
+uint32_t ButtonsDown();
+// Whether a button press is posted under the system lock.
+bool ButtonAllowed(uint32_t mask);
+
+// ---------------------------------------------------------------- highlight
+
+// Highlight types (the scan element types, plus 32 a pixel rectangle).
+enum LedType : int {
+    LED_NONE = 0, LED_BLOCK = 1, LED_PRED_LIST = 3, LED_USER_KEYS_OFF = 4, LED_USER_KEYS = 5, LED_KEY = 8,
+    LED_KEY_BLOCK = 9, LED_PRED_ENTRY = 10, LED_USER_KEY = 12, LED_TEXT_AREA = 24, LED_PIXELS = 32
+};
+constexpr uint32_t LED_COLOR = 0x0033FF;   // red 255, green 51, blue 0
+constexpr int NUM_UD_LEDS = 4;
+struct LedRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const LedRect&) const = default;
+};
+
+void SetLed(int type, int row, int col, int rows, int cols);
+void LedErase();
 // Hides the scan highlight and draws it again; nested, around every redraw of the key grid.
 void LedStateSave();
 void LedStateRestore();
-// Whether the saved scan highlight spans a whole screen row (false while scanning is not built).
+// The frame on the screen (all 0 when none) and the one a save keeps; the nesting count.
+LedRect LedCurrentFrame();
+LedRect LedSavedFrame();
+int LedSaveDepth();
+// Whether the frame on screen is the text area's (the editor's caret leaves it alone).
 bool LedIsWholeRow();
+// The user keys' lamps: all on or off; one lamp (0 to 3) alone.
+void UserKeyLedsAll(int on);
+void UserKeyLedOne(int led);
+// The code a user-key element posts (0 to 3: user keys 1 to 3, the tools key).
+int UserKeyCode(int led);
 
 // The highlight lock: the recursive lock around the scan highlight's drawing, its save and
-// restore, which the editor's blinking caret takes too. It is taken before the screen guard.
+// restore, which the editor's blinking caret takes too. It is taken after ProgramLock and
+// before the screen guard.
 plat::RecursiveLock& HighlightLock();
+
+// ---------------------------------------------------------------- access methods
+
+// A row of the access-method table: the settings it sets (-1: not applicable) and the
+// prompt ids of its description.
+struct AccessMethodRow {
+    int32_t sel_tech, scan_type, quarter, direction, mode1, tracker;
+    int32_t text_method, text_mode, text_third, text_pattern, text_extra;
+};
+constexpr int ACCESS_METHODS = 36;
+extern const AccessMethodRow AccessMethods[ACCESS_METHODS];
+// The rows offered: 36, or 35 on the board variant (no internal tracker).
+int iAccessMethods();
+// The row the access settings describe (the last that matches; 0 when none does).
+int AccessMethodIndex();
+// Writes the settings of a row (the chooser's choice) and restarts scanning.
+void AccessMethodApply(int row);
 
 // The access-method menu (ACCESS-METHOD-MENU).
 void AccessMethodMenu();
-
 // Scans the entries of the word-prediction list (SCAN-WORD-LIST).
 void ScanWordList();
 

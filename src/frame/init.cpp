@@ -20,6 +20,7 @@
 #include "power.h"
 #include "serial.h"
 #include "timers.h"
+#include "tones.h"
 #include "access/headptr.h"
 #include "access/hid.h"
 #include "access/scan.h"
@@ -31,6 +32,7 @@
 #include "comm/aircard.h"
 #include "comm/phone.h"
 #include "language/function.h"
+#include "language/getnext.h"
 #include "language/sequicon.h"
 #include "language/wordpred.h"
 #include "language/wp_displ.h"
@@ -122,6 +124,36 @@ void RestoreSettings(int copy) {
     }
 }
 
+// What switch scanning asks of the frame, the toolkit and the vocabulary store.
+void InstallScanHost() {
+    access_methods::ScanServices& h = access_methods::ScanHost;
+    h.post_key = PostKey;
+    h.board_signal = BoardSignal;
+    h.click_beep = [](int ms, int scan) { ClickBeep(ms, scan); };
+    h.tone_stop = ToneStop;
+    h.auto_power_down_restart = AutoPowerDownRestart;
+    h.menu_active = ui::MenuActive;
+    h.qwerty_shown = [] { return language::bQwertyShown.load() != 0; };
+    h.menu_item_at_point = [](int x, int y) { return ui::MenuItemAtPoint(x, y, nullptr); };
+    h.grid_size = [](int overlay, int* rows, int* columns) { vocab::GetGridSize(overlay, rows, columns); };
+    h.key_pitch = [](int overlay, int* width, int* height) {
+        if (overlay < 0 || overlay >= ui::KEYTYPES) return;
+        *width = ui::KeyPitchWidth[overlay];
+        *height = ui::KeyPitchHeight[overlay];
+    };
+    h.page_layout = [] {
+        int locations = status.Locations;
+        if (vocab::GetPageInfo(status.CrntPage, &locations) < 0) return static_cast<int>(status.Locations);
+        return locations;
+    };
+    h.pred_list_shown = [] { return language::bPredListShown.load() != 0; };
+    h.system_locked = ui::IsSystemLocked;
+    h.screen_draw = [](void (*fn)(void*), void* context) {
+        ui::ScreenDC guard;
+        fn(context);
+    };
+}
+
 void InstallHooks() {
     ui::InstallErrorReport();
     // A reset of the global settings takes effect at once: the tone controls and the gains of
@@ -132,6 +164,7 @@ void InstallHooks() {
         comm::BtModuleSetGain(1, globals.BTInputGainB, globals.BTOutputGainB);
     };
     TickHook = access_methods::SwitchPoll;
+    InstallScanHost();
     ui::RegisterTouchLayers();
     language::RegisterTouchLayers();
     // The head pointer's hardware key zone at the top edge (above the grid), while a pointer
@@ -180,7 +213,7 @@ void StartupInit() {
     BatteryMonitorStart();
     DisplayInit();
     if (vocab::LoadVocabularyFolder(nullptr, 1) != 0) {
-        if (status.Language != 0) language::StartWordPrediction();
+        if (status.Language != 0) language::StartWordPrediction(1, 0);
         language::LoadPredictionFiles();
     } else {
         ResetSettings(1);
@@ -205,6 +238,7 @@ void StartupInit() {
     SerialOutputInit();
     BoardOutputSignal();
     access_methods::ScanReset();
+    access_methods::SwitchTimersCreate();
     access_methods::PointerInit();
     ui::UpdateSpeechLamp();
     ui::EditorsCreate();
@@ -229,7 +263,7 @@ void StartupInit() {
 
 int LogicMain() {
     vocab::DbInitMemory(1);
-    language::StartWordPrediction();
+    language::StartWordPrediction(1, 0);
     apps::HelpAllocBuffers();
     comm::ModemInstallDrivers();
     comm::PhoneBookInit();

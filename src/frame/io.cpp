@@ -414,16 +414,9 @@ void IdleWork(int wait) {
     }
 
     {
+        // Scanning's restart request and its begin step, then one switch event.
         ProgramLockGuard guard;
-        if (InputQueue.key_activity && status.AutoRestart && (status.SelTech == 1 || status.SelTech == 2)) {
-            InputQueue.key_activity = 0;
-            access_methods::ScanStepRequest();
-        }
-        if (access_methods::bScanTick && read_index() == write_index()) {
-            access_methods::bScanTick = 0;
-            access_methods::ScanHandler* strategy = access_methods::ScanStrategy.load();
-            if (strategy && strategy[0]) strategy[0]();
-        }
+        access_methods::ScanIdle(read_index() == write_index());
     }
     ui::ShowPendingReports();
     access_methods::SwitchEventDispatch();

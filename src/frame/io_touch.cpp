@@ -33,11 +33,6 @@ std::atomic<bool (*)(int, int)> TouchHook{nullptr};
 
 // ---------------------------------------------------------------- touch
 
-// clang-format off
-const uint16_t RateTable[22] = {3, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 170, 200,
-                                250, 300, 400, 500};
-// clang-format on
-
 namespace {
 
 struct TouchState {

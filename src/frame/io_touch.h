@@ -20,10 +20,6 @@ struct KeyHit {
     int pressed = 0;
 };
 
-// The acceptance delays of AccTime and ReleaseTime (and the access methods' rates), in
-// units of 10 ms.
-extern const uint16_t RateTable[22];
-
 // From the window procedure: down 1 on pen down and drag, 0 on release.
 void TouchInput(int x, int y, int down);
 // A touch hook another part of the program installs over the key grid (the layer TOUCH_HOOK):

@@ -101,9 +101,8 @@ plat::LRESULT key_down(plat::HWND hwnd, plat::WPARAM vk, plat::LPARAM lParam) {
         if (!ToolsButtonDown.exchange(1)) ++ToolsButtonPresses;
         post_pair(KEY_MENU);
         break;
-    case 0x79:                                                // F10, the power button
-        plat::board_set_switch(5, true);
-        if (!bSuspended) post_pair(KEY_POWER);
+    case 0x79:                                                // F10, the power button: the switch
+        plat::board_set_switch(5, true);                      // poll posts it, or it wakes the device
         break;
     case 0x7A: mailbox(0x4500); break;                        // F11
     case 0x7B:                                                // F12
@@ -418,7 +417,7 @@ void ShutdownSaveAll() {
     if (status.OutMethod == 3) comm::IrdaShutdown();
     // 7. Free what the subsystems hold.
     vocab::DbFreeMemory();
-    language::StopWordQServer();
+    language::StopWordQServer(1);
     apps::HelpFreeBuffers();
     ui::DisplayFreeAll();
     ui::FreeProgressImages();

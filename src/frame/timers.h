@@ -44,6 +44,10 @@ void TimerTick();
 // access methods install their switch poll here at start-up. Null until then.
 extern std::atomic<void (*)()> TickHook;
 
+// The rates of the access settings (ScanSpeed, AccTime, ReleaseTime, ActivationDelay,
+// AutoRepeat, AccTimeHp: an index 0 to 21), in units of 10 ms: 100 is the menus' "1.0" s.
+extern const uint16_t RateTable[22];
+
 // The timer thread: started before the main routine, stopped at process exit.
 void TimerThreadStart();
 void TimerThreadStop();

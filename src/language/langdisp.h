@@ -4,6 +4,7 @@
 // MORPH_RESULT_MAX bytes: a result is copied over the word. Placeholders for German and
 // French until their rules exist: each leaves a "stub" line in the trace and gives no result.
 #pragma once
+#include <cstdint>
 
 namespace language {
 
@@ -14,5 +15,16 @@ constexpr int MORPH_RESULT_MAX = 128;
 int LangMorphNoun(char* word, int form);
 int LangMorphVerb(char* word, int tense, int person, int verb_class);
 int LangMorphAdjective(char* word, int code, int degree, int adj_class, int adj_code);
+
+// Look-ups of stem-marked words ("~" ends a stem) in the prediction dictionary; each gives the
+// word's ordinal, 0 when none. WpFindStemmedWord finds the word through its longest stem of at
+// least shortest letters, copies the dictionary's text over word (which must hold
+// MORPH_RESULT_MAX bytes) and its header into info; words shorter than 3 or longer than 30
+// letters are refused. WpFindExactWord finds the entry whose text is the word itself;
+// WpLookupWord looks the word up directly, then as WpFindExactWord, and copies the
+// dictionary's text over it.
+int WpFindStemmedWord(char* word, uint32_t* info, int shortest);
+int WpFindExactWord(const char* word);
+int WpLookupWord(char* word);
 
 }  // namespace language

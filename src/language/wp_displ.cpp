@@ -10,6 +10,7 @@
 namespace language {
 
 std::atomic<int32_t> bPredListShown{0};
+int32_t bStripShown = 0;
 
 int WpHitTest(int, int) {
     plat::trace_stub_once("WpHitTest");
@@ -29,7 +30,7 @@ void WpSetVisible(int visible) { plat::trace_stub("WpSetVisible", "%d", visible)
 
 void WpShowPredList(int on) { plat::trace_stub("WpShowPredList", "%d", on); }
 
-void WpClearList(int forget) { plat::trace_stub("WpClearList", "%d", forget); }
+void WpDrawList() { plat::trace_stub_once("WpDrawList"); }
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "wordpred.h"
+
 namespace language {
 
 // Set while the prediction list is shown. Written by the logic thread; read by touch input
@@ -20,10 +22,12 @@ void WpHideArea();
 // Decides whether the prediction list is shown and shows or hides the strip.
 void WpSetVisible(int visible);
 
-// Shows (1) or hides (0) the prediction list (WORD-PREDICTION-ON, -OFF, -ON/OFF). Empties
-// the list (forget: the words offered are forgotten too).
+// Shows (1) or hides (0) the prediction list (WORD-PREDICTION-ON, -OFF, -ON/OFF).
 void WpShowPredList(int on);
-void WpClearList(int forget);
+// Draws the entries from the first shown one.
+void WpDrawList();
+// Set while the strip holds the prediction list rather than the status line (logic thread).
+extern int32_t bStripShown;
 
 // Registers the touch input's hit-test layers of the prediction list and of the on-screen
 // keyboard (start-up).

@@ -12,6 +12,7 @@
 //   HKEY_CURRENT_USER  "Software\SpeechEngine\4.60\US" "UserDict" (default "USER_US.DIC")
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,11 @@ std::vector<uint8_t> DictionaryFileBytes(const TtsDictionary& d);
 // Writes DictionaryFileBytes to a device file: 0, or 1 without a dictionary or when the file
 // cannot be written.
 TtsResult UserDictSave(const TtsDictionary& d, const std::string& device_path);
+
+// The form class the suffix table gives a word of the main dictionary (lower case): the
+// class of a strippable suffix ("ed", "ing", "ly" ...) whose stem `holds` says the dictionary
+// has, else that of a suffix that only tells the class ("tion", "ity" ...); 0 for none.
+uint32_t SuffixFormClass(const std::string& word, const std::function<bool(const std::string&)>& holds);
 
 // The process-wide shared main dictionary and instance count (under the dictionary
 // semaphore).

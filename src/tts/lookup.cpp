@@ -134,7 +134,10 @@ int ls_dict_find_word(TtsHandle* h, LtsState* st, const TtsDictionary& dict) {
     // capitalised one, an uncapitalised word the other. The neighbour stays inside the table.
     const uint8_t c0 = static_cast<uint8_t>(st->lookup[0]);
     const uint8_t c1 = L.len > 1 ? static_cast<uint8_t>(st->lookup[1]) : 0;
-    const bool capitalised = std::isupper(c0) && std::islower(c1);
+    // A word in capitals ("CIA") takes the entry in capitals (an acronym) too.
+    bool all_caps = L.len > 1;
+    for (size_t i = 0; i < L.len; ++i) all_caps = all_caps && std::isupper(static_cast<uint8_t>(st->lookup[i]));
+    const bool capitalised = std::isupper(c0) && (std::islower(c1) || all_caps);
     if (trace) TtsTrace(h, "ls_dict_find_word:  cap:%x\n", capitalised ? 1u : 0u);
     const char* spelling = DictionaryEntry(dict, static_cast<uint32_t>(index)).spelling;
     const bool entry_upper = std::isupper(static_cast<uint8_t>(spelling[0]));
@@ -155,7 +158,6 @@ int ls_dict_find_word(TtsHandle* h, LtsState* st, const TtsDictionary& dict) {
         if (chosen < dict.count) e = DictionaryEntry(dict, chosen);
     }
     if (trace) TtsTrace(h, "ls_dict_find_word:  HIT complete.\n");
-    h->kernel->pronounce &= ~1u;
     uint32_t& slot = LtsCurrentFormClass(h);
     if (!slot) slot = e.form_class;
     else if (e.form_class & 0x80000000u) slot |= 0x80000000u;

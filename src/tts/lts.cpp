@@ -207,8 +207,10 @@ void log_forms(TtsHandle* h, LtsState* st) {
         LogFormClasses(h, st->form_class, st->fc_index + 1);
 }
 
+// The forms log takes each clause once, when it ends with words in it (the breath breaks
+// and line ends after a clause end no further clause).
 void end_clause(TtsHandle* h, LtsState* st) {
-    log_forms(h, st);
+    if (st->clause_kind != 0) log_forms(h, st);
     st->clause_kind = 0;
 }
 
@@ -295,6 +297,18 @@ int read_number(TtsHandle* h, LtsState* st, int first, int end) {
         --digits_end;
     const int rest = digits_end;
     auto rest_is = [&](const char* s) { return word_is(st, rest, end, s); };
+    // An exponent: "6.02e23", "1.5E-9".
+    if (rest > first && rest < end && (st->word[rest].ch == 'e' || st->word[rest].ch == 'E')) {
+        int i = rest + 1;
+        if (i < end && (st->word[i].ch == '-' || st->word[i].ch == '+')) ++i;
+        bool digits = i < end;
+        for (; i < end; ++i) digits = digits && is_digit(st->word[i].ch);
+        if (digits) {
+            st->plural = LtsReadNumber(h, st->word, first, end, 0);
+            st->title_countdown = 3;
+            return 3;
+        }
+    }
     // A four-digit year is read in pairs.
     if (end == first + 4 && rest == end && st->word[first].ch != '0' &&
         !(st->word[first + 1].ch == '0' && st->word[first + 2].ch == '0')) {
@@ -454,6 +468,8 @@ int read_currency(TtsHandle* h, LtsState* st, int first, int end, bool white_fol
 int process_word(TtsHandle* h, LtsState* st) {
     TtsKernel* k = h->kernel;
     int first = 0, end = st->len;
+    st->spell_first = first;
+    st->spell_end = end;
     const bool followed_by_white = st->separator.n && char_type(st->separator.w[0]) == T_WHITE;
     // White space that lets a further word follow (not the force character, not a line end).
     const bool white_follows = followed_by_white && st->separator.w[0] != kForceChar &&
@@ -476,6 +492,15 @@ int process_word(TtsHandle* h, LtsState* st) {
         }
     // 3. A one-character word in math mode.
     if (end - first == 1 && (k->mode_word & 4) && LtsMathSymbol(h, st->word[first].ch)) return 3;
+    // A dash standing between words ("wait - ok", "wait -- ok"), or a comma, semicolon or
+    // colon standing alone (what the normaliser makes of a spaced dash), is a pause, not a
+    // sign to name.
+    bool pause = end > first;
+    for (int i = first; i < end && pause; ++i) pause = st->word[i].ch < 256 && std::strchr(",;:-", st->word[i].ch);
+    if (pause) {
+        st->trail = SYM_COMMA;
+        return 3;
+    }
     // 4. Abbreviations: a word ending in "." is looked up without it.
     if (end - first > 1 && st->word[end - 1].ch == '.') {
         const int r = LtsDictLookup(h, st->word, first, end - 1, 1);
@@ -520,6 +545,10 @@ int process_word(TtsHandle* h, LtsState* st) {
         --end;
         dropped_period = true;
     }
+    // A word spelled from here on is spelled without the punctuation around it, which
+    // keeps its meaning as a boundary ("I watched the BBC." ends the clause, unspoken).
+    st->spell_first = first;
+    st->spell_end = end;
     if ((st->punct_flags || dropped_period) && LtsDictLookup(h, st->word, first, end, 0)) return 3;
     // 8. Words the rules cannot read are spelled.
     if (!LtsIsPronounceable(h, st->word, first, end)) {
@@ -658,9 +687,10 @@ void lts_word(TtsHandle* h, LtsState* st) {
     st->plural = 0;
     int r = clause_start(h, st) ? 3 : process_word(h, st);
     if (r == 2) {
+        // A spelled word ends with the boundary its own punctuation gives; one in the middle
+        // of a sentence ("the FBI agent") does not end the clause.
         st->form_class[st->fc_index] = 1024;
-        spell(h, st, 0, st->len);
-        st->trail = SYM_PERIOD;
+        spell(h, st, st->spell_first, st->spell_end);
         r = 3;
     }
     if (r == 3) write_trail(h, st);

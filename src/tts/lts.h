@@ -30,6 +30,7 @@ struct LtsState {
     int clause_kind = 0;        // 0 clause start, 2 inside, 1 after a question word
     uint16_t lead = SYM_WORD, trail = SYM_WORD;
     uint32_t punct_flags = 0;
+    int spell_first = 0, spell_end = 0;   // the part of the word a handler's "spell it" spells
     int title_countdown = 0;
     uint16_t sign_char = 0;
     int plural = 0;

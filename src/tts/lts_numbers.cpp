@@ -530,7 +530,9 @@ int LtsReadNumber(TtsHandle* h, const LtsChar* w, int first, int end, int ordina
         spell_char(h, w[i].ch);
         ++i;
     }
-    if (i < end && w[i].ch == st->decimal_point) {
+    // The decimal part; a version number ("2.0.1") has further points, each read with the
+    // digits after it.
+    while (i < end && w[i].ch == st->decimal_point) {
         if (said) boundary(h);
         say(h, kPoint);
         for (++i; i < end && any_digit(w[i].ch); ++i) {

@@ -3,6 +3,7 @@
 // form classes of the neighbouring words, and the log line of a clause's form classes.
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -236,6 +237,44 @@ int suffix_hits(TtsHandle* h, std::string& word, int mode, int depth) {
     return 0;
 }
 
+// The form class a word's suffix gives it: a strippable suffix whose stem (by the same stem
+// variants as the look-up) the dictionary holds, else a suffix that only tells the form class.
+uint32_t suffix_form_class(const std::string& word, const std::function<bool(const std::string&)>& holds, int depth) {
+    for (const Suffix& s : kSuffixes) {
+        if (!ends_with(word, s.letters)) continue;
+        const std::string base = word.substr(0, word.size() - std::strlen(s.letters));
+        for (int i = 0; i < s.count; ++i) {
+            const Step& v = s.steps[i];
+            const size_t n = v.kind == Step::Variant ? std::strlen(v.ends) : 0;
+            if (v.kind != Step::Variant || base.size() < n || base.compare(base.size() - n, n, v.ends) != 0) continue;
+            const std::string stem = base.substr(0, base.size() - n) + v.replacement;
+            if (v.further) {
+                if (depth < 3)
+                    if (const uint32_t fc = suffix_form_class(stem, holds, depth + 1)) return fc;
+            } else if (!stem.empty() && holds(stem)) {
+                return s.form_class;
+            }
+        }
+    }
+    if (depth > 0) return 0;
+    for (const FormSuffixes& f : kFormSuffixes)
+        for (const char* p = f.list; *p;) {
+            const char* e = std::strchr(p, ' ');
+            const std::string sfx(p, e ? static_cast<size_t>(e - p) : std::strlen(p));
+            if (ends_with(word, sfx.c_str())) return f.form_class;
+            p += sfx.size() + (e ? 1 : 0);
+        }
+    return 0;
+}
+
+}  // namespace
+
+uint32_t SuffixFormClass(const std::string& word, const std::function<bool(const std::string&)>& holds) {
+    return suffix_form_class(word, holds, 0);
+}
+
+namespace {
+
 const char* const kFormNames[32] = {"adj",  "adv", "art",  "aux",  "be",  "bev",  "conj",   "ed",
                                     "have", "ing", "noun", "pos",  "prep", "pron", "subj",   "that",
                                     "to",   "verb", "who", "neg",  "intr", "ref",  "part",   "func",
@@ -289,7 +328,13 @@ uint32_t HomographRule(TtsHandle* h, uint32_t index) {
     if (char_bit(def)) st->homograph_used.insert(def);
     if (!pair) return index;
     const uint32_t fc1 = DictionaryEntry(d, first).form_class, fc2 = DictionaryEntry(d, second).form_class;
-    if (k->pronounce & 1) {   // the pronounce command's second-reading override
+    // The pronounce command's overrides last until a homograph takes them: "primary" the
+    // first reading, "alternate" the second.
+    if (k->pronounce & 4) {
+        k->pronounce &= ~5u;
+        return first;
+    }
+    if (k->pronounce & 1) {
         k->pronounce &= ~1u;
         return second;
     }

@@ -144,6 +144,8 @@ void store(PhState* st, uint16_t code, const uint16_t* values, int nvalues) {
 void phoneme(TtsHandle* h, PhState* st, uint16_t code, const uint16_t* values, int nvalues) {
     PhClause& c = st->clause;
     if (code == SYM_CITATION) {
+        TtsKernel* k = h->kernel;
+        if ((k->log_flags & 2) || TtsSwitch(k, 0x2000, 0x2)) PhLogIntonation(h, static_cast<uint16_t>(kPhonemePage + code), nullptr);
         c.citation = true;
         return;
     }

@@ -181,18 +181,17 @@ void stage_one(PhEngine& e, std::vector<Sym>& s, int rate) {
             }
             if (c == MK_PRIMARY || c == MK_EMPHATIC) ++phrase_stress;
         }
+        // Two boundary marks in a row: the weaker goes (the later one of two equal marks),
+        // unless it is "#", which always stays.
         if (is_boundary(c) && i + 1 < s.size() && is_boundary(s[i + 1].code)) {
             const int n = s[i + 1].code;
-            if (c == MK_COMPOUND && n == MK_COMPOUND) {
-            } else if (n == MK_COMPOUND || (c != MK_COMPOUND && c >= n)) {
-                if (n != MK_COMPOUND) {
-                    s[i].src = s[i + 1].src < s[i].src ? s[i].src : s[i].src;
-                    erase(i + 1);
-                    --i;
-                    continue;
-                }
-            } else {
+            if (c < n && c != MK_COMPOUND) {
                 erase(i--);
+                continue;
+            }
+            if (c >= n && n != MK_COMPOUND) {
+                erase(i + 1);
+                --i;
                 continue;
             }
         }
@@ -402,6 +401,19 @@ int primaries_before(const PhEngine& e, int i, uint32_t limit) {
     return n;
 }
 
+// The last secondary vowel after position i before the next boundary of at least `limit`
+// (or silence); -1 when there is none.
+int last_secondary_before(const PhEngine& e, int i, uint32_t limit) {
+    int last = -1;
+    for (int j = i + 1; j < e.nph; ++j) {
+        const int c = e.ph[j].code;
+        if (c == SIL) break;
+        if (is_vowel(c) && (e.ph[j].flags & SF_STRESS) == 2) last = j;
+        if ((e.ph[j].flags & SF_BOUNDARY) >= limit && is_vowel(c)) break;
+    }
+    return last;
+}
+
 }  // namespace
 
 void PhAllophones(PhEngine& e) {
@@ -511,7 +523,13 @@ void PhAllophones(PhEngine& e) {
                     ++primaries_since_rise;
                     bool fall = false;
                     if (st == 3) fall = true;
-                    else if (primaries_before(e, i, 0xE0) == 0) fall = true;
+                    else if (primaries_before(e, i, 0xE0) == 0) {
+                        // At a ")" boundary the phrase's last secondary vowel before the next
+                        // "," is promoted to primary first, and the fall waits for it.
+                        const int j = (p.flags & SF_BOUNDARY) == 0xA0 ? last_secondary_before(e, i, 0xE0) : -1;
+                        if (j >= 0) e.ph[j].flags = (e.ph[j].flags & ~static_cast<uint32_t>(SF_STRESS)) | 1u;
+                        else fall = true;
+                    }
                     else if (primaries_since_rise > 1 && primaries_before(e, i, 0xA0) == 0 &&
                              primaries_before(e, i, 0xE0) > 1)
                         fall = true;

@@ -174,6 +174,7 @@ void PhLogPhonemes(TtsHandle* h, const PhClause& clause) {
                     char buf[32];
                     std::snprintf(buf, sizeof buf, "[:i %u]", m->value1);
                     log_text(h, buf, true);
+                    count += 6;   // a mark takes about six phonemes' room on the line
                 }
         }
         PhLogPhone(h, clause.code[i], clause.duration[i], clause.pitch[i], false);
@@ -216,6 +217,10 @@ void PhLogIntonation(TtsHandle* h, uint16_t element, const uint16_t* a) {
     static const char* const kNames[32] = {"sex", "sm", "as", "ap", "pr", "br", "ri", "nf", "la", "hs", "f4",
                                            "b4",  "f5", "b5", "p4", "p5", "gf", "gh", "gv", "gn", "g1", "g2",
                                            "g3",  "g4", "lo", "ft", "bf", "lx", "qu", "hr", "sr", "gs"};
+    if (element == kPhonemePage + SYM_CITATION) {   // the citation mark
+        log_text(h, " sp ", true);
+        return;
+    }
     char buf[64];
     buf[0] = 0;
     const uint16_t c = element & 0x1FFF;

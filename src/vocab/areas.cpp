@@ -56,9 +56,9 @@ void SwitchLanguageTo(int language, bool load_area_files) {
     const bool was_on = frame::status.WpActive != 0;
     if (was_on) frame::IntSettingSet(frame::status.WpActive, 0);
     if (DbDirty[DIRTY_PREDICTION]) language::SavePredictionFiles();
-    language::StopWordQServer();
+    language::StopWordQServer(0);
     frame::IntSettingSet(frame::status.Language, language);
-    language::StartWordPrediction();
+    language::StartWordPrediction(1, 0);
     if (load_area_files) {
         language::LoadPredictionFiles();
         if (was_on) frame::IntSettingSet(frame::status.WpActive, 1);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Power-off and wake end to end. The power button (F10) on external power: a black screen
+# Power-off and wake end to end. The power button (F10, held past its debounce tick) on external power: a black screen
 # that a tap does not wake and the button does, then the screen as before; without external
 # power "WakeOnTouch" 0 and a suspend. Auto power-down 1 (2 minutes): the codec reset line at
 # 2 minutes, the suspend 30 minutes later, a tap wakes; a close request meanwhile ends the
@@ -34,7 +34,9 @@ root=$(new_root 1) || exit 1
 cat > "$WORK/s1.txt" <<EOS
 idle
 screenshot $WORK/on.png
-key F10
+keydown F10
+wait 100
+keyup F10
 idle
 screenshot $WORK/off.png
 tap 100 300
@@ -62,7 +64,9 @@ grep -qx 'power charger wait' "$WORK/t1.txt" || fail "1: no charger wait"
 cat > "$WORK/s2.txt" <<EOS
 charger off
 idle
-key F10
+keydown F10
+wait 100
+keyup F10
 idle
 screenshot $WORK/off2.png
 tap 100 300

@@ -39,7 +39,7 @@ $3.50|th r ' iy d ' aa l rr z word_boundary ) eh n d word_boundary f ' ih f t iy
 stopped|s t ' aa p t
 wanted|w ' ao n t ix d
 graphic|g r ' ae f ix k
-AI|' ey word_boundary ' ay .
+AI|' ey word_boundary ' ay
 CASES
 
 # A superscript is read as its digit and three quarters as a fraction, never as a number.

@@ -217,7 +217,7 @@ TEST(SettingsCopies, RestoreAppliesScanningSpeechAndTheStatusStrip) {
         std::ifstream in(path);
         std::string line, got;
         while (std::getline(in, line))
-            if (line == "stub ScanStart") got += line + "\n";
+            if (line.rfind("scan start ", 0) == 0) got += "scan start\n";
             else if (line.rfind("speech switch ", 0) == 0) got += "speech switch\n";
         return got;
     };
@@ -231,7 +231,7 @@ TEST(SettingsCopies, RestoreAppliesScanningSpeechAndTheStatusStrip) {
         plat::trace_close();
         EXPECT_EQ(int32_t(status.SpeechOn), speech_on);
         EXPECT_EQ(speech_lamp(), screen_probe::C(speech_on ? ui::LAMP_ON : ui::LAMP_OFF)) << "the strip is redrawn";
-        EXPECT_EQ(applied(), "stub ScanStart\nspeech switch\n")
+        EXPECT_EQ(applied(), "scan start\nspeech switch\n")
             << "scanning restarts with the restored access settings; the synthesizer follows Synth";
     }
     ResetSettings(0);

@@ -17,8 +17,7 @@ using namespace frame;
 
 namespace {
 
-void scan_step() {}
-void (*switch_row[4])() = {scan_step, nullptr, nullptr, nullptr};
+const access_methods::ScanStrategyRow* switch_row = &access_methods::ScanRows[access_methods::ROW_ONE_SWITCH];
 
 struct MainWnd : ::testing::Test {
     void SetUp() override {

@@ -533,8 +533,9 @@ TEST_F(CmdTest, StreetsTitlesAndMoney) {
         {"\xa3" "2.05", pound + "42 " + and_ + "42 103 1 26 11 111 37 103 7 38 " + pence, "x"},
         {"-$5", dollar + "42 ", "116 "},
         {"$-5", dollar + "42 ", "116 "},
-        {"-$-5", "116 ", dollar + "42 "},
-        {"$1e5", "116 ", dollar + "42 "},
+        // Spelled, sign by sign: "dash dollar dash five", "dollar one e five".
+        {"-$-5", "48 103 5 43 111 48 103 6 27 15 111 48 103 5 43 111 ", dollar + "42 "},
+        {"$1e5", "24 103 9 32 111 103 1 111 ", dollar + "42 "},
         {"$", "", dollar + "42 "},   // spelled: the sign's name, never an amount
     };
     for (const Case& c : cases) {

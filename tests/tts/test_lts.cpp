@@ -8,6 +8,7 @@
 
 #include "lts_rule_compiler.h"
 #include "tts/lts_letters.h"
+#include "tts/tasks.h"
 
 namespace {
 
@@ -264,6 +265,18 @@ TEST(LtsBuiltin, ReadsWordsByTheRules) {
     Read(*w, all);
     Read(*w, std::string(200, 'e'));
     EXPECT_EQ(Read(*w, "''''"), "");
+}
+
+// Every byte from 0x80 to 0xFF that code page 1252 or Latin-1 defines has a spoken name when
+// spelled: its own, its base letter's, or it is read as a digit or fraction.
+TEST(LtsSpelling, EverySignOfTheUpperHalfHasAName) {
+    for (int c = 0x80; c <= 0xFF; ++c) {
+        if (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D) continue;   // undefined
+        const auto b = static_cast<uint8_t>(c);
+        const bool number = c == 0xB2 || c == 0xB3 || c == 0xB9 || (c >= 0xBC && c <= 0xBE);
+        EXPECT_TRUE(number || *tts::CharSpelling(b) || *tts::CharSpelling(tts::LtsFold(b))) << std::hex << c;
+    }
+    EXPECT_STREQ(tts::CharSpelling(0xA3), "p'Wnd");
 }
 
 }  // namespace

@@ -78,4 +78,44 @@ TEST_F(LtsWordsTest, HomographWithoutItsPartnerStaysInTheTable) {
     EXPECT_EQ(Codes(handles[0], "abba zzz."), "5 46 17 42 ");
 }
 
+// The pronounce command's overrides: "primary" takes the first reading, "alternate" the
+// second; each lasts, over words the dictionary holds, until one homograph has taken it.
+TEST_F(LtsWordsTest, PronounceCommandsChooseTheNextHomographsReading) {
+    constexpr uint32_t kVerb = 1u << 17;
+    Begin({{0, "aaa", "\x05"},
+           {kHomo | kNoun, "bass", kFirst},
+           {kHomo | kVerb, "bass", kSecond},
+           {4, "the", "\x28\x11"},
+           {0, "zzz", "\x05"}});
+    const std::string b_ae_s = "46 5 41 ", b_ey_s = "46 3 41 ", the = "40 17 ";
+    // Without a command: the first reading after a word, the verb at a clause's start.
+    EXPECT_EQ(Codes(handles[0], "oh bass."), "11 " + b_ae_s);
+    EXPECT_EQ(Codes(handles[0], "bass oh."), b_ey_s + "11 ");
+    EXPECT_EQ(Codes(handles[0], "[:pronounce alternate]the bass, the bass."), the + b_ey_s + the + b_ae_s);
+    EXPECT_EQ(Codes(handles[0], "[:pronounce alternate]oh zzz the bass."), "11 5 " + the + b_ey_s);
+    EXPECT_EQ(Codes(handles[0], "[:pronounce primary]the bass oh. bass oh."), the + b_ae_s + "11 " + b_ey_s + "11 ");
+    EXPECT_EQ(Codes(handles[0], "[:pronounce primary]bass oh."), b_ae_s + "11 ");
+}
+
+// A word in capitals takes the entry in capitals of a pair that differs only in case (an
+// acronym beside a word); a word in small letters or capitalised takes the other.
+TEST_F(LtsWordsTest, WordInCapitalsTakesTheAcronym) {
+    Begin({{0, "aaa", "\x05"}, {0x400, "CIA", "\x29\x01\x6f\x07\x6f\x03"}, {0, "cia", "\x29\x01\x11"},
+           {0, "zzz", "\x05"}});
+    EXPECT_EQ(Codes(handles[0], "CIA."), "41 1 7 3 ");
+    EXPECT_EQ(Codes(handles[0], "cia."), "41 1 17 ");
+    EXPECT_EQ(Codes(handles[0], "Cia."), "41 1 17 ");
+}
+
+// The forms log holds each sentence once (a comma ends none).
+TEST_F(LtsWordsTest, FormsLogHoldsEachClauseOnce) {
+    Begin({{4, "the", "\x28\x11"}, {0x400, "cat", "\x31\x05\x2f"}});
+    Codes(handles[0], "[:log forms on]the cat. the cat, the cat![:log forms off]");
+    const auto b = tts_test::ReadFile(dir.file("log.txt"));
+    const std::string log(b.begin(), b.end());
+    size_t blocks = 0;
+    for (size_t at = log.find("[:form"); at != std::string::npos; at = log.find("[:form", at + 1)) ++blocks;
+    EXPECT_EQ(blocks, 2u) << log;
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // PH->VTM pipe of an engine instance fed with phonemic input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -182,6 +183,32 @@ TEST(PhStages, ScanMarksClauseTypesAndStress) {
     }
 }
 
+// Of two boundary marks in a row the weaker goes, but never "#": in "# -" and "- #" the "-"
+// goes, "#" stays (the vowel before it ends at a compound boundary, the primary after it
+// becomes secondary).
+TEST(PhStages, DoubledBoundariesKeepTheCompoundMark) {
+    for (const char* text : {"' aa # - ' ow .", "' aa - # ' ow ."}) {
+        auto e = Clause(text);
+        RunStages(*e);
+        EXPECT_EQ(e->ph[FindSeg(*e, AA)].flags & SF_BOUNDARY, 0x40u) << text;
+        EXPECT_EQ(e->ph[FindSeg(*e, OW)].flags & SF_STRESS, 2u) << text;
+    }
+}
+
+// A primary vowel at a ")" boundary with no primary before the next "," does not fall: the
+// last secondary vowel before it is promoted, and the fall comes there.
+TEST(PhStages, PhraseEndPromotesTheLastSecondaryForTheFall) {
+    auto e = Clause("' aa ) ` ow | ` ey .");
+    RunStages(*e);
+    const auto& aa = e->seg[FindSeg(*e, AA)];
+    const auto& ey = e->seg[FindSeg(*e, EY)];
+    EXPECT_NE(aa.flags & SF_RISE, 0u);
+    EXPECT_EQ(aa.flags & SF_FALL, 0u);
+    EXPECT_EQ(ey.flags & SF_STRESS, 1u);
+    EXPECT_NE(ey.flags & SF_FALL, 0u);
+    EXPECT_EQ(e->seg[FindSeg(*e, OW)].flags & SF_FALL, 0u);
+}
+
 TEST(PhStages, RateTurnsPhraseMarksIntoCommasOrPhraseEnds) {
     struct Case {
         int rate;
@@ -205,13 +232,41 @@ TEST(PhStages, RateValues) {
         int32_t sa, sm, beat;
     };
     // At 50 words a minute the additive scale is past 16 bits.
-    const Case cases[] = {{50, 34133, 25258, 80}, {180, 18245, 17314, 22}, {600, 0, 2048, 6}};
+    // 75: (300 - 75) x 16384 / 120 and the mean of it and 1.0; 400 is compressed to 325.
+    const Case cases[] = {{50, 34133, 25258, 80},  {75, 30720, 23552, 53}, {180, 18245, 17314, 22},
+                          {400, 7447, 7899, 10}, {600, 0, 2048, 6}};
     for (const Case& c : cases) {
         PhEngine e;
         PhRateSetup(e, c.rate);
         EXPECT_EQ(e.SA, c.sa) << c.rate;
         EXPECT_EQ(e.SM, c.sm) << c.rate;
         EXPECT_EQ(e.beat, c.beat) << c.rate;
+    }
+}
+
+// Below 251 words a minute (no rhythm rule) every duration of a clause is its duration at 180
+// scaled by the rate: the stretchable part by SM, the additive term and the pauses by SA, so
+// each lies between the two scales' products (one frame more for the frame SM adds, one for
+// rounding). A segment or pause that missed the scaling would fall outside at 75 and 250.
+TEST(PhStages, RateScalesEveryDuration) {
+    const char* clause = "dh ax | m ' ao r n ih nx | w aa z | k ' ow l d , ae n d | k l ' ih r .";
+    auto base = Clause(clause, 180);
+    RunStages(*base, true);
+    for (int rate : {75, 120, 150, 179, 181, 200, 250}) {
+        auto e = Clause(clause, rate);
+        RunStages(*e, true);
+        ASSERT_EQ(Segments(*e), Segments(*base)) << rate;
+        const double lo = std::min(e->SM, e->SA) / 16384.0, hi = std::max(e->SM, e->SA) / 16384.0;
+        for (int i = 0; i < e->nseg; ++i) {
+            const int d = base->seg[i].dur, got = e->seg[i].dur;
+            if (e->seg[i].flags & SF_INSERTED) continue;   // the release keeps its 4 frames
+            if (e->seg[i].code == SIL) {
+                EXPECT_NEAR(got, std::max(1.0, d * e->SA / 18245.0), 1.0) << rate << " pause " << i;
+                continue;
+            }
+            EXPECT_GE(got, static_cast<int>(lo * d) - 1) << rate << " segment " << i;
+            EXPECT_LE(got, static_cast<int>(hi * d) + 2) << rate << " segment " << i;
+        }
     }
 }
 

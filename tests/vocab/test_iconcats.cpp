@@ -263,7 +263,7 @@ TEST_F(IconCatsFiles, StartUpRebuildsBeforeRemovingTheMarker) {
                            "vocab rebuild erase",
                            "stub RestoreDefaultWordLists",
                            "vocab rebuild defaults",
-                           "stub LoadDefaultPredictionFiles",
+                           "wp not started: no files read",
                            "stub DataLogClear",
                            "stub RemindersDeleteAll",
                            "vocab rebuild start programs",

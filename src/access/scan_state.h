@@ -1,0 +1,79 @@
+// The scan state shared by the scan driver, the block strategies and the generated scan
+// pattern (inside the access methods only). It is guarded by ProgramLock: the logic thread
+// takes it around every call that reads or changes it, and the timer thread holds it while
+// it runs the scan timers' callbacks.
+#pragma once
+#include <cstdint>
+
+namespace access_methods {
+
+// One element of a scan pattern: a block of keys, a single key, the prediction list or one of
+// its entries, the user keys or one of them, the text area.
+struct ScanElement {
+    uint8_t row, col, rows, cols, type;
+    bool operator==(const ScanElement&) const = default;
+};
+constexpr uint8_t ST_BLK = 1, ST_PRED = 2, ST_USER = 4, ST_KEY = 8, ST_TEXT = 16;
+// The element types in use.
+constexpr uint8_t EL_BLOCK = 1, EL_PRED_LIST = 3, EL_USER_KEYS = 5, EL_KEY = 8, EL_KEY_BLOCK = 9,
+                  EL_PRED_ENTRY = 10, EL_USER_KEY = 12, EL_TEXT = 24;
+constexpr int MAX_BLKS = 150;
+// The pattern buffer holds the key blocks and the three extra elements of ScanOrder.
+constexpr int PATTERN_SLOTS = MAX_BLKS + 3;
+
+// Scan phases.
+enum : int {
+    PHASE_IDLE = 0, PHASE_SELECTING = 3, PHASE_EXTRA_HIT = 7, PHASE_ELEMENTS = 9, PHASE_KEYS = 10
+};
+
+struct ScanStateData {
+    int overlay = 1;
+    int rows = 5, cols = 9;
+    int phase = PHASE_IDLE;
+    int index = 0;
+    int crnt_row = 0, crnt_col = 0;
+    bool at_key = false;
+    int rescans = -1;                 // -1: not scanning
+    bool started = false;
+    bool keep_pattern = false;
+    uint8_t switch_held = 0;          // a selecting switch is down
+    bool select_pending = false;      // a press was posted; its release follows the switch
+    int last_key = -1;
+    bool release_done = false;
+    uint8_t restart_request = 0;
+    uint8_t beep_suppress = 0;
+    bool special_request = false;     // enter the prediction-list strategy at the next start
+    bool prompt_pending = false;      // a step waits for its auditory prompt
+    int step_timer = -1, second_timer = -1, cancel_timer = -1;
+    ScanElement pattern[PATTERN_SLOTS] = {};
+    int pattern_count = 0;
+    ScanElement sub[MAX_BLKS] = {};
+    int sub_count = 0;
+    const ScanElement* list = pattern;
+    int count = 0;
+};
+extern ScanStateData Scan;
+
+// The ScanRateTable entry of a setting's index, the index clamped to the table.
+uint32_t ScanRate(int index);
+// The current row of the strategy table, and whether it is row r.
+const struct ScanStrategyRow* CurrentRow();
+bool RowIs(int r);
+
+// The block strategies' handlers (the first three rows of the strategy table).
+void ScanBegin();
+void AutoScanSwitch(int event);
+void StepScanSwitch(int event);
+void ScanStepNext();
+void StepScanTimeout();
+void ScanSelectCurrent();
+void TwoSwitchBegin();
+void TwoSwitchSwitch(int event);
+
+// The generated pattern: the key blocks of a layout (the stored patterns are not read yet),
+// and the whole element list in ScanOrder.
+int DefaultScanBlocks(int overlay, ScanElement* out, int tryStoredDefault);
+void LoadScanPattern(int overlay, ScanElement* out, int* outCount, int force, int mode);
+void ScanPatternReload();
+
+}  // namespace access_methods

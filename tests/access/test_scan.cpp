@@ -1,0 +1,504 @@
+// Switch scanning on the virtual clock: the switch inputs' debouncing and ring, the device
+// buttons with their lamps, the scan highlight's strips and nesting, the access-method table,
+// and one-switch block scanning from press to posted key; the threads that meet in the ring.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include "access/scan.h"
+#include "access/scan_state.h"
+#include "frame/Settings.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
+#include "frame/timers.h"
+#include "platform/board.h"
+#include "platform/clock.h"
+#include "platform/screen.h"
+
+using namespace access_methods;
+using frame::status;
+
+namespace {
+
+std::vector<int> g_posted;
+std::vector<std::pair<int, int>> g_signals;
+bool g_locked = false;
+
+struct ScanTest : ::testing::Test {
+    void SetUp() override {
+        plat::clock_init(plat::ClockMode::Virtual);
+        for (int i = 0; i < SWITCH_INPUTS; ++i) plat::board_set_switch(i, false);
+        frame::KeySwitchBits = 0;
+        frame::bVgxBoard = 0;
+        frame::bHalted = 0;
+        for (auto& t : frame::soft_timers) t = frame::SoftTimer{};
+        SettingsReset(status);
+        g_posted.clear();
+        g_signals.clear();
+        g_locked = false;
+        ScanHost = ScanServices{};
+        ScanHost.post_key = [](int code) {
+            g_posted.push_back(code);
+            return 1;
+        };
+        ScanHost.board_signal = [](int s, int on) { g_signals.emplace_back(s, on); };
+        ScanHost.system_locked = [] { return g_locked; };
+        Scan = ScanStateData{};
+        SwitchInputsClose();
+        frame::TickHook = SwitchPoll;
+        SwitchTimersCreate();
+    }
+    void TearDown() override {
+        ScanStop();
+        frame::TickHook = nullptr;
+        ScanStrategy = nullptr;
+        SwitchInputsClose();
+        ScanHost = ScanServices{};
+    }
+    static void ticks(int n) {
+        for (int i = 0; i < n; ++i) frame::TimerTick();
+    }
+    static std::vector<int> events() {
+        std::vector<int> out;
+        for (int e; (e = SwitchEventGet()) != -1;) out.push_back(e);
+        return out;
+    }
+};
+
+// ---------------------------------------------------------------- debouncing
+
+TEST_F(ScanTest, APressCountsOnlyWhenItOutlastsTheAcceptanceTime) {
+    struct Case {
+        int acc_time;     // index into the rate table
+        int held_ticks;   // ticks the jack stays down
+        bool event;
+    } cases[] = {
+        {0, 1, true},      // rate 3: accepted in the tick that sees it
+        {10, 5, false},    // a bounce shorter than 1 s
+        {10, 18, false},
+        {10, 21, true},
+        {4, 7, false},     // 40: eight ticks to accept
+        {4, 9, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        IntSettingSet(status.AccTime, c.acc_time);
+        SwitchTimersSetDelays();
+        plat::board_set_switch(0, true);
+        ticks(c.held_ticks);
+        plat::board_set_switch(0, false);
+        ticks(30);
+        const std::vector<int> got = events();
+        if (c.event)
+            EXPECT_EQ(got, (std::vector<int>{0x10, -32768 | 0x10})) << "AccTime " << c.acc_time << " held " << c.held_ticks;
+        else
+            EXPECT_TRUE(got.empty()) << "AccTime " << c.acc_time << " held " << c.held_ticks;
+    }
+}
+
+TEST_F(ScanTest, TwoInputsChangedInOneTickGiveEventsATickApart) {
+    plat::board_set_switch(1, true);   // 0x08
+    plat::board_set_switch(0, true);   // 0x10
+    frame::KeySwitchBits = 0x02;       // the window's left Shift
+    std::vector<std::vector<int>> per_tick;
+    for (int i = 0; i < 4; ++i) {
+        ticks(1);
+        per_tick.push_back(events());
+    }
+    EXPECT_EQ(per_tick, (std::vector<std::vector<int>>{{0x10}, {0x08}, {0x02}, {}}));
+}
+
+TEST_F(ScanTest, AChatteringSwitchGivesNoEventAndWritesNothingPastTheRing) {
+    IntSettingSet(status.AccTime, 2);
+    for (int i = 0; i < 500; ++i) {
+        plat::board_set_switch(2, i % 2 == 0);
+        frame::KeySwitchBits = (i % 3) ? 0x1Eu : 0u;
+        ticks(1);
+    }
+    frame::KeySwitchBits = 0;
+    plat::board_set_switch(2, false);
+    ticks(30);
+    // Whatever was accepted comes in pairs, a release after each press.
+    const std::vector<int> got = events();
+    ASSERT_LE(got.size(), 7u);
+    for (int e : got) EXPECT_NE(e & 0x7FFF, 0);
+    EXPECT_EQ(SwitchesAccepted(), 0u);
+}
+
+TEST_F(ScanTest, AFullRingKeepsItsEventsAndNeverLosesARelease) {
+    // Three presses held: their releases are owed; the fourth press has no room for its
+    // own release beside them and is dropped, and so is its release.
+    SwitchEventPut(0x10, 1);
+    SwitchEventPut(0x08, 1);
+    SwitchEventPut(0x04, 1);
+    SwitchEventPut(0x02, 1);
+    SwitchEventPut(0x02, 0);
+    SwitchEventPut(0x10, 0);
+    SwitchEventPut(0x08, 0);
+    SwitchEventPut(0x04, 0);
+    EXPECT_EQ(events(), (std::vector<int>{0x10, 0x08, 0x04, int16_t(0x8010), int16_t(0x8008), int16_t(0x8004)}));
+    EXPECT_EQ(SwitchEventGet(), -1);
+    // Pairs that are read as they come never fill it.
+    for (int i = 0; i < 20; ++i) {
+        SwitchEventPut(0x01, 1);
+        SwitchEventPut(0x01, 0);
+        EXPECT_EQ(events(), (std::vector<int>{0x01, int16_t(0x8001)}));
+    }
+}
+
+// ---------------------------------------------------------------- buttons
+
+TEST_F(ScanTest, AUserKeyPostsItsCodeAndLightsItsLamps) {
+    plat::board_set_switch(8, true);
+    ticks(2);
+    EXPECT_EQ(g_posted, (std::vector<int>{233}));
+    EXPECT_EQ(g_signals, (std::vector<std::pair<int, int>>{{11, 1}, {12, 1}}));
+    EXPECT_EQ(ButtonsDown(), 0x80u);
+    plat::board_set_switch(8, false);
+    ticks(2);
+    EXPECT_EQ(g_posted, (std::vector<int>{233, 0x80E9}));
+    EXPECT_EQ(g_signals, (std::vector<std::pair<int, int>>{{11, 1}, {12, 1}, {11, 0}, {12, 0}}));
+    EXPECT_EQ(events(), std::vector<int>{});   // buttons are no switch events
+}
+
+TEST_F(ScanTest, ThePowerButtonPostsThePowerKey) {
+    plat::board_set_switch(5, true);
+    ticks(1);
+    plat::board_set_switch(5, false);
+    ticks(1);
+    EXPECT_EQ(g_posted, (std::vector<int>{209, 209 | 0x8000}));
+}
+
+TEST_F(ScanTest, AButtonRefusedByTheSystemLockPostsNeitherPressNorRelease) {
+    frame::bVgxBoard = 1;
+    g_locked = true;
+    ScanHost.locked_buttons = [] { return uint32_t{0x20}; };
+    IntSettingSet(status.SpCom, 2);
+    plat::board_set_switch(6, true);   // the tools key, locked
+    ticks(1);
+    EXPECT_EQ(ButtonsDown(), 0x20u);
+    plat::board_set_switch(6, false);
+    ticks(1);
+    EXPECT_TRUE(g_posted.empty());
+    // A button the lock leaves free posts both.
+    plat::board_set_switch(7, true);
+    ticks(1);
+    plat::board_set_switch(7, false);
+    ticks(1);
+    EXPECT_EQ(g_posted, (std::vector<int>{232, 232 | 0x8000}));
+    frame::bVgxBoard = 0;
+}
+
+// ---------------------------------------------------------------- highlight
+
+std::vector<uint16_t> screen_copy() {
+    plat::Screen& s = plat::screen();
+    auto lock = s.lock();
+    return std::vector<uint16_t>(s.pixels(), s.pixels() + plat::kScreenWidth * plat::kScreenHeight);
+}
+
+void paint_pattern() {
+    plat::Screen& s = plat::screen();
+    auto lock = s.lock();
+    for (int i = 0; i < plat::kScreenWidth * plat::kScreenHeight; ++i) s.pixels()[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
+}
+
+TEST_F(ScanTest, TheFrameSitsAtItsRectangleAndLeavesTheScreenAsItWas) {
+    paint_pattern();
+    const std::vector<uint16_t> before = screen_copy();
+    struct Case {
+        int type, row, col, rows, cols;
+        LedRect rect;
+    } cases[] = {
+        {1, 0, 0, 1, 9, {1, 141, 794, 93}},
+        {1, 1, 0, 1, 9, {1, 232, 794, 93}},
+        {8, 4, 8, 1, 1, {705, 505, 90, 93}},
+        {1, 0, 0, 5, 1, {1, 141, 90, 457}},
+        {24, 0, 0, 0, 0, {0, 0, 800, 68}},
+        {8, 5, 3, 1, 1, {0, 0, 800, 68}},   // the row past the grid is the text area
+        {32, 200, 300, 40, 50, {300, 200, 50, 40}},
+    };
+    const uint16_t red = plat::Screen::from_colorword(LED_COLOR);
+    for (const Case& c : cases) {
+        SetLed(c.type, c.row, c.col, c.rows, c.cols);
+        EXPECT_EQ(LedCurrentFrame(), c.rect) << c.type << " " << c.row << " " << c.col;
+        const std::vector<uint16_t> now = screen_copy();
+        const LedRect& r = c.rect;
+        auto px = [&](int x, int y) { return now[y * plat::kScreenWidth + x]; };
+        for (int d = 0; d < 8; ++d) {
+            EXPECT_EQ(px(r.x + d, r.y + r.height / 2), red);
+            EXPECT_EQ(px(r.x + r.width / 2, r.y + d), red);
+        }
+        if (r.x + 8 < 800) {
+            EXPECT_EQ(px(r.x + 9, r.y + r.height / 2), before[(r.y + r.height / 2) * 800 + r.x + 9]);
+        }
+    }
+    SetLed(0, 0, 0, 0, 0);
+    EXPECT_EQ(LedCurrentFrame(), LedRect{});
+    EXPECT_TRUE(screen_copy() == before);
+}
+
+TEST_F(ScanTest, SavesNestAndTheLastRestoreDrawsWhatWasAskedMeanwhile) {
+    paint_pattern();
+    const std::vector<uint16_t> before = screen_copy();
+    SetLed(1, 0, 0, 1, 9);
+    LedStateSave();
+    EXPECT_TRUE(screen_copy() == before);
+    LedStateSave();
+    SetLed(1, 2, 0, 1, 9);             // while saved: nothing is drawn
+    EXPECT_TRUE(screen_copy() == before);
+    LedStateRestore();
+    EXPECT_EQ(LedCurrentFrame(), LedRect{});
+    LedStateRestore();
+    EXPECT_EQ(LedCurrentFrame(), (LedRect{1, 323, 794, 93}));
+    // A clear request while saved: the restore draws nothing.
+    LedStateSave();
+    SetLed(0, 0, 0, 0, 0);
+    LedStateRestore();
+    EXPECT_EQ(LedCurrentFrame(), LedRect{});
+    EXPECT_TRUE(screen_copy() == before);
+}
+
+TEST_F(ScanTest, AnUnpairedRestoreAndAFrameOffTheScreenAreRefused) {
+    EXPECT_EQ(LedSaveDepth(), 0);
+    LedStateRestore();                  // reported, nothing changes
+    EXPECT_EQ(LedSaveDepth(), 0);
+    SetLed(1, 0, 0, 1, 9);
+    EXPECT_EQ(LedCurrentFrame(), (LedRect{1, 141, 794, 93}));
+    LedStateSave();
+    LedStateRestore();
+    EXPECT_EQ(LedCurrentFrame(), (LedRect{1, 141, 794, 93}));   // later frames still come back
+
+    // A prediction entry whose edges give a negative width, and a block past the screen.
+    ScanHost.pred_entry = [](int, int* left, int* right, int* flags) {
+        *left = 300, *right = 290, *flags = 1;
+        return true;
+    };
+    SetLed(10, 0, 0, 0, 0);
+    EXPECT_EQ(LedCurrentFrame(), LedRect{});
+    SetLed(1, 9, 0, 3, 9);
+    EXPECT_EQ(LedCurrentFrame(), LedRect{});
+    SetLed(32, 590, 790, 40, 40);
+    EXPECT_EQ(LedCurrentFrame(), LedRect{});
+}
+
+TEST_F(ScanTest, UserKeyElementsLightTheLampOfTheKeyTheyPost) {
+    struct Case {
+        int element, code, signal, companion;
+    } cases[] = {{0, 232, 7, 6}, {1, 233, 12, 11}, {2, 234, 14, 13}, {3, 208, 10, 9}};
+    for (const Case& c : cases) {
+        g_signals.clear();
+        SetLed(12, 0, c.element, 0, 0);
+        std::vector<std::pair<int, int>> on;
+        for (auto s : g_signals)
+            if (s.second) on.push_back(s);
+        EXPECT_EQ(on, (std::vector<std::pair<int, int>>{{c.signal, 1}, {c.companion, 1}}));
+        EXPECT_EQ(UserKeyCode(c.element), c.code);
+        EXPECT_EQ(LedCurrentFrame(), LedRect{});
+    }
+}
+
+// ---------------------------------------------------------------- access methods
+
+TEST_F(ScanTest, TheSettingsNameTheirAccessMethodRow) {
+    struct Case {
+        int sel_tech, scan_type, direction, quarter, mode1, tracker, row;
+    } cases[] = {
+        {0, 2, 1, 1, 0, 1, 0},  {1, 0, 0, 0, 1, 0, 1},  {1, 0, 0, 1, 0, 0, 10}, {1, 2, 2, 0, 1, 0, 19},
+        {2, 1, 1, 1, 0, 0, 28}, {2, 0, 1, 1, 1, 0, 30}, {4, 1, 0, 0, 0, 0, 33}, {3, 0, 0, 0, 0, 1, 35},
+        {3, 0, 0, 0, 0, 0, 34}, {1, 1, 1, 1, 0, 0, 0},   // Hold with Extra Hit: no row
+    };
+    for (const Case& c : cases) {
+        IntSettingSet(status.SelTech, c.sel_tech);
+        IntSettingSet(status.ScanType, c.scan_type);
+        IntSettingSet(status.ScanDirection, c.direction);
+        IntSettingSet(status.QuarterRC, c.quarter);
+        IntSettingSet(status.ScanMode1, c.mode1);
+        IntSettingSet(status.Tracker, c.tracker);
+        EXPECT_EQ(AccessMethodIndex(), c.row);
+    }
+    // Every row reads back as itself.
+    for (int row = 0; row < ACCESS_METHODS; ++row) {
+        SettingsReset(status);
+        AccessMethodApply(row);
+        EXPECT_EQ(AccessMethodIndex(), row);
+    }
+}
+
+TEST_F(ScanTest, ChoosingDirectedKeepsThePatternSettings) {
+    IntSettingSet(status.ScanDirection, 1);
+    AccessMethodApply(30);
+    EXPECT_EQ(status.SelTech, 2);
+    EXPECT_EQ(status.ScanDirection, 1);
+    EXPECT_EQ(status.QuarterRC, 0);
+    IntSettingSet(status.Locations, 2);
+    AccessMethodApply(32);   // no joystick on a 2 x 4 grid
+    EXPECT_EQ(status.SelTech, 0);
+    EXPECT_TRUE(ScanIsTouch());
+}
+
+// ---------------------------------------------------------------- block scanning
+
+struct BlockScan : ScanTest {
+    void SetUp() override {
+        ScanTest::SetUp();
+        IntSettingSet(status.SelTech, 1);
+        IntSettingSet(status.SpCom, 2);
+        IntSettingSet(status.Locations, 1);
+        IntSettingSet(status.ScanSpeed, 10);        // a step every second
+        IntSettingSet(status.ActivationDelay, 4);   // selected 0.4 s after the press
+        ScanStart(0);
+    }
+    // One idle round of the logic thread.
+    static void idle() {
+        {
+            frame::ProgramLockGuard lock;
+            ScanIdle(true);
+        }
+        SwitchEventDispatch();
+    }
+    static void run(int n) {
+        for (int i = 0; i < n; ++i) {
+            frame::TimerTick();
+            idle();
+            idle();
+        }
+    }
+    static void press(int input = 0) {
+        plat::board_set_switch(input, true);
+        run(2);
+        plat::board_set_switch(input, false);
+        run(2);
+    }
+};
+
+TEST_F(BlockScan, APressStartsTheRowsAndTheKeyHighlightedAtThePressIsPosted) {
+    EXPECT_EQ(LedCurrentFrame(), LedRect{});
+    press();
+    EXPECT_EQ(LedCurrentFrame(), (LedRect{1, 141, 794, 93}));
+    run(20);
+    EXPECT_EQ(LedCurrentFrame(), (LedRect{1, 232, 794, 93}));
+    press();                                      // row 1: its keys
+    EXPECT_EQ(LedCurrentFrame(), (LedRect{1, 232, 90, 93}));
+    run(20);
+    EXPECT_EQ(LedCurrentFrame(), (LedRect{89, 232, 90, 93}));
+    plat::board_set_switch(0, true);              // held past the selection
+    run(12);
+    EXPECT_EQ(g_posted, (std::vector<int>{0x11}));
+    plat::board_set_switch(0, false);
+    run(2);
+    EXPECT_EQ(g_posted, (std::vector<int>{0x11, 0x11 | 0x8000}));
+    // Scan Auto Restart (on by default) begins the next scan once the key is handled.
+    EXPECT_EQ(LedCurrentFrame(), (LedRect{1, 141, 794, 93}));
+    IntSettingSet(status.AutoRestart, 0);
+    press();                                      // row 0's keys
+    plat::board_set_switch(0, true);
+    run(12);
+    plat::board_set_switch(0, false);
+    run(2);
+    EXPECT_EQ(g_posted, (std::vector<int>{0x11, 0x11 | 0x8000, 0x00, 0x8000}));
+    EXPECT_EQ(LedCurrentFrame(), LedRect{});
+}
+
+TEST_F(BlockScan, RescansRunOutAndTheGridIsAsBefore) {
+    struct Case {
+        int rescans, steps;   // five rows and the text area per round
+    } cases[] = {{0, 6}, {2, 18}};
+    for (const Case& c : cases) {
+        SetUp();
+        IntSettingSet(status.Rescans, c.rescans);
+        paint_pattern();
+        const std::vector<uint16_t> before = screen_copy();
+        press();
+        int shown = 0;
+        for (int i = 0; i < 200 && Scan.rescans != -1; ++i) {
+            const LedRect r = LedCurrentFrame();
+            run(20);
+            if (!(LedCurrentFrame() == r)) ++shown;
+        }
+        EXPECT_EQ(shown, c.steps) << "Rescans " << c.rescans;
+        EXPECT_EQ(Scan.phase, 0);
+        EXPECT_TRUE(screen_copy() == before);
+        EXPECT_TRUE(g_posted.empty());
+    }
+}
+
+TEST_F(BlockScan, APressWhileAKeyWaitsStartsAgainFromTheTop) {
+    IntSettingSet(status.ActivationDelay, 10);
+    ScanStart(0);
+    press();
+    press();                   // row 0's keys
+    press();                   // key (0, 0) waits for the second timer
+    EXPECT_EQ(Scan.phase, 3);
+    press();                   // cancelled: back to the rows
+    EXPECT_EQ(Scan.phase, 9);
+    EXPECT_EQ(LedCurrentFrame(), (LedRect{1, 141, 794, 93}));
+    run(40);
+    EXPECT_TRUE(g_posted.empty());
+}
+
+TEST_F(BlockScan, ExtraHitHighlightsTheFirstKeyBeforeEnteringTheRow) {
+    IntSettingSet(status.ScanMode1, 0);
+    ScanStart(0);
+    press();
+    press();
+    EXPECT_EQ(Scan.phase, 7);
+    EXPECT_EQ(LedCurrentFrame(), (LedRect{1, 141, 90, 93}));
+    press();
+    EXPECT_EQ(Scan.phase, 10);
+}
+
+TEST_F(BlockScan, TheFireInputIsIgnoredAndTwoSwitchesNeverCountRescans) {
+    press(4);   // mask 0x01
+    EXPECT_EQ(Scan.rescans, -1);
+    IntSettingSet(status.SelTech, 2);
+    IntSettingSet(status.ScanMode1, 0);
+    IntSettingSet(status.Rescans, 0);
+    ScanStart(0);
+    press(3);   // 0x02 steps
+    for (int i = 0; i < 14; ++i) press(3);
+    EXPECT_NE(Scan.rescans, -1);
+    press(1);   // 0x08 selects: the current element is a row, whose keys follow
+    EXPECT_EQ(Scan.phase, 10);
+    press(1);
+    ASSERT_EQ(g_posted.size(), 2u);
+    EXPECT_EQ(g_posted[1], g_posted[0] | 0x8000);
+}
+
+// ---------------------------------------------------------------- threads
+
+TEST_F(ScanTest, TheRingTakesTouchesTicksAndReadsFromThreeThreads) {
+    std::atomic<bool> stop{false};
+    std::thread ui([&] {
+        for (int i = 0; i < 2000; ++i) {
+            SwitchEventPut(0x04, 1);
+            SwitchEventPut(0x04, 0);
+        }
+    });
+    std::thread timer([&] {
+        for (int i = 0; i < 2000; ++i) {
+            plat::board_set_switch(i % 5, (i / 5) % 2 == 0);
+            frame::TimerTick();
+        }
+    });
+    int read = 0, presses = 0, releases = 0;
+    std::thread logic([&] {
+        while (!stop) {
+            const int e = SwitchEventGet();
+            if (e == -1) continue;
+            ++read;
+            (e < 0 ? releases : presses)++;
+        }
+    });
+    ui.join();
+    timer.join();
+    stop = true;
+    logic.join();
+    for (int e; (e = SwitchEventGet()) != -1;) (e < 0 ? releases : presses)++;
+    EXPECT_GT(presses, 0);
+    EXPECT_LE(presses - releases, 5);
+}
+
+}  // namespace

@@ -1,0 +1,306 @@
+// Tests of the word-prediction dictionary: the block's sizes and results for adding, finding and
+// deleting, the recency lists and use counts, the limits of the packed headers, the checks a
+// file passes before it is used (a refused user file kept as ".bad", the defaults read in its
+// place), and the English word forms of the form rules.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frame/Settings.h"
+#include "frame/crt.h"
+#include "language/wordpred.h"
+#include "language/wp_en_forms.h"
+#include "language/wp_en_tables.h"
+#include "language/wpdbase.h"
+#include "platform/files.h"
+#include "support/device_root.h"
+
+namespace language {
+namespace {
+
+class WpDict : public ::testing::Test {
+protected:
+    void SetUp() override {
+        frame::bReportingOff = 1;
+        Language(0);
+    }
+    void TearDown() override {
+        StopWordQServer(0);
+        frame::IntSettingSet(frame::status.Language, 0);
+    }
+    static void Language(int l) {
+        frame::IntSettingSet(frame::status.Language, l);
+        WpInitLanguages();
+        StartWordPrediction(1, 0);
+    }
+    static std::string Text(int ordinal) {
+        char t[WP_MAX_WORD + 1];
+        return WpGetWordTextOnly(ordinal, t) ? std::string(t) : std::string("?");
+    }
+    static uint32_t Header(int ordinal) {
+        uint32_t h = 0;
+        char t[WP_MAX_WORD + 1];
+        WpGetWordText(ordinal, &h, t);
+        return h;
+    }
+    static std::vector<uint8_t> Image() { return std::vector<uint8_t>(wp_user_entries, wp_user_entries + wp_mem_used); }
+};
+
+TEST_F(WpDict, AnEmptyDictionaryHoldsOneHeaderPerLetterAndFindsNothing) {
+    const struct {
+        int language;
+        int bytes;
+    } cases[] = {{0, 174}, {1, 204}, {2, 264}, {3, 240}, {4, 240}};
+    for (const auto& c : cases) {
+        Language(c.language);
+        EXPECT_EQ(wp_mem_used, c.bytes) << c.language;
+        EXPECT_EQ(WpWordCount(), 0);
+        EXPECT_EQ(WpFindWord("the"), 0);
+        EXPECT_EQ(WpFirstMatch("t"), 0);
+        EXPECT_EQ(WpWordByOrdinal(1), -1);
+        EXPECT_EQ(WpCheckDictionary(c.language, wp_user_entries, static_cast<size_t>(wp_mem_used)), "");
+    }
+}
+
+TEST_F(WpDict, AddingGivesOrdinalsOrTheReasonAndUsesTheBytesItNeeds) {
+    const std::string longest(34, 'a'), too_long(35, 'b');
+    const struct {
+        const char* word;
+        int result;
+        int bytes;
+    } cases[] = {
+        {"the", 1, 188},        {"then", 2, 193},       {"the", WP_ADD_PRESENT, 193}, {"at", WP_ADD_TOO_SHORT, 193},
+        {"1ab", WP_ADD_NOT_LETTER, 193}, {"a b", WP_ADD_NOT_LETTER, 193}, {too_long.c_str(), WP_ADD_TOO_LONG, 193},
+        {longest.c_str(), 1, 193 + 4 + 31 + 6 + 4}, {"thaw", 2, 193 + 45 + 9}, {"they", 5, 193 + 45 + 14},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WpAddWord(c.word, 0), c.result) << c.word;
+        EXPECT_EQ(wp_mem_used, c.bytes) << c.word;
+    }
+    const char* order[] = {longest.c_str(), "thaw", "the", "then", "they"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(Text(i + 1), order[i]);
+        EXPECT_EQ(WpFindWord(order[i]), i + 1);
+    }
+    EXPECT_EQ(WpCheckDictionary(0, wp_user_entries, static_cast<size_t>(wp_mem_used)), "");
+}
+
+TEST_F(WpDict, FirstMatchFollowsTheFragmentsLength) {
+    for (const char* w : {"able", "the", "them", "then", "there", "this", "tool"}) ASSERT_GT(WpAddWord(w, 0), 0);
+    const struct {
+        const char* fragment;
+        const char* first;
+    } cases[] = {{"t", "the"},   {"th", "the"},  {"the", "the"}, {"ther", "there"}, {"to", "tool"},
+                 {"tx", nullptr}, {"thx", nullptr}, {"thez", nullptr}, {"z", nullptr}, {"7", nullptr}};
+    for (const auto& c : cases) {
+        const int n = WpFirstMatch(c.fragment);
+        if (c.first) EXPECT_EQ(Text(n), c.first) << c.fragment;
+        else EXPECT_EQ(n, 0) << c.fragment;
+    }
+    // A three-letter text matches only the word without a suffix; a replacement ending counts
+    // as the end of the word for longer ones.
+    ASSERT_GT(WpAddWord("happy{i", 0), 0);
+    EXPECT_GT(WpFindWord("happy"), 0);
+    EXPECT_EQ(WpFindWord("happ"), 0);
+}
+
+TEST_F(WpDict, UsingAWordKeepsItsRecencyListAndFlags) {
+    // The English list of "z" holds 24 words: fill it, then one more pushes the oldest out.
+    std::vector<std::string> words;
+    for (int i = 0; i < 25; ++i) words.push_back(std::string("zz") + static_cast<char>('a' + i));
+    for (const auto& w : words) ASSERT_GT(WpAddWord(w.c_str(), 0), 0);
+    const int z = WpLetterPlace(0, 'z');
+    ASSERT_EQ(WpRecencyCapacity(z), 24);
+    for (int n = 1; n <= 24; ++n) WpUseWord(n);
+    EXPECT_EQ(recency_lists[z][0], 24);
+    EXPECT_EQ(recency_lists[z][23], 1);
+    EXPECT_TRUE(WpHdrInRecency(Header(1)));
+    WpUseWord(25);
+    EXPECT_EQ(recency_lists[z][0], 25);
+    EXPECT_FALSE(WpHdrInRecency(Header(1))) << "the word pushed out loses its flag";
+    EXPECT_EQ(WpRecencyPlace(z, 1), -1);
+    // A word already listed moves to the front; nobody leaves.
+    WpUseWord(10);
+    EXPECT_EQ(recency_lists[z][0], 10);
+    EXPECT_EQ(recency_lists[z][1], 25);
+    for (int n = 2; n <= 25; ++n) EXPECT_GE(WpRecencyPlace(z, n), 0) << n;
+    EXPECT_EQ(WpHdrUseCount(Header(10)), 2);
+    EXPECT_TRUE(WpDirty);
+}
+
+TEST_F(WpDict, UseCountsAgeTheirLetterAtTheLimit) {
+    ASSERT_EQ(WpAddWord("tab", WpHdrSetUseCount(0, 255)), 1);
+    ASSERT_EQ(WpAddWord("ten", WpHdrSetUseCount(0, 40)), 2);
+    ASSERT_EQ(WpAddWord("zoo", WpHdrSetUseCount(0, 200)), 3);
+    WpUseWord(1);
+    EXPECT_EQ(WpHdrUseCount(Header(1)), 136);
+    EXPECT_EQ(WpHdrUseCount(Header(2)), (40 & 0x0F) + ((40 & 0xF1) >> 1));
+    EXPECT_EQ(WpHdrUseCount(Header(3)), 200) << "other letters keep their counts";
+    // Promoting takes the letter's highest count plus one; at 255 the letter ages first.
+    EXPECT_EQ(WpPromoteWord("ten"), 1);
+    EXPECT_EQ(WpHdrUseCount(Header(2)), 137);
+    EXPECT_EQ(WpPromoteWord("tin"), 0);
+    // German words' counts do not grow with use.
+    Language(1);
+    ASSERT_EQ(WpAddWord("tag", WpHdrSetUseCount(0, 7)), 1);
+    WpUseWord(1);
+    EXPECT_EQ(WpHdrUseCount(Header(1)), 7);
+    EXPECT_TRUE(WpHdrInRecency(Header(1)));
+}
+
+TEST_F(WpDict, DeletingRenumbersTheRecencyListsAndTheGroups) {
+    for (const char* w : {"tab", "tea", "ten", "tent", "zoo"}) ASSERT_GT(WpAddWord(w, 0), 0);
+    const std::vector<uint8_t> before_tea = [] {
+        WpResetDictionary();
+        for (const char* w : {"tab", "ten", "tent", "zoo"}) WpAddWord(w, 0);
+        return Image();
+    }();
+    WpResetDictionary();
+    for (const char* w : {"tab", "tea", "ten", "tent", "zoo"}) ASSERT_GT(WpAddWord(w, 0), 0);
+    WpUseWord(4);   // tent
+    WpUseWord(2);   // tea
+    WpUseWord(5);   // zoo
+    const int t = WpLetterPlace(0, 't'), z = WpLetterPlace(0, 'z');
+    EXPECT_EQ(WpDeleteWord("tea"), 1);
+    EXPECT_EQ(WpDeleteWord("tea"), 0);
+    EXPECT_EQ(recency_lists[t][0], 3);
+    EXPECT_EQ(Text(3), "tent");
+    EXPECT_EQ(recency_lists[t][1], 0);
+    EXPECT_EQ(recency_lists[z][0], 4);
+    EXPECT_EQ(Text(4), "zoo");
+    // The block equals one that never held the word but for the flags.
+    std::vector<uint8_t> now = Image();
+    ASSERT_EQ(now.size(), before_tea.size());
+    WpDeleteWord("zoo");
+    WpDeleteWord("tent");
+    WpDeleteWord("ten");
+    WpDeleteWord("tab");
+    EXPECT_EQ(wp_mem_used, 174) << "empty groups go with their last word";
+    EXPECT_EQ(WpCheckDictionary(0, wp_user_entries, static_cast<size_t>(wp_mem_used)), "");
+}
+
+TEST_F(WpDict, AGroupAtItsLimitRefusesTheWord) {
+    // An English third-letter group holds at most 511 words.
+    char w[8] = "qqq";
+    int added = 0;
+    for (int i = 0; i < 26 * 26 && added < 512; ++i) {
+        w[3] = static_cast<char>('a' + i / 26);
+        w[4] = static_cast<char>('a' + i % 26);
+        w[5] = 0;
+        const int r = WpAddWord(w, 0);
+        if (r > 0) ++added;
+        else {
+            EXPECT_EQ(r, WP_ADD_NO_ROOM);
+            break;
+        }
+    }
+    EXPECT_EQ(added, 511);
+    EXPECT_EQ(WpCheckDictionary(0, wp_user_entries, static_cast<size_t>(wp_mem_used)), "");
+}
+
+TEST_F(WpDict, DamagedImagesAreRefusedWithTheirReason) {
+    for (const char* w : {"tab", "ten", "tent", "zoo"}) ASSERT_GT(WpAddWord(w, 0), 0);
+    const std::vector<uint8_t> good = Image();
+    struct Damage {
+        const char* what;
+        size_t at;
+        int value;   // -1: cut the image there
+    };
+    const size_t t_group = 6 * WpLetterPlace(0, 't');
+    const Damage cases[] = {
+        {"cut short", good.size() - 3, -1},
+        {"wrong first letter", 0, 'x'},
+        {"word count", t_group + 2, 9},
+        {"group size", t_group + 4, 0xFF},
+        {"second-letter count", t_group + 1, 3},
+        {"suffix length", t_group + 6 + 6 + 4 + 3, 31},
+        {"terminator", good.size() - 6, 'z'},
+    };
+    for (const Damage& d : cases) {
+        std::vector<uint8_t> bad = good;
+        if (d.value < 0) bad.resize(d.at);
+        else bad[d.at] = static_cast<uint8_t>(d.value);
+        EXPECT_NE(WpCheckDictionary(0, bad.data(), bad.size()), "") << d.what;
+    }
+    // Recency data: a slot naming a word of another letter, a flag without a slot.
+    std::vector<uint8_t> rec(TOTAL_RECENCY_LIST_SIZE, 0);
+    EXPECT_EQ(WpCheckRecency(0, good.data(), good.size(), rec.data(), rec.size()), "");
+    rec[0] = 4;   // the apostrophe's list names "zoo"
+    EXPECT_NE(WpCheckRecency(0, good.data(), good.size(), rec.data(), rec.size()), "");
+    WpUseWord(1);
+    const std::vector<uint8_t> flagged = Image();
+    std::vector<uint8_t> empty(10, 0);
+    EXPECT_NE(WpCheckRecency(0, flagged.data(), flagged.size(), empty.data(), empty.size()), "");
+}
+
+TEST_F(WpDict, FilesRoundTripAndARefusedUserFileGivesWayToTheDefaults) {
+    test_support::DeviceRoot root;
+    root.add_folder("Storage Card/VOC/DEFAULT");
+    for (const char* w : {"tab", "ten", "zoo"}) ASSERT_GT(WpAddWord(w, 0), 0);
+    WpUseWord(2);
+    ASSERT_EQ(SavePredictionFiles(), 1);
+    EXPECT_FALSE(WpDirty);
+    std::string rec;
+    ASSERT_TRUE(plat::read_file("\\Storage Card\\VOC\\WP_REC.ENG", &rec));
+    EXPECT_EQ(rec.size(), static_cast<size_t>(TOTAL_RECENCY_LIST_SIZE));
+    // The defaults: one word more and no recency; a short recency file loads, the rest is 0.
+    WpResetDictionary();
+    for (const char* w : {"tab", "ten", "zoo", "default"}) ASSERT_GT(WpAddWord(w, 0), 0);
+    ASSERT_TRUE(plat::write_file_atomic("\\Storage Card\\VOC\\DEFAULT\\WP_DICT.ENG", wp_user_entries,
+                                        static_cast<size_t>(wp_mem_used)));
+    const uint8_t short_rec[2 * 100] = {};
+    ASSERT_TRUE(plat::write_file_atomic("\\Storage Card\\VOC\\DEFAULT\\WP_REC.ENG", short_rec, sizeof short_rec));
+    StartWordPrediction(1, 0);
+    ASSERT_EQ(LoadPredictionFiles(nullptr), 1);
+    EXPECT_EQ(WpWordCount(), 3);
+    EXPECT_TRUE(WpHdrInRecency(Header(WpFindWord("ten"))));
+    EXPECT_FALSE(WpDirty);
+    // A damaged user file is kept as ".bad"; the defaults are read and will be saved.
+    std::string dict;
+    ASSERT_TRUE(plat::read_file("\\Storage Card\\VOC\\WP_DICT.ENG", &dict));
+    dict[2] = 7;
+    ASSERT_TRUE(plat::write_file_atomic("\\Storage Card\\VOC\\WP_DICT.ENG", dict));
+    ASSERT_EQ(LoadPredictionFiles(nullptr), 1);
+    EXPECT_EQ(WpWordCount(), 4);
+    EXPECT_GT(WpFindWord("default"), 0);
+    EXPECT_TRUE(WpDirty);
+    EXPECT_TRUE(plat::file_exists("\\Storage Card\\VOC\\WP_DICT.ENG.bad"));
+    EXPECT_FALSE(plat::file_exists("\\Storage Card\\VOC\\WP_DICT.ENG"));
+    // A file larger than the block is not read.
+    ASSERT_TRUE(plat::write_file_atomic("\\Storage Card\\VOC\\WP_DICT.ENG", std::string(WP_MAX_MEM + 1, '\0')));
+    ASSERT_EQ(LoadPredictionFiles(nullptr), 1);
+    EXPECT_EQ(WpWordCount(), 4);
+}
+
+TEST(WpEnglishForms, RulesAndStemModesSpellTheForms) {
+    const struct {
+        const char* word;
+        const char* repl;
+        int mode;
+        const char* rule;   // suffix numbers of data/wp/en_suffixes.txt
+        const char* forms;
+    } cases[] = {
+        {"walk", "", 0, "1,3,4", "walks walked walking"},
+        {"stop", "", 1, "1,16,17", "stops stopped stopping"},
+        {"move", "", 2, "1,16,17", "moves moved moving"},
+        {"happy", "i", 3, "18,19,21,22", "happier happiest happily happiness"},
+        {"able", "", 2, "4+1", "ableings"},
+        {"cap", "", 0, "90+42", "capability"},
+        {"cap", "", 0, "90", "capable"},
+        {"x", "", 0, "0,129,1+2+3+4+5+6+7", "xsesedingmentd"},
+    };
+    for (const auto& c : cases) {
+        std::string got;
+        for (const std::string& f : WpApplyEnglishRule(c.word, c.repl, c.mode, c.rule, kWpEnSuffixes))
+            got += (got.empty() ? "" : " ") + f;
+        EXPECT_EQ(got, c.forms) << c.word << " " << c.rule;
+    }
+    EXPECT_STREQ(kWpEnSuffixes[0], "s");
+    EXPECT_STREQ(kWpEnSuffixes[89], "able&&il");
+    EXPECT_STREQ(kWpEnSuffixes[41], "@ity");
+}
+
+}  // namespace
+}  // namespace language
