@@ -217,6 +217,9 @@ void PredListSelect() {
         return;
     }
     const int flags = entry_flags(index);
+    // An ordinary entry ends the list's scan, and the strategy chosen next starts without a
+    // switch held: the entry's release goes with its press rather than never.
+    if (flags == 0) Scan.switch_held = 0;
     ScanSelectKey(kFirstEntryCode + index, 0);
     if (flags == 0) leave();
     if (status.AutoRestart) ScanTimerTick();
