@@ -37,6 +37,8 @@ struct Moves : ::testing::Test {
         plat::clock_init(plat::ClockMode::Virtual);
         for (int i = 0; i < SWITCH_INPUTS; ++i) plat::board_set_switch(i, false);
         frame::KeySwitchBits = 0;
+        frame::bVgxBoard = 0;
+        frame::bHalted = 0;
         for (auto& t : frame::soft_timers) t = frame::SoftTimer{};
         SettingsReset(status);
         m_posted.clear();
