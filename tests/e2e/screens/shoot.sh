@@ -12,6 +12,7 @@
 #   store     the Store menu on an icon sequence that holds a message, and (assign) the ASSIGN
 #             CORE KEY screen, reached through the soft key pad's user keys set to those functions
 #   keyboard  the icon keyboard after one of its keys was pressed ten times
+#   prediction  the prediction list in the strip, the word-prediction sub-menus
 #   language  the start screen and the toolbox (whose keys show their functions' names in the
 #             screen language) in German, French and Spanish (the Language setting)
 # Everything runs on the program's virtual clock, so the pictures are the same every time.
@@ -158,6 +159,17 @@ run assign "$WORK/assign.txt"
   echo quit
 } > "$WORK/keyboard.txt"
 run keyboard "$WORK/keyboard.txt"
+
+# ---- prediction: word prediction on in communication mode (WpActive, SequiconPred), the
+# list "th" gives in the strip; then the word-prediction menu's set-up and WordQ sub-menus.
+root=$(new_root prediction)
+sed -i -e 's/^WpActive=[0-9]*\r$/WpActive=1\r/' -e 's/^SequiconPred=[0-9]*\r$/SequiconPred=1\r/' "$root/$settings"
+{
+  echo idle; echo type th; echo idle
+  shot prediction-list
+  echo quit
+} > "$WORK/prediction.txt"
+run prediction "$WORK/prediction.txt"
 
 # ---- language: the Language setting of user area 1 (1 German, 2 French, 3 Spanish).
 for l in 1:de 2:fr 3:es; do
