@@ -1,10 +1,10 @@
 // Switch scanning: the strategy of the chosen access method and its driver (scan start, stop
 // and restart, the three scan timers, the selection posted as a key), the switch inputs with
 // their debouncing and the switch-event ring, the device buttons with their lamps, the scan
-// highlight, the block-scanning strategies with the generated scan pattern, and the table of
-// access methods. The directed, joystick, pointer and prediction-list strategies, the stored
-// scan patterns and their editor, and the access-method menus are placeholders that leave a
-// "stub" line in the trace.
+// highlight, the block-scanning strategies with the generated scan pattern, the directed,
+// joystick, pointer and prediction-list strategies, and the table of access methods. The
+// stored scan patterns and their editor, and the access-method menus are placeholders that
+// leave a "stub" line in the trace.
 //
 // What scanning needs of the layers above it (posting keys, board signals, clicks, the menu
 // engine, the grid's geometry, the screen guard) comes through ScanHost, which the frame fills
@@ -46,6 +46,12 @@ struct ScanServices {
     // pixel edges and its flag word (false when the entry does not exist).
     bool (*pred_list_shown)() = nullptr;
     bool (*pred_entry)(int index, int* left, int* right, int* flags) = nullptr;
+    // The first entry the list shows (0 when it starts at its first entry).
+    int (*pred_first_shown)() = nullptr;
+    // The key under the pointer device's cursor (-1 none), and a key shown pressed (1) or
+    // released (0).
+    int (*pointer_key)() = nullptr;
+    void (*key_press_show)(int key, int down) = nullptr;
     // Whether the device has the user keys.
     bool (*has_user_keys)() = nullptr;
     // Whether a user key's definition (0 to 2: Udk1 to Udk3) is empty.
@@ -113,6 +119,8 @@ void SwitchEventDispatch();
 // Posts a chosen key as a touch would (fromPointer: the pointer's own choice, not a grid
 // place); returns what the input queue answered.
 int ScanSelectKey(int code, int fromPointer);
+// Leaves the prediction-list strategy when it is current: the strategy is chosen again.
+void ScanSpecialRecheck();
 // Whether a press of grid key n is accepted; whether a grid place may be offered.
 bool KeyInputAllowed(int n);
 bool ScanPosAllowed(int row, int col);

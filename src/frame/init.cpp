@@ -4,6 +4,7 @@
 // folders, each of which leaves a "stub" line in the trace.
 #include "init.h"
 #include "init_logic.h"
+#include "init_prompts.h"
 
 #include <memory>
 #include <string>
@@ -165,6 +166,7 @@ void InstallHooks() {
     };
     TickHook = access_methods::SwitchPoll;
     InstallScanHost();
+    InstallPromptHost();
     ui::RegisterTouchLayers();
     language::RegisterTouchLayers();
     // The head pointer's hardware key zone at the top edge (above the grid), while a pointer
