@@ -342,8 +342,6 @@ bool ScanOwnsTouch() { return status.SelTech == 1 && status.ScreenAsSwitch && !h
 
 void ScanTouchEvent(int down) { SwitchEventPut(0x04, down); }
 
-void AccessMethodMenu() { plat::trace_stub("AccessMethodMenu"); }
-
 void ScanWordList() { plat::trace_stub("ScanWordList"); }
 
 }  // namespace access_methods
