@@ -282,7 +282,7 @@ int KeyBlockFlags(int mode, int overlay, int key) {
     int flags = 0;
     for (int i = 0; i < count; ++i) {
         const ScanElement& b = list[i];
-        if (!(b.type & ST_BLK)) continue;
+        if (b.type != EL_BLOCK && b.type != EL_KEY_BLOCK) continue;   // the extras are no key blocks
         const bool in_rows = row >= b.row && row < b.row + b.rows;
         const bool in_cols = col >= b.col && col < b.col + b.cols;
         if (row == b.row && col == b.col) flags |= KEY_BLOCK_START;
