@@ -286,6 +286,8 @@ void StartupInit() {
         language::SeqUpdateState(1, 0);
         IntSettingSet(status.SpCom, SPCOM_ICON_SEQUENCE);
         language::SeqReset(1, 0, 0);
+        // The strip shows the prediction list when prediction works in this mode too.
+        language::WpSetVisible(status.WpActive && status.SequiconPred);
     }
     access_methods::ScanStart(0);
     access_methods::GestureInit();

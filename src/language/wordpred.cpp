@@ -440,6 +440,8 @@ int WpFillList(const char* fragment) {
                            ? MAX_WP_WORDS - WpFormCount - WpRecentCount
                            : WpByUseCount;
     }
+    // Touch input hit-tests the entries on its own thread.
+    std::lock_guard<std::mutex> guard(WpEntriesLock());
     memset(PredEntries, 0, sizeof PredEntries);
     int n = 0;
     if (engine != 1) {
@@ -513,11 +515,14 @@ void WpClearList(int forget) {
         PredWordIndex = 0;
         WpFirstShown = -1;
     }
-    if (bPredListShown) {
+    if (bPredListDrawn) {
         if (frame::status.CrntPage != 3) WpShowArea();
-        bPredListShown = 0;
+        bPredListDrawn = 0;
     }
-    if (WpFirstShown < 0) memset(PredEntries, 0, sizeof PredEntries);
+    if (WpFirstShown < 0) {
+        std::lock_guard<std::mutex> guard(WpEntriesLock());
+        memset(PredEntries, 0, sizeof PredEntries);
+    }
 }
 
 void WpEnable() {
@@ -550,6 +555,9 @@ void UpdatePredictionList() {
     if (PredWordIndex > 0) {
         if (WpWordForms(PredWordIndex) == 0) PredWordIndex = -1;
         WpRecentCount = WpByUseCount = 0;
+    } else {
+        // Forms belong to a taken word; once it is forgotten the fragment's candidates return.
+        WpFormCount = 0;
     }
     if (!(WpFormCount > 0 && engine == 0)) {
         if (!frame::IconSequenceMode() || frame::status.SequiconPred) {

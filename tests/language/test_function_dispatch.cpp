@@ -111,9 +111,9 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_MP3_EQ_VOLUME_DOWN, 0, "", "stub Mp3SetVolume"},
         {FN_MOUSE_GO, 6, "", "stub MouseGo 6"},
         {FN_MOUSE_STOP, 0, "", "stub MouseStop"},
-        {FN_WORD_PREDICTION_ON, 0, "", "stub WpShowPredList 1"},
-        {FN_WORD_PREDICTION_OFF, 0, "", "stub WpShowPredList 0"},
-        {FN_WORD_PREDICTION_ON_OFF, 0, "", "stub WpShowPredList 1"},
+        {FN_WORD_PREDICTION_ON, 0, "", "wp active 1"},
+        {FN_WORD_PREDICTION_OFF, 0, "", "wp active 0"},
+        {FN_WORD_PREDICTION_ON_OFF, 0, "", "wp active 1"},
         {FN_CC_HP_MODE_ON, 0, "", "stub CCHPModeOn"},
         {FN_CC_HP_MODE_OFF, 0, "", "stub CCHPModeOff"},
         {FN_IR_REMOTE, 0, "", "stub IrRemoteControlMenu"},
@@ -130,7 +130,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         Reset();
         if (c.before) c.before();
         const std::string trace = Traced([&] { EXPECT_EQ(Run(c.code, 1, c.arg, c.param), c.code); },
-                                         {"stub ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor "});
+                                         {"stub ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp "});
         EXPECT_NE(trace.find(c.line), std::string::npos) << trace;
         EXPECT_EQ(PreviousCode, c.code);
     }

@@ -456,10 +456,11 @@ const uint16_t kMissingIcon = C(kMissingIconWord);
 
 TEST_F(StatusTest, SequenceBarDrawsAtMostFiveSlots) {
     const uint8_t icons[6] = {1, 2, 3, 4, 5, 6};
+    const uint16_t beside = Px(390, SLOT_SPOT_Y);
     ui::DrawSequenceBar(icons, 6, 1);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(Px(SlotSpotX(i), SLOT_SPOT_Y), kMissingIcon) << i;
-    // A sixth slot would start at x 379; the bar ends at 384 and nothing is drawn there.
-    EXPECT_EQ(Px(390, SLOT_SPOT_Y), C(ui::WHITE));
+    // A sixth slot would start at x 379; the bar ends at 384 and nothing is drawn past it.
+    EXPECT_EQ(Px(390, SLOT_SPOT_Y), beside);
     EXPECT_EQ(Px(383, SLOT_SPOT_Y), C(ui::WHITE));
     EXPECT_EQ(TraceCount("stub IconKeyLook 6"), 0);
 }

@@ -14,6 +14,7 @@
 #   keyboard  the icon keyboard after one of its keys was pressed ten times
 #   access    the access-method menu of one switch, the chooser's groups and one-switch list,
 #             the scan pattern menu and the default pattern's editor
+#   prediction  the prediction list in the strip, the word-prediction sub-menus
 #   language  the start screen and the toolbox (whose keys show their functions' names in the
 #             screen language) in German, French and Spanish (the Language setting)
 # Everything runs on the program's virtual clock, so the pictures are the same every time.
@@ -182,6 +183,17 @@ grep -q $'^SelTech=1\r$' "$root/$settings" || fail "no SelTech setting to change
   echo quit
 } > "$WORK/access.txt"
 run access "$WORK/access.txt"
+
+# ---- prediction: word prediction on in communication mode (WpActive, SequiconPred), the
+# list "th" gives in the strip; then the word-prediction menu's set-up and WordQ sub-menus.
+root=$(new_root prediction)
+sed -i -e 's/^WpActive=[0-9]*\r$/WpActive=1\r/' -e 's/^SequiconPred=[0-9]*\r$/SequiconPred=1\r/' "$root/$settings"
+{
+  echo idle; echo type th; echo idle
+  shot prediction-list
+  echo quit
+} > "$WORK/prediction.txt"
+run prediction "$WORK/prediction.txt"
 
 # ---- language: the Language setting of user area 1 (1 German, 2 French, 3 Spanish).
 for l in 1:de 2:fr 3:es; do

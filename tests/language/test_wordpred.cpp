@@ -1,0 +1,363 @@
+// Tests of word prediction above the dictionary: the candidates of a fragment (recently used
+// words first, then the most used), the list they fill (a whole typed word turning into its
+// forms), the update the logic loop runs after each change of the text, the strip's cells and
+// their hit test, and the text a chosen entry puts into the message.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frame/Settings.h"
+#include "function_test_util.h"
+#include "language/wordpred.h"
+#include "language/wp_displ.h"
+#include "language/wpdbase.h"
+#include "ui/Editor.h"
+#include "ui/menu.h"
+
+namespace language {
+namespace {
+
+// Words of a small English dictionary with their use counts.
+struct Word {
+    const char* text;
+    int count;
+};
+const Word kWords[] = {
+    {"the", 120},  {"that", 110}, {"this", 100}, {"there", 90}, {"they", 85},   {"think", 80}, {"thing", 60},
+    {"then", 70},  {"three", 40}, {"throw", 30}, {"thank", 50}, {"time", 95},   {"tired", 20}, {"take", 75},
+    {"talk", 65},  {"table", 35}, {"tell", 55},  {"ten", 25},   {"tomato", 10}, {"walk", 45},  {"want", 98},
+};
+// The English form rule "s,ed,ing" (walk: walks, walked, walking) in a word header.
+constexpr uint32_t kRuleWalk = 4;
+
+class WordPred : public function_test::FunctionFixture {
+protected:
+    void SetUp() override {
+        FunctionFixture::SetUp();
+        frame::bReportingOff = 1;
+        frame::IntSettingSet(frame::status.Language, 0);
+        WpInitLanguages();
+        FreshDictionary();
+        frame::IntSettingSet(frame::status.WpActive, 1);
+        frame::IntSettingSet(frame::status.WpEngine, 0);
+        frame::IntSettingSet(frame::status.FirstWords, 5);
+        frame::IntSettingSet(frame::status.CrntPage, 4);
+        frame::IntSettingSet(frame::status.LowerCase, 0);
+        frame::IntSettingSet(frame::status.ExtSelArea, 0);
+        frame::IntSettingSet(frame::status.CapsLock, 0);
+        ui::crntedit = ui::workspace;
+        ui::EditorClear();
+        PredWordIndex = -1;
+        WpFirstShown = -1;
+        WpFormCount = WpRecentCount = WpByUseCount = 0;
+        bStripShown = 0;
+        bPredListShown = 0;
+        WpSetVisible(1);
+    }
+    void TearDown() override {
+        WpSetVisible(0);
+        frame::IntSettingSet(frame::status.WpActive, 0);
+        StopWordQServer(0);
+        FunctionFixture::TearDown();
+    }
+    // The small dictionary, no word used yet.
+    static void FreshDictionary() {
+        StartWordPrediction(1, 0);
+        for (const Word& w : kWords) {
+            const uint32_t rule = strcmp(w.text, "walk") == 0 || strcmp(w.text, "talk") == 0 ? kRuleWalk : 0;
+            ASSERT_GT(WpAddWord(w.text, WpHdrSetUseCount(rule, w.count)), 0) << w.text;
+        }
+    }
+    static int Ordinal(const char* w) { return WpFindWord(w); }
+    static std::string Text(int ordinal) {
+        char t[WP_MAX_WORD + 1];
+        return WpGetWordTextOnly(ordinal, t) ? std::string(t) : std::string("?");
+    }
+    static std::vector<std::string> Texts(const WpCandidate* list, int n) {
+        std::vector<std::string> out;
+        for (int i = 0; i < n; ++i) out.push_back(Text(list[i].ordinal));
+        return out;
+    }
+    static std::vector<std::string> Entries() {
+        std::vector<std::string> out;
+        for (const PredictionEntry& e : PredEntries)
+            if (e.text[0]) out.push_back(e.text);
+        return out;
+    }
+    // Types text into the message window and runs the update the logic loop runs.
+    static void Type(const char* text) {
+        ui::EditorAddText(ui::crntedit, text);
+        RefreshPrediction();
+    }
+    static std::string EditorText() {
+        char buf[256];
+        int caret = 0;
+        const int n = ui::EditorTextAroundCaret(ui::crntedit, buf, sizeof buf, &caret);
+        return std::string(buf, static_cast<size_t>(n));
+    }
+    // The words used, most recent last.
+    static void Use(std::initializer_list<const char*> words) {
+        for (const char* w : words) WpUseWord(Ordinal(w));
+    }
+    // Fills the entries with texts and draws them.
+    static void Show(std::initializer_list<const char*> texts) {
+        memset(PredEntries, 0, sizeof PredEntries);
+        int i = 0;
+        for (const char* t : texts) {
+            snprintf(PredEntries[i].text, WP_TEXT_SIZE, "%s", t);
+            PredEntries[i].ordinal = 0xFFFFFFFFu;
+            ++i;
+        }
+        WpDrawList();
+    }
+};
+
+// ---------------------------------------------------------------- candidates
+
+TEST_F(WordPred, CandidatesTakeRecentWordsFirstThenTheMostUsedOnes) {
+    const struct {
+        const char* name;
+        int first_words;
+        std::vector<const char*> used;   // oldest first
+        const char* fragment;
+        std::vector<std::string> recent, by_use;
+    } cases[] = {
+        // FirstWords 0: every place goes to use counts, however recently a word was used.
+        {"no recent places", 0, {"tomato", "ten"}, "t", {}, {"the", "that", "this", "time", "there", "they", "think", "take", "then", "talk", "thing"}},
+        // One letter: candidates from every second-letter group of the letter.
+        {"one letter", 2, {"tomato", "ten", "tired"}, "t", {"tired", "ten"}, {"the", "that", "this", "time", "there", "they", "think", "take", "then"}},
+        // Two letters: the second-letter group only.
+        {"two letters", 5, {"tomato", "throw"}, "th", {"throw"}, {"the", "that", "this", "there", "they", "think", "then", "thing", "thank", "three"}},
+        // FirstWords 11: recently used words may fill the whole list.
+        {"all recent", 11, {"the", "that", "this", "there", "they", "think", "then", "thing", "thank", "three", "throw"}, "th",
+         {"throw", "three", "thank", "thing", "then", "think", "they", "there", "this", "that", "the"}, {}},
+        // Three letters and more: the word's third-letter group, then the suffix compared.
+        {"four letters", 5, {}, "ther", {}, {"there"}},
+        {"no match", 5, {}, "tx", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshDictionary();
+        frame::IntSettingSet(frame::status.FirstWords, c.first_words);
+        for (const char* w : c.used) WpUseWord(Ordinal(w));
+        const int n = WpPredictOwn(c.fragment);
+        EXPECT_EQ(Texts(WpRecent, WpRecentCount), c.recent);
+        // Using a word raised its count; the list is still ordered by the counts it has now.
+        EXPECT_EQ(Texts(WpByUse, WpByUseCount), c.by_use);
+        EXPECT_EQ(n, WpRecentCount + WpByUseCount);
+        EXPECT_LE(n, MAX_WP_WORDS);
+    }
+}
+
+TEST_F(WordPred, FormsOfATakenWordLeaveFewerPlacesForCandidates) {
+    WpFormCount = 9;
+    frame::IntSettingSet(frame::status.FirstWords, 5);
+    Use({"ten", "tired", "tomato"});
+    WpPredictOwn("t");
+    EXPECT_EQ(WpRecentCount + WpByUseCount, 2);
+    EXPECT_EQ(Texts(WpRecent, WpRecentCount), (std::vector<std::string>{"tomato", "tired"}));
+}
+
+// ---------------------------------------------------------------- filling the list
+
+TEST_F(WordPred, FillingTheListPutsRecentWordsBeforeTheMostUsedOnes) {
+    Use({"throw"});
+    ASSERT_EQ(WpPredictOwn("th"), 11);
+    EXPECT_EQ(WpFillList("th"), 11);
+    const std::vector<std::string> expected = {"throw", "the", "that", "this", "there", "they",
+                                               "think", "then", "thing", "thank", "three"};
+    EXPECT_EQ(Entries(), expected);
+    EXPECT_EQ(PredEntries[0].ordinal, static_cast<uint32_t>(Ordinal("throw")));
+    EXPECT_EQ(PredWordIndex, -1) << "no word was typed whole";
+}
+
+TEST_F(WordPred, AWholeTypedWordThatIsTheOnlyCandidateTurnsIntoItsForms) {
+    const int walk = Ordinal("walk");
+    const int before = WpHdrUseCount([&] {
+        uint32_t h = 0;
+        char t[WP_MAX_WORD + 1];
+        WpGetWordText(walk, &h, t);
+        return h;
+    }());
+    ASSERT_EQ(WpPredictOwn("walk"), 1);
+    EXPECT_EQ(WpFillList("walk"), 3);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"walks", "walked", "walking"}));
+    EXPECT_EQ(PredEntries[0].ordinal, 0xFFFFFFFFu) << "a form is no dictionary word";
+    EXPECT_EQ(PredWordIndex, walk) << "the typed word counts as taken";
+    uint32_t h = 0;
+    char t[WP_MAX_WORD + 1];
+    WpGetWordText(walk, &h, t);
+    EXPECT_EQ(WpHdrUseCount(h), before + 1) << "and as used";
+    EXPECT_EQ(WpRecencyPlace(WpLetterPlace(0, 'w'), walk), 0);
+
+    // A word that only begins the fragment's only candidate stays a candidate.
+    PredWordIndex = -1;
+    WpFormCount = 0;
+    ASSERT_EQ(WpPredictOwn("wal"), 1);
+    EXPECT_EQ(WpFillList("wal"), 1);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"walk"});
+}
+
+// ---------------------------------------------------------------- the update
+
+TEST_F(WordPred, TheUpdateListsOnlyWhereAndWhenPredictionWorks) {
+    const struct {
+        const char* name;
+        int active, spcom, sequicon_pred, page;
+        const char* text;
+        bool listed;
+    } cases[] = {
+        {"page mode", 1, 0, 0, 4, "th", true},
+        {"prediction off", 0, 0, 0, 4, "th", false},
+        {"toolbox page", 1, 0, 0, 3, "th", false},
+        {"communication mode", 1, 2, 0, 4, "th", false},
+        {"communication mode with SequiconPred", 1, 2, 1, 4, "th", true},
+        {"a word ended", 1, 0, 0, 4, "zzz ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame::IntSettingSet(frame::status.WpActive, c.active);
+        frame::IntSettingSet(frame::status.SpCom, c.spcom);
+        frame::IntSettingSet(frame::status.SequiconPred, c.sequicon_pred);
+        frame::IntSettingSet(frame::status.CrntPage, c.page);
+        ui::EditorClear();
+        bStripShown = 0;
+        bPredListShown = 0;
+        WpSetVisible(1);
+        const std::string lines = Traced([&] { Type(c.text); }, {"wp list"});
+        EXPECT_EQ(!lines.empty(), c.listed) << lines;
+        EXPECT_EQ(bPredListDrawn != 0, c.listed);
+        if (c.listed) {
+            EXPECT_EQ(lines, "wp list \"the\" \"that\" \"this\" \"there\" \"they\" \"think\" \"->\"\n");
+        }
+    }
+    frame::IntSettingSet(frame::status.SpCom, 0);
+    frame::IntSettingSet(frame::status.SequiconPred, 0);
+}
+
+TEST_F(WordPred, TheUpdateOfTheSameTextDrawsNothingNewAndAFormlessTakenWordIsForgotten) {
+    Type("ta");
+    EXPECT_EQ(Traced([] { RefreshPrediction(); }, {"wp list"}), "") << "nothing changed since the last update";
+    // A taken word without forms gives the fragment's candidates back.
+    PredWordIndex = Ordinal("table");
+    Type("b");
+    EXPECT_EQ(PredWordIndex, -1);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"table"});
+}
+
+// ---------------------------------------------------------------- the strip
+
+TEST_F(WordPred, CellsAreFiveCharactersOrTheWordsLengthAndTheOneThatWouldNotFitPagesOn) {
+    // Seven cells of 5 take 42 places with their gaps: the sixth word reaches 36 + 5 = 41.
+    const std::string lines = Traced([] { Show({"cat", "dog", "ant", "bee", "owl", "fox", "elk"}); }, {"wp list"});
+    EXPECT_EQ(lines, "wp list \"cat\" \"dog\" \"ant\" \"bee\" \"owl\" \"fox\" \"->\"\n");
+    EXPECT_EQ(PredEntries[0].left, 13);
+    EXPECT_EQ(PredEntries[0].right, 13 + 75 - 1) << "a 3-letter word takes a 5-character cell";
+    EXPECT_EQ(PredEntries[1].left, 13 + 90);
+    EXPECT_EQ(PredEntries[6].more, 1u);
+    EXPECT_EQ(PredEntries[6].right - PredEntries[6].left + 1, 75);
+
+    // Entries totalling 37 cells (with their gaps) all show: 12 + 1 + 11 + 1 + 12.
+    Show({"abcdefghijkl", "abcdefghijk", "abcdefghijkl"});
+    EXPECT_EQ(PredEntries[2].more, 0u);
+    EXPECT_EQ(PredEntries[2].right, 13 + 15 * 37 - 1);
+    // One more character reaches 38: the third becomes the pager.
+    Show({"abcdefghijkl", "abcdefghijkl", "abcdefghijkl"});
+    EXPECT_EQ(PredEntries[2].more, 1u);
+}
+
+TEST_F(WordPred, TheHitTestFindsTheCellUnderThePointInsideTheSelectionArea) {
+    Show({"cat", "horse", "elephant"});
+    const struct {
+        int ext, x, y, code;
+    } cases[] = {
+        {0, 20, 100, 240},  {0, 13, 91, 240},   {0, 87, 91, 240},  {0, 88, 91, -1},  // the gap
+        {0, 103, 91, 241},  {0, 193, 134, 242}, {0, 20, 135, -1},  {0, 20, 60, -1},
+        {0, 20, 61, 240},   {1, 20, 60, 240},   {1, 20, 4, -1},    {1, 20, 5, 240},
+        {0, 4, 100, -1},    {0, 669, 100, -1},  {0, 400, 100, -1},  // past the last entry
+    };
+    for (const auto& c : cases) {
+        frame::IntSettingSet(frame::status.ExtSelArea, c.ext);
+        EXPECT_EQ(WpHitTest(c.x, c.y), c.code) << c.ext << " " << c.x << "," << c.y;
+    }
+    frame::IntSettingSet(frame::status.ExtSelArea, 0);
+    WpSetVisible(0);
+    EXPECT_EQ(WpHitTest(20, 100), -1) << "the strip gave back to the status line";
+}
+
+TEST_F(WordPred, ChoosingAnEntryReplacesTheFragmentWithTheWordAndASpace) {
+    const std::string longest(34, 'z'), long_prefix = longest.substr(0, 6);
+    ASSERT_GT(WpAddWord(longest.c_str(), 0), 0);
+    const struct {
+        const char* name;
+        const char* typed;
+        const char* entry;
+        int caps_lock;
+        const char* text;
+    } cases[] = {
+        {"lower case", "th", "the", 0, "the "},
+        {"the typed capital comes back", "Th", "the", 0, "The "},
+        {"caps lock", "th", "that", 1, "THAT "},
+        {"after other words", "I want th", "think", 0, "I want think "},
+        // An entry of 32 characters or more still replaces the fragment with itself.
+        {"the longest word", long_prefix.c_str(), longest.c_str(), 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame::IntSettingSet(frame::status.CapsLock, c.caps_lock);
+        ui::EditorClear();
+        PredWordIndex = -1;
+        Type(c.typed);
+        int index = -1;
+        for (int i = 0; i < TOTAL_WP_WORDS; ++i)
+            if (strcmp(PredEntries[i].text, c.entry) == 0) index = i;
+        ASSERT_GE(index, 0) << c.entry;
+        const char* inserted = WpSelectWord(240 + index);
+        ASSERT_NE(inserted, nullptr);
+        ui::EditorAddText(ui::crntedit, inserted);
+        EXPECT_EQ(EditorText(), c.text ? std::string(c.text) : longest + " ");
+        EXPECT_TRUE(Entries().empty()) << "the list is cleared";
+    }
+    frame::IntSettingSet(frame::status.CapsLock, 0);
+}
+
+TEST_F(WordPred, TheStripShowsCapitalsWhileTheChosenWordKeepsTheTypedCase) {
+    Type("th");
+    EXPECT_EQ(PredEntries[0].text, std::string("the")) << "the entries keep their case";
+    const char* inserted = WpSelectWord(240);
+    ASSERT_NE(inserted, nullptr);
+    EXPECT_STREQ(inserted, "the ");
+    EXPECT_NE(Trace().find("wp select 0 \"the \""), std::string::npos);
+    EXPECT_EQ(PredWordIndex, Ordinal("the")) << "the chosen word is taken: its forms come next";
+}
+
+TEST_F(WordPred, ThePagerInsertsNothingAndTheNextDrawingStartsAtItsEntry) {
+    Type("th");
+    int pager = -1;
+    for (int i = 0; i < TOTAL_WP_WORDS; ++i)
+        if (PredEntries[i].more) pager = i;
+    ASSERT_EQ(pager, 6);
+    EXPECT_EQ(WpSelectWord(240 + pager), nullptr);
+    EXPECT_EQ(WpFirstShown, pager);
+    EXPECT_EQ(Traced([] { UpdatePredictionList(); }, {"wp list"}), "wp list \"then\" \"thing\" \"thank\" \"three\" \"throw\"\n");
+    EXPECT_EQ(PredEntries[pager].left, 13);
+    EXPECT_EQ(PredEntries[0].left, 0) << "entries before the first shown one are not drawn";
+    EXPECT_EQ(WpSelectWord(240), nullptr) << "an entry not drawn gives nothing";
+    EXPECT_EQ(EditorText(), "th");
+}
+
+TEST_F(WordPred, AFormOfTheTakenWordReplacesTheWordAndForgetsIt) {
+    Type("tal");
+    ASSERT_EQ(Entries(), std::vector<std::string>{"talk"});
+    ui::EditorAddText(ui::crntedit, WpSelectWord(240));
+    RefreshPrediction();
+    ASSERT_EQ(Entries(), (std::vector<std::string>{"talks", "talked", "talking"}));
+    ui::EditorAddText(ui::crntedit, WpSelectWord(242));
+    EXPECT_EQ(EditorText(), "talking ");
+    EXPECT_EQ(PredWordIndex, 0);
+}
+
+}  // namespace
+}  // namespace language
