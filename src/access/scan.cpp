@@ -329,6 +329,4 @@ bool ScanOwnsTouch() { return status.SelTech == 1 && status.ScreenAsSwitch && !h
 
 void ScanTouchEvent(int down) { SwitchEventPut(0x04, down); }
 
-void AccessMethodMenu() { plat::trace_stub("AccessMethodMenu"); }
-
 }  // namespace access_methods

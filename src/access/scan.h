@@ -1,10 +1,10 @@
 // Switch scanning: the strategy of the chosen access method and its driver (scan start, stop
 // and restart, the three scan timers, the selection posted as a key), the switch inputs with
 // their debouncing and the switch-event ring, the device buttons with their lamps, the scan
-// highlight, the block-scanning strategies with the generated scan pattern, the directed,
-// joystick, pointer and prediction-list strategies, and the table of access methods. The
-// stored scan patterns and their editor, and the access-method menus are placeholders that
-// leave a "stub" line in the trace.
+// highlight, the block-scanning strategies, the directed, joystick, pointer and
+// prediction-list strategies, and the table of access methods (the stored scan patterns are
+// scan_pattern.h's; the access-method menus and the pattern editor are the toolkit's,
+// ui/access_menus.h).
 //
 // What scanning needs of the layers above it (posting keys, board signals, clicks, the menu
 // engine, the grid's geometry, the screen guard) comes through ScanHost, which the frame fills
@@ -68,6 +68,14 @@ struct ScanServices {
     bool (*switches_suspended)() = nullptr;
     // Runs fn under the toolkit's screen guard.
     void (*screen_draw)(void (*fn)(void* context), void* context) = nullptr;
+    // The record database (the stored scan patterns): a record's message copied into out (at
+    // most cap bytes), its whole length or -1 when there is none; a record written (1 when
+    // taken) or deleted; every record of an area whose key has keyLen bytes and begins with
+    // prefix deleted (the count).
+    int (*record_read)(int area, const uint8_t* key, int keyLen, uint8_t* out, int cap) = nullptr;
+    int (*record_write)(int area, const uint8_t* key, int keyLen, const uint8_t* data, int length) = nullptr;
+    int (*record_delete)(int area, const uint8_t* key, int keyLen) = nullptr;
+    int (*record_delete_matching)(int area, const uint8_t* prefix, int prefixLen, int keyLen) = nullptr;
 };
 extern ScanServices ScanHost;
 
@@ -220,11 +228,9 @@ extern const AccessMethodRow AccessMethods[ACCESS_METHODS];
 int iAccessMethods();
 // The row the access settings describe (the last that matches; 0 when none does).
 int AccessMethodIndex();
-// Writes the settings of a row (the chooser's choice) and restarts scanning.
+// Writes the settings of a row (the chooser's choice) and restarts scanning; a row with
+// another pattern kind deletes the stored default and home patterns of the layout.
 void AccessMethodApply(int row);
-
-// The access-method menu (ACCESS-METHOD-MENU).
-void AccessMethodMenu();
 // Scans the entries of the word-prediction list (SCAN-WORD-LIST).
 void ScanWordList();
 

@@ -96,8 +96,9 @@ void PredListSelect();
 bool PredEntryExists(int i);
 int PredFirstShown();
 
-// The generated pattern: the key blocks of a layout (the stored patterns are not read yet),
-// and the whole element list in ScanOrder.
+// The key blocks of a layout (its stored default pattern when tryStoredDefault is set and
+// there is one, else the generated pattern), and the whole element list in ScanOrder: the
+// home or page pattern, else the default one (force: also while a menu is shown).
 int DefaultScanBlocks(int overlay, ScanElement* out, int tryStoredDefault);
 void LoadScanPattern(int overlay, ScanElement* out, int* outCount, int force, int mode);
 void ScanPatternReload();

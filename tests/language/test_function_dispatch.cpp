@@ -45,7 +45,6 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
     } cases[] = {
         {FN_DICTIONARY_MENU, 0, "", "stub DictionaryMenu"},
         {FN_OUTPUT_MENU, 0, "", "stub OutputMenu"},
-        {FN_ACCESS_METHOD_MENU, 0, "", "stub AccessMethodMenu"},
         {FN_ROLL_DICE, 3, "", "dice "},
         {FN_FEEDBACK_MENU, 0, "", "stub FeedbackMenu"},
         {FN_REVIEW_VOCAB_MENU, 0, "", "stub ReviewVocabularyMenu"},
@@ -148,6 +147,17 @@ TEST_F(Dispatch, SpeechMenuOpensTheVoiceMenu) {
     Post(7);   // Cancel
     EXPECT_TRUE(LogicDone());
     EXPECT_NE(Trace().find("voice menu cancel\n"), std::string::npos);
+}
+
+// ACCESS-METHOD-MENU opens the settings menu of the access method (touch here), which waits for
+// its items on the logic thread.
+TEST_F(Dispatch, AccessMethodMenuOpensTheSettingsMenu) {
+    frame::IntSettingSet(frame::status.SelTech, 0);
+    StartLogic([] { Run(FN_ACCESS_METHOD_MENU); });
+    EXPECT_FALSE(LogicDone());
+    Post(7);   // Cancel
+    EXPECT_TRUE(LogicDone());
+    EXPECT_NE(Trace().find("menu access method cancel\n"), std::string::npos);
 }
 
 // The page commands open the page list (here empty: its message, then nothing chosen);
