@@ -2,14 +2,18 @@
 """Closed-set word test of the speech engine beside espeak-ng and flite (run by hand).
 
 Every word of data/tts/closed_sets.txt is spoken in the carrier "Now say WORD again." by
-build/ttsdrv (phonemic input from the CMU pronouncing dictionary, two-letter alphabet),
-espeak-ng and flite. Each recording is resampled to 11025 Hz (the peers also at their
+build/ttsdrv from phonemes ("ours": phonemic input from the CMU pronouncing dictionary,
+two-letter alphabet) and from text ("ours-text": the whole engine with the device image's main
+dictionary), espeak-ng, flite's diphone voice ("flite", kal) and its statistical voice
+("flite-slt"). Each recording is resampled to 11025 Hz (the peers also at their
 native rate), then to 16 kHz, levelled to -26 dBFS active speech level, and decoded by
 pocketsphinx_batch (en-us model) with a JSGF grammar per set: the carrier with the set's
 6 words, no fillers. Prints % correct with a 95 % (Wilson) interval per system.
 
-    bench/tts/closed_set.py [--build build] [--sets N] [--work DIR] [--systems ours,espeak-ng,flite]
-                            [--jobs N]
+    bench/tts/closed_set.py [--build build] [--sets N] [--work DIR] [--jobs N] [--confusions SYSTEM]
+                            [--systems ours,ours-text,espeak-ng,flite,flite-slt]
+
+--confusions lists, for one system at 11025 Hz, every word heard as another word of its set.
 
 A work folder given with --work keeps the prepared recordings: a second run in it speaks only
 what is missing (delete a system's folders there to speak it again).
@@ -78,33 +82,53 @@ def level(path_in, path_out):
 
 
 ESPEAK_LOCK = threading.Lock()   # the peers run one at a time
+SYSTEMS = ("ours", "ours-text", "espeak-ng", "flite", "flite-slt")
 
 
-def synth(system, word, cmu, build, path):
-    text = f"Now say {word} again."
-    if system == "ours":
-        ph = f"[:phoneme arpabet speak on][n'aw s'ey {phonemic(cmu, word)} ax g'eh n]"
+def image_dictionary(build):
+    """The main dictionary of the device image the build made."""
+    return os.path.join(build, "image", "Storage Card", "tts_us.dic")
+
+
+def speak(system, text, build, path, phonemes=None):
+    """TEXT to the wave file PATH by SYSTEM; "ours" speaks PHONEMES (bracket phonemic input)
+    with no dictionary, "ours-text" the text with the device image's main dictionary."""
+    if system in ("ours", "ours-text"):
         root = tempfile.mkdtemp(prefix="ttsdrv_")   # one device root per run
-        subprocess.run([f"{build}/ttsdrv", "--no-audio", "--root", root, "--text", ph, "--wav", path], check=True,
-                       capture_output=True)
+        cmd = [f"{build}/ttsdrv", "--no-audio", "--root", root, "--wav", path]
+        if system == "ours":
+            cmd += ["--text", f"[:phoneme arpabet speak on][{phonemes}]"]
+        else:
+            cmd += ["--dict", image_dictionary(build), "--text", text]
+        subprocess.run(cmd, check=True, capture_output=True)
         os.rmdir(root) if not os.listdir(root) else None
     elif system == "espeak-ng":
         with ESPEAK_LOCK:
             subprocess.run(["espeak-ng", "-w", path, text], check=True, capture_output=True)
     else:
+        voice = ["-voice", "slt"] if system == "flite-slt" else []
         with ESPEAK_LOCK:
-            subprocess.run(["flite", "-t", text, "-o", path], check=True, capture_output=True)
+            subprocess.run(["flite"] + voice + ["-t", text, "-o", path], check=True, capture_output=True)
     if not os.path.exists(path):
         raise RuntimeError(f"{system} wrote no {path}")
 
 
+def synth(system, word, cmu, build, path):
+    phonemes = f"n'aw s'ey {phonemic(cmu, word)} ax g'eh n" if system == "ours" else None
+    speak(system, f"Now say {word} again.", build, path, phonemes)
+
+
 def prepare(raw, out, via_11025):
+    """RAW resampled (through 11025 Hz when VIA_11025) to 16 kHz and levelled into OUT. sox's
+    dither runs from a fixed seed (-R): a new seed each run changed some of the recogniser's
+    choices from one run to the next, and without dither the digital silence of the pauses
+    made ours worse by a few points."""
     tmp = out + ".tmp.wav"
     if via_11025:
-        subprocess.run(["sox", raw, "-c", "1", "-b", "16", tmp, "rate", "-v", "11025"], check=True)
-        subprocess.run(["sox", tmp, "-c", "1", "-b", "16", tmp + "2.wav", "rate", "-v", "16000"], check=True)
+        subprocess.run(["sox", "-R", raw, "-c", "1", "-b", "16", tmp, "rate", "-v", "11025"], check=True)
+        subprocess.run(["sox", "-R", tmp, "-c", "1", "-b", "16", tmp + "2.wav", "rate", "-v", "16000"], check=True)
     else:
-        subprocess.run(["sox", raw, "-c", "1", "-b", "16", tmp + "2.wav", "rate", "-v", "16000"], check=True)
+        subprocess.run(["sox", "-R", raw, "-c", "1", "-b", "16", tmp + "2.wav", "rate", "-v", "16000"], check=True)
     level(tmp + "2.wav", out)
     for f in (tmp, tmp + "2.wav"):
         if os.path.exists(f):
@@ -147,49 +171,60 @@ def main():
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
     ap.add_argument("--sets", type=int, default=0)
     ap.add_argument("--work", default="")
-    ap.add_argument("--systems", default="ours,espeak-ng,flite")
+    ap.add_argument("--systems", default=",".join(SYSTEMS))
     ap.add_argument("--jobs", type=int, default=3)
+    ap.add_argument("--confusions", default="")
     a = ap.parse_args()
     systems = a.systems.split(",")
     for s in systems:
-        if s not in ("ours", "espeak-ng", "flite"):
+        if s not in SYSTEMS:
             ap.error(f"unknown system {s}")
+    if a.confusions and a.confusions not in systems:
+        ap.error(f"--confusions {a.confusions}: not among the systems")
+    for row in run_closed_set(a.build, systems, a.sets, a.work, a.jobs, a.confusions):
+        print(row)
+    return 0
+
+
+def run_closed_set(build, systems, nsets=0, work="", jobs=3, confusions=""):
+    """Speaks and decodes the closed sets; returns the lines of the result table (and of the
+    confusions of the system CONFUSIONS, when given)."""
     sets = []
     for line in open(os.path.join(ROOT, "data/tts/closed_sets.txt")):
         if line.strip() and not line.startswith("#"):
             t = line.split()
             sets.append((t[0], t[1:]))
-    if a.sets:
-        sets = sets[:a.sets]
+    if nsets:
+        sets = sets[:nsets]
     cmu = load_cmu()
-    work = a.work or tempfile.mkdtemp(prefix="closed_set_")
+    work = work or tempfile.mkdtemp(prefix="closed_set_")
     os.makedirs(work, exist_ok=True)
-    rows = [(s, via) for s, via in (("ours", True), ("espeak-ng", True), ("flite", True), ("espeak-ng", False),
-                                     ("flite", False)) if s in systems]
-    jobs = []
+    own = ("ours", "ours-text")
+    rows = [(s, True) for s in systems] + [(s, False) for s in systems if s not in own]
+    jobs_list = []
     for si, (_, words) in enumerate(sets):
         for w in words:
             for system in systems:
-                jobs.append((si, w, system))
+                jobs_list.append((si, w, system))
 
     def make(job):
         si, w, system = job
         raw = os.path.join(work, f"raw_{system}_{si}_{w}.wav")
         done = os.path.join(work, f"{system}_11k", f"s{si}_{w}.wav")
-        if os.path.exists(done) and (system == "ours" or os.path.exists(done.replace("_11k", "_native"))):
+        if os.path.exists(done) and (system in own or os.path.exists(done.replace("_11k", "_native"))):
             return   # made by an earlier run in the same work folder
-        synth(system, w, cmu, a.build, raw)
+        synth(system, w, cmu, build, raw)
         for via in (True, False):
-            if system == "ours" and not via:
+            if system in own and not via:
                 continue
             d = os.path.join(work, f"{system}_{'11k' if via else 'native'}")
             os.makedirs(d, exist_ok=True)
             prepare(raw, os.path.join(d, f"s{si}_{w}.wav"), via)
 
-    with ThreadPoolExecutor(a.jobs) as pool:
-        list(pool.map(make, jobs))
-    print(f"{len(sets)} sets of 6, {6 * len(sets)} items; work in {work}")
-    print(f"{'system':<10} {'rate':<7} {'correct':>8} {'%':>6}  95% interval   initial  final")
+    with ThreadPoolExecutor(jobs) as pool:
+        list(pool.map(make, jobs_list))
+    out = [f"{len(sets)} sets of 6, {6 * len(sets)} items; work in {work}",
+           f"{'system':<10} {'rate':<7} {'correct':>8} {'%':>6}  95% interval   initial  final"]
     # Every set of every row is decoded by its own pocketsphinx_batch run, several at a time.
     def run(job):
         system, via, si = job
@@ -198,15 +233,20 @@ def main():
         wavs = [os.path.join(d, f"s{si}_{w}.wav") for w in words]
         return job, decode(d, f"set{si}", words, wavs)
 
-    with ThreadPoolExecutor(a.jobs) as pool:
+    with ThreadPoolExecutor(jobs) as pool:
         said_by = dict(pool.map(run, [(s, v, si) for s, v in rows for si in range(len(sets))]))
+    wrong = []
     for system, via in rows:
         right = total = 0
         by_kind = {"initial": [0, 0], "final": [0, 0]}
         for si, (kind, words) in enumerate(sets):
             said = said_by[(system, via, si)]
             for w in words:
-                ok = w in said.get(f"s{si}_{w}", [])
+                heard = said.get(f"s{si}_{w}", [])
+                ok = w in heard
+                if not ok and via and system == confusions:
+                    other = [h for h in heard if h in words]
+                    wrong.append(f"  {kind:<7} {w} -> {other[0] if other else '(nothing)'}")
                 right += ok
                 total += 1
                 by_kind[kind][0] += ok
@@ -214,9 +254,11 @@ def main():
         lo, hi = wilson(right, total)
         ki = by_kind["initial"]
         kf = by_kind["final"]
-        print(f"{system:<10} {'11025' if via else 'native':<7} {right:>4}/{total:<4} {100 * right / total:6.1f}"
-              f"  {lo:5.1f}-{hi:5.1f}   {100 * ki[0] / max(ki[1], 1):5.1f}  {100 * kf[0] / max(kf[1], 1):5.1f}")
-    return 0
+        out.append(f"{system:<10} {'11025' if via else 'native':<7} {right:>4}/{total:<4} {100 * right / total:6.1f}"
+                   f"  {lo:5.1f}-{hi:5.1f}   {100 * ki[0] / max(ki[1], 1):5.1f}  {100 * kf[0] / max(kf[1], 1):5.1f}")
+    if confusions:
+        out += [f"{confusions}: {len(wrong)} words heard as another (intended -> heard)"] + wrong
+    return out
 
 
 if __name__ == "__main__":

@@ -1,8 +1,7 @@
 // The scan driver: chooses the strategy row from the access settings, owns the scan state and
 // the step, second and cancel timers, hands switch events to the strategy, posts the chosen
 // key into the input queue as a touch would, and stops or re-arms scanning when the screen
-// changes. The strategies of the directed, joystick, pointer and prediction-list rows are
-// placeholders that leave a "stub" line in the trace.
+// changes.
 #include "scan.h"
 
 #include <algorithm>
@@ -26,18 +25,6 @@ namespace {
 
 using frame::status;
 
-void PredListBegin() { plat::trace_stub("PredListBegin"); }
-void PredListSwitch(int) { plat::trace_stub("PredListSwitch"); }
-void PredListStep() { plat::trace_stub("PredListStep"); }
-void PredListSelect() { plat::trace_stub("PredListSelect"); }
-void ScanCentreStart() { plat::trace_stub("ScanCentreStart"); }
-void DirectedSwitch(int) { plat::trace_stub("DirectedSwitch"); }
-void DirectedStep() { plat::trace_stub("DirectedStep"); }
-void DirectedSelect() { plat::trace_stub("DirectedSelect"); }
-void JoystickSwitch(int) { plat::trace_stub("JoystickSwitch"); }
-void JoystickStep() { plat::trace_stub("JoystickStep"); }
-void JoystickSelect() { plat::trace_stub("JoystickSelect"); }
-void PointerSwitch(int) { plat::trace_stub("PointerSwitch"); }
 void PointerDeviceStart() { plat::trace_stub("PointerDeviceStart"); }
 void PointerDeviceStop(int) { plat::trace_stub_once("PointerDeviceStop"); }
 
@@ -341,9 +328,5 @@ void CancelTimerFree() {
 bool ScanOwnsTouch() { return status.SelTech == 1 && status.ScreenAsSwitch && !host_menu_active(); }
 
 void ScanTouchEvent(int down) { SwitchEventPut(0x04, down); }
-
-void AccessMethodMenu() { plat::trace_stub("AccessMethodMenu"); }
-
-void ScanWordList() { plat::trace_stub("ScanWordList"); }
 
 }  // namespace access_methods

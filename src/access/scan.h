@@ -1,10 +1,10 @@
 // Switch scanning: the strategy of the chosen access method and its driver (scan start, stop
 // and restart, the three scan timers, the selection posted as a key), the switch inputs with
 // their debouncing and the switch-event ring, the device buttons with their lamps, the scan
-// highlight, the block-scanning strategies with the generated scan pattern, and the table of
-// access methods. The directed, joystick, pointer and prediction-list strategies, the stored
-// scan patterns and their editor, and the access-method menus are placeholders that leave a
-// "stub" line in the trace.
+// highlight, the block-scanning strategies, the directed, joystick, pointer and
+// prediction-list strategies, and the table of access methods (the stored scan patterns are
+// scan_pattern.h's; the access-method menus and the pattern editor are the toolkit's,
+// ui/access_menus.h).
 //
 // What scanning needs of the layers above it (posting keys, board signals, clicks, the menu
 // engine, the grid's geometry, the screen guard) comes through ScanHost, which the frame fills
@@ -46,6 +46,12 @@ struct ScanServices {
     // pixel edges and its flag word (false when the entry does not exist).
     bool (*pred_list_shown)() = nullptr;
     bool (*pred_entry)(int index, int* left, int* right, int* flags) = nullptr;
+    // The first entry the list shows (0 when it starts at its first entry).
+    int (*pred_first_shown)() = nullptr;
+    // The key under the pointer device's cursor (-1 none), and a key shown pressed (1) or
+    // released (0).
+    int (*pointer_key)() = nullptr;
+    void (*key_press_show)(int key, int down) = nullptr;
     // Whether the device has the user keys.
     bool (*has_user_keys)() = nullptr;
     // Whether a user key's definition (0 to 2: Udk1 to Udk3) is empty.
@@ -62,6 +68,14 @@ struct ScanServices {
     bool (*switches_suspended)() = nullptr;
     // Runs fn under the toolkit's screen guard.
     void (*screen_draw)(void (*fn)(void* context), void* context) = nullptr;
+    // The record database (the stored scan patterns): a record's message copied into out (at
+    // most cap bytes), its whole length or -1 when there is none; a record written (1 when
+    // taken) or deleted; every record of an area whose key has keyLen bytes and begins with
+    // prefix deleted (the count).
+    int (*record_read)(int area, const uint8_t* key, int keyLen, uint8_t* out, int cap) = nullptr;
+    int (*record_write)(int area, const uint8_t* key, int keyLen, const uint8_t* data, int length) = nullptr;
+    int (*record_delete)(int area, const uint8_t* key, int keyLen) = nullptr;
+    int (*record_delete_matching)(int area, const uint8_t* prefix, int prefixLen, int keyLen) = nullptr;
 };
 extern ScanServices ScanHost;
 
@@ -113,6 +127,8 @@ void SwitchEventDispatch();
 // Posts a chosen key as a touch would (fromPointer: the pointer's own choice, not a grid
 // place); returns what the input queue answered.
 int ScanSelectKey(int code, int fromPointer);
+// Leaves the prediction-list strategy when it is current: the strategy is chosen again.
+void ScanSpecialRecheck();
 // Whether a press of grid key n is accepted; whether a grid place may be offered.
 bool KeyInputAllowed(int n);
 bool ScanPosAllowed(int row, int col);
@@ -212,11 +228,9 @@ extern const AccessMethodRow AccessMethods[ACCESS_METHODS];
 int iAccessMethods();
 // The row the access settings describe (the last that matches; 0 when none does).
 int AccessMethodIndex();
-// Writes the settings of a row (the chooser's choice) and restarts scanning.
+// Writes the settings of a row (the chooser's choice) and restarts scanning; a row with
+// another pattern kind deletes the stored default and home patterns of the layout.
 void AccessMethodApply(int row);
-
-// The access-method menu (ACCESS-METHOD-MENU).
-void AccessMethodMenu();
 // Scans the entries of the word-prediction list (SCAN-WORD-LIST).
 void ScanWordList();
 

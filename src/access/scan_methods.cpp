@@ -3,8 +3,8 @@
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "platform/trace.h"
 #include "scan.h"
+#include "scan_pattern.h"
 
 namespace access_methods {
 
@@ -90,8 +90,8 @@ void AccessMethodApply(int row) {
     const AccessMethodRow& m = AccessMethods[row];
     // A changed pattern kind makes the stored default and home patterns of the layout void.
     if ((m.direction != N && m.direction != status.ScanDirection) || (m.quarter != N && m.quarter != status.QuarterRC)) {
-        plat::trace_stub("DeleteDefaultPattern");
-        plat::trace_stub("DeleteHomePattern");
+        DeleteDefaultPattern();
+        DeleteHomePattern();
     }
     IntSettingSet(status.SelTech, m.sel_tech);
     if (m.direction != N) IntSettingSet(status.ScanDirection, m.direction);

@@ -44,6 +44,9 @@ struct ScanStateData {
     uint8_t beep_suppress = 0;
     bool special_request = false;     // enter the prediction-list strategy at the next start
     bool prompt_pending = false;      // a step waits for its auditory prompt
+    bool prompt_second = false;       // the second timer ran as the prompt began: restarted after it
+    uint8_t vdir = 4, hdir = 5;       // directed: 4 up or 1 down, 5 left or 2 right
+    bool moved = false;               // directed Auto: a step was taken since the last press
     int step_timer = -1, second_timer = -1, cancel_timer = -1;
     ScanElement pattern[PATTERN_SLOTS] = {};
     int pattern_count = 0;
@@ -70,8 +73,32 @@ void ScanSelectCurrent();
 void TwoSwitchBegin();
 void TwoSwitchSwitch(int event);
 
-// The generated pattern: the key blocks of a layout (the stored patterns are not read yet),
-// and the whole element list in ScanOrder.
+// The second timer restarted or stopped; the release owed for a posted press (when one is
+// owed) posted, with the release-done flag and the restart request.
+void SecondTimerRestart();
+void SecondTimerStop();
+void PostOwedRelease();
+
+// The directed, joystick, pointer and prediction-list strategies' handlers.
+void ScanCentreStart();
+void DirectedSwitch(int event);
+void DirectedStep();
+void DirectedSelect();
+void JoystickSwitch(int event);
+void JoystickStep();
+void JoystickSelect();
+void PointerSwitch(int event);
+void PredListBegin();
+void PredListSwitch(int event);
+void PredListStep();
+void PredListSelect();
+// Whether prediction entry i is shown (its left edge is set); the first shown entry.
+bool PredEntryExists(int i);
+int PredFirstShown();
+
+// The key blocks of a layout (its stored default pattern when tryStoredDefault is set and
+// there is one, else the generated pattern), and the whole element list in ScanOrder: the
+// home or page pattern, else the default one (force: also while a menu is shown).
 int DefaultScanBlocks(int overlay, ScanElement* out, int tryStoredDefault);
 void LoadScanPattern(int overlay, ScanElement* out, int* outCount, int force, int mode);
 void ScanPatternReload();

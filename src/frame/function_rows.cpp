@@ -28,6 +28,7 @@
 #include "power.h"
 #include "speech/function_rows.h"
 #include "tones.h"
+#include "ui/access_menus.h"
 #include "ui/function_rows.h"
 #include "ui/menu.h"
 #include "ui/prompts.h"
@@ -147,7 +148,7 @@ void StartScan(const FunctionCall&, int) {
 }
 
 constexpr FunctionRow kAccessRows[] = {
-    {FN_ACCESS_METHOD_MENU, [](const FunctionCall&, int) { access_methods::AccessMethodMenu(); }},
+    {FN_ACCESS_METHOD_MENU, [](const FunctionCall&, int) { ui::AccessMethodMenu(); }},
     {FN_SCAN_WORD_LIST, ScanWordList},
     {FN_START_SCAN, StartScan},
     {FN_DISABLE_HEADPTR, [](const FunctionCall&, int) { access_methods::HeadPointerDisableMessage(); }},

@@ -4,9 +4,14 @@
 // folders, each of which leaves a "stub" line in the trace.
 #include "init.h"
 #include "init_logic.h"
+#include "init_prompts.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Settings.h"
 #include "battery.h"
@@ -24,6 +29,7 @@
 #include "access/headptr.h"
 #include "access/hid.h"
 #include "access/scan.h"
+#include "access/scan_pattern.h"
 #include "apps/diag.h"
 #include "apps/hshelp.h"
 #include "apps/notebook.h"
@@ -51,6 +57,7 @@
 #include "ui/texts.h"
 #include "vocab/activity.h"
 #include "vocab/areas.h"
+#include "vocab/corekeys.h"
 #include "vocab/dbase.h"
 #include "vocab/icon.h"
 #include "vocab/keys.h"
@@ -152,6 +159,35 @@ void InstallScanHost() {
         ui::ScreenDC guard;
         fn(context);
     };
+    h.record_read = [](int area, const uint8_t* key, int keyLen, uint8_t* out, int cap) {
+        vocab::DbRecordInfo info;
+        if (!vocab::DbInspectRecord(area, key, keyLen, &info)) return -1;
+        const int length = static_cast<int>(std::min<size_t>(info.message.size(), INT_MAX));
+        std::memcpy(out, info.message.data(), static_cast<size_t>(std::clamp(length, 0, cap)));
+        return length;
+    };
+    h.record_write = [](int area, const uint8_t* key, int keyLen, const uint8_t* data, int length) {
+        return vocab::DbReplaceRecord(area, key, keyLen,
+                                      {.message = reinterpret_cast<const char*>(data), .messageLen = length});
+    };
+    h.record_delete = vocab::DbDeleteRecord;
+    h.record_delete_matching = [](int area, const uint8_t* prefix, int prefixLen, int keyLen) {
+        std::vector<std::vector<uint8_t>> keys;
+        vocab::DbForEachRecord(area, [&](const vocab::DbRecordInfo& info) {
+            if (info.key_len == keyLen && std::equal(prefix, prefix + prefixLen, info.key))
+                keys.emplace_back(info.key, info.key + info.key_len);
+        });
+        int deleted = 0;
+        for (const auto& key : keys)
+            if (vocab::DbDeleteRecord(area, key.data(), static_cast<int>(key.size())) == 1) ++deleted;
+        return deleted;
+    };
+    // The key editor's block flags come from the pattern of the page on the screen.
+    vocab::KeyBlockFlags = [](int place) {
+        const access_methods::ScanServices& host = access_methods::ScanHost;
+        const int overlay = IconSequenceMode() || !host.page_layout ? static_cast<int>(status.Locations) : host.page_layout();
+        return access_methods::KeyBlockFlags(status.SpCom, overlay, place);
+    };
 }
 
 void InstallHooks() {
@@ -165,6 +201,7 @@ void InstallHooks() {
     };
     TickHook = access_methods::SwitchPoll;
     InstallScanHost();
+    InstallPromptHost();
     ui::RegisterTouchLayers();
     language::RegisterTouchLayers();
     // The head pointer's hardware key zone at the top edge (above the grid), while a pointer

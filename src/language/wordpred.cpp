@@ -19,6 +19,7 @@
 #include "wp_displ.h"
 #include "wp_en_forms.h"
 #include "wp_en_tables.h"
+#include "wordq.h"
 
 namespace language {
 
@@ -391,7 +392,7 @@ int WpWordForms(int ordinal) {
 
 int WordQRequest(const char* fragment) {
     const int engine = frame::WpEngineMode();
-    if (engine == 1 || engine == 2) plat::trace_stub_once("WordQRequest");
+    if (engine == 1 || engine == 2) WordQServerRequest();
     if (engine == 1) return 1;
     bool letters = fragment[0] != 0;
     for (const char* p = fragment; *p; ++p)
@@ -593,7 +594,7 @@ void RefreshPrediction() {
     bPredReplace = 1;
 }
 
-void StartWordQServer() { plat::trace_stub("StartWordQServer"); }
+void StartWordQServer() { WordQServerStart(1); }
 
 // Until the language table exists every language the settings allow counts as available.
 bool LanguageAvailable(int language) {

@@ -1,7 +1,7 @@
 // The word-prediction engine: the fragment before the caret, the candidates of the device's own
 // dictionary ranked by recency and use, the word forms of a chosen word, and the list of at
-// most 11 entries they fill. The WordQ server client and the table of the languages that
-// prediction offers are placeholders that leave a "stub" line.
+// most 11 entries they fill (the WordQ server's words join them, wordq.h). The table of the
+// languages that prediction offers is a placeholder that leaves a "stub" line.
 #pragma once
 #include <cstdint>
 

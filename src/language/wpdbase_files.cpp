@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/trace.h"
 #include "wordpred.h"
+#include "wordq.h"
 #include "wpdbase.h"
 
 namespace language {
@@ -252,7 +253,7 @@ void WpInstall(const uint8_t* dict, size_t dict_size, const uint8_t* rec, size_t
 void StartWordPrediction(int allocate, int start_server) {
     if (lang_def[0].alphabet == nullptr) WpInitLanguages();
     if (allocate) {
-        if (start_server) StartWordQServer();
+        WordQServerStart(start_server);
         if (!wp_user_entries) {
             wp_user_entries = new (std::nothrow) uint8_t[WP_MAX_MEM]();
             wp_pointer = wp_user_entries;
@@ -271,7 +272,7 @@ void StopWordQServer(int stop_server) {
     recency_base = nullptr;
     for (auto& l : recency_lists) l = nullptr;
     wp_mem_used = 0;
-    if (stop_server) plat::trace_stub("StopWordQServer");
+    WordQServerStop(stop_server);
 }
 
 namespace {

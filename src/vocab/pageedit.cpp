@@ -24,6 +24,7 @@
 #include "speech/synth.h"
 #include "store.h"
 #include "textentry.h"
+#include "ui/access_menus.h"
 #include "ui/colour.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
@@ -346,7 +347,7 @@ void ListenOpt(int action, int, const ui::MenuItem*) {
 void ScanPatternOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     SaveEditedKey(-1);
-    plat::trace_stub("EditPageScanPattern", "%d", EditedKey.page);
+    ui::ScanPatternEdit(EditedKey.page);
     RedrawAll();
 }
 

@@ -45,8 +45,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
     } cases[] = {
         {FN_DICTIONARY_MENU, 0, "", "stub DictionaryMenu"},
         {FN_OUTPUT_MENU, 0, "", "stub OutputMenu"},
-        {FN_ACCESS_METHOD_MENU, 0, "", "stub AccessMethodMenu"},
-        {FN_ROLL_DICE, 3, "", "stub RollDice 3"},
+        {FN_ROLL_DICE, 3, "", "dice "},
         {FN_FEEDBACK_MENU, 0, "", "stub FeedbackMenu"},
         {FN_REVIEW_VOCAB_MENU, 0, "", "stub ReviewVocabularyMenu"},
         {FN_KXM_MARKER, 0, "", "stub DataLogSpokenText"},
@@ -129,7 +128,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         Reset();
         if (c.before) c.before();
         const std::string trace = Traced([&] { EXPECT_EQ(Run(c.code, 1, c.arg, c.param), c.code); },
-                                         {"stub ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp "});
+                                         {"stub ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp ", "dice "});
         EXPECT_NE(trace.find(c.line), std::string::npos) << trace;
         EXPECT_EQ(PreviousCode, c.code);
     }
@@ -147,6 +146,17 @@ TEST_F(Dispatch, SpeechMenuOpensTheVoiceMenu) {
     Post(7);   // Cancel
     EXPECT_TRUE(LogicDone());
     EXPECT_NE(Trace().find("voice menu cancel\n"), std::string::npos);
+}
+
+// ACCESS-METHOD-MENU opens the settings menu of the access method (touch here), which waits for
+// its items on the logic thread.
+TEST_F(Dispatch, AccessMethodMenuOpensTheSettingsMenu) {
+    frame::IntSettingSet(frame::status.SelTech, 0);
+    StartLogic([] { Run(FN_ACCESS_METHOD_MENU); });
+    EXPECT_FALSE(LogicDone());
+    Post(7);   // Cancel
+    EXPECT_TRUE(LogicDone());
+    EXPECT_NE(Trace().find("menu access method cancel\n"), std::string::npos);
 }
 
 // The page commands open the page list (here empty: its message, then nothing chosen);

@@ -129,7 +129,7 @@ TEST_F(SpeechQueue, APromptSpeaksWithThePromptVoiceAndItsMarksOnTheEarphone) {
         << "the speaker is released, the earphone claimed";
     speech::SpeechNotify(4);
     EXPECT_EQ(speech::SpeechState.load(), 4);
-    EXPECT_EQ(Lines({"stub PromptDone", "audio path off"}), "stub PromptDone\naudio path off 3 3\n");
+    EXPECT_EQ(Lines({"prompt done", "audio path off"}), "prompt done\naudio path off 3 3\n");
 }
 
 TEST_F(SpeechQueue, UnderSapiAndTheServerTheTextGoesAloneAndTheirNotificationsPump) {

@@ -12,6 +12,8 @@
 #   store     the Store menu on an icon sequence that holds a message, and (assign) the ASSIGN
 #             CORE KEY screen, reached through the soft key pad's user keys set to those functions
 #   keyboard  the icon keyboard after one of its keys was pressed ten times
+#   access    the access-method menu of one switch, the chooser's groups and one-switch list,
+#             the scan pattern menu and the default pattern's editor
 #   prediction  the prediction list in the strip, the word-prediction sub-menus
 #   language  the start screen and the toolbox (whose keys show their functions' names in the
 #             screen language) in German, French and Spanish (the Language setting)
@@ -159,6 +161,28 @@ run assign "$WORK/assign.txt"
   echo quit
 } > "$WORK/keyboard.txt"
 run keyboard "$WORK/keyboard.txt"
+
+# ---- access: one switch (SelTech 1): the access-method menu, the chooser's groups and its
+# one-switch list, the scan pattern menu and the default pattern's editor.
+root=$(new_root access)
+sed -i -e 's/^SelTech=0\r$/SelTech=1\r/' "$root/$settings"
+grep -q $'^SelTech=1\r$' "$root/$settings" || fail "no SelTech setting to change"
+{
+  echo idle; echo key F9; echo idle; echo key F9; echo idle
+  tap $(tool ACCESS-METHOD-MENU); echo idle
+  shot access-settings-one-switch
+  tap 0 0; echo idle
+  shot access-chooser
+  tap 1 3; echo idle
+  shot access-chooser-one-switch
+  tap 4 7; echo idle; tap 4 7; echo idle
+  tap 1 6; echo idle
+  shot scan-pattern-menu
+  tap 2 2; echo idle
+  shot scan-pattern-editor
+  echo quit
+} > "$WORK/access.txt"
+run access "$WORK/access.txt"
 
 # ---- prediction: word prediction on in communication mode (WpActive, SequiconPred), the
 # list "th" gives in the strip; then the word-prediction menu's set-up and WordQ sub-menus.

@@ -1,0 +1,577 @@
+// The access-method menus: the chooser of the 36 access methods (a group menu and its list
+// menus, each row key showing the method's description) and the eight settings menus, one per
+// kind of method. Every change is stored in the settings at once and re-arms scanning; Cancel
+// puts back the whole settings record as it stood when the menu opened.
+#include "access_menus.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "access/headptr.h"
+#include "access/scan.h"
+#include "display.h"
+#include "fonts.h"
+#include "frame/Settings.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
+#include "frame/io.h"
+#include "menu.h"
+#include "menu_audit.h"
+#include "platform/trace.h"
+#include "ui/prompts.h"
+#include "texts.h"
+
+namespace ui {
+
+namespace {
+
+using access_methods::AccessMethods;
+using frame::status;
+
+// ---------------------------------------------------------------- values
+
+// The menu texts of the scan rate table's 22 entries.
+constexpr const char* kRateTexts[22] = {".01", ".10", ".20", ".30", ".40", ".50", ".60", ".70", ".80", ".90", "1.0",
+                                        "1.1", "1.2", "1.3", "1.4", "1.5", "1.7", "2.0", "2.5", "3.0", "4.0", "5.0"};
+
+const char* rate_text(int index) { return kRateTexts[std::clamp(index, 0, 21)]; }
+
+void show_number(int key, int value) {
+    char text[16];
+    snprintf(text, sizeof text, "%d", value);
+    MenuShowValue(key, text);
+}
+
+int step(int action) { return action == MENU_INCREASE ? 1 : action == MENU_DECREASE ? -1 : 0; }
+
+// A change: held to [low, high], stored, scanning re-armed, the value shown again.
+void change(frame::IntSetting& setting, int value, int low, int high) {
+    IntSettingSet(setting, std::clamp(value, low, high));
+    access_methods::ScanStart(0);
+}
+
+void rate_option(frame::IntSetting& setting, int action, int key, int low, bool zeroIsOff) {
+    if (action != MENU_DRAW) change(setting, setting + step(action), low, 21);
+    MenuShowValue(key, zeroIsOff && setting == 0 ? TXT[PROMPT_OFF] : rate_text(setting));
+}
+
+void on_off_option(frame::IntSetting& setting, int action, int key) {
+    if (action != MENU_DRAW) change(setting, action == MENU_INCREASE ? 1 : 0, 0, 1);
+    MenuShowValue(key, TXT[setting ? PROMPT_ON : PROMPT_OFF]);
+}
+
+void number_option(frame::IntSetting& setting, int action, int key, int low, int high) {
+    if (action != MENU_DRAW) change(setting, setting + step(action), low, high);
+    show_number(key, setting);
+}
+
+bool pointer_method() { return status.SelTech == 3; }
+
+// ---------------------------------------------------------------- items
+
+void ScanSpeedOption(int action, int key, const MenuItem*) { rate_option(status.ScanSpeed, action, key, 1, false); }
+void AccTimeOption(int action, int key, const MenuItem*) { rate_option(status.AccTime, action, key, 0, false); }
+void ReleaseTimeOption(int action, int key, const MenuItem*) { rate_option(status.ReleaseTime, action, key, 0, false); }
+void AutoRepeatOption(int action, int key, const MenuItem*) { rate_option(status.AutoRepeat, action, key, 0, true); }
+void ActivationDelayOption(int action, int key, const MenuItem*) {
+    rate_option(status.ActivationDelay, action, key, 0, true);
+}
+void PredSelOption(int action, int key, const MenuItem*) { on_off_option(status.PredSel, action, key); }
+void AutoRestartOption(int action, int key, const MenuItem*) { on_off_option(status.AutoRestart, action, key); }
+void ScreenAsSwitchOption(int action, int key, const MenuItem*) { on_off_option(status.ScreenAsSwitch, action, key); }
+void HighlightOption(int action, int key, const MenuItem*) { on_off_option(status.Highlight, action, key); }
+void RescansOption(int action, int key, const MenuItem*) { number_option(status.Rescans, action, key, 0, 10); }
+void HorizAdjustOption(int action, int key, const MenuItem*) { number_option(status.HorizAdjust, action, key, 0, 10); }
+void VertAdjustOption(int action, int key, const MenuItem*) { number_option(status.VertAdjust, action, key, 0, 10); }
+void AveragingOption(int action, int key, const MenuItem*) { number_option(status.Averaging, action, key, 1, 5); }
+
+// The pointer's acceptance time goes down to 0 only with manual selection.
+void AccTimeHpOption(int action, int key, const MenuItem*) {
+    rate_option(status.AccTimeHp, action, key, pointer_method() && status.Manual ? 0 : 2, false);
+}
+
+void CancelTimeOption(int action, int key, const MenuItem*) {
+    int value = status.ScanResetTime;
+    if (action == MENU_INCREASE && value < 30) value += 5;
+    if (action == MENU_DECREASE && value >= 1) value -= 5;
+    if (action != MENU_DRAW) change(status.ScanResetTime, value, 0, 30);
+    if (status.ScanResetTime == 0) MenuShowValue(key, TXT[PROMPT_OFF]);
+    else show_number(key, status.ScanResetTime);
+}
+
+void SelectionTypeOption(int action, int key, const MenuItem*) {
+    if (action != MENU_DRAW) {
+        change(status.Manual, action == MENU_INCREASE ? 1 : 0, 0, 1);
+        // Automatic selection needs an acceptance time of two steps at least.
+        if (!status.Manual && status.AccTimeHp < 2) {
+            IntSettingSet(status.AccTimeHp, 2);
+            MenuDrawAll(0);
+            return;
+        }
+    }
+    MenuShowValue(key, TXT[status.Manual ? PROMPT_MANUAL : PROMPT_AUTO]);
+}
+
+void ActivateUserKeysOption(int action, int key, const MenuItem*) {
+    if (action != MENU_DRAW) IntSettingSet(status.HPUserKeys, action == MENU_INCREASE ? 1 : 0);
+    MenuShowValue(key, TXT[status.HPUserKeys ? PROMPT_ON : PROMPT_OFF]);
+}
+
+// The pointer colours in their order, as colour words.
+constexpr uint32_t kPointerColours[8] = {0x000000, 0x777777, 0x00FFFF, 0x0000FF, 0x00CC00, 0xFF0000, 0xCC00CC, 0xDDDDDD};
+constexpr int kFirstPointerColour = 3;   // red: where a colour off the list starts from
+
+void PointerColorOption(int action, int key, const MenuItem*) {
+    if (action != MENU_DRAW) {
+        int index = kFirstPointerColour;
+        for (int i = 0; i < 8; ++i)
+            if (kPointerColours[i] == static_cast<uint32_t>(status.HpColor)) index = i;
+        index = std::clamp(index + step(action), 0, 7);
+        IntSettingSet(status.HpColor, static_cast<int32_t>(kPointerColours[index]));
+        access_methods::PointerSetCursorColor();
+    }
+    // The swatch is the item's value: it lies in the item's own value box, as a value text would.
+    MenuShowValue(key, "");
+    FillRectColor(379, 457, 421, 475, BLACK);
+    FillRectColor(380, 458, 420, 474, static_cast<uint32_t>(status.HpColor) & 0xFFFFFF);
+}
+
+void FieldOfViewOption(int action, int key, const MenuItem*) {
+    static constexpr int kNames[3] = {PROMPT_FIELD_LOW, PROMPT_FIELD_MIDDLE, PROMPT_FIELD_HIGH};
+    if (action != MENU_DRAW) {
+        const int before = status.FieldOfView;
+        IntSettingSet(status.FieldOfView, std::clamp(before + step(action), 0, 2));
+        if (status.FieldOfView != before) {
+            ProgressBox wait(TXT[PROMPT_PLEASE_WAIT], 0, ProgressBox::MODE_MESSAGE);
+            access_methods::ScanStart(0);
+        }
+    }
+    MenuShowValue(key, TXT[kNames[std::clamp<int>(status.FieldOfView, 0, 2)]]);
+}
+
+// Released: the press that chose the item must not act, so its release is read first.
+void UseKeyReleaseOption(int action, int key, const MenuItem*) {
+    if (action == MENU_INCREASE && !status.UseKeyRelease && !TestModeOn()) {
+        for (;;) {
+            const int code = frame::InputWait(frame::IW_MENU);
+            if (code & frame::KEY_RELEASE) break;
+        }
+        IntSettingSet(status.UseKeyRelease, 1);
+    } else if (action == MENU_DECREASE) {
+        IntSettingSet(status.UseKeyRelease, 0);
+    }
+    MenuShowValue(key, TXT[status.UseKeyRelease ? PROMPT_RELEASED : PROMPT_PUSHED]);
+}
+
+void ModifyScanPatternOption(int action, int, const MenuItem*) {
+    if (action != MENU_INCREASE) return;
+    ScanPatternMenu();
+    MenuRedraw();
+}
+
+// There is no Bluetooth module: the item is left out of every menu's count.
+void BtSwitchOption(int action, int, const MenuItem*) {
+    if (action == MENU_INCREASE) plat::trace_stub("BtSwitchMenu");
+}
+
+void ChooseAccessMethodOption(int action, int, const MenuItem*);
+void AccessSettingsOk(int action, int key, const MenuItem* item) { MenuOk(action, key, item); }
+void AccessSettingsCancel(int action, int key, const MenuItem* item);
+
+#define TWO_CELLS(fn, label, row, col) MenuItem{fn, label, 2, KeyAt(row, col), SM_MENU_KEY, PROMPT_ARROW_DOWN, PROMPT_ARROW_UP}
+#define ONE_CELL(fn, text, row, col) MenuItem{fn, -1, 1, KeyAt(row, col), SM_MENU_KEY, text}
+#define CHOOSE ONE_CELL(ChooseAccessMethodOption, PROMPT_CHOOSE_DIFFERENT_ACCESS_METHOD, 0, 0)
+#define OK_CANCEL ONE_CELL(AccessSettingsOk, PROMPT_OK, 4, 8), ONE_CELL(AccessSettingsCancel, PROMPT_CANCEL, 4, 7)
+#define BT_SWITCH ONE_CELL(BtSwitchOption, PROMPT_BLUETOOTH_SWITCH, 3, 6)
+#define TIMES(first)                                                                 \
+    TWO_CELLS(ScanSpeedOption, PROMPT_SCANNING_SPEED, first, 0),                     \
+        TWO_CELLS(AccTimeOption, PROMPT_ACCEPTANCE_TIME, first + 1, 0),              \
+        TWO_CELLS(ReleaseTimeOption, PROMPT_RELEASE_TIME, first + 2, 0),             \
+        TWO_CELLS(AutoRepeatOption, PROMPT_AUTO_REPEAT, first + 3, 0)
+
+const MenuItem kOneSwitchItems[] = {
+    CHOOSE, TIMES(1),
+    TWO_CELLS(PredSelOption, PROMPT_PREDICTIVE_SELECTION, 1, 3),
+    TWO_CELLS(ActivationDelayOption, PROMPT_ACTIVATION_DELAY, 2, 3),
+    TWO_CELLS(AutoRestartOption, PROMPT_SCAN_AUTO_RESTART, 3, 3),
+    TWO_CELLS(RescansOption, PROMPT_NUMBER_OF_RESCANS, 4, 3),
+    ONE_CELL(ModifyScanPatternOption, PROMPT_MODIFY_SCAN_PATTERN, 1, 6),
+    TWO_CELLS(ScreenAsSwitchOption, PROMPT_USE_SCREEN_AS_SWITCH, 2, 6),
+    OK_CANCEL, BT_SWITCH,
+};
+const MenuItem kOneSwitchStepItems[] = {
+    CHOOSE, TIMES(1),
+    TWO_CELLS(PredSelOption, PROMPT_PREDICTIVE_SELECTION, 1, 3),
+    TWO_CELLS(AutoRestartOption, PROMPT_SCAN_AUTO_RESTART, 2, 3),
+    TWO_CELLS(ScreenAsSwitchOption, PROMPT_USE_SCREEN_AS_SWITCH, 3, 3),
+    TWO_CELLS(RescansOption, PROMPT_NUMBER_OF_RESCANS, 4, 3),
+    ONE_CELL(ModifyScanPatternOption, PROMPT_MODIFY_SCAN_PATTERN, 1, 6),
+    OK_CANCEL, BT_SWITCH,
+};
+const MenuItem kTwoSwitchItems[] = {
+    CHOOSE,
+    TWO_CELLS(AccTimeOption, PROMPT_ACCEPTANCE_TIME, 1, 0),
+    TWO_CELLS(ReleaseTimeOption, PROMPT_RELEASE_TIME, 2, 0),
+    TWO_CELLS(AutoRepeatOption, PROMPT_AUTO_REPEAT, 3, 0),
+    TWO_CELLS(PredSelOption, PROMPT_PREDICTIVE_SELECTION, 1, 3),
+    TWO_CELLS(AutoRestartOption, PROMPT_SCAN_AUTO_RESTART, 2, 3),
+    TWO_CELLS(CancelTimeOption, PROMPT_CANCEL_TIME, 3, 3),
+    ONE_CELL(ModifyScanPatternOption, PROMPT_MODIFY_SCAN_PATTERN, 1, 6),
+    OK_CANCEL, BT_SWITCH,
+};
+const MenuItem kTwoSwitchHoldItems[] = {
+    CHOOSE, TIMES(1),
+    TWO_CELLS(PredSelOption, PROMPT_PREDICTIVE_SELECTION, 1, 3),
+    TWO_CELLS(AutoRestartOption, PROMPT_SCAN_AUTO_RESTART, 2, 3),
+    TWO_CELLS(CancelTimeOption, PROMPT_CANCEL_TIME, 3, 3),
+    ONE_CELL(ModifyScanPatternOption, PROMPT_MODIFY_SCAN_PATTERN, 1, 6),
+    OK_CANCEL, BT_SWITCH,
+};
+const MenuItem kDirectedItems[] = {
+    CHOOSE, TIMES(1),
+    TWO_CELLS(PredSelOption, PROMPT_PREDICTIVE_SELECTION, 1, 3),
+    TWO_CELLS(ActivationDelayOption, PROMPT_ACTIVATION_DELAY, 2, 3),
+    TWO_CELLS(SelectionTypeOption, PROMPT_SELECTION_TYPE, 3, 3),
+    OK_CANCEL, BT_SWITCH,
+};
+const MenuItem kJoystickItems[] = {
+    CHOOSE, TIMES(1),
+    TWO_CELLS(PredSelOption, PROMPT_PREDICTIVE_SELECTION, 1, 3),
+    TWO_CELLS(SelectionTypeOption, PROMPT_SELECTION_TYPE, 2, 3),
+    TWO_CELLS(ActivationDelayOption, PROMPT_ACTIVATION_DELAY, 3, 3),
+    TWO_CELLS(RescansOption, PROMPT_NUMBER_OF_RESCANS, 4, 3),
+    OK_CANCEL, BT_SWITCH,
+};
+const MenuItem kPointerItems[] = {
+    CHOOSE,
+    TWO_CELLS(AccTimeHpOption, PROMPT_ACCEPTANCE_TIME, 1, 0),
+    TWO_CELLS(HorizAdjustOption, PROMPT_HORIZONTAL_ADJUST, 2, 0),
+    TWO_CELLS(VertAdjustOption, PROMPT_VERTICAL_ADJUST, 3, 0),
+    TWO_CELLS(AutoRepeatOption, PROMPT_AUTO_REPEAT, 4, 0),
+    TWO_CELLS(PredSelOption, PROMPT_PREDICTIVE_SELECTION, 1, 3),
+    TWO_CELLS(SelectionTypeOption, PROMPT_SELECTION_TYPE, 2, 3),
+    TWO_CELLS(PointerColorOption, PROMPT_POINTER_COLOR, 3, 3),
+    TWO_CELLS(ActivateUserKeysOption, PROMPT_ACTIVATE_USER_KEYS, 4, 3),
+    TWO_CELLS(AveragingOption, PROMPT_AVERAGING, 1, 6),
+    TWO_CELLS(HighlightOption, PROMPT_HIGHLIGHT_KEYS, 2, 6),
+    OK_CANCEL,
+    TWO_CELLS(FieldOfViewOption, PROMPT_FIELD_OF_VIEW, 3, 6),
+};
+const MenuItem kTouchItems[] = {
+    CHOOSE,
+    TWO_CELLS(AccTimeOption, PROMPT_ACCEPTANCE_TIME, 1, 0),
+    TWO_CELLS(ReleaseTimeOption, PROMPT_RELEASE_TIME, 2, 0),
+    TWO_CELLS(UseKeyReleaseOption, PROMPT_ACTIVATE_KEY_WHEN, 3, 0),
+    TWO_CELLS(AutoRepeatOption, PROMPT_AUTO_REPEAT, 4, 0),
+    TWO_CELLS(PredSelOption, PROMPT_PREDICTIVE_SELECTION, 1, 3),
+    OK_CANCEL,
+};
+#undef TIMES
+#undef BT_SWITCH
+#undef OK_CANCEL
+#undef CHOOSE
+
+constexpr int kSettingsMenuNumber = 1120;
+const MenuTab kOneSwitchMenu = {kSettingsMenuNumber, kOneSwitchItems};
+const MenuTab kOneSwitchStepMenu = {kSettingsMenuNumber, kOneSwitchStepItems};
+const MenuTab kTwoSwitchMenu = {kSettingsMenuNumber, kTwoSwitchItems};
+const MenuTab kTwoSwitchHoldMenu = {kSettingsMenuNumber, kTwoSwitchHoldItems};
+const MenuTab kDirectedMenu = {kSettingsMenuNumber, kDirectedItems};
+const MenuTab kJoystickMenu = {kSettingsMenuNumber, kJoystickItems};
+const MenuTab kPointerMenu = {kSettingsMenuNumber, kPointerItems};
+const MenuTab kTouchMenu = {kSettingsMenuNumber, kTouchItems};
+
+// Whether the last item (the Bluetooth switch, or the pointers' Field of View) is shown.
+bool last_item_shown(const MenuTab* table) {
+    if (table == &kPointerMenu) return status.Tracker != 0;
+    return false;   // the device has no Bluetooth module
+}
+
+// ---------------------------------------------------------------- the chooser
+
+// The group being chosen from, its page, and the row chosen.
+struct ChooserState {
+    int first_row = 0;
+    const uint8_t* places = nullptr;
+    int place_count = 0;
+    int chosen = -1;
+};
+ChooserState g_chooser;
+
+constexpr uint8_t kOneSwitchPlaces1[] = {KeyAt(0, 0), KeyAt(1, 0), KeyAt(2, 0), KeyAt(3, 0), KeyAt(0, 3), KeyAt(1, 3),
+                                         KeyAt(2, 3), KeyAt(3, 3), KeyAt(0, 6), KeyAt(1, 6), KeyAt(2, 6), KeyAt(3, 6)};
+constexpr uint8_t kOneSwitchPlaces2[] = {KeyAt(0, 0), KeyAt(1, 0), KeyAt(2, 0), KeyAt(3, 0),
+                                         KeyAt(0, 3), KeyAt(1, 3), KeyAt(2, 3)};
+constexpr uint8_t kTwoSwitchPlaces[] = {KeyAt(0, 0), KeyAt(1, 0), KeyAt(2, 0), KeyAt(3, 0), KeyAt(4, 0), KeyAt(0, 3),
+                                        KeyAt(1, 3), KeyAt(2, 3), KeyAt(3, 3), KeyAt(4, 3), KeyAt(0, 6), KeyAt(1, 6)};
+constexpr uint8_t kPointerPlaces[] = {KeyAt(0, 3), KeyAt(1, 3), KeyAt(2, 3), KeyAt(3, 3)};
+
+// The row of the key at place in the current list, -1 when the place is not in it.
+int row_of_place(int key) {
+    for (int i = 0; i < g_chooser.place_count; ++i)
+        if (g_chooser.places[i] == key) return g_chooser.first_row + i;
+    return -1;
+}
+
+void AccessMethodItem(int action, int key, const MenuItem*) {
+    const int row = row_of_place(key);
+    if (!FRAME_CHECK(row >= 0) || row >= access_methods::iAccessMethods()) return;
+    if (action == MENU_DRAW) {
+        char text[160];
+        AccessMethodText(text, sizeof text, row);
+        MenuKeyText(key, 11, text, 0, 0, 0);
+        return;
+    }
+    if (action != MENU_INCREASE) return;
+    g_chooser.chosen = row;
+    menu_result = MENU_RESULT_OK;
+    MenuEnd();
+}
+
+void set_list(int first_row, const uint8_t* places, int count) {
+    g_chooser.first_row = first_row;
+    g_chooser.places = places;
+    g_chooser.place_count = count;
+}
+
+void OneSwitchMoreItems(int action, int, const MenuItem*);
+
+#define ROW_KEY(row, col) MenuItem{AccessMethodItem, -1, 1, KeyAt(row, col), 11}
+const MenuItem kOneSwitchListItems[] = {
+    ROW_KEY(0, 0), ROW_KEY(1, 0), ROW_KEY(2, 0), ROW_KEY(3, 0), ROW_KEY(0, 3), ROW_KEY(1, 3),
+    ROW_KEY(2, 3), ROW_KEY(3, 3), ROW_KEY(0, 6), ROW_KEY(1, 6), ROW_KEY(2, 6), ROW_KEY(3, 6),
+    ONE_CELL(OneSwitchMoreItems, PROMPT_MORE_ITEMS, 4, 6),
+    ONE_CELL(MenuCancel, PROMPT_CANCEL, 4, 7),
+};
+const MenuItem kOneSwitchList2Items[] = {
+    ROW_KEY(0, 0), ROW_KEY(1, 0), ROW_KEY(2, 0), ROW_KEY(3, 0), ROW_KEY(0, 3), ROW_KEY(1, 3), ROW_KEY(2, 3),
+    ONE_CELL(OneSwitchMoreItems, PROMPT_MORE_ITEMS, 4, 6),
+    ONE_CELL(MenuCancel, PROMPT_CANCEL, 4, 7),
+};
+const MenuItem kTwoSwitchListItems[] = {
+    ROW_KEY(0, 0), ROW_KEY(1, 0), ROW_KEY(2, 0), ROW_KEY(3, 0), ROW_KEY(4, 0), ROW_KEY(0, 3),
+    ROW_KEY(1, 3), ROW_KEY(2, 3), ROW_KEY(3, 3), ROW_KEY(4, 3), ROW_KEY(0, 6), ROW_KEY(1, 6),
+    ONE_CELL(MenuCancel, PROMPT_CANCEL, 4, 7),
+};
+const MenuItem kPointerListItems[] = {
+    ONE_CELL(MenuCancel, PROMPT_CANCEL, 4, 7),
+    ROW_KEY(0, 3), ROW_KEY(1, 3), ROW_KEY(2, 3), ROW_KEY(3, 3),
+};
+#undef ROW_KEY
+constexpr int kChooserMenuNumber = 1121;
+const MenuTab kOneSwitchListMenu = {kChooserMenuNumber, kOneSwitchListItems};
+const MenuTab kOneSwitchList2Menu = {kChooserMenuNumber, kOneSwitchList2Items};
+const MenuTab kTwoSwitchListMenu = {kChooserMenuNumber, kTwoSwitchListItems};
+const MenuTab kPointerListMenu = {kChooserMenuNumber, kPointerListItems};
+
+// "More Items" turns the one-switch list to its other page.
+void OneSwitchMoreItems(int action, int, const MenuItem*) {
+    if (action != MENU_INCREASE) return;
+    if (g_chooser.first_row == 1) {
+        set_list(13, kOneSwitchPlaces2, static_cast<int>(sizeof kOneSwitchPlaces2));
+        MenuSetCurrent(&kOneSwitchList2Menu, MenuCount(kOneSwitchList2Items));
+    } else {
+        set_list(1, kOneSwitchPlaces1, static_cast<int>(sizeof kOneSwitchPlaces1));
+        MenuSetCurrent(&kOneSwitchListMenu, MenuCount(kOneSwitchListItems));
+    }
+    MenuDrawAll(1);
+}
+
+void run_list(const MenuTab* table, int count) {
+    menu_result = 0;
+    MenuRun(table, count, 0, 0, 1, 0);
+    if (menu_result == MENU_RESULT_OK) MenuEnd();   // a row was chosen: the group menu ends too
+    else MenuDrawAll(1);
+}
+
+void GroupOption(int action, int key, const MenuItem*) {
+    if (action != MENU_INCREASE) return;
+    switch (key) {
+    case KeyAt(0, 3):
+        g_chooser.chosen = 0;
+        MenuEnd();
+        return;
+    case KeyAt(1, 3):
+        set_list(1, kOneSwitchPlaces1, static_cast<int>(sizeof kOneSwitchPlaces1));
+        run_list(&kOneSwitchListMenu, MenuCount(kOneSwitchListItems));
+        return;
+    case KeyAt(2, 3):
+        set_list(20, kTwoSwitchPlaces, static_cast<int>(sizeof kTwoSwitchPlaces));
+        run_list(&kTwoSwitchListMenu, MenuCount(kTwoSwitchListItems));
+        return;
+    default: {
+        set_list(32, kPointerPlaces, static_cast<int>(sizeof kPointerPlaces));
+        // The board variant offers no internal tracker: its key is the last of the list.
+        const int count = MenuCount(kPointerListItems) - (access_methods::iAccessMethods() < 36 ? 1 : 0);
+        run_list(&kPointerListMenu, count);
+        return;
+    }
+    }
+}
+
+const MenuItem kGroupItems[] = {
+    ONE_CELL(GroupOption, PROMPT_TOUCH, 0, 3),
+    ONE_CELL(GroupOption, PROMPT_ONE_SWITCH, 1, 3),
+    ONE_CELL(GroupOption, PROMPT_TWO_SWITCH, 2, 3),
+    ONE_CELL(GroupOption, PROMPT_HEADPOINTING_JOYSTICK, 3, 3),
+    ONE_CELL(MenuCancel, PROMPT_CANCEL, 4, 7),
+};
+const MenuTab kGroupMenu = {kChooserMenuNumber, kGroupItems};
+#undef ONE_CELL
+#undef TWO_CELLS
+
+// ---------------------------------------------------------------- choose, OK, Cancel
+
+void ChooseAccessMethodOption(int action, int, const MenuItem*) {
+    const bool small_grid = status.Locations == 2 || status.Locations == 4;
+    if (action == MENU_DRAW) {
+        if (small_grid && status.SelTech == 4) IntSettingSet(status.SelTech, 1);
+        return;
+    }
+    if (action != MENU_INCREASE) return;
+    const int row = AccessMethodChoose();
+    if (row >= 0) access_methods::AccessMethodApply(row);
+    const MenuTab* table;
+    int count;
+    AccessSettingsMenuSelect(&table, &count);
+    MenuSetCurrent(table, count);
+    MenuRedraw();
+}
+
+void AccessSettingsCancel(int action, int key, const MenuItem* item) {
+    if (action == MENU_DRAW) {
+        // The panel ends above the captions of the second row's items.
+        MenuTracePanel(289, 146, 799, 234, "current access method");
+        FillRectColor(289, 146, 799, 234, 0xDDDDDD);
+        char text[200];
+        const int n = snprintf(text, sizeof text, "%s", TXT[PROMPT_CURRENT_ACCESS_METHOD]);
+        AccessMethodText(text + n, static_cast<int>(sizeof text) - n, access_methods::AccessMethodIndex());
+        DrawTextInRect(0xDDDDDD, BLACK, FONT_LG, text, plat::Rect{299, 150, 790, 230}, plat::DT_CENTER | plat::DT_WORDBREAK);
+        return;
+    }
+    if (action != MENU_INCREASE) return;
+    MenuCancel(action, key, item);
+    const int field_of_view = status.FieldOfView;
+    frame::status = frame::SettingsWorkCopy;
+    if (pointer_method() && status.FieldOfView != field_of_view) {
+        ProgressBox wait(TXT[PROMPT_PLEASE_WAIT], 0, ProgressBox::MODE_MESSAGE);
+        access_methods::ScanStart(0);
+    } else {
+        access_methods::ScanStart(0);
+    }
+}
+
+}  // namespace
+
+void AccessMethodText(char* buffer, int size, int index) {
+    if (size <= 0) return;
+    buffer[0] = '\0';
+    if (!FRAME_CHECK(index >= 0 && index < access_methods::iAccessMethods())) return;
+    const access_methods::AccessMethodRow& m = AccessMethods[index];
+    int n = snprintf(buffer, static_cast<size_t>(size), "%s", TXT[m.text_method]);
+    auto add = [&](const char* format, int prompt) {
+        if (prompt == -1 || n < 0 || n >= size) return;
+        n += snprintf(buffer + n, static_cast<size_t>(size - n), format, TXT[prompt]);
+    };
+    add(" %s,", m.text_mode);
+    add(" %s", m.text_third);
+    add(" %s", m.text_pattern);
+    add(", %s", m.text_extra);
+}
+
+void AccessSettingsMenuSelect(const MenuTab** table, int* count) {
+    switch (static_cast<int>(status.SelTech)) {
+    case 1:
+        if (status.ScanType == 2) *table = &kOneSwitchStepMenu, *count = MenuCount(kOneSwitchStepItems);
+        else *table = &kOneSwitchMenu, *count = MenuCount(kOneSwitchItems);
+        break;
+    case 2:
+        if (status.ScanMode1) *table = &kDirectedMenu, *count = MenuCount(kDirectedItems);
+        else if (status.ScanType == 1) *table = &kTwoSwitchHoldMenu, *count = MenuCount(kTwoSwitchHoldItems);
+        else *table = &kTwoSwitchMenu, *count = MenuCount(kTwoSwitchItems);
+        break;
+    case 3: *table = &kPointerMenu, *count = MenuCount(kPointerItems); break;
+    case 4: *table = &kJoystickMenu, *count = MenuCount(kJoystickItems); break;
+    default:
+        IntSettingSet(status.SelTech, 0);
+        *table = &kTouchMenu, *count = MenuCount(kTouchItems);
+        break;
+    }
+    if (*table != &kTouchMenu && !last_item_shown(*table)) --*count;
+}
+
+int AccessMethodChoose() {
+    g_chooser = ChooserState{};
+    MenuRun(&kGroupMenu, MenuCount(kGroupItems), 0, 0, 1, 0);
+    return g_chooser.chosen;
+}
+
+void AccessMethodMenu() {
+    const MenuTab* table;
+    int count;
+    AccessSettingsMenuSelect(&table, &count);
+    menu_result = 0;
+    MenuRunLoop(table, count, MenuTitle(PROMPT_ACCESS_METHOD_MENU, PROMPT_CHOOSE_ACCESS_METHOD_THEN_MODIFY), 1, 1, 0);
+    plat::trace("menu", "access method %s", menu_result == MENU_RESULT_CANCEL ? "cancel" : "ok");
+}
+
+// ---- the screen audit's openers (menu_audit.h)
+namespace {
+
+// Each settings menu is opened with the settings of a method that shows it.
+void audit_settings(int row) {
+    auto saved = std::make_unique<frame::StatusRecord>();
+    *saved = status;
+    const access_methods::AccessMethodRow& m = AccessMethods[row];
+    IntSettingSet(status.SelTech, m.sel_tech);
+    if (m.scan_type != -1) IntSettingSet(status.ScanType, m.scan_type);
+    IntSettingSet(status.ScanMode1, m.mode1);
+    IntSettingSet(status.Tracker, m.tracker);
+    AccessMethodMenu();
+    status = *saved;
+    access_methods::ScanStart(0);
+}
+void AuditOneSwitch() { audit_settings(1); }
+void AuditOneSwitchStep() { audit_settings(4); }
+void AuditTwoSwitch() { audit_settings(20); }
+void AuditTwoSwitchHold() { audit_settings(25); }
+void AuditDirected() { audit_settings(30); }
+void AuditJoystick() { audit_settings(32); }
+void AuditPointer() { audit_settings(35); }
+void AuditTouch() { audit_settings(0); }
+void AuditGroups() { AccessMethodChoose(); }
+void AuditOneSwitchList() {
+    MenuAuditPress({1});
+    AccessMethodChoose();
+}
+void AuditOneSwitchList2() {
+    MenuAuditPress({1, 12});
+    AccessMethodChoose();
+}
+void AuditTwoSwitchList() {
+    MenuAuditPress({2});
+    AccessMethodChoose();
+}
+void AuditPointerList() {
+    MenuAuditPress({3});
+    AccessMethodChoose();
+}
+TOLVERN_MENU_AUDIT(kOneSwitchMenu, "", AuditOneSwitch);
+TOLVERN_MENU_AUDIT(kOneSwitchStepMenu, "", AuditOneSwitchStep);
+TOLVERN_MENU_AUDIT(kTwoSwitchMenu, "", AuditTwoSwitch);
+TOLVERN_MENU_AUDIT(kTwoSwitchHoldMenu, "", AuditTwoSwitchHold);
+TOLVERN_MENU_AUDIT(kDirectedMenu, "", AuditDirected);
+TOLVERN_MENU_AUDIT(kJoystickMenu, "", AuditJoystick);
+TOLVERN_MENU_AUDIT(kPointerMenu, "", AuditPointer);
+TOLVERN_MENU_AUDIT(kTouchMenu, "", AuditTouch);
+TOLVERN_MENU_AUDIT(kGroupMenu, "", AuditGroups);
+TOLVERN_MENU_AUDIT(kOneSwitchListMenu, "", AuditOneSwitchList);
+TOLVERN_MENU_AUDIT(kOneSwitchList2Menu, "", AuditOneSwitchList2);
+TOLVERN_MENU_AUDIT(kTwoSwitchListMenu, "", AuditTwoSwitchList);
+TOLVERN_MENU_AUDIT(kPointerListMenu, "", AuditPointerList);
+
+}  // namespace
+
+}  // namespace ui
