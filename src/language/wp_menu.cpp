@@ -10,12 +10,14 @@
 #include <string>
 
 #include "frame/Settings.h"
+#include "frame/crt.h"
 #include "frame/serial.h"
 #include "frame/tones.h"
 #include "platform/trace.h"
 #include "speech/speech.h"
 #include "ui/colour.h"
 #include "ui/display.h"
+#include "ui/fonts.h"
 #include "ui/menu.h"
 #include "ui/menu_audit.h"
 #include "ui/prompts.h"
