@@ -243,11 +243,17 @@ void DirectedStep() {
     StepTimerRestart(1);
 }
 
-void DirectedSelect() {
+// The directed and joystick strategies select alike: the key at the place, when allowed; the
+// scan then stops unless a switch is held (the stop rests on the start key).
+namespace {
+void select_at_place() {
     frame::ProgramLockGuard lock;
     if (ScanPosAllowed(Scan.crnt_row, Scan.crnt_col)) ScanSelectKey(place_code(), 0);
-    if (!Scan.switch_held) ScanStop();   // the directed row's stop rests on the start key
+    if (!Scan.switch_held) ScanStop();
 }
+}  // namespace
+
+void DirectedSelect() { select_at_place(); }
 
 // ---------------------------------------------------------------- joystick
 
@@ -328,11 +334,7 @@ void JoystickStep() {
     StepTimerRestart(1);
 }
 
-void JoystickSelect() {
-    frame::ProgramLockGuard lock;
-    if (ScanPosAllowed(Scan.crnt_row, Scan.crnt_col)) ScanSelectKey(place_code(), 0);
-    if (!Scan.switch_held) ScanStop();   // the joystick row's stop rests on the start key
-}
+void JoystickSelect() { select_at_place(); }
 
 // ---------------------------------------------------------------- pointer
 

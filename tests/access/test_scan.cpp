@@ -16,6 +16,7 @@
 #include "platform/board.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
+#include "scan_test_util.h"
 
 using namespace access_methods;
 using frame::status;
@@ -28,35 +29,18 @@ bool g_locked = false;
 
 struct ScanTest : ::testing::Test {
     void SetUp() override {
-        plat::clock_init(plat::ClockMode::Virtual);
-        for (int i = 0; i < SWITCH_INPUTS; ++i) plat::board_set_switch(i, false);
-        frame::KeySwitchBits = 0;
-        frame::bVgxBoard = 0;
-        frame::bHalted = 0;
-        for (auto& t : frame::soft_timers) t = frame::SoftTimer{};
-        SettingsReset(status);
+        scan_test::ResetScanning();
         g_posted.clear();
         g_signals.clear();
         g_locked = false;
-        ScanHost = ScanServices{};
         ScanHost.post_key = [](int code) {
             g_posted.push_back(code);
             return 1;
         };
         ScanHost.board_signal = [](int s, int on) { g_signals.emplace_back(s, on); };
         ScanHost.system_locked = [] { return g_locked; };
-        Scan = ScanStateData{};
-        SwitchInputsClose();
-        frame::TickHook = SwitchPoll;
-        SwitchTimersCreate();
     }
-    void TearDown() override {
-        ScanStop();
-        frame::TickHook = nullptr;
-        ScanStrategy = nullptr;
-        SwitchInputsClose();
-        ScanHost = ScanServices{};
-    }
+    void TearDown() override { scan_test::StopScanning(); }
     static void ticks(int n) {
         for (int i = 0; i < n; ++i) frame::TimerTick();
     }

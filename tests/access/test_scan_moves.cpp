@@ -15,6 +15,7 @@
 #include "frame/timers.h"
 #include "platform/board.h"
 #include "platform/clock.h"
+#include "scan_test_util.h"
 
 using namespace access_methods;
 using frame::status;
@@ -34,17 +35,10 @@ std::vector<FixtureEntry> m_entries;
 
 struct Moves : ::testing::Test {
     void SetUp() override {
-        plat::clock_init(plat::ClockMode::Virtual);
-        for (int i = 0; i < SWITCH_INPUTS; ++i) plat::board_set_switch(i, false);
-        frame::KeySwitchBits = 0;
-        frame::bVgxBoard = 0;
-        frame::bHalted = 0;
-        for (auto& t : frame::soft_timers) t = frame::SoftTimer{};
-        SettingsReset(status);
+        scan_test::ResetScanning();
         m_posted.clear();
         m_prompts.clear();
         m_entries.clear();
-        ScanHost = ScanServices{};
         PromptHost = PromptServices{};
         ScanHost.post_key = [](int code) {
             m_posted.push_back(code);
@@ -58,22 +52,14 @@ struct Moves : ::testing::Test {
             return true;
         };
         ScanHost.pred_list_shown = [] { return !m_entries.empty(); };
-        Scan = ScanStateData{};
         PromptSpeaking = 0;
-        SwitchInputsClose();
-        frame::TickHook = SwitchPoll;
-        SwitchTimersCreate();
         IntSettingSet(status.SpCom, 2);
         IntSettingSet(status.Locations, 1);
         IntSettingSet(status.ScanSpeed, 10);        // a step every second
         IntSettingSet(status.ActivationDelay, 4);   // a dwell of 0.4 s
     }
     void TearDown() override {
-        ScanStop();
-        frame::TickHook = nullptr;
-        ScanStrategy = nullptr;
-        SwitchInputsClose();
-        ScanHost = ScanServices{};
+        scan_test::StopScanning();
         PromptHost = PromptServices{};
     }
     static void idle() {
