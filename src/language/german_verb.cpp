@@ -10,6 +10,7 @@
 #include "langdisp.h"
 #include "morph.h"
 #include "ui/menu.h"
+#include "ui/menu_audit.h"
 #include "ui/prompts.h"
 #include "wordpred.h"
 #include "wpdbase.h"
@@ -357,5 +358,21 @@ int GermanConjugationMenu(int* tense, int* person) {
     *person = q;
     return 1;
 }
+
+namespace {
+
+// The screen audit opens the tense menu, and the person menu through the tense Present.
+void AuditTenseMenu() {
+    int tense = 0, person = 0;
+    GermanConjugationMenu(&tense, &person);
+}
+void AuditPersonMenu() {
+    ui::MenuAuditPress({0});
+    AuditTenseMenu();
+}
+TOLVERN_MENU_AUDIT(kTenseMenu, "", AuditTenseMenu);
+TOLVERN_MENU_AUDIT(kPersonMenu, "", AuditPersonMenu);
+
+}  // namespace
 
 }  // namespace language
