@@ -92,7 +92,7 @@ extern char GerParticiple[GER_PARTICIPLE_SIZE];
 
 // The conjugated form (Latin-1, "" for none) of a lower-case word, without the dispatch.
 std::string GerConjugate(const std::string& word, int tense, int person, int verb_class);
-std::string GerAdjectiveForm(const std::string& word, int code, int degree, int adj_class);
+std::string GerAdjectiveForm(const std::string& word, int ending, int degree, int adj_class);
 // The verb rules' orthographic adjustments of a "+"-marked form, and the adjective rules'.
 std::string GerAdjustVerb(std::string form);
 std::string GerAdjustAdjective(std::string form);

@@ -61,8 +61,8 @@ std::string GerAdjustAdjective(std::string s) {
     return out;
 }
 
-std::string GerAdjectiveForm(const std::string& word, int code, int degree, int adj_class) {
-    if (word.empty() || code < 1 || code > 6) return "";
+std::string GerAdjectiveForm(const std::string& word, int ending, int degree, int adj_class) {
+    if (word.empty() || ending < 1 || ending > 6) return "";
     std::string w;
     for (char c : word) w += static_cast<char>(frame::tolower(static_cast<uint8_t>(c)));
     int cls = adj_class;
@@ -84,7 +84,7 @@ std::string GerAdjectiveForm(const std::string& word, int code, int degree, int 
     const char* endings[7] = {"", "", "+er", "+e", "+es", "+em", "+en"};
     std::string base, cmp, sup;
     bool comparison = true;
-    if (!entry && (w == "niemand" || w == "jemand") && code >= 2 && code <= 4) return w;
+    if (!entry && (w == "niemand" || w == "jemand") && ending >= 2 && ending <= 4) return w;
     if (entry && (*entry)[1].empty()) {
         comparison = false;
         base = !(*entry)[3].empty() ? (*entry)[3] : (*entry)[0];
@@ -104,23 +104,23 @@ std::string GerAdjectiveForm(const std::string& word, int code, int degree, int 
     if (cls == 7 || cls == 13) comparison = false;
     std::string form;
     if (!comparison) {
-        if (degree == 1) form = base + endings[code];
+        if (degree == 1) form = base + endings[ending];
     } else if (degree == 2) {
-        form = cmp + endings[code];
+        form = cmp + endings[ending];
     } else if (degree == 3) {
-        form = code == 1 ? "am " + sup + "+en" : sup + endings[code];
+        form = ending == 1 ? "am " + sup + "+en" : sup + endings[ending];
     } else {
-        form = base + endings[code];
+        form = base + endings[ending];
     }
     if (form.empty()) return "";
     // Without an ending the base form is the adjective itself, not the stem of its inflected
     // forms (hoch, not hoh).
-    if (entry && code == 1 && (degree == 1 || !comparison) && degree == 1) form = (*entry)[0];
+    if (entry && ending == 1 && degree == 1) form = (*entry)[0];
     return GerAdjustAdjective(form);
 }
 
-void GermanAdjective(const char* word, int code, int degree, int adj_class) {
-    const std::string form = GerAdjectiveForm(word, code, degree, adj_class);
+void GermanAdjective(const char* word, int ending, int degree, int adj_class) {
+    const std::string form = GerAdjectiveForm(word, ending, degree, adj_class);
     if (!form.empty()) MorphSetResult(form.c_str());
 }
 
