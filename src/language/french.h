@@ -11,6 +11,10 @@ namespace language {
 // French word classes (the dictionary information word's class field).
 constexpr int FR_INVARIABLE = 0, FR_NOUN = 1, FR_VERB_FORM = 3, FR_REGULAR_VERB = 4, FR_IRREGULAR_VERB = 5,
               FR_REGULAR_ADJECTIVE = 6, FR_CODED_ADJECTIVE = 7;
+// The longest word the rules take (the dispatch's word buffers), and the non-breaking space
+// that "_" stands for.
+constexpr size_t FR_WORD_MAX = 127;
+constexpr char FR_NBSP = static_cast<char>(0xA0);
 // The adjective code that has its forms all alike (the word itself).
 constexpr int FR_ADJ_INVARIABLE = 15;
 
@@ -74,9 +78,11 @@ std::string FrenchPluralForm(const std::string& word, int mode);
 // An adjective form (1 masculine singular, 2 feminine singular, 3 masculine plural,
 // 4 feminine plural, 5 masculine special) of an adjective of class 6 or 7 with its code.
 std::string FrenchAdjectiveForm(const std::string& word, int form, int adj_class, int adj_code);
-// A verb form (tense 1 to 8, person 1 to 7) with the reflexive pronoun when the infinitive
-// has one; "_" stays "_".
+// A verb form (tense 1 to 8, person 1 to 7) of a lower-case infinitive, with the reflexive
+// pronoun when the infinitive has one ("s'" or "se_"); "_" stays "_".
 std::string FrenchVerbForm(const std::string& word, int tense, int person);
+// The code the adjective exceptions give the word, -1 when it is not listed.
+int FrenchAdjectiveCode(const std::string& word);
 // The row of the irregular verb table whose infinitive ending the word has, -1 when none.
 int FrenchIrregularRow(const std::string& word);
 // The plural a compound noun's plural mode gives, or the word itself (word entry's question).

@@ -58,8 +58,7 @@ int main(int argc, char** argv) {
                 arg.resize(colon);
             }
             const std::string w = plat::utf8_to_latin1(arg);
-            bool listed = false;
-            for (const FrAdjException& e : FrenchTables().adj_exceptions) listed |= e.word == w;
+            const bool listed = FrenchAdjectiveCode(w) >= 0;
             const int cls = listed || code >= 0 ? FR_CODED_ADJECTIVE : FR_REGULAR_ADJECTIVE;
             for (int form = 1; form <= 5; ++form) {
                 const std::string f = FrenchAdjectiveForm(w, form, cls, code < 0 ? 0 : code);
