@@ -2,7 +2,9 @@
 // hunspell-fr (`hunspell -d fr_FR -m`, run once for all words, with "oe" also asked as "œ",
 // the letter the dictionary writes and Latin-1 lacks). A word hunspell gives as its own stem:
 //   po:v1 to po:v3 with po:infi: a verb, class 5 when it ends with an infinitive of the
-//       irregular verb table of the French word rules, else 4;
+//       irregular verb table of the French word rules and hunspell knows the forms that row
+//       gives it (present je and ils, future je, past participle) or not those of its regular
+//       group, else 4 (a regular verb that only ends like a table verb: installer);
 //   po:adj: an adjective, class 7 with its code when the rules' adjective exceptions list it,
 //       else 6 (regular);
 //   po:nom: a noun, class 1, with plural mode 3 when hunspell marks it is:inv, else the first
@@ -96,6 +98,9 @@ std::map<std::string, Fix> ReadFixes(const std::string& path) {
     return fixes;
 }
 
+// The verb forms that tell a table verb from a regular one: tense and person.
+const std::pair<int, int> kVerbProbes[] = {{1, 1}, {1, 6}, {3, 1}, {7, 7}};
+
 }  // namespace
 
 std::vector<uint32_t> FrenchFields(const std::vector<std::string>& words, const std::string& hunspell_dir,
@@ -116,8 +121,8 @@ std::vector<uint32_t> FrenchFields(const std::vector<std::string>& words, const 
         return out;
     };
     std::vector<uint32_t> fields(words.size(), 0);
-    // Nouns: the plurals of their modes, asked in a second run.
-    std::map<size_t, std::vector<std::string>> plurals;
+    // Nouns: the plurals of their modes, and the verbs' probe forms, asked in a second run.
+    std::map<size_t, std::vector<std::string>> plurals, verb_probes;
     std::set<std::string> plural_words;
     for (size_t i = 0; i < words.size(); ++i) {
         const std::vector<std::string> mine = own(words[i]);
@@ -130,7 +135,15 @@ std::vector<uint32_t> FrenchFields(const std::vector<std::string>& words, const 
         }
         uint32_t f = 0;
         if (verb) {
-            f = FrSetClass(0, FrenchIrregularRow(words[i]) >= 0 ? FR_IRREGULAR_VERB : FR_REGULAR_VERB);
+            f = FrSetClass(0, FR_REGULAR_VERB);
+            if (FrenchIrregularRow(words[i]) >= 0) {
+                f = FrSetClass(0, FR_IRREGULAR_VERB);
+                for (int cls : {FR_IRREGULAR_VERB, FR_REGULAR_VERB})
+                    for (const auto& [tense, person] : kVerbProbes) {
+                        verb_probes[i].push_back(FrenchVerbForm(words[i], tense, person, cls));
+                        for (const std::string& s : Spellings(verb_probes[i].back())) plural_words.insert(s);
+                    }
+            }
         } else if (adjective) {
             const int code = FrenchAdjectiveCode(words[i]);
             f = code >= 0 ? FrSetAdjCode(FrSetClass(0, FR_CODED_ADJECTIVE), code) : FrSetClass(0, FR_REGULAR_ADJECTIVE);
@@ -158,6 +171,15 @@ std::vector<uint32_t> FrenchFields(const std::vector<std::string>& words, const 
                 break;
             }
         }
+    auto all_known = [&](const std::vector<std::string>& forms, size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k)
+            if (!known.count(plat::latin1_to_utf8(forms[k]))) return false;
+        return true;
+    };
+    for (const auto& [i, forms] : verb_probes) {
+        const size_t n = forms.size() / 2;
+        if (!all_known(forms, 0, n) && all_known(forms, n, forms.size())) fields[i] = FrSetClass(fields[i], FR_REGULAR_VERB);
+    }
     const std::map<std::string, Fix> fixes = ReadFixes(fixes_path);
     for (size_t i = 0; i < words.size(); ++i) {
         auto it = fixes.find(words[i]);

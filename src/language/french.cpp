@@ -75,19 +75,18 @@ void FrenchAdjective(const char* word, int code, int adj_class, int adj_code) {
 
 void FrenchConjugate(const char* word, int tense, int person, int verb_class) {
     if (!word) return;
+    const std::string w = Lower(word);
     if (verb_class == 0) {
         // A dictionary verb: the word as given, else without its reflexive pronoun.
-        std::string w = Lower(word);
-        uint32_t info = 0;
-        bool verb = DictionaryInfo(w, &info) && (FrClass(info) == FR_REGULAR_VERB || FrClass(info) == FR_IRREGULAR_VERB);
-        if (!verb) {
-            const size_t cut = w.compare(0, 2, "s'") == 0 ? 2 : w.compare(0, 3, "se_") == 0 ? 3 : 0;
-            verb = cut && DictionaryInfo(w.substr(cut), &info) &&
-                   (FrClass(info) == FR_REGULAR_VERB || FrClass(info) == FR_IRREGULAR_VERB);
-        }
-        if (!verb) return;
+        auto verb = [](const std::string& text, int* cls) {
+            uint32_t info = 0;
+            *cls = DictionaryInfo(text, &info) ? FrClass(info) : -1;
+            return *cls == FR_REGULAR_VERB || *cls == FR_IRREGULAR_VERB;
+        };
+        const size_t cut = w.compare(0, 2, "s'") == 0 ? 2 : w.compare(0, 3, "se_") == 0 ? 3 : 0;
+        if (!verb(w, &verb_class) && !(cut && verb(w.substr(cut), &verb_class))) return;
     }
-    SetResult(FrenchVerbForm(Lower(word), tense, person));
+    SetResult(FrenchVerbForm(w, tense, person, verb_class));
 }
 
 }  // namespace language

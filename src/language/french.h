@@ -80,7 +80,9 @@ std::string FrenchPluralForm(const std::string& word, int mode);
 std::string FrenchAdjectiveForm(const std::string& word, int form, int adj_class, int adj_code);
 // A verb form (tense 1 to 8, person 1 to 7) of a lower-case infinitive, with the reflexive
 // pronoun when the infinitive has one ("s'" or "se_"); "_" stays "_".
-std::string FrenchVerbForm(const std::string& word, int tense, int person);
+// A regular verb (class 4) takes its group's rules, any other class the irregular table's row
+// when the word ends with one of its infinitives.
+std::string FrenchVerbForm(const std::string& word, int tense, int person, int verb_class = FR_IRREGULAR_VERB);
 // The code the adjective exceptions give the word, -1 when it is not listed.
 int FrenchAdjectiveCode(const std::string& word);
 // The row of the irregular verb table whose infinitive ending the word has, -1 when none.

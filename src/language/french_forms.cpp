@@ -175,7 +175,7 @@ int FrenchIrregularRow(const std::string& word) {
     return -1;
 }
 
-std::string FrenchVerbForm(const std::string& given, int tense, int person) {
+std::string FrenchVerbForm(const std::string& given, int tense, int person, int verb_class) {
     const FrTables& t = FrenchTables();
     if (tense < 1 || tense > 8 || person < 1 || person > 7) return "";
     std::string word = given;
@@ -195,7 +195,9 @@ std::string FrenchVerbForm(const std::string& given, int tense, int person) {
         word.erase(0, pro.r.size());
     }
     if (word.size() < 2) return "";
-    const int row = FrenchIrregularRow(word);
+    // A regular verb is conjugated by its group even when it ends like a table verb
+    // (installer is no form of aller).
+    const int row = verb_class == FR_REGULAR_VERB ? -1 : FrenchIrregularRow(word);
     const FrIrregularVerb* v = row >= 0 ? &t.verbs[static_cast<size_t>(row)] : nullptr;
     const std::string x = v ? word.substr(0, word.size() - v->col[0].size()) : "";
     auto col = [&](int c) { return v ? v->col[c] : std::string(); };

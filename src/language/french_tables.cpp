@@ -230,10 +230,11 @@ const struct {
     {29, 'b', FrWhen::Otherwise, "", R"(/e(l|t)(\+\+e|er\+)/e\1\1\2/)"},
     {29, 'b', FrWhen::Otherwise, "", R"(/e([nmsvc]|vr)(\+\+e|er\+)/è\1\2/)"},
     {30, 'a', FrWhen::Always, "", R"(/\+//g)"},
-    {31, 'a', FrWhen::Always, "", R"(/ayions/ayons/)"},
-    {32, 'a', FrWhen::Always, "", R"(/ayiez/ayez/)"},
-    {33, 'a', FrWhen::Always, "", R"(/soyions/soyons/)"},
-    {34, 'a', FrWhen::Always, "", R"(/soyiez/soyez/)"},
+    // The subjunctive plurals of avoir and être only: payer's imperfect keeps "payions".
+    {31, 'a', FrWhen::IfInfinitive, "avoir$", R"(/ayions/ayons/)"},
+    {32, 'a', FrWhen::IfInfinitive, "avoir$", R"(/ayiez/ayez/)"},
+    {33, 'a', FrWhen::IfInfinitive, "être$", R"(/soyions/soyons/)"},
+    {34, 'a', FrWhen::IfInfinitive, "être$", R"(/soyiez/soyez/)"},
     {35, 'a', FrWhen::Prefixed, "", R"(/û$/u/)"},
 };
 

@@ -1,7 +1,8 @@
 // fr_forms: the French word rules' forms on the command line, for the hunspell check
 // (tests/french_hunspell.py) and reviewers. Words and forms are UTF-8; no dictionary is read:
 // the caller gives the classes.
-//   fr_forms verb WORD...            every tense and person: "WORD TENSE PERSON FORM"
+//   fr_forms verb WORD[:CLASS]...    every tense and person: "WORD TENSE PERSON FORM" (class 4
+//                                    a regular verb, else the irregular table's row if any)
 //   fr_forms noun [--mode N] WORD... "WORD PLURAL"
 //   fr_forms adj WORD[:CODE]...      forms 1 to 5: "WORD FORM_CODE FORM" (a listed adjective or
 //                                    one with a code is class 7, any other class 6)
@@ -42,11 +43,16 @@ int main(int argc, char** argv) {
         }
         std::string arg = argv[i];
         if (what == "verb") {
+            int cls = FR_IRREGULAR_VERB;
+            if (const size_t colon = arg.find(':'); colon != std::string::npos) {
+                cls = atoi(arg.c_str() + colon + 1);
+                arg.resize(colon);
+            }
             const std::string w = plat::utf8_to_latin1(arg);
             for (int tense = 1; tense <= 8; ++tense)
                 for (int person = 1; person <= 7; ++person) {
                     if ((tense == 6 || tense == 7) != (person == 7)) continue;
-                    printf("%s %d %d %s\n", arg.c_str(), tense, person, U8(FrenchVerbForm(w, tense, person)).c_str());
+                    printf("%s %d %d %s\n", arg.c_str(), tense, person, U8(FrenchVerbForm(w, tense, person, cls)).c_str());
                 }
         } else if (what == "noun") {
             printf("%s %s\n", arg.c_str(), U8(FrenchPluralForm(plat::utf8_to_latin1(arg), mode)).c_str());
