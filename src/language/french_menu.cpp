@@ -303,6 +303,7 @@ void NounOk(int action, int, const MenuItem*) {
     const std::string question = Format(ui::PROMPT_IS_PLURAL_OF_S_SPELLED_S_Q, Shown(word).c_str(), plural.c_str());
     if (ui::message_box(ui::MB_YESNO, question.c_str()) == ui::MB_ANSWER_YES) {
         entry.info = FrSetPluralMode(FrSetClass(entry.info, FR_NOUN), entry.plural_mode);
+        entry.cancelled = false;
         ui::MenuEnd();
     } else {
         entry.plural_mode = 0;
@@ -323,21 +324,24 @@ void NounCancel(int action, int, const MenuItem*) {
     ui::MenuEnd();
 }
 
-// True when a noun type was chosen (class 1 and the plural mode are then in the information).
+// True when a noun type was chosen (class 1 and the plural mode are then in the information);
+// a menu ended otherwise counts as cancelled.
 bool NounTypeDialog() {
-    entry.cancelled = false;
+    entry.cancelled = true;
     entry.compound = entry.word.find_first_of("-_") != std::string::npos;
     entry.plural_mode = 0;
     ui::MenuRunLoop(&kNounTypeMenu, NounItemCount(), Shown(entry.word).c_str(), 0, 1, 0);
     const bool taken = !entry.cancelled;
-    entry.cancelled = false;
+    entry.cancelled = true;   // back in the word type menu: nothing chosen yet
     return taken;
 }
 
 // ---------------------------------------------------------------- word type menu
 
+// A class chosen in the word type menu.
 void SetClass(int cls, int code) {
     entry.info = FrSetAdjCode(FrSetPluralMode(FrSetClass(entry.info, cls), 0), code);
+    entry.cancelled = false;
 }
 
 void RegularVerbOption(int action, int, const MenuItem*) {
@@ -385,6 +389,7 @@ void NounOption(int action, int, const MenuItem*) {
     const uint32_t before = entry.info;
     entry.info = FrSetAdjCode(entry.info, 0);
     if (NounTypeDialog()) {
+        entry.cancelled = false;
         ui::MenuEnd();
     } else {
         entry.info = before;
@@ -530,6 +535,7 @@ int FrenchWordEntry(const char* given, const uint32_t* info) {
     }
     entry = WordEntryState();
     entry.word = word;
+    entry.cancelled = true;   // until an item chooses a class
     ui::MenuRunLoop(&kWordTypeMenu, ui::MenuCount(kWordTypeItems), Shown(word).c_str(), 0, 1, 0);
     if (entry.cancelled) return 0;
     const uint32_t header = WpHdrSetUseCount(entry.info, std::max(10, WpHdrUseCount(entry.info)));
