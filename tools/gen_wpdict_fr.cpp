@@ -6,7 +6,7 @@
 //       gives it (present je and ils, future je, past participle) or not those of its regular
 //       group, else 4 (a regular verb that only ends like a table verb: installer);
 //   po:adj: an adjective, class 7 with its code when the rules' adjective exceptions list it,
-//       else 6 (regular);
+//       class 7 with the invariable code 15 when hunspell marks it is:inv, else 6 (regular);
 //   po:nom: a noun, class 1, with plural mode 3 when hunspell marks it is:inv, else the first
 //       of the modes 0, 1 and 2 (whole word, first part, every part) whose plural by the
 //       rules hunspell knows (0 when none).
@@ -145,7 +145,8 @@ std::vector<uint32_t> FrenchFields(const std::vector<std::string>& words, const 
                     }
             }
         } else if (adjective) {
-            const int code = FrenchAdjectiveCode(words[i]);
+            int code = FrenchAdjectiveCode(words[i]);
+            if (code < 0 && invariable) code = FR_ADJ_INVARIABLE;
             f = code >= 0 ? FrSetAdjCode(FrSetClass(0, FR_CODED_ADJECTIVE), code) : FrSetClass(0, FR_REGULAR_ADJECTIVE);
         } else if (noun) {
             f = FrSetClass(0, FR_NOUN);
