@@ -149,6 +149,10 @@ bool BatteryAllowsWrite() {
 int SelectKey(int prompt) {
     uint8_t screen[vocab::SCREEN_STATE_SIZE];
     vocab::SaveScreenState(screen);
+    // The icons entered stay: an icon key chosen extends them, as the key's own menu would.
+    uint8_t icons[SEQ_MAX_ICONS + 1];
+    memcpy(icons, SeqBuffer, sizeof icons);
+    const int icon_count = SeqLength, icon_state = SeqState;
     const bool editor_shown = ui::EditorIsVisible();
     if (editor_shown) ui::EditorHide();
     ui::MenuSetMessageText(ui::TXT[prompt]);
@@ -172,6 +176,12 @@ int SelectKey(int prompt) {
         } while ((code & frame::KEY_RELEASE) && !frame::StopFlag);
     }
     vocab::RestoreScreenState(screen);
+    if (frame::IconSequenceMode()) {
+        memcpy(SeqBuffer, icons, sizeof icons);
+        SeqLength = icon_count;
+        SeqState = icon_state;
+        SeqUpdateState(0, 1);
+    }
     if (editor_shown) ui::EditorShow();
     if ((code == 0 && frame::KeyboardWord != 0) || code >= frame::KEY_MENU || code < 0 || ui::ModalPanelCount > 0) {
         frame::Rasp();

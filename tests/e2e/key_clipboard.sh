@@ -24,18 +24,13 @@ PY
 before02=$("$VOCDB" --root "$root" get seq 0,2) || fail "the image holds no 0 2"
 
 # The key grid's icon keys of the second row: icon 0 at x 45, icon 1 at 133, 2 at 221, 3 at 309.
-cat > "$WORK/copy.txt" <<'S'
-idle
-tap 45 278
-idle
-popup 0x801B
-rtap 133 278
-idle
-popup 0x801C
-rtap 309 278
-idle
-quit
-S
+# copy_paste X [LINES]: enters icon 0, copies the key of icon 1 and pastes it onto the icon key at
+# x X through the context menu, then runs the script lines given.
+copy_paste() {
+  printf 'idle\ntap 45 278\nidle\npopup 0x801B\nrtap 133 278\nidle\npopup 0x801C\nrtap %d 278\nidle\n%bquit\n' \
+    "$1" "${2:-}"
+}
+copy_paste 309 > "$WORK/copy.txt"
 "$TOLVERN" --root "$root" --script "$WORK/copy.txt" --trace "$WORK/copy.trace" 2>"$WORK/copy.err" ||
   fail "copy: exit status $? ($(tail -3 "$WORK/copy.err"))"
 got=$(grep -E '^(popup|keyclip) ' "$WORK/copy.trace")
@@ -64,25 +59,14 @@ recorded() { local f; f=$(sed -n 's/.* flags=\([0-9A-F]*\) .*/\1/p' <<< "$1"); e
 cmp "$rsp/M0001.WAV" "$rsp/M0003.WAV" || fail "0 3's recording differs from 0 1's"
 
 # Copy again, paste onto the stored 0 2, then Undo (offered as "Undo Paste" while 0 is entered).
-cat > "$WORK/undo.txt" <<'S'
-idle
-tap 45 278
-idle
-popup 0x801B
-rtap 133 278
-idle
-popup 0x801C
-rtap 221 278
-idle
-quit
-S
+copy_paste 221 > "$WORK/undo.txt"
 "$TOLVERN" --root "$root" --script "$WORK/undo.txt" --trace "$WORK/paste.trace" 2>"$WORK/paste.err" ||
   fail "paste: exit status $? ($(tail -3 "$WORK/paste.err"))"
 pasted=$("$VOCDB" --root "$root" get seq 0,2)
 [ "$(message "$pasted")" = "$(message "$src")" ] && [ "$(recorded "$pasted")" = 1 ] || fail "0 2 was not pasted: $pasted"
 cmp "$rsp/M0001.WAV" "$rsp/M0002.WAV" || fail "0 2's recording differs from 0 1's"
 # The undo record lives as long as the program: paste and undo in one run.
-sed -i 's/^quit$/popup 0x8031\nrtap 221 278\nidle\nquit/' "$WORK/undo.txt"
+copy_paste 221 'popup 0x8031\nrtap 221 278\nidle\n' > "$WORK/undo.txt"
 "$VOCDB" --root "$root" put seq 0,2 --hex "$(message "$before02")" > /dev/null || fail "vocdb: 0 2 back"
 rm -f "$rsp/M0002.WAV"
 "$TOLVERN" --root "$root" --script "$WORK/undo.txt" --trace "$WORK/undo.trace" 2>"$WORK/undo.err" ||

@@ -231,6 +231,27 @@ TEST_F(KeyClipboardTest, CutAndUndoOfAKeyWithContents) {
     EXPECT_NE(Trace().find("keyclip cut 1 02\n"), std::string::npos);
 }
 
+// With no key given, copy and paste ask for one: a grid key is taken (the icons entered before
+// stay in front of its icon), a device button (the power button, 209) refused with the error buzz.
+TEST_F(KeyClipboardTest, WithNoKeyGivenTheUserSelectsIt) {
+    Put({1, 2}, "chosen ");
+    Enter({1});
+    StartLogic([] { KeyCopy(-1); });
+    EXPECT_FALSE(LogicDone()) << "waits for the key";
+    Post(KeyOf(2));
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(KeyClipboard.clip.message, "chosen ");
+    StartLogic([] { KeyPaste(-1); });
+    EXPECT_FALSE(LogicDone());
+    Post(frame::KEY_POWER);
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(KeyClipboard.undoSource.kind, KS_NONE) << "nothing pasted";
+    StartLogic([] { KeyPaste(-1); });
+    Post(KeyOf(3));
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(Message({1, 3}), "chosen ");
+}
+
 // Copy refuses what it cannot use with the error buzz and leaves the clipboard empty: a
 // sequence that begins longer ones, an empty sequence without a picture, VocabMasking on (with
 // its notice).
