@@ -208,23 +208,28 @@ int KeySequence(int key, uint8_t seq[SEQ_MAX_ICONS]) {
     return n;
 }
 
+bool Refuse() {
+    frame::Rasp();
+    return false;
+}
+
 // The source of a key, as copy (paste false) or paste (paste true) sees it; false with the error
 // buzz for a key that cannot be used.
 bool FormSource(int key, bool paste, KeySource* out) {
     KeySource s;
-    if (key < 0 || key >= vocab::KEY_SLOTS) return frame::Rasp(), false;
+    if (key < 0 || key >= vocab::KEY_SLOTS) return Refuse();
     if (frame::IconSequenceMode()) {
         if (vocab::bIsActRowKey(key)) {
             const int position = key & 15;
             if (vocab::TempActivity < 0 && status.GetActivity) {
-                if (!vocab::bIsActTool(position)) return frame::Rasp(), false;
+                if (!vocab::bIsActTool(position)) return Refuse();
                 s.kind = KS_TOOL;
                 s.key[0] = vocab::ACT_TOOL_KEY;
                 s.key[1] = static_cast<uint8_t>(position);
             } else {
                 int a = 0, f = 0;
                 vocab::GetActivityRowPos(&a, &f);
-                if (a < 0 || a >= vocab::MAX_ACTIVITIES || f < 0 || f >= vocab::MAX_FRAMES) return frame::Rasp(), false;
+                if (a < 0 || a >= vocab::MAX_ACTIVITIES || f < 0 || f >= vocab::MAX_FRAMES) return Refuse();
                 s.kind = KS_ACTIVITY;
                 s.key[0] = static_cast<uint8_t>(a & 63);
                 s.key[1] = static_cast<uint8_t>(a >> 6);
@@ -237,19 +242,19 @@ bool FormSource(int key, bool paste, KeySource* out) {
         } else {
             uint8_t seq[SEQ_MAX_ICONS];
             const int n = KeySequence(key, seq);
-            if (n == 0) return frame::Rasp(), false;
+            if (n == 0) return Refuse();
             const int found = vocab::DbFindRecord(vocab::SEQ_AREA, seq, n);
             // A sequence that begins longer ones would hide them; one that is stored nowhere
             // and shows no picture of its own is no key to copy.
-            if (found < 0 || (found & 1)) return frame::Rasp(), false;
-            if (!paste && !(found & 2) && !vocab::KeyGrid[key].IconFile[0]) return frame::Rasp(), false;
+            if (found < 0 || (found & 1)) return Refuse();
+            if (!paste && !(found & 2) && !vocab::KeyGrid[key].IconFile[0]) return Refuse();
             s.kind = KS_SEQUENCE;
             s.key[0] = static_cast<uint8_t>(n);
             memcpy(s.key + 1, seq, static_cast<size_t>(n));
         }
     } else {
         const int page = vocab::PageForLocation(key);
-        if (page < 0 || page >= vocab::MAX_PAGES || (paste && page == vocab::TOOLBOX_PAGE)) return frame::Rasp(), false;
+        if (page < 0 || page >= vocab::MAX_PAGES || (paste && page == vocab::TOOLBOX_PAGE)) return Refuse();
         s.kind = KS_PAGE;
         s.key[0] = static_cast<uint8_t>(page & 63);
         s.key[1] = static_cast<uint8_t>(page >> 6);
