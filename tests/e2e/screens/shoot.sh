@@ -15,6 +15,7 @@
 #   access    the access-method menu of one switch, the chooser's groups and one-switch list,
 #             the scan pattern menu and the default pattern's editor
 #   prediction  the prediction list in the strip, the word-prediction sub-menus
+#   context   the key context menu opened with the right button over the key "talk"
 #   language  the start screen and the toolbox (whose keys show their functions' names in the
 #             screen language) in German, French and Spanish (the Language setting)
 #   french    on a French device, Add A Word "parler" (already there: replaced): the word type
@@ -196,6 +197,16 @@ sed -i -e 's/^WpActive=[0-9]*\r$/WpActive=1\r/' -e 's/^SequiconPred=[0-9]*\r$/Se
   echo quit
 } > "$WORK/prediction.txt"
 run prediction "$WORK/prediction.txt"
+
+# ---- context: the right button over the second row's "talk" key; the menu stays up unanswered.
+{
+  echo idle
+  echo "rtap 133 278"; echo idle
+  shot key-context-menu
+  echo key Escape; echo idle
+  echo quit
+} > "$WORK/context.txt"
+run context "$WORK/context.txt"
 
 # ---- language: the Language setting of user area 1 (1 German, 2 French, 3 Spanish).
 for l in 1:de 2:fr 3:es; do
