@@ -55,9 +55,14 @@ bool AbbrevLookup(const char* word, std::string* expansion);
 // -10 for a bad abbreviation or an expansion longer than MAX_AE_TEXT_LEN.
 int AbbrevStore(const char* word, const char* expansion, int length);
 
-// The ABBREVIATION EXPANSION MENU (the prediction set-up and the user area menu open it).
+// The ABBREVIATION EXPANSION MENU, opened from another menu (the prediction menu's set-up): the
+// AbbrevExpand switch, add or change, delete, delete all, copy to another area, and the list
+// shown, spoken or printed, page by page (auto-advance after 10 seconds, or step by step with
+// its Next Page).
 void AbbreviationMenu();
-// Copies the current area's abbreviations into another user area the user chooses.
+// Copies the current area's abbreviations into another user area the user chooses (refused on
+// a low battery and for the current area); an abbreviation the target has already is replaced
+// only when the user says so.
 void ImportAbbreviations();
 
 }  // namespace language
