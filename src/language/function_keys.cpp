@@ -254,7 +254,9 @@ void Plural() {
     int remove = 0;
     std::string added = PluralEnding(ed->m_pText + start, end - start, language, &remove);
     for (char& c : added) c = static_cast<char>(ShiftChar(static_cast<uint8_t>(c)));
-    plat::trace("plural", "\"%.*s\" -%d +\"%s\"", end - start, ed->m_pText + start, remove, added.c_str());
+    if (plat::trace_enabled())
+        plat::trace_line("plural " + frame::OutputQuoted(ed->m_pText + start, end - start) + " -" + std::to_string(remove) +
+                         " +" + frame::OutputQuoted(added.data(), static_cast<int>(added.size())));
     if (remove == 0 && added.empty()) return;
     const int caret = ed->m_iCaretLoc;
     ui::EditorBeginUpdate();
