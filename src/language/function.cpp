@@ -25,6 +25,7 @@
 #include "speech/speech.h"
 #include "ui/Editor.h"
 #include "ui/menu.h"
+#include "ui/prompts.h"
 #include "ui/status.h"
 #include "ui/texts.h"
 #include "vocab/page.h"
@@ -213,10 +214,20 @@ int MatchName(const NamedCode (&rows)[N], std::string_view part) {
 
 // The screen texts of the grammar menus, with the codes they stand for.
 constexpr NamedCode kNounForms[] = {{1670, 1}, {1671, 2}, {1672, 3}, {1673, 4}};
-constexpr NamedCode kPersons[] = {{1678, 1}, {1679, 2}, {1680, 3}, {1681, 4}, {1682, 5}, {1683, 6}, {1684, 7}};
-constexpr NamedCode kGermanTenses[] = {{1685, 1}, {1686, 2}, {1687, 3}, {1688, 4}, {1689, 5}, {1690, 6}, {1691, 7}};
+constexpr NamedCode kPersons[] = {
+    {ui::PROMPT_PERSON_I, 1}, {ui::PROMPT_PERSON_WE, 2}, {ui::PROMPT_PERSON_YOU_SG, 3}, {ui::PROMPT_PERSON_YOU_PL, 4},
+    {ui::PROMPT_PERSON_HE_SHE_IT, 5}, {ui::PROMPT_PERSON_THEY, 6}, {ui::PROMPT_STAR, 7},
+};
+constexpr NamedCode kGermanTenses[] = {
+    {ui::PROMPT_PRESENT, 1}, {ui::PROMPT_IMPERFECT, 2}, {ui::PROMPT_PRESENT_SUBJUNCTIVE, 3}, {ui::PROMPT_FUTURE, 4},
+    {ui::PROMPT_IMPERATIVE, 5}, {ui::PROMPT_PRESENT_PARTICIPLE, 6}, {ui::PROMPT_PAST_PARTICIPLE, 7},
+};
 // The French names stand in another order: each selects the tense it names.
-constexpr NamedCode kFrenchTenses[] = {{1685, 1}, {1686, 2}, {1688, 3}, {1692, 4}, {1687, 5}, {1690, 6}, {1691, 7}, {1689, 8}};
+constexpr NamedCode kFrenchTenses[] = {
+    {ui::PROMPT_PRESENT, 1}, {ui::PROMPT_IMPERFECT, 2}, {ui::PROMPT_FUTURE, 3}, {1692, 4},
+    {ui::PROMPT_PRESENT_SUBJUNCTIVE, 5}, {ui::PROMPT_PRESENT_PARTICIPLE, 6}, {ui::PROMPT_PAST_PARTICIPLE, 7},
+    {ui::PROMPT_IMPERATIVE, 8},
+};
 constexpr NamedCode kFrenchAdjectives[] = {{1693, 1}, {1694, 2}, {1695, 3}, {1696, 4}, {1697, 5}};
 constexpr NamedCode kGermanEndings[] = {{1693, 1}, {1694, 2}, {1695, 3}, {1696, 4}, {1697, 5}, {1698, 6}};
 constexpr NamedCode kGermanDegrees[] = {{1699, 1}, {1700, 2}, {1701, 3}};
