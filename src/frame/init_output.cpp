@@ -14,6 +14,7 @@
 #include "serial.h"
 #include "wordecho.h"
 #include "apps/datalog.h"
+#include "language/abbrev.h"
 #include "language/function.h"
 #include "language/getnext.h"
 #include "language/sequicon.h"
@@ -152,13 +153,16 @@ void OutputKeyMessage(const char* message, int length, int log) {
     };
     // A key that types one character, a separator or punctuation, finishes the word before the
     // caret: the word is echoed (a longer message speaks its words itself).
+    // Once the character is out, the word may be an abbreviation, replaced by its expansion.
     const bool one_character = size == 1;
+    int ended_word = 0;
     auto word_end = [&](int c) {
         if (!one_character || !language::MarkDisplay ||
             !(language::FunctionAttr[c & 0xFF] & (language::FA_SEPARATOR | language::FA_PUNCT)))
             return;
         flush();
         WordEndHook(c, WORD_ECHO_SPEAK);
+        ended_word = c;
     };
     // The next element of the message playing; false at its end, or when a function stopped it.
     auto next_element = [] {
@@ -184,6 +188,10 @@ void OutputKeyMessage(const char* message, int length, int log) {
     }
     flush();
     language::StopPlaying();
+    if (ended_word) {
+        language::Abbrev.term_char = static_cast<uint8_t>(ended_word);
+        language::ExpandAbbreviation();
+    }
     speech::SpeechNoLookup = saved_no_lookup;
     if (spoken) speech::SpeechFlush(1);
     if (log) apps::LogActivation(message, length, Cycle.log_kind ? Cycle.log_kind : "???");

@@ -8,8 +8,11 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "frame/Settings.h"
+#include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/io.h"
 #include "frame/io_touch.h"
@@ -22,7 +25,9 @@
 #include "speech/speech.h"
 #include "ui/Editor.h"
 #include "ui/menu.h"
+#include "ui/prompts.h"
 #include "ui/status.h"
+#include "ui/texts.h"
 #include "vocab/page.h"
 #include "wordpred.h"
 
@@ -174,24 +179,113 @@ void ActivateKey(int arg) {
 
 // ---------------------------------------------------------------- placeholders
 
-int LangNounCase(const char*) {
-    plat::trace_stub_once("LangNounCase");
-    return 1;
-}
-
-int LangNounParam(int, const char*) {
-    plat::trace_stub_once("LangNounParam");
-    return 1;
-}
-
-int LangAdjParam(int, const char*) {
-    plat::trace_stub_once("LangAdjParam");
-    return 1;
-}
 
 int RollDiceMenu() {
     plat::trace_stub("RollDiceMenu");
     return 0;
+}
+
+// ---------------------------------------------------------------- grammar parameters
+
+namespace {
+
+// A screen text of the current language as the parameter texts name it: every line break a
+// blank. Empty for an id without a text.
+std::string ParamName(int prompt) {
+    std::string name = ui::PromptText(prompt);
+    std::replace(name.begin(), name.end(), '\n', ' ');
+    return name;
+}
+
+// The code of the first row whose screen text is exactly the part, or -1.
+struct NamedCode {
+    int prompt;
+    int code;
+};
+template <size_t N>
+int MatchName(const NamedCode (&rows)[N], std::string_view part) {
+    for (const NamedCode& row : rows)
+        if (part == ParamName(row.prompt)) return row.code;
+    return -1;
+}
+
+// The screen texts of the grammar menus, with the codes they stand for.
+constexpr NamedCode kNounForms[] = {{1670, 1}, {1671, 2}, {1672, 3}, {1673, 4}};
+constexpr NamedCode kPersons[] = {
+    {ui::PROMPT_PERSON_I, 1}, {ui::PROMPT_PERSON_WE, 2}, {ui::PROMPT_PERSON_YOU_SG, 3}, {ui::PROMPT_PERSON_YOU_PL, 4},
+    {ui::PROMPT_PERSON_HE_SHE_IT, 5}, {ui::PROMPT_PERSON_THEY, 6}, {ui::PROMPT_STAR, 7},
+};
+constexpr NamedCode kGermanTenses[] = {
+    {ui::PROMPT_PRESENT, 1}, {ui::PROMPT_IMPERFECT, 2}, {ui::PROMPT_PRESENT_SUBJUNCTIVE, 3}, {ui::PROMPT_FUTURE, 4},
+    {ui::PROMPT_IMPERATIVE, 5}, {ui::PROMPT_PRESENT_PARTICIPLE, 6}, {ui::PROMPT_PAST_PARTICIPLE, 7},
+};
+// The French names stand in another order: each selects the tense it names.
+constexpr NamedCode kFrenchTenses[] = {
+    {ui::PROMPT_PRESENT, 1}, {ui::PROMPT_IMPERFECT, 2}, {ui::PROMPT_FUTURE, 3}, {1692, 4},
+    {ui::PROMPT_PRESENT_SUBJUNCTIVE, 5}, {ui::PROMPT_PRESENT_PARTICIPLE, 6}, {ui::PROMPT_PAST_PARTICIPLE, 7},
+    {ui::PROMPT_IMPERATIVE, 8},
+};
+constexpr NamedCode kFrenchAdjectives[] = {{1693, 1}, {1694, 2}, {1695, 3}, {1696, 4}, {1697, 5}};
+constexpr NamedCode kGermanEndings[] = {{1693, 1}, {1694, 2}, {1695, 3}, {1696, 4}, {1697, 5}, {1698, 6}};
+constexpr NamedCode kGermanDegrees[] = {{1699, 1}, {1700, 2}, {1701, 3}};
+
+bool Inflects() { return frame::status.Language == ui::LA_GERMAN || frame::status.Language == ui::LA_FRENCH; }
+
+// The part before (which 1) or after (which 2) the comma of a "first,second" parameter; false
+// (after the assertion report) without a text or a comma.
+bool ParamPart(const char* text, int which, std::string_view* part) {
+    if (!text || !*text) {
+        frame::AssertFailed("param", __FILE__, __LINE__);
+        return false;
+    }
+    const std::string_view whole(text, strnlen(text, sizeof ElementParam));
+    const size_t comma = whole.find(',');
+    if (comma == std::string_view::npos) {
+        frame::AssertFailed("comma", __FILE__, __LINE__);
+        return false;
+    }
+    *part = which == 1 ? whole.substr(0, comma) : whole.substr(comma + 1);
+    return true;
+}
+
+// The code of a part, or 1 (after the assertion report) when no name matches.
+template <size_t N>
+int CodeOf(const NamedCode (&rows)[N], std::string_view part) {
+    const int code = MatchName(rows, part);
+    if (code == -1) {
+        frame::AssertFailed("retval != -1", __FILE__, __LINE__);
+        return 1;
+    }
+    return code;
+}
+
+}  // namespace
+
+int LangNounCase(const char* text) {
+    if (frame::status.Language != ui::LA_GERMAN) return 1;
+    if (!text || !*text) {
+        frame::AssertFailed("param", __FILE__, __LINE__);
+        return 1;
+    }
+    const int code = MatchName(kNounForms, std::string_view(text, strnlen(text, sizeof ElementParam)));
+    return code == -1 ? 1 : code;
+}
+
+int LangVerbParam(int which, const char* text) {
+    std::string_view part;
+    if (!Inflects() || (which != 1 && which != 2) || !ParamPart(text, which, &part)) return 1;
+    if (which == 2) return CodeOf(kPersons, part);
+    return frame::status.Language == ui::LA_GERMAN ? CodeOf(kGermanTenses, part) : CodeOf(kFrenchTenses, part);
+}
+
+int LangAdjParam(int which, const char* text) {
+    std::string_view part;
+    if (!Inflects() || (which != 1 && which != 2)) return 1;
+    const bool french = frame::status.Language == ui::LA_FRENCH;
+    if (french && which == 2) return 1;   // French adjectives have no degree
+    if (!ParamPart(text, which, &part)) return 1;
+    if (french) return CodeOf(kFrenchAdjectives, part);
+    return which == 1 ? CodeOf(kGermanEndings, part) : CodeOf(kGermanDegrees, part);
 }
 
 }  // namespace language

@@ -1,12 +1,12 @@
 // Key functions: the attribute table of the byte values of a stored message, the dispatcher
 // that carries out a function code, the tools lock, the system message line, the date and
-// time texts and the key context menu. The attribute table and the clock text are in place;
-// the key context menu and the grammar parameters are placeholders that leave a "stub" line in
-// the trace.
+// time texts, the key context menu and the grammar parameters of marked functions. The key
+// context menu is a placeholder that leaves a "stub" line in the trace.
 #pragma once
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "function_table.h"
 #include "platform/clock.h"
@@ -135,6 +135,10 @@ void StoreTextToKey();
 void RollDice(int count);
 int RandomChoice(int page);
 void Plural();
+// PLURAL's ending rule for a word of n letters in a language (English, or French for
+// LA_FRENCH): the letters to add (in lower case; empty when the word stays) and in *remove how
+// many letters go first.
+std::string PluralEnding(const char* word, int n, int language, int* remove);
 void ActivateKey(int arg);
 
 // The key context menu at a point over a key (the UI thread), and a command chosen in it.
@@ -142,11 +146,16 @@ void ShowKeyContextMenu(int x, int y);
 void KeyContextCommand(uint32_t id);
 
 // The grammar parameters of the inflection functions, from the parameter text of a marked
-// span: the noun form (1 to 4; German only), and the first or second byte of a verb or
-// adjective parameter through the current language's routine. 1 for every other language,
-// and until the word engines exist.
+// span, compared exactly with the current language's screen texts (line breaks as blanks):
+// LangNounCase gives the German noun form (1 plural, 2 genitive, 3 dative, 4 use as noun).
+// LangVerbParam and LangAdjParam take "FIRST,SECOND" and give the byte which (1 or 2) names:
+// the verb's tense (German 1 to 7, French 1 to 8) or person (1 to 7); the adjective's ending
+// (German 1 to 6) or gender and number (French 1 to 5) and the German degree (1 to 3; French
+// always 1). Outside German and French, and for a name that matches nothing, the result is 1;
+// a missing text ("param"), a text without a comma ("comma") and an unknown tense, person,
+// ending or degree ("retval != -1") are assertion reports.
 int LangNounCase(const char* text);
-int LangNounParam(int which, const char* text);
+int LangVerbParam(int which, const char* text);
 int LangAdjParam(int which, const char* text);
 
 // ROLL-DICE's menu: the number of dice (1 to 6), 0 when cancelled. Not built yet: a

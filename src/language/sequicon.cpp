@@ -24,6 +24,7 @@
 #include "ui/display_keys.h"
 #include "ui/menu.h"
 #include "ui/status.h"
+#include "ui/texts.h"
 #include "vocab/activity.h"
 #include "vocab/dbase.h"
 #include "vocab/keys.h"
@@ -428,8 +429,32 @@ void IconSequenceRemoveLast() {
 // The name of the abort icon, shown like an icon name (not translated).
 const char* SequenceAbortText() { return "ABORT"; }
 
+namespace {
+
+// The screen texts that speak of an icon, each with its text that says "picture" instead.
+struct PictureText {
+    int icon;
+    int picture;
+};
+constexpr PictureText kPictureTexts[] = {
+    {106, 2082},  {270, 2083},  {284, 2084},  {285, 2085},  {895, 2086},  {969, 2087},  {982, 2088},
+    {986, 2089},  {1017, 2090}, {1018, 2091}, {1026, 2092}, {1027, 2093}, {1059, 2094}, {1060, 2095},
+    {1061, 2096}, {1102, 2097}, {1618, 2098}, {1619, 2099}, {1622, 2101}, {1625, 2102}, {1626, 2103},
+    {1627, 2104}, {1628, 2105}, {1630, 2106}, {1631, 2107}, {1632, 2108}, {1637, 2109}, {1641, 2110},
+};
+
+}  // namespace
+
 const char* IconToPictureText(const char* text) {
-    plat::trace_stub_once("IconToPictureText");
+    // The match is on the text's place in the current language's table, so a caller's copy,
+    // or a text that only reads the same, stays as it is. Ids without a text all share the
+    // empty text, which never matches.
+    if (!text || !*text || !frame::Globals.NoSequicon) return text;
+    for (const PictureText& p : kPictureTexts)
+        if (text == ui::TXT[p.icon]) {
+            const char* picture = ui::PromptText(p.picture);
+            return *picture ? picture : text;
+        }
     return text;
 }
 

@@ -23,6 +23,7 @@
 #include "ui/prompts.h"
 #include "ui/texts.h"
 #include "vocab/textentry.h"
+#include "abbrev.h"
 #include "morph.h"
 #include "wordpred.h"
 #include "wp_displ.h"
@@ -393,9 +394,8 @@ void WordQMenuOption(int action, int, const MenuItem*) {
 }
 void AbbreviationMenuOption(int action, int, const MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    // The abbreviation set-up menu is not built yet.
-    plat::trace_stub("AbbreviationSetupMenu");
-    frame::Rasp();
+    AbbreviationMenu();
+    ui::MenuResume();
 }
 
 // The last two items are left out in the no-icon-sequence mode.

@@ -191,7 +191,7 @@ bool BuildElement(int code, Param& param, Element& e) {
         }
         case FN_MORPH_NOUN: e.Add(EL_FUNCTION_ARG1), e.Add(code), e.Add(LangNounCase(p)); return true;
         case FN_MORPH_VERB:
-            e.Add(EL_FUNCTION_ARG2), e.Add(code), e.Add(LangNounParam(1, p)), e.Add(LangNounParam(2, p));
+            e.Add(EL_FUNCTION_ARG2), e.Add(code), e.Add(LangVerbParam(1, p)), e.Add(LangVerbParam(2, p));
             return true;
         case FN_MORPH_ADJECTIVE:
             e.Add(EL_FUNCTION_ARG2), e.Add(code), e.Add(LangAdjParam(1, p)), e.Add(LangAdjParam(2, p));

@@ -14,6 +14,7 @@
 #include "frame/tones.h"
 #include "iconcats.h"
 #include "keys.h"
+#include "language/abbrev.h"
 #include "language/sequicon.h"
 #include "overlay.h"
 #include "page.h"
@@ -260,7 +261,9 @@ void EraseSequencesOpt(int action, int, const ui::MenuItem*) {
 }
 
 void CopyAbbreviationsOpt(int action, int, const ui::MenuItem*) {
-    if (action == ui::MENU_INCREASE) plat::trace_stub("CopyAbbreviationsOption");
+    if (action != ui::MENU_INCREASE) return;
+    language::ImportAbbreviations();
+    BackToMenu();
 }
 
 // ---- the second form: the user keys and the area's language

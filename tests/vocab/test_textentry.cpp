@@ -89,7 +89,6 @@ TEST_F(TextEntry, TypedTextComesBackOnOkWithCrAsCrLf) {
     EXPECT_STREQ(buf.data(), "xa\r\nb ");
     EXPECT_EQ(length_, 6);
     EXPECT_FALSE(frame::TextEntryActive);
-    EXPECT_EQ(Count("stub ExpandAbbreviation"), 1) << "a typed blank ends a word";
     EXPECT_EQ(Count("entry prompt \"Type it\"\n"), 1);
     EXPECT_EQ(Count("entry ok\n"), 1);
     EXPECT_EQ(ui::crntedit, ui::workspace) << "the message window's editor is current again";

@@ -16,6 +16,7 @@
 #             the scan pattern menu and the default pattern's editor
 #   prediction  the prediction list in the strip, the word-prediction sub-menus
 #   context   the key context menu opened with the right button over the key "talk"
+#   abbrev    the abbreviation expansion menu and its list of abbreviations
 #   language  the start screen and the toolbox (whose keys show their functions' names in the
 #             screen language) in German, French and Spanish (the Language setting)
 #   french    on a French device, Add A Word "parler" (already there: replaced): the word type
@@ -207,6 +208,24 @@ run prediction "$WORK/prediction.txt"
   echo quit
 } > "$WORK/context.txt"
 run context "$WORK/context.txt"
+
+# ---- abbreviations: the word-prediction menu's "Set-Up Abbreviation Expansion" (third key of
+# its fourth row), then the list shown step by step ("Review Method" left cell, then "REVIEW TO
+# DISPLAY") with three abbreviations stored.
+root=$(new_root abbrev)
+for a in "BTW:by the way" "ASAP:as soon as possible" "4U:for you"; do
+  "$(dirname "$TOLVERN")/vocdb" --root "$root" put spell "t:C${a%%:*}" "${a#*:}" > /dev/null || fail "vocdb: ${a%%:*}"
+done
+{
+  echo idle; echo key F9; echo idle; echo key F9; echo idle
+  tap $(tool WORD-PREDICT-MENU); echo idle
+  tap 3 3; echo idle
+  shot abbreviation-menu
+  tap 0 4; echo idle; tap 2 4; echo idle
+  shot abbreviation-list
+  echo quit
+} > "$WORK/abbrev.txt"
+run abbrev "$WORK/abbrev.txt"
 
 # ---- language: the Language setting of user area 1 (1 German, 2 French, 3 Spanish).
 for l in 1:de 2:fr 3:es; do
