@@ -28,6 +28,7 @@ int32_t bWordEnded = 0;
 int32_t PredMark = 0;
 int32_t bPredReplace = 0;
 int32_t PredWordIndex = -1;
+int32_t bWpMenuOpen = 0;
 
 PredictionEntry PredEntries[TOTAL_WP_WORDS];
 int32_t WpFirstShown = -1;
@@ -406,7 +407,7 @@ int WordQRequest(const char* fragment) {
         if (engine == 0) WpClearList(0);
         return 0;
     }
-    if (bWordEnded && !ui::MenuActive()) {
+    if (bWordEnded && !bWpMenuOpen && !ui::MenuActive()) {
         const int n = WpFindWord(fragment);
         if (n > 0) WpUseWord(n);
         if (engine == 0) {
@@ -430,8 +431,10 @@ int WpFillList(const char* fragment) {
             if (char* brace = strchr(text, WP_END_LETTER)) *brace = 0;
             if (strcmp(text, fragment) == 0) {
                 // The whole word was typed: it counts as taken and used, and its forms follow.
+                // Words typed into the prediction menu's own entries teach the dictionary
+                // nothing.
                 PredWordIndex = only;
-                WpUseWord(only);
+                if (!bWpMenuOpen) WpUseWord(only);
                 WpFirstShown = -1;
                 if (WpWordForms(only) > 0) WpRecentCount = WpByUseCount = 0;
             }

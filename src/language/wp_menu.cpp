@@ -448,7 +448,10 @@ void WordPredictionMenu() {
     review_method = 0;
     plat::trace("wp", "menu");
     const int active_before = status.WpActive;
+    const int32_t was_open = bWpMenuOpen;
+    bWpMenuOpen = 1;
     ui::MenuRun(&kMainMenu, MainCount(), ui::PROMPT_WORD_PREDICTION_MENU, 1, 1, 0);
+    bWpMenuOpen = was_open;
     // The strip follows a change of WpActive; unchanged, the screen the menu restored stays.
     if (status.WpActive != active_before) WpSetVisible(status.WpActive);
 }

@@ -334,6 +334,38 @@ TEST_F(WordPred, TheUpdateOfTheSameTextDrawsNothingNewAndAFormlessTakenWordIsFor
     EXPECT_EQ(Entries(), std::vector<std::string>{"table"});
 }
 
+TEST_F(WordPred, WordsTypedWhileThePredictionMenuIsOpenAreNotLearnt) {
+    // A word ended by a blank, and a word typed whole as its fragment's only candidate: each is
+    // a use of the word, except while the word-prediction menu runs (its entries are typed
+    // into the message window's place).
+    const struct {
+        const char* typed;
+        int menu_open;
+        int more_uses;
+    } cases[] = {{"want ", 0, 1}, {"want ", 1, 0}, {"walk", 0, 1}, {"walk", 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.menu_open ? " in the menu" : ""));
+        FreshDictionary();
+        ui::EditorClear();
+        RefreshPrediction();
+        PredWordIndex = -1;
+        char word[8];
+        snprintf(word, sizeof word, "%.4s", c.typed);
+        const auto uses = [&] {
+            uint32_t h = 0;
+            char t[WP_MAX_WORD + 1];
+            WpGetWordText(Ordinal(word), &h, t);
+            return WpHdrUseCount(h);
+        };
+        const int before = uses();
+        bWpMenuOpen = c.menu_open;
+        Type(c.typed);
+        bWpMenuOpen = 0;
+        EXPECT_EQ(uses(), before + c.more_uses);
+        EXPECT_EQ(WpRecencyPlace(WpLetterPlace(0, 'w'), Ordinal(word)), c.more_uses ? 0 : -1);
+    }
+}
+
 // ---------------------------------------------------------------- the strip
 
 TEST_F(WordPred, CellsAreFiveCharactersOrTheWordsLengthAndTheOneThatWouldNotFitPagesOn) {
