@@ -14,7 +14,8 @@
 #   keyboard  the icon keyboard after one of its keys was pressed ten times
 #   access    the access-method menu of one switch, the chooser's groups and one-switch list,
 #             the scan pattern menu and the default pattern's editor
-#   prediction  the prediction list in the strip, the word-prediction sub-menus
+#   prediction  the prediction list in the strip, the word-prediction sub-menus, the review of
+#             the words beginning with "th"
 #   keys      SETUP-KEY's choice of a key with its status keys, and STORE-TEXT-AREA's message line
 #             naming a long text by its start, both from the soft key pad's user keys
 #   language  the start screen and the toolbox (whose keys show their functions' names in the
@@ -196,6 +197,18 @@ sed -i -e 's/^WpActive=[0-9]*\r$/WpActive=1\r/' -e 's/^SequiconPred=[0-9]*\r$/Se
   echo quit
 } > "$WORK/prediction.txt"
 run prediction "$WORK/prediction.txt"
+
+# The review of the dictionary: the toolbox's WORD-PREDICT-MENU key, "Set Up Word Prediction",
+# "REVIEW TO DISPLAY" with the start letters "th".
+{
+  echo idle; echo key F9; echo idle; echo key F9; echo idle
+  tap $(tool WORD-PREDICT-MENU); echo idle
+  tap 3 1; echo idle
+  tap 2 4; echo idle; echo "type th"; echo key Return; echo idle
+  shot prediction-review
+  echo quit
+} > "$WORK/review.txt"
+run review "$WORK/review.txt"
 
 # ---- keys: user key 1 holds SETUP-KEY (101), user key 2 STORE-TEXT-AREA (246).
 root=$(new_root keys)
