@@ -152,9 +152,8 @@ void ShowChoosableKeys() {
     if (vocab::bPageHasScene || status.VocabMasking) vocab::DrawPageKeys(1, 1, 0, nullptr, 1);
 }
 
-// The next key pressed (releases skipped).
+// The next key pressed (releases skipped; what was typed ahead is kept).
 int WaitKeyChoice() {
-    frame::InputFlush();
     for (;;) {
         const int code = frame::InputWait(KEY_CHOICE_INPUT);
         if (code >= 0 && !(code & frame::KEY_RELEASE)) return code;
@@ -311,10 +310,7 @@ void KeySetup(int key) {
     }
     plat::trace("keys", "setup %d", key);
     SetUpKey(key, asked ? divevav_key : -1, asked ? hide_show_key : -1, asked ? cancel_key : -1);
-    if (asked) {
-        frame::InputFlush();
-        ui::EditorShow();
-    }
+    if (asked) ui::EditorShow();
 }
 
 // ---------------------------------------------------------------- storing the message window's text
@@ -472,7 +468,6 @@ void StoreTextToKey() {
         }
     }
     RedrawMainScreen();
-    frame::InputFlush();
     ui::EditorShow();
 }
 
