@@ -25,6 +25,7 @@
 #include "speech/speech.h"
 #include "ui/Editor.h"
 #include "ui/menu.h"
+#include "ui/menu_audit.h"
 #include "ui/prompts.h"
 #include "ui/status.h"
 #include "ui/texts.h"
@@ -180,9 +181,45 @@ void ActivateKey(int arg) {
 // ---------------------------------------------------------------- placeholders
 
 
+// ---------------------------------------------------------------- ROLL-DICE's menu
+
+namespace {
+
+constexpr int MAX_DICE_MENU = 6;
+int dice_count = 1;   // the number the dice menu shows; 0 once it was cancelled
+
+void DiceCountOption(int action, int key, const ui::MenuItem*) {
+    if (action == ui::MENU_INCREASE) dice_count = std::min(dice_count + 1, MAX_DICE_MENU);
+    if (action == ui::MENU_DECREASE) dice_count = std::max(dice_count - 1, 1);
+    char text[8];
+    snprintf(text, sizeof text, "%d", dice_count);
+    ui::MenuShowValue(key, text);
+}
+
+void DiceCancel(int action, int key, const ui::MenuItem* item) {
+    if (action == ui::MENU_INCREASE) dice_count = 0;
+    ui::MenuCancel(action, key, item);
+}
+
+const ui::MenuItem kDiceItems[] = {
+    {DiceCountOption, ui::PROMPT_HOW_MANY_DICE, 2, ui::KeyAt(1, 2), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN,
+     ui::PROMPT_ARROW_UP},
+    {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+    {DiceCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+};
+const ui::MenuTab kDiceMenu = {0, kDiceItems};
+
+void AuditDiceMenu() { RollDiceMenu(); }
+TOLVERN_MENU_AUDIT(kDiceMenu, "", AuditDiceMenu);
+
+}  // namespace
+
 int RollDiceMenu() {
-    plat::trace_stub("RollDiceMenu");
-    return 0;
+    dice_count = 1;
+    ui::MenuRun(&kDiceMenu, ui::MenuCount(kDiceItems), ui::PROMPT_ROLL_DICE_CHOOSE, 1, 1, 0);
+    const int chosen = ui::menu_result.load() == ui::MENU_RESULT_OK ? dice_count : 0;
+    plat::trace("dice", "menu %d", chosen);
+    return chosen;
 }
 
 // ---------------------------------------------------------------- grammar parameters

@@ -126,7 +126,11 @@ bool GetWordBounds(const char* text, int text_len, int pos, int* start, int* len
 // SPEAK-WORD: speaks the word at the caret of the current editor.
 void SpeakWord();
 
-// Key set-up of a key (-1: the user points at it), STORE-TEXT-AREA, ROLL-DICE with a number of
+// Key set-up of a key (-1: the user points at it, or at a status key: Zirerururi Divevav on or
+// off, Hide/Show Keys, Cancel), STORE-TEXT-AREA (the message window's selection or all of its
+// text onto the key the user points at; a text over a message's 8,150 bytes is refused before
+// anything is touched, stored contents go only after Yes and once the new ones are written),
+// ROLL-DICE with a number of
 // dice, RANDOM-CHOICE on a page (returns the location played, -1 when none) and PLURAL.
 // ACTIVATE-KEY: the key location is the argument byte minus 1, which must be on the current
 // grid (refused with the error buzz, trace `refused activate key N off the grid`).
@@ -158,8 +162,7 @@ int LangNounCase(const char* text);
 int LangVerbParam(int which, const char* text);
 int LangAdjParam(int which, const char* text);
 
-// ROLL-DICE's menu: the number of dice (1 to 6), 0 when cancelled. Not built yet: a
-// placeholder that leaves a "stub" line in the trace and is cancelled.
+// ROLL-DICE's menu: the number of dice (1 to 6), 0 when cancelled (trace `dice menu N`).
 int RollDiceMenu();
 
 }  // namespace language

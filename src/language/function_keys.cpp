@@ -1,29 +1,43 @@
-// Key functions of the language engine that act on keys: dice and the random choice of a page
-// key, on the program's one seedable random source, and the plural of the word at the caret.
-// Key set-up and storing the message window's text on a key are placeholders that leave a
-// "stub" line in the trace.
+// Key functions of the language engine that act on keys: set-up of a key the user points at
+// (SETUP-KEY), storing the message window's text on a key (STORE-TEXT-AREA), dice and the
+// random choice of a page key on the program's one seedable random source, and the plural of
+// the word at the caret.
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "elements.h"
 #include "frame/Settings.h"
+#include "frame/battery.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
 #include "frame/tones.h"
 #include "frame/init_output.h"
+#include "frame/io.h"
+#include "frame/tones.h"
 #include "function.h"
-#include "elements.h"
+#include "function_table.h"
 #include "getnext.h"
 #include "language/function_codes.h"
 #include "platform/random.h"
 #include "platform/trace.h"
+#include "sequicon.h"
 #include "speech/Digspch.h"
 #include "speech/speech.h"
 #include "ui/texts.h"
 #include "ui/Editor.h"
+#include "ui/menu.h"
+#include "ui/prompts.h"
+#include "ui/status.h"
+#include "ui/texts.h"
+#include "vocab/activity.h"
+#include "vocab/corekeys.h"
 #include "vocab/dbase.h"
+#include "vocab/keys.h"
 #include "vocab/page.h"
+#include "vocab/page_cmds.h"
+#include "vocab/storemode.h"
 
 namespace language {
 
@@ -83,9 +97,382 @@ bool UsableKey(int page, int location, std::string* text, bool* has_text, int* r
 
 }  // namespace
 
-void KeySetup(int key) { plat::trace_stub("KeySetup", "%d", key); }
+// ---------------------------------------------------------------- choosing a key
 
-void StoreTextToKey() { plat::trace_stub("StoreTextToKey"); }
+namespace {
+
+using frame::status;
+
+// The inputs a key choice takes: the text area (127), the Tools button, the user keys, raw.
+constexpr int KEY_CHOICE_INPUT = frame::IW_SPEAK | frame::IW_MENU | frame::IW_RAW | frame::IW_UDK1 |
+                                 frame::IW_UDK2 | frame::IW_UDK3;
+// The message line names at most this much of a text to store; a longer one shows its first
+// STORE_SHOWN_CHARS characters and "...".
+constexpr int STORE_SHOWN_MAX = 50, STORE_SHOWN_CHARS = 47;
+
+// The refusals both key functions share: the system lock, the toolbox page (left for the page
+// before it when there is one), a message box up. True when refused.
+bool RefuseKeyChoice(const char* what) {
+    if (ui::IsSystemLocked()) {
+        plat::trace("refused", "%s system locked", what);
+        ui::ShowSystemLocked();
+        return true;
+    }
+    if (!frame::IconSequenceMode() && status.CrntPage == vocab::TOOLBOX_PAGE) {
+        vocab::GoBackPage();
+        if (status.CrntPage == vocab::TOOLBOX_PAGE) {
+            plat::trace("refused", "%s toolbox page", what);
+            frame::Rasp();
+            return true;
+        }
+    }
+    if (ui::MenuMessageSuppressed.load()) {
+        plat::trace("refused", "%s message box", what);
+        frame::Rasp();
+        return true;
+    }
+    return false;
+}
+
+// The grid of the keys on screen.
+bool OnGrid(int key) {
+    int rows = 0, columns = 0;
+    vocab::GetGridSize(frame::IconSequenceMode() ? static_cast<int>(status.Locations) : vocab::PageKeySize(), &rows,
+                       &columns);
+    return key >= 0 && (key >> 4) < rows && (key & 15) < columns;
+}
+
+// A key no key function can act on: status keys, device buttons, prediction entries, places
+// off the grid, or any key while a message box is up.
+bool InvalidKey(int key) {
+    return key >= frame::KEY_MENU || !OnGrid(key) || ui::MenuMessageSuppressed.load();
+}
+
+// Shows the keys again where what the user may choose is drawn differently now: in page mode a
+// scene over the page, the vocabulary masks or see-through places hide or shade keys.
+void ShowChoosableKeys() {
+    if (frame::IconSequenceMode()) return;
+    if (vocab::bPageHasScene || status.VocabMasking) vocab::DrawPageKeys(1, 1, 0, nullptr, 1);
+}
+
+// The next key pressed (releases skipped; what was typed ahead is kept).
+int WaitKeyChoice() {
+    for (;;) {
+        const int code = frame::InputWait(KEY_CHOICE_INPUT);
+        if (code >= 0 && !(code & frame::KEY_RELEASE)) return code;
+    }
+}
+
+// The screen after a key function changed keys.
+void RedrawMainScreen() {
+    if (!frame::IconSequenceMode()) ui::ClearScreen(0);
+    vocab::RedrawKeys(0);
+}
+
+// The icon sequence an icon key makes: the current sequence (the theme icons when it is
+// empty) and the key's icon; its length, or 0 when a sixth icon would be needed.
+int KeySequence(int icon, uint8_t sequence[SEQ_MAX_ICONS]) {
+    int n = 0;
+    if (SeqLength > 0) {
+        for (; n < SeqLength && n < SEQ_MAX_ICONS; ++n) sequence[n] = SeqBuffer[n];
+    } else {
+        const int32_t themes[4] = {status.ThemeIcon1, status.ThemeIcon2, status.ThemeIcon3, status.ThemeIcon4};
+        for (; n < std::min<int>(status.Theme, 4); ++n) sequence[n] = static_cast<uint8_t>(themes[n]);
+    }
+    if (n >= SEQ_MAX_ICONS) return 0;
+    sequence[n++] = static_cast<uint8_t>(icon);
+    return n;
+}
+
+bool KeyHasContents(int key) {
+    const char* contents = vocab::KeyContentsAt(key);
+    return contents && *contents;
+}
+
+bool KeyHasIconFile(int key) {
+    const char* file = vocab::KeyGrid[key].IconFile;
+    return file && *file;
+}
+
+// The Zirerururi Divevav status key: masking switched as ZIRERURURI-DIVEVAV-ON/OFF switches it
+// (the masks brought up to date when it comes on, the mask state shown, the keys redrawn).
+void SwitchMasking() {
+    if (const FunctionHandler handler = FindFunctionRow(FN_ZIRERURURI_DIVEVAV_ON_OFF))
+        handler(FunctionCall{.code = FN_ZIRERURURI_DIVEVAV_ON_OFF}, 1);
+    if (!status.VocabMasking) memset(vocab::KeyChangedFlags, 0, sizeof vocab::KeyChangedFlags);
+    RedrawMainScreen();
+}
+
+// Page mode: the page editing screen of the page showing at the location, on that key. The
+// temporary page and the return-to-page words stay as they were around it.
+void EditPageKey(int key) {
+    if (!frame::BatteryOkForSave()) return;
+    const int page = vocab::PageForLocation(key);
+    const int32_t temp = vocab::TempPage, temp_return = vocab::TempReturn, just_shown = vocab::TempJustShown;
+    const int32_t seen = vocab::ReturnSeen, return_page = vocab::ReturnPage, armed = vocab::ReturnArmed;
+    uint8_t screen[vocab::SCREEN_STATE_SIZE];
+    vocab::SaveScreenState(screen);
+    if (vocab::LoadPageHeader(page))
+        vocab::PageEditScreen(key);
+    else
+        frame::Rasp();
+    vocab::RestoreScreenState(screen);
+    vocab::TempPage = temp;
+    vocab::TempReturn = temp_return;
+    vocab::TempJustShown = just_shown;
+    vocab::ReturnSeen = seen;
+    vocab::ReturnPage = return_page;
+    vocab::ReturnArmed = armed;
+    if (temp) vocab::RedrawKeys(0);
+}
+
+// Communication mode, an icon key: Store mode on the sequence it makes, or the look of a
+// partial sequence, or the key's own definition.
+void SetUpIconKey(int key) {
+    uint8_t sequence[SEQ_MAX_ICONS];
+    const int n = KeySequence(vocab::KeyIconAt(key), sequence);
+    if (n == 0) {
+        frame::Rasp();
+        return;
+    }
+    const int found = vocab::DbFindRecord(vocab::SEQ_AREA, sequence, n);
+    const bool stored = found & 2, longer = found & 1;
+    if ((stored && !longer) || n > 1 || KeyHasIconFile(key)) {
+        vocab::StoreCmdWith(stored ? 1 : 0, sequence, n);
+        return;
+    }
+    uint8_t category[1 + SEQ_MAX_ICONS] = {vocab::MID_SEQ_CATEGORY_KEY};
+    memcpy(category + 1, sequence, static_cast<size_t>(n));
+    if (status.DoMidSeqCats && status.DoFirstCats && vocab::DbFindRecord(vocab::SEQ_AREA, category, n + 1) & 2)
+        vocab::StoreMidSeqCategoryOf(sequence, n);
+    else
+        vocab::OverlayMenuCmd(key);
+}
+
+void SetUpKey(int key, int divevav_key, int hide_show_key, int cancel_key) {
+    if (key == divevav_key) {
+        SwitchMasking();
+        return;
+    }
+    if (key == hide_show_key) {
+        if (frame::IconSequenceMode()) {
+            vocab::HideShowKeysCmd();
+        } else if (status.CrntPage == vocab::TOOLBOX_PAGE) {
+            frame::Rasp();
+        } else {
+            vocab::ClearTempPage();
+            vocab::EditPageSeeThrough(status.CrntPage);
+        }
+        RedrawMainScreen();
+        return;
+    }
+    if (key == cancel_key || key == frame::KEY_SPEAK) return;
+    if (InvalidKey(key)) {
+        plat::trace("refused", "key setup %d", key);
+        frame::Rasp();
+        return;
+    }
+    if (!frame::IconSequenceMode()) {
+        EditPageKey(key);
+    } else if (vocab::bIsActRowKey(key)) {
+        int a = 0, f = 0;
+        vocab::GetActivityRowPos(&a, &f);
+        vocab::EditActivity(a, f);
+    } else if (KeyHasContents(key)) {
+        vocab::OverlayMenuCmd(key);
+    } else {
+        SetUpIconKey(key);
+    }
+    RedrawMainScreen();
+}
+
+}  // namespace
+
+void KeySetup(int key) {
+    if (RefuseKeyChoice("key setup")) return;
+    // The status keys of the choice: Zirerururi Divevav (not without icon sequences),
+    // Hide/Show Keys and Cancel.
+    const bool no_sequences = frame::Globals.NoSequicon;
+    const int divevav_key = no_sequences ? -1 : ui::STATUS_KEY_CODE;
+    const int hide_show_key = ui::STATUS_KEY_CODE + (no_sequences ? 0 : 1);
+    const int cancel_key = hide_show_key + 1;
+    const bool asked = key < 0;
+    if (asked) {
+        ui::EditorHide();
+        ui::MenuSetMessage(ui::PROMPT_SELECT_KEY_TO_MODIFY, ui::PROMPT_OR_SELECT_STATUS_KEY);
+        ui::StatusKeyDef keys[3];
+        int n = 0;
+        if (!no_sequences)
+            keys[n++] = {divevav_key, status.VocabMasking ? ui::PROMPT_TURN_DIVEVAV_OFF : ui::PROMPT_TURN_DIVEVAV_ON};
+        keys[n++] = {hide_show_key, ui::PROMPT_HIDE_SHOW_KEYS};
+        keys[n++] = {cancel_key, ui::PROMPT_CANCEL};
+        ui::StatusKeysSet(keys, n);
+        ShowChoosableKeys();
+        key = WaitKeyChoice();
+        ui::StatusKeysClear();
+    }
+    plat::trace("keys", "setup %d", key);
+    SetUpKey(key, asked ? divevav_key : -1, asked ? hide_show_key : -1, asked ? cancel_key : -1);
+    if (asked) ui::EditorShow();
+}
+
+// ---------------------------------------------------------------- storing the message window's text
+
+namespace {
+
+// Whether the user lets stored contents go.
+bool ReplaceConfirmed() {
+    return ui::PromptBox(ui::MB_YESNO, ui::PROMPT_REPLACE_EXISTING_MESSAGE_Q) == ui::MB_ANSWER_YES;
+}
+
+// A write the area had no room for: the old contents are still there.
+void ReportNoRoom(int result) {
+    plat::trace("refused", "store text no room (%d)", result);
+    frame::Rasp();
+    ui::PromptBox(ui::MB_OK, ui::PROMPT_NOT_ENOUGH_MEMORY_FOR_ITEM);
+}
+
+// Communication mode, an icon key: the sequence it makes gets the text. A stored sequence is
+// replaced only after Yes; its recording goes once the new record is in place.
+void StoreOnSequence(int key, const std::string& text) {
+    if (KeyHasContents(key)) {
+        frame::Rasp();
+        return;
+    }
+    uint8_t sequence[SEQ_MAX_ICONS];
+    const int n = KeySequence(vocab::KeyIconAt(key), sequence);
+    const int found = n > 0 ? vocab::DbFindRecord(vocab::SEQ_AREA, sequence, n) : 0;
+    const bool stored = found & 2;
+    if (n == 0 || (found & 1) || (n == 1 && !stored && !KeyHasIconFile(key))) {
+        plat::trace("refused", "store text sequence of key %d", key);
+        frame::Rasp();
+        return;
+    }
+    DropCtrl();
+    if (stored && !ReplaceConfirmed()) return;
+    if (!frame::BatteryOkForSave()) return;
+    const uint32_t colour = static_cast<uint32_t>(static_cast<int32_t>(vocab::KeyGrid[key].Color)) & 0xFFFFFFu;
+    const int result = vocab::DbReplaceRecord(vocab::SEQ_AREA, sequence, n,
+                                              {.message = text.data(), .messageLen = static_cast<int>(text.size()),
+                                               .colour = colour});
+    if (result != vocab::DB_OK) {
+        ReportNoRoom(result);
+        return;
+    }
+    if (stored) speech::RspDelete(0, sequence, n, 'M');
+    plat::trace("keys", "stored %zu bytes on a sequence of %d icons", text.size(), n);
+}
+
+// Communication mode, an activity-row key of the activity shown (not the row of tools).
+void StoreOnActivityKey(int key, const std::string& text) {
+    if (vocab::TempActivity < 0 && status.GetActivity) {
+        plat::trace("refused", "store text tool row");
+        frame::Rasp();
+        return;
+    }
+    int a = 0, f = 0;
+    vocab::GetActivityRowPos(&a, &f);
+    int recorded = 0;
+    const bool existing = vocab::ReadActivityKey(a, f, key, {.recorded = &recorded}) >= 0 || recorded;
+    if (existing && !ReplaceConfirmed()) return;
+    if (!frame::BatteryOkForSave()) return;
+    const int result = vocab::WriteActivityKey(
+        a, f, key, {.message = text.data(), .messageLen = static_cast<int>(text.size()), .colour = vocab::NO_COLOR});
+    if (result != vocab::DB_OK) {
+        ReportNoRoom(result);
+        return;
+    }
+    if (recorded) {
+        const uint8_t codes[4] = {static_cast<uint8_t>(a & 63), static_cast<uint8_t>(a >> 6), static_cast<uint8_t>(f),
+                                  static_cast<uint8_t>(key)};
+        speech::RspDelete(0, codes, 4, 'A');
+    }
+    plat::trace("keys", "stored %zu bytes on activity %d frame %d key %d", text.size(), a, f, key);
+}
+
+// Page mode: the key of the page showing at the location.
+void StoreOnPageKey(int key, const std::string& text) {
+    const int page = vocab::PageForLocation(key);
+    if (page == vocab::TOOLBOX_PAGE) {
+        frame::Rasp();
+        return;
+    }
+    int recorded = 0;
+    const bool existing = vocab::ReadPageKey(page, key, {.recorded = &recorded}) >= 0 || recorded;
+    if (existing && !ReplaceConfirmed()) return;
+    if (!frame::BatteryOkForSave()) return;
+    const int result = vocab::WritePageKey(
+        page, key, {.message = text.data(), .messageLen = static_cast<int>(text.size()), .colour = vocab::NO_COLOR});
+    if (result != vocab::DB_OK) {
+        ReportNoRoom(result);
+        return;
+    }
+    if (recorded) {
+        const uint8_t codes[3] = {static_cast<uint8_t>(page & 63), static_cast<uint8_t>(page >> 6),
+                                  static_cast<uint8_t>(key)};
+        speech::RspDelete(0, codes, 3, 'P');
+    }
+    plat::trace("keys", "stored %zu bytes on page %d key 0x%02X", text.size(), page, key);
+}
+
+// The text to store: the message window's selection, or all of its text.
+std::string MessageWindowText() {
+    const ui::Editor* ed = ui::workspace;
+    if (!ed || !ed->m_pText || ed->m_iTextLen <= 0) return {};
+    int begin = 0, end = 0;
+    if (ui::EditorGetSelection(ui::workspace, &begin, &end, true) && end > begin && begin >= 0 &&
+        end <= ed->m_iTextLen)
+        return std::string(ed->m_pText + begin, static_cast<size_t>(end - begin));
+    return std::string(ed->m_pText, static_cast<size_t>(ed->m_iTextLen));
+}
+
+}  // namespace
+
+void StoreTextToKey() {
+    if (RefuseKeyChoice("store text")) return;
+    const std::string text = MessageWindowText();
+    if (text.empty()) {
+        plat::trace("refused", "store text empty");
+        frame::Rasp();
+        return;
+    }
+    // A key's message holds at most DB_MAX_MESSAGE bytes: a longer text is refused before
+    // anything stored is touched.
+    if (text.size() > static_cast<size_t>(vocab::DB_MAX_MESSAGE)) {
+        plat::trace("refused", "store text %zu bytes", text.size());
+        frame::Rasp();
+        char box[ui::MAX_MSGBOX_LEN + 1];
+        snprintf(box, sizeof box, ui::TXT[ui::PROMPT_TEXT_TOO_LONG_FOR_KEY], static_cast<int>(text.size()),
+                 vocab::DB_MAX_MESSAGE);
+        ui::message_box(ui::MB_OK, box);
+        return;
+    }
+    const std::string shown = text.size() > static_cast<size_t>(STORE_SHOWN_MAX)
+                                  ? text.substr(0, STORE_SHOWN_CHARS) + "..."
+                                  : text;
+    char line[ui::MAX_MENU_MSG + 1];
+    snprintf(line, sizeof line, ui::TXT[ui::PROMPT_SELECT_KEY_TO_STORE_S], shown.c_str());
+    plat::trace("keys", "store ask \"%s\"", line);
+    ui::EditorHide();
+    ui::MenuSetMessageText(line);
+    ShowChoosableKeys();
+    const int key = WaitKeyChoice();
+    plat::trace("keys", "store on %d", key);
+    if (key != frame::KEY_SPEAK) {
+        if (InvalidKey(key)) {
+            plat::trace("refused", "store text key %d", key);
+            frame::Rasp();
+        } else if (!frame::IconSequenceMode()) {
+            StoreOnPageKey(key, text);
+        } else if (vocab::bIsActRowKey(key)) {
+            StoreOnActivityKey(key, text);
+        } else {
+            StoreOnSequence(key, text);
+        }
+    }
+    RedrawMainScreen();
+    ui::EditorShow();
+}
 
 void RollDice(int count) {
     if (count < 1) return;

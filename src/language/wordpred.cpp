@@ -29,6 +29,7 @@ int32_t bWordEnded = 0;
 int32_t PredMark = 0;
 int32_t bPredReplace = 0;
 int32_t PredWordIndex = -1;
+int32_t bWpMenuOpen = 0;
 
 PredictionEntry PredEntries[TOTAL_WP_WORDS];
 int32_t WpFirstShown = -1;
@@ -236,10 +237,14 @@ int WpPredictOwn(const char* fragment) {
     // The fragment the candidates must begin with (a stem search may have changed it).
     char must[WP_MAX_WORD + 2];
     CopyWpText(must, frag, sizeof must);
+    // Whether the search state stands on the candidate's record: the walk then steps to the
+    // next record in place instead of finding each ordinal from the block's start.
+    bool on_record = false;
     for (int guard = 0; ordinal > 0 && guard < WP_MAX_WORDS; ++guard) {
         uint32_t header = 0;
         char text[WP_MAX_WORD + 1];
-        if (!WpGetWordText(ordinal, &header, text)) break;
+        if (!(on_record ? WpSearchWordText(&header, text) : WpGetWordText(ordinal, &header, text))) break;
+        on_record = false;
         // Still within the fragment's words?
         bool within = strncmp(text, must, static_cast<size_t>(L)) == 0;
         if (!within && GermanOrFrench()) {
@@ -290,7 +295,7 @@ int WpPredictOwn(const char* fragment) {
         // for fragments of 3 letters or more, within the second-letter group for 2.
         const WpSearchState at = wp_search;
         const int next = ordinal + 1;
-        if (WpWordByOrdinal(next) < 0) break;
+        if (WpNextWordRecord(ordinal) < 0) break;
         const bool same_g1 = wp_search.g1_at == at.g1_at, same_g2 = same_g1 && wp_search.g2_at == at.g2_at,
                    same_g3 = same_g2 && wp_search.g3_at == at.g3_at;
         if ((L >= 3 && !same_g3) || (L == 2 && !same_g2) || (L == 1 && !same_g1)) {
@@ -303,6 +308,7 @@ int WpPredictOwn(const char* fragment) {
             break;
         }
         ordinal = next;
+        on_record = true;
     }
     return WpRecentCount + WpByUseCount;
 }
@@ -410,7 +416,7 @@ int WordQRequest(const char* fragment) {
         if (engine == 0) WpClearList(0);
         return 0;
     }
-    if (bWordEnded && !ui::MenuActive()) {
+    if (bWordEnded && !bWpMenuOpen && !ui::MenuActive()) {
         const int n = WpFindWord(fragment);
         if (n > 0) WpUseWord(n);
         if (engine == 0) {
@@ -434,8 +440,10 @@ int WpFillList(const char* fragment) {
             if (char* brace = strchr(text, WP_END_LETTER)) *brace = 0;
             if (strcmp(text, fragment) == 0) {
                 // The whole word was typed: it counts as taken and used, and its forms follow.
+                // Words typed into the prediction menu's own entries teach the dictionary
+                // nothing.
                 PredWordIndex = only;
-                WpUseWord(only);
+                if (!bWpMenuOpen) WpUseWord(only);
                 WpFirstShown = -1;
                 if (WpWordForms(only) > 0) WpRecentCount = WpByUseCount = 0;
             }

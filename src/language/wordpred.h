@@ -23,6 +23,9 @@ extern int32_t bWordEnded;
 extern int32_t PredMark;
 extern int32_t bPredReplace;
 extern int32_t PredWordIndex;
+// Set while the word-prediction menu runs: the words typed into its entries (a word to add,
+// delete or review) are predicted but not learnt.
+extern int32_t bWpMenuOpen;
 
 // One entry of the list: kind 0 own dictionary or form, 1 WordQ word; the screen columns it
 // was drawn at (left 0: not drawn); the word's ordinal (all bytes 255 for forms, stems and

@@ -8,22 +8,28 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/serial.h"
+#include "frame/timers.h"
 #include "frame/tones.h"
 #include "platform/trace.h"
+#include "frame/io.h"
 #include "speech/speech.h"
+#include "speech/synth.h"
 #include "ui/colour.h"
 #include "ui/display.h"
 #include "ui/fonts.h"
 #include "ui/menu.h"
 #include "ui/menu_audit.h"
 #include "ui/prompts.h"
+#include "ui/review.h"
 #include "ui/texts.h"
 #include "vocab/textentry.h"
 #include "abbrev.h"
+#include "langdisp.h"
 #include "morph.h"
 #include "wordpred.h"
 #include "wp_displ.h"
@@ -421,10 +427,195 @@ int MainCount() { return ui::MenuCount(kMainItems) - (frame::Globals.NoSequicon 
 
 }  // namespace
 
+// ---- the review of the dictionary
+
+namespace {
+
+// One line of a review: the word (without an English replacement ending) and its forms.
+struct ReviewLine {
+    std::string word, forms;
+};
+
+// The review under way: where it goes, how it pages, the start letters, the page shown and
+// the pages before it.
+struct ReviewState {
+    int destination = 0;
+    int method = 0;
+    std::string letters;
+    int page_start = 0;
+    int next_start = 0;   // the first word after the page, 0 at the end
+    std::vector<int> previous;
+    int timer = -1;
+} review;
+
+constexpr int kReviewLines = ui::REVIEW_ROWMAX - 1;   // the heading takes the first row
+constexpr int kFormsColumn = 21;                       // under "DERIVATIVES"
+constexpr int kMoreItem = 1;                           // the item the auto method presses
+
+// Whether the word still begins with the start letters (without regard to case).
+bool InReview(const char* word) {
+    for (size_t i = 0; i < review.letters.size(); ++i)
+        if (frame::tolower(static_cast<uint8_t>(word[i])) != frame::tolower(static_cast<uint8_t>(review.letters[i])))
+            return false;
+    return true;
+}
+
+// The line of a word and its forms; false past the last word of the review.
+bool ReviewLineOf(int ordinal, ReviewLine* line) {
+    uint32_t header = 0;
+    char text[WP_MAX_WORD + 1];
+    if (ordinal <= 0 || !WpGetWordText(ordinal, &header, text) || !InReview(text)) return false;
+    const int saved_word = PredWordIndex;
+    WpWordForms(ordinal);
+    line->forms.clear();
+    for (int i = 0; i < WpFormCount; ++i) {
+        std::string form(WpForms[i].text, strnlen(WpForms[i].text, WP_TEXT_SIZE - 1));
+        std::erase(form, '~');
+        line->forms += (i ? ", " : "") + form;
+    }
+    WpFormCount = 0;
+    PredWordIndex = saved_word;
+    if (char* brace = strchr(text, WP_END_LETTER)) *brace = 0;
+    StripTildes(text, static_cast<int>(strlen(text)));
+    line->word = text;
+    return true;
+}
+
+// The lines of the page that starts at the ordinal; the first ordinal after them (0 at the end).
+int ReviewPage(int start, std::vector<ReviewLine>* lines) {
+    lines->clear();
+    int n = start;
+    for (ReviewLine line; static_cast<int>(lines->size()) < kReviewLines && ReviewLineOf(n, &line); ++n)
+        lines->push_back(line);
+    ReviewLine after;
+    return ReviewLineOf(n, &after) ? n : 0;
+}
+
+void StopReviewTimer() {
+    if (review.timer >= 0) frame::TimerStop(review.timer);
+}
+void StartReviewTimer() {
+    if (review.timer >= 0) frame::TimerStart(review.timer, review.destination == 1 ? 150 : 100);
+}
+
+// Draws the page that starts at review.page_start (and speaks it for destination 1).
+void ShowReviewPage() {
+    StopReviewTimer();
+    std::vector<ReviewLine> lines;
+    review.next_start = ReviewPage(review.page_start, &lines);
+    ui::ReviewScreenClear();
+    ui::ReviewPutText(0, 0, ui::TXT[ui::PROMPT_ROOT_WORD_DERIVATIVES]);
+    std::string spoken;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        ui::ReviewPutText(static_cast<int>(i) + 1, 0, lines[i].word.c_str());
+        if (!lines[i].forms.empty()) ui::ReviewPutText(static_cast<int>(i) + 1, kFormsColumn, lines[i].forms.c_str());
+        spoken += lines[i].word + (lines[i].forms.empty() ? ". " : ", " + lines[i].forms + ". ");
+    }
+    plat::trace("wp", "review page %d lines %zu", review.page_start, lines.size());
+    if (review.destination == 1 && !spoken.empty())
+        speech::SpeakRangeText(spoken.data(), static_cast<int>(spoken.size()));
+    StartReviewTimer();
+}
+
+void ReviewPreviousOption(int action, int, const MenuItem*) {
+    if (action == ui::MENU_DRAW) {
+        ShowReviewPage();
+        return;
+    }
+    if (action != ui::MENU_INCREASE) return;
+    if (review.previous.empty()) {
+        frame::Rasp();
+        return;
+    }
+    if (review.destination == 1) speech::SpeechStop();
+    review.page_start = review.previous.back();
+    review.previous.pop_back();
+    ShowReviewPage();
+}
+
+void ReviewMoreOption(int action, int, const MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    if (review.next_start <= 0) {
+        // The last page: the auto method ends there.
+        StopReviewTimer();
+        frame::Rasp();
+        return;
+    }
+    if (review.destination == 1) speech::SpeechStop();
+    review.previous.push_back(review.page_start);
+    review.page_start = review.next_start;
+    ShowReviewPage();
+}
+
+void ReviewCancelOption(int action, int key, const MenuItem* item) {
+    if (action == ui::MENU_INCREASE && review.destination == 1) speech::SpeechStop();
+    ui::MenuCancel(action, key, item);
+}
+
+const MenuItem kReviewItems[] = {
+    {ReviewPreviousOption, -1, 1, KeyAt(4, 0), SM_MENU_KEY, ui::PROMPT_PREVIOUS_ITEMS},
+    {ReviewMoreOption, -1, 1, KeyAt(4, 1), SM_MENU_KEY, ui::PROMPT_MORE_ITEMS},
+    {ReviewCancelOption, -1, 1, KeyAt(4, 8), SM_MENU_KEY, ui::PROMPT_CANCEL},
+};
+const ui::MenuTab kReviewMenu = {0, kReviewItems};
+
+void ReviewTimerTick() { frame::PostKey(kMoreItem); }
+
+// Destination 2: every word of the review and its forms to the connected computer.
+void SendReview(int start) {
+    ui::ProgressBox panel(ui::TXT[ui::PROMPT_BUSY_SENDING_DATA], 0, ui::ProgressBox::MODE_MESSAGE);
+    int sent = 0;
+    for (ReviewLine line; ReviewLineOf(start, &line); ++start, ++sent) {
+        const std::string text = line.word + (line.forms.empty() ? "" : ", " + line.forms) + "\r\n";
+        frame::HostPuts(text.c_str());
+    }
+    plat::trace("wp", "review sent %d words", sent);
+}
+
+// The first word of the review: every word for no letters, else the first that begins with
+// them (in German and French a stem search as well); 0 when none.
+int ReviewStart() {
+    if (review.letters.empty()) return WpWordCount() > 0 ? 1 : 0;
+    int start = WpFirstMatch(review.letters.c_str());
+    if (start == 0 && (WpMenuLanguage() == 1 || WpMenuLanguage() == 2)) {
+        char stem[WP_MAX_WORD + 2];
+        snprintf(stem, sizeof stem, "%s", review.letters.c_str());
+        uint32_t info = 0;
+        start = WpFindStemmedWord(stem, &info, 2);
+    }
+    return start;
+}
+
+}  // namespace
+
 void WpReview(int destination, int method) {
-    // The review screens are not built yet.
-    plat::trace_stub("WpReview", "%d %d", destination, method);
-    frame::Rasp();
+    char letters[kEntryMax + 8];
+    if (!EnterWord(ui::PROMPT_ENTER_START_LETTERS_ALL_WORDS, letters, 0, ui::PROMPT_ONLY_ALPHABETIC_APOSTROPHES_HYPHENS))
+        return;
+    review = ReviewState{};
+    memset(WpTypedCaps, 0, sizeof WpTypedCaps);   // forms in the dictionary's own case
+    review.destination = std::clamp(destination, 0, 2);
+    review.method = method ? 1 : 0;
+    review.letters = letters;
+    const int start = ReviewStart();
+    plat::trace("wp", "review %d %d \"%s\" from %d", review.destination, review.method, letters, start);
+    if (start <= 0) {
+        frame::Rasp();
+        return;
+    }
+    if (review.destination == 2) {
+        SendReview(start);
+        return;
+    }
+    review.page_start = start;
+    if (review.method) {
+        review.timer = frame::TimerAlloc();
+        if (review.timer >= frame::TIMERS) review.timer = -1;
+        if (review.timer >= 0) frame::TimerSet(review.timer, review.destination == 1 ? 150 : 100, ReviewTimerTick);
+    }
+    ui::MenuRun(&kReviewMenu, ui::MenuCount(kReviewItems), 0, 0, 1, 1);
+    if (review.timer >= 0) frame::TimerFree(&review.timer);
+    review.timer = -1;
 }
 
 int HighlightColorMenu(int, uint32_t*, uint32_t*) {
@@ -436,7 +627,10 @@ void WordPredictionMenu() {
     review_method = 0;
     plat::trace("wp", "menu");
     const int active_before = status.WpActive;
+    const int32_t was_open = bWpMenuOpen;
+    bWpMenuOpen = 1;
     ui::MenuRun(&kMainMenu, MainCount(), ui::PROMPT_WORD_PREDICTION_MENU, 1, 1, 0);
+    bWpMenuOpen = was_open;
     // The strip follows a change of WpActive; unchanged, the screen the menu restored stays.
     if (status.WpActive != active_before) WpSetVisible(status.WpActive);
 }
@@ -448,6 +642,12 @@ void AuditWordQ() { ui::MenuRun(&kWordQMenu, ui::MenuCount(kWordQItems), ui::PRO
 TOLVERN_MENU_AUDIT(kMainMenu, "", WordPredictionMenu);
 TOLVERN_MENU_AUDIT(kSetupMenu, "", AuditSetup);
 TOLVERN_MENU_AUDIT(kWordQMenu, "", AuditWordQ);
+void AuditReview() {
+    review = ReviewState{};
+    review.page_start = 1;
+    ui::MenuRun(&kReviewMenu, ui::MenuCount(kReviewItems), 0, 1, 1, 1);
+}
+TOLVERN_MENU_AUDIT(kReviewMenu, "", AuditReview);
 }  // namespace
 
 }  // namespace language

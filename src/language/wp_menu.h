@@ -23,8 +23,12 @@ int WpCheckEntryText(char* text, int allow_brace);
 // no room). Returns WpAddWord's result.
 int WpAddWordChecked(const char* word, uint32_t header);
 
-// Reviews the dictionary (destination 0 display, 1 display and speech, 2 the connected
-// computer; method 0 step, 1 auto). Not built yet: a "stub" line and the error buzz.
+// Reviews the dictionary from the start letters the user types (none: every word):
+// destinations 0 (display) and 1 (display and speech) page through the words and their forms,
+// 28 a page, on the review screen with "Previous Items", "More Items" and "Cancel" (method 1
+// presses "More Items" every second, every 1.5 seconds while speaking); destination 2 sends
+// them to the connected computer. Traces `wp review D M "LETTERS" from N`, `wp review page N
+// lines L`, `wp review sent N words`.
 void WpReview(int destination, int method);
 
 }  // namespace language

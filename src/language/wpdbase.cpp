@@ -406,9 +406,31 @@ int WpWordByOrdinal(int n) {
     return rec;
 }
 
+int WpNextWordRecord(int ordinal) {
+    WpSearchState& s = wp_search;
+    // Inside the third-letter group the next record follows this one; at the group's end the
+    // walk from the start finds the next group (once per group, never per word).
+    if (BlockReady() && s.word_at >= 0 && s.g3_at >= 0 && ordinal >= s.g3_first &&
+        ordinal + 1 < s.g3_first + G3Count(s.g3)) {
+        const int rec = s.word_at + 4 + WpHdrLength(Get32(wp_user_entries + s.word_at));
+        if (rec + 4 <= wp_mem_used) {
+            s.word_at = rec;
+            s.word = Get32(wp_user_entries + rec);
+            return rec;
+        }
+    }
+    return WpWordByOrdinal(ordinal + 1);
+}
+
 int WpGetWordText(int ordinal, uint32_t* header, char* text) {
     const int rec = WpWordByOrdinal(ordinal);
     if (rec < 0) return 0;
+    return WpSearchWordText(header, text);
+}
+
+int WpSearchWordText(uint32_t* header, char* text) {
+    const int rec = wp_search.word_at;
+    if (!BlockReady() || rec < 0 || wp_search.g3_at < 0) return 0;
     const uint8_t* b = wp_user_entries;
     const uint32_t h = Get32(b + rec);
     const int sl = WpHdrLength(h);

@@ -127,6 +127,13 @@ int WpFirstMatch(const char* fragment);
 int WpWordByOrdinal(int ordinal);
 // The header and NUL-terminated text (at least WP_MAX_WORD + 1 bytes) of an ordinal: 1, or 0.
 int WpGetWordText(int ordinal, uint32_t* header, char* text);
+// The same for the record the search state stands on (left there by WpWordByOrdinal,
+// WpGetWordText or WpNextWordRecord).
+int WpSearchWordText(uint32_t* header, char* text);
+// With the search state on the record of ordinal: moves it to the record of ordinal + 1, as
+// WpWordByOrdinal(ordinal + 1) would, without walking from the block's start inside a
+// third-letter group. The record's offset, -1 past the last word.
+int WpNextWordRecord(int ordinal);
 int WpGetWordTextOnly(int ordinal, char* text);
 // Writes a word's header back (keeping its suffix length).
 void WpSetWordHeader(int ordinal, uint32_t header);

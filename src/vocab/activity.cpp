@@ -747,6 +747,8 @@ void ResetActivityRow() { plat::trace_stub("ResetActivityRow"); }
 
 void NextActivityFrame() { plat::trace_stub("NextActivityFrame"); }
 
+void EditActivity(int a, int f) { plat::trace_stub("EditActivity", "%d %d", a, f); }
+
 void SetActivityCmd() { plat::trace_stub("SetActivityCmd"); }
 
 void CreateActivityCmd() { plat::trace_stub("CreateActivityCmd"); }

@@ -157,6 +157,9 @@ void SelectActivityFrame(int a, int temporary);
 // SelectActivityFrame, not temporary).
 void ResetActivityRow();
 void NextActivityFrame();
+// The editing screen of an activity at one of its frames (key set-up of an activity-row key).
+// Not built yet: a placeholder that leaves a "stub" line in the trace.
+void EditActivity(int a, int f);
 void SetActivityCmd();
 void CreateActivityCmd();
 void ModifyActivityCmd();

@@ -4,6 +4,8 @@
 . "$(dirname "$0")/lib.bash"
 root=$(new_root)
 blank_vocabulary "$root"
+# User key 2 (F7) types a letter here: its default, SETUP-KEY, would wait for a key to set up.
+printf '[Settings]\r\nUdk2=61\r\n' > "$root/Storage Card/VOC/SETTINGS.1"
 # The default image has no toolbox page yet (its vocabulary is not built): the report of the
 # missing page that GOTO-TOOLBOX meets is switched off.
 : > "$root/Storage Card/VOC/REPORTING.OFF"

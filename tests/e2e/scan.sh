@@ -9,7 +9,10 @@ root=$(new_root 1) || exit 1
 printf 'idle\nquit\n' > "$WORK/first.txt"
 "$TOLVERN" --root "$root" --script "$WORK/first.txt" 2>/dev/null || fail "first start: status $?"
 settings="$root/Storage Card/VOC/SETTINGS.1"
-sed -i -e '0,/^SelTech=0\r$/s//SelTech=1\r/' -e '0,/^AutoRestart=1\r$/s//AutoRestart=0\r/' "$settings"
+# User key 2 types a letter: its default, SETUP-KEY, would wait for a key to set up.
+sed -i -e '0,/^SelTech=0\r$/s//SelTech=1\r/' -e '0,/^AutoRestart=1\r$/s//AutoRestart=0\r/' \
+  -e '0,/^Udk2=A465\r$/s//Udk2=61\r/' "$settings"
+grep -q $'^Udk2=61\r$' "$settings" || fail "no user key 2 setting to change"
 
 cat > "$WORK/s.txt" <<EOF
 idle

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "frame/Settings.h"
 #include "frame/function_rows.h"
@@ -78,7 +79,6 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_DISABLE_HEADPTR, 0, "", "stub HeadPointerDisableMessage"},
         {FN_CLOCK_MENU, 0, "", "stub ClockMenu"},
         {FN_SWITCH_USER_AREA_BY_NAME, 0, "Home", "area no area named \"Home\""},
-        {FN_SETUP_KEY, 0, "", "stub KeySetup -1"},
         {FN_CLOSE_ACTIVITY, 0, "", "stub NextActivityOrFrame"},
         {FN_MP3_PREVIOUS, 0, "", "stub Mp3PrevTrack"},
         {FN_MP3_NEXT, 0, "", "stub Mp3NextTrack"},
@@ -119,7 +119,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_LOAD_SEQUENCE_SET, 0, "Set1", "stub ApplySequenceSet \"Set1\" 0"},
         {FN_ALARM, 0, "", "tone alarm"},
         {FN_REMINDERS_MENU, 0, "", "stub RemindersScreen"},
-        {FN_STORE_TEXT_AREA, 0, "", "stub StoreTextToKey"},
+        {FN_STORE_TEXT_AREA, 0, "", "refused store text empty"},
         {FN_VOCABULARY_MASKING_ON_THE_FLY, 0, "", "stub MaskingScreen"},
         {FN_MERGE_SEQUENCE_SET, 0, "Set2", "stub ApplySequenceSet \"Set2\" 1"},
     };
@@ -128,7 +128,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         Reset();
         if (c.before) c.before();
         const std::string trace = Traced([&] { EXPECT_EQ(Run(c.code, 1, c.arg, c.param), c.code); },
-                                         {"stub ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp ", "dice "});
+                                         {"stub ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp ", "dice ", "refused "});
         EXPECT_NE(trace.find(c.line), std::string::npos) << trace;
         EXPECT_EQ(PreviousCode, c.code);
     }
@@ -137,6 +137,41 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
 // The icon-sequence codes reach the sequence engine: GOTO-SPELL shows the spelling page,
 // DELETE-ICON takes the last icon off, the theme codes set the theme from their icon letters or
 // from the icons entered.
+// ROLL-DICE's menu: the count starts at 1 and stays within 1 to 6; OK gives it, Cancel 0.
+TEST_F(Dispatch, TheDiceMenuCountsOneToSixDiceAndCancelGivesNone) {
+    const struct {
+        std::vector<int> presses;   // item codes: 0 down, 0x80 up, 1 OK, 2 Cancel
+        int dice;
+    } cases[] = {
+        {{1}, 1},
+        {{0x80, 0x80, 1}, 3},
+        {{0, 0, 1}, 1},
+        {{0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 1}, 6},
+        {{0x80, 2}, 0},
+    };
+    for (const auto& c : cases) {
+        int dice = -1;
+        StartLogic([&dice] { dice = RollDiceMenu(); });
+        for (int code : c.presses) Post(code);
+        ASSERT_TRUE(LogicDone());
+        EXPECT_EQ(dice, c.dice);
+    }
+}
+
+// SETUP-KEY asks for the key with three status keys; the text area or Cancel ends it and
+// nothing is set up.
+TEST_F(Dispatch, KeySetUpAsksForAKeyAndTheTextAreaOrCancelEndsIt) {
+    for (int end : {frame::KEY_SPEAK, 218}) {
+        StartLogic([] { Run(FN_SETUP_KEY); });
+        EXPECT_TRUE(ui::bStatusKeysShown.load());
+        EXPECT_FALSE(LogicDone());
+        Post(end);
+        ASSERT_TRUE(LogicDone());
+        EXPECT_FALSE(ui::bStatusKeysShown.load());
+        EXPECT_NE(Trace().find("keys setup " + std::to_string(end) + "\n"), std::string::npos);
+    }
+}
+
 // SPEECH-MENU opens the voice menu, which waits for its items on the logic thread.
 TEST_F(Dispatch, SpeechMenuOpensTheVoiceMenu) {
     frame::IntSettingSet(frame::status.Synth, 0);

@@ -160,6 +160,93 @@ TEST_F(WordPred, FormsOfATakenWordLeaveFewerPlacesForCandidates) {
     EXPECT_EQ(Texts(WpRecent, WpRecentCount), (std::vector<std::string>{"tomato", "tired"}));
 }
 
+// ---------------------------------------------------------------- the walk over a dense dictionary
+
+// A dictionary dense enough that third-letter groups hold many words and the walk crosses
+// group ends: every word of 3 to 8 letters over "abst" that a fixed generator gives, with use
+// counts from it, and some of them used so that the recency lists are full.
+class DenseDictionary : public WordPred {
+protected:
+    static std::vector<std::string> Words() {
+        std::vector<std::string> out;
+        uint32_t x = 12345;
+        auto next = [&x] { return x = x * 1103515245u + 12345u, (x >> 16) & 0x7FFF; };
+        for (int i = 0; i < 3000; ++i) {
+            std::string w;
+            const int length = 3 + static_cast<int>(next() % 6);
+            for (int k = 0; k < length; ++k) w += "abst"[next() % 4];
+            out.push_back(w);
+        }
+        return out;
+    }
+    void Fill(int language) {
+        frame::IntSettingSet(frame::status.Language, language);
+        StartWordPrediction(1, 0);
+        std::vector<int> added;
+        int n = 0;
+        for (const std::string& w : Words()) {
+            const int ordinal = WpAddWord(w.c_str(), WpHdrSetUseCount(0, (n++ * 37) % 200));
+            if (ordinal > 0) added.push_back(ordinal);
+        }
+        ASSERT_GT(added.size(), 2000u);
+        // Used words, by their text (ordinals move as words are added).
+        const std::vector<std::string> words = Words();
+        for (int i = 0; i < 300; i += 7) WpUseWord(WpFindWord(words[static_cast<size_t>(i)].c_str()));
+    }
+};
+
+TEST_F(DenseDictionary, TheCandidatesOfFragmentsStayAsTheyWere) {
+    // The lists the candidate walk gave before it stepped from word to word in place; any
+    // change of ranking or of the words walked shows here.
+    const struct {
+        int language;
+        const char* fragment;
+        int first_words;
+        const char* lists;   // the recent words, "|", the most used ones
+    } cases[] = {
+        {0, "a", 5, "atb aaba abbbst atbbsss ababbtat | absttbbt asbaa astttt aatbbt abtssa aasts"},
+        {0, "s", 5, "sabbsa sba sabbasss sasaast sssttba | sbastss sbtt ssstbb saabsta sasaaats sbtbsta"},
+        {0, "t", 0, "| tabasass tbsa tsttata ttbtbasb tstab taststt tasttbt tbtbbts tstaab tatt tbta"},
+        {0, "b", 11, "bbssatb baas btatt bbsat bbatsbt bbstbbb bassabs btastaa | bstb bast bats"},
+        {0, "st", 5, "sta stasaa | statts stsa stat stabs stsasab ststb stbtbsst stttaabs staa"},
+        {0, "ab", 3, "abbbst ababbtat abs | absttbbt abtssa absbbbbs abatbttt abstsbb abttba abtbtb absbta"},
+        {0, "sta", 5, "sta stasaa | statts stat stabs staa statt statsbb stasbtt stabsa stastb"},
+        {0, "bas", 11, "bassabs | bast bassasab bastst basbs basaabtt basttbba bastt bastbsaa basbb basbss"},
+        {0, "stab", 5, "| stabs stabsa stabsbs stabt stabtbb stabstb stabtbt stabb"},
+        {0, "tsat", 2, "| tsatb tsatbsb tsata tsat"},
+        {0, "abst", 5, "| absttbbt abstsbb abstsat abstsatb abstt abstba abstst absta abstttsa abstbta abstaaa"},
+        {0, "x", 5, "|"},
+        {0, "sx", 5, "|"},
+        {1, "a", 5, "atb aaba abbbst atbbsss ababbtat | absttbbt asbaa astttt aatbbt abtssa aasts"},
+        {1, "s", 5, "sabbsa sba sabbasss sasaast sssttba | sbastss sbtt ssstbb saabsta sasaaats sbtbsta"},
+        {1, "t", 0, "| tabasass tbsa tsttata ttbtbasb tstab taststt tasttbt tbtbbts tstaab tatt tbta"},
+        {1, "b", 11, "bbssatb baas btatt bbsat bbatsbt bbstbbb bassabs btastaa | bstb bast bats"},
+        {1, "st", 5, "sta stasaa | statts stsa stat stabs stsasab ststb stbtbsst stttaabs staa"},
+        {1, "ab", 3, "abbbst ababbtat abs | absttbbt abtssa absbbbbs abatbttt abstsbb abttba abtbtb absbta"},
+        {1, "sta", 5, "sta stasaa | statts stat stabs staa statt statsbb stasbtt stabsa stastb"},
+        {1, "bas", 11, "bassabs | bast bassasab bastst basbs basaabtt basttbba bastt bastbsaa basbb basbss"},
+        {1, "stab", 5, "| stabs stabsa stabsbs stabt stabtbb stabstb stabtbt stabb"},
+        {1, "tsat", 2, "| tsatb tsatbsb tsata tsat"},
+        {1, "abst", 5, "| absttbbt abstsbb abstsat abstsatb abstt abstba abstst absta abstttsa abstbta abstaaa"},
+        {1, "x", 5, "|"},
+        {1, "sx", 5, "|"},
+    };
+    int filled = -1;   // the walk changes nothing, so one dictionary serves a language's cases
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fragment) + " language " + std::to_string(c.language));
+        if (c.language != filled) Fill(filled = c.language);
+        frame::IntSettingSet(frame::status.FirstWords, c.first_words);
+        WpFormCount = 0;
+        WpPredictOwn(c.fragment);
+        std::string lists;
+        for (const std::string& w : Texts(WpRecent, WpRecentCount)) lists += w + " ";
+        lists += "|";
+        for (const std::string& w : Texts(WpByUse, WpByUseCount)) lists += " " + w;
+        EXPECT_EQ(lists, c.lists);
+    }
+    frame::IntSettingSet(frame::status.Language, 0);
+}
+
 // ---------------------------------------------------------------- filling the list
 
 TEST_F(WordPred, FillingTheListPutsRecentWordsBeforeTheMostUsedOnes) {
@@ -245,6 +332,38 @@ TEST_F(WordPred, TheUpdateOfTheSameTextDrawsNothingNewAndAFormlessTakenWordIsFor
     Type("b");
     EXPECT_EQ(PredWordIndex, -1);
     EXPECT_EQ(Entries(), std::vector<std::string>{"table"});
+}
+
+TEST_F(WordPred, WordsTypedWhileThePredictionMenuIsOpenAreNotLearnt) {
+    // A word ended by a blank, and a word typed whole as its fragment's only candidate: each is
+    // a use of the word, except while the word-prediction menu runs (its entries are typed
+    // into the message window's place).
+    const struct {
+        const char* typed;
+        int menu_open;
+        int more_uses;
+    } cases[] = {{"want ", 0, 1}, {"want ", 1, 0}, {"walk", 0, 1}, {"walk", 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.menu_open ? " in the menu" : ""));
+        FreshDictionary();
+        ui::EditorClear();
+        RefreshPrediction();
+        PredWordIndex = -1;
+        char word[8];
+        snprintf(word, sizeof word, "%.4s", c.typed);
+        const auto uses = [&] {
+            uint32_t h = 0;
+            char t[WP_MAX_WORD + 1];
+            WpGetWordText(Ordinal(word), &h, t);
+            return WpHdrUseCount(h);
+        };
+        const int before = uses();
+        bWpMenuOpen = c.menu_open;
+        Type(c.typed);
+        bWpMenuOpen = 0;
+        EXPECT_EQ(uses(), before + c.more_uses);
+        EXPECT_EQ(WpRecencyPlace(WpLetterPlace(0, 'w'), Ordinal(word)), c.more_uses ? 0 : -1);
+    }
 }
 
 // ---------------------------------------------------------------- the strip

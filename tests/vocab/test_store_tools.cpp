@@ -204,7 +204,7 @@ TEST_F(ToolList, ElementsWithoutQuestionsAndCancelledQuestions) {
     // The questions whose pickers are still placeholders, which give no answer. (The theme
     // functions ask through the icon-sequence engine's own picker, tested with it.)
     const uint8_t cancelled[] = {FN_SET_PAGE, FN_SET_PAGE_TEMPORARY, FN_RANDOM_CHOICE, FN_SET_USER_SPELL_PAGE,
-                                 FN_SET_ACTIVITY, FN_OPEN_NOTEBOOK, FN_LOAD_SEQUENCE_SET, FN_MOUSE_GO, FN_MOUSE_MOVE, FN_ROLL_DICE, FN_IR};
+                                 FN_SET_ACTIVITY, FN_OPEN_NOTEBOOK, FN_LOAD_SEQUENCE_SET, FN_MOUSE_GO, FN_MOUSE_MOVE, FN_IR};
     for (uint8_t code : cancelled) EXPECT_EQ(Insert(code), "") << int(code);
     // IR is only built while the first argument byte is clear.
     EXPECT_EQ(Insert(FN_IR, vocab::FUNCTION_ELEMENT_SIZE, 1), "");
@@ -265,6 +265,23 @@ TEST_F(Pickers, OutputMacroDuringTextEntryInsertsTheChosenKey) {
     Tap(menu_test::KeyCentreX(0), menu_test::KeyCentreY(2));   // the 19th key: control
     ASSERT_TRUE(LogicDone());
     EXPECT_EQ(Hex(element), Hex("\xA4\x78\x1B" "control.\xA4\x7B" "control"));
+}
+
+// ROLL-DICE asks how many dice: the count becomes its argument byte; Cancel inserts nothing.
+TEST_F(Pickers, RollDiceTakesTheCountOfTheDiceMenu) {
+    for (const bool ok : {true, false}) {
+        std::string element;
+        StartLogic([&] {
+            char out[vocab::FUNCTION_ELEMENT_SIZE];
+            const int n = vocab::InsertFunctionElement({.code = FN_ROLL_DICE}, out, sizeof out);
+            element.assign(out, static_cast<size_t>(std::max(n, 0)));
+        });
+        Post(0x80);   // the up cell of "How Many Dice?", twice
+        Post(0x80);
+        Post(ok ? 1 : 2);   // OK or Cancel
+        ASSERT_TRUE(LogicDone());
+        EXPECT_EQ(Hex(element), ok ? Hex("\xA5\x08\x03") : "") << (ok ? "OK" : "Cancel");
+    }
 }
 
 TEST_F(Pickers, ToolPickerPagesAndChooses) {

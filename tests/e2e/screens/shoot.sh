@@ -14,9 +14,12 @@
 #   keyboard  the icon keyboard after one of its keys was pressed ten times
 #   access    the access-method menu of one switch, the chooser's groups and one-switch list,
 #             the scan pattern menu and the default pattern's editor
-#   prediction  the prediction list in the strip, the word-prediction sub-menus
+#   prediction  the prediction list in the strip, the word-prediction sub-menus, the review of
+#             the words beginning with "th"
 #   context   the key context menu opened with the right button over the key "talk"
 #   abbrev    the abbreviation expansion menu and its list of abbreviations
+#   keys      SETUP-KEY's choice of a key with its status keys, and STORE-TEXT-AREA's message line
+#             naming a long text by its start, both from the soft key pad's user keys
 #   language  the start screen and the toolbox (whose keys show their functions' names in the
 #             screen language) in German, French and Spanish (the Language setting)
 #   french    on a French device, Add A Word "parler" (already there: replaced): the word type
@@ -226,6 +229,37 @@ done
   echo quit
 } > "$WORK/abbrev.txt"
 run abbrev "$WORK/abbrev.txt"
+
+# The review of the dictionary: the toolbox's WORD-PREDICT-MENU key, "Set Up Word Prediction",
+# "REVIEW TO DISPLAY" with the start letters "th".
+{
+  echo idle; echo key F9; echo idle; echo key F9; echo idle
+  tap $(tool WORD-PREDICT-MENU); echo idle
+  tap 3 1; echo idle
+  tap 2 4; echo idle; echo "type th"; echo key Return; echo idle
+  shot prediction-review
+  echo quit
+} > "$WORK/review.txt"
+run review "$WORK/review.txt"
+
+# ---- keys: user key 1 holds SETUP-KEY (101), user key 2 STORE-TEXT-AREA (246).
+root=$(new_root keys)
+sed -i -e 's/^Udk1=[0-9A-F]*\r$/Udk1=A465\r/' -e 's/^Udk2=[0-9A-F]*\r$/Udk2=A4F6\r/' "$root/$settings"
+grep -q $'^Udk2=A4F6\r$' "$root/$settings" || fail "no user key setting to change"
+{
+  echo idle
+  echo key F9; echo idle
+  tap 1 0; echo idle
+  shot key-setup-choose
+  echo "tap 751 100"; echo idle
+  echo "type Could you please open the window a little, it is warm in here"; echo idle
+  echo key F9; echo idle
+  tap 2 0; echo idle
+  shot store-text-choose
+  echo key Escape; echo idle
+  echo quit
+} > "$WORK/keys.txt"
+run keys "$WORK/keys.txt"
 
 # ---- language: the Language setting of user area 1 (1 German, 2 French, 3 Spanish).
 for l in 1:de 2:fr 3:es; do
