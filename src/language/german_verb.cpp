@@ -317,7 +317,7 @@ int PersonOfPick(int pick) {
     return pick >= 1 && pick <= 7 ? persons[pick] : -1;
 }
 
-const ui::MenuItem kTenseItems[] = {
+const ui::MenuItem kGermanTenseItems[] = {
     {MenuPickNumbered, -1, 1, ui::KeyAt(0, 0), 9, ui::PROMPT_PRESENT},
     {MenuPickNumbered, -1, 1, ui::KeyAt(1, 0), 9, ui::PROMPT_IMPERFECT},
     {MenuPickNumbered, -1, 1, ui::KeyAt(2, 0), 9, ui::PROMPT_PRESENT_SUBJUNCTIVE},
@@ -327,9 +327,9 @@ const ui::MenuItem kTenseItems[] = {
     {MenuPickNumbered, -1, 1, ui::KeyAt(2, 3), 9, ui::PROMPT_PAST_PARTICIPLE},
     {MenuEnd, -1, 1, ui::KeyAt(4, 7), 9, ui::PROMPT_CANCEL},
 };
-const ui::MenuTab kTenseMenu = {0, kTenseItems};
+const ui::MenuTab kGermanTenseMenu = {0, kGermanTenseItems};
 
-const ui::MenuItem kPersonItems[] = {
+const ui::MenuItem kGermanPersonItems[] = {
     {MenuPickNumbered, -1, 1, ui::KeyAt(0, 0), 9, ui::PROMPT_PERSON_I},
     {MenuPickNumbered, -1, 1, ui::KeyAt(1, 0), 9, ui::PROMPT_PERSON_YOU_SG},
     {MenuPickNumbered, -1, 1, ui::KeyAt(2, 0), 9, ui::PROMPT_PERSON_HE_SHE_IT},
@@ -338,19 +338,19 @@ const ui::MenuItem kPersonItems[] = {
     {MenuPickNumbered, -1, 1, ui::KeyAt(2, 3), 9, ui::PROMPT_PERSON_THEY},
     {MenuEnd, -1, 1, ui::KeyAt(4, 7), 9, ui::PROMPT_CANCEL},
 };
-const ui::MenuTab kPersonMenu = {0, kPersonItems};
+const ui::MenuTab kGermanPersonMenu = {0, kGermanPersonItems};
 
 }  // namespace
 
 int GermanConjugationMenu(int* tense, int* person) {
     MenuChoice = -1;
-    ui::MenuRun(&kTenseMenu, ui::MenuCount(kTenseItems), ui::PROMPT_CHOOSE_A_TENSE, 1, 1, 0);
+    ui::MenuRun(&kGermanTenseMenu, ui::MenuCount(kGermanTenseItems), ui::PROMPT_CHOOSE_A_TENSE, 1, 1, 0);
     const int t = MenuChoice;
     if (t < 1 || t > 7) return 0;
     int q = 7;
     if (t < 5) {
         MenuChoice = -1;
-        ui::MenuRun(&kPersonMenu, ui::MenuCount(kPersonItems), ui::PROMPT_CHOOSE_A_PERSON, 1, 1, 0);
+        ui::MenuRun(&kGermanPersonMenu, ui::MenuCount(kGermanPersonItems), ui::PROMPT_CHOOSE_A_PERSON, 1, 1, 0);
         q = PersonOfPick(MenuChoice);
         if (q < 1) return 0;
     }
@@ -370,8 +370,8 @@ void AuditPersonMenu() {
     ui::MenuAuditPress({0});
     AuditTenseMenu();
 }
-TOLVERN_MENU_AUDIT(kTenseMenu, "", AuditTenseMenu);
-TOLVERN_MENU_AUDIT(kPersonMenu, "", AuditPersonMenu);
+TOLVERN_MENU_AUDIT(kGermanTenseMenu, "", AuditTenseMenu);
+TOLVERN_MENU_AUDIT(kGermanPersonMenu, "", AuditPersonMenu);
 
 }  // namespace
 
