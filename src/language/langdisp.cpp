@@ -1,6 +1,7 @@
 // The language dispatch of the word rules: noun, verb and adjective inflection give no result
 // outside German and French, and there are placeholders that leave a "stub" line in the trace.
 #include "langdisp.h"
+#include "morph.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,17 @@ bool inflecting_language() {
 }
 
 }  // namespace
+
+char* MorphedWord = nullptr;
+
+bool MorphSetResult(const char* text) {
+    delete[] MorphedWord;
+    MorphedWord = nullptr;
+    if (!text || !text[0] || strnlen(text, MORPHED_WORD_SIZE) >= static_cast<size_t>(MORPHED_WORD_SIZE)) return false;
+    MorphedWord = new char[MORPHED_WORD_SIZE]();
+    memcpy(MorphedWord, text, strlen(text));
+    return true;
+}
 
 int LangMorphNoun(char* word, int form) {
     if (!word || !inflecting_language()) return 0;
