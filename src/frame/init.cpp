@@ -90,8 +90,9 @@ constexpr int32_t kToolsKeyMask = 0x20;
 
 // A key the pointer chooses shown pressed (down) or released: a key of the on-screen keyboard
 // while it is shown (key: its index in the keyboard's table), else a key of the grid on the
-// screen.
+// screen. The pressed look is touch state, kept under ProgramLock.
 void show_key_pressed(int key, int down) {
+    ProgramLockGuard guard;
     if (!down) {
         KeyPressShow(1, nullptr);
         return;
@@ -112,8 +113,8 @@ void show_key_pressed(int key, int down) {
 }
 
 // Icon prediction in communication mode: a grid key is offered when it was drawn with a mark
-// (the sequence can go on with its icon, or a stored sequence ends with it). Outside the grid
-// the icon-sequence keys draw, and outside communication mode, nothing is held back.
+// (the sequence can go on with its icon, or a stored sequence ends with it). A place the
+// icon-sequence keys have not drawn, and every key outside communication mode, is offered.
 bool key_predicted(int key) {
     if (status.SpCom != SPCOM_ICON_SEQUENCE) return true;
     const ui::KeyDef* drawn = vocab::SeqKeyCached(key >> 4, key & 15);
@@ -206,6 +207,9 @@ void InstallScanHost() {
             BusLinesClear(kSwitchJackLine, 0);
     };
     h.key_press_show = show_key_pressed;
+    // The on-screen keyboard's function key of a code (a switch press takes its GOTO HOME key,
+    // function 133); a character key whose byte is the same number (the accent panel's 0x85)
+    // is not it.
     h.qwerty_key_with_code = [](int code) {
         const ui::KeyboardTable keyboard = ui::CurrentKeyboard();
         for (int i = 0; keyboard.keys && i < keyboard.count; ++i)
