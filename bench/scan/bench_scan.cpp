@@ -2,7 +2,8 @@
 // filled, the previous frame put back), and a debounced switch press taken from the ring by
 // the one-switch strategy while a key waits for confirmation, through the second timer's
 // selection to the key in the input queue. Idle CPU while Auto scanning is measured on the
-// program itself (README of bench). Run by hand: build/bench/scan/bench_scan.
+// program itself (bench/scan/idle_cpu.sh, bench/README.md). Run by hand:
+// build/bench/scan/bench_scan.
 #include <cstdio>
 #include <vector>
 

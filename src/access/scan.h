@@ -192,6 +192,16 @@ struct LedRect {
     bool operator==(const LedRect&) const = default;
 };
 
+// The strips under a frame that a highlight saves and puts back: corners x0, y0, x1, y1 as the
+// screen's saved regions take them (top, bottom, left and right bars).
+struct LedStrip {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+// The frame SetLed would draw for its arguments on the grid being scanned; false when it
+// draws none (nothing to frame, or a frame that would leave the screen).
+bool LedFrameRect(int type, int row, int col, int rows, int cols, LedRect* out);
+void LedFrameStrips(const LedRect& frame, LedStrip strips[4]);
+
 void SetLed(int type, int row, int col, int rows, int cols);
 void LedErase();
 // Hides the scan highlight and draws it again; nested, around every redraw of the key grid.

@@ -79,10 +79,10 @@ void draw_frame(const LedRect& r) {
             plat::Screen& screen = plat::screen();
             auto lock = screen.lock();
             const int x = f.x, y = f.y, w = f.width, h = f.height;
-            led.strips[0] = screen.save_region(x, y, x + w, y + 7);
-            led.strips[1] = screen.save_region(x, y + h - 7, x + w, y + h + 1);
-            led.strips[2] = screen.save_region(x, y + 8, x + 8, y + h - 2);
-            led.strips[3] = screen.save_region(x + w - 8, y + 8, x + w, y + h - 2);
+            LedStrip strips[4];
+            LedFrameStrips(f, strips);
+            for (int i = 0; i < 4; ++i)
+                led.strips[i] = screen.save_region(strips[i].x0, strips[i].y0, strips[i].x1, strips[i].y1);
             const uint16_t c = plat::Screen::from_colorword(LED_COLOR);
             screen.fill_rect(x, y, x + w, y + 7, c);
             screen.fill_rect(x, y + h - 7, x + w, y + h + 1, c);
@@ -129,6 +129,21 @@ bool on_screen(const LedRect& r) {
 }
 
 }  // namespace
+
+bool LedFrameRect(int type, int row, int col, int rows, int cols, LedRect* out) {
+    LedRect r;
+    if (row < 0 || rows < 0 || cols < 0 || !rectangle(type, row, col, rows, cols, &r) || !on_screen(r)) return false;
+    *out = r;
+    return true;
+}
+
+void LedFrameStrips(const LedRect& f, LedStrip strips[4]) {
+    const int x = f.x, y = f.y, w = f.width, h = f.height;
+    strips[0] = {x, y, x + w, y + 7};
+    strips[1] = {x, y + h - 7, x + w, y + h + 1};
+    strips[2] = {x, y + 8, x + 8, y + h - 2};
+    strips[3] = {x + w - 8, y + 8, x + w, y + h - 2};
+}
 
 plat::RecursiveLock& HighlightLock() {
     static plat::RecursiveLock* lock = new plat::RecursiveLock;   // the timer thread may blink during exit

@@ -81,6 +81,46 @@ void DisplayInit() {
     ui::ClearScreen(1);
 }
 
+// The board line scanning sets for every strategy but the joystick's, which reads the jacks
+// as a joystick (a line of its own: 0x40 and 0x80 program the logic chip, 0x10 recovers the
+// chip bus).
+constexpr uint32_t kSwitchJackLine = 0x01;
+// The Tools key's bit in the buttons' masks (and in LockedKeys).
+constexpr int32_t kToolsKeyMask = 0x20;
+
+// A key the pointer chooses shown pressed (down) or released: a key of the on-screen keyboard
+// while it is shown (key: its index in the keyboard's table), else a key of the grid on the
+// screen. The pressed look is touch state, kept under ProgramLock.
+void show_key_pressed(int key, int down) {
+    ProgramLockGuard guard;
+    if (!down) {
+        KeyPressShow(1, nullptr);
+        return;
+    }
+    KeyHit hit;
+    if (language::bQwertyShown) {
+        const ui::KeyboardTable keyboard = ui::CurrentKeyboard();
+        if (!keyboard.keys || key < 0 || key >= keyboard.count) return;
+        hit = KeyHit{keyboard.keys[key].x, keyboard.keys[key].y, 10, key, 0};
+    } else {
+        const int layout = ui::GridKeyType();
+        if (key < 0 || key > 0x7F || layout < 0 || layout >= ui::KEYTYPES || ui::KeyPitchWidth[layout] == 0) return;
+        plat::ScreenRect rect;
+        ui::KeyRect(&rect, key, 1, 1, layout);
+        hit = KeyHit{rect.left, rect.top, layout, key, 0};
+    }
+    KeyPressShow(0, &hit);
+}
+
+// Icon prediction in communication mode: a grid key is offered when it was drawn with a mark
+// (the sequence can go on with its icon, or a stored sequence ends with it). A place the
+// icon-sequence keys have not drawn, and every key outside communication mode, is offered.
+bool key_predicted(int key) {
+    if (status.SpCom != SPCOM_ICON_SEQUENCE) return true;
+    const ui::KeyDef* drawn = vocab::SeqKeyCached(key >> 4, key & 15);
+    return !drawn || drawn->keytype == 0 || drawn->defined != 0;
+}
+
 }  // namespace
 
 void CheckFontFile() {
@@ -155,6 +195,38 @@ void InstallScanHost() {
     };
     h.pred_list_shown = [] { return language::bPredListShown.load() != 0; };
     h.system_locked = ui::IsSystemLocked;
+    // Under the system lock the buttons of LockedKeys are refused; a menu open frees them
+    // unless the Tools key (the key that opens the menus) is locked too.
+    h.menu_locked = [] { return (Globals.LockedKeys & kToolsKeyMask) != 0; };
+    h.locked_buttons = [] { return static_cast<uint32_t>(Globals.LockedKeys); };
+    h.current_function = [] { return static_cast<int>(language::CurrentCode); };
+    h.bus_lines = [](int set) {
+        if (set)
+            BusLinesSet(kSwitchJackLine, 0);
+        else
+            BusLinesClear(kSwitchJackLine, 0);
+    };
+    h.key_press_show = show_key_pressed;
+    // The on-screen keyboard's function key of a code (a switch press takes its GOTO HOME key,
+    // function 133); a character key whose byte is the same number (the accent panel's 0x85)
+    // is not it.
+    h.qwerty_key_with_code = [](int code) {
+        const ui::KeyboardTable keyboard = ui::CurrentKeyboard();
+        for (int i = 0; keyboard.keys && i < keyboard.count; ++i)
+            if (keyboard.keys[i].code == ui::OSK_FUNCTION && keyboard.keys[i].second == code) return i;
+        return -1;
+    };
+    // The board carries the three user keys (inputs 7 to 9); a key without a definition is
+    // empty.
+    h.has_user_keys = [] { return true; };
+    h.user_key_empty = [](int index) {
+        const char* udk = index == 0 ? static_cast<const char*>(status.Udk1)
+                        : index == 1 ? static_cast<const char*>(status.Udk2)
+                        : index == 2 ? static_cast<const char*>(status.Udk3)
+                                     : "";
+        return udk[0] == 0;
+    };
+    h.key_predicted = key_predicted;
     h.screen_draw = [](void (*fn)(void*), void* context) {
         ui::ScreenDC guard;
         fn(context);

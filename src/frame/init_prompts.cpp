@@ -14,17 +14,21 @@
 #include "buffer.h"
 #include "globals.h"
 #include "language/getnext.h"
+#include "language/sequicon.h"
 #include "language/wordpred.h"
 #include "speech/speech.h"
 #include "speech/synth.h"
 #include "ui/SoftKeys.h"
+#include "ui/display.h"
 #include "ui/prompts.h"
+#include "ui/status.h"
 #include "ui/texts.h"
 #include "vocab/activity.h"
 #include "vocab/dbase.h"
 #include "vocab/keys.h"
 #include "vocab/page.h"
 #include "vocab/store.h"
+#include "vocab/storemode.h"
 
 namespace frame {
 
@@ -61,6 +65,76 @@ int read_parts(Read read, char* label, char* message, int size) {
     else if (size > 0) message[0] = 0;
     if (text) BufFree(&text);
     return n < 0 ? -1 : n;
+}
+
+// The on-screen keyboard's key at a place (its index in the keyboard's table).
+bool qwerty_key(int place, access_methods::QwertyKeyInfo* out) {
+    const ui::KeyboardTable keyboard = ui::CurrentKeyboard();
+    if (!keyboard.keys || place < 0 || place >= keyboard.count) return false;
+    const ui::OskKey& k = keyboard.keys[place];
+    *out = {};
+    if (k.code == ui::OSK_FUNCTION) {
+        out->kind = access_methods::QwertyKeyInfo::FUNCTION;
+        out->code = k.second;
+    } else if (k.code == 0) {
+        out->kind = access_methods::QwertyKeyInfo::BLANK;
+    } else {
+        out->kind = access_methods::QwertyKeyInfo::CHARACTER;
+        out->ch = k.code;
+        out->shifted = k.second;
+        out->shift_on = ui::bShiftOnce.load() != 0 || status.CapsLock != 0;
+    }
+    return true;
+}
+
+// The message the icon sequence would give with the icon of the key at place added, reduced
+// to its prompt. The press is classified only: the sequence, its state and the second
+// modifier are put back, and nothing is drawn meanwhile.
+bool sequence_preview(int place, char* out, int size) {
+    if (size <= 0 || !IconSequenceMode() || place < 0 || place >= vocab::KEY_SLOTS) return false;
+    const char* contents = vocab::KeyContentsAt(place);
+    if (contents && *contents) return false;
+    uint8_t sequence[sizeof language::SeqBuffer];
+    memcpy(sequence, language::SeqBuffer, sizeof sequence);
+    const int length = language::SeqLength, state = language::SeqState, categories = language::SeqCatCount;
+    const int32_t modifier = ui::bSecondModifier, preview = language::bSeqPreview.exchange(1),
+                  bar = ui::SeqBarSuppress.exchange(1);
+    char* message = nullptr;
+    int message_length = 0;
+    language::SeqIconPress(vocab::KeyIconAt(place), place, &message, &message_length, true);
+    language::bSeqPreview = preview;
+    ui::SeqBarSuppress = bar;
+    memcpy(language::SeqBuffer, sequence, sizeof sequence);
+    language::SeqLength = length;
+    language::SeqState = state;
+    language::SeqCatCount = categories;
+    ui::bSecondModifier = modifier;
+    out[0] = 0;
+    if (message) {
+        access_methods::ReduceMessagePrompt(message, std::max(0, message_length), out, size);
+        BufFree(&message);
+    }
+    return out[0] != 0;
+}
+
+// The category text stored for the sequence entered so far with the icon of the key at
+// place added: the label of its mid-sequence category record.
+bool category_text(int place, char* out, int size) {
+    if (size <= 0 || place < 0 || place >= vocab::KEY_SLOTS) return false;
+    const int length = language::SeqLength;
+    const int icon = vocab::KeyIconAt(place);
+    if (length < 0 || length + 1 > language::SEQ_MAX_ICONS || icon <= 0 || icon > 255) return false;
+    uint8_t key[language::SEQ_MAX_ICONS + 1];
+    key[0] = vocab::MID_SEQ_CATEGORY_KEY;
+    memcpy(key + 1, language::SeqBuffer, static_cast<size_t>(length));
+    key[length + 1] = static_cast<uint8_t>(icon);
+    char label[33] = {};
+    char message[2] = {};
+    if (read_parts([&](const vocab::RecordPartsOut& p) { return vocab::DbReadRecord(vocab::SEQ_AREA, key, length + 2, p); },
+                   label, message, sizeof message) < 0)
+        return false;
+    copy_text(out, size, label, static_cast<int>(strnlen(label, sizeof label)));
+    return out[0] != 0;
 }
 
 bool pred_entry(int i, int* left, int* right, int* flags) {
@@ -152,6 +226,9 @@ void InstallPromptHost() {
         copy_text(contents, size, text, static_cast<int>(strlen(text)));
         return true;
     };
+    h.qwerty_key = qwerty_key;
+    h.sequence_preview = sequence_preview;
+    h.category_text = category_text;
     h.activity = [](ActivityInfo* out) {
         char prompt[vocab::ACTPROMPTLEN + 1] = {}, name[vocab::ACT_NAME_SIZE] = {};
         vocab::ReadActivityHeader(status.CrntActivity, nullptr, nullptr, nullptr, nullptr, name, prompt, nullptr,
