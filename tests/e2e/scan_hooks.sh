@@ -19,6 +19,8 @@ root_with() {
   for expr in "$@"; do sed -i -e "$expr" "$r/Storage Card/VOC/SETTINGS.1"; done
   echo "$r"
 }
+# User key 2 types a letter: its default, SETUP-KEY, waits for a key to set up.
+udk2_letter='0,/^Udk2=A465\r$/s//Udk2=61\r/'
 one_switch=('0,/^SelTech=0\r$/s//SelTech=1\r/' '0,/^AutoRestart=1\r$/s//AutoRestart=0\r/')
 run() {   # run ROOT NAME SCRIPT-TEXT: the trace is $WORK/NAME.trace
   printf "$3" > "$WORK/$2.txt"
@@ -35,7 +37,7 @@ lamps_lit() {
 # the user keys' element, then (chosen) user key 2 at once, lamps 11 and 12 (latch A 0xC0) on;
 # chosen, it posts 233 and its release.
 root=$(root_with 1 "${one_switch[@]}" '0,/^ScanOrder=KWT\r$/s//ScanOrder=LKWT\r/' \
-  '0,/^PredSel=0\r$/s//PredSel=1\r/' '0,/^Udk1=[0-9A-F]*\r$/s//Udk1=\r/') || exit 1
+  '0,/^PredSel=0\r$/s//PredSel=1\r/' '0,/^Udk1=[0-9A-F]*\r$/s//Udk1=\r/' "$udk2_letter") || exit 1
 run "$root" udk 'idle\nswitch 0 down\nwait 100\nswitch 0 up\nwait 300\nswitch 0 down\nwait 100\nswitch 0 up\nwait 300\nswitch 0 down\nwait 100\nswitch 0 up\nwait 1500\nidle\nquit\n'
 got=$(lines '^(led [0-9]|input)' udk)
 [ "$got" = 'led 0 0 0 0 0|led 5 0 0 0 0|led 12 0 1 0 0|led 0 0 0 0 0|input 0x00E9|input 0x80E9|' ] || fail "user keys: $got"
@@ -45,7 +47,7 @@ lamp=$(sed -n '/^led 12 0 1 0 0$/,/^input 0x00E9$/p' "$WORK/udk.trace" | grep '^
 # Under the system lock on the variant board, a button of LockedKeys posts nothing and lights
 # nothing; the same button left out of LockedKeys is posted.
 for locked in 704 576; do
-  root=$(new_root "lock$locked") || exit 1
+  root=$(root_with "lock$locked" "$udk2_letter") || exit 1
   printf '\n[HKEY_LOCAL_MACHINE\\Drivers\\Display\\SMIVGX]\n' >> "$root/registry.txt"
   sed -i -e 's/^SystemLock=0\r$/SystemLock=1\r/' -e "s/^LockedKeys=704\r$/LockedKeys=$locked\r/" \
     "$root/Storage Card/VOC/TL.INI"
