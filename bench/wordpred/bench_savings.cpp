@@ -1,6 +1,6 @@
 // Keystroke savings of word prediction, beside Debian's presage.
 //
-//   bench_wpsavings [--text FILE] [--dict WP_DICT] [--only own|presage] [--misses N]
+//   bench_wpsavings [--text FILE] [--dict WP_DICT] [--only own|presage] [--misses N] [--first-words N]
 //
 // Types a text of everyday talk (data/wp/daily_talk.txt by default, one utterance a line) the
 // way a person with the device does: letter by letter, and as soon as the word being typed is
@@ -22,7 +22,8 @@
 // suggestions only once the first letter is typed; presage unrestricted (its suggestions taken
 // before the first letter too) is reported beside it.
 //
-// --misses N runs only the device and presage with learning at list size 5 (presage after the
+// --first-words N sets how many list places go to recently used words (the setting FirstWords,
+// 5 by default as on a new device). --misses N runs only the device and presage with learning at list size 5 (presage after the
 // first letter) and lists the N words whose typing cost the device the most keystrokes beyond
 // what presage needed.
 #include <algorithm>
@@ -89,7 +90,7 @@ bool WordChar(const std::string& line, size_t i) {
 struct Result {
     long characters = 0, typed = 0, chosen = 0;
     double Savings() const { return characters ? 1.0 - static_cast<double>(typed + chosen) / static_cast<double>(characters) : 0; }
-    std::vector<int> word_cost;   // keystrokes each word of the text took (its own, not the space)
+    std::vector<int> word_cost;   // keystrokes each word of the text took, with the space after it
     std::vector<std::string> words;
 };
 
@@ -132,7 +133,8 @@ Result Simulate(const std::vector<std::string>& lines, Predictor& p, int n, bool
             }
             if (chosen) ++r.chosen, r.typed += cost - 1;
             else r.typed += cost;
-            r.word_cost.push_back(cost);
+            // A word typed whole costs the space after it too, a chosen one not.
+            r.word_cost.push_back(cost + (!chosen && end < line.size() && line[end] == ' ' ? 1 : 0));
             r.words.push_back(word);
             pos = end;
         }
@@ -330,15 +332,16 @@ int main(int argc, char** argv) {
     std::string text_path = std::string(TOLVERN_SOURCE_DIR) + "/data/wp/daily_talk.txt";
     std::string dict_path = std::string(TOLVERN_IMAGE_DIR) + "/Storage Card/VOC/DEFAULT/WP_DICT.ENG";
     std::string only;
-    int misses = 0;
+    int misses = 0, first_words = 5;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--text" && i + 1 < argc) text_path = argv[++i];
         else if (a == "--dict" && i + 1 < argc) dict_path = argv[++i];
         else if (a == "--only" && i + 1 < argc) only = argv[++i];
         else if (a == "--misses" && i + 1 < argc) misses = atoi(argv[++i]);
+        else if (a == "--first-words" && i + 1 < argc) first_words = std::clamp(atoi(argv[++i]), 0, 11);
         else {
-            fprintf(stderr, "usage: bench_wpsavings [--text FILE] [--dict WP_DICT] [--only own|presage] [--misses N]\n");
+            fprintf(stderr, "usage: bench_wpsavings [--text FILE] [--dict WP_DICT] [--only own|presage] [--misses N] [--first-words N]\n");
             return 2;
         }
     }
@@ -362,7 +365,7 @@ int main(int argc, char** argv) {
     ui::EditorsCreate();
     frame::IntSettingSet(frame::status.Language, 0);
     frame::IntSettingSet(frame::status.WpEngine, 0);
-    frame::IntSettingSet(frame::status.FirstWords, getenv("FW") ? atoi(getenv("FW")) : 5);
+    frame::IntSettingSet(frame::status.FirstWords, first_words);
     frame::IntSettingSet(frame::status.SpCom, 0);
     frame::IntSettingSet(frame::status.CrntPage, 4);
     frame::IntSettingSet(frame::status.WpActive, 1);
