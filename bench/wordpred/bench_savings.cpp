@@ -17,15 +17,15 @@
 //
 // presage (the library of Debian's libpresage1v5, its English database, SUGGESTIONS N, a fresh
 // user database in a temporary folder each run) is given the whole text typed so far as its
-// past stream. Learning on is its online learning into the user database; off, no learning.
+// past stream. Its words end at an apostrophe ("don", "'" and "t"): it is measured on them. Learning on is its online learning into the user database; off, no learning.
 // The device never predicts before a word's first letter, so the comparison takes presage's
 // suggestions only once the first letter is typed; presage unrestricted (its suggestions taken
 // before the first letter too) is reported beside it.
 //
 // --first-words N sets how many list places go to recently used words (the setting FirstWords,
-// 5 by default as on a new device). --misses N runs only the device and presage with learning at list size 5 (presage after the
-// first letter) and lists the N words whose typing cost the device the most keystrokes beyond
-// what presage needed.
+// 5 by default as on a new device). --misses N runs only the device and presage with learning
+// (presage after the first letter) and lists, per list size, the N words whose typing cost the
+// device the most keystrokes beyond what presage needed.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -70,6 +70,8 @@ public:
     virtual std::vector<std::string> List(int n) = 0;
     // Chooses entry i of the list; space: the text goes on with a space after the word.
     virtual void Choose(int i, const std::string& word, bool space) = 0;
+    // Whether a word ends at an apostrophe ("don" and "t" of "don't"), as presage's words do.
+    virtual bool SplitsAtApostrophe() const { return false; }
 };
 
 bool SameWord(const std::string& a, const std::string& b) {
@@ -79,45 +81,68 @@ bool SameWord(const std::string& a, const std::string& b) {
     return true;
 }
 
-bool WordChar(const std::string& line, size_t i) {
+// Letters make words; an apostrophe between letters belongs to the word ("don't", "I'm")
+// unless the predictor's words end there.
+bool WordChar(const std::string& line, size_t i, bool split) {
     const unsigned char c = static_cast<unsigned char>(line[i]);
     if (isalpha(c)) return true;
-    // An apostrophe between letters belongs to the word ("don't", "I'm").
-    return c == '\'' && i > 0 && i + 1 < line.size() && isalpha(static_cast<unsigned char>(line[i - 1])) &&
+    return !split && c == '\'' && i > 0 && i + 1 < line.size() && isalpha(static_cast<unsigned char>(line[i - 1])) &&
            isalpha(static_cast<unsigned char>(line[i + 1]));
 }
 
 struct Result {
     long characters = 0, typed = 0, chosen = 0;
     double Savings() const { return characters ? 1.0 - static_cast<double>(typed + chosen) / static_cast<double>(characters) : 0; }
-    std::vector<int> word_cost;   // keystrokes each word of the text took, with the space after it
-    std::vector<std::string> words;
+    std::vector<std::string> words;   // the words of the text
+    std::vector<int> word_cost;       // the keystrokes each took, with the space after it
 };
 
 // Types the text's lines through a predictor; restricted: no list is looked at before a word's
 // first letter.
 Result Simulate(const std::vector<std::string>& lines, Predictor& p, int n, bool restricted) {
     Result r;
+    const bool split = p.SplitsAtApostrophe();
     for (const std::string& line : lines) {
         r.characters += static_cast<long>(line.size());
+        // Each keystroke counts for the word of the text it falls in (its apostrophe too), or
+        // for the word before when it is the space after it.
+        std::vector<int> owner(line.size(), -1);
+        for (size_t i = 0; i < line.size();) {
+            if (!WordChar(line, i, false)) {
+                ++i;
+                continue;
+            }
+            size_t e = i;
+            while (e < line.size() && WordChar(line, e, false)) ++e;
+            const int w = static_cast<int>(r.words.size());
+            r.words.push_back(line.substr(i, e - i));
+            r.word_cost.push_back(0);
+            for (size_t k = i; k < e; ++k) owner[k] = w;
+            if (e < line.size() && line[e] == ' ') owner[e] = w;
+            i = e;
+        }
+        auto key = [&](size_t at) {
+            if (owner[at] >= 0) ++r.word_cost[static_cast<size_t>(owner[at])];
+        };
         p.BeginLine();
         size_t pos = 0;
         while (pos < line.size()) {
-            if (!WordChar(line, pos)) {
-                p.Type(line[pos++]);
+            if (!WordChar(line, pos, split)) {
+                p.Type(line[pos]);
                 ++r.typed;
+                key(pos++);
                 continue;
             }
             size_t end = pos;
-            while (end < line.size() && WordChar(line, end)) ++end;
+            while (end < line.size() && WordChar(line, end, split)) ++end;
             const std::string word = line.substr(pos, end - pos);
             p.BeginWord();
-            int cost = 0;
             bool chosen = false;
             for (size_t k = 0; k <= word.size() && !chosen; ++k) {
                 if (k > 0) {
                     p.Type(word[k - 1]);
-                    ++cost;
+                    ++r.typed;
+                    key(pos + k - 1);
                 }
                 if (k == word.size() || (k == 0 && restricted)) continue;
                 const std::vector<std::string> list = p.List(n);
@@ -125,17 +150,13 @@ Result Simulate(const std::vector<std::string>& lines, Predictor& p, int n, bool
                     if (SameWord(list[i], word)) {
                         const bool space = end < line.size() && line[end] == ' ';
                         p.Choose(static_cast<int>(i), word, space);
-                        ++cost;
+                        ++r.chosen;
+                        key(pos);
                         chosen = true;
                         if (space) ++end;
                         break;
                     }
             }
-            if (chosen) ++r.chosen, r.typed += cost - 1;
-            else r.typed += cost;
-            // A word typed whole costs the space after it too, a chosen one not.
-            r.word_cost.push_back(cost + (!chosen && end < line.size() && line[end] == ' ' ? 1 : 0));
-            r.words.push_back(word);
             pos = end;
         }
         p.EndLine();
@@ -279,10 +300,12 @@ public:
         if (static_cast<int>(out.size()) > n) out.resize(static_cast<size_t>(n));
         return out;
     }
+    // presage's words end at an apostrophe: "don't" is its "don", "'" and "t".
+    bool SplitsAtApostrophe() const override { return true; }
     void Choose(int, const std::string& word, bool space) override {
         // The word replaces the typed part of it.
         size_t start = text_.past.size();
-        while (start > 0 && !strchr(" \n", text_.past[start - 1])) --start;
+        while (start > 0 && isalpha(static_cast<unsigned char>(text_.past[start - 1]))) --start;
         text_.past.resize(start);
         text_.past += word;
         if (space) text_.past += ' ';
@@ -324,6 +347,31 @@ void Print(const char* who, int n, bool learn, const char* condition, const Resu
     printf("%-8s list %2d  learning %-3s  %-22s  %5.1f %%   (%ld letters typed + %ld chosen of %ld characters)\n", who, n,
            learn ? "on" : "off", condition, 100.0 * r.Savings(), r.typed, r.chosen, r.characters);
     fflush(stdout);
+}
+
+// The words where the device needed the most keystrokes beyond presage (both with learning,
+// presage after the first letter), and the sums for words of one or two letters, which the
+// device's dictionary cannot hold, and for the longer ones.
+void PrintMisses(int n, const Result& own, const Result& presage, int count) {
+    std::map<std::string, std::pair<int, int>> extra;   // word -> keystrokes more, times
+    int short_words = 0, long_words = 0;
+    for (size_t i = 0; i < own.words.size() && i < presage.words.size(); ++i) {
+        const int d = own.word_cost[i] - presage.word_cost[i];
+        std::string w = own.words[i];
+        for (char& c : w) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        extra[w].first += d;
+        extra[w].second += 1;
+        (w.size() < 3 ? short_words : long_words) += d;
+    }
+    std::vector<std::pair<int, std::string>> worst;
+    for (const auto& [w, d] : extra) worst.push_back({d.first, w});
+    std::stable_sort(worst.begin(), worst.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+    printf("list %d, learning: the device needed %+d keystrokes beyond presage on words of 1 or 2 letters, %+d on longer ones\n", n,
+           short_words, long_words);
+    for (int i = 0; i < count && i < static_cast<int>(worst.size()); ++i) {
+        const auto& [d, w] = worst[static_cast<size_t>(i)];
+        printf("  %+4d  %s (%d times)\n", d, w.c_str(), extra[w].second);
+    }
 }
 
 }  // namespace
@@ -375,48 +423,32 @@ int main(int argc, char** argv) {
     language::StartWordPrediction(1, 0);
     language::WpSetVisible(1);
 
-    Result own_learning5;
+    std::map<int, Result> own_learning, presage_learning;   // by list size
     if (only.empty() || only == "own") {
         for (int n : {5, 10})
             for (bool learn : {true, false}) {
-                if (misses > 0 && !(n == 5 && learn)) continue;
+                if (misses > 0 && !learn) continue;
                 Own own(dict, learn);
                 const Result r = Simulate(lines, own, n, true);
                 Print("device", n, learn, "", r);
-                if (n == 5 && learn) own_learning5 = r;
+                if (learn) own_learning[n] = r;
             }
     }
 #ifdef TOLVERN_HAVE_PRESAGE
-    Result presage_learning5;
     if (only.empty() || only == "presage") {
         for (int n : {5, 10})
             for (bool learn : {true, false})
                 for (bool restricted : {true, false}) {
-                    if (misses > 0 && !(n == 5 && learn && restricted)) continue;
+                    if (misses > 0 && !(learn && restricted)) continue;
                     PresagePredictor p(n, learn, restricted);
                     const Result r = Simulate(lines, p, n, restricted);
                     Print("presage", n, learn, restricted ? "after the first letter" : "unrestricted", r);
-                    if (n == 5 && learn && restricted) presage_learning5 = r;
+                    if (learn && restricted) presage_learning[n] = r;
                 }
     }
-    if (misses > 0 && !own_learning5.words.empty() && !presage_learning5.words.empty()) {
-        // The words where the device needed the most keystrokes more than presage.
-        std::map<std::string, std::pair<int, int>> extra;   // word -> keystrokes more, times
-        for (size_t i = 0; i < own_learning5.words.size() && i < presage_learning5.words.size(); ++i) {
-            const int d = own_learning5.word_cost[i] - presage_learning5.word_cost[i];
-            std::string w = own_learning5.words[i];
-            for (char& c : w) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-            extra[w].first += d;
-            extra[w].second += 1;
-        }
-        std::vector<std::pair<int, std::string>> worst;
-        for (const auto& [w, d] : extra) worst.push_back({d.first, w});
-        std::sort(worst.begin(), worst.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
-        printf("keystrokes the device needed beyond presage (learning, list 5, after the first letter):\n");
-        for (int i = 0; i < misses && i < static_cast<int>(worst.size()); ++i)
-            printf("  %+4d  %s (%d times)\n", worst[static_cast<size_t>(i)].first, worst[static_cast<size_t>(i)].second.c_str(),
-                   extra[worst[static_cast<size_t>(i)].second].second);
-    }
+    if (misses > 0)
+        for (int n : {5, 10})
+            if (own_learning.count(n) && presage_learning.count(n)) PrintMisses(n, own_learning[n], presage_learning[n], misses);
 #else
     printf("presage: not built in (Debian's libpresage-dev was not found when configuring)\n");
 #endif
