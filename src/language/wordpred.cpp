@@ -12,6 +12,7 @@
 
 #include "frame/Settings.h"
 #include "frame/crt.h"
+#include "german.h"
 #include "langdisp.h"
 #include "platform/trace.h"
 #include "ui/Editor.h"
@@ -372,6 +373,12 @@ int WpWordForms(int ordinal) {
                     for (const auto& t : tenses) verb(t[0], t[1], cls == 10 ? 5 : cls);
                     if (cls == 10)
                         for (const auto& t : tenses) verb(t[0], t[1], 4);
+                    // Bit 5 asks for the subjunctive forms (sein, haben, werden, the modal verbs).
+                    if (header & (1u << 5)) {
+                        int count = WpFormCount;
+                        GerSubjunctiveForms(text, header, &count);
+                        WpFormCount = count;
+                    }
                 }
                 if (cls >= 6 && cls <= 8) for (int d = 1; d <= 3; ++d) adjective(1, d, cls);
             } else {
