@@ -17,7 +17,8 @@
 //
 // presage (the library of Debian's libpresage1v5, its English database, SUGGESTIONS N, a fresh
 // user database in a temporary folder each run) is given the whole text typed so far as its
-// past stream. Its words end at an apostrophe ("don", "'" and "t"): it is measured on them. Learning on is its online learning into the user database; off, no learning.
+// past stream. Its words end at an apostrophe ("don", "'" and "t"): it is measured on them.
+// Learning on is its online learning into the user database; off, no learning.
 // The device never predicts before a word's first letter, so the comparison takes presage's
 // suggestions only once the first letter is typed; presage unrestricted (its suggestions taken
 // before the first letter too) is reported beside it.
@@ -62,7 +63,6 @@ class Predictor {
 public:
     virtual ~Predictor() = default;
     virtual void BeginLine() = 0;
-    virtual void EndLine() = 0;
     // A new word is about to be typed (no letter of it yet).
     virtual void BeginWord() {}
     virtual void Type(char c) = 0;
@@ -159,7 +159,6 @@ Result Simulate(const std::vector<std::string>& lines, Predictor& p, int n, bool
             }
             pos = end;
         }
-        p.EndLine();
     }
     return r;
 }
@@ -179,7 +178,6 @@ public:
         ui::EditorClear(ui::workspace);
         language::RefreshPrediction();
     }
-    void EndLine() override {}
     void BeginWord() override {
         if (learn_) return;
         // Without learning every word meets the dictionary as loaded.
@@ -288,7 +286,6 @@ public:
     void BeginLine() override {
         if (!text_.past.empty()) text_.past += '\n';
     }
-    void EndLine() override {}
     // presage sees every word start, as it does unrestricted (its context and learning follow
     // the same calls); under the restricted condition the list is not looked at.
     void BeginWord() override {
