@@ -27,11 +27,13 @@
 #include "comm/BTModule.h"
 #include "comm/ir.h"
 #include "language/function.h"
+#include "language/keyclip.h"
 #include "language/wordpred.h"
 #include "platform/board.h"
 #include "platform/files.h"
 #include "platform/instance.h"
 #include "platform/msgbox.h"
+#include "platform/popup.h"
 #include "platform/registry.h"
 #include "platform/serial.h"
 #include "platform/trace.h"
@@ -182,8 +184,9 @@ plat::LRESULT MainWndProc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam
     case plat::WM_PAINT: ui::DisplayPaint(); return plat::def_window_proc(hwnd, message, wParam, lParam);
     case plat::WM_ERASEBKGND: return 1;
     case plat::WM_SETCURSOR: return 1;
-    case plat::WM_MEASUREITEM:
-    case plat::WM_DRAWITEM: return 1;
+    // The key context menu's owner-drawn items.
+    case plat::WM_MEASUREITEM: return language::MeasureOwnerDrawItem(reinterpret_cast<plat::PopupMeasureItem*>(lParam));
+    case plat::WM_DRAWITEM: return language::DrawOwnerDrawItem(reinterpret_cast<const plat::PopupDrawItem*>(lParam));
     case plat::WM_COPYDATA: {
         auto* cd = reinterpret_cast<const plat::CopyData*>(lParam);
         if (cd && (cd->dwData == 0xACAD || (cd->dwData >= 0xACAF && cd->dwData <= 0xACB2))) {
@@ -206,6 +209,7 @@ plat::LRESULT MainWndProc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam
         if (((id >= 0x8019 && id <= 0x801C) || id == 0x8031) && !ui::MenuActive()) {
             ContextCommand = id;
             MailboxPut(0x4606);
+            wake();
         }
         return plat::def_window_proc(hwnd, message, wParam, lParam);
     }

@@ -14,6 +14,7 @@
 #include "platform/script_action.h"
 #include "platform/serial.h"
 #include "platform/msgbox.h"
+#include "platform/popup.h"
 #include "platform/power.h"
 #include "platform/screen.h"
 #include "platform/trace.h"
@@ -107,6 +108,10 @@ int run_script(const std::vector<ScriptCommand>& script, const Program& program)
             ok = plat::clock_settle();
             pen(plat::WM_LBUTTONUP, 0, c.x, c.y);
             break;
+        case Cmd::RTap:
+            // The right button's release is what the window acts on, as with the mouse.
+            pen(plat::WM_RBUTTONUP, 0, c.x, c.y);
+            break;
         case Cmd::Key:
         case Cmd::KeyDown:
         case Cmd::KeyUp: {
@@ -147,6 +152,7 @@ int run_script(const std::vector<ScriptCommand>& script, const Program& program)
             }
             break;
         }
+        case Cmd::Popup: plat::popup_script_answer(static_cast<uint32_t>(c.x)); break;
         case Cmd::Answer: plat::msgbox_script_answer(c.x == 0 ? plat::IDNO : c.x); break;
         case Cmd::Screenshot:
             if (!plat::clock_settle()) return settle_failed(c);

@@ -41,6 +41,7 @@ bool utf8_to_latin1(const std::string& in, std::string& out) {
 bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std::string& error) {
     static const std::map<std::string, Cmd> names = {
         {"down", Cmd::Down},   {"move", Cmd::Move},       {"up", Cmd::Up},         {"tap", Cmd::Tap},
+        {"rtap", Cmd::RTap},   {"popup", Cmd::Popup},
         {"key", Cmd::Key},     {"keydown", Cmd::KeyDown}, {"keyup", Cmd::KeyUp},   {"type", Cmd::Type},
         {"wait", Cmd::Wait},   {"idle", Cmd::Idle},       {"answer", Cmd::Answer}, {"screenshot", Cmd::Screenshot},
         {"quit", Cmd::Quit},   {"clipboard", Cmd::Clipboard},
@@ -69,7 +70,8 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
         case Cmd::Down:
         case Cmd::Move:
         case Cmd::Up:
-        case Cmd::Tap: {
+        case Cmd::Tap:
+        case Cmd::RTap: {
             std::istringstream args(rest);
             std::string xs, ys, extra;
             args >> xs >> ys >> extra;
@@ -96,6 +98,15 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
             if (!parse_int(rest, c.x, 0, 7) || !(c.x == 0 || c.x == 1 || c.x == 2 || c.x == 6))
                 return fail("answer needs 1 (OK), 2 (Cancel), 6 (Yes) or 0 (No)");
             break;
+        case Cmd::Popup: {
+            // Decimal or hexadecimal with "0x": a menu item id is 16 bits.
+            char* end = nullptr;
+            const long id = rest.empty() ? -1 : strtol(rest.c_str(), &end, 0);
+            if (rest.empty() || *end != 0 || id < 0 || id > 0xFFFF)
+                return fail("popup needs an item id 0 to 0xFFFF (0 closes the menu)");
+            c.x = static_cast<int>(id);
+            break;
+        }
         case Cmd::Screenshot:
             if (rest.empty()) return fail("screenshot needs a file name");
             c.text = rest;

@@ -1,5 +1,6 @@
 // The script language of the headless driver: one command a line, "#" starts a comment.
 //   down X Y | move X Y | up X Y | tap X Y        pen on the screen
+//   rtap X Y                                      the right button clicked at a point
 //   key NAME | keydown NAME | keyup NAME          keyboard (F1..F12, Up, Down, Left, Right,
 //                                                 Return, Escape, BackSpace, Shift, Ctrl, or
 //                                                 one character)
@@ -8,6 +9,8 @@
 //   idle                                          run until the logic thread waits for input
 //   answer N                                      the next message box's answer
 //                                                 (1 OK, 2 Cancel, 6 Yes, 0 No)
+//   popup ID                                      the next pop-up menu's answer: the id of
+//                                                 an item (0x801B or 32795), 0 for none
 //   screenshot FILE                               the screen as a PNG file
 //   clipboard TEXT                                puts TEXT (UTF-8) on the clipboard, as
 //                                                 another program copying it would
@@ -34,7 +37,7 @@
 
 namespace host {
 
-enum class Cmd { Down, Move, Up, Tap, Key, KeyDown, KeyUp, Type, Wait, Idle, Answer, Screenshot, Quit, Clipboard, Clock, Battery, Charger, Switch, Modem, Audit };
+enum class Cmd { Down, Move, Up, Tap, RTap, Key, KeyDown, KeyUp, Type, Wait, Idle, Answer, Screenshot, Quit, Clipboard, Clock, Battery, Charger, Switch, Modem, Audit, Popup };
 
 struct ScriptCommand {
     Cmd cmd;

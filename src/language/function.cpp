@@ -174,10 +174,6 @@ void ActivateKey(int arg) {
 
 // ---------------------------------------------------------------- placeholders
 
-void ShowKeyContextMenu(int, int) { plat::trace_stub("ShowKeyContextMenu"); }
-
-void KeyContextCommand(uint32_t id) { plat::trace_stub("KeyContextCommand", "0x%04X", id); }
-
 int LangNounCase(const char*) {
     plat::trace_stub_once("LangNounCase");
     return 1;

@@ -353,9 +353,11 @@ int WpWordForms(int ordinal) {
                 CopyWpText(word, text, sizeof word);
                 if (LangMorphVerb(word, tense, person, vclass)) AddForm(text, word, header);
             };
+            // A French adjective of class 7 takes the adjective code of its entry.
+            const int acode = WpLanguage() == 2 ? static_cast<int>((header >> 5) & 0xF) : 0;
             auto adjective = [&](int code, int degree, int aclass) {
                 CopyWpText(word, text, sizeof word);
-                if (LangMorphAdjective(word, code, degree, aclass, 0)) AddForm(text, word, header);
+                if (LangMorphAdjective(word, code, degree, aclass, acode)) AddForm(text, word, header);
             };
             auto noun = [&](int form) {
                 CopyWpText(word, text, sizeof word);

@@ -266,7 +266,7 @@ void StartWordPrediction(int allocate, int start_server) {
     }
     if (wp_user_entries && recency_base) WpResetDictionary();
     // The German rules' word lists go with German prediction.
-    if (CurrentLanguage() == 1) GerLoadLists();
+    if (frame::status.Language == 1) GerLoadLists();
     else GerFreeLists();
 }
 

@@ -42,6 +42,18 @@ TEST(Script, ClockTakesACalendarTime) {
     EXPECT_EQ(cmds[1].time.day, 29) << "a leap day";
 }
 
+TEST(Script, TheRightButtonAndPopUpAnswers) {
+    std::vector<ScriptCommand> cmds;
+    std::string err;
+    ASSERT_TRUE(parse_script("popup 0x801B\npopup 32796\npopup 0\nrtap 133 278\n", cmds, err)) << err;
+    ASSERT_EQ(cmds.size(), 4u);
+    EXPECT_EQ(cmds[0].cmd, Cmd::Popup);
+    EXPECT_EQ((std::vector<int>{cmds[0].x, cmds[1].x, cmds[2].x}), (std::vector<int>{0x801B, 0x801C, 0}));
+    EXPECT_EQ(cmds[3].cmd, Cmd::RTap);
+    EXPECT_EQ(cmds[3].x, 133);
+    EXPECT_EQ(cmds[3].y, 278);
+}
+
 TEST(Script, ErrorsNameTheLineAndTheProblem) {
     struct Case {
         const char* text;
@@ -50,6 +62,11 @@ TEST(Script, ErrorsNameTheLineAndTheProblem) {
         {"idle\nfly 1 2\n", "line 2: unknown command \"fly\""},
         {"tap 800 10\n", "line 1: tap needs X Y"},
         {"tap 10\n", "line 1: tap needs X Y"},
+        {"rtap 10 600\n", "line 1: rtap needs X Y"},
+        {"popup\n", "line 1: popup needs an item id"},
+        {"popup 0x10000\n", "line 1: popup needs an item id"},
+        {"popup -1\n", "line 1: popup needs an item id"},
+        {"popup copy\n", "line 1: popup needs an item id"},
         {"key F13\n", "line 1: unknown key \"F13\""},
         {"key ab\n", "line 1: unknown key \"ab\""},
         {"wait -5\n", "line 1: wait needs milliseconds"},

@@ -15,8 +15,11 @@
 #   access    the access-method menu of one switch, the chooser's groups and one-switch list,
 #             the scan pattern menu and the default pattern's editor
 #   prediction  the prediction list in the strip, the word-prediction sub-menus
+#   context   the key context menu opened with the right button over the key "talk"
 #   language  the start screen and the toolbox (whose keys show their functions' names in the
 #             screen language) in German, French and Spanish (the Language setting)
+#   french    on a French device, Add A Word "parler" (already there: replaced): the word type
+#             menu and the conjugation review of a regular verb
 # Everything runs on the program's virtual clock, so the pictures are the same every time.
 set -u
 # The system's programs come first on PATH: the scripts run the python3 that scripts/setup.sh
@@ -195,6 +198,16 @@ sed -i -e 's/^WpActive=[0-9]*\r$/WpActive=1\r/' -e 's/^SequiconPred=[0-9]*\r$/Se
 } > "$WORK/prediction.txt"
 run prediction "$WORK/prediction.txt"
 
+# ---- context: the right button over the second row's "talk" key; the menu stays up unanswered.
+{
+  echo idle
+  echo "rtap 133 278"; echo idle
+  shot key-context-menu
+  echo key Escape; echo idle
+  echo quit
+} > "$WORK/context.txt"
+run context "$WORK/context.txt"
+
 # ---- language: the Language setting of user area 1 (1 German, 2 French, 3 Spanish).
 for l in 1:de 2:fr 3:es; do
   root=$(new_root "lang-${l#*:}")
@@ -204,3 +217,19 @@ for l in 1:de 2:fr 3:es; do
     > "$WORK/lang.txt"
   run "lang-${l#*:}" "$WORK/lang.txt"
 done
+
+# ---- french: the prediction set-up's Add A Word on a French device: "parler", replaced (Yes),
+# the word type menu, "regular verb infinitive" and its conjugation review.
+root=$(new_root french)
+sed -i -e 's/^Language=[0-9]*\r$/Language=2\r/' "$root/$settings"
+{
+  echo idle; echo key F9; echo idle; echo key F9; echo idle
+  tap $(tool WORD-PREDICT-MENU); echo idle; tap 3 1; echo idle; tap 1 1; echo idle
+  echo "type parler"; echo "answer 6"; echo key Return; echo idle
+  shot french-word-type
+  tap 0 0; echo idle
+  shot french-conjugation-review
+  tap 4 7; echo idle; tap 4 7; echo idle
+  echo quit
+} > "$WORK/french.txt"
+run french "$WORK/french.txt"
