@@ -14,7 +14,8 @@ PACKAGES=(build-essential cmake ninja-build ccache pkg-config
           imagemagick netpbm libtiff-tools giflib-tools libjpeg-turbo-progs pngcheck bc
           clang libclang-rt-14-dev xvfb xclip xdotool wamerican praat flite festlex-cmu
           hunspell-fr
-          hunspell hunspell-en-us wngerman wfrench wspanish)
+          hunspell hunspell-en-us wngerman wfrench wspanish
+          presage libpresage-dev libpresage-data)
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
 apt_install() {

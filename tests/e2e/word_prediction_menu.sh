@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The word-prediction menu on the default image, opened by its key function (the toolbox's
-# WORD-PREDICT-MENU key): its set-up menu adds "don't" (the apostrophe is a letter of the
-# dictionary), which is then predicted for "don"; a word shorter than 3 letters is refused with
+# WORD-PREDICT-MENU key): its set-up menu adds "ma'am" (the apostrophe is a letter of the
+# dictionary), which is then predicted for "ma'"; a word shorter than 3 letters is refused with
 # its reason; deleting "then" and answering NO keeps it, YES removes it.
 . "$(dirname "$0")/lib.bash"
 WPTOOL="$(dirname "$TOLVERN")/wptool"
@@ -18,17 +18,17 @@ close_all() { tap 4 8; echo idle; tap 4 8; echo idle; echo quit; }
 root=$(new_root add) || exit 1
 {
   open_setup
-  # Add A Word: "of" is refused (too short), then "don't"; no word with similar endings.
+  # Add A Word: "of" is refused (too short), then "ma'am"; no word with similar endings.
   tap 1 1; echo idle; echo "type of"; echo "answer 1"; echo key Return; echo idle
-  echo "type don't"; echo key Return; echo idle
+  echo "type ma'am"; echo key Return; echo idle
   echo "answer 1"; echo key Return; echo idle
   close_all
 } > "$WORK/add.txt"
 "$TOLVERN" --root "$root" --script "$WORK/add.txt" --trace "$WORK/add.trace" 2>/dev/null || fail "add: exit status $?"
 grep -q '^wp menu$' "$WORK/add.trace" || fail "the key function opened no word-prediction menu"
 grep -q '^msgbox "Words must be 3 or more characters\." ' "$WORK/add.trace" || fail "\"of\" was not refused as too short"
-grep -q "^wp add \"don't\" [0-9]*$" "$WORK/add.trace" || fail "\"don't\" was not added: $(grep '^wp add' "$WORK/add.trace")"
-"$WPTOOL" predict --root "$root" don | grep -qx "don't" || fail "\"don\" does not predict the added word"
+grep -q "^wp add \"ma'am\" [0-9]*$" "$WORK/add.trace" || fail "\"ma'am\" was not added: $(grep '^wp add' "$WORK/add.trace")"
+"$WPTOOL" predict --root "$root" "ma'" | grep -qx "ma'am" || fail "\"ma'\" does not predict the added word"
 
 # Delete A Word, on a fresh root in one run: NO keeps "then", YES removes it.
 root=$(new_root del) || exit 1

@@ -4,7 +4,8 @@ written from the file layout, and holds them to it: every first-letter group in 
 every size and count adding up, the words in byte order, each group within the limits of its
 packed header, at most 65,535 words and 614,400 bytes, an empty recency file beside each. The
 words it reads must be `wptool dump`'s. Then the English forms that `wptool forms` makes for
-the 150 most used words with a form rule must all be words `hunspell -d en_US` knows.
+the 150 most used words with a form rule must all be words `hunspell -d en_US` knows, and
+common words must not offer the false forms hunspell's affix flags would give them.
 
     check_wpdicts.py WPTOOL IMAGE_DIR
 """
@@ -24,6 +25,14 @@ ALPHABETS = {
 }
 # Forms hunspell's own affix data derives but that read oddly, with the reason they stay.
 FORM_EXCEPTIONS = {}
+# Words hunspell knows that are no forms of the word before them: a flag of a rare homograph
+# ("the", "she"), another word's undoubled forms ("car": "care"; "win": "wine"), or a word
+# that merely begins with it ("let": "letter").
+FALSE_FORMS = {
+    "the": {"thing", "things"}, "she": {"shed"}, "are": {"ares"}, "car": {"cared", "caring"},
+    "win": {"wining", "wined"}, "can": {"caned", "caning"}, "sit": {"sited", "siting"}, "let": {"letter"},
+    "but": {"butter", "butted"}, "bet": {"better"}, "see": {"seed"}, "off": {"offer"},
+}
 
 
 def fail(msg):
@@ -80,6 +89,17 @@ def read_dict(data, ext):
     return words
 
 
+def english_forms(wptool, image, words):
+    """The forms `wptool forms` offers for each word, on a copy of the English files."""
+    with tempfile.TemporaryDirectory() as tmp:
+        target = Path(tmp) / "Storage Card" / "VOC" / "DEFAULT"
+        target.mkdir(parents=True)
+        for f in image.glob("WP_*.ENG"):
+            shutil.copy(f, target)
+        return {w: set(subprocess.run([wptool, "forms", "--root", tmp, w], capture_output=True, text=True).stdout.split())
+                for w in words}
+
+
 def main():
     wptool, image = sys.argv[1], Path(sys.argv[2]) / "Storage Card" / "VOC" / "DEFAULT"
     for ext in ALPHABETS:
@@ -98,22 +118,17 @@ def main():
     # English forms of the 150 most used words with a form rule, through the program.
     words = read_dict((image / "WP_DICT.ENG").read_bytes(), "ENG")
     ruled = sorted(((h >> 16) & 0xFF, w.decode()) for w, h in words if h & 0xFFF)
-    forms = set()
-    with tempfile.TemporaryDirectory() as tmp:
-        target = Path(tmp) / "Storage Card" / "VOC" / "DEFAULT"
-        target.mkdir(parents=True)
-        for f in image.glob("WP_*.ENG"):
-            shutil.copy(f, target)
-        for _, w in ruled[-150:]:
-            base = w.split("{")[0]
-            out = subprocess.run([wptool, "forms", "--root", tmp, base], capture_output=True, text=True).stdout
-            forms.update(out.split())
+    forms = set().union(*english_forms(wptool, image, [w.split("{")[0] for _, w in ruled[-150:]]).values())
     unknown = subprocess.run(["hunspell", "-d", "en_US", "-l"], input="\n".join(sorted(forms)), capture_output=True,
                              text=True, check=True).stdout.split()
     unknown = [u for u in unknown if u not in FORM_EXCEPTIONS]
     if unknown:
         fail(f"forms hunspell does not know: {' '.join(unknown[:20])}")
     print(f"ENG: {len(forms)} forms of 150 words, all known to hunspell")
+    for word, offered in english_forms(wptool, image, FALSE_FORMS).items():
+        if offered & FALSE_FORMS[word]:
+            fail(f"\"{word}\" offers {' '.join(sorted(offered & FALSE_FORMS[word]))}")
+    print(f"ENG: no false forms of {len(FALSE_FORMS)} common words")
 
 
 main()
