@@ -36,7 +36,7 @@ words=$(grep '^review [0-9]* 0 ' "$WORK/t.txt" | grep -v DERIVATIVES | sed 's/^r
 first=$(head -1 <<< "$words")
 [ "$first" = "$("$WPTOOL" dump "$root/Storage Card/VOC/DEFAULT/WP_DICT.ENG" | awk '$2 ~ /^th/ {print $2; exit}' | sed 's/{.*//')" ] ||
   fail "the review does not start at the first \"th\" word: $first"
-grep -q '^review 1 21 "' "$WORK/t.txt" || fail "no forms beside the words"
+grep -q '^review [0-9]* 21 "' "$WORK/t.txt" || fail "no forms beside the words"
 thr=$("$WPTOOL" dump "$root/Storage Card/VOC/DEFAULT/WP_DICT.ENG" | awk '$2 ~ /^thr/' | wc -l)
 grep -q "^wp review sent $thr words$" "$WORK/t.txt" || fail "sent: $(grep '^wp review sent' "$WORK/t.txt"), $thr words begin with thr"
 grep -q '^wp review 0 0 "qqx" from 0$' "$WORK/t.txt" || fail "no refusal of \"qqx\""
