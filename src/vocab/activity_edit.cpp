@@ -800,6 +800,21 @@ void EditActivity(int a, int f) {
 
 // ---------------------------------------------------------------- creating an activity
 
+int NewActivity(const char* name, const char* icon) {
+    const int a = AllocActivityNumber();
+    if (a < 0) {
+        // Every number an activity can have is taken: nothing is written.
+        frame::Rasp();
+        ui::PromptBox(ui::MB_OK, ui::PROMPT_NO_FREE_ACTIVITY_NUMBER);
+        return INVALID;
+    }
+    if (WriteNewActivityHeader(icon, name, "", 1, 0, a, NO_COLOR, 0) < 1) return INVALID;
+    AddActivityFrame(a, 0, 1, -1);
+    BuildActivityIndex();
+    plat::trace("vocab", "activity %d created", a);
+    return a;
+}
+
 namespace {
 
 // The name of a new activity: 20 characters at most, no line ends or parentheses, not the name
@@ -834,17 +849,8 @@ void CreateActivity() {
     if (!EnterActivityName(name, sizeof name)) return;
     char icon[DB_MAX_ICON_NAME + 1] = {}, label[DB_MAX_LABEL + 1] = {};
     if (ChooseIcon(-1, icon, sizeof icon, label, sizeof label, ui::PROMPT_CHOOSE_ICON_FOR_NEW_ACTIVITY) != 1) icon[0] = 0;
-    const int a = AllocActivityNumber();
-    if (a < 0) {
-        // Every number an activity can have is taken.
-        frame::Rasp();
-        ui::PromptBox(ui::MB_OK, ui::PROMPT_NO_FREE_ACTIVITY_NUMBER);
-        return;
-    }
-    if (WriteNewActivityHeader(icon, name, "", 1, 0, a, NO_COLOR, 0) < 1) return;
-    AddActivityFrame(a, 0, 1, -1);
-    BuildActivityIndex();
-    plat::trace("vocab", "activity %d created", a);
+    const int a = NewActivity(name, icon);
+    if (a < 0) return;
     EditActivity(a, 0);
 }
 

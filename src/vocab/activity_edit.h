@@ -52,6 +52,11 @@ void EditStepFrame(int direction);
 void EditToggleClear();
 bool EditKeyCleared();
 
+// A new shown activity first in the directory with one frame (filled from the template or with
+// the next-frame key); its number, or -1 (after the error buzz and a message) when no number is
+// free or the header does not fit.
+int NewActivity(const char* name, const char* icon);
+
 // The tool editor of row position (negative: the user picks a position of the row first).
 void AssignActivityKeysCmd(int position);
 
