@@ -273,6 +273,7 @@ void AssignActivityKeysCmd(int position) {
     if (!frame::BatteryOkForSave()) return;
     uint8_t state[SCREEN_STATE_SIZE];
     SaveScreenState(state);
+    const bool editor_shown = ui::EditorIsVisible();
     for (;;) {
         const int k = position >= 0 ? position : PickRowPosition();
         if (k < 0 || k >= MAX_KEYS_PER_FRAME) break;
@@ -284,6 +285,8 @@ void AssignActivityKeysCmd(int position) {
     }
     bActRowShown = 0;
     RestoreScreenState(state);
+    // Picking a position hid the message window.
+    if (editor_shown && !ui::EditorIsVisible()) ui::EditorShow();
 }
 
 // ---- the screen audit's openers (ui/menu_audit.h)
