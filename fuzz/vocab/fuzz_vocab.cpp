@@ -86,7 +86,7 @@ void ExerciseActivityRow() {
         }
     }
     frame::IntSettingSet(frame::status.GetActivity, 1);
-    ActChoiceStart = 0;
+    ActChoiceStart = count > 0 ? 0 : -1;
     press_all();
     for (int k = 0; k < MAX_KEYS_PER_FRAME; ++k) KeyContentsSet(k, "");
 }
