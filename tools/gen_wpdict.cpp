@@ -31,6 +31,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "gen_wpdict_fr.h"
 #include "language/wp_en_forms.h"
 
 namespace {
@@ -523,8 +524,14 @@ int WriteDicts(int argc, char** argv) {
                         {&kLangs[2], {".FRE"}, "french.txt", "french"},
                         {&kLangs[3], {".ASP", ".SPA"}, "spanish.txt", "spanish"}};
     for (const Job& job : jobs) {
-        const std::vector<Word> words = job.lang->index == 0 ? EnglishWords(subtlex, h, t, *job.lang)
+        std::vector<Word> words = job.lang->index == 0 ? EnglishWords(subtlex, h, t, *job.lang)
                                                              : RankedWords(mcw + "/" + job.mcw_file, dicts + "/" + job.debian_file, *job.lang);
+        if (job.lang->index == 2) {   // French classes and fields (gen_wpdict_fr.cpp)
+            std::vector<std::string> texts;
+            for (const Word& w : words) texts.push_back(w.text);
+            const std::vector<uint32_t> fields = FrenchFields(texts, hunspell, data + "/../lang/fr_fixes.tsv");
+            for (size_t i = 0; i < words.size(); ++i) words[i].header |= fields[i];
+        }
         int taken = 0;
         const std::string block = BuildBlock(*job.lang, words, &taken);
         for (const std::string& ext : job.names) {

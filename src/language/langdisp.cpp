@@ -1,14 +1,26 @@
-// The language dispatch of the word rules: noun, verb and adjective inflection give no result
-// outside German and French, and there are placeholders that leave a "stub" line in the trace.
+// The language dispatch of the word rules: noun, verb and adjective inflection, word output,
+// the conjugation menus and the option functions of the language menus. Outside German and
+// French every operation gives no result.
 #include "langdisp.h"
 #include "morph.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include <string>
+
 #include "frame/Settings.h"
 #include "frame/crt.h"
+#include "frame/globals.h"
+#include "frame/serial.h"
+#include "german.h"
+#include "platform/files.h"
 #include "platform/trace.h"
+#include "speech/speech.h"
+#include "ui/Editor.h"
+#include "ui/menu.h"
+#include "ui/review.h"
+#include "wordpred.h"
 #include "wpdbase.h"
 
 namespace language {
@@ -16,12 +28,6 @@ namespace language {
 namespace {
 
 constexpr int LANG_GERMAN = 1, LANG_FRENCH = 2;
-
-// Whether the current language has word rules (German or French).
-bool inflecting_language() {
-    const int language = frame::status.Language;
-    return language == LANG_GERMAN || language == LANG_FRENCH;
-}
 
 }  // namespace
 
@@ -36,22 +42,204 @@ bool MorphSetResult(const char* text) {
     return true;
 }
 
-int LangMorphNoun(char* word, int form) {
-    if (!word || !inflecting_language()) return 0;
-    plat::trace_stub("LangMorphNoun", "%d", form);
-    return 0;
+namespace {
+
+enum class Kind { Noun, Verb, Adjective };
+
+// The word's text as the trace shows it (Latin-1 as UTF-8).
+std::string Shown(const char* text) { return plat::latin1_to_utf8(text ? text : ""); }
+
+// Sends the computer's delete command n times; false (and the link marked down) when a send
+// fails.
+void SendDeletes(int n) {
+    const char* del = frame::status.SerialDel;
+    const int length = static_cast<int>(strlen(del));
+    if (length == 0) return;
+    for (int i = 0; i < n; ++i) {
+        char copy[64];
+        snprintf(copy, sizeof copy, "%s", del);
+        if (frame::SendToHost(copy, length, 0) <= 0) {
+            frame::bOutputEnabled.store(0);
+            return;
+        }
+    }
 }
 
+// The common road of the three entry points: prepares the word (or the editor's word before
+// the caret when word is null), calls the language's routine, and puts the result over the
+// word (when it fits size bytes) or out at the caret.
+int MorphRoad(Kind kind, char* word, int size, const int* args, const char* trace_args) {
+    delete[] MorphedWord;
+    MorphedWord = nullptr;
+    const int language = frame::status.Language;
+    if (language == 0) return 0;
+    char scratch[64] = {};
+    char* w = word;
+    int typed = 0;
+    if (word) {
+        if (size <= 0) return 0;
+        if (kind == Kind::Noun) {
+            for (char* p = word; *p; ++p) {
+                if (*p == ' ') {
+                    *p = 0;
+                    break;
+                }
+                *p = static_cast<char>(frame::tolower(static_cast<uint8_t>(*p)));
+            }
+        } else {
+            size_t n = strnlen(word, static_cast<size_t>(size));
+            while (n > 1 && word[n - 1] == ' ') word[--n] = 0;
+        }
+    } else {
+        int end_of_text = 0, fragment_end = 0;
+        const int max = kind == Kind::Adjective ? 63 : 32;
+        typed = WpGetFragment(scratch, max, &end_of_text, &fragment_end, 1, 1);
+        if (typed <= 0) return 0;
+        w = scratch;
+        typed += 1;
+    }
+    if (strnlen(w, MORPH_RESULT_MAX) >= static_cast<size_t>(MORPH_RESULT_MAX)) return 0;
+    const std::string before = Shown(w);
+    if (language == LANG_GERMAN) {
+        if (kind == Kind::Noun) GermanNounForm(w, args[0]);
+        if (kind == Kind::Verb) GermanConjugate(w, args[0], args[1], args[2]);
+        if (kind == Kind::Adjective) GermanAdjective(w, args[0], args[1], args[2]);
+    } else if (language == LANG_FRENCH) {
+        if (kind == Kind::Noun) FrenchNounPlural(w);
+        if (kind == Kind::Verb) FrenchConjugate(w, args[0], args[1], args[2]);
+        if (kind == Kind::Adjective) FrenchAdjective(w, args[0], args[2], args[3]);
+    }
+    int done = 0;
+    if (MorphedWord) {
+        if (frame::status.CapsLock) ui::UpperCaseText(MorphedWord);
+        const size_t n = strnlen(MorphedWord, MORPHED_WORD_SIZE);
+        if (word) {
+            // A result that does not fit the caller's word is no result: the word stays.
+            if (n < static_cast<size_t>(size) && n < static_cast<size_t>(MORPH_RESULT_MAX)) {
+                memcpy(word, MorphedWord, n + 1);
+                done = 1;
+            }
+        } else if (n + 2 <= static_cast<size_t>(MORPHED_WORD_SIZE)) {
+            if (frame::status.Output && !frame::status.DelayedOutput && frame::bOutputEnabled.load()) SendDeletes(typed);
+            ui::EditorReplaceWord(ui::crntedit, 0);
+            std::string out = std::string(MorphedWord, n) + " ";
+            LangOutputWord(out.c_str());
+            done = 1;
+        }
+    }
+    const char* names[] = {"noun", "verb", "adj"};
+    if (done && word)
+        plat::trace("morph", "%s \"%s\" %s \"%s\"", names[static_cast<int>(kind)], before.c_str(), trace_args,
+                    Shown(word).c_str());
+    else if (done)
+        plat::trace("morph", "%s \"%s\" %s \"%s\"", names[static_cast<int>(kind)], before.c_str(), trace_args,
+                    Shown(MorphedWord).c_str());
+    else
+        plat::trace("morph", "%s \"%s\" %s none", names[static_cast<int>(kind)], before.c_str(), trace_args);
+    delete[] MorphedWord;
+    MorphedWord = nullptr;
+    return done;
+}
+
+}  // namespace
+
+int LangMorphNounIn(char* word, int size, int form) {
+    const int args[4] = {form, 0, 0, 0};
+    char t[32];
+    snprintf(t, sizeof t, "%d", form);
+    return MorphRoad(Kind::Noun, word, size, args, t);
+}
+
+int LangMorphVerbIn(char* word, int size, int tense, int person, int verb_class) {
+    const int args[4] = {tense, person, verb_class, 0};
+    char t[48];
+    snprintf(t, sizeof t, "%d %d %d", tense, person, verb_class);
+    return MorphRoad(Kind::Verb, word, size, args, t);
+}
+
+int LangMorphAdjectiveIn(char* word, int size, int code, int degree, int adj_class, int adj_code) {
+    const int args[4] = {code, degree, adj_class, adj_code};
+    char t[64];
+    snprintf(t, sizeof t, "%d %d %d %d", code, degree, adj_class, adj_code);
+    return MorphRoad(Kind::Adjective, word, size, args, t);
+}
+
+int LangMorphNoun(char* word, int form) { return LangMorphNounIn(word, MORPH_RESULT_MAX, form); }
 int LangMorphVerb(char* word, int tense, int person, int verb_class) {
-    if (!word || !inflecting_language()) return 0;
-    plat::trace_stub("LangMorphVerb", "%d %d %d", tense, person, verb_class);
+    return LangMorphVerbIn(word, MORPH_RESULT_MAX, tense, person, verb_class);
+}
+int LangMorphAdjective(char* word, int code, int degree, int adj_class, int adj_code) {
+    return LangMorphAdjectiveIn(word, MORPH_RESULT_MAX, code, degree, adj_class, adj_code);
+}
+
+void LangOutputWord(const char* text) {
+    ui::Editor* ed = ui::crntedit;
+    if (ed) ui::EditorAddText(ed, text);
+    if (frame::status.Output && !frame::status.DelayedOutput && frame::bOutputEnabled.load() && ed &&
+        (ed == ui::workspace || ed == ui::notebook)) {
+        std::string copy = text;
+        frame::SendToHost(copy.data(), static_cast<int>(copy.size()), 0);
+    }
+    if (frame::status.SpeechOn) speech::SpeakString(text);
+}
+
+int LangConjugationMenu(int* tense, int* person) {
+    const int language = frame::status.Language;
+    if (language != LANG_GERMAN && language != LANG_FRENCH) return 0;
+    const ui::MenuTab* table = ui::MenuCurrentTable();
+    const int count = ui::MenuItemCount();
+    const int got = language == LANG_GERMAN ? GermanConjugationMenu(tense, person) : FrenchConjugationMenu(tense, person);
+    ui::MenuSetCurrent(table, count);
+    return got == 1 ? 1 : 0;
+}
+
+int LangIrregularInfinitive(char* out, int size, const char* word) {
+    if (size <= 0) return 0;
+    snprintf(out, static_cast<size_t>(size), "none");
+    if (frame::status.Language != LANG_GERMAN || !word) return 0;
+    const std::string w = word;
+    const GerEntry* best = nullptr;
+    size_t best_length = 0;
+    for (const GerEntry& e : ger_lists.irregular_verbs)
+        for (size_t f = 1; f < e.size(); ++f) {
+            const std::string& form = e[f];
+            if (form.size() > best_length && w.size() >= form.size() &&
+                w.compare(w.size() - form.size(), form.size(), form) == 0) {
+                best = &e;
+                best_length = form.size();
+            }
+        }
+    if (!best) return 0;
+    const std::string infinitive = w.substr(0, w.size() - best_length) + (*best)[0];
+    if (infinitive.size() >= static_cast<size_t>(size)) return 0;
+    snprintf(out, static_cast<size_t>(size), "%s", infinitive.c_str());
+    return 1;
+}
+
+int LangIsParticiple(const char* word) {
+    char infinitive[MORPH_RESULT_MAX];
+    if (LangIrregularInfinitive(infinitive, sizeof infinitive, word)) {
+        for (int tense = 6; tense <= 7; ++tense) {
+            char form[MORPH_RESULT_MAX];
+            snprintf(form, sizeof form, "%s", infinitive);
+            if (LangMorphVerb(form, tense, 7, 5) && strcmp(form, word) == 0) return 1;
+        }
+    }
+    memset(GerParticiple, 0, sizeof GerParticiple);
     return 0;
 }
 
-int LangMorphAdjective(char* word, int code, int degree, int adj_class, int adj_code) {
-    if (!word || !inflecting_language()) return 0;
-    plat::trace_stub("LangMorphAdjective", "%d %d %d %d", code, degree, adj_class, adj_code);
-    return 0;
+int MenuChoice = -1;
+
+void MenuPickNumbered(int action, int key, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    const int row = (key >> 4) & 0xF, column = key & 0xF;
+    MenuChoice = row + column + column / 3 + 1;
+    ui::MenuEnd();
+}
+
+void MenuEnd(int action, int, const ui::MenuItem*) {
+    if (action == ui::MENU_INCREASE) ui::MenuEnd();
 }
 
 int WpFindStemmedWord(char* word, uint32_t* info, int shortest) {

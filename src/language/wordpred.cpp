@@ -12,6 +12,7 @@
 
 #include "frame/Settings.h"
 #include "frame/crt.h"
+#include "german.h"
 #include "langdisp.h"
 #include "platform/trace.h"
 #include "ui/Editor.h"
@@ -352,9 +353,11 @@ int WpWordForms(int ordinal) {
                 CopyWpText(word, text, sizeof word);
                 if (LangMorphVerb(word, tense, person, vclass)) AddForm(text, word, header);
             };
+            // A French adjective of class 7 takes the adjective code of its entry.
+            const int acode = WpLanguage() == 2 ? static_cast<int>((header >> 5) & 0xF) : 0;
             auto adjective = [&](int code, int degree, int aclass) {
                 CopyWpText(word, text, sizeof word);
-                if (LangMorphAdjective(word, code, degree, aclass, 0)) AddForm(text, word, header);
+                if (LangMorphAdjective(word, code, degree, aclass, acode)) AddForm(text, word, header);
             };
             auto noun = [&](int form) {
                 CopyWpText(word, text, sizeof word);
@@ -372,6 +375,12 @@ int WpWordForms(int ordinal) {
                     for (const auto& t : tenses) verb(t[0], t[1], cls == 10 ? 5 : cls);
                     if (cls == 10)
                         for (const auto& t : tenses) verb(t[0], t[1], 4);
+                    // Bit 5 asks for the subjunctive forms (sein, haben, werden, the modal verbs).
+                    if (header & (1u << 5)) {
+                        int count = WpFormCount;
+                        GerSubjunctiveForms(text, header, &count);
+                        WpFormCount = count;
+                    }
                 }
                 if (cls >= 6 && cls <= 8) for (int d = 1; d <= 3; ++d) adjective(1, d, cls);
             } else {

@@ -23,6 +23,7 @@
 #include "ui/prompts.h"
 #include "ui/texts.h"
 #include "vocab/textentry.h"
+#include "morph.h"
 #include "wordpred.h"
 #include "wp_displ.h"
 
@@ -165,26 +166,6 @@ int EnglishFormsHeader(const char* word, uint32_t* header) {
     }
 }
 
-// French: the word class of the most similar dictionary word (exact, stemmed, then the word
-// shortened from its end down to 4 characters).
-uint32_t FrenchClassHeader(const char* word) {
-    char probe[WP_MAX_WORD + 1];
-    snprintf(probe, sizeof probe, "%s", word);
-    for (int length = static_cast<int>(strlen(probe)); length >= 4; --length) {
-        probe[length] = 0;
-        int ordinal = WpFindWord(probe);
-        if (ordinal <= 0) {
-            char stem[WP_MAX_WORD + 2];
-            snprintf(stem, sizeof stem, "%s~", probe);
-            ordinal = WpFindWord(stem);
-        }
-        uint32_t header = 0;
-        char text[WP_MAX_WORD + 1];
-        if (ordinal > 0 && WpGetWordText(ordinal, &header, text)) return header & (0xFu << 25);
-    }
-    return 0;
-}
-
 void AddWordOption(int action, int, const MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     char word[kEntryMax + 8];
@@ -199,6 +180,15 @@ void AddWordOption(int action, int, const MenuItem*) {
         frame::Rasp();
         ui::PromptBox(ui::MB_OK, ui::PROMPT_WORDS_3_OR_MORE);
     }
+    if (WpMenuLanguage() == 2) {
+        // French: word entry classifies the word (and offers to replace one already there).
+        uint32_t info = 0;
+        char text[WP_MAX_WORD + 1];
+        const int ordinal = WpFindWord(word);
+        FrenchWordEntry(word, ordinal > 0 && WpGetWordText(ordinal, &info, text) ? &info : nullptr);
+        AfterOperation();
+        return;
+    }
     if (WpFindWord(word) > 0) {
         BoxWithWord(ui::PROMPT_S_ALREADY_IN_DICTIONARY, word);
         AfterOperation();
@@ -207,8 +197,6 @@ void AddWordOption(int action, int, const MenuItem*) {
     uint32_t header = 0;
     if (WpMenuLanguage() == 0) {
         EnglishFormsHeader(word, &header);
-    } else if (WpMenuLanguage() == 2) {
-        header = FrenchClassHeader(word);
     }
     WpAddWordChecked(word, header);
     AfterOperation();

@@ -9,6 +9,8 @@
 
 #include "frame/Settings.h"
 #include "frame/crt.h"
+#include "german.h"
+#include "morph.h"
 #include "platform/files.h"
 #include "platform/trace.h"
 #include "wordpred.h"
@@ -263,6 +265,9 @@ void StartWordPrediction(int allocate, int start_server) {
         FRAME_CHECK(recency_base);
     }
     if (wp_user_entries && recency_base) WpResetDictionary();
+    // The German rules' word lists go with German prediction.
+    if (frame::status.Language == 1) GerLoadLists();
+    else GerFreeLists();
 }
 
 void StopWordQServer(int stop_server) {
@@ -272,6 +277,7 @@ void StopWordQServer(int stop_server) {
     recency_base = nullptr;
     for (auto& l : recency_lists) l = nullptr;
     wp_mem_used = 0;
+    GerFreeLists();
     WordQServerStop(stop_server);
 }
 

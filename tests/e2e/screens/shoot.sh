@@ -19,6 +19,8 @@
 #   prediction  the prediction list in the strip, the word-prediction sub-menus
 #   language  the start screen and the toolbox (whose keys show their functions' names in the
 #             screen language) in German, French and Spanish (the Language setting)
+#   french    on a French device, Add A Word "parler" (already there: replaced): the word type
+#             menu and the conjugation review of a regular verb
 # Everything runs on the program's virtual clock, so the pictures are the same every time.
 set -u
 # The system's programs come first on PATH: the scripts run the python3 that scripts/setup.sh
@@ -245,3 +247,19 @@ for l in 1:de 2:fr 3:es; do
     > "$WORK/lang.txt"
   run "lang-${l#*:}" "$WORK/lang.txt"
 done
+
+# ---- french: the prediction set-up's Add A Word on a French device: "parler", replaced (Yes),
+# the word type menu, "regular verb infinitive" and its conjugation review.
+root=$(new_root french)
+sed -i -e 's/^Language=[0-9]*\r$/Language=2\r/' "$root/$settings"
+{
+  echo idle; echo key F9; echo idle; echo key F9; echo idle
+  tap $(tool WORD-PREDICT-MENU); echo idle; tap 3 1; echo idle; tap 1 1; echo idle
+  echo "type parler"; echo "answer 6"; echo key Return; echo idle
+  shot french-word-type
+  tap 0 0; echo idle
+  shot french-conjugation-review
+  tap 4 7; echo idle; tap 4 7; echo idle
+  echo quit
+} > "$WORK/french.txt"
+run french "$WORK/french.txt"
