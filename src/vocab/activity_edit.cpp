@@ -154,7 +154,7 @@ int EditSaveKey(int usage) {
             return 0;
         }
         if (result < 0) return 0;
-        plat::trace("vocab", "activity %d key %d %d written", a, int(EditFrame), int(EditSlot));
+        plat::trace("activity", "%d key %d %d written", a, int(EditFrame), int(EditSlot));
     }
     // The recordings follow the record that was written.
     const Key4 key = KeyOf(a, EditFrame, EditSlot);
@@ -236,7 +236,7 @@ int MoveEditKey(int frame, int slot) {
     }
     EditFrame = frame;
     EditSlot = slot;
-    plat::trace("vocab", "activity %d key %d %d moved to %d %d", a, ef, es, frame, slot);
+    plat::trace("activity", "%d key %d %d moved to %d %d", a, ef, es, frame, slot);
     return 1;
 }
 
@@ -774,7 +774,7 @@ void EditActivity(int a, int f) {
     EditActivityNum = a;
     frame::OutputWrite(1);
     EditLoadKey(f, 0, 1);
-    plat::trace("vocab", "activity editor %d frame %d", a, f);
+    plat::trace("activity", "editor %d frame %d", a, f);
     if (frame::Globals.SimpleMode) {
         uint8_t state[SCREEN_STATE_SIZE];
         SaveScreenState(state);
@@ -795,7 +795,7 @@ void EditActivity(int a, int f) {
         ui::ClearScreen(0);
         RedrawKeys(0);
     }
-    plat::trace("vocab", "activity editor closed");
+    plat::trace("activity", "editor closed");
 }
 
 // ---------------------------------------------------------------- creating an activity
@@ -811,7 +811,7 @@ int NewActivity(const char* name, const char* icon) {
     if (WriteNewActivityHeader(icon, name, "", 1, 0, a, NO_COLOR, 0) < 1) return INVALID;
     AddActivityFrame(a, 0, 1, -1);
     BuildActivityIndex();
-    plat::trace("vocab", "activity %d created", a);
+    plat::trace("activity", "%d created", a);
     return a;
 }
 
@@ -857,6 +857,7 @@ void CreateActivity() {
 }  // namespace
 
 void CreateActivityCmd() {
+    plat::trace("activity", "create");
     if (!LayoutHasActivityRow()) {
         frame::Rasp();
         return;

@@ -250,7 +250,7 @@ void DrawActivityChoices(int start, int pageForward, int maskView, int drawMode)
         DrawActivityKeyLook(k, look, drawMode);
         KeyChangedFlags[k] = look.exists && !look.greyed && frame::IconPredMode() != 0 ? 16 : 0;
     }
-    plat::trace("vocab", "activity choice from %d", int(ActChoiceStart));
+    plat::trace("activity", "choice from %d", int(ActChoiceStart));
 }
 
 // ---------------------------------------------------------------- presses
@@ -279,7 +279,7 @@ void OpenActivityKey(int location) {
     frame::IntSettingSet(status.GetActivity, 0);
     frame::IntSettingSet(status.StaticActivity, a);
     ui::IconCellsClearTopRow();
-    plat::trace("vocab", "activity %d opened", a);
+    plat::trace("activity", "%d opened", a);
     bActRowShown = 0;
     DrawActivityRow(0, 0);
 }
@@ -314,6 +314,7 @@ int ActivityRowPress(int location, char** message) {
 // ---------------------------------------------------------------- moving between activities
 
 void SelectActivityFrame(int a, int temporary) {
+    plat::trace("activity", "select %d %d", a, temporary);
     const bool dynamic = temporary && status.DynActTemp;
     if (dynamic ? TempActivity == a : (!ChoiceShown() && status.CrntActivity == a && TempActivity < 0)) return;
     if (a < 0 || ActivityIndex(a) < 0) {
@@ -330,11 +331,12 @@ void SelectActivityFrame(int a, int temporary) {
         frame::IntSettingSet(status.GetActivity, 0);
         ui::IconCellsClearTopRow();
     }
-    plat::trace("vocab", "activity %d shown%s", a, dynamic ? " temporary" : "");
+    plat::trace("activity", "%d shown%s", a, dynamic ? " temporary" : "");
     RedrawRow();
 }
 
 void NextActivityFrame() {
+    plat::trace("activity", "next frame");
     if (!frame::IconSequenceMode()) return;
     if (TempActivity >= 0) {
         const int frames = GetActivityNumFrames(TempActivity);
@@ -354,6 +356,7 @@ void NextActivityFrame() {
 }
 
 void ResetActivityRow() {
+    plat::trace("activity", "reset");
     if (!frame::IconSequenceMode()) return;
     const bool was_shown = ChoiceShown() && bActRowShown;
     frame::IntSettingSet(status.StaticActivity, -1);
@@ -366,6 +369,7 @@ void ResetActivityRow() {
 }
 
 void ReturnFromActivity() {
+    plat::trace("activity", "return");
     if (status.DynActTemp || !frame::IconSequenceMode()) return;
     if (status.StaticActivity != -1 && status.StaticActivity != status.CrntActivity)
         SelectActivityFrame(status.StaticActivity, 0);

@@ -85,7 +85,7 @@ void SaveTool() {
         DbDeleteRecord(ACT_AREA, key, 2);
     }
     bActRowShown = 0;
-    plat::trace("vocab", "activity row position %d %s", g_position, g_is_tool && !g_tool.message.empty() ? "tool" : "place");
+    plat::trace("activity", "row position %d %s", g_position, g_is_tool && !g_tool.message.empty() ? "tool" : "place");
 }
 
 void Redraw() {
@@ -266,6 +266,7 @@ void RunToolMenu() {
 }  // namespace
 
 void AssignActivityKeysCmd(int position) {
+    plat::trace("activity", "tool editor %d", position);
     if (!LayoutHasActivityRow()) {
         frame::Rasp();
         return;
@@ -278,7 +279,7 @@ void AssignActivityKeysCmd(int position) {
         const int k = position >= 0 ? position : PickRowPosition();
         if (k < 0 || k >= MAX_KEYS_PER_FRAME) break;
         LoadTool(k);
-        plat::trace("vocab", "activity row tool editor %d", k);
+        plat::trace("activity", "row tool editor %d", k);
         RunToolMenu();
         if (!g_next_position) break;
         position = -1;

@@ -67,7 +67,7 @@ quit
 EOF
 "$TOLVERN" --root "$root" --script "$WORK/create.txt" --trace "$WORK/create.trace" 2>/dev/null || fail "create: exit status $?"
 grep -q '^msgbox "Do you want a copy of the current row?" answer 0$' "$WORK/create.trace" || fail "Add New Row did not ask about a copy"
-a=$(sed -n 's/^vocab activity \([0-9]*\) created$/\1/p' "$WORK/create.trace")
+a=$(sed -n 's/^activity \([0-9]*\) created$/\1/p' "$WORK/create.trace")
 [ -n "$a" ] || fail "no activity was created"
 dir=$(printf '%02X%02X' $((a & 255)) $((a >> 8)))
 "$VOCDB" --root "$root" get act 68 | grep -q " message=$dir\$" || fail "the directory does not hold $a: $("$VOCDB" --root "$root" get act 68)"
