@@ -214,10 +214,10 @@ TEST_F(KeyClipboardTest, AFullDatabaseKeepsTheTarget) {
 
 // Cut and Undo of a key with contents of its own; Cut fills the clipboard and the undo record.
 TEST_F(KeyClipboardTest, CutAndUndoOfAKeyWithContents) {
-    const int own = 0x02;
+    constexpr int own = 0x02;
     vocab::KeyContentsSet(own, "No. ");
     vocab::KeyTextCopy(vocab::KeyGrid[own].Label, "No");
-    StartLogic([own] { KeyCut(own); });
+    StartLogic([] { KeyCut(own); });
     ASSERT_TRUE(LogicDone());
     EXPECT_EQ(std::string(vocab::KeyContentsAt(own)), "");
     EXPECT_EQ(KeyClipboard.clip.message, "No. ");
