@@ -64,7 +64,7 @@ public:
         trace_path_ = tmpl;
         trace_open(trace_path_);
         auto lk = screen().lock();
-        for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) screen().pixels()[i] = static_cast<uint16_t>(i * 7919);
+        for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) screen().pixels()[i] = static_cast<uint16_t>(static_cast<unsigned>(i) * 7919u);
     }
     void TearDown() override {
         // No answer a test left may reach the next one.
