@@ -34,6 +34,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "gen_wpdict_de.h"
 #include "gen_wpdict_fr.h"
 #include "language/wp_en_forms.h"
 
@@ -182,6 +183,8 @@ const Lang kLangs[] = {
 
 constexpr int kMaxMem = 614400;
 constexpr int kUserRoom = 16384;
+// The German default dictionary leaves 4,000 of the 65,535 word ordinals to Add A Word.
+constexpr size_t kGermanWords = 61535;
 
 struct Word {
     std::string text;   // with an English replacement ending
@@ -697,6 +700,18 @@ int WriteDicts(int argc, char** argv) {
             for (const Word& w : words) texts.push_back(w.text);
             const std::vector<uint32_t> fields = FrenchFields(texts, hunspell, data + "/../lang/fr_fixes.tsv");
             for (size_t i = 0; i < words.size(); ++i) words[i].header |= fields[i];
+        }
+        if (job.lang->index == 1) {   // German classes, fields and stem entries (gen_wpdict_de.cpp)
+            std::vector<std::string> texts;
+            for (const Word& w : words) texts.push_back(w.text);
+            const auto entries = GermanEntries(texts, hunspell, data + "/../lang", data + "/../lang/de_fixes.tsv");
+            std::vector<Word> german;
+            for (size_t i = 0; i < words.size(); ++i) {
+                // Room for the user's own words: a verb and its stem entry come or go together.
+                if (german.size() + entries[i].size() > kGermanWords) break;
+                for (const auto& [text, fields] : entries[i]) german.push_back({text, words[i].header | fields});
+            }
+            words = std::move(german);
         }
         int taken = 0;
         const std::string block = BuildBlock(*job.lang, words, &taken);

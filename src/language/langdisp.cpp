@@ -286,6 +286,19 @@ int WpFindStemmedWord(char* word, uint32_t* info, int shortest) {
     return 0;
 }
 
+namespace {
+
+// strcmp of two texts with their "~" marks skipped.
+int CompareUnmarked(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        while (*a == '~') ++a;
+        while (*b == '~') ++b;
+        if (*a != *b || !*a) return static_cast<int>(static_cast<uint8_t>(*a)) - static_cast<uint8_t>(*b);
+    }
+}
+
+}  // namespace
+
 int WpFindExactWord(const char* word) {
     char probe[MORPH_RESULT_MAX];
     snprintf(probe, sizeof probe, "%s", word);
@@ -295,7 +308,8 @@ int WpFindExactWord(const char* word) {
     for (int guard = 0; guard < WP_MAX_WORDS; ++guard, ++ordinal) {
         char text[WP_MAX_WORD + 1];
         if (!WpGetWordTextOnly(ordinal, text)) return 0;
-        const int c = strcmp(text, word);
+        // Stem marks do not count: "machen" is the entry "mach~en".
+        const int c = CompareUnmarked(text, word);
         if (c == 0) return ordinal;
         if (c > 0) return 0;
     }
