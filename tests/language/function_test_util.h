@@ -14,6 +14,8 @@
 #include "language/function.h"
 #include "language/getnext.h"
 #include "language/wp_displ.h"
+#include "speech/Digspch.h"
+#include "speech/synth.h"
 #include "ui/menu_test_util.h"
 #include "ui/status.h"
 
@@ -32,6 +34,10 @@ protected:
         Reset();
     }
     void TearDown() override {
+        // A recording a function started to play ends, and its thread is joined, before the
+        // next test.
+        speech::RspPlayStop();
+        speech::RspWaitIdle(2000);
         Reset();
         language::ReloadTools();
         language::HideSystemMessage();
