@@ -10,7 +10,9 @@
 #   area      the user area menu's More Items and, from there, the user keys menu
 #   browser   the file browser of "Load One User Area" on a folder of MTI files
 #   store     the Store menu on an icon sequence that holds a message, and (assign) the ASSIGN
-#             CORE KEY screen, reached through the soft key pad's user keys set to those functions
+#             CORE KEY screen, reached through the soft key pad's user keys set to those functions;
+#             (dice) ROLL-DICE's "How Many Dice?" menu, chosen in the tool picker of the message's
+#             text entry
 #   keyboard  the icon keyboard after one of its keys was pressed ten times
 #   access    the access-method menu of one switch, the chooser's groups and one-switch list,
 #             the scan pattern menu and the default pattern's editor
@@ -136,6 +138,7 @@ root=$(new_root store)
 sed -i -e 's/^Udk1=[0-9A-F]*\r$/Udk1=A472\r/' -e 's/^Udk3=[0-9A-F]*\r$/Udk3=A412\r/' "$root/$settings"
 grep -q $'^Udk1=A472\r$' "$root/$settings" || fail "no user key setting to change"
 cp -r "$root" "$WORK/root-assign"
+cp -r "$root" "$WORK/root-dice"
 # The pad's keys are the rows 1 to 3 of its column. The sequence "talk" "hello" holds a
 # message; OK is the middle key of the status strip.
 {
@@ -159,6 +162,24 @@ run store "$WORK/store.txt"
   echo quit
 } > "$WORK/assign.txt"
 run assign "$WORK/assign.txt"
+# The dice menu: on the Store menu "Spell Message or Define Key Function", the text entry's
+# INSERT TOOL key, the picker's fourth page (More Items three times) and its ROLL DICE key.
+{
+  echo idle
+  echo key F9; echo idle
+  tap 1 0; echo idle
+  tap 1 1; echo idle
+  tap 1 2; echo idle
+  echo "tap 660 100"; echo idle
+  echo "tap 133 280"; echo idle
+  echo "tap 181 562"; echo idle
+  for i in 1 2 3; do tap 4 7; echo idle; done
+  tap 1 4; echo idle
+  shot roll-dice-menu
+  echo quit
+} > "$WORK/dice.txt"
+run dice "$WORK/dice.txt"
+grep -q '^tools picker chose 8$' "$WORK/dice.trace" || fail "dice: ROLL-DICE was not chosen in the tool picker"
 
 # ---- keyboard: "hello" ten times (two presses say "Hi there!").
 {
