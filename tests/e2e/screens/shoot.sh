@@ -141,13 +141,16 @@ cp -r "$root" "$WORK/root-assign"
 cp -r "$root" "$WORK/root-dice"
 # The pad's keys are the rows 1 to 3 of its column. The sequence "talk" "hello" holds a
 # message; OK is the middle key of the status strip.
-{
+store_menu() {
   echo idle
   echo key F9; echo idle
   tap 1 0; echo idle
   tap 1 1; echo idle
   tap 1 2; echo idle
   echo "tap 660 100"; echo idle
+}
+{
+  store_menu
   shot store-menu
   echo quit
 } > "$WORK/store.txt"
@@ -165,12 +168,7 @@ run assign "$WORK/assign.txt"
 # The dice menu: on the Store menu "Spell Message or Define Key Function", the text entry's
 # INSERT TOOL key, the picker's fourth page (More Items three times) and its ROLL DICE key.
 {
-  echo idle
-  echo key F9; echo idle
-  tap 1 0; echo idle
-  tap 1 1; echo idle
-  tap 1 2; echo idle
-  echo "tap 660 100"; echo idle
+  store_menu
   echo "tap 133 280"; echo idle
   echo "tap 181 562"; echo idle
   for i in 1 2 3; do tap 4 7; echo idle; done
