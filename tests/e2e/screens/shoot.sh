@@ -17,7 +17,7 @@
 #   access    the access-method menu of one switch, the chooser's groups and one-switch list,
 #             the scan pattern menu and the default pattern's editor
 #   prediction  the prediction list in the strip, the word-prediction sub-menus, the review of
-#             the words beginning with "th"
+#             the words beginning with "th", the colour chooser of the strip's highlight colours
 #   context   the key context menu opened with the right button over the key "talk"
 #   abbrev    the abbreviation expansion menu and its list of abbreviations
 #   keys      SETUP-KEY's choice of a key with its status keys, and STORE-TEXT-AREA's message line
@@ -260,6 +260,17 @@ run abbrev "$WORK/abbrev.txt"
   echo quit
 } > "$WORK/review.txt"
 run review "$WORK/review.txt"
+# The strip's colours: the word-prediction menu's "Highlight Color" key. The device's screen has
+# more than 8 bits a pixel, so the colour mixer with the word prediction preview chooses them
+# (the palette chooser serves only screens without the mixer).
+{
+  echo idle; echo key F9; echo idle; echo key F9; echo idle
+  tap $(tool WORD-PREDICT-MENU); echo idle
+  tap 2 4; echo idle
+  shot prediction-highlight-color
+  echo quit
+} > "$WORK/highlight.txt"
+run highlight "$WORK/highlight.txt"
 
 # ---- keys: user key 1 holds SETUP-KEY (101), user key 2 STORE-TEXT-AREA (246).
 root=$(new_root keys)
