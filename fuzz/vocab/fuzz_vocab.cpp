@@ -3,7 +3,9 @@
 // records are read, searched, enumerated, changed and the area written back, and the memory
 // check must still pass. Built with libFuzzer under clang (TOLVERN_FUZZ=ON); otherwise a
 // main() replays the files named on the command line (or every file of the folders named),
-// which the corpus test uses.
+// which the corpus test uses. An activity area (7) also gets its index built, the activity row
+// drawn (the choice and every frame of the first activities, with 12 keys a row) and every row
+// press resolved, with picture prediction on.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +20,10 @@
 #include "frame/globals.h"
 #include "platform/files.h"
 #include "frame/buffer.h"
+#include "vocab/activity.h"
+#include "vocab/activity_row.h"
 #include "vocab/dbase.h"
+#include "vocab/keys.h"
 
 using namespace vocab;
 
@@ -42,6 +47,48 @@ void Setup() {
     plat::create_directory("\\Storage Card\\VOC");
     atexit([] { std::filesystem::remove_all(root); });
     DbInitMemory(1);
+}
+
+// The activity row over whatever the area holds: nothing may be read or written past a buffer.
+void ExerciseActivityRow() {
+    frame::IntSettingSet(frame::status.SpCom, frame::SPCOM_ICON_SEQUENCE);
+    frame::IntSettingSet(frame::status.Locations, 5);
+    frame::IntSettingSet(frame::status.PictPred, 1);
+    frame::IntSettingSet(frame::status.ActTemplate, -1);
+    for (int k = 0; k < MAX_KEYS_PER_FRAME; ++k) KeyContentsSet(k, "\xA4*");
+    TempActivity = -1;
+    ActChoiceStart = -1;
+    BuildActivityIndex();
+    auto press_all = [] {
+        for (int k = 0; k < MAX_KEYS_PER_FRAME; ++k) {
+            char* message = nullptr;
+            ReadActivityRowKey(k, &message);
+            if (message) frame::BufFree(&message);
+        }
+    };
+    frame::IntSettingSet(frame::status.GetActivity, 1);
+    bActRowShown = 0;
+    DrawActivityRow(0, 0);
+    for (int k = 0; k < MAX_KEYS_PER_FRAME; ++k) GetActivityForKey(k);
+    NextActivityFrame();
+    const int count = NumberOfActivities();
+    for (int p = 0; p < count && p < 4; ++p) {
+        const int a = ActivityAtIndex(p);
+        if (a < 0 || a >= MAX_ACTIVITIES) continue;
+        frame::IntSettingSet(frame::status.GetActivity, 0);
+        frame::IntSettingSet(frame::status.CrntActivity, a);
+        const int frames = GetActivityNumFrames(a);
+        for (int f = 0; f < frames && f < MAX_FRAMES; ++f) {
+            frame::IntSettingSet(frame::status.CrntActRow, f);
+            bActRowShown = 0;
+            DrawActivityRow(0, 0);
+            if (f < 2) press_all();
+        }
+    }
+    frame::IntSettingSet(frame::status.GetActivity, 1);
+    ActChoiceStart = count > 0 ? 0 : -1;
+    press_all();
+    for (int k = 0; k < MAX_KEYS_PER_FRAME; ++k) KeyContentsSet(k, "");
 }
 
 void Exercise(int area) {
@@ -105,6 +152,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A refused file leaves the area empty; a taken one leaves a sound database.
     if (loaded < 0 && DbAreaSize(area) != 6) abort();
     if (DbCheck() != 1) abort();
+    if (loaded == 1 && area == ACT_AREA) {
+        ExerciseActivityRow();
+        if (DbCheck() != 1) abort();
+    }
     if (loaded == 1) Exercise(area);
     return 0;
 }

@@ -67,4 +67,21 @@ o put page x:0800F012 'row prompt'
 o put page x:0800F112 ''
 o put page x:080012 recorded --recorded
 seed 4 "$tmp/odd/Storage Card/VOC/PAGE.1" page_odd
+# Activities for the activity row: a directory with a duplicate, a number past 3999 and one
+# without header; a header of two frames, one of 0xCC frames, one of 0 frames; keys (a locked
+# next-frame key, a recorded one without message, one past 12 keys), a tool, a hidden bitmap.
+mkdir -p "$tmp/actrow/Storage Card/VOC"
+r() { "$vocdb" --root "$tmp/actrow" "$@" >/dev/null; }
+r put act x:44 --hex 050006000500A00F0700
+r put act x:480500 --hex 0102 --label Meal
+r put act x:480600 --hex 01CC --label Odd
+r put act x:480700 --hex 0100 --label Zero
+r put act x:05000000 'I am hungry' --ppred 0300
+r put act x:05000008 --hex A42C --icon fastfwrd --label MORE --ppred 0001
+r put act x:05000101 --hex '' --recorded --ppred FE00
+r put act x:0500010E 'past the row' --ppred 0100
+r put act x:060000FF x --ppred FFFF
+r put act x:4C03 --hex A42B --label Tool
+r put act x:0500C0 --hex 0500FFFF
+seed 5 "$tmp/actrow/Storage Card/VOC/ACT.1" act_row
 echo "corpus: $(ls "$out" | wc -l) seeds in $out"

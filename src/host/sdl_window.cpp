@@ -2,6 +2,7 @@
 // as the pen and the keyboard as the device's keyboard.
 #include <SDL.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +67,17 @@ bool sdl_clipboard_get(std::string* utf8, std::string* error) {
 SDL_Window* g_win = nullptr;
 SDL_Renderer* g_ren = nullptr;
 SDL_Texture* g_tex = nullptr;
+// The event that says the screen changed, 0 when none could be registered, and whether one
+// is on its way.
+uint32_t g_screen_event = 0;
+std::atomic<bool> g_screen_event_pending{false};
+
+void screen_changed() {
+    if (!g_screen_event || g_screen_event_pending.exchange(true)) return;
+    SDL_Event e{};
+    e.type = g_screen_event;
+    if (SDL_PushEvent(&e) != 1) g_screen_event_pending = false;
+}
 
 }  // namespace
 
@@ -114,7 +126,12 @@ int run_window(const Program& program) {
 
     // The program's clipboard follows the host's from here on. Without an event of its own
     // the bridge is still served once a round of the loop.
-    const uint32_t wake_event = SDL_RegisterEvents(1);
+    const uint32_t wake_event = SDL_RegisterEvents(2);
+    // The screen wakes the loop when its picture changes (one event until the loop took it), so
+    // the loop sleeps while nothing changes instead of polling the picture.
+    g_screen_event = wake_event == static_cast<uint32_t>(-1) ? 0 : wake_event + 1;
+    g_screen_event_pending = false;
+    plat::screen().set_change_listener(screen_changed);
     auto* bridge = new ClipboardBridge({sdl_clipboard_put, sdl_clipboard_get,
                                         [wake_event] {
                                             if (wake_event == static_cast<uint32_t>(-1)) return;
@@ -137,7 +154,10 @@ int run_window(const Program& program) {
     while (program.running()) {
         SDL_Event ev;
         plat::HWND target = plat::foreground_window();
-        while (SDL_WaitEventTimeout(&ev, 15)) {
+        // Until the first picture is up the loop looks for it often (the start-up benchmark
+        // times it); after that the screen's own event wakes it, and the timeout only catches
+        // the end of the program, the backlight and the close request.
+        for (int got = SDL_WaitEventTimeout(&ev, first_frame ? 100 : 15); got; got = SDL_PollEvent(&ev)) {
             target = plat::foreground_window();
             int x, y;
             switch (ev.type) {
@@ -194,6 +214,7 @@ int run_window(const Program& program) {
             }
             default:
                 if (ev.type == wake_event) bridge->serve();
+                if (g_screen_event && ev.type == g_screen_event) g_screen_event_pending = false;
                 break;
             }
         }
@@ -228,6 +249,7 @@ int run_window(const Program& program) {
             }
         }
     }
+    plat::screen().set_change_listener(nullptr);
     probe.stop();
     plat::clipboard_connect_host(nullptr);
     bridge->close();

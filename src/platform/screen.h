@@ -75,7 +75,14 @@ public:
 
     // The change counter: moves on with every change of the picture.
     uint64_t version() const { return version_.load(); }
-    void mark_dirty() { ++version_; }
+    void mark_dirty() {
+        ++version_;
+        if (auto listener = change_listener_.load()) listener();
+    }
+    // A function called (on the drawing thread) after every change of the picture, so that a
+    // window can sleep until there is something to show; null for none. It must be cheap and
+    // must not draw.
+    void set_change_listener(void (*listener)()) { change_listener_.store(listener); }
 
     // Fills the rectangle (inclusive edges) with a colour; the part off the screen is left
     // out, an inverted rectangle draws nothing.
@@ -98,6 +105,7 @@ private:
     std::vector<uint16_t> pixels_;
     std::recursive_mutex mutex_;
     std::atomic<uint64_t> version_{0};
+    std::atomic<void (*)()> change_listener_{nullptr};
 };
 
 // The one screen of the device.

@@ -1,6 +1,7 @@
 // Activities: the records of area 7, the directory and the index table, numbering, frames,
 // keys with their recordings, hidden keys, deletion and the usage reordering.
 #include "activity.h"
+#include "activity_row.h"
 
 #include <algorithm>
 #include <cstring>
@@ -542,8 +543,9 @@ int AddActivityFrame(int a, int limitFrame, int fill, int sourceFrame) {
         for (int s = 0; s < kpr; ++s) CopyKey(a, sourceFrame, a, frame_no, s);
         return result;
     }
+    // An activity is not its own template: its new frame would copy its own empty first frame.
     const int templ = status.ActTemplate;
-    if (templ >= 0 && templ < MAX_ACTIVITIES && !ActivityHeaderFree(templ) &&
+    if (templ >= 0 && templ < MAX_ACTIVITIES && templ != a && !ActivityHeaderFree(templ) &&
         ReadActivityHeader(templ, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)) {
         for (int s = 0; s < kpr; ++s) CopyKey(templ, 0, a, frame_no, s);
         return result;
@@ -720,46 +722,12 @@ bool bIsActTool(int k) {
     return (DbFindRecord(ACT_AREA, key, 2) & 2) != 0;
 }
 
-int ReadActivityRowKey(int location, char** message) {
-    if (location < 0 || location > 15) return DB_ABSENT;
-    if (status.GetActivity && TempActivity < 0) {
-        // The row lists the activities: only its tool keys hold messages of their own.
-        if (!bIsActTool(location)) return DB_ABSENT;
-        const uint8_t key[2] = {ACT_TOOL_KEY, static_cast<uint8_t>(location)};
-        return DbReadRecord(ACT_AREA, key, 2, {.message = message});
-    }
-    int a = 0, f = 0;
-    GetActivityRowPos(&a, &f);
-    if (location >= KeysPerRow() || a < 0 || a >= MAX_ACTIVITIES || f < 0 || f >= MAX_FRAMES) return DB_ABSENT;
-    if (ReadActivityKeyFlags(a, f, location)) return DB_ABSENT;
-    return ReadActivityKey(a, f, location, {.message = message});
-}
-
-void OpenActivityKey(int location) { plat::trace_stub("OpenActivityKey", "%d", location); }
+int ReadActivityRowKey(int location, char** message) { return ActivityRowPress(location, message); }
 
 int32_t bActRowShown = 0;
 
-void DrawActivityRow(int, int) { plat::trace_stub("DrawActivityRow"); }
-
-void SetActivityBackground() { plat::trace_stub("SetActivityBackground"); }
-
-void ResetActivityRow() { plat::trace_stub("ResetActivityRow"); }
-
-void NextActivityFrame() { plat::trace_stub("NextActivityFrame"); }
-
-void EditActivity(int a, int f) { plat::trace_stub("EditActivity", "%d %d", a, f); }
-
-void SetActivityCmd() { plat::trace_stub("SetActivityCmd"); }
-
-void CreateActivityCmd() { plat::trace_stub("CreateActivityCmd"); }
-
-void ModifyActivityCmd() { plat::trace_stub("ModifyActivityCmd"); }
-
-void NextActivityOrFrame() { plat::trace_stub("NextActivityOrFrame"); }
-
-void SelectActivityFrame(int activity, int temporary) { plat::trace_stub("SelectActivityFrame", "%d %d", activity, temporary); }
-
-void ClearDynamicActivity() { plat::trace_stub("ClearDynamicActivity"); }
+// The activity manager is not built yet: MODIFY-ACTIVITY reaches this placeholder.
+void SetActivityCmd() { plat::trace_stub("ActivityManagerCmd", "%d", -1); }
 
 int ChooseActivity(int prompt) {
     plat::trace_stub("ChooseActivity", "%d", prompt);

@@ -132,35 +132,38 @@ void PromoteActivityKey(int a, int f, int s);
 void GetActivityRowPos(int* a, int* f);
 // True when position k of the activity row hosts a tool key.
 bool bIsActTool(int k);
-// The message of the key at an activity-row location (row 0): a tool key while the row lists
-// the activities, else the shown activity's key. Its length (*message a scratch buffer the
-// caller gives back); -1 when there is none.
+// The press of the key at an activity-row location (row 0), as key input resolves it: while
+// the row lists the activities a tool gives its message and any other position opens the
+// activity it shows; else the shown activity's key gives its message (queueing its recording
+// when it plays one, and counting its use with picture prediction on). The message's length
+// (*message a scratch buffer the caller gives back); -1 when the press outputs nothing.
 int ReadActivityRowKey(int location, char** message);
-// A key of the row that lists the activities: opens the activity it shows. Not built yet: a
-// placeholder that leaves a "stub" line in the trace.
+// A key of the row that lists the activities: opens the activity it shows (the error buzz
+// when it shows none).
 void OpenActivityKey(int location);
 // Set while the activity row is drawn; cleared so that the next redraw of the key grid covers
 // the whole grid (logic thread).
 extern int32_t bActRowShown;
 // Draws the activity row (maskView: the masking view of the vocabulary masks; drawMode goes to
-// the key drawing); recolours the row's key pictures with the ActBgColor setting. Not built
-// yet: placeholders that leave a "stub" line in the trace.
+// the key drawing); recolours the row's key pictures with the ActBgColor setting.
 void DrawActivityRow(int maskView, int drawMode);
 void SetActivityBackground();
 // Shows an activity at its first frame in the activity row, as the temporary activity when
-// temporary is set. Not built yet: a placeholder that leaves a "stub" line in the trace.
+// temporary is set and DynActTemp is on; the error buzz when it is not in the directory.
 void SelectActivityFrame(int a, int temporary);
 
 // The activity functions: CHOOSE-ACTIVITY, MORE-ITEMS, MODIFY-ACTIVITY, CREATE-ACTIVITY,
 // ASSIGN-ACTIVITY-KEYS, CLOSE-ACTIVITY, a frame of an activity shown (SET-ACTIVITY), and the
 // dynamic activity cleared when masking changes (SET-ACTIVITY shows its activity through
-// SelectActivityFrame, not temporary).
+// SelectActivityFrame, not temporary). MODIFY-ACTIVITY opens the activity manager, which is
+// not built yet: a placeholder that leaves a "stub" line in the trace.
 void ResetActivityRow();
 void NextActivityFrame();
 // The editing screen of an activity at one of its frames (key set-up of an activity-row key).
 // Not built yet: a placeholder that leaves a "stub" line in the trace.
 void EditActivity(int a, int f);
 void SetActivityCmd();
+// Creates an activity (name, icon) and opens the key editor on it.
 void CreateActivityCmd();
 void ModifyActivityCmd();
 void NextActivityOrFrame();

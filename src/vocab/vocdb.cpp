@@ -6,6 +6,8 @@
 //   vocdb [--root DIR] [--slot N] get AREA KEY
 //   vocdb [--root DIR] [--slot N] find AREA KEY
 //   vocdb [--root DIR] [--slot N] del AREA KEY
+//   vocdb [--root DIR] [--slot N] act list   the activities in directory order
+//   vocdb [--root DIR] [--slot N] act show A every key of activity A
 // KEY: decimal bytes with commas (7,12,3), x: and hex bytes (x:070C03) or t: and a text.
 //
 // See README.md beside this file. Exit status: 0 done, 1 refused / absent / damaged, 2 usage.
@@ -23,6 +25,7 @@
 #include "frame/globals.h"
 #include "platform/files.h"
 #include "ui/texts.h"
+#include "vocab/activity.h"
 #include "vocab/dbase.h"
 #include "vocab/sqplist.h"
 
@@ -36,6 +39,7 @@ int Usage() {
           "       vocdb [--root DIR] [--slot N] put AREA KEY [TEXT] [--hex HEX] [--icon NAME] [--label TEXT]\n"
           "             [--colour RRGGBB] [--fill] [--recorded] [--font HEX8] [--ppred HEX4] [--mark-a] [--mark-b]\n"
           "       vocdb [--root DIR] [--slot N] get|find|del AREA KEY\n"
+          "       vocdb [--root DIR] [--slot N] act list | act show A\n"
           "       vocdb programs FILE\n"
           "AREA: 1-4, 6, 7 or seq, spell, dict, ir, page, act\n"
           "KEY: decimal bytes with commas (7,12,3), x:HEX (x:070C03) or t:TEXT\n",
@@ -297,6 +301,57 @@ int ProgramsCommand(const std::string& file) {
     return 0;
 }
 
+// The activities of the area: per directory position its number, name, shown value and frames;
+// or every key of one activity: frame, slot, usage count, locked, hidden, recording, icon,
+// label and message in hex.
+int ActivityCommand(const std::vector<std::string>& positional) {
+    const int slot = static_cast<int32_t>(frame::Globals.Area);
+    DbInitMemory(1);
+    if (DbLoadArea(ACT_AREA, slot) < 0) {
+        fprintf(stderr, "vocdb: %s was refused\n", DbAreaFilePath(ACT_AREA, slot).c_str());
+        return 1;
+    }
+    if (positional[1] == "list" && positional.size() == 2) {
+        const int count = NumberOfActivities();
+        for (int p = 0; p < count; ++p) {
+            const int a = ActivityAtIndex(p);
+            int shown = 0, frames = 0;
+            char name[ACT_NAME_SIZE] = {};
+            const int exists = a >= 0 && a < MAX_ACTIVITIES &&
+                               ReadActivityHeader(a, &shown, nullptr, &frames, nullptr, name, nullptr, nullptr, nullptr, nullptr);
+            if (!exists)
+                printf("%d %d <no header>\n", p, a);
+            else
+                printf("%d %d %s shown=%d frames=%d\n", p, a, Quoted(name).c_str(), shown, frames);
+        }
+        return 0;
+    }
+    if (positional[1] != "show" || positional.size() != 3) return Usage();
+    char* end = nullptr;
+    const long a = strtol(positional[2].c_str(), &end, 10);
+    if (*end || a < 0 || a >= MAX_ACTIVITIES) return Usage();
+    int frames = 0;
+    char name[ACT_NAME_SIZE] = {};
+    if (!ReadActivityHeader(static_cast<int>(a), nullptr, nullptr, &frames, nullptr, name, nullptr, nullptr, nullptr, nullptr)) {
+        fprintf(stderr, "vocdb: no activity %ld\n", a);
+        return 1;
+    }
+    printf("# activity %ld %s frames=%d\n", a, Quoted(name).c_str(), frames);
+    for (int f = 0; f < MAX_FRAMES; ++f)
+        for (int k = 0; k < MAX_KEYS_PER_FRAME; ++k) {
+            const uint8_t key[4] = {static_cast<uint8_t>(a & 63), static_cast<uint8_t>(a >> 6), static_cast<uint8_t>(f),
+                                    static_cast<uint8_t>(k)};
+            DbRecordInfo r;
+            if (!DbInspectRecord(ACT_AREA, key, 4, &r)) continue;
+            const bool usage = (r.flags & RF_PPRED) != 0;
+            printf("%d %d usage=%d locked=%d hidden=%d recording=%d icon=%s label=%s message=%s\n", f, k,
+                   usage ? r.ppred[0] : 0, usage && (r.ppred[1] & ACT_USAGE_LOCKED) ? 1 : 0,
+                   ReadActivityKeyFlags(static_cast<int>(a), f, k), (r.flags & RF_RECORDED) ? 1 : 0,
+                   Quoted(r.icon).c_str(), Quoted(r.label).c_str(), Hex(r.message.data(), r.message.size()).c_str());
+        }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -362,12 +417,13 @@ int main(int argc, char** argv) {
         if (positional.size() != 2) return Usage();
         return ProgramsCommand(positional[1]);
     }
-    if (command != "put" && command != "get" && command != "find" && command != "del") return Usage();
-    if (positional.size() < 3 || positional.size() > (command == "put" ? 4u : 3u)) return Usage();
-    const int area = AreaOf(positional[1]);
+    const bool activities = command == "act" && positional.size() >= 2;
+    if (!activities && command != "put" && command != "get" && command != "find" && command != "del") return Usage();
+    if (!activities && (positional.size() < 3 || positional.size() > (command == "put" ? 4u : 3u))) return Usage();
+    const int area = activities ? ACT_AREA : AreaOf(positional[1]);
     std::vector<uint8_t> key;
-    if (area == 0 || !ParseKey(positional[2], &key)) return Usage();
-    if (positional.size() == 4) {
+    if (!activities && (area == 0 || !ParseKey(positional[2], &key))) return Usage();
+    if (positional.size() == 4 && !activities) {
         if (put.has_message) return Usage();
         put.message = plat::utf8_to_latin1(positional[3]);
     }
@@ -383,5 +439,6 @@ int main(int argc, char** argv) {
     plat::set_device_root(std::filesystem::absolute(root).string());
     frame::LoadGlobals(frame::Globals);
     if (slot) frame::GlobalSettingSet(frame::Globals.Area, slot, 0);
+    if (activities) return ActivityCommand(positional);
     return CardCommand(command, area, key, put);
 }

@@ -55,16 +55,16 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_ONLINE_MANUAL, 0, "", "stub ShowHelp 30"},
         {FN_SPEECH_ON, 0, "", "speech on"},
         {FN_SPEECH_OFF, 0, "", "speech off"},
-        {FN_CHOOSE_ACTIVITY, 0, "", "stub ResetActivityRow"},
-        {FN_MORE_ITEMS, 0, "", "stub NextActivityFrame"},
+        {FN_CHOOSE_ACTIVITY, 0, "", "activity reset"},
+        {FN_MORE_ITEMS, 0, "", "activity next frame"},
         {FN_BACKLIGHT_INTENSITY_UP, 0, "", "audio backlight 5\n", [] { frame::GlobalSettingSet(frame::Globals.Brightness, 3, 0); }},
         {FN_BACKLIGHT_INTENSITY_DOWN, 0, "", "audio backlight 3\n", [] { frame::GlobalSettingSet(frame::Globals.Brightness, 3, 0); }},
         {FN_DELETE_LAST_SELECTION, 0, "", "editor workspace caret 4 text \"say \"\n", TextSinceMark},
-        {FN_MODIFY_ACTIVITY, 0, "", "stub SetActivityCmd"},
+        {FN_MODIFY_ACTIVITY, 0, "", "stub ActivityManagerCmd -1"},
         {FN_PLURAL, 0, "", "editor workspace caret 5 text \"says \""},
         {FN_IR_SETUP_MENU, 0, "", "stub IrSetupMenu"},
         {FN_IR, 0, "", "stub IrSendFunctions"},
-        {FN_CREATE_ACTIVITY, 0, "", "stub CreateActivityCmd"},
+        {FN_CREATE_ACTIVITY, 0, "", "activity create", [] { frame::IntSettingSet(frame::status.Locations, 2); }},
         {FN_SWITCH_USER_AREA, 2, "", "area switch 1 to 2"},
         {FN_SPEECH_ON_OFF, 0, "", "speech o"},
         {FN_SPEAK_LAST_SELECTION, 0, "", "speech speak selection"},
@@ -72,14 +72,14 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_SPEAK_SENTENCE, 0, "", "speech speak sentence 83"},
         {FN_DYNAMIC_ACTIVITY_MENU, 0, "", "stub DynamicActivityMenu"},
         {FN_LESSON_PLAN, 0, "", "stub ShowHelp 90"},
-        {FN_ASSIGN_ACTIVITY_KEYS, 0, "", "stub ModifyActivityCmd"},
+        {FN_ASSIGN_ACTIVITY_KEYS, 0, "", "activity tool editor -1", [] { frame::IntSettingSet(frame::status.Locations, 2); }},
         {FN_LOAD_SQP, 0, "Kids", "sqp no program \"Kids\""},
         {FN_SPEAK_ALL, 0, "", "speech speak all"},
         {FN_RAVU_ZERAV, 0, "", "stub RavuZeravSearch"},
         {FN_DISABLE_HEADPTR, 0, "", "stub HeadPointerDisableMessage"},
         {FN_CLOCK_MENU, 0, "", "stub ClockMenu"},
         {FN_SWITCH_USER_AREA_BY_NAME, 0, "Home", "area no area named \"Home\""},
-        {FN_CLOSE_ACTIVITY, 0, "", "stub NextActivityOrFrame"},
+        {FN_CLOSE_ACTIVITY, 0, "", "activity return"},
         {FN_MP3_PREVIOUS, 0, "", "stub Mp3PrevTrack"},
         {FN_MP3_NEXT, 0, "", "stub Mp3NextTrack"},
         {FN_MP3_STOP, 0, "", "stub Mp3Stop 1"},
@@ -128,7 +128,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         Reset();
         if (c.before) c.before();
         const std::string trace = Traced([&] { EXPECT_EQ(Run(c.code, 1, c.arg, c.param), c.code); },
-                                         {"stub ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp ", "dice ", "refused "});
+                                         {"stub ", "activity ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp ", "dice ", "refused "});
         EXPECT_NE(trace.find(c.line), std::string::npos) << trace;
         EXPECT_EQ(PreviousCode, c.code);
     }

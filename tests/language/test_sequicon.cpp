@@ -436,12 +436,12 @@ TEST_F(Sequicon, ADynamicActivityLinkOutsideTheActivitiesIsIgnored) {
         std::string message;
         std::string want;   // the stub line of the activity shown, "" none
     } cases[] = {
-        {"\x05", "stub SelectActivityFrame 5 1"},
-        {std::string("\x03\x02", 2), "stub SelectActivityFrame 66 1"},   // (2 - 1) * 64 + (3 - 1)
+        {"\x05", "activity select 5 1"},
+        {std::string("\x03\x02", 2), "activity select 66 1"},   // (2 - 1) * 64 + (3 - 1)
         {std::string("\x00\x00", 2), ""},                                // -65
         {std::string("\x01\x00", 2), ""},                                // -64
         {std::string("\x01\x64", 2), ""},                                // 99 * 64: beyond the last activity
-        {"\xFA", "stub SelectActivityFrame 250 1"},
+        {"\xFA", "activity select 250 1"},
     };
     for (const auto& c : cases) {
         vocab::DbInitMemory(0);
@@ -450,8 +450,8 @@ TEST_F(Sequicon, ADynamicActivityLinkOutsideTheActivitiesIsIgnored) {
         Lines();
         Do(3);
         std::vector<std::string> shown;
-        for (const std::string& line : Lines("stub"))
-            if (line.rfind("stub SelectActivityFrame", 0) == 0) shown.push_back(line);
+        for (const std::string& line : Lines("activity"))
+            if (line.rfind("activity select", 0) == 0) shown.push_back(line);
         EXPECT_EQ(shown, c.want.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.want})
             << testing::PrintToString(c.message);
     }

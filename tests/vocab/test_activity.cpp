@@ -2,11 +2,16 @@
 // numbering, frames of the layouts, adding and deleting frames with their keys, recordings and
 // hidden bits, swapping keys with recordings, the usage reordering, deleting an activity,
 // finding one by name without disturbing a prefix search, and the activity row's keys for the
-// frame.
+// frame; the activity row (activity_row.cpp): paging the choice past tool positions, resolving
+// presses, frame wrap, the temporary activity, the band colours, a press with picture
+// prediction; the activity key editor (activity_edit.cpp): saving, moving with recordings and
+// hidden bits, frame limits, and what stays when the area is full.
 #include <fstream>
 
 #include "speech/Digspch.h"
 #include "vocab/activity.h"
+#include "vocab/activity_edit.h"
+#include "vocab/activity_row.h"
 #include "vocab/keys.h"
 #include "vocab_test_util.h"
 
@@ -396,6 +401,331 @@ TEST_F(Activities, TheActivityRowKeyComesFromTheShownActivityOrTheTools) {
     int a = 0, f = 0;
     GetActivityRowPos(&a, &f);
     EXPECT_EQ(a, 6);
+}
+
+// ================================================================ the activity row and its editor
+
+struct ActivityRow : DbFixture {
+    void SetUp() override {
+        DbFixture::SetUp();
+        TempActivity = -1;
+        TempActFrame = 0;
+        ActChoiceStart = -1;
+        frame::IntSettingSet(frame::status.Locations, 1);   // 9 keys a row
+        frame::IntSettingSet(frame::status.SpCom, frame::SPCOM_ICON_SEQUENCE);
+        frame::IntSettingSet(frame::status.ActTemplate, -1);
+        for (int k = 0; k < MAX_KEYS_PER_FRAME; ++k) KeyContentsSet(k, "\xA4*");
+        ASSERT_TRUE(plat::create_directory("\\Storage Card\\RSP"));
+        ASSERT_TRUE(plat::create_directory("\\Storage Card\\RSP\\1"));
+    }
+    void TearDown() override {
+        TempActivity = -1;
+        ActChoiceStart = -1;
+        for (int k = 0; k < MAX_KEYS_PER_FRAME; ++k) KeyContentsSet(k, "");
+        DbFixture::TearDown();
+    }
+    // A shown (or hidden) activity of the given frames at the end of the directory.
+    static void Make(int a, int frames = 1, int shown = 1) {
+        const std::string name = "Act" + std::to_string(a);
+        ASSERT_EQ(WriteNewActivityHeader("", name.c_str(), "", shown, 0, a, NO_COLOR, -1), DB_OK);
+        if (frames > 1) {
+            ASSERT_EQ(WriteActivityHeader(a, shown, 0, frames, "", name.c_str(), "", NO_COLOR), DB_OK);
+        }
+    }
+    static void Key4(int a, int f, int s, const std::string& message, int count = 0, int locked = 0, int recorded = 0) {
+        const uint8_t usage[2] = {static_cast<uint8_t>(count), static_cast<uint8_t>(locked)};
+        ASSERT_EQ(WriteActivityKey(a, f, s,
+                                   {.message = message.data(), .messageLen = static_cast<int>(message.size()),
+                                    .label = "L", .recorded = recorded, .ppred = usage}),
+                  DB_OK);
+        if (recorded) {
+            ASSERT_TRUE(plat::write_file_atomic(Recording(a, f, s), "wave " + message));
+        }
+    }
+    static std::string Message(int a, int f, int s) {
+        char* m = nullptr;
+        const int n = ReadActivityKey(a, f, s, {.message = &m});
+        std::string out = n >= 0 && m ? std::string(m, static_cast<size_t>(n)) : "<empty>";
+        if (m) frame::BufFree(&m);
+        return out;
+    }
+    static std::string Recording(int a, int f, int s) {
+        const uint8_t key[4] = {static_cast<uint8_t>(a & 63), static_cast<uint8_t>(a >> 6), static_cast<uint8_t>(f),
+                                static_cast<uint8_t>(s)};
+        return speech::RspFilePath(key, 4, 'A');
+    }
+    static std::string Press(int k) {
+        char* m = nullptr;
+        const int n = ReadActivityRowKey(k, &m);
+        std::string out = n >= 0 && m ? std::string(m, static_cast<size_t>(n)) : "<none>";
+        if (m) frame::BufFree(&m);
+        return out;
+    }
+    static void Tool(int k) { ASSERT_EQ(Put(ACT_AREA, {'L', static_cast<uint8_t>(k)}, "\xA4\x2B"), DB_OK); }
+    void ShowChoice() {
+        frame::IntSettingSet(frame::status.GetActivity, 1);
+        BuildActivityIndex();
+        bActRowShown = 0;
+        DrawActivityRow(0, 0);
+    }
+    std::string Trace() const {
+        std::ifstream f(trace_path_);
+        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+};
+
+// ---------------------------------------------------------------- the choice
+
+TEST_F(ActivityRow, TheChoicePagesPastToolsAndSkipsActivitiesNotShown) {
+    // Directory positions 0 to 15; the activity at position 3 is not shown.
+    for (int p = 0; p < 16; ++p) Make(100 + p, 1, p == 3 ? 0 : 1);
+    Tool(0);
+    Tool(4);
+    Tool(8);
+    ShowChoice();
+    EXPECT_EQ(ActChoiceStart, 0);
+    // row position -> the activity it offers (tools offer none)
+    const struct {
+        int k, activity;
+    } first_page[] = {{1, 100}, {2, 101}, {3, 102}, {5, 104}, {6, 105}, {7, 106}};
+    for (const auto& c : first_page) EXPECT_EQ(GetActivityForKey(c.k), c.activity) << "position " << c.k;
+
+    // Six places: a page forward passes six shown activities (and the hidden one between them).
+    NextActivityFrame();
+    EXPECT_EQ(ActChoiceStart, 7);
+    EXPECT_EQ(GetActivityForKey(1), 107);
+    NextActivityFrame();
+    EXPECT_EQ(ActChoiceStart, 13);
+    EXPECT_EQ(GetActivityForKey(3), 115);
+    EXPECT_EQ(GetActivityForKey(5), INVALID) << "past the directory's end";
+    NextActivityFrame();
+    EXPECT_EQ(ActChoiceStart, 0) << "past the last shown activity the choice starts again";
+
+    EXPECT_EQ(Press(0), "\xA4\x2B") << "a tool of the choice gives its own message";
+    EXPECT_EQ(Press(2), "<none>");
+    EXPECT_EQ(frame::status.CrntActivity, 101) << "a place of the choice opens its activity";
+    EXPECT_EQ(frame::status.GetActivity, 0);
+    EXPECT_EQ(frame::status.StaticActivity, 101);
+}
+
+TEST_F(ActivityRow, APressPastTheDirectoryFindsNothing) {
+    Make(7);
+    Make(8);
+    ShowChoice();
+    EXPECT_EQ(GetActivityForKey(1), 8);
+    EXPECT_EQ(GetActivityForKey(2), INVALID);
+    EXPECT_EQ(Press(2), "<none>");
+    EXPECT_EQ(frame::status.GetActivity, 1) << "nothing opens";
+    // The directory shrank under the choice: reported, and no activity read past its end.
+    ActChoiceStart = 5;
+    EXPECT_EQ(GetActivityForKey(0), INVALID);
+    EXPECT_TRUE(Asserted("(ap != INVALID) && (ap < NumActivities)"));
+}
+
+// ---------------------------------------------------------------- frames and the temporary activity
+
+TEST_F(ActivityRow, TheNextFrameWrapsForTheCurrentAndTheTemporaryActivity) {
+    Make(3, 3);
+    Make(4, 2);
+    SelectActivityFrame(3, 0);
+    // steps of MORE-ITEMS -> frame shown
+    for (int expected : {1, 2, 0, 1}) {
+        NextActivityFrame();
+        EXPECT_EQ(frame::status.CrntActRow, expected);
+    }
+    frame::IntSettingSet(frame::status.DynActTemp, 1);
+    SelectActivityFrame(4, 1);
+    for (int expected : {1, 0}) {
+        NextActivityFrame();
+        EXPECT_EQ(TempActFrame, expected);
+    }
+    EXPECT_EQ(frame::status.CrntActRow, 1) << "the current activity keeps its frame";
+}
+
+TEST_F(ActivityRow, DynamicActivitiesAreTemporaryOnlyWithDynActTemp) {
+    Make(3);
+    Make(4);
+    const struct {
+        int dyn_act_temp, temporary, crnt, temp;
+    } cases[] = {
+        {1, 1, 3, 4},    // shown as the temporary activity; the current one stays
+        {1, 0, 4, -1},   // SET-ACTIVITY is not temporary
+        {0, 1, 4, -1},   // without DynActTemp it becomes the current activity
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "DynActTemp " << c.dyn_act_temp << " temporary " << c.temporary);
+        TempActivity = -1;
+        SelectActivityFrame(3, 0);
+        frame::IntSettingSet(frame::status.DynActTemp, c.dyn_act_temp);
+        SelectActivityFrame(4, c.temporary);
+        EXPECT_EQ(frame::status.CrntActivity, c.crnt);
+        EXPECT_EQ(TempActivity, c.temp);
+        ResetActivityRow();
+        EXPECT_EQ(TempActivity, -1);
+        EXPECT_EQ(frame::status.GetActivity, 1) << "the choice comes back";
+        EXPECT_EQ(frame::status.StaticActivity, -1);
+    }
+    SelectActivityFrame(77, 0);
+    EXPECT_EQ(frame::status.GetActivity, 1) << "an activity outside the directory is not shown";
+}
+
+TEST_F(ActivityRow, TheBandStepsThroughItsNineColours) {
+    const struct {
+        uint32_t from, to;
+    } steps[] = {{0x00FFFF, 0x6699FF}, {0x0000EE, 0xFF99CC}, {0xDDDDDD, 0x00FFFF}, {0x123456, 0x6699FF}};
+    for (const auto& s : steps) EXPECT_EQ(NextActivityBandColour(s.from), s.to) << std::hex << s.from;
+}
+
+// ---------------------------------------------------------------- presses with picture prediction
+
+TEST_F(ActivityRow, AUsedKeyMovesAheadOfUnlockedKeysAndTheLockedOneStays) {
+    Make(5);
+    Key4(5, 0, 0, "first", 0);
+    Key4(5, 0, 1, "locked", 0, ACT_USAGE_LOCKED);
+    Key4(5, 0, 2, "third", 0);
+    SelectActivityFrame(5, 0);
+    frame::IntSettingSet(frame::status.PictPred, 1);
+    EXPECT_EQ(Press(2), "third") << "the press outputs the key's message";
+    EXPECT_EQ(Message(5, 0, 0), "third");
+    EXPECT_EQ(Message(5, 0, 1), "locked");
+    EXPECT_EQ(Message(5, 0, 2), "first");
+    uint8_t usage[2];
+    ActivityKeyUsage(5, 0, 0, usage);
+    EXPECT_EQ(usage[0], 1);
+    frame::IntSettingSet(frame::status.PictPred, 0);
+    EXPECT_EQ(Press(2), "first");
+    EXPECT_EQ(Message(5, 0, 2), "first") << "without picture prediction nothing moves";
+}
+
+// ---------------------------------------------------------------- the key editor
+
+struct ActivityEditor : ActivityRow {
+    void SetUp() override {
+        ActivityRow::SetUp();
+        EditActivityNum = 5;
+    }
+};
+
+TEST_F(ActivityEditor, SavingAnUnchangedKeyWritesNothing) {
+    Make(5);
+    const uint8_t usage[2] = {7, 0};
+    ASSERT_EQ(WriteActivityKey(5, 0, 1, {.message = "hi", .messageLen = 2, .label = "L", .ppred = usage, .markA = 1}),
+              DB_OK);
+    EditLoadKey(0, 1, 0);
+    EXPECT_EQ(EditSaveKey(0), 1);
+    DbRecordInfo info;
+    ASSERT_TRUE(DbInspectRecord(ACT_AREA, Key{5, 0, 0, 1}.data(), 4, &info));
+    EXPECT_EQ(info.ppred[0], 7) << "the usage count stays";
+    EXPECT_TRUE(info.flags & RF_MARK_A) << "the marks stay";
+
+    EditKey.message = "hello";
+    EXPECT_EQ(EditSaveKey(-1), 1);
+    ASSERT_TRUE(DbInspectRecord(ACT_AREA, Key{5, 0, 0, 1}.data(), 4, &info));
+    EXPECT_EQ(info.message, "hello");
+    EXPECT_EQ(info.ppred[0], 7) << "-1 keeps the stored count";
+    EXPECT_TRUE(info.flags & RF_MARK_A);
+
+    EditToggleClear();
+    EXPECT_TRUE(EditKey.message.empty());
+    EditToggleClear();
+    EXPECT_EQ(EditKey.message, "hello") << "Undo Clear Key";
+    EditToggleClear();
+    EXPECT_EQ(EditSaveKey(-1), 1);
+    EXPECT_EQ(Message(5, 0, 1), "<empty>") << "a cleared key is deleted";
+}
+
+TEST_F(ActivityEditor, AFullAreaKeepsTheOldKeyAndTheWaitingRecording) {
+    Make(5);
+    Key4(5, 0, 1, "short");
+    EditLoadKey(0, 1, 0);
+    EditKey.message.assign(300, 'x');
+    EditKey.recorded = 1;
+    EditKey.newRecording = true;
+    const std::string slot = speech::RspFilePath(reinterpret_cast<const uint8_t*>("\0"), 1, 'E');
+    Write(slot, "new wave");
+    FillMainBlock(0);
+    EXPECT_EQ(EditSaveKey(-1), 0);
+    EXPECT_EQ(Message(5, 0, 1), "short");
+    EXPECT_TRUE(Exists(slot)) << "the new recording still waits";
+    EXPECT_FALSE(Exists(Recording(5, 0, 1)));
+    EXPECT_TRUE(EditKey.newRecording);
+}
+
+TEST_F(ActivityEditor, MovingAKeyTakesItsRecordingAndHiddenBitPastLockedKeys) {
+    Make(5, 2);
+    Key4(5, 0, 7, "moved", 3, 0, 1);
+    Key4(5, 0, 8, "locked", 0, ACT_USAGE_LOCKED);
+    Key4(5, 1, 0, "other", 0, 0, 1);
+    ASSERT_EQ(SetActivityKeyHidden(5, 0, 7, 1), DB_OK);
+    EditLoadKey(0, 7, 0);
+    int f = -1, s = -1;
+    ASSERT_TRUE(FindUnlockedPlace(1, &f, &s));
+    EXPECT_EQ(f, 1);
+    EXPECT_EQ(s, 0) << "the locked key is skipped, into the next frame";
+    ASSERT_EQ(MoveEditKey(f, s), 1);
+    EXPECT_EQ(Message(5, 1, 0), "moved");
+    EXPECT_EQ(Message(5, 0, 7), "other");
+    EXPECT_EQ(Read(Recording(5, 1, 0)), "wave moved");
+    EXPECT_EQ(Read(Recording(5, 0, 7)), "wave other");
+    EXPECT_FALSE(Exists("\\Storage Card\\RSP\\swap.wav"));
+    EXPECT_EQ(ReadActivityKeyFlags(5, 1, 0), 1) << "the hidden bit goes along";
+    EXPECT_EQ(ReadActivityKeyFlags(5, 0, 7), 0);
+    uint8_t usage[2];
+    ActivityKeyUsage(5, 1, 0, usage);
+    EXPECT_EQ(usage[0], 3) << "with the usage count it had";
+    EXPECT_EQ(EditFrame, 1);
+    EXPECT_EQ(EditSlot, 0);
+    ASSERT_TRUE(FindUnlockedPlace(-1, &f, &s));
+    EXPECT_EQ(f, 0);
+    EXPECT_EQ(s, 7);
+    EditLoadKey(0, 0, 0);
+    EXPECT_FALSE(FindUnlockedPlace(-1, &f, &s)) << "nothing before the first place";
+}
+
+TEST_F(ActivityEditor, AMoveThatDoesNotFitChangesNothing) {
+    Make(5);
+    Key4(5, 0, 1, "a", 0, 0, 1);
+    Key4(5, 0, 2, "b");
+    EditLoadKey(0, 1, 0);
+    EditKey.message.assign(400, 'y');
+    FillMainBlock(0);
+    EXPECT_EQ(MoveEditKey(0, 2), 0);
+    EXPECT_EQ(Message(5, 0, 1), "a");
+    EXPECT_EQ(Message(5, 0, 2), "b");
+    EXPECT_EQ(Read(Recording(5, 0, 1)), "wave a") << "the recording stays with its key";
+    EXPECT_FALSE(Exists(Recording(5, 0, 2)));
+}
+
+TEST_F(ActivityEditor, FramesAreLimitedTo16AndTheFirstIsKept) {
+    Make(5, 16);
+    EditLoadKey(15, 0, 0);
+    EXPECT_EQ(EditAddFrame(), 0) << "a 17th frame is refused";
+    EXPECT_EQ(GetActivityNumFrames(5), 16);
+    EditStepFrame(1);
+    EXPECT_EQ(EditFrame, 0) << "More Items on the last frame shows the first";
+    EditStepFrame(-1);
+    EXPECT_EQ(EditFrame, 15) << "Previous Items on the first frame shows the last";
+
+    Make(6);
+    EditActivityNum = 6;
+    EditLoadKey(0, 0, 0);
+    EXPECT_EQ(EditDeleteFrame(), 0) << "the only frame stays";
+    EXPECT_EQ(GetActivityNumFrames(6), 1);
+}
+
+TEST_F(ActivityEditor, NoNumberLeftCreatesNothing) {
+    for (int a = 0; a < ACT_ALLOC_LIMIT; ++a) ASSERT_EQ(Put(ACT_AREA, {'H', static_cast<uint8_t>(a & 63), static_cast<uint8_t>(a >> 6)}, "\x01\x01"), DB_OK);
+    const int before = NumberOfActivities();
+    EXPECT_EQ(NewActivity("Meal", ""), INVALID);
+    EXPECT_EQ(NumberOfActivities(), before);
+    EXPECT_EQ(Find(ACT_AREA, {'H', 0, 0}), Find(ACT_AREA, {'H', 1, 0}));
+    EXPECT_EQ(FindActivityByName("Meal"), INVALID);
+
+    Del(ACT_AREA, {'H', 9, 0});
+    const int a = NewActivity("Meal", "");
+    EXPECT_EQ(a, 9);
+    EXPECT_EQ(ActivityAtIndex(0), 9) << "a new activity comes first";
+    EXPECT_EQ(GetActivityNumFrames(9), 1);
 }
 
 }  // namespace

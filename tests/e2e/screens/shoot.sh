@@ -13,6 +13,8 @@
 #             CORE KEY screen, reached through the soft key pad's user keys set to those functions;
 #             (dice) ROLL-DICE's "How Many Dice?" menu, chosen in the tool picker of the message's
 #             text entry
+#   activity  the activity key editor, the activity choice, the row with an activity's keys and
+#             the row's tool editor (an activity place, a tool)
 #   keyboard  the icon keyboard after one of its keys was pressed ten times
 #   access    the access-method menu of one switch, the chooser's groups and one-switch list,
 #             the scan pattern menu and the default pattern's editor
@@ -178,6 +180,45 @@ run assign "$WORK/assign.txt"
 } > "$WORK/dice.txt"
 run dice "$WORK/dice.txt"
 grep -q '^tools picker chose 8$' "$WORK/dice.trace" || fail "dice: ROLL-DICE was not chosen in the tool picker"
+
+# ---- activity: the first key row hosts the activity row (A4 2A); user key 1 holds
+# CREATE-ACTIVITY (66), user key 3 ASSIGN-ACTIVITY-KEYS (91). "Meal" is created with "I am
+# hungry" on its first key and a second row: the key editor, the activity choice, the row with
+# the activity's keys, then the tool editor of the last row position as an activity place and
+# as a tool.
+root=$(new_root activity)
+python3 - "$root/Storage Card/VOC/KEYS.1" <<'PY' || fail "no first key row to change"
+import re, sys
+keys = open(sys.argv[1], "rb").read().decode("latin-1")
+for c in range(1, 10):
+    keys, n = re.subn(r"(\[Row1,Col%d\]\r\n[^\[]*?)Contents=[0-9A-F]*\r\n" % c,
+                      lambda m: m.group(1) + "Contents=A42A\r\n", keys, count=1)
+    if n != 1:
+        sys.exit(1)
+open(sys.argv[1], "wb").write(keys.encode("latin-1"))
+PY
+sed -i -e 's/^Udk1=[0-9A-F]*\r$/Udk1=A442\r/' -e 's/^Udk3=[0-9A-F]*\r$/Udk3=A45B\r/' "$root/$settings"
+grep -q $'^Udk3=A45B\r$' "$root/$settings" || fail "no user key setting to change"
+# The name keyboard's OK (757 562), the icon chooser's Cancel (750 552).
+{
+  echo idle; echo key F1; echo idle; echo type Meal; echo idle
+  echo "tap 757 562"; echo idle; echo "tap 750 552"; echo idle
+  tap 2 0; echo idle; echo type I am hungry; echo idle; echo "tap 757 562"; echo idle
+  echo answer 0; tap 2 8; echo idle
+  shot activity-key-editor
+  tap 4 8; echo idle
+  shot activity-choice
+  tap 0 0; echo idle
+  shot activity-row
+  echo key F3; echo idle
+  tap 0 8; echo idle
+  shot activity-tool-place
+  tap 0 5; echo idle
+  shot activity-tool-editor
+  tap 4 7; echo idle
+  echo quit
+} > "$WORK/activity.txt"
+run activity "$WORK/activity.txt"
 
 # ---- keyboard: "hello" ten times (two presses say "Hi there!").
 {

@@ -1,0 +1,63 @@
+// The activity editors: the key editor over one activity frame by frame (menu 1002, its
+// step-by-step form for the store's simple mode, menus 1023), and the tool editor of the
+// activity row's positions (menus 1079 and 1087). Logic thread only; one editor at a time.
+// EditActivity (a, frame) opens the key editor; a negative frame reopens the last edited
+// activity at frame 0.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace vocab {
+
+// The key being edited: its buffers, as loaded from and saved to its record.
+struct ActivityEditKey {
+    std::string message;       // at most ACT_EDIT_MESSAGE_MAX bytes
+    char label[33] = {};
+    char icon[9] = {};
+    uint32_t colour = 0xFFFFFF;
+    int recorded = 0;          // the key plays its recording
+    int locked = 0;            // "Key Position" Locked
+    int usage = 0;             // the usage count it was loaded with
+    bool hadFile = false;      // the key had a recording file when loaded
+    bool newRecording = false; // a recording waits in the recorded-speech service's slot 0
+};
+inline constexpr int ACT_EDIT_MESSAGE_MAX = 8149;
+inline constexpr int ACT_EDIT_MENU = 1002;
+
+extern int32_t EditActivityNum;
+extern int32_t EditFrame;
+extern int32_t EditSlot;
+extern ActivityEditKey EditKey;
+
+// Loads key (frame, slot) of the edited activity into the buffers (a missing key: empty
+// buffers); redrawAll drops the cached icons of the row.
+void EditLoadKey(int frame, int slot, int redrawAll);
+// Saves the buffers (usage -1 keeps the stored count). Writes nothing when nothing changed.
+// The old record and the waiting recording stay when the new record does not fit: 0 then
+// (after "Not enough memory to store this item"), else 1.
+int EditSaveKey(int usage);
+// Moves the edited key with its recording and hidden bit to (frame, slot), the key there to
+// the edited place. Nothing changes when either record does not fit: 0 then, else 1.
+int MoveEditKey(int frame, int slot);
+// The next (direction 1) or previous (-1) place of the activity whose key is not locked,
+// from the edited place; false when there is none.
+bool FindUnlockedPlace(int direction, int* frame, int* slot);
+// The frame commands of the editor: add a frame (the error buzz and a message at 16), delete
+// the shown frame (refused for the only one), step to the next or previous frame (wrapping).
+// 1 when done.
+int EditAddFrame();
+int EditDeleteFrame();
+void EditStepFrame(int direction);
+// Clear Key Contents, and Undo Clear Key when the key was cleared.
+void EditToggleClear();
+bool EditKeyCleared();
+
+// A new shown activity first in the directory with one frame (filled from the template or with
+// the next-frame key); its number, or -1 (after the error buzz and a message) when no number is
+// free or the header does not fit.
+int NewActivity(const char* name, const char* icon);
+
+// The tool editor of row position (negative: the user picks a position of the row first).
+void AssignActivityKeysCmd(int position);
+
+}  // namespace vocab
