@@ -27,6 +27,7 @@
 #include "ui/prompts.h"
 #include "ui/review.h"
 #include "ui/texts.h"
+#include "vocab/icon_pictures.h"
 #include "vocab/textentry.h"
 #include "abbrev.h"
 #include "langdisp.h"
@@ -618,9 +619,165 @@ void WpReview(int destination, int method) {
     review.timer = -1;
 }
 
-int HighlightColorMenu(int, uint32_t*, uint32_t*) {
-    plat::trace_stub("HighlightColorMenu");
-    return 0;
+// ---- the palette chooser
+
+namespace {
+
+// The 256-colour palette as 16 x 16 cells, the frame around the cell being chosen and a sample
+// of the colours with that cell's number.
+constexpr int kPaletteLeft = 10, kPaletteTop = 160;
+constexpr int kPaletteCellWidth = 27, kPaletteCellHeight = 24;
+constexpr int kPalettePitchX = 30, kPalettePitchY = 27;
+constexpr int kPaletteSampleLeft = 623, kPaletteSampleTop = 362, kPaletteSampleRight = 705, kPaletteSampleBottom = 389;
+constexpr int kPaletteFrame = 2;   // the frame's width, in the gap between cells
+constexpr uint32_t kPaletteFlagBits = 0x7F000000;   // bits 24 to 30 of a colour word, kept
+
+struct PaletteChoice {
+    int cell[2] = {0, 0};   // the background (or only) colour's cell and the text colour's
+    int editing = 0;        // which of the two the arrows move
+    int pair = 0;           // a text colour is chosen too
+    int title = 0;          // the caller's title prompt, 0 for none
+    int confirmed = 0;
+};
+PaletteChoice palette_choice;
+
+int PaletteCellX(int cell) { return kPaletteLeft + kPalettePitchX * (cell & 15); }
+int PaletteCellY(int cell) { return kPaletteTop + kPalettePitchY * (cell >> 4); }
+
+// The palette entry nearest to a colour word (red in the low byte).
+int PaletteCellOf(uint32_t colour) {
+    const uint32_t c = colour & ui::RGB_MASK;
+    return vocab::NearestPaletteIndex((c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF));
+}
+
+int PaletteMessage() {
+    if (palette_choice.title) return palette_choice.title;
+    return palette_choice.editing ? ui::PROMPT_SELECT_TEXT_COLOR : ui::PROMPT_SELECT_BACKGROUND_COLOR;
+}
+
+// The frame around a cell in black, or in the screen's grey to take it away.
+void DrawPaletteFrame(int cell, uint32_t colour) {
+    const int left = PaletteCellX(cell) - kPaletteFrame, top = PaletteCellY(cell) - kPaletteFrame;
+    const int right = PaletteCellX(cell) + kPaletteCellWidth + kPaletteFrame - 1;
+    const int bottom = PaletteCellY(cell) + kPaletteCellHeight + kPaletteFrame - 1;
+    ui::FillRectColor(left, top, right, top + kPaletteFrame - 1, colour);
+    ui::FillRectColor(left, bottom - kPaletteFrame + 1, right, bottom, colour);
+    ui::FillRectColor(left, top, left + kPaletteFrame - 1, bottom, colour);
+    ui::FillRectColor(right - kPaletteFrame + 1, top, right, bottom, colour);
+}
+
+// The sample: the background colour with the number of the cell being chosen, written in the
+// text colour (with one colour, in the colour that reads on it).
+void DrawPaletteSample() {
+    const PaletteChoice& p = palette_choice;
+    const uint32_t back = ui::PaletteColor(p.cell[0]);
+    const uint32_t ink = p.pair ? ui::PaletteColor(p.cell[1]) : ui::ContrastTextColor(back);
+    ui::MenuTracePanel(kPaletteSampleLeft, kPaletteSampleTop, kPaletteSampleRight, kPaletteSampleBottom,
+                       "palette sample");
+    ui::FillRectColor(kPaletteSampleLeft, kPaletteSampleTop, kPaletteSampleRight, kPaletteSampleBottom, back);
+    char number[8];
+    snprintf(number, sizeof number, "%d", p.cell[p.editing]);
+    const int width = kPaletteSampleRight - kPaletteSampleLeft + 1, height = kPaletteSampleBottom - kPaletteSampleTop + 1;
+    ui::MenuDrawTextAt(kPaletteSampleLeft + (width - 8 * static_cast<int>(strlen(number))) / 2,
+                       kPaletteSampleTop + (height - 12) / 2, ink, back, number, 0, 0);
+}
+
+void DrawPalette() {
+    ui::MenuTracePanel(kPaletteLeft - kPaletteFrame, kPaletteTop - kPaletteFrame,
+                       PaletteCellX(15) + kPaletteCellWidth + kPaletteFrame - 1,
+                       PaletteCellY(255) + kPaletteCellHeight + kPaletteFrame - 1, "colour palette");
+    ui::MenuDrawTextAt(kPaletteLeft, kPaletteTop - kPaletteFrame - 12, ui::BLACK, ui::GRID_COLOR,
+                       ui::TXT[ui::PROMPT_COLOR_PALETTE], 0, 0);
+    for (int cell = 0; cell < 256; ++cell)
+        ui::FillRectColor(PaletteCellX(cell), PaletteCellY(cell), PaletteCellX(cell) + kPaletteCellWidth - 1,
+                          PaletteCellY(cell) + kPaletteCellHeight - 1, ui::PaletteColor(cell));
+    DrawPaletteFrame(palette_choice.cell[palette_choice.editing], ui::BLACK);
+    DrawPaletteSample();
+}
+
+// The arrows move the frame one cell; the first of them draws the palette with the menu.
+void PaletteArrow(int action, int key, const MenuItem*) {
+    static constexpr uint8_t kUp = KeyAt(0, 7), kLeft = KeyAt(1, 6), kDown = KeyAt(1, 7), kRight = KeyAt(1, 8);
+    if (action == ui::MENU_DRAW) {
+        if (key == kUp) DrawPalette();
+        return;
+    }
+    if (action != ui::MENU_INCREASE) return;
+    PaletteChoice& p = palette_choice;
+    int row = p.cell[p.editing] >> 4, column = p.cell[p.editing] & 15;
+    if (key == kUp) --row;
+    else if (key == kDown) ++row;
+    else if (key == kLeft) --column;
+    else if (key == kRight) ++column;
+    const int next = row * 16 + column;
+    // The text colour never takes the last cell.
+    if (row < 0 || row > 15 || column < 0 || column > 15 || (p.editing == 1 && next == 255)) {
+        frame::Rasp();
+        return;
+    }
+    DrawPaletteFrame(p.cell[p.editing], ui::GRID_COLOR);
+    p.cell[p.editing] = next;
+    DrawPaletteFrame(next, ui::BLACK);
+    DrawPaletteSample();
+}
+
+// "Set Colors": the left cell chooses the background colour, the right one the text colour.
+void PaletteSetColors(int action, int key, const MenuItem*) {
+    PaletteChoice& p = palette_choice;
+    if (action == ui::MENU_DECREASE || action == ui::MENU_INCREASE) {
+        const int editing = action == ui::MENU_INCREASE ? 1 : 0;
+        if (editing != p.editing) {
+            DrawPaletteFrame(p.cell[p.editing], ui::GRID_COLOR);
+            p.editing = editing;
+            DrawPaletteFrame(p.cell[p.editing], ui::BLACK);
+            DrawPaletteSample();
+            ui::MenuSetMessage(PaletteMessage(), 0);
+        }
+    }
+    ui::MenuShowValue(key, ui::TXT[p.editing ? ui::PROMPT_TEXT_COLOR : ui::PROMPT_BACKGROUND_COLOR]);
+}
+
+void PaletteOk(int action, int, const MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    palette_choice.confirmed = 1;
+    ui::MenuEnd();
+}
+
+// Six items for one colour; "Set Colors", last, for a pair.
+const MenuItem kPaletteItems[] = {
+    {PaletteArrow, -1, 1, KeyAt(0, 7), SM_MENU_KEY, ui::PROMPT_ARROW_UP},
+    {PaletteArrow, -1, 1, KeyAt(1, 6), SM_MENU_KEY, ui::PROMPT_ARROWS_BACK},
+    {PaletteArrow, -1, 1, KeyAt(1, 7), SM_MENU_KEY, ui::PROMPT_ARROW_DOWN},
+    {PaletteArrow, -1, 1, KeyAt(1, 8), SM_MENU_KEY, ui::PROMPT_ARROWS_ON},
+    {ui::MenuCancel, -1, 1, KeyAt(4, 7), SM_MENU_KEY, ui::PROMPT_CANCEL},
+    {PaletteOk, -1, 1, KeyAt(4, 8), SM_MENU_KEY, ui::PROMPT_OK},
+    {PaletteSetColors, ui::PROMPT_SET_COLORS, 2, KeyAt(3, 6), SM_MENU_KEY, ui::PROMPT_SET_BKGRND_COLOR,
+     ui::PROMPT_SET_TEXT_COLOR},
+};
+constexpr int kPaletteOneColourItems = 6;
+static_assert(ui::MenuCount(kPaletteItems) == kPaletteOneColourItems + 1);
+const ui::MenuTab kPaletteMenu = {0, kPaletteItems};
+
+// The chosen palette colour in the low 24 bits of a colour word; bits 24 to 30 stay.
+uint32_t PaletteWord(uint32_t old, int cell) { return (old & kPaletteFlagBits) | (ui::PaletteColor(cell) & ui::RGB_MASK); }
+
+}  // namespace
+
+int HighlightColorMenu(int title, uint32_t* background, uint32_t* text_colour) {
+    if (!background) return 0;
+    PaletteChoice& p = palette_choice;
+    p = PaletteChoice{};
+    p.title = title;
+    p.pair = text_colour ? 1 : 0;
+    p.cell[0] = PaletteCellOf(*background);
+    if (p.pair) p.cell[1] = PaletteCellOf(*text_colour);
+    ui::MenuRun(&kPaletteMenu, p.pair ? ui::MenuCount(kPaletteItems) : kPaletteOneColourItems, PaletteMessage(), 0, 1,
+                0);
+    plat::trace("wp", "palette %s %d %d", p.confirmed ? "ok" : "cancel", p.cell[0], p.pair ? p.cell[1] : -1);
+    if (!p.confirmed) return 0;
+    *background = PaletteWord(*background, p.cell[0]);
+    if (p.pair) *text_colour = PaletteWord(*text_colour, p.cell[1]);
+    return 1;
 }
 
 void WordPredictionMenu() {
@@ -638,6 +795,11 @@ void WordPredictionMenu() {
 // ---- the screen audit's openers (ui/menu_audit.h)
 namespace {
 void AuditSetup() { ui::MenuRun(&kSetupMenu, ui::MenuCount(kSetupItems), ui::PROMPT_ZYN_WORD_PREDICTION_MENU, 1, 1, 0); }
+void AuditPalette() {
+    uint32_t background = ui::PaletteColor(6), text = ui::BLACK;
+    HighlightColorMenu(0, &background, &text);
+}
+TOLVERN_MENU_AUDIT(kPaletteMenu, "", AuditPalette);
 void AuditWordQ() { ui::MenuRun(&kWordQMenu, ui::MenuCount(kWordQItems), ui::PROMPT_WORDQ_PREDICTION_MENU, 1, 1, 0); }
 TOLVERN_MENU_AUDIT(kMainMenu, "", WordPredictionMenu);
 TOLVERN_MENU_AUDIT(kSetupMenu, "", AuditSetup);

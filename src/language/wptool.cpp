@@ -5,7 +5,9 @@
 //   wptool edit FILE --lang L OP WORD ...    OP add, del, use, promote; prints OP WORD RESULT BYTES
 //   wptool predict --root DIR [--lang L] FRAGMENT
 //   wptool forms --root DIR [--lang L] WORD
-// L is eng, ger, fre, asp or spa; without --lang the language comes from FILE's extension.
+// L is eng, ger, fre, asp or spa; without --lang the language comes from FILE's extension, or
+// for a device root from the Language setting of its current user area.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +19,8 @@
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
+#include "language/french.h"
+#include "language/german.h"
 #include "language/wordpred.h"
 #include "language/wpdbase.h"
 #include "platform/files.h"
@@ -72,18 +76,42 @@ void Start(int language) {
 
 std::string Shown(const char* latin1) { return plat::latin1_to_utf8(latin1); }
 
+// The language's own fields of a word header: English and Spanish the form rule, the stem
+// change mode and the capital flag; French the class, the noun plural mode and the adjective
+// code; German the class, a noun's plural, umlaut and genitive fields and a verb's
+// subjunctive bit.
+std::string HeaderFields(int language, uint32_t h) {
+    char text[96];
+    if (language == 2)
+        snprintf(text, sizeof text, " class=%d plural=%d adj=%d", FrClass(h), FrPluralMode(h), FrAdjCode(h));
+    else if (language == 1)
+        snprintf(text, sizeof text, " class=%d plural=%d umlaut=%d genitive=%d subj=%u", GerClass(h), GerPluralIndex(h),
+                 GerUmlautPos(h), GerGenitiveIndex(h), (h >> 5) & 1);
+    else
+        snprintf(text, sizeof text, " rule=%u mode=%u cap=%u", h & 0xFFF, (h >> 12) & 7, (h >> 15) & 1);
+    return text;
+}
+
 int Dump(int language) {
-    const bool gf = language == 1 || language == 2;
     const int total = WpWordCount();
     for (int n = 1; n <= total; ++n) {
         uint32_t h = 0;
         char text[WP_MAX_WORD + 1];
         if (!WpGetWordText(n, &h, text)) return 1;
-        printf("%d %s use=%d rec=%d hdr=%08X", n, Shown(text).c_str(), WpHdrUseCount(h), WpHdrInRecency(h), h);
-        if (gf) printf(" class=%u\n", (h >> 25) & 0xF);
-        else printf(" rule=%u mode=%u cap=%u\n", h & 0xFFF, (h >> 12) & 7, (h >> 15) & 1);
+        printf("%d %s use=%d rec=%d hdr=%08X%s\n", n, Shown(text).c_str(), WpHdrUseCount(h), WpHdrInRecency(h), h,
+               HeaderFields(language, h).c_str());
     }
     return 0;
+}
+
+// The Language setting of the device root's current user area (the device-wide Area picks
+// the settings file); 0 when the root has no settings.
+int DeviceLanguage() {
+    frame::LoadGlobals(frame::Globals);
+    const int area = std::clamp<int>(frame::Globals.Area, 1, 6);
+    frame::SettingsLoad(frame::status, "\\Storage Card\\VOC\\SETTINGS." + std::to_string(area), 0);
+    const int language = frame::status.Language;
+    return language >= 0 && language < WP_LANGUAGES ? language : 0;
 }
 
 // Loads a host file into the blocks after the checks: "" or the reason.
@@ -161,7 +189,7 @@ int main(int argc, char** argv) {
     if (cmd == "predict" || cmd == "forms") {
         if (root.empty() || positional.size() != 1) return Usage();
         plat::set_device_root(root);
-        Start(language < 0 ? 0 : language);
+        Start(language < 0 ? DeviceLanguage() : language);
         if (!LoadPredictionFiles(nullptr)) {
             printf("no dictionary\n");
             return 1;

@@ -57,7 +57,7 @@ grep -a -q '^french conjugation menu 2 2$' "$WORK/t.txt" || fail "no tense and p
 dump=$("$WPTOOL" dump "$root/Storage Card/VOC/WP_DICT.FRE" --lang fre)
 for want in "liker 4" "tire-fesse 1" "likions 3" "parler 4"; do
   set -- $want
-  echo "$dump" | grep -q " $1 .* class=$2$" || fail "$1 is not class $2: $(echo "$dump" | grep " $1 ")"
+  echo "$dump" | grep -q " $1 .* class=$2 " || fail "$1 is not class $2: $(echo "$dump" | grep " $1 ")"
 done
 echo "$dump" | grep " tire-fesse " | grep -q 'hdr=2' || fail "tire-fesse has not plural mode 1: $(echo "$dump" | grep " tire-fesse ")"
 echo "ok"

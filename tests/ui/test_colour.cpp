@@ -416,11 +416,14 @@ TEST_F(ColourTest, ACancelledChooserLeavesTheColoursButKeepsTheCustomColours) {
 
 TEST_F(ColourTest, WithoutTheMixerTheBackgroundChooserHandsOverToThePredictionColours) {
     frame::ColorScreen = 0;
-    uint32_t back = 5, text = 6;
-    EXPECT_EQ(ui::PickBackgroundColor(1, &back, &text), 0);
-    EXPECT_EQ(back, 5u);
-    EXPECT_EQ(text, 6u);
-    EXPECT_NE(Trace().find("stub HighlightColorMenu"), std::string::npos);
+    StartBackgroundChooser(1, 5, 6);
+    EXPECT_FALSE(LogicDone());
+    Post(4);   // the palette chooser's Cancel
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(result_, 0);
+    EXPECT_EQ(back_, 5u);
+    EXPECT_EQ(text_, 6u);
+    EXPECT_NE(Trace().find("wp palette cancel"), std::string::npos);
 }
 
 }  // namespace

@@ -10,14 +10,16 @@
 #   area      the user area menu's More Items and, from there, the user keys menu
 #   browser   the file browser of "Load One User Area" on a folder of MTI files
 #   store     the Store menu on an icon sequence that holds a message, and (assign) the ASSIGN
-#             CORE KEY screen, reached through the soft key pad's user keys set to those functions
+#             CORE KEY screen, reached through the soft key pad's user keys set to those functions;
+#             (dice) ROLL-DICE's "How Many Dice?" menu, chosen in the tool picker of the message's
+#             text entry
 #   activity  the activity key editor, the activity choice, the row with an activity's keys and
 #             the row's tool editor (an activity place, a tool)
 #   keyboard  the icon keyboard after one of its keys was pressed ten times
 #   access    the access-method menu of one switch, the chooser's groups and one-switch list,
 #             the scan pattern menu and the default pattern's editor
 #   prediction  the prediction list in the strip, the word-prediction sub-menus, the review of
-#             the words beginning with "th"
+#             the words beginning with "th", the colour chooser of the strip's highlight colours
 #   context   the key context menu opened with the right button over the key "talk"
 #   abbrev    the abbreviation expansion menu and its list of abbreviations
 #   keys      SETUP-KEY's choice of a key with its status keys, and STORE-TEXT-AREA's message line
@@ -138,15 +140,19 @@ root=$(new_root store)
 sed -i -e 's/^Udk1=[0-9A-F]*\r$/Udk1=A472\r/' -e 's/^Udk3=[0-9A-F]*\r$/Udk3=A412\r/' "$root/$settings"
 grep -q $'^Udk1=A472\r$' "$root/$settings" || fail "no user key setting to change"
 cp -r "$root" "$WORK/root-assign"
+cp -r "$root" "$WORK/root-dice"
 # The pad's keys are the rows 1 to 3 of its column. The sequence "talk" "hello" holds a
 # message; OK is the middle key of the status strip.
-{
+store_menu() {
   echo idle
   echo key F9; echo idle
   tap 1 0; echo idle
   tap 1 1; echo idle
   tap 1 2; echo idle
   echo "tap 660 100"; echo idle
+}
+{
+  store_menu
   shot store-menu
   echo quit
 } > "$WORK/store.txt"
@@ -161,6 +167,19 @@ run store "$WORK/store.txt"
   echo quit
 } > "$WORK/assign.txt"
 run assign "$WORK/assign.txt"
+# The dice menu: on the Store menu "Spell Message or Define Key Function", the text entry's
+# INSERT TOOL key, the picker's fourth page (More Items three times) and its ROLL DICE key.
+{
+  store_menu
+  echo "tap 133 280"; echo idle
+  echo "tap 181 562"; echo idle
+  for i in 1 2 3; do tap 4 7; echo idle; done
+  tap 1 4; echo idle
+  shot roll-dice-menu
+  echo quit
+} > "$WORK/dice.txt"
+run dice "$WORK/dice.txt"
+grep -q '^tools picker chose 8$' "$WORK/dice.trace" || fail "dice: ROLL-DICE was not chosen in the tool picker"
 
 # ---- activity: the first key row hosts the activity row (A4 2A); user key 1 holds
 # CREATE-ACTIVITY (66), user key 3 ASSIGN-ACTIVITY-KEYS (91). "Meal" is created with "I am
@@ -282,6 +301,17 @@ run abbrev "$WORK/abbrev.txt"
   echo quit
 } > "$WORK/review.txt"
 run review "$WORK/review.txt"
+# The strip's colours: the word-prediction menu's "Highlight Color" key. The device's screen has
+# more than 8 bits a pixel, so the colour mixer with the word prediction preview chooses them
+# (the palette chooser serves only screens without the mixer).
+{
+  echo idle; echo key F9; echo idle; echo key F9; echo idle
+  tap $(tool WORD-PREDICT-MENU); echo idle
+  tap 2 4; echo idle
+  shot prediction-highlight-color
+  echo quit
+} > "$WORK/highlight.txt"
+run highlight "$WORK/highlight.txt"
 
 # ---- keys: user key 1 holds SETUP-KEY (101), user key 2 STORE-TEXT-AREA (246).
 root=$(new_root keys)
