@@ -6,7 +6,7 @@
 # fuzz/*/run_fuzz.sh. The targets are built first (./test.sh has built them with the rest of
 # the sanitizer build), then run as many at a time as there are cores (FUZZ_JOBS), each for
 # its whole time; each target's last lines are printed when it ends, with a FAILED line for a
-# target that found a fault.
+# target that found a fault, and the faults are summed up at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-15}
@@ -44,6 +44,15 @@ run_one() {
 }
 export -f run_one
 printf '%s\n' fuzz/*/run_fuzz.sh | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$logs"
-if grep -l '^FAILED: ' "$logs"/*.out >/dev/null 2>&1; then
+# The outputs above can be long and a log's end may be all that is kept: the faults found are
+# named once more, last, with the lines that say what and where.
+failed=$(grep -l '^FAILED: ' "$logs"/*.out 2>/dev/null || true)
+if [ -n "$failed" ]; then
+  for out in $failed; do
+    name=$(basename "$out" .out)
+    echo "== fault found by fuzz_$name:"
+    grep -E 'ERROR|SUMMARY|runtime error|Test unit written|out-of-memory|timeout|^fuzz:|#[0-9]+ 0x' \
+      "$logs/$name.log" | head -30 || tail -10 "$logs/$name.log"
+  done
   exit 1
 fi
