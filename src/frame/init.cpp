@@ -291,7 +291,7 @@ namespace {
 
 void StartupInit() {
     RegisterAllKeyFunctions();
-    access_methods::HidSetFunction(1);
+    access_methods::HidSetFunction(access_methods::g_HidDevice, true);
     ui::VocFreeSpace(0);   // the free space of the vocabulary volume is read
     BoardStartup();
     card_detect_event = plat::open_named_event("zyn_pcmcia0_card_detect_enable_event", true, true);
