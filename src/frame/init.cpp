@@ -178,6 +178,8 @@ void InstallScanHost() {
     h.board_signal = BoardSignal;
     h.click_beep = [](int ms, int scan) { ClickBeep(ms, scan); };
     h.tone_stop = ToneStop;
+    // A recognised head-pointer gesture: a 3000 Hz tone at the prompt level.
+    access_methods::GestureTone = [](int frequency, int ms) { PlayTone(frequency, ms, 0x10, 0, 0); };
     h.auto_power_down_restart = AutoPowerDownRestart;
     h.menu_active = ui::MenuActive;
     h.qwerty_shown = [] { return language::bQwertyShown.load() != 0; };
