@@ -23,13 +23,14 @@
 // Other words stay 0. data/lang/de_fixes.tsv then sets the fields of the words it lists.
 #include "gen_wpdict_de.h"
 
+#include "hunspell_run.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
-#include <unistd.h>
 
 #include "platform/files.h"
 
@@ -94,29 +95,11 @@ std::map<std::string, std::string> ReadDic(const std::string& path) {
 
 // hunspell's analyses of each Latin-1 word asked: word -> analysis lines.
 std::map<std::string, std::vector<std::string>> DeAnalyse(const std::set<std::string>& words, const std::string& dir) {
-    char path[] = "/tmp/gen_wpdict_de_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) DeFail("no temporary file for hunspell");
-    {
-        std::ofstream out(path);
-        for (const std::string& w : words) out << plat::latin1_to_utf8(w) << "\n";
-    }
-    close(fd);
-    const std::string command = "hunspell -i UTF-8 -d '" + dir + "/de_DE' -m < '" + path + "'";
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) DeFail("cannot run hunspell");
+    std::set<std::string> utf8;
+    for (const std::string& w : words) utf8.insert(plat::latin1_to_utf8(w));
     std::map<std::string, std::vector<std::string>> analyses;
-    char line[4096];
-    while (fgets(line, sizeof line, p)) {
-        std::string l = line;
-        while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
-        const size_t blank = l.find(' ');
-        if (l.empty() || blank == std::string::npos) continue;
-        analyses[plat::utf8_to_latin1(l.substr(0, blank))].push_back(plat::utf8_to_latin1(l.substr(blank)));
-    }
-    const int status = pclose(p);
-    unlink(path);
-    if (status != 0) DeFail("hunspell -d " + dir + "/de_DE failed: install hunspell and hunspell-de-de (scripts/setup.sh)");
+    for (const auto& [word, analysis] : HunspellAnalyses(utf8, dir + "/de_DE", "hunspell-de-de"))
+        analyses[plat::utf8_to_latin1(word)].push_back(plat::utf8_to_latin1(analysis));
     return analyses;
 }
 
