@@ -6,6 +6,7 @@
 #include "mp3player.h"
 
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
 #include "mp3list.h"
@@ -54,7 +55,7 @@ struct Mp3PlayerState {
     std::atomic<int> repeat{0}, shuffle{0};
     std::atomic<int> sound_stop{0};
     std::atomic<int> last_root{-1};
-    plat::Thread thread;
+    std::unique_ptr<plat::Thread> thread;
 };
 
 Mp3PlayerState& M() {
@@ -65,7 +66,9 @@ Mp3PlayerState& M() {
 int Clamp9(int v) { return v < 0 ? 0 : v > 9 ? 9 : v; }
 
 std::string TimeText(int64_t pos100ns, int64_t dur100ns) {
-    const int64_t p = pos100ns / 10'000'000, d = dur100ns > 0 ? dur100ns / 10'000'000 : 0;
+    // The position is read on the second; 50 ms more keeps a reading a hair early (the device's
+    // byte count) from showing the second before.
+    const int64_t p = (pos100ns + 500'000) / 10'000'000, d = dur100ns > 0 ? dur100ns / 10'000'000 : 0;
     char buf[48];
     snprintf(buf, sizeof buf, "%d:%02d - %d:%02d", static_cast<int>(p / 60), static_cast<int>(p % 60),
              static_cast<int>(d / 60), static_cast<int>(d % 60));
@@ -217,9 +220,10 @@ bool StartPlayer() {
     }
     s.paused = 0;
     s.stop = 0;
-    if (s.thread.started()) s.thread.join();
+    if (s.thread) s.thread->join();
+    s.thread = std::make_unique<plat::Thread>();   // a thread object starts once
     s.playing = 1;   // at once, so that a second press pauses instead of starting again
-    const bool started = s.thread.start("mp3 player", PlayerThread);
+    const bool started = s.thread->start("mp3 player", PlayerThread);
     if (!FRAME_CHECK(started)) s.playing = 0;
     return started;
 }
@@ -345,7 +349,7 @@ void Mp3Stop(int wait) {
     if (!wait) return;
     const plat::Millis limit = plat::now_ms() + kStopWaitLimit;
     while ((s.playing || s.busy) && plat::now_ms() < limit) plat::sleep_ms(100);
-    if (s.thread.started() && !s.playing && s.thread.id() != std::this_thread::get_id()) s.thread.join();
+    if (s.thread && !s.playing && s.thread->id() != std::this_thread::get_id()) s.thread->join();
 }
 
 void Mp3NextTrack() {
