@@ -23,6 +23,8 @@
 #include "platform/sync.h"
 #include "platform/trace.h"
 #include "ui/menu.h"
+#include "ui/prompts.h"
+#include "ui/texts.h"
 
 namespace speech {
 
