@@ -9,6 +9,8 @@
 #include "vocab/activity.h"
 #include "ui/prompts.h"
 #include "vocab/activity_layout.h"
+#include "vocab/keys.h"
+#include "vocab/overlay.h"
 #include "vocab_test_util.h"
 
 using namespace vocab;
@@ -166,6 +168,15 @@ TEST_F(Relay, ReLayingForAnotherLayoutChoosesTheModeFromTheFirstFrame) {
         for (const std::string& row : Dump(A, MAX_KEYS_PER_FRAME))
             EXPECT_EQ(row.substr(static_cast<size_t>(c.new_keys)), std::string(MAX_KEYS_PER_FRAME - c.new_keys, '.'));
     }
+}
+
+TEST_F(Relay, ExpandingTheAreaWidensItsActivities) {
+    LoadAreaKeys();
+    Build(A, {"abcdefgh>", "ijk.....>"});
+    Build(A + 1, {"ab>c....."}, "Park");
+    ASSERT_TRUE(ExpandAreaKeys(5));
+    EXPECT_EQ(Dump(A, 12), (Frames{"abcdefghijk."}));
+    EXPECT_EQ(Dump(A + 1, 12), (Frames{"ab>c........"}));
 }
 
 TEST_F(Relay, NarrowerRowsStopAtTheSixteenthFrameAndSaySo) {
