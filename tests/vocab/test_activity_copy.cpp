@@ -163,6 +163,44 @@ TEST_F(ActivityCopy, AnAreaThatCannotTakeItKeepsWhatItHad) {
     }
 }
 
+// An activity whose records fit but whose entry in the directory does not is removed again and
+// named: the room left after filling the memory steps byte by byte across that point.
+TEST_F(ActivityCopy, AnActivityThatCannotBeFinishedIsRemovedAndNamed) {
+    bool dropped = false, copied = false;
+    for (int extra = 0; extra < 1000 && !copied; ++extra) {
+        DbInitMemory(1);
+        AltDbRelease();
+        frame::GlobalSettingSet(frame::Globals.Area, 1, 0);
+        frame::IntSettingSet(frame::status.Locations, 1);
+        MakeMealInAreaOne(5);
+        ExportThenSwitch([extra] {
+            Make(6, "Park");
+            int n = 0;
+            for (int size = 4000; size > 0; size /= 2)
+                while (Put(SPELL_AREA, {0x7E, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)},
+                           std::string(static_cast<size_t>(size), 'x')) == DB_OK)
+                    ++n;
+            // Room for the activity's records and a few bytes more or less.
+            ASSERT_EQ(Del(SPELL_AREA, {0x7E, 0, 0}), 1);
+            ASSERT_EQ(Put(SPELL_AREA, {0x7E, 0, 0}, std::string(static_cast<size_t>(4000 - extra), 'x')), DB_OK);
+        });
+        const std::string before = AreaBytes(ACT_AREA);
+        const size_t trace_before = TraceText().size();
+        const int n = ImportActivities(1, 9);
+        const std::string trace = TraceText().substr(trace_before);
+        if (n == 1) {
+            copied = true;
+        } else if (trace.find("activity import of Meal stopped\n") != std::string::npos) {
+            dropped = true;
+            EXPECT_EQ(AreaBytes(ACT_AREA), before) << "nothing of Meal stays";
+            EXPECT_NE(trace.find("msgbox \"Not enough memory to copy the activity Meal. It was not copied.\""), std::string::npos);
+            EXPECT_FALSE(Exists(Wav(5, 0, 2, 2)));
+        }
+    }
+    EXPECT_TRUE(dropped) << "no room was found where the records fit and the directory did not";
+    EXPECT_TRUE(copied);
+}
+
 TEST_F(ActivityCopy, AnImportAreaTooSmallStopsTheExport) {
     MakeMealInAreaOne(5);
     AltDbCreate(64);
