@@ -340,8 +340,13 @@ void MoveRelayRecordings(int a, const RelayFrames& after, const std::vector<Rela
                 plat::move_file(from, moves.back().aside);
             }
         }
-    for (const auto& [from, to] : copies)
-        if (plat::file_exists(from)) plat::copy_file(from, to, false);
+    // A copy of the link key takes its recording from where the original's file is now.
+    for (const auto& [from, to] : copies) {
+        std::string source = from;
+        for (const Move& m : moves)
+            if (m.aside == from + ".mv") source = m.aside;
+        if (plat::file_exists(source)) plat::copy_file(source, to, false);
+    }
     for (const Move& m : moves) {
         plat::delete_file(m.to);
         plat::move_file(m.aside, m.to);

@@ -211,6 +211,10 @@ TEST_F(Relay, KeysTakeTheirUsageLockHiddenBitAndRecordingAlong) {
               DB_OK);
     ASSERT_EQ(WriteActivityKey(A, 0, 2, {.message = "c", .messageLen = 1, .recorded = 1}), DB_OK);
     ASSERT_EQ(SetActivityKeyHidden(A, 0, 9, 1), DB_OK);
+    // The MORE key speaks a recording too: each row's copy of it gets the file.
+    const uint8_t more_usage[2] = {0, ACT_USAGE_LOCKED};
+    ASSERT_EQ(WriteActivityKey(A, 0, 11, {.message = kLink.data(), .messageLen = 2, .recorded = 1, .ppred = more_usage}), DB_OK);
+    Write(Wav(A, 0, 11), "more");
     Write(Wav(A, 0, 9), "jay");
     Write(Wav(A, 0, 2), "cee");
     BuildActivityIndex();
@@ -232,6 +236,9 @@ TEST_F(Relay, KeysTakeTheirUsageLockHiddenBitAndRecordingAlong) {
     EXPECT_EQ(Read(Wav(A, 1, 1)), "jay");
     EXPECT_EQ(Read(Wav(A, 0, 2)), "cee") << "a key that stays keeps its recording";
     EXPECT_FALSE(Exists(Wav(A, 0, 9)));
+    EXPECT_EQ(Read(Wav(A, 0, 8)), "more");
+    EXPECT_EQ(Read(Wav(A, 1, 8)), "more");
+    EXPECT_FALSE(Exists(Wav(A, 0, 11)));
     for (const auto& e : plat::find_files("\\Storage Card\\RSP\\1\\*.*")) EXPECT_EQ(e.name.find(".mv"), std::string::npos) << e.name;
     EXPECT_EQ(ActivityIndex(A), place) << "same number, same place in the list";
     EXPECT_EQ(static_cast<int>(frame::status.CrntActivity), A);
