@@ -89,6 +89,19 @@ int main(int argc, char** argv) {
         relay.add(ms_since(t0));
     }
     relay.print("re-lay 16 frames from 12 to 9 keys (target < 50 ms)");
+
+    // The same among 199 other activities of 16 x 12 keys: every record written moves the rest
+    // of the area.
+    Stats crowded;
+    DbInitMemory(1);
+    for (int a = 0; a < 200; ++a) MakeActivity(a, 16, a == 100 ? 8 : 11);
+    for (int r = 0; r < rounds; ++r) {
+        const auto t0 = Clock::now();
+        RearrangeForLayout(100, 12, 9);
+        crowded.add(ms_since(t0));
+        RearrangeForLayout(100, 9, 12);   // back to rows of 12 (not timed)
+    }
+    crowded.print("  the same among 199 others (target < 50 ms)");
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
     return 0;

@@ -31,13 +31,14 @@ struct ActCopyKey {
     uint8_t b[DB_MAX_KEY];
     int len;
     int size;   // the record's bytes
+    bool recorded;
 };
 
 // The keys and sizes of an activity's records in an area: its header first, then every record
 // whose key begins with its number.
 std::vector<ActCopyKey> ActCopyRecordKeys(int area, int a) {
     std::vector<ActCopyKey> keys;
-    ActCopyKey header = {{ACT_HEADER_KEY, static_cast<uint8_t>(a & 63), static_cast<uint8_t>(a >> 6)}, 3, 0};
+    ActCopyKey header = {{ACT_HEADER_KEY, static_cast<uint8_t>(a & 63), static_cast<uint8_t>(a >> 6)}, 3, 0, false};
     DbRecordInfo info;
     if (!DbInspectRecord(area, header.b, 3, &info)) return keys;
     header.size = info.size_word & RS_SIZE;
@@ -46,7 +47,9 @@ std::vector<ActCopyKey> ActCopyRecordKeys(int area, int a) {
     if (DbFindFirst(prefix, 2, nullptr, area) <= 0) return keys;
     ActCopyKey k = {};
     while (DbFindNext(prefix, 2, k.b, &k.len) > 0) {
-        k.size = DbInspectRecord(area, k.b, k.len, &info) ? (info.size_word & RS_SIZE) : 0;
+        const bool found = DbInspectRecord(area, k.b, k.len, &info);
+        k.size = found ? (info.size_word & RS_SIZE) : 0;
+        k.recorded = found && (info.flags & RF_RECORDED);
         keys.push_back(k);
     }
     return keys;
@@ -210,13 +213,9 @@ int ImportActivities(int fromArea, int fromKeys) {
                 stopped = true;
                 break;
             }
-            if (k.len == 4 && DbReadRecord(ACT_AREA, to.b, to.len, {}) >= 0) {
-                int recorded = 0;
-                DbReadRecord(ACT_AREA, to.b, to.len, {.recorded = &recorded});
-                if (recorded && !ActCopyRecording(fromArea, k, to)) {
-                    stopped = card_full = true;
-                    break;
-                }
+            if (k.len == 4 && k.recorded && !ActCopyRecording(fromArea, k, to)) {
+                stopped = card_full = true;
+                break;
             }
         }
         if (!stopped && InsertActivityInDir(target, std::clamp(place, 0, NumberOfActivities())) != DB_OK) stopped = true;
