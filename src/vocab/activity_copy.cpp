@@ -11,6 +11,7 @@
 #include "activity_layout.h"
 #include "areas.h"
 #include "dbase.h"
+#include "frame/Settings.h"
 #include "frame/battery.h"
 #include "frame/globals.h"
 #include "frame/tones.h"
