@@ -43,8 +43,8 @@ grep -q $'^Language=1\r$' "$root/Storage Card/VOC/SETTINGS.1" || fail "no German
   add_word Quarxel
   tap 0 3; echo idle; tap 0 0; echo idle
   echo "answer 6"; tap 4 8; echo idle
-  # Zerging: verb without further forms (ends with "ging"); its forms confirmed.
-  add_word Zerging
+  # Blorxging: verb without further forms (ends with "ging"); its forms confirmed.
+  add_word Blorxging
   echo "answer 6"; tap 2 0; echo idle
   # Quarxelt: verb without further forms is refused (no irregular form); then Cancel.
   add_word Quarxelt
@@ -78,7 +78,7 @@ check() {  # WORD FIELDS...: the dump line of WORD holds every field.
 }
 check tisch class=1 plural=7 umlaut=0 genitive=5
 check quarxel class=1 plural=15 genitive=0
-check zerging class=3
+check blorxging class=3
 grep -a -q " quarxelt " <<< "$d" && fail "quarxelt was stored"
 forms=$("$INFLECT" --root "$root" --lang de noun Tisch)
 for want in "1 Tische" "2 Tisches" "3 Tischen"; do
