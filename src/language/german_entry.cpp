@@ -128,21 +128,21 @@ GerEntryState ger_entry;
 
 // Texts whose arguments only the German column matches (the French screens fill the same ids
 // with other arguments): always the German text.
-const char* GermanText(int prompt) { return ui::MasterPrompts[prompt][ui::LA_GERMAN]; }
+const char* GerColumnText(int prompt) { return ui::MasterPrompts[prompt][ui::LA_GERMAN]; }
 
-std::string FormatWord(int prompt, const std::string& word) {
+std::string GerFormatWord(int prompt, const std::string& word) {
     char text[ui::MAX_MSGBOX_LEN + 1];
     snprintf(text, sizeof text, ui::PromptText(prompt), word.c_str());
     return text;
 }
 
-void BoxWithWord(int prompt, const std::string& word) {
+void GerBoxWithWord(int prompt, const std::string& word) {
     frame::Rasp();
-    ui::message_box(ui::MB_OK, FormatWord(prompt, word).c_str());
+    ui::message_box(ui::MB_OK, GerFormatWord(prompt, word).c_str());
 }
 
 // Sets the message line of the running menu: the prompt and the word.
-void EntryMessage(int prompt) {
+void GerMenuMessage(int prompt) {
     std::string first, second;
     GerEntryMessage(ui::PromptText(prompt), ger_entry.word.c_str(), &first, &second);
     ui::MenuSetMessageText(first.c_str(), second.empty() ? nullptr : second.c_str());
@@ -160,11 +160,11 @@ void GerCancel(int action, int, const MenuItem*) {
 
 // ---------------------------------------------------------------- ending menus
 
-void EndingKey(int action, int key, const MenuItem*) {
+void GerEndingKey(int action, int key, const MenuItem*) {
     const bool genitive = ui::CurrentMenuNumber() == kGerMenuGenitiveEnding;
     const int index = GerEndingOfKey(key, genitive);
     if (action == ui::MENU_DRAW) {
-        if (index == 0) EntryMessage(genitive ? ui::PROMPT_GENITIVE_ENDING_FOR : ui::PROMPT_PLURAL_ENDING_FOR);
+        if (index == 0) GerMenuMessage(genitive ? ui::PROMPT_GENITIVE_ENDING_FOR : ui::PROMPT_PLURAL_ENDING_FOR);
         if (index > 0) ui::MenuKeyText(key, kGerEndingKeyType, GerEnding(index), 0, ui::WHITE, 0);
         return;
     }
@@ -174,98 +174,98 @@ void EndingKey(int action, int key, const MenuItem*) {
 }
 
 #define GER_ENDING(row, col, text) \
-    MenuItem { EndingKey, -1, 1, KeyAt(row, col), kGerEndingKeyType, text }
-const MenuItem kPluralEndingItems[] = {
+    MenuItem { GerEndingKey, -1, 1, KeyAt(row, col), kGerEndingKeyType, text }
+const MenuItem kGerPluralEndingItems[] = {
     GER_ENDING(0, 0, ui::PROMPT_NONE_ANGLE), GER_ENDING(1, 0, ui::PROMPT_STAR), GER_ENDING(2, 0, ui::PROMPT_STAR),
     GER_ENDING(3, 0, ui::PROMPT_STAR),       GER_ENDING(0, 3, ui::PROMPT_STAR), GER_ENDING(1, 3, ui::PROMPT_STAR),
     GER_ENDING(2, 3, ui::PROMPT_STAR),       GER_ENDING(3, 3, ui::PROMPT_STAR), GER_ENDING(0, 6, ui::PROMPT_STAR),
     GER_ENDING(1, 6, ui::PROMPT_STAR),       GER_ENDING(2, 6, ui::PROMPT_STAR), GER_ONE_CELL(GerCancel, ui::PROMPT_CANCEL, 4, 7),
 };
-const ui::MenuTab kPluralEndingMenu = {kGerMenuPluralEnding, kPluralEndingItems};
+const ui::MenuTab kGerPluralEndingMenu = {kGerMenuPluralEnding, kGerPluralEndingItems};
 
-const MenuItem kGenitiveEndingItems[] = {
+const MenuItem kGerGenitiveEndingItems[] = {
     GER_ENDING(0, 0, ui::PROMPT_NONE_ANGLE), GER_ENDING(1, 0, ui::PROMPT_STAR), GER_ENDING(2, 0, ui::PROMPT_STAR),
     GER_ENDING(3, 0, ui::PROMPT_STAR),       GER_ENDING(0, 3, ui::PROMPT_STAR), GER_ENDING(1, 3, ui::PROMPT_STAR),
     GER_ENDING(2, 3, ui::PROMPT_STAR),       GER_ONE_CELL(GerCancel, ui::PROMPT_CANCEL, 4, 7),
 };
-const ui::MenuTab kGenitiveEndingMenu = {kGerMenuGenitiveEnding, kGenitiveEndingItems};
+const ui::MenuTab kGerGenitiveEndingMenu = {kGerMenuGenitiveEnding, kGerGenitiveEndingItems};
 
 // Runs an ending menu: the chosen ending index, -1 when it was cancelled. Cancel closes only
 // the ending menu; the noun dialog keeps its choices.
-int EndingMenu(bool genitive) {
+int GerEndingMenu(bool genitive) {
     ger_entry.ending = -1;
     if (genitive)
-        ui::MenuRunLoop(&kGenitiveEndingMenu, ui::MenuCount(kGenitiveEndingItems), nullptr, 0, 1, 0);
+        ui::MenuRunLoop(&kGerGenitiveEndingMenu, ui::MenuCount(kGerGenitiveEndingItems), nullptr, 0, 1, 0);
     else
-        ui::MenuRunLoop(&kPluralEndingMenu, ui::MenuCount(kPluralEndingItems), nullptr, 0, 1, 0);
+        ui::MenuRunLoop(&kGerPluralEndingMenu, ui::MenuCount(kGerPluralEndingItems), nullptr, 0, 1, 0);
     plat::trace("german", "%s ending %d", genitive ? "genitive" : "plural", ger_entry.ending);
     return ger_entry.ending;
 }
 
 // ---------------------------------------------------------------- noun dialog
 
-void NounPluralOption(int action, int key, const MenuItem*);
-void NounUmlautOption(int action, int key, const MenuItem*);
-void NounPluralEnding(int action, int key, const MenuItem*);
-void NounGender(int action, int key, const MenuItem*);
-void NounGenitiveEnding(int action, int key, const MenuItem*);
-void NounOk(int action, int key, const MenuItem*);
+void GerNounPluralOption(int action, int key, const MenuItem*);
+void GerNounUmlautOption(int action, int key, const MenuItem*);
+void GerNounPluralEnding(int action, int key, const MenuItem*);
+void GerNounGender(int action, int key, const MenuItem*);
+void GerNounGenitiveEnding(int action, int key, const MenuItem*);
+void GerNounOk(int action, int key, const MenuItem*);
 
-const MenuItem kNounPluralItems[] = {
-    GER_TWO_CELLS(NounPluralOption, ui::PROMPT_PLURAL_FORM_AVAILABLE, 0, 0),
-    GER_TWO_CELLS(NounUmlautOption, ui::PROMPT_UMLAUT_IN_PLURAL, 1, 0),
-    GER_ONE_CELL(NounPluralEnding, ui::PROMPT_CHOOSE_PLURAL_ENDING, 2, 0),
-    GER_TWO_CELLS(NounGender, ui::PROMPT_INVARIABLE_NOUN, 0, 3),
-    GER_ONE_CELL(NounGenitiveEnding, ui::PROMPT_CHOOSE_GENITIVE_ENDING, 1, 3),
+const MenuItem kGerNounPluralItems[] = {
+    GER_TWO_CELLS(GerNounPluralOption, ui::PROMPT_PLURAL_FORM_AVAILABLE, 0, 0),
+    GER_TWO_CELLS(GerNounUmlautOption, ui::PROMPT_UMLAUT_IN_PLURAL, 1, 0),
+    GER_ONE_CELL(GerNounPluralEnding, ui::PROMPT_CHOOSE_PLURAL_ENDING, 2, 0),
+    GER_TWO_CELLS(GerNounGender, ui::PROMPT_INVARIABLE_NOUN, 0, 3),
+    GER_ONE_CELL(GerNounGenitiveEnding, ui::PROMPT_CHOOSE_GENITIVE_ENDING, 1, 3),
     GER_ONE_CELL(GerCancel, ui::PROMPT_CANCEL, 4, 7),
-    GER_ONE_CELL(NounOk, ui::PROMPT_OK, 4, 8),
+    GER_ONE_CELL(GerNounOk, ui::PROMPT_OK, 4, 8),
 };
-const ui::MenuTab kNounPluralMenu = {kGerMenuNounPlural, kNounPluralItems};
+const ui::MenuTab kGerNounPluralMenu = {kGerMenuNounPlural, kGerNounPluralItems};
 
-const MenuItem kNounSingularItems[] = {
-    GER_TWO_CELLS(NounPluralOption, ui::PROMPT_PLURAL_FORM_AVAILABLE, 0, 0),
-    GER_TWO_CELLS(NounGender, ui::PROMPT_INVARIABLE_NOUN, 0, 3),
-    GER_ONE_CELL(NounGenitiveEnding, ui::PROMPT_CHOOSE_GENITIVE_ENDING, 1, 3),
+const MenuItem kGerNounSingularItems[] = {
+    GER_TWO_CELLS(GerNounPluralOption, ui::PROMPT_PLURAL_FORM_AVAILABLE, 0, 0),
+    GER_TWO_CELLS(GerNounGender, ui::PROMPT_INVARIABLE_NOUN, 0, 3),
+    GER_ONE_CELL(GerNounGenitiveEnding, ui::PROMPT_CHOOSE_GENITIVE_ENDING, 1, 3),
     GER_ONE_CELL(GerCancel, ui::PROMPT_CANCEL, 4, 7),
-    GER_ONE_CELL(NounOk, ui::PROMPT_OK, 4, 8),
+    GER_ONE_CELL(GerNounOk, ui::PROMPT_OK, 4, 8),
 };
-const ui::MenuTab kNounSingularMenu = {kGerMenuNounSingular, kNounSingularItems};
+const ui::MenuTab kGerNounSingularMenu = {kGerMenuNounSingular, kGerNounSingularItems};
 
-void ShowNounMenu() {
+void GerShowNounMenu() {
     if (ger_entry.has_plural)
-        ui::MenuSetCurrent(&kNounPluralMenu, ui::MenuCount(kNounPluralItems));
+        ui::MenuSetCurrent(&kGerNounPluralMenu, ui::MenuCount(kGerNounPluralItems));
     else
-        ui::MenuSetCurrent(&kNounSingularMenu, ui::MenuCount(kNounSingularItems));
+        ui::MenuSetCurrent(&kGerNounSingularMenu, ui::MenuCount(kGerNounSingularItems));
     ui::MenuDrawAll(1);
 }
 
-void NounPluralOption(int action, int key, const MenuItem*) {
+void GerNounPluralOption(int action, int key, const MenuItem*) {
     if (action == ui::MENU_DRAW) {
-        EntryMessage(ui::PROMPT_NOUN_DETAILS);
+        GerMenuMessage(ui::PROMPT_NOUN_DETAILS);
         ui::MenuShowValue(key, ui::PromptText(ger_entry.has_plural ? ui::PROMPT_YES : ui::PROMPT_NO));
         return;
     }
     ger_entry.has_plural = action == ui::MENU_INCREASE;
     ger_entry.plural_index = 0;   // a chosen ending is forgotten either way
-    ShowNounMenu();
+    GerShowNounMenu();
 }
 
-void NounUmlautOption(int action, int key, const MenuItem*) {
+void GerNounUmlautOption(int action, int key, const MenuItem*) {
     if (action == ui::MENU_DRAW) {
-        EntryMessage(ui::PROMPT_NOUN_DETAILS);
+        GerMenuMessage(ui::PROMPT_NOUN_DETAILS);
     } else {
         GerUmlautChoice = action == ui::MENU_INCREASE ? 1 : 0;
     }
     ui::MenuShowValue(key, ui::PromptText(GerUmlautChoice == 1 ? ui::PROMPT_YES : ui::PROMPT_NO));
 }
 
-void NounPluralEnding(int action, int, const MenuItem*) {
+void GerNounPluralEnding(int action, int, const MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    const int ending = EndingMenu(false);
+    const int ending = GerEndingMenu(false);
     if (ending >= 0) ger_entry.plural_index = ending;
 }
 
-void NounGender(int action, int key, const MenuItem*) {
+void GerNounGender(int action, int key, const MenuItem*) {
     if (action == ui::MENU_INCREASE) ger_entry.gender = ger_entry.gender % 3 + 1;
     if (action == ui::MENU_DECREASE) ger_entry.gender = (ger_entry.gender + 1) % 3 + 1;
     char text[4];
@@ -273,29 +273,29 @@ void NounGender(int action, int key, const MenuItem*) {
     ui::MenuShowValue(key, text);
 }
 
-void NounGenitiveEnding(int action, int, const MenuItem*) {
+void GerNounGenitiveEnding(int action, int, const MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    const int ending = EndingMenu(true);
+    const int ending = GerEndingMenu(true);
     if (ending >= 0) ger_entry.genitive_index = ending;
 }
 
 // Capitalised as the noun forms are shown; "-" for no form.
-std::string NounShown(std::string form) {
+std::string GerNounShown(std::string form) {
     if (form.empty()) return "-";
     form[0] = static_cast<char>(frame::toupper(static_cast<uint8_t>(form[0])));
     return form;
 }
 
-void NounOk(int action, int, const MenuItem*) {
+void GerNounOk(int action, int, const MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     const uint32_t info = GerNounInfo(ger_entry.noun_info, ger_entry.word.c_str(), ger_entry.has_plural,
                                       ger_entry.plural_index, ger_entry.genitive_index, ger_entry.gender);
     const std::string& w = ger_entry.word;
-    const std::string plural = NounShown(GerNounPlural(w, GerUmlautPos(info), GerPluralIndex(info)));
-    const std::string dative = NounShown(GerNounDative(w, GerUmlautPos(info), GerPluralIndex(info)));
-    const std::string genitive = NounShown(GerNounGenitive(w, GerGenitiveIndex(info)));
+    const std::string plural = GerNounShown(GerNounPlural(w, GerUmlautPos(info), GerPluralIndex(info)));
+    const std::string dative = GerNounShown(GerNounDative(w, GerUmlautPos(info), GerPluralIndex(info)));
+    const std::string genitive = GerNounShown(GerNounGenitive(w, GerGenitiveIndex(info)));
     char question[ui::MAX_MSGBOX_LEN + 1];
-    snprintf(question, sizeof question, GermanText(ui::PROMPT_IS_PLURAL_OF_S_SPELLED_S_Q), plural.c_str(),
+    snprintf(question, sizeof question, GerColumnText(ui::PROMPT_IS_PLURAL_OF_S_SPELLED_S_Q), plural.c_str(),
              dative.c_str(), genitive.c_str());
     if (ui::message_box(ui::MB_YESNO, question) != ui::MB_ANSWER_YES) return;
     ger_entry.noun_info = info;
@@ -304,7 +304,7 @@ void NounOk(int action, int, const MenuItem*) {
 }
 
 // The noun dialog on the information word: true with the noun's fields in *info.
-bool NounDialog(uint32_t* info) {
+bool GerNounDialog(uint32_t* info) {
     ger_entry.has_plural = true;
     ger_entry.plural_index = 0;
     ger_entry.genitive_index = 0;
@@ -312,7 +312,7 @@ bool NounDialog(uint32_t* info) {
     ger_entry.noun_info = *info;
     ger_entry.noun_accepted = false;
     GerUmlautChoice = 0;
-    ui::MenuRunLoop(&kNounPluralMenu, ui::MenuCount(kNounPluralItems), nullptr, 0, 1, 0);
+    ui::MenuRunLoop(&kGerNounPluralMenu, ui::MenuCount(kGerNounPluralItems), nullptr, 0, 1, 0);
     plat::trace("german", "noun \"%s\" %s", ger_entry.word.c_str(), ger_entry.noun_accepted ? "ok" : "cancel");
     if (ger_entry.noun_accepted) *info = ger_entry.noun_info;
     return ger_entry.noun_accepted;
@@ -322,7 +322,7 @@ bool NounDialog(uint32_t* info) {
 
 // The forms the rules generate for the word in a class (stem marks left out), the form list
 // cleared afterwards.
-std::vector<std::string> GeneratedForms(const std::string& word, uint32_t info) {
+std::vector<std::string> GerGeneratedForms(const std::string& word, uint32_t info) {
     // The list gets no typed capitals: the fragment of the text before the menu is not this word.
     const int32_t fragment = WpFragmentLength;
     WpFragmentLength = 0;
@@ -339,30 +339,30 @@ std::vector<std::string> GeneratedForms(const std::string& word, uint32_t info) 
     return forms;
 }
 
-bool ConfirmForms(const std::string& word, uint32_t info) {
+bool GerConfirmForms(const std::string& word, uint32_t info) {
     const std::string question =
-        GerFormsQuestion(GermanText(ui::PROMPT_ARE_THESE_CORRECT_FORMS_FOR_S_S_Q), word, GeneratedForms(word, info));
+        GerFormsQuestion(GerColumnText(ui::PROMPT_ARE_THESE_CORRECT_FORMS_FOR_S_S_Q), word, GerGeneratedForms(word, info));
     const bool yes = ui::message_box(ui::MB_YESNO, question.c_str()) == ui::MB_ANSWER_YES;
     plat::trace("german", "confirm \"%s\" class %d %s", word.c_str(), GerClass(info), yes ? "ok" : "cancel");
     return yes;
 }
 
 // True when the word ends with the infinitive of a listed irregular verb.
-bool EndsWithIrregularInfinitive(const std::string& word) {
+bool GerEndsWithIrregularInfinitive(const std::string& word) {
     for (const GerEntry& e : ger_lists.irregular_verbs)
         if (!e.empty() && !e[0].empty() && GerEndsWith(word, e[0].c_str())) return true;
     return false;
 }
 
 // True when the word ends with one of the forms of a listed irregular verb.
-bool EndsWithIrregularForm(const std::string& word) {
+bool GerEndsWithIrregularForm(const std::string& word) {
     char infinitive[MORPH_RESULT_MAX];
     return LangIrregularInfinitive(infinitive, sizeof infinitive, word.c_str()) == 1;
 }
 
 // ---------------------------------------------------------------- word type menus
 
-void AdjectiveTypeOption(int action, int, const MenuItem* item) {
+void GerAdjectiveTypeOption(int action, int, const MenuItem* item) {
     if (action != ui::MENU_INCREASE || !item) return;
     ger_entry.choice = item->text == ui::PROMPT_REGULAR_ADJECTIVE     ? 6
                        : item->text == ui::PROMPT_IRREGULAR_ADJECTIVE ? 8
@@ -370,24 +370,24 @@ void AdjectiveTypeOption(int action, int, const MenuItem* item) {
     ui::MenuEnd();
 }
 
-void AdjectiveWithoutComparison(int action, int key, const MenuItem* item) {
+void GerAdjectiveWithoutComparison(int action, int key, const MenuItem* item) {
     if (action == ui::MENU_DRAW) {
-        EntryMessage(ui::PROMPT_ADJECTIVE_TYPE);
+        GerMenuMessage(ui::PROMPT_ADJECTIVE_TYPE);
         return;
     }
-    AdjectiveTypeOption(action, key, item);
+    GerAdjectiveTypeOption(action, key, item);
 }
 
-const MenuItem kAdjectiveTypeItems[] = {
-    GER_ONE_CELL(AdjectiveTypeOption, ui::PROMPT_REGULAR_ADJECTIVE, 0, 0),
-    GER_ONE_CELL(AdjectiveTypeOption, ui::PROMPT_IRREGULAR_ADJECTIVE, 1, 0),
-    GER_ONE_CELL(AdjectiveWithoutComparison, ui::PROMPT_ADJECTIVE_WITHOUT_COMPARISON, 2, 0),
+const MenuItem kGerAdjectiveTypeItems[] = {
+    GER_ONE_CELL(GerAdjectiveTypeOption, ui::PROMPT_REGULAR_ADJECTIVE, 0, 0),
+    GER_ONE_CELL(GerAdjectiveTypeOption, ui::PROMPT_IRREGULAR_ADJECTIVE, 1, 0),
+    GER_ONE_CELL(GerAdjectiveWithoutComparison, ui::PROMPT_ADJECTIVE_WITHOUT_COMPARISON, 2, 0),
     GER_ONE_CELL(GerCancel, ui::PROMPT_CANCEL, 4, 7),
 };
-const ui::MenuTab kAdjectiveTypeMenu = {kGerMenuAdjectiveType, kAdjectiveTypeItems};
+const ui::MenuTab kGerAdjectiveTypeMenu = {kGerMenuAdjectiveType, kGerAdjectiveTypeItems};
 
 // A class item of the word type menu: its class.
-void WordTypeOption(int action, int, const MenuItem* item) {
+void GerWordTypeOption(int action, int, const MenuItem* item) {
     if (action != ui::MENU_INCREASE || !item) return;
     switch (item->text) {
         case ui::PROMPT_REGULAR_VERB_INFINITIVE: ger_entry.choice = GER_CHOICE_REGULAR_VERB; break;
@@ -401,35 +401,35 @@ void WordTypeOption(int action, int, const MenuItem* item) {
     ui::MenuEnd();
 }
 
-void WordTypeOther(int action, int key, const MenuItem* item) {
+void GerWordTypeOther(int action, int key, const MenuItem* item) {
     if (action == ui::MENU_DRAW) {
-        EntryMessage(ui::PROMPT_DO_YOU_WANT_TO_REPLACE_IT_Q);
+        GerMenuMessage(ui::PROMPT_DO_YOU_WANT_TO_REPLACE_IT_Q);
         return;
     }
-    WordTypeOption(action, key, item);
+    GerWordTypeOption(action, key, item);
 }
 
-void WordTypeAdjective(int action, int, const MenuItem*) {
+void GerWordTypeAdjective(int action, int, const MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     ger_entry.choice = -1;
-    ui::MenuRunLoop(&kAdjectiveTypeMenu, ui::MenuCount(kAdjectiveTypeItems), nullptr, 0, 1, 0);
+    ui::MenuRunLoop(&kGerAdjectiveTypeMenu, ui::MenuCount(kGerAdjectiveTypeItems), nullptr, 0, 1, 0);
     ui::MenuEnd();   // the word type menu ends too, with the adjective class or nothing
 }
 
-const MenuItem kWordTypeItems[] = {
-    GER_ONE_CELL(WordTypeOption, ui::PROMPT_REGULAR_VERB_INFINITIVE, 0, 0),
-    GER_ONE_CELL(WordTypeOption, ui::PROMPT_IRREGULAR_VERB_INFINITIVE, 1, 0),
-    GER_ONE_CELL(WordTypeOption, ui::PROMPT_CONJUGATED_VERB_FORM, 2, 0),
-    GER_ONE_CELL(WordTypeOption, ui::PROMPT_NOUN, 0, 3),
-    GER_ONE_CELL(WordTypeAdjective, ui::PROMPT_ADJECTIVE, 1, 3),
-    GER_ONE_CELL(WordTypeOther, ui::PROMPT_INVARIABLE_WORD, 2, 3),
+const MenuItem kGerWordTypeItems[] = {
+    GER_ONE_CELL(GerWordTypeOption, ui::PROMPT_REGULAR_VERB_INFINITIVE, 0, 0),
+    GER_ONE_CELL(GerWordTypeOption, ui::PROMPT_IRREGULAR_VERB_INFINITIVE, 1, 0),
+    GER_ONE_CELL(GerWordTypeOption, ui::PROMPT_CONJUGATED_VERB_FORM, 2, 0),
+    GER_ONE_CELL(GerWordTypeOption, ui::PROMPT_NOUN, 0, 3),
+    GER_ONE_CELL(GerWordTypeAdjective, ui::PROMPT_ADJECTIVE, 1, 3),
+    GER_ONE_CELL(GerWordTypeOther, ui::PROMPT_INVARIABLE_WORD, 2, 3),
     GER_ONE_CELL(GerCancel, ui::PROMPT_CANCEL, 4, 7),
 };
-const ui::MenuTab kWordTypeMenu = {kGerMenuWordType, kWordTypeItems};
+const ui::MenuTab kGerWordTypeMenu = {kGerMenuWordType, kGerWordTypeItems};
 
-int WordTypeMenu() {
+int GerWordTypeMenu() {
     ger_entry.choice = -1;
-    ui::MenuRunLoop(&kWordTypeMenu, ui::MenuCount(kWordTypeItems), nullptr, 0, 1, 0);
+    ui::MenuRunLoop(&kGerWordTypeMenu, ui::MenuCount(kGerWordTypeItems), nullptr, 0, 1, 0);
     plat::trace("german", "word type \"%s\" %d", ger_entry.word.c_str(), ger_entry.choice);
     return ger_entry.choice;
 }
@@ -438,7 +438,7 @@ int WordTypeMenu() {
 
 // Adds a word; with replace, an entry of it is deleted first and put back when the new one
 // is refused. A refusal shows its message with the error buzz. The ordinal or the refusal.
-int AddGermanWord(const std::string& word, uint32_t info, bool replace, bool report) {
+int GerAddEntryWord(const std::string& word, uint32_t info, bool replace) {
     char old_text[MORPH_RESULT_MAX];
     snprintf(old_text, sizeof old_text, "%s", word.c_str());
     uint32_t old_info = 0;
@@ -453,14 +453,13 @@ int AddGermanWord(const std::string& word, uint32_t info, bool replace, bool rep
         return result;
     }
     if (had_old) WpAddWord(old_copy, old_info);
-    if (!report) return result;
     frame::Rasp();
     switch (result) {
         case WP_ADD_NOT_LETTER: ui::PromptBox(ui::MB_OK, ui::PROMPT_WORD_MUST_BEGIN_WITH_LETTER); break;
         case WP_ADD_TOO_SHORT: ui::PromptBox(ui::MB_OK, ui::PROMPT_WORD_AT_LEAST_3_CHARACTERS); break;
         case WP_ADD_NO_ROOM: ui::PromptBox(ui::MB_OK, ui::PROMPT_NOT_ENOUGH_MEMORY_WORD); break;
         case WP_ADD_PRESENT:
-            ui::message_box(ui::MB_OK, FormatWord(ui::PROMPT_S_IS_ALREADY_IN_DICTIONARY, word).c_str());
+            ui::message_box(ui::MB_OK, GerFormatWord(ui::PROMPT_S_IS_ALREADY_IN_DICTIONARY, word).c_str());
             break;
         default: ui::PromptBox(ui::MB_OK, ui::PROMPT_WORD_COULD_NOT_BE_ADDED); break;
     }
@@ -468,66 +467,66 @@ int AddGermanWord(const std::string& word, uint32_t info, bool replace, bool rep
 }
 
 // The class dialog of a word: true when it accepted the word (info then holds its fields).
-bool ClassDialog(int cls, uint32_t* info) {
+bool GerClassDialog(int cls, uint32_t* info) {
     const std::string& w = ger_entry.word;
     switch (cls) {
         case 1:
         case 2:
         case 12:
-        case 13: return NounDialog(info);
+        case 13: return GerNounDialog(info);
         case 3:
-            if (!EndsWithIrregularForm(w)) {
-                BoxWithWord(ui::PROMPT_S_DOES_NOT_END_WITH_IRREGULAR_VERB, w);
+            if (!GerEndsWithIrregularForm(w)) {
+                GerBoxWithWord(ui::PROMPT_S_DOES_NOT_END_WITH_IRREGULAR_VERB, w);
                 return false;
             }
-            return ConfirmForms(w, *info);
-        case 4: return ConfirmForms(w, *info);
+            return GerConfirmForms(w, *info);
+        case 4: return GerConfirmForms(w, *info);
         case 5:
-            if (!EndsWithIrregularInfinitive(w)) {
-                BoxWithWord(ui::PROMPT_S_DOES_NOT_END_WITH_IRREGULAR_VERB, w);
+            if (!GerEndsWithIrregularInfinitive(w)) {
+                GerBoxWithWord(ui::PROMPT_S_DOES_NOT_END_WITH_IRREGULAR_VERB, w);
                 return false;
             }
-            return ConfirmForms(w, *info);
+            return GerConfirmForms(w, *info);
         case 6:
         case 7:
-        case 8: return ConfirmForms(w, *info);
+        case 8: return GerConfirmForms(w, *info);
         default: return true;
     }
 }
 
-void AuditWordType() { GermanWordEntry("Tisch", 0, nullptr); }
-void AuditAdjectiveType() {
+void GerAuditWordType() { GermanWordEntry("Tisch", 0, nullptr); }
+void GerAuditAdjectiveType() {
     ui::MenuAuditPress({4});
     GermanWordEntry("klein", 0, nullptr);
 }
-void AuditNounPlural() {
+void GerAuditNounPlural() {
     ger_entry.word = "tisch";
     uint32_t info = GerSetClass(0, 1);
-    NounDialog(&info);
+    GerNounDialog(&info);
 }
-void AuditNounSingular() {
+void GerAuditNounSingular() {
     ger_entry.word = "tisch";
     ui::MenuAuditPress({0});   // the plural item's left cell: no plural
     uint32_t info = GerSetClass(0, 1);
-    NounDialog(&info);
+    GerNounDialog(&info);
 }
-void AuditPluralEnding() {
+void GerAuditPluralEnding() {
     ger_entry.word = "tisch";
-    EndingMenu(false);
+    GerEndingMenu(false);
 }
-void AuditGenitiveEnding() {
+void GerAuditGenitiveEnding() {
     ger_entry.word = "tisch";
-    EndingMenu(true);
+    GerEndingMenu(true);
 }
 
 }  // namespace
 
-TOLVERN_MENU_AUDIT(kWordTypeMenu, "", AuditWordType);
-TOLVERN_MENU_AUDIT(kAdjectiveTypeMenu, "", AuditAdjectiveType);
-TOLVERN_MENU_AUDIT(kNounPluralMenu, "", AuditNounPlural);
-TOLVERN_MENU_AUDIT(kNounSingularMenu, "", AuditNounSingular);
-TOLVERN_MENU_AUDIT(kPluralEndingMenu, "", AuditPluralEnding);
-TOLVERN_MENU_AUDIT(kGenitiveEndingMenu, "", AuditGenitiveEnding);
+TOLVERN_MENU_AUDIT(kGerWordTypeMenu, "", GerAuditWordType);
+TOLVERN_MENU_AUDIT(kGerAdjectiveTypeMenu, "", GerAuditAdjectiveType);
+TOLVERN_MENU_AUDIT(kGerNounPluralMenu, "", GerAuditNounPlural);
+TOLVERN_MENU_AUDIT(kGerNounSingularMenu, "", GerAuditNounSingular);
+TOLVERN_MENU_AUDIT(kGerPluralEndingMenu, "", GerAuditPluralEnding);
+TOLVERN_MENU_AUDIT(kGerGenitiveEndingMenu, "", GerAuditGenitiveEnding);
 
 int GermanWordEntry(const char* given, int replace, const uint32_t* info) {
     if (!given) return 0;
@@ -543,7 +542,7 @@ int GermanWordEntry(const char* given, int replace, const uint32_t* info) {
         return 0;
     }
     if (word.size() > static_cast<size_t>(WP_MAX_WORD)) {
-        BoxWithWord(ui::PROMPT_WORD_TOO_LONG_S, word.substr(0, WP_MAX_WORD) + "...");
+        GerBoxWithWord(ui::PROMPT_WORD_TOO_LONG_S, word.substr(0, WP_MAX_WORD) + "...");
         return 0;
     }
     ger_entry = GerEntryState();
@@ -555,29 +554,29 @@ int GermanWordEntry(const char* given, int replace, const uint32_t* info) {
 
     uint32_t accepted = 0;
     for (;;) {
-        const int choice = WordTypeMenu();
+        const int choice = GerWordTypeMenu();
         if (choice < 0) return 0;
         const int cls = GerEntryClass(choice, existing, GerClass(start));
         if (cls < 0) {
-            BoxWithWord(ui::PROMPT_S_IS_ALREADY_IN_DICTIONARY, word);
+            GerBoxWithWord(ui::PROMPT_S_IS_ALREADY_IN_DICTIONARY, word);
             return 0;
         }
         uint32_t candidate = GerSetClass(start, cls);
-        if (ClassDialog(cls, &candidate)) {
+        if (GerClassDialog(cls, &candidate)) {
             accepted = candidate;
             break;
         }
     }
-    if (AddGermanWord(word, accepted, replace != 0, true) <= 0) return 0;
+    if (GerAddEntryWord(word, accepted, replace != 0) <= 0) return 0;
     if (GerClass(accepted) == 5) {
         // Every generated form of an irregular verb goes in as a verb form (class 3), so that
         // the rules find its infinitive through the list.
         const uint32_t form_info = WpHdrSetUseCount(GerSetClass(0, 3), 10);
-        for (const std::string& form : GeneratedForms(word, accepted)) {
+        for (const std::string& form : GerGeneratedForms(word, accepted)) {
             if (form.size() < static_cast<size_t>(WP_MIN_WORD) || form.find(' ') != std::string::npos) continue;
             const bool present = WpFindWord(form.c_str()) > 0;
             if (present && !replace) continue;
-            if (AddGermanWord(form, form_info, present, true) <= 0) break;
+            if (GerAddEntryWord(form, form_info, present) <= 0) break;
         }
     }
     return 1;
