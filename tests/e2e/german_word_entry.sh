@@ -8,6 +8,7 @@
 #   "verb without further forms" stores a word that ends with an irregular verb's form as
 #   class 3, and refuses one that does not with its box;
 #   "Tisch", now in the dictionary, is refused as a noun again ("already in the dictionary");
+#   "fremd", an adjective of the dictionary, chosen as a noun has its entry replaced (class 13);
 #   with the dictionary full, a new word is refused with "not enough memory" and nothing of the
 #   dictionary is lost.
 . "$(dirname "$0")/lib.bash"
@@ -52,6 +53,9 @@ grep -q $'^Language=1\r$' "$root/Storage Card/VOC/SETTINGS.1" || fail "no German
   # Tisch again: noun is refused.
   add_word Tisch
   echo "answer 1"; tap 0 3; echo idle
+  # Fremd, an adjective of the dictionary (class 7), used as a noun: its entry is replaced.
+  add_word Fremd
+  tap 0 3; echo idle; echo "answer 6"; tap 4 8; echo idle
   close_all
 } > "$WORK/s.txt"
 "$TOLVERN" --root "$root" --script "$WORK/s.txt" --trace "$WORK/t.txt" 2>/dev/null || fail "exit status $?"
@@ -79,6 +83,8 @@ check() {  # WORD FIELDS...: the dump line of WORD holds every field.
 check tisch class=1 plural=7 umlaut=0 genitive=5
 check quarxel class=1 plural=15 genitive=0
 check blorxging class=3
+check fremd class=13
+[ "$(grep -a -c " fremd " <<< "$d")" = 1 ] || fail "fremd was added again instead of replaced"
 grep -a -q " quarxelt " <<< "$d" && fail "quarxelt was stored"
 forms=$("$INFLECT" --root "$root" --lang de noun Tisch)
 for want in "1 Tische" "2 Tisches" "3 Tischen"; do
