@@ -94,7 +94,8 @@ extern char GerParticiple[GER_PARTICIPLE_SIZE];
 std::string GerConjugate(const std::string& word, int tense, int person, int verb_class);
 std::string GerAdjectiveForm(const std::string& word, int ending, int degree, int adj_class);
 // The verb rules' orthographic adjustments of a "+"-marked form, and the adjective rules'.
-std::string GerAdjustVerb(std::string form);
+// schwa_stem: the verb ends in -eln or -ern, whose stem drops its e before an e ending.
+std::string GerAdjustVerb(std::string form, bool schwa_stem = true);
 std::string GerAdjustAdjective(std::string form);
 // Adds the subjunctive forms of a verb (text with or without stem marks, its header) to word
 // prediction's form list; count in and out. Returns 1.
