@@ -60,7 +60,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_BACKLIGHT_INTENSITY_UP, 0, "", "audio backlight 5\n", [] { frame::GlobalSettingSet(frame::Globals.Brightness, 3, 0); }},
         {FN_BACKLIGHT_INTENSITY_DOWN, 0, "", "audio backlight 3\n", [] { frame::GlobalSettingSet(frame::Globals.Brightness, 3, 0); }},
         {FN_DELETE_LAST_SELECTION, 0, "", "editor workspace caret 4 text \"say \"\n", TextSinceMark},
-        {FN_MODIFY_ACTIVITY, 0, "", "stub ActivityManagerCmd -1"},
+        {FN_MODIFY_ACTIVITY, 0, "", "activity manager -1"},
         {FN_PLURAL, 0, "", "editor workspace caret 5 text \"says \""},
         {FN_IR_SETUP_MENU, 0, "", "stub IrSetupMenu"},
         {FN_IR, 0, "", "stub IrSendFunctions"},
