@@ -13,6 +13,7 @@
 #include "dbase.h"
 #include "frame/Settings.h"
 #include "frame/battery.h"
+#include "frame/buffer.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/tones.h"
