@@ -64,7 +64,7 @@ std::shared_ptr<plat::Event> g_bypass_event;
 constexpr uint32_t kMsgShowSoftKeyPad = 1054;
 constexpr uint32_t kMsgShowCursor = 1124;
 constexpr uint32_t kMsgCursorColours = 1125;
-constexpr uint32_t kMsgMouseMove = 0x812C;
+constexpr uint32_t kMsgMouseMove = access_methods::MSG_MOUSE_MOVE;
 
 void wake() {
     if (WakeEvent) WakeEvent->set();
