@@ -300,26 +300,4 @@ bool MouseGoRunning() {
     return g_mouse_go_timer >= 0;
 }
 
-int MouseMoveMenu() {
-    plat::trace_stub("MouseMoveMenu");
-    return -1;
-}
-
-int MouseSettingMenu() {
-    plat::trace_stub("MouseSettingMenu");
-    return -1;
-}
-
-int MouseButtonMenu() {
-    plat::trace_stub("MouseButtonMenu");
-    return -1;
-}
-
-int MouseGoMenu(int* direction, int* count) {
-    plat::trace_stub("MouseGoMenu");
-    if (direction) *direction = -1;
-    if (count) *count = 0;
-    return 0;
-}
-
 }  // namespace access_methods

@@ -74,13 +74,4 @@ void MouseStop();
 // Whether the device repeats continuous movement itself now (its timer runs).
 bool MouseGoRunning();
 
-// The choice menus of a stored mouse action: the chosen movement, setting or button action,
-// -1 when cancelled; MouseGoMenu: 1 with the direction (0 to 7) and the speed, 0 when
-// cancelled (direction -1). Not built yet: placeholders that leave a "stub" line in the trace
-// and are cancelled.
-int MouseMoveMenu();
-int MouseSettingMenu();
-int MouseButtonMenu();
-int MouseGoMenu(int* direction, int* count);
-
 }  // namespace access_methods
