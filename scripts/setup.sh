@@ -13,7 +13,7 @@ PACKAGES=(build-essential cmake ninja-build ccache pkg-config
           libespeak-ng-dev espeak-ng espeak-ng-data pocketsphinx pocketsphinx-en-us
           imagemagick netpbm libtiff-tools giflib-tools libjpeg-turbo-progs pngcheck bc
           clang libclang-rt-14-dev xvfb xclip xdotool wamerican praat flite festlex-cmu
-          hunspell-fr hunspell-de-de
+          hunspell-fr hunspell-de-de xkb-data x11-xkb-utils
           hunspell hunspell-en-us wngerman wfrench wspanish
           presage libpresage-dev libpresage-data)
 SUDO=""

@@ -28,6 +28,30 @@ void PointerSetCursorColor();
 // The key code of a position in the hardware key zone at the top edge; -1 elsewhere.
 int PointerZoneKey(int x);
 
+// The head-pointer gesture detector: a repeated back-and-forth movement of one raw coordinate
+// (a nod or a shake) within a set time sounds a 3000 Hz tone. Switched on by the Gesturing
+// setting; fed with every head-pointer packet.
+struct GestureDetector {
+    bool enabled = false;
+    int repetitions = 2;
+    int distance = 1000;      // raw position units
+    int orientation = 0;      // 1 the raw x, 0 the raw y
+    int period = 250;         // timer ticks
+    bool armed = false;
+    int low = 0, high = 0;
+    int count = 0;            // swings completed
+    bool rise_expected = true;
+    int timer = -1;
+};
+extern GestureDetector Gesture;
+// The tone of a recognised gesture (installed by the frame; none in tests without it).
+extern void (*GestureTone)(int frequency, int duration_ms);
+void GestureReset();
+// One sample: true when it completes a gesture.
+bool GestureFeed(int v);
+// A head-pointer packet's raw position.
+void GestureInput(int rawX, int rawY);
+
 // DISABLE-HEADPTR: the notice during which head-pointer dwell selects nothing; the box's answer.
 int HeadPointerDisableMessage();
 

@@ -1,12 +1,54 @@
-// The device as a USB HID keyboard and mouse of a computer. Placeholders: each routine leaves
-// a "stub" line in the trace.
+// The device as a USB HID keyboard and mouse of a computer. Text for the computer passes one
+// character translator: plain characters become key presses through the chosen keyboard
+// layout, ESC ... "." commands become modifier changes, named keys or mouse reports.
 #pragma once
+#include <cstdint>
 
 namespace access_methods {
 
-// Switches the USB function to HID (on 1) or serial (0).
-void HidSetFunction(int on);
-// Selects the USB keyboard layout table (0 to 11).
+// The USB function driver's HID side: the HID device file and the three named events of the
+// function switch. One object for the program (g_HidDevice).
+class HidDevice;
+extern HidDevice& g_HidDevice;
+
+// The keyboard layouts: US, UK, German, Swiss, French, French Canadian, Danish, Spanish,
+// Dutch, Italian, Swedish, Slovenian.
+inline constexpr int NUM_KBD_LAYOUTS = 12;
+
+// Switches the USB function to HID (hid true) or to serial.
+void HidSetFunction(HidDevice& device, bool hid);
+// Selects the keyboard layout table (0 to 11); a larger index keeps the current one.
 void HidSetKeyboardLayout(int index);
+
+// Sends text to the computer through the translator, paced by the device's status: 1 when
+// all of it was handled, 0 when the device stopped being ready (or a report failed), -1 when
+// the user abandoned the send.
+int HidSendText(HidDevice& device, const uint8_t* text, int length);
+// Feeds one character to the translator; 0 releases every key.
+void HidSendChar(int c);
+
+// The mouse: a relative move of any size, sent as reports of at most 127 in each axis with
+// the current button state (at least one report); 1 when every report went out, else 0.
+int HidMouseMove(int dx, int dy);
+// A mouse command string without its leading ",": "move,DX,DY", "goto,X,Y", "click,left",
+// "dblclick", "moulock,right", "mourel", "moureset" ...; 1 unless a report failed.
+int HidMouseCommand(const char* command);
+
+// What the sender needs of the layers above while the computer takes no data: a wait step
+// that shows the progress panel with the busy (kind 1) or not-accepting (kind 2) message, runs
+// the idle work and returns true once the user cancelled; kind 0 takes the panel down again.
+// Without it a stopped computer ends the send at once.
+struct HidServices {
+    bool (*wait_step)(int kind) = nullptr;
+    // Whether a progress panel of another operation is open.
+    bool (*panel_open)() = nullptr;
+};
+extern HidServices HidHost;
+
+// Back to the translator's first state: plain characters, no modifier locked or held, no key
+// or button down (tests and the tool).
+void HidTranslatorReset();
+// The current layout index.
+int HidKeyboardLayout();
 
 }  // namespace access_methods

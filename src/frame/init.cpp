@@ -179,6 +179,8 @@ void InstallScanHost() {
     h.board_signal = BoardSignal;
     h.click_beep = [](int ms, int scan) { ClickBeep(ms, scan); };
     h.tone_stop = ToneStop;
+    // A recognised head-pointer gesture: a 3000 Hz tone at the prompt level.
+    access_methods::GestureTone = [](int frequency, int ms) { PlayTone(frequency, ms, 0x10, 0, 0); };
     h.auto_power_down_restart = AutoPowerDownRestart;
     h.menu_active = ui::MenuActive;
     h.qwerty_shown = [] { return language::bQwertyShown.load() != 0; };
@@ -298,7 +300,7 @@ namespace {
 
 void StartupInit() {
     RegisterAllKeyFunctions();
-    access_methods::HidSetFunction(1);
+    access_methods::HidSetFunction(access_methods::g_HidDevice, true);
     ui::VocFreeSpace(0);   // the free space of the vocabulary volume is read
     BoardStartup();
     card_detect_event = plat::open_named_event("zyn_pcmcia0_card_detect_enable_event", true, true);

@@ -20,6 +20,7 @@
 #include "ui/prompts.h"
 #include "ui/texts.h"
 #include "vocabfiles/mti.h"
+#include "access/hid.h"
 
 namespace frame {
 
@@ -177,6 +178,38 @@ int SendToMainPort(const char* bytes, int count) {
     ProgramLockGuard lock;
     KickLocked(port);
     return 1;
+}
+
+// The USB keyboard's wait while the computer takes no data: the progress panel (of the
+// operation that has one open, else its own) with the busy or not-accepting message.
+ui::ProgressBox* hid_wait_box = nullptr;
+int hid_wait_kind = 0;
+
+bool HidWaitStep(int kind) {
+    if (kind == 0) {
+        delete hid_wait_box;
+        hid_wait_box = nullptr;
+        hid_wait_kind = 0;
+        return false;
+    }
+    ui::ProgressBox* box = g_pWaitBox;
+    if (!box) {
+        if (!hid_wait_box) hid_wait_box = new ui::ProgressBox("", 1, ui::ProgressBox::MODE_MESSAGE);
+        box = hid_wait_box;
+    }
+    if (kind != hid_wait_kind) {
+        const int prompt = kind == 1 ? ui::PROMPT_BUSY_SENDING_DATA : ui::PROMPT_RECEIVER_NOT_ACCEPTING;
+        box->SetMessage(ui::TXT[prompt]);
+        hid_wait_kind = kind;
+        plat::trace("hid", "send waits: prompt %d", prompt);
+    }
+    if (box->CheckCancel() || ExitRequested.load() || StopFlag.load()) {
+        plat::trace("hid", "send abandoned");
+        return true;
+    }
+    IdleWork(1);
+    AutoPowerDownRestart();
+    return false;
 }
 
 // The route flag of HostSendMessage: 1 (IBM) when RemoteType is 0 or OutInternal is on.
@@ -410,6 +443,8 @@ void SetBaudByIndex(int index) {
 }
 
 void SerialOutputInit() {
+    access_methods::HidHost.wait_step = HidWaitStep;
+    access_methods::HidHost.panel_open = [] { return g_pWaitBox != nullptr; };
     SetBaudByIndex(status.BaudRate);
     {
         ProgramLockGuard lock;
@@ -472,7 +507,12 @@ int SendToHost(char* data, int count, int owned) {
         // The Bluetooth, IrDA and infrared routes are not built: nothing leaves.
         plat::trace_stub("SendToHost", "route %d", static_cast<int>(status.OutMethod));
         break;
-    default:   // 0, and 1 while the USB keyboard is not ready (this build has none)
+    case 1:
+        // The USB keyboard and mouse: the translator types the text into the computer.
+        result = access_methods::HidSendText(access_methods::g_HidDevice, reinterpret_cast<const uint8_t*>(out), converted);
+        if (result < 0 && send_groups.load() > 0) send_group_cancelled = true;
+        break;
+    default:   // 0: the main serial port
         if (!g_mainPort.m_portIsOpen && !SerialOpenMain(g_mainPort)) break;
         result = SendToMainPort(out, converted);
         if (result < 0 && send_groups.load() > 0) send_group_cancelled = true;

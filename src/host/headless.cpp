@@ -11,6 +11,7 @@
 #include "frontend.h"
 #include "platform/board.h"
 #include "platform/clock.h"
+#include "platform/hid.h"
 #include "platform/script_action.h"
 #include "platform/serial.h"
 #include "platform/msgbox.h"
@@ -152,6 +153,12 @@ int run_script(const std::vector<ScriptCommand>& script, const Program& program)
             }
             break;
         }
+        case Cmd::Hid:
+            if (c.x == 0)
+                plat::hid_sim_status(c.value);
+            else
+                plat::hid_sim_busy(c.y);
+            break;
         case Cmd::Popup: plat::popup_script_answer(static_cast<uint32_t>(c.x)); break;
         case Cmd::Answer: plat::msgbox_script_answer(c.x == 0 ? plat::IDNO : c.x); break;
         case Cmd::Screenshot:

@@ -46,7 +46,7 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
         {"wait", Cmd::Wait},   {"idle", Cmd::Idle},       {"answer", Cmd::Answer}, {"screenshot", Cmd::Screenshot},
         {"quit", Cmd::Quit},   {"clipboard", Cmd::Clipboard},
         {"clock", Cmd::Clock}, {"battery", Cmd::Battery},   {"charger", Cmd::Charger}, {"switch", Cmd::Switch},
-        {"modem", Cmd::Modem}, {"audit", Cmd::Audit},
+        {"modem", Cmd::Modem}, {"audit", Cmd::Audit}, {"hid", Cmd::Hid},
     };
     out.clear();
     std::istringstream in(text);
@@ -65,7 +65,7 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
         std::string rest = sp == std::string::npos ? "" : trim(line.substr(sp));
         auto it = names.find(word);
         if (it == names.end()) return fail("unknown command \"" + word + "\"");
-        ScriptCommand c{it->second, lineno, 0, 0, {}};
+        ScriptCommand c{it->second, lineno, 0, 0, 0, {}, {}};
         switch (c.cmd) {
         case Cmd::Down:
         case Cmd::Move:
@@ -181,6 +181,28 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
                 return fail("audit needs menus and optionally a language 0 to 3");
             c.text = "audit menus " + std::to_string(c.x);
             break;
+        }
+        case Cmd::Hid: {
+            std::istringstream args(rest);
+            std::string what, value, extra;
+            args >> what >> value >> extra;
+            if (what == "status" && value == "auto" && extra.empty()) {
+                c.x = 0;
+                c.value = -1;
+                break;
+            }
+            char* end = nullptr;
+            const unsigned long long v = value.empty() ? 0 : strtoull(value.c_str(), &end, 16);
+            if (what == "status" && !value.empty() && *end == 0 && value.size() <= 10 && v <= 0xFFFFFFFFull && extra.empty()) {
+                c.x = 0;
+                c.value = static_cast<int64_t>(v);
+                break;
+            }
+            if (what == "busy" && parse_int(value, c.y, 0, 1000000) && extra.empty()) {
+                c.x = 1;
+                break;
+            }
+            return fail("hid needs status HEX, status auto or busy N");
         }
         case Cmd::Idle:
         case Cmd::Quit:

@@ -26,6 +26,10 @@
 //   audit menus [LANGUAGE]                        the screen audit: every registered menu
 //                                                 drawn in the language (0 English, 1 German,
 //                                                 2 French, 3 Spanish), traced
+//   hid status HEX | hid status auto              the USB HID device's status word (bits 0 and
+//                                                 1 ready, 3 the computer takes no data, 2
+//                                                 busy rather than not accepting), or its own
+//   hid busy N                                    the next N HID reports answer busy
 //   quit                                          the window's close request
 #pragma once
 #include <cstdint>
@@ -37,12 +41,13 @@
 
 namespace host {
 
-enum class Cmd { Down, Move, Up, Tap, RTap, Key, KeyDown, KeyUp, Type, Wait, Idle, Answer, Screenshot, Quit, Clipboard, Clock, Battery, Charger, Switch, Modem, Audit, Popup };
+enum class Cmd { Down, Move, Up, Tap, RTap, Key, KeyDown, KeyUp, Type, Wait, Idle, Answer, Screenshot, Quit, Clipboard, Clock, Battery, Charger, Switch, Modem, Audit, Popup, Hid };
 
 struct ScriptCommand {
     Cmd cmd;
     int line = 0;
     int x = 0, y = 0;          // pen position, wait time, answer
+    int64_t value = 0;         // hid status: the status word, -1 the device's own
     std::string text;          // key name, typed text (Latin-1), file name, clipboard text (UTF-8)
     plat::LocalTime time{};    // the clock's new local time (seconds 0)
 };

@@ -155,6 +155,28 @@ std::string mapped_device(const std::string& canonical) {
     return result;
 }
 
+}  // namespace
+
+std::string host_config_value(const std::string& name) {
+    std::string text;
+    if (!file_exists(kHostIni) || !read_file(kHostIni, &text)) return {};
+    std::string result;
+    for (std::string& line : split_lines(text)) {
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) line.resize(hash);
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string key = trim(line.substr(0, eq));
+        if (key.size() != name.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < key.size(); ++i) same = same && (key[i] & ~0x20) == (name[i] & ~0x20);
+        if (same) result = trim(line.substr(eq + 1));   // the last one wins
+    }
+    return result;
+}
+
+namespace {
+
 void close_pty_locked() {
     if (g_pty.master >= 0) ::close(g_pty.master);
     if (g_pty.slave >= 0) ::close(g_pty.slave);

@@ -45,6 +45,10 @@ struct SerialLine {
     int stop_bits = 1;      // 1 or 2
 };
 
+// Another setting of host.ini ("HIDKBD", "USBMOUSE" ...; the name case-insensitive): its
+// value, "" when the file has no such line.
+std::string host_config_value(const std::string& name);
+
 // Creates the pseudo-terminal of "COM3:" (unless host.ini maps COM3) and writes its path
 // to ROOT/COM3.pty. Called after set_device_root(). False when the pseudo-terminal cannot
 // be made; calling it again replaces the previous one.

@@ -1,0 +1,272 @@
+// The USB keyboard and mouse: the reports the translator makes from text and commands, as a
+// computer reads them from the gadget's report files, the layouts, and the failures of a
+// device that refuses, stays busy or is gone.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "access/hid.h"
+#include "access/hid_tables.h"
+#include "frame/Settings.h"
+#include "frame/timers.h"
+#include "platform/clock.h"
+#include "platform/hid.h"
+#include "support/device_root.h"
+
+namespace {
+
+using namespace access_methods;
+using KeyReport = std::pair<int, int>;   // usage, modifiers
+
+struct MouseReport {
+    int buttons, dx, dy;
+    bool operator==(const MouseReport&) const = default;
+};
+
+class HidTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::clock_init(plat::ClockMode::Virtual);
+        for (auto& t : frame::soft_timers) t = frame::SoftTimer{};
+        frame::SettingsReset(frame::status);
+        frame::IntSettingSet(frame::status.OutMethod, 1);
+        frame::IntSettingSet(frame::status.Pacing, 0);
+        HidHost = HidServices{};
+        plat::hid_sim_status(-1);
+        plat::hid_sim_busy(0);
+        HidSetFunction(g_HidDevice, true);
+        HidSetKeyboardLayout(0);
+        HidTranslatorReset();
+    }
+    void TearDown() override {
+        plat::hid_close();
+        HidSetFunction(g_HidDevice, false);
+        HidHost = HidServices{};
+    }
+
+    int Send(const std::string& text) {
+        return HidSendText(g_HidDevice, reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()));
+    }
+    // The boot keyboard reports written so far, checked for their fixed bytes.
+    std::vector<KeyReport> Keys() {
+        const std::string bytes = root_.read("hidkbd.bin");
+        EXPECT_EQ(bytes.size() % 8, 0u);
+        std::vector<KeyReport> out;
+        for (size_t i = 0; i + 8 <= bytes.size(); i += 8) {
+            EXPECT_EQ(bytes.substr(i + 3, 5), std::string(5, '\0'));
+            EXPECT_EQ(bytes[i + 1], 0);
+            out.push_back({static_cast<uint8_t>(bytes[i + 2]), static_cast<uint8_t>(bytes[i])});
+        }
+        return out;
+    }
+    std::vector<MouseReport> Mouse() {
+        const std::string bytes = root_.read("hidmouse.bin");
+        EXPECT_EQ(bytes.size() % 3, 0u);
+        std::vector<MouseReport> out;
+        for (size_t i = 0; i + 3 <= bytes.size(); i += 3)
+            out.push_back({static_cast<uint8_t>(bytes[i]), static_cast<int8_t>(bytes[i + 1]), static_cast<int8_t>(bytes[i + 2])});
+        return out;
+    }
+
+    test_support::DeviceRoot root_{"hid"};
+};
+
+TEST_F(HidTest, PlainTextBecomesKeyPressesThroughTheLayout) {
+    // Shift is pressed alone before a shifted key and lifted alone after it; the closing
+    // release leaves no key down.
+    EXPECT_EQ(Send("Ab"), 1);
+    EXPECT_EQ(Keys(), (std::vector<KeyReport>{{0, 0x02}, {0x04, 0x02}, {0, 0x02}, {0, 0}, {0x05, 0}, {0, 0}}));
+}
+
+TEST_F(HidTest, RepeatedCharactersAreSeparatePresses) {
+    EXPECT_EQ(Send("aa"), 1);
+    EXPECT_EQ(Keys(), (std::vector<KeyReport>{{0x04, 0}, {0, 0}, {0x04, 0}, {0, 0}}));
+}
+
+TEST_F(HidTest, CharactersWithoutAKeyAreTypedAsAltCodes) {
+    // 233 has a repeated digit: each 3 is a press of its own, or the computer reads "023";
+    // the last digit is lifted before Alt, which types the character.
+    EXPECT_EQ(Send("\xE9"), 1);
+    EXPECT_EQ(Keys(), (std::vector<KeyReport>{{0, 0x04}, {0x62, 0x04}, {0x5A, 0x04}, {0x5B, 0x04}, {0, 0x04},
+                                              {0x5B, 0x04}, {0, 0x04}, {0, 0}, {0, 0}}));
+}
+
+TEST_F(HidTest, LayoutsWithDeadKeysPressTheAccentFirst) {
+    HidSetKeyboardLayout(2);   // German: é is the acute dead key, then e
+    EXPECT_EQ(Send("\xE9"), 1);
+    EXPECT_EQ(Keys(), (std::vector<KeyReport>{{0x2E, 0}, {0x08, 0}, {0, 0}}));
+}
+
+TEST_F(HidTest, ModifierCommands) {
+    struct Case {
+        const char* text;
+        std::vector<KeyReport> reports;
+    };
+    const Case cases[] = {
+        // lock shift, then a: the a key with Shift; the lock lasts past the send
+        {"\x1b,lock,shift.a", {{0, 0x02}, {0x04, 0x02}, {0, 0x02}}},
+        // a release with no names lets go of every modifier
+        {"\x1b,lock,ctrl,alt.\x1b,rel.", {{0, 0x01}, {0, 0x05}, {0, 0}, {0, 0}}},
+        // an unknown name ends the names: ctrl is locked, the rest is ignored
+        {"\x1b,lock,ctrl,bogus,shift.", {{0, 0x01}, {0, 0x01}}},
+        // combine: the rest of the command pressed with the named modifiers, once
+        {"\x1b,combine,ctrl,c.x", {{0, 0x01}, {0x06, 0x01}, {0, 0x01}, {0, 0}, {0x1B, 0}, {0, 0}}},
+        // a named key; a name the table lacks is typed by its first character's Alt code
+        {"\x1b" "esc.", {{0x29, 0}, {0, 0}}},
+        {"\x1b" "f12.", {{0x45, 0}, {0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        HidTranslatorReset();
+        root_.write("hidkbd.bin", "");
+        EXPECT_EQ(Send(c.text), 1);
+        EXPECT_EQ(Keys(), c.reports);
+    }
+}
+
+TEST_F(HidTest, OverlongCommandsAreDroppedToTheirEnd) {
+    // 70 characters after ESC: nothing of it reaches the computer; "b" after the "." does.
+    const std::string text = "\x1b" + std::string(70, 'x') + ".b";
+    EXPECT_EQ(Send(text), 1);
+    EXPECT_EQ(Keys(), (std::vector<KeyReport>{{0x05, 0}, {0, 0}}));
+}
+
+TEST_F(HidTest, MouseCommands) {
+    struct Case {
+        const char* command;
+        std::vector<MouseReport> reports;
+    };
+    const Case cases[] = {
+        {",move,300,0", {{0, 127, 0}, {0, 127, 0}, {0, 46, 0}}},
+        {",move,+4,+4", {{0, 4, 4}}},
+        {",move,0,0", {{0, 0, 0}}},
+        {",click,right", {{2, 0, 0}, {0, 0, 0}}},
+        {",dblclick", {{1, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}}},
+        {",moulock", {{1, 0, 0}}},
+        {",bogus", {}},
+        // beyond any screen: held at 9999 a direction, no flood
+        {",move,99999999999999999999,-5", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        HidTranslatorReset();
+        root_.write("hidmouse.bin", "");
+        EXPECT_EQ(Send(std::string("\x1b") + c.command + "."), 1);
+        if (std::string(c.command).find("9999999") != std::string::npos) {
+            const auto m = Mouse();
+            ASSERT_EQ(m.size(), 79u);   // ceil(9999 / 127)
+            int sum = 0;
+            for (const auto& r : m) sum += r.dx;
+            EXPECT_EQ(sum, 9999);
+            EXPECT_EQ(m.front().dy, -5);
+        } else {
+            EXPECT_EQ(Mouse(), c.reports);
+        }
+    }
+    // A pressed button is held through moves until released.
+    HidTranslatorReset();
+    root_.write("hidmouse.bin", "");
+    EXPECT_EQ(Send("\x1b,moulock,left.\x1b,move,1,2.\x1b,mourel."), 1);
+    EXPECT_EQ(Mouse(), (std::vector<MouseReport>{{1, 0, 0}, {1, 1, 2}, {0, 0, 0}}));
+}
+
+TEST_F(HidTest, ClosedOrRefusingDeviceFails) {
+    // Without the device nothing counts as sent.
+    plat::hid_close();
+    HidSetFunction(g_HidDevice, false);
+    EXPECT_EQ(Send("a"), 0);
+    EXPECT_EQ(HidMouseMove(5, 5), 0);
+
+    // A device that answers busy is retried; a short busy spell only delays the report.
+    HidSetFunction(g_HidDevice, true);
+    plat::hid_sim_busy(3);
+    EXPECT_EQ(Send("a"), 1);
+    EXPECT_EQ(Keys(), (std::vector<KeyReport>{{0x04, 0}, {0, 0}}));
+
+    // Busy for good: after a second the busy panel opens and the user's Cancel ends the send.
+    HidHost.wait_step = [](int kind) {
+        static int n = 0;
+        if (kind == 0) return false;
+        return ++n >= 3;
+    };
+    plat::hid_sim_busy(1 << 30);
+    const plat::Millis start = plat::now_ms();
+    EXPECT_EQ(Send("b"), -1);
+    EXPECT_GE(plat::now_ms() - start, 1000);
+}
+
+TEST_F(HidTest, StoppedComputerHoldsTheSendUntilAbandoned) {
+    static std::vector<int> kinds;
+    kinds.clear();
+    HidHost.wait_step = [](int kind) {
+        kinds.push_back(kind);
+        return kind != 0 && kinds.size() >= 4;
+    };
+    plat::hid_sim_status(0x0B);   // ready, but the computer takes no data
+    EXPECT_EQ(Send("ab"), -1);
+    EXPECT_EQ(Keys(), std::vector<KeyReport>{});
+    EXPECT_EQ(kinds, (std::vector<int>{2, 2, 2, 2, 0}));
+    // The busy kind of the wait.
+    kinds.clear();
+    plat::hid_sim_status(0x0F);
+    EXPECT_EQ(Send("a"), -1);
+    EXPECT_EQ(kinds.front(), 1);
+    // A device that stops being ready ends the send with 0.
+    plat::hid_sim_status(0x01);
+    EXPECT_EQ(Send("a"), 0);
+}
+
+TEST(HidLayouts, TellingEntries) {
+    struct Case {
+        int layout;
+        uint8_t code;
+        uint32_t entry;   // usage | mods << 8 | dead << 16 | dead mods << 24
+    };
+    const Case cases[] = {
+        {0, 'a', 0x04},          {0, 'A', 0x0204},        {0, '@', 0x021F},        {0, 8, 0x2A},
+        {0, 9, 0x2B},            {0, 13, 0x28},           {0, 27, 0x29},           {1, '@', 0x0234},
+        {1, 0xA3, 0x0220},       {1, 0x80, 0x4021},       {1, 0xE9, 0x4008},       {2, 'y', 0x1D},
+        {2, 'z', 0x1C},          {2, '@', 0x4014},        {2, 0xFC, 0x2F},         {2, 0xE9, 0x2E0008},
+        {2, 0xE8, 0x022E0008},   {2, 0xEA, 0x350008},     {3, 'y', 0x1D},          {3, 'z', 0x1C},
+        {3, 0xE9, 0x402D0008},   {3, 0xE7, 0x0221},       {4, 'a', 0x14},          {4, 'q', 0x04},
+        {4, 'z', 0x1A},          {4, 0xE9, 0x1F},         {4, 0xE7, 0x26},         {5, 0xE9, 0x38},
+        {5, 0xE7, 0x300006},     {6, '@', 0x401F},        {6, 0xE9, 0x2E0008},     {7, 0xF1, 0x33},
+        {7, 0xE7, 0x32},         {7, 0xFC, 0x02340018},   {8, '@', 0x35},          {8, 0xF1, 0x022E0011},
+        {9, 0xE9, 0x022F},       {9, 0xE7, 0x0233},       {9, '@', 0x4033},        {10, 0xE9, 0x2E0008},
+        {10, 0xF1, 0x40300011},  {11, 'y', 0x1D},         {11, 'z', 0x1C},         {11, '@', 0x4019},
+        {11, 0x80, 0x4008},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "layout " << c.layout << " code 0x" << std::hex << int(c.code));
+        EXPECT_EQ(HidLayoutEntry(c.layout, c.code), c.entry);
+    }
+    for (int code = 128; code < 256; ++code) EXPECT_EQ(HidLayoutEntry(0, static_cast<uint8_t>(code)), 0u);
+    EXPECT_EQ(HidLayoutEntry(12, 'a'), 0u);
+}
+
+TEST(HidLayouts, LayoutIndexOutOfRangeKeepsTheCurrentOne) {
+    HidSetKeyboardLayout(4);
+    HidSetKeyboardLayout(12);
+    HidSetKeyboardLayout(-1);
+    EXPECT_EQ(HidKeyboardLayout(), 4);
+    HidSetKeyboardLayout(0);
+}
+
+TEST(HidNames, LookupIsCaseInsensitiveAndWhole) {
+    uint8_t usage = 0, mods = 0;
+    EXPECT_TRUE(HidKeyByName("-PgDn", &usage, &mods));
+    EXPECT_EQ(usage, 0x4E);
+    EXPECT_TRUE(HidKeyByName("rightwinkey", &usage, &mods));
+    EXPECT_EQ(usage, 0);
+    EXPECT_EQ(mods, 0x80);
+    EXPECT_FALSE(HidKeyByName("pgd", &usage, &mods));
+    uint8_t bit = 0;
+    EXPECT_EQ(HidModifierPrefix("RShift,x", &bit), 6);
+    EXPECT_EQ(bit, 0x20);
+    EXPECT_EQ(HidModifierPrefix("lalt", &bit), 4);   // "alt" does not begin it: "lalt" does
+    EXPECT_EQ(HidModifierPrefix("xyz", &bit), 0);
+}
+
+}  // namespace
