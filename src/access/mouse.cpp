@@ -3,6 +3,7 @@
 #include "mouse.h"
 
 #include <atomic>
+#include <mutex>
 #include <cstdio>
 #include <string>
 
@@ -143,11 +144,21 @@ constexpr MouseIconTables MakeMouseIcons() {
 
 // ---------------------------------------------------------------- sending
 
-void send(const std::string& text) {
+// One command string at a time reaches the text route: the logic thread's commands and the UI
+// thread's steps of continuous movement would otherwise interleave inside the route's
+// translator.
+std::mutex g_mouse_send_lock;
+
+void send_locked(const std::string& text) {
     std::string shown;
     for (char c : text) shown += c == ESC ? std::string("\\x1B") : std::string(1, c);
     plat::trace("mouse", "send \"%s\"", shown.c_str());
     if (MouseHost.puts) MouseHost.puts(text.c_str());
+}
+
+void send(const std::string& text) {
+    std::lock_guard<std::mutex> lock(g_mouse_send_lock);
+    send_locked(text);
 }
 
 std::string command(const char* format, auto... args) {
@@ -164,13 +175,22 @@ bool device_moves() { return status.OutMethod == 1 || status.OutMethod == 2; }
 // its callback runs on the timer thread and only posts.
 int g_mouse_go_timer = -1;
 std::atomic<int64_t> g_mouse_go_step{0};
+// Set while the repeat runs; read without ProgramLock by the UI thread's steps.
+std::atomic<bool> g_mouse_going{false};
+
+void free_mouse_go_timer() {
+    g_mouse_going = false;
+    if (g_mouse_go_timer < 0) return;
+    frame::TimerStop(g_mouse_go_timer);
+    frame::TimerFree(&g_mouse_go_timer);
+    g_mouse_go_timer = -1;
+}
 
 void mouse_go_tick() {
     frame::ProgramLockGuard lock;
     if (g_mouse_go_timer < 0) return;
     if (!device_moves()) {
-        frame::TimerFree(&g_mouse_go_timer);
-        g_mouse_go_timer = -1;
+        free_mouse_go_timer();
         return;
     }
     if (MouseHost.post_main) MouseHost.post_main(MSG_MOUSE_MOVE, 0, g_mouse_go_step.load());
@@ -280,6 +300,7 @@ void MouseGo(int direction, int speed) {
     if (g_mouse_go_timer < 0) return;
     frame::TimerSet(g_mouse_go_timer, MOUSE_REPEAT_PERIOD, mouse_go_tick);
     frame::TimerRestart(g_mouse_go_timer);
+    g_mouse_going = true;
 }
 
 void MouseStop() {
@@ -288,16 +309,19 @@ void MouseStop() {
         return;
     }
     frame::ProgramLockGuard lock;
-    if (g_mouse_go_timer >= 0) {
-        frame::TimerStop(g_mouse_go_timer);
-        frame::TimerFree(&g_mouse_go_timer);
-        g_mouse_go_timer = -1;
-    }
+    free_mouse_go_timer();
 }
 
-bool MouseGoRunning() {
-    frame::ProgramLockGuard lock;
-    return g_mouse_go_timer >= 0;
+bool MouseGoRunning() { return g_mouse_going.load(); }
+
+void MouseGoStep(int64_t step) {
+    // A step posted before the movement stopped is dropped, and so is one that meets another
+    // command on its way out (the next step follows within the period).
+    if (!g_mouse_going) return;
+    std::unique_lock<std::mutex> lock(g_mouse_send_lock, std::try_to_lock);
+    if (!lock.owns_lock()) return;
+    const plat::Point move = plat::unpack_point(static_cast<uint64_t>(step));
+    send_locked(command("%c,move,%+d,%+d.", ESC, move.x, move.y));
 }
 
 }  // namespace access_methods

@@ -73,5 +73,8 @@ void MouseGo(int direction, int speed);
 void MouseStop();
 // Whether the device repeats continuous movement itself now (its timer runs).
 bool MouseGoRunning();
+// The main window's answer to MSG_MOUSE_MOVE (UI thread): the step as a relative move while
+// continuous movement still runs.
+void MouseGoStep(int64_t step);
 
 }  // namespace access_methods

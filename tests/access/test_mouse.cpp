@@ -150,6 +150,13 @@ TEST_F(Mouse, ContinuousMovementIsAStringOnTheSerialRouteAndARepeatOnUsb) {
     Ticks(12);
     EXPECT_EQ(g_mouse_posted.size(), steps) << "stopped";
     EXPECT_TRUE(g_mouse_sent.empty()) << "the repeat only posts; the window sends";
+    MouseGoStep(plat::pack_point(4, 4));
+    EXPECT_TRUE(g_mouse_sent.empty()) << "a step posted before the stop is dropped";
+    MouseGo(3, 4);
+    MouseGoStep(plat::pack_point(4, 4));
+    EXPECT_EQ(g_mouse_sent, std::vector<std::string>{"^,move,+4,+4."}) << "the window's step while moving";
+    MouseStop();
+    g_mouse_sent.clear();
 
     // A goto stops the repeat; a change of route ends it at its next step.
     MouseGo(0, 1);

@@ -4,6 +4,7 @@
 # past the table, user key 3 MOUSE-SET "MENU 3". The move goes out as ESC ",move,+74,+31."; the
 # bad argument gives the error buzz and sends nothing; MENU 3 needs the computer's screen size:
 # without it the buzz and the calibration notice, with OutInternal on the PC menu-bar macro.
+# On USB, continuous movement becomes repeated HID mouse reports until a move stops it.
 . "$(dirname "$0")/lib.bash"
 
 root=$(new_root) || exit 1
@@ -35,4 +36,19 @@ sed -i -e '0,/^OutInternal=0\r$/s//OutInternal=1\r/' "$settings"
 got=$(did EA menu)
 [ "$got" = 'mouse send "\x1Besc.\x1Besc.\x1Balt.\x1Bup.\x1Bright.\x1Bright."|serial send 33 bytes result 1|' ] ||
   fail "MENU 3 with OutInternal: $got"
+# USB (OutMethod 1): MOUSE-GO "Dn Rt" at speed 4 repeats (4, 4) mouse reports until MOUSE-MOVE
+# stops it and moves (74, 31); no step follows the stop. The report file ends with that move.
+root=$(new_root usb) || exit 1
+"$TOLVERN" --root "$root" --script "$WORK/first.txt" 2>/dev/null || fail "first start: status $?"
+settings="$root/Storage Card/VOC/SETTINGS.1"
+sed -i -e '0,/^Udk1=[0-9A-F]*\r$/s//Udk1=A6BD0404\r/' -e '0,/^Udk2=[0-9A-F]*\r$/s//Udk2=A5AA06\r/' \
+  -e '0,/^OutMethod=[0-9]*\r$/s//OutMethod=1\r/' -e '0,/^Output=0\r$/s//Output=1\r/' "$settings"
+{ echo idle; press 7; echo 'wait 300'; press 8; echo 'wait 500'; echo quit; } > "$WORK/usb.txt"
+"$TOLVERN" --root "$root" --script "$WORK/usb.txt" --trace "$WORK/usb.trace" 2>/dev/null || fail "usb: status $?"
+reports=$(grep -a '^hid mouse ' "$WORK/usb.trace" | sed 's/^hid mouse //' | uniq | tr '\n' '|')
+steps=$(grep -a -c '^hid mouse 0x00 4 4 0$' "$WORK/usb.trace")
+[ "$steps" -ge 3 ] && [ "$reports" = '0x00 4 4 0|0x00 74 31 0|' ] ||
+  fail "USB continuous movement then a move: $reports ($steps steps)"
+tail3=$(tail -c 3 "$root/hidmouse.bin" | od -An -tx1 | tr -d ' \n')
+[ "$tail3" = 004a1f ] || fail "the last mouse report: $tail3"
 echo "mouse_commands: ok"
