@@ -181,6 +181,7 @@ std::atomic<bool> g_mouse_going{false};
 void free_mouse_go_timer() {
     g_mouse_going = false;
     if (g_mouse_go_timer < 0) return;
+    plat::trace("mouse", "stop");
     frame::TimerStop(g_mouse_go_timer);
     frame::TimerFree(&g_mouse_go_timer);
     g_mouse_go_timer = -1;
@@ -301,6 +302,7 @@ void MouseGo(int direction, int speed) {
     frame::TimerSet(g_mouse_go_timer, MOUSE_REPEAT_PERIOD, mouse_go_tick);
     frame::TimerRestart(g_mouse_go_timer);
     g_mouse_going = true;
+    plat::trace("mouse", "go %d %d", d.dx * speed, d.dy * speed);
 }
 
 void MouseStop() {
