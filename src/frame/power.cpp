@@ -23,6 +23,7 @@
 #include "platform/screen.h"
 #include "platform/textdraw.h"
 #include "platform/trace.h"
+#include "speech/mp3player.h"
 #include "speech/synth.h"
 #include "ui/SoftKeys.h"
 #include "ui/menu.h"
@@ -115,6 +116,7 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
     if (exit_request) ShutdownSaveAll();
     access_methods::ScanStop();
     speech::SpeechStop();
+    speech::Mp3Stop(1);
     ToneStop();
     BatteryPowerHook(147);
     bSuspended = 1;

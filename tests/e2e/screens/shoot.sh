@@ -28,6 +28,8 @@
 #             screen language) in German, French and Spanish (the Language setting)
 #   french    on a French device, Add A Word "parler" (already there: replaced): the word type
 #             menu and the conjugation review of a regular verb
+#   german    on a German device, Add A Word "Quarxel": the word type menu, the noun dialog with
+#             and without a plural, its plural and genitive ending menus, the adjective type menu
 # Everything runs on the program's virtual clock, so the pictures are the same every time.
 set -u
 # The system's programs come first on PATH: the scripts run the python3 that scripts/setup.sh
@@ -374,3 +376,28 @@ sed -i -e 's/^Language=[0-9]*\r$/Language=2\r/' "$root/$settings"
   echo quit
 } > "$WORK/french.txt"
 run french "$WORK/french.txt"
+
+# ---- german: the prediction set-up's Add A Word on a German device: "Quarxel", the word type
+# menu; "noun": the noun dialog, its plural ending menu and genitive ending menu (each left with
+# Cancel), the dialog without a plural; Cancel, then "adjective": the adjective type menu.
+root=$(new_root german)
+sed -i -e 's/^Language=[0-9]*\r$/Language=1\r/' "$root/$settings"
+{
+  echo idle; echo key F9; echo idle; echo key F9; echo idle
+  tap $(tool WORD-PREDICT-MENU); echo idle; tap 3 1; echo idle; tap 1 1; echo idle
+  echo "type Quarxel"; echo key Return; echo idle
+  shot german-word-type
+  tap 0 3; echo idle
+  shot german-noun-dialog
+  tap 2 0; echo idle
+  shot german-plural-ending
+  tap 4 7; echo idle; tap 1 3; echo idle
+  shot german-genitive-ending
+  tap 4 7; echo idle; tap 0 0; echo idle
+  shot german-noun-no-plural
+  tap 4 7; echo idle; tap 1 3; echo idle
+  shot german-adjective-type
+  tap 4 7; echo idle; tap 4 7; echo idle
+  echo quit
+} > "$WORK/german.txt"
+run german "$WORK/german.txt"
