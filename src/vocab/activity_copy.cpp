@@ -9,6 +9,7 @@
 
 #include "activity.h"
 #include "activity_layout.h"
+#include "activity_manager.h"
 #include "areas.h"
 #include "dbase.h"
 #include "frame/Settings.h"
@@ -127,10 +128,9 @@ bool ActCopyRecording(int fromArea, const ActCopyKey& from, const ActCopyKey& to
 }  // namespace
 
 int ChooseActivitiesFromList(int prompt, uint8_t* marked) {
-    // The list of activities belongs to the activity manager's screens.
-    (void)marked;
-    plat::trace_stub("ActivityListMenu", "%d", prompt);
-    return 0;
+    // marked holds a byte per directory position, as the manager's multi-select list takes it.
+    static_assert(ACT_SELECTION_SIZE == MAX_ACTIVITIES);
+    return ActivityListMenu(prompt, marked);
 }
 
 bool ExportActivities(const uint8_t* marked) {

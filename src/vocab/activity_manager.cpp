@@ -8,7 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "activity_copy.h"
 #include "activity_edit.h"
+#include "activity_layout.h"
 #include "activity_row.h"
 #include "dbase.h"
 #include "frame/Settings.h"
@@ -366,12 +368,12 @@ void MgrPromptOpt(int action, int, const ui::MenuItem*) {
     MgrRedraw();
 }
 
-// The copy and the rearrangement of activities belong to the copying tools, which are not
-// built yet: placeholders that leave a "stub" line in the trace.
+// The rearrangement and the copy of activities: the pending fields are written first, so that
+// the copying tools read the header as the manager shows it.
 void MgrRearrangeOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE || !MgrHasSelection()) return;
     ManagerWriteFields();
-    plat::trace_stub("RearrangeActivityMenu");
+    RearrangeActivityKeysCmd();
     MgrLoad(std::min(int(ManagerPos), NumberOfActivities() - 1));
     MgrRedraw();
 }
@@ -379,7 +381,7 @@ void MgrRearrangeOpt(int action, int, const ui::MenuItem*) {
 void MgrCopyOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     ManagerWriteFields();
-    plat::trace_stub("CopyActivitiesCmd", "0");
+    CopyActivitiesCmd(0);
     MgrRedraw();
 }
 

@@ -6,6 +6,8 @@
 # - The same rename and a prompt ended with OK are written to the header.
 # - Delete Activity, answered Yes, removes every record of "Meal" (header, keys of both frames,
 #   hidden keys) and its recording, and takes it out of the directory; "Play" stays whole.
+# - Rearrange Activity Keys opens the rearrange menu; its Selected Activities opens the list
+#   that selects several, and "Play" alone, confirmed, is re-laid.
 . "$(dirname "$0")/lib.bash"
 [ -x "$VOCDB" ] || fail "no vocdb beside $TOLVERN"
 
@@ -86,4 +88,15 @@ $dump"
 [ "$("$VOCDB" --root "$root" act list)" = '0 6 "Play" shown=1 frames=1' ] || fail "the directory: $("$VOCDB" --root "$root" act list)"
 "$VOCDB" --root "$root" act show 6 | grep -q '^0 0 .*message=42616C6C$' || fail "Play lost its key"
 [ ! -e "$root/Storage Card/RSP/1/A05000001.WAV" ] || fail "the recording of the deleted activity stayed"
+
+# ---------------------------------------------------------------- rearranging the selected
+root=$(manager_root rearrange) || exit 1
+# Rearrange Activity Keys (row 3, column 0), its Selected Activities (row 1, column 3), "Play"
+# in the list (row 0, column 1), the list's OK (row 4, column 8), Yes to the question.
+printf 'idle\nkey F2\nidle\ntap 45 460\nidle\ntap 309 278\nidle\ntap 133 187\nidle\nanswer 6\ntap 749 551\nidle\nkey Escape\nidle\nquit\n' > "$WORK/rearrange.txt"
+run "$root" rearrange
+grep -q '^activity list ok$' "$WORK/rearrange.trace" || fail "the list of activities did not close with OK"
+grep -q '^activity rearranged 1 activities' "$WORK/rearrange.trace" ||
+  fail "the selected activity was not re-laid: $(grep '^activity' "$WORK/rearrange.trace")"
+! grep -qE '^stub (ActivityListMenu|Rearrange)' "$WORK/rearrange.trace" || fail "a placeholder was reached"
 echo "ok"

@@ -245,7 +245,7 @@ run activity "$WORK/activity.txt"
 
 # ---- manager: the activity root of "activity" with 40 activities ("Act 0" to "Act 39", the
 # second not shown), user key 2 holding MODIFY-ACTIVITY (60): the activity manager on the first
-# activity, then, through the transfer menu's save sub-menu, the list that chooses one activity
+# activity and its rearrange menu, then, through the transfer menu's save sub-menu, the list that chooses one activity
 # and the list that selects several (its first two selected).
 root=$(new_root manager)
 cp "$WORK/root-activity/Storage Card/VOC/KEYS.1" "$root/Storage Card/VOC/KEYS.1"
@@ -263,6 +263,10 @@ done
 {
   echo idle; echo key F2; echo idle
   shot activity-manager
+  # The manager's Rearrange Activity Keys: the rearrange menu, closed again with Escape.
+  tap 3 0; echo idle
+  shot activity-rearrange
+  echo key Escape; echo idle
   tap 4 8; echo idle
   echo key F9; echo idle; echo key F9; echo idle
   tap $(tool TRANSFER-MEMORY-MENU); echo idle
