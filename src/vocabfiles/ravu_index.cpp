@@ -440,6 +440,9 @@ std::string RavuCheckBytes(const uint8_t* data, size_t n) {
         if (n - p < RZ_HEAD_SIZE) return snprintf(why, sizeof why, "cut head at %zu", p), why;
         if (data[p] != RZ_GROUP_HEAD) return snprintf(why, sizeof why, "bad head at %zu", p), why;
         if (static_cast<int>(data[p + 1]) <= last_char) return snprintf(why, sizeof why, "groups out of order at %zu", p), why;
+        // Words are texts: a group of the zero letter or a zero byte inside a stored word would
+        // end the word early wherever it is read as a text, and look up another record.
+        if (data[p + 1] == 0) return snprintf(why, sizeof why, "zero letter group at %zu", p), why;
         last_char = data[p + 1];
         const uint32_t distance = GetU32(data + p + 2);
         if (distance < RZ_HEAD_SIZE + 4 || distance > n - p)
@@ -459,6 +462,8 @@ std::string RavuCheckBytes(const uint8_t* data, size_t n) {
                 return snprintf(why, sizeof why, "records out of order at %zu", r), why;
             if (memchr(data + r + 4 + stored, 0, static_cast<size_t>(list)))
                 return snprintf(why, sizeof why, "zero byte in list at %zu", r), why;
+            if (memchr(data + r + 4, 0, static_cast<size_t>(stored)))
+                return snprintf(why, sizeof why, "zero byte in word at %zu", r), why;
             prev = data + r + 4;
             prev_len = stored;
             const bool last = RecLast(data + r);

@@ -242,13 +242,19 @@ TEST_F(RavuIndex, ReaderRefusesDamagedFiles) {
     std::swap(unsorted[1 + 6 + 4], unsorted[1 + 6 + 7 + 4]);   // "nt" and "rt" swap first letters
     Bytes zero_in_list = good;
     zero_in_list[1 + 6 + 6] = 0;
+    Bytes zero_in_word = good;
+    zero_in_word[1 + 6 + 4] = 0;   // "a\0t": read as a text, the word would be "a"
+    Bytes zero_group = good;
+    zero_group[2] = 0;
     const std::vector<Case> cases = {
         {"cut", good.substr(0, good.size() - 3), "bad distance"},
         {"head not 0x80", bad_head, "bad head"},
         {"distance past the end", past_end, "bad distance"},
         {"record past its group", record_past, "bad record size"},
         {"unsorted", unsorted, "out of order"},
-        {"zero in a list", zero_in_list, "zero byte"},
+        {"zero in a list", zero_in_list, "zero byte in list"},
+        {"zero in a word", zero_in_word, "zero byte in word"},
+        {"group of the zero letter", zero_group, "zero letter group"},
         {"oversized", Bytes(3 * 1000 * 1000, '\x80'), "too large"},
     };
     for (const Case& c : cases) {
