@@ -122,7 +122,20 @@ constexpr FunctionRow kCommRows[] = {
 
 // ---------------------------------------------------------------- access methods
 
+// MOUSE-MOVE and MOUSE-SET index their tables by the argument a key stored (row + 1); a key
+// from an imported vocabulary may hold any byte there: the error buzz, and nothing is sent.
+void MouseMoveFunction(const FunctionCall& call, int) {
+    if (access_methods::MouseGoRunning()) access_methods::MouseStop();
+    if (!access_methods::MouseMoveEntry(call.args[0] - 1)) Rasp();
+}
+
 void MouseSet(const FunctionCall& call, int) {
+    if (access_methods::MouseGoRunning()) access_methods::MouseStop();
+    const int row = call.args[0] - 1;
+    if (row < 0 || row >= access_methods::MOUSE_SETTINGS) {
+        Rasp();
+        return;
+    }
     // The position table is in the computer's screen units: the computer's screen size must be
     // known unless the device's own pointer is driven.
     const bool known = status.OutInternal ||
@@ -133,7 +146,7 @@ void MouseSet(const FunctionCall& call, int) {
         ui::PromptBox(ui::MB_OK, ui::PROMPT_CALIBRATE_MOUSE);
         return;
     }
-    access_methods::MouseSetPosition(call.args[0]);
+    access_methods::MouseSetPosition(row);
 }
 
 void ScanWordList(const FunctionCall&, int) {
@@ -154,14 +167,11 @@ constexpr FunctionRow kAccessRows[] = {
     {FN_DISABLE_HEADPTR, [](const FunctionCall&, int) { access_methods::HeadPointerDisableMessage(); }},
     {FN_CC_HP_MODE_ON, [](const FunctionCall&, int) { access_methods::CCHPModeOn(); }},
     {FN_CC_HP_MODE_OFF, [](const FunctionCall&, int) { access_methods::CCHPModeOff(); }},
-    {FN_MOUSE_MOVE,
-     [](const FunctionCall& call, int) {
-         access_methods::MouseStop();
-         access_methods::MouseMoveEntry(call.args[0]);
-     }},
+    {FN_MOUSE_MOVE, MouseMoveFunction},
     {FN_MOUSE_SET, MouseSet},
-    {FN_MOUSE_BUTTON, [](const FunctionCall& call, int) { access_methods::MouseButton(call.args[0]); }},
-    {FN_MOUSE_GO, [](const FunctionCall& call, int) { access_methods::MouseGo(call.args[0]); }},
+    {FN_MOUSE_BUTTON, [](const FunctionCall& call, int) { access_methods::MouseButton(call.args[0] - 1); }},
+    {FN_MOUSE_GO,
+     [](const FunctionCall& call, int) { access_methods::MouseGo(call.args[0] - 1, call.args[1]); }},
     {FN_MOUSE_STOP, [](const FunctionCall&, int) { access_methods::MouseStop(); }},
 };
 

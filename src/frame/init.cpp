@@ -28,6 +28,7 @@
 #include "tones.h"
 #include "access/headptr.h"
 #include "access/hid.h"
+#include "access/mouse.h"
 #include "access/scan.h"
 #include "access/scan_pattern.h"
 #include "apps/diag.h"
@@ -276,6 +277,12 @@ void InstallHooks() {
     TickHook = access_methods::SwitchPoll;
     InstallScanHost();
     InstallPromptHost();
+    // Mouse commands leave by the text route to the computer; continuous movement's repeat
+    // posts its steps to the main window, whose procedure sends them from the UI thread.
+    access_methods::MouseHost.puts = HostPuts;
+    access_methods::MouseHost.post_main = [](uint32_t message, uint64_t wParam, int64_t lParam) {
+        plat::post_message(hMainWnd, message, static_cast<plat::WPARAM>(wParam), static_cast<plat::LPARAM>(lParam));
+    };
     ui::RegisterTouchLayers();
     language::RegisterTouchLayers();
     // The head pointer's hardware key zone at the top edge (above the grid), while a pointer

@@ -7,12 +7,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "Settings.h"
 #include "access/audp.h"
 #include "access/scan.h"
 #include "buffer.h"
 #include "globals.h"
+#include "language/elements.h"
+#include "language/function.h"
+#include "language/function_codes.h"
 #include "language/getnext.h"
 #include "language/sequicon.h"
 #include "language/wordpred.h"
@@ -24,11 +28,13 @@
 #include "ui/status.h"
 #include "ui/texts.h"
 #include "vocab/activity.h"
+#include "vocab/activity_row.h"
 #include "vocab/dbase.h"
 #include "vocab/keys.h"
 #include "vocab/page.h"
 #include "vocab/store.h"
 #include "vocab/storemode.h"
+#include "vocabfiles/VocMask.h"
 
 namespace frame {
 
@@ -146,12 +152,77 @@ bool pred_entry(int i, int* left, int* right, int* flags) {
     return true;
 }
 
+// What the activity row offers at position k, read without the press's side effects (no
+// activity opened, no recording queued, no use counted): while the row lists the activities a
+// tool key's record or the activity the position shows, else the key of the shown frame. The
+// message length, -1 when the position offers nothing to say (no key, a hidden key or tool, a
+// masked activity); *tool and *activity tell which kind answered.
+int activity_row_key(int k, char* label, char* message, int size, bool* tool, bool* activity, ActivityInfo* info) {
+    *tool = *activity = false;
+    if (size > 0) message[0] = 0;
+    if (label) label[0] = 0;
+    if (k < 0 || k >= vocab::KeysPerRow() || !vocab::bIsActRowKey(k)) return -1;
+    if (status.GetActivity && vocab::TempActivity < 0) {
+        if (vocab::bIsActTool(k)) {
+            if (vocab::KeyGrid[k].Hidden) return -1;
+            const uint8_t key[2] = {vocab::ACT_TOOL_KEY, static_cast<uint8_t>(k)};
+            *tool = true;
+            return read_parts(
+                [&](const vocab::RecordPartsOut& p) { return vocab::DbReadRecord(vocab::ACT_AREA, key, 2, p); }, label,
+                message, size);
+        }
+        const int a = vocab::GetActivityForKey(k);
+        if (a < 0 || (status.VocabMasking && !vocabfiles::IsActivityUnmasked(a))) return -1;
+        char prompt[vocab::ACTPROMPTLEN + 1] = {}, name[vocab::ACT_NAME_SIZE] = {};
+        vocab::ReadActivityHeader(a, nullptr, nullptr, nullptr, nullptr, name, prompt, nullptr, nullptr, nullptr);
+        *info = {};
+        copy_text(info->prompt, sizeof info->prompt, prompt, static_cast<int>(strnlen(prompt, sizeof prompt)));
+        copy_text(info->name, sizeof info->name, name, static_cast<int>(strnlen(name, sizeof name)));
+        *activity = true;
+        return 0;
+    }
+    int a = 0, f = 0;
+    vocab::GetActivityRowPos(&a, &f);
+    if (a < 0 || a >= vocab::MAX_ACTIVITIES || f < 0 || f >= vocab::MAX_FRAMES || vocab::ReadActivityKeyFlags(a, f, k))
+        return -1;
+    return read_parts([&](const vocab::RecordPartsOut& p) { return vocab::ReadActivityKey(a, f, k, p); }, label,
+                      message, size);
+}
+
+// Whether a message holds the function element of code, walking it element by element so that
+// a parameter byte that happens to equal the code is not taken for it.
+bool message_has_function(const char* message, int length, int code) {
+    for (int i = 0; i < length && message[i];) {
+        const auto c = static_cast<uint8_t>(message[i]);
+        if (!(language::FunctionAttr[c] & language::FA_LEAD)) {
+            ++i;
+            continue;
+        }
+        if (c == language::EL_FUNCTION && i + 1 < length && static_cast<uint8_t>(message[i + 1]) == code) return true;
+        i += std::max(1, language::ElementLength(message + i));
+    }
+    return false;
+}
+
+// A first-row key of the activity row whose message holds MORE-ITEMS: choosing it by scanning
+// keeps the scan on the row, so that the user can page on without going back to the rows.
+bool activity_scan_key(int code) {
+    if ((code >> 4) != 0) return false;
+    std::vector<char> message(vocab::DB_MAX_MESSAGE + 1);
+    bool tool = false, activity = false;
+    ActivityInfo info;
+    const int size = static_cast<int>(message.size());
+    const int n = activity_row_key(code & 15, nullptr, message.data(), size, &tool, &activity, &info);
+    return n > 0 && message_has_function(message.data(), std::min(n, size - 1), FN_MORE_ITEMS);
+}
+
 }  // namespace
 
 void InstallPromptHost() {
     access_methods::ScanServices& s = access_methods::ScanHost;
     s.pred_entry = pred_entry;
     s.pred_first_shown = [] { return std::max<int>(0, language::WpFirstShown); };
+    s.activity_scan_key = activity_scan_key;
 
     access_methods::PromptServices& h = access_methods::PromptHost;
     h.speak = [](const char* text) {
@@ -237,6 +308,10 @@ void InstallPromptHost() {
         copy_text(out->name, sizeof out->name, name, static_cast<int>(strlen(name)));
         out->row = status.CrntActRow;
         return true;
+    };
+    h.activity_key = [](int place, char* label, char* message, int size, bool* tool, bool* activity,
+                        ActivityInfo* info) {
+        return activity_row_key(place & 15, label, message, size, tool, activity, info);
     };
 }
 

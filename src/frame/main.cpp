@@ -64,7 +64,7 @@ std::shared_ptr<plat::Event> g_bypass_event;
 constexpr uint32_t kMsgShowSoftKeyPad = 1054;
 constexpr uint32_t kMsgShowCursor = 1124;
 constexpr uint32_t kMsgCursorColours = 1125;
-constexpr uint32_t kMsgMouseMove = 0x812C;
+constexpr uint32_t kMsgMouseMove = access_methods::MSG_MOUSE_MOVE;
 
 void wake() {
     if (WakeEvent) WakeEvent->set();
@@ -244,10 +244,7 @@ plat::LRESULT MainWndProc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam
         access_methods::PointerSetCursorColor();
         return plat::def_window_proc(hwnd, message, wParam, lParam);
     case kMsgMouseMove:
-        if (wParam == 0) {
-            const plat::Point move = plat::unpack_point(lParam);
-            access_methods::MouseMove(move.x, move.y);
-        }
+        if (wParam == 0) access_methods::MouseGoStep(lParam);
         return plat::def_window_proc(hwnd, message, wParam, lParam);
     default: return plat::def_window_proc(hwnd, message, wParam, lParam);
     }

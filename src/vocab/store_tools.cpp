@@ -27,6 +27,7 @@
 #include "ui/filebrws.h"
 #include "ui/menu.h"
 #include "ui/menu_audit.h"
+#include "ui/mouse_menus.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
 #include "vocab/activity.h"
@@ -596,15 +597,15 @@ void BuildElement(const language::FunctionCall& call, ElementWriter& w, int room
             return w.Arguments(code, dice);
         }
         case FN_MOUSE_MOVE: case FN_MOUSE_SET: case FN_MOUSE_BUTTON: {
-            const int item = code == FN_MOUSE_MOVE  ? access_methods::MouseMoveMenu()
-                             : code == FN_MOUSE_SET ? access_methods::MouseSettingMenu()
-                                                    : access_methods::MouseButtonMenu();
+            const int item = code == FN_MOUSE_MOVE  ? ui::MouseMoveMenu()
+                             : code == FN_MOUSE_SET ? ui::MouseSettingMenu()
+                                                    : ui::MouseButtonMenu();
             if (item < 0) return w.Fail();
             return w.Arguments(code, item + 1);
         }
         case FN_MOUSE_GO: {
             int direction = -1, count = 0;
-            if (!access_methods::MouseGoMenu(&direction, &count) || direction < 0 ||
+            if (!ui::MouseGoMenu(&direction, &count) || direction < 0 ||
                 direction >= access_methods::MOUSEGO_DIRS || count < 1)
                 return w.Fail();
             return w.Arguments(code, direction + 1, count);

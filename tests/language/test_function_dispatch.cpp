@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "access/mouse.h"
 #include "frame/Settings.h"
 #include "frame/function_rows.h"
 #include "frame/init_output.h"
@@ -103,12 +104,16 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_MP3_PLAYER_MENU, 0, "", "stub Mp3Screen"},
         {FN_CALCULATOR, 0, "", "stub CalculatorOpen"},
         {FN_HIDE_SHOW_NOTEBOOK, 0, "", "stub NotebookToggleView"},
-        {FN_MOUSE_MOVE, 3, "", "stub MouseStop\nstub MouseMoveEntry 3"},
-        {FN_MOUSE_BUTTON, 5, "", "stub MouseButton 5"},
+        {FN_MOUSE_MOVE, 3, "", "mouse send \"\\x1B,move,+57,-57.\""},
+        {FN_MOUSE_BUTTON, 5, "", "mouse send \"\\x1B,moulock,right.\""},
         {FN_MP3_EQ_VOLUME_UP, 0, "", "mp3 volume -500"},
         {FN_MP3_EQ_VOLUME_DOWN, 0, "", "mp3 volume -1000"},
-        {FN_MOUSE_GO, 6, "", "stub MouseGo 6"},
-        {FN_MOUSE_STOP, 0, "", "stub MouseStop"},
+        {FN_MOUSE_GO, 6, "", "mouse go 0 0", [] { frame::IntSettingSet(frame::status.OutMethod, 1); }},
+        {FN_MOUSE_STOP, 0, "", "mouse stop",
+         [] {
+             frame::IntSettingSet(frame::status.OutMethod, 1);
+             access_methods::MouseGo(0, 1);
+         }},
         {FN_WORD_PREDICTION_ON, 0, "", "wp active 1"},
         {FN_WORD_PREDICTION_OFF, 0, "", "wp active 0"},
         {FN_WORD_PREDICTION_ON_OFF, 0, "", "wp active 1"},
@@ -128,7 +133,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         Reset();
         if (c.before) c.before();
         const std::string trace = Traced([&] { EXPECT_EQ(Run(c.code, 1, c.arg, c.param), c.code); },
-                                         {"stub ", "activity ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp ", "dice ", "refused ", "mp3 "});
+                                         {"stub ", "activity ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp ", "dice ", "refused ", "mp3 ", "mouse "});
         EXPECT_NE(trace.find(c.line), std::string::npos) << trace;
         EXPECT_EQ(PreviousCode, c.code);
     }
@@ -631,15 +636,18 @@ TEST_F(Dispatch, MouseSetNeedsACalibratedScreen) {
     frame::IntSettingSet(frame::status.OutInternal, 0);
     frame::IntSettingSet(frame::status.RemoteType, 0);
     frame::IntSettingSet(frame::status.IBMwidth, 0);
-    std::string trace = Traced([] { Run(FN_MOUSE_SET, 1, 4); }, {"stub", "msgbox", "tone rasp"});
-    EXPECT_EQ(trace.find("stub MouseSetPosition"), std::string::npos) << trace;
+    std::string trace = Traced([] { Run(FN_MOUSE_SET, 1, 4); }, {"mouse", "msgbox", "tone rasp"});
+    EXPECT_EQ(trace.find("mouse send"), std::string::npos) << trace;
     EXPECT_NE(trace.find("tone rasp"), std::string::npos) << trace;
     frame::IntSettingSet(frame::status.IBMwidth, 1024);
     frame::IntSettingSet(frame::status.IBMheight, 768);
-    EXPECT_EQ(Traced([] { Run(FN_MOUSE_SET, 1, 4); }, {"stub", "tone rasp"}), "stub MouseSetPosition 4\n");
+    EXPECT_EQ(Traced([] { Run(FN_MOUSE_SET, 1, 4); }, {"mouse", "tone rasp"}), "mouse send \"\\x1B,goto,+25,+384.\"\n");
     frame::IntSettingSet(frame::status.IBMwidth, 0);
     frame::IntSettingSet(frame::status.OutInternal, 1);
-    EXPECT_EQ(Traced([] { Run(FN_MOUSE_SET, 1, 2); }, {"stub", "tone rasp"}), "stub MouseSetPosition 2\n");
+    EXPECT_EQ(Traced([] { Run(FN_MOUSE_SET, 1, 2); }, {"mouse", "tone rasp"}), "mouse send \"\\x1B,goto,+0,+76.\"\n");
+    // A stored row past the table: the error buzz and nothing sent.
+    EXPECT_EQ(Traced([] { Run(FN_MOUSE_SET, 1, 25); }, {"mouse", "tone rasp"}), "tone rasp\n");
+    EXPECT_EQ(Traced([] { Run(FN_MOUSE_MOVE, 1, 0); }, {"mouse", "tone rasp"}), "tone rasp\n");
 }
 
 }  // namespace

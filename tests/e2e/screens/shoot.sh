@@ -12,7 +12,7 @@
 #   store     the Store menu on an icon sequence that holds a message, and (assign) the ASSIGN
 #             CORE KEY screen, reached through the soft key pad's user keys set to those functions;
 #             (dice) ROLL-DICE's "How Many Dice?" menu, chosen in the tool picker of the message's
-#             text entry
+#             text entry; (mouse) the four mouse-action menus, chosen in the same picker
 #   activity  the activity key editor, the activity choice, the row with an activity's keys and
 #             the row's tool editor (an activity place, a tool)
 #   manager   the activity manager, the list that chooses one activity and the list that selects
@@ -147,6 +147,7 @@ sed -i -e 's/^Udk1=[0-9A-F]*\r$/Udk1=A472\r/' -e 's/^Udk3=[0-9A-F]*\r$/Udk3=A412
 grep -q $'^Udk1=A472\r$' "$root/$settings" || fail "no user key setting to change"
 cp -r "$root" "$WORK/root-assign"
 cp -r "$root" "$WORK/root-dice"
+for name in mouse-button-menu mouse-go-menu mouse-move-menu mouse-set-menu; do cp -r "$root" "$WORK/root-$name"; done
 # The pad's keys are the rows 1 to 3 of its column. The sequence "talk" "hello" holds a
 # message; OK is the middle key of the status strip.
 store_menu() {
@@ -186,6 +187,22 @@ run assign "$WORK/assign.txt"
 } > "$WORK/dice.txt"
 run dice "$WORK/dice.txt"
 grep -q '^tools picker chose 8$' "$WORK/dice.trace" || fail "dice: ROLL-DICE was not chosen in the tool picker"
+# The mouse-action menus: the picker's third page holds MOUSE BUTTON (0, 8), MOUSE GO (1, 0),
+# MOUSE MOVE (1, 1) and MOUSE SET (1, 2).
+for menu in '0 8 mouse-button-menu' '1 0 mouse-go-menu' '1 1 mouse-move-menu' '1 2 mouse-set-menu'; do
+  read -r row column name <<< "$menu"
+  {
+    store_menu
+    echo "tap 133 280"; echo idle
+    echo "tap 181 562"; echo idle
+    for i in 1 2; do tap 4 7; echo idle; done
+    tap "$row" "$column"; echo idle
+    shot "$name"
+    echo quit
+  } > "$WORK/$name.txt"
+  run "$name" "$WORK/$name.txt"
+  grep -q '^menu drawall 0 items ' "$WORK/$name.trace" || fail "$name: no menu"
+done
 
 # ---- activity: the first key row hosts the activity row (A4 2A); user key 1 holds
 # CREATE-ACTIVITY (66), user key 3 ASSIGN-ACTIVITY-KEYS (91). "Meal" is created with "I am
