@@ -31,6 +31,7 @@ constexpr int kHeadPointerBaud = 57600, kSerialMouseBaud = 1200;
 constexpr int kHelloSteps = 12;
 constexpr plat::Millis kHelloStepMs = 500;
 constexpr plat::Millis kPowerOffStepMs = 100;
+constexpr plat::Millis kReaderStartMs = 1000;
 
 // What both readers do: wait for bytes (not while the device is off) and hand each one on.
 class PointerPortBase : public SerialPort {
@@ -40,9 +41,17 @@ protected:
     virtual void Hello() {}
 
 public:
+    // Set once the reader has purged the port; the opener waits for it before it writes.
+    plat::Event m_started{true, false};
+
     void ReaderLoop() override {
-        if (!FRAME_CHECK(!m_shutdown.load()) || !FRAME_CHECK(m_hComm.is_open())) return;
+        if (!FRAME_CHECK(!m_shutdown.load()) || !FRAME_CHECK(m_hComm.is_open())) {
+            m_started.set();
+            return;
+        }
         m_hComm.purge();
+        // What the opener sends from now on is not purged away.
+        m_started.set();
         Hello();
         while (!m_shutdown.load()) {
             const plat::SerialWait event = m_hComm.wait_readable(plat::kInfinite);
@@ -83,13 +92,16 @@ SerialMousePort& g_serialMousePort = *new SerialMousePort;
 std::atomic<SerialPort*> g_pointerPort{nullptr};
 
 bool pointer_port_open(int kind) {
-    SerialPort& port = kind == access_methods::POINTER_HEAD ? static_cast<SerialPort&>(g_headPointerPort)
-                                                            : static_cast<SerialPort&>(g_serialMousePort);
+    PointerPortBase& port = kind == access_methods::POINTER_HEAD ? static_cast<PointerPortBase&>(g_headPointerPort)
+                                                                 : static_cast<PointerPortBase&>(g_serialMousePort);
     if (port.m_portIsOpen) SerialClose(port);
+    port.m_started.reset();
     if (!SerialOpen(port, "COM1:", kind == access_methods::POINTER_HEAD ? kHeadPointerBaud : kSerialMouseBaud, 1))
         return false;
+    port.m_started.wait(kReaderStartMs);
     if (kind == access_methods::POINTER_MOUSE) {
-        // The serial mouse talks with 7 data bits.
+        // The serial mouse talks with 7 data bits. A device that cannot (a pseudo-terminal)
+        // stays at 8: the packet reader ignores the eighth bit.
         plat::SerialLine line = port.m_hComm.line();
         line.data_bits = 7;
         port.m_hComm.set_line(line);
