@@ -15,7 +15,8 @@ PACKAGES=(build-essential cmake ninja-build ccache pkg-config
           clang libclang-rt-14-dev xvfb xclip xdotool wamerican praat flite festlex-cmu
           hunspell-fr hunspell-de-de xkb-data x11-xkb-utils
           hunspell hunspell-en-us wngerman wfrench wspanish
-          presage libpresage-dev libpresage-data)
+          presage libpresage-dev libpresage-data
+          libmpg123-dev mpg123 lame id3v2 libsox-fmt-mp3)
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
 apt_install() {

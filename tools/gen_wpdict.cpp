@@ -183,8 +183,10 @@ const Lang kLangs[] = {
 
 constexpr int kMaxMem = 614400;
 constexpr int kUserRoom = 16384;
-// The German default dictionary leaves 4,000 of the 65,535 word ordinals to Add A Word.
+// The German and French default dictionaries leave 4,000 of the 65,535 word ordinals to Add A
+// Word: the least used words stay out.
 constexpr size_t kGermanWords = 61535;
+constexpr size_t kFrenchWords = 61535;
 
 struct Word {
     std::string text;   // with an English replacement ending
@@ -700,6 +702,8 @@ int WriteDicts(int argc, char** argv) {
             for (const Word& w : words) texts.push_back(w.text);
             const std::vector<uint32_t> fields = FrenchFields(texts, hunspell, data + "/../lang/fr_fixes.tsv");
             for (size_t i = 0; i < words.size(); ++i) words[i].header |= fields[i];
+            // Room for the user's own words (words come most used first).
+            if (words.size() > kFrenchWords) words.resize(kFrenchWords);
         }
         if (job.lang->index == 1) {   // German classes, fields and stem entries (gen_wpdict_de.cpp)
             std::vector<std::string> texts;

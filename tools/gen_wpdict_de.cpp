@@ -2,7 +2,10 @@
 // de_DE.dic stems with their affix flags, and `hunspell -d de_DE -m` analyses of candidate
 // plurals. A word of the dictionary (lower case) is
 //   a verb when de_DE.dic holds it in lower case with a conjugation flag (I, W, X, Y) or it is
-//       an infinitive of the irregular verb list, alone or after listed prefixes: class 5 when
+//       an infinitive of the irregular verb list, alone or after listed prefixes, and it is not
+//       a past plural or participle of a listed verb or an infinitive with "zu" that hunspell
+//       lacks as an infinitive (no flag I: "gesehen", "verloren", "waren", "anzurufen"):
+//       class 5 when
 //       listed, else 4; sein, haben, werden and the modal verbs ask for subjunctive forms
 //       (bit 5); a regular verb is stored stem-marked (present stem, "~", the rest: "mach~en")
 //       after its stem entry ("mach~", class 0), which the stem look-ups find first; a listed
@@ -12,7 +15,7 @@
 //   a noun when held with a capital: class 1. Its plural is the first that hunspell knows as a
 //       plural of the noun: an umlaut plural ("e", "er" or no ending after the umlaut, the
 //       vowel nearest the end first) that hunspell analyses with the noun as its stem or holds
-//       as a word of its own with a dative flag (N); else by the noun's flags E ("e"), R ("er"), P ("en"), N ("n", or
+//       as a word of its own with a dative flag (N); else by the noun's flags R ("er"), E ("e"), P ("en"), N ("n", or
 //       no ending after "-er" and "-el"), q ("se"); else "en" replacing "-um", "-us" or "-a"
 //       when hunspell knows that word; no ending after "-chen" and "-lein"; "s" after a
 //       final vowel with the flag S; else no plural (index 15). Genitive "es" with the flag T,
@@ -20,13 +23,14 @@
 // Other words stay 0. data/lang/de_fixes.tsv then sets the fields of the words it lists.
 #include "gen_wpdict_de.h"
 
+#include "hunspell_run.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
-#include <unistd.h>
 
 #include "platform/files.h"
 
@@ -91,43 +95,36 @@ std::map<std::string, std::string> ReadDic(const std::string& path) {
 
 // hunspell's analyses of each Latin-1 word asked: word -> analysis lines.
 std::map<std::string, std::vector<std::string>> DeAnalyse(const std::set<std::string>& words, const std::string& dir) {
-    char path[] = "/tmp/gen_wpdict_de_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) DeFail("no temporary file for hunspell");
-    {
-        std::ofstream out(path);
-        for (const std::string& w : words) out << plat::latin1_to_utf8(w) << "\n";
-    }
-    close(fd);
-    const std::string command = "hunspell -i UTF-8 -d '" + dir + "/de_DE' -m < '" + path + "'";
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) DeFail("cannot run hunspell");
+    std::set<std::string> utf8;
+    for (const std::string& w : words) utf8.insert(plat::latin1_to_utf8(w));
     std::map<std::string, std::vector<std::string>> analyses;
-    char line[4096];
-    while (fgets(line, sizeof line, p)) {
-        std::string l = line;
-        while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
-        const size_t blank = l.find(' ');
-        if (l.empty() || blank == std::string::npos) continue;
-        analyses[plat::utf8_to_latin1(l.substr(0, blank))].push_back(plat::utf8_to_latin1(l.substr(blank)));
-    }
-    const int status = pclose(p);
-    unlink(path);
-    if (status != 0) DeFail("hunspell -d " + dir + "/de_DE failed: install hunspell and hunspell-de-de (scripts/setup.sh)");
+    for (const auto& [word, analysis] : HunspellAnalyses(utf8, dir + "/de_DE", "hunspell-de-de"))
+        analyses[plat::utf8_to_latin1(word)].push_back(plat::utf8_to_latin1(analysis));
     return analyses;
 }
 
-// The first field of each entry line of a German list file (UTF-8, "#" comments).
-std::vector<std::string> FirstFields(const std::string& path) {
+// The comma-separated fields (Latin-1) of each entry line of a German list file (UTF-8, "#"
+// comments).
+std::vector<std::vector<std::string>> Fields(const std::string& path) {
     std::ifstream in(path);
     if (!in) DeFail("cannot read " + path);
-    std::vector<std::string> out;
+    std::vector<std::vector<std::string>> out;
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
-        out.push_back(plat::utf8_to_latin1(line.substr(0, line.find(','))));
+        std::vector<std::string> fields;
+        std::istringstream split(plat::utf8_to_latin1(line));
+        for (std::string f; std::getline(split, f, ',');) fields.push_back(f);
+        out.push_back(fields);
     }
+    return out;
+}
+
+// The first field of each entry line of a German list file.
+std::vector<std::string> FirstFields(const std::string& path) {
+    std::vector<std::string> out;
+    for (const auto& fields : Fields(path)) out.push_back(fields.empty() ? "" : fields[0]);
     return out;
 }
 
@@ -153,19 +150,37 @@ std::map<std::string, DeFix> ReadDeFixes(const std::string& path) {
     return fixes;
 }
 
+bool HasFlag(const std::string& flags, const char* any) { return flags.find_first_of(any) != std::string::npos; }
+
 struct DeLists {
     std::set<std::string> irregular, modal, adjectives;
-    std::vector<std::string> prefixes;
+    // The past plurals and past participles of the listed verbs ("kamen", "gesehen").
+    std::set<std::string> past_forms;
+    std::vector<std::string> prefixes, separable;
     // The word is a listed infinitive, alone or after listed prefixes.
-    bool IrregularVerb(const std::string& w) const {
-        if (irregular.count(w)) return true;
+    bool IrregularVerb(const std::string& w) const { return AfterPrefixes(w, irregular); }
+    // The word is a past plural or past participle of a listed verb, alone or after listed
+    // prefixes: "angerufen", "verloren", "waren".
+    bool PastForm(const std::string& w) const { return AfterPrefixes(w, past_forms); }
+    // A separable prefix, "zu" and an infinitive: "anzurufen", "herauszufinden".
+    bool ZuInfinitive(const std::string& w, const std::map<std::string, std::string>& dic) const {
+        for (const std::string& p : separable) {
+            if (w.size() < p.size() + 5 || w.compare(0, p.size(), p) != 0 || w.compare(p.size(), 2, "zu") != 0) continue;
+            const std::string rest = w.substr(p.size() + 2);
+            const auto it = dic.find(rest);
+            if (irregular.count(rest) || (it != dic.end() && HasFlag(it->second, "I"))) return true;
+        }
+        return false;
+    }
+    bool AfterPrefixes(const std::string& w, const std::set<std::string>& set) const {
+        if (set.count(w)) return true;
         for (const std::string& p : prefixes)
-            if (w.size() > p.size() + 2 && w.compare(0, p.size(), p) == 0 && IrregularVerb(w.substr(p.size()))) return true;
+            if (w.size() > p.size() + 2 && w.compare(0, p.size(), p) == 0 && AfterPrefixes(w.substr(p.size()), set))
+                return true;
         return false;
     }
 };
 
-bool HasFlag(const std::string& flags, const char* any) { return flags.find_first_of(any) != std::string::npos; }
 
 struct NounCandidate {
     std::string form;
@@ -203,10 +218,17 @@ std::vector<std::vector<std::pair<std::string, uint32_t>>> GermanEntries(const s
     const std::map<std::string, std::string> dic = ReadDic(hunspell_dir + "/de_DE.dic");
     DeLists lists;
     for (const std::string& v : FirstFields(lists_dir + "/de_irregular_verbs.txt")) lists.irregular.insert(v);
+    for (const auto& fields : Fields(lists_dir + "/de_irregular_verbs.txt")) {
+        if (fields.size() < 3) continue;
+        const std::string& past = fields[1];
+        lists.past_forms.insert(past + (DeEnds(past, "e") ? "n" : "en"));
+        lists.past_forms.insert(fields[2]);
+    }
     for (const std::string& v : FirstFields(lists_dir + "/de_modal_verbs.txt")) lists.modal.insert(v);
     for (const std::string& a : FirstFields(lists_dir + "/de_irregular_adjectives.txt")) lists.adjectives.insert(a);
     for (const char* file : {"/de_insep_prefixes.txt", "/de_sep_prefixes.txt"})
         for (const std::string& p : FirstFields(lists_dir + file)) lists.prefixes.push_back(p);
+    lists.separable = FirstFields(lists_dir + "/de_sep_prefixes.txt");
     const std::map<std::string, DeFix> fixes = ReadDeFixes(fixes_path);
 
     enum Kind { kNone, kVerb, kAdjective, kNoun };
@@ -217,8 +239,13 @@ std::vector<std::vector<std::pair<std::string, uint32_t>>> GermanEntries(const s
         if (w.find('~') != std::string::npos) continue;
         const auto lower = dic.find(w);
         const auto capital = dic.find(DeCapital(w));
+        // A past plural or participle of a listed verb ("gesehen", "verloren/AWX") or an
+        // infinitive with "zu" ("anzurufen") is a verb only when hunspell holds it as an
+        // infinitive too ("bekommen/DIX", "gefallen/IA", "hinzuziehen/DI").
+        const bool infinitive = lower != dic.end() && HasFlag(lower->second, "I");
         if (DeEnds(w, "n") && w.size() >= 4 &&
-            ((lower != dic.end() && HasFlag(lower->second, "IWXY")) || lists.IrregularVerb(w)))
+            ((lower != dic.end() && HasFlag(lower->second, "IWXY")) || lists.IrregularVerb(w)) &&
+            (infinitive || lists.irregular.count(w) || (!lists.PastForm(w) && !lists.ZuInfinitive(w, dic))))
             kinds[i] = kVerb;
         else if (lower != dic.end() && HasFlag(lower->second, "A"))
             kinds[i] = kAdjective;
@@ -288,8 +315,10 @@ std::vector<std::vector<std::pair<std::string, uint32_t>>> GermanEntries(const s
                     }
                 if (plural < 0) {
                     const std::string en = DeEnPlural(noun);
-                    if (HasFlag(flags, "E")) plural = 7;
-                    else if (HasFlag(flags, "R")) plural = 8;
+                    // R gives the plural in "er"; E alone is also the old dative singular
+                    // ("dem Gelde"), so R goes first: Gelder, Geister.
+                    if (HasFlag(flags, "R")) plural = 8;
+                    else if (HasFlag(flags, "E")) plural = 7;
                     else if (HasFlag(flags, "P")) plural = 2;
                     else if (HasFlag(flags, "N")) plural = DeEnds(noun, "er") || DeEnds(noun, "el") ? 0 : 1;
                     else if (HasFlag(flags, "q")) plural = 9;

@@ -13,13 +13,14 @@
 // Other words stay 0. data/lang/fr_fixes.tsv then sets the fields of the words it lists.
 #include "gen_wpdict_fr.h"
 
+#include "hunspell_run.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
-#include <unistd.h>
 
 #include "language/french.h"
 #include "platform/files.h"
@@ -33,29 +34,9 @@ namespace {
 
 // hunspell's analyses of each word asked: word (UTF-8) -> analysis lines.
 std::map<std::string, std::vector<std::string>> Analyse(const std::set<std::string>& words, const std::string& dir) {
-    char path[] = "/tmp/gen_wpdict_fr_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) FrFail("no temporary file for hunspell");
-    {
-        std::ofstream out(path);
-        for (const std::string& w : words) out << w << "\n";
-    }
-    close(fd);
-    const std::string command = "hunspell -i UTF-8 -d '" + dir + "/fr_FR' -m < '" + path + "'";
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) FrFail("cannot run hunspell");
     std::map<std::string, std::vector<std::string>> analyses;
-    char line[4096];
-    while (fgets(line, sizeof line, p)) {
-        std::string l = line;
-        while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
-        const size_t blank = l.find(' ');
-        if (l.empty() || blank == std::string::npos) continue;
-        analyses[l.substr(0, blank)].push_back(l.substr(blank));
-    }
-    const int status = pclose(p);
-    unlink(path);
-    if (status != 0) FrFail("hunspell -d " + dir + "/fr_FR failed: install hunspell and hunspell-fr (scripts/setup.sh)");
+    for (const auto& [word, analysis] : HunspellAnalyses(words, dir + "/fr_FR", "hunspell-fr"))
+        analyses[word].push_back(analysis);
     return analyses;
 }
 

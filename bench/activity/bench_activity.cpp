@@ -73,17 +73,22 @@ int main(int argc, char** argv) {
     ui::ClearScreen(1);
 
     for (bool cached : {true, false}) {
-        Stats s;
+        // Wall time, and the time the drawing thread itself ran: on a busy machine the wall
+        // time's p99 holds the rounds in which the thread waited for a processor.
+        Stats s, cpu;
         bActRowShown = 0;
         DrawActivityRow(0, 0);   // the first round fills the icon cache
         for (int i = 0; i < rounds; ++i) {
             if (!cached) ui::IconCellsClearTopRow();
             bActRowShown = 0;
             const auto t0 = Clock::now();
+            const double c0 = bench::thread_cpu_ms();
             DrawActivityRow(0, 0);
+            cpu.add(bench::thread_cpu_ms() - c0);
             s.add(ms_since(t0));
         }
         s.print(cached ? "12-key row with icons (target < 2 ms)" : "12-key row with icons, cache cleared");
+        cpu.print(cached ? "  the same, thread CPU time" : "  the same, cache cleared, thread CPU time");
     }
 
     frame::IntSettingSet(frame::status.PictPred, 1);

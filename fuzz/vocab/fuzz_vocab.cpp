@@ -4,8 +4,8 @@
 // check must still pass. Built with libFuzzer under clang (TOLVERN_FUZZ=ON); otherwise a
 // main() replays the files named on the command line (or every file of the folders named),
 // which the corpus test uses. An activity area (7) also gets its index built, the activity row
-// drawn (the choice and every frame of the first activities, with 12 keys a row) and every row
-// press resolved, with picture prediction on.
+// drawn (the choice and every frame of the first activities, with 12 keys a row), every row
+// press resolved, with picture prediction on, and the first activities re-laid.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "frame/buffer.h"
 #include "vocab/activity.h"
+#include "vocab/activity_layout.h"
 #include "vocab/activity_row.h"
 #include "vocab/dbase.h"
 #include "vocab/keys.h"
@@ -89,6 +90,15 @@ void ExerciseActivityRow() {
     ActChoiceStart = count > 0 ? 0 : -1;
     press_all();
     for (int k = 0; k < MAX_KEYS_PER_FRAME; ++k) KeyContentsSet(k, "");
+    // Re-laying: narrower rows, wider rows, and the MORE key moved left and right.
+    for (int p = 0; p < NumberOfActivities() && p < 4; ++p) {
+        const int a = ActivityAtIndex(p);
+        if (a < 0 || a >= MAX_ACTIVITIES) continue;
+        RearrangeForLayout(a, 12, 9);
+        RearrangeForLayout(a, 9, 10);
+        RearrangeActivityKeys(a, MORE_KEY_LEFT, 1, 0, 10, 10);
+        RearrangeActivityKeys(a, MORE_KEY_RIGHT, 1, 1, 10, 12);
+    }
 }
 
 void Exercise(int area) {

@@ -146,7 +146,8 @@ void AmpSwitch(int which, int on);
 void AmpHoldExpired();
 // The codec reset line: release 0 asserts it (audio off), 1 releases it.
 void CodecResetLine(int release);
-// Whether the earphone counts as in use (UseEarphone and AudPrompts, or MP3 on the earphone).
+// Whether the earphone counts as in use (UseEarphone and AudPrompts, or the music player on
+// the earphone path).
 bool EarphoneInUse();
 void SetBrightness();
 // The backlight at the device-wide Brightness setting.

@@ -10,6 +10,7 @@
 #include "tones.h"
 #include "platform/board.h"
 #include "platform/trace.h"
+#include "speech/mp3player.h"
 #include "ui/menu.h"
 
 namespace frame {
@@ -56,7 +57,7 @@ void restart_hold_timer() {
 
 }  // namespace
 
-bool EarphoneInUse() { return status.UseEarphone && status.AudPrompts; }
+bool EarphoneInUse() { return (status.UseEarphone && status.AudPrompts) || speech::bMp3Earphone; }
 
 uint8_t SpeakerRequesters() { return speaker_requesters; }
 uint8_t EarphoneRequesters() { return earphone_requesters; }

@@ -25,6 +25,7 @@
 #include "platform/screen.h"
 #include "platform/textdraw.h"
 #include "platform/trace.h"
+#include "speech/mp3player.h"
 #include "speech/synth.h"
 #include "ui/SoftKeys.h"
 #include "ui/menu.h"
@@ -119,6 +120,7 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
     // The pointer device goes down with the board; the wake opens it again.
     access_methods::PointerDeviceStop(0);
     speech::SpeechStop();
+    speech::Mp3Stop(1);
     ToneStop();
     BatteryPowerHook(147);
     bSuspended = 1;

@@ -167,8 +167,10 @@ void PlayAlarm() {
     ToneStop();
     speech::SpeechStop();
     if (speech::bSoundPlaying) {
-        speech::Mp3Stop(1);
+        // The music stops without waiting for the player; a second lets it let go of the sound.
+        speech::Mp3Stop(0);
         plat::sleep_ms(1000);
+        speech::bMp3Earphone = 0;
     }
     const int32_t volume = status.Volume, ear = status.EarVolume, beep = status.BeepVolume;
     IntSettingSet(status.EarVolume, 0);

@@ -94,11 +94,38 @@ extern char GerParticiple[GER_PARTICIPLE_SIZE];
 std::string GerConjugate(const std::string& word, int tense, int person, int verb_class);
 std::string GerAdjectiveForm(const std::string& word, int ending, int degree, int adj_class);
 // The verb rules' orthographic adjustments of a "+"-marked form, and the adjective rules'.
-std::string GerAdjustVerb(std::string form);
+// schwa_stem: the verb ends in -eln or -ern, whose stem drops its e before an e ending.
+std::string GerAdjustVerb(std::string form, bool schwa_stem = true);
 std::string GerAdjustAdjective(std::string form);
 // Adds the subjunctive forms of a verb (text with or without stem marks, its header) to word
 // prediction's form list; count in and out. Returns 1.
 int GerSubjunctiveForms(const char* word, uint32_t header, int* count);
+
+// ---- Word entry (german_entry.cpp) ----
+
+// The word classes the word type menu chooses (an adjective choice is its adjective class).
+constexpr int GER_CHOICE_OTHER = 0, GER_CHOICE_NOUN = 1, GER_CHOICE_VERB_FORM = 3, GER_CHOICE_REGULAR_VERB = 4,
+              GER_CHOICE_IRREGULAR_VERB = 5;
+// The class a word takes from a word type choice: a new word takes the choice; a word already
+// in the dictionary (existing_class) may only gain a use (a verb form or an adjective used as
+// a noun, a regular verb with irregular forms) or be classified when it has no class yet.
+// -1 when the choice is refused.
+int GerEntryClass(int choice, bool existing, int existing_class);
+// The message line of the entry's menus, from the prompt text and the word: one text
+// "PROMPT - WORD", or, when that would be 256 characters or longer, "PROMPT -" and the word
+// (each cut to 252 characters and "..." past 256).
+void GerEntryMessage(const char* prompt, const char* word, std::string* first, std::string* second);
+// The ending index of a key place of the plural (genitive) ending menu, -1 for none.
+int GerEndingOfKey(int key, bool genitive);
+// A noun's information word from the noun dialog: plural index (GER_NO_PLURAL without a
+// plural), umlaut position (GerUmlautChoice), genitive index and gender; the class and the
+// other bytes stay.
+uint32_t GerNounInfo(uint32_t info, const char* noun, bool has_plural, int plural_index, int genitive_index, int gender);
+inline int GerGender(uint32_t info) { return static_cast<int>((info >> 29) & 0x7); }
+// The question that shows a word's generated forms: the format filled with the word, then for
+// each form a blank and "-" with what follows the word in it, or the whole form; a form that
+// would make the text 256 characters or longer is left out with all after it.
+std::string GerFormsQuestion(const char* format, const std::string& word, const std::vector<std::string>& forms);
 
 
 }  // namespace language

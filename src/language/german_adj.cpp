@@ -24,14 +24,18 @@ std::string GerAdjustAdjective(std::string s) {
         const size_t at = s.find("a+");
         if (at != std::string::npos) s.replace(at, 2, "an");
     }
-    // 2. "e" before the superlative's "st" after a hissing or dental sound.
+    // 2. "e" before the superlative's "st" after a hissing or dental sound; not after the
+    //    unstressed "-isch" and the participles' "-end" (am komischsten, am dringendsten).
     if (s.size() >= 5) {
         const size_t at = s.find("+st");
         if (at != std::string::npos && at > 0) {
             const std::string before = s.substr(0, at);
             const bool longer = before.size() >= 3;
-            if ((GerEndsWith(before, "sk") && longer) || (GerEndsWith(before, "sch") && before.size() >= 4) ||
-                (GerEndsWith(before, "haft") && before.size() >= 5) || strchr("sztd\xDFx", before.back()))
+            const bool unstressed = (GerEndsWith(before, "isch") && before.size() >= 7) ||
+                                    (GerEndsWith(before, "end") && before.size() >= 6);
+            if (!unstressed &&
+                ((GerEndsWith(before, "sk") && longer) || (GerEndsWith(before, "sch") && before.size() >= 4) ||
+                 (GerEndsWith(before, "haft") && before.size() >= 5) || strchr("sztd\xDFx", before.back())))
                 s.insert(at, "e");
         }
     }

@@ -66,11 +66,13 @@ bool RestIsVerb(const std::string& rest, int kind) {
            (GerFindIrregularVerb(inner) || DictionaryOrdinal(inner) > 0);
 }
 
-// One prefix split under the rule above.
+// One prefix split under the rule above. No separable prefix follows an inseparable one
+// ("verabschieden" is ver + abschieden as a whole: verabschiedet).
 bool SplitOne(std::string* v, std::string* collected, int* kind) {
     std::string rest = *v, prefix;
     int k = 0;
     if (!GerSplitPrefix(&rest, &prefix, &k) || !RestIsVerb(rest, k)) return false;
+    if (*kind == 1 && k == 2) return false;
     *v = rest;
     collected->append(prefix);
     *kind = k;
@@ -115,18 +117,20 @@ bool BeforeTOrEnd(const std::string& s, size_t plus) {
 
 }  // namespace
 
-std::string GerAdjustVerb(std::string s) {
+std::string GerAdjustVerb(std::string s, bool schwa_stem) {
     // A trailing blank is kept out of the end tests.
     const bool blank = !s.empty() && s.back() == ' ';
     if (blank) s.pop_back();
-    ReplaceEnd(&s, "el+e", "le", 5);
-    ReplaceInner(&s, "el+e+en", "eln", 8);
-    ReplaceInner(&s, "el+en", "eln", 6);
-    ReplaceInner(&s, "el+e+", "el", 6);
-    ReplaceEnd(&s, "er+e", "re", 5);
-    ReplaceInner(&s, "er+e+en", "ern", 8);
-    ReplaceInner(&s, "er+en", "ern", 6);
-    ReplaceInner(&s, "er+e+", "er", 6);
+    if (schwa_stem) {
+        ReplaceEnd(&s, "el+e", "le", 5);
+        ReplaceInner(&s, "el+e+en", "eln", 8);
+        ReplaceInner(&s, "el+en", "eln", 6);
+        ReplaceInner(&s, "el+e+", "el", 6);
+        ReplaceEnd(&s, "er+e", "re", 5);
+        ReplaceInner(&s, "er+e+en", "ern", 8);
+        ReplaceInner(&s, "er+en", "ern", 6);
+        ReplaceInner(&s, "er+e+", "er", 6);
+    }
     if (s.size() >= 4 && GerEndsWith(s, "+st") && strchr("sz\xDF", s[s.size() - 4]))
         s.replace(s.size() - 3, 3, "t");
     if (s.size() >= 5 && GerEndsWith(s, "++st") && strchr("sz\xDFt", s[s.size() - 5]))
@@ -185,13 +189,15 @@ std::string GerConjugate(const std::string& word, int tense, int person, int ver
     // The stems.
     const std::string s = GerEndsWith(v, "en") ? v.substr(0, v.size() - 2) : v.substr(0, v.size() - 1);
     const std::string k1 = s + "+e";
-    std::string p, k2, s2 = s;
+    std::string p, k2, s2 = s, imperative_stem;
     const char* prepared[7] = {};
     if (entry) {
         const GerEntry& e = *entry;
         p = e[1];
         k2 = !e[4].empty() ? e[4] : UmlautLast(e[1]) + "+e";
         if (!e[3].empty()) s2 = GerEndsWith(e[3], "t") && !GerEndsWith(e[3], "tt") ? e[3].substr(0, e[3].size() - 1) : e[3];
+        // A stem that ends in t keeps it in the imperative: gilt, ficht, birst.
+        imperative_stem = GerEndsWith(s, "t") && GerEndsWith(e[3], "t") ? e[3] : s2;
         const int field_of_person[7] = {0, 5, 7, 6, 8, 3, 7};
         for (int q = 1; q <= 6; ++q)
             if (!e[static_cast<size_t>(field_of_person[q])].empty())
@@ -234,7 +240,7 @@ std::string GerConjugate(const std::string& word, int tense, int person, int ver
         case 5:
             if (GerIsModalVerb(v.c_str())) return "";
             if (sein) form = s + "+";
-            else if (s2.find('i') != std::string::npos) form = pi + s2;
+            else if (s2.find('i') != std::string::npos) form = pi + (imperative_stem.empty() ? s2 : imperative_stem);
             else form = pi + s + "+";
             break;
         case 6:
@@ -263,7 +269,10 @@ std::string GerConjugate(const std::string& word, int tense, int person, int ver
             break;
         default: return "";
     }
-    std::string result = GerAdjustVerb(ps + form);
+    // Only a verb in -eln or -ern has a stem in "el" or "er" that drops its e: ich wandle, but
+    // ich schere, ich beschwere.
+    const bool schwa_stem = !GerEndsWith(v, "en") && (GerEndsWith(v, "eln") || GerEndsWith(v, "ern"));
+    std::string result = GerAdjustVerb(ps + form, schwa_stem);
     if (result.empty()) result = word;
     if (tense == 6 || tense == 7) {
         // The participle check of word prediction keeps the last participle made.

@@ -3,9 +3,12 @@
 //   inflect [--root DIR] --lang en|fr|de verb WORD [TENSE PERSON] [--class N]
 //   inflect ... noun WORD [FORM] | adj WORD [CODE DEGREE] [--class N] [--acode N]
 //   inflect ... plural WORD | forms WORD | lists
+//   inflect ... -    (commands read from standard input, one a line, each answer after "= LINE")
 // Without codes every combination is printed, one line "CODES FORM" each ("none" for none).
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,7 +29,7 @@ int Usage() {
     fprintf(stderr,
             "usage: inflect [--root DIR] --lang en|fr|de verb WORD [TENSE PERSON] [--class N] |\n"
             "       noun WORD [FORM] | adj WORD [CODE DEGREE] [--class N] [--acode N] |\n"
-            "       plural WORD | forms WORD | lists\n");
+            "       plural WORD | forms WORD | lists | - (commands from standard input)\n");
     return 2;
 }
 
@@ -37,32 +40,27 @@ void Line(const std::string& codes, int got, const char* form) {
     printf("%s%s%s\n", codes.c_str(), codes.empty() ? "" : " ", got ? Out(form).c_str() : "none");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc), positional;
+struct Args {
     std::string root = "image", lang;
     int cls = 0, acode = 0;
+    std::vector<std::string> positional;
+};
+
+Args Parse(const std::vector<std::string>& args) {
+    Args a;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--root" && i + 1 < args.size()) root = args[++i];
-        else if (args[i] == "--lang" && i + 1 < args.size()) lang = args[++i];
-        else if (args[i] == "--class" && i + 1 < args.size()) cls = atoi(args[++i].c_str());
-        else if (args[i] == "--acode" && i + 1 < args.size()) acode = atoi(args[++i].c_str());
-        else positional.push_back(args[i]);
+        if (args[i] == "--root" && i + 1 < args.size()) a.root = args[++i];
+        else if (args[i] == "--lang" && i + 1 < args.size()) a.lang = args[++i];
+        else if (args[i] == "--class" && i + 1 < args.size()) a.cls = atoi(args[++i].c_str());
+        else if (args[i] == "--acode" && i + 1 < args.size()) a.acode = atoi(args[++i].c_str());
+        else a.positional.push_back(args[i]);
     }
-    const int language = lang == "en" ? 0 : lang == "de" ? 1 : lang == "fr" ? 2 : -1;
-    if (language < 0 || positional.empty()) return Usage();
-    if (root == "image") {
-        // The image beside the program.
-        std::string self = argv[0];
-        const size_t slash = self.rfind('/');
-        root = (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/image";
-    }
-    plat::set_device_root(root);
-    frame::IntSettingSet(frame::status.Language, language);
-    WpInitLanguages();
-    StartWordPrediction(1, 0);
-    LoadPredictionFiles(nullptr);
+    return a;
+}
+
+// One command on the loaded dictionary and lists.
+int Run(int language, int cls, int acode, const std::vector<std::string>& positional) {
+    if (positional.empty()) return Usage();
     const std::string cmd = positional[0];
     const auto number = [&](size_t i) { return i < positional.size() ? atoi(positional[i].c_str()) : 0; };
     if (cmd == "lists") {
@@ -131,4 +129,38 @@ int main(int argc, char** argv) {
         return 0;
     }
     return Usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Args a = Parse(std::vector<std::string>(argv + 1, argv + argc));
+    const int language = a.lang == "en" ? 0 : a.lang == "de" ? 1 : a.lang == "fr" ? 2 : -1;
+    if (language < 0 || a.positional.empty()) return Usage();
+    std::string root = a.root;
+    if (root == "image") {
+        // The image beside the program.
+        std::string self = argv[0];
+        const size_t slash = self.rfind('/');
+        root = (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/image";
+    }
+    plat::set_device_root(root);
+    frame::IntSettingSet(frame::status.Language, language);
+    WpInitLanguages();
+    StartWordPrediction(1, 0);
+    LoadPredictionFiles(nullptr);
+    if (a.positional[0] != "-") return Run(language, a.cls, a.acode, a.positional);
+    // Many commands on one load: each line's answer follows a line "= LINE".
+    int status = 0;
+    for (std::string line; std::getline(std::cin, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> args;
+        for (std::string w; words >> w;) args.push_back(w);
+        if (args.empty()) continue;
+        printf("= %s\n", line.c_str());
+        const Args one = Parse(args);
+        status |= Run(language, one.cls, one.acode, one.positional);
+        fflush(stdout);
+    }
+    return status;
 }

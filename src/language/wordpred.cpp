@@ -340,6 +340,11 @@ int WpWordForms(int ordinal) {
     uint32_t header = 0;
     char text[WP_MAX_WORD + 1];
     if (!WpGetWordText(ordinal, &header, text)) return 0;
+    return WpFormsOf(text, header);
+}
+
+int WpFormsOf(const char* text, uint32_t header) {
+    WpFormCount = 0;
     char word[MORPH_RESULT_MAX];
     switch (WpLanguage()) {
         case 0: {

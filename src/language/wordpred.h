@@ -91,6 +91,9 @@ int WpStemIsNew(const char* typed, int ordinal);
 int WpFillList(const char* fragment);
 // Computes the word forms of an ordinal; their number (at most 11).
 int WpWordForms(int ordinal);
+// The same for a word text and header that need not be in the dictionary (German and French
+// word entry shows the forms of a word before it is added).
+int WpFormsOf(const char* text, uint32_t header);
 // The English forms of a word text (with its replacement ending) and header, without the
 // typed-capital handling: their number.
 int WpEnglishForms(const char* text, uint32_t header, char forms[][WP_TEXT_SIZE], int max);

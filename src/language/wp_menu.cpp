@@ -197,6 +197,17 @@ void AddWordOption(int action, int, const MenuItem*) {
         AfterOperation();
         return;
     }
+    if (WpMenuLanguage() == 1) {
+        // German: word entry classifies the word; one already there may gain a use (a verb
+        // form or an adjective used as a noun), replacing its entry.
+        uint32_t info = 0;
+        char text[WP_MAX_WORD + 1];
+        const int ordinal = WpFindWord(word);
+        const bool present = ordinal > 0 && WpGetWordText(ordinal, &info, text);
+        GermanWordEntry(word, present ? 1 : 0, present ? &info : nullptr);
+        AfterOperation();
+        return;
+    }
     if (WpFindWord(word) > 0) {
         BoxWithWord(ui::PROMPT_S_ALREADY_IN_DICTIONARY, word);
         AfterOperation();

@@ -1,5 +1,7 @@
-// ITU-T G.711 A-law: 13-bit segments of the 16-bit linear sample, even bits inverted (0x55).
+// ITU-T G.711 A-law (the decoder is the media player's): 13-bit segments of the 16-bit linear sample, even bits inverted (0x55).
 #include "Digspch.h"
+
+#include "platform/media.h"
 
 namespace speech {
 
@@ -27,17 +29,6 @@ uint8_t AlawEncode(int16_t sample) {
     return static_cast<uint8_t>(code ^ mask);
 }
 
-int16_t AlawDecode(uint8_t code) {
-    const int a = code ^ 0x55;
-    int t = (a & 0x0F) << 4;
-    const int seg = (a & 0x70) >> 4;
-    if (seg == 0) {
-        t += 8;
-    } else {
-        t += 0x108;
-        if (seg > 1) t <<= seg - 1;
-    }
-    return static_cast<int16_t>((a & 0x80) ? t : -t);
-}
+int16_t AlawDecode(uint8_t code) { return plat::alaw_decode(code); }
 
 }  // namespace speech

@@ -16,7 +16,7 @@ using language::FunctionRow;
 
 void Mp3Control(const FunctionCall& call, int) {
     // A sound file being played to its end keeps the player's controls away.
-    if (bSoundPlaying) return;
+    if (Mp3SoundBusy()) return;
     switch (call.code) {
     case FN_MP3_PREVIOUS: Mp3PrevTrack(); break;
     case FN_MP3_NEXT: Mp3NextTrack(); break;
@@ -53,9 +53,9 @@ constexpr FunctionRow kRows[] = {
     {FN_MP3_NEXT, Mp3Control},
     {FN_MP3_STOP, Mp3Control},
     {FN_MP3_PLAY_PAUSE, Mp3Control},
-    {FN_MP3_PLAY_FILE, [](const FunctionCall&, int) { Mp3PlayFileFn(); }},
-    {FN_MP3_PLAY_PLAYLIST, [](const FunctionCall&, int) { Mp3PlayM3uFn(); }},
-    {FN_MP3_PLAY_DRIVE, [](const FunctionCall&, int) { Mp3PlayFolderFn(); }},
+    {FN_MP3_PLAY_FILE, [](const FunctionCall& call, int) { Mp3PlayFileFn(call.param); }},
+    {FN_MP3_PLAY_PLAYLIST, [](const FunctionCall& call, int) { Mp3PlayM3uFn(call.param); }},
+    {FN_MP3_PLAY_DRIVE, [](const FunctionCall& call, int) { Mp3PlayFolderFn(call.param); }},
     {FN_MP3_EQ_VOLUME_UP, [](const FunctionCall&, int) { Mp3Volume(1); }},
     {FN_MP3_EQ_VOLUME_DOWN, [](const FunctionCall&, int) { Mp3Volume(-1); }},
 };

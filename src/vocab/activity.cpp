@@ -1,6 +1,8 @@
 // Activities: the records of area 7, the directory and the index table, numbering, frames,
 // keys with their recordings, hidden keys, deletion and the usage reordering.
 #include "activity.h"
+
+#include "activity_manager.h"
 #include "activity_row.h"
 
 #include <algorithm>
@@ -726,12 +728,7 @@ int ReadActivityRowKey(int location, char** message) { return ActivityRowPress(l
 
 int32_t bActRowShown = 0;
 
-// The activity manager is not built yet: MODIFY-ACTIVITY reaches this placeholder.
-void SetActivityCmd() { plat::trace_stub("ActivityManagerCmd", "%d", -1); }
-
-int ChooseActivity(int prompt) {
-    plat::trace_stub("ChooseActivity", "%d", prompt);
-    return -1;
-}
+// MODIFY-ACTIVITY: the activity manager on the first activity.
+void SetActivityCmd() { ActivityManagerCmd(-1); }
 
 }  // namespace vocab

@@ -155,8 +155,8 @@ void SelectActivityFrame(int a, int temporary);
 // The activity functions: CHOOSE-ACTIVITY, MORE-ITEMS, MODIFY-ACTIVITY, CREATE-ACTIVITY,
 // ASSIGN-ACTIVITY-KEYS, CLOSE-ACTIVITY, a frame of an activity shown (SET-ACTIVITY), and the
 // dynamic activity cleared when masking changes (SET-ACTIVITY shows its activity through
-// SelectActivityFrame, not temporary). MODIFY-ACTIVITY opens the activity manager, which is
-// not built yet: a placeholder that leaves a "stub" line in the trace.
+// SelectActivityFrame, not temporary). MODIFY-ACTIVITY opens the activity manager on the first
+// activity (activity_manager.h).
 void ResetActivityRow();
 void NextActivityFrame();
 // The editing screen of an activity at one of its frames (key set-up of an activity-row key).
@@ -169,8 +169,8 @@ void ModifyActivityCmd();
 void NextActivityOrFrame();
 void ClearDynamicActivity();
 
-// The activity list as a menu under the title prompt: the chosen activity, -1 when cancelled.
-// Not built yet: a placeholder that leaves a "stub" line in the trace and is cancelled.
+// The activity list as a menu under the title prompt (36 activities to a screen): the chosen
+// activity, -1 when cancelled; with no activity the error buzz, "No activities defined!" and -1.
 int ChooseActivity(int prompt);
 
 }  // namespace vocab

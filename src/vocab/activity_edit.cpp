@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "activity.h"
+#include "activity_manager.h"
 #include "activity_row.h"
 #include "dbase.h"
 #include "frame/Settings.h"
@@ -45,10 +46,8 @@ ActivityEditKey EditKey;
 
 namespace {
 
-constexpr uint32_t kFrameColour = 0x0033FF;   // the bars around the selected key
-constexpr int kFrameBar = 7;
+constexpr int kFrameBar = 7;   // the width of the bars around the selected key
 constexpr int kLabelMax = 32;
-constexpr int kNameMax = 20;
 constexpr const char* kSwapFile = "\\Storage Card\\RSP\\swap.wav";
 
 // The undo copy of Clear Key Contents (null: the key was not cleared).
@@ -240,6 +239,22 @@ int MoveEditKey(int frame, int slot) {
     return 1;
 }
 
+void DrawActivitySelectionFrame(int slot, uint32_t colour) {
+    int x0 = 0, y0 = 0, w = 0, h = 0;
+    int x = 0, y = 0;
+    ActivityKeyOrigin(slot, &x, &y);
+    switch (int32_t(status.Locations)) {
+    case 5: x0 = x - 3; y0 = y - 4; w = 66; h = 68; break;
+    case 7: x0 = x - 4; y0 = y - 3; w = 78; h = 75; break;
+    default: x0 = 88 * slot; y0 = 141; w = 88; h = 91; break;
+    }
+    const int right = x0 + w + 2, bottom = y0 + h;
+    ui::FillRectColor(x0, y0, right, y0 + kFrameBar - 1, colour);
+    ui::FillRectColor(x0, bottom - kFrameBar + 1, right, bottom, colour);
+    ui::FillRectColor(x0, y0, x0 + kFrameBar - 1, bottom, colour);
+    ui::FillRectColor(right - kFrameBar + 1, y0, right, bottom, colour);
+}
+
 // ---------------------------------------------------------------- frames and clearing
 
 int EditAddFrame() {
@@ -306,28 +321,6 @@ namespace {
 bool g_simple_next = false;   // the simple mode's "Choose next key to define" was pressed
 bool g_key_chosen = false;    // the key choice picked a key
 
-int RowItemType() {
-    const int locations = status.Locations;
-    return locations == 5 || locations == 7 ? locations : 1;
-}
-
-// The four bars around the selected key, in the colour given.
-void DrawSelectionFrame(uint32_t colour) {
-    int x0 = 0, y0 = 0, w = 0, h = 0;
-    int x = 0, y = 0;
-    ActivityKeyOrigin(EditSlot, &x, &y);
-    switch (RowItemType()) {
-    case 5: x0 = x - 3; y0 = y - 4; w = 66; h = 68; break;
-    case 7: x0 = x - 4; y0 = y - 3; w = 78; h = 75; break;
-    default: x0 = 88 * EditSlot; y0 = 141; w = 88; h = 91; break;
-    }
-    const int right = x0 + w + 2, bottom = y0 + h;
-    ui::FillRectColor(x0, y0, right, y0 + kFrameBar - 1, colour);
-    ui::FillRectColor(x0, bottom - kFrameBar + 1, right, bottom, colour);
-    ui::FillRectColor(x0, y0, x0 + kFrameBar - 1, bottom, colour);
-    ui::FillRectColor(right - kFrameBar + 1, y0, right, bottom, colour);
-}
-
 // "ACTIVITY: " and the activity's name in the box of the status strip.
 void DrawActivityTitle() {
     char name[ACT_NAME_SIZE] = {};
@@ -371,7 +364,7 @@ void DrawEditRowKey(int slot) {
         DrawActivityTitle();
     }
     DrawActivityKeyLook(slot, look, 0);
-    if (slot == EditSlot) DrawSelectionFrame(kFrameColour);
+    if (slot == EditSlot) DrawActivitySelectionFrame(EditSlot, kActivityFrameColour);
 }
 
 void Redraw() {
@@ -386,7 +379,7 @@ void SelectEditKey(int action, int key, const ui::MenuItem*) {
     }
     if (action != ui::MENU_INCREASE || slot >= KeysPerRow() || slot == EditSlot) return;
     if (!EditSaveKey(-1)) return;
-    DrawSelectionFrame(static_cast<uint32_t>(int32_t(status.ActBgColor)) & 0xFFFFFF);
+    DrawActivitySelectionFrame(EditSlot, static_cast<uint32_t>(int32_t(status.ActBgColor)) & 0xFFFFFF);
     EditLoadKey(EditFrame, slot, 0);
     Redraw();
 }
@@ -817,36 +810,10 @@ int NewActivity(const char* name, const char* icon) {
 
 namespace {
 
-// The name of a new activity: 20 characters at most, no line ends or parentheses, not the name
-// of another activity. False when the entry was cancelled or left empty.
-bool EnterActivityName(char* name, size_t size) {
-    for (;;) {
-        char buffer[kNameMax + 1] = {};
-        int length = 0;
-        if (!EditTextBuffer(kNameMax, buffer, &length, ui::PromptText(ui::PROMPT_SPELL_NAME_FOR_NEW_ACTIVITY), 0, nullptr,
-                            0))
-            return false;
-        buffer[std::clamp(length, 0, kNameMax)] = 0;
-        if (!buffer[0]) return false;
-        if (strpbrk(buffer, "\r\n()")) {
-            frame::Rasp();
-            ui::PromptBox(ui::MB_OK, ui::PROMPT_INVALID_CHARACTER);
-            continue;
-        }
-        if (FindActivityByName(buffer) >= 0) {
-            frame::Rasp();
-            ui::PromptBox(ui::MB_OK, ui::PROMPT_NAME_USED);
-            continue;
-        }
-        snprintf(name, size, "%s", buffer);
-        return true;
-    }
-}
-
 // Names, numbers and writes a new activity, then opens the key editor on it.
 void CreateActivity() {
     char name[ACT_NAME_SIZE] = {};
-    if (!EnterActivityName(name, sizeof name)) return;
+    if (!EnterActivityName(ui::PROMPT_SPELL_NAME_FOR_NEW_ACTIVITY, name, sizeof name, INVALID)) return;
     char icon[DB_MAX_ICON_NAME + 1] = {}, label[DB_MAX_LABEL + 1] = {};
     if (ChooseIcon(-1, icon, sizeof icon, label, sizeof label, ui::PROMPT_CHOOSE_ICON_FOR_NEW_ACTIVITY) != 1) icon[0] = 0;
     const int a = NewActivity(name, icon);

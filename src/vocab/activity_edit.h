@@ -52,6 +52,11 @@ void EditStepFrame(int direction);
 void EditToggleClear();
 bool EditKeyCleared();
 
+// The four bars (colour kActivityFrameColour) around row position slot that mark the selected
+// key or activity; drawn in the band colour they take the mark away.
+inline constexpr uint32_t kActivityFrameColour = 0x0033FF;
+void DrawActivitySelectionFrame(int slot, uint32_t colour);
+
 // A new shown activity first in the directory with one frame (filled from the template or with
 // the next-frame key); its number, or -1 (after the error buzz and a message) when no number is
 // free or the header does not fit.

@@ -307,6 +307,15 @@ int DbMatchIconName(int area, uint8_t* outKey, int* token, const char* iconName)
 constexpr int WORD_MAX = 32;
 constexpr int WORD_SIZE = WORD_MAX + 1;
 int MessageHasWord(const char* message, char* word);
+// The same, also telling where the message links to: the activity of its SET-ACTIVITY and the
+// page of its SET-PAGE(-TEMPORARY) or SET-PAGELET(-TEMPORARY) element (-1 when none, or when
+// the name is unknown), and whether it holds CHOOSE-ACTIVITY.
+struct MessageLinks {
+    int activity = -1;
+    int page = -1;
+    bool choosesActivity = false;
+};
+int MessageWordAndLinks(const char* message, char* word, MessageLinks* links);
 
 // Function codes of the renamings (zero-terminated sets).
 extern const uint8_t ActivityFunctionCodes[];   // SET-ACTIVITY
@@ -448,6 +457,8 @@ int LoadAreaSettings(int n);
 // that was to be written was written; 0 when the memory check failed or a file could not be
 // written (those files keep their flags and the user is told).
 int SaveAllData(int force, int withProgress, int noRavuRebuild, int forceRavuRebuild);
+// True while SaveAllData runs (the index rebuild it calls does not ask for another save).
+bool DbSaving();
 void MarkAllDirty(int keepDictAndIr);
 // The infrared area and the dictionary from the default folder "\Storage Card\VOC\DEFAULT\",
 // marked for saving: DbLoadArea's result (1 loaded, 0 no default file, -1 refused).

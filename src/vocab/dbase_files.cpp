@@ -361,7 +361,24 @@ void MarkAllDirty(int keepDictAndIr) {
         for (int f : {DIRTY_PREDICTION, DIRTY_IR, DIRTY_DICT}) DbDirty[f] = true;
 }
 
+namespace {
+// The depth of SaveAllData calls: the index rebuild a save runs must not start another save.
+int g_save_depth = 0;
+}  // namespace
+
+// The save itself, below.
+int SaveAllDataNow(int force, int withProgress, int noRavuRebuild, int forceRavuRebuild);
+
+bool DbSaving() { return g_save_depth > 0; }
+
 int SaveAllData(int force, int withProgress, int noRavuRebuild, int forceRavuRebuild) {
+    ++g_save_depth;
+    const int result = SaveAllDataNow(force, withProgress, noRavuRebuild, forceRavuRebuild);
+    --g_save_depth;
+    return result;
+}
+
+int SaveAllDataNow(int force, int withProgress, int noRavuRebuild, int forceRavuRebuild) {
     // A changed prediction dictionary is written with the rest.
     if (language::WpDirty) DbDirty[DIRTY_PREDICTION] = true;
     // What is to be written, as it stands when the save begins.
@@ -397,6 +414,17 @@ int SaveAllData(int force, int withProgress, int noRavuRebuild, int forceRavuReb
     if (DbMemoryReady()) sound = DbCheck() == 1;
     if (!sound && DbMemoryReady()) all_written = false;
     if (sound) {
+        // The word index is rebuilt before the areas are written: the rebuild refreshes the
+        // masking marks of the records it reads, which this save then writes with them.
+        const bool changed = was[DIRTY_SEQ] || was[DIRTY_SPELL] || was[DIRTY_KEYS] || was[DIRTY_PAGE] || was[DIRTY_ACT];
+        const bool manual = frame::status.RZManualUpd != 0;
+        const bool rebuild = ((!manual || forceRavuRebuild) && changed && !(noRavuRebuild && !forceRavuRebuild)) ||
+                             (frame::status.RZNeedsBuilt != 0 && !manual && !noRavuRebuild);
+        if (rebuild) {
+            writing();
+            if (panel) panel->SetMessage(ui::PromptText(ui::PROMPT_RAVU_UPDATE));
+            vocabfiles::RavuRebuild(panel ? &*panel : nullptr, withProgress != 0);
+        }
         save({DIRTY_SEQ, DIRTY_SEQ_MASKS}, force, [] { return DbSaveArea(SEQ_AREA) == 1; });
         save({DIRTY_SPELL}, force, [] { return DbSaveArea(SPELL_AREA) == 1; });
         save({DIRTY_PAGE_MASKS, DIRTY_PAGE}, force, [] { return DbSaveArea(PAGE_AREA) == 1; });
@@ -406,14 +434,6 @@ int SaveAllData(int force, int withProgress, int noRavuRebuild, int forceRavuReb
         save({DIRTY_KEYS_MASKS, DIRTY_KEYS}, force, [] { return SaveKeyDefs() == 1; });
         save({DIRTY_AREA_NAME}, force, [] { return SaveAreaName(CurrentArea(), CurrentAreaName) == 1; });
 
-        const bool changed = was[DIRTY_SEQ] || was[DIRTY_SPELL] || was[DIRTY_KEYS] || was[DIRTY_PAGE] || was[DIRTY_ACT];
-        const bool manual = frame::status.RZManualUpd != 0;
-        const bool rebuild = ((!manual || forceRavuRebuild) && changed && !(noRavuRebuild && !forceRavuRebuild)) ||
-                             (frame::status.RZNeedsBuilt != 0 && !manual && !noRavuRebuild);
-        if (rebuild) {
-            if (panel) panel->SetMessage(ui::PromptText(ui::PROMPT_RAVU_UPDATE));
-            vocabfiles::RavuRebuild(panel ? &*panel : nullptr);
-        }
         save({DIRTY_RAVU}, force, [] { return vocabfiles::RavuWriteFile(CurrentArea()) == 1; });
         save({DIRTY_PREDICTION}, false, [] { return language::SavePredictionFiles() == 1; });
     }

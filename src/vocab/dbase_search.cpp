@@ -15,6 +15,7 @@
 #include "dbase_internal.h"
 #include "keys.h"
 #include "page.h"
+#include "activity.h"
 #include "frame/Settings.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
@@ -300,8 +301,9 @@ bool IsWordCharacter(uint8_t c) {
 
 }  // namespace
 
-int MessageHasWord(const char* message, char* word) {
+int MessageWordAndLinks(const char* message, char* word, MessageLinks* links) {
     word[0] = '\0';
+    if (links) *links = MessageLinks{};
     if (message == nullptr) return 0;
     // The message is read for its word without disturbing the element being played.
     const language::ParserState saved = language::SaveParserState();
@@ -313,6 +315,7 @@ int MessageHasWord(const char* message, char* word) {
             reinterpret_cast<const uint8_t*>(language::GetNextElement(reinterpret_cast<const char*>(p)));
         const uint8_t code = language::CurrentCode;
         if (code != 0) {
+            const bool in_speech = reading == Reading::SkipSpeech;
             if (reading == Reading::SkipSpeech) {
                 if (code == FN_TEXT_MARKER || code == FN_TEXT_SPEECH_MARKER) reading = Reading::Word;
             } else if (code == FN_SPEECH_MARKER) {
@@ -321,6 +324,16 @@ int MessageHasWord(const char* message, char* word) {
                 reading = Reading::SkipText;
             } else {
                 reading = Reading::Word;
+            }
+            if (links && !in_speech) {
+                if (code == FN_SET_ACTIVITY) {
+                    links->activity = FindActivityByName(language::ElementParam);
+                } else if (code == FN_SET_PAGE || code == FN_SET_PAGE_TEMPORARY || code == FN_SET_PAGELET ||
+                           code == FN_SET_PAGELET_TEMPORARY) {
+                    links->page = FindPageByName(language::ElementParam);
+                } else if (code == FN_CHOOSE_ACTIVITY) {
+                    links->choosesActivity = true;
+                }
             }
         } else if (reading == Reading::Word && language::CurrentChar != 0) {
             const uint8_t c = language::CurrentChar;
@@ -344,6 +357,8 @@ int MessageHasWord(const char* message, char* word) {
     language::RestoreParserState(saved);
     return n;
 }
+
+int MessageHasWord(const char* message, char* word) { return MessageWordAndLinks(message, word, nullptr); }
 
 int DbMatchText(int area, uint8_t* outKey, int* token, const char* text, int wholeWord) {
     if (area != SEQ_AREA && area != PAGE_AREA && area != ACT_AREA) {

@@ -1,5 +1,6 @@
 // The shared picture decoder of icons and scenes with its lock, and set icons held as
 // picture files drawn on a key.
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -71,18 +72,31 @@ int DrawSetIconImage(const IconRef& ref, int size, int x, int y, int keytype, in
     const uint32_t under = (word & 0xFF) << 16 | (word & 0xFF00) | (word >> 16 & 0xFF);
     plat::Bitmap bmp = plat::Bitmap::create(picture.width, picture.height, plat::PixelFormat::Rgb565);
     if (!bmp.valid()) return 0;
-    for (int py = 0; py < picture.height; ++py)
+    // Most pixels of an icon are opaque or fully transparent: they take the picture's or the
+    // background's colour without the blend (which gives the same values for them). The rows are
+    // written whole, not pixel by pixel.
+    const uint16_t under565 = to565(under);
+    for (int py = 0; py < picture.height; ++py) {
+        const uint32_t* in = picture.argb.data() + static_cast<size_t>(py) * static_cast<size_t>(picture.width);
+        uint8_t* out = bmp.row(py);
+        if (!out) return 0;
         for (int px = 0; px < picture.width; ++px) {
-            const uint32_t p = picture.argb[static_cast<size_t>(py) * static_cast<size_t>(picture.width) +
-                                            static_cast<size_t>(px)];
+            const uint32_t p = in[px];
             const uint32_t a = p >> 24;
-            uint32_t rgb = 0;
-            for (int shift = 0; shift <= 16; shift += 8) {
-                const uint32_t c = (p >> shift) & 255, u = (under >> shift) & 255;
-                rgb |= ((c * a + u * (255 - a) + 127) / 255) << shift;
+            uint16_t v = under565;
+            if (a == 255) {
+                v = to565(p & 0xFFFFFF);
+            } else if (a != 0) {
+                uint32_t rgb = 0;
+                for (int shift = 0; shift <= 16; shift += 8) {
+                    const uint32_t c = (p >> shift) & 255, u = (under >> shift) & 255;
+                    rgb |= ((c * a + u * (255 - a) + 127) / 255) << shift;
+                }
+                v = to565(rgb);
             }
-            bmp.set_pixel(px, py, to565(rgb));
+            std::memcpy(out + static_cast<ptrdiff_t>(px) * 2, &v, 2);
         }
+    }
     const int target_size = ui::IconSizeForKey(keytype);
     const ui::IconDims& target = ui::IconSizes[target_size < 0 || target_size > 2 ? 2 : target_size];
     {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "activity_layout.h"
 #include "areas.h"
 #include "dbase.h"
 #include "frame/Settings.h"
@@ -93,6 +94,8 @@ bool ExpandAreaKeys(int locations) {
         }
     }
     if (cols_n > cols_o) {
+        // The activities' rows grow with the activity row.
+        if (HasActivityRow(old_locations) && HasActivityRow(locations)) RearrangeAllForLayout(cols_o, cols_n);
         static const char* const kIconWord[] = {"ICON", "Ikon", "IC\xD4NE", "ICONO", "ICONO"};
         const int language = frame::status.Language;
         const char* word = kIconWord[language >= 0 && language <= 4 ? language : 0];

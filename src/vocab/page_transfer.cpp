@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "activity_copy.h"
 #include "areas.h"
 #include "frame/Settings.h"
 #include "frame/battery.h"
@@ -341,14 +342,14 @@ void CopyPagesCmd(int all) {
     }
 }
 
-// The user area menu's "Copy Pages/Activities": the activity items belong to the activities.
+// The user area menu's "Copy Pages/Activities".
 namespace {
 
 void CopyItemOpt(int action, int key, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     switch (key >> 4) {
-    case 0: plat::trace_stub("CopyActivitiesCmd", "0"); break;
-    case 1: plat::trace_stub("CopyActivitiesCmd", "1"); break;
+    case 0: CopyActivitiesCmd(0); break;
+    case 1: CopyActivitiesCmd(1); break;
     case 2: CopyPagesCmd(0); break;
     case 3: CopyPagesCmd(1); break;
     }

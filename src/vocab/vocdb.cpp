@@ -8,6 +8,8 @@
 //   vocdb [--root DIR] [--slot N] del AREA KEY
 //   vocdb [--root DIR] [--slot N] act list   the activities in directory order
 //   vocdb [--root DIR] [--slot N] act show A every key of activity A
+//   vocdb [--root DIR] [--slot N] act rearrange A --more no|left|right [--fill] [--locked-move]
+//         --old K --new K                 re-lays activity A's keys from rows of K keys
 // KEY: decimal bytes with commas (7,12,3), x: and hex bytes (x:070C03) or t: and a text.
 //
 // See README.md beside this file. Exit status: 0 done, 1 refused / absent / damaged, 2 usage.
@@ -26,6 +28,7 @@
 #include "platform/files.h"
 #include "ui/texts.h"
 #include "vocab/activity.h"
+#include "vocab/activity_layout.h"
 #include "vocab/dbase.h"
 #include "vocab/sqplist.h"
 
@@ -40,6 +43,8 @@ int Usage() {
           "             [--colour RRGGBB] [--fill] [--recorded] [--font HEX8] [--ppred HEX4] [--mark-a] [--mark-b]\n"
           "       vocdb [--root DIR] [--slot N] get|find|del AREA KEY\n"
           "       vocdb [--root DIR] [--slot N] act list | act show A\n"
+          "       vocdb [--root DIR] [--slot N] act rearrange A --more no|left|right [--fill] [--locked-move]\n"
+          "             --old K --new K\n"
           "       vocdb programs FILE\n"
           "AREA: 1-4, 6, 7 or seq, spell, dict, ir, page, act\n"
           "KEY: decimal bytes with commas (7,12,3), x:HEX (x:070C03) or t:TEXT\n",
@@ -301,6 +306,39 @@ int ProgramsCommand(const std::string& file) {
     return 0;
 }
 
+// How act rearrange re-lays an activity (-1: not given).
+struct RelayOptions {
+    int more = -1;
+    bool fill = false;
+    bool locked_move = false;
+    int old_keys = -1;
+    int new_keys = -1;
+};
+RelayOptions Relay;
+
+// Re-lays one activity as the rearrange menu would (no questions) and writes the area back.
+int RearrangeCommand(const std::vector<std::string>& positional, int slot) {
+    char* end = nullptr;
+    const long a = positional.size() == 3 ? strtol(positional[2].c_str(), &end, 10) : -1;
+    if (!end || *end || a < 0 || a >= MAX_ACTIVITIES || Relay.more < 0 || Relay.old_keys < 1 || Relay.new_keys < 1)
+        return Usage();
+    if (!ReadActivityHeader(static_cast<int>(a), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr)) {
+        fprintf(stderr, "vocdb: no activity %ld\n", a);
+        return 1;
+    }
+    if (!RearrangeActivityKeys(static_cast<int>(a), Relay.more, Relay.fill, !Relay.locked_move, Relay.old_keys,
+                               Relay.new_keys)) {
+        fprintf(stderr, "vocdb: activity %ld was not re-laid\n", a);
+        return 1;
+    }
+    if (DbSaveArea(ACT_AREA) != 1) {
+        fprintf(stderr, "vocdb: %s could not be written\n", DbAreaFilePath(ACT_AREA, slot).c_str());
+        return 1;
+    }
+    return 0;
+}
+
 // The activities of the area: per directory position its number, name, shown value and frames;
 // or every key of one activity: frame, slot, usage count, locked, hidden, recording, icon,
 // label and message in hex.
@@ -326,6 +364,7 @@ int ActivityCommand(const std::vector<std::string>& positional) {
         }
         return 0;
     }
+    if (positional[1] == "rearrange") return RearrangeCommand(positional, slot);
     if (positional[1] != "show" || positional.size() != 3) return Usage();
     char* end = nullptr;
     const long a = strtol(positional[2].c_str(), &end, 10);
@@ -395,6 +434,17 @@ int main(int argc, char** argv) {
             if (!ParseHex(args[++i], &put.ppred) || put.ppred.size() != 2) return Usage();
         } else if (a == "--fill") {
             put.fill = true;
+            Relay.fill = true;
+        } else if (a == "--locked-move") {
+            Relay.locked_move = true;
+        } else if (a == "--more" && has_value) {
+            const std::string more = args[++i];
+            Relay.more = more == "no" ? MORE_KEY_STAYS : more == "left" ? MORE_KEY_LEFT : more == "right" ? MORE_KEY_RIGHT : -1;
+            if (Relay.more < 0) return Usage();
+        } else if ((a == "--old" || a == "--new") && has_value) {
+            const int keys = atoi(args[++i].c_str());
+            if (keys < 1 || keys > MAX_KEYS_PER_FRAME) return Usage();
+            (a == "--old" ? Relay.old_keys : Relay.new_keys) = keys;
         } else if (a == "--recorded") {
             put.recorded = true;
         } else if (a == "--mark-a") {

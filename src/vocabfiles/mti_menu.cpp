@@ -13,10 +13,12 @@
 #include "ui/prompts.h"
 #include "ui/texts.h"
 #include "vocab/activity.h"
+#include "vocab/activity_manager.h"
 #include "vocab/dbase.h"
 #include "vocab/areas.h"
 #include "vocab/overlay.h"
 #include "vocab/page.h"
+#include "vocab/page_transfer.h"
 #include "vocabfiles/VocMask.h"
 #include "vocabfiles/mti_internal.h"
 
@@ -151,19 +153,28 @@ void SaveActivityOption(int action, int, const ui::MenuItem*) {
     SaveChosen(choice);
 }
 
-// The pages a user may save (4 to 3999 with a name; "ZZ!" names are the device's own), then the
-// page list menu over them. The list menus of pages and activities belong to the page and
-// activity screens, which do not offer several choices yet.
+// The pages a user may save (4 to 3999 with a name; "ZZ!" names are the device's own), marked
+// by the user in the page list menu; 1 after OK, with the list and its marks in list.
 int BuildPageSaveList(std::vector<uint16_t>* list) {
     list->clear();
-    for (int p = vocab::FIRST_USER_PAGE; p < vocab::MAX_PAGES; ++p)
-        if (vocab::PageNames[p][0] && strncmp(vocab::PageNames[p], "ZZ!", 3) != 0) list->push_back(static_cast<uint16_t>(p));
-    if (list->empty()) {
+    vocab::MarkedPages.count = 0;
+    for (int p = vocab::FIRST_USER_PAGE; p < vocab::MAX_PAGES && vocab::MarkedPages.count < vocab::PAGE_LIST_MAX; ++p)
+        if (vocab::PageNames[p][0] && strncmp(vocab::PageNames[p], "ZZ!", 3) != 0)
+            vocab::MarkedPages.entries[vocab::MarkedPages.count++] = static_cast<uint16_t>(p);
+    if (vocab::MarkedPages.count == 0) {
         ui::PromptBox(ui::MB_OK, ui::PROMPT_NO_PAGES);
         return 0;
     }
-    plat::trace_stub("ChoosePageFromList");
-    return 0;
+    if (!vocab::ChoosePageFromList(ui::PROMPT_SELECT_PAGES_TO_SAVE)) return 0;
+    // The writer takes the list with its marks: a marked entry is a page to save.
+    list->assign(vocab::MarkedPages.entries, vocab::MarkedPages.entries + vocab::MarkedPages.count);
+    return 1;
+}
+
+// The activities a user marks in the activity list menu: 1 after OK.
+int BuildActivitySaveList(std::vector<uint8_t>* selected) {
+    selected->assign(vocab::ACT_SELECTION_SIZE, 0);
+    return vocab::ActivityListMenu(ui::PROMPT_SELECT_ACTIVITIES_TO_SAVE, selected->data());
 }
 
 void SaveMultiplePagesOption(int action, int, const ui::MenuItem*) {
@@ -178,14 +189,25 @@ void SaveMultiplePagesOption(int action, int, const ui::MenuItem*) {
 
 void SaveMultipleActivitiesOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    plat::trace_stub("ActivityListMenu");
+    std::vector<uint8_t> acts;
+    if (!BuildActivitySaveList(&acts)) return;
+    MtiExportChoice choice;
+    choice.acts = acts.data();
+    choice.actCount = vocab::ACT_SELECTION_SIZE;
+    SaveChosen(choice);
 }
 
 void SavePagesAndActivitiesOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     std::vector<uint16_t> list;
-    if (!BuildPageSaveList(&list)) return;
-    plat::trace_stub("ActivityListMenu");
+    std::vector<uint8_t> acts;
+    if (!BuildPageSaveList(&list) || !BuildActivitySaveList(&acts)) return;
+    MtiExportChoice choice;
+    choice.pages = list.data();
+    choice.pageCount = static_cast<int32_t>(list.size());
+    choice.acts = acts.data();
+    choice.actCount = vocab::ACT_SELECTION_SIZE;
+    SaveChosen(choice);
 }
 
 void SavePagesMenuClose(int action, int, const ui::MenuItem*) {

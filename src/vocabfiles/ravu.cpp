@@ -1,29 +1,11 @@
-// The ravu zerav, the index from words to the sequences, pages and activities that say them:
-// the exclusion of pages and activities, and placeholders for its area, file, rebuild and
-// pop-up that leave a "stub" line in the trace.
+// The ravu zerav: the exclusion of pages and activities from the index, and placeholders for
+// its rebuild, search and pop-up that leave a "stub" line in the trace.
 #include "ravu.h"
 
 #include "platform/trace.h"
 #include "vocab/dbase.h"
 
 namespace vocabfiles {
-
-void RavuAreaInit(int allocate) { plat::trace_stub("RavuAreaInit", "%d", allocate); }
-
-void RavuAreaFree() { plat::trace_stub("RavuAreaFree"); }
-
-int RavuReadFile(int slot) {
-    plat::trace_stub("RavuReadFile", "%d", slot);
-    return 0;
-}
-
-// Nothing to write until the index exists; the flag is kept clear.
-int RavuWriteFile(int slot) {
-    plat::trace_stub("RavuWriteFile", "%d", slot);
-    return 1;
-}
-
-void RavuRebuild(ui::ProgressBox*) { plat::trace_stub("RavuRebuild"); }
 
 namespace {
 
@@ -77,12 +59,6 @@ void RavuIncludeItem(int number, int kind) {
     vocab::DbDeleteRecord(area, key, 3);
     SetHeaderFlag(area, header, number, 0);
     plat::trace("ravu", "included %d kind %d", number, kind);
-}
-
-int MessageHasWord(const char*, char* word) {
-    plat::trace_stub_once("MessageHasWord");
-    word[0] = '\0';
-    return 0;
 }
 
 int RavuShowWord(const char*) {

@@ -11,29 +11,6 @@
 . "$(dirname "$0")/lib.bash"
 [ -x "$VOCDB" ] || fail "no vocdb beside $TOLVERN"
 
-# activity_root NAME: a fresh root whose first key row hosts the activity row; user key 1 holds
-# CREATE-ACTIVITY.
-activity_root() {
-  local r
-  r=$(new_root "$1")
-  python3 - "$r" <<'PY' || exit 1
-import re, sys
-root = sys.argv[1] + "/Storage Card/VOC/"
-keys = open(root + "KEYS.1", "rb").read().decode("latin-1")
-for c in range(1, 10):
-    keys, n = re.subn(r"(\[Row1,Col%d\]\r\n[^\[]*?)Contents=[0-9A-F]*\r\n" % c,
-                      lambda m: m.group(1) + "Contents=A42A\r\n", keys, count=1)
-    if n != 1:
-        sys.exit("no key Row1,Col%d" % c)
-open(root + "KEYS.1", "wb").write(keys.encode("latin-1"))
-settings = open(root + "SETTINGS.1", "rb").read().decode("latin-1")
-if "Udk1=A42B\r" not in settings:
-    sys.exit("no Udk1 setting")
-open(root + "SETTINGS.1", "wb").write(settings.replace("Udk1=A42B\r", "Udk1=A442\r").encode("latin-1"))
-PY
-  echo "$r"
-}
-
 # Key places: the name keyboard's OK; the icon chooser's Cancel; the editor's Spell Message,
 # Add New Row, OK, the second cell of Type of Message, Record Message, the move-on arrow; the
 # recording panel's Record Message key; row positions 0 and 2.

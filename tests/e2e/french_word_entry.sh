@@ -21,9 +21,7 @@ close_all() { tap 4 8; echo idle; tap 4 8; echo idle; echo quit; }
 root=$(new_root fr) || exit 1
 sed -i 's/^Language=0\r$/Language=2\r/' "$root/Storage Card/VOC/SETTINGS.1"
 grep -q $'^Language=2\r$' "$root/Storage Card/VOC/SETTINGS.1" || fail "no French device"
-# The default dictionary holds as many words as it can number: room for the new ones.
-"$WPTOOL" edit "$root/Storage Card/VOC/DEFAULT/WP_DICT.FRE" --lang fre del zythum del zygène del zygote > /dev/null ||
-  fail "no room made"
+# The default dictionary as shipped leaves room for the new words.
 {
   # A new regular verb: the review, then OK.
   open_add; echo "type liker"; echo key Return; echo idle

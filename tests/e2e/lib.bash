@@ -146,3 +146,27 @@ load_area_script() {
     printf 'quit\n'
   } > "$WORK/load.txt"
 }
+
+# activity_root NAME: a fresh root whose first key row hosts the activity row (the element
+# A4 2A on each of its nine keys); user key 1 holds CREATE-ACTIVITY, user key 2 MODIFY-ACTIVITY.
+activity_root() {
+  local r
+  r=$(new_root "$1")
+  python3 - "$r" <<'PY' || exit 1
+import re, sys
+root = sys.argv[1] + "/Storage Card/VOC/"
+keys = open(root + "KEYS.1", "rb").read().decode("latin-1")
+for c in range(1, 10):
+    keys, n = re.subn(r"(\[Row1,Col%d\]\r\n[^\[]*?)Contents=[0-9A-F]*\r\n" % c,
+                      lambda m: m.group(1) + "Contents=A42A\r\n", keys, count=1)
+    if n != 1:
+        sys.exit("no key Row1,Col%d" % c)
+open(root + "KEYS.1", "wb").write(keys.encode("latin-1"))
+settings = open(root + "SETTINGS.1", "rb").read().decode("latin-1")
+if "Udk1=A42B\r" not in settings or "Udk2=A465\r" not in settings:
+    sys.exit("no user key settings")
+settings = settings.replace("Udk1=A42B\r", "Udk1=A442\r").replace("Udk2=A465\r", "Udk2=A43C\r")
+open(root + "SETTINGS.1", "wb").write(settings.encode("latin-1"))
+PY
+  echo "$r"
+}

@@ -60,7 +60,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_BACKLIGHT_INTENSITY_UP, 0, "", "audio backlight 5\n", [] { frame::GlobalSettingSet(frame::Globals.Brightness, 3, 0); }},
         {FN_BACKLIGHT_INTENSITY_DOWN, 0, "", "audio backlight 3\n", [] { frame::GlobalSettingSet(frame::Globals.Brightness, 3, 0); }},
         {FN_DELETE_LAST_SELECTION, 0, "", "editor workspace caret 4 text \"say \"\n", TextSinceMark},
-        {FN_MODIFY_ACTIVITY, 0, "", "stub ActivityManagerCmd -1"},
+        {FN_MODIFY_ACTIVITY, 0, "", "activity manager -1"},
         {FN_PLURAL, 0, "", "editor workspace caret 5 text \"says \""},
         {FN_IR_SETUP_MENU, 0, "", "stub IrSetupMenu"},
         {FN_IR, 0, "", "stub IrSendFunctions"},
@@ -80,10 +80,10 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_CLOCK_MENU, 0, "", "stub ClockMenu"},
         {FN_SWITCH_USER_AREA_BY_NAME, 0, "Home", "area no area named \"Home\""},
         {FN_CLOSE_ACTIVITY, 0, "", "activity return"},
-        {FN_MP3_PREVIOUS, 0, "", "stub Mp3PrevTrack"},
-        {FN_MP3_NEXT, 0, "", "stub Mp3NextTrack"},
-        {FN_MP3_STOP, 0, "", "stub Mp3Stop 1"},
-        {FN_MP3_PLAY_PAUSE, 0, "", "stub Mp3Play"},
+        {FN_MP3_PREVIOUS, 0, "", ""},
+        {FN_MP3_NEXT, 0, "", ""},
+        {FN_MP3_STOP, 0, "", ""},
+        {FN_MP3_PLAY_PAUSE, 0, "", "tone rasp"},
         {FN_PHONE_SEND_END, 0, "", "stub PhoneSendEnd"},
         {FN_PRINT_NOTEBOOK, 0, "", "stub NotebookSendText"},
         {FN_NOTEBOOK_MENU, 0, "", "stub NotebookMenu"},
@@ -92,9 +92,9 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_SPEAK_NOTEBOOK, 0, "Diary", "stub NotebookSpeakFile \"Diary\""},
         {FN_SAVE_NOTEBOOK, 0, "", "stub NotebookSave"},
         {FN_SPEAK_NEXT_SENTENCE, 0, "", "speech speak sentence 129"},
-        {FN_MP3_PLAY_FILE, 0, "a.mp3", "stub Mp3PlayFileFn"},
-        {FN_MP3_PLAY_PLAYLIST, 0, "b.m3u", "stub Mp3PlayM3uFn"},
-        {FN_MP3_PLAY_DRIVE, 0, "Music", "stub Mp3PlayFolderFn"},
+        {FN_MP3_PLAY_FILE, 0, "a.mp3", "tone rasp"},
+        {FN_MP3_PLAY_PLAYLIST, 0, "b.m3u", "mp3 playlist b.m3u: cannot open\ntone rasp"},
+        {FN_MP3_PLAY_DRIVE, 0, "Music", "tone rasp"},
         {FN_PHONE_DIAL_PAD, 0, "", "stub PhoneDialPad"},
         {FN_PHONE_DIAL_NUMBER, 0, "5551234", "stub PhoneDialNumber \"5551234\""},
         {FN_PHONE_SEND_TEXT_MESSAGE, 0, "hi", "stub PhoneSendTextMessage \"hi\""},
@@ -105,8 +105,8 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_HIDE_SHOW_NOTEBOOK, 0, "", "stub NotebookToggleView"},
         {FN_MOUSE_MOVE, 3, "", "stub MouseStop\nstub MouseMoveEntry 3"},
         {FN_MOUSE_BUTTON, 5, "", "stub MouseButton 5"},
-        {FN_MP3_EQ_VOLUME_UP, 0, "", "stub Mp3SetVolume"},
-        {FN_MP3_EQ_VOLUME_DOWN, 0, "", "stub Mp3SetVolume"},
+        {FN_MP3_EQ_VOLUME_UP, 0, "", "mp3 volume -500"},
+        {FN_MP3_EQ_VOLUME_DOWN, 0, "", "mp3 volume -1000"},
         {FN_MOUSE_GO, 6, "", "stub MouseGo 6"},
         {FN_MOUSE_STOP, 0, "", "stub MouseStop"},
         {FN_WORD_PREDICTION_ON, 0, "", "wp active 1"},
@@ -128,7 +128,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         Reset();
         if (c.before) c.before();
         const std::string trace = Traced([&] { EXPECT_EQ(Run(c.code, 1, c.arg, c.param), c.code); },
-                                         {"stub ", "activity ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp ", "dice ", "refused "});
+                                         {"stub ", "activity ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp ", "dice ", "refused ", "mp3 "});
         EXPECT_NE(trace.find(c.line), std::string::npos) << trace;
         EXPECT_EQ(PreviousCode, c.code);
     }

@@ -30,6 +30,7 @@ const char* kVerbs =
     "stehen,stand,gestanden,,,,,,\r\n"
     "bringen,brachte,gebracht,,,,,,\r\n"
     "halten,hielt,gehalten,h\xE4lt,,,h\xE4ltst,,\r\n"
+    "gelten,galt,gegolten,gilt,,,giltst,,\r\n"
     "k\xF6nnen,konnte,gekonnt,kann,,kann,kannst,,\r\n";
 const char* kAdjectives = "gut,besser,best,\r\nhoch,h\xF6her,h\xF6\x63hst,hoh\r\nganz,,,\r\n";
 
@@ -43,7 +44,7 @@ protected:
         Put(kGerIrregularAdjFile, kAdjectives);
         Put(kGerModalVerbsFile, "k\xF6nnen\r\nwollen\r\n");
         Put(kGerInsepPrefixFile, "be\nent\ner\nge\nver\n");
-        Put(kGerSepPrefixFile, "an\nauf\nmit\nzu\n");
+        Put(kGerSepPrefixFile, "ab\nan\nauf\nmit\nzu\n");
         frame::IntSettingSet(frame::status.Language, 1);
         WpInitLanguages();
         StartWordPrediction(1, 0);
@@ -66,7 +67,7 @@ protected:
 };
 
 TEST_F(German, ListsLoadWithPrediction) {
-    EXPECT_EQ(GerIrregularVerbCount(), 7);
+    EXPECT_EQ(GerIrregularVerbCount(), 8);
     EXPECT_EQ(ger_lists.irregular_adj.size(), 3u);
     EXPECT_TRUE(GerIsModalVerb("K\xD6NNEN"));
     EXPECT_FALSE(GerIsModalVerb("gehen"));
@@ -154,6 +155,9 @@ TEST_F(German, Conjugation) {
         {"bringen", 4, 1, 5, "br\xE4\x63hte"}, {"halten", 1, 3, 5, "h\xE4ltst"}, {"k\xF6nnen", 1, 1, 5, "kann"},
         {"k\xF6nnen", 5, 7, 5, "none"},     {"sein", 1, 4, 5, "seid"},         {"sein", 5, 7, 5, "sei"},
         {"sein", 6, 7, 5, "seiend"},        {"beten", 7, 7, 4, "gebetet"},     {"sein", 1, 7, 5, "none"},
+        // The imperative keeps a stem's t; only -eln and -ern verbs drop the e of el and er.
+        {"gelten", 5, 7, 5, "gilt"},        {"gelten", 1, 3, 5, "giltst"},     {"halten", 5, 7, 5, "halte"},
+        {"verabschieden", 7, 7, 4, "verabschiedet"}, {"scheren", 1, 1, 4, "schere"},     {"wandern", 1, 1, 4, "wandre"},    {"wandern", 1, 2, 4, "wandern"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Verb(c.verb, c.tense, c.person, c.cls), c.form) << c.verb << " " << c.tense << " " << c.person;
@@ -179,6 +183,8 @@ TEST_F(German, Adjectives) {
         {"gut", 3, 2, 8, "bessere"},       {"gut", 1, 3, 8, "am besten"},      {"hoch", 1, 1, 8, "hoch"},
         {"hoch", 3, 1, 8, "hohe"},         {"ganz", 1, 2, 8, "none"},          {"klein", 1, 2, 7, "none"},
         {"meistens", 1, 1, 6, "meist"},    {"meistens", 1, 2, 6, "none"},
+        // Unstressed "-isch" and the participles' "-end" take "st", the stressed "sch" "est".
+        {"komisch", 1, 3, 6, "am komischsten"}, {"dringend", 3, 3, 6, "dringendste"}, {"frisch", 3, 3, 6, "frischeste"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Adj(c.adj, c.code, c.degree, c.cls), c.form) << c.adj << " " << c.code << " " << c.degree;

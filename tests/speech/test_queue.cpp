@@ -8,6 +8,7 @@
 #include "frame/main.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
+#include "speech/mp3player.h"
 #include "speech_test_util.h"
 #include "ui/menu.h"
 #include "ui/texts.h"
@@ -114,8 +115,8 @@ TEST_F(SpeechQueue, AnUtteranceGetsPrefixAndStartMarkFirstAndBlanksAndEndMarkLas
     speech::SpeechNotify(2);
     EXPECT_EQ(speech::SpeechState.load(), 2);
     EXPECT_FALSE(speech::SpeechIsBusy());
-    EXPECT_EQ(Lines({"speech notify", "audio path", "stub Mp3", "stub Phone"}),
-              "speech notify 2\naudio path off 3 3\nstub PhoneMute 1 0\nstub Mp3SpeechPause 1 0\n");
+    EXPECT_EQ(Lines({"speech notify", "audio path", "stub Phone"}),
+              "speech notify 2\naudio path off 3 3\nstub PhoneMute 1 0\n");
 }
 
 TEST_F(SpeechQueue, APromptSpeaksWithThePromptVoiceAndItsMarksOnTheEarphone) {
@@ -194,12 +195,12 @@ TEST_F(SpeechQueue, TheBlockBeingPutDecidesTheMusicsDucking) {
     speech::SynthFinished();
     Lines();
     speech::SpeakPrompt(Scratch("hi"));
-    EXPECT_EQ(Lines({"stub Mp3SpeechPause 0"}), "stub Mp3SpeechPause 0 1\n") << "a prompt after speech";
+    EXPECT_EQ(speech::Mp3SpeechPrompt(), 1) << "a prompt after speech";
     speech::SynthStarted();
     speech::SynthFinished();
     Lines();
     speech::SpeechQueueChar('b');
-    EXPECT_EQ(Lines({"stub Mp3SpeechPause 0"}), "stub Mp3SpeechPause 0 0\n") << "speech after a prompt";
+    EXPECT_EQ(speech::Mp3SpeechPrompt(), 0) << "speech after a prompt";
 }
 
 TEST_F(SpeechQueue, StopEmptiesTheQueueAndGivesEveryTextBack) {
@@ -214,8 +215,7 @@ TEST_F(SpeechQueue, StopEmptiesTheQueueAndGivesEveryTextBack) {
     EXPECT_EQ(FreeBuffers(), free_before);
     EXPECT_FALSE(speech::SpeechIsBusy());
     EXPECT_EQ(speech::SpeechState.load(), 0);
-    EXPECT_EQ(Lines({"speech", "audio path", "stub Mp3", "stub RspPlayStop"}),
-              "speech stop\naudio path off 3 3\nstub Mp3SpeechPause 1 0\n");
+    EXPECT_EQ(Lines({"speech", "audio path", "stub RspPlayStop"}), "speech stop\naudio path off 3 3\n");
     // The next text starts a new utterance at once.
     speech::SpeechQueueChar('x');
     EXPECT_EQ(Lines({"speech pump"}).rfind("speech pump 0 \"[:np][:index mark 01][:sync]x\"\n", 0), 0u);

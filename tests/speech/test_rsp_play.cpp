@@ -100,9 +100,9 @@ TEST_F(RspPlayTest, DamagedAndForeignFilesEndThePlayAndTheQueueGoesOn) {
     } cases[] = {
         {"eleven bytes", std::vector<uint8_t>(good.begin(), good.begin() + 11), "too short"},
         {"cut header", cut, "a chunk runs past the end"},
-        {"no RIFF (an MP3 file)", {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB, 0x90, 0x64}, "stub PlaySoundFile"},
-        {"MPEG layer 3 in WAV", mp3, "stub PlaySoundFile"},
-        {"IMA ADPCM", odd, "stub PlaySoundFile"},
+        {"no RIFF (an MP3 file)", {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB, 0x90, 0x64}, "mp3 cannot play"},
+        {"MPEG layer 3 in WAV", mp3, "mp3 cannot play"},
+        {"IMA ADPCM", odd, "mp3 cannot play"},
     };
     int slot = 0x10;
     for (const auto& c : cases) {

@@ -238,7 +238,7 @@ TEST_F(DbFiles, ASavedVocabularyLoadsAndSavesAgainByteForByte) {
     CurrentAreaName[0] = '\0';
     ASSERT_EQ(LoadVocabularyFolder(nullptr, 1), 1);
     EXPECT_STREQ(CurrentAreaName, "Home");
-    for (auto& f : DbDirty) EXPECT_FALSE(f);
+    for (int f = 0; f < DIRTY_FLAGS; ++f) EXPECT_FALSE(DbDirty[f]) << f;
     ASSERT_EQ(SaveAllData(1, 0, 0, 0), 1);
     const std::vector<std::string> files = AreaFiles(1);
     for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(Read(files[i]), first[i]) << files[i];
@@ -287,7 +287,7 @@ TEST_F(DbFiles, SaveAllDataRebuildsTheIndexWhenTheVocabularyChanged) {
         if (c.dirty) DbDirty[DIRTY_PAGE] = true;
         ASSERT_EQ(SaveAllData(0, 0, c.no_rebuild, c.force_rebuild), 1);
         if (c.rebuilt) ++rebuilds;
-        EXPECT_EQ(TraceCount(trace_path_, "stub RavuRebuild"), rebuilds);
+        EXPECT_EQ(TraceCount(trace_path_, "ravu rebuild"), rebuilds);
     }
     frame::SettingsReset(frame::status);
 
@@ -329,7 +329,8 @@ TEST_F(DbFiles, AFailedSaveKeepsTheAreaDirty) {
     EXPECT_TRUE(Asserted("hfile != INVALID_HANDLE_VALUE"));
     ASSERT_EQ(g_messages.size(), 1u);
     EXPECT_EQ(g_messages[0], Prompt(2187));
-    EXPECT_EQ(Folder().size(), 3u) << "no temporary file is left: " << testing::PrintToString(Folder());
+    // The area files, the settings and the word index of the message "one".
+    EXPECT_EQ(Folder().size(), 4u) << "no temporary file is left: " << testing::PrintToString(Folder());
 
     ASSERT_TRUE(plat::set_attributes(kSeq1, plat::kAttrNormal));
     EXPECT_EQ(SaveAllData(0, 0, 0, 0), 1);

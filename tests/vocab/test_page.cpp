@@ -205,11 +205,11 @@ TEST_F(Pages, DeletingAPageRemovesItsRecordsOnly) {
         Put(PAGE_AREA, {static_cast<uint8_t>(p & 63), static_cast<uint8_t>(p >> 6), 0xF0, 0x44}, "prompt");
     }
     DeletePage(70);
-    for (const Key& k : Keys(PAGE_AREA)) {
+    for (const Key& k : vtest::Keys(PAGE_AREA)) {
         const bool of70 = (k[0] == 6 && k[1] == 1) || (k.size() == 3 && k[1] == 6 && k[2] == 1);
         EXPECT_FALSE(of70) << int(k[0]) << " " << int(k[1]);
     }
-    EXPECT_EQ(Keys(PAGE_AREA).size(), 12u) << "pages 6 and 134 keep their six records each";
+    EXPECT_EQ(vtest::Keys(PAGE_AREA).size(), 12u) << "pages 6 and 134 keep their six records each";
     EXPECT_STREQ(PageNames[70], "");
     EXPECT_STREQ(PageNames[6], "P6");
 }

@@ -145,16 +145,18 @@ TEST_F(TextEntry, FunctionKeysBuzzUnlessFunctionsAreAllowed) {
 
     // With functions allowed: INSERT-TOOL opens the function picker (cancelled here with its
     // Cancel item); a page link asks whether the page closes and builds SET-PAGE-TEMPORARY on
-    // Yes, an activity link SET-ACTIVITY; the page list has no pages (its buzz and message) and
-    // the activity picker gives no answer yet, so nothing is inserted.
+    // Yes, an activity link SET-ACTIVITY; the page list has no pages and the activity list no
+    // activities (the buzz and a message each), so nothing is inserted.
     plat::msgbox_script_answer(ui::MB_ANSWER_YES);
+    plat::msgbox_script_answer(ui::MB_ANSWER_OK);
     plat::msgbox_script_answer(ui::MB_ANSWER_OK);
     Run(20, &buf, 1);
     Keys({kInsertTool, 2, kPageLink, kActivityLink});
     Finish(kOk);
     EXPECT_EQ(Count("tools picker chose 0\n"), 1);
-    EXPECT_EQ(Count("tone rasp\n"), 4);
+    EXPECT_EQ(Count("tone rasp\n"), 5);
     EXPECT_EQ(Count("No pages available!"), 1);
+    EXPECT_EQ(Count("No activities defined!"), 1);
     EXPECT_EQ(Count("Do you want the linked page to close after you select a key?"), 1);
     EXPECT_EQ(Count("tools insert function 141 length 0\n"), 1);
     EXPECT_EQ(Count("tools insert function 139 length 0\n"), 1);

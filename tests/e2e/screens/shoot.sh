@@ -15,6 +15,8 @@
 #             text entry
 #   activity  the activity key editor, the activity choice, the row with an activity's keys and
 #             the row's tool editor (an activity place, a tool)
+#   manager   the activity manager, the list that chooses one activity and the list that selects
+#             several, on 40 activities
 #   keyboard  the icon keyboard after one of its keys was pressed ten times
 #   access    the access-method menu of one switch, the chooser's groups and one-switch list,
 #             the scan pattern menu and the default pattern's editor
@@ -28,6 +30,8 @@
 #             screen language) in German, French and Spanish (the Language setting)
 #   french    on a French device, Add A Word "parler" (already there: replaced): the word type
 #             menu and the conjugation review of a regular verb
+#   german    on a German device, Add A Word "Quarxel": the word type menu, the noun dialog with
+#             and without a plural, its plural and genitive ending menus, the adjective type menu
 # Everything runs on the program's virtual clock, so the pictures are the same every time.
 set -u
 # The system's programs come first on PATH: the scripts run the python3 that scripts/setup.sh
@@ -97,6 +101,8 @@ run tour "$WORK/tour.txt"
     [ -n "$place" ] || fail "no toolbox key $f in toolbox.tsv"
     tap $place; echo idle
     shot "toolbox-$(tr 'A-Z' 'a-z' <<< "$f")"
+    # The image has no activities: the manager's message box is closed with its OK.
+    [ "$f" = MODIFY-ACTIVITY ] && { echo key Return; echo idle; }
     [ "$f" = BROWSE-ICONS ] || { echo key Escape; echo idle; }
   done
   # The chooser's second category.
@@ -219,6 +225,41 @@ grep -q $'^Udk3=A45B\r$' "$root/$settings" || fail "no user key setting to chang
   echo quit
 } > "$WORK/activity.txt"
 run activity "$WORK/activity.txt"
+
+# ---- manager: the activity root of "activity" with 40 activities ("Act 0" to "Act 39", the
+# second not shown), user key 2 holding MODIFY-ACTIVITY (60): the activity manager on the first
+# activity, then, through the transfer menu's save sub-menu, the list that chooses one activity
+# and the list that selects several (its first two selected).
+root=$(new_root manager)
+cp "$WORK/root-activity/Storage Card/VOC/KEYS.1" "$root/Storage Card/VOC/KEYS.1"
+sed -i -e 's/^Udk2=[0-9A-F]*\r$/Udk2=A43C\r/' "$root/$settings"
+grep -q $'^Udk2=A43C\r$' "$root/$settings" || fail "no user key setting to change"
+vocdb="$(dirname "$TOLVERN")/vocdb"
+directory=""
+for i in $(seq 0 39); do
+  a=$((100 + i))
+  directory="$directory$(printf '%02X%02X' $((a & 255)) $((a >> 8)))"
+  "$vocdb" --root "$root" put act "x:48$(printf '%02X%02X' $((a & 63)) $((a >> 6)))" --hex "0$((i == 1 ? 0 : 1))0100" \
+    --label "Act $i" > /dev/null || fail "vocdb put"
+done
+"$vocdb" --root "$root" put act x:44 --hex "$directory" > /dev/null || fail "vocdb put"
+{
+  echo idle; echo key F2; echo idle
+  shot activity-manager
+  tap 4 8; echo idle
+  echo key F9; echo idle; echo key F9; echo idle
+  tap $(tool TRANSFER-MEMORY-MENU); echo idle
+  tap 3 2; echo idle
+  tap 1 3; echo idle
+  shot activity-list-choose
+  tap 4 8; echo idle
+  tap 3 3; echo idle
+  tap 0 0; echo idle; tap 0 1; echo idle
+  shot activity-list-select
+  tap 4 7; echo idle
+  echo quit
+} > "$WORK/manager.txt"
+run manager "$WORK/manager.txt"
 
 # ---- keyboard: "hello" ten times (two presses say "Hi there!").
 {
@@ -357,3 +398,28 @@ sed -i -e 's/^Language=[0-9]*\r$/Language=2\r/' "$root/$settings"
   echo quit
 } > "$WORK/french.txt"
 run french "$WORK/french.txt"
+
+# ---- german: the prediction set-up's Add A Word on a German device: "Quarxel", the word type
+# menu; "noun": the noun dialog, its plural ending menu and genitive ending menu (each left with
+# Cancel), the dialog without a plural; Cancel, then "adjective": the adjective type menu.
+root=$(new_root german)
+sed -i -e 's/^Language=[0-9]*\r$/Language=1\r/' "$root/$settings"
+{
+  echo idle; echo key F9; echo idle; echo key F9; echo idle
+  tap $(tool WORD-PREDICT-MENU); echo idle; tap 3 1; echo idle; tap 1 1; echo idle
+  echo "type Quarxel"; echo key Return; echo idle
+  shot german-word-type
+  tap 0 3; echo idle
+  shot german-noun-dialog
+  tap 2 0; echo idle
+  shot german-plural-ending
+  tap 4 7; echo idle; tap 1 3; echo idle
+  shot german-genitive-ending
+  tap 4 7; echo idle; tap 0 0; echo idle
+  shot german-noun-no-plural
+  tap 4 7; echo idle; tap 1 3; echo idle
+  shot german-adjective-type
+  tap 4 7; echo idle; tap 4 7; echo idle
+  echo quit
+} > "$WORK/german.txt"
+run german "$WORK/german.txt"

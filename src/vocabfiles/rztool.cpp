@@ -1,0 +1,225 @@
+// rztool: the ravu zerav for tests and reviewers, with the program's own walks, reader and
+// word rules.
+//   rztool --root DIR [--slot N] rebuild      the rebuild over the card's area files; writes
+//                                             RAVU.n and prints its counts
+//   rztool --root DIR [--slot N] find WORD    the word's paths, one a line
+//   rztool --root DIR [--slot N] word HEX     the word and links of a message given in hex
+//   rztool dump FILE                          every word of a RAVU file with its paths and costs
+//   rztool check FILE                         read as the program reads it: "ok" or the reason
+// Paths print as elements joined by blanks: i17 (icon 17), p70@2,3 (page 70, row 2, column 3),
+// t4 (activity tool 4), a12f1k3 (activity 12, frame 1, key 3); items are separated by " | ".
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frame/Settings.h"
+#include "frame/buffer.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
+#include "platform/files.h"
+#include "ui/texts.h"
+#include "vocab/activity.h"
+#include "vocab/dbase.h"
+#include "vocab/keys.h"
+#include "vocab/page.h"
+#include "vocabfiles/ravu.h"
+#include "vocabfiles/ravu_build.h"
+
+using namespace vocabfiles;
+
+namespace {
+
+int Usage() {
+    fputs("usage: rztool --root DIR [--slot N] rebuild|find WORD|word HEX\n"
+          "       rztool dump FILE\n"
+          "       rztool check FILE\n",
+          stderr);
+    return 2;
+}
+
+std::string Element(const uint8_t* p, int n) {
+    char text[32];
+    if (p[0] < RZ_PAGE_KEY) {
+        snprintf(text, sizeof text, "i%d", p[0] - 1);
+    } else if (p[0] == RZ_PAGE_KEY && n >= 4) {
+        const int page = (p[1] - 1) | (p[2] - 1) << 6;
+        snprintf(text, sizeof text, "p%d@%d,%d", page, (p[3] - 1) >> 4, (p[3] - 1) & 15);
+    } else if (p[0] >= RZ_TOOL && p[0] < RZ_ACT_KEY) {
+        snprintf(text, sizeof text, "t%d", p[0] - RZ_TOOL);
+    } else if (p[0] >= RZ_ACT_KEY && n >= 4) {
+        snprintf(text, sizeof text, "a%df%dk%d", (p[1] - 1) | (p[2] - 1) << 6, p[0] - RZ_ACT_KEY, p[3] - 1);
+    } else {
+        snprintf(text, sizeof text, "?%02X", p[0]);
+    }
+    return text;
+}
+
+// A list as "i17 i18 (2) | i19 p70@2,3 (2)".
+std::string ListText(const uint8_t* list, int n) {
+    std::string out;
+    int start = 0;
+    for (int i = 0; i <= n; ++i) {
+        if (i < n && list[i] != RZ_ITEM_SEPARATOR) continue;
+        if (!out.empty()) out += " | ";
+        for (int e = start; e < i;) {
+            const int size = RavuElementSize(list + e, i - e);
+            if (e > start) out += ' ';
+            out += Element(list + e, size);
+            e += size;
+        }
+        char cost[16];
+        snprintf(cost, sizeof cost, " (%d)", RavuItemCost(list + start, i - start));
+        out += cost;
+        start = i + 1;
+    }
+    return out;
+}
+
+std::string Printable(const char* word) {
+    std::string s;
+    for (const char* c = word; *c; ++c) {
+        if (static_cast<uint8_t>(*c) < 32) {
+            char e[5];
+            snprintf(e, sizeof e, "\\x%02X", static_cast<uint8_t>(*c));
+            s += e;
+        } else {
+            s += *c;
+        }
+    }
+    return plat::latin1_to_utf8(s);
+}
+
+bool ReadHostFile(const std::string& file, std::string* bytes) {
+    const std::filesystem::path p = std::filesystem::absolute(file);
+    plat::set_device_root(p.parent_path().string());
+    return plat::read_file("\\" + plat::utf8_to_latin1(p.filename().string()), bytes);
+}
+
+int Check(const std::string& file) {
+    std::string bytes;
+    if (!ReadHostFile(file, &bytes)) {
+        printf("unreadable\n");
+        return 1;
+    }
+    if (bytes.size() < 2) {
+        printf("ok\n");
+        return 0;
+    }
+    const std::string why = RavuCheckBytes(reinterpret_cast<const uint8_t*>(bytes.data()) + 1, bytes.size() - 1);
+    printf("%s\n", why.empty() ? "ok" : why.c_str());
+    return why.empty() ? 0 : 1;
+}
+
+int Dump(const std::string& file) {
+    std::string bytes;
+    if (!ReadHostFile(file, &bytes)) {
+        fprintf(stderr, "rztool: %s cannot be read\n", file.c_str());
+        return 1;
+    }
+    RavuAreaInit(1);
+    std::string why;
+    if (bytes.size() >= 2 && !RavuLoadBytes(reinterpret_cast<const uint8_t*>(bytes.data()) + 1, bytes.size() - 1, &why)) {
+        printf("refused: %s\n", why.c_str());
+        return 1;
+    }
+    RavuForEachWord([](const char* word, const uint8_t* list, int n) {
+        printf("%s: %s\n", Printable(word).c_str(), ListText(list, n).c_str());
+        return true;
+    });
+    return 0;
+}
+
+bool OpenCard(const std::string& root, int slot) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(root, ec)) {
+        fprintf(stderr, "rztool: %s is not a folder\n", root.c_str());
+        return false;
+    }
+    plat::set_device_root(std::filesystem::absolute(root).string());
+    plat::create_directory("\\Storage Card");
+    plat::create_directory("\\Storage Card\\VOC");
+    frame::LoadGlobals(frame::Globals);
+    if (slot) frame::GlobalSettingSet(frame::Globals.Area, slot, 0);
+    vocab::DbInitMemory(1);
+    if (!vocab::LoadVocabularyFolder(nullptr, 1)) {
+        frame::SettingsReset(frame::status);
+        vocab::LoadAreaKeys();
+        const int n = static_cast<int32_t>(frame::Globals.Area);
+        for (int a : {vocab::SEQ_AREA, vocab::SPELL_AREA, vocab::PAGE_AREA, vocab::ACT_AREA}) vocab::DbLoadArea(a, n);
+        vocab::BuildActivityIndex();
+        RavuReadFile(n);
+    }
+    vocab::RebuildPageNames();
+    for (auto& f : vocab::DbDirty) f = false;
+    return true;
+}
+
+std::vector<uint8_t> FromHex(const std::string& hex) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(strtol(hex.substr(i, 2).c_str(), nullptr, 16)));
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    frame::bReportingOff = 1;
+    ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
+    vocab::DbMessageSink = [](const char* text) { fprintf(stderr, "rztool: %s\n", plat::latin1_to_utf8(text).c_str()); };
+    std::string root;
+    int slot = 0;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--root" && i + 1 < argc) root = argv[++i];
+        else if (a == "--slot" && i + 1 < argc) slot = atoi(argv[++i]);
+        else positional.push_back(a);
+    }
+    if (positional.empty() || slot < 0 || slot > 6) return Usage();
+    const std::string command = positional[0];
+    if (command == "dump" && positional.size() == 2) return Dump(positional[1]);
+    if (command == "check" && positional.size() == 2) return Check(positional[1]);
+    if (root.empty() || !OpenCard(root, slot)) return Usage();
+    const int area = vocab::CurrentArea();
+    if (command == "rebuild" && positional.size() == 1) {
+        frame::IntSettingSet(frame::status.RZManualUpd, 1);
+        RavuRebuild(nullptr);
+        int words = 0, items = 0;
+        RavuForEachWord([&](const char*, const uint8_t* list, int n) {
+            ++words;
+            items += 1;
+            for (int i = 0; i < n; ++i) items += list[i] == RZ_ITEM_SEPARATOR ? 1 : 0;
+            return true;
+        });
+        const int written = RavuWriteFile(area);
+        vocab::SaveAllData(0, 0, 1, 0);
+        printf("words %d items %d cancelled %d bytes %d\n", words, items, RavuBuild.cancel, rz_mem_used - 5);
+        return written ? 0 : 1;
+    }
+    if (command == "find" && positional.size() == 2) {
+        std::string word = plat::utf8_to_latin1(positional[1]);
+        frame::strlwr(word.data());
+        char* list = nullptr;
+        const int n = RavuFindWord(word.c_str(), static_cast<int>(word.size()), &list);
+        if (n < 0) {
+            printf("not found\n");
+            return 1;
+        }
+        printf("%s\n", ListText(reinterpret_cast<const uint8_t*>(list), n).c_str());
+        frame::BufFree(&list);
+        return 0;
+    }
+    if (command == "word" && positional.size() == 2) {
+        std::vector<uint8_t> message = FromHex(positional[1]);
+        message.push_back(0);
+        char word[vocab::WORD_SIZE];
+        int activity = -1, page = -1;
+        const int n = ExtractMessageWord(reinterpret_cast<const char*>(message.data()), word, &activity, &page);
+        printf("word \"%s\" length %d activity %d page %d\n", Printable(word).c_str(), n, activity, page);
+        return 0;
+    }
+    return Usage();
+}
