@@ -595,12 +595,16 @@ void CCHPModeOn() {
     plat::trace("pointer", "centred %d %d", ptr.offset_x.load(), ptr.offset_y.load());
 }
 
-void CCHPModeOff() { IntSettingSet(status.CCHPMode, 0); }
+void CCHPModeOff() {
+    IntSettingSet(status.CCHPMode, 0);
+    plat::trace("pointer", "centring off");
+}
 
 int HeadPointerDisableMessage() {
     ptr.suspended = true;
     const int answer = PointerHost.disable_box ? PointerHost.disable_box() : 1;
     ptr.suspended = false;
+    plat::trace("pointer", "disable box answer %d", answer);
     return answer;
 }
 
