@@ -11,6 +11,7 @@
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/timers.h"
+#include "headptr.h"
 #include "platform/trace.h"
 #include "scan_state.h"
 
@@ -25,8 +26,6 @@ namespace {
 
 using frame::status;
 
-void PointerDeviceStart() { plat::trace_stub("PointerDeviceStart"); }
-void PointerDeviceStop(int) { plat::trace_stub_once("PointerDeviceStop"); }
 
 bool host_menu_active() { return ScanHost.menu_active && ScanHost.menu_active(); }
 bool host_qwerty_shown() { return ScanHost.qwerty_shown && ScanHost.qwerty_shown(); }

@@ -12,6 +12,7 @@ std::atomic<uint32_t> KeySwitchBits{0};
 std::atomic<uint32_t> ContextCommand{0};
 std::atomic<int32_t> TextEntryActive{0};
 std::atomic<int32_t> bVgxBoard{0};
+std::atomic<int32_t> DirectSwitch{0};
 int32_t BoardRevision = 0;
 int ColorScreen = 0;
 

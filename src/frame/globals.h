@@ -28,6 +28,9 @@ extern std::atomic<uint32_t> KeySwitchBits;
 extern std::atomic<uint32_t> ContextCommand;
 // Non-zero while the program-wide text entry runs (whether a menu runs: ui::MenuActive).
 extern std::atomic<int32_t> TextEntryActive;
+// Set while switch events go straight to the scan strategy instead of the switch ring (the
+// diagnostics and message recording set it).
+extern std::atomic<int32_t> DirectSwitch;
 // The board-variant flag (set at bring-up on the variant board).
 extern std::atomic<int32_t> bVgxBoard;
 // The board revision, set at bring-up (0 on the main board); some settings' defaults follow it.

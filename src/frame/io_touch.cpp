@@ -207,12 +207,12 @@ std::vector<std::string> TouchLayerNames() {
     return names;
 }
 
-int TouchHitTest(int x, int y, KeyHit* hit) {
+int TouchHitTest(int x, int y, KeyHit* hit, bool traced) {
     const LayerList list = current_layers();
     for (size_t i = 0; i < list.count; ++i) {
         int code = -1;
         if (!list.layers[i].test(x, y, &code, hit)) continue;
-        plat::trace("touch", "layer %s %d", list.layers[i].name, code);
+        if (traced) plat::trace("touch", "layer %s %d", list.layers[i].name, code);
         return code;
     }
     return -1;

@@ -73,7 +73,8 @@ TouchLayer RegisterTouchLayer(const TouchLayer& layer);
 // The names of the layers in the order they are asked.
 std::vector<std::string> TouchLayerNames();
 // What the layers find at a point: the key code to post, or -1; fills hit for the pressed
-// look. A layer that takes the point leaves a "touch layer NAME CODE" line in the trace.
-int TouchHitTest(int x, int y, KeyHit* hit);
+// look. A layer that takes the point leaves a "touch layer NAME CODE" line in the trace unless
+// traced is false (the pointer devices ask at every report).
+int TouchHitTest(int x, int y, KeyHit* hit, bool traced = true);
 
 }  // namespace frame

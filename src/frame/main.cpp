@@ -14,6 +14,7 @@
 #include "io_tools.h"
 #include "io_touch.h"
 #include "battery.h"
+#include "pointer_ports.h"
 #include "power.h"
 #include "serial.h"
 #include "tones.h"
@@ -30,6 +31,7 @@
 #include "language/keyclip.h"
 #include "language/wordpred.h"
 #include "platform/board.h"
+#include "platform/cursor.h"
 #include "platform/files.h"
 #include "platform/instance.h"
 #include "platform/msgbox.h"
@@ -168,8 +170,9 @@ plat::LRESULT MainWndProc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam
     if (TtsIndexMessage && message == TtsIndexMessage) speech::SpeechNotify(lParam);
     if (UsbMouseDataMessage && message == UsbMouseDataMessage) {
         if (access_methods::PointerMethodActive()) {
-            const plat::Point button = plat::unpack_point(wParam);
-            access_methods::PointerButton(button.x, button.y, static_cast<uint32_t>(lParam));
+            // dx in the high half, dy in the low half, each signed.
+            const plat::Point move = plat::unpack_point(wParam);
+            access_methods::PointerButton(move.y, move.x, static_cast<uint32_t>(lParam));
         }
         return 1;
     }
@@ -239,6 +242,7 @@ plat::LRESULT MainWndProc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam
     case kMsgShowSoftKeyPad: ui::SoftKeyPadShow(); return plat::def_window_proc(hwnd, message, wParam, lParam);
     case kMsgShowCursor:
         plat::trace("window", "show cursor %d", static_cast<int>(wParam));
+        plat::cursor_show(wParam != 0);
         return plat::def_window_proc(hwnd, message, wParam, lParam);
     case kMsgCursorColours:
         access_methods::PointerSetCursorColor();
@@ -315,7 +319,16 @@ int InitInstance(void* instance, int show_command) {
     // 10. The screen has 16 bits per pixel.
     ColorScreen = 1;
 
-    // 11. The pointer poll timer of the access methods.
+    // 11. The pointer devices' services, and their USB-mouse check.
+    InstallPointerHost(
+        [](uint32_t message, uintptr_t wParam) {
+            if (hMainWnd) plat::post_message(hMainWnd, message, wParam, 0);
+        },
+        [](int set) {
+            if (!g_bypass_event) return;
+            if (set) g_bypass_event->set();
+            else g_bypass_event->reset();
+        });
     access_methods::PointerTimerStart();
 
     // 12. Show the window; the mouse cursor is hidden as on the device.
@@ -374,7 +387,10 @@ int WinMain(void* instance, void*, const char*, int show_command) {
     return 1;
 }
 
-void FrameAtExit() { SerialRelease(g_mainPort, 1); }
+void FrameAtExit() {
+    PointerPortsClose();
+    SerialRelease(g_mainPort, 1);
+}
 
 bool LogicThreadRunning() { return g_logic_thread && g_logic_thread->running(); }
 

@@ -1,6 +1,8 @@
 // Power-off, wake and auto power-down, and the version text on the bare screen (power.h).
 #include "power.h"
 
+#include "access/headptr.h"
+
 #include <string>
 #include <vector>
 
@@ -115,6 +117,8 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
     if (save_data) vocab::SaveAllData(0, save_flag, 0, 0);
     if (exit_request) ShutdownSaveAll();
     access_methods::ScanStop();
+    // The pointer device goes down with the board; the wake opens it again.
+    access_methods::PointerDeviceStop(0);
     speech::SpeechStop();
     speech::Mp3Stop(1);
     ToneStop();
@@ -244,6 +248,7 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
         LogicWaitingForInput = 0;
         bSuspended = 0;
     }
+    if (access_methods::PointerMethodActive()) access_methods::PointerDeviceStart();
     plat::trace("power", "awake");
 }
 

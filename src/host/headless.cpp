@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <map>
+#include <string>
 
 #include "clipboard_bridge.h"
 #include "frontend.h"
@@ -68,6 +70,8 @@ void bench_mark(const char* what) {
 int run_script(const std::vector<ScriptCommand>& script, const Program& program) {
     bool pen_down = false;
     bool first_idle = true;
+    // The bytes each port's reader had handled at the last "rx" of the port.
+    std::map<std::string, uint64_t> rx_seen;
     for (const ScriptCommand& c : script) {
         if (!program.running()) break;
         plat::trace("script", "line %d", c.line);
@@ -159,6 +163,24 @@ int run_script(const std::vector<ScriptCommand>& script, const Program& program)
             else
                 plat::hid_sim_busy(c.y);
             break;
+        case Cmd::Rx: {
+            // Bytes come from a peer outside the program: the wait is in real time, while the
+            // program's clock stands.
+            uint64_t& seen = rx_seen[c.text];
+            const uint64_t target_count = seen + static_cast<uint64_t>(c.x);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (plat::serial_handled_bytes(c.text) < target_count) {
+                if (std::chrono::steady_clock::now() >= deadline) {
+                    fprintf(stderr, "tolvern: script line %d: %s handled %llu of %d bytes in 10 s\n", c.line,
+                            c.text.c_str(), static_cast<unsigned long long>(plat::serial_handled_bytes(c.text) - seen), c.x);
+                    return 3;
+                }
+                struct timespec pause{0, 1000000};
+                nanosleep(&pause, nullptr);
+            }
+            seen = target_count;
+            break;
+        }
         case Cmd::Popup: plat::popup_script_answer(static_cast<uint32_t>(c.x)); break;
         case Cmd::Answer: plat::msgbox_script_answer(c.x == 0 ? plat::IDNO : c.x); break;
         case Cmd::Screenshot:

@@ -46,7 +46,7 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
         {"wait", Cmd::Wait},   {"idle", Cmd::Idle},       {"answer", Cmd::Answer}, {"screenshot", Cmd::Screenshot},
         {"quit", Cmd::Quit},   {"clipboard", Cmd::Clipboard},
         {"clock", Cmd::Clock}, {"battery", Cmd::Battery},   {"charger", Cmd::Charger}, {"switch", Cmd::Switch},
-        {"modem", Cmd::Modem}, {"audit", Cmd::Audit}, {"hid", Cmd::Hid},
+        {"modem", Cmd::Modem}, {"audit", Cmd::Audit}, {"hid", Cmd::Hid}, {"rx", Cmd::Rx},
     };
     out.clear();
     std::istringstream in(text);
@@ -203,6 +203,18 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
                 break;
             }
             return fail("hid needs status HEX, status auto or busy N");
+        }
+        case Cmd::Rx: {
+            std::istringstream args(rest);
+            std::string port, count, extra;
+            args >> port >> count >> extra;
+            int n = 0;
+            const bool port_ok = port.size() > 3 && (port.compare(0, 3, "COM") == 0 || port.compare(0, 3, "com") == 0) &&
+                                 parse_int(port.substr(3), n, 1, 99);
+            if (!port_ok || !parse_int(count, c.x, 0, 100000000) || !extra.empty())
+                return fail("rx needs COMn and a number of bytes");
+            c.text = "COM" + std::to_string(n) + ":";
+            break;
         }
         case Cmd::Idle:
         case Cmd::Quit:

@@ -30,6 +30,9 @@
 //                                                 1 ready, 3 the computer takes no data, 2
 //                                                 busy rather than not accepting), or its own
 //   hid busy N                                    the next N HID reports answer busy
+//   rx COMn N                                     waits (in real time, at most 10 s) until
+//                                                 the port's reader has handled N more bytes
+//                                                 than at the previous rx of the port
 //   quit                                          the window's close request
 #pragma once
 #include <cstdint>
@@ -41,7 +44,7 @@
 
 namespace host {
 
-enum class Cmd { Down, Move, Up, Tap, RTap, Key, KeyDown, KeyUp, Type, Wait, Idle, Answer, Screenshot, Quit, Clipboard, Clock, Battery, Charger, Switch, Modem, Audit, Popup, Hid };
+enum class Cmd { Down, Move, Up, Tap, RTap, Key, KeyDown, KeyUp, Type, Wait, Idle, Answer, Screenshot, Quit, Clipboard, Clock, Battery, Charger, Switch, Modem, Audit, Popup, Hid, Rx };
 
 struct ScriptCommand {
     Cmd cmd;

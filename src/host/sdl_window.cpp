@@ -12,6 +12,7 @@
 #include "frontend.h"
 #include "platform/board.h"
 #include "platform/msgbox.h"
+#include "platform/cursor.h"
 #include "platform/screen.h"
 #include "platform/trace.h"
 #include "platform/window.h"
@@ -239,6 +240,7 @@ int run_window(const Program& program) {
                 shown = scr.version();
                 std::copy(scr.pixels(), scr.pixels() + copy.size(), copy.begin());
             }
+            plat::cursor_draw(copy.data(), plat::kScreenWidth, plat::kScreenHeight);
             SDL_UpdateTexture(tex, nullptr, copy.data(), plat::kScreenWidth * 2);
             SDL_RenderClear(ren);
             SDL_RenderCopy(ren, tex, nullptr, nullptr);

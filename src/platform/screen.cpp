@@ -2,6 +2,8 @@
 // screen as a PNG file.
 #include "screen.h"
 
+#include "cursor.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -91,8 +93,11 @@ bool Screen::save_png(const std::string& host_path, std::string* error) {
     std::vector<uint8_t> rgb(static_cast<size_t>(kScreenWidth) * kScreenHeight * 3);
     {
         auto lk = lock();
+        // The cursor is laid over a copy: it is no part of the frame buffer.
+        std::vector<uint16_t> shown(pixels_);
+        cursor_draw(shown.data(), kScreenWidth, kScreenHeight);
         uint8_t* out = rgb.data();
-        for (uint16_t p : pixels_) {
+        for (uint16_t p : shown) {
             *out++ = red8(p);
             *out++ = green8(p);
             *out++ = blue8(p);

@@ -104,6 +104,8 @@ struct Pty {
 std::mutex g_mutex;   // guards g_pty and g_ports
 Pty g_pty;
 std::map<std::string, std::shared_ptr<SerialPortState>> g_ports;
+// Bytes each port's reader has handled since the program started (kept across closes).
+std::map<std::string, uint64_t> g_handled;
 
 std::string trim(const std::string& s) {
     size_t a = 0, b = s.size();
@@ -525,6 +527,19 @@ bool serial_sim_set_modem_status(const std::string& name, uint32_t bits) {
     st->modem_changed = true;
     st->wake_waiter();
     return true;
+}
+
+void SerialPortHandle::note_handled(size_t n) {
+    if (!state_ || n == 0) return;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_handled[state_->name] += n;
+}
+
+uint64_t serial_handled_bytes(const std::string& name) {
+    const std::string c = canonical_name(name);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const auto it = g_handled.find(c);
+    return it == g_handled.end() ? 0 : it->second;
 }
 
 bool serial_sim_state(const std::string& name, SerialSimState* out) {

@@ -100,6 +100,8 @@ public:
     // in the host's poll() and is marked as an external block, so the virtual clock does
     // not wait for it. A cancel_wait() that comes before the wait ends the next wait.
     SerialWait wait_readable(int64_t timeout_ms);
+    // A reader notes the bytes it has acted on (the script's "rx" waits for them).
+    void note_handled(size_t n);
     // Wakes a wait_readable() running on another thread; safe from any thread.
     void cancel_wait();
 
@@ -134,5 +136,8 @@ struct SerialSimState {
     uint32_t modem_status = 0;
 };
 bool serial_sim_state(const std::string& name, SerialSimState* out);
+// The bytes the readers of a port ("COM1", with or without the colon) have noted as handled
+// since the program started.
+uint64_t serial_handled_bytes(const std::string& name);
 
 }  // namespace plat

@@ -77,7 +77,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_LOAD_SQP, 0, "Kids", "sqp no program \"Kids\""},
         {FN_SPEAK_ALL, 0, "", "speech speak all"},
         {FN_RAVU_ZERAV, 0, "", "stub RavuZeravSearch"},
-        {FN_DISABLE_HEADPTR, 0, "", "stub HeadPointerDisableMessage"},
+        {FN_DISABLE_HEADPTR, 0, "", "pointer disable box answer"},
         {FN_CLOCK_MENU, 0, "", "stub ClockMenu"},
         {FN_SWITCH_USER_AREA_BY_NAME, 0, "Home", "area no area named \"Home\""},
         {FN_CLOSE_ACTIVITY, 0, "", "activity return"},
@@ -117,8 +117,8 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_WORD_PREDICTION_ON, 0, "", "wp active 1"},
         {FN_WORD_PREDICTION_OFF, 0, "", "wp active 0"},
         {FN_WORD_PREDICTION_ON_OFF, 0, "", "wp active 1"},
-        {FN_CC_HP_MODE_ON, 0, "", "stub CCHPModeOn"},
-        {FN_CC_HP_MODE_OFF, 0, "", "stub CCHPModeOff"},
+        {FN_CC_HP_MODE_ON, 0, "", "pointer centred"},
+        {FN_CC_HP_MODE_OFF, 0, "", "pointer centring off"},
         {FN_IR_REMOTE, 0, "", "stub IrRemoteControlMenu"},
         {FN_ZIRERURURI_DIVEVAV_MENU, 0, "", "stub DivevavStart"},
         {FN_LOAD_SEQUENCE_SET, 0, "Set1", "stub ApplySequenceSet \"Set1\" 0"},
@@ -133,7 +133,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         Reset();
         if (c.before) c.before();
         const std::string trace = Traced([&] { EXPECT_EQ(Run(c.code, 1, c.arg, c.param), c.code); },
-                                         {"stub ", "activity ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp ", "dice ", "refused ", "mp3 ", "mouse "});
+                                         {"stub ", "activity ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp ", "dice ", "refused ", "mp3 ", "mouse ", "pointer "});
         EXPECT_NE(trace.find(c.line), std::string::npos) << trace;
         EXPECT_EQ(PreviousCode, c.code);
     }

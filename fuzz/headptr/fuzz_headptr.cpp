@@ -1,0 +1,52 @@
+// Fuzz target over the head pointer's packet reader. The first four bytes pick HorizAdjust,
+// VertAdjust, Averaging (each modulo its range) and, from the fourth's bits, CCHPMode and the
+// pointer test; the rest arrives from the port one byte at a time, through the packet reader,
+// the gesture detector and the pointer's update, with a key grid hit test. The pointer must
+// stay inside its bounds and the hit test must only be asked about screen points.
+#include <cstdint>
+#include <cstdlib>
+
+#include "access/headptr.h"
+#include "frame/Settings.h"
+#include "platform/clock.h"
+
+namespace {
+
+int FuzzGridHit(int x, int y, int* kx, int* ky) {
+    if (x < 0 || x > 799 || y < 0 || y > 599) abort();
+    *kx = x / 88 * 88, *ky = y;
+    return y < 141 ? -1 : (y - 141) / 92 << 4 | x / 89;   // 5 x 9 keys
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 4) return 0;
+    static const bool ready = [] {
+        plat::clock_init(plat::ClockMode::Virtual);
+        frame::SettingsReset(frame::status);
+        return true;
+    }();
+    (void)ready;
+    using namespace access_methods;
+    PointerStateReset();
+    PointerHost = PointerServices{};
+    PointerHost.hit_test = FuzzGridHit;
+    frame::IntSettingSet(frame::status.HorizAdjust, data[0] % 11);
+    frame::IntSettingSet(frame::status.VertAdjust, data[1] % 11);
+    frame::IntSettingSet(frame::status.Averaging, data[2] % 6);
+    frame::IntSettingSet(frame::status.CCHPMode, data[3] & 1);
+    frame::IntSettingSet(frame::status.Gesturing, (data[3] >> 2) & 1);
+    GestureInit();
+    PointerTestFlag = (data[3] >> 1) & 1;
+    for (size_t i = 4; i < size; ++i) HeadPointerReceive(data[i]);
+    const PointerStateView s = PointerStateGet();
+    if (s.current_key < -1 || s.current_key > 0x4F) abort();
+    PointerStateReset();
+    GestureReset();
+    return 0;
+}
+
+#ifndef TOLVERN_LIBFUZZER
+#include "../replay_main.h"
+#endif

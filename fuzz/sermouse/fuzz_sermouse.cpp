@@ -1,0 +1,47 @@
+// Fuzz target over the serial mouse's packet reader. The first two bytes pick HorizAdjust and
+// VertAdjust (modulo 11); the rest arrives from the port one byte at a time, through the packet
+// reader and the pointer's update, with a key grid hit test. The pointer must stay within
+// -150..950 and -100..700 and the hit test must only be asked about screen points.
+#include <cstdint>
+#include <cstdlib>
+
+#include "access/headptr.h"
+#include "frame/Settings.h"
+#include "platform/clock.h"
+
+namespace {
+
+int FuzzMouseGridHit(int x, int y, int* kx, int* ky) {
+    if (x < 0 || x > 799 || y < 0 || y > 599) abort();
+    *kx = x / 88 * 88, *ky = y;
+    return y < 141 ? -1 : (y - 141) / 92 << 4 | x / 89;   // 5 x 9 keys
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    static const bool ready = [] {
+        plat::clock_init(plat::ClockMode::Virtual);
+        frame::SettingsReset(frame::status);
+        return true;
+    }();
+    (void)ready;
+    using namespace access_methods;
+    PointerStateReset();
+    PointerHost = PointerServices{};
+    PointerHost.hit_test = FuzzMouseGridHit;
+    frame::IntSettingSet(frame::status.HorizAdjust, data[0] % 11);
+    frame::IntSettingSet(frame::status.VertAdjust, data[1] % 11);
+    for (size_t i = 2; i < size; ++i) {
+        SerialMouseReceive(data[i]);
+        const PointerStateView s = PointerStateGet();
+        if (s.prev_x < -150 || s.prev_x > 950 || s.prev_y < -100 || s.prev_y > 700) abort();
+    }
+    PointerStateReset();
+    return 0;
+}
+
+#ifndef TOLVERN_LIBFUZZER
+#include "../replay_main.h"
+#endif

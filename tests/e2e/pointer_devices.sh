@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Pointer devices on the pointer port "COM1:", each a Python peer on a pseudo-terminal: the head
+# pointer gets its field-of-view letter "L" at once and "LA" after its 6 s start-up pause; its
+# centre-of-view packet A2 60 00 34 00 puts the pointer at (397, 297) on key 0x14, which dwell
+# selects while packets keep coming; 30 polls without packets park the cursor at (-32, -32).
+# Serial-mouse packets move the cursor onto key (1,4) and dwell selects 0x14, then its release.
+# Unmapped, the port fails to open.
+. "$(dirname "$0")/lib.bash"
+
+# pointer_root NAME TRACKER: a fresh root with the pointer access method.
+pointer_root() {
+  local r settings
+  r=$(new_root "$1")
+  settings="$r/Storage Card/VOC/SETTINGS.1"
+  grep -q $'^SelTech=0\r$' "$settings" || fail "no SelTech setting in $settings"
+  sed -i -e 's/^SelTech=0\r$/SelTech=3\r/' -e "s/^Tracker=[0-9]*\r\$/Tracker=$2\r/" -e 's/^SpeechOn=1\r$/SpeechOn=0\r/' "$settings"
+  echo "$r"
+}
+
+# start_pointer_peer KIND ROOT OUT ARGS...: the peer, ready when it has mapped COM1.
+start_pointer_peer() {
+  local out="$3" i
+  python3 "$(dirname "${BASH_SOURCE[0]}")/pointer_peer.py" "$@" &
+  POINTER_PEER=$!
+  for i in $(seq 1 600); do
+    [ -f "$out.ready" ] && return 0
+    sleep 0.05
+  done
+  fail "the pointer peer did not start"
+}
+
+run() {   # run NAME ROOT SCRIPT
+  printf '%s' "$3" > "$WORK/$1.txt"
+  "$TOLVERN" --root "$2" --script "$WORK/$1.txt" --trace "$WORK/$1.trace" 2>"$WORK/$1.err"
+  local rc=$?
+  [ -n "${POINTER_PEER:-}" ] && kill "$POINTER_PEER" 2>/dev/null
+  [ $rc = 0 ] || fail "$1: exit status $rc: $(cat "$WORK/$1.err")"
+}
+
+# The head pointer: 40 centre packets, one every 20 ms; the script takes one a poll for 20 polls.
+root=$(pointer_root head 1) || exit 1
+start_pointer_peer headpointer "$root" "$WORK/head.got" --packet A260003400 --count 40
+script=$'idle\nwait 6500\n'
+for i in $(seq 1 20); do script+=$'rx COM1 5\nwait 50\n'; done
+script+=$'screenshot '"$WORK/head.png"$'\nrx COM1 100\nwait 50\nwait 3200\nscreenshot '"$WORK/parked.png"$'\nquit\n'
+run head "$root" "$script"
+[ "$(cat "$WORK/head.got")" = $'L\nLA' ] || fail "the head pointer read $(od -c "$WORK/head.got" | head -3)"
+grep -q '^pointer open headpointer COM1$' "$WORK/head.trace" || fail "the head pointer was not opened"
+grep -q '^pointer 397 297 key 20$' "$WORK/head.trace" || fail "the pointer is not at (397, 297) on 0x14: $(grep '^pointer' "$WORK/head.trace" | head)"
+grep -q '^pointer select 20$' "$WORK/head.trace" || fail "dwell did not select 0x14"
+grep -q '^pointer -32 -32 parked$' "$WORK/parked.trace" 2>/dev/null || grep -q '^pointer -32 -32 parked$' "$WORK/head.trace" ||
+  fail "the cursor was not parked"
+grep -q '^cursor show 1$' "$WORK/head.trace" || fail "the cursor was not shown"
+
+# The serial mouse: three moves of +94 across and two of +99 down reach (393, 276).
+root=$(pointer_root mouse 0) || exit 1
+start_pointer_peer mouse "$root" "$WORK/mouse.got" --trace "$WORK/mouse.trace" \
+  --packet 411E00411E00411E00440023440023
+run mouse "$root" $'idle\nrx COM1 15\nwait 1500\nidle\nquit\n'
+grep -q '^serial COM1: baud 1200 ' "$WORK/mouse.trace" || fail "the mouse port's line: $(grep '^serial COM1' "$WORK/mouse.trace")"
+grep -q '^pointer 393 276 key 20$' "$WORK/mouse.trace" || fail "the mouse did not reach key 0x14: $(grep '^pointer' "$WORK/mouse.trace" | head)"
+grep -q '^pointer select 20$' "$WORK/mouse.trace" || fail "dwell did not select 0x14"
+
+# Unmapped, the port fails to open and nothing else happens.
+root=$(pointer_root none 1) || exit 1
+POINTER_PEER=
+run none "$root" $'idle\nwait 1000\nquit\n'
+grep -q '^pointer open headpointer COM1 failed$' "$WORK/none.trace" || fail "no failed open in the trace"
+echo "ok"
