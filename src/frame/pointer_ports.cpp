@@ -6,7 +6,9 @@
 
 #include "Settings.h"
 #include "access/headptr.h"
+#include "access/scan.h"
 #include "board.h"
+#include "crt.h"
 #include "globals.h"
 #include "io.h"
 #include "io_touch.h"
