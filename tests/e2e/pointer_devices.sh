@@ -44,7 +44,9 @@ script=$'idle\nwait 6500\n'
 for i in $(seq 1 20); do script+=$'rx COM1 5\nwait 50\n'; done
 script+=$'screenshot '"$WORK/head.png"$'\nrx COM1 100\nwait 50\nwait 3200\nscreenshot '"$WORK/parked.png"$'\nquit\n'
 run head "$root" "$script"
-[ "$(cat "$WORK/head.got")" = $'L\nLA' ] || fail "the head pointer read $(od -c "$WORK/head.got" | head -3)"
+# The peer writes each read on a line; one write can arrive in pieces on a loaded machine, so
+# the bytes are compared as one stream: "L", then "LA".
+[ "$(tr -d '\n' < "$WORK/head.got")" = LLA ] || fail "the head pointer read $(od -c "$WORK/head.got" | head -3)"
 grep -q '^pointer open headpointer COM1$' "$WORK/head.trace" || fail "the head pointer was not opened"
 grep -q '^pointer 397 297 key 20$' "$WORK/head.trace" || fail "the pointer is not at (397, 297) on 0x14: $(grep '^pointer' "$WORK/head.trace" | head)"
 grep -q '^pointer select 20$' "$WORK/head.trace" || fail "dwell did not select 0x14"
