@@ -32,7 +32,14 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 status=0
 for t in test_platform test_frame_core test_access test_frame test_tts test_host test_language test_speech; do
   echo "== $t under ThreadSanitizer"
-  build-tsan/tests/$t --gtest_brief=1 || status=1
+  if [ $t = test_access ]; then
+    # The pointer tests' dwell leaves a key drawn pressed on the shared test screen, whose
+    # pixels the scan tests read: they run in a process of their own, as under ctest.
+    build-tsan/tests/$t --gtest_brief=1 --gtest_filter='-Pointer*' || status=1
+    build-tsan/tests/$t --gtest_brief=1 --gtest_filter='Pointer*' || status=1
+  else
+    build-tsan/tests/$t --gtest_brief=1 || status=1
+  fi
 done
 echo "== test_ui (threaded suites) under ThreadSanitizer"
 build-tsan/tests/test_ui --gtest_brief=1 \
