@@ -32,19 +32,17 @@ using ui::SM_MENU_KEY;
 // The list page: columns 0 to 5 of rows 0 to 3; the title and time below it in row 4.
 constexpr int kListLeft = 5, kListTop = 146, kListRight = 530, kListBottom = 506;
 constexpr int kListLineTop = kListTop + 11, kListPitch = 13, kListTextLeft = kListLeft + 12;
-constexpr int kListChars = (kListRight - 11 - kListTextLeft) / 8;
 constexpr int kEditorPanel[4] = {5, 510, 530, 596};
 constexpr size_t kNameMax = 100;
 const char kM3uExtension[] = ".m3u";
 
-// One line of the page: the item's number and its title (its path when it has none), cut to
-// the panel's width.
+// One line of the page: the item's number and its title (its path when it has none); the
+// drawing cuts it to the panel's width.
 std::string ListLine(int index, const Mp3Item& item) {
     char number[16];
-    snprintf(number, sizeof number, "%3d  ", index + 1);
-    std::string line = number + (item.title.empty() ? item.path : item.title);
-    if (line.size() > static_cast<size_t>(kListChars)) line = line.substr(0, kListChars - 3) + "...";
-    return line;
+    snprintf(number, sizeof number, "%d.  ", index + 1);
+    const std::string line = number + (item.title.empty() ? item.path : item.title);
+    return line.substr(0, std::min(line.size(), ui::BUF256 - 2));
 }
 
 // Draws the page that holds the current item.
@@ -60,9 +58,11 @@ void DrawListPage() {
         if (!g_Mp3Playlist.Item(first + i, &item)) break;
         const bool current = first + i == g_Mp3Playlist.Current();
         const int y = kListLineTop + i * kListPitch;
-        if (current) ui::FillRectColor(kListLeft + 6, y - 1, kListRight - 6, y + kListPitch - 2, ui::YELLOW);
-        ui::MenuDrawTextAt(kListTextLeft, y, ui::BLACK, current ? ui::YELLOW : ui::WHITE,
-                           ListLine(first + i, item).c_str(), 0, 0);
+        const uint32_t paper = current ? ui::YELLOW : ui::WHITE;
+        ui::FillRectColor(kListLeft + 6, y, kListRight - 6, y + kListPitch - 1, paper);
+        ui::DrawTextInRect(paper, ui::BLACK, 2, ListLine(first + i, item).c_str(),
+                           plat::Rect{kListTextLeft, y, kListRight - 11, y + kListPitch},
+                           plat::DT_LEFT | plat::DT_VCENTER | plat::DT_SINGLELINE | ui::DT_CUT_ELLIPSIS);
     }
     ui::MenuTracePanel(kListLeft, kListTop, kListRight, kListBottom, "playlist page");
     plat::trace("mp3", "editor page %d current %d of %d", first / MP3_PAGE_ITEMS + 1, g_Mp3Playlist.Current() + 1,
@@ -72,6 +72,13 @@ void DrawListPage() {
 // After a change: the page that holds the current item, and the list's name.
 void ListChanged() {
     DrawListPage();
+    mp3ui::SetMessage(ui::PROMPT_PLAYLIST_EDITOR);
+}
+
+// After a screen of its own (the file browser, the text entry, a question): the whole editor
+// on a cleared grid, nothing of that screen left beside it.
+void RedrawEditor() {
+    ui::MenuDrawAll(1);
     mp3ui::SetMessage(ui::PROMPT_PLAYLIST_EDITOR);
 }
 
@@ -103,8 +110,12 @@ void ReportNotSaved(const std::string& file) {
 // cancelled or when the file could not be written (reported).
 bool SavePlaylistAs() {
     mp3ui::NestedScreen nested;
-    const std::string folder_now = g_Mp3Playlist.Temporary() ? std::string() : g_Mp3Playlist.Folder();
-    if (!ui::BrowseFiles(folder_now.c_str(), nullptr, ui::TXT[ui::PROMPT_SELECT_PLAYLIST_FOLDER], 0, 1, 1)) return false;
+    // The browse starts one level above the list's folder, so that a touch on that folder
+    // chooses it again; a list without a folder starts at the storage list.
+    std::string start = g_Mp3Playlist.Temporary() ? std::string() : g_Mp3Playlist.Folder();
+    const size_t slash = start.find_last_of('\\');
+    start = slash == std::string::npos || slash == 0 ? std::string() : start.substr(0, slash);
+    if (!ui::BrowseFiles(start.c_str(), nullptr, ui::TXT[ui::PROMPT_SELECT_PLAYLIST_FOLDER], 0, 1, 1)) return false;
     char folder[ui::BROWSE_PATH_SIZE] = {};
     ui::BrowserGetPath(folder, sizeof folder);
     ui::Browser.FreeList();
@@ -218,7 +229,7 @@ void AddOption(int action, int, const MenuItem*) {
         plat::trace("mp3", "cannot add \"%s\"", path.c_str());
         frame::Rasp();
     }
-    ListChanged();
+    RedrawEditor();
 }
 
 void RemoveOption(int action, int, const MenuItem*) {
@@ -235,7 +246,7 @@ void CreateNewOption(int action, int, const MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     OfferToSave();
     g_Mp3Playlist.Clear(1);
-    ListChanged();
+    RedrawEditor();
 }
 
 void OpenOption(int action, int, const MenuItem*) {
@@ -245,7 +256,7 @@ void OpenOption(int action, int, const MenuItem*) {
     {
         mp3ui::NestedScreen nested;
         if (!ui::BrowseFiles("", "*.m3u\0", ui::TXT[ui::PROMPT_OPEN_PLAYLIST], 0, 0, 1)) {
-            ListChanged();
+            RedrawEditor();
             return;
         }
         char folder[ui::BROWSE_PATH_SIZE] = {};
@@ -256,13 +267,13 @@ void OpenOption(int action, int, const MenuItem*) {
     }
     if (!path.empty() && !g_Mp3Playlist.Load(path)) frame::Rasp();
     else if (!path.empty()) plat::trace("mp3", "playlist opened %s (%d items)", path.c_str(), g_Mp3Playlist.Count());
-    ListChanged();
+    RedrawEditor();
 }
 
 void SaveOption(int action, int, const MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     SavePlaylistAs();
-    ListChanged();
+    RedrawEditor();
 }
 
 #define EDITOR_KEY(fn, text, row, col) \

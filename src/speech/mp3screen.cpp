@@ -274,6 +274,8 @@ void PlayOption(int action, int key, const MenuItem*) {
 void PlaylistOption(int action, int, const MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     Mp3PlaylistEditor();
+    // Its own screens (the browser, the text entry) may have left keys where this screen has none.
+    ui::MenuDrawAll(1);
     mp3ui::SetMessage(ui::PROMPT_MP3_PLAYER);
 }
 

@@ -5,8 +5,8 @@
 #             first vocabulary (through the page keys of the icon keyboard and the pages, back
 #             through the toolbox's GOTO-HOME each time) and the first page after its first key
 #             was pressed ten times (screens.py tour)
-#   toolbox   the first screen of every toolbox key that opens a menu or screen of its own, and
-#             the icon chooser on one category
+#   toolbox   the first screen of every toolbox key that opens a menu or screen of its own, the
+#             MP3 screen's playlist editor, and the icon chooser on one category
 #   area      the user area menu's More Items and, from there, the user keys menu
 #   browser   the file browser of "Load One User Area" on a folder of MTI files
 #   store     the Store menu on an icon sequence that holds a message, and (assign) the ASSIGN
@@ -103,6 +103,8 @@ run tour "$WORK/tour.txt"
     shot "toolbox-$(tr 'A-Z' 'a-z' <<< "$f")"
     # The image has no activities: the manager's message box is closed with its OK.
     [ "$f" = MODIFY-ACTIVITY ] && { echo key Return; echo idle; }
+    # The MP3 screen's Playlist key: the playlist editor, left with its Cancel.
+    [ "$f" = MP3-PLAYER-MENU ] && { tap 4 5; echo idle; shot mp3-playlist-editor; echo key Escape; echo idle; }
     [ "$f" = BROWSE-ICONS ] || { echo key Escape; echo idle; }
   done
   # The chooser's second category.
