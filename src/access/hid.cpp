@@ -438,6 +438,8 @@ int HidSendText(HidDevice& device, const uint8_t* text, int length) {
         timer = frame::TimerAlloc();
         if (timer >= 0) frame::TimerStart(timer, 120);
     }
+    // The reports of one send are written together: a report file takes them in large pieces.
+    plat::hid_batch_begin();
     int panel = 0;   // the kind of panel this send has open
     int result = 1;
     int handled = 0;
@@ -505,6 +507,7 @@ int HidSendText(HidDevice& device, const uint8_t* text, int length) {
         }
     }
     if (handled > 0 && !hid_tr.abandoned && g_HidDevice.m_hDevice) HidSendChar(0);
+    if (plat::hid_batch_end() != plat::kHidDone) hid_tr.failed = true;
     close_panel();
     if (timer >= 0) frame::TimerFree(&timer);
     if (result == 1 && hid_tr.failed) result = 0;

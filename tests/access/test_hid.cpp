@@ -3,7 +3,9 @@
 // device that refuses, stays busy or is gone.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
+#include <sys/resource.h>
 #include <utility>
 #include <vector>
 
@@ -197,6 +199,24 @@ TEST_F(HidTest, ClosedOrRefusingDeviceFails) {
     EXPECT_GE(plat::now_ms() - start, 1000);
 }
 
+TEST_F(HidTest, AReportFileThatTakesNoMoreFailsTheSend) {
+    // The reports of a send are written together at its end; a file that cannot grow (here
+    // held to 4 KB) fails the send instead of counting its reports as sent.
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int result = Send(std::string(2000, 'a'));
+    const int after = Send("b");   // the file is full: the next send fails too
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(after, 0);
+    EXPECT_LE(root_.read("hidkbd.bin").size(), 4096u);
+}
+
 TEST_F(HidTest, StoppedComputerHoldsTheSendUntilAbandoned) {
     static std::vector<int> kinds;
     kinds.clear();
@@ -216,6 +236,87 @@ TEST_F(HidTest, StoppedComputerHoldsTheSendUntilAbandoned) {
     // A device that stops being ready ends the send with 0.
     plat::hid_sim_status(0x01);
     EXPECT_EQ(Send("a"), 0);
+}
+
+// A long mixed text: letters, digits, punctuation, every byte above 127 (dead keys and Alt
+// codes), control characters, line ends, modifier and mouse commands, a cut-off command.
+std::string LongMixedText() {
+    static const char* const kPieces[] = {
+        "The quick brown fox ", "JUMPS over 13 lazy dogs", "0123456789", " (x+y)/2 = 50%! ", "aa", "\r\n", "\t",
+        "\x1b,lock,shift.abc\x1b,rel.", "\x1b,combine,ctrl,c.", "\x1b,hold,alt.x", "\x1b,move,300,-20.",
+        "\x1b,click,right.", "\x1b,moulock.\x1b,move,-5,5.\x1b,mourel.", "\x1b" "f5.", "\x1b,goto,+100,+50.",
+        "\x1b" "bogusname.", "@#~`^{}[]|\\<>", "\x01\x02\x1f", "\x1b,dblclick.", "\x1b,lock,ralt,ctrl.q\x1b,rel,ctrl.",
+    };
+    std::string text;
+    uint32_t seed = 12345;
+    int high = 128;
+    while (text.size() < 65536) {
+        seed = seed * 1103515245u + 12345u;
+        const uint32_t pick = (seed >> 16) % 24;
+        if (pick < 20) {
+            text += kPieces[pick];
+        } else {
+            text += static_cast<char>(high);   // the upper half in turn
+            high = high == 255 ? 128 : high + 1;
+        }
+    }
+    return text;
+}
+
+// FNV-1a over the bytes of a report file.
+uint64_t Fnv(const std::string& bytes) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+TEST_F(HidTest, LongTextsGiveTheSameReportsSentWholeOrByCharacter) {
+    // The reports of 64 KB of mixed text in every layout: the same whether the text goes as one
+    // send or character by character (each report written on its own), and the same as the
+    // translator wrote before its writes were gathered (the sizes and digests below).
+    const std::string text = LongMixedText();
+    struct Expected {
+        size_t kbd_size, mouse_size;
+        uint64_t kbd_hash, mouse_hash;
+    };
+    const Expected kExpected[NUM_KBD_LAYOUTS] = {
+        {390152, 20559, 0xF4E9E875EAC1B84Full, 0xF1F24B0364846F17ull},
+        {371832, 20559, 0xFB28D00D13E03199ull, 0xF1F24B0364846F17ull},
+        {374968, 20559, 0x0AA5253B393556AFull, 0xF1F24B0364846F17ull},
+        {384712, 20559, 0x0D731F3765626607ull, 0xF1F24B0364846F17ull},
+        {367080, 20559, 0x9CA0114AA9202776ull, 0xF1F24B0364846F17ull},
+        {382112, 20559, 0x96FDFE495B3C4A30ull, 0xF1F24B0364846F17ull},
+        {387200, 20559, 0x99E967FFD49B078Aull, 0xF1F24B0364846F17ull},
+        {375848, 20559, 0x59BE1D5775067EA7ull, 0xF1F24B0364846F17ull},
+        {374544, 20559, 0x51A9C975AC2241CFull, 0xF1F24B0364846F17ull},
+        {363496, 20559, 0xFA5DC3A42960EC14ull, 0xF1F24B0364846F17ull},
+        {386336, 20559, 0xFBE72696643D710Cull, 0xF1F24B0364846F17ull},
+        {367600, 20559, 0x7F1AE107F67EB4DEull, 0xF1F24B0364846F17ull},
+    };
+    for (int layout = 0; layout < NUM_KBD_LAYOUTS; ++layout) {
+        SCOPED_TRACE(testing::Message() << "layout " << layout);
+        HidSetKeyboardLayout(layout);
+        HidTranslatorReset();
+        root_.write("hidkbd.bin", "");
+        root_.write("hidmouse.bin", "");
+        EXPECT_EQ(Send(text), 1);
+        const std::string kbd = root_.read("hidkbd.bin"), mouse = root_.read("hidmouse.bin");
+
+        HidTranslatorReset();
+        root_.write("hidkbd.bin", "");
+        root_.write("hidmouse.bin", "");
+        for (char c : text) {
+            if (c != '\n') HidSendChar(static_cast<uint8_t>(c));
+        }
+        HidSendChar(0);
+        EXPECT_TRUE(root_.read("hidkbd.bin") == kbd);
+        EXPECT_TRUE(root_.read("hidmouse.bin") == mouse);
+        EXPECT_EQ(kbd.size(), kExpected[layout].kbd_size);
+        EXPECT_EQ(mouse.size(), kExpected[layout].mouse_size);
+        EXPECT_EQ(Fnv(kbd), kExpected[layout].kbd_hash);
+        EXPECT_EQ(Fnv(mouse), kExpected[layout].mouse_hash);
+    }
+    HidSetKeyboardLayout(0);
 }
 
 TEST(HidLayouts, TellingEntries) {
