@@ -14,9 +14,12 @@
 #include "platform/sync.h"
 #include "platform/trace.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <strings.h>
 
 namespace access_methods {
@@ -103,6 +106,12 @@ struct HidTranslator {
 };
 HidTranslator hid_tr;
 
+// The translator's state belongs to one send at a time: the logic thread's text and the UI
+// thread's movement steps would otherwise mix their characters and commands.
+std::mutex hid_send_mutex;
+std::atomic<std::thread::id> hid_send_owner{};
+thread_local bool hid_send_no_wait = false;
+
 // Busy reports are retried every 5 ms; after a second of them the busy panel lets the user
 // abandon the send.
 constexpr int kRetryMs = 5;
@@ -119,6 +128,10 @@ bool send_report(Send send, int pause_ms) {
     bool panel = false;
     int result;
     while ((result = send()) == plat::kHidBusy) {
+        if (hid_send_no_wait) {
+            plat::trace("hid", "busy: report dropped");
+            break;
+        }
         if (plat::now_ms() - start >= kBusyPanelMs && HidHost.wait_step) {
             panel = true;
             if (HidHost.wait_step(1)) {
@@ -428,8 +441,39 @@ void HidSendChar(int c) {
     HidCommand(t.command);
 }
 
+HidNoWaitScope::HidNoWaitScope() : previous_(hid_send_no_wait) { hid_send_no_wait = true; }
+HidNoWaitScope::~HidNoWaitScope() { hid_send_no_wait = previous_; }
+
+namespace {
+int HidSendTextLocked(HidDevice& device, const uint8_t* text, int length);
+}
+
 int HidSendText(HidDevice& device, const uint8_t* text, int length) {
     if (!text || length <= 0) return 1;
+    std::unique_lock<std::mutex> lock(hid_send_mutex, std::defer_lock);
+    if (hid_send_owner.load() == std::this_thread::get_id()) {
+        // A send started while this thread's own send waits for the computer (from the idle
+        // work of its wait): it would cut into the text being typed.
+        plat::trace("hid", "send refused: this thread's send waits");
+        return 0;
+    }
+    if (hid_send_no_wait) {
+        if (!lock.try_lock()) {
+            plat::trace("hid", "send dropped: another send runs");
+            return 0;
+        }
+    } else {
+        lock.lock();
+    }
+    hid_send_owner = std::this_thread::get_id();
+    const int result = HidSendTextLocked(device, text, length);
+    hid_send_owner = std::thread::id{};
+    return result;
+}
+
+namespace {
+
+int HidSendTextLocked(HidDevice& device, const uint8_t* text, int length) {
     hid_tr.failed = false;
     hid_tr.abandoned = false;
     const bool pacing = status.Pacing != 0;
@@ -513,6 +557,8 @@ int HidSendText(HidDevice& device, const uint8_t* text, int length) {
     if (result == 1 && hid_tr.failed) result = 0;
     return result;
 }
+
+}  // namespace
 
 void HidSetKeyboardLayout(int index) {
     if (!FRAME_CHECK(index < NUM_KBD_LAYOUTS) || index < 0) return;

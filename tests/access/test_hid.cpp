@@ -3,18 +3,23 @@
 // device that refuses, stays busy or is gone.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "access/hid.h"
 #include "access/hid_tables.h"
+#include "access/mouse.h"
 #include "frame/Settings.h"
 #include "frame/timers.h"
 #include "platform/clock.h"
 #include "platform/hid.h"
+#include "platform/window.h"
 #include "support/device_root.h"
 
 namespace {
@@ -215,6 +220,48 @@ TEST_F(HidTest, AReportFileThatTakesNoMoreFailsTheSend) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(after, 0);
     EXPECT_LE(root_.read("hidkbd.bin").size(), 4096u);
+}
+
+TEST_F(HidTest, MovementStepsNeverCutIntoText) {
+    // The window's steps of continuous movement (another thread) and text typed into the
+    // computer share the translator: each send passes it whole. A step that meets text being
+    // typed is dropped (the next step follows); the text is typed as if no step were made.
+    MouseHost.puts = [](const char* t) {
+        return HidSendText(g_HidDevice, reinterpret_cast<const uint8_t*>(t), static_cast<int>(strlen(t)));
+    };
+    std::string text;
+    while (text.size() < 8000) text += "\x1b,lock,shift.hello\x1b,rel. World ";
+    ASSERT_EQ(Send(text), 1);
+    const std::string alone = root_.read("hidkbd.bin");
+    root_.write("hidkbd.bin", "");
+
+    constexpr int kRounds = 20;
+    MouseGo(3, 4);   // down and right, 4 a step
+    std::atomic<bool> typing{true};
+    std::thread window([&] {
+        while (typing) MouseGoStep(plat::pack_point(4, 4));
+    });
+    for (int round = 0; round < kRounds; ++round) EXPECT_EQ(Send(text), 1);
+    typing = false;
+    window.join();
+    MouseGoStep(plat::pack_point(4, 4));   // with no text going, a step goes out
+    MouseStop();
+    MouseHost = MouseServices{};
+
+    // Between the texts only the steps' closing key releases (all-zero reports) may stand.
+    const std::string kbd = root_.read("hidkbd.bin");
+    const std::string empty(8, '\0');
+    size_t at = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        while (kbd.compare(at, 8, empty) == 0) at += 8;
+        ASSERT_EQ(kbd.compare(at, alone.size(), alone), 0) << "text " << round << " was cut into at byte " << at;
+        at += alone.size();
+    }
+    while (at < kbd.size() && kbd.compare(at, 8, empty) == 0) at += 8;
+    EXPECT_EQ(at, kbd.size());
+    const auto mouse = Mouse();
+    ASSERT_FALSE(mouse.empty());
+    for (const MouseReport& m : mouse) EXPECT_EQ(m, (MouseReport{0, 4, 4}));
 }
 
 TEST_F(HidTest, StoppedComputerHoldsTheSendUntilAbandoned) {
