@@ -320,25 +320,26 @@ uint64_t Fnv(const std::string& bytes) {
 TEST_F(HidTest, LongTextsGiveTheSameReportsSentWholeOrByCharacter) {
     // The reports of 64 KB of mixed text in every layout: the same whether the text goes as one
     // send or character by character (each report written on its own), and the same as the
-    // translator wrote before its writes were gathered (the sizes and digests below).
+    // translator wrote before its writes were gathered (the sizes and digests below; they changed
+    // once since, when backslash and "]" got their keys instead of Alt codes).
     const std::string text = LongMixedText();
     struct Expected {
         size_t kbd_size, mouse_size;
         uint64_t kbd_hash, mouse_hash;
     };
     const Expected kExpected[NUM_KBD_LAYOUTS] = {
-        {390152, 20559, 0xF4E9E875EAC1B84Full, 0xF1F24B0364846F17ull},
-        {371832, 20559, 0xFB28D00D13E03199ull, 0xF1F24B0364846F17ull},
-        {374968, 20559, 0x0AA5253B393556AFull, 0xF1F24B0364846F17ull},
-        {384712, 20559, 0x0D731F3765626607ull, 0xF1F24B0364846F17ull},
-        {367080, 20559, 0x9CA0114AA9202776ull, 0xF1F24B0364846F17ull},
-        {382112, 20559, 0x96FDFE495B3C4A30ull, 0xF1F24B0364846F17ull},
-        {387200, 20559, 0x99E967FFD49B078Aull, 0xF1F24B0364846F17ull},
-        {375848, 20559, 0x59BE1D5775067EA7ull, 0xF1F24B0364846F17ull},
-        {374544, 20559, 0x51A9C975AC2241CFull, 0xF1F24B0364846F17ull},
-        {363496, 20559, 0xFA5DC3A42960EC14ull, 0xF1F24B0364846F17ull},
-        {386336, 20559, 0xFBE72696643D710Cull, 0xF1F24B0364846F17ull},
-        {367600, 20559, 0x7F1AE107F67EB4DEull, 0xF1F24B0364846F17ull},
+        {364240, 20559, 0x8A57606341737BCFull, 0xF1F24B0364846F17ull},
+        {348792, 20559, 0x603903873B49F359ull, 0xF1F24B0364846F17ull},
+        {343312, 20559, 0xF128A7B31729476Full, 0xF1F24B0364846F17ull},
+        {354008, 20559, 0x75B657E6C43C0A67ull, 0xF1F24B0364846F17ull},
+        {335424, 20559, 0x5179066E1973CEF6ull, 0xF1F24B0364846F17ull},
+        {358136, 20559, 0x197D4D7437ECE370ull, 0xF1F24B0364846F17ull},
+        {356496, 20559, 0xE794844A54D4D10Aull, 0xF1F24B0364846F17ull},
+        {344192, 20559, 0xFEF8AED07325D3E7ull, 0xF1F24B0364846F17ull},
+        {354408, 20559, 0xE3CA201A4AAE676Full, 0xF1F24B0364846F17ull},
+        {337584, 20559, 0xC595FDF3AA954014ull, 0xF1F24B0364846F17ull},
+        {354680, 20559, 0x786356B4A2D1702Cull, 0xF1F24B0364846F17ull},
+        {335944, 20559, 0xF6B402342F32895Eull, 0xF1F24B0364846F17ull},
     };
     for (int layout = 0; layout < NUM_KBD_LAYOUTS; ++layout) {
         SCOPED_TRACE(testing::Message() << "layout " << layout);
@@ -385,6 +386,8 @@ TEST(HidLayouts, TellingEntries) {
         {9, 0xE9, 0x022F},       {9, 0xE7, 0x0233},       {9, '@', 0x4033},        {10, 0xE9, 0x2E0008},
         {10, 0xF1, 0x40300011},  {11, 'y', 0x1D},         {11, 'z', 0x1C},         {11, '@', 0x4019},
         {11, 0x80, 0x4008},
+        // rows whose comment characters once upset the table generator
+        {0, '[', 0x2F},          {0, '\\', 0x31},         {0, ']', 0x30},          {2, '\\', 0x402D},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "layout " << c.layout << " code 0x" << std::hex << int(c.code));

@@ -38,6 +38,16 @@ PY
 want="-/LShift a/LShift - b - -/LAlt KP0/LAlt KP2/LAlt KP3/LAlt -/LAlt KP3/LAlt -/LAlt - -"
 [ "$decoded" = "$want" ] || fail "the computer read: $decoded (expected $want)"
 
+# build/hidtool's translator gives the bytes the device wrote, send by send (a typed key is a
+# send of its own).
+HIDTOOL="$(dirname "$TOLVERN")/hidtool"
+[ -x "$HIDTOOL" ] || fail "no hidtool beside $TOLVERN"
+tool=$(for t in A b é; do "$HIDTOOL" send --boot "$t" || exit 1; done | sed 's/^kbd //' | tr -d ' \n')
+device=$(od -An -v -tx1 "$root/hidkbd.bin" | tr -d ' \n' | tr a-f A-F)
+[ "$tool" = "$device" ] || fail "hidtool send: $tool, the device wrote: $device"
+[ "$("$HIDTOOL" decode kbd "$root/hidkbd.bin" | head -2 | tr '\n' '|')" = '- LShift|a LShift|' ] ||
+  fail "hidtool decode: $("$HIDTOOL" decode kbd "$root/hidkbd.bin" | head -2)"
+
 # The computer stops taking data: the panel, then Cancel (the panel's key); nothing is sent.
 root2=$(new_root hidstop)
 cp "$settings" "$root2/Storage Card/VOC/SETTINGS.1"
