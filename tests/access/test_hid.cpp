@@ -7,8 +7,10 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -262,6 +264,41 @@ TEST_F(HidTest, MovementStepsNeverCutIntoText) {
     const auto mouse = Mouse();
     ASSERT_FALSE(mouse.empty());
     for (const MouseReport& m : mouse) EXPECT_EQ(m, (MouseReport{0, 4, 4}));
+}
+
+TEST_F(HidTest, HostIniPathsThatAreNoUsableDevice) {
+    // host.ini naming a folder, a path that does not exist, a device that refuses every write,
+    // or a terminal whose other end is gone: the send ends at once with 0, nothing hangs.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slave = ptsname(master);
+    root_.add_folder("afolder");
+    struct Case {
+        std::string keyboard;
+        bool opens;
+    };
+    const Case cases[] = {
+        {root_.path().string() + "/afolder", false},
+        {root_.path().string() + "/no/such/folder/hidg0", false},
+        {"/dev/full", true},
+        {slave, true},   // its master is closed below, once the device is open
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyboard);
+        plat::hid_close();
+        HidSetFunction(g_HidDevice, false);
+        root_.write("host.ini", "HIDKBD=" + c.keyboard + "\nHIDMOUSE=/dev/full\n");
+        HidSetFunction(g_HidDevice, true);
+        EXPECT_EQ(plat::hid_is_open(), c.opens);
+        if (c.keyboard == slave) close(master);
+        const plat::Millis start = plat::now_ms();
+        EXPECT_EQ(Send("ab"), 0);
+        EXPECT_EQ(HidMouseMove(300, 0), 0);
+        EXPECT_LT(plat::now_ms() - start, 1000);
+    }
+    root_.write("host.ini", "");
 }
 
 TEST_F(HidTest, StoppedComputerHoldsTheSendUntilAbandoned) {

@@ -54,7 +54,12 @@ cp "$settings" "$root2/Storage Card/VOC/SETTINGS.1"
 printf 'idle\nhid status 0x0B\ntype x\nwait 500\nscreenshot %s\nkey Escape\nidle\nquit\n' "$WORK/stop.png" > "$WORK/stop.txt"
 "$TOLVERN" --root "$root2" --script "$WORK/stop.txt" --trace "$WORK/stop.trace" 2>"$WORK/stop.err" ||
   fail "stop: exit status $?: $(cat "$WORK/stop.err")"
-grep -q 'hid send waits' "$WORK/stop.trace" || fail "no wait panel: $(grep '^hid' "$WORK/stop.trace" | head)"
+# The panel's text is the prompt "Receiving device is not accepting data" (id 561, whose text the
+# generated prompt table shows); its Cancel, the panel's key 0, abandons the send.
+grep -q '^hid send waits: prompt 561$' "$WORK/stop.trace" || fail "no wait panel: $(grep '^hid' "$WORK/stop.trace" | head)"
+prompts="$(dirname "$TOLVERN")/generated/ui/prompts.h"
+grep -q '= 561;  // "Receiving device is not accepting data"$' "$prompts" || fail "prompt 561 is not the not-accepting text"
+grep -q '^menu item 0 action 2$' "$WORK/stop.trace" || fail "the panel's key 0 was not selected"
 grep -q 'hid send abandoned' "$WORK/stop.trace" || fail "the send was not abandoned"
 grep -q '^hid key' "$WORK/stop.trace" && fail "a report followed the abandoned send"
 [ ! -s "$root2/hidkbd.bin" ] || fail "the stopped computer got reports"
