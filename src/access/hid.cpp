@@ -478,7 +478,7 @@ int HidSendTextLocked(HidDevice& device, const uint8_t* text, int length) {
     hid_tr.abandoned = false;
     const bool pacing = status.Pacing != 0;
     int timer = -1;
-    if (pacing && !(HidHost.panel_open && HidHost.panel_open())) {
+    if (pacing && !hid_send_no_wait && !(HidHost.panel_open && HidHost.panel_open())) {
         timer = frame::TimerAlloc();
         if (timer >= 0) frame::TimerStart(timer, 120);
     }
@@ -498,6 +498,12 @@ int HidSendTextLocked(HidDevice& device, const uint8_t* text, int length) {
             break;
         }
         if (text[i] == 10) continue;
+        if ((st & plat::kHidStatusStopped) && hid_send_no_wait) {
+            // A send that may not wait (a movement step on the UI thread) opens no panel.
+            plat::trace("hid", "send dropped: the computer takes no data");
+            result = 0;
+            break;
+        }
         bool cancelled = false;
         while (st & plat::kHidStatusStopped) {
             const int kind = (st & plat::kHidStatusBusyKind) ? 1 : 2;

@@ -26,8 +26,8 @@ void HidSetKeyboardLayout(int index);
 int HidSendText(HidDevice& device, const uint8_t* text, int length);
 // One send at a time passes the translator: a send that meets another one running waits for
 // it to end. While a HidNoWaitScope lives, this thread's sends do not wait: one that meets
-// another send is dropped (HidSendText answers 0), and so is a report the device answers busy.
-// The UI thread's steps of continuous movement send this way: the window is never held up,
+// another send is dropped (HidSendText answers 0), and so is a report the device answers busy
+// or a send while the computer takes no data (no panel, no pacing). The UI thread's steps of continuous movement send this way: the window is never held up,
 // and a step that is dropped is made good by the next one.
 class HidNoWaitScope {
 public:

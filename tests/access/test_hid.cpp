@@ -317,6 +317,15 @@ TEST_F(HidTest, StoppedComputerHoldsTheSendUntilAbandoned) {
     plat::hid_sim_status(0x0F);
     EXPECT_EQ(Send("a"), -1);
     EXPECT_EQ(kinds.front(), 1);
+    // A send that may not wait (a movement step) opens no panel: it is dropped.
+    kinds.clear();
+    plat::hid_sim_status(0x0B);
+    {
+        HidNoWaitScope no_wait;
+        EXPECT_EQ(Send("\x1b,move,4,4."), 0);
+    }
+    EXPECT_TRUE(kinds.empty());
+    EXPECT_TRUE(Mouse().empty());
     // A device that stops being ready ends the send with 0.
     plat::hid_sim_status(0x01);
     EXPECT_EQ(Send("a"), 0);
