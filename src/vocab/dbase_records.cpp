@@ -509,6 +509,9 @@ int DbRewriteRecords(int area, const std::function<bool(const DbRecordInfo&, Rec
     if (growth > 0) DbMoveUp(mark, mark + growth, count);
     if (growth < 0) DbMoveDown(mark, mark + growth, count);
     memcpy(start, image.data(), image.size());
+    // Records moved inside the area even when its size stayed: search positions find theirs
+    // again by key.
+    ++DbGeneration;
     CountBytes(area, static_cast<int32_t>(growth));
     MarkEdited(area);
     return changed;

@@ -264,4 +264,28 @@ TEST_F(IndexedFind, AGroupOutOfOrderIsLeftToTheWalk) {
     EXPECT_EQ(detail::GroupIndexAnswers, answers);
 }
 
+// A prefix enumeration goes on at the right record after a rewrite that moved records inside
+// the area without changing its size.
+TEST_F(IndexedFind, AnEnumerationSurvivesARewriteThatKeepsTheAreaSize) {
+    for (const char* k : {"CAA", "CAB", "CAC", "CAD"}) ASSERT_EQ(Put(SPELL_AREA, Key(k, k + 3), "message"), DB_OK);
+    const uint8_t prefix[2] = {'C', 'A'};
+    ASSERT_EQ(DbFindFirst(prefix, 2, nullptr, SPELL_AREA), 1);
+    uint8_t key[DB_MAX_KEY];
+    int len = 0;
+    ASSERT_EQ(DbFindNext(prefix, 2, key, &len), 1);
+    // The first record grows by three bytes, the last shrinks by three.
+    std::string m;
+    ASSERT_EQ(DbRewriteRecords(SPELL_AREA,
+                               [&](const DbRecordInfo& info, RecordParts* parts) {
+                                   if (info.key[2] != 'A' && info.key[2] != 'D') return false;
+                                   m = info.key[2] == 'A' ? info.message + "xyz" : info.message.substr(3);
+                                   *parts = {.message = m.data(), .messageLen = static_cast<int>(m.size())};
+                                   return true;
+                               }),
+              2);
+    std::vector<std::string> rest;
+    while (DbFindNext(prefix, 2, key, &len) > 0) rest.emplace_back(reinterpret_cast<const char*>(key), len);
+    EXPECT_EQ(rest, (std::vector<std::string>{"CAB", "CAC", "CAD"}));
+}
+
 }  // namespace
