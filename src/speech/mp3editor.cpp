@@ -15,6 +15,7 @@
 #include "platform/trace.h"
 #include "ui/display.h"
 #include "ui/filebrws.h"
+#include "ui/fonts.h"
 #include "ui/menu.h"
 #include "ui/menu_audit.h"
 #include "ui/prompts.h"
