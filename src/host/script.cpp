@@ -211,9 +211,10 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
             int n = 0;
             const bool port_ok = port.size() > 3 && (port.compare(0, 3, "COM") == 0 || port.compare(0, 3, "com") == 0) &&
                                  parse_int(port.substr(3), n, 1, 99);
-            if (!port_ok || !parse_int(count, c.x, 0, 100000000) || !extra.empty())
-                return fail("rx needs COMn and a number of bytes");
-            c.text = "COM" + std::to_string(n) + ":";
+            const bool usb_mouse = port == "USBMOUSE" || port == "usbmouse";
+            if ((!port_ok && !usb_mouse) || !parse_int(count, c.x, 0, 100000000) || !extra.empty())
+                return fail("rx needs COMn or USBMOUSE and a number of bytes");
+            c.text = usb_mouse ? "USBMOUSE" : "COM" + std::to_string(n) + ":";
             break;
         }
         case Cmd::Idle:

@@ -4,7 +4,7 @@
 # centre-of-view packet A2 60 00 34 00 puts the pointer at (397, 297) on key 0x14, which dwell
 # selects while packets keep coming; 30 polls without packets park the cursor at (-32, -32).
 # Serial-mouse packets move the cursor onto key (1,4) and dwell selects 0x14, then its release.
-# Unmapped, the port fails to open.
+# Unmapped, or mapped to a path that is no device, the port fails to open.
 . "$(dirname "$0")/lib.bash"
 
 # pointer_root NAME TRACKER: a fresh root with the pointer access method.
@@ -68,4 +68,15 @@ root=$(pointer_root none 1) || exit 1
 POINTER_PEER=
 run none "$root" $'idle\nwait 1000\nquit\n'
 grep -q '^pointer open headpointer COM1 failed$' "$WORK/none.trace" || fail "no failed open in the trace"
+
+# Mapped to paths that are no device (a file of packets, a folder), the port fails to open too,
+# and the program comes to rest instead of reading the file's end over and over.
+printf '\xa2\x60\x00\x34\x00' > "$WORK/packets.bin"
+for path in "$WORK/packets.bin" "$WORK"; do
+  root=$(pointer_root nodevice 1) || exit 1
+  echo "COM1=$path" > "$root/host.ini"
+  run nodevice "$root" $'idle\nwait 1000\nidle\nquit\n'
+  grep -q '^pointer open headpointer COM1 failed$' "$WORK/nodevice.trace" || fail "$path: $(grep '^pointer' "$WORK/nodevice.trace")"
+  rm -rf "$root"
+done
 echo "ok"
