@@ -177,8 +177,12 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
             std::string what, language, extra;
             in >> what >> language >> extra;
             c.x = 0;
+            if (what == "open" && !language.empty() && extra.empty()) {
+                c.text = "audit open " + language;   // a registered table's name
+                break;
+            }
             if (what != "menus" || !extra.empty() || (!language.empty() && !parse_int(language, c.x, 0, 3)))
-                return fail("audit needs menus and optionally a language 0 to 3");
+                return fail("audit needs menus and optionally a language 0 to 3, or open and a table's name");
             c.text = "audit menus " + std::to_string(c.x);
             break;
         }
