@@ -143,9 +143,10 @@ int usb_reader(UsbMouseState& s, int fd, int wake_fd) {
         if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) gone = true;
     }
     if (gone) {
-        s.present = false;
+        // The entry and the trace first: whoever sees the mouse gone finds both done.
         usb_registry_list(false);
         trace("usbmouse", "gone");
+        s.present = false;
     }
     return 0;
 }
