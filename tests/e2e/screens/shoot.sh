@@ -12,7 +12,9 @@
 #   store     the Store menu on an icon sequence that holds a message, and (assign) the ASSIGN
 #             CORE KEY screen, reached through the soft key pad's user keys set to those functions;
 #             (dice) ROLL-DICE's "How Many Dice?" menu, chosen in the tool picker of the message's
-#             text entry; (mouse) the four mouse-action menus, chosen in the same picker
+#             text entry; (mouse) the four mouse-action menus, chosen in the same picker;
+#             (calibrate) the mouse calibration menu, opened with the script's "audit open" (the
+#             output menus that lead to it are not built yet)
 #   activity  the activity key editor, the activity choice, the row with an activity's keys and
 #             the row's tool editor (an activity place, a tool)
 #   manager   the activity manager, the list that chooses one activity and the list that selects
@@ -205,6 +207,16 @@ for menu in '0 8 mouse-button-menu' '1 0 mouse-go-menu' '1 1 mouse-move-menu' '1
   run "$name" "$WORK/$name.txt"
   grep -q '^menu drawall 0 items ' "$WORK/$name.trace" || fail "$name: no menu"
 done
+{
+  echo idle
+  echo "audit open kCalibrateMenu"
+  echo idle
+  shot calibrate-mouse-menu
+  tap 4 7; echo idle
+  echo quit
+} > "$WORK/calibrate.txt"
+run calibrate "$WORK/calibrate.txt"
+grep -q '^menu audit open kCalibrateMenu ended$' "$WORK/calibrate.trace" || fail "calibrate: the menu did not end by Cancel"
 
 # ---- activity: the first key row hosts the activity row (A4 2A); user key 1 holds
 # CREATE-ACTIVITY (66), user key 3 ASSIGN-ACTIVITY-KEYS (91). "Meal" is created with "I am
