@@ -89,7 +89,9 @@ RavuCell CellOfIcon(const uint8_t* icons, int i) {
     char icon[sizeof look.icon];
     memcpy(icon, look.icon, sizeof icon);
     uint32_t rec_colour = 0;
-    const bool found = vocab::DbReadRecord(vocab::SEQ_AREA, icons, i + 1,
+    // A run longer than a sequence can be (from a damaged file) has no record.
+    const bool found = i < vocab::DB_MAX_ICONS &&
+                       vocab::DbReadRecord(vocab::SEQ_AREA, icons, i + 1,
                                            {.message = &message, .iconName = rec_icon, .colour = &rec_colour}) >= 0;
     if (found) {
         colour = rec_colour;
