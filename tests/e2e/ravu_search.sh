@@ -5,7 +5,7 @@
 # asks for the word; RAVU.1, read by a decoder of its own below, holds the paths;
 # "dog" shows two rows of cells, "cat" none. A RAVU.1 of 3 MB and one whose group head points
 # past its end are refused at the load (the program goes on) and rebuilt by the next search.
-# rztool rebuild on an empty vocabulary writes a RAVU.1 of the one byte ff.
+# rztool rebuild keeps the settings, and on an empty vocabulary writes a RAVU.1 of the one byte ff.
 . "$(dirname "$0")/lib.bash"
 RZTOOL="$(dirname "$TOLVERN")/rztool"
 [ -x "$RZTOOL" ] || fail "no rztool beside $TOLVERN"
@@ -116,8 +116,13 @@ for kind in big distance; do
   grep -q '^ravu refused "' "$WORK/$kind.txt" || fail "$kind: not refused"
   grep -q '^ravu rebuild words ' "$WORK/$kind.txt" || fail "$kind: not rebuilt"
   grep -q '^ravu search "dog" paths 2$' "$WORK/$kind.txt" || fail "$kind: the search after the rebuild"
-  decode "$file" | grep -qx 'dog: i17 i18 | i19 p70@2,3' || fail "$kind: RAVU.1 after the rebuild"
+  decode "$file" | grep -x 'dog: i17 i18 | i19 p70@2,3' > /dev/null || fail "$kind: RAVU.1 after the rebuild"
 done
+
+# rztool's rebuild keeps the card's settings: automatic updates stay on.
+root=$(new_root tool)
+"$RZTOOL" --root "$root" rebuild > /dev/null || fail "rztool rebuild of the image: exit status $?"
+grep -q $'^RZManualUpd=0\r$' "$root/Storage Card/VOC/SETTINGS.1" || fail "rztool rebuild changed RZManualUpd"
 
 # An empty vocabulary: the index file is the one byte ff.
 empty="$WORK/empty"
