@@ -26,4 +26,6 @@ void SqpsMenu() { plat::trace_stub("SqpsMenu"); }
 
 void DebuggingMenu() { plat::trace_stub("DebuggingMenu"); }
 
+void VocabSearchMenu(const char*) { plat::trace_stub("VocabSearchMenu"); }
+
 }  // namespace ui

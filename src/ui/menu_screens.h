@@ -14,5 +14,7 @@ void OutputMenu();            // OUTPUT-MENU
 void MaintenanceMenu();       // MAINT-MENU
 void SqpsMenu();              // MAINT-MENU with Shift and Ctrl: the SQP-mode menu
 void DebuggingMenu();         // TRANSFER-MEMORY-MENU with Shift and Ctrl
+// The vocabulary search of the word index's result menu: the records whose messages hold the word.
+void VocabSearchMenu(const char* word);
 
 }  // namespace ui

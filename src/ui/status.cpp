@@ -324,36 +324,6 @@ void TrimRight(char* text) {
 bool IsLead(uint8_t c) { return (language::FunctionAttr[c] & language::FA_LEAD) != 0; }
 bool isfunc(uint8_t c) { return (language::FunctionAttr[c] & language::FA_FUNCTION) != 0; }
 
-// The text a text slot shows for a label: a label naming a function shows the function's
-// name with its "-" as line breaks; a label holding function elements elsewhere shows their
-// display text.
-void SlotText(const char* label, char* out, size_t size) {
-    out[0] = 0;
-    const uint8_t first = static_cast<uint8_t>(label[0]);
-    if (IsLead(first)) {
-        const uint8_t code = static_cast<uint8_t>(label[1]);
-        if (!isfunc(code) || code >= FUNCTION_CODES) {
-            // A record's label that names no function: the slot shows no text.
-            plat::trace("keys", "label names no function: 0x%02X", code);
-            return;
-        }
-        const char* name = CurrentFunctionNames[code] ? CurrentFunctionNames[code] : "";
-        snprintf(out, size, "%s", name);
-        for (char* p = out; *p; ++p)
-            if (*p == '-') *p = '\n';
-        return;
-    }
-    for (const char* p = label; *p; ++p) {
-        if (IsLead(static_cast<uint8_t>(*p))) {
-            char shown[vocab::DB_MAX_LABEL + 1];
-            vocab::FunctionParamText(label, vocab::DB_MAX_LABEL, shown, 0);
-            snprintf(out, size, "%s", shown);
-            return;
-        }
-    }
-    snprintf(out, size, "%s", label);
-}
-
 // The name box under a slot's icon: the key's label in the small bitmap font on yellow.
 void DrawNameBox(int icon_x, const char* label) {
     int n = static_cast<int>(strlen(label));
@@ -429,7 +399,7 @@ void DrawIconSlot(int i, const uint8_t* icons, int count) {
             snprintf(label, sizeof label, "%s", key.label);
         TrimRight(label);
         char text[BUF256];
-        SlotText(label, text, sizeof text);
+        KeyLabelShownText(label, text, sizeof text);
         FillRectColor(x, SEQ_TOP, slot_x + 77, 133, colour);
         DrawTextInRect(colour, ContrastTextColor(colour), 7, text, plat::Rect{x, SEQ_TOP, slot_x + 78, 134},
                        plat::DT_CENTER | plat::DT_VCENTER | plat::DT_WORDBREAK, 2);
@@ -439,6 +409,36 @@ void DrawIconSlot(int i, const uint8_t* icons, int count) {
 }
 
 }  // namespace
+
+// The text a text cell shows for a label: a label naming a function shows the function's
+// name with its "-" as line breaks; a label holding function elements elsewhere shows their
+// display text.
+void KeyLabelShownText(const char* label, char* out, size_t size) {
+    out[0] = 0;
+    const uint8_t first = static_cast<uint8_t>(label[0]);
+    if (IsLead(first)) {
+        const uint8_t code = static_cast<uint8_t>(label[1]);
+        if (!isfunc(code) || code >= FUNCTION_CODES) {
+            // A record's label that names no function: the slot shows no text.
+            plat::trace("keys", "label names no function: 0x%02X", code);
+            return;
+        }
+        const char* name = CurrentFunctionNames[code] ? CurrentFunctionNames[code] : "";
+        snprintf(out, size, "%s", name);
+        for (char* p = out; *p; ++p)
+            if (*p == '-') *p = '\n';
+        return;
+    }
+    for (const char* p = label; *p; ++p) {
+        if (IsLead(static_cast<uint8_t>(*p))) {
+            char shown[vocab::DB_MAX_LABEL + 1];
+            vocab::FunctionParamText(label, vocab::DB_MAX_LABEL, shown, 0);
+            snprintf(out, size, "%s", shown);
+            return;
+        }
+    }
+    snprintf(out, size, "%s", label);
+}
 
 void DrawSequenceBar(const uint8_t* icons, int count, int full) {
     if (SeqBarSuppress || frame::status.VocabMasking) return;

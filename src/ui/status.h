@@ -17,6 +17,7 @@
 // timer thread. Every drawing call takes the screen guard.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace ui {
@@ -145,5 +146,12 @@ extern std::atomic<int32_t> SeqBarSuppress;
 // that already shows the icon and has no record to show is left alone. Slots beyond the
 // sequence are cleared.
 void DrawSequenceBar(const uint8_t* icons, int count, int full);
+
+// The text a key shows in place of its icon (the sequence bar's text slots, the word index's
+// cells): a label that is a function element (0xA4 and a code) gives the function's name with
+// each "-" as a line break (nothing when the code names no function); a label holding function
+// elements elsewhere gives its display text (at most 32 characters); any other label itself.
+// out receives at most size - 1 characters and the NUL.
+void KeyLabelShownText(const char* label, char* out, size_t size);
 
 }  // namespace ui

@@ -1,5 +1,5 @@
-// The ravu zerav: the exclusion of pages and activities from the index, and placeholders for
-// its rebuild, search and pop-up that leave a "stub" line in the trace.
+// The ravu zerav: the exclusion of pages and activities from the index, and the flag of a
+// running search.
 #include "ravu.h"
 
 #include "platform/trace.h"
@@ -61,15 +61,6 @@ void RavuIncludeItem(int number, int kind) {
     plat::trace("ravu", "included %d kind %d", number, kind);
 }
 
-int RavuShowWord(const char*) {
-    plat::trace_stub("RavuShowWord");
-    return 0;
-}
-
-void RavuHide() { plat::trace_stub("RavuHide"); }
-
 std::atomic<int32_t> bIconRavuRunning{0};
-
-void RavuZeravSearch() { plat::trace_stub("RavuZeravSearch"); }
 
 }  // namespace vocabfiles

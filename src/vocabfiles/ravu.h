@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ui {
 class ProgressBox;
@@ -128,15 +129,58 @@ inline constexpr uint8_t RAVU_EXCLUSION_KEY = 198;
 int RavuIsExcluded(int number, int kind);
 void RavuExcludeItem(int number, int kind);
 void RavuIncludeItem(int number, int kind);
-// The pop-up of a word's icon sequences in the top strip (1 when something is shown), and
-// its removal.
-int RavuShowWord(const char* word);
-void RavuHide();
+// ---------------------------------------------------------------- showing paths
+
+// One key picture of a path: an icon (drawn with the fill flag, bit 31 of the colour) or, when
+// icon is empty, a text on the colour.
+struct RavuCell {
+    char icon[16] = "";
+    char text[256] = "";
+    uint32_t colour = 0;
+};
+// The cells of a path (an item of a list): one per icon of a sequence (the grid key carrying
+// the icon, coloured by the record of the sequence so far or its category record), per page
+// key, per tool; an activity key gives the activity itself when it begins the path (with
+// RZShowActKey), the keys that page on to its frame (with DynAct or the activity's flag) and
+// the key. At most limit cells; false when the path had more.
+bool RavuPathCells(const uint8_t* item, int n, std::vector<RavuCell>* cells, size_t limit);
+// The text of a key without a label: a message beginning with a function element gives the
+// function's name with its "-" as line breaks; one holding a function element further on its
+// display text; any other its first 32 characters. text takes 33 bytes; returns its length.
+int RavuKeyLabelText(const char* message, char* text);
+
+// The search result rows: at most 5 rows of at most 6 cells, cell c of row r with its corner
+// at (150 + 89 c, 156 + 88 r) in a bevelled frame of 82 x 70.
+inline constexpr int RAVU_CELL_X = 150, RAVU_CELL_DX = 89;
+inline constexpr int RAVU_CELL_Y = 156, RAVU_CELL_DY = 88;
+inline constexpr int RAVU_MATCH_ROWS = 5;
+inline constexpr int RAVU_MATCH_CELLS = 6;
+// Draws the word's paths, one row each (a row cut after 6 cells ends in three 0x95
+// characters); the number of rows drawn. Traced as `ravu match row R cells C "TEXT"`.
+int RavuShowMatches(const char* word);
 
 // RAVU-ZERAV: the search of the index; the flag is set while it runs (read by the home and
-// toolbox functions, which the system lock refuses meanwhile).
+// toolbox functions, which the system lock refuses meanwhile). A vocabulary with unsaved
+// changes (with automatic updates) or an index that needs building is saved and rebuilt
+// first; the word is asked for, and the result menu shows its paths.
 extern std::atomic<int32_t> bIconRavuRunning;
 void RavuZeravSearch();
+
+// ---------------------------------------------------------------- the word echo's pop-up
+
+// The pop-up of the paths of a word just finished, in the top strip: with RavuZerav on, for a
+// word (leading characters that are no letters or digits skipped, trailing blanks removed) of
+// 1 to 32 characters that the index holds. Shows the first path at once and the next one
+// every RavuOnFlyDelay seconds, NumRavuOnFlySeqs paths at most, then closes. 1 when shown.
+int RavuShowWord(const char* word);
+// The pop-up's timer step: the next path, or the end of the pop-up.
+void RavuStep();
+// Puts the screen under the pop-up back and stops its timer (nothing when none is shown).
+void RavuHide();
+// Draws a key's icon cell of 52 x 43 at x, y: the named icon on the colour (white when its
+// RGB is 0; transparent with bit 31), or, for an empty name or "TEXTICON" in any case, the
+// label as text in font 7 on the colour.
+void DrawLabelIcon(const char* iconName, const char* label, int x, int y, uint32_t colour);
 
 // ---------------------------------------------------------------- inline
 

@@ -185,8 +185,12 @@ int main(int argc, char** argv) {
     if (root.empty() || !OpenCard(root, slot)) return Usage();
     const int area = vocab::CurrentArea();
     if (command == "rebuild" && positional.size() == 1) {
+        // The rebuild runs as with manual updates (it must not hand over to a save); the
+        // card's setting is kept as it was.
+        const int manual = frame::status.RZManualUpd;
         frame::IntSettingSet(frame::status.RZManualUpd, 1);
         RavuRebuild(nullptr);
+        frame::IntSettingSet(frame::status.RZManualUpd, manual);
         int words = 0, items = 0;
         RavuForEachWord([&](const char*, const uint8_t* list, int n) {
             ++words;

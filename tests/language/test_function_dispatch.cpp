@@ -76,7 +76,6 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_ASSIGN_ACTIVITY_KEYS, 0, "", "activity tool editor -1", [] { frame::IntSettingSet(frame::status.Locations, 2); }},
         {FN_LOAD_SQP, 0, "Kids", "sqp no program \"Kids\""},
         {FN_SPEAK_ALL, 0, "", "speech speak all"},
-        {FN_RAVU_ZERAV, 0, "", "stub RavuZeravSearch"},
         {FN_DISABLE_HEADPTR, 0, "", "pointer disable box answer"},
         {FN_CLOCK_MENU, 0, "", "stub ClockMenu"},
         {FN_SWITCH_USER_AREA_BY_NAME, 0, "Home", "area no area named \"Home\""},
@@ -232,6 +231,18 @@ TEST_F(Dispatch, PageAndStoreCodesOpenTheirScreens) {
         Post(frame::KEY_STATUS_FIRST + 2);   // Cancel of the sequence entry
         EXPECT_TRUE(LogicDone());
     }
+}
+
+// RAVU-ZERAV asks for the word to find; Cancel of the keyboard ends the search.
+TEST_F(Dispatch, RavuZeravAsksForTheWordUntilCancel) {
+    language::bQwertyShown = 1;
+    StartLogic([] { Run(FN_RAVU_ZERAV); });
+    EXPECT_NE(Trace().find("entry prompt \"Enter word to find, then select OK\""), std::string::npos);
+    EXPECT_FALSE(LogicDone());
+    Post(73);   // Cancel of the keyboard
+    EXPECT_TRUE(LogicDone());
+    EXPECT_EQ(Trace().find("ravu search"), std::string::npos);
+    language::bQwertyShown = 0;
 }
 
 // TRANSFER-MEMORY-MENU opens the memory transfer menu until its Cancel item.

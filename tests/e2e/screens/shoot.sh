@@ -7,6 +7,7 @@
 #             was pressed ten times (screens.py tour)
 #   toolbox   the first screen of every toolbox key that opens a menu or screen of its own, the
 #             MP3 screen's playlist editor, and the icon chooser on one category
+#   ravu      the word index's search: the result menu of a word found and of one not found
 #   area      the user area menu's More Items and, from there, the user keys menu
 #   browser   the file browser of "Load One User Area" on a folder of MTI files
 #   store     the Store menu on an icon sequence that holds a message, and (assign) the ASSIGN
@@ -115,6 +116,22 @@ run tour "$WORK/tour.txt"
   echo quit
 } > "$WORK/toolbox.txt"
 run toolbox "$WORK/toolbox.txt"
+
+# ---- ravu: the word index's search from the toolbox: the result menu of "after" (an icon
+# sequence of the first vocabulary) and of a word the vocabulary does not say.
+{
+  echo idle; echo key F9; echo idle; echo key F9; echo idle
+  tap $(tool RAVU-ZERAV); echo idle
+  echo "type after"; echo key Return; echo idle
+  shot ravu-search-matches
+  tap 4 8; echo idle
+  tap $(tool RAVU-ZERAV); echo idle
+  echo "type zebra"; echo key Return; echo idle
+  shot ravu-search-none
+  tap 4 8; echo idle
+  echo quit
+} > "$WORK/ravu.txt"
+run ravu "$WORK/ravu.txt"
 
 # ---- area: the user area menu, its More Items (the key left of Cancel) and Modify User Keys.
 {
