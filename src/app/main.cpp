@@ -32,11 +32,14 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* kUsage =
-    "usage: tolvern [--headless] [--root DIR] [--script FILE] [--trace FILE] [--wav FILE] [--mic FILE]\n"
+    "usage: tolvern [--headless] [--root DIR] [--script FILE] [--realtime] [--trace FILE] [--wav FILE]\n"
+    "               [--mic FILE]\n"
     "  --headless      no window (implied by --script and when no display is present)\n"
     "  --root DIR      the device root folder (default: the user's data folder); what it lacks\n"
     "                  of the default device image is filled in, nothing there is replaced\n"
     "  --script FILE   drive the program from a script on the virtual clock\n"
+    "  --realtime      the script's virtual clock follows the wall clock (its waits take real\n"
+    "                  time, so peers outside the program answer within them)\n"
     "  --trace FILE    write the trace of platform events to FILE\n"
     "  --wav FILE      headless audio output goes to this WAV file\n"
     "  --mic FILE      the microphone records this WAV file (PCM) on the program clock, then\n"
@@ -44,6 +47,7 @@ const char* kUsage =
 
 struct Options {
     bool headless = false;
+    bool realtime = false;
     std::string root, script, trace, wav, mic;
 };
 
@@ -142,6 +146,8 @@ int main(int argc, char** argv) {
         };
         if (a == "--headless") {
             opt.headless = true;
+        } else if (a == "--realtime") {
+            opt.realtime = true;
         } else if (a == "--root" || a == "--script" || a == "--trace" || a == "--wav" || a == "--mic") {
             std::string& into = a == "--root"     ? opt.root
                                 : a == "--script" ? opt.script
@@ -212,6 +218,7 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     plat::clock_init(script.empty() ? plat::ClockMode::Real : plat::ClockMode::Virtual);
+    if (opt.realtime) plat::clock_set_realtime(true);
     plat::set_device_root(opt.root);
     fill_root(image_dir());
     plat::registry_load();
@@ -224,6 +231,7 @@ int main(int argc, char** argv) {
     }
     if (!plat::serial_startup()) fprintf(stderr, "tolvern: no pseudo-terminal for COM3:\n");
     plat::trace("host", "start root=%s clock=%s", opt.root.c_str(), script.empty() ? "real" : "virtual");
+    if (plat::clock_is_realtime()) plat::trace("clock", "realtime on");
 
     frame::TimerThreadStart();
     plat::Thread ui;

@@ -188,6 +188,10 @@ int run_script(const std::vector<ScriptCommand>& script, const Program& program)
             seen = target_count;
             break;
         }
+        case Cmd::Realtime:
+            plat::clock_set_realtime(c.x != 0);
+            plat::trace("clock", "realtime %s", c.x ? "on" : "off");
+            break;
         case Cmd::Popup: plat::popup_script_answer(static_cast<uint32_t>(c.x)); break;
         case Cmd::Answer: plat::msgbox_script_answer(c.x == 0 ? plat::IDNO : c.x); break;
         case Cmd::Screenshot:

@@ -47,6 +47,7 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
         {"quit", Cmd::Quit},   {"clipboard", Cmd::Clipboard},
         {"clock", Cmd::Clock}, {"battery", Cmd::Battery},   {"charger", Cmd::Charger}, {"switch", Cmd::Switch},
         {"modem", Cmd::Modem}, {"audit", Cmd::Audit}, {"hid", Cmd::Hid}, {"rx", Cmd::Rx},
+        {"realtime", Cmd::Realtime},
     };
     out.clear();
     std::istringstream in(text);
@@ -146,6 +147,10 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
                 c.x = 2;
             else
                 return fail("charger needs off, on or full");
+            break;
+        case Cmd::Realtime:
+            if (rest != "on" && rest != "off") return fail("realtime needs on or off");
+            c.x = rest == "on" ? 1 : 0;
             break;
         case Cmd::Switch: {
             std::istringstream args(rest);

@@ -33,6 +33,8 @@
 //   rx COMn N                                     waits (in real time, at most 10 s) until
 //                                                 the port's reader has handled N more bytes
 //                                                 than at the previous rx of the port
+//   realtime on|off                               the virtual clock follows the wall clock
+//                                                 (waits take real time), or steps again
 //   quit                                          the window's close request
 #pragma once
 #include <cstdint>
@@ -44,7 +46,7 @@
 
 namespace host {
 
-enum class Cmd { Down, Move, Up, Tap, RTap, Key, KeyDown, KeyUp, Type, Wait, Idle, Answer, Screenshot, Quit, Clipboard, Clock, Battery, Charger, Switch, Modem, Audit, Popup, Hid, Rx };
+enum class Cmd { Down, Move, Up, Tap, RTap, Key, KeyDown, KeyUp, Type, Wait, Idle, Answer, Screenshot, Quit, Clipboard, Clock, Battery, Charger, Switch, Modem, Audit, Popup, Hid, Rx, Realtime };
 
 struct ScriptCommand {
     Cmd cmd;

@@ -57,6 +57,13 @@ bool clock_advance(Millis ms);
 // pred() held.
 bool clock_run_until(const std::function<bool()>& pred, Millis max_virtual_ms);
 
+// Real time on a virtual clock: while on, the clock follows the wall clock, and clock_advance
+// and clock_run_until wait in real time for each deadline (a wait of the program takes as long
+// as it says, so a peer outside the program can answer within it); off, the clock goes on
+// stepping from where the wall clock took it. Nothing on a real clock.
+void clock_set_realtime(bool on);
+bool clock_is_realtime();
+
 // The virtual time of the earliest pending deadline, or kInfinite when none.
 Millis clock_next_deadline();
 

@@ -7,6 +7,12 @@
 // driver may move time to the earliest deadline and wake the waiters due then. Whoever
 // wakes a waiter counts it as running again at once, so the count never shows a quiet
 // program while a woken thread has yet to run.
+//
+// A virtual clock can follow the wall clock ("real time" on): its time is then the virtual time
+// at the switch plus the real time since, and the driver, instead of jumping to the next
+// deadline, waits in real time until the deadline comes (or a thread starts running, woken
+// from outside the program). Waits then take as long as they say, so peers outside the program
+// answer within them; the order of events stays that of the virtual clock.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -50,6 +56,9 @@ struct Scheduler {
     std::condition_variable settle_cv;
     std::atomic<int64_t> time_offset_s{0};
     std::thread::id driver;             // the thread that chose the virtual clock
+    // Real time on a virtual clock: vnow is then rt_vbase plus the real time since rt_rbase.
+    std::atomic<bool> realtime{false};
+    std::atomic<Millis> rt_vbase{0}, rt_rbase{0};
 };
 
 Scheduler& S() {
@@ -62,8 +71,16 @@ Millis real_now(const Scheduler& s) {
         .count();
 }
 
+// The virtual clock's time: where the driver moved it, or, in real time, where the wall clock
+// has taken it.
+Millis virtual_now(const Scheduler& s) {
+    const Millis v = s.vnow.load();
+    if (!s.realtime.load(std::memory_order_acquire)) return v;
+    return std::max(v, s.rt_vbase.load() + real_now(s) - s.rt_rbase.load());
+}
+
 Millis now_locked(const Scheduler& s) {
-    return s.mode == ClockMode::Virtual ? s.vnow.load() : real_now(s);
+    return s.mode == ClockMode::Virtual ? virtual_now(s) : real_now(s);
 }
 
 // With the scheduler mutex held: ends a wait.
@@ -74,6 +91,7 @@ void wake_locked(Scheduler& s, Waiter* w, int which) {
     if (w->counted) {
         w->counted = false;
         --s.blocked;
+        s.settle_cv.notify_all();   // a driver waiting in real time sees the program run again
     }
     w->cv.notify_one();
 }
@@ -124,6 +142,7 @@ void clock_init(ClockMode mode) {
     std::lock_guard lk(s.m);
     s.mode = mode;
     s.vnow = 0;
+    s.realtime = false;
     s.start = std::chrono::steady_clock::now();
     s.driver = std::this_thread::get_id();
 }
@@ -132,8 +151,25 @@ bool clock_is_virtual() { return S().mode == ClockMode::Virtual; }
 
 Millis now_ms() {
     auto& s = S();
-    return s.mode == ClockMode::Virtual ? s.vnow.load() : real_now(s);
+    return s.mode == ClockMode::Virtual ? virtual_now(s) : real_now(s);
 }
+
+void clock_set_realtime(bool on) {
+    auto& s = S();
+    std::lock_guard lk(s.m);
+    if (s.mode != ClockMode::Virtual || s.realtime.load() == on) return;
+    if (on) {
+        s.rt_vbase = s.vnow.load();
+        s.rt_rbase = real_now(s);
+        s.realtime.store(true, std::memory_order_release);
+    } else {
+        // The stepped clock goes on from where the wall clock took it.
+        s.vnow = virtual_now(s);
+        s.realtime.store(false, std::memory_order_release);
+    }
+}
+
+bool clock_is_realtime() { return S().realtime.load(); }
 
 uint32_t tick_count() { return static_cast<uint32_t>(now_ms()); }
 
@@ -162,7 +198,7 @@ int64_t device_seconds() {
     auto& s = S();
     int64_t base;
     if (s.mode == ClockMode::Virtual) {
-        base = kVirtualEpoch + s.vnow.load() / 1000;
+        base = kVirtualEpoch + virtual_now(s) / 1000;
         // The virtual epoch is given as local time; keep it independent of the host zone.
         return base + s.time_offset_s.load();
     }
@@ -218,10 +254,25 @@ namespace {
 // lies at or before limit and wakes everything due then. False when no deadline is due.
 bool step_to_next(Millis limit) {
     auto& s = S();
-    std::lock_guard lk(s.m);
+    std::unique_lock lk(s.m);
     Millis d = kInfinite;
     for (Waiter* w : s.timed)
         if (!w->woken && (d == kInfinite || w->deadline < d)) d = w->deadline;
+    if (s.realtime.load()) {
+        // Real time: the deadlines that have come are served earliest first; until the next one
+        // (or the limit) comes, the driver waits, unless a thread woken from outside runs first.
+        const Millis now = virtual_now(s);
+        if (d == kInfinite || d > now) {
+            if (now >= limit) return false;
+            const Millis until = d == kInfinite ? limit : std::min(d, limit);
+            const auto wall = s.start + std::chrono::milliseconds(s.rt_rbase.load() + until - s.rt_vbase.load());
+            s.settle_cv.wait_until(lk, wall, [&] { return s.blocked < s.registered || !s.realtime.load(); });
+            return true;
+        }
+        for (Waiter* w : std::vector<Waiter*>(s.timed))
+            if (!w->woken && w->deadline <= d) wake_locked(s, w, -1);
+        return true;
+    }
     if (d == kInfinite || d > limit) return false;
     if (d > s.vnow) s.vnow = d;
     Millis now = s.vnow;
@@ -237,21 +288,20 @@ bool clock_advance(Millis ms) {
         sleep_ms(ms);
         return true;
     }
-    Millis target = s.vnow.load() + ms;
+    Millis target = now_ms() + ms;
     for (;;) {
         if (!clock_settle()) return false;
         if (!step_to_next(target)) break;
     }
     {
         std::lock_guard lk(s.m);
-        if (s.vnow < target) s.vnow = target;
+        if (!s.realtime.load() && s.vnow < target) s.vnow = target;
     }
     return clock_settle();
 }
 
 bool clock_run_until(const std::function<bool()>& pred, Millis max_virtual_ms) {
-    auto& s = S();
-    Millis limit = s.vnow.load() + max_virtual_ms;
+    Millis limit = now_ms() + max_virtual_ms;
     for (;;) {
         if (!clock_settle()) return false;
         if (pred()) return true;
@@ -437,6 +487,7 @@ ExternalBlock::~ExternalBlock() {
     auto& s = S();
     std::lock_guard lk(s.m);
     --s.blocked;
+    s.settle_cv.notify_all();
 }
 
 // ---------------------------------------------------------------- threads
@@ -455,6 +506,7 @@ bool Thread::start(std::string name, std::function<int()> body) {
     {
         std::lock_guard lk(s.m);
         ++s.registered;
+        s.settle_cv.notify_all();
     }
     auto st = state_;
     try {

@@ -7,6 +7,7 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <mutex>
 
 #include "files.h"
+#include "serial_lines.h"
 #include "sync.h"
 #include "trace.h"
 
@@ -42,6 +44,8 @@ struct SerialPortState {
     std::atomic<bool> cancel{false};
     std::atomic<bool> modem_changed{false};
     std::atomic<bool> tx_pending{false};   // a write waits for its transmit-empty report
+    // The control-line socket of a pseudo-terminal port (null for other devices).
+    std::shared_ptr<detail::LinesChannel> lines;
     // A thread blocked in wait_readable's poll. Waking it from a program thread waits (briefly,
     // in real time) until it has left the poll, so that on a virtual clock the driver never
     // takes the woken thread for one still blocked and moves time past what it is about to do.
@@ -107,6 +111,9 @@ Pty g_pty;
 std::map<std::string, std::shared_ptr<SerialPortState>> g_ports;
 // Bytes each port's reader has handled since the program started (kept across closes).
 std::map<std::string, uint64_t> g_handled;
+// The control-line sockets of pseudo-terminal ports, by port name; they live from the port's
+// first open (or start-up) to serial_shutdown(), so a peer keeps its connection across closes.
+std::map<std::string, std::shared_ptr<detail::LinesChannel>> g_lines;
 
 std::string trim(const std::string& s) {
     size_t a = 0, b = s.size();
@@ -132,11 +139,11 @@ std::string canonical_name(const std::string& name) {
     return "COM" + std::to_string(n) + ":";
 }
 
-// The host device that host.ini maps the port to ("" when none).
-std::string mapped_device(const std::string& canonical) {
+// Every port host.ini maps, with its host device.
+std::map<std::string, std::string> mapped_devices() {
     std::string text;
     if (!file_exists(kHostIni) || !read_file(kHostIni, &text)) return {};
-    std::string result;
+    std::map<std::string, std::string> result;
     int line_no = 0;
     for (std::string& line : split_lines(text)) {
         ++line_no;
@@ -153,9 +160,57 @@ std::string mapped_device(const std::string& canonical) {
             fprintf(stderr, "host.ini:%d: %s has no device path, line ignored\n", line_no, key.c_str());
             continue;
         }
-        if (port == canonical) result = value;   // the last mapping wins
+        result[port] = value;   // the last mapping wins
     }
     return result;
+}
+
+// The host device that host.ini maps the port to ("" when none).
+std::string mapped_device(const std::string& canonical) {
+    const auto all = mapped_devices();
+    const auto it = all.find(canonical);
+    return it == all.end() ? std::string() : it->second;
+}
+
+// A pseudo-terminal's peer side (a /dev/pts/N device).
+bool is_pty_slave(const std::string& path) {
+    struct stat info{};
+    if (stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) return false;
+    const unsigned m = major(info.st_rdev);
+    return m >= 136 && m <= 143;
+}
+
+std::shared_ptr<SerialPortState> find_port(const std::string& name);
+
+// With g_mutex held: the control-line socket of a pseudo-terminal port, made on first use.
+std::shared_ptr<detail::LinesChannel> lines_channel_locked(const std::string& canonical) {
+    auto& ch = g_lines[canonical];
+    if (!ch) {
+        const std::string file = "\\" + canonical.substr(0, canonical.size() - 1) + ".lines";
+        ch = detail::LinesChannel::create(canonical, host_path(file), [canonical](uint32_t bit, bool on) {
+            const std::shared_ptr<SerialPortState> st = find_port(canonical);
+            if (!st || !st->sim_lines) return;
+            if (on)
+                st->sim_status.fetch_or(bit);
+            else
+                st->sim_status.fetch_and(~bit);
+            st->modem_changed = true;
+            st->wake_waiter();
+        });
+        if (!ch) g_lines.erase(canonical);
+    }
+    const auto it = g_lines.find(canonical);
+    return it == g_lines.end() ? nullptr : it->second;
+}
+
+// Ends every control-line socket (outside g_mutex: a socket's thread may be waiting for it).
+void stop_lines_channels() {
+    std::map<std::string, std::shared_ptr<detail::LinesChannel>> channels;
+    {
+        std::lock_guard lk(g_mutex);
+        channels.swap(g_lines);
+    }
+    for (auto& [name, ch] : channels) ch->stop();
 }
 
 }  // namespace
@@ -219,7 +274,12 @@ bool make_raw(int fd) {
 bool serial_startup() {
     std::lock_guard lk(g_mutex);
     close_pty_locked();
-    if (!mapped_device("COM3:").empty()) {
+    // A peer may attach to the control lines of its pseudo-terminal before the program opens it.
+    const auto mapped = mapped_devices();
+    for (const auto& [port, device] : mapped) {
+        if (is_pty_slave(device)) lines_channel_locked(port);
+    }
+    if (mapped.count("COM3:")) {
         if (file_exists(kPtyFile)) delete_file(kPtyFile);
         return true;
     }
@@ -246,6 +306,7 @@ bool serial_startup() {
     g_pty.master = master;
     g_pty.slave = slave;
     g_pty.path = path;
+    lines_channel_locked("COM3:");
     if (write_file_atomic(kPtyFile, g_pty.path + "\n")) {
         g_pty.wrote_file = true;
     } else {
@@ -255,6 +316,7 @@ bool serial_startup() {
 }
 
 void serial_shutdown() {
+    stop_lines_channels();
     std::lock_guard lk(g_mutex);
     close_pty_locked();
 }
@@ -312,6 +374,11 @@ bool SerialPortHandle::open(const std::string& name) {
     }
     st->wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (st->wake_fd < 0) return false;
+    // A pseudo-terminal has no control lines of its own: they go over its socket.
+    if (st->is_tty && st->sim_lines) {
+        st->lines = lines_channel_locked(canonical);
+        if (st->lines) st->sim_status = st->lines->peer_bits();
+    }
     g_ports[canonical] = st;
     state_ = std::move(st);
     return true;
@@ -378,7 +445,10 @@ SerialWait SerialPortHandle::wait_readable(int64_t timeout_ms) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
     for (;;) {
         if (st.cancel.exchange(false)) return SerialWait::Cancelled;
-        if (st.modem_changed.exchange(false)) return SerialWait::ModemChanged;
+        if (st.modem_changed.exchange(false)) {
+            trace("serial", "%s modem status 0x%02X", st.name.c_str(), st.sim_status.load());
+            return SerialWait::ModemChanged;
+        }
         int wait = -1;
         if (timeout_ms >= 0) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -451,6 +521,7 @@ bool SerialPortHandle::set_line(const SerialLine& line) {
     }
     trace("serial", "%s baud %u data %d parity %s stop %d", st.name.c_str(), line.baud, line.data_bits,
           parity_name(line.parity), line.stop_bits);
+    if (st.lines) st.lines->send("baud", std::to_string(line.baud));
     return true;
 }
 
@@ -486,6 +557,7 @@ bool set_control(SerialPortState& st, int bit, bool on, bool SerialPortState::*f
         st.*field = on;
     }
     trace("serial", "%s %s %s", st.name.c_str(), what, on ? "on" : "off");
+    if (st.lines) st.lines->send(what, on ? "1" : "0");
     return true;
 }
 
@@ -510,6 +582,7 @@ bool SerialPortHandle::set_break(bool on) {
         st.brk = on;
     }
     trace("serial", "%s break %s", st.name.c_str(), on ? "on" : "off");
+    if (st.lines) st.lines->send("break", on ? "1" : "0");
     return true;
 }
 
@@ -534,6 +607,18 @@ bool serial_sim_set_modem_status(const std::string& name, uint32_t bits) {
     st->sim_status = bits & (kModemCts | kModemDsr | kModemRing | kModemCd);
     st->modem_changed = true;
     st->wake_waiter();
+    return true;
+}
+
+bool serial_board_line(const std::string& name, BoardLine line, bool on) {
+    const char* what = line == BoardLine::Reset ? "reset" : "power";
+    const std::shared_ptr<SerialPortState> st = find_port(name);
+    if (!st) {
+        trace("serial", "%s board %s %s: the port is not open", name.c_str(), what, on ? "on" : "off");
+        return false;
+    }
+    trace("serial", "%s board %s %s", st->name.c_str(), what, on ? "on" : "off");
+    if (st->lines) st->lines->send(what, on ? "1" : "0");
     return true;
 }
 

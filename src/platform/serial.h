@@ -19,10 +19,13 @@
 // is not mapped fails to open, as on a device without it.
 //
 // A port is opened without sharing: a second open of the same name fails until the first
-// is closed. Line settings, DTR, RTS and break are traced ("serial COM3: baud 57600 data 8
+// is closed. A port on a pseudo-terminal (the main port's own, or one host.ini maps to a
+// /dev/pts device) carries its control lines over the local socket ROOT/COMn.lines
+// (serial_lines.h), made at start-up or at the port's first open. Line settings, DTR, RTS and break are traced ("serial COM3: baud 57600 data 8
 // parity none stop 1", "serial COM3: dtr on"). A pseudo-terminal has no modem lines: its
-// settings are recorded, and its modem status (CTS, DSR, RI, CD) is simulated and set
-// through serial_sim_set_modem_status(), the tests' side channel.
+// settings are recorded, and its modem status (CTS, DSR, RI, CD) is simulated: set by the
+// peer over the socket or through serial_sim_set_modem_status(). A wait that reports a
+// change traces the status ("serial COM3: modem status 0x30").
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -140,5 +143,14 @@ bool serial_sim_state(const std::string& name, SerialSimState* out);
 // The bytes the readers of a port ("COM1", with or without the colon) have noted as handled
 // since the program started.
 uint64_t serial_handled_bytes(const std::string& name);
+
+// ---- Board lines of a module on a port
+
+// A radio module on a port has a reset line and a power-down line from the board. The
+// program drives them here; on a pseudo-terminal port they go to the peer as "reset 0|1" and
+// "power 0|1" over the port's control-line socket (serial_lines.h), and they are traced
+// ("serial COM5: board reset on"). False when the port is not open.
+enum class BoardLine { Reset, Power };
+bool serial_board_line(const std::string& name, BoardLine line, bool on);
 
 }  // namespace plat

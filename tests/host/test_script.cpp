@@ -30,6 +30,17 @@ TEST(Script, ParsesEveryCommand) {
     EXPECT_EQ(cmds[14].cmd, Cmd::Quit);
 }
 
+TEST(Script, RealtimeTakesOnOrOff) {
+    std::vector<ScriptCommand> cmds;
+    std::string err;
+    ASSERT_TRUE(parse_script("realtime on\nwait 10\nrealtime off\n", cmds, err)) << err;
+    ASSERT_EQ(cmds.size(), 3u);
+    EXPECT_EQ(cmds[0].cmd, Cmd::Realtime);
+    EXPECT_EQ(cmds[0].x, 1);
+    EXPECT_EQ(cmds[2].cmd, Cmd::Realtime);
+    EXPECT_EQ(cmds[2].x, 0);
+}
+
 TEST(Script, ClockTakesACalendarTime) {
     std::vector<ScriptCommand> cmds;
     std::string err;
@@ -83,6 +94,8 @@ TEST(Script, ErrorsNameTheLineAndTheProblem) {
         {"clock 2100-02-29 13:05\n", "line 1: clock needs"},
         {"clock 2011-03-07 24:00\n", "line 1: clock needs"},
         {"clock 1969-12-31 23:59\n", "line 1: clock needs"},
+        {"realtime\n", "line 1: realtime needs on or off"},
+        {"realtime yes\n", "line 1: realtime needs on or off"},
     };
     for (const Case& c : cases) {
         std::vector<ScriptCommand> cmds;

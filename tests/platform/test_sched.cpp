@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -198,12 +201,76 @@ TEST_F(VirtualClock, LocalTimeFollowsTheClockAndItsOffset) {
     EXPECT_EQ(got.weekday, 4);
 }
 
+// Real time on the virtual clock: a program wait of 1 s hears an answer that comes from outside
+// the program 300 ms of wall time later; on the stepped clock the same wait is over at once.
+TEST_F(VirtualClock, RealTimeWaitsLastTheirWallTime) {
+    for (const bool realtime : {true, false}) {
+        SCOPED_TRACE(realtime ? "real time" : "stepped");
+        clock_init(ClockMode::Virtual);
+        clock_set_realtime(realtime);
+        EXPECT_EQ(clock_is_realtime(), realtime);
+        Event answer(false, false);
+        std::atomic<int> result{-2};
+        Thread waiter;
+        ASSERT_TRUE(waiter.start("waiter", [&] {
+            result = answer.wait(1000);
+            return 0;
+        }));
+        ASSERT_TRUE(clock_settle());
+        // The peer: a host thread outside the program.
+        std::thread peer([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            answer.set();
+        });
+        ASSERT_TRUE(clock_advance(1000));
+        EXPECT_EQ(result.load(), realtime ? kWaitObject0 : kWaitTimeout);
+        peer.join();
+        EXPECT_TRUE(waiter.join(kInfinite));
+        EXPECT_GE(now_ms(), 1000);
+    }
+    clock_set_realtime(false);
+}
+
+TEST_F(VirtualClock, RealTimeServesDeadlinesInOrderAndSteppingGoesOnFromIt) {
+    clock_set_realtime(true);
+    std::vector<int> order;
+    std::mutex m;
+    Thread late, early;
+    ASSERT_TRUE(late.start("late", [&] {
+        sleep_ms(40);
+        std::lock_guard lk(m);
+        order.push_back(40);
+        return 0;
+    }));
+    ASSERT_TRUE(early.start("early", [&] {
+        sleep_ms(20);
+        std::lock_guard lk(m);
+        order.push_back(20);
+        return 0;
+    }));
+    const auto wall0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(clock_advance(60));
+    EXPECT_GE(std::chrono::steady_clock::now() - wall0, std::chrono::milliseconds(55));
+    EXPECT_EQ(order, (std::vector<int>{20, 40}));
+    EXPECT_TRUE(late.join(kInfinite));
+    EXPECT_TRUE(early.join(kInfinite));
+
+    // Off again: time goes on from where the wall clock took it, a step at a time.
+    clock_set_realtime(false);
+    const Millis t = now_ms();
+    EXPECT_GE(t, 60);
+    ASSERT_TRUE(clock_advance(3600000));
+    EXPECT_EQ(now_ms(), t + 3600000);
+}
+
 TEST(RealClock, WaitWithTimeoutReturns) {
     clock_init(ClockMode::Real);
     Event ev(false, false);
     Millis t0 = now_ms();
     EXPECT_EQ(ev.wait(20), kWaitTimeout);
     EXPECT_GE(now_ms() - t0, 19);
+    clock_set_realtime(true);   // a real clock has no other mode
+    EXPECT_FALSE(clock_is_realtime());
     clock_init(ClockMode::Virtual);
 }
 
