@@ -232,7 +232,8 @@ TEST_F(VirtualClock, RealTimeWaitsLastTheirWallTime) {
 }
 
 TEST_F(VirtualClock, RealTimeServesDeadlinesInOrderAndSteppingGoesOnFromIt) {
-    clock_set_realtime(true);
+    // Both sleeps start at virtual time 0 (time stands while the threads start), then the clock
+    // follows the wall: the earlier deadline is served first, each at its time.
     std::vector<int> order;
     std::mutex m;
     Thread late, early;
@@ -248,6 +249,8 @@ TEST_F(VirtualClock, RealTimeServesDeadlinesInOrderAndSteppingGoesOnFromIt) {
         order.push_back(20);
         return 0;
     }));
+    ASSERT_TRUE(clock_settle());
+    clock_set_realtime(true);
     const auto wall0 = std::chrono::steady_clock::now();
     ASSERT_TRUE(clock_advance(60));
     EXPECT_GE(std::chrono::steady_clock::now() - wall0, std::chrono::milliseconds(55));
