@@ -34,8 +34,6 @@ void VocabMaskOnSave() {}
 
 void UpdateVocabMasks() { plat::trace_stub("UpdateVocabMasks"); }
 
-void FreeSequenceLists() { plat::trace_stub("FreeSequenceLists"); }
-
 void MaskingScreen() { plat::trace_stub("MaskingScreen"); }
 
 void DivevavStart() { plat::trace_stub("DivevavStart"); }

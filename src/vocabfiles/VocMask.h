@@ -17,7 +17,7 @@ void VocabMaskReset(int area);
 void VocabMaskOnSave();
 // Re-applies the masks to the whole vocabulary; frees the masks' sequence lists.
 void UpdateVocabMasks();
-void FreeSequenceLists();
+void FreeSequenceLists();   // seqlists.h
 
 // The masking screen (VOCABULARY-MASKING-ON THE FLY), Zirerururi Divevav, a sequence set
 // loaded (mode 0) or merged (mode 1), and the mask state shown after VocabMasking changed.
