@@ -769,6 +769,7 @@ int ListPenHandler(int x, int y) {
 }
 
 void DivevavStart() {
+    plat::trace("divevav", "start masking %d", int(frame::status.VocabMasking));
     g_dv.onOff = frame::status.VocabMasking;
     g_dv.goToOnTheFly = 0;
     g_dv.onTheFly = false;
