@@ -38,8 +38,6 @@ void MaskingScreen() { plat::trace_stub("MaskingScreen"); }
 
 void DivevavStart() { plat::trace_stub("DivevavStart"); }
 
-void ApplySequenceSet(const char* name, int mode) { plat::trace_stub("ApplySequenceSet", "\"%s\" %d", name, mode); }
-
 void ShowVocabMaskState() { plat::trace_stub("ShowVocabMaskState"); }
 
 bool IsPageUnmasked(int page) {
@@ -50,12 +48,6 @@ bool IsPageUnmasked(int page) {
 bool IsActivityUnmasked(int activity) {
     plat::trace_stub("IsActivityUnmasked", "%d", activity);
     return true;
-}
-
-int ChooseMaskList(char* name, int size) {
-    plat::trace_stub("ChooseMaskList");
-    if (name && size > 0) name[0] = 0;
-    return 0;
 }
 
 }  // namespace vocabfiles
