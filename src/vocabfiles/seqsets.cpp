@@ -129,9 +129,9 @@ void ChooserPageOpt(int action, int key, const ui::MenuItem*) {
     else
         MaskNames.first = ChooserNextFirst(MaskNames.first, MaskNames.count);
     MaskNames.chosen = -1;
+    TraceChooserPage();
     ui::MenuSetCurrent(&kMaskChooserMenu, ChooserActiveItems(MaskNames.first, MaskNames.count));
     ui::MenuRedraw();
-    TraceChooserPage();
 }
 
 void ChooserCancelOpt(int action, int, const ui::MenuItem*) {
