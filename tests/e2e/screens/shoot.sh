@@ -12,7 +12,8 @@
 #   store     the Store menu on an icon sequence that holds a message, and (assign) the ASSIGN
 #             CORE KEY screen, reached through the soft key pad's user keys set to those functions;
 #             (dice) ROLL-DICE's "How Many Dice?" menu, chosen in the tool picker of the message's
-#             text entry; (mouse) the four mouse-action menus, chosen in the same picker
+#             text entry; (mouse) the four mouse-action menus, chosen in the same picker;
+#             (seqset-chooser) LOAD-SEQUENCE-SET's chooser of 37 sets, both its pages
 #   activity  the activity key editor, the activity choice, the row with an activity's keys and
 #             the row's tool editor (an activity place, a tool)
 #   manager   the activity manager, the list that chooses one activity and the list that selects
@@ -203,6 +204,28 @@ for menu in '0 8 mouse-button-menu' '1 0 mouse-go-menu' '1 1 mouse-move-menu' '1
   run "$name" "$WORK/$name.txt"
   grep -q '^menu drawall 0 items ' "$WORK/$name.trace" || fail "$name: no menu"
 done
+# The sequence-set chooser of LOAD-SEQUENCE-SET (the picker's third page, its first key) on 37
+# set directory records made with vocdb: its first page and its second, which holds one name.
+root="$WORK/root-seqset-chooser"
+mkdir -p "$root" && cp -r "$base/." "$root/"
+sed -i -e 's/^Udk1=[0-9A-F]*\r$/Udk1=A472\r/' "$root/$settings"
+for i in $(seq 0 36); do
+  "$(dirname "$TOLVERN")/vocdb" --root "$root" put seq "x:E0$(printf '%02X' "$i")00" --hex 01 \
+    --label "$(printf 'Set %02d' $((i + 1)))" > /dev/null || fail "vocdb: set $i"
+done
+{
+  store_menu
+  echo "tap 133 280"; echo idle
+  echo "tap 181 562"; echo idle
+  for i in 1 2; do tap 4 7; echo idle; done
+  tap 0 0; echo idle
+  shot seqset-chooser
+  tap 4 7; echo idle
+  shot seqset-chooser-last
+  echo quit
+} > "$WORK/seqset-chooser.txt"
+run seqset-chooser "$WORK/seqset-chooser.txt"
+grep -q '^chooser first 36 of 37$' "$WORK/seqset-chooser.trace" || fail "seqset-chooser: no second page"
 
 # ---- activity: the first key row hosts the activity row (A4 2A); user key 1 holds
 # CREATE-ACTIVITY (66), user key 3 ASSIGN-ACTIVITY-KEYS (91). "Meal" is created with "I am
