@@ -184,11 +184,12 @@ private:
     ui::ProgressBox* previous_ = nullptr;
 };
 
-// The lists the loading works on: the masks brought up to date, and the lists built from the
-// index when that left none.
+// The lists the loading works on: the masks brought up to date, and, when that left none, the
+// lists built from the index (rebuilt first when it is wanting).
 bool MasksReady() {
     UpdateVocabMasks();
     if (SeqLists.valid) return true;
+    if (frame::status.RZNeedsBuilt || rz_mem_used <= RZ_HEAD_SIZE) RavuRebuild(nullptr);
     if (!AllocSequenceLists()) return SeqLists.limit == 0 && RZAreaStart != nullptr;
     return BuildSequenceLists(1) != 0;
 }

@@ -249,6 +249,11 @@ TEST_F(SeqSetDbTest, LoadUnmasksTheSetsEntriesAndReportsThem) {
     Directory(4, "Pets", 2);
     Piece(4, 0, first);
     Piece(4, 1, rest);
+    // The report names the icons by the labels of the keys that carry them.
+    vocab::IconKeyTableSet(17, 0x01);
+    vocab::IconKeyTableSet(18, 0x02);
+    vocab::KeyTextSet(vocab::KeyGrid[0x01].Label, "big");
+    vocab::KeyTextSet(vocab::KeyGrid[0x02].Label, "brown");
     SeqSetReportWanted = true;
     int missing = -1;
     EXPECT_EQ(LoadSequenceSet(4, 2, &missing), 1);
@@ -256,8 +261,7 @@ TEST_F(SeqSetDbTest, LoadUnmasksTheSetsEntriesAndReportsThem) {
     EXPECT_EQ(dog->masked, 0);
     EXPECT_EQ(cat->masked, 1);
     const std::string report = Read(SEQ_SET_REPORT);
-    EXPECT_NE(report.find("CORE Sequence:\r\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("dog\r\n\r\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("CORE Sequence:\r\nbig brown \r\ndog\r\n\r\n"), std::string::npos) << report;
     EXPECT_EQ(report.find("cat"), std::string::npos) << report;
     EXPECT_NE(report.find("Main Activity Row:\r\n\r\n"), std::string::npos) << report;
 }
