@@ -12,7 +12,8 @@
 # queue (its notifications come from other threads), the speech server client with its
 # reader thread, switch scanning (the switch ring written by the timer and UI threads and read
 # by the logic thread), the SAPI back end's speaking thread and recorded speech (the player's
-# threads, the recorder's buffer ring).
+# threads, the recorder's buffer ring), the media player (its decoding thread and the wave
+# output) and the music player (its thread, the controls and the speech pausing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The build-time generators are the plain build's: scripts/setup.sh makes it (./test.sh has).

@@ -164,9 +164,11 @@ bool ChooseCodec(const plat::WavInfo& w, Decoder* dec, plat::WaveFormat* out) {
 // Plays a file through the sound-file player (formats the wave path does not take).
 void PlayThroughSoundFile(PlayJob& job, const std::string& path) {
     Mp3Stop(1);
+    plat::trace("rsp", "play %s", path.c_str());
     job.via_sound_file = true;
     PlaySoundFile(path, -1000);
     job.via_sound_file = false;
+    plat::trace("rsp", "%s %s", job.stop ? "stopped" : "played", path.c_str());
 }
 
 // Waits (10 ms steps) until the device gave a block back, or a stop was asked.

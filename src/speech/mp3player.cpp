@@ -107,7 +107,7 @@ void PlayOneFile(Mp3PlayerState& s, const std::string& path, const std::string& 
         std::lock_guard<plat::RecursiveLock> lk(s.ctl);
         r = s.media.open(path);
         if (r == plat::MEDIA_OK) {
-            s.media.set_volume(kMp3VolumeTable[Clamp9(frame::Globals.Mp3Volume)]);
+            s.media.set_volume(Mp3VolumeLevel(frame::Globals.Mp3Volume));
             s.media.seek_start();
             if (s.paused) s.media.pause();
             else s.media.run();
@@ -239,6 +239,8 @@ void StartThroughPlaylist() {
 }
 
 }  // namespace
+
+int32_t Mp3VolumeLevel(int volume) { return kMp3VolumeTable[Clamp9(volume)]; }
 
 int Mp3RepeatMode() { return M().repeat; }
 void Mp3SetRepeatMode(int mode) { M().repeat = mode < 0 || mode > 2 ? 0 : mode; }
@@ -379,7 +381,7 @@ void Mp3PrevTrack() {
 void Mp3SetVolume() {
     Mp3PlayerState& s = M();
     if (s.busy) return;
-    const int32_t v = kMp3VolumeTable[Clamp9(frame::Globals.Mp3Volume)];
+    const int32_t v = Mp3VolumeLevel(frame::Globals.Mp3Volume);
     plat::trace("mp3", "volume %d", v);
     std::lock_guard<plat::RecursiveLock> lk(s.ctl);
     s.media.set_volume(v);

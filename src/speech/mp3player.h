@@ -20,6 +20,8 @@ void Mp3Stop(int wait);
 void Mp3NextTrack();
 void Mp3PrevTrack();
 void Mp3SetVolume();
+// The player's level for a volume setting 0 to 9, in hundredths of a decibel (0 full, -10,000 silent).
+int32_t Mp3VolumeLevel(int volume);
 // Bass and treble of Mp3Bass and Mp3Treble on the tone-control chips.
 void Mp3ToneApply();
 // The speech queue's hold on MP3 playback: end 0 when speech starts (prompt: the speech is an

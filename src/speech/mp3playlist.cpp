@@ -2,6 +2,7 @@
 // play cursor with its shuffle order, and the ".m3u" files it is read from and written to.
 #include <algorithm>
 #include <mutex>
+#include <string_view>
 
 #include "mp3list.h"
 
@@ -22,6 +23,7 @@ using PlaylistGuard = std::lock_guard<plat::RecursiveLock>;
 constexpr size_t kPathMax = MP3_PATH_LEN - 1;
 constexpr size_t kTitleMax = MP3_TITLE_LEN - 1;
 constexpr size_t kLineKeep = 1024;   // the most of one line kept; the rest is read past
+constexpr std::string_view kLineBreakBytes{"\r\n\0", 3};
 
 // One line of a playlist file without its CR and LF bytes; false at the end of the file.
 // *too_long is set for a line of more than kLineKeep bytes, *nul for one holding a NUL byte.
@@ -59,10 +61,16 @@ std::string Mp3TitleOf(const std::string& path) {
 }
 
 bool Mp3Playlist::InsertLocked(size_t at, const std::string& path, const std::string& title) {
-    if (path.empty() || path.size() > kPathMax) return false;
+    // A playlist file holds one path or title a line: a path with a line break or NUL cannot be
+    // written back (nor named on the card), and such bytes in a title (a tag's text may hold
+    // them) become blanks, so that a saved list reads back as it was.
+    if (path.empty() || path.size() > kPathMax || path.find_first_of(kLineBreakBytes) != std::string::npos)
+        return false;
+    std::string shown = title.substr(0, std::min(title.size(), kTitleMax));
+    for (char& c : shown)
+        if (kLineBreakBytes.find(c) != std::string_view::npos) c = ' ';
     at = std::min(at, items_.size());
-    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at),
-                  Mp3Item{path, title.substr(0, std::min(title.size(), kTitleMax))});
+    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), Mp3Item{path, shown});
     if (play_ >= static_cast<int>(at)) ++play_;
     if (shuffled_) {
         for (int& i : order_)

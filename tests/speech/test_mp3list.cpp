@@ -289,6 +289,26 @@ TEST_F(Mp3ListTest, SaveWritesTheExtendedFormThroughATemporaryFile) {
     EXPECT_FALSE(plat::file_exists("\\tmp\\Drive.m3u"));
 }
 
+// A title with line breaks (a tag may hold them) must not split its item in the saved file, and
+// a path that holds one is refused: the saved list reads back item for item.
+TEST_F(Mp3ListTest, SavedListReadsBackDespiteLineBreaksInTexts) {
+    g_Mp3Playlist.Clear(1);
+    g_Mp3Playlist.SetNames("", "\\breaks.m3u", false);
+    EXPECT_TRUE(g_Mp3Playlist.AddAtEnd("a.mp3", std::string("Two\r\nLines\0x", 12)));
+    EXPECT_FALSE(g_Mp3Playlist.AddAtEnd("b\n.mp3", "B"));
+    EXPECT_TRUE(g_Mp3Playlist.AddAtEnd("c.mp3", "C"));
+    ASSERT_TRUE(g_Mp3Playlist.Save());
+    ASSERT_TRUE(g_Mp3Playlist.Load("\\breaks.m3u"));
+    ASSERT_EQ(g_Mp3Playlist.Count(), 2);
+    Mp3Item it;
+    g_Mp3Playlist.Item(0, &it);
+    EXPECT_EQ(it.path, "a.mp3");
+    EXPECT_EQ(it.title, "Two  Lines x");
+    g_Mp3Playlist.Item(1, &it);
+    EXPECT_EQ(it.path, "c.mp3");
+    EXPECT_EQ(it.title, "C");
+}
+
 TEST_F(Mp3ListTest, EditingMovesTheCurrentItem) {
     g_Mp3Playlist.Clear(1);
     for (int i = 0; i < 30; ++i) g_Mp3Playlist.AddAtEnd("s" + std::to_string(i) + ".mp3", "T" + std::to_string(i));
