@@ -13,12 +13,15 @@ namespace vocabfiles {
 extern std::atomic<int32_t> bMaskingScreen;
 // Whether masking hides a page key (every page key drawn).
 int IsPageKeyMasked(int page, int location);
-// Clears a user area's mask state at a vocabulary load.
+// Clears the mask state at a vocabulary load or erase: masking off, no list loaded, the
+// sequence lists freed.
 void VocabMaskReset(int area);
 // The hook called at the end of every save; it does nothing.
 void VocabMaskOnSave();
-// Re-applies the masks to the whole vocabulary; frees the masks' sequence lists.
-void UpdateVocabMasks();
+// Brings the masks up to date; for now it builds the sequence lists (seqlists.h) while
+// masking is on. 1 when the lists are built; 0 with masking off, or when the vocabulary has
+// nothing to list (masking is then switched off after a message) or the build fails.
+int UpdateVocabMasks();
 void FreeSequenceLists();   // seqlists.h
 
 // The masking screen (VOCABULARY-MASKING-ON THE FLY), Zirerururi Divevav, a sequence set

@@ -184,15 +184,8 @@ private:
     ui::ProgressBox* previous_ = nullptr;
 };
 
-// The lists the loading works on: the masks brought up to date, and, when that left none, the
-// lists built from the index (rebuilt first when it is wanting).
-bool MasksReady() {
-    UpdateVocabMasks();
-    if (SeqLists.valid) return true;
-    if (frame::status.RZNeedsBuilt || rz_mem_used <= RZ_HEAD_SIZE) RavuRebuild(nullptr);
-    if (!AllocSequenceLists()) return SeqLists.limit == 0 && RZAreaStart != nullptr;
-    return BuildSequenceLists(1) != 0;
-}
+// The masks and lists brought up to date (masking is on): whether they are.
+bool MasksReady() { return UpdateVocabMasks() != 0; }
 
 // Section 3: the shown grid slots: each reported; one that holds contents is shown, and a
 // tool position gets both marks of its tool record.
