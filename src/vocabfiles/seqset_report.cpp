@@ -75,9 +75,15 @@ void SeqSetReport::Add(const char* format, ...) {
 }
 
 void SeqSetReport::AddCoreLabels(const uint8_t* icons, int count) {
+    // The label a key shows: its own, or else its icon's name.
     for (int i = 0; i < count; ++i) {
         const int location = vocab::IconKeyLocation(icons[i]);
-        Add("%s ", location >= 0 ? static_cast<const char*>(vocab::KeyGrid[location].Label) : "");
+        const char* label = "";
+        if (location >= 0) {
+            label = vocab::KeyGrid[location].Label;
+            if (!label[0]) label = vocab::KeyGrid[location].IconName;
+        }
+        Add("%s ", label);
     }
     Add("\r\n");
 }

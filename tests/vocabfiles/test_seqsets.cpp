@@ -249,11 +249,13 @@ TEST_F(SeqSetDbTest, LoadUnmasksTheSetsEntriesAndReportsThem) {
     Directory(4, "Pets", 2);
     Piece(4, 0, first);
     Piece(4, 1, rest);
-    // The report names the icons by the labels of the keys that carry them.
+    // The report names the icons by the labels the keys that carry them show: their own, or
+    // else their icons' names.
     vocab::IconKeyTableSet(17, 0x01);
     vocab::IconKeyTableSet(18, 0x02);
     vocab::KeyTextSet(vocab::KeyGrid[0x01].Label, "big");
-    vocab::KeyTextSet(vocab::KeyGrid[0x02].Label, "brown");
+    vocab::KeyTextSet(vocab::KeyGrid[0x02].Label, "");
+    vocab::KeyTextSet(vocab::KeyGrid[0x02].IconName, "brown");
     SeqSetReportWanted = true;
     int missing = -1;
     EXPECT_EQ(LoadSequenceSet(4, 2, &missing), 1);

@@ -13,7 +13,9 @@
 #             CORE KEY screen, reached through the soft key pad's user keys set to those functions;
 #             (dice) ROLL-DICE's "How Many Dice?" menu, chosen in the tool picker of the message's
 #             text entry; (mouse) the four mouse-action menus, chosen in the same picker;
-#             (seqset-chooser) LOAD-SEQUENCE-SET's chooser of 37 sets, both its pages
+#             (seqset-chooser) LOAD-SEQUENCE-SET's chooser of 37 sets, both its pages; (seqset-
+#             menu) the sequence sets menu of the masking menu, its review chooser and a set's
+#             details
 #   activity  the activity key editor, the activity choice, the row with an activity's keys and
 #             the row's tool editor (an activity place, a tool)
 #   manager   the activity manager, the list that chooses one activity and the list that selects
@@ -226,6 +228,36 @@ done
 } > "$WORK/seqset-chooser.txt"
 run seqset-chooser "$WORK/seqset-chooser.txt"
 grep -q '^chooser first 36 of 37$' "$WORK/seqset-chooser.trace" || fail "seqset-chooser: no second page"
+# The sequence sets menu of the Zirerururi Divevav menu's advanced options, opened with both
+# modifier lamps on (user keys 1 and 2: CAPS-ON and CTRL; user key 3 the menu, whose question
+# about the index's automatic update is answered Yes): the menu with its details item, the
+# chooser of the set to review, and the details of "Greetings" (two sequences and a grid key).
+root="$WORK/root-seqset-menu"
+mkdir -p "$root" && cp -r "$base/." "$root/"
+sed -i -e 's/^Udk1=[0-9A-F]*\r$/Udk1=A4AE\r/' -e 's/^Udk2=[0-9A-F]*\r$/Udk2=A483\r/' \
+  -e 's/^Udk3=[0-9A-F]*\r$/Udk3=A4CF\r/' "$root/$settings"
+for set in 'x:E00000 01 Greetings' 'x:E4000000 0409FF3102FFFFC700FFFF01FFFFFFFFFF' 'x:E00100 01 Food and drink'; do
+  read -r key hex label <<< "$set"
+  "$(dirname "$TOLVERN")/vocdb" --root "$root" put seq "$key" --hex "$hex" ${label:+--label "$label"} > /dev/null ||
+    fail "vocdb: $key"
+done
+{
+  echo idle
+  echo key F9; echo idle; tap 1 0; echo idle
+  echo key F9; echo idle; tap 2 0; echo idle
+  echo "answer 6"
+  echo key F9; echo idle; tap 3 0; echo idle
+  tap 4 2; echo idle
+  tap 0 0; echo idle
+  shot seqsets-menu
+  tap 4 0; echo idle
+  shot seqset-review-chooser
+  tap 0 1; echo idle
+  shot seqset-details
+  echo quit
+} > "$WORK/seqset-menu.txt"
+run seqset-menu "$WORK/seqset-menu.txt"
+grep -q '^seqset report written' "$WORK/seqset-menu.trace" || fail "seqset-menu: no report"
 
 # ---- activity: the first key row hosts the activity row (A4 2A); user key 1 holds
 # CREATE-ACTIVITY (66), user key 3 ASSIGN-ACTIVITY-KEYS (91). "Meal" is created with "I am
