@@ -216,8 +216,13 @@ int main(int argc, char** argv) {
     if (root.empty() || !OpenCard(root, slot)) return Usage();
     const int area = vocab::CurrentArea();
     if (command == "rebuild" && positional.size() == 1) {
+        // The rebuild runs as a manual one (it does not save first); the card's own setting is
+        // put back before the area files and settings are saved.
+        const int32_t manual = frame::status.RZManualUpd;
         frame::IntSettingSet(frame::status.RZManualUpd, 1);
         RavuRebuild(nullptr);
+        frame::IntSettingSet(frame::status.RZManualUpd, manual);
+        frame::IntSettingSet(frame::status.RZNeedsBuilt, RavuBuild.cancel);
         int words = 0, items = 0;
         RavuForEachWord([&](const char*, const uint8_t* list, int n) {
             ++words;

@@ -312,15 +312,16 @@ int ApplySequenceSet(const char* name, int mode) {
     SeqApplyMode = mode;
     frame::IntSettingSet(frame::status.VocabMasking, 1);
     LoadPanel panel;
+    int loaded = 0;
     if (!MasksReady()) {
         frame::Rasp();
-        return 0;
+    } else {
+        loaded = LoadSequenceSetByName(name ? name : "", mode);
+        panel.Close();
+        ui::IconCellsClearAll();
+        vocab::RedrawKeys(0);
+        DrawMaskStatus();
     }
-    const int loaded = LoadSequenceSetByName(name ? name : "", mode);
-    panel.Close();
-    ui::IconCellsClearAll();
-    vocab::RedrawKeys(0);
-    DrawMaskStatus();
     plat::trace("seqset", "apply \"%s\" mode %d result %d", plat::latin1_to_utf8(name ? name : "").c_str(), mode, loaded);
     return loaded;
 }

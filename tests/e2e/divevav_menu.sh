@@ -20,10 +20,11 @@ printf 'idle\nquit\n' > "$WORK/first.txt"
 "$VOCDB" --root "$root" put seq 21,22 dolphin > /dev/null || fail "vocdb dolphin"
 "$VOCDB" --root "$root" put seq 19,20 zebra --mark-a > /dev/null || fail "vocdb zebra"
 for key in 3,0,6 3,1,4 3,52; do "$VOCDB" --root "$root" del seq "$key" > /dev/null || fail "vocdb del $key"; done
+# The records were changed behind the program's back: the index is rebuilt from them.
+"$RZTOOL" --root "$root" rebuild > /dev/null || fail "rztool rebuild"
 {
   echo idle; echo key F9; echo idle; echo key F9; echo idle
-  # The index is updated by hand on this image: the menu asks to switch automatic updates on.
-  echo "answer 6"; tap $(tool ZIRERURURI-DIVEVAV-MENU); echo idle
+  tap $(tool ZIRERURURI-DIVEVAV-MENU); echo idle
   echo "screenshot $WORK/menu.png"
   tap 4 5; echo idle; echo "type do"; echo "key Return"; echo idle
   echo "screenshot $WORK/find.png"

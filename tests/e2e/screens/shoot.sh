@@ -21,6 +21,7 @@
 #   manager   the activity manager, the list that chooses one activity and the list that selects
 #             several, on 40 activities
 #   keyboard  the icon keyboard after one of its keys was pressed ten times
+#   divevav   the Zirerururi Divevav menu's advanced options and its words-only lists
 #   access    the access-method menu of one switch, the chooser's groups and one-switch list,
 #             the scan pattern menu and the default pattern's editor
 #   prediction  the prediction list in the strip, the word-prediction sub-menus, the review of
@@ -106,6 +107,8 @@ run tour "$WORK/tour.txt"
     shot "toolbox-$(tr 'A-Z' 'a-z' <<< "$f")"
     # The image has no activities: the manager's message box is closed with its OK.
     [ "$f" = MODIFY-ACTIVITY ] && { echo key Return; echo idle; }
+    # The Zirerururi Divevav menu has no Cancel: its OK leaves it.
+    [ "$f" = ZIRERURURI-DIVEVAV-MENU ] && { tap 4 8; echo idle; continue; }
     [ "$f" = BROWSE-ICONS ] || { echo key Escape; echo idle; }
   done
   # The chooser's second category.
@@ -345,6 +348,20 @@ run manager "$WORK/manager.txt"
   echo quit
 } > "$WORK/keyboard.txt"
 run keyboard "$WORK/keyboard.txt"
+
+# ---- divevav: the Zirerururi Divevav menu's advanced options (the menu itself is the toolbox's
+# picture), and the lists in the words-only style chosen there.
+{
+  echo idle; echo key F9; echo idle; echo key F9; echo idle
+  tap $(tool ZIRERURURI-DIVEVAV-MENU); echo idle
+  tap 4 2; echo idle
+  shot divevav-advanced
+  tap 0 3; echo idle; tap 4 8; echo idle
+  shot divevav-words-only
+  tap 4 8; echo idle
+  echo quit
+} > "$WORK/divevav.txt"
+run divevav "$WORK/divevav.txt"
 
 # ---- access: one switch (SelTech 1): the access-method menu, the chooser's groups and its
 # one-switch list, the scan pattern menu and the default pattern's editor.
