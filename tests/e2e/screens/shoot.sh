@@ -5,8 +5,8 @@
 #             first vocabulary (through the page keys of the icon keyboard and the pages, back
 #             through the toolbox's GOTO-HOME each time) and the first page after its first key
 #             was pressed ten times (screens.py tour)
-#   toolbox   the first screen of every toolbox key that opens a menu or screen of its own, and
-#             the icon chooser on one category
+#   toolbox   the first screen of every toolbox key that opens a menu or screen of its own, the
+#             MP3 screen's playlist editor, and the icon chooser on one category
 #   area      the user area menu's More Items and, from there, the user keys menu
 #   browser   the file browser of "Load One User Area" on a folder of MTI files
 #   store     the Store menu on an icon sequence that holds a message, and (assign) the ASSIGN
@@ -16,6 +16,8 @@
 #             (seqset-chooser) LOAD-SEQUENCE-SET's chooser of 37 sets, both its pages; (seqset-
 #             menu) the sequence sets menu of the masking menu, its review chooser and a set's
 #             details
+#             (calibrate) the mouse calibration menu, opened with the script's "audit open" (the
+#             output menus that lead to it are not built yet)
 #   activity  the activity key editor, the activity choice, the row with an activity's keys and
 #             the row's tool editor (an activity place, a tool)
 #   manager   the activity manager, the list that chooses one activity and the list that selects
@@ -109,6 +111,8 @@ run tour "$WORK/tour.txt"
     [ "$f" = MODIFY-ACTIVITY ] && { echo key Return; echo idle; }
     # The Zirerururi Divevav menu has no Cancel: its OK leaves it.
     [ "$f" = ZIRERURURI-DIVEVAV-MENU ] && { tap 4 8; echo idle; continue; }
+    # The MP3 screen's Playlist key: the playlist editor, left with its Cancel.
+    [ "$f" = MP3-PLAYER-MENU ] && { tap 4 5; echo idle; shot mp3-playlist-editor; echo key Escape; echo idle; }
     [ "$f" = BROWSE-ICONS ] || { echo key Escape; echo idle; }
   done
   # The chooser's second category.
@@ -261,6 +265,16 @@ done
 } > "$WORK/seqset-menu.txt"
 run seqset-menu "$WORK/seqset-menu.txt"
 grep -q '^seqset report written' "$WORK/seqset-menu.trace" || fail "seqset-menu: no report"
+{
+  echo idle
+  echo "audit open kCalibrateMenu"
+  echo idle
+  shot calibrate-mouse-menu
+  tap 4 7; echo idle
+  echo quit
+} > "$WORK/calibrate.txt"
+run calibrate "$WORK/calibrate.txt"
+grep -q '^menu audit open kCalibrateMenu ended$' "$WORK/calibrate.trace" || fail "calibrate: the menu did not end by Cancel"
 
 # ---- activity: the first key row hosts the activity row (A4 2A); user key 1 holds
 # CREATE-ACTIVITY (66), user key 3 ASSIGN-ACTIVITY-KEYS (91). "Meal" is created with "I am
