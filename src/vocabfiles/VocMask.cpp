@@ -57,8 +57,6 @@ int UpdateVocabMasks() {
 
 void MaskingScreen() { plat::trace_stub("MaskingScreen"); }
 
-void ApplySequenceSet(const char* name, int mode) { plat::trace_stub("ApplySequenceSet", "\"%s\" %d", name, mode); }
-
 bool IsPageUnmasked(int page) {
     plat::trace_stub("IsPageUnmasked", "%d", page);
     return true;
@@ -67,12 +65,6 @@ bool IsPageUnmasked(int page) {
 bool IsActivityUnmasked(int activity) {
     plat::trace_stub("IsActivityUnmasked", "%d", activity);
     return true;
-}
-
-int ChooseMaskList(char* name, int size) {
-    plat::trace_stub("ChooseMaskList");
-    if (name && size > 0) name[0] = 0;
-    return 0;
 }
 
 }  // namespace vocabfiles

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "seqsets.h"
+
 namespace vocabfiles {
 
 // Set while the masking screen is open.
@@ -26,7 +28,6 @@ void FreeSequenceLists();   // seqlists.h
 // loaded (mode 0) or merged (mode 1), and the mask state shown after VocabMasking changed.
 void MaskingScreen();
 void DivevavStart();
-void ApplySequenceSet(const char* name, int mode);
 void ShowVocabMaskState();
 
 // Whether a page or an activity shows at least one key the masks leave.
@@ -46,9 +47,6 @@ extern std::atomic<int32_t> bMaskedIconTableStale;
 void BuildMaskedIconTable();
 int IconLeadsToUnmasked(int icon);
 
-// The saved Sequence Sets (or Word Lists) to choose from: 1 with the chosen name in name (at
-// most size - 1 characters), 0 when cancelled or none. Not built yet: a placeholder that
-// leaves a "stub" line in the trace and is cancelled.
-int ChooseMaskList(char* name, int size);
+// The saved sequence sets and word lists, their chooser and loading: seqsets.h.
 
 }  // namespace vocabfiles

@@ -769,6 +769,8 @@ int ListPenHandler(int x, int y) {
 }
 
 void DivevavStart() {
+    // Opened with both modifier lamps on, the sets menu offers the details of a set.
+    SeqSetDetailsCheckLamps();
     plat::trace("divevav", "start masking %d", int(frame::status.VocabMasking));
     g_dv.onOff = frame::status.VocabMasking;
     g_dv.goToOnTheFly = 0;

@@ -21,9 +21,23 @@ void ApplyEntryMask(SeqRecord* entry, int updateShading);
 void SaveSequenceSetDialog();
 void ImportWordListFiles();
 void SaveWordList();
-// The menus of the saved sequence sets and word lists.
-void SequenceSetsMenu();
-void WordListsMenu();
+// What the sequence-set menus and loading use of the word lists and of the masks (the tests
+// give "no": no word list files, nothing function-only, no set stored again).
+void ListWordListFiles(const char* pattern);
+int ConfirmDeleteSelectedSet();
+int ConfirmRenameSelectedSet();
+int ConfirmDeleteSelectedWordList();
+int ConfirmRenameSelectedWordList();
+void BackupSelectedWordList();
+int ApplyWordList(int dialog, int merge, int index);
+void DrawMaskStatus();
+void SetActivityVisible(int activity, int visible);
+void SetActivityRavuFlag(int activity, int excluded);
+int IsFunctionOnlyMessage(const char* message);
+int SaveSequenceSet(int number, int dialog);
+// The icon codes a path begins with (its leading bytes below 144, each less 1), 0-terminated
+// in out (at least 55 bytes); their number in *count. 1 when there is at least one.
+int SeqCoreIcons(const uint8_t* path, int length, uint8_t* out, int* count);
 // The icons of an entry drawn in its row of the icons-and-words style.
 void DrawSeqEntryCells(const SeqRecord* entry, int x, int y, int right);
 

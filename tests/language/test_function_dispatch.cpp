@@ -119,19 +119,19 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_CC_HP_MODE_OFF, 0, "", "pointer centring off"},
         {FN_IR_REMOTE, 0, "", "stub IrRemoteControlMenu"},
         {FN_ZIRERURURI_DIVEVAV_MENU, 0, "", "divevav start"},
-        {FN_LOAD_SEQUENCE_SET, 0, "Set1", "stub ApplySequenceSet \"Set1\" 0"},
+        {FN_LOAD_SEQUENCE_SET, 0, "Set1", "seqset apply \"Set1\" mode 0"},
         {FN_ALARM, 0, "", "tone alarm"},
         {FN_REMINDERS_MENU, 0, "", "stub RemindersScreen"},
         {FN_STORE_TEXT_AREA, 0, "", "refused store text empty"},
         {FN_VOCABULARY_MASKING_ON_THE_FLY, 0, "", "stub MaskingScreen"},
-        {FN_MERGE_SEQUENCE_SET, 0, "Set2", "stub ApplySequenceSet \"Set2\" 1"},
+        {FN_MERGE_SEQUENCE_SET, 0, "Set2", "seqset apply \"Set2\" mode 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "code " << c.code);
         Reset();
         if (c.before) c.before();
         const std::string trace = Traced([&] { EXPECT_EQ(Run(c.code, 1, c.arg, c.param), c.code); },
-                                         {"stub ", "activity ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp ", "dice ", "refused ", "mp3 ", "mouse ", "pointer ", "divevav "});
+                                         {"stub ", "activity ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp ", "dice ", "refused ", "mp3 ", "mouse ", "pointer ", "divevav ", "seqset "});
         EXPECT_NE(trace.find(c.line), std::string::npos) << trace;
         EXPECT_EQ(PreviousCode, c.code);
     }
