@@ -596,7 +596,7 @@ void EraseVocabulary(int allAreas, int keepDictAndIr) {
     }
     if (!keepDictAndIr) {
         DeleteImportedIcons();
-        vocabfiles::SceneDeleteFiles(0, "*");
+        vocabfiles::SceneDeleteFiles("*");
     }
     BuildActivityIndex();
 }
