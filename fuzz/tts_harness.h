@@ -16,6 +16,7 @@
 #include "tts/kernel.h"
 #include "tts/tasks.h"
 #include "tts/tts.h"
+#include "scratch_root.h"
 
 namespace fuzz_tts {
 
@@ -56,10 +57,7 @@ inline void Put32(std::string& s, uint32_t v) {
 inline tts::TtsHandle* Engine() {
     static tts::TtsHandle* h = [] {
         plat::clock_init(plat::ClockMode::Virtual);
-        char pattern[] = "/tmp/fuzz_tts_XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        if (!dir) std::abort();
-        plat::set_device_root(dir);
+        fuzz_scratch::ScratchRoot("tts");
         // Three entries: a capitalisation pair and an abbreviation with its period.
         std::string data, file;
         const char* entries[][2] = {{"Polish", "\x03"}, {"dr.", "\x30\x31"}, {"polish", "\x01"}};

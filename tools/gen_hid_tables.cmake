@@ -6,7 +6,15 @@
 # build with its file and line number.
 set(out "// Generated from data/hid_layouts.tsv and data/hid_layout_overrides.tsv by tools/gen_hid_tables.cmake.\n")
 foreach(file ${LAYOUTS} ${OVERRIDES})
-  file(STRINGS ${file} lines ENCODING UTF-8)
+  # Read whole and split by hand: file(STRINGS) hands back a CMake list, in which the comment
+  # characters "[", "]", "\" and ";" of some rows would join or split lines (a "[" merged the
+  # rows of "\" and "]" into its own, and they were lost).
+  file(READ ${file} content)
+  string(REPLACE ";" "," content "${content}")
+  string(REPLACE "[" "(" content "${content}")
+  string(REPLACE "]" ")" content "${content}")
+  string(REPLACE "\\" "/" content "${content}")
+  string(REPLACE "\n" ";" lines "${content}")
   set(n 0)
   foreach(line IN LISTS lines)
     math(EXPR n "${n} + 1")

@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
     frame::IntSettingSet(frame::status.Output, 0);
 
     // Two full areas: 2,000 abbreviations among spellings (records of the "0" group, as the
-    // icon-sequence spellings are) that fill the rest, and abbreviations alone. The database
-    // walks one group record by record, so the second is the worst case.
+    // icon-sequence spellings are) that fill the rest, and abbreviations alone, which then
+    // share one group of some 40,000 records (searched through the database's group index).
     const std::string expansion(40, 'x');
     for (int scenario = 0; scenario < 2; ++scenario) {
         vocab::DbInitMemory(0);

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,7 @@
 #include "language/morph.h"
 #include "language/wpdbase.h"
 #include "platform/files.h"
+#include "../scratch_root.h"
 
 namespace {
 
@@ -47,14 +47,7 @@ void Start() {
     if (started) return;
     started = true;
     frame::bReportingOff = 1;
-    std::string pattern =
-        std::filesystem::is_directory("/dev/shm") ? "/dev/shm/fuzz-gerlists-XXXXXX" : "/tmp/fuzz-gerlists-XXXXXX";
-    if (!mkdtemp(pattern.data())) abort();
-    static std::string root = pattern;
-    plat::set_device_root(root);
-    atexit([] { std::filesystem::remove_all(root); });
-    plat::create_directory("\\Storage Card");
-    plat::create_directory("\\Storage Card\\VOC");
+    fuzz_scratch::ScratchRoot("gerlists", {"\\Storage Card", "\\Storage Card\\VOC"});
     frame::IntSettingSet(frame::status.Language, 1);
     language::WpInitLanguages();
     // Word prediction starts once (its dictionary stays empty); each input reloads the lists.

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,6 +27,7 @@
 #include "language/wpdbase.h"
 #include "platform/files.h"
 #include "ui/menu.h"
+#include "../scratch_root.h"
 
 namespace {
 
@@ -43,14 +43,7 @@ void Start() {
     if (started) return;
     started = true;
     frame::bReportingOff = 1;
-    std::string pattern =
-        std::filesystem::is_directory("/dev/shm") ? "/dev/shm/fuzz-german-XXXXXX" : "/tmp/fuzz-german-XXXXXX";
-    if (!mkdtemp(pattern.data())) abort();
-    static std::string root = pattern;
-    plat::set_device_root(root);
-    atexit([] { std::filesystem::remove_all(root); });
-    plat::create_directory("\\Storage Card");
-    plat::create_directory("\\Storage Card\\VOC");
+    fuzz_scratch::ScratchRoot("german", {"\\Storage Card", "\\Storage Card\\VOC"});
     Put(language::kGerIrregularVerbsFile,
         "sein,war,gewesen,ist,w\xE4re,bin,bist,sind,seid\r\n"
         "gehen,ging,gegangen,,,,,,\r\n"

@@ -7,26 +7,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
 
 #include "access/hid.h"
 #include "frame/Settings.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/hid.h"
+#include "../scratch_root.h"
 
 namespace {
 
 const std::string& Root() {
     static const std::string root = [] {
-        char templ[] = "/tmp/tolvern-fuzz-hid-XXXXXX";
-        const char* made = mkdtemp(templ);
-        if (!made) abort();
         plat::clock_init(plat::ClockMode::Virtual);
-        plat::set_device_root(made);
+        const std::string& made = fuzz_scratch::ScratchRoot("hid");
         frame::SettingsReset(frame::status);
         frame::IntSettingSet(frame::status.OutMethod, 1);
-        return std::string(made);
+        return made;
     }();
     return root;
 }

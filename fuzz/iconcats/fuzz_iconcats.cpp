@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "platform/files.h"
 #include "vocab/iconcats.h"
 #include "vocab/imprtico.h"
+#include "../scratch_root.h"
 
 using namespace vocab;
 
@@ -29,15 +29,8 @@ void Setup() {
     done = true;
     frame::bReportingOff = 1;
     frame::bHalted = 1;
-    std::string pattern =
-        std::filesystem::is_directory("/dev/shm") ? "/dev/shm/fuzz-iconcats-XXXXXX" : "/tmp/fuzz-iconcats-XXXXXX";
-    if (!mkdtemp(pattern.data())) abort();
-    static std::string root = pattern;
-    plat::set_device_root(root);
-    for (const char* folder : {"\\Storage Card", "\\Storage Card\\ICONS", "\\Storage Card\\ICONS\\CATS",
-                               "\\Storage Card\\ICONS\\CATS\\en", "\\Storage Card\\ICONS\\CATS\\en\\Alphabet.0"})
-        plat::create_directory(folder);
-    atexit([] { std::filesystem::remove_all(root); });
+    fuzz_scratch::ScratchRoot("iconcats", {"\\Storage Card", "\\Storage Card\\ICONS", "\\Storage Card\\ICONS\\CATS",
+                                           "\\Storage Card\\ICONS\\CATS\\en", "\\Storage Card\\ICONS\\CATS\\en\\Alphabet.0"});
 }
 
 void TakeAll(const CategoryList& list) {

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -24,6 +23,7 @@
 #include "platform/gdi.h"
 #include "ui/display_keys.h"
 #include "vocab/icon.h"
+#include "../scratch_root.h"
 
 namespace {
 
@@ -33,26 +33,17 @@ void Check(bool ok, const char* what) {
     abort();
 }
 
-std::string g_root;    // the fuzzer's own device root, removed at exit
 std::string g_icons;   // its host folder "Storage Card/ICONS"
 
-void RemoveRoot() {
-    vocab::IconSetsCloseAll();
-    std::error_code ec;
-    std::filesystem::remove_all(g_root, ec);
-}
+// The icon sets are closed before the root is removed (exit handlers run last to first).
+void CloseIconSets() { vocab::IconSetsCloseAll(); }
 
 void Setup() {
     frame::bReportingOff = 1;
     frame::SettingsReset(frame::status);
-    char templ[] = "/tmp/fuzz-iconset-XXXXXX";
-    Check(mkdtemp(templ) != nullptr, "temporary folder");
-    const std::filesystem::path root(templ);
-    std::filesystem::create_directories(root / "Storage Card" / "ICONS");
-    plat::set_device_root(root.string());
-    g_root = root.string();
-    atexit(RemoveRoot);
-    g_icons = (root / "Storage Card" / "ICONS").string();
+    const std::string& root = fuzz_scratch::ScratchRoot("iconset", {"\\Storage Card", "\\Storage Card\\ICONS"});
+    atexit(CloseIconSets);
+    g_icons = root + "/Storage Card/ICONS";
 }
 
 void WriteFile(const std::string& path, const uint8_t* data, size_t n) {

@@ -10,13 +10,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "frame/crt.h"
 #include "platform/files.h"
 #include "speech/mp3list.h"
+#include "../scratch_root.h"
 
 namespace {
 
@@ -25,13 +25,7 @@ void Mp3ListSetup() {
     if (done) return;
     done = true;
     frame::bReportingOff = 1;
-    std::string pattern =
-        std::filesystem::is_directory("/dev/shm") ? "/dev/shm/fuzz-mp3list-XXXXXX" : "/tmp/fuzz-mp3list-XXXXXX";
-    if (!mkdtemp(pattern.data())) abort();
-    static std::string root = pattern;
-    plat::set_device_root(root);
-    plat::create_directory("\\music");
-    atexit([] { std::filesystem::remove_all(root); });
+    fuzz_scratch::ScratchRoot("mp3list", {"\\music"});
 }
 
 void FieldEnds(const char* field) {

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/media.h"
+#include "../scratch_root.h"
 
 namespace {
 
@@ -29,12 +29,7 @@ void Mp3OpenSetup() {
     done = true;
     plat::clock_init(plat::ClockMode::Virtual);
     plat::audio_set_backend(plat::AudioBackend::Silence);
-    std::string pattern =
-        std::filesystem::is_directory("/dev/shm") ? "/dev/shm/fuzz-mp3open-XXXXXX" : "/tmp/fuzz-mp3open-XXXXXX";
-    if (!mkdtemp(pattern.data())) abort();
-    static std::string root = pattern;
-    plat::set_device_root(root);
-    atexit([] { std::filesystem::remove_all(root); });
+    fuzz_scratch::ScratchRoot("mp3open");
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 // corpus test uses.
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "frame/Settings.h"
@@ -17,6 +16,7 @@
 #include "vocab/dbase.h"
 #include "vocab/keys.h"
 #include "vocabfiles/mti.h"
+#include "../scratch_root.h"
 
 namespace {
 
@@ -27,13 +27,7 @@ void Setup() {
     frame::bReportingOff = 1;
     frame::bHalted = 1;
     vocab::DbMessageSink = [](const char*) {};
-    std::string pattern = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/fuzz-mti-XXXXXX" : "/tmp/fuzz-mti-XXXXXX";
-    if (!mkdtemp(pattern.data())) abort();
-    static std::string root = pattern;
-    plat::set_device_root(root);
-    plat::create_directory("\\Storage Card");
-    plat::create_directory("\\Storage Card\\VOC");
-    atexit([] { std::filesystem::remove_all(root); });
+    fuzz_scratch::ScratchRoot("mti", {"\\Storage Card", "\\Storage Card\\VOC"});
     vocab::DbInitMemory(1);
 }
 

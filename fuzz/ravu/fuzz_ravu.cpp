@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "vocab/dbase.h"
 #include "vocabfiles/ravu.h"
 #include "vocabfiles/ravu_build.h"
+#include "../scratch_root.h"
 
 using namespace vocabfiles;
 
@@ -32,13 +32,7 @@ void Setup() {
     frame::bReportingOff = 1;
     frame::bHalted = 1;
     vocab::DbMessageSink = [](const char*) {};
-    std::string pattern = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/fuzz-ravu-XXXXXX" : "/tmp/fuzz-ravu-XXXXXX";
-    if (!mkdtemp(pattern.data())) abort();
-    static std::string root = pattern;
-    plat::set_device_root(root);
-    plat::create_directory("\\Storage Card");
-    plat::create_directory("\\Storage Card\\VOC");
-    atexit([] { std::filesystem::remove_all(root); });
+    fuzz_scratch::ScratchRoot("ravu", {"\\Storage Card", "\\Storage Card\\VOC"});
     frame::GlobalSettingSet(frame::Globals.Area, 1, 0);
     vocab::DbInitMemory(1);
 }

@@ -11,7 +11,6 @@
 // on the command line (or every file of the folders named), which the corpus test uses.
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "frame/crt.h"
 #include "platform/files.h"
 #include "ui/File.h"
+#include "../scratch_root.h"
 
 namespace {
 
@@ -32,14 +32,8 @@ void Check(bool ok) {
 
 // A device root of its own (in memory where there is one), removed at exit.
 void Setup() {
-    static std::string root;
-    if (!root.empty()) return;
     frame::bReportingOff = 1;
-    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-    root = (base / "fuzz-textfile-XXXXXX").string();
-    Check(mkdtemp(root.data()) != nullptr);
-    plat::set_device_root(root);
-    atexit([] { std::filesystem::remove_all(root); });
+    fuzz_scratch::ScratchRoot("textfile");
 }
 
 // Every line of a whole-file reader. A line too long for the buffer must be reported by its

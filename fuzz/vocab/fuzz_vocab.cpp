@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -25,6 +24,7 @@
 #include "vocab/activity_row.h"
 #include "vocab/dbase.h"
 #include "vocab/keys.h"
+#include "../scratch_root.h"
 
 using namespace vocab;
 
@@ -39,14 +39,7 @@ void Setup() {
     frame::bReportingOff = 1;
     frame::bHalted = 1;
     DbMessageSink = [](const char*) {};
-    // A memory file system where there is one: every save syncs its file.
-    std::string pattern = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/fuzz-vocab-XXXXXX" : "/tmp/fuzz-vocab-XXXXXX";
-    if (!mkdtemp(pattern.data())) abort();
-    static std::string root = pattern;
-    plat::set_device_root(root);
-    plat::create_directory("\\Storage Card");
-    plat::create_directory("\\Storage Card\\VOC");
-    atexit([] { std::filesystem::remove_all(root); });
+    fuzz_scratch::ScratchRoot("vocab", {"\\Storage Card", "\\Storage Card\\VOC"});
     DbInitMemory(1);
 }
 

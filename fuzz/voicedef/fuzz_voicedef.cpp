@@ -11,13 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "platform/files.h"
 #include "speech/synth.h"
+#include "../scratch_root.h"
 
 namespace {
 
@@ -31,10 +31,7 @@ void Check(bool ok, const char* what) {
 
 void Setup() {
     frame::bReportingOff = 1;
-    const std::string root =
-        (std::filesystem::temp_directory_path() / ("tolvern-fuzz-voicedef-" + std::to_string(getpid()))).string();
-    std::filesystem::create_directories(root + "/Storage Card");
-    plat::set_device_root(root);
+    fuzz_scratch::ScratchRoot("voicedef", {"\\Storage Card"});
     frame::IntSettingSet(frame::status.Synth, 0);
     speech::ActiveSynth = 0;
 }

@@ -14,9 +14,12 @@
 #include "platform/sync.h"
 #include "platform/trace.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <strings.h>
 
 namespace access_methods {
@@ -103,6 +106,12 @@ struct HidTranslator {
 };
 HidTranslator hid_tr;
 
+// The translator's state belongs to one send at a time: the logic thread's text and the UI
+// thread's movement steps would otherwise mix their characters and commands.
+std::mutex hid_send_mutex;
+std::atomic<std::thread::id> hid_send_owner{};
+thread_local bool hid_send_no_wait = false;
+
 // Busy reports are retried every 5 ms; after a second of them the busy panel lets the user
 // abandon the send.
 constexpr int kRetryMs = 5;
@@ -119,6 +128,10 @@ bool send_report(Send send, int pause_ms) {
     bool panel = false;
     int result;
     while ((result = send()) == plat::kHidBusy) {
+        if (hid_send_no_wait) {
+            plat::trace("hid", "busy: report dropped");
+            break;
+        }
         if (plat::now_ms() - start >= kBusyPanelMs && HidHost.wait_step) {
             panel = true;
             if (HidHost.wait_step(1)) {
@@ -428,16 +441,49 @@ void HidSendChar(int c) {
     HidCommand(t.command);
 }
 
+HidNoWaitScope::HidNoWaitScope() : previous_(hid_send_no_wait) { hid_send_no_wait = true; }
+HidNoWaitScope::~HidNoWaitScope() { hid_send_no_wait = previous_; }
+
+namespace {
+int HidSendTextLocked(HidDevice& device, const uint8_t* text, int length);
+}
+
 int HidSendText(HidDevice& device, const uint8_t* text, int length) {
     if (!text || length <= 0) return 1;
+    std::unique_lock<std::mutex> lock(hid_send_mutex, std::defer_lock);
+    if (hid_send_owner.load() == std::this_thread::get_id()) {
+        // A send started while this thread's own send waits for the computer (from the idle
+        // work of its wait): it would cut into the text being typed.
+        plat::trace("hid", "send refused: this thread's send waits");
+        return 0;
+    }
+    if (hid_send_no_wait) {
+        if (!lock.try_lock()) {
+            plat::trace("hid", "send dropped: another send runs");
+            return 0;
+        }
+    } else {
+        lock.lock();
+    }
+    hid_send_owner = std::this_thread::get_id();
+    const int result = HidSendTextLocked(device, text, length);
+    hid_send_owner = std::thread::id{};
+    return result;
+}
+
+namespace {
+
+int HidSendTextLocked(HidDevice& device, const uint8_t* text, int length) {
     hid_tr.failed = false;
     hid_tr.abandoned = false;
     const bool pacing = status.Pacing != 0;
     int timer = -1;
-    if (pacing && !(HidHost.panel_open && HidHost.panel_open())) {
+    if (pacing && !hid_send_no_wait && !(HidHost.panel_open && HidHost.panel_open())) {
         timer = frame::TimerAlloc();
         if (timer >= 0) frame::TimerStart(timer, 120);
     }
+    // The reports of one send are written together: a report file takes them in large pieces.
+    plat::hid_batch_begin();
     int panel = 0;   // the kind of panel this send has open
     int result = 1;
     int handled = 0;
@@ -452,6 +498,12 @@ int HidSendText(HidDevice& device, const uint8_t* text, int length) {
             break;
         }
         if (text[i] == 10) continue;
+        if ((st & plat::kHidStatusStopped) && hid_send_no_wait) {
+            // A send that may not wait (a movement step on the UI thread) opens no panel.
+            plat::trace("hid", "send dropped: the computer takes no data");
+            result = 0;
+            break;
+        }
         bool cancelled = false;
         while (st & plat::kHidStatusStopped) {
             const int kind = (st & plat::kHidStatusBusyKind) ? 1 : 2;
@@ -505,11 +557,14 @@ int HidSendText(HidDevice& device, const uint8_t* text, int length) {
         }
     }
     if (handled > 0 && !hid_tr.abandoned && g_HidDevice.m_hDevice) HidSendChar(0);
+    if (plat::hid_batch_end() != plat::kHidDone) hid_tr.failed = true;
     close_panel();
     if (timer >= 0) frame::TimerFree(&timer);
     if (result == 1 && hid_tr.failed) result = 0;
     return result;
 }
+
+}  // namespace
 
 void HidSetKeyboardLayout(int index) {
     if (!FRAME_CHECK(index < NUM_KBD_LAYOUTS) || index < 0) return;

@@ -24,6 +24,21 @@ void HidSetKeyboardLayout(int index);
 // all of it was handled, 0 when the device stopped being ready (or a report failed), -1 when
 // the user abandoned the send.
 int HidSendText(HidDevice& device, const uint8_t* text, int length);
+// One send at a time passes the translator: a send that meets another one running waits for
+// it to end. While a HidNoWaitScope lives, this thread's sends do not wait: one that meets
+// another send is dropped (HidSendText answers 0), and so is a report the device answers busy
+// or a send while the computer takes no data (no panel, no pacing). The UI thread's steps of continuous movement send this way: the window is never held up,
+// and a step that is dropped is made good by the next one.
+class HidNoWaitScope {
+public:
+    HidNoWaitScope();
+    ~HidNoWaitScope();
+    HidNoWaitScope(const HidNoWaitScope&) = delete;
+    HidNoWaitScope& operator=(const HidNoWaitScope&) = delete;
+
+private:
+    bool previous_;
+};
 // Feeds one character to the translator; 0 releases every key.
 void HidSendChar(int c);
 

@@ -2,6 +2,8 @@
 // stored mouse actions and continuous movement.
 #include "mouse.h"
 
+#include "hid.h"
+
 #include <atomic>
 #include <mutex>
 #include <cstdio>
@@ -323,6 +325,8 @@ void MouseGoStep(int64_t step) {
     std::unique_lock<std::mutex> lock(g_mouse_send_lock, std::try_to_lock);
     if (!lock.owns_lock()) return;
     const plat::Point move = plat::unpack_point(static_cast<uint64_t>(step));
+    // Nor does the step wait for text being typed into the computer on the HID route.
+    HidNoWaitScope no_wait;
     send_locked(command("%c,move,%+d,%+d.", ESC, move.x, move.y));
 }
 

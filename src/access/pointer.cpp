@@ -292,6 +292,7 @@ void HeadPointerHello() {
     if (!PointerHost.port_write) return;
     PointerHost.port_write(static_cast<uint8_t>(HeadPointerFieldLetter()));
     PointerHost.port_write('A');
+    plat::trace("pointer", "start command %cA", HeadPointerFieldLetter());
 }
 
 int PointerScaleX(int raw) {

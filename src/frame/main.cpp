@@ -39,6 +39,7 @@
 #include "platform/registry.h"
 #include "platform/serial.h"
 #include "platform/trace.h"
+#include "platform/usbmouse.h"
 #include "timers.h"
 #include "speech/speech.h"
 #include "speech/synth.h"
@@ -350,6 +351,9 @@ int InitInstance(void* instance, int show_command) {
     // 15. The USB mouse bypass event, cleared.
     g_bypass_event = plat::open_named_event("USB_MOUSE_DATA_BYPASS_EVENT", true, false);
     g_bypass_event->reset();
+
+    // 16. The host's USB mouse, when host.ini names one, as the HID mouse client driver.
+    plat::usb_mouse_start();
     return 1;
 }
 
@@ -419,6 +423,7 @@ void ShutdownSaveAll() {
         g_bypass_event->reset();
         g_bypass_event.reset();
     }
+    plat::usb_mouse_stop();
     // 2. Both Bluetooth module ports.
     comm::BtModuleClose(0, 1);
     comm::BtModuleClose(1, 1);

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/hid.h"
 #include "platform/script_action.h"
+#include "platform/usbmouse.h"
 #include "platform/serial.h"
 #include "platform/msgbox.h"
 #include "platform/popup.h"
@@ -34,6 +35,12 @@ int settle_failed(const ScriptCommand& c) {
     fprintf(stderr, "tolvern: script line %d: the program did not come to rest (a thread is busy or stuck)\n",
             c.line);
     return 3;
+}
+
+// What the reader the script's `rx` names has handled: a serial port's bytes, or the USB
+// mouse's bytes of input event records.
+uint64_t rx_handled(const std::string& name) {
+    return name == "USBMOUSE" ? plat::usb_mouse_handled_bytes() : plat::serial_handled_bytes(name);
 }
 
 }  // namespace
@@ -169,10 +176,10 @@ int run_script(const std::vector<ScriptCommand>& script, const Program& program)
             uint64_t& seen = rx_seen[c.text];
             const uint64_t target_count = seen + static_cast<uint64_t>(c.x);
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (plat::serial_handled_bytes(c.text) < target_count) {
+            while (rx_handled(c.text) < target_count) {
                 if (std::chrono::steady_clock::now() >= deadline) {
                     fprintf(stderr, "tolvern: script line %d: %s handled %llu of %d bytes in 10 s\n", c.line,
-                            c.text.c_str(), static_cast<unsigned long long>(plat::serial_handled_bytes(c.text) - seen), c.x);
+                            c.text.c_str(), static_cast<unsigned long long>(rx_handled(c.text) - seen), c.x);
                     return 3;
                 }
                 struct timespec pause{0, 1000000};

@@ -177,8 +177,12 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
             std::string what, language, extra;
             in >> what >> language >> extra;
             c.x = 0;
+            if (what == "open" && !language.empty() && extra.empty()) {
+                c.text = "audit open " + language;   // a registered table's name
+                break;
+            }
             if (what != "menus" || !extra.empty() || (!language.empty() && !parse_int(language, c.x, 0, 3)))
-                return fail("audit needs menus and optionally a language 0 to 3");
+                return fail("audit needs menus and optionally a language 0 to 3, or open and a table's name");
             c.text = "audit menus " + std::to_string(c.x);
             break;
         }
@@ -211,9 +215,10 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
             int n = 0;
             const bool port_ok = port.size() > 3 && (port.compare(0, 3, "COM") == 0 || port.compare(0, 3, "com") == 0) &&
                                  parse_int(port.substr(3), n, 1, 99);
-            if (!port_ok || !parse_int(count, c.x, 0, 100000000) || !extra.empty())
-                return fail("rx needs COMn and a number of bytes");
-            c.text = "COM" + std::to_string(n) + ":";
+            const bool usb_mouse = port == "USBMOUSE" || port == "usbmouse";
+            if ((!port_ok && !usb_mouse) || !parse_int(count, c.x, 0, 100000000) || !extra.empty())
+                return fail("rx needs COMn or USBMOUSE and a number of bytes");
+            c.text = usb_mouse ? "USBMOUSE" : "COM" + std::to_string(n) + ":";
             break;
         }
         case Cmd::Idle:

@@ -33,6 +33,13 @@ bool hid_is_open();
 // One keyboard report (usage, modifier byte) and one mouse report (button byte, dx, dy).
 int hid_keyboard_report(uint8_t usage, uint8_t modifiers);
 int hid_mouse_report(uint8_t buttons, int8_t dx, int8_t dy);
+// A batch of reports (one send of text): while it is open, reports to report files that are
+// plain files are gathered in memory and written in large pieces; devices and ptys still get
+// each report at once. hid_batch_end writes what is gathered: kHidDone, or kHidFailed when a
+// write failed (the reports of that piece are then lost, and the send must say so). Batches
+// nest; the outermost end writes.
+void hid_batch_begin();
+int hid_batch_end();
 // The status word: kHidStatusReady while open, 0 when closed, or what hid_sim_status set.
 uint32_t hid_status();
 // The user abandoned a send: the device forgets what it held back.

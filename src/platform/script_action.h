@@ -10,7 +10,8 @@ namespace plat {
 void post_script_action(const std::string& action);
 // Takes the oldest request not yet taken; false when none waits.
 bool take_script_action(std::string* action);
-// Marks the request taken last as done.
+// Marks the request taken last (and every one before it) as done; marking it again changes
+// nothing.
 void script_action_done();
 // How many requests were posted, and how many are done.
 uint64_t script_actions_posted();

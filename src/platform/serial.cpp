@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -280,6 +281,13 @@ bool SerialPortHandle::open(const std::string& name) {
     if (!device.empty()) {
         st->fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (st->fd < 0) return false;
+        // Only a device carries a line: a regular file would read as a stream without end
+        // of bytes and then of nothing, and a reader would spin on it.
+        struct stat info{};
+        if (fstat(st->fd, &info) != 0 || !(S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) {
+            fprintf(stderr, "host.ini: %s maps to %s, which is no device\n", canonical.c_str(), device.c_str());
+            return false;   // the state closes it
+        }
         st->is_tty = isatty(st->fd) != 0;
         if (st->is_tty) {
             if (!make_raw(st->fd)) return false;

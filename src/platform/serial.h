@@ -6,7 +6,8 @@
 //   COM1=/dev/ttyUSB0
 //   COM5=/dev/pts/7
 //
-// Port names are case-insensitive, "COMn" with or without the colon. Lines that are not
+// A mapped path must be a device (a character device, a FIFO or a socket): a regular file or a
+// folder does not open. Port names are case-insensitive, "COMn" with or without the colon. Lines that are not
 // "COMn=path" are ignored (with a message on stderr when they look like a port setting).
 // The file is read at every open, so a mapping can be added while the program runs.
 //

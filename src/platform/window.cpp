@@ -187,6 +187,13 @@ uint32_t window_id(HWND hwnd) {
     return w ? w->id : 0;
 }
 
+HWND window_from_id(uint32_t id) {
+    std::lock_guard lk(R().m);
+    for (auto& w : R().windows)
+        if (w && w->id == id && id != 0) return w.get();
+    return nullptr;
+}
+
 bool show_window(HWND hwnd, int cmd) {
     std::lock_guard lk(R().m);
     Window* w = live(hwnd);

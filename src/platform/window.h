@@ -101,6 +101,8 @@ const std::string& window_title(HWND hwnd);
 // A small number naming the window, stable for its life (what the device stores where it
 // keeps a window handle in 32 bits).
 uint32_t window_id(HWND hwnd);
+// The live window of an id, or null.
+HWND window_from_id(uint32_t id);
 
 bool show_window(HWND hwnd, int cmd);
 bool window_visible(HWND hwnd);

@@ -95,6 +95,11 @@ public:
     // Writes the list as an extended ".m3u" when it was changed and is not temporary; false
     // when the write failed (the file on the card is then as it was).
     bool Save();
+    // Writes the list as an extended ".m3u" under a new name, changed or not; the list is no
+    // longer temporary. Moving to another folder makes relative item paths absolute, so that
+    // they still name the same files. False when the write failed: names, paths and flags are
+    // then as they were.
+    bool SaveAs(const std::string& folder, const std::string& file);
 
     int Count() const;
     int Current() const;

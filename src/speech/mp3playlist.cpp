@@ -267,6 +267,31 @@ bool Mp3Playlist::Save() {
     return true;
 }
 
+bool Mp3Playlist::SaveAs(const std::string& folder, const std::string& file) {
+    if (file.empty() || file.size() > kPathMax || folder.size() > kPathMax) return false;
+    PlaylistGuard g(lock_);
+    const std::vector<Mp3Item> items_before = items_;
+    const std::string file_before = file_, folder_before = folder_;
+    const bool modified_before = modified_, temporary_before = temporary_;
+    if (!folder_.empty() && plat::host_path(folder) != plat::host_path(folder_)) {
+        for (Mp3Item& it : items_) {
+            const std::string joined = ItemFile(it);
+            if (!joined.empty()) it.path = joined;
+        }
+    }
+    folder_ = folder;
+    file_ = file;
+    temporary_ = false;
+    modified_ = true;
+    if (Save()) return true;
+    items_ = items_before;
+    file_ = file_before;
+    folder_ = folder_before;
+    modified_ = modified_before;
+    temporary_ = temporary_before;
+    return false;
+}
+
 int Mp3Playlist::Count() const {
     PlaylistGuard g(lock_);
     return static_cast<int>(items_.size());

@@ -470,8 +470,16 @@ void DrawLabelBand(int x, int y, const char* text, int keytype, int highlight, u
     if (highlight) FillRectColor(left - 1, top, left + o.label_width - 1, top + o.label_height - 1, 0xFFFFF0, dc);
     char buf[BUF256];
     copy_text(buf, sizeof buf - 4, text, strlen(text));
-    DrawTextInRect(WHITE, text_colour, band_font(keytype), buf,
-                   plat::rect_from_size(left, top, o.label_width, o.label_height),
+    plat::Rect band = plat::rect_from_size(left, top, o.label_width, o.label_height);
+    // A label a pixel or two wider than the band takes the white pixel the key face has on
+    // each side of it, rather than losing its last letter ("Right Down" on a small key).
+    plat::Size size{};
+    MeasureText(buf, band_font(keytype), 0, &size);
+    if (size.width > o.label_width && size.width <= o.label_width + 2) {
+        band.left -= 1;
+        band.right += 1;
+    }
+    DrawTextInRect(WHITE, text_colour, band_font(keytype), buf, band,
                    plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE | DT_CUT | DT_TRANSPARENT, -1, dc);
 }
 

@@ -10,6 +10,7 @@
 
 #include "display.h"
 #include "frame/globals.h"
+#include "platform/script_action.h"
 #include "platform/trace.h"
 #include "texts.h"
 
@@ -91,6 +92,20 @@ void RunScriptAction(const std::string& action) {
     if (sscanf(action.c_str(), "audit menus %d", &language) == 1 && language >= LA_ENGLISH && language < LA_MAXIMUM) {
         RunAudit(language);
         return;
+    }
+    constexpr const char* kOpen = "audit open ";
+    if (action.compare(0, strlen(kOpen), kOpen) == 0) {
+        const std::string name = action.substr(strlen(kOpen));
+        for (const Entry& e : Registry()) {
+            if (e.name != name || !e.open) continue;
+            // The driver goes on once the menu waits for input; the menu runs as the program
+            // runs it, until a press ends it.
+            plat::trace("menu", "audit open %s", name.c_str());
+            plat::script_action_done();
+            e.open();
+            plat::trace("menu", "audit open %s ended", name.c_str());
+            return;
+        }
     }
     plat::trace("menu", "audit refused \"%s\"", action.c_str());
 }

@@ -40,7 +40,9 @@ int MenuAuditNextInput();
 // Called by MenuRunLoop with the table it runs.
 void MenuAuditSawTable(const MenuTab* table);
 
-// Runs a request of the test driver's script on the logic thread: "audit menus N".
+// Runs a request of the test driver's script on the logic thread: "audit menus N", or "audit
+// open NAME": the registered table of that name opened by its opener and left running for the
+// script's input (a menu that no screen of the device leads to yet can still be looked at).
 void RunScriptAction(const std::string& action);
 
 }  // namespace ui

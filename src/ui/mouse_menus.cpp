@@ -237,7 +237,8 @@ const MenuItem kCalibrateItems[] = {
     {SmallDownOption, -1, 1, KeyAt(1, 0), kWideKey, PROMPT_SMALL_MOVE_DOWN},
     {LargeRightOption, -1, 1, KeyAt(0, 3), kWideKey, PROMPT_LARGE_MOVE_RIGHT},
     {SmallRightOption, -1, 1, KeyAt(1, 3), kWideKey, PROMPT_SMALL_MOVE_RIGHT},
-    {InstructionsOption, -1, 1, KeyAt(2, 0), SM_MENU_KEY, 0, 0, 1, 1},
+    // Its panel covers its key: the instructions stand in the key's place.
+    {InstructionsOption, -1, 1, KeyAt(2, 0), SM_MENU_KEY},
     {RestartOption, -1, 1, KeyAt(4, 6), SM_MENU_KEY, PROMPT_RESTART_CALIBRATION},
     {CalibrateOk, -1, 1, KeyAt(4, 8), SM_MENU_KEY, PROMPT_OK},
     {MenuCancel, -1, 1, KeyAt(4, 7), SM_MENU_KEY, PROMPT_CANCEL},

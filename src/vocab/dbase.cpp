@@ -244,6 +244,7 @@ void DbInitMemory(int allocate) {
         mem_used = 36;
         ir_mem_used = 6;
         ++DbGeneration;
+        RecordsChanged(-1);
         for (int f : {DIRTY_SEQ, DIRTY_SPELL, DIRTY_DICT, DIRTY_IR, DIRTY_PAGE, DIRTY_ACT}) DbDirty[f] = false;
     }
     vocabfiles::RavuAreaInit(allocate);
@@ -260,6 +261,7 @@ void DbFreeMemory() {
         IrAreaStart = EndOfIrDB = nullptr;
         mem_used = ir_mem_used = 0;
         ++DbGeneration;
+        RecordsChanged(-1);
     }
     vocabfiles::RavuAreaFree();
 }
@@ -285,6 +287,7 @@ void AltDbCreate(int32_t size) {
     EndOfAltDB = AltDbStart + MAIN_LINK_SIZE;
     altDbBufSize = size;
     ++DbGeneration;
+    RecordsChanged(ALT_AREA);
 }
 
 void AltDbRelease() {
@@ -295,6 +298,7 @@ void AltDbRelease() {
     AltDbStart = EndOfAltDB = nullptr;
     altDbBufSize = 0;
     ++DbGeneration;
+    RecordsChanged(ALT_AREA);
 }
 
 int32_t DbAreaSize(int area) {
@@ -325,6 +329,7 @@ void DbClearArea(int area) {
     if (n <= 0) return;
     uint8_t* block_end = BlockEnd(area);
     DbMoveDown(start + n, start, static_cast<int32_t>(block_end - (start + n)));
+    RecordsChanged(area);
     if (area == IR_AREA) {
         ir_mem_used -= n;
     } else if (area != ALT_AREA) {

@@ -273,6 +273,7 @@ int DbLoadAreaFile(int area, const std::string& path) {
             uint8_t* const block_end = BlockEnd(area);
             const int32_t gap = static_cast<int32_t>(n);
             DbMoveUp(start, start + gap, static_cast<int32_t>(block_end - start));
+            RecordsChanged(area);
             if (BlockEnd(area) != block_end + gap) {
                 file.close();
                 problem = "no gap could be opened for it";

@@ -89,8 +89,18 @@ extern uint8_t* PrevMainLink;
 extern uint8_t* FoundRecord;
 extern uint8_t* PrevRecord;
 extern int FoundArea;
-// The find, with DbLock held: the result bits of DbFindRecord.
+// The find, with DbLock held: the result bits of DbFindRecord. Large groups are searched
+// through an index (dbase_find.cpp) that leaves the same outputs as the record walk.
 int Find(int area, const uint8_t* key, int keyLen);
+// The same find by the record walk alone, for comparing the two.
+int FindByWalk(int area, const uint8_t* key, int keyLen);
+// Drops what the find knows of an area's groups: called whenever the area's records are
+// inserted, replaced, deleted, rewritten, cleared or loaded, or its memory made anew (-1: every
+// area). Moves of the blocks keep it, since an index holds places relative to its group.
+void RecordsChanged(int area);
+// The smallest group (in bytes) the find indexes; the finds the index answered.
+extern uint32_t GroupIndexMinBytes;
+extern uint64_t GroupIndexAnswers;
 bool ValidArea(int area);
 
 // Reports a failed check with the system's own condition text; the result is the condition.

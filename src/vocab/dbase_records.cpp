@@ -1,5 +1,5 @@
-// The record operations: find with its prefix classification, write (insert only), replace,
-// read, delete, the mark setter and the inspection used by the tool.
+// The record operations: write (insert only), replace, read, delete, the mark setter and the
+// inspection used by the tool.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -13,62 +13,6 @@
 namespace vocab {
 
 using namespace detail;
-
-namespace detail {
-
-uint8_t* FoundMainLink = nullptr;
-uint8_t* PrevMainLink = nullptr;
-uint8_t* FoundRecord = nullptr;
-uint8_t* PrevRecord = nullptr;
-int FoundArea = 0;
-
-bool ValidArea(int area) { return (area >= SEQ_AREA && area <= ACT_AREA) || area == ALT_AREA; }
-
-int Find(int area, const uint8_t* key, int keyLen) {
-    FoundMainLink = PrevMainLink = FoundRecord = PrevRecord = nullptr;
-    FoundArea = 0;
-    if (keyLen <= 0 || keyLen >= 256 || key == nullptr) return 0;
-    area = ResolveArea(area, key, keyLen);
-    FoundArea = area;
-    uint8_t* start;
-    uint8_t* end;
-    if (!AreaRange(area, &start, &end)) return 0;
-    uint8_t* g = start;
-    uint8_t* const limit = end - MAIN_LINK_SIZE;   // the end mark
-    for (;;) {
-        if (g >= limit || g[0] != DB_GROUP_HEAD) return 0;
-        const uint32_t glen = Get32(g + 2);
-        if (glen < MAIN_LINK_SIZE + 4u || glen > static_cast<uint32_t>(limit - g)) return 0;   // never in a sound area
-        if (g[1] == key[0]) break;
-        if (g[1] > key[0]) return 0;
-        PrevMainLink = g;
-        g += glen;
-    }
-    FoundMainLink = g;
-    const uint8_t* rest = key + 1;
-    const int r = keyLen - 1;
-    int bits = 0;
-    uint8_t* const gend = g + Get32(g + 2);
-    uint8_t* p = g + MAIN_LINK_SIZE;
-    while (p < gend) {
-        const Rec rec{p};
-        const int k = rec.K();
-        if (keyLen > 1 && k > 0 && rec.Key()[0] > rest[0]) break;
-        if (k == r && memcmp(rec.Key(), rest, static_cast<size_t>(r)) == 0) {
-            bits |= 2;
-            FoundRecord = p;
-        } else if (r < k && memcmp(rec.Key(), rest, static_cast<size_t>(r)) == 0) {
-            bits |= 1;
-        }
-        if (bits == 3) break;
-        if (!(bits & 2)) PrevRecord = p;
-        if (rec.Last() || rec.Size() < 4) break;
-        p += rec.Size();
-    }
-    return bits;
-}
-
-}  // namespace detail
 
 namespace {
 
@@ -190,7 +134,9 @@ void CountBytes(int area, int32_t delta) {
     }
 }
 
-void MarkDirty(int area) {
+// An area's records changed: its dirty flag set and the find's indexes of it dropped.
+void MarkEdited(int area) {
+    RecordsChanged(area);
     const int flag = DbAreaDirtyFlag(area);
     if (flag < DIRTY_FLAGS) DbDirty[flag] = true;
 }
@@ -243,7 +189,7 @@ int Insert(const uint8_t* key, int keyLen, NewRecord& rec) {
         DB_CHECK(rec.size == Rec{pos}.Size(), "size_needed == recNew.iTotalSize()");
     }
     CountBytes(area, need);
-    MarkDirty(area);
+    MarkEdited(area);
     return DB_OK;
 }
 
@@ -267,7 +213,7 @@ void Remove() {
     uint8_t* const block_end = BlockEnd(area);
     DbMoveDown(start + len, start, static_cast<int32_t>(block_end - (start + len)));
     CountBytes(area, -len);
-    MarkDirty(area);
+    MarkEdited(area);
 }
 
 // Puts a built record in the place of the record the last find found, which has the same key
@@ -290,7 +236,7 @@ int ReplaceFound(NewRecord& rec) {
     Put16(rec.bytes, static_cast<uint32_t>(rec.size) | (last ? RS_LAST_IN_GROUP : 0u));
     memcpy(at, rec.bytes, static_cast<size_t>(rec.size));
     CountBytes(area, delta);
-    MarkDirty(area);
+    MarkEdited(area);
     return DB_OK;
 }
 
@@ -563,8 +509,11 @@ int DbRewriteRecords(int area, const std::function<bool(const DbRecordInfo&, Rec
     if (growth > 0) DbMoveUp(mark, mark + growth, count);
     if (growth < 0) DbMoveDown(mark, mark + growth, count);
     memcpy(start, image.data(), image.size());
+    // Records moved inside the area even when its size stayed: search positions find theirs
+    // again by key.
+    ++DbGeneration;
     CountBytes(area, static_cast<int32_t>(growth));
-    MarkDirty(area);
+    MarkEdited(area);
     return changed;
 }
 

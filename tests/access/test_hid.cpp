@@ -3,16 +3,25 @@
 // device that refuses, stays busy or is gone.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
+#include <cstring>
 #include <string>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
 #include "access/hid.h"
 #include "access/hid_tables.h"
+#include "access/mouse.h"
 #include "frame/Settings.h"
 #include "frame/timers.h"
 #include "platform/clock.h"
 #include "platform/hid.h"
+#include "platform/window.h"
 #include "support/device_root.h"
 
 namespace {
@@ -197,6 +206,101 @@ TEST_F(HidTest, ClosedOrRefusingDeviceFails) {
     EXPECT_GE(plat::now_ms() - start, 1000);
 }
 
+TEST_F(HidTest, AReportFileThatTakesNoMoreFailsTheSend) {
+    // The reports of a send are written together at its end; a file that cannot grow (here
+    // held to 4 KB) fails the send instead of counting its reports as sent.
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int result = Send(std::string(2000, 'a'));
+    const int after = Send("b");   // the file is full: the next send fails too
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(after, 0);
+    EXPECT_LE(root_.read("hidkbd.bin").size(), 4096u);
+}
+
+TEST_F(HidTest, MovementStepsNeverCutIntoText) {
+    // The window's steps of continuous movement (another thread) and text typed into the
+    // computer share the translator: each send passes it whole. A step that meets text being
+    // typed is dropped (the next step follows); the text is typed as if no step were made.
+    MouseHost.puts = [](const char* t) {
+        return HidSendText(g_HidDevice, reinterpret_cast<const uint8_t*>(t), static_cast<int>(strlen(t)));
+    };
+    std::string text;
+    while (text.size() < 8000) text += "\x1b,lock,shift.hello\x1b,rel. World ";
+    ASSERT_EQ(Send(text), 1);
+    const std::string alone = root_.read("hidkbd.bin");
+    root_.write("hidkbd.bin", "");
+
+    constexpr int kRounds = 20;
+    MouseGo(3, 4);   // down and right, 4 a step
+    std::atomic<bool> typing{true};
+    std::thread window([&] {
+        while (typing) MouseGoStep(plat::pack_point(4, 4));
+    });
+    for (int round = 0; round < kRounds; ++round) EXPECT_EQ(Send(text), 1);
+    typing = false;
+    window.join();
+    MouseGoStep(plat::pack_point(4, 4));   // with no text going, a step goes out
+    MouseStop();
+    MouseHost = MouseServices{};
+
+    // Between the texts only the steps' closing key releases (all-zero reports) may stand.
+    const std::string kbd = root_.read("hidkbd.bin");
+    const std::string empty(8, '\0');
+    size_t at = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        while (kbd.compare(at, 8, empty) == 0) at += 8;
+        ASSERT_EQ(kbd.compare(at, alone.size(), alone), 0) << "text " << round << " was cut into at byte " << at;
+        at += alone.size();
+    }
+    while (at < kbd.size() && kbd.compare(at, 8, empty) == 0) at += 8;
+    EXPECT_EQ(at, kbd.size());
+    const auto mouse = Mouse();
+    ASSERT_FALSE(mouse.empty());
+    for (const MouseReport& m : mouse) EXPECT_EQ(m, (MouseReport{0, 4, 4}));
+}
+
+TEST_F(HidTest, HostIniPathsThatAreNoUsableDevice) {
+    // host.ini naming a folder, a path that does not exist, a device that refuses every write,
+    // or a terminal whose other end is gone: the send ends at once with 0, nothing hangs.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slave = ptsname(master);
+    root_.add_folder("afolder");
+    struct Case {
+        std::string keyboard;
+        bool opens;
+    };
+    const Case cases[] = {
+        {root_.path().string() + "/afolder", false},
+        {root_.path().string() + "/no/such/folder/hidg0", false},
+        {"/dev/full", true},
+        {slave, true},   // its master is closed below, once the device is open
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyboard);
+        plat::hid_close();
+        HidSetFunction(g_HidDevice, false);
+        root_.write("host.ini", "HIDKBD=" + c.keyboard + "\nHIDMOUSE=/dev/full\n");
+        HidSetFunction(g_HidDevice, true);
+        EXPECT_EQ(plat::hid_is_open(), c.opens);
+        if (c.keyboard == slave) close(master);
+        const plat::Millis start = plat::now_ms();
+        EXPECT_EQ(Send("ab"), 0);
+        EXPECT_EQ(HidMouseMove(300, 0), 0);
+        EXPECT_LT(plat::now_ms() - start, 1000);
+    }
+    root_.write("host.ini", "");
+}
+
 TEST_F(HidTest, StoppedComputerHoldsTheSendUntilAbandoned) {
     static std::vector<int> kinds;
     kinds.clear();
@@ -213,9 +317,100 @@ TEST_F(HidTest, StoppedComputerHoldsTheSendUntilAbandoned) {
     plat::hid_sim_status(0x0F);
     EXPECT_EQ(Send("a"), -1);
     EXPECT_EQ(kinds.front(), 1);
+    // A send that may not wait (a movement step) opens no panel: it is dropped.
+    kinds.clear();
+    plat::hid_sim_status(0x0B);
+    {
+        HidNoWaitScope no_wait;
+        EXPECT_EQ(Send("\x1b,move,4,4."), 0);
+    }
+    EXPECT_TRUE(kinds.empty());
+    EXPECT_TRUE(Mouse().empty());
     // A device that stops being ready ends the send with 0.
     plat::hid_sim_status(0x01);
     EXPECT_EQ(Send("a"), 0);
+}
+
+// A long mixed text: letters, digits, punctuation, every byte above 127 (dead keys and Alt
+// codes), control characters, line ends, modifier and mouse commands, a cut-off command.
+std::string LongMixedText() {
+    static const char* const kPieces[] = {
+        "The quick brown fox ", "JUMPS over 13 lazy dogs", "0123456789", " (x+y)/2 = 50%! ", "aa", "\r\n", "\t",
+        "\x1b,lock,shift.abc\x1b,rel.", "\x1b,combine,ctrl,c.", "\x1b,hold,alt.x", "\x1b,move,300,-20.",
+        "\x1b,click,right.", "\x1b,moulock.\x1b,move,-5,5.\x1b,mourel.", "\x1b" "f5.", "\x1b,goto,+100,+50.",
+        "\x1b" "bogusname.", "@#~`^{}[]|\\<>", "\x01\x02\x1f", "\x1b,dblclick.", "\x1b,lock,ralt,ctrl.q\x1b,rel,ctrl.",
+    };
+    std::string text;
+    uint32_t seed = 12345;
+    int high = 128;
+    while (text.size() < 65536) {
+        seed = seed * 1103515245u + 12345u;
+        const uint32_t pick = (seed >> 16) % 24;
+        if (pick < 20) {
+            text += kPieces[pick];
+        } else {
+            text += static_cast<char>(high);   // the upper half in turn
+            high = high == 255 ? 128 : high + 1;
+        }
+    }
+    return text;
+}
+
+// FNV-1a over the bytes of a report file.
+uint64_t Fnv(const std::string& bytes) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+TEST_F(HidTest, LongTextsGiveTheSameReportsSentWholeOrByCharacter) {
+    // The reports of 64 KB of mixed text in every layout: the same whether the text goes as one
+    // send or character by character (each report written on its own), and the same as the
+    // translator wrote before its writes were gathered (the sizes and digests below; they changed
+    // once since, when backslash and "]" got their keys instead of Alt codes).
+    const std::string text = LongMixedText();
+    struct Expected {
+        size_t kbd_size, mouse_size;
+        uint64_t kbd_hash, mouse_hash;
+    };
+    const Expected kExpected[NUM_KBD_LAYOUTS] = {
+        {364240, 20559, 0x8A57606341737BCFull, 0xF1F24B0364846F17ull},
+        {348792, 20559, 0x603903873B49F359ull, 0xF1F24B0364846F17ull},
+        {343312, 20559, 0xF128A7B31729476Full, 0xF1F24B0364846F17ull},
+        {354008, 20559, 0x75B657E6C43C0A67ull, 0xF1F24B0364846F17ull},
+        {335424, 20559, 0x5179066E1973CEF6ull, 0xF1F24B0364846F17ull},
+        {358136, 20559, 0x197D4D7437ECE370ull, 0xF1F24B0364846F17ull},
+        {356496, 20559, 0xE794844A54D4D10Aull, 0xF1F24B0364846F17ull},
+        {344192, 20559, 0xFEF8AED07325D3E7ull, 0xF1F24B0364846F17ull},
+        {354408, 20559, 0xE3CA201A4AAE676Full, 0xF1F24B0364846F17ull},
+        {337584, 20559, 0xC595FDF3AA954014ull, 0xF1F24B0364846F17ull},
+        {354680, 20559, 0x786356B4A2D1702Cull, 0xF1F24B0364846F17ull},
+        {335944, 20559, 0xF6B402342F32895Eull, 0xF1F24B0364846F17ull},
+    };
+    for (int layout = 0; layout < NUM_KBD_LAYOUTS; ++layout) {
+        SCOPED_TRACE(testing::Message() << "layout " << layout);
+        HidSetKeyboardLayout(layout);
+        HidTranslatorReset();
+        root_.write("hidkbd.bin", "");
+        root_.write("hidmouse.bin", "");
+        EXPECT_EQ(Send(text), 1);
+        const std::string kbd = root_.read("hidkbd.bin"), mouse = root_.read("hidmouse.bin");
+
+        HidTranslatorReset();
+        root_.write("hidkbd.bin", "");
+        root_.write("hidmouse.bin", "");
+        for (char c : text) {
+            if (c != '\n') HidSendChar(static_cast<uint8_t>(c));
+        }
+        HidSendChar(0);
+        EXPECT_TRUE(root_.read("hidkbd.bin") == kbd);
+        EXPECT_TRUE(root_.read("hidmouse.bin") == mouse);
+        EXPECT_EQ(kbd.size(), kExpected[layout].kbd_size);
+        EXPECT_EQ(mouse.size(), kExpected[layout].mouse_size);
+        EXPECT_EQ(Fnv(kbd), kExpected[layout].kbd_hash);
+        EXPECT_EQ(Fnv(mouse), kExpected[layout].mouse_hash);
+    }
+    HidSetKeyboardLayout(0);
 }
 
 TEST(HidLayouts, TellingEntries) {
@@ -237,6 +432,8 @@ TEST(HidLayouts, TellingEntries) {
         {9, 0xE9, 0x022F},       {9, 0xE7, 0x0233},       {9, '@', 0x4033},        {10, 0xE9, 0x2E0008},
         {10, 0xF1, 0x40300011},  {11, 'y', 0x1D},         {11, 'z', 0x1C},         {11, '@', 0x4019},
         {11, 0x80, 0x4008},
+        // rows whose comment characters once upset the table generator
+        {0, '[', 0x2F},          {0, '\\', 0x31},         {0, ']', 0x30},          {2, '\\', 0x402D},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "layout " << c.layout << " code 0x" << std::hex << int(c.code));

@@ -38,13 +38,28 @@ PY
 want="-/LShift a/LShift - b - -/LAlt KP0/LAlt KP2/LAlt KP3/LAlt -/LAlt KP3/LAlt -/LAlt - -"
 [ "$decoded" = "$want" ] || fail "the computer read: $decoded (expected $want)"
 
+# build/hidtool's translator gives the bytes the device wrote, send by send (a typed key is a
+# send of its own).
+HIDTOOL="$(dirname "$TOLVERN")/hidtool"
+[ -x "$HIDTOOL" ] || fail "no hidtool beside $TOLVERN"
+tool=$(for t in A b é; do "$HIDTOOL" send --boot "$t" || exit 1; done | sed 's/^kbd //' | tr -d ' \n')
+device=$(od -An -v -tx1 "$root/hidkbd.bin" | tr -d ' \n' | tr a-f A-F)
+[ "$tool" = "$device" ] || fail "hidtool send: $tool, the device wrote: $device"
+[ "$("$HIDTOOL" decode kbd "$root/hidkbd.bin" | head -2 | tr '\n' '|')" = '- LShift|a LShift|' ] ||
+  fail "hidtool decode: $("$HIDTOOL" decode kbd "$root/hidkbd.bin" | head -2)"
+
 # The computer stops taking data: the panel, then Cancel (the panel's key); nothing is sent.
 root2=$(new_root hidstop)
 cp "$settings" "$root2/Storage Card/VOC/SETTINGS.1"
 printf 'idle\nhid status 0x0B\ntype x\nwait 500\nscreenshot %s\nkey Escape\nidle\nquit\n' "$WORK/stop.png" > "$WORK/stop.txt"
 "$TOLVERN" --root "$root2" --script "$WORK/stop.txt" --trace "$WORK/stop.trace" 2>"$WORK/stop.err" ||
   fail "stop: exit status $?: $(cat "$WORK/stop.err")"
-grep -q 'hid send waits' "$WORK/stop.trace" || fail "no wait panel: $(grep '^hid' "$WORK/stop.trace" | head)"
+# The panel's text is the prompt "Receiving device is not accepting data" (id 561, whose text the
+# generated prompt table shows); its Cancel, the panel's key 0, abandons the send.
+grep -q '^hid send waits: prompt 561$' "$WORK/stop.trace" || fail "no wait panel: $(grep '^hid' "$WORK/stop.trace" | head)"
+prompts="$(dirname "$TOLVERN")/generated/ui/prompts.h"
+grep -q '= 561;  // "Receiving device is not accepting data"$' "$prompts" || fail "prompt 561 is not the not-accepting text"
+grep -q '^menu item 0 action 2$' "$WORK/stop.trace" || fail "the panel's key 0 was not selected"
 grep -q 'hid send abandoned' "$WORK/stop.trace" || fail "the send was not abandoned"
 grep -q '^hid key' "$WORK/stop.trace" && fail "a report followed the abandoned send"
 [ ! -s "$root2/hidkbd.bin" ] || fail "the stopped computer got reports"

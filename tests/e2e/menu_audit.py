@@ -80,12 +80,14 @@ def check_screen(screen, faults):
             if j > i and overlap(it["rect"], other["rect"]):
                 faults.append('%s: covered by item %d at 0x%02X "%s"' % (name, j, other["key"], other["caption"].replace("\n", " ")))
         # A panel drawn before the item's frame lies under it and is hidden; a panel drawn after
-        # it must leave what of the item shows (its faces and its caption).
+        # it must leave what of the item shows (its faces and its caption), unless the item draws
+        # that panel itself in place of its face (a text panel with no key of its own).
         for p in screen.previews:
             before = p[5] < it["seq"] and p[6] != i
+            own = p[6] == i and not it["caption"].strip()
             if before and overlap(it["rect"], p[:4]):
                 faults.append("%s: drawn over the %s panel (%d,%d)-(%d,%d)" % (name, p[4], *p[:4]))
-            elif not before and overlap(it["face"], p[:4]):
+            elif not before and not own and overlap(it["face"], p[:4]):
                 faults.append("%s: covered by the %s panel (%d,%d)-(%d,%d)" % (name, p[4], *p[:4]))
 
 

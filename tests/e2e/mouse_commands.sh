@@ -3,7 +3,9 @@
 # user key 1 holds MOUSE-MOVE row 6 ("Rt Dn Rt"), user key 2 MOUSE-MOVE with a stored argument
 # past the table, user key 3 MOUSE-SET "MENU 3". The move goes out as ESC ",move,+74,+31."; the
 # bad argument gives the error buzz and sends nothing; MENU 3 needs the computer's screen size:
-# without it the buzz and the calibration notice, with OutInternal on the PC menu-bar macro.
+# without it the buzz and the calibration notice, with OutInternal on the PC menu-bar macro; a pty
+# peer on "COM3:" reads exactly the move, a right click (user key 2 then holds MOUSE-BUTTON 7)
+# and the macro.
 # On USB, continuous movement becomes repeated HID mouse reports until a move stops it.
 . "$(dirname "$0")/lib.bash"
 
@@ -36,6 +38,18 @@ sed -i -e '0,/^OutInternal=0\r$/s//OutInternal=1\r/' "$settings"
 got=$(did EA menu)
 [ "$got" = 'mouse send "\x1Besc.\x1Besc.\x1Balt.\x1Bup.\x1Bright.\x1Bright."|serial send 33 bytes result 1|' ] ||
   fail "MENU 3 with OutInternal: $got"
+# What the computer on "COM3:" reads (a pty peer), with user keys holding MOUSE-MOVE row 6,
+# MOUSE-BUTTON 7 (right click) and MENU 3 (OutInternal on): exactly the three strings.
+sed -i -e '0,/^Udk2=[0-9A-F]*\r$/s//Udk2=A5AC07\r/' "$settings"
+grep -q $'^Udk2=A5AC07\r$' "$settings" || fail "user key 2 not set"
+{ echo idle; press 7; press 8; press 9; echo quit; } > "$WORK/peer.txt"
+start_serial_peer "$root" "$WORK/peer.got"
+"$TOLVERN" --root "$root" --script "$WORK/peer.txt" --trace "$WORK/peer.trace" 2>/dev/null || fail "peer: status $?"
+wait "$SERIAL_PEER" || fail "the serial peer failed"
+want=$(printf '\033,move,+74,+31.\033,click,right.\033esc.\033esc.\033alt.\033up.\033right.\033right.' | od -An -c)
+[ "$(od -An -c "$WORK/peer.got")" = "$want" ] || fail "the computer on COM3 read:
+$(od -An -c "$WORK/peer.got")"
+
 # USB (OutMethod 1): MOUSE-GO "Dn Rt" at speed 4 repeats (4, 4) mouse reports until MOUSE-MOVE
 # stops it and moves (74, 31); no step follows the stop. The report file ends with that move.
 root=$(new_root usb) || exit 1

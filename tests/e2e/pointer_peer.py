@@ -4,7 +4,8 @@
 Makes the pseudo-terminal, maps COM1 to it in ROOT/host.ini and makes OUT.ready; then
   headpointer: waits for the device's "L", "LA" (field-of-view letter, then the start command),
                writes each arrival to OUT ("L" and "LA" on lines of their own) and sends
-               PACKET (hex) COUNT times, one every 20 ms;
+               COUNT packets, one every 20 ms: PACKET (hex), or the packets of a list
+               "HEX,HEX,..." in turn;
   mouse:       waits until the trace file shows the mouse port open and sends the packets
                (hex, all at once after a short pause for the reader to start).
 Ends LIMIT seconds after it started, or when the device closes the port.
@@ -32,8 +33,8 @@ with open(os.path.join(a.root, "host.ini"), "a") as f:
     f.write("COM1=%s\n" % os.ttyname(slave))
 start = time.monotonic()
 open(a.out + ".ready", "w").close()
-data = bytes.fromhex(a.packet)
-arrivals = []
+packets = [bytes.fromhex(p) for p in a.packet.split(",")]
+data = b"".join(packets)
 
 
 def read_some(timeout):
@@ -47,18 +48,20 @@ def read_some(timeout):
 
 
 if a.kind == "headpointer":
+    # Each arrival is written to OUT at once, so that a run that ends early leaves what came.
     got = b""
+    out = open(a.out, "w")
     while not got.endswith(b"LA") and time.monotonic() - start < a.limit:
         chunk = read_some(0.05)
         if chunk is None:
             sys.exit("peer: the port closed before the start command")
         if chunk:
             got += chunk
-            arrivals.append(chunk.decode("latin-1"))
-    with open(a.out, "w") as f:
-        f.write("\n".join(arrivals) + "\n")
-    for _ in range(a.count):
-        os.write(master, data)
+            out.write(chunk.decode("latin-1") + "\n")
+            out.flush()
+    out.close()
+    for i in range(a.count):
+        os.write(master, packets[i % len(packets)])
         time.sleep(0.02)
 else:
     while time.monotonic() - start < a.limit:

@@ -101,7 +101,6 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_PHONE_SEND_TEXT_MESSAGE, 0, "hi", "stub PhoneSendTextMessage \"hi\""},
         {FN_PHONE_TEXT_MESSAGES, 0, "", "stub PhoneMessagesMenu"},
         {FN_CALL, 0, "", "tone fanfare"},
-        {FN_MP3_PLAYER_MENU, 0, "", "stub Mp3Screen"},
         {FN_CALCULATOR, 0, "", "stub CalculatorOpen"},
         {FN_HIDE_SHOW_NOTEBOOK, 0, "", "stub NotebookToggleView"},
         {FN_MOUSE_MOVE, 3, "", "mouse send \"\\x1B,move,+57,-57.\""},
@@ -186,6 +185,15 @@ TEST_F(Dispatch, SpeechMenuOpensTheVoiceMenu) {
     Post(7);   // Cancel
     EXPECT_TRUE(LogicDone());
     EXPECT_NE(Trace().find("voice menu cancel\n"), std::string::npos);
+}
+
+// MP3-PLAYER-MENU opens the MP3 screen, which waits for its items on the logic thread.
+TEST_F(Dispatch, Mp3PlayerMenuOpensTheMp3Screen) {
+    StartLogic([] { Run(FN_MP3_PLAYER_MENU); });
+    EXPECT_NE(Trace().find("mp3 screen\n"), std::string::npos);
+    EXPECT_FALSE(LogicDone());
+    Post(13);   // Cancel
+    EXPECT_TRUE(LogicDone());
 }
 
 // ACCESS-METHOD-MENU opens the settings menu of the access method (touch here), which waits for

@@ -174,6 +174,20 @@ TEST_F(SerialTest, MappedPortOpensTheConfiguredDevice) {
     EXPECT_EQ(port.modem_status(), kModemCd);
 }
 
+TEST_F(SerialTest, PathsThatAreNoDeviceDoNotOpen) {
+    // A regular file would read as its bytes and then as nothing for ever; a folder not at all.
+    root_.write("plain.bin", "\x80\x01\x02");
+    root_.write("host.ini", "COM1=" + root_.file("plain.bin") + "\nCOM2=" + root_.path().string() + "\nCOM4=/dev/null\n");
+    testing::internal::CaptureStderr();
+    SerialPortHandle port;
+    EXPECT_FALSE(port.open("COM1:"));
+    EXPECT_FALSE(port.open("COM2:"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("COM1: maps to " + root_.file("plain.bin") + ", which is no device"),
+              std::string::npos);
+    // A character device opens.
+    EXPECT_TRUE(port.open("COM4:"));
+}
+
 TEST_F(SerialTest, MappedMainPortNeedsNoPseudoTerminal) {
     TestPty peer;
     root_.write("host.ini", "COM3=" + peer.slave_path + "\n");

@@ -351,3 +351,41 @@ TEST_F(Mp3ListTest, EditingMovesTheCurrentItem) {
     Mp3Item it{std::string(255, 'q') + ".mp3", ""};
     EXPECT_EQ(g_Mp3Playlist.ItemFile(it), "") << "a joined path longer than 260 characters is refused";
 }
+
+TEST_F(Mp3ListTest, SaveAsWritesUnderTheNewNameWithPathsThatStillNameTheSameFiles) {
+    std::filesystem::create_directories(root.path() / "a");
+    std::filesystem::create_directories(root.path() / "b");
+    WriteFile(Host("a/list.m3u"), Latin("#EXTMP3\r\n#EXTINF:-1,Rel\r\nsong.mp3\r\n#EXTINF:-1,Abs\r\n\\c\\x.mp3\r\n"));
+    ASSERT_TRUE(g_Mp3Playlist.Load("\\a\\list.m3u"));
+    // Unchanged, into the same folder under another name: written all the same, paths as they were.
+    ASSERT_TRUE(g_Mp3Playlist.SaveAs("\\a", "\\a\\copy.m3u"));
+    EXPECT_EQ(ReadFile(Host("a/copy.m3u")),
+              Latin("#EXTMP3\r\n#EXTINF:-1,Rel\r\nsong.mp3\r\n#EXTINF:-1,Abs\r\n\\c\\x.mp3\r\n"));
+    EXPECT_EQ(g_Mp3Playlist.FileName(), "\\a\\copy.m3u");
+    EXPECT_FALSE(g_Mp3Playlist.Modified());
+    // Into another folder: the relative path now carries its old folder.
+    ASSERT_TRUE(g_Mp3Playlist.SaveAs("\\b", "\\b\\moved.m3u"));
+    EXPECT_EQ(ReadFile(Host("b/moved.m3u")),
+              Latin("#EXTMP3\r\n#EXTINF:-1,Rel\r\n\\a\\song.mp3\r\n#EXTINF:-1,Abs\r\n\\c\\x.mp3\r\n"));
+    // A temporary list saved under a name becomes an ordinary one.
+    g_Mp3Playlist.SetNames("\\tmp", "\\tmp\\Drive.m3u", true);
+    ASSERT_TRUE(g_Mp3Playlist.SaveAs("\\b", "\\b\\drive.m3u"));
+    EXPECT_FALSE(g_Mp3Playlist.Temporary());
+    EXPECT_TRUE(plat::file_exists("\\b\\drive.m3u"));
+
+    // A write that fails keeps the names, the paths and the flags.
+    WriteFile(Host("b/locked.m3u"), Latin("keep\r\n"));
+    plat::set_attributes("\\b\\locked.m3u", plat::kAttrReadOnly);
+    g_Mp3Playlist.Load("\\a\\list.m3u");
+    g_Mp3Playlist.AddAtEnd("more.mp3", "More");
+    EXPECT_FALSE(g_Mp3Playlist.SaveAs("\\b", "\\b\\locked.m3u"));
+    plat::set_attributes("\\b\\locked.m3u", 0);
+    EXPECT_EQ(ReadFile(Host("b/locked.m3u")), Latin("keep\r\n"));
+    EXPECT_EQ(g_Mp3Playlist.FileName(), "\\a\\list.m3u");
+    EXPECT_EQ(g_Mp3Playlist.Folder(), "\\a");
+    EXPECT_TRUE(g_Mp3Playlist.Modified());
+    Mp3Item it;
+    ASSERT_TRUE(g_Mp3Playlist.Item(0, &it));
+    EXPECT_EQ(it.path, "song.mp3");
+    EXPECT_FALSE(g_Mp3Playlist.SaveAs("\\b", "\\b\\" + std::string(300, 'n') + ".m3u")) << "longer than 260";
+}

@@ -5,14 +5,16 @@
 #             first vocabulary (through the page keys of the icon keyboard and the pages, back
 #             through the toolbox's GOTO-HOME each time) and the first page after its first key
 #             was pressed ten times (screens.py tour)
-#   toolbox   the first screen of every toolbox key that opens a menu or screen of its own, and
-#             the icon chooser on one category
+#   toolbox   the first screen of every toolbox key that opens a menu or screen of its own, the
+#             MP3 screen's playlist editor, and the icon chooser on one category
 #   area      the user area menu's More Items and, from there, the user keys menu
 #   browser   the file browser of "Load One User Area" on a folder of MTI files
 #   store     the Store menu on an icon sequence that holds a message, and (assign) the ASSIGN
 #             CORE KEY screen, reached through the soft key pad's user keys set to those functions;
 #             (dice) ROLL-DICE's "How Many Dice?" menu, chosen in the tool picker of the message's
-#             text entry; (mouse) the four mouse-action menus, chosen in the same picker
+#             text entry; (mouse) the four mouse-action menus, chosen in the same picker;
+#             (calibrate) the mouse calibration menu, opened with the script's "audit open" (the
+#             output menus that lead to it are not built yet)
 #   activity  the activity key editor, the activity choice, the row with an activity's keys and
 #             the row's tool editor (an activity place, a tool)
 #   manager   the activity manager, the list that chooses one activity and the list that selects
@@ -103,6 +105,8 @@ run tour "$WORK/tour.txt"
     shot "toolbox-$(tr 'A-Z' 'a-z' <<< "$f")"
     # The image has no activities: the manager's message box is closed with its OK.
     [ "$f" = MODIFY-ACTIVITY ] && { echo key Return; echo idle; }
+    # The MP3 screen's Playlist key: the playlist editor, left with its Cancel.
+    [ "$f" = MP3-PLAYER-MENU ] && { tap 4 5; echo idle; shot mp3-playlist-editor; echo key Escape; echo idle; }
     [ "$f" = BROWSE-ICONS ] || { echo key Escape; echo idle; }
   done
   # The chooser's second category.
@@ -203,6 +207,16 @@ for menu in '0 8 mouse-button-menu' '1 0 mouse-go-menu' '1 1 mouse-move-menu' '1
   run "$name" "$WORK/$name.txt"
   grep -q '^menu drawall 0 items ' "$WORK/$name.trace" || fail "$name: no menu"
 done
+{
+  echo idle
+  echo "audit open kCalibrateMenu"
+  echo idle
+  shot calibrate-mouse-menu
+  tap 4 7; echo idle
+  echo quit
+} > "$WORK/calibrate.txt"
+run calibrate "$WORK/calibrate.txt"
+grep -q '^menu audit open kCalibrateMenu ended$' "$WORK/calibrate.trace" || fail "calibrate: the menu did not end by Cancel"
 
 # ---- activity: the first key row hosts the activity row (A4 2A); user key 1 holds
 # CREATE-ACTIVITY (66), user key 3 ASSIGN-ACTIVITY-KEYS (91). "Meal" is created with "I am
