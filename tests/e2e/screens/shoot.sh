@@ -547,3 +547,21 @@ sed -i -e 's/^Language=[0-9]*\r$/Language=1\r/' "$root/$settings"
   echo quit
 } > "$WORK/german.txt"
 run german "$WORK/german.txt"
+
+# ---- scene: page mode on page 4 (the first vocabulary's core words) with a visual scene, a sky
+# over a field, laid over rows 1 to 2 and columns 1 to 3 at transparency 30.
+root=$(new_root scene)
+sed -i -e 's/^SpCom=[0-9]*\r$/SpCom=0\r/' -e 's/^CrntPage=[0-9]*\r$/CrntPage=4\r/' "$root/$settings"
+mkdir -p "$root/Storage Card/SCENES"
+python3 -c '
+import sys
+w, h = 320, 220
+out = bytearray(b"P6\n%d %d\n255\n" % (w, h))
+for y in range(h):
+    for x in range(w):
+        out += bytes((60 + y // 2, 150 + y // 3, 250 - y // 2) if y < 140 else (40 + x // 8, 140 + (x * y) % 40, 30))
+sys.stdout.buffer.write(out)' | cjpeg -quality 90 > "$root/Storage Card/SCENES/FIELD.ZYN" || fail "the scene picture"
+"$(dirname "$TOLVERN")/vocdb" --root "$root" put page x:D00400 --mark-b \
+  --hex 01004649454C440000000000010000000100000002000000030000001E000000 > /dev/null || fail "the scene record"
+{ echo idle; shot page-scene; echo quit; } > "$WORK/scene.txt"
+run scene "$WORK/scene.txt"
