@@ -3,7 +3,7 @@
 //   rztool --root DIR [--slot N] rebuild      the rebuild over the card's area files; writes
 //                                             RAVU.n and prints its counts
 //   rztool --root DIR [--slot N] find WORD    the word's paths, one a line
-//   rztool --root DIR [--slot N] word HEX     the word and links of a message given in hex
+//   rztool --root DIR [--slot N] word HEX     the word and links of a message given in hex, and the text the masking lists show for it
 //   rztool --root DIR [--slot N] lists [--order word|first|last]
 //                                             the masking screens' sequence lists: one entry a
 //                                             line, "MASKED<tab>WORD<tab>PATH", in the order
@@ -259,7 +259,10 @@ int main(int argc, char** argv) {
         char word[vocab::WORD_SIZE];
         int activity = -1, page = -1;
         const int n = ExtractMessageWord(reinterpret_cast<const char*>(message.data()), word, &activity, &page);
-        printf("word \"%s\" length %d activity %d page %d\n", Printable(word).c_str(), n, activity, page);
+        char text[RZ_MAX_WORD + 1];
+        VocabMessageText(reinterpret_cast<const char*>(message.data()), text, RZ_MAX_WORD);
+        printf("word \"%s\" length %d activity %d page %d text \"%s\"\n", Printable(word).c_str(), n, activity, page,
+               Printable(text).c_str());
         return 0;
     }
     return Usage();
