@@ -1,7 +1,7 @@
 // Fuzz target over the phone book's file loader. The input is a phBook.ini (UTF-16 with the
 // mark, or 8-bit text). Every loaded entry's name must hold no '=' and neither field a line
-// break; the book saved and loaded again gives the same entries; filtering by the first
-// entry's first character lists indices of entries in order.
+// feed (a lone CR is a character of its line); the book saved and loaded again gives the same
+// entries; filtering by the first entry's first character lists indices of entries in order.
 // Built with libFuzzer under clang (TOLVERN_FUZZ=ON); otherwise a main() replays the files
 // named on the command line, which the corpus test uses.
 #include <cstdint>
@@ -25,7 +25,7 @@ void PhBookSetup() {
 
 bool Writable(const std::u16string& s, bool is_name) {
     for (char16_t c : s)
-        if (c == u'\r' || c == u'\n' || (is_name && c == u'=')) return false;
+        if (c == u'\n' || (is_name && c == u'=')) return false;
     return true;
 }
 
