@@ -2,14 +2,13 @@
 // at its first zero byte, as messages are texts). Its word, taken as the index's rebuild takes
 // it, must be 0 to 32 characters of lower case without '[' (a word cut at 32 ends in 0x85), its
 // links an existing page or activity or none, and the text a key without a label shows for it
-// at most 32 characters. A vocabulary with page 70 "Animals" and activity 5 "Pets" lets the
+// at most 32 characters, as the display text of the masking lists. A vocabulary with page 70 "Animals" and activity 5 "Pets" lets the
 // links resolve. Built with libFuzzer under clang (TOLVERN_FUZZ=ON); otherwise a main()
 // replays the files named on the command line (or every file of the folders named), which the
 // corpus test uses.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "frame/Settings.h"
@@ -23,6 +22,8 @@
 #include "vocab/page.h"
 #include "vocabfiles/ravu.h"
 #include "vocabfiles/ravu_build.h"
+#include "vocabfiles/seqlists.h"
+#include "../scratch_root.h"
 
 using namespace vocabfiles;
 
@@ -38,14 +39,7 @@ void Setup() {
     frame::bReportingOff = 1;
     frame::bHalted = 1;
     vocab::DbMessageSink = [](const char*) {};
-    std::string pattern =
-        std::filesystem::is_directory("/dev/shm") ? "/dev/shm/fuzz-ravuword-XXXXXX" : "/tmp/fuzz-ravuword-XXXXXX";
-    if (!mkdtemp(pattern.data())) abort();
-    static std::string root = pattern;
-    plat::set_device_root(root);
-    plat::create_directory("\\Storage Card");
-    plat::create_directory("\\Storage Card\\VOC");
-    atexit([] { std::filesystem::remove_all(root); });
+    fuzz_scratch::ScratchRoot("ravuword", {"\\Storage Card", "\\Storage Card\\VOC"});
     frame::GlobalSettingSet(frame::Globals.Area, 1, 0);
     frame::SettingsReset(frame::status);
     ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
@@ -83,6 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int shown = RavuKeyLabelText(text, label);
     if (shown < 0 || shown > RZ_MAX_WORD || static_cast<int>(strnlen(label, sizeof label)) != shown) abort();
     if (static_cast<uint8_t>(label[RZ_MAX_WORD + 1]) != 0x5A) abort();
+    // The display text the masking lists show: within its room, ended, nothing written past it.
+    char shown_text[RZ_MAX_WORD + 1 + 8];
+    memset(shown_text, 0x5A, sizeof shown_text);
+    const int t = VocabMessageText(text, shown_text, RZ_MAX_WORD);
+    if (t < 0 || t > RZ_MAX_WORD || static_cast<int>(strnlen(shown_text, sizeof shown_text)) != t) abort();
+    if (static_cast<uint8_t>(shown_text[RZ_MAX_WORD + 1]) != 0x5A) abort();
     return 0;
 }
 

@@ -185,6 +185,31 @@ void ListBox::Draw() {
     DrawScrollBar();
 }
 
+void DrawScrollTrack(int x, int y, int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    ScreenDC guard;
+    plat::DC& dc = guard.dc();
+    // A mask pattern draws its set bits in the background colour.
+    dc.set_text_colour(WHITE);
+    dc.set_background_colour(TRACK_COLOR);
+    dc.fill_rect(plat::rect_from_inclusive(x, y, x + width - 1, y + height - 1), TrackBrush());
+    ScreenAreaChanged(guard, x, y, width, height);
+}
+
+void DrawScrollThumb(int x, int y, int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    plat::Bitmap face = plat::Bitmap::create(width, height, plat::PixelFormat::Bgr24);
+    if (!face.valid()) return;
+    {
+        plat::DC face_dc(face);
+        ButtonFace(face_dc, width, height);
+        face_dc.select(nullptr);
+    }
+    ScreenDC guard;
+    guard.dc().blit(x, y, width, height, face, 0, 0);
+    ScreenAreaChanged(guard, x, y, width, height);
+}
+
 void ListBox::DrawScrollBar() {
     if (!HasScrollBar()) return;
     const plat::ScreenRect& r = m_rcList;

@@ -33,6 +33,11 @@ using ListBoxCompareFn = int (*)(const void* item_to_insert, const void* item_in
 
 inline constexpr int LIST_SCROLL_BAR = 19;   // width of the scroll bar and height of its arrows
 
+// The scroll bar's parts as the list box draws them, for screens that draw a scroll bar of
+// their own: the checker track and a raised thumb, each filling the rectangle at x, y.
+void DrawScrollTrack(int x, int y, int width, int height);
+void DrawScrollThumb(int x, int y, int width, int height);
+
 class ListBox {
 public:
     // Copies the rectangle (edges inclusive), row height, capacity and draw function; the list

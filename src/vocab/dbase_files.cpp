@@ -597,7 +597,7 @@ void EraseVocabulary(int allAreas, int keepDictAndIr) {
     }
     if (!keepDictAndIr) {
         DeleteImportedIcons();
-        vocabfiles::SceneDeleteFiles(0, "*");
+        vocabfiles::SceneDeleteFiles("*");
     }
     BuildActivityIndex();
 }

@@ -150,6 +150,8 @@ int LoadPageHeader(int p) {
     } else {
         memset(PageScene, 0, sizeof PageScene);
         bPageHasScene = 0;
+        // The scene of the page shown before must not keep its keys covered.
+        vocabfiles::SceneReset();
     }
     return 1;
 }
@@ -322,6 +324,7 @@ void DrawPageKeys(int editing, int showSeeThrough, int seeThroughEdit, plat::DC*
     }
     memset(KeyMaskedFlags, 0, sizeof KeyMaskedFlags);
     const bool cover = !masking_screen && bPageHasScene && SceneTransparency() <= 0;
+    if (withScene && bPageHasScene) vocabfiles::SceneClearUnder(target);
 
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {

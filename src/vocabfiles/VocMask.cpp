@@ -1,8 +1,14 @@
-// Vocabulary masks: saving is in place; building, applying and showing the masks are
-// placeholders that leave a "stub" line, and until then everything counts as unmasked.
+// Vocabulary masks: saving is in place and an update builds the sequence lists; applying and
+// showing the masks are placeholders that leave a "stub" line, and until then everything
+// counts as unmasked.
 #include "VocMask.h"
 
+#include "frame/Settings.h"
 #include "platform/trace.h"
+#include "ravu.h"
+#include "seqlists.h"
+#include "ui/menu.h"
+#include "ui/prompts.h"
 
 namespace vocabfiles {
 
@@ -28,21 +34,28 @@ int IsPageKeyMasked(int, int) {
     return 0;
 }
 
-void VocabMaskReset(int area) { plat::trace_stub("VocabMaskReset", "%d", area); }
-
 void VocabMaskOnSave() {}
 
-void UpdateVocabMasks() { plat::trace_stub("UpdateVocabMasks"); }
-
-void FreeSequenceLists() { plat::trace_stub("FreeSequenceLists"); }
+int UpdateVocabMasks() {
+    using frame::status;
+    // Until the masks are applied, an update makes the sequence lists of the vocabulary as it
+    // stands; with masking off there is nothing to bring up to date.
+    if (!status.VocabMasking) return 0;
+    if (status.RZNeedsBuilt) RavuRebuild(nullptr);
+    if (!AllocSequenceLists()) {
+        ui::PromptBox(ui::MB_OK, ui::PROMPT_ZIRERURURI_DIVEVAV_NOT_AVAILABLE);
+        frame::IntSettingSet(status.VocabMasking, 0);
+        return 0;
+    }
+    if (!BuildSequenceLists(0)) {
+        FreeSequenceLists();
+        return 0;
+    }
+    plat::trace("divevav", "lists unmasked %d masked %d", int(SeqLists.unmaskedCount), int(SeqLists.maskedCount));
+    return 1;
+}
 
 void MaskingScreen() { plat::trace_stub("MaskingScreen"); }
-
-void DivevavStart() { plat::trace_stub("DivevavStart"); }
-
-void ApplySequenceSet(const char* name, int mode) { plat::trace_stub("ApplySequenceSet", "\"%s\" %d", name, mode); }
-
-void ShowVocabMaskState() { plat::trace_stub("ShowVocabMaskState"); }
 
 bool IsPageUnmasked(int page) {
     plat::trace_stub("IsPageUnmasked", "%d", page);
@@ -52,12 +65,6 @@ bool IsPageUnmasked(int page) {
 bool IsActivityUnmasked(int activity) {
     plat::trace_stub("IsActivityUnmasked", "%d", activity);
     return true;
-}
-
-int ChooseMaskList(char* name, int size) {
-    plat::trace_stub("ChooseMaskList");
-    if (name && size > 0) name[0] = 0;
-    return 0;
 }
 
 }  // namespace vocabfiles

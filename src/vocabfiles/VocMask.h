@@ -5,25 +5,29 @@
 #include <atomic>
 #include <cstdint>
 
+#include "seqsets.h"
+
 namespace vocabfiles {
 
 // Set while the masking screen is open.
 extern std::atomic<int32_t> bMaskingScreen;
 // Whether masking hides a page key (every page key drawn).
 int IsPageKeyMasked(int page, int location);
-// Clears a user area's mask state at a vocabulary load.
+// Clears the mask state at a vocabulary load or erase: masking off, no list loaded, the
+// sequence lists freed.
 void VocabMaskReset(int area);
 // The hook called at the end of every save; it does nothing.
 void VocabMaskOnSave();
-// Re-applies the masks to the whole vocabulary; frees the masks' sequence lists.
-void UpdateVocabMasks();
-void FreeSequenceLists();
+// Brings the masks up to date; for now it builds the sequence lists (seqlists.h) while
+// masking is on. 1 when the lists are built; 0 with masking off, or when the vocabulary has
+// nothing to list (masking is then switched off after a message) or the build fails.
+int UpdateVocabMasks();
+void FreeSequenceLists();   // seqlists.h
 
 // The masking screen (VOCABULARY-MASKING-ON THE FLY), Zirerururi Divevav, a sequence set
 // loaded (mode 0) or merged (mode 1), and the mask state shown after VocabMasking changed.
 void MaskingScreen();
 void DivevavStart();
-void ApplySequenceSet(const char* name, int mode);
 void ShowVocabMaskState();
 
 // Whether a page or an activity shows at least one key the masks leave.
@@ -43,9 +47,6 @@ extern std::atomic<int32_t> bMaskedIconTableStale;
 void BuildMaskedIconTable();
 int IconLeadsToUnmasked(int icon);
 
-// The saved Sequence Sets (or Word Lists) to choose from: 1 with the chosen name in name (at
-// most size - 1 characters), 0 when cancelled or none. Not built yet: a placeholder that
-// leaves a "stub" line in the trace and is cancelled.
-int ChooseMaskList(char* name, int size);
+// The saved sequence sets and word lists, their chooser and loading: seqsets.h.
 
 }  // namespace vocabfiles

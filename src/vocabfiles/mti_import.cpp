@@ -312,10 +312,10 @@ int HandleDbRecord(MtiState& s) {
     }
     ConvertLabelCodes(s, parts.label);
     int keyLen = fullLen;
-    bool dropColour = false;
-    if (key[0] == 224 && keyLen == 2) key[keyLen++] = 0, dropColour = true;
-    else if (key[0] == 228 && keyLen == 3) key[keyLen++] = 0, dropColour = true;
-    else if (key[0] == 224 || key[0] == 228) dropColour = true;
+    // Sequence-set records (directory and pieces) of older files have shorter keys; they
+    // carry no colour.
+    const bool dropColour = key[0] == SET_DIRECTORY_KEY || key[0] == SET_PIECE_KEY;
+    WidenSetKey(key, &keyLen);
     vocab::RecordParts p = PartsFrom(parts);
     if (dropColour) p.colour = vocab::NO_COLOR;
     if (replacing && vocab::DbFindRecord(vocab::SEQ_AREA, key, keyLen) & 2) {

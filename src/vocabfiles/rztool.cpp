@@ -3,11 +3,16 @@
 //   rztool --root DIR [--slot N] rebuild      the rebuild over the card's area files; writes
 //                                             RAVU.n and prints its counts
 //   rztool --root DIR [--slot N] find WORD    the word's paths, one a line
-//   rztool --root DIR [--slot N] word HEX     the word and links of a message given in hex
+//   rztool --root DIR [--slot N] word HEX     the word and links of a message given in hex, and the text the masking lists show for it
+//   rztool --root DIR [--slot N] lists [--order word|first|last]
+//                                             the masking screens' sequence lists: one entry a
+//                                             line, "MASKED<tab>WORD<tab>PATH", in the order
+//                                             (word order when none is given)
 //   rztool dump FILE                          every word of a RAVU file with its paths and costs
 //   rztool check FILE                         read as the program reads it: "ok" or the reason
 // Paths print as elements joined by blanks: i17 (icon 17), p70@2,3 (page 70, row 2, column 3),
 // t4 (activity tool 4), a12f1k3 (activity 12, frame 1, key 3); items are separated by " | ".
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,13 +32,14 @@
 #include "vocab/page.h"
 #include "vocabfiles/ravu.h"
 #include "vocabfiles/ravu_build.h"
+#include "vocabfiles/seqlists.h"
 
 using namespace vocabfiles;
 
 namespace {
 
 int Usage() {
-    fputs("usage: rztool --root DIR [--slot N] rebuild|find WORD|word HEX\n"
+    fputs("usage: rztool --root DIR [--slot N] rebuild|find WORD|word HEX|lists [--order word|first|last]\n"
           "       rztool dump FILE\n"
           "       rztool check FILE\n",
           stderr);
@@ -157,6 +163,31 @@ bool OpenCard(const std::string& root, int slot) {
     return true;
 }
 
+int Lists(const std::string& order) {
+    SeqOrder chosen = SEQ_ORDER_WORD;
+    if (order == "first") chosen = SEQ_ORDER_FIRST_ICON;
+    else if (order == "last") chosen = SEQ_ORDER_LAST_ICON;
+    else if (order != "word") return Usage();
+    if (!AllocSequenceLists() || !BuildSequenceLists(1)) return 0;
+    std::vector<const SeqRecord*> entries(SeqLists.all, SeqLists.all + SeqLists.count);
+    int (*compare)(const SeqRecord&, const SeqRecord&) = chosen == SEQ_ORDER_WORD        ? SeqCompareWord
+                                                         : chosen == SEQ_ORDER_LAST_ICON ? SeqCompareLastIcon
+                                                                                         : SeqCompareFirstIcon;
+    std::stable_sort(entries.begin(), entries.end(), [compare](const SeqRecord* a, const SeqRecord* b) { return compare(*a, *b) < 0; });
+    for (const SeqRecord* e : entries) {
+        std::string path;
+        for (int i = 0; i < e->len;) {
+            const int size = RavuElementSize(e->path + i, e->len - i);
+            if (size <= 0) break;
+            if (i) path += ' ';
+            path += Element(e->path + i, size);
+            i += size;
+        }
+        printf("%d\t%s\t%s\n", e->masked ? 1 : 0, Printable(e->text).c_str(), path.c_str());
+    }
+    return 0;
+}
+
 std::vector<uint8_t> FromHex(const std::string& hex) {
     std::vector<uint8_t> out;
     for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(strtol(hex.substr(i, 2).c_str(), nullptr, 16)));
@@ -185,12 +216,13 @@ int main(int argc, char** argv) {
     if (root.empty() || !OpenCard(root, slot)) return Usage();
     const int area = vocab::CurrentArea();
     if (command == "rebuild" && positional.size() == 1) {
-        // The rebuild runs as with manual updates (it must not hand over to a save); the
-        // card's setting is kept as it was.
-        const int manual = frame::status.RZManualUpd;
+        // The rebuild runs as a manual one (it does not save first); the card's own setting is
+        // put back before the area files and settings are saved.
+        const int32_t manual = frame::status.RZManualUpd;
         frame::IntSettingSet(frame::status.RZManualUpd, 1);
         RavuRebuild(nullptr);
         frame::IntSettingSet(frame::status.RZManualUpd, manual);
+        frame::IntSettingSet(frame::status.RZNeedsBuilt, RavuBuild.cancel);
         int words = 0, items = 0;
         RavuForEachWord([&](const char*, const uint8_t* list, int n) {
             ++words;
@@ -216,13 +248,21 @@ int main(int argc, char** argv) {
         frame::BufFree(&list);
         return 0;
     }
+    if (command == "lists") {
+        if (positional.size() == 1) return Lists("word");
+        if (positional.size() == 3 && positional[1] == "--order") return Lists(positional[2]);
+        return Usage();
+    }
     if (command == "word" && positional.size() == 2) {
         std::vector<uint8_t> message = FromHex(positional[1]);
         message.push_back(0);
         char word[vocab::WORD_SIZE];
         int activity = -1, page = -1;
         const int n = ExtractMessageWord(reinterpret_cast<const char*>(message.data()), word, &activity, &page);
-        printf("word \"%s\" length %d activity %d page %d\n", Printable(word).c_str(), n, activity, page);
+        char text[RZ_MAX_WORD + 1];
+        VocabMessageText(reinterpret_cast<const char*>(message.data()), text, RZ_MAX_WORD);
+        printf("word \"%s\" length %d activity %d page %d text \"%s\"\n", Printable(word).c_str(), n, activity, page,
+               Printable(text).c_str());
         return 0;
     }
     return Usage();

@@ -118,20 +118,20 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_CC_HP_MODE_ON, 0, "", "pointer centred"},
         {FN_CC_HP_MODE_OFF, 0, "", "pointer centring off"},
         {FN_IR_REMOTE, 0, "", "stub IrRemoteControlMenu"},
-        {FN_ZIRERURURI_DIVEVAV_MENU, 0, "", "stub DivevavStart"},
-        {FN_LOAD_SEQUENCE_SET, 0, "Set1", "stub ApplySequenceSet \"Set1\" 0"},
+        {FN_ZIRERURURI_DIVEVAV_MENU, 0, "", "divevav start"},
+        {FN_LOAD_SEQUENCE_SET, 0, "Set1", "seqset apply \"Set1\" mode 0"},
         {FN_ALARM, 0, "", "tone alarm"},
         {FN_REMINDERS_MENU, 0, "", "stub RemindersScreen"},
         {FN_STORE_TEXT_AREA, 0, "", "refused store text empty"},
         {FN_VOCABULARY_MASKING_ON_THE_FLY, 0, "", "stub MaskingScreen"},
-        {FN_MERGE_SEQUENCE_SET, 0, "Set2", "stub ApplySequenceSet \"Set2\" 1"},
+        {FN_MERGE_SEQUENCE_SET, 0, "Set2", "seqset apply \"Set2\" mode 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "code " << c.code);
         Reset();
         if (c.before) c.before();
         const std::string trace = Traced([&] { EXPECT_EQ(Run(c.code, 1, c.arg, c.param), c.code); },
-                                         {"stub ", "activity ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp ", "dice ", "refused ", "mp3 ", "mouse ", "pointer "});
+                                         {"stub ", "activity ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp ", "dice ", "refused ", "mp3 ", "mouse ", "pointer ", "divevav ", "seqset "});
         EXPECT_NE(trace.find(c.line), std::string::npos) << trace;
         EXPECT_EQ(PreviousCode, c.code);
     }
@@ -712,8 +712,8 @@ TEST_F(Dispatch, DivevavMenuAsksForTheRavuZerav) {
             StartLogic([] { Run(FN_ZIRERURURI_DIVEVAV_MENU); });
             ASSERT_TRUE(LogicDone());
         },
-        {"stub DivevavStart", "msgbox"});
-    EXPECT_EQ(trace.find("stub DivevavStart"), std::string::npos) << trace;
+        {"divevav start", "msgbox"});
+    EXPECT_EQ(trace.find("divevav start"), std::string::npos) << trace;
     EXPECT_NE(trace.find("Not available for"), std::string::npos) << trace;
 
     frame::IntSettingSet(frame::status.NoRavuZerav, 0);
@@ -722,16 +722,22 @@ TEST_F(Dispatch, DivevavMenuAsksForTheRavuZerav) {
     for (int answer : {plat::IDNO, plat::IDYES}) {
         SCOPED_TRACE(answer);
         plat::msgbox_script_answer(answer);
+        // Yes: the menu starts; this vocabulary says nothing, so it is not available (the
+        // notice answered with OK).
+        if (answer == plat::IDYES) plat::msgbox_script_answer(plat::IDOK);
         trace = Traced(
             [this] {
                 StartLogic([] { Run(FN_ZIRERURURI_DIVEVAV_MENU); });
                 ASSERT_TRUE(LogicDone());
             },
-            {"stub DivevavStart", "msgbox"});
+            {"divevav start", "msgbox"});
         EXPECT_NE(trace.find("Ravu Zerav Auto-Update must be turned on"), std::string::npos) << trace;
         const bool yes = answer == plat::IDYES;
-        EXPECT_EQ(trace.find("stub DivevavStart") != std::string::npos, yes) << trace;
+        EXPECT_EQ(trace.find("divevav start") != std::string::npos, yes) << trace;
+        EXPECT_EQ(trace.find("Zirerururi Divevav not available") != std::string::npos, yes) << trace;
         EXPECT_EQ(static_cast<int32_t>(frame::status.RZManualUpd), yes ? 0 : 1);
+        // The build is asked for; the rebuild at the start saves the unsaved records first,
+        // which this card cannot take, so the request stands.
         EXPECT_EQ(static_cast<int32_t>(frame::status.RZNeedsBuilt), yes ? 1 : 0);
     }
 }

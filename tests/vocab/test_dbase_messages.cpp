@@ -151,7 +151,7 @@ TEST_F(DbMessages, TheEraseContactsQuestionIsAnsweredBothWays) {
         RunAnswering(c.answer, [] { EraseVocabulary(1, 0); });
         const std::string trace = NewTrace();
         EXPECT_TRUE(Has(trace, ProgramBox(Text(1733), c.cleared ? ui::MB_ANSWER_YES : ui::MB_ANSWER_NO))) << trace;
-        EXPECT_EQ(Has(trace, "stub PhoneBookClear"), c.cleared) << trace;
+        EXPECT_EQ(Has(trace, "phone book cleared"), c.cleared) << trace;
     }
     // Without a phone book nothing is asked.
     comm::bPhoneBookExists = 0;

@@ -489,7 +489,8 @@ TEST_F(PageScreen, APageDrawsItsKeysAtTheRectanglesOfItsLayout) {
 
     GoToPage(4, 0);
     EXPECT_EQ(bPageHasScene, 1);
-    EXPECT_EQ(TraceCount("stub SceneComputeRect"), 1) << "the scene picture is placed over the keys";
+    // The card holds no picture "SEA": the keys under the scene are drawn as usual.
+    EXPECT_EQ(TraceCount("scene not shown \"SEA\""), 1) << "the scene picture is asked for";
     const int area = KeyArea(0x00);
     EXPECT_EQ(area, 88 * 91);
     EXPECT_GT(InKey(0x00, kRed), area / 3);

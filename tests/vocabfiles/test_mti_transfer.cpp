@@ -407,14 +407,16 @@ TEST_F(MtiTransfer, ScenePicturesAndPredictionFilesTravelByteForByte) {
     EXPECT_EQ(CountLines(file, "N01AB"), 1u);
     EXPECT_EQ(CountLines(file, "N01C0"), 1u);
 
-    // Into a card without them: every byte arrives; a picture already there stays.
+    // Into a card without them: every byte arrives.
     for (const char* f : {"PARK.ZYN", "PARK.THB", "ONLYTHB.THB"}) plat::delete_file(std::string("\\Storage Card\\SCENES\\") + f);
     Write("\\Storage Card\\SCENES\\BEACH.ZYN", "mine");
     plat::delete_file("\\Storage Card\\VOC\\WP_DICT.ENG");
     Write("\\Storage Card\\VOC\\WP_REC.ENG", "stale");
     EXPECT_EQ(MtiImportPath("\\all.mti", KIND_LOAD, 0), 281);
     EXPECT_EQ(Read("\\Storage Card\\SCENES\\PARK.ZYN"), park);
-    EXPECT_EQ(Read("\\Storage Card\\SCENES\\BEACH.ZYN"), "mine");
+    // Loading the whole vocabulary erases the scene folder first, as it erases the vocabulary:
+    // the carried picture takes the place of the one there.
+    EXPECT_EQ(Read("\\Storage Card\\SCENES\\BEACH.ZYN"), beach);
     EXPECT_FALSE(Exists("\\Storage Card\\SCENES\\PARK.THB"));
     EXPECT_EQ(Read("\\Storage Card\\VOC\\WP_DICT.ENG"), dict);
     EXPECT_EQ(Read("\\Storage Card\\VOC\\WP_REC.ENG"), rec);

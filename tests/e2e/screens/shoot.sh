@@ -14,6 +14,9 @@
 #             CORE KEY screen, reached through the soft key pad's user keys set to those functions;
 #             (dice) ROLL-DICE's "How Many Dice?" menu, chosen in the tool picker of the message's
 #             text entry; (mouse) the four mouse-action menus, chosen in the same picker;
+#             (seqset-chooser) LOAD-SEQUENCE-SET's chooser of 37 sets, both its pages; (seqset-
+#             menu) the sequence sets menu of the masking menu, its review chooser and a set's
+#             details
 #             (calibrate) the mouse calibration menu, opened with the script's "audit open" (the
 #             output menus that lead to it are not built yet)
 #   activity  the activity key editor, the activity choice, the row with an activity's keys and
@@ -21,6 +24,7 @@
 #   manager   the activity manager, the list that chooses one activity and the list that selects
 #             several, on 40 activities
 #   keyboard  the icon keyboard after one of its keys was pressed ten times
+#   divevav   the Zirerururi Divevav menu's advanced options and its words-only lists
 #   access    the access-method menu of one switch, the chooser's groups and one-switch list,
 #             the scan pattern menu and the default pattern's editor
 #   prediction  the prediction list in the strip, the word-prediction sub-menus, the review of
@@ -108,6 +112,8 @@ run tour "$WORK/tour.txt"
     [ "$f" = MODIFY-ACTIVITY ] && { echo key Return; echo idle; }
     # The MP3 screen's Playlist key: the playlist editor, left with its Cancel.
     [ "$f" = MP3-PLAYER-MENU ] && { tap 4 5; echo idle; shot mp3-playlist-editor; echo key Escape; echo idle; }
+    # The Zirerururi Divevav menu has no Cancel: its OK leaves it.
+    [ "$f" = ZIRERURURI-DIVEVAV-MENU ] && { tap 4 8; echo idle; continue; }
     [ "$f" = BROWSE-ICONS ] || { echo key Escape; echo idle; }
   done
   # The chooser's second category.
@@ -224,6 +230,58 @@ for menu in '0 8 mouse-button-menu' '1 0 mouse-go-menu' '1 1 mouse-move-menu' '1
   run "$name" "$WORK/$name.txt"
   grep -q '^menu drawall 0 items ' "$WORK/$name.trace" || fail "$name: no menu"
 done
+# The sequence-set chooser of LOAD-SEQUENCE-SET (the picker's third page, its first key) on 37
+# set directory records made with vocdb: its first page and its second, which holds one name.
+root="$WORK/root-seqset-chooser"
+mkdir -p "$root" && cp -r "$base/." "$root/"
+sed -i -e 's/^Udk1=[0-9A-F]*\r$/Udk1=A472\r/' "$root/$settings"
+for i in $(seq 0 36); do
+  "$(dirname "$TOLVERN")/vocdb" --root "$root" put seq "x:E0$(printf '%02X' "$i")00" --hex 01 \
+    --label "$(printf 'Set %02d' $((i + 1)))" > /dev/null || fail "vocdb: set $i"
+done
+{
+  store_menu
+  echo "tap 133 280"; echo idle
+  echo "tap 181 562"; echo idle
+  for i in 1 2; do tap 4 7; echo idle; done
+  tap 0 0; echo idle
+  shot seqset-chooser
+  tap 4 7; echo idle
+  shot seqset-chooser-last
+  echo quit
+} > "$WORK/seqset-chooser.txt"
+run seqset-chooser "$WORK/seqset-chooser.txt"
+grep -q '^chooser first 36 of 37$' "$WORK/seqset-chooser.trace" || fail "seqset-chooser: no second page"
+# The sequence sets menu of the Zirerururi Divevav menu's advanced options, opened with both
+# modifier lamps on (user keys 1 and 2: CAPS-ON and CTRL; user key 3 the menu, whose question
+# about the index's automatic update is answered Yes): the menu with its details item, the
+# chooser of the set to review, and the details of "Greetings" (two sequences and a grid key).
+root="$WORK/root-seqset-menu"
+mkdir -p "$root" && cp -r "$base/." "$root/"
+sed -i -e 's/^Udk1=[0-9A-F]*\r$/Udk1=A4AE\r/' -e 's/^Udk2=[0-9A-F]*\r$/Udk2=A483\r/' \
+  -e 's/^Udk3=[0-9A-F]*\r$/Udk3=A4CF\r/' "$root/$settings"
+for set in 'x:E00000 01 Greetings' 'x:E4000000 0409FF3102FFFFC700FFFF01FFFFFFFFFF' 'x:E00100 01 Food and drink'; do
+  read -r key hex label <<< "$set"
+  "$(dirname "$TOLVERN")/vocdb" --root "$root" put seq "$key" --hex "$hex" ${label:+--label "$label"} > /dev/null ||
+    fail "vocdb: $key"
+done
+{
+  echo idle
+  echo key F9; echo idle; tap 1 0; echo idle
+  echo key F9; echo idle; tap 2 0; echo idle
+  echo "answer 6"
+  echo key F9; echo idle; tap 3 0; echo idle
+  tap 4 2; echo idle
+  tap 0 0; echo idle
+  shot seqsets-menu
+  tap 4 0; echo idle
+  shot seqset-review-chooser
+  tap 0 1; echo idle
+  shot seqset-details
+  echo quit
+} > "$WORK/seqset-menu.txt"
+run seqset-menu "$WORK/seqset-menu.txt"
+grep -q '^seqset report written' "$WORK/seqset-menu.trace" || fail "seqset-menu: no report"
 {
   echo idle
   echo "audit open kCalibrateMenu"
@@ -321,6 +379,20 @@ run manager "$WORK/manager.txt"
   echo quit
 } > "$WORK/keyboard.txt"
 run keyboard "$WORK/keyboard.txt"
+
+# ---- divevav: the Zirerururi Divevav menu's advanced options (the menu itself is the toolbox's
+# picture), and the lists in the words-only style chosen there.
+{
+  echo idle; echo key F9; echo idle; echo key F9; echo idle
+  tap $(tool ZIRERURURI-DIVEVAV-MENU); echo idle
+  tap 4 2; echo idle
+  shot divevav-advanced
+  tap 0 3; echo idle; tap 4 8; echo idle
+  shot divevav-words-only
+  tap 4 8; echo idle
+  echo quit
+} > "$WORK/divevav.txt"
+run divevav "$WORK/divevav.txt"
 
 # ---- access: one switch (SelTech 1): the access-method menu, the chooser's groups and its
 # one-switch list, the scan pattern menu and the default pattern's editor.
@@ -475,3 +547,21 @@ sed -i -e 's/^Language=[0-9]*\r$/Language=1\r/' "$root/$settings"
   echo quit
 } > "$WORK/german.txt"
 run german "$WORK/german.txt"
+
+# ---- scene: page mode on page 4 (the first vocabulary's core words) with a visual scene, a sky
+# over a field, laid over rows 1 to 2 and columns 1 to 3 at transparency 30.
+root=$(new_root scene)
+sed -i -e 's/^SpCom=[0-9]*\r$/SpCom=0\r/' -e 's/^CrntPage=[0-9]*\r$/CrntPage=4\r/' "$root/$settings"
+mkdir -p "$root/Storage Card/SCENES"
+python3 -c '
+import sys
+w, h = 320, 220
+out = bytearray(b"P6\n%d %d\n255\n" % (w, h))
+for y in range(h):
+    for x in range(w):
+        out += bytes((60 + y // 2, 150 + y // 3, 250 - y // 2) if y < 140 else (40 + x // 8, 140 + (x * y) % 40, 30))
+sys.stdout.buffer.write(out)' | cjpeg -quality 90 > "$root/Storage Card/SCENES/FIELD.ZYN" || fail "the scene picture"
+"$(dirname "$TOLVERN")/vocdb" --root "$root" put page x:D00400 --mark-b \
+  --hex 01004649454C440000000000010000000100000002000000030000001E000000 > /dev/null || fail "the scene record"
+{ echo idle; shot page-scene; echo quit; } > "$WORK/scene.txt"
+run scene "$WORK/scene.txt"

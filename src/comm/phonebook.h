@@ -1,0 +1,100 @@
+// The phone book: the user's contacts as pairs of a name and a number in UTF-16, kept in
+// "\Storage Card\Voc\phBook.ini" as one "name=number" line each (UTF-16 little-endian with the
+// byte-order mark, lines ended by CR LF). One program-wide book exists; the logic thread loads,
+// changes and saves it.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace comm {
+
+inline constexpr const char* kPhoneBookFile = "\\Storage Card\\Voc\\phBook.ini";
+// Entries the book holds; adding refuses a new entry once kPhoneBookAddLimit are there.
+inline constexpr int kPhoneBookSize = 1000;
+inline constexpr int kPhoneBookAddLimit = 999;
+
+struct PhoneBookEntry {
+    std::u16string name;
+    std::u16string number;
+    // The same in Latin-1 ('?' for characters beyond it), for the callers that work in 8-bit text.
+    std::string name8;
+    std::string number8;
+};
+
+struct PhoneBook {
+    std::vector<PhoneBookEntry> entries;  // in the order loaded or added
+    std::vector<int32_t> filtered;        // entry indices, sorted by PhoneBookCompare
+    int32_t filtered_count = -1;          // -1 before the first filtering
+    std::string file = kPhoneBookFile;    // the device path it is loaded from and saved to
+};
+
+// The program-wide book.
+extern PhoneBook g_PhoneBook;
+
+// Empties the book, then loads its file.
+void PhoneBookInit(PhoneBook& book);
+// Empties the book and reads its file: every "name=number" line (split at the first '=') is an
+// entry, up to kPhoneBookSize; lines without '=' (blank ones too) are skipped. A missing or
+// unreadable file leaves the book empty. Returns the number of entries.
+int PhoneBookLoad(PhoneBook& book);
+// Writes the file anew through a temporary file renamed into place, so a failed save leaves
+// the old file whole. An empty book writes an empty file. False when it could not be written.
+bool PhoneBookSave(const PhoneBook& book);
+void PhoneBookSaveAndFree(PhoneBook& book);
+// Empties the book and its file.
+void PhoneBookClear(PhoneBook& book);
+// Empties the book in memory; returns -1.
+int PhoneBookEmpty(PhoneBook& book);
+
+// The book's file contents, and the reverse (a file beginning with the mark FF FE is UTF-16,
+// any other is read as Latin-1; an odd last byte of UTF-16 is dropped). Parse replaces the
+// entries and returns their number.
+std::string PhoneBookFileBytes(const PhoneBook& book);
+int PhoneBookParse(PhoneBook& book, const std::string& bytes);
+
+// 1 when added at the end; 0 when an entry has the same name (without regard to case), the book
+// has kPhoneBookAddLimit entries, or the name holds '=' or either field a line break (the line
+// would not read back as it was written).
+int PhoneBookAdd(PhoneBook& book, const std::u16string& name, const std::u16string& number);
+// Replaces the given fields (null: kept) of entry index: 1, or 0 for an index out of range or a
+// field that could not be written back (as for PhoneBookAdd).
+int PhoneBookSet(PhoneBook& book, int index, const char16_t* name, const char16_t* number);
+// Removes entry index, the later ones moving down: 1, or 0 out of range.
+int PhoneBookDelete(PhoneBook& book, int index);
+// Null when the index is out of range.
+const PhoneBookEntry* PhoneBookEntryAt(const PhoneBook& book, int index);
+const char16_t* PhoneBookNameAt(const PhoneBook& book, int index);
+const char16_t* PhoneBookNumberAt(const PhoneBook& book, int index);
+// The first entry whose name equals the given one without regard to case; null when none.
+const PhoneBookEntry* PhoneBookFindName(const PhoneBook& book, std::u16string_view name);
+// The first entry whose number equals the given one without regard to case; failing that, the
+// first whose number is shorter and equals the given one's end (a number stored without the
+// country prefix a caller's number carries); null when none.
+const PhoneBookEntry* PhoneBookFindNumber(const PhoneBook& book, std::u16string_view number);
+// Fills the filtered list with the entries whose name begins with the prefix (without regard to
+// case; every entry for null or empty), sorted by PhoneBookCompare. Returns their number.
+int PhoneBookFilter(PhoneBook& book, const char16_t* prefix);
+// The entry index at position i of the filtered list; -1 out of range.
+int PhoneBookFilteredIndex(const PhoneBook& book, int i);
+// Names without regard to case (an empty name first), then numbers as decimal values (an empty
+// number first). <0, 0, >0.
+int PhoneBookCompare(const PhoneBookEntry& a, const PhoneBookEntry& b);
+// Simple case folding of one UTF-16 unit (Latin, Greek and Cyrillic letters).
+char16_t PhoneBookFoldCase(char16_t c);
+
+// The program-wide book for the rest of the program, in Latin-1.
+// Set while the book holds entries.
+extern std::atomic<int32_t> bPhoneBookExists;
+void PhoneBookInit();
+void PhoneBookSave();
+void PhoneBookClear();
+// Adds an entry (name and number, Latin-1): 1 when added, 0 as PhoneBookAdd refuses.
+int PhoneBookAdd(const char* name, const char* number);
+// The number of the entry with the name (without regard to case); null when none.
+const char* PhoneBookNumberForName(const char* name);
+// The name of the entry with the number, as PhoneBookFindNumber finds it; null when none.
+const char* PhoneBookNameForNumber(const char* number);
+
+}  // namespace comm

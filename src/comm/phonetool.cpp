@@ -1,0 +1,138 @@
+// phonetool: the phone's message coding and phone book with the program's own code, for tests
+// and reviewers.
+//
+//   phonetool gsm encode TEXT
+//       The GSM 7-bit codes of TEXT (UTF-8, taken as the device's Latin-1) as the phone sends
+//       them: two hex digits per code, separated by blanks; a line "septets N".
+//   phonetool gsm decode HEX
+//       GSM codes (two hex digits each, blanks allowed) as the device shows them: the text in
+//       double quotes (UTF-8, CR and LF as \r and \n).
+//   phonetool pdu submit NUMBER TEXT
+//       The SMS-SUBMIT PDU the phone sends for TEXT to NUMBER (hexadecimal, the service-centre
+//       octet 00 first), then "length N", the length AT+CMGS names.
+//   phonetool pdu deliver HEX
+//       A received SMS-DELIVER PDU (service-centre address first) as the device stores it:
+//       "number NUMBER", "stamp DIGITS", "text "TEXT"" (a line "header skipped" when it had a
+//       user-data header); or "refused: WHY".
+//   phonetool phbook FILE
+//       A phBook.ini as the program loads it: one "NAME=NUMBER" line per entry (UTF-8), then
+//       "entries N".
+//
+// Exit status: 0 done, 1 refused input or a file that cannot be read, 2 a usage error.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "comm/phonebook.h"
+#include "comm/sms_pdu.h"
+#include "platform/clipboard.h"
+#include "platform/files.h"
+
+namespace {
+
+int Usage() {
+    std::fputs("usage: phonetool gsm encode TEXT | gsm decode HEX | pdu submit NUMBER TEXT | pdu deliver HEX |"
+               " phbook FILE\n",
+               stderr);
+    return 2;
+}
+
+std::string Quoted(const std::string& latin1) {
+    std::string out = "\"";
+    for (char c : plat::latin1_to_utf8(latin1)) {
+        if (c == '\r') out += "\\r";
+        else if (c == '\n') out += "\\n";
+        else if (c == '"' || c == '\\') out += std::string("\\") + c;
+        else out.push_back(c);
+    }
+    return out + "\"";
+}
+
+int GsmEncode(const char* utf8) {
+    const std::string text = plat::utf8_to_latin1(utf8);
+    uint8_t codes[comm::kSmsMaxSeptets + 1];
+    const int n = comm::SmsTextToGsm(codes, reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()));
+    for (int i = 0; i < n; ++i) std::printf("%s%02X", i ? " " : "", codes[i]);
+    std::printf("\nseptets %d\n", n);
+    return 0;
+}
+
+int GsmDecode(const char* hex) {
+    std::string digits;
+    for (const char* p = hex; *p; ++p)
+        if (*p != ' ') digits.push_back(*p);
+    if (digits.size() % 2) {
+        std::fputs("refused: odd number of hexadecimal digits\n", stdout);
+        return 1;
+    }
+    std::string codes;
+    for (size_t i = 0; i < digits.size(); i += 2) {
+        char* end = nullptr;
+        const std::string pair = digits.substr(i, 2);
+        const long v = std::strtol(pair.c_str(), &end, 16);
+        if (*end || v > 127) {
+            std::printf("refused: \"%s\" is no GSM code\n", pair.c_str());
+            return 1;
+        }
+        codes.push_back(static_cast<char>(v));
+    }
+    std::string out(codes.size() * 2 + 2, '\0');
+    comm::SmsConvertText(out.data(), static_cast<int>(out.size()), reinterpret_cast<const uint8_t*>(codes.data()),
+                         static_cast<int>(codes.size()));
+    out.resize(strlen(out.c_str()));
+    std::printf("%s\n", Quoted(out).c_str());
+    return 0;
+}
+
+int PduSubmit(const char* number, const char* utf8) {
+    std::string pdu, error;
+    int length = 0;
+    if (!comm::SmsBuildSubmit(number, plat::utf8_to_latin1(utf8), &pdu, &length, &error)) {
+        std::printf("refused: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s\nlength %d\n", pdu.c_str(), length);
+    return 0;
+}
+
+int PduDeliver(const char* hex) {
+    comm::SmsDeliver msg;
+    std::string error;
+    if (!comm::SmsDecodeDeliver(hex, -1, &msg, &error)) {
+        std::printf("refused: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("number %s\nstamp %s\ntext %s\n", plat::latin1_to_utf8(msg.number).c_str(), msg.stamp.c_str(),
+                Quoted(msg.text).c_str());
+    if (msg.has_header) std::puts("header skipped");
+    return 0;
+}
+
+int PhBook(const char* path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        std::fprintf(stderr, "phonetool: cannot read %s\n", path);
+        return 1;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    comm::PhoneBook book;
+    const int n = comm::PhoneBookParse(book, bytes);
+    for (const comm::PhoneBookEntry& e : book.entries) {
+        std::printf("%s=%s\n", plat::clipboard_text_to_host(e.name).c_str(), plat::clipboard_text_to_host(e.number).c_str());
+    }
+    std::printf("entries %d\n", n);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && !strcmp(argv[1], "gsm") && !strcmp(argv[2], "encode")) return GsmEncode(argv[3]);
+    if (argc == 4 && !strcmp(argv[1], "gsm") && !strcmp(argv[2], "decode")) return GsmDecode(argv[3]);
+    if (argc == 5 && !strcmp(argv[1], "pdu") && !strcmp(argv[2], "submit")) return PduSubmit(argv[3], argv[4]);
+    if (argc == 4 && !strcmp(argv[1], "pdu") && !strcmp(argv[2], "deliver")) return PduDeliver(argv[3]);
+    if (argc == 3 && !strcmp(argv[1], "phbook")) return PhBook(argv[2]);
+    return Usage();
+}

@@ -1,0 +1,254 @@
+// The phone book: its file, its entries, look-ups and the filtered list.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "comm/phonebook.h"
+#include "platform/files.h"
+#include "support/device_root.h"
+#include "support/run_tool.h"
+
+namespace {
+
+// UTF-16 little-endian with the byte-order mark.
+std::string Utf16File(const std::u16string& text) {
+    std::string out = "\xFF\xFE";
+    for (char16_t c : text) {
+        out.push_back(static_cast<char>(c & 0xFF));
+        out.push_back(static_cast<char>(c >> 8));
+    }
+    return out;
+}
+
+std::vector<std::u16string> Lines(const comm::PhoneBook& book) {
+    std::vector<std::u16string> out;
+    for (const comm::PhoneBookEntry& e : book.entries) out.push_back(e.name + u"=" + e.number);
+    return out;
+}
+
+class PhoneBookFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_.add_folder("Storage Card/Voc");
+        comm::PhoneBookEmpty(comm::g_PhoneBook);
+    }
+    void TearDown() override { comm::PhoneBookEmpty(comm::g_PhoneBook); }
+    test_support::DeviceRoot root_{"phonebook"};
+};
+
+TEST_F(PhoneBookFile, LinesLoad) {
+    const struct {
+        std::string bytes;
+        std::vector<std::u16string> entries;
+    } cases[] = {
+        {Utf16File(u"Mom=5551234\r\nDad=5559876\r\n"), {u"Mom=5551234", u"Dad=5559876"}},
+        // A blank line or a line without '=' skips nothing after it.
+        {Utf16File(u"A=1\r\nB=2\r\n\r\nC=3\r\nnote\r\nD=4"), {u"A=1", u"B=2", u"C=3", u"D=4"}},
+        // The number is everything after the first '='.
+        {Utf16File(u"Desk=12=34\r\n"), {u"Desk=12=34"}},
+        {Utf16File(u"=5\r\nNo number=\r\n"), {u"=5", u"No number="}},
+        {Utf16File(u"J\u00F6rg \u0416=+49 30 1\nLF only=2\n"), {u"J\u00F6rg \u0416=+49 30 1", u"LF only=2"}},
+        // An odd last byte is dropped; a file without the mark is 8-bit text.
+        {Utf16File(u"A=1") + "\x41", {u"A=1"}},
+        {"Ren\xE9=77\r\n", {u"Ren\u00E9=77"}},
+        {"", {}},
+        {"\xFF\xFE", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.bytes));
+        ASSERT_TRUE(plat::write_file_atomic(comm::kPhoneBookFile, c.bytes));
+        comm::PhoneBookInit();
+        EXPECT_EQ(Lines(comm::g_PhoneBook), c.entries);
+        EXPECT_EQ(comm::bPhoneBookExists.load(), c.entries.empty() ? 0 : 1);
+    }
+}
+
+TEST_F(PhoneBookFile, LoadingStopsAtTheBooksSize) {
+    std::u16string text;
+    for (int i = 0; i < 1005; ++i) text += u"N" + std::u16string(1, static_cast<char16_t>(0x4E00 + i)) + u"=1\r\n";
+    ASSERT_TRUE(plat::write_file_atomic(comm::kPhoneBookFile, Utf16File(text)));
+    EXPECT_EQ(comm::PhoneBookLoad(comm::g_PhoneBook), comm::kPhoneBookSize);
+    // A full book takes no more entries.
+    EXPECT_EQ(comm::PhoneBookAdd(comm::g_PhoneBook, u"New", u"2"), 0);
+}
+
+TEST_F(PhoneBookFile, SaveWritesNameNumberLinesAndLoadsBack) {
+    comm::PhoneBook& book = comm::g_PhoneBook;
+    ASSERT_EQ(comm::PhoneBookAdd(book, u"Mom", u"5551234"), 1);
+    ASSERT_EQ(comm::PhoneBookAdd(book, u"Caf\u00E9 \u0416", u"+44 20 7946 0000"), 1);
+    ASSERT_EQ(comm::PhoneBookAdd("Dad", "5559876"), 1);
+    ASSERT_TRUE(comm::PhoneBookSave(book));
+    std::string bytes;
+    ASSERT_TRUE(plat::read_file(comm::kPhoneBookFile, &bytes));
+    EXPECT_EQ(bytes, Utf16File(u"Mom=5551234\r\nCaf\u00E9 \u0416=+44 20 7946 0000\r\nDad=5559876\r\n"));
+    const std::vector<std::u16string> saved = Lines(book);
+    comm::PhoneBookInit();
+    EXPECT_EQ(Lines(book), saved);
+    // Cleared: the book and its file are empty.
+    comm::PhoneBookClear();
+    EXPECT_TRUE(book.entries.empty());
+    EXPECT_EQ(comm::bPhoneBookExists.load(), 0);
+    ASSERT_TRUE(plat::read_file(comm::kPhoneBookFile, &bytes));
+    EXPECT_EQ(bytes, "");
+}
+
+TEST_F(PhoneBookFile, SavedFileReadsAsTextElsewhere) {
+    // A file carried from another tool with a blank line inside: loaded and saved again, iconv
+    // reads every entry back as a name=number line.
+    ASSERT_TRUE(plat::write_file_atomic(comm::kPhoneBookFile, Utf16File(u"Mom=555\r\n\r\nJ\u00F6rg=+49 30 1\r\n")));
+    comm::PhoneBookInit();
+    comm::PhoneBookSave();
+    const test_support::ToolRun iconv = test_support::RunTool("iconv", "-f UTF-16 -t UTF-8 '" + root_.file("Storage Card/Voc/phBook.ini") + "'");
+    if (iconv.status == 127) GTEST_SKIP() << "iconv is not installed";
+    EXPECT_EQ(iconv.status, 0);
+    EXPECT_EQ(iconv.out, "Mom=555\r\nJ\xC3\xB6rg=+49 30 1\r\n");
+}
+
+TEST_F(PhoneBookFile, AFailedSaveKeepsTheOldFile) {
+    const std::string old = Utf16File(u"Mom=5551234\r\n");
+    ASSERT_TRUE(plat::write_file_atomic(comm::kPhoneBookFile, old));
+    comm::PhoneBookInit();
+    comm::PhoneBookAdd(comm::g_PhoneBook, u"Dad", u"5559876");
+    ASSERT_TRUE(plat::set_attributes(comm::kPhoneBookFile, plat::kAttrReadOnly));
+    EXPECT_FALSE(comm::PhoneBookSave(comm::g_PhoneBook));
+    std::string bytes;
+    ASSERT_TRUE(plat::read_file(comm::kPhoneBookFile, &bytes));
+    EXPECT_EQ(bytes, old);
+    plat::set_attributes(comm::kPhoneBookFile, plat::kAttrNormal);
+    // Without its folder nothing is written and the book in memory stays.
+    comm::PhoneBook elsewhere;
+    elsewhere.file = "\\Storage Card\\Missing\\phBook.ini";
+    comm::PhoneBookAdd(elsewhere, u"X", u"1");
+    EXPECT_FALSE(comm::PhoneBookSave(elsewhere));
+    EXPECT_EQ(elsewhere.entries.size(), 1u);
+}
+
+TEST(PhoneBookEntries, AddSetAndDeleteRefuseWhatCannotBeKept) {
+    comm::PhoneBook book;
+    book.file = "\\unused";
+    EXPECT_EQ(comm::PhoneBookAdd(book, u"Anna", u"1"), 1);
+    EXPECT_EQ(comm::PhoneBookAdd(book, u"ANNA", u"2"), 0);
+    // A name holding '=' would load back as another name; line breaks would split the line.
+    EXPECT_EQ(comm::PhoneBookAdd(book, u"A=B", u"3"), 0);
+    EXPECT_EQ(comm::PhoneBookAdd(book, u"Line\r\nBreak", u"3"), 0);
+    EXPECT_EQ(comm::PhoneBookAdd(book, u"Ben", u"3\n4"), 0);
+    EXPECT_EQ(comm::PhoneBookAdd(book, u"Ben", u"3=4"), 1);
+    EXPECT_EQ(comm::PhoneBookSet(book, 1, u"B=n", nullptr), 0);
+    EXPECT_EQ(comm::PhoneBookSet(book, 1, nullptr, u"77"), 1);
+    EXPECT_EQ(comm::PhoneBookSet(book, 2, u"C", u"1"), 0);
+    EXPECT_EQ(comm::PhoneBookSet(book, -1, u"C", u"1"), 0);
+    EXPECT_EQ(Lines(book), (std::vector<std::u16string>{u"Anna=1", u"Ben=77"}));
+    EXPECT_EQ(comm::PhoneBookDelete(book, 2), 0);
+    EXPECT_EQ(comm::PhoneBookDelete(book, 0), 1);
+    EXPECT_EQ(Lines(book), (std::vector<std::u16string>{u"Ben=77"}));
+    EXPECT_EQ(comm::PhoneBookNameAt(book, 1), nullptr);
+    EXPECT_EQ(std::u16string(comm::PhoneBookNumberAt(book, 0)), u"77");
+    comm::PhoneBook full;
+    for (int i = 0; i < comm::kPhoneBookAddLimit; ++i)
+        ASSERT_EQ(comm::PhoneBookAdd(full, u"N" + std::u16string(1, static_cast<char16_t>(0x4E00 + i)), u"1"), 1);
+    EXPECT_EQ(comm::PhoneBookAdd(full, u"One more", u"1"), 0);
+}
+
+TEST(PhoneBookEntries, LookUps) {
+    comm::PhoneBook book;
+    comm::PhoneBookAdd(book, u"\u00C9mile", u"5551234");
+    comm::PhoneBookAdd(book, u"Office", u"030123456");
+    comm::PhoneBookAdd(book, u"Front desk", u"+4930123456");
+    comm::PhoneBookAdd(book, u"Ext", u"*12#");
+    const struct {
+        std::u16string number;
+        const char16_t* name;  // null: none
+    } by_number[] = {
+        {u"5551234", u"\u00C9mile"},
+        // The full number first, even when an earlier entry matches its end.
+        {u"+4930123456", u"Front desk"},
+        // Stored without the country prefix the caller's number carries.
+        {u"+49030123456", u"Office"},
+        {u"00495551234", u"\u00C9mile"},
+        {u"551234", nullptr},
+        {u"*12#", u"Ext"},
+        {u"", nullptr},
+    };
+    for (const auto& c : by_number) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.number.begin(), c.number.end())));
+        const comm::PhoneBookEntry* e = comm::PhoneBookFindNumber(book, c.number);
+        if (!c.name) {
+            EXPECT_EQ(e, nullptr);
+        } else {
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->name, c.name);
+        }
+    }
+    ASSERT_NE(comm::PhoneBookFindName(book, u"\u00E9MILE"), nullptr);
+    EXPECT_EQ(comm::PhoneBookFindName(book, u"\u00E9MILE")->number, u"5551234");
+    EXPECT_EQ(comm::PhoneBookFindName(book, u"Emile"), nullptr);
+}
+
+TEST_F(PhoneBookFile, LatinOneLookUpsOfTheProgramsBook) {
+    ASSERT_TRUE(plat::write_file_atomic(comm::kPhoneBookFile, Utf16File(u"Ren\u00E9=5551234\r\nZhang \u5F20=+8610123\r\n")));
+    comm::PhoneBookInit();
+    EXPECT_STREQ(comm::PhoneBookNameForNumber("+15551234"), "Ren\xE9");
+    EXPECT_STREQ(comm::PhoneBookNameForNumber("+8610123"), "Zhang ?");
+    EXPECT_STREQ(comm::PhoneBookNumberForName("REN\xC9"), "5551234");
+    EXPECT_EQ(comm::PhoneBookNumberForName("nobody"), nullptr);
+    EXPECT_EQ(comm::PhoneBookNameForNumber(nullptr), nullptr);
+}
+
+TEST(PhoneBookEntries, FilterSortsWithoutRegardToCase) {
+    comm::PhoneBook book;
+    for (auto [name, number] : std::vector<std::pair<std::u16string, std::u16string>>{
+             {u"maria", u"30"}, {u"Mark", u"1"}, {u"MA", u"5"}, {u"Bob", u"2"}, {u"Maria", u"4"}, {u"mAx", u""}, {u"\u00C9va", u"9"}})
+        ASSERT_EQ(comm::PhoneBookAdd(book, name, number), name == u"Maria" ? 0 : 1);
+    comm::PhoneBookAdd(book, u"Mo", u"+7");
+    EXPECT_EQ(book.filtered_count, -1);
+    auto names = [&book] {
+        std::vector<std::u16string> out;
+        for (int i = 0; i < book.filtered_count; ++i) out.push_back(book.entries[comm::PhoneBookFilteredIndex(book, i)].name);
+        return out;
+    };
+    EXPECT_EQ(comm::PhoneBookFilter(book, u"mA"), 4);
+    EXPECT_EQ(names(), (std::vector<std::u16string>{u"MA", u"maria", u"Mark", u"mAx"}));
+    EXPECT_EQ(comm::PhoneBookFilter(book, nullptr), 7);
+    EXPECT_EQ(names(), (std::vector<std::u16string>{u"Bob", u"MA", u"maria", u"Mark", u"mAx", u"Mo", u"\u00C9va"}));
+    EXPECT_EQ(comm::PhoneBookFilter(book, u"\u00E9"), 1);
+    EXPECT_EQ(comm::PhoneBookFilter(book, u"zz"), 0);
+    for (int i : {-1, 0, 1}) EXPECT_EQ(comm::PhoneBookFilteredIndex(book, i), -1) << i;
+}
+
+TEST(PhoneBookEntries, CompareNamesThenNumberValues) {
+    auto entry = [](const char16_t* name, const char16_t* number) {
+        comm::PhoneBookEntry e;
+        e.name = name;
+        e.number = number;
+        return e;
+    };
+    const struct {
+        comm::PhoneBookEntry a, b;
+        int sign;
+    } cases[] = {
+        {entry(u"abc", u"1"), entry(u"ABD", u"1"), -1},
+        {entry(u"", u"1"), entry(u"a", u"1"), -1},
+        {entry(u"", u""), entry(u"", u""), 0},
+        {entry(u"Al", u"9"), entry(u"al", u"10"), -1},
+        {entry(u"Al", u""), entry(u"al", u"0"), -1},
+        {entry(u"Al", u"+5"), entry(u"al", u"5"), 0},
+        {entry(u"Al", u"99999999999999999999999"), entry(u"al", u"1"), 1},
+        {entry(u"Ab", u"1"), entry(u"A", u"1"), 1},
+    };
+    for (const auto& c : cases) {
+        const int r = comm::PhoneBookCompare(c.a, c.b);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign);
+        const int back = comm::PhoneBookCompare(c.b, c.a);
+        EXPECT_EQ((back > 0) - (back < 0), -c.sign);
+    }
+}
+
+TEST(PhoneBookEntries, CaseFolding) {
+    const std::pair<char16_t, char16_t> cases[] = {{u'A', u'a'}, {u'a', u'a'}, {0xC9, 0xE9}, {0xD7, 0xD7}, {0xDF, 0xDF},
+                                                   {0x100, 0x101}, {0x101, 0x101}, {0x139, 0x13A}, {0x17D, 0x17E},
+                                                   {0x178, 0xFF}, {0x394, 0x3B4}, {0x416, 0x436}, {0x401, 0x451}, {u'1', u'1'}};
+    for (auto [c, folded] : cases) EXPECT_EQ(comm::PhoneBookFoldCase(c), folded) << int(c);
+}
+
+}  // namespace
