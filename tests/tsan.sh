@@ -38,6 +38,11 @@ for t in test_platform test_frame_core test_access test_frame test_tts test_host
     # pixels the scan tests read: they run in a process of their own, as under ctest.
     build-tsan/tests/$t --gtest_brief=1 --gtest_filter='-Pointer*' || status=1
     build-tsan/tests/$t --gtest_brief=1 --gtest_filter='Pointer*' || status=1
+  elif [ $t = test_language ]; then
+    # The dispatch tests start from the vocabulary a fresh process holds (the suites before
+    # them leave records unsaved, whose save then waits on a message): a process of their own.
+    build-tsan/tests/$t --gtest_brief=1 --gtest_filter='-Dispatch.*' || status=1
+    build-tsan/tests/$t --gtest_brief=1 --gtest_filter='Dispatch.*' || status=1
   else
     build-tsan/tests/$t --gtest_brief=1 || status=1
   fi
