@@ -16,7 +16,7 @@
 #include "vocab/dbase.h"
 #include "vocab/keys.h"
 #include "vocabfiles/mti.h"
-#include "../scratch_root.h"
+#include "../vocab_root.h"
 
 namespace {
 
@@ -24,10 +24,7 @@ void Setup() {
     static bool done = false;
     if (done) return;
     done = true;
-    frame::bReportingOff = 1;
-    frame::bHalted = 1;
-    vocab::DbMessageSink = [](const char*) {};
-    fuzz_scratch::ScratchRoot("mti", {"\\Storage Card", "\\Storage Card\\VOC"});
+    fuzz_scratch::VocabRoot("mti");
     vocab::DbInitMemory(1);
 }
 

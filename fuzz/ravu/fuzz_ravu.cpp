@@ -19,7 +19,7 @@
 #include "vocab/dbase.h"
 #include "vocabfiles/ravu.h"
 #include "vocabfiles/ravu_build.h"
-#include "../scratch_root.h"
+#include "../vocab_root.h"
 
 using namespace vocabfiles;
 
@@ -29,10 +29,7 @@ void Setup() {
     static bool done = false;
     if (done) return;
     done = true;
-    frame::bReportingOff = 1;
-    frame::bHalted = 1;
-    vocab::DbMessageSink = [](const char*) {};
-    fuzz_scratch::ScratchRoot("ravu", {"\\Storage Card", "\\Storage Card\\VOC"});
+    fuzz_scratch::VocabRoot("ravu");
     frame::GlobalSettingSet(frame::Globals.Area, 1, 0);
     vocab::DbInitMemory(1);
 }

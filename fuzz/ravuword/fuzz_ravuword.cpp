@@ -23,7 +23,7 @@
 #include "vocabfiles/ravu.h"
 #include "vocabfiles/ravu_build.h"
 #include "vocabfiles/seqlists.h"
-#include "../scratch_root.h"
+#include "../vocab_root.h"
 
 using namespace vocabfiles;
 
@@ -36,10 +36,7 @@ void Setup() {
     static bool done = false;
     if (done) return;
     done = true;
-    frame::bReportingOff = 1;
-    frame::bHalted = 1;
-    vocab::DbMessageSink = [](const char*) {};
-    fuzz_scratch::ScratchRoot("ravuword", {"\\Storage Card", "\\Storage Card\\VOC"});
+    fuzz_scratch::VocabRoot("ravuword");
     frame::GlobalSettingSet(frame::Globals.Area, 1, 0);
     frame::SettingsReset(frame::status);
     ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);

@@ -23,6 +23,7 @@
 #include "ui/display_keys.h"
 #include "vocab/page.h"
 #include "vocabfiles/vscene.h"
+#include "../scratch_root.h"
 
 namespace {
 
@@ -32,24 +33,13 @@ void Check(bool ok, const char* what) {
     abort();
 }
 
-std::string g_root;   // the fuzzer's own device root, removed at exit
-
-void RemoveRoot() {
-    vocabfiles::SceneFree();
-    std::error_code ec;
-    std::filesystem::remove_all(g_root, ec);
-}
-
 void Setup() {
     frame::bReportingOff = 1;
     frame::SettingsReset(frame::status);
-    char templ[] = "/tmp/fuzz-scene-XXXXXX";
-    Check(mkdtemp(templ) != nullptr, "temporary folder");
-    const std::filesystem::path root(templ);
-    std::filesystem::create_directories(root / "Storage Card" / "SCENES");
-    plat::set_device_root(root.string());
-    g_root = root.string();
-    atexit(RemoveRoot);
+    const std::filesystem::path root =
+        fuzz_scratch::ScratchRoot("scene", {"\\Storage Card", "\\Storage Card\\SCENES"});
+    // Registered after the root's removal, so it runs first: the scene lets its files go.
+    atexit([] { vocabfiles::SceneFree(); });
     // A 12 x 8 picture of two colours.
     std::string ppm = "P6\n12 8\n255\n";
     for (int i = 0; i < 96; ++i) ppm += i % 2 ? std::string("\xF0\x10\x20", 3) : std::string("\x10\x80\xF0", 3);

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,7 @@
 #include "vocabfiles/ravu.h"
 #include "vocabfiles/seqlists.h"
 #include "vocabfiles/seqsets.h"
+#include "../vocab_root.h"
 
 using namespace vocabfiles;
 
@@ -39,16 +39,7 @@ void Setup() {
     static bool done = false;
     if (done) return;
     done = true;
-    frame::bReportingOff = 1;
-    frame::bHalted = 1;
-    vocab::DbMessageSink = [](const char*) {};
-    std::string pattern = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/fuzz-seqset-XXXXXX" : "/tmp/fuzz-seqset-XXXXXX";
-    if (!mkdtemp(pattern.data())) abort();
-    static std::string root = pattern;
-    plat::set_device_root(root);
-    plat::create_directory("\\Storage Card");
-    plat::create_directory("\\Storage Card\\VOC");
-    atexit([] { std::filesystem::remove_all(root); });
+    fuzz_scratch::VocabRoot("seqset");
     frame::GlobalSettingSet(frame::Globals.Area, 1, 0);
     frame::IntSettingSet(frame::status.RZManualUpd, 1);
     vocab::DbInitMemory(1);

@@ -7,32 +7,12 @@
 
 #include "access/headptr.h"
 #include "frame/Settings.h"
-#include "platform/clock.h"
-
-namespace {
-
-int FuzzMouseGridHit(int x, int y, int* kx, int* ky) {
-    if (x < 0 || x > 799 || y < 0 || y > 599) abort();
-    *kx = x / 88 * 88, *ky = y;
-    return y < 141 ? -1 : (y - 141) / 92 << 4 | x / 89;   // 5 x 9 keys
-}
-
-}  // namespace
+#include "../pointer_grid.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
-    static const bool ready = [] {
-        plat::clock_init(plat::ClockMode::Virtual);
-        frame::SettingsReset(frame::status);
-        return true;
-    }();
-    (void)ready;
+    fuzz_pointer::Start(data[0], data[1]);
     using namespace access_methods;
-    PointerStateReset();
-    PointerHost = PointerServices{};
-    PointerHost.hit_test = FuzzMouseGridHit;
-    frame::IntSettingSet(frame::status.HorizAdjust, data[0] % 11);
-    frame::IntSettingSet(frame::status.VertAdjust, data[1] % 11);
     for (size_t i = 2; i < size; ++i) {
         SerialMouseReceive(data[i]);
         const PointerStateView s = PointerStateGet();

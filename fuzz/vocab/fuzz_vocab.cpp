@@ -24,7 +24,7 @@
 #include "vocab/activity_row.h"
 #include "vocab/dbase.h"
 #include "vocab/keys.h"
-#include "../scratch_root.h"
+#include "../vocab_root.h"
 
 using namespace vocab;
 
@@ -36,10 +36,7 @@ void Setup() {
     static bool done = false;
     if (done) return;
     done = true;
-    frame::bReportingOff = 1;
-    frame::bHalted = 1;
-    DbMessageSink = [](const char*) {};
-    fuzz_scratch::ScratchRoot("vocab", {"\\Storage Card", "\\Storage Card\\VOC"});
+    fuzz_scratch::VocabRoot("vocab");
     DbInitMemory(1);
 }
 

@@ -27,19 +27,19 @@ std::string SeqFn(uint8_t code, const std::string& param = "") {
 
 // Path shorthand: icon codes as "i17", page keys as "p70@35" (location byte), activity keys
 // as "a9f0k2", tools as "t3".
-std::string P(const std::string& spec) {
+std::string P(const std::string& steps) {
     std::string out;
     size_t i = 0;
-    while (i < spec.size()) {
-        if (spec[i] == ' ') {
+    while (i < steps.size()) {
+        if (steps[i] == ' ') {
             ++i;
             continue;
         }
-        const char kind = spec[i++];
+        const char kind = steps[i++];
         auto num = [&] {
             size_t end = i;
-            while (end < spec.size() && isdigit(static_cast<unsigned char>(spec[end]))) ++end;
-            const int v = std::stoi(spec.substr(i, end - i));
+            while (end < steps.size() && isdigit(static_cast<unsigned char>(steps[end]))) ++end;
+            const int v = std::stoi(steps.substr(i, end - i));
             i = end;
             return v;
         };
