@@ -5,6 +5,7 @@
 #include "comm/phone.h"
 #include "fake_phone.h"
 #include "frame/globals.h"
+#include "platform/clock.h"
 #include "platform/registry.h"
 #include "support/device_root.h"
 #include "support/screen_probe.h"
@@ -164,6 +165,43 @@ TEST_F(PhoneInterface, SignalBarsGrowLeftToRight) {
     }
     phone.SetSignalLevel(9);
     EXPECT_EQ(phone.SignalLevel(), 5);
+}
+
+}  // namespace
+
+namespace {
+
+// A number shown for an incoming caller replaces the dialled number; one longer than the
+// pad holds is ignored.
+TEST(PhoneScreens, ShowNumberKeepsAtMostFortyCharacters) {
+    comm::PhoneShowNumber("5551234");
+    EXPECT_STREQ(comm::PhoneDialledNumber(), "5551234");
+    const std::string forty(40, '7');
+    comm::PhoneShowNumber(forty.c_str());
+    EXPECT_EQ(std::string(comm::PhoneDialledNumber()), forty);
+    comm::PhoneShowNumber((forty + "1").c_str());
+    EXPECT_EQ(std::string(comm::PhoneDialledNumber()), forty) << "too long: ignored";
+    comm::PhoneShowNumber(nullptr);
+    EXPECT_EQ(std::string(comm::PhoneDialledNumber()), forty);
+}
+
+// The ringer test's timer runs on the software-timer thread: asking the ringer to stop there
+// returns at once, and the ringer thread is collected later.
+TEST(PhoneScreens, RingerStopRequestDoesNotWait) {
+    test_support::DeviceRoot root{"ringer"};
+    test_support::FakePhone phone;
+    phone.PhoneRingerStart();
+    EXPECT_TRUE(phone.RingerRunning());
+    const plat::Millis before = plat::now_ms();
+    phone.RequestSoundStop();
+    EXPECT_EQ(plat::now_ms(), before) << "no wait on the caller's thread";
+    EXPECT_FALSE(phone.RingerRunning());
+    phone.PhoneRingerStop();
+    EXPECT_FALSE(phone.RingerRunning());
+    // Without a ringer the requests do nothing.
+    phone.RequestSoundStop();
+    phone.PhoneRingerStop();
+    phone.PhoneNotifyStop();
 }
 
 }  // namespace
