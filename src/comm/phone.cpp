@@ -171,7 +171,7 @@ void Phone::DrawSignalBars() {
 void Phone::DrawStatusIcon(int resource, int x, int y) { ui::DrawResourceBitmap(x, y, 35, 31, resource, 0, 0); }
 
 void Phone::ClearStatusArea(int left, int top, int right, int bottom) {
-    ui::FillRectColor(left, top, right, bottom, 0xFFFFFF);
+    ui::FillRectColor(left, top, right, bottom, ui::GRID_COLOR);
 }
 
 bool Phone::StatusBarCovered() { return language::bPredListShown.load() != 0; }
