@@ -16,6 +16,8 @@
 #include "timers.h"
 #include "tones.h"
 #include "access/scan.h"
+#include "apps/notebook.h"
+#include "apps/reminders.h"
 #include "apps/version.h"
 #include "comm/BTModule.h"
 #include "platform/board.h"
@@ -115,6 +117,7 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
     // Going down.
     if (ui::bSoftKeyPadShown) ui::SoftKeyPadClose();
     DeleteSleepFlag();
+    apps::NotebookPowerOff();
     if (save_data) vocab::SaveAllData(0, save_flag, 0, 0);
     // The Bluetooth workers pause, the paired list is saved, the audio and computer links
     // close, and the modules power down when neither is busy.
@@ -191,11 +194,14 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
             while (ExternalPowerPresent() && !source) {
                 if (ExitRequested || StopFlag) source = "close request";
                 else source = watch.woken();
+                if (!source && apps::RemindersDue()) source = "reminder";
                 if (!source) plat::sleep_ms(25);
             }
             if (source) break;
         }
-        // The system is off: an armed source wakes it, and so does the charger going in.
+        // The system is off: an armed source wakes it, and so does the charger going in. The
+        // wake alarm is set for the next reminder.
+        apps::RemindersArmAlarm();
         plat::trace("power", "suspend");
         WakeWatch watch;
         watch.touch = wake_on_touch() != 0;
