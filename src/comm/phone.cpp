@@ -171,7 +171,7 @@ void Phone::DrawSignalBars() {
 void Phone::DrawStatusIcon(int resource, int x, int y) { ui::DrawResourceBitmap(x, y, 35, 31, resource, 0, 0); }
 
 void Phone::ClearStatusArea(int left, int top, int right, int bottom) {
-    ui::FillRectColor(left, top, right, bottom, 0xFFFFFF);
+    ui::FillRectColor(left, top, right, bottom, ui::GRID_COLOR);
 }
 
 bool Phone::StatusBarCovered() { return language::bPredListShown.load() != 0; }
@@ -181,10 +181,13 @@ void Phone::TraceStatus(uint32_t word) { plat::trace("phone", "status 0x%04X", w
 // ---------------------------------------------------------------- ringer and notification
 
 int Phone::RingerThread() {
-    ringer_stopped_ = 0;
+    // The starter cleared the stopped flag before the thread ran, so a stop asked for at once
+    // is not lost.
     plat::Event* stop = ringer_event_.get();
-    stop->reset();
-    if (frame::Globals.PhoneRingerVol == 0) return 0;
+    if (frame::Globals.PhoneRingerVol == 0) {
+        ringer_stopped_ = 1;
+        return 0;
+    }
     while (!ringer_stopped_.load()) {
         if (frame::Globals.PhoneRinger == 1 && plat::file_exists(kRingerFile)) {
             ringer_used_file_ = 1;
@@ -266,7 +269,6 @@ void Phone::PhoneRingerStop() {
 }
 
 int Phone::NotifyThread() {
-    notify_finished_ = 0;
     frame::AutoPowerDownRestart();
     if (frame::Globals.PhoneRingerVol != 0) {
         if (frame::Globals.PhoneNotify == 1 && plat::file_exists(kNotifyFile)) {

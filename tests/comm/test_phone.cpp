@@ -2,9 +2,16 @@
 // queue's calls and the status bar's signal bars.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iterator>
+#include <vector>
+
+#include "platform/screen.h"
+
 #include "comm/phone.h"
 #include "fake_phone.h"
 #include "frame/globals.h"
+#include "platform/clock.h"
 #include "platform/registry.h"
 #include "support/device_root.h"
 #include "support/screen_probe.h"
@@ -164,6 +171,73 @@ TEST_F(PhoneInterface, SignalBarsGrowLeftToRight) {
     }
     phone.SetSignalLevel(9);
     EXPECT_EQ(phone.SignalLevel(), 5);
+}
+
+}  // namespace
+
+namespace {
+
+// A number shown for an incoming caller replaces the dialled number; one longer than the
+// pad holds is ignored.
+TEST(PhoneScreens, ShowNumberKeepsAtMostFortyCharacters) {
+    comm::PhoneShowNumber("5551234");
+    EXPECT_STREQ(comm::PhoneDialledNumber(), "5551234");
+    const std::string forty(40, '7');
+    comm::PhoneShowNumber(forty.c_str());
+    EXPECT_EQ(std::string(comm::PhoneDialledNumber()), forty);
+    comm::PhoneShowNumber((forty + "1").c_str());
+    EXPECT_EQ(std::string(comm::PhoneDialledNumber()), forty) << "too long: ignored";
+    comm::PhoneShowNumber(nullptr);
+    EXPECT_EQ(std::string(comm::PhoneDialledNumber()), forty);
+}
+
+// The ringer test's timer runs on the software-timer thread: asking the ringer to stop there
+// returns at once, and the ringer thread is collected later.
+TEST(PhoneScreens, RingerStopRequestDoesNotWait) {
+    test_support::DeviceRoot root{"ringer"};
+    test_support::FakePhone phone;
+    phone.PhoneRingerStart();
+    EXPECT_TRUE(phone.RingerRunning());
+    const plat::Millis before = plat::now_ms();
+    phone.RequestSoundStop();
+    EXPECT_EQ(plat::now_ms(), before) << "no wait on the caller's thread";
+    EXPECT_FALSE(phone.RingerRunning());
+    phone.PhoneRingerStop();
+    EXPECT_FALSE(phone.RingerRunning());
+    // Without a ringer the requests do nothing.
+    phone.RequestSoundStop();
+    phone.PhoneRingerStop();
+    phone.PhoneNotifyStop();
+}
+
+}  // namespace
+
+namespace {
+
+// Every status picture a back end draws exists in the status bar's size and has ink on it;
+// the pictures differ from each other.
+TEST(PhoneScreens, StatusPicturesExistAndDiffer) {
+    using screen_probe::C;
+    using screen_probe::Count;
+    const int ids[] = {230, 231, 232, 233, 234, 235, 236, 237, 238, 266, 267, 268, 269};
+    std::vector<std::vector<uint16_t>> seen;
+    ui::FillRectColor(0, 0, 799, 599, ui::GRID_COLOR);
+    for (size_t i = 0; i < std::size(ids); ++i) {
+        SCOPED_TRACE(ids[i]);
+        const plat::Bitmap bmp = ui::LoadPictureResource(ids[i]);
+        ASSERT_TRUE(bmp.valid());
+        EXPECT_EQ(bmp.width(), 35);
+        EXPECT_EQ(bmp.height(), 31);
+        const int x = 10 + 40 * static_cast<int>(i), y = 200;
+        ui::DrawResourceBitmap(x, y, 35, 31, ids[i], 0, 0);
+        EXPECT_GT(35 * 31 - Count(x, y, 35, 31, C(ui::GRID_COLOR)), 40) << "ink on it";
+        std::vector<uint16_t> pixels;
+        for (int yy = y; yy < y + 31; ++yy)
+            for (int xx = x; xx < x + 35; ++xx) pixels.push_back(screen_probe::Px(xx, yy));
+        for (const auto& other : seen) EXPECT_NE(pixels, other);
+        seen.push_back(pixels);
+    }
+    if (const char* out = std::getenv("PHONE_PICTURES_PNG")) plat::screen().save_png(out);
 }
 
 }  // namespace

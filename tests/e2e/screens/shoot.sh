@@ -19,6 +19,8 @@
 #             details
 #             (calibrate) the mouse calibration menu, opened with the script's "audit open" (the
 #             output menus that lead to it are not built yet)
+#   phone     the dial pad, the phone book, the contact edit dialog, the ringer menu and a
+#             message's view (opened with "audit open")
 #   activity  the activity key editor, the activity choice, the row with an activity's keys and
 #             the row's tool editor (an activity place, a tool)
 #   manager   the activity manager, the list that chooses one activity and the list that selects
@@ -292,6 +294,40 @@ grep -q '^seqset report written' "$WORK/seqset-menu.trace" || fail "seqset-menu:
 } > "$WORK/calibrate.txt"
 run calibrate "$WORK/calibrate.txt"
 grep -q '^menu audit open kCalibrateMenu ended$' "$WORK/calibrate.trace" || fail "calibrate: the menu did not end by Cancel"
+
+# ---- phone: the phone screens opened with the script's "audit open" (no phone back end is
+# configured on the default image, so the dial pad's key does nothing there): the dial pad after
+# 1 and 2, the phone book of four contacts, the contact edit dialog, the ringer menu and the view
+# of one message.
+root=$(new_root phone)
+python3 -c '
+import sys
+t = "Anna Berg=+49 30 1234567\r\nBob Smith=5551234\r\nCarla Diaz=+34 91 555 0101\r\nDoctor Office=555 0199\r\n"
+open(sys.argv[1], "wb").write(b"\xff\xfe" + t.encode("utf-16-le"))' "$root/Storage Card/VOC/phBook.ini" || fail "phone book"
+{
+  echo idle
+  echo "audit open kDialPadMenu"; echo idle
+  tap 0 2; echo idle; tap 0 3; echo idle
+  shot phone-dial-pad
+  tap 0 1; echo idle
+  echo "audit open kPhoneBookMenu"; echo idle
+  shot phone-book
+  tap 4 8; echo idle
+  echo "audit open kContactEditMenu"; echo idle
+  shot phone-contact-edit
+  tap 4 7; echo idle
+  echo "audit open kRingerMenu"; echo idle
+  shot phone-ringer-menu
+  tap 4 7; echo idle
+  echo "audit open kMessageViewMenu"; echo idle
+  shot phone-message-view
+  tap 4 8; echo idle
+  echo quit
+} > "$WORK/phone.txt"
+run phone "$WORK/phone.txt"
+for m in kDialPadMenu kPhoneBookMenu kContactEditMenu kRingerMenu kMessageViewMenu; do
+  grep -q "^menu audit open $m ended$" "$WORK/phone.trace" || fail "phone: $m did not end"
+done
 
 # ---- activity: the first key row hosts the activity row (A4 2A); user key 1 holds
 # CREATE-ACTIVITY (66), user key 3 ASSIGN-ACTIVITY-KEYS (91). "Meal" is created with "I am
