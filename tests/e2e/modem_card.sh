@@ -102,4 +102,29 @@ run refused $'charger on\nwait 7000\nquit\n' --version 3.2.16 --refuse-own
 has refused 'modem firmware download failed, 0 pieces'
 has refused 'modem firmware now 3.2.16'
 has refused 'phone signal 4'
+# The dial pad: 1 2 3 , 4 5 and Send dial 123, and once the call is up the tones 4 and 5 follow a
+# second later; the message list shows the newer of the two first.
+detect_root dial >/dev/null
+tapkey() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; echo idle; }
+{
+  echo "wait 4000"
+  echo "audit open kDialPadMenu"; echo idle
+  tapkey 0 2; tapkey 0 3; tapkey 0 4; tapkey 3 5; tapkey 1 2; tapkey 1 3
+  tapkey 0 5
+  echo "wait 3000"
+  tapkey 1 5
+  echo "wait 1000"
+  tapkey 1 6
+  echo quit
+} > "$WORK/dial.script"
+run dial "$(cat "$WORK/dial.script")" --sms "$older" --sms "$newer"
+grep -qx 'ATD123;' "$WORK/dial.log" || fail "dial: the modem got $(grep ATD "$WORK/dial.log")"
+[ "$(grep '^DTMF' "$WORK/dial.log" | tr '\n' ' ')" = "DTMF 4 DTMF 5 " ] || fail "dial: tones $(grep '^DTMF' "$WORK/dial.log")"
+connected=$(grep -n '^phone call 1 state 6$' "$WORK/dial.trace" | head -1 | cut -d: -f1)
+tone=$(grep -n '^line COM2 tx "AT+VTS=4"$' "$WORK/dial.trace" | head -1 | cut -d: -f1)
+[ -n "$connected" ] && [ -n "$tone" ] && [ "$connected" -lt "$tone" ] || fail "dial: the tones did not follow the connection"
+newer_at=$(grep -n 'Newer one' "$WORK/dial.trace" | head -1 | cut -d: -f1)
+older_at=$(grep -n 'Older one' "$WORK/dial.trace" | head -1 | cut -d: -f1)
+[ -n "$newer_at" ] && [ -n "$older_at" ] && [ "$newer_at" -lt "$older_at" ] ||
+  fail "dial: the message list: $(grep -E 'Newer one|Older one' "$WORK/dial.trace" | head -4)"
 echo "modem_card: ok"
