@@ -29,6 +29,7 @@
 #include "sms_pdu.h"
 #include "ui/fonts.h"
 #include "ui/menu.h"
+#include "ui/prompts.h"
 #include "ui/texts.h"
 
 namespace comm {
@@ -307,19 +308,19 @@ bool AirCardPhone::OpenCard() {
 }
 
 bool AirCardPhone::FirmwareUpdate(const ModemFirmwareNeed& need) {
-    ui::ProgressBox box(ui::PromptText(1777), 0, ui::ProgressBox::MODE_MESSAGE);
+    ui::ProgressBox box(ui::PromptText(ui::PROMPT_PLEASE_WAIT_UPDATING_FIRMWARE), 0, ui::ProgressBox::MODE_MESSAGE);
     plat::trace("modem", "firmware update from %s", need.file);
     bool asked = false;
     while (!frame::Battery.bExternalPower.load() && !closing_.load()) {
         if (!asked) {
-            box.SetMessage(ui::PromptText(193));
+            box.SetMessage(ui::PromptText(ui::PROMPT_PLUG_THE_CHARGER_IN));
             plat::trace("modem", "firmware update waits for the charger");
             asked = true;
         }
         plat::sleep_ms(200);
     }
     if (closing_.load()) return false;
-    if (asked) box.SetMessage(ui::PromptText(1777));
+    if (asked) box.SetMessage(ui::PromptText(ui::PROMPT_PLEASE_WAIT_UPDATING_FIRMWARE));
     fw_divisor_ = need.divisor;
     fw_steps_ = 0;
     fw_download_ = 1;
@@ -475,7 +476,7 @@ void AirCardPhone::UpdateStatus(bool force) {
     ClearStatusArea(557, 98, 684, 129);
     if (!(word & kAcDisabled)) {
         if (word & kAcOpening) {
-            ui::DrawTextInRect(0, 0, 0, ui::PromptText(1753), plat::Rect{557, 98, 684, 129},
+            ui::DrawTextInRect(0, 0, 0, ui::PromptText(ui::PROMPT_INITIALIZING), plat::Rect{557, 98, 684, 129},
                                plat::DT_CENTER | ui::DT_TRANSPARENT);
         } else if ((word & kAcReady) && network_[0] == 0 && SignalLevel() > 0) {
             DrawStatusIcon(237, 557, 98);
