@@ -23,6 +23,9 @@
 //       row ("... missing" when the registry lacks it, "... differs" when it holds another
 //       value), then "rows N dword D string S missing M differs X". Exit status 1 unless all
 //       rows are there as written.
+//   phonetool btdevices FILE
+//       A "BTDEVICES" file as the program loads it: "size N (records of R bytes)", then one line
+//       per taken record: "INDEX ADDRESS profiles P modules M auto A name "NAME"".
 //
 // Exit status: 0 done, 1 refused input or a file that cannot be read, 2 a usage error.
 #include <cstdio>
@@ -32,6 +35,7 @@
 #include <string>
 
 #include "comm/aircard.h"
+#include "comm/bt_devices.h"
 #include "comm/phonebook.h"
 #include "comm/sms_pdu.h"
 #include "platform/clipboard.h"
@@ -42,7 +46,7 @@ namespace {
 
 int Usage() {
     std::fputs("usage: phonetool gsm encode TEXT | gsm decode HEX | pdu submit NUMBER TEXT | pdu deliver HEX |"
-               " phbook FILE | registry ROOT\n",
+               " phbook FILE | registry ROOT | btdevices FILE\n",
                stderr);
     return 2;
 }
@@ -169,6 +173,25 @@ int Registry(const char* root) {
     return missing || differs ? 1 : 0;
 }
 
+int BtDevices(const char* path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        std::fprintf(stderr, "phonetool: cannot read %s\n", path);
+        return 1;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::printf("size %zu (records of %zu bytes)\n", bytes.size(),
+                bytes.size() >= comm::BT_DEVICES_FILE_SIZE ? comm::BT_RECORD_SIZE : comm::BT_OLD_RECORD_SIZE);
+    const std::vector<comm::BtDeviceRecord> table = comm::BtDevicesFromBytes(bytes);
+    for (size_t i = 0; i < table.size(); ++i) {
+        const comm::BtDeviceRecord& r = table[i];
+        if (r.empty()) continue;
+        std::printf("%zu %s profiles %d modules %d auto %d name %s\n", i, r.address.c_str(), r.profiles, r.modules,
+                    r.auto_connect, Quoted(r.name).c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,5 +201,6 @@ int main(int argc, char** argv) {
     if (argc == 4 && !strcmp(argv[1], "pdu") && !strcmp(argv[2], "deliver")) return PduDeliver(argv[3]);
     if (argc == 3 && !strcmp(argv[1], "phbook")) return PhBook(argv[2]);
     if (argc == 3 && !strcmp(argv[1], "registry")) return Registry(argv[2]);
+    if (argc == 3 && !strcmp(argv[1], "btdevices")) return BtDevices(argv[2]);
     return Usage();
 }

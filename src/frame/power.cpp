@@ -17,6 +17,7 @@
 #include "tones.h"
 #include "access/scan.h"
 #include "apps/version.h"
+#include "comm/BTModule.h"
 #include "platform/board.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -115,6 +116,9 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
     if (ui::bSoftKeyPadShown) ui::SoftKeyPadClose();
     DeleteSleepFlag();
     if (save_data) vocab::SaveAllData(0, save_flag, 0, 0);
+    // The Bluetooth workers pause, the paired list is saved, the audio and computer links
+    // close, and the modules power down when neither is busy.
+    comm::BtPowerDown();
     if (exit_request) ShutdownSaveAll();
     access_methods::ScanStop();
     // The pointer device goes down with the board; the wake opens it again.
@@ -247,6 +251,8 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
         ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
         LogicWaitingForInput = 0;
         bSuspended = 0;
+        // Modules that were powered down are powered and started again; the workers resume.
+        comm::BtPowerUp();
     }
     if (access_methods::PointerMethodActive()) access_methods::PointerDeviceStart();
     plat::trace("power", "awake");

@@ -65,7 +65,7 @@ detect_root() {
 detect_root found >/dev/null
 older=$(deliver 4930123456 260101093000 "Older one")
 newer=$(deliver 4930654321 260102101500 "Newer one")
-run found $'wait 4000\nquit\n' --sms "$older" --sms "$newer"
+run found $'wait 6000\nquit\n' --sms "$older" --sms "$newer"
 has found 'line COM2 tx "AT"'
 has found 'line COM2 rx "+CSQ: 14,0"'
 has found 'phone signal 4'
@@ -107,11 +107,11 @@ has refused 'phone signal 4'
 detect_root dial >/dev/null
 tapkey() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; echo idle; }
 {
-  echo "wait 4000"
+  echo "wait 6000"
   echo "audit open kDialPadMenu"; echo idle
   tapkey 0 2; tapkey 0 3; tapkey 0 4; tapkey 3 5; tapkey 1 2; tapkey 1 3
   tapkey 0 5
-  echo "wait 3000"
+  echo "wait 4000"
   tapkey 1 5
   echo "wait 1000"
   tapkey 1 6
