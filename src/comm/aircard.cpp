@@ -24,6 +24,7 @@ const ModemRegistryRow* ModemRegistryRows(int* count) {
 }
 
 void ModemInstallDrivers() {
+    RegisterModemPhone();
     if (plat::file_exists("\\Windows\\ACGPRS.dll")) return;
     int copied = 0;
     for (const plat::FindEntry& e : plat::find_files("\\Storage Card\\PHONE\\*.dll")) {

@@ -22,6 +22,8 @@ const ModemRegistryRow* ModemRegistryRows(int* count);
 // that cannot be written stops it ("Error creating key N" / "Error setting value N" on stderr
 // and in the trace); the program goes on without the card.
 void ModemInstallDrivers();
+// Makes the modem card phone (phone type 0) known to CreatePhone.
+void RegisterModemPhone();
 
 // Whether a card of this type with this firmware needs an update, and from which file.
 struct ModemFirmwareNeed {

@@ -740,10 +740,10 @@ Phone* AcMakePhone(bool* is_static) {
     return new AirCardPhone;
 }
 
-struct AcRegistrar {
-    AcRegistrar() { RegisterPhoneFactory(PHONE_TYPE_MODEM, AcMakePhone); }
-} g_acRegistrar;
-
 }  // namespace
+
+// Called from the driver installation, which start-up runs before it creates the phone: a
+// static registrar here would be dropped by the linker, since nothing else names this file.
+void RegisterModemPhone() { RegisterPhoneFactory(PHONE_TYPE_MODEM, AcMakePhone); }
 
 }  // namespace comm
