@@ -50,10 +50,11 @@ up=$(grep '^menu draw [0-9]* 0x20 ' "$WORK/settings.trace" | tail -1 \
   | awk '{ split($7, s, "x"); print "tap " int($5 + 176 + 43) " " int($6 + s[2] / 2) }')
 [ -n "$up" ] || fail "no Transparency item"
 run pictures "${opening[@]}" "$change" "$choose"
-grep -q '^scene list 2 names$' "$WORK/pictures.trace" || fail "the list: $(grep '^scene' "$WORK/pictures.trace")"
+# The image's five scenes and the two of the test.
+grep -q '^scene list 7 names$' "$WORK/pictures.trace" || fail "the list: $(grep '^scene list' "$WORK/pictures.trace")"
 list_ok=$(item pictures "OK")
 
-# BLUE sorts first: the cell at row 0, column 0.
+# BLUE sorts first (before the image's CITYDUSK): the cell at row 0, column 0.
 run choose "${opening[@]}" "$change" "$choose" "tap 46 190" "$list_ok" "$up" "$up" "$ok" "tap 750 553"
 grep -q '^scene chosen "BLUE"$' "$WORK/choose.trace" || fail "BLUE not chosen: $(grep '^scene' "$WORK/choose.trace")"
 after=$(record)
