@@ -16,7 +16,8 @@ PACKAGES=(build-essential cmake ninja-build ccache pkg-config
           hunspell-fr hunspell-de-de xkb-data x11-xkb-utils
           hunspell hunspell-en-us wngerman wfrench wspanish
           presage libpresage-dev libpresage-data
-          libmpg123-dev mpg123 lame id3v2 libsox-fmt-mp3 python3-gammu)
+          libmpg123-dev mpg123 lame id3v2 libsox-fmt-mp3 python3-gammu
+          tuxpaint-data)
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
 apt_install() {

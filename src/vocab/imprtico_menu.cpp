@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
+#include "vocabfiles/vscene.h"
 
 namespace vocab {
 
@@ -146,8 +147,12 @@ void OkOption(int action, int, const ui::MenuItem*) {
 
 void SceneOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    // The scene import belongs to the vocabulary file tools, not built yet.
-    plat::trace_stub("ImportSceneFile", "\"%s\"", g_ask.file_name);
+    // The picture goes through the scene import's own options menu; the icon menu's state is
+    // kept aside meanwhile.
+    const AskState saved = g_ask;
+    vocabfiles::VSImport(g_ask.file_name, g_ask.file_name);
+    g_ask = saved;
+    ui::MenuRedraw();
     Reload();
 }
 

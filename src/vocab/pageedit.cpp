@@ -158,15 +158,18 @@ int ToggleClearEditedKey() {
     return 1;
 }
 
-namespace {
-
-// The scene record is written again from the current scene definition.
-void SaveSceneRecord() {
+void SaveSceneRecord(bool store_removed) {
     const int page = EditedKey.page;
-    if (page <= 0 || !bPageHasScene) return;
+    if (page <= 0) return;
     const uint8_t key[3] = {PAGE_SCENE_KEY, static_cast<uint8_t>(page & 63), static_cast<uint8_t>(page >> 6)};
+    if (!bPageHasScene) {
+        if (store_removed && (DbFindRecord(PAGE_AREA, key, 3) & 2)) DbDeleteRecord(PAGE_AREA, key, 3);
+        return;
+    }
     DbReplaceRecord(PAGE_AREA, key, 3, {.message = reinterpret_cast<const char*>(PageScene), .messageLen = SCENE_HDR_SIZE});
 }
+
+namespace {
 
 bool InPageGrid(int location) {
     int rows = 0, columns = 0;
@@ -174,7 +177,8 @@ bool InPageGrid(int location) {
     return location >= 0 && (location >> 4) < rows && (location & 15) < columns;
 }
 
-// Reads a key of the shown page (after drawing it); -1 for the text area.
+}  // namespace
+
 int PickPageKey() {
     for (;;) {
         const int code = WaitPageInput();
@@ -183,6 +187,8 @@ int PickPageKey() {
         frame::Rasp();
     }
 }
+
+namespace {
 
 void DrawEditedPage() {
     ui::ClearScreen(0);
@@ -374,7 +380,7 @@ void SwapKeysOpt(int action, int, const ui::MenuItem*) {
 void SceneOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     SaveEditedKey(-1);
-    plat::trace_stub("ChangePageScene", "%d", EditedKey.page);
+    ChangePageScene();
     RedrawAll();
 }
 

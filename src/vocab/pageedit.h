@@ -41,5 +41,17 @@ int ToggleClearEditedKey();
 // Saves the current key, then lets the user pick the next key and loads it. False when the
 // text area was chosen instead.
 bool ChooseNextKey();
+// Writes the current scene definition (PageScene) as the edited page's scene record. Without a
+// scene (bPageHasScene 0) nothing is written, or, with store_removed, the page's record is
+// deleted (the user removed its scene).
+void SaveSceneRecord(bool store_removed = false);
+// Reads a key of the shown page (after drawing it); -1 for the text area.
+int PickPageKey();
+// "Change Scene": the scene settings of the edited page (pagescene.cpp).
+void ChangePageScene();
+// The scene settings menu of the edited page, in its SimpleMode forms when SimpleMode is on.
+void SceneSettingsMenu();
+// Lets the user choose a scene picture; true with its name in name (9 bytes).
+bool ChooseScenePicture(char* name);
 
 }  // namespace vocab

@@ -20,6 +20,7 @@
 #include "vocab/page.h"
 #include "vocab/page_transfer.h"
 #include "vocabfiles/VocMask.h"
+#include "vscene.h"
 #include "vocabfiles/mti_internal.h"
 
 namespace vocabfiles {
@@ -92,7 +93,7 @@ void LoadPagesOption(int action, int, const ui::MenuItem*) {
 void ImportScenesOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     StorageUseBegin();
-    if (ChooseTransferStorage(0, 0) != 0) plat::trace_stub("VSImportAll");
+    if (ChooseTransferStorage(0, 0) != 0) VSImportAll();
     StorageUseEnd();
 }
 

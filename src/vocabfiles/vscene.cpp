@@ -338,10 +338,6 @@ int SceneDeleteFiles(const char* name) {
     return gone ? 1 : 0;
 }
 
-// The list of default scenes hidden while the icon-sequence method is off is not kept yet:
-// no scene is on it.
-bool SceneOnNoSequenceList(const char*) { return false; }
-
 // ---------------------------------------------------------------- loading and drawing
 
 int SceneLoadFile(VisualScene& s, const std::string& path, int width, int height) {
@@ -602,5 +598,7 @@ void SceneDrawPreview(VisualScene& s, int x, int y, int width, int height, plat:
 }
 
 void SetSceneNoticeSink(void (*sink)(const char* text)) { g_scene_sink = sink; }
+
+void SceneNotify(const char* text) { SceneTell(text); }
 
 }  // namespace vocabfiles

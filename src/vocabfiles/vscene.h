@@ -136,5 +136,70 @@ int SceneSavePicture(VisualScene& scene, const char* name);
 void SceneDrawPreview(VisualScene& scene, int x, int y, int width, int height, plat::DC* target = nullptr);
 // A tool without a screen takes the scene messages through this sink instead of message boxes.
 void SetSceneNoticeSink(void (*sink)(const char* text));
+// Tells the user a scene message (a message box, or the sink).
+void SceneNotify(const char* text);
+
+// ---------------------------------------------------------------- names (vscene_import.cpp)
+
+// The punctuation a scene name may hold besides letters and digits.
+extern const char kSceneNamePunctuation[];
+// Letters (ASCII and Latin-1), digits and the punctuation above.
+bool SceneNameChar(unsigned char c);
+// The scene name proposed for a picture file: its file name up to the first ".", leading
+// characters that are neither letters nor digits skipped ("S" first when it starts with a
+// digit), other characters dropped, at most 8, upper case, numbered 2, 3 ... while a picture
+// of that name exists (a last digit after a letter is dropped first).
+std::string SceneNameFromFile(const char* path);
+// Whether a name may be given to a new scene; when not, the user is told why (prompts 1850 to
+// 1853) and the result is false.
+bool ValidateSceneName(const char* name);
+
+// ---------------------------------------------------------------- the name list
+
+// The default scenes not drawn while the icon-sequence method is off, read from
+// "\Storage Card\VOC\DEFAULT\seqscenes_CODE.TXT" of the screen language.
+struct SceneNameEntry {
+    char16_t name[SCENE_NAME_LEN + 1];
+};
+struct SceneNameList {
+    std::unique_ptr<SceneNameEntry[]> names;
+    int count = 0;
+    int needs_sort = 1;
+};
+extern SceneNameList SceneNames;
+void SceneNameListInit(SceneNameList& list);
+void SceneNameListClear(SceneNameList& list);
+// The list file's language code of a screen language number: 1 "de", 2 "fr", 3 "sp", 4 "es",
+// 5 "nl", any other "en".
+const char* SceneListLanguageCode(int language);
+std::string SceneNameListPath(int language);
+// Takes the names of a list file's text: one a line, ended by LF or CR LF (or the end); blanks
+// around a name are ignored; empty lines, lines over 8 characters and lines with control bytes
+// are skipped. Sorted with SceneNameCompare.
+void SceneNameListParse(SceneNameList& list, const std::string& text);
+// Reads the screen language's list file; 0 (list empty) when there is none.
+int SceneNameListLoad(SceneNameList& list);
+// Names compared without regard to case, as the page list compares page names.
+int SceneNameCompare(const char16_t* a, const char16_t* b);
+// Whether the name is on the list (loaded first when it has to be).
+bool SceneNameListContains(SceneNameList& list, const char16_t* name);
+bool SceneNameListContains(SceneNameList& list, const char* name);
+
+// ---------------------------------------------------------------- import
+
+// The name of the last scene imported (read by the page's scene settings after an import).
+extern char LastImportedScene[SCENE_NAME_LEN + 1];
+// Imports one picture as a scene through the options menu (6 items).
+void VSImport(const char* source_path, const char* file_name);
+// Imports the pictures chosen in the file browser from the chosen storage; the number saved.
+int VSImportAll();
+// The options menu for a picture being imported into the import scene; 1 accepted (name holds
+// the final name), 0 cancelled.
+int AskSceneOptions(char name[SCENE_NAME_LEN + 1], int several, int single);
+// The options menu's OK without the menu (tools, tests): the picture fitted (keep_aspect),
+// turned by turn (SceneRotate's 0, 1, 2, or 3 for none) and saved under name (empty: the
+// name from the file). 1 with the saved name in *made and the picture's size.
+int SceneImportFile(const char* path, const char* name, int turn, bool keep_aspect, std::string* made,
+                    int* width = nullptr, int* height = nullptr);
 
 }  // namespace vocabfiles

@@ -41,6 +41,8 @@
 #             menu and the conjugation review of a regular verb
 #   german    on a German device, Add A Word "Quarxel": the word type menu, the noun dialog with
 #             and without a plural, its plural and genitive ending menus, the adjective type menu
+#   scene     page 4 with a scene, then its scene settings menu (full and both SimpleMode forms),
+#             the scene picture list and the scene import's options menu
 # Everything runs on the program's virtual clock, so the pictures are the same every time.
 set -u
 # The system's programs come first on PATH: the scripts run the python3 that scripts/setup.sh
@@ -599,5 +601,20 @@ for y in range(h):
 sys.stdout.buffer.write(out)' | cjpeg -quality 90 > "$root/Storage Card/SCENES/FIELD.ZYN" || fail "the scene picture"
 "$(dirname "$TOLVERN")/vocdb" --root "$root" put page x:D00400 --mark-b \
   --hex 01004649454C440000000000010000000100000002000000030000001E000000 > /dev/null || fail "the scene record"
-{ echo idle; shot page-scene; echo quit; } > "$WORK/scene.txt"
+# Then the scene menus on that page, each opened through its screen-audit opener and left with
+# Cancel: the scene settings menu, its two SimpleMode forms, the picture list (the image's
+# scenes and FIELD, thumbnails made on first use) and the import's options menu (over the
+# Tools key picture).
+{
+  echo idle
+  shot page-scene
+  for menu in kSceneSettingsMenu:scene-settings kScenePictureForm:scene-settings-simple \
+      kSceneSizeForm:scene-size-simple kScenePictureMenu:scene-pictures kSceneOptionsMenu:scene-options; do
+    echo "audit open ${menu%%:*}"; echo idle
+    shot "${menu#*:}"
+    tap 4 7; echo idle
+  done
+  echo quit
+} > "$WORK/scene.txt"
 run scene "$WORK/scene.txt"
+grep -q '^menu audit open kSceneOptionsMenu ended$' "$WORK/scene.trace" || fail "scene: the options menu did not end"
