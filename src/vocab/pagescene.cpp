@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/io.h"
+#include "frame/tones.h"
 #include "page.h"
 #include "page_cmds.h"
 #include "pageedit.h"
