@@ -776,7 +776,6 @@ void MarkGridKeys(int progress, int masked, int ignoreList, int functionKeysOnly
         SetGridSlotMasked(slot, value);
         IconShading.single[slot] = static_cast<uint8_t>(value);
         memset(IconShading.pair[slot], value, sizeof IconShading.pair[slot]);
-        vocab::DbDirty[vocab::DIRTY_KEYS] = true;
     });
 }
 
@@ -874,7 +873,6 @@ void SetAllMasks(int masked, int ignoreList, int progress) {
             }
         });
     }
-    vocab::DbDirty[vocab::DIRTY_KEYS] = true;
     plat::trace("masks", "all %s", masked ? "masked" : "unmasked");
 }
 
