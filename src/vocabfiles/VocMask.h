@@ -161,6 +161,10 @@ int IconLeadsToUnmasked(int icon);
 void MaskingScreen();
 void DivevavStart();
 void ShowVocabMaskState();
+// The Zirerururi Divevav screen's moves: the selected entry of one list to the other, both
+// lists' selections kept on their pages.
+void MoveSelectedToMasked();
+void MoveSelectedToUnmasked();
 // Set by the Zirerururi Divevav menu to leave the masking screen.
 extern int32_t MaskingScreenExit;
 

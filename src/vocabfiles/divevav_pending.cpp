@@ -6,8 +6,6 @@
 
 namespace vocabfiles {
 
-void MoveSelectedToUnmasked() { plat::trace_stub("MoveSelectedToUnmasked"); }
-void MoveSelectedToMasked() { plat::trace_stub("MoveSelectedToMasked"); }
 void SaveSequenceSetDialog() { plat::trace_stub("SaveSequenceSetDialog"); }
 void ImportWordListFiles() { plat::trace_stub("ImportWordListFiles"); }
 void SaveWordList() { plat::trace_stub("SaveWordList"); }

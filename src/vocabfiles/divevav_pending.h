@@ -10,10 +10,6 @@ namespace vocabfiles {
 
 struct SeqRecord;
 
-// Moving the selected entry to the other list, every entry at once, the phrases of the
-// unmasked words, one entry's record marks.
-void MoveSelectedToUnmasked();
-void MoveSelectedToMasked();
 // Saving the masks as a sequence set, the word-list import and save.
 void SaveSequenceSetDialog();
 void ImportWordListFiles();
