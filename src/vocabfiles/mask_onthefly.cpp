@@ -516,11 +516,11 @@ void MaskingScreenLoop() {
 void MaskingScreen() {
     using frame::status;
     if (!status.VocabMasking) {
+        plat::trace("mask", "screen refused: masking off");
         ui::ProgressBox panel(ui::PromptText(ui::PROMPT_MASK_TURN_DIVEVAV_ON), 0, ui::ProgressBox::MODE_MESSAGE);
         frame::Rasp();
         plat::sleep_ms(5000);
         panel.Close();
-        plat::trace("mask", "screen refused: masking off");
         return;
     }
     MaskingScreenExit = 0;

@@ -123,7 +123,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_ALARM, 0, "", "tone alarm"},
         {FN_REMINDERS_MENU, 0, "", "stub RemindersScreen"},
         {FN_STORE_TEXT_AREA, 0, "", "refused store text empty"},
-        {FN_VOCABULARY_MASKING_ON_THE_FLY, 0, "", "stub MaskingScreen"},
+        {FN_VOCABULARY_MASKING_ON_THE_FLY, 0, "", "mask screen refused: masking off"},
         {FN_MERGE_SEQUENCE_SET, 0, "Set2", "seqset apply \"Set2\" mode 1"},
     };
     for (const Case& c : cases) {
@@ -131,7 +131,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         Reset();
         if (c.before) c.before();
         const std::string trace = Traced([&] { EXPECT_EQ(Run(c.code, 1, c.arg, c.param), c.code); },
-                                         {"stub ", "activity ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp ", "dice ", "refused ", "mp3 ", "mouse ", "pointer ", "divevav ", "seqset "});
+                                         {"stub ", "activity ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp ", "dice ", "refused ", "mp3 ", "mouse ", "pointer ", "divevav ", "seqset ", "mask "});
         EXPECT_NE(trace.find(c.line), std::string::npos) << trace;
         EXPECT_EQ(PreviousCode, c.code);
     }
