@@ -778,6 +778,8 @@ void DivevavStart() {
     frame::IntSettingSet(frame::status.VocabMasking, 1);
     if (!UpdateVocabMasks()) return;
     frame::IntSettingSet(frame::status.VocabMasking, g_dv.onOff);
+    // The update drew the indicator for masking on; it shows the setting as it is again.
+    ui::DrawDvIndicator();
     DvResetRows();
     DvReadDisplayOptions();
     ui::MenuRun(&kDivevavMenu, ui::MenuCount(kDivevavItems), ui::PROMPT_ZIRERURURI_DIVEVAV_MENU, 1, 1, 0);

@@ -4,19 +4,12 @@
 #pragma once
 #include <cstdint>
 
+#include "VocMask.h"
+
 namespace vocabfiles {
 
 struct SeqRecord;
 
-// Whether a message holds only functions of the masked-function list (0 until built).
-int IsRecordFunctionOnly(const char* message);
-// Moving the selected entry to the other list, every entry at once, the phrases of the
-// unmasked words, one entry's record marks.
-void MoveSelectedToUnmasked();
-void MoveSelectedToMasked();
-void SetAllMasks(int masked);
-void UnmaskPhrasesOfUnmaskedWords();
-void ApplyEntryMask(SeqRecord* entry, int updateShading);
 // Saving the masks as a sequence set, the word-list import and save.
 void SaveSequenceSetDialog();
 void ImportWordListFiles();
@@ -31,13 +24,7 @@ int ConfirmRenameSelectedWordList();
 void BackupSelectedWordList();
 int ApplyWordList(int dialog, int merge, int index);
 void DrawMaskStatus();
-void SetActivityVisible(int activity, int visible);
-void SetActivityRavuFlag(int activity, int excluded);
-int IsFunctionOnlyMessage(const char* message);
 int SaveSequenceSet(int number, int dialog);
-// The icon codes a path begins with (its leading bytes below 144, each less 1), 0-terminated
-// in out (at least 55 bytes); their number in *count. 1 when there is at least one.
-int SeqCoreIcons(const uint8_t* path, int length, uint8_t* out, int* count);
 // The icons of an entry drawn in its row of the icons-and-words style.
 void DrawSeqEntryCells(const SeqRecord* entry, int x, int y, int right);
 

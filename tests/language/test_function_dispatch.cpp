@@ -124,7 +124,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_LOAD_SEQUENCE_SET, 0, "Set1", "seqset apply \"Set1\" mode 0"},
         {FN_ALARM, 0, "", "tone alarm"},
         {FN_STORE_TEXT_AREA, 0, "", "refused store text empty"},
-        {FN_VOCABULARY_MASKING_ON_THE_FLY, 0, "", "stub MaskingScreen"},
+        {FN_VOCABULARY_MASKING_ON_THE_FLY, 0, "", "mask screen refused: masking off"},
         {FN_MERGE_SEQUENCE_SET, 0, "Set2", "seqset apply \"Set2\" mode 1"},
     };
     for (const Case& c : cases) {
@@ -132,7 +132,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         Reset();
         if (c.before) c.before();
         const std::string trace = Traced([&] { EXPECT_EQ(Run(c.code, 1, c.arg, c.param), c.code); },
-                                         {"stub ", "activity ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp ", "dice ", "refused ", "mp3 ", "mouse ", "pointer ", "divevav ", "seqset ", "phone "});
+                                         {"stub ", "activity ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp ", "dice ", "refused ", "mp3 ", "mouse ", "pointer ", "divevav ", "seqset ", "phone ", "mask "});
         EXPECT_NE(trace.find(c.line), std::string::npos) << trace;
         EXPECT_EQ(PreviousCode, c.code);
     }
