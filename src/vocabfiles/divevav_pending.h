@@ -4,6 +4,9 @@
 #pragma once
 #include <cstdint>
 
+#include "seqset_store.h"
+#include "wordlists.h"
+
 namespace vocabfiles {
 
 struct SeqRecord;
@@ -17,24 +20,9 @@ void MoveSelectedToMasked();
 void SetAllMasks(int masked);
 void UnmaskPhrasesOfUnmaskedWords();
 void ApplyEntryMask(SeqRecord* entry, int updateShading);
-// Saving the masks as a sequence set, the word-list import and save.
-void SaveSequenceSetDialog();
-void ImportWordListFiles();
-void SaveWordList();
-// What the sequence-set menus and loading use of the word lists and of the masks (the tests
-// give "no": no word list files, nothing function-only, no set stored again).
-void ListWordListFiles(const char* pattern);
-int ConfirmDeleteSelectedSet();
-int ConfirmRenameSelectedSet();
-int ConfirmDeleteSelectedWordList();
-int ConfirmRenameSelectedWordList();
-void BackupSelectedWordList();
-int ApplyWordList(int dialog, int merge, int index);
-void DrawMaskStatus();
 void SetActivityVisible(int activity, int visible);
 void SetActivityRavuFlag(int activity, int excluded);
 int IsFunctionOnlyMessage(const char* message);
-int SaveSequenceSet(int number, int dialog);
 // The icon codes a path begins with (its leading bytes below 144, each less 1), 0-terminated
 // in out (at least 55 bytes); their number in *count. 1 when there is at least one.
 int SeqCoreIcons(const uint8_t* path, int length, uint8_t* out, int* count);
