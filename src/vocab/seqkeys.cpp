@@ -159,8 +159,8 @@ void DrawSeqKeys(int force, int noBlanking, int noMasking, int predictionMode, p
                     masked = false;
                 else if (first_icon_view)
                     masked = vocabfiles::FirstIconMask[slot] != 0;
-                else if (prefix_len == 1 && prefix[0] < KEY_ICONS)
-                    masked = vocabfiles::MaskedIconTable[prefix[0]][icon] != 0;
+                else if (prefix_len == 1 && IconKeyLocation(prefix[0]) >= 0)
+                    masked = vocabfiles::MaskedIconTable[IconKeyLocation(prefix[0])][slot] != 0;
                 else
                     masked = !vocabfiles::IconLeadsToUnmasked(icon);
             }

@@ -21,6 +21,13 @@
 //   rztool --root DIR [--slot N] load-set NAME [--merge] [--report]
 //                                             loads (or merges) the set; --report writes
 //                                             \Storage Card\SeqSetInfo.txt
+//   rztool --root DIR [--slot N] mask all|none
+//                                             masks or unmasks the whole vocabulary (keys that
+//                                             hold only listed functions stay shown) and saves
+//   rztool --root DIR [--slot N] shading      the icon shading under the current marks:
+//                                             "single ICON 0|1" for each first icon, then
+//                                             "pair A" and one digit per second icon 0 to 111
+//                                             ("-" where no key carries it)
 //   rztool dump FILE                          every word of a RAVU file with its paths and costs
 //   rztool check FILE                         read as the program reads it: "ok" or the reason
 // Paths print as elements joined by blanks: i17 (icon 17), p70@2,3 (page 70, row 2, column 3),
@@ -43,6 +50,7 @@
 #include "vocab/dbase.h"
 #include "vocab/keys.h"
 #include "vocab/page.h"
+#include "vocabfiles/VocMask.h"
 #include "vocabfiles/ravu.h"
 #include "vocabfiles/ravu_build.h"
 #include "vocabfiles/seqlists.h"
@@ -62,6 +70,7 @@ int Usage() {
           "       rztool --root DIR [--slot N] apply FILE [--merge]|sets|set NAME|save-set NAME\n"
           "       rztool --root DIR [--slot N] load-set NAME [--merge] [--report]\n"
           "       rztool wordlist FILE [--out FILE]\n"
+          "       rztool --root DIR [--slot N] mask all|none | shading\n"
           "       rztool dump FILE\n"
           "       rztool check FILE\n",
           stderr);
@@ -180,6 +189,8 @@ bool OpenCard(const std::string& root, int slot) {
         vocab::BuildActivityIndex();
         RavuReadFile(n);
     }
+    // A card without key definitions has the default keys, as the program lays them out.
+    if (!plat::file_exists(vocab::KeysFilePath(vocab::CurrentArea()))) vocab::LoadAreaKeys();
     vocab::RebuildPageNames();
     for (auto& f : vocab::DbDirty) f = false;
     return true;
@@ -206,6 +217,40 @@ int Lists(const std::string& order) {
             i += size;
         }
         printf("%d\t%s\t%s\n", e->masked ? 1 : 0, Printable(e->text).c_str(), path.c_str());
+    }
+    return 0;
+}
+
+// The masks of the whole vocabulary, set as the masking screen's "Mask All" does, saved.
+int MaskAll(const std::string& how) {
+    if (how != "all" && how != "none") return Usage();
+    if (AllocSequenceLists()) BuildSequenceLists(1);
+    SetAllMasks(how == "all" ? 1 : 0);
+    FreeSequenceLists();
+    const int saved = vocab::SaveAllData(0, 0, 1, 0);
+    printf("masks %s\n", how.c_str());
+    return saved ? 0 : 1;
+}
+
+int Shading() {
+    if (!AllocSequenceLists() || !BuildSequenceLists(1)) {
+        printf("no entries\n");
+        return 0;
+    }
+    BuildMaskedIconTable(0);
+    for (int icon = 0; icon < 112; ++icon) {
+        const int slot = vocab::IconKeyLocation(icon);
+        if (slot >= 0 && !vocab::bIsActRowKey(slot)) printf("single %d %d\n", icon, FirstIconMask[slot]);
+    }
+    for (int a = 0; a < 112; ++a) {
+        const int slotA = vocab::IconKeyLocation(a);
+        if (slotA < 0) continue;
+        std::string row;
+        for (int b = 0; b < 112; ++b) {
+            const int slotB = vocab::IconKeyLocation(b);
+            row += slotB < 0 ? '-' : static_cast<char>('0' + MaskedIconTable[slotA][slotB]);
+        }
+        printf("pair %d %s\n", a, row.c_str());
     }
     return 0;
 }
@@ -406,6 +451,8 @@ int main(int argc, char** argv) {
         }
         return LoadSet(positional[1], merge, report);
     }
+    if (command == "mask" && positional.size() == 2) return MaskAll(positional[1]);
+    if (command == "shading" && positional.size() == 1) return Shading();
     if (command == "word" && positional.size() == 2) {
         std::vector<uint8_t> message = FromHex(positional[1]);
         message.push_back(0);

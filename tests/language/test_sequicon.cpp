@@ -173,11 +173,11 @@ TEST_F(Sequicon, AMaskedIconEndsTheSequenceWhileMaskingIsOn) {
     ASSERT_GE(key_of_2, 0);
     // The masks hide icon 2 after icon 1; the key display marks its key when it draws (the
     // masks are asked once message boxes can be shown, after start-up).
-    vocabfiles::MaskedIconTable[1][2] = 1;
+    vocabfiles::MaskedIconTable[vocab::IconKeyLocation(1)][key_of_2] = 1;
     frame::bHalted = 0;
     struct Restore {
         ~Restore() {
-            vocabfiles::MaskedIconTable[1][2] = 0;
+            memset(vocabfiles::MaskedIconTable, 0, sizeof vocabfiles::MaskedIconTable);
             frame::bHalted = 1;
         }
     } restore;

@@ -226,7 +226,7 @@ TEST_F(SeqKeys, TheMasksHideKeysInEachView) {
     KeyContentsSet(Slot(20), "tool");
     KeyIntSet(KeyGrid[Slot(20)].bMasked, 1);
     vocabfiles::FirstIconMask[Slot(6)] = 1;
-    vocabfiles::MaskedIconTable[3][4] = 1;
+    vocabfiles::MaskedIconTable[Slot(3)][Slot(4)] = 1;
     frame::IntSettingSet(frame::status.VocabMasking, 1);
     frame::bHalted = 0;
 
