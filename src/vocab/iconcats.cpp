@@ -24,6 +24,7 @@
 #include "ui/prompts.h"
 #include "ui/texts.h"
 #include "vocabfiles/mti.h"
+#include "vocabfiles/wordlists.h"
 
 namespace vocab {
 
@@ -358,7 +359,7 @@ void VocabStartup() {
             // stay (the defaults replace the first two next), and start-up asks nothing.
             step("erase");
             EraseVocabulary(1, 1);
-            plat::trace_stub("RestoreDefaultWordLists");
+            vocabfiles::RestoreDefaultWordLists(0);
             step("defaults");
             LoadDefaultIrArea();
             LoadDefaultDictionary();

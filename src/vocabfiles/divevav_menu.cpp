@@ -400,7 +400,7 @@ void DvPageDownOption(int action, int, const MenuItem*) {
 }
 
 void DvSaveSetOption(int action, int, const MenuItem*) {
-    if (action == ui::MENU_INCREASE) SaveSequenceSetDialog();
+    if (action == ui::MENU_INCREASE) SaveSequenceSetDialog(0, 0, nullptr);
 }
 
 void DvIncludeAllOption(int action, int, const MenuItem*) {
@@ -581,7 +581,7 @@ void DvAdvImport(int action, int, const MenuItem*) {
 }
 
 void DvAdvSaveWordList(int action, int, const MenuItem*) {
-    if (action == ui::MENU_INCREASE) SaveWordList();
+    if (action == ui::MENU_INCREASE) SaveWordList(0, 0, nullptr);
 }
 
 void DvAdvDisplay(int action, int, const MenuItem*) {

@@ -32,6 +32,7 @@
 #include "vocab/keys.h"
 #include "vocab/page.h"
 #include "vocabfiles/VocMask.h"
+#include "vocabfiles/wordlists.h"
 #include "vocab/areas.h"
 #include "vocabfiles/mti_internal.h"
 #include "vocabfiles/vscene.h"
@@ -84,7 +85,9 @@ int HandleArea(MtiState& s) {
             vocab::MarkAllDirty(0);
         } else {
             vocab::EraseVocabulary(1, 0);
-            plat::trace_stub("RestoreDefaultWordLists");
+            // A vocabulary file cannot carry the Word Lists: the teacher's lists stay and only
+            // the missing defaults are added.
+            RestoreDefaultWordLists(1);
             s.MtiCarriedIr = s.MtiCarriedPrediction = 0;
             if (area != MtiCurrentArea()) MtiSwitchUserArea(area);
         }

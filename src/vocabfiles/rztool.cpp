@@ -8,6 +8,19 @@
 //                                             the masking screens' sequence lists: one entry a
 //                                             line, "MASKED<tab>WORD<tab>PATH", in the order
 //                                             (word order when none is given)
+//   rztool --root DIR [--slot N] apply FILE [--merge]
+//                                             applies a Word List (host file) to the masks
+//                                             without dialogs: "unmasked N rejected M", then
+//                                             the rejected words, one a line
+//   rztool wordlist FILE [--out FILE]         the Word List file an import makes of a text
+//                                             file (to standard output, or written to --out)
+//   rztool --root DIR [--slot N] sets         the stored sequence sets: "NUMBER<tab>PIECES<tab>NAME"
+//   rztool --root DIR [--slot N] set NAME     a set's stream by section, items decoded
+//   rztool --root DIR [--slot N] save-set NAME
+//                                             stores the current masks as the set
+//   rztool --root DIR [--slot N] load-set NAME [--merge] [--report]
+//                                             loads (or merges) the set; --report writes
+//                                             \Storage Card\SeqSetInfo.txt
 //   rztool --root DIR [--slot N] mask all|none
 //                                             masks or unmasks the whole vocabulary (keys that
 //                                             hold only listed functions stay shown) and saves
@@ -41,6 +54,12 @@
 #include "vocabfiles/ravu.h"
 #include "vocabfiles/ravu_build.h"
 #include "vocabfiles/seqlists.h"
+#include "vocabfiles/seqset_store.h"
+#include "vocabfiles/seqsets.h"
+#include "vocabfiles/VocMask.h"
+#include "vocabfiles/wordlists.h"
+#include <fstream>
+#include <sstream>
 
 using namespace vocabfiles;
 
@@ -48,6 +67,9 @@ namespace {
 
 int Usage() {
     fputs("usage: rztool --root DIR [--slot N] rebuild|find WORD|word HEX|lists [--order word|first|last]\n"
+          "       rztool --root DIR [--slot N] apply FILE [--merge]|sets|set NAME|save-set NAME\n"
+          "       rztool --root DIR [--slot N] load-set NAME [--merge] [--report]\n"
+          "       rztool wordlist FILE [--out FILE]\n"
           "       rztool --root DIR [--slot N] mask all|none | shading\n"
           "       rztool dump FILE\n"
           "       rztool check FILE\n",
@@ -239,6 +261,121 @@ std::vector<uint8_t> FromHex(const std::string& hex) {
     return out;
 }
 
+
+bool ReadHostBytes(const std::string& file, std::string* bytes) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    *bytes = s.str();
+    return true;
+}
+
+int WordList(const std::string& file, const std::string& out) {
+    std::string bytes;
+    if (!ReadHostBytes(file, &bytes)) {
+        fprintf(stderr, "rztool: %s cannot be read\n", file.c_str());
+        return 1;
+    }
+    bool full = false;
+    const std::string text = SortedWordListText(ExtractWordListWords(bytes, &full));
+    if (full) fprintf(stderr, "rztool: %s: only the first %d words were taken\n", file.c_str(), WORD_LIST_MAX_WORDS);
+    if (out.empty()) {
+        fwrite(text.data(), 1, text.size(), stdout);
+        return 0;
+    }
+    std::ofstream o(out, std::ios::binary | std::ios::trunc);
+    o << text;
+    return o.good() ? 0 : 1;
+}
+
+// The masks brought up to date with masking on: the lists built.
+bool MasksUp() {
+    frame::IntSettingSet(frame::status.VocabMasking, 1);
+    if (!UpdateVocabMasks()) {
+        fprintf(stderr, "rztool: the masking lists could not be built\n");
+        return false;
+    }
+    return true;
+}
+
+int Apply(const std::string& file, bool merge) {
+    std::string bytes;
+    if (!ReadHostBytes(file, &bytes)) {
+        fprintf(stderr, "rztool: %s cannot be read\n", file.c_str());
+        return 1;
+    }
+    if (!MasksUp()) return 1;
+    const WordListApply r = ApplyWordListText(bytes, merge ? 1 : 0);
+    vocab::SaveAllData(0, 0, 1, 0);
+    printf("unmasked %d rejected %zu\n", r.unmasked, r.rejected.size());
+    for (const std::string& w : r.rejected) printf("%s\n", Printable(w.c_str()).c_str());
+    return 0;
+}
+
+int Sets() {
+    vocab::DbForEachRecord(vocab::SEQ_AREA, [](const vocab::DbRecordInfo& r) {
+        if (r.key_len != 3 || r.key[0] != SET_DIRECTORY_KEY) return;
+        printf("%d\t%d\t%s\n", r.key[1] | r.key[2] << 8, r.message.empty() ? 0 : static_cast<uint8_t>(r.message[0]),
+               Printable(r.label).c_str());
+    });
+    return 0;
+}
+
+std::string PathText(const std::vector<uint8_t>& p) {
+    std::string out;
+    for (size_t i = 0; i < p.size();) {
+        const int size = RavuElementSize(p.data() + i, static_cast<int>(p.size() - i));
+        if (size <= 0) break;
+        if (i) out += ' ';
+        out += Element(p.data() + i, size);
+        i += static_cast<size_t>(size);
+    }
+    return out;
+}
+
+int Set(const std::string& name) {
+    int number = 0, pieces = 0;
+    if (!FindSequenceSet(name.c_str(), &number, &pieces)) {
+        printf("not found\n");
+        return 1;
+    }
+    int missing = 0;
+    const SeqSetStream s = ReadSeqSetStream(ReadSetPieces(number, pieces, &missing));
+    printf("set %d pieces %d missing %d problems %d\n", number, pieces, missing, s.problems);
+    printf("section 1 sequences %zu\n", s.sequences.size());
+    for (const auto& p : s.sequences) printf("  %s\n", PathText(p).c_str());
+    printf("section 2 functions");
+    for (uint8_t b : s.functions) printf(" %d", b);
+    printf("\nsection 3 slots");
+    for (uint8_t b : s.slots) printf(" %d", b - 1);
+    printf("\nsections 4-6 keys %zu\n", s.keys.size());
+    for (const auto& k : s.keys) printf("  %s\n", PathText(k).c_str());
+    printf("section 7 activities");
+    for (size_t i = 0; i + 1 < s.activities.size(); i += 2) printf(" %d", s.activities[i] | s.activities[i + 1] << 6);
+    printf("\n");
+    return 0;
+}
+
+int SaveSet(const std::string& name) {
+    if (!MasksUp()) return 1;
+    const int saved = SaveSequenceSetNamed(plat::utf8_to_latin1(name).c_str());
+    vocab::SaveAllData(0, 0, 1, 0);
+    printf("saved %d\n", saved);
+    return saved ? 0 : 1;
+}
+
+int LoadSet(const std::string& name, bool merge, bool report) {
+    if (!MasksUp()) return 1;
+    SeqApplyMode = merge ? 1 : 0;
+    SeqSetReportWanted = report;
+    const int loaded = LoadSequenceSetByName(plat::utf8_to_latin1(name).c_str(), merge ? 1 : 0);
+    SeqSetReportWanted = false;
+    vocab::SaveAllData(0, 0, 1, 0);
+    printf("loaded %d\n", loaded);
+    return loaded ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -258,6 +395,8 @@ int main(int argc, char** argv) {
     const std::string command = positional[0];
     if (command == "dump" && positional.size() == 2) return Dump(positional[1]);
     if (command == "check" && positional.size() == 2) return Check(positional[1]);
+    if (command == "wordlist" && positional.size() == 2) return WordList(positional[1], "");
+    if (command == "wordlist" && positional.size() == 4 && positional[2] == "--out") return WordList(positional[1], positional[3]);
     if (root.empty() || !OpenCard(root, slot)) return Usage();
     const int area = vocab::CurrentArea();
     if (command == "rebuild" && positional.size() == 1) {
@@ -297,6 +436,20 @@ int main(int argc, char** argv) {
         if (positional.size() == 1) return Lists("word");
         if (positional.size() == 3 && positional[1] == "--order") return Lists(positional[2]);
         return Usage();
+    }
+    if (command == "apply" && (positional.size() == 2 || (positional.size() == 3 && positional[2] == "--merge")))
+        return Apply(positional[1], positional.size() == 3);
+    if (command == "sets" && positional.size() == 1) return Sets();
+    if (command == "set" && positional.size() == 2) return Set(plat::utf8_to_latin1(positional[1]));
+    if (command == "save-set" && positional.size() == 2) return SaveSet(positional[1]);
+    if (command == "load-set" && positional.size() >= 2) {
+        bool merge = false, report = false;
+        for (size_t i = 2; i < positional.size(); ++i) {
+            if (positional[i] == "--merge") merge = true;
+            else if (positional[i] == "--report") report = true;
+            else return Usage();
+        }
+        return LoadSet(positional[1], merge, report);
     }
     if (command == "mask" && positional.size() == 2) return MaskAll(positional[1]);
     if (command == "shading" && positional.size() == 1) return Shading();

@@ -261,7 +261,7 @@ TEST_F(IconCatsFiles, StartUpRebuildsBeforeRemovingTheMarker) {
                            "vocab rebuild programs",
                            "vocab rebuild tools lock",
                            "vocab rebuild erase",
-                           "stub RestoreDefaultWordLists",
+                           "wordlist restore defaults all copied 0",
                            "vocab rebuild defaults",
                            "wp not started: no files read",
                            "stub DataLogClear",
