@@ -83,7 +83,9 @@ TEST(WordListImport, WordsSortedOnceWithPlainApostrophes) {
 
 TEST(WordListNames, PathsRefuseNamesThatLeaveTheFolder) {
     EXPECT_EQ(WordListPath("Animals"), "\\Storage Card\\WordLists\\Animals.txt");
-    for (const char* bad : {"", "a\\b", "a/b", "..", "a*", std::string(33, 'n').c_str(), "a\x01"}) {
+    // Strings, not pointers: a temporary's pointer would not outlive the list.
+    for (const std::string& bad : {std::string(), std::string("a\\b"), std::string("a/b"), std::string(".."),
+                                   std::string("a*"), std::string(33, 'n'), std::string("a\x01")}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(WordListPath(bad), "");
     }
