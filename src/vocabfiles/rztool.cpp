@@ -292,7 +292,12 @@ int WordList(const std::string& file, const std::string& out) {
 // The masks brought up to date with masking on: the lists built.
 bool MasksUp() {
     frame::IntSettingSet(frame::status.VocabMasking, 1);
-    if (!UpdateVocabMasks()) {
+    // The program's mask update stands aside while the program is halted, as a tool always is:
+    // the tool is the only user of the card here, so it runs the update as the running program.
+    const int32_t halted = frame::bHalted.exchange(0);
+    const int updated = UpdateVocabMasks();
+    frame::bHalted = halted;
+    if (!updated) {
         fprintf(stderr, "rztool: the masking lists could not be built\n");
         return false;
     }
