@@ -17,6 +17,7 @@
 #include "platform/trace.h"
 #include "ravu.h"
 #include "seqlists.h"
+#include "wordlists.h"
 #include "ui/ListBox.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
@@ -330,12 +331,14 @@ void DvUnmaskOption(int action, int, const MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     MoveSelectedToUnmasked();
     DvDrawBothPanels();
+    DrawMaskStatus();
 }
 
 void DvMaskOption(int action, int, const MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     MoveSelectedToMasked();
     DvDrawBothPanels();
+    DrawMaskStatus();
 }
 
 void DvSetAll(int masked) {
@@ -368,6 +371,8 @@ void DvSetAll(int masked) {
     }
     wait.Close();
     DvDrawBothPanels();
+    // The list in use was let go: the status line must not go on naming it.
+    DrawMaskStatus();
 }
 
 void DvUnmaskAllOption(int action, int, const MenuItem*) {
