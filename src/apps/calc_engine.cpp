@@ -339,15 +339,14 @@ void CalcTrimResult(char* text) {
         text[1] = '1';
         if (exponent > 0) {
             // With an exponent the point goes back one place left, and the exponent rises by one
-            // (with as many digits as the formatter printed at least).
+            // (at least two digits, as the C library prints it).
             char* point = static_cast<char*>(memchr(text + 2, '.', static_cast<size_t>(m - 1)));
             if (point) {
                 point[0] = point[-1];
                 point[-1] = '.';
             }
-            const int digits = static_cast<int>(strlen(tail)) - 2;
             const int value = atoi(tail + 1) + 1;
-            snprintf(tail, sizeof tail, "e%c%0*d", value < 0 ? '-' : '+', digits > 0 ? digits : 2, value < 0 ? -value : value);
+            snprintf(tail, sizeof tail, "e%c%02d", value < 0 ? '-' : '+', value < 0 ? -value : value);
         }
     }
     // Trailing zeros after the point go; the point stays.
