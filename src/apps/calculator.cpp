@@ -4,6 +4,7 @@
 #include "calculator.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 #include "calc_engine.h"
@@ -13,6 +14,7 @@
 #include "speech/speech.h"
 #include "ui/Editor.h"
 #include "ui/display.h"
+#include "ui/display_keys.h"
 #include "ui/fonts.h"
 #include "ui/menu.h"
 #include "ui/menu_audit.h"
@@ -207,6 +209,10 @@ char CalcKeyChar(int key) {
     return CalcKeyChars[index];
 }
 
+// The smallest font a word label may shrink to where it is wider than the key (the 7 x 12
+// keys are 59 pixels wide).
+inline constexpr int kCalcSmallestLabelFont = 8;
+
 // Draws a calculator key's label: prompts wrapped in its inner rectangle, other labels
 // centred in the bitmap fonts (one character in the 30 x 50 font, more in the 15 x 25 one).
 void CalcDrawKey(int key, int layout) {
@@ -216,8 +222,12 @@ void CalcDrawKey(int key, int layout) {
     const int x0 = 5 + (key & 15) * g.pitch_x, y0 = 146 + (key >> 4) * g.pitch_y;
     const CalcKeyFace& face = CalcKeyFaces[index];
     if (face.label_prompt) {
-        ui::DrawTextInRect(ui::WHITE, ui::BLACK, 2, ui::PromptText(face.label_prompt),
-                           plat::Rect{x0, y0, x0 + g.inner_w, y0 + g.inner_h},
+        // Font 2 as on the larger keys; the 12-pixel font 8 where a word is wider than the key.
+        char text[128];
+        snprintf(text, sizeof text, "%s", ui::PromptText(face.label_prompt));
+        plat::Rect rect{x0, y0, x0 + g.inner_w, y0 + g.inner_h};
+        const int font = ui::FitWrappedText({2, kCalcSmallestLabelFont}, text, sizeof text, &rect);
+        ui::DrawTextInRect(ui::WHITE, ui::BLACK, font, text, rect,
                            plat::DT_CENTER | plat::DT_VCENTER | plat::DT_WORDBREAK | ui::DT_TRANSPARENT);
         return;
     }
@@ -260,9 +270,11 @@ void CalcAllClearOption(int action, int key, const ui::MenuItem*) {
 
 void CalcSwitchOption(int action, int key, const ui::MenuItem*) {
     if (action == ui::MENU_DRAW) {
-        ui::MenuKeyText(key, kCalcWideKey,
-                        ui::PromptText(g_calc.scientific ? ui::PROMPT_BASIC_CALCULATOR : ui::PROMPT_SCIENTIFIC_CALCULATOR), 0,
-                        ui::WHITE, 0);
+        // Drawn at its place on the menu's 5 x 9 grid: on the 7 x 12 grid a calculator key has
+        // the same key place byte, and a lookup by that byte would find the calculator key.
+        ui::DrawKeyLabel(5 + (key & 15) * 88, 146 + (key >> 4) * 91, kCalcWideKey,
+                         ui::PromptText(g_calc.scientific ? ui::PROMPT_BASIC_CALCULATOR : ui::PROMPT_SCIENTIFIC_CALCULATOR), 0,
+                         ui::WHITE, 0);
     } else if (action == ui::MENU_INCREASE) {
         // CalculatorOpen starts the other calculator once this menu has ended.
         frame::IntSettingSet(frame::status.ScientificCalc, frame::status.ScientificCalc ? 0 : 1);
