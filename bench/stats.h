@@ -27,14 +27,15 @@ inline double ms_since(Clock::time_point t0) {
 struct Stats {
     std::vector<double> v;
     void add(double x) { v.push_back(x); }
-    void print(const char* what) {
+    // Figures are in the unit the series was taken in (milliseconds unless UNIT says otherwise).
+    void print(const char* what, const char* unit = "ms") {
         if (v.empty()) return;
         std::sort(v.begin(), v.end());
         double sum = 0;
         for (double x : v) sum += x;
-        printf("%-48s mean %7.3f ms  median %7.3f ms  p99 %7.3f ms  min %7.3f ms  max %7.3f ms  (%zu rounds)\n", what,
-               sum / static_cast<double>(v.size()), v[v.size() / 2], v[v.size() * 99 / 100], v.front(), v.back(),
-               v.size());
+        printf("%-48s mean %7.3f %s  median %7.3f %s  p99 %7.3f %s  min %7.3f %s  max %7.3f %s  (%zu rounds)\n", what,
+               sum / static_cast<double>(v.size()), unit, v[v.size() / 2], unit, v[v.size() * 99 / 100], unit,
+               v.front(), unit, v.back(), unit, v.size());
     }
 };
 

@@ -48,9 +48,9 @@ double Percentile(std::vector<double> v, double p) {
 
 void Print(const char* what, bench::Stats times, double first, bench::Stats changes, bench::Stats steady) {
     printf("%s: first packet %.3f us, p99.9 %.3f us\n", what, first, Percentile(times.v, 0.999));
-    times.print("  the others (figures in us)");
-    changes.print("  of them, a new key under the cursor");
-    steady.print("  of them, the same key");
+    times.print("  the others (figures in us)", "us");
+    changes.print("  of them, a new key under the cursor", "us");
+    steady.print("  of them, the same key", "us");
 }
 
 enum class Work { Update, UpdateHighlight, Nothing };
@@ -104,7 +104,7 @@ bool Run(const char* root, double seconds, Work work) {
                 const double us = bench::ms_since(t0) * 1000.0;
                 if (handled == 0) first = us;
                 else {
-                    times.add(us);   // microseconds in the ms columns
+                    times.add(us);
                     (PointerCurrentKey() != before ? changes : steady).add(us);
                 }
                 ++handled;
@@ -123,6 +123,28 @@ bool Run(const char* root, double seconds, Work work) {
     return handled == sent;
 }
 
+// The update's own cost with warm caches: packets back to back, the point stepping between
+// two keys (every packet moves the highlight) and then held on one key.
+void RunWarm(bool highlight) {
+    PointerStateReset();
+    IntSettingSet(frame::status.Highlight, highlight ? 1 : 0);
+    bench::Stats moves, holds;
+    for (int i = 0; i < 20000; ++i) {
+        const int x = (i & 1) ? 300 : 400;
+        const auto t0 = bench::Clock::now();
+        PointerUpdate(x, 320, 0, POINTER_MOUSE, 0);
+        moves.add(bench::ms_since(t0) * 1000.0);
+    }
+    for (int i = 0; i < 20000; ++i) {
+        const auto t0 = bench::Clock::now();
+        PointerUpdate(400, 320, 0, POINTER_MOUSE, 0);
+        holds.add(bench::ms_since(t0) * 1000.0);
+    }
+    printf("back to back, warm, highlight %s (figures in us):\n", highlight ? "on" : "off");
+    moves.print("  a new key every packet", "us");
+    holds.print("  the same key", "us");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,5 +157,7 @@ int main(int argc, char** argv) {
     bool ok = Run(root, seconds, Work::Update);
     ok = Run(root, seconds, Work::UpdateHighlight) && ok;
     ok = Run(root, seconds, Work::Nothing) && ok;
+    RunWarm(false);
+    RunWarm(true);
     return ok ? 0 : 1;
 }

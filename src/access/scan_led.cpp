@@ -66,7 +66,8 @@ void erase_locked() {
             },
             nullptr);
     }
-    for (plat::SavedRegion& strip : led.strips) strip = {};
+    // The strips keep their buffers for the next frame; only their size says they are empty.
+    for (plat::SavedRegion& strip : led.strips) strip.width = strip.height = 0;
     led.current = {};
 }
 
@@ -82,7 +83,7 @@ void draw_frame(const LedRect& r) {
             LedStrip strips[4];
             LedFrameStrips(f, strips);
             for (int i = 0; i < 4; ++i)
-                led.strips[i] = screen.save_region(strips[i].x0, strips[i].y0, strips[i].x1, strips[i].y1);
+                screen.save_region_into(led.strips[i], strips[i].x0, strips[i].y0, strips[i].x1, strips[i].y1);
             const uint16_t c = plat::Screen::from_colorword(LED_COLOR);
             screen.fill_rect(x, y, x + w, y + 7, c);
             screen.fill_rect(x, y + h - 7, x + w, y + h + 1, c);

@@ -44,8 +44,17 @@ void Screen::fill_rect(int left, int top, int right, int bottom, uint16_t colour
 
 SavedRegion Screen::save_region(int left, int top, int right, int bottom) {
     SavedRegion out;
+    save_region_into(out, left, top, right, bottom);
+    return out;
+}
+
+void Screen::save_region_into(SavedRegion& out, int left, int top, int right, int bottom) {
     ScreenRect r = clip_to_screen(ScreenRect{left, top, right, bottom});
-    if (r.empty()) return out;
+    if (r.empty()) {
+        out.width = out.height = 0;
+        out.pixels.clear();
+        return;
+    }
     out.left = r.left;
     out.top = r.top;
     out.width = r.right - r.left + 1;
@@ -56,7 +65,6 @@ SavedRegion Screen::save_region(int left, int top, int right, int bottom) {
         const uint16_t* src = pixels_.data() + static_cast<size_t>(r.top + y) * kScreenWidth + r.left;
         std::copy(src, src + out.width, out.pixels.begin() + static_cast<ptrdiff_t>(y) * out.width);
     }
-    return out;
 }
 
 bool Screen::restore_region(const SavedRegion& region) {

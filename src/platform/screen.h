@@ -90,6 +90,9 @@ public:
 
     // Copies a rectangle (inclusive edges, clipped to the screen) out of the frame buffer.
     SavedRegion save_region(int left, int top, int right, int bottom);
+    // The same into an existing region, reusing its buffer (no allocation once it has held a
+    // region as large): for the highlight, which saves four strips on every move.
+    void save_region_into(SavedRegion& out, int left, int top, int right, int bottom);
     // Puts saved pixels back where they came from. A region that does not fit the screen
     // or whose pixel count does not match its size is refused (false).
     bool restore_region(const SavedRegion& region);
