@@ -178,20 +178,11 @@ public:
 };
 ScreenCalcSink g_calc_sink;
 
-// The index of the first searched item of the current menu at a key place byte: items 0 to
-// count - 3 (the OK keys at the end are never found); -1 when none.
-int CalcFindItem(int key) {
-    const ui::MenuTab* table = ui::MenuCurrentTable();
-    const int count = ui::MenuItemCount();
-    if (!table || !table->menu_ptr || count <= 2) return -1;
-    for (int i = 0; i < count - 2; ++i)
-        if (table->menu_ptr[i].key == key) return i;
-    return -1;
-}
-
 // The key index of a key place in the calculator shown, -1 when it is none of its keys.
 int CalcKeyIndex(int key) {
-    int index = CalcFindItem(key);
+    // Items are found by key place; in the 7 x 12 layout "=" and Cancel share a place, and
+    // "=" comes first.
+    int index = ui::MenuFindItemByCode(key);
     if (index < 0) return -1;
     if (!g_calc.scientific && index >= kCalcFirstGapItem) index += kCalcBasicGap;
     return index < CALC_KEY_FACES ? index : -1;

@@ -99,6 +99,130 @@ plat::Bitmap ScrollBarPicture(int id) {
     return bmp;
 }
 
+// The phone's 35 x 31 status pictures, drawn from the shapes below ('#' ink, '.' the second
+// colour, blank the status bar's grey): 230 no phone (grey handset), 231 ready, 232 in a call
+// (green), 235 ringing (handset with sound waves), 236 call held (blue), 233 no network (mast
+// crossed out), 237 network (mast), 234 new message (envelope), 238 voice mail (tape); 266 to
+// 269 the same four handset states of the Bluetooth phone with the Bluetooth rune beside them.
+constexpr const char* kHandsetShape[] = {
+    "  ####               ",
+    " ######              ",
+    "########             ",
+    "########             ",
+    " ######              ",
+    "  ####               ",
+    "   ###               ",
+    "   ###               ",
+    "    ###              ",
+    "    ###              ",
+    "     ###             ",
+    "      ###            ",
+    "       ###           ",
+    "        ###   ####   ",
+    "         ##########  ",
+    "          ##########",
+    "           ######## ",
+    "             ####  ",
+};
+constexpr const char* kMastShape[] = {
+    "#.........#",
+    " #.......# ",
+    "  #.....#  ",
+    "   #...#   ",
+    "    #.#    ",
+    "     #     ",
+    "     #     ",
+    "     #     ",
+    "     #     ",
+    "     #     ",
+    "     #     ",
+    "     #     ",
+    "    ###    ",
+};
+constexpr const char* kEnvelopeShape[] = {
+    "###################",
+    "##...............##",
+    "#.#.............#.#",
+    "#..#...........#..#",
+    "#...#.........#...#",
+    "#....#.......#....#",
+    "#.....#.....#.....#",
+    "#......#...#......#",
+    "#.......###.......#",
+    "#.................#",
+    "#.................#",
+    "###################",
+};
+constexpr const char* kTapeShape[] = {
+    "  ###         ###  ",
+    " #...#       #...# ",
+    "#.....#     #.....#",
+    "#.....#     #.....#",
+    "#.....#     #.....#",
+    " #...#       #...# ",
+    "  ###############  ",
+};
+constexpr const char* kRuneShape[] = {
+    "  #   ",
+    "  ##  ",
+    "# # # ",
+    " ###  ",
+    "  #   ",
+    " ###  ",
+    "# # # ",
+    "  ##  ",
+    "  #   ",
+};
+
+template <size_t N>
+void DrawShape(plat::DC& dc, const char* const (&shape)[N], int x, int y, uint32_t ink, uint32_t fill) {
+    for (size_t row = 0; row < N; ++row)
+        for (int col = 0; shape[row][col]; ++col) {
+            const char c = shape[row][col];
+            if (c == '#') dc.fill_rect_inclusive(x + col, y + static_cast<int>(row), x + col, y + static_cast<int>(row), ink);
+            else if (c == '.') dc.fill_rect_inclusive(x + col, y + static_cast<int>(row), x + col, y + static_cast<int>(row), fill);
+        }
+}
+
+plat::Bitmap PhoneStatusPicture(int id) {
+    constexpr int kWidth = 35, kHeight = 31;
+    plat::Bitmap bmp = plat::Bitmap::create(kWidth, kHeight, plat::PixelFormat::Bgr24);
+    if (!bmp.valid()) return bmp;
+    plat::DC dc(bmp);
+    dc.fill_rect_inclusive(0, 0, kWidth - 1, kHeight - 1, GRID_COLOR);
+    const int state = id >= 266 ? id - 266 : -1;  // Bluetooth: 0 none, 1 ready, 2 call, 3 ringing
+    switch (id) {
+    case 233:
+        DrawShape(dc, kMastShape, 12, 9, BLACK, WHITE);
+        for (int i = 0; i < 13; ++i) {
+            dc.fill_rect_inclusive(11 + i, 9 + i, 12 + i, 9 + i, 0x0000CC);
+            dc.fill_rect_inclusive(22 - i, 9 + i, 23 - i, 9 + i, 0x0000CC);
+        }
+        break;
+    case 237: DrawShape(dc, kMastShape, 12, 9, BLACK, WHITE); break;
+    case 234: DrawShape(dc, kEnvelopeShape, 8, 10, BLACK, WHITE); break;
+    case 238: DrawShape(dc, kTapeShape, 8, 12, BLACK, WHITE); break;
+    default: {
+        uint32_t ink = BLACK;
+        if (id == 230 || state == 0) ink = 0x999999;
+        else if (id == 232 || state == 2) ink = 0x009900;
+        else if (id == 236) ink = 0xCC6600;
+        else if (id == 235 || state == 3) ink = 0x0066FF;
+        DrawShape(dc, kHandsetShape, 3, 7, ink, ink);
+        if (id == 235 || state == 3) {
+            // Sound waves over the handset's ear.
+            for (int r = 0; r < 3; ++r) {
+                dc.fill_rect_inclusive(11 + 3 * r, 4 - r, 12 + 3 * r, 4 - r, ink);
+                dc.fill_rect_inclusive(13 + 3 * r, 5 - r, 13 + 3 * r, 8 + r, ink);
+            }
+        }
+        if (state >= 0) DrawShape(dc, kRuneShape, 27, 2, 0xCC6600, 0xCC6600);
+        break;
+    }
+    }
+    return bmp;
+}
+
 // The 20 x 16 marks: a box (228 empty, 227 ticked, 273 crossed) and the category corner (229),
 // a folded-down file-card corner. Black ink on white, the grid colour outside the box.
 plat::Bitmap MarkPicture(int id) {
@@ -144,6 +268,7 @@ plat::Bitmap MarkPicture(int id) {
 plat::Bitmap LoadPictureResource(int id) {
     if (id == 249 || id == 250 || id == 251 || id == 252 || id == 254) return ScrollBarPicture(id);
     if (id == 227 || id == 228 || id == 229 || id == 273) return MarkPicture(id);
+    if ((id >= 230 && id <= 238) || (id >= 266 && id <= 269)) return PhoneStatusPicture(id);
     const PictureShape* shape = nullptr;
     for (const auto& p : kPictures)
         if (p.id == id) shape = &p;

@@ -425,6 +425,15 @@ int MenuFindKey(int key, int keytype) {
     return -1;
 }
 
+int MenuFindItemByCode(int key) {
+    const menu_detail::MenuSnapshot m = menu_detail::Current();
+    // The last two items are the menu's exit keys, which no caller looks up by place.
+    for (int i = 0; i < m.count - 2; ++i) {
+        if (m.item(i)->key == key) return i;
+    }
+    return -1;
+}
+
 // ---------------------------------------------------------------- pointer hit test
 
 int MenuItemAtPoint(int x, int y, frame::KeyHit* hit) {

@@ -217,6 +217,10 @@ void GreyMenuItem(OptionFn fn);
 int MenuFindOption(OptionFn fn);
 int MenuFindButton(int prompt);
 int MenuFindKey(int key, int keytype);
+// The index of the first current item whose key place byte is key, among items 0 to count - 3
+// (the last two, the exit keys, are never found); -1 when none or the menu has two items or
+// fewer. The dial pad and the calculator map the key an option function receives to its item.
+int MenuFindItemByCode(int key);
 
 // The value box of a two-cell item's key place: filled yellow, the text centred and wrapped
 // in font 2, black.

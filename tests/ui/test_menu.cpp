@@ -377,6 +377,43 @@ TEST_F(MenuTest, AKeyPlaceWithoutAnItemDoesNotBorrowItemZerosPlace) {
     EXPECT_GT(Count(600 + 4, 400 + 16, 74, 56, C(0x0000FF)), 100) << "item 0's own place is its explicit one";
 }
 
+// Looking an item up by its key place skips the last two items (the exit keys) and finds
+// nothing in a menu of two items or fewer.
+TEST_F(MenuTest, FindItemByCodeSkipsTheExitKeys) {
+    // clang-format off
+    static const MenuItem kItems[] = {
+        {Record, -1, 1, KeyAt(0, 2), 0, ui::PROMPT_OK},
+        {Record, -1, 1, KeyAt(0, 3), 0, ui::PROMPT_OK},
+        {Record, -1, 1, KeyAt(0, 2), 0, ui::PROMPT_OK},
+        {Exit,   -1, 1, KeyAt(4, 7), 9, ui::PROMPT_CANCEL},
+        {Exit,   -1, 1, KeyAt(4, 8), 9, ui::PROMPT_OK},
+    };
+    // clang-format on
+    static const MenuTab kTab{0, kItems};
+    const struct {
+        int count;
+        int key;
+        int index;
+    } cases[] = {
+        {5, KeyAt(0, 2), 0},   // the first of two items at one place
+        {5, KeyAt(0, 3), 1},
+        {5, KeyAt(4, 7), -1},  // the exit keys are never found
+        {5, KeyAt(4, 8), -1},
+        {5, KeyAt(3, 3), -1},
+        {4, KeyAt(0, 2), 0},
+        {4, KeyAt(2, 1), -1},
+        {3, KeyAt(0, 2), 0},
+        {3, KeyAt(0, 3), -1},  // now one of the last two
+        {2, KeyAt(0, 2), -1},
+        {0, KeyAt(0, 2), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "count " << c.count << " key " << c.key);
+        ui::MenuSetCurrent(&kTab, c.count);
+        EXPECT_EQ(ui::MenuFindItemByCode(c.key), c.index);
+    }
+}
+
 // A nested menu restores the outer menu's table, count, message and cell map, and the outer
 // menu's Cancel restores the settings as they stood when the outer menu opened.
 namespace nesting {

@@ -21,6 +21,8 @@
 #             output menus that lead to it are not built yet)
 #   calculator  the scientific calculator after 2 + 3 x 4 =, and the calculators of the 6 x 10
 #             and 7 x 12 layouts
+#   phone     the dial pad, the phone book, the contact edit dialog, the ringer menu and a
+#             message's view (opened with "audit open")
 #   activity  the activity key editor, the activity choice, the row with an activity's keys and
 #             the row's tool editor (an activity place, a tool)
 #   manager   the activity manager, the list that chooses one activity and the list that selects
@@ -318,6 +320,39 @@ grep -q '^menu audit open kCalibrateMenu ended$' "$WORK/calibrate.trace" || fail
 run calculator "$WORK/calculator.txt"
 [ "$(grep -c '^menu audit open kCalc.* ended$' "$WORK/calculator.trace")" = 3 ] || fail "calculator: a calculator did not end by Cancel"
 grep -q '^calc show "20"$' "$WORK/calculator.trace" || fail "calculator: no 20 shown"
+# ---- phone: the phone screens opened with the script's "audit open" (no phone back end is
+# configured on the default image, so the dial pad's key does nothing there): the dial pad after
+# 1 and 2, the phone book of four contacts, the contact edit dialog, the ringer menu and the view
+# of one message.
+root=$(new_root phone)
+python3 -c '
+import sys
+t = "Anna Berg=+49 30 1234567\r\nBob Smith=5551234\r\nCarla Diaz=+34 91 555 0101\r\nDoctor Office=555 0199\r\n"
+open(sys.argv[1], "wb").write(b"\xff\xfe" + t.encode("utf-16-le"))' "$root/Storage Card/VOC/phBook.ini" || fail "phone book"
+{
+  echo idle
+  echo "audit open kDialPadMenu"; echo idle
+  tap 0 2; echo idle; tap 0 3; echo idle
+  shot phone-dial-pad
+  tap 0 1; echo idle
+  echo "audit open kPhoneBookMenu"; echo idle
+  shot phone-book
+  tap 4 8; echo idle
+  echo "audit open kContactEditMenu"; echo idle
+  shot phone-contact-edit
+  tap 4 7; echo idle
+  echo "audit open kRingerMenu"; echo idle
+  shot phone-ringer-menu
+  tap 4 7; echo idle
+  echo "audit open kMessageViewMenu"; echo idle
+  shot phone-message-view
+  tap 4 8; echo idle
+  echo quit
+} > "$WORK/phone.txt"
+run phone "$WORK/phone.txt"
+for m in kDialPadMenu kPhoneBookMenu kContactEditMenu kRingerMenu kMessageViewMenu; do
+  grep -q "^menu audit open $m ended$" "$WORK/phone.trace" || fail "phone: $m did not end"
+done
 
 # ---- activity: the first key row hosts the activity row (A4 2A); user key 1 holds
 # CREATE-ACTIVITY (66), user key 3 ASSIGN-ACTIVITY-KEYS (91). "Meal" is created with "I am
