@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "comm/phone.h"
+#include "platform/trace.h"
 
 namespace test_support {
 
@@ -19,6 +20,11 @@ public:
 
     // What the screens did, one line each ("dial 123", "dtmf 4", "hangup", "send 5 Hello").
     std::vector<std::string> calls;
+    // Each call action is also traced as "phone fake ACTION".
+    void Record(const std::string& line) {
+        calls.push_back(line);
+        plat::trace("phone", "fake %s", line.c_str());
+    }
     bool ready = true, call_active = false, ringing = false, can_message = true, send_ok = true;
     std::vector<Message> messages;
     int call_audio_switches = 0;
@@ -49,12 +55,12 @@ public:
             return;
         }
         if (ringing) {
-            calls.push_back("answer");
+            Record("answer");
             return;
         }
-        calls.push_back(std::string("dial ") + (number ? number : "(none)"));
+        Record(std::string("dial ") + (number ? number : "(none)"));
     }
-    void HangUp() override { calls.push_back("hangup"); }
+    void HangUp() override { Record("hangup"); }
     void SendDtmf(char digit) override { calls.push_back(std::string("dtmf ") + digit); }
     void SendDtmfInCall(char digit) override {
         if (call_active) SendDtmf(digit);

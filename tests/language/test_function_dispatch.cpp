@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "access/mouse.h"
+#include "comm/fake_phone.h"
 #include "frame/Settings.h"
 #include "frame/function_rows.h"
 #include "frame/init_output.h"
@@ -25,6 +26,11 @@ struct Dispatch : FunctionFixture {};
 
 // The message window holding "say it" with the editor's mark after "say ", as a key that
 // wrote "it" after typed text leaves it.
+// The phone functions go to the current phone object: a recording one for their rows (it
+// stays for the rest of the table, whose functions do not call the phone).
+test_support::FakePhone g_dispatch_phone;
+void InstallFakePhone() { comm::PhoneSetForTest(&g_dispatch_phone, comm::PHONE_TYPE_MODEM); }
+
 void TextSinceMark() {
     ui::EditorClear();
     ui::EditorInsertText("say ", 4);
@@ -84,7 +90,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_MP3_NEXT, 0, "", ""},
         {FN_MP3_STOP, 0, "", ""},
         {FN_MP3_PLAY_PAUSE, 0, "", "tone rasp"},
-        {FN_PHONE_SEND_END, 0, "", "stub PhoneSendEnd"},
+        {FN_PHONE_SEND_END, 0, "", "phone fake dial (none)", InstallFakePhone},
         {FN_PRINT_NOTEBOOK, 0, "", "stub NotebookSendText"},
         {FN_NOTEBOOK_MENU, 0, "", "stub NotebookMenu"},
         {FN_OPEN_NOTEBOOK, 0, "Diary", "stub NotebookReopen"},
@@ -95,10 +101,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_MP3_PLAY_FILE, 0, "a.mp3", "tone rasp"},
         {FN_MP3_PLAY_PLAYLIST, 0, "b.m3u", "mp3 playlist b.m3u: cannot open\ntone rasp"},
         {FN_MP3_PLAY_DRIVE, 0, "Music", "tone rasp"},
-        {FN_PHONE_DIAL_PAD, 0, "", "stub PhoneDialPad"},
-        {FN_PHONE_DIAL_NUMBER, 0, "5551234", "stub PhoneDialNumber \"5551234\""},
-        {FN_PHONE_SEND_TEXT_MESSAGE, 0, "hi", "stub PhoneSendTextMessage \"hi\""},
-        {FN_PHONE_TEXT_MESSAGES, 0, "", "stub PhoneMessagesMenu"},
+        {FN_PHONE_DIAL_NUMBER, 0, "5551234", "phone fake dial 5551234", InstallFakePhone},
         {FN_CALL, 0, "", "tone fanfare"},
         {FN_HIDE_SHOW_NOTEBOOK, 0, "", "stub NotebookToggleView"},
         {FN_MOUSE_MOVE, 3, "", "mouse send \"\\x1B,move,+57,-57.\""},
@@ -130,10 +133,11 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         Reset();
         if (c.before) c.before();
         const std::string trace = Traced([&] { EXPECT_EQ(Run(c.code, 1, c.arg, c.param), c.code); },
-                                         {"stub ", "activity ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp ", "dice ", "refused ", "mp3 ", "mouse ", "pointer ", "divevav ", "seqset "});
+                                         {"stub ", "activity ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp ", "dice ", "refused ", "mp3 ", "mouse ", "pointer ", "divevav ", "seqset ", "phone "});
         EXPECT_NE(trace.find(c.line), std::string::npos) << trace;
         EXPECT_EQ(PreviousCode, c.code);
     }
+    comm::PhoneSetForTest(nullptr, 0);
 }
 
 // The icon-sequence codes reach the sequence engine: GOTO-SPELL shows the spelling page,

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
+#include "comm/fake_phone.h"
 #include "frame/globals.h"
 #include "frame/main.h"
 #include "platform/msgbox.h"
@@ -95,6 +98,8 @@ TEST_F(SpeechQueue, CharactersTheSynthesizerWouldMisreadAreNotQueued) {
 }
 
 TEST_F(SpeechQueue, AnUtteranceGetsPrefixAndStartMarkFirstAndBlanksAndEndMarkLast) {
+    test_support::FakePhone phone;
+    comm::PhoneSetForTest(&phone, comm::PHONE_TYPE_MODEM);
     speech::SpeakString("hello ");
     speech::SpeechFlush(0);
     speech::SpeakString("there ");
@@ -115,8 +120,13 @@ TEST_F(SpeechQueue, AnUtteranceGetsPrefixAndStartMarkFirstAndBlanksAndEndMarkLas
     speech::SpeechNotify(2);
     EXPECT_EQ(speech::SpeechState.load(), 2);
     EXPECT_FALSE(speech::SpeechIsBusy());
-    EXPECT_EQ(Lines({"speech notify", "audio path", "stub Phone"}),
-              "speech notify 2\naudio path off 3 3\nstub PhoneMute 1 0\n");
+    EXPECT_EQ(Lines({"speech notify", "audio path"}), "speech notify 2\naudio path off 3 3\n");
+    // The phone hears the speech start into a call (with each block put) and, at the end, leave it.
+    ASSERT_FALSE(phone.calls.empty());
+    EXPECT_EQ(phone.calls.front(), "speech 1");
+    EXPECT_EQ(phone.calls.back(), "speech 0");
+    EXPECT_EQ(std::count(phone.calls.begin(), phone.calls.end(), "speech 0"), 1);
+    comm::PhoneSetForTest(nullptr, 0);
 }
 
 TEST_F(SpeechQueue, APromptSpeaksWithThePromptVoiceAndItsMarksOnTheEarphone) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "comm/fake_phone.h"
 #include "access/headptr.h"
 #include "apps/datalog.h"
 #include "apps/diag.h"
@@ -204,6 +205,8 @@ TEST_F(StatusTest, TheStripIsNotDrawnUnderStatusKeysOrAPointerCursor) {
 }
 
 TEST_F(StatusTest, WhileThePredictionListIsShownTheLampsAreDrawnButNotTheGauges) {
+    test_support::FakePhone phone;
+    comm::PhoneSetForTest(&phone, comm::PHONE_TYPE_MODEM);
     language::bPredListShown = 1;
     frame::IntSettingSet(frame::status.Volume, 20);
     frame::IntSettingSet(frame::status.SpeechOn, 1);
@@ -214,12 +217,13 @@ TEST_F(StatusTest, WhileThePredictionListIsShownTheLampsAreDrawnButNotTheGauges)
     ExpectLamp(ui::SPEECH_LAMP_TOP, ui::LAMP_ON, "speech lamp");
     ExpectLamp(ui::SHIFT_LAMP_TOP, ui::LAMP_OFF, "shift lamp");
     EXPECT_EQ(ui::bStatusAreaDrawn.load(), 0);
-    EXPECT_EQ(TraceCount("stub PhoneUpdateStatus"), 0);
+    EXPECT_EQ(TraceCount("phone status 0x0000"), 0);
 
     language::bPredListShown = 0;
     ui::RedrawStatusArea();
     EXPECT_EQ(Px(431, ui::VOLUME_GAUGE_TOP), C(ui::GAUGE_BAR_COLOR));
-    EXPECT_EQ(TraceCount("stub PhoneUpdateStatus"), 1);
+    EXPECT_EQ(TraceCount("phone status 0x0000"), 1) << "the phone's icons are redrawn";
+    comm::PhoneSetForTest(nullptr, 0);
 }
 
 // ================================================================ gauges
