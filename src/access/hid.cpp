@@ -154,7 +154,9 @@ bool send_report(Send send, int pause_ms) {
 bool HidKeyReport(uint8_t key, uint8_t mods) {
     switch (status.OutMethod) {
     case 1: return send_report([&] { return plat::hid_keyboard_report(key, mods); }, status.Pacing ? 50 : 0);
-    case 2: plat::trace_stub("BtHidSendKey", "0x%02X 0x%02X", key, mods); return true;
+    case 2:
+        if (HidHost.bt_key) HidHost.bt_key(key, mods);
+        return true;
     default: FRAME_CHECK(0); return false;
     }
 }
@@ -165,7 +167,9 @@ bool HidMouseReport(int dx, int dy, uint8_t buttons) {
         return send_report([&] {
             return plat::hid_mouse_report(buttons, static_cast<int8_t>(dx), static_cast<int8_t>(dy));
         }, 0);
-    case 2: plat::trace_stub("BtHidSendMouse", "%d %d 0x%02X", dx, dy, buttons); return true;
+    case 2:
+        if (HidHost.bt_mouse) HidHost.bt_mouse(dx, dy, buttons);
+        return true;
     default: FRAME_CHECK(0); return false;
     }
 }

@@ -57,6 +57,9 @@ struct HidServices {
     bool (*wait_step)(int kind) = nullptr;
     // Whether a progress panel of another operation is open.
     bool (*panel_open)() = nullptr;
+    // The Bluetooth computer-access link's key and mouse reports (the text route 2).
+    void (*bt_key)(uint8_t key, uint8_t mods) = nullptr;
+    void (*bt_mouse)(int dx, int dy, uint8_t buttons) = nullptr;
 };
 extern HidServices HidHost;
 

@@ -168,6 +168,9 @@ void SwitchInputsClose();
 void SwitchTimersSetDelays();
 // One tick of the timer thread: samples the inputs, takes one change a tick.
 void SwitchPoll();
+// The switch bits of the Bluetooth switch links (16, 4, 2), sampled with the jacks; installed by
+// the frame (null: none).
+extern uint32_t (*BluetoothSwitchBits)();
 // Puts a switch event into the ring (press or release of mask) and wakes the logic thread.
 void SwitchEventPut(int mask, int pressed);
 // The next event (negative for a release), -1 when the ring is empty.

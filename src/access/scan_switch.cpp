@@ -15,6 +15,8 @@
 
 namespace access_methods {
 
+uint32_t (*BluetoothSwitchBits)() = nullptr;
+
 const SwitchInputRow SwitchInputTable[SWITCH_INPUTS] = {
     {0x10, false}, {0x08, false}, {0x04, false}, {0x02, false}, {0x01, false},
     {0x100, true}, {0x20, true},  {0x40, true},  {0x80, true},  {0x200, true},
@@ -125,11 +127,8 @@ void set_delays_locked() {
     }
 }
 
-// The Bluetooth switch's bits (the Bluetooth HID link is not built yet).
-uint32_t bluetooth_bits() {
-    plat::trace_stub_once("BtHidGetLeds");
-    return 0;
-}
+// The Bluetooth switch links' bits.
+uint32_t bluetooth_bits() { return BluetoothSwitchBits ? BluetoothSwitchBits() : 0; }
 
 uint32_t sample() { return plat::board_switch_word() | bluetooth_bits() | frame::KeySwitchBits.load(); }
 

@@ -17,6 +17,15 @@
 //   phonetool phbook FILE
 //       A phBook.ini as the program loads it: one "NAME=NUMBER" line per entry (UTF-8), then
 //       "entries N".
+//   phonetool registry ROOT
+//       The modem card's driver settings as the device root's registry holds them, in the order
+//       the installer writes them: "HKLM\KEY NAME dword N" or "HKLM\KEY NAME string "TEXT"" per
+//       row ("... missing" when the registry lacks it, "... differs" when it holds another
+//       value), then "rows N dword D string S missing M differs X". Exit status 1 unless all
+//       rows are there as written.
+//   phonetool btdevices FILE
+//       A "BTDEVICES" file as the program loads it: "size N (records of R bytes)", then one line
+//       per taken record: "INDEX ADDRESS profiles P modules M auto A name "NAME"".
 //
 // Exit status: 0 done, 1 refused input or a file that cannot be read, 2 a usage error.
 #include <cstdio>
@@ -25,16 +34,19 @@
 #include <iterator>
 #include <string>
 
+#include "comm/aircard.h"
+#include "comm/bt_devices.h"
 #include "comm/phonebook.h"
 #include "comm/sms_pdu.h"
 #include "platform/clipboard.h"
 #include "platform/files.h"
+#include "platform/registry.h"
 
 namespace {
 
 int Usage() {
     std::fputs("usage: phonetool gsm encode TEXT | gsm decode HEX | pdu submit NUMBER TEXT | pdu deliver HEX |"
-               " phbook FILE\n",
+               " phbook FILE | registry ROOT | btdevices FILE\n",
                stderr);
     return 2;
 }
@@ -126,6 +138,60 @@ int PhBook(const char* path) {
     return 0;
 }
 
+int Registry(const char* root) {
+    plat::set_device_root(root);
+    if (!plat::registry_load()) {
+        std::fprintf(stderr, "phonetool: cannot read the registry of %s\n", root);
+        return 1;
+    }
+    int count = 0, dwords = 0, strings = 0, missing = 0, differs = 0;
+    const comm::ModemRegistryRow* rows = comm::ModemRegistryRows(&count);
+    for (int i = 0; i < count; ++i) {
+        const comm::ModemRegistryRow& r = rows[i];
+        plat::RegKey key;
+        std::printf("HKLM%s %s ", r.key, r.name);
+        bool there = key.open(plat::RegRoot::LocalMachine, r.key);
+        if (r.type == 4) {
+            ++dwords;
+            uint32_t v = 0;
+            there = there && key.get_dword(r.name, &v);
+            std::printf("dword %u", there ? v : r.dword);
+            if (!there) ++missing;
+            else if (v != r.dword) ++differs;
+            std::puts(!there ? " missing" : v != r.dword ? " differs" : "");
+        } else {
+            ++strings;
+            std::string v;
+            there = there && key.get_string(r.name, &v);
+            std::printf("string %s", Quoted(there ? v : r.text).c_str());
+            if (!there) ++missing;
+            else if (v != r.text) ++differs;
+            std::puts(!there ? " missing" : v != r.text ? " differs" : "");
+        }
+    }
+    std::printf("rows %d dword %d string %d missing %d differs %d\n", count, dwords, strings, missing, differs);
+    return missing || differs ? 1 : 0;
+}
+
+int BtDevices(const char* path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        std::fprintf(stderr, "phonetool: cannot read %s\n", path);
+        return 1;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::printf("size %zu (records of %zu bytes)\n", bytes.size(),
+                bytes.size() >= comm::BT_DEVICES_FILE_SIZE ? comm::BT_RECORD_SIZE : comm::BT_OLD_RECORD_SIZE);
+    const std::vector<comm::BtDeviceRecord> table = comm::BtDevicesFromBytes(bytes);
+    for (size_t i = 0; i < table.size(); ++i) {
+        const comm::BtDeviceRecord& r = table[i];
+        if (r.empty()) continue;
+        std::printf("%zu %s profiles %d modules %d auto %d name %s\n", i, r.address.c_str(), r.profiles, r.modules,
+                    r.auto_connect, Quoted(r.name).c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,5 +200,7 @@ int main(int argc, char** argv) {
     if (argc == 5 && !strcmp(argv[1], "pdu") && !strcmp(argv[2], "submit")) return PduSubmit(argv[3], argv[4]);
     if (argc == 4 && !strcmp(argv[1], "pdu") && !strcmp(argv[2], "deliver")) return PduDeliver(argv[3]);
     if (argc == 3 && !strcmp(argv[1], "phbook")) return PhBook(argv[2]);
+    if (argc == 3 && !strcmp(argv[1], "registry")) return Registry(argv[2]);
+    if (argc == 3 && !strcmp(argv[1], "btdevices")) return BtDevices(argv[2]);
     return Usage();
 }

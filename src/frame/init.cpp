@@ -54,6 +54,7 @@
 #include "ui/display_keys.h"
 #include "ui/error_report.h"
 #include "ui/menu.h"
+#include "ui/prompts.h"
 #include "ui/status.h"
 #include "ui/texts.h"
 #include "vocab/activity.h"
@@ -265,6 +266,47 @@ void InstallScanHost() {
     };
 }
 
+// What the Bluetooth modules and links use of the frame: the board, the power state, the
+// logic thread's idle work and input, the busy panel of a stopped computer, the keyboard
+// emulation, the codec bus and the settings of their gains and tones.
+void InstallBluetoothHost() {
+    comm::BtServices& h = comm::BtHost;
+    h.bluetooth_board = [] { return bVgxBoard.load() != 0; };
+    h.board_revision = [] { return static_cast<int>(BoardRevision); };
+    h.suspended = [] { return bSuspended.load() != 0; };
+    h.idle = [] { IdleWork(1); };
+    h.read_input = [] {
+        const int code = ReadInput(0);
+        if (code < 0 || (code & 0x8000)) return -1;
+        return code;
+    };
+    h.busy_panel_open = []() -> void* {
+        return new ui::ProgressBox(ui::TXT[ui::PROMPT_BUSY_SENDING_DATA], 1, ui::ProgressBox::MODE_MESSAGE);
+    };
+    h.busy_panel_close = [](void* panel) { delete static_cast<ui::ProgressBox*>(panel); };
+    h.hid_char = [](int c) { access_methods::HidSendChar(c); };
+    h.hid_reset = [] { access_methods::HidTranslatorReset(); };
+    h.pacing = [] { return status.Pacing != 0; };
+    h.codec_write = [](uint8_t address, const uint8_t* data, int length) {
+        std::lock_guard<plat::RecursiveLock> lk(InterruptLock);
+        return CodecBusWrite(address, data, length);
+    };
+    h.speaker_tone = [] { return static_cast<int>(Globals.BTSpeakerTone); };
+    h.remote_key = [](int action) { plat::trace("bt", "remote key %d", action); };
+    h.setting = [](const char* name) {
+        const std::string n = name;
+        if (n == "BTInputGainA") return static_cast<int>(Globals.BTInputGainA);
+        if (n == "BTOutputGainA") return static_cast<int>(Globals.BTOutputGainA);
+        if (n == "BTInputGainB") return static_cast<int>(Globals.BTInputGainB);
+        return static_cast<int>(Globals.BTOutputGainB);
+    };
+    access_methods::HidHost.bt_key = [](uint8_t key, uint8_t mods) { comm::BtHidSendKey(comm::BtComputerLink(), key, mods); };
+    access_methods::HidHost.bt_mouse = [](int dx, int dy, uint8_t buttons) {
+        comm::BtHidSendMouse(comm::BtComputerLink(), dx, dy, buttons);
+    };
+    access_methods::BluetoothSwitchBits = comm::BtSwitchBits;
+}
+
 void InstallHooks() {
     ui::InstallErrorReport();
     // A reset of the global settings takes effect at once: the tone controls and the gains of
@@ -275,6 +317,7 @@ void InstallHooks() {
         comm::BtModuleSetGain(1, globals.BTInputGainB, globals.BTOutputGainB);
     };
     TickHook = access_methods::SwitchPoll;
+    InstallBluetoothHost();
     InstallScanHost();
     InstallPromptHost();
     // Mouse commands leave by the text route to the computer; continuous movement's repeat
@@ -311,10 +354,9 @@ void StartupInit() {
     ReportingInit();
     vocab::OverlayStartup();
     apps::RemindersInit();
-    // The handheld paused 3 s here for its Bluetooth modules to power up before starting
-    // them; this board carries no modules (their start does nothing), so the pause would
-    // only keep the screen dark for 3 s at every start.
-    comm::BtModulesStart();
+    // The handheld paused 3 s here for its Bluetooth modules to power up; the module's reset
+    // below waits for its "READY" anyway, so the pause only kept the screen dark.
+    comm::BtModulesStart(1);
     access_methods::HidSetKeyboardLayout(Globals.KbdLayout);
     // The flag file outlives an unlock password entry only when the device went down during
     // it: the lock is cleared, so a forgotten password does not lock the device for good.
@@ -406,6 +448,7 @@ int LogicMain() {
     apps::NotebookStartAutosave();
     EmptyMainHook();
     comm::CreatePhone();
+    comm::BtAutoConnect();
     ui::IconCellsClearAll();
     vocab::ClearKeyCache();
     IntSettingSet(status.VocabMasking, masking);

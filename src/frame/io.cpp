@@ -21,6 +21,7 @@
 #include "access/headptr.h"
 #include "access/scan.h"
 #include "apps/reminders.h"
+#include "apps/notebook.h"
 #include "language/function.h"
 #include "language/getnext.h"
 #include "language/wp_displ.h"
@@ -382,7 +383,8 @@ int InputWait(int flags) {
         IdleWork(1);
         LogicWaitingForInput = 0;
         ++idle_rounds;
-        apps::RemindersCheck();
+        apps::RemindersFire();
+        apps::NotebookAutosaveIdle();
     }
 }
 

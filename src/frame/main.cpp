@@ -425,8 +425,8 @@ void ShutdownSaveAll() {
     }
     plat::usb_mouse_stop();
     // 2. Both Bluetooth module ports.
-    comm::BtModuleClose(0, 1);
-    comm::BtModuleClose(1, 1);
+    comm::BtModuleClose(comm::g_btModuleA, 1);
+    comm::BtModuleClose(comm::g_btModuleB, 1);
     // 3. Everything that watches these flags stops.
     bHalted = 1;
     StopFlag = 1;

@@ -16,7 +16,10 @@
 #include "timers.h"
 #include "tones.h"
 #include "access/scan.h"
+#include "apps/notebook.h"
+#include "apps/reminders.h"
 #include "apps/version.h"
+#include "comm/BTModule.h"
 #include "platform/board.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -114,7 +117,11 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
     // Going down.
     if (ui::bSoftKeyPadShown) ui::SoftKeyPadClose();
     DeleteSleepFlag();
+    apps::NotebookPowerOff();
     if (save_data) vocab::SaveAllData(0, save_flag, 0, 0);
+    // The Bluetooth workers pause, the paired list is saved, the audio and computer links
+    // close, and the modules power down when neither is busy.
+    comm::BtPowerDown();
     if (exit_request) ShutdownSaveAll();
     access_methods::ScanStop();
     // The pointer device goes down with the board; the wake opens it again.
@@ -187,11 +194,14 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
             while (ExternalPowerPresent() && !source) {
                 if (ExitRequested || StopFlag) source = "close request";
                 else source = watch.woken();
+                if (!source && apps::RemindersDue()) source = "reminder";
                 if (!source) plat::sleep_ms(25);
             }
             if (source) break;
         }
-        // The system is off: an armed source wakes it, and so does the charger going in.
+        // The system is off: an armed source wakes it, and so does the charger going in. The
+        // wake alarm is set for the next reminder.
+        apps::RemindersArmAlarm();
         plat::trace("power", "suspend");
         WakeWatch watch;
         watch.touch = wake_on_touch() != 0;
@@ -247,6 +257,8 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
         ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
         LogicWaitingForInput = 0;
         bSuspended = 0;
+        // Modules that were powered down are powered and started again; the workers resume.
+        comm::BtPowerUp();
     }
     if (access_methods::PointerMethodActive()) access_methods::PointerDeviceStart();
     plat::trace("power", "awake");

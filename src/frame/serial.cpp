@@ -21,6 +21,7 @@
 #include "ui/texts.h"
 #include "vocabfiles/mti.h"
 #include "access/hid.h"
+#include "comm/BTModule.h"
 
 namespace frame {
 
@@ -501,10 +502,16 @@ int SendToHost(char* data, int count, int owned) {
 
     int result = 0;
     switch (status.OutMethod) {
-    case 2:
+    case 2: {
+        // The Bluetooth computer-access link types the text on the computer.
+        std::string text(out, static_cast<size_t>(converted));
+        result = comm::BtSppSendText(comm::BtComputerLink(), text.c_str());
+        if (result < 0 && send_groups.load() > 0) send_group_cancelled = true;
+        break;
+    }
     case 3:
     case 4:
-        // The Bluetooth, IrDA and infrared routes are not built: nothing leaves.
+        // The IrDA and infrared routes are not built: nothing leaves.
         plat::trace_stub("SendToHost", "route %d", static_cast<int>(status.OutMethod));
         break;
     case 1:

@@ -697,6 +697,11 @@ void EditorHide() { EditorHide(crntedit); }
 
 bool EditorIsNotebook() { return crntedit && crntedit == notebook; }
 
+void EditorMakeCurrent(Editor* ed) {
+    if (!notebook || !workspace || (ed != notebook && ed != workspace)) return;
+    make_current(ed, ed == notebook ? workspace : notebook);
+}
+
 void EditorShowWorkspace() {
     if (!workspace) {
         EditorShow(nullptr);

@@ -129,6 +129,9 @@ void EditorDestroyAll();
 // Frees the text, the line table and the undo steps (the object's destruction does it too).
 void EditorFree(Editor* ed);
 void EditorSwapHideCounts();
+// Makes a permanent editor (notebook or workspace) current in place of the other: exchanges the
+// hide counts when both are hidden (inside a menu), else hides the other and shows it.
+void EditorMakeCurrent(Editor* ed);
 // Hiding nests; showing the last hide repaints the editor and shows its caret.
 void EditorHide(Editor* ed);
 void EditorShow(Editor* ed);

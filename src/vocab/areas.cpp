@@ -89,7 +89,7 @@ void SwitchUserArea(int area, int reopen, int progress) {
     std::optional<ui::ProgressBox> panel;
     if (progress) panel.emplace(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
     access_methods::ScanStop();
-    apps::NotebookSave();
+    apps::NotebookFlush(0);
     SaveAllData(0, 0, 0, 0);
     const int old_language = frame::status.Language;
     frame::GlobalSettingSet(frame::Globals.Area, area, 1);
@@ -416,7 +416,7 @@ void CopyUserAreaOption(int action, int, const ui::MenuItem*) {
                 SwitchUserArea(source, 0, 0);
                 // The notebooks and recordings of the source go with its vocabulary.
                 const std::string s(1, static_cast<char>('0' + source)), t(1, static_cast<char>('0' + target));
-                CopyFiles(("\\Storage Card\\Notebooks\\" + s + "\\").c_str(), ("\\Storage Card\\Notebooks\\" + t + "\\").c_str(), "*.*");
+                apps::NotebookCopyFolder(source, target);
                 CopyFiles(("\\Storage Card\\RSP\\" + s + "\\").c_str(), ("\\Storage Card\\RSP\\" + t + "\\").c_str(), "*.*");
                 // What is in memory is written under the number in Area: the source's
                 // vocabulary becomes the target's.

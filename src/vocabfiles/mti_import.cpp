@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apps/notebook.h"
+#include "apps/reminders.h"
 #include "comm/phone.h"
 #include "frame/Settings.h"
 #include "frame/crt.h"
@@ -491,7 +492,7 @@ void MtiFinishFile(MtiState& s) {
         vocab::ReadKeyDefFile(MtiCurrentArea());
         break;
     case FT_PHONEBOOK: comm::PhoneBookInit(); break;
-    case FT_REMINDERS: plat::trace_stub("RemindersLoad"); break;
+    case FT_REMINDERS: apps::RemindersLoad(); break;
     default: break;
     }
 }

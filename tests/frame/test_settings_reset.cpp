@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "comm/BTModule.h"
 #include "frame/Settings.h"
 #include "frame/globals.h"
 #include "platform/trace.h"
@@ -35,9 +36,12 @@ TEST(SettingsReset, AppliesTheToneControlsAndTheBluetoothGains) {
     std::ifstream in(trace_path);
     std::stringstream trace;
     trace << in.rdbuf();
-    EXPECT_NE(trace.str().find("audio tone controls\nstub BtModuleSetGain A 16 19\nstub BtModuleSetGain B 14 6\n"),
-              std::string::npos)
-        << trace.str();
+    EXPECT_NE(trace.str().find("audio tone controls\n"), std::string::npos) << trace.str();
+    // The modules keep the reset gains (sent to a module whose port is open).
+    EXPECT_EQ(comm::g_btModuleA.m_gainIn.load(), 16);
+    EXPECT_EQ(comm::g_btModuleA.m_gainOut.load(), 19);
+    EXPECT_EQ(comm::g_btModuleB.m_gainIn.load(), 14);
+    EXPECT_EQ(comm::g_btModuleB.m_gainOut.load(), 6);
 }
 
 }  // namespace

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The modem card phone with a Python modem (modem_peer.py) on COM2, in real time: with PhoneDetect
+# on the card is found, its driver settings are in the registry, "+CSQ: 14,0" gives 4 bars and
+# the two stored messages are fetched; a type 3 card at 3.2.16 waits for the charger, then takes
+# its firmware in pieces and goes on at 3.2.17; a modem that refuses the download goes on with
+# what it has.
+. "$(dirname "$0")/lib.bash"
+PHONETOOL="$(dirname "$TOLVERN")/phonetool"
+
+# deliver NUMBER STAMP TEXT: an SMS-DELIVER PDU (7-bit text, international sender), hexadecimal.
+deliver() {
+  python3 - "$@" <<'PY'
+import sys
+number, stamp, text = sys.argv[1:4]
+digits = number + ("F" if len(number) % 2 else "")
+oa = "%02X91" % len(number) + "".join(digits[i + 1] + digits[i] for i in range(0, len(digits), 2))
+scts = "".join(stamp[i + 1] + stamp[i] for i in range(0, 12, 2)) + "00"
+bits, n, out = 0, 0, []
+for c in text.encode("ascii"):
+    bits |= c << n
+    n += 7
+    while n >= 8:
+        out.append(bits & 0xFF)
+        bits >>= 8
+        n -= 8
+if n:
+    out.append(bits)
+print("0004" + oa + "0000" + scts + "%02X" % len(text) + "".join("%02X" % b for b in out))
+PY
+}
+
+# run NAME SCRIPT PEER_OPTIONS...: the program with the modem; its log in $WORK/NAME.log.
+run() {
+  local name="$1" script="$2" root="$WORK/root$1" peer
+  shift 2
+  printf '%s' "$script" > "$WORK/$name.txt"
+  python3 "$(dirname "$0")/modem_peer.py" "$root" "$WORK/$name.log" --trace "$WORK/$name.trace" "$@" 2>"$WORK/$name.peer" &
+  peer=$!
+  for i in $(seq 1 600); do
+    [ -f "$WORK/$name.log.ready" ] && break
+    sleep 0.05
+  done
+  [ -f "$WORK/$name.log.ready" ] || { kill "$peer"; fail "$name: the modem did not start"; }
+  "$TOLVERN" --root "$root" --script "$WORK/$name.txt" --trace "$WORK/$name.trace" --realtime 2>"$WORK/$name.err" ||
+    { kill "$peer"; fail "$name: exit status $?: $(cat "$WORK/$name.err")"; }
+  kill "$peer" 2>/dev/null
+  wait "$peer" 2>/dev/null
+  true
+}
+
+# has NAME LINE: the trace holds the line.
+has() {
+  grep -qxF -- "$2" "$WORK/$1.trace" || fail "$1: no line \"$2\" in the trace: $(grep -E '^(line|modem|phone)' "$WORK/$1.trace" | head -60)"
+}
+
+detect_root() {
+  local r
+  r=$(new_root "$1")
+  sed -i 's/^PhoneDetect=0\r$/PhoneDetect=1\r/' "$r/Storage Card/VOC/TL.INI"
+  grep -q $'^PhoneDetect=1\r$' "$r/Storage Card/VOC/TL.INI" || fail "no PhoneDetect setting"
+  echo "$r"
+}
+
+# The card found, the signal and the messages.
+detect_root found >/dev/null
+older=$(deliver 4930123456 260101093000 "Older one")
+newer=$(deliver 4930654321 260102101500 "Newer one")
+run found $'wait 6000\nquit\n' --sms "$older" --sms "$newer"
+has found 'line COM2 tx "AT"'
+has found 'line COM2 rx "+CSQ: 14,0"'
+has found 'phone signal 4'
+has found 'modem card type 9 firmware 3.3.0'
+has found 'phone messages 2 unread 0'
+grep -q '^phone status 0x0002$' "$WORK/found.trace" || fail "found: the card never showed ready"
+"$PHONETOOL" registry "$WORK/rootfound" > "$WORK/registry.txt" || fail "registry: $(tail -1 "$WORK/registry.txt")"
+[ "$(tail -1 "$WORK/registry.txt")" = "rows 130 dword 58 string 72 missing 0 differs 0" ] ||
+  fail "registry: $(tail -1 "$WORK/registry.txt")"
+
+# A type 3 card at 3.2.16: the update waits for the charger, then goes on at 3.2.17.
+r=$(detect_root update)
+printf 'ModemCardType=3\n' >> "$r/host.ini"
+mkdir -p "$r/Storage Card/Phone"
+head -c 1000 /dev/urandom > "$r/Storage Card/Phone/ac710d.bin"
+run update $'charger off\nwait 3000\ncharger on\nwait 5000\nquit\n' --version 3.2.16 --new-version 3.2.17
+has update 'modem card type 3 firmware 3.2.16'
+has update 'modem firmware update waits for the charger'
+has update 'modem firmware download done, 8 pieces'
+has update 'modem firmware now 3.2.17'
+grep -qx 'FIRMWARE 1000 bytes' "$WORK/update.log" || fail "update: the modem got $(grep FIRMWARE "$WORK/update.log")"
+# The charger came after the wait began: no piece went before it.
+[ "$(grep -n 'script line 3' "$WORK/update.trace" | head -1 | cut -d: -f1)" -lt \
+  "$(grep -n '^line COM2 tx "AT^TVCARD=\\"FW\\",0,' "$WORK/update.trace" | head -1 | cut -d: -f1)" ] ||
+  fail "update: the download did not wait for the charger"
+
+# A real modem refuses our firmware command: the download fails, the card still tells its
+# version, and it is opened with the firmware it has.
+r=$(detect_root refused)
+printf 'ModemCardType=3\n' >> "$r/host.ini"
+mkdir -p "$r/Storage Card/Phone"
+head -c 300 /dev/urandom > "$r/Storage Card/Phone/ac710d.bin"
+run refused $'charger on\nwait 7000\nquit\n' --version 3.2.16 --refuse-own
+has refused 'modem firmware download failed, 0 pieces'
+has refused 'modem firmware now 3.2.16'
+has refused 'phone signal 4'
+# The dial pad: 1 2 3 , 4 5 and Send dial 123, and once the call is up the tones 4 and 5 follow a
+# second later; the message list shows the newer of the two first.
+detect_root dial >/dev/null
+tapkey() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; echo idle; }
+{
+  echo "wait 6000"
+  echo "audit open kDialPadMenu"; echo idle
+  tapkey 0 2; tapkey 0 3; tapkey 0 4; tapkey 3 5; tapkey 1 2; tapkey 1 3
+  tapkey 0 5
+  echo "wait 4000"
+  tapkey 1 5
+  echo "wait 1000"
+  tapkey 1 6
+  echo quit
+} > "$WORK/dial.script"
+run dial "$(cat "$WORK/dial.script")" --sms "$older" --sms "$newer"
+grep -qx 'ATD123;' "$WORK/dial.log" || fail "dial: the modem got $(grep ATD "$WORK/dial.log")"
+[ "$(grep '^DTMF' "$WORK/dial.log" | tr '\n' ' ')" = "DTMF 4 DTMF 5 " ] || fail "dial: tones $(grep '^DTMF' "$WORK/dial.log")"
+connected=$(grep -n '^phone call 1 state 6$' "$WORK/dial.trace" | head -1 | cut -d: -f1)
+tone=$(grep -n '^line COM2 tx "AT+VTS=4"$' "$WORK/dial.trace" | head -1 | cut -d: -f1)
+[ -n "$connected" ] && [ -n "$tone" ] && [ "$connected" -lt "$tone" ] || fail "dial: the tones did not follow the connection"
+newer_at=$(grep -n 'Newer one' "$WORK/dial.trace" | head -1 | cut -d: -f1)
+older_at=$(grep -n 'Older one' "$WORK/dial.trace" | head -1 | cut -d: -f1)
+[ -n "$newer_at" ] && [ -n "$older_at" ] && [ "$newer_at" -lt "$older_at" ] ||
+  fail "dial: the message list: $(grep -E 'Newer one|Older one' "$WORK/dial.trace" | head -4)"
+echo "modem_card: ok"

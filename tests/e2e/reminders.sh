@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Reminders end to end: a daily reminder at 08:00 fires in its minute with the yellow panel,
+# Dismiss writes State=2, at 02:01 the next day it has moved to 08:00 pending again; a daily
+# reminder at 01:00 dismissed the day before fires again at 01:00; a reminder 5 s ahead arms
+# the wake alarm 12 s ahead when the device goes off on battery, and the alarm wakes it.
+. "$(dirname "$0")/lib.bash"
+
+ini() {   # ini ROOT DAY HOUR STATE TYPE
+  printf '[Reminder 1]\r\nId=7\r\nMonth=3\r\nDay=%s\r\nYear=2024\r\nHour=%s\r\nMinute=0\r\nRepeatType=%s\r\nRepeatInterval=1\r\nSound=1\r\nState=%s\r\nText=Take the tablets\r\n' \
+    "$2" "$3" "$5" "$4" > "$1/Storage Card/VOC/Reminders.ini"
+}
+key() { tr -d '\r' < "$1/Storage Card/VOC/Reminders.ini" | grep -E "^$2=" | head -1; }
+
+# 1. Fires at 08:00, not at 07:59; the panel; Dismiss.
+root=$(new_root 1) || exit 1
+ini "$root" 1 8 0 2
+cat > "$WORK/s1.txt" <<EOS
+idle
+clock 2024-03-01 07:59
+wait 30000
+idle
+wait 31000
+idle
+screenshot $WORK/alert.png
+tap 485 370
+idle
+quit
+EOS
+"$TOLVERN" --root "$root" --script "$WORK/s1.txt" --trace "$WORK/t1.txt" 2>/dev/null || fail "1: status $?"
+[ "$(grep -c '^reminder fire 7$' "$WORK/t1.txt")" = 1 ] || fail "1: fired $(grep -c '^reminder fire' "$WORK/t1.txt") times"
+grep -qx 'reminder dismiss 7' "$WORK/t1.txt" || fail "1: not dismissed"
+# The panel's corners are yellow, the text inside it is black.
+[ "$(pixels "$WORK/alert.png" 195 145 195 145)" = ffff00 ] || fail "1: panel corner $(pixels "$WORK/alert.png" 195 145 195 145)"
+[ "$(pixels "$WORK/alert.png" 604 434 604 434)" = ffff00 ] || fail "1: panel corner $(pixels "$WORK/alert.png" 604 434 604 434)"
+[ "$(ink "$WORK/alert.png" 210 150 590 300)" -gt 200 ] || fail "1: no text on the panel"
+[ "$(key "$root" State)" = State=2 ] || fail "1: $(key "$root" State)"
+
+# 2. 02:01 the next day: moved to 08:00 of that day, pending.
+cat > "$WORK/s2.txt" <<EOS
+idle
+clock 2024-03-02 02:01
+wait 2000
+idle
+quit
+EOS
+"$TOLVERN" --root "$root" --script "$WORK/s2.txt" --trace "$WORK/t2.txt" 2>/dev/null || fail "2: status $?"
+grep -qx 'reminder advance 7' "$WORK/t2.txt" || fail "2: not advanced"
+[ "$(key "$root" Day) $(key "$root" Hour) $(key "$root" State)" = "Day=2 Hour=8 State=0" ] ||
+  fail "2: $(key "$root" Day) $(key "$root" Hour) $(key "$root" State)"
+
+# 3. A daily reminder at 01:00 dismissed on 1 March fires again at 01:00 on 2 March.
+root=$(new_root 3) || exit 1
+ini "$root" 1 1 2 2
+cat > "$WORK/s3.txt" <<EOS
+idle
+clock 2024-03-02 00:59
+wait 61000
+idle
+tap 485 370
+idle
+quit
+EOS
+"$TOLVERN" --root "$root" --script "$WORK/s3.txt" --trace "$WORK/t3.txt" 2>/dev/null || fail "3: status $?"
+grep -qx 'reminder advance 7' "$WORK/t3.txt" || fail "3: not advanced"
+grep -qx 'reminder fire 7' "$WORK/t3.txt" || fail "3: did not fire at 01:00"
+
+# 4. Off on battery with the reminder 5 s ahead: the alarm 12 s ahead wakes the device.
+root=$(new_root 4) || exit 1
+ini "$root" 1 9 0 0
+cat > "$WORK/s4.txt" <<EOS
+idle
+clock 2024-03-01 08:59
+wait 55000
+charger off
+keydown F10
+wait 100
+keyup F10
+wait 20000
+idle
+tap 485 370
+idle
+quit
+EOS
+"$TOLVERN" --root "$root" --script "$WORK/s4.txt" --trace "$WORK/t4.txt" 2>/dev/null || fail "4: status $?"
+grep -qx 'reminder alarm 12' "$WORK/t4.txt" || fail "4: alarm: $(grep '^reminder' "$WORK/t4.txt")"
+grep -qx 'power wake wake alarm' "$WORK/t4.txt" || fail "4: wake: $(grep '^power wake' "$WORK/t4.txt")"
+grep -qx 'reminder fire 7' "$WORK/t4.txt" || fail "4: not fired after the wake"
+echo ok
