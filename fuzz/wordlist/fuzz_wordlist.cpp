@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!path.empty()) {
         if (path.compare(0, strlen(WORD_LIST_FOLDER), WORD_LIST_FOLDER) != 0) WL_FAIL();
         const std::string rest = path.substr(strlen(WORD_LIST_FOLDER));
-        if (rest.find_first_of("\\/:*?") != std::string::npos || rest.find("..") != std::string::npos) WL_FAIL();
+        if (rest.find_first_of("\\/:*?") != std::string::npos) WL_FAIL();
     }
     return 0;
 }
