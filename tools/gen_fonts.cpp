@@ -15,7 +15,10 @@
 // Which character each glyph shows: the text is 8-bit Latin-1, with the device's code page
 // for 0x80 to 0x9F. The program draws a few characters from other glyph places: « from 129,
 // » from 128, the degree sign from 131 and the euro sign (code 128) from 240, so those places
-// hold those characters. Control codes and the two spaces are blank cells.
+// hold those characters. In the two large fonts glyph place 0xA4 holds the plus-minus sign:
+// the calculator's sign key draws it from there (0xA4 is the function lead byte in texts, so
+// no text shows the currency sign in those fonts). Control codes and the two spaces are blank
+// cells.
 //
 // Every glyph is drawn at one size with one baseline per font, centred in its cell; a glyph
 // too wide for its cell is rendered narrower, one too tall smaller, until it fits. A character
@@ -42,12 +45,14 @@ struct FontShape {
     int width;
     int height;
     int bytes_per_row;
+    bool sign_key_glyph;   // glyph place 0xA4 shows the plus-minus sign
 };
 constexpr FontShape kFonts[] = {
-    {"FONT_SM.TRG", 8, 12, 1},
-    {"FONT_LG.TRG", 15, 25, 2},
-    {"FONT_XLG.TRG", 30, 50, 4},
+    {"FONT_SM.TRG", 8, 12, 1, false},
+    {"FONT_LG.TRG", 15, 25, 2, true},
+    {"FONT_XLG.TRG", 30, 50, 4, true},
 };
+constexpr int kSignKeyGlyph = 0xA4;
 constexpr int kGlyphs = 256;
 
 // The characters of the device's code page at 0x80 to 0x9F (0: none); 0x8E to 0x90 are the
@@ -58,8 +63,9 @@ constexpr uint32_t kHighControls[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
-// The character glyph place g shows (0: a blank cell).
-uint32_t CharacterOfGlyph(int g) {
+// The character glyph place g of a font shows (0: a blank cell).
+uint32_t CharacterOfGlyph(const FontShape& shape, int g) {
+    if (g == kSignKeyGlyph && shape.sign_key_glyph) return 0x00B1;   // ±
     switch (g) {
         case 128: return 0x00BB;   // » (the program draws 187 from here)
         case 129: return 0x00AB;   // « (171)
@@ -127,7 +133,7 @@ std::vector<uint8_t> MakeFont(FT_Face face, const FontShape& shape) {
     out[3] = 1;
 
     for (int g = 0; g < kGlyphs; ++g) {
-        const uint32_t ch = CharacterOfGlyph(g);
+        const uint32_t ch = CharacterOfGlyph(shape, g);
         if (ch == 0) continue;
         const FT_UInt index = FT_Get_Char_Index(face, ch);
         if (index == 0) {

@@ -102,7 +102,6 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_MP3_PLAY_DRIVE, 0, "Music", "tone rasp"},
         {FN_PHONE_DIAL_NUMBER, 0, "5551234", "phone fake dial 5551234", InstallFakePhone},
         {FN_CALL, 0, "", "tone fanfare"},
-        {FN_CALCULATOR, 0, "", "stub CalculatorOpen"},
         {FN_HIDE_SHOW_NOTEBOOK, 0, "", "tone rasp"},
         {FN_MOUSE_MOVE, 3, "", "mouse send \"\\x1B,move,+57,-57.\""},
         {FN_MOUSE_BUTTON, 5, "", "mouse send \"\\x1B,moulock,right.\""},
@@ -186,6 +185,22 @@ TEST_F(Dispatch, SpeechMenuOpensTheVoiceMenu) {
     Post(7);   // Cancel
     EXPECT_TRUE(LogicDone());
     EXPECT_NE(Trace().find("voice menu cancel\n"), std::string::npos);
+}
+
+// CALCU-LATOR opens the calculator, which waits for its keys on the logic thread: 2 + 3 = shows
+// 5, and OK puts it into the message window with a blank after it (Cancel: nothing).
+TEST_F(Dispatch, CalculatorShowsItsResultAndOkHandsItToTheMessageWindow) {
+    for (const int end : {26, 25}) {   // the items OK and Cancel of the basic calculator
+        const size_t from = Trace().size();
+        StartLogic([] { Run(FN_CALCULATOR); });
+        EXPECT_FALSE(LogicDone());
+        for (int item : {3, 12, 4, 16}) Post(item);   // 2 + 3 =
+        Post(end);
+        ASSERT_TRUE(LogicDone());
+        const std::string trace = Trace().substr(from);
+        EXPECT_NE(trace.find("calc show \"5\"\n"), std::string::npos) << trace;
+        EXPECT_EQ(trace.find(" text \"5 \"\n") != std::string::npos, end == 26) << trace;
+    }
 }
 
 // MP3-PLAYER-MENU opens the MP3 screen, which waits for its items on the logic thread.

@@ -19,6 +19,8 @@
 #             details
 #             (calibrate) the mouse calibration menu, opened with the script's "audit open" (the
 #             output menus that lead to it are not built yet)
+#   calculator  the scientific calculator after 2 + 3 x 4 =, and the calculators of the 6 x 10
+#             and 7 x 12 layouts
 #   phone     the dial pad, the phone book, the contact edit dialog, the ringer menu and a
 #             message's view (opened with "audit open")
 #   activity  the activity key editor, the activity choice, the row with an activity's keys and
@@ -297,6 +299,29 @@ grep -q '^seqset report written' "$WORK/seqset-menu.trace" || fail "seqset-menu:
 run calibrate "$WORK/calibrate.txt"
 grep -q '^menu audit open kCalibrateMenu ended$' "$WORK/calibrate.trace" || fail "calibrate: the menu did not end by Cancel"
 
+# ---- calculator: the scientific calculator after 2 + 3 x 4 = (the basic one is the toolbox's
+# CALCULATOR picture), and the calculators of the 6 x 10 and 7 x 12 page layouts, opened with
+# the script's "audit open" (a page of that layout would lead to them).
+{
+  echo idle
+  echo "audit open kCalcScientific1Menu"
+  echo idle
+  tap 2 2; tap 3 4; tap 2 3; tap 1 4; tap 1 1; tap 3 5; echo idle
+  shot calculator-scientific
+  tap 4 7; echo idle
+  echo "audit open kCalcScientific7Menu"
+  echo idle
+  shot calculator-scientific-6x10
+  tap 4 7; echo idle
+  echo "audit open kCalcBasic5Menu"
+  echo idle
+  shot calculator-basic-7x12
+  tap 4 7; echo idle
+  echo quit
+} > "$WORK/calculator.txt"
+run calculator "$WORK/calculator.txt"
+[ "$(grep -c '^menu audit open kCalc.* ended$' "$WORK/calculator.trace")" = 3 ] || fail "calculator: a calculator did not end by Cancel"
+grep -q '^calc show "20"$' "$WORK/calculator.trace" || fail "calculator: no 20 shown"
 # ---- phone: the phone screens opened with the script's "audit open" (no phone back end is
 # configured on the default image, so the dial pad's key does nothing there): the dial pad after
 # 1 and 2, the phone book of four contacts, the contact edit dialog, the ringer menu and the view
