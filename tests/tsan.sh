@@ -13,7 +13,8 @@
 # reader thread, switch scanning (the switch ring written by the timer and UI threads and read
 # by the logic thread), the SAPI back end's speaking thread and recorded speech (the player's
 # threads, the recorder's buffer ring), the media player (its decoding thread and the wave
-# output) and the music player (its thread, the controls and the speech pausing).
+# output) and the music player (its thread, the controls and the speech pausing), and the notebook
+# autosave (the copies the logic thread hands to the writer thread).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The build-time generators are the plain build's: scripts/setup.sh makes it (./test.sh has).
@@ -27,7 +28,7 @@ if [ ! -f build-tsan/build.ninja ]; then
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DTOLVERN_GENERATORS_FROM="$PWD/build" >/dev/null
 fi
 start=$SECONDS
-cmake --build build-tsan -j"$(nproc)" --target test_tts test_platform test_frame_core test_access test_frame test_host test_ui test_language test_vocab test_speech
+cmake --build build-tsan -j"$(nproc)" --target test_tts test_platform test_frame_core test_access test_frame test_host test_ui test_language test_vocab test_speech test_apps
 echo "== built build-tsan in $((SECONDS - start)) s"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 status=0
@@ -52,4 +53,6 @@ build-tsan/tests/test_ui --gtest_brief=1 \
   --gtest_filter='EditorDisplay*:PadRunning*:BrowserTest*:ProgressTest*:StatusTest*' || status=1
 echo "== test_vocab (text entry and pickers) under ThreadSanitizer"
 build-tsan/tests/test_vocab --gtest_brief=1 --gtest_filter='TextEntry*:Pickers*:IconFixture.SeveralThreads*' || status=1
+echo "== test_apps (notebook autosave) under ThreadSanitizer"
+build-tsan/tests/test_apps --gtest_brief=1 --gtest_filter='NotebookFiles*' || status=1
 exit $status

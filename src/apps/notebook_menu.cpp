@@ -184,7 +184,7 @@ void NbNewOpt(int action, int, const ui::MenuItem*) {
     plat::create_directory("\\Storage Card\\Notebooks");
     plat::create_directory(NotebookFolder(-1));
     if (!plat::write_file_atomic(path, "", 0)) return nb_refuse(ui::PROMPT_NOTEBOOK_NOT_SAVED);
-    NotebookOpen(name, 1);
+    NotebookOpen(name, 0);
     ui::MenuEnd();
 }
 
@@ -193,7 +193,7 @@ void NbOpenOpt(int action, int, const ui::MenuItem*) {
     NotebookClose();
     char name[NOTEBOOK_NAME_MAX + 1];
     if (!ChooseNotebook(name, sizeof name, ui::PROMPT_NOTEBOOK_TO_OPEN, 0)) return;
-    NotebookOpen(name, 1);
+    NotebookOpen(name, 0);
     ui::MenuEnd();
 }
 
@@ -247,7 +247,9 @@ void NbDeleteOpt(int action, int, const ui::MenuItem*) {
 void NbSaveOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     if (!NotebookIsOpen()) return nb_refuse(ui::PROMPT_NO_NOTEBOOK_OPEN);
-    NotebookSave(1);
+    // The system message line is hidden under the menu: a failure shows in the menu's message.
+    if (!NotebookSave(1))
+        ui::MenuSetMessageText(ui::TXT[ui::PROMPT_NOTEBOOK_MENU_TITLE], ui::TXT[ui::PROMPT_NOTEBOOK_NOT_SAVED]);
 }
 
 void NbPrintOpt(int action, int, const ui::MenuItem*) {

@@ -1,0 +1,242 @@
+// Notebooks: the name check and paths, the info file, the change detector, and the open, save and
+// autosave of a notebook on a device root (the writer thread included).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include "apps/notebook.h"
+#include "frame/Settings.h"
+#include "frame/globals.h"
+#include "platform/files.h"
+#include "ui/Editor.h"
+
+#include "ui/display_fixture.h"
+
+namespace {
+
+TEST(NotebookNames, WhichNamesMayNameANotebook) {
+    const std::string thirty(30, 'a'), thirty_one(31, 'a');
+    struct Case {
+        std::string name;
+        bool valid;
+    } cases[] = {
+        {"TEST", true},
+        {"Shopping list 2", true},
+        {"a.b", true},
+        {thirty, true},
+        {thirty_one, false},    // longer names are never listed
+        {"", false},
+        {"..", false},
+        {"...", false},
+        {" . ", false},
+        {"../up", false},
+        {"a\\b", false},
+        {"a/b", false},
+        {"c:d", false},
+        {"what?", false},
+        {"all*", false},
+        {"x\"y", false},
+        {"<a>", false},
+        {"a|b", false},
+        {std::string("tab\there"), false},
+        {std::string("del\x7F"), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(apps::NotebookNameValid(c.name.c_str()), c.valid) << '"' << c.name << '"';
+        // A name refused gives no path, so nothing outside the area's folder can be named.
+        EXPECT_EQ(apps::NotebookPath(c.name.c_str(), 2, false).empty(), !c.valid) << c.name;
+        EXPECT_EQ(apps::NotebookInfoPath(c.name.c_str(), 2, true).empty(), !c.valid) << c.name;
+    }
+    EXPECT_EQ(apps::NotebookPath("TEST", 2, false), "\\Storage Card\\Notebooks\\2\\TEST.txt");
+    EXPECT_EQ(apps::NotebookPath("TEST", 2, true), "\\Storage Card\\Notebooks\\2\\TEST.tmp");
+    EXPECT_EQ(apps::NotebookInfoPath("TEST", 2, false), "\\Storage Card\\Notebooks\\2\\Info\\TEST.nif");
+    EXPECT_EQ(apps::NotebookInfoPath("TEST", 2, true), "\\Storage Card\\Notebooks\\2\\Info\\TEST.tmp");
+}
+
+std::string Words(uint32_t a, uint32_t b, uint32_t c) {
+    std::string s;
+    for (uint32_t v : {a, b, c})
+        for (int i = 0; i < 4; ++i) s += static_cast<char>(v >> (8 * i) & 0xFF);
+    return s;
+}
+
+TEST(NotebookInfoFile, DecodesOnlyWholeInfoWithinTheText) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int text_len;
+        bool ok;
+        apps::NotebookInfo want;
+    } cases[] = {
+        {"zero", Words(0, 0, 0), 0, true, {0, 0, 0}},
+        {"little-endian words", Words(0x102, 5, 0x10000), 0x10000, true, {0x102, 5, 0x10000}},
+        {"caret at the end", Words(10, 3, 20), 20, true, {10, 3, 20}},
+        {"caret past the text", Words(10, 3, 21), 20, false, {}},
+        {"negative anchor", Words(0, 0xFFFFFFFF, 0), 20, false, {}},
+        {"short file", Words(1, 2, 3).substr(0, 11), 20, false, {}},
+        {"long file", Words(1, 2, 3) + "x", 20, false, {}},
+        {"empty file", "", 20, false, {}},
+    };
+    for (const Case& c : cases) {
+        apps::NotebookInfo got{7, 7, 7};
+        EXPECT_EQ(apps::NotebookInfoDecode(c.bytes, c.text_len, &got), c.ok) << c.what;
+        if (c.ok) {
+            EXPECT_EQ(got, c.want) << c.what;
+            EXPECT_EQ(apps::NotebookInfoEncode(got), c.bytes) << c.what;
+        } else {
+            EXPECT_EQ(got, (apps::NotebookInfo{7, 7, 7})) << c.what << ": changed on failure";
+        }
+    }
+}
+
+TEST(NotebookChecksum, SeesReorderedText) {
+    const auto sum = [](const std::string& s) { return apps::NotebookChecksum(s.data(), s.size()); };
+    EXPECT_EQ(sum("123456789"), 0xCBF43926u);   // the CRC-32 check value
+    EXPECT_EQ(sum(""), 0u);
+    // Each pair has the same byte sum: a byte sum would call the text unchanged.
+    const char* pairs[][2] = {{"ab", "ba"}, {"meet at ten", "meet at net"}, {"\x01\x03", "\x02\x02"}};
+    for (auto& p : pairs) EXPECT_NE(sum(p[0]), sum(p[1])) << p[0];
+    const std::string big(1000000, 'q');
+    EXPECT_EQ(apps::NotebookChecksum(big.data(), big.size()), apps::NotebookChecksum(big.data(), big.size()));
+}
+
+// A device root with the editors made and area 1's notebook folder.
+class NotebookFiles : public ui_test::DisplayFixture {
+protected:
+    void SetUp() override {
+        DisplayFixture::SetUp();
+        saved_area_ = static_cast<int32_t>(frame::Globals.Area);
+        frame::GlobalSettingSet(frame::Globals.Area, 1, 0);
+        root_.add_folder("Storage Card/Notebooks/1/Info");
+        ui::EditorsCreate();
+    }
+    void TearDown() override {
+        apps::NotebookStopAutosave();
+        frame::StringSettingSet(frame::status.CrntNotebook, "");
+        ui::EditorsFree();
+        apps::bNotebookReadOnly = 0;
+        frame::GlobalSettingSet(frame::Globals.Area, saved_area_, 0);
+        DisplayFixture::TearDown();
+    }
+    std::string Host(const std::string& name) const { return root_.path().string() + "/Storage Card/Notebooks/1/" + name; }
+    void Write(const std::string& name, const std::string& bytes) const {
+        ASSERT_TRUE(plat::write_file_atomic("\\Storage Card\\Notebooks\\1\\" + name, bytes));
+    }
+    static std::string Read(const std::string& device) {
+        std::string s;
+        return plat::read_file(device, &s) ? s : "<missing>";
+    }
+    static std::string File(const std::string& name) { return Read("\\Storage Card\\Notebooks\\1\\" + name); }
+    static std::string Text() { return std::string(ui::notebook->m_pText, static_cast<size_t>(ui::notebook->m_iTextLen)); }
+    static void Type(const char* s) { ui::EditorInsertText(ui::notebook, s, 1); }
+
+    int32_t saved_area_ = 0;
+};
+
+TEST_F(NotebookFiles, OpenTakesTheInfoOnlyWhenItFits) {
+    Write("N.txt", "hello world");
+    ASSERT_EQ(apps::NotebookOpen("N", 1), 1);
+    EXPECT_EQ(Text(), "hello world");
+    int beg = -1, end = -1;
+    ui::EditorGetSelection(ui::notebook, &beg, &end, false);
+    EXPECT_EQ(beg * 100 + end, 0) << "no info file: no selection";
+
+    Write("Info/N.nif", Words(0, 2, 5));
+    ASSERT_EQ(apps::NotebookOpen("N", 1), 1);
+    ui::EditorGetSelection(ui::notebook, &beg, &end, false);
+    EXPECT_EQ(beg * 100 + end, 205);
+
+    Write("Info/N.nif", Words(0, 2, 5).substr(0, 8));   // short: ignored
+    ASSERT_EQ(apps::NotebookOpen("N", 1), 1);
+    ui::EditorGetSelection(ui::notebook, &beg, &end, false);
+    EXPECT_EQ(beg * 100 + end, 0);
+
+    EXPECT_EQ(apps::NotebookOpen("missing", 1), 0);
+    EXPECT_EQ(apps::NotebookOpen("../N", 1), 0);
+}
+
+TEST_F(NotebookFiles, SaveWritesOnlyChangesAndClearsTheBackups) {
+    Write("N.txt", "abc");
+    ASSERT_EQ(apps::NotebookOpen("N", 1), 1);
+    // Unchanged and not forced: nothing asked, nothing written.
+    Write("N.txt", "changed behind");
+    EXPECT_EQ(apps::NotebookSave(0), 1);
+    EXPECT_EQ(File("N.txt"), "changed behind");
+    // Reordered text is a change.
+    ui::EditorClear(ui::notebook);
+    Type("cba");
+    ASSERT_EQ(apps::NotebookAutosaveNow(), 1);
+    apps::NotebookAutosaveDrain();
+    EXPECT_EQ(File("N.tmp"), "cba");
+    EXPECT_EQ(apps::NotebookSave(1), 1);
+    EXPECT_EQ(File("N.txt"), "cba");
+    EXPECT_EQ(File("N.tmp"), "<missing>");
+    EXPECT_EQ(File("Info/N.tmp"), "<missing>");
+    EXPECT_EQ(apps::NotebookAutosaveNow(), 0) << "saved text needs no backup";
+}
+
+TEST_F(NotebookFiles, LockedNotebookIsNeverWritten) {
+    Write("L.txt", "fixed");
+    ASSERT_EQ(chmod(Host("L.txt").c_str(), 0444), 0);
+    ASSERT_EQ(apps::NotebookOpen("L", 1), 1);
+    EXPECT_EQ(apps::bNotebookReadOnly.load(), 1);
+    Type("more ");
+    EXPECT_EQ(apps::NotebookAutosaveNow(), 0);
+    EXPECT_EQ(apps::NotebookSave(1), 1);
+    apps::NotebookPowerOff();
+    EXPECT_EQ(File("L.txt"), "fixed");
+    EXPECT_EQ(File("L.tmp"), "<missing>");
+    EXPECT_EQ(File("Info/L.nif"), "<missing>");
+}
+
+TEST_F(NotebookFiles, FailedSaveKeepsTheTextUnsavedAndTheBackup) {
+    Write("F.txt", "old");
+    ASSERT_EQ(apps::NotebookOpen("F", 1), 1);
+    Type("new ");
+    ASSERT_EQ(apps::NotebookAutosaveNow(), 1);
+    apps::NotebookAutosaveDrain();
+    // The text file's place is taken by a folder: the write cannot replace it.
+    ASSERT_EQ(rename(Host("F.txt").c_str(), Host("F.keep").c_str()), 0);
+    ASSERT_EQ(mkdir(Host("F.txt").c_str(), 0755), 0);
+    EXPECT_EQ(apps::NotebookSave(1), 0);
+    EXPECT_EQ(File("F.tmp"), "new old") << "the backup stays";
+    ASSERT_EQ(rmdir(Host("F.txt").c_str()), 0);
+    ASSERT_EQ(rename(Host("F.keep").c_str(), Host("F.txt").c_str()), 0);
+    // Still unsaved: the next autosave copies again and a save without force would ask.
+    EXPECT_EQ(apps::NotebookAutosaveNow(), 1);
+    apps::NotebookAutosaveDrain();
+    EXPECT_EQ(apps::NotebookSave(1), 1);
+    EXPECT_EQ(File("F.txt"), "new old");
+}
+
+// The logic thread hands copies to the writer while it writes the last one: a tick that finds it
+// busy is skipped, never waited for, and the backup always holds one whole copy.
+TEST_F(NotebookFiles, AutosaveWriterTakesWholeCopies) {
+    Write("A.txt", "");
+    ASSERT_EQ(apps::NotebookOpen("A", 1), 1);
+    std::string last;
+    int handed = 0;
+    for (int i = 0; i < 200; ++i) {
+        Type(i % 2 ? "x" : "yz");
+        if (apps::NotebookAutosaveNow()) {
+            ++handed;
+            last = Text();
+        }
+        if (i % 50 == 49) {
+            apps::NotebookAutosaveDrain();
+            EXPECT_EQ(File("A.tmp"), last) << "round " << i;
+        }
+    }
+    apps::NotebookAutosaveDrain();
+    EXPECT_GE(handed, 4);
+    EXPECT_EQ(File("A.tmp"), last);
+    apps::NotebookStopAutosave();
+    EXPECT_EQ(apps::NotebookAutosaveNow(), 1) << "a stopped writer starts again";
+    apps::NotebookAutosaveDrain();
+    EXPECT_EQ(File("A.tmp"), Text());
+}
+
+}  // namespace
