@@ -200,7 +200,9 @@ TEST(PhoneScreens, RingerStopRequestDoesNotWait) {
     EXPECT_TRUE(phone.RingerRunning());
     const plat::Millis before = plat::now_ms();
     phone.RequestSoundStop();
-    EXPECT_EQ(plat::now_ms(), before) << "no wait on the caller's thread";
+    // The ringer thread moves the program clock too while it plays, so the clock may step a
+    // little; a wait for the thread (up to 6 s) would show as seconds.
+    EXPECT_LT(plat::now_ms() - before, 1000) << "no wait on the caller's thread";
     EXPECT_FALSE(phone.RingerRunning());
     phone.PhoneRingerStop();
     EXPECT_FALSE(phone.RingerRunning());
