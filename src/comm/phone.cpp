@@ -64,6 +64,18 @@ std::map<int, FactoryEntry>& Factories() {
 }
 bool g_PhoneIsStatic = false;
 
+// The ringer's sound cut when it is asked to stop: its file's playback (the path left on, as the
+// ringer thread expects) or its tones' path.
+void RingerSoundCut(bool used_file) {
+    if (frame::Globals.PhoneRingerVol == 0) return;
+    if (used_file) {
+        frame::AudioPathOn(3, 2);
+        speech::Mp3Stop(0);
+    } else {
+        frame::AudioPathOff(3, 4);
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the base object
@@ -225,14 +237,7 @@ void Phone::RequestSoundStop() {
     if (ringer_thread_ && !ringer_stopped_.load()) {
         ringer_stopped_ = 1;
         if (ringer_event_) ringer_event_->set();
-        if (frame::Globals.PhoneRingerVol != 0) {
-            if (ringer_used_file_.load()) {
-                frame::AudioPathOn(3, 2);
-                speech::Mp3Stop(0);
-            } else {
-                frame::AudioPathOff(3, 4);
-            }
-        }
+        RingerSoundCut(ringer_used_file_.load() != 0);
     }
     if (notify_thread_ && !notify_finished_.load()) {
         notify_finished_ = 1;
@@ -252,14 +257,7 @@ void Phone::PhoneRingerStop() {
     if (!ringer_stopped_.load()) {
         ringer_stopped_ = 1;
         if (ringer_event_) ringer_event_->set();
-        if (frame::Globals.PhoneRingerVol != 0) {
-            if (ringer_used_file_.load()) {
-                frame::AudioPathOn(3, 2);
-                speech::Mp3Stop(0);
-            } else {
-                frame::AudioPathOff(3, 4);
-            }
-        }
+        RingerSoundCut(ringer_used_file_.load() != 0);
     }
     if (ringer_event_) ringer_event_->set();
     for (int i = 0; i < 6 && !ringer_thread_->join(1000); ++i) {
