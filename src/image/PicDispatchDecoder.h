@@ -64,6 +64,8 @@ public:
     int GetDetectedType() const { return m_detectedType; }
     // The format decoder of the present picture, or none.
     PicImageDecoder* GetChosenDecoder() const { return m_chosen; }
+    // The JPEG decoder, for settings such as a reduced decode that hold until changed back.
+    PicJPEGDecoder& GetJpegDecoder() { return *m_jpeg; }
     // The type that the first bytes of a file show (the table of recognition).
     static int Sniff(const uint8_t* bytes, uint32_t count);
     // Appends a factory to the program-wide registry, which owns it.

@@ -19,10 +19,15 @@ bool GuardedCreate(jpeg_decompress_struct* cinfo, PicJpegErrorMgr* err) {
     return true;
 }
 
-bool GuardedReadHeader(jpeg_decompress_struct* cinfo, PicJpegErrorMgr* err) {
+bool GuardedReadHeader(jpeg_decompress_struct* cinfo, PicJpegErrorMgr* err, int scale_denom) {
     if (setjmp(err->jump)) return false;
     jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(cinfo, TRUE);
+    // A reduced decode: libjpeg scales in its inverse transform, so a picture wanted much
+    // smaller than it is costs a fraction of a full decode. The output size is then known.
+    cinfo->scale_num = 1;
+    cinfo->scale_denom = static_cast<unsigned>(scale_denom);
+    jpeg_calc_output_dimensions(cinfo);
     return true;
 }
 
@@ -165,7 +170,7 @@ void PicJPEGDecoder::OpenJpeg(PicInput& source, bool for565) {
     m_active = true;
     // The JPEG data runs from the present position to the end of the source.
     PicJpegMemorySource(m_cinfo.get(), source.GetCurrentPointer(), source.GetRemaining(), source.GetProgressNotify());
-    if (!GuardedReadHeader(m_cinfo.get(), m_err.get())) Fail();
+    if (!GuardedReadHeader(m_cinfo.get(), m_err.get(), m_scaleDenom)) Fail();
     const jpeg_decompress_struct& c = *m_cinfo;
     const char* format = "R5G6B5";
     if (!for565) format = c.out_color_space == JCS_GRAYSCALE ? "L8" : "X8R8G8B8";
@@ -178,8 +183,12 @@ void PicJPEGDecoder::OpenJpeg(PicInput& source, bool for565) {
         xres = static_cast<int32_t>(xres * 2.54);
         yres = static_cast<int32_t>(yres * 2.54);
     }
-    SetImageInfo(static_cast<int32_t>(c.image_width), static_cast<int32_t>(c.image_height), xres, yres,
+    SetImageInfo(static_cast<int32_t>(c.output_width), static_cast<int32_t>(c.output_height), xres, yres,
                  PicFormat(format));
+}
+
+void PicJPEGDecoder::SetScaleDenominator(int denom) {
+    m_scaleDenom = denom == 2 || denom == 4 || denom == 8 ? denom : 1;
 }
 
 void PicJPEGDecoder::ReadHeader(PicInput& source) { OpenJpeg(source, false); }

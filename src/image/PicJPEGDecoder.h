@@ -22,6 +22,10 @@ public:
 
     // With fast decoding (the default) fancy upsampling is off.
     void SetFastDecoding(bool flag) { m_fast = flag; }
+    // Decodes the following pictures at 1/denom of their size (1, 2, 4 or 8; others mean 1),
+    // rounded up; the header then reports the reduced size.
+    void SetScaleDenominator(int denom);
+    int GetScaleDenominator() const { return m_scaleDenom; }
     // Ends a decompression under way (used when the JPEG data is part of another file).
     void AbortDecompress();
 
@@ -34,4 +38,5 @@ private:
     bool m_created = false;
     bool m_active = false;
     bool m_fast = true;
+    int m_scaleDenom = 1;
 };

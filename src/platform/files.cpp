@@ -662,7 +662,11 @@ bool remove_directory(const std::string& device_path) {
     return ok();
 }
 
-bool write_file_atomic(const std::string& device_path, const void* data, size_t n) {
+namespace {
+
+// Writes through a temporary file renamed into place; durable waits for the disk before the
+// rename and for the folder after it.
+bool write_file_renamed(const std::string& device_path, const void* data, size_t n, bool durable) {
     const Resolved r = resolve(device_path);
     if (!r.valid) return fail(FileError::InvalidName, false);
     if (r.root) return fail(FileError::AccessDenied, false);
@@ -676,7 +680,7 @@ bool write_file_atomic(const std::string& device_path, const void* data, size_t 
     const int fd = make_temp(r.parent, r.leaf, &tmp);
     if (fd < 0) return false;
     bool good = write_all(fd, data, n);
-    if (good && fsync(fd) != 0) good = fail(from_errno(errno), false);
+    if (good && durable && fsync(fd) != 0) good = fail(from_errno(errno), false);
     if (good && fchmod(fd, mode) != 0) good = fail(from_errno(errno), false);
     if (::close(fd) != 0 && good) good = fail(from_errno(errno), false);
     if (good && ::rename(tmp.path.c_str(), r.host.c_str()) != 0) good = fail(from_errno(errno), false);
@@ -684,8 +688,18 @@ bool write_file_atomic(const std::string& device_path, const void* data, size_t 
         tmp.discard();
         return false;
     }
-    sync_folder(r.parent);
+    if (durable) sync_folder(r.parent);
     return ok();
+}
+
+}  // namespace
+
+bool write_file_atomic(const std::string& device_path, const void* data, size_t n) {
+    return write_file_renamed(device_path, data, n, true);
+}
+
+bool write_file_replaceable(const std::string& device_path, const void* data, size_t n) {
+    return write_file_renamed(device_path, data, n, false);
 }
 
 bool write_file_atomic(const std::string& device_path, const std::string& bytes) {

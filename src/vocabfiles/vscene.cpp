@@ -15,6 +15,7 @@
 #include "image/PicDispatchDecoder.h"
 #include "image/PicDibImage.h"
 #include "image/PicFilter.h"
+#include "image/PicJPEGDecoder.h"
 #include "image/PicJPEGEncoder.h"
 #include "image/PicOutput.h"
 #include "platform/files.h"
@@ -124,11 +125,37 @@ private:
     VisualScene& scene_;
 };
 
-// Decodes a picture file into a 32-bit picture. Throws the library's exceptions.
-void SceneDecode(VisualScene& s, const std::string& bytes, PicMemImage& out) {
+// The largest JPEG reduction (1/2, 1/4, 1/8) that still leaves at least need_w x need_h pixels
+// of a picture of width x height, so that the picture is only ever made smaller afterwards.
+int SceneJpegScale(int width, int height, int need_w, int need_h) {
+    for (int denom = 8; denom > 1; denom /= 2)
+        if ((width + denom - 1) / denom >= need_w && (height + denom - 1) / denom >= need_h) return denom;
+    return 1;
+}
+
+// Decodes a picture file into a 32-bit picture. A JPEG wanted at no more than need_w x need_h
+// (0: at its own size) is decoded only as large as that needs. Throws the library's exceptions.
+void SceneDecode(VisualScene& s, const std::string& bytes, PicMemImage& out, int need_w = 0, int need_h = 0) {
     SceneDecoderHold hold(s);
+    PicDispatchDecoder& decoder = hold.decoder();
+    const auto size = static_cast<uint32_t>(bytes.size());
+    int denom = 1;
+    if (need_w > 0 && need_h > 0 &&
+        PicDispatchDecoder::Sniff(reinterpret_cast<const uint8_t*>(bytes.data()), std::min(size, 1024u)) ==
+            PicDispatchDecoder::TYPE_JPEG) {
+        decoder.AttachMemory(bytes.data(), size);
+        const PicImageInfo& info = decoder.GetImageInfo();
+        denom = SceneJpegScale(info.GetWidth(), info.GetHeight(), need_w, need_h);
+        decoder.ReleaseSource();
+    }
+    // The decoder is shared with the icons: the reduction ends with this decode.
+    struct ScaleReset {
+        PicJPEGDecoder& jpeg;
+        ~ScaleReset() { jpeg.SetScaleDenominator(1); }
+    } reset{decoder.GetJpegDecoder()};
+    reset.jpeg.SetScaleDenominator(denom);
     PicMemImage decoded;
-    hold.decoder().DecodeMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), decoded, PicPixelFormat());
+    decoder.DecodeMemory(bytes.data(), size, decoded, PicPixelFormat());
     out.CreateCopy(decoded, PicFormat("X8R8G8B8"));
 }
 
@@ -161,7 +188,7 @@ plat::Bitmap SceneTo565(const PicMemImage& picture) {
 }
 
 // Writes a picture as a JPEG file of the scene settings, through a temporary file.
-bool SceneWriteJpeg(const PicPixelImage& picture, const std::string& path) {
+bool SceneWriteJpeg(const PicPixelImage& picture, const std::string& path, bool durable = true) {
     if (path.empty()) return false;
     const std::string folder(kSceneFolder, std::strlen(kSceneFolder) - 1);
     if (plat::get_attributes(folder) == plat::kInvalidAttributes && !plat::create_directory(folder)) return false;
@@ -173,7 +200,8 @@ bool SceneWriteJpeg(const PicPixelImage& picture, const std::string& path) {
     encoder.SetOptimizeCoding(true);
     encoder.SetSmoothing(0);
     encoder.Encode(picture, sink);
-    return plat::write_file_atomic(path, buffer.data(), sink.GetBytesWritten());
+    return durable ? plat::write_file_atomic(path, buffer.data(), sink.GetBytesWritten())
+                   : plat::write_file_replaceable(path, buffer.data(), sink.GetBytesWritten());
 }
 
 void SceneDrawBitmap(plat::DC& target, const plat::Bitmap& bmp, int x, int y, int width, int height) {
@@ -351,7 +379,7 @@ int SceneLoadFile(VisualScene& s, const std::string& path, int width, int height
         return 0;
     try {
         PicMemImage decoded, sized;
-        SceneDecode(s, bytes, decoded);
+        SceneDecode(s, bytes, decoded, width, height);
         SceneResize(decoded, width, height, sized);
         s.bitmap = SceneTo565(sized);
     } catch (const PicTextException& e) {
@@ -452,10 +480,22 @@ void ScenePictureMissing() {
     CurrentScene.defined = 0;
 }
 
+namespace {
+
+// A thumbnail cut short (written while the power failed) would decode with a grey end; only
+// one that ends with the JPEG end marker is used, any other is made again.
+bool SceneThumbnailWhole(const std::string& path) {
+    std::string bytes;
+    if (!plat::read_file(path, &bytes) || bytes.size() < 4) return false;
+    return static_cast<uint8_t>(bytes[bytes.size() - 2]) == 0xFF && static_cast<uint8_t>(bytes.back()) == 0xD9;
+}
+
+}  // namespace
+
 int SceneLoadPicture(VisualScene& s, int x, int y, const char* name, plat::DC* target) {
     if (!name || !SceneNameUsable(name)) return 0;
     const std::string thumb = SceneThumbnailPath(name);
-    if (!SceneLoadFile(s, thumb, SCENE_THUMB_WIDTH, SCENE_THUMB_HEIGHT)) {
+    if (!SceneThumbnailWhole(thumb) || !SceneLoadFile(s, thumb, SCENE_THUMB_WIDTH, SCENE_THUMB_HEIGHT)) {
         std::string bytes;
         const std::string picture = ScenePicturePath(name);
         if (picture.empty() || !plat::file_exists(picture)) return 0;
@@ -463,9 +503,10 @@ int SceneLoadPicture(VisualScene& s, int x, int y, const char* name, plat::DC* t
         try {
             if (!plat::read_file(picture, &bytes) || bytes.empty() || bytes.size() > 0xFFFFFFFFu) return 0;
             PicMemImage decoded, small;
-            SceneDecode(s, bytes, decoded);
+            SceneDecode(s, bytes, decoded, SCENE_THUMB_WIDTH, SCENE_THUMB_HEIGHT);
             SceneResize(decoded, SCENE_THUMB_WIDTH, SCENE_THUMB_HEIGHT, small);
-            if (SceneWriteJpeg(small, thumb))
+            // A thumbnail is made again whenever it cannot be read, so it need not wait for the disk.
+            if (SceneWriteJpeg(small, thumb, false))
                 plat::trace("scene", "thumbnail made \"%s\"", plat::latin1_to_utf8(name).c_str());
         } catch (const PicTextException& e) {
             plat::trace("scene", "no thumbnail of \"%s\": %s", plat::latin1_to_utf8(name).c_str(), e.GetMessage());
@@ -522,6 +563,8 @@ int SceneLoadSource(VisualScene& s, const std::string& path, bool keep_aspect) {
                 SceneDecoderHold hold(s);
                 hold.decoder().AttachMemory(bytes.data(), static_cast<uint32_t>(bytes.size()));
                 const PicImageInfo& info = hold.decoder().GetImageInfo();
+                s.source_width = info.GetWidth();
+                s.source_height = info.GetHeight();
                 double mp;
                 int lw, lh;
                 SceneLimit(&mp, &lw, &lh);
@@ -537,12 +580,18 @@ int SceneLoadSource(VisualScene& s, const std::string& path, bool keep_aspect) {
                 s.source_path.clear();
                 return 0;
             }
+        }
+        // The fitted size comes from the picture's own size; the held source may be a reduced
+        // decode, made again larger when another rotation or fit needs more of it.
+        int w = 0, h = 0;
+        SceneFitSize(s.source_width, s.source_height, keep_aspect, s.rotation, &w, &h);
+        if (!s.source || s.source->GetWidth() < std::min(w, s.source_width) ||
+            s.source->GetHeight() < std::min(h, s.source_height)) {
+            s.source.reset();
             auto source = std::make_unique<PicMemImage>();
-            SceneDecode(s, bytes, *source);
+            SceneDecode(s, bytes, *source, w, h);
             s.source = std::move(source);
         }
-        int w = 0, h = 0;
-        SceneFitSize(s.source->GetWidth(), s.source->GetHeight(), keep_aspect, s.rotation, &w, &h);
         s.x_offset = s.y_offset = 0;
         auto rendered = std::make_unique<PicMemImage>();
         SceneResize(*s.source, w, h, *rendered);

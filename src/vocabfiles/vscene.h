@@ -52,6 +52,8 @@ struct VisualScene {
     std::unique_ptr<PicMemImage> source;      // the decoded source picture (import)
     std::unique_ptr<PicMemImage> rendered;    // the fitted and rotated picture (import)
     std::string source_path;
+    int32_t source_width = 0, source_height = 0;  // the source picture's own size (a JPEG may be
+                                                  // decoded smaller than this)
     plat::Bitmap bitmap;                      // the picture as RGB565 at its drawn size
     float matrix[25] = {};                    // colour matrix, identity by default
     float blend = 0;                          // (100 - transparency) / 100

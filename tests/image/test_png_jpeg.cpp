@@ -384,6 +384,33 @@ TEST(PicJPEGDecoder, FormatsResolutionsAndScreenPath) {
     for (int x = 0; x < 16; ++x) EXPECT_EQ(Word16(out, x, 3) & 0x20, 0x20);
 }
 
+TEST(PicJPEGDecoder, ReducedDecodeGivesTheSmallerSizeUntilSetBack) {
+    // 101 x 37: odd sides show the rounding up of each reduction.
+    PicMemImage bmp, out;
+    Fill32(bmp, 101, 37, "X8R8G8B8", [](int, int) { return BGRA{40, 160, 220, 255}; });
+    PicJPEGEncoder enc;
+    const auto jpg = EncodeJpeg(bmp, enc);
+    const struct {
+        int denom, width, height;
+    } cases[] = {{1, 101, 37}, {2, 51, 19}, {4, 26, 10}, {8, 13, 5}, {3, 101, 37}, {0, 101, 37}};
+    PicJPEGDecoder jpeg;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.denom);
+        jpeg.SetScaleDenominator(c.denom);
+        jpeg.AttachMemory(jpg.data(), uint32_t(jpg.size()));
+        EXPECT_EQ(jpeg.GetImageInfo().GetWidth(), c.width);
+        EXPECT_EQ(jpeg.GetImageInfo().GetHeight(), c.height);
+        jpeg.DecodeTo(out, PicPixelFormat());
+        ASSERT_EQ(out.GetWidth(), c.width);
+        ASSERT_EQ(out.GetHeight(), c.height);
+        // The colour survives the reduced transform.
+        const uint8_t* p = out.GetLine(c.height / 2) + 4 * (c.width / 2);
+        EXPECT_NEAR(p[0], 40, 3);
+        EXPECT_NEAR(p[1], 160, 3);
+        EXPECT_NEAR(p[2], 220, 3);
+    }
+}
+
 TEST(PicJPEGDecoder, GreyTruncatedAndGarbage) {
     // A grey JPEG written with libjpeg directly.
     std::vector<uint8_t> jpg;

@@ -9,6 +9,9 @@
 
 #include "image/PicDispatchDecoder.h"
 #include "image/PicImage.h"
+#include "image/PicImageEncoder.h"
+#include "image/PicJPEGEncoder.h"
+#include "image/PicOutput.h"
 #include "platform/gdi.h"
 #include "vocab/page.h"
 #include "vocab/vocab_test_util.h"
@@ -44,6 +47,20 @@ std::string FlatPicture(int width, int height, uint8_t r, uint8_t g, uint8_t b) 
     std::string s = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
     for (int i = 0; i < width * height; ++i) s += {static_cast<char>(r), static_cast<char>(g), static_cast<char>(b)};
     return s;
+}
+
+// The same as a JPEG file.
+std::string FlatJpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
+    const std::string ppm = FlatPicture(width, height, r, g, b);
+    PicDispatchDecoder decoder;
+    PicMemImage image;
+    decoder.DecodeMemory(ppm.data(), static_cast<uint32_t>(ppm.size()), image, PicPixelFormat());
+    std::vector<uint8_t> buffer(PicImageEncoder::SinkCapacity(image));
+    PicOutput sink;
+    sink.Open("test", buffer.data(), static_cast<uint32_t>(buffer.size()));
+    PicJPEGEncoder encoder;
+    encoder.Encode(image, sink);
+    return std::string(reinterpret_cast<const char*>(buffer.data()), sink.GetBytesWritten());
 }
 
 struct SceneDecoded {
@@ -282,6 +299,39 @@ TEST_F(Scenes, SourceIsFittedTurnedAndSavedAsJpeg) {
     EXPECT_FALSE(Exists(ScenePicturePath("OTHER")));
 }
 
+TEST_F(Scenes, LargeJpegSourceIsDecodedOnlyAsLargeAsTheFitNeeds) {
+    // 1800 x 1200 fits the box at 681 x 454: half its size (900 x 600) is decoded, and the
+    // fit still comes from the picture's own size.
+    const std::string source = "\\Storage Card\\camera.jpg";
+    Write(source, FlatJpeg(1800, 1200, 30, 200, 30));
+    ASSERT_EQ(SceneLoadSource(scene, source, true), 1);
+    ASSERT_TRUE(scene.source);
+    EXPECT_EQ(scene.source->GetWidth(), 900);
+    EXPECT_EQ(scene.source->GetHeight(), 600);
+    int fw = 0, fh = 0;
+    SceneFitSize(1800, 1200, true, SCENE_ROTATE_0, &fw, &fh);
+    EXPECT_EQ(scene.width, fw);
+    EXPECT_EQ(scene.height, fh);
+
+    // Stretched into the turned box (454 x 800 before turning) the half is too short: the
+    // picture is decoded again at its own size.
+    SceneRotate(scene, 0);
+    ASSERT_EQ(SceneLoadSource(scene, source, false), 1);
+    EXPECT_EQ(scene.source->GetWidth(), 1800);
+    EXPECT_EQ(scene.source->GetHeight(), 1200);
+    SceneFitSize(1800, 1200, false, SCENE_ROTATE_90, &fw, &fh);
+    EXPECT_EQ(scene.width, fh);
+    EXPECT_EQ(scene.height, fw);
+    ASSERT_TRUE(scene.rendered);
+    const uint8_t* p = scene.rendered->GetLine(scene.height / 2) + 4 * (scene.width / 2);
+    EXPECT_NEAR(p[1], 200, 4);   // green of the picture
+
+    // The icons share the decoder: it decodes at full size again afterwards.
+    const std::string icon = FlatJpeg(64, 48, 0, 0, 0);
+    Write("\\Storage Card\\icon.jpg", icon);
+    EXPECT_EQ(DecodeFile("\\Storage Card\\icon.jpg").width, 64);
+}
+
 TEST_F(Scenes, SourcesThatCannotBeTakenAreExplained) {
     const struct {
         const char* what;
@@ -324,6 +374,14 @@ TEST_F(Scenes, ThumbnailIsMadeOnFirstUse) {
     EXPECT_GT(plat::blue_of(target.colour_at(83, 81)), 200);
     EXPECT_EQ(target.pixel(84, 81), 0u);
     EXPECT_EQ(target.pixel(9, 20), 0u);
+    // A thumbnail cut short by a power failure is made again whole.
+    std::string whole;
+    ASSERT_TRUE(plat::read_file(SceneThumbnailPath("SEA"), &whole));
+    Write(SceneThumbnailPath("SEA"), whole.substr(0, whole.size() / 2));
+    EXPECT_EQ(SceneLoadPicture(scene, 10, 20, "SEA", &dc), 0);
+    std::string again;
+    ASSERT_TRUE(plat::read_file(SceneThumbnailPath("SEA"), &again));
+    EXPECT_EQ(again, whole);
     // A picture without a file: nothing drawn, nothing made.
     EXPECT_EQ(SceneLoadPicture(scene, 100, 0, "NONE", &dc), 0);
     EXPECT_FALSE(Exists(SceneThumbnailPath("NONE")));
