@@ -6,6 +6,7 @@
 
 #include "reminders.h"
 
+#include "frame/Settings.h"
 #include "frame/tones.h"
 #include "language/function.h"
 #include "platform/trace.h"
@@ -151,6 +152,15 @@ const ui::MenuItem kReminderListForcedItems[] = {
     {RemOkOpt, -1, 1, ui::KeyAt(4, 8), 9, ui::PROMPT_OK},
 };
 const ui::MenuTab kReminderListForcedMenu = {0, kReminderListForcedItems};
+
+// The screen audit opens the forced form under selection technique 1.
+void AuditForcedList() {
+    const int saved = frame::status.SelTech;
+    frame::IntSettingSet(frame::status.SelTech, 1);
+    RemindersScreen();
+    frame::IntSettingSet(frame::status.SelTech, saved);
+}
+TOLVERN_MENU_AUDIT(kReminderListForcedMenu, "", AuditForcedList);
 
 }  // namespace
 
