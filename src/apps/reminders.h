@@ -139,4 +139,48 @@ void ReminderAlert(ReminderRecord& r);
 // The reminders screen (REMINDERS-MENU).
 void RemindersScreen();
 
+// ---------------------------------------------------------------- the edit screens
+
+// The edit screen on a copy of the record: 1 when left with OK (the record then holds the
+// changes, is marked changed and pending again when its time lies ahead).
+int ReminderEdit(ReminderRecord& r);
+int ReminderEditById(ReminderList& list, int id);
+// The sub-screens: 1 when left with OK (the date picker: when a day was chosen), the values
+// then stored in the record. Without the editing flag they start from 0:00, Once with a count
+// of 1 and the sound "Alarm".
+int ReminderPickDate(ReminderRecord& r);
+int ReminderPickTime(ReminderRecord& r, int editing);
+int ReminderPickRepeat(ReminderRecord& r, int editing);
+int ReminderPickSound(ReminderRecord& r, int editing);
+// "New Reminder": asks the title, date, time, repeat and sound; 1 with the new record's id in
+// *id when it was added.
+int ReminderAddNew(ReminderList& list, int* id);
+
+// The time pad's entry: digits and at most one ":" (at most 5 characters).
+struct TimePadEntry {
+    char text[6] = {};
+};
+// A key of the pad: a digit, ':' or '\b' (Del). false (the error buzz) when refused.
+bool TimePadKey(TimePadEntry& e, char key);
+// Reads the entry as a time of day: true with hour 0 to 23 and minute 0 to 59; false when
+// it is not one. twelve: the 12-hour format (hour 1 to 12, pm adds 12).
+bool TimePadRead(const char* entry, bool twelve, bool pm, int* hour, int* minute);
+
+// The date picker's months: January 2010 to December 2064 (the last year a record holds).
+inline constexpr int CALENDAR_FIRST_YEAR = 2010;
+inline constexpr int CALENDAR_LAST_YEAR = 2064;
+// One month back (step -1) or on (+1), held within the picker's months.
+void CalendarStep(int& month, int& year, int step);
+// 0 Sunday to 6 Saturday.
+int CalendarWeekday(int year, int month, int day);
+// The key place (row << 4 | column) of a day in the month's picker of a layout (1, 7 or 5).
+int CalendarDayPlace(int layout, int year, int month, int day);
+
+// The largest repeat count of a repeat type (Once 0, Yearly 1).
+int RepeatLimit(int type);
+// The count stored for a type: the chosen count held to the type's limit (at least 1).
+int RepeatStoredCount(int type, int count);
+// The repeat text of a type and count: "Daily", "Every 3 Days", ...
+std::string RepeatText(int type, int count);
+
 }  // namespace apps

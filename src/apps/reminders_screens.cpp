@@ -1,11 +1,12 @@
 // The reminder list screen: a list box of the reminders sorted by time, with paging, selection,
-// deleting and saving.
+// adding, editing (reminders_edit.cpp), deleting and saving.
 #include <cstdio>
 #include <cstdint>
 #include <memory>
 
 #include "reminders.h"
 
+#include "frame/Settings.h"
 #include "frame/tones.h"
 #include "language/function.h"
 #include "platform/trace.h"
@@ -85,6 +86,33 @@ void RemDeleteOpt(int action, int, const ui::MenuItem*) {
     g_rem_list->Delete(index, 1);
 }
 
+void RemNewOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE || !g_rem_list) return;
+    int id = 0;
+    const bool added = ReminderAddNew(Reminders, &id) != 0;
+    ui::MenuResume();
+    if (added) {
+        const int index = g_rem_list->Insert(reinterpret_cast<void*>(static_cast<intptr_t>(id)), 0, 0);
+        if (index >= 0) g_rem_list->Select(index, 0);
+    }
+    ui::MenuRedraw();
+}
+
+void RemEditOpt(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE || !g_rem_list || g_rem_list->m_iItems == 0) return;
+    const int index = g_rem_list->m_iSelected;
+    void* item = g_rem_list->GetItem(index);
+    const bool changed = ReminderEditById(Reminders, static_cast<int>(rem_id_of(item))) != 0;
+    ui::MenuResume();
+    if (changed) {
+        // The time may have changed: the entry goes to its sorted place again.
+        g_rem_list->Delete(index, 0);
+        const int at = g_rem_list->Insert(item, 0, 0);
+        if (at >= 0) g_rem_list->Select(at, 0);
+    }
+    ui::MenuRedraw();
+}
+
 void RemOkOpt(int action, int key, const ui::MenuItem* item) {
     if (action == ui::MENU_DRAW) {
         if (g_rem_list) g_rem_list->Draw();
@@ -100,12 +128,39 @@ const ui::MenuItem kReminderListItems[] = {
     {RemUpOpt, -1, 1, ui::KeyAt(1, 0), 1, ui::PROMPT_ARROW_UP},
     {RemDownOpt, -1, 1, ui::KeyAt(2, 0), 1, ui::PROMPT_ARROW_DOWN},
     {RemPageDownOpt, -1, 1, ui::KeyAt(3, 0), 1, ui::PROMPT_PAGE_DOWN},
+    {RemNewOpt, -1, 1, ui::KeyAt(4, 2), 1, ui::PROMPT_NEW_REMINDER},
+    {RemEditOpt, -1, 1, ui::KeyAt(4, 3), 1, ui::PROMPT_EDIT_REMINDER},
     {RemDeleteOpt, -1, 1, ui::KeyAt(4, 4), 1, ui::PROMPT_DELETE_REMINDER},
     {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), 9, ui::PROMPT_CANCEL},
     {RemOkOpt, -1, 1, ui::KeyAt(4, 8), 9, ui::PROMPT_OK},
 };
 const ui::MenuTab kReminderListMenu = {0, kReminderListItems};
 TOLVERN_MENU_AUDIT(kReminderListMenu, "", RemindersScreen);
+
+// The selection techniques that force the 5 x 9 layout: the page keys move down to rows 3
+// and 4 and an OK key takes the top left.
+const ui::MenuItem kReminderListForcedItems[] = {
+    {RemOkOpt, -1, 1, ui::KeyAt(0, 0), 1, ui::PROMPT_OK},
+    {RemUpOpt, -1, 1, ui::KeyAt(1, 0), 1, ui::PROMPT_ARROW_UP},
+    {RemDownOpt, -1, 1, ui::KeyAt(2, 0), 1, ui::PROMPT_ARROW_DOWN},
+    {RemPageUpOpt, -1, 1, ui::KeyAt(3, 0), 1, ui::PROMPT_PAGE_UP},
+    {RemPageDownOpt, -1, 1, ui::KeyAt(4, 0), 1, ui::PROMPT_PAGE_DOWN},
+    {RemNewOpt, -1, 1, ui::KeyAt(4, 2), 1, ui::PROMPT_NEW_REMINDER},
+    {RemEditOpt, -1, 1, ui::KeyAt(4, 3), 1, ui::PROMPT_EDIT_REMINDER},
+    {RemDeleteOpt, -1, 1, ui::KeyAt(4, 4), 1, ui::PROMPT_DELETE_REMINDER},
+    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), 9, ui::PROMPT_CANCEL},
+    {RemOkOpt, -1, 1, ui::KeyAt(4, 8), 9, ui::PROMPT_OK},
+};
+const ui::MenuTab kReminderListForcedMenu = {0, kReminderListForcedItems};
+
+// The screen audit opens the forced form under selection technique 1.
+void AuditForcedList() {
+    const int saved = frame::status.SelTech;
+    frame::IntSettingSet(frame::status.SelTech, 1);
+    RemindersScreen();
+    frame::IntSettingSet(frame::status.SelTech, saved);
+}
+TOLVERN_MENU_AUDIT(kReminderListForcedMenu, "", AuditForcedList);
 
 }  // namespace
 
@@ -117,12 +172,15 @@ void RemindersScreen() {
     rect.top = 146;
     rect.right = 794;
     rect.bottom = 146 + 4 * 88 - 1;
-    auto list = std::make_unique<ui::ListBox>(rect, 44, REMINDERS_MAX, RemListDraw, &kReminderListMenu);
+    const bool forced = ui::SelTechForcesLayout();
+    const ui::MenuTab* menu = forced ? &kReminderListForcedMenu : &kReminderListMenu;
+    const int count = forced ? ui::MenuCount(kReminderListForcedItems) : ui::MenuCount(kReminderListItems);
+    auto list = std::make_unique<ui::ListBox>(rect, 44, REMINDERS_MAX, RemListDraw, menu);
     list->m_pfnCompare = RemListCompare;
     for (int i = 0; i < Reminders.m_iReminders; ++i)
         list->Insert(reinterpret_cast<void*>(static_cast<intptr_t>(Reminders.item[i]->Get(RP_ID))), 0, 0);
     g_rem_list = list.get();
-    ui::MenuRun(&kReminderListMenu, ui::MenuCount(kReminderListItems), ui::PROMPT_REMINDERS_MENU, 1, 1, 0);
+    ui::MenuRun(menu, count, ui::PROMPT_REMINDERS_MENU, 1, 1, 0);
     g_rem_list = nullptr;
     list.reset();
     Reminders.screen_open = 0;

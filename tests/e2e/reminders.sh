@@ -2,7 +2,9 @@
 # Reminders end to end: a daily reminder at 08:00 fires in its minute with the yellow panel,
 # Dismiss writes State=2, at 02:01 the next day it has moved to 08:00 pending again; a daily
 # reminder at 01:00 dismissed the day before fires again at 01:00; a reminder 5 s ahead arms
-# the wake alarm 12 s ahead when the device goes off on battery, and the alarm wakes it.
+# the wake alarm 12 s ahead when the device goes off on battery, and the alarm wakes it; a
+# reminder added through the list's New Reminder key and its screens reaches "Reminders.ini",
+# and the edit screen changes its time, refusing 13:00 in the 12-hour format.
 . "$(dirname "$0")/lib.bash"
 
 ini() {   # ini ROOT DAY HOUR STATE TYPE
@@ -85,4 +87,49 @@ EOS
 grep -qx 'reminder alarm 12' "$WORK/t4.txt" || fail "4: alarm: $(grep '^reminder' "$WORK/t4.txt")"
 grep -qx 'power wake wake alarm' "$WORK/t4.txt" || fail "4: wake: $(grep '^power wake' "$WORK/t4.txt")"
 grep -qx 'reminder fire 7' "$WORK/t4.txt" || fail "4: not fired after the wake"
+# 5. New Reminder from the toolbox's reminder list: the title, 15 March (a Friday: row 2,
+# column 7), 9:30 typed as 930, Daily every 3 days, the sound Glow; the list's OK saves.
+tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
+root=$(new_root 5) || exit 1
+{
+  echo idle; echo "clock 2024-03-01 07:59"; echo idle
+  echo key F9; echo idle; echo key F9; echo idle
+  tap 3 3; echo idle
+  tap 4 2; echo idle
+  echo "type Call Mum"; echo "key Return"; echo idle
+  tap 2 7; echo idle
+  tap 1 5; tap 3 5; tap 4 4; tap 4 8; echo idle
+  tap 1 3; tap 3 5; tap 3 5; tap 4 8; echo idle
+  tap 2 3; tap 4 8; echo idle
+  tap 4 8; echo idle
+  echo quit
+} > "$WORK/s5.txt"
+"$TOLVERN" --root "$root" --script "$WORK/s5.txt" --trace "$WORK/t5.txt" 2>/dev/null || fail "5: status $?"
+got=$(for k in Text Month Day Year Hour Minute RepeatType RepeatInterval Sound State; do key "$root" $k; done | tr '\n' ' ')
+[ "$got" = "Text=Call Mum Month=3 Day=15 Year=2024 Hour=9 Minute=30 RepeatType=2 RepeatInterval=3 Sound=6 State=0 " ] ||
+  fail "5: $got"
+
+# 6. Edit Reminder, Change Time: 13:00 is refused (the message box closed with its OK), then
+# PM and 2:15 give 14:15; the edit screen's OK and the list's OK save it. A fresh root with
+# the file of step 5 (the first run left the toolbox as the start page).
+root6=$(new_root 6) || exit 1
+cp "$root/Storage Card/VOC/Reminders.ini" "$root6/Storage Card/VOC/" || fail "6: no file"
+root=$root6
+{
+  echo idle; echo "clock 2024-03-01 08:10"; echo idle
+  echo key F9; echo idle; echo key F9; echo idle
+  tap 3 3; echo idle
+  tap 4 3; echo idle
+  tap 2 1; echo idle
+  tap 3 3; tap 3 5; tap 4 3; tap 4 4; tap 4 4; tap 4 8; echo idle
+  echo key Return; echo idle
+  tap 0 6; tap 3 4; tap 4 3; tap 3 3; tap 2 4; tap 4 8; echo idle
+  tap 4 8; echo idle
+  tap 4 8; echo idle
+  echo quit
+} > "$WORK/s6.txt"
+"$TOLVERN" --root "$root" --script "$WORK/s6.txt" --trace "$WORK/t6.txt" 2>/dev/null || fail "6: status $?"
+[ "$(key "$root" Hour) $(key "$root" Minute) $(key "$root" Text)" = "Hour=14 Minute=15 Text=Call Mum" ] ||
+  fail "6: $(key "$root" Hour) $(key "$root" Minute) $(key "$root" Text)"
+grep -q 'Please enter a valid time!' "$WORK/t6.txt" || fail "6: 13:00 was not refused"
 echo ok

@@ -21,6 +21,9 @@
 #             output menus that lead to it are not built yet)
 #   calculator  the scientific calculator after 2 + 3 x 4 =, and the calculators of the 6 x 10
 #             and 7 x 12 layouts
+#   reminders the reminder list of three reminders, its edit screen, date picker, time pad,
+#             repeat and sound screens (also in the 6 x 10 and 7 x 12 layouts) and the yellow
+#             alert of a reminder that fires
 #   phone     the dial pad, the phone book, the contact edit dialog, the ringer menu and a
 #             message's view (opened with "audit open")
 #   activity  the activity key editor, the activity choice, the row with an activity's keys and
@@ -322,6 +325,51 @@ grep -q '^menu audit open kCalibrateMenu ended$' "$WORK/calibrate.trace" || fail
 run calculator "$WORK/calculator.txt"
 [ "$(grep -c '^menu audit open kCalc.* ended$' "$WORK/calculator.trace")" = 3 ] || fail "calculator: a calculator did not end by Cancel"
 grep -q '^calc show "20"$' "$WORK/calculator.trace" || fail "calculator: no 20 shown"
+# ---- reminders: the list of three reminders (one earlier than now and done, one today, one later),
+# selected through the toolbox; its edit screen on the selected one; the sub-screens of the
+# three layouts opened with "audit open"; the alert of a reminder due at 08:00.
+root=$(new_root reminders)
+for n in 1 2 3; do
+  case $n in 1) d=28; h=9; t="Water the plants";; 2) d=1; h=8; t="Take the tablets";; 3) d=15; h=17; t="Call Mum";; esac
+  m=$([ $n = 1 ] && echo 2 || echo 3)
+  printf '[Reminder %s]\r\nId=%s\r\nMonth=%s\r\nDay=%s\r\nYear=2024\r\nHour=%s\r\nMinute=0\r\nRepeatType=%s\r\nRepeatInterval=3\r\nSound=%s\r\nState=%s\r\nText=%s\r\n' \
+    $n $((n + 10)) $m $d $h $((n - 1)) $((n + 4)) $([ $n = 1 ] && echo 2 || echo 0) "$t"
+done > "$root/Storage Card/VOC/Reminders.ini"
+{
+  echo idle; echo "clock 2024-03-01 07:58"; echo idle
+  echo key F9; echo idle; echo key F9; echo idle
+  tap $(tool REMINDERS-MENU); echo idle
+  shot reminders-list
+  tap 4 3; echo idle
+  shot reminder-edit
+  tap 4 7; echo idle; tap 4 7; echo idle
+  for menu in kReminderDateMenu:reminder-date kReminderTimeMenu:reminder-time kReminderRepeatMenu:reminder-repeat \
+      kReminderSoundMenu:reminder-sound; do
+    echo "audit open ${menu%%:*}"; echo idle
+    shot "${menu#*:}"
+    if [ "${menu%%:*}" = kReminderDateMenu ]; then tap 0 0; else tap 4 7; fi; echo idle
+  done
+  for layout in 6x10 7x12; do
+    for menu in kReminderEditMenu:reminder-edit kReminderDateMenu:reminder-date kReminderTimeMenu:reminder-time \
+        kReminderRepeatMenu:reminder-repeat kReminderSoundMenu:reminder-sound; do
+      echo "audit open ${menu%%:*}/$layout"; echo idle
+      shot "${menu#*:}-$layout"
+      # Cancel: the bottom row's last key but one (the date picker's last key) of that grid.
+      last=$([ "${menu%%:*}" = kReminderDateMenu ] && echo 1 || echo 2)
+      if [ $layout = 6x10 ]; then echo "tap $((5 + (10 - last) * 79 + 39)) $((146 + 5 * 75 + 37))"
+      else echo "tap $((5 + (12 - last) * 66 + 33)) $((146 + 6 * 65 + 32))"; fi
+      echo idle
+    done
+  done
+  echo "wait 121000"; echo idle
+  shot reminder-alert
+  echo "tap 485 370"; echo idle
+  echo quit
+} > "$WORK/reminders.txt"
+run reminders "$WORK/reminders.txt"
+grep -q '^reminder fire 12$' "$WORK/reminders.trace" || fail "reminders: the reminder at 08:00 did not fire"
+[ "$(grep -c '^menu audit open kReminder.* ended$' "$WORK/reminders.trace")" = 14 ] || fail "reminders: a screen did not end by Cancel"
+
 # ---- phone: the phone screens opened with the script's "audit open" (no phone back end is
 # configured on the default image, so the dial pad's key does nothing there): the dial pad after
 # 1 and 2, the phone book of four contacts, the contact edit dialog, the ringer menu and the view
