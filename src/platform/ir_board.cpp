@@ -112,7 +112,7 @@ std::string ir_signal_mode2(const IrSignal& s) {
     return out;
 }
 
-std::vector<IrInterval> ir_signal_intervals(const IrSignal& s, uint64_t offset) {
+std::vector<IrInterval> ir_signal_intervals(const IrSignal& s, uint64_t offset, uint64_t until) {
     std::vector<IrInterval> out;
     uint64_t t = 0;
     const double period = s.carrier_hz ? static_cast<double>(kIrSampleRate) / s.carrier_hz : 0;
@@ -120,6 +120,7 @@ std::vector<IrInterval> ir_signal_intervals(const IrSignal& s, uint64_t offset) 
     for (size_t i = 0; i < s.durations.size(); ++i) {
         const uint64_t s0 = offset + us_to_samples(t), s1 = offset + us_to_samples(t + s.durations[i]);
         t += s.durations[i];
+        if (s0 >= until) break;
         if (i % 2 == 1 || s1 <= s0) continue;
         if (!s.carrier_hz) {
             out.push_back({s0, s1});
@@ -127,7 +128,7 @@ std::vector<IrInterval> ir_signal_intervals(const IrSignal& s, uint64_t offset) 
         }
         for (uint64_t k = 0;; ++k) {
             const uint64_t start = s0 + static_cast<uint64_t>(std::llround(static_cast<double>(k) * period));
-            if (start >= s1) break;
+            if (start >= s1 || start >= until) break;
             out.push_back({start, std::min(start + mark, s1)});
         }
     }
@@ -211,9 +212,10 @@ IrSignal ir_signal_from_samples(const uint32_t* words, size_t count) {
 constexpr uint64_t kPlayOffset = kIrSampleRate;
 
 std::vector<uint32_t> ir_signal_capture_words(const IrSignal& s) {
-    const std::vector<IrInterval> iv = ir_signal_intervals(s, kPlayOffset);
+    // The first light is the first pulse, at the start of the signal.
+    const uint64_t base = kPlayOffset / kIrBlockSamples * kIrBlockSamples;
+    const std::vector<IrInterval> iv = ir_signal_intervals(s, kPlayOffset, base + kIrCaptureWords * 32);
     if (iv.empty()) return {};
-    const uint64_t base = iv.front().start / kIrBlockSamples * kIrBlockSamples;
     std::vector<uint32_t> words(kIrCaptureWords, 0);
     for (const IrInterval& i : iv) {
         if (i.start >= base + kIrCaptureWords * 32) break;
@@ -298,7 +300,8 @@ void take_signal(IrModel& m) {
         trace("irboard", "bad \"%s\" %s", name.c_str(), error.c_str());
         return;
     }
-    m.play = ir_signal_intervals(s, m.samples + kPlayOffset);
+    // A capture is over 5.6 s after the receiver went on: later light is not rendered.
+    m.play = ir_signal_intervals(s, m.samples + kPlayOffset, m.samples + 6 * static_cast<uint64_t>(kIrSampleRate));
     trace("irboard", "play \"%s\" %llu us", name.c_str(), static_cast<unsigned long long>(s.total_us()));
 }
 

@@ -55,11 +55,12 @@ bool ir_signal_parse(const std::string& text, IrSignal* out, std::string* error)
 // The mode2 form: "carrier N" then "pulse N" and "space N" lines.
 std::string ir_signal_mode2(const IrSignal& s);
 
-// The light intervals [start, end) in samples of a signal that starts at sample `offset`.
+// The light intervals [start, end) in samples of a signal that starts at sample `offset`,
+// those that start before sample `until`.
 struct IrInterval {
     uint64_t start, end;
 };
-std::vector<IrInterval> ir_signal_intervals(const IrSignal& s, uint64_t offset);
+std::vector<IrInterval> ir_signal_intervals(const IrSignal& s, uint64_t offset, uint64_t until = UINT64_MAX);
 // Samples as 32-bit words (earliest sample in the most significant bit) back to a signal:
 // the carrier is measured from the distances of the mark starts, a space longer than 1.5
 // carrier periods ends a pulse. The leading and trailing darkness is dropped.
