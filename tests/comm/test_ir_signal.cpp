@@ -4,6 +4,7 @@
 // inverse, least significant bit first, a closing pulse).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -219,6 +220,32 @@ TEST_F(IrSignalTest, NoiseThatDoesNotFitGivesNoCode) {
     uint32_t x = 7;
     for (uint32_t& w : noise) w = x = x * 1664525u + 1013904223u;
     EXPECT_TRUE(comm::IrEncodeSignal(noise.data(), static_cast<int>(noise.size())).empty());
+}
+
+// The receiver plays the oldest file first, one a capture; a file it cannot read is moved out
+// of the way and leaves the capture without light.
+TEST_F(IrSignalTest, ReceiverTakesTheOldestFileFirst) {
+    Drop("b-newer.txt", NecSignal(2, 20, 38000));
+    Drop("a-older.txt", NecSignal(1, 10, 38000));
+    std::ofstream(root_.path() / "IR/in/c-bad.txt") << "pulse ten\n";
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(root_.path() / "IR/in/b-newer.txt", now - std::chrono::hours(2));
+    fs::last_write_time(root_.path() / "IR/in/a-older.txt", now - std::chrono::hours(1));
+    fs::last_write_time(root_.path() / "IR/in/c-bad.txt", now);
+    for (int want : {2, 1}) {
+        int count = 0;
+        const uint32_t* words = comm::IrCaptureSignal(&count);
+        ASSERT_NE(words, nullptr);
+        const auto got = NecDecode(plat::ir_signal_from_samples(words, static_cast<size_t>(count)));
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(got->first, want);
+        comm::IrReleaseSamples();
+    }
+    int count = -1;
+    EXPECT_EQ(comm::IrCaptureSignal(&count), nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(fs::exists(root_.path() / "IR/in/done/c-bad.txt"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_.path() / "IR/in"), fs::directory_iterator()), 1);   // done/ alone
 }
 
 TEST_F(IrSignalTest, NothingArrivingGivesNoSignalAfterTheWait) {
