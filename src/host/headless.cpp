@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "platform/board.h"
 #include "platform/clock.h"
 #include "platform/hid.h"
+#include "platform/ir_board.h"
 #include "platform/script_action.h"
 #include "platform/usbmouse.h"
 #include "platform/serial.h"
@@ -188,6 +190,20 @@ int run_script(const std::vector<ScriptCommand>& script, const Program& program)
             seen = target_count;
             break;
         }
+        case Cmd::IrSignal:
+            plat::ir_board_clear();
+            if (c.text == "light")
+                plat::ir_board_set_light(true);
+            else if (c.text != "none") {
+                std::error_code ec;
+                if (!std::filesystem::is_regular_file(c.text, ec)) {
+                    fprintf(stderr, "tolvern: script line %d: no signal file %s\n", c.line, c.text.c_str());
+                    return 3;
+                }
+                plat::ir_board_queue_file(c.text);
+            }
+            plat::trace("irboard", "signal %s", c.text.c_str());
+            break;
         case Cmd::Realtime:
             plat::clock_set_realtime(c.x != 0);
             plat::trace("clock", "realtime %s", c.x ? "on" : "off");

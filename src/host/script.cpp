@@ -47,7 +47,7 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
         {"quit", Cmd::Quit},   {"clipboard", Cmd::Clipboard},
         {"clock", Cmd::Clock}, {"battery", Cmd::Battery},   {"charger", Cmd::Charger}, {"switch", Cmd::Switch},
         {"modem", Cmd::Modem}, {"audit", Cmd::Audit}, {"hid", Cmd::Hid}, {"rx", Cmd::Rx},
-        {"realtime", Cmd::Realtime},
+        {"realtime", Cmd::Realtime}, {"irsignal", Cmd::IrSignal},
     };
     out.clear();
     std::istringstream in(text);
@@ -147,6 +147,10 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
                 c.x = 2;
             else
                 return fail("charger needs off, on or full");
+            break;
+        case Cmd::IrSignal:
+            if (rest.empty()) return fail("irsignal needs a file, light or none");
+            c.text = rest;
             break;
         case Cmd::Realtime:
             if (rest != "on" && rest != "off") return fail("realtime needs on or off");

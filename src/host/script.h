@@ -35,6 +35,10 @@
 //                                                 than at the previous rx of the port
 //   realtime on|off                               the virtual clock follows the wall clock
 //                                                 (waits take real time), or steps again
+//   irsignal FILE | irsignal light | irsignal none
+//                                                 the infrared receiver: a signal file played
+//                                                 at its next switching on (before ROOT/IR/in),
+//                                                 steady light, or neither of them
 //   quit                                          the window's close request
 #pragma once
 #include <cstdint>
@@ -46,7 +50,7 @@
 
 namespace host {
 
-enum class Cmd { Down, Move, Up, Tap, RTap, Key, KeyDown, KeyUp, Type, Wait, Idle, Answer, Screenshot, Quit, Clipboard, Clock, Battery, Charger, Switch, Modem, Audit, Popup, Hid, Rx, Realtime };
+enum class Cmd { Down, Move, Up, Tap, RTap, Key, KeyDown, KeyUp, Type, Wait, Idle, Answer, Screenshot, Quit, Clipboard, Clock, Battery, Charger, Switch, Modem, Audit, Popup, Hid, Rx, Realtime, IrSignal };
 
 struct ScriptCommand {
     Cmd cmd;

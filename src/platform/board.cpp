@@ -16,6 +16,7 @@
 #include "audio.h"
 #include "clock.h"
 #include "files.h"
+#include "ir_board.h"
 #include "trace.h"
 
 namespace plat {
@@ -170,12 +171,16 @@ void gpio_write(int pin, bool high) {
 void board_latch_write(int latch, uint16_t value) {
     if (latch != 0 && latch != 1) return;
     Board& b = B();
-    std::lock_guard lk(b.m);
-    const uint16_t old = b.latch[latch];
-    b.latch[latch] = value;
-    if (latch == 1) adc_follow(b, old, value);
-    const uint16_t quiet = latch == 1 ? (kAdcSelect | kAdcClock | kAdcData) : 0;
-    if ((old & ~quiet) != (value & ~quiet)) trace("board", "latch %c 0x%04X", latch ? 'B' : 'A', value);
+    {
+        std::lock_guard lk(b.m);
+        const uint16_t old = b.latch[latch];
+        b.latch[latch] = value;
+        if (latch == 1) adc_follow(b, old, value);
+        const uint16_t quiet = latch == 1 ? (kAdcSelect | kAdcClock | kAdcData) : 0;
+        if ((old & ~quiet) != (value & ~quiet)) trace("board", "latch %c 0x%04X", latch ? 'B' : 'A', value);
+    }
+    // The infrared receiver and transmitter enables are latch B bits.
+    if (latch == 1) ir_board_latch_b(value);
 }
 
 uint16_t board_latch(int latch) {
@@ -486,8 +491,11 @@ void board_set_codec_present(bool present) {
 }
 
 void board_reset() {
-    std::lock_guard lk(B().m);
-    B().reset();
+    {
+        std::lock_guard lk(B().m);
+        B().reset();
+    }
+    ir_board_reset();
 }
 
 // ------------------------------------------------------------------ flash
