@@ -25,6 +25,17 @@ void ModemInstallDrivers();
 // Makes the modem card phone (phone type 0) known to CreatePhone.
 void RegisterModemPhone();
 
+// The modem card phone's status word bit: the card's modem is switched off.
+inline constexpr uint32_t kAirCardStatusDisabled = 4;
+// The modem card phone's "Phone Configuration" menu (logic thread).
+void AirCardConfigMenu();
+// The card's state changed (any thread): an open configuration menu reads the card again and
+// redraws.
+void AirCardConfigRefresh();
+// The card's modem was switched off (or on) from the menu: the modem card phone takes it into
+// its status word on its own thread.
+void AirCardNoteModemDisabled(bool disabled);
+
 // Whether a card of this type with this firmware needs an update, and from which file.
 struct ModemFirmwareNeed {
     bool known = false;       // a card type the device drives (1, 3, 7, 9, 10)

@@ -37,7 +37,7 @@ namespace comm {
 namespace {
 
 // Status word bits.
-constexpr uint32_t kAcOpening = 1, kAcReady = 2, kAcDisabled = 4, kAcInCall = 8, kAcSetup = 16, kAcUnread = 32,
+constexpr uint32_t kAcOpening = 1, kAcReady = 2, kAcDisabled = kAirCardStatusDisabled, kAcInCall = 8, kAcSetup = 16, kAcUnread = 32,
                    kAcNetwork = 64, kAcSignal = 128, kAcVoiceMail = 0x100;
 constexpr plat::Millis kAcPresenceMs = 5000;
 constexpr plat::Millis kAcStepMs = 100;
@@ -147,7 +147,7 @@ public:
     void ReadAllMessages(bool newOnly) override;
     int DeleteMessage(int i) override;
     void SortMessages() override;
-    void ConfigMenu() override { plat::trace_stub("AirCardPhone::ConfigMenu"); }
+    void ConfigMenu() override { AirCardConfigMenu(); }
 
     void Post(const ModemNotice& n) {
         {
@@ -201,6 +201,14 @@ private:
     std::atomic<int32_t> fw_steps_{0};
     int fw_divisor_ = 1;
 };
+
+void AcNoteModemDisabled(bool disabled) {
+    if (!g_acInstance) return;
+    ModemNotice n;
+    n.type = PHONE_NOTE_MODEM_DISABLED;
+    n.v[0] = disabled ? 1 : 0;
+    g_acInstance->Post(n);
+}
 
 void AcWatchdogExpired() {
     g_acWatchdogFired = 1;
@@ -302,6 +310,7 @@ bool AirCardPhone::OpenCard() {
     initialising_ = 0;
     SetStatus(kAcReady, kAcOpening);
     UpdateStatus(false);
+    AirCardConfigRefresh();
     // The messages already stored.
     GetMessageCount(true);
     return true;
@@ -362,6 +371,7 @@ void AirCardPhone::Shutdown() {
     }
     status_ = 0;
     UpdateStatus(false);
+    AirCardConfigRefresh();
 }
 
 void AirCardPhone::ResetCallState() {
@@ -401,6 +411,13 @@ void AirCardPhone::Handle(const ModemNotice& n) {
         break;
     case kNoticeCallState:
         CallState(n);
+        break;
+    case PHONE_NOTE_MODEM_DISABLED:
+        SetStatus(n.v[0] ? kAcDisabled : 0, n.v[0] ? 0 : kAcDisabled);
+        AirCardConfigRefresh();
+        break;
+    case PHONE_NOTE_MODEM_STATE:
+        AirCardConfigRefresh();
         break;
     case kNoticeGone:
         connected_ = 0;
@@ -745,5 +762,7 @@ Phone* AcMakePhone(bool* is_static) {
 // Called from the driver installation, which start-up runs before it creates the phone: a
 // static registrar here would be dropped by the linker, since nothing else names this file.
 void RegisterModemPhone() { RegisterPhoneFactory(PHONE_TYPE_MODEM, AcMakePhone); }
+
+void AirCardNoteModemDisabled(bool disabled) { AcNoteModemDisabled(disabled); }
 
 }  // namespace comm

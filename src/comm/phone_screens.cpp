@@ -371,7 +371,16 @@ void ViewCopy(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     std::u16string wide;
     for (unsigned char c : g_phs.msg_copy) wide.push_back(c);
-    if (!plat::clipboard_set_text(wide)) frame::AssertFailed("\"OpenClipboard\" && FALSE", __FILE__, __LINE__);
+    // The clipboard is opened, emptied and given the text, then closed for the others.
+    if (!plat::clipboard_open()) {
+        frame::AssertFailed("\"OpenClipboard\" && FALSE", __FILE__, __LINE__);
+        return;
+    }
+    if (!plat::clipboard_empty() || !plat::clipboard_set_text(wide)) {
+        plat::trace("phone", "copy to the clipboard failed: %s", plat::clipboard_last_error().c_str());
+        frame::Rasp();
+    }
+    plat::clipboard_close();
 }
 
 void MessageViewOpen(int index) {

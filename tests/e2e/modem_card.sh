@@ -103,7 +103,8 @@ has refused 'modem firmware download failed, 0 pieces'
 has refused 'modem firmware now 3.2.16'
 has refused 'phone signal 4'
 # The dial pad: 1 2 3 , 4 5 and Send dial 123, and once the call is up the tones 4 and 5 follow a
-# second later; the message list shows the newer of the two first.
+# second later; the message list shows the newer of the two first, and the newer one opened
+# goes to the clipboard.
 detect_root dial >/dev/null
 tapkey() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; echo idle; }
 {
@@ -115,6 +116,8 @@ tapkey() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; echo idle; 
   tapkey 1 5
   echo "wait 1000"
   tapkey 1 6
+  tapkey 0 0
+  tapkey 4 6
   echo quit
 } > "$WORK/dial.script"
 run dial "$(cat "$WORK/dial.script")" --sms "$older" --sms "$newer"
@@ -127,4 +130,6 @@ newer_at=$(grep -n 'Newer one' "$WORK/dial.trace" | head -1 | cut -d: -f1)
 older_at=$(grep -n 'Older one' "$WORK/dial.trace" | head -1 | cut -d: -f1)
 [ -n "$newer_at" ] && [ -n "$older_at" ] && [ "$newer_at" -lt "$older_at" ] ||
   fail "dial: the message list: $(grep -E 'Newer one|Older one' "$WORK/dial.trace" | head -4)"
+# The newest message opened and copied: sender and text on the clipboard, a line break between.
+has dial 'clipboard "+4930654321\r\nNewer one"'
 echo "modem_card: ok"

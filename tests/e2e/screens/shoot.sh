@@ -24,8 +24,8 @@
 #   reminders the reminder list of three reminders, its edit screen, date picker, time pad,
 #             repeat and sound screens (also in the 6 x 10 and 7 x 12 layouts) and the yellow
 #             alert of a reminder that fires
-#   phone     the dial pad, the phone book, the contact edit dialog, the ringer menu and a
-#             message's view (opened with "audit open")
+#   phone     the dial pad, the phone book, the contact edit dialog, the ringer menu, the modem
+#             card's configuration menu and a message's view (opened with "audit open")
 #   activity  the activity key editor, the activity choice, the row with an activity's keys and
 #             the row's tool editor (an activity place, a tool)
 #   manager   the activity manager, the list that chooses one activity and the list that selects
@@ -394,13 +394,16 @@ open(sys.argv[1], "wb").write(b"\xff\xfe" + t.encode("utf-16-le"))' "$root/Stora
   echo "audit open kRingerMenu"; echo idle
   shot phone-ringer-menu
   tap 4 7; echo idle
+  echo "audit open kAcConfigMenu"; echo idle
+  shot phone-modem-config
+  tap 4 8; echo idle
   echo "audit open kMessageViewMenu"; echo idle
   shot phone-message-view
   tap 4 8; echo idle
   echo quit
 } > "$WORK/phone.txt"
 run phone "$WORK/phone.txt"
-for m in kDialPadMenu kPhoneBookMenu kContactEditMenu kRingerMenu kMessageViewMenu; do
+for m in kDialPadMenu kPhoneBookMenu kContactEditMenu kRingerMenu kAcConfigMenu kMessageViewMenu; do
   grep -q "^menu audit open $m ended$" "$WORK/phone.trace" || fail "phone: $m did not end"
 done
 
