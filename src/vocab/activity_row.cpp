@@ -191,8 +191,18 @@ void DrawActivityRow(int maskView, int drawMode) {
         look.label = label;
         look.message = message ? message : "";
         look.messageLen = n > 0 ? n : 0;
+        // A key the vocabulary masks hide: empty in the normal view (and not pressable), greyed
+        // in the masking view so that the teacher sees which keys are masked.
+        const bool masked = valid && (look.exists || look.recorded) && !look.hidden &&
+                            vocabfiles::IsActKeyMasked(a, f, k) != 0;
+        if (masked && maskView) {
+            look.greyed = true;
+        } else if (masked) {
+            look.exists = look.recorded = false;
+            KeyMaskedFlags[k] = 1;
+        }
         DrawActivityKeyLook(k, look, drawMode);
-        const bool live = (look.exists || look.recorded) && !look.hidden;
+        const bool live = (look.exists || look.recorded) && !look.hidden && !masked;
         KeyChangedFlags[k] = live && frame::IconPredMode() != 0 ? 16 : 0;
         if (message) frame::BufFree(&message);
     }
@@ -233,6 +243,7 @@ void DrawActivityChoices(int start, int pageForward, int maskView, int drawMode)
             look.label = tool.label;
             look.message = tool.message.c_str();
             look.messageLen = static_cast<int>(tool.message.size());
+            look.greyed = look.exists && vocabfiles::IsActToolMasked(k) != 0;
         } else {
             while (p < count && !shown(p)) ++p;
             if (p < count) {
@@ -243,11 +254,15 @@ void DrawActivityChoices(int start, int pageForward, int maskView, int drawMode)
                 look.colour = colour;
                 look.icon = icon;
                 look.label = name;
-                look.greyed = !maskView && status.VocabMasking && !vocabfiles::IsActivityUnmasked(a);
+                // Hidden by the masks: the masking view greys what the teacher made invisible;
+                // the normal view also greys an activity left without a usable key.
+                if (status.VocabMasking)
+                    look.greyed = !vocabfiles::IsActivityVisible(a) || (!maskView && !vocabfiles::IsActivityUnmasked(a));
                 ++p;
             }
         }
         DrawActivityKeyLook(k, look, drawMode);
+        if (look.greyed && !maskView) KeyMaskedFlags[k] = 1;
         KeyChangedFlags[k] = look.exists && !look.greyed && frame::IconPredMode() != 0 ? 16 : 0;
     }
     plat::trace("activity", "choice from %d", int(ActChoiceStart));

@@ -291,6 +291,20 @@ int MessageLinkTarget(const char* message, int* activity, int* page) {
     return a >= 0 || p >= 0 ? 1 : 0;
 }
 
+int MessageHasFunction(const char* message, uint8_t code) {
+    bool found = false;
+    WalkMessageElements(message, [&](uint8_t c, uint8_t) {
+        if (c == code) found = true;
+    });
+    return found ? 1 : 0;
+}
+
+int MessageHasBackFunction(const char* message) {
+    return MessageHasFunction(message, FN_CLOSE_ACTIVITY) || MessageHasFunction(message, FN_DELETE_ICON) ? 1 : 0;
+}
+int MessageHasActivityChoice(const char* message) { return MessageHasFunction(message, FN_CHOOSE_ACTIVITY); }
+int MessageHasSpellPageFunction(const char* message) { return MessageHasFunction(message, FN_GOTO_SPELL); }
+
 // ---------------------------------------------------------------- lookups
 
 int IsPageKeyMasked(int page, int location) {

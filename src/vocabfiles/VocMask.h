@@ -58,6 +58,13 @@ int IsRecordKeyFunctionOnly(int area, const uint8_t* key, int keyLen);
 // parser state is kept.
 int MessageLinkTarget(const char* message, int* activity, int* page);
 
+// 1 when one of the message's elements (passed over by the same skip rules) is the function.
+int MessageHasFunction(const char* message, uint8_t code);
+// CLOSE-ACTIVITY or DELETE-ICON; CHOOSE-ACTIVITY; GOTO-SPELL.
+int MessageHasBackFunction(const char* message);
+int MessageHasActivityChoice(const char* message);
+int MessageHasSpellPageFunction(const char* message);
+
 // ---------------------------------------------------------------- lookups
 
 // All give the unmasked answer (0 masked, 1 unmasked/visible) while VocabMasking is 0.
@@ -167,6 +174,15 @@ void MoveSelectedToMasked();
 void MoveSelectedToUnmasked();
 // Set by the Zirerururi Divevav menu to leave the masking screen.
 extern int32_t MaskingScreenExit;
+// One key of the masking screen (a grid key, a status key, the text area): 0 when it leaves
+// the screen.
+int MaskingScreenKey(int code);
+// The activity the icons pressed open becomes the temporary activity (none: the activity
+// choice), and the row is drawn in the masking view.
+void FollowDynamicActivity();
+// A key of the activity the icons pressed open, whose word makes a listed phrase with the
+// icons' word ("icons key"): that phrase entry gets masked; 1 when there was one to set.
+int ToggleDynamicPhraseEntry(const char* message, int activity, int frame, int key, int masked);
 
 // The saved sequence sets and word lists, their chooser and loading: seqsets.h.
 

@@ -25,6 +25,7 @@
 #include "ui/prompts.h"
 #include "ui/texts.h"
 #include "vocab/activity.h"
+#include "vocab/activity_layout.h"
 #include "vocab/activity_row.h"
 #include "vocab/corekeys.h"
 #include "vocab/dbase.h"
@@ -131,6 +132,13 @@ void SetActKeyEntryMasked(int activity, int frameNo, int key, const char* word, 
     SetFirstEntryMasked(masked, [&](const SeqRecord& e) {
         return (e.path[0] >= RZ_ACT_KEY || e.len >= 5) && strcmp(e.text, word) == 0 && EndsWithStep(e, step);
     });
+    if (vocab::TempActivity >= 0 && language::SeqLength > 0) UpdateIconShading(language::SeqBuffer, language::SeqLength, masked);
+}
+
+void SetSeqEntryMaskedByPath(const uint8_t* path, int length, const char* text, int masked) {
+    SetFirstEntryMasked(masked, [&](const SeqRecord& e) {
+        return e.len == length && strcmp(e.text, text) == 0 && memcmp(e.path, path, static_cast<size_t>(length)) == 0;
+    });
 }
 
 void SetIconEntryMasked(const uint8_t* icons, int count, const char* word, int masked) {
@@ -142,6 +150,36 @@ void SetIconEntryMasked(const uint8_t* icons, int count, const char* word, int m
     });
     UpdateIconShading(icons, count, masked);
 }
+
+}  // namespace
+
+int ToggleDynamicPhraseEntry(const char* message, int activity, int frameNo, int key, int masked) {
+    const int n = language::SeqLength;
+    if (n <= 0 || n > language::SEQ_MAX_ICONS || !frame::status.CoreDynamicPhrases || activity < 0) return 0;
+    char keyWord[RZ_MAX_WORD + 1] = {};
+    if (!ExtractMessageWord(message ? message : "", keyWord, nullptr, nullptr) || !keyWord[0]) return 0;
+    char* seqMessage = nullptr;
+    const int r = vocab::DbReadRecord(vocab::SEQ_AREA, language::SeqBuffer, n, {.message = &seqMessage});
+    char seqWord[RZ_MAX_WORD + 1] = {};
+    const bool spoken = r >= 0 && ExtractMessageWord(seqMessage ? seqMessage : "", seqWord, nullptr, nullptr) && seqWord[0];
+    if (seqMessage) frame::BufFree(&seqMessage);
+    if (!spoken) return 0;
+    // The phrase entry: the sequence's word and the key's word, reached through the icons and
+    // then the key of the activity they open.
+    char text[2 * RZ_MAX_WORD + 2];
+    snprintf(text, sizeof text, "%s %s", seqWord, keyWord);
+    uint8_t path[language::SEQ_MAX_ICONS + 4];
+    for (int i = 0; i < n; ++i) path[i] = static_cast<uint8_t>(language::SeqBuffer[i] + 1);
+    path[n] = static_cast<uint8_t>(RZ_ACT_KEY + frameNo);
+    path[n + 1] = static_cast<uint8_t>((activity & 63) + 1);
+    path[n + 2] = static_cast<uint8_t>((activity >> 6) + 1);
+    path[n + 3] = static_cast<uint8_t>(key + 1);
+    SetSeqEntryMaskedByPath(path, n + 4, text, masked);
+    plat::trace("mask", "dynamic phrase \"%s\" %s", text, masked ? "masked" : "unmasked");
+    return 1;
+}
+
+namespace {
 
 // ---------------------------------------------------------------- the screen
 
@@ -178,8 +216,13 @@ std::string KeyHex(const uint8_t* key, int n) {
 // The toggle shared by the key actions: the mark way for a record the word lists may name
 // (not marked yet, or masked and known to the index under this path), else the shown way.
 // Returns the new masked state; *word receives the word the record speaks.
+// An activity key's place, for the phrase a dynamic activity makes with the icons pressed.
+struct ActKeyPlace {
+    int activity, frame, key;
+};
+
 int ToggleRecord(int area, const uint8_t* key, int keyLen, const uint8_t* path, int pathLen, bool sequence, char* word,
-                 bool* markWay) {
+                 bool* markWay, const ActKeyPlace* place = nullptr) {
     char* message = nullptr;
     int a = 0, b = 0;
     const int n = vocab::DbReadRecord(area, key, keyLen, {.message = &message, .markA = &a, .markB = &b});
@@ -190,6 +233,12 @@ int ToggleRecord(int area, const uint8_t* key, int keyLen, const uint8_t* path, 
     }
     ExtractMessageWord(message ? message : "", word, nullptr, nullptr);
     *markWay = PathInWordList(message ? message : "", path, pathLen, a, b) != 0;
+    // A key of a dynamic activity whose phrase with the icons is listed toggles its mark.
+    if (!*markWay && place &&
+        ToggleDynamicPhraseEntry(message ? message : "", place->activity, place->frame, place->key, a ? 0 : 1)) {
+        *markWay = true;
+        word[0] = 0;
+    }
     if (message) frame::BufFree(&message);
     int masked = 0;
     if (*markWay) {
@@ -246,7 +295,8 @@ void ToggleActivityRowKey(int position) {
                              static_cast<uint8_t>((a >> 6) + 1), static_cast<uint8_t>(position + 1)};
     char word[RZ_MAX_WORD + 1];
     bool markWay = false;
-    const int masked = ToggleRecord(vocab::ACT_AREA, key, 4, path, 4, false, word, &markWay);
+    const ActKeyPlace place{a, f, position};
+    const int masked = ToggleRecord(vocab::ACT_AREA, key, 4, path, 4, false, word, &markWay, &place);
     if (masked < 0) return;
     if (markWay && word[0]) SetActKeyEntryMasked(a, f, position, word, masked);
     UpdateCurrentShading(masked);
@@ -263,11 +313,36 @@ void ToggleContentKey(int slot) {
     plat::trace("mask", "toggle grid %02X %s", slot, masked ? "mark" : "shown");
 }
 
+}  // namespace
+
 void FollowDynamicActivity() {
-    language::SeqDynamicActivity();
+    // The spelling-area record keyed '0' and the icons names the activity they open.
+    const int n = language::SeqLength;
+    int activity = -1;
+    if (n > 0 && n <= language::SEQ_MAX_ICONS) {
+        uint8_t key[language::SEQ_MAX_ICONS + 1];
+        key[0] = '0';
+        memcpy(key + 1, language::SeqBuffer, static_cast<size_t>(n));
+        char* message = nullptr;
+        const int r = vocab::DbReadRecord(vocab::SPELL_AREA, key, n + 1, {.message = &message});
+        if (r >= 2 && message)
+            activity = (static_cast<uint8_t>(message[0]) - 1) | (static_cast<uint8_t>(message[1]) - 1) << 6;
+        if (message) frame::BufFree(&message);
+    }
+    if (activity >= 0) {
+        vocab::TempActivity = activity;
+        vocab::TempActFrame = 0;
+        frame::IntSettingSet(frame::status.CrntActRow, 0);
+        frame::IntSettingSet(frame::status.GetActivity, 0);
+    } else {
+        vocab::TempActivity = -1;
+        frame::IntSettingSet(frame::status.GetActivity, 1);
+    }
     vocab::bActRowShown = 0;
     vocab::DrawActivityRow(1, 0);
 }
+
+namespace {
 
 void ToggleIconKey(int slot) {
     const int icon = vocab::KeyGrid[slot].Icon;
@@ -388,27 +463,19 @@ void RefreshMaskingView() {
 
 void ShowMaskMessage(int prompt) { ui::MenuSetMessage(prompt, prompt == ui::PROMPT_MASK_SELECT_KEYS ? ui::PROMPT_TEXT_AREA_EXIT : 0); }
 
-// The link a key's message follows while navigating: true when one was followed.
-bool NavigateKey(const char* message) {
-    int activity = -1, page = -1;
-    MessageLinkTarget(message, &activity, &page);
-    if (activity >= 0) {
-        g_fly.navigatedActivity = activity;
-        frame::IntSettingSet(frame::status.CrntActivity, activity);
-        frame::IntSettingSet(frame::status.CrntActRow, 0);
-        frame::IntSettingSet(frame::status.GetActivity, 0);
-        vocab::bActRowShown = 0;
-        vocab::DrawActivityRow(1, 0);
-        plat::trace("mask", "navigate activity %d", activity);
-        return true;
-    }
-    if (page >= 0 && !IconMode()) {
-        vocab::GoToPage(page, 0);
-        plat::trace("mask", "navigate page %d", page);
-        RefreshMaskingView();
-        return true;
-    }
-    return false;
+void ShowIconView() {
+    frame::IntSettingSet(frame::status.SpCom, frame::SPCOM_ICON_SEQUENCE);
+    RefreshMaskingView();
+}
+
+void ShowPageView() {
+    frame::IntSettingSet(frame::status.SpCom, 0);
+    RefreshMaskingView();
+}
+
+void ShowActivityRow() {
+    vocab::bActRowShown = 0;
+    vocab::DrawActivityRow(1, 0);
 }
 
 // The message of the key at a grid slot in the current view ("" when none).
@@ -429,10 +496,107 @@ std::string KeyMessageAt(int slot) {
     return text;
 }
 
+// A key pressed in navigate mode: follows its link or its navigation function; false when it
+// has none (the key is then toggled).
+bool NavigateKey(int slot) {
+    const bool rowKey = IconMode() && LayoutHasRow() && slot < 16;
+    if (rowKey && frame::status.GetActivity && vocab::TempActivity < 0 && !vocab::bIsActTool(slot)) {
+        // The activity choice: the key opens its activity.
+        const int a = vocab::GetActivityForKey(slot);
+        if (a < 0) return false;
+        g_fly.navigatedActivity = a;
+        vocab::OpenActivityKey(slot);
+        plat::trace("mask", "navigate activity %d", a);
+        return true;
+    }
+    const std::string text = KeyMessageAt(slot);
+    const char* message = text.c_str();
+    int activity = -1, page = -1;
+    MessageLinkTarget(message, &activity, &page);
+    if (activity >= 0) {
+        g_fly.navigatedActivity = activity;
+        if (vocab::TempActivity >= 0) {
+            vocab::TempActivity = activity;
+            vocab::TempActFrame = 0;
+        } else {
+            frame::IntSettingSet(frame::status.CrntActivity, activity);
+            frame::IntSettingSet(frame::status.CrntActRow, 0);
+            frame::IntSettingSet(frame::status.GetActivity, 0);
+        }
+        plat::trace("mask", "navigate activity %d", activity);
+        if (IconMode()) ShowActivityRow();
+        return true;
+    }
+    if (page >= 0) {
+        vocab::GoToPage(page, 0);
+        plat::trace("mask", "navigate page %d", page);
+        ShowPageView();
+        return true;
+    }
+    if (rowKey && vocab::MessageHasLink(message, static_cast<int>(text.size()))) {
+        // MORE: the next frame of the activity shown, back to the first after the last.
+        int a = 0, f = 0;
+        vocab::GetActivityRowPos(&a, &f);
+        const int frames = a >= 0 ? vocab::GetActivityNumFrames(a) : 0;
+        if (frames > 1) {
+            const int next = f + 1 >= frames ? 0 : f + 1;
+            if (vocab::TempActivity >= 0)
+                vocab::TempActFrame = next;
+            else
+                frame::IntSettingSet(frame::status.CrntActRow, next);
+            plat::trace("mask", "navigate frame %d", next);
+            ShowActivityRow();
+        }
+        return true;
+    }
+    if (MessageHasBackFunction(message) && IconMode() && language::SeqLength > 0) {
+        language::SeqDeleteLast();
+        plat::trace("mask", "navigate delete icon");
+        vocab::DrawSeqKeys(1);
+        FollowDynamicActivity();
+        return true;
+    }
+    if (MessageHasActivityChoice(message)) {
+        frame::IntSettingSet(frame::status.GetActivity, 1);
+        vocab::TempActivity = -1;
+        plat::trace("mask", "navigate activity choice");
+        if (IconMode()) ShowActivityRow();
+        return true;
+    }
+    if (MessageHasSpellPageFunction(message)) {
+        if (frame::status.QwertySpell) return false;
+        vocab::GoToPage(frame::status.SpellPage, 0);
+        plat::trace("mask", "navigate spelling page %d", int(frame::status.SpellPage));
+        ShowPageView();
+        return true;
+    }
+    if (!IconMode()) {
+        if (MessageHasFunction(message, FN_GOTO_HOME)) {
+            plat::trace("mask", "navigate home");
+            ShowIconView();
+            return true;
+        }
+        if (MessageHasFunction(message, FN_OK)) {
+            // Back to the page before, or to the icons when there is none to go back to.
+            const int previous = vocab::PrevPage;
+            if (previous > 0 && previous != frame::status.CrntPage) {
+                vocab::GoToPage(previous, 0);
+                plat::trace("mask", "navigate back page %d", previous);
+                ShowPageView();
+            } else {
+                plat::trace("mask", "navigate back home");
+                ShowIconView();
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
 void MaskingGridKey(int slot) {
     if (g_fly.navigate) {
         g_fly.navigate = false;
-        if (NavigateKey(KeyMessageAt(slot).c_str())) return;
+        if (NavigateKey(slot)) return;
     }
     if (!IconMode()) {
         TogglePageKey(slot);
@@ -440,13 +604,95 @@ void MaskingGridKey(int slot) {
         vocab::RedrawKeys(0);
     } else if (LayoutHasRow() && slot < 16) {
         ToggleActivityRowKey(slot);
-        vocab::bActRowShown = 0;
-        vocab::DrawActivityRow(1, 0);
+        ShowActivityRow();
     } else {
         ToggleIconKey(slot);
     }
     DrawMaskStatus();
 }
+
+// Masks every key of the activity shown in the row, or unmasks them when all are masked.
+void ToggleActivityAllKeys() {
+    int a = 0, f = 0;
+    vocab::GetActivityRowPos(&a, &f);
+    if (a < 0) return;
+    const int m = ActivityAllMasked(a, 1);
+    const int kpr = vocab::KeysPerRow();
+    for (int fr = 0; fr < vocab::MAX_FRAMES; ++fr) {
+        for (int k = 0; k < kpr; ++k) {
+            const uint8_t key[4] = {static_cast<uint8_t>(a & 63), static_cast<uint8_t>(a >> 6), static_cast<uint8_t>(fr),
+                                    static_cast<uint8_t>(k)};
+            char* message = nullptr;
+            int markA = 0, markB = 0;
+            if (vocab::DbReadRecord(vocab::ACT_AREA, key, 4, {.message = &message, .markA = &markA, .markB = &markB}) < 0) {
+                if (message) frame::BufFree(&message);
+                continue;
+            }
+            const std::string text = message ? message : "";
+            if (message) frame::BufFree(&message);
+            const uint8_t path[4] = {static_cast<uint8_t>(RZ_ACT_KEY + fr), static_cast<uint8_t>((a & 63) + 1),
+                                     static_cast<uint8_t>((a >> 6) + 1), static_cast<uint8_t>(k + 1)};
+            if (!ToggleDynamicPhraseEntry(text.c_str(), a, fr, k, m ? 0 : 1) &&
+                PathInWordList(text.c_str(), path, 4, markA, markB)) {
+                char word[RZ_MAX_WORD + 1] = {};
+                if (ExtractMessageWord(text.c_str(), word, nullptr, nullptr) && word[0])
+                    SetActKeyEntryMasked(a, fr, k, word, m ? 0 : 1);
+                vocab::DbSetRecordMasks(vocab::ACT_AREA, key, 4, m ? 0 : 1, 0, 3);
+            } else {
+                vocab::DbSetRecordMasks(vocab::ACT_AREA, key, 4, 1, m, 3);
+            }
+        }
+    }
+    UpdateCurrentShading(m ? 0 : 1);
+    MarkListModified();
+    plat::trace("mask", "toggle activity %d %s", a, m ? "shown" : "masked");
+}
+
+}  // namespace
+
+int MaskingScreenKey(int code) {
+    if (code == vocab::TEXT_AREA_CODE) return 0;
+    int message = ui::PROMPT_MASK_SELECT_KEYS;
+    if (code == kMaskNavigateKey) {
+        g_fly.navigate = true;
+        message = ui::PROMPT_MASK_NAVIGATE_SELECT;
+    } else if (code == kMaskAllKey) {
+        ToggleAllShownKeys();
+        DrawMaskStatusKeys();
+        RefreshMaskingView();
+        return 1;
+    } else if (code == kMaskRowKey) {
+        if (!IconMode() || !LayoutHasRow()) {
+            frame::Rasp();
+        } else if (frame::status.GetActivity && vocab::TempActivity < 0) {
+            const int x = NoActivityVisible();
+            MarkActivityHeaders(0, x);
+            MarkToolKeys(0, x, 1, 0);
+        } else {
+            ToggleActivityAllKeys();
+        }
+        vocab::bActRowShown = 0;
+        vocab::DrawActivityRow(1, 0);
+    } else if (code == kMaskMenuKey) {
+        ui::StatusKeysClear();
+        uint8_t screen[vocab::SCREEN_STATE_SIZE];
+        vocab::SaveScreenState(screen);
+        DivevavOnTheFlyMenu();
+        vocab::RestoreScreenState(screen);
+        RefreshMaskingView();
+        if (MaskingScreenExit) return 0;
+    } else if (code >= 0 && code < vocab::KEY_SLOTS) {
+        MaskingGridKey(code);
+    } else {
+        frame::Rasp();
+        return 1;
+    }
+    DrawMaskStatusKeys();
+    ShowMaskMessage(message);
+    return 1;
+}
+
+namespace {
 
 void MaskingScreenLoop() {
     g_fly.allMasked = AllIconsMasked() != 0;
@@ -458,55 +704,7 @@ void MaskingScreenLoop() {
     for (;;) {
         const int code = frame::InputWait(frame::IW_SPEAK);
         if (code & frame::KEY_RELEASE) continue;
-        if (code == vocab::TEXT_AREA_CODE) break;
-        int message = ui::PROMPT_MASK_SELECT_KEYS;
-        if (code == kMaskNavigateKey) {
-            g_fly.navigate = true;
-            message = ui::PROMPT_MASK_NAVIGATE_SELECT;
-        } else if (code == kMaskAllKey) {
-            ToggleAllShownKeys();
-            RefreshMaskingView();
-        } else if (code == kMaskRowKey) {
-            if (!IconMode() || !LayoutHasRow()) {
-                frame::Rasp();
-            } else if (frame::status.GetActivity && vocab::TempActivity < 0) {
-                const int x = NoActivityVisible();
-                MarkActivityHeaders(0, x);
-                MarkToolKeys(0, x, 1, 0);
-            } else {
-                int a = 0, f = 0;
-                vocab::GetActivityRowPos(&a, &f);
-                if (a >= 0) {
-                    const int m = ActivityAllMasked(a, 1);
-                    const int kpr = vocab::KeysPerRow();
-                    for (int fr = 0; fr < vocab::MAX_FRAMES; ++fr)
-                        for (int k = 0; k < kpr; ++k) {
-                            const uint8_t key[4] = {static_cast<uint8_t>(a & 63), static_cast<uint8_t>(a >> 6),
-                                                    static_cast<uint8_t>(fr), static_cast<uint8_t>(k)};
-                            if (!(vocab::DbFindRecord(vocab::ACT_AREA, key, 4) & 2)) continue;
-                            vocab::DbSetRecordMasks(vocab::ACT_AREA, key, 4, m ? 0 : 1, 0, 3);
-                        }
-                    UpdateCurrentShading(m ? 0 : 1);
-                }
-            }
-            vocab::bActRowShown = 0;
-            vocab::DrawActivityRow(1, 0);
-        } else if (code == kMaskMenuKey) {
-            ui::StatusKeysClear();
-            uint8_t screen[vocab::SCREEN_STATE_SIZE];
-            vocab::SaveScreenState(screen);
-            DivevavOnTheFlyMenu();
-            vocab::RestoreScreenState(screen);
-            RefreshMaskingView();
-            if (MaskingScreenExit) break;
-        } else if (code >= 0 && code < vocab::KEY_SLOTS) {
-            MaskingGridKey(code);
-        } else {
-            frame::Rasp();
-            continue;
-        }
-        DrawMaskStatusKeys();
-        ShowMaskMessage(message);
+        if (!MaskingScreenKey(code)) break;
     }
     vocab::MarkAllKeysChanged();
 }
@@ -537,6 +735,13 @@ void MaskingScreen() {
     }
     bMaskingScreen = 0;
     if (editor) ui::EditorShow();
+    if (vocab::TempActivity >= 0) {
+        if (status.DynActTemp) {
+            if (g_fly.navigatedActivity < 0) frame::IntSettingSet(status.GetActivity, 1);
+        } else if (g_fly.navigatedActivity >= 0) {
+            frame::IntSettingSet(status.StaticActivity, g_fly.navigatedActivity);
+        }
+    }
     if (IconMode()) {
         language::SeqUpdateState(0, 1);
     } else if (!TargetHasUsableKey(status.CrntPage, RAVU_PAGE, 0)) {

@@ -4,7 +4,9 @@
 # column 2, masking switched on. Touching dog marks it (bit 5 set in vocdb's dump; a second
 # touch sets its shown bit, as page 4 is linked from nowhere and the word index does not list
 # dog under that key); Navigate then the link key
-# goes to page 70; the text area leaves the screen. A screenshot of the page view with its
+# goes to page 70; the text area leaves the screen. A second walk: Navigate and the link to page
+# 70, Navigate and its back key (OK) returns to page 4, Navigate and GOTO-HOME shows the icons;
+# none of those keys is toggled. A screenshot of the page view with its
 # status keys is taken.
 . "$(dirname "$0")/lib.bash"
 RZTOOL="$(dirname "$TOLVERN")/rztool"
@@ -15,6 +17,8 @@ put page 4,0,1 --hex "a48c$(printf '(Animals)' | od -An -tx1 | tr -d ' \n')" --l
 put page 4,0,2 --hex a4f7 --label Mask
 put page x:400601 --hex 01 --label Animals
 put page 6,1,0 cat --label cat
+put page 6,1,1 --hex a42d --label Back
+put page 4,0,3 --hex a485 --label Home
 "$RZTOOL" --root "$root" rebuild > /dev/null || fail "rztool rebuild"
 sed -i -e 's/^VocabMasking=[0-9]*\r$/VocabMasking=1\r/' "$root/Storage Card/VOC/SETTINGS.1"
 grep -q $'^VocabMasking=1\r$' "$root/Storage Card/VOC/SETTINGS.1" || fail "masking not switched on"
@@ -58,4 +62,21 @@ run
 [ "$(marks 040000)" = "1 1" ] || fail "dog after a second touch: $(marks 040000)"
 grep -q "^mask navigate page 70" "$WORK/trace.txt" || fail "navigate did not follow the link: $(grep '^mask' "$WORK/trace.txt")"
 [ "$(marks 040001)" = "0 0" ] || fail "the link key was toggled while navigating: $(marks 040001)"
+
+# The last run ended on page 70: start on page 4 again.
+sed -i -e 's/^CrntPage=[0-9]*\r$/CrntPage=4\r/' "$root/Storage Card/VOC/SETTINGS.1"
+grep -q $'^CrntPage=4\r$' "$root/Storage Card/VOC/SETTINGS.1" || fail "no page 4 to start on"
+{
+  echo idle; key 0 2; echo idle
+  echo "tap 750 95"; echo idle; key 0 1; echo idle
+  echo "tap 750 95"; echo idle; key 0 1; echo idle
+  echo "tap 750 95"; echo idle; key 0 3; echo idle
+  echo "tap 20 20"; echo idle
+  echo quit
+} > "$WORK/s.txt"
+run
+walk=$(grep -E '^mask (navigate|toggle)' "$WORK/trace.txt" | tr '\n' ';')
+[ "$walk" = "mask navigate page 70;mask navigate back page 4;mask navigate home;" ] || fail "navigate walk: $walk"
+[ "$(marks 040003)" = "0 0" ] || fail "the home key was toggled: $(marks 040003)"
+grep -q "^mask screen closed" "$WORK/trace.txt" || fail "the walk did not leave the screen"
 echo ok
