@@ -2,24 +2,38 @@
 // machine's disk (BENCH_DIR, default /var/tmp):
 // - UpdateVocabMasks with the icon shading build on the default image's user area 1, masking
 //   switched on, after "mask all" and two words unmasked (target under 1 s);
-// - SetAllMasks masking and unmasking an area of 20,000 key records (target under 300 ms).
+// - SetAllMasks masking and unmasking an area of 20,000 key records (target under 300 ms);
+// - ApplyWordList (without its dialogs) of a list of 5,000 words over the 20,000 entries of that
+//   area: 4,000 of the area's words, written in capitals, and 1,000 words it does not have
+//   (target under 500 ms);
+// - a key toggled on the masking-on-the-fly screen to its redrawn look, on the default image's
+//   page 4 (a page key) and in the icon view (an icon key): the screen run with the presses
+//   queued, less the same screen run with none (target under 20 ms).
 //   bench_masks [ROUNDS]     (default 5)
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
+#include "frame/io.h"
+#include "language/sequicon.h"
+#include "platform/clock.h"
 #include "root.h"
 #include "stats.h"
+#include "ui/display.h"
+#include "ui/fonts.h"
+#include "vocab/corekeys.h"
 #include "vocab/dbase.h"
 #include "vocab/keys.h"
 #include "vocab/page.h"
 #include "vocabfiles/VocMask.h"
 #include "vocabfiles/ravu.h"
 #include "vocabfiles/seqlists.h"
+#include "vocabfiles/wordlists.h"
 
 using namespace vocabfiles;
 
@@ -49,6 +63,30 @@ int FillArea() {
         }
     }
     return n;
+}
+
+// The masking screen run once with the codes queued before it, then the text area's code that
+// leaves it; the time of the whole run.
+double RunMaskingScreen(std::initializer_list<int> codes) {
+    frame::InputFlush();
+    language::SeqReset(0, 0, 0);
+    for (int c : codes) frame::InputQueuePut(c, 0);
+    frame::InputQueuePut(vocab::TEXT_AREA_CODE, 0);
+    const auto t0 = bench::Clock::now();
+    MaskingScreen();
+    return bench::ms_since(t0);
+}
+
+// The time one press of the slot adds to a run of the screen (the median of the rounds, each a
+// run with two presses and one without, the difference halved).
+void BenchToggle(const char* what, int slot, int rounds) {
+    bench::Stats toggle;
+    for (int r = 0; r < rounds; ++r) {
+        const double base = RunMaskingScreen({});
+        const double pressed = RunMaskingScreen({slot, slot | frame::KEY_RELEASE, slot, slot | frame::KEY_RELEASE});
+        toggle.add((pressed - base) / 2);
+    }
+    toggle.print(what);
 }
 
 }  // namespace
@@ -81,6 +119,19 @@ int main(int argc, char** argv) {
     }
     printf("default vocabulary: %d entries, %d unmasked\n", int(SeqLists.count), int(SeqLists.unmaskedCount));
     update.print("UpdateVocabMasks with the shading build");
+
+    // The masking screen on the default image, drawn into the frame buffer.
+    plat::clock_init(plat::ClockMode::Virtual);
+    ui::LoadFonts();
+    ui::DisplayInit();
+    ui::ClearScreen(1);
+    frame::IntSettingSet(frame::status.SpCom, 0);
+    frame::IntSettingSet(frame::status.CrntPage, 4);
+    BenchToggle("page key toggled and redrawn (page 4)", 0x10, rounds);
+    frame::IntSettingSet(frame::status.SpCom, frame::SPCOM_ICON_SEQUENCE);
+    BenchToggle("icon key toggled and redrawn (icon view)", 0x12, rounds);
+    ui::DisplayFreeAll();
+    ui::FreeFonts();
     FreeSequenceLists();
     std::filesystem::remove_all(image_root);
 
@@ -106,6 +157,29 @@ int main(int argc, char** argv) {
     printf("large area: %d key records, %d entries\n", records, int(SeqLists.count));
     all.print("SetAllMasks(1), 20,000 records");
     none.print("SetAllMasks(0), 20,000 records");
+
+    // Every fifth word of the area in capitals (the list matches without regard to case), then
+    // words no record says.
+    std::string list;
+    for (int i = 0; i < 4000; ++i) {
+        std::string w = BenchWord(i * 5);
+        for (char& c : w) c = static_cast<char>(c - 'a' + 'A');
+        list += w + "\r\n";
+    }
+    for (int i = 0; i < 1000; ++i) list += BenchWord(i) + "q\r\n";   // the area's words end in x
+    plat::create_directory("\\Storage Card\\WordLists");
+    if (!plat::write_file_atomic(std::string(WORD_LIST_FOLDER) + "Bench.txt", list)) return 1;
+    bench::Stats apply;
+    WordListApply result;
+    for (int r = 0; r < rounds; ++r) {
+        SetAllMasks(0);
+        const auto t0 = bench::Clock::now();
+        if (!ApplyWordListNamed("Bench", 0, &result)) return 1;
+        apply.add(bench::ms_since(t0));
+    }
+    printf("word list: %d lines, %d entries unmasked, %zu words rejected\n", result.lines, result.unmasked,
+           result.rejected.size());
+    apply.print("ApplyWordList, 5,000 words over 20,000 entries");
     FreeSequenceLists();
     std::filesystem::remove_all(root);
     return 0;

@@ -643,3 +643,33 @@ sys.stdout.buffer.write(out)' | cjpeg -quality 90 > "$root/Storage Card/SCENES/F
 } > "$WORK/scene.txt"
 run scene "$WORK/scene.txt"
 grep -q '^menu audit open kSceneOptionsMenu ended$' "$WORK/scene.trace" || fail "scene: the options menu did not end"
+
+# ---- masking: masking on (VocabMasking), user key 1 holding VOCABULARY-MASKING-ON THE FLY
+# (247). The page view on page 4 after a key was touched (marked) and after the status strip's
+# "Mask Page Keys"; the icon view as it opens and after an icon key was pressed.
+root=$(new_root masking)
+sed -i -e 's/^VocabMasking=[0-9]*\r$/VocabMasking=1\r/' -e 's/^Udk1=[0-9A-F]*\r$/Udk1=A4F7\r/' "$root/$settings"
+grep -q $'^VocabMasking=1\r$' "$root/$settings" || fail "no VocabMasking setting to change"
+cp -r "$root" "$WORK/root-masking-page"
+sed -i -e 's/^SpCom=[0-9]*\r$/SpCom=0\r/' -e 's/^CrntPage=[0-9]*\r$/CrntPage=4\r/' "$WORK/root-masking-page/$settings"
+{
+  echo idle; echo key F9; echo idle; tap 1 0; echo idle
+  tap 1 1; echo idle
+  shot masking-page-view
+  echo "tap 660 95"; echo idle
+  shot masking-page-all-masked
+  echo "tap 20 20"; echo idle
+  echo quit
+} > "$WORK/masking-page.txt"
+run masking-page "$WORK/masking-page.txt"
+grep -q '^mask screen open view page$' "$WORK/masking-page.trace" || fail "masking-page: no page view"
+{
+  echo idle; echo key F9; echo idle; tap 1 0; echo idle
+  shot masking-icon-view
+  tap 1 2; echo idle
+  shot masking-icon-pressed
+  echo "tap 20 20"; echo idle
+  echo quit
+} > "$WORK/masking.txt"
+run masking "$WORK/masking.txt"
+grep -q '^mask screen open view icons$' "$WORK/masking.trace" || fail "masking: no icon view"
