@@ -3,18 +3,19 @@
 // - UpdateVocabMasks with the icon shading build on the default image's user area 1, masking
 //   switched on, after "mask all" and two words unmasked (target under 1 s);
 // - SetAllMasks masking and unmasking an area of 20,000 key records (target under 300 ms);
-// - ApplyWordList (without its dialogs) of a list of 5,000 words over the 20,000 entries of that
-//   area: 4,000 of the area's words, written in capitals, and 1,000 words it does not have
+// - ApplyWordList (without its dialogs) of a list of 5,000 words over an area of 20,000 two-icon
+//   sequences: 4,000 of the area's words, written in capitals, and 1,000 words it does not have
 //   (target under 500 ms);
 // - a key toggled on the masking-on-the-fly screen to its redrawn look, on the default image's
-//   page 4 (a page key) and in the icon view (an icon key): the screen run with the presses
-//   queued, less the same screen run with none (target under 20 ms).
+//   page 4 (a page key) and in the icon view (an icon key), from the press to the screen
+//   waiting for input again (target under 20 ms).
 //   bench_masks [ROUNDS]     (default 5)
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <initializer_list>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "frame/Settings.h"
 #include "frame/crt.h"
@@ -22,6 +23,7 @@
 #include "frame/io.h"
 #include "language/sequicon.h"
 #include "platform/clock.h"
+#include "platform/trace.h"
 #include "root.h"
 #include "stats.h"
 #include "ui/display.h"
@@ -65,28 +67,59 @@ int FillArea() {
     return n;
 }
 
-// The masking screen run once with the codes queued before it, then the text area's code that
-// leaves it; the time of the whole run.
-double RunMaskingScreen(std::initializer_list<int> codes) {
-    frame::InputFlush();
+// The masking screen run once with presses of a grid slot: a second thread waits until the
+// screen waits for input, presses and releases the key and takes the time until the screen
+// waits again (the press taken, the key toggled, the view redrawn, one round of idle work); at
+// the end it sends the text area's code that leaves the screen.
+void RunMaskingScreen(int slot, int presses, bench::Stats* stats) {
     language::SeqReset(0, 0, 0);
-    for (int c : codes) frame::InputQueuePut(c, 0);
-    frame::InputQueuePut(vocab::TEXT_AREA_CODE, 0);
-    const auto t0 = bench::Clock::now();
+    std::thread feeder([=] {
+        auto waiting = [] {
+            while (!frame::LogicWaitingForInput.load()) std::this_thread::yield();
+        };
+        for (int i = 0; i < presses; ++i) {
+            waiting();
+            const auto t0 = bench::Clock::now();
+            frame::InputQueuePut(slot, 1);
+            frame::InputQueuePut(slot | frame::KEY_RELEASE, 1);
+            while (frame::InputPending() > 0) std::this_thread::yield();
+            waiting();
+            stats->add(bench::ms_since(t0));
+        }
+        waiting();
+        frame::InputQueuePut(vocab::TEXT_AREA_CODE, 1);
+    });
     MaskingScreen();
-    return bench::ms_since(t0);
+    feeder.join();
 }
 
-// The time one press of the slot adds to a run of the screen (the median of the rounds, each a
-// run with two presses and one without, the difference halved).
-void BenchToggle(const char* what, int slot, int rounds) {
+// view() sets the view up before every run, as leaving the screen may change it.
+void BenchToggle(const char* what, int slot, int rounds, void (*view)()) {
     bench::Stats toggle;
     for (int r = 0; r < rounds; ++r) {
-        const double base = RunMaskingScreen({});
-        const double pressed = RunMaskingScreen({slot, slot | frame::KEY_RELEASE, slot, slot | frame::KEY_RELEASE});
-        toggle.add((pressed - base) / 2);
+        view();
+        RunMaskingScreen(slot, 2, &toggle);
     }
     toggle.print(what);
+}
+
+void PageView() {
+    frame::IntSettingSet(frame::status.SpCom, 0);
+    frame::IntSettingSet(frame::status.CrntPage, 4);
+}
+void IconView() { frame::IntSettingSet(frame::status.SpCom, frame::SPCOM_ICON_SEQUENCE); }
+
+// 20,000 two-icon sequences, each saying a word of its own.
+int FillSequences() {
+    int n = 0;
+    for (int a = 0; a < 144 && n < 20000; ++a)
+        for (int b = 0; b < 144 && n < 20000; ++b) {
+            const uint8_t key[2] = {static_cast<uint8_t>(a), static_cast<uint8_t>(b)};
+            const std::string m = BenchWord(n);
+            if (vocab::DbWriteRecord(vocab::SEQ_AREA, key, 2, {.message = m.data(), .messageLen = static_cast<int>(m.size())}) != 1) return n;
+            ++n;
+        }
+    return n;
 }
 
 }  // namespace
@@ -122,14 +155,13 @@ int main(int argc, char** argv) {
 
     // The masking screen on the default image, drawn into the frame buffer.
     plat::clock_init(plat::ClockMode::Virtual);
+    if (getenv("BENCH_TRACE")) plat::trace_open(getenv("BENCH_TRACE"));
     ui::LoadFonts();
     ui::DisplayInit();
     ui::ClearScreen(1);
-    frame::IntSettingSet(frame::status.SpCom, 0);
-    frame::IntSettingSet(frame::status.CrntPage, 4);
-    BenchToggle("page key toggled and redrawn (page 4)", 0x10, rounds);
-    frame::IntSettingSet(frame::status.SpCom, frame::SPCOM_ICON_SEQUENCE);
-    BenchToggle("icon key toggled and redrawn (icon view)", 0x12, rounds);
+    BenchToggle("page key toggled and redrawn (page 4)", 0x10, rounds, PageView);
+    // The second press of "hello" completes a sequence, which is toggled.
+    BenchToggle("icon key pressed and redrawn (icon view)", 0x12, rounds, IconView);
     ui::DisplayFreeAll();
     ui::FreeFonts();
     FreeSequenceLists();
@@ -158,8 +190,16 @@ int main(int argc, char** argv) {
     all.print("SetAllMasks(1), 20,000 records");
     none.print("SetAllMasks(0), 20,000 records");
 
-    // Every fifth word of the area in capitals (the list matches without regard to case), then
-    // words no record says.
+    FreeSequenceLists();
+
+    // A Word List over 20,000 entries: every fifth word of the area in capitals (the list matches
+    // without regard to case), then words no record says.
+    vocab::DbClearArea(vocab::SEQ_AREA);
+    vocab::DbClearArea(vocab::PAGE_AREA);
+    const int sequences = FillSequences();
+    RavuRebuild(nullptr, false);
+    AllocSequenceLists();
+    BuildSequenceLists(1);
     std::string list;
     for (int i = 0; i < 4000; ++i) {
         std::string w = BenchWord(i * 5);
@@ -177,8 +217,8 @@ int main(int argc, char** argv) {
         if (!ApplyWordListNamed("Bench", 0, &result)) return 1;
         apply.add(bench::ms_since(t0));
     }
-    printf("word list: %d lines, %d entries unmasked, %zu words rejected\n", result.lines, result.unmasked,
-           result.rejected.size());
+    printf("word list: %d sequences, %d entries; %d lines, %d entries unmasked, %zu words rejected\n", sequences,
+           int(SeqLists.count), result.lines, result.unmasked, result.rejected.size());
     apply.print("ApplyWordList, 5,000 words over 20,000 entries");
     FreeSequenceLists();
     std::filesystem::remove_all(root);
