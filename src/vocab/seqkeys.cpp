@@ -235,6 +235,9 @@ void DrawSeqKeys(int force, int noBlanking, int noMasking, int predictionMode, p
                 if (shaded && masked) {
                     key.defined = 0;
                     key.color = (key.color & 0xFF000000u) | 0x00FFFFFFu;
+                    // On the masking screen a masked key shows the grey checker, as masked page
+                    // keys do there, so that the teacher tells masked keys from shown ones.
+                    if (vocabfiles::bMaskingScreen) key.empty_style = ui::EMPTY_GREYED;
                 }
             }
             key.reserved = label_mode;

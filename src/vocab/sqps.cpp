@@ -136,6 +136,8 @@ int LoadSqpIntoArea(const char* name, int locations, int keep, int ask) {
     access_methods::ScanStop();
     SaveAllData(0, 0, 0, 0);
     speech::RspDeleteAll(0, 0, -1, 0);
+    // Only this area's vocabulary goes: the Word Lists are the device's and stay as the teacher
+    // left them (the erase of every area and the rebuild from the defaults put the defaults back).
     EraseVocabulary(0, 1);
     frame::IntSettingSet(frame::status.Locations, locations);
     if (name && name[0]) {

@@ -571,12 +571,18 @@ void DvAdvOk(int action, int, const MenuItem*) {
     ui::MenuEnd();
 }
 
+// The sets and lists menus end over whatever a load drew (its panel, its questions): the
+// options are drawn again.
 void DvAdvSets(int action, int, const MenuItem*) {
-    if (action == ui::MENU_INCREASE) SequenceSetsMenu();
+    if (action != ui::MENU_INCREASE) return;
+    SequenceSetsMenu();
+    ui::MenuRedraw();
 }
 
 void DvAdvWordLists(int action, int, const MenuItem*) {
-    if (action == ui::MENU_INCREASE) WordListsMenu();
+    if (action != ui::MENU_INCREASE) return;
+    WordListsMenu();
+    ui::MenuRedraw();
 }
 
 void DvAdvImport(int action, int, const MenuItem*) {

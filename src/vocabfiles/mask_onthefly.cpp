@@ -725,6 +725,8 @@ void MaskingScreen() {
     if (!IconMode() && status.CrntPage == 3) language::EnterCommMode(0, 1);
     g_fly = OnTheFlyState{};
     bMaskingScreen = 1;
+    // The teacher sees masked icon keys shaded, not blank, and can press them to unmask them.
+    const int32_t shadedBefore = bMaskShaded.exchange(1);
     plat::trace("mask", "screen open view %s", IconMode() ? "icons" : "page");
     const bool editor = ui::EditorIsVisible();
     if (UpdateVocabMasks(1)) {
@@ -734,6 +736,7 @@ void MaskingScreen() {
         ui::StatusKeysClear();
     }
     bMaskingScreen = 0;
+    bMaskShaded = shadedBefore;
     if (editor) ui::EditorShow();
     if (vocab::TempActivity >= 0) {
         if (status.DynActTemp) {

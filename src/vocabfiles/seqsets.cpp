@@ -226,6 +226,8 @@ void SetsEditOpt(int action, int key, const ui::MenuItem*) {
     const int chosen =
         ChooseFromMenu(rename ? ui::PROMPT_CHOOSE_SEQUENCE_SET_TO_RENAME : ui::PROMPT_CHOOSE_SEQUENCE_SET_TO_DELETE);
     if (chosen < 0) return;
+    // What follows comes over this menu, not over what is left of the chooser.
+    ui::MenuRedraw();
     if (rename)
         ConfirmRenameSelectedSet();
     else
@@ -261,13 +263,15 @@ void WordListOpt(int action, int key, const ui::MenuItem*) {
                                   ui::PROMPT_CHOOSE_WORD_LIST_TO_BACKUP};
     const int row = std::clamp(key >> 4, 0, 4);
     if (ChooseFromMenu(kTitles[row]) < 0) return;
-    switch (row) {
-    case 0:
-    case 1:
+    if (row <= 1) {
         MaskLoadMode = row;
         g_sets_choice = SetsMenuChoice::Load;
         ui::MenuEnd();
         return;
+    }
+    // What follows comes over this menu, not over what is left of the chooser.
+    ui::MenuRedraw();
+    switch (row) {
     case 2: ConfirmDeleteSelectedWordList(); break;
     case 3: ConfirmRenameSelectedWordList(); break;
     default: BackupSelectedWordList(); break;

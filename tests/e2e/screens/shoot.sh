@@ -48,6 +48,9 @@
 #             and without a plural, its plural and genitive ending menus, the adjective type menu
 #   scene     page 4 with a scene, then its scene settings menu (full and both SimpleMode forms),
 #             the scene picture list and the scene import's options menu
+#   masking   the masking-on-the-fly screen's page view (a key marked, all masked) and icon view
+#             (as it opens, all masked); the naming dialog of a sequence set, the Word List save
+#             dialog, the question before deleting a list and the words a loaded list did not find
 # Everything runs on the program's virtual clock, so the pictures are the same every time.
 set -u
 # The system's programs come first on PATH: the scripts run the python3 that scripts/setup.sh
@@ -694,3 +697,60 @@ sys.stdout.buffer.write(out)' | cjpeg -quality 90 > "$root/Storage Card/SCENES/F
 } > "$WORK/scene.txt"
 run scene "$WORK/scene.txt"
 grep -q '^menu audit open kSceneOptionsMenu ended$' "$WORK/scene.trace" || fail "scene: the options menu did not end"
+
+# ---- masking: masking on (VocabMasking), user key 1 holding VOCABULARY-MASKING-ON THE FLY
+# (247). The page view on page 4 after its key "like" was touched (marked) and after the status
+# strip's "Mask These Page Keys"; the icon view as it opens and after "Mask All" (masked keys
+# greyed).
+root=$(new_root masking)
+sed -i -e 's/^VocabMasking=[0-9]*\r$/VocabMasking=1\r/' -e 's/^Udk1=[0-9A-F]*\r$/Udk1=A4F7\r/' "$root/$settings"
+grep -q $'^VocabMasking=1\r$' "$root/$settings" || fail "no VocabMasking setting to change"
+cp -r "$root" "$WORK/root-masking-page"
+cp -r "$root" "$WORK/root-masking-lists"
+sed -i -e 's/^SpCom=[0-9]*\r$/SpCom=0\r/' -e 's/^CrntPage=[0-9]*\r$/CrntPage=4\r/' "$WORK/root-masking-page/$settings"
+{
+  echo idle; echo key F9; echo idle; tap 1 0; echo idle
+  tap 1 1; echo idle
+  shot masking-page-view
+  echo "tap 660 100"; echo idle
+  shot masking-page-all-masked
+  echo "tap 20 20"; echo idle
+  echo quit
+} > "$WORK/masking-page.txt"
+run masking-page "$WORK/masking-page.txt"
+grep -q '^mask screen open view page$' "$WORK/masking-page.trace" || fail "masking-page: no page view"
+{
+  echo idle; echo key F9; echo idle; tap 1 0; echo idle
+  shot masking-icon-view
+  echo "tap 660 100"; echo idle
+  shot masking-icon-all-masked
+  echo "tap 20 20"; echo idle
+  echo quit
+} > "$WORK/masking.txt"
+run masking "$WORK/masking.txt"
+grep -q '^mask screen open view icons$' "$WORK/masking.trace" || fail "masking: no icon view"
+# The dialogs of the Zirerururi Divevav menu with a teacher's list "Animals" beside the image's
+# lists: the naming dialog of "Save As Sequence Set", then from the advanced options "Save As
+# Word List", the Word Lists menu's question before deleting "core", and loading "Animals",
+# whose "zebra" the vocabulary does not say: the question about the words not found.
+printf 'happy\r\nsad\r\nzebra\r\n' > "$WORK/root-masking-lists/Storage Card/WordLists/Animals.txt"
+{
+  echo idle; echo key F9; echo idle; echo key F9; echo idle
+  tap $(tool ZIRERURURI-DIVEVAV-MENU); echo idle
+  tap 4 3; echo idle
+  shot seqset-name-dialog
+  echo key Escape; echo idle
+  tap 4 2; echo idle
+  tap 3 0; echo idle
+  shot wordlist-save-dialog
+  echo key Escape; echo idle
+  tap 1 0; echo idle; tap 2 0; echo idle; tap 0 2; echo idle
+  shot wordlist-delete-question
+  echo key Escape; echo idle
+  tap 0 0; echo idle; tap 0 1; echo idle
+  shot wordlist-words-not-found
+  echo key Escape; echo idle
+  echo quit
+} > "$WORK/masking-lists.txt"
+run masking-lists "$WORK/masking-lists.txt"
+grep -q '^wordlist apply "Animals" ' "$WORK/masking-lists.trace" || fail "masking-lists: Animals was not applied"
