@@ -505,14 +505,13 @@ void BTPhone::ConnectionSetup() {
     }
     if (!IsReady()) {
         plat::trace("phone", "bt: no service connection");
-        link.BTProfile::Disconnect();
-        FullReset(!switching_.load());
+        link.Disconnect();
         return;
     }
     Sleep(1000);
     if (BTModule* m = link.m_module.load()) BtModuleSelectLink(*m, link.LinkId());
     ServiceSetup();
-    if (!switching_.load() && link.m_connected.load()) {
+    if (!switching_.load() && IsReady()) {
         BtPhoneSmsSetup();
         if (!reconnect_after_messages_.exchange(0)) StartPollThread();
     }
@@ -546,7 +545,7 @@ void BTPhone::ServiceSetup() {
     if (!map_known_.load()) {
         plat::trace("phone", "bt: the phone has no indicators");
         BtPhoneUnquiet();
-        hf_link_->BTProfile::Disconnect();
+        hf_link_->Disconnect();
         return;
     }
     char cmd[48];

@@ -417,7 +417,7 @@ void BTPhone::BtPhoneSmsSetup() {
         settings_known_ = 1;
     }
     if (!msg_mode_.load() && BtPhoneCommand("AT+COPS?\r", kSmsCommandMs) == BT_AT_TIMEOUT)
-        hf_link_->BTProfile::Disconnect();
+        hf_link_->Disconnect();
 }
 
 bool BTPhone::AskYesNo(const char* text) { return ui::message_box(ui::MB_YESNO, text) == ui::MB_ANSWER_YES; }

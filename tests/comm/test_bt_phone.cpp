@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,8 @@ public:
 
     void Answer(const std::string& prefix, std::vector<std::string> lines) { rules.insert(rules.begin(), {prefix, std::move(lines)}); }
     void Feed(const std::string& line) { Dispatch(line.c_str(), static_cast<int>(line.size())); }
-    int Count(const std::string& prefix) const {
+    int Count(const std::string& prefix) {
+        std::lock_guard<std::recursive_mutex> lock(lock_);
         int n = 0;
         for (const std::string& s : sent) n += s.rfind(prefix, 0) == 0;
         return n;
@@ -61,6 +63,8 @@ public:
 
 protected:
     void SendToLink(const char* bytes, int count) override {
+        // The poll thread sends too; answers may send again from within (a pending read).
+        std::lock_guard<std::recursive_mutex> lock(lock_);
         const std::string text(bytes, static_cast<size_t>(count));
         sent.push_back(text);
         for (const Rule& r : rules) {
@@ -78,6 +82,9 @@ protected:
     bool LoadPhoneSettings() override { return false; }
     void StorePhoneSettings() override { ++settings_stored; }
     bool AskYesNo(const char*) override { return answer_yes; }
+
+public:
+    std::recursive_mutex lock_;
 };
 
 class BtPhoneTest : public ::testing::Test {
@@ -231,6 +238,48 @@ TEST_F(BtPhoneTest, DialWithPausesSendsTonesAfterTheCallIsUp) {
     phone_.Feed("RING");
     phone_.DialOrAnswer("123", false);
     EXPECT_EQ(phone_.sent, (std::vector<std::string>{"ATA\r"}));
+}
+
+// The connection's set-up: indicators read, the new-message reports chosen and confirmed;
+// a phone that reports battery and signal as indicators and has no messaging needs no polling,
+// one without them is polled for both.
+TEST_F(BtPhoneTest, ConnectionSetupConfiguresReports) {
+    for (const char* status : {"service", "call", "callsetup", "signal", "message", "battchg"})
+        phone_.Feed(std::string("HFP 0 STATUS \"") + status + "\" (0,1)");
+    phone_.Answer("AT", {"OK"});
+    phone_.Answer("AT+CIND?", {"+CIND: 1,0,0,3,0,4", "OK"});
+    phone_.Answer("AT+CNMI=?", {"+CNMI: (0-2),(0-3),(0),(0),(0)", "OK"});
+    phone_.Answer("AT+CNMI?", {"+CNMI: 1,1,0,0,0", "OK"});
+    phone_.Answer("AT+CSMS?", {"+CSMS: 0,0,0,0", "OK"});
+    phone_.ConnectionSetup();
+    EXPECT_EQ(phone_.MessageIndication(), 2);
+    EXPECT_EQ(phone_.Count("AT+CNMI=1,1,0,0,0\r"), 1);
+    EXPECT_EQ(phone_.SignalLevel(), 3);
+    EXPECT_EQ(phone_.BatteryLevel(), 4);
+    EXPECT_EQ(phone_.MessagingMode(), 0);
+    EXPECT_EQ(phone_.Count("AT+COPS?"), 1);
+    EXPECT_EQ(phone_.QuietDepth(), 0);
+    EXPECT_TRUE(plat::clock_run_until([&] { return phone_.Count("AT+CBC") > 0; }, 40000) == false) << "no polling";
+
+    ScriptedBtPhone plain;
+    plain.Connect();
+    plain.Feed("HFP 0 STATUS \"service\" (0,1)");
+    plain.Answer("AT", {"OK"});
+    plain.Answer("AT+CBC", {"+CBC: 0,80", "OK"});
+    plain.Answer("AT+CSQ", {"+CSQ: 20,0", "OK"});
+    plain.ConnectionSetup();
+    EXPECT_TRUE(plat::clock_run_until([&] { return plain.Count("AT+CSQ") > 0; }, 40000));
+    plain.StopPollThread();
+    EXPECT_EQ(plain.BatteryLevel(), 5);
+    EXPECT_EQ(plain.SignalLevel(), 5);
+
+    // A phone without indicators is disconnected.
+    ScriptedBtPhone bare;
+    bare.Connect();
+    bare.Answer("AT", {"OK"});
+    bare.ConnectionSetup();
+    EXPECT_FALSE(bare.IsReady());
+    EXPECT_EQ(bare.Count("AT+CSMS"), 0);
 }
 
 // ---------------------------------------------------------------- message capabilities
