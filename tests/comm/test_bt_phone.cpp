@@ -15,6 +15,8 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "support/device_root.h"
+#include "support/screen_probe.h"
+#include "ui/display.h"
 
 namespace {
 
@@ -238,6 +240,27 @@ TEST_F(BtPhoneTest, DialWithPausesSendsTonesAfterTheCallIsUp) {
     phone_.Feed("RING");
     phone_.DialOrAnswer("123", false);
     EXPECT_EQ(phone_.sent, (std::vector<std::string>{"ATA\r"}));
+}
+
+// The status area: the battery gauge has one green bar per level over the main icon; a
+// phone whose link is down leaves the area clear.
+TEST_F(BtPhoneTest, StatusIconsShowBatteryAndClearWhenDown) {
+    using screen_probe::C;
+    using screen_probe::Count;
+    using screen_probe::Px;
+    ui::FillRectColor(500, 90, 700, 140, 0x123456);
+    phone_.Feed(kCindTest);
+    phone_.Feed("+CIND: 1,0,0,0,4,0,3");
+    phone_.UpdateStatus(true);
+    for (int bar = 0; bar < 5; ++bar) {
+        SCOPED_TRACE(bar);
+        EXPECT_EQ(Px(522 + 3 * bar, 101) == C(0x00BB00), bar < 3);
+    }
+    EXPECT_EQ(Px(520, 98), C(0x777777)) << "the gauge's outline";
+
+    comm::BTPhone down;
+    down.UpdateStatus(true);
+    EXPECT_EQ(Count(520, 98, 165, 32, C(ui::GRID_COLOR)), 165 * 32);
 }
 
 // The connection's set-up: indicators read, the new-message reports chosen and confirmed;
