@@ -313,13 +313,13 @@ void BTPhone::Dispatch(const char* data, int length) {
         if (line.find('(') != std::string::npos) {
             BuildIndicatorMap(line);
         } else {
+            // The values in position order: the first after ':', each next after a ','.
             size_t pos = 0;
             int v = number_after(line, ':', &pos);
-            for (int position = 1; v >= 0 || pos < line.size(); ++position) {
+            for (int position = 1; position <= 64; ++position) {
                 if (v >= 0) HandleIndicator(position, v);
                 if (line.find(',', pos) == std::string::npos) break;
                 v = number_after(line, ',', &pos);
-                if (position > 64) break;
             }
         }
     } else if (starts_with_nocase(line, "+CLIP")) {
