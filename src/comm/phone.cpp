@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "bt_phone.h"
 #include "frame/Settings.h"
 #include "frame/board.h"
 #include "frame/crt.h"
@@ -354,6 +355,8 @@ void ClosePhone() {
 
 int CreatePhone(int type) {
     if (pPhone) ClosePhone();
+    // The Bluetooth phone is part of every build; its factory is registered here, explicitly.
+    if (type == PHONE_TYPE_BLUETOOTH) RegisterBtPhone();
     PhoneFactory factory = nullptr;
     {
         std::lock_guard lock(FactoryLock());

@@ -12,12 +12,17 @@ pulse returns it to command mode. The devices it can reach:
     computer  a computer-access peer: logs the key (0xF2) and mouse (0xF3) reports it gets
     switch    a switch: sends switch reports when asked
     headset   a headset: answers its call like the others
+    phone     a mobile phone's audio gateway (hands-free link, "CALL ... HFP"): indicators,
+              "+CNMI" reports, message storages ("+CPMS") and a PDU message store; it answers
+              the AT commands of a hands-free unit and logs "phone AT ..." and the PDUs sent
 
 As a program: bt_module_sim.py ROOT PORT DUMP OUT [ACTIONS]
     DUMP     the module's first configuration, one "SET ..." line each
     OUT      what the simulator saw (commands, reports), one line each; OUT.ready at start
     ACTIONS  lines "after TRACE-LINE do ACTION": when the program's trace ($OUT.trace) shows
-             the line, the action runs: "switch HEX" (a report 0xFF + text), "xoff", "xon".
+             the line, the action runs: "switch HEX" (a report 0xFF + text), "xoff", "xon",
+             "ring" (an incoming call on the phone), "answer" (the dialled call is taken),
+             "sms PDU" (a DELIVER PDU arrives in the phone's store).
 """
 import os
 import sys
@@ -31,7 +36,138 @@ DEVICES = [
     ("00:07:80:00:00:01", 0x21FBA, "Test Computer", "computer"),
     ("00:07:80:00:00:02", 0x21FB5, "Test Switch", "switch"),
     ("00:07:80:00:00:03", 0x200404, "Test Headset", "headset"),
+    ("00:07:80:00:00:04", 0x5A020C, "Test Phone", "phone"),
 ]
+
+INDICATORS = ["service", "call", "callsetup", "callheld", "signal", "roam", "battchg"]
+RANGES = ["(0,1)", "(0,1)", "(0-3)", "(0-2)", "(0-5)", "(0,1)", "(0-5)"]
+STORAGES = ("ME", "SM")
+
+
+class Phone:
+    """The phone behind a hands-free link: answers one AT command line with reply lines."""
+
+    def __init__(self, log):
+        self.log = log
+        self.values = {"service": 1, "call": 0, "callsetup": 0, "callheld": 0, "signal": 4, "roam": 0,
+                       "battchg": 3}
+        self.cnmi = [0, 0, 0, 0, 0]
+        self.reports = True
+        self.store = {"ME": {}, "SM": {}}   # storage -> index -> [status, pdu]
+        self.read = "ME"
+        self.body = None                    # the command waiting for its body after the prompt
+
+    def ciev(self, name, value):
+        self.values[name] = value
+        return ["+CIEV: %d,%d" % (INDICATORS.index(name) + 1, value)] if self.reports else []
+
+    def listing(self, index, status, pdu, form):
+        length = len(pdu) // 2 - 1 - int(pdu[:2], 16)
+        head = "+CMGL: %d,%d,,%d" % (index, status, length) if form else "+CMGR: %d,,%d" % (status, length)
+        return [head, pdu]
+
+    def deliver(self, pdu):
+        box = self.store["ME"]
+        index = 1
+        while index in box:
+            index += 1
+        box[index] = [0, pdu]
+        return ['+CMTI: "ME",%d' % index] if self.cnmi[1] else []
+
+    def body_line(self, text):
+        command, self.body = self.body, None
+        pdu = text.rstrip("\x1a")
+        self.log("phone %s %s" % (command, pdu))
+        if command == "CMGW":
+            box = self.store["ME"]
+            index = max(box.keys(), default=0) + 1
+            box[index] = [2, pdu]
+            return ["+CMGW: %d" % index, "OK"]
+        return ["+CMGS: 1", "OK"]
+
+    def command(self, line):
+        self.log("phone AT " + line)
+        u = line.upper()
+        if u.startswith("AT+CIND=?"):
+            return ["+CIND: " + ",".join('("%s",%s)' % (n, r) for n, r in zip(INDICATORS, RANGES)), "OK"]
+        if u.startswith("AT+CIND?"):
+            return ["+CIND: " + ",".join(str(self.values[n]) for n in INDICATORS), "OK"]
+        if u.startswith("AT+CMER="):
+            self.reports = u.split(",")[3:4] == ["1"]
+            return ["OK"]
+        if u.startswith("AT+CNMI=?"):
+            return ["+CNMI: (0-2),(0-3),(0,2),(0,1),(0,1)", "OK"]
+        if u.startswith("AT+CNMI?"):
+            return ["+CNMI: " + ",".join(str(v) for v in self.cnmi), "OK"]
+        if u.startswith("AT+CNMI="):
+            self.cnmi = [int(v) for v in u[8:].split(",")[:5]]
+            return ["OK"]
+        if u.startswith("AT+CSMS?"):
+            return ["+CSMS: 0,1,1,1", "OK"]
+        if u.startswith("AT+CPMS=?"):
+            names = ",".join('"%s"' % s for s in STORAGES)
+            return ["+CPMS: (%s),(%s),(%s)" % (names, names, names), "OK"]
+        if u.startswith("AT+CPMS?"):
+            used = len(self.store[self.read])
+            return ['+CPMS: "%s",%d,100,"ME",%d,100,"ME",%d,100' % (self.read, used, used, used), "OK"]
+        if u.startswith("AT+CPMS="):
+            name = u[8:].split(",")[0].strip('"')
+            if name not in self.store:
+                return ["+CMS ERROR: 302"]
+            self.read = name
+            used = len(self.store[name])
+            return ["+CPMS: %d,100,%d,100,%d,100" % (used, used, used), "OK"]
+        if u.startswith("AT+CMGF=?"):
+            return ["+CMGF: (0,1)", "OK"]
+        if u.startswith("AT+CMGL"):
+            out = []
+            for index, (status, pdu) in sorted(self.store[self.read].items()):
+                if status <= 1:
+                    out += self.listing(index, status, pdu, True)
+                    self.store[self.read][index][0] = 1
+            return out + ["OK"]
+        if u.startswith("AT+CMGR="):
+            entry = self.store[self.read].get(int(u[8:] or 0))
+            if not entry:
+                return ["+CMS ERROR: 321"]
+            out = self.listing(0, entry[0], entry[1], False)
+            entry[0] = 1
+            return out + ["OK"]
+        if u.startswith("AT+CMGD="):
+            return ["OK"] if self.store[self.read].pop(int(u[8:] or 0), None) else ["+CMS ERROR: 321"]
+        if u.startswith("AT+CMGS=") or u.startswith("AT+CMGW="):
+            self.body = u[3:7]
+            return ["> "]
+        if u.startswith("AT+CMSS="):
+            return ["+CMSS: 2", "OK"]
+        if u.startswith("ATD"):
+            return ["OK"] + self.ciev("callsetup", 2) + self.ciev("callsetup", 3)
+        if u.startswith("ATA"):
+            return ["OK"] + self.ciev("call", 1) + self.ciev("callsetup", 0)
+        if u.startswith("AT+CHUP"):
+            out = ["OK"]
+            if self.values["call"]:
+                out += self.ciev("call", 0)
+            if self.values["callsetup"]:
+                out += self.ciev("callsetup", 0)
+            return out
+        if u.startswith("AT+CBC"):
+            return ["+CBC: 0,%d" % (self.values["battchg"] * 20), "OK"]
+        if u.startswith("AT+CSQ"):
+            return ["+CSQ: 14,0", "OK"]
+        if u.startswith("AT+COPS?"):
+            return ['+COPS: 0,0,"Test Net"', "OK"]
+        return ["OK"]
+
+    def action(self, act):
+        words = act.split()
+        if words[0] == "ring":
+            return ["RING"] + self.ciev("callsetup", 1)
+        if words[0] == "answer":
+            return self.ciev("call", 1) + self.ciev("callsetup", 0)
+        if words[0] == "sms" and len(words) > 1:
+            return self.deliver(words[1])
+        return []
 
 
 class Module:
@@ -45,6 +181,8 @@ class Module:
         self.links = {}         # id -> device kind
         self.buf = b""
         self.dtr = False
+        self.phone = Phone(self.log)
+        self.phone_link = None
 
     def log(self, text):
         self.out.write(text + "\n")
@@ -124,6 +262,16 @@ class Module:
                 self.send("NO CARRIER %d ERROR 0 \r\n" % link)
                 return
             self.links[link] = d[3]
+            if d[3] == "phone":
+                # The hands-free link: the module reports the gateway's indicators and the
+                # service connection; the phone's lines then come as link data.
+                self.phone_link = link
+                self.send("CONNECT %d HFP 3\r\n" % link)
+                self.data_mode(link)
+                for n, r in zip(INDICATORS, RANGES):
+                    self.send('HFP %d STATUS "%s" %s\r\n' % (link, n, r))
+                self.send("HFP %d READY\r\n" % link)
+                return
             self.send("CONNECT %d RFCOMM 1\r\n" % link)
             self.data_mode(link)
         elif w0 == "SELECT" and len(words) > 1 and int(words[1]) in self.links:
@@ -131,6 +279,8 @@ class Module:
         elif w0 == "CLOSE" and len(words) > 1:
             link = int(words[1])
             self.links.pop(link, None)
+            if link == self.phone_link:
+                self.phone_link = None
             self.send("NO CARRIER %d ERROR 0 \r\n" % link)
 
     def program_line(self, l):
@@ -157,6 +307,23 @@ class Module:
     def data(self, chunk):
         if self.in_reset:
             return
+        if self.data_link is not None and self.links.get(self.data_link) == "phone":
+            self.buf += chunk
+            while self.buf:
+                if self.phone.body is not None:
+                    if b"\x1a" not in self.buf:
+                        break
+                    body, _, self.buf = self.buf.partition(b"\x1a")
+                    self.buf = self.buf.lstrip(b"\r")
+                    self.phone_lines(self.phone.body_line(body.decode("latin-1").strip()))
+                    continue
+                if b"\r" not in self.buf:
+                    break
+                line, _, self.buf = self.buf.partition(b"\r")
+                line = line.decode("latin-1").strip()
+                if line:
+                    self.phone_lines(self.phone.command(line))
+            return
         if self.data_link is not None:
             kind = self.links.get(self.data_link)
             self.buf += chunk
@@ -173,9 +340,18 @@ class Module:
             line, _, self.buf = self.buf.partition(b"\r")
             self.command(line.decode("latin-1").strip("\n"))
 
+    def phone_lines(self, lines):
+        # The message prompt ends its line too, so that a line reader hands it up.
+        for l in lines:
+            self.send("\r\n" + l + "\r\n")
+
     def action(self, act):
         self.log("action " + act)
         words = act.split()
+        if words[0] in ("ring", "answer", "sms"):
+            if self.phone_link is not None:
+                self.phone_lines(self.phone.action(act))
+            return
         if words[0] == "switch":
             self.send(b"\xff" + words[1].encode() + b"\r\n")
         elif words[0] == "xoff":
