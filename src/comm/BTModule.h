@@ -196,6 +196,10 @@ BTProfile& BtComputerLink();
 BtSwitchLink& BtSwitchLinkN(int n);   // 0 or 1
 BtAudioLink& BtSpeakerLink();
 BtAudioLink& BtHeadsetLink();
+// The same links seen as profile links (the menus' rows and panels).
+BTProfile& BtSpeakerProfile();
+BTProfile& BtHeadsetProfile();
+BTProfile& BtSwitchProfile(int n);
 bool BtProfileIsConnected(const BTProfile* link);
 void BtProfileDropped(BTProfile* link);
 int BtSppSendText(BTProfile& link, const char* text);

@@ -368,6 +368,9 @@ BTProfile& BtComputerLink() { return links().computer; }
 BtSwitchLink& BtSwitchLinkN(int n) { return n == 0 ? links().switch1 : links().switch2; }
 BtAudioLink& BtSpeakerLink() { return links().speaker; }
 BtAudioLink& BtHeadsetLink() { return links().headset; }
+BTProfile& BtSpeakerProfile() { return links().speaker; }
+BTProfile& BtHeadsetProfile() { return links().headset; }
+BTProfile& BtSwitchProfile(int n) { return BtSwitchLinkN(n); }
 
 BTProfile* BtFindIdleProfile(uint16_t profiles) {
     BTProfile* l = nullptr;

@@ -11,6 +11,8 @@
 
 #include "access/headptr.h"
 #include "access/scan.h"
+#include "comm/BTModule.h"
+#include "comm/bt_menus.h"
 #include "display.h"
 #include "fonts.h"
 #include "frame/Settings.h"
@@ -171,9 +173,15 @@ void ModifyScanPatternOption(int action, int, const MenuItem*) {
     MenuRedraw();
 }
 
-// There is no Bluetooth module: the item is left out of every menu's count.
+// Shown only with a Bluetooth module: opens the Bluetooth switch menu, then this menu again.
 void BtSwitchOption(int action, int, const MenuItem*) {
-    if (action == MENU_INCREASE) plat::trace_stub("BtSwitchMenu");
+    if (action != MENU_INCREASE) return;
+    const MenuTab* table = MenuCurrentTable();
+    const int count = MenuItemCount();
+    comm::BtSwitchMenu();
+    MenuSetCurrent(table, count);
+    MenuResume();
+    MenuRedraw();
 }
 
 void ChooseAccessMethodOption(int action, int, const MenuItem*);
@@ -286,7 +294,7 @@ const MenuTab kTouchMenu = {kSettingsMenuNumber, kTouchItems};
 // Whether the last item (the Bluetooth switch, or the pointers' Field of View) is shown.
 bool last_item_shown(const MenuTab* table) {
     if (table == &kPointerMenu) return status.Tracker != 0;
-    return false;   // the device has no Bluetooth module
+    return comm::g_btModulePresent.load() != 0;   // the Bluetooth switch needs a module
 }
 
 // ---------------------------------------------------------------- the chooser

@@ -1,0 +1,49 @@
+// The Bluetooth menus: the "BlueTooth Menu" with its module status panel, the "Bluetooth
+// Speaker Menu", the "Bluetooth Test Menu" for the audio paths of the two modules, and the
+// lists of paired, available and connected devices. Everything runs on the logic thread.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace comm {
+
+class BTProfile;
+
+// Device rows shown on one page of "Paired Devices" and "Available Devices".
+inline constexpr int BT_DEVICE_ROWS_PER_PAGE = 14;
+
+void BtMenu();
+void BtSpeakerMenu();
+void BtTestMenu();
+// "Paired Devices" for the paired devices offering the bits (0: every paired device);
+// nothing opens when there is none.
+void BtPairedDevicesMenu(uint16_t profiles);
+// "Available Devices" over the found devices; the chosen visible index or -1.
+int BtFoundDevicesMenu(int count);
+void BtStatusPanelDraw(int refresh);
+void BtSpeakerStatusDraw();
+void BtTestStatusDraw(int refresh);
+// Starts the test sound: with tone the 1200 Hz beep, else the test song.
+void BtTestSoundStart(int tone);
+// The menu of the Bluetooth switch in the access settings.
+void BtSwitchMenu();
+
+// ---- The rules the menus follow (also used by the tests)
+
+// Rows of the three menus by board (the Bluetooth hardware) and module B.
+int BtMenuRows(bool bluetooth_board, bool module_b);
+int BtSpeakerMenuRows(bool bluetooth_board);
+int BtTestMenuRows(bool bluetooth_board, bool module_b);
+// The first device of the next page of 14 (back to 0 past the end).
+int BtNextDevicePage(int first, int count);
+// Device rows on the page that starts at first.
+int BtDevicePageRows(int first, int count);
+// Whether module A's firmware (major, minor, patch, build) reaches a Bluetooth phone.
+bool BtPhoneCapable(const int version[4]);
+// A device row's text: the name (the address when the name is empty) over the profile text.
+std::string BtDeviceRowText(const std::string& name, const std::string& address, uint16_t profiles);
+// The links of "Connected Devices": module A's current link first, then module B's when
+// connected; without module A's link, module B's alone. Returns how many of out are set.
+int BtConnectedLinks(BTProfile* a_link, bool a_connected, BTProfile* b_link, bool b_connected, BTProfile* out[2]);
+
+}  // namespace comm
