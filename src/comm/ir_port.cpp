@@ -231,9 +231,12 @@ void IrPort::ReaderLoop() {
         }
         while (frame::bSuspended.load() && !m_shutdown.load()) m_stop.wait(100);
         if (event == plat::SerialWait::TransmitEmpty) {
+            // Our light is out: the station's answer may come at once, so the reader listens
+            // again itself rather than waiting for the writer to wake.
             if (m_transmitting.load()) {
                 ClearFrameState(*this);
                 m_transmitting = false;
+                m_readingEnabled = true;
                 m_sendDone.set();
             }
             continue;
