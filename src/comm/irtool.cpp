@@ -5,6 +5,8 @@
 //                                    went out, in mode2 form
 //   irtool builtin A|B --out FILE    a built-in code sent the same way
 //   irtool carrier FILE              whether the captured signal starts with a regular carrier
+//   irtool frame HEX                 the two check bytes of an infrared port frame given
+//                                    without them (blanks allowed): "07 26" for 00 10 80 FF 00 01 41
 // Exit status 0, 1 for bad input (with a message), 2 for a wrong command line.
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "comm/ir_port.h"
 #include "comm/ir_signal.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -178,6 +181,7 @@ constexpr Command kCommands[] = {
     {"decode", "decode HEX --out FILE", Decode},
     {"builtin", "builtin A|B --out FILE", Builtin},
     {"carrier", "carrier FILE", Carrier},
+    {"frame", "frame HEX", IrToolFrame},
 };
 
 int Usage() {

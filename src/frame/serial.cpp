@@ -22,6 +22,7 @@
 #include "vocabfiles/mti.h"
 #include "access/hid.h"
 #include "comm/BTModule.h"
+#include "comm/ir_port.h"
 
 namespace frame {
 
@@ -433,12 +434,22 @@ void SetBaudByIndex(int index) {
     if (!FRAME_CHECK(index >= 0 && index < static_cast<int>(sizeof(baud_tab) / sizeof(int)))) return;
     switch (status.OutMethod) {
     case 0:
-        if (g_mainPort.m_portIsOpen)
+        if (g_mainPort.m_portIsOpen) {
             SerialSetBaud(g_mainPort, baud_tab[index]);
-        else
+        } else {
+            if (comm::g_irPort.m_portIsOpen) comm::IrPortClose(comm::g_irPort, 1);
             SerialOpenMain(g_mainPort);
+        }
         break;
-    case 4: plat::trace_stub("IrPortSetBaud"); break;   // the infrared serial port is not built
+    case 4:
+        // The infrared port has its own rate (IrBaudRate) on the same device as the main port.
+        if (comm::g_irPort.m_portIsOpen) {
+            comm::IrPortSetBaud(comm::g_irPort);
+        } else {
+            if (g_mainPort.m_portIsOpen) SerialRelease(g_mainPort, 1);
+            comm::IrPortOpen(comm::g_irPort);
+        }
+        break;
     default: break;
     }
 }
@@ -510,17 +521,30 @@ int SendToHost(char* data, int count, int owned) {
         break;
     }
     case 3:
-    case 4:
-        // The IrDA and infrared routes are not built: nothing leaves.
+        // The IrDA route is not built: nothing leaves.
         plat::trace_stub("SendToHost", "route %d", static_cast<int>(status.OutMethod));
         break;
+    case 4: {
+        // The infrared port takes the device of the main port.
+        if (!comm::g_irPort.m_portIsOpen) {
+            if (g_mainPort.m_portIsOpen) SerialRelease(g_mainPort, 1);
+            if (!comm::IrPortOpen(comm::g_irPort)) break;
+        }
+        const int sent = comm::IrPortSendText(comm::g_irPort, out, converted, 0);
+        result = sent > 0 ? 1 : sent;
+        if (result < 0 && send_groups.load() > 0) send_group_cancelled = true;
+        break;
+    }
     case 1:
         // The USB keyboard and mouse: the translator types the text into the computer.
         result = access_methods::HidSendText(access_methods::g_HidDevice, reinterpret_cast<const uint8_t*>(out), converted);
         if (result < 0 && send_groups.load() > 0) send_group_cancelled = true;
         break;
     default:   // 0: the main serial port
-        if (!g_mainPort.m_portIsOpen && !SerialOpenMain(g_mainPort)) break;
+        if (!g_mainPort.m_portIsOpen) {
+            if (comm::g_irPort.m_portIsOpen) comm::IrPortClose(comm::g_irPort, 1);
+            if (!SerialOpenMain(g_mainPort)) break;
+        }
         result = SendToMainPort(out, converted);
         if (result < 0 && send_groups.load() > 0) send_group_cancelled = true;
         break;

@@ -11,6 +11,7 @@
 #include "activity.h"
 #include "apps/datalog.h"
 #include "apps/notebook.h"
+#include "comm/ir_port.h"
 #include "dbase.h"
 #include "frame/Settings.h"
 #include "frame/crt.h"
@@ -184,6 +185,7 @@ void OpenOutputPort() {
         plat::trace("outport", "ir link %s", open ? "open" : "closed");
     };
     auto ir_serial_close = [&] {
+        if (comm::g_irPort.m_portIsOpen) comm::IrPortClose(comm::g_irPort, 1);
         s.ir_serial = false;
         plat::trace("outport", "ir serial closed");
     };
@@ -215,9 +217,15 @@ void OpenOutputPort() {
         break;
     case 4:
         ir_link(false);
-        plat::trace("outport", "ir serial %s rate %d", s.ir_serial ? "set" : "opened", int32_t(frame::status.IrBaudRate));
-        s.ir_serial = true;
+        // The infrared port uses the main port's device: that is given up first.
         com3_release();
+        plat::trace("outport", "ir serial %s rate %d", comm::g_irPort.m_portIsOpen ? "set" : "opened",
+                    int32_t(frame::status.IrBaudRate));
+        if (comm::g_irPort.m_portIsOpen)
+            comm::IrPortSetBaud(comm::g_irPort);
+        else
+            comm::IrPortOpen(comm::g_irPort);
+        s.ir_serial = comm::g_irPort.m_portIsOpen != 0;
         break;
     default:
         break;
