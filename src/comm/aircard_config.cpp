@@ -26,7 +26,6 @@ namespace comm {
 
 namespace {
 
-const char* T(int id) { return ui::PromptText(id); }
 
 // The band codes the card reports and their names (prompt ids for the two named ones).
 struct BandName {
@@ -149,7 +148,7 @@ void DetectOption(int action, int key, const ui::MenuItem*) {
         }
         if (pPhone) pPhone->UpdateStatus(true);
     }
-    ShowText(key, T(frame::Globals.PhoneDetect ? ui::PROMPT_ON : ui::PROMPT_OFF));
+    ShowText(key, ui::PromptText(frame::Globals.PhoneDetect ? ui::PROMPT_ON : ui::PROMPT_OFF));
 }
 
 bool ModemDisabled() { return pPhone && (pPhone->StatusWord() & kAirCardStatusDisabled) != 0; }
@@ -162,11 +161,11 @@ void ModemOption(int action, int key, const ui::MenuItem*) {
             plat::trace("phone", "modem %s %s", disable ? "off" : "on", r == kModemOk ? "done" : "failed");
             if (r == kModemOk) AirCardNoteModemDisabled(disable);
             // The status word changes on the modem thread; show what was asked for now.
-            ShowText(key, T(disable ? ui::PROMPT_OFF : ui::PROMPT_ON));
+            ShowText(key, ui::PromptText(disable ? ui::PROMPT_OFF : ui::PROMPT_ON));
             return;
         }
     }
-    ShowText(key, Ready() ? T(ModemDisabled() ? ui::PROMPT_OFF : ui::PROMPT_ON) : "");
+    ShowText(key, Ready() ? ui::PromptText(ModemDisabled() ? ui::PROMPT_OFF : ui::PROMPT_ON) : "");
 }
 
 void RingerOption(int action, int, const ui::MenuItem*) {
@@ -182,7 +181,7 @@ void MicrophoneOption(int action, int key, const ui::MenuItem*) {
         if (action == ui::MENU_INCREASE) pPhone->AudioModeUp();
         else if (action == ui::MENU_DECREASE) pPhone->AudioModeDown();
     }
-    ShowText(key, T(pPhone ? pPhone->AudioModeText() : ui::PROMPT_OFF));
+    ShowText(key, ui::PromptText(pPhone ? pPhone->AudioModeText() : ui::PROMPT_OFF));
 }
 
 // The phone line's input and output volumes: a smaller setting is louder (up steps down).
@@ -228,13 +227,13 @@ void ListenOption(int action, int key, const ui::MenuItem*) {
                                       ui::PROMPT_SPEAKERS_AND_HEADPHONES};
     StepSetting(frame::Globals.PhoneSpkMode, action, 1, 0, 2);
     if (action != ui::MENU_DRAW && InCall()) pPhone->SetCallCodec(true);
-    ShowText(key, T(kTexts[std::clamp<int>(frame::Globals.PhoneSpkMode, 0, 2)]));
+    ShowText(key, ui::PromptText(kTexts[std::clamp<int>(frame::Globals.PhoneSpkMode, 0, 2)]));
 }
 
 std::string BandText(int code, bool one_line) {
     std::string text;
     for (const BandName& b : kBandNames)
-        if (b.code == code) text = b.prompt ? T(b.prompt) : b.text;
+        if (b.code == code) text = b.prompt ? ui::PromptText(b.prompt) : b.text;
     if (text.empty()) text = std::to_string(code);
     if (one_line) std::replace(text.begin(), text.end(), '\n', ' ');
     return text;

@@ -62,7 +62,6 @@ int BtConnectedLinks(BTProfile* a_link, bool a_connected, BTProfile* b_link, boo
 
 namespace {
 
-const char* T(int prompt) { return ui::PromptText(prompt); }
 
 bool Board() { return BtHost.bluetooth_board && BtHost.bluetooth_board(); }
 bool ModuleBOpen() { return g_btModuleB.m_portIsOpen.load() != 0; }
@@ -123,7 +122,7 @@ std::string VersionLine(BTModule& m) {
     return line;
 }
 
-std::string BuiltInLabel() { return std::string(T(ui::PROMPT_SYNTH_BUILTIN)) + ":"; }
+std::string BuiltInLabel() { return std::string(ui::PromptText(ui::PROMPT_SYNTH_BUILTIN)) + ":"; }
 
 // Shows a message box with a prompt's text.
 void Tell(int prompt) { ui::PromptBox(ui::MB_OK, prompt); }
@@ -141,7 +140,7 @@ void StepSetting(frame::GlobalSetting& setting, int action, int key, bool on_off
     if (action == ui::MENU_INCREASE) frame::GlobalSettingSet(setting, setting + 1, 1);
     else if (action == ui::MENU_DECREASE) frame::GlobalSettingSet(setting, setting - 1, 1);
     if (on_off) {
-        ui::MenuShowValue(key, T(setting ? ui::PROMPT_ON : ui::PROMPT_OFF));
+        ui::MenuShowValue(key, ui::PromptText(setting ? ui::PROMPT_ON : ui::PROMPT_OFF));
     } else {
         char value[16];
         std::snprintf(value, sizeof value, "%d", static_cast<int>(setting));
@@ -248,7 +247,7 @@ void ConnectPaired(int visible) {
     BTProfile* link = BtFindIdleProfile(r.profiles);
     int ok = 0;
     {
-        ui::ProgressBox panel(T(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
+        ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
         if (link) ok = BtConnectProfile(link, BtVisibleIndex(visible), false);
     }
     if (ok && BtProfileIsConnected(link)) ui::MenuEnd();
@@ -257,7 +256,7 @@ void ConnectPaired(int visible) {
 
 void UnpairPaired(int visible) {
     {
-        ui::ProgressBox panel(T(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
+        ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
         BtUnpairIndex(BtVisibleIndex(visible), 3);
     }
     g_bm.device_count = BtCountPaired(g_bm.paired_bits);
@@ -352,7 +351,7 @@ void ConnectedDevicesMenu() {
 // Repeats the inquiry for the bits until devices are found, it fails or an input that reads
 // as 0 (Cancel) arrives; the number found (0 when none).
 int DiscoverUntilFound(uint16_t profiles, uint8_t module_bits) {
-    ui::ProgressBox panel(T(ui::PROMPT_PLEASE_WAIT), 1, ui::ProgressBox::MODE_MESSAGE);
+    ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 1, ui::ProgressBox::MODE_MESSAGE);
     for (;;) {
         const int n = BtDiscoverDevices(profiles, true, module_bits);
         if (n != 0) return std::max(n, 0);
@@ -401,7 +400,7 @@ void BackToBtMenu() {
 void AvailableDevices() {
     int n;
     {
-        ui::ProgressBox panel(T(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
+        ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
         n = BtDiscoverDevices(0, true, 3);
     }
     const int chosen = ChooseFound(n);
@@ -409,7 +408,7 @@ void AvailableDevices() {
     BTProfile* link = BtFindIdleProfile(BtFoundDeviceProfiles(chosen));
     int ok = 0;
     {
-        ui::ProgressBox panel(T(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
+        ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
         if (link) ok = BtPairDevice(link, chosen, 3);
     }
     if (!ok || !BtProfileIsConnected(link)) Tell(ui::PROMPT_DEVICE_FAILED_TO_CONNECT);
@@ -468,7 +467,7 @@ void PairToSpeaker() {
     if (chosen < 0) return;
     int ok;
     {
-        ui::ProgressBox panel(T(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
+        ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
         ok = BtPairDevice(&BtSpeakerProfile(), chosen, 3);
     }
     if (!ok || !BtProfileIsConnected(&BtSpeakerProfile())) Tell(ui::PROMPT_DEVICE_FAILED_TO_CONNECT);
@@ -578,7 +577,7 @@ void PairHeadset(int module) {
     const BtDeviceRecord found = VisibleRecord(chosen, true);
     int ok;
     {
-        ui::ProgressBox panel(T(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
+        ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
         ok = BtPairDevice(link, chosen, bits);
     }
     if (ok && BtProfileIsConnected(link)) {
@@ -658,7 +657,7 @@ void PairSwitch() {
     if (!g_btModuleA.m_portIsOpen.load() || ui::TestModeOn()) return;
     int n;
     {
-        ui::ProgressBox panel(T(ui::PROMPT_SEARCHING_FOR_BLUETOOTH_SWITCH), 1, ui::ProgressBox::MODE_MESSAGE);
+        ui::ProgressBox panel(ui::PromptText(ui::PROMPT_SEARCHING_FOR_BLUETOOTH_SWITCH), 1, ui::ProgressBox::MODE_MESSAGE);
         for (;;) {
             n = std::max(BtDiscoverDevices(BT_SWITCH, true, 3), 0);
             if (n > 0 || panel.CheckCancel()) break;
@@ -670,7 +669,7 @@ void PairSwitch() {
     BTProfile* link = BtFindIdleProfile(BtFoundDeviceProfiles(chosen));
     int ok = 0;
     {
-        ui::ProgressBox panel(T(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
+        ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
         if (link) ok = BtPairDevice(link, chosen, 3);
     }
     if (!ok || !BtProfileIsConnected(link)) Tell(ui::PROMPT_DEVICE_FAILED_TO_CONNECT);
@@ -729,7 +728,7 @@ TOLVERN_MENU_AUDIT(kSwitchMenu, "", BtSwitchMenu);
 
 void BtStatusPanelDraw(int refresh) {
     const int left = kMenuLeft + 274, top = 162;
-    DrawPanel(left, top, 400, 120, T(ui::PROMPT_SYSTEM_INFORMATION), "bluetooth status");
+    DrawPanel(left, top, 400, 120, ui::PromptText(ui::PROMPT_SYSTEM_INFORMATION), "bluetooth status");
     int y = top + 12;
     const int x = left + 10;
     if (g_btModuleA.m_portIsOpen.load()) {
@@ -753,20 +752,20 @@ void BtStatusPanelDraw(int refresh) {
 void BtSpeakerStatusDraw() {
     if (ui::MenuCurrentTable() != &kSpeakerMenu) return;
     const int left = kMenuLeft + 274, top = 162;
-    DrawPanel(left, top, 400, 80, T(ui::PROMPT_BLUETOOTH_STATUS), "bluetooth speaker status");
+    DrawPanel(left, top, 400, 80, ui::PromptText(ui::PROMPT_BLUETOOTH_STATUS), "bluetooth speaker status");
     std::string text;
     if (BtProfileIsConnected(&BtSpeakerProfile())) {
         const std::string name = BtSpeakerProfile().Name();
-        text = name.empty() ? T(ui::PROMPT_CONNECTED) : name + "  " + T(ui::PROMPT_CONNECTED);
+        text = name.empty() ? ui::PromptText(ui::PROMPT_CONNECTED) : name + "  " + ui::PromptText(ui::PROMPT_CONNECTED);
     } else {
-        text = T(ui::PROMPT_NOT_CONNECTED);
+        text = ui::PromptText(ui::PROMPT_NOT_CONNECTED);
     }
     PanelLine(left + 10, top + 20, text);
 }
 
 void BtTestStatusDraw(int refresh) {
     const int left = kMenuLeft + 274, top = 150;
-    DrawPanel(left, top, 400, 110, T(ui::PROMPT_SYSTEM_INFORMATION), "bluetooth test status");
+    DrawPanel(left, top, 400, 110, ui::PromptText(ui::PROMPT_SYSTEM_INFORMATION), "bluetooth test status");
     int y = top + 12;
     const int x = left + 10;
     char line[400];
@@ -775,7 +774,7 @@ void BtTestStatusDraw(int refresh) {
         PanelLine(x, y, Format("%s %s", BuiltInLabel().c_str(), OwnAddress(g_btModuleA)));
         y += 23;
         if (g_bm.test_link[0] && BtProfileIsConnected(g_bm.test_link[0])) {
-            std::snprintf(line, sizeof line, T(ui::PROMPT_HEADSET_CONNECTED), g_bm.test_link[0]->Name().c_str());
+            std::snprintf(line, sizeof line, ui::PromptText(ui::PROMPT_HEADSET_CONNECTED), g_bm.test_link[0]->Name().c_str());
             PanelLine(x, y, line);
         }
         y += 23;
@@ -785,7 +784,7 @@ void BtTestStatusDraw(int refresh) {
         PanelLine(x, y, Format("%s %s", "Optional:", OwnAddress(g_btModuleB)));
         y += 23;
         if (g_bm.test_link[1] && BtProfileIsConnected(g_bm.test_link[1])) {
-            std::snprintf(line, sizeof line, T(ui::PROMPT_SPEAKER_CONNECTED), g_bm.test_link[1]->Name().c_str());
+            std::snprintf(line, sizeof line, ui::PromptText(ui::PROMPT_SPEAKER_CONNECTED), g_bm.test_link[1]->Name().c_str());
             PanelLine(x, y, line);
         }
     }
@@ -841,7 +840,7 @@ void BtTestSoundStart(int tone) {
 void BtTestMenu() {
     const int saved_volume = frame::Globals.BTSpeakerTone, saved_bass = frame::Globals.BTSpeakerBass, saved_treble = frame::Globals.BTSpeakerTreble;
     {
-        ui::ProgressBox panel(T(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
+        ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
         g_bm.test_address.clear();
         g_bm.test_name.clear();
         for (BTModule* m : {&g_btModuleA, &g_btModuleB})
@@ -866,7 +865,7 @@ void BtTestMenu() {
     }
     RunTestMenu();
     frame::OutputWrite(0);
-    ui::ProgressBox panel(T(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
+    ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
     speech::Mp3Stop(1);
     for (int m = 0; m < 2; ++m) {
         BTProfile* link = g_bm.test_link[m];
