@@ -28,7 +28,7 @@ if [ ! -f build-tsan/build.ninja ]; then
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DTOLVERN_GENERATORS_FROM="$PWD/build" >/dev/null
 fi
 start=$SECONDS
-cmake --build build-tsan -j"$(nproc)" --target test_tts test_platform test_frame_core test_access test_frame test_host test_ui test_language test_vocab test_speech test_apps
+cmake --build build-tsan -j"$(nproc)" --target test_tts test_platform test_frame_core test_access test_frame test_host test_ui test_language test_vocab test_speech test_apps test_comm
 echo "== built build-tsan in $((SECONDS - start)) s"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 status=0
@@ -53,6 +53,8 @@ build-tsan/tests/test_ui --gtest_brief=1 \
   --gtest_filter='EditorDisplay*:PadRunning*:BrowserTest*:ProgressTest*:StatusTest*' || status=1
 echo "== test_vocab (text entry and pickers) under ThreadSanitizer"
 build-tsan/tests/test_vocab --gtest_brief=1 --gtest_filter='TextEntry*:Pickers*:IconFixture.SeveralThreads*' || status=1
+echo "== test_comm (phone, modem and Bluetooth module threads) under ThreadSanitizer"
+build-tsan/tests/test_comm --gtest_brief=1 || status=1
 echo "== test_apps (notebook autosave) under ThreadSanitizer"
 build-tsan/tests/test_apps --gtest_brief=1 --gtest_filter='NotebookFiles*' || status=1
 exit $status
