@@ -132,4 +132,27 @@ older_at=$(grep -n 'Older one' "$WORK/dial.trace" | head -1 | cut -d: -f1)
   fail "dial: the message list: $(grep -E 'Newer one|Older one' "$WORK/dial.trace" | head -4)"
 # The newest message opened and copied: sender and text on the clipboard, a line break between.
 has dial 'clipboard "+4930654321\r\nNewer one"'
+
+# A page key holding PHONE-SEND-TEXT-MESSAGE(12345) sends the text typed at its prompt to that
+# number without asking for one: the modem gets one SUBMIT PDU, and gammu's own decoder reads
+# the number and the text back from it ('[' travels as an escape pair of two septets).
+r=$(page4_root send) || exit 1
+sed -i 's/^PhoneDetect=0\r$/PhoneDetect=1\r/' "$r/Storage Card/VOC/TL.INI"
+"$VOCDB" --root "$r" put page x:040000 --hex "A491$(printf '(12345)' | od -An -tx1 | tr -d ' \n')" --label Text > /dev/null ||
+  fail "vocdb: the message key"
+run send $'wait 6000\ntap 48 190\nidle\ntype Hello [x]\nkey Return\nidle\nwait 2000\nquit\n'
+has send 'phone message to 12345 sent'
+[ "$(grep -c '^PDU ' "$WORK/send.log")" = 1 ] || fail "send: the modem got $(grep -c '^PDU ' "$WORK/send.log") PDUs"
+pdu=$(sed -n 's/^PDU //p' "$WORK/send.log")
+python3 -c 'import gammu' 2>/dev/null || fail "send: python3-gammu is not installed (scripts/setup.sh installs it)"
+decoded=$(python3 - "$pdu" <<'PY'
+import sys
+import gammu
+d = gammu.DecodePDU(bytes.fromhex(sys.argv[1]), SMSC=True)
+# gammu's Text holds as many characters as the message has septets: an escape pair leaves a
+# NUL at the end.
+print("%s|%s|%s" % (d["Number"], d["Text"].split("\x00")[0], d["Type"]))
+PY
+) || fail "send: gammu could not decode $pdu"
+[ "$decoded" = "12345|Hello [x]|Submit" ] || fail "send: gammu reads \"$decoded\" from $pdu"
 echo "modem_card: ok"
