@@ -84,8 +84,8 @@ line=$(grep '^divevav find ' "$WORK/trace.txt") || fail "no find in the trace"
 read -r index first < <(sed -n 's/^divevav find unmasked selected \([0-9]*\) "dog" first \([0-9]*\)$/\1 \2/p' <<< "$line")
 [ -n "${index:-}" ] || fail "find \"do\": $line"
 y=$((151 + (index - first) * 32 + 10))
-near "$WORK/find.png" 12 $y 0033ff
-near "$WORK/find.png" 12 $((y + 32)) $focus
+near "$WORK/find.png" 150 $y 0033ff
+near "$WORK/find.png" 150 $((y + 32)) $focus
 selects=$(grep '^divevav select ' "$WORK/trace.txt" | sed 's/ first.*//')
 want_selects="divevav select unmasked selected $((index + 1)) \"dolphin\"
 divevav select unmasked selected -1 \"\"
