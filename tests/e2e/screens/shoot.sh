@@ -732,8 +732,10 @@ grep -q '^mask screen open view icons$' "$WORK/masking.trace" || fail "masking: 
 # The dialogs of the Zirerururi Divevav menu with a teacher's list "Animals" beside the image's
 # lists: the naming dialog of "Save As Sequence Set", then from the advanced options "Save As
 # Word List", the Word Lists menu's question before deleting "core", and loading "Animals",
-# whose "zebra" the vocabulary does not say: the question about the words not found.
-printf 'happy\r\nsad\r\nzebra\r\n' > "$WORK/root-masking-lists/Storage Card/WordLists/Animals.txt"
+# three messages the vocabulary says and "zebra", which it does not: the question about the one
+# word not found.
+printf 'can i pet your dog\r\nplease feed the dog\r\nthis is my dog\r\nzebra\r\n' \
+  > "$WORK/root-masking-lists/Storage Card/WordLists/Animals.txt"
 {
   echo idle; echo key F9; echo idle; echo key F9; echo idle
   tap $(tool ZIRERURURI-DIVEVAV-MENU); echo idle
@@ -753,4 +755,5 @@ printf 'happy\r\nsad\r\nzebra\r\n' > "$WORK/root-masking-lists/Storage Card/Word
   echo quit
 } > "$WORK/masking-lists.txt"
 run masking-lists "$WORK/masking-lists.txt"
-grep -q '^wordlist apply "Animals" ' "$WORK/masking-lists.trace" || fail "masking-lists: Animals was not applied"
+grep -q '^wordlist apply "Animals" unmasked [1-9][0-9]* rejected 1$' "$WORK/masking-lists.trace" ||
+  fail "masking-lists: Animals was not applied with only zebra rejected"
