@@ -214,6 +214,9 @@ void DrawActivityChoices(int start, int pageForward, int maskView, int drawMode)
     const int kpr = KeysPerRow();
     const int places = kpr - ToolCount();
     const int count = NumberOfActivities();
+    // Paging the choice forward draws it without the row: the masked marks of the keys shown
+    // before are cleared here.
+    memset(KeyMaskedFlags, 0, static_cast<size_t>(kpr));
     const bool saved = SavedActivityIndexTable[MAX_ACTIVITIES] != 0;
     auto shown = [saved](int p) { return saved ? SavedActivityShownAt(p) : ActivityShownAt(p); };
     const uint16_t* table = saved ? SavedActivityIndexTable : ActivityIndexTable;

@@ -350,6 +350,8 @@ void ToggleIconKey(int slot) {
         FollowDynamicActivity();
         return;
     }
+    // The first icon of a sequence goes where the mask status line is shown.
+    if (language::SeqLength == 0) ClearMaskStatus();
     const char* contents = vocab::KeyGrid[slot].Contents;
     if (contents && contents[0]) {
         ToggleContentKey(slot);

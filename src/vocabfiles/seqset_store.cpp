@@ -400,7 +400,12 @@ int SaveSequenceSetDialog(int dialog, int rename, const char* oldName) {
     else if (frame::status.VocMaskListLoaded)
         snprintf(name, sizeof name, "%s", static_cast<const char*>(frame::status.VocMaskListName));
     int length = 0;
-    if (!vocab::EditTextBuffer(MASK_NAME_SIZE - 1, name, &length, ui::TXT[ui::PROMPT_ENTER_SEQUENCE_SET_NAME], 0, nullptr, 0)) {
+    int entered = 0;
+    {
+        KeepPageUnderMenu keep;
+        entered = vocab::EditTextBuffer(MASK_NAME_SIZE - 1, name, &length, ui::TXT[ui::PROMPT_ENTER_SEQUENCE_SET_NAME], 0, nullptr, 0);
+    }
+    if (!entered) {
         ui::MenuRedraw();
         return 0;
     }

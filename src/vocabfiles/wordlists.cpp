@@ -24,6 +24,7 @@
 #include "ui/prompts.h"
 #include "ui/texts.h"
 #include "vocab/dbase.h"
+#include "vocab/page.h"
 
 namespace vocabfiles {
 
@@ -430,26 +431,42 @@ int SaveWordListNamed(const char* name) {
     return 1;
 }
 
+KeepPageUnderMenu::KeepPageUnderMenu() : page_(frame::status.CrntPage), mode_(frame::status.SpCom) {}
+
+KeepPageUnderMenu::~KeepPageUnderMenu() {
+    if (frame::status.CrntPage != page_) vocab::SetCurrentPage(page_);
+    frame::IntSettingSet(frame::status.SpCom, mode_);
+}
+
 int SaveWordList(int dialog, int rename, const char* oldName) {
+    // Whichever menu asked (the options or the lists' chooser) is drawn again after the entry.
+    (void)dialog;
     if (ui::TestModeOn()) return 0;
     if (!rename && SeqLists.unmaskedCount <= 0) return 1;
     char name[WORD_LIST_NAME_MAX + 1] = {};
     if (!rename && frame::status.VocMaskListLoaded)
         snprintf(name, sizeof name, "%s", static_cast<const char*>(frame::status.VocMaskListName));
     std::string base, path;
-    for (;;) {
-        if (!ui::AskFileName(nullptr, name, WORD_LIST_NAME_MAX, ui::PROMPT_SAVE_AS_WORD_LIST, nullptr)) {
-            if (!dialog) ui::MenuRedraw();
-            return 0;
+    bool cancelled = false;
+    {
+        KeepPageUnderMenu keep;
+        for (;;) {
+            if (!ui::AskFileName(nullptr, name, WORD_LIST_NAME_MAX, ui::PROMPT_SAVE_AS_WORD_LIST, nullptr)) {
+                cancelled = true;
+                break;
+            }
+            base = WithoutTxt(name);
+            path = WordListPath(base);
+            if (path.empty()) continue;
+            if (!plat::file_exists(path)) break;
+            if (rename && frame::stricmp(base.c_str(), oldName ? oldName : "") == 0) break;
+            if (ui::PromptBox(ui::MB_YESNO, ui::PROMPT_FILE_EXISTS) == ui::MB_ANSWER_YES) break;
+            snprintf(name, sizeof name, "%s", base.c_str());
         }
-        base = WithoutTxt(name);
-        path = WordListPath(base);
-        if (path.empty()) continue;
-        if (!plat::file_exists(path)) break;
-        if (rename && frame::stricmp(base.c_str(), oldName ? oldName : "") == 0) break;
-        if (ui::PromptBox(ui::MB_YESNO, ui::PROMPT_FILE_EXISTS) == ui::MB_ANSWER_YES) break;
-        snprintf(name, sizeof name, "%s", base.c_str());
     }
+    // The keyboard does not stay behind the menu that asked or the questions that follow.
+    if (ui::MenuActive()) ui::MenuRedraw();
+    if (cancelled) return 0;
     int result = 0;
     if (rename) {
         // The user agreed to replace a list of the new name: the old file takes its place.

@@ -70,6 +70,21 @@ std::string WordListPath(const std::string& name);
 
 // Lets the user pick text files on removable storage and imports each under a name asked for.
 void ImportWordListFiles();
+// The name entries show the spelling page and make it current: this keeps the page and mode
+// that were current when it was made and makes them current again, without drawing, when it
+// goes, so that a menu's later redraw of the screen under it does not bring back the keyboard.
+class KeepPageUnderMenu {
+public:
+    KeepPageUnderMenu();
+    ~KeepPageUnderMenu();
+    KeepPageUnderMenu(const KeepPageUnderMenu&) = delete;
+    KeepPageUnderMenu& operator=(const KeepPageUnderMenu&) = delete;
+
+private:
+    const int page_;
+    const int mode_;
+};
+
 // Saves the unmasked words as a Word List under a name asked for, or renames the list oldName
 // (rename 1). 1 when saved or renamed.
 int SaveWordList(int dialog, int rename, const char* oldName);

@@ -146,6 +146,30 @@ TEST_F(OnTheFly, TheChoiceGreysMaskedToolsAndHiddenActivities) {
     EXPECT_EQ(vocab::KeyMaskedFlags[2], 0);
 }
 
+TEST_F(OnTheFly, PagingTheChoiceForwardDropsTheMarksOfThePageBefore) {
+    // One tool and eight places: activities 20 to 27 fill the first page, 28 the second.
+    ASSERT_EQ(vtest::Put(vocab::ACT_AREA, {vocab::ACT_TOOL_KEY, 0}, FlyFn(FN_CHOOSE_ACTIVITY) + "home"), 1);
+    for (int a = 20; a <= 28; ++a) {
+        Activity(a, ("Act" + std::to_string(a)).c_str());
+        ASSERT_EQ(vtest::Put(vocab::ACT_AREA, ActKey(a, 0, 0), "dog"), 1);
+        SetActivityVisible(a, a != 22 && a != 27);
+    }
+    ShowChoice();
+    Draw(0);
+    ASSERT_EQ(vocab::GetActivityForKey(3), 22);
+    ASSERT_EQ(vocab::KeyMaskedFlags[3], 1);
+    ASSERT_EQ(vocab::KeyMaskedFlags[8], 1);
+    vocab::NextActivityFrame();
+    ASSERT_EQ(vocab::GetActivityForKey(1), 28);
+    for (int k = 1; k < vocab::KeysPerRow(); ++k)
+        EXPECT_EQ(vocab::KeyMaskedFlags[k], 0) << "position " << k << " of the second page";
+    // Back on the first page the teacher's hidden activities are marked again.
+    vocab::NextActivityFrame();
+    ASSERT_EQ(vocab::GetActivityForKey(1), 20);
+    EXPECT_EQ(vocab::KeyMaskedFlags[3], 1);
+    EXPECT_EQ(vocab::KeyMaskedFlags[8], 1);
+}
+
 TEST_F(OnTheFly, TouchingAChoiceKeyTogglesItsActivitysVisibility) {
     Activity(9, "Farm");
     ASSERT_EQ(vtest::Put(vocab::ACT_AREA, ActKey(9, 0, 0), "dog"), 1);

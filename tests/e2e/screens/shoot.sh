@@ -49,7 +49,8 @@
 #   scene     page 4 with a scene, then its scene settings menu (full and both SimpleMode forms),
 #             the scene picture list and the scene import's options menu
 #   masking   the masking-on-the-fly screen's page view (a key marked, all masked) and icon view
-#             (as it opens, all masked); the naming dialog of a sequence set, the Word List save
+#             (as it opens, all masked), on the root of "activity" the activity choice with a
+#             hidden activity and the row with a masked key; the naming dialog of a sequence set, the Word List save
 #             dialog, the question before deleting a list and the words a loaded list did not find
 # Everything runs on the program's virtual clock, so the pictures are the same every time.
 set -u
@@ -729,11 +730,32 @@ grep -q '^mask screen open view page$' "$WORK/masking-page.trace" || fail "maski
 } > "$WORK/masking.txt"
 run masking "$WORK/masking.txt"
 grep -q '^mask screen open view icons$' "$WORK/masking.trace" || fail "masking: no icon view"
+# The root of "activity" with masking on: its activity "Meal" hidden in the choice (greyed),
+# then opened in navigate mode and its key "I am hungry" masked (greyed).
+cp -r "$WORK/root-activity" "$WORK/root-masking-activity"
+sed -i -e 's/^VocabMasking=[0-9]*\r$/VocabMasking=1\r/' -e 's/^Udk1=[0-9A-F]*\r$/Udk1=A4F7\r/' \
+  "$WORK/root-masking-activity/$settings"
+{
+  echo idle; echo key F9; echo idle; tap 1 0; echo idle
+  tap 0 0; echo idle
+  shot masking-choice-activity-hidden
+  echo "tap 748 100"; echo idle; tap 0 0; echo idle
+  tap 0 0; echo idle
+  shot masking-activity-key-masked
+  echo "tap 20 20"; echo idle
+  echo quit
+} > "$WORK/masking-activity.txt"
+run masking-activity "$WORK/masking-activity.txt"
+grep -q '^mask navigate activity ' "$WORK/masking-activity.trace" || fail "masking-activity: Meal was not opened"
+grep -q '^mask toggle 7 00000000 mark$' "$WORK/masking-activity.trace" ||
+  fail "masking-activity: the key of Meal was not masked"
 # The dialogs of the Zirerururi Divevav menu with a teacher's list "Animals" beside the image's
 # lists: the naming dialog of "Save As Sequence Set", then from the advanced options "Save As
 # Word List", the Word Lists menu's question before deleting "core", and loading "Animals",
-# whose "zebra" the vocabulary does not say: the question about the words not found.
-printf 'happy\r\nsad\r\nzebra\r\n' > "$WORK/root-masking-lists/Storage Card/WordLists/Animals.txt"
+# three messages the vocabulary says and "zebra", which it does not: the question about the one
+# word not found.
+printf 'can i pet your dog\r\nplease feed the dog\r\nthis is my dog\r\nzebra\r\n' \
+  > "$WORK/root-masking-lists/Storage Card/WordLists/Animals.txt"
 {
   echo idle; echo key F9; echo idle; echo key F9; echo idle
   tap $(tool ZIRERURURI-DIVEVAV-MENU); echo idle
@@ -753,4 +775,5 @@ printf 'happy\r\nsad\r\nzebra\r\n' > "$WORK/root-masking-lists/Storage Card/Word
   echo quit
 } > "$WORK/masking-lists.txt"
 run masking-lists "$WORK/masking-lists.txt"
-grep -q '^wordlist apply "Animals" ' "$WORK/masking-lists.trace" || fail "masking-lists: Animals was not applied"
+grep -q '^wordlist apply "Animals" unmasked [1-9][0-9]* rejected 1$' "$WORK/masking-lists.trace" ||
+  fail "masking-lists: Animals was not applied with only zebra rejected"
