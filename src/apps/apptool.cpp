@@ -15,6 +15,8 @@ struct AppToolCommand {
 
 constexpr AppToolCommand kAppToolCommands[] = {
     {"calc", apps::tool::Calc, "calc KEYS"},
+    {"reminders", apps::tool::Reminders, "reminders FILE --at \"YYYY-MM-DD HH:MM:SS\""},
+    {"notebooks", apps::tool::Notebooks, "notebooks ROOT AREA"},
 };
 
 int AppToolUsage() {

@@ -46,13 +46,18 @@ std::string g_nb_buffer_name;
 plat::Event* g_nb_event = nullptr;
 plat::Thread* g_nb_writer = nullptr;
 
-uint32_t g_crc_table[256];
+// CRC-32 tables for eight bytes a step: table 0 is the byte-wise one, table k the CRC of a byte
+// followed by k zero bytes. The autosave tick runs the CRC over up to 1,000,000 characters on the
+// logic thread, so it must take well under its 5 ms.
+uint32_t g_crc_table[8][256];
 bool g_crc_ready = [] {
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = i;
         for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        g_crc_table[i] = c;
+        g_crc_table[0][i] = c;
     }
+    for (uint32_t i = 0; i < 256; ++i)
+        for (int t = 1; t < 8; ++t) g_crc_table[t][i] = g_crc_table[0][g_crc_table[t - 1][i] & 0xFF] ^ (g_crc_table[t - 1][i] >> 8);
     return true;
 }();
 
@@ -210,8 +215,17 @@ std::string NotebookInfoEncode(const NotebookInfo& info) {
 }
 
 uint32_t NotebookChecksum(const char* text, size_t length) {
+    const auto* p = reinterpret_cast<const uint8_t*>(text);
     uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < length; ++i) c = g_crc_table[(c ^ static_cast<uint8_t>(text[i])) & 0xFF] ^ (c >> 8);
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        const uint32_t lo = c ^ (p[i] | p[i + 1] << 8 | p[i + 2] << 16 | static_cast<uint32_t>(p[i + 3]) << 24);
+        const uint32_t hi = p[i + 4] | p[i + 5] << 8 | p[i + 6] << 16 | static_cast<uint32_t>(p[i + 7]) << 24;
+        c = g_crc_table[7][lo & 0xFF] ^ g_crc_table[6][lo >> 8 & 0xFF] ^ g_crc_table[5][lo >> 16 & 0xFF] ^
+            g_crc_table[4][lo >> 24] ^ g_crc_table[3][hi & 0xFF] ^ g_crc_table[2][hi >> 8 & 0xFF] ^
+            g_crc_table[1][hi >> 16 & 0xFF] ^ g_crc_table[0][hi >> 24];
+    }
+    for (; i < length; ++i) c = g_crc_table[0][(c ^ p[i]) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 

@@ -120,7 +120,8 @@ using ReminderAlertFn = void (*)(ReminderRecord& r);
 int RemindersExamine(ReminderList& list, int32_t now, ReminderAlertFn alert);
 // 1 when a reminder in state 0 or 1 is due at or before now.
 int RemindersDueAt(const ReminderList& list, int32_t now);
-// The wake alarm for now: seconds ahead, or 0 for off.
+// The wake alarm for now: seconds ahead, or 0 for off. A dismissed repeating reminder counts
+// with its next occurrence after now.
 int32_t RemindersAlarmSeconds(const ReminderList& list, int32_t now);
 
 // The check gate: 1 at most about once a second (tick count given).

@@ -88,10 +88,13 @@ int32_t ReminderDueTime(const ReminderRecord& r) {
 
 void ReminderSetTime(ReminderRecord& r, int32_t ss2k) { ReminderSetDateTime(r, ReminderDateFromTime(ss2k)); }
 
-int32_t ReminderAdvance(ReminderRecord& r, int32_t now) {
+namespace {
+
+// The step to a repeating record's next occurrence and the grace before it moves on, in
+// seconds; false for a one-time record.
+bool reminder_step(const ReminderRecord& r, int64_t* step, int64_t* grace) {
     const int64_t t = ReminderTime(r);
     const int h = r.Get(RP_HOUR), n = std::max(1, r.Get(RP_REPEAT_INTERVAL));
-    int64_t step = 0, grace = 0;
     auto moved_date = [&](int months, int years) {
         int y = r.Get(RP_YEAR) + years, m = r.Get(RP_MONTH) + months;
         while (m > 12) {
@@ -107,18 +110,26 @@ int32_t ReminderAdvance(ReminderRecord& r, int32_t now) {
         return static_cast<int64_t>(ReminderTimeFromDate(d)) - t;
     };
     switch (r.Get(RP_REPEAT_TYPE)) {
-    case REPEAT_HOURLY: step = n * 3600LL; grace = step / 4; break;
-    case REPEAT_DAILY: step = n * 86400LL; grace = (n <= 2 ? 26 - h : 50 - h) * 3600LL; break;
-    case REPEAT_WEEKLY: step = n * 604800LL; grace = (50 - h) * 3600LL; break;
-    case REPEAT_MONTHLY: step = moved_date(n, 0); grace = (50 - h) * 3600LL; break;
-    case REPEAT_YEARLY: step = moved_date(0, 1); grace = (50 - h) * 3600LL; break;
-    default: return static_cast<int32_t>(t);
+    case REPEAT_HOURLY: *step = n * 3600LL; *grace = *step / 4; break;
+    case REPEAT_DAILY: *step = n * 86400LL; *grace = (n <= 2 ? 26 - h : 50 - h) * 3600LL; break;
+    case REPEAT_WEEKLY: *step = n * 604800LL; *grace = (50 - h) * 3600LL; break;
+    case REPEAT_MONTHLY: *step = moved_date(n, 0); *grace = (50 - h) * 3600LL; break;
+    case REPEAT_YEARLY: *step = moved_date(0, 1); *grace = (50 - h) * 3600LL; break;
+    default: return false;
     }
     // The grace keeps a done reminder from coming back the same day, but it must end before the
     // next occurrence: a daily reminder at 01:00 with 25 hours of grace would move to a time
     // already past and stay done for ever. So it is at most one step less an hour.
-    if (step > 3600) grace = std::min(grace, step - 3600);
-    if (step <= 0) return static_cast<int32_t>(t);
+    if (*step > 3600) *grace = std::min(*grace, *step - 3600);
+    return true;
+}
+
+}  // namespace
+
+int32_t ReminderAdvance(ReminderRecord& r, int32_t now) {
+    const int64_t t = ReminderTime(r);
+    int64_t step = 0, grace = 0;
+    if (!reminder_step(r, &step, &grace) || step <= 0) return static_cast<int32_t>(t);
     if (t + grace >= now) return static_cast<int32_t>(std::min<int64_t>(t + grace, INT32_MAX));
     ReminderSetTime(r, static_cast<int32_t>(std::min<int64_t>(t + step, INT32_MAX)));
     if (ReminderTime(r) > now) r.Set(RP_STATE, REMINDER_PENDING);
@@ -157,10 +168,33 @@ int RemindersDueAt(const ReminderList& list, int32_t now) {
     return 0;
 }
 
+namespace {
+
+// When a reminder next wants the device awake. A dismissed repeating reminder keeps the time it
+// was dismissed at until an examination moves it on, so its due time lies in the past; taken as
+// it is, a suspended device would never wake for it and would sleep through every later
+// occurrence. Its next occurrence after now is taken instead (moved on a copy, step by step).
+int64_t reminder_wake_time(const ReminderRecord& r, int32_t now) {
+    if (r.Get(RP_STATE) != REMINDER_DONE || r.Get(RP_REPEAT_TYPE) == REPEAT_ONCE) return ReminderDueTime(r);
+    ReminderRecord next = r;
+    int32_t t = ReminderTime(next);
+    int64_t step = 0, grace = 0;
+    for (int steps = 0; t <= now && steps < 100000; ++steps) {
+        if (!reminder_step(next, &step, &grace) || step <= 0) break;
+        ReminderSetTime(next, static_cast<int32_t>(std::min<int64_t>(t + step, INT32_MAX)));
+        const int32_t moved = ReminderTime(next);
+        if (moved <= t) break;   // no later time a record can hold (December 2064)
+        t = moved;
+    }
+    return t;
+}
+
+}  // namespace
+
 int32_t RemindersAlarmSeconds(const ReminderList& list, int32_t now) {
     int64_t best = -1;
     for (int i = 0; i < list.m_iReminders; ++i) {
-        const int64_t due = ReminderDueTime(*list.item[i]);
+        const int64_t due = reminder_wake_time(*list.item[i], now);
         if (due > now && (best < 0 || due < best)) best = due;
     }
     if (best < 0) return 0;

@@ -103,6 +103,27 @@ TEST(NotebookChecksum, SeesReorderedText) {
     EXPECT_EQ(apps::NotebookChecksum(big.data(), big.size()), apps::NotebookChecksum(big.data(), big.size()));
 }
 
+// The checksum takes eight bytes a step: every length and start (the tail bytes, any
+// alignment) must give the CRC-32 that a bit at a time gives.
+TEST(NotebookChecksum, AgreesWithTheBitwiseCrcAtEveryLengthAndStart) {
+    const auto bitwise = [](const char* p, size_t n) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (size_t i = 0; i < n; ++i) {
+            c ^= static_cast<uint8_t>(p[i]);
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+        }
+        return ~c;
+    };
+    const std::string fox = "The quick brown fox jumps over the lazy dog";
+    EXPECT_EQ(apps::NotebookChecksum(fox.data(), fox.size()), 0x414FA339u);
+    std::string text;
+    for (int i = 0; i < 64; ++i) text += static_cast<char>(i * 37 + 200);   // bytes above 127 too
+    for (size_t start = 0; start < 8; ++start)
+        for (size_t n = 0; start + n <= text.size(); ++n)
+            ASSERT_EQ(apps::NotebookChecksum(text.data() + start, n), bitwise(text.data() + start, n))
+                << "start " << start << " length " << n;
+}
+
 // A device root with the editors made and area 1's notebook folder.
 class NotebookFiles : public ui_test::DisplayFixture {
 protected:

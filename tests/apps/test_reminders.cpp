@@ -191,3 +191,38 @@ TEST(ReminderFile, LimitsAndRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dismissed repeating reminder still holds the time it was dismissed at; a device suspended
+// before an examination moved it on must still wake for its next occurrence, or it sleeps through
+// every later one.
+TEST(ReminderAlarm, DismissedRepeatingRemindersWakeForTheirNextOccurrence) {
+    struct Case {
+        const char* what;
+        ReminderRecord r;
+        int32_t now;
+        int32_t want;   // seconds armed, 0 off
+    } cases[] = {
+        {"daily 08:00 dismissed, suspended at 20:00", Rec(1, At(2024, 3, 1, 8, 0), 2, 1, 2), S(2024, 3, 1, 20, 0),
+         12 * 3600 - 8},
+        {"every 3 days, four days behind", Rec(2, At(2024, 3, 1, 8, 0), 2, 3, 2), S(2024, 3, 5, 8, 0), 2 * 86400 - 8},
+        {"hourly at :30, at :29:55 of a later hour", Rec(3, At(2024, 3, 1, 8, 30), 1, 1, 2), S(2024, 3, 1, 11, 29, 55),
+         12},
+        {"monthly on 31 January, in February", Rec(4, At(2024, 1, 31, 9, 0), 4, 1, 2), S(2024, 2, 10, 9, 0),
+         19 * 86400 - 8},
+        {"weekly still ahead as stored", Rec(5, At(2024, 3, 8, 9, 0), 3, 1, 2), S(2024, 3, 1, 9, 0), 7 * 86400 - 8},
+        {"one-time dismissed: no alarm", Rec(6, At(2024, 3, 1, 8, 0), 0, 1, 2), S(2024, 3, 1, 20, 0), 0},
+        {"yearly with no later year to hold", Rec(7, At(2064, 6, 1, 8, 0), 5, 1, 2), S(2064, 7, 1, 8, 0), 0},
+    };
+    for (const Case& c : cases) {
+        apps::ReminderList list;
+        apps::RemindersAdd(list, c.r);
+        list.item[0]->Set(apps::RP_STATE, c.r.Get(apps::RP_STATE));
+        EXPECT_EQ(apps::RemindersAlarmSeconds(list, c.now), c.want) << c.what;
+        // Arming looks ahead on a copy: the record itself is not moved.
+        EXPECT_EQ(apps::ReminderTime(*list.item[0]), apps::ReminderTime(c.r)) << c.what;
+    }
+}
+
+}  // namespace
