@@ -414,7 +414,9 @@ void AvailableDevices() {
     if (!ok || !BtProfileIsConnected(link)) Tell(ui::PROMPT_DEVICE_FAILED_TO_CONNECT);
 }
 
-void BtMenuCommand(int action, int, const ui::MenuItem* item) {
+void BtMenuCommand(int action, int key, const ui::MenuItem* item) {
+    // The module status panel comes with the menu: the first row draws it.
+    if (action == ui::MENU_DRAW && key == ui::KeyAt(0, 0) && ui::MenuCurrentTable() == &kBtMenu) BtStatusPanelDraw(0);
     if (action == ui::MENU_DRAW || !item || action != ui::MENU_INCREASE) return;
     switch (item->text) {
     case ui::PROMPT_CONNECTED_DEVICES:
