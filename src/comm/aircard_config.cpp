@@ -87,12 +87,8 @@ void ReadCardValues() {
 void DetectOption(int action, int key, const ui::MenuItem* item);
 void ModemOption(int action, int key, const ui::MenuItem* item);
 void RingerOption(int action, int key, const ui::MenuItem* item);
-void MicrophoneOption(int action, int key, const ui::MenuItem* item);
 void LineVolumeOption(int action, int key, const ui::MenuItem* item);
 void HeadsetVolumeOption(int action, int key, const ui::MenuItem* item);
-void MicLevelOption(int action, int key, const ui::MenuItem* item);
-void HeadphoneLevelOption(int action, int key, const ui::MenuItem* item);
-void ListenOption(int action, int key, const ui::MenuItem* item);
 void BandOption(int action, int key, const ui::MenuItem* item);
 void SetBandOption(int action, int key, const ui::MenuItem* item);
 
@@ -100,19 +96,19 @@ constexpr int kWideKey = 8;
 
 // clang-format off
 const ui::MenuItem kAcConfigItems[] = {
-    {DetectOption,         ui::PROMPT_DETECT_AIRCARD,        2, ui::KeyAt(0, 0), ui::SM_MENU_KEY, ui::PROMPT_OFF, ui::PROMPT_ON},
-    {ModemOption,          ui::PROMPT_AIRCARD,               2, ui::KeyAt(1, 0), ui::SM_MENU_KEY, ui::PROMPT_OFF, ui::PROMPT_ON},
-    {RingerOption,         -1,                               1, ui::KeyAt(2, 0), kWideKey,        ui::PROMPT_RINGER_MENU},
-    {MicrophoneOption,     ui::PROMPT_MICROPHONE,            2, ui::KeyAt(4, 0), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
-    {LineVolumeOption,     ui::PROMPT_INPUT_VOLUME,          2, ui::KeyAt(0, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
-    {LineVolumeOption,     ui::PROMPT_OUTPUT_VOLUME,         2, ui::KeyAt(1, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
-    {HeadsetVolumeOption,  ui::PROMPT_HEADSET_VOLUME,        2, ui::KeyAt(2, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
-    {MicLevelOption,       ui::PROMPT_MIC_LEVEL,             2, ui::KeyAt(3, 0), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
-    {HeadphoneLevelOption, ui::PROMPT_HEADPHONE_LEVEL,       2, ui::KeyAt(3, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
-    {ListenOption,         ui::PROMPT_LISTEN_TO_CALLS_WITH,  2, ui::KeyAt(4, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
-    {BandOption,           ui::PROMPT_BAND,                  2, ui::KeyAt(0, 6), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
-    {SetBandOption,        -1,                               1, ui::KeyAt(2, 6), kWideKey,        ui::PROMPT_SET_BAND},
-    {ui::MenuCancel,       -1,                               1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    {DetectOption,               ui::PROMPT_DETECT_AIRCARD,        2, ui::KeyAt(0, 0), ui::SM_MENU_KEY, ui::PROMPT_OFF, ui::PROMPT_ON},
+    {ModemOption,                ui::PROMPT_AIRCARD,               2, ui::KeyAt(1, 0), ui::SM_MENU_KEY, ui::PROMPT_OFF, ui::PROMPT_ON},
+    {RingerOption,               -1,                               1, ui::KeyAt(2, 0), kWideKey,        ui::PROMPT_RINGER_MENU},
+    {PhoneAudioModeOption,       ui::PROMPT_MICROPHONE,            2, ui::KeyAt(4, 0), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
+    {LineVolumeOption,           ui::PROMPT_INPUT_VOLUME,          2, ui::KeyAt(0, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
+    {LineVolumeOption,           ui::PROMPT_OUTPUT_VOLUME,         2, ui::KeyAt(1, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
+    {HeadsetVolumeOption,        ui::PROMPT_HEADSET_VOLUME,        2, ui::KeyAt(2, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
+    {PhoneMicLevelOption,        ui::PROMPT_MIC_LEVEL,             2, ui::KeyAt(3, 0), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
+    {PhoneHeadphoneLevelOption,  ui::PROMPT_HEADPHONE_LEVEL,       2, ui::KeyAt(3, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
+    {PhoneListenOption,          ui::PROMPT_LISTEN_TO_CALLS_WITH,  2, ui::KeyAt(4, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
+    {BandOption,                 ui::PROMPT_BAND,                  2, ui::KeyAt(0, 6), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
+    {SetBandOption,              -1,                               1, ui::KeyAt(2, 6), kWideKey,        ui::PROMPT_SET_BAND},
+    {ui::MenuCancel,             -1,                               1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
 };
 // clang-format on
 const ui::MenuTab kAcConfigMenu = {0, kAcConfigItems};
@@ -122,15 +118,6 @@ void ShowNumber(int key, int value) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
     ui::MenuShowValue(key, text);
-}
-
-// A setting stepped by the arrows: increase adds step, decrease takes it away, kept in lo..hi.
-void StepSetting(frame::GlobalSetting& setting, int action, int step, int lo, int hi) {
-    int value = setting;
-    if (action == ui::MENU_INCREASE) value += step;
-    else if (action == ui::MENU_DECREASE) value -= step;
-    else return;
-    frame::GlobalSettingSet(setting, std::clamp(value, lo, hi), 1);
 }
 
 bool InCall() { return pPhone && pPhone->IsCallActive(); }
@@ -175,15 +162,6 @@ void RingerOption(int action, int, const ui::MenuItem*) {
     ui::MenuRedraw();
 }
 
-// The call audio path: off the device, speaker, headset, both.
-void MicrophoneOption(int action, int key, const ui::MenuItem*) {
-    if (pPhone) {
-        if (action == ui::MENU_INCREASE) pPhone->AudioModeUp();
-        else if (action == ui::MENU_DECREASE) pPhone->AudioModeDown();
-    }
-    ShowText(key, ui::PromptText(pPhone ? pPhone->AudioModeText() : ui::PROMPT_OFF));
-}
-
 // The phone line's input and output volumes: a smaller setting is louder (up steps down).
 void LineVolumeOption(int action, int key, const ui::MenuItem*) {
     frame::GlobalSetting& setting = (key >> 4) == 0 ? frame::Globals.PhoneToneIn : frame::Globals.PhoneToneOut;
@@ -205,29 +183,6 @@ void HeadsetVolumeOption(int action, int key, const ui::MenuItem*) {
     }
     if (g_cfg.headset_level >= 0 && Ready()) ShowNumber(key, g_cfg.headset_level + 1);
     else ShowText(key, "");
-}
-
-// The microphone level of a call (shown 1 to 10); a call in progress takes it at once.
-void MicLevelOption(int action, int key, const ui::MenuItem*) {
-    StepSetting(frame::Globals.PhoneMicPh, action, 1, 0, 9);
-    if (action != ui::MENU_DRAW && InCall()) pPhone->SetCallAudio(true, false);
-    ShowNumber(key, frame::Globals.PhoneMicPh + 1);
-}
-
-// The speaker level of a call.
-void HeadphoneLevelOption(int action, int key, const ui::MenuItem*) {
-    StepSetting(frame::Globals.PhoneHeadPh, action, 1, 0, 10);
-    if (action != ui::MENU_DRAW && InCall()) pPhone->SetCallCodec(true);
-    ShowNumber(key, frame::Globals.PhoneHeadPh);
-}
-
-// Where a call is heard: the speakers, the headphones, or both.
-void ListenOption(int action, int key, const ui::MenuItem*) {
-    static constexpr int kTexts[3] = {ui::PROMPT_SPEAKERS, ui::PROMPT_HEADPHONES_WIRED_BT,
-                                      ui::PROMPT_SPEAKERS_AND_HEADPHONES};
-    StepSetting(frame::Globals.PhoneSpkMode, action, 1, 0, 2);
-    if (action != ui::MENU_DRAW && InCall()) pPhone->SetCallCodec(true);
-    ShowText(key, ui::PromptText(kTexts[std::clamp<int>(frame::Globals.PhoneSpkMode, 0, 2)]));
 }
 
 std::string BandText(int code, bool one_line) {

@@ -117,7 +117,7 @@ std::string Pin(BTModule& m) {
 
 std::string VersionLine(BTModule& m) {
     char line[128];
-    std::snprintf(line, sizeof line, "      %s %d.%d.%d.%d", "Firmware Version:  ", m.m_version[0], m.m_version[1], m.m_version[2],
+    std::snprintf(line, sizeof line, "      %s %d.%d.%d.%d", ui::PromptText(ui::PROMPT_FIRMWARE_VERSION_LABEL), m.m_version[0], m.m_version[1], m.m_version[2],
                   m.m_version[3]);
     return line;
 }
@@ -414,7 +414,9 @@ void AvailableDevices() {
     if (!ok || !BtProfileIsConnected(link)) Tell(ui::PROMPT_DEVICE_FAILED_TO_CONNECT);
 }
 
-void BtMenuCommand(int action, int, const ui::MenuItem* item) {
+void BtMenuCommand(int action, int key, const ui::MenuItem* item) {
+    // The module status panel comes with the menu: the first row draws it.
+    if (action == ui::MENU_DRAW && key == ui::KeyAt(0, 0) && ui::MenuCurrentTable() == &kBtMenu) BtStatusPanelDraw(0);
     if (action == ui::MENU_DRAW || !item || action != ui::MENU_INCREASE) return;
     switch (item->text) {
     case ui::PROMPT_CONNECTED_DEVICES:
@@ -739,14 +741,14 @@ void BtStatusPanelDraw(int refresh) {
     }
     if (ModuleBOpen()) {
         if (refresh) BtModuleReadConfig(g_btModuleB);
-        PanelLine(x, y, Format("%s %s", "Optional:", OwnAddress(g_btModuleB)));
+        PanelLine(x, y, Format("%s %s", ui::PromptText(ui::PROMPT_OPTIONAL_LABEL), OwnAddress(g_btModuleB)));
         PanelLine(x, y += 19, VersionLine(g_btModuleB));
         y += 19;
     }
-    if (g_btModuleA.m_portIsOpen.load()) PanelLine(x, y, Format("%s %s", "PIN:", Pin(g_btModuleA)));
+    if (g_btModuleA.m_portIsOpen.load()) PanelLine(x, y, Format("%s %s", ui::PromptText(ui::PROMPT_PIN_LABEL), Pin(g_btModuleA)));
     // The column labels above the gain rows.
     PanelLine(kMenuLeft + 3 * 88 + 2, 146 + 2 * 91 - 40, BuiltInLabel());
-    if (ModuleBOpen()) PanelLine(kMenuLeft + 6 * 88 + 2, 146 + 2 * 91 - 40, "Optional:");
+    if (ModuleBOpen()) PanelLine(kMenuLeft + 6 * 88 + 2, 146 + 2 * 91 - 40, ui::PromptText(ui::PROMPT_OPTIONAL_LABEL));
 }
 
 void BtSpeakerStatusDraw() {
@@ -781,7 +783,7 @@ void BtTestStatusDraw(int refresh) {
     }
     if (ModuleBOpen()) {
         if (refresh) BtModuleReadConfig(g_btModuleB);
-        PanelLine(x, y, Format("%s %s", "Optional:", OwnAddress(g_btModuleB)));
+        PanelLine(x, y, Format("%s %s", ui::PromptText(ui::PROMPT_OPTIONAL_LABEL), OwnAddress(g_btModuleB)));
         y += 23;
         if (g_bm.test_link[1] && BtProfileIsConnected(g_bm.test_link[1])) {
             std::snprintf(line, sizeof line, ui::PromptText(ui::PROMPT_SPEAKER_CONNECTED), g_bm.test_link[1]->Name().c_str());
@@ -888,6 +890,9 @@ void BtTestMenu() {
     panel.Close();
     ui::MenuRedraw();
 }
+
+int BtDiscoverUntilFound(uint16_t profiles, uint8_t module_bits) { return DiscoverUntilFound(profiles, module_bits); }
+int BtChooseFoundDevice(int count) { return ChooseFound(count); }
 
 void BtSwitchMenu() { ui::MenuRun(&kSwitchMenu, ui::MenuCount(kSwitchItems), ui::PROMPT_BLUETOOTH_SWITCH_MENU, 1, 1, 0); }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace comm {
 
@@ -27,6 +28,13 @@ void BtTestStatusDraw(int refresh);
 void BtTestSoundStart(int tone);
 // The menu of the Bluetooth switch in the access settings.
 void BtSwitchMenu();
+// Repeats the inquiry for devices offering the bits on the modules of module_bits, under a
+// "Please Wait..." panel with Cancel, until some are found, it fails or the user cancels; the
+// number found (0 when none).
+int BtDiscoverUntilFound(uint16_t profiles, uint8_t module_bits);
+// One of count found devices: the only one, or the one the user chooses in "Available
+// Devices"; -1 when none.
+int BtChooseFoundDevice(int count);
 
 // ---- The rules the menus follow (also used by the tests)
 
@@ -45,5 +53,14 @@ std::string BtDeviceRowText(const std::string& name, const std::string& address,
 // The links of "Connected Devices": module A's current link first, then module B's when
 // connected; without module A's link, module B's alone. Returns how many of out are set.
 int BtConnectedLinks(BTProfile* a_link, bool a_connected, BTProfile* b_link, bool b_connected, BTProfile* out[2]);
+
+// The Bluetooth phone's configuration menu (bt_phone_config.cpp): its item count (the beep row
+// only on the Bluetooth board) and the lines of its status panel: the phone's name (cut to the
+// panel's 30 characters) over "Connected", and whether it carries text messages; or "Not
+// Connected".
+int BtPhoneConfigRows(bool bluetooth_board);
+std::vector<std::string> BtPhoneStatusLines(bool connected, const std::string& peer_name, int message_mode,
+                                            const std::string& connected_text, const std::string& not_connected_text,
+                                            const std::string& messaging_text);
 
 }  // namespace comm

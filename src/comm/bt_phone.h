@@ -6,8 +6,9 @@
 // 10 ms steps on the logic or poll thread.
 //
 // bt_phone.cpp holds the links, the command engine, the dispatcher, the indicators, calls, the
-// poll thread, the status icons and the configuration menu; bt_phone_sms.cpp the text messages
-// (capability probe, storages, PDUs and the device's own message store, the file "sms").
+// poll thread and the status icons; bt_phone_sms.cpp the text messages (capability probe,
+// storages, PDUs and the device's own message store, the file "sms"); bt_phone_config.cpp the
+// configuration menu.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -163,6 +164,8 @@ public:
     bool ServiceFlag() const { return sms_service_.load() != 0; }
     bool AutoDelete() const { return auto_delete_.load() != 0; }
     void SetAutoDelete(bool on) { auto_delete_ = on ? 1 : 0; }
+    // Sets automatic deletion and stores it with the paired phone's settings.
+    void SetAutoDeleteStored(bool on);
     bool CheckRequested() const { return check_request_.load() != 0; }
     int PendingRead() const { return pending_read_.load(); }
 

@@ -410,7 +410,7 @@ void BTPhone::BtPhoneSmsSetup() {
         BtPhoneUseHandsFreeLink();
         if (msg_mode_.load()) {
             char text[400];
-            std::snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_AUTO_DELETE_TEXT_MESSAGES_Q), BtModelName());
+            std::snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_AUTO_DELETE_MESSAGES_Q), BtModelName());
             if (AskYesNo(text)) auto_delete_ = 1;
         }
         StorePhoneSettings();
@@ -695,7 +695,5 @@ bool BTPhone::BtPhoneSmsSave() {
     }
     return true;
 }
-
-void BTPhone::ConfigMenu() { plat::trace_stub("BTPhone::ConfigMenu"); }
 
 }  // namespace comm

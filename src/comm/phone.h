@@ -17,6 +17,10 @@
 #include "phonebook.h"
 #include "platform/sync.h"
 
+namespace ui {
+struct MenuItem;
+}
+
 namespace comm {
 
 // The phone types: which back end CreatePhone builds. The registry value HKLM\Platform
@@ -243,5 +247,15 @@ int PhoneBookChoose(int mode, char* out, int size);
 int PhoneContactEdit(char* name, char* number, int max_length);
 // The ringer and notification sound menu (the back ends' configuration menus call it).
 void PhoneRingerMenu();
+
+// The call audio options both back ends' configuration menus show (menu option functions:
+// select steps up, decrease steps down, then the value is shown): the microphone level of a
+// call (PhoneMicPh, shown 1 to 10), its speaker level (PhoneHeadPh), where a call is heard
+// ("Listen to calls with", PhoneSpkMode) and the phone's audio mode ("OFF" without a phone).
+// A call in progress takes a changed level or path at once.
+void PhoneMicLevelOption(int action, int key, const ui::MenuItem* item);
+void PhoneHeadphoneLevelOption(int action, int key, const ui::MenuItem* item);
+void PhoneListenOption(int action, int key, const ui::MenuItem* item);
+void PhoneAudioModeOption(int action, int key, const ui::MenuItem* item);
 
 }  // namespace comm

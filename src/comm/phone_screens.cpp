@@ -837,6 +837,56 @@ int PhoneContactEdit(char* name, char* number, int max_length) {
     return ok ? 1 : 0;
 }
 
+// ---------------------------------------------------------------- the call audio options
+
+namespace {
+
+// A setting stepped by the arrows: increase adds one, decrease takes one away, kept in lo..hi.
+// True when the action was a step.
+bool StepAudioSetting(frame::GlobalSetting& setting, int action, int lo, int hi) {
+    int value = setting;
+    if (action == ui::MENU_INCREASE) ++value;
+    else if (action == ui::MENU_DECREASE) --value;
+    else return false;
+    frame::GlobalSettingSet(setting, std::clamp(value, lo, hi), 1);
+    return true;
+}
+
+bool CallInProgress() { return pPhone && pPhone->IsCallActive(); }
+
+void ShowAudioNumber(int key, int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    ui::MenuShowValue(key, text);
+}
+
+}  // namespace
+
+void PhoneMicLevelOption(int action, int key, const ui::MenuItem*) {
+    if (StepAudioSetting(frame::Globals.PhoneMicPh, action, 0, 9) && CallInProgress()) pPhone->SetCallAudio(true, false);
+    ShowAudioNumber(key, frame::Globals.PhoneMicPh + 1);
+}
+
+void PhoneHeadphoneLevelOption(int action, int key, const ui::MenuItem*) {
+    if (StepAudioSetting(frame::Globals.PhoneHeadPh, action, 0, 10) && CallInProgress()) pPhone->SetCallCodec(true);
+    ShowAudioNumber(key, frame::Globals.PhoneHeadPh);
+}
+
+void PhoneListenOption(int action, int key, const ui::MenuItem*) {
+    static constexpr int kTexts[3] = {ui::PROMPT_SPEAKERS, ui::PROMPT_HEADPHONES_WIRED_BT,
+                                      ui::PROMPT_SPEAKERS_AND_HEADPHONES};
+    if (StepAudioSetting(frame::Globals.PhoneSpkMode, action, 0, 2) && CallInProgress()) pPhone->SetCallCodec(true);
+    ui::MenuShowValue(key, T(kTexts[std::clamp<int>(frame::Globals.PhoneSpkMode, 0, 2)]));
+}
+
+void PhoneAudioModeOption(int action, int key, const ui::MenuItem*) {
+    if (pPhone) {
+        if (action == ui::MENU_INCREASE) pPhone->AudioModeUp();
+        else if (action == ui::MENU_DECREASE) pPhone->AudioModeDown();
+    }
+    ui::MenuShowValue(key, T(pPhone ? pPhone->AudioModeText() : ui::PROMPT_OFF));
+}
+
 void PhoneRingerMenu() {
     ui::MenuRun(&kRingerMenu, ui::MenuCount(kRingerItems), ui::PROMPT_RINGER_MENU, 0, 1, 0);
     for (int* timer : {&g_phs.ringer_timer, &g_phs.notify_timer}) {

@@ -34,6 +34,11 @@ public:
         ++call_audio_switches;
         calls.push_back(on ? "audio on" : "audio off");
     }
+    int codec_switches = 0;
+    void SetCallCodec(bool on) override {
+        ++codec_switches;
+        comm::Phone::SetCallCodec(on);
+    }
     void SpeechToLine(bool on, bool hold) override {
         calls.push_back(std::string("speech ") + (on ? "1" : "0") + (hold ? " hold" : ""));
     }

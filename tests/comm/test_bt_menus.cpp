@@ -5,6 +5,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "comm/BTModule.h"
 #include "comm/bt_devices.h"
@@ -16,20 +17,45 @@ namespace {
 TEST(BtMenuRows, FollowBoardAndModuleB) {
     const struct {
         bool board, module_b;
-        int menu, speaker, test;
+        int menu, speaker, test, phone_config;
     } cases[] = {
-        {true, true, 10, 9, 12},
-        {true, false, 8, 9, 9},
-        // Without the Bluetooth hardware module B's rows never show, and the test menu has
-        // one row fewer.
-        {false, true, 8, 6, 11},
-        {false, false, 8, 6, 8},
+        {true, true, 10, 9, 12, 14},
+        {true, false, 8, 9, 9, 14},
+        // Without the Bluetooth hardware module B's rows never show, the test menu has one
+        // row fewer and the phone configuration no Bluetooth beep row.
+        {false, true, 8, 6, 11, 13},
+        {false, false, 8, 6, 8, 13},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "board " << c.board << " module B " << c.module_b);
         EXPECT_EQ(comm::BtMenuRows(c.board, c.module_b), c.menu);
         EXPECT_EQ(comm::BtSpeakerMenuRows(c.board), c.speaker);
         EXPECT_EQ(comm::BtTestMenuRows(c.board, c.module_b), c.test);
+        EXPECT_EQ(comm::BtPhoneConfigRows(c.board), c.phone_config);
+    }
+}
+
+// The phone configuration's status panel: the phone's name (when known, cut to the panel's
+// width) over "Connected" and the messaging line only when the phone carries messages.
+TEST(BtPhoneStatusLines, ConnectionNameAndMessaging) {
+    const std::string long_name(40, 'x');
+    const struct {
+        const char* name;
+        bool connected;
+        std::string peer;
+        int mode;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"not connected", false, "Phone", 1, {"NC"}},
+        {"connected, no name", true, "", 0, {"C"}},
+        {"named, no messages", true, "My Phone", 0, {"My Phone", "C"}},
+        {"messages on the hands-free link", true, "My Phone", 1, {"My Phone", "C", "TXT"}},
+        {"messages on the serial link", true, "", 2, {"C", "TXT"}},
+        {"long name", true, long_name, 0, {std::string(30, 'x'), "C"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(comm::BtPhoneStatusLines(c.connected, c.peer, c.mode, "C", "NC", "TXT"), c.lines);
     }
 }
 

@@ -10,12 +10,14 @@
 
 #include "comm/phone.h"
 #include "fake_phone.h"
+#include "frame/Settings.h"
 #include "frame/globals.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
 #include "support/device_root.h"
 #include "support/screen_probe.h"
 #include "ui/display.h"
+#include "ui/menu.h"
 #include "ui/prompts.h"
 
 namespace {
@@ -55,6 +57,65 @@ TEST_F(PhoneInterface, AudioModesStepAndName) {
         phone.SetAudioMode(t.mode);
         EXPECT_EQ(phone.AudioModeText(), t.prompt) << t.mode;
     }
+}
+
+// The call audio options of both configuration menus: each steps its setting within its
+// range, and only a step (not the drawing of the menu) reaches a call in progress: the
+// microphone level through the call audio, the speaker level and the listening path through
+// the call codec.
+TEST_F(PhoneInterface, CallAudioOptionsStepInRangeAndReachACall) {
+    using Option = void (*)(int, int, const ui::MenuItem*);
+    frame::GlobalSetting* const mic = &frame::Globals.PhoneMicPh;
+    frame::GlobalSetting* const head = &frame::Globals.PhoneHeadPh;
+    frame::GlobalSetting* const listen = &frame::Globals.PhoneSpkMode;
+    const int saved[3] = {*mic, *head, *listen};
+    const struct {
+        const char* name;
+        Option option;
+        frame::GlobalSetting* setting;
+        int from, action, to;
+        bool in_call;
+        int audio, codec;   // switches of the call audio and of the codec
+    } cases[] = {
+        {"mic up", comm::PhoneMicLevelOption, mic, 3, ui::MENU_INCREASE, 4, true, 1, 0},
+        {"mic at top", comm::PhoneMicLevelOption, mic, 9, ui::MENU_INCREASE, 9, false, 0, 0},
+        {"mic at bottom", comm::PhoneMicLevelOption, mic, 0, ui::MENU_DECREASE, 0, false, 0, 0},
+        {"mic drawn", comm::PhoneMicLevelOption, mic, 5, ui::MENU_DRAW, 5, true, 0, 0},
+        {"speaker down", comm::PhoneHeadphoneLevelOption, head, 3, ui::MENU_DECREASE, 2, true, 0, 1},
+        {"speaker at top", comm::PhoneHeadphoneLevelOption, head, 10, ui::MENU_INCREASE, 10, false, 0, 0},
+        {"speaker no call", comm::PhoneHeadphoneLevelOption, head, 4, ui::MENU_INCREASE, 5, false, 0, 0},
+        {"listen up", comm::PhoneListenOption, listen, 0, ui::MENU_INCREASE, 1, true, 0, 1},
+        {"listen at top", comm::PhoneListenOption, listen, 2, ui::MENU_INCREASE, 2, false, 0, 0},
+        {"listen drawn", comm::PhoneListenOption, listen, 1, ui::MENU_DRAW, 1, true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePhone phone;
+        phone.call_active = c.in_call;
+        comm::PhoneSetForTest(&phone, comm::PHONE_TYPE_MODEM);
+        frame::GlobalSettingSet(*c.setting, c.from, 0);
+        c.option(c.action, ui::KeyAt(1, 3), nullptr);
+        EXPECT_EQ(static_cast<int>(*c.setting), c.to);
+        EXPECT_EQ(phone.call_audio_switches, c.audio);
+        EXPECT_EQ(phone.codec_switches, c.codec);
+        comm::PhoneSetForTest(nullptr, 0);
+    }
+    frame::GlobalSettingSet(*mic, saved[0], 0);
+    frame::GlobalSettingSet(*head, saved[1], 0);
+    frame::GlobalSettingSet(*listen, saved[2], 0);
+}
+
+// The audio mode option steps the phone's mode and does nothing without a phone.
+TEST_F(PhoneInterface, AudioModeOptionStepsThePhone) {
+    comm::PhoneAudioModeOption(ui::MENU_INCREASE, ui::KeyAt(4, 3), nullptr);   // no phone: nothing
+    FakePhone phone;
+    comm::PhoneSetForTest(&phone, comm::PHONE_TYPE_BLUETOOTH);
+    comm::PhoneAudioModeOption(ui::MENU_INCREASE, ui::KeyAt(4, 3), nullptr);
+    EXPECT_EQ(phone.AudioMode(), comm::PHONE_AUDIO_BUILT_IN);
+    comm::PhoneAudioModeOption(ui::MENU_DRAW, ui::KeyAt(4, 3), nullptr);
+    EXPECT_EQ(phone.AudioMode(), comm::PHONE_AUDIO_BUILT_IN);
+    comm::PhoneAudioModeOption(ui::MENU_DECREASE, ui::KeyAt(4, 3), nullptr);
+    EXPECT_EQ(phone.AudioMode(), comm::PHONE_AUDIO_OFF);
 }
 
 // During a call a changed mode switches the call audio; the same mode touches nothing.

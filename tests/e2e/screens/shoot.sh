@@ -26,6 +26,10 @@
 #             alert of a reminder that fires
 #   phone     the dial pad, the phone book, the contact edit dialog, the ringer menu, the modem
 #             card's configuration menu and a message's view (opened with "audit open")
+#   bluetooth the Bluetooth menus opened with "audit open" on a device without the Bluetooth
+#             hardware: the BlueTooth Menu with its status panel, the speaker menu, the test menu,
+#             the paired, available and connected device lists, the switch menu and the Bluetooth
+#             phone's configuration menu with its status panel
 #   activity  the activity key editor, the activity choice, the row with an activity's keys and
 #             the row's tool editor (an activity place, a tool)
 #   manager   the activity manager, the list that chooses one activity and the list that selects
@@ -409,6 +413,26 @@ open(sys.argv[1], "wb").write(b"\xff\xfe" + t.encode("utf-16-le"))' "$root/Stora
 run phone "$WORK/phone.txt"
 for m in kDialPadMenu kPhoneBookMenu kContactEditMenu kRingerMenu kAcConfigMenu kMessageViewMenu; do
   grep -q "^menu audit open $m ended$" "$WORK/phone.trace" || fail "phone: $m did not end"
+done
+
+# ---- bluetooth: the Bluetooth menus, each opened with "audit open" (the settings and the dial pad
+# that lead to them need the Bluetooth hardware or a Bluetooth phone) and left by its Cancel or OK.
+{
+  echo idle
+  for menu in kBtMenu:bt-menu:4,7 kSpeakerMenu:bt-speaker-menu:4,7 kTestMenu:bt-test-menu:4,7 \
+              kPairedMenu:bt-paired-devices:4,8 kFoundMenu:bt-available-devices:4,8 \
+              kConnectedMenu:bt-connected-devices:4,8 kSwitchMenu:bt-switch-menu:4,7 \
+              kBtPhoneConfigMenu:phone-bt-config:4,7; do
+    IFS=: read -r table name key <<< "$menu"
+    echo "audit open $table"; echo idle
+    shot "$name"
+    tap ${key%,*} ${key#*,}; echo idle
+  done
+  echo quit
+} > "$WORK/bluetooth.txt"
+run bluetooth "$WORK/bluetooth.txt"
+for m in kBtMenu kSpeakerMenu kTestMenu kPairedMenu kFoundMenu kConnectedMenu kSwitchMenu kBtPhoneConfigMenu; do
+  grep -q "^menu audit open $m ended$" "$WORK/bluetooth.trace" || fail "bluetooth: $m did not end"
 done
 
 # ---- activity: the first key row hosts the activity row (A4 2A); user key 1 holds
