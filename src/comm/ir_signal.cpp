@@ -262,6 +262,12 @@ int DecodeRuns(const uint8_t* code, size_t avail, BitWriter& out) {
 
 }  // namespace
 
+uint32_t* IrZeroedSamples() {
+    if (!EnsureBuffer()) return nullptr;
+    std::fill(IrSampleBuffer, IrSampleBuffer + IR_SAMPLE_WORDS, 0u);
+    return IrSampleBuffer;
+}
+
 void IrReleaseSamples() {
     delete[] IrSampleBuffer;
     IrSampleBuffer = nullptr;
@@ -341,27 +347,26 @@ uint32_t* IrDecodeSignal(const uint8_t* code, size_t size, int* count) {
     return IrSampleBuffer;
 }
 
-uint32_t* IrCaptureSignal(int* count) {
-    *count = 0;
-    if (ui::TestModeWord.load() != 0 || !EnsureBuffer()) {
-        plat::trace("ir", "capture 0");
-        return nullptr;
-    }
-    bool drove_gpio = false, gpio_was_low = false;
-    if (frame::bVgxBoard) {
-        gpio_was_low = frame::GpioPinRead(kGpioIr) == 0;
-        frame::GpioPinLow(kGpioIr);
-        drove_gpio = true;
-    }
-    std::fill(IrSampleBuffer, IrSampleBuffer + IR_SAMPLE_WORDS, 0u);
-    frame::AudioPathOn(kEarphonePath, kToneRequester);
-    // Real-time priority, kernel mode and the interrupt mask are the board model's business:
-    // it keeps the time of every block itself.
-    frame::SignalOn(kSignalReceiver);
+void IrGpioHold::Take() {
+    if (!frame::bVgxBoard) return;
+    was_low = frame::GpioPinRead(kGpioIr) == 0;
+    frame::GpioPinLow(kGpioIr);
+    drove = true;
+}
+
+void IrGpioHold::Give() {
+    if (drove && !was_low) frame::GpioPinHigh(kGpioIr);
+    drove = false;
+}
+
+void IrReceiverWarmUp() {
     for (int i = 0; i < kWarmUpStrobes; ++i) {
         plat::ir_board_strobe();
         for (int j = 0; j < 16; ++j) plat::ir_board_read();
     }
+}
+
+int IrReceiveBlocks(uint32_t* store, bool tone) {
     int limit = kWaitWords, counter = 0;
     bool started = false;
     uint32_t block[8];
@@ -372,26 +377,45 @@ uint32_t* IrCaptureSignal(int* count) {
             w = high << 16 | plat::ir_board_read();
         }
         if (started) {
-            std::copy(block, block + 8, IrSampleBuffer + counter);
+            std::copy(block, block + 8, store + counter);
         } else if (std::any_of(block, block + 8, [](uint32_t w) { return w != 0; })) {
-            std::copy(block, block + 8, IrSampleBuffer);
             started = true;
+            if (tone) frame::PlayTone(4200, 75, 0, 0, 0);
+            if (!store) return 8;
+            std::copy(block, block + 8, store);
             counter = 0;
             limit = IR_SAMPLE_WORDS;
-            if (frame::status.Beeps) frame::PlayTone(4200, 75, 0, 0, 0);
         }
         counter += 8;
     }
+    return started ? counter : 0;
+}
+
+uint32_t* IrCaptureSignal(int* count) {
+    *count = 0;
+    if (ui::TestModeWord.load() != 0 || !EnsureBuffer()) {
+        plat::trace("ir", "capture 0");
+        return nullptr;
+    }
+    IrGpioHold gpio;
+    gpio.Take();
+    std::fill(IrSampleBuffer, IrSampleBuffer + IR_SAMPLE_WORDS, 0u);
+    frame::AudioPathOn(kEarphonePath, kToneRequester);
+    // Real-time priority, kernel mode and the interrupt mask are the board model's business:
+    // it keeps the time of every block itself.
+    frame::SignalOn(kSignalReceiver);
+    IrReceiverWarmUp();
+    const int words = IrReceiveBlocks(IrSampleBuffer, frame::status.Beeps != 0);
     frame::SignalOff(kSignalReceiver);
-    if (drove_gpio && !gpio_was_low) frame::GpioPinHigh(kGpioIr);
+    gpio.Give();
     frame::AudioPathOff(kEarphonePath, kToneRequester);
-    if (!started) {
+    if (words == 0) {
         IrReleaseSamples();
         plat::trace("ir", "capture 0");
         return nullptr;
     }
-    *count = counter;
-    plat::trace("ir", "capture %d", counter);
+    *count = words;
+    plat::trace("ir", "capture %d", words);
     return IrSampleBuffer;
 }
 

@@ -26,6 +26,8 @@ inline constexpr int IR_SAMPLE_WORDS = 57'600;
 extern uint32_t* IrSampleBuffer;
 // Frees the shared buffer and clears the pointer.
 void IrReleaseSamples();
+// The shared buffer, allocated when absent, all zero; null when it cannot be had.
+uint32_t* IrZeroedSamples();
 
 // An IrCode is built in an 8192-byte buffer. Types 0 and 1 stop at 8076 bytes of entries.
 // The whole code must fit the learned-function record (8162 bytes, that is 2040 whole words):
@@ -60,6 +62,39 @@ uint32_t* IrCaptureSignal(int* count);
 
 // Sends `count` words of samples (cut to 57,600); nothing for null or a count below 1.
 void IrTransmitSignal(const uint32_t* words, int count);
+
+// ---- The receiver's steps, shared by the capture and the IR Test
+
+// GPIO pin 83 around a reception: on the variant board it is driven low for the time of the
+// reception and put back high afterwards, unless it was low before.
+struct IrGpioHold {
+    bool drove = false, was_low = false;
+    void Take();
+    void Give();
+};
+// The receiver's warm-up: 7,200 strobes whose samples are dropped.
+void IrReceiverWarmUp();
+// Waits up to 72,000 strobes for a block with light; the 4200 Hz tone sounds at it when
+// `tone` is set. With `store` (room for 57,600 words) it then records 57,600 words from that
+// block on and returns the count; without, it returns 8 at the first light. 0: no light came.
+int IrReceiveBlocks(uint32_t* store, bool tone);
+
+// ---- The IR Test of the hardware diagnostics (ir_test.cpp)
+
+// Loops the serial infrared transmitter of "COM3:" back to the receiver: first it listens for
+// light that should not be there, then sends "AT\n" through Bluetooth module B's port and
+// captures it. The outcome is shown as a message box; its prompt is returned: 1332
+// unexpected light, 1333 nothing received, 1334 received but no clean carrier, 1335 passed;
+// 0 when the sample buffer could not be had (no message). The Bluetooth modules are closed
+// for the test and started again afterwards.
+//
+// `screens` replaces the program's panels and message boxes (tools and tests without the
+// logic loop); null uses them.
+struct IrTestScreens {
+    void (*panel)(int prompt) = nullptr;   // a progress panel with the prompt; 0 closes it
+    void (*message)(int prompt) = nullptr; // the outcome's message box
+};
+int IrTest(const IrTestScreens* screens = nullptr);
 
 // The two built-in codes (0 = A, 1 = B) of the serial infrared device, as IrCode bytes.
 std::vector<uint8_t> IrBuiltinCode(int which);

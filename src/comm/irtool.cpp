@@ -7,6 +7,11 @@
 //   irtool carrier FILE              whether the captured signal starts with a regular carrier
 //   irtool frame HEX                 the two check bytes of an infrared port frame given
 //                                    without them (blanks allowed): "07 26" for 00 10 80 FF 00 01 41
+//   irtool irtest ROOT [--light|--no-loop]
+//                                    the IR Test on the board model with the device root ROOT
+//                                    (its ROOT/IR/in signals shine as they do in the program):
+//                                    its message; --light shines steady light on the receiver,
+//                                    --no-loop cuts the loop-back of "COM3:" to the receiver
 // Exit status 0, 1 for bad input (with a message), 2 for a wrong command line.
 #include <unistd.h>
 
@@ -24,6 +29,8 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/ir_board.h"
+#include "platform/serial.h"
+#include "ui/texts.h"
 
 namespace {
 
@@ -170,6 +177,32 @@ int Carrier(int argc, char** argv) {
     return 0;
 }
 
+int IrTestCommand(int argc, char** argv) {
+    if (argc < 1 || argc > 2) return 2;
+    bool light = false, loop = true;
+    if (argc == 2) {
+        if (strcmp(argv[1], "--light") == 0)
+            light = true;
+        else if (strcmp(argv[1], "--no-loop") == 0)
+            loop = false;
+        else
+            return 2;
+    }
+    std::error_code ec;
+    if (!fs::is_directory(argv[0], ec)) return Fail(std::string(argv[0]) + ": not a folder");
+    plat::clock_init(plat::ClockMode::Virtual);
+    plat::set_device_root(argv[0]);
+    if (!plat::serial_startup()) return Fail("the port COM3: cannot be made");
+    plat::ir_board_set_light(light);
+    plat::ir_board_set_loop(loop);
+    const comm::IrTestScreens quiet;
+    const int prompt = comm::IrTest(&quiet);
+    plat::serial_shutdown();
+    if (prompt == 0) return Fail("no memory for the samples");
+    printf("%s\n", ui::PromptText(prompt));
+    return 0;
+}
+
 struct Command {
     const char* name;
     const char* usage;
@@ -182,6 +215,7 @@ constexpr Command kCommands[] = {
     {"builtin", "builtin A|B --out FILE", Builtin},
     {"carrier", "carrier FILE", Carrier},
     {"frame", "frame HEX", IrToolFrame},
+    {"irtest", "irtest ROOT [--light|--no-loop]", IrTestCommand},
 };
 
 int Usage() {

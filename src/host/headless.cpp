@@ -204,6 +204,10 @@ int run_script(const std::vector<ScriptCommand>& script, const Program& program)
             }
             plat::trace("irboard", "signal %s", c.text.c_str());
             break;
+        case Cmd::IrLoop:
+            plat::ir_board_set_loop(c.x != 0);
+            plat::trace("irboard", "loop %s", c.x ? "on" : "off");
+            break;
         case Cmd::Realtime:
             plat::clock_set_realtime(c.x != 0);
             plat::trace("clock", "realtime %s", c.x ? "on" : "off");

@@ -48,6 +48,7 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
         {"clock", Cmd::Clock}, {"battery", Cmd::Battery},   {"charger", Cmd::Charger}, {"switch", Cmd::Switch},
         {"modem", Cmd::Modem}, {"audit", Cmd::Audit}, {"hid", Cmd::Hid}, {"rx", Cmd::Rx},
         {"realtime", Cmd::Realtime}, {"irsignal", Cmd::IrSignal},
+        {"irloop", Cmd::IrLoop},
     };
     out.clear();
     std::istringstream in(text);
@@ -151,6 +152,10 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
         case Cmd::IrSignal:
             if (rest.empty()) return fail("irsignal needs a file, light or none");
             c.text = rest;
+            break;
+        case Cmd::IrLoop:
+            if (rest != "on" && rest != "off") return fail("irloop needs off or on");
+            c.x = rest == "on" ? 1 : 0;
             break;
         case Cmd::Realtime:
             if (rest != "on" && rest != "off") return fail("realtime needs on or off");

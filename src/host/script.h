@@ -39,6 +39,8 @@
 //                                                 the infrared receiver: a signal file played
 //                                                 at its next switching on (before ROOT/IR/in),
 //                                                 steady light, or neither of them
+//   irloop off|on                                 cuts or restores the board's loop-back of
+//                                                 "COM3:" to the infrared receiver
 //   quit                                          the window's close request
 #pragma once
 #include <cstdint>
@@ -50,7 +52,7 @@
 
 namespace host {
 
-enum class Cmd { Down, Move, Up, Tap, RTap, Key, KeyDown, KeyUp, Type, Wait, Idle, Answer, Screenshot, Quit, Clipboard, Clock, Battery, Charger, Switch, Modem, Audit, Popup, Hid, Rx, Realtime, IrSignal };
+enum class Cmd { Down, Move, Up, Tap, RTap, Key, KeyDown, KeyUp, Type, Wait, Idle, Answer, Screenshot, Quit, Clipboard, Clock, Battery, Charger, Switch, Modem, Audit, Popup, Hid, Rx, Realtime, IrSignal, IrLoop };
 
 struct ScriptCommand {
     Cmd cmd;

@@ -11,6 +11,7 @@
 
 #include "clock.h"
 #include "files.h"
+#include "serial.h"
 #include "trace.h"
 
 namespace plat {
@@ -243,13 +244,36 @@ struct IrModel {
     uint16_t half = 0;
     std::vector<uint32_t> last_sent;
     std::string last_file;
+    // The loop-back of "COM3:": the driver's switch, board signal 33 (the latch bit set cuts
+    // it), the bursts on their way and where the last byte's frame ends.
+    bool loop = true;
+    bool serial_routed = true;
+    std::vector<IrInterval> serial;
+    size_t serial_index = 0;
+    uint64_t serial_end = 0;
 
     void restart_clock() {
         base_ms = now_ms();
         samples = 0;
         read_pos = 0;
+        drop_serial();
+    }
+    void drop_serial() {
+        serial.clear();
+        serial_index = 0;
+        serial_end = 0;
     }
 };
+
+// ORs the light of sorted intervals that falls into the 16 samples from pos into v; index
+// moves past the intervals that ended before pos.
+void light_of(const std::vector<IrInterval>& iv, size_t& index, uint64_t pos, uint16_t& v) {
+    while (index < iv.size() && iv[index].end <= pos) ++index;
+    for (size_t i = index; i < iv.size() && iv[i].start < pos + 16; ++i) {
+        const uint64_t a = std::max(iv[i].start, pos), b = std::min(iv[i].end, pos + 16);
+        for (uint64_t p = a; p < b; ++p) v = static_cast<uint16_t>(v | (0x8000u >> (p - pos)));
+    }
+}
 
 IrModel& M() {
     static IrModel m;
@@ -357,11 +381,8 @@ uint16_t ir_board_read() {
     if (!m.rx) return 0;
     if (m.light) return 0xFFFF;
     uint16_t v = 0;
-    while (m.play_index < m.play.size() && m.play[m.play_index].end <= pos) ++m.play_index;
-    for (size_t i = m.play_index; i < m.play.size() && m.play[i].start < pos + 16; ++i) {
-        const uint64_t a = std::max(m.play[i].start, pos), b = std::min(m.play[i].end, pos + 16);
-        for (uint64_t p = a; p < b; ++p) v = static_cast<uint16_t>(v | (0x8000u >> (p - pos)));
-    }
+    light_of(m.play, m.play_index, pos, v);
+    light_of(m.serial, m.serial_index, pos, v);
     return v;
 }
 
@@ -387,7 +408,9 @@ void ir_board_latch_b(uint16_t value) {
     if (!rx && m.rx) {
         m.play.clear();
         m.play_index = 0;
+        m.drop_serial();
     }
+    m.serial_routed = (value & kIrSerialMask) == 0;
     if (tx && !m.tx) {
         m.sent.clear();
         m.half_pending = false;
@@ -401,6 +424,61 @@ void ir_board_latch_b(uint16_t value) {
 void ir_board_queue_file(const std::string& host_path_name) {
     std::lock_guard lk(M().m);
     M().queued = host_path_name;
+}
+
+void ir_board_serial_sent(const void* data, size_t n, const SerialLine& line) {
+    IrModel& m = M();
+    std::lock_guard lk(m.m);
+    if (!m.loop || !m.serial_routed || !m.rx || n == 0 || line.baud == 0) return;
+    // The bits of one UART frame, earliest first: start (0), data, parity, stop (1).
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const double bit = static_cast<double>(kIrSampleRate) / line.baud;
+    const double period = static_cast<double>(kIrSampleRate) / kIrSerialCarrier;
+    const uint64_t mark = static_cast<uint64_t>(std::llround(period / 3));
+    // Nothing is rendered later than a capture could still see it.
+    const uint64_t limit = m.samples + 6 * static_cast<uint64_t>(kIrSampleRate);
+    uint64_t start = std::max(m.samples, m.serial_end);
+    // The intervals the reads have passed are let go before new ones are added.
+    if (m.serial_index > 0) {
+        m.serial.erase(m.serial.begin(), m.serial.begin() + static_cast<long>(m.serial_index));
+        m.serial_index = 0;
+    }
+    size_t taken = 0;
+    for (; taken < n && start < limit; ++taken) {
+        std::vector<int> bits{0};
+        int ones = 0;
+        for (int i = 0; i < line.data_bits; ++i) {
+            const int b = (bytes[taken] >> i) & 1;
+            ones += b;
+            bits.push_back(b);
+        }
+        if (line.parity != Parity::None) bits.push_back(line.parity == Parity::Odd ? (ones + 1) % 2 : ones % 2);
+        for (int i = 0; i < line.stop_bits; ++i) bits.push_back(1);
+        // Each run of 0 bits is one burst, the carrier going on through it.
+        for (size_t i = 0; i < bits.size();) {
+            size_t j = i;
+            while (j < bits.size() && bits[j] == bits[i]) ++j;
+            if (bits[i] == 0) {
+                const uint64_t s0 = start + static_cast<uint64_t>(std::llround(static_cast<double>(i) * bit));
+                const uint64_t s1 = start + static_cast<uint64_t>(std::llround(static_cast<double>(j) * bit));
+                for (uint64_t k = 0;; ++k) {
+                    const uint64_t c = s0 + static_cast<uint64_t>(std::llround(static_cast<double>(k) * period));
+                    if (c >= s1) break;
+                    m.serial.push_back({c, std::min(c + mark, s1)});
+                }
+            }
+            i = j;
+        }
+        start += static_cast<uint64_t>(std::llround(static_cast<double>(bits.size()) * bit));
+    }
+    m.serial_end = start;
+    trace("irboard", "loop %zu bytes at %u", taken, line.baud);
+}
+
+void ir_board_set_loop(bool on) {
+    std::lock_guard lk(M().m);
+    M().loop = on;
+    if (!on) M().drop_serial();
 }
 
 void ir_board_set_light(bool on) {
@@ -435,6 +513,8 @@ void ir_board_reset() {
     m.last_sent.clear();
     m.last_file.clear();
     m.samples = m.read_pos = 0;
+    m.loop = m.serial_routed = true;
+    m.drop_serial();
 }
 
 }  // namespace plat

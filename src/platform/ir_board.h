@@ -20,12 +20,22 @@
 // which is moved to ROOT/IR/in/done/. The signal starts 1 s after the receiver went on. With
 // steady light chosen (ir_board_set_light) the receiver sees light the whole time instead.
 //
+// Board signal 33 (latch B 0x40) switches the serial infrared transceiver of "COM3:": while the
+// bit is clear, what the program writes to "COM3:" leaves through the transceiver and shines
+// into the receiver, each bit for 1/baud of a second (a UART frame: a start bit, the data bits
+// least significant first, the parity bit if any, the stop bits), each 0 bit a burst of a
+// 38 kHz carrier, each 1 bit darkness. Bytes written back to back follow each other; bytes
+// written while the receiver is off reach nobody. The test driver can cut this loop-back
+// (ir_board_set_loop(false), the script's "irloop off") as if the receiver were shaded.
+//
 // Trace:
+//   irboard loop N bytes at BAUD              bytes of "COM3:" reached the receiver
 //   irboard play "NAME" N us                  the receiver took a signal of N us
 //   irboard bad "NAME" MESSAGE                a signal file that could not be read (moved
 //                                             to done/ all the same, so it blocks nothing)
 //   irboard sent NNNN.txt N us                a transmission written
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +46,8 @@ constexpr uint32_t kIrSampleRate = 3'600'000;
 constexpr int kIrBlockSamples = 256;
 constexpr uint16_t kIrReceiverMask = 0x400;     // latch B
 constexpr uint16_t kIrTransmitterMask = 0x200;  // latch B
+constexpr uint16_t kIrSerialMask = 0x40;        // latch B: clear routes "COM3:" to the transceiver
+constexpr uint32_t kIrSerialCarrier = 38000;
 
 // ---- Signal files
 
@@ -81,6 +93,9 @@ uint16_t ir_board_read();
 void ir_board_write(uint16_t samples);
 // Called by the board model when latch B changes: the receiver and transmitter enables.
 void ir_board_latch_b(uint16_t value);
+// Called by the serial port "COM3:" for every write, with the port's line settings.
+struct SerialLine;
+void ir_board_serial_sent(const void* data, size_t n, const SerialLine& line);
 
 // ---- The test driver's side
 
@@ -89,6 +104,8 @@ void ir_board_latch_b(uint16_t value);
 void ir_board_queue_file(const std::string& host_path);
 void ir_board_set_light(bool on);
 void ir_board_clear();
+// The loop-back of "COM3:" to the receiver (on at the start and after ir_board_reset).
+void ir_board_set_loop(bool on);
 // The samples of the last transmission and where it was written (empty before any).
 std::vector<uint32_t> ir_board_last_sent();
 std::string ir_board_last_file();

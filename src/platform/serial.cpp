@@ -22,6 +22,7 @@
 #include <mutex>
 
 #include "files.h"
+#include "ir_board.h"
 #include "serial_lines.h"
 #include "sync.h"
 #include "trace.h"
@@ -420,6 +421,16 @@ bool SerialPortHandle::write(const void* data, size_t n, size_t* written) {
         ExternalBlock guard;
         const int r = ::poll(&pfd, 1, static_cast<int>(kWriteStallMs - waited));
         if (r < 0 && errno != EINTR) break;
+    }
+    // The main port also drives the board's serial infrared transceiver, which the board
+    // model may loop back to the infrared receiver.
+    if (state_->name == "COM3:" && n > 0) {
+        SerialLine line;
+        {
+            std::lock_guard lk(state_->m);
+            line = state_->line;
+        }
+        ir_board_serial_sent(data, n, line);
     }
     // A waiting reader looks for the transmit-empty report from now on.
     if (n > 0 && !state_->tx_pending.exchange(true)) state_->wake_waiter();
