@@ -9,6 +9,7 @@
 
 #include "frame/Settings.h"
 #include "frame/crt.h"
+#include "frame/init_output.h"
 #include "language/elements.h"
 #include "language/function_codes.h"
 #include "language/getnext.h"
@@ -247,7 +248,9 @@ uint32_t DataLogAddAt(UsageDataLog& log, const char* text, const char* kind, con
 }
 
 uint32_t DataLogAdd(const char* text, const char* kind) {
-    plat::trace("datalog", "add %s \"%s\"", kind ? kind : "???", text ? text : "");
+    if (plat::trace_enabled())
+        plat::trace_line(std::string("datalog add ") + (kind ? kind : "???") + " " +
+                         frame::OutputQuoted(text ? text : "", text ? static_cast<int>(strlen(text)) : 0));
     const plat::LocalTime t = plat::local_time();
     // The device's time of day has whole seconds; the program clock's milliseconds within its
     // second stand for the fraction.
