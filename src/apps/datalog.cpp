@@ -1,26 +1,377 @@
-// The usage data log: its recording flag, and placeholders for logging key activations, page
-// changes and spoken text that leave a "stub" line in the trace.
+// The usage data log (see datalog.h): the buffer, its entries and day headers, the trim, the card
+// file behind its header, the export and the clear.
 #include "datalog.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "frame/Settings.h"
+#include "frame/crt.h"
+#include "frame/init_output.h"
+#include "language/elements.h"
+#include "language/function_codes.h"
+#include "language/getnext.h"
+#include "platform/files.h"
 #include "platform/trace.h"
+#include "ui/filebrws.h"
+#include "ui/menu.h"
+#include "ui/texts.h"
+#include "vocab/areas.h"
+#include "vocab/dbase.h"
+#include "vocab/page.h"
 
 namespace apps {
 
 std::atomic<int32_t> bDataLogRecording{0};
 
-void DataLogInit() { plat::trace_stub("DataLogInit"); }
+UsageDataLog DataLog;
 
-void DataLogAdd(const char* text, const char* kind) { plat::trace_stub("DataLogAdd", "%s %s", kind, text); }
+namespace {
 
-bool DataLogRecordsPositions() {
-    plat::trace_stub_once("DataLogRecordsPositions");
-    return false;
+// The maintenance mode in which the export does nothing (as vocabulary transfers).
+constexpr uint32_t kLogTransfersOffMode = 0x2413298d;
+// The longest device path the export builds.
+constexpr size_t kLogMaxPath = 260;
+// The longest name the export asks for.
+constexpr int kLogExportNameMax = 124;
+
+// A prompt with one text in place of its %s.
+std::string LogFormatted(int prompt, const char* arg) {
+    char text[600];
+    snprintf(text, sizeof text, ui::PromptText(prompt), arg);
+    return text;
 }
 
-void LogActivation(const char*, int, const char*) { plat::trace_stub("LogActivation"); }
+// The bytes up to and including the next LF, or to the end of the held text.
+uint32_t LogLineLength(const char* at, const char* end) {
+    const void* lf = memchr(at, '\n', static_cast<size_t>(end - at));
+    return static_cast<uint32_t>(lf ? static_cast<const char*>(lf) - at + 1 : end - at);
+}
 
-void DataLogPageChange(int page) { plat::trace_stub("DataLogPageChange", "%d", page); }
+// True when the line at `at` of `length` bytes is a day header of the current language.
+bool LogIsDayHeader(const char* at, uint32_t length) {
+    const char* prompt = ui::PromptText(ui::PROMPT_LOG_DAY_HEADER);
+    const size_t n = strlen(prompt);
+    return n >= 4 && length == n + 8 && memcmp(at, prompt, 4) == 0;
+}
 
-void DataLogSpokenText() { plat::trace_stub("DataLogSpokenText"); }
+// The date of a day header begins this far into its line.
+constexpr uint32_t kLogHeaderDateOffset = 11;
+
+void LogFormatTime(char* out, size_t size, const plat::LocalTime& t, int millis, bool enhanced) {
+    if (enhanced)
+        snprintf(out, size, "%02d:%02d:%02d.%03d", t.hour % 100, t.minute % 100, t.second % 100, std::clamp(millis, 0, 999));
+    else
+        snprintf(out, size, "%02d:%02d:%02d", t.hour % 100, t.minute % 100, t.second % 100);
+}
+
+// Drops the oldest lines: at least DATA_LOG_TRIM bytes and the first line, keeping the newest
+// dropped day header in front of what stays.
+void LogTrim(UsageDataLog& log) {
+    char* const data = log.m_pszData;
+    const char* const end = data + log.m_iLength;
+    const char* limit = data + DATA_LOG_TRIM;
+    const char* at = data + std::min<uint32_t>(1, log.m_iLength);
+    while (at < end && at < limit) {
+        const uint32_t n = LogLineLength(at, end);
+        if (LogIsDayHeader(at, n)) memmove(data, at, n);
+        at += n;
+    }
+    const char* kept = std::min(at, end);
+    const uint32_t kept_length = static_cast<uint32_t>(end - kept);
+    const uint32_t first = LogLineLength(data, data + std::min<uint32_t>(log.m_iLength, 64));
+    const uint32_t front = log.m_iLength > 0 && LogIsDayHeader(data, first) ? first : 0;
+    memmove(data + front, kept, kept_length);
+    log.m_iLength = front + kept_length;
+    memset(data + log.m_iLength, 0, static_cast<size_t>(end - (data + log.m_iLength)));
+    DataLogFindLastHeader(log);
+}
+
+// Writes the header and the held text to a file through a temporary one: either the new
+// file is there afterwards or the old one stays.
+bool LogWriteFile(const UsageDataLog& log, const std::string& path) {
+    std::string bytes = DataLogHeader();
+    bytes.append(log.m_pszData, log.m_iLength);
+    return plat::write_file_atomic(path, bytes);
+}
+
+bool LogDirectoryExists(const char* path) {
+    const uint32_t a = plat::get_attributes(path);
+    return a != plat::kInvalidAttributes && (a & plat::kAttrDirectory);
+}
+
+// Asks for the export's file name until it names a file that may be written (or replaced);
+// false when the user cancels.
+bool LogAskExportPath(std::string* path) {
+    char name[kLogExportNameMax + 1] = {};
+    for (;;) {
+        name[0] = 0;
+        if (!ui::AskFileName(nullptr, name, kLogExportNameMax, ui::PROMPT_SELECT_SAVE_DIR, nullptr)) return false;
+        const std::string full = std::string(DATA_LOG_EXPORT_ROOT) + "\\" + name + ".txt";
+        // The name becomes part of a path: one that would leave the folder or not fit is refused.
+        if (!plat::valid_data_name(name) || full.size() > kLogMaxPath) {
+            ui::message_box(ui::MB_OK, LogFormatted(ui::PROMPT_ERROR_OPENING_FILE, full.substr(0, 300).c_str()).c_str());
+            continue;
+        }
+        if (plat::file_exists(full) && ui::PromptBox(ui::MB_YESNO, ui::PROMPT_FILE_EXISTS) != ui::MB_ANSWER_YES) continue;
+        *path = full;
+        return true;
+    }
+}
+
+}  // namespace
+
+UsageDataLog::UsageDataLog() {
+    m_pszData = new (std::nothrow) char[DATA_LOG_SIZE + 1]();
+    FRAME_CHECK(m_pszData);
+}
+
+UsageDataLog::~UsageDataLog() {
+    delete[] m_pszData;
+    m_pszData = nullptr;
+}
+
+std::string DataLogHeader() {
+    std::string h;
+    auto line = [&h](int prompt, const char* ending) {
+        h += ui::PromptText(prompt);
+        h += ending;
+    };
+    line(ui::PROMPT_LOG_CAUTION, "\r\n");
+    line(ui::PROMPT_LOG_PERSONAL_COMMUNICATION, "\r\n");
+    line(ui::PROMPT_LOG_RESPECT_PRIVACY, "\r\n\r\n");
+    line(ui::PROMPT_LOG_TITLE, "\r\n");
+    line(ui::PROMPT_LOG_VERSION, "\r\n");
+    line(ui::PROMPT_LOG_COMPANY, "\r\n\r\n");
+    return h;
+}
+
+void DataLogFindLastHeader(UsageDataLog& log) {
+    log.m_pszLastDate = nullptr;
+    if (!log.m_pszData) return;
+    const char* const end = log.m_pszData + log.m_iLength;
+    for (char* at = log.m_pszData; at < end;) {
+        const uint32_t n = LogLineLength(at, end);
+        if (LogIsDayHeader(at, n)) log.m_pszLastDate = at + kLogHeaderDateOffset;
+        at += n;
+    }
+}
+
+int DataLogLoad(UsageDataLog& log) {
+    log.m_iLength = 0;
+    snprintf(log.m_szPath, sizeof log.m_szPath, "%s", DATA_LOG_PATH);
+    if (!log.m_pszData) return 0;
+    plat::File f;
+    if (!f.open(log.m_szPath, plat::kFileRead, plat::Disposition::OpenExisting)) return 0;
+    const std::string header = DataLogHeader();
+    std::string first(header.size(), '\0');
+    const int64_t got = f.read(first.data(), first.size());
+    if (got < 0) return 0;
+    first.resize(static_cast<size_t>(got));
+    const char* caution = ui::PromptText(ui::PROMPT_LOG_CAUTION);
+    const bool has_header = *caution && first.find(caution) != std::string::npos;
+    if (f.seek(has_header ? static_cast<int64_t>(header.size()) : 0, plat::SeekFrom::Begin) < 0) return 0;
+    uint32_t length = 0;
+    while (length < DATA_LOG_SIZE) {
+        const int64_t n = f.read(log.m_pszData + length, DATA_LOG_SIZE - length);
+        if (n <= 0) break;
+        length += static_cast<uint32_t>(n);
+    }
+    memset(log.m_pszData + length, 0, DATA_LOG_SIZE + 1 - length);
+    log.m_iLength = length;
+    plat::trace("datalog", "load %u bytes%s", length, has_header ? "" : " without header");
+    return length > 0 ? 1 : 0;
+}
+
+void DataLogInit() {
+    DataLog.m_bChanged = 0;
+    if (!DataLogLoad(DataLog)) DataLogClear(1);
+    DataLogFindLastHeader(DataLog);
+}
+
+uint32_t DataLogAddAt(UsageDataLog& log, const char* text, const char* kind, const plat::LocalTime& t, int millis,
+                      bool enhanced) {
+    if (!log.m_pszData) return 0;
+    if (!text) text = "";
+    if (!kind) kind = "???";
+    log.m_bChanged = 1;
+    char time[24];
+    LogFormatTime(time, sizeof time, t, millis, enhanced);
+    size_t text_length = strlen(text);
+    if (text_length + log.m_iLength + DATA_LOG_MARGIN > DATA_LOG_SIZE) {
+        LogTrim(log);
+        // A text longer than what the trim freed is cut, so that the buffer always holds it.
+        const size_t room = DATA_LOG_SIZE - DATA_LOG_MARGIN - std::min(log.m_iLength, DATA_LOG_SIZE - DATA_LOG_MARGIN);
+        text_length = std::min(text_length, room);
+    }
+    char date[16];
+    const int year = t.year >= 2000 ? t.year - 2000 : t.year - 1900;
+    snprintf(date, sizeof date, "%02d-%02d-%02d", ((year % 100) + 100) % 100, t.month % 100, t.day % 100);
+
+    char* const data = log.m_pszData;
+    if (!log.m_pszLastDate || memcmp(log.m_pszLastDate, date, 8) != 0) {
+        char header[64];
+        const int n = snprintf(header, sizeof header, ui::PromptText(ui::PROMPT_LOG_DAY_HEADER), date);
+        if (n > 0 && static_cast<size_t>(n) + 2 < sizeof header) {
+            memcpy(header + n, "\r\n", 2);
+            memcpy(data + log.m_iLength, header, static_cast<size_t>(n) + 2);
+            log.m_pszLastDate = data + log.m_iLength + kLogHeaderDateOffset;
+            log.m_iLength += static_cast<uint32_t>(n) + 2;
+        }
+    }
+
+    const uint32_t start = log.m_iLength;
+    char* out = data + start;
+    auto put = [&out](const char* s, size_t n) {
+        memcpy(out, s, n);
+        out += n;
+    };
+    const bool location = strcmp(kind, "LOC") == 0;
+    const bool switch_line = text_length == strlen(text) && (strcmp(text, ui::PromptText(ui::PROMPT_RECORD_ON)) == 0 ||
+                                                             strcmp(text, ui::PromptText(ui::PROMPT_RECORD_OFF)) == 0);
+    put(time, strlen(time));
+    put(" ", 1);
+    if (!switch_line) {
+        put(kind, std::min<size_t>(strlen(kind), 8));
+        put(" ", 1);
+    }
+    const bool quoted = !location && !switch_line;
+    if (quoted) put("\"", 1);
+    put(text, text_length);
+    if (quoted) put("\"", 1);
+    put("\r\n", 2);
+    log.m_iLength = static_cast<uint32_t>(out - data);
+    *out = 0;
+    return start;
+}
+
+uint32_t DataLogAdd(const char* text, const char* kind) {
+    if (plat::trace_enabled())
+        plat::trace_line(std::string("datalog add ") + (kind ? kind : "???") + " " +
+                         frame::OutputQuoted(text ? text : "", text ? static_cast<int>(strlen(text)) : 0));
+    const plat::LocalTime t = plat::local_time();
+    // The device's time of day has whole seconds; the program clock's milliseconds within its
+    // second stand for the fraction.
+    const int millis = static_cast<int>(plat::now_ms() % 1000);
+    return DataLogAddAt(DataLog, text, kind, t, millis, static_cast<int32_t>(frame::Globals.EnhancedKXM) != 0);
+}
+
+namespace {
+bool LogIsOn() { return static_cast<int32_t>(frame::Globals.DataLogging) != 0; }
+}  // namespace
+
+bool DataLogRecordsPositions() { return LogIsOn() && static_cast<int32_t>(frame::Globals.EnhancedKXM) != 0; }
+
+void LogActivation(const char* text, int length, const char* kind, int recorded) {
+    if (!LogIsOn()) return;
+    if (!text || length <= 0) {
+        if (recorded) DataLogAdd(ui::PromptText(ui::PROMPT_DIGITIZED_NO_TEXT), kind);
+        return;
+    }
+    const std::string t(text, strnlen(text, static_cast<size_t>(length)));
+    if (t.empty()) return;
+    if (t.size() == 1 && kind && strcmp(kind, "PAG") == 0) kind = "SPE";
+    DataLogAdd(t.c_str(), kind);
+}
+
+void DataLogPageChange(int page) {
+    if (!LogIsOn()) return;
+    const int current = static_cast<int32_t>(frame::status.CrntPage);
+    if (page == vocab::TOOLBOX_PAGE || current == vocab::TOOLBOX_PAGE || page == current) return;
+    if (page < 0 || page >= vocab::MAX_PAGES || current < 0 || current >= vocab::MAX_PAGES) return;
+    const char* from = vocab::PageNames[current];
+    const char* to = vocab::PageNames[page];
+    if (!from[0] && !to[0]) return;
+    char line[200];
+    snprintf(line, sizeof line, ui::PromptText(ui::PROMPT_PAGE_TRANSITION_LOG), from, to);
+    DataLogAdd(line, "CTL");
+}
+
+void DataLogAreaChange(int new_area) {
+    if (!LogIsOn()) return;
+    char from[vocab::AREA_NAME_LEN + 1], to[vocab::AREA_NAME_LEN + 1];
+    vocab::GetAreaName(static_cast<int32_t>(frame::Globals.Area), from);
+    vocab::GetAreaName(new_area, to);
+    char line[200];
+    snprintf(line, sizeof line, ui::PromptText(ui::PROMPT_SWITCH_LOG), from, to);
+    DataLogAdd(line, "CTL");
+}
+
+void DataLogSpokenText() {
+    char* const message = language::PlayingMessage;
+    if (!message || language::PlayPosition < 0) return;
+    const size_t size = strlen(message);
+    size_t at = static_cast<size_t>(language::PlayPosition);
+    if (at >= size) return;
+    const size_t from = at;
+    auto lead = [](unsigned char c) {
+        return c == language::EL_FUNCTION || c == language::EL_FUNCTION_ARG1 || c == language::EL_FUNCTION_ARG2;
+    };
+    while (at < size && !lead(static_cast<unsigned char>(message[at]))) ++at;
+    if (at == from) return;
+    if (LogIsOn()) DataLogAdd(std::string(message + from, at - from).c_str(), "CTL");
+    if (at + 1 < size && static_cast<unsigned char>(message[at]) == language::EL_FUNCTION &&
+        static_cast<unsigned char>(message[at + 1]) == FN_KXM_MARKER)
+        at += 2;
+    language::PlayPosition = static_cast<int32_t>(at);
+}
+
+void DataLogSave(int to_card) {
+    UsageDataLog& log = DataLog;
+    if (!log.m_pszData) return;
+    std::string path;
+    std::unique_ptr<ui::ProgressBox> panel;
+    if (to_card) {
+        if (!log.m_bChanged) return;
+        // A cleared log is written as the header alone, so that the old entries do not come
+        // back at the next start.
+        path = DATA_LOG_PATH;
+    } else {
+        if (log.m_iLength == 0) return;
+        if (!LogAskExportPath(&path)) {
+            ui::MenuRedraw();
+            return;
+        }
+        ui::MenuRedraw();
+        panel = std::make_unique<ui::ProgressBox>(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
+    }
+    snprintf(log.m_szPath, sizeof log.m_szPath, "%s", path.c_str());
+    const bool written = LogWriteFile(log, path);
+    if (panel) panel.reset();
+    plat::trace("datalog", "save %s %s %u bytes", to_card ? "card" : "export", written ? "wrote" : "failed", log.m_iLength);
+    if (!written) {
+        // The log stays marked as changed: the next save tries again.
+        ui::message_box(ui::MB_OK, LogFormatted(ui::PROMPT_ERROR_OPENING_FILE, path.c_str()).c_str());
+        return;
+    }
+    if (to_card) {
+        log.m_bChanged = 0;
+        return;
+    }
+    ui::message_box(ui::MB_OK, LogFormatted(ui::PROMPT_KXM_DATA_SAVED_TO, path.c_str()).c_str());
+}
+
+void DataLogExport() {
+    if (DataLog.m_iLength == 0 || ui::TestModeWord.load() == kLogTransfersOffMode) return;
+    if (!LogDirectoryExists(DATA_LOG_EXPORT_ROOT)) {
+        ui::message_box(ui::MB_OK, LogFormatted(ui::PROMPT_STORAGE_NOT_AVAILABLE, DATA_LOG_EXPORT_ROOT).c_str());
+        return;
+    }
+    DataLogSave(0);
+}
+
+void DataLogClear(int force) {
+    UsageDataLog& log = DataLog;
+    if (!force && ui::PromptBox(ui::MB_YESNO, ui::PROMPT_DELETE_ALL_LOGGED_DATA_Q) != ui::MB_ANSWER_YES) return;
+    if (log.m_pszData) memset(log.m_pszData, 0, DATA_LOG_SIZE + 1);
+    log.m_iLength = 0;
+    log.m_bChanged = 1;
+    log.m_pszLastDate = nullptr;
+    plat::trace("datalog", "clear");
+}
+
+void DataLogShutdown() { DataLogSave(1); }
 
 }  // namespace apps

@@ -137,8 +137,11 @@ void OutputKeyMessage(const char* message, int length, int log) {
     // A run of plain text goes where the marker flags send it. The editor's mark goes to the
     // caret before the message's first text reaches it, so that DELETE-LAST-SELECTION takes
     // that text away; a message of functions alone leaves the mark where it was.
+    // The text the activation produced, for the usage data log.
+    std::string produced;
     auto flush = [&] {
         if (run_len == 0) return;
+        if (log) produced.append(run, static_cast<size_t>(run_len));
         if (language::MarkDisplay) {
             if (!marked) ui::EditorSetMark(ui::crntedit);
             marked = true;
@@ -194,7 +197,9 @@ void OutputKeyMessage(const char* message, int length, int log) {
     }
     speech::SpeechNoLookup = saved_no_lookup;
     if (spoken) speech::SpeechFlush(1);
-    if (log) apps::LogActivation(message, length, Cycle.log_kind ? Cycle.log_kind : "???");
+    if (log)
+        apps::LogActivation(produced.data(), static_cast<int>(produced.size()), Cycle.log_kind ? Cycle.log_kind : "???",
+                            TextOfRecordedKey ? 1 : 0);
     BufFree(&run);
 }
 

@@ -437,6 +437,8 @@ void ShutdownSaveAll() {
     ToneStop();
     // 6. The IrDA link.
     if (status.OutMethod == 3) comm::IrdaShutdown();
+    // The usage data log goes to the card when it changed since the last save.
+    apps::DataLogShutdown();
     // 7. Free what the subsystems hold.
     vocab::DbFreeMemory();
     language::StopWordQServer(1);

@@ -16,6 +16,7 @@
 #include "timers.h"
 #include "tones.h"
 #include "access/scan.h"
+#include "apps/datalog.h"
 #include "apps/notebook.h"
 #include "apps/reminders.h"
 #include "apps/version.h"
@@ -118,7 +119,10 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
     if (ui::bSoftKeyPadShown) ui::SoftKeyPadClose();
     DeleteSleepFlag();
     apps::NotebookPowerOff();
-    if (save_data) vocab::SaveAllData(0, save_flag, 0, 0);
+    if (save_data) {
+        vocab::SaveAllData(0, save_flag, 0, 0);
+        apps::DataLogSave(1);
+    }
     // The Bluetooth workers pause, the paired list is saved, the audio and computer links
     // close, and the modules power down when neither is busy.
     comm::BtPowerDown();

@@ -370,12 +370,7 @@ void SwitchUserAreaOption(int action, int, const ui::MenuItem*) {
         ui::MenuRedraw();
         return;
     }
-    char from[AREA_NAME_LEN + 1], to[AREA_NAME_LEN + 1];
-    GetAreaName(CurrentArea(), from);
-    GetAreaName(area, to);
-    char log[200];
-    snprintf(log, sizeof log, ui::PromptText(ui::PROMPT_SWITCH_LOG), from, to);
-    apps::DataLogAdd(log, "SEM");
+    apps::DataLogAreaChange(area);
     SwitchUserArea(area, 1, 1);
     frame::SaveGlobals(frame::Globals, 0);
     vocabfiles::FreeSequenceLists();

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "apps/datalog.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "icon.h"
@@ -364,7 +365,7 @@ void VocabStartup() {
             LoadDefaultIrArea();
             LoadDefaultDictionary();
             language::LoadDefaultPredictionFiles();
-            plat::trace_stub("DataLogClear");
+            apps::DataLogClear(1);
             plat::trace_stub("RemindersDeleteAll");
             step("start programs");
             LoadStartSqps();
