@@ -153,5 +153,5 @@ fi
 # The call set-up indicator 1 rings.
 ring=$(grep -n '^line COM5 rx "+CIEV: 3,1' "$t" | head -1 | cut -d: -f1)
 [ -n "$ring" ] || fail "no call set-up report: $(show)"
-tail -n +"$ring" "$t" | grep -q '^board tone' || fail "the ringer did not sound: $(tail -n +"$ring" "$t" | head -40)"
+tail -n +"$ring" "$t" | grep -q '^board tone 100 ' || fail "the ringer (1000 Hz) did not sound: $(tail -n +"$ring" "$t" | head -40)"
 echo "bt_phone: ok"
