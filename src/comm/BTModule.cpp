@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "bt_devices.h"
 #include "platform/clock.h"
@@ -45,6 +46,8 @@ bool poll_10ms(int steps, F done) {
     }
     return done();
 }
+
+constexpr std::string_view kMessagePrompt = "> ";
 
 void post_line(BTModule& m, BtLine&& line) {
     BtTraceLine(m.m_port, false, line.text.data(), line.text.size());
@@ -122,6 +125,15 @@ void reader_loop(BTModule& m) {
                 }
             }
             m.m_hComm.note_handled(static_cast<size_t>(n));
+        }
+        // A phone's message prompt ends with no line end: "> " waiting when the port has
+        // nothing more goes up as it stands, or the phone and the program would wait on
+        // each other until the send times out.
+        if (cur.text == kMessagePrompt) {
+            const uint8_t mode = cur.data_mode;
+            post_line(m, std::move(cur));
+            cur = BtLine{};
+            cur.data_mode = mode;
         }
     }
     m.m_readerStopped = 1;

@@ -8,7 +8,9 @@
 
 #include "bt_devices.h"
 #include "bt_phone.h"
+#include "frame/globals.h"
 #include "platform/files.h"
+#include "platform/sync.h"
 #include "platform/trace.h"
 #include "sms_pdu.h"
 #include "ui/menu.h"
@@ -420,7 +422,16 @@ void BTPhone::BtPhoneSmsSetup() {
         hf_link_->Disconnect();
 }
 
-bool BTPhone::AskYesNo(const char* text) { return ui::message_box(ui::MB_YESNO, text) == ui::MB_ANSWER_YES; }
+bool BTPhone::AskYesNo(const char* text) {
+    // A box is shown only by the logic thread. The set-up after an automatic connection runs
+    // on its own thread: there the question is not asked and the messages stay on the phone,
+    // which loses nothing.
+    if (frame::LogicThreadId.load() != plat::current_thread_id()) {
+        plat::trace("phone", "bt: auto-delete not asked off the logic thread");
+        return false;
+    }
+    return ui::message_box(ui::MB_YESNO, text) == ui::MB_ANSWER_YES;
+}
 
 bool BTPhone::LoadPhoneSettings() {
     const std::string address = hf_link_->Address();
@@ -688,6 +699,8 @@ void BTPhone::BtPhoneSmsLoad() {
 
 bool BTPhone::BtPhoneSmsSave() {
     const int count = count_.load();
+    // The folder may not exist yet on a fresh card.
+    plat::create_directory("\\Storage Card\\PHONE");
     if (!count) return plat::write_file_atomic(kBtSmsFile, std::string());
     if (!plat::write_file_atomic(kBtSmsFile, store_.data(), store_.size() * sizeof(SmsRecord))) {
         plat::trace("phone", "bt: the message store could not be written");

@@ -6,6 +6,7 @@
 
 #include "BTModule.h"
 #include "bt_devices.h"
+#include "bt_phone.h"
 #include "platform/clock.h"
 #include "platform/trace.h"
 
@@ -379,6 +380,7 @@ BTProfile* BtFindIdleProfile(uint16_t profiles) {
     else if (profiles & BT_COMPUTER) l = &links().computer;
     else if (profiles & BT_SWITCH) l = links().switch1.m_connected.load() ? &links().switch2 : &links().switch1;
     else if (profiles & BT_HEADSET) l = &links().headset;
+    else if (profiles & (BT_PHONE_SERIAL | BT_PHONE)) return BtPhoneIdleLink(profiles);   // the phone's own links
     return l && !l->m_connected.load() ? l : nullptr;
 }
 

@@ -655,6 +655,14 @@ TEST(BtPhoneFactory, TypeOneIsTheBluetoothPhone) {
     EXPECT_EQ(comm::PhoneTypeCurrent.load(), comm::PHONE_TYPE_BLUETOOTH);
     EXPECT_NE(comm::BtPhoneIdleLink(comm::BT_PHONE), nullptr);
     EXPECT_EQ(comm::BtPhoneIdleLink(comm::BT_SPEAKER), nullptr);
+    // The module's look-up of a link for a paired device reaches the phone's two links, so
+    // automatic connection and a chosen device can call the phone; a connected link is not idle.
+    comm::BTPhone& phone = comm::TheBtPhone();
+    EXPECT_EQ(comm::BtFindIdleProfile(comm::BT_PHONE), &phone.HandsFreeLink());
+    EXPECT_EQ(comm::BtFindIdleProfile(comm::BT_PHONE_SERIAL), &phone.SerialLink());
+    phone.HandsFreeLink().m_connected = 1;
+    EXPECT_EQ(comm::BtFindIdleProfile(comm::BT_PHONE), nullptr);
+    phone.HandsFreeLink().m_connected = 0;
     comm::ClosePhone();
     EXPECT_EQ(comm::pPhone, nullptr);
 }

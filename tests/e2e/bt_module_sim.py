@@ -341,9 +341,10 @@ class Module:
             self.command(line.decode("latin-1").strip("\n"))
 
     def phone_lines(self, lines):
-        # The message prompt ends its line too, so that a line reader hands it up.
+        # Every reply line comes as CR LF, text, CR LF; the message prompt "> " has no line
+        # end of its own, as a phone sends it.
         for l in lines:
-            self.send("\r\n" + l + "\r\n")
+            self.send("\r\n" + l + ("" if l == "> " else "\r\n"))
 
     def action(self, act):
         self.log("action " + act)

@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# The Bluetooth phone on the Bluetooth board, played by bt_module_sim.py on COM5 in real time:
+# the phone remembered for auto-connection is called over the hands-free link at start; its
+# set-up lists the two messages waiting on the phone into the device's store "sms" (1,024
+# records of 301 bytes); a message sent from the dial pad goes down as a PDU after the phone's
+# prompt "> " (which has no line end) and decodes to the number and text; a "+CIEV" call
+# set-up of 1 starts the ringer.
+. "$(dirname "$0")/lib.bash"
+
+root=$(new_root btphone)
+settings="$root/Storage Card/VOC/SETTINGS.1"
+sed -i -e 's/^SpeechOn=1\r$/SpeechOn=0\r/' "$settings"
+cat > "$root/registry.txt" <<'REG'
+[HKEY_LOCAL_MACHINE\Drivers]
+[HKEY_LOCAL_MACHINE\Drivers\Display]
+[HKEY_LOCAL_MACHINE\Drivers\Display\SMIVGX]
+REG
+# The module's flash holds everything the program sets, and the pairing with the phone.
+cat > "$WORK/dump.txt" <<'DUMP'
+SET BT BDADDR 00:07:80:aa:bb:cc
+SET BT AUTH * 8395
+SET BT CLASS 200408
+SET BT LAP 9e8b33
+SET BT NAME ZYN Tolvern
+SET BT PAGEMODE 0 2800 0
+SET BT PAIR 00:07:80:00:00:04 aabbccddeeff00112233445566778899
+SET BT POWER 20 20 20
+SET BT ROLE 0 0 2800
+SET BT SNIFF 0 20 1 8
+SET CONTROL CD 100 1
+SET CONTROL CONFIG 11B0
+SET CONTROL ECHO 5
+SET CONTROL ESCAPE 43 80 1
+SET CONTROL GAIN 10 13
+SET PROFILE A2DP SOURCE
+SET PROFILE HFP ON
+SET PROFILE HFP-AG ON
+SET PROFILE SPP ON
+DUMP
+# The phone was connected before (profile 2, module A, auto-connect 1).
+python3 - "$root/Storage Card/BTDEVICES" <<'PY'
+import sys
+r = bytearray(292)
+r[0:10] = b"Test Phone"
+r[257:257 + 17] = b"00:07:80:00:00:04"
+r[275], r[276], r[277] = 2, 1, 1
+open(sys.argv[1], "wb").write(bytes(r) + bytes(9344 - 292))
+PY
+
+# deliver NUMBER STAMP TEXT: an SMS-DELIVER PDU (7-bit text, international sender), hexadecimal.
+deliver() {
+  python3 - "$@" <<'PY'
+import sys
+number, stamp, text = sys.argv[1:4]
+digits = number + ("F" if len(number) % 2 else "")
+oa = "%02X91" % len(number) + "".join(digits[i + 1] + digits[i] for i in range(0, len(digits), 2))
+scts = "".join(stamp[i + 1] + stamp[i] for i in range(0, 12, 2)) + "00"
+bits, n, out = 0, 0, []
+for c in text.encode("ascii"):
+    bits |= c << n
+    n += 7
+    while n >= 8:
+        out.append(bits & 0xFF)
+        bits >>= 8
+        n -= 8
+if n:
+    out.append(bits)
+print("0004" + oa + "0000" + scts + "%02X" % len(text) + "".join("%02X" % b for b in out))
+PY
+}
+older=$(deliver 4930123456 260101093000 "Older one")
+newer=$(deliver 4930654321 260102101500 "Newer one")
+# The dial pad's keys by row and column.
+tapkey() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
+{
+  echo "answer 0"                 # the set-up's auto-delete question: No
+  echo "idle"
+  echo "wait 8000"
+  echo "audit open kDialPadMenu"; echo idle
+  tapkey 0 2; tapkey 0 3; tapkey 0 4; tapkey 1 2; tapkey 1 3
+  echo idle
+  tapkey 0 6                      # Send Text Message to 12345
+  echo idle
+  echo "type Hello [x]"
+  echo "answer 1"                 # the box telling the message was sent
+  echo "key Return"
+  echo idle
+  echo "wait 1000"                # the call comes during this wait (the only "wait 1000")
+  echo "wait 3000"
+  echo quit
+} > "$WORK/script.txt"
+call_at=$(grep -nx "wait 1000" "$WORK/script.txt" | cut -d: -f1)
+# The two messages arrive as the link comes up, before the set-up lists the phone's store; the
+# incoming call comes once the message has been sent.
+cat > "$WORK/actions.txt" <<ACT
+after bt link phone 0 up do sms $older
+after bt link phone 0 up do sms $newer
+after script line $call_at do ring
+ACT
+python3 "$(dirname "$0")/bt_module_sim.py" "$root" COM5 "$WORK/dump.txt" "$WORK/sim" "$WORK/actions.txt" 2>"$WORK/sim.err" &
+sim=$!
+for i in $(seq 1 600); do
+  [ -f "$WORK/sim.ready" ] && break
+  sleep 0.05
+done
+[ -f "$WORK/sim.ready" ] || fail "the simulator did not start"
+"$TOLVERN" --root "$root" --realtime --script "$WORK/script.txt" --trace "$WORK/sim.trace" 2>"$WORK/err" ||
+  { kill "$sim" 2>/dev/null; fail "exit status $?: $(cat "$WORK/err")"; }
+wait "$sim" || fail "the simulator failed: $(cat "$WORK/sim.err")"
+t="$WORK/sim.trace"
+show() { grep -E '^(bt|line COM5|phone|board tone|tone|msgbox|script)' "$t" | head -${1:-120}; }
+
+# The phone connected over the hands-free link and its set-up ran.
+grep -qx 'line COM5 tx "CALL 00:07:80:00:00:04 111F HFP\\r"' "$t" || fail "no call of the phone: $(show)"
+grep -qx 'bt link phone 0 up' "$t" || fail "the phone's link did not come up: $(show)"
+grep -q '^phone AT AT+CIND?' "$WORK/sim" || fail "no indicators asked: $(cat "$WORK/sim")"
+grep -q '^phone AT AT+CMGL' "$WORK/sim" || fail "the messages were not listed: $(cat "$WORK/sim")"
+
+# The store: both messages, 1,024 records of 301 bytes.
+f="$root/Storage Card/PHONE/sms"
+[ -f "$f" ] || f=$(find "$root/Storage Card" -iname sms -type f | head -1)
+[ -n "$f" ] && [ "$(stat -c %s "$f")" = 308224 ] || fail "sms is $(stat -c %s "$f" 2>/dev/null) bytes"
+# Records of 301 bytes: index, unread, on phone, storage, length, stamp (15), number (24), text.
+got=$(python3 - "$f" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+for i in range(0, len(data), 301):
+    r = data[i:i + 301]
+    if r[5] and r[21]:
+        print("%s %s %s" % (r[6:21].rstrip(b"\0").decode(), r[21:45].rstrip(b"\0").decode(), r[45:].split(b"\0")[0].decode("latin-1")))
+PY
+)
+[ "$(echo "$got" | sort | tr '\n' '|')" = '26010109300000 +4930123456 Older one|26010210150000 +4930654321 Newer one|' ] ||
+  fail "the store holds: $got"
+
+# The prompt came without a line end and went up as it stands; the PDU after it decodes.
+grep -qx 'line COM5 rx "> "' "$t" || fail "the prompt was not handed up: $(show)"
+pdu=$(sed -n 's/^phone CMGS \([0-9A-Fa-f]*\)$/\1/p' "$WORK/sim" | grep -v '^$' | tail -1)
+[ -n "$pdu" ] || fail "no PDU sent: $(grep -E '^phone (AT AT\+CMG|CMG)' "$WORK/sim")"
+# gammu decodes the PDU with its leading service centre address.
+decode='import sys, binascii, gammu
+d = gammu.DecodePDU(binascii.unhexlify(sys.argv[1]), True)
+print("%s|%s" % (d["Number"], d["Text"].split("\x00")[0]))'
+py=python3
+python3 -c 'import gammu' 2>/dev/null || py=/usr/bin/python3
+if $py -c 'import gammu' 2>/dev/null; then
+  got=$($py -c "$decode" "$pdu" 2>&1)
+  [ "$got" = '12345|Hello [x]' ] || fail "the PDU $pdu decodes to: $got"
+else
+  echo "bt_phone: the PDU not decoded: python3-gammu is not installed"
+fi
+
+# The call set-up indicator 1 rings.
+ring=$(grep -n '^line COM5 rx "+CIEV: 3,1' "$t" | head -1 | cut -d: -f1)
+[ -n "$ring" ] || fail "no call set-up report: $(show)"
+tail -n +"$ring" "$t" | grep -q '^board tone 100 ' || fail "the ringer (1000 Hz) did not sound: $(tail -n +"$ring" "$t" | head -40)"
+echo "bt_phone: ok"
