@@ -187,7 +187,12 @@ int DataLogLoad(UsageDataLog& log) {
 
 void DataLogInit() {
     DataLog.m_bChanged = 0;
-    if (!DataLogLoad(DataLog)) DataLogClear(1);
+    if (!DataLogLoad(DataLog)) {
+        // No log on the card (or an empty one): an empty buffer, and nothing to write back until
+        // something is logged.
+        DataLogClear(1);
+        DataLog.m_bChanged = 0;
+    }
     DataLogFindLastHeader(DataLog);
 }
 

@@ -267,7 +267,7 @@ TEST_F(DataLogFile, FilesAreReadAsFarAsTheyMayBe) {
         ASSERT_TRUE(plat::write_file_atomic(apps::DATA_LOG_PATH, c.file));
         apps::DataLogInit();
         EXPECT_EQ(apps::DataLog.text(), c.text) << c.what;
-        EXPECT_EQ(apps::DataLog.m_bChanged, c.text.empty() ? 1 : 0) << c.what;
+        EXPECT_EQ(apps::DataLog.m_bChanged, 0) << c.what << ": nothing to write back after a load";
         Add("after");
         EXPECT_LE(apps::DataLog.m_iLength, apps::DATA_LOG_SIZE) << c.what;
     }

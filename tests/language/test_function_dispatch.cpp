@@ -14,6 +14,7 @@
 #include "function_test_util.h"
 #include "language/elements.h"
 #include "language/function_codes.h"
+#include "language/getnext.h"
 #include "language/sequicon.h"
 #include "vocabfiles/ravu.h"
 
@@ -56,7 +57,14 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_ROLL_DICE, 3, "", "dice "},
         {FN_FEEDBACK_MENU, 0, "", "stub FeedbackMenu"},
         {FN_REVIEW_VOCAB_MENU, 0, "", "stub ReviewVocabularyMenu"},
-        {FN_KXM_MARKER, 0, "", "stub DataLogSpokenText"},
+        {FN_KXM_MARKER, 0, "", "datalog add CTL \"spoken\"",
+         [] {
+             // The text spoken up to the marker goes into the usage log.
+             static char message[] = "spoken";
+             frame::GlobalSettingSet(frame::Globals.DataLogging, 1, 0);
+             language::PlayingMessage = message;
+             language::PlayPosition = 0;
+         }},
         {FN_MAINT_MENU, 0, "", "stub MaintenanceMenu"},
         {FN_AUDITORY_PROMPT_MENU, 0, "", "stub AuditoryPromptsMenu"},
         {FN_ONLINE_MANUAL, 0, "", "stub ShowHelp 30"},
@@ -131,10 +139,11 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         Reset();
         if (c.before) c.before();
         const std::string trace = Traced([&] { EXPECT_EQ(Run(c.code, 1, c.arg, c.param), c.code); },
-                                         {"stub ", "activity ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp ", "dice ", "refused ", "mp3 ", "mouse ", "pointer ", "divevav ", "seqset ", "phone ", "mask "});
+                                         {"stub ", "datalog ", "activity ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp ", "dice ", "refused ", "mp3 ", "mouse ", "pointer ", "divevav ", "seqset ", "phone ", "mask "});
         EXPECT_NE(trace.find(c.line), std::string::npos) << trace;
         EXPECT_EQ(PreviousCode, c.code);
     }
+    frame::GlobalSettingSet(frame::Globals.DataLogging, 0, 0);
     comm::PhoneSetForTest(nullptr, 0);
 }
 

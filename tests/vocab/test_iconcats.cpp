@@ -264,7 +264,7 @@ TEST_F(IconCatsFiles, StartUpRebuildsBeforeRemovingTheMarker) {
                            "wordlist restore defaults all copied 0",
                            "vocab rebuild defaults",
                            "wp not started: no files read",
-                           "stub DataLogClear",
+                           "datalog clear",
                            "stub RemindersDeleteAll",
                            "vocab rebuild start programs",
                            "vocab rebuild home",

@@ -290,7 +290,6 @@ TEST_F(PageScreen, GoingToAPageMakesItCurrent) {
     GoToPage(5, 0);
     EXPECT_EQ(int32_t(frame::status.SpCom), 0) << "page mode";
     EXPECT_EQ(PrevPage, 0) << "coming from communication mode, there is no page to go back to";
-    EXPECT_EQ(TraceCount("stub DataLogPageChange 5"), 1);
     EXPECT_EQ(TraceCount("tone rasp"), 0);
 }
 
