@@ -12,6 +12,7 @@
 
 #include "comm/bt_phone.h"
 #include "comm/sms_pdu.h"
+#include "frame/Settings.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "support/device_root.h"
@@ -639,6 +640,9 @@ TEST_F(BtPhoneTest, ReadAllListsAndDeletes) {
 
 // A new-message report in mode 1 reads the message at once.
 TEST_F(BtPhoneTest, NewMessageReportReads) {
+    // The new-message tune is not part of this check; silent, it starts no thread.
+    const int32_t volume = frame::Globals.PhoneRingerVol;
+    frame::GlobalSettingSet(frame::Globals.PhoneRingerVol, 0, 0);
     phone_.Messaging(1);
     phone_.Feed("+CMTI: \"ME\",5");
     EXPECT_EQ(phone_.Count("AT+CMGR=5\r"), 1);
@@ -646,6 +650,7 @@ TEST_F(BtPhoneTest, NewMessageReportReads) {
     phone_.Feed("+CMTI: \"XX\",6");   // a storage the phone does not read from
     EXPECT_EQ(phone_.Count("AT+CMGR=6\r"), 0);
     phone_.PhoneNotifyStop();
+    frame::GlobalSettingSet(frame::Globals.PhoneRingerVol, volume, 0);
 }
 
 TEST(BtPhoneFactory, TypeOneIsTheBluetoothPhone) {
