@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     apps::DataLogInit();
     const std::string held = apps::DataLog.text();
     Check(held == Expected(file));
-    Check(apps::DataLog.m_bChanged == (held.empty() ? 1 : 0));
+    Check(apps::DataLog.m_bChanged == 0);   // a load leaves nothing to write back
 
     const plat::LocalTime t{2024, 3, 1, 10, 15, 0, 5};
     const std::string text = size > 0 ? std::string(static_cast<size_t>(data[0]) * 1200, 'w') : std::string();
