@@ -368,15 +368,17 @@ int SceneDeleteFiles(const char* name) {
 
 // ---------------------------------------------------------------- loading and drawing
 
-int SceneLoadFile(VisualScene& s, const std::string& path, int width, int height) {
+namespace {
+
+// The picture file's bytes (read from path, which the traces name) as the held bitmap at
+// width x height (-1: the default size).
+int SceneLoadBytes(VisualScene& s, const std::string& path, const std::string& bytes, int width, int height) {
     SceneDeleteBitmap(s);
     if (width == -1 || height == -1) width = SCENE_DEFAULT_WIDTH, height = SCENE_DEFAULT_HEIGHT;
     s.width = s.height = -1;
     if (path.empty() || width < 1 || height < 1 || width > plat::kMaxBitmapSide || height > plat::kMaxBitmapSide)
         return 0;
-    std::string bytes;
-    if (!plat::file_exists(path) || !plat::read_file(path, &bytes) || bytes.empty() || bytes.size() > 0xFFFFFFFFu)
-        return 0;
+    if (bytes.empty() || bytes.size() > 0xFFFFFFFFu) return 0;
     try {
         PicMemImage decoded, sized;
         SceneDecode(s, bytes, decoded, width, height);
@@ -393,6 +395,14 @@ int SceneLoadFile(VisualScene& s, const std::string& path, int width, int height
     s.width = width;
     s.height = height;
     return 1;
+}
+
+}  // namespace
+
+int SceneLoadFile(VisualScene& s, const std::string& path, int width, int height) {
+    std::string bytes;
+    if (path.empty() || !plat::file_exists(path) || !plat::read_file(path, &bytes)) bytes.clear();
+    return SceneLoadBytes(s, path, bytes, width, height);
 }
 
 int SceneDrawEx(VisualScene& s, int x, int y, int width, int height, const char* name, plat::DC* target) {
@@ -484,10 +494,9 @@ namespace {
 
 // A thumbnail cut short (written while the power failed) would decode with a grey end; only
 // one that ends with the JPEG end marker is used, any other is made again.
-bool SceneThumbnailWhole(const std::string& path) {
-    std::string bytes;
-    if (!plat::read_file(path, &bytes) || bytes.size() < 4) return false;
-    return static_cast<uint8_t>(bytes[bytes.size() - 2]) == 0xFF && static_cast<uint8_t>(bytes.back()) == 0xD9;
+bool SceneThumbnailWhole(const std::string& bytes) {
+    return bytes.size() >= 4 && static_cast<uint8_t>(bytes[bytes.size() - 2]) == 0xFF &&
+           static_cast<uint8_t>(bytes.back()) == 0xD9;
 }
 
 }  // namespace
@@ -495,7 +504,9 @@ bool SceneThumbnailWhole(const std::string& path) {
 int SceneLoadPicture(VisualScene& s, int x, int y, const char* name, plat::DC* target) {
     if (!name || !SceneNameUsable(name)) return 0;
     const std::string thumb = SceneThumbnailPath(name);
-    if (!SceneThumbnailWhole(thumb) || !SceneLoadFile(s, thumb, SCENE_THUMB_WIDTH, SCENE_THUMB_HEIGHT)) {
+    std::string held;
+    if (!plat::read_file(thumb, &held) || !SceneThumbnailWhole(held) ||
+        !SceneLoadBytes(s, thumb, held, SCENE_THUMB_WIDTH, SCENE_THUMB_HEIGHT)) {
         std::string bytes;
         const std::string picture = ScenePicturePath(name);
         if (picture.empty() || !plat::file_exists(picture)) return 0;
