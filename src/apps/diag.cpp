@@ -10,4 +10,6 @@ std::atomic<int32_t> bDiagRunning{0};
 
 void DiagTimerInit() { plat::trace_stub("DiagTimerInit"); }
 
+void DiagnosticsMenu() { plat::trace_stub("DiagnosticsMenu"); }
+
 }  // namespace apps

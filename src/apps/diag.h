@@ -9,5 +9,7 @@ namespace apps {
 extern std::atomic<int32_t> bDiagRunning;
 // Takes the diagnostics timer at start-up.
 void DiagTimerInit();
+// The hardware diagnostics menu of the maintenance menu.
+void DiagnosticsMenu();
 
 }  // namespace apps
