@@ -333,6 +333,22 @@ grep -q '^menu audit open kCalibrateMenu ended$' "$WORK/calibrate.trace" || fail
 run calculator "$WORK/calculator.txt"
 [ "$(grep -c '^menu audit open kCalc.* ended$' "$WORK/calculator.trace")" = 3 ] || fail "calculator: a calculator did not end by Cancel"
 grep -q '^calc show "20"$' "$WORK/calculator.trace" || fail "calculator: no 20 shown"
+# ---- notebooks: the chooser of Open Notebook over the area's three notebooks.
+root=$(new_root notebooks)
+mkdir -p "$root/Storage Card/Notebooks/1"
+for n in "Shopping list" "Holiday plans" "Questions for the doctor"; do
+  printf 'Some text\r\n' > "$root/Storage Card/Notebooks/1/$n.txt"
+done
+{
+  echo idle; echo key F9; echo idle; echo key F9; echo idle
+  tap $(tool NOTEBOOK-MENU); echo idle
+  tap 1 0; echo idle
+  shot notebook-chooser
+  echo key Escape; echo idle; echo key Escape; echo idle
+  echo quit
+} > "$WORK/notebooks.txt"
+run notebooks "$WORK/notebooks.txt"
+grep -q '^chooser first 0 of 3$' "$WORK/notebooks.trace" || fail "notebooks: the chooser did not list the three notebooks"
 # ---- reminders: the list of three reminders (one earlier than now and done, one today, one later),
 # selected through the toolbox; its edit screen on the selected one; the sub-screens of the
 # three layouts opened with "audit open"; the alert of a reminder due at 08:00.
@@ -342,7 +358,8 @@ for n in 1 2 3; do
   m=$([ $n = 1 ] && echo 2 || echo 3)
   printf '[Reminder %s]\r\nId=%s\r\nMonth=%s\r\nDay=%s\r\nYear=2024\r\nHour=%s\r\nMinute=0\r\nRepeatType=%s\r\nRepeatInterval=3\r\nSound=%s\r\nState=%s\r\nText=%s\r\n' \
     $n $((n + 10)) $m $d $h $((n - 1)) $((n + 4)) $([ $n = 1 ] && echo 2 || echo 0) "$t"
-done > "$root/Storage Card/VOC/Reminders.ini"
+done > "$WORK/reminders.ini"
+cp "$WORK/reminders.ini" "$root/Storage Card/VOC/Reminders.ini"
 {
   echo idle; echo "clock 2024-03-01 07:58"; echo idle
   echo key F9; echo idle; echo key F9; echo idle
@@ -369,13 +386,21 @@ done > "$root/Storage Card/VOC/Reminders.ini"
       echo idle
     done
   done
-  echo "wait 121000"; echo idle
-  shot reminder-alert
-  echo "tap 485 370"; echo idle
   echo quit
 } > "$WORK/reminders.txt"
 run reminders "$WORK/reminders.txt"
-grep -q '^reminder fire 12$' "$WORK/reminders.trace" || fail "reminders: the reminder at 08:00 did not fire"
+# The alert over the home page, as a person meets it: a fresh start a minute before it is due.
+root=$(new_root reminder_alert)
+cp "$WORK/reminders.ini" "$root/Storage Card/VOC/Reminders.ini"
+{
+  echo idle; echo "clock 2024-03-01 07:59"; echo idle
+  echo "wait 61000"; echo idle
+  shot reminder-alert
+  echo "tap 485 370"; echo idle
+  echo quit
+} > "$WORK/reminder_alert.txt"
+run reminder_alert "$WORK/reminder_alert.txt"
+grep -q '^reminder fire 12$' "$WORK/reminder_alert.trace" || fail "reminders: the reminder at 08:00 did not fire"
 [ "$(grep -c '^menu audit open kReminder.* ended$' "$WORK/reminders.trace")" = 14 ] || fail "reminders: a screen did not end by Cancel"
 
 # ---- phone: the phone screens opened with the script's "audit open" (no phone back end is
