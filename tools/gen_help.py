@@ -7,7 +7,8 @@ Sources (UTF-8, one paragraph or list item a line, "#" starts a comment line):
   tools.txt    "@tool CODE HEADING" begins the topic of a key function; the lines up to the
                next "@" line are its text.
   menus.txt    "@menu NUMBER HEADING" begins a menu's topic, "@item N HEADING" the sub-topic
-               of its item N (the items counted from 1 in the order of the menu's table).
+               of its item N (the items counted from 1 in the order of the menu's table);
+               "@item N-M HEADING" one text for the items N to M, keys that act alike.
   manual.txt   "@title TEXT" the manual's heading, then "@section HEADING" for each chapter.
   lessons.txt  "@title TEXT" the lesson plan's heading, then "@section HEADING" per lesson.
   menus_required.txt  the menu numbers that must have a topic, one or more a line.
@@ -179,10 +180,12 @@ def menu_topics(path, required):
     items = set()
     for number, directive, args, block in split_blocks(path, read_source(path), {"menu", "item"}):
         where = f"{path}:{number}"
-        m = re.match(r"(\d+)\s+(.*)$", args)
-        if not m:
-            refuse(where, f"expected @{directive} NUMBER HEADING")
+        m = re.match(r"(\d+)(?:-(\d+))?\s+(.*)$", args)
+        if not m or (directive == "menu" and m.group(2)):
+            refuse(where, f"expected @{directive} NUMBER HEADING" + (" or @item FIRST-LAST HEADING" if directive == "item" else ""))
         value = int(m.group(1))
+        last = int(m.group(2) or value)
+        title = m.group(3)
         if directive == "menu":
             if menu is not None:
                 lines.append("{M%d E}" % menu)
@@ -192,17 +195,23 @@ def menu_topics(path, required):
                 refuse(where, f"menu {value} has a second topic")
             seen.add(value)
             menu, items = value, set()
-            lines += ["{M%d B}" % value] + heading(where, m.group(2)) + body(path, block)
+            lines += ["{M%d B}" % value] + heading(where, title) + body(path, block)
         else:
             if menu is None:
                 refuse(where, "an item outside a menu")
-            if value < 1 or value in items:
-                refuse(where, f"item {value} of menu {menu} is not 1 or more, or given twice")
-            items.add(value)
+            if value < 1 or last < value:
+                refuse(where, f"items {value} to {last} of menu {menu}: not a range from 1 up")
+            for item in range(value, last + 1):
+                if item in items:
+                    refuse(where, f"item {item} of menu {menu} is given twice")
+                items.add(item)
             text = body(path, block)
             if not text:
                 refuse(where, f"item {value} of menu {menu} has no text")
-            lines += ["{M%d:%d}" % (menu, value)] + heading(where, m.group(2)) + text
+            # Keys that act alike (the entries of a list) share one text: each item's marker
+            # leads to it.
+            lines += ["{M%d:%d}" % (menu, item) for item in range(value, last + 1)]
+            lines += heading(where, title) + text
     if menu is not None:
         lines.append("{M%d E}" % menu)
     missing = sorted(required - seen)

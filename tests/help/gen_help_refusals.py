@@ -38,6 +38,8 @@ The service menu.
 Draws where you touch.
 @item 2 Cancel
 Closes the menu.
+@item 3-4 Entry keys
+Select an entry.
 """
 
 MANUAL = """\
@@ -69,6 +71,8 @@ REFUSALS = [
      "function code 4 has a second topic"),
     ("a menu without a topic", "menus_required.txt", "1031", "1031 1041", "no topic for the menus 1041"),
     ("a menu item given twice", "menus.txt", "@item 2 Cancel", "@item 1 Cancel", "given twice"),
+    ("a range over an item given before", "menus.txt", "@item 3-4", "@item 2-4", "item 2 of menu 1031 is given twice"),
+    ("a range that runs backwards", "menus.txt", "@item 3-4", "@item 4-3", "not a range"),
     ("a line over 126 characters", "tools.txt", "a computer keyboard", "a " + "x" * 127,
      "longer than 126"),
     ("a character outside Latin-1", "manual.txt", "Press the power button.", "Press \u20ac.",
@@ -114,7 +118,8 @@ def main():
                 b"While the system lock is on, this tool is refused on the toolbox page, except in\r\n"
                 b"communication mode.\r\n{T005 E}\r\n"
                 b"{M1031 B}\r\nHARDWARE DIAGNOSTICS\r\nThe service menu.\r\n{M1031:1}\r\nTouchscreen Test\r\n"
-                b"Draws where you touch.\r\n{M1031:2}\r\nCancel\r\nCloses the menu.\r\n{M1031 E}\r\n")
+                b"Draws where you touch.\r\n{M1031:2}\r\nCancel\r\nCloses the menu.\r\n"
+                b"{M1031:3}\r\n{M1031:4}\r\nEntry keys\r\nSelect an entry.\r\n{M1031 E}\r\n")
     if hlp != want_hlp:
         failures.append(f"TOLVERN.HLP differs:\n{hlp!r}")
     want_man = (b"{Document B}\r\nOn-Line Manual\r\nHow to use the device.\r\n{CB}\r\n{C1}\r\nStarting the device\r\n"
