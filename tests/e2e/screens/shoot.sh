@@ -56,6 +56,8 @@
 #             (as it opens, all masked), on the root of "activity" the activity choice with a
 #             hidden activity and the row with a masked key; the naming dialog of a sequence set, the Word List save
 #             dialog, the question before deleting a list and the words a loaded list did not find
+#   feedback  the feedback menu's two pages and the USB output menu, opened by user keys 1
+#             (FEEDBACK-MENU) and 2 (OUTPUT-MENU)
 # Everything runs on the program's virtual clock, so the pictures are the same every time.
 set -u
 # The system's programs come first on PATH: the scripts run the python3 that scripts/setup.sh
@@ -801,3 +803,21 @@ printf 'can i pet your dog\r\nplease feed the dog\r\nthis is my dog\r\nzebra\r\n
 run masking-lists "$WORK/masking-lists.txt"
 grep -q '^wordlist apply "Animals" unmasked [1-9][0-9]* rejected 1$' "$WORK/masking-lists.trace" ||
   fail "masking-lists: Animals was not applied with only zebra rejected"
+
+# ---- feedback: user key 1 holds FEEDBACK-MENU (11), user key 2 OUTPUT-MENU (5); the image's
+# output method is USB.
+root=$(new_root feedback)
+sed -i -e 's/^Udk1=[0-9A-F]*\r$/Udk1=A40B\r/' -e 's/^Udk2=[0-9A-F]*\r$/Udk2=A405\r/' "$root/$settings"
+grep -q $'^Udk2=A405\r$' "$root/$settings" || fail "no user key setting to change"
+{
+  echo idle; echo key F1; echo idle
+  shot feedback-menu
+  tap 4 6; echo idle
+  shot feedback-menu-page2
+  tap 4 7; echo idle
+  echo key F2; echo idle
+  shot output-menu-usb
+  tap 4 7; echo idle
+  echo quit
+} > "$WORK/feedback.txt"
+run feedback "$WORK/feedback.txt"
