@@ -217,13 +217,18 @@ void DisconnectOption(int action, int, const MenuItem*) {
 }
 
 // Cancel: the settings as they were, except the page the user is on and the mask update flag.
+// A method or rate that the menu had already put into force is put back on the link too, so
+// that the output goes where the settings say.
 void OutputCancel(int action, int key, const MenuItem* item) {
     if (action != MENU_INCREASE) return;
     const int page = status.CrntPage;
     const int masks = status.bUpdateMasks;
+    const int method = status.OutMethod, baud = status.BaudRate, ir_baud = status.IrBaudRate;
     status = frame::SettingsWorkCopy;
     IntSettingSet(status.CrntPage, page);
     IntSettingSet(status.bUpdateMasks, masks);
+    if (status.OutMethod != method) vocab::OpenOutputPort();
+    else if (status.BaudRate != baud || status.IrBaudRate != ir_baud) frame::SetBaudByIndex(std::clamp<int>(status.BaudRate, 0, 9));
     MenuCancel(action, key, item);
 }
 

@@ -24,18 +24,6 @@ c.read_string(open(sys.argv[1], encoding="latin-1").read())
 print(c["Settings"][sys.argv[2]].strip())
 PY
 }
-global() {
-  python3 - "$1/Storage Card/Voc/TL.INI" "$2" <<'PY'
-import configparser, sys, os, glob
-path = sys.argv[1]
-if not os.path.exists(path):
-    path = [p for p in glob.glob(os.path.join(os.path.dirname(os.path.dirname(path)), "*", "TL.INI"))][0]
-c = configparser.ConfigParser(interpolation=None)
-c.optionxform = str
-c.read_string(open(path, encoding="latin-1").read())
-print(c["Globals"][sys.argv[2]].strip())
-PY
-}
 # run NAME then the script's lines on stdin; the root is a fresh copy of the base.
 run() {
   rm -rf "$WORK/$1"; cp -r "$base" "$WORK/$1"
@@ -93,12 +81,21 @@ grep -aq '^serial COM3: baud 19200' "$WORK/baud.trace" || fail "the port's speed
 # Values outside the tables: each value box shows an entry of its table, nothing past it.
 sed -i -e 's/^OutMethod=[0-9]*\r$/OutMethod=7\r/' -e 's/^IconPred=[0-9]*\r$/IconPred=4\r/' \
        -e 's/^BaudRate=[0-9]*\r$/BaudRate=12\r/' "$base/$settings"
-mkdir -p "$base/Storage Card/Voc"
 tl=$(ls "$base/Storage Card/"*/TL.INI | head -1)
 sed -i -e 's/^KbdLayout=[0-9]*\r$/KbdLayout=20\r/' "$tl"
+grep -q $'^KbdLayout=20\r$' "$tl" || fail "no KbdLayout setting to change in $tl"
 { echo "key F1"; echo idle; tap 4 7; echo idle; echo "key F2"; echo idle; tap 4 7; } | run bad
 grep -aq '^menu draw .*"Icon Prediction\\x0A[^"]*\\x0A\(OFF\|GREY\|WHITE\|BLANK\)"' "$WORK/bad.trace" ||
   fail "IconPred 4: $(grep -a '^menu draw.*Icon Prediction' "$WORK/bad.trace")"
 grep -aq '^menu draw .*"Output Method\\x0A[^"]*\\x0AInfrared"' "$WORK/bad.trace" ||
   fail "OutMethod 7: $(grep -a '^menu draw.*Output Method' "$WORK/bad.trace")"
+# BaudRate 12 in the RS232 menu and KbdLayout 20 in the USB menu: the last entries of their tables.
+sed -i -e 's/^OutMethod=[0-9]*\r$/OutMethod=0\r/' "$base/$settings"
+{ echo "key F2"; echo idle; tap 4 7; } | run badbaud
+grep -aq '^menu draw .*"Baud Rate\\x0A[^"]*\\x0A\(57600\|115200\)"' "$WORK/badbaud.trace" ||
+  fail "BaudRate 12: $(grep -a '^menu draw.*Baud Rate' "$WORK/badbaud.trace")"
+sed -i -e 's/^OutMethod=[0-9]*\r$/OutMethod=1\r/' "$base/$settings"
+{ echo "key F2"; echo idle; tap 4 7; } | run badlayout
+grep -aq '^menu draw .*"Keyboard Layout\\x0A[^"]*\\x0ASlovenian"' "$WORK/badlayout.trace" ||
+  fail "KbdLayout 20: $(grep -a '^menu draw.*Keyboard Layout' "$WORK/badlayout.trace")"
 echo "feedback_menu: ok"

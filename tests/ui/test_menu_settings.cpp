@@ -9,6 +9,7 @@
 #include "ui/menu_screens.h"
 #include "ui/menu_settings.h"
 #include "ui/prompts.h"
+#include "vocab/areas.h"
 
 using namespace menu_test;
 
@@ -208,6 +209,22 @@ TEST_F(SettingsMenus, OutputMethodSwitchesTheMenu) {
     Press(6);   // OK
     ASSERT_TRUE(LogicDone());
     frame::IntSettingSet(frame::status.OutMethod, 0);
+}
+
+TEST_F(SettingsMenus, OutputCancelPutsTheLinkBack) {
+    // Stepping to IrDA opens its link at once; Cancel goes back to USB, and so does the link.
+    comm::g_btModulePresent = 0;
+    frame::IntSettingSet(frame::status.OutMethod, 1);
+    vocab::OpenOutputPort();
+    ASSERT_FALSE(vocab::OutputLinkState.ir_link);
+    StartLogic([] { ui::OutputMenu(); });
+    Press(0, true);
+    EXPECT_EQ(frame::status.OutMethod, 3);
+    EXPECT_TRUE(vocab::OutputLinkState.ir_link);
+    Press(7);   // Cancel of the IrDA menu
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(frame::status.OutMethod, 1);
+    EXPECT_FALSE(vocab::OutputLinkState.ir_link);
 }
 
 TEST_F(SettingsMenus, TextAreaEntryTakes265Bytes) {
