@@ -17,8 +17,7 @@
 #             (seqset-chooser) LOAD-SEQUENCE-SET's chooser of 37 sets, both its pages; (seqset-
 #             menu) the sequence sets menu of the masking menu, its review chooser and a set's
 #             details
-#             (calibrate) the mouse calibration menu, opened with the script's "audit open" (the
-#             output menus that lead to it are not built yet)
+#             (calibrate) the mouse calibration menu, opened with the script's "audit open"
 #   calculator  the scientific calculator after 2 + 3 x 4 =, and the calculators of the 6 x 10
 #             and 7 x 12 layouts
 #   reminders the reminder list of three reminders, its edit screen, date picker, time pad,
