@@ -56,7 +56,8 @@
 #             hidden activity and the row with a masked key; the naming dialog of a sequence set, the Word List save
 #             dialog, the question before deleting a list and the words a loaded list did not find
 #   feedback  the feedback menu's two pages and the USB output menu, opened by user keys 1
-#             (FEEDBACK-MENU) and 2 (OUTPUT-MENU)
+#             (FEEDBACK-MENU) and 2 (OUTPUT-MENU); the BlueTooth output menu with its status
+#             panel, opened with "audit open" (a device without a module never shows it)
 # Everything runs on the program's virtual clock, so the pictures are the same every time.
 set -u
 # The system's programs come first on PATH: the scripts run the python3 that scripts/setup.sh
@@ -816,6 +817,9 @@ grep -q $'^Udk2=A405\r$' "$root/$settings" || fail "no user key setting to chang
   tap 4 7; echo idle
   echo key F2; echo idle
   shot output-menu-usb
+  tap 4 7; echo idle
+  echo "audit open kBluetoothMenu"; echo idle
+  shot output-menu-bluetooth
   tap 4 7; echo idle
   echo quit
 } > "$WORK/feedback.txt"
