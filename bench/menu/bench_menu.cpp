@@ -7,6 +7,9 @@
 //    (frame, caption, key texts, the value each option function shows), its message line, and
 //    taken its first input (an OK press already waiting), then closing;
 //  - the drawing alone (MenuDrawAll(1) of the same page);
+//  - the feedback menu, opened by its key function on a thread posing as the logic thread: its
+//    first page drawn whole (MenuDrawAll(1) of the running table), and a press of "More Items"
+//    (the page swapped in place and drawn);
 //  - a message box from its call to the restored screen, on the small and on the large panel
 //    (answered by a queued script answer, so no input is waited for).
 // The device root is a temporary folder holding the fonts of the default device image.
@@ -36,6 +39,7 @@
 #include "ui/font_paths.h"
 #include "ui/fonts.h"
 #include "ui/menu.h"
+#include "ui/menu_screens.h"
 #include "ui/prompts.h"
 
 namespace fs = std::filesystem;
@@ -115,7 +119,8 @@ int main(int argc, char** argv) {
     const fs::path root = fs::temp_directory_path() / ("tolvern_bench_menu_" + std::to_string(getpid()));
     fs::create_directories(root / "Storage Card" / "System");
     for (const auto& e : fs::directory_iterator(TOLVERN_IMAGE_FONT_DIR))
-        fs::copy_file(e.path(), root / "Storage Card" / "System" / e.path().filename(),
+        if (e.is_regular_file())
+            fs::copy_file(e.path(), root / "Storage Card" / "System" / e.path().filename(),
                       fs::copy_options::overwrite_existing);
     plat::set_device_root(root.string());
     frame::bReportingOff = 1;
@@ -163,6 +168,43 @@ int main(int argc, char** argv) {
         }
         running.Restore();
         ui::EditorShow();
+    }
+
+    // The feedback menu: its page drawn, and "More Items" pressed (the option run as the loop runs
+    // it), while the menu waits for input on its own thread.
+    {
+        plat::Event wake(false, false);
+        frame::WakeEvent = &wake;
+        plat::Thread logic;
+        logic.start("logic", [] {
+            frame::LogicThreadId = plat::current_thread_id();
+            ui::FeedbackMenu();
+            return 0;
+        });
+        plat::clock_settle();
+        const ui::MenuTab* table = ui::MenuCurrentTable();
+        Stats draw, page;
+        for (int i = 0; i <= rounds && table && ui::MenuItemCount() == 17; ++i) {
+            auto t0 = Clock::now();
+            ui::MenuDrawAll(1);
+            if (i > 0) draw.add(ms_since(t0));
+            const MenuItem& more = table->menu_ptr[14];
+            t0 = Clock::now();
+            more.opt_fn(ui::MENU_INCREASE, more.key, &more);   // to page 2
+            if (i > 0) page.add(ms_since(t0));
+            const MenuItem& back = ui::MenuCurrentTable()->menu_ptr[8];
+            t0 = Clock::now();
+            back.opt_fn(ui::MENU_INCREASE, back.key, &back);   // and back to page 1
+            if (i > 0) page.add(ms_since(t0));
+        }
+        draw.print("feedback menu: draw its first page");
+        page.print("feedback menu: More Items (page swapped and drawn)");
+        if (!shot_dir.empty()) save(shot_dir + "/feedback.png");
+        frame::PostKey(15);   // OK
+        plat::clock_advance(100);
+        logic.join();
+        frame::WakeEvent = nullptr;
+        frame::LogicThreadId = plat::current_thread_id();
     }
 
     // Message boxes over the page, open to restored screen.

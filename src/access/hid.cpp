@@ -25,6 +25,7 @@
 namespace access_methods {
 
 HidServices HidHost;
+std::atomic<int32_t> bUsbKbdAvailable{1};
 using frame::status;
 
 // ---------------------------------------------------------------- the device

@@ -2,6 +2,7 @@
 // character translator: plain characters become key presses through the chosen keyboard
 // layout, ESC ... "." commands become modifier changes, named keys or mouse reports.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 namespace access_methods {
@@ -17,6 +18,9 @@ inline constexpr int NUM_KBD_LAYOUTS = 12;
 
 // Switches the USB function to HID (hid true) or to serial.
 void HidSetFunction(HidDevice& device, bool hid);
+// Non-zero while the USB keyboard function is available to the output menus (the USB output
+// method is skipped otherwise).
+extern std::atomic<int32_t> bUsbKbdAvailable;
 // Selects the keyboard layout table (0 to 11); a larger index keeps the current one.
 void HidSetKeyboardLayout(int index);
 

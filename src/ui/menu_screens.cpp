@@ -8,8 +8,6 @@ namespace ui {
 
 void DictionaryMenu() { plat::trace_stub("DictionaryMenu"); }
 
-void FeedbackMenu() { plat::trace_stub("FeedbackMenu"); }
-
 void ReviewVocabularyMenu() { plat::trace_stub("ReviewVocabularyMenu"); }
 
 void AuditoryPromptsMenu() { plat::trace_stub("AuditoryPromptsMenu"); }
@@ -17,8 +15,6 @@ void AuditoryPromptsMenu() { plat::trace_stub("AuditoryPromptsMenu"); }
 void DynamicActivityMenu() { plat::trace_stub("DynamicActivityMenu"); }
 
 void ClockMenu() { plat::trace_stub("ClockMenu"); }
-
-void OutputMenu() { plat::trace_stub("OutputMenu"); }
 
 void MaintenanceMenu() { plat::trace_stub("MaintenanceMenu"); }
 

@@ -53,9 +53,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         void (*before)() = nullptr;
     } cases[] = {
         {FN_DICTIONARY_MENU, 0, "", "stub DictionaryMenu"},
-        {FN_OUTPUT_MENU, 0, "", "stub OutputMenu"},
         {FN_ROLL_DICE, 3, "", "dice "},
-        {FN_FEEDBACK_MENU, 0, "", "stub FeedbackMenu"},
         {FN_REVIEW_VOCAB_MENU, 0, "", "stub ReviewVocabularyMenu"},
         {FN_KXM_MARKER, 0, "", "datalog add CTL \"spoken\"",
          [] {
@@ -230,6 +228,22 @@ TEST_F(Dispatch, AccessMethodMenuOpensTheSettingsMenu) {
     Post(7);   // Cancel
     EXPECT_TRUE(LogicDone());
     EXPECT_NE(Trace().find("menu access method cancel\n"), std::string::npos);
+}
+
+// FEEDBACK-MENU and OUTPUT-MENU open their settings menus, which wait for their items on the
+// logic thread; Cancel ends each.
+TEST_F(Dispatch, FeedbackAndOutputMenusOpen) {
+    frame::IntSettingSet(frame::status.OutMethod, 1);
+    StartLogic([] { Run(FN_FEEDBACK_MENU); });
+    EXPECT_FALSE(LogicDone());
+    Post(16);   // Cancel
+    EXPECT_TRUE(LogicDone());
+    EXPECT_NE(Trace().find("menu feedback cancel\n"), std::string::npos);
+    StartLogic([] { Run(FN_OUTPUT_MENU); });
+    EXPECT_FALSE(LogicDone());
+    Post(9);    // Cancel of the USB menu
+    EXPECT_TRUE(LogicDone());
+    EXPECT_NE(Trace().find("menu output cancel\n"), std::string::npos);
 }
 
 // The page commands open the page list (here empty: its message, then nothing chosen);
@@ -408,7 +422,7 @@ TEST_F(Dispatch, ModifierFlagsAndWhatCtrlChanges) {
     // OUTPUT-MENU with Ctrl: the Output setting goes off, no menu.
     frame::IntSettingSet(frame::status.Output, 1);
     Run(FN_CTRL);
-    EXPECT_EQ(Traced([] { Run(FN_OUTPUT_MENU); }, {"stub OutputMenu"}), "");
+    EXPECT_EQ(Traced([] { Run(FN_OUTPUT_MENU); }, {"menu open"}), "");
     EXPECT_EQ(static_cast<int32_t>(frame::status.Output), 0);
     EXPECT_EQ(ui::bSecondModifier, 0);
 

@@ -17,8 +17,7 @@
 #             (seqset-chooser) LOAD-SEQUENCE-SET's chooser of 37 sets, both its pages; (seqset-
 #             menu) the sequence sets menu of the masking menu, its review chooser and a set's
 #             details
-#             (calibrate) the mouse calibration menu, opened with the script's "audit open" (the
-#             output menus that lead to it are not built yet)
+#             (calibrate) the mouse calibration menu, opened with the script's "audit open"
 #   calculator  the scientific calculator after 2 + 3 x 4 =, and the calculators of the 6 x 10
 #             and 7 x 12 layouts
 #   reminders the reminder list of three reminders, its edit screen, date picker, time pad,
@@ -56,6 +55,9 @@
 #             (as it opens, all masked), on the root of "activity" the activity choice with a
 #             hidden activity and the row with a masked key; the naming dialog of a sequence set, the Word List save
 #             dialog, the question before deleting a list and the words a loaded list did not find
+#   feedback  the feedback menu's two pages and the USB output menu, opened by user keys 1
+#             (FEEDBACK-MENU) and 2 (OUTPUT-MENU); the BlueTooth output menu with its status
+#             panel, opened with "audit open" (a device without a module never shows it)
 # Everything runs on the program's virtual clock, so the pictures are the same every time.
 set -u
 # The system's programs come first on PATH: the scripts run the python3 that scripts/setup.sh
@@ -826,3 +828,24 @@ printf 'can i pet your dog\r\nplease feed the dog\r\nthis is my dog\r\nzebra\r\n
 run masking-lists "$WORK/masking-lists.txt"
 grep -q '^wordlist apply "Animals" unmasked [1-9][0-9]* rejected 1$' "$WORK/masking-lists.trace" ||
   fail "masking-lists: Animals was not applied with only zebra rejected"
+
+# ---- feedback: user key 1 holds FEEDBACK-MENU (11), user key 2 OUTPUT-MENU (5); the image's
+# output method is USB.
+root=$(new_root feedback)
+sed -i -e 's/^Udk1=[0-9A-F]*\r$/Udk1=A40B\r/' -e 's/^Udk2=[0-9A-F]*\r$/Udk2=A405\r/' "$root/$settings"
+grep -q $'^Udk2=A405\r$' "$root/$settings" || fail "no user key setting to change"
+{
+  echo idle; echo key F1; echo idle
+  shot feedback-menu
+  tap 4 6; echo idle
+  shot feedback-menu-page2
+  tap 4 7; echo idle
+  echo key F2; echo idle
+  shot output-menu-usb
+  tap 4 7; echo idle
+  echo "audit open kBluetoothMenu"; echo idle
+  shot output-menu-bluetooth
+  tap 4 7; echo idle
+  echo quit
+} > "$WORK/feedback.txt"
+run feedback "$WORK/feedback.txt"
