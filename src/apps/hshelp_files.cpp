@@ -221,7 +221,14 @@ int HelpIndexTopic(int with_contents) {
             Help.sub_offset = line.offset;
             if (char* colon = strchr(Help.ref, ':')) *colon = 0;
         }
-        lines += static_cast<int>(HelpSplitLine(line.text).size());
+        // A line broken in two that would not fit on the page any more begins the next one,
+        // so that no part of it falls between two pages.
+        const int shown = static_cast<int>(HelpSplitLine(line.text).size());
+        if (lines > 0 && lines + shown > lpp) {
+            if (!AddPage(count, line.offset)) break;
+            lines = 0;
+        }
+        lines += shown;
         if (lines >= lpp) {
             if (!AddPage(count, line.next)) break;   // the table is full: the topic is cut here
             lines = 0;

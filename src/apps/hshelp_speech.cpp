@@ -139,6 +139,7 @@ void HelpSpeakPage(int page, int contents) {
     char number[32];
     snprintf(number, sizeof number, ui::PromptText(ui::PROMPT_PAGE_NUMBER), page + 1);
     speech::SpeakString(number);
+    speech::SpeechFlush(1);
 }
 
 }  // namespace apps

@@ -142,6 +142,17 @@ TEST_F(Help, ALongLineTakesTwoLinesInTheLargeFont) {
     EXPECT_EQ(PageTexts(0)[0], "H " + sixty);
 }
 
+TEST_F(Help, ABrokenLineIsNeverCutBetweenTwoPages) {
+    // Twelve lines, then one that takes two of the large font's 13: it begins the next page
+    // whole instead of losing its second half below the first page.
+    const std::string sixty = "The quick brown fox jumps over the lazy dog and runs far off";
+    Write(apps::HELP_TOOLS_FILE, File(Join({{"{T042 B}"}, Numbered("s", 12), {sixty, "end", "{T042 E}"}})));
+    ASSERT_EQ(Index('T', "{T042", 1), 0);
+    ASSERT_EQ(apps::Help.last_page, 1);
+    EXPECT_EQ(PageTexts(0).size(), 12u);
+    EXPECT_EQ(PageTexts(1), (std::vector<std::string>{"The quick brown fox jumps over the lazy", "dog and runs far off", "end"}));
+}
+
 TEST_F(Help, ASubTopicOpensItsOwnPage) {
     Write(apps::HELP_TOOLS_FILE, File({"{M1078 B}", "Calculator", "intro", "{M1078:1}", "First key", "text one",
                                        "{M1078:2}", "Second key", "text two", "{M1078 E}"}));

@@ -79,18 +79,20 @@ grep -q '^help open D "{Document" pages 3$' "$t" || fail "manual: $(grep '^help'
 grep -q '^menu drawall 1052 items 13 ' "$t" || fail "manual: the document viewer: $(grep '^menu drawall' "$t")"
 # The first page's text lies in the text area above the keys, none below it.
 [ "$(ink "$WORK/first.png" 9 150 791 412)" -gt 2000 ] || fail "manual: no text on the first page"
-[ "$(ink "$WORK/first.png" 11 152 400 164)" -gt 50 ] || fail "manual: no first line"
+[ "$(ink "$WORK/first.png" 11 164 400 176)" -gt 50 ] || fail "manual: no second line"
 pages=$(grep -E '^help (page|contents|match)' "$t" | tr '\n' '|')
-# Opened: page 1; Page Down: 2; Large Font: the page holding page 2's first line (4 of the
-# large font's 9-line pages); Small Font: 2; Table of Contents; Line Down moves to chapter 4
-# (the third row, chapter 3, is the first highlighted); View Selection: chapter 4's page 3.
-# Find "switch": page 1, then page 3 (wrapping past the end), then page 1 again.
-want='help page 1|help page 2|help page 4|help page 2|help contents 1|help page 3|help match 1 1 30|help page 3|help match 3 3 4|help page 1|help match 1 1 30|'
+# Opened: page 1; Page Down: 2; Large Font: the page holding page 2's first line (5 of the
+# large font's 9-line pages); Small Font: the page holding that page's first line (1); Table of
+# Contents; Line Down moves from the third row (chapter 3) to chapter 4; View Selection: its
+# page 3, drawn again when the find text has been entered. Find "switch" from page 3: its match
+# there; Find Next wraps past the end to page 1; Find Next again: page 3.
+want='help page 1|help page 2|help page 5|help page 1|help contents 1|help page 3|help page 3|help page 3|help match 3 8 4|help page 1|help match 1 1 26|help page 3|help match 3 8 4|'
 [ "$pages" = "$want" ] || fail "manual: the pages shown: $pages"
-grep -q '^help open D "{Document" pages 6$' "$t" || fail "manual: the large font: $(grep '^help open' "$t")"
-spoken=$(grep '^speech put' "$t" | head -2 | tail -1)
-case "$spoken" in *'Page 2"') ;; *) fail "manual: Speak Page: $(grep '^speech put' "$t")" ;; esac
-grep '^speech put' "$t" | head -1 | grep -q 'Key line 3 ' || fail "manual: the spoken page: $(grep '^speech put' "$t" | head -1)"
+grep -q '^help open D "{Document" pages 9$' "$t" || fail "manual: the large font: $(grep '^help open' "$t")"
+# Speak Page on page 2: its text, then "Page 2".
+spoken=$(grep '^speech put' "$t" | sed 's/^speech put 0x.. "\(.*\)"$/\1/' | tr -d '\n')
+[ "${spoken:0:40}" = 'Line 19 of the first chapter, which tell' ] || fail "manual: Speak Page: $spoken"
+case "$spoken" in *'Keys and pages. Key line 1 Key line 2 '*'Key line 13 Page 2') ;; *) fail "manual: Speak Page: $spoken" ;; esac
 
 # HELP, then the calculator key: its tool topic; Cancel ends the viewer.
 cat > "$WORK/tool.txt" <<EOS
@@ -107,16 +109,15 @@ EOS
 "$TOLVERN" --root "$root" --script "$WORK/tool.txt" --trace "$WORK/tool.trace" 2>/dev/null || fail "tool: exit status $?"
 grep -q '^help open T "{T151" pages 1$' "$WORK/tool.trace" || fail "tool: $(grep '^help' "$WORK/tool.trace")"
 grep -q '^menu drawall 1017 items 8 ' "$WORK/tool.trace" || fail "tool: the topic viewer: $(grep '^menu drawall' "$WORK/tool.trace")"
-[ "$(ink "$WORK/tool.png" 11 152 200 164)" = 0 ] || true
 grep -q '^calc show' "$WORK/tool.trace" && fail "tool: the calculator opened instead of its help"
 
 # helptool agrees with the viewer.
 "$HELPTOOL" find "$help/TOLVERN.MAN" '{Document' switch > "$WORK/find.out" || fail "helptool find: $(cat "$WORK/find.out")"
-[ "$(cat "$WORK/find.out" | tr '\n' '|')" = 'match 1 1 30|match 3 3 4|' ] || fail "helptool find: $(cat "$WORK/find.out")"
+[ "$(tr '\n' '|' < "$WORK/find.out")" = 'match 1 1 26|match 3 8 4|' ] || fail "helptool find: $(cat "$WORK/find.out")"
 "$HELPTOOL" speak "$help/TOLVERN.MAN" '{Document' 2 | tail -1 | grep -qx 'Page 2' || fail "helptool speak"
 "$HELPTOOL" check "$help" > "$WORK/check.out" && fail "helptool check: no lesson plan, yet no problem"
 grep -q '^problem LESSON.TXT: no such file$' "$WORK/check.out" || fail "helptool check: $(cat "$WORK/check.out")"
-grep -q '^TOLVERN.MAN {Document pages 3 large 6 contents 4$' "$WORK/check.out" || fail "helptool check: $(cat "$WORK/check.out")"
+grep -q '^TOLVERN.MAN {Document pages 3 large 9 contents 4$' "$WORK/check.out" || fail "helptool check: $(cat "$WORK/check.out")"
 
 # No help files: "No Help available" and nothing opens.
 rm -r "$help"
