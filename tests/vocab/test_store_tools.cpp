@@ -563,6 +563,8 @@ TEST_F(Pickers, HelpModeOpensTheHelpInsteadOfChoosing) {
     char opened[64];
     snprintf(opened, sizeof opened, "help open T \"{T%03d\" no file", list.codes[5]);
     EXPECT_NE(Trace().find(opened), std::string::npos) << Trace();
+    Post(0);   // the test's card has no help files: OK on "No Help available"
+    EXPECT_FALSE(LogicDone());
     vocab::bToolHelpMode = 0;
     Post(2);   // Cancel
     ASSERT_TRUE(LogicDone());
