@@ -1,8 +1,8 @@
 // The help viewer, timed on a manual of the size the device carries (60 chapters with a table
-// of contents, 6,000 lines of up to 90 characters, about 400 KB): indexing it with its
-// contents as the viewer does when it opens (HelpIndexTopic), and a find across the whole of
-// it for a word it does not hold (the worst case: every page is read and compared, with the
-// wrap back to the start).
+// of contents, 6,000 lines of up to 90 characters, about 540 KB): reading it and indexing it
+// with its contents as the viewer does when it opens (HelpOpen, HelpIndexTopic), and a find
+// across the whole of it for a word it does not hold (the worst case: every page is read and
+// compared, with the wrap back to the start).
 // Targets: indexing under 50 ms, a find under 20 ms. Run by hand: build/bench/help/bench_help.
 #include <cstdio>
 #include <filesystem>
@@ -33,13 +33,13 @@ int main() {
     apps::HelpAllocBuffers(1);
     bench::Stats index;
     for (int round = 0; round < 50; ++round) {
-        apps::HelpOpen('D', "{Document");
         const auto t0 = bench::Clock::now();
+        apps::HelpOpen('D', "{Document");
         apps::HelpIndexTopic(1);
         index.add(bench::ms_since(t0));
     }
     printf("pages %d, contents %d\n", apps::Help.last_page + 1, apps::Help.contents_count);
-    index.print("indexing the manual (target < 50 ms)");
+    index.print("reading and indexing the manual (target < 50 ms)");
 
     bench::Stats find;
     snprintf(apps::Help.find, sizeof apps::Help.find, "%s", "switches");

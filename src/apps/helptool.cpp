@@ -142,8 +142,8 @@ struct FileScan {
 
 FileScan ScanFile(const std::string& device) {
     FileScan scan;
-    plat::File f;
-    if (!f.open(device, plat::kFileRead, plat::Disposition::OpenExisting)) return scan;
+    apps::HelpText f;
+    if (!apps::HelpLoad(device.c_str(), f)) return scan;
     apps::HelpLine line;
     while (apps::HelpReadLine(f, line)) {
         if (line.length >= apps::HELP_LINE_SIZE) ++scan.long_lines;

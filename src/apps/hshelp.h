@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
 
 namespace apps {
 
@@ -61,6 +60,17 @@ struct HelpContentsEntry {
     int32_t offset;   // where the body marker of that number was seen; 0 until then
 };
 
+// A help file's bytes, read whole when a request opens it, and the reading position.
+struct HelpText {
+    std::string bytes;
+    int64_t pos = 0;
+    bool open = false;
+    // Moves the position; false (and the position kept) outside the file.
+    bool Seek(int64_t offset);
+    int64_t Tell() const { return pos; }
+};
+inline constexpr int64_t HELP_FILE_MAX = 16 * 1024 * 1024;   // a larger file is refused
+
 struct HelpMatch {
     int page = -1;    // page index, or the contents entry index in a contents search
     int line = -1;    // screen line on the page (0 for a contents entry)
@@ -75,7 +85,7 @@ extern HelpContentsEntry* HelpContents;
 
 // The viewer's state: one request at a time.
 struct HelpState {
-    plat::File file;
+    HelpText file;
     char kind = 0;                    // 'T', 'M', 'D', 'L'; 'C' and 'P' while the contents show
     char ref[HELP_REF_SIZE] = {};     // the topic reference
     int document = 0;                 // the manual or the lesson plan
@@ -106,8 +116,10 @@ extern HelpState Help;
 const char* HelpFileOf(char kind);
 // The contents marker letter of a document kind: 'C' for the manual, 'P' for the lesson plan.
 char HelpContentsLetter(char kind);
+// Reads a help file whole: false when it is missing, unreadable or larger than HELP_FILE_MAX.
+bool HelpLoad(const char* device_path, HelpText& text);
 // Sets up a request: the kind, the reference, the document flag; the file of the kind is
-// opened (path: the device path, or null for the kind's own). False when it does not open.
+// read (path: the device path, or null for the kind's own). False when it cannot be.
 bool HelpOpen(char kind, const char* ref, const char* path = nullptr);
 void HelpClose();
 

@@ -1,13 +1,14 @@
 // The help files: the viewer's buffers, opening a help request and cutting its topic into
 // pages (the page table) and, for the manual and the lesson plan, the table of contents.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "frame/crt.h"
 #include "hshelp.h"
 #include "hshelp_internal.h"
+#include "platform/files.h"
 #include "platform/trace.h"
 
 namespace apps {
@@ -55,10 +56,44 @@ bool HelpOpen(char kind, const char* ref, const char* path) {
     Help.document = kind == 'D' || kind == 'L' || kind == 'C' || kind == 'P';
     const char* file = path ? path : HelpFileOf(kind);
     if (!file[0]) return false;
-    return Help.file.open(file, plat::kFileRead, plat::Disposition::OpenExisting);
+    return HelpLoad(file, Help.file);
 }
 
-void HelpClose() { Help.file.close(); }
+void HelpClose() {
+    Help.file.bytes.clear();
+    Help.file.bytes.shrink_to_fit();
+    Help.file.pos = 0;
+    Help.file.open = false;
+}
+
+bool HelpText::Seek(int64_t offset) {
+    if (!open || offset < 0 || offset > static_cast<int64_t>(bytes.size())) return false;
+    pos = offset;
+    return true;
+}
+
+bool HelpLoad(const char* device_path, HelpText& text) {
+    text.bytes.clear();
+    text.pos = 0;
+    text.open = false;
+    plat::File f;
+    if (!f.open(device_path, plat::kFileRead, plat::Disposition::OpenExisting)) return false;
+    const int64_t size = f.size();
+    if (size < 0 || size > HELP_FILE_MAX) {
+        plat::trace("help", "error \"%s\" %lld bytes", device_path, static_cast<long long>(size));
+        return false;
+    }
+    text.bytes.resize(static_cast<size_t>(size));
+    size_t got = 0;
+    while (got < text.bytes.size()) {
+        const int64_t n = f.read(text.bytes.data() + got, text.bytes.size() - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    text.bytes.resize(got);
+    text.open = true;
+    return true;
+}
 
 int HelpLinesPerPage() {
     if (Help.document) return Help.font ? 9 : 20;
@@ -69,13 +104,23 @@ int HelpCharWidth() { return Help.font ? 15 : 8; }
 
 // ---------------------------------------------------------------- reading lines
 
-bool HelpReadLine(plat::File& file, HelpLine& line) {
-    line.offset = static_cast<int32_t>(file.seek(0, plat::SeekFrom::Current));
-    if (line.offset < 0) return false;
-    if (!frame::ReadLine(line.text, HELP_LINE_SIZE, file)) return false;
-    line.text[HELP_LINE_SIZE] = 0;
+bool HelpReadLine(HelpText& file, HelpLine& line) {
+    const int64_t size = static_cast<int64_t>(file.bytes.size());
+    if (!file.open || file.pos >= size) return false;
+    line.offset = static_cast<int32_t>(file.pos);
+    const size_t n = static_cast<size_t>(std::min<int64_t>(HELP_LINE_SIZE, size - file.pos));
+    const char* at = file.bytes.data() + file.pos;
+    const char* cr = static_cast<const char*>(memchr(at, '\r', n));
+    const size_t len = cr ? static_cast<size_t>(cr - at) : n;
+    memcpy(line.text, at, len);
+    line.text[len] = 0;
+    file.pos += static_cast<int64_t>(len);
+    if (cr) {
+        ++file.pos;
+        if (file.pos < size && file.bytes[static_cast<size_t>(file.pos)] == '\n') ++file.pos;
+    }
+    line.next = static_cast<int32_t>(file.pos);
     line.length = static_cast<int>(strlen(line.text));
-    line.next = static_cast<int32_t>(file.seek(0, plat::SeekFrom::Current));
     char* open = strchr(line.text, '{');
     char* close = strrchr(line.text, '}');
     line.marker = open && close;
@@ -136,7 +181,7 @@ int HelpIndexTopic(int with_contents) {
     if (!HelpPages || !HelpContents) return -1;
     memset(HelpPages, 0, sizeof(int32_t) * HELP_PAGE_ENTRIES);
     if (with_contents) memset(HelpContents, 0, sizeof(HelpContentsEntry) * HELP_CONTENTS_ENTRIES);
-    if (Help.file.seek(0, plat::SeekFrom::Begin) != 0) return -1;
+    if (!Help.file.Seek(0)) return -1;
 
     // The begin and end markers name the topic; a sub-topic's marker holds the whole
     // reference followed by '}'.
@@ -170,7 +215,7 @@ int HelpIndexTopic(int with_contents) {
                 while (HelpReadLine(Help.file, more) && more.marker &&
                        !(HelpMarkerHas(more.text, 'E') && HelpFindRef(more.text, base)))
                     start = more.next;
-                if (Help.file.seek(start, plat::SeekFrom::Begin) != start) return -1;
+                if (!Help.file.Seek(start)) return -1;
             }
             AddPage(count, start);
             lines = 0;

@@ -16,8 +16,9 @@ struct HelpLine {
     int length = 0;          // the text's length as read (127: a piece of a longer line)
     bool marker = false;
 };
-// Reads the line at the file's position; false at the end of the file or on a read error.
-bool HelpReadLine(plat::File& file, HelpLine& line);
+// Reads the line at the position as the program's ReadLine does: at most 127 bytes, up to a
+// CR (an LF right after it skipped); false at the end of the file.
+bool HelpReadLine(HelpText& file, HelpLine& line);
 // The place of the reference in a marker, matched whole (the character after it does not
 // continue it: no digit after a trailing digit, no letter after a trailing letter); null when
 // absent.

@@ -40,8 +40,7 @@ void DrawHelpText(int x, int y, uint32_t ink, const std::string& text) {
 // The contents section's entry texts, in order.
 std::vector<std::string> ContentsEntries() {
     std::vector<std::string> entries;
-    if (!Help.contents_start || Help.file.seek(Help.contents_start, plat::SeekFrom::Begin) != Help.contents_start)
-        return entries;
+    if (!Help.contents_start || !Help.file.Seek(Help.contents_start)) return entries;
     HelpLine line;
     while (HelpReadLine(Help.file, line)) {
         if (Help.contents_end && line.offset >= Help.contents_end) break;
@@ -88,14 +87,14 @@ bool PageLines(int page, std::vector<HelpScreenLine>& lines, bool split) {
     if (!HelpPages || page < 0 || page > Help.last_page) return false;
     const int32_t start = HelpPages[page];
     const int32_t next = page < Help.last_page ? HelpPages[page + 1] : 0;
-    if (Help.file.seek(start, plat::SeekFrom::Begin) != start) return false;
+    if (!Help.file.Seek(start)) return false;
     // The topic's first line and the first line of the sub-topic's page are headings.
     bool heading = page == 0 || (Help.sub_offset && start == Help.sub_offset);
     const size_t lpp = static_cast<size_t>(HelpLinesPerPage());
     HelpLine line;
     size_t shown = 0;
     while (shown < lpp) {
-        const int64_t at = Help.file.seek(0, plat::SeekFrom::Current);
+        const int64_t at = Help.file.Tell();
         if (Help.topic_end && at >= Help.topic_end) break;
         if (next && at >= next) break;
         if (!HelpReadLine(Help.file, line)) break;
