@@ -101,9 +101,11 @@ TEST_F(Help, AMissingTopicOrFileHasNoPages) {
     ASSERT_EQ(Index('T', "{T151"), 0);
     EXPECT_EQ(apps::Help.last_page, -1);
     EXPECT_FALSE(apps::Help.begun);
-    // A topic without a text line has no page either.
+    // A topic without a text line has no page either; its end marker, right after the begin
+    // marker, still ends it.
     ASSERT_EQ(Index('T', "{T023"), 0);
     EXPECT_EQ(apps::Help.last_page, -1);
+    EXPECT_TRUE(apps::Help.ended);
     std::vector<apps::HelpScreenLine> lines;
     EXPECT_FALSE(apps::HelpPageLines(0, lines));
     EXPECT_FALSE(apps::HelpOpen('D', "{Document"));

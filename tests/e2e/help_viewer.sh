@@ -69,6 +69,25 @@ tap $(key 4 4)
 idle
 tap $(key 4 4)
 idle
+tap $(key 3 8)
+type 999
+key Return
+idle
+tap $(key 3 8)
+type 0
+key Return
+idle
+tap $(key 3 8)
+type 1
+key Return
+idle
+tap $(key 3 8)
+type x
+key Return
+idle
+type 2
+key Return
+idle
 tap $(key 4 8)
 idle
 quit
@@ -87,6 +106,9 @@ pages=$(grep -E '^help (page|contents|match)' "$t" | tr '\n' '|')
 # page 3, drawn again when the find text has been entered. Find "switch" from page 3: its match
 # there; Find Next wraps past the end to page 1; Find Next again: page 3.
 want='help page 1|help page 2|help page 5|help page 1|help contents 1|help page 3|help page 3|help page 3|help match 3 8 4|help page 1|help match 1 1 26|help page 3|help match 3 8 4|'
+# Go To Page: 999 shows the last page; 0 keeps the page asked for before (the last); 1 the
+# first; a letter is asked again, and 2 then shows page 2.
+want="${want}help page 3|help page 3|help page 1|help page 2|"
 [ "$pages" = "$want" ] || fail "manual: the pages shown: $pages"
 grep -q '^help open D "{Document" pages 9$' "$t" || fail "manual: the large font: $(grep '^help open' "$t")"
 # Speak Page on page 2: its text, then "Page 2".
