@@ -17,6 +17,8 @@ CardVersionRecord CardVersion;
 namespace {
 
 constexpr const char* kCardVersionPath = "\\Storage Card\\cardversion";
+// The file holds two short lines; a file larger than this is refused whole.
+constexpr int64_t kCardVersionMax = 64 * 1024;
 
 // The card's language codes in the order they are compared.
 struct CardLanguage {
@@ -86,7 +88,10 @@ void ReadCardVersion() {
     if (f.open(kCardVersionPath, plat::kFileRead, plat::Disposition::OpenExisting)) {
         const int64_t size = f.size();
         std::vector<char> data;
-        if (size > 0) {
+        if (size > kCardVersionMax) {
+            // Not a version file: nothing of it is taken.
+            plat::trace("cardversion", "error %lld bytes", static_cast<long long>(size));
+        } else if (size > 0) {
             data.resize(static_cast<size_t>(size));
             const int64_t n = f.read(data.data(), data.size());
             data.resize(n > 0 ? static_cast<size_t>(n) : 0);

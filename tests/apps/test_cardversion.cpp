@@ -59,6 +59,11 @@ TEST(CardVersion, TheFileOnTheCardFillsTheRecord) {
     apps::ReadCardVersion();
     EXPECT_EQ(std::string(apps::CardVersion), "4.2.1");
     EXPECT_EQ(apps::CardVersion.langid, 1031u);
+    // A file far larger than two lines is refused whole: the defaults stand.
+    ASSERT_TRUE(plat::write_file_atomic("\\Storage Card\\cardversion", "9.9\r\nGER\r\n" + std::string(100000, 'x')));
+    apps::ReadCardVersion();
+    EXPECT_TRUE(apps::CardVersion.empty());
+    EXPECT_EQ(apps::CardVersion.langid, 1033u);
     apps::CardVersion.Clear();
 }
 
