@@ -131,6 +131,8 @@ run tour "$WORK/tour.txt"
     [ "$f" = MODIFY-ACTIVITY ] && { echo key Return; echo idle; }
     # The MP3 screen's Playlist key: the playlist editor, left with its Cancel.
     [ "$f" = MP3-PLAYER-MENU ] && { tap 4 5; echo idle; shot mp3-playlist-editor; echo key Escape; echo idle; }
+    # HELP waits for the key to explain: HELP again explains nothing.
+    [ "$f" = HELP ] && { tap $place; echo idle; continue; }
     # The Zirerururi Divevav menu has no Cancel: its OK leaves it.
     [ "$f" = ZIRERURURI-DIVEVAV-MENU ] && { tap 4 8; echo idle; continue; }
     [ "$f" = BROWSE-ICONS ] || { echo key Escape; echo idle; }
