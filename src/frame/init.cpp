@@ -426,7 +426,7 @@ void StartupInit() {
 int LogicMain() {
     vocab::DbInitMemory(1);
     language::StartWordPrediction(1, 0);
-    apps::HelpAllocBuffers();
+    apps::HelpAllocBuffers(1);
     comm::ModemInstallDrivers();
     comm::PhoneBookInit();
     StartupInit();

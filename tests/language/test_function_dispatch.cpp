@@ -65,7 +65,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
          }},
         {FN_MAINT_MENU, 0, "", "stub MaintenanceMenu"},
         {FN_AUDITORY_PROMPT_MENU, 0, "", "stub AuditoryPromptsMenu"},
-        {FN_ONLINE_MANUAL, 0, "", "stub ShowHelp 30"},
+        {FN_ONLINE_MANUAL, 0, "", "help open D \"{Document\" no file"},
         {FN_SPEECH_ON, 0, "", "speech on"},
         {FN_SPEECH_OFF, 0, "", "speech off"},
         {FN_CHOOSE_ACTIVITY, 0, "", "activity reset"},
@@ -84,7 +84,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_SPEAK_DISPLAY, 0, "", "speech speak display"},
         {FN_SPEAK_SENTENCE, 0, "", "speech speak sentence 83"},
         {FN_DYNAMIC_ACTIVITY_MENU, 0, "", "stub DynamicActivityMenu"},
-        {FN_LESSON_PLAN, 0, "", "stub ShowHelp 90"},
+        {FN_LESSON_PLAN, 0, "", "help open L \"{Lesson\" no file"},
         {FN_ASSIGN_ACTIVITY_KEYS, 0, "", "activity tool editor -1", [] { frame::IntSettingSet(frame::status.Locations, 2); }},
         {FN_LOAD_SQP, 0, "Kids", "sqp no program \"Kids\""},
         {FN_SPEAK_ALL, 0, "", "speech speak all"},
@@ -137,7 +137,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         Reset();
         if (c.before) c.before();
         const std::string trace = Traced([&] { EXPECT_EQ(Run(c.code, 1, c.arg, c.param), c.code); },
-                                         {"stub ", "datalog ", "activity ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp ", "dice ", "refused ", "mp3 ", "mouse ", "pointer ", "divevav ", "seqset ", "phone ", "mask "});
+                                         {"stub ", "help ", "datalog ", "activity ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp ", "dice ", "refused ", "mp3 ", "mouse ", "pointer ", "divevav ", "seqset ", "phone ", "mask "});
         EXPECT_NE(trace.find(c.line), std::string::npos) << trace;
         EXPECT_EQ(PreviousCode, c.code);
     }
@@ -489,7 +489,7 @@ TEST_F(Dispatch, TheSystemLockRefusesItsCodesOnTheToolboxPage) {
     EXPECT_EQ(trace, "refused function 12 system\n");
     PlayMessage("\xA4\x16");   // the key HELP explains: HELP itself
     trace = Traced([] { EXPECT_EQ(Run(FN_HELP, 0), FN_HELP); });
-    EXPECT_NE(trace.find("stub HelpShowTitle 1"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("help ask 1"), std::string::npos) << trace;
     EXPECT_EQ(trace.find("refused"), std::string::npos);
     for (uint8_t code : SystemLockCodes) {
         SCOPED_TRACE(testing::Message() << "code " << int(code));
@@ -628,14 +628,14 @@ TEST_F(Dispatch, HelpFetchesOneElement) {
         const char* lines;
         bool dropped;
     } cases[] = {
-        {"\xA4\x1E", "stub HelpShowTitle 1\nstub HelpShowTitle 0\nstub ShowHelp 30 0 0\n", false},
-        {"\xA4\x16", "stub HelpShowTitle 1\nstub HelpShowTitle 0\n", false},
-        {"xy", "stub HelpShowTitle 1\nstub HelpShowTitle 0\ntone rasp\n", true},
+        {"\xA4\x1E", "help ask 1\nhelp ask 0\nhelp open D \"{Document\" no file\n", false},
+        {"\xA4\x16", "help ask 1\nhelp ask 0\n", false},
+        {"xy", "help ask 1\nhelp ask 0\ntone rasp\n", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         PlayMessage(c.message);
-        EXPECT_EQ(Traced([] { Run(FN_HELP); }, {"stub HelpShowTitle", "stub ShowHelp", "tone rasp"}), c.lines);
+        EXPECT_EQ(Traced([] { Run(FN_HELP); }, {"help ", "tone rasp"}), c.lines);
         EXPECT_EQ(PlayingMessage == nullptr, c.dropped);
         if (PlayingMessage) frame::BufFree(&PlayingMessage);
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -559,7 +560,11 @@ TEST_F(Pickers, HelpModeOpensTheHelpInsteadOfChoosing) {
     vocab::BuildToolList(&list);
     Post(3 + 5);   // the sixth function key
     EXPECT_FALSE(LogicDone());
-    EXPECT_NE(Trace().find("stub ShowHelp " + std::to_string(list.codes[5]) + " 0 0"), std::string::npos) << Trace();
+    char opened[64];
+    snprintf(opened, sizeof opened, "help open T \"{T%03d\" no file", list.codes[5]);
+    EXPECT_NE(Trace().find(opened), std::string::npos) << Trace();
+    Post(0);   // the test's card has no help files: OK on "No Help available"
+    EXPECT_FALSE(LogicDone());
     vocab::bToolHelpMode = 0;
     Post(2);   // Cancel
     ASSERT_TRUE(LogicDone());
