@@ -5,7 +5,7 @@
 # Selection act on it; Speak Page on the second page speaks it ending with "Page 2"; Find
 # "switch" and Find Next move through the matches and wrap to the first; HELP and then a key
 # holding CALCU-LATOR opens the tool topic {T151. Without the files the viewer says "No Help
-# available". The card version: "4.2.1" and "ger" give language id 1031; no file gives 1033.
+# available"; the image's own help files pass helptool check. The card version: "4.2.1" and "ger" give language id 1031; no file gives 1033.
 . "$(dirname "$0")/lib.bash"
 HELPTOOL="$(dirname "$TOLVERN")/helptool"
 [ -x "$HELPTOOL" ] || fail "no helptool beside $TOLVERN"
@@ -15,7 +15,10 @@ root=$(page4_root) || exit 1
 "$VOCDB" --root "$root" put page x:040001 --hex A416 --label Help > /dev/null || fail "vocdb: the help key"
 "$VOCDB" --root "$root" put page x:040002 --hex A497 --label Calc > /dev/null || fail "vocdb: the calculator key"
 help="$root/Storage Card/HELP"
-mkdir -p "$help"
+# The image's own help files: every topic and page of them reads without a problem.
+"$HELPTOOL" check "$help" > "$WORK/image_check.out" ||
+  fail "helptool check on the image's help files: $(tail -5 "$WORK/image_check.out")"
+# The fixture takes their place.
 crlf() { sed 's/$/\r/'; }
 {
   echo '{Document B}'
@@ -137,14 +140,18 @@ grep -q '^calc show' "$WORK/tool.trace" && fail "tool: the calculator opened ins
 "$HELPTOOL" find "$help/TOLVERN.MAN" '{Document' switch > "$WORK/find.out" || fail "helptool find: $(cat "$WORK/find.out")"
 [ "$(tr '\n' '|' < "$WORK/find.out")" = 'match 1 1 26|match 3 8 4|' ] || fail "helptool find: $(cat "$WORK/find.out")"
 "$HELPTOOL" speak "$help/TOLVERN.MAN" '{Document' 2 | tail -1 | grep -qx 'Page 2' || fail "helptool speak"
+# Without a lesson plan (the image's, which the program puts on the card at start): a problem.
+rm -f "$help/LESSON.TXT"
 "$HELPTOOL" check "$help" > "$WORK/check.out" && fail "helptool check: no lesson plan, yet no problem"
 grep -q '^problem LESSON.TXT: no such file$' "$WORK/check.out" || fail "helptool check: $(cat "$WORK/check.out")"
 grep -q '^TOLVERN.MAN {Document pages 3 large 9 contents 4$' "$WORK/check.out" || fail "helptool check: $(cat "$WORK/check.out")"
 
 # No help files: "No Help available" and nothing opens.
+# The program fills a root from the image at start, so this start is given an image without them.
 rm -r "$help"
+mkdir -p "$WORK/no_help_image"
 printf 'idle\nanswer 1\ntap 48 190\nidle\nquit\n' > "$WORK/none.txt"
-"$TOLVERN" --root "$root" --script "$WORK/none.txt" --trace "$WORK/none.trace" 2>/dev/null || fail "no file: exit status $?"
+TOLVERN_IMAGE="$WORK/no_help_image" "$TOLVERN" --root "$root" --script "$WORK/none.txt" --trace "$WORK/none.trace" 2>/dev/null || fail "no file: exit status $?"
 grep -q '^help open D "{Document" no file$' "$WORK/none.trace" || fail "no file: $(grep '^help' "$WORK/none.trace")"
 grep -q '^msgbox.*No Help available' "$WORK/none.trace" || fail "no file: $(grep '^msgbox' "$WORK/none.trace")"
 
