@@ -5,7 +5,8 @@
 # Selection act on it; Speak Page on the second page speaks it ending with "Page 2"; Find
 # "switch" and Find Next move through the matches and wrap to the first; HELP and then a key
 # holding CALCU-LATOR opens the tool topic {T151. Without the files the viewer says "No Help
-# available"; the image's own help files pass helptool check. The card version: "4.2.1" and "ger" give language id 1031; no file gives 1033.
+# available"; the image's own help files pass helptool check. The card version: "4.2.1" and
+# "ger" give language id 1031; no file gives 1033.
 . "$(dirname "$0")/lib.bash"
 HELPTOOL="$(dirname "$TOLVERN")/helptool"
 [ -x "$HELPTOOL" ] || fail "no helptool beside $TOLVERN"
