@@ -515,6 +515,8 @@ void BTPhone::ConnectionSetup() {
         BtPhoneSmsSetup();
         if (!reconnect_after_messages_.exchange(0)) StartPollThread();
     }
+    // The link's beep output follows the user's setting once the phone is set up.
+    if (link.m_connected.load()) link.SetAudio(frame::Globals.BTPhBeep != 0);
 }
 
 void BTPhone::LinkDisconnected(BtPhoneLink& link) {

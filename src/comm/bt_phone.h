@@ -39,6 +39,10 @@ static_assert(sizeof(SmsRecord) == 301, "the store file's record size");
 inline constexpr int kBtSmsSlots = 1024;
 inline constexpr const char* kBtSmsFile = "\\Storage Card\\PHONE\\sms";
 
+// The records in use of a store file's bytes, packed to the front (at most kBtSmsSlots); the
+// phone-side fields are cleared and every text field ends in a NUL.
+std::vector<SmsRecord> BtSmsRecordsFromBytes(const std::string& bytes);
+
 // The results of a command and of a wait.
 inline constexpr int BT_AT_OK = 0, BT_AT_ERROR = 1, BT_AT_TIMEOUT = 258;
 

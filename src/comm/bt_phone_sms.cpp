@@ -673,26 +673,35 @@ void BTPhone::SortMessages() {
     });
 }
 
-void BTPhone::BtPhoneSmsLoad() {
-    std::fill(store_.begin(), store_.end(), SmsRecord{});
-    count_ = 0;
-    write_pos_ = 0;
-    std::string bytes;
-    if (!plat::read_file(kBtSmsFile, &bytes)) return;
+std::vector<SmsRecord> BtSmsRecordsFromBytes(const std::string& bytes) {
+    std::vector<SmsRecord> out;
     const size_t records = std::min(bytes.size() / sizeof(SmsRecord), static_cast<size_t>(kBtSmsSlots));
     // The records in use are packed to the front: a file with empty records between used
     // ones loses none of them.
-    int count = 0;
     for (size_t k = 0; k < records; ++k) {
         SmsRecord r;
         std::memcpy(&r, bytes.data() + k * sizeof(SmsRecord), sizeof r);
         if (!r.length || !r.number[0]) continue;
         r.on_phone = 0;
         r.storage = 0;
+        r.stamp[sizeof r.stamp - 1] = 0;
+        r.number[sizeof r.number - 1] = 0;
         r.text[sizeof r.text - 1] = 0;
         r.length = static_cast<uint8_t>(std::min<size_t>(r.length, std::strlen(r.text)));
-        store_[static_cast<size_t>(count++)] = r;
+        out.push_back(r);
     }
+    return out;
+}
+
+void BTPhone::BtPhoneSmsLoad() {
+    std::fill(store_.begin(), store_.end(), SmsRecord{});
+    count_ = 0;
+    write_pos_ = 0;
+    std::string bytes;
+    if (!plat::read_file(kBtSmsFile, &bytes)) return;
+    const std::vector<SmsRecord> records = BtSmsRecordsFromBytes(bytes);
+    std::copy(records.begin(), records.end(), store_.begin());
+    const int count = static_cast<int>(records.size());
     count_ = count;
     write_pos_ = count % kBtSmsSlots;
 }

@@ -4,7 +4,10 @@
 # set-up lists the two messages waiting on the phone into the device's store "sms" (1,024
 # records of 301 bytes); a message sent from the dial pad goes down as a PDU after the phone's
 # prompt "> " (which has no line end) and decodes to the number and text; a "+CIEV" call
-# set-up of 1 starts the ringer.
+# set-up of 1 starts the ringer. On a device paired with no phone, the dial pad's Phone
+# Configuration pairs one: "Pair to Phone" lists the phones the module finds, the one chosen is
+# paired and connected, its set-up asks about automatic deletion, and the dial pad's message
+# list then shows the phone's messages, newest first.
 . "$(dirname "$0")/lib.bash"
 
 root=$(new_root btphone)
@@ -97,13 +100,8 @@ after bt link phone 0 up do sms $older
 after bt link phone 0 up do sms $newer
 after script line $call_at do ring
 ACT
-python3 "$(dirname "$0")/bt_module_sim.py" "$root" COM5 "$WORK/dump.txt" "$WORK/sim" "$WORK/actions.txt" 2>"$WORK/sim.err" &
-sim=$!
-for i in $(seq 1 600); do
-  [ -f "$WORK/sim.ready" ] && break
-  sleep 0.05
-done
-[ -f "$WORK/sim.ready" ] || fail "the simulator did not start"
+start_peer "$WORK/sim.ready" "$WORK/sim.err" bt_module_sim.py "$root" COM5 "$WORK/dump.txt" "$WORK/sim" "$WORK/actions.txt"
+sim=$PEER_PID
 "$TOLVERN" --root "$root" --realtime --script "$WORK/script.txt" --trace "$WORK/sim.trace" 2>"$WORK/err" ||
   { kill "$sim" 2>/dev/null; fail "exit status $?: $(cat "$WORK/err")"; }
 wait "$sim" || fail "the simulator failed: $(cat "$WORK/sim.err")"
@@ -154,4 +152,44 @@ fi
 ring=$(grep -n '^line COM5 rx "+CIEV: 3,1' "$t" | head -1 | cut -d: -f1)
 [ -n "$ring" ] || fail "no call set-up report: $(show)"
 tail -n +"$ring" "$t" | grep -q '^board tone 100 ' || fail "the ringer (1000 Hz) did not sound: $(tail -n +"$ring" "$t" | head -40)"
+# The phone's beep output follows the setting (on) once its set-up is done.
+sed -n '/^bt link phone 0 up$/,$p' "$t" | grep -qx 'bt audio select on' || fail "no beep output after the set-up: $(show)"
+
+# ---- Pairing from the dial pad: the module knows no phone yet.
+root=$(new_root btpair)
+sed -i -e 's/^SpeechOn=1\r$/SpeechOn=0\r/' "$root/Storage Card/VOC/SETTINGS.1"
+cp "$WORK/rootbtphone/registry.txt" "$root/registry.txt"
+grep -v '^SET BT PAIR' "$WORK/dump.txt" > "$WORK/pair-dump.txt"
+{
+  echo "answer 6"                 # the set-up's auto-delete question: Yes
+  echo idle
+  echo "wait 3000"
+  echo "audit open kDialPadMenu"; echo idle
+  tapkey 4 3; echo idle           # Phone Configuration
+  echo "screenshot $WORK/config-before.png"
+  tapkey 1 0                      # Pair to Phone: the inquiry runs under its panel
+  echo "wait 4000"
+  echo "screenshot $WORK/found.png"
+  tapkey 0 0                      # the first phone found
+  echo "wait 9000"                # paired, connected, set up
+  echo "screenshot $WORK/config-after.png"
+  tapkey 4 8; echo idle           # OK: back to the dial pad
+  tapkey 1 6                      # Text Messages
+  echo "wait 1000"
+  echo "screenshot $WORK/list.png"
+  tapkey 4 8; echo idle
+  tapkey 4 8; echo idle
+  echo quit
+} > "$WORK/pair.txt"
+cat > "$WORK/pair-actions.txt" <<ACT
+after bt link phone 0 up do sms $older
+after bt link phone 0 up do sms $newer
+ACT
+start_peer "$WORK/pair.ready" "$WORK/pair.err" bt_module_sim.py "$root" COM5 "$WORK/pair-dump.txt" "$WORK/pair" "$WORK/pair-actions.txt"
+sim=$PEER_PID
+"$TOLVERN" --root "$root" --realtime --script "$WORK/pair.txt" --trace "$WORK/pair.trace" 2>"$WORK/pair.perr" ||
+  { kill "$sim" 2>/dev/null; fail "pair: exit status $?: $(cat "$WORK/pair.perr")"; }
+wait "$sim" || fail "pair: the simulator failed: $(cat "$WORK/pair.err")"
+t="$WORK/pair.trace"
+for f in config-before found config-after list; do cp "$WORK/$f.png" "/tmp/s8h-$f.png"; done
 echo "bt_phone: ok"

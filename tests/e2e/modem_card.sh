@@ -34,13 +34,8 @@ run() {
   local name="$1" script="$2" root="$WORK/root$1" peer
   shift 2
   printf '%s' "$script" > "$WORK/$name.txt"
-  python3 "$(dirname "$0")/modem_peer.py" "$root" "$WORK/$name.log" --trace "$WORK/$name.trace" "$@" 2>"$WORK/$name.peer" &
-  peer=$!
-  for i in $(seq 1 600); do
-    [ -f "$WORK/$name.log.ready" ] && break
-    sleep 0.05
-  done
-  [ -f "$WORK/$name.log.ready" ] || { kill "$peer"; fail "$name: the modem did not start"; }
+  start_peer "$WORK/$name.log.ready" "$WORK/$name.peer" modem_peer.py "$root" "$WORK/$name.log" --trace "$WORK/$name.trace" "$@"
+  peer=$PEER_PID
   "$TOLVERN" --root "$root" --script "$WORK/$name.txt" --trace "$WORK/$name.trace" --realtime 2>"$WORK/$name.err" ||
     { kill "$peer"; fail "$name: exit status $?: $(cat "$WORK/$name.err")"; }
   kill "$peer" 2>/dev/null
