@@ -423,14 +423,23 @@ void BTPhone::BtPhoneSmsSetup() {
 }
 
 bool BTPhone::AskYesNo(const char* text) {
-    // A box is shown only by the logic thread. The set-up after an automatic connection runs
-    // on its own thread: there the question is not asked and the messages stay on the phone,
-    // which loses nothing.
-    if (frame::LogicThreadId.load() != plat::current_thread_id()) {
+    if (frame::LogicThreadId.load() == plat::current_thread_id()) return ui::message_box(ui::MB_YESNO, text) == ui::MB_ANSWER_YES;
+    // A box is shown only by the logic thread. When it waits for this set-up (the user paired
+    // the phone) it asks the question; the set-up after an automatic connection has nobody
+    // to ask: the question is not asked and the messages stay on the phone, which loses nothing.
+    if (!serving_.load()) {
         plat::trace("phone", "bt: auto-delete not asked off the logic thread");
         return false;
     }
-    return ui::message_box(ui::MB_YESNO, text) == ui::MB_ANSWER_YES;
+    {
+        std::lock_guard<std::mutex> lk(question_m_);
+        question_ = text;
+    }
+    question_state_ = kQuestionPosted;
+    while (question_state_.load() == kQuestionPosted && serving_.load()) Sleep(10);
+    const bool yes = question_state_.load() == kQuestionYes;
+    question_state_ = kQuestionNone;
+    return yes;
 }
 
 bool BTPhone::LoadPhoneSettings() {

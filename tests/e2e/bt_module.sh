@@ -117,7 +117,7 @@ PY
 {
   echo idle
   echo "wait 3000"                  # the computer's link comes up and stops the sending
-  echo "type xy"
+  echo "type x"                    # (a second key would read as the panel's Cancel)
   echo "wait 2500"                  # the panel shows after 1.2 s
   echo "screenshot $WORK/busy.png"  # the computer sends XON after this line
   echo "wait 2000"
@@ -139,9 +139,20 @@ t="$WORK/xoff.trace"
 for l in 'bt link computer 0 up' 'bt computer flow stop' 'bt send waits: computer busy' 'bt computer flow go'; do
   grep -qxF "$l" "$t" || fail "xoff: no \"$l\": $(grep -E '^(bt|script)' "$t" | head -60)"
 done
-# Nothing reached the computer before its XON; both letters after it.
+# Nothing reached the computer before its XON; the letter's press and release after it.
 sent=$(sed -n '/^action xon$/,$p' "$WORK/xoff" | grep -c '^computer data f2')
 before=$(sed -n '1,/^action xon$/p' "$WORK/xoff" | grep -c '^computer data f2')
-[ "$before" = 0 ] && [ "$sent" -ge 4 ] || fail "xoff: key reports before XON $before, after $sent: $(grep -E '^(action|computer)' "$WORK/xoff")"
-cp "$WORK/busy.png" /tmp/s8h-busy.png 2>/dev/null; cp "$WORK/after.png" /tmp/s8h-after.png 2>/dev/null
+[ "$before" = 0 ] && [ "$sent" -ge 2 ] || fail "xoff: key reports before XON $before, after $sent: $(grep -E '^(action|computer)' "$WORK/xoff")"
+# The busy panel (yellow, over the second key row) was up while the sending waited and is gone
+# after it.
+yellow() {
+  pngtopnm "$1" | python3 -c '
+import re, sys
+data = sys.stdin.buffer.read()
+m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+w, pix = int(m.group(1)), data[m.end():]
+print(sum(pix[3 * (y * w + x):3 * (y * w + x) + 3] == b"\xff\xff\x00" for y in range(240, 330) for x in range(230, 570)))'
+}
+[ "$(yellow "$WORK/busy.png")" -gt 20000 ] || fail "xoff: no busy panel on screen ($(yellow "$WORK/busy.png") yellow pixels)"
+[ "$(yellow "$WORK/after.png")" -lt 100 ] || fail "xoff: the busy panel stayed ($(yellow "$WORK/after.png") yellow pixels)"
 echo "bt_module: ok"

@@ -191,5 +191,23 @@ sim=$PEER_PID
   { kill "$sim" 2>/dev/null; fail "pair: exit status $?: $(cat "$WORK/pair.perr")"; }
 wait "$sim" || fail "pair: the simulator failed: $(cat "$WORK/pair.err")"
 t="$WORK/pair.trace"
-for f in config-before found config-after list; do cp "$WORK/$f.png" "/tmp/s8h-$f.png"; done
+showp() { grep -E '^(bt|phone|msgbox|script|menu open|menu draw [0-9]+ 0x[0-3])' "$t" | grep -v '^phone status' | head -${1:-150}; }
+# "Pair to Phone": the module's inquiry, the phones it found listed to choose from.
+grep -qx 'menu open 0 "Available Devices" items 4' "$t" || fail "pair: no list of the phones found: $(showp)"
+grep -q '^menu draw 2 0x00 .* "Test Phone\\x0APhone"' "$t" && grep -q '^menu draw 3 0x10 .* "Other Phone\\x0APhone"' "$t" ||
+  fail "pair: the list: $(grep '^menu draw [23] ' "$t" | head)"
+# The first one chosen: paired, connected over the hands-free link and set up.
+grep -qx 'cmd PAIR 00:07:80:00:00:04' "$WORK/pair" || fail "pair: the module got $(grep '^cmd' "$WORK/pair")"
+grep -qx 'phone bt: pair to phone connected' "$t" || fail "pair: not connected: $(showp)"
+grep -q '^phone AT AT+CMGL' "$WORK/pair" || fail "pair: the messages were not listed: $(cat "$WORK/pair")"
+# The set-up asked about automatic deletion (Yes), and the menu shows it on with the phone's
+# status panel once the set-up is done.
+grep -q '^msgbox ".*" answer 6$' "$t" || fail "pair: no auto-delete question: $(showp)"
+grep -q 'auto-delete not asked' "$t" && fail "pair: the question was not asked"
+[ "$(ink "$WORK/config-after.png" 282 180 500 220)" -gt "$(ink "$WORK/config-before.png" 282 180 500 220)" ] ||
+  fail "pair: the status panel did not change after the pairing"
+# The dial pad's message list: the newer message first.
+newer_at=$(grep -n '^menu draw .*"Newer one\\x0A+4930654321"' "$t" | head -1 | cut -d: -f1)
+older_at=$(grep -n '^menu draw .*"Older one\\x0A+4930123456"' "$t" | head -1 | cut -d: -f1)
+[ -n "$newer_at" ] && [ -n "$older_at" ] && [ "$newer_at" -lt "$older_at" ] || fail "pair: the message list: $(grep -E 'Newer one|Older one' "$t" | head -4)"
 echo "bt_phone: ok"
