@@ -58,7 +58,7 @@ after bt switch switch1 state 2 battery 100% do switch A4xxFFxx
 ACT
 start_peer "$WORK/sim.ready" "$WORK/sim.err" bt_module_sim.py "$root" COM5 "$WORK/dump.txt" "$WORK/sim" "$WORK/actions.txt"
 sim=$PEER_PID
-printf 'idle\nwait 3000\nidle\nquit\n' > "$WORK/script.txt"
+printf 'idle\nuntil 30000 bt switch switch1 state 4 battery 100%%\nidle\nquit\n' > "$WORK/script.txt"
 "$TOLVERN" --root "$root" --realtime --script "$WORK/script.txt" --trace "$WORK/sim.trace" 2>"$WORK/err" ||
   { kill "$sim" 2>/dev/null; fail "exit status $?: $(cat "$WORK/err")"; }
 wait "$sim" || fail "the simulator failed: $(cat "$WORK/sim.err")"
@@ -116,11 +116,12 @@ open(sys.argv[1], "wb").write(bytes(r) + bytes(9344 - 292))
 PY
 {
   echo idle
-  echo "wait 3000"                  # the computer's link comes up and stops the sending
-  echo "type x"                    # (a second key would read as the panel's Cancel)
-  echo "wait 2500"                  # the panel shows after 1.2 s
-  echo "screenshot $WORK/busy.png"  # the computer sends XON after this line
-  echo "wait 2000"
+  echo "until 30000 bt computer flow stop"   # the computer's link came up and stopped the sending
+  echo "type x"                               # (a second key would read as the panel's Cancel)
+  echo "until 30000 bt send waits: computer busy"
+  echo "screenshot $WORK/busy.png"            # the computer sends XON after this line
+  echo "until 30000 bt computer flow go"
+  echo idle
   echo "screenshot $WORK/after.png"
   echo idle
   echo quit

@@ -9,6 +9,7 @@
 # paired and connected, its set-up asks about automatic deletion, and the dial pad's message
 # list then shows the phone's messages, newest first.
 . "$(dirname "$0")/lib.bash"
+PHONETOOL="$(dirname "$TOLVERN")/phonetool"
 
 root=$(new_root btphone)
 settings="$root/Storage Card/VOC/SETTINGS.1"
@@ -118,18 +119,11 @@ grep -q '^phone AT AT+CMGL' "$WORK/sim" || fail "the messages were not listed: $
 f="$root/Storage Card/PHONE/sms"
 [ -f "$f" ] || f=$(find "$root/Storage Card" -iname sms -type f | head -1)
 [ -n "$f" ] && [ "$(stat -c %s "$f")" = 308224 ] || fail "sms is $(stat -c %s "$f" 2>/dev/null) bytes"
-# Records of 301 bytes: index, unread, on phone, storage, length, stamp (15), number (24), text.
-got=$(python3 - "$f" <<'PY'
-import sys
-data = open(sys.argv[1], "rb").read()
-for i in range(0, len(data), 301):
-    r = data[i:i + 301]
-    if r[5] and r[21]:
-        print("%s %s %s" % (r[6:21].rstrip(b"\0").decode(), r[21:45].rstrip(b"\0").decode(), r[45:].split(b"\0")[0].decode("latin-1")))
-PY
-)
-[ "$(echo "$got" | sort | tr '\n' '|')" = '26010109300000 +4930123456 Older one|26010210150000 +4930654321 Newer one|' ] ||
+# phonetool reads the store as the program loads it: both messages, unread.
+got=$("$PHONETOOL" sms "$f") || fail "phonetool sms: $got"
+[ "$(echo "$got" | grep '^[0-9]' | cut -d' ' -f2- | sort | tr '\n' '|')" = 'stamp "26010109300000" number "+4930123456" unread 1 text "Older one"|stamp "26010210150000" number "+4930654321" unread 1 text "Newer one"|' ] ||
   fail "the store holds: $got"
+[ "$(echo "$got" | sed -n '1p;$p' | tr '\n' '|')" = "size 308224 (records of 301 bytes)|messages 2|" ] || fail "the store: $got"
 
 # The prompt came without a line end and went up as it stands; the PDU after it decodes.
 grep -qx 'line COM5 rx "> "' "$t" || fail "the prompt was not handed up: $(show)"
@@ -163,19 +157,20 @@ grep -v '^SET BT PAIR' "$WORK/dump.txt" > "$WORK/pair-dump.txt"
 {
   echo "answer 6"                 # the set-up's auto-delete question: Yes
   echo idle
-  echo "wait 3000"
+  echo "until 30000 bt module A configuration count 22"
   echo "audit open kDialPadMenu"; echo idle
   tapkey 4 3; echo idle           # Phone Configuration
   echo "screenshot $WORK/config-before.png"
   tapkey 1 0                      # Pair to Phone: the inquiry runs under its panel
-  echo "wait 4000"
+  echo 'until 30000 menu open 0 "Available Devices" items 4'
+  echo idle
   echo "screenshot $WORK/found.png"
   tapkey 0 0                      # the first phone found
-  echo "wait 9000"                # paired, connected, set up
+  echo "until 60000 phone bt: pair to phone connected"   # paired, connected, set up
+  echo idle
   echo "screenshot $WORK/config-after.png"
   tapkey 4 8; echo idle           # OK: back to the dial pad
-  tapkey 1 6                      # Text Messages
-  echo "wait 1000"
+  tapkey 1 6; echo idle           # Text Messages
   echo "screenshot $WORK/list.png"
   tapkey 4 8; echo idle
   tapkey 4 8; echo idle
