@@ -77,9 +77,8 @@ newer=$(deliver 4930654321 260102101500 "Newer one")
 # The dial pad's keys by row and column.
 tapkey() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 {
-  echo "answer 0"                 # the set-up's auto-delete question: No
   echo "idle"
-  echo "wait 8000"
+  echo "until 30000 bt audio select on"   # the end of the phone's set-up
   echo "audit open kDialPadMenu"; echo idle
   tapkey 0 2; tapkey 0 3; tapkey 0 4; tapkey 1 2; tapkey 1 3
   echo idle
