@@ -690,13 +690,15 @@ std::vector<SmsRecord> BtSmsRecordsFromBytes(const std::string& bytes) {
     for (size_t k = 0; k < records; ++k) {
         SmsRecord r;
         std::memcpy(&r, bytes.data() + k * sizeof(SmsRecord), sizeof r);
-        if (!r.length || !r.number[0]) continue;
         r.on_phone = 0;
         r.storage = 0;
         r.stamp[sizeof r.stamp - 1] = 0;
         r.number[sizeof r.number - 1] = 0;
         r.text[sizeof r.text - 1] = 0;
         r.length = static_cast<uint8_t>(std::min<size_t>(r.length, std::strlen(r.text)));
+        // A record without a sender or a text is unused (as a save and a load again would
+        // find it).
+        if (!r.length || !r.number[0]) continue;
         out.push_back(r);
     }
     return out;

@@ -614,6 +614,11 @@ TEST_F(BtPhoneTest, StoreFileRoundTripAndDamage) {
     EXPECT_EQ(std::strlen(got[0].text), sizeof got[0].text - 1);
     EXPECT_EQ(got[0].length, 'x');
     EXPECT_EQ(got[0].on_phone, 0);
+    // A length with no text behind it is an unused record, as it would be after a save.
+    comm::SmsRecord blank{};
+    blank.length = 9;
+    std::strcpy(blank.number, "123");
+    EXPECT_TRUE(comm::BtSmsRecordsFromBytes(std::string(reinterpret_cast<const char*>(&blank), sizeof blank)).empty());
 
     // An empty or a missing file is an empty store; an empty store writes an empty file.
     for (bool exists : {true, false}) {
