@@ -755,14 +755,15 @@ void BtSpeakerStatusDraw() {
     if (ui::MenuCurrentTable() != &kSpeakerMenu) return;
     const int left = kMenuLeft + 274, top = 162;
     DrawPanel(left, top, 400, 80, ui::PromptText(ui::PROMPT_BLUETOOTH_STATUS), "bluetooth speaker status");
-    std::string text;
-    if (BtProfileIsConnected(&BtSpeakerProfile())) {
-        const std::string name = BtSpeakerProfile().Name();
-        text = name.empty() ? ui::PromptText(ui::PROMPT_CONNECTED) : name + "  " + ui::PromptText(ui::PROMPT_CONNECTED);
-    } else {
-        text = ui::PromptText(ui::PROMPT_NOT_CONNECTED);
+    // The speaker's name over "Connected", as the phone's panel shows its phone.
+    const bool connected = BtProfileIsConnected(&BtSpeakerProfile());
+    int y = top + 20;
+    for (const std::string& line :
+         BtPhoneStatusLines(connected, connected ? BtSpeakerProfile().Name() : std::string(), 0,
+                            ui::PromptText(ui::PROMPT_CONNECTED), ui::PromptText(ui::PROMPT_NOT_CONNECTED), "")) {
+        PanelLine(left + 10, y, line);
+        y += 19;
     }
-    PanelLine(left + 10, top + 20, text);
 }
 
 void BtTestStatusDraw(int refresh) {

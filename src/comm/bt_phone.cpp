@@ -489,11 +489,34 @@ void BTPhone::LinkConnected(BtPhoneLink& link) {
     // it runs on a thread of its own so the event thread goes on reading.
     if (setup_thread_) setup_thread_->join(plat::kInfinite);
     setup_thread_ = std::make_unique<plat::Thread>();
+    setup_running_ = 1;
     if (!setup_thread_->start("bt phone setup", [this] {
             ConnectionSetup();
+            setup_running_ = 0;
             return 0;
-        }))
+        })) {
         setup_thread_.reset();
+        setup_running_ = 0;
+    }
+}
+
+void BTPhone::ServeSetup(int limit_ms) {
+    // The set-up's questions need the logic thread, which waits here for the set-up to end
+    // and asks them as they come.
+    serving_ = 1;
+    for (int waited = 0; setup_running_.load() && waited < limit_ms; waited += kBtStepMs) {
+        if (question_state_.load() == kQuestionPosted) {
+            std::string text;
+            {
+                std::lock_guard<std::mutex> lk(question_m_);
+                text = question_;
+            }
+            question_state_ = ui::message_box(ui::MB_YESNO, text.c_str()) == ui::MB_ANSWER_YES ? kQuestionYes : kQuestionNo;
+            continue;
+        }
+        Sleep(kBtStepMs);   // on the logic thread a step also runs its idle work
+    }
+    serving_ = 0;
 }
 
 void BTPhone::ConnectionSetup() {
@@ -515,6 +538,8 @@ void BTPhone::ConnectionSetup() {
         BtPhoneSmsSetup();
         if (!reconnect_after_messages_.exchange(0)) StartPollThread();
     }
+    // The link's beep output follows the user's setting once the phone is set up.
+    if (link.m_connected.load()) link.SetAudio(frame::Globals.BTPhBeep != 0);
 }
 
 void BTPhone::LinkDisconnected(BtPhoneLink& link) {

@@ -37,7 +37,13 @@ struct SmsRecord {
 static_assert(sizeof(SmsRecord) == 301, "the store file's record size");
 
 inline constexpr int kBtSmsSlots = 1024;
+// How long the logic thread waits for a phone's set-up after connecting it.
+inline constexpr int kBtSetupLimitMs = 120000;
 inline constexpr const char* kBtSmsFile = "\\Storage Card\\PHONE\\sms";
+
+// The records in use of a store file's bytes, packed to the front (at most kBtSmsSlots); the
+// phone-side fields are cleared and every text field ends in a NUL.
+std::vector<SmsRecord> BtSmsRecordsFromBytes(const std::string& bytes);
 
 // The results of a command and of a wait.
 inline constexpr int BT_AT_OK = 0, BT_AT_ERROR = 1, BT_AT_TIMEOUT = 258;
@@ -139,6 +145,10 @@ public:
     void BtPhoneSmsLoad();
     bool BtPhoneSmsSave();
     void FullReset(bool full);
+    // Run by the logic thread after it connected the phone: waits (at most limit_ms) for the
+    // connection's set-up to end, asking the questions the set-up puts to the user.
+    void ServeSetup(int limit_ms);
+    bool SetupRunning() const { return setup_running_.load() != 0; }
     // Stops the poll thread (waits up to 3 s).
     void StopPollThread();
     void StartPollThread();
@@ -220,6 +230,13 @@ protected:
     std::atomic<int32_t> capacity_me_{0}, capacity_sm_{0};
     std::atomic<int32_t> header_length_{-1};
     std::atomic<int32_t> check_request_{0};
+    // The connection's set-up thread runs; the logic thread serves its questions.
+    std::atomic<int32_t> setup_running_{0}, serving_{0};
+    // A question of the set-up thread to the logic thread, and its answer.
+    static constexpr int32_t kQuestionNone = 0, kQuestionPosted = 1, kQuestionYes = 2, kQuestionNo = 3;
+    std::mutex question_m_;
+    std::string question_;
+    std::atomic<int32_t> question_state_{kQuestionNone};
 
 private:
     friend class BtPhoneLink;

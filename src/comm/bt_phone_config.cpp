@@ -127,6 +127,9 @@ void BtCfgPairToPhone() {
     {
         ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
         ok = BtPairDevice(&link, chosen, 1);
+        // The phone's set-up follows the connection; its question about automatic deletion
+        // is asked here.
+        if (ok && BtProfileIsConnected(&link)) BtCfgPhone().ServeSetup(kBtSetupLimitMs);
     }
     plat::trace("phone", "bt: pair to phone %s", ok && BtProfileIsConnected(&link) ? "connected" : "failed");
     if (!BtProfileIsConnected(&link)) ui::PromptBox(ui::MB_OK, ui::PROMPT_DEVICE_FAILED_TO_CONNECT);

@@ -423,14 +423,23 @@ void BTPhone::BtPhoneSmsSetup() {
 }
 
 bool BTPhone::AskYesNo(const char* text) {
-    // A box is shown only by the logic thread. The set-up after an automatic connection runs
-    // on its own thread: there the question is not asked and the messages stay on the phone,
-    // which loses nothing.
-    if (frame::LogicThreadId.load() != plat::current_thread_id()) {
+    if (frame::LogicThreadId.load() == plat::current_thread_id()) return ui::message_box(ui::MB_YESNO, text) == ui::MB_ANSWER_YES;
+    // A box is shown only by the logic thread. When it waits for this set-up (the user paired
+    // the phone) it asks the question; the set-up after an automatic connection has nobody
+    // to ask: the question is not asked and the messages stay on the phone, which loses nothing.
+    if (!serving_.load()) {
         plat::trace("phone", "bt: auto-delete not asked off the logic thread");
         return false;
     }
-    return ui::message_box(ui::MB_YESNO, text) == ui::MB_ANSWER_YES;
+    {
+        std::lock_guard<std::mutex> lk(question_m_);
+        question_ = text;
+    }
+    question_state_ = kQuestionPosted;
+    while (question_state_.load() == kQuestionPosted && serving_.load()) Sleep(10);
+    const bool yes = question_state_.load() == kQuestionYes;
+    question_state_ = kQuestionNone;
+    return yes;
 }
 
 bool BTPhone::LoadPhoneSettings() {
@@ -673,26 +682,37 @@ void BTPhone::SortMessages() {
     });
 }
 
+std::vector<SmsRecord> BtSmsRecordsFromBytes(const std::string& bytes) {
+    std::vector<SmsRecord> out;
+    const size_t records = std::min(bytes.size() / sizeof(SmsRecord), static_cast<size_t>(kBtSmsSlots));
+    // The records in use are packed to the front: a file with empty records between used
+    // ones loses none of them.
+    for (size_t k = 0; k < records; ++k) {
+        SmsRecord r;
+        std::memcpy(&r, bytes.data() + k * sizeof(SmsRecord), sizeof r);
+        r.on_phone = 0;
+        r.storage = 0;
+        r.stamp[sizeof r.stamp - 1] = 0;
+        r.number[sizeof r.number - 1] = 0;
+        r.text[sizeof r.text - 1] = 0;
+        r.length = static_cast<uint8_t>(std::min<size_t>(r.length, std::strlen(r.text)));
+        // A record without a sender or a text is unused (as a save and a load again would
+        // find it).
+        if (!r.length || !r.number[0]) continue;
+        out.push_back(r);
+    }
+    return out;
+}
+
 void BTPhone::BtPhoneSmsLoad() {
     std::fill(store_.begin(), store_.end(), SmsRecord{});
     count_ = 0;
     write_pos_ = 0;
     std::string bytes;
     if (!plat::read_file(kBtSmsFile, &bytes)) return;
-    const size_t records = std::min(bytes.size() / sizeof(SmsRecord), static_cast<size_t>(kBtSmsSlots));
-    // The records in use are packed to the front: a file with empty records between used
-    // ones loses none of them.
-    int count = 0;
-    for (size_t k = 0; k < records; ++k) {
-        SmsRecord r;
-        std::memcpy(&r, bytes.data() + k * sizeof(SmsRecord), sizeof r);
-        if (!r.length || !r.number[0]) continue;
-        r.on_phone = 0;
-        r.storage = 0;
-        r.text[sizeof r.text - 1] = 0;
-        r.length = static_cast<uint8_t>(std::min<size_t>(r.length, std::strlen(r.text)));
-        store_[static_cast<size_t>(count++)] = r;
-    }
+    const std::vector<SmsRecord> records = BtSmsRecordsFromBytes(bytes);
+    std::copy(records.begin(), records.end(), store_.begin());
+    const int count = static_cast<int>(records.size());
     count_ = count;
     write_pos_ = count % kBtSmsSlots;
 }

@@ -26,6 +26,11 @@
 //   phonetool btdevices FILE
 //       A "BTDEVICES" file as the program loads it: "size N (records of R bytes)", then one line
 //       per taken record: "INDEX ADDRESS profiles P modules M auto A name "NAME"".
+//   phonetool sms FILE
+//       The Bluetooth phone's message store "sms" as the program loads it: "size N (records of
+//       301 bytes)", one line per message kept, in file order: "INDEX stamp "DIGITS" number
+//       "NUMBER" unread U text "TEXT"" (INDEX the message's place in the loaded store), then
+//       "messages N".
 //
 // Exit status: 0 done, 1 refused input or a file that cannot be read, 2 a usage error.
 #include <cstdio>
@@ -36,6 +41,7 @@
 
 #include "comm/aircard.h"
 #include "comm/bt_devices.h"
+#include "comm/bt_phone.h"
 #include "comm/phonebook.h"
 #include "comm/sms_pdu.h"
 #include "platform/clipboard.h"
@@ -46,7 +52,7 @@ namespace {
 
 int Usage() {
     std::fputs("usage: phonetool gsm encode TEXT | gsm decode HEX | pdu submit NUMBER TEXT | pdu deliver HEX |"
-               " phbook FILE | registry ROOT | btdevices FILE\n",
+               " phbook FILE | registry ROOT | btdevices FILE | sms FILE\n",
                stderr);
     return 2;
 }
@@ -192,6 +198,24 @@ int BtDevices(const char* path) {
     return 0;
 }
 
+int Sms(const char* path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        std::fprintf(stderr, "phonetool: cannot read %s\n", path);
+        return 1;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::printf("size %zu (records of %zu bytes)\n", bytes.size(), sizeof(comm::SmsRecord));
+    const std::vector<comm::SmsRecord> records = comm::BtSmsRecordsFromBytes(bytes);
+    for (size_t i = 0; i < records.size(); ++i) {
+        const comm::SmsRecord& r = records[i];
+        std::printf("%zu stamp %s number %s unread %d text %s\n", i, Quoted(r.stamp).c_str(), Quoted(r.number).c_str(),
+                    r.unread ? 1 : 0, Quoted(r.text).c_str());
+    }
+    std::printf("messages %zu\n", records.size());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,5 +226,6 @@ int main(int argc, char** argv) {
     if (argc == 3 && !strcmp(argv[1], "phbook")) return PhBook(argv[2]);
     if (argc == 3 && !strcmp(argv[1], "registry")) return Registry(argv[2]);
     if (argc == 3 && !strcmp(argv[1], "btdevices")) return BtDevices(argv[2]);
+    if (argc == 3 && !strcmp(argv[1], "sms")) return Sms(argv[2]);
     return Usage();
 }

@@ -143,6 +143,17 @@ int run_script(const std::vector<ScriptCommand>& script, const Program& program)
             }
             break;
         case Cmd::Wait: ok = plat::clock_advance(c.x); break;
+        case Cmd::Until: {
+            plat::trace_watch(c.text);
+            const bool seen = plat::clock_run_until([&] { return plat::trace_watch_seen() || !program.running(); }, c.x) &&
+                              plat::trace_watch_seen();
+            plat::trace_watch("");
+            if (!seen) {
+                fprintf(stderr, "tolvern: script line %d: no trace line \"%s\" within %d ms\n", c.line, c.text.c_str(), c.x);
+                return 3;
+            }
+            break;
+        }
         case Cmd::Idle:
             // A device that is off waits for a wake source, which the script gives next.
             if (!plat::clock_run_until(

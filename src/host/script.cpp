@@ -48,7 +48,7 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
         {"clock", Cmd::Clock}, {"battery", Cmd::Battery},   {"charger", Cmd::Charger}, {"switch", Cmd::Switch},
         {"modem", Cmd::Modem}, {"audit", Cmd::Audit}, {"hid", Cmd::Hid}, {"rx", Cmd::Rx},
         {"realtime", Cmd::Realtime}, {"irsignal", Cmd::IrSignal},
-        {"irloop", Cmd::IrLoop},
+        {"irloop", Cmd::IrLoop}, {"until", Cmd::Until},
     };
     out.clear();
     std::istringstream in(text);
@@ -96,6 +96,14 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
         case Cmd::Wait:
             if (!parse_int(rest, c.x, 0, 86400000)) return fail("wait needs milliseconds");
             break;
+        case Cmd::Until: {
+            const size_t sp2 = rest.find_first_of(" \t");
+            if (sp2 == std::string::npos || !parse_int(rest.substr(0, sp2), c.x, 1, 86400000))
+                return fail("until needs milliseconds and a trace line");
+            c.text = trim(rest.substr(sp2));
+            if (c.text.empty()) return fail("until needs milliseconds and a trace line");
+            break;
+        }
         case Cmd::Answer:
             if (!parse_int(rest, c.x, 0, 7) || !(c.x == 0 || c.x == 1 || c.x == 2 || c.x == 6))
                 return fail("answer needs 1 (OK), 2 (Cancel), 6 (Yes) or 0 (No)");

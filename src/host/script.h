@@ -33,6 +33,9 @@
 //   rx COMn N                                     waits (in real time, at most 10 s) until
 //                                                 the port's reader has handled N more bytes
 //                                                 than at the previous rx of the port
+//   until MS LINE                                 waits on the program's clock (the wall
+//                                                 clock with realtime on), at most MS, until
+//                                                 the trace holds LINE (a whole line)
 //   realtime on|off                               the virtual clock follows the wall clock
 //                                                 (waits take real time), or steps again
 //   irsignal FILE | irsignal light | irsignal none
@@ -52,7 +55,7 @@
 
 namespace host {
 
-enum class Cmd { Down, Move, Up, Tap, RTap, Key, KeyDown, KeyUp, Type, Wait, Idle, Answer, Screenshot, Quit, Clipboard, Clock, Battery, Charger, Switch, Modem, Audit, Popup, Hid, Rx, Realtime, IrSignal, IrLoop };
+enum class Cmd { Down, Move, Up, Tap, RTap, Key, KeyDown, KeyUp, Type, Wait, Idle, Answer, Screenshot, Quit, Clipboard, Clock, Battery, Charger, Switch, Modem, Audit, Popup, Hid, Rx, Realtime, IrSignal, IrLoop, Until };
 
 struct ScriptCommand {
     Cmd cmd;

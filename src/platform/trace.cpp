@@ -12,7 +12,10 @@ namespace plat {
 namespace {
 std::mutex g_mutex;
 FILE* g_file = nullptr;
+std::string g_path;                   // the open file's host path
 std::atomic<bool> g_on{false};
+std::string g_watched;                // guarded by g_mutex
+std::atomic<bool> g_watch_seen{false};
 
 // The names trace_stub_once has written.
 std::mutex g_once_mutex;
@@ -26,6 +29,7 @@ bool trace_open(const std::string& host_path) {
     std::lock_guard lk(g_mutex);
     if (g_file) fclose(g_file);
     g_file = fopen(host_path.c_str(), "w");
+    g_path = host_path;
     g_on = g_file != nullptr;
     return g_file != nullptr;
 }
@@ -46,7 +50,31 @@ void trace_line(const std::string& line) {
     fputs(line.c_str(), g_file);
     fputc('\n', g_file);
     fflush(g_file);
+    if (!g_watched.empty() && line == g_watched) g_watch_seen = true;
 }
+
+void trace_watch(const std::string& line) {
+    std::string path;
+    {
+        std::lock_guard lk(g_mutex);
+        g_watched = line;
+        g_watch_seen = false;
+        if (line.empty() || !g_file) return;
+        path = g_path;
+    }
+    // A line written before the watch began counts too: the file so far is searched after
+    // the watch is set, so no line falls between the two.
+    FILE* f = fopen(path.c_str(), "r");
+    if (!f) return;
+    std::string text;
+    char buf[65536];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    fclose(f);
+    const std::string whole = "\n" + line + "\n";
+    if (text.compare(0, line.size() + 1, line + "\n") == 0 || text.find(whole) != std::string::npos) g_watch_seen = true;
+}
+
+bool trace_watch_seen() { return g_watch_seen.load(); }
 
 namespace {
 // Writes "head text\n" with the text formatted from the arguments.

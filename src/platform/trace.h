@@ -15,6 +15,12 @@ bool trace_enabled();
 void trace(const char* category, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void trace_line(const std::string& line);
 
+// Waiting for a line (the test driver's "until"): trace_watch(LINE) makes the next write of
+// exactly LINE count; trace_watch_seen() tells whether it came since the watch began, or
+// whether the trace file already held it then. An empty LINE ends the watch.
+void trace_watch(const std::string& line);
+bool trace_watch_seen();
+
 // Placeholders of the modules not built yet call these and nothing else: "stub NAME", or
 // "stub NAME ARGUMENTS" with the arguments formatted after a blank ("stub IconSequenceAdd 5").
 void trace_stub(const char* name);

@@ -603,6 +603,23 @@ TEST_F(BtPhoneTest, StoreFileRoundTripAndDamage) {
     EXPECT_STREQ(loaded.Record(1).text, "b");
     EXPECT_STREQ(loaded.Record(2).text, "c");
 
+    // A damaged record without a NUL in any of its text fields: each field ends inside the
+    // record, the length no longer than the text; a piece of a record at the end is no record.
+    std::string damaged(sizeof(comm::SmsRecord), 'x');
+    damaged += std::string(100, 'y');
+    const std::vector<comm::SmsRecord> got = comm::BtSmsRecordsFromBytes(damaged);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(std::strlen(got[0].stamp), sizeof got[0].stamp - 1);
+    EXPECT_EQ(std::strlen(got[0].number), sizeof got[0].number - 1);
+    EXPECT_EQ(std::strlen(got[0].text), sizeof got[0].text - 1);
+    EXPECT_EQ(got[0].length, 'x');
+    EXPECT_EQ(got[0].on_phone, 0);
+    // A length with no text behind it is an unused record, as it would be after a save.
+    comm::SmsRecord blank{};
+    blank.length = 9;
+    std::strcpy(blank.number, "123");
+    EXPECT_TRUE(comm::BtSmsRecordsFromBytes(std::string(reinterpret_cast<const char*>(&blank), sizeof blank)).empty());
+
     // An empty or a missing file is an empty store; an empty store writes an empty file.
     for (bool exists : {true, false}) {
         if (exists) ASSERT_TRUE(plat::write_file_atomic(comm::kBtSmsFile, std::string()));

@@ -4,7 +4,8 @@
 # configuration commands is sent and the next dump verifies; the paired devices of the dump are
 # in "BTDEVICES" (9,344 bytes, written through a temporary file); the switch remembered for
 # auto-connection is called by the worker and its reports give the switch states and battery
-# (C2 0 %, EB 100 %, FF kept to 100 %).
+# (C2 0 %, EB 100 %, FF kept to 100 %). A computer reached for text output stops the sending
+# with XOFF: the busy panel shows until its XON, and the text then goes on.
 . "$(dirname "$0")/lib.bash"
 PHONETOOL="$(dirname "$TOLVERN")/phonetool"
 
@@ -55,14 +56,9 @@ after bt link switch1 0 up do switch A1xxC2xx
 after bt switch switch1 state 1 battery 0% do switch A2xxEBxx
 after bt switch switch1 state 2 battery 100% do switch A4xxFFxx
 ACT
-python3 "$(dirname "$0")/bt_module_sim.py" "$root" COM5 "$WORK/dump.txt" "$WORK/sim" "$WORK/actions.txt" 2>"$WORK/sim.err" &
-sim=$!
-for i in $(seq 1 600); do
-  [ -f "$WORK/sim.ready" ] && break
-  sleep 0.05
-done
-[ -f "$WORK/sim.ready" ] || fail "the simulator did not start"
-printf 'idle\nwait 3000\nidle\nquit\n' > "$WORK/script.txt"
+start_peer "$WORK/sim.ready" "$WORK/sim.err" bt_module_sim.py "$root" COM5 "$WORK/dump.txt" "$WORK/sim" "$WORK/actions.txt"
+sim=$PEER_PID
+printf 'idle\nuntil 30000 bt switch switch1 state 4 battery 100%%\nidle\nquit\n' > "$WORK/script.txt"
 "$TOLVERN" --root "$root" --realtime --script "$WORK/script.txt" --trace "$WORK/sim.trace" 2>"$WORK/err" ||
   { kill "$sim" 2>/dev/null; fail "exit status $?: $(cat "$WORK/err")"; }
 wait "$sim" || fail "the simulator failed: $(cat "$WORK/sim.err")"
@@ -95,4 +91,69 @@ for l in 'bt link switch1 0 up' 'bt switch switch1 state 1 battery 0%' 'bt switc
   'bt switch switch1 state 4 battery 100%'; do
   grep -qxF "$l" "$t" || fail "no \"$l\": $(show 120)"
 done
+
+# Text output over the computer-access link (OutMethod 2): the computer, remembered for
+# auto-connection, sends XOFF as its link comes up; the typed text waits with the busy panel on
+# screen until the computer's XON, then goes on as key reports.
+root=$(new_root btxoff)
+settings="$root/Storage Card/VOC/SETTINGS.1"
+sed -i -e 's/^SpeechOn=1\r$/SpeechOn=0\r/' -e 's/^Output=0\r$/Output=1\r/' -e 's/^OutMethod=[0-9]*\r$/OutMethod=2\r/' "$settings"
+grep -q $'^OutMethod=2\r$' "$settings" || fail "no OutMethod setting in $settings"
+# The module as the first run left it: named, and the computer paired.
+{ cat "$WORK/dump.txt"; echo "SET BT NAME ZYN Tolvern"; } > "$WORK/xoff-dump.txt"
+cat > "$root/registry.txt" <<'REG'
+[HKEY_LOCAL_MACHINE\Drivers]
+[HKEY_LOCAL_MACHINE\Drivers\Display]
+[HKEY_LOCAL_MACHINE\Drivers\Display\SMIVGX]
+REG
+python3 - "$root/Storage Card/BTDEVICES" <<'PY'
+import sys
+r = bytearray(292)
+r[0:13] = b"Test Computer"
+r[257:257 + 17] = b"00:07:80:00:00:01"
+r[275], r[276], r[277] = 32, 1, 1
+open(sys.argv[1], "wb").write(bytes(r) + bytes(9344 - 292))
+PY
+{
+  echo idle
+  echo "until 30000 bt computer flow stop"   # the computer's link came up and stopped the sending
+  echo "type x"                               # (a second key would read as the panel's Cancel)
+  echo "until 30000 bt send waits: computer busy"
+  echo "screenshot $WORK/busy.png"            # the computer sends XON after this line
+  echo "until 30000 bt computer flow go"
+  echo idle
+  echo "screenshot $WORK/after.png"
+  echo idle
+  echo quit
+} > "$WORK/xoff.txt"
+shot_at=$(grep -n "busy.png" "$WORK/xoff.txt" | cut -d: -f1)
+cat > "$WORK/xoff-actions.txt" <<ACT
+after bt link computer 0 up do xoff
+after script line $shot_at do xon
+ACT
+start_peer "$WORK/xoff.ready" "$WORK/xoff.err" bt_module_sim.py "$root" COM5 "$WORK/xoff-dump.txt" "$WORK/xoff" "$WORK/xoff-actions.txt"
+sim=$PEER_PID
+"$TOLVERN" --root "$root" --realtime --script "$WORK/xoff.txt" --trace "$WORK/xoff.trace" 2>"$WORK/xoff.perr" ||
+  { kill "$sim" 2>/dev/null; fail "xoff: exit status $?: $(cat "$WORK/xoff.perr")"; }
+wait "$sim" || fail "xoff: the simulator failed: $(cat "$WORK/xoff.err")"
+t="$WORK/xoff.trace"
+for l in 'bt link computer 0 up' 'bt computer flow stop' 'bt send waits: computer busy' 'bt computer flow go'; do
+  grep -qxF "$l" "$t" || fail "xoff: no \"$l\": $(grep -E '^(bt|script)' "$t" | head -60)"
+done
+# Nothing reached the computer before its XON; the letter's press and release after it.
+sent=$(sed -n '/^action xon$/,$p' "$WORK/xoff" | grep -c '^computer data f2')
+before=$(sed -n '1,/^action xon$/p' "$WORK/xoff" | grep -c '^computer data f2')
+[ "$before" = 0 ] && [ "$sent" -ge 2 ] || fail "xoff: key reports before XON $before, after $sent: $(grep -E '^(action|computer)' "$WORK/xoff")"
+# The busy panel (yellow, over the second key row) was up while the sending waited and is gone
+# after it.
+yellow() {
+  pngtopnm "$1" | python3 -c '
+import re, sys
+data = sys.stdin.buffer.read()
+m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+w, pix = int(m.group(1)), data[m.end():]
+print(sum(pix[3 * (y * w + x):3 * (y * w + x) + 3] == b"\xff\xff\x00" for y in range(240, 330) for x in range(230, 570)))'
+}
+[ "$(yellow "$WORK/busy.png")" -gt 20000 ] || fail "xoff: no busy panel on screen ($(yellow "$WORK/busy.png") yellow pixels)"
+[ "$(yellow "$WORK/after.png")" -lt 100 ] || fail "xoff: the busy panel stayed ($(yellow "$WORK/after.png") yellow pixels)"
 echo "bt_module: ok"

@@ -37,6 +37,7 @@ DEVICES = [
     ("00:07:80:00:00:02", 0x21FB5, "Test Switch", "switch"),
     ("00:07:80:00:00:03", 0x200404, "Test Headset", "headset"),
     ("00:07:80:00:00:04", 0x5A020C, "Test Phone", "phone"),
+    ("00:07:80:00:00:05", 0x5A020C, "Other Phone", "phone"),
 ]
 
 INDICATORS = ["service", "call", "callsetup", "callheld", "signal", "roam", "battchg"]

@@ -4,8 +4,12 @@
 # set-up lists the two messages waiting on the phone into the device's store "sms" (1,024
 # records of 301 bytes); a message sent from the dial pad goes down as a PDU after the phone's
 # prompt "> " (which has no line end) and decodes to the number and text; a "+CIEV" call
-# set-up of 1 starts the ringer.
+# set-up of 1 starts the ringer. On a device paired with no phone, the dial pad's Phone
+# Configuration pairs one: "Pair to Phone" lists the phones the module finds, the one chosen is
+# paired and connected, its set-up asks about automatic deletion, and the dial pad's message
+# list then shows the phone's messages, newest first.
 . "$(dirname "$0")/lib.bash"
+PHONETOOL="$(dirname "$TOLVERN")/phonetool"
 
 root=$(new_root btphone)
 settings="$root/Storage Card/VOC/SETTINGS.1"
@@ -73,9 +77,8 @@ newer=$(deliver 4930654321 260102101500 "Newer one")
 # The dial pad's keys by row and column.
 tapkey() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 {
-  echo "answer 0"                 # the set-up's auto-delete question: No
   echo "idle"
-  echo "wait 8000"
+  echo "until 30000 bt audio select on"   # the end of the phone's set-up
   echo "audit open kDialPadMenu"; echo idle
   tapkey 0 2; tapkey 0 3; tapkey 0 4; tapkey 1 2; tapkey 1 3
   echo idle
@@ -97,13 +100,8 @@ after bt link phone 0 up do sms $older
 after bt link phone 0 up do sms $newer
 after script line $call_at do ring
 ACT
-python3 "$(dirname "$0")/bt_module_sim.py" "$root" COM5 "$WORK/dump.txt" "$WORK/sim" "$WORK/actions.txt" 2>"$WORK/sim.err" &
-sim=$!
-for i in $(seq 1 600); do
-  [ -f "$WORK/sim.ready" ] && break
-  sleep 0.05
-done
-[ -f "$WORK/sim.ready" ] || fail "the simulator did not start"
+start_peer "$WORK/sim.ready" "$WORK/sim.err" bt_module_sim.py "$root" COM5 "$WORK/dump.txt" "$WORK/sim" "$WORK/actions.txt"
+sim=$PEER_PID
 "$TOLVERN" --root "$root" --realtime --script "$WORK/script.txt" --trace "$WORK/sim.trace" 2>"$WORK/err" ||
   { kill "$sim" 2>/dev/null; fail "exit status $?: $(cat "$WORK/err")"; }
 wait "$sim" || fail "the simulator failed: $(cat "$WORK/sim.err")"
@@ -120,18 +118,11 @@ grep -q '^phone AT AT+CMGL' "$WORK/sim" || fail "the messages were not listed: $
 f="$root/Storage Card/PHONE/sms"
 [ -f "$f" ] || f=$(find "$root/Storage Card" -iname sms -type f | head -1)
 [ -n "$f" ] && [ "$(stat -c %s "$f")" = 308224 ] || fail "sms is $(stat -c %s "$f" 2>/dev/null) bytes"
-# Records of 301 bytes: index, unread, on phone, storage, length, stamp (15), number (24), text.
-got=$(python3 - "$f" <<'PY'
-import sys
-data = open(sys.argv[1], "rb").read()
-for i in range(0, len(data), 301):
-    r = data[i:i + 301]
-    if r[5] and r[21]:
-        print("%s %s %s" % (r[6:21].rstrip(b"\0").decode(), r[21:45].rstrip(b"\0").decode(), r[45:].split(b"\0")[0].decode("latin-1")))
-PY
-)
-[ "$(echo "$got" | sort | tr '\n' '|')" = '26010109300000 +4930123456 Older one|26010210150000 +4930654321 Newer one|' ] ||
+# phonetool reads the store as the program loads it: both messages, unread.
+got=$("$PHONETOOL" sms "$f") || fail "phonetool sms: $got"
+[ "$(echo "$got" | grep '^[0-9]' | cut -d' ' -f2- | sort | tr '\n' '|')" = 'stamp "26010109300000" number "+4930123456" unread 1 text "Older one"|stamp "26010210150000" number "+4930654321" unread 1 text "Newer one"|' ] ||
   fail "the store holds: $got"
+[ "$(echo "$got" | sed -n '1p;$p' | tr '\n' '|')" = "size 308224 (records of 301 bytes)|messages 2|" ] || fail "the store: $got"
 
 # The prompt came without a line end and went up as it stands; the PDU after it decodes.
 grep -qx 'line COM5 rx "> "' "$t" || fail "the prompt was not handed up: $(show)"
@@ -154,4 +145,63 @@ fi
 ring=$(grep -n '^line COM5 rx "+CIEV: 3,1' "$t" | head -1 | cut -d: -f1)
 [ -n "$ring" ] || fail "no call set-up report: $(show)"
 tail -n +"$ring" "$t" | grep -q '^board tone 100 ' || fail "the ringer (1000 Hz) did not sound: $(tail -n +"$ring" "$t" | head -40)"
+# The phone's beep output follows the setting (on) once its set-up is done.
+sed -n '/^bt link phone 0 up$/,$p' "$t" | grep -qx 'bt audio select on' || fail "no beep output after the set-up: $(show)"
+
+# ---- Pairing from the dial pad: the module knows no phone yet.
+root=$(new_root btpair)
+sed -i -e 's/^SpeechOn=1\r$/SpeechOn=0\r/' "$root/Storage Card/VOC/SETTINGS.1"
+cp "$WORK/rootbtphone/registry.txt" "$root/registry.txt"
+grep -v '^SET BT PAIR' "$WORK/dump.txt" > "$WORK/pair-dump.txt"
+{
+  echo "answer 6"                 # the set-up's auto-delete question: Yes
+  echo idle
+  echo "until 30000 bt module A configuration count 22"
+  echo "audit open kDialPadMenu"; echo idle
+  tapkey 4 3; echo idle           # Phone Configuration
+  echo "screenshot $WORK/config-before.png"
+  tapkey 1 0                      # Pair to Phone: the inquiry runs under its panel
+  echo 'until 30000 menu open 0 "Available Devices" items 4'
+  echo idle
+  echo "screenshot $WORK/found.png"
+  tapkey 0 0                      # the first phone found
+  echo "until 60000 phone bt: pair to phone connected"   # paired, connected, set up
+  echo idle
+  echo "screenshot $WORK/config-after.png"
+  tapkey 4 8; echo idle           # OK: back to the dial pad
+  tapkey 1 6; echo idle           # Text Messages
+  echo "screenshot $WORK/list.png"
+  tapkey 4 8; echo idle
+  tapkey 4 8; echo idle
+  echo quit
+} > "$WORK/pair.txt"
+cat > "$WORK/pair-actions.txt" <<ACT
+after bt link phone 0 up do sms $older
+after bt link phone 0 up do sms $newer
+ACT
+start_peer "$WORK/pair.ready" "$WORK/pair.err" bt_module_sim.py "$root" COM5 "$WORK/pair-dump.txt" "$WORK/pair" "$WORK/pair-actions.txt"
+sim=$PEER_PID
+"$TOLVERN" --root "$root" --realtime --script "$WORK/pair.txt" --trace "$WORK/pair.trace" 2>"$WORK/pair.perr" ||
+  { kill "$sim" 2>/dev/null; fail "pair: exit status $?: $(cat "$WORK/pair.perr")"; }
+wait "$sim" || fail "pair: the simulator failed: $(cat "$WORK/pair.err")"
+t="$WORK/pair.trace"
+showp() { grep -E '^(bt|phone|msgbox|script|menu open|menu draw [0-9]+ 0x[0-3])' "$t" | grep -v '^phone status' | head -${1:-150}; }
+# "Pair to Phone": the module's inquiry, the phones it found listed to choose from.
+grep -qx 'menu open 0 "Available Devices" items 4' "$t" || fail "pair: no list of the phones found: $(showp)"
+grep -q '^menu draw 2 0x00 .* "Test Phone\\x0APhone"' "$t" && grep -q '^menu draw 3 0x10 .* "Other Phone\\x0APhone"' "$t" ||
+  fail "pair: the list: $(grep '^menu draw [23] ' "$t" | head)"
+# The first one chosen: paired, connected over the hands-free link and set up.
+grep -qx 'cmd PAIR 00:07:80:00:00:04' "$WORK/pair" || fail "pair: the module got $(grep '^cmd' "$WORK/pair")"
+grep -qx 'phone bt: pair to phone connected' "$t" || fail "pair: not connected: $(showp)"
+grep -q '^phone AT AT+CMGL' "$WORK/pair" || fail "pair: the messages were not listed: $(cat "$WORK/pair")"
+# The set-up asked about automatic deletion (Yes), and the menu shows it on with the phone's
+# status panel once the set-up is done.
+grep -q '^msgbox ".*" answer 6$' "$t" || fail "pair: no auto-delete question: $(showp)"
+grep -q 'auto-delete not asked' "$t" && fail "pair: the question was not asked"
+[ "$(ink "$WORK/config-after.png" 282 180 500 220)" -gt "$(ink "$WORK/config-before.png" 282 180 500 220)" ] ||
+  fail "pair: the status panel did not change after the pairing"
+# The dial pad's message list: the newer message first.
+newer_at=$(grep -n '^menu draw .*"Newer one\\x0A+4930654321"' "$t" | head -1 | cut -d: -f1)
+older_at=$(grep -n '^menu draw .*"Older one\\x0A+4930123456"' "$t" | head -1 | cut -d: -f1)
+[ -n "$newer_at" ] && [ -n "$older_at" ] && [ "$newer_at" -lt "$older_at" ] || fail "pair: the message list: $(grep -E 'Newer one|Older one' "$t" | head -4)"
 echo "bt_phone: ok"

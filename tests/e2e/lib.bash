@@ -117,6 +117,24 @@ start_serial_peer() {
   fail "the serial peer did not start"
 }
 
+# start_peer READY ERR PEER [ARGS...]: starts the Python peer PEER (a script beside this file)
+# with ARGS in the background, its standard error in ERR, and waits until it has made the file
+# READY (a peer makes it once its port is mapped); PEER_PID is its process id. Fails with the
+# peer's errors when it ends or does not get ready.
+start_peer() {
+  local ready="$1" err="$2" peer="$3" i
+  shift 3
+  python3 "$(dirname "${BASH_SOURCE[0]}")/$peer" "$@" 2>"$err" &
+  PEER_PID=$!
+  for i in $(seq 1 600); do
+    [ -f "$ready" ] && return 0
+    kill -0 "$PEER_PID" 2>/dev/null || fail "$peer ended before it was ready: $(cat "$err")"
+    sleep 0.05
+  done
+  kill "$PEER_PID" 2>/dev/null
+  fail "$peer did not get ready: $(cat "$err")"
+}
+
 # For scripts that measure the speech engine's sound with a tool: sets TTSDRV to the driver
 # beside the program, and skips the script when the tool ($1, Debian package $2) is missing.
 ttsdrv_with_tool() {

@@ -3,7 +3,7 @@
 # on the card is found, its driver settings are in the registry, "+CSQ: 14,0" gives 4 bars and
 # the two stored messages are fetched; a type 3 card at 3.2.16 waits for the charger, then takes
 # its firmware in pieces and goes on at 3.2.17; a modem that refuses the download goes on with
-# what it has.
+# what it has. The scripts wait on the program's trace lines, not for set times.
 . "$(dirname "$0")/lib.bash"
 PHONETOOL="$(dirname "$TOLVERN")/phonetool"
 
@@ -34,13 +34,8 @@ run() {
   local name="$1" script="$2" root="$WORK/root$1" peer
   shift 2
   printf '%s' "$script" > "$WORK/$name.txt"
-  python3 "$(dirname "$0")/modem_peer.py" "$root" "$WORK/$name.log" --trace "$WORK/$name.trace" "$@" 2>"$WORK/$name.peer" &
-  peer=$!
-  for i in $(seq 1 600); do
-    [ -f "$WORK/$name.log.ready" ] && break
-    sleep 0.05
-  done
-  [ -f "$WORK/$name.log.ready" ] || { kill "$peer"; fail "$name: the modem did not start"; }
+  start_peer "$WORK/$name.log.ready" "$WORK/$name.peer" modem_peer.py "$root" "$WORK/$name.log" --trace "$WORK/$name.trace" "$@"
+  peer=$PEER_PID
   "$TOLVERN" --root "$root" --script "$WORK/$name.txt" --trace "$WORK/$name.trace" --realtime 2>"$WORK/$name.err" ||
     { kill "$peer"; fail "$name: exit status $?: $(cat "$WORK/$name.err")"; }
   kill "$peer" 2>/dev/null
@@ -65,7 +60,7 @@ detect_root() {
 detect_root found >/dev/null
 older=$(deliver 4930123456 260101093000 "Older one")
 newer=$(deliver 4930654321 260102101500 "Newer one")
-run found $'wait 6000\nquit\n' --sms "$older" --sms "$newer"
+run found $'until 30000 phone messages 2 unread 0\nuntil 30000 phone signal 4\nquit\n' --sms "$older" --sms "$newer"
 has found 'line COM2 tx "AT"'
 has found 'line COM2 rx "+CSQ: 14,0"'
 has found 'phone signal 4'
@@ -81,7 +76,8 @@ r=$(detect_root update)
 printf 'ModemCardType=3\n' >> "$r/host.ini"
 mkdir -p "$r/Storage Card/Phone"
 head -c 1000 /dev/urandom > "$r/Storage Card/Phone/ac710d.bin"
-run update $'charger off\nwait 3000\ncharger on\nwait 5000\nquit\n' --version 3.2.16 --new-version 3.2.17
+run update $'charger off\nuntil 30000 modem firmware update waits for the charger\ncharger on\nuntil 30000 modem firmware now 3.2.17\nquit\n' \
+  --version 3.2.16 --new-version 3.2.17
 has update 'modem card type 3 firmware 3.2.16'
 has update 'modem firmware update waits for the charger'
 has update 'modem firmware download done, 8 pieces'
@@ -98,7 +94,7 @@ r=$(detect_root refused)
 printf 'ModemCardType=3\n' >> "$r/host.ini"
 mkdir -p "$r/Storage Card/Phone"
 head -c 300 /dev/urandom > "$r/Storage Card/Phone/ac710d.bin"
-run refused $'charger on\nwait 7000\nquit\n' --version 3.2.16 --refuse-own
+run refused $'charger on\nuntil 30000 modem firmware now 3.2.16\nuntil 30000 phone signal 4\nquit\n' --version 3.2.16 --refuse-own
 has refused 'modem firmware download failed, 0 pieces'
 has refused 'modem firmware now 3.2.16'
 has refused 'phone signal 4'
@@ -108,13 +104,13 @@ has refused 'phone signal 4'
 detect_root dial >/dev/null
 tapkey() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; echo idle; }
 {
-  echo "wait 6000"
+  echo "until 30000 phone messages 2 unread 0"
   echo "audit open kDialPadMenu"; echo idle
   tapkey 0 2; tapkey 0 3; tapkey 0 4; tapkey 3 5; tapkey 1 2; tapkey 1 3
   tapkey 0 5
-  echo "wait 4000"
+  echo 'until 30000 line COM2 tx "AT+VTS=5"'
   tapkey 1 5
-  echo "wait 1000"
+  echo 'until 30000 line COM2 tx "AT+CHUP"'
   tapkey 1 6
   tapkey 0 0
   tapkey 4 6
@@ -140,7 +136,7 @@ r=$(page4_root send) || exit 1
 sed -i 's/^PhoneDetect=0\r$/PhoneDetect=1\r/' "$r/Storage Card/VOC/TL.INI"
 "$VOCDB" --root "$r" put page x:040000 --hex "A491$(printf '(12345)' | od -An -tx1 | tr -d ' \n')" --label Text > /dev/null ||
   fail "vocdb: the message key"
-run send $'wait 6000\ntap 48 190\nidle\ntype Hello [x]\nkey Return\nidle\nwait 2000\nquit\n'
+run send $'until 30000 phone status 0x0002\ntap 48 190\nidle\ntype Hello [x]\nkey Return\nidle\nuntil 30000 phone message to 12345 sent\nquit\n'
 has send 'phone message to 12345 sent'
 [ "$(grep -c '^PDU ' "$WORK/send.log")" = 1 ] || fail "send: the modem got $(grep -c '^PDU ' "$WORK/send.log") PDUs"
 pdu=$(sed -n 's/^PDU //p' "$WORK/send.log")

@@ -41,6 +41,17 @@ TEST(Script, RealtimeTakesOnOrOff) {
     EXPECT_EQ(cmds[2].x, 0);
 }
 
+TEST(Script, UntilTakesATimeAndAWholeLine) {
+    std::vector<ScriptCommand> cmds;
+    std::string err;
+    ASSERT_TRUE(parse_script("until 30000 line COM2 tx \"AT+VTS=5\"\nuntil 1 x  \n", cmds, err)) << err;
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_EQ(cmds[0].cmd, Cmd::Until);
+    EXPECT_EQ(cmds[0].x, 30000);
+    EXPECT_EQ(cmds[0].text, "line COM2 tx \"AT+VTS=5\"");
+    EXPECT_EQ(cmds[1].text, "x");
+}
+
 TEST(Script, ClockTakesACalendarTime) {
     std::vector<ScriptCommand> cmds;
     std::string err;
@@ -96,6 +107,10 @@ TEST(Script, ErrorsNameTheLineAndTheProblem) {
         {"clock 1969-12-31 23:59\n", "line 1: clock needs"},
         {"realtime\n", "line 1: realtime needs on or off"},
         {"realtime yes\n", "line 1: realtime needs on or off"},
+        {"until 1000\n", "line 1: until needs milliseconds and a trace line"},
+        {"until phone up\n", "line 1: until needs milliseconds and a trace line"},
+        {"until 0 phone up\n", "line 1: until needs milliseconds and a trace line"},
+        {"until\n", "line 1: until needs milliseconds and a trace line"},
     };
     for (const Case& c : cases) {
         std::vector<ScriptCommand> cmds;

@@ -1,4 +1,5 @@
-// The trace lines of placeholders: the name with its arguments, and the form written once.
+// The trace lines of placeholders: the name with its arguments, and the form written once; the
+// watch for a line, which counts whole lines only, whether written before or after it began.
 #include "platform/trace.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,39 @@ TEST_F(TraceStub, TheOnceFormCountsOnlyCallsWhileATraceIsOpen) {
     plat::trace_stub_once("OnceEpsilon");
     const std::vector<std::string> want = {"stub OnceEpsilon"};
     EXPECT_EQ(Lines(), want);
+}
+
+TEST_F(TraceStub, TheWatchSeesWholeLinesBeforeAndAfterItBegins) {
+    ASSERT_TRUE(plat::trace_open(path_));
+    plat::trace_line("first line");
+    plat::trace_line("bt link phone 0 up");
+    plat::trace_line("last 1");
+    const struct {
+        const char* watched;
+        bool seen;
+    } before[] = {
+        {"first line", true},            // the file's first line
+        {"bt link phone 0 up", true},    // a middle line
+        {"last 1", true},
+        {"bt link phone 0", false},      // a part of a line is no line
+        {"link phone 0 up", false},
+        {"last", false},
+    };
+    for (const auto& c : before) {
+        plat::trace_watch(c.watched);
+        EXPECT_EQ(plat::trace_watch_seen(), c.seen) << c.watched;
+    }
+    plat::trace_watch("phone status 0x0002");
+    EXPECT_FALSE(plat::trace_watch_seen());
+    plat::trace_line("phone status 0x00021");
+    EXPECT_FALSE(plat::trace_watch_seen());
+    plat::trace("phone", "status 0x%04X", 2);
+    EXPECT_TRUE(plat::trace_watch_seen());
+    // A new watch starts unseen; an empty one ends watching.
+    plat::trace_watch("");
+    EXPECT_FALSE(plat::trace_watch_seen());
+    plat::trace_line("");
+    EXPECT_FALSE(plat::trace_watch_seen());
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #             alert of a reminder that fires
 #   phone     the dial pad, the phone book, the contact edit dialog, the ringer menu, the modem
 #             card's configuration menu and a message's view (opened with "audit open")
+#   btphone   the Bluetooth phone's message list of three stored messages
 #   bluetooth the Bluetooth menus opened with "audit open" on a device without the Bluetooth
 #             hardware: the BlueTooth Menu with its status panel, the speaker menu, the test menu,
 #             the paired, available and connected device lists, the switch menu and the Bluetooth
@@ -476,6 +477,36 @@ run phone "$WORK/phone.txt"
 for m in kDialPadMenu kPhoneBookMenu kContactEditMenu kRingerMenu kAcConfigMenu kMessageViewMenu; do
   grep -q "^menu audit open $m ended$" "$WORK/phone.trace" || fail "phone: $m did not end"
 done
+
+# ---- btphone: the Bluetooth phone's message list on the Bluetooth board (no module answers on
+# its port here): the three messages of its store "sms", newest first.
+root=$(new_root btphone)
+cat > "$root/registry.txt" <<'REG'
+[HKEY_LOCAL_MACHINE\Drivers]
+[HKEY_LOCAL_MACHINE\Drivers\Display]
+[HKEY_LOCAL_MACHINE\Drivers\Display\SMIVGX]
+REG
+mkdir -p "$root/Storage Card/PHONE"
+python3 - "$root/Storage Card/PHONE/sms" <<'PY' || fail "sms store"
+import struct, sys
+def record(index, stamp, number, text):
+    text = text.encode("latin-1")
+    return (struct.pack("<HBBBB", index, 1, 0, 0, len(text)) + stamp.encode().ljust(15, b"\0") +
+            number.encode().ljust(24, b"\0") + text.ljust(256, b"\0"))
+data = (record(1, "26010109300000", "+4930123456", "See you at the station at ten") +
+        record(2, "26010312150000", "+4930654321", "Running ten minutes late") +
+        record(3, "26010208000000", "5551234", "Lunch tomorrow?"))
+open(sys.argv[1], "wb").write(data + bytes(301 * 1024 - len(data)))
+PY
+{
+  echo idle
+  echo "audit open kMessageListMenu"; echo idle
+  shot phone-message-list
+  tap 4 8; echo idle
+  echo quit
+} > "$WORK/btphone.txt"
+run btphone "$WORK/btphone.txt"
+grep -q "^menu audit open kMessageListMenu ended$" "$WORK/btphone.trace" || fail "btphone: kMessageListMenu did not end"
 
 # ---- bluetooth: the Bluetooth menus, each opened with "audit open" (the settings and the dial pad
 # that lead to them need the Bluetooth hardware or a Bluetooth phone) and left by its Cancel or OK.
