@@ -20,12 +20,6 @@ void ClockMenu() { plat::trace_stub("ClockMenu"); }
 
 void OutputMenu() { plat::trace_stub("OutputMenu"); }
 
-void MaintenanceMenu() { plat::trace_stub("MaintenanceMenu"); }
-
-void SqpsMenu() { plat::trace_stub("SqpsMenu"); }
-
-void DebuggingMenu() { plat::trace_stub("DebuggingMenu"); }
-
 void VocabSearchMenu(const char*) { plat::trace_stub("VocabSearchMenu"); }
 
 }  // namespace ui
