@@ -72,6 +72,7 @@ has_record "$WORK/asked" || fail "asked: No erased the vocabulary"
 # ---- Yes: the vocabulary goes, the teacher's list goes and the default lists come back.
 with_lists() {
   override "$1"
+  sed -i -e 's/^DataLogging=[0-9]*\r$/DataLogging=1\r/' "$1/Storage Card/VOC/TL.INI"
   mkdir -p "$1/Storage Card/WordLists"
   printf 'dog\r\n' > "$1/Storage Card/WordLists/Teacher.txt"
   printf 'mine\r\n' > "$1/Storage Card/WordLists/core.txt"
@@ -84,6 +85,22 @@ lists="$WORK/erased/Storage Card/WordLists"
 [ ! -e "$lists/Teacher.txt" ] || fail "erased: the teacher's list is left"
 cmp -s "$lists/core.txt" "$WORK/erased/Storage Card/VOC/DEFAULT/WordLists/core.txt" || fail "erased: core.txt is not the default"
 [ "$(global "$WORK/erased" DataLogging)" = 0 ] || fail "erased: data logging is on"
+
+# ---- Reset to Factory Defaults: the device-wide settings back to their defaults, the vocabulary
+# erased, the maintenance menu ended.
+changed() {
+  override "$1"
+  sed -i -e 's/^MicGain=[0-9]*\r$/MicGain=3\r/' "$1/Storage Card/VOC/TL.INI"
+}
+{ echo idle; echo key F1; echo idle; echo "answer 6"; tap 3 3; echo idle; echo quit; } > "$WORK/reset.txt"
+run reset changed
+grep -aq '^msgbox "Are you sure you want to erase everything?" answer 6$' "$WORK/reset.trace" || fail "reset: not asked"
+grep -aq '^maint reset to factory defaults$' "$WORK/reset.trace" || fail "reset: no reset"
+grep -aq '^menu close 1041 ' "$WORK/reset.trace" || fail "reset: the maintenance menu did not end"
+has_record "$WORK/reset" && fail "reset: the record is still there"
+for kv in MicGain=10 SystemLock=0 LockedKeys=704; do
+  [ "$(global "$WORK/reset" "${kv%%=*}")" = "${kv#*=}" ] || fail "reset: ${kv%%=*} is $(global "$WORK/reset" "${kv%%=*}")"
+done
 
 # ---- the lock menu: OFF and OK write SystemLock=0.
 { echo idle; echo key F1; echo idle; tap 0 0; echo idle; tap 0 0; echo idle; tap 4 8; echo idle; tap 4 8; echo idle
