@@ -138,4 +138,17 @@ opened debug 0 "DEBUGGING MENU"
 grep -aq '^entry prompt "Password?"$' "$WORK/debug.trace" || fail "debug: no password entry"
 grep -aq '^power off exit=1 ' "$WORK/debug.trace" || fail "debug: the exit word did not end the program"
 [ "$(grep -ac '^menu open 0 "DEBUGGING MENU"' "$WORK/debug.trace")" = 1 ] || fail "debug: opened twice"
+# ---- SHIFT, CTRL, MAINT-MENU: the SQP menu; Resize Pages shrinks every page from 4 on to 15
+# locations (3 x 5, Locations 3) after asking with 15; the toolbox page (3) stays as it is.
+sqp_key() { sed -i -e 's/^Udk3=[0-9A-F]*\r$/Udk3=A482A483A415\r/' "$1/Storage Card/VOC/SETTINGS.1"; }
+{ echo idle; echo key F3; echo idle; tap 0 3; echo idle; tap 0 6; echo idle; tap 1 0; echo idle
+  tap 1 3; echo idle; echo "answer 6"; tap 4 8; echo idle; tap 4 8; echo idle; tap 4 8; echo idle; echo quit
+} > "$WORK/shrink.txt"
+run shrink sqp_key
+opened shrink 0 "SQPs Menu"
+grep -aq '^msgbox "Do you want to shrink ALL pages to 15 locations?" answer 6$' "$WORK/shrink.trace" ||
+  fail "shrink: $(grep -a '^msgbox' "$WORK/shrink.trace")"
+grep -aq '^overlay page 4 from 1 to 3$' "$WORK/shrink.trace" || fail "shrink: page 4 was not shrunk"
+grep -aq '^overlay page 3 ' "$WORK/shrink.trace" && fail "shrink: the toolbox page was resized"
+"$VOCDB" --root "$WORK/shrink" get page x:400400 | grep -q 'message=03$' || fail "shrink: page 4's header"
 echo "maint_menu: ok"
