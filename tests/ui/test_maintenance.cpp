@@ -162,6 +162,31 @@ TEST_F(Maintenance, TheLockRefusesTheEraseWithoutAsking) {
     ASSERT_TRUE(LogicDone());
 }
 
+// The random-key test presses keys at random: it never resets the device, and never changes
+// the error reporting the test switched off; outside the test the switch works.
+TEST_F(Maintenance, TheRandomKeyTestNeverResetsTheDevice) {
+    const int32_t reporting_off = frame::bReportingOff;
+    StartLogic([] { ui::MaintenanceMenu(); });
+    ui::TestModeWord = ui::TEST_MODE_VALUE;
+    Post(0x05);                                 // Reset to Factory Defaults
+    Post(reporting_off ? 0x81 : 0x01);          // Error Reporting: the other way
+    ui::TestModeWord = 0;
+    EXPECT_FALSE(Traced("msgbox"));
+    EXPECT_FALSE(Traced("maint reset"));
+    EXPECT_EQ(frame::bReportingOff, reporting_off);
+    EXPECT_TRUE(ui::MenuActive());
+    // Outside the test the switch works, kept as the marker file on the card.
+    Post(0x01);
+    EXPECT_EQ(frame::bReportingOff, 1);
+    EXPECT_TRUE(plat::file_exists(frame::kReportingOffFile));
+    Post(0x81);
+    EXPECT_EQ(frame::bReportingOff, 0);
+    EXPECT_FALSE(plat::file_exists(frame::kReportingOffFile));
+    frame::bReportingOff = reporting_off;
+    Post(0x07);
+    ASSERT_TRUE(LogicDone());
+}
+
 TEST_F(Maintenance, SimpleModeOffersTheSystemLockAlone) {
     frame::GlobalSettingSet(frame::Globals.SimpleMode, 1, 0);
     StartLogic([] { ui::MaintenanceMenu(); });
