@@ -27,6 +27,13 @@ std::atomic<uint8_t> bAltSignalMap{0};
 std::atomic<int32_t> FpgaConfigured{0};
 
 namespace {
+// The bitstream's header field, kept for the system information panel (logic thread).
+std::string g_fpga_version;
+}  // namespace
+
+std::string FpgaVersionText() { return g_fpga_version; }
+
+namespace {
 
 // The shadows of the write-only outputs. The callers that must not be interrupted hold
 // InterruptLock; the shadows themselves are guarded here so that threads never lose each
@@ -298,6 +305,9 @@ void FpgaLoad() {
         return;
     }
     const Bitstream bits = BitstreamSplit(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+    g_fpga_version.clear();
+    for (size_t i = 0; i < bits.header_field_len && bits.header_field[i] != 0; ++i)
+        g_fpga_version += (bits.header_field[i] >= 32 && bits.header_field[i] < 127) ? static_cast<char>(bits.header_field[i]) : '?';
     if (!bits.has_data || bits.size == 0) {
         plat::trace("board", "fpga no configuration data in %s", kName);
         FpgaConfigured = 0;

@@ -5,6 +5,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "globals.h"
 #include "osimage.h"
@@ -73,6 +74,9 @@ void BoardStartup();
 // it took its configuration.
 void FpgaLoad();
 extern std::atomic<int32_t> FpgaConfigured;
+// The programmable logic's version text: the header field of the bitstream last read (its
+// printable characters up to the first NUL), empty before a load or when it had none.
+std::string FpgaVersionText();
 // Switches a board signal off (0) or on (1); the output signal set at start-up.
 void BoardSignal(int signal, int on);
 void BoardOutputSignal();

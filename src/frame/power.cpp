@@ -308,7 +308,7 @@ void AutoPowerDownCheck() {
 }
 
 void DrawStartupVersion() {
-    const std::string text = apps::CardVersion.empty() ? std::string("5.10 Dec 27 2011") : apps::CardVersion;
+    const std::string text = apps::CardVersion.empty() ? std::string(BUILD_TEXT) : apps::CardVersion;
     const int px = 14;
     int w = plat::text_width(text, px);
     plat::ScreenRect clip{5, 596 - px - 2, 795, 599};

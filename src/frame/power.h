@@ -11,6 +11,8 @@
 
 namespace frame {
 
+// The program's build text, shown where the card has no version line.
+inline constexpr const char* BUILD_TEXT = "5.10 Dec 27 2011";
 // Powers the device off: with the exit request the program ends (ShutdownSaveAll); otherwise
 // the device suspends and returns after the wake sequence.
 void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int lines_flag);

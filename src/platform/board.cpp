@@ -47,6 +47,7 @@ struct Board {
     Charger charger = Charger::Full;
     uint16_t switches = 0;
     std::string bootloader_date = "Mar  8 2006";
+    unsigned key_flags = kBoardLockableKeys | kBoardUserKeys;
     uint32_t input_changes = 0;
     uint32_t switch_presses[10] = {};
     uint32_t switch_changes = 0;
@@ -86,6 +87,7 @@ struct Board {
         for (uint32_t& n : switch_presses) n = 0;
         switch_changes = 0;
         bootloader_date = "Mar  8 2006";
+        key_flags = kBoardLockableKeys | kBoardUserKeys;
         adc_selected = false;
         adc_clocks = 0;
         fpga_loading = fpga_configured = false;
@@ -478,6 +480,23 @@ std::string board_bootloader_date() {
 void board_set_bootloader_date(const std::string& date) {
     std::lock_guard lk(B().m);
     B().bootloader_date = date;
+}
+
+std::string board_kernel_query(uint32_t code) {
+    std::lock_guard lk(B().m);
+    if (code == kKernelQueryBootLoader) return B().bootloader_date;
+    return {};
+}
+
+unsigned board_key_flags() {
+    std::lock_guard lk(B().m);
+    return B().key_flags;
+}
+
+void board_set_key_flags(unsigned flags) {
+    std::lock_guard lk(B().m);
+    // The user keys sit beside the lockable keys: a board has none of them without those.
+    B().key_flags = (flags & kBoardLockableKeys) ? flags & (kBoardLockableKeys | kBoardUserKeys) : 0;
 }
 
 void board_set_i2c_present(bool present) {

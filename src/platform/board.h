@@ -134,6 +134,19 @@ uint32_t board_switch_changes();
 std::string board_bootloader_date();
 void board_set_bootloader_date(const std::string& date);
 
+// The platform's version queries of the kernel (the OEM's codes): the text the board model holds
+// for a query, empty when it holds none (the caller shows "??"). The boot loader query answers
+// with the boot loader's build date; the model keeps no text for the system image's build.
+constexpr uint32_t kKernelQueryOsBuild = 0x01012000;
+constexpr uint32_t kKernelQueryBootLoader = 0x01012004;
+std::string board_kernel_query(uint32_t code);
+
+// The board's hardware keys: the lockable On/Off and Tools keys, and the three user keys
+// (which come only with the first two). The model's board has them all; tests take them away.
+constexpr unsigned kBoardLockableKeys = 1, kBoardUserKeys = 2;
+unsigned board_key_flags();
+void board_set_key_flags(unsigned flags);
+
 // The chip bus and the wave driver's codec access can be taken away (tests).
 void board_set_i2c_present(bool present);
 void board_set_codec_present(bool present);

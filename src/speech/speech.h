@@ -5,6 +5,10 @@
 
 namespace speech {
 
+// The built-in engine's version packed in 32 bits: major in bits 24 to 31, minor in bits 16
+// to 23, build in bits 0 to 15 (the system information panel shows it).
+uint32_t SpeechEngineVersion();
+
 // Start-up of the speech text; the synthesizer the Synth setting chooses is started, and
 // shut down at exit.
 void SpeechInit();

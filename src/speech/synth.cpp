@@ -116,4 +116,6 @@ void SynthSwitch() {
     VoiceApply(1, 0);
 }
 
+uint32_t SpeechEngineVersion() { return tts::TextToSpeechVersion(nullptr); }
+
 }  // namespace speech

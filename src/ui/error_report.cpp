@@ -189,6 +189,8 @@ int report_now(const std::string& file, const std::string& line, const std::stri
 
 }  // namespace
 
+void SetReportingOff(bool off) { set_reporting_off(off); }
+
 int AskAboutReport(const char* expression, const char* file, const char* line_text) {
     if (bSoftKeyPadShown) return REPORT_NOT_ASKED;
     std::string expr(expression, strnlen(expression, 32));

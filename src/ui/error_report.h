@@ -12,6 +12,8 @@ void InstallErrorReport();
 // Reports raised where the panel cannot wait for its answer (another thread, or the logic
 // thread holding ProgramLock or the screen lock) wait for ShowPendingReports.
 int AskAboutReport(const char* expression, const char* file, const char* line_text);
+// Switches the reports off (the marker file on the card exists) or on again.
+void SetReportingOff(bool off);
 // Shows the reports that waited for the logic thread (its idle work calls this).
 void ShowPendingReports();
 

@@ -407,6 +407,8 @@ void StatusKeysSet(const StatusKeyDef* table, int count);
 void StatusKeysClear();
 void StatusKeysDraw();
 void StatusKeysDrawKey(int index, int prompt);
+// Puts the selection highlight round status key index (scanning and the head pointer).
+void StatusKeysHighlight(int index);
 // The code of the status key at a point (hit record filled), -1 when none, while none are
 // set, or while a message box or progress panel is up (touch input asks without a record).
 int StatusKeysAtPoint(int x, int y, frame::KeyHit* hit);

@@ -1,8 +1,10 @@
-// The system lock and the word of the hidden random-key test. The hidden test menus (the
-// debugging and SQP menus) are not built yet: the SQP mode stays off until its menu exists.
+// The system lock, the override marker file that lifts it, and the state of the hidden test
+// menus (the random-key test's word, seed and limit; the SQP mode).
+#include "maintenance.h"
 #include "menu.h"
 
 #include "frame/Settings.h"
+#include "frame/io.h"
 #include "frame/tones.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -29,6 +31,36 @@ void ShowSystemLocked() {
     // A USB disk with the marker file inserted meanwhile closes the panel at the next look.
     for (int look = 1; look <= 8 && !SystemLockOverrideExists(); ++look)
         if (look < 8) plat::sleep_ms(500);
+}
+
+namespace {
+
+// Creates the marker file (opened for writing, created when missing): true when it exists.
+bool write_override_file() {
+    plat::File file;
+    file.open(SYSTEM_LOCK_OVERRIDE_FILE, plat::kFileWrite, plat::Disposition::OpenAlways);
+    return SystemLockOverrideExists();
+}
+
+}  // namespace
+
+void CreateSystemLockOverride() {
+    if (!SystemLockOverrideExists()) {
+        ProgressBox panel(TXT[PROMPT_INSERT_USB_FOR_OVERRIDE], 1, ProgressBox::MODE_MESSAGE);
+        // Until the disk takes the file; any press (a key, the Cancel button) ends the wait.
+        for (;;) {
+            if (write_override_file()) break;
+            plat::sleep_ms(200);
+            const int code = frame::ReadInput(0);
+            if (code >= 0 && !(code & frame::KEY_RELEASE)) {
+                plat::trace("lock", "override wait ended");
+                break;
+            }
+        }
+    }
+    if (!SystemLockOverrideExists()) return;
+    plat::trace("lock", "override file written");
+    PromptBox(MB_OK, PROMPT_LOCK_OVERRIDE_CREATED);
 }
 
 void ClearSystemLockSettings() {

@@ -16,12 +16,6 @@ void DynamicActivityMenu() { plat::trace_stub("DynamicActivityMenu"); }
 
 void ClockMenu() { plat::trace_stub("ClockMenu"); }
 
-void MaintenanceMenu() { plat::trace_stub("MaintenanceMenu"); }
-
-void SqpsMenu() { plat::trace_stub("SqpsMenu"); }
-
-void DebuggingMenu() { plat::trace_stub("DebuggingMenu"); }
-
 void VocabSearchMenu(const char*) { plat::trace_stub("VocabSearchMenu"); }
 
 }  // namespace ui

@@ -2,6 +2,7 @@
 // subsystems use for their own commands, and their hit test for touch input.
 #include <atomic>
 
+#include "access/scan.h"
 #include "display.h"
 #include "display_keys.h"
 #include "status.h"
@@ -73,6 +74,20 @@ void StatusKeysDrawKey(int index, int prompt) {
     // key's touch record (origin y 57, the face 16 rows below it) puts the face a press moves.
     DrawFixedBitmap(x, kTop, 86, kHeight, 10, 16);
     if (prompt >= 0 && prompt < MAX_PROMPTS) DrawKeyLabel(x, kTop - 15, SM_MENU_KEY, TXT[prompt], 1, WHITE | COLOR_FILL, 0);
+}
+
+void StatusKeysHighlight(int index) {
+    const int count = s_count.load();
+    if (index >= count) {
+        frame::AssertFailed("iMenuItemIndex < m_iMenuItems", __FILE__, __LINE__);
+        return;
+    }
+    if (index < 0) return;
+    // The key's touch record puts its corner 16 rows above the face; the frame goes round the
+    // face of a menu key there.
+    const KeyTypeRect& face = KeyTypeRects[SM_MENU_KEY];
+    access_methods::SetLed(access_methods::LED_PIXELS, kTop - 16 + face.dy, KeyLeft(index, count) + face.dx, face.height,
+                           face.width);
 }
 
 int StatusKeysAtPoint(int x, int y, frame::KeyHit* hit) {

@@ -63,7 +63,6 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
              language::PlayingMessage = message;
              language::PlayPosition = 0;
          }},
-        {FN_MAINT_MENU, 0, "", "stub MaintenanceMenu"},
         {FN_AUDITORY_PROMPT_MENU, 0, "", "stub AuditoryPromptsMenu"},
         {FN_ONLINE_MANUAL, 0, "", "help open D \"{Document\" no file"},
         {FN_SPEECH_ON, 0, "", "speech on"},
@@ -441,14 +440,36 @@ TEST_F(Dispatch, ModifierFlagsAndWhatCtrlChanges) {
     EXPECT_NE(Traced([] { Run(FN_LOAD_SQP, 1, 0, "Kids"); }).find("sqp no program \"Kids\""), std::string::npos);
     EXPECT_EQ(ui::bSecondModifier, 0);
 
-    // TRANSFER-MEMORY-MENU and MAINT-MENU with Shift and Ctrl both pending: the other menus.
-    Run(FN_SHIFT);
-    Run(FN_CTRL);
-    EXPECT_NE(Traced([] { Run(FN_TRANSFER_MEMORY_MENU); }).find("stub DebuggingMenu"), std::string::npos);
-    EXPECT_EQ(ui::bShiftOnce + ui::bSecondModifier, 0);
-    Run(FN_SHIFT);
-    Run(FN_CTRL);
-    EXPECT_NE(Traced([] { Run(FN_MAINT_MENU); }).find("stub SqpsMenu"), std::string::npos);
+}
+
+// MAINT-MENU opens the maintenance menu until its Cancel; with Shift and Ctrl both pending,
+// TRANSFER-MEMORY-MENU and MAINT-MENU open the hidden menus instead and take both modifiers.
+TEST_F(Dispatch, MaintenanceAndHiddenMenusOpenUntilCancel) {
+    struct Case {
+        int code;
+        bool modifiers;
+        const char* opened;
+        int cancel;
+    } cases[] = {
+        {FN_MAINT_MENU, false, "menu open 1041 \"MAINTENANCE MENU\" items 8", 7},
+        {FN_TRANSFER_MEMORY_MENU, true, "menu open 0 \"DEBUGGING MENU\" items 6", 5},
+        {FN_MAINT_MENU, true, "menu open 0 \"SQPs Menu\" items 4", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opened);
+        if (c.modifiers) {
+            Run(FN_SHIFT);
+            Run(FN_CTRL);
+        }
+        const size_t before = Trace().size();
+        const int code = c.code;
+        StartLogic([code] { Run(code); });
+        EXPECT_NE(Trace().find(c.opened, before), std::string::npos);
+        EXPECT_EQ(ui::bShiftOnce + ui::bSecondModifier, 0);
+        EXPECT_FALSE(LogicDone());
+        Post(c.cancel);
+        EXPECT_TRUE(LogicDone());
+    }
 }
 
 // The tools lock refuses its codes before anything else: silently with interactive 0, with

@@ -224,6 +224,35 @@ TEST_F(Board, TheBacklightLevelSetsTheScreensBrightness) {
     }
 }
 
+TEST_F(Board, KernelQueriesAnswerWhatTheModelHolds) {
+    EXPECT_EQ(board_kernel_query(kKernelQueryBootLoader), "Mar  8 2006");
+    board_set_bootloader_date("Jan 12 2009");
+    EXPECT_EQ(board_kernel_query(kKernelQueryBootLoader), "Jan 12 2009");
+    // No text for the system image's build, nor for a code the model does not know.
+    EXPECT_EQ(board_kernel_query(kKernelQueryOsBuild), "");
+    EXPECT_EQ(board_kernel_query(0x01012008), "");
+    board_reset();
+    EXPECT_EQ(board_kernel_query(kKernelQueryBootLoader), "Mar  8 2006");
+}
+
+TEST_F(Board, HardwareKeyFlags) {
+    EXPECT_EQ(board_key_flags(), kBoardLockableKeys | kBoardUserKeys);
+    struct Case {
+        unsigned set, got;
+    } cases[] = {{0, 0},
+                 {kBoardLockableKeys, kBoardLockableKeys},
+                 {kBoardLockableKeys | kBoardUserKeys, kBoardLockableKeys | kBoardUserKeys},
+                 // User keys without the lockable keys do not exist; unknown bits are dropped.
+                 {kBoardUserKeys, 0},
+                 {kBoardLockableKeys | 0x80, kBoardLockableKeys}};
+    for (const Case& c : cases) {
+        board_set_key_flags(c.set);
+        EXPECT_EQ(board_key_flags(), c.got) << c.set;
+    }
+    board_reset();
+    EXPECT_EQ(board_key_flags(), kBoardLockableKeys | kBoardUserKeys);
+}
+
 TEST(BoardCrc, IsZlibsCrc32) {
     EXPECT_EQ(crc32_of("123456789", 9), 0xCBF43926u);
     EXPECT_EQ(crc32_of("", 0), 0u);

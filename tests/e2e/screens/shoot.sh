@@ -61,6 +61,10 @@
 #   feedback  the feedback menu's two pages and the USB output menu, opened by user keys 1
 #             (FEEDBACK-MENU) and 2 (OUTPUT-MENU); the BlueTooth output menu with its status
 #             panel, opened with "audit open" (a device without a module never shows it)
+#   maint     the maintenance menu with its system information panel, the system lock menu, the
+#             maintenance menu's SimpleMode form, and the hidden menus of Shift and Ctrl: the
+#             debugging menu, the SQP menu, its advanced menu, Resize Pages and its page-size menu,
+#             all from the soft key pad's user keys
 # Everything runs on the program's virtual clock, so the pictures are the same every time.
 set -u
 # The system's programs come first on PATH: the scripts run the python3 that scripts/setup.sh
@@ -915,3 +919,41 @@ grep -q $'^Udk2=A405\r$' "$root/$settings" || fail "no user key setting to chang
   echo quit
 } > "$WORK/feedback.txt"
 run feedback "$WORK/feedback.txt"
+
+# ---- maint: user key 1 holds MAINT-MENU (21); user key 2 SHIFT, CTRL and TRANSFER-MEMORY-MENU
+# (130, 131, 14), which open the debugging menu; user key 3 SHIFT, CTRL and MAINT-MENU, the SQP menu.
+root=$(new_root maint)
+sed -i -e 's/^Udk1=[0-9A-F]*\r$/Udk1=A415\r/' -e 's/^Udk2=[0-9A-F]*\r$/Udk2=A482A483A40E\r/' \
+  -e 's/^Udk3=[0-9A-F]*\r$/Udk3=A482A483A415\r/' "$root/$settings"
+grep -q $'^Udk3=A482A483A415\r$' "$root/$settings" || fail "no user key setting to change"
+{
+  echo idle; echo key F1; echo idle
+  shot maintenance-menu
+  tap 0 0; echo idle
+  shot system-lock-menu
+  tap 4 7; echo idle; tap 4 7; echo idle
+  echo key F2; echo idle
+  shot debugging-menu
+  tap 4 7; echo idle
+  echo key F3; echo idle
+  shot sqp-menu
+  tap 0 3; echo idle
+  shot sqp-advanced-menu
+  tap 0 6; echo idle
+  shot resize-pages-menu
+  tap 1 0; echo idle
+  shot resize-page-size-menu
+  tap 4 7; echo idle; tap 4 7; echo idle; tap 4 7; echo idle; tap 4 7; echo idle
+  echo quit
+} > "$WORK/maint.txt"
+run maint "$WORK/maint.txt"
+[ "$(grep -c '^menu open .*"\(MAINTENANCE MENU\|SYSTEM LOCK MENU\|DEBUGGING MENU\|SQPs Menu\|Advanced SQPs Menu\|Resize Pages Menu\|Select a Page Size -  Shrink ALL Pages\)"' "$WORK/maint.trace")" = 7 ] ||
+  fail "maint: a menu did not open: $(grep '^menu open' "$WORK/maint.trace")"
+# SimpleMode: the maintenance menu offers the System Lock switch alone.
+root=$(new_root maint-simple)
+sed -i -e 's/^Udk1=[0-9A-F]*\r$/Udk1=A415\r/' "$root/$settings"
+sed -i -e 's/^SimpleMode=[0-9]*\r$/SimpleMode=1\r/' "$root/Storage Card/VOC/TL.INI"
+grep -q $'^SimpleMode=1\r$' "$root/Storage Card/VOC/TL.INI" || fail "no SimpleMode setting to change"
+{ echo idle; echo key F1; echo idle; shot maintenance-menu-simple; tap 4 7; echo idle; echo quit; } > "$WORK/maint-simple.txt"
+run maint-simple "$WORK/maint-simple.txt"
+grep -q '^menu open 1041 "MAINTENANCE MENU" items 3$' "$WORK/maint-simple.trace" || fail "maint-simple: not the SimpleMode form"

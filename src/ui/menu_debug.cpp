@@ -1,0 +1,355 @@
+// The hidden test menus the key-function dispatcher opens with Shift and Ctrl pending: the
+// debugging menu (the random-key test with its seed and limit, and the way out of the program
+// to the system) and the SQP menu (the SQP mode and the page resizing tools).
+#include "maintenance.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "error_report.h"
+#include "frame/board.h"
+#include "frame/crt.h"
+#include "frame/power.h"
+#include "menu.h"
+#include "menu_audit.h"
+#include "menu_screens.h"
+#include "platform/clipboard.h"
+#include "platform/random.h"
+#include "platform/trace.h"
+#include "texts.h"
+#include "ui/prompts.h"
+#include "vocab/overlay.h"
+#include "vocab/page.h"
+#include "vocab/textentry.h"
+
+namespace ui {
+
+namespace {
+
+// The word that leaves the program for the system.
+constexpr const char* kExitWord = "kvoj";
+constexpr uint32_t kSeedMax = 0xFFFF;
+constexpr uint32_t kLimitMax = 0x7FFFFFFF;
+
+void debug_on_off(int key, bool on) { MenuShowValue(key, TXT[on ? PROMPT_ON : PROMPT_OFF]); }
+
+void debug_number(int key, long value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%ld", value);
+    MenuShowValue(key, text);
+}
+
+// A text entry of at most max_length characters with the prompt; the text typed, empty when
+// cancelled.
+std::string enter_text(int max_length, const char* prompt) {
+    char text[32] = {};
+    int length = 0;
+    if (!vocab::EditTextBuffer(max_length, text, &length, prompt, 0, nullptr, 0)) return {};
+    return std::string(text, strnlen(text, sizeof text));
+}
+
+// ---------------------------------------------------------------- the debugging menu
+
+void RandomKeysTestOption(int action, int key, const MenuItem*) {
+    if (action == MENU_INCREASE) {
+        if (!plat::clipboard_open()) {
+            message_box(MB_OK, TXT[PROMPT_CANT_OPEN_CLIPBOARD]);
+            return;
+        }
+        plat::clipboard_empty();
+        plat::clipboard_close();
+        TestModeWord = TEST_MODE_VALUE;
+        plat::random_seed(TestSeed.load());
+        if (!frame::bReportingOff) SetReportingOff(true);
+        frame::SignalOff(17);
+        plat::trace("test", "start seed %u limit %d", static_cast<unsigned>(TestSeed.load()), TestLimit.load());
+        MenuEnd();
+        return;
+    }
+    if (action == MENU_DECREASE) TestModeWord = 0;
+    debug_on_off(key, TestModeOn());
+}
+
+// Either arrow asks for a new number; an entry that is empty, not a number or too large keeps
+// the old value.
+void RandomKeysSeedOption(int action, int key, const MenuItem*) {
+    if (action != MENU_DRAW) {
+        uint32_t value = 0;
+        if (ParseTestNumber(enter_text(10, TXT[PROMPT_ENTER_NEW_SEED]).c_str(), kSeedMax, &value))
+            TestSeed = static_cast<uint16_t>(value);
+        MenuRedraw();
+        return;
+    }
+    debug_number(key, TestSeed.load());
+}
+
+void RandomKeysLimitOption(int action, int key, const MenuItem*) {
+    if (action != MENU_DRAW) {
+        uint32_t value = 0;
+        if (ParseTestNumber(enter_text(10, TXT[PROMPT_ENTER_NEW_LIMIT]).c_str(), kLimitMax, &value))
+            TestLimit = static_cast<int32_t>(value);
+        MenuRedraw();
+        return;
+    }
+    debug_number(key, TestLimit.load());
+}
+
+void ExitToSystemOption(int action, int, const MenuItem*) {
+    if (action != MENU_INCREASE) return;
+    const std::string word = enter_text(19, TXT[PROMPT_PASSWORD_Q]);
+    if (word == kExitWord) {
+        plat::trace("menu", "exit to the system");
+        MenuEnd();
+        frame::PowerOff(1, 0, 1, 0, 0);
+        return;
+    }
+    MenuRedraw();
+}
+
+#define TWO_CELLS(fn, label, key, low, high) MenuItem{fn, label, 2, key, SM_MENU_KEY, low, high}
+#define EXIT_KEY(fn, text, key) MenuItem{fn, -1, 1, key, 9, text}
+
+const MenuItem kDebugItems[] = {
+    TWO_CELLS(RandomKeysTestOption, PROMPT_RANDOM_KEYS_TEST, 0x10, PROMPT_OFF, PROMPT_ON),
+    TWO_CELLS(RandomKeysSeedOption, PROMPT_RANDOM_KEYS_SEED, 0x20, PROMPT_ARROW_DOWN, PROMPT_ARROW_UP),
+    TWO_CELLS(RandomKeysLimitOption, PROMPT_RANDOM_KEYS_LIMIT, 0x30, PROMPT_ARROW_DOWN, PROMPT_ARROW_UP),
+    MenuItem{ExitToSystemOption, -1, 1, 0x06, 11, PROMPT_COMPUTER_ESCAPE},
+    EXIT_KEY(MenuOk, PROMPT_OK, 0x48),
+    EXIT_KEY(MenuCancel, PROMPT_CANCEL, 0x47),
+};
+const MenuTab kDebugMenu = {0, kDebugItems};
+
+// ---------------------------------------------------------------- page resizing
+
+struct ResizeState {
+    int layout = 0;   // the target Locations layout, 0 none chosen
+    int page = 0;     // 0: all pages
+    bool shrink = false, expand = false;
+};
+ResizeState g_resize;
+
+void PageLocationsOption(int action, int key, const MenuItem*) {
+    if (g_resize.layout == 0) g_resize.layout = frame::status.Locations;
+    if (action != MENU_DRAW)
+        g_resize.layout = ResizeLocationsStep(g_resize.layout, action == MENU_INCREASE, g_resize.expand);
+    debug_number(key, ResizeLocationsCount(g_resize.layout));
+}
+
+void PageSizeCancel(int action, int key, const MenuItem* item) {
+    if (action != MENU_INCREASE) return;
+    g_resize.layout = 0;
+    MenuCancel(action, key, item);
+}
+
+const MenuItem kPageSizeItems[] = {
+    TWO_CELLS(PageLocationsOption, PROMPT_PAGE_LOCATIONS, 0x13, PROMPT_ARROW_DOWN, PROMPT_ARROW_UP),
+    EXIT_KEY(MenuOk, PROMPT_OK, 0x48),
+    EXIT_KEY(PageSizeCancel, PROMPT_CANCEL, 0x47),
+};
+const MenuTab kPageSizeMenu = {0, kPageSizeItems};
+
+void resize_page(int page) {
+    if (g_resize.shrink) vocab::PageForGridSize(page, g_resize.layout);
+    else vocab::PageForGridSize2(page, g_resize.layout);
+}
+
+void apply_resize() {
+    const ResizeState state = g_resize;
+    g_resize = ResizeState{};
+    if (state.layout == 0 || (!state.shrink && !state.expand)) return;
+    g_resize = state;
+    int locations = 0;
+    if (state.page != 0) {
+        plat::trace("menu", "resize page %d to %d", state.page, state.layout);
+        if (state.expand) resize_page(state.page);
+        else if (vocab::GetPageInfo(state.page, &locations)) resize_page(state.page);
+    } else {
+        int rows = 0, columns = 0;
+        vocab::GetGridSize(state.layout, &rows, &columns);
+        char text[MAX_MSGBOX_LEN + 1];
+        std::snprintf(text, sizeof text, TXT[state.shrink ? PROMPT_SHRINK_ALL_PAGES_Q : PROMPT_EXPAND_ALL_PAGES],
+                      rows * columns);
+        if (message_box(MB_YESNO, text) == MB_ANSWER_YES) {
+            MenuEnd();
+            plat::trace("menu", "resize all pages to %d", state.layout);
+            for (int page = 4; page <= 3999; ++page)
+                if (vocab::GetPageInfo(page, &locations)) resize_page(page);
+        }
+    }
+    g_resize = ResizeState{};
+}
+
+// Runs the page-size menu for an action, then applies what was chosen.
+void choose_size_and_resize(int action_prompt) {
+    char title[MAX_MENU_MSG + 1];
+    std::snprintf(title, sizeof title, "%s %s", TXT[PROMPT_SELECT_PAGE_SIZE], TXT[action_prompt]);
+    MenuRunLoop(&kPageSizeMenu, MenuCount(kPageSizeItems), title, 0, 1, 0);
+    apply_resize();
+    if (MenuActive()) MenuRedraw();
+}
+
+void ResizeAction(int action, int key, const MenuItem*) {
+    if (action != MENU_INCREASE) return;
+    g_resize = ResizeState{};
+    int prompt = 0;
+    switch (key) {
+    case 0x00:
+    case 0x03: {
+        const bool shrink = key == 0x00;
+        const int page = vocab::ChoosePage(shrink ? PROMPT_PAGE_TO_SHRINK : PROMPT_PAGE_TO_EXPAND, 0);
+        if (page <= 0) {
+            MenuRedraw();
+            return;
+        }
+        g_resize.page = page;
+        int locations = 0;
+        if (vocab::GetPageInfo(page, &locations)) g_resize.layout = locations;
+        (shrink ? g_resize.shrink : g_resize.expand) = true;
+        prompt = shrink ? PROMPT_SHRINK_A_PAGE : PROMPT_EXPAND_A_PAGE;
+        break;
+    }
+    case 0x10:
+        g_resize.shrink = true;
+        prompt = PROMPT_SHRINK_ALL_PAGES;
+        break;
+    default:
+        g_resize.expand = true;
+        prompt = PROMPT_EXPAND_ALL_PAGES_KEY;
+        break;
+    }
+    choose_size_and_resize(prompt);
+}
+
+void ResizeCancel(int action, int key, const MenuItem* item) {
+    if (action != MENU_INCREASE) return;
+    g_resize.layout = 0;
+    MenuCancel(action, key, item);
+}
+
+const MenuItem kResizeItems[] = {
+    MenuItem{ResizeAction, -1, 1, 0x00, 11, PROMPT_SHRINK_A_PAGE},
+    MenuItem{ResizeAction, -1, 1, 0x10, 11, PROMPT_SHRINK_ALL_PAGES},
+    MenuItem{ResizeAction, -1, 1, 0x03, 11, PROMPT_EXPAND_A_PAGE},
+    MenuItem{ResizeAction, -1, 1, 0x13, 11, PROMPT_EXPAND_ALL_PAGES_KEY},
+    EXIT_KEY(MenuOk, PROMPT_OK, 0x48),
+    EXIT_KEY(ResizeCancel, PROMPT_CANCEL, 0x47),
+};
+const MenuTab kResizeMenu = {0, kResizeItems};
+
+void ResizePagesMenu() {
+    g_resize = ResizeState{};
+    MenuRun(&kResizeMenu, MenuCount(kResizeItems), PROMPT_RESIZE_PAGES_MENU, 0, 1, 0);
+}
+
+// ---------------------------------------------------------------- the SQP menus
+
+void ResizePagesOption(int action, int, const MenuItem*) {
+    if (action != MENU_INCREASE) return;
+    ResizePagesMenu();
+    MenuRedraw();
+}
+
+const MenuItem kAdvancedSqpItems[] = {
+    MenuItem{ResizePagesOption, -1, 1, 0x06, 11, PROMPT_RESIZE_PAGES},
+    EXIT_KEY(MenuOk, PROMPT_OK, 0x48),
+    EXIT_KEY(MenuCancel, PROMPT_CANCEL, 0x47),
+};
+const MenuTab kAdvancedSqpMenu = {0, kAdvancedSqpItems};
+
+void SqpModeOption(int action, int key, const MenuItem*) {
+    if (action != MENU_DRAW) bSqpMode = action == MENU_INCREASE ? 1 : 0;
+    debug_on_off(key, bSqpMode.load() != 0);
+}
+
+void AdvancedSqpsOption(int action, int, const MenuItem*) {
+    if (action != MENU_INCREASE) return;
+    MenuRun(&kAdvancedSqpMenu, MenuCount(kAdvancedSqpItems), PROMPT_ADVANCED_SQPS_MENU, 0, 1, 0);
+    MenuRedraw();
+}
+
+const MenuItem kSqpItems[] = {
+    TWO_CELLS(SqpModeOption, PROMPT_SQP_MODE, 0x00, PROMPT_OFF, PROMPT_ON),
+    MenuItem{AdvancedSqpsOption, -1, 1, 0x03, 11, PROMPT_ADVANCED_SQPS_MENU},
+    EXIT_KEY(MenuOk, PROMPT_OK, 0x48),
+    EXIT_KEY(MenuCancel, PROMPT_CANCEL, 0x47),
+};
+const MenuTab kSqpMenu = {0, kSqpItems};
+
+#undef EXIT_KEY
+#undef TWO_CELLS
+
+// The Locations layouts in the order of their location counts.
+struct LayoutCount {
+    int layout, count;
+};
+constexpr LayoutCount kLayouts[] = {{4, 4}, {2, 8}, {3, 15}, {1, 45}, {7, 60}, {5, 84}};
+constexpr int kLayoutCount = static_cast<int>(sizeof kLayouts / sizeof kLayouts[0]);
+
+int layout_index(int layout) {
+    for (int i = 0; i < kLayoutCount; ++i)
+        if (kLayouts[i].layout == layout) return i;
+    return 3;   // any other value is the 5 x 9 grid
+}
+
+}  // namespace
+
+bool ParseTestNumber(const char* text, uint32_t max, uint32_t* value) {
+    if (!text || !*text) return false;
+    uint64_t number = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        number = number * 10 + static_cast<uint64_t>(*c - '0');
+        if (number > max) return false;
+    }
+    *value = static_cast<uint32_t>(number);
+    return true;
+}
+
+int ResizeLocationsCount(int layout) {
+    for (const LayoutCount& l : kLayouts)
+        if (l.layout == layout) return l.count;
+    return 0;
+}
+
+int ResizeLocationsStep(int layout, int up, int expand) {
+    const int i = layout_index(layout);
+    if (up) {
+        // Shrinking never goes past 60 locations.
+        const int last = expand ? kLayoutCount - 1 : 4;
+        return kLayouts[i < last ? i + 1 : i].layout;
+    }
+    // Expanding never goes below 8 locations: 8 and 4 stay where they are.
+    if (expand && i <= 1) return kLayouts[i].layout;
+    return kLayouts[i > 0 ? i - 1 : 0].layout;
+}
+
+void DebuggingMenu() {
+    if (TestModeOn()) return;
+    MenuRun(&kDebugMenu, MenuCount(kDebugItems), PROMPT_DEBUGGING_MENU, 1, 1, 0);
+}
+
+void SqpsMenu() { MenuRun(&kSqpMenu, MenuCount(kSqpItems), PROMPT_SQPS_MENU, 1, 1, 0); }
+
+// ---- the screen audit's openers (menu_audit.h)
+namespace {
+
+void AuditDebug() { DebuggingMenu(); }
+void AuditSqp() { SqpsMenu(); }
+void AuditAdvancedSqp() {
+    MenuAuditPress({1});
+    SqpsMenu();
+}
+void AuditResize() { ResizePagesMenu(); }
+void AuditPageSize() {
+    MenuAuditPress({1});
+    ResizePagesMenu();
+}
+TOLVERN_MENU_AUDIT(kDebugMenu, "", AuditDebug);
+TOLVERN_MENU_AUDIT(kSqpMenu, "", AuditSqp);
+TOLVERN_MENU_AUDIT(kAdvancedSqpMenu, "", AuditAdvancedSqp);
+TOLVERN_MENU_AUDIT(kResizeMenu, "", AuditResize);
+TOLVERN_MENU_AUDIT(kPageSizeMenu, "", AuditPageSize);
+
+}  // namespace
+
+}  // namespace ui
