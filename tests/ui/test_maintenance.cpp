@@ -34,7 +34,7 @@ struct Maintenance : MenuFixture {
         SetGlobals(0, 0, "", 704);
         frame::GlobalsDirty = 0;
         ui::TestModeWord = 0;
-        apps::CardVersion.clear();
+        apps::CardVersion.Clear();
     }
     static void SetGlobals(int lock, int use_password, const char* password, int locked_keys) {
         frame::GlobalSettingSet(frame::Globals.SystemLock, lock, 0);
