@@ -6,17 +6,7 @@
 
 namespace ui {
 
-void DictionaryMenu() { plat::trace_stub("DictionaryMenu"); }
-
 void FeedbackMenu() { plat::trace_stub("FeedbackMenu"); }
-
-void ReviewVocabularyMenu() { plat::trace_stub("ReviewVocabularyMenu"); }
-
-void AuditoryPromptsMenu() { plat::trace_stub("AuditoryPromptsMenu"); }
-
-void DynamicActivityMenu() { plat::trace_stub("DynamicActivityMenu"); }
-
-void ClockMenu() { plat::trace_stub("ClockMenu"); }
 
 void OutputMenu() { plat::trace_stub("OutputMenu"); }
 
@@ -25,7 +15,5 @@ void MaintenanceMenu() { plat::trace_stub("MaintenanceMenu"); }
 void SqpsMenu() { plat::trace_stub("SqpsMenu"); }
 
 void DebuggingMenu() { plat::trace_stub("DebuggingMenu"); }
-
-void VocabSearchMenu(const char*) { plat::trace_stub("VocabSearchMenu"); }
 
 }  // namespace ui
