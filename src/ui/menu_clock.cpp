@@ -8,6 +8,7 @@
 #include "frame/crt.h"
 #include "frame/io.h"
 #include "menu.h"
+#include "menu_audit.h"
 #include "menu_screens.h"
 #include "platform/clock.h"
 #include "platform/trace.h"
@@ -176,5 +177,7 @@ void ClockMenu() {
     // The idle work redraws the clock in the status strip.
     frame::IdleWork(0);
 }
+
+TOLVERN_MENU_AUDIT(kClockMenu, "", ClockMenu);
 
 }  // namespace ui

@@ -13,6 +13,7 @@
 #include "frame/timers.h"
 #include "frame/tones.h"
 #include "menu.h"
+#include "menu_audit.h"
 #include "menu_screens.h"
 #include "platform/trace.h"
 #include "review.h"
@@ -486,5 +487,18 @@ void VocabSearchMenu(const char* word) {
     searching.word = std::string(word, strnlen(word, 32));
     MenuRunLoop(&kSearchMenu, MenuCount(kSearchItems), MenuTitleText(SearchTitle().c_str(), searching.word.c_str()), 1, 1, 0);
 }
+
+namespace {
+
+void AuditReviewScreen() {
+    Review = ReviewSettings{};
+    RunReview();
+}
+void AuditSearch() { VocabSearchMenu("please"); }
+
+}  // namespace
+
+TOLVERN_MENU_AUDIT(kReviewScreenMenu, "", AuditReviewScreen);
+TOLVERN_MENU_AUDIT(kSearchMenu, "", AuditSearch);
 
 }  // namespace ui

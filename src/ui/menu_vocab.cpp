@@ -13,6 +13,7 @@
 #include "frame/tones.h"
 #include "language/sequicon.h"
 #include "menu.h"
+#include "menu_audit.h"
 #include "menu_review.h"
 #include "menu_screens.h"
 #include "platform/trace.h"
@@ -436,5 +437,34 @@ void DynamicActivityMenu() {
     else
         MenuRun(&kDynamicMenu, MenuCount(kDynamicItems), PROMPT_DYNAMIC_ACTIVITY_MENU, 1, 1, 0);
 }
+
+namespace {
+
+// Opens a menu with a setting as its form needs it, and puts the setting back.
+void OpenWith(frame::IntSetting& setting, int32_t value, void (*open)()) {
+    const int32_t saved = setting;
+    IntSettingSet(setting, value);
+    open();
+    IntSettingSet(setting, saved);
+}
+void OpenWithGlobal(frame::GlobalSetting& setting, int32_t value, void (*open)()) {
+    const int32_t saved = setting;
+    frame::GlobalSettingSet(setting, value, 0);
+    open();
+    frame::GlobalSettingSet(setting, saved, 0);
+}
+void AuditReviewVocab() { OpenWith(status.SpCom, frame::SPCOM_ICON_SEQUENCE, ReviewVocabularyMenu); }
+void AuditReviewPages() { OpenWith(status.SpCom, 0, ReviewVocabularyMenu); }
+void AuditDynamic() { OpenWithGlobal(frame::Globals.SimpleMode, 0, DynamicActivityMenu); }
+void AuditDynamicSimple() { OpenWithGlobal(frame::Globals.SimpleMode, 1, DynamicActivityMenu); }
+
+}  // namespace
+
+TOLVERN_MENU_AUDIT(kReviewVocabMenu, "", AuditReviewVocab);
+TOLVERN_MENU_AUDIT(kReviewPagesMenu, "", AuditReviewPages);
+TOLVERN_MENU_AUDIT(kDictionaryMenu, "", DictionaryMenu);
+TOLVERN_MENU_AUDIT(kAuditoryMenu, "", AuditoryPromptsMenu);
+TOLVERN_MENU_AUDIT(kDynamicMenu, "", AuditDynamic);
+TOLVERN_MENU_AUDIT(kDynamicSimpleMenu, "", AuditDynamicSimple);
 
 }  // namespace ui
