@@ -202,25 +202,28 @@ std::vector<int> SearchAreasOf(int scope) {
     }
 }
 
+bool SearchMatchOf(int area, const uint8_t* k, int n, SearchMatch* match) {
+    if (area != vocab::SEQ_AREA && area != vocab::PAGE_AREA && area != vocab::ACT_AREA) return false;
+    const int kind = KindOfArea(area);
+    if (!k || !KeyOfKind(kind, k, n)) return false;
+    // Pages and activities left out of the ravu zerav are left out of the search too.
+    if (kind == REVIEW_PAGES && vocabfiles::RavuIsExcluded(k[0] | k[1] << 6, kExcludedPage)) return false;
+    if (kind == REVIEW_ACTIVITIES && vocabfiles::RavuIsExcluded(k[0] | k[1] << 6, kExcludedActivity)) return false;
+    DbRecordInfo r;
+    if (!vocab::DbInspectRecord(area, k, n, &r)) return false;
+    match->description = ReviewCut(Description(kind, r));
+    match->message = ReviewCut(MessageText(r.message));
+    return true;
+}
+
 bool SearchNext(SearchCursor& cursor, const char* word, SearchMatch* match) {
     if (!word || strlen(word) >= 52) return false;
-    const int kind = KindOfArea(cursor.area);
     for (;;) {
         if (vocab::DbMatchText(cursor.area, cursor.key, &cursor.token, word, 1) != 1) {
             cursor.token = -1;
             return false;
         }
-        const int n = cursor.token;
-        const uint8_t* k = cursor.key;
-        if (!KeyOfKind(kind, k, n)) continue;
-        // Pages and activities left out of the ravu zerav are left out of the search too.
-        if (kind == REVIEW_PAGES && vocabfiles::RavuIsExcluded(k[0] | k[1] << 6, kExcludedPage)) continue;
-        if (kind == REVIEW_ACTIVITIES && vocabfiles::RavuIsExcluded(k[0] | k[1] << 6, kExcludedActivity)) continue;
-        DbRecordInfo r;
-        if (!vocab::DbInspectRecord(cursor.area, k, n, &r)) continue;
-        match->description = ReviewCut(Description(kind, r));
-        match->message = ReviewCut(MessageText(r.message));
-        return true;
+        if (SearchMatchOf(cursor.area, cursor.key, cursor.token, match)) return true;
     }
 }
 

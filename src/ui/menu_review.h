@@ -55,6 +55,9 @@ struct SearchCursor {
     uint8_t key[32] = {};
     int token = -1;   // -1: from the area's first record
 };
+// The match a record of area 1, 6 or 7 makes; false for a record the search leaves out (not an
+// icon sequence, page key or activity key, or of a page or activity left out of the ravu zerav).
+bool SearchMatchOf(int area, const uint8_t* key, int keyLen, SearchMatch* match);
 // The next match of the cursor's area; false at the area's end.
 bool SearchNext(SearchCursor& cursor, const char* word, SearchMatch* match);
 // Every match of the scope.
