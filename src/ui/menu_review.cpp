@@ -439,10 +439,7 @@ bool AskSearchWord(std::string* word) {
     char text[33] = {};
     int length = 0;
     int ok = 0;
-    {
-        OutsideMenu outside;
-        ok = vocab::EditTextBuffer(32, text, &length, TXT[PROMPT_ENTER_WORD_TO_FIND], 0, nullptr, 0);
-    }
+    ok = vocab::EditTextBuffer(32, text, &length, TXT[PROMPT_ENTER_WORD_TO_FIND], 0, nullptr, 0);
     if (!ok || length <= 0) return false;
     *word = std::string(text, static_cast<size_t>(std::clamp(length, 0, 32)));
     return true;

@@ -57,10 +57,7 @@ bool AskText(int prompt, int max_length, std::string* text) {
     memcpy(buffer.data(), text->data(), initial);
     int length = 0;
     int ok = 0;
-    {
-        OutsideMenu outside;
-        ok = vocab::EditTextBuffer(max_length, buffer.data(), &length, TXT[prompt], 0, nullptr, 0);
-    }
+    ok = vocab::EditTextBuffer(max_length, buffer.data(), &length, TXT[prompt], 0, nullptr, 0);
     if (!ok) return false;
     text->assign(buffer.data(), static_cast<size_t>(std::clamp(length, 0, max_length)));
     return true;
@@ -328,10 +325,7 @@ const MenuTab kAuditoryMenu = {0, kAuditoryItems};
 // Lets the user enter an icon sequence: its key in the spelling area ('0' and the icons).
 bool SelectLinkSequence(std::vector<uint8_t>* key) {
     int entered = 0;
-    {
-        OutsideMenu outside;
-        entered = language::SeqEnterSequence(TXT[PROMPT_SEQUENCE_TO_STORE], vocab::STORE_SEQUENCE_END, 0, 0);
-    }
+    entered = language::SeqEnterSequence(TXT[PROMPT_SEQUENCE_TO_STORE], vocab::STORE_SEQUENCE_END, 0, 0);
     if (!entered || language::SeqLength <= 0) return false;
     key->assign(1, vocab::DYNAMIC_ACTIVITY_LINK_KEY);
     key->insert(key->end(), language::SeqBuffer, language::SeqBuffer + std::min(language::SeqLength, 8));

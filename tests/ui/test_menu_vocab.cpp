@@ -240,3 +240,80 @@ TEST_F(ClockMenu, AClockOutsideTheYearsOpensAndComesBackIntoThem) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- the dictionary menu
+
+class DictionaryMenu : public menu_test::MenuFixture {
+protected:
+    void SetUp() override {
+        MenuFixture::SetUp();
+        vocab::DbInitMemory(1);
+    }
+    void TearDown() override {
+        MenuFixture::TearDown();
+        vocab::DbFreeMemory();
+    }
+    void TypeText(const std::string& text) {
+        for (unsigned char c : text) Type(c);
+        Type(13);   // OK
+    }
+    static std::string Pronunciation(const std::string& word) {
+        vocab::DbRecordInfo r;
+        if (!vocab::DbInspectRecord(vocab::DICT_AREA, reinterpret_cast<const uint8_t*>(word.data()),
+                                    static_cast<int>(word.size()), &r))
+            return "<none>";
+        return r.message;
+    }
+    // Fills area 1 until the main block has less than 40 bytes left.
+    static void FillMemory() {
+        const std::string big(1000, 'm'), small(4, 's');
+        for (int i = 0; i < 100000; ++i) {
+            const uint8_t key[3] = {static_cast<uint8_t>(i % 140), static_cast<uint8_t>(i / 140 % 140),
+                                    static_cast<uint8_t>(i / 19600)};
+            const std::string& m = vocab::DB_MAX_MEM - vocab::mem_used > 2000 ? big : small;
+            if (vocab::DbWriteRecord(vocab::SEQ_AREA, key, 3, {.message = m.data(), .messageLen = static_cast<int>(m.size())}) ==
+                vocab::DB_FULL)
+                break;
+        }
+        ASSERT_LT(vocab::DB_MAX_MEM - vocab::mem_used, 40);
+    }
+};
+
+TEST_F(DictionaryMenu, AddAWordStoresTheSpellingInUpperCaseAfterALettersOnlyCheck) {
+    StartLogic([] { ui::DictionaryMenu(); });
+    Post(0);   // Add A Word
+    TypeText("tol9");   // not letters only: the buzz, the box and the question again
+    Post(0);            // the box's OK
+    EXPECT_NE(Trace().find("msgbox \"The spelling may only contain letters!\""), std::string::npos);
+    TypeText("tolvern  ");
+    TypeText("tohlvern");
+    EXPECT_EQ(Pronunciation("TOLVERN"), "tohlvern");
+    EXPECT_EQ(Pronunciation("tol9"), "<none>");
+    // Delete A Word: a word the dictionary does not hold gives the buzz.
+    Post(1);
+    TypeText("nothere");
+    EXPECT_NE(Trace().find("dictionary delete \"NOTHERE\" result -1"), std::string::npos);
+    Post(1);
+    TypeText("Tolvern");
+    EXPECT_EQ(Pronunciation("TOLVERN"), "<none>");
+    Post(7);   // Cancel
+    EXPECT_TRUE(LogicDone());
+}
+
+TEST_F(DictionaryMenu, AFullDictionaryKeepsTheOldPronunciation) {
+    const std::string old = "heh";
+    ASSERT_EQ(vocab::DbWriteRecord(vocab::DICT_AREA, reinterpret_cast<const uint8_t*>("HELLO"), 5,
+                                   {.message = old.data(), .messageLen = 3}),
+              vocab::DB_OK);
+    FillMemory();
+    StartLogic([] { ui::DictionaryMenu(); });
+    Post(0);
+    TypeText("hello");
+    TypeText(std::string(100, 'x'));
+    EXPECT_NE(Trace().find("dictionary add \"HELLO\" result -2"), std::string::npos);
+    Post(0);   // the box's OK
+    EXPECT_NE(Trace().find("msgbox \"Not enough memory to store this word\""), std::string::npos);
+    EXPECT_EQ(Pronunciation("HELLO"), old);
+    Post(7);
+    EXPECT_TRUE(LogicDone());
+}
