@@ -1,5 +1,6 @@
-// The menus and screens of the toolkit that the key functions open and that are not built yet.
-// Placeholders: each routine leaves a "stub" line in the trace.
+// The menus and screens of the toolkit that the key functions open. Those not built yet are
+// placeholders (menu_screens.cpp) that leave a "stub" line in the trace; the vocabulary and
+// clock menus are in menu_vocab.cpp, menu_review.cpp and menu_clock.cpp.
 #pragma once
 
 namespace ui {
@@ -14,7 +15,7 @@ void OutputMenu();            // OUTPUT-MENU
 void MaintenanceMenu();       // MAINT-MENU
 void SqpsMenu();              // MAINT-MENU with Shift and Ctrl: the SQP-mode menu
 void DebuggingMenu();         // TRANSFER-MEMORY-MENU with Shift and Ctrl
-// The vocabulary search of the word index's result menu: the records whose messages hold the word.
+// The expanded vocabulary search for a word, with its result menu (the review's scope).
 void VocabSearchMenu(const char* word);
 
 }  // namespace ui
