@@ -47,6 +47,12 @@ grep -q $'^AutoLF=0\r$' "$settings" || fail "AutoLF not set"
 grep -q '^CONTAINS: hello there$' "$WORK/review.txt" || fail "vocdb review lacks the message:
 $(cat "$WORK/review.txt")"
 awk 'length($0) > 48 { bad = 1 } END { exit bad }' "$WORK/review.txt" || fail "a review line past 48 characters"
+# The expanded search finds the message in area 1 and the page key, not in other scopes.
+"$VOCDB" --root "$root" search there > "$WORK/search.txt" || fail "vocdb search: status $?"
+grep -qx 'hello there' "$WORK/search.txt" || fail "vocdb search lacks the sequence's message:
+$(cat "$WORK/search.txt")"
+[ -z "$("$VOCDB" --root "$root" search 'hello there' --scope pages)" ] || fail "vocdb search found the sequence among pages"
+"$VOCDB" --root "$root" search there --scope dict > /dev/null 2>&1 && fail "vocdb search took the dictionary as a scope"
 { echo idle; press 7; tap 4 0; echo 'wait 500'; echo idle; tap 4 7; echo quit; } > "$WORK/review.script"
 start_serial_peer "$root" "$WORK/peer.got"
 "$TOLVERN" --root "$root" --script "$WORK/review.script" --trace "$WORK/review.trace" 2>/dev/null ||
