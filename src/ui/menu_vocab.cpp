@@ -65,8 +65,10 @@ bool AskText(int prompt, int max_length, std::string* text) {
 
 // ---------------------------------------------------------------- the review items
 
+// Every review starts at the first kind of the scope (a review of All leaves the kind at Pages).
 void RunReviewTo(int destination) {
     Review.destination = destination;
+    Review.kind = Review.scope == REVIEW_SCOPE_ALL ? REVIEW_ACTIVITIES : Review.scope;
     RunReview();
     MenuResume();
     MenuRedraw();

@@ -317,3 +317,32 @@ TEST_F(DictionaryMenu, AFullDictionaryKeepsTheOldPronunciation) {
     Post(7);
     EXPECT_TRUE(LogicDone());
 }
+
+// ---------------------------------------------------------------- the review vocabulary menu
+
+class ReviewMenu : public DictionaryMenu {};
+
+// REVIEW TO DISPLAY goes through the kinds of scope All (no activities, three sequences, a page
+// key) on one screen; More Items with nothing left ends the review, and the next review shows
+// the same screen again.
+TEST_F(ReviewMenu, EveryReviewStartsAtTheScopesFirstKind) {
+    frame::IntSettingSet(frame::status.SpCom, frame::SPCOM_ICON_SEQUENCE);
+    for (uint8_t icon = 1; icon <= 3; ++icon) {
+        const uint8_t key[1] = {icon};
+        ASSERT_EQ(vocab::DbWriteRecord(vocab::SEQ_AREA, key, 1, {.message = "core", .messageLen = 4}), vocab::DB_OK);
+    }
+    const uint8_t page_key[3] = {4, 0, 0x00};
+    ASSERT_EQ(vocab::DbWriteRecord(vocab::PAGE_AREA, page_key, 3, {.message = "page", .messageLen = 4}), vocab::DB_OK);
+    StartLogic([] { ui::ReviewVocabularyMenu(); });
+    const auto review_once = [this] {
+        const size_t from = Trace().size();
+        Post(2);   // REVIEW TO DISPLAY
+        const std::string trace = Trace().substr(from);
+        EXPECT_NE(trace.find("review screen kind 3 entries 4\n"), std::string::npos) << trace;
+        Post(0);   // More Items: nothing more, the review ends
+    };
+    review_once();
+    review_once();
+    Post(13);   // Cancel
+    EXPECT_TRUE(LogicDone());
+}
