@@ -5,7 +5,9 @@
 // main() replays the files named on the command line (or every file of the folders named),
 // which the corpus test uses. An activity area (7) also gets its index built, the activity row
 // drawn (the choice and every frame of the first activities, with 12 keys a row), every row
-// press resolved, with picture prediction on, and the first activities re-laid.
+// press resolved, with picture prediction on, and the first activities re-laid. Every record is
+// rendered as the vocabulary review shows it and, in areas 1, 6 and 7, as a search match: no
+// text may pass 48 characters.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include "frame/globals.h"
 #include "platform/files.h"
 #include "frame/buffer.h"
+#include "ui/menu_review.h"
 #include "vocab/activity.h"
 #include "vocab/activity_layout.h"
 #include "vocab/activity_row.h"
@@ -91,6 +94,26 @@ void ExerciseActivityRow() {
     }
 }
 
+// The review's entries of every kind from this area, and every record as a search match.
+void ExerciseReview(int area) {
+    const auto check = [](const std::string& text) {
+        if (text.size() > static_cast<size_t>(ui::REVIEW_TEXT_MAX)) abort();
+    };
+    for (int kind = ui::REVIEW_ACTIVITIES; kind <= ui::REVIEW_DYNAMIC; ++kind)
+        for (const auto& key : ui::ReviewKeys(kind)) {
+            ui::ReviewEntry entry;
+            if (!ui::ReviewEntryOf(kind, key, &entry)) abort();
+            for (const std::string& line : entry.lines) check(line);
+        }
+    DbForEachRecord(area, [&](const DbRecordInfo& r) {
+        ui::SearchMatch match;
+        if (ui::SearchMatchOf(area, r.key, r.key_len, &match)) {
+            check(match.description);
+            check(match.message);
+        }
+    });
+}
+
 void Exercise(int area) {
     int records = 0;
     std::vector<DbRecordInfo> all;
@@ -156,7 +179,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ExerciseActivityRow();
         if (DbCheck() != 1) abort();
     }
-    if (loaded == 1) Exercise(area);
+    if (loaded == 1) {
+        ExerciseReview(area);
+        Exercise(area);
+    }
     return 0;
 }
 

@@ -1,5 +1,7 @@
-// The menus and screens of the toolkit that the key functions open and that are not built yet.
-// Placeholders: each routine leaves a "stub" line in the trace.
+// The settings and maintenance menus that the key functions open: the vocabulary and clock
+// menus are in menu_vocab.cpp, menu_review.cpp and menu_clock.cpp, the feedback and output
+// menus in menu_feedback.cpp and menu_output.cpp, the maintenance menu in menu_maint.cpp and
+// the hidden menus of Shift and Ctrl in menu_debug.cpp.
 #pragma once
 
 namespace ui {
@@ -14,7 +16,7 @@ void OutputMenu();            // OUTPUT-MENU
 void MaintenanceMenu();       // MAINT-MENU
 void SqpsMenu();              // MAINT-MENU with Shift and Ctrl: the SQP-mode menu
 void DebuggingMenu();         // TRANSFER-MEMORY-MENU with Shift and Ctrl
-// The vocabulary search of the word index's result menu: the records whose messages hold the word.
+// The expanded vocabulary search for a word, with its result menu (the review's scope).
 void VocabSearchMenu(const char* word);
 
 }  // namespace ui

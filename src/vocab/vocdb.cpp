@@ -10,6 +10,9 @@
 //   vocdb [--root DIR] [--slot N] act show A every key of activity A
 //   vocdb [--root DIR] [--slot N] act rearrange A --more no|left|right [--fill] [--locked-move]
 //         --old K --new K                 re-lays activity A's keys from rows of K keys
+//   vocdb [--root DIR] [--slot N] review [--scope S]   the review's entries, as sent to the output
+//   vocdb [--root DIR] [--slot N] search WORD [--scope S]   the expanded search's matches
+// S: all, activities, core, pages, dict or dynamic (search: the first four).
 // KEY: decimal bytes with commas (7,12,3), x: and hex bytes (x:070C03) or t: and a text.
 //
 // See README.md beside this file. Exit status: 0 done, 1 refused / absent / damaged, 2 usage.
@@ -26,10 +29,13 @@
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "platform/files.h"
+#include "ui/menu_review.h"
 #include "ui/texts.h"
 #include "vocab/activity.h"
 #include "vocab/activity_layout.h"
 #include "vocab/dbase.h"
+#include "vocab/keys.h"
+#include "vocab/page.h"
 #include "vocab/sqplist.h"
 
 using namespace vocab;
@@ -45,7 +51,10 @@ int Usage() {
           "       vocdb [--root DIR] [--slot N] act list | act show A\n"
           "       vocdb [--root DIR] [--slot N] act rearrange A --more no|left|right [--fill] [--locked-move]\n"
           "             --old K --new K\n"
+          "       vocdb [--root DIR] [--slot N] review [--scope S]\n"
+          "       vocdb [--root DIR] [--slot N] search WORD [--scope S]\n"
           "       vocdb programs FILE\n"
+          "S: all, activities, core, pages, dict, dynamic (search: all, activities, core, pages)\n"
           "AREA: 1-4, 6, 7 or seq, spell, dict, ir, page, act\n"
           "KEY: decimal bytes with commas (7,12,3), x:HEX (x:070C03) or t:TEXT\n",
           stderr);
@@ -391,6 +400,46 @@ int ActivityCommand(const std::vector<std::string>& positional) {
     return 0;
 }
 
+// The scope names of review and search, in the order of the review's scopes.
+int ScopeOf(const std::string& s) {
+    static const char* const names[] = {"all", "activities", "core", "pages", "dict", "dynamic"};
+    for (int i = 0; i < 6; ++i)
+        if (s == names[i]) return i;
+    return -1;
+}
+
+// Loads the areas the review and the search read, the key definitions that name the icons and
+// the page names.
+int LoadVocabulary() {
+    const int slot = static_cast<int32_t>(frame::Globals.Area);
+    DbInitMemory(1);
+    for (int area : {SEQ_AREA, SPELL_AREA, DICT_AREA, PAGE_AREA, ACT_AREA})
+        if (DbLoadArea(area, slot) < 0) {
+            fprintf(stderr, "vocdb: %s was refused\n", DbAreaFilePath(area, slot).c_str());
+            return 1;
+        }
+    ReadKeyDefFile(slot);
+    RebuildPageNames();
+    return 0;
+}
+
+// The review's entries: each line as the review sends it, and an empty line after each entry.
+// The search's matches: the description, the message and an empty line.
+int ReviewCommand(const std::vector<std::string>& positional, int scope) {
+    if (LoadVocabulary()) return 1;
+    if (positional[0] == "review") {
+        for (const ui::ReviewEntry& e : ui::ReviewAllEntries(scope)) {
+            for (const std::string& line : e.lines) printf("%s\n", plat::latin1_to_utf8(line).c_str());
+            printf("\n");
+        }
+        return 0;
+    }
+    const std::string word = plat::utf8_to_latin1(positional[1]);
+    for (const ui::SearchMatch& m : ui::SearchAll(scope, word.c_str()))
+        printf("%s\n%s\n\n", plat::latin1_to_utf8(m.description).c_str(), plat::latin1_to_utf8(m.message).c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -402,6 +451,7 @@ int main(int argc, char** argv) {
     std::string root;
     int slot = 0;
     int area_option = 0;
+    int scope = 0;
     PutOptions put;
     std::vector<std::string> positional;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -445,6 +495,9 @@ int main(int argc, char** argv) {
             const int keys = atoi(args[++i].c_str());
             if (keys < 1 || keys > MAX_KEYS_PER_FRAME) return Usage();
             (a == "--old" ? Relay.old_keys : Relay.new_keys) = keys;
+        } else if (a == "--scope" && has_value) {
+            scope = ScopeOf(args[++i]);
+            if (scope < 0) return Usage();
         } else if (a == "--recorded") {
             put.recorded = true;
         } else if (a == "--mark-a") {
@@ -467,13 +520,19 @@ int main(int argc, char** argv) {
         if (positional.size() != 2) return Usage();
         return ProgramsCommand(positional[1]);
     }
+    const bool review = (command == "review" && positional.size() == 1) ||
+                        (command == "search" && positional.size() == 2 && scope <= 3 && !positional[1].empty() &&
+                         positional[1].size() <= 32);
+    if (command == "review" || command == "search") {
+        if (!review) return Usage();
+    }
     const bool activities = command == "act" && positional.size() >= 2;
-    if (!activities && command != "put" && command != "get" && command != "find" && command != "del") return Usage();
-    if (!activities && (positional.size() < 3 || positional.size() > (command == "put" ? 4u : 3u))) return Usage();
-    const int area = activities ? ACT_AREA : AreaOf(positional[1]);
+    if (!review && !activities && command != "put" && command != "get" && command != "find" && command != "del") return Usage();
+    if (!activities && !review && (positional.size() < 3 || positional.size() > (command == "put" ? 4u : 3u))) return Usage();
+    const int area = activities || review ? ACT_AREA : AreaOf(positional[1]);
     std::vector<uint8_t> key;
-    if (!activities && (area == 0 || !ParseKey(positional[2], &key))) return Usage();
-    if (positional.size() == 4 && !activities) {
+    if (!activities && !review && (area == 0 || !ParseKey(positional[2], &key))) return Usage();
+    if (positional.size() == 4 && !activities && !review) {
         if (put.has_message) return Usage();
         put.message = plat::utf8_to_latin1(positional[3]);
     }
@@ -490,5 +549,6 @@ int main(int argc, char** argv) {
     frame::LoadGlobals(frame::Globals);
     if (slot) frame::GlobalSettingSet(frame::Globals.Area, slot, 0);
     if (activities) return ActivityCommand(positional);
+    if (review) return ReviewCommand(positional, scope);
     return CardCommand(command, area, key, put);
 }

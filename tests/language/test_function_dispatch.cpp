@@ -52,9 +52,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         const char* line;
         void (*before)() = nullptr;
     } cases[] = {
-        {FN_DICTIONARY_MENU, 0, "", "stub DictionaryMenu"},
         {FN_ROLL_DICE, 3, "", "dice "},
-        {FN_REVIEW_VOCAB_MENU, 0, "", "stub ReviewVocabularyMenu"},
         {FN_KXM_MARKER, 0, "", "datalog add CTL \"spoken\"",
          [] {
              // The text spoken up to the marker goes into the usage log.
@@ -63,7 +61,6 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
              language::PlayingMessage = message;
              language::PlayPosition = 0;
          }},
-        {FN_AUDITORY_PROMPT_MENU, 0, "", "stub AuditoryPromptsMenu"},
         {FN_ONLINE_MANUAL, 0, "", "help open D \"{Document\" no file"},
         {FN_SPEECH_ON, 0, "", "speech on"},
         {FN_SPEECH_OFF, 0, "", "speech off"},
@@ -82,13 +79,11 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_SPEAK_LAST_SELECTION, 0, "", "speech speak selection"},
         {FN_SPEAK_DISPLAY, 0, "", "speech speak display"},
         {FN_SPEAK_SENTENCE, 0, "", "speech speak sentence 83"},
-        {FN_DYNAMIC_ACTIVITY_MENU, 0, "", "stub DynamicActivityMenu"},
         {FN_LESSON_PLAN, 0, "", "help open L \"{Lesson\" no file"},
         {FN_ASSIGN_ACTIVITY_KEYS, 0, "", "activity tool editor -1", [] { frame::IntSettingSet(frame::status.Locations, 2); }},
         {FN_LOAD_SQP, 0, "Kids", "sqp no program \"Kids\""},
         {FN_SPEAK_ALL, 0, "", "speech speak all"},
         {FN_DISABLE_HEADPTR, 0, "", "pointer disable box answer"},
-        {FN_CLOCK_MENU, 0, "", "stub ClockMenu"},
         {FN_SWITCH_USER_AREA_BY_NAME, 0, "Home", "area no area named \"Home\""},
         {FN_CLOSE_ACTIVITY, 0, "", "activity return"},
         {FN_MP3_PREVIOUS, 0, "", ""},
@@ -516,15 +511,47 @@ TEST_F(Dispatch, TheSystemLockRefusesItsCodesOnTheToolboxPage) {
         SCOPED_TRACE(testing::Message() << "code " << int(code));
         EXPECT_EQ(Traced([&] { Run(code, 0); }), "refused function " + std::to_string(code) + " system\n");
     }
-    // Another page, communication mode, or the lock off: carried out.
+    // Another page, communication mode, or the lock off: carried out (the menu opens; its
+    // Cancel is item 8 without icon sequences, 13 with them).
+    const auto opens = [this](int cancel) {
+        const size_t from = Trace().size();
+        StartLogic([] { Run(FN_REVIEW_VOCAB_MENU, 0); });
+        EXPECT_NE(Trace().find("menu open 0 \"REVIEW VOCABULARY MENU\"", from), std::string::npos);
+        Post(cancel);
+        EXPECT_TRUE(LogicDone());
+    };
     frame::IntSettingSet(frame::status.CrntPage, 4);
-    EXPECT_NE(Traced([] { Run(FN_REVIEW_VOCAB_MENU, 0); }).find("stub ReviewVocabularyMenu"), std::string::npos);
+    opens(8);
     frame::IntSettingSet(frame::status.CrntPage, 3);
     frame::IntSettingSet(frame::status.SpCom, 2);
-    EXPECT_NE(Traced([] { Run(FN_REVIEW_VOCAB_MENU, 0); }).find("stub ReviewVocabularyMenu"), std::string::npos);
+    opens(13);
     frame::IntSettingSet(frame::status.SpCom, 0);
     frame::GlobalSettingSet(frame::Globals.SystemLock, 0, 0);
-    EXPECT_NE(Traced([] { Run(FN_REVIEW_VOCAB_MENU, 0); }).find("stub ReviewVocabularyMenu"), std::string::npos);
+    opens(8);
+}
+
+// The vocabulary and clock menus open under their titles and end with their Cancel item.
+TEST_F(Dispatch, VocabularyAndClockMenusOpenUntilCancel) {
+    const struct {
+        int code;
+        const char* title;
+        int cancel;
+    } menus[] = {
+        {FN_DICTIONARY_MENU, "DICTIONARY MENU", 7},
+        {FN_AUDITORY_PROMPT_MENU, "AUDITORY PROMPTS MENU", 3},
+        {FN_DYNAMIC_ACTIVITY_MENU, "DYNAMIC ACTIVITY MENU", 7},
+        {FN_CLOCK_MENU, "CLOCK MENU", 8},
+    };
+    for (const auto& m : menus) {
+        SCOPED_TRACE(m.title);
+        const size_t from = Trace().size();
+        const int code = m.code;
+        StartLogic([code] { Run(code); });
+        EXPECT_NE(Trace().find(std::string("menu open 0 \"") + m.title + "\"", from), std::string::npos);
+        EXPECT_FALSE(LogicDone());
+        Post(m.cancel);
+        EXPECT_TRUE(LogicDone());
+    }
 }
 
 // Undefined codes, codes whose effect lies elsewhere and codes outside 2 to 249 only set

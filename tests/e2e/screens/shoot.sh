@@ -957,3 +957,32 @@ grep -q $'^SimpleMode=1\r$' "$root/Storage Card/VOC/TL.INI" || fail "no SimpleMo
 { echo idle; echo key F1; echo idle; shot maintenance-menu-simple; tap 4 7; echo idle; echo quit; } > "$WORK/maint-simple.txt"
 run maint-simple "$WORK/maint-simple.txt"
 grep -q '^menu open 1041 "MAINTENANCE MENU" items 3$' "$WORK/maint-simple.trace" || fail "maint-simple: not the SimpleMode form"
+
+# The review screen of REVIEW TO DISPLAY (the first screenful of the image's vocabulary), the
+# expanded search's matches of "please", and the auditory prompts and dynamic activity menus,
+# each menu opened by user key 1 holding its code.
+review_menu() {
+  local name=$1 code=$2
+  local root
+  root=$(new_root "$name")
+  sed -i -e "s/^Udk1=[0-9A-F]*\r\$/Udk1=A4$code\r/" "$root/$settings"
+  grep -q "^Udk1=A4$code" "$root/$settings" || fail "$name: user key 1 not set"
+}
+press_user_key() { printf 'switch 7 down\nwait 100\nswitch 7 up\nwait 200\nidle\n'; }
+review_menu review-screen 0C
+{ echo idle; press_user_key; tap 2 0; echo idle; shot review-screen; tap 4 8; echo idle; tap 4 7; echo idle
+  echo quit; } > "$WORK/review-screen.txt"
+run review-screen "$WORK/review-screen.txt"
+grep -q '^review screen kind 1 entries 28$\|^review screen kind [123] entries [1-9]' "$WORK/review-screen.trace" ||
+  fail "review-screen: no entries shown"
+review_menu search-matches 0C
+{ echo idle; press_user_key; tap 1 0; echo idle; echo 'type please'; echo idle; echo 'key Return'; echo idle
+  shot search-matches; tap 4 8; echo idle; tap 4 7; echo idle; echo quit; } > "$WORK/search-matches.txt"
+run search-matches "$WORK/search-matches.txt"
+grep -q '^review search "please" matches [1-9]' "$WORK/search-matches.trace" || fail "search-matches: nothing found"
+review_menu auditory-prompts-menu 18
+{ echo idle; press_user_key; shot auditory-prompts-menu; tap 4 7; echo idle; echo quit; } > "$WORK/auditory.txt"
+run auditory-prompts-menu "$WORK/auditory.txt"
+review_menu dynamic-activity-menu 54
+{ echo idle; press_user_key; shot dynamic-activity-menu; tap 4 7; echo idle; echo quit; } > "$WORK/dynamic.txt"
+run dynamic-activity-menu "$WORK/dynamic.txt"
