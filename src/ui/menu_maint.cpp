@@ -248,7 +248,7 @@ void AutoPowerDownOption(int action, int key, const MenuItem*) {
         return;
     }
     char text[64];
-    std::snprintf(text, sizeof text, "%d %s", kMinutes[value], TXT[PROMPT_MINUTES]);
+    std::snprintf(text, sizeof text, "%d %s", kMinutes[value], TXT[PROMPT_MINUTES_UNIT]);
     MenuShowValue(key, text);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "apps/datalog.h"
 #include "frame/Settings.h"
@@ -16,6 +17,7 @@
 #include "menu_audit.h"
 #include "menu_review.h"
 #include "menu_screens.h"
+#include "review.h"
 #include "platform/trace.h"
 #include "status.h"
 #include "texts.h"
