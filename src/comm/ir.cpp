@@ -1,6 +1,4 @@
-// Infrared: the names of the learned IR devices and functions, read from the IR area of the
-// record database; the IrDA link, the IR menus and sending are placeholders that leave a
-// "stub" line in the trace.
+// Infrared: the IrDA link, a placeholder that leaves a "stub" line in the trace.
 #include "ir.h"
 
 #include "platform/trace.h"
@@ -8,21 +6,5 @@
 namespace comm {
 
 void IrdaShutdown() { plat::trace_stub("IrdaShutdown"); }
-
-void IrSetupMenu() { plat::trace_stub("IrSetupMenu"); }
-
-void IrRemoteControlMenu() { plat::trace_stub("IrRemoteControlMenu"); }
-
-void IrSendFunctions() { plat::trace_stub("IrSendFunctions"); }
-
-int IrChooseDevice(int prompt) {
-    plat::trace_stub("IrChooseDevice", "%d", prompt);
-    return -1;
-}
-
-int IrChooseFunction(int device) {
-    plat::trace_stub("IrChooseFunction", "%d", device);
-    return -1;
-}
 
 }  // namespace comm
