@@ -51,6 +51,9 @@ bool AskName(const std::string& prompt, char name[IR_NAME_MAX + 1], int kind, in
         int length = 0;
         int ok;
         {
+            // The entry shows its own keyboard: the menu's table, count and message come back
+            // afterwards.
+            ui::MenuStateSave saved(1);
             ui::OutsideMenu outside;
             ok = vocab::EditTextBuffer(IR_NAME_MAX, name, &length, prompt.c_str(), 0, nullptr, 0);
         }
@@ -274,12 +277,17 @@ void RunFunctionMenu(bool add_at_once) {
     RebuildFunctions();
     const std::string message = Format(ui::PROMPT_ADD_MODIFY_TEST_FUNCTIONS, CurrentDeviceName());
     ui::MenuSetMessageText(T(ui::PROMPT_IR_SETUP_MENU), message.c_str());
+    // The menu that opened this one gets its table back afterwards, whatever the learning
+    // and the nested run did with the current table.
+    const ui::MenuTab* outer = ui::MenuCurrentTable();
+    const int outer_count = ui::MenuItemCount();
     if (add_at_once) {
-        // The menu is current so that its keys come back after the learning.
         ui::MenuSetCurrent(&kFunctionMenu, ui::MenuCount(kFunctionItems));
         AddFunction();
+        ui::MenuSetCurrent(outer, outer_count);
     }
     ui::MenuRunLoop(&kFunctionMenu, ui::MenuCount(kFunctionItems), ui::MenuTitleText(T(ui::PROMPT_IR_SETUP_MENU), message.c_str()), 1, 1, 0);
+    if (outer) ui::MenuSetCurrent(outer, outer_count);
 }
 
 // ---------------------------------------------------------------- the device menu
@@ -311,6 +319,7 @@ void AddDevice() {
     SelectDevice(device);
     RunFunctionMenu(true);
     RebuildDevices();
+    ui::MenuRedraw();
 }
 
 void RenameDevice() {
