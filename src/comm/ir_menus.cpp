@@ -260,7 +260,7 @@ void FunctionStep(int action, int key, const ui::MenuItem*) {
     ui::MenuShowValue(key, CurrentFunctionName());
 }
 
-const ui::MenuItem kFunctionItems[] = {
+const ui::MenuItem kIrFunctionItems[] = {
     {FunctionCommand, -1, 1, ui::KeyAt(0, 0), ui::SM_MENU_KEY, ui::PROMPT_ADD_A_FUNCTION},
     {FunctionCommand, -1, 1, ui::KeyAt(1, 0), ui::SM_MENU_KEY, ui::PROMPT_RENAME_A_FUNCTION},
     {FunctionCommand, -1, 1, ui::KeyAt(2, 0), ui::SM_MENU_KEY, ui::PROMPT_DELETE_SELECTED_FUNCTION},
@@ -271,7 +271,7 @@ const ui::MenuItem kFunctionItems[] = {
     {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
     {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
 };
-const ui::MenuTab kFunctionMenu = {1007, kFunctionItems};
+const ui::MenuTab kIrFunctionMenu = {1007, kIrFunctionItems};
 
 void RunFunctionMenu(bool add_at_once) {
     RebuildFunctions();
@@ -282,11 +282,11 @@ void RunFunctionMenu(bool add_at_once) {
     const ui::MenuTab* outer = ui::MenuCurrentTable();
     const int outer_count = ui::MenuItemCount();
     if (add_at_once) {
-        ui::MenuSetCurrent(&kFunctionMenu, ui::MenuCount(kFunctionItems));
+        ui::MenuSetCurrent(&kIrFunctionMenu, ui::MenuCount(kIrFunctionItems));
         AddFunction();
         ui::MenuSetCurrent(outer, outer_count);
     }
-    ui::MenuRunLoop(&kFunctionMenu, ui::MenuCount(kFunctionItems), ui::MenuTitleText(T(ui::PROMPT_IR_SETUP_MENU), message.c_str()), 1, 1, 0);
+    ui::MenuRunLoop(&kIrFunctionMenu, ui::MenuCount(kIrFunctionItems), ui::MenuTitleText(T(ui::PROMPT_IR_SETUP_MENU), message.c_str()), 1, 1, 0);
     if (outer) ui::MenuSetCurrent(outer, outer_count);
 }
 
@@ -392,7 +392,7 @@ void DeviceStep(int action, int key, const ui::MenuItem*) {
     ui::MenuShowValue(key, CurrentDeviceName());
 }
 
-const ui::MenuItem kSetupItems[] = {
+const ui::MenuItem kIrSetupItems[] = {
     {DeviceCommand, -1, 1, ui::KeyAt(1, 0), ui::SM_MENU_KEY, ui::PROMPT_ADD_A_DEVICE},
     {DeviceCommand, -1, 1, ui::KeyAt(2, 0), ui::SM_MENU_KEY, ui::PROMPT_MODIFY_SELECTED_DEVICE},
     {DeviceCommand, -1, 1, ui::KeyAt(3, 0), ui::SM_MENU_KEY, ui::PROMPT_DELETE_A_DEVICE},
@@ -401,7 +401,7 @@ const ui::MenuItem kSetupItems[] = {
     {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
     {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
 };
-const ui::MenuTab kSetupMenu = {1008, kSetupItems};
+const ui::MenuTab kIrSetupMenu = {1008, kIrSetupItems};
 
 // ---------------------------------------------------------------- advanced settings
 
@@ -440,7 +440,7 @@ void IrrProtocol(int action, int key, const ui::MenuItem*) {
     ui::MenuShowValue(key, T(frame::status.IrrProtocol ? ui::PROMPT_PACKET : ui::PROMPT_PIPELINE));
 }
 
-const ui::MenuItem kAdvancedItems[] = {
+const ui::MenuItem kIrAdvancedItems[] = {
     {UnitNumber, ui::PROMPT_UNIT_NUMBER, 2, ui::KeyAt(0, 0), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
     {PhoneUnit, ui::PROMPT_EZ_PHONE_UNIT_NUMBER, 2, ui::KeyAt(1, 0), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
     {PhoneBaud, ui::PROMPT_EZ_PHONE_BAUD, 2, ui::KeyAt(2, 0), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
@@ -449,7 +449,7 @@ const ui::MenuItem kAdvancedItems[] = {
     {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
     {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
 };
-const ui::MenuTab kAdvancedMenu = {1009, kAdvancedItems};
+const ui::MenuTab kIrAdvancedMenu = {1009, kIrAdvancedItems};
 
 // ---------------------------------------------------------------- the choice menu
 
@@ -485,7 +485,7 @@ void ChoiceMore(int action, int, const ui::MenuItem*) {
 }
 
 ui::MenuItem g_choiceItems[2 + kChoicePage];
-const ui::MenuTab kChoiceMenu = {1010, g_choiceItems};
+const ui::MenuTab kIrChoiceMenu = {1010, g_choiceItems};
 
 int BuildChoiceItems() {
     int n = 0;
@@ -501,7 +501,7 @@ int RunChoice(const IrListEntry* entries, int count, const char* message) {
     for (int i = 0; i < count; ++i) g_choice.entries[i] = entries[i];
     g_choice.first = 0;
     g_choice.chosen = -1;
-    ui::MenuRunLoop(&kChoiceMenu, BuildChoiceItems(), message, 1, 1, 0);
+    ui::MenuRunLoop(&kIrChoiceMenu, BuildChoiceItems(), message, 1, 1, 0);
     plat::trace("ir", "chosen %d", g_choice.chosen);
     return g_choice.chosen;
 }
@@ -520,12 +520,12 @@ void AuditChoice() { IrChooseDevice(ui::PROMPT_IR_SETUP_MENU); }
 
 void IrSetupMenu() {
     RebuildDevices();
-    ui::MenuRunLoop(&kSetupMenu, ui::MenuCount(kSetupItems),
+    ui::MenuRunLoop(&kIrSetupMenu, ui::MenuCount(kIrSetupItems),
                     ui::MenuTitleText(T(ui::PROMPT_IR_SETUP_MENU), T(ui::PROMPT_CREATE_OR_MODIFY_IR_DEVICES)), 1, 1, 0);
 }
 
 void IrAdvancedSetupMenu() {
-    ui::MenuRunLoop(&kAdvancedMenu, ui::MenuCount(kAdvancedItems),
+    ui::MenuRunLoop(&kIrAdvancedMenu, ui::MenuCount(kIrAdvancedItems),
                     ui::MenuTitleText(T(ui::PROMPT_ADVANCED_INFRARED_SETUP_MENU), T(ui::PROMPT_MODIFY_SETTINGS_AS_NEEDED)), 1,
                     1, 0);
     if (ui::MenuActive()) ui::MenuRedraw();
@@ -542,9 +542,9 @@ int IrChooseFunction(int device) {
     return RunChoice(list.entry, list.count, T(ui::PROMPT_SELECT_FUNCTION_TO_STORE));
 }
 
-TOLVERN_MENU_AUDIT(kSetupMenu, "", AuditSetup);
-TOLVERN_MENU_AUDIT(kFunctionMenu, "", AuditFunctions);
-TOLVERN_MENU_AUDIT(kAdvancedMenu, "", AuditAdvanced);
-TOLVERN_MENU_AUDIT(kChoiceMenu, "", AuditChoice);
+TOLVERN_MENU_AUDIT(kIrSetupMenu, "", AuditSetup);
+TOLVERN_MENU_AUDIT(kIrFunctionMenu, "", AuditFunctions);
+TOLVERN_MENU_AUDIT(kIrAdvancedMenu, "", AuditAdvanced);
+TOLVERN_MENU_AUDIT(kIrChoiceMenu, "", AuditChoice);
 
 }  // namespace comm

@@ -395,7 +395,7 @@ void RemoteSend(int action, int, const ui::MenuItem*) {
 }
 
 ui::MenuItem g_remoteItems[IR_REMOTE_BUTTONS + 4];
-const ui::MenuTab kRemoteMenu = {1107, g_remoteItems};
+const ui::MenuTab kIrRemoteMenu = {1107, g_remoteItems};
 
 int BuildRemoteItems() {
     int n = 0;
@@ -414,12 +414,12 @@ void IrRemoteControlMenu() {
     IrRefreshLists();
     Reassign();
     g_remote.queued = 0;
-    ui::MenuRun(&kRemoteMenu, BuildRemoteItems(), ui::PROMPT_REMOTE_CONTROL_CHOOSE_COMMANDS, 1, 1, 0);
+    ui::MenuRun(&kIrRemoteMenu, BuildRemoteItems(), ui::PROMPT_REMOTE_CONTROL_CHOOSE_COMMANDS, 1, 1, 0);
 }
 
 namespace {
 void AuditRemote() { IrRemoteControlMenu(); }
 }  // namespace
-TOLVERN_MENU_AUDIT(kRemoteMenu, "", AuditRemote);
+TOLVERN_MENU_AUDIT(kIrRemoteMenu, "", AuditRemote);
 
 }  // namespace comm
