@@ -80,6 +80,9 @@ inline size_t IrCodeOffset(size_t text_end) { return (text_end + 1 + 3) & ~stati
 // The message of a learned function of a user device: name, zero, padding, then the code
 // bytes (at most IR_RECORD_CODE_MAX).
 std::string IrFunctionMessage(const char* name, const uint8_t* code, size_t code_size);
+// Whether a code of code_size bytes fits a learned-function record beside the name: within
+// IR_RECORD_CODE_MAX and within the database's message limit with the padded name.
+bool IrCodeFitsRecord(const char* name, size_t code_size);
 // Writes a message as the record {device, function} (replacing one there): the database's
 // result (1 stored, -2 no room).
 int IrWriteRecord(int device, int function, const std::string& message);

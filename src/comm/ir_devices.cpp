@@ -169,6 +169,12 @@ std::string IrFunctionMessage(const char* name, const uint8_t* code, size_t code
     return message;
 }
 
+bool IrCodeFitsRecord(const char* name, size_t code_size) {
+    const size_t offset = IrCodeOffset(strlen(name));
+    return code_size > 0 && code_size <= IR_RECORD_CODE_MAX &&
+           offset + code_size <= static_cast<size_t>(vocab::DB_MAX_MESSAGE);
+}
+
 int IrWriteRecord(int device, int function, const std::string& message) {
     if (!ValidNumber(device) || !ValidNumber(function)) return vocab::DB_BAD_KEY;
     const uint8_t key[2] = {static_cast<uint8_t>(device), static_cast<uint8_t>(function)};

@@ -95,9 +95,8 @@ Learned CaptureForFunction(const char* function_name, std::vector<uint8_t>* code
     }
     *code = IrEncodeSignal(samples, words);
     IrReleaseSamples();
-    // The record holds the padded name and the code within the database's message limit.
-    const size_t room = static_cast<size_t>(vocab::DB_MAX_MESSAGE) - IrCodeOffset(strlen(function_name));
-    if (code->empty() || code->size() > room || code->size() > IR_RECORD_CODE_MAX) {
+    // A code the record cannot hold whole would be stored cut and never decode: refused.
+    if (!IrCodeFitsRecord(function_name, code->size())) {
         code->clear();
         restore();
         Refuse(ui::PROMPT_COULD_NOT_COMPRESS_SIGNAL);
