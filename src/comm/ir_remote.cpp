@@ -227,11 +227,16 @@ int IrSendCommand(int device, int function, int show_message) {
         frame::Rasp();
         return 0;
     }
-    if (show_message) ui::MenuSetMessage(ui::PROMPT_SENDING_IR_COMMAND, ui::PROMPT_IR_SENDING_SECOND_LINE);
+    // The message line tells what is going on while sending and gets its text back afterwards.
+    std::string saved;
+    if (show_message) {
+        saved = ui::MenuGetMessageBuffer();
+        ui::MenuSetMessage(ui::PROMPT_SENDING_IR_COMMAND, ui::PROMPT_IR_SENDING_SECOND_LINE);
+    }
     const int sent = device >= IR_FIRST_USER_DEVICE ? SendUserFunction(device, function, show_message)
                                                     : SendBuiltin(device, function);
     plat::trace("ir", "send %d,%d %s", device, function, sent ? "sent" : "not sent");
-    if (show_message) ui::MenuSetMessageText("");
+    if (show_message) ui::MenuSetMessageText(saved.c_str());
     return sent;
 }
 
