@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Learned infrared devices on the board model: IR-SETUP-MENU adds the device "TV" and, at once,
 # its function "POWER" learned from an NEC frame waiting in ROOT/IR/in; the record {2, 0}
-# holds the name and the code; Test Signal and a key holding IR(TV,POWER) each send a signal
-# whose NEC reading is the frame that was learned.
+# holds the name and the code; Test Signal, a key holding IR(TV,POWER) and the remote screen's
+# POWER button each send a signal whose NEC reading is the frame that was learned. The remote
+# queues five commands at most.
 . "$(dirname "$0")/lib.bash"
 root=$(page4_root) || exit 1
 put() { "$VOCDB" --root "$root" put "$@" > /dev/null || fail "vocdb put $*"; }
@@ -11,6 +12,7 @@ put ir 254,0 PHONE
 put ir 254,1 SERIAL
 put page x:040000 --hex A440 --label Setup
 put page x:040001 --hex A6410301 --label Power
+put page x:040002 --hex A4CC --label Remote
 
 # An NEC frame (address 0x20, command 0x0C) from the published timings.
 nec() {
@@ -57,6 +59,22 @@ tap 134 190
 idle
 wait 1000
 idle
+tap 221 190
+idle
+screenshot ${SHOTS:-$WORK}/remote.png
+tap 397 190
+tap 397 190
+tap 397 190
+tap 397 190
+tap 397 190
+tap 397 190
+idle
+tap 750 555
+idle
+wait 5000
+idle
+tap 662 555
+idle
 quit
 S
 "$TOLVERN" --root "$root" --script "$WORK/s.txt" --trace "$WORK/trace.txt" 2>"$WORK/err.txt" || fail "exit status $? $(tail -3 "$WORK/err.txt")"
@@ -67,7 +85,9 @@ grep -q '^ir learned 2,0 "POWER"' "$WORK/trace.txt" || fail "POWER not learned: 
 "$VOCDB" --root "$root" get ir 2,0 > "$WORK/fn.txt" || fail "no record {2, 0}"
 grep -q 'message=5456$' "$WORK/dev.txt" || fail "device record: $(cat "$WORK/dev.txt")"
 grep -q 'message=504F5745520000000100' "$WORK/fn.txt" || fail "function record: $(cat "$WORK/fn.txt")"
-[ "$(grep -c "^ir send 2,0 sent" "$WORK/trace.txt")" = 2 ] || fail "not sent twice: $(grep '^ir ' "$WORK/trace.txt")"
+[ "$(grep -c '^ir remote queued 2,0$' "$WORK/trace.txt")" = 5 ] || fail "not queued five times: $(grep '^ir ' "$WORK/trace.txt")"
+sed -n '/^ir remote queued/,$p' "$WORK/trace.txt" | grep -q '^tone rasp' || fail "a sixth command was not refused"
+[ "$(grep -c "^ir send 2,0 sent" "$WORK/trace.txt")" = 7 ] || fail "not sent 7 times: $(grep '^ir ' "$WORK/trace.txt")"
 n=0
 for f in "$root"/IR/out/*.txt; do
   [ -f "$f" ] || continue
@@ -88,5 +108,5 @@ for bit in range(32):
 assert (b[0], b[2]) == (0x20, 0x0C) and b[0] ^ b[1] == 255 and b[2] ^ b[3] == 255, b
 P
 done
-[ "$n" = 2 ] || fail "$n signal files sent"
+[ "$n" = 7 ] || fail "$n signal files sent"
 echo "ok"
