@@ -74,6 +74,8 @@ struct IrFunctionParts {
 };
 // Reads {device, function} and splits it: false when the record is absent.
 bool IrReadFunction(int device, int function, IrFunctionParts* parts);
+// Splits a function message of the device as IrReadFunction does.
+void IrSplitFunction(int device, std::string message, IrFunctionParts* parts);
 // The offset of the code in a function message whose name (and, for the built-in devices,
 // command text) ends at `text_end` (the offset of its last zero): the next multiple of 4.
 inline size_t IrCodeOffset(size_t text_end) { return (text_end + 1 + 3) & ~static_cast<size_t>(3); }
