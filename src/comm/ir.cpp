@@ -1,5 +1,5 @@
 // Infrared: the names of the learned IR devices and functions, read from the IR area of the
-// record database; the IrDA link, the IR menus and sending are placeholders that leave a
+// record database; the IR menus and sending are placeholders that leave a
 // "stub" line in the trace.
 #include "ir.h"
 
@@ -10,8 +10,6 @@
 #include "vocab/dbase.h"
 
 namespace comm {
-
-void IrdaShutdown() { plat::trace_stub("IrdaShutdown"); }
 
 namespace {
 

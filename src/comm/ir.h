@@ -2,11 +2,9 @@
 // and functions. The names are read from the record database; the other routines are
 // placeholders that leave a "stub" line in the trace.
 #pragma once
+#include "irda.h"
 
 namespace comm {
-
-// Shuts the IrDA link down (power-off and exit while it is the output).
-void IrdaShutdown();
 
 // The longest name of a learned infrared device or function.
 inline constexpr int IR_NAME_MAX = 15;
