@@ -220,12 +220,16 @@ int FunctionByName(const char* name, int length) {
     return -1;
 }
 
-// Finds the record of a two-byte key {first, second} of the infrared area whose label is name
-// (first fixed, or -1 for any) and gives its second byte; -1 when none.
+// Finds the device (first 254) or the function of device `first` whose stored name is name
+// and gives its number; -1 when none.
 int IrRecordByName(int first, const char* name) {
     int found = -1;
     vocab::DbForEachRecord(vocab::IR_AREA, [&](const vocab::DbRecordInfo& r) {
-        if (found < 0 && r.key_len == 2 && r.key[0] == first && strcmp(r.label, name) == 0) found = r.key[1];
+        if (found >= 0 || r.key_len != 2 || r.key[0] != first) return;
+        char stored[comm::IR_NAME_MAX + 1];
+        const int ok = first == comm::IR_DEVICE_KEY ? comm::IrGetDeviceName(r.key[1], stored)
+                                                    : comm::IrGetFunctionName(r.key[1], first, stored);
+        if (ok && strcmp(stored, name) == 0) found = r.key[1];
     });
     return found;
 }

@@ -63,7 +63,11 @@ protected:
     }
     static void LearnIr(int first, int second, const char* name) {
         const uint8_t key[2] = {static_cast<uint8_t>(first), static_cast<uint8_t>(second)};
-        ASSERT_EQ(vocab::DbWriteRecord(vocab::IR_AREA, key, 2, {.message = "x", .messageLen = 1, .label = name}), 1);
+        // A device record holds its name alone, a function record its name and a zero.
+        const std::string message = first == 254 ? std::string(name) : std::string(name) + '\0';
+        ASSERT_EQ(vocab::DbWriteRecord(vocab::IR_AREA, key, 2,
+                                       {.message = message.data(), .messageLen = static_cast<int>(message.size())}),
+                  1);
     }
 };
 
