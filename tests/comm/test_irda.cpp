@@ -236,6 +236,29 @@ TEST_F(IrdaTest, EnumerationKeepsToTheList) {
     EXPECT_STREQ(name, "A name far longer than");
 }
 
+// The input port connects in 9-wire mode and its receive thread puts what the device sends into
+// the input ring; closing the port stops the thread.
+TEST_F(IrdaTest, InputPortFeedsTheRing) {
+    while (comm::IrdaInputGet() >= 0) {
+    }
+    ASSERT_EQ(comm::IrdaInputOpen(), 1);
+    const uint8_t id[4] = {1, 2, 3, 4};
+    memcpy(comm::g_irdaInput.device_id, id, 4);
+    ASSERT_EQ(comm::IrdaStartReceive(), 1);
+    EXPECT_EQ(peer_.Connects(), (std::vector<std::string>{"IrDA:IrCOMM 9WIRE=1"}));
+    peer_.Say("DATA " + std::to_string(comm::g_irdaInput.socket) + " 48690D");
+    std::string got;
+    for (int i = 0; i < 300 && got.size() < 3; ++i) {
+        const int c = comm::IrdaInputGet();
+        if (c >= 0) got.push_back(static_cast<char>(c));
+        else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(got, "Hi\r");
+    comm::IrdaInputClose();
+    EXPECT_EQ(comm::g_irdaInput.thread, nullptr);
+    EXPECT_FALSE(comm::g_irdaInput.started);
+}
+
 TEST(IrdaFraming, PeerLines) {
     using K = plat::IrdaPeerLine;
     struct Case {
