@@ -2,8 +2,8 @@
 # The IrDA link in real time, with an IrDA device (irda_peer.py) on the port host.ini names: a
 # page key's 130-byte text makes the link search, the device menu shows the device, and once it
 # is chosen a device named with "Nokia" that refuses 9-wire mode 3 is connected in mode 2 and
-# takes the text in sends of 64, 64 and 2 bytes. Cancel in the device menu sends nothing and
-# shows no "not found" message.
+# takes the text in sends of 64, 64 and 2 bytes. Of ten devices in range the menu lists eight,
+# names cut to 22 bytes; Cancel in it sends nothing and shows no "not found" message.
 . "$(dirname "$0")/lib.bash"
 
 # irda_root NAME TEXT: a page-4 root whose key at the top left holds OUTPUT-MARKER and TEXT,
@@ -50,9 +50,15 @@ grep -qx 'irda connect "Nokia 6310i" mode 2 ok' "$WORK/send.trace" || fail "mode
 [ "$(cat "$WORK/send.got")" = "$text" ] || fail "the device got $(cat "$WORK/send.got")"
 [ "$(grep -c '^CONNECT' "$WORK/send.got.log")" = 2 ] || fail "connects: $(cat "$WORK/send.got.log")"
 
-# Cancel in the device menu: nothing connects, no message box.
+# Ten devices in range, one with a name longer than a device list holds: the menu shows eight,
+# the long name cut to 22 bytes. Cancel in the device menu: nothing connects, no message box.
 root=$(irda_root cancel "abc") || exit 1
-run cancel "$root" "idle\ntap 50 200\nwait 4000\ntap 750 530\nwait 1000\nquit\n" --limit 10
+names=(--name "A very long device name that goes on")
+for i in 2 3 4 5 6 7 8 9 10; do names+=(--name "Device $i"); done
+run cancel "$root" "idle\ntap 50 200\nwait 4000\ntap 750 530\nwait 1000\nquit\n" "${names[@]}" --limit 10
+grep -qx 'irda found 8' "$WORK/cancel.trace" || fail "ten devices: $(grep '^irda' "$WORK/cancel.trace")"
+grep -q '^menu draw .* "A very long device nam"' "$WORK/cancel.trace" || fail "the long name: $(grep '^menu draw' "$WORK/cancel.trace")"
+[ "$(grep -c '^menu draw .* "Device [0-9]*"' "$WORK/cancel.trace")" = 7 ] || fail "device rows: $(grep '^menu draw' "$WORK/cancel.trace")"
 ! grep -q '^CONNECT' "$WORK/cancel.got.log" || fail "cancel connected: $(cat "$WORK/cancel.got.log")"
 ! grep -q 'No compatible IrDA' "$WORK/cancel.trace" || fail "cancel showed the not-found message"
 echo "ok"
