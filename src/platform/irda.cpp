@@ -45,8 +45,9 @@ struct IrdaState {
 };
 
 IrdaState& IrdaS() {
-    static IrdaState s;
-    return s;
+    // Never destroyed: a link object may still close its socket while the program exits.
+    static IrdaState* s = new IrdaState;
+    return *s;
 }
 
 int IrdaHexValue(char c) {
