@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "irda.h"
 
@@ -72,12 +73,17 @@ struct IrFunctionParts {
 };
 // Reads {device, function} and splits it: false when the record is absent.
 bool IrReadFunction(int device, int function, IrFunctionParts* parts);
+// Splits a function message of the device as IrReadFunction does.
+void IrSplitFunction(int device, std::string message, IrFunctionParts* parts);
 // The offset of the code in a function message whose name (and, for the built-in devices,
 // command text) ends at `text_end` (the offset of its last zero): the next multiple of 4.
 inline size_t IrCodeOffset(size_t text_end) { return (text_end + 1 + 3) & ~static_cast<size_t>(3); }
 // The message of a learned function of a user device: name, zero, padding, then the code
 // bytes (at most IR_RECORD_CODE_MAX).
 std::string IrFunctionMessage(const char* name, const uint8_t* code, size_t code_size);
+// Whether a code of code_size bytes fits a learned-function record beside the name: within
+// IR_RECORD_CODE_MAX and within the database's message limit with the padded name.
+bool IrCodeFitsRecord(const char* name, size_t code_size);
 // Writes a message as the record {device, function} (replacing one there): the database's
 // result (1 stored, -2 no room).
 int IrWriteRecord(int device, int function, const std::string& message);
@@ -115,16 +121,47 @@ int IrCurrentFunctionNumber();
 // Rebuilds the device list and the current device's function list.
 void IrRefreshLists();
 
-// ---------------------------------------------------------------- menus and sending
+// ---------------------------------------------------------------- sending (ir_remote.cpp)
 
-// IR-SETUP-MENU, IR-REMOTE and IR (sending the codes of the function).
+// A name as a key shows it: up to 9 characters on one line; a longer name under 19 characters
+// breaks after the last of "- /,._" at positions 8 down to length - 10, else (and from 19
+// characters on) after the ninth character.
+std::string IrWrapName(const char* name);
+
+// Sends function f of device d (numbers, not argument bytes). With show_message the message
+// line tells that a command is being sent, and a function that is gone or was never learned
+// is explained in a message box; without it a gone function gives the error buzz alone.
+// 1 when something was sent.
+int IrSendCommand(int device, int function, int show_message);
+// Key function IR: the argument bytes are device + 1 and function + 1 (0: none).
+void IrSendFunctions(int device_arg, int function_arg, int show_message);
+
+// The dialling packets of built-in device 0's dial function: the command text as prefix, then
+// the number read from text (digits, "*", "#", the dialling words; spaces, "-", "(" and ")"
+// skipped; "." or the next function element ends it), each packet ended by "."; *consumed
+// receives how many bytes of text the number took.
+std::vector<std::string> IrDialPackets(const char* prefix, const char* text, int* consumed);
+
+// The remote screen's buttons: 39 keys, the first 34 with candidate names.
+inline constexpr int IR_REMOTE_BUTTONS = 39;
+inline constexpr int IR_REMOTE_NAMED = 34;
+inline constexpr int IR_REMOTE_QUEUE = 5;
+// Assigns the functions of a list to the buttons: each named button takes the first free
+// function whose name is one of its candidates, then the buttons left (in order) take the
+// functions left (in list order). assigned[b] is an index into the list or -1.
+void IrAssignButtons(const IrFunctionList& list, int assigned[IR_REMOTE_BUTTONS]);
+// The candidates of button b ("~" separating alternatives), empty for the unnamed ones.
+const char* IrButtonNames(int button);
+
+// ---------------------------------------------------------------- menus (ir_menus.cpp)
+
+// IR-SETUP-MENU, the advanced infrared setup of the settings menus, IR-REMOTE.
 void IrSetupMenu();
+void IrAdvancedSetupMenu();
 void IrRemoteControlMenu();
-void IrSendFunctions();
 
-// The infrared device menu under the title prompt and the function menu of a device: the
-// chosen number, -1 when cancelled. Not built yet: placeholders that leave a "stub" line in
-// the trace and are cancelled.
+// The choice menu of devices (under the prompt as its message) and of a device's functions:
+// the chosen number, -1 when cancelled.
 int IrChooseDevice(int prompt);
 int IrChooseFunction(int device);
 

@@ -136,19 +136,26 @@ void IrDeleteDevice(int device) {
 bool IrReadFunction(int device, int function, IrFunctionParts* parts) {
     if (!ValidNumber(device) || !ValidNumber(function)) return false;
     const uint8_t key[2] = {static_cast<uint8_t>(device), static_cast<uint8_t>(function)};
+    std::string message;
+    if (!ReadMessage(key, 2, &message)) return false;
+    IrSplitFunction(device, std::move(message), parts);
+    return true;
+}
+
+void IrSplitFunction(int device, std::string message, IrFunctionParts* parts) {
     *parts = IrFunctionParts{};
-    if (!ReadMessage(key, 2, &parts->message)) return false;
+    parts->message = std::move(message);
     const std::string& m = parts->message;
     size_t end = m.find('\0');
     if (end == std::string::npos) {   // a name without its zero: no code can follow
         parts->name = m;
-        return true;
+        return;
     }
     parts->name = m.substr(0, end);
     if (device < IR_FIRST_USER_DEVICE) {
         const size_t command_end = m.find('\0', end + 1);
         parts->command = m.substr(end + 1, command_end == std::string::npos ? std::string::npos : command_end - end - 1);
-        if (device == 0 || command_end == std::string::npos) return true;
+        if (device == 0 || command_end == std::string::npos) return;
         end = command_end;
     }
     const size_t offset = IrCodeOffset(end);
@@ -156,7 +163,6 @@ bool IrReadFunction(int device, int function, IrFunctionParts* parts) {
         parts->code = reinterpret_cast<const uint8_t*>(m.data()) + offset;
         parts->code_size = m.size() - offset;
     }
-    return true;
 }
 
 std::string IrFunctionMessage(const char* name, const uint8_t* code, size_t code_size) {
@@ -167,6 +173,12 @@ std::string IrFunctionMessage(const char* name, const uint8_t* code, size_t code
         message.append(reinterpret_cast<const char*>(code), code_size < IR_RECORD_CODE_MAX ? code_size : IR_RECORD_CODE_MAX);
     }
     return message;
+}
+
+bool IrCodeFitsRecord(const char* name, size_t code_size) {
+    const size_t offset = IrCodeOffset(strlen(name));
+    return code_size > 0 && code_size <= IR_RECORD_CODE_MAX &&
+           offset + code_size <= static_cast<size_t>(vocab::DB_MAX_MESSAGE);
 }
 
 int IrWriteRecord(int device, int function, const std::string& message) {

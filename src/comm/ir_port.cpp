@@ -134,13 +134,20 @@ void HandleFrame(IrPort& port) {
 
 // One piece of at most 32 bytes: 1 sent, -2 the station is busy, -1 no acknowledgement after
 // three tries.
+int SendFrame(IrPort& port, const uint8_t* data, size_t n, uint8_t dest, uint8_t source);
+
 int SendPiece(IrPort& port, const uint8_t* data, size_t n) {
     if (!frame::status.IrrProtocol) {
         WriteFrame(port, data, n);
         return 1;
     }
-    const uint8_t dest = IrDestinationByte(frame::status.IrrIrId, frame::status.DelayedOutput);
-    const uint8_t source = IrSourceByte(frame::status.OurIrId, 1);
+    return SendFrame(port, data, n, IrDestinationByte(frame::status.IrrIrId, frame::status.DelayedOutput),
+                     IrSourceByte(frame::status.OurIrId, 1));
+}
+
+// One data frame between the given stations, up to three tries while it asks for an
+// acknowledgement: 1 sent, -2 the station is busy, -1 no acknowledgement.
+int SendFrame(IrPort& port, const uint8_t* data, size_t n, uint8_t dest, uint8_t source) {
     for (int attempt = 0; attempt < kTries; ++attempt) {
         HandleFrame(port);
         if (port.m_peerBusy.load()) return -2;
@@ -381,6 +388,18 @@ int IrPortSendText(IrPort& port, char* bytes, int count, int release) {
         at += n;
     }
     return finish(count);
+}
+
+int IrPortSendPacket(IrPort& port, uint8_t dest, uint8_t source, const char* text, int count) {
+    if (!text || count <= 0 || count > kIrMaxData || !port.m_portIsOpen) return 0;
+    port.m_busy = true;
+    TransceiverToSerial(true);
+    const int r = SendFrame(port, reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(count), dest, source);
+    port.m_hComm.purge();
+    port.m_busy = false;
+    TransceiverToSerial(false);
+    plat::trace("irport", "packet %d bytes result %d", count, r);
+    return r == 1 ? 1 : 0;
 }
 
 }  // namespace comm

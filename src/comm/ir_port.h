@@ -125,6 +125,10 @@ void IrPortSetBaud(IrPort& port);
 // empty text or a closed port, -1 when the user cancelled. With release set, bytes is a
 // scratch buffer given back in every case.
 int IrPortSendText(IrPort& port, char* bytes, int count, int release);
+// Sends one data frame of 1 to 32 bytes between the given station bytes (the serial infrared
+// devices' packets), tried up to three times while it asks for an acknowledgement: 1 when it
+// went (acknowledged when asked), 0 otherwise or for a closed port.
+int IrPortSendPacket(IrPort& port, uint8_t dest, uint8_t source, const char* text, int count);
 // Waits the given time on the program clock (0 returns at once).
 void DelayMs(int milliseconds);
 

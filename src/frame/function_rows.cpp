@@ -112,7 +112,7 @@ constexpr FunctionRow kAppsRows[] = {
 constexpr FunctionRow kCommRows[] = {
     {FN_IR_SETUP_MENU, [](const FunctionCall&, int) { comm::IrSetupMenu(); }},
     {FN_IR_REMOTE, [](const FunctionCall&, int) { comm::IrRemoteControlMenu(); }},
-    {FN_IR, [](const FunctionCall&, int) { comm::IrSendFunctions(); }},
+    {FN_IR, [](const FunctionCall& call, int) { comm::IrSendFunctions(call.args[0], call.args[1], 1); }},
     {FN_PHONE_TEXT_MESSAGES, [](const FunctionCall&, int) { comm::PhoneMessagesMenu(); }},
     {FN_PHONE_DIAL_PAD, [](const FunctionCall&, int) { comm::PhoneDialPad(); }},
     {FN_PHONE_SEND_END, [](const FunctionCall&, int) { comm::PhoneSendEnd(); }},

@@ -238,4 +238,30 @@ TEST_F(IrRecords, FunctionPartsOfEachKindOfDevice) {
     EXPECT_FALSE(comm::IrReadFunction(2, 9, &p));
 }
 
+// A learned function keeps its code whole or not at all: the padded name and the code must fit
+// the database's message, and a message is never made with more than 8162 bytes of code.
+TEST(IrFunctionRecord, CodeFitsBesideTheName) {
+    const struct {
+        const char* name;
+        size_t code;
+        bool fits;
+    } cases[] = {
+        {"POWER", 16, true},
+        {"POWER", 8142, true},                  // 8 bytes of padded name: 8150 in all
+        {"POWER", 8143, false},
+        {"A VERY LONG NAME", 8130, true},       // 20 bytes of padded name
+        {"A VERY LONG NAME", 8131, false},
+        {"X", 8162, false},                     // the record's own limit is beyond the database's
+        {"X", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.code);
+        EXPECT_EQ(comm::IrCodeFitsRecord(c.name, c.code), c.fits);
+    }
+    const std::vector<uint8_t> code(9000, 0x55);
+    const std::string m = comm::IrFunctionMessage("POWER", code.data(), code.size());
+    EXPECT_EQ(m.size(), 8u + comm::IR_RECORD_CODE_MAX);
+    EXPECT_EQ(m.substr(0, 8), "POWER\0\0\0"s);
+}
+
 }  // namespace

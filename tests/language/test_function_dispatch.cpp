@@ -77,8 +77,6 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_DELETE_LAST_SELECTION, 0, "", "editor workspace caret 4 text \"say \"\n", TextSinceMark},
         {FN_MODIFY_ACTIVITY, 0, "", "activity manager -1"},
         {FN_PLURAL, 0, "", "editor workspace caret 5 text \"says \""},
-        {FN_IR_SETUP_MENU, 0, "", "stub IrSetupMenu"},
-        {FN_IR, 0, "", "stub IrSendFunctions"},
         {FN_CREATE_ACTIVITY, 0, "", "activity create", [] { frame::IntSettingSet(frame::status.Locations, 2); }},
         {FN_SWITCH_USER_AREA, 2, "", "area switch 1 to 2"},
         {FN_SPEECH_ON_OFF, 0, "", "speech o"},
@@ -126,7 +124,6 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         {FN_WORD_PREDICTION_ON_OFF, 0, "", "wp active 1"},
         {FN_CC_HP_MODE_ON, 0, "", "pointer centred"},
         {FN_CC_HP_MODE_OFF, 0, "", "pointer centring off"},
-        {FN_IR_REMOTE, 0, "", "stub IrRemoteControlMenu"},
         {FN_ZIRERURURI_DIVEVAV_MENU, 0, "", "divevav start"},
         {FN_LOAD_SEQUENCE_SET, 0, "Set1", "seqset apply \"Set1\" mode 0"},
         {FN_ALARM, 0, "", "tone alarm"},
@@ -269,6 +266,28 @@ TEST_F(Dispatch, RavuZeravAsksForTheWordUntilCancel) {
     EXPECT_TRUE(LogicDone());
     EXPECT_EQ(Trace().find("ravu search"), std::string::npos);
     language::bQwertyShown = 0;
+}
+
+// IR-SETUP-MENU and IR-REMOTE open their menus until Cancel; IR without a device buzzes.
+TEST_F(Dispatch, InfraredFunctionsReachTheirMenusAndSending) {
+    const struct {
+        int code;
+        const char* open;
+        int cancel_item;
+    } menus[] = {
+        {FN_IR_SETUP_MENU, "menu open 1008", 5},
+        {FN_IR_REMOTE, "menu open 1107", 41},
+    };
+    for (const auto& m : menus) {
+        SCOPED_TRACE(m.open);
+        StartLogic([code = m.code] { Run(code); });
+        EXPECT_NE(Trace().find(m.open), std::string::npos);
+        EXPECT_FALSE(LogicDone());
+        Post(m.cancel_item);
+        EXPECT_TRUE(LogicDone());
+    }
+    Run(FN_IR, 1, 0, "", 1);
+    EXPECT_NE(Trace().find("tone rasp"), std::string::npos);
 }
 
 // TRANSFER-MEMORY-MENU opens the memory transfer menu until its Cancel item.

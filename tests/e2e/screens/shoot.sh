@@ -31,6 +31,8 @@
 #             the paired, available and connected device lists, the switch menu and the Bluetooth
 #             phone's configuration menu with its status panel; and the IrDA link's device menu
 #             with two devices in range
+#   infrared  the infrared menus opened with "audit open": the IR setup menu, a device's function
+#             menu, the advanced infrared setup, the device choice and the remote control
 #   activity  the activity key editor, the activity choice, the row with an activity's keys and
 #             the row's tool editor (an activity place, a tool)
 #   manager   the activity manager, the list that chooses one activity and the list that selects
@@ -434,6 +436,23 @@ done
 run bluetooth "$WORK/bluetooth.txt"
 for m in kBtMenu kSpeakerMenu kTestMenu kPairedMenu kFoundMenu kConnectedMenu kSwitchMenu kBtPhoneConfigMenu kIrdaConnectMenu; do
   grep -q "^menu audit open $m ended$" "$WORK/bluetooth.trace" || fail "bluetooth: $m did not end"
+done
+
+# ---- infrared: the infrared menus, each opened with "audit open" and left by its Cancel.
+{
+  echo idle
+  for menu in kIrSetupMenu:ir-setup-menu kIrFunctionMenu:ir-function-menu kIrAdvancedMenu:ir-advanced-setup \
+              kIrChoiceMenu:ir-choose-device kIrRemoteMenu:ir-remote-control; do
+    IFS=: read -r table name <<< "$menu"
+    echo "audit open $table"; echo idle
+    shot "$name"
+    tap 4 7; echo idle
+  done
+  echo quit
+} > "$WORK/infrared.txt"
+run infrared "$WORK/infrared.txt"
+for m in kIrSetupMenu kIrFunctionMenu kIrAdvancedMenu kIrChoiceMenu kIrRemoteMenu; do
+  grep -q "^menu audit open $m ended$" "$WORK/infrared.trace" || fail "infrared: $m did not end"
 done
 
 # ---- activity: the first key row hosts the activity row (A4 2A); user key 1 holds
