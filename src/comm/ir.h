@@ -16,10 +16,9 @@
 #include <string>
 #include <vector>
 
-namespace comm {
+#include "irda.h"
 
-// Shuts the IrDA link down (power-off and exit while it is the output).
-void IrdaShutdown();
+namespace comm {
 
 // ---------------------------------------------------------------- records (ir_devices.cpp)
 

@@ -21,6 +21,7 @@
 #include "apps/reminders.h"
 #include "apps/version.h"
 #include "comm/BTModule.h"
+#include "comm/irda.h"
 #include "platform/board.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -128,6 +129,7 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
     comm::BtPowerDown();
     if (exit_request) ShutdownSaveAll();
     access_methods::ScanStop();
+    if (status.OutMethod == 3) comm::IrdaShutdown(comm::g_irdaLink);
     // The pointer device goes down with the board; the wake opens it again.
     access_methods::PointerDeviceStop(0);
     speech::SpeechStop();
@@ -265,6 +267,7 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
         comm::BtPowerUp();
     }
     if (access_methods::PointerMethodActive()) access_methods::PointerDeviceStart();
+    if (status.OutMethod == 3) comm::IrdaStartup(comm::g_irdaLink);
     plat::trace("power", "awake");
 }
 

@@ -23,6 +23,7 @@
 #include "access/hid.h"
 #include "comm/BTModule.h"
 #include "comm/ir_port.h"
+#include "comm/irda.h"
 
 namespace frame {
 
@@ -520,10 +521,13 @@ int SendToHost(char* data, int count, int owned) {
         if (result < 0 && send_groups.load() > 0) send_group_cancelled = true;
         break;
     }
-    case 3:
-        // The IrDA route is not built: nothing leaves.
-        plat::trace_stub("SendToHost", "route %d", static_cast<int>(status.OutMethod));
+    case 3: {
+        // The IrDA link connects (discovering the device when it must) and sends.
+        const int sent = comm::IrdaSendText(comm::g_irdaLink, out, converted, 0);
+        result = sent > 0 ? 1 : sent;
+        if (result < 0 && send_groups.load() > 0) send_group_cancelled = true;
         break;
+    }
     case 4: {
         // The infrared port takes the device of the main port.
         if (!comm::g_irPort.m_portIsOpen) {

@@ -12,6 +12,7 @@
 #include "apps/datalog.h"
 #include "apps/notebook.h"
 #include "comm/ir_port.h"
+#include "comm/irda.h"
 #include "dbase.h"
 #include "frame/Settings.h"
 #include "frame/crt.h"
@@ -180,9 +181,14 @@ void OpenOutputPort() {
     const int method = frame::status.OutMethod;
     OutputLinks& s = OutputLinkState;
     auto ir_link = [&](bool open) {
-        if (s.ir_link == open) return;
-        s.ir_link = open;
-        plat::trace("outport", "ir link %s", open ? "open" : "closed");
+        if (open) {
+            if (!comm::g_irdaLink.started) comm::IrdaStartup(comm::g_irdaLink);
+        } else {
+            comm::IrdaShutdown(comm::g_irdaLink);
+        }
+        s.ir_link = comm::g_irdaLink.started;
+        if (s.ir_link == open) plat::trace("outport", "ir link %s", open ? "open" : "closed");
+        else plat::trace("outport", "ir link unavailable");
     };
     auto ir_serial_close = [&] {
         if (comm::g_irPort.m_portIsOpen) comm::IrPortClose(comm::g_irPort, 1);

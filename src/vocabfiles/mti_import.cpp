@@ -17,6 +17,7 @@
 #include "frame/tones.h"
 #include "language/wpdbase.h"
 #include "mti.h"
+#include "mti_ir.h"
 #include "platform/files.h"
 #include "platform/trace.h"
 #include "speech/Digspch.h"
@@ -226,8 +227,11 @@ int HandleDbRecord(MtiState& s) {
     if (marker == MARK_IR) {
         if (kLen < 1) return 1;
         if (s.MtiTransferKind == KIND_IR) {
-            if (k[0] == 254 && kLen >= 2 && k[1] >= 2) k[1] = static_cast<uint8_t>(s.MtiTargetIrDevice);
-            else if (k[0] != 254 && k[0] >= 2) k[0] = static_cast<uint8_t>(s.MtiTargetIrDevice);
+            // Every record of the file goes to the device being loaded, whatever number it had
+            // where it was saved: a saved built-in device must not land on the built-in one here.
+            if (s.MtiTargetIrDevice < 2) return 1;
+            if (k[0] == 254 && kLen >= 2) k[1] = static_cast<uint8_t>(s.MtiTargetIrDevice);
+            else if (k[0] != 254) k[0] = static_cast<uint8_t>(s.MtiTargetIrDevice);
         }
         s.MtiCarriedIr = 1;
         return Store(s, vocab::IR_AREA, k, kLen, {.message = reinterpret_cast<const char*>(msg), .messageLen = len},
@@ -657,6 +661,7 @@ int MtiImportPath(const std::string& path, int kind, int area, ui::ProgressBox* 
         }
         const int32_t saved = doing_mti.exchange(1);
         MtiBeginRead(s, kind, area);
+        if (kind == KIND_IR) s.MtiTargetIrDevice = MtiIrImportDevice;
         for (;;) {
             const int r = s.OldFormatFile ? MtiReadOldRecord(s) : MtiReadRecord(s);
             if (r < 0) {

@@ -1,10 +1,17 @@
 // The memory-transfer menu ("TRANSFER MEMORY MENU") and its save sub-menu.
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "frame/Settings.h"
 #include "frame/globals.h"
+#include "comm/ir.h"
+#include "comm/phonebook.h"
+#include "frame/tones.h"
 #include "mti.h"
+#include "mti_ir.h"
+#include "vocab/textentry.h"
 #include "platform/trace.h"
 #include "ui/display_keys.h"
 #include "ui/filebrws.h"
@@ -99,16 +106,90 @@ void ImportScenesOption(int action, int, const ui::MenuItem*) {
 
 // The infrared devices and the contacts travel by the transfers of their own module.
 void LoadIrDeviceOption(int action, int, const ui::MenuItem*) {
-    if (action == ui::MENU_INCREASE) plat::trace_stub("LoadIrDevice");
+    if (action != ui::MENU_INCREASE) return;
+    int device;
+    if (ui::PromptBox(ui::MB_YESNO, ui::PROMPT_REPLACE_EXISTING_DEVICE_Q) != ui::MB_ANSWER_YES) {
+        device = comm::IrFindFreeNumber(comm::IR_KIND_DEVICE);
+        if (device < comm::IR_FIRST_USER_DEVICE) {
+            frame::Rasp();
+            ui::PromptBox(ui::MB_OK, ui::PROMPT_TOO_MANY_DEVICES);
+            ui::MenuRedraw();
+            return;
+        }
+    } else {
+        device = comm::IrChooseDevice(ui::PROMPT_SELECT_DEVICE_TO_REPLACE);
+        if (device < 0) {
+            ui::MenuRedraw();
+            return;
+        }
+        if (device < comm::IR_FIRST_USER_DEVICE) {
+            frame::Rasp();
+            ui::PromptBox(ui::MB_OK, ui::PROMPT_CANT_REPLACE_INTERNAL_DEVICE);
+            ui::MenuRedraw();
+            return;
+        }
+    }
+    // The device is kept aside until the chosen file has come in whole: a load that is
+    // cancelled or fails leaves it as it was.
+    const IrDeviceSnapshot before = MtiSnapshotIrDevice(device);
+    MtiEraseIrDevice(device);
+    MtiIrImportDevice = device;
+    MtiImport(KIND_IR, 0);
+    MtiIrImportDevice = -1;
+    char name[comm::IR_NAME_MAX + 1] = "";
+    if (!comm::IrGetDeviceName(device, name)) {
+        MtiRestoreIrDevice(before);
+        ui::MenuRedraw();
+        return;
+    }
+    if (comm::IrNameInUse(comm::IR_KIND_DEVICE, name, device)) {
+        // Two devices may not share a name: the loaded one is renamed before it stays.
+        ui::PromptBox(ui::MB_OK, ui::PROMPT_DEVICE_NAME_EXISTS);
+        bool named = false;
+        for (;;) {
+            char text[comm::IR_NAME_MAX + 1];
+            snprintf(text, sizeof text, "%s", name);
+            int length = 0;
+            if (!vocab::EditTextBuffer(comm::IR_NAME_MAX, text, &length, ui::PromptText(ui::PROMPT_DEVICE_NAME_EXISTS), 0,
+                                       nullptr, 0))
+                break;
+            for (char* p = text; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+            if (length > 0 && !comm::IrNameInUse(comm::IR_KIND_DEVICE, text, device)) {
+                snprintf(name, sizeof name, "%s", text);
+                named = true;
+                break;
+            }
+            ui::PromptBox(ui::MB_OK, ui::PROMPT_NAME_ALREADY_IN_USE);
+        }
+        if (!named) {
+            // Without a name of its own the loaded device does not stay.
+            MtiRestoreIrDevice(before);
+            ui::MenuRedraw();
+            return;
+        }
+        if (MtiRenameIrDevice(device, name) == -2) ui::PromptBox(ui::MB_OK, ui::PROMPT_NO_MEMORY_TO_RENAME_DEVICE);
+    }
+    ui::MenuRedraw();
 }
 void SaveIrDeviceOption(int action, int, const ui::MenuItem*) {
-    if (action == ui::MENU_INCREASE) plat::trace_stub("SaveIrDevice");
+    if (action != ui::MENU_INCREASE) return;
+    const int device = comm::IrChooseDevice(ui::PROMPT_SELECT_DEVICE_TO_SAVE);
+    if (device >= 0) MtiExportIrDevice(device);
+    ui::MenuRedraw();
 }
 void LoadContactsOption(int action, int, const ui::MenuItem*) {
-    if (action == ui::MENU_INCREASE) plat::trace_stub("LoadContacts");
+    if (action != ui::MENU_INCREASE) return;
+    if (comm::bPhoneBookExists && ui::PromptBox(ui::MB_YESNO, ui::PROMPT_LOADING_CONTACTS_ERASES_Q) != ui::MB_ANSWER_YES) {
+        ui::MenuRedraw();
+        return;
+    }
+    MtiImport(KIND_CONTACTS, 0);
+    ui::MenuRedraw();
 }
 void SaveContactsOption(int action, int, const ui::MenuItem*) {
-    if (action == ui::MENU_INCREASE) plat::trace_stub("SaveContacts");
+    if (action != ui::MENU_INCREASE) return;
+    MtiExportContacts();
+    ui::MenuRedraw();
 }
 
 void MtiMethodOption(int action, int key, const ui::MenuItem*) {

@@ -6,6 +6,14 @@
 //   mtitool export --root DIR [--area N] OUT        the export driver without its dialogs
 //   mtitool import --root DIR [--area N [--merge]] FILE
 //                                                   the import driver without its dialogs
+//   mtitool ir export --root DIR --device N OUT     one infrared device's file
+//   mtitool ir import --root DIR [--replace N] [--name NAME] FILE
+//                                                   loads a device into the first free number
+//                                                   (or in place of device N); a name another
+//                                                   device has needs --name
+//   mtitool contacts export --root DIR OUT          the phone book's file
+//   mtitool contacts import --root DIR FILE         replaces the phone book
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,11 +24,14 @@
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "platform/files.h"
+#include "ui/prompts.h"
 #include "ui/texts.h"
 #include "vocab/dbase.h"
 #include "vocab/activity.h"
 #include "vocab/keys.h"
+#include "comm/ir.h"
 #include "vocabfiles/mti.h"
+#include "vocabfiles/mti_ir.h"
 
 using namespace vocabfiles;
 
@@ -30,7 +41,10 @@ int Usage() {
     fputs("usage: mtitool dump FILE\n"
           "       mtitool check FILE\n"
           "       mtitool export --root DIR [--area N] OUT\n"
-          "       mtitool import --root DIR [--area N [--merge]] FILE\n",
+          "       mtitool import --root DIR [--area N [--merge]] FILE\n"
+          "       mtitool ir export --root DIR --device N OUT\n"
+          "       mtitool ir import --root DIR [--replace N] [--name NAME] FILE\n"
+          "       mtitool contacts export|import --root DIR FILE\n",
           stderr);
     return 2;
 }
@@ -178,6 +192,112 @@ bool OpenCard(const std::string& root, int area) {
     return true;
 }
 
+// Writes a device file made in the device root to OUT outside it.
+bool MoveOut(const std::string& device_out, const std::filesystem::path& out) {
+    std::error_code ec;
+    std::filesystem::rename(plat::host_path(device_out), out, ec);
+    if (ec) {
+        ec.clear();
+        std::filesystem::copy_file(plat::host_path(device_out), out, std::filesystem::copy_options::overwrite_existing, ec);
+        std::filesystem::remove(plat::host_path(device_out));
+    }
+    if (ec) fprintf(stderr, "mtitool: %s cannot be written\n", out.string().c_str());
+    return !ec;
+}
+
+bool CopyIn(const std::string& file, const std::string& device_in) {
+    std::error_code ec;
+    std::filesystem::copy_file(std::filesystem::absolute(file), plat::host_path(device_in),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) fprintf(stderr, "mtitool: %s cannot be read\n", file.c_str());
+    return !ec;
+}
+
+std::string PromptUtf8(int prompt) { return plat::latin1_to_utf8(ui::PromptText(prompt)); }
+
+// mtitool ir|contacts export|import.
+int Transfer(const std::vector<std::string>& args) {
+    const std::string what = args[0], verb = args.size() > 1 ? args[1] : "";
+    std::string root, name;
+    int device = -1, replace = -1;
+    std::vector<std::string> positional;
+    for (size_t i = 2; i < args.size(); ++i) {
+        if (args[i] == "--root" && i + 1 < args.size()) root = args[++i];
+        else if (args[i] == "--device" && i + 1 < args.size()) device = atoi(args[++i].c_str());
+        else if (args[i] == "--replace" && i + 1 < args.size()) replace = atoi(args[++i].c_str());
+        else if (args[i] == "--name" && i + 1 < args.size()) name = args[++i];
+        else positional.push_back(args[i]);
+    }
+    if (root.empty() || positional.size() != 1 || (verb != "export" && verb != "import")) return Usage();
+    if (!OpenCard(root, 0)) return 2;
+    if (verb == "export") {
+        const std::string device_out = "\\mtitool-export.mti";
+        int r;
+        if (what == "ir") {
+            if (device < 0) return Usage();
+            r = MtiExportIrDeviceToPath(device_out, device);
+        } else {
+            r = MtiExportContactsToPath(device_out);
+        }
+        if (r < 1) {
+            fprintf(stderr, "mtitool: export failed (%d)%s\n", r, r == 0 && what == "ir" ? ": no such device" : "");
+            return 1;
+        }
+        if (!MoveOut(device_out, std::filesystem::absolute(positional[0]))) return 1;
+        printf("exported %s\n", positional[0].c_str());
+        return 0;
+    }
+    const std::string device_in = "\\mtitool-import.mti";
+    if (!CopyIn(positional[0], device_in)) return 1;
+    int message;
+    if (what == "contacts") {
+        message = MtiImportPath(device_in, KIND_CONTACTS, 0);
+    } else {
+        if (replace >= 0) {
+            if (replace < comm::IR_FIRST_USER_DEVICE || replace >= comm::IR_NUMBERS) {
+                fprintf(stderr, "mtitool: %s\n", PromptUtf8(ui::PROMPT_CANT_REPLACE_INTERNAL_DEVICE).c_str());
+                plat::delete_file(device_in);
+                return 1;
+            }
+            device = replace;
+        } else {
+            device = comm::IrFindFreeNumber(comm::IR_KIND_DEVICE);
+            if (device < comm::IR_FIRST_USER_DEVICE) {
+                fprintf(stderr, "mtitool: %s\n", PromptUtf8(ui::PROMPT_TOO_MANY_DEVICES).c_str());
+                plat::delete_file(device_in);
+                return 1;
+            }
+        }
+        const IrDeviceSnapshot before = MtiSnapshotIrDevice(device);
+        message = MtiLoadIrDevicePath(device_in, device);
+        char loaded[comm::IR_NAME_MAX + 1] = "";
+        comm::IrGetDeviceName(device, loaded);
+        if (message == ui::PROMPT_TRANSFER_COMPLETE && comm::IrNameInUse(comm::IR_KIND_DEVICE, loaded, device)) {
+            for (char& c : name) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+            const char* problem = nullptr;
+            if (name.empty()) problem = ui::PromptText(ui::PROMPT_DEVICE_NAME_EXISTS);
+            else if (name.size() > static_cast<size_t>(comm::IR_NAME_MAX) || comm::IrNameInUse(comm::IR_KIND_DEVICE, name.c_str(), device))
+                problem = ui::PromptText(ui::PROMPT_NAME_ALREADY_IN_USE);
+            else if (MtiRenameIrDevice(device, name.c_str()) == -2)
+                problem = ui::PromptText(ui::PROMPT_NO_MEMORY_TO_RENAME_DEVICE);
+            if (problem) {
+                // The loaded device does not stay under a name another device has.
+                MtiRestoreIrDevice(before);
+                plat::delete_file(device_in);
+                fprintf(stderr, "mtitool: \"%s\": %s\n", loaded, plat::latin1_to_utf8(problem).c_str());
+                vocab::SaveAllData(0, 0, 1, 0);
+                return 1;
+            }
+            snprintf(loaded, sizeof loaded, "%s", name.c_str());
+        }
+        if (message == ui::PROMPT_TRANSFER_COMPLETE) printf("device %d \"%s\"\n", device, loaded);
+    }
+    plat::delete_file(device_in);
+    vocab::SaveAllData(0, 0, 1, 0);
+    printf("%s\n", PromptUtf8(message).c_str());
+    return message == ui::PROMPT_TRANSFER_COMPLETE ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -187,6 +307,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) return Usage();
     const std::string command = args[0];
+    if (command == "ir" || command == "contacts") return Transfer(args);
     std::string root;
     int area = 0;
     bool merge = false;

@@ -31,7 +31,8 @@
 #   bluetooth the Bluetooth menus opened with "audit open" on a device without the Bluetooth
 #             hardware: the BlueTooth Menu with its status panel, the speaker menu, the test menu,
 #             the paired, available and connected device lists, the switch menu and the Bluetooth
-#             phone's configuration menu with its status panel
+#             phone's configuration menu with its status panel; and the IrDA link's device menu
+#             with two devices in range
 #   infrared  the infrared menus opened with "audit open": the IR setup menu, a device's function
 #             menu, the advanced infrared setup, the device choice and the remote control
 #   activity  the activity key editor, the activity choice, the row with an activity's keys and
@@ -521,7 +522,7 @@ grep -q "^menu audit open kMessageListMenu ended$" "$WORK/btphone.trace" || fail
   for menu in kBtMenu:bt-menu:4,7 kSpeakerMenu:bt-speaker-menu:4,7 kTestMenu:bt-test-menu:4,7 \
               kPairedMenu:bt-paired-devices:4,8 kFoundMenu:bt-available-devices:4,8 \
               kConnectedMenu:bt-connected-devices:4,8 kSwitchMenu:bt-switch-menu:4,7 \
-              kBtPhoneConfigMenu:phone-bt-config:4,7; do
+              kBtPhoneConfigMenu:phone-bt-config:4,7 kIrdaConnectMenu:irda-connect:4,8; do
     IFS=: read -r table name key <<< "$menu"
     echo "audit open $table"; echo idle
     shot "$name"
@@ -530,7 +531,7 @@ grep -q "^menu audit open kMessageListMenu ended$" "$WORK/btphone.trace" || fail
   echo quit
 } > "$WORK/bluetooth.txt"
 run bluetooth "$WORK/bluetooth.txt"
-for m in kBtMenu kSpeakerMenu kTestMenu kPairedMenu kFoundMenu kConnectedMenu kSwitchMenu kBtPhoneConfigMenu; do
+for m in kBtMenu kSpeakerMenu kTestMenu kPairedMenu kFoundMenu kConnectedMenu kSwitchMenu kBtPhoneConfigMenu kIrdaConnectMenu; do
   grep -q "^menu audit open $m ended$" "$WORK/bluetooth.trace" || fail "bluetooth: $m did not end"
 done
 
