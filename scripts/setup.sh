@@ -17,7 +17,7 @@ PACKAGES=(build-essential cmake ninja-build ccache pkg-config
           hunspell hunspell-en-us wngerman wfrench wspanish
           presage libpresage-dev libpresage-data
           libmpg123-dev mpg123 lame id3v2 libsox-fmt-mp3 python3-gammu
-          tuxpaint-data)
+          tuxpaint-data qpdf)
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
 apt_install() {

@@ -11,6 +11,8 @@
 #include "comm/bt_devices.h"
 #include "comm/bt_menus.h"
 #include "comm/bt_parse.h"
+#include "comm/ir.h"
+#include "comm/irda.h"
 #include "display.h"
 #include "fonts.h"
 #include "frame/Settings.h"
@@ -73,11 +75,12 @@ void OutputMethodOption(int action, int key, const MenuItem*) {
         if (status.OutMethod != before) {
             vocab::OpenOutputPort();
             if (status.OutMethod == 3 && status.Output) {
-                // The IrDA discovery and connection belong to the infrared link, which has no
-                // entry for it yet: no link results.
-                plat::trace_stub("IrdaConnect");
-                const int output = MenuFindOption(OutputOption);
-                if (output >= 0) OutputOption(MENU_DRAW, MenuCurrentTable()->menu_ptr[output].key, nullptr);
+                // IrDA discovery and the user's choice of device; without a link the Output
+                // value is shown again (the user may have switched output off).
+                if (!comm::IrdaEnsureConnected(comm::g_irdaLink)) {
+                    const int output = MenuFindOption(OutputOption);
+                    if (output >= 0) OutputOption(MENU_DRAW, MenuCurrentTable()->menu_ptr[output].key, nullptr);
+                }
             }
         }
     }
@@ -163,9 +166,7 @@ void CalibrateMouseOption(int action, int, const MenuItem*) {
 }
 
 void IrAdvancedOption(int action, int, const MenuItem*) {
-    // The infrared set-up's advanced menu belongs to the infrared link, which has no entry for it
-    // yet.
-    if (action == MENU_INCREASE) RunAndReturn([] { plat::trace_stub("IrAdvancedSetupMenu"); });
+    if (action == MENU_INCREASE) RunAndReturn(comm::IrAdvancedSetupMenu);
 }
 
 void PairedDevicesOption(int action, int, const MenuItem*) {

@@ -70,7 +70,10 @@ sed -i -e 's/^OutMethod=[0-9]*\r$/OutMethod=1\r/' "$base/$settings"
 grep -q '^menu open 1085 "OUTPUT MENU / Choose Output Method, then modify settings"' "$WORK/method.trace" ||
   fail "no USB output menu: $(grep -a '^menu open' "$WORK/method.trace")"
 [ "$(setting "$WORK/method" OutMethod)" = 3 ] || fail "Output Method up from USB gave $(setting "$WORK/method" OutMethod)"
-grep -q '^outport ir link open$' "$WORK/method.trace" || fail "the IrDA link was not opened"
+# host.ini names no IrDA port here, so the link is tried and found unavailable, and no device
+# search runs.
+grep -q '^outport ir link unavailable$' "$WORK/method.trace" || fail "the IrDA link was not tried"
+grep -q '^irda found' "$WORK/method.trace" && fail "a device search ran without an IrDA port"
 
 # Baud Rate up on RS232: the next rate of the table on the port.
 sed -i -e 's/^OutMethod=[0-9]*\r$/OutMethod=0\r/' -e 's/^BaudRate=[0-9]*\r$/BaudRate=5\r/' "$base/$settings"

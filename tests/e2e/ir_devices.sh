@@ -7,9 +7,9 @@
 . "$(dirname "$0")/lib.bash"
 root=$(page4_root) || exit 1
 put() { "$VOCDB" --root "$root" put "$@" > /dev/null || fail "vocdb put $*"; }
-# The built-in devices' names, then function keys on page 4: IR-SETUP-MENU and IR(2, 0).
-put ir 254,0 PHONE
-put ir 254,1 SERIAL
+# The image names the built-in devices 0 and 1, so "TV" becomes device 2.
+"$VOCDB" --root "$root" get ir 254,1 > /dev/null || fail "the image has no built-in device 1"
+# Function keys on page 4: IR-SETUP-MENU and IR(2, 0).
 put page x:040000 --hex A440 --label Setup
 put page x:040001 --hex A6410301 --label Power
 put page x:040002 --hex A4CC --label Remote

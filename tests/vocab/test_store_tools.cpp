@@ -205,7 +205,7 @@ TEST_F(ToolList, ElementsWithoutQuestionsAndCancelledQuestions) {
     // The questions whose pickers are still placeholders, which give no answer. (The theme
     // functions ask through the icon-sequence engine's own picker, tested with it.)
     const uint8_t cancelled[] = {FN_SET_PAGE, FN_SET_PAGE_TEMPORARY, FN_RANDOM_CHOICE, FN_SET_USER_SPELL_PAGE,
-                                 FN_SET_ACTIVITY, FN_OPEN_NOTEBOOK, FN_LOAD_SEQUENCE_SET, FN_IR};
+                                 FN_SET_ACTIVITY, FN_OPEN_NOTEBOOK, FN_LOAD_SEQUENCE_SET};
     for (uint8_t code : cancelled) EXPECT_EQ(Insert(code), "") << int(code);
     // IR is only built while the first argument byte is clear.
     EXPECT_EQ(Insert(FN_IR, vocab::FUNCTION_ELEMENT_SIZE, 1), "");
