@@ -2,8 +2,13 @@
 // label tri-state and the output method; the value tables never read past their ends; and, run
 // as the program runs them, the feedback menu's Cancel and OK, its paging in place, the output
 // menu's Cancel keeping the page, and the Text Area entry's limit.
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+#include <fstream>
 #include <string>
 
+#include "platform/trace.h"
 #include "comm/BTModule.h"
 #include "menu_test_util.h"
 #include "ui/menu_screens.h"
@@ -212,19 +217,31 @@ TEST_F(SettingsMenus, OutputMethodSwitchesTheMenu) {
 }
 
 TEST_F(SettingsMenus, OutputCancelPutsTheLinkBack) {
-    // Stepping to IrDA opens its link at once; Cancel goes back to USB, and so does the link.
+    // Stepping to RS232 opens the main serial port at once; Cancel goes back to USB, and the
+    // output link follows it back (the port has no device here, so the trace shows the tries).
     comm::g_btModulePresent = 0;
     frame::IntSettingSet(frame::status.OutMethod, 1);
     vocab::OpenOutputPort();
-    ASSERT_FALSE(vocab::OutputLinkState.ir_link);
+    const std::string trace_path = ::testing::TempDir() + "output_cancel.trace";
+    ASSERT_TRUE(plat::trace_open(trace_path));
     StartLogic([] { ui::OutputMenu(); });
-    Press(0, true);
-    EXPECT_EQ(frame::status.OutMethod, 3);
-    EXPECT_TRUE(vocab::OutputLinkState.ir_link);
-    Press(7);   // Cancel of the IrDA menu
+    Press(0);   // USB -> RS232
+    EXPECT_EQ(frame::status.OutMethod, 0);
+    EXPECT_EQ(ui::CurrentMenuNumber(), 1039);
+    Press(9);   // Cancel of the RS232 menu
     ASSERT_TRUE(LogicDone());
+    plat::trace_close();
     EXPECT_EQ(frame::status.OutMethod, 1);
-    EXPECT_FALSE(vocab::OutputLinkState.ir_link);
+    std::ifstream in(trace_path);
+    std::vector<std::string> outport;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("outport ", 0) == 0) outport.push_back(line);
+    std::remove(trace_path.c_str());
+    // The RS232 port was tried, then let go when USB came back.
+    ASSERT_GE(outport.size(), 2u);
+    const bool tried = std::any_of(outport.begin(), outport.end(), [](const std::string& l) { return l.find("COM3: opened") != std::string::npos || l.find("COM3: set") != std::string::npos; });
+    EXPECT_TRUE(tried) << outport.front();
+    EXPECT_NE(outport.back().find("COM3: released"), std::string::npos) << outport.back();
 }
 
 TEST_F(SettingsMenus, TextAreaEntryTakes265Bytes) {
