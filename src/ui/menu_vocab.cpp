@@ -11,6 +11,7 @@
 #include "frame/Settings.h"
 #include "frame/board.h"
 #include "frame/crt.h"
+#include "frame/main.h"
 #include "frame/tones.h"
 #include "language/sequicon.h"
 #include "menu.h"
@@ -117,6 +118,8 @@ void UpdateRavuOption(int action, int, const MenuItem*) {
     IntSettingSet(status.RZNeedsBuilt, 0);
     IntSettingSet(status.RZManualUpd, 0);
     vocabfiles::RavuRebuild(nullptr);
+    // A pause of 400 ticks of 10 ms before the menu takes keys again.
+    frame::Delay(4000);
     MenuResume();
     MenuRedraw();
 }
