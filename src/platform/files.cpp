@@ -20,7 +20,9 @@
 namespace plat {
 namespace {
 
-std::string g_root = ".";
+// Never destroyed: a thread still at work when the process exits (a recording playing, a file
+// being written) resolves its paths against it after the static destructors have run.
+std::string& g_root = *new std::string(".");
 thread_local FileError t_error = FileError::None;
 
 // Sets the calling thread's last error and returns the given result, so that failure

@@ -43,10 +43,19 @@ public:
     }
 
     std::string slave_path;
-    // The options of the CONNECT lines refused (REFUSED) and answered with an error.
-    std::set<std::string> refuse;
-    std::set<std::string> fail;
-    std::vector<std::string> devices;   // DEVICE lines' rest ("01020304 Nokia 6310")
+
+    // The options of the CONNECT lines refused (REFUSED) and answered with an error. Set while
+    // the peer's thread runs, so under its lock.
+    void Rules(std::set<std::string> refuse, std::set<std::string> fail) {
+        std::lock_guard lk(m_);
+        refuse_ = std::move(refuse);
+        fail_ = std::move(fail);
+    }
+    // The DEVICE lines' rest ("01020304 Nokia 6310") the discovery answers with.
+    void Devices(std::vector<std::string> devices) {
+        std::lock_guard lk(m_);
+        devices_ = std::move(devices);
+    }
 
     std::vector<std::string> Connects() {
         std::lock_guard lk(m_);
@@ -64,6 +73,11 @@ public:
 private:
     void Handle(const std::string& line) {
         if (line == "DISCOVER") {
+            std::vector<std::string> devices;
+            {
+                std::lock_guard lk(m_);
+                devices = devices_;
+            }
             for (const std::string& d : devices) Say("DEVICE " + d);
             Say("END");
             return;
@@ -72,12 +86,15 @@ private:
         int socket = 0;
         if (sscanf(line.c_str(), "%15s %d %15s %31s %15s", word, &socket, id, service, option) >= 2 &&
             std::string(word) == "CONNECT") {
+            bool refused, failed;
             {
                 std::lock_guard lk(m_);
                 connects_.push_back(std::string(service) + " " + option);
+                refused = refuse_.count(option) != 0;
+                failed = fail_.count(option) != 0;
             }
-            if (refuse.count(option)) Say("REFUSED " + std::to_string(socket));
-            else if (fail.count(option)) Say("ERROR " + std::to_string(socket) + " 10060");
+            if (refused) Say("REFUSED " + std::to_string(socket));
+            else if (failed) Say("ERROR " + std::to_string(socket) + " 10060");
             else Say("OK " + std::to_string(socket));
         } else if (line.rfind("SEND ", 0) == 0) {
             std::lock_guard lk(m_);
@@ -108,6 +125,8 @@ private:
     std::thread thread_;
     std::mutex m_;
     std::vector<std::string> connects_, sends_;
+    std::set<std::string> refuse_, fail_;
+    std::vector<std::string> devices_;
 };
 
 std::string HexOf(const std::string& bytes) {
@@ -162,8 +181,7 @@ TEST_F(IrdaTest, ModesWalkDownOnRefusal) {
         SCOPED_TRACE(c.name);
         PeerDevice peer;
         root_.write("host.ini", "COM7=" + peer.slave_path + "\nIrDA=COM7\n");
-        peer.refuse = c.refuse;
-        peer.fail = c.fail;
+        peer.Rules(c.refuse, c.fail);
         Choose(c.name);
         EXPECT_EQ(comm::IrdaConnect(link_), c.result);
         EXPECT_EQ(comm::IrdaIsConnected(link_), c.result);
@@ -174,7 +192,7 @@ TEST_F(IrdaTest, ModesWalkDownOnRefusal) {
 
 // A 130-byte text goes as 64, 64 and 2 bytes, in order and unchanged.
 TEST_F(IrdaTest, TextGoesInPiecesOf64) {
-    peer_.refuse = {"9WIRE=1"};
+    peer_.Rules({"9WIRE=1"}, {});
     Choose("Nokia 6310i");
     ASSERT_EQ(comm::IrdaConnect(link_), 1);
     std::string text;
@@ -220,8 +238,10 @@ TEST_F(IrdaTest, NoPortNoLink) {
 
 // The device list holds at most eight devices, their names cut to 22 bytes.
 TEST_F(IrdaTest, EnumerationKeepsToTheList) {
-    for (int i = 0; i < 11; ++i) peer_.devices.push_back("0000000" + std::to_string(i % 10) + " Device " + std::to_string(i));
-    peer_.devices[0] = "0A0B0C0D A name far longer than twenty-two bytes";
+    std::vector<std::string> devices;
+    for (int i = 0; i < 11; ++i) devices.push_back("0000000" + std::to_string(i % 10) + " Device " + std::to_string(i));
+    devices[0] = "0A0B0C0D A name far longer than twenty-two bytes";
+    peer_.Devices(devices);
     ASSERT_EQ(comm::IrdaStartup(link_), 1);
     uint8_t list[plat::kIrdaListSize + 8];
     memset(list, 0xEE, sizeof list);
