@@ -51,27 +51,6 @@ r[275], r[276], r[277] = 2, 1, 1
 open(sys.argv[1], "wb").write(bytes(r) + bytes(9344 - 292))
 PY
 
-# deliver NUMBER STAMP TEXT: an SMS-DELIVER PDU (7-bit text, international sender), hexadecimal.
-deliver() {
-  python3 - "$@" <<'PY'
-import sys
-number, stamp, text = sys.argv[1:4]
-digits = number + ("F" if len(number) % 2 else "")
-oa = "%02X91" % len(number) + "".join(digits[i + 1] + digits[i] for i in range(0, len(digits), 2))
-scts = "".join(stamp[i + 1] + stamp[i] for i in range(0, 12, 2)) + "00"
-bits, n, out = 0, 0, []
-for c in text.encode("ascii"):
-    bits |= c << n
-    n += 7
-    while n >= 8:
-        out.append(bits & 0xFF)
-        bits >>= 8
-        n -= 8
-if n:
-    out.append(bits)
-print("0004" + oa + "0000" + scts + "%02X" % len(text) + "".join("%02X" % b for b in out))
-PY
-}
 older=$(deliver 4930123456 260101093000 "Older one")
 newer=$(deliver 4930654321 260102101500 "Newer one")
 # The dial pad's keys by row and column.

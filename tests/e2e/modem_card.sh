@@ -7,28 +7,6 @@
 . "$(dirname "$0")/lib.bash"
 PHONETOOL="$(dirname "$TOLVERN")/phonetool"
 
-# deliver NUMBER STAMP TEXT: an SMS-DELIVER PDU (7-bit text, international sender), hexadecimal.
-deliver() {
-  python3 - "$@" <<'PY'
-import sys
-number, stamp, text = sys.argv[1:4]
-digits = number + ("F" if len(number) % 2 else "")
-oa = "%02X91" % len(number) + "".join(digits[i + 1] + digits[i] for i in range(0, len(digits), 2))
-scts = "".join(stamp[i + 1] + stamp[i] for i in range(0, 12, 2)) + "00"
-bits, n, out = 0, 0, []
-for c in text.encode("ascii"):
-    bits |= c << n
-    n += 7
-    while n >= 8:
-        out.append(bits & 0xFF)
-        bits >>= 8
-        n -= 8
-if n:
-    out.append(bits)
-print("0004" + oa + "0000" + scts + "%02X" % len(text) + "".join("%02X" % b for b in out))
-PY
-}
-
 # run NAME SCRIPT PEER_OPTIONS...: the program with the modem; its log in $WORK/NAME.log.
 run() {
   local name="$1" script="$2" root="$WORK/root$1" peer
