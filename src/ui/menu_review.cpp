@@ -70,6 +70,15 @@ bool IsIconSequence(const uint8_t* key, int n) {
     return true;
 }
 
+// Whether location (row in the high nibble, column in the low one) lies on the grid of page p,
+// a page with a header: keys left over from a larger layout are not part of the page.
+bool PageKeyInGrid(int page, uint8_t location) {
+    int locations = 0, rows = 0, columns = 0;
+    if (!vocab::GetPageInfo(page, &locations)) return false;
+    vocab::GetGridSize(locations, &rows, &columns);
+    return (location >> 4) < rows && (location & 15) < columns;
+}
+
 // Whether a record's key belongs to the kind: activity keys {lo, hi, frame, slot}, icon
 // sequences, page keys {lo, hi, location}, every dictionary word, and the spelling records
 // that link a sequence to a dynamic activity.
@@ -147,6 +156,19 @@ std::vector<Key> ReviewKeys(int kind) {
     vocab::DbForEachRecord(area, [&](const DbRecordInfo& r) {
         if (KeyOfKind(kind, r.key, r.key_len)) keys.emplace_back(r.key, r.key + r.key_len);
     });
+    if (kind == REVIEW_PAGES) {
+        // Only the keys on each page's grid; the records of one page come together.
+        int page = -1, rows = 0, columns = 0;
+        std::erase_if(keys, [&](const Key& k) {
+            if ((k[0] | k[1] << 6) != page) {
+                page = k[0] | k[1] << 6;
+                int locations = 0;
+                rows = columns = 0;
+                if (vocab::GetPageInfo(page, &locations)) vocab::GetGridSize(locations, &rows, &columns);
+            }
+            return (k[2] >> 4) >= rows || (k[2] & 15) >= columns;
+        });
+    }
     return keys;
 }
 
@@ -154,6 +176,7 @@ bool ReviewEntryOf(int kind, const Key& key, ReviewEntry* entry) {
     const int area = AreaOfKind(kind);
     DbRecordInfo r;
     if (!area || key.empty() || !KeyOfKind(kind, key.data(), static_cast<int>(key.size())) ||
+        (kind == REVIEW_PAGES && !PageKeyInGrid(key[0] | key[1] << 6, key[2])) ||
         !vocab::DbInspectRecord(area, key.data(), static_cast<int>(key.size()), &r))
         return false;
     const std::string first = Description(kind, r);
@@ -207,7 +230,9 @@ bool SearchMatchOf(int area, const uint8_t* k, int n, SearchMatch* match) {
     const int kind = KindOfArea(area);
     if (!k || !KeyOfKind(kind, k, n)) return false;
     // Pages and activities left out of the ravu zerav are left out of the search too.
-    if (kind == REVIEW_PAGES && vocabfiles::RavuIsExcluded(k[0] | k[1] << 6, kExcludedPage)) return false;
+    if (kind == REVIEW_PAGES &&
+        (vocabfiles::RavuIsExcluded(k[0] | k[1] << 6, kExcludedPage) || !PageKeyInGrid(k[0] | k[1] << 6, k[2])))
+        return false;
     if (kind == REVIEW_ACTIVITIES && vocabfiles::RavuIsExcluded(k[0] | k[1] << 6, kExcludedActivity)) return false;
     DbRecordInfo r;
     if (!vocab::DbInspectRecord(area, k, n, &r)) return false;

@@ -126,6 +126,12 @@ void UpdateRavuOption(int action, int, const MenuItem*) {
 
 void SearchRavuOption(int action, int, const MenuItem*) {
     if (action != MENU_INCREASE) return;
+    if (vocabfiles::RavuRebuilding.load() != 0) {
+        char text[MAX_MENU_MSG + 1];
+        snprintf(text, sizeof text, TXT[PROMPT_NOT_AVAILABLE_FOR], vocab::CurrentAreaName);
+        message_box(MB_OK, text);
+        return;
+    }
     vocabfiles::RavuZeravSearch();
     MenuResume();
     MenuRedraw();

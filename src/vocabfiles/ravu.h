@@ -119,6 +119,9 @@ void RavuForEachWord(Fn&& fn);
 // unsaved vocabulary changes are saved instead (with automatic updates), and the save
 // rebuilds.
 void RavuRebuild(ui::ProgressBox* panel, bool ownPanel = true);
+// Non-zero while a rebuild of the index runs (it can reach the menus through its progress
+// panel); the search is not offered then.
+extern std::atomic<int32_t> RavuRebuilding;
 
 // Pages (kind 144) and activities (kind 240) left out of the index: each has the exclusion
 // record [number & 63, number >> 6, 198] in its area (6 or 7) and flag bit 5 set in its header

@@ -307,9 +307,21 @@ bool UserKeyChoosesActivity(const char* udk) { return udk && udk[0] && udk[1] ==
 
 }  // namespace
 
+std::atomic<int32_t> RavuRebuilding{0};
+
+namespace {
+struct RebuildingMark {
+    RebuildingMark() { ++RavuRebuilding; }
+    ~RebuildingMark() { --RavuRebuilding; }
+    RebuildingMark(const RebuildingMark&) = delete;
+    RebuildingMark& operator=(const RebuildingMark&) = delete;
+};
+}  // namespace
+
 void RavuRebuild(ui::ProgressBox* panel, bool ownPanel) {
     FreeSequenceLists();
     if (!RZAreaStart) return;
+    const RebuildingMark rebuilding;
     // Unsaved changes are saved first; the save rebuilds the index itself. Inside a save (its
     // writes may have failed) the rebuild goes on, so that the two never call each other again.
     if (frame::status.RZManualUpd == 0 && VocabularyUnsaved() && !vocab::DbSaving()) {

@@ -81,4 +81,22 @@ $(grep -a '^review\|^serial send' "$WORK/stuck.trace" | tail -5)"
 after=$(sed -n '/^review sent/,$p' "$WORK/stuck.trace" | grep -a -c '^serial send .* result 1$')
 [ "$after" = 0 ] || fail "$after sends after the Cancel"
 [ "$(grep -a -c '^serial send .* result -1$' "$WORK/stuck.trace")" -ge 1 ] || fail "no send was cancelled"
+# The AUTO review to the display and the speaker (the dictionary menu, user key 1 holding
+# DICTIONARY-MENU; 30 words, a screenful and two more): a tap on the message window during the
+# pause speaks the display line, and after 1000 ticks the review goes on by itself.
+root=$(new_root auto) || exit 1
+"$TOLVERN" --root "$root" --script "$WORK/first.txt" 2>/dev/null || fail "first start: status $?"
+sed -i -e '0,/^Udk1=[0-9A-F]*\r$/s//Udk1=A402\r/' "$root/Storage Card/VOC/SETTINGS.1"
+for i in $(seq 10 39); do
+  "$VOCDB" --root "$root" put dict "t:WORD$i" "wurd $i" > /dev/null || fail "vocdb: dictionary word $i"
+done
+{ echo idle; echo 'type good morning'; echo idle; press 7; tap 1 2; tap 3 0; echo 'tap 400 30'; echo idle
+  echo 'wait 10500'; echo idle; tap 4 8; tap 4 7; echo quit; } > "$WORK/auto.script"
+"$TOLVERN" --root "$root" --script "$WORK/auto.script" --trace "$WORK/auto.trace" 2>/dev/null || fail "auto: status $?"
+got=$(grep -a -E '^(review screen|speech speak display)' "$WORK/auto.trace")
+want='review screen kind 4 entries 28
+speech speak display
+review screen kind 4 entries 2'
+[ "$got" = "$want" ] || fail "the AUTO review:
+$got"
 echo "review_clock: ok"

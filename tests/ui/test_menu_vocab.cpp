@@ -11,6 +11,8 @@
 #include "ui/menu_screens.h"
 #include "vocab/activity.h"
 #include "vocab/dbase.h"
+#include "vocab/page.h"
+#include "vocabfiles/ravu.h"
 
 namespace {
 
@@ -125,13 +127,21 @@ TEST_F(ReviewEntries, TextsAreCutAt48Characters) {
 TEST_F(ReviewEntries, SearchFindsTheTextInMessagesOfTheScopesAreas) {
     Put(vocab::SEQ_AREA, {1}, "I like apples");
     Put(vocab::SEQ_AREA, {2}, "pears");
+    // Page 5 is a 3 x 5 grid: a key left at row 4 from a larger layout is not on it, and page 6
+    // has no header at all.
+    ASSERT_TRUE(vocab::CreatePageHeader(5, 3, "", nullptr));
     Put(vocab::PAGE_AREA, {5, 0, 0x12}, "APPLE pie");
+    Put(vocab::PAGE_AREA, {5, 0, 0x30}, "apple off the grid");
+    Put(vocab::PAGE_AREA, {5, 0, 0x05}, "apple beyond the columns");
+    Put(vocab::PAGE_AREA, {6, 0, 0x00}, "apple of no page");
     Put(vocab::DICT_AREA, {'A', 'P'}, "apple");   // not searched
     const auto all = ui::SearchAll(ui::REVIEW_SCOPE_ALL, "apple");
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].message, "I like apples");   // area 1 comes first
     EXPECT_EQ(all[1].message, "APPLE pie");
     EXPECT_EQ(all[1].description, " 2,3");         // the page has no name here: its key's place
+    ASSERT_EQ(Lines(ui::REVIEW_PAGES).size(), 1u);
+    EXPECT_EQ(Lines(ui::REVIEW_PAGES)[0][1], "CONTAINS: APPLE pie");
     EXPECT_EQ(ui::SearchAll(ui::REVIEW_CORE, "apple").size(), 1u);
     EXPECT_EQ(ui::SearchAll(ui::REVIEW_ACTIVITIES, "apple").size(), 0u);
     EXPECT_TRUE(ui::SearchAll(ui::REVIEW_SCOPE_ALL, "plum").empty());
@@ -331,6 +341,7 @@ TEST_F(ReviewMenu, EveryReviewStartsAtTheScopesFirstKind) {
         const uint8_t key[1] = {icon};
         ASSERT_EQ(vocab::DbWriteRecord(vocab::SEQ_AREA, key, 1, {.message = "core", .messageLen = 4}), vocab::DB_OK);
     }
+    ASSERT_TRUE(vocab::CreatePageHeader(4, 0, "Four", nullptr));
     const uint8_t page_key[3] = {4, 0, 0x00};
     ASSERT_EQ(vocab::DbWriteRecord(vocab::PAGE_AREA, page_key, 3, {.message = "page", .messageLen = 4}), vocab::DB_OK);
     StartLogic([] { ui::ReviewVocabularyMenu(); });
@@ -343,6 +354,21 @@ TEST_F(ReviewMenu, EveryReviewStartsAtTheScopesFirstKind) {
     };
     review_once();
     review_once();
+    Post(13);   // Cancel
+    EXPECT_TRUE(LogicDone());
+}
+
+// While the index is being rebuilt its search is not offered: a notice names the vocabulary and
+// the menu stays.
+TEST_F(ReviewMenu, RavuSearchIsRefusedDuringARebuild) {
+    frame::IntSettingSet(frame::status.SpCom, frame::SPCOM_ICON_SEQUENCE);
+    StartLogic([] { ui::ReviewVocabularyMenu(); });
+    ++vocabfiles::RavuRebuilding;
+    Post(7);   // Search Ravu Zerav
+    --vocabfiles::RavuRebuilding;
+    Post(0);   // the box's OK
+    const std::string notice = std::string("msgbox \"Not available for ") + vocab::CurrentAreaName + "\"";
+    EXPECT_NE(Trace().find(notice), std::string::npos);
     Post(13);   // Cancel
     EXPECT_TRUE(LogicDone());
 }
