@@ -75,6 +75,17 @@ uint32_t MailboxTake() {
     }
     return word;
 }
+void MailboxPutBack(uint32_t word) {
+    if (word == 0) return;
+    std::lock_guard<std::mutex> guard(mailbox_lock);
+    const uint32_t held = InputMailbox.exchange(word);
+    if (held) mailbox_waiting.push_front(held);
+    if (mailbox_waiting.size() > kMailboxWaitingMax) {
+        plat::trace("input", "dropped keyboard word 0x%04X", mailbox_waiting.back());
+        mailbox_waiting.pop_back();
+    }
+}
+
 uint32_t KeyboardWord = 0;
 std::atomic<int32_t> LogicWaitingForInput{0};
 std::atomic<int32_t> TestCycleCount{0};

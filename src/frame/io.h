@@ -48,6 +48,9 @@ extern std::atomic<uint32_t> InputMailbox;
 // thread is busy. MailboxTake empties the mailbox and moves the next waiting word into it.
 void MailboxPut(uint32_t word);
 uint32_t MailboxTake();
+// Puts a word taken from the mailbox back in front of the words typed after it, for a reader
+// that took a keyboard word it does not handle.
+void MailboxPutBack(uint32_t word);
 extern uint32_t KeyboardWord;
 // Set while the logic thread is in the pump's wait for input (the test driver's "idle").
 extern std::atomic<int32_t> LogicWaitingForInput;

@@ -8,6 +8,7 @@
 
 #include "comm/fake_phone.h"
 #include "frame/globals.h"
+#include "frame/io.h"
 #include "frame/main.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
@@ -266,6 +267,27 @@ TEST_F(SpeechQueue, TheEighthBlockWaitsForRoom) {
         }
         EndLogic();
     }
+}
+
+// A character typed while the block waits abandons the wait as a key 0 does, but stays in the
+// input, ahead of what is typed after it, so typing on while the device talks loses nothing.
+TEST_F(SpeechQueue, CharactersTypedDuringTheWaitStayInTheInput) {
+    speech::SpeechQueueReset();
+    speech::ActiveSynth = 1;
+    speech::SpeechQueueChar('a');
+    for (int i = 0; i < 7; ++i) ASSERT_EQ(speech::SpeechQueueChar('b' + i), 1);
+    std::atomic<int> result{99};
+    StartLogic([&] { result = speech::SpeechQueueChar('z'); });
+    EXPECT_FALSE(LogicDone());
+    frame::MailboxPut('r');
+    frame::MailboxPut('l');
+    ASSERT_TRUE(plat::clock_advance(100));
+    ASSERT_TRUE(LogicDone());
+    EXPECT_EQ(result.load(), -1);
+    EndLogic();
+    std::string typed;
+    while (frame::ReadInput(0) == 0) typed += static_cast<char>(frame::KeyboardWord);
+    EXPECT_EQ(typed, "rl");
 }
 
 plat::LRESULT MarkWindowProc(plat::HWND, uint32_t message, plat::WPARAM, plat::LPARAM lParam) {
