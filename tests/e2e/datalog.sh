@@ -34,6 +34,35 @@ tail -c +$(( ${#header} + 1 )) "$log" | tr -d '\r' > "$WORK/kxm.lines"
 sed -n 4p "$WORK/kxm.lines" | grep -qE '^10:20:0[0-9]\.[0-9]{3} LOC =A1$' || fail "enhanced: $(cat "$WORK/kxm.lines")"
 sed -n 5p "$WORK/kxm.lines" | grep -qE '^10:20:0[0-9]\.[0-9]{3} PAG "hello "$' || fail "enhanced: $(cat "$WORK/kxm.lines")"
 
+# Save Data Log (the review vocabulary menu on user key 1, row 2, column 6) under the name
+# "mylog": "\USB Storage\mylog.txt" holds the log as the card's DATA.LOG holds it. Without the USB disk
+# the item says so and writes nothing.
+sed -i -e '0,/^Udk1=[0-9A-F]*\r$/s//Udk1=A40C\r/' "$root/Storage Card/VOC/SETTINGS.1"
+export_script() {
+  printf 'idle\nkey F1\nidle\nanswer 1\ntap 577 373\nidle\n'
+  [ "$1" = usb ] && printf 'type mylog\nkey Return\nidle\n'
+  printf 'tap 665 555\nidle\nquit\n'
+}
+mkdir -p "$root/USB Storage"
+export_script usb > "$WORK/export.txt"
+"$TOLVERN" --root "$root" --script "$WORK/export.txt" --trace "$WORK/export.trace" 2>/dev/null || fail "export: exit status $?"
+grep -q '^msgbox "KXM data saved to \\USB Storage\\mylog.txt" answer 1$' "$WORK/export.trace" ||
+  fail "export: $(grep -a '^msgbox\|^datalog save' "$WORK/export.trace")"
+# The card file is written at exit: it holds the exported log and then the page change back
+# from the menu.
+size=$(stat -c %s "$root/USB Storage/mylog.txt")
+[ "$size" -gt ${#header} ] || fail "export: mylog.txt holds $size bytes"
+cmp -s "$root/USB Storage/mylog.txt" <(head -c "$size" "$log") || fail "export: mylog.txt differs from DATA.LOG:
+$(diff <(cat -A "$root/USB Storage/mylog.txt") <(cat -A "$log"))"
+[ "$(tail -c +$((size + 1)) "$log" | grep -vc ' CTL "Page transition from ')" = 0 ] ||
+  fail "export: DATA.LOG after the export: $(tail -c +$((size + 1)) "$log" | cat -A)"
+rm -rf "$root/USB Storage"
+export_script none > "$WORK/nousb.txt"
+"$TOLVERN" --root "$root" --script "$WORK/nousb.txt" --trace "$WORK/nousb.trace" 2>/dev/null || fail "no USB: exit status $?"
+grep -q '^msgbox "\\USB Storage not available" answer 1$' "$WORK/nousb.trace" ||
+  fail "no USB: $(grep -a '^msgbox' "$WORK/nousb.trace")"
+[ ! -e "$root/USB Storage" ] || fail "no USB: a USB Storage folder appeared"
+
 # A clear (the rebuild marker makes the start rebuild the vocabulary, which empties the log)
 # leaves the header alone in the file, and the next start finds no old entry.
 : > "$root/Storage Card/ffr"
