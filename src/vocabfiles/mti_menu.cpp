@@ -39,12 +39,19 @@ int32_t MtiMethod = 0;
 
 bool Selected(int action) { return action == ui::MENU_INCREASE || action == ui::MENU_DECREASE; }
 
+// Back to the transfer menu after an item: the file browser and the name entries an item
+// opens leave their own title in the menu's message line.
+void BackToMenu() {
+    ui::MenuSetMessage(ui::PROMPT_TRANSFER_MENU, 0);
+    ui::MenuRedraw();
+}
+
 // Runs a load with the transfer speed setting kept as it was.
 void Load(int kind, int area) {
     const int32_t baud = frame::status.MtiBaudRate;
     MtiImport(kind, area);
     frame::IntSettingSet(frame::status.MtiBaudRate, baud);
-    ui::MenuRedraw();
+    BackToMenu();
 }
 
 void LoadEntireDeviceOption(int action, int, const ui::MenuItem*) {
@@ -58,6 +65,7 @@ void LoadEntireDeviceOption(int action, int, const ui::MenuItem*) {
 void SaveEntireDeviceOption(int action, int, const ui::MenuItem*) {
     if (!Selected(action)) return;
     MtiExport(0, 0);
+    BackToMenu();
 }
 
 void LoadUserAreaOption(int action, int, const ui::MenuItem*) {
@@ -78,12 +86,14 @@ void SaveUserAreaOption(int action, int, const ui::MenuItem*) {
     const int area = vocab::ChooseUserArea(ui::PROMPT_AREA_TO_SAVE);
     if (area < 1) return;
     MtiExport(area, 0);
+    BackToMenu();
 }
 
 void ImportIconsOption(int action, int, const ui::MenuItem*) {
     if (!Selected(action)) return;
     MtiImport(KIND_ICON_FOLDER, 0);
     MergeIconImports();
+    BackToMenu();
 }
 
 void LoadIconsFromMtiOption(int action, int, const ui::MenuItem*) {
@@ -113,19 +123,19 @@ void LoadIrDeviceOption(int action, int, const ui::MenuItem*) {
         if (device < comm::IR_FIRST_USER_DEVICE) {
             frame::Rasp();
             ui::PromptBox(ui::MB_OK, ui::PROMPT_TOO_MANY_DEVICES);
-            ui::MenuRedraw();
+            BackToMenu();
             return;
         }
     } else {
         device = comm::IrChooseDevice(ui::PROMPT_SELECT_DEVICE_TO_REPLACE);
         if (device < 0) {
-            ui::MenuRedraw();
+            BackToMenu();
             return;
         }
         if (device < comm::IR_FIRST_USER_DEVICE) {
             frame::Rasp();
             ui::PromptBox(ui::MB_OK, ui::PROMPT_CANT_REPLACE_INTERNAL_DEVICE);
-            ui::MenuRedraw();
+            BackToMenu();
             return;
         }
     }
@@ -139,7 +149,7 @@ void LoadIrDeviceOption(int action, int, const ui::MenuItem*) {
     char name[comm::IR_NAME_MAX + 1] = "";
     if (!comm::IrGetDeviceName(device, name)) {
         MtiRestoreIrDevice(before);
-        ui::MenuRedraw();
+        BackToMenu();
         return;
     }
     if (comm::IrNameInUse(comm::IR_KIND_DEVICE, name, device)) {
@@ -164,32 +174,32 @@ void LoadIrDeviceOption(int action, int, const ui::MenuItem*) {
         if (!named) {
             // Without a name of its own the loaded device does not stay.
             MtiRestoreIrDevice(before);
-            ui::MenuRedraw();
+            BackToMenu();
             return;
         }
         if (MtiRenameIrDevice(device, name) == -2) ui::PromptBox(ui::MB_OK, ui::PROMPT_NO_MEMORY_TO_RENAME_DEVICE);
     }
-    ui::MenuRedraw();
+    BackToMenu();
 }
 void SaveIrDeviceOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     const int device = comm::IrChooseDevice(ui::PROMPT_SELECT_DEVICE_TO_SAVE);
     if (device >= 0) MtiExportIrDevice(device);
-    ui::MenuRedraw();
+    BackToMenu();
 }
 void LoadContactsOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     if (comm::bPhoneBookExists && ui::PromptBox(ui::MB_YESNO, ui::PROMPT_LOADING_CONTACTS_ERASES_Q) != ui::MB_ANSWER_YES) {
-        ui::MenuRedraw();
+        BackToMenu();
         return;
     }
     MtiImport(KIND_CONTACTS, 0);
-    ui::MenuRedraw();
+    BackToMenu();
 }
 void SaveContactsOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     MtiExportContacts();
-    ui::MenuRedraw();
+    BackToMenu();
 }
 
 void MtiMethodOption(int action, int key, const ui::MenuItem*) {

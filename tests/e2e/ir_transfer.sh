@@ -32,6 +32,7 @@ sed -i -e 's/^CrntPage=[0-9]*\r$/CrntPage=4\r/' "$root/Storage Card/VOC/SETTINGS
 # is in use, so a new name is asked.
 {
   echo idle; echo "tap 50 200"; echo idle
+  echo "screenshot $WORK/opened.png"
   echo "answer 0"
   tap 1 4; echo idle            # Load IR Device
   echo "tap 130 190"; echo idle
@@ -40,9 +41,13 @@ sed -i -e 's/^CrntPage=[0-9]*\r$/CrntPage=4\r/' "$root/Storage Card/VOC/SETTINGS
   echo "tap 398 280"; echo idle  # OK to "A device with this name already exists."
   echo "type 2"; echo idle         # the entry offers TV: TV2
   echo "tap 757 562"; echo idle
+  echo "screenshot $WORK/loaded.png"
   echo quit
 } > "$WORK/load.txt"
 "$TOLVERN" --root "$root" --script "$WORK/load.txt" --trace "$WORK/load.trace" 2>/dev/null || fail "load: exit status $?"
+# The menu's title is its own again after the file browser and the name entry.
+[ "$(pixels "$WORK/loaded.png" 20 10 770 55)" = "$(pixels "$WORK/opened.png" 20 10 770 55)" ] ||
+  fail "the transfer menu's title after the load is not its own"
 grep -q '^msgbox "A device with this name already exists."' "$WORK/load.trace" ||
   fail "no clash reported: $(grep -E '^(mti|msgbox) ' "$WORK/load.trace")"
 # The device came in as number 3 (0 and 1 are built in, TV is 2), renamed, with its function.
