@@ -38,6 +38,8 @@ void DiagTimerInit() {
 }
 
 bool CalibrationPresses::Take(int code) {
+    // No input and the releases of keys leave the count alone: a key's release follows its press.
+    if (code < 0 || (code & 0x8000)) return false;
     if (code != kDiagToolsKey) {
         count_ = 0;
         return false;
@@ -264,9 +266,9 @@ namespace {
 void AuditDiag() { ui::MenuRun(&kDiagMenu, 14, 0, 1, 1, 0); }
 void AuditDiagBt() { ui::MenuRun(&kDiagBtMenu, 14, 0, 1, 1, 0); }
 void AuditPhone() { PhoneAudioTest(); }
-TOLVERN_MENU_AUDIT(kDiagMenu, "", AuditDiag);
-TOLVERN_MENU_AUDIT(kDiagBtMenu, "", AuditDiagBt);
-TOLVERN_MENU_AUDIT(kPhoneMenu, "", AuditPhone);
+[[maybe_unused]] const bool kDiagMenuAudit = ui::MenuAuditRegister(__FILE__, "kDiagMenu", kDiagMenu.menu_ptr, AuditDiag) &&
+    ui::MenuAuditRegister(__FILE__, "kDiagBtMenu", kDiagBtMenu.menu_ptr, AuditDiagBt) &&
+    ui::MenuAuditRegister(__FILE__, "kPhoneMenu", kPhoneMenu.menu_ptr, AuditPhone);
 
 }  // namespace
 

@@ -50,7 +50,7 @@ extern DiagServices DiagHost;
 // ---- The rules of the tests (also used by the unit tests)
 
 // The touch test's count of the device button 208: five presses in a row save the touch
-// calibration once; any other input starts the count again.
+// calibration once; any other input starts the count again (releases of keys do not count).
 class CalibrationPresses {
 public:
     // Takes one input code; true when it completes a row of five (the count starts again).

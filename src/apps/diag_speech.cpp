@@ -242,7 +242,7 @@ void SpeechAmpTest() {
 }
 
 namespace {
-TOLVERN_MENU_AUDIT(kSpeechMenu, "", SpeechAmpTest);
+[[maybe_unused]] const bool kDiagSpeechAudit = ui::MenuAuditRegister(__FILE__, "kSpeechMenu", kSpeechMenu.menu_ptr, SpeechAmpTest);
 }  // namespace
 
 }  // namespace apps

@@ -536,11 +536,11 @@ void TrackerTest() {
 // ---- the screen audit's openers (ui/menu_audit.h): each test ends at the audit's Cancel.
 namespace {
 
-TOLVERN_MENU_AUDIT(kTouchMenu, "", TouchscreenTest);
-TOLVERN_MENU_AUDIT(kSwitchMenu, "", SwitchTest);
-TOLVERN_MENU_AUDIT(kSerialMenu, "", SerialTest);
-TOLVERN_MENU_AUDIT(kLcdMenu, "", LcdColorTest);
-TOLVERN_MENU_AUDIT(kTrackerMenu, "", TrackerTest);
+[[maybe_unused]] const bool kDiagTestsAudit = ui::MenuAuditRegister(__FILE__, "kTouchMenu", kTouchMenu.menu_ptr, TouchscreenTest) &&
+    ui::MenuAuditRegister(__FILE__, "kSwitchMenu", kSwitchMenu.menu_ptr, SwitchTest) &&
+    ui::MenuAuditRegister(__FILE__, "kSerialMenu", kSerialMenu.menu_ptr, SerialTest) &&
+    ui::MenuAuditRegister(__FILE__, "kLcdMenu", kLcdMenu.menu_ptr, LcdColorTest) &&
+    ui::MenuAuditRegister(__FILE__, "kTrackerMenu", kTrackerMenu.menu_ptr, TrackerTest);
 
 }  // namespace
 
