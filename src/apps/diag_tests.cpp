@@ -284,13 +284,15 @@ bool key_code(SwitchTestState& s, int code) {
     return false;
 }
 
+// A switch event: the jack's bit, with bit 15 set (a negative event) for its release.
 void switch_event(SwitchTestState& s, int event) {
-    const int mask = event < 0 ? -event : event;
+    const bool pressed = event >= 0;
+    const int mask = event & 0x7FFF;
     for (int i = 0; i < 5; ++i) {
         if (kSwitchBoxes[i].code != mask) continue;
-        s.switches[i] = event > 0;
+        s.switches[i] = pressed;
         draw_box(kSwitchBoxes[i].box, s.switches[i]);
-        plat::trace("diag", "switch %d %s", mask, event > 0 ? "on" : "off");
+        plat::trace("diag", "switch %d %s", mask, pressed ? "on" : "off");
     }
 }
 
