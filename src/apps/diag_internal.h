@@ -36,7 +36,8 @@ void DiagChipWrite16(uint8_t address, uint16_t value);
 
 // Waits for input the way the input pump does, counting as waiting for input once a round
 // of idle work has run: the next code, or -1 after one round (about 50 ms) without one. While
-// the screen audit runs: its queued presses, then end_code (the screen's way out).
-int DiagReadInput(int* idle_rounds, bool idle_work = true, int end_code = 0);
+// the screen audit runs: its queued presses, then end_code (the screen's way out). Raw input
+// hands on the power key as it is.
+int DiagReadInput(int* idle_rounds, bool idle_work = true, int end_code = 0, bool raw = false);
 
 }  // namespace apps

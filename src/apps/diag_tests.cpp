@@ -37,13 +37,13 @@ using frame::status;
 using ui::KeyAt;
 using ui::MenuItem;
 
-int DiagReadInput(int* idle_rounds, bool idle_work, int end_code) {
+int DiagReadInput(int* idle_rounds, bool idle_work, int end_code, bool raw) {
     if (ui::MenuAuditActive()) {
         // The screen audit: the presses its opener queued, then the screen's own way out.
         const int queued = ui::MenuAuditNextInput();
         return queued >= 0 ? queued : end_code;
     }
-    const int code = frame::ReadInput(0);
+    const int code = frame::ReadInput(raw ? 1 : 0);
     if (code >= 0) {
         *idle_rounds = 0;
         return code;
@@ -331,7 +331,8 @@ void SwitchTest() {
                 if (level != state.lock_level) draw_box(kLockBox, state.lock_level = level);
             }
             draw_bt_switch(state, false);
-            const int code = DiagReadInput(&idle, false, 2);
+            // Raw: the power key's press and release light its box instead of powering off.
+            const int code = DiagReadInput(&idle, false, 2, true);
             if (stopping()) break;
             if (code < 0 || key_code(state, code)) continue;
             if (code == 0x80 || code == 0) {

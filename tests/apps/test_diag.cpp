@@ -3,10 +3,12 @@
 // codec register dump with its two columns above the screen's edge, and the LCD colour bars.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "apps/diag.h"
+#include "access/scan.h"
 #include "apps/diag_internal.h"
 #include "frame/serial.h"
 #include "platform/board.h"
@@ -105,6 +107,42 @@ TEST_F(Diag, TouchTestDrawsUnderThePenWithinTheScreen) {
     }
     EXPECT_NE(Px(400 + 3, 300), C(0x33FF));
     Post(1);
+    EXPECT_TRUE(LogicDone());
+}
+
+TEST_F(Diag, SwitchTestLightsAndClearsTheBoxes) {
+    StartLogic([] { apps::SwitchTest(); });
+    // A point inside each box, and what lights and clears it.
+    struct Case {
+        const char* what;
+        int x, y;
+        std::function<void()> press, release;
+    };
+    auto jack = [](int mask, bool down) { return [mask, down] { access_methods::SwitchEventPut(mask, down); }; };
+    auto key = [](int code) { return [code] { frame::PostKey(code); }; };
+    const Case cases[] = {
+        {"SELECT", 305, 380, jack(1, true), jack(1, false)},
+        {"UP", 305, 255, jack(2, true), jack(2, false)},
+        {"DOWN", 305, 505, jack(4, true), jack(4, false)},
+        {"LEFT", 125, 380, jack(8, true), jack(8, false)},
+        {"RIGHT", 485, 380, jack(16, true), jack(16, false)},
+        {"l/O", 15, 163, key(209), key(0x8000 | 209)},
+        {"TOOLS", 181, 163, key(208), key(0x8000 | 208)},
+        {"USER 1", 299, 163, key(232), key(0x8000 | 232)},
+        {"USER 3", 535, 163, key(234), key(0x8000 | 234)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Px(c.x, c.y), C(0xFFFFFF)) << c.what;
+        c.press();
+        ASSERT_TRUE(plat::clock_advance(300));
+        EXPECT_EQ(Px(c.x, c.y), C(0x33FF)) << c.what << " not lit";
+        c.release();
+        ASSERT_TRUE(plat::clock_advance(300));
+        EXPECT_EQ(Px(c.x, c.y), C(0xFFFFFF)) << c.what << " not cleared";
+    }
+    EXPECT_FALSE(LogicDone());
+    Post(2);   // Cancel
+    ASSERT_TRUE(plat::clock_advance(300));
     EXPECT_TRUE(LogicDone());
 }
 
