@@ -250,7 +250,11 @@ void RestoreDiagMenu() {
 
 void RunDiagTest(void (*test)()) {
     bDiagRunning = 1;
-    test();
+    {
+        // The menu's state and its message line come back as they were.
+        ui::MenuStateSave saved(1);
+        test();
+    }
     bDiagRunning = 0;
     RestoreDiagMenu();
 }

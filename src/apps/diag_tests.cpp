@@ -72,6 +72,9 @@ void NoOption(int, int, const MenuItem*) {}
 class TestMenu {
 public:
     TestMenu(const ui::MenuTab* table, int count) : running_(true) {
+        // The key that opened the test shows no pressed look over the test's screen.
+        frame::KeyPressCancel();
+        ui::ForgetKeyPressed();
         ui::MenuAuditSawTable(table);
         ui::MenuSetCurrent(table, count);
         ui::MenuDrawAll(0);
@@ -113,6 +116,8 @@ void calibration_tones() {
 }  // namespace
 
 void TouchscreenTest() {
+    frame::KeyPressCancel();
+    ui::ForgetKeyPressed();
     grey_screen();
     TestMenu menu(&kTouchMenu, ui::MenuCount(kTouchItems));
     CalibrationPresses presses;
@@ -317,6 +322,7 @@ void SwitchTest() {
     const int32_t direct = frame::DirectSwitch.exchange(1);
     SwitchTestState state;
     state.lock_level = frame::GpioPinRead(kLockPin) != 0;
+    ui::MenuSetMessage(ui::PROMPT_SWITCH_TEST, 0);
     grey_key_area();
     {
         TestMenu menu(&kSwitchMenu, ui::MenuCount(kSwitchItems));
