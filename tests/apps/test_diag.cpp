@@ -10,6 +10,7 @@
 #include "apps/diag.h"
 #include "access/scan.h"
 #include "apps/diag_internal.h"
+#include "frame/board.h"
 #include "frame/serial.h"
 #include "platform/board.h"
 #include "platform/registry.h"
@@ -144,6 +145,124 @@ TEST_F(Diag, SwitchTestLightsAndClearsTheBoxes) {
     Post(2);   // Cancel
     ASSERT_TRUE(plat::clock_advance(300));
     EXPECT_TRUE(LogicDone());
+}
+
+// The trace line of a write of bytes to a chip of the codec bus ("board i2c 130 a0 d5").
+std::string ChipLine(uint32_t address, std::vector<int> bytes) {
+    std::string line = "board i2c " + std::to_string(address);
+    char hex[8];
+    for (int b : bytes) {
+        std::snprintf(hex, sizeof hex, " %02x", b);
+        line += hex;
+    }
+    return line + "\n";
+}
+// A 16-bit word as the chip takes it, low byte first.
+std::string ChipWordLine(uint32_t address, int word) { return ChipLine(address, {word & 0xFF, word >> 8}); }
+
+TEST_F(Diag, PhoneTestWritesTheCodecAndPutsItBackAtTheEnd) {
+    frame::BoardBringUp();
+    ASSERT_TRUE(frame::I2cOpen());
+    StartLogic([] { apps::PhoneAudioTest(); });
+    // Item codes: the row, with bit 7 for its ON cell. A chip's word, or a register's value.
+    struct Write {
+        bool chip;
+        uint32_t where;
+        int value;
+    };
+    struct Case {
+        int code;
+        std::vector<Write> writes;
+    };
+    const Case cases[] = {
+        {0x80, {{true, 130, 50848}}},
+        {0x00, {{true, 130, 54688}}},
+        {0x81, {{true, 130, 53157}}},
+        {0x01, {{true, 130, 54689}}},
+        {0x82, {{false, 38, 0}, {false, 28, 1792}, {false, 26, 0}, {false, 32, 128}}},
+        {0x02, {{false, 38, 256}, {false, 28, 32768}, {false, 26, 1028}, {false, 32, 0}}},
+        {0x83, {{true, 132, 50084}}},
+        {0x03, {{true, 132, 54688}}},
+    };
+    for (const Case& c : cases) {
+        const size_t before = Trace().size();
+        Post(c.code);
+        const std::string trace = Trace().substr(before);
+        for (const Write& w : c.writes) {
+            if (w.chip)
+                EXPECT_NE(trace.find(ChipWordLine(w.where, w.value)), std::string::npos)
+                    << "code 0x" << std::hex << c.code << ": " << ChipWordLine(w.where, w.value);
+            else
+                EXPECT_EQ(plat::board_codec_register(w.where), static_cast<uint32_t>(w.value))
+                    << "code 0x" << std::hex << c.code << " register " << std::dec << w.where;
+        }
+    }
+    // Left with the headphone path and the speakers on, Cancel puts the codec at rest.
+    Post(0x82);
+    Post(0x83);
+    const size_t before = Trace().size();
+    Post(5);
+    EXPECT_TRUE(LogicDone());
+    const std::string trace = Trace().substr(before);
+    EXPECT_EQ(plat::board_codec_register(38), 256u);
+    EXPECT_EQ(plat::board_codec_register(28), 32768u);
+    EXPECT_EQ(plat::board_codec_register(26), 1028u);
+    EXPECT_EQ(plat::board_codec_register(32), 0u);
+    EXPECT_NE(trace.find(ChipWordLine(132, 54688)), std::string::npos);
+    EXPECT_NE(trace.find(ChipWordLine(130, 54688)), std::string::npos);
+}
+
+TEST_F(Diag, SpeechAmpTestWritesTheToneControlsAndPutsTheSettingsBack) {
+    frame::BoardBringUp();
+    ASSERT_TRUE(frame::I2cOpen());
+    using frame::status;
+    frame::IntSettingSet(status.Volume, 12);
+    frame::IntSettingSet(status.EarVolume, 9);
+    frame::IntSettingSet(status.ExtSpeaker, 1);
+    frame::IntSettingSet(status.BuiltinMainVoice, 3);
+    frame::GlobalSetting* const tones[] = {&frame::Globals.Bass, &frame::Globals.Treble, &frame::Globals.EarBass,
+                                           &frame::Globals.EarTreble};
+    int32_t saved[4];
+    for (int i = 0; i < 4; ++i) {
+        saved[i] = *tones[i];
+        frame::GlobalSettingSet(*tones[i], 6, 0);
+    }
+    StartLogic([] { apps::SpeechAmpTest(); });
+    EXPECT_EQ(status.Volume, 7);
+    EXPECT_EQ(status.EarVolume, 7);
+    EXPECT_EQ(status.BuiltinMainVoice, 0);
+    // The arrows: item codes with bit 7 for the up arrow. The codes of the tone table with the
+    // control's bit: bass 32, treble 64; the speaker's chip 132, the earphone's 130.
+    struct Case {
+        int code;
+        uint32_t chip;
+        int byte;
+    };
+    const Case cases[] = {
+        {0x86, 132, 10 | 32},   // Bass 6 -> 7
+        {0x06, 132, 9 | 32},    // Bass 7 -> 6
+        {0x07, 132, 8 | 64},    // Treble 6 -> 5
+        {0x88, 130, 10 | 32},   // Earphone Bass 6 -> 7
+        {0x09, 130, 8 | 64},    // Earphone Treble 6 -> 5
+    };
+    for (const Case& c : cases) {
+        const size_t before = Trace().size();
+        Post(c.code);
+        EXPECT_NE(Trace().substr(before).find(ChipLine(c.chip, {c.byte})), std::string::npos)
+            << "code 0x" << std::hex << c.code;
+    }
+    EXPECT_EQ(frame::Globals.Bass, 6);
+    EXPECT_EQ(frame::Globals.EarTreble, 5);
+    Post(0x85);   // Speaker Volume up: the earphone's follows
+    EXPECT_EQ(status.Volume, 8);
+    EXPECT_EQ(status.EarVolume, 8);
+    Post(13);   // Cancel
+    EXPECT_TRUE(LogicDone());
+    EXPECT_EQ(status.Volume, 12);
+    EXPECT_EQ(status.EarVolume, 9);
+    EXPECT_EQ(status.ExtSpeaker, 1);
+    EXPECT_EQ(status.BuiltinMainVoice, 3);
+    for (int i = 0; i < 4; ++i) frame::GlobalSettingSet(*tones[i], saved[i], 0);
 }
 
 TEST_F(Diag, SerialLoopbackPlugGivesThreeGoodLampsAndNoPlugThreeBad) {
