@@ -204,6 +204,9 @@ TEST_F(SerialTest, LoopbackPlugEchoesBytesAndWiresTheControlLines) {
         ASSERT_EQ(port.read(got, sizeof got), 7);
         EXPECT_EQ(std::string(got, 7), "howdy\r\n");
         EXPECT_EQ(port.read(got, sizeof got), 0);
+        // Then the write's transmit-empty report, once.
+        EXPECT_EQ(port.wait_readable(1000), SerialWait::TransmitEmpty);
+        EXPECT_EQ(port.wait_readable(0), SerialWait::Timeout);
         // DTR drives CTS, RTS drives DSR, each on its own.
         struct Case {
             bool dtr, rts;
