@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "apps/diag.h"
+#include "access/headptr.h"
 #include "access/scan.h"
 #include "apps/diag_internal.h"
 #include "frame/board.h"
@@ -263,6 +264,53 @@ TEST_F(Diag, SpeechAmpTestWritesTheToneControlsAndPutsTheSettingsBack) {
     EXPECT_EQ(status.ExtSpeaker, 1);
     EXPECT_EQ(status.BuiltinMainVoice, 3);
     for (int i = 0; i < 4; ++i) frame::GlobalSettingSet(*tones[i], saved[i], 0);
+}
+
+TEST_F(Diag, MenuRowsThatNeedNoScreenOfTheirOwn) {
+    const apps::DiagServices saved = apps::DiagHost;
+    apps::DiagHost = {};
+    static int bt_menus = 0, configs = 0;
+    bt_menus = configs = 0;
+    StartLogic([] { apps::DiagnosticsMenu(); });
+    EXPECT_NE(Trace().find("menu open 1031 \"\" items 14\n"), std::string::npos);
+    // Progress Animation: the ON cell sets the device-wide setting, the OFF cell clears it.
+    Post(10);
+    EXPECT_EQ(frame::Globals.WWUseAnimation, 0);
+    Post(10 | 0x80);
+    EXPECT_EQ(frame::Globals.WWUseAnimation, 1);
+    // Without Bluetooth the BlueTooth Menu buzzes; with it the menu opens.
+    size_t before = Trace().size();
+    Post(9);
+    EXPECT_NE(Trace().substr(before).find("tone rasp\n"), std::string::npos);
+    apps::DiagHost.bluetooth_present = [] { return true; };
+    apps::DiagHost.bt_menu = [] { ++bt_menus; };
+    Post(9);
+    EXPECT_EQ(bt_menus, 1);
+    // Phone Configuration: the phone's menu when there is a phone, nothing without.
+    apps::DiagHost.phone_config = [] { return ++configs, false; };
+    Post(8);
+    EXPECT_EQ(configs, 1);
+    // Calibrate Touchscreen is left alone during the random-key test.
+    before = Trace().size();
+    ui::TestModeWord = ui::TEST_MODE_VALUE;
+    Post(5);
+    ui::TestModeWord = 0;
+    EXPECT_EQ(Trace().substr(before).find("touch calibrate\n"), std::string::npos);
+    Post(5);
+    EXPECT_NE(Trace().substr(before).find("touch calibrate\n"), std::string::npos);
+    EXPECT_FALSE(LogicDone());
+    Post(12);   // Cancel
+    EXPECT_TRUE(LogicDone());
+    apps::DiagHost = saved;
+}
+
+TEST_F(Diag, TrackerTestRunsWithThePointerTestFlagOnABlackScreen) {
+    StartLogic([] { apps::TrackerTest(); });
+    EXPECT_EQ(access_methods::PointerTestFlag.load(), 1);
+    EXPECT_EQ(Px(100, 300), C(0));
+    Post(0);   // Cancel
+    EXPECT_TRUE(LogicDone());
+    EXPECT_EQ(access_methods::PointerTestFlag.load(), 0);
 }
 
 TEST_F(Diag, SerialLoopbackPlugGivesThreeGoodLampsAndNoPlugThreeBad) {
