@@ -169,7 +169,9 @@ constexpr int kSignalsMain[] = {8, 7, 12, 14, 10, 6, 11, 14, 9, 25};
 constexpr int kSignalsVariant[] = {8, 10, 9, 25};
 std::atomic<int> g_signal_index{0};
 std::atomic<bool> g_signal_variant{false};
+std::atomic<int> g_signal_timer{-1};
 
+// The timer's callback (timer thread): the next signal on, and the timer started again.
 void signal_tick() {
     const bool variant = g_signal_variant;
     const int* list = variant ? kSignalsVariant : kSignalsMain;
@@ -178,6 +180,8 @@ void signal_tick() {
     const int next = g_signal_index.load() % count;
     frame::SignalOn(list[next]);
     g_signal_index = (next + 1) % count;
+    const int timer = g_signal_timer;
+    if (timer >= 0) frame::TimerRestart(timer);
 }
 
 struct Box {
@@ -316,6 +320,7 @@ void SwitchTest() {
         if (timer >= frame::TIMERS) timer = -1;
         if (timer >= 0) {
             frame::TimerSet(timer, 40, signal_tick);
+            g_signal_timer = timer;
             frame::TimerRestart(timer);
         }
     }
@@ -361,6 +366,7 @@ void SwitchTest() {
     frame::DirectSwitch = direct;
     if (timer >= 0) {
         frame::ProgramLockGuard guard;
+        g_signal_timer = -1;
         frame::TimerFree(&timer);
     }
     joystick_lines(status.SelTech == 4);

@@ -161,6 +161,24 @@ std::string ChipLine(uint32_t address, std::vector<int> bytes) {
 // A 16-bit word as the chip takes it, low byte first.
 std::string ChipWordLine(uint32_t address, int word) { return ChipLine(address, {word & 0xFF, word >> 8}); }
 
+// The board's output lines in a piece of the trace (latches, port 2, GPIO pins, bus lines).
+int OutputChanges(const std::string& trace) {
+    return CountLines(trace, "board latch ") + CountLines(trace, "board port2 ") + CountLines(trace, "board gpio ") +
+           CountLines(trace, "board lines ");
+}
+
+TEST_F(Diag, SwitchTestCyclesTheBoardSignalsUntilItEnds) {
+    StartLogic([] { apps::SwitchTest(); });
+    size_t before = Trace().size();
+    ASSERT_TRUE(plat::clock_advance(4000));   // ten steps of 400 ms
+    EXPECT_GE(OutputChanges(Trace().substr(before)), 5);
+    Post(2);   // Cancel
+    EXPECT_TRUE(LogicDone());
+    before = Trace().size();
+    ASSERT_TRUE(plat::clock_advance(4000));
+    EXPECT_EQ(OutputChanges(Trace().substr(before)), 0);
+}
+
 TEST_F(Diag, PhoneTestWritesTheCodecAndPutsItBackAtTheEnd) {
     frame::BoardBringUp();
     ASSERT_TRUE(frame::I2cOpen());
