@@ -190,7 +190,7 @@ void PhoneConfigOption(int action, int, const MenuItem*) {
 void BluetoothMenuOption(int action, int, const MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     if (!bluetooth_present() || !DiagHost.bt_menu) {
-        frame::Rasp(1);
+        frame::Rasp();
         return;
     }
     DiagHost.bt_menu();
