@@ -31,9 +31,15 @@ using ui::KeyAt;
 
 void DiagTimerInit() {
     frame::ProgramLockGuard guard;
-    const int timer = frame::TimerAlloc();
+    int timer = frame::TimerAlloc();
     if (timer < 0 || timer >= frame::TIMERS) return;
     frame::TimerSet(timer, 0, frame::TouchActivate);
+    // The touch services delay their presses with it; should they have taken a timer of their
+    // own already, this one goes back.
+    if (!frame::TouchUseActivationTimer(timer)) {
+        frame::TimerFree(&timer);
+        return;
+    }
     DiagTouchTimer = timer;
 }
 

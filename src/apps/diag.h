@@ -19,7 +19,8 @@ namespace apps {
 extern std::atomic<int32_t> bDiagRunning;
 // The touch activation timer DiagTimerInit took (-1 before).
 extern std::atomic<int32_t> DiagTouchTimer;
-// Takes the touch activation timer at start-up: period 0 with TouchActivate.
+// Takes the touch activation timer at start-up (period 0 with TouchActivate) and hands it to
+// the touch services.
 void DiagTimerInit();
 // The hardware diagnostics menu (menu 1031); draw is the menu run's clear flag.
 void DiagnosticsMenu(int draw = 1);

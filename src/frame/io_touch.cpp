@@ -267,6 +267,13 @@ void TouchActivate() {
     TouchToKey(touch.x, touch.y, touch.down);
 }
 
+bool TouchUseActivationTimer(int timer) {
+    ProgramLockGuard guard;
+    if (touch.activation_timer >= 0 || timer < 0 || timer >= TIMERS) return false;
+    touch.activation_timer = timer;
+    return true;
+}
+
 bool TouchPenState(int* x, int* y) {
     const uint32_t state = pen_state;
     if (x) *x = static_cast<int>(state & 0xFFF);

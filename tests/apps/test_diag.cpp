@@ -59,6 +59,25 @@ TEST(DiagCalibrationPresses, FiveToolsPressesInARowSaveOnce) {
     }
 }
 
+int TimersInUse() {
+    int n = 0;
+    for (const frame::SoftTimer& t : frame::soft_timers) n += t.in_use != 0;
+    return n;
+}
+
+TEST(DiagTimer, TheTouchServicesGetTheActivationTimerAndNoneIsLost) {
+    const int before = TimersInUse();
+    apps::DiagTimerInit();
+    const int after = TimersInUse();
+    EXPECT_LE(after - before, 1);
+    if (apps::DiagTouchTimer >= 0) {
+        EXPECT_TRUE(frame::TimerOwnedBy(apps::DiagTouchTimer, frame::TouchActivate));
+    }
+    // Once the touch services have their timer, another one offered goes back.
+    apps::DiagTimerInit();
+    EXPECT_EQ(TimersInUse(), after);
+}
+
 class Diag : public menu_test::MenuFixture {
 protected:
     void BeforeDisplay() override {
