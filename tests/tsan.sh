@@ -13,8 +13,9 @@
 # reader thread, switch scanning (the switch ring written by the timer and UI threads and read
 # by the logic thread), the SAPI back end's speaking thread and recorded speech (the player's
 # threads, the recorder's buffer ring), the media player (its decoding thread and the wave
-# output) and the music player (its thread, the controls and the speech pausing), and the notebook
-# autosave (the copies the logic thread hands to the writer thread).
+# output) and the music player (its thread, the controls and the speech pausing), the notebook
+# autosave (the copies the logic thread hands to the writer thread), and the hardware diagnostics
+# (the switch test's signal timer, the pen read by the touch test).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The build-time generators are the plain build's: scripts/setup.sh makes it (./test.sh has).
@@ -55,6 +56,6 @@ echo "== test_vocab (text entry and pickers) under ThreadSanitizer"
 build-tsan/tests/test_vocab --gtest_brief=1 --gtest_filter='TextEntry*:Pickers*:IconFixture.SeveralThreads*' || status=1
 echo "== test_comm (phone, modem and Bluetooth module threads) under ThreadSanitizer"
 build-tsan/tests/test_comm --gtest_brief=1 || status=1
-echo "== test_apps (notebook autosave) under ThreadSanitizer"
-build-tsan/tests/test_apps --gtest_brief=1 --gtest_filter='NotebookFiles*' || status=1
+echo "== test_apps (notebook autosave, the diagnostics' timers and touch) under ThreadSanitizer"
+build-tsan/tests/test_apps --gtest_brief=1 --gtest_filter='NotebookFiles*:Diag*' || status=1
 exit $status

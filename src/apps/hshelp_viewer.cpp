@@ -12,6 +12,7 @@
 #include "hshelp.h"
 #include "hshelp_internal.h"
 #include "language/function.h"
+#include "language/function_codes.h"
 #include "platform/trace.h"
 #include "speech/synth.h"
 #include "ui/display.h"

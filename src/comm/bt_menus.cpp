@@ -895,6 +895,8 @@ void BtTestMenu() {
 int BtDiscoverUntilFound(uint16_t profiles, uint8_t module_bits) { return DiscoverUntilFound(profiles, module_bits); }
 int BtChooseFoundDevice(int count) { return ChooseFound(count); }
 
+void BtDevicePairMenu(int, int) { PairSwitch(); }
+
 void BtSwitchMenu() { ui::MenuRun(&kSwitchMenu, ui::MenuCount(kSwitchItems), ui::PROMPT_BLUETOOTH_SWITCH_MENU, 1, 1, 0); }
 
 }  // namespace comm

@@ -28,6 +28,10 @@ void BtTestStatusDraw(int refresh);
 void BtTestSoundStart(int tone);
 // The menu of the Bluetooth switch in the access settings.
 void BtSwitchMenu();
+// The pairing of a Bluetooth switch: the search under its panel, the choice and the
+// connection (nothing without a module or in the random-key test). The arguments are those of
+// an option function and are not used.
+void BtDevicePairMenu(int action, int key);
 // Repeats the inquiry for devices offering the bits on the modules of module_bits, under a
 // "Please Wait..." panel with Cancel, until some are found, it fails or the user cancels; the
 // number found (0 when none).

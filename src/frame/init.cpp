@@ -36,6 +36,9 @@
 #include "apps/notebook.h"
 #include "apps/reminders.h"
 #include "comm/BTModule.h"
+#include "comm/bt_menus.h"
+#include "comm/ir_port.h"
+#include "comm/ir_signal.h"
 #include "comm/aircard.h"
 #include "comm/phone.h"
 #include "language/function.h"
@@ -307,8 +310,37 @@ void InstallBluetoothHost() {
     access_methods::BluetoothSwitchBits = comm::BtSwitchBits;
 }
 
+// The radio links the hardware diagnostics reach: Bluetooth, the phone and infrared.
+void InstallDiagHost() {
+    apps::DiagServices& h = apps::DiagHost;
+    h.bluetooth_present = [] { return bVgxBoard.load() != 0 || comm::g_btModulePresent.load() != 0; };
+    h.bt_menu = comm::BtMenu;
+    h.bt_test_menu = comm::BtTestMenu;
+    h.phone_config = [] {
+        if (!comm::pPhone) return false;
+        comm::pPhone->ConfigMenu();
+        return true;
+    };
+    h.ir_test = [] { comm::IrTest(); };
+    h.switch_pair = comm::BtDevicePairMenu;
+    // The switch link model carries the switch data but no firmware version: it reads 0.0.
+    h.bt_switch = [](uint8_t* version, uint32_t* data) {
+        for (int i = 0; i < 2; ++i) {
+            if (!comm::BtProfileIsConnected(&comm::BtSwitchProfile(i))) continue;
+            *version = 0;
+            *data = static_cast<uint32_t>(comm::BtSwitchStates(comm::BtSwitchLinkN(i)));
+            return true;
+        }
+        return false;
+    };
+    h.ir_port_close = [] {
+        if (comm::g_irPort.m_portIsOpen) comm::IrPortClose(comm::g_irPort, 1);
+    };
+}
+
 void InstallHooks() {
     ui::InstallErrorReport();
+    InstallDiagHost();
     // A reset of the global settings takes effect at once: the tone controls and the gains of
     // the two Bluetooth modules.
     GlobalsResetHook = [](GlobalSettings& globals) {

@@ -48,6 +48,9 @@ struct TouchState {
     enum class Step { None, Show, Swap, Release } step = Step::None;
 };
 TouchState touch;
+// The pen's last point and whether it is down, packed (x, y << 12, down << 24) for readers on
+// other threads.
+std::atomic<uint32_t> pen_state{0};
 
 bool valid_layout(int layout) { return layout >= 0 && layout < ui::KEYTYPES; }
 
@@ -264,11 +267,27 @@ void TouchActivate() {
     TouchToKey(touch.x, touch.y, touch.down);
 }
 
+bool TouchUseActivationTimer(int timer) {
+    ProgramLockGuard guard;
+    if (touch.activation_timer >= 0 || timer < 0 || timer >= TIMERS) return false;
+    touch.activation_timer = timer;
+    return true;
+}
+
+bool TouchPenState(int* x, int* y) {
+    const uint32_t state = pen_state;
+    if (x) *x = static_cast<int>(state & 0xFFF);
+    if (y) *y = static_cast<int>((state >> 12) & 0xFFF);
+    return (state >> 24) != 0;
+}
+
 void TouchInput(int x, int y, int down) {
     plat::trace("touch", "%d %d %d", x, y, down);
     touch.x = x;
     touch.y = y;
     touch.down = static_cast<uint8_t>(down != 0);
+    pen_state = (static_cast<uint32_t>(x) & 0xFFF) | (static_cast<uint32_t>(y) & 0xFFF) << 12 |
+                static_cast<uint32_t>(down != 0) << 24;
     if (bHalted) return;
 
     // The first touch after the auto power-down warning only wakes the device; touches in the

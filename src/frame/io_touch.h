@@ -26,6 +26,12 @@ void TouchInput(int x, int y, int down);
 // true claims the point (nothing is posted). Null while none is installed; called on the UI
 // thread.
 extern std::atomic<bool (*)(int x, int y)> TouchHook;
+// Whether the pen is down now, with its last point (any thread; the diagnostics' touch test
+// draws under the pen).
+bool TouchPenState(int* x, int* y);
+// Hands the touch services their activation timer (taken at start-up); false when they have
+// one already, and the caller keeps the timer it offered.
+bool TouchUseActivationTimer(int timer);
 // Converts the stored point now (the activation timer's callback).
 void TouchActivate();
 // The grid key code at a point (row << 4 | column), -1 outside the grid; fills hit.

@@ -333,6 +333,17 @@ bool board_codec_access(uint32_t reg, uint32_t value, uint32_t operation) {
     return true;
 }
 
+bool board_codec_read(uint32_t reg, uint16_t* value) {
+    Board& b = B();
+    std::lock_guard lk(b.m);
+    if (!b.codec_present) return false;
+    const auto it = b.codec.find(reg);
+    const uint16_t v = it == b.codec.end() ? 0 : static_cast<uint16_t>(it->second);
+    trace("board", "codec-read %u 0x%04X", reg, v);
+    if (value) *value = v;
+    return true;
+}
+
 uint32_t board_codec_register(uint32_t reg) {
     std::lock_guard lk(B().m);
     auto it = B().codec.find(reg);

@@ -14,6 +14,7 @@
 //   board wake-alarm 30|off                the real-time clock's wake alarm
 //   board i2c 216 00 00 00 00 fe 00        a chip-bus write (address in decimal, bytes)
 //   board codec 132 225 1                  a codec register access (register, value, op)
+//   board codec-read 38 0x0100             a codec register read (register, value)
 //   board tone 83 640 0x0606               a period-register write: period, duration, level
 //   board fpga 4096 bytes crc32 1A2B3C4D   the FPGA took its configuration
 //
@@ -83,6 +84,9 @@ std::vector<uint8_t> board_i2c_last(uint8_t address);
 bool board_codec_access(uint32_t reg, uint32_t value, uint32_t operation);
 // The codec's register values as written.
 uint32_t board_codec_register(uint32_t reg);
+// A register read of the wave driver's codec access (16 bits; a register never written reads
+// 0): false when the driver is missing.
+bool board_codec_read(uint32_t reg, uint16_t* value);
 
 // The tone generator: level (speaker attenuation low byte, earphone high byte, 0 loudest and
 // 20 silent) and duration (ms x 10) are held; a write of the period register (100000 / Hz)

@@ -33,6 +33,7 @@ struct SerialPortState {
     std::string name;          // canonical, "COM3:"
     int fd = -1;
     int wake_fd = -1;          // eventfd that ends a wait early
+    int write_fd = -1;         // the loop-back plug: the pipe's write end (fd is its read end)
     bool pty_master = false;   // the main port's own pseudo-terminal: settings are recorded only
     bool sim_lines = false;    // the device has no modem lines: the status is simulated
     bool is_tty = false;
@@ -56,6 +57,7 @@ struct SerialPortState {
 
     ~SerialPortState() {
         if (fd >= 0) ::close(fd);
+        if (write_fd >= 0) ::close(write_fd);
         if (wake_fd >= 0) ::close(wake_fd);
     }
     void wake() const {
@@ -171,6 +173,16 @@ std::string mapped_device(const std::string& canonical) {
     const auto all = mapped_devices();
     const auto it = all.find(canonical);
     return it == all.end() ? std::string() : it->second;
+}
+
+// host.ini's "loopback" (any case) in place of a device path: the loop-back plug.
+bool is_loopback(const std::string& device) {
+    static constexpr char kWord[] = "loopback";
+    if (device.size() != sizeof kWord - 1) return false;
+    for (size_t i = 0; i < device.size(); ++i) {
+        if ((device[i] | 0x20) != kWord[i]) return false;
+    }
+    return true;
 }
 
 // A pseudo-terminal's peer side (a /dev/pts/N device).
@@ -341,7 +353,15 @@ bool SerialPortHandle::open(const std::string& name) {
     if (g_ports.count(canonical)) return false;   // no sharing
     auto st = std::make_shared<SerialPortState>();
     st->name = canonical;
-    if (!device.empty()) {
+    if (is_loopback(device)) {
+        // The loop-back plug: a pipe carries the written bytes back to the reader; DTR and RTS
+        // drive CTS and DSR (set_control).
+        int ends[2];
+        if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+        st->fd = ends[0];
+        st->write_fd = ends[1];
+        st->sim_lines = true;
+    } else if (!device.empty()) {
         st->fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (st->fd < 0) return false;
         // Only a device carries a line: a regular file would read as a stream without end
@@ -402,10 +422,11 @@ bool SerialPortHandle::write(const void* data, size_t n, size_t* written) {
     if (written) *written = 0;
     if (!state_) return false;
     const char* p = static_cast<const char*>(data);
+    const int out_fd = state_->write_fd >= 0 ? state_->write_fd : state_->fd;
     using Clock = std::chrono::steady_clock;
     auto last_progress = Clock::now();
     while (done < n) {
-        const ssize_t w = ::write(state_->fd, p + done, n - done);
+        const ssize_t w = ::write(out_fd, p + done, n - done);
         if (w > 0) {
             done += static_cast<size_t>(w);
             if (written) *written = done;
@@ -417,7 +438,7 @@ bool SerialPortHandle::write(const void* data, size_t n, size_t* written) {
         const auto waited =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_progress).count();
         if (waited >= kWriteStallMs) break;   // nobody takes the bytes: drop them
-        pollfd pfd{state_->fd, POLLOUT, 0};
+        pollfd pfd{out_fd, POLLOUT, 0};
         ExternalBlock guard;
         const int r = ::poll(&pfd, 1, static_cast<int>(kWriteStallMs - waited));
         if (r < 0 && errno != EINTR) break;
@@ -466,9 +487,13 @@ SerialWait SerialPortHandle::wait_readable(int64_t timeout_ms) {
             wait = left > 0 ? static_cast<int>(std::min<int64_t>(left, 1 << 30)) : 0;
         }
         const bool tx = st.tx_pending.load();
-        pollfd pfd[2] = {{st.fd, static_cast<short>(POLLIN | (tx ? POLLOUT : 0)), 0}, {st.wake_fd, POLLIN, 0}};
+        // The loop-back plug's bytes leave through the pipe's other end (poll skips a -1 entry).
+        const bool split = st.write_fd >= 0;
+        pollfd pfd[3] = {{st.fd, static_cast<short>(POLLIN | (tx && !split ? POLLOUT : 0)), 0},
+                         {st.wake_fd, POLLIN, 0},
+                         {split && tx ? st.write_fd : -1, POLLOUT, 0}};
         // What is ready already is taken without blocking; only a real wait is an external block.
-        int r = ::poll(pfd, 2, 0);
+        int r = ::poll(pfd, 3, 0);
         if (r == 0 && wait != 0) {
             {
                 std::lock_guard lk(st.wait_m);
@@ -476,7 +501,7 @@ SerialWait SerialPortHandle::wait_readable(int64_t timeout_ms) {
             }
             {
                 ExternalBlock guard;
-                r = ::poll(pfd, 2, wait);
+                r = ::poll(pfd, 3, wait);
             }
             {
                 std::lock_guard lk(st.wait_m);
@@ -494,7 +519,8 @@ SerialWait SerialPortHandle::wait_readable(int64_t timeout_ms) {
             continue;   // the flags say why
         }
         if (pfd[0].revents & POLLIN) return SerialWait::Readable;
-        if ((pfd[0].revents & POLLOUT) && st.tx_pending.exchange(false)) return SerialWait::TransmitEmpty;
+        if (((pfd[0].revents | pfd[2].revents) & POLLOUT) && st.tx_pending.exchange(false))
+            return SerialWait::TransmitEmpty;
         if (pfd[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return SerialWait::Error;
         if (r == 0 && timeout_ms >= 0 && Clock::now() >= deadline) return SerialWait::Timeout;
     }
@@ -568,6 +594,16 @@ bool set_control(SerialPortState& st, int bit, bool on, bool SerialPortState::*f
         st.*field = on;
     }
     trace("serial", "%s %s %s", st.name.c_str(), what, on ? "on" : "off");
+    if (st.write_fd >= 0) {
+        // The loop-back plug wires DTR to CTS and RTS to DSR.
+        const uint32_t line = bit == TIOCM_DTR ? kModemCts : kModemDsr;
+        if (on)
+            st.sim_status.fetch_or(line);
+        else
+            st.sim_status.fetch_and(~line);
+        st.modem_changed = true;
+        st.wake_waiter();
+    }
     if (st.lines) st.lines->send(what, on ? "1" : "0");
     return true;
 }

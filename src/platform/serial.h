@@ -11,6 +11,9 @@
 // "COMn=path" are ignored (with a message on stderr when they look like a port setting).
 // The file is read at every open, so a mapping can be added while the program runs.
 //
+// "COMn=loopback" plugs the port's loop-back plug in: the bytes written come back to be read,
+// DTR drives CTS and RTS drives DSR (the serial test of the hardware diagnostics).
+//
 // The main port "COM3:", when host.ini does not map it, is a pseudo-terminal that
 // serial_startup() creates: the program keeps its master side, and the slave's path
 // (such as /dev/pts/5) followed by a newline is written to ROOT/COM3.pty so that a person

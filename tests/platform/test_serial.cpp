@@ -188,6 +188,47 @@ TEST_F(SerialTest, PathsThatAreNoDeviceDoNotOpen) {
     EXPECT_TRUE(port.open("COM4:"));
 }
 
+TEST_F(SerialTest, LoopbackPlugEchoesBytesAndWiresTheControlLines) {
+    for (const char* word : {"loopback", "LoopBack"}) {
+        SCOPED_TRACE(word);
+        root_.write("host.ini", std::string("COM3=") + word + "  # the plug\n");
+        ASSERT_TRUE(serial_startup());
+        EXPECT_EQ(serial_pty_path(), "");   // mapped: no pseudo-terminal
+        SerialPortHandle port;
+        ASSERT_TRUE(port.open("COM3:"));
+        // Nothing waits before a write; what is written comes back byte for byte.
+        char got[16] = {};
+        EXPECT_EQ(port.read(got, sizeof got), 0);
+        ASSERT_TRUE(port.write("howdy\r\n", 7));
+        EXPECT_EQ(port.wait_readable(1000), SerialWait::Readable);
+        ASSERT_EQ(port.read(got, sizeof got), 7);
+        EXPECT_EQ(std::string(got, 7), "howdy\r\n");
+        EXPECT_EQ(port.read(got, sizeof got), 0);
+        // Then the write's transmit-empty report, once.
+        EXPECT_EQ(port.wait_readable(1000), SerialWait::TransmitEmpty);
+        EXPECT_EQ(port.wait_readable(0), SerialWait::Timeout);
+        // DTR drives CTS, RTS drives DSR, each on its own.
+        struct Case {
+            bool dtr, rts;
+            uint32_t status;
+        };
+        for (const Case& c : {Case{false, false, 0}, Case{true, false, kModemCts}, Case{false, true, kModemDsr},
+                              Case{true, true, kModemCts | kModemDsr}}) {
+            ASSERT_TRUE(port.set_dtr(c.dtr));
+            ASSERT_TRUE(port.set_rts(c.rts));
+            EXPECT_EQ(port.modem_status(), c.status) << c.dtr << c.rts;
+        }
+        EXPECT_EQ(port.wait_readable(0), SerialWait::ModemChanged);
+        // Line settings are taken and kept.
+        SerialLine line;
+        line.baud = 57600;
+        EXPECT_TRUE(port.set_line(line));
+        EXPECT_EQ(port.line().baud, 57600u);
+        port.close();
+        serial_shutdown();
+    }
+}
+
 TEST_F(SerialTest, MappedMainPortNeedsNoPseudoTerminal) {
     TestPty peer;
     root_.write("host.ini", "COM3=" + peer.slave_path + "\n");

@@ -68,6 +68,9 @@
 #             maintenance menu's SimpleMode form, and the hidden menus of Shift and Ctrl: the
 #             debugging menu, the SQP menu, its advanced menu, Resize Pages and its page-size menu,
 #             all from the soft key pad's user keys
+#   diag      the hardware diagnostics menu, the serial test's lamps (loop-back plug), the speech
+#             and amplifier menu with the codec dump, the LCD colour bars, the touch test and the
+#             switch test
 # Everything runs on the program's virtual clock, so the pictures are the same every time.
 set -u
 # The system's programs come first on PATH: the scripts run the python3 that scripts/setup.sh
@@ -977,6 +980,28 @@ grep -q $'^SimpleMode=1\r$' "$root/Storage Card/VOC/TL.INI" || fail "no SimpleMo
 { echo idle; echo key F1; echo idle; shot maintenance-menu-simple; tap 4 7; echo idle; echo quit; } > "$WORK/maint-simple.txt"
 run maint-simple "$WORK/maint-simple.txt"
 grep -q '^menu open 1041 "MAINTENANCE MENU" items 3$' "$WORK/maint-simple.trace" || fail "maint-simple: not the SimpleMode form"
+
+# ---- diag: the hardware diagnostics from the maintenance menu (user key 1 holds MAINT-MENU):
+# the diagnostics menu, the serial test's lamps with the loop-back plug on "COM3:", the speech
+# and amplifier menu with the codec dump, the LCD colour bars, the touch test after a touch and
+# the switch test with a switch held.
+root=$(new_root diag)
+sed -i -e 's/^Udk1=[0-9A-F]*\r$/Udk1=A415\r/' "$root/$settings"
+echo "COM3=loopback" > "$root/host.ini"
+{
+  echo idle; echo key F1; echo idle; tap 3 0; echo idle
+  shot diagnostics-menu
+  tap 2 0; echo "wait 500"; echo idle; shot diag-serial-lamps; tap 4 7; echo idle
+  tap 3 0; echo idle; tap 4 0; echo idle; shot diag-speech-codec-dump; tap 4 8; echo idle
+  tap 4 0; echo idle; shot diag-lcd-bars; tap 4 7; echo idle
+  tap 0 0; echo idle; echo "down 400 300"; echo "wait 200"; echo "up 400 300"; echo idle; shot diag-touch
+  tap 2 4; echo idle
+  tap 1 0; echo idle; echo "switch 0 down"; echo "wait 300"; echo idle; shot diag-switch
+  echo "switch 0 up"; echo "wait 300"; echo idle; tap 4 7; echo idle
+  tap 4 7; echo idle; tap 4 7; echo idle; echo quit
+} > "$WORK/diag.txt"
+run diag "$WORK/diag.txt"
+[ "$(grep -c '^diag lamp [123] good$' "$WORK/diag.trace")" = 3 ] || fail "diag: the serial lamps are not green"
 
 # The review screen of REVIEW TO DISPLAY (the first screenful of the image's vocabulary), the
 # expanded search's matches of "please", and the auditory prompts and dynamic activity menus,
