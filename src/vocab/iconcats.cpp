@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "apps/datalog.h"
+#include "apps/reminders.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "icon.h"
@@ -366,7 +367,8 @@ void VocabStartup() {
             LoadDefaultDictionary();
             language::LoadDefaultPredictionFiles();
             apps::DataLogClear(1);
-            plat::trace_stub("RemindersDeleteAll");
+            apps::RemindersClear(apps::Reminders);
+            apps::RemindersSave(apps::Reminders, 1);
             step("start programs");
             LoadStartSqps();
             VocabRebuilding = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/reminders.h"
 #include "frame/crt.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
@@ -251,6 +252,10 @@ TEST_F(IconCatsFiles, StartUpRebuildsBeforeRemovingTheMarker) {
 
     Write(kRebuildMarker, "");
     ASSERT_TRUE(plat::create_directory("\\Storage Card\\VOC"));
+    // A reminder set before the rebuild is gone afterwards, from the list and from its file.
+    apps::RemindersParse(apps::Reminders, "[Reminder 1]\r\nId=1\r\nText=old\r\n");
+    apps::RemindersSave(apps::Reminders, 1);
+    ASSERT_EQ(apps::Reminders.m_iReminders, 1);
     DbInitMemory(1);
     VocabStartup();
     DbInitMemory(0);
@@ -265,7 +270,6 @@ TEST_F(IconCatsFiles, StartUpRebuildsBeforeRemovingTheMarker) {
                            "vocab rebuild defaults",
                            "wp not started: no files read",
                            "datalog clear",
-                           "stub RemindersDeleteAll",
                            "vocab rebuild start programs",
                            "vocab rebuild home",
                            "vocab rebuild marker removed"};
@@ -275,6 +279,10 @@ TEST_F(IconCatsFiles, StartUpRebuildsBeforeRemovingTheMarker) {
         EXPECT_GT(at, previous) << step;
         previous = at;
     }
+    EXPECT_EQ(apps::Reminders.m_iReminders, 0);
+    apps::ReminderList saved;
+    apps::RemindersLoad(saved);
+    EXPECT_EQ(saved.m_iReminders, 0);
     // Every user area was written out empty.
     EXPECT_TRUE(plat::file_exists("\\Storage Card\\VOC\\SEQUICON.6"));
     EXPECT_FALSE(plat::file_exists(kRebuildMarker));
