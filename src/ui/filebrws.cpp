@@ -867,6 +867,8 @@ void FormatFileDetails(const char* name, const uint8_t* header, size_t header_si
 
 // ---------------------------------------------------------------- the File Organizer
 
+void DeleteFilesDialog() { DeleteFiles(); }
+
 void FileOrganizerMenu() { MenuRun(&kOrganizerMenu, MenuCount(kOrganizerItems), P_FILE_ORGANIZER, 1, 1, 0); }
 
 // ---- the screen audit's openers (ui/menu_audit.h)

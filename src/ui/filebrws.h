@@ -125,6 +125,9 @@ bool ValidFileNameChar(unsigned char c);
 
 // The "File Organizer" menu: copy, move and delete files on the removable storage.
 void FileOrganizerMenu();
+// Browses for files (from the transfer storage's root) and deletes each chosen one the user
+// confirms.
+void DeleteFilesDialog();
 
 // The size of a file as the details panel shows it, in whole kilobytes rounded up ("0K" for
 // an empty file).

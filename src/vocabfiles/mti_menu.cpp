@@ -211,8 +211,8 @@ void MtiMethodOption(int action, int key, const ui::MenuItem*) {
 
 void DeleteMtiFileOption(int action, int, const ui::MenuItem*) {
     if (!Selected(action)) return;
-    // The toolkit's file-deletion dialog is not offered to other modules yet.
-    plat::trace_stub("DeleteFilesDialog");
+    ui::DeleteFilesDialog();
+    BackToMenu();
 }
 
 void SelectSaveDirectoryOption(int action, int, const ui::MenuItem*) {

@@ -89,4 +89,27 @@ sed -i -e 's/^CrntPage=[0-9]*\r$/CrntPage=4\r/' "$root/Storage Card/VOC/SETTINGS
 [ -f "$book" ] || fail "no phone book after the load: $(grep -E '^(mti|msgbox) ' "$WORK/cload.trace")"
 [ "$(iconv -f UTF-16 -t UTF-8 "$book")" = "$(iconv -f UTF-16 -t UTF-8 "$WORK/book.ini")" ] ||
   fail "the phone book came back as: $(iconv -f UTF-16 -t UTF-8 "$book")"
+
+# Delete MTI File: the browser's root list holds the USB disk alone; in it contacts.mti comes
+# before keep.mti. contacts.mti is chosen and deleted after a Yes; keep.mti stays.
+cp "$cfile" "$root/USB Storage/keep.mti"
+sed -i -e 's/^CrntPage=[0-9]*\r$/CrntPage=4\r/' "$root/Storage Card/VOC/SETTINGS.1"
+{
+  echo idle; echo "tap 50 200"; echo idle
+  tap 2 7; echo idle            # Delete MTI File
+  echo "tap 130 190"; echo idle  # USB Storage
+  echo "tap 130 190"; echo idle  # contacts.mti
+  echo "answer 6"
+  echo "tap 750 552"; echo idle  # OK
+  echo "screenshot $WORK/deleted.png"
+  echo quit
+} > "$WORK/delete.txt"
+"$TOLVERN" --root "$root" --script "$WORK/delete.txt" --trace "$WORK/delete.trace" 2>/dev/null || fail "delete: exit status $?"
+grep -q '^msgbox "Are you sure you want to delete \\USB Storage\\contacts.mti?" answer 6$' "$WORK/delete.trace" ||
+  fail "delete: $(grep -E '^(msgbox|browser) ' "$WORK/delete.trace")"
+[ ! -e "$cfile" ] || fail "delete: contacts.mti is still there"
+[ -f "$root/USB Storage/keep.mti" ] || fail "delete: keep.mti went too"
+# Back in the transfer menu under its own title.
+[ "$(pixels "$WORK/deleted.png" 20 10 770 55)" = "$(pixels "$WORK/opened.png" 20 10 770 55)" ] ||
+  fail "delete: the transfer menu's title is not its own"
 echo ok
