@@ -107,6 +107,17 @@ int MakeSubBlocks() {
     return phase;
 }
 
+// The prediction entries shown now become the current list: after the list paged on, the
+// scan goes over what it shows, not over the entries of the page before.
+void PredListSubBlocks() {
+    int n = 0;
+    for (int i = 0; i < 22 && n < MAX_BLKS && pred_entry_exists(i); ++i)
+        Scan.sub[n++] = {0, static_cast<uint8_t>(i), 0, 0, static_cast<uint8_t>(EL_PRED_ENTRY)};
+    Scan.sub_count = n;
+    Scan.list = Scan.sub;
+    Scan.count = n;
+}
+
 // The list runs along the whole first row of the grid.
 bool IsFirstRowSubScan() {
     if (Scan.count <= 0) return false;
@@ -208,7 +219,7 @@ void ScanBegin() {
         ScanPatternReload();
     } else {
         if (Scan.count > 0 && Scan.list[0].type == EL_PRED_ENTRY && pred_list_offered()) {
-            plat::trace_stub("PredListSubBlocks");
+            PredListSubBlocks();
         } else if (ScanHost.current_function && ScanHost.current_function() == kKeepFunction) {
             for (int i = 0; i < Scan.count; ++i)
                 if (!(Scan.list[i].row == 0 && Scan.list[i].rows < 2)) Scan.keep_pattern = false;

@@ -325,6 +325,25 @@ TEST_F(PredList, AnEmptyListIsLeftAndThePagingEntryKeepsTheScan) {
     EXPECT_FALSE(RowIs(ROW_PRED_LIST));
 }
 
+// A scan that keeps its pattern over prediction entries (the paging entry was chosen) starts
+// again over the entries the list shows now, however many the new page has.
+TEST_F(PredList, AKeptPatternOfEntriesIsTheNewPagesEntries) {
+    IntSettingSet(status.ScanType, 1);
+    m_entries = {{100, 1, ">>"}, {200, 0, "d"}};
+    {
+        frame::ProgramLockGuard lock;
+        for (int i = 0; i < 4; ++i) Scan.sub[i] = {0, static_cast<uint8_t>(i), 0, 0, EL_PRED_ENTRY};
+        Scan.sub_count = 4;
+        Scan.list = Scan.sub;
+        Scan.count = 4;
+        Scan.keep_pattern = true;
+        ScanBegin();
+    }
+    ASSERT_EQ(Scan.count, 2);
+    EXPECT_EQ(Scan.list[1], (ScanElement{0, 1, 0, 0, EL_PRED_ENTRY}));
+    EXPECT_EQ(Scan.index, 0);
+}
+
 TEST_F(PredList, TwoSwitchStepSwitchStepsAndSelectSwitchSelects) {
     m_entries = {{100, 0, "a"}, {200, 0, "b"}, {300, 0, "c"}};
     IntSettingSet(status.SelTech, 2);
