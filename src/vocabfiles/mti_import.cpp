@@ -709,7 +709,8 @@ int MtiImportPath(const std::string& path, int kind, int area, ui::ProgressBox* 
         else message = ui::PROMPT_TRANSFER_COMPLETE;
     }
     if (refusedOut) *refusedOut = refused + s.MtiDropped;
-    if (kind != KIND_ICON_FOLDER && kind != KIND_ICON_MTI && kind != KIND_IR) plat::trace_stub("SequenceListsStale");
+    // The vocabulary may have changed under the masking lists: they are built again when next needed.
+    if (kind != KIND_ICON_FOLDER && kind != KIND_ICON_MTI && kind != KIND_IR) FreeSequenceLists();
     plat::trace("mti", "load \"%s\" kind %d records %d status %d", plat::latin1_to_utf8(path).c_str(), kind, records,
                 result);
     if (refused || s.MtiDropped || s.MtiCarriedFailures)

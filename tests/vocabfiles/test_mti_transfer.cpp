@@ -16,6 +16,7 @@
 #include "vocab/vocab_test_util.h"
 #include "vocabfiles/image_paths.h"
 #include "vocabfiles/mti.h"
+#include "vocabfiles/seqlists.h"
 
 using namespace vocabfiles;
 
@@ -78,8 +79,12 @@ TEST_F(MtiTransfer, OneAreaRoundTripsThroughAFile) {
 
     Empty();
     EXPECT_EQ(Dump(), "");
+    // Masking lists made before the load no longer describe the vocabulary: the load lets them go.
+    SeqLists.block = new SeqRecord[1]();
+    SeqLists.limit = 1;
     EXPECT_EQ(MtiImportPath("\\area.mti", KIND_LOAD, 1), 281);
     EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(SeqLists.block, nullptr);
 }
 
 TEST_F(MtiTransfer, TheWholeDeviceRoundTripsAndTheDictionaryOnce) {
