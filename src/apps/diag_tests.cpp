@@ -68,6 +68,11 @@ constexpr uint32_t kGoodColour = 0xBB00;    // green 187
 // The items of a test screen end it with their code; these option functions do nothing.
 void NoOption(int, int, const MenuItem*) {}
 
+// The serial, LCD and tracker tests offer Cancel alone.
+const MenuItem kCancelOnlyItems[] = {
+    {NoOption, -1, 1, KeyAt(4, 7), 9, ui::PROMPT_CANCEL},
+};
+
 // A test screen's own loop runs with its table current and the menu running.
 class TestMenu {
 public:
@@ -378,10 +383,7 @@ void SwitchTest() {
 
 namespace {
 
-const MenuItem kSerialItems[] = {
-    {NoOption, -1, 1, KeyAt(4, 7), 9, ui::PROMPT_CANCEL},
-};
-const ui::MenuTab kSerialMenu = {kDiagSwitchMenuNumber, kSerialItems};
+const ui::MenuTab kSerialMenu = {kDiagSwitchMenuNumber, kCancelOnlyItems};
 
 constexpr int kLampX = 430, kLampY[3] = {260, 300, 340}, kLampSize = 24;
 constexpr int kLampLabels[3] = {ui::PROMPT_DIAG_LAMP_TX_RX, ui::PROMPT_DIAG_LAMP_DTR_CTS, ui::PROMPT_DIAG_LAMP_RTS_DSR};
@@ -444,7 +446,7 @@ void SerialTest() {
     const bool open = frame::SerialOpen(*port, "COM3:", 57600, 0) != 0;
     grey_key_area();
     {
-        TestMenu menu(&kSerialMenu, ui::MenuCount(kSerialItems));
+        TestMenu menu(&kSerialMenu, ui::MenuCount(kCancelOnlyItems));
         bool first = true;
         for (;;) {
             // Between rounds: 100 ms counted as waiting for input.
@@ -470,10 +472,7 @@ void SerialTest() {
 
 namespace {
 
-const MenuItem kLcdItems[] = {
-    {NoOption, -1, 1, KeyAt(4, 7), 9, ui::PROMPT_CANCEL},
-};
-const ui::MenuTab kLcdMenu = {kDiagLcdMenuNumber, kLcdItems};
+const ui::MenuTab kLcdMenu = {kDiagLcdMenuNumber, kCancelOnlyItems};
 
 constexpr int kBarWidth = 13, kBarHeight = 35, kBarsPerColumn = 6, kBarColumnPitch = 14;
 constexpr int kBarsX = 5, kBarsY = 150;
@@ -501,7 +500,7 @@ void DrawLcdBars() {
 void LcdColorTest() {
     ui::MenuSetMessage(ui::PROMPT_LCD_COLOR_MATCH_TEST, 0);
     grey_key_area();
-    TestMenu menu(&kLcdMenu, ui::MenuCount(kLcdItems));
+    TestMenu menu(&kLcdMenu, ui::MenuCount(kCancelOnlyItems));
     DrawLcdBars();
     plat::trace("diag", "lcd bars");
     int idle = 0;
@@ -515,10 +514,7 @@ void LcdColorTest() {
 
 namespace {
 
-const MenuItem kTrackerItems[] = {
-    {NoOption, -1, 1, KeyAt(4, 7), 9, ui::PROMPT_CANCEL},
-};
-const ui::MenuTab kTrackerMenu = {kDiagTouchMenuNumber, kTrackerItems};
+const ui::MenuTab kTrackerMenu = {kDiagTouchMenuNumber, kCancelOnlyItems};
 // The main window's message that sets the pointer cursor's colours.
 constexpr uint32_t kCursorColourMessage = 1125;
 
@@ -531,7 +527,7 @@ void TrackerTest() {
     ui::FillRectColor(0, 0, ui::SCREEN_WIDTH - 1, ui::SCREEN_HEIGHT - 1, ui::BLACK);
     access_methods::PointerTestFlag = 1;
     {
-        TestMenu menu(&kTrackerMenu, ui::MenuCount(kTrackerItems));
+        TestMenu menu(&kTrackerMenu, ui::MenuCount(kCancelOnlyItems));
         int idle = 0;
         while (!stopping()) {
             const int code = DiagReadInput(&idle);

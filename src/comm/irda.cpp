@@ -257,15 +257,19 @@ void IrdaShutdown() { IrdaShutdown(g_irdaLink); }
 int IrdaIsConnected(const IrdaLink& link) { return link.connected ? 1 : 0; }
 
 int IrdaConnect(IrdaLink& link) {
-    int mode = IrdaStartMode(link.device_name);
-    if (link.was_connected && link.socket >= 0) {
+    // One attempt on the open socket: 1 connected, 0 failed, -1 refused (the next mode may do).
+    auto attempt = [&link](int mode) {
         const int error = plat::irda_connect(link.socket, link.device_id, link.service);
-        TraceConnect(link, link.mode, error == 0);
+        TraceConnect(link, mode, error == 0);
         if (error == 0) {
             link.connected = link.was_connected = true;
             return 1;
         }
-        if (error != plat::kWsaConnRefused) return 0;
+        return error == plat::kWsaConnRefused ? -1 : 0;
+    };
+    int mode = IrdaStartMode(link.device_name);
+    if (link.was_connected && link.socket >= 0) {
+        if (const int r = attempt(link.mode); r >= 0) return r;
         mode = IrdaNextMode(mode);
         if (mode < 0) return 0;
     }
@@ -276,13 +280,7 @@ int IrdaConnect(IrdaLink& link) {
         if (!ApplyMode(link, mode)) return 0;
         link.mode = mode;
         link.connected = false;
-        const int error = plat::irda_connect(link.socket, link.device_id, link.service);
-        TraceConnect(link, mode, error == 0);
-        if (error == 0) {
-            link.connected = link.was_connected = true;
-            return 1;
-        }
-        if (error != plat::kWsaConnRefused) return 0;
+        if (const int r = attempt(mode); r >= 0) return r;
         mode = IrdaNextMode(mode);
         if (mode < 0) return 0;
     }

@@ -165,7 +165,6 @@ int SpeechQueuePut(const SpeechBlock& block) {
         if (!panel) panel = std::make_unique<ui::ProgressBox>(ui::TXT[ui::PROMPT_BUSY_SPEAKING], 0, ui::ProgressBox::MODE_MESSAGE);
         // A keyboard character waiting abandons the wait; it stays in the input for the logic
         // loop, so typing on while the device talks loses nothing.
-        frame::KeyboardWord = 0;
         const int key = frame::ReadInput(0);
         if (key == 0 && frame::KeyboardWord != 0) {
             // The character goes back to the mailbox, in front of anything typed after it.

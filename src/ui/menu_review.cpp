@@ -72,11 +72,19 @@ bool IsIconSequence(const uint8_t* key, int n) {
 
 // Whether location (row in the high nibble, column in the low one) lies on the grid of page p,
 // a page with a header: keys left over from a larger layout are not part of the page.
+// The rows and columns of page p's grid: none for a page without a header.
+void PageGrid(int page, int* rows, int* columns) {
+    int locations = 0;
+    *rows = *columns = 0;
+    if (vocab::GetPageInfo(page, &locations)) vocab::GetGridSize(locations, rows, columns);
+}
+
+bool OnGrid(uint8_t location, int rows, int columns) { return (location >> 4) < rows && (location & 15) < columns; }
+
 bool PageKeyInGrid(int page, uint8_t location) {
-    int locations = 0, rows = 0, columns = 0;
-    if (!vocab::GetPageInfo(page, &locations)) return false;
-    vocab::GetGridSize(locations, &rows, &columns);
-    return (location >> 4) < rows && (location & 15) < columns;
+    int rows, columns;
+    PageGrid(page, &rows, &columns);
+    return OnGrid(location, rows, columns);
 }
 
 // Whether a record's key belongs to the kind: activity keys {lo, hi, frame, slot}, icon
@@ -162,11 +170,9 @@ std::vector<Key> ReviewKeys(int kind) {
         std::erase_if(keys, [&](const Key& k) {
             if ((k[0] | k[1] << 6) != page) {
                 page = k[0] | k[1] << 6;
-                int locations = 0;
-                rows = columns = 0;
-                if (vocab::GetPageInfo(page, &locations)) vocab::GetGridSize(locations, &rows, &columns);
+                PageGrid(page, &rows, &columns);
             }
-            return (k[2] >> 4) >= rows || (k[2] & 15) >= columns;
+            return !OnGrid(k[2], rows, columns);
         });
     }
     return keys;

@@ -546,6 +546,19 @@ int WriteBody(MtiState& s, int pagesFlag) {
 
 }  // namespace
 
+int MtiWriteThroughTemp(MtiState& s, const std::string& path, const std::function<int(MtiState&)>& body) {
+    const std::string temp = path + ".tmp";
+    if (!MtiOpenWrite(s, temp)) return MTI_IO;
+    const int32_t saved = doing_mti.exchange(1);
+    int result = body(s);
+    const int closed = MtiClose(s);
+    doing_mti = saved;
+    if (result >= 1 && (!closed || s.MtiError != 0)) result = s.MtiError != 0 ? s.MtiError : MTI_IO;
+    if (result >= 1 && !plat::copy_file(temp, path, false)) result = MTI_IO;
+    plat::delete_file(temp);
+    return result;
+}
+
 int MtiExportToPath(const std::string& path, int oneArea, int pagesFlag, const MtiExportChoice& choice,
                     ui::ProgressBox* panel) {
     MtiState s;
@@ -554,21 +567,7 @@ int MtiExportToPath(const std::string& path, int oneArea, int pagesFlag, const M
     if (pagesFlag) s.MtiChosen = choice;
     s.MtiProgressPanel = panel;
     const int startArea = MtiCurrentArea();
-    // The file is written beside its place and renamed there only when complete, so that a
-    // failed export leaves the file that was there before.
-    const std::string temp = path + ".tmp";
-    int result;
-    if (!MtiOpenWrite(s, temp)) {
-        result = MTI_IO;
-    } else {
-        const int32_t saved = doing_mti.exchange(1);
-        result = WriteBody(s, pagesFlag);
-        const int closed = MtiClose(s);
-        doing_mti = saved;
-        if (result >= 1 && (!closed || s.MtiError != 0)) result = s.MtiError != 0 ? s.MtiError : MTI_IO;
-        if (result >= 1 && !plat::copy_file(temp, path, false)) result = MTI_IO;
-        plat::delete_file(temp);
-    }
+    const int result = MtiWriteThroughTemp(s, path, [pagesFlag](MtiState& st) { return WriteBody(st, pagesFlag); });
     if (MtiCurrentArea() != startArea) MtiSwitchUserArea(startArea);
     plat::delete_file(kCarriedIcons);
     plat::trace("mti", "export \"%s\" area %d pages %d status %d", path.c_str(), oneArea, pagesFlag, result);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "comm/ir.h"
 #include "comm/phonebook.h"
@@ -14,6 +15,7 @@
 #include "ui/prompts.h"
 #include "ui/texts.h"
 #include "vocab/dbase.h"
+#include "vocabfiles/mti_internal.h"
 
 namespace vocabfiles {
 
@@ -35,26 +37,13 @@ bool DeviceExists(int device) {
     return (vocab::DbFindRecord(vocab::IR_AREA, key, 2) & 2) != 0;
 }
 
-// Writes through a temporary file renamed into place, so that a failed export leaves the file
-// that was there before.
-template <typename Body>
-int ExportToPath(const std::string& path, ui::ProgressBox* panel, Body body, const char* what) {
+// An export through a temporary file, traced with what it carried.
+int ExportToPath(const std::string& path, ui::ProgressBox* panel, const std::function<int(MtiState&)>& body,
+                 const char* what) {
     MtiState s;
     s.MtiTransferKind = KIND_WRITE;
     s.MtiProgressPanel = panel;
-    const std::string temp = path + ".tmp";
-    int result;
-    if (!MtiOpenWrite(s, temp)) {
-        result = MTI_IO;
-    } else {
-        const int32_t saved = doing_mti.exchange(1);
-        result = body(s);
-        const int closed = MtiClose(s);
-        doing_mti = saved;
-        if (result >= 1 && (!closed || s.MtiError != 0)) result = s.MtiError != 0 ? s.MtiError : MTI_IO;
-        if (result >= 1 && !plat::copy_file(temp, path, false)) result = MTI_IO;
-        plat::delete_file(temp);
-    }
+    const int result = MtiWriteThroughTemp(s, path, body);
     plat::trace("mti", "export %s \"%s\" status %d", what, path.c_str(), result);
     return result;
 }

@@ -11,24 +11,12 @@ IRTOOL="$(dirname "$TOLVERN")/irtool"
 [ "$("$IRTOOL" frame 00 10 80 FF 00 01 41)" = "07 26" ] || fail "irtool frame: $("$IRTOOL" frame 00 10 80 FF 00 01 41 2>&1)"
 "$IRTOOL" frame 0G >/dev/null 2>&1 && fail "irtool frame took a bad digit"
 
-# ir_root NAME TEXT [SETTING=VALUE...]: a page-4 root whose key at the top left holds
-# OUTPUT-MARKER and TEXT (the text goes to the computer in one piece), and whose output goes to
-# the infrared port with the station protocol at 1200 baud.
+# ir_root NAME TEXT [SETTING=VALUE...]: a root whose top left key outputs TEXT to the infrared
+# port, with the station protocol at 1200 baud.
 ir_root() {
-  local r name="$1" text="$2" settings
+  local name="$1" text="$2"
   shift 2
-  r=$(page4_root "$name") || exit 1
-  settings="$r/Storage Card/VOC/SETTINGS.1"
-  sed -i -e 's/^Output=0\r$/Output=1\r/' -e 's/^OutMethod=[0-9]*\r$/OutMethod=4\r/' \
-    -e 's/^SpeechOn=1\r$/SpeechOn=0\r/' -e 's/^IrrProtocol=[0-9]*\r$/IrrProtocol=1\r/' \
-    -e 's/^IrBaudRate=[0-9]*\r$/IrBaudRate=1\r/' "$settings"
-  for s in "$@"; do
-    sed -i -e "s/^${s%%=*}=[0-9]*\r\$/$s\r/" "$settings"
-  done
-  grep -q $'^OutMethod=4\r$' "$settings" || fail "no OutMethod setting in $settings"
-  "$VOCDB" --root "$r" put page x:040000 --hex "A478$(printf '%s' "$text" | od -An -tx1 | tr -d ' \n')" --label Text > /dev/null ||
-    fail "vocdb: the page key"
-  echo "$r"
+  output_key_root "$name" "$text" OutMethod=4 IrrProtocol=1 IrBaudRate=1 "$@"
 }
 
 # run NAME ROOT WAIT_MS STATION_OPTIONS...: taps the key once with the station attached; the

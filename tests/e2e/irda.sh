@@ -6,19 +6,8 @@
 # names cut to 22 bytes; Cancel in it sends nothing and shows no "not found" message.
 . "$(dirname "$0")/lib.bash"
 
-# irda_root NAME TEXT: a page-4 root whose key at the top left holds OUTPUT-MARKER and TEXT,
-# with the output going to the IrDA link.
-irda_root() {
-  local r name="$1" text="$2" settings
-  r=$(page4_root "$name") || exit 1
-  settings="$r/Storage Card/VOC/SETTINGS.1"
-  sed -i -e 's/^Output=0\r$/Output=1\r/' -e 's/^OutMethod=[0-9]*\r$/OutMethod=3\r/' \
-    -e 's/^SpeechOn=1\r$/SpeechOn=0\r/' "$settings"
-  grep -q $'^OutMethod=3\r$' "$settings" || fail "no OutMethod setting in $settings"
-  "$VOCDB" --root "$r" put page x:040000 --hex "A478$(printf '%s' "$text" | od -An -tx1 | tr -d ' \n')" --label Text > /dev/null ||
-    fail "vocdb: the page key"
-  echo "$r"
-}
+# irda_root NAME TEXT: a root whose top left key outputs TEXT to the IrDA link.
+irda_root() { output_key_root "$1" "$2" OutMethod=3; }
 
 # run NAME ROOT SCRIPT PEER_OPTIONS...: the script with the device attached; what it got in
 # $WORK/NAME.got, its log in $WORK/NAME.got.log, the trace in $WORK/NAME.trace.

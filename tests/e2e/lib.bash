@@ -47,6 +47,23 @@ page4_root() {
 }
 VOCDB="$(dirname "$TOLVERN")/vocdb"
 
+# output_key_root NAME TEXT OutMethod=N [SETTING=VALUE...]: a page-4 root (see page4_root) whose
+# key at the top left holds OUTPUT-MARKER and TEXT (the text goes to the computer in one piece),
+# with output on, speech off, the output method given and the other settings set.
+output_key_root() {
+  local r name="$1" text="$2" method="$3" settings s
+  shift 2
+  r=$(page4_root "$name") || exit 1
+  settings="$r/Storage Card/VOC/SETTINGS.1"
+  for s in Output=1 SpeechOn=0 "$@"; do
+    sed -i -e "s/^${s%%=*}=[0-9]*\r\$/$s\r/" "$settings"
+  done
+  grep -q "^$method"$'\r$' "$settings" || fail "no ${method%%=*} setting in $settings"
+  "$VOCDB" --root "$r" put page x:040000 --hex "A478$(printf '%s' "$text" | od -An -tx1 | tr -d ' \n')" --label Text > /dev/null ||
+    fail "vocdb: the page key"
+  echo "$r"
+}
+
 # Turns the key click off in the settings of user area 1 of ROOT. A key press clicks into the
 # WAV file the driver writes, and the file takes the format of its first sound: a script that
 # measures the speech in that file starts without the click.
