@@ -119,9 +119,15 @@ bool send_block(AudioDevice* d, uint32_t len) {
     uint8_t* p = d->ring + d->send_index;
     if (d->send_index + len > kAudioRingSize) {
         // The block wraps: its tail goes just before the ring start, where the rest follows.
+        // A tail longer than the room there (a last block may be a chunk and a little more)
+        // goes alone, up to the ring's end; the rest follows in the next block.
         const uint32_t tail = kAudioRingSize - d->send_index;
-        p = d->ring - tail;
-        std::memmove(p, d->ring + d->send_index, tail);
+        if (tail > kAudioRingFront) {
+            len = tail;
+        } else {
+            p = d->ring - tail;
+            std::memmove(p, d->ring + d->send_index, tail);
+        }
     }
     uint32_t device_len = len;
     if (d->eight_bit) {

@@ -150,6 +150,37 @@ TEST_F(AudioEngineTest, LayerRefusesWritesLargerThanTheRing) {
     }));
 }
 
+// A block that wraps past the ring's end is put together in the room before the ring start.
+// Each case leaves the send position SPAN bytes before the end and then writes a last piece of
+// LAST bytes, which goes out as one block: the whole of it must play, byte for byte, and the
+// block's tail must stay inside the room (the sanitizer build sees a write before it).
+TEST_F(AudioEngineTest, BlocksThatWrapPlayWhole) {
+    struct Case {
+        uint32_t span, last;
+    };
+    const Case cases[] = {{1000, 1200}, {16384, 16600}, {16998, 17200}, {17382, 17382 + 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "span " << c.span << " last " << c.last);
+        ASSERT_TRUE(plat::audio_set_wav_path(dir.file("played.wav")));
+        std::vector<uint8_t> first(kAudioRingSize - c.span), last(c.last);
+        for (size_t i = 0; i < first.size(); ++i) first[i] = static_cast<uint8_t>(i * 7 + 1);
+        for (size_t i = 0; i < last.size(); ++i) last[i] = static_cast<uint8_t>(i * 13 + 5);
+        ASSERT_TRUE(RunProgram([&] {
+            AudioDevice* d = nullptr;
+            ASSERT_EQ(AudioOpen(&d, -1, nullptr, 2, nullptr, nullptr), TTS_OK);
+            EXPECT_EQ(AudioWrite(d, first.data(), static_cast<uint32_t>(first.size())), TTS_OK);
+            EXPECT_EQ(AudioDrain(d), TTS_OK);
+            EXPECT_EQ(AudioWrite(d, last.data(), static_cast<uint32_t>(last.size())), TTS_OK);
+            EXPECT_EQ(AudioDrain(d), TTS_OK);
+            EXPECT_EQ(AudioClose(d), TTS_OK);
+        }));
+        const auto wav = ReadFile(dir.file("played.wav"));
+        ASSERT_EQ(wav.size(), 44 + first.size() + last.size());
+        EXPECT_TRUE(std::equal(first.begin(), first.end(), wav.begin() + 44));
+        EXPECT_TRUE(std::equal(last.begin(), last.end(), wav.begin() + 44 + static_cast<long>(first.size())));
+    }
+}
+
 // A write waiting for room when the device is reset belongs to the output the reset
 // dropped: it returns without queueing its bytes, and nothing of it plays.
 TEST_F(AudioEngineTest, WriteWaitingForRoomAcrossAResetIsDropped) {
