@@ -112,7 +112,15 @@ struct MpegSource : MediaSource {
         if (mpg123_getformat(mh, &r, &ch, &enc) != MPG123_OK || r <= 0 || ch < 1 || ch > 2) return MEDIA_E_FAIL;
         rate = static_cast<uint32_t>(r);
         channels = static_cast<uint16_t>(ch);
-        const off_t len = mpg123_length(mh);
+        off_t len = mpg123_length(mh);
+        // A length the file cannot hold (an information frame's count gone wrong) is counted
+        // again from the frames themselves. The densest MPEG audio carries 1,152 samples in
+        // 24 bytes: 48 a byte.
+        const int64_t bytes = w.end - w.begin;
+        if (len > 0 && static_cast<int64_t>(len) / 48 > bytes + 2 * 1152) {
+            if (mpg123_scan(mh) == MPG123_OK) len = mpg123_length(mh);
+            if (len <= 0 || static_cast<int64_t>(len) / 48 > bytes + 2 * 1152) len = -1;
+        }
         frames = len > 0 ? static_cast<int64_t>(len) : -1;
         return MEDIA_OK;
     }
@@ -463,16 +471,24 @@ int32_t MediaPlayer::seek_start() {
     return MEDIA_OK;
 }
 
+namespace {
+// Frames at a rate as 100-nanosecond units, without overflow for any count a file may claim.
+int64_t frames_to_units(int64_t frames, uint32_t rate) {
+    if (rate == 0 || frames < 0) return frames < 0 ? -1 : 0;
+    return frames / rate * 10'000'000 + frames % rate * 10'000'000 / rate;
+}
+}  // namespace
+
 int64_t MediaPlayer::duration() const {
     if (!play_ || play_->decoder.frames() < 0 || play_->decoder.rate() == 0) return -1;
-    return play_->decoder.frames() * 10'000'000 / play_->decoder.rate();
+    return frames_to_units(play_->decoder.frames(), play_->decoder.rate());
 }
 
 int64_t MediaPlayer::position() const {
     if (!play_) return 0;
     MediaPlay& p = *play_;
     std::lock_guard<RecursiveLock> lk(p.lock);
-    return p.played_frames_locked() * 10'000'000 / p.decoder.rate();
+    return frames_to_units(p.played_frames_locked(), p.decoder.rate());
 }
 
 int32_t MediaPlayer::set_volume(int32_t centibels) {

@@ -194,3 +194,33 @@ TEST_F(MediaTest, RefusesWhatItCannotPlay) {
         EXPECT_EQ(p.run(), MEDIA_E_WRONG_STATE) << c.path;
     }
 }
+
+// An information frame whose frame count is far beyond what the file holds: the player counts
+// the frames itself, so the length shown is the file's own and the whole file plays.
+TEST_F(MediaTest, AFrameCountTheFileCannotHoldIsCountedAgain) {
+    ASSERT_TRUE(test_support::MakeToneMp3(Host("tone.mp3"), 1.0, 440));
+    const auto good = ReadFile(Host("tone.mp3"));
+    size_t tag = 0;
+    for (size_t i = 0; i + 12 < good.size() && !tag; ++i)
+        if ((good[i] == 'I' && good[i + 1] == 'n' && good[i + 2] == 'f' && good[i + 3] == 'o') ||
+            (good[i] == 'X' && good[i + 1] == 'i' && good[i + 2] == 'n' && good[i + 3] == 'g'))
+            tag = i;
+    ASSERT_NE(tag, 0u) << "lame writes an information frame";
+    ASSERT_TRUE(good[tag + 7] & 1) << "with a frame count";
+    for (const uint32_t count : {0xFFFFFFFFu, 0x7FFFFFFFu, 0x00100000u}) {
+        SCOPED_TRACE(count);
+        auto bad = good;
+        for (int b = 0; b < 4; ++b) bad[tag + 8 + b] = static_cast<uint8_t>(count >> (24 - 8 * b));
+        WriteFile(Host("count.mp3"), bad);
+        ASSERT_TRUE(audio_set_wav_path(wav));
+        Run([&] {
+            MediaPlayer p;
+            ASSERT_EQ(p.open("\\count.mp3"), MEDIA_OK);
+            EXPECT_NEAR(p.duration() / 1e7, 1.0, 0.05);
+            ASSERT_EQ(p.run(), MEDIA_OK);
+            while (p.wait_end(10) == MEDIA_E_ABORT) {}
+            EXPECT_NEAR(p.position() / 1e7, 1.0, 0.05);
+        });
+        EXPECT_NEAR(static_cast<double>(Played().size()), 44100.0, 2304.0);
+    }
+}
