@@ -3,6 +3,7 @@
 // four saved strips of the screen that are put back exactly when it goes, and the user keys'
 // lamps. Redraws of the key grid bracket themselves with LedStateSave and LedStateRestore: the
 // first save hides the frame, the last restore draws what was asked for meanwhile.
+#include <algorithm>
 #include <mutex>
 
 #include "frame/crt.h"
@@ -123,17 +124,21 @@ bool rectangle(int type, int row, int col, int rows, int cols, LedRect* r) {
     return true;
 }
 
-// A frame whose bars would not fit or that leaves the screen is refused.
-bool on_screen(const LedRect& r) {
-    return r.width >= 16 && r.height >= 16 && r.x >= 0 && r.y >= 0 && r.x + r.width <= plat::kScreenWidth &&
-           r.y + r.height + 1 < plat::kScreenHeight;
+// The frame kept on the screen: a rectangle that runs past the right or bottom edge (the
+// bottom row of the 7 x 12 layout reaches one pixel below it) is cut back so that its bars
+// fall on the screen. False when nothing of it is on the screen or its bars would not fit.
+bool clip_to_screen(LedRect& r) {
+    if (r.x < 0 || r.y < 0 || r.x >= plat::kScreenWidth || r.y >= plat::kScreenHeight) return false;
+    r.width = std::min(r.width, plat::kScreenWidth - r.x);
+    r.height = std::min(r.height, plat::kScreenHeight - 2 - r.y);
+    return r.width >= 16 && r.height >= 16;
 }
 
 }  // namespace
 
 bool LedFrameRect(int type, int row, int col, int rows, int cols, LedRect* out) {
     LedRect r;
-    if (row < 0 || rows < 0 || cols < 0 || !rectangle(type, row, col, rows, cols, &r) || !on_screen(r)) return false;
+    if (row < 0 || rows < 0 || cols < 0 || !rectangle(type, row, col, rows, cols, &r) || !clip_to_screen(r)) return false;
     *out = r;
     return true;
 }
@@ -173,7 +178,7 @@ void SetLed(int type, int row, int col, int rows, int cols) {
         return;
     }
     LedRect r;
-    if (row < 0 || rows < 0 || cols < 0 || !rectangle(type, row, col, rows, cols, &r) || !FRAME_CHECK(on_screen(r))) {
+    if (row < 0 || rows < 0 || cols < 0 || !rectangle(type, row, col, rows, cols, &r) || !clip_to_screen(r)) {
         if (led.depth) led.saved = {};
         trace_frame();
         return;
@@ -208,11 +213,11 @@ void LedStateRestore() {
     // still hides and redraws the frame.
     if (!FRAME_CHECK(led.depth > 0)) return;
     if (--led.depth == 0) {
-        const LedRect r = led.saved;
+        LedRect r = led.saved;
         led.saved = {};
         if (r.width || r.height) {
             erase_locked();
-            if (FRAME_CHECK(on_screen(r))) draw_frame(r);
+            if (clip_to_screen(r)) draw_frame(r);
             trace_frame();
         }
     }

@@ -224,6 +224,46 @@ TEST_F(ScanTest, TheFrameSitsAtItsRectangleAndLeavesTheScreenAsItWas) {
     EXPECT_TRUE(screen_copy() == before);
 }
 
+// The bottom rows of the layouts that fill the screen reach one pixel past it: their frames are
+// cut back to the screen, every bar drawn, and never refused.
+TEST_F(ScanTest, TheBottomRowsOfFullLayoutsAreFramedOnTheScreen) {
+    ScanHost.key_pitch = [](int overlay, int* kw, int* kh) {
+        if (overlay == 5) *kw = 66, *kh = 65;
+        else *kw = 88, *kh = 91;
+    };
+    struct Case {
+        int overlay, type, row, col, rows, cols;
+        LedRect rect;
+    } cases[] = {
+        {5, 1, 6, 0, 1, 12, {1, 531, 795, 67}},    // the bottom row of 7 x 12
+        {5, 8, 6, 11, 1, 1, {727, 531, 69, 67}},   // its last key
+        {5, 8, 5, 11, 1, 1, {727, 466, 69, 68}},   // the row above is whole
+        {6, 1, 4, 0, 1, 9, {1, 505, 795, 93}},     // overlay 6's bottom row
+        {6, 1, 0, 0, 5, 1, {1, 141, 91, 457}},     // and its first column, all rows
+    };
+    const uint16_t red = plat::Screen::from_colorword(LED_COLOR);
+    const int rows = Scan.rows, cols = Scan.cols, overlay = Scan.overlay;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "overlay " << c.overlay << " row " << c.row << " col " << c.col);
+        Scan.overlay = c.overlay;
+        Scan.rows = c.overlay == 5 ? 7 : 5;
+        Scan.cols = c.overlay == 5 ? 12 : 9;
+        SetLed(c.type, c.row, c.col, c.rows, c.cols);
+        EXPECT_EQ(LedCurrentFrame(), c.rect);
+        const std::vector<uint16_t> now = screen_copy();
+        const LedRect& r = c.rect;
+        auto px = [&](int x, int y) { return now[y * plat::kScreenWidth + x]; };
+        for (int d = 0; d < 8; ++d) {
+            EXPECT_EQ(px(r.x + r.width / 2, r.y + d), red) << "top bar";
+            EXPECT_EQ(px(r.x + r.width / 2, r.y + r.height + 1 - d), red) << "bottom bar";
+            EXPECT_EQ(px(r.x + d, r.y + r.height / 2), red) << "left bar";
+        }
+    }
+    SetLed(0, 0, 0, 0, 0);
+    Scan.rows = rows, Scan.cols = cols, Scan.overlay = overlay;
+    ScanHost.key_pitch = nullptr;
+}
+
 TEST_F(ScanTest, SavesNestAndTheLastRestoreDrawsWhatWasAskedMeanwhile) {
     paint_pattern();
     const std::vector<uint16_t> before = screen_copy();
