@@ -3,6 +3,7 @@
 // with the built-in engine's voice prefix and index marks, and starts again when the
 // synthesizer reports the end of an utterance.
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -54,6 +55,16 @@ char decbuf[kDecbufSize];
 std::atomic<uint32_t> StopGeneration{0};
 std::atomic<BackEndSpeak> BackEndSpeakHook{nullptr};
 std::atomic<uint32_t> FenceSeen{0};
+// The stop generation the built-in engine was last reset for (written under
+// BuiltinHandleLock). A stop made while its thread holds ProgramLock leaves the engine's reset
+// owed: the reset waits for the engine's tasks and sound device on the program clock, and
+// every thread that wants ProgramLock meanwhile (the touch path, the timers, the test driver)
+// would wait with it. The main window's thread carries the owed reset out, or the next text
+// handed to the engine does first.
+std::atomic<uint32_t> ResetGeneration{0};
+// The message (TtsIndexMessage with this value) that asks the main window's thread for the
+// owed reset. Fences are -generation, marks are not negative: neither is ever this value.
+constexpr intptr_t kResetRequest = INTPTR_MIN;
 
 bool queue_empty() { return QueueWrite == QueueRead; }
 bool queue_full() { return ((QueueWrite + 1) & (kRing - 1)) == QueueRead; }
@@ -102,11 +113,38 @@ void give_back(SpeechBlock& b) {
     if ((b.flags & SB_TEXT) && (b.flags & SB_POINTER) && b.buf.sptr) frame::BufFree(&b.buf.sptr);
 }
 
-// Hands one text to the built-in engine (force: the clause ends with the text).
+// Under BuiltinHandleLock and never under ProgramLock: resets the built-in engine for the
+// stops made since its last reset, brings its phoneme input and the user's voice back, and
+// posts the fence behind the marks it sent before the reset.
+void builtin_reset_owed() {
+    const uint32_t gen = StopGeneration.load();
+    if (ResetGeneration.load() == gen) return;
+    if (BuiltinHandle) {
+        plat::trace("speech", "engine reset");
+        tts::TextToSpeechReset(BuiltinHandle, 1);
+        tts::TextToSpeechSpeakA(BuiltinHandle, kPhonemeInputOn, tts::TTS_FORCE);
+        UserVoiceRestore();
+    }
+    ResetGeneration = gen;
+    // Marks the engine sent before the reset may still wait in the window's queue: a fence
+    // behind them tells SpeechNotify where the new generation begins.
+    if (!frame::hMainWnd || !frame::TtsIndexMessage ||
+        !plat::post_message(frame::hMainWnd, frame::TtsIndexMessage, 0, -static_cast<plat::LPARAM>(gen)))
+        FenceSeen = gen;
+}
+
+void builtin_reset_now() {
+    std::lock_guard<plat::RecursiveLock> lock(BuiltinHandleLock());
+    builtin_reset_owed();
+}
+
+// Hands one text to the built-in engine (force: the clause ends with the text). A reset a stop
+// left owed comes first, so that the text is not dropped by it.
 void builtin_speak(const char* text, uint32_t flags) {
     trace_pump(text);
     std::lock_guard<plat::RecursiveLock> lock(BuiltinHandleLock());
     if (!BuiltinHandle) return;
+    builtin_reset_owed();
     const size_t n = strlen(text);
     std::u16string wide(n, u'\0');
     for (size_t i = 0; i < n; ++i) wide[i] = static_cast<uint8_t>(text[i]);
@@ -338,6 +376,11 @@ void finished(bool prompt) {
 }  // namespace
 
 void SpeechNotify(intptr_t mark) {
+    if (mark == kResetRequest) {
+        // A message loop run under ProgramLock leaves the reset to the next text spoken.
+        if (!frame::ProgramLock.held_by_me()) builtin_reset_now();
+        return;
+    }
     if (mark < 0) {
         // The fence a stop posted behind the marks the engine had already sent.
         FenceSeen = static_cast<uint32_t>(-mark);
@@ -391,20 +434,15 @@ void SpeechStop() {
     switch (ActiveSynth) {
     case 1: SapiStop(); break;
     case 2: AcapelaStop(); break;
-    case 0: {
-        if (BuiltinHandle) {
-            tts::TextToSpeechReset(BuiltinHandle, 1);
-            tts::TextToSpeechSpeakA(BuiltinHandle, kPhonemeInputOn, tts::TTS_FORCE);
-            UserVoiceRestore();
-        }
-        // Marks the engine sent before the reset may still wait in the window's queue: a
-        // fence behind them tells SpeechNotify where the new generation begins.
-        const uint32_t gen = StopGeneration.fetch_add(1) + 1;
-        if (!frame::hMainWnd || !frame::TtsIndexMessage ||
-            !plat::post_message(frame::hMainWnd, frame::TtsIndexMessage, 0, -static_cast<plat::LPARAM>(gen)))
-            FenceSeen = gen;
+    case 0:
+        // The engine's marks are stale from here until the fence of the reset comes through.
+        StopGeneration.fetch_add(1);
+        // Under ProgramLock the reset is asked of the main window's thread (without a main
+        // window there is no other thread to ask, and it runs here).
+        if (!frame::ProgramLock.held_by_me() || !frame::hMainWnd || !frame::TtsIndexMessage ||
+            !plat::post_message(frame::hMainWnd, frame::TtsIndexMessage, 0, kResetRequest))
+            builtin_reset_now();
         break;
-    }
     default: break;
     }
     SpeechCompositionStop();
@@ -436,6 +474,7 @@ void SpeechQueueReset() {
     SpeechState = 0;
     crntsp = SpeechBlock{};
     FenceSeen = StopGeneration.load();
+    ResetGeneration = StopGeneration.load();
     SpeechCompositionStop();
 }
 
