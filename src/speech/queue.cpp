@@ -3,9 +3,12 @@
 // with the built-in engine's voice prefix and index marks, and starts again when the
 // synthesizer reports the end of an utterance.
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "Digspch.h"
@@ -55,6 +58,27 @@ std::atomic<uint32_t> StopGeneration{0};
 std::atomic<BackEndSpeak> BackEndSpeakHook{nullptr};
 std::atomic<uint32_t> FenceSeen{0};
 
+// The built-in engine waits on the program clock: its reset for its tasks and its sound
+// device, its Speak for a reset to end. Nobody waits for it while holding ProgramLock, which
+// every thread wants now and then (the touch path, the timers, the test driver): a stop or a
+// text that comes under that lock leaves the engine's part to the main window's thread (asked
+// by TtsIndexMessage with kCatchUp), or to the next text handed over outside the lock, which
+// catches up first. Nothing of it overtakes: the reset comes before the texts given after the
+// stop, and those in their order.
+//
+// The stop generation the engine was last reset for (under BuiltinHandleLock).
+std::atomic<uint32_t> ResetGeneration{0};
+// Texts handed over under ProgramLock and not yet given to the engine. A stop drops them with
+// the rest of what was spoken before it, and counts its generation under the same lock.
+struct HeldText {
+    std::u16string text;
+    uint32_t flags = 0;
+};
+std::mutex HeldLock;
+std::deque<HeldText> HeldTexts;
+// Fences are -generation and marks are not negative: neither is ever this value.
+constexpr intptr_t kCatchUp = INTPTR_MIN;
+
 bool queue_empty() { return QueueWrite == QueueRead; }
 bool queue_full() { return ((QueueWrite + 1) & (kRing - 1)) == QueueRead; }
 
@@ -102,15 +126,89 @@ void give_back(SpeechBlock& b) {
     if ((b.flags & SB_TEXT) && (b.flags & SB_POINTER) && b.buf.sptr) frame::BufFree(&b.buf.sptr);
 }
 
-// Hands one text to the built-in engine (force: the clause ends with the text).
-void builtin_speak(const char* text, uint32_t flags) {
-    trace_pump(text);
-    std::lock_guard<plat::RecursiveLock> lock(BuiltinHandleLock());
-    if (!BuiltinHandle) return;
+std::u16string widened(const char* text) {
     const size_t n = strlen(text);
     std::u16string wide(n, u'\0');
     for (size_t i = 0; i < n; ++i) wide[i] = static_cast<uint8_t>(text[i]);
-    tts::TextToSpeechSpeak(BuiltinHandle, wide.c_str(), flags);
+    return wide;
+}
+
+// Resets the engine for the stops made since its last reset: its phoneme input and the user's
+// voice come back, and a fence goes behind the marks it sent before the reset.
+void reset_for(uint32_t gen) {
+    if (BuiltinHandle) {
+        plat::trace("speech", "engine reset");
+        tts::TextToSpeechReset(BuiltinHandle, 1);
+        tts::TextToSpeechSpeakA(BuiltinHandle, kPhonemeInputOn, tts::TTS_FORCE);
+        UserVoiceRestore();
+    }
+    ResetGeneration = gen;
+    // Marks the engine sent before the reset may still wait in the window's queue: a fence
+    // behind them tells SpeechNotify where the new generation begins.
+    if (!frame::hMainWnd || !frame::TtsIndexMessage ||
+        !plat::post_message(frame::hMainWnd, frame::TtsIndexMessage, 0, -static_cast<plat::LPARAM>(gen)))
+        FenceSeen = gen;
+}
+
+// Under BuiltinHandleLock, outside ProgramLock: the reset a stop left owed, then the texts held
+// since, each after the reset of the stops made before it was taken.
+void catch_up() {
+    for (;;) {
+        HeldText held;
+        bool have = false;
+        uint32_t gen;
+        {
+            std::lock_guard lk(HeldLock);
+            gen = StopGeneration.load();
+            if (!HeldTexts.empty()) {
+                held = std::move(HeldTexts.front());
+                HeldTexts.pop_front();
+                have = true;
+            }
+        }
+        if (ResetGeneration.load() != gen) reset_for(gen);
+        if (!have) return;
+        if (BuiltinHandle) tts::TextToSpeechSpeak(BuiltinHandle, held.text.c_str(), held.flags);
+    }
+}
+
+void catch_up_now() {
+    std::lock_guard<plat::RecursiveLock> lock(BuiltinHandleLock());
+    catch_up();
+}
+
+// Under ProgramLock: asks the main window's thread to catch up. Without a main window there is
+// no other thread to ask, and it is done here.
+void ask_catch_up() {
+    if (!frame::hMainWnd || !frame::TtsIndexMessage ||
+        !plat::post_message(frame::hMainWnd, frame::TtsIndexMessage, 0, kCatchUp))
+        catch_up_now();
+}
+
+// Hands one text to the built-in engine (force: the clause ends with the text).
+void builtin_speak(const char* text, uint32_t flags) {
+    trace_pump(text);
+    if (frame::ProgramLock.held_by_me()) {
+        // The text goes straight on only when nothing is owed and nobody else is at the engine.
+        std::unique_lock<plat::RecursiveLock> lock(BuiltinHandleLock(), std::try_to_lock);
+        bool now = false;
+        {
+            std::lock_guard lk(HeldLock);
+            now = lock.owns_lock() && HeldTexts.empty() && ResetGeneration.load() == StopGeneration.load();
+            if (!now) HeldTexts.push_back({widened(text), flags});
+        }
+        if (now) {
+            if (BuiltinHandle) tts::TextToSpeechSpeak(BuiltinHandle, widened(text).c_str(), flags);
+            return;
+        }
+        if (lock.owns_lock()) lock.unlock();
+        ask_catch_up();
+        return;
+    }
+    std::lock_guard<plat::RecursiveLock> lock(BuiltinHandleLock());
+    catch_up();
+    if (!BuiltinHandle) return;
+    tts::TextToSpeechSpeak(BuiltinHandle, widened(text).c_str(), flags);
 }
 
 // Builds decbuf from crntsp (a text block): the voice prefix and start mark for the built-in
@@ -338,6 +436,11 @@ void finished(bool prompt) {
 }  // namespace
 
 void SpeechNotify(intptr_t mark) {
+    if (mark == kCatchUp) {
+        // A message loop run under ProgramLock leaves it to the next text handed over.
+        if (!frame::ProgramLock.held_by_me()) catch_up_now();
+        return;
+    }
     if (mark < 0) {
         // The fence a stop posted behind the marks the engine had already sent.
         FenceSeen = static_cast<uint32_t>(-mark);
@@ -391,20 +494,18 @@ void SpeechStop() {
     switch (ActiveSynth) {
     case 1: SapiStop(); break;
     case 2: AcapelaStop(); break;
-    case 0: {
-        if (BuiltinHandle) {
-            tts::TextToSpeechReset(BuiltinHandle, 1);
-            tts::TextToSpeechSpeakA(BuiltinHandle, kPhonemeInputOn, tts::TTS_FORCE);
-            UserVoiceRestore();
+    case 0:
+        // The engine's marks are stale from here until the fence of the reset comes through.
+        {
+            std::lock_guard lk(HeldLock);
+            HeldTexts.clear();
+            StopGeneration.fetch_add(1);
         }
-        // Marks the engine sent before the reset may still wait in the window's queue: a
-        // fence behind them tells SpeechNotify where the new generation begins.
-        const uint32_t gen = StopGeneration.fetch_add(1) + 1;
-        if (!frame::hMainWnd || !frame::TtsIndexMessage ||
-            !plat::post_message(frame::hMainWnd, frame::TtsIndexMessage, 0, -static_cast<plat::LPARAM>(gen)))
-            FenceSeen = gen;
+        if (frame::ProgramLock.held_by_me())
+            ask_catch_up();
+        else
+            catch_up_now();
         break;
-    }
     default: break;
     }
     SpeechCompositionStop();
@@ -435,7 +536,12 @@ void SpeechQueueReset() {
     SpeechBusy = 0;
     SpeechState = 0;
     crntsp = SpeechBlock{};
-    FenceSeen = StopGeneration.load();
+    {
+        std::lock_guard lk(HeldLock);
+        HeldTexts.clear();
+        FenceSeen = StopGeneration.load();
+        ResetGeneration = StopGeneration.load();
+    }
     SpeechCompositionStop();
 }
 

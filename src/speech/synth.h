@@ -47,8 +47,9 @@ extern int ActiveSynth;
 extern tts::TtsHandle* BuiltinHandle;
 // Held while the handle is used from the window thread (the pump speaks on notifications) and
 // while shutdown takes it away, so the handle is never used after it was freed. A lock of the
-// platform: the engine's Speak, called under it, may wait on the program clock (for a reset
-// to end), and a thread waiting for the lock meanwhile counts as blocked on that clock.
+// platform: the engine's reset and Speak, called under it, may wait on the program clock, and
+// a thread waiting for the lock meanwhile counts as blocked on that clock. Never waited for
+// under ProgramLock (the queue holds what comes under that lock, see queue.cpp).
 plat::RecursiveLock& BuiltinHandleLock();
 void BuiltinStart();
 void BuiltinShutdown();
