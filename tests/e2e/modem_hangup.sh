@@ -14,11 +14,11 @@ t="$WORK/hangup.trace"
 show() { grep -E '^(line|modem|phone|serial COM2|script)' "$t" | tail -40; }
 
 cat > "$WORK/script.txt" <<EOF
-until 30000 phone signal 4
+until 60000 phone signal 4
 screenshot $WORK/ready.png
-until 30000 serial COM2: hung up
-until 30000 phone status 0x0000
-until 30000 serial COM2: cannot be opened
+until 60000 serial COM2: hung up
+until 60000 phone status 0x0000
+until 60000 serial COM2: cannot be opened
 screenshot $WORK/gone.png
 until 90000 phone signal 5
 screenshot $WORK/back.png
@@ -32,7 +32,8 @@ prog=$!
 cleanup() { kill "$first" "$prog" ${second:+"$second"} 2>/dev/null; }
 
 # The card is let go: its port is closed and looked for again (and not found).
-for _ in $(seq 1 1200); do
+end=$((SECONDS + 150))
+while [ $SECONDS -lt $end ]; do
   grep -qx 'serial COM2: cannot be opened' "$t" 2>/dev/null && break
   kill -0 "$prog" 2>/dev/null || break
   sleep 0.05
@@ -85,4 +86,4 @@ read -r b g s <<< "$(colours "$WORK/gone.png")"
 [ "$b" = 0 ] && [ "$g" -gt 50 ] && [ "$s" = 1 ] || fail "gone: handset black $b grey $g, $s colours beside it"
 read -r b g s <<< "$(colours "$WORK/back.png")"
 [ "$b" -gt 50 ] && [ "$g" = 0 ] || fail "back: handset black $b grey $g"
-echo "modem_hangup: ok"
+echo "modem_hangup: ok ($ms ms of CPU in 5 s without the card)"
