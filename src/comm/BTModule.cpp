@@ -37,15 +37,20 @@ void idle_step() {
     if (BtHost.idle) BtHost.idle();
 }
 
-// Waits in 10 ms steps (at most steps of them) until done() holds; true when it did.
+// Waits in 10 ms steps until done() holds, for at most steps x 10 ms of the clock (a step that
+// sleeps longer on a busy host does not stretch the bound); true when it held.
 template <typename F>
 bool poll_10ms(int steps, F done) {
-    for (int i = 0; i < steps; ++i) {
-        if (done()) return true;
+    const plat::Millis until = plat::now_ms() + plat::Millis{steps} * 10;
+    while (!done()) {
+        if (plat::now_ms() >= until) return done();
         plat::sleep_ms(10);
     }
-    return done();
+    return true;
 }
+
+// The reply event signalled within ms (an event's wait gives kWaitObject0 for that, not true).
+bool replied(BTModule& m, plat::Millis ms) { return m.m_reply.wait(ms) == plat::kWaitObject0; }
 
 constexpr std::string_view kMessagePrompt = "> ";
 
@@ -220,7 +225,8 @@ int module_reset(BTModule& m) {
     m.m_ready = 0;
     plat::sleep_ms(50);
     reset_line(m, true);
-    for (int i = 0; i < 200 && !m.m_ready.load(); ++i) {
+    // Up to 200 waits of 10 ms: two seconds of the clock.
+    for (const plat::Millis until = plat::now_ms() + 2000; !m.m_ready.load() && plat::now_ms() < until;) {
         m.m_reply.wait(10);
         idle_step();
     }
@@ -247,7 +253,7 @@ void start_event_thread(BTModule& m) {
         return;
     }
     m.m_eventThread = t;
-    while (!m.m_reply.wait(10)) idle_step();
+    while (!replied(m, 10)) idle_step();
 }
 
 void stop_event_thread(BTModule& m) {
@@ -300,7 +306,7 @@ bool open_port(BTModule& m) {
     }
     m.m_hThread = t;
     m.m_portIsOpen = 1;
-    while (!m.m_reply.wait(10)) idle_step();
+    while (!replied(m, 10)) idle_step();
     start_event_thread(m);
     return true;
 }
@@ -535,19 +541,24 @@ int BtModuleReadConfig(BTModule& m) {
     BtModuleSendCommand(m, "SET\r", 1);
     const uint8_t module_bit = static_cast<uint8_t>(m.m_number == 2 ? 2 : 1);
     int count = 0;
+    bool answered = false;
     for (;;) {
         BtLine line;
         bool got = false;
-        for (int i = 0; i < 500 && !got; ++i) {
+        // Up to 500 tries of 10 ms for each line: five seconds of the clock.
+        for (const plat::Millis until = plat::now_ms() + 5000;;) {
             while (take_queued(m, &line)) {
                 if (line.text.compare(0, 3, "SET") == 0) {
                     got = true;
                     break;
                 }
             }
-            if (!got) plat::sleep_ms(10);
+            if (got || plat::now_ms() >= until) break;
+            plat::sleep_ms(10);
         }
-        if (!got || BtConfigDumpEnd(line.text)) break;
+        if (!got) break;
+        answered = true;
+        if (BtConfigDumpEnd(line.text)) break;
         const BtConfigLine c = BtParseConfigLine(line.text, BtModelName());
         count += c.points;
         std::lock_guard<std::mutex> lk(m.m_textLock);
@@ -564,7 +575,8 @@ int BtModuleReadConfig(BTModule& m) {
     if (m.m_number == 2) ++count;
     m.m_bConfig = count;
     plat::trace("bt", "module %c configuration count %d", module_letter(m), count);
-    return 1;
+    if (!answered) plat::trace("bt", "module %c: no answer to SET", module_letter(m));
+    return answered ? 1 : 0;
 }
 
 // ------------------------------------------------------------------ open and close
@@ -591,21 +603,27 @@ int BtModuleOpen(BTModule& m, int reconfigure) {
         return 0;
     }
     if (reconfigure) {
-        BtModuleReadConfig(m);
-        if (m.m_number == 2 && m.m_bConfig.load() > BT_MOD_NUM_CONFIG) {
+        // A module that says "READY" but gives no dump at all takes no command (one caught in
+        // a boot loop, printing its banner again and again): rewriting its settings cannot
+        // verify, and four rounds of it would hold the device's start-up for most of a minute.
+        bool answers = BtModuleReadConfig(m) != 0;
+        if (answers && m.m_number == 2 && m.m_bConfig.load() > BT_MOD_NUM_CONFIG) {
             BtModuleSendCommand(m, "SET PROFILE HFP\r", 1);
             plat::sleep_ms(200);
             module_reset(m);
-            BtModuleReadConfig(m);
+            answers = BtModuleReadConfig(m) != 0;
         }
-        for (int round = 0; m.m_bConfig.load() < BT_MOD_NUM_CONFIG && round < 4 && m.m_ready.load(); ++round) {
+        for (int round = 0; answers && m.m_bConfig.load() < BT_MOD_NUM_CONFIG && round < 4 && m.m_ready.load(); ++round) {
             plat::trace("bt", "module %c configuration round %d", module_letter(m), round + 1);
             send_config(m);
             module_reset(m);
             plat::sleep_ms(200);
-            BtModuleReadConfig(m);
+            answers = BtModuleReadConfig(m) != 0;
         }
-        if (m.m_bConfig.load() < BT_MOD_NUM_CONFIG) {
+        if (!answers) {
+            plat::trace("bt", "module %c does not work: it answers no command", module_letter(m));
+            m.m_ready = 0;
+        } else if (m.m_bConfig.load() < BT_MOD_NUM_CONFIG) {
             plat::trace("bt", "module %c configuration does not verify (count %d)", module_letter(m), m.m_bConfig.load());
             m.m_ready = 0;
         }
@@ -680,8 +698,10 @@ void BtModuleCloseLink(BTModule& m, int id) {
     m.SetLastAddress(std::string());
     char cmd[32];
     std::snprintf(cmd, sizeof cmd, "CLOSE %d\r", id);
+    // Only a reply to the CLOSE counts, not one the event still held from before.
+    m.m_reply.reset();
     BtModuleSendCommand(m, cmd, 1);
-    if (!m.m_reply.wait(20000)) {
+    if (!replied(m, 20000)) {
         if (link) link->Disconnect();
         forget_link(m);
         BtModuleOpen(m, 0);
@@ -748,7 +768,7 @@ int BtModuleInquiry(BTModule& m, uint16_t wanted, bool with_panel) {
             m.m_reply.reset();
             BtModuleSendCommand(m, cmd, 1);
             // One name answer a device; a module that never answers gives up after 20 s.
-            for (int k = 0; k < 200 && !m.m_reply.wait(100); ++k) {
+            for (int k = 0; k < 200 && !replied(m, 100); ++k) {
                 if (cancelled()) {
                     m.m_inquiryRunning = 0;
                     return -1;

@@ -183,7 +183,8 @@ void BtModulesPower(bool on);
 // The reply parser: 1 when the line was a reply the driver consumed.
 int BtModuleParseReply(BTModule& m, const std::string& line);
 // Reading the configuration dump into m_bConfig (and the module's PIN, address, name, gains,
-// pairings); 1 when read.
+// pairings); 1 when the module answered with its dump, 0 when it was not asked (not ready, a
+// link connected) or gave no line of it in time.
 int BtModuleReadConfig(BTModule& m);
 // The device's model name, which the module's name begins with.
 const char* BtModelName();

@@ -96,23 +96,25 @@ void ModemLink::Impl::ReaderLoop() {
     while (!m_shutdown.load()) {
         const plat::SerialWait event = m_hComm.wait_readable(plat::kInfinite);
         if (m_shutdown.load()) break;
-        if (event == plat::SerialWait::Error) {
-            if (!failed) {
-                failed = true;
-                plat::trace("modem", "%s: the port failed", port_name.c_str());
-                Enqueue(kGoneLine);
+        // A read that fails is the port failing too: the card is gone, not merely quiet.
+        bool broken = event == plat::SerialWait::Error;
+        if (event == plat::SerialWait::Readable) {
+            char buf[256];
+            for (;;) {
+                const int64_t n = m_hComm.read(buf, sizeof buf);
+                if (n < 0) broken = true;
+                if (n <= 0) break;
+                Receive(buf, static_cast<size_t>(n));
+                m_hComm.note_handled(static_cast<size_t>(n));
             }
-            m_stop.wait(kStepMs);
-            continue;
         }
-        if (event != plat::SerialWait::Readable) continue;
-        char buf[256];
-        for (;;) {
-            const int64_t n = m_hComm.read(buf, sizeof buf);
-            if (n <= 0) break;
-            Receive(buf, static_cast<size_t>(n));
-            m_hComm.note_handled(static_cast<size_t>(n));
+        if (!broken) continue;
+        if (!failed) {
+            failed = true;
+            plat::trace("modem", "%s: the port failed", port_name.c_str());
+            Enqueue(kGoneLine);
         }
+        m_stop.wait(kStepMs);
     }
 }
 

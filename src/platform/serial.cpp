@@ -46,6 +46,7 @@ struct SerialPortState {
     std::atomic<bool> cancel{false};
     std::atomic<bool> modem_changed{false};
     std::atomic<bool> tx_pending{false};   // a write waits for its transmit-empty report
+    std::atomic<bool> hung_up{false};      // the hang-up was traced
     // The control-line socket of a pseudo-terminal port (null for other devices).
     std::shared_ptr<detail::LinesChannel> lines;
     // A thread blocked in wait_readable's poll. Waking it from a program thread waits (briefly,
@@ -470,6 +471,17 @@ int64_t SerialPortHandle::read(void* buffer, size_t max) {
     }
 }
 
+namespace {
+
+// Whether bytes wait to be read on the device (false also when the device cannot tell, as a
+// hung-up terminal cannot).
+bool bytes_waiting(int fd) {
+    int n = 0;
+    return ioctl(fd, FIONREAD, &n) == 0 && n > 0;
+}
+
+}  // namespace
+
 SerialWait SerialPortHandle::wait_readable(int64_t timeout_ms) {
     if (!state_) return SerialWait::Error;
     SerialPortState& st = *state_;
@@ -518,10 +530,16 @@ SerialWait SerialPortHandle::wait_readable(int64_t timeout_ms) {
             [[maybe_unused]] const ssize_t n = ::read(st.wake_fd, &count, sizeof count);
             continue;   // the flags say why
         }
+        // A device that hung up (a USB modem pulled, the far end of a pty or FIFO closed) stays
+        // ready for poll for good, often readable with nothing to read: what it sent before is
+        // still taken, then the hang-up is reported, or its reader would spin on it.
+        if ((pfd[0].revents & (POLLERR | POLLHUP | POLLNVAL)) && !((pfd[0].revents & POLLIN) && bytes_waiting(st.fd))) {
+            if (!st.hung_up.exchange(true)) trace("serial", "%s hung up", st.name.c_str());
+            return SerialWait::Error;
+        }
         if (pfd[0].revents & POLLIN) return SerialWait::Readable;
         if (((pfd[0].revents | pfd[2].revents) & POLLOUT) && st.tx_pending.exchange(false))
             return SerialWait::TransmitEmpty;
-        if (pfd[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return SerialWait::Error;
         if (r == 0 && timeout_ms >= 0 && Clock::now() >= deadline) return SerialWait::Timeout;
     }
 }

@@ -28,7 +28,8 @@
 // parity none stop 1", "serial COM3: dtr on"). A pseudo-terminal has no modem lines: its
 // settings are recorded, and its modem status (CTS, DSR, RI, CD) is simulated: set by the
 // peer over the socket or through serial_sim_set_modem_status(). A wait that reports a
-// change traces the status ("serial COM3: modem status 0x30").
+// change traces the status ("serial COM3: modem status 0x30"); the first wait that finds the
+// device hung up traces that ("serial COM2: hung up").
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -71,7 +72,8 @@ enum class SerialWait {
     ModemChanged,   // the simulated modem status changed
     Cancelled,     // cancel_wait() was called
     Timeout,
-    Error,         // the port is closed or the device failed
+    Error,         // the port is closed, the device failed or it hung up (once the bytes it
+                   // sent before are read): a USB device pulled, the far end of a pty closed
 };
 
 struct SerialPortState;

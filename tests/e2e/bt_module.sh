@@ -4,7 +4,8 @@
 # configuration commands is sent and the next dump verifies; the paired devices of the dump are
 # in "BTDEVICES" (9,344 bytes, written through a temporary file); the switch remembered for
 # auto-connection is called by the worker and its reports give the switch states and battery
-# (C2 0 %, EB 100 %, FF kept to 100 %). A computer reached for text output stops the sending
+# (C2 0 %, EB 100 %, FF kept to 100 %); at exit its link is closed without resetting the module
+# that answered the CLOSE. A computer reached for text output stops the sending
 # with XOFF: the busy panel shows until its XON, and the text then goes on.
 . "$(dirname "$0")/lib.bash"
 PHONETOOL="$(dirname "$TOLVERN")/phonetool"
@@ -91,6 +92,11 @@ for l in 'bt link switch1 0 up' 'bt switch switch1 state 1 battery 0%' 'bt switc
   'bt switch switch1 state 4 battery 100%'; do
   grep -qxF "$l" "$t" || fail "no \"$l\": $(show 120)"
 done
+# At exit the switch's link is closed: the module's answer to the CLOSE ends the wait for it,
+# and a module that answered is not reset as one that did not.
+closed=$(sed -n '/^line COM5 tx "CLOSE 0\\r"$/,$p' "$t")
+[ -n "$closed" ] || fail "no CLOSE of the switch's link at exit: $(show 120)"
+grep -q '^bt module A reset' <<< "$closed" && fail "the module was reset after it answered the CLOSE: $closed"
 
 # Text output over the computer-access link (OutMethod 2): the computer, remembered for
 # auto-connection, sends XOFF as its link comes up; the typed text waits with the busy panel on

@@ -20,6 +20,10 @@ Options:
     --cmti-after LINE a message (the last --sms) arrives with +CMTI once the trace shows LINE
     --trace FILE      the program's trace, for the --*-after lines
     --refuse-own      answer ERROR to AT^TVCARD, as a real modem does
+    --hangup-after LINE
+                      once the trace shows LINE the modem is pulled: its COM2 line leaves
+                      host.ini, the pty closes (the program's end of it hangs up) and the
+                      peer ends, with "hung up" in LOG
 """
 import argparse
 import os
@@ -177,8 +181,26 @@ class Modem:
             if line:
                 self.command(line)
 
+    def hang_up(self):
+        """The modem is pulled: its device is gone from host.ini, as /dev/ttyUSB0 goes when a
+        USB modem is, and both ends of the pty close, which hangs up the program's end."""
+        path = os.path.join(self.a.root, "host.ini")
+        mine = "COM2=" + os.ttyname(self.peer.slave)
+        with open(path) as f:
+            kept = [l for l in f if l.strip() != mine]
+        with open(path + ".tmp", "w") as f:
+            f.writelines(kept)
+        os.replace(path + ".tmp", path)
+        os.close(self.peer.master)
+        os.close(self.peer.slave)
+        self.log.write("hung up\n")
+
     def run(self):
         open(self.a.log + ".ready", "w").close()
+        pulled = threading.Event()
+        if self.a.hangup_after:
+            threading.Thread(target=lambda: (wait_trace(self.a.trace, self.a.hangup_after, 120), pulled.set()),
+                             daemon=True).start()
         if self.a.ring:
             threading.Thread(target=lambda: (wait_trace(self.a.trace, self.a.ring_after, 120),
                                              self.ring(self.a.ring)), daemon=True).start()
@@ -187,6 +209,8 @@ class Modem:
                                              self.new_message()), daemon=True).start()
         end = time.monotonic() + self.a.seconds
         while time.monotonic() < end:
+            if pulled.is_set():
+                return self.hang_up()
             data = self.peer.read(0.2)
             if data is None:
                 break
@@ -212,6 +236,7 @@ def main():
     p.add_argument("--trace")
     p.add_argument("--seconds", type=float, default=120)
     p.add_argument("--refuse-own", action="store_true")
+    p.add_argument("--hangup-after")
     Modem(p.parse_args()).run()
 
 

@@ -1,6 +1,6 @@
 // Serial ports (platform/serial.cpp): the main port's pseudo-terminal, mapped and unmapped
 // ports, writes nobody reads, transmit-empty reports, waits ended by cancels and modem changes,
-// and the port settings.
+// a peer that hangs up, and the port settings.
 #include "platform/serial.h"
 
 #include <fcntl.h>
@@ -316,6 +316,45 @@ TEST_F(SerialTest, WaitsEndOnCancelAndOnModemChanges) {
     port.close();
     EXPECT_EQ(port.wait_readable(0), SerialWait::Error);
     EXPECT_FALSE(serial_sim_set_modem_status("COM3:", kModemCts));
+}
+
+// A modem pulled from the host (here: the far end of its pty closed) leaves its device ready for
+// poll for good. The wait says so as a failure of the port, whether the peer goes while a reader
+// waits or before the wait begins, and keeps saying it rather than "readable": a reader told
+// "readable" reads nothing and asks again at once, spinning a core.
+TEST_F(SerialTest, APeerThatHangsUpIsReportedAsAFailureNotAsBytes) {
+    const std::string trace_file = root_.file("trace.txt");
+    ASSERT_TRUE(trace_open(trace_file));
+    for (const bool while_waiting : {true, false}) {
+        SCOPED_TRACE(while_waiting ? "hang-up during a wait" : "hang-up before the wait");
+        TestPty peer;
+        ASSERT_FALSE(peer.slave_path.empty());
+        root_.write("host.ini", "COM5=" + peer.slave_path + "\n");
+        SerialPortHandle port;
+        ASSERT_TRUE(port.open("COM5:"));
+        // What the modem said while it was there is read as ever.
+        ASSERT_EQ(::write(peer.master, "OK\r\n", 4), 4);
+        ASSERT_EQ(port.wait_readable(5000), SerialWait::Readable);
+        char buf[16];
+        EXPECT_EQ(port.read(buf, sizeof buf), 4);
+
+        if (while_waiting) {
+            SerialWait seen = SerialWait::Timeout;
+            std::thread reader([&] { seen = port.wait_readable(10000); });
+            ::close(peer.master);
+            reader.join();
+            EXPECT_EQ(seen, SerialWait::Error);
+        } else {
+            ::close(peer.master);
+        }
+        peer.master = -1;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(port.wait_readable(10000), SerialWait::Error) << "wait " << i;
+        port.close();
+    }
+    trace_close();
+    int traced = 0;
+    for (const std::string& l : trace_lines(trace_file)) traced += l == "serial COM5: hung up";
+    EXPECT_EQ(traced, 2);   // once for each port that hung up, not once a wait
 }
 
 TEST_F(SerialTest, SettingsAreCheckedRecordedAndTraced) {
