@@ -348,7 +348,7 @@ void PointerUpdate(int x, int y, int button, int kind, int relative) {
             const ScanStrategyRow* row = CurrentRow();
             if (row && row->switch_event) row->switch_event(state ? kPointerSwitch : (kPointerSwitch | SWITCH_RELEASE));
         } else {
-            SwitchEventPut(kPointerSwitch, state);
+            SwitchEventPut(kPointerSwitch, state, SwitchSource::Pointer);
         }
         ptr.last_switch = state;
     }

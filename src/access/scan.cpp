@@ -326,6 +326,6 @@ void CancelTimerFree() {
 
 bool ScanOwnsTouch() { return status.SelTech == 1 && status.ScreenAsSwitch && !host_menu_active(); }
 
-void ScanTouchEvent(int down) { SwitchEventPut(0x04, down); }
+void ScanTouchEvent(int down) { SwitchEventPut(0x04, down, SwitchSource::Touch); }
 
 }  // namespace access_methods

@@ -171,8 +171,16 @@ void SwitchPoll();
 // The switch bits of the Bluetooth switch links (16, 4, 2), sampled with the jacks; installed by
 // the frame (null: none).
 extern uint32_t (*BluetoothSwitchBits)();
-// Puts a switch event into the ring (press or release of mask) and wakes the logic thread.
-void SwitchEventPut(int mask, int pressed);
+// Where a switch press comes from. Several sources may give the same mask (the screen used as
+// a switch, the pointer's button and jack 2 all give 0x04): the switch is down while any of
+// them holds it.
+enum class SwitchSource : uint8_t { Jacks, Touch, Pointer };
+constexpr int SWITCH_SOURCES = 3;
+// A press (pressed 1) or release of mask by one source. When that changes the switch as the
+// strategies see it (pressed by any source), the change goes into the ring as an event and
+// the logic thread is woken; a source pressing a switch another one holds, or letting go
+// while another still holds it, puts nothing.
+void SwitchEventPut(int mask, int pressed, SwitchSource source = SwitchSource::Jacks);
 // The next event (negative for a release), -1 when the ring is empty.
 int SwitchEventGet();
 // The accepted state of the jacks and of the buttons; the buttons held down.

@@ -44,7 +44,9 @@ constexpr uint32_t kAllInputs = 0x3FF;
 
 struct SwitchState {
     uint32_t latched = 0;          // the last sample, one input changed per poll
-    uint32_t accepted = 0;         // the jacks as the strategies see them
+    uint32_t accepted = 0;         // the switches as the strategies see them: held[] ORed
+    // What each source holds down: the debounced jacks, the screen as a switch, the pointer.
+    uint32_t held[SWITCH_SOURCES] = {};
     uint32_t buttons = 0;          // the buttons' accepted state
     uint32_t buttons_down = 0;     // buttons whose press was accepted
     uint32_t buttons_posted = 0;   // buttons whose press went into the input queue
@@ -78,7 +80,8 @@ void lamps(const ButtonRow& b, int on) {
 
 void SwitchDebounced(int input) {
     const uint32_t mask = SwitchInputTable[input].mask;
-    if ((sw.latched & mask) == (sw.accepted & mask)) return;   // bounced back
+    // Against the jacks' own state: a touch holding the same switch is none of theirs.
+    if ((sw.latched & mask) == (sw.held[static_cast<int>(SwitchSource::Jacks)] & mask)) return;   // bounced back
     const bool pressed = (sw.latched & mask) != 0;
     SwitchEventPut(static_cast<int>(mask), pressed);
 }
@@ -143,6 +146,7 @@ void SwitchTimersCreate() {
     }
     const uint32_t now = sample() & kAllInputs;
     sw.latched = now;
+    sw.held[static_cast<int>(SwitchSource::Jacks)] = now & 0x1F;
     sw.accepted = now & 0x1F;
     sw.buttons = now & ~0x1Fu;
     set_delays_locked();
@@ -181,11 +185,20 @@ void SwitchPoll() {
     if (ScanHost.auto_power_down_restart) ScanHost.auto_power_down_restart();
 }
 
-void SwitchEventPut(int mask, int pressed) {
+void SwitchEventPut(int mask, int pressed, SwitchSource source) {
     frame::ProgramLockGuard lock;
-    const uint32_t m = static_cast<uint32_t>(mask) & 0x7FFF;
-    if (pressed) sw.accepted |= m;
-    else sw.accepted &= ~m;
+    const int s = static_cast<int>(source);
+    if (!FRAME_CHECK(s >= 0 && s < SWITCH_SOURCES)) return;
+    uint32_t& held = sw.held[s];
+    if (pressed) held |= static_cast<uint32_t>(mask) & 0x7FFF;
+    else held &= ~(static_cast<uint32_t>(mask) & 0x7FFF);
+    // Only a change of the switch as a whole is an event: one press and one release however
+    // many sources hold it in between, so every press read has its release to come.
+    uint32_t now = 0;
+    for (uint32_t h : sw.held) now |= h;
+    const uint32_t m = (now ^ sw.accepted) & static_cast<uint32_t>(mask) & 0x7FFF;
+    sw.accepted = now;
+    if (!m) return;
     // A full ring keeps the events not read yet. A press goes in only while there is room
     // for it and for every release still owed (its own included), so a release always finds
     // room; the release of a press that was dropped is dropped with it.

@@ -45,6 +45,7 @@ struct TouchState {
     int feedback_timer = -1;
     KeyHit current, previous;
     bool shown = false;      // a key is shown pressed
+    bool switch_down = false;   // the touch pressed the scanning switch and has not let go
     enum class Step { None, Show, Swap, Release } step = Step::None;
 };
 TouchState touch;
@@ -260,11 +261,20 @@ int HitTestKeyTable(int x, int y, KeyHit* hit) {
 }
 
 void TouchActivate() {
-    if (access_methods::ScanOwnsTouch()) {
-        access_methods::ScanTouchEvent(touch.down);
+    // The lift of a touch that pressed the switch lets go of the switch, even when what the
+    // press selected opened a menu meanwhile (a menu takes touches as keys).
+    const int down = touch.down;
+    bool to_switch;
+    {
+        ProgramLockGuard guard;
+        to_switch = down ? access_methods::ScanOwnsTouch() : touch.switch_down;
+        if (to_switch) touch.switch_down = down != 0;
+    }
+    if (to_switch) {
+        access_methods::ScanTouchEvent(down);
         return;
     }
-    TouchToKey(touch.x, touch.y, touch.down);
+    TouchToKey(touch.x, touch.y, down);
 }
 
 bool TouchUseActivationTimer(int timer) {

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "frame/globals.h"
 #include "frame/io.h"
 #include "mti.h"
-#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/trace.h"
 #include "ui/filebrws.h"
@@ -71,7 +71,7 @@ int WaitForTransferStorage(int, int) {
     if (ui::TestModeOn()) return 0;
     ui::ProgressBox box(ui::PromptText(ui::PROMPT_LOOKING_FOR_DRIVE), 1, ui::ProgressBox::MODE_MESSAGE);
     int result = 0;
-    for (;;) {
+    for (int idle_rounds = 0;; ++idle_rounds) {
         if (Present(StorageRoot[1])) {
             result = 1;
             break;
@@ -80,8 +80,13 @@ int WaitForTransferStorage(int, int) {
             result = 2;
             break;
         }
-        plat::sleep_ms(5);
-        if (box.CheckCancel()) break;
+        if (box.CheckCancel() || frame::ExitRequested.load() || frame::StopFlag.load()) break;
+        // Nothing happens here until a medium is inserted or Cancel is pressed: the program
+        // waits for input as a menu does (the idle work goes on, input wakes it at once, and
+        // once a round has run the wait counts as a rest).
+        frame::LogicWaitingForInput = idle_rounds > 0 ? 1 : 0;
+        frame::IdleWork(1);
+        frame::LogicWaitingForInput = 0;
     }
     box.Close();
     return result;

@@ -161,6 +161,25 @@ TEST_F(PointerTest, TheButtonIsSwitchFourAndHoldsTheCursor) {
     EXPECT_EQ(SwitchEventGet(), -1);
 }
 
+TEST_F(PointerTest, AJackTapWhileTheButtonIsHeldLeavesSwitchFourDown) {
+    // Jack 2 gives switch 4 as well: its tap inside the button's press is no event of its own,
+    // and the switch is let go only with the button.
+    auto ticks = [](int n) {
+        for (int i = 0; i < n; ++i) frame::TimerTick();
+    };
+    Mouse({0x60, 0x00, 0x00});
+    plat::board_set_switch(2, true);
+    ticks(8);
+    plat::board_set_switch(2, false);
+    ticks(8);
+    EXPECT_EQ(SwitchesAccepted(), 4u);
+    Mouse({0x40, 0x00, 0x00});
+    EXPECT_EQ(SwitchesAccepted(), 0u);
+    EXPECT_EQ(SwitchEventGet(), 4);
+    EXPECT_EQ(SwitchEventGet(), static_cast<int16_t>(4 | SWITCH_RELEASE));
+    EXPECT_EQ(SwitchEventGet(), -1);
+}
+
 TEST_F(PointerTest, DwellSelectsOnTheFifteenthPoll) {
     PointerUpdate(397, 297, 0, POINTER_MOUSE, 0);
     PointerClick(396, 296);

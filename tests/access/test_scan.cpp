@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -129,6 +132,85 @@ TEST_F(ScanTest, AFullRingKeepsItsEventsAndNeverLosesARelease) {
         SwitchEventPut(0x01, 1);
         SwitchEventPut(0x01, 0);
         EXPECT_EQ(events(), (std::vector<int>{0x01, int16_t(0x8001)}));
+    }
+}
+
+// Counts the assertion reports made while it is installed.
+struct ReportCounter {
+    static inline std::atomic<int> reports{0};
+    frame::ReportHandler before;
+    int32_t reporting_off;
+    ReportCounter() : reporting_off(frame::bReportingOff) {
+        reports = 0;
+        frame::bReportingOff = 0;
+        before = frame::SetReportHandler([](const char*, const char*, const char*) {
+            ++reports;
+            return frame::REPORT_NOT_ASKED;
+        });
+    }
+    ~ReportCounter() {
+        frame::SetReportHandler(before);
+        frame::bReportingOff = reporting_off;
+    }
+};
+
+// Whether the events read back pair up per mask: a press first, then its release, and so
+// on, ending released. Returns the first fault found, empty when there is none.
+std::string UnpairedEvent(const std::vector<int>& events) {
+    uint32_t down = 0;
+    for (size_t i = 0; i < events.size(); ++i) {
+        const uint32_t mask = static_cast<uint32_t>(events[i]) & 0x7FFF;
+        const bool release = events[i] < 0;
+        if (release != ((down & mask) != 0))
+            return (release ? "a release without its press at event " : "a second press at event ") + std::to_string(i);
+        down ^= mask;
+    }
+    if (down) return "no release for mask " + std::to_string(down);
+    return {};
+}
+
+TEST_F(ScanTest, TouchAndTheJackOnTheSameSwitchActAsOneSwitch) {
+    // The screen used as a switch and jack 2 both give mask 0x04: the switch is down while
+    // either holds it, and the ring carries one press and one release for each time it is
+    // down. Steps: T/t the touch down/up, J/j jack 2 (0x04) down/up, A/a jack 0 (0x10)
+    // down/up. Nothing is read until the end.
+    const int R4 = int16_t(0x8004), R10 = int16_t(0x8010);
+    struct Case {
+        const char* steps;
+        std::vector<int> events;
+    } cases[] = {
+        {"TJtj", {0x04, R4}},   // the jack still holds when the touch ends
+        {"JTjt", {0x04, R4}},   // the touch still holds when the jack lets go
+        {"TJjt", {0x04, R4}},   // a jack tap inside a touch
+        {"JTtj", {0x04, R4}},   // a touch inside a jack press
+        {"TtJj", {0x04, R4, 0x04, R4}},
+        // A ring nobody reads while jack 0 is held across three overlapping taps: the third
+        // tap finds no room for its press and goes with its release; jack 0's release still
+        // finds room.
+        {"JTAjtJTjtTJjta", {0x04, 0x10, R4, 0x04, R4, R10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        scan_test::ResetScanning();
+        ReportCounter counter;
+        bool touch = false, jack = false, jack0 = false;
+        for (const char* s = c.steps; *s; ++s) {
+            const bool down = std::isupper(static_cast<unsigned char>(*s));
+            if (std::toupper(*s) == 'T') {
+                ScanTouchEvent(touch = down);
+            } else {
+                const bool a = std::toupper(*s) == 'A';
+                (a ? jack0 : jack) = down;
+                plat::board_set_switch(a ? 0 : 2, down);
+                ticks(8);
+            }
+            const uint32_t held = ((touch || jack) ? 0x04u : 0u) | (jack0 ? 0x10u : 0u);
+            EXPECT_EQ(SwitchesAccepted(), held) << "after step " << (s - c.steps);
+        }
+        const std::vector<int> got = events();
+        EXPECT_EQ(got, c.events);
+        EXPECT_EQ(UnpairedEvent(got), "");
+        EXPECT_EQ(counter.reports, 0);
     }
 }
 
@@ -494,35 +576,56 @@ TEST_F(BlockScan, TheFireInputIsIgnoredAndTwoSwitchesNeverCountRescans) {
 // ---------------------------------------------------------------- threads
 
 TEST_F(ScanTest, TheRingTakesTouchesTicksAndReadsFromThreeThreads) {
-    std::atomic<bool> stop{false};
+    // The UI thread taps the screen as switch 0x04 while the timer thread works the five
+    // jacks (jack 2 is 0x04 too) and the logic thread reads: whatever the interleaving, what
+    // is read pairs up, and once everything is let go the switches read released.
+    ReportCounter counter;
+    std::atomic<int> ready{0};
+    std::atomic<bool> ui_done{false}, stop{false};
+    auto start_together = [&ready] {
+        ++ready;
+        while (ready < 3) std::this_thread::yield();
+    };
     std::thread ui([&] {
+        start_together();
         for (int i = 0; i < 2000; ++i) {
-            SwitchEventPut(0x04, 1);
-            SwitchEventPut(0x04, 0);
+            ScanTouchEvent(1);
+            std::this_thread::yield();
+            ScanTouchEvent(0);
+            std::this_thread::yield();
         }
+        ui_done = true;
     });
     std::thread timer([&] {
-        for (int i = 0; i < 2000; ++i) {
+        start_together();
+        for (int i = 0; i < 2000 || !ui_done; ++i) {
             plat::board_set_switch(i % 5, (i / 5) % 2 == 0);
             frame::TimerTick();
+            std::this_thread::yield();
         }
     });
-    int read = 0, presses = 0, releases = 0;
+    std::vector<int> read;
     std::thread logic([&] {
+        start_together();
         while (!stop) {
             const int e = SwitchEventGet();
-            if (e == -1) continue;
-            ++read;
-            (e < 0 ? releases : presses)++;
+            if (e != -1) read.push_back(e);
+            else std::this_thread::yield();
         }
     });
-    ui.join();
     timer.join();
+    ui.join();
     stop = true;
     logic.join();
-    for (int e; (e = SwitchEventGet()) != -1;) (e < 0 ? releases : presses)++;
-    EXPECT_GT(presses, 0);
-    EXPECT_LE(presses - releases, 5);
+    for (int i = 0; i < 5; ++i) plat::board_set_switch(i, false);
+    for (int i = 0; i < 40; ++i) {
+        frame::TimerTick();
+        for (int e; (e = SwitchEventGet()) != -1;) read.push_back(e);
+    }
+    EXPECT_GT(std::count_if(read.begin(), read.end(), [](int e) { return e > 0; }), 0);
+    EXPECT_EQ(UnpairedEvent(read), "");
+    EXPECT_EQ(SwitchesAccepted(), 0u);
+    EXPECT_EQ(counter.reports, 0);
 }
 
 }  // namespace

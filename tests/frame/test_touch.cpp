@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "access/scan.h"
 #include "frame/Settings.h"
 #include "frame/buffer.h"
 #include "frame/globals.h"
@@ -140,6 +141,42 @@ TEST_F(Touch, AnAccessMethodOtherThanTouchSkipsTheDelays) {
     TouchInput(50, 200, 1);
     TouchInput(50, 200, 0);
     EXPECT_EQ(codes(), (std::vector<int>{0x00, 0x8000}));
+}
+
+TEST_F(Touch, TheScreenAsSwitchLetsGoOfTheSwitchWhereItPressedIt) {
+    // With one switch and Use Screen as Switch, a touch outside menus is switch 0x04 and in a
+    // menu a key; a touch lifted after a menu opened or closed under it ends where it began.
+    static bool menu = false;
+    const access_methods::ScanServices saved = access_methods::ScanHost;
+    access_methods::ScanHost.menu_active = [] { return menu; };
+    IntSettingSet(status.SelTech, 1);
+    IntSettingSet(status.ScreenAsSwitch, 1);
+    const int R4 = int16_t(0x8004);
+    struct Case {
+        bool menu_down, menu_up;
+        std::vector<int> switch_events, keys;
+    } cases[] = {
+        {false, false, {0x04, R4}, {}},
+        {false, true, {0x04, R4}, {}},   // the press opened a menu
+        {true, false, {}, {0x00, 0x8000}},   // the key closed the menu
+        {true, true, {}, {0x00, 0x8000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "menu at the press " << c.menu_down << ", at the lift " << c.menu_up);
+        while (access_methods::SwitchEventGet() != -1) {
+        }
+        menu = c.menu_down;
+        TouchInput(50, 200, 1);
+        menu = c.menu_up;
+        TouchInput(50, 200, 0);
+        std::vector<int> events;
+        for (int e; (e = access_methods::SwitchEventGet()) != -1;) events.push_back(e);
+        EXPECT_EQ(events, c.switch_events);
+        EXPECT_EQ(access_methods::SwitchesAccepted(), 0u);
+        EXPECT_EQ(codes(), c.keys);
+    }
+    menu = false;
+    access_methods::ScanHost = saved;
 }
 
 TEST_F(Touch, KeyReleaseModePostsTheKeyUnderThePenWhenLifted) {
