@@ -6,7 +6,8 @@
 #    Open Notebook of the first one, Close, OK: the workspace editor is back;
 # 2. with a notebook opened through the menu, each item that closes or changes it (Close, New
 #    and Open given up at their choice, Delete of the open one, Rename of the open one, Lock,
-#    Save and Close) and then OK: the editor shown is the one the notebook state asks for.
+#    Save and Close): the menu is drawn again over what the item opened, and after OK the
+#    editor shown is the one the notebook state asks for.
 . "$(dirname "$0")/lib.bash"
 DATA="$(dirname "$0")/../../data"
 
@@ -46,6 +47,9 @@ no_reports() {
 }
 # The notebook editor is yellow, the workspace white.
 editor_colour() { pixels "$1" 400 50 400 50; }
+# The notebook menu has no key at row 0, column 1: the grid's grey shows there while the menu
+# is drawn, and a key of the page or of the name entry while what an item opened still covers it.
+menu_shown() { [ "$(pixels "$1" 133 187 133 187)" = dedfde ]; }
 crnt_notebook() { grep -a '^CrntNotebook=' "$1/Storage Card/VOC/SETTINGS.1" | head -n 1 | tr -d '\r'; }
 
 # ---- 1. New, type, Save, Close, Close again, New, type, Close (Yes), Open the first, Close, OK
@@ -82,6 +86,9 @@ grep -q '^tone rasp' "$WORK/t1.txt" || fail "1: no error buzz for Close with no 
 [ -f "$(folder "$root")/SECOND.txt" ] || fail "1: no SECOND.txt"
 # The menu stays after Close and says so; at the end the workspace editor (white) is shown.
 grep -q '^menu draw 12 .*No notebook open"$' "$WORK/t1.txt" || fail "1: the menu does not say no notebook is open"
+for shot in closed closed_again second_closed; do
+  menu_shown "$WORK/$shot.png" || fail "1: the menu is not shown in $shot.png"
+done
 [ "$(editor_colour "$WORK/reopened.png")" = ffff9c ] || fail "1: FIRST opened but the notebook editor is not shown"
 [ "$(editor_colour "$WORK/done.png")" = ffffff ] || fail "1: the workspace editor is not shown at the end"
 [ "$(crnt_notebook "$root")" = "CrntNotebook=" ] || fail "1: $(crnt_notebook "$root") kept after the close"
@@ -117,6 +124,7 @@ for c in "${cases[@]}"; do
   "$TOLVERN" --root "$root" --script "$WORK/s2.txt" --trace "$WORK/t2.txt" 2> /dev/null || fail "2 ($name): status $?"
   grep -qxF 'notebook open "A" 9' "$WORK/t2.txt" || fail "2 ($name): A not opened: $(grep '^notebook' "$WORK/t2.txt")"
   no_reports "2 ($name)" "$WORK/t2.txt" "$WORK/case$n.png" "$WORK/case${n}_end.png"
+  menu_shown "$WORK/case$n.png" || fail "2 ($name): the menu is not drawn again after the item"
   want=ffffff
   [ -n "$open" ] && want=ffff9c
   [ "$(editor_colour "$WORK/case${n}_end.png")" = $want ] || fail "2 ($name): the editor shown is $(editor_colour "$WORK/case${n}_end.png")"
