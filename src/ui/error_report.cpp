@@ -24,6 +24,7 @@
 #include "platform/trace.h"
 #include "ui/SoftKeys.h"
 #include "ui/display.h"
+#include "ui/display_keys.h"
 #include "ui/fonts.h"
 #include "ui/texts.h"
 
@@ -166,6 +167,8 @@ int report_panel(const std::string& file, const std::string& line, const std::st
     plat::trace("report", "panel %s %s %s", file.c_str(), line.c_str(), expr.c_str());
     bool showing_panel = true;
     int answer = REPORT_NOT_ASKED;
+    // A modal panel is up: while it waits for input, the key context menu stays away.
+    ++ModalPanelCount;
     for (int round = 0;; ++round) {
         // Waiting here is waiting for input, as in the pump, once the panel is up.
         LogicWaitingForInput = round > 0 ? 1 : 0;
@@ -200,6 +203,7 @@ int report_panel(const std::string& file, const std::string& line, const std::st
             plat::restart_device();
         }
     }
+    --ModalPanelCount;
     ScreenAreaRestore(under, kPanelX, kPanelY);
     if (answer == KEY_MENU) note_answered(report_key(file, line, expr));
     return answer;
