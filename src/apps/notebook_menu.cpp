@@ -140,6 +140,19 @@ namespace {
 
 // ---------------------------------------------------------------- the menu
 
+// The chooser, the name entry and the other screens an item opens cover the menu, and the
+// chooser puts the page back when it ends: an item that opened one and returns with the menu
+// still running draws the menu again.
+class MenuShownAgain {
+public:
+    MenuShownAgain() = default;
+    ~MenuShownAgain() {
+        if (ui::MenuActive()) ui::MenuRedraw();
+    }
+    MenuShownAgain(const MenuShownAgain&) = delete;
+    MenuShownAgain& operator=(const MenuShownAgain&) = delete;
+};
+
 void nb_refuse(int prompt) {
     frame::Rasp();
     language::SetSystemMessage(ui::TXT[prompt]);
@@ -171,6 +184,7 @@ bool nb_ask_name(char* buffer, const char* start) {
 
 void NbNewOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
+    MenuShownAgain redraw;
     NotebookClose();
     if (NotebookCount(-1) >= NOTEBOOKS_MAX) return nb_refuse(ui::PROMPT_NOTEBOOKS_MAXIMUM);
     char name[NOTEBOOK_NAME_MAX + 1];
@@ -190,6 +204,7 @@ void NbNewOpt(int action, int, const ui::MenuItem*) {
 
 void NbOpenOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
+    MenuShownAgain redraw;
     NotebookClose();
     char name[NOTEBOOK_NAME_MAX + 1];
     if (!ChooseNotebook(name, sizeof name, ui::PROMPT_NOTEBOOK_TO_OPEN, 0)) return;
@@ -206,6 +221,7 @@ void NbCloseOpt(int action, int, const ui::MenuItem*) {
 
 void NbRenameOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
+    MenuShownAgain redraw;
     char old_name[NOTEBOOK_NAME_MAX + 1], name[NOTEBOOK_NAME_MAX + 1];
     if (!ChooseNotebook(old_name, sizeof old_name, ui::PROMPT_NOTEBOOK_TO_RENAME, 0)) return;
     if (nb_locked(old_name)) return nb_refuse(ui::PROMPT_NOTEBOOK_IS_LOCKED);
@@ -222,11 +238,11 @@ void NbRenameOpt(int action, int, const ui::MenuItem*) {
     plat::move_file(NotebookInfoPath(old_name, -1, false), NotebookInfoPath(name, -1, false));
     plat::move_file(NotebookInfoPath(old_name, -1, true), NotebookInfoPath(name, -1, true));
     if (open) frame::StringSettingSet(frame::status.CrntNotebook, name);
-    ui::MenuDrawAll(0);
 }
 
 void NbDeleteOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
+    MenuShownAgain redraw;
     char name[NOTEBOOK_NAME_MAX + 1];
     if (!ChooseNotebook(name, sizeof name, ui::PROMPT_NOTEBOOK_TO_DELETE, 0)) return;
     if (nb_locked(name)) return nb_refuse(ui::PROMPT_NOTEBOOK_IS_LOCKED);
@@ -241,7 +257,6 @@ void NbDeleteOpt(int action, int, const ui::MenuItem*) {
         ui::EditorMakeCurrent(ui::workspace);
     }
     nb_delete_files(name);
-    ui::MenuDrawAll(0);
 }
 
 void NbSaveOpt(int action, int, const ui::MenuItem*) {
@@ -258,12 +273,14 @@ void NbPrintOpt(int action, int, const ui::MenuItem*) {
 
 void NbLoadOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
+    MenuShownAgain redraw;
     if (NotebookCount(-1) >= NOTEBOOKS_MAX) return nb_refuse(ui::PROMPT_NOTEBOOKS_MAXIMUM);
     vocabfiles::NotebookImportFromStorage();
 }
 
 void NbTransferOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
+    MenuShownAgain redraw;
     char name[NOTEBOOK_NAME_MAX + 1];
     if (!ChooseNotebook(name, sizeof name, ui::PROMPT_SELECT_NOTEBOOK_TO_TRANSFER, 0)) return;
     if (strcmp(frame::status.CrntNotebook, name) == 0) NotebookSave(1);
@@ -289,6 +306,7 @@ void NbLockOpt(int action, int key, const ui::MenuItem*) {
 
 void NbColourOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
+    MenuShownAgain redraw;
     uint32_t bg = static_cast<uint32_t>(frame::status.NoteBgColor), fg = static_cast<uint32_t>(frame::status.NoteFgColor);
     if (ui::PickBackgroundColor(3, &bg, &fg)) {
         frame::IntSettingSet(frame::status.NoteBgColor, static_cast<int32_t>(bg & 0xFFFFFF));
@@ -298,6 +316,7 @@ void NbColourOpt(int action, int, const ui::MenuItem*) {
 
 void NbCopyOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
+    MenuShownAgain redraw;
     char name[NOTEBOOK_NAME_MAX + 1], target[NOTEBOOK_NAME_MAX + 1];
     if (!ChooseNotebook(name, sizeof name, ui::PROMPT_NOTEBOOK_TO_COPY, 0)) return;
     const int area = vocab::ChooseUserArea(ui::PROMPT_NOTEBOOK_COPY_AREA);

@@ -34,7 +34,9 @@ int AssertFailed(const char* expression, const char* file, int line);
 // - the "Error Report" message box (before the logic loop runs and during shutdown): 6 for
 //   Yes, or 7 for No once the device has been suspended and has woken again;
 // - REPORT_NOT_ASKED when nobody was asked: the soft key pad is up, the report waits for the
-//   logic thread's idle work, or the program ended while it was shown.
+//   logic thread's idle work, the program ended while it was shown, or the panel already
+//   showed the same report and was continued from with no input taken since (a check that
+//   fails again straight away is traced, not shown again).
 // Without a handler (the default) nobody is asked.
 int ErrorReport(const char* expression, const char* file, const char* line_text);
 // The same with the line as a number.

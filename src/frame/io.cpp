@@ -88,6 +88,7 @@ void MailboxPutBack(uint32_t word) {
 
 uint32_t KeyboardWord = 0;
 std::atomic<int32_t> LogicWaitingForInput{0};
+std::atomic<uint32_t> InputsTaken{0};
 std::atomic<int32_t> TestCycleCount{0};
 
 // clang-format off
@@ -186,6 +187,7 @@ int test_input(int code) {
     const uint32_t r = plat::random_next();
     code = static_cast<int>((r % static_cast<uint32_t>(rows)) << 4 |
                             (r / static_cast<uint32_t>(rows)) % static_cast<uint32_t>(columns));
+    ++InputsTaken;
     const int count = ++TestCycleCount;
     char line[40];
     snprintf(line, sizeof line, " %d %d %02X ", InputQueue.index, count, code);
@@ -336,6 +338,7 @@ int ReadInput(int raw) {
             move_held_releases();
         }
     }
+    if (code >= 0 && !(code & KEY_RELEASE)) ++InputsTaken;
     if (code >= 0) {
         const int key = code & 0x7FFF;
         if (key >= KEY_STATUS_FIRST && key <= KEY_STATUS_LAST && !ui::bStatusKeysShown) return -1;
@@ -357,6 +360,7 @@ int ReadInput(int raw) {
     }
     uint32_t word = MailboxTake();
     if (word) {
+        ++InputsTaken;
         KeyboardWord = word;
         return 0;
     }

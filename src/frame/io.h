@@ -54,6 +54,9 @@ void MailboxPutBack(uint32_t word);
 extern uint32_t KeyboardWord;
 // Set while the logic thread is in the pump's wait for input (the test driver's "idle").
 extern std::atomic<int32_t> LogicWaitingForInput;
+// The presses and keyboard words ReadInput has taken (releases do not count): the error
+// report compares it to tell whether any input came between two of its reports.
+extern std::atomic<uint32_t> InputsTaken;
 // The hidden random-key test: the input polls between two test codes, and the count of the
 // test codes generated since the test began (both shown in the test line).
 constexpr int TEST_PACING = 4;

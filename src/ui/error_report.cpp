@@ -24,6 +24,7 @@
 #include "platform/trace.h"
 #include "ui/SoftKeys.h"
 #include "ui/display.h"
+#include "ui/display_keys.h"
 #include "ui/fonts.h"
 #include "ui/texts.h"
 
@@ -42,6 +43,36 @@ struct PendingReport {
 std::mutex g_pending_mutex;
 std::vector<PendingReport> g_pending;
 constexpr size_t kMaxPending = 8;
+
+// The reports the panel showed and the person continued from since the last input. A check
+// that fails again before any input came (the code after it ran straight back into it) is
+// not shown again: every Continue would bring the same panel back and hold the person there.
+// The logic thread alone shows panels, so only it reads and writes this.
+struct AnsweredReports {
+    uint32_t inputs = 0;              // InputsTaken when they were answered
+    std::vector<std::string> keys;    // file, line and expression of each
+};
+AnsweredReports g_answered;
+constexpr size_t kMaxAnswered = 16;
+
+std::string report_key(const std::string& file, const std::string& line, const std::string& expr) {
+    return file + '\n' + line + '\n' + expr;
+}
+
+// Whether the report was answered with Continue and no input came since.
+bool answered_since_last_input(const std::string& key) {
+    if (g_answered.inputs != InputsTaken.load()) g_answered.keys.clear();
+    for (const std::string& k : g_answered.keys)
+        if (k == key) return true;
+    return false;
+}
+
+void note_answered(const std::string& key) {
+    const uint32_t inputs = InputsTaken.load();
+    if (g_answered.inputs != inputs) g_answered.keys.clear();
+    g_answered.inputs = inputs;
+    if (g_answered.keys.size() < kMaxAnswered) g_answered.keys.push_back(key);
+}
 
 // The panel of the error report, its colour and the small bitmap font's glyph width.
 constexpr int kPanelX = 230, kPanelY = 200, kPanelW = 340, kPanelH = 170;
@@ -136,9 +167,14 @@ int report_panel(const std::string& file, const std::string& line, const std::st
     plat::trace("report", "panel %s %s %s", file.c_str(), line.c_str(), expr.c_str());
     bool showing_panel = true;
     int answer = REPORT_NOT_ASKED;
-    for (;;) {
+    // A modal panel is up: while it waits for input, the key context menu stays away.
+    ++ModalPanelCount;
+    for (int round = 0;; ++round) {
+        // Waiting here is waiting for input, as in the pump, once the panel is up.
+        LogicWaitingForInput = round > 0 ? 1 : 0;
         if (WakeEvent) WakeEvent->wait(100);
         else plat::sleep_ms(100);
+        LogicWaitingForInput = 0;
         if (StopFlag) break;
         if (ExitRequested || bExiting) {
             // The close request ends the wait: the program goes on to end.
@@ -162,9 +198,14 @@ int report_panel(const std::string& file, const std::string& line, const std::st
             ScreenAreaRestore(showing_panel ? panel : under, kPanelX, kPanelY);
             continue;
         }
-        if (code == KEY_POWER) plat::restart_device();
+        if (code == KEY_POWER) {
+            plat::trace("report", "restart");
+            plat::restart_device();
+        }
     }
+    --ModalPanelCount;
     ScreenAreaRestore(under, kPanelX, kPanelY);
+    if (answer == KEY_MENU) note_answered(report_key(file, line, expr));
     return answer;
 }
 
@@ -184,6 +225,10 @@ int report_now(const std::string& file, const std::string& line, const std::stri
     // Once the close request has come the program is shutting down and the panel, which only
     // the device's buttons answer, would keep it from ending: the message box instead.
     if (bHalted || ExitRequested || bExiting) return report_box(file, line, expr);
+    if (answered_since_last_input(report_key(file, line, expr))) {
+        plat::trace("report", "again %s %s %s: not shown", file.c_str(), line.c_str(), expr.c_str());
+        return REPORT_NOT_ASKED;
+    }
     return report_panel(file, line, expr);
 }
 

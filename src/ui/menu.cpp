@@ -135,8 +135,13 @@ int PlaybackInput() {
     return code;
 }
 
+// A notebook editor must have a notebook open. The editor a menu started over may change
+// while it runs (Close Notebook, or New and Open before their choice, make the workspace
+// current), so the rule is checked on the editor that is current now.
+bool NotebookEditorWithoutNotebook() { return EditorIsNotebook() && frame::status.CrntNotebook[0] == 0; }
+
 // One input of the run loop.
-void RunStep(bool notebook, bool hid, int keep_editor_hidden) {
+void RunStep(bool hid, int keep_editor_hidden) {
     int code = -1;
     bool have = false;
     if (g_press_next >= 0) {
@@ -165,7 +170,7 @@ void RunStep(bool notebook, bool hid, int keep_editor_hidden) {
         if (code == 0) word = frame::KeyboardWord;
     }
     menu_detail::HandleInput(code, word);
-    if (notebook && hid && !keep_editor_hidden && frame::status.CrntNotebook[0] == 0)
+    if (hid && !keep_editor_hidden && NotebookEditorWithoutNotebook())
         frame::AssertFailed("\"Ouch\" && FALSE", __FILE__, __LINE__);
 }
 
@@ -345,12 +350,10 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
     }
     // The soft key pad goes; the menu below (if any) comes back at the end.
     if (bSoftKeyPadShown) SoftKeyPadClose();
-    const bool notebook = EditorIsNotebook();
     const bool nested = g_running != 0;
     MenuStateSave saver(1);
     access_methods::LastHighlight = -1;
-    // A notebook editor must have a notebook open.
-    if (notebook && frame::status.CrntNotebook[0] == 0) frame::AssertFailed("\"Ouch\" && FALSE", __FILE__, __LINE__);
+    if (NotebookEditorWithoutNotebook()) frame::AssertFailed("\"Ouch\" && FALSE", __FILE__, __LINE__);
     // The menu's message line.
     if (message && *message) {
         if (strlen(message) > static_cast<size_t>(MAX_MENU_MSG))
@@ -386,15 +389,16 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
     MenuDrawMessage();
     WorkCopyKeeper work_copy(nested);
     // One step per input until an option or Cancel ends the menu.
-    while (g_running) RunStep(notebook, hid, keep_editor_hidden);
+    while (g_running) RunStep(hid, keep_editor_hidden);
     // Input left over is dropped and the cell map comes back.
     frame::InputFlush();
     vocab::bActRowShown = 0;
     if (!clear_grid) memcpy(MenuCellMap, cells.data(), MENU_CELLS);
     plat::trace("menu", "close %d result %d", table ? int(table->number) : 0, menu_result.load());
-    // The editor the menu hid shows again, unless the caller keeps it hidden.
+    // The editor the menu hid shows again, unless the caller keeps it hidden: the current one,
+    // which is the workspace when the menu closed the notebook.
     if (hid && !keep_editor_hidden) {
-        if (notebook && frame::status.CrntNotebook[0] == 0) {
+        if (NotebookEditorWithoutNotebook()) {
             frame::AssertFailed("\"Ouch\" && FALSE", __FILE__, __LINE__);
             EditorShowWorkspace();
         } else {

@@ -1,6 +1,8 @@
 // The error report (ui/error_report.cpp, the handler of frame/crt.h): the "Error Report" message box before the logic loop runs,
 // the red panel answered with the device's buttons while it runs, and reports from threads that
 // cannot wait for an answer.
+#include <unistd.h>
+
 #include <thread>
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "platform/power.h"
 #include "platform/screen.h"
 #include "platform/sync.h"
 #include "platform/trace.h"
@@ -47,6 +50,8 @@ struct Report : ::testing::Test {
         bReportingOff = 0;
         InputQueue = InputQueueState{{}, 0, 0, -1, 0, {}, 0};
         InputMailbox = 0;
+        // An input came since the reports of the tests before: each test's panels show.
+        ++InputsTaken;
     }
     void TearDown() override {
         ExitRequested = 0;
@@ -125,6 +130,84 @@ TEST_F(Report, ThePanelFlipsWithTheScreenAndContinuesOnTheMenuButton) {
     EXPECT_EQ(panel_pixel(), under) << "and puts the screen back";
     EXPECT_FALSE(plat::file_exists(kReportingOffFile));
     testing::internal::GetCapturedStderr();
+}
+
+// Continue goes on past the failed check; code that runs straight back into the same check
+// must not bring the panel back, or the person is held in a loop of panels. Only an input
+// taken in between (a press or a keyboard word: not the release of the Tools key that
+// answered) lets the same report show again.
+TEST_F(Report, ACheckFailingAgainBeforeAnyInputIsShownOnce) {
+    testing::internal::CaptureStderr();
+    bHalted = 0;
+    std::atomic<int> step{0};
+    std::atomic<int> answers[7];
+    for (auto& a : answers) a = -1;
+    plat::Thread logic;
+    logic.start("logic", [&] {
+        LogicThreadId = plat::current_thread_id();
+        auto report = [&](const char* expr, int line) {
+            answers[step] = AssertFailed(expr, "\\src\\ui\\menu.cpp", line);
+            ++step;
+        };
+        report("\"Ouch\" && FALSE", 169);   // 0: the panel, continued
+        ReadInput(0);                          //    the Tools key's release
+        report("\"Ouch\" && FALSE", 169);   // 1: again at once
+        report("current_item >= 0", 150);     // 2: another check: the panel
+        report("\"Ouch\" && FALSE", 169);   // 3: the first again, still no input
+        report("current_item >= 0", 150);     // 4: the second again
+        ReadInput(0);                          //    a key pressed
+        report("\"Ouch\" && FALSE", 169);   // 5: the panel again
+        ReadInput(0);                          //    a keyboard word
+        report("\"Ouch\" && FALSE", 169);   // 6: and again
+        return 0;
+    });
+    const uint16_t red = plat::Screen::from_colorword(0x0033FF);
+    // Continues the panel that waits at the step, with the codes that follow it in the queue.
+    auto continue_at = [&](int at, auto&& after) {
+        ASSERT_TRUE(plat::clock_advance(200));
+        ASSERT_EQ(step.load(), at);
+        ASSERT_EQ(panel_pixel(), red) << "step " << at << " shows the panel";
+        PostKey(KEY_MENU);
+        after();
+        ASSERT_TRUE(plat::clock_advance(200));
+    };
+    continue_at(0, [] { InputQueuePut(KEY_MENU | KEY_RELEASE, 1); });
+    continue_at(2, [] { InputQueuePut(5, 1); });
+    continue_at(5, [] { MailboxPut('a'); });
+    continue_at(6, [] {});
+    ASSERT_TRUE(logic.join(0));
+    const int want[7] = {KEY_MENU, REPORT_NOT_ASKED, KEY_MENU, REPORT_NOT_ASKED, REPORT_NOT_ASKED, KEY_MENU, KEY_MENU};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(answers[i].load(), want[i]) << "report " << i;
+    const std::string trace = root.read("trace.txt");
+    auto count = [&](const std::string& line) {
+        size_t n = 0;
+        for (size_t at = trace.find(line); at != std::string::npos; at = trace.find(line, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("report panel menu.cpp 169 \"Ouch\" && FALSE\n"), 3u) << trace;
+    EXPECT_EQ(count("report panel menu.cpp 150 current_item >= 0\n"), 1u) << trace;
+    EXPECT_EQ(count("report again menu.cpp 169 \"Ouch\" && FALSE: not shown\n"), 2u) << trace;
+    EXPECT_EQ(count("report again menu.cpp 150 current_item >= 0: not shown\n"), 1u) << trace;
+    EXPECT_EQ(count("assert \"Ouch\" && FALSE menu.cpp 169\n"), 5u) << "every report keeps its trace line";
+    testing::internal::GetCapturedStderr();
+}
+
+// The power key answers the panel with the device's restart: the program ends with the
+// restart status, which the launcher answers by starting it again.
+TEST_F(Report, ThePowerKeyRestartsTheDevice) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            testing::internal::CaptureStderr();
+            plat::Thread logic;
+            report_on_logic_thread(logic, "!in_menu");
+            PostKey(KEY_POWER);
+            plat::clock_advance(200);
+            logic.join(1000);
+            fprintf(stderr, "the panel went on\n");
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(plat::kRestartExitStatus), "");
 }
 
 TEST_F(Report, AnswerTwoThirtyTwoSwitchesReportingOffOnTheCard) {

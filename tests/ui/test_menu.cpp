@@ -532,6 +532,69 @@ TEST_F(MenuTest, LayoutHelpers) {
     }
 }
 
+// A menu that closes the notebook it was opened over (the notebook menu's Close, Delete, and New
+// or Open before their choice) goes on with the workspace current: no report at any later step,
+// and the workspace shows when the menu ends. A notebook editor left current without a notebook
+// is still reported, and the workspace shows in its place.
+namespace notebook_rule {
+
+void CloseNotebook(int action, int, const MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    frame::StringSettingSet(frame::status.CrntNotebook, "");
+    ui::EditorMakeCurrent(ui::workspace);
+}
+void ForgetName(int action, int, const MenuItem*) {
+    if (action == ui::MENU_INCREASE) frame::StringSettingSet(frame::status.CrntNotebook, "");
+}
+// clang-format off
+const MenuItem kItems[] = {
+    {CloseNotebook, -1, 1, KeyAt(2, 0), 1, ui::PROMPT_CLOSE_NOTEBOOK},
+    {ForgetName,    -1, 1, KeyAt(3, 0), 1, ui::PROMPT_FILL},
+    {Record,        -1, 1, KeyAt(0, 3), 1, ui::PROMPT_SAVE_NOTEBOOK},
+    {Exit,          -1, 1, KeyAt(4, 8), 9, ui::PROMPT_OK},
+};
+// clang-format on
+const MenuTab kTab{0, kItems};
+
+}  // namespace notebook_rule
+
+TEST_F(MenuTest, ClosingTheNotebookInsideAMenuIsNoFault) {
+    const int32_t reporting = frame::bReportingOff;
+    frame::bReportingOff = 1;   // the trace line of each report stays
+    const struct {
+        const char* what;
+        std::vector<int> presses;
+        int reports;
+    } cases[] = {
+        {"close", {0, 2, 2, 0}, 0},
+        {"notebook editor without a notebook", {1}, 3},   // its step, OK's step and the menu's end
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::EditorsCreate();
+        frame::StringSettingSet(frame::status.CrntNotebook, "Diary");
+        ui::EditorMakeCurrent(ui::notebook);
+        ASSERT_TRUE(ui::notebook->bIsVisible());
+        const size_t trace_before = Trace().size();
+        StartLogic([] { ui::MenuRunLoop(&notebook_rule::kTab, 4, nullptr, 0, 1, 0); });
+        for (int code : c.presses) Post(code);
+        EXPECT_TRUE(ui::MenuActive()) << "the menu goes on";
+        Post(3);
+        ASSERT_TRUE(LogicDone());
+        const std::string trace = Trace().substr(trace_before);
+        size_t reports = 0;
+        for (size_t at = trace.find("assert \"Ouch\""); at != std::string::npos; at = trace.find("assert \"Ouch\"", at + 1))
+            ++reports;
+        EXPECT_EQ(reports, static_cast<size_t>(c.reports)) << trace;
+        EXPECT_EQ(ui::crntedit, ui::workspace);
+        EXPECT_TRUE(ui::workspace->bIsVisible()) << "the workspace shows when the menu ends";
+        EXPECT_FALSE(ui::notebook->bIsVisible());
+        EXPECT_EQ(int32_t(frame::status.WhichEdit), 0);
+        ui::EditorsFree();
+    }
+    frame::bReportingOff = reporting;
+}
+
 TEST_F(MenuTest, StatusKeysSitAtTheRightOfTheStripAndAnswerTouches) {
     static const ui::StatusKeyDef kKeys[] = {{216, ui::PROMPT_CANCEL}, {217, ui::PROMPT_OK}};
     ui::StatusKeysSet(kKeys, 2);
