@@ -530,7 +530,7 @@ SerialWait SerialPortHandle::wait_readable(int64_t timeout_ms) {
             [[maybe_unused]] const ssize_t n = ::read(st.wake_fd, &count, sizeof count);
             continue;   // the flags say why
         }
-        // A device that hung up (a USB modem pulled, the far end of a pty or FIFO closed) stays
+        // A device that hung up (a USB modem pulled, the far end of its pty closed) stays
         // ready for poll for good, often readable with nothing to read: what it sent before is
         // still taken, then the hang-up is reported, or its reader would spin on it.
         if ((pfd[0].revents & (POLLERR | POLLHUP | POLLNVAL)) && !((pfd[0].revents & POLLIN) && bytes_waiting(st.fd))) {
