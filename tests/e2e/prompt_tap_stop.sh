@@ -18,9 +18,10 @@ done
 run() {
   local name="$1" clock="$2" trace="$WORK/$1.trace" status
   # The tap falls on a key of the grid while the first prompt plays; "idle" then needs the
-  # program to come to rest with the stop carried out.
+  # program to come to rest with the stop carried out. The switch is pressed once the tap has
+  # been taken whole (the key's release is in the input).
   printf '%s\n' "realtime $clock" idle 'switch 0 down' 'wait 100' 'switch 0 up' \
-    'until 5000 speech notify 3' 'wait 200' 'tap 400 300' idle \
+    'until 5000 speech notify 3' 'wait 200' 'tap 400 300' idle 'until 5000 input 0x8014' \
     'switch 0 down' 'wait 100' 'switch 0 up' 'until 5000 prompt done' idle quit > "$WORK/$name.txt"
   timeout 60 "$TOLVERN" --root "$root" --script "$WORK/$name.txt" --trace "$trace" 2>"$WORK/$name.err"
   status=$?
