@@ -40,6 +40,7 @@ SANITIZER = re.compile(r"ERROR: (Address|Leak|Thread|Memory|UndefinedBehavior)Sa
 MENU_DRAW = re.compile(r"^menu draw -?\d+ 0x[0-9A-F]+ (-?\d+) (-?\d+) (\d+)x(\d+) ")
 POPUP_ITEM = re.compile(r"^popup item 0x([0-9A-F]{4}) ")
 LED_FRAME = re.compile(r"^led frame (\d+) (\d+) (\d+) (\d+)$")
+GRID_KEY = re.compile(r"^seqkeys key ([0-9A-F]{2}) ")
 ACCESS = {"touch": 0, "one": 1, "two": 2}
 
 KEYS = ["F1", "F2", "F3", "F7", "F8", "F9", "F9", "F9", "Up", "Down", "Left", "Right", "Return", "Return", "Escape",
@@ -276,6 +277,10 @@ class Screen:
         self.menu = collections.deque(maxlen=48)
         self.popup = []
         self.frame = None
+        self.keys = []          # the key grid's keys drawn last: (row, column)
+        self.drawing = []
+        self.grid = (5, 9)      # its rows and columns
+        self.menu_last = False  # a menu was drawn after the key grid
 
     def read(self, lines):
         for ln in lines:
@@ -284,8 +289,22 @@ class Screen:
                 x, y, w, h = map(int, m.groups())
                 if w > 0 and h > 0:
                     self.menu.append((x, y, w, h))
+                    self.menu_last = True
                 continue
-            if ln.startswith("menu drawall"):
+            m = GRID_KEY.match(ln)
+            if m:
+                code = int(m.group(1), 16)
+                self.drawing.append((code >> 4, code & 15))
+                continue
+            if ln.startswith("seqkeys drawn"):
+                if self.drawing:
+                    self.keys = self.drawing
+                    self.grid = (max(r for r, _c in self.keys) + 1, max(c for _r, c in self.keys) + 1)
+                    self.menu_last = False
+                self.drawing = []
+                continue
+            if ln.startswith("menu close"):
+                self.menu_last = False
                 continue
             m = POPUP_ITEM.match(ln)
             if m:
@@ -322,9 +341,19 @@ class Chooser:
         return self.rng.randrange(800), self.rng.randrange(600)
 
     def drawn_point(self):
-        if not self.screen.menu:
-            return self.grid_point()
-        x, y, w, h = self.rng.choice(list(self.screen.menu))
+        sc = self.screen
+        use_menu = sc.menu and (sc.menu_last or not sc.keys) and self.rng.random() < 0.85
+        if not use_menu:
+            if sc.keys and self.rng.random() < 0.9:
+                # The key grid below the status strip: 5 x 9 keys of 88 x 91 pixels from (5, 146)
+                # on the start screen; other layouts share the room alike.
+                row, col = self.rng.choice(sc.keys)
+                rows, cols = sc.grid
+                w, h = 792 / max(cols, 1), 454 / max(rows, 1)
+                return clamp(int(5 + col * w + w / 2), 799), clamp(int(146 + row * h + h / 2), 599)
+            if not sc.menu:
+                return self.grid_point()
+        x, y, w, h = self.rng.choice(list(sc.menu))
         if self.rng.random() < 0.8:
             return clamp(x + w // 2, 799), clamp(y + h // 2, 599)
         return clamp(x + self.rng.randrange(w), 799), clamp(y + self.rng.randrange(h), 599)
