@@ -838,7 +838,10 @@ def main():
     p.add_argument("--shrink", metavar="STEPS", help="drop steps of a failing steps file while it fails alike")
     p.add_argument("--shrink-out", metavar="FILE")
     p.add_argument("--replay-timeout", type=int, default=900)
+    p.add_argument("--watchdog", type=int, default=WATCHDOG_S,
+                   help="wall-clock seconds one command may take before the stacks are taken (default %(default)s)")
     args = p.parse_args()
+    globals()["WATCHDOG_S"] = args.watchdog
     args.program = os.path.abspath(args.program)
     if not os.access(args.program, os.X_OK):
         raise SystemExit(f"monkey: no program {args.program}")
