@@ -64,16 +64,21 @@ def log(msg):
 # ---------------------------------------------------------------------------------------------
 # The device root
 
-def fresh_root(image, root, access):
-    """A root filled from the image, with the access method set in user area 1's settings."""
+def fresh_root(image, root, access, settings=()):
+    """A root filled from the image, with the access method and SETTINGS ("NAME=VALUE") set in
+    the settings in force of user area 1 (the file's first section)."""
     shutil.copytree(image, root, symlinks=True)
-    if access != "touch":
+    changes = list(settings) + ([f"SelTech={ACCESS[access]}"] if access != "touch" else [])
+    if changes:
         path = os.path.join(root, "Storage Card", "VOC", "SETTINGS.1")
         data = open(path, "rb").read()
-        new, n = re.subn(rb"^SelTech=0\r$", b"SelTech=%d\r" % ACCESS[access], data, count=1, flags=re.M)
-        if n != 1:
-            raise SystemExit(f"monkey: no SelTech=0 line in {path}")
-        open(path, "wb").write(new)
+        for change in changes:
+            name, value = change.split("=", 1)
+            data, n = re.subn(rb"^%s=[^\r]*\r$" % re.escape(name.encode()), b"%s=%s\r" % (name.encode(), value.encode()),
+                              data, count=1, flags=re.M)
+            if n != 1:
+                raise SystemExit(f"monkey: no {name} line in {path}")
+        open(path, "wb").write(data)
 
 
 def file_digests(root):
@@ -586,10 +591,11 @@ def restart_check(exe, root, work):
 # ---------------------------------------------------------------------------------------------
 # Runs
 
-def header(seed, access, fsize, steps):
+def header(seed, access, fsize, steps, settings):
     return [f"# monkey seed {seed} steps {steps}", f"# monkey access {access}", f"# monkey fsize {fsize}",
+            f"# monkey settings {' '.join(settings)}",
             "# Replay: tests/monkey.sh --replay THIS-FILE (a fresh root of build/image with SelTech "
-            f"{ACCESS[access]} in SETTINGS.1" + (f"; after the first line files are limited to {fsize} KiB" if fsize else
+            f"{ACCESS[access]}" + "".join(f", {x}" for x in settings) + " in SETTINGS.1" + (f"; after the first line files are limited to {fsize} KiB" if fsize else
                                                  "; or build/tolvern --root THAT-ROOT --script THIS-FILE") + ")"]
 
 
@@ -597,15 +603,17 @@ def run_seed(args, seed):
     rng = random.Random(seed)
     access = args.access if args.access != "mixed" else ["touch", "one", "two"][seed % 3]
     fsize = args.fsize if args.fsize is not None else (rng.choice([4, 16, 64, 256]) if seed % 4 == 3 else 0)
+    # Every fifth seed speaks the auditory prompts of scanning and touch.
+    settings = ["AudPrompts=1"] if seed % 5 == 4 else []
     work = os.path.join(args.out, f"seed-{seed}")
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     root = os.path.join(work, "root")
-    fresh_root(args.image, root, access)
+    fresh_root(args.image, root, access, settings)
     before = file_digests(root)
     steps_path = os.path.join(work, "steps.txt")
     sent = []          # (step number, line)
-    lines_out = header(seed, access, fsize, args.steps)
+    lines_out = header(seed, access, fsize, args.steps, settings)
     steps_file = open(steps_path, "w")
     steps_file.write("\n".join(lines_out) + "\n")
     started = time.monotonic()
@@ -645,14 +653,14 @@ def run_seed(args, seed):
             steps_file.close()
     took = time.monotonic() - started
     if failure is None:
-        log(f"monkey: seed {seed} ({access}{', fsize %d KiB' % fsize if fsize else ''}): {args.steps} steps passed "
+        log(f"monkey: seed {seed} ({access}{', fsize %d KiB' % fsize if fsize else ''}{''.join(', ' + x for x in settings)}): {args.steps} steps passed "
             f"in {took:.0f} s")
         if not args.keep:
             shutil.rmtree(work, ignore_errors=True)
         return True
     if failure.kind not in ("file", "restart") and not args.keep:
         shutil.rmtree(root, ignore_errors=True)   # the replay makes a fresh one
-    log(f"monkey: FAIL seed {seed} ({access}{', fsize %d KiB' % fsize if fsize else ''}) at step {step_no} after "
+    log(f"monkey: FAIL seed {seed} ({access}{', fsize %d KiB' % fsize if fsize else ''}{''.join(', ' + x for x in settings)}) at step {step_no} after "
         f"{took:.0f} s: {failure.kind}: {failure.detail}")
     log(f"monkey: replay: tests/monkey.sh --replay {steps_path}   (trace {work}/trace.txt, output {work}/output.txt)")
     first = max(1, step_no - 49)
@@ -664,23 +672,26 @@ def run_seed(args, seed):
 
 
 def read_header(path):
-    access, fsize = "touch", 0
+    access, fsize, settings = "touch", 0, []
     for ln in open(path, encoding="utf-8"):
+        m = re.match(r"# monkey settings (.*)", ln)
+        if m:
+            settings = m.group(1).split()
         m = re.match(r"# monkey access (\w+)", ln)
         if m:
             access = m.group(1)
         m = re.match(r"# monkey fsize (\d+)", ln)
         if m:
             fsize = int(m.group(1))
-    return access, fsize
+    return access, fsize, settings
 
 
 def replay(args, path, quiet=False):
     """Runs a steps file as a plain script on a fresh root; returns the Failure or None."""
-    access, fsize = read_header(path)
+    access, fsize, settings = read_header(path)
     work = tempfile.mkdtemp(prefix="monkey-replay-", dir=args.out)
     root = os.path.join(work, "root")
-    fresh_root(args.image, root, access)
+    fresh_root(args.image, root, access, settings)
     before = file_digests(root)
     trace = os.path.join(work, "trace.txt")
     failure = None
