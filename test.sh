@@ -34,7 +34,7 @@ phase "fuzz build and runs"
 echo "== random input (monkey), bounded"
 # A few seeds of tests/monkey.sh in the sanitizer build, touch and one- and two-switch scanning
 # and a full medium; a failure prints its seed, its last steps and how to replay it.
-tests/monkey.sh --asan --seed 1 --seeds 4 --steps 300 --out build-asan/monkey ||
+tests/monkey.sh --asan --seed 5 --seeds 4 --steps 300 --out build-asan/monkey ||
   failed+=("random input (tests/monkey.sh: the seed and the replay are in its output)")
 phase "random input"
 if [ ${#failed[@]} -gt 0 ]; then
