@@ -197,6 +197,11 @@ class Program:
         if self.proc.poll() is None:
             stacks = gdb_stacks(self.proc.pid, os.path.join(self.work, "stacks.txt"))
             self.kill()
+            said = [ln for ln in self.output if ln.startswith("tolvern:")]
+            if said:
+                # The driver gave up on the line and the program then did not end in time.
+                raise Failure("exit", f"{said[-1]} (and the program did not end within {WATCHDOG_S} s; stacks in "
+                              "stacks.txt)")
             raise Failure("hang", f"line {self.lineno} ({line}) not finished in {WATCHDOG_S} s of wall time; "
                           f"stacks in stacks.txt\n" + summarize_stacks(stacks))
         self.ended()
