@@ -55,6 +55,19 @@ class Failure(Exception):
         super().__init__(f"{kind}: {detail}")
         self.kind = kind
         self.detail = detail
+        self.mark = ""      # what the trace was busy with at the end (see busy_mark)
+
+
+# Trace lines that go on whatever the program does.
+NOISE = ("board ", "battery ", "clock ", "script ", "audio ", "led ", "seqkeys ", "registry ", "phone status",
+         "speech notify", "power auto", "touch ", "switch event", "host ", "window close", "shutdown ", "power off")
+
+
+def busy_mark(lines):
+    """The two first words most often traced at the end of a run: for a program that did not
+    come to rest, what it was busy with (a shrunk replay must fail the same way)."""
+    counts = collections.Counter(" ".join(ln.split()[:2]) for ln in lines[-300:] if ln and not ln.startswith(NOISE))
+    return counts.most_common(1)[0][0] if counts else ""
 
 
 def log(msg):
@@ -230,7 +243,9 @@ class Program:
         self.check_trace()
         check_output(self.output_text())
         msg = [ln for ln in self.output if ln.startswith("tolvern:")]
-        raise Failure("exit", f"status {status} at line {self.lineno}" + (f": {msg[-1]}" if msg else ""))
+        f = Failure("exit", f"status {status} at line {self.lineno}" + (f": {msg[-1]}" if msg else ""))
+        f.mark = busy_mark(self.trace)
+        raise f
 
     def quit(self):
         try:
@@ -666,7 +681,7 @@ def run_seed(args, seed):
     if failure.kind not in ("file", "restart") and not args.keep:
         shutil.rmtree(root, ignore_errors=True)   # the replay makes a fresh one
     log(f"monkey: FAIL seed {seed} ({access}{', fsize %d KiB' % fsize if fsize else ''}{''.join(', ' + x for x in settings)}) at step {step_no} after "
-        f"{took:.0f} s: {failure.kind}: {failure.detail}")
+        f"{took:.0f} s: {failure.kind}: {failure.detail}" + (f" (busy with: {failure.mark})" if failure.mark else ""))
     log(f"monkey: replay: tests/monkey.sh --replay {steps_path}   (trace {work}/trace.txt, output {work}/output.txt)")
     first = max(1, step_no - 49)
     log(f"monkey: the last steps ({first} to {step_no}):")
@@ -739,7 +754,9 @@ def replay(args, path, quiet=False):
         check_output(text)
         if proc.returncode != 0:
             msg = [ln for ln in text.splitlines() if ln.startswith("tolvern:")]
-            raise Failure("exit", f"status {proc.returncode}" + (f": {msg[-1]}" if msg else ""))
+            f = Failure("exit", f"status {proc.returncode}" + (f": {msg[-1]}" if msg else ""))
+            f.mark = busy_mark(open(trace, encoding="utf-8", errors="replace").read().splitlines())
+            raise f
         check_files(os.path.dirname(args.program), root, before, work, args.image)
         restart_check(args.program, root, work)
     except StopIteration:
@@ -759,7 +776,7 @@ def signature(f):
     if f is None:
         return None
     if f.kind == "exit":
-        return (f.kind, re.sub(r"line \d+|status \d+ at line \d+", "", f.detail.split(": ", 1)[-1]))
+        return (f.kind, re.sub(r"line \d+|status \d+ at line \d+", "", f.detail.split(": ", 1)[-1]), f.mark)
     if f.kind == "sanitizer":
         first = f.detail.splitlines()[0]
         return (f.kind, re.sub(r"0x[0-9a-f]+|pc \S+|bp \S+|sp \S+|T\d+", "", first))
