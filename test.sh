@@ -2,7 +2,8 @@
 # Sets up what is missing, builds the program twice (plain, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every test in both builds, then runs the tests of
 # the threaded code once more under ThreadSanitizer and each fuzz target for a bounded time;
-# the rules of the source tree (scripts/check_structure.py) are checked after the builds.
+# the rules of the source tree (scripts/check_structure.py) are checked after the builds, and
+# a few seeds of random input (tests/monkey.sh) run last.
 # Each phase ends with a line giving its time ("== ... in N s"); the last lines name what
 # failed, so that the end of a long log says it.
 set -euo pipefail
@@ -30,6 +31,12 @@ phase "ThreadSanitizer build and run"
 echo "== fuzz targets, bounded"
 tests/fuzz.sh || failed+=("fuzz targets (tests/fuzz.sh)")
 phase "fuzz build and runs"
+echo "== random input (monkey), bounded"
+# A few seeds of tests/monkey.sh in the sanitizer build, touch and one- and two-switch scanning
+# and a full medium; a failure prints its seed, its last steps and how to replay it.
+tests/monkey.sh --asan --seed 5 --seeds 4 --steps 300 --out build-asan/monkey ||
+  failed+=("random input (tests/monkey.sh: the seed and the replay are in its output)")
+phase "random input"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "== FAILED:"
   printf '  %s\n' "${failed[@]}"

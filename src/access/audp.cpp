@@ -307,8 +307,11 @@ bool compose(char* out, int size) {
     const bool qwerty = ScanHost.qwerty_shown && ScanHost.qwerty_shown();
     const bool block = e && !(e->type & ST_KEY);
     if (PromptHost.soft_keys_shown && PromptHost.soft_keys_shown()) {
-        const char* label = PromptHost.soft_key_label ? PromptHost.soft_key_label(place) : nullptr;
-        if (FRAME_CHECK(label != nullptr)) copy(out, size, label);
+        // The pad's keys sit at the start of the first four rows; a scan that still steps over
+        // the grid's places beside them finds no key there.
+        const bool pad_place = (place & 0xF) == 0 && place <= 0x30;
+        const char* label = pad_place && PromptHost.soft_key_label ? PromptHost.soft_key_label(place) : nullptr;
+        copy(out, size, label ? label : word(PW_EMPTY));
     } else if (ScanHost.pred_list_shown && ScanHost.pred_list_shown() && RowIs(ROW_PRED_LIST)) {
         char text[33] = {};
         if (PromptHost.pred_word && PromptHost.pred_word(Scan.crnt_col, text, sizeof text)) copy(out, size, text);

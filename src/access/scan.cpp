@@ -252,6 +252,7 @@ int ScanSelectKey(int code, int fromPointer) {
             Scan.select_pending = true;
             return 0;
         }
+        code = item;
     }
     const int taken = ScanHost.post_key ? ScanHost.post_key(code) : 0;
     Scan.last_key = taken ? code : -1;

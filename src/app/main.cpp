@@ -37,7 +37,8 @@ const char* kUsage =
     "  --headless      no window (implied by --script and when no display is present)\n"
     "  --root DIR      the device root folder (default: the user's data folder); what it lacks\n"
     "                  of the default device image is filled in, nothing there is replaced\n"
-    "  --script FILE   drive the program from a script on the virtual clock\n"
+    "  --script FILE   drive the program from a script on the virtual clock (\"-\": the commands\n"
+    "                  of standard input as they come, each line acknowledged in the trace)\n"
     "  --realtime      the script's virtual clock follows the wall clock (its waits take real\n"
     "                  time, so peers outside the program answer within them)\n"
     "  --trace FILE    write the trace of platform events to FILE\n"
@@ -172,7 +173,11 @@ int main(int argc, char** argv) {
     }
 
     std::vector<host::ScriptCommand> script;
-    if (!opt.script.empty()) {
+    // "--script -" takes the commands from standard input as they arrive.
+    const bool streamed = opt.script == "-";
+    if (streamed) {
+        opt.headless = true;
+    } else if (!opt.script.empty()) {
         std::ifstream in(opt.script, std::ios::binary);
         if (!in) {
             fprintf(stderr, "tolvern: cannot read the script %s: %s\n", opt.script.c_str(), strerror(errno));
@@ -214,10 +219,11 @@ int main(int argc, char** argv) {
     sigemptyset(&sigs);
     sigaddset(&sigs, SIGINT);
     sigaddset(&sigs, SIGTERM);
-    if (opt.headless && script.empty()) pthread_sigmask(SIG_BLOCK, &sigs, nullptr);
+    const bool scripted = streamed || !script.empty();
+    if (opt.headless && !scripted) pthread_sigmask(SIG_BLOCK, &sigs, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    plat::clock_init(script.empty() ? plat::ClockMode::Real : plat::ClockMode::Virtual);
+    plat::clock_init(scripted ? plat::ClockMode::Virtual : plat::ClockMode::Real);
     if (opt.realtime) plat::clock_set_realtime(true);
     plat::set_device_root(opt.root);
     fill_root(image_dir());
@@ -230,7 +236,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!plat::serial_startup()) fprintf(stderr, "tolvern: no pseudo-terminal for COM3:\n");
-    plat::trace("host", "start root=%s clock=%s", opt.root.c_str(), script.empty() ? "real" : "virtual");
+    plat::trace("host", "start root=%s clock=%s", opt.root.c_str(), scripted ? "virtual" : "real");
     if (plat::clock_is_realtime()) plat::trace("clock", "realtime on");
 
     frame::TimerThreadStart();
@@ -240,7 +246,9 @@ int main(int argc, char** argv) {
     host::Program program{[&ui] { return ui.running(); },
                           [] { return frame::LogicWaitingForInput.load() != 0 && frame::InputPending() == 0; }};
     int front = 0;
-    if (!script.empty())
+    if (streamed)
+        front = host::run_script_stream(stdin, program);
+    else if (!script.empty())
         front = host::run_script(script, program);
     else if (opt.headless)
         front = host::run_until_signal(program);

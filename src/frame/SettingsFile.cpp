@@ -343,10 +343,11 @@ bool SettingsFile::SettingsFileClose() {
     if (!m_open) return false;
     m_open = false;
     const bool written = plat::write_file_atomic(m_path, m_buffer);
+    // A full or pulled card is no programming error: the caller keeps the settings dirty and
+    // tells the user that the save failed.
     if (!written) {
         plat::trace("settings", "save failed %s (%s)", m_path.c_str(), plat::file_error_name(plat::file_last_error()));
     }
-    FRAME_CHECK(written);
     m_buffer.clear();
     return written;
 }

@@ -35,10 +35,14 @@ plat::Thread& monitor_thread() {
     return t;
 }
 
-// The idle check's memory: what the gauge shows, and whether the "too low to save" box
-// was shown.
+// The idle check's memory: what the gauge shows, whether the "too low to save" box was
+// shown, and the save it makes on the charger while the battery is low: running (the box
+// of a failed save runs the idle work again, which must not save once more inside it) and
+// failed (a card that refused it is not asked again at every check, only after the charger
+// has been out).
 int shown_external = -1, shown_percent = -1;
 bool save_warning_shown = false;
+bool low_save_running = false, low_save_failed = false;
 
 void clock_pulse() {
     SignalOff(kAdcClock);
@@ -177,6 +181,7 @@ bool BatteryLowNoCharger() { return Battery.bLow && !ExternalPowerPresent(); }
 void BatteryDisplayStep() {
     const int external = ExternalPowerPresent();
     const int percent = Battery.percent;
+    if (!external) low_save_failed = false;
     if (external != shown_external || percent != shown_percent) {
         shown_external = external;
         shown_percent = percent;
@@ -187,7 +192,11 @@ void BatteryDisplayStep() {
         for (const auto& f : vocab::DbDirty) dirty = dirty || f.load();
         if (dirty) {
             if (external) {
-                vocab::SaveAllData(0, 0, 0, 0);
+                if (!low_save_running && !low_save_failed) {
+                    low_save_running = true;
+                    low_save_failed = vocab::SaveAllData(0, 0, 0, 0) != 1;
+                    low_save_running = false;
+                }
                 save_warning_shown = false;
             } else if (!save_warning_shown) {
                 save_warning_shown = true;

@@ -2,6 +2,7 @@
 // until a signal) and the SDL2 window for people. Both turn host input into the window
 // messages the device's window procedure receives.
 #pragma once
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -25,6 +26,10 @@ void bench_mark(const char* what);
 // Runs a parsed script on the virtual clock. Returns 0, or a non-zero status after
 // printing what went wrong.
 int run_script(const std::vector<ScriptCommand>& script, const Program& program);
+// Runs commands as they arrive on IN, one a line, on the virtual clock; after each line's
+// commands have run the trace gets "script done N" (N the line's number, from 1). The end of
+// IN ends the script. Returns as run_script does; a line that does not parse gives 2.
+int run_script_stream(FILE* in, const Program& program);
 // Runs on the real clock until SIGTERM or SIGINT (taken as the close request) or until the
 // program ends. The caller blocks both signals before any thread starts.
 int run_until_signal(const Program& program);

@@ -76,20 +76,37 @@ void bench_mark(const char* what) {
     fprintf(stderr, "bench %s %.2f\n", what, static_cast<double>(us.count()) / 1000.0);
 }
 
-int run_script(const std::vector<ScriptCommand>& script, const Program& program) {
+namespace {
+
+// What a script's run keeps from one command to the next.
+class ScriptRunner {
+public:
+    explicit ScriptRunner(const Program& program) : program(program) {}
+    static constexpr int kGoOn = -1;   // step: the next command may follow
+    static constexpr int kEnded = -2;  // step: the program ended; no more commands
+    // Runs one command; kGoOn, kEnded, or the run's exit status after printing what failed.
+    int step(const ScriptCommand& c);
+    // After the last command: closes the program when it has not been closed yet.
+    int finish();
+
+private:
+    const Program& program;
     bool pen_down = false;
     bool first_idle = true;
     // The bytes each port's reader had handled at the last "rx" of the port.
     std::map<std::string, uint64_t> rx_seen;
-    for (const ScriptCommand& c : script) {
-        if (!program.running()) break;
+};
+
+int ScriptRunner::step(const ScriptCommand& c) {
+    {
+        if (!program.running()) return kEnded;
         plat::trace("script", "line %d", c.line);
         // Input needs the main window; start-up may still be creating it.
         plat::HWND target = nullptr;
         if (c.cmd <= Cmd::Type || c.cmd == Cmd::Quit) {
             plat::clock_run_until([&] { return plat::foreground_window() != nullptr || !program.running(); },
                                   kWindowWait);
-            if (!program.running()) break;
+            if (!program.running()) return kEnded;
             target = plat::foreground_window();
             if (!target) {
                 fprintf(stderr, "tolvern: script line %d: the program has no window\n", c.line);
@@ -157,7 +174,8 @@ int run_script(const std::vector<ScriptCommand>& script, const Program& program)
         case Cmd::Idle:
             // A device that is off waits for a wake source, which the script gives next.
             if (!plat::clock_run_until(
-                    [&] { return program.input_idle() || plat::device_off() || !program.running(); }, kIdleLimit)) {
+                    [&] { return program.input_idle() || plat::device_off() || !program.running(); },
+                    c.x > 0 ? c.x : kIdleLimit)) {
                 if (!program.running()) break;
                 fprintf(stderr, "tolvern: script line %d: the program did not become idle\n", c.line);
                 return 3;
@@ -263,7 +281,10 @@ int run_script(const std::vector<ScriptCommand>& script, const Program& program)
         }
         if (!ok || !plat::clock_settle()) return settle_failed(c);
     }
-    // The end of the script closes the program when it has not been closed yet.
+    return kGoOn;
+}
+
+int ScriptRunner::finish() {
     if (program.running()) {
         if (plat::HWND w = plat::foreground_window()) plat::post_message(w, plat::WM_CLOSE, 0, 0);
         if (!plat::clock_run_until([&] { return !program.running(); }, kIdleLimit)) {
@@ -272,6 +293,48 @@ int run_script(const std::vector<ScriptCommand>& script, const Program& program)
         }
     }
     return 0;
+}
+
+}  // namespace
+
+int run_script(const std::vector<ScriptCommand>& script, const Program& program) {
+    ScriptRunner runner(program);
+    for (const ScriptCommand& c : script) {
+        const int status = runner.step(c);
+        if (status == ScriptRunner::kEnded) break;
+        if (status >= 0) return status;
+    }
+    // The end of the script closes the program when it has not been closed yet.
+    return runner.finish();
+}
+
+int run_script_stream(FILE* in, const Program& program) {
+    ScriptRunner runner(program);
+    std::string raw;
+    int lineno = 0;
+    for (int ch = 0; ch != EOF;) {
+        raw.clear();
+        while ((ch = fgetc(in)) != EOF && ch != '\n') raw.push_back(static_cast<char>(ch));
+        if (ch == EOF && raw.empty()) break;
+        ++lineno;
+        std::vector<ScriptCommand> commands;
+        std::string error;
+        if (!parse_script(raw, commands, error)) {
+            // The parser counts this one line as line 1.
+            const size_t colon = error.find(": ");
+            fprintf(stderr, "tolvern: script line %d: %s\n", lineno,
+                    colon == std::string::npos ? error.c_str() : error.c_str() + colon + 2);
+            return 2;
+        }
+        for (ScriptCommand& c : commands) {
+            c.line = lineno;
+            const int status = runner.step(c);
+            if (status >= 0) return status;
+            if (status == ScriptRunner::kEnded) return runner.finish();
+        }
+        plat::trace("script", "done %d", lineno);
+    }
+    return runner.finish();
 }
 
 int run_until_signal(const Program& program) {

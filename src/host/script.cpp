@@ -244,6 +244,9 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
             break;
         }
         case Cmd::Idle:
+            // An optional limit on the program's clock, in milliseconds.
+            if (!rest.empty() && !parse_int(rest, c.x, 1, 86400000)) return fail("idle takes at most a limit in milliseconds");
+            break;
         case Cmd::Quit:
             if (!rest.empty()) return fail(word + " takes no argument");
             break;

@@ -6,7 +6,8 @@
 //                                                 one character)
 //   type TEXT                                     characters, one key stroke each
 //   wait MS                                       advance the virtual clock
-//   idle                                          run until the logic thread waits for input
+//   idle [MS]                                     run until the logic thread waits for input
+//                                                 (at most MS of the program's clock)
 //   answer N                                      the next message box's answer
 //                                                 (1 OK, 2 Cancel, 6 Yes, 0 No)
 //   popup ID                                      the next pop-up menu's answer: the id of

@@ -368,7 +368,11 @@ int SavePredictionFiles() {
     }
     const bool ok = plat::write_file_atomic(dict_path, wp_user_entries, static_cast<size_t>(wp_mem_used)) &&
                     plat::write_file_atomic(rec_path, rec, sizeof rec);
-    if (!FRAME_CHECK(ok && "hfile != INVALID_HANDLE_VALUE")) return 0;
+    if (!ok) {
+        // A full or pulled card: the dictionary stays dirty and the caller reports the save.
+        plat::trace("wp", "save failed \"%s\" (%s)", dict_path.c_str(), plat::file_error_name(plat::file_last_error()));
+        return 0;
+    }
     WpDirty = 0;
     return 1;
 }

@@ -188,8 +188,8 @@ int DbSaveArea(int area) {
         bytes.insert(bytes.end(), start, start + length);
     }
     if (!plat::write_file_atomic(path, bytes.data(), bytes.size())) {
+        // A full or pulled card: the area stays dirty and SaveAllData tells the user.
         plat::trace("dbase", "save failed %s (%s)", path.c_str(), plat::file_error_name(plat::file_last_error()));
-        frame::AssertFailed("hfile != INVALID_HANDLE_VALUE", __FILE__, __LINE__);
         return 0;
     }
     plat::trace("dbase", "saved %s %zu bytes", path.c_str(), bytes.size());
@@ -321,7 +321,6 @@ int SaveAreaName(int n, const char* name) {
     const size_t len = name ? strnlen(name, AREA_NAME_LEN) : 0;
     if (!plat::write_file_atomic(path, name ? name : "", len)) {
         plat::trace("dbase", "save failed %s", path.c_str());
-        frame::AssertFailed("hfile != INVALID_HANDLE_VALUE", __FILE__, __LINE__);
         return 0;
     }
     return 1;

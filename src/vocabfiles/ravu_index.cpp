@@ -503,7 +503,7 @@ int RavuWriteFile(int slot) {
     std::string bytes(1, '\xFF');
     bytes.append(reinterpret_cast<const char*>(RZAreaStart), static_cast<size_t>(rz_mem_used - RZ_HEAD_SIZE));
     if (path.empty() || !plat::write_file_atomic(path, bytes)) {
-        frame::AssertFailed("hfile != INVALID_HANDLE_VALUE", __FILE__, __LINE__);
+        // A full or pulled card: the index stays dirty and the caller reports the save.
         plat::trace("ravu", "write failed \"%s\"", path.c_str());
         return 0;
     }

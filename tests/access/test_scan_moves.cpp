@@ -428,6 +428,33 @@ TEST_F(Prompts, KeysSayTheirCharacterOrFunctionOrMacro) {
     }
 }
 
+// The soft key pad opened while the scan steps over the grid: its keys sit at the start of the
+// first four rows (places 0x00, 0x10, 0x20, 0x30), so a place beside them has no key to name.
+// It is said to be empty; the pad is not asked for a label it cannot have (no assertion report).
+TEST_F(Prompts, OverTheSoftKeyPadAPlaceWithoutAPadKeyIsEmpty) {
+    static std::vector<int> asked;
+    asked.clear();
+    PromptHost.soft_keys_shown = [] { return true; };
+    PromptHost.soft_key_label = [](int place) -> const char* {
+        asked.push_back(place);
+        return (place & 0xF) == 0 && place <= 0x30 ? "Tools" : nullptr;
+    };
+    ScanStart(0);
+    testing::internal::CaptureStderr();
+    press(0);
+    prompt_ends();
+    press(0);                                       // row 1's places, one after another
+    for (int i = 0; i < 3; ++i) {
+        prompt_ends();
+        run(20);
+    }
+    const std::string reports = testing::internal::GetCapturedStderr();
+    ASSERT_GE(m_prompts.size(), 4u);
+    EXPECT_EQ(m_prompts[m_prompts.size() - 1], "empty ") << "a place beside the pad's keys";
+    for (int place : asked) EXPECT_TRUE((place & 0xF) == 0 && place <= 0x30) << "asked for place " << place;
+    EXPECT_EQ(reports.find("assertion failed"), std::string::npos) << reports;
+}
+
 TEST_F(Prompts, WithAMenuOpenNothingIsSaidAndTheStepTimerRestartsAtOnce) {
     static bool menu = false;
     menu = false;

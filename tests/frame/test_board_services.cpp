@@ -19,6 +19,7 @@
 #include "speech/Digspch.h"
 #include "speech/synth.h"
 #include "support/device_root.h"
+#include "vocab/dbase.h"
 
 using namespace frame;
 
@@ -142,6 +143,37 @@ TEST_F(BoardServices, TheMonitorThreadSetsTheLowFlagAndOutputWithin32Seconds) {
     StopFlag = 1;
     ASSERT_TRUE(plat::clock_advance(250));
     BatteryMonitorStop();
+}
+
+// With the battery low and the charger in, the idle check saves what is dirty. A card that
+// refuses the save gets its message box, whose wait runs the idle work again: the check must
+// not save (and open a box) once more inside it, nor at every check after it.
+TEST_F(BoardServices, ALowBatterySaveTheCardRefusesIsNotRepeatedAtEveryCheck) {
+    root_.add_folder("Storage Card/VOC");
+    GlobalSettingSet(Globals.Area, 1, 0);
+    vocab::SetDbSubdir(nullptr);
+    vocab::DbInitMemory(1);
+    for (auto& f : vocab::DbDirty) f = false;
+    const char* kSeq = "\\Storage Card\\VOC\\SEQUICON.1";
+    ASSERT_TRUE(plat::write_file_atomic(kSeq, std::string("DB1")));
+    ASSERT_TRUE(plat::set_attributes(kSeq, plat::kAttrReadOnly));
+    vocab::DbDirty[vocab::DIRTY_SEQ] = true;
+    static int messages;
+    messages = 0;
+    vocab::DbMessageSink = [](const char*) {
+        // The box waits: the logic thread's idle work goes on meanwhile.
+        if (++messages < 4) BatteryDisplayStep();
+    };
+    plat::board_set_charger(plat::Charger::On);
+    Battery.bLow = 1;
+    BatteryDisplayStep();
+    BatteryDisplayStep();
+    BatteryDisplayStep();
+    Battery.bLow = 0;
+    vocab::DbMessageSink = nullptr;
+    ASSERT_TRUE(plat::set_attributes(kSeq, plat::kAttrNormal));
+    vocab::DbDirty[vocab::DIRTY_SEQ] = false;
+    EXPECT_EQ(messages, 1);
 }
 
 }  // namespace

@@ -451,7 +451,7 @@ TEST_F(SettingsFiles, AFailedSaveLeavesTheOldFileWholeAndTheSettingsDirty) {
         testing::internal::CaptureStderr();
         EXPECT_FALSE(c.save());
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find("assertion failed"), std::string::npos) << "the failure is reported";
+        EXPECT_EQ(err.find("assertion failed"), std::string::npos) << "a refused file is no programming error";
         EXPECT_EQ(read(kFile1), old) << "the old file is whole";
         EXPECT_TRUE(SettingsDirty());
         EXPECT_TRUE(status.Dirty());
@@ -466,11 +466,11 @@ TEST_F(SettingsFiles, AFailedSaveLeavesTheOldFileWholeAndTheSettingsDirty) {
     EXPECT_EQ(status.Volume, 3);
 }
 
-TEST_F(SettingsFiles, AMissingFolderFailsTheSaveWithTheReport) {
+TEST_F(SettingsFiles, AMissingFolderFailsTheSaveWithoutAnAssertionReport) {
     IntSettingSet(status.Volume, 3);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(SettingsSaveAll("\\Storage Card\\NOPE\\SETTINGS.X"));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("assertion failed"), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("assertion failed"), std::string::npos);
     EXPECT_TRUE(SettingsDirty());
 }
 

@@ -233,7 +233,8 @@ TEST_F(GlobalsFile, AFailedSaveLeavesTheOldFileAndStaysDirty) {
     GlobalSettingSet(Globals.Mp3Volume, 1, 1);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(SaveGlobals(Globals, 0));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("assertion failed"), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("assertion failed"), std::string::npos)
+        << "a refused file is no programming error";
     EXPECT_EQ(read(), kDefaultFile);
     EXPECT_EQ(GlobalsDirty, 1);
     ASSERT_TRUE(plat::set_attributes(kGlobalsPath, 0));

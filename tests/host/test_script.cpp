@@ -30,6 +30,16 @@ TEST(Script, ParsesEveryCommand) {
     EXPECT_EQ(cmds[14].cmd, Cmd::Quit);
 }
 
+TEST(Script, IdleTakesAnOptionalLimit) {
+    std::vector<ScriptCommand> cmds;
+    std::string err;
+    ASSERT_TRUE(parse_script("idle\nidle 30000\n", cmds, err)) << err;
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_EQ(cmds[0].x, 0) << "no limit given: the driver's own";
+    EXPECT_EQ(cmds[1].cmd, Cmd::Idle);
+    EXPECT_EQ(cmds[1].x, 30000);
+}
+
 TEST(Script, RealtimeTakesOnOrOff) {
     std::vector<ScriptCommand> cmds;
     std::string err;
@@ -95,6 +105,9 @@ TEST(Script, ErrorsNameTheLineAndTheProblem) {
         {"answer 3\n", "line 1: answer needs"},
         {"screenshot\n", "line 1: screenshot needs a file name"},
         {"quit now\n", "line 1: quit takes no argument"},
+        {"idle 0\n", "line 1: idle takes at most a limit"},
+        {"idle soon\n", "line 1: idle takes at most a limit"},
+        {"idle 10 20\n", "line 1: idle takes at most a limit"},
         {"type \xE2\x82\xAC\n", "line 1: type text has characters beyond Latin-1"},
         {"clock 2011-03-07\n", "line 1: clock needs"},
         {"clock 2011-3-7 13:05\n", "line 1: clock needs"},

@@ -274,6 +274,29 @@ TEST_F(WpDict, FilesRoundTripAndARefusedUserFileGivesWayToTheDefaults) {
     EXPECT_EQ(WpWordCount(), 4);
 }
 
+// A card that is full (or pulled) while the dictionary is saved: the save gives 0, the
+// dictionary stays dirty for the next save and the caller reports it; no assertion report.
+// A folder where the file goes makes the write fail here.
+TEST_F(WpDict, ASaveTheCardRefusesIsAFailureNotAnAssertion) {
+    test_support::DeviceRoot root;
+    root.add_folder("Storage Card/VOC/WP_DICT.ENG");
+    ASSERT_GT(WpAddWord("tab", 0), 0);
+    WpDirty = 1;
+    static int reports;
+    reports = 0;
+    frame::bReportingOff = 0;
+    const frame::ReportHandler old = frame::SetReportHandler([](const char*, const char*, const char*) {
+        ++reports;
+        return frame::REPORT_NOT_ASKED;
+    });
+    const int saved = SavePredictionFiles();
+    frame::SetReportHandler(old);
+    frame::bReportingOff = 1;
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(reports, 0);
+    EXPECT_TRUE(WpDirty);
+}
+
 TEST(WpEnglishForms, RulesAndStemModesSpellTheForms) {
     const struct {
         const char* word;

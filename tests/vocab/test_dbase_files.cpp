@@ -327,7 +327,7 @@ TEST_F(DbFiles, AFailedSaveKeepsTheAreaDirty) {
     EXPECT_FALSE(DbDirty[DIRTY_SPELL]);
     EXPECT_EQ(Read(kSeq1), "DB1");
     EXPECT_NE(Read("\\Storage Card\\VOC\\SPELL.1"), "DB1");
-    EXPECT_TRUE(Asserted("hfile != INVALID_HANDLE_VALUE"));
+    EXPECT_TRUE(Asserts().empty()) << "a refused file is no programming error: " << testing::PrintToString(Asserts());
     ASSERT_EQ(g_messages.size(), 1u);
     EXPECT_EQ(g_messages[0], Prompt(2187));
     // The area files, the settings, the phone book and the word index of the message "one".

@@ -216,7 +216,10 @@ TEST_F(RavuIndex, FileRoundTripsAndAFailedWriteKeepsTheOldFile) {
     // A file that cannot be written (its folder is a file): 0, and the old one is kept.
     vocab::SetDbSubdir("GONE");
     plat::write_file_atomic("\\Storage Card\\VOC\\GONE", Bytes("x"));
+    testing::internal::CaptureStderr();
     EXPECT_EQ(RavuWriteFile(1), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("assertion failed"), std::string::npos)
+        << "a refused file is no programming error";
     vocab::SetDbSubdir(nullptr);
     EXPECT_EQ(Read("\\Storage Card\\VOC\\RAVU.1"), file);
 }

@@ -1,0 +1,902 @@
+#!/usr/bin/env python3
+"""Seeded random input for the program ("monkey").
+
+The program runs headless with its commands streamed from standard input ("--script -"); after
+each command it writes "script done N" to the trace, so the monkey reads what the command drew
+(menu items, pop-up items, the scan frame) before it chooses the next step. Taps lean towards
+what is drawn; the rest are host keys, switch presses and chatter, the toolbox and power
+buttons, typed text, pen misuse (taps at the screen's edges, a second press before a release)
+and waits. After each step the program must come to rest ("idle LIMIT") on its clock.
+
+A run fails on an "assert" trace line, a sanitizer report, an exit status other than 0, a step
+after which the program does not come to rest, a step the program does not finish within the
+wall-clock watchdog (its threads' stacks are taken with gdb first), or a user file that the
+project's tools no longer load after the run. Every line sent is written to steps.txt with a
+header; "--replay steps.txt" runs it again as a plain script on a fresh root and "--shrink"
+drops steps while the same failure remains.
+
+Standard library only.
+"""
+import argparse
+import collections
+import hashlib
+import os
+import random
+import re
+import resource
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+REST_MS = 30000         # program time allowed for coming to rest after a step
+WATCHDOG_S = 60         # wall time allowed for one command before the stacks are taken
+QUIT_WATCHDOG_S = 180   # wall time allowed for the close request and the saves
+SANITIZER = re.compile(r"ERROR: (Address|Leak|Thread|Memory|UndefinedBehavior)Sanitizer|runtime error:|"
+                       r"SUMMARY: \w+Sanitizer|AddressSanitizer:DEADLYSIGNAL")
+MENU_DRAW = re.compile(r"^menu draw -?\d+ 0x[0-9A-F]+ (-?\d+) (-?\d+) (\d+)x(\d+) ")
+POPUP_ITEM = re.compile(r"^popup item 0x([0-9A-F]{4}) ")
+LED_FRAME = re.compile(r"^led frame (\d+) (\d+) (\d+) (\d+)$")
+GRID_KEY = re.compile(r"^seqkeys key ([0-9A-F]{2}) ")
+ACCESS = {"touch": 0, "one": 1, "two": 2}
+
+KEYS = ["F1", "F2", "F3", "F7", "F8", "F9", "F9", "F9", "Up", "Down", "Left", "Right", "Return", "Return", "Escape",
+        "Escape", "Escape", "BackSpace", "Shift", "Ctrl", "Space", "RShift", "RCtrl", "F4", "F5", "F6", "F11", "F12",
+        "a", "e", "t", "1", "2", ".", ",", "?", "z", "Q", "F10"]
+WORDS = ["hello", "I want", "the", "go", "Tolvern", "abc def", "12345", "it's", "éàü", "¿qué?", "x", "Hallo Welt",
+         "please help me now.", "%*?", "a" * 40, "The quick brown fox jumps over the lazy dog."]
+
+
+class Failure(Exception):
+    def __init__(self, kind, detail):
+        super().__init__(f"{kind}: {detail}")
+        self.kind = kind
+        self.detail = detail
+        self.mark = ""      # what the trace was busy with at the end (see busy_mark)
+
+
+# Trace lines that go on whatever the program does.
+NOISE = ("board ", "battery ", "clock ", "script ", "audio ", "led ", "seqkeys ", "registry ", "phone status",
+         "speech notify", "power auto", "touch ", "switch event", "host ", "window close", "shutdown ", "power off")
+
+
+def busy_mark(lines):
+    """The two first words most often traced at the end of a run: for a program that did not
+    come to rest, what it was busy with (a shrunk replay must fail the same way)."""
+    counts = collections.Counter(" ".join(ln.split()[:2]) for ln in lines[-300:] if ln and not ln.startswith(NOISE))
+    return counts.most_common(1)[0][0] if counts else ""
+
+
+def log(msg):
+    print(msg, flush=True)
+
+
+# ---------------------------------------------------------------------------------------------
+# The device root
+
+def fresh_root(image, root, access, settings=()):
+    """A root filled from the image, with the access method and SETTINGS ("NAME=VALUE") set in
+    the settings in force of user area 1 (the file's first section)."""
+    shutil.copytree(image, root, symlinks=True)
+    changes = list(settings) + ([f"SelTech={ACCESS[access]}"] if access != "touch" else [])
+    if changes:
+        path = os.path.join(root, "Storage Card", "VOC", "SETTINGS.1")
+        data = open(path, "rb").read()
+        for change in changes:
+            name, value = change.split("=", 1)
+            data, n = re.subn(rb"^%s=[^\r]*\r$" % re.escape(name.encode()), b"%s=%s\r" % (name.encode(), value.encode()),
+                              data, count=1, flags=re.M)
+            if n != 1:
+                raise SystemExit(f"monkey: no {name} line in {path}")
+        open(path, "wb").write(data)
+
+
+def file_digests(root):
+    out = {}
+    for base, _dirs, files in os.walk(root):
+        for f in files:
+            p = os.path.join(base, f)
+            try:
+                out[os.path.relpath(p, root)] = hashlib.sha1(open(p, "rb").read()).hexdigest()
+            except OSError:
+                pass
+    return out
+
+
+def limits(fsize_kb):
+    """The child's start: its own process group; with a full medium to come, SIGXFSZ ignored
+    (a write past the limit then fails with EFBIG, as on a full card)."""
+    def pre():
+        os.setsid()
+        if fsize_kb:
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    return pre
+
+
+def sanitizer_env():
+    env = dict(os.environ)
+    env.setdefault("ASAN_OPTIONS", "detect_leaks=1:abort_on_error=0")
+    env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1")
+    return env
+
+
+def gdb_stacks(pid, out):
+    try:
+        r = subprocess.run(["gdb", "-batch", "-p", str(pid), "-ex", "thread apply all bt"], capture_output=True,
+                           text=True, timeout=120)
+        text = r.stdout + r.stderr
+    except (OSError, subprocess.TimeoutExpired) as e:
+        text = f"gdb failed: {e}\n"
+    with open(out, "w") as f:
+        f.write(text)
+    return text
+
+
+def check_output(text):
+    m = SANITIZER.search(text)
+    if m:
+        lines = text[m.start():].splitlines()
+        frames = [ln.strip() for ln in lines if re.match(r"\s*#\d+ ", ln)][:4]
+        raise Failure("sanitizer", "\n".join([lines[0]] + frames))
+
+
+# ---------------------------------------------------------------------------------------------
+# One streamed run
+
+class Program:
+    """tolvern with its commands on standard input and its trace on a pipe."""
+
+    def __init__(self, exe, root, work, fsize_kb):
+        self.work = work
+        tr, tw = os.pipe()
+        orr, ow = os.pipe()
+        self.proc = subprocess.Popen([exe, "--root", root, "--script", "-", "--trace", f"/dev/fd/{tw}"],
+                                     stdin=subprocess.PIPE, stdout=ow, stderr=ow, pass_fds=[tw],
+                                     preexec_fn=limits(fsize_kb), env=sanitizer_env())
+        os.close(tw)
+        os.close(ow)
+        self.trace = []
+        self.output = []
+        self.cond = threading.Condition()
+        self.trace_file = open(os.path.join(work, "trace.txt"), "w", encoding="utf-8", errors="replace")
+        self.out_file = open(os.path.join(work, "output.txt"), "w", encoding="utf-8", errors="replace")
+        self.readers = [threading.Thread(target=self._read, args=(tr, self.trace, self.trace_file), daemon=True),
+                        threading.Thread(target=self._read, args=(orr, self.output, self.out_file), daemon=True)]
+        for t in self.readers:
+            t.start()
+        self.lineno = 0
+        self.seen = 0       # trace lines looked at by the step checks
+
+    def fill_medium(self, fsize_kb):
+        """From now on no file of the program grows past FSIZE_KB (start-up has written its
+        fonts and dictionaries by then; the trace goes to a pipe, which has no such limit)."""
+        n = fsize_kb * 1024
+        resource.prlimit(self.proc.pid, resource.RLIMIT_FSIZE, (n, n))
+
+    def _read(self, fd, into, copy):
+        with os.fdopen(fd, "rb") as f:
+            for raw in f:
+                line = raw.decode("utf-8", "replace").rstrip("\n")
+                copy.write(line + "\n")
+                copy.flush()
+                with self.cond:
+                    into.append(line)
+                    self.cond.notify_all()
+
+    def send(self, line):
+        """Sends one line and waits until the program has run it. Raises Failure."""
+        self.lineno += 1
+        done = f"script done {self.lineno}"
+        try:
+            self.proc.stdin.write((line + "\n").encode("utf-8"))
+            self.proc.stdin.flush()
+        except (BrokenPipeError, OSError):
+            self.ended()
+        deadline = time.monotonic() + WATCHDOG_S
+        with self.cond:
+            while True:
+                for i in range(len(self.trace) - 1, self.seen - 1, -1):
+                    if self.trace[i] == done:
+                        return
+                if self.proc.poll() is not None:
+                    break
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    break
+                self.cond.wait(min(left, 0.5))
+        if self.proc.poll() is None:
+            stacks = gdb_stacks(self.proc.pid, os.path.join(self.work, "stacks.txt"))
+            self.kill()
+            said = [ln for ln in self.output if ln.startswith("tolvern:")]
+            if said:
+                # The driver gave up on the line and the program then did not end in time.
+                raise Failure("exit", f"{said[-1]} (and the program did not end within {WATCHDOG_S} s; stacks in "
+                              "stacks.txt)")
+            raise Failure("hang", f"line {self.lineno} ({line}) not finished in {WATCHDOG_S} s of wall time; "
+                          f"stacks in stacks.txt\n" + summarize_stacks(stacks))
+        self.ended()
+
+    def check_trace(self):
+        with self.cond:
+            new = self.trace[self.seen:]
+            self.seen = len(self.trace)
+        for ln in new:
+            if ln.startswith("assert "):
+                raise Failure("assert", ln)
+        return new
+
+    def output_text(self):
+        with self.cond:
+            return "\n".join(self.output)
+
+    def ended(self):
+        """The program ended before the monkey asked it to: why."""
+        try:
+            status = self.proc.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.kill()
+            status = self.proc.wait()
+        self.join()
+        self.check_trace()
+        check_output(self.output_text())
+        msg = [ln for ln in self.output if ln.startswith("tolvern:")]
+        f = Failure("exit", f"status {status} at line {self.lineno}" + (f": {msg[-1]}" if msg else ""))
+        f.mark = busy_mark(self.trace)
+        raise f
+
+    def quit(self):
+        try:
+            self.proc.stdin.write(b"quit\n")
+            self.proc.stdin.close()
+        except (BrokenPipeError, OSError):
+            pass
+        try:
+            status = self.proc.wait(timeout=QUIT_WATCHDOG_S)
+        except subprocess.TimeoutExpired:
+            stacks = gdb_stacks(self.proc.pid, os.path.join(self.work, "stacks.txt"))
+            self.kill()
+            raise Failure("hang", f"no end {QUIT_WATCHDOG_S} s after the close request\n" + summarize_stacks(stacks))
+        self.join()
+        self.check_trace()
+        check_output(self.output_text())
+        if status != 0:
+            msg = [ln for ln in self.output if ln.startswith("tolvern:")]
+            raise Failure("exit", f"status {status} after quit" + (f": {msg[-1]}" if msg else ""))
+
+    def join(self):
+        for t in self.readers:
+            t.join(timeout=30)
+        self.trace_file.flush()
+        self.out_file.flush()
+
+    def kill(self):
+        if self.proc.poll() is None:
+            try:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.proc.wait()
+
+
+def summarize_stacks(text):
+    """The frames of our own code, a few per thread, from gdb's output."""
+    out = []
+    for ln in text.splitlines():
+        if ln.startswith("Thread "):
+            out.append(ln[:100])
+        elif re.match(r"#\d+ ", ln) and ("/src/" in ln) and len(out) < 60:
+            out.append("  " + re.sub(r"\(.*?\) at ", "at ", ln)[:160])
+    return "\n".join(out)
+
+
+# ---------------------------------------------------------------------------------------------
+# Choosing steps
+
+class Screen:
+    """What the trace says is on the screen: places to tap and pop-up items to choose."""
+
+    def __init__(self):
+        self.menu = collections.deque(maxlen=48)
+        self.popup = []
+        self.frame = None
+        self.keys = []          # the key grid's keys drawn last: (row, column)
+        self.drawing = []
+        self.grid = (5, 9)      # its rows and columns
+        self.menu_last = False  # a menu was drawn after the key grid
+
+    def read(self, lines):
+        for ln in lines:
+            m = MENU_DRAW.match(ln)
+            if m:
+                x, y, w, h = map(int, m.groups())
+                if w > 0 and h > 0:
+                    self.menu.append((x, y, w, h))
+                    self.menu_last = True
+                continue
+            m = GRID_KEY.match(ln)
+            if m:
+                code = int(m.group(1), 16)
+                self.drawing.append((code >> 4, code & 15))
+                continue
+            if ln.startswith("seqkeys drawn"):
+                if self.drawing:
+                    self.keys = self.drawing
+                    self.grid = (max(r for r, _c in self.keys) + 1, max(c for _r, c in self.keys) + 1)
+                    self.menu_last = False
+                self.drawing = []
+                continue
+            if ln.startswith("menu close"):
+                self.menu_last = False
+                continue
+            m = POPUP_ITEM.match(ln)
+            if m:
+                self.popup.append(int(m.group(1), 16))
+                continue
+            if ln.startswith("popup choose"):
+                self.popup = []
+                continue
+            m = LED_FRAME.match(ln)
+            if m:
+                self.frame = tuple(map(int, m.groups()))
+
+
+def clamp(v, hi):
+    return max(0, min(hi, v))
+
+
+class Chooser:
+    def __init__(self, rng, access, screen):
+        self.rng = rng
+        self.access = access
+        self.screen = screen
+        self.off = False        # the last power press turned the device off (as far as we know)
+        touch = access == "touch"
+        self.kinds = [
+            ("tap_drawn", 30 if touch else 10), ("tap_grid", 16 if touch else 5), ("tap_any", 5), ("tap_edge", 4),
+            ("drag", 3), ("double_down", 2), ("rtap", 3), ("key", 12), ("type", 4), ("toolbox", 4), ("power", 2),
+            ("wait", 6), ("answer", 3), ("popup", 2), ("switch", 3 if touch else 30), ("chatter", 1 if touch else 5),
+            ("keyhold", 1), ("board", 1), ("clock", 1), ("user_key", 2),
+        ]
+        self.total = sum(w for _k, w in self.kinds)
+
+    def point(self):
+        return self.rng.randrange(800), self.rng.randrange(600)
+
+    def drawn_point(self):
+        sc = self.screen
+        use_menu = sc.menu and (sc.menu_last or not sc.keys) and self.rng.random() < 0.85
+        if not use_menu:
+            if sc.keys and self.rng.random() < 0.9:
+                # The key grid below the status strip: 5 x 9 keys of 88 x 91 pixels from (5, 146)
+                # on the start screen; other layouts share the room alike.
+                row, col = self.rng.choice(sc.keys)
+                rows, cols = sc.grid
+                w, h = 792 / max(cols, 1), 454 / max(rows, 1)
+                return clamp(int(5 + col * w + w / 2), 799), clamp(int(146 + row * h + h / 2), 599)
+            if not sc.menu:
+                return self.grid_point()
+        x, y, w, h = self.rng.choice(list(sc.menu))
+        if self.rng.random() < 0.8:
+            return clamp(x + w // 2, 799), clamp(y + h // 2, 599)
+        return clamp(x + self.rng.randrange(w), 799), clamp(y + self.rng.randrange(h), 599)
+
+    def grid_point(self):
+        # The key grids of the vocabularies: rows of keys below the message window and the
+        # status strip, laid out in 4 to 8 rows of 8 to 15 keys.
+        if self.rng.random() < 0.6:
+            rows, cols, top = 5, 9, 145     # the start screen's icon keyboard and tool row
+        else:
+            rows, cols = self.rng.choice([(4, 8), (4, 9), (6, 10), (7, 12), (8, 15), (5, 12), (1, 9)])
+            top = self.rng.choice([120, 145, 170, 200])
+        r, c = self.rng.randrange(rows), self.rng.randrange(cols)
+        h = (600 - top) / rows
+        w = 800 / cols
+        return clamp(int(c * w + w / 2), 799), clamp(int(top + r * h + h / 2), 599)
+
+    def edge_point(self):
+        x, y = self.point()
+        side = self.rng.randrange(4)
+        return [(0, y), (799, y), (x, 0), (x, 599)][side] if self.rng.random() < 0.8 else \
+            self.rng.choice([(0, 0), (799, 0), (0, 599), (799, 599)])
+
+    def switch_press(self, sw, hold=None):
+        hold = hold if hold is not None else self.rng.choice([0, 50, 100, 100, 150, 200, 300, 600, 1200, 2500])
+        after = self.rng.choice([0, 50, 100, 100, 200, 500, 1000, 2000])
+        lines = [f"switch {sw} down"]
+        if hold:
+            lines.append(f"wait {hold}")
+        lines.append(f"switch {sw} up")
+        if after:
+            lines.append(f"wait {after}")
+        return lines
+
+    def step(self):
+        """One step: the lines to send."""
+        rng = self.rng
+        if self.off:
+            # The device is off: keys, taps and switches that must not wake it wrongly or
+            # reach anything, then mostly a wake.
+            self.off = False
+            lines = []
+            for _ in range(rng.randrange(4)):
+                lines.append(rng.choice([f"key {rng.choice(KEYS[:-1])}", "tap %d %d" % self.point(),
+                                         f"switch {rng.randrange(5)} down", f"switch {rng.randrange(5)} up",
+                                         "wait %d" % rng.choice([50, 500, 5000])]))
+            lines += ["switch 0 up", "switch 1 up"]
+            if rng.random() < 0.7:
+                lines += ["key F10"] if rng.random() < 0.6 else self.switch_press(5, 100)
+            else:
+                self.off = True
+            lines.append("wait 500")
+            return lines
+        pick = rng.randrange(self.total)
+        for kind, w in self.kinds:
+            if pick < w:
+                break
+            pick -= w
+        if kind == "tap_drawn":
+            return ["tap %d %d" % self.drawn_point()]
+        if kind == "tap_grid":
+            return ["tap %d %d" % self.grid_point()]
+        if kind == "tap_any":
+            return ["tap %d %d" % self.point()]
+        if kind == "tap_edge":
+            return ["tap %d %d" % self.edge_point()]
+        if kind == "drag":
+            x, y = self.drawn_point()
+            lines = [f"down {x} {y}"]
+            for _ in range(rng.randrange(1, 5)):
+                x, y = clamp(x + rng.randrange(-120, 121), 799), clamp(y + rng.randrange(-120, 121), 599)
+                lines.append(f"move {x} {y}")
+                if rng.random() < 0.5:
+                    lines.append("wait %d" % rng.choice([20, 100, 400, 1500]))
+            lines.append(f"up {x} {y}")
+            return lines
+        if kind == "double_down":
+            a, b = self.drawn_point(), self.drawn_point()
+            lines = ["down %d %d" % a, "down %d %d" % b]
+            if rng.random() < 0.5:
+                lines.append("wait %d" % rng.choice([50, 300, 2000]))
+            lines.append("up %d %d" % rng.choice([a, b]))
+            return lines
+        if kind == "rtap":
+            return ["rtap %d %d" % self.drawn_point()]
+        if kind == "key":
+            k = rng.choice(KEYS)
+            if k == "F10":
+                self.off = True
+            return [f"key {k}"]
+        if kind == "type":
+            text = rng.choice(WORDS)
+            if rng.random() < 0.3:
+                text = "".join(rng.choice("abcdefghijklmnopqrstuvwxyz .,'?!-0123456789éü") for _ in range(rng.randrange(1, 30)))
+            text = text.strip() or "a"
+            return [f"type {text}"]
+        if kind == "toolbox":
+            if rng.random() < 0.5:
+                return ["key F9"] + (["key F9"] if rng.random() < 0.4 else [])
+            return self.switch_press(6, 100)
+        if kind == "power":
+            self.off = True
+            if rng.random() < 0.5:
+                return ["key F10"]
+            return self.switch_press(5, rng.choice([100, 200, 3000]))
+        if kind == "wait":
+            return ["wait %d" % rng.choice([50, 200, 500, 1000, 3000, 10000, 30000, 65000, 300000])]
+        if kind == "answer":
+            return ["answer %d" % rng.choice([1, 2, 6, 0])]
+        if kind == "popup":
+            ids = self.screen.popup
+            if ids and rng.random() < 0.8:
+                return ["popup 0x%04X" % rng.choice(ids), "rtap %d %d" % self.drawn_point()]
+            return ["popup %d" % rng.choice([0, 0x801B, 0x801C, 1])]
+        if kind == "switch":
+            if self.access == "two":
+                sw = rng.choice([0, 0, 1, 1, 1, 2, 7, 8])
+            elif self.access == "one":
+                sw = rng.choice([0, 0, 0, 0, 1, 7, 8, 9])
+            else:
+                sw = rng.choice([0, 1, 7, 8, 9])
+            return self.switch_press(sw)
+        if kind == "chatter":
+            sw = rng.choice([0, 0, 1, 6])
+            lines = []
+            for _ in range(rng.randrange(2, 12)):
+                lines += [f"switch {sw} down", "wait %d" % rng.choice([10, 50, 50]), f"switch {sw} up",
+                          "wait %d" % rng.choice([10, 50, 50])]
+            return lines
+        if kind == "keyhold":
+            k = rng.choice(["Shift", "Ctrl", "a", "Return", "Down"])
+            return [f"keydown {k}", "wait %d" % rng.choice([100, 700, 3000]), f"keyup {k}"]
+        if kind == "board":
+            return [rng.choice(["battery %d" % rng.choice([3300, 3500, 3650, 3800, 4100]),
+                                "charger %s" % rng.choice(["off", "on", "full"])])]
+        if kind == "clock":
+            return ["clock %04d-%02d-%02d %02d:%02d" % (rng.choice([2000, 2011, 2024, 2037, 2063]), rng.randrange(1, 13),
+                                                          rng.randrange(1, 29), rng.randrange(24), rng.randrange(60))]
+        if kind == "user_key":
+            return self.switch_press(rng.choice([7, 8, 9]), 100)
+        raise AssertionError(kind)
+
+
+# ---------------------------------------------------------------------------------------------
+# The user files after a run
+
+def tools_checks(build, root, rel):
+    """The checks that reopen user file REL of ROOT with the project's tools: [(name, argv)]."""
+    path = os.path.join(root, rel)
+    name = os.path.basename(rel)
+    upper = name.upper()
+    t = lambda tool: os.path.join(build, tool)
+    if not rel.replace("\\", "/").startswith("Storage Card/"):
+        return []
+    base, _dot, ext = upper.partition(".")
+    if base in ("ACT", "PAGE", "SEQUICON", "SPELL") and ext.isdigit():
+        return [("vocdb check", [t("vocdb"), "check", path])]
+    if base == "RAVU" and ext.isdigit():
+        return [("rztool dump", [t("rztool"), "dump", path])]
+    if base == "WP_DICT":
+        rec = os.path.join(os.path.dirname(path), "WP_REC." + ext)
+        return [("wptool check", [t("wptool"), "check", path] + (["--rec", rec] if os.path.exists(rec) else []))]
+    if upper == "PHBOOK.INI":
+        return [("phonetool phbook", [t("phonetool"), "phbook", path])]
+    if upper == "SMS":
+        return [("phonetool sms", [t("phonetool"), "sms", path])]
+    if upper == "BTDEVICES":
+        return [("phonetool btdevices", [t("phonetool"), "btdevices", path])]
+    if upper == "REMINDERS.INI":
+        return [("apptool reminders", [t("apptool"), "reminders", path, "--at", "2011-03-07 13:05:00"])]
+    if upper.endswith(".TXT") or upper.endswith(".NB") or "NOTEBOOK" in rel.upper():
+        return [("edtool lines", [t("edtool"), "lines", path])]
+    return []
+
+
+def check_files(build, root, before, work, image):
+    """Reopens every user file the run changed or made; raises Failure for one that does not load.
+    A check that refuses the image's own copy of a file too is not the file's reader: skipped."""
+    after = file_digests(root)
+    changed = sorted(rel for rel, d in after.items() if before.get(rel) != d)
+    with open(os.path.join(work, "changed.txt"), "w") as f:
+        f.write("\n".join(changed) + "\n")
+    for rel in changed:
+        if rel.endswith(".tmp") or rel.endswith("~"):
+            continue
+        for name, argv in tools_checks(build, root, rel):
+            if not os.path.exists(argv[0]):
+                continue
+            original = os.path.join(image, rel)
+            if os.path.exists(original):
+                base = [a.replace(root, image) for a in argv]
+                if subprocess.run(base, capture_output=True, timeout=120).returncode != 0:
+                    continue
+            r = subprocess.run(argv, capture_output=True, text=True, errors="replace", timeout=120)
+            if r.returncode != 0:
+                raise Failure("file", f"{rel}: {name} exit {r.returncode}: {(r.stderr or r.stdout).strip()[:300]}")
+    # Notebooks of each area, as the chooser lists them.
+    apptool = os.path.join(build, "apptool")
+    if os.path.exists(apptool):
+        for area in range(1, 7):
+            r = subprocess.run([apptool, "notebooks", root, str(area)], capture_output=True, text=True, errors="replace",
+                               timeout=120)
+            if r.returncode != 0:
+                raise Failure("file", f"notebooks of area {area}: apptool exit {r.returncode}: {r.stderr.strip()[:300]}")
+    return changed
+
+
+def restart_check(exe, root, work):
+    """Starts the program once more on the root (settings, vocabulary, notebooks ... loaded)."""
+    script = os.path.join(work, "restart.txt")
+    trace = os.path.join(work, "restart-trace.txt")
+    with open(script, "w") as f:
+        f.write("idle\nwait 2000\nidle\nquit\n")
+    try:
+        r = subprocess.run([exe, "--root", root, "--script", script, "--trace", trace], capture_output=True, text=True,
+                           errors="replace", timeout=600, env=sanitizer_env())
+    except subprocess.TimeoutExpired:
+        raise Failure("restart", "the program did not end within 600 s on the run's root")
+    check_output(r.stdout + r.stderr)
+    lines = open(trace, encoding="utf-8", errors="replace").read().splitlines()
+    for ln in lines:
+        if ln.startswith("assert "):
+            raise Failure("restart", "on the run's root: " + ln)
+        if ln.startswith("settings read failed") or ln.startswith("ravu refused"):
+            raise Failure("file", "on the run's root: " + ln)
+    if r.returncode != 0:
+        raise Failure("restart", f"status {r.returncode} on the run's root: {r.stderr.strip()[-300:]}")
+
+
+# ---------------------------------------------------------------------------------------------
+# Runs
+
+def header(seed, access, fsize, steps, settings):
+    return [f"# monkey seed {seed} steps {steps}", f"# monkey access {access}", f"# monkey fsize {fsize}",
+            f"# monkey settings {' '.join(settings)}",
+            "# Replay: tests/monkey.sh --replay THIS-FILE (a fresh root of build/image with SelTech "
+            f"{ACCESS[access]}" + "".join(f", {x}" for x in settings) + " in SETTINGS.1" + (f"; after the first line files are limited to {fsize} KiB" if fsize else
+                                                 "; or build/tolvern --root THAT-ROOT --script THIS-FILE") + ")"]
+
+
+def run_seed(args, seed):
+    rng = random.Random(seed)
+    access = args.access if args.access != "mixed" else ["touch", "one", "two"][seed % 3]
+    fsize = args.fsize if args.fsize is not None else (rng.choice([4, 16, 64, 256]) if seed % 4 == 3 else 0)
+    # Every fifth seed speaks the auditory prompts of scanning and touch.
+    settings = ["AudPrompts=1"] if seed % 5 == 4 else []
+    work = os.path.join(args.out, f"seed-{seed}")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    root = os.path.join(work, "root")
+    fresh_root(args.image, root, access, settings)
+    before = file_digests(root)
+    steps_path = os.path.join(work, "steps.txt")
+    sent = []          # (step number, line)
+    lines_out = header(seed, access, fsize, args.steps, settings)
+    steps_file = open(steps_path, "w")
+    steps_file.write("\n".join(lines_out) + "\n")
+    started = time.monotonic()
+    prog = Program(args.program, root, work, fsize)
+    screen = Screen()
+    chooser = Chooser(rng, access, screen)
+    failure = None
+    step_no = 0
+    try:
+        def send(step, line):
+            steps_file.write(line + "\n")
+            steps_file.flush()
+            sent.append((step, line))
+            prog.send(line)
+            screen.read(prog.check_trace())
+
+        send(0, "idle %d" % (REST_MS * 4))
+        if fsize:
+            prog.fill_medium(fsize)
+        for step_no in range(1, args.steps + 1):
+            steps_file.write(f"# step {step_no}\n")
+            for line in chooser.step():
+                send(step_no, line)
+            send(step_no, f"idle {REST_MS}")
+        step_no = args.steps + 1
+        steps_file.write("quit\n")
+        sent.append((step_no, "quit"))
+        steps_file.close()
+        prog.quit()
+        check_files(os.path.dirname(args.program), root, before, work, args.image)
+        restart_check(args.program, root, work)
+    except Failure as f:
+        failure = f
+    finally:
+        prog.kill()
+        if not steps_file.closed:
+            steps_file.close()
+    took = time.monotonic() - started
+    if failure is None:
+        log(f"monkey: seed {seed} ({access}{', fsize %d KiB' % fsize if fsize else ''}{''.join(', ' + x for x in settings)}): {args.steps} steps passed "
+            f"in {took:.0f} s")
+        if not args.keep:
+            shutil.rmtree(work, ignore_errors=True)
+        return True
+    if failure.kind not in ("file", "restart") and not args.keep:
+        shutil.rmtree(root, ignore_errors=True)   # the replay makes a fresh one
+    log(f"monkey: FAIL seed {seed} ({access}{', fsize %d KiB' % fsize if fsize else ''}{''.join(', ' + x for x in settings)}) at step {step_no} after "
+        f"{took:.0f} s: {failure.kind}: {failure.detail}" + (f" (busy with: {failure.mark})" if failure.mark else ""))
+    log(f"monkey: replay: tests/monkey.sh --replay {steps_path}   (trace {work}/trace.txt, output {work}/output.txt)")
+    first = max(1, step_no - 49)
+    log(f"monkey: the last steps ({first} to {step_no}):")
+    for s, line in sent:
+        if s >= first:
+            log(f"  {s:5d}  {line}")
+    return False
+
+
+def read_header(path):
+    access, fsize, settings = "touch", 0, []
+    for ln in open(path, encoding="utf-8"):
+        m = re.match(r"# monkey settings (.*)", ln)
+        if m:
+            settings = m.group(1).split()
+        m = re.match(r"# monkey access (\w+)", ln)
+        if m:
+            access = m.group(1)
+        m = re.match(r"# monkey fsize (\d+)", ln)
+        if m:
+            fsize = int(m.group(1))
+    return access, fsize, settings
+
+
+def replay(args, path, quiet=False):
+    """Runs a steps file as a plain script on a fresh root; returns the Failure or None."""
+    access, fsize, settings = read_header(path)
+    work = tempfile.mkdtemp(prefix="monkey-replay-", dir=args.out)
+    root = os.path.join(work, "root")
+    fresh_root(args.image, root, access, settings)
+    before = file_digests(root)
+    trace = os.path.join(work, "trace.txt")
+    failure = None
+    try:
+        if fsize:
+            # The medium fills after the first line: the lines go through the stream as the
+            # monkey sent them.
+            prog = Program(args.program, root, work, fsize)
+            try:
+                lines = [ln.rstrip("\n") for ln in open(path, encoding="utf-8")]
+                lines = [ln for ln in lines if ln.strip() and not ln.lstrip().startswith("#")]
+                for i, line in enumerate(lines):
+                    if line == "quit":
+                        break
+                    prog.send(line)
+                    prog.check_trace()
+                    if i == 0:
+                        prog.fill_medium(fsize)
+                prog.quit()
+            finally:
+                prog.kill()
+            check_files(os.path.dirname(args.program), root, before, work, args.image)
+            restart_check(args.program, root, work)
+            raise StopIteration
+        proc = subprocess.Popen([args.program, "--root", root, "--script", path, "--trace", trace],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, preexec_fn=limits(fsize),
+                                env=sanitizer_env())
+        try:
+            out, _ = proc.communicate(timeout=args.replay_timeout)
+        except subprocess.TimeoutExpired:
+            stacks = gdb_stacks(proc.pid, os.path.join(work, "stacks.txt"))
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
+            raise Failure("hang", f"the replay did not end in {args.replay_timeout} s\n" + summarize_stacks(stacks))
+        text = out.decode("utf-8", "replace")
+        open(os.path.join(work, "output.txt"), "w").write(text)
+        for ln in open(trace, encoding="utf-8", errors="replace"):
+            if ln.startswith("assert "):
+                raise Failure("assert", ln.rstrip("\n"))
+        check_output(text)
+        if proc.returncode != 0:
+            msg = [ln for ln in text.splitlines() if ln.startswith("tolvern:")]
+            f = Failure("exit", f"status {proc.returncode}" + (f": {msg[-1]}" if msg else ""))
+            f.mark = busy_mark(open(trace, encoding="utf-8", errors="replace").read().splitlines())
+            raise f
+        check_files(os.path.dirname(args.program), root, before, work, args.image)
+        restart_check(args.program, root, work)
+    except StopIteration:
+        pass
+    except Failure as f:
+        failure = f
+    if not quiet:
+        log(f"monkey: replay of {path}: " + (f"{failure.kind}: {failure.detail}" if failure else "passed"))
+        log(f"monkey: replay files in {work}")
+    if failure is None or quiet:
+        shutil.rmtree(work, ignore_errors=True)
+    return failure
+
+
+def signature(f):
+    """What must stay the same while a replay is shrunk."""
+    if f is None:
+        return None
+    if f.kind == "exit":
+        return (f.kind, re.sub(r"line \d+|status \d+ at line \d+", "", f.detail.split(": ", 1)[-1]), f.mark)
+    if f.kind == "sanitizer":
+        first = f.detail.splitlines()[0]
+        return (f.kind, re.sub(r"0x[0-9a-f]+|pc \S+|bp \S+|sp \S+|T\d+", "", first))
+    if f.kind == "hang":
+        return (f.kind,)
+    return (f.kind, re.sub(r"\d+", "N", f.detail)[:200] if f.kind == "file" else f.detail)
+
+
+def shrink(args, path):
+    head, steps = [], []
+    for ln in open(path, encoding="utf-8").read().splitlines():
+        if ln.startswith("# step "):
+            steps.append([])
+        elif not steps:
+            head.append(ln)
+        elif ln == "quit":
+            continue
+        else:
+            steps[-1].append(ln)
+    want = signature(replay(args, path, quiet=True))
+    if want is None:
+        log(f"monkey: {path} passes; nothing to shrink")
+        return 1
+    log(f"monkey: shrinking {path} ({len(steps)} steps) keeping {want}")
+    out = args.shrink_out or path.replace(".txt", "") + "-min.txt"
+
+    def write(candidate, target):
+        with open(target, "w") as f:
+            f.write("\n".join(head) + "\n")
+            for i, st in enumerate(candidate):
+                f.write(f"# step {i + 1}\n")
+                f.write("".join(x + "\n" for x in st))
+            f.write("quit\n")
+
+    def fails(candidate):
+        write(candidate, out + ".try")
+        got = signature(replay(args, out + ".try", quiet=True))
+        return got == want
+
+    # Whole steps first (halves, quarters ...), then lines within the steps left.
+    n = 2
+    while len(steps) >= 2:
+        chunk = max(1, len(steps) // n)
+        removed = False
+        for i in range(0, len(steps), chunk):
+            cand = steps[:i] + steps[i + chunk:]
+            if cand and fails(cand):
+                steps = cand
+                write(steps, out)
+                log(f"monkey: shrink: {len(steps)} steps")
+                n = max(n - 1, 2)
+                removed = True
+                break
+        if not removed:
+            if chunk == 1:
+                break
+            n = min(len(steps), n * 2)
+    for si in range(len(steps)):
+        li = 0
+        while li < len(steps[si]) and len(steps[si]) > 1:
+            cand = [list(s) for s in steps]
+            del cand[si][li]
+            if fails(cand):
+                steps = cand
+            else:
+                li += 1
+    write(steps, out)
+    try:
+        os.unlink(out + ".try")
+    except OSError:
+        pass
+    log(f"monkey: shrunk to {len(steps)} steps, {sum(len(s) for s in steps)} lines: {out}")
+    return 0
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    top = os.path.dirname(os.path.dirname(here))
+    p = argparse.ArgumentParser(description="Seeded random input for the program.")
+    p.add_argument("--program", default=os.path.join(top, "build", "tolvern"))
+    p.add_argument("--image", default=None, help="the default device image (default: beside the program)")
+    p.add_argument("--seed", type=int, default=None, help="the first seed (default: from the time)")
+    p.add_argument("--seeds", type=int, default=1, help="how many seeds, from --seed on")
+    p.add_argument("--steps", type=int, default=300)
+    p.add_argument("--access", choices=["touch", "one", "two", "mixed"], default="mixed",
+                   help="the access method (mixed: by the seed)")
+    p.add_argument("--fsize", type=int, default=None,
+                   help="files limited to this many KiB, a full medium (default: every fourth seed, a size from it)")
+    p.add_argument("--out", default=None, help="folder for the runs' files (default: a temporary folder)")
+    p.add_argument("--keep", action="store_true", help="keep the files of runs that passed")
+    p.add_argument("--replay", metavar="STEPS", help="run a steps file again as a plain script")
+    p.add_argument("--shrink", metavar="STEPS", help="drop steps of a failing steps file while it fails alike")
+    p.add_argument("--shrink-out", metavar="FILE")
+    p.add_argument("--replay-timeout", type=int, default=900)
+    p.add_argument("--watchdog", type=int, default=WATCHDOG_S,
+                   help="wall-clock seconds one command may take before the stacks are taken (default %(default)s)")
+    args = p.parse_args()
+    globals()["WATCHDOG_S"] = args.watchdog
+    args.program = os.path.abspath(args.program)
+    if not os.access(args.program, os.X_OK):
+        raise SystemExit(f"monkey: no program {args.program}")
+    args.image = os.path.abspath(args.image or os.path.join(os.path.dirname(args.program), "image"))
+    if args.out is None:
+        args.out = tempfile.mkdtemp(prefix="monkey-")
+    os.makedirs(args.out, exist_ok=True)
+    args.out = os.path.abspath(args.out)
+    if args.replay:
+        return 1 if replay(args, os.path.abspath(args.replay)) else 0
+    if args.shrink:
+        return shrink(args, os.path.abspath(args.shrink))
+    seed = args.seed if args.seed is not None else int(time.time()) % 1000000
+    failed = []
+    for s in range(seed, seed + args.seeds):
+        if not run_seed(args, s):
+            failed.append(s)
+    if failed:
+        log(f"monkey: failed seeds: {' '.join(map(str, failed))}")
+    log(f"monkey: {args.seeds - len(failed)} passed, {len(failed)} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
