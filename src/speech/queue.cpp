@@ -260,6 +260,14 @@ int SpeechQueuePut(const SpeechBlock& block) {
             frame::ProgramLockGuard guard;
             if (!queue_full()) break;
         }
+        // The pump that makes room takes the program lock: a thread that holds it (a switch
+        // press whose auditory prompt is spoken from the timer) would wait for ever. Its
+        // block is not queued, as when the wait is abandoned, and the caller goes on.
+        if (frame::ProgramLock.held_by_me()) {
+            plat::trace("speech", "queue full under the program lock: 0x%02X not queued", b.flags);
+            give_back(b);
+            return 0;
+        }
         if (!panel) panel = std::make_unique<ui::ProgressBox>(ui::TXT[ui::PROMPT_BUSY_SPEAKING], 0, ui::ProgressBox::MODE_MESSAGE);
         // A keyboard character waiting abandons the wait; it stays in the input for the logic
         // loop, so typing on while the device talks loses nothing.

@@ -269,6 +269,27 @@ TEST_F(SpeechQueue, TheEighthBlockWaitsForRoom) {
     }
 }
 
+// A block put by a thread that holds the program lock (an auditory prompt spoken from a switch
+// press on the timer thread) cannot wait for room: the pump needs that lock. It is not queued and
+// the call returns at once; what was queued is left as it was.
+TEST_F(SpeechQueue, AFullQueueUnderTheProgramLockRefusesInsteadOfWaiting) {
+    speech::SpeechQueueReset();
+    speech::ActiveSynth = 1;
+    speech::SpeechQueueChar('a');
+    for (int i = 0; i < 7; ++i) ASSERT_EQ(speech::SpeechQueueChar('b' + i), 1);
+    Lines();
+    std::atomic<int> result{99};
+    StartLogic([&] {
+        frame::ProgramLockGuard guard;
+        result = speech::SpeechQueueChar('z');
+    });
+    ASSERT_TRUE(LogicDone()) << "the put returns without the pump";
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_EQ(speech::SpeechQueueCount(), 7);
+    EXPECT_EQ(Trace().find(ui::TXT[603]), std::string::npos) << "no \"Busy speaking!\" panel";
+    EndLogic();
+}
+
 // A character typed while the block waits abandons the wait as a key 0 does, but stays in the
 // input, ahead of what is typed after it, so typing on while the device talks loses nothing.
 TEST_F(SpeechQueue, CharactersTypedDuringTheWaitStayInTheInput) {
