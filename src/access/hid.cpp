@@ -135,7 +135,7 @@ bool send_report(Send send, int pause_ms) {
         }
         if (plat::now_ms() - start >= kBusyPanelMs && HidHost.wait_step) {
             panel = true;
-            if (HidHost.wait_step(1)) {
+            if (HidHost.wait_step(1, true)) {
                 hid_tr.abandoned = true;
                 HidGetStatus(g_HidDevice);
                 break;
@@ -143,7 +143,7 @@ bool send_report(Send send, int pause_ms) {
         }
         plat::sleep_ms(kRetryMs);
     }
-    if (panel && HidHost.wait_step) HidHost.wait_step(0);
+    if (panel && HidHost.wait_step) HidHost.wait_step(0, false);
     if (result != plat::kHidDone) {
         hid_tr.failed = true;
         return false;
@@ -493,7 +493,7 @@ int HidSendTextLocked(HidDevice& device, const uint8_t* text, int length) {
     int result = 1;
     int handled = 0;
     auto close_panel = [&] {
-        if (panel && HidHost.wait_step) HidHost.wait_step(0);
+        if (panel && HidHost.wait_step) HidHost.wait_step(0, false);
         panel = 0;
     };
     for (int i = 0; i < length; ++i) {
@@ -517,7 +517,7 @@ int HidSendTextLocked(HidDevice& device, const uint8_t* text, int length) {
                 break;
             }
             panel = kind;
-            if (HidHost.wait_step(kind)) {
+            if (HidHost.wait_step(kind, true)) {
                 cancelled = true;
                 break;
             }
@@ -536,14 +536,14 @@ int HidSendTextLocked(HidDevice& device, const uint8_t* text, int length) {
         }
         if (pacing) {
             if (panel) {
-                if (HidHost.wait_step && HidHost.wait_step(panel)) {
+                if (HidHost.wait_step && HidHost.wait_step(panel, false)) {
                     HidGetStatus(device);
                     result = -1;
                     break;
                 }
             } else if (timer >= 0 && frame::TimerExpired(timer) && HidHost.wait_step) {
                 panel = 1;
-                if (HidHost.wait_step(1)) {
+                if (HidHost.wait_step(1, false)) {
                     HidGetStatus(device);
                     result = -1;
                     break;

@@ -56,9 +56,11 @@ int HidMouseCommand(const char* command);
 // What the sender needs of the layers above while the computer takes no data: a wait step
 // that shows the progress panel with the busy (kind 1) or not-accepting (kind 2) message, runs
 // the idle work and returns true once the user cancelled; kind 0 takes the panel down again.
-// Without it a stopped computer ends the send at once.
+// `waiting` is true for the steps of a loop that waits on the computer (the program rests there
+// as in a menu), false for the single step between paced characters. Without it a stopped
+// computer ends the send at once.
 struct HidServices {
-    bool (*wait_step)(int kind) = nullptr;
+    bool (*wait_step)(int kind, bool waiting) = nullptr;
     // Whether a progress panel of another operation is open.
     bool (*panel_open)() = nullptr;
     // The Bluetooth computer-access link's key and mouse reports (the text route 2).

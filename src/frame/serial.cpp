@@ -132,6 +132,8 @@ int SendToMainPort(const char* bytes, int count) {
     SerialPort& port = g_mainPort;
     ui::ProgressBox* own = nullptr;
     int shown = -1;
+    // The rounds of idle work run in a row while the peer held the line.
+    int held_rounds = 0;
     for (int i = 0; i < count; ++i) {
         while (RingFull()) {
             {
@@ -169,7 +171,15 @@ int SendToMainPort(const char* bytes, int count) {
                 AutoPowerDownRestart();
                 return -1;
             }
+            // While the peer holds the line (XOFF, CTS off) nothing moves until it lets go or
+            // Cancel is pressed: the program waits as a menu waits for input, and once a round
+            // of idle work has run the wait counts as a rest. A ring that drains is no rest.
+            const bool held = prompt != ui::PROMPT_BUSY_SENDING_DATA;
+            if (!held) held_rounds = 0;
+            LogicWaitingForInput = held && held_rounds > 0 ? 1 : 0;
             IdleWork(1);
+            LogicWaitingForInput = 0;
+            if (held) ++held_rounds;
             AutoPowerDownRestart();
         }
         ProgramLockGuard lock;
@@ -187,12 +197,15 @@ int SendToMainPort(const char* bytes, int count) {
 // operation that has one open, else its own) with the busy or not-accepting message.
 ui::ProgressBox* hid_wait_box = nullptr;
 int hid_wait_kind = 0;
+// The rounds of idle work this wait has run.
+int hid_wait_rounds = 0;
 
-bool HidWaitStep(int kind) {
+bool HidWaitStep(int kind, bool waiting) {
     if (kind == 0) {
         delete hid_wait_box;
         hid_wait_box = nullptr;
         hid_wait_kind = 0;
+        hid_wait_rounds = 0;
         return false;
     }
     ui::ProgressBox* box = g_pWaitBox;
@@ -204,13 +217,21 @@ bool HidWaitStep(int kind) {
         const int prompt = kind == 1 ? ui::PROMPT_BUSY_SENDING_DATA : ui::PROMPT_RECEIVER_NOT_ACCEPTING;
         box->SetMessage(ui::TXT[prompt]);
         hid_wait_kind = kind;
+        hid_wait_rounds = 0;
         plat::trace("hid", "send waits: prompt %d", prompt);
     }
+    // A close request ends the wait as Cancel does: the device is going down.
     if (box->CheckCancel() || ExitRequested.load() || StopFlag.load()) {
         plat::trace("hid", "send abandoned");
         return true;
     }
+    // While the computer takes nothing, the program waits for the computer or for Cancel as a
+    // menu waits for input: once a round of idle work has run the wait counts as a rest. The
+    // step between paced characters is no wait: the send goes on right after it.
+    LogicWaitingForInput = waiting && hid_wait_rounds > 0 ? 1 : 0;
     IdleWork(1);
+    LogicWaitingForInput = 0;
+    if (waiting) ++hid_wait_rounds;
     AutoPowerDownRestart();
     return false;
 }

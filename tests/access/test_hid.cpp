@@ -195,7 +195,7 @@ TEST_F(HidTest, ClosedOrRefusingDeviceFails) {
     EXPECT_EQ(Keys(), (std::vector<KeyReport>{{0x04, 0}, {0, 0}}));
 
     // Busy for good: after a second the busy panel opens and the user's Cancel ends the send.
-    HidHost.wait_step = [](int kind) {
+    HidHost.wait_step = [](int kind, bool) {
         static int n = 0;
         if (kind == 0) return false;
         return ++n >= 3;
@@ -304,7 +304,7 @@ TEST_F(HidTest, HostIniPathsThatAreNoUsableDevice) {
 TEST_F(HidTest, StoppedComputerHoldsTheSendUntilAbandoned) {
     static std::vector<int> kinds;
     kinds.clear();
-    HidHost.wait_step = [](int kind) {
+    HidHost.wait_step = [](int kind, bool) {
         kinds.push_back(kind);
         return kind != 0 && kinds.size() >= 4;
     };
@@ -329,6 +329,35 @@ TEST_F(HidTest, StoppedComputerHoldsTheSendUntilAbandoned) {
     // A device that stops being ready ends the send with 0.
     plat::hid_sim_status(0x01);
     EXPECT_EQ(Send("a"), 0);
+}
+
+// The wait for a stopped or busy computer is a rest of the program (its steps say they wait);
+// the step between paced characters once the panel is up is none: the send goes on after it.
+TEST_F(HidTest, OnlyTheWaitsForTheComputerAreRests) {
+    static std::vector<std::pair<int, bool>> steps;
+    steps.clear();
+    HidHost.wait_step = [](int kind, bool waiting) {
+        steps.push_back({kind, waiting});
+        if (steps.size() == 3) plat::hid_sim_status(0x03);   // the computer takes data again
+        return false;
+    };
+    frame::IntSettingSet(frame::status.Pacing, 1);
+    plat::hid_sim_status(0x0B);
+    EXPECT_EQ(Send("ab"), 1);
+    EXPECT_EQ(Keys(), (std::vector<KeyReport>{{0x04, 0}, {0x05, 0}, {0, 0}}));
+    using Steps = std::vector<std::pair<int, bool>>;
+    EXPECT_EQ(steps, (Steps{{2, true}, {2, true}, {2, true}, {2, false}, {2, false}, {0, false}}));
+
+    // A report answered busy for over a second: the busy wait's steps wait.
+    steps.clear();
+    frame::IntSettingSet(frame::status.Pacing, 0);
+    plat::hid_sim_busy(300);
+    EXPECT_EQ(Send("c"), 1);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back(), (std::pair<int, bool>{0, false}));
+    steps.pop_back();
+    ASSERT_FALSE(steps.empty());
+    for (const auto& step : steps) EXPECT_EQ(step, (std::pair<int, bool>{1, true}));
 }
 
 // A long mixed text: letters, digits, punctuation, every byte above 127 (dead keys and Alt
