@@ -25,6 +25,7 @@
 #include "language/function.h"
 #include "language/getnext.h"
 #include "language/wp_displ.h"
+#include "platform/board.h"
 #include "platform/random.h"
 #include "platform/script_action.h"
 #include "platform/trace.h"
@@ -200,7 +201,37 @@ int test_input(int code) {
     return code;
 }
 
+// The power button among the board's switch inputs.
+constexpr uint32_t kPowerButtonBit = 0x100;
+
 }  // namespace
+
+bool WaitPowerKeyRelease() {
+    // The power key acts when it is released. Until then the program waits for input as a
+    // menu does: the idle work goes on, and once a round of it has run the wait counts as a
+    // rest. The device goes off at the release, and its wake empties the ring, so what comes
+    // meanwhile is taken and dropped here, each code in the trace. A close request ends the
+    // program at once.
+    for (int idle_rounds = 0;; ++idle_rounds) {
+        if (ExitRequested.exchange(0) && !StopFlag) PowerOff(1, 0, 1, 0, 0);
+        if (StopFlag) return false;
+        // Raw: a second press of the power key is only dropped.
+        const int c = ReadInput(1);
+        if (c == (KEY_POWER | KEY_RELEASE)) return true;
+        if (c == 0 && KeyboardWord) {
+            plat::trace("input", "dropped keyboard word 0x%04X", KeyboardWord);
+            KeyboardWord = 0;
+        } else if (c >= 0) {
+            plat::trace("input", "dropped 0x%04X", c);
+        }
+        if (c >= 0) idle_rounds = 0;
+        // Once the button is up its release is on the way: that is no rest yet.
+        const bool held = (plat::board_switch_word() & kPowerButtonBit) != 0;
+        LogicWaitingForInput = idle_rounds > 0 && held ? 1 : 0;
+        IdleWork(1);
+        LogicWaitingForInput = 0;
+    }
+}
 
 int InputPending() {
     ProgramLockGuard guard;
@@ -346,13 +377,7 @@ int ReadInput(int raw) {
         if (code < KEY_MENU) InputQueue.key_activity = 1;
         if (code == KEY_POWER && !raw) {
             if (bPowerKeyDisabled) return -1;
-            // The power key acts when it is released.
-            for (;;) {
-                int c = ReadInput(0);
-                if (c == (KEY_POWER | KEY_RELEASE)) break;
-                if (StopFlag) return -1;
-                IdleWork(1);
-            }
+            if (!WaitPowerKeyRelease()) return -1;
             PowerOff(0, 1, BatteryLowNoCharger() ? 0 : 1, 1, 0);
             return -1;
         }

@@ -77,6 +77,9 @@ void InputFlush();
 void InputUnread(const uint8_t* codes, int n);
 int ReadInput(int raw);
 int InputWait(int flags);
+// After a press of the power key: waits for its release (true), resting meanwhile; false when
+// the program ends first (a close request is acted on here).
+bool WaitPowerKeyRelease();
 void IdleWork(int wait);
 
 // Number of unread codes in the ring.

@@ -37,6 +37,7 @@ screenshot $WORK/on.png
 keydown F10
 wait 100
 keyup F10
+wait 100
 idle
 screenshot $WORK/off.png
 tap 100 300
@@ -67,6 +68,7 @@ idle
 keydown F10
 wait 100
 keyup F10
+wait 100
 idle
 screenshot $WORK/off2.png
 tap 100 300

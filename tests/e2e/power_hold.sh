@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The power button held down. The device goes off when the button is let go; while it is held
+# the program rests (the driver's `idle` returns; the runs are bounded, so a wait that never
+# rests fails instead of hanging), a key pressed meanwhile is dropped in the trace and does not
+# act, the window's close request ends the program in order, and after the release and the
+# wake the next key is answered.
+. "$(dirname "$0")/lib.bash"
+
+# differ A B: how many pixels differ between two screenshots.
+differ() {
+  { pngtopnm "$1"; pngtopnm "$2"; } | python3 -c '
+import re, sys
+data, pics = sys.stdin.buffer.read(), []
+while data:
+    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+    n = int(m.group(1)) * int(m.group(2)) * 3
+    pics.append(data[m.end():m.end() + n])
+    data = data[m.end() + n:]
+a, b = pics
+print(sum(a[i:i + 3] != b[i:i + 3] for i in range(0, len(a), 3)))
+'
+}
+no_assert() {
+  if grep -qi 'assert' "$1" "$2"; then
+    fail "$3: an assertion report: $(grep -hi 'assert' "$1" "$2" | head -3)"
+  fi
+}
+root=$(new_root)
+
+# 1. Held, a key meanwhile, let go: the device goes off; the button (after the settle time of the
+# black screen) wakes it; F9 then opens the toolbox.
+cat > "$WORK/s1.txt" <<SCRIPT
+idle
+screenshot $WORK/before.png
+switch 5 down
+wait 300
+idle
+key F9
+wait 300
+idle
+screenshot $WORK/held.png
+switch 5 up
+wait 300
+idle
+wait 1000
+key F10
+wait 5000
+idle
+screenshot $WORK/awake.png
+key F9
+idle
+screenshot $WORK/toolbox.png
+quit
+SCRIPT
+timeout 60 "$TOLVERN" --root "$root" --script "$WORK/s1.txt" --trace "$WORK/t1.txt" 2> "$WORK/e1.txt"
+status=$?
+[ $status -ne 124 ] || fail "1: the driver's idle did not return while the power button was held"
+[ $status -eq 0 ] || fail "1: exit status $status: $(cat "$WORK/e1.txt")"
+t1="$WORK/t1.txt"
+# Nothing goes down while the button is held: the power-off comes after the release.
+sed -n '/^script line 3$/,/^script line 10$/p' "$t1" | grep -q '^power off' && fail "1: the device went off while the button was held"
+sed -n '/^script line 6$/,/^script line 10$/p' "$t1" | grep -qx 'input dropped 0x00D0' ||
+  fail "1: the key pressed while the button was held is not in the trace: $(grep '^input' "$t1")"
+sed -n '/^script line 10$/,/^script line 14$/p' "$t1" | grep -qx 'power off exit=0 key=1' ||
+  fail "1: the release did not take the device down: $(grep '^power' "$t1")"
+grep -q '^power wake power button$' "$t1" || fail "1: no wake by the button: $(grep '^power' "$t1")"
+no_assert "$t1" "$WORK/e1.txt" 1
+# The editor's blinking cursor aside (a few dozen pixels), the screen stays as it was while the
+# button is held and comes back after the wake; F9 then brings the toolbox.
+n=$(differ "$WORK/before.png" "$WORK/held.png")
+[ "$n" -lt 200 ] || fail "1: the screen changed while the button was held ($n pixels)"
+n=$(differ "$WORK/before.png" "$WORK/awake.png")
+[ "$n" -lt 200 ] || fail "1: the screen did not come back after the wake ($n pixels)"
+n=$(differ "$WORK/awake.png" "$WORK/toolbox.png")
+[ "$n" -gt 20000 ] || fail "1: F9 after the wake was not answered ($n pixels changed)"
+
+# 2. The close request while the button is held: the program saves and ends.
+cat > "$WORK/s2.txt" <<SCRIPT
+idle
+switch 5 down
+wait 300
+idle
+quit
+SCRIPT
+timeout 60 "$TOLVERN" --root "$root" --script "$WORK/s2.txt" --trace "$WORK/t2.txt" 2> "$WORK/e2.txt"
+status=$?
+[ $status -ne 124 ] || fail "2: the program did not end while the power button was held"
+[ $status -eq 0 ] || fail "2: exit status $status: $(cat "$WORK/e2.txt")"
+grep -qx 'power off exit=1 key=0' "$WORK/t2.txt" || fail "2: the close request was not acted on: $(grep '^power' "$WORK/t2.txt")"
+grep -qx 'shutdown done' "$WORK/t2.txt" || fail "2: no orderly shutdown"
+grep -q '^power off exit=0' "$WORK/t2.txt" && fail "2: the device went off instead of ending"
+no_assert "$WORK/t2.txt" "$WORK/e2.txt" 2
+echo ok
