@@ -227,3 +227,24 @@ if n:
 print("0004" + oa + "0000" + scts + "%02X" % len(text) + "".join("%02X" % b for b in out))
 PY
 }
+
+# scan_frame FILE X Y W H: prints "ok" when the 8-pixel bars of the scan highlight's frame at
+# that rectangle are (255, 51, 0) within RGB565 rounding, the bottom bar ending on y + h + 1,
+# and the pixel just inside them is not.
+scan_frame() {
+  pngtopnm "$1" | python3 -c '
+import re, sys
+x, y, w, h = map(int, sys.argv[1:5])
+data = sys.stdin.buffer.read()
+m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+W = int(m.group(1)); pix = data[m.end():]
+def px(a, b):
+    i = (b * W + a) * 3
+    return tuple(pix[i:i + 3])
+def red(p): return abs(p[0] - 255) <= 8 and abs(p[1] - 51) <= 4 and p[2] <= 8
+bars = [(x + d, y + h // 2) for d in range(8)] + [(x + w - d, y + h // 2) for d in range(8)] + \
+       [(x + w // 2, y + d) for d in range(8)] + [(x + w // 2, y + h + 1 - d) for d in range(8)]
+bad = [p for p in bars if not red(px(*p))]
+print("ok" if not bad and not red(px(x + 20, y + 20)) else "bad %s" % bad[:3])
+' "$2" "$3" "$4" "$5"
+}

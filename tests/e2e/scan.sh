@@ -50,28 +50,9 @@ quit
 EOF
 "$TOLVERN" --root "$root" --script "$WORK/s.txt" --trace "$WORK/t.txt" 2>/dev/null || fail "status $?"
 
-# frame FILE X Y W H: the 8-pixel bars of the frame are (255, 51, 0) within RGB565 rounding
-# and the pixel just inside them is not.
-frame() {
-  pngtopnm "$1" | python3 -c '
-import re, sys
-x, y, w, h = map(int, sys.argv[1:5])
-data = sys.stdin.buffer.read()
-m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
-W = int(m.group(1)); pix = data[m.end():]
-def px(a, b):
-    i = (b * W + a) * 3
-    return tuple(pix[i:i + 3])
-def red(p): return abs(p[0] - 255) <= 8 and abs(p[1] - 51) <= 4 and p[2] <= 8
-bars = [(x + d, y + h // 2) for d in range(8)] + [(x + w - d, y + h // 2) for d in range(8)] + \
-       [(x + w // 2, y + d) for d in range(8)] + [(x + w // 2, y + h + 1 - d) for d in range(8)]
-bad = [p for p in bars if not red(px(*p))]
-print("ok" if not bad and not red(px(x + 20, y + 20)) else "bad %s" % bad[:3])
-' "$2" "$3" "$4" "$5"
-}
-[ "$(frame "$WORK/row0.png" 1 141 794 93)" = ok ] || fail "row 0: $(frame "$WORK/row0.png" 1 141 794 93)"
-[ "$(frame "$WORK/row1.png" 1 232 794 93)" = ok ] || fail "row 1: $(frame "$WORK/row1.png" 1 232 794 93)"
-[ "$(frame "$WORK/key1.png" 89 232 90 93)" = ok ] || fail "key (1, 1): $(frame "$WORK/key1.png" 89 232 90 93)"
+[ "$(scan_frame "$WORK/row0.png" 1 141 794 93)" = ok ] || fail "row 0: $(scan_frame "$WORK/row0.png" 1 141 794 93)"
+[ "$(scan_frame "$WORK/row1.png" 1 232 794 93)" = ok ] || fail "row 1: $(scan_frame "$WORK/row1.png" 1 232 794 93)"
+[ "$(scan_frame "$WORK/key1.png" 89 232 90 93)" = ok ] || fail "key (1, 1): $(scan_frame "$WORK/key1.png" 89 232 90 93)"
 # The grid (below y 139) of the second scan's start and of its end.
 grid() { pngtopnm "$1" | python3 -c 'import hashlib, sys; d = sys.stdin.buffer.read(); print(hashlib.sha1(d[-800 * 461 * 3:]).hexdigest())'; }
 [ "$(grid "$WORK/before.png")" = "$(grid "$WORK/after.png")" ] || fail "the grid differs after the scan ended"

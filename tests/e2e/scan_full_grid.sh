@@ -33,27 +33,8 @@ key_frame() { echo "$((66 * $1 + 1)) 531 69 67"; }
 grep -q '^scan start one-switch$' "$WORK/t.txt" || fail "no one-switch scan"
 ! grep -q '^assert ' "$WORK/t.txt" || fail "a check failed: $(grep '^assert ' "$WORK/t.txt" | head -3)"
 
-# frame FILE X Y W H: the frame's bars are (255, 51, 0) within RGB565 rounding, the bottom bar
-# ending on y + h + 1, and the pixel just inside them is not.
-frame() {
-  pngtopnm "$1" | python3 -c '
-import re, sys
-x, y, w, h = map(int, sys.argv[1:5])
-data = sys.stdin.buffer.read()
-m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
-W = int(m.group(1)); pix = data[m.end():]
-def px(a, b):
-    i = (b * W + a) * 3
-    return tuple(pix[i:i + 3])
-def red(p): return abs(p[0] - 255) <= 8 and abs(p[1] - 51) <= 4 and p[2] <= 8
-bars = [(x + d, y + h // 2) for d in range(8)] + [(x + w - d, y + h // 2) for d in range(8)] + \
-       [(x + w // 2, y + d) for d in range(8)] + [(x + w // 2, y + h + 1 - d) for d in range(8)]
-bad = [p for p in bars if not red(px(*p))]
-print("ok" if not bad and not red(px(x + 20, y + 20)) else "bad %s" % bad[:3])
-' "$2" "$3" "$4" "$5"
-}
 # shellcheck disable=SC2046
-[ "$(frame "$WORK/row6.png" $(row_frame 6))" = ok ] || fail "the bottom row: $(frame "$WORK/row6.png" $(row_frame 6))"
+[ "$(scan_frame "$WORK/row6.png" $(row_frame 6))" = ok ] || fail "the bottom row: $(scan_frame "$WORK/row6.png" $(row_frame 6))"
 # shellcheck disable=SC2046
-[ "$(frame "$WORK/key11.png" $(key_frame 11))" = ok ] || fail "the last key: $(frame "$WORK/key11.png" $(key_frame 11))"
+[ "$(scan_frame "$WORK/key11.png" $(key_frame 11))" = ok ] || fail "the last key: $(scan_frame "$WORK/key11.png" $(key_frame 11))"
 echo "scan_full_grid: ok"
