@@ -248,3 +248,16 @@ bad = [p for p in bars if not red(px(*p))]
 print("ok" if not bad and not red(px(x + 20, y + 20)) else "bad %s" % bad[:3])
 ' "$2" "$3" "$4" "$5"
 }
+
+# run_bounded NAME ROOT HANG [OPTIONS...]: runs the script $WORK/NAME.txt on ROOT with the trace
+# in $WORK/NAME.trace and standard error in $WORK/NAME.err, for at most 60 s of wall time, so
+# that a program that stops answering fails the test with HANG (and the trace's last lines)
+# instead of holding the run; any other exit status but 0 fails too.
+run_bounded() {
+  local name="$1" root="$2" hang="$3" status
+  shift 3
+  timeout 60 "$TOLVERN" --root "$root" --script "$WORK/$name.txt" --trace "$WORK/$name.trace" "$@" 2>"$WORK/$name.err"
+  status=$?
+  [ $status -ne 124 ] || fail "$name: $hang (trace ends: $(tail -3 "$WORK/$name.trace" | tr '\n' '|'))"
+  [ $status -eq 0 ] || fail "$name: exit status $status: $(cat "$WORK/$name.err")"
+}

@@ -16,17 +16,14 @@ for s in SelTech=1 AutoRestart=0 AudPrompts=1; do
 done
 
 run() {
-  local name="$1" clock="$2" trace="$WORK/$1.trace" status
+  local name="$1" clock="$2" trace="$WORK/$1.trace"
   # The tap falls on a key of the grid while the first prompt plays; "idle" then needs the
   # program to come to rest with the stop carried out. The switch is pressed once the tap has
   # been taken whole (the key's release is in the input).
   printf '%s\n' "realtime $clock" idle 'switch 0 down' 'wait 100' 'switch 0 up' \
     'until 5000 speech notify 3' 'wait 200' 'tap 400 300' idle 'until 5000 input 0x8014' \
     'switch 0 down' 'wait 100' 'switch 0 up' 'until 5000 prompt done' idle quit > "$WORK/$name.txt"
-  timeout 60 "$TOLVERN" --root "$root" --script "$WORK/$name.txt" --trace "$trace" 2>"$WORK/$name.err"
-  status=$?
-  [ $status = 124 ] && fail "$name: the program stopped answering after the tap (trace ends: $(tail -3 "$trace" | tr '\n' '|'))"
-  [ $status = 0 ] || fail "$name: status $status: $(cat "$WORK/$name.err")"
+  run_bounded "$name" "$root" "the program stopped answering after the tap"
 
   # From the tap on: the prompt is stopped and the engine reset; the cut prompt never reports
   # its end; the next press gets a prompt of its own, spoken to its end.

@@ -17,10 +17,7 @@ text=$(python3 -c 'print("".join(chr(97 + i % 26) for i in range(1024)))')
 printf 'idle\nmodem COM3 cts off\ntype %s\nidle 10000\nscreenshot %s\nmodem COM3 cts on\nidle 10000\nscreenshot %s\nquit\n' \
   "$text" "$WORK/held.png" "$WORK/sent.png" > "$WORK/held.txt"
 start_serial_peer "$root" "$WORK/held.got"
-timeout 60 "$TOLVERN" --root "$root" --script "$WORK/held.txt" --trace "$WORK/held.trace" 2>"$WORK/held.err"
-status=$?
-[ $status -ne 124 ] || fail "the driver's idle did not return while the send waited"
-[ $status -eq 0 ] || fail "exit status $status: $(cat "$WORK/held.err")"
+run_bounded held "$root" "the driver's idle did not return while the send waited"
 wait "$SERIAL_PEER" || fail "the peer failed"
 trace="$WORK/held.trace"
 grep -q '^serial send waits: prompt 561$' "$trace" || fail "no wait panel: $(grep '^serial send waits' "$trace")"

@@ -36,10 +36,7 @@ tap 664 554
 idle
 quit
 SCRIPT
-timeout 60 "$TOLVERN" --root "$root" --script "$WORK/wait.txt" --trace "$WORK/wait.trace" 2> "$WORK/wait.err"
-status=$?
-[ $status -ne 124 ] || fail "the driver's idle did not return while the USB-disk panel waited"
-[ $status -eq 0 ] || fail "exit status $status: $(cat "$WORK/wait.err")"
+run_bounded wait "$root" "the driver's idle did not return while the USB-disk panel waited"
 trace="$WORK/wait.trace"
 grep -q '^menu progress open "Looking for Drive\.\.\. /  / To use a USB Disk or SD Card, / insert it now\." cancel 1' "$trace" ||
   fail "no USB-disk panel: $(grep -E '^menu (item|progress)' "$trace")"

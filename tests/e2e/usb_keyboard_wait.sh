@@ -22,10 +22,7 @@ hid_root() {
 # run NAME ROOT SCRIPT: the program on ROOT, at most a minute; its trace in $WORK/NAME.trace.
 run() {
   printf '%s' "$3" > "$WORK/$1.txt"
-  timeout 60 "$TOLVERN" --root "$2" --script "$WORK/$1.txt" --trace "$WORK/$1.trace" 2>"$WORK/$1.err"
-  local status=$?
-  [ $status -ne 124 ] || fail "$1: the driver's idle did not return while the panel waited"
-  [ $status -eq 0 ] || fail "$1: exit status $status: $(cat "$WORK/$1.err")"
+  run_bounded "$1" "$2" "the driver's idle did not return while the panel waited"
   if grep -qi 'assert' "$WORK/$1.trace" "$WORK/$1.err"; then
     fail "$1: an assertion report: $(grep -hi 'assert' "$WORK/$1.trace" "$WORK/$1.err" | head -3)"
   fi
