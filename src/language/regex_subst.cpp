@@ -3,33 +3,38 @@
 
 #include <regex.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace language {
 
 namespace {
+
+// The index of the "]" that closes the bracket expression opening at `open`, the pattern's
+// size when none does. "[]...]" and "[^]...]" hold a literal "]" first.
+size_t BracketEnd(const std::string& pattern, size_t open) {
+    size_t i = open + 1;
+    if (i < pattern.size() && pattern[i] == '^') ++i;
+    if (i < pattern.size() && pattern[i] == ']') ++i;
+    while (i < pattern.size() && pattern[i] != ']') ++i;
+    return i;
+}
 
 // Turns the pattern into what regcomp's extended syntax reads as egrep does: an unescaped "{"
 // outside a bracket expression is a plain character (egrep has no interval braces), a newline
 // alternates like "|".
 std::string EgrepPattern(const std::string& pattern) {
     std::string out;
-    bool bracket = false;
     for (size_t i = 0; i < pattern.size(); ++i) {
         const char c = pattern[i];
-        if (bracket) {
-            out += c;
-            // "[]...]" and "[^]...]" hold a literal "]" first.
-            if (c == ']' && !(i > 0 && (pattern[i - 1] == '[' || (pattern[i - 1] == '^' && i > 1 && pattern[i - 2] == '['))))
-                bracket = false;
-            continue;
-        }
         if (c == '\\' && i + 1 < pattern.size()) {
             out += c;
             out += pattern[++i];
         } else if (c == '[') {
-            bracket = true;
-            out += c;
+            const size_t end = std::min(BracketEnd(pattern, i), pattern.size() - 1);
+            out.append(pattern, i, end - i + 1);
+            i = end;
         } else if (c == '{') {
             out += "\\{";
         } else if (c == '\n') {
@@ -39,6 +44,37 @@ std::string EgrepPattern(const std::string& pattern) {
         }
     }
     return out;
+}
+
+// regcomp builds its tree with a copy of an atom for every "+" after it ("a+" is "aa*"), so
+// a "+" on a group that holds a "+" doubles it again: twenty nested "(...)+" in a short
+// pattern take gigabytes. This counts the tree's atoms as regcomp will copy them; a pattern
+// over kTreeMax is refused before it is compiled. The word rules' patterns count a few dozen.
+constexpr size_t kTreeMax = 4096;
+
+bool TreeTooLarge(const std::string& pattern) {
+    std::vector<size_t> open{0};   // the atoms of each open group so far, the whole pattern first
+    size_t last = 0;               // the atoms of the item just read, which a "+" copies
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '(') {
+            open.push_back(0);
+            last = 0;
+            continue;
+        }
+        if (c == ')' && open.size() > 1) {
+            last = open.back() + 1;
+            open.pop_back();
+        } else if (c != '+') {
+            if (c == '\\') ++i;
+            else if (c == '[') i = BracketEnd(pattern, i);
+            last = 1;
+        }
+        open.back() += last;   // a "+" adds one more copy of the item before it
+        if (c == '+') last *= 2;
+        if (open.back() > kTreeMax) return true;
+    }
+    return false;
 }
 
 // The end of a command field: the next "/" not preceded by a backslash, npos when none.
@@ -88,6 +124,7 @@ int RegexSubstitute(std::string& text, const char* command) {
     if (pattern.size() >= static_cast<size_t>(REGEX_TEXT_MAX) || replacement.size() >= static_cast<size_t>(REGEX_TEXT_MAX))
         return -1;
     if (text.empty()) return 0;
+    if (TreeTooLarge(pattern)) return -1;
     regex_t re;
     if (regcomp(&re, EgrepPattern(pattern).c_str(), REG_EXTENDED | REG_ICASE) != 0) return -1;
     const size_t groups = re.re_nsub;
@@ -123,6 +160,7 @@ int RegexSubstitute(char* text, int size, const char* command) {
 
 int RegexMatch(const char* text, const char* pattern, int flags) {
     if (!text || !pattern) return 0;
+    if (TreeTooLarge(pattern)) return 0;
     regex_t re;
     if (regcomp(&re, EgrepPattern(pattern).c_str(), REG_EXTENDED | REG_NOSUB | ((flags & 2) ? REG_ICASE : 0)) != 0) return 0;
     const int hit = regexec(&re, text, 0, nullptr, 0) == 0;
