@@ -46,33 +46,36 @@ std::string EgrepPattern(const std::string& pattern) {
     return out;
 }
 
-// regcomp builds its tree with a copy of an atom for every "+" after it ("a+" is "aa*"), so
-// a "+" on a group that holds a "+" doubles it again: twenty nested "(...)+" in a short
-// pattern take gigabytes. This counts the tree's atoms as regcomp will copy them; a pattern
-// over kTreeMax is refused before it is compiled. The word rules' patterns count a few dozen.
-constexpr size_t kTreeMax = 4096;
+// regcomp's time and memory grow exponentially with repeats nested in repeats: it copies an
+// atom for every "+" after it ("a+" is "aa*"), and its closure over empty matches multiplies at
+// each level ("(((($)+)+)+)+)+" takes seconds, twenty nested "(a)+" gigabytes). A pattern whose
+// repeats ("+", "*", "?") nest deeper than kRepeatDepthMax is refused before it is compiled; the
+// word rules' patterns nest one deep at most.
+constexpr int kRepeatDepthMax = 3;
 
-bool TreeTooLarge(const std::string& pattern) {
-    std::vector<size_t> open{0};   // the atoms of each open group so far, the whole pattern first
-    size_t last = 0;               // the atoms of the item just read, which a "+" copies
+bool RepeatsTooDeep(const std::string& pattern) {
+    std::vector<int> open{0};   // the deepest repeat in each open group so far, the whole pattern first
+    int last = -1;              // the depth of the item just read, which a repeat deepens; -1 none
     for (size_t i = 0; i < pattern.size(); ++i) {
         const char c = pattern[i];
         if (c == '(') {
             open.push_back(0);
-            last = 0;
+            last = -1;
             continue;
         }
         if (c == ')' && open.size() > 1) {
-            last = open.back() + 1;
+            last = open.back();
             open.pop_back();
-        } else if (c != '+') {
+        } else if (c == '+' || c == '*' || c == '?') {
+            if (last < 0) continue;
+            ++last;
+        } else {
             if (c == '\\') ++i;
             else if (c == '[') i = BracketEnd(pattern, i);
-            last = 1;
+            last = 0;
         }
-        open.back() += last;   // a "+" adds one more copy of the item before it
-        if (c == '+') last *= 2;
-        if (open.back() > kTreeMax) return true;
+        open.back() = std::max(open.back(), last);
+        if (last > kRepeatDepthMax) return true;
     }
     return false;
 }
@@ -124,7 +127,7 @@ int RegexSubstitute(std::string& text, const char* command) {
     if (pattern.size() >= static_cast<size_t>(REGEX_TEXT_MAX) || replacement.size() >= static_cast<size_t>(REGEX_TEXT_MAX))
         return -1;
     if (text.empty()) return 0;
-    if (TreeTooLarge(pattern)) return -1;
+    if (RepeatsTooDeep(pattern)) return -1;
     regex_t re;
     if (regcomp(&re, EgrepPattern(pattern).c_str(), REG_EXTENDED | REG_ICASE) != 0) return -1;
     const size_t groups = re.re_nsub;
@@ -160,7 +163,7 @@ int RegexSubstitute(char* text, int size, const char* command) {
 
 int RegexMatch(const char* text, const char* pattern, int flags) {
     if (!text || !pattern) return 0;
-    if (TreeTooLarge(pattern)) return 0;
+    if (RepeatsTooDeep(pattern)) return 0;
     regex_t re;
     if (regcomp(&re, EgrepPattern(pattern).c_str(), REG_EXTENDED | REG_NOSUB | ((flags & 2) ? REG_ICASE : 0)) != 0) return 0;
     const int hit = regexec(&re, text, 0, nullptr, 0) == 0;

@@ -72,17 +72,17 @@ TEST(FrenchRegex, TextsStayUnderTheLimit) {
     EXPECT_STREQ(small, "acd");
 }
 
-// regcomp copies an atom for every "+" after it: nested "(...)+" double the tree at each
-// level, and twenty-odd levels took gigabytes before the pattern was refused.
+// regcomp's time and memory grow exponentially with repeats nested in repeats: twenty nested
+// "(a)+" took gigabytes, five nested "($)+" seconds, before such patterns were refused.
 TEST(FrenchRegex, DeeplyNestedRepeatsAreRefusedNotCompiled) {
     std::string nested = "a";
     for (int i = 0; i < 40; ++i) nested = "(" + nested + ")+";
     std::string text = "aaa";
     EXPECT_EQ(RegexSubstitute(text, ("/" + nested + "/x/").c_str()), -1);
     EXPECT_EQ(text, "aaa");
-    EXPECT_EQ(RegexMatch("aaa", nested.c_str(), 0), 0);
-    const std::string plusses = "a" + std::string(40, '+');   // "a++++..." doubles as well
-    EXPECT_EQ(RegexMatch("aaa", plusses.c_str(), 0), 0);
+    for (const std::string& pattern : {nested, "a" + std::string(40, '+'), std::string("(((($)+)+)+)+)+"),
+                                       std::string("((((a*)?)*)+)*"), std::string("((((($)+)+)+)+)+)+)+)+")})
+        EXPECT_EQ(RegexMatch("aaa", pattern.c_str(), 0), 0) << pattern;
     // A few levels, as the word rules use, still work; brackets and escapes hold no groups.
     const std::string shallow = "((a)+b)+[(+]\\(";
     text = "abab+(c";
