@@ -17,6 +17,7 @@
 #include "frame/main.h"
 #include "frame/timers.h"
 #include "host/frontend.h"
+#include "host/root_fill.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -35,8 +36,9 @@ const char* kUsage =
     "usage: tolvern [--headless] [--root DIR] [--script FILE] [--realtime] [--trace FILE] [--wav FILE]\n"
     "               [--mic FILE]\n"
     "  --headless      no window (implied by --script and when no display is present)\n"
-    "  --root DIR      the device root folder (default: the user's data folder); what it lacks\n"
-    "                  of the default device image is filled in, nothing there is replaced\n"
+    "  --root DIR      the device root folder (default: the user's data folder); a new or empty\n"
+    "                  one is filled from the default device image, later only with what a newer\n"
+    "                  image adds; nothing there is replaced\n"
     "  --script FILE   drive the program from a script on the virtual clock (\"-\": the commands\n"
     "                  of standard input as they come, each line acknowledged in the trace)\n"
     "  --realtime      the script's virtual clock follows the wall clock (its waits take real\n"
@@ -67,48 +69,6 @@ std::string default_root() {
 std::string image_dir() {
     const char* env = getenv("TOLVERN_IMAGE");
     return env && *env ? env : TOLVERN_IMAGE_DIR;
-}
-
-// Gives the device root every folder and file of the default device image that it lacks, so
-// an empty or incomplete root starts like a fresh device. Names are compared as the device
-// compares them (without regard to case); a file already there is never replaced. Names
-// beginning with "." are the build's own bookkeeping, not the device's. Runs once the device
-// root is set; each entry made is traced. What cannot be filled is named on standard error,
-// and start-up then meets the gap as on a device whose card lacks it.
-void fill_root(const std::string& image) {
-    std::error_code ec;
-    if (!fs::is_directory(image, ec)) {
-        fprintf(stderr, "tolvern: the default device image %s is missing (build it with ./run.sh)\n", image.c_str());
-        return;
-    }
-    fs::recursive_directory_iterator it(image, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const fs::path& from = it->path();
-        if (from.filename().string().starts_with(".")) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        std::string device;
-        for (const fs::path& part : from.lexically_relative(image)) device += "\\" + plat::utf8_to_latin1(part.string());
-        if (plat::get_attributes(device) != plat::kInvalidAttributes) continue;
-        const char* problem = nullptr;
-        std::error_code entry;
-        if (it->is_directory(entry)) {
-            if (!plat::create_directory(device)) problem = plat::file_error_name(plat::file_last_error());
-        } else {
-            std::ifstream in(from, std::ios::binary);
-            std::stringstream bytes;
-            if (!(bytes << in.rdbuf()) && fs::file_size(from, entry) != 0)
-                problem = "the image's file cannot be read";
-            else if (!plat::write_file_atomic(device, bytes.str()))
-                problem = plat::file_error_name(plat::file_last_error());
-        }
-        if (problem)
-            fprintf(stderr, "tolvern: cannot fill %s of the device root: %s\n", device.c_str(), problem);
-        else
-            plat::trace("host", "filled %s", device.c_str());
-    }
-    if (ec) fprintf(stderr, "tolvern: cannot read the default device image %s: %s\n", image.c_str(), ec.message().c_str());
 }
 
 bool root_usable(const std::string& root) {
@@ -226,7 +186,7 @@ int main(int argc, char** argv) {
     plat::clock_init(scripted ? plat::ClockMode::Virtual : plat::ClockMode::Real);
     if (opt.realtime) plat::clock_set_realtime(true);
     plat::set_device_root(opt.root);
-    fill_root(image_dir());
+    host::fill_root(image_dir());
     plat::registry_load();
     plat::set_msgbox_mode(opt.headless ? plat::MsgBoxMode::Scripted : plat::MsgBoxMode::Interactive);
     // Headless sound plays on the program clock into the WAV file; people hear the sound card.
