@@ -99,11 +99,51 @@ TEST_F(WpDict, FirstMatchFollowsTheFragmentsLength) {
         if (c.first) EXPECT_EQ(Text(n), c.first) << c.fragment;
         else EXPECT_EQ(n, 0) << c.fragment;
     }
-    // A three-letter text matches only the word without a suffix; a replacement ending counts
-    // as the end of the word for longer ones.
+    // A replacement ending counts as the end of the word.
     ASSERT_GT(WpAddWord("happy{i", 0), 0);
     EXPECT_GT(WpFindWord("happy"), 0);
     EXPECT_EQ(WpFindWord("happ"), 0);
+}
+
+// A word stored with a replacement ending ("city{i") sorts after the longer words that begin
+// with it ("cityscape"): every operation on the word as typed still finds it there.
+TEST_F(WpDict, AWordWithAReplacementEndingIsFoundBehindItsLongerNeighbours) {
+    const char* words[] = {"carryall", "carrying", "carry{i", "cityscape", "citywide", "city{i", "cryer", "cry{i"};
+    const struct {
+        const char* typed;
+        const char* stored;
+    } cases[] = {{"carry", "carry{i"}, {"city", "city{i"}, {"cry", "cry{i"}};
+    for (const auto& c : cases) {
+        WpResetDictionary();
+        for (const char* w : words) ASSERT_GT(WpAddWord(w, 0), 0) << w;
+        const int n = WpFindWord(c.typed);
+        ASSERT_GT(n, 0) << c.typed;
+        EXPECT_EQ(Text(n), c.stored);
+        // Adding the word again, with or without an ending, finds it there.
+        EXPECT_EQ(WpAddWord(c.typed, 0), WP_ADD_PRESENT) << c.typed;
+        EXPECT_EQ(WpAddWord((std::string(c.typed) + "{ies").c_str(), 0), WP_ADD_PRESENT) << c.typed;
+        EXPECT_EQ(WpWordCount(), 8);
+        // Using it raises its count and lists it first among its letter's recent words.
+        WpUseWord(n);
+        EXPECT_EQ(WpHdrUseCount(Header(n)), 1);
+        EXPECT_EQ(recency_lists[WpLetterPlace(0, 'c')][0], n);
+        EXPECT_EQ(WpPromoteWord(c.typed), 1) << c.typed;
+        EXPECT_EQ(WpHdrUseCount(Header(n)), 2);
+        // Deleting it takes that record and no neighbour.
+        EXPECT_EQ(WpDeleteWord(c.typed), 1) << c.typed;
+        EXPECT_EQ(WpFindWord(c.typed), 0);
+        EXPECT_EQ(WpWordCount(), 7);
+        for (const char* w : words) {
+            if (strcmp(w, c.stored) == 0) continue;
+            const std::string shown = std::string(w).substr(0, std::string(w).find('{'));
+            EXPECT_GT(WpFindWord(shown.c_str()), 0) << w;
+        }
+        EXPECT_EQ(WpCheckDictionary(0, wp_user_entries, static_cast<size_t>(wp_mem_used)), "");
+    }
+    // Only the whole word up to its ending matches.
+    WpResetDictionary();
+    for (const char* w : words) ASSERT_GT(WpAddWord(w, 0), 0);
+    for (const char* t : {"cit", "citys", "carr", "carryi", "cr"}) EXPECT_EQ(WpFindWord(t), 0) << t;
 }
 
 TEST_F(WpDict, UsingAWordKeepsItsRecencyListAndFlags) {
