@@ -16,6 +16,7 @@
 #include "language/wpdbase.h"
 #include "platform/files.h"
 #include "support/device_root.h"
+#include "ui/texts.h"
 
 namespace language {
 namespace {
@@ -312,6 +313,64 @@ TEST_F(WpDict, FilesRoundTripAndARefusedUserFileGivesWayToTheDefaults) {
     ASSERT_TRUE(plat::write_file_atomic("\\Storage Card\\VOC\\WP_DICT.ENG", std::string(WP_MAX_MEM + 1, '\0')));
     ASSERT_EQ(LoadPredictionFiles(nullptr), 1);
     EXPECT_EQ(WpWordCount(), 4);
+}
+
+// Refused user files: each refusal keeps the file under a name no earlier refusal took, and
+// leaves one message in the screen language; a refused recency file alone keeps the words.
+TEST_F(WpDict, RefusedUserFilesAreKeptAsideAndToldOfOnce) {
+    test_support::DeviceRoot root;
+    root.add_folder("Storage Card/VOC/DEFAULT");
+    const std::string voc = "\\Storage Card\\VOC\\";
+    WpTakeFileNotices();
+    for (const char* w : {"tab", "ten"}) ASSERT_GT(WpAddWord(w, 0), 0);
+    ASSERT_TRUE(plat::write_file_atomic(voc + "DEFAULT\\WP_DICT.ENG", wp_user_entries, static_cast<size_t>(wp_mem_used)));
+    ASSERT_GT(WpAddWord("learned", 0), 0);
+    WpUseWord(WpFindWord("learned"));
+    ASSERT_EQ(SavePredictionFiles(), 1);
+    std::string good, rec, kept;
+    ASSERT_TRUE(plat::read_file(voc + "WP_DICT.ENG", &good));
+    ASSERT_TRUE(plat::read_file(voc + "WP_REC.ENG", &rec));
+    // Two damaged dictionaries: the second does not replace the first one kept.
+    const struct {
+        size_t at;
+        const char* kept;
+    } damages[] = {{2, "WP_DICT.ENG.bad"}, {4, "WP_DICT.ENG.bad2"}};
+    for (const auto& d : damages) {
+        std::string bad = good;
+        bad[d.at] = 7;
+        ASSERT_TRUE(plat::write_file_atomic(voc + "WP_DICT.ENG", bad));
+        ASSERT_TRUE(plat::write_file_atomic(voc + "WP_REC.ENG", rec));
+        ASSERT_EQ(LoadPredictionFiles(nullptr), 1);
+        EXPECT_EQ(WpFindWord("learned"), 0) << "the defaults are read";
+        ASSERT_TRUE(plat::read_file(voc + d.kept, &kept)) << d.kept;
+        EXPECT_EQ(kept, bad) << d.kept;
+        const std::vector<std::string> told = WpTakeFileNotices();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find(std::string("kept as ") + d.kept + ","), std::string::npos) << told[0];
+        EXPECT_TRUE(WpTakeFileNotices().empty()) << "told once";
+    }
+    // A damaged recency file alone: the words stay, none of them is recent, and the next save
+    // writes a recency file that fits them. The message is in the screen language.
+    ASSERT_TRUE(plat::write_file_atomic(voc + "WP_DICT.ENG", good));
+    std::string bad_rec = rec;
+    bad_rec[0] = bad_rec[1] = static_cast<char>(0xFF);
+    ASSERT_TRUE(plat::write_file_atomic(voc + "WP_REC.ENG", bad_rec));
+    ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_GERMAN);
+    ASSERT_EQ(LoadPredictionFiles(nullptr), 1);
+    const std::vector<std::string> told = WpTakeFileNotices();
+    ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
+    const int n = WpFindWord("learned");
+    ASSERT_GT(n, 0);
+    EXPECT_FALSE(WpHdrInRecency(Header(n)));
+    EXPECT_TRUE(WpDirty);
+    ASSERT_TRUE(plat::read_file(voc + "WP_REC.ENG.bad3", &kept));
+    EXPECT_EQ(kept, bad_rec);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("Die Liste der zuletzt benutzten W\xF6rter in WP_REC.ENG ", 0), 0u) << told[0];
+    ASSERT_EQ(SavePredictionFiles(), 1);
+    ASSERT_EQ(LoadPredictionFiles(nullptr), 1);
+    EXPECT_GT(WpFindWord("learned"), 0);
+    EXPECT_TRUE(WpTakeFileNotices().empty());
 }
 
 // A card that is full (or pulled) while the dictionary is saved: the save gives 0, the
