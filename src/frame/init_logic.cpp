@@ -24,6 +24,7 @@
 #include "language/sequicon.h"
 #include "language/wordpred.h"
 #include "language/wp_displ.h"
+#include "language/wpdbase.h"
 #include "platform/trace.h"
 #include "speech/Digspch.h"
 #include "ui/Editor.h"
@@ -322,6 +323,9 @@ int RunLogicLoop() {
             AssertFailed("crntedit->bIsVisible()", __FILE__, __LINE__);
             ui::EditorShow();
         }
+        // A prediction file refused at start-up or at a change of area is told of here, in the
+        // screen language, once the screen is up.
+        language::WpShowFileNotices();
         const bool sys_shown = language::ShowSystemMessage() != 0;
         bool ravu_shown = false;
         if (PendingPredWord) {

@@ -297,20 +297,13 @@ int WpFindWord(const char* text) {
         const int n = sl < tl - 3 ? sl : tl - 3;
         const int c = memcmp(s, t, static_cast<size_t>(n));
         if (c > 0) return 0;
-        if (c == 0) {
-            if (sl == tl - 3) {
-                wp_search.word_at = rec;
-                wp_search.word = h;
-                return wp_search.g3_first + k;
-            }
-            // A stored replacement ending ('{' ...) after the compared letters still matches,
-            // except for a three-letter text, which matches only a record without a suffix.
-            if (sl > tl - 3 && tl > 3 && s[tl - 3] == WP_END_LETTER) {
-                wp_search.word_at = rec;
-                wp_search.word = h;
-                return wp_search.g3_first + k;
-            }
-            if (sl > tl - 3) return 0;
+        // The same letters, or the same letters and a stored replacement ending ('{' ...). The
+        // ending sorts after every letter, so the word "city{i" comes after "cityscape" and
+        // "citywide": a record that merely goes on from the text does not end the walk.
+        if (c == 0 && (sl == tl - 3 || (sl > tl - 3 && s[tl - 3] == WP_END_LETTER))) {
+            wp_search.word_at = rec;
+            wp_search.word = h;
+            return wp_search.g3_first + k;
         }
         rec += 4 + sl;
     }
@@ -543,6 +536,13 @@ int WpAddWord(const char* text, uint32_t header) {
     if (L > WP_MAX_WORD) return WP_ADD_TOO_LONG;
     for (int i = 0; i < 3; ++i)
         if (WpLetterPlace(language, static_cast<uint8_t>(text[i])) < 0) return WP_ADD_NOT_LETTER;
+    // A word is the same word with or without a replacement ending: "carry" is there when
+    // "carry{i" is, and the other way round.
+    char shown[WP_MAX_WORD + 1];
+    memcpy(shown, text, static_cast<size_t>(L));
+    shown[L] = 0;
+    if (char* brace = strchr(shown, WP_END_LETTER)) *brace = 0;
+    if (WpFindWord(shown) > 0) return WP_ADD_PRESENT;
     if (!WpLocateFirst3(text)) return WP_ADD_NO_ROOM;
     const WpSearchState s = wp_search;
     uint8_t* b = wp_user_entries;

@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace language {
 
@@ -98,9 +99,17 @@ void WpResetDictionary();
 std::string WpDictPath(int language, const char* folder);
 std::string WpRecPath(int language, const char* folder);
 // Reads WP_DICT and WP_REC of the current language from a folder of VOC (null: VOC itself).
-// A file that fails the checks is not used: a user file is kept as ".bad" and the default
-// files are read instead. 1 when a dictionary was read.
+// A file that fails the checks is not used. A refused user dictionary is kept as ".bad" (or
+// ".bad2" and on, when an earlier one is kept) and the default files are read instead; a
+// refused recency file alone is kept so and the dictionary is read without it. Either leaves
+// a message for the person (WpShowFileNotices). 1 when a dictionary was read.
 int LoadPredictionFiles(const char* folder = nullptr);
+// The messages about refused user files that the person has not seen, in the screen language;
+// they are then taken as told.
+std::vector<std::string> WpTakeFileNotices();
+// Shows those messages, each once (logic thread, outside menus, once start-up is over): the
+// number shown.
+int WpShowFileNotices();
 // The default files (folder DEFAULT); WpDirty is set so that the next save copies them.
 void LoadDefaultPredictionFiles();
 // Writes both files of the current language to VOC (temporary file, renamed into place);

@@ -1,7 +1,9 @@
 // The word-prediction dictionary's life and files: allocating and freeing the blocks, the
 // paths of WP_DICT and WP_REC, the checks every byte of a file passes before it is used, and
-// reading and writing both files. A refused user file is kept as ".bad" and the default files
-// are read in its place; files are written to a temporary file that is renamed into place.
+// reading and writing both files. A refused user dictionary is kept as ".bad" and the default
+// files are read in its place; a refused recency file alone is kept aside and the dictionary
+// read without it. The person is told of either once. Files are written to a temporary file
+// that is renamed into place.
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -13,6 +15,9 @@
 #include "morph.h"
 #include "platform/files.h"
 #include "platform/trace.h"
+#include "ui/menu.h"
+#include "ui/prompts.h"
+#include "ui/texts.h"
 #include "wordpred.h"
 #include "wordq.h"
 #include "wpdbase.h"
@@ -80,11 +85,49 @@ int ReadLimited(const std::string& path, size_t limit, std::vector<uint8_t>* out
     return 1;
 }
 
-// Keeps a refused user file beside the others as NAME.bad (replacing an older one).
-void KeepAsBad(const std::string& path) {
-    const std::string bad = path + ".bad";
-    plat::delete_file(bad);
-    plat::move_file(path, bad);
+// Sets refused user files aside beside their places, under the first of NAME.bad, NAME.bad2 ..
+// NAME.bad9 free for all of them, so that a file kept at an earlier refusal (perhaps the only
+// copy of the learned words) is not replaced; only when all nine are taken is the last one
+// replaced. The name the first file was kept under, "" when it could not be moved.
+std::string KeepAsBad(const std::vector<std::string>& paths) {
+    constexpr int kKept = 9;
+    auto suffix = [](int n) { return n == 1 ? std::string(".bad") : ".bad" + std::to_string(n); };
+    int n = 1;
+    for (; n < kKept; ++n) {
+        bool free = true;
+        for (const std::string& p : paths) free = free && !plat::file_exists(p + suffix(n));
+        if (free) break;
+    }
+    std::string kept;
+    for (const std::string& p : paths) {
+        if (!plat::file_exists(p)) continue;
+        const std::string bad = p + suffix(n);
+        plat::delete_file(bad);
+        const bool moved = plat::move_file(p, bad);
+        plat::trace("wp", "kept \"%s\" as \"%s\"%s", p.c_str(), bad.c_str(), moved ? "" : " failed");
+        if (moved && kept.empty() && p == paths.front()) kept = bad;
+    }
+    return kept;
+}
+
+// The refusals of user files the person has not been told of yet (logic thread only).
+struct FileNotice {
+    int prompt;
+    std::string file, kept;
+};
+std::vector<FileNotice>& Notices() {
+    static std::vector<FileNotice> notices;
+    return notices;
+}
+
+std::string BaseName(const std::string& path) {
+    const size_t at = path.find_last_of('\\');
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+void AddNotice(int prompt, const std::string& file, const std::string& kept) {
+    // A few at most: the same card refusing again and again needs no longer list.
+    if (Notices().size() < 4) Notices().push_back({prompt, BaseName(file), BaseName(kept.empty() ? file : kept)});
 }
 
 }  // namespace
@@ -283,8 +326,8 @@ void StopWordQServer(int stop_server) {
 
 namespace {
 
-// Reads and checks both files of a folder: 1 used, 0 missing, -1 refused (why says which
-// file and what is wrong).
+// Reads and checks both files of a folder: 1 used, 2 the dictionary used without its refused
+// recency file, 0 missing, -1 the dictionary refused (why says which file and what is wrong).
 int LoadFolder(const char* folder, std::string* why) {
     const int language = FileLanguage();
     const std::string dict_path = WpDictPath(language, folder), rec_path = WpRecPath(language, folder);
@@ -300,13 +343,16 @@ int LoadFolder(const char* folder, std::string* why) {
     }
     const int rec_got = ReadLimited(rec_path, TOTAL_RECENCY_LIST_SIZE, &rec, &reason);
     if (rec_got > 0) reason = WpCheckRecency(language, dict.data(), dict.size(), rec.data(), rec.size());
-    if (rec_got < 0 || !reason.empty()) {
+    // A recency file that does not fit the dictionary costs the order of the recent words,
+    // never the words themselves.
+    const bool rec_refused = rec_got < 0 || !reason.empty();
+    if (rec_refused) {
         *why = "\"" + rec_path + "\": " + reason;
-        return -1;
+        rec.clear();
     }
     WpInstall(dict.data(), dict.size(), rec.data(), rec.size());
     // Without a recency file no word is in a list: the flags say so too.
-    if (rec_got == 0 || rec.empty()) {
+    if (rec_refused || rec_got == 0 || rec.empty()) {
         for (int n = 1, total = WpWordCount(); n <= total; ++n) {
             uint32_t h = 0;
             char text[WP_MAX_WORD + 1];
@@ -315,7 +361,7 @@ int LoadFolder(const char* folder, std::string* why) {
         WpDirty = 0;
     }
     plat::trace("wp", "load \"%s\" words %d bytes %d", dict_path.c_str(), WpWordCount(), wp_mem_used);
-    return 1;
+    return rec_refused ? 2 : 1;
 }
 
 }  // namespace
@@ -328,14 +374,25 @@ int LoadPredictionFiles(const char* folder) {
     WpResetDictionary();
     std::string why;
     const int got = LoadFolder(folder, &why);
-    if (got > 0) return 1;
     const bool user = folder == nullptr || *folder == 0;
+    const int language = FileLanguage();
+    if (got == 2) {
+        plat::trace("wp", "refused %s", why.c_str());
+        if (user) {
+            // The next save writes a recency file that fits the dictionary.
+            const std::string rec_path = WpRecPath(language, nullptr);
+            AddNotice(ui::PROMPT_RECENT_WORDS_NOT_READ, rec_path, KeepAsBad({rec_path}));
+            WpDirty = 1;
+        }
+        return 1;
+    }
+    if (got > 0) return 1;
     if (got < 0) {
         plat::trace("wp", "refused %s", why.c_str());
         if (user) {
-            const int language = FileLanguage();
-            KeepAsBad(WpDictPath(language, nullptr));
-            if (plat::file_exists(WpRecPath(language, nullptr))) KeepAsBad(WpRecPath(language, nullptr));
+            const std::string dict_path = WpDictPath(language, nullptr);
+            AddNotice(ui::PROMPT_LEARNED_WORDS_NOT_READ, dict_path,
+                      KeepAsBad({dict_path, WpRecPath(language, nullptr)}));
         }
     } else {
         plat::trace("wp", "no dictionary \"%s\"", WpDictPath(FileLanguage(), folder).c_str());
@@ -350,6 +407,24 @@ int LoadPredictionFiles(const char* folder) {
     }
     WpResetDictionary();
     return 0;
+}
+
+std::vector<std::string> WpTakeFileNotices() {
+    std::vector<std::string> texts;
+    for (const FileNotice& n : Notices()) {
+        char text[ui::MAX_MSGBOX_LEN + 1];
+        snprintf(text, sizeof text, ui::PromptText(n.prompt), n.file.c_str(), n.kept.c_str());
+        texts.push_back(text);
+    }
+    Notices().clear();
+    return texts;
+}
+
+int WpShowFileNotices() {
+    if (Notices().empty() || ui::MenuActive()) return 0;
+    const std::vector<std::string> texts = WpTakeFileNotices();
+    for (const std::string& text : texts) ui::message_box(ui::MB_OK, text.c_str());
+    return static_cast<int>(texts.size());
 }
 
 void LoadDefaultPredictionFiles() {

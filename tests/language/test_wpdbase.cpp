@@ -16,6 +16,7 @@
 #include "language/wpdbase.h"
 #include "platform/files.h"
 #include "support/device_root.h"
+#include "ui/texts.h"
 
 namespace language {
 namespace {
@@ -99,11 +100,51 @@ TEST_F(WpDict, FirstMatchFollowsTheFragmentsLength) {
         if (c.first) EXPECT_EQ(Text(n), c.first) << c.fragment;
         else EXPECT_EQ(n, 0) << c.fragment;
     }
-    // A three-letter text matches only the word without a suffix; a replacement ending counts
-    // as the end of the word for longer ones.
+    // A replacement ending counts as the end of the word.
     ASSERT_GT(WpAddWord("happy{i", 0), 0);
     EXPECT_GT(WpFindWord("happy"), 0);
     EXPECT_EQ(WpFindWord("happ"), 0);
+}
+
+// A word stored with a replacement ending ("city{i") sorts after the longer words that begin
+// with it ("cityscape"): every operation on the word as typed still finds it there.
+TEST_F(WpDict, AWordWithAReplacementEndingIsFoundBehindItsLongerNeighbours) {
+    const char* words[] = {"carryall", "carrying", "carry{i", "cityscape", "citywide", "city{i", "cryer", "cry{i"};
+    const struct {
+        const char* typed;
+        const char* stored;
+    } cases[] = {{"carry", "carry{i"}, {"city", "city{i"}, {"cry", "cry{i"}};
+    for (const auto& c : cases) {
+        WpResetDictionary();
+        for (const char* w : words) ASSERT_GT(WpAddWord(w, 0), 0) << w;
+        const int n = WpFindWord(c.typed);
+        ASSERT_GT(n, 0) << c.typed;
+        EXPECT_EQ(Text(n), c.stored);
+        // Adding the word again, with or without an ending, finds it there.
+        EXPECT_EQ(WpAddWord(c.typed, 0), WP_ADD_PRESENT) << c.typed;
+        EXPECT_EQ(WpAddWord((std::string(c.typed) + "{ies").c_str(), 0), WP_ADD_PRESENT) << c.typed;
+        EXPECT_EQ(WpWordCount(), 8);
+        // Using it raises its count and lists it first among its letter's recent words.
+        WpUseWord(n);
+        EXPECT_EQ(WpHdrUseCount(Header(n)), 1);
+        EXPECT_EQ(recency_lists[WpLetterPlace(0, 'c')][0], n);
+        EXPECT_EQ(WpPromoteWord(c.typed), 1) << c.typed;
+        EXPECT_EQ(WpHdrUseCount(Header(n)), 2);
+        // Deleting it takes that record and no neighbour.
+        EXPECT_EQ(WpDeleteWord(c.typed), 1) << c.typed;
+        EXPECT_EQ(WpFindWord(c.typed), 0);
+        EXPECT_EQ(WpWordCount(), 7);
+        for (const char* w : words) {
+            if (strcmp(w, c.stored) == 0) continue;
+            const std::string shown = std::string(w).substr(0, std::string(w).find('{'));
+            EXPECT_GT(WpFindWord(shown.c_str()), 0) << w;
+        }
+        EXPECT_EQ(WpCheckDictionary(0, wp_user_entries, static_cast<size_t>(wp_mem_used)), "");
+    }
+    // Only the whole word up to its ending matches.
+    WpResetDictionary();
+    for (const char* w : words) ASSERT_GT(WpAddWord(w, 0), 0);
+    for (const char* t : {"cit", "citys", "carr", "carryi", "cr"}) EXPECT_EQ(WpFindWord(t), 0) << t;
 }
 
 TEST_F(WpDict, UsingAWordKeepsItsRecencyListAndFlags) {
@@ -272,6 +313,64 @@ TEST_F(WpDict, FilesRoundTripAndARefusedUserFileGivesWayToTheDefaults) {
     ASSERT_TRUE(plat::write_file_atomic("\\Storage Card\\VOC\\WP_DICT.ENG", std::string(WP_MAX_MEM + 1, '\0')));
     ASSERT_EQ(LoadPredictionFiles(nullptr), 1);
     EXPECT_EQ(WpWordCount(), 4);
+}
+
+// Refused user files: each refusal keeps the file under a name no earlier refusal took, and
+// leaves one message in the screen language; a refused recency file alone keeps the words.
+TEST_F(WpDict, RefusedUserFilesAreKeptAsideAndToldOfOnce) {
+    test_support::DeviceRoot root;
+    root.add_folder("Storage Card/VOC/DEFAULT");
+    const std::string voc = "\\Storage Card\\VOC\\";
+    WpTakeFileNotices();
+    for (const char* w : {"tab", "ten"}) ASSERT_GT(WpAddWord(w, 0), 0);
+    ASSERT_TRUE(plat::write_file_atomic(voc + "DEFAULT\\WP_DICT.ENG", wp_user_entries, static_cast<size_t>(wp_mem_used)));
+    ASSERT_GT(WpAddWord("learned", 0), 0);
+    WpUseWord(WpFindWord("learned"));
+    ASSERT_EQ(SavePredictionFiles(), 1);
+    std::string good, rec, kept;
+    ASSERT_TRUE(plat::read_file(voc + "WP_DICT.ENG", &good));
+    ASSERT_TRUE(plat::read_file(voc + "WP_REC.ENG", &rec));
+    // Two damaged dictionaries: the second does not replace the first one kept.
+    const struct {
+        size_t at;
+        const char* kept;
+    } damages[] = {{2, "WP_DICT.ENG.bad"}, {4, "WP_DICT.ENG.bad2"}};
+    for (const auto& d : damages) {
+        std::string bad = good;
+        bad[d.at] = 7;
+        ASSERT_TRUE(plat::write_file_atomic(voc + "WP_DICT.ENG", bad));
+        ASSERT_TRUE(plat::write_file_atomic(voc + "WP_REC.ENG", rec));
+        ASSERT_EQ(LoadPredictionFiles(nullptr), 1);
+        EXPECT_EQ(WpFindWord("learned"), 0) << "the defaults are read";
+        ASSERT_TRUE(plat::read_file(voc + d.kept, &kept)) << d.kept;
+        EXPECT_EQ(kept, bad) << d.kept;
+        const std::vector<std::string> told = WpTakeFileNotices();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find(std::string("kept as ") + d.kept + ","), std::string::npos) << told[0];
+        EXPECT_TRUE(WpTakeFileNotices().empty()) << "told once";
+    }
+    // A damaged recency file alone: the words stay, none of them is recent, and the next save
+    // writes a recency file that fits them. The message is in the screen language.
+    ASSERT_TRUE(plat::write_file_atomic(voc + "WP_DICT.ENG", good));
+    std::string bad_rec = rec;
+    bad_rec[0] = bad_rec[1] = static_cast<char>(0xFF);
+    ASSERT_TRUE(plat::write_file_atomic(voc + "WP_REC.ENG", bad_rec));
+    ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_GERMAN);
+    ASSERT_EQ(LoadPredictionFiles(nullptr), 1);
+    const std::vector<std::string> told = WpTakeFileNotices();
+    ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
+    const int n = WpFindWord("learned");
+    ASSERT_GT(n, 0);
+    EXPECT_FALSE(WpHdrInRecency(Header(n)));
+    EXPECT_TRUE(WpDirty);
+    ASSERT_TRUE(plat::read_file(voc + "WP_REC.ENG.bad3", &kept));
+    EXPECT_EQ(kept, bad_rec);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("Die Liste der zuletzt benutzten W\xF6rter in WP_REC.ENG ", 0), 0u) << told[0];
+    ASSERT_EQ(SavePredictionFiles(), 1);
+    ASSERT_EQ(LoadPredictionFiles(nullptr), 1);
+    EXPECT_GT(WpFindWord("learned"), 0);
+    EXPECT_TRUE(WpTakeFileNotices().empty());
 }
 
 // A card that is full (or pulled) while the dictionary is saved: the save gives 0, the
