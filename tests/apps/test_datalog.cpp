@@ -346,6 +346,22 @@ TEST_F(DataLogFile, AFileBeyondTheBufferKeepsItsNewestLinesWhole) {
     }
 }
 
+TEST_F(DataLogFile, AFullFileWithAnUnendedLastLineKeepsThatLineWhole) {
+    // The buffer is full and the last line wants its line end: the oldest lines make room.
+    std::string text = LogText(8000, 1000);
+    const std::string last = "23:59:59 PAG \"" + std::string(apps::DATA_LOG_SIZE - text.size() - 14, 'z');
+    text += last;
+    ASSERT_EQ(text.size(), apps::DATA_LOG_SIZE);
+    ASSERT_TRUE(plat::write_file_atomic(apps::DATA_LOG_PATH, apps::DataLogHeader() + text));
+    apps::DataLogInit();
+    const std::string held = apps::DataLog.text();
+    ASSERT_LE(held.size(), apps::DATA_LOG_SIZE);
+    ASSERT_GT(held.size(), last.size() + 2);
+    EXPECT_EQ(held.substr(held.size() - last.size() - 2), last + "\r\n");
+    EXPECT_EQ(held.substr(0, 2), "*[");
+    ExpectWholeLines(held);
+}
+
 TEST_F(DataLogFile, ExportNeedsTheStorageAndSomethingToExport) {
     apps::DataLogExport();   // empty: nothing asked, nothing written
     Add("x");
