@@ -1,7 +1,8 @@
 // Fuzz target over the usage data log's loader. The input is "DATA.LOG"; it is loaded as at
 // start, and the log held against what the file holds: the text after the header of the
 // screen language when the file begins with it (the caution line within the header's length),
-// else the whole file, at most the buffer's size. Entries are then appended (one longer than a
+// else the whole file; of a longer text than the buffer holds its newest whole lines behind
+// their day header; a line end after an unended last line. Entries are then appended (one longer than a
 // trim frees among them), which must keep the buffer's bound and whole lines at its end, and the
 // log is saved and loaded back unchanged.
 // Built with libFuzzer under clang (TOLVERN_FUZZ=ON); otherwise a main() replays the files named
@@ -21,11 +22,37 @@ void Check(bool ok) {
     if (!ok) abort();
 }
 
-std::string Expected(const std::string& file) {
+// A day header line of the English screen texts, line end included.
+bool DayHeader(const std::string& text, size_t at, size_t end) {
+    return end - at == 23 && text.compare(at, 4, "*[YY") == 0;
+}
+
+// The line end after `at`, or the text's end.
+size_t LineEnd(const std::string& text, size_t at) {
+    const size_t lf = text.find('\n', at);
+    return lf == std::string::npos ? text.size() : lf + 1;
+}
+
+// What the log holds after a load; `exact` is false when a last line without its line end met
+// a full buffer, which a trim then makes room in (the bound and the line end are checked).
+std::string Expected(const std::string& file, bool* exact) {
     const std::string header = apps::DataLogHeader();
     const std::string first = file.substr(0, header.size());
-    const std::string text = first.find("        ### CAUTION ###") != std::string::npos ? file.substr(std::min(file.size(), header.size())) : file;
-    return text.substr(0, apps::DATA_LOG_SIZE);
+    std::string text = first.find("        ### CAUTION ###") != std::string::npos ? file.substr(std::min(file.size(), header.size())) : file;
+    if (text.size() > apps::DATA_LOG_SIZE) {
+        // The newest whole lines within the buffer less a day header line and a line end,
+        // behind the newest day header of the lines before them.
+        const size_t tail = text.size() - (apps::DATA_LOG_SIZE - 25);
+        const size_t start = text[tail - 1] == '\n' ? tail : LineEnd(text, tail);
+        std::string front;
+        if (start < text.size() && !DayHeader(text, start, LineEnd(text, start)))
+            for (size_t at = 0; at < start; at = LineEnd(text, at))
+                if (DayHeader(text, at, LineEnd(text, at))) front = text.substr(at, 23);
+        text = front + text.substr(start);
+    }
+    *exact = text.empty() || text.back() == '\n' || text.size() + 2 <= apps::DATA_LOG_SIZE;
+    if (!text.empty() && text.back() != '\n') text += "\r\n";
+    return text;
 }
 
 }  // namespace
@@ -38,7 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(plat::write_file_atomic(apps::DATA_LOG_PATH, file));
     apps::DataLogInit();
     const std::string held = apps::DataLog.text();
-    Check(held == Expected(file));
+    bool exact = true;
+    const std::string expected = Expected(file, &exact);
+    Check(exact ? held == expected : held.size() <= apps::DATA_LOG_SIZE && held.compare(held.size() - 2, 2, "\r\n") == 0);
     Check(apps::DataLog.m_bChanged == 0);   // a load leaves nothing to write back
 
     const plat::LocalTime t{2024, 3, 1, 10, 15, 0, 5};

@@ -1,7 +1,7 @@
-// Fuzz target over the phone book's file loader. The input is a phBook.ini (UTF-16 with the
-// mark, or 8-bit text). Every loaded entry's name must hold no '=' and neither field a line
-// feed (a lone CR is a character of its line); the book saved and loaded again gives the same
-// entries; filtering by the first entry's first character lists indices of entries in order.
+// Fuzz target over the phone book's file loader. The input is a phBook.ini (UTF-16 of either
+// byte order with the mark, or 8-bit text). A file refused loads nothing and is not saved over.
+// Every loaded entry's name must hold no '=' and neither field a line feed (a lone CR is a
+// character of its line); the book saved and loaded again gives the same entries; filtering by the first entry's first character lists indices of entries in order.
 // Built with libFuzzer under clang (TOLVERN_FUZZ=ON); otherwise a main() replays the files
 // named on the command line, which the corpus test uses.
 #include <cstdint>
@@ -36,6 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!plat::write_file_atomic(comm::kPhoneBookFile, data, size)) abort();
     comm::PhoneBook& book = comm::g_PhoneBook;
     comm::PhoneBookInit(book);
+    if (book.refused) {
+        // Not understood: nothing loaded, and no save writes over the file.
+        if (!book.entries.empty() || comm::PhoneBookSave(book)) abort();
+        std::string kept;
+        if (!plat::read_file(comm::kPhoneBookFile, &kept) || kept != std::string(reinterpret_cast<const char*>(data), size)) abort();
+        return 0;
+    }
     if (book.entries.size() > static_cast<size_t>(comm::kPhoneBookSize)) abort();
     for (const comm::PhoneBookEntry& e : book.entries)
         if (!Writable(e.name, true) || !Writable(e.number, false)) abort();

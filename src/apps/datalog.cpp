@@ -97,6 +97,87 @@ bool LogWriteFile(const UsageDataLog& log, const std::string& path) {
     return plat::write_file_atomic(path, bytes);
 }
 
+// Reads from the file's position into `out` until `room` bytes are there or the file ends;
+// the bytes read.
+uint32_t LogReadAll(plat::File& f, char* out, uint32_t room) {
+    uint32_t length = 0;
+    while (length < room) {
+        const int64_t n = f.read(out + length, room - length);
+        if (n <= 0) break;
+        length += static_cast<uint32_t>(n);
+    }
+    return length;
+}
+
+// The newest day header line among the whole lines of the file from `from` up to `to` (a line
+// start), or an empty text.
+std::string LogNewestDayHeader(plat::File& f, int64_t from, int64_t to) {
+    std::string newest, line;
+    // A day header line is short: a longer line is only followed to its end.
+    const size_t longest = strlen(ui::PromptText(ui::PROMPT_LOG_DAY_HEADER)) + 8;
+    bool too_long = false;
+    if (f.seek(from, plat::SeekFrom::Begin) < 0) return newest;
+    char chunk[16384];
+    for (int64_t at = from; at < to;) {
+        const int64_t n = f.read(chunk, static_cast<size_t>(std::min<int64_t>(sizeof chunk, to - at)));
+        if (n <= 0) break;
+        for (int64_t i = 0; i < n; ++i) {
+            if (!too_long) {
+                too_long = line.size() >= longest;
+                if (!too_long) line.push_back(chunk[i]);
+            }
+            if (chunk[i] != '\n') continue;
+            if (!too_long && LogIsDayHeader(line.data(), static_cast<uint32_t>(line.size()))) newest = line;
+            line.clear();
+            too_long = false;
+        }
+        at += n;
+    }
+    return newest;
+}
+
+// Loads a file whose text is longer than the buffer: its newest whole lines, as many as fit
+// behind the newest day header of the lines left out, which goes in front of them as a trim
+// would put it. The oldest lines are dropped; no line is cut. Gives the bytes held.
+uint32_t LogLoadNewest(UsageDataLog& log, plat::File& f, int64_t begin, int64_t size) {
+    const char* const day_header = ui::PromptText(ui::PROMPT_LOG_DAY_HEADER);
+    const uint32_t reserve = static_cast<uint32_t>(strlen(day_header)) + 8;
+    // Two more bytes in case the last line has no line end yet.
+    const uint32_t window = DATA_LOG_SIZE - reserve - 2;
+    // The byte before the window tells whether the window begins with a whole line.
+    const int64_t tail = size - window;
+    char before = 0;
+    if (f.seek(tail - 1, plat::SeekFrom::Begin) < 0 || f.read(&before, 1) != 1) return 0;
+    char* const data = log.m_pszData;
+    const uint32_t got = LogReadAll(f, data + reserve, window);
+    uint32_t skip = 0;
+    if (before != '\n') {
+        const void* lf = memchr(data + reserve, '\n', got);
+        skip = lf ? static_cast<uint32_t>(static_cast<const char*>(lf) - (data + reserve)) + 1 : got;
+    }
+    const uint32_t kept = got - skip;
+    const char* const first = data + reserve + skip;
+    std::string front;
+    if (kept > 0 && !LogIsDayHeader(first, LogLineLength(first, first + kept)))
+        front = LogNewestDayHeader(f, begin, tail + skip);
+    if (front.size() > reserve) front.clear();
+    memmove(data + front.size(), first, kept);
+    memcpy(data, front.data(), front.size());
+    plat::trace("datalog", "load dropped the oldest %lld bytes", static_cast<long long>(tail + skip - begin));
+    return static_cast<uint32_t>(front.size()) + kept;
+}
+
+// A last line without its line end gets one, so that the next entry begins a line of its own;
+// when the buffer has no room for it the oldest lines are trimmed first.
+void LogEndLastLine(UsageDataLog& log) {
+    if (log.m_iLength == 0 || log.m_pszData[log.m_iLength - 1] == '\n') return;
+    if (log.m_iLength + 2 > DATA_LOG_SIZE) LogTrim(log);
+    if (log.m_iLength == 0) return;
+    memcpy(log.m_pszData + log.m_iLength, "\r\n", 2);
+    log.m_iLength += 2;
+    log.m_pszData[log.m_iLength] = 0;
+}
+
 bool LogDirectoryExists(const char* path) {
     const uint32_t a = plat::get_attributes(path);
     return a != plat::kInvalidAttributes && (a & plat::kAttrDirectory);
@@ -172,17 +253,21 @@ int DataLogLoad(UsageDataLog& log) {
     first.resize(static_cast<size_t>(got));
     const char* caution = ui::PromptText(ui::PROMPT_LOG_CAUTION);
     const bool has_header = *caution && first.find(caution) != std::string::npos;
-    if (f.seek(has_header ? static_cast<int64_t>(header.size()) : 0, plat::SeekFrom::Begin) < 0) return 0;
+    const int64_t begin = has_header ? static_cast<int64_t>(header.size()) : 0;
+    const int64_t size = f.size();
+    if (size < begin) return 0;
     uint32_t length = 0;
-    while (length < DATA_LOG_SIZE) {
-        const int64_t n = f.read(log.m_pszData + length, DATA_LOG_SIZE - length);
-        if (n <= 0) break;
-        length += static_cast<uint32_t>(n);
+    if (size - begin <= DATA_LOG_SIZE) {
+        if (f.seek(begin, plat::SeekFrom::Begin) < 0) return 0;
+        length = LogReadAll(f, log.m_pszData, DATA_LOG_SIZE);
+    } else {
+        length = LogLoadNewest(log, f, begin, size);
     }
     memset(log.m_pszData + length, 0, DATA_LOG_SIZE + 1 - length);
     log.m_iLength = length;
     plat::trace("datalog", "load %u bytes%s", length, has_header ? "" : " without header");
-    return length > 0 ? 1 : 0;
+    LogEndLastLine(log);
+    return log.m_iLength > 0 ? 1 : 0;
 }
 
 void DataLogInit() {

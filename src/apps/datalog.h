@@ -54,7 +54,9 @@ extern std::atomic<int32_t> bDataLogRecording;
 // Start-up: loads "DATA.LOG"; an empty or missing file gives an empty log.
 void DataLogInit();
 // Loads the card file into the log: 1 when text was read. A header written in the current
-// language is skipped; a file with another language's header is read whole, as log text.
+// language is skipped; a file with another language's header is read whole, as log text. Of a
+// text longer than the buffer the newest whole lines are kept, behind the newest day header
+// before them; a last line without its line end gets one.
 int DataLogLoad(UsageDataLog& log);
 // Appends an entry of a kind ("SEM", "PAG", "SPE", "ACT", "WPR", "ABX", "LOC", "???", "CTL")
 // at the device's local time; it does not look at DataLogging (the callers do). Gives the

@@ -3,9 +3,15 @@
 #include "phonebook.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "frame/globals.h"
+#include "frame/power.h"
 #include "platform/files.h"
+#include "platform/msgbox.h"
 #include "platform/trace.h"
+#include "ui/menu.h"
+#include "ui/texts.h"
 
 namespace comm {
 
@@ -104,14 +110,24 @@ int PhoneBookEmpty(PhoneBook& book) {
 
 int PhoneBookParse(PhoneBook& book, const std::string& bytes) {
     PhoneBookEmpty(book);
+    book.refused = false;
     std::u16string text;
-    if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE) {
+    const bool little = bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE;
+    const bool big = bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFE && static_cast<uint8_t>(bytes[1]) == 0xFF;
+    if (little || big) {
         text.reserve(bytes.size() / 2);
+        const size_t low = little ? 0 : 1;
         for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-            text.push_back(static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8));
+            text.push_back(static_cast<char16_t>(static_cast<uint8_t>(bytes[i + low]) | static_cast<uint8_t>(bytes[i + 1 - low]) << 8));
     } else {
         text.reserve(bytes.size());
         for (char c : bytes) text.push_back(static_cast<uint8_t>(c));
+    }
+    // Names and numbers end at a zero character: a text holding one would not be saved back as
+    // it was read.
+    if (text.find(u'\0') != std::u16string::npos) {
+        book.refused = true;
+        return -1;
     }
     size_t pos = 0;
     while (pos < text.size() && static_cast<int>(book.entries.size()) < kPhoneBookSize) {
@@ -154,9 +170,15 @@ int PhoneBookLoad(PhoneBook& book) {
     std::string bytes;
     if (!plat::read_file(book.file, &bytes)) {
         PhoneBookEmpty(book);
+        // A file that is there but could not be read still holds the contacts.
+        book.refused = plat::get_attributes(book.file) != plat::kInvalidAttributes;
+        if (book.refused) plat::trace("phone", "phone book not read: %s", book.file.c_str());
         return 0;
     }
-    return PhoneBookParse(book, bytes);
+    const int n = PhoneBookParse(book, bytes);
+    if (n >= 0) return n;
+    plat::trace("phone", "phone book not understood: %s", book.file.c_str());
+    return 0;
 }
 
 void PhoneBookInit(PhoneBook& book) {
@@ -165,6 +187,10 @@ void PhoneBookInit(PhoneBook& book) {
 }
 
 bool PhoneBookSave(const PhoneBook& book) {
+    if (book.refused) {
+        plat::trace("phone", "phone book not saved over the file not read: %s", book.file.c_str());
+        return false;
+    }
     if (plat::write_file_atomic(book.file, PhoneBookFileBytes(book))) return true;
     plat::trace("phone", "phone book not saved: %s", book.file.c_str());
     return false;
@@ -268,9 +294,30 @@ int PhoneBookFilteredIndex(const PhoneBook& book, int i) {
     return book.filtered[static_cast<size_t>(i)];
 }
 
-void PhoneBookInit() { PhoneBookInit(g_PhoneBook); }
+namespace {
 
-void PhoneBookSave() { PhoneBookSave(g_PhoneBook); }
+// Tells the user that the book's file was not read and is not saved over. At start-up, before
+// the program's own box can run, the platform's box does it.
+void BookRefusedMessage() {
+    const std::string& file = g_PhoneBook.file;
+    const size_t slash = file.find_last_of('\\');
+    char text[ui::MAX_MSGBOX_LEN + 1];
+    snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_PHONE_BOOK_NOT_READ),
+             file.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
+    if (frame::bHalted.load() || frame::bExiting.load()) plat::message_box(text, "Phone Book", plat::MB_OK);
+    else ui::message_box(ui::MB_OK, text);
+}
+
+}  // namespace
+
+void PhoneBookInit() {
+    PhoneBookInit(g_PhoneBook);
+    if (g_PhoneBook.refused) BookRefusedMessage();
+}
+
+void PhoneBookSave() {
+    if (!PhoneBookSave(g_PhoneBook) && g_PhoneBook.refused && !g_PhoneBook.entries.empty()) BookRefusedMessage();
+}
 
 void PhoneBookClear() {
     plat::trace("phone", "phone book cleared");

@@ -1,7 +1,8 @@
 // The phone book: the user's contacts as pairs of a name and a number in UTF-16, kept in
 // "\Storage Card\Voc\phBook.ini" as one "name=number" line each (UTF-16 little-endian with the
 // byte-order mark, lines ended by CR LF). One program-wide book exists; the logic thread loads,
-// changes and saves it.
+// changes and saves it. A file that cannot be read as a phone book is left as it is: the book
+// starts empty and is not saved over it.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -28,6 +29,7 @@ struct PhoneBook {
     std::vector<int32_t> filtered;        // entry indices, sorted by PhoneBookCompare
     int32_t filtered_count = -1;          // -1 before the first filtering
     std::string file = kPhoneBookFile;    // the device path it is loaded from and saved to
+    bool refused = false;                 // the file could not be read: no save writes over it
 };
 
 // The program-wide book.
@@ -36,21 +38,25 @@ extern PhoneBook g_PhoneBook;
 // Empties the book, then loads its file.
 void PhoneBookInit(PhoneBook& book);
 // Empties the book and reads its file: every "name=number" line (split at the first '=') is an
-// entry, up to kPhoneBookSize; lines without '=' (blank ones too) are skipped. A missing or
-// unreadable file leaves the book empty. Returns the number of entries.
+// entry, up to kPhoneBookSize; lines without '=' (blank ones too) are skipped. A missing file
+// leaves the book empty; one that is there but cannot be read, or is not understood (see
+// PhoneBookParse), too, and marks the book refused. Returns the number of entries.
 int PhoneBookLoad(PhoneBook& book);
 // Writes the file anew through a temporary file renamed into place, so a failed save leaves
-// the old file whole. An empty book writes an empty file. False when it could not be written.
+// the old file whole. An empty book writes an empty file. False when it could not be written,
+// and for a refused book, whose file stays as it is.
 bool PhoneBookSave(const PhoneBook& book);
 void PhoneBookSaveAndFree(PhoneBook& book);
-// Empties the book and its file.
+// Empties the book and its file (a refused book's file stays).
 void PhoneBookClear(PhoneBook& book);
 // Empties the book in memory; returns -1.
 int PhoneBookEmpty(PhoneBook& book);
 
-// The book's file contents, and the reverse (a file beginning with the mark FF FE is UTF-16,
-// any other is read as Latin-1; an odd last byte of UTF-16 is dropped). Parse replaces the
-// entries and returns their number.
+// The book's file contents, and the reverse: a file beginning with the mark FF FE is UTF-16
+// little-endian, one beginning with FE FF big-endian, any other is read as Latin-1; an odd last
+// byte of UTF-16 is dropped. Parse replaces the entries and returns their number, or -1 for a
+// file that is not understood: a text with a zero character (UTF-16 without its mark, a zeroed
+// file), which no entry can hold; the book is then empty and marked refused.
 std::string PhoneBookFileBytes(const PhoneBook& book);
 int PhoneBookParse(PhoneBook& book, const std::string& bytes);
 
@@ -87,6 +93,8 @@ char16_t PhoneBookFoldCase(char16_t c);
 // The program-wide book for the rest of the program, in Latin-1.
 // Set while the book holds entries.
 extern std::atomic<int32_t> bPhoneBookExists;
+// These two tell the user in a message box when the file was refused (the save only when the
+// book holds contacts that are therefore not kept).
 void PhoneBookInit();
 void PhoneBookSave();
 void PhoneBookClear();

@@ -16,7 +16,7 @@
 //       user-data header); or "refused: WHY".
 //   phonetool phbook FILE
 //       A phBook.ini as the program loads it: one "NAME=NUMBER" line per entry (UTF-8), then
-//       "entries N".
+//       "entries N"; or "refused: WHY" for a file the program leaves alone.
 //   phonetool registry ROOT
 //       The modem card's driver settings as the device root's registry holds them, in the order
 //       the installer writes them: "HKLM\KEY NAME dword N" or "HKLM\KEY NAME string "TEXT"" per
@@ -137,6 +137,10 @@ int PhBook(const char* path) {
     const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     comm::PhoneBook book;
     const int n = comm::PhoneBookParse(book, bytes);
+    if (n < 0) {
+        std::puts("refused: a zero character in the text (UTF-16 without its byte-order mark, or a damaged file)");
+        return 1;
+    }
     for (const comm::PhoneBookEntry& e : book.entries) {
         std::printf("%s=%s\n", plat::clipboard_text_to_host(e.name).c_str(), plat::clipboard_text_to_host(e.number).c_str());
     }

@@ -260,8 +260,12 @@ TEST_F(DataLogFile, FilesAreReadAsFarAsTheyMayBe) {
         {"another language's header", german + entry, german + entry},
         {"header alone", apps::DataLogHeader(), ""},
         {"empty", "", ""},
-        {"binary", std::string("\0\xA4\xFF\n\r\0", 6), std::string("\0\xA4\xFF\n\r\0", 6)},
-        {"too long", std::string(apps::DATA_LOG_SIZE + 5000, 'q'), std::string(apps::DATA_LOG_SIZE, 'q')},
+        {"binary", std::string("\0\xA4\xFF\n\r\0", 6), std::string("\0\xA4\xFF\n\r\0\r\n", 8)},
+        // The next entry does not go onto the end of a last line without its line end.
+        {"last line unended", entry + "10:16:00 PAG \"y\"", entry + "10:16:00 PAG \"y\"\r\n"},
+        // One line longer than the buffer: no part of it is a whole line to keep.
+        {"one line too long", std::string(apps::DATA_LOG_SIZE + 5000, 'q'), ""},
+        {"too long, then a line", std::string(apps::DATA_LOG_SIZE + 5000, 'q') + "\r\n" + entry, entry},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(plat::write_file_atomic(apps::DATA_LOG_PATH, c.file));
@@ -271,6 +275,91 @@ TEST_F(DataLogFile, FilesAreReadAsFarAsTheyMayBe) {
         Add("after");
         EXPECT_LE(apps::DataLog.m_iLength, apps::DATA_LOG_SIZE) << c.what;
     }
+}
+
+// A log file as a device that logged for days writes it: `entries` entries of `per_day` a day
+// from 1 January 2024 (months of 28 days), each a time, a kind and a numbered word.
+std::string LogText(int entries, int per_day) {
+    std::string text;
+    char line[64];
+    for (int i = 0; i < entries; ++i) {
+        if (i % per_day == 0) {
+            const int day = i / per_day;
+            snprintf(line, sizeof line, "*[YY-MM-DD=%02d-%02d-%02d]*\r\n", (24 + day / 336) % 100, 1 + day / 28 % 12, 1 + day % 28);
+            text += line;
+        }
+        snprintf(line, sizeof line, "%02d:%02d:%02d PAG \"word %05d\"\r\n", 8 + i % per_day / 3600, i % 3600 / 60, i % 60, i);
+        text += line;
+    }
+    return text;
+}
+
+TEST_F(DataLogFile, AFileBeyondTheBufferKeepsItsNewestLinesWhole) {
+    // The newest lines that fit stay, from a line start on, behind the newest day header before
+    // them; the oldest go. Saved again, the file ends with the newest entry of before and the one
+    // added since.
+    struct Case {
+        const char* what;
+        bool header;
+        std::string text;
+    } cases[] = {
+        {"12,000 entries of twelve days", true, LogText(12000, 1000)},
+        {"without the header lines", false, LogText(12000, 1000)},
+        {"a day header at the cut", true, LogText(12000, 7)},
+        {"one long day", true, LogText(12000, 12000)},
+        {"long lines", true, LogText(500, 100) + std::string(200000, '7') + "\r\n" + std::string(60000, '8') + "\r\n" + LogText(3, 100)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.text.size(), apps::DATA_LOG_SIZE);
+        ASSERT_TRUE(plat::write_file_atomic(apps::DATA_LOG_PATH, (c.header ? apps::DataLogHeader() : "") + c.text));
+        apps::DataLogInit();
+        EXPECT_EQ(apps::DataLog.m_bChanged, 0);
+        const std::string held = apps::DataLog.text();
+        ASSERT_LE(held.size(), apps::DATA_LOG_SIZE);
+        ASSERT_EQ(held.substr(0, 2), "*[") << "the oldest kept lines have their day";
+        const size_t front = held.find('\n') + 1;
+        const std::string kept = held.substr(front);
+        ASSERT_FALSE(kept.empty());
+        const size_t from = c.text.size() - kept.size();
+        // (Compared as flags: the texts are too long to print.)
+        ASSERT_TRUE(c.text.compare(from, kept.size(), kept) == 0) << "not a tail of the file's text";
+        EXPECT_EQ(c.text[from - 1], '\n') << "not beginning at a line start";
+        // The day header in front is the newest one before the kept lines.
+        const size_t day = c.text.rfind("*[", from - 1);
+        EXPECT_EQ(held.substr(0, front), c.text.substr(day, front));
+        // Nothing more of the file would have fitted: the line before the held text is too long.
+        const size_t start = day + front == from ? day : from;
+        const size_t before = c.text.rfind('\n', start - 2) + 1;
+        EXPECT_GT(start - before + held.size(), apps::DATA_LOG_SIZE - 30);
+        ExpectWholeLines(held);
+
+        Add("after", At(2024, 3, 31, 9, 0, 0));
+        apps::DataLogSave(1);
+        const std::string card = Card();
+        const std::string newest = c.text.substr(c.text.rfind('\n', c.text.size() - 2) + 1);
+        const std::string ending = newest + "*[YY-MM-DD=24-03-31]*\r\n09:00:00 PAG \"after\"\r\n";
+        ASSERT_GE(card.size(), ending.size());
+        EXPECT_EQ(card.substr(card.size() - ending.size()), ending);
+        EXPECT_TRUE(card == apps::DataLogHeader() + apps::DataLog.text()) << "the card file is not the log saved";
+        ExpectWholeLines(apps::DataLog.text());
+    }
+}
+
+TEST_F(DataLogFile, AFullFileWithAnUnendedLastLineKeepsThatLineWhole) {
+    // The buffer is full and the last line wants its line end: the oldest lines make room.
+    std::string text = LogText(8000, 1000);
+    const std::string last = "23:59:59 PAG \"" + std::string(apps::DATA_LOG_SIZE - text.size() - 14, 'z');
+    text += last;
+    ASSERT_EQ(text.size(), apps::DATA_LOG_SIZE);
+    ASSERT_TRUE(plat::write_file_atomic(apps::DATA_LOG_PATH, apps::DataLogHeader() + text));
+    apps::DataLogInit();
+    const std::string held = apps::DataLog.text();
+    ASSERT_LE(held.size(), apps::DATA_LOG_SIZE);
+    ASSERT_GT(held.size(), last.size() + 2);
+    EXPECT_EQ(held.substr(held.size() - last.size() - 2), last + "\r\n");
+    EXPECT_EQ(held.substr(0, 2), "*[");
+    ExpectWholeLines(held);
 }
 
 TEST_F(DataLogFile, ExportNeedsTheStorageAndSomethingToExport) {

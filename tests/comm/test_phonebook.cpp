@@ -1,11 +1,14 @@
 // The phone book: its file, its entries, look-ups and the filtered list.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "comm/phonebook.h"
 #include "platform/files.h"
+#include "platform/trace.h"
 #include "support/device_root.h"
 #include "support/run_tool.h"
 
@@ -17,6 +20,16 @@ std::string Utf16File(const std::u16string& text) {
     for (char16_t c : text) {
         out.push_back(static_cast<char>(c & 0xFF));
         out.push_back(static_cast<char>(c >> 8));
+    }
+    return out;
+}
+
+// UTF-16 big-endian, with the byte-order mark FE FF or without a mark.
+std::string Utf16BigEndian(const std::u16string& text, bool mark = true) {
+    std::string out = mark ? "\xFE\xFF" : "";
+    for (char16_t c : text) {
+        out.push_back(static_cast<char>(c >> 8));
+        out.push_back(static_cast<char>(c & 0xFF));
     }
     return out;
 }
@@ -62,6 +75,93 @@ TEST_F(PhoneBookFile, LinesLoad) {
         EXPECT_EQ(Lines(comm::g_PhoneBook), c.entries);
         EXPECT_EQ(comm::bPhoneBookExists.load(), c.entries.empty() ? 0 : 1);
     }
+}
+
+// Contacts of several scripts, a character beyond the basic plane among them.
+const std::u16string kContacts = u"Mom=5551234\r\nJ\u00F6rg \u0416=+49 30 1\r\nZhang \u5F20=+8610123\r\nSmile \U0001F600=7\r\n";
+const std::vector<std::u16string> kContactLines = {u"Mom=5551234", u"J\u00F6rg \u0416=+49 30 1", u"Zhang \u5F20=+8610123",
+                                                   u"Smile \U0001F600=7"};
+
+TEST_F(PhoneBookFile, EncodingsAreReadOrTheFileIsLeftAsItIs) {
+    // A book read is saved again as UTF-16 little-endian with the mark, a contact added since at
+    // its end; a file that is not understood loads no entry and no save writes over it.
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<std::u16string> entries;   // empty: the file is refused
+    } cases[] = {
+        {"little-endian with the mark", Utf16File(kContacts), kContactLines},
+        {"big-endian with the mark", Utf16BigEndian(kContacts), kContactLines},
+        {"big-endian, an odd last byte", Utf16BigEndian(u"A=1\r\n") + "\x41", {u"A=1"}},
+        {"8-bit text without a mark", "Ren\xE9=77\r\nAl=1\r\n", {u"Ren\u00E9=77", u"Al=1"}},
+        {"little-endian without the mark", Utf16File(kContacts).substr(2), {}},
+        {"big-endian without the mark", Utf16BigEndian(kContacts, false), {}},
+        {"zeros", std::string(512, '\0'), {}},
+        {"a zero character in a line", Utf16File(u"Mom=555") + std::string(2, '\0') + Utf16File(u"1234\r\n").substr(2), {}},
+        {"UTF-32 with its mark", std::string("\xFF\xFE\0\0M\0\0\0=\0\0\0" "1\0\0\0", 16), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(plat::write_file_atomic(comm::kPhoneBookFile, c.bytes));
+        comm::PhoneBookInit();
+        comm::PhoneBook& book = comm::g_PhoneBook;
+        EXPECT_EQ(Lines(book), c.entries);
+        EXPECT_EQ(book.refused, c.entries.empty());
+        EXPECT_EQ(comm::PhoneBookAdd("New", "1"), 1);
+        std::string bytes;
+        if (c.entries.empty()) {
+            EXPECT_FALSE(comm::PhoneBookSave(book));
+            comm::PhoneBookClear();
+            ASSERT_TRUE(plat::read_file(comm::kPhoneBookFile, &bytes));
+            EXPECT_EQ(bytes, c.bytes) << "a file not understood was written over";
+            continue;
+        }
+        EXPECT_TRUE(comm::PhoneBookSave(book));
+        std::u16string want;
+        for (const std::u16string& line : c.entries) want += line + u"\r\n";
+        ASSERT_TRUE(plat::read_file(comm::kPhoneBookFile, &bytes));
+        EXPECT_EQ(bytes, Utf16File(want + u"New=1\r\n"));
+    }
+}
+
+// The message boxes shown while `body` runs, as the trace has them.
+std::vector<std::string> BoxesDuring(const test_support::DeviceRoot& root, const std::function<void()>& body) {
+    const std::string path = root.file("trace.txt");
+    EXPECT_TRUE(plat::trace_open(path));
+    testing::internal::CaptureStderr();   // the platform's box also writes there
+    body();
+    testing::internal::GetCapturedStderr();
+    plat::trace_close();
+    std::vector<std::string> boxes;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("msgbox ", 0) == 0) boxes.push_back(line);
+    return boxes;
+}
+
+TEST_F(PhoneBookFile, ABookNotUnderstoodIsToldOfAtStartAndAtASave) {
+    const std::string unmarked = Utf16BigEndian(u"Mom=5551234\r\n", false);
+    ASSERT_TRUE(plat::write_file_atomic(comm::kPhoneBookFile, unmarked));
+    const std::vector<std::string> box = {
+        "msgbox \"Phone Book\" \"The phone book phBook.ini cannot be read. It is kept as it is: contacts added or "
+        "changed now are not saved.\" answer 1"};
+    EXPECT_EQ(BoxesDuring(root_, [] { comm::PhoneBookInit(); }), box);
+    // Nothing to save: nothing to tell. A contact added: it is not kept, and the box says so.
+    EXPECT_TRUE(BoxesDuring(root_, [] { comm::PhoneBookSave(); }).empty());
+    ASSERT_EQ(comm::PhoneBookAdd("Dad", "5559876"), 1);
+    EXPECT_EQ(BoxesDuring(root_, [] { comm::PhoneBookSave(); }), box);
+    std::string bytes;
+    ASSERT_TRUE(plat::read_file(comm::kPhoneBookFile, &bytes));
+    EXPECT_EQ(bytes, unmarked);
+    // A readable file in its place (as a contacts transfer brings one) is loaded and saved again.
+    ASSERT_TRUE(plat::write_file_atomic(comm::kPhoneBookFile, Utf16File(u"Mom=5551234\r\n")));
+    EXPECT_TRUE(BoxesDuring(root_, [] {
+                    comm::PhoneBookInit();
+                    comm::PhoneBookAdd("Dad", "5559876");
+                    comm::PhoneBookSave();
+                }).empty());
+    ASSERT_TRUE(plat::read_file(comm::kPhoneBookFile, &bytes));
+    EXPECT_EQ(bytes, Utf16File(u"Mom=5551234\r\nDad=5559876\r\n"));
 }
 
 TEST_F(PhoneBookFile, LoadingStopsAtTheBooksSize) {
