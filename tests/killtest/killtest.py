@@ -307,7 +307,8 @@ def run_seed(args, work, base, steps, allowed, seed):
         problems.append(f"before the kill: {bad[0]}")
     if not killed and r.returncode != 0:
         problems.append(f"the run ended with status {r.returncode} before its kill")
-    if not problems:
+    # The new start and the loads run after a known fault too, so that it hides nothing else.
+    if not [p for p in problems if not known(p)]:
         try:
             restart_and_check(args, sd, root, base_files)
         except Failure as e:
