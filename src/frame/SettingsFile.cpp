@@ -195,7 +195,13 @@ bool StringSetting::Load(const SettingsSection& section) {
     const auto value = LineOrDefault(*this, section, kTextLine);
     if (!value) return false;
     const std::string text(*value);
-    // An over-long text is refused with the assertion report; the member keeps its default.
+    // A text longer than the member holds (a hand-edited file) is refused: the member keeps
+    // its default, and the file is written again with it.
+    if (text.size() > MaxLen()) {
+        plat::trace("settings", "refused %s: %zu characters, at most %zu", Name(), text.size(),
+                    static_cast<size_t>(MaxLen()));
+        return false;
+    }
     StringSettingSet(*this, text.c_str());
     return text == buf_.get();
 }
@@ -361,11 +367,10 @@ SettingsRead ReadSettingsText(const std::string& path, std::string* bytes) {
         const plat::FileError e = plat::file_last_error();
         if (e == plat::FileError::NotFound || e == plat::FileError::PathNotFound) return SettingsRead::Missing;
         plat::trace("settings", "read failed %s (%s)", path.c_str(), plat::file_error_name(e));
-        FRAME_CHECK(e == plat::FileError::NotFound);
         return SettingsRead::Failed;
     }
     const int64_t size = f.size();
-    if (!FRAME_CHECK(size >= 0 && size <= kMaxSettingsFileSize)) {
+    if (size < 0 || size > kMaxSettingsFileSize) {
         plat::trace("settings", "read failed %s (size %lld)", path.c_str(), static_cast<long long>(size));
         return SettingsRead::Failed;
     }
@@ -375,7 +380,6 @@ SettingsRead ReadSettingsText(const std::string& path, std::string* bytes) {
         const int64_t n = f.read(bytes->data() + got, bytes->size() - got);
         if (n < 0) {
             plat::trace("settings", "read failed %s (%s)", path.c_str(), plat::file_error_name(plat::file_last_error()));
-            FRAME_CHECK(n >= 0);
             bytes->clear();
             return SettingsRead::Failed;
         }
