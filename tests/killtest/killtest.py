@@ -33,10 +33,6 @@ import monkey  # noqa: E402  (its file checks: tools_checks, check_files' notebo
 # Files the kill test finds broken in code other work owns: "PATTERN": "what goes wrong".
 # A seed that breaks only these passes and names them; empty this list as they are mended.
 KNOWN = {
-    r"^TL\.INI names area 5": "copying a user area keeps the target's number in TL.INI while the copy is made: "
-                              "a power loss then wakes the device in the half-made copy",
-    r"^temporary files left": "a power loss between a save's temporary file and its rename leaves the whole "
-                              "\".~NAME.XXXXXX\" copy on the card for good: nothing removes them at start",
 }
 
 # Scratch files: the recording panel's working slots, the program's own lock and port files.
@@ -239,32 +235,50 @@ def known(problem):
     return None
 
 
-def restart_and_check(args, work, root, base_files):
-    """A new start on the killed root, a setting changed through the toolbox and a clean
-    power-off saves the settings again; every user file then loads with the project's tools."""
-    volume = settings_value(root, "Volume")
-    settings = os.path.join(root, "Storage Card", "VOC", f"SETTINGS.{current_area(root)}")
-    inode = os.stat(settings).st_ino
-    script = os.path.join(work, "restart.txt")
+def restart_once(args, work, root, name):
+    """One new start on the root: the toolbox, the speaker one step louder, the power-off.
+    Whether the volume key was reached."""
+    script = os.path.join(work, f"{name}.txt")
     open(script, "w").write(RESTART.format(volume=tap(2, 2)))
-    trace = os.path.join(work, "restart-trace.txt")
+    trace = os.path.join(work, f"{name}-trace.txt")
     try:
         r = run(args.program, root, script, trace)
     except subprocess.TimeoutExpired:
-        raise Failure("the restart did not end within 120 s")
+        raise Failure(f"the {name} did not end within 120 s")
     bad = asserts(trace)
     if bad:
-        raise Failure(f"the restart: {bad[0]}")
+        raise Failure(f"the {name}: {bad[0]}")
     if r.returncode != 0:
-        raise Failure(f"the restart ended with status {r.returncode}: {r.stderr.strip()[-300:]}")
-    for ln in open(trace, encoding="utf-8", errors="replace").read().splitlines():
-        if ln.startswith("settings read failed") or ln.startswith("ravu refused"):
-            raise Failure(f"the restart: {ln}")
+        raise Failure(f"the {name} ended with status {r.returncode}: {r.stderr.strip()[-300:]}")
+    lines = open(trace, encoding="utf-8", errors="replace").read().splitlines()
+    for ln in lines:
+        if ln.startswith("settings read failed") or ln.startswith("settings refused") or ln.startswith("ravu refused"):
+            raise Failure(f"the {name}: {ln}")
+    return 'dispatch function 36 "SPEAKER-VOLUME-UP"' in lines
+
+
+def restart_and_check(args, work, root, base_files):
+    """A new start on the killed root, the speaker one step louder through the toolbox and a
+    clean power-off save the change; every user file then loads with the project's tools.
+    The device starts where the person was: killed while the toolbox was shown, it starts in
+    the toolbox, and the way there from the start screen closes it; the power-off saves that
+    and a second start reaches the volume key."""
+    volume = settings_value(root, "Volume")
+    settings = os.path.join(root, "Storage Card", "VOC", f"SETTINGS.{current_area(root)}")
+    inode = os.stat(settings).st_ino
+    if not restart_once(args, work, root, "restart"):
+        if os.stat(settings).st_ino == inode:
+            raise Failure("the power-off after the restart did not save the settings")
+        inode = os.stat(settings).st_ino
+        if settings_value(root, "Volume") != volume:
+            raise Failure(f"the volume changed without its key: Volume={volume}, {settings_value(root, 'Volume')}")
+        if not restart_once(args, work, root, "second restart"):
+            raise Failure("neither start after the kill reached the toolbox's volume key")
     after = settings_value(root, "Volume")
     if os.stat(settings).st_ino == inode:
         raise Failure("the power-off after the restart did not save the settings")
-    if volume is not None and after is None:
-        raise Failure("the settings saved after the restart hold no Volume")
+    if volume is not None and after != min(volume + 1, 20):
+        raise Failure(f"the volume one step louder was not saved: Volume={volume} before the restart, {after} after")
     build = os.path.dirname(args.program)
     try:
         monkey.check_files(build, root, base_files, work, args.image)
