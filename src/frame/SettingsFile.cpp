@@ -367,10 +367,11 @@ SettingsRead ReadSettingsText(const std::string& path, std::string* bytes) {
         const plat::FileError e = plat::file_last_error();
         if (e == plat::FileError::NotFound || e == plat::FileError::PathNotFound) return SettingsRead::Missing;
         plat::trace("settings", "read failed %s (%s)", path.c_str(), plat::file_error_name(e));
+        FRAME_CHECK(e == plat::FileError::NotFound);
         return SettingsRead::Failed;
     }
     const int64_t size = f.size();
-    if (size < 0 || size > kMaxSettingsFileSize) {
+    if (!FRAME_CHECK(size >= 0 && size <= kMaxSettingsFileSize)) {
         plat::trace("settings", "read failed %s (size %lld)", path.c_str(), static_cast<long long>(size));
         return SettingsRead::Failed;
     }
@@ -380,6 +381,7 @@ SettingsRead ReadSettingsText(const std::string& path, std::string* bytes) {
         const int64_t n = f.read(bytes->data() + got, bytes->size() - got);
         if (n < 0) {
             plat::trace("settings", "read failed %s (%s)", path.c_str(), plat::file_error_name(plat::file_last_error()));
+            FRAME_CHECK(n >= 0);
             bytes->clear();
             return SettingsRead::Failed;
         }

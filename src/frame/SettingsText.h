@@ -16,8 +16,7 @@ inline constexpr int64_t kMaxSettingsFileSize = 1 << 20;
 enum class SettingsRead { Ok, Missing, Failed };
 
 // Reads a whole settings file. Missing when the file (or its folder) does not exist; Failed,
-// with a trace line ("settings read failed ..."), when it cannot be read or is larger than
-// kMaxSettingsFileSize: a damaged file is input, never a programming error.
+// with the assertion report, when it cannot be read or is larger than kMaxSettingsFileSize.
 SettingsRead ReadSettingsText(const std::string& path, std::string* bytes);
 
 // A signed decimal number: leading blanks and a sign allowed, the conversion stops at the

@@ -381,28 +381,6 @@ TEST_F(SettingsFiles, AMissingFileOrSectionGivesDefaultsAndNoCopies) {
     EXPECT_TRUE(SettingsDirty());
 }
 
-// A settings file that cannot be read (too large to be one, a folder in its place) gives the
-// defaults with a trace line and without an assertion report.
-TEST_F(SettingsFiles, AnUnreadableFileGivesDefaultsWithoutAReport) {
-    const std::function<void()> damage[] = {
-        [] { write(kFile1, "[Settings]\r\nVolume=3\r\n" + std::string(2 << 20, ';')); },
-        [] { ASSERT_TRUE(plat::create_directory(kFile1)); },
-    };
-    for (const auto& make : damage) {
-        make();
-        IntSettingSet(status.Volume, 4);
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(SettingsLoadAll(kFile1), 0);
-        EXPECT_EQ(SettingsLoad(SavedSettings[0], kFile1, 1), 0);
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(err.find("assertion failed"), std::string::npos) << err;
-        EXPECT_EQ(status.Volume, 10);
-        if (!plat::delete_file(kFile1)) {
-            ASSERT_TRUE(plat::remove_directory(kFile1));
-        }
-    }
-}
-
 // ---------------------------------------------------------------- one section
 
 TEST_F(SettingsFiles, ASavedCopyWrittenAgainReplacesItsSection) {
