@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer) and runs every test in both builds, then runs the tests of
 # the threaded code once more under ThreadSanitizer and each fuzz target for a bounded time;
 # the rules of the source tree (scripts/check_structure.py) are checked after the builds, and
-# a few seeds of random input (tests/monkey.sh) run last.
+# a few seeds of random input (tests/monkey.sh) and of the kill test (tests/killtest.sh) run last.
 # Each phase ends with a line giving its time ("== ... in N s"); the last lines name what
 # failed, so that the end of a long log says it.
 set -euo pipefail
@@ -37,6 +37,12 @@ echo "== random input (monkey), bounded"
 tests/monkey.sh --asan --seed 5 --seeds 4 --steps 300 --out build-asan/monkey ||
   failed+=("random input (tests/monkey.sh: the seed and the replay are in its output)")
 phase "random input"
+echo "== kill test, bounded"
+# A scripted morning of use killed with SIGKILL at a seeded step of its file changes (plain
+# build): every file before or after its change, a new start, every file loads, saves again.
+tests/killtest.sh --seed 1 --seeds 8 --out build/killtest ||
+  failed+=("kill test (tests/killtest.sh: the seed, its step and the replay are in its output)")
+phase "kill test"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "== FAILED:"
   printf '  %s\n' "${failed[@]}"

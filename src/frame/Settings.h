@@ -355,6 +355,13 @@ bool LoadGlobals(GlobalSettings& globals);
 // when the file is up to date; false, with the assertion report, when the write failed: the
 // old file is untouched and GlobalsDirty stays set.
 bool SaveGlobals(GlobalSettings& globals, int force);
+// The area TL.INI names while a user area is copied. The copy works in memory under the
+// target's number, so Area then names an area that is only half made; with a number set here
+// (1 to NUM_USER_AREAS) SaveGlobals writes it as Area instead, and a power loss during the copy
+// starts the device in an area that is whole. 0 (the default) writes Area as it is. Marks the
+// settings changed when the number written changes, so that the next SaveGlobals writes it.
+void SetAreaOnCard(int32_t area);
+int32_t AreaOnCard();
 // Resets every member (all set) or only the resettable ones, in member order.
 void ResetGlobalMembers(GlobalSettings& globals, int all);
 // The settings menus' reset: the resettable members, then GlobalsResetHook makes them take

@@ -195,7 +195,13 @@ bool StringSetting::Load(const SettingsSection& section) {
     const auto value = LineOrDefault(*this, section, kTextLine);
     if (!value) return false;
     const std::string text(*value);
-    // An over-long text is refused with the assertion report; the member keeps its default.
+    // A text longer than the member holds (a hand-edited file) is refused: the member keeps
+    // its default, and the file is written again with it.
+    if (text.size() > MaxLen()) {
+        plat::trace("settings", "refused %s: %zu characters, at most %zu", Name(), text.size(),
+                    static_cast<size_t>(MaxLen()));
+        return false;
+    }
     StringSettingSet(*this, text.c_str());
     return text == buf_.get();
 }

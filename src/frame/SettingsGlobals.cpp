@@ -14,6 +14,7 @@
 #include "SettingsText.h"
 #include "crt.h"
 #include "globals.h"
+#include "platform/trace.h"
 
 namespace frame {
 
@@ -172,7 +173,14 @@ void GlobalStringSetting::Reset() {
 void GlobalStringSetting::Read(std::string_view text, size_t start) {
     std::string_view value;
     if (FindGlobalLine(text, start, Name(), &value)) {
-        // An over-long text is refused with the assertion report and the member keeps its value.
+        // A text longer than the member holds (a hand-edited file) is refused: the member
+        // keeps its value, and the file is written again with it.
+        if (value.size() > MaxLen()) {
+            plat::trace("settings", "refused %s: %zu characters, at most %zu", Name(), value.size(),
+                        static_cast<size_t>(MaxLen()));
+            GlobalsDirty = 1;
+            return;
+        }
         GlobalStringSettingSet(*this, std::string(value).c_str(), 0);
     } else {
         Reset();
@@ -251,6 +259,23 @@ bool LoadGlobals(GlobalSettings& globals) {
     return true;
 }
 
+namespace {
+// The area written as Area while a user area is copied (0: Area as it is).
+std::atomic<int32_t> g_area_on_card{0};
+}  // namespace
+
+int32_t AreaOnCard() {
+    const int32_t pinned = g_area_on_card.load();
+    return pinned != 0 ? pinned : static_cast<int32_t>(Globals.Area);
+}
+
+void SetAreaOnCard(int32_t area) {
+    if (!FRAME_CHECK(area >= 0 && area <= Globals.Area.UpperBound())) return;
+    const int32_t before = AreaOnCard();
+    g_area_on_card = area;
+    if (AreaOnCard() != before) GlobalsDirty = 1;
+}
+
 bool SaveGlobals(GlobalSettings& globals, int force) {
     if (!GlobalsDirty && !force) return true;
     // Cleared before the lines are taken, so a change made meanwhile marks it again.
@@ -258,7 +283,14 @@ bool SaveGlobals(GlobalSettings& globals, int force) {
     SettingsFile file;
     file.SettingsFileOpen(kGlobalsPath, plat::Disposition::CreateAlways);
     file.SettingsFileWrite("[Globals]\r\n");
-    for (int i = 0; i < GlobalSettings::kMembers; ++i) globals.Member(i).Write(file);
+    const int32_t pinned = g_area_on_card.load();
+    for (int i = 0; i < GlobalSettings::kMembers; ++i) {
+        const GlobalSettingBase& member = globals.Member(i);
+        if (pinned != 0 && &member == &globals.Area)
+            file.SettingsFileWrite(std::string(member.Name()) + "=" + std::to_string(pinned) + "\r\n");
+        else
+            member.Write(file);
+    }
     if (!file.SettingsFileClose()) {
         GlobalsDirty = 1;
         return false;

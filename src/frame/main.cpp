@@ -273,6 +273,9 @@ int InitInstance(void* instance, int show_command) {
         return 0;
     case plat::InstanceClaim::First: break;
     }
+    // The device is ours: what a save left half done when the power went is removed before
+    // anything is read or saved.
+    plat::remove_stale_temporaries();
 
     // 2. The main serial port.
     if (!bVgxBoard) {

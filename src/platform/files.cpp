@@ -16,6 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
+#include <vector>
+
+#include "trace.h"
 
 namespace plat {
 namespace {
@@ -695,6 +699,58 @@ bool write_file_renamed(const std::string& device_path, const void* data, size_t
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- leftovers of cut saves
+
+bool stale_temporary_name(const std::string& host_name) {
+    // ".~" + 1 to 40 bytes + "." + six letters or digits, as make_temp and mkostemp make them.
+    constexpr size_t kSuffix = 7;
+    if (host_name.size() < 2 + 1 + kSuffix || host_name.size() > 2 + 40 + kSuffix) return false;
+    if (host_name.compare(0, 2, ".~") != 0 || host_name[host_name.size() - kSuffix] != '.') return false;
+    for (size_t i = host_name.size() - kSuffix + 1; i < host_name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(host_name[i]);
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+    }
+    for (size_t i = 2; i < host_name.size() - kSuffix; ++i) {
+        const unsigned char c = static_cast<unsigned char>(host_name[i]);
+        if (c < 32 || c == '/') return false;
+    }
+    return true;
+}
+
+namespace {
+// The temporaries in one host folder and the folders below it (links are not followed).
+int remove_temporaries_in(const std::string& dir, const std::string& device_dir, int depth) {
+    if (depth > 32) return 0;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return 0;
+    std::vector<std::pair<std::string, bool>> entries;   // name, is a folder
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st;
+        if (::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) entries.emplace_back(name, true);
+        else if (S_ISREG(st.st_mode) && stale_temporary_name(name)) entries.emplace_back(name, false);
+    }
+    ::closedir(d);
+    int removed = 0;
+    for (const auto& [name, folder] : entries) {
+        const std::string device = device_dir + "\\" + utf8_to_latin1(name);
+        if (folder) {
+            removed += remove_temporaries_in(dir + "/" + name, device, depth + 1);
+        } else if (::unlink((dir + "/" + name).c_str()) == 0) {
+            trace("files", "removed %s", device.c_str());
+            ++removed;
+        } else {
+            trace("files", "cannot remove %s: %s", device.c_str(), strerror(errno));
+        }
+    }
+    return removed;
+}
+}  // namespace
+
+int remove_stale_temporaries() { return remove_temporaries_in(g_root, "", 0); }
 
 bool write_file_atomic(const std::string& device_path, const void* data, size_t n) {
     return write_file_renamed(device_path, data, n, true);

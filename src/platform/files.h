@@ -161,6 +161,15 @@ bool write_file_atomic(const std::string& device_path, const std::string& bytes)
 // for the disk: after a power loss it may be missing or empty, but it is never a mix of the
 // old and the new contents.
 bool write_file_replaceable(const std::string& device_path, const void* data, size_t n);
+// Removes the temporaries a power loss left behind: a save or a copy writes ".~NAME.XXXXXX"
+// beside its target (NAME the target's name, cut to 40 bytes; six letters or digits after it)
+// and renames it into place, and a stop between the two leaves it for good. Every regular file
+// under the device root whose whole name has that form is deleted and traced ("files removed
+// PATH"); folders, links and every other name are left alone. For the start, once the process
+// holds the device and before anything is saved. The number removed.
+int remove_stale_temporaries();
+// True when a file name has the form of those temporaries.
+bool stale_temporary_name(const std::string& host_name);
 // Reads a whole file (regular files only). False on failure.
 bool read_file(const std::string& device_path, std::string* bytes);
 

@@ -418,6 +418,18 @@ void CopyUserAreaOption(int action, int, const ui::MenuItem*) {
         snprintf(question, sizeof question, ui::PromptText(ui::PROMPT_ERASE_EVERYTHING_IN), target_name);
         if (ui::message_box(ui::MB_YESNO, question) == ui::MB_ANSWER_YES) {
             const int original = CurrentArea();
+            // While the copy is made, TL.INI names an area that stays whole: the person's own,
+            // or the source when the copy replaces the person's own area. A power loss then
+            // never starts the device in the half-made target.
+            frame::SetAreaOnCard(target != original ? original : source);
+            if (!frame::SaveGlobals(frame::Globals, 0)) {
+                frame::SetAreaOnCard(0);
+                plat::trace("area", "copy refused: TL.INI cannot be written");
+                frame::Rasp();
+                UserAreaMenuMessage();
+                ui::MenuRedraw();
+                return;
+            }
             if (target != original) SwitchUserArea(target, 0, 0);
             {
                 ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
@@ -442,6 +454,9 @@ void CopyUserAreaOption(int action, int, const ui::MenuItem*) {
             }
             plat::trace("area", "copied %d to %d", source, target);
             if (target != original) SwitchUserArea(original, 0, 0);
+            // The copy is whole: TL.INI names the area in memory again.
+            frame::SetAreaOnCard(0);
+            frame::SaveGlobals(frame::Globals, 0);
         }
     }
     UserAreaMenuMessage();

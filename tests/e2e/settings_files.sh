@@ -3,7 +3,7 @@
 # of the current user area (four sections of 177 lines), in member order, readable by a plain
 # INI reader with every value within the documented bounds (tests/frame_core/settings_members.txt,
 # not the code's own table). A hand-edited settings file with bad values loads without
-# stopping the program.
+# stopping the program or raising an assertion report.
 . "$(dirname "$0")/lib.bash"
 SRC="$(cd "$(dirname "$0")/../.." && pwd)"
 command -v python3 >/dev/null || { echo "skipped: python3 is not installed"; exit 0; }
@@ -58,7 +58,8 @@ print("settings files ok")
 PY
 
 # Hand edits: a number out of range, an over-long text, a missing line. The program loads,
-# reports, goes on, and writes the values back within bounds.
+# refuses the over-long text with a trace line (a file is no programming error: no assertion
+# report), goes on, and writes the values back within bounds.
 settings="$root/Storage Card/VOC/SETTINGS.1"
 python3 - "$settings" <<'PY'
 import sys
@@ -74,7 +75,8 @@ PY
 printf 'idle\nkey F1\nidle\nquit\n' > "$WORK/s2.txt"
 "$TOLVERN" --root "$root" --script "$WORK/s2.txt" --trace "$WORK/t2.txt" 2> "$WORK/err2.txt" || fail "status $? after hand edits"
 grep -q '^input 0x00E8' "$WORK/t2.txt" || fail "the program did not go on after loading bad values"
-grep -q '^assert' "$WORK/t2.txt" || fail "the over-long text was not reported"
+! grep -q '^assert' "$WORK/t2.txt" || fail "a hand-edited file raised an assertion: $(grep '^assert' "$WORK/t2.txt")"
+grep -q '^settings refused CrntNotebook: ' "$WORK/t2.txt" || fail "the over-long text was not refused: $(grep '^settings' "$WORK/t2.txt")"
 python3 - "$settings" <<'PY' || fail "values after the hand edits"
 import sys, configparser
 cp = configparser.ConfigParser(interpolation=None); cp.optionxform = str

@@ -6,6 +6,9 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "frame/Settings.h"
 #include "frame/globals.h"
 #include "platform/files.h"
+#include "platform/trace.h"
 
 #include "support/device_root.h"
 
@@ -53,6 +57,14 @@ struct SettingsFiles : ::testing::Test {
     }
     test_support::DeviceRoot root_{"settings"};
 };
+
+// A host file's bytes (the trace file).
+std::string read_host(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
 
 std::vector<std::string> split_crlf(const std::string& text) {
     std::vector<std::string> lines;
@@ -337,12 +349,22 @@ TEST_F(SettingsFiles, TheReaderIsTolerantAsTheFormatSays) {
     }
 }
 
-TEST_F(SettingsFiles, AnOverLongTextInTheFileIsRefusedWithTheReport) {
+// A hand-edited file is input, not a programming error: an over-long text is refused with a
+// trace line and no assertion report, and the rest of the file is read.
+TEST_F(SettingsFiles, AnOverLongTextInTheFileIsRefusedWithATraceLineAndNoReport) {
     write(kFile1, "[Settings]\r\nScanOrder=ABCDEFGHIJK\r\nCrntNotebook=" + std::string(450, 'n') + "\r\nVolume=6\r\n");
+    const std::string trace = root_.path().string() + ".trace";
+    ASSERT_TRUE(plat::trace_open(trace));
     testing::internal::CaptureStderr();
     EXPECT_EQ(SettingsLoad(status, kFile1, 0), 1);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("len <= MaxLen()"), std::string::npos) << err;
+    plat::trace_close();
+    const std::string lines = read_host(trace);
+    std::filesystem::remove(trace);
+    EXPECT_EQ(err.find("assertion failed"), std::string::npos) << err;
+    EXPECT_EQ(lines.find("assert "), std::string::npos) << lines;
+    EXPECT_NE(lines.find("settings refused ScanOrder: 11 characters, at most 10\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("settings refused CrntNotebook: "), std::string::npos) << lines;
     EXPECT_STREQ(status.ScanOrder, "KWT");
     EXPECT_STREQ(status.CrntNotebook, "");
     EXPECT_EQ(status.Volume, 6) << "reading goes on after the refusal";

@@ -2,6 +2,7 @@
 // marking, resets and the file "\Storage Card\Voc\TL.INI".
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -194,12 +195,24 @@ TEST_F(GlobalsFile, ReadingFollowsTheDevicesLineReader) {
         EXPECT_EQ(Globals.Brightness, c.brightness);
     }
 
-    // An over-long password is refused with the report; the member keeps its text.
-    write(replace(full, "SysLockPassword=", "SysLockPassword=0123456789ABCDEF"));
+    // An over-long password (a hand-edited file) is refused with a trace line, not an assertion
+    // report; the member keeps its text, the rest is read and the file is to be written again.
+    write(replace(replace(full, "SysLockPassword=", "SysLockPassword=0123456789ABCDEF"), "Bass=6", "Bass=2"));
+    const std::string trace = root_.path().string() + ".trace";
+    ASSERT_TRUE(plat::trace_open(trace));
     testing::internal::CaptureStderr();
     EXPECT_TRUE(LoadGlobals(Globals));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("len <= MaxLen()"), std::string::npos);
+    const std::string err = testing::internal::GetCapturedStderr();
+    plat::trace_close();
+    std::ifstream in(trace);
+    std::stringstream lines;
+    lines << in.rdbuf();
+    std::remove(trace.c_str());
+    EXPECT_EQ(err.find("assertion failed"), std::string::npos) << err;
+    EXPECT_EQ(lines.str(), "settings refused SysLockPassword: 16 characters, at most 15\n");
     EXPECT_STREQ(Globals.SysLockPassword, "");
+    EXPECT_EQ(Globals.Bass, 2);
+    EXPECT_EQ(GlobalsDirty, 1);
 }
 
 TEST_F(GlobalsFile, SavingWritesOnlyWhenChangedOrForced) {

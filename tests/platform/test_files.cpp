@@ -7,10 +7,14 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
+#include "platform/trace.h"
 #include "support/device_root.h"
 
 namespace fs = std::filesystem;
@@ -422,6 +426,95 @@ TEST_F(FilesTest, FoldersExistenceAndFreeSpace) {
 
     EXPECT_GT(free_space("\\"), 0);
     EXPECT_EQ(free_space("\\Nothing Here"), -1);
+}
+
+// A save cut by a power loss (a child process killed when its write reaches the size limit)
+// leaves its whole temporary file beside the target; the clean-up at start removes exactly
+// such files, anywhere under the root, and leaves every other name, a folder and a link alone.
+TEST_F(FilesTest, TheCleanUpAtStartRemovesOnlyTheTemporariesOfCutSaves) {
+    root_.write("Storage Card/VOC/SETTINGS.1", "old settings");
+    root_.write("Storage Card/big.bin", std::string(300000, 'b'));
+    root_.write("Storage Card/Notebooks/1/DIARY.txt", "dear diary");
+    const std::function<bool()> cut[] = {
+        [] { return write_file_atomic("\\Storage Card\\VOC\\SETTINGS.1", std::string(100000, 's')); },
+        [] { return copy_file("\\Storage Card\\big.bin", "\\Storage Card\\Notebooks\\1\\DIARY.txt", false); },
+    };
+    for (const auto& save : cut) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            rlimit none{0, 0}, small{4096, 4096};
+            setrlimit(RLIMIT_CORE, &none);
+            signal(SIGXFSZ, SIG_DFL);
+            setrlimit(RLIMIT_FSIZE, &small);
+            save();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not cut";
+    }
+    std::vector<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(root_.path()))
+        if (e.path().filename().string().starts_with(".~")) left.push_back(e.path().filename());
+    ASSERT_EQ(left.size(), 2u) << "the cut saves left no temporary files";
+    for (const std::string& name : left) EXPECT_TRUE(stale_temporary_name(name)) << name;
+
+    // Names a person or another program may give, and entries that are no regular file.
+    const char* kept[] = {
+        ".~SETTINGS.1",            // no six-character suffix
+        ".~SETTINGS.1.abc12",      // five
+        ".~SETTINGS.1.abc1234",    // seven
+        ".~SETTINGS.1.abc-12",     // not letters and digits
+        "~SETTINGS.1.abc123",      // no leading "."
+        ".SETTINGS.1.abc123",      // no "~"
+        ".~.abc123",               // no name
+        "notes .~a.abc123",
+    };
+    for (const char* name : kept) root_.write(std::string("Storage Card/VOC/") + name, "mine");
+    const std::string long_name = ".~" + std::string(41, 'N') + ".abc123";
+    root_.write("Storage Card/VOC/" + long_name, "mine");
+    fs::create_directories(root_.path() / "Storage Card/VOC/.~FOLDER.abc123");
+    fs::create_symlink("SETTINGS.1", root_.path() / "Storage Card/VOC/.~LINK.abc123");
+    // Made by the program: the longest name it makes, deep below and on a medium.
+    const std::vector<std::string> made = {
+        "Storage Card/VOC/.~" + std::string(40, 'K') + ".Zz09aB",
+        "Storage Card/Notebooks/1/Info/.~DIARY.nif.q7Rt2a",
+        "USB Storage/.~EXPORT.MTI.000000",
+    };
+    for (const std::string& rel : made) root_.write(rel, "half");
+
+    const std::string trace = root_.path().string() + ".trace";
+    ASSERT_TRUE(trace_open(trace));
+    EXPECT_EQ(remove_stale_temporaries(), 5);
+    trace_close();
+    std::ifstream in(trace);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    fs::remove(trace);
+    EXPECT_EQ(lines.size(), 5u);
+    for (const std::string& rel : made) {
+        EXPECT_FALSE(host_exists(rel)) << rel;
+        std::string device = "\\" + rel;
+        std::replace(device.begin(), device.end(), '/', '\\');
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "files removed " + device), lines.end()) << device;
+    }
+    std::vector<std::string> still;
+    for (const auto& e : fs::recursive_directory_iterator(root_.path()))
+        if (e.path().filename().string().starts_with(".~") && !e.is_directory() && !e.is_symlink())
+            still.push_back(e.path().filename());
+    std::sort(still.begin(), still.end());
+    std::vector<std::string> want(std::begin(kept), std::end(kept));
+    want.push_back(long_name);
+    std::erase_if(want, [](const std::string& n) { return !n.starts_with(".~"); });
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(still, want);
+    for (const char* name : kept) EXPECT_EQ(root_.read(std::string("Storage Card/VOC/") + name), "mine") << name;
+    EXPECT_TRUE(fs::is_directory(root_.path() / "Storage Card/VOC/.~FOLDER.abc123"));
+    EXPECT_TRUE(fs::is_symlink(root_.path() / "Storage Card/VOC/.~LINK.abc123"));
+    EXPECT_EQ(root_.read("Storage Card/VOC/SETTINGS.1"), "old settings");
+    EXPECT_EQ(root_.read("Storage Card/Notebooks/1/DIARY.txt"), "dear diary");
+    EXPECT_EQ(remove_stale_temporaries(), 0) << "a second run finds nothing";
 }
 
 }  // namespace
