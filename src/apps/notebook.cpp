@@ -287,10 +287,8 @@ int NotebookOpen(const char* name, int keep_view) {
         notebook_make_current(true);
         if (ui::MenuActive()) ui::MenuEnd();
     }
-    ui::EditorClearUndoSlots(ui::notebook);
-    ui::EditorClear(ui::notebook);
-    ui::EditorInsertTextN(ui::notebook, text.data(), static_cast<int>(text.size()), 1);
-    ui::EditorFreeUndo(ui::notebook);
+    // The text of the notebook open before goes whole, whichever editor is current.
+    ui::EditorSetText(ui::notebook, text.data(), static_cast<int>(text.size()));
     std::string info_bytes;
     NotebookInfo info;
     if (plat::read_file(NotebookInfoPath(own.c_str(), -1, false), &info_bytes) &&

@@ -179,6 +179,53 @@ TEST_F(NotebookFiles, OpenTakesTheInfoOnlyWhenItFits) {
     EXPECT_EQ(apps::NotebookOpen("../N", 1), 0);
 }
 
+// Opening a notebook while another is open, with either editor current: the editor holds the
+// new notebook's bytes and nothing of the one before, not its selection, select mode or undo
+// steps, and a save writes only the new text into the new file.
+TEST_F(NotebookFiles, OpenTakesTheWholeTextOfTheNewNotebookOnly) {
+    const std::string too_long = std::string(apps::NOTEBOOK_TEXT_MAX, 'q') + "!";
+    const std::string with_nul("be\0ta\r\n\xE9", 8);
+    struct Case {
+        const char* what;
+        int keep_view;                 // 0: the notebook editor is current
+        std::string before;            // the text of the notebook open first
+        bool select_mode;              // select mode on in the first one
+        std::string after;             // the text of the one opened next
+    } cases[] = {
+        {"notebook editor current", 0, "alpha text", false, "beta text"},
+        {"workspace current", 1, "alpha text", false, "beta text"},
+        {"empty after text", 0, "alpha text", false, ""},
+        {"text after empty", 0, "", false, "beta text"},
+        {"bytes of every kind", 0, "alpha text", false, with_nul},
+        {"select mode in the first", 0, "alpha text", true, "beta text"},
+        {"too long first", 0, too_long, false, "short"},
+    };
+    for (const Case& c : cases) {
+        Write("First.txt", c.before);
+        Write("Second.txt", c.after);
+        for (const char* info : {"First.nif", "Second.nif"})
+            plat::delete_file(std::string("\\Storage Card\\Notebooks\\1\\Info\\") + info);
+        ASSERT_EQ(apps::NotebookOpen("First", c.keep_view), 1) << c.what;
+        ui::EditorSetSelection(ui::notebook, 2, 4);
+        if (c.select_mode) ui::EditorToggleSelectMode(ui::notebook);
+        Type("typed");
+        ASSERT_EQ(apps::NotebookOpen("Second", c.keep_view), 1) << c.what;
+        EXPECT_EQ(Text(), c.after) << c.what;
+        EXPECT_EQ(apps::bNotebookReadOnly.load(), 0) << c.what << ": the lock of the first stays";
+        EXPECT_EQ(ui::EditorSelectionLength(ui::notebook), -1) << c.what;
+        EXPECT_EQ(ui::notebook->m_bSelectMode, 0) << c.what;
+        EXPECT_EQ(ui::notebook->m_iCaretLoc, 0) << c.what;
+        ui::EditorUndo(ui::notebook);
+        EXPECT_EQ(Text(), c.after) << c.what << ": undo brought back the first";
+        Type("X");
+        EXPECT_EQ(apps::NotebookSave(1), 1) << c.what;
+        EXPECT_EQ(File("Second.txt"), "X" + c.after) << c.what;
+        EXPECT_EQ(File("First.txt"), c.before) << c.what;
+        apps::NotebookClose();
+        apps::bNotebookReadOnly = 0;
+    }
+}
+
 TEST_F(NotebookFiles, SaveWritesOnlyChangesAndClearsTheBackups) {
     Write("N.txt", "abc");
     ASSERT_EQ(apps::NotebookOpen("N", 1), 1);
