@@ -72,9 +72,10 @@ void NotebookDeleteAll();
 int NotebookOpen(const char* name, int keep_view);
 // Whether a notebook is open: the CrntNotebook setting names one.
 bool NotebookIsOpen();
-// Stores the settings of the user area at once. Opening, making, renaming, deleting and closing
-// a notebook store them, so that after a crash the next start opens the notebook that was open
-// and offers its backup.
+// Stores the open notebook's name and the current editor (CrntNotebook, WhichEdit) in the user
+// area's settings file at once, the file's other settings as they are. Opening, making,
+// renaming, deleting and closing a notebook store them, so that after a crash the next start
+// opens the notebook that was open and offers its backup.
 void NotebookStoreSettings();
 // Set while the open notebook is locked (read-only); the editor refuses changes.
 extern std::atomic<int32_t> bNotebookReadOnly;
