@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "frame/Settings.h"
 #include "frame/crt.h"
@@ -30,7 +31,12 @@ std::atomic<int32_t> bNotebookReadOnly{0};
 
 namespace {
 
-NotebookInfo g_nb_info;            // the info last read or written
+// The view and selection each info file holds: the info file as last read or written, and the
+// backup info as the autosave last wrote it (none until the first autosave after an open or a
+// save). Each is written when the editor moved since that file was written.
+NotebookInfo g_nb_info;
+NotebookInfo g_nb_backup_info;
+bool g_nb_backup_info_written = false;
 uint32_t g_nb_saved_sum = 0;       // NotebookChecksum as last loaded or saved
 
 // The autosave: the timer raises the flag; the logic thread fills the buffer and hands it to
@@ -81,11 +87,18 @@ NotebookInfo editor_info() {
     return i;
 }
 
-// Writes the info when the editor's view or selection moved since it was last written.
+// Writes the info file (or the backup info) when the editor's view or selection moved since
+// that file was last written.
 void notebook_write_info(const char* name, bool backup) {
     const NotebookInfo now = editor_info();
-    if (now == g_nb_info) return;
-    g_nb_info = now;
+    if (backup) {
+        if (g_nb_backup_info_written && now == g_nb_backup_info) return;
+        g_nb_backup_info = now;
+        g_nb_backup_info_written = true;
+    } else {
+        if (now == g_nb_info) return;
+        g_nb_info = now;
+    }
     const std::string path = NotebookInfoPath(name, -1, backup);
     const std::string folder = NotebookFolder(-1) + "Info";
     if (plat::get_attributes(folder) == plat::kInvalidAttributes) plat::create_directory(folder);
@@ -136,6 +149,24 @@ void notebook_make_current(bool notebook) {
 }
 
 void forget_return_page() { vocab::ReturnPage = -1; }
+
+// The settings are stored as soon as the open notebook changes, not only at a clean stop: after
+// a crash the next start must find the notebook that was open and offer its backup. Only what
+// the notebook owns changes in the stored section; the rest of the record in force (the page a
+// menu or a name entry shows at this moment) waits for the next full save. A file without the
+// section yet takes the whole record.
+void notebook_store_settings() {
+    std::string path = vocab::DbFilePath("SETTINGS.X");
+    path.back() = static_cast<char>('0' + vocab::CurrentArea());
+    auto stored = std::make_unique<frame::StatusRecord>();
+    if (frame::SettingsLoad(*stored, path, 0) == 1) {
+        frame::StringSettingSet(stored->CrntNotebook, frame::status.CrntNotebook);
+        frame::IntSettingSet(stored->WhichEdit, frame::status.WhichEdit);
+    } else {
+        *stored = frame::status;
+    }
+    if (!frame::SettingsSave(*stored, path, 0)) plat::trace("notebook", "settings not stored");
+}
 
 void notebook_timer_tick() { g_nb_autosave_due = true; }
 
@@ -282,15 +313,14 @@ int NotebookOpen(const char* name, int keep_view) {
     // A file longer than the editor holds is shown locked: saving the part shown would lose the rest.
     const bool too_long = file.size() > static_cast<int64_t>(NOTEBOOK_TEXT_MAX);
     file.close();
+    const bool other = strcmp(frame::status.CrntNotebook, own.c_str()) != 0;
     frame::StringSettingSet(frame::status.CrntNotebook, own.c_str());
     if (!keep_view) {
         notebook_make_current(true);
         if (ui::MenuActive()) ui::MenuEnd();
     }
-    ui::EditorClearUndoSlots(ui::notebook);
-    ui::EditorClear(ui::notebook);
-    ui::EditorInsertTextN(ui::notebook, text.data(), static_cast<int>(text.size()), 1);
-    ui::EditorFreeUndo(ui::notebook);
+    // The text of the notebook open before goes whole, whichever editor is current.
+    ui::EditorSetText(ui::notebook, text.data(), static_cast<int>(text.size()));
     std::string info_bytes;
     NotebookInfo info;
     if (plat::read_file(NotebookInfoPath(own.c_str(), -1, false), &info_bytes) &&
@@ -301,6 +331,7 @@ int NotebookOpen(const char* name, int keep_view) {
         ui::EditorSetSelection(ui::notebook, 0, 0);
         g_nb_info = NotebookInfo{};
     }
+    g_nb_backup_info_written = false;
     const uint32_t attributes = plat::get_attributes(path);
     bNotebookReadOnly = too_long || (attributes != plat::kInvalidAttributes && (attributes & plat::kAttrReadOnly)) ? 1 : 0;
     if (too_long) language::SetSystemMessage(ui::TXT[ui::PROMPT_NOTEBOOK_TOO_LONG]);
@@ -308,6 +339,7 @@ int NotebookOpen(const char* name, int keep_view) {
     g_nb_saved_sum = editor_checksum();
     ui::EditorEndUpdate();
     plat::trace("notebook", "open \"%s\" %zu", own.c_str(), text.size());
+    if (other) notebook_store_settings();
     return 1;
 }
 
@@ -332,6 +364,7 @@ int NotebookSave(int force) {
     }
     delete_forced(NotebookPath(name.c_str(), -1, true));
     delete_forced(NotebookInfoPath(name.c_str(), -1, true));
+    g_nb_backup_info_written = false;
     g_nb_saved_sum = sum;
     plat::trace("notebook", "save \"%s\" %d", name.c_str(), ui::notebook->m_iTextLen);
     return 1;
@@ -346,7 +379,10 @@ void NotebookClose() {
     notebook_make_current(false);
     frame::IntSettingSet(frame::status.WhichEdit, 0);
     forget_return_page();
+    notebook_store_settings();
 }
+
+void NotebookStoreSettings() { notebook_store_settings(); }
 
 void NotebookFlush(int ask) {
     if (NotebookIsOpen()) {

@@ -6,9 +6,10 @@
 //                                              32-bit little-endian words)
 //   "\Storage Card\Notebooks\A\Info\NAME.tmp"  the autosave backup of the info
 // A notebook whose text file is read-only is locked. One notebook at a time is open; its name is
-// the CrntNotebook setting. The autosave timer (every 600 s) notes that a copy is due; the logic
-// thread's next idle round copies the changed text into the autosave buffer and a writer thread
-// writes it to the backup, which the next open offers to restore.
+// the CrntNotebook setting, stored as soon as it changes. The autosave timer (every 600 s) notes
+// that a copy is due; the logic thread's next idle round copies the changed text into the
+// autosave buffer and a writer thread writes it to the backup, which the next open offers to
+// restore.
 //
 // Threads: everything runs on the logic thread except the timer's tick (software-timer thread:
 // it only raises a flag) and the writer thread (it reads the buffer only after the logic thread
@@ -71,6 +72,11 @@ void NotebookDeleteAll();
 int NotebookOpen(const char* name, int keep_view);
 // Whether a notebook is open: the CrntNotebook setting names one.
 bool NotebookIsOpen();
+// Stores the open notebook's name and the current editor (CrntNotebook, WhichEdit) in the user
+// area's settings file at once, the file's other settings as they are. Opening, making,
+// renaming, deleting and closing a notebook store them, so that after a crash the next start
+// opens the notebook that was open and offers its backup.
+void NotebookStoreSettings();
 // Set while the open notebook is locked (read-only); the editor refuses changes.
 extern std::atomic<int32_t> bNotebookReadOnly;
 // Saves the open notebook: 1 when nothing was to be done or it was saved, 0 when the user

@@ -237,7 +237,10 @@ void NbRenameOpt(int action, int, const ui::MenuItem*) {
     plat::move_file(NotebookPath(old_name, -1, true), NotebookPath(name, -1, true));
     plat::move_file(NotebookInfoPath(old_name, -1, false), NotebookInfoPath(name, -1, false));
     plat::move_file(NotebookInfoPath(old_name, -1, true), NotebookInfoPath(name, -1, true));
-    if (open) frame::StringSettingSet(frame::status.CrntNotebook, name);
+    if (open) {
+        frame::StringSettingSet(frame::status.CrntNotebook, name);
+        NotebookStoreSettings();
+    }
 }
 
 void NbDeleteOpt(int action, int, const ui::MenuItem*) {
@@ -255,6 +258,7 @@ void NbDeleteOpt(int action, int, const ui::MenuItem*) {
         bNotebookReadOnly = 0;
         NotebookFlush(0);
         ui::EditorMakeCurrent(ui::workspace);
+        NotebookStoreSettings();
     }
     nb_delete_files(name);
 }

@@ -461,6 +461,26 @@ void EditorTextChanged(Editor* ed) {
     mark_changed(ed, true);
 }
 
+void EditorSetText(Editor* ed, const char* text, int length) {
+    if (!ed || !ed->m_pText || !text) return;
+    Defer defer;
+    EditorFreeUndo(ed);
+    const int n = std::clamp(length, 0, static_cast<int>(ed->m_iMaxLen));
+    memmove(ed->m_pText, text, static_cast<size_t>(n));
+    ed->m_pText[n] = 0;
+    ed->m_iTextLen = n;
+    ed->m_iCaretLoc = 0;
+    ed->m_iSelAnchor = -1;
+    ed->m_bSelectMode = 0;
+    ed->m_iMark = -1;
+    ed->m_bCaretPlaced = 0;
+    ed->m_iCaretXAt = -1;
+    ed->m_iTopLine = 0;
+    ed->m_iLines = 1;
+    EditorWrapLines(ed, 0);
+    mark_changed(ed, true);
+}
+
 void EditorClear(Editor* ed) {
     if (!ed) return;
     Defer defer;

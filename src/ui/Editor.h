@@ -146,6 +146,11 @@ void EditorInsertText(Editor* ed, const char* text, int rewrap);
 // The same for a text of the given length (it need not be NUL-terminated).
 void EditorInsertTextN(Editor* ed, const char* text, int length, int rewrap);
 void EditorTextChanged(Editor* ed);
+// Empties the editor (whichever editor is current) and takes the text, at most its capacity, as
+// its whole new content: no undo step, no selection, select mode or mark, the caret at 0.
+void EditorSetText(Editor* ed, const char* text, int length);
+// Empties the editor; does nothing while the notebook editor is current (CLEAR-DISPLAY leaves a
+// notebook alone).
 void EditorClear(Editor* ed);
 void EditorSetMark(Editor* ed);
 int EditorDeleteSinceMark(Editor* ed);

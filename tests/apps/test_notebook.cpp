@@ -179,6 +179,53 @@ TEST_F(NotebookFiles, OpenTakesTheInfoOnlyWhenItFits) {
     EXPECT_EQ(apps::NotebookOpen("../N", 1), 0);
 }
 
+// Opening a notebook while another is open, with either editor current: the editor holds the
+// new notebook's bytes and nothing of the one before, not its selection, select mode or undo
+// steps, and a save writes only the new text into the new file.
+TEST_F(NotebookFiles, OpenTakesTheWholeTextOfTheNewNotebookOnly) {
+    const std::string too_long = std::string(apps::NOTEBOOK_TEXT_MAX, 'q') + "!";
+    const std::string with_nul("be\0ta\r\n\xE9", 8);
+    struct Case {
+        const char* what;
+        int keep_view;                 // 0: the notebook editor is current
+        std::string before;            // the text of the notebook open first
+        bool select_mode;              // select mode on in the first one
+        std::string after;             // the text of the one opened next
+    } cases[] = {
+        {"notebook editor current", 0, "alpha text", false, "beta text"},
+        {"workspace current", 1, "alpha text", false, "beta text"},
+        {"empty after text", 0, "alpha text", false, ""},
+        {"text after empty", 0, "", false, "beta text"},
+        {"bytes of every kind", 0, "alpha text", false, with_nul},
+        {"select mode in the first", 0, "alpha text", true, "beta text"},
+        {"too long first", 0, too_long, false, "short"},
+    };
+    for (const Case& c : cases) {
+        Write("First.txt", c.before);
+        Write("Second.txt", c.after);
+        for (const char* info : {"First.nif", "Second.nif"})
+            plat::delete_file(std::string("\\Storage Card\\Notebooks\\1\\Info\\") + info);
+        ASSERT_EQ(apps::NotebookOpen("First", c.keep_view), 1) << c.what;
+        ui::EditorSetSelection(ui::notebook, 2, 4);
+        if (c.select_mode) ui::EditorToggleSelectMode(ui::notebook);
+        Type("typed");
+        ASSERT_EQ(apps::NotebookOpen("Second", c.keep_view), 1) << c.what;
+        EXPECT_EQ(Text(), c.after) << c.what;
+        EXPECT_EQ(apps::bNotebookReadOnly.load(), 0) << c.what << ": the lock of the first stays";
+        EXPECT_EQ(ui::EditorSelectionLength(ui::notebook), -1) << c.what;
+        EXPECT_EQ(ui::notebook->m_bSelectMode, 0) << c.what;
+        EXPECT_EQ(ui::notebook->m_iCaretLoc, 0) << c.what;
+        ui::EditorUndo(ui::notebook);
+        EXPECT_EQ(Text(), c.after) << c.what << ": undo brought back the first";
+        Type("X");
+        EXPECT_EQ(apps::NotebookSave(1), 1) << c.what;
+        EXPECT_EQ(File("Second.txt"), "X" + c.after) << c.what;
+        EXPECT_EQ(File("First.txt"), c.before) << c.what;
+        apps::NotebookClose();
+        apps::bNotebookReadOnly = 0;
+    }
+}
+
 TEST_F(NotebookFiles, SaveWritesOnlyChangesAndClearsTheBackups) {
     Write("N.txt", "abc");
     ASSERT_EQ(apps::NotebookOpen("N", 1), 1);
@@ -197,6 +244,81 @@ TEST_F(NotebookFiles, SaveWritesOnlyChangesAndClearsTheBackups) {
     EXPECT_EQ(File("N.tmp"), "<missing>");
     EXPECT_EQ(File("Info/N.tmp"), "<missing>");
     EXPECT_EQ(apps::NotebookAutosaveNow(), 0) << "saved text needs no backup";
+}
+
+// The view and selection of the last save or autosave survive: an autosave's backup info does
+// not stand in for the info file, so the save after it still writes the info, and a restore
+// puts back the selection of the autosave.
+TEST_F(NotebookFiles, SelectionOfTheLastSaveOrAutosaveSurvives) {
+    struct Case {
+        const char* what;
+        void (*after)();       // what follows the autosave with the selection 3..7
+        bool restore;          // the backup is left to be restored at the next open
+        int anchor, caret;     // the selection the next open shows
+    } cases[] = {
+        {"power-off", [] { apps::NotebookPowerOff(); }, false, 3, 7},
+        {"save", [] { apps::NotebookSave(1); }, false, 3, 7},
+        {"caret moved, save", [] { ui::EditorSetSelection(ui::notebook, 9, 9); apps::NotebookSave(1); }, false, 9, 9},
+        {"save, typing, autosave again",
+         [] {
+             apps::NotebookSave(1);
+             ui::EditorSetSelection(ui::notebook, 8, 8);
+             Type("!");
+             ASSERT_EQ(apps::NotebookAutosaveNow(), 1);
+             apps::NotebookAutosaveDrain();
+         },
+         true, 9, 9},
+        {"nothing (a crash)", [] {}, true, 3, 7},
+    };
+    for (const Case& c : cases) {
+        Write("V.txt", "hello world");
+        plat::delete_file("\\Storage Card\\Notebooks\\1\\Info\\V.nif");
+        ASSERT_EQ(apps::NotebookOpen("V", 1), 1) << c.what;
+        ui::EditorSetSelection(ui::notebook, 0, 0);
+        Type("new ");
+        ui::EditorSetSelection(ui::notebook, 3, 7);
+        ASSERT_EQ(apps::NotebookAutosaveNow(), 1) << c.what;
+        apps::NotebookAutosaveDrain();
+        c.after();
+        // What a kill leaves: no close, the next start opens the notebook again.
+        EXPECT_EQ(File("V.tmp") != "<missing>", c.restore) << c.what;
+        ASSERT_EQ(apps::NotebookOpen("V", 1), 1) << c.what;
+        int beg = -1, end = -1;
+        ui::EditorGetSelection(ui::notebook, &beg, &end, false);
+        EXPECT_EQ(beg * 100 + end, c.anchor * 100 + c.caret) << c.what;
+        EXPECT_EQ(Text(), c.caret == 9 && c.restore ? "new hell!o world" : "new hello world") << c.what;
+        EXPECT_EQ(File("V.tmp") + File("Info/V.tmp"), "<missing><missing>") << c.what;
+        apps::NotebookClose();
+    }
+}
+
+// Opening and closing a notebook store its name at once (a crash must not lose which notebook
+// was open), and nothing else of the settings in force: the page a menu or an entry shows at
+// that moment is not the page to start on.
+TEST_F(NotebookFiles, OpenAndCloseStoreTheNameOnly) {
+    const std::string settings = "\\Storage Card\\VOC\\SETTINGS.1";
+    const auto stored = [&](const char* what) {
+        const std::string bytes = Read(settings);
+        const size_t at = bytes.find(std::string("\n") + what + "=");
+        if (at == std::string::npos) return std::string("<none>");
+        const size_t from = at + strlen(what) + 2;
+        return bytes.substr(from, bytes.find('\r', from) - from);
+    };
+    root_.add_folder("Storage Card/VOC");
+    const int32_t page = frame::status.CrntPage;
+    frame::IntSettingSet(frame::status.CrntPage, 5);
+    ASSERT_TRUE(frame::SettingsSaveAll("\\Storage Card\\VOC\\SETTINGS.X"));
+    frame::IntSettingSet(frame::status.CrntPage, 1);   // the page of a name entry, say
+    Write("S.txt", "text");
+    ASSERT_EQ(apps::NotebookOpen("S", 0), 1);
+    EXPECT_EQ(stored("CrntNotebook"), "S");
+    EXPECT_EQ(stored("WhichEdit"), "1");
+    EXPECT_EQ(stored("CrntPage"), "5");
+    apps::NotebookClose();
+    EXPECT_EQ(stored("CrntNotebook"), "");
+    EXPECT_EQ(stored("WhichEdit"), "0");
+    EXPECT_EQ(stored("CrntPage"), "5");
+    frame::IntSettingSet(frame::status.CrntPage, page);
 }
 
 TEST_F(NotebookFiles, LockedNotebookIsNeverWritten) {
