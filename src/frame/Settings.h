@@ -211,6 +211,8 @@ bool SettingsSave(StatusRecord& record, const std::string& path, int slot);
 // The settings area file in one go: `status` as "[Settings]", then the three saved copies as
 // "[Settings1]" to "[Settings3]", written as one new file (the digit of the current user area
 // put into the name as for SettingsSave). On success every one of the four records is clean.
+// A file refused at its load (or one that cannot be read now) is kept as NAME.bad first
+// (KeepRefusedSettingsFile); false, with nothing written, when it cannot be kept.
 bool SettingsSaveAll(const std::string& path);
 // Reads `status` from "[Settings]" of the file, and when that section is there the three
 // saved copies from theirs; the result of the first. The file is read once.
@@ -353,7 +355,8 @@ extern GlobalSettings Globals;
 bool LoadGlobals(GlobalSettings& globals);
 // Writes the file when the settings changed or force is set; otherwise does nothing. True
 // when the file is up to date; false, with the assertion report, when the write failed: the
-// old file is untouched and GlobalsDirty stays set.
+// old file is untouched and GlobalsDirty stays set. A file refused at its load (or one that
+// cannot be read now) is kept as TL.INI.bad first; when it cannot be kept nothing is written.
 bool SaveGlobals(GlobalSettings& globals, int force);
 // The area TL.INI names while a user area is copied. The copy works in memory under the
 // target's number, so Area then names an area that is only half made; with a number set here

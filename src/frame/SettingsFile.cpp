@@ -12,8 +12,11 @@
 // written through a temporary file renamed into place.
 #include <algorithm>
 #include <climits>
+#include <cctype>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -22,6 +25,7 @@
 #include "Settings.h"
 #include "SettingsText.h"
 #include "crt.h"
+#include "platform/files.h"
 #include "platform/trace.h"
 
 namespace frame {
@@ -236,7 +240,7 @@ int SettingsLoad(StatusRecord& record, const std::string& path, int slot) {
 int SettingsLoadAll(const std::string& path) {
     SettingsReset(status);
     std::string bytes;
-    if (ReadSettingsText(path, &bytes) != SettingsRead::Ok) {
+    if (ReadOwnSettingsFile(path, &bytes) != SettingsRead::Ok) {
         status.SetDirty(true);
         return 0;
     }
@@ -311,8 +315,11 @@ bool SettingsSave(StatusRecord& record, const std::string& path, int slot) {
 }
 
 bool SettingsSaveAll(const std::string& path) {
+    const std::string target = AreaPath(path);
+    // A file refused at its load holds what the person stored: it is kept, not written over.
+    if (!KeepRefusedSettingsFile(target)) return false;
     SettingsFile file;
-    if (!file.SettingsFileOpen(AreaPath(path), plat::Disposition::CreateAlways)) return false;
+    if (!file.SettingsFileOpen(target, plat::Disposition::CreateAlways)) return false;
     WriteSection(file, status, 0);
     for (int slot = 1; slot <= 3; ++slot) WriteSection(file, SavedSettings[slot - 1], slot);
     if (!file.SettingsFileClose()) return false;
@@ -363,15 +370,16 @@ bool SettingsFile::SettingsFileClose() {
 SettingsRead ReadSettingsText(const std::string& path, std::string* bytes) {
     bytes->clear();
     plat::File f;
+    // A file that cannot be read is damaged input, not a programming error: it is refused with
+    // a trace line and the caller goes on with the defaults.
     if (!f.open(path, plat::kFileRead, plat::Disposition::OpenExisting)) {
         const plat::FileError e = plat::file_last_error();
         if (e == plat::FileError::NotFound || e == plat::FileError::PathNotFound) return SettingsRead::Missing;
         plat::trace("settings", "read failed %s (%s)", path.c_str(), plat::file_error_name(e));
-        FRAME_CHECK(e == plat::FileError::NotFound);
         return SettingsRead::Failed;
     }
     const int64_t size = f.size();
-    if (!FRAME_CHECK(size >= 0 && size <= kMaxSettingsFileSize)) {
+    if (size < 0 || size > kMaxSettingsFileSize) {
         plat::trace("settings", "read failed %s (size %lld)", path.c_str(), static_cast<long long>(size));
         return SettingsRead::Failed;
     }
@@ -381,7 +389,6 @@ SettingsRead ReadSettingsText(const std::string& path, std::string* bytes) {
         const int64_t n = f.read(bytes->data() + got, bytes->size() - got);
         if (n < 0) {
             plat::trace("settings", "read failed %s (%s)", path.c_str(), plat::file_error_name(plat::file_last_error()));
-            FRAME_CHECK(n >= 0);
             bytes->clear();
             return SettingsRead::Failed;
         }
@@ -390,6 +397,69 @@ SettingsRead ReadSettingsText(const std::string& path, std::string* bytes) {
     }
     bytes->resize(got);
     return SettingsRead::Ok;
+}
+
+namespace {
+
+// The whole-file settings refused at their load (upper-cased device paths: the card's names
+// are not case-sensitive), so that the save that replaces them sets them aside first even
+// when they read well by then.
+struct RefusedSettingsFiles {
+    std::mutex lock;
+    std::set<std::string> paths;
+};
+RefusedSettingsFiles& Refused() {
+    static RefusedSettingsFiles refused;
+    return refused;
+}
+
+std::string RefusedKey(const std::string& path) {
+    std::string key = path;
+    for (char& c : key) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return key;
+}
+
+}  // namespace
+
+SettingsRead ReadOwnSettingsFile(const std::string& path, std::string* bytes) {
+    const SettingsRead read = ReadSettingsText(path, bytes);
+    if (read == SettingsRead::Failed) {
+        RefusedSettingsFiles& refused = Refused();
+        std::lock_guard<std::mutex> hold(refused.lock);
+        refused.paths.insert(RefusedKey(path));
+    }
+    return read;
+}
+
+bool KeepRefusedSettingsFile(const std::string& path) {
+    RefusedSettingsFiles& refused = Refused();
+    std::lock_guard<std::mutex> hold(refused.lock);
+    const std::string key = RefusedKey(path);
+    if (refused.paths.count(key) == 0) {
+        std::string bytes;
+        if (ReadSettingsText(path, &bytes) != SettingsRead::Failed) return true;
+    }
+    // A folder in the file's place counts as well.
+    if (plat::get_attributes(path) == plat::kInvalidAttributes) {
+        refused.paths.erase(key);
+        return true;
+    }
+    // The first of NAME.bad, NAME.bad2 .. NAME.bad9 that is free, so that a file kept at an
+    // earlier refusal is not replaced; only when all nine are taken is the last one replaced.
+    constexpr int kKept = 9;
+    auto kept_name = [&path](int n) { return path + (n == 1 ? std::string(".bad") : ".bad" + std::to_string(n)); };
+    int n = 1;
+    while (n < kKept && plat::get_attributes(kept_name(n)) != plat::kInvalidAttributes) ++n;
+    const std::string bad = kept_name(n);
+    if (n == kKept) plat::delete_file(bad);
+    if (!plat::move_file(path, bad)) {
+        plat::trace("settings", "not saved over %s: cannot keep it as %s (%s)", path.c_str(), bad.c_str(),
+                    plat::file_error_name(plat::file_last_error()));
+        return false;
+    }
+    plat::trace("settings", "kept %s as %s", path.c_str(), bad.c_str());
+    refused.paths.erase(key);
+    return true;
 }
 
 int32_t ParseSettingNumber(std::string_view text) {

@@ -237,7 +237,7 @@ void ResetGlobals(GlobalSettings& globals) {
 bool LoadGlobals(GlobalSettings& globals) {
     GlobalsDirty = 0;
     std::string bytes;
-    if (ReadSettingsText(kGlobalsPath, &bytes) != SettingsRead::Ok) {
+    if (ReadOwnSettingsFile(kGlobalsPath, &bytes) != SettingsRead::Ok) {
         ResetGlobalMembers(globals, 1);
         return false;
     }
@@ -279,6 +279,11 @@ void SetAreaOnCard(int32_t area) {
 bool SaveGlobals(GlobalSettings& globals, int force) {
     if (!GlobalsDirty && !force) return true;
     // Cleared before the lines are taken, so a change made meanwhile marks it again.
+    // A file refused at its load holds what the person stored: it is kept, not written over.
+    if (!KeepRefusedSettingsFile(kGlobalsPath)) {
+        GlobalsDirty = 1;
+        return false;
+    }
     GlobalsDirty = 0;
     SettingsFile file;
     file.SettingsFileOpen(kGlobalsPath, plat::Disposition::CreateAlways);

@@ -16,8 +16,20 @@ inline constexpr int64_t kMaxSettingsFileSize = 1 << 20;
 enum class SettingsRead { Ok, Missing, Failed };
 
 // Reads a whole settings file. Missing when the file (or its folder) does not exist; Failed,
-// with the assertion report, when it cannot be read or is larger than kMaxSettingsFileSize.
+// with a trace line ("settings read failed ..."), when it cannot be read or is larger than
+// kMaxSettingsFileSize: a damaged file is input, never a programming error.
 SettingsRead ReadSettingsText(const std::string& path, std::string* bytes);
+
+// Reads a settings file that the program later writes again whole (an area's SETTINGS.n,
+// TL.INI), as ReadSettingsText; a file refused is noted, so that the save that replaces it
+// keeps it first (KeepRefusedSettingsFile), even when it reads well by then.
+SettingsRead ReadOwnSettingsFile(const std::string& path, std::string* bytes);
+// Called before a whole settings file is written over: a file noted as refused, or one that
+// cannot be read now (a folder in its place counts), is moved aside as NAME.bad, or as the
+// first free of NAME.bad2 .. NAME.bad9 when earlier ones are kept (the last is replaced when
+// all are taken), with the trace line "settings kept PATH as PATH.bad". True when the path
+// may be written; false, with a trace line, when the file is there and cannot be moved.
+bool KeepRefusedSettingsFile(const std::string& path);
 
 // A signed decimal number: leading blanks and a sign allowed, the conversion stops at the
 // first character that is not a digit, no digits give 0; a number too large for 32 bits

@@ -86,4 +86,22 @@ assert s["AutoRepeat"] == "21", s["AutoRepeat"]
 assert s["Beeps"] == "1", s["Beeps"]
 assert len(s["CrntNotebook"]) <= 30, s["CrntNotebook"]
 PY
+# Files too large to be settings files: the program starts without an assertion report, with
+# the defaults, and keeps both files as they were (as NAME.bad) before it writes its own.
+root=$(new_root)
+voc="$root/Storage Card/VOC"
+head -c 1100000 /dev/zero | tr '\0' ';' >> "$voc/TL.INI"
+head -c 1100000 /dev/zero | tr '\0' ';' >> "$voc/SETTINGS.1"
+cp "$voc/TL.INI" "$WORK/tl.before"
+cp "$voc/SETTINGS.1" "$WORK/settings.before"
+"$TOLVERN" --root "$root" --script "$WORK/s2.txt" --trace "$WORK/t3.txt" 2>/dev/null || fail "status $? with oversized files"
+grep -q '^input 0x00E8' "$WORK/t3.txt" || fail "the program did not go on after refusing the files"
+! grep -q '^assert' "$WORK/t3.txt" || fail "an oversized file raised an assertion: $(grep '^assert' "$WORK/t3.txt")"
+for f in TL.INI SETTINGS.1; do
+  grep -q "^settings read failed .*$f (size " "$WORK/t3.txt" || fail "no trace of the refused $f"
+done
+cmp -s "$voc/TL.INI.bad" "$WORK/tl.before" || fail "TL.INI was not kept as TL.INI.bad"
+cmp -s "$voc/SETTINGS.1.bad" "$WORK/settings.before" || fail "SETTINGS.1 was not kept as SETTINGS.1.bad"
+[ "$(stat -c %s "$voc/SETTINGS.1")" -lt 100000 ] || fail "SETTINGS.1 was not written anew"
+[ "$(stat -c %s "$voc/TL.INI")" -lt 100000 ] || fail "TL.INI was not written anew"
 echo "ok"

@@ -381,6 +381,66 @@ TEST_F(SettingsFiles, AMissingFileOrSectionGivesDefaultsAndNoCopies) {
     EXPECT_TRUE(SettingsDirty());
 }
 
+// A settings file that cannot be read (too large to be one, a folder in its place) is input,
+// not a programming error: it is refused with a trace line and no assertion report, and the
+// area goes on with the defaults. The save that follows keeps the refused file beside its
+// place, after a copy kept earlier, and then writes the settings; a file refused at its load
+// is kept even when it reads well by the time of the save.
+TEST_F(SettingsFiles, AnUnreadableFileGivesDefaultsAndIsKeptAsideBeforeTheSave) {
+    const char* kKept = "\\Storage Card\\VOC\\SETTINGS.1.bad";
+    const char* kKept2 = "\\Storage Card\\VOC\\SETTINGS.1.bad2";
+    const std::string big = "[Settings]\r\nVolume=3\r\n" + std::string(2 << 20, ';');
+    const std::string small = "[Settings]\r\nVolume=5\r\n";
+    struct Case {
+        const char* what;
+        std::function<void()> make, before_save;
+        std::string kept;   // the bytes kept as SETTINGS.1.bad2; empty for the folder
+    };
+    const Case cases[] = {
+        {"too large", [&] { write(kFile1, big); }, [] {}, big},
+        {"a folder", [] { ASSERT_TRUE(plat::create_directory(kFile1)); }, [] {}, ""},
+        {"read well by the save", [&] { write(kFile1, big); }, [&] { write(kFile1, small); }, small},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        write(kKept, "kept earlier");
+        IntSettingSet(status.Volume, 4);
+        const std::string trace = root_.path().string() + ".trace";
+        ASSERT_TRUE(plat::trace_open(trace));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(SettingsLoadAll(kFile1), 0);
+        EXPECT_EQ(SettingsLoad(SavedSettings[0], kFile1, 1), 0);
+        EXPECT_EQ(status.Volume, 10);
+        c.before_save();
+        IntSettingSet(status.Volume, 7);
+        EXPECT_TRUE(SettingsSaveAll(kPath));
+        const std::string err = testing::internal::GetCapturedStderr();
+        plat::trace_close();
+        const std::string lines = read_host(trace);
+        std::filesystem::remove(trace);
+        EXPECT_EQ(err.find("assertion failed"), std::string::npos) << err;
+        EXPECT_EQ(lines.find("assert "), std::string::npos) << lines;
+        EXPECT_NE(lines.find("settings read failed \\Storage Card\\VOC\\SETTINGS.1 ("), std::string::npos) << lines;
+        EXPECT_NE(lines.find("settings kept \\Storage Card\\VOC\\SETTINGS.1 as \\Storage Card\\VOC\\SETTINGS.1.bad2\n"),
+                  std::string::npos)
+            << lines;
+        EXPECT_EQ(read(kKept), "kept earlier") << "a copy kept earlier is not replaced";
+        if (c.kept.empty()) {
+            const uint32_t attributes = plat::get_attributes(kKept2);
+            EXPECT_TRUE(attributes != plat::kInvalidAttributes && (attributes & plat::kAttrDirectory) != 0);
+            plat::remove_directory(kKept2);
+        } else {
+            EXPECT_TRUE(read(kKept2) == c.kept) << "the refused file is kept as it was";
+            plat::delete_file(kKept2);
+        }
+        EXPECT_EQ(SettingsLoadAll(kFile1), 1);
+        EXPECT_EQ(status.Volume, 7) << "the settings were written in its place";
+        plat::delete_file(kKept);
+        plat::delete_file(kFile1);
+    }
+}
+
 // ---------------------------------------------------------------- one section
 
 TEST_F(SettingsFiles, ASavedCopyWrittenAgainReplacesItsSection) {

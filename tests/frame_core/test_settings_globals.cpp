@@ -215,6 +215,40 @@ TEST_F(GlobalsFile, ReadingFollowsTheDevicesLineReader) {
     EXPECT_EQ(GlobalsDirty, 1);
 }
 
+// A TL.INI too large to be one is refused with a trace line and no assertion report; the
+// device goes on with the defaults, and the save that writes them keeps the refused file
+// beside its place first.
+TEST_F(GlobalsFile, AnUnreadableFileGivesDefaultsAndIsKeptAsideBeforeTheSave) {
+    const std::string big = replace(kDefaultFile, "Bass=6", "Bass=2") + std::string(2 << 20, ';');
+    write(big);
+    GlobalSettingSet(Globals.Bass, 1, 0);
+    const std::string trace = root_.path().string() + ".trace";
+    ASSERT_TRUE(plat::trace_open(trace));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(LoadGlobals(Globals));
+    EXPECT_EQ(Globals.Bass, 6);
+    EXPECT_TRUE(SaveGlobals(Globals, 0));
+    const std::string err = testing::internal::GetCapturedStderr();
+    plat::trace_close();
+    std::ifstream in(trace);
+    std::stringstream lines;
+    lines << in.rdbuf();
+    in.close();
+    std::remove(trace.c_str());
+    EXPECT_EQ(err.find("assertion failed"), std::string::npos) << err;
+    EXPECT_EQ(lines.str().find("assert "), std::string::npos) << lines.str();
+    EXPECT_NE(lines.str().find("settings read failed \\Storage Card\\Voc\\TL.INI (size 2097"), std::string::npos)
+        << lines.str();
+    EXPECT_NE(lines.str().find("settings kept \\Storage Card\\Voc\\TL.INI as \\Storage Card\\Voc\\TL.INI.bad\n"),
+              std::string::npos)
+        << lines.str();
+    std::string kept;
+    EXPECT_TRUE(plat::read_file(std::string(kGlobalsPath) + ".bad", &kept));
+    EXPECT_TRUE(kept == big) << "the refused file is kept as it was";
+    EXPECT_EQ(read(), kDefaultFile);
+    EXPECT_EQ(GlobalsDirty, 0);
+}
+
 TEST_F(GlobalsFile, SavingWritesOnlyWhenChangedOrForced) {
     const std::string hand = std::string(kDefaultFile) + "; kept until the file is rewritten\r\n";
     write(hand);
