@@ -4,6 +4,8 @@
 # each menu item that would close it is pressed with "save" answered Yes: Close, New Notebook,
 # Open Notebook and Lock. The notebook stays open with the typed text, the person is told in the
 # menu's message, and after OK the notebook editor shows the text; "don't save" still closes.
+# Switching the user area (the toolbox's USER-AREA-MENU, "Switch User Area") is refused: the
+# person stays in the area with the notebook open.
 . "$(dirname "$0")/lib.bash"
 DATA="$(dirname "$0")/../../data"
 
@@ -95,4 +97,29 @@ for c in "${cases[@]}"; do
   # Locked with its text unsaved, the notebook could never be saved again.
   [ "$(stat -c %A "$(folder "$root")/A.txt" | cut -c 3)" = w ] || fail "$name: A.txt was locked"
 done
+
+# The user area switch: the menu's "Switch User Area" (row 1, left), then area 2 (row 2, left).
+root=$(new_root area)
+mkdir -p "$(folder "$root")/Info"
+printf 'text of A' > "$(folder "$root")/A.txt"
+lock "$(folder "$root")"
+{
+  toolbox; menu
+  tap 1 0; echo idle; tap 0 0; echo idle                              # Open Notebook: A
+  echo "type typed "; echo idle
+  tap $(tool USER-AREA-MENU); echo idle
+  echo "tap 130 190"; echo idle; echo "tap 130 280"; echo idle
+  echo "screenshot $WORK/area.png"
+  echo quit
+} > "$WORK/s.txt"
+"$TOLVERN" --root "$root" --script "$WORK/s.txt" --trace "$WORK/ta.txt" 2> /dev/null
+status=$?
+unlock_all
+[ $status = 0 ] || fail "area: status $status"
+grep -E '^(assert|report) ' "$WORK/ta.txt" && fail "area: a failed check was reported"
+grep -q '^notebook save failed "A"' "$WORK/ta.txt" || fail "area: no failed save: $(grep '^notebook' "$WORK/ta.txt")"
+grep -q '^area switch ' "$WORK/ta.txt" && fail "area: switched with the notebook unsaved"
+tr -d '\r' < "$root/Storage Card/VOC/TL.INI" | grep -qx 'Area=1' || fail "area: area 1 is not current"
+[ "$(crnt_notebook "$root")" = "CrntNotebook=A" ] || fail "area: $(crnt_notebook "$root")"
+[ "$(cat "$(folder "$root")/A.txt")" = "text of A" ] || fail "area: A.txt holds '$(cat "$(folder "$root")/A.txt")'"
 echo ok
