@@ -360,7 +360,7 @@ int NotebookSave(int force) {
         // The text stays unsaved and the backups stay: nothing is lost.
         plat::trace("notebook", "save failed \"%s\" %s", name.c_str(), plat::file_error_name(plat::file_last_error()));
         notebook_refuse(ui::PROMPT_NOTEBOOK_NOT_SAVED);
-        return 0;
+        return -1;
     }
     delete_forced(NotebookPath(name.c_str(), -1, true));
     delete_forced(NotebookInfoPath(name.c_str(), -1, true));
@@ -370,10 +370,10 @@ int NotebookSave(int force) {
     return 1;
 }
 
-void NotebookClose() {
-    if (!NotebookIsOpen()) return;
+namespace {
+// Closes the open notebook as it is, saved or not.
+void notebook_close_now() {
     if (ui::notebook) ui::EditorFreeUndo(ui::notebook);
-    NotebookSave(0);
     frame::StringSettingSet(frame::status.CrntNotebook, "");
     bNotebookReadOnly = 0;
     notebook_make_current(false);
@@ -381,16 +381,24 @@ void NotebookClose() {
     forget_return_page();
     notebook_store_settings();
 }
+}  // namespace
+
+int NotebookClose() {
+    if (!NotebookIsOpen()) return 1;
+    // A text that could not be written stays open, undo steps and all: closing would leave
+    // only the last autosave backup of it.
+    if (NotebookSave(0) < 0) return 0;
+    notebook_close_now();
+    return 1;
+}
 
 void NotebookStoreSettings() { notebook_store_settings(); }
 
-void NotebookFlush(int ask) {
-    if (NotebookIsOpen()) {
-        NotebookSave(ask ? 0 : 1);
-        return;
-    }
+int NotebookFlush(int ask) {
+    if (NotebookIsOpen()) return NotebookSave(ask ? 0 : 1) >= 0 ? 1 : 0;
     frame::IntSettingSet(frame::status.WhichEdit, 0);
     frame::StringSettingSet(frame::status.CrntNotebook, "");
+    return 1;
 }
 
 void NotebookPowerOff() {
@@ -407,8 +415,9 @@ void NotebookCopyFolder(int a, int b) {
 
 void NotebookDeleteAll() {
     if (NotebookIsOpen()) {
+        // The erase takes the text with the files, saved or not.
         NotebookSave(1);
-        NotebookClose();
+        notebook_close_now();
     }
     const std::string folder = NotebookFolder(-1);
     for (const char* pattern : {"*.txt", "*.tmp", "Info\\*.nif", "Info\\*.tmp"}) {
@@ -425,7 +434,7 @@ int NotebookReopen() {
         return 0;
     }
     const std::string name = static_cast<const char*>(frame::status.CrntNotebook);
-    NotebookClose();
+    if (!NotebookClose()) return 0;
     if (!NotebookOpen(name.c_str(), 0)) {
         frame::Rasp();
         return 0;

@@ -80,21 +80,25 @@ void NotebookStoreSettings();
 // Set while the open notebook is locked (read-only); the editor refuses changes.
 extern std::atomic<int32_t> bNotebookReadOnly;
 // Saves the open notebook: 1 when nothing was to be done or it was saved, 0 when the user
-// declined or it could not be written (the text stays unsaved and the backups stay).
+// declined, -1 when it could not be written (the person is told; the text stays unsaved and
+// the backups stay).
 int NotebookSave(int force);
-// Before a change of user area or a transfer: saves the open notebook (forced unless ask).
-void NotebookFlush(int ask);
+// Before a change of user area or a transfer: saves the open notebook (forced unless ask); 0
+// when it could not be written or the user declined.
+int NotebookFlush(int ask);
 // Copies every notebook file of area a into the folder of area b.
 void NotebookCopyFolder(int a, int b);
 // Saves the open notebook as the device goes down (never asks).
 void NotebookPowerOff();
 
 // NOTEBOOK-MENU, PRINT-NOTEBOOK, OPEN-NOTEBOOK, CLOSE-NOTEBOOK, SPEAK-NOTEBOOK, SAVE-NOTEBOOK
-// (1 when saved) and HIDE/SHOW-NOTEBOOK (1 when switched).
+// (1 when saved) and HIDE/SHOW-NOTEBOOK (1 when switched). Closing asks whether a changed text
+// is to be saved: 1 when closed (or none was open), 0 when the text could not be written and
+// the notebook stays open with it.
 void NotebookMenu();
 void NotebookSendText();
 int NotebookReopen();
-void NotebookClose();
+int NotebookClose();
 void NotebookSpeakFile(const char* name);
 inline int NotebookSave() { return NotebookSave(1); }
 int NotebookToggleView();

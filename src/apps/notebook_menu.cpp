@@ -146,16 +146,37 @@ namespace {
 class MenuShownAgain {
 public:
     MenuShownAgain() = default;
-    ~MenuShownAgain() {
-        if (ui::MenuActive()) ui::MenuRedraw();
+    ~MenuShownAgain() { Now(); }
+    // Draws the menu at once (a message set after it stays) and not again at the end.
+    void Now() {
+        if (!done_ && ui::MenuActive()) ui::MenuRedraw();
+        done_ = true;
     }
     MenuShownAgain(const MenuShownAgain&) = delete;
     MenuShownAgain& operator=(const MenuShownAgain&) = delete;
+
+private:
+    bool done_ = false;
 };
 
 void nb_refuse(int prompt) {
     frame::Rasp();
     language::SetSystemMessage(ui::TXT[prompt]);
+}
+
+// The system message line is hidden under the menu: a save that failed shows in the menu's
+// message.
+void nb_not_saved() {
+    ui::MenuSetMessageText(ui::TXT[ui::PROMPT_NOTEBOOK_MENU_TITLE], ui::TXT[ui::PROMPT_NOTEBOOK_NOT_SAVED]);
+}
+
+// Closes the open notebook before another takes its place; false (the person told) when its
+// text could not be saved and it stays open.
+bool nb_close_for_another(MenuShownAgain& redraw) {
+    if (NotebookClose()) return true;
+    redraw.Now();
+    nb_not_saved();
+    return false;
 }
 
 bool nb_locked(const char* name) {
@@ -185,7 +206,7 @@ bool nb_ask_name(char* buffer, const char* start) {
 void NbNewOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     MenuShownAgain redraw;
-    NotebookClose();
+    if (!nb_close_for_another(redraw)) return;
     if (NotebookCount(-1) >= NOTEBOOKS_MAX) return nb_refuse(ui::PROMPT_NOTEBOOKS_MAXIMUM);
     char name[NOTEBOOK_NAME_MAX + 1];
     if (!nb_ask_name(name, "")) return;
@@ -205,7 +226,7 @@ void NbNewOpt(int action, int, const ui::MenuItem*) {
 void NbOpenOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     MenuShownAgain redraw;
-    NotebookClose();
+    if (!nb_close_for_another(redraw)) return;
     char name[NOTEBOOK_NAME_MAX + 1];
     if (!ChooseNotebook(name, sizeof name, ui::PROMPT_NOTEBOOK_TO_OPEN, 0)) return;
     NotebookOpen(name, 0);
@@ -215,8 +236,9 @@ void NbOpenOpt(int action, int, const ui::MenuItem*) {
 void NbCloseOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     if (!NotebookIsOpen()) return nb_refuse(ui::PROMPT_NO_NOTEBOOK_OPEN);
-    NotebookClose();
+    const bool closed = NotebookClose();
     ui::MenuDrawAll(0);
+    if (!closed) nb_not_saved();
 }
 
 void NbRenameOpt(int action, int, const ui::MenuItem*) {
@@ -266,9 +288,7 @@ void NbDeleteOpt(int action, int, const ui::MenuItem*) {
 void NbSaveOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     if (!NotebookIsOpen()) return nb_refuse(ui::PROMPT_NO_NOTEBOOK_OPEN);
-    // The system message line is hidden under the menu: a failure shows in the menu's message.
-    if (!NotebookSave(1))
-        ui::MenuSetMessageText(ui::TXT[ui::PROMPT_NOTEBOOK_MENU_TITLE], ui::TXT[ui::PROMPT_NOTEBOOK_NOT_SAVED]);
+    if (NotebookSave(1) < 0) nb_not_saved();
 }
 
 void NbPrintOpt(int action, int, const ui::MenuItem*) {
@@ -296,7 +316,9 @@ void NbLockOpt(int action, int key, const ui::MenuItem*) {
     if (NotebookIsOpen() && action != ui::MENU_DRAW) {
         const std::string path = NotebookPath(name, -1, false);
         if (action == ui::MENU_INCREASE && !bNotebookReadOnly) {
-            NotebookSave(1);
+            // A locked notebook is never written: a text that could not be saved stays
+            // unlocked, or it could never be saved.
+            if (NotebookSave(1) < 0) return nb_not_saved();
             plat::set_attributes(path, plat::kAttrReadOnly);
             bNotebookReadOnly = 1;
         } else if (action == ui::MENU_DECREASE && bNotebookReadOnly) {

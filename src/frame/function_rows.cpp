@@ -53,7 +53,8 @@ void PowerOffFunction(const FunctionCall&, int) {
     // The device goes off in any case; a low battery without external power is no time to
     // write the card, so the open notebook and the changed data are saved only otherwise.
     const bool healthy = !BatteryLowNoCharger();
-    if (healthy && apps::NotebookIsOpen() && !apps::NotebookSave()) apps::NotebookClose();
+    // A text that could not be written stays open: the device wakes with it.
+    if (healthy && apps::NotebookIsOpen()) apps::NotebookSave();
     PowerOff(0, 0, healthy ? 1 : 0, 0, 0);
 }
 

@@ -337,6 +337,8 @@ void GoToUserArea(int area) {
         frame::Rasp();
         return;
     }
+    // The open notebook goes with its area: a text that cannot be written keeps the person here.
+    if (!apps::NotebookFlush(0)) return;
     SwitchUserArea(area, 1, 1);
     FinishAreaChange(false);
 }
@@ -350,6 +352,7 @@ void GoToUserAreaByName(const char* name) {
         char area_name[AREA_NAME_LEN + 1];
         GetAreaName(area, area_name);
         if (frame::stricmp(area_name, name) != 0) continue;
+        if (!apps::NotebookFlush(0)) return;
         SwitchUserArea(area, 1, 1);
         FinishAreaChange(frame::status.SpCom != 2);
         return;
@@ -374,6 +377,12 @@ void SwitchUserAreaOption(int action, int, const ui::MenuItem*) {
     const int area = ChooseUserArea(ui::PROMPT_USER_AREA_TO_SWITCH_TO);
     if (area == 0) {
         ui::MenuRedraw();
+        return;
+    }
+    if (!apps::NotebookFlush(0)) {
+        // The system message line is hidden under the menu.
+        ui::MenuRedraw();
+        ui::MenuSetMessage(ui::PROMPT_NOTEBOOK_NOT_SAVED, 0);
         return;
     }
     apps::DataLogAreaChange(area);

@@ -344,7 +344,7 @@ TEST_F(NotebookFiles, FailedSaveKeepsTheTextUnsavedAndTheBackup) {
     // The text file's place is taken by a folder: the write cannot replace it.
     ASSERT_EQ(rename(Host("F.txt").c_str(), Host("F.keep").c_str()), 0);
     ASSERT_EQ(mkdir(Host("F.txt").c_str(), 0755), 0);
-    EXPECT_EQ(apps::NotebookSave(1), 0);
+    EXPECT_EQ(apps::NotebookSave(1), -1) << "a failed write is no refusal";
     EXPECT_EQ(File("F.tmp"), "new old") << "the backup stays";
     ASSERT_EQ(rmdir(Host("F.txt").c_str()), 0);
     ASSERT_EQ(rename(Host("F.keep").c_str(), Host("F.txt").c_str()), 0);

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# A notebook whose text cannot be written (its folder takes no files, as a full or write-protected
+# card) is opened through the toolbox's NOTEBOOK-MENU from the start screen, typed in, and then
+# each menu item that would close it is pressed with "save" answered Yes: Close, New Notebook,
+# Open Notebook and Lock. The notebook stays open with the typed text, the person is told in the
+# menu's message, and after OK the notebook editor shows the text; "don't save" still closes.
+# Switching the user area (the toolbox's USER-AREA-MENU, "Switch User Area") is refused: the
+# person stays in the area with the notebook open.
+. "$(dirname "$0")/lib.bash"
+DATA="$(dirname "$0")/../../data"
+
+tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
+tap_right() { echo "tap $((5 + $2 * 88 + 176 + 40)) $((146 + $1 * 91 + 41))"; }
+tool() { awk -F'\t' -v f="$1" '$1 !~ /^#/ && $3 == f && $4 ~ /T/ { print $1, $2 }' "$DATA/vocab/toolbox.tsv"; }
+nb_key=$(tool NOTEBOOK-MENU)
+[ -n "$nb_key" ] || fail "no NOTEBOOK-MENU key in the toolbox"
+toolbox() { echo idle; echo key F9; echo idle; echo key F9; echo idle; }
+menu() { tap $nb_key; echo idle; }
+folder() { echo "$1/Storage Card/Notebooks/1"; }
+# The notebook editor is yellow, the workspace white.
+editor_colour() { pixels "$1" 400 50 400 50; }
+# The notebook menu has no key at row 0, column 1: the grid's grey shows there while it is drawn.
+menu_shown() { [ "$(pixels "$1" 133 187 133 187)" = dedfde ]; }
+crnt_notebook() { grep -a '^CrntNotebook=' "$1/Storage Card/VOC/SETTINGS.1" | head -n 1 | tr -d '\r'; }
+
+if ! chattr +i "$WORK" 2> /dev/null || ! chattr -i "$WORK"; then
+  [ "$(id -u)" = 0 ] && { echo "ok (skipped: no way to make a folder refuse root's files)"; exit 0; }
+fi
+locked_folders=()
+lock() {
+  if chattr +i "$1" 2> /dev/null; then :; else chmod a-w "$1"; fi
+  locked_folders+=("$1")
+}
+unlock_all() {
+  local f
+  for f in "${locked_folders[@]}"; do chattr -i "$f" 2> /dev/null; chmod u+w "$f"; done
+  locked_folders=()
+}
+trap 'unlock_all; rm -rf "$WORK"' EXIT
+
+# name|steps inside the menu after the typing|the notebook open at the end
+cases=(
+  "close|answer 6; $(tap 2 0); idle|A"
+  "new|answer 6; $(tap 0 0); idle|A"
+  "open|answer 6; $(tap 1 0); idle|A"
+  "lock|$(tap_right 4 3); idle|A"
+  "close, do not save|answer 0; $(tap 2 0); idle|"
+)
+n=0
+for c in "${cases[@]}"; do
+  IFS='|' read -r name steps open <<< "$c"
+  n=$((n + 1))
+  root=$(new_root "case$n")
+  mkdir -p "$(folder "$root")/Info"
+  printf 'text of A' > "$(folder "$root")/A.txt"
+  printf 'text of B' > "$(folder "$root")/B.txt"
+  lock "$(folder "$root")"
+  {
+    toolbox; menu
+    tap 1 0; echo idle; tap 0 0; echo idle                            # Open Notebook: A
+    echo "type typed "; echo idle
+    echo "screenshot $WORK/case${n}_typed.png"
+    menu
+    echo "screenshot $WORK/case${n}_menu.png"
+    tr ';' '\n' <<< "$steps" | sed -e 's/^ *//'
+    echo "screenshot $WORK/case$n.png"
+    tap 4 8; echo idle                                                # OK
+    echo "screenshot $WORK/case${n}_end.png"
+    echo quit
+  } > "$WORK/s.txt"
+  "$TOLVERN" --root "$root" --script "$WORK/s.txt" --trace "$WORK/t$n.txt" 2> /dev/null
+  status=$?
+  unlock_all
+  [ $status = 0 ] || fail "$name: status $status"
+  t="$WORK/t$n.txt"
+  grep -E '^(assert|report) ' "$t" && fail "$name: a failed check was reported"
+  grep -qxF 'notebook open "A" 9' "$t" || fail "$name: A not opened: $(grep '^notebook' "$t")"
+  grep -q '^notebook save "A"' "$t" && fail "$name: reported as saved"
+  menu_shown "$WORK/case$n.png" || fail "$name: the menu is not shown after the item"
+  [ "$(crnt_notebook "$root")" = "CrntNotebook=$open" ] || fail "$name: $(crnt_notebook "$root")"
+  if [ -n "$open" ]; then
+    grep -q '^notebook save failed "A"' "$t" || fail "$name: no failed save: $(grep '^notebook' "$t")"
+    grep -q '^tone rasp' "$t" || fail "$name: no error buzz"
+    # Told in the menu's message: it is no longer the "A is open" of the menu as first drawn.
+    [ "$(pixels "$WORK/case$n.png" 0 0 799 140 | md5sum)" != "$(pixels "$WORK/case${n}_menu.png" 0 0 799 140 | md5sum)" ] ||
+      fail "$name: nothing told"
+    [ "$(editor_colour "$WORK/case${n}_end.png")" = ffff9c ] ||
+      fail "$name: the notebook editor is not shown at the end: $(editor_colour "$WORK/case${n}_end.png")"
+    # The editor shows the text as typed.
+    [ "$(pixels "$WORK/case${n}_end.png" 8 2 770 64 | md5sum)" = "$(pixels "$WORK/case${n}_typed.png" 8 2 770 64 | md5sum)" ] ||
+      fail "$name: the editor does not show the typed text"
+    grep -q '^notebook open "B"' "$t" && fail "$name: B replaced the unsaved text"
+  else
+    [ "$(editor_colour "$WORK/case${n}_end.png")" = ffffff ] || fail "$name: the workspace is not shown at the end"
+  fi
+  [ "$(cat "$(folder "$root")/A.txt")" = "text of A" ] || fail "$name: A.txt holds '$(cat "$(folder "$root")/A.txt")'"
+  # Locked with its text unsaved, the notebook could never be saved again.
+  [ "$(stat -c %A "$(folder "$root")/A.txt" | cut -c 3)" = w ] || fail "$name: A.txt was locked"
+done
+
+# The user area switch: the menu's "Switch User Area" (row 1, left), then area 2 (row 2, left).
+root=$(new_root area)
+mkdir -p "$(folder "$root")/Info"
+printf 'text of A' > "$(folder "$root")/A.txt"
+lock "$(folder "$root")"
+{
+  toolbox; menu
+  tap 1 0; echo idle; tap 0 0; echo idle                              # Open Notebook: A
+  echo "type typed "; echo idle
+  tap $(tool USER-AREA-MENU); echo idle
+  echo "tap 130 190"; echo idle; echo "tap 130 280"; echo idle
+  echo "screenshot $WORK/area.png"
+  echo quit
+} > "$WORK/s.txt"
+"$TOLVERN" --root "$root" --script "$WORK/s.txt" --trace "$WORK/ta.txt" 2> /dev/null
+status=$?
+unlock_all
+[ $status = 0 ] || fail "area: status $status"
+grep -E '^(assert|report) ' "$WORK/ta.txt" && fail "area: a failed check was reported"
+grep -q '^notebook save failed "A"' "$WORK/ta.txt" || fail "area: no failed save: $(grep '^notebook' "$WORK/ta.txt")"
+grep -q '^area switch ' "$WORK/ta.txt" && fail "area: switched with the notebook unsaved"
+tr -d '\r' < "$root/Storage Card/VOC/TL.INI" | grep -qx 'Area=1' || fail "area: area 1 is not current"
+[ "$(crnt_notebook "$root")" = "CrntNotebook=A" ] || fail "area: $(crnt_notebook "$root")"
+[ "$(cat "$(folder "$root")/A.txt")" = "text of A" ] || fail "area: A.txt holds '$(cat "$(folder "$root")/A.txt")'"
+echo ok
