@@ -14,6 +14,13 @@ fail() {
   exit 1
 }
 
+# The key place "ROW COLUMN" of the toolbox key with function NAME, from the toolbox's table
+# (its keys in "Toolbox.mti", marked T); nothing when that toolbox has none.
+toolbox_key() {
+  awk -F'\t' -v f="$1" '$1 !~ /^#/ && $3 == f && $4 ~ /T/ { print $1, $2 }' \
+    "$(dirname "${BASH_SOURCE[0]}")/../../data/vocab/toolbox.tsv"
+}
+
 # A fresh device root filled from the default image.
 new_root() {
   local r="$WORK/root${1:-}"

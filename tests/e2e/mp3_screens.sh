@@ -9,13 +9,11 @@
 # The MP3s are tones made here with sox, encoded by lame and tagged by id3v2.
 . "$(dirname "$0")/lib.bash"
 for tool in sox lame id3v2; do command -v $tool > /dev/null || { echo "skipped: no $tool"; exit 0; }; done
-DATA="$(dirname "$0")/../../data"
 
 # The centre of key place ROW COLUMN of the 5 x 9 grid, and of the file browser's entry K.
 tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 entry() { tap $(($1 / 3)) $(($1 % 3 * 3)); }
-tool() { awk -F'\t' -v f="$1" '$1 !~ /^#/ && $3 == f && $4 ~ /T/ { print $1, $2 }' "$DATA/vocab/toolbox.tsv"; }
-mp3_key=$(tool MP3-PLAYER-MENU)
+mp3_key=$(toolbox_key MP3-PLAYER-MENU)
 [ -n "$mp3_key" ] || fail "no MP3-PLAYER-MENU key in the toolbox"
 open_screen() { echo idle; echo key F9; echo idle; echo key F9; echo idle; tap $mp3_key; echo idle; }
 

@@ -9,13 +9,11 @@
 #    Save and Close): the menu is drawn again over what the item opened, and after OK the
 #    editor shown is the one the notebook state asks for.
 . "$(dirname "$0")/lib.bash"
-DATA="$(dirname "$0")/../../data"
 
 # The centre of key place ROW COLUMN of the 5 x 9 grid; the right cell of a two-cell item.
 tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 tap_right() { echo "tap $((5 + $2 * 88 + 176 + 40)) $((146 + $1 * 91 + 41))"; }
-tool() { awk -F'\t' -v f="$1" '$1 !~ /^#/ && $3 == f && $4 ~ /T/ { print $1, $2 }' "$DATA/vocab/toolbox.tsv"; }
-nb_key=$(tool NOTEBOOK-MENU)
+nb_key=$(toolbox_key NOTEBOOK-MENU)
 [ -n "$nb_key" ] || fail "no NOTEBOOK-MENU key in the toolbox"
 # From the start screen the Tools button opens the soft key pad, whose Tools key goes to the
 # toolbox; a menu the notebook menu ends leaves the toolbox shown.

@@ -7,12 +7,10 @@
 # Switching the user area (the toolbox's USER-AREA-MENU, "Switch User Area") is refused: the
 # person stays in the area with the notebook open.
 . "$(dirname "$0")/lib.bash"
-DATA="$(dirname "$0")/../../data"
 
 tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 tap_right() { echo "tap $((5 + $2 * 88 + 176 + 40)) $((146 + $1 * 91 + 41))"; }
-tool() { awk -F'\t' -v f="$1" '$1 !~ /^#/ && $3 == f && $4 ~ /T/ { print $1, $2 }' "$DATA/vocab/toolbox.tsv"; }
-nb_key=$(tool NOTEBOOK-MENU)
+nb_key=$(toolbox_key NOTEBOOK-MENU)
 [ -n "$nb_key" ] || fail "no NOTEBOOK-MENU key in the toolbox"
 toolbox() { echo idle; echo key F9; echo idle; echo key F9; echo idle; }
 menu() { tap $nb_key; echo idle; }
@@ -107,7 +105,7 @@ lock "$(folder "$root")"
   toolbox; menu
   tap 1 0; echo idle; tap 0 0; echo idle                              # Open Notebook: A
   echo "type typed "; echo idle
-  tap $(tool USER-AREA-MENU); echo idle
+  tap $(toolbox_key USER-AREA-MENU); echo idle
   echo "tap 130 190"; echo idle; echo "tap 130 280"; echo idle
   echo "screenshot $WORK/area.png"
   echo quit

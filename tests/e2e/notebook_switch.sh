@@ -4,12 +4,10 @@
 # keeps its own text byte for byte, in either order, twice, after New Notebook and after a
 # notebook too long to be shown whole; the one left before keeps its file as it was.
 . "$(dirname "$0")/lib.bash"
-DATA="$(dirname "$0")/../../data"
 
 # The centre of key place ROW COLUMN of the 5 x 9 grid.
 tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
-tool() { awk -F'\t' -v f="$1" '$1 !~ /^#/ && $3 == f && $4 ~ /T/ { print $1, $2 }' "$DATA/vocab/toolbox.tsv"; }
-nb_key=$(tool NOTEBOOK-MENU)
+nb_key=$(toolbox_key NOTEBOOK-MENU)
 [ -n "$nb_key" ] || fail "no NOTEBOOK-MENU key in the toolbox"
 # From the start screen the Tools button opens the soft key pad, whose Tools key goes to the
 # toolbox; the notebook menu ends on an open notebook with the toolbox still shown.

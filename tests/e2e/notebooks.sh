@@ -9,12 +9,10 @@
 # 5. a save into a folder that takes no files reports it, the text stays unsaved (saved again at
 #    quit) and the file on the card keeps its old text.
 . "$(dirname "$0")/lib.bash"
-DATA="$(dirname "$0")/../../data"
 
 # The centre of key place ROW COLUMN of the 5 x 9 grid.
 tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
-tool() { awk -F'\t' -v f="$1" '$1 !~ /^#/ && $3 == f && $4 ~ /T/ { print $1, $2 }' "$DATA/vocab/toolbox.tsv"; }
-nb_key=$(tool NOTEBOOK-MENU)
+nb_key=$(toolbox_key NOTEBOOK-MENU)
 [ -n "$nb_key" ] || fail "no NOTEBOOK-MENU key in the toolbox"
 menu() { echo idle; echo key F9; echo idle; echo key F9; echo idle; tap $nb_key; echo idle; }
 folder() { echo "$1/Storage Card/Notebooks/1"; }
