@@ -8,12 +8,8 @@
 # list of "c".
 . "$(dirname "$0")/lib.bash"
 WPTOOL="$(dirname "$TOLVERN")/wptool"
-DATA="$(dirname "$0")/../../data"
 
 tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
-toolbox_key() {
-  awk -F'\t' -v f="$1" '$1 !~ /^#/ && $3 == f && $4 ~ /T/ { print $1, $2 }' "$DATA/vocab/toolbox.tsv"
-}
 read -r mrow mcol < <(toolbox_key WORD-PREDICT-MENU)
 read -r hrow hcol < <(toolbox_key GOTO-HOME)
 [ -n "${mrow:-}" ] && [ -n "${hrow:-}" ] || fail "no WORD-PREDICT-MENU or GOTO-HOME key in the toolbox"
