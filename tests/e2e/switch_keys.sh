@@ -5,7 +5,8 @@
 # second) reach key (1, 1) "talk" and select it: its icon begins a sequence and shows in the
 # sequence bar. Two-switch step scanning steps with the first switch and
 # selects with the second; directed scanning moves across with the first and down with the
-# second, and selects the key the highlight rests on.
+# second (while held with Hold; with Auto from the first step on, until a short press stops it)
+# and selects the key the highlight rests on.
 . "$(dirname "$0")/lib.bash"
 
 # The centre of key place ROW COLUMN of the 5 x 9 grid.
@@ -18,7 +19,9 @@ home_key=$(toolbox_key GOTO-HOME)
 # its release each need their acceptance time).
 press() { echo "keydown $1"; echo "wait ${2:-300}"; echo "keyup $1"; echo "wait 300"; }
 # KEY held until the highlight (directed scanning's one-key frame, type 8) is on ROW COLUMN.
-hold_to() { echo "keydown $1"; echo "until 120000 led 8 $2 $3 1 1"; echo "keyup $1"; echo "wait 300"; }
+hold_to() { echo "keydown $1"; moves_to "$2" "$3"; echo "keyup $1"; echo "wait 300"; }
+# Time passes until that highlight is on ROW COLUMN.
+moves_to() { echo "until 120000 led 8 $1 $2 1 1"; }
 
 # name|the two-switch list's item (row column)|scan strategy traced|first switch key|second
 # switch key|steps with FIRST and SECOND (the helpers above)
@@ -28,6 +31,7 @@ cases=(
   "column/row step scan, Ctrl and Shift|1 0|two-switches|Ctrl|Shift|press F; press F; press S; press F; press S"
   "directed hold scan, Ctrl and Shift|1 6|directed|Ctrl|Shift|hold_to S 1 4; hold_to F 1 1; echo 'wait 20000'"
   "directed hold scan, 1 and 2|1 6|directed|1|2|hold_to S 1 4; hold_to F 1 1; echo 'wait 20000'"
+  "directed auto scan, Ctrl and Shift|0 6|directed|Ctrl|Shift|hold_to S 3 4; moves_to 1 4; press S; hold_to F 1 5; moves_to 1 1; press F; echo 'wait 20000'"
 )
 # The pixels of the sequence bar (the box left of the status panel, where the icons chosen so far
 # show) that differ from its background.
