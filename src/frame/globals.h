@@ -21,8 +21,8 @@ extern std::atomic<int32_t> StopFlag;
 extern std::atomic<int32_t> QuitFlag;
 // Set by the window's close request; the logic thread powers off with the exit request.
 extern std::atomic<int32_t> ExitRequested;
-// Emulated switch inputs from the keyboard (0x10 left Ctrl or "1", 0x04 left Shift or "2",
-// 0x08 right Ctrl, 0x02 right Shift).
+// Emulated switch inputs from the keyboard (0x02 left Shift, 0x04 right Shift,
+// 0x08 right Ctrl or "2", 0x10 left Ctrl or "1").
 extern std::atomic<uint32_t> KeySwitchBits;
 // The command identifier of the last key-context-menu choice.
 extern std::atomic<uint32_t> ContextCommand;

@@ -77,21 +77,6 @@ void wake() {
 // access method other than Touch is in force.
 bool switch_keys_active() { return !TextEntryActive && !access_methods::ScanIsTouch(); }
 
-// The switch input a switch key stands for, 0 for any other key. Ctrl and "1" are switch 1
-// (0x10) and Shift and "2" switch 2 (0x04), so either pair works every switch method alike:
-// two-switch scanning steps with 0x10 and selects with 0x04, directed scanning moves across
-// with 0x10 and down (and selects) with 0x04. Right Ctrl (0x08) and right Shift (0x02) are the
-// joystick's other two directions, left and up; Ctrl and Shift are its right and down.
-uint32_t switch_key_bit(plat::WPARAM vk, plat::LPARAM lParam) {
-    switch (vk) {
-    case '1': return 0x10;
-    case '2': return 0x04;
-    case plat::VK_CONTROL: return (lParam & (1 << 24)) ? 0x08u : 0x10u;
-    case plat::VK_SHIFT: return (((lParam >> 16) & 0xFF) == 0x36) ? 0x02u : 0x04u;
-    default: return 0;
-    }
-}
-
 plat::LRESULT key_down(plat::HWND hwnd, plat::WPARAM vk, plat::LPARAM lParam) {
     auto mailbox = [](uint32_t word) { MailboxPut(word); };
     // The press and its release go into the queue together: the logic thread, which reads
@@ -131,13 +116,15 @@ plat::LRESULT key_down(plat::HWND hwnd, plat::WPARAM vk, plat::LPARAM lParam) {
     case '1':
     case '2':
         if (switch_keys_active()) {
-            KeySwitchBits |= switch_key_bit(vk, lParam);
+            KeySwitchBits |= (vk == '1') ? 0x10u : 0x08u;
             return 1;
         }
         break;
     case plat::VK_CONTROL:
+        if (switch_keys_active()) KeySwitchBits |= (lParam & (1 << 24)) ? 0x08u : 0x10u;
+        break;
     case plat::VK_SHIFT:
-        if (switch_keys_active()) KeySwitchBits |= switch_key_bit(vk, lParam);
+        if (switch_keys_active()) KeySwitchBits |= (((lParam >> 16) & 0xFF) == 0x2A) ? 0x02u : 0x04u;
         break;
     default: break;
     }
@@ -150,10 +137,10 @@ plat::LRESULT key_up(plat::HWND hwnd, plat::WPARAM vk, plat::LPARAM lParam) {
     if (vk == 0x79) plat::board_set_switch(5, false);
     if (switch_keys_active()) {
         switch (vk) {
-        case '1':
-        case '2': KeySwitchBits &= ~switch_key_bit(vk, lParam); return 1;
-        case plat::VK_CONTROL:
-        case plat::VK_SHIFT: KeySwitchBits &= ~switch_key_bit(vk, lParam); break;
+        case '1': KeySwitchBits &= ~0x10u; return 1;
+        case '2': KeySwitchBits &= ~0x08u; return 1;
+        case plat::VK_CONTROL: KeySwitchBits &= (lParam & (1 << 24)) ? ~0x08u : ~0x10u; break;
+        case plat::VK_SHIFT: KeySwitchBits &= (((lParam >> 16) & 0xFF) == 0x2A) ? ~0x02u : ~0x04u; break;
         default: break;
         }
     }

@@ -88,7 +88,7 @@ TEST_F(ScanTest, APressCountsOnlyWhenItOutlastsTheAcceptanceTime) {
 TEST_F(ScanTest, TwoInputsChangedInOneTickGiveEventsATickApart) {
     plat::board_set_switch(1, true);   // 0x08
     plat::board_set_switch(0, true);   // 0x10
-    frame::KeySwitchBits = 0x02;       // the window's right Shift
+    frame::KeySwitchBits = 0x02;       // the window's left Shift
     std::vector<std::vector<int>> per_tick;
     for (int i = 0; i < 4; ++i) {
         ticks(1);

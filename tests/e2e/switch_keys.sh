@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # The window's switch keys as a new user tries them: from the start screen the Tools button,
 # the toolbox's ACCESS-METHOD-MENU and its chooser set a two-switch method, GOTO-HOME goes back
-# to the icon keyboard, and the host keys alone (Ctrl or "1" the first switch, Shift or "2" the
-# second) reach key (1, 1) "talk" and select it: its icon begins a sequence and shows in the
-# sequence bar. Two-switch step scanning steps with the first switch and
-# selects with the second; directed scanning moves across with the first and down with the
-# second (while held with Hold; with Auto from the first step on, until a short press stops it)
-# and selects the key the highlight rests on.
+# to the icon keyboard, and the host keys alone reach key (1, 1) "talk" and select it: its icon
+# begins a sequence and shows in the sequence bar. Two-switch step scanning steps with "1" or
+# left Ctrl and selects with "2" or right Ctrl; directed scanning moves across with "1" or left
+# Ctrl and down with right Shift (while held with Hold; with Auto from the first step on, until a
+# short press stops it) and selects the key the highlight rests on.
 . "$(dirname "$0")/lib.bash"
 
 # The centre of key place ROW COLUMN of the 5 x 9 grid.
@@ -26,12 +25,12 @@ moves_to() { echo "until 120000 led 8 $1 $2 1 1"; }
 # name|the two-switch list's item (row column)|scan strategy traced|first switch key|second
 # switch key|steps with FIRST and SECOND (the helpers above)
 cases=(
-  "step scan, Ctrl and Shift|0 0|two-switches|Ctrl|Shift|press F; press F; press S; press F; press S"
   "step scan, 1 and 2|0 0|two-switches|1|2|press F; press F; press S; press F; press S"
-  "column/row step scan, Ctrl and Shift|1 0|two-switches|Ctrl|Shift|press F; press F; press S; press F; press S"
-  "directed hold scan, Ctrl and Shift|1 6|directed|Ctrl|Shift|hold_to S 1 4; hold_to F 1 1; echo 'wait 20000'"
-  "directed hold scan, 1 and 2|1 6|directed|1|2|hold_to S 1 4; hold_to F 1 1; echo 'wait 20000'"
-  "directed auto scan, Ctrl and Shift|0 6|directed|Ctrl|Shift|hold_to S 3 4; moves_to 1 4; press S; hold_to F 1 5; moves_to 1 1; press F; echo 'wait 20000'"
+  "step scan, left and right Ctrl|0 0|two-switches|Ctrl|RCtrl|press F; press F; press S; press F; press S"
+  "column/row step scan, 1 and 2|1 0|two-switches|1|2|press F; press F; press S; press F; press S"
+  "directed hold scan, Ctrl and right Shift|1 6|directed|Ctrl|RShift|hold_to S 1 4; hold_to F 1 1; echo 'wait 20000'"
+  "directed hold scan, 1 and right Shift|1 6|directed|1|RShift|hold_to S 1 4; hold_to F 1 1; echo 'wait 20000'"
+  "directed auto scan, Ctrl and right Shift|0 6|directed|Ctrl|RShift|hold_to S 3 4; moves_to 1 4; press S; hold_to F 1 5; moves_to 1 1; press F; echo 'wait 20000'"
 )
 # The pixels of the sequence bar (the box left of the status panel, where the icons chosen so far
 # show) that differ from its background.

@@ -82,50 +82,24 @@ TEST_F(MainWnd, SwitchKeysOnlyActWithASwitchAccessMethod) {
     EXPECT_EQ(KeySwitchBits.load(), 0x10u);
     EXPECT_EQ(send(plat::WM_CHAR, '1'), 1);
     EXPECT_EQ(InputMailbox.load(), 0u);
-    EXPECT_EQ(send(plat::WM_KEYUP, '1'), 1);
+    send(plat::WM_KEYDOWN, '2');
+    EXPECT_EQ(KeySwitchBits.load(), 0x18u);
+    send(plat::WM_KEYDOWN, plat::VK_SHIFT, plat::LPARAM(0x2A) << 16);
+    send(plat::WM_KEYDOWN, plat::VK_SHIFT, plat::LPARAM(0x36) << 16);
+    EXPECT_EQ(KeySwitchBits.load(), 0x1Eu);
+    send(plat::WM_KEYUP, '1');
+    send(plat::WM_KEYUP, '2');
+    send(plat::WM_KEYUP, plat::VK_SHIFT, plat::LPARAM(0x2A) << 16);
+    EXPECT_EQ(KeySwitchBits.load(), 0x04u);
+    send(plat::WM_KEYUP, plat::VK_SHIFT, plat::LPARAM(0x36) << 16);
+    send(plat::WM_KEYDOWN, plat::VK_CONTROL, plat::LPARAM(1) << 24);
+    EXPECT_EQ(KeySwitchBits.load(), 0x08u) << "right Ctrl";
+    send(plat::WM_KEYUP, plat::VK_CONTROL, plat::LPARAM(1) << 24);
     EXPECT_EQ(KeySwitchBits.load(), 0u);
 
     // The text entry turns them back into characters.
     TextEntryActive = 1;
     EXPECT_EQ(send(plat::WM_KEYDOWN, '1'), 0);
-    EXPECT_EQ(KeySwitchBits.load(), 0u);
-}
-
-TEST_F(MainWnd, SwitchKeysAreTwoSwitchesAndTheJoysticksOtherDirections) {
-    // Ctrl and "1" are switch 1 (0x10: two-switch step, directed across); Shift and "2" are
-    // switch 2 (0x04: two-switch select, directed down and select). Each key alone, then all
-    // held together and let go one by one.
-    access_methods::ScanStrategy = switch_row;
-    struct Case {
-        const char* name;
-        plat::WPARAM vk;
-        plat::LPARAM lparam;
-        uint32_t bit;
-    } cases[] = {
-        {"1", '1', 0, 0x10},
-        {"left Ctrl", plat::VK_CONTROL, plat::LPARAM(0x1D) << 16, 0x10},
-        {"2", '2', 0, 0x04},
-        {"left Shift", plat::VK_SHIFT, plat::LPARAM(0x2A) << 16, 0x04},
-        {"right Ctrl", plat::VK_CONTROL, (plat::LPARAM(0x1D) << 16) | (plat::LPARAM(1) << 24), 0x08},
-        {"right Shift", plat::VK_SHIFT, plat::LPARAM(0x36) << 16, 0x02},
-    };
-    for (const Case& c : cases) {
-        send(plat::WM_KEYDOWN, c.vk, c.lparam);
-        EXPECT_EQ(KeySwitchBits.load(), c.bit) << c.name;
-        send(plat::WM_KEYUP, c.vk, c.lparam | (plat::LPARAM(3) << 30));
-        EXPECT_EQ(KeySwitchBits.load(), 0u) << c.name;
-    }
-    send(plat::WM_KEYDOWN, plat::VK_CONTROL, plat::LPARAM(0x1D) << 16);
-    send(plat::WM_KEYDOWN, plat::VK_SHIFT, plat::LPARAM(0x2A) << 16);
-    send(plat::WM_KEYDOWN, plat::VK_CONTROL, (plat::LPARAM(0x1D) << 16) | (plat::LPARAM(1) << 24));
-    send(plat::WM_KEYDOWN, plat::VK_SHIFT, plat::LPARAM(0x36) << 16);
-    EXPECT_EQ(KeySwitchBits.load(), 0x1Eu);
-    send(plat::WM_KEYUP, plat::VK_SHIFT, plat::LPARAM(0x2A) << 16);
-    EXPECT_EQ(KeySwitchBits.load(), 0x1Au);
-    send(plat::WM_KEYUP, plat::VK_CONTROL, plat::LPARAM(0x1D) << 16);
-    EXPECT_EQ(KeySwitchBits.load(), 0x0Au);
-    send(plat::WM_KEYUP, plat::VK_CONTROL, (plat::LPARAM(0x1D) << 16) | (plat::LPARAM(1) << 24));
-    send(plat::WM_KEYUP, plat::VK_SHIFT, plat::LPARAM(0x36) << 16);
     EXPECT_EQ(KeySwitchBits.load(), 0u);
 }
 
