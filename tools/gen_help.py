@@ -21,6 +21,15 @@ Refused, failing the build with the file and line: a function code with an id li
 a required menu without a topic, a topic for a code or menu that is not known, a topic given twice,
 a text line holding both braces (the viewer would take it for a marker), a word that leaves a line
 longer than 126 characters, and a character outside Latin-1.
+
+A tool topic answers three questions, and one that leaves one out is refused too: its first
+sentence says what the tool does; another sentence says how it is used; and a sentence says when
+it is refused (one that names a refusal: "refused", the error buzz or sound, "does nothing",
+"nothing happens"), the system lock's note counting for the tools it refuses. A topic also has to
+show whole on one page of the viewer in both of its fonts: 28 lines of the small font, and 13
+screen lines of the large one, where a line of 46 characters or more is broken at its first blank
+from column 35 and takes two; and no screen line may be wider than the text area (97 small
+characters, 52 large ones), or the viewer cuts it.
 """
 import argparse
 import os
@@ -32,6 +41,19 @@ MAX_LINE = 126
 # Added to the topic of every function the system lock refuses on the toolbox page.
 SYSTEM_LOCK_NOTE = ("While the system lock is on, this tool is refused on the toolbox page, "
                     "except in communication mode.")
+
+# The help viewer's page of a tool topic: lines per page and characters a screen line holds in
+# the small (8 x 12) and large (15 x 25) fonts, over the text area from x 11 to 790; in the large
+# font a line of LARGE_BREAK_LENGTH characters or more is broken at its first blank at or after
+# column LARGE_BREAK_FROM.
+SMALL_LINES, SMALL_COLUMNS = 28, 97
+LARGE_LINES, LARGE_COLUMNS = 13, 52
+LARGE_BREAK_LENGTH, LARGE_BREAK_FROM = 46, 35
+# A sentence that says when the tool is refused names the refusal in one of these ways.
+REFUSAL_WORDS = ("refused", "refuses", "error buzz", "error sound", "does nothing", "do nothing",
+                 "nothing happens")
+# Short forms whose point does not end a sentence.
+ABBREVIATIONS = ("e.g.", "i.e.", "etc.", "EXT.", "Ext.", "No.")
 
 
 class Refused(Exception):
@@ -135,9 +157,72 @@ def heading(where, text):
     return wrap(where, text)
 
 
+def sentences(paragraphs):
+    """The sentences of the paragraphs: a paragraph ends one, and so does a '.', '?' or '!'
+    followed by a blank, unless it ends one of the short forms."""
+    out = []
+    for text in paragraphs:
+        current = ""
+        for word in text.split():
+            current = f"{current} {word}" if current else word
+            if word[-1] in ".?!" and not word.endswith(ABBREVIATIONS):
+                out.append(current)
+                current = ""
+        if current:
+            out.append(current)
+    return out
+
+
+def is_refusal(sentence):
+    low = sentence.lower()
+    return any(word in low for word in REFUSAL_WORDS)
+
+
+def check_tool_parts(where, code, paragraphs):
+    """What the tool does (the first sentence), how it is used (another sentence that names no
+    refusal) and when it is refused (a later sentence that does)."""
+    said = sentences(paragraphs)
+    if len(said) < 3:
+        refuse(where, f"the topic of function code {code} has {len(said)} sentences: it says what the tool "
+                      "does, how it is used and when it is refused")
+    if is_refusal(said[0]):
+        refuse(where, f"the topic of function code {code} begins with a refusal: its first sentence says "
+                      "what the tool does")
+    if not any(is_refusal(s) for s in said[1:]):
+        refuse(where, f"the topic of function code {code} does not say when the tool is refused")
+    if not any(not is_refusal(s) for s in said[1:]):
+        refuse(where, f"the topic of function code {code} does not say how the tool is used")
+
+
+def large_pieces(line):
+    """A line as the large font shows it: one or two screen lines."""
+    if len(line) >= LARGE_BREAK_LENGTH:
+        blank = line.find(" ", LARGE_BREAK_FROM)
+        if blank >= 0:
+            return [line[:blank], line[blank + 1:]]
+    return [line]
+
+
+def check_page(where, code, lines):
+    """The topic's lines (heading first) show whole on one page of either font. A line takes at
+    least one screen line of the large font, so a topic that fits its page fits the small
+    font's page of SMALL_LINES too."""
+    large = [piece for line in lines for piece in large_pieces(line)]
+    if len(large) > LARGE_LINES:
+        refuse(where, f"the topic of function code {code} takes {len(large)} lines in the large font, more "
+                      f"than the {LARGE_LINES} of a page")
+    for line in lines:
+        if len(line) > SMALL_COLUMNS:
+            refuse(where, f"a line of {len(line)} characters is cut in the small font: {line}")
+    for piece in large:
+        if len(piece) > LARGE_COLUMNS:
+            refuse(where, f"a line of {len(piece)} characters is cut in the large font: {piece}")
+
+
 def tool_topics(path, codes):
     lines = []
     seen = set()
+    short = []
     for number, _, args, block in split_blocks(path, read_source(path), {"tool"}):
         where = f"{path}:{number}"
         m = re.match(r"(\d+)\s+(.*)$", args)
@@ -152,10 +237,21 @@ def tool_topics(path, codes):
         text = body(path, block)
         if not text:
             refuse(where, f"the topic of function code {code} has no text")
+        paragraphs = [t for _, t in block if t]
         if "system-locked" in codes[code][1]:
             text += wrap(where, SYSTEM_LOCK_NOTE)
+            paragraphs.append(SYSTEM_LOCK_NOTE)
+        head = heading(where, m.group(2))
+        # Every topic is checked, so that one run names all that fall short.
+        for check in (lambda: check_tool_parts(where, code, paragraphs), lambda: check_page(where, code, head + text)):
+            try:
+                check()
+            except Refused as e:
+                short.append(str(e))
         ref = "{T%03d" % code
-        lines += [ref + " B}"] + heading(where, m.group(2)) + text + [ref + " E}"]
+        lines += [ref + " B}"] + head + text + [ref + " E}"]
+    if short:
+        raise Refused("\n".join(short))
     missing = sorted(set(codes) - seen)
     if missing:
         names = ", ".join(f"{c} ({codes[c][0]})" for c in missing)

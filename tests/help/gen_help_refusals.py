@@ -23,10 +23,13 @@ en:  "OUTPUT-MENU"
 en:  "UNKNOWN"
 """
 
+# A tool topic says what the tool does, how it is used and when it is refused; for a tool the
+# system lock refuses, its note says the last.
 TOOLS = """\
 # a comment line
 @tool 4 QWERTY
-Shows the letters in the order of a computer keyboard, for typing words like caf\u00e9.
+Shows the letters in the order of a computer keyboard, for typing words like caf\u00e9. Select it again for the letters.
+Only the tools lock refuses it.
 @tool 5 OUTPUT MENU
 Opens the Output Menu. This sentence is long enough that the generator has to wrap it onto a second line of the file.
 """
@@ -81,6 +84,23 @@ REFUSALS = [
      "Find {the} window.", "both '{' and '}'"),
     ("a section without text", "lessons.txt", "Find the message window.\n", "", "has no text"),
     ("an unknown directive", "menus.txt", "@item 2 Cancel", "@entry 2 Cancel", "unknown directive"),
+    ("a tool topic of two sentences", "tools.txt", " Select it again for the letters.", "",
+     "function code 4 has 2 sentences"),
+    ("a short form taken for the end of a sentence", "tools.txt",
+     "caf\u00e9. Select it again for the letters.", "caf\u00e9, e.g. in a name.", "function code 4 has 2 sentences"),
+    ("a tool topic that does not say when it is refused", "tools.txt", "Only the tools lock refuses it.",
+     "It is quick.", "function code 4 does not say when the tool is refused"),
+    ("a tool topic that begins with its refusal", "tools.txt", "Shows the letters",
+     "Refused at night; it shows the letters", "function code 4 begins with a refusal"),
+    ("a tool topic that does not say how it is used", "tools.txt", "Select it again for the letters.",
+     "At night it does nothing.", "function code 4 does not say how the tool is used"),
+    ("a tool topic of more than a page in the large font", "tools.txt", "Only the tools lock refuses it.",
+     "Only the tools lock refuses it." + "\nMore words to read on this page of the help viewer in its large font." * 5,
+     "function code 4 takes 15 lines in the large font"),
+    ("a word the large font cuts", "tools.txt", "computer keyboard", "computer " + "k" * 60,
+     "61 characters is cut in the large font"),
+    ("a line the small font cuts", "tools.txt", "Only the tools lock refuses it.",
+     "Only the tools lock refuses it: " + "x" * 98, "a line of 98 characters is cut in the small font"),
 ]
 
 
@@ -112,7 +132,7 @@ def main():
     man = open(os.path.join(out, "TOLVERN.MAN"), "rb").read()
     lesson = open(os.path.join(out, "LESSON.TXT"), "rb").read()
     want_hlp = (b"{T004 B}\r\nQWERTY\r\nShows the letters in the order of a computer keyboard, for typing words like caf\xe9.\r\n"
-                b"{T004 E}\r\n{T005 B}\r\nOUTPUT MENU\r\n"
+                b"Select it again for the letters.\r\nOnly the tools lock refuses it.\r\n{T004 E}\r\n{T005 B}\r\nOUTPUT MENU\r\n"
                 b"Opens the Output Menu. This sentence is long enough that the generator has to wrap\r\n"
                 b"it onto a second line of the file.\r\n"
                 b"While the system lock is on, this tool is refused on the toolbox page, except in\r\n"
