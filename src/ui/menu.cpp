@@ -374,6 +374,7 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
         menu_detail::TraceText(message, line, sizeof line);
         plat::trace("menu", "open %d \"%s\" items %d", table ? int(table->number) : 0, line, count);
     }
+    MenuAuditTraceRun(table);
     // The message window's editor hides under a menu (a nested menu leaves a hidden one hidden).
     bool hid = false;
     if (!nested || EditorIsVisible()) {

@@ -87,6 +87,17 @@ void MenuAuditSawTable(const MenuTab* table) {
     if (g_active && table && g_target && table->menu_ptr == g_target) g_reached = true;
 }
 
+void MenuAuditTraceRun(const MenuTab* table) {
+    if (!table || !table->menu_ptr) return;
+    for (const Entry& e : Registry()) {
+        if (e.items != table->menu_ptr) continue;
+        // A table registered under several variants is named by its base name.
+        const size_t slash = e.name.find('/');
+        plat::trace("menu", "run %s %s", e.file.c_str(), e.name.substr(0, slash).c_str());
+        return;
+    }
+}
+
 void RunScriptAction(const std::string& action) {
     int language = 0;
     if (sscanf(action.c_str(), "audit menus %d", &language) == 1 && language >= LA_ENGLISH && language < LA_MAXIMUM) {

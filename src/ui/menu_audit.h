@@ -39,6 +39,10 @@ void MenuAuditPress(std::initializer_list<int> codes);
 int MenuAuditNextInput();
 // Called by MenuRunLoop with the table it runs.
 void MenuAuditSawTable(const MenuTab* table);
+// Called by MenuRunLoop as a table starts to run: traces "menu run FILE NAME" when the table's
+// items are a registered table's (NAME the registered name without its variant), so that a
+// script driving the program knows which screen it is on.
+void MenuAuditTraceRun(const MenuTab* table);
 
 // Runs a request of the test driver's script on the logic thread: "audit menus N", or "audit
 // open NAME": the registered table of that name opened by its opener and left running for the

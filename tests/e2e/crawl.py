@@ -1,0 +1,628 @@
+#!/usr/bin/env python3
+"""The crawler: every screen a person reaches from the start screen by taps and keys alone.
+
+Starts the program on a fresh device of the default image with its commands streamed from
+standard input ("--script -"), and explores breadth first. On each screen it collects what it
+can press: the items of the running menu (the "menu draw" trace lines give their rectangles),
+the keys of the key grid, the host keys (F1 to F3 the user keys, F9 the soft key pad and F9
+again the toolbox) and the key context menu (a right click on a key). It presses each, notes
+the screen reached (the "menu run FILE NAME" line names a registered menu table; other screens
+by their own trace lines), then backs out (the menu's Cancel, Escape) and checks that it is
+back where it was; when it is not, it goes home, or starts the program again, and replays the
+path to the screen.
+
+It fails when a menu table that the screen audit registers ("audit menus" traces "menu audit
+table FILE NAME") is never reached, unless crawl.unreached names it with the reason; on an
+"assert" trace line; and on a fault of the screen audit's checks (menu_audit.py) on a screen it
+drew, unless menu_audit.known or crawl.known lists it. It prints the number of screens and menu tables
+reached. With --shots DIR it writes a screenshot of each new screen, with the trace lines that
+drew it beside it (NAME.png, NAME.trace).
+
+Usage: crawl.py [--language N] [--shots DIR] [--unreached FILE] [--budget S] TOLVERN IMAGE WORK
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+from collections import deque
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "monkey"))
+import menu_audit  # noqa: E402  the screen audit's checks of "menu draw" lines
+import monkey  # noqa: E402  the streaming driver (Program)
+
+IDLE = "idle 20000"
+LANGUAGES = {0: "English", 1: "German"}
+MENU_OPEN = re.compile(r'^menu open (-?\d+) "(.*)" items (\d+)$')
+MENU_RUN = re.compile(r"^menu run (\S+) (\S+)$")
+MENU_DRAW = re.compile(r'^menu draw (\d+) 0x([0-9A-F]{2}) (-?\d+) (-?\d+) (\d+)x(\d+) face .*? "((?:[^"\\]|\\.)*)" '
+                       r'"((?:[^"\\]|\\.)*)"$')
+SEQKEY = re.compile(r"^seqkeys key ([0-9A-F]{2}) ")
+PAGE_GO = re.compile(r"^page go (\d+) ")
+MTI_LOAD = re.compile(r'^mti load ".*\\([^\\"]+)" ')
+POPUP_ITEM = re.compile(r"^popup item 0x([0-9A-F]{4}) ")
+KEYBOARD_KEY = re.compile(r'^keyboard key (\d+) (\d+) "((?:[^"\\]|\\.)*)" ')
+# The message boxes' button menus (menu_box.cpp).
+BOX_MENUS = {1047, 1048, 1049, 1081}
+# Screens that are not menu tables, by the trace line each writes when it shows.
+SCREEN_LINES = [
+    ("help viewer", re.compile(r"^help (open|page|contents) ")),
+    ("calculator", re.compile(r"^calc show ")),
+    ("mp3 screen", re.compile(r"^mp3 screen$")),
+    ("mp3 editor", re.compile(r"^mp3 editor")),
+    ("review screen", re.compile(r"^review \d+ \d+ ")),
+    ("mask screen", re.compile(r"^mask screen open ")),
+    ("on-screen keyboard", re.compile(r"^keyboard key ")),
+    ("file browser", re.compile(r"^browser list ")),
+    ("chooser", re.compile(r"^chooser first ")),
+    ("diagnostics", re.compile(r"^diag menu$")),
+    ("key context menu", re.compile(r"^popup item ")),
+    ("soft key pad", re.compile(r"^softkeys open$")),
+    ("activity editor", re.compile(r"^activity editor \d+ frame ")),
+    ("activity manager", re.compile(r"^activity manager -?\d+$")),
+    ("scan pattern editor", re.compile(r"^scan pattern new ")),
+    ("ravu search", re.compile(r"^ravu search ")),
+    ("message box", re.compile(r"^msgbox ")),
+]
+# Registered openers whose table is made when it opens (the audit registers no items for them):
+# the trace line that shows them.
+OPENER_LINES = {
+    ("filebrws.cpp", "Browser.tab"): re.compile(r"^browser list "),
+    ("keyclip_menu.cpp", "context menu"): re.compile(r"^popup item "),
+}
+
+# Items never pressed, by caption (English and German, lower case): what powers the device off,
+# ends the program, erases or overwrites what the crawl stands on, or changes the device under
+# it (its settings loaded from a slot, its system updated, the access method from touch).
+DENY = re.compile(
+    r"power|ausschalt|\berase|alle löschen|vokabular löschen|format|factory|werkseinstell|\bquit\b|\bexit\b|beenden|"
+    r"restart|neu starten|neu beginnen|update|aktualisier|use #|verwenden|load one|laden|restore|wiederherstell|"
+    r"reset|zurücksetz|shut|calibrat|kalibrier|edit mode|bearbeitungsmodus|"
+    # Reviews of the whole dictionary read aloud or typed into the computer go on for minutes.
+    r"and speak|und vorlesen|to computer|an den computer|"
+    r"switch test|schaltertest|touch ?screen test|touchscreen-test|^shift$|^ctrl$|^strg$|caps|feststell|umschalt")
+# Items that end the menu they are on: the way back, not a way on.
+CLOSE = re.compile(r"^(cancel|ok|done|abbrechen|fertig|yes|no|ja|nein|close|schließen|back|zurück)$")
+# The toolbox keys never pressed, by function (data/vocab/toolbox.tsv): POWER-OFF ends the run,
+# EDIT-MODE and SIMPLE-TOOLBOX change what every later press does.
+TOOLBOX_DENY = {"POWER-OFF", "EDIT-MODE", "SIMPLE-TOOLBOX", "FULL-TOOLBOX"}
+# The key grid of a page: 5 rows of 9 keys.
+ROWS, COLS = 5, 9
+
+
+def key_point(row, col):
+    return 88 * col + 49, 91 * row + 191
+
+
+def caption_text(raw):
+    return menu_audit.unescape(raw).replace("\n", " ").strip()
+
+
+class Frame:
+    """A running menu: its id (the registered table's "FILE NAME", or "menu NUMBER"), its items."""
+
+    def __init__(self, number, title, kind=None):
+        self.number = number
+        self.title = title
+        self.id = kind or ("message box" if number in BOX_MENUS else "menu %d" % number)
+        self.registered = None
+        self.items = {}
+
+    def back_item(self):
+        """The item that leaves the menu: Cancel (or No), else the only OK."""
+        best = None
+        for i, (x, y, w, h, caption) in sorted(self.items.items()):
+            c = caption.lower()
+            if c in ("cancel", "abbrechen", "no", "nein"):
+                return (x, y, w, h)
+            if c in ("ok", "close", "schließen", "done", "fertig") and best is None:
+                best = (x, y, w, h)
+        return best
+
+
+class Tracker:
+    """What the trace says the program shows: the menus running, the page, the pad, a pop-up."""
+
+    def __init__(self):
+        self.stack = []
+        self.page = -1          # -1: the start screen (the icon keyboard)
+        self.toolbox = ""
+        self.pad = False
+        self.popup = []
+        self.grid = []          # the icon keyboard's keys drawn last: (row, column)
+
+    def feed(self, lines):
+        for ln in lines:
+            m = MENU_OPEN.match(ln)
+            if m:
+                self.stack.append(Frame(int(m.group(1)), m.group(2)))
+                continue
+            m = MENU_RUN.match(ln)
+            if m and self.stack:
+                self.stack[-1].id = "%s %s" % (m.group(1), m.group(2))
+                self.stack[-1].registered = (m.group(1), m.group(2))
+                continue
+            if ln.startswith("menu close ") or ln.startswith("menu progress close "):
+                if self.stack:
+                    self.stack.pop()
+                continue
+            # The progress panel (its Cancel key runs as a menu of its own) and the text entry
+            # (the spelling page with a prompt, until OK or Cancel) are screens over the rest.
+            if ln.startswith("menu progress open "):
+                self.stack.append(Frame(-1, "", "progress panel"))
+                continue
+            if ln.startswith("entry prompt "):
+                self.stack.append(Frame(-2, "", "text entry"))
+                continue
+            if ln in ("entry ok", "entry cancel"):
+                if self.stack:
+                    self.stack.pop()
+                continue
+            m = KEYBOARD_KEY.match(ln)
+            if m and self.stack and self.stack[-1].number == -2:
+                x, y = int(m.group(1)), int(m.group(2))
+                self.stack[-1].items[len(self.stack[-1].items)] = (x, y, 72, 65, caption_text(m.group(3)))
+                continue
+            if ln.startswith("menu drawall ") and self.stack:
+                self.stack[-1].items = {}
+                continue
+            m = MENU_DRAW.match(ln)
+            if m and self.stack:
+                i, x, y, w, h = (int(m.group(k)) for k in (1, 3, 4, 5, 6))
+                self.stack[-1].items[i] = (x, y, w, h, caption_text(m.group(7)))
+                continue
+            m = PAGE_GO.match(ln)
+            if m:
+                self.page = int(m.group(1))
+                continue
+            if ln.startswith("seqkeys drawn"):
+                self.page = -1
+                continue
+            m = SEQKEY.match(ln)
+            if m:
+                code = int(m.group(1), 16)
+                if (code >> 4, code & 15) not in self.grid:
+                    self.grid.append((code >> 4, code & 15))
+                continue
+            m = MTI_LOAD.match(ln)
+            if m:
+                self.toolbox = m.group(1)
+                continue
+            if ln == "softkeys open":
+                self.pad = True
+                continue
+            if ln.startswith("softkeys ") and ln != "softkeys open":
+                self.pad = False
+                continue
+            m = POPUP_ITEM.match(ln)
+            if m:
+                self.popup.append(int(m.group(1), 16))
+                continue
+            if ln.startswith("popup choose"):
+                self.popup = []
+
+    def base(self):
+        if self.page == 3:
+            return "toolbox " + self.toolbox
+        return "start screen" if self.page < 0 else "page %d" % self.page
+
+    def top(self):
+        """The id of the screen on top."""
+        if self.popup:
+            return "key context menu"
+        if self.stack:
+            return self.stack[-1].id
+        if self.pad:
+            return "soft key pad"
+        return self.base()
+
+    def state(self):
+        """Where the program is, whole: what backing out must come back to."""
+        return (self.base(), self.pad, bool(self.popup)) + tuple(f.id for f in self.stack)
+
+
+class Crawl:
+    def __init__(self, args, template, work):
+        self.args = args
+        self.template = template
+        self.work = work
+        self.prog = None
+        self.tracker = None
+        self.runs = 0
+        self.trace_files = []
+        self.screens = {}           # screen id -> the path that first reached it
+        self.tables = set()         # (file, name) of registered tables run
+        self.openers = set()        # (file, name) of the tables made at opening seen
+        self.asserts = []
+        self.failed_actions = []    # (screen, action, why): an action that ended or hung the program
+        self.shots = 0
+        self.start_state = None
+
+    # ---- the program
+
+    def start(self):
+        if self.prog:
+            self.stop()
+        self.runs += 1
+        root = os.path.join(self.work, "root")
+        shutil.rmtree(root, ignore_errors=True)
+        shutil.copytree(self.template, root, symlinks=True)
+        run_dir = os.path.join(self.work, "run%d" % self.runs)
+        os.makedirs(run_dir, exist_ok=True)
+        self.trace_files.append(os.path.join(run_dir, "trace.txt"))
+        self.prog = monkey.Program(self.args.tolvern, root, run_dir, 0)
+        self.tracker = Tracker()
+        self.send(IDLE)
+        if self.start_state is None:
+            self.start_state = self.tracker.state()
+
+    def stop(self):
+        try:
+            self.prog.quit()
+        except monkey.Failure as e:
+            self.failed_actions.append(("quit", "", str(e)))
+            self.prog.kill()
+        self.prog = None
+
+    def send(self, line):
+        self.prog.send(line)
+        with self.prog.cond:
+            new = self.prog.trace[self.prog.seen:]
+            self.prog.seen = len(self.prog.trace)
+        self.tracker.feed(new)
+        self.note(new)
+        return new
+
+    def note(self, lines):
+        for ln in lines:
+            if ln.startswith("assert "):
+                self.asserts.append(ln)
+            m = MENU_RUN.match(ln)
+            if m:
+                self.tables.add((m.group(1), m.group(2)))
+            for key, rx in OPENER_LINES.items():
+                if rx.match(ln):
+                    self.openers.add(key)
+
+    def do(self, action):
+        """Sends an action's lines, each followed by the wait until the program rests."""
+        lines = []
+        for ln in action:
+            lines += self.send(ln)
+            if not ln.startswith(("answer", "popup", "screenshot", "idle")):
+                lines += self.send(IDLE)
+        return lines
+
+    # ---- screens
+
+    def screen_ids(self, lines):
+        """The ids of the screens the lines show: the one on top and those drawn on the way."""
+        ids = []
+        for name, rx in SCREEN_LINES:
+            if any(rx.match(ln) for ln in lines):
+                ids.append(name)
+        for ln in lines:
+            m = MENU_RUN.match(ln)
+            if m:
+                ids.append("%s %s" % (m.group(1), m.group(2)))
+        return ids
+
+    def record(self, path, lines):
+        top = self.tracker.top()
+        new = []
+        for sid in [top] + self.screen_ids(lines):
+            if sid not in self.screens:
+                self.screens[sid] = list(path)
+                new.append(sid)
+        if new and self.args.shots:
+            self.shots += 1
+            name = "%03d-%s" % (self.shots, re.sub(r"[^A-Za-z0-9_.-]+", "_", new[0])[:60])
+            shot = os.path.join(self.args.shots, name)
+            self.send("screenshot %s.png" % shot)
+            with open(shot + ".trace", "w", encoding="utf-8") as f:
+                f.write("\n".join(lines) + "\n")
+        return new
+
+    def actions(self):
+        """What can be pressed on the screen shown now: (label, lines) pairs."""
+        t = self.tracker
+        out = []
+        if t.popup:
+            # The key context menu: its first item (Setup); Cut, Paste and Undo change keys.
+            return [("popup setup", ["key Escape", "popup 0x%04X" % t.popup[0], "rtap %d %d" % key_point(1, 0)])]
+        if t.stack:
+            frame = t.stack[-1]
+            if frame.number in BOX_MENUS or frame.number == -1:
+                return []
+            if frame.number == -2:
+                # The text entry: a name typed and OK go on to what asked for it.
+                out.append(("type a name", ["type Crawl", "key Return"]))
+            for i, (x, y, w, h, caption) in sorted(frame.items.items()):
+                c = caption.lower()
+                if w <= 0 or h <= 0 or not c or DENY.search(c) or CLOSE.match(c):
+                    continue
+                px, py = x + min(w // 2, 43), y + h // 2
+                if 0 <= px < 800 and 0 <= py < 600:
+                    out.append(("item %d %s" % (i, caption), ["tap %d %d" % (px, py)]))
+            return out
+        if t.pad:
+            return [("F9", ["key F9"])]
+        if t.page == 3:
+            for r, c, fn in toolbox_keys(t.toolbox):
+                if fn == "HELP":
+                    # HELP asks for the key to explain: the toolbox's first key.
+                    out.append(("toolbox HELP", ["tap %d %d" % key_point(r, c), "tap %d %d" % key_point(0, 0)]))
+                elif fn not in TOOLBOX_DENY:
+                    out.append(("toolbox %s" % fn, ["tap %d %d" % key_point(r, c)]))
+            return out
+        cells = t.grid if t.page < 0 else [(r, c) for r in range(ROWS) for c in range(COLS)]
+        for r, c in cells:
+            out.append(("key %d,%d" % (r, c), ["tap %d %d" % key_point(r, c)]))
+        if t.page < 0:
+            out += [("F1", ["key F1"]), ("F2", ["key F2"]), ("F3", ["key F3"]), ("F9", ["key F9"]),
+                    ("context menu", ["rtap %d %d" % key_point(1, 0)])]
+        return out
+
+    # ---- moving about
+
+    def back_to(self, state):
+        """Backs out (Cancel, Escape) until the program shows STATE; true when it does."""
+        depth = len(state) - 3
+        for _ in range(12):
+            t = self.tracker
+            if t.state() == state:
+                return True
+            if t.popup:
+                self.do(["key Escape"])
+            elif len(t.stack) > depth or (t.stack and tuple(f.id for f in t.stack) != state[3:]):
+                item = t.stack[-1].back_item()
+                if item:
+                    x, y, w, h = item
+                    self.do(["tap %d %d" % (x + min(w // 2, 43), y + h // 2)])
+                else:
+                    self.do(["key Escape"])
+            elif t.pad:
+                self.do(["key Escape"])
+            else:
+                return False
+        return self.tracker.state() == state
+
+    def go_home(self):
+        if not self.back_to(self.start_state[:3]):
+            pass
+        if self.tracker.state() != self.start_state and not self.tracker.stack:
+            self.do(["key F9", "key F9"])
+            if self.tracker.page == 3:
+                for r, c, fn in toolbox_keys(self.tracker.toolbox):
+                    if fn == "GOTO-HOME":
+                        self.do(["tap %d %d" % key_point(r, c)])
+        if self.tracker.state() != self.start_state:
+            self.start()
+
+    def reach(self, path, state):
+        """Brings the program to the screen PATH leads to; true when it shows STATE."""
+        for attempt in range(2):
+            if attempt:
+                self.start()
+            else:
+                if self.tracker.state() == state:
+                    return True
+                self.go_home()
+            try:
+                for _label, action in path:
+                    self.do(action)
+            except monkey.Failure:
+                self.start()
+                continue
+            if self.tracker.state() == state:
+                return True
+        return False
+
+    # ---- the crawl
+
+    def log(self, text):
+        with open(os.path.join(self.work, "crawl.log"), "a", encoding="utf-8") as f:
+            f.write(text + "\n")
+
+    def run(self, budget):
+        deadline = time.monotonic() + budget
+        self.start()
+        queue = deque([([], self.tracker.state(), self.tracker.top())])
+        queued = {self.tracker.top()}
+        self.record([], [])
+        tried = 0
+        while queue and time.monotonic() < deadline:
+            path, state, top = queue.popleft()
+            try:
+                here = self.reach(path, state)
+            except monkey.Failure as e:
+                self.failed_actions.append((top, "reaching it", str(e).splitlines()[0]))
+                self.start()
+                here = False
+            if not here:
+                self.failed_actions.append((top, " / ".join(a for a, _l in path), "not reached again"))
+                continue
+            self.log("screen %s: %s" % (top, " / ".join(a for a, _l in path)))
+            for label, action in self.actions():
+                if time.monotonic() >= deadline:
+                    break
+                tried += 1
+                try:
+                    lines = self.do(action)
+                except monkey.Failure as e:
+                    self.failed_actions.append((top, label, str(e).splitlines()[0]))
+                    self.start()
+                    if not self.reach(path, state):
+                        break
+                    continue
+                self.record(path + [(label, action)], lines)
+                now = self.tracker.top()
+                self.log("  %s -> %s" % (label, now))
+                if now not in queued:
+                    queued.add(now)
+                    queue.append((path + [(label, action)], self.tracker.state(), now))
+                try:
+                    back = self.back_to(state) or self.reach(path, state)
+                except monkey.Failure as e:
+                    self.failed_actions.append((top, "backing out of " + label, str(e).splitlines()[0]))
+                    self.start()
+                    back = self.reach(path, state)
+                if not back:
+                    self.log("  lost: %s" % (self.tracker.state(),))
+                    break
+        self.stop()
+        return tried, not queue
+
+
+def toolbox_keys(mti):
+    """The toolbox's keys (row, column, function) in the toolbox file MTI."""
+    letter = {"toolbox.mti": "T", "simple.mti": "S", "noseqtoolbox.mti": "N", "noseqsimple.mti": "M"}.get(mti.lower(), "T")
+    out = []
+    with open(os.path.join(HERE, "..", "..", "data", "vocab", "toolbox.tsv"), encoding="utf-8") as f:
+        for ln in f:
+            if ln.startswith("#") or not ln.strip():
+                continue
+            r, c, fn, files = ln.rstrip("\n").split("\t")
+            if letter in files:
+                out.append((int(r), int(c), fn))
+    return out
+
+
+def registered_tables(tolvern, template, work):
+    """(file, name) of every opener the screen audit registers, names without their variant."""
+    root = os.path.join(work, "audit-root")
+    shutil.copytree(template, root, symlinks=True)
+    trace = os.path.join(work, "audit-trace.txt")
+    subprocess.run([tolvern, "--root", root, "--script", "-", "--trace", trace], input=b"idle\naudit menus 0\nquit\n",
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=300)
+    out = set()
+    with open(trace, encoding="latin-1") as f:
+        for ln in f:
+            m = re.match(r"^menu audit table (\S+) (.+)$", ln.rstrip("\n"))
+            if m:
+                out.add((m.group(1), m.group(2).split("/")[0]))
+    shutil.rmtree(root, ignore_errors=True)
+    return out
+
+
+def read_unreached(path):
+    """crawl.unreached: "FILE NAME: reason" a line, "#" starts a comment."""
+    out = {}
+    if path and os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            for ln in f:
+                if ln.startswith("#") or not ln.strip():
+                    continue
+                m = re.match(r"^(\S+) ([^:]+?): *(.+)$", ln.rstrip("\n"))
+                if not m:
+                    raise SystemExit("crawl.unreached: a line without FILE NAME: REASON: " + ln.strip())
+                out[(m.group(1), m.group(2))] = m.group(3)
+    return out
+
+
+def audit_faults(trace_files, language, work):
+    """The screen audit's checks on every menu the crawl drew: a copy of the menu lines of the
+    traces, each menu labelled with its table's name as the audit labels it."""
+    labelled = os.path.join(work, "audit-input.txt")
+    with open(labelled, "w", encoding="latin-1") as out:
+        out.write("menu audit start language %d tables 0\n" % language)
+        for path in trace_files:
+            with open(path, encoding="utf-8", errors="replace") as f:
+                lines = [ln.rstrip("\n") for ln in f if ln.startswith("menu ")]
+            for i, ln in enumerate(lines):
+                m = MENU_OPEN.match(ln)
+                if m:
+                    nxt = MENU_RUN.match(lines[i + 1]) if i + 1 < len(lines) else None
+                    name = nxt.group(2) if nxt else ("message box" if int(m.group(1)) in BOX_MENUS else
+                                                     "menu %s" % m.group(1))
+                    out.write("menu audit table crawl %s\n" % name.replace(" ", "_"))
+                if ln.startswith("menu audit") or MENU_RUN.match(ln):
+                    continue
+                out.write(ln.encode("utf-8", "replace").decode("latin-1", "replace") + "\n")
+    _count, faults = menu_audit.audit([labelled])
+    return faults
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--language", type=int, default=0)
+    ap.add_argument("--shots")
+    ap.add_argument("--unreached", default=os.path.join(HERE, "crawl.unreached"))
+    ap.add_argument("--known", default=os.path.join(HERE, "crawl.known"))
+    ap.add_argument("--budget", type=float, default=240, help="seconds of crawling at most")
+    ap.add_argument("tolvern")
+    ap.add_argument("image")
+    ap.add_argument("work")
+    args = ap.parse_args()
+    language = LANGUAGES[args.language]
+    if args.shots:
+        os.makedirs(args.shots, exist_ok=True)
+    began = time.monotonic()
+
+    # The device: the default image started once (which writes the settings of user area 1),
+    # then set to the screen language.
+    template = os.path.join(args.work, "template")
+    shutil.copytree(args.image, template, symlinks=True)
+    subprocess.run([args.tolvern, "--root", template, "--script", "-"], input=b"idle\nquit\n",
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=120)
+    settings = os.path.join(template, "Storage Card", "VOC", "SETTINGS.1")
+    data = open(settings, "rb").read()
+    data, n = re.subn(rb"^Language=\d+\r$", b"Language=%d\r" % args.language, data, count=1, flags=re.M)
+    if n != 1:
+        raise SystemExit("crawl: no Language line in " + settings)
+    open(settings, "wb").write(data)
+    # The red report panel stays away: a failed check is traced ("assert ...") and the crawl
+    # reports it, and no panel waits over the screen.
+    open(os.path.join(template, "Storage Card", "VOC", "REPORTING.OFF"), "wb").close()
+
+    registered = registered_tables(args.tolvern, template, args.work)
+    unreached_ok = read_unreached(args.unreached)
+
+    crawl = Crawl(args, template, args.work)
+    tried, finished = crawl.run(args.budget)
+    reached = crawl.tables | crawl.openers
+    missing = sorted(registered - reached - set(unreached_ok))
+    listed_reached = sorted(set(unreached_ok) & reached)
+    faults = [f for f in audit_faults(crawl.trace_files, args.language, args.work)]
+    # Faults not fixed yet: those the screen audit knows and those only the crawl finds.
+    known = set()
+    for path in (os.path.join(HERE, "menu_audit.known"), args.known):
+        if path and os.path.exists(path):
+            with open(path, encoding="utf-8") as f:
+                known |= {ln.rstrip("\n") for ln in f if ln.strip() and not ln.startswith("#")}
+    faults = [f for f in faults if f not in known]
+
+    problems = []
+    for file, name in missing:
+        problems.append("%s: %s %s: no screen leads to it (or list it in crawl.unreached with the reason)" %
+                        (language, file, name))
+    for file, name in listed_reached:
+        # The list serves both languages, and the order of the presses changes what state a
+        # later screen is reached in: a listed table reached is told, not failed on.
+        print("%s: note: %s %s is reached: drop it from crawl.unreached once both languages reach it" %
+              (language, file, name))
+    for ln in sorted(set(crawl.asserts)):
+        problems.append("%s: %s" % (language, ln))
+    for f in faults:
+        problems.append("%s: screen audit: %s" % (language, f))
+    if not finished:
+        problems.append("%s: the crawl did not finish within %d s" % (language, args.budget))
+    for screen, action, why in crawl.failed_actions:
+        print("%s: note: on %s, %s: %s" % (language, screen, action, why))
+    for p in problems:
+        print(p)
+    print("%s: %d screens, %d of %d registered menu tables reached; %d presses, %d starts, %.0f s" %
+          (language, len(crawl.screens), len(reached & registered), len(registered), tried, crawl.runs,
+           time.monotonic() - began), file=sys.stderr)
+    if os.environ.get("CRAWL_VERBOSE"):
+        for sid, path in sorted(crawl.screens.items()):
+            print("  %s <- %s" % (sid, " / ".join(a for a, _l in path)), file=sys.stderr)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
