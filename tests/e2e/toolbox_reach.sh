@@ -13,37 +13,35 @@
 tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 settings="Storage Card/VOC/SETTINGS.1"
 
-# The cases, one a line: the function of the toolbox key | the toolbox file ("T" the full
-# toolbox, "S" the simple one, reached through SIMPLE-TOOLBOX) | the places tapped after the key
+# The cases, one a line: the function of the toolbox key | the toolbox files it is tried on ("T"
+# the full toolbox, "S" the simple one, reached through SIMPLE-TOOLBOX; "N" and "M" the same two
+# of the device without icon sequences, the NoSequicon setting on) | the places tapped after the key
 # | how the screen is left for the toolbox again ("esc" Escape, "text" a tap on the message
-# window, "tools" F9 F9, else places to tap; the phone's dial pad has no way back to the toolbox,
-# so it comes last) | the trace lines looked for in
-# English | in German (extended regular expressions joined by " && ", "." for a letter
-# outside ASCII, which the trace writes in Latin-1; "=" the same as in English).
+# window, "tools" F9 F9, else places to tap; the phone's dial pad has no way back to the
+# toolbox, so it comes last) | the trace lines looked for in English | in German (extended
+# regular expressions joined by " && ", "." for a letter outside ASCII, which the trace writes
+# in Latin-1; "=" the same as in English).
 cases=$(cat <<'EOF'
-EDIT-MENU|T||esc|^menu open 1101 "EDIT MENU" items 7$|^menu open 1101 "MEN. BEARBEITEN" items 7$
-FEEDBACK-MENU|T||esc|^menu open 0 "FEEDBACK MENU / Modify settings as needed" items 17$|^menu open 0 "MEN. R.CKMELDUNG / Einstellungen nach Bedarf .ndern" items 17$
-AUDITORY-PROMPT-MENU|T||esc|^menu open 0 "AUDITORY PROMPTS MENU" items 5$|^menu open 0 "MEN. AKUSTISCHE ANSAGEN" items 5$
-OUTPUT-MENU|T||esc|^menu open 1085 "OUTPUT MENU / Choose Output Method, then modify settings" items 10$|^menu open 1085 "MEN. AUSGABE / Ausgabemethode w.hlen, dann Einstellungen .ndern" items 10$
-MAINT-MENU|T||esc|^menu open 1041 "MAINTENANCE MENU" items 8$|^menu open 1041 "MEN. WARTUNG" items 8$
-MAINT-MENU|T|3 0|esc esc|^menu open 1031 "" items 14$|=
-DYNAMIC-ACTIVITY-MENU|T||esc|^menu open 0 "DYNAMIC ACTIVITY MENU" items 9$|^menu open 0 "MEN. DYNAMISCHE AKTIVIT.TEN" items 9$
-IR-REMOTE|T||esc|^menu open 1107 "Remote Control - Choose commands, then send them." items 43$|^menu open 1107 "Fernbedienung - Befehle w.hlen, dann senden." items 43$
-ONLINE-MANUAL|T||4 8|^help open D "\{Document" pages|=
-LESSON-PLAN|T||4 8|^help open L "\{Lesson" pages|=
+EDIT-MENU|TN||esc|^menu open 1101 "EDIT MENU" items 7$|^menu open 1101 "MEN. BEARBEITEN" items 7$
+FEEDBACK-MENU|TN||esc|^menu open 0 "FEEDBACK MENU / Modify settings as needed" items 1[57]$|^menu open 0 "MEN. R.CKMELDUNG / Einstellungen nach Bedarf .ndern" items 1[57]$
+AUDITORY-PROMPT-MENU|TN||esc|^menu open 0 "AUDITORY PROMPTS MENU" items 5$|^menu open 0 "MEN. AKUSTISCHE ANSAGEN" items 5$
+OUTPUT-MENU|TN||esc|^menu open 1085 "OUTPUT MENU / Choose Output Method, then modify settings" items 10$|^menu open 1085 "MEN. AUSGABE / Ausgabemethode w.hlen, dann Einstellungen .ndern" items 10$
+MAINT-MENU|TN||esc|^menu open 1041 "MAINTENANCE MENU" items 8$|^menu open 1041 "MEN. WARTUNG" items 8$
+MAINT-MENU|TN|3 0|esc esc|^menu open 1031 "" items 14$|=
+DYNAMIC-ACTIVITY-MENU|TN||esc|^menu open 0 "DYNAMIC ACTIVITY MENU" items 9$|^menu open 0 "MEN. DYNAMISCHE AKTIVIT.TEN" items 9$
+IR-REMOTE|TNSM||esc|^menu open 1107 "Remote Control - Choose commands, then send them." items 43$|^menu open 1107 "Fernbedienung - Befehle w.hlen, dann senden." items 43$
+ONLINE-MANUAL|TNSM||4 8|^help open D "\{Document" pages|=
+LESSON-PLAN|TNSM||4 8|^help open L "\{Lesson" pages|=
 ZIRERURURI-DIVEVAV-MENU|T|4 2 4 5 4 8 4 7|text tools|^mask screen open view icons$|=
-PHONE-DIAL-PAD|T|1 1||^menu open 0 "Phone Dial Pad / " items 23$ && ^menu open 0 "Phone Book" items|^menu open 0 "Telefon-W.hltastatur / " items 23$ && ^menu open 0 "Telefonbuch" items
-IR-REMOTE|S||esc|^menu open 1107 "Remote Control - Choose commands, then send them." items 43$|^menu open 1107 "Fernbedienung - Befehle w.hlen, dann senden." items 43$
-ONLINE-MANUAL|S||4 8|^help open D "\{Document" pages|=
-LESSON-PLAN|S||4 8|^help open L "\{Lesson" pages|=
-PHONE-DIAL-PAD|S|1 1||^menu open 0 "Phone Dial Pad / " items 23$ && ^menu open 0 "Phone Book" items|^menu open 0 "Telefon-W.hltastatur / " items 23$ && ^menu open 0 "Telefonbuch" items
+PHONE-DIAL-PAD|TNSM|1 1||^menu open 0 "Phone Dial Pad / " items 23$ && ^menu open 0 "Phone Book" items|^menu open 0 "Telefon-W.hltastatur / " items 23$ && ^menu open 0 "Telefonbuch" items
 EOF
 )
 
 to_simple=$(toolbox_key SIMPLE-TOOLBOX)
-[ -n "$to_simple" ] || fail "no SIMPLE-TOOLBOX key"
+[ -n "$to_simple" ] && [ "$(toolbox_key SIMPLE-TOOLBOX N)" = "$to_simple" ] || fail "no SIMPLE-TOOLBOX key"
 
-# Writes the script of the cases of toolbox FILE to $WORK/NAME.txt, from the start screen, and
+# write_script NAME FILE: writes the script of the cases of toolbox FILE to $WORK/NAME.txt, from
+# the start screen, and
 # the first script line of each case to $WORK/NAME.lines (the trace's "script line N" marks
 # where each case begins); the full toolbox is shot in $WORK/NAME.png.
 write_script() {
@@ -52,10 +50,13 @@ write_script() {
   : > "$WORK/$name.txt"
   emit() { echo "$1" >> "$WORK/$name.txt"; n=$((n + 1)); }
   emit idle; emit "key F9"; emit idle; emit "key F9"; emit idle
-  if [ "$toolbox" = S ]; then emit "$(tap $to_simple)"; emit idle; else emit "screenshot $WORK/$name.png"; fi
+  case "$toolbox" in
+    S | M) emit "$(tap $to_simple)"; emit idle ;;
+    *) emit "screenshot $WORK/$name.png" ;;
+  esac
   while IFS='|' read -r function file taps leave english german; do
-    [ "$file" = "$toolbox" ] || continue
-    place=$(toolbox_key "$function" "$file")
+    [[ "$file" == *"$toolbox"* ]] || continue
+    place=$(toolbox_key "$function" "$toolbox")
     [ -n "$place" ] || fail "no $function key in toolbox $file"
     echo "$((n + 1))" >> "$WORK/$name.lines"
     emit "$(tap $place)"; emit idle
@@ -81,7 +82,7 @@ check() {
   local name="$1" toolbox="$2" column="$3" i=0 function file taps leave english german want from to
   mapfile -t lines < "$WORK/$name.lines"
   while IFS='|' read -r function file taps leave english german; do
-    [ "$file" = "$toolbox" ] || continue
+    [[ "$file" == *"$toolbox"* ]] || continue
     want=$english
     [ "$column" = 6 ] && [ "$german" != "=" ] && want=$german
     from=${lines[$i]} to=${lines[$((i + 1))]}
@@ -99,11 +100,18 @@ check() {
 
 for lang in 0:english:5 1:german:6; do
   IFS=: read -r number language column <<< "$lang"
-  for toolbox in T S; do
+  for toolbox in T S N M; do
     name=$language-$toolbox
     root=$(new_root "$name") || exit 1
     sed -i -e "s/^Language=[0-9]*\r$/Language=$number\r/" "$root/$settings"
     grep -q "^Language=$number"$'\r$' "$root/$settings" || fail "no Language setting to change"
+    if [ "$toolbox" = N ] || [ "$toolbox" = M ]; then
+      # The device-wide settings are written at the first start.
+      printf 'idle\nquit\n' > "$WORK/$name-first.txt"
+      run_bounded "$name-first" "$root" "the first start stopped answering"
+      sed -i -e 's/^NoSequicon=[0-9]*\r$/NoSequicon=1\r/' "$root/Storage Card/VOC/TL.INI"
+      grep -q $'^NoSequicon=1\r$' "$root/Storage Card/VOC/TL.INI" || fail "no NoSequicon setting to change"
+    fi
     write_script "$name" "$toolbox"
     run_bounded "$name" "$root" "the program stopped answering"
     check "$name" "$toolbox" "$column"
