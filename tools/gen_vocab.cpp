@@ -16,7 +16,8 @@
 //                                        the vocabulary program list, FirstWords with start area 1
 // It refuses (exit status 1, with the file and line) unknown icon names, sequences of icons
 // that are not on the keyboard, sequences that repeat or begin another, unknown functions and
-// pages, and fields longer than the device keeps.
+// pages, toolbox keys outside the 5 x 9 grid or two on one place of one toolbox file, and
+// fields longer than the device keeps.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -432,14 +433,25 @@ int main(int argc, char** argv) {
         if (t.message.empty() || t.message.size() > 240) Error(t.where, "a tool key holds 1 to 240 bytes");
     }
     std::vector<std::tuple<int, int, std::string, std::string>> tools;
+    // The places taken in each of the four toolbox files: two keys on one place would leave
+    // one of them unseen under the other.
+    std::map<char, std::set<int>> tool_places;
     for (const auto& [n, line] : Lines(vocab + "/toolbox.tsv")) {
+        const std::string where = vocab + "/toolbox.tsv:" + std::to_string(n);
         const std::vector<std::string> c = Split(line, '\t');
         if (c.size() != 4) {
-            Error(vocab + "/toolbox.tsv:" + std::to_string(n), "4 columns expected");
+            Error(where, "4 columns expected");
             continue;
         }
-        tools.emplace_back(atoi(c[0].c_str()), atoi(c[1].c_str()), c[2], c[3]);
-        FunctionCode(vocab + "/toolbox.tsv:" + std::to_string(n), c[2]);
+        const int row = atoi(c[0].c_str()), column = atoi(c[1].c_str());
+        if (row < 0 || row > 4 || column < 0 || column > 8) Error(where, "no toolbox key at that place");
+        if (c[3].empty() || c[3].find_first_not_of("TSNM") != std::string::npos)
+            Error(where, "the files are letters of T, S, N and M");
+        for (const char letter : c[3])
+            if (!tool_places[letter].insert(row * 16 + column).second)
+                Error(where, std::string("a second key at that place in file ") + letter);
+        tools.emplace_back(row, column, c[2], c[3]);
+        FunctionCode(where, c[2]);
     }
     std::string settings;
     for (const auto& [n, line] : Lines(vocab + "/settings.ini")) settings += line + "\r\n";

@@ -14,10 +14,11 @@ fail() {
   exit 1
 }
 
-# The key place "ROW COLUMN" of the toolbox key with function NAME, from the toolbox's table
-# (its keys in "Toolbox.mti", marked T); nothing when that toolbox has none.
+# toolbox_key NAME [FILE]: the key place "ROW COLUMN" of the toolbox key with function NAME,
+# from the toolbox's table (its keys in "Toolbox.mti", marked T, or in the toolbox file of the
+# letter FILE: S the simple toolbox); nothing when that toolbox has none.
 toolbox_key() {
-  awk -F'\t' -v f="$1" '$1 !~ /^#/ && $3 == f && $4 ~ /T/ { print $1, $2 }' \
+  awk -F'\t' -v f="$1" -v l="${2:-T}" '$1 !~ /^#/ && $3 == f && index($4, l) { print $1, $2 }' \
     "$(dirname "${BASH_SOURCE[0]}")/../../data/vocab/toolbox.tsv"
 }
 

@@ -62,6 +62,10 @@ TEST_F(GenVocab, RefusesWhatTheDeviceCannotHold) {
         {"pages.txt", "page 4 Core\n@Nowhere\n", "no page named Nowhere"},
         {"pages.txt", "page 4 Core\n!NO-SUCH-FUNCTION\n", "unknown function"},
         {"toolbox.tsv", "0\t0\tNOT-A-TOOL\tT\n", "unknown function NOT-A-TOOL"},
+        {"toolbox.tsv", "5\t0\tHELP\tT\n", "no toolbox key at that place"},
+        {"toolbox.tsv", "0\t9\tHELP\tT\n", "no toolbox key at that place"},
+        {"toolbox.tsv", "0\t0\tHELP\tTX\n", "letters of T, S, N and M"},
+        {"toolbox.tsv", "0\t0\tHELP\tTS\n0\t0\tGOTO-HOME\tSM\n", "a second key at that place in file S"},
     };
     for (const Case& c : cases) {
         fs::remove_all(data());
