@@ -416,9 +416,11 @@ const MenuTab kDynamicSimpleMenu = {0, kDynamicSimpleItems};
 
 }  // namespace
 
+// The form follows the device's method, not the keyboard shown: the menu is opened from the
+// toolbox, a page, on every device.
 void ReviewVocabularyMenu() {
     Review.method = 0;
-    if (frame::IconSequenceMode()) {
+    if (!frame::Globals.NoSequicon) {
         Review.scope = REVIEW_SCOPE_ALL;
         Review.kind = REVIEW_ACTIVITIES;
         MenuRun(&kReviewVocabMenu, MenuCount(kReviewVocabItems), PROMPT_REVIEW_VOCABULARY_MENU, 1, 1, 0);
@@ -448,20 +450,14 @@ void DynamicActivityMenu() {
 namespace {
 
 // Opens a menu with a setting as its form needs it, and puts the setting back.
-void OpenWith(frame::IntSetting& setting, int32_t value, void (*open)()) {
-    const int32_t saved = setting;
-    IntSettingSet(setting, value);
-    open();
-    IntSettingSet(setting, saved);
-}
 void OpenWithGlobal(frame::GlobalSetting& setting, int32_t value, void (*open)()) {
     const int32_t saved = setting;
     frame::GlobalSettingSet(setting, value, 0);
     open();
     frame::GlobalSettingSet(setting, saved, 0);
 }
-void AuditReviewVocab() { OpenWith(status.SpCom, frame::SPCOM_ICON_SEQUENCE, ReviewVocabularyMenu); }
-void AuditReviewPages() { OpenWith(status.SpCom, 0, ReviewVocabularyMenu); }
+void AuditReviewVocab() { OpenWithGlobal(frame::Globals.NoSequicon, 0, ReviewVocabularyMenu); }
+void AuditReviewPages() { OpenWithGlobal(frame::Globals.NoSequicon, 1, ReviewVocabularyMenu); }
 void AuditDynamic() { OpenWithGlobal(frame::Globals.SimpleMode, 0, DynamicActivityMenu); }
 void AuditDynamicSimple() { OpenWithGlobal(frame::Globals.SimpleMode, 1, DynamicActivityMenu); }
 

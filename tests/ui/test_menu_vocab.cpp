@@ -358,6 +358,31 @@ TEST_F(ReviewMenu, EveryReviewStartsAtTheScopesFirstKind) {
     EXPECT_TRUE(LogicDone());
 }
 
+// The menu's form is the device's: the full menu unless the device is without icon sequences,
+// whether the icon-sequence keyboard shows or a page (the toolbox, from which it is opened).
+TEST_F(ReviewMenu, TheFormFollowsTheDeviceNotTheKeyboardShown) {
+    const struct {
+        int32_t no_sequicon, sp_com;
+        const char* open;
+    } cases[] = {
+        {0, 0, "\"REVIEW VOCABULARY MENU\" items 15\n"},
+        {0, frame::SPCOM_ICON_SEQUENCE, "\"REVIEW VOCABULARY MENU\" items 15\n"},
+        {1, 0, "\"REVIEW VOCABULARY MENU\" items 10\n"},
+    };
+    const int32_t saved = frame::Globals.NoSequicon;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.open);
+        frame::GlobalSettingSet(frame::Globals.NoSequicon, c.no_sequicon, 0);
+        frame::IntSettingSet(frame::status.SpCom, c.sp_com);
+        const size_t from = Trace().size();
+        StartLogic([] { ui::ReviewVocabularyMenu(); });
+        EXPECT_NE(Trace().substr(from).find(c.open), std::string::npos) << Trace().substr(from);
+        Post(c.no_sequicon ? 8 : 13);   // Cancel
+        EXPECT_TRUE(LogicDone());
+    }
+    frame::GlobalSettingSet(frame::Globals.NoSequicon, saved, 0);
+}
+
 // While the index is being rebuilt its search is not offered: a notice names the vocabulary and
 // the menu stays.
 TEST_F(ReviewMenu, RavuSearchIsRefusedDuringARebuild) {
