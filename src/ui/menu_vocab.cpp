@@ -69,7 +69,13 @@ bool AskText(int prompt, int max_length, std::string* text) {
 // ---------------------------------------------------------------- the review items
 
 // Every review starts at the first kind of the scope (a review of All leaves the kind at Pages).
+// A dictionary without words has nothing to show, speak or send: the person is told so, where
+// an empty review screen would tell nothing.
 void RunReviewTo(int destination) {
+    if (Review.scope == REVIEW_DICTIONARY && ReviewKeys(REVIEW_DICTIONARY).empty()) {
+        PromptBox(MB_OK, PROMPT_DICTIONARY_HOLDS_NO_WORDS);
+        return;
+    }
     Review.destination = destination;
     Review.kind = Review.scope == REVIEW_SCOPE_ALL ? REVIEW_ACTIVITIES : Review.scope;
     RunReview();

@@ -328,6 +328,33 @@ TEST_F(DictionaryMenu, AFullDictionaryKeepsTheOldPronunciation) {
     EXPECT_TRUE(LogicDone());
 }
 
+// Each REVIEW TO item on a dictionary without words tells so in a box and shows, speaks or sends
+// nothing; once a word is added the review shows it.
+TEST_F(DictionaryMenu, ReviewingAnEmptyDictionarySaysItHoldsNoWords) {
+    StartLogic([] { ui::DictionaryMenu(); });
+    const std::string notice = "msgbox \"The speech dictionary holds no words to review.\"";
+    for (int item : {3, 4, 5}) {   // to the display, the display and speaker, the output method
+        SCOPED_TRACE(item);
+        const size_t from = Trace().size();
+        Post(item);
+        Post(0);   // the box's OK
+        const std::string trace = Trace().substr(from);
+        EXPECT_NE(trace.find(notice), std::string::npos) << trace;
+        EXPECT_EQ(trace.find("review "), std::string::npos) << trace;
+    }
+    Post(0);   // Add A Word
+    TypeText("tolvern");
+    TypeText("tohlvern");
+    const size_t from = Trace().size();
+    Post(3);
+    const std::string trace = Trace().substr(from);
+    EXPECT_NE(trace.find("review screen kind 4 entries 1\n"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find(notice), std::string::npos);
+    Post(1);   // the review screen's Cancel
+    Post(7);   // Cancel
+    EXPECT_TRUE(LogicDone());
+}
+
 // ---------------------------------------------------------------- the review vocabulary menu
 
 class ReviewMenu : public DictionaryMenu {};
