@@ -687,10 +687,14 @@ void write_categories(const fs::path& root, const std::vector<Category>& cats, c
             write_text(dir / (c.file + ".NAM"), c.names[col] + "\r\n");
         }
         // The Alphabet folder (entry 0): one file per first letter of the label, "other" for
-        // the rest, numbered with a leading 0 as the letter-file patterns ("*.0*") want.
+        // the rest, numbered with a leading 0 as the letter-file patterns ("*.0*") want. The
+        // number is the file's place in the chooser: "other" (the names that begin with a digit)
+        // takes the first place, A to Z the places after it, so that no place is left blank.
         std::map<char, std::vector<const Icon*>> by_letter;
         for (const Icon& i : icons) by_letter[letter_of(i.labels[col])].push_back(&i);
         const fs::path abc = dir / "Alphabet.0";
+        // The folder is the generator's alone: letter files of an earlier numbering go.
+        fs::remove_all(abc);
         fs::create_directories(abc);
         write_text(dir / "Alphabet.NAM", std::string(alphabet[f]) + "\r\n");
         for (int n = 0; n <= 26; ++n) {
@@ -702,7 +706,7 @@ void write_categories(const fs::path& root, const std::vector<Category>& cats, c
             std::string text;
             for (const Icon* i : list) text += line(*i);
             char number[16];
-            std::snprintf(number, sizeof number, ".%03d", n + 1);
+            std::snprintf(number, sizeof number, ".%03d", n < 26 ? n + 1 : 0);
             write_text(abc / ((n < 26 ? std::string(1, letter) : std::string("other")) + number), text);
         }
     }

@@ -13,8 +13,10 @@
 #include "hshelp_internal.h"
 #include "language/function.h"
 #include "language/function_codes.h"
+#include "language/sequicon.h"
 #include "platform/trace.h"
 #include "speech/synth.h"
+#include "ui/Editor.h"
 #include "ui/display.h"
 #include "ui/menu.h"
 #include "ui/menu_audit.h"
@@ -87,6 +89,19 @@ const ui::MenuTab kHelpDocumentMenu = {kHelpDocumentMenuNumber, kHelpDocumentIte
 int g_viewer = 0;
 // The message line the viewer found, put back when it ends.
 char g_saved_message[ui::MAX_MENU_MSG + 1] = {};
+// Set while the question for the key to explain keeps the message window aside: outside a
+// menu the window covers the message line the question is drawn on.
+bool g_editor_aside = false;
+
+// The message window steps aside or comes back with its prediction strip, which takes the
+// strip's place below it back to white: what the page shows there is drawn again, the sequence
+// bar of the icon-sequence keyboard or the page's title.
+void RedrawTitleStrip() {
+    if (frame::IconSequenceMode())
+        language::SeqUpdateState(0, 1);
+    else if (frame::status.CrntPage >= vocab::TOOLBOX_PAGE)
+        vocab::ShowPageTitle(frame::status.CrntPage);
+}
 
 bool ShowingContents() { return Help.kind == 'C' || Help.kind == 'P'; }
 
@@ -479,10 +494,20 @@ void HelpShowTitle(int ask) {
         ui::MenuSetMessage(ui::PROMPT_TOOL_AND_MENU_HELP, 0);
     } else if (ask) {
         SaveMessage();
+        if (!g_editor_aside && ui::EditorIsVisible()) {
+            ui::EditorHide();
+            g_editor_aside = true;
+            RedrawTitleStrip();
+        }
         ui::MenuSetMessage(ui::PROMPT_SELECT_KEY_FOR_HELP, ui::PROMPT_SELECT_HELP_AGAIN);
         plat::trace("help", "ask 1");
     } else {
         ui::MenuSetMessageText(g_saved_message);
+        if (g_editor_aside) {
+            g_editor_aside = false;
+            ui::EditorShow();
+            RedrawTitleStrip();
+        }
         plat::trace("help", "ask 0");
     }
 }

@@ -69,7 +69,13 @@ bool AskText(int prompt, int max_length, std::string* text) {
 // ---------------------------------------------------------------- the review items
 
 // Every review starts at the first kind of the scope (a review of All leaves the kind at Pages).
+// A dictionary without words has nothing to show, speak or send: the person is told so, where
+// an empty review screen would tell nothing.
 void RunReviewTo(int destination) {
+    if (Review.scope == REVIEW_DICTIONARY && ReviewKeys(REVIEW_DICTIONARY).empty()) {
+        PromptBox(MB_OK, PROMPT_DICTIONARY_HOLDS_NO_WORDS);
+        return;
+    }
     Review.destination = destination;
     Review.kind = Review.scope == REVIEW_SCOPE_ALL ? REVIEW_ACTIVITIES : Review.scope;
     RunReview();
@@ -416,9 +422,11 @@ const MenuTab kDynamicSimpleMenu = {0, kDynamicSimpleItems};
 
 }  // namespace
 
+// The form follows the device's method, not the keyboard shown: the menu is opened from the
+// toolbox, a page, on every device.
 void ReviewVocabularyMenu() {
     Review.method = 0;
-    if (frame::IconSequenceMode()) {
+    if (!frame::Globals.NoSequicon) {
         Review.scope = REVIEW_SCOPE_ALL;
         Review.kind = REVIEW_ACTIVITIES;
         MenuRun(&kReviewVocabMenu, MenuCount(kReviewVocabItems), PROMPT_REVIEW_VOCABULARY_MENU, 1, 1, 0);
@@ -448,20 +456,14 @@ void DynamicActivityMenu() {
 namespace {
 
 // Opens a menu with a setting as its form needs it, and puts the setting back.
-void OpenWith(frame::IntSetting& setting, int32_t value, void (*open)()) {
-    const int32_t saved = setting;
-    IntSettingSet(setting, value);
-    open();
-    IntSettingSet(setting, saved);
-}
 void OpenWithGlobal(frame::GlobalSetting& setting, int32_t value, void (*open)()) {
     const int32_t saved = setting;
     frame::GlobalSettingSet(setting, value, 0);
     open();
     frame::GlobalSettingSet(setting, saved, 0);
 }
-void AuditReviewVocab() { OpenWith(status.SpCom, frame::SPCOM_ICON_SEQUENCE, ReviewVocabularyMenu); }
-void AuditReviewPages() { OpenWith(status.SpCom, 0, ReviewVocabularyMenu); }
+void AuditReviewVocab() { OpenWithGlobal(frame::Globals.NoSequicon, 0, ReviewVocabularyMenu); }
+void AuditReviewPages() { OpenWithGlobal(frame::Globals.NoSequicon, 1, ReviewVocabularyMenu); }
 void AuditDynamic() { OpenWithGlobal(frame::Globals.SimpleMode, 0, DynamicActivityMenu); }
 void AuditDynamicSimple() { OpenWithGlobal(frame::Globals.SimpleMode, 1, DynamicActivityMenu); }
 

@@ -815,7 +815,9 @@ void CreateActivity() {
     char name[ACT_NAME_SIZE] = {};
     if (!EnterActivityName(ui::PROMPT_SPELL_NAME_FOR_NEW_ACTIVITY, name, sizeof name, INVALID)) return;
     char icon[DB_MAX_ICON_NAME + 1] = {}, label[DB_MAX_LABEL + 1] = {};
-    if (ChooseIcon(-1, icon, sizeof icon, label, sizeof label, ui::PROMPT_CHOOSE_ICON_FOR_NEW_ACTIVITY) != 1) icon[0] = 0;
+    if (ChooseIcon(-1, icon, sizeof icon, label, sizeof label, ui::PROMPT_CHOOSE_ICON_FOR_NEW_ACTIVITY,
+                   ui::PROMPT_IF_NO_ICON_SELECT_CANCEL) != 1)
+        icon[0] = 0;
     const int a = NewActivity(name, icon);
     if (a < 0) return;
     EditActivity(a, 0);

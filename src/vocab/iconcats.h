@@ -140,8 +140,8 @@ int ChooserPickCategory(IconChooser* c, int place, std::string* picked);
 // The chooser screen: 1 with the icon's name (at most 8 characters in name_size bytes) and
 // label, 0 when cancelled or "NO Icon" was chosen. where: an icon number opens the key's
 // ".MPH" list (the category list when it has none), -1 the category list, -2 the list last
-// shown.
-int ChooseIcon(int where, char* name, size_t name_size, char* label, size_t label_size, int title);
+// shown. The message line is the prompt title, with title2 (when not 0) on its second line.
+int ChooseIcon(int where, char* name, size_t name_size, char* label, size_t label_size, int title, int title2 = 0);
 // The category menu of the import merge: 1 and the path of the category file picked (as
 // ChooserPickCategory gives it), 0 when cancelled or the path does not fit.
 int ChooseIconFromCats(char* category, size_t size, const char* title);

@@ -466,7 +466,7 @@ void CommandOption(int action, int key, const ui::MenuItem*) {
 
 }  // namespace
 
-int ChooseIcon(int where, char* name, size_t name_size, char* label, size_t label_size, int title) {
+int ChooseIcon(int where, char* name, size_t name_size, char* label, size_t label_size, int title, int title2) {
     // The list last shown, for reopening it (-2).
     static CategoryList last;
     ChooserOpen(&g_chooser, CurrentCatsLanguage(), false);
@@ -474,7 +474,10 @@ int ChooseIcon(int where, char* name, size_t name_size, char* label, size_t labe
     else if (where >= 0) ChooserOpenKeyList(&g_chooser, where);
     g_result = 0;
     BuildItems();
-    ui::MenuRun(&kChooserMenu, ItemCount(), title, 1, 1, 0);
+    if (title2)
+        ui::MenuRunLoop(&kChooserMenu, ItemCount(), ui::MenuTitle(title, title2), 1, 1, 0);
+    else
+        ui::MenuRun(&kChooserMenu, ItemCount(), title, 1, 1, 0);
     int result = g_result;
     if (result) {
         CategoryEntry chosen{};

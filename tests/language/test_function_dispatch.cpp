@@ -530,8 +530,8 @@ TEST_F(Dispatch, TheSystemLockRefusesItsCodesOnTheToolboxPage) {
         SCOPED_TRACE(testing::Message() << "code " << int(code));
         EXPECT_EQ(Traced([&] { Run(code, 0); }), "refused function " + std::to_string(code) + " system\n");
     }
-    // Another page, communication mode, or the lock off: carried out (the menu opens; its
-    // Cancel is item 8 without icon sequences, 13 with them).
+    // Another page, communication mode, or the lock off: carried out (the menu opens in the
+    // full form of a device with icon sequences, whose Cancel is item 13).
     const auto opens = [this](int cancel) {
         const size_t from = Trace().size();
         StartLogic([] { Run(FN_REVIEW_VOCAB_MENU, 0); });
@@ -540,13 +540,13 @@ TEST_F(Dispatch, TheSystemLockRefusesItsCodesOnTheToolboxPage) {
         EXPECT_TRUE(LogicDone());
     };
     frame::IntSettingSet(frame::status.CrntPage, 4);
-    opens(8);
+    opens(13);
     frame::IntSettingSet(frame::status.CrntPage, 3);
     frame::IntSettingSet(frame::status.SpCom, 2);
     opens(13);
     frame::IntSettingSet(frame::status.SpCom, 0);
     frame::GlobalSettingSet(frame::Globals.SystemLock, 0, 0);
-    opens(8);
+    opens(13);
 }
 
 // The vocabulary and clock menus open under their titles and end with their Cancel item.

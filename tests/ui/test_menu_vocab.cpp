@@ -328,6 +328,33 @@ TEST_F(DictionaryMenu, AFullDictionaryKeepsTheOldPronunciation) {
     EXPECT_TRUE(LogicDone());
 }
 
+// Each REVIEW TO item on a dictionary without words tells so in a box and shows, speaks or sends
+// nothing; once a word is added the review shows it.
+TEST_F(DictionaryMenu, ReviewingAnEmptyDictionarySaysItHoldsNoWords) {
+    StartLogic([] { ui::DictionaryMenu(); });
+    const std::string notice = "msgbox \"The speech dictionary holds no words to review.\"";
+    for (int item : {3, 4, 5}) {   // to the display, the display and speaker, the output method
+        SCOPED_TRACE(item);
+        const size_t from = Trace().size();
+        Post(item);
+        Post(0);   // the box's OK
+        const std::string trace = Trace().substr(from);
+        EXPECT_NE(trace.find(notice), std::string::npos) << trace;
+        EXPECT_EQ(trace.find("review "), std::string::npos) << trace;
+    }
+    Post(0);   // Add A Word
+    TypeText("tolvern");
+    TypeText("tohlvern");
+    const size_t from = Trace().size();
+    Post(3);
+    const std::string trace = Trace().substr(from);
+    EXPECT_NE(trace.find("review screen kind 4 entries 1\n"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find(notice), std::string::npos);
+    Post(1);   // the review screen's Cancel
+    Post(7);   // Cancel
+    EXPECT_TRUE(LogicDone());
+}
+
 // ---------------------------------------------------------------- the review vocabulary menu
 
 class ReviewMenu : public DictionaryMenu {};
@@ -356,6 +383,31 @@ TEST_F(ReviewMenu, EveryReviewStartsAtTheScopesFirstKind) {
     review_once();
     Post(13);   // Cancel
     EXPECT_TRUE(LogicDone());
+}
+
+// The menu's form is the device's: the full menu unless the device is without icon sequences,
+// whether the icon-sequence keyboard shows or a page (the toolbox, from which it is opened).
+TEST_F(ReviewMenu, TheFormFollowsTheDeviceNotTheKeyboardShown) {
+    const struct {
+        int32_t no_sequicon, sp_com;
+        const char* open;
+    } cases[] = {
+        {0, 0, "\"REVIEW VOCABULARY MENU\" items 15\n"},
+        {0, frame::SPCOM_ICON_SEQUENCE, "\"REVIEW VOCABULARY MENU\" items 15\n"},
+        {1, 0, "\"REVIEW VOCABULARY MENU\" items 10\n"},
+    };
+    const int32_t saved = frame::Globals.NoSequicon;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.open);
+        frame::GlobalSettingSet(frame::Globals.NoSequicon, c.no_sequicon, 0);
+        frame::IntSettingSet(frame::status.SpCom, c.sp_com);
+        const size_t from = Trace().size();
+        StartLogic([] { ui::ReviewVocabularyMenu(); });
+        EXPECT_NE(Trace().substr(from).find(c.open), std::string::npos) << Trace().substr(from);
+        Post(c.no_sequicon ? 8 : 13);   // Cancel
+        EXPECT_TRUE(LogicDone());
+    }
+    frame::GlobalSettingSet(frame::Globals.NoSequicon, saved, 0);
 }
 
 // While the index is being rebuilt its search is not offered: a notice names the vocabulary and

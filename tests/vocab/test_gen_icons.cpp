@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -250,9 +252,16 @@ TEST_F(IconGenerator, CategoryFoldersListTheIconsWithTheirLabels) {
     EXPECT_EQ(Card("ICONS/CATS/sp/SYMBOLS.NAM"), "S\xEDmbolos\r\n");
     EXPECT_EQ(Card("ICONS/CATS/es/SYMBOLS.8"), Card("ICONS/CATS/sp/SYMBOLS.8"));
     // The Alphabet folder files each icon under the first letter of its label (accents
-    // dropped), digits under "other"; every file's extension starts with 0.
+    // dropped), digits under "other"; every file's extension starts with 0. The numbers are
+    // the chooser's places: "other" first, then A to Z, none left out.
     EXPECT_EQ(Card("ICONS/CATS/en/Alphabet.0/G.007"), "zz grinning face\r\n");
-    EXPECT_EQ(Card("ICONS/CATS/en/Alphabet.0/other.027"), "b 1 dot\r\n");
+    EXPECT_EQ(Card("ICONS/CATS/en/Alphabet.0/other.000"), "b 1 dot\r\n");
+    std::set<std::string> places;
+    for (const auto& e : std::filesystem::directory_iterator(folder_.path() / "card/ICONS/CATS/en/Alphabet.0"))
+        places.insert(e.path().extension().string());
+    std::set<std::string> wanted;
+    for (int n = 0; n <= 26; ++n) wanted.insert((n < 10 ? ".00" : ".0") + std::to_string(n));
+    EXPECT_EQ(places, wanted);
     EXPECT_EQ(Card("ICONS/CATS/fr/Alphabet.0/E.005"), "\xC9t\xE9 \xE9t\xE9\r\n");
     EXPECT_EQ(Card("ICONS/CATS/en/Alphabet.0/R.018"), "Cc red\r\n");
     EXPECT_TRUE(Exists("ICONS/CATS/en/Alphabet.0/Z.026"));

@@ -218,6 +218,46 @@ TEST_F(IconFixture, PictureIconsComeBackFromTheCacheAsDrawn) {
     }
 }
 
+// A key place that shows another icon than the one its cache cell holds (the key of the next
+// page, the icon-sequence keyboard after a page, a key given a new icon) shows that icon, not
+// the cached picture; the icon drawn again at the place comes from the cache.
+TEST_F(IconFixture, AKeyPlaceShowsItsOwnIconNotTheOneCachedThere) {
+    const ui::IconDims& d = ui::IconSizes[1];
+    auto icon = [&](uint8_t colour) {
+        std::vector<uint8_t> pixels(Stride(d.width) * static_cast<size_t>(d.height), colour);
+        return vocab::EncodeZyIcon(pixels.data(), d.width, d.height, Stride(d.width));
+    };
+    WriteSet("ICONSM", {{"REDONE", 1, icon(35)}, {"GREENONE", 1, icon(225)}});
+    frame::IntSettingSet(frame::status.UseHQIcons, 0);
+    frame::IntSettingSet(frame::status.SpCom, 0);
+    plat::Bitmap target = plat::Bitmap::create(800, 600, plat::PixelFormat::Rgb565);
+    plat::DC dc(target);
+    auto draw = [&](const char* name) {
+        ui::KeyDef k;
+        ui::KeyDefInit(&k);
+        k.defined = 1;
+        k.keytype = 1;
+        k.row = 0;
+        k.column = 4;
+        k.color = 0xFFFFFF;
+        snprintf(k.icon, sizeof k.icon, "%s", name);
+        const uint64_t before = ui::IconDecodeCount.load();
+        ui::DrawKey(&k, 0, &dc);
+        return ui::IconDecodeCount.load() - before;
+    };
+    // The middle of the icon of the key at row 0, column 4.
+    const int x = 5 + 4 * 88 + 44, y = 146 + 45;
+    ui::IconCellsClearAll();
+    EXPECT_EQ(draw("RedOne"), 1u);
+    EXPECT_EQ(target.pixel(x, y), 0xF800u) << "red";
+    EXPECT_EQ(draw("GreenOne"), 1u);
+    EXPECT_EQ(target.pixel(x, y), 0x0760u) << "green, not the red of the cache";
+    EXPECT_EQ(draw("GreenOne"), 0u);
+    EXPECT_EQ(target.pixel(x, y), 0x0760u) << "green from the cache";
+    EXPECT_EQ(draw("RedOne"), 1u);
+    EXPECT_EQ(target.pixel(x, y), 0xF800u);
+}
+
 }  // namespace
 
 namespace {
