@@ -7,12 +7,15 @@ and the trace lines written before it was taken, every text still on the screen 
 checksum of its box in the screenshot is the one traced just after it was drawn: a text drawn
 over, cleared or covered by a panel is left out, one uncovered again counts again) is checked:
 
-  - its box shows the text colour (RGB565, as the screen holds it) in at least one pixel;
-  - its box holds pixels of another colour (the background around the glyphs): the most common
-    of them is the background;
+  - its box holds pixels of another colour than the text's (the background around the glyphs):
+    the most common of them is the background. A box all of the text colour is passed over only
+    when the text was drawn with paper and ink of one colour on a surface of that colour: how
+    the screen clears an indicator that is off (the status strip's "DV"); it leaves no mark;
   - text colour and background differ clearly: their contrast ratio (relative luminance, as the
     web's accessibility guidelines count it) is at least MIN_CONTRAST, or their colours lie far
-    apart (MIN_DISTANCE, for hues of one brightness such as red on green).
+    apart (MIN_DISTANCE, for hues of one brightness such as red on green);
+  - its box shows the text colour (as the RGB565 screen holds it) or a blend at least half way
+    to it from the background (a thin stem between two pixel columns) in some pixel.
 
   import readable; readable.check(png_path, trace_lines) -> list of Fault
   readable.py check PNG TRACE [LINE]
@@ -37,8 +40,8 @@ import subprocess
 import sys
 import zlib
 
-# Black on a mid grey is 5.3, white on it 4.0; the faint texts of a screen (a greyed key) stay
-# above 1.5. Equal colours are 1.
+# Black on a mid grey is 5.3, white on it 4.0; the faintest text the screens show on purpose,
+# a past reminder greyed on the list's blue selection, is 1.8. Equal colours are 1.
 MIN_CONTRAST = 1.5
 # Colours this far apart (Euclidean, 8-bit channels) read apart whatever their brightness.
 MIN_DISTANCE = 120
@@ -68,11 +71,14 @@ class Picture:
     def __init__(self, path):
         data = subprocess.run(["pngtopnm", path], check=True, stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL).stdout
-        m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+        m = re.match(rb"P([56])\s+(\d+)\s+(\d+)\s+255\s", data)
         if not m:
-            raise ValueError("%s: not an RGB picture" % path)
-        self.width, self.height = int(m.group(1)), int(m.group(2))
+            raise ValueError("%s: not an 8-bit picture" % path)
+        self.width, self.height = int(m.group(2)), int(m.group(3))
         self.pixels = data[m.end():]
+        if m.group(1) == b"5":
+            # A picture of greys alone may come as one byte a pixel.
+            self.pixels = bytes(c for c in self.pixels for _ in range(3))
 
     def rows(self, box):
         x0, y0, x1, y1 = box
@@ -124,8 +130,7 @@ def distance(a, b):
 
 def hidden(picture, box, colour):
     """Whether a box of one colour lies on that colour: the pixels around it are of the colour
-    too. A text drawn in the colour of what it is drawn on leaves no mark: the screen's way of
-    putting a text out of sight (an indicator that is off), nothing to read."""
+    too, so that it leaves no mark."""
     x0, y0, x1, y1 = box
     ring = [(x, y) for x in range(x0 - 1, x1 + 2) for y in (y0 - 1, y1 + 1)]
     ring += [(x, y) for y in range(y0, y1 + 1) for x in (x0 - 1, x1 + 1)]
@@ -157,7 +162,10 @@ def judge(picture, t):
 
     others = [(n, c) for c, n in pixels.items() if c != fg]
     if not others:
-        if hidden(picture, t.box, fg):
+        # Paper and ink of one colour on a surface of that colour is how a screen clears an
+        # indicator that is off (the status strip's "DV"): nothing shows, nothing is to be read.
+        # Text drawn over a surface of its own colour, or a block of it, is a fault.
+        if t.bg is not None and shown(t.bg) == fg and hidden(picture, t.box, fg):
             return None
         return fault("nothing but the text colour %s: no background to read it on" % name)
     background = max(others)[1]
