@@ -484,4 +484,20 @@ void set_text_observer(TextObserver observer, void* context);
 void text_observer_notify(std::string_view shown);
 bool text_observer_active();
 
+// The trace of the text put on the screen, for the tests that check what a screenshot shows:
+// while the environment variable TOLVERN_TRACE_TEXT is set (and not "0") and a trace file is
+// open, every line of text drawn on the screen traces
+//   text X0 Y0 X1 Y1 fg RRGGBB bg RRGGBB|none sum HHHHHHHH "TEXT"
+// its box on the screen (inclusive edges, cut to the clipping), the text colour, the colour
+// its background was filled with (none: drawn over what was there), a checksum of the box's
+// pixels just after the text was drawn (zlib's CRC-32 of their red, green and blue bytes, row
+// by row, as a screenshot holds them), so that a later screenshot tells whether the text is
+// still there untouched, and the text (quote and backslash escaped, control bytes \xHH,
+// Latin-1 as UTF-8).
+bool text_trace_enabled();
+// Traces one line of text drawn on the screen in box (any rectangle: the part on the screen
+// counts); bg is null for text drawn over what was there. Nothing when the trace is off, the
+// box lies off the screen, or the text has no character but blanks.
+void trace_screen_text(const Rect& box, Colour fg, const Colour* bg, std::string_view text);
+
 }  // namespace plat

@@ -4,15 +4,18 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
 #include "gdi_internal.h"
+#include "trace.h"
 
 #ifndef TOLVERN_FONT_DIR
 #define TOLVERN_FONT_DIR "/usr/share/fonts/truetype/dejavu"
@@ -603,7 +606,14 @@ int DC::draw_text(std::string_view text, Rect& rect, unsigned flags) {
                     changed = true;
                 }
             }
-            if (draw_run(d, clip, f, x, y, text.substr(start, len), text_colour_)) changed = true;
+            if (draw_run(d, clip, f, x, y, text.substr(start, len), text_colour_)) {
+                changed = true;
+                if (d.screen && text_trace_enabled()) {
+                    const Box box = clip_to(clip, x, y, x + w, y + lh);
+                    trace_screen_text(Rect{box.x0, box.y0, box.x1, box.y1}, text_colour_, opaque ? &background_colour_ : nullptr,
+                                      text.substr(start, len));
+                }
+            }
             observe_run(d, clip, f, x, y, text.substr(start, len));
         }
         y += lh;
@@ -630,15 +640,18 @@ void DC::text_out(int x, int y, std::string_view text, unsigned options, const R
             changed = true;
         }
     }
-    if (background_mode_ == BackgroundMode::Opaque) {
-        const int64_t w = f.width(text);
-        const Box box = clip_to(clip, x, y, int64_t{x} + w, int64_t{y} + f.height());
-        if (!box.empty()) {
-            fill_box(d, box, paper);
-            changed = true;
-        }
+    const bool opaque = background_mode_ == BackgroundMode::Opaque;
+    const Box line = clip_to(clip, x, y, int64_t{x} + f.width(text), int64_t{y} + f.height());
+    if (opaque && !line.empty()) {
+        fill_box(d, line, paper);
+        changed = true;
     }
-    if (draw_run(d, clip, f, x, y, text, text_colour_)) changed = true;
+    if (draw_run(d, clip, f, x, y, text, text_colour_)) {
+        changed = true;
+        if (d.screen && text_trace_enabled())
+            trace_screen_text(Rect{line.x0, line.y0, line.x1, line.y1}, text_colour_,
+                              opaque || ((options & ETO_OPAQUE) && rect) ? &background_colour_ : nullptr, text);
+    }
     observe_run(d, clip, f, x, y, text);
     if (changed) lock.changed();
 }
@@ -658,5 +671,60 @@ void text_observer_notify(std::string_view shown) {
 }
 
 bool text_observer_active() { return t_observer != nullptr; }
+
+bool text_trace_enabled() {
+    static const bool asked = [] {
+        const char* v = std::getenv("TOLVERN_TRACE_TEXT");
+        return v && *v && std::string_view(v) != "0";
+    }();
+    return asked && trace_enabled();
+}
+
+void trace_screen_text(const Rect& box, Colour fg, const Colour* bg, std::string_view text) {
+    if (!text_trace_enabled() || text.find_first_not_of(' ') == std::string_view::npos) return;
+    const Rect on_screen = intersect(box, Rect{0, 0, kScreenWidth, kScreenHeight});
+    if (on_screen.empty()) return;
+    // The checksum of the box as a screenshot holds it: red, green and blue bytes a pixel.
+    uLong sum = crc32(0, Z_NULL, 0);
+    {
+        Screen& s = screen();
+        auto lock = s.lock();
+        std::vector<Bytef> row(static_cast<size_t>(on_screen.right - on_screen.left) * 3);
+        for (int y = on_screen.top; y < on_screen.bottom; ++y) {
+            const uint16_t* p = s.pixels() + static_cast<ptrdiff_t>(y) * kScreenWidth + on_screen.left;
+            for (size_t i = 0; i < row.size(); i += 3, ++p) {
+                row[i] = Screen::red8(*p);
+                row[i + 1] = Screen::green8(*p);
+                row[i + 2] = Screen::blue8(*p);
+            }
+            sum = crc32(sum, row.data(), static_cast<uInt>(row.size()));
+        }
+    }
+    std::string quoted;
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        char hex[8];
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += ch;
+        } else if (c < 0x20 || c == 0x7F) {
+            snprintf(hex, sizeof hex, "\\x%02X", c);
+            quoted += hex;
+        } else if (c >= 0x80) {
+            quoted += static_cast<char>(0xC0 | c >> 6);
+            quoted += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            quoted += ch;
+        }
+    }
+    const auto hex_colour = [](Colour c) {
+        char out[8];
+        snprintf(out, sizeof out, "%02X%02X%02X", red_of(c), green_of(c), blue_of(c));
+        return std::string(out);
+    };
+    trace("text", "%d %d %d %d fg %s bg %s sum %08X \"%s\"", on_screen.left, on_screen.top, on_screen.right - 1,
+          on_screen.bottom - 1, hex_colour(fg).c_str(), bg ? hex_colour(*bg).c_str() : "none",
+          static_cast<unsigned>(sum), quoted.c_str());
+}
 
 }  // namespace plat

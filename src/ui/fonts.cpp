@@ -208,6 +208,18 @@ void DrawBitmapText(int x, int y, uint32_t paper, uint32_t ink, int font, const 
     }
     d.set_text_colour(old_text);
     d.set_background_colour(old_back);
+    if (d.is_screen() && plat::text_trace_enabled()) {
+        // Copied cells fill their background with the paper; ANDed over the screen, white paper
+        // leaves what was there.
+        const plat::Colour back = paper & RGB_MASK;
+        if (rop == plat::SRCCOPY || (rop == plat::SRCAND && back == RGB_MASK)) {
+            const int64_t width = static_cast<int64_t>(length) * shape.width;
+            const plat::Rect cells{x, y, static_cast<int>(std::min<int64_t>(int64_t{x} + width, INT_MAX)),
+                                   static_cast<int>(std::min<int64_t>(int64_t{y} + shape.height, INT_MAX))};
+            plat::trace_screen_text(plat::intersect(cells, clip), ink & RGB_MASK, rop == plat::SRCCOPY ? &back : nullptr,
+                                    std::string_view(text, length));
+        }
+    }
     if (!dc && plat::text_observer_active()) {
         // The audit trace's observer: the glyphs whose cell lies whole inside the clipping
         // across and two thirds of it up and down (blanks between shown glyphs count).

@@ -36,6 +36,7 @@
 #include "textentry.h"
 #include "ui/Editor.h"
 #include "ui/display_keys.h"
+#include "ui/fonts.h"
 #include "ui/menu.h"
 #include "ui/menu_audit.h"
 #include "ui/prompts.h"
@@ -277,7 +278,9 @@ void AreaKeyOption(int action, int key, const ui::MenuItem*) {
         snprintf(number, sizeof number, ui::PromptText(ui::PROMPT_AREA_N), area);
         plat::ScreenRect rect{};
         ui::KeyRect(&rect, key, 1, 1, 11);
-        ui::MenuDrawTextAt(rect.left + 8, rect.top + 6, 0, 0, number, 0, 0);
+        // The number in the key's corner, black on the key's own face: white paper ANDed over
+        // the face leaves it as it is.
+        ui::DrawBitmapText(rect.left + 8, rect.top + 6, ui::WHITE, ui::BLACK, ui::FONT_SM, number, plat::SRCAND, nullptr);
         return;
     }
     if (action != ui::MENU_INCREASE) return;

@@ -2,6 +2,8 @@
 # The user area menu from a page key (USER-AREA-MENU): "Switch User Area" to area 2 makes it
 # current and TL.INI holds Area=2; "Copy a User Area" from area 1 to area 5 keeps area 1
 # current, names area 5 "Copy of" and area 1's name, and gives SEQUICON.5 area 1's records.
+# Then each of the seven area choosers, reached from the start screen through the toolbox, shows
+# every area's number ("Area N" over the top left of its key) readable in the screenshot.
 . "$(dirname "$0")/lib.bash"
 root=$(page4_root) || exit 1
 voc="$root/Storage Card/VOC"
@@ -62,4 +64,43 @@ grep -q '^area current 1 ' "$WORK/copy.trace" || fail "the copy ended elsewhere:
 "$VOCDB" dump "$voc/SEQUICON.5" | grep -v '^# ' > "$WORK/seq5.txt" || fail "vocdb dump SEQUICON.5"
 [ "$(grep -c . "$WORK/seq1.txt")" -gt 10 ] || fail "SEQUICON.1 holds almost nothing"
 cmp -s "$WORK/seq1.txt" "$WORK/seq5.txt" || fail "SEQUICON.5 differs: $(diff "$WORK/seq1.txt" "$WORK/seq5.txt" | head -5)"
+
+# The area choosers: the toolbox key (F9 F9 from the start screen), its menu's key (row, column)
+# and the chooser's title. Area N's number lies at x 13 (areas 1 to 3) or 277 (4 to 6), y 152 of
+# its row; readable.py judges it from the trace of the texts drawn (TOLVERN_TRACE_TEXT).
+tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
+while IFS='|' read -r name tool row column title; do
+  place=$(toolbox_key "$tool")
+  [ -n "$place" ] || fail "no toolbox key $tool"
+  r=$(new_root "-$name")
+  {
+    echo idle; echo key F9; echo idle; echo key F9; echo idle
+    tap $place; echo idle
+    tap "$row" "$column"; echo idle
+    echo "screenshot $WORK/$name.png"
+    tap 4 7; echo idle
+    echo quit
+  } > "$WORK/$name.txt"
+  TOLVERN_TRACE_TEXT=1 "$TOLVERN" --root "$r" --script "$WORK/$name.txt" --trace "$WORK/$name.trace" 2>/dev/null ||
+    fail "$name: exit status $?"
+  no_asserts "$WORK/$name.trace"
+  grep -qxF "menu open 0 \"$title\" items 7" "$WORK/$name.trace" ||
+    fail "$name: no area chooser: $(grep '^menu open' "$WORK/$name.trace")"
+  line=$(grep -n '^screenshot ' "$WORK/$name.txt" | cut -d: -f1)
+  python3 "$(dirname "$0")/readable.py" shown "$WORK/$name.png" "$WORK/$name.trace" "$line" > "$WORK/$name.shown" ||
+    fail "$name: readable.py"
+  for n in 1 2 3 4 5 6; do
+    x=$((n > 3 ? 277 : 13)) y=$((152 + (n - 1) % 3 * 91))
+    grep -q "^ok $x $y [0-9]* [0-9]* \"Area $n\"$" "$WORK/$name.shown" ||
+      fail "$name: area $n's number does not show readable: $(grep "\"Area $n\"" "$WORK/$name.shown")"
+  done
+done <<'T'
+switch|USER-AREA-MENU|0|0|Select the User Area to Switch to.
+rename|USER-AREA-MENU|1|0|Select the User Area to Rename.
+replace|USER-AREA-MENU|2|0|Select the user area to replace
+copy|USER-AREA-MENU|3|0|Select the User Area to Copy From.
+abbreviations|USER-AREA-MENU|4|0|Select Area To Copy Abbreviation Expansions To
+load|TRANSFER-MEMORY-MENU|2|0|Select the User Area to Load Into.
+save|TRANSFER-MEMORY-MENU|3|0|Select the User Area to Save.
+T
 echo ok

@@ -5,7 +5,8 @@
 # every run and in the plain and sanitizer builds alike, and any pixel that changes is a change a
 # person can see. A picture that differs is kept as OUT/NAME.new.png beside OUT/NAME.diff.png
 # (ImageMagick's difference: the changed pixels red over a faded reference), and the failure
-# names both. update.sh makes the references anew.
+# names both. update.sh makes the references anew. Then every text still showing on each new
+# picture must be readable (tests/e2e/readable.py, on the texts the program traced before it).
 set -u
 TOLVERN="$1"
 IMAGE="$2"
@@ -43,6 +44,8 @@ for ref in "$REF/"*.png; do
   name=$(basename "$ref" .png)
   [ -f "$OUT/new/$name.png" ] || failures+=("$name: the screens no longer include ref/$name.png")
 done
+unreadable=$(python3 "$HERE/../readable.py" shots "$OUT/new" 2>&1) ||
+  failures+=("texts that cannot be read:"$'\n'"$unreadable")
 if [ ${#failures[@]} -gt 0 ]; then
   printf 'FAIL: %s\n' "${failures[@]}" >&2
   echo "Look at each picture; when the change is meant, run tests/e2e/screens/update.sh $TOLVERN" >&2

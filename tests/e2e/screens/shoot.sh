@@ -8,7 +8,8 @@
 #   toolbox   the first screen of every toolbox key that opens a menu or screen of its own, the
 #             MP3 screen's playlist editor, and the icon chooser on one category
 #   ravu      the word index's search: the result menu of a word found and of one not found
-#   area      the user area menu's More Items and, from there, the user keys menu
+#   area      the user area menu's More Items and, from there, the user keys menu; the area
+#             chooser of its Switch User Area
 #   browser   the file browser of "Load One User Area" on a folder of MTI files
 #   store     the Store menu on an icon sequence that holds a message, and (assign) the ASSIGN
 #             CORE KEY screen, reached through the soft key pad's user keys set to those functions;
@@ -72,6 +73,8 @@
 #             and amplifier menu with the codec dump, the LCD colour bars, the touch test and the
 #             switch test
 # Everything runs on the program's virtual clock, so the pictures are the same every time.
+# Beside each picture NAME.png lies NAME.text: the texts the program drew before it was taken
+# (the trace's "text" lines), for readable.py.
 set -u
 # The system's programs come first on PATH: the scripts run the python3 that scripts/setup.sh
 # installs, not one of a version manager earlier on PATH, whose wrapper scripts cost a tenth of a
@@ -83,10 +86,13 @@ OUT="$3"
 HERE="$(cd "$(dirname "$0")" && pwd)"
 DATA="$HERE/../../../data"
 SCREENS="$HERE/screens.py"
+READABLE="$HERE/../readable.py"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 # The file browser shows the files' dates in the host's local time.
 export TZ=UTC
+# The trace holds every text drawn on the screen.
+export TOLVERN_TRACE_TEXT=1
 mkdir -p "$OUT"
 
 fail() {
@@ -109,6 +115,7 @@ run() {
   [ -d "$root" ] || { mkdir -p "$root" && cp -r "$base/." "$root/"; }
   "$TOLVERN" --root "$root" --script "$2" --trace "$WORK/$1.trace" 2> "$WORK/$1.err" ||
     fail "$1: exit status $? ($(tail -3 "$WORK/$1.err"))"
+  python3 "$READABLE" split "$2" "$WORK/$1.trace" || fail "$1: the texts of its pictures"
 }
 new_root() {
   mkdir -p "$WORK/root-$1"
@@ -184,6 +191,16 @@ run ravu "$WORK/ravu.txt"
   echo quit
 } > "$WORK/area.txt"
 run area "$WORK/area.txt"
+# Switch User Area (the top left key): the chooser of the six areas.
+{
+  echo idle; echo key F9; echo idle; echo key F9; echo idle
+  tap $(tool USER-AREA-MENU); echo idle
+  tap 0 0; echo idle
+  shot area-chooser
+  tap 4 7; echo idle
+  echo quit
+} > "$WORK/area-chooser.txt"
+run area-chooser "$WORK/area-chooser.txt"
 
 # ---- browser: the default image's MTI files on the USB disk, with a fixed date.
 root=$(new_root browser)
