@@ -278,9 +278,11 @@ void AreaKeyOption(int action, int key, const ui::MenuItem*) {
         snprintf(number, sizeof number, ui::PromptText(ui::PROMPT_AREA_N), area);
         plat::ScreenRect rect{};
         ui::KeyRect(&rect, key, 1, 1, 11);
-        // The number in the key's corner, black on the key's own face: white paper ANDed over
-        // the face leaves it as it is.
-        ui::DrawBitmapText(rect.left + 8, rect.top + 6, ui::WHITE, ui::BLACK, ui::FONT_SM, number, plat::SRCAND, nullptr);
+        // The number in the top left corner of the key's face, black on the face itself: white
+        // paper ANDed over the face leaves it as it is.
+        const ui::KeyTypeRect& face = ui::KeyTypeRects[11];
+        ui::DrawBitmapText(rect.left + face.dx + 4, rect.top + face.dy + 2, ui::WHITE, ui::BLACK, ui::FONT_SM, number,
+                           plat::SRCAND, nullptr);
         return;
     }
     if (action != ui::MENU_INCREASE) return;

@@ -3,7 +3,7 @@
 # current and TL.INI holds Area=2; "Copy a User Area" from area 1 to area 5 keeps area 1
 # current, names area 5 "Copy of" and area 1's name, and gives SEQUICON.5 area 1's records.
 # Then each of the seven area choosers, reached from the start screen through the toolbox, shows
-# every area's number ("Area N" over the top left of its key) readable in the screenshot.
+# every area's number ("Area N" in the top left corner of its key's face) readable in the screenshot.
 . "$(dirname "$0")/lib.bash"
 root=$(page4_root) || exit 1
 voc="$root/Storage Card/VOC"
@@ -66,7 +66,7 @@ grep -q '^area current 1 ' "$WORK/copy.trace" || fail "the copy ended elsewhere:
 cmp -s "$WORK/seq1.txt" "$WORK/seq5.txt" || fail "SEQUICON.5 differs: $(diff "$WORK/seq1.txt" "$WORK/seq5.txt" | head -5)"
 
 # The area choosers: the toolbox key (F9 F9 from the start screen), its menu's key (row, column)
-# and the chooser's title. Area N's number lies at x 13 (areas 1 to 3) or 277 (4 to 6), y 152 of
+# and the chooser's title. Area N's number lies at x 13 (areas 1 to 3) or 277 (4 to 6), y 164 of
 # its row; readable.py judges it from the trace of the texts drawn (TOLVERN_TRACE_TEXT).
 tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 while IFS='|' read -r name tool row column title; do
@@ -90,7 +90,7 @@ while IFS='|' read -r name tool row column title; do
   python3 "$(dirname "$0")/readable.py" shown "$WORK/$name.png" "$WORK/$name.trace" "$line" > "$WORK/$name.shown" ||
     fail "$name: readable.py"
   for n in 1 2 3 4 5 6; do
-    x=$((n > 3 ? 277 : 13)) y=$((152 + (n - 1) % 3 * 91))
+    x=$((n > 3 ? 277 : 13)) y=$((164 + (n - 1) % 3 * 91))
     grep -q "^ok $x $y [0-9]* [0-9]* \"Area $n\"$" "$WORK/$name.shown" ||
       fail "$name: area $n's number does not show readable: $(grep "\"Area $n\"" "$WORK/$name.shown")"
   done
