@@ -75,9 +75,9 @@ ui::MenuItem RemOkKey(const RemGrid& g, ui::OptionFn fn) {
 
 ui::MenuItem RemForcedOkKey(ui::OptionFn fn) { return {fn, -1, 1, ui::KeyAt(0, 0), 1, ui::PROMPT_OK}; }
 
-const char* RemTitle(int prompt, const ReminderRecord& r) {
-    char* buffer = ui::MenuGetMessageBuffer();
-    snprintf(buffer, ui::MAX_MENU_MSG + 1, ui::PromptText(prompt), r.text.c_str());
+std::string RemTitle(int prompt, const ReminderRecord& r) {
+    char buffer[ui::MAX_MENU_MSG + 1];
+    snprintf(buffer, sizeof buffer, ui::PromptText(prompt), r.text.c_str());
     return buffer;
 }
 

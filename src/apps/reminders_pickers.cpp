@@ -114,7 +114,7 @@ int PickDateIn(ReminderRecord& r, int layout) {
     }
     S.chosen_day = 0;
     const int count = BuildDateItems(g);
-    ui::MenuRunLoop(&kReminderDateMenu, count, RemTitle(ui::PROMPT_REMINDER_DATE_TITLE, r), 0, 1, 0);
+    ui::MenuRunLoop(&kReminderDateMenu, count, RemTitle(ui::PROMPT_REMINDER_DATE_TITLE, r).c_str(), 0, 1, 0);
     if (!S.chosen_day) return 0;
     r.Set(RP_DAY, S.chosen_day);
     r.Set(RP_MONTH, S.month);
@@ -255,7 +255,7 @@ int PickTimeIn(ReminderRecord& r, int editing, int layout) {
     S.entry = TimePadEntry();
     S.ok = 0;
     const int count = BuildTimeItems(g);
-    ui::MenuRunLoop(&kReminderTimeMenu, count, RemTitle(ui::PROMPT_REMINDER_TIME_TITLE, r), 0, 1, 0);
+    ui::MenuRunLoop(&kReminderTimeMenu, count, RemTitle(ui::PROMPT_REMINDER_TIME_TITLE, r).c_str(), 0, 1, 0);
     if (!S.ok) return 0;
     r.Set(RP_HOUR, S.hour);
     r.Set(RP_MINUTE, S.minute);
@@ -351,7 +351,7 @@ int PickRepeatIn(ReminderRecord& r, int editing, int layout) {
     S.repeat_count = editing ? r.Get(RP_REPEAT_INTERVAL) : 1;
     S.ok = 0;
     const int count = BuildRepeatItems(g);
-    ui::MenuRunLoop(&kReminderRepeatMenu, count, RemTitle(ui::PROMPT_REMINDER_REPEAT_TITLE, r), 0, 1, 0);
+    ui::MenuRunLoop(&kReminderRepeatMenu, count, RemTitle(ui::PROMPT_REMINDER_REPEAT_TITLE, r).c_str(), 0, 1, 0);
     if (!S.ok) return 0;
     r.Set(RP_REPEAT_TYPE, S.repeat_type);
     r.Set(RP_REPEAT_INTERVAL, RepeatStoredCount(S.repeat_type, S.repeat_count));
@@ -424,7 +424,7 @@ int PickSoundIn(ReminderRecord& r, int editing, int layout) {
     S.sound = editing ? r.Get(RP_SOUND) : 1;
     S.ok = 0;
     const int count = BuildSoundItems(g);
-    ui::MenuRunLoop(&kReminderSoundMenu, count, RemTitle(ui::PROMPT_REMINDER_SOUND_TITLE, r), 0, 1, 0);
+    ui::MenuRunLoop(&kReminderSoundMenu, count, RemTitle(ui::PROMPT_REMINDER_SOUND_TITLE, r).c_str(), 0, 1, 0);
     if (!S.ok) return 0;
     r.Set(RP_SOUND, S.sound);
     r.changed = 1;

@@ -8,12 +8,14 @@
 #include "access/scan.h"
 #include "frame/globals.h"
 #include "frame/io.h"
+#include "frame/io_touch.h"
 #include "frame/power.h"
 #include "language/function.h"
 #include "platform/trace.h"
 #include "speech/synth.h"
 #include "ui/SoftKeys.h"
 #include "ui/display.h"
+#include "ui/display_keys.h"
 #include "ui/fonts.h"
 #include "ui/menu.h"
 #include "ui/menu_audit.h"
@@ -238,6 +240,12 @@ namespace {
 
 ReminderRecord* g_alert_record = nullptr;
 
+// Takes the pressed look off the key shown pressed and ends the touch feedback.
+void LiftPressedKey() {
+    frame::KeyPressCancel();
+    if (ui::KeyShownPressed()) ui::ClearKeyPressed(frame::KeyHit{});
+}
+
 void ReminderSnoozeOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE || !g_alert_record) return;
     g_alert_record->Set(RP_STATE, REMINDER_SNOOZED);
@@ -281,6 +289,7 @@ void ReminderAlert(ReminderRecord& r) {
     }
     constexpr int kX = 190, kY = 140, kW = 420, kH = 300;
     ui::SavedArea under;
+    LiftPressedKey();   // a key held when the reminder came is not saved with the page
     access_methods::LedStateSave();
     ui::ScreenAreaSave(under, kX, kY, kW, kH);
     ui::FillRectColor(kX, kY, kX + kW - 1, kY + kH - 1, ui::YELLOW);
@@ -303,6 +312,9 @@ void ReminderAlert(ReminderRecord& r) {
     g_alert_record = nullptr;
     r.changed = 1;
 
+    // The Snooze or Dismiss key is still shown pressed (the pen is on it): its look goes with
+    // the panel, or its release would later move the face of the key under it.
+    LiftPressedKey();
     access_methods::LedStateSave();
     ui::ScreenAreaRestore(under, kX, kY);
     access_methods::ScanRestart();

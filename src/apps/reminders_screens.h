@@ -1,6 +1,7 @@
 // What the reminder screens share: the key grids of the three layouts and the screens' state.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "reminders.h"
 #include "ui/menu.h"
@@ -56,8 +57,10 @@ struct RemScreenState {
 };
 extern RemScreenState g_rem_screen;
 
-// The title line of a sub-screen: the prompt (with one %s) filled with the record's title.
-const char* RemTitle(int prompt, const ReminderRecord& r);
+// The title line of a sub-screen: the prompt (with one %s) filled with the record's title, cut
+// to the length of the message line. It is a text of its own, not the message line itself: the
+// sub-screen's menu keeps the message of the screen below to put back when it ends.
+std::string RemTitle(int prompt, const ReminderRecord& r);
 
 // The record the screen audit opens the screens on.
 ReminderRecord RemAuditRecord();

@@ -147,6 +147,16 @@ using ui::SM_MENU_KEY;
 // The panel with the title and the time: row 3 of the grid, across all nine columns.
 constexpr int kPlayerPanel[4] = {5, 419, 794, 506};
 
+// With nothing playing, the panel shows the item that plays first and "0:00 - 0:00", or an
+// empty title for an empty list; while music plays the player keeps it.
+void ShowTitleToPlay() {
+    if (Mp3Playing()) return;
+    Mp3Item item;
+    const bool have = g_Mp3Playlist.PlayItem(&item) || g_Mp3Playlist.Item(g_Mp3Playlist.Current(), &item);
+    Mp3ShowTitle(have ? item.title : std::string());
+    Mp3ShowTime("0:00 - 0:00");
+}
+
 int Mp3Step(int action) { return action == ui::MENU_INCREASE ? 1 : action == ui::MENU_DECREASE ? -1 : 0; }
 
 void ShowNumberValue(int key, int value) {
@@ -262,6 +272,8 @@ void PlayOption(int action, int key, const MenuItem*) {
             Mp3Play();
         }
         ui::MenuDrawAll(0);
+        // Play may have made a new list (the drive's, searched now): the title line names it.
+        mp3ui::SetMessage(ui::PROMPT_MP3_PLAYER);
         return;
     }
     if (action != ui::MENU_DRAW) return;
@@ -274,6 +286,9 @@ void PlayOption(int action, int key, const MenuItem*) {
 void PlaylistOption(int action, int, const MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     Mp3PlaylistEditor();
+    // The editor may have opened, made or changed the list: with nothing playing, the panel
+    // shows the title that Play would start with.
+    ShowTitleToPlay();
     // Its own screens (the browser, the text entry) may have left keys where this screen has none.
     ui::MenuDrawAll(1);
     mp3ui::SetMessage(ui::PROMPT_MP3_PLAYER);
@@ -339,13 +354,7 @@ void Mp3Screen() {
         s.posted = false;
     }
     s.up = mp3ui::kPlayerScreen;
-    if (!Mp3Playing()) {
-        // Nothing plays: the item that plays first, or an empty title for an empty list.
-        Mp3Item item;
-        const bool have = g_Mp3Playlist.PlayItem(&item) || g_Mp3Playlist.Item(g_Mp3Playlist.Current(), &item);
-        Mp3ShowTitle(have ? item.title : std::string());
-        Mp3ShowTime("0:00 - 0:00");
-    }
+    ShowTitleToPlay();
     s.redraws = 0;
     plat::trace("mp3", "screen");
     const ui::MenuPointerHook saved_hook = ui::special_menu_fn.exchange(mp3ui::PointerHook);

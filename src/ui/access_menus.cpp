@@ -123,21 +123,27 @@ void ActivateUserKeysOption(int action, int key, const MenuItem*) {
 
 // The pointer colours in their order, as colour words.
 constexpr uint32_t kPointerColours[8] = {0x000000, 0x777777, 0x00FFFF, 0x0000FF, 0x00CC00, 0xFF0000, 0xCC00CC, 0xDDDDDD};
-constexpr int kFirstPointerColour = 3;   // red: where a colour off the list starts from
+constexpr int kFirstPointerColour = 3;   // red: what the cursor takes for a colour off the list
+
+// The index of the cursor's colour: HpColor's place in the list, or red for a colour off it
+// (the default setting, white, is one), as the cursor itself is coloured.
+int pointer_colour_index() {
+    for (int i = 0; i < 8; ++i)
+        if (kPointerColours[i] == static_cast<uint32_t>(status.HpColor)) return i;
+    return kFirstPointerColour;
+}
 
 void PointerColorOption(int action, int key, const MenuItem*) {
     if (action != MENU_DRAW) {
-        int index = kFirstPointerColour;
-        for (int i = 0; i < 8; ++i)
-            if (kPointerColours[i] == static_cast<uint32_t>(status.HpColor)) index = i;
-        index = std::clamp(index + step(action), 0, 7);
+        const int index = std::clamp(pointer_colour_index() + step(action), 0, 7);
         IntSettingSet(status.HpColor, static_cast<int32_t>(kPointerColours[index]));
         access_methods::PointerSetCursorColor();
     }
-    // The swatch is the item's value: it lies in the item's own value box, as a value text would.
+    // The swatch is the item's value: it lies in the item's own value box, as a value text would,
+    // and shows the colour the cursor has.
     MenuShowValue(key, "");
     FillRectColor(379, 457, 421, 475, BLACK);
-    FillRectColor(380, 458, 420, 474, static_cast<uint32_t>(status.HpColor) & 0xFFFFFF);
+    FillRectColor(380, 458, 420, 474, kPointerColours[pointer_colour_index()]);
 }
 
 void FieldOfViewOption(int action, int key, const MenuItem*) {

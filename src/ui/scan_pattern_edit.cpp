@@ -16,6 +16,7 @@
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/io.h"
+#include "frame/io_touch.h"
 #include "frame/tones.h"
 #include "menu.h"
 #include "menu_audit.h"
@@ -182,6 +183,10 @@ void PatternMakeNew() {
             }
         }
         plat::trace("scan", "pattern new %d blocks", e.work.count);
+        // The key that ended the drawing (the text area) is still shown pressed: its look goes
+        // now, on the screen it was put on, not later over the editor's title line.
+        frame::KeyPressCancel();
+        if (KeyShownPressed()) ClearKeyPressed(frame::KeyHit{});
     }
     MenuRedraw();
 }
@@ -262,6 +267,7 @@ void PatternEditCancel(int action, int key, const MenuItem* item) {
 
 void mi_animate(int action, int key, const MenuItem* item);
 
+constexpr int kWideMenuKey = 8;   // the key type of a menu key two places wide
 #define ONE_CELL(fn, text, row, col) MenuItem{fn, -1, 1, KeyAt(row, col), SM_MENU_KEY, text}
 #define TWO_CELLS(fn, label, row, col) MenuItem{fn, label, 2, KeyAt(row, col), SM_MENU_KEY, PROMPT_ARROW_DOWN, PROMPT_ARROW_UP}
 const MenuItem kEditorItems[] = {
@@ -269,7 +275,8 @@ const MenuItem kEditorItems[] = {
     ONE_CELL(PatternNextBlock, PROMPT_ARROW_DOWN, 4, 0),
     ONE_CELL(mi_animate, PROMPT_PREVIEW, 3, 1),
     ONE_CELL(PatternNewOption, PROMPT_MAKE_NEW_SCAN_PATTERN, 3, 2),
-    ONE_CELL(PatternCopyOption, PROMPT_COPY_FROM_ANOTHER_PAGE, 3, 4),
+    // Its text needs the width of two keys (the place right of it is free).
+    MenuItem{PatternCopyOption, -1, 1, KeyAt(3, 4), kWideMenuKey, PROMPT_COPY_PATTERN_FROM_ANOTHER_PAGE},
     ONE_CELL(PatternUseDefaultOption, PROMPT_USE_DEFAULT_PATTERN, 4, 4),
     TWO_CELLS(PatternEditBlockType, PROMPT_TREAT_BLOCK_AS, 4, 1),
     TWO_CELLS(ScanOrderKeysOption, PROMPT_SCAN_KEYS, 0, 6),

@@ -276,11 +276,13 @@ void VsiChanged() {
     VsiRefresh();
 }
 
-void VsiRotateOpt(int action, int key, const ui::MenuItem*) {
+void VsiRotate(int action, int turn) {
     if (action != ui::MENU_INCREASE) return;
-    SceneRotate(*g_vsi.scene, (key & 15) == 0 ? SCENE_ROTATE_270 : SCENE_ROTATE_90);
+    SceneRotate(*g_vsi.scene, turn);
     VsiChanged();
 }
+void VsiRotateLeftOpt(int action, int, const ui::MenuItem*) { VsiRotate(action, SCENE_ROTATE_270); }
+void VsiRotateRightOpt(int action, int, const ui::MenuItem*) { VsiRotate(action, SCENE_ROTATE_90); }
 
 void VsiRenameOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
@@ -354,17 +356,19 @@ void VsiAllOpt(int action, int, const ui::MenuItem*) {
     ui::MenuEnd();
 }
 
-// The places of the items: the bottom rows, below the picture panel and the name.
+// The places of the items: the left column below the name, the bottom rows below the picture.
+// "Import As Icon" stands right of "Rotate Right": the key place above "Rotate Left" (row 1) lies
+// under the name's box, which reaches into that row.
 const ui::MenuItem kSceneOptionItems[] = {
-    {VsiRotateOpt, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, ui::PROMPT_ROTATE_LEFT},
-    {VsiRotateOpt, -1, 1, ui::KeyAt(4, 1), ui::SM_MENU_KEY, ui::PROMPT_ROTATE_RIGHT},
-    {VsiRenameOpt, -1, 1, ui::KeyAt(4, 2), ui::SM_MENU_KEY, ui::PROMPT_RENAME_SCENE},
+    {VsiRotateLeftOpt, -1, 1, ui::KeyAt(2, 0), ui::SM_MENU_KEY, ui::PROMPT_ROTATE_LEFT},
+    {VsiRotateRightOpt, -1, 1, ui::KeyAt(3, 0), ui::SM_MENU_KEY, ui::PROMPT_ROTATE_RIGHT},
+    {VsiRenameOpt, -1, 1, ui::KeyAt(3, 3), ui::SM_MENU_KEY, ui::PROMPT_RENAME_SCENE},
     {VsiAspectOpt, ui::PROMPT_ASPECT, 2, ui::KeyAt(4, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
     {VsiCancelOpt, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
     {VsiOkOpt, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
-    {VsiAsIconOpt, -1, 1, ui::KeyAt(3, 0), ui::SM_MENU_KEY, ui::PROMPT_IMPORT_AS_ICON},
+    {VsiAsIconOpt, -1, 1, ui::KeyAt(3, 1), ui::SM_MENU_KEY, ui::PROMPT_IMPORT_AS_ICON},
     // Two cells wide: its text is a sentence.
-    {VsiAllOpt, -1, 1, ui::KeyAt(3, 7), 8, ui::PROMPT_IMPORT_ALL_SCENES},
+    {VsiAllOpt, -1, 1, ui::KeyAt(4, 0), 8, ui::PROMPT_IMPORT_ALL_SCENES},
 };
 const ui::MenuTab kSceneOptionsMenu = {0, kSceneOptionItems};
 

@@ -4,8 +4,12 @@
 # - the editor opens a plain ".m3u" (two items with their tag titles), refuses a spelled name
 #   with "..", a separator or a colon (buzz and message, nothing written), and saves the list
 #   under a good name as an extended ".m3u" that a Python reader gives back;
+# - back from the editor, with nothing playing, the screen's panel shows the title Play starts
+#   with;
 # - Play on the screen plays the list headless (--wav), and the screen shows the playing title
-#   and the running time.
+#   and the running time;
+# - Play with no list loaded plays the drive's music: the title line then names the temporary
+#   list, not "Empty Playlist", and names an empty list again once it ended.
 # The MP3s are tones made here with sox, encoded by lame and tagged by id3v2.
 . "$(dirname "$0")/lib.bash"
 for tool in sox lame id3v2; do command -v $tool > /dev/null || { echo "skipped: no $tool"; exit 0; }; done
@@ -58,6 +62,7 @@ cp "$music/list.m3u" "$WORK/list.before"
   done
   echo "type Party"; echo key Return; echo idle
   tap 4 8; echo idle                        # OK: back to the MP3 screen
+  echo "screenshot $WORK/back.png"
   tap 4 1; echo idle                        # Play
   echo "wait 2600"; echo idle
   echo "screenshot $WORK/playing.png"
@@ -100,6 +105,9 @@ if items != want:
     sys.exit("items %r, not %r" % (items, want))
 PY
 
+# Back from the editor, nothing playing: the panel shows the first item's title.
+[ "$(ink "$WORK/back.png" 20 425 780 462)" -gt 100 ] || fail "no title on the screen back from the editor"
+
 # Playing: the first item with its title, the time running on the screen.
 grep -q '^mp3 play "\\USB Storage\\music\\a.mp3" "Alpha Tone"$' "$t" || fail "the list did not play: $(grep '^mp3' "$t" | head)"
 grep -q '^mp3 shown "Alpha Tone" "0:02 - 0:03"$' "$t" ||
@@ -111,4 +119,28 @@ grep -q '^mp3 stop$' "$t" || fail "Stop did not stop the music"
 [ "$(ink "$WORK/playing.png" 20 463 780 500)" -gt 100 ] || fail "no time on the screen"
 # The editor's page shows the two titles.
 [ "$(ink "$WORK/editor.png" 15 150 520 185)" -gt 100 ] || fail "no titles on the editor's page"
+
+# ---- the drive's music, no list loaded (Play Source Automatic): Play searches the drive
+rm "$music/list.m3u" "$music/Party.m3u"
+{
+  open_screen
+  echo "screenshot $WORK/drive0.png"
+  tap 4 1; echo idle                        # Play: the drive's list
+  echo "wait 1000"; echo idle
+  echo "screenshot $WORK/drive1.png"
+  tap 4 3; echo idle                        # Stop: the temporary list is emptied
+  echo "wait 500"; echo idle
+  echo "screenshot $WORK/drive2.png"
+  echo quit
+} > "$WORK/drive.txt"
+"$TOLVERN" --root "$root" --script "$WORK/drive.txt" --trace "$WORK/drive.trace" 2> "$WORK/drive.err" ||
+  fail "drive: exit status $? ($(tail -3 "$WORK/drive.err"))"
+grep -q '^mp3 play "\\USB Storage\\music\\a.mp3" "Alpha Tone"$' "$WORK/drive.trace" ||
+  fail "the drive's music did not play: $(grep '^mp3' "$WORK/drive.trace" | head)"
+# The title line's second line: "Empty Playlist" at the start and after the end, "Temporary
+# Playlist" (longer: ink right of where the other ends) while the drive's list plays.
+[ "$(ink "$WORK/drive0.png" 185 36 300 58)" = 0 ] || fail "drive: the title line does not name an empty list"
+[ "$(ink "$WORK/drive1.png" 185 36 300 58)" -gt 50 ] || fail "drive: while the drive's list plays the title line does not name it"
+[ "$(pixels "$WORK/drive2.png" 0 0 799 68)" = "$(pixels "$WORK/drive0.png" 0 0 799 68)" ] ||
+  fail "drive: after the end the title line does not name an empty list"
 echo ok

@@ -4,7 +4,9 @@
 # reminder at 01:00 dismissed the day before fires again at 01:00; a reminder 5 s ahead arms
 # the wake alarm 12 s ahead when the device goes off on battery, and the alarm wakes it; a
 # reminder added through the list's New Reminder key and its screens reaches "Reminders.ini",
-# and the edit screen changes its time, refusing 13:00 in the 12-hour format.
+# and the edit screen changes its time, refusing 13:00 in the 12-hour format. After Dismiss or
+# Snooze the page under the panel is as it was (no pressed look of the panel's key is left on
+# it), and a screen that a sub-screen ran over shows its own title line again.
 . "$(dirname "$0")/lib.bash"
 
 ini() {   # ini ROOT DAY HOUR STATE TYPE
@@ -21,11 +23,13 @@ idle
 clock 2024-03-01 07:59
 wait 30000
 idle
+screenshot $WORK/before.png
 wait 31000
 idle
 screenshot $WORK/alert.png
 tap 485 370
 idle
+screenshot $WORK/after.png
 quit
 EOS
 "$TOLVERN" --root "$root" --script "$WORK/s1.txt" --trace "$WORK/t1.txt" 2>/dev/null || fail "1: status $?"
@@ -36,6 +40,32 @@ grep -qx 'reminder dismiss 7' "$WORK/t1.txt" || fail "1: not dismissed"
 [ "$(pixels "$WORK/alert.png" 604 434 604 434)" = ffff00 ] || fail "1: panel corner $(pixels "$WORK/alert.png" 604 434 604 434)"
 [ "$(ink "$WORK/alert.png" 210 150 590 300)" -gt 200 ] || fail "1: no text on the panel"
 [ "$(key "$root" State)" = State=2 ] || fail "1: $(key "$root" State)"
+# The page under the panel comes back whole: the Dismiss key's pressed look, still shown
+# while the pen is on it, leaves no dots or bars on the key under it.
+[ "$(pixels "$WORK/after.png" 190 140 609 439)" = "$(pixels "$WORK/before.png" 190 140 609 439)" ] ||
+  fail "1: the page under the panel differs after Dismiss"
+
+# 1b. Snooze: the same, ten minutes later the reminder is due again.
+root1b=$(new_root 1b) || exit 1
+ini "$root1b" 1 8 0 0
+cat > "$WORK/s1b.txt" <<EOS
+idle
+clock 2024-03-01 07:59
+wait 30000
+idle
+screenshot $WORK/before.png
+wait 31000
+idle
+tap 309 370
+idle
+screenshot $WORK/after.png
+quit
+EOS
+"$TOLVERN" --root "$root1b" --script "$WORK/s1b.txt" --trace "$WORK/t1b.txt" 2>/dev/null || fail "1b: status $?"
+grep -qx 'reminder snooze 7' "$WORK/t1b.txt" || fail "1b: not snoozed"
+[ "$(key "$root1b" State)" = State=1 ] || fail "1b: $(key "$root1b" State)"
+[ "$(pixels "$WORK/after.png" 190 140 609 439)" = "$(pixels "$WORK/before.png" 190 140 609 439)" ] ||
+  fail "1b: the page under the panel differs after Snooze"
 
 # 2. 02:01 the next day: moved to 08:00 of that day, pending.
 cat > "$WORK/s2.txt" <<EOS
@@ -95,12 +125,14 @@ root=$(new_root 5) || exit 1
   echo idle; echo "clock 2024-03-01 07:59"; echo idle
   echo key F9; echo idle; echo key F9; echo idle
   tap 3 3; echo idle
+  echo "screenshot $WORK/list5a.png"
   tap 4 2; echo idle
   echo "type Call Mum"; echo "key Return"; echo idle
   tap 2 7; echo idle
   tap 1 5; tap 3 5; tap 4 4; tap 4 8; echo idle
   tap 1 3; tap 3 5; tap 3 5; tap 4 8; echo idle
   tap 2 3; tap 4 8; echo idle
+  echo "screenshot $WORK/list5b.png"
   tap 4 8; echo idle
   echo quit
 } > "$WORK/s5.txt"
@@ -108,6 +140,9 @@ root=$(new_root 5) || exit 1
 got=$(for k in Text Month Day Year Hour Minute RepeatType RepeatInterval Sound State; do key "$root" $k; done | tr '\n' ' ')
 [ "$got" = "Text=Call Mum Month=3 Day=15 Year=2024 Hour=9 Minute=30 RepeatType=2 RepeatInterval=3 Sound=6 State=0 " ] ||
   fail "5: $got"
+# Back on the list after the four sub-screens, its title line is its own again.
+[ "$(pixels "$WORK/list5b.png" 0 0 799 68)" = "$(pixels "$WORK/list5a.png" 0 0 799 68)" ] ||
+  fail "5: the list's title line after New Reminder is not the list's"
 
 # 6. Edit Reminder, Change Time: 13:00 is refused (the message box closed with its OK), then
 # PM and 2:15 give 14:15; the edit screen's OK and the list's OK save it. A fresh root with
@@ -119,12 +154,16 @@ root=$root6
   echo idle; echo "clock 2024-03-01 08:10"; echo idle
   echo key F9; echo idle; echo key F9; echo idle
   tap 3 3; echo idle
+  echo "screenshot $WORK/list6a.png"
   tap 4 3; echo idle
+  echo "screenshot $WORK/edit6a.png"
   tap 2 1; echo idle
   tap 3 3; tap 3 5; tap 4 3; tap 4 4; tap 4 4; tap 4 8; echo idle
   echo key Return; echo idle
   tap 0 6; tap 3 4; tap 4 3; tap 3 3; tap 2 4; tap 4 8; echo idle
+  echo "screenshot $WORK/edit6b.png"
   tap 4 8; echo idle
+  echo "screenshot $WORK/list6b.png"
   tap 4 8; echo idle
   echo quit
 } > "$WORK/s6.txt"
@@ -132,4 +171,9 @@ root=$root6
 [ "$(key "$root" Hour) $(key "$root" Minute) $(key "$root" Text)" = "Hour=14 Minute=15 Text=Call Mum" ] ||
   fail "6: $(key "$root" Hour) $(key "$root" Minute) $(key "$root" Text)"
 grep -q 'Please enter a valid time!' "$WORK/t6.txt" || fail "6: 13:00 was not refused"
+# The edit screen after the time pad, and the list after the edit screen, show their own titles.
+[ "$(pixels "$WORK/edit6b.png" 0 0 799 68)" = "$(pixels "$WORK/edit6a.png" 0 0 799 68)" ] ||
+  fail "6: the edit screen's title line after Change Time is not its own"
+[ "$(pixels "$WORK/list6b.png" 0 0 799 68)" = "$(pixels "$WORK/list6a.png" 0 0 799 68)" ] ||
+  fail "6: the list's title line after Edit Reminder is not the list's"
 echo ok

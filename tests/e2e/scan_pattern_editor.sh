@@ -3,8 +3,10 @@
 # Modify Scan Pattern, Modify Default Scan Pattern, Make New, key (1, 2) as the block's top
 # left and bottom right, the text area to end, OK three times: the spelling area's record
 # [0xC5, Locations] holds the one single-key block with bit 7 set in every byte, and scanning
-# then offers that key first. A second run changes settings in the access-method menu and
-# cancels: SETTINGS.1 is as it was; OK keeps them.
+# then offers that key first. The editor's key at row 3, column 4 shows all of "Copy Pattern From
+# Another Page". Back in the editor its title line is where it was drawn first (the
+# text area's pressed look, still shown when the drawing ends, does not move it). A second run
+# changes settings in the access-method menu and cancels: SETTINGS.1 is as it was; OK keeps them.
 . "$(dirname "$0")/lib.bash"
 VOCDB="$(dirname "$TOLVERN")/vocdb"
 
@@ -30,10 +32,12 @@ tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
   tap 0 2; echo idle          # ACCESS-METHOD-MENU
   tap 1 6; echo idle          # Modify Scan Pattern
   tap 2 2; echo idle          # Modify Default Scan Pattern
+  echo "screenshot $WORK/editor0.png"
   tap 3 2; echo idle          # Make New Scan Pattern
   tap 1 2; echo idle          # top left
   tap 1 2; echo idle          # bottom right
   echo "tap 400 60"; echo idle   # the text area ends the drawing
+  echo "screenshot $WORK/editor1.png"
   tap 4 8; echo idle          # the editor's OK
   tap 4 8; echo idle          # the pattern menu's OK
   tap 4 8; echo idle          # the access-method menu's OK
@@ -46,6 +50,11 @@ record=$("$VOCDB" --root "$root" get 2 "197,$locations") || fail "no default pat
 echo "$record" | grep -q 'message=8182818189$' || fail "record: $record"
 first=$(grep -E '^led [0-9]+ ' "$WORK/t.txt" | tail -n +1 | grep -v '^led 0 ' | tail -1)
 [ "$first" = "led 9 1 2 1 1" ] || fail "scanning offers first: $first"
+# The shown text of the key (the trace's second text, its line breaks as spaces) is the whole text.
+copy_key=$(sed -n '/^menu open 1122 /,/^menu close 1122 /s/^menu draw [0-9]* 0x34 .* "\(.*\)"$/\1/p' "$WORK/t.txt" | head -1)
+[ "${copy_key//\\x0A/ }" = "Copy Pattern From Another Page" ] || fail "the copy key shows \"$copy_key\""
+[ "$(pixels "$WORK/editor1.png" 0 0 799 68)" = "$(pixels "$WORK/editor0.png" 0 0 799 68)" ] ||
+  fail "the editor's title line moved after Make New Scan Pattern"
 
 # Cancel after changes: Scanning Speed up, then another method chosen (2 Switch, its first row);
 # the settings file is as before but for the page the toolbox visit leaves. OK after the same changes keeps them.
