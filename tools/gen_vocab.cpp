@@ -484,8 +484,8 @@ std::set<std::vector<uint8_t>> CategoryKeys(const std::vector<Sequence>& sequenc
 
 // The records of the activities: each header (name, picture, shown, picture prediction, frame
 // count, no prompt), its keys, and the directory listing them in the order written. A key that
-// holds a function is locked: picture prediction moves words and sentences, never the keys
-// that lead elsewhere.
+// holds a function or a link to a page is locked: picture prediction moves words and
+// sentences, never the keys that lead elsewhere.
 int PutActivities(MtiState& mti) {
     int r = 1;
     std::string directory;
@@ -497,7 +497,7 @@ int PutActivities(MtiState& mti) {
         for (const ActivityKey& k : a.keys)
             if (r >= 1)
                 r = PutStructured(mti, {MARK_ACT, lo, hi, static_cast<uint8_t>(k.frame), static_cast<uint8_t>(k.slot)},
-                                  k.label, k.icon, k.message, true, k.cell[0] == '!');
+                                  k.label, k.icon, k.message, true, std::string("!^@").find(k.cell[0]) != std::string::npos);
         directory += static_cast<char>(i & 255);
         directory += static_cast<char>(i >> 8);
     }
