@@ -288,9 +288,13 @@ constexpr int kCacheWidth = 74;
 constexpr int kCacheHeight = 5208;
 
 // The icon cell of each key place: the icon drawn there on that background is in the cache.
+// What the cache strip holds for a place: the icon drawn there, on which background, in
+// which size. A key that differs in any of them is drawn afresh.
 struct IconCell {
     int32_t drawn;
     uint32_t background;
+    int32_t small;
+    char icon[KEY_ICON_SIZE];
 };
 IconCell icon_cells[GRID_ROWS][GRID_COLUMNS];
 
@@ -338,7 +342,7 @@ void IconCellsClearAll() { memset(icon_cells, 0, sizeof icon_cells); }
 void IconCellsClearTopRow() { memset(icon_cells[0], 0, sizeof icon_cells[0]); }
 void IconCellClear(int row, int column) {
     if (row < 0 || row >= GRID_ROWS || column < 0 || column >= GRID_COLUMNS) return;
-    icon_cells[row][column] = IconCell{0, 0};
+    icon_cells[row][column] = IconCell{};
 }
 void IconCellClearLoc(int location) { IconCellClear((location >> 4) & 15, location & 15); }
 
@@ -774,7 +778,7 @@ int DrawKey(const KeyDef* key, int label_style, plat::DC* dc, int shrink) {
             IconCell& cell = icon_cells[key->row][key->column];
             const uint32_t rgb = colour & RGB_MASK;
             bool cached = false;
-            if (cell.drawn && cell.background == rgb) {
+            if (cell.drawn && cell.background == rgb && cell.small == (small ? 1 : 0) && strcmp(cell.icon, icon) == 0) {
                 ScreenDC guard;
                 cached = s_hbmpCache.valid();
             }
@@ -783,6 +787,8 @@ int DrawKey(const KeyDef* key, int label_style, plat::DC* dc, int shrink) {
             } else {
                 cell.drawn = 1;
                 cell.background = rgb;
+                cell.small = small ? 1 : 0;
+                copy_text(cell.icon, sizeof cell.icon, icon, strlen(icon));
                 DrawKeyIcon(ix, iy, icon, (colour & COLOR_FILL) ? 1 : 0, kt, slot, dc, colour);
             }
         } else {
