@@ -212,8 +212,7 @@ settings = open(root + "SETTINGS.1", "rb").read().decode("latin-1")
 if "Udk1=A42B\r" not in settings or "Udk2=A465\r" not in settings:
     sys.exit("no user key settings")
 settings = settings.replace("Udk1=A42B\r", "Udk1=A442\r").replace("Udk2=A465\r", "Udk2=A43C\r")
-for name, value in (("CrntActivity", 0), ("GetActivity", 1), ("StaticActivity", -1), ("PictPred", 0),
-                    ("ActBgColor", 65535)):
+for name, value in (("CrntActivity", 0), ("GetActivity", 1), ("StaticActivity", -1), ("PictPred", 0)):
     settings, n = re.subn(r"^%s=-?[0-9]*\r$" % name, "%s=%d\r" % (name, value), settings, flags=re.M)
     if n < 1:
         sys.exit("no setting " + name)
