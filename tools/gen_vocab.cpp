@@ -5,9 +5,15 @@
 //                                        the toolbox page (page 3), no user-area record
 //   ROOT/Storage Card/Voc/Default/FirstWords.mti
 //                                        the first vocabulary: one user area with its settings,
-//                                        its icon keyboard, icon sequences and core-word pages.
+//                                        its icon keyboard, icon sequences, core-word pages and
+//                                        activities. The keyboard's first row is the activity
+//                                        row (each key holds the element A4 2A); the activities
+//                                        (data/vocab/activities.txt) go to the activity area in
+//                                        the order written, numbered from 0, the first one the
+//                                        row shows at start (the settings name it).
 //                                        Each icon key carries its picture ("IconFile") and its
-//                                        word ("IconName"); a category record [196, icon] gives
+//                                        word ("IconName"); each sequence its label (the word its
+//                                        last key shows); a category record [196, icon] gives
 //                                        the picture and word that the first-icon view shows,
 //                                        and [196, a, b] the same for icon b after icon a where
 //                                        a, b begins a longer sequence (the settings turn both on).
@@ -16,8 +22,9 @@
 //                                        the vocabulary program list, FirstWords with start area 1
 // It refuses (exit status 1, with the file and line) unknown icon names, sequences of icons
 // that are not on the keyboard, sequences that repeat or begin another, unknown functions and
-// pages, toolbox keys outside the 5 x 9 grid or two on one place of one toolbox file, and
-// fields longer than the device keeps.
+// pages, toolbox keys outside the 5 x 9 grid or two on one place of one toolbox file,
+// activities without keys or with more than the row holds, and fields longer than the device
+// keeps.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -87,18 +94,27 @@ struct Key {
     std::string icon, label;
 };
 
-// A tool key of the icon keyboard's top row: a picture, a label and the key's message, written
-// as a cell of pages.txt (resolved once the pages are read).
-struct ToolKey {
+// A key of an activity: a picture, a label and the key's message, written as a cell of
+// pages.txt (resolved once the pages are read).
+struct ActivityKey {
     std::string where;
-    int column = 0;
+    int frame = 0, slot = 0;
     std::string icon, label, cell, message;
+};
+
+struct Activity {
+    std::string where;
+    std::string name, icon;
+    bool prediction = true;
+    int frames = 1;
+    std::vector<ActivityKey> keys;
 };
 
 struct PageKey {
     int location = 0;
     std::string label;
     std::string message;
+    std::string icon;
 };
 
 struct Page {
@@ -110,7 +126,7 @@ struct Page {
 std::set<std::string> icon_names;          // upper case
 std::map<std::string, int> function_codes;  // id without FN_ -> code
 std::vector<Key> keyboard;
-std::vector<ToolKey> tool_row;
+std::vector<Activity> activities;
 std::map<std::string, int> icon_code;      // keyboard icon (upper case) -> code
 
 void ReadIcons(const std::string& path) {
@@ -153,17 +169,8 @@ void ReadKeyboard(const std::string& path) {
     for (const auto& [n, line] : Lines(path)) {
         const std::string where = path + ":" + std::to_string(n);
         const std::vector<std::string> c = Split(line, '\t');
-        if (c.size() == 5 && atoi(c[0].c_str()) == 0) {
-            ToolKey t{where, atoi(c[1].c_str()), c[2], Latin1(where, c[3]), Latin1(where, c[4]), ""};
-            if (t.column < 0 || t.column > 8) Error(where, "no key at that place");
-            if (!places.insert(t.column).second) Error(where, "a second key at that place");
-            if (!icon_names.count(Upper(t.icon))) Error(where, "unknown icon " + t.icon);
-            if (t.label.size() > 32) Error(where, "label longer than 32 characters");
-            tool_row.push_back(t);
-            continue;
-        }
         if (c.size() != 4) {
-            Error(where, "4 columns expected (5 for a tool key of row 0)");
+            Error(where, "4 columns expected");
             continue;
         }
         Key k{atoi(c[0].c_str()), atoi(c[1].c_str()), c[2], Latin1(where, c[3])};
@@ -180,7 +187,7 @@ void ReadKeyboard(const std::string& path) {
 
 struct Sequence {
     std::vector<uint8_t> icons;
-    std::string message;
+    std::string message, label;
 };
 
 std::vector<Sequence> ReadMessages(const std::string& path) {
@@ -189,8 +196,8 @@ std::vector<Sequence> ReadMessages(const std::string& path) {
     for (const auto& [n, line] : Lines(path)) {
         const std::string where = path + ":" + std::to_string(n);
         const std::vector<std::string> c = Split(line, '\t');
-        if (c.size() != 3) {
-            Error(where, "3 columns expected");
+        if (c.size() != 4) {
+            Error(where, "4 columns expected");
             continue;
         }
         Sequence s;
@@ -203,6 +210,8 @@ std::vector<Sequence> ReadMessages(const std::string& path) {
         if (s.icons.size() < 2 || s.icons.size() > 3) Error(where, "a sequence has 2 or 3 icons");
         s.message = Latin1(where, c[2]);
         if (s.message.empty() || s.message.size() > 255) Error(where, "a message has 1 to 255 characters");
+        s.label = Latin1(where, c[3]);
+        if (s.label.empty() || s.label.size() > 32) Error(where, "a label has 1 to 32 characters");
         if (seen.count(s.icons)) Error(where, "the sequence of \"" + seen[s.icons] + "\" again");
         seen[s.icons] = s.message;
         out.push_back(s);
@@ -217,9 +226,16 @@ std::vector<Sequence> ReadMessages(const std::string& path) {
 
 std::string Element(int code) { return std::string{static_cast<char>(0xA4), static_cast<char>(code)}; }
 
-// The label and message of a key written as a cell of pages.txt.
-PageKey CellKey(const std::vector<Page>& pages, const std::string& where, const std::string& text) {
+// The label and message of a key written as a cell of pages.txt; a cell ending in "{ICON}"
+// gives the key that picture too.
+PageKey CellKey(const std::vector<Page>& pages, const std::string& where, std::string text) {
     PageKey k;
+    if (const size_t brace = text.rfind('{'); brace != std::string::npos && brace > 0 && text.back() == '}') {
+        k.icon = Upper(text.substr(brace + 1, text.size() - brace - 2));
+        text.erase(brace);
+        if (!icon_names.count(k.icon)) Error(where, "unknown icon " + k.icon);
+        if (k.icon.size() > 8) Error(where, "icon name longer than 8 characters");
+    }
     const char kind = text[0];
     const std::string rest = text.substr(1);
     if (kind == '@' || kind == '^') {
@@ -287,6 +303,63 @@ std::vector<Page> ReadPages(const std::string& path) {
     return pages;
 }
 
+// The activities: a block begins with "activity<TAB>NAME<TAB>ICON<TAB>on|off" (picture
+// prediction of its keys); each line after it is a key of the row, in order: "ICON<TAB>LABEL<TAB>
+// CELL" (CELL as in pages.txt), "-" for a place left empty, "frame" to begin the next frame.
+constexpr int kRowKeys = 9;   // the activity row of the 5 x 9 grid
+constexpr int kMaxFrames = 16;
+
+void ReadActivities(const std::string& path) {
+    int slot = 0;
+    for (const auto& [n, line] : Lines(path)) {
+        const std::string where = path + ":" + std::to_string(n);
+        const std::vector<std::string> c = Split(line, '\t');
+        if (c[0] == "activity") {
+            if (c.size() != 4 || (c[3] != "on" && c[3] != "off")) {
+                Error(where, "\"activity NAME ICON on|off\" expected");
+                continue;
+            }
+            Activity a{where, Latin1(where, c[1]), Upper(c[2]), c[3] == "on", 1, {}};
+            if (a.name.empty() || a.name.size() > 20) Error(where, "an activity name has 1 to 20 characters");
+            if (!icon_names.count(a.icon)) Error(where, "unknown icon " + c[2]);
+            if (a.icon.size() > 8) Error(where, "icon name longer than 8 characters");
+            for (const Activity& b : activities)
+                if (Upper(b.name) == Upper(a.name)) Error(where, "an activity of that name again");
+            activities.push_back(a);
+            slot = 0;
+            continue;
+        }
+        if (activities.empty()) {
+            Error(where, "a key before the first activity");
+            continue;
+        }
+        Activity& a = activities.back();
+        if (c.size() == 1 && c[0] == "frame") {
+            if (++a.frames > kMaxFrames) Error(where, "an activity has at most 16 frames");
+            slot = 0;
+            continue;
+        }
+        if (c.size() == 1 && c[0] == "-") {
+            ++slot;
+            continue;
+        }
+        if (c.size() != 3) {
+            Error(where, "\"ICON LABEL CELL\", \"-\" or \"frame\" expected");
+            continue;
+        }
+        if (slot >= kRowKeys) Error(where, "a frame has at most 9 keys");
+        ActivityKey k{where, a.frames - 1, slot++, Upper(c[0]), Latin1(where, c[1]), Latin1(where, c[2]), ""};
+        if (!icon_names.count(k.icon)) Error(where, "unknown icon " + c[0]);
+        if (k.icon.size() > 8) Error(where, "icon name longer than 8 characters");
+        if (k.label.empty() || k.label.size() > 32) Error(where, "a label has 1 to 32 characters");
+        if (k.cell.empty()) Error(where, "a key without a message");
+        a.keys.push_back(k);
+    }
+    if (activities.empty()) Error(path, "no activity");
+    for (const Activity& a : activities)
+        if (a.keys.empty()) Error(a.where, "an activity without keys");
+}
+
 // ---------------------------------------------------------------- writing
 
 std::string root_out;
@@ -302,14 +375,15 @@ bool MakeFolders(const std::string& device_folder) {
 }
 
 int PutStructured(MtiState& mti, std::vector<uint8_t> key, const std::string& label, const std::string& icon,
-                  const std::string& text) {
+                  const std::string& text, bool activity = false, bool locked = false) {
     MtiStructured s;
+    s.ppred[1] = locked ? 1 : 0;   // the usage field: count 0, "Key Position" locked
     snprintf(s.label, sizeof s.label, "%s", label.c_str());
     snprintf(s.icon, sizeof s.icon, "%s", icon.c_str());
     s.text = reinterpret_cast<const uint8_t*>(text.data());
     s.textLen = static_cast<int>(text.size());
     uint8_t msg[MTI_DATA_SIZE + 8];
-    const int len = MtiEncodeStructured(s, false, msg);
+    const int len = MtiEncodeStructured(s, activity, msg);
     return MtiPutDbRecord(mti, 'm', static_cast<int>(key.size()), key.data(), len, msg);
 }
 
@@ -321,7 +395,7 @@ int PutPage(MtiState& mti, const Page& p, int locations) {
     int r = PutStructured(mti, {MARK_PAGE, 64, lo, hi}, p.name, "", std::string(1, static_cast<char>(locations)));
     for (const PageKey& k : p.keys) {
         if (r < 1) break;
-        r = PutStructured(mti, {MARK_PAGE, lo, hi, static_cast<uint8_t>(k.location)}, k.label, "", k.message);
+        r = PutStructured(mti, {MARK_PAGE, lo, hi, static_cast<uint8_t>(k.location)}, k.label, k.icon, k.message);
     }
     return r;
 }
@@ -349,7 +423,7 @@ bool WriteToolbox(const std::string& dir, const std::string& file, char letter,
     for (const auto& [row, column, function, files] : tools) {
         if (files.find(letter) == std::string::npos) continue;
         const int code = FunctionCode(file, function);
-        if (code >= 0) toolbox.keys.push_back({row << 4 | column, "", Element(code)});
+        if (code >= 0) toolbox.keys.push_back({row << 4 | column, "", Element(code), ""});
     }
     return Finish(mti, path, PutPage(mti, toolbox, kPageLayout));
 }
@@ -364,16 +438,18 @@ std::string Hex(const std::string& bytes) {
     return out;
 }
 
+// The function element that makes a key of the grid a place of the activity row.
+const std::string kActivityRowKey = Element(42);
+
 std::string KeysFile() {
     std::string s;
-    // The top row holds tool keys, so it is no activity row: the key at row 0, column 0 does
-    // not hold the activity row's mark.
-    for (const ToolKey& t : tool_row) {
+    // The top row is the activity row: each of its keys holds the activity row's mark.
+    for (int column = 0; column < kRowKeys; ++column) {
         char head[64];
-        snprintf(head, sizeof head, "[Row1,Col%d]\r\n", t.column + 1);
+        snprintf(head, sizeof head, "[Row1,Col%d]\r\n", column + 1);
         s += head;
         s += "Icon=0\r\nColor=16777215\r\nTransparent=1\r\nIsDependent=0\r\nDependsOn=0\r\nHidden=0\r\nbMasked=0\r\n";
-        s += "Label=" + t.label + "\r\nIconFile=" + Upper(t.icon) + "\r\nIconName=\r\nContents=" + Hex(t.message) + "\r\n";
+        s += "Label=\r\nIconFile=\r\nIconName=\r\nContents=" + Hex(kActivityRowKey) + "\r\n";
         s += "Font=0\r\nFontSize=0\r\nBold=0\r\nItalic=0\r\nTextColor=0\r\n";
     }
     for (const Key& k : keyboard) {
@@ -407,6 +483,32 @@ std::set<std::vector<uint8_t>> CategoryKeys(const std::vector<Sequence>& sequenc
     return out;
 }
 
+// The records of the activities: each header (name, picture, shown, picture prediction, frame
+// count, no prompt), its keys, and the directory listing them in the order written. A key that
+// holds a function or a link to a page is locked: picture prediction moves words and
+// sentences, never the keys that lead elsewhere.
+int PutActivities(MtiState& mti) {
+    int r = 1;
+    std::string directory;
+    for (size_t i = 0; i < activities.size() && r >= 1; ++i) {
+        const Activity& a = activities[i];
+        const uint8_t lo = static_cast<uint8_t>(i & 63), hi = static_cast<uint8_t>(i >> 6);
+        const std::string header{static_cast<char>(a.prediction ? 1 : 0x81), static_cast<char>(a.frames), '\0'};
+        r = PutStructured(mti, {MARK_ACT, 'H', lo, hi}, a.name, a.icon, header, true);
+        for (const ActivityKey& k : a.keys)
+            if (r >= 1)
+                r = PutStructured(mti, {MARK_ACT, lo, hi, static_cast<uint8_t>(k.frame), static_cast<uint8_t>(k.slot)},
+                                  k.label, k.icon, k.message, true, std::string("!^@").find(k.cell[0]) != std::string::npos);
+        directory += static_cast<char>(i & 255);
+        directory += static_cast<char>(i >> 8);
+    }
+    const uint8_t key[2] = {MARK_ACT, 'D'};
+    if (r >= 1)
+        r = MtiPutDbRecord(mti, 'm', 2, key, static_cast<int>(directory.size()),
+                           reinterpret_cast<const uint8_t*>(directory.data()));
+    return r;
+}
+
 int CarryText(MtiState& mti, const std::string& temp, const std::string& text, uint8_t type) {
     if (!plat::write_file_atomic(temp, text)) return MTI_IO;
     const int r = MtiCarryFile(mti, temp, type, nullptr, 0, false);
@@ -428,10 +530,12 @@ int main(int argc, char** argv) {
     ReadKeyboard(vocab + "/keyboard.tsv");
     const std::vector<Sequence> sequences = ReadMessages(vocab + "/messages.tsv");
     const std::vector<Page> pages = ReadPages(vocab + "/pages.txt");
-    for (ToolKey& t : tool_row) {
-        t.message = CellKey(pages, t.where, t.cell).message;
-        if (t.message.empty() || t.message.size() > 240) Error(t.where, "a tool key holds 1 to 240 bytes");
-    }
+    ReadActivities(vocab + "/activities.txt");
+    for (Activity& a : activities)
+        for (ActivityKey& k : a.keys) {
+            k.message = CellKey(pages, k.where, k.cell).message;
+            if (k.message.empty() || k.message.size() > 240) Error(k.where, "an activity key holds 1 to 240 bytes");
+        }
     std::vector<std::tuple<int, int, std::string, std::string>> tools;
     // The places taken in each of the four toolbox files: two keys on one place would leave
     // one of them unseen under the other.
@@ -484,7 +588,7 @@ int main(int argc, char** argv) {
         if (r >= 1) r = CarryText(mti, dir + "\\settings.tmp", settings, FT_SETTINGS);
         if (r >= 1) r = CarryText(mti, dir + "\\keys.tmp", KeysFile(), FT_KEYS);
         for (const Sequence& s : sequences)
-            if (r >= 1) r = PutStructured(mti, s.icons, "", "", s.message + " ");
+            if (r >= 1) r = PutStructured(mti, s.icons, s.label, "", s.message + " ");
         for (const std::vector<uint8_t>& c : CategoryKeys(sequences)) {
             const Key& k = KeyOfIcon(c.back());
             std::vector<uint8_t> key{kCategoryByte};
@@ -493,6 +597,7 @@ int main(int argc, char** argv) {
         }
         for (const Page& p : pages)
             if (r >= 1) r = PutPage(mti, p, kPageLayout);
+        if (r >= 1) r = PutActivities(mti);
         Finish(mti, program, r);
     } else {
         Error(program, "cannot be created");
@@ -506,7 +611,7 @@ int main(int argc, char** argv) {
     for (const Page& p : pages)
         for (const PageKey& k : p.keys)
             if (!k.message.empty() && k.message.back() == ' ' && k.message.size() > 1) words.insert(k.label);
-    printf("gen_vocab: %zu keys, %zu messages, %zu pages, %zu core words\n", keyboard.size(), sequences.size(),
-           pages.size(), words.size());
+    printf("gen_vocab: %zu keys, %zu messages, %zu pages, %zu core words, %zu activities\n", keyboard.size(),
+           sequences.size(), pages.size(), words.size(), activities.size());
     return errors ? 1 : 0;
 }

@@ -288,11 +288,13 @@ constexpr int kCacheWidth = 74;
 constexpr int kCacheHeight = 5208;
 
 // The icon cell of each key place: the icon drawn there on that background is in the cache.
-// The cell names the icon too: a place that shows another key's icon (another page, the
-// icon-sequence keyboard after a page, a key given a new icon) draws it afresh.
+// What the cache strip holds for a place: the icon drawn there, on which background, in
+// which size. A key that differs in any of them (another page, the icon-sequence keyboard after
+// a page, a key given a new icon) is drawn afresh.
 struct IconCell {
     int32_t drawn;
     uint32_t background;
+    int32_t small;
     char icon[KEY_ICON_SIZE];
 };
 IconCell icon_cells[GRID_ROWS][GRID_COLUMNS];
@@ -777,7 +779,8 @@ int DrawKey(const KeyDef* key, int label_style, plat::DC* dc, int shrink) {
             IconCell& cell = icon_cells[key->row][key->column];
             const uint32_t rgb = colour & RGB_MASK;
             bool cached = false;
-            if (cell.drawn && cell.background == rgb && frame::stricmp(cell.icon, icon) == 0) {
+            if (cell.drawn && cell.background == rgb && cell.small == (small ? 1 : 0) &&
+                frame::stricmp(cell.icon, icon) == 0) {
                 ScreenDC guard;
                 cached = s_hbmpCache.valid();
             }
@@ -786,6 +789,7 @@ int DrawKey(const KeyDef* key, int label_style, plat::DC* dc, int shrink) {
             } else {
                 cell.drawn = 1;
                 cell.background = rgb;
+                cell.small = small ? 1 : 0;
                 copy_text(cell.icon, sizeof cell.icon, icon, strlen(icon));
                 DrawKeyIcon(ix, iy, icon, (colour & COLOR_FILL) ? 1 : 0, kt, slot, dc, colour);
             }

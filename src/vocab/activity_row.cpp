@@ -363,6 +363,8 @@ void NextActivityFrame() {
         return;
     }
     if (ChoiceShown()) {
+        // The next activities take the places: the pictures cached for them are of others.
+        ui::IconCellsClearTopRow();
         DrawActivityChoices(ActChoiceStart, 1, 0, 0);
         bActRowShown = 1;
         return;
@@ -382,6 +384,8 @@ void ResetActivityRow() {
     frame::IntSettingSet(status.CrntActRow, 0);
     frame::IntSettingSet(status.GetActivity, 1);
     if (!LayoutHasActivityRow() || !bIsActRowKey(0)) return;
+    // The choice takes the places of the keys the row showed: their cached pictures go.
+    ui::IconCellsClearTopRow();
     DrawActivityChoices(was_shown ? ActChoiceStart : 0, was_shown ? 1 : 0, 0, 0);
     bActRowShown = 1;
 }

@@ -2,20 +2,24 @@
 # A fresh device from the default image loads the default toolbox at start and opens with the
 # first vocabulary in user area 1, every key with its picture and word: two icon keys of a
 # sequence complete it, and its message is shown and spoken (with the SAPI voices the WAV the
-# headless driver writes is not silent); the top row's keys reach the core words and back.
+# headless driver writes is not silent); the top row's tool keys reach the core words and back.
 . "$(dirname "$0")/lib.bash"
 root=$(new_root)
 printf 'idle\nquit\n' > "$WORK/first.txt"
 "$TOLVERN" --root "$root" --script "$WORK/first.txt" --trace "$WORK/first-trace.txt" 2>/dev/null ||
   fail "first start: status $?"
-# The first screen: nine tool keys in the top row and the 36 icon keys below, each drawn with
-# a picture and a word (what keyboard.tsv authors), and no key drawn without a picture.
+# The first screen: the 36 icon keys below the activity row, each drawn with a picture and a
+# word (what keyboard.tsv authors), and no key drawn without a picture; the row shows the nine
+# tool keys of the first activity, each with its picture and label (activities.txt).
 keys=$(grep -a '^seqkeys key ' "$WORK/first-trace.txt")
-[ "$(echo "$keys" | grep -c .)" -eq 45 ] || fail "the first screen drew $(echo "$keys" | grep -c .) keys: $keys"
+[ "$(echo "$keys" | grep -c .)" -eq 36 ] || fail "the first screen drew $(echo "$keys" | grep -c .) keys: $keys"
 echo "$keys" | grep -q '^seqkeys key 10 mark 1 style 0 icon "PERSON" label "I"$' || fail "the first icon key: $keys"
-echo "$keys" | grep -q '^seqkeys key 00 mark 2 style 0 icon "CHECKMAR" label "Yes"$' || fail "the Yes key: $keys"
 bare=$(echo "$keys" | grep -E 'icon ""|label ""')
 [ -z "$bare" ] || fail "keys without a picture or a word: $bare"
+grep -q '^activity ' "$WORK/first-trace.txt" && fail "the activity row changed at start: $(grep '^activity ' "$WORK/first-trace.txt")"
+tools=$("$VOCDB" --root "$root" act show 0 | grep -v '^#')
+[ "$(echo "$tools" | grep -c 'icon="[A-Z0-9]\{1,8\}" label="[^"]')" -eq 9 ] || fail "the tool keys: $tools"
+echo "$tools" | grep -q '^0 0 .* icon="CHECKMAR" label="Yes" message=5965732E20$' || fail "the Yes key: $tools"
 # Every page is headed with the 5 x 9 layout (1) it is authored for.
 for p in 4 5 6 7 8 9 10 11 12 13; do
   header=$("$VOCDB" --root "$root" get page "64,$p,0") || fail "no header of page $p"

@@ -67,7 +67,8 @@ pasted=$("$VOCDB" --root "$root" get seq 0,2)
 cmp "$rsp/M0001.WAV" "$rsp/M0002.WAV" || fail "0 2's recording differs from 0 1's"
 # The undo record lives as long as the program: paste and undo in one run.
 copy_paste 221 'popup 0x8031\nrtap 221 278\nidle\n' > "$WORK/undo.txt"
-"$VOCDB" --root "$root" put seq 0,2 --hex "$(message "$before02")" > /dev/null || fail "vocdb: 0 2 back"
+"$VOCDB" --root "$root" put seq 0,2 --hex "$(message "$before02")" --label "$(sed -n 's/.* label="\([^"]*\)" .*/\1/p' <<< "$before02")" \
+  > /dev/null || fail "vocdb: 0 2 back"
 rm -f "$rsp/M0002.WAV"
 "$TOLVERN" --root "$root" --script "$WORK/undo.txt" --trace "$WORK/undo.trace" 2>"$WORK/undo.err" ||
   fail "undo: exit status $? ($(tail -3 "$WORK/undo.err"))"

@@ -191,13 +191,17 @@ load_area_script() {
 }
 
 # activity_root NAME: a fresh root whose first key row hosts the activity row (the element
-# A4 2A on each of its nine keys); user key 1 holds CREATE-ACTIVITY, user key 2 MODIFY-ACTIVITY.
+# A4 2A on each of its nine keys) without any activity, the row showing the (empty) choice with
+# the program's own activity settings; user key 1 holds CREATE-ACTIVITY, user key 2
+# MODIFY-ACTIVITY.
 activity_root() {
   local r
   r=$(new_root "$1")
   python3 - "$r" <<'PY' || exit 1
 import re, sys
 root = sys.argv[1] + "/Storage Card/VOC/"
+# The first vocabulary's activities go: an empty activity area.
+open(root + "ACT.1", "wb").write(b"DB1")
 keys = open(root + "KEYS.1", "rb").read().decode("latin-1")
 for c in range(1, 10):
     keys, n = re.subn(r"(\[Row1,Col%d\]\r\n[^\[]*?)Contents=[0-9A-F]*\r\n" % c,
@@ -209,6 +213,10 @@ settings = open(root + "SETTINGS.1", "rb").read().decode("latin-1")
 if "Udk1=A42B\r" not in settings or "Udk2=A465\r" not in settings:
     sys.exit("no user key settings")
 settings = settings.replace("Udk1=A42B\r", "Udk1=A442\r").replace("Udk2=A465\r", "Udk2=A43C\r")
+for name, value in (("CrntActivity", 0), ("GetActivity", 1), ("StaticActivity", -1), ("PictPred", 0)):
+    settings, n = re.subn(r"^%s=-?[0-9]*\r$" % name, "%s=%d\r" % (name, value), settings, flags=re.M)
+    if n < 1:
+        sys.exit("no setting " + name)
 open(root + "SETTINGS.1", "wb").write(settings.encode("latin-1"))
 PY
   echo "$r"

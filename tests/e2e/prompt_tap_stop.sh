@@ -30,7 +30,7 @@ run() {
   local after order
   after=$(sed -n '/^touch 400 300 1$/,$p' "$trace")
   order=$(grep -E '^(speech (stop|engine reset|notify [34])|prompt|switch event 0x8010)' <<<"$after" | tr '\n' '|')
-  [ "$order" = 'speech stop|speech engine reset|switch event 0x8010|prompt "Activity Row"|speech notify 3|speech notify 4|prompt done|' ] ||
+  [ "$order" = 'speech stop|speech engine reset|switch event 0x8010|prompt "Activity Tools"|speech notify 3|speech notify 4|prompt done|' ] ||
     fail "$name: after the tap: $order"
   # The tapped key (row 1, column 4) was taken before the next press.
   sed '/^switch event 0x8010$/,$d' <<<"$after" | grep -qx 'input 0x0014' || fail "$name: the tapped key was not taken"

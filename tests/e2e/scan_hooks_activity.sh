@@ -23,7 +23,8 @@ run() {   # run ROOT NAME SCRIPT-TEXT: the trace is $WORK/NAME.trace
 lines() { grep -a -E "$1" "$WORK/$2.trace" | tr '\n' '|'; }
 
 # The activity row: the first key row hosts it, activity 5 "Play" shows "Ball" (a message) and
-# "MORE" (MORE-ITEMS) on its first two places. Chosen by scanning (the switch held through the
+# "MORE" (MORE-ITEMS, locked in its place as the program makes it, so that picture prediction
+# leaves it there) on its first two places. Chosen by scanning (the switch held through the
 # selection, Scan Auto Restart on), "MORE" keeps the scan on the row's keys; "Ball" sends it back
 # to the rows.
 activity_row_root() {
@@ -43,7 +44,7 @@ PY
   "$VOCDB" --root "$r" put act x:44 --hex 0500 > /dev/null &&
     "$VOCDB" --root "$r" put act x:480500 --hex 0101 --label Play > /dev/null &&
     "$VOCDB" --root "$r" put act x:05000000 'I want the ball. ' --label Ball > /dev/null &&
-    "$VOCDB" --root "$r" put act x:05000001 --hex A42C --label MORE > /dev/null || fail "vocdb: activity 5"
+    "$VOCDB" --root "$r" put act x:05000001 --hex A42C --label MORE --ppred 0001 > /dev/null || fail "vocdb: activity 5"
   echo "$r"
 }
 frame5=('0,/^GetActivity=[0-9]*\r$/s//GetActivity=0\r/' '0,/^CrntActivity=[0-9]*\r$/s//CrntActivity=5\r/')

@@ -25,6 +25,7 @@ idle
 screenshot $WORK/pad2.png
 tap 40 250
 idle
+screenshot $WORK/chosen.png
 key F9
 wait 500
 idle
@@ -42,7 +43,7 @@ want="softkeys open softkeys closed softkeys open softkeys key 232 softkeys open
 # The key the pad chose is the logic loop's input.
 grep -q '^input 0x00E8' "$WORK/trace.txt" || fail "user key 1 did not reach the logic loop"
 
-for f in before pad pad2 after after2; do pngtopnm "$WORK/$f.png" > "$WORK/$f.ppm" || fail "cannot read $f.png"; done
+for f in before pad pad2 after chosen after2; do pngtopnm "$WORK/$f.png" > "$WORK/$f.ppm" || fail "cannot read $f.png"; done
 pngtopnm -alpha "$root/Storage Card/System/ToolsKey.png" > "$WORK/tools_alpha.pgm" || fail "cannot read ToolsKey.png"
 python3 - "$WORK" <<'PY' || fail "screens"
 import re, sys
@@ -65,9 +66,12 @@ if bad:
 inside = sum(pad[y * w + x] != (before[y * w + x] >> 2) & 0x39E7 for y in range(130, 526) for x in range(109))
 if inside < 109 * 396 // 2:
     sys.exit("the pad is not drawn")
-for name in ("after", "after2"):
+# After the pad chose user key 1 (CHOOSE-ACTIVITY: the activity row shows the choice), the
+# screen the next opening dims is that one.
+for name, was in (("after", "before"), ("after2", "chosen")):
     _, _, again = load(name)
-    diff = [(i % w, i // w) for i in range(w * h) if again[i] != before[i] and not caret(i)]
+    _, _, then = load(was)
+    diff = [(i % w, i // w) for i in range(w * h) if again[i] != then[i] and not caret(i)]
     if diff:
         sys.exit(f"{name}: {len(diff)} pixels differ from the screen before the pad, first at {diff[0]}")
 _, _, pad2 = load("pad2")

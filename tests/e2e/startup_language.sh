@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The screen texts before start-up sets the language of the settings: an English device whose
-# KEYS.1 carries a label over its length reports it while its area is read, before the screen
+# KEYS.1 carries a word over its length reports it while its area is read, before the screen
 # language is set, and the report's texts are English.
 . "$(dirname "$0")/lib.bash"
 root=$(new_root)
 grep -q $'^Language=0\r$' "$root/Storage Card/VOC/SETTINGS.1" || fail "the image is no English device"
 keys="$root/Storage Card/VOC/KEYS.1"
 long=$(printf 'L%.0s' $(seq 1 40))
-sed -i -e "s/^Label=Yes\r\$/Label=Yes$long\r/" "$keys"
-grep -q "$long" "$keys" || fail "the fixture did not damage a label"
+sed -i -e "s/^IconName=talk\r\$/IconName=talk$long\r/" "$keys"
+grep -q "$long" "$keys" || fail "the fixture did not damage a word"
 printf 'idle\nquit\n' > "$WORK/s.txt"
 "$TOLVERN" --root "$root" --script "$WORK/s.txt" --trace "$WORK/trace.txt" 2>/dev/null || fail "exit status $?"
 first=$(grep -a -n -m1 '^msgbox "Error Report" ' "$WORK/trace.txt" | cut -d: -f1)

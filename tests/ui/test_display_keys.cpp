@@ -506,7 +506,7 @@ TEST_F(KeysTest, EmptyKeysLookAsTheirStyleSays) {
 
 // ================================================================ icon cache
 
-TEST_F(KeysTest, TheIconCacheDecodesAnIconOncePerPlaceAndBackground) {
+TEST_F(KeysTest, TheIconCacheDecodesAnIconOncePerPlaceIconAndBackground) {
     auto draws = [](const ui::KeyDef& k) {
         const uint64_t before = ui::IconDecodeCount.load();
         ui::DrawKey(&k, 0);
@@ -526,6 +526,13 @@ TEST_F(KeysTest, TheIconCacheDecodesAnIconOncePerPlaceAndBackground) {
     ui::IconCellsClearTopRow();       // another row: still cached
     EXPECT_EQ(draws(k), 0u);
     ui::IconCellsClearAll();
+    EXPECT_EQ(draws(k), 1u);
+    // Another icon at the place on the same background (a page shown where the keyboard
+    // was): decoded, not the picture the place held; and back.
+    ui::KeyDef other = Key(loc, 1, "Dog", "CAT");
+    other.color = k.color;
+    EXPECT_EQ(draws(other), 1u);
+    EXPECT_EQ(draws(other), 0u);
     EXPECT_EQ(draws(k), 1u);
     k.no_cache = 1;
     EXPECT_EQ(draws(k), 1u);

@@ -23,10 +23,11 @@ struct GenVocab : ::testing::Test {
         fs::copy_file(fs::path(TOLVERN_DATA_DIR) / "icons.tsv", data() / "icons.tsv");
         fs::copy_file(fs::path(TOLVERN_DATA_DIR) / "functions.txt", data() / "functions.txt");
         WriteText(data() / "vocab" / "keyboard.tsv", "1\t0\tPERSON\tI\n1\t1\tDOG\tpet\n1\t2\tHOUSE\thome\n");
-        WriteText(data() / "vocab" / "messages.tsv", "social\tPERSON DOG\tI have a dog.\n");
+        WriteText(data() / "vocab" / "messages.tsv", "social\tPERSON DOG\tI have a dog.\tmy dog\n");
         WriteText(data() / "vocab" / "pages.txt", "page 4 Core\nI\tyou\t@More\npage 5 More\nwant\t^Core\t!SPEAK-DISPLAY\n");
         WriteText(data() / "vocab" / "toolbox.tsv", "0\t0\tSETTINGS-MENU\tTSNM\n");
         WriteText(data() / "vocab" / "settings.ini", "[Settings]\nSpCom=2\n");
+        WriteText(data() / "vocab" / "activities.txt", "activity\tTools\tTOOLBOX\toff\nCHECKMAR\tYes\tYes.\n");
     }
     test_support::ToolRun Run() {
         return test_support::RunTool(TOLVERN_GEN_VOCAB, data().string() + " " + (dir.path() / "out").string());
@@ -49,18 +50,28 @@ TEST_F(GenVocab, RefusesWhatTheDeviceCannotHold) {
         std::string text;
         const char* says;
     };
+    std::string ten_keys;
+    for (int i = 0; i < 10; ++i) ten_keys += "CHECKMAR\tYes\tYes.\n";
     const Case cases[] = {
         {"keyboard.tsv", "1\t0\tNOSUCHIC\tI\n", "unknown icon NOSUCHIC"},
         {"keyboard.tsv", "1\t0\tPERSON\t" + std::string(9, 'x') + "\n", "word has 1 to 8 characters"},
-        {"keyboard.tsv", "0\t0\tPERSON\tYes\t^Nowhere\n", "no page named Nowhere"},
-        {"keyboard.tsv", "0\t9\tPERSON\tYes\tYes.\n", "no key at that place"},
-        {"keyboard.tsv", "0\t0\tNOSUCHIC\tYes\tYes.\n", "unknown icon NOSUCHIC"},
-        {"messages.tsv", "social\tPERSON GRINNING\thi\n", "icon GRINNING is not on the keyboard"},
-        {"messages.tsv", "social\tPERSON DOG\thi\nsocial\tPERSON DOG\tho\n", "the sequence of \"hi\" again"},
-        {"messages.tsv", "social\tPERSON DOG\thi\nsocial\tPERSON DOG HOUSE\tho\n", "begins the sequence"},
-        {"messages.tsv", "social\tPERSON DOG\t" + std::string(256, 'm') + "\n", "1 to 255 characters"},
+        {"keyboard.tsv", "0\t0\tPERSON\tI\n", "no icon key at that place"},
+        {"activities.txt", "activity\tTools\tTOOLBOX\toff\nCHECKMAR\tYes\t^Nowhere\n", "no page named Nowhere"},
+        {"activities.txt", "activity\tTools\tNOSUCHIC\toff\nCHECKMAR\tYes\tYes.\n", "unknown icon NOSUCHIC"},
+        {"activities.txt", "activity\tTools\tTOOLBOX\toff\nNOSUCHIC\tYes\tYes.\n", "unknown icon NOSUCHIC"},
+        {"activities.txt", "activity\tTools\tTOOLBOX\toff\n" + ten_keys, "a frame has at most 9 keys"},
+        {"activities.txt", "activity\tTools\tTOOLBOX\toff\n", "an activity without keys"},
+        {"activities.txt", "activity\tTools\tTOOLBOX\toff\nCHECKMAR\tYes\tYes.\nactivity\ttools\tTOOLBOX\ton\nCHECKMAR\tNo\tNo.\n",
+         "an activity of that name again"},
+        {"messages.tsv", "social\tPERSON GRINNING\thi\thi\n", "icon GRINNING is not on the keyboard"},
+        {"messages.tsv", "social\tPERSON DOG\thi\thi\nsocial\tPERSON DOG\tho\tho\n", "the sequence of \"hi\" again"},
+        {"messages.tsv", "social\tPERSON DOG\thi\thi\nsocial\tPERSON DOG HOUSE\tho\tho\n", "begins the sequence"},
+        {"messages.tsv", "social\tPERSON DOG\t" + std::string(256, 'm') + "\tm\n", "1 to 255 characters"},
+        {"messages.tsv", "social\tPERSON DOG\thi\n", "4 columns expected"},
+        {"messages.tsv", "social\tPERSON DOG\thi\t" + std::string(33, 'l') + "\n", "a label has 1 to 32 characters"},
         {"pages.txt", "page 4 Core\n@Nowhere\n", "no page named Nowhere"},
         {"pages.txt", "page 4 Core\n!NO-SUCH-FUNCTION\n", "unknown function"},
+        {"pages.txt", "page 4 Core\nI{NOSUCHIC}\n", "unknown icon NOSUCHIC"},
         {"toolbox.tsv", "0\t0\tNOT-A-TOOL\tT\n", "unknown function NOT-A-TOOL"},
         {"toolbox.tsv", "5\t0\tHELP\tT\n", "no toolbox key at that place"},
         {"toolbox.tsv", "0\t9\tHELP\tT\n", "no toolbox key at that place"},

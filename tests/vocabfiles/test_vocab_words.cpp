@@ -1,6 +1,6 @@
 // The first vocabulary's words are English words of the word list the build names (Debian's
 // wamerican, American spelling): the core words of the pages, the words of the messages and
-// of the keyboard's labels.
+// their labels, of the keyboard's labels and of the activities.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -87,14 +87,16 @@ TEST_F(VocabWords, EveryWordOfTheMessagesAndLabelsIsAnEnglishWord) {
     struct Source {
         const char* file;
         size_t column;
+        const char* skip = "";   // the first cell of lines whose column holds no words
     };
-    for (const Source& s : {Source{"messages.tsv", 2}, Source{"keyboard.tsv", 3}}) {
+    for (const Source& s : {Source{"messages.tsv", 2}, Source{"messages.tsv", 3}, Source{"keyboard.tsv", 3},
+                            Source{"activities.txt", 1}, Source{"activities.txt", 2, "activity"}}) {
         SCOPED_TRACE(s.file);
         std::vector<std::string> words;
         for (const std::string& line : Lines(std::string(TOLVERN_DATA_DIR) + "/vocab/" + s.file)) {
             if (line.empty() || line[0] == '#') continue;
             const std::vector<std::string> cells = Split(line, '\t');
-            if (cells.size() > s.column)
+            if (cells.size() > s.column && cells[0] != s.skip)
                 for (const std::string& w : Words(cells[s.column])) words.push_back(w);
         }
         EXPECT_FALSE(words.empty());

@@ -79,13 +79,34 @@ def link_target(cell):
     return cell[1:] if cell[:1] in ("@", "^") else None
 
 
+def read_activities(data):
+    """The activities in their order: (name, [(label, message) or None for each place of its
+    first row]); the message written as a cell of pages.txt."""
+    activities, first_row = [], False
+    for _, line in data_lines(os.path.join(data, "vocab", "activities.txt")):
+        cells = line.split("\t")
+        if cells[0] == "activity":
+            activities.append((cells[1], []))
+            first_row = True
+        elif cells[0] == "frame":
+            first_row = False
+        elif activities and first_row:
+            activities[-1][1].append(None if cells[0] == "-" else (cells[1], cells[2]))
+    return activities
+
+
 def read_keyboard(data):
-    """The icon keyboard's keys: (row, column) -> (label, message); the message, written as a
-    cell of pages.txt, only for the tool keys of row 0 (None for the icon keys)."""
+    """The icon keyboard's keys: (row, column) -> (label, message). Row 0 is the activity row,
+    which shows the first activity's keys at start: their messages, written as cells of
+    pages.txt (None for the icon keys)."""
     keys = {}
     for _, line in data_lines(os.path.join(data, "vocab", "keyboard.tsv")):
         cells = line.split("\t")
-        keys[(int(cells[0]), int(cells[1]))] = (cells[3], cells[4] if len(cells) > 4 else None)
+        keys[(int(cells[0]), int(cells[1]))] = (cells[3], None)
+    first = read_activities(data)[0][1]
+    for column, key in enumerate(first[:9]):
+        if key:
+            keys[(0, column)] = key
     return keys
 
 

@@ -572,14 +572,15 @@ for m in kIrSetupMenu kIrFunctionMenu kIrAdvancedMenu kIrChoiceMenu kIrRemoteMen
   grep -q "^menu audit open $m ended$" "$WORK/infrared.trace" || fail "infrared: $m did not end"
 done
 
-# ---- activity: the first key row hosts the activity row (A4 2A); user key 1 holds
-# CREATE-ACTIVITY (66), user key 3 ASSIGN-ACTIVITY-KEYS (91). "Meal" is created with "I am
-# hungry" on its first key and a second row: the key editor, the activity choice, the row with
-# the activity's keys, then the tool editor of the last row position as an activity place and
-# as a tool.
+# ---- activity: the first key row hosts the activity row (A4 2A) without the first
+# vocabulary's activities (an empty activity area, the program's own activity settings); user
+# key 1 holds CREATE-ACTIVITY (66), user key 3 ASSIGN-ACTIVITY-KEYS (91). "Meal" is created
+# with "I am hungry" on its first key and a second row: the key editor, the activity choice,
+# the row with the activity's keys, then the tool editor of the last row position as an
+# activity place and as a tool.
 root=$(new_root activity)
-python3 - "$root/Storage Card/VOC/KEYS.1" <<'PY' || fail "no first key row to change"
-import re, sys
+python3 - "$root/Storage Card/VOC/KEYS.1" "$root/$settings" <<'PY' || fail "no first key row to change"
+import os, re, sys
 keys = open(sys.argv[1], "rb").read().decode("latin-1")
 for c in range(1, 10):
     keys, n = re.subn(r"(\[Row1,Col%d\]\r\n[^\[]*?)Contents=[0-9A-F]*\r\n" % c,
@@ -587,6 +588,13 @@ for c in range(1, 10):
     if n != 1:
         sys.exit(1)
 open(sys.argv[1], "wb").write(keys.encode("latin-1"))
+open(os.path.join(os.path.dirname(sys.argv[1]), "ACT.1"), "wb").write(b"DB1")
+settings = open(sys.argv[2], "rb").read().decode("latin-1")
+for name, value in (("CrntActivity", 0), ("GetActivity", 1), ("StaticActivity", -1), ("PictPred", 0)):
+    settings, n = re.subn(r"^%s=-?[0-9]*\r$" % name, "%s=%d\r" % (name, value), settings, flags=re.M)
+    if n < 1:
+        sys.exit(1)
+open(sys.argv[2], "wb").write(settings.encode("latin-1"))
 PY
 sed -i -e 's/^Udk1=[0-9A-F]*\r$/Udk1=A442\r/' -e 's/^Udk3=[0-9A-F]*\r$/Udk3=A45B\r/' "$root/$settings"
 grep -q $'^Udk3=A45B\r$' "$root/$settings" || fail "no user key setting to change"
