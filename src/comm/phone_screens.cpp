@@ -11,6 +11,7 @@
 #include "frame/crt.h"
 #include "frame/timers.h"
 #include "frame/tones.h"
+#include "language/sequicon.h"
 #include "phone.h"
 #include "platform/clipboard.h"
 #include "platform/files.h"
@@ -774,7 +775,7 @@ void PhoneDialPad() {
     if (g_phs.go_home) {
         g_phs.go_home = false;
         vocab::ResetPageReturn();
-        vocab::GoToPage(frame::status.HomePage, 0);
+        language::GoHome(1);
     }
 }
 
