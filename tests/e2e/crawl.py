@@ -80,7 +80,7 @@ OPENER_LINES = {
 # it (its settings loaded from a slot, its system updated, the access method from touch).
 DENY = re.compile(
     r"power|ausschalt|\berase|alle löschen|vokabular löschen|format|factory|werkseinstell|\bquit\b|\bexit\b|beenden|"
-    r"restart|neu starten|neu beginnen|update|aktualisier|use #|verwenden|load one|laden|restore|wiederherstell|"
+    r"restart|neu starten|neu beginnen|update|aktualisier|use #|nr\. \d+ verwenden|load one|einen benutzerbereich laden|restore|wiederherstell|"
     r"reset|zurücksetz|shut|calibrat|kalibrier|edit mode|bearbeitungsmodus|"
     # Reviews of the whole dictionary read aloud or typed into the computer go on for minutes.
     r"and speak|und vorlesen|to computer|an den computer|"
@@ -618,6 +618,12 @@ def main():
     print("%s: %d screens, %d of %d registered menu tables reached; %d presses, %d starts, %.0f s" %
           (language, len(crawl.screens), len(reached & registered), len(registered), tried, crawl.runs,
            time.monotonic() - began), file=sys.stderr)
+    # What was reached, for comparing runs: the registered tables, then the other screens.
+    with open(os.path.join(args.work, "reached.txt"), "w", encoding="utf-8") as f:
+        for file, name in sorted(reached & registered):
+            f.write("table %s %s\n" % (file, name))
+        for sid in sorted(crawl.screens):
+            f.write("screen %s\n" % sid)
     if os.environ.get("CRAWL_VERBOSE"):
         for sid, path in sorted(crawl.screens.items()):
             print("  %s <- %s" % (sid, " / ".join(a for a, _l in path)), file=sys.stderr)
