@@ -356,6 +356,7 @@ class Crawl:
                 # The text entry: a name typed and OK go on to what asked for it. Its own keys
                 # are the same wherever it is asked for: they are pressed the first time only.
                 out.append(("type a name", ["type Crawl", "key Return"]))
+                out.append(("OK with nothing typed", ["key Return"]))
                 keys = tuple(sorted(c for (_x, _y, _w, _h, c) in frame.items.values()))
                 if keys in self.entry_keys:
                     return out
