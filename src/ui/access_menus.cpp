@@ -390,6 +390,7 @@ void OneSwitchMoreItems(int action, int, const MenuItem*) {
         set_list(1, kOneSwitchPlaces1, static_cast<int>(sizeof kOneSwitchPlaces1));
         MenuSetCurrent(&kOneSwitchListMenu, MenuCount(kOneSwitchListItems));
     }
+    MenuAuditTraceRun(MenuCurrentTable());
     MenuDrawAll(1);
 }
 
@@ -451,6 +452,7 @@ void ChooseAccessMethodOption(int action, int, const MenuItem*) {
     int count;
     AccessSettingsMenuSelect(&table, &count);
     MenuSetCurrent(table, count);
+    MenuAuditTraceRun(table);  // the menu of the method chosen, in place of the one before
     MenuRedraw();
 }
 

@@ -299,6 +299,7 @@ const MethodMenu kMethodMenus[5] = {
 void OutputMenuSwitch() {
     const MethodMenu& m = kMethodMenus[MethodIndex()];
     MenuSetCurrent(m.table, m.count);
+    MenuAuditTraceRun(m.table);  // the method's items, in place of the ones before
     MenuDrawAll(1);
 }
 

@@ -80,7 +80,7 @@ OPENER_LINES = {
 # it (its settings loaded from a slot, its system updated, the access method from touch).
 DENY = re.compile(
     r"power|ausschalt|\berase|alle löschen|vokabular löschen|format|factory|werkseinstell|\bquit\b|\bexit\b|beenden|"
-    r"restart|neu starten|neu beginnen|update|aktualisier|use #|verwenden|load one|laden|restore|wiederherstell|"
+    r"restart|neu starten|neu beginnen|update|aktualisier|use #|nr\. \d+ verwenden|load one|einen benutzerbereich laden|restore|wiederherstell|"
     r"reset|zurücksetz|shut|calibrat|kalibrier|edit mode|bearbeitungsmodus|"
     # Reviews of the whole dictionary read aloud or typed into the computer go on for minutes.
     r"and speak|und vorlesen|to computer|an den computer|"
@@ -111,6 +111,7 @@ class Frame:
         self.id = kind or ("message box" if number in BOX_MENUS else "menu %d" % number)
         self.registered = None
         self.items = {}
+        self.names = {}     # item -> its name: the first line of its caption, without its value
 
     def back_item(self):
         """The item that leaves the menu: Cancel (or No), else the only OK."""
@@ -169,11 +170,13 @@ class Tracker:
                 continue
             if ln.startswith("menu drawall ") and self.stack:
                 self.stack[-1].items = {}
+                self.stack[-1].names = {}
                 continue
             m = MENU_DRAW.match(ln)
             if m and self.stack:
                 i, x, y, w, h = (int(m.group(k)) for k in (1, 3, 4, 5, 6))
                 self.stack[-1].items[i] = (x, y, w, h, caption_text(m.group(7)))
+                self.stack[-1].names[i] = menu_audit.unescape(m.group(7)).split("\n")[0].split("   ")[0].strip()
                 continue
             m = PAGE_GO.match(ln)
             if m:
@@ -224,6 +227,15 @@ class Tracker:
         """Where the program is, whole: what backing out must come back to."""
         return (self.base(), self.pad, bool(self.popup)) + tuple(f.id for f in self.stack)
 
+    def key(self):
+        """The screen as the crawl explores it: where the program is, and the items the menu on
+        top offers by name (their values left out), so that a menu reached from another menu, or
+        showing other items (More Items, an option turned on), is explored again."""
+        names = ()
+        if self.stack:
+            names = tuple(sorted(set(self.stack[-1].names.values())))
+        return self.state() + (names,)
+
 
 class Crawl:
     def __init__(self, args, template, work):
@@ -241,11 +253,13 @@ class Crawl:
         self.failed_actions = []    # (screen, action, why): an action that ended or hung the program
         self.shots = 0
         self.start_state = None
+        self.entry_keys = set()     # the text entry's key sets pressed through
 
     # ---- the program
 
     def start(self):
         if self.prog:
+            self.log("  restart from %s" % (self.tracker.state(),))
             self.stop()
         self.runs += 1
         root = os.path.join(self.work, "root")
@@ -339,8 +353,14 @@ class Crawl:
             if frame.number in BOX_MENUS or frame.number == -1:
                 return []
             if frame.number == -2:
-                # The text entry: a name typed and OK go on to what asked for it.
+                # The text entry: a name typed and OK go on to what asked for it. Its own keys
+                # are the same wherever it is asked for: they are pressed the first time only.
                 out.append(("type a name", ["type Crawl", "key Return"]))
+                out.append(("OK with nothing typed", ["key Return"]))
+                keys = tuple(sorted(c for (_x, _y, _w, _h, c) in frame.items.values()))
+                if keys in self.entry_keys:
+                    return out
+                self.entry_keys.add(keys)
             for i, (x, y, w, h, caption) in sorted(frame.items.items()):
                 c = caption.lower()
                 if w <= 0 or h <= 0 or not c or DENY.search(c) or CLOSE.match(c):
@@ -394,12 +414,17 @@ class Crawl:
     def go_home(self):
         if not self.back_to(self.start_state[:3]):
             pass
-        if self.tracker.state() != self.start_state and not self.tracker.stack:
-            self.do(["key F9", "key F9"])
+        # On a page, the soft key pad's F9 twice opens the toolbox; on the toolbox it goes back
+        # to the page before: the toolbox's GOTO-HOME key then goes to the start screen.
+        for _ in range(3):
+            if self.tracker.state() == self.start_state or self.tracker.stack or self.tracker.popup:
+                break
             if self.tracker.page == 3:
                 for r, c, fn in toolbox_keys(self.tracker.toolbox):
                     if fn == "GOTO-HOME":
                         self.do(["tap %d %d" % key_point(r, c)])
+            else:
+                self.do(["key F9", "key F9"])
         if self.tracker.state() != self.start_state:
             self.start()
 
@@ -432,7 +457,7 @@ class Crawl:
         deadline = time.monotonic() + budget
         self.start()
         queue = deque([([], self.tracker.state(), self.tracker.top())])
-        queued = {self.tracker.top()}
+        queued = {self.tracker.key()}
         self.record([], [])
         tried = 0
         while queue and time.monotonic() < deadline:
@@ -462,8 +487,8 @@ class Crawl:
                 self.record(path + [(label, action)], lines)
                 now = self.tracker.top()
                 self.log("  %s -> %s" % (label, now))
-                if now not in queued:
-                    queued.add(now)
+                if self.tracker.key() not in queued:
+                    queued.add(self.tracker.key())
                     queue.append((path + [(label, action)], self.tracker.state(), now))
                 try:
                     back = self.back_to(state) or self.reach(path, state)
@@ -618,6 +643,12 @@ def main():
     print("%s: %d screens, %d of %d registered menu tables reached; %d presses, %d starts, %.0f s" %
           (language, len(crawl.screens), len(reached & registered), len(registered), tried, crawl.runs,
            time.monotonic() - began), file=sys.stderr)
+    # What was reached, for comparing runs: the registered tables, then the other screens.
+    with open(os.path.join(args.work, "reached.txt"), "w", encoding="utf-8") as f:
+        for file, name in sorted(reached & registered):
+            f.write("table %s %s\n" % (file, name))
+        for sid in sorted(crawl.screens):
+            f.write("screen %s\n" % sid)
     if os.environ.get("CRAWL_VERBOSE"):
         for sid, path in sorted(crawl.screens.items()):
             print("  %s <- %s" % (sid, " / ".join(a for a, _l in path)), file=sys.stderr)
