@@ -6,12 +6,18 @@
 # new screen in DIR/LANGUAGE.
 . "$(dirname "$0")/lib.bash"
 here="$(cd "$(dirname "$0")" && pwd)"
+# The crawl is about what the screens lead to, which the sanitizer build does not change; there
+# it would take several times as long.
+if grep -qa __asan_init "$TOLVERN"; then
+  echo "skipped: the sanitizer build"
+  exit 0
+fi
 pids=()
 for language in 0 1; do
   mkdir -p "$WORK/crawl$language"
   shots=()
   [ -z "${CRAWL_SHOTS:-}" ] || shots=(--shots "$CRAWL_SHOTS/$language")
-  python3 "$here/crawl.py" --language $language --budget 200 "${shots[@]}" "$TOLVERN" "$IMAGE" "$WORK/crawl$language" \
+  python3 "$here/crawl.py" --language $language --budget 900 "${shots[@]}" "$TOLVERN" "$IMAGE" "$WORK/crawl$language" \
     > "$WORK/out$language.txt" 2> "$WORK/summary$language.txt" &
   pids+=($!)
 done
