@@ -15,8 +15,10 @@ It fails when a menu table that the screen audit registers ("audit menus" traces
 table FILE NAME") is never reached, unless crawl.unreached names it with the reason; on an
 "assert" trace line; and on a fault of the screen audit's checks (menu_audit.py) on a screen it
 drew, unless menu_audit.known or crawl.known lists it. It prints the number of screens and menu tables
-reached. With --shots DIR it writes a screenshot of each new screen, with the trace lines that
-drew it beside it (NAME.png, NAME.trace).
+reached. Every new screen is shot and its texts checked with readable.py (the program traces
+the texts it draws); a text not shown readable fails the crawl unless crawl.known lists it as
+"readable: FAULT". With --shots DIR the screenshots are kept there, with the trace lines that
+drew each beside it (NAME.png, NAME.trace).
 
 Usage: crawl.py [--language N] [--shots DIR] [--unreached FILE] [--budget S] TOLVERN IMAGE WORK
 """
@@ -33,6 +35,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "monkey"))
 import menu_audit  # noqa: E402  the screen audit's checks of "menu draw" lines
+import readable  # noqa: E402  the readability of the texts in a screenshot
 import monkey  # noqa: E402  the streaming driver (Program)
 
 IDLE = "idle 20000"
@@ -252,6 +255,7 @@ class Crawl:
         self.asserts = []
         self.failed_actions = []    # (screen, action, why): an action that ended or hung the program
         self.shots = 0
+        self.unreadable = []        # (screen, fault): a text the screenshot does not show readable
         self.start_state = None
         self.entry_keys = set()     # the text entry's key sets pressed through
 
@@ -332,13 +336,21 @@ class Crawl:
             if sid not in self.screens:
                 self.screens[sid] = list(path)
                 new.append(sid)
-        if new and self.args.shots:
+        if new:
+            # Every new screen is looked at in pixels: each text still on it must be readable.
             self.shots += 1
             name = "%03d-%s" % (self.shots, re.sub(r"[^A-Za-z0-9_.-]+", "_", new[0])[:60])
-            shot = os.path.join(self.args.shots, name)
+            shot = os.path.join(self.args.shots or os.path.join(self.work, "shots"), name)
             self.send("screenshot %s.png" % shot)
-            with open(shot + ".trace", "w", encoding="utf-8") as f:
-                f.write("\n".join(lines) + "\n")
+            with self.prog.cond:
+                drawn = list(self.prog.trace)
+            for fault in readable.check(shot + ".png", drawn):
+                self.unreadable.append((new[0], str(fault)))
+            if self.args.shots:
+                with open(shot + ".trace", "w", encoding="utf-8") as f:
+                    f.write("\n".join(lines) + "\n")
+            else:
+                os.remove(shot + ".png")
         return new
 
     def actions(self):
@@ -584,8 +596,9 @@ def main():
     ap.add_argument("work")
     args = ap.parse_args()
     language = LANGUAGES[args.language]
-    if args.shots:
-        os.makedirs(args.shots, exist_ok=True)
+    os.makedirs(args.shots or os.path.join(args.work, "shots"), exist_ok=True)
+    # The program traces every text it draws, for the readability check of each screen.
+    os.environ["TOLVERN_TRACE_TEXT"] = "1"
     began = time.monotonic()
 
     # The device: the default image started once (which writes the settings of user area 1),
@@ -634,15 +647,19 @@ def main():
         problems.append("%s: %s" % (language, ln))
     for f in faults:
         problems.append("%s: screen audit: %s" % (language, f))
+    for screen, fault in crawl.unreadable:
+        if "readable: %s" % fault not in known:
+            problems.append("%s: unreadable on %s: %s" % (language, screen, fault))
     if not finished:
         problems.append("%s: the crawl did not finish within %d s" % (language, args.budget))
     for screen, action, why in crawl.failed_actions:
         print("%s: note: on %s, %s: %s" % (language, screen, action, why))
     for p in problems:
         print(p)
-    print("%s: %d screens, %d of %d registered menu tables reached; %d presses, %d starts, %.0f s" %
-          (language, len(crawl.screens), len(reached & registered), len(registered), tried, crawl.runs,
-           time.monotonic() - began), file=sys.stderr)
+    print("%s: %d screens, %d of %d registered menu tables reached, %d screenshots checked for readable "
+          "text; %d presses, %d starts, %.0f s" %
+          (language, len(crawl.screens), len(reached & registered), len(registered), crawl.shots, tried,
+           crawl.runs, time.monotonic() - began), file=sys.stderr)
     # What was reached, for comparing runs: the registered tables, then the other screens.
     with open(os.path.join(args.work, "reached.txt"), "w", encoding="utf-8") as f:
         for file, name in sorted(reached & registered):
