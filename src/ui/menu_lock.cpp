@@ -4,6 +4,7 @@
 #include "menu.h"
 
 #include "frame/Settings.h"
+#include "frame/globals.h"
 #include "frame/io.h"
 #include "frame/tones.h"
 #include "platform/clock.h"
@@ -47,15 +48,25 @@ bool write_override_file() {
 void CreateSystemLockOverride() {
     if (!SystemLockOverrideExists()) {
         ProgressBox panel(TXT[PROMPT_INSERT_USB_FOR_OVERRIDE], 1, ProgressBox::MODE_MESSAGE);
-        // Until the disk takes the file; any press (a key, the Cancel button) ends the wait.
-        for (;;) {
-            if (write_override_file()) break;
-            plat::sleep_ms(200);
+        // Until the disk takes the file (tried every 200 ms); any press (a key, a switch, the
+        // Cancel button) ends the wait. Meanwhile the program waits for input as a menu does:
+        // the idle work goes on (switch scanning turns switches into presses, the clock, the
+        // battery and power-down), and the close request ends the wait and is left to the pump.
+        plat::Millis next_try = plat::now_ms();
+        for (int idle_rounds = 0;; ++idle_rounds) {
+            if (plat::now_ms() >= next_try) {
+                if (write_override_file()) break;
+                next_try = plat::now_ms() + 200;
+            }
+            if (frame::ExitRequested.load() || frame::StopFlag.load()) break;
             const int code = frame::ReadInput(0);
             if (code >= 0 && !(code & frame::KEY_RELEASE)) {
                 plat::trace("lock", "override wait ended");
                 break;
             }
+            frame::LogicWaitingForInput = idle_rounds > 0 ? 1 : 0;
+            frame::IdleWork(1);
+            frame::LogicWaitingForInput = 0;
         }
     }
     if (!SystemLockOverrideExists()) return;
