@@ -227,6 +227,9 @@ void HelpFindNextOption(int action, int key, const ui::MenuItem* item) {
 
 void HelpSpeakPageOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
+    // Pressed again while a page is read, it starts over: the reading before stops, so the
+    // new one does not wait behind it (a page of the manual takes more than a minute).
+    speech::SpeechStop();
     if (ShowingContents())
         HelpSpeakPage(Help.selected, 1);
     else
