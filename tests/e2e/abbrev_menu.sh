@@ -7,8 +7,6 @@
 # expansion of one it had already, answered Yes it takes area 1's.
 . "$(dirname "$0")/lib.bash"
 
-# The centre of key place ROW COLUMN of the menus' 5 x 9 grid.
-tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 # The place of a toolbox key by its function.
 tool() {
   awk -F'\t' -v f="$1" '$1 !~ /^#/ && $3 == f && $4 ~ /T/ { print $1, $2 }' "$(dirname "$0")/../../data/vocab/toolbox.tsv"

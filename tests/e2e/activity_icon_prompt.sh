@@ -4,8 +4,6 @@
 # Cancel."; Cancel then makes the activity without an icon.
 . "$(dirname "$0")/lib.bash"
 
-# The centre of key place ROW COLUMN of the 5 x 9 grid.
-tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 create=$(toolbox_key CREATE-ACTIVITY)
 [ -n "$create" ] || fail "no CREATE-ACTIVITY key in the toolbox"
 

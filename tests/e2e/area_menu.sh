@@ -68,7 +68,6 @@ cmp -s "$WORK/seq1.txt" "$WORK/seq5.txt" || fail "SEQUICON.5 differs: $(diff "$W
 # The area choosers: the toolbox key (F9 F9 from the start screen), its menu's key (row, column)
 # and the chooser's title. Area N's number lies at x 13 (areas 1 to 3) or 277 (4 to 6), y 164 of
 # its row; readable.py judges it from the trace of the texts drawn (TOLVERN_TRACE_TEXT).
-tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 while IFS='|' read -r name tool row column title; do
   place=$(toolbox_key "$tool")
   [ -n "$place" ] || fail "no toolbox key $tool"

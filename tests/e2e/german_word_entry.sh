@@ -17,7 +17,6 @@ WPTOOL="$(dirname "$TOLVERN")/wptool"
 INFLECT="$(dirname "$TOLVERN")/inflect"
 DATA="$(dirname "$0")/../../data"
 
-tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 read -r trow tcol < <(awk -F'\t' '$1 !~ /^#/ && $3 == "WORD-PREDICT-MENU" && $4 ~ /T/ { print $1, $2 }' \
   "$DATA/vocab/toolbox.tsv")
 [ -n "${trow:-}" ] || fail "no WORD-PREDICT-MENU key in the toolbox"

@@ -5,8 +5,6 @@
 # again ends the question and brings the message window back with its text.
 . "$(dirname "$0")/lib.bash"
 
-# The centre of key place ROW COLUMN of the 5 x 9 grid.
-tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 help_key=$(toolbox_key HELP)
 [ -n "$help_key" ] || fail "no HELP key in the toolbox"
 

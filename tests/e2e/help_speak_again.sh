@@ -5,7 +5,6 @@
 # ONLINE-MANUAL key, Speak Page, Speak Page again; the program must come to rest at once, and
 # the page is read once more from its start.
 . "$(dirname "$0")/lib.bash"
-tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 manual=$(toolbox_key ONLINE-MANUAL)
 [ -n "$manual" ] || fail "no ONLINE-MANUAL key on the toolbox"
 root=$(new_root)

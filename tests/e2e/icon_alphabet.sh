@@ -5,8 +5,6 @@
 . "$(dirname "$0")/lib.bash"
 export TOLVERN_IMAGE="$IMAGE"
 
-# The centre of key place ROW COLUMN of the 5 x 9 grid.
-tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 browse=$(toolbox_key BROWSE-ICONS)
 [ -n "$browse" ] || fail "no BROWSE-ICONS key in the toolbox"
 

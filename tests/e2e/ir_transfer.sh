@@ -12,8 +12,6 @@ put page x:040000 --hex A40E --label Xfer
 put ir 254,2 TV
 put ir 2,0 --hex 504F57455200
 mkdir -p "$root/USB Storage"
-# The centre of key place ROW COLUMN.
-tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 {
   echo idle; echo "tap 50 200"; echo idle
   tap 2 4; echo idle            # Save IR Device

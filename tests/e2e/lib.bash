@@ -22,6 +22,10 @@ toolbox_key() {
     "$(dirname "${BASH_SOURCE[0]}")/../../data/vocab/toolbox.tsv"
 }
 
+# tap ROW COLUMN: the script line that taps the centre of key place ROW COLUMN of the 5 x 9 grid
+# of pages and menus. A script with another grid defines its own tap after sourcing this file.
+tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
+
 # A fresh device root filled from the default image.
 new_root() {
   local r="$WORK/root${1:-}"

@@ -13,8 +13,6 @@ base=$(new_root base) || exit 1
 printf 'idle\nquit\n' > "$WORK/first.txt"
 "$TOLVERN" --root "$base" --script "$WORK/first.txt" 2>/dev/null || fail "first start: status $?"
 
-# The centre of the key place ROW COLUMN.
-tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 # The presses from the start screen to the panel.
 to_panel() {
   echo idle; echo key F9; echo idle; echo key F9; echo idle

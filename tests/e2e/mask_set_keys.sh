@@ -59,7 +59,6 @@ grep -qx "key 14 mark 0 style 2" <<< "$after" || fail "icon 4 not drawn shaded: 
 grep -q "^key 11 " <<< "$after" && fail "icon 1 drawn again: $after"
 
 # The Zirerururi Divevav menu on the default vocabulary.
-tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 tool() {
   awk -F'\t' -v f="$1" '$1 !~ /^#/ && $3 == f && $4 ~ /T/ { print $1, $2 }' "$here/../../data/vocab/toolbox.tsv"
 }

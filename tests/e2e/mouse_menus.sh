@@ -10,7 +10,6 @@ base=$(new_root) || exit 1
 printf 'idle\nquit\n' > "$WORK/first.txt"
 "$TOLVERN" --root "$base" --script "$WORK/first.txt" 2>/dev/null || fail "first start: status $?"
 sed -i -e 's/^Udk1=[0-9A-F]*\r$/Udk1=A472\r/' "$base/Storage Card/VOC/SETTINGS.1"
-tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 # open ROW COLUMN: the picker's tool at that key, from the Store menu of "talk" "hello".
 open() {
   echo idle; echo key F9; echo idle

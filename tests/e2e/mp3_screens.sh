@@ -14,8 +14,7 @@
 . "$(dirname "$0")/lib.bash"
 for tool in sox lame id3v2; do command -v $tool > /dev/null || { echo "skipped: no $tool"; exit 0; }; done
 
-# The centre of key place ROW COLUMN of the 5 x 9 grid, and of the file browser's entry K.
-tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
+# The place of the file browser's entry K.
 entry() { tap $(($1 / 3)) $(($1 % 3 * 3)); }
 mp3_key=$(toolbox_key MP3-PLAYER-MENU)
 [ -n "$mp3_key" ] || fail "no MP3-PLAYER-MENU key in the toolbox"

@@ -10,8 +10,7 @@
 #    editor shown is the one the notebook state asks for.
 . "$(dirname "$0")/lib.bash"
 
-# The centre of key place ROW COLUMN of the 5 x 9 grid; the right cell of a two-cell item.
-tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
+# The centre of the right cell of the two-cell item at key place ROW COLUMN.
 tap_right() { echo "tap $((5 + $2 * 88 + 176 + 40)) $((146 + $1 * 91 + 41))"; }
 nb_key=$(toolbox_key NOTEBOOK-MENU)
 [ -n "$nb_key" ] || fail "no NOTEBOOK-MENU key in the toolbox"

@@ -12,8 +12,6 @@
 #    opens no notebook.
 . "$(dirname "$0")/lib.bash"
 
-# The centre of key place ROW COLUMN of the 5 x 9 grid.
-tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 nb_key=$(toolbox_key NOTEBOOK-MENU)
 [ -n "$nb_key" ] || fail "no NOTEBOOK-MENU key in the toolbox"
 toolbox() { echo idle; echo key F9; echo idle; echo key F9; echo idle; }

@@ -8,7 +8,6 @@
 # person stays in the area with the notebook open.
 . "$(dirname "$0")/lib.bash"
 
-tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 tap_right() { echo "tap $((5 + $2 * 88 + 176 + 40)) $((146 + $1 * 91 + 41))"; }
 nb_key=$(toolbox_key NOTEBOOK-MENU)
 [ -n "$nb_key" ] || fail "no NOTEBOOK-MENU key in the toolbox"

@@ -5,8 +5,6 @@
 # notebook too long to be shown whole; the one left before keeps its file as it was.
 . "$(dirname "$0")/lib.bash"
 
-# The centre of key place ROW COLUMN of the 5 x 9 grid.
-tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 nb_key=$(toolbox_key NOTEBOOK-MENU)
 [ -n "$nb_key" ] || fail "no NOTEBOOK-MENU key in the toolbox"
 # From the start screen the Tools button opens the soft key pad, whose Tools key goes to the

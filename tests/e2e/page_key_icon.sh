@@ -5,8 +5,6 @@
 # after a restart the page shows it as well, also when the start screen was shown on the way.
 . "$(dirname "$0")/lib.bash"
 
-# The centre of key place ROW COLUMN of the 5 x 9 grid.
-tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 # The icon of the key at ROW COLUMN in a screenshot (the icon's rectangle inside the face).
 icon() { pixels "$1" $((5 + $3 * 88 + 6)) $((146 + $2 * 91 + 20)) $((5 + $3 * 88 + 76)) $((146 + $2 * 91 + 76)) | md5sum; }
 for f in CREATE-PAGE PAGE-MENU GOTO-HOME; do

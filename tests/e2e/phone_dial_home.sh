@@ -3,7 +3,6 @@
 # whose vocabulary sets no home page, that is the icon keyboard of the start screen, not the
 # toolbox again. The key grid after it is the start screen's, pixel for pixel.
 . "$(dirname "$0")/lib.bash"
-tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 pad=$(toolbox_key PHONE-DIAL-PAD)
 [ -n "$pad" ] || fail "no PHONE-DIAL-PAD key on the toolbox"
 root=$(new_root)

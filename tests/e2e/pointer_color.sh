@@ -6,7 +6,6 @@
 # twice from there to yellow, and the swatch and the stored setting follow.
 . "$(dirname "$0")/lib.bash"
 
-tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 access_key=$(toolbox_key ACCESS-METHOD-MENU)
 [ -n "$access_key" ] || fail "no ACCESS-METHOD-MENU key in the toolbox"
 root=$(new_root) || exit 1

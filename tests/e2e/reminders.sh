@@ -119,7 +119,6 @@ grep -qx 'power wake wake alarm' "$WORK/t4.txt" || fail "4: wake: $(grep '^power
 grep -qx 'reminder fire 7' "$WORK/t4.txt" || fail "4: not fired after the wake"
 # 5. New Reminder from the toolbox's reminder list: the title, 15 March (a Friday: row 2,
 # column 7), 9:30 typed as 930, Daily every 3 days, the sound Glow; the list's OK saves.
-tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 root=$(new_root 5) || exit 1
 {
   echo idle; echo "clock 2024-03-01 07:59"; echo idle

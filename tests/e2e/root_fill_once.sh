@@ -12,7 +12,6 @@
 RZTOOL="$(dirname "$TOLVERN")/rztool"
 [ -x "$RZTOOL" ] && [ -x "$VOCDB" ] || fail "no rztool or vocdb beside $TOLVERN"
 here="$(cd "$(dirname "$0")" && pwd)"
-tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 tool() {
   awk -F'\t' -v f="$1" '$1 !~ /^#/ && $3 == f && $4 ~ /T/ { print $1, $2 }' "$here/../../data/vocab/toolbox.tsv"
 }

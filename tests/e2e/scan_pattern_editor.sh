@@ -25,8 +25,6 @@ root=$(one_switch_root 1) || exit 1
 settings="$root/Storage Card/VOC/SETTINGS.1"
 locations=$(sed -n 's/^Locations=\([0-9]*\)\r$/\1/p' "$settings" | head -1)
 
-# The centre of key place ROW COLUMN of the 5 x 9 grid (menus use the same grid).
-tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 {
   echo idle; echo key F9; echo idle; echo key F9; echo idle
   tap 0 2; echo idle          # ACCESS-METHOD-MENU

@@ -90,7 +90,6 @@ convert -size 120x90 gradient:green-yellow "BMP3:$root/USB Storage/lawn.bmp" &&
   convert -size 120x90 gradient:red-blue "BMP3:$root/USB Storage/sky.bmp" || fail "making the pictures"
 transfer_key=$(toolbox_key TRANSFER-MEMORY-MENU)
 [ -n "$transfer_key" ] || fail "no TRANSFER-MEMORY-MENU key in the toolbox"
-tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 {
   echo idle; echo key F9; echo idle; echo key F9; echo idle
   tap $transfer_key; echo idle

@@ -13,7 +13,6 @@ printf 'idle\nquit\n' > "$WORK/first.txt"
 "$TOLVERN" --root "$base" --script "$WORK/first.txt" 2>/dev/null || fail "first start: status $?"
 sed -i -e 's/^Udk1=[0-9A-F]*\r$/Udk1=A472\r/' "$base/Storage Card/VOC/SETTINGS.1"
 grep -q $'^Udk1=A472\r$' "$base/Storage Card/VOC/SETTINGS.1" || fail "no user key setting to change"
-tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 open_chooser() {
   echo idle; echo key F9; echo idle
   tap 1 0; echo idle; tap 1 1; echo idle; tap 1 2; echo idle

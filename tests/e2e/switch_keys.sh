@@ -8,8 +8,6 @@
 # short press stops it) and selects the key the highlight rests on.
 . "$(dirname "$0")/lib.bash"
 
-# The centre of key place ROW COLUMN of the 5 x 9 grid.
-tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 access_key=$(toolbox_key ACCESS-METHOD-MENU)
 home_key=$(toolbox_key GOTO-HOME)
 [ -n "$access_key" ] && [ -n "$home_key" ] || fail "no ACCESS-METHOD-MENU or GOTO-HOME key in the toolbox"

@@ -9,8 +9,6 @@
 # on the white face of a key.
 . "$(dirname "$0")/lib.bash"
 
-# The centre of key place ROW COLUMN of the 5 x 9 grid (menus use the same grid).
-tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 settings="Storage Card/VOC/SETTINGS.1"
 
 # The cases, one a line: the function of the toolbox key | the toolbox files it is tried on ("T"

@@ -9,7 +9,6 @@
 . "$(dirname "$0")/lib.bash"
 WPTOOL="$(dirname "$TOLVERN")/wptool"
 
-tap() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
 read -r mrow mcol < <(toolbox_key WORD-PREDICT-MENU)
 read -r hrow hcol < <(toolbox_key GOTO-HOME)
 [ -n "${mrow:-}" ] && [ -n "${hrow:-}" ] || fail "no WORD-PREDICT-MENU or GOTO-HOME key in the toolbox"
