@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "dbase.h"
 #include "frame/Settings.h"
@@ -210,9 +211,16 @@ int ChooseWordForms(const char* word, FormEntry* table) {
     while (count < MAX_FORMS && table[count].text[0]) ++count;
     if (count == 0) return 0;
     g_chooser = FormsChooser{table, count, 1};
+    // A long stored message is cut, with "...", so that the prompt's second line still shows.
+    std::string shown = word ? word : "";
     char message[ui::MAX_MENU_MSG + 1];
-    const int n = snprintf(message, sizeof message, ui::PromptText(ui::PROMPT_SELECT_FORMS), word ? word : "");
-    FRAME_CHECK(n < ui::MAX_MENU_MSG);
+    for (;;) {
+        const int n = snprintf(message, sizeof message, ui::PromptText(ui::PROMPT_SELECT_FORMS), shown.c_str());
+        if (n < ui::MAX_MENU_MSG || shown.size() <= 3) break;
+        const size_t over = static_cast<size_t>(n - ui::MAX_MENU_MSG + 1);
+        const size_t keep = shown.size() > over + 3 ? shown.size() - over - 3 : 0;
+        shown = shown.substr(0, keep) + "...";
+    }
     ui::MenuRunLoop(&kFormMenu, BUTTONS + g_chooser.OnPage(), message, 1, 1, 0);
     const int chosen = g_chooser.Chosen();
     g_chooser = FormsChooser{};

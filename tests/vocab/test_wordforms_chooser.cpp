@@ -1,6 +1,7 @@
 // The word-form chooser run as a menu: its pages, selecting an entry, Store All, OK and Cancel.
 #include <atomic>
 #include <cstdio>
+#include <string>
 
 #include "ui/menu_test_util.h"
 #include "vocab/wordforms.h"
@@ -66,6 +67,24 @@ TEST_F(FormsChooserMenu, CancelChoosesNothing) {
     Post(CANCEL);
     EXPECT_EQ(Result(), 0);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(table[i].state, FORM_NOTHING);
+}
+
+// A stored message longer than the menu's title holds: the word is cut with "...", the prompt's
+// second line still shows, and no check fails.
+TEST_F(FormsChooserMenu, ALongStoredMessageIsCutInTheTitle) {
+    const std::string word(400, 'w');
+    for (int i = 0; i < 2; ++i) {
+        snprintf(table[i].text, sizeof table[i].text, "form %d", i);
+        table[i].state = FORM_ERASE;
+    }
+    StartLogic([this, word] { result_ = ChooseWordForms(word.c_str(), table); });
+    const std::string title = ui::MenuGetMessageBuffer();
+    EXPECT_LT(title.size(), static_cast<size_t>(ui::MAX_MENU_MSG));
+    EXPECT_NE(title.find("www...\""), std::string::npos) << title;
+    EXPECT_NE(title.find("Cancel to quit."), std::string::npos) << title;
+    Post(CANCEL);
+    EXPECT_EQ(Result(), 0);
+    EXPECT_EQ(Trace().find("assert "), std::string::npos) << Trace();
 }
 
 TEST_F(FormsChooserMenu, NoFormsNoChooser) {
