@@ -115,6 +115,7 @@ class Frame:
         self.registered = None
         self.items = {}
         self.names = {}     # item -> its name: the first line of its caption, without its value
+        self.cells = set()  # the items of two cells and a value (four lines: name, low, high, value)
 
     def back_item(self):
         """The item that leaves the menu: Cancel (or No), else the only OK."""
@@ -174,12 +175,18 @@ class Tracker:
             if ln.startswith("menu drawall ") and self.stack:
                 self.stack[-1].items = {}
                 self.stack[-1].names = {}
+                self.stack[-1].cells = set()
                 continue
             m = MENU_DRAW.match(ln)
             if m and self.stack:
                 i, x, y, w, h = (int(m.group(k)) for k in (1, 3, 4, 5, 6))
                 self.stack[-1].items[i] = (x, y, w, h, caption_text(m.group(7)))
-                self.stack[-1].names[i] = menu_audit.unescape(m.group(7)).split("\n")[0].split("   ")[0].strip()
+                lines = menu_audit.unescape(m.group(7)).split("\n")
+                self.stack[-1].names[i] = lines[0].split("   ")[0].strip()
+                if len(lines) == 4:
+                    self.stack[-1].cells.add(i)
+                else:
+                    self.stack[-1].cells.discard(i)
                 continue
             m = PAGE_GO.match(ln)
             if m:
@@ -380,6 +387,10 @@ class Crawl:
                 px, py = x + min(w // 2, 43), y + h // 2
                 if 0 <= px < 800 and 0 <= py < 600:
                     out.append(("item %d %s" % (i, caption), ["tap %d %d" % (px, py)]))
+                # A value item of two cells (its name, the down or off cell, the up or on cell,
+                # the value): the tap above steps it down; its last cell steps it up.
+                if i in frame.cells and w > 2 * 88 and 0 <= x + w - 43 < 800 and 0 <= py < 600:
+                    out.append(("item %d up %s" % (i, caption), ["tap %d %d" % (x + w - 43, py)]))
             return out
         if t.pad:
             return [("F9", ["key F9"])]
@@ -440,13 +451,19 @@ class Crawl:
         if self.tracker.state() != self.start_state:
             self.start()
 
-    def reach(self, path, state):
-        """Brings the program to the screen PATH leads to; true when it shows STATE."""
+    def at(self, state, key):
+        """Whether the program shows STATE, and, when KEY is given, with the items KEY names (a
+        menu paged on by More Items runs the same table with other items in other places)."""
+        return self.tracker.state() == state and (key is None or self.tracker.key() == key)
+
+    def reach(self, path, state, key=None):
+        """Brings the program to the screen PATH leads to; true when it shows STATE (and the items
+        of KEY, when given and when a replay shows them)."""
         for attempt in range(2):
             if attempt:
                 self.start()
             else:
-                if self.tracker.state() == state:
+                if self.at(state, key):
                     return True
                 self.go_home()
             try:
@@ -455,9 +472,9 @@ class Crawl:
             except monkey.Failure:
                 self.start()
                 continue
-            if self.tracker.state() == state:
+            if self.at(state, key):
                 return True
-        return False
+        return self.tracker.state() == state
 
     # ---- the crawl
 
@@ -468,14 +485,14 @@ class Crawl:
     def run(self, budget):
         deadline = time.monotonic() + budget
         self.start()
-        queue = deque([([], self.tracker.state(), self.tracker.top())])
+        queue = deque([([], self.tracker.state(), self.tracker.top(), self.tracker.key())])
         queued = {self.tracker.key()}
         self.record([], [])
         tried = 0
         while queue and time.monotonic() < deadline:
-            path, state, top = queue.popleft()
+            path, state, top, key = queue.popleft()
             try:
-                here = self.reach(path, state)
+                here = self.reach(path, state, key)
             except monkey.Failure as e:
                 self.failed_actions.append((top, "reaching it", str(e).splitlines()[0]))
                 self.start()
@@ -493,7 +510,7 @@ class Crawl:
                 except monkey.Failure as e:
                     self.failed_actions.append((top, label, str(e).splitlines()[0]))
                     self.start()
-                    if not self.reach(path, state):
+                    if not self.reach(path, state, key):
                         break
                     continue
                 self.record(path + [(label, action)], lines)
@@ -501,13 +518,15 @@ class Crawl:
                 self.log("  %s -> %s" % (label, now))
                 if self.tracker.key() not in queued:
                     queued.add(self.tracker.key())
-                    queue.append((path + [(label, action)], self.tracker.state(), now))
+                    queue.append((path + [(label, action)], self.tracker.state(), now, self.tracker.key()))
                 try:
-                    back = self.back_to(state) or self.reach(path, state)
+                    # Backing out must come back to the items of this screen, not only to its
+                    # table: More Items leaves the same table running with other items.
+                    back = (self.back_to(state) and self.at(state, key)) or self.reach(path, state, key)
                 except monkey.Failure as e:
                     self.failed_actions.append((top, "backing out of " + label, str(e).splitlines()[0]))
                     self.start()
-                    back = self.reach(path, state)
+                    back = self.reach(path, state, key)
                 if not back:
                     self.log("  lost: %s" % (self.tracker.state(),))
                     break
