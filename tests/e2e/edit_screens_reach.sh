@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The key and page editing screens a person reaches from the start screen by taps alone: the
-# page editor's "Store Category Prompt" (on a page made with CREATE-PAGE), the three forms of
+# icon keyboard's key editor (through a key the person made to hold ASSIGN-CORE-KEYS), the page editor's "Store Category Prompt" (on a page made with CREATE-PAGE), the three forms of
 # the simple key editor (the simple toolbox, a page of its Page Menu, the key context menu's
 # Setup on a key), and, with a picture on a USB disk, the toolbox's Import Icons: the import
 # menu and the category chooser of the imported icon. Each case runs on a fresh device; the
@@ -16,11 +16,15 @@
 # place R C; "xy:X,Y" a tap at a point; "type:TEXT" typed text; "ret" the Return key.
 # The simple editor's key is "I" at the top left of the Core page, the second page of the Page
 # Menu's list (the pages in alphabetical order); the type's up arrow makes it a recorded message.
+# The key editor of the icon keyboard: a key of a new page made to hold ASSIGN-CORE-KEYS (the
+# page editor's "Spell Message or Define Key Function", the text entry's INSERT TOOL and the
+# tool's key, ninth of the list's first row), then that key and the icon key "I" (row 1, left).
 cases=$(cat <<'EOF'
 page-prompt-kind|-|tools T:CREATE-PAGE type:Test ret 4,8 2,2 0,1|pageedit.cpp kCategoryPromptKindMenu
 simple-type|-|tools T:SIMPLE-TOOLBOX S:PAGE-MENU 0,1 ctx:0,0|pageedit.cpp kSimpleTypeItems
 simple-record|-|tools T:SIMPLE-TOOLBOX S:PAGE-MENU 0,1 ctx:0,0 xy:310,282 4,8|pageedit.cpp kSimpleRecordItems
 simple-modify|-|tools T:SIMPLE-TOOLBOX S:PAGE-MENU 0,1 ctx:0,0 xy:310,282 4,8 4,8 ret|pageedit.cpp kSimpleModifyItems
+assign-core-key|-|tools T:CREATE-PAGE type:Test ret 4,8 2,2 1,0 xy:190,560 0,8 ret 4,8 T:PAGE-MENU 0,8 2,2 1,0|corekeys.cpp kAssignMenu
 import-icon|usb|tools T:TRANSFER-MEMORY-MENU 0,2 4,2 4,8|imprtico_menu.cpp kAskMenu
 icon-category|usb|tools T:TRANSFER-MEMORY-MENU 0,2 4,2 4,8 4,8|iconcats_chooser.cpp kCatsMenu
 EOF
