@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The key and page editing screens a person reaches from the start screen by taps alone: the
-# icon keyboard's key editor (through a key the person made to hold ASSIGN-CORE-KEYS), the page editor's "Store Category Prompt" (on a page made with CREATE-PAGE), the three forms of
-# the simple key editor (the simple toolbox, a page of its Page Menu, the key context menu's
-# Setup on a key), and, with a picture on a USB disk, the toolbox's Import Icons: the import
+# icon keyboard's key editor (through a key the person made to hold ASSIGN-CORE-KEYS), the page
+# editor's "Store Category Prompt" (on a page made with CREATE-PAGE), the three forms of the
+# simple key editor (the simple toolbox, a page of its Page Menu, the key context menu's Setup on
+# a key), and, with a picture on a USB disk, the toolbox's Import Icons: the import
 # menu and the category chooser of the imported icon. Each case runs on a fresh device; the
 # screen it ends on must be the menu table named (the trace's "menu run FILE NAME", the last
 # one before the screenshot), no assertion may be reported on the way, and every text on the
