@@ -171,10 +171,13 @@ void AcapelaStart() {
     }
     set_server(plat::companion_connect(kServerWindow, frame::hMainWnd));
     if (!current_server()) {
+        // A device without the server program (or one that cannot run) has no voices: the box
+        // below says so. The person chose this synthesizer in the voice menu; it is no fault of
+        // the program.
         if (plat::process_start(kServerProgram))
             wait_for_server();
         else
-            frame::AssertFailed("Couldn't create AcapleSrv Process", __FILE__, __LINE__);
+            plat::trace("acapela", "server program not started");
     }
     if (current_server()) {
         // Initialised whether it was started here or already running: the server learns

@@ -21,7 +21,7 @@ run() {
   sed -i -e "s/^Synth=[0-9]*\r$/Synth=$synth\r/" "$settings"
   env "$@" "$TOLVERN" --root "$root" --script "$WORK/taps.txt" --trace "$WORK/$name.txt" > /dev/null 2>&1 ||
     fail "$name: exit status $?"
-  grep -q '^assert' "$WORK/$name.txt" && [ "$name" != no_server ] && fail "$name: $(grep '^assert' "$WORK/$name.txt")"
+  grep -q '^assert' "$WORK/$name.txt" && fail "$name: $(grep '^assert' "$WORK/$name.txt")"
   grep -q 'Too early' "$WORK/$name.txt" && fail "$name: an error report at start-up"
   local puts pumps
   puts=$(grep -c '^speech put 0xA3 "hello "$' "$WORK/$name.txt")
@@ -32,8 +32,8 @@ $(grep -E '^(speech|sapi|acapela)' "$WORK/$name.txt")"
   [ "$(grep -c '^speech unheard$' "$WORK/$name.txt")" = 10 ] || fail "$name: not every text went unheard"
 }
 
-# No server and no server program: the box says so once (an assertion reports the program
-# that cannot be started).
+# No server and no server program: the box says so once, and nothing is reported as a fault of
+# the program.
 run no_server 2
 [ "$(grep -c '^msgbox "" "No Acapela voices available." answer 1$' "$WORK/no_server.txt")" = 1 ] ||
   fail "no_server: the box: $(grep '^msgbox' "$WORK/no_server.txt")"

@@ -223,7 +223,10 @@ TEST_F(Acapela, WithoutAServerOrItsProgramThereAreNoVoices) {
     testing::internal::CaptureStderr();
     speech::AcapelaStart();
     const std::string report = testing::internal::GetCapturedStderr();
-    EXPECT_NE(report.find("Couldn't create AcapleSrv Process"), std::string::npos) << report;
+    // A missing server program is the device's lot, not a fault of the program: no report.
+    EXPECT_EQ(report.find("assert"), std::string::npos) << report;
+    EXPECT_EQ(Trace().find("assert "), std::string::npos) << Trace();
+    EXPECT_NE(Trace().find("acapela server program not started\n"), std::string::npos) << Trace();
     EXPECT_FALSE(speech::AcapelaConnected());
     EXPECT_EQ(speech::AcapelaVoiceCount(), 0);
     EXPECT_NE(Trace().find("acapela no voices\n"), std::string::npos);
