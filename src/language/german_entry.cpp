@@ -236,6 +236,7 @@ void GerShowNounMenu() {
         ui::MenuSetCurrent(&kGerNounPluralMenu, ui::MenuCount(kGerNounPluralItems));
     else
         ui::MenuSetCurrent(&kGerNounSingularMenu, ui::MenuCount(kGerNounSingularItems));
+    ui::MenuAuditTraceRun(ui::MenuCurrentTable());   // the other table, in place of the one before
     ui::MenuDrawAll(1);
 }
 

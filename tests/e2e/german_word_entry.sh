@@ -67,6 +67,10 @@ grep -a -q '^msgbox "Sind diese Formen richtig? / Plural: Tische / Dativ: Tische
 grep -a -q '^german noun "tisch" ok$' "$WORK/t.txt" || fail "the Cancel of the ending menu dropped the noun"
 grep -a -q '^msgbox "Sind diese Formen richtig? / Plural: - / Dativ: - / Genitiv: Quarxel" answer 6' "$WORK/t.txt" ||
   fail "no confirmation of Quarxel without a plural: $boxes"
+# "No" on the plural item turns the noun screen into the one of a noun without a plural, which
+# is named as any screen is.
+grep -a -q '^menu run german_entry.cpp kGerNounSingularMenu$' "$WORK/t.txt" ||
+  fail "the noun screen without a plural is not named: $(grep -a '^menu run german' "$WORK/t.txt")"
 grep -a -q '^msgbox ""quarxelt" endet nicht auf ein bekanntes unregelm.*' "$WORK/t.txt" ||
   fail "quarxelt not refused as a verb form: $boxes"
 grep -a -q '^msgbox ""tisch" ist bereits im W.*rterbuch\." answer 1' "$WORK/t.txt" ||
