@@ -11,7 +11,7 @@ texts are checked with readable.py (the program traces the texts it draws).
 Steps:
   tools FUNCTION      F9 F9 (unless the toolbox shows), then the toolbox key of FUNCTION
                       (data/vocab/toolbox.tsv, the full toolbox)
-  simple FUNCTION     the same on the simple toolbox (SIMPLE-TOOLBOX first)
+  simple [FUNCTION]   SIMPLE-TOOLBOX on the full toolbox, then FUNCTION's key on the simple one
   item TEXT [up]      the menu item whose text starts with TEXT (in its last drawing); "up" taps
                       the right half of a two-cell item (its value steps up)
   place ROW COLUMN    the key place of the 5 x 9 grid
@@ -119,7 +119,9 @@ class Failure(Exception):
 
 
 def unescape(text):
-    return re.sub(r"\\x([0-9A-F]{2})", lambda m: chr(int(m.group(1), 16)), text).replace('\\"', '"').replace("\\\\", "\\")
+    """A traced text as drawn: \\xHH bytes, escaped quotes and backslashes."""
+    text = re.sub(r"\\x([0-9A-F]{2})", lambda m: chr(int(m.group(1), 16)), text)
+    return text.replace('\\"', '"').replace("\\\\", "\\")
 
 
 def toolbox_place(function, letter):
