@@ -68,10 +68,13 @@ constexpr uint32_t kGoodColour = 0xBB00;    // green 187
 // The items of a test screen end it with their code; these option functions do nothing.
 void NoOption(int, int, const MenuItem*) {}
 
-// The serial, LCD and tracker tests offer Cancel alone.
-const MenuItem kCancelOnlyItems[] = {
-    {NoOption, -1, 1, KeyAt(4, 7), 9, ui::PROMPT_CANCEL},
-};
+// The serial, LCD and tracker tests offer Cancel alone. Each has its own items, so that the
+// trace of the running screen names the test (a table is known by its items).
+#define CANCEL_ONLY {NoOption, -1, 1, KeyAt(4, 7), 9, ui::PROMPT_CANCEL}
+const MenuItem kSerialItems[] = {CANCEL_ONLY};
+const MenuItem kLcdItems[] = {CANCEL_ONLY};
+const MenuItem kTrackerItems[] = {CANCEL_ONLY};
+#undef CANCEL_ONLY
 
 // A test screen's own loop runs with its table current and the menu running.
 class TestMenu {
@@ -82,6 +85,8 @@ public:
         ui::ForgetKeyPressed();
         ui::MenuAuditSawTable(table);
         ui::MenuSetCurrent(table, count);
+        // A script driving the program learns which screen it is on, as from a menu run.
+        ui::MenuAuditTraceRun(table);
         ui::MenuDrawAll(0);
     }
 
@@ -383,7 +388,7 @@ void SwitchTest() {
 
 namespace {
 
-const ui::MenuTab kSerialMenu = {kDiagSwitchMenuNumber, kCancelOnlyItems};
+const ui::MenuTab kSerialMenu = {kDiagSwitchMenuNumber, kSerialItems};
 
 constexpr int kLampX = 430, kLampY[3] = {260, 300, 340}, kLampSize = 24;
 constexpr int kLampLabels[3] = {ui::PROMPT_DIAG_LAMP_TX_RX, ui::PROMPT_DIAG_LAMP_DTR_CTS, ui::PROMPT_DIAG_LAMP_RTS_DSR};
@@ -446,7 +451,7 @@ void SerialTest() {
     const bool open = frame::SerialOpen(*port, "COM3:", 57600, 0) != 0;
     grey_key_area();
     {
-        TestMenu menu(&kSerialMenu, ui::MenuCount(kCancelOnlyItems));
+        TestMenu menu(&kSerialMenu, ui::MenuCount(kSerialItems));
         bool first = true;
         for (;;) {
             // Between rounds: 100 ms counted as waiting for input.
@@ -472,7 +477,7 @@ void SerialTest() {
 
 namespace {
 
-const ui::MenuTab kLcdMenu = {kDiagLcdMenuNumber, kCancelOnlyItems};
+const ui::MenuTab kLcdMenu = {kDiagLcdMenuNumber, kLcdItems};
 
 constexpr int kBarWidth = 13, kBarHeight = 35, kBarsPerColumn = 6, kBarColumnPitch = 14;
 constexpr int kBarsX = 5, kBarsY = 150;
@@ -500,7 +505,7 @@ void DrawLcdBars() {
 void LcdColorTest() {
     ui::MenuSetMessage(ui::PROMPT_LCD_COLOR_MATCH_TEST, 0);
     grey_key_area();
-    TestMenu menu(&kLcdMenu, ui::MenuCount(kCancelOnlyItems));
+    TestMenu menu(&kLcdMenu, ui::MenuCount(kLcdItems));
     DrawLcdBars();
     plat::trace("diag", "lcd bars");
     int idle = 0;
@@ -514,7 +519,7 @@ void LcdColorTest() {
 
 namespace {
 
-const ui::MenuTab kTrackerMenu = {kDiagTouchMenuNumber, kCancelOnlyItems};
+const ui::MenuTab kTrackerMenu = {kDiagTouchMenuNumber, kTrackerItems};
 // The main window's message that sets the pointer cursor's colours.
 constexpr uint32_t kCursorColourMessage = 1125;
 
@@ -527,7 +532,7 @@ void TrackerTest() {
     ui::FillRectColor(0, 0, ui::SCREEN_WIDTH - 1, ui::SCREEN_HEIGHT - 1, ui::BLACK);
     access_methods::PointerTestFlag = 1;
     {
-        TestMenu menu(&kTrackerMenu, ui::MenuCount(kCancelOnlyItems));
+        TestMenu menu(&kTrackerMenu, ui::MenuCount(kTrackerItems));
         int idle = 0;
         while (!stopping()) {
             const int code = DiagReadInput(&idle);

@@ -129,6 +129,7 @@ void ShowMenuOfKind() {
         ui::MenuSetCurrent(&kToolMenuTab, ui::MenuCount(kToolItems));
     else
         ui::MenuSetCurrent(&kPlaceMenuTab, ui::MenuCount(kPlaceItems));
+    ui::MenuAuditTraceRun(ui::MenuCurrentTable());  // the other kind's table, in place of the one before
     ui::MenuDrawAll(1);
 }
 
