@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
-# The menus of the user area menu, the transfer menu and the word index's search, each reached
-# from the start screen as a person reaches it (walk.py: F9 twice for the toolbox, its key, then
-# the items by the captions they are drawn with, typed text), shown by name ("menu run FILE
-# NAME") and readable in a screenshot. Two devices: the default image as it comes, and the same
-# with the icon-sequence method switched off (NoSequicon=1 in TL.INI, how such a device is
-# configured: no menu of the device sets it), which shows the forms of the menus without
-# sequences and the toolbox without them (NoSeqToolbox.mti).
+# The menus of the user area menu, the transfer menu, the word index's search and the details of
+# a sequence set, each reached from the start screen as a person reaches it (walk.py: F9 twice
+# for the toolbox, its key, then the items by the captions they are drawn with, typed text),
+# shown by name ("menu run FILE NAME") and readable in a screenshot. Two devices: the default
+# image as it comes, and the same with the icon-sequence method switched off (NoSequicon=1 in
+# TL.INI, how such a device is configured: no menu of the device sets it), which shows the forms
+# of the menus without sequences and the toolbox without them (NoSeqToolbox.mti).
 . "$(dirname "$0")/lib.bash"
+
+# User key 1 made CAPS-LOCK and user key 2 CTRL (the user area menu's second form, Modify User
+# Keys: each key cleared, then the tool inserted into its assignment); the menu closes on the
+# toolbox. With both on as the masking menu opens, its sequence sets menu offers a set's details.
+user_keys="F9 > F9 > toolbox USER-AREA-MENU > item More > item Modify User Keys"
+user_keys+=" > item Clear Key > item Enter Assignment > item INSERT TOOL > item CAPS LOCK > Return"
+user_keys+=" > place 2 0 > item Clear Key > item Enter Assignment > item INSERT TOOL > item More > item CTRL > Return"
+user_keys+=" > item OK > item OK"
+details="$user_keys > F1 > F2 > toolbox ZIRERURURI-DIVEVAV-MENU > item Save As Sequence Set > type Trip > Return"
+details+=" > item Advanced Options > item Use Sequence Sets... > item Sequence Set Details > item Trip"
 
 # The cases, one a line: the device ("fresh" or "nosequence") | the table shown | the path.
 cases=(
@@ -18,6 +28,7 @@ cases=(
   "fresh|overlay.cpp kSizeMenu|F9 > F9 > toolbox USER-AREA-MENU > item Expand User Area or Page > item Expand User Area > item First Words"
   "fresh|ravu_search.cpp kRavuResultMenu|F9 > F9 > toolbox RAVU-ZERAV > type morning > Return"
   "fresh|ravu_search.cpp kRavuResultMenu|F9 > F9 > toolbox RAVU-ZERAV > type zzqx > Return"
+  "fresh|seqset_report.cpp kDetailsMenu|$details"
   "nosequence|areamenu.cpp kNoSeqUserAreaMenu|F9 > F9 > toolbox USER-AREA-MENU"
   "nosequence|areamenu.cpp kNoSeqUserAreaMenu|F9 > F9 > toolbox USER-AREA-MENU > item More > item More"
   "nosequence|page_transfer.cpp kCopyMenu|F9 > F9 > toolbox USER-AREA-MENU > item Copy Pages"

@@ -7,14 +7,18 @@ separated by " > ", each one press or entry:
   F1 ... F10, Escape, Return   the host key (README.md, the table of host keys)
   toolbox FUNCTION             a tap on the toolbox key of that function (data/vocab/toolbox.tsv;
                                its place in the toolbox file of the letter given by --toolbox)
-  item CAPTION                 a tap on the item of the menu shown whose caption (its first line,
-                               without a value) is CAPTION, found by its "menu draw" rectangle
+  item CAPTION                 a tap on the item of the menu shown whose caption (its first line
+                               without a value, or all of it on one line) is CAPTION, found by
+                               its "menu draw" rectangle (a key of the text entry's keyboard by
+                               its "keyboard key" place)
+  place ROW COLUMN             a tap on the key place ROW COLUMN of the 5 x 9 grid
   type TEXT                    the text typed on the keyboard
   answer N                     the next message box is answered N (the driver's "answer")
 
 After the last step the trace's latest "menu run FILE NAME" line must name the table WANT (the
 menu shown), and a screenshot of it (SHOT) must show every text on it readable (readable.py).
-The trace is written to SHOT with ".trace" in place of ".png".
+The program's trace and output are kept in the directory SHOT with ".run" in place of ".png"
+(trace.txt, output.txt).
 
 Usage: walk.py [--toolbox T] TOLVERN ROOT SHOT "FILE NAME" PATH
 """
@@ -22,7 +26,6 @@ import argparse
 import os
 import re
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -34,6 +37,7 @@ import readable  # noqa: E402  the readability of the texts in a screenshot
 IDLE = "idle 20000"
 MENU_DRAW = re.compile(r'^menu draw (\d+) 0x[0-9A-F]{2} (-?\d+) (-?\d+) (\d+)x(\d+) face .*? "((?:[^"\\]|\\.)*)" '
                        r'"((?:[^"\\]|\\.)*)"$')
+KEYBOARD_KEY = re.compile(r'^keyboard key (\d+) (\d+) "((?:[^"\\]|\\.)*)" ')
 MENU_RUN = re.compile(r"^menu run (\S+) (\S+)$")
 HOST_KEYS = {"F%d" % n for n in range(1, 11)} | {"Escape", "Return"}
 
@@ -53,17 +57,29 @@ def toolbox_place(function, letter):
     raise WalkError("no %s key in toolbox %s" % (function, letter))
 
 
-def item_place(trace, caption):
-    """The centre of the latest drawn menu item named CAPTION."""
+def drawn_items(trace):
+    """The items drawn, latest first: (names, x, y, w, h); names are the caption's first line
+    without a value, and the whole caption on one line."""
     for ln in reversed(trace):
         m = MENU_DRAW.match(ln)
-        if not m:
+        if m:
+            text = menu_audit.unescape(m.group(6))
+            yield ((text.split("\n")[0].split("   ")[0].strip(), text.replace("\n", " ").strip()),
+                   int(m.group(2)), int(m.group(3)), int(m.group(4)), int(m.group(5)))
             continue
-        name = menu_audit.unescape(m.group(6)).split("\n")[0].split("   ")[0].strip()
-        if name == caption:
-            x, y, w, h = (int(m.group(k)) for k in (2, 3, 4, 5))
+        m = KEYBOARD_KEY.match(ln)
+        if m:
+            # A key of the text entry's keyboard, 72 x 65 from its corner.
+            text = menu_audit.unescape(m.group(3))
+            yield ((text.split("\n")[0].strip(), text.replace("\n", " ").strip()), int(m.group(1)), int(m.group(2)), 72, 65)
+
+
+def item_place(trace, caption):
+    """The centre of the latest drawn menu item (or text entry key) named CAPTION."""
+    for names, x, y, w, h in drawn_items(trace):
+        if caption in names:
             return x + min(w // 2, 43), y + h // 2
-    shown = sorted({menu_audit.unescape(m.group(6)).split("\n")[0] for m in map(MENU_DRAW.match, trace) if m})
+    shown = sorted({names[1] for names, *_ in drawn_items(trace)})
     raise WalkError("no item \"%s\" drawn; items drawn: %s" % (caption, shown))
 
 
@@ -78,6 +94,9 @@ def lines_for(step, prog, letter):
         with prog.cond:
             trace = list(prog.trace)
         return ["tap %d %d" % item_place(trace, rest)]
+    if word == "place":
+        r, c = map(int, rest.split())
+        return ["tap %d %d" % (88 * c + 49, 91 * r + 191)]
     if word == "type":
         return ["type " + rest]
     if word == "answer":
@@ -86,7 +105,8 @@ def lines_for(step, prog, letter):
 
 
 def walk(args):
-    work = tempfile.mkdtemp(prefix="walk-")
+    work = re.sub(r"\.png$", "", args.shot) + ".run"
+    os.makedirs(work, exist_ok=True)
     prog = monkey.Program(args.tolvern, args.root, work, 0)
     try:
         prog.send(IDLE)
@@ -102,8 +122,6 @@ def walk(args):
     except monkey.Failure as e:
         prog.kill()
         raise WalkError(str(e).splitlines()[0])
-    with open(re.sub(r"\.png$", "", args.shot) + ".trace", "w", encoding="utf-8") as f:
-        f.write("\n".join(trace) + "\n")
     faults = ["the program asserted: " + ln for ln in trace if ln.startswith("assert ")]
     runs = [m.group(1) + " " + m.group(2) for m in map(MENU_RUN.match, trace) if m]
     if not runs or runs[-1] != args.want:
