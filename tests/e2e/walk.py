@@ -13,7 +13,6 @@ separated by " > ", each one press or entry:
                                its "keyboard key" place)
   place ROW COLUMN             a tap on the key place ROW COLUMN of the 5 x 9 grid
   type TEXT                    the text typed on the keyboard
-  answer N                     the next message box is answered N (the driver's "answer")
 
 After the last step the trace's latest "menu run FILE NAME" line must name the table WANT (the
 menu shown), and a screenshot of it (SHOT) must show every text on it readable (readable.py).
@@ -99,8 +98,6 @@ def lines_for(step, prog, letter):
         return ["tap %d %d" % (88 * c + 49, 91 * r + 191)]
     if word == "type":
         return ["type " + rest]
-    if word == "answer":
-        return ["answer " + rest]
     raise WalkError("a step of no kind: " + step)
 
 
@@ -113,8 +110,7 @@ def walk(args):
         for step in args.path.split(" > "):
             for line in lines_for(step.strip(), prog, args.toolbox):
                 prog.send(line)
-                if not line.startswith("answer"):
-                    prog.send(IDLE)
+                prog.send(IDLE)
         prog.send("screenshot " + args.shot)
         with prog.cond:
             trace = list(prog.trace)
