@@ -118,6 +118,9 @@ def walk(args):
     except monkey.Failure as e:
         prog.kill()
         raise WalkError(str(e).splitlines()[0])
+    except WalkError:
+        prog.kill()
+        raise
     faults = ["the program asserted: " + ln for ln in trace if ln.startswith("assert ")]
     runs = [m.group(1) + " " + m.group(2) for m in map(MENU_RUN.match, trace) if m]
     if not runs or runs[-1] != args.want:
