@@ -359,6 +359,8 @@ void MoreItemsOpt(int action, int, const ui::MenuItem*) {
         ui::MenuSetCurrent(g_full_menu, FullCount());
     else
         ui::MenuSetCurrent(&kSecondMenu, ui::MenuCount(kSecondItems));
+    // The other form is another table: a script driving the program learns which one shows.
+    ui::MenuAuditTraceRun(ui::MenuCurrentTable());
     ui::MenuDrawAll(1);
 }
 
