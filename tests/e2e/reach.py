@@ -117,7 +117,7 @@ def caption_names(label):
 
 
 class Case:
-    def __init__(self, tolvern, image, work, group, name, explore=False):
+    def __init__(self, tolvern, image, work, name, explore=False):
         self.tolvern = tolvern
         self.work = work
         self.name = name
@@ -281,22 +281,22 @@ class Case:
             raise Failure("a step of no kind: " + step)
 
     def run(self, steps):
-        try:
-            for step in steps:
-                if self.explore:
-                    print("--", step)
-                try:
-                    self.step(step)
-                except Failure as e:
-                    raise Failure("%s (after: %s)" % (e, " / ".join(self.done[-6:]) or "the start"))
-                self.done.append(step)
-        finally:
-            if self.prog:
-                try:
-                    self.prog.quit()
-                except monkey.Failure:
+        for step in steps:
+            if self.explore:
+                print("--", step)
+            try:
+                self.step(step)
+            except (Failure, monkey.Failure) as e:
+                if self.prog:
                     self.prog.kill()
-                    raise
+                raise Failure("%s (after: %s)" % (e, " / ".join(self.done[-6:]) or "the start"))
+            self.done.append(step)
+        if self.prog:
+            try:
+                self.prog.quit()
+            except monkey.Failure:
+                self.prog.kill()
+                raise
 
 
 def run_case(tolvern, image, work, group, n, name, steps, explore):
@@ -305,7 +305,7 @@ def run_case(tolvern, image, work, group, n, name, steps, explore):
     out = []
     case = None
     try:
-        case = Case(tolvern, image, case_work, group, name, explore)
+        case = Case(tolvern, image, case_work, name, explore)
         case.run(steps)
     except (Failure, monkey.Failure) as e:
         out.append(str(e))
