@@ -312,6 +312,8 @@ def run_case(tolvern, image, work, group, n, name, steps, explore):
     if case:
         out += case.faults
         out += [ln for ln in case.lines if ln.startswith("assert ")]
+        # The device's files (the image's size) go; the trace and the screenshots stay.
+        shutil.rmtree(case.root, ignore_errors=True)
     return ["%s/%s: %s" % (group, name, f) for f in out]
 
 
