@@ -4,7 +4,9 @@ card's format, and each fault is refused with a clear message and no file writte
 
     gen_help_refusals.py TOOLS/gen_help.py
 """
+import atexit
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -106,6 +108,7 @@ REFUSALS = [
 
 def run(gen, files):
     tmp = tempfile.mkdtemp(prefix="gen_help_")
+    atexit.register(shutil.rmtree, tmp, True)
     src = os.path.join(tmp, "help")
     os.mkdir(src)
     for name, text in files.items():
