@@ -74,7 +74,8 @@ SCREEN_LINES = [
 # Registered openers whose table is made when it opens (the audit registers no items for them):
 # the trace line that shows them.
 OPENER_LINES = {
-    ("filebrws.cpp", "Browser.tab"): re.compile(r"^browser list "),
+    # A list with no file is not shown: a box says there are none.
+    ("filebrws.cpp", "Browser.tab"): re.compile(r"^browser list .* entries [1-9]"),
     ("keyclip_menu.cpp", "context menu"): re.compile(r"^popup item "),
 }
 
@@ -87,7 +88,9 @@ DENY = re.compile(
     r"reset|zurücksetz|shut|calibrat|kalibrier|edit mode|bearbeitungsmodus|"
     # Reviews of the whole dictionary read aloud or typed into the computer go on for minutes.
     r"and speak|und vorlesen|to computer|an den computer|"
-    r"switch test|schaltertest|touch ?screen test|touchscreen-test|^shift$|^ctrl$|^strg$|caps|feststell|umschalt")
+    r"^shift$|^ctrl$|^strg$|caps|feststell|umschalt")
+# Value items whose up cell the crawl leaves alone: the language of the screens.
+LANGUAGE_ITEM = re.compile(r"language|sprache")
 # Items that end the menu they are on: the way back, not a way on.
 CLOSE = re.compile(r"^(cancel|ok|done|abbrechen|fertig|yes|no|ja|nein|close|schließen|back|zurück)$")
 # The toolbox keys never pressed, by function (data/vocab/toolbox.tsv): POWER-OFF ends the run,
@@ -236,6 +239,20 @@ class Tracker:
     def state(self):
         """Where the program is, whole: what backing out must come back to."""
         return (self.base(), self.pad, bool(self.popup)) + tuple(f.id for f in self.stack)
+
+    def screen(self):
+        """The screen as the crawl explores it once: the one on top with the items it offers by
+        name, and the screen that opened it, whatever lies further below (the scan pattern editor
+        is the same under each access method's menu, but a chooser of user areas leads on to
+        what the menu that asked for it does). A text entry is told apart by all that asked for
+        it: what its OK leads to depends on that."""
+        if self.stack and self.stack[-1].number == -2:
+            return self.key()
+        names = ()
+        if self.stack:
+            names = tuple(sorted(set(self.stack[-1].names.values())))
+        opener = self.stack[-2].id if len(self.stack) > 1 else self.base()
+        return (self.top(), opener, names)
 
     def key(self):
         """The screen as the crawl explores it: where the program is, and the items the menu on
@@ -389,7 +406,10 @@ class Crawl:
                     out.append(("item %d %s" % (i, caption), ["tap %d %d" % (px, py)]))
                 # A value item of two cells (its name, the down or off cell, the up or on cell,
                 # the value): the tap above steps it down; its last cell steps it up.
-                if i in frame.cells and w > 2 * 88 and 0 <= x + w - 43 < 800 and 0 <= py < 600:
+                # Not the language: the screens would change language under the crawl (and
+                # out of its deny list's reach).
+                if i in frame.cells and w > 2 * 88 and 0 <= x + w - 43 < 800 and 0 <= py < 600 and \
+                        not LANGUAGE_ITEM.search(c):
                     out.append(("item %d up %s" % (i, caption), ["tap %d %d" % (x + w - 43, py)]))
             return out
         if t.pad:
@@ -486,7 +506,7 @@ class Crawl:
         deadline = time.monotonic() + budget
         self.start()
         queue = deque([([], self.tracker.state(), self.tracker.top(), self.tracker.key())])
-        queued = {self.tracker.key()}
+        queued = {self.tracker.screen()}
         self.record([], [])
         tried = 0
         while queue and time.monotonic() < deadline:
@@ -516,8 +536,8 @@ class Crawl:
                 self.record(path + [(label, action)], lines)
                 now = self.tracker.top()
                 self.log("  %s -> %s" % (label, now))
-                if self.tracker.key() not in queued:
-                    queued.add(self.tracker.key())
+                if self.tracker.screen() not in queued:
+                    queued.add(self.tracker.screen())
                     queue.append((path + [(label, action)], self.tracker.state(), now, self.tracker.key()))
                 try:
                     # Backing out must come back to the items of this screen, not only to its
