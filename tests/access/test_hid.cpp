@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <fcntl.h>
@@ -396,21 +397,22 @@ TEST_F(HidTest, LongTextsGiveTheSameReportsSentWholeOrByCharacter) {
     // The reports of 64 KB of mixed text in every layout: the same whether the text goes as one
     // send or character by character (each report written on its own), and the same as the
     // translator wrote before its writes were gathered (the sizes and digests below; they changed
-    // once since, when backslash and "]" got their keys instead of Alt codes).
+    // since when backslash and "]" got their keys instead of Alt codes, and when the US, French
+    // and Spanish layouts got the national keyboard's keys for "<", "@", "~" and the brackets).
     const std::string text = LongMixedText();
     struct Expected {
         size_t kbd_size, mouse_size;
         uint64_t kbd_hash, mouse_hash;
     };
     const Expected kExpected[NUM_KBD_LAYOUTS] = {
-        {364240, 20559, 0x8A57606341737BCFull, 0xF1F24B0364846F17ull},
+        {364240, 20559, 0x7D54E0E69804C94Full, 0xF1F24B0364846F17ull},
         {348792, 20559, 0x603903873B49F359ull, 0xF1F24B0364846F17ull},
         {343312, 20559, 0xF128A7B31729476Full, 0xF1F24B0364846F17ull},
         {354008, 20559, 0x75B657E6C43C0A67ull, 0xF1F24B0364846F17ull},
-        {335424, 20559, 0x5179066E1973CEF6ull, 0xF1F24B0364846F17ull},
+        {327752, 20559, 0xE73D3D26814C9796ull, 0xF1F24B0364846F17ull},
         {358136, 20559, 0x197D4D7437ECE370ull, 0xF1F24B0364846F17ull},
         {356496, 20559, 0xE794844A54D4D10Aull, 0xF1F24B0364846F17ull},
-        {344192, 20559, 0xFEF8AED07325D3E7ull, 0xF1F24B0364846F17ull},
+        {344192, 20559, 0x370F16AB38AA1667ull, 0xF1F24B0364846F17ull},
         {354408, 20559, 0xE3CA201A4AAE676Full, 0xF1F24B0364846F17ull},
         {337584, 20559, 0xC595FDF3AA954014ull, 0xF1F24B0364846F17ull},
         {354680, 20559, 0x786356B4A2D1702Cull, 0xF1F24B0364846F17ull},
@@ -470,6 +472,106 @@ TEST(HidLayouts, TellingEntries) {
     }
     for (int code = 128; code < 256; ++code) EXPECT_EQ(HidLayoutEntry(0, static_cast<uint8_t>(code)), 0u);
     EXPECT_EQ(HidLayoutEntry(12, 'a'), 0u);
+}
+
+// A layout entry as its presses: "dead UU/MM then UU/MM" (usage/modifier byte).
+std::string Keystroke(uint32_t entry) {
+    char text[40];
+    if (entry >> 16)
+        snprintf(text, sizeof text, "dead %02X/%02X then %02X/%02X", entry >> 16 & 0xFF, entry >> 24,
+                 entry & 0xFF, entry >> 8 & 0xFF);
+    else
+        snprintf(text, sizeof text, "%02X/%02X", entry & 0xFF, entry >> 8 & 0xFF);
+    return text;
+}
+
+// Every printable ASCII character of a layout is typed with the key and level the national
+// keyboard marks it on, and no other: a key the host's keyboard lacks, or an AltGr level only
+// one operating system's variant of the layout has, makes the host type another character.
+TEST(HidLayouts, PrintableAsciiAsTheNationalKeyboardMarksIt) {
+    struct Key {
+        uint8_t usage;
+        const char* levels;   // plain, Shift, right Alt; a blank for none or a non-ASCII character
+    };
+    struct Keyboard {
+        int layout;
+        const char* name;
+        std::vector<Key> keys;
+        const char* dead;   // the characters whose key is a dead key: typed with the space bar after it
+    };
+    const Keyboard keyboards[] = {
+        {0, "US", {
+            {0x35, "`~"}, {0x1E, "1!"}, {0x1F, "2@"}, {0x20, "3#"}, {0x21, "4$"}, {0x22, "5%"}, {0x23, "6^"},
+            {0x24, "7&"}, {0x25, "8*"}, {0x26, "9("}, {0x27, "0)"}, {0x2D, "-_"}, {0x2E, "=+"},
+            {0x14, "qQ"}, {0x1A, "wW"}, {0x08, "eE"}, {0x15, "rR"}, {0x17, "tT"}, {0x1C, "yY"}, {0x18, "uU"},
+            {0x0C, "iI"}, {0x12, "oO"}, {0x13, "pP"}, {0x2F, "[{"}, {0x30, "]}"}, {0x31, "\\|"},
+            {0x04, "aA"}, {0x16, "sS"}, {0x07, "dD"}, {0x09, "fF"}, {0x0A, "gG"}, {0x0B, "hH"}, {0x0D, "jJ"},
+            {0x0E, "kK"}, {0x0F, "lL"}, {0x33, ";:"}, {0x34, "'\""},
+            {0x1D, "zZ"}, {0x1B, "xX"}, {0x06, "cC"}, {0x19, "vV"}, {0x05, "bB"}, {0x11, "nN"}, {0x10, "mM"},
+            {0x36, ",<"}, {0x37, ".>"}, {0x38, "/?"},
+        }, ""},
+        {1, "UK", {
+            {0x35, "`"}, {0x1E, "1!"}, {0x1F, "2\""}, {0x20, "3"}, {0x21, "4$"}, {0x22, "5%"}, {0x23, "6^"},
+            {0x24, "7&"}, {0x25, "8*"}, {0x26, "9("}, {0x27, "0)"}, {0x2D, "-_"}, {0x2E, "=+"},
+            {0x14, "qQ"}, {0x1A, "wW"}, {0x08, "eE"}, {0x15, "rR"}, {0x17, "tT"}, {0x1C, "yY"}, {0x18, "uU"},
+            {0x0C, "iI"}, {0x12, "oO"}, {0x13, "pP"}, {0x2F, "[{"}, {0x30, "]}"},
+            {0x04, "aA"}, {0x16, "sS"}, {0x07, "dD"}, {0x09, "fF"}, {0x0A, "gG"}, {0x0B, "hH"}, {0x0D, "jJ"},
+            {0x0E, "kK"}, {0x0F, "lL"}, {0x33, ";:"}, {0x34, "'@"}, {0x32, "#~"},
+            {0x64, "\\|"}, {0x1D, "zZ"}, {0x1B, "xX"}, {0x06, "cC"}, {0x19, "vV"}, {0x05, "bB"}, {0x11, "nN"},
+            {0x10, "mM"}, {0x36, ",<"}, {0x37, ".>"}, {0x38, "/?"},
+        }, ""},
+        {2, "German", {
+            {0x35, "^"}, {0x1E, "1!"}, {0x1F, "2\""}, {0x20, "3"}, {0x21, "4$"}, {0x22, "5%"}, {0x23, "6&"},
+            {0x24, "7/{"}, {0x25, "8(["}, {0x26, "9)]"}, {0x27, "0=}"}, {0x2D, " ?\\"}, {0x2E, " `"},
+            {0x14, "qQ@"}, {0x1A, "wW"}, {0x08, "eE"}, {0x15, "rR"}, {0x17, "tT"}, {0x1C, "zZ"}, {0x18, "uU"},
+            {0x0C, "iI"}, {0x12, "oO"}, {0x13, "pP"}, {0x30, "+*~"},
+            {0x04, "aA"}, {0x16, "sS"}, {0x07, "dD"}, {0x09, "fF"}, {0x0A, "gG"}, {0x0B, "hH"}, {0x0D, "jJ"},
+            {0x0E, "kK"}, {0x0F, "lL"}, {0x32, "#'"},
+            {0x64, "<>|"}, {0x1D, "yY"}, {0x1B, "xX"}, {0x06, "cC"}, {0x19, "vV"}, {0x05, "bB"}, {0x11, "nN"},
+            {0x10, "mM"}, {0x36, ",;"}, {0x37, ".:"}, {0x38, "-_"},
+        }, "^`"},
+        {4, "French", {
+            {0x1E, "&1"}, {0x1F, " 2~"}, {0x20, "\"3#"}, {0x21, "'4{"}, {0x22, "(5["}, {0x23, "-6|"},
+            {0x24, " 7`"}, {0x25, "_8\\"}, {0x26, " 9^"}, {0x27, " 0@"}, {0x2D, ") ]"}, {0x2E, "=+}"},
+            {0x14, "aA"}, {0x1A, "zZ"}, {0x08, "eE"}, {0x15, "rR"}, {0x17, "tT"}, {0x1C, "yY"}, {0x18, "uU"},
+            {0x0C, "iI"}, {0x12, "oO"}, {0x13, "pP"}, {0x30, "$"},
+            {0x04, "qQ"}, {0x16, "sS"}, {0x07, "dD"}, {0x09, "fF"}, {0x0A, "gG"}, {0x0B, "hH"}, {0x0D, "jJ"},
+            {0x0E, "kK"}, {0x0F, "lL"}, {0x33, "mM"}, {0x34, " %"}, {0x32, "*"},
+            {0x64, "<>"}, {0x1D, "wW"}, {0x1B, "xX"}, {0x06, "cC"}, {0x19, "vV"}, {0x05, "bB"}, {0x11, "nN"},
+            {0x10, ",?"}, {0x36, ";."}, {0x37, ":/"}, {0x38, "!"},
+        }, ""},
+        {7, "Spanish", {
+            {0x35, "  \\"}, {0x1E, "1!|"}, {0x1F, "2\"@"}, {0x20, "3 #"}, {0x21, "4$~"}, {0x22, "5%"},
+            {0x23, "6&"}, {0x24, "7/"}, {0x25, "8("}, {0x26, "9)"}, {0x27, "0="}, {0x2D, "'?"},
+            {0x14, "qQ"}, {0x1A, "wW"}, {0x08, "eE"}, {0x15, "rR"}, {0x17, "tT"}, {0x1C, "yY"}, {0x18, "uU"},
+            {0x0C, "iI"}, {0x12, "oO"}, {0x13, "pP"}, {0x2F, "`^["}, {0x30, "+*]"},
+            {0x04, "aA"}, {0x16, "sS"}, {0x07, "dD"}, {0x09, "fF"}, {0x0A, "gG"}, {0x0B, "hH"}, {0x0D, "jJ"},
+            {0x0E, "kK"}, {0x0F, "lL"}, {0x34, "  {"}, {0x32, "  }"},
+            {0x64, "<>"}, {0x1D, "zZ"}, {0x1B, "xX"}, {0x06, "cC"}, {0x19, "vV"}, {0x05, "bB"}, {0x11, "nN"},
+            {0x10, "mM"}, {0x36, ",;"}, {0x37, ".:"}, {0x38, "-_"},
+        }, "`^"},
+    };
+    const uint8_t kLevelMods[] = {0x00, 0x02, 0x40};
+    const uint32_t kSpace = 0x2C;
+    for (const Keyboard& k : keyboards) {
+        SCOPED_TRACE(k.name);
+        uint32_t want[128] = {};
+        want[' '] = kSpace;
+        for (const Key& key : k.keys) {
+            for (int level = 0; key.levels[level]; ++level) {
+                const uint8_t c = static_cast<uint8_t>(key.levels[level]);
+                if (c == ' ') continue;
+                ASSERT_EQ(want[c], 0u) << "'" << char(c) << "' on two keys of the table";
+                want[c] = strchr(k.dead, c) ? kSpace | uint32_t(key.usage) << 16 | uint32_t(kLevelMods[level]) << 24
+                                            : key.usage | uint32_t(kLevelMods[level]) << 8;
+            }
+        }
+        for (uint8_t c = 0x20; c < 0x7F; ++c) {
+            SCOPED_TRACE(testing::Message() << "'" << char(c) << "'");
+            ASSERT_NE(want[c], 0u) << "missing from the table";
+            EXPECT_EQ(Keystroke(HidLayoutEntry(k.layout, c)), Keystroke(want[c]));
+        }
+    }
 }
 
 TEST(HidLayouts, LayoutIndexOutOfRangeKeepsTheCurrentOne) {
