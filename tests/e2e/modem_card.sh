@@ -121,6 +121,22 @@ older_at=$(grep -n 'Older one' "$WORK/dial.trace" | head -1 | cut -d: -f1)
 # The newest message opened and copied: sender and text on the clipboard, a line break between.
 has dial 'clipboard "+4930654321\r\nNewer one"'
 
+# A modem whose speaker takes the levels 0 to 100 and stands at 50: Headset Volume shows 5 of
+# its 1 to 10, and one step up sends the level of 6 back in the modem's own range.
+detect_root volume >/dev/null
+{
+  echo "until 30000 phone status 0x0002"
+  echo "audit open kDialPadMenu"; echo idle
+  tapkey 4 3                        # Phone Configuration
+  echo "screenshot $WORK/volume.png"
+  tapkey 2 5                        # Headset Volume: up
+  echo quit
+} > "$WORK/volume.script"
+run volume "$(cat "$WORK/volume.script")" --volume 50 --volume-range "(0-100)"
+grep -q '^menu draw [0-9]* 0x23 .* "Headset Volume\\x0A.*\\x0A5"$' "$WORK/volume.trace" ||
+  fail "volume: Headset Volume shows $(grep -E "^menu (open|draw [0-9]* 0x23 )" "$WORK/volume.trace")"
+grep -qx 'AT+CLVL=56' "$WORK/volume.log" || fail "volume: the modem got $(grep CLVL "$WORK/volume.log" | tr '\n' ' ')"
+
 # A page key holding PHONE-SEND-TEXT-MESSAGE(12345) sends the text typed at its prompt to that
 # number without asking for one: the modem gets one SUBMIT PDU, and gammu's own decoder reads
 # the number and the text back from it ('[' travels as an escape pair of two septets).
