@@ -478,10 +478,14 @@ void AirCardPhone::CallState(const ModemNotice& n) {
 }
 
 void AirCardPhone::UpdateStatus(bool force) {
-    const uint32_t word = status_.load() & ~(kAcNetwork | kAcSignal);
-    if (!force && word == status_drawn_.load()) return;
-    SetStatus(0, kAcNetwork | kAcSignal);
+    // The signal and network bits only say that the bars or the service changed: they ask for
+    // a redraw and are not part of the copy drawn.
+    const uint32_t now = status_.load();
+    const uint32_t changed = now & (kAcNetwork | kAcSignal);
+    const uint32_t word = now & ~(kAcNetwork | kAcSignal);
+    if (!force && !changed && word == status_drawn_.load()) return;
     if (StatusBarCovered()) return;
+    SetStatus(0, changed);
     status_drawn_ = word;
     TraceStatus(word);
     if (!frame::Globals.PhoneDetect && !(word & (kAcOpening | kAcReady))) {

@@ -1,6 +1,7 @@
 // The modem card's AT lines: classification and the fields of the answers the phone uses.
 #include "modem_at.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -206,6 +207,49 @@ bool ModemParseValue(std::string_view line, std::string_view name, long lo, long
     if (!StartsWith(line, name) || line.size() <= name.size() || line[name.size()] != ':') return false;
     if (!ModemSplitFields(line, &f) || f.empty()) return false;
     return ModemFieldInt(f[0], lo, hi, value);
+}
+
+bool ModemParseRange(std::string_view line, std::string_view name, long* lo, long* hi) {
+    if (!StartsWith(line, name) || line.size() <= name.size() || line[name.size()] != ':') return false;
+    size_t i = name.size() + 1;
+    while (i < line.size() && line[i] == ' ') ++i;
+    if (i >= line.size() || line[i] != '(') return false;
+    long low = -1, high = -1, v = -1;
+    bool closed = false;
+    for (++i; i < line.size() && !closed; ++i) {
+        const char c = line[i];
+        if (c >= '0' && c <= '9') {
+            v = (v < 0 ? 0 : v) * 10 + (c - '0');
+            if (v > 65535) return false;
+            continue;
+        }
+        if (c != ',' && c != '-' && c != ')' && c != ' ') return false;
+        if (v >= 0) {
+            low = low < 0 ? v : std::min(low, v);
+            high = std::max(high, v);
+            v = -1;
+        }
+        closed = c == ')';
+    }
+    if (!closed || low < 0) return false;
+    *lo = low;
+    *hi = high;
+    return true;
+}
+
+int ModemLevelToVolume(long level, long lo, long hi) {
+    if (hi <= lo) return 10;
+    const long d = hi - lo;
+    const long x = std::clamp(level, lo, hi) - lo;
+    // The nearest of the steps 0 to 9: x * 9 / d rounded, a half rounded down.
+    const long step = (2 * x * 9 + d - 1) / (2 * d);
+    return static_cast<int>((step + 1) * 10);
+}
+
+long ModemVolumeToLevel(int volume, long lo, long hi) {
+    if (hi <= lo) return lo;
+    const long step = std::clamp(volume / 10 - 1, 0, 9);
+    return lo + (2 * step * (hi - lo) + 9) / 18;
 }
 
 bool ModemParseBands(std::string_view line, int* current, std::vector<int>* bands) {

@@ -91,6 +91,15 @@ bool ModemParseCmgs(std::string_view line, int* reference);
 bool ModemParseCsca(std::string_view line, std::string* number);
 // +CLVL: N, +CFUN: N, +CMUT: N: the single number after the name (within [lo, hi]).
 bool ModemParseValue(std::string_view line, std::string_view name, long lo, long hi, long* value);
+// A test command's answer such as "+CLVL: (0-100)" or "+CLVL: (0,1,2,3)": the smallest and the
+// largest value of the list (each 0 to 65535). False when no number is listed or the list is
+// not closed.
+bool ModemParseRange(std::string_view line, std::string_view name, long* lo, long* hi);
+// The speaker's level on a modem range [lo, hi] (hi > lo) as the card's volume 10 to 100 in
+// steps of 10, the nearest of the ten steps (a level half-way goes to the lower one), and back.
+// A range of ten or more values gives each volume a level of its own that reads back as it.
+int ModemLevelToVolume(long level, long lo, long hi);
+long ModemVolumeToLevel(int volume, long lo, long hi);
 
 // ^TVCARD: "BAND",CURRENT,B1,...: the current band and the list (each 0 to 10 or 65535).
 bool ModemParseBands(std::string_view line, int* current, std::vector<int>* bands);

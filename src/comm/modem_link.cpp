@@ -570,21 +570,36 @@ int ModemLink::SendDtmf(const std::string& digits) {
 
 int ModemLink::SetMicMute(bool on) { return Command(on ? "AT+CMUT=1" : "AT+CMUT=0", kShortMs); }
 
+// The speaker levels the modem takes (AT+CLVL=?); a modem that does not tell them is taken to
+// have the levels 0 to 9.
+static void SpeakerRange(ModemLink& link, long* lo, long* hi) {
+    *lo = 0;
+    *hi = 9;
+    std::vector<std::string> info;
+    if (link.Command("AT+CLVL=?", kShortMs, &info) != kModemOk) return;
+    const std::string* l = ModemAnswerLine(info, "+CLVL:");
+    long a = 0, b = 0;
+    if (l && ModemParseRange(*l, "+CLVL", &a, &b) && b > a) *lo = a, *hi = b;
+}
+
 int ModemLink::GetSpeakerVolume(int* volume) {
+    long lo = 0, hi = 9;
+    SpeakerRange(*this, &lo, &hi);
     std::vector<std::string> info;
     const int r = Command("AT+CLVL?", kShortMs, &info);
     if (r != kModemOk) return r;
     long v = 0;
     const std::string* l = ModemAnswerLine(info, "+CLVL:");
-    // The card's volume is 10 to 100; the modem's level 0 to 9 stands for it.
-    if (!l || !ModemParseValue(*l, "+CLVL", 0, 9, &v)) return kModemError;
-    *volume = static_cast<int>((v + 1) * 10);
+    if (!l || !ModemParseValue(*l, "+CLVL", lo, hi, &v)) return kModemError;
+    *volume = ModemLevelToVolume(v, lo, hi);
     return kModemOk;
 }
 
 int ModemLink::SetSpeakerVolume(int volume) {
     if (volume < 10 || volume > 100) return kModemError;
-    return Command("AT+CLVL=" + std::to_string(volume / 10 - 1), kShortMs);
+    long lo = 0, hi = 9;
+    SpeakerRange(*this, &lo, &hi);
+    return Command("AT+CLVL=" + std::to_string(ModemVolumeToLevel(volume, lo, hi)), kShortMs);
 }
 
 int ModemLink::GetModemDisable(bool* disabled) {

@@ -85,7 +85,7 @@ public:
     int HangUp();                                              // AT+CHUP
     int SendDtmf(const std::string& digits);                   // AT+VTS, one a digit
     int SetMicMute(bool on);                                   // AT+CMUT
-    int GetSpeakerVolume(int* volume);                         // AT+CLVL? as 10 to 100
+    int GetSpeakerVolume(int* volume);                         // AT+CLVL? as 10 to 100 (AT+CLVL=? the range)
     int SetSpeakerVolume(int volume);
     int GetModemDisable(bool* disabled);                       // AT+CFUN? (4: disabled)
     int SetModemDisable(bool disabled);

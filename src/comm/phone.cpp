@@ -179,6 +179,7 @@ void Phone::DrawSignalBars() {
         const int x = 559 + 7 * bar;
         ui::FillRectColor(x, kTops[bar], x + 2, 125, 0x00BB00);
     }
+    plat::trace("phone", "bars %d", level);
 }
 
 void Phone::DrawStatusIcon(int resource, int x, int y) { ui::DrawResourceBitmap(x, y, 35, 31, resource, 0, 0); }

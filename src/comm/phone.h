@@ -153,7 +153,8 @@ public:
     bool RingerRunning() const { return ringer_stopped_.load() == 0; }
     bool NotifyRunning() const { return notify_finished_.load() == 0; }
 
-    // The signal bars of the current level on the status bar (nothing for level 0).
+    // The signal bars of the current level on the status bar (nothing for level 0); traced as
+    // "phone bars N" once drawn.
     void DrawSignalBars();
     int SignalLevel() const { return signal_level_.load(); }
     void SetSignalLevel(int level) { signal_level_ = level < 0 ? 0 : level > 5 ? 5 : level; }

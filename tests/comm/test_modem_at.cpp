@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "comm/aircard.h"
@@ -127,6 +128,64 @@ TEST(ModemAt, SettingsAndBands) {
     EXPECT_EQ(bands, (std::vector<int>{65535, 4, 6, 9}));
     EXPECT_FALSE(comm::ModemParseBands("^TVCARD: \"BAND\",11", &current, &bands));
     EXPECT_FALSE(comm::ModemParseBands("^TVCARD: \"FW\",1", &current, &bands));
+}
+
+// The speaker's test answer: a range, a list, or something not understood.
+TEST(ModemAt, SpeakerLevelRanges) {
+    struct Case {
+        const char* line;
+        bool ok;
+        long lo, hi;
+    };
+    const Case cases[] = {
+        {"+CLVL: (0-9)", true, 0, 9},
+        {"+CLVL: (0-100)", true, 0, 100},
+        {"+CLVL:(1-5)", true, 1, 5},
+        {"+CLVL: (0,1,2,3,4,5)", true, 0, 5},
+        {"+CLVL: (3, 0-7)", true, 0, 7},
+        {"+CLVL: (0-9", false, 0, 0},
+        {"+CLVL: ()", false, 0, 0},
+        {"+CLVL: 0-9", false, 0, 0},
+        {"+CLVL: (0-x)", false, 0, 0},
+        {"+CLVL: (0-99999)", false, 0, 0},
+        {"+CMUT: (0-1)", false, 0, 0},
+        {"+CLVLX: (0-9)", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        long lo = -1, hi = -1;
+        EXPECT_EQ(comm::ModemParseRange(c.line, "+CLVL", &lo, &hi), c.ok) << c.line;
+        if (c.ok) {
+            EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(c.lo, c.hi)) << c.line;
+        }
+    }
+}
+
+// The modem's speaker level as the card's volume (10 to 100) and back, on the ranges modems
+// give: the old 0 to 9 stays one to one, a wide range lands on the nearest step, its ends on
+// the quietest and the loudest.
+TEST(ModemAt, SpeakerLevelScaling) {
+    struct Case {
+        long lo, hi, level;
+        int volume;
+    };
+    const Case cases[] = {
+        {0, 9, 0, 10},    {0, 9, 4, 50},     {0, 9, 9, 100},   {0, 100, 0, 10},  {0, 100, 50, 50},
+        {0, 100, 56, 60}, {0, 100, 100, 100}, {1, 5, 1, 10},   {1, 5, 3, 50},    {1, 5, 5, 100},
+        {0, 255, 128, 60}, {0, 100, 150, 100},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(comm::ModemLevelToVolume(c.level, c.lo, c.hi), c.volume) << c.level << " of " << c.lo << "-" << c.hi;
+    // Every volume step sent on a range of ten or more levels reads back as itself, and the
+    // loudest step is the modem's loudest level.
+    for (auto [lo, hi] : {std::pair<long, long>{0, 9}, {0, 100}, {1, 10}, {0, 255}, {0, 14}}) {
+        EXPECT_EQ(comm::ModemVolumeToLevel(10, lo, hi), lo);
+        EXPECT_EQ(comm::ModemVolumeToLevel(100, lo, hi), hi);
+        for (int volume = 10; volume <= 100; volume += 10) {
+            const long level = comm::ModemVolumeToLevel(volume, lo, hi);
+            EXPECT_TRUE(level >= lo && level <= hi);
+            EXPECT_EQ(comm::ModemLevelToVolume(level, lo, hi), volume) << volume << " on " << lo << "-" << hi;
+        }
+    }
 }
 
 TEST(ModemAt, FirmwareVersions) {

@@ -38,13 +38,27 @@ detect_root() {
 detect_root found >/dev/null
 older=$(deliver 4930123456 260101093000 "Older one")
 newer=$(deliver 4930654321 260102101500 "Newer one")
-run found $'until 30000 phone messages 2 unread 0\nuntil 30000 phone signal 4\nquit\n' --sms "$older" --sms "$newer"
+run found "$(printf 'until 30000 phone messages 2 unread 0\nuntil 30000 phone signal 4\nuntil 30000 phone bars 4\nscreenshot %s\nquit\n' "$WORK/found.png")" \
+  --sms "$older" --sms "$newer"
 has found 'line COM2 tx "AT"'
 has found 'line COM2 rx "+CSQ: 14,0"'
 has found 'phone signal 4'
 has found 'modem card type 9 firmware 3.3.0'
 has found 'phone messages 2 unread 0'
 grep -q '^phone status 0x0002$' "$WORK/found.trace" || fail "found: the card never showed ready"
+# The signal came after the card showed ready: the status bar shows its four bars (green,
+# rising from the left) beside the in-service icon, the fifth place empty.
+bars=$(pngtopnm "$WORK/found.png" | python3 -c '
+import re, sys
+data = sys.stdin.buffer.read()
+m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+w, pix = int(m.group(1)), data[m.end():]
+def green(x, y):
+    r, g, b = pix[3 * (y * w + x):3 * (y * w + x) + 3]
+    return g > 0x90 and r < 0x40 and b < 0x40
+# Each bar: the rows of green in its middle column, from 98 to 129.
+print(" ".join(str(sum(green(560 + 7 * i, y) for y in range(98, 130))) for i in range(5)))')
+[ "$bars" = "7 11 16 20 0" ] || fail "found: the signal bars' heights are \"$bars\": $(grep -E '^phone (signal|status|bars)' "$WORK/found.trace")"
 "$PHONETOOL" registry "$WORK/rootfound" > "$WORK/registry.txt" || fail "registry: $(tail -1 "$WORK/registry.txt")"
 [ "$(tail -1 "$WORK/registry.txt")" = "rows 130 dword 58 string 72 missing 0 differs 0" ] ||
   fail "registry: $(tail -1 "$WORK/registry.txt")"
@@ -106,6 +120,22 @@ older_at=$(grep -n 'Older one' "$WORK/dial.trace" | head -1 | cut -d: -f1)
   fail "dial: the message list: $(grep -E 'Newer one|Older one' "$WORK/dial.trace" | head -4)"
 # The newest message opened and copied: sender and text on the clipboard, a line break between.
 has dial 'clipboard "+4930654321\r\nNewer one"'
+
+# A modem whose speaker takes the levels 0 to 100 and stands at 50: Headset Volume shows 5 of
+# its 1 to 10, and one step up sends the level of 6 back in the modem's own range.
+detect_root volume >/dev/null
+{
+  echo "until 30000 phone status 0x0002"
+  echo "audit open kDialPadMenu"; echo idle
+  tapkey 4 3                        # Phone Configuration
+  echo "screenshot $WORK/volume.png"
+  tapkey 2 5                        # Headset Volume: up
+  echo quit
+} > "$WORK/volume.script"
+run volume "$(cat "$WORK/volume.script")" --volume 50 --volume-range "(0-100)"
+grep -q '^menu draw [0-9]* 0x23 .* "Headset Volume\\x0A.*\\x0A5"$' "$WORK/volume.trace" ||
+  fail "volume: Headset Volume shows $(grep -E "^menu (open|draw [0-9]* 0x23 )" "$WORK/volume.trace")"
+grep -qx 'AT+CLVL=56' "$WORK/volume.log" || fail "volume: the modem got $(grep CLVL "$WORK/volume.log" | tr '\n' ' ')"
 
 # A page key holding PHONE-SEND-TEXT-MESSAGE(12345) sends the text typed at its prompt to that
 # number without asking for one: the modem gets one SUBMIT PDU, and gammu's own decoder reads

@@ -20,6 +20,9 @@ Options:
     --cmti-after LINE a message (the last --sms) arrives with +CMTI once the trace shows LINE
     --trace FILE      the program's trace, for the --*-after lines
     --refuse-own      answer ERROR to AT^TVCARD, as a real modem does
+    --volume N        the speaker level +CLVL? answers at first (default 4)
+    --volume-range TEXT
+                      the +CLVL=? answer's list (default "(0-9)"); "none" answers ERROR
     --hangup-after LINE
                       once the trace shows LINE the modem is pulled: its COM2 line leaves
                       host.ini, the pty closes (the program's end of it hangs up) and the
@@ -46,7 +49,7 @@ class Modem:
         self.lock = threading.Lock()
         self.firmware = 0
         self.band = 65535
-        self.volume = 4
+        self.volume = args.volume
         self.cfun = 1
         self.buf = b""
         self.pdu_len = None
@@ -92,6 +95,10 @@ class Modem:
             with self.lock:
                 lines = ["+CLCC: %d,%d,%d,0,0,\"%s\",129" % (i, c[0], c[1], c[2]) for i, c in self.calls.items()]
             return self.ok(*lines)
+        if u == "AT+CLVL=?":
+            if self.a.volume_range == "none":
+                return self.send("ERROR")
+            return self.ok("+CLVL: %s" % self.a.volume_range)
         if u.startswith("AT+CMUT=") or u.startswith("AT+CLVL=") or u.startswith("AT+CFUN="):
             if u.startswith("AT+CLVL="):
                 self.volume = int(u[8:])
@@ -237,6 +244,8 @@ def main():
     p.add_argument("--seconds", type=float, default=120)
     p.add_argument("--refuse-own", action="store_true")
     p.add_argument("--hangup-after")
+    p.add_argument("--volume", type=int, default=4)
+    p.add_argument("--volume-range", default="(0-9)")
     Modem(p.parse_args()).run()
 
 
