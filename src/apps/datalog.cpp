@@ -185,6 +185,31 @@ bool LogDirectoryExists(const char* path) {
 
 // Asks for the export's file name until it names a file that may be written (or replaced);
 // false when the user cancels.
+// Keeps appends out of the log for its lifetime when active.
+class ExportHold {
+public:
+    ExportHold(UsageDataLog& log, bool active)
+        : log_(log), active_(active), page_(static_cast<int32_t>(frame::status.CrntPage)) {
+        if (active_) log_.m_bExporting = 1;
+    }
+    // The file-name entry leaves its spelling page shown; the menu goes back when it closes, and
+    // that page change is the export's too.
+    ~ExportHold() {
+        if (!active_) return;
+        log_.m_bExporting = 0;
+        const int32_t now = static_cast<int32_t>(frame::status.CrntPage);
+        log_.m_iExportLeftOn = now != page_ ? now : -1;
+        log_.m_iExportBack = now != page_ ? page_ : -1;
+    }
+    ExportHold(const ExportHold&) = delete;
+    ExportHold& operator=(const ExportHold&) = delete;
+
+private:
+    UsageDataLog& log_;
+    bool active_;
+    int32_t page_;
+};
+
 bool LogAskExportPath(std::string* path) {
     char name[kLogExportNameMax + 1] = {};
     for (;;) {
@@ -338,6 +363,7 @@ uint32_t DataLogAddAt(UsageDataLog& log, const char* text, const char* kind, con
 }
 
 uint32_t DataLogAdd(const char* text, const char* kind) {
+    if (DataLog.m_bExporting) return DataLog.m_iLength;
     if (plat::trace_enabled())
         plat::trace_line(std::string("datalog add ") + (kind ? kind : "???") + " " +
                          frame::OutputQuoted(text ? text : "", text ? static_cast<int>(strlen(text)) : 0));
@@ -367,8 +393,12 @@ void LogActivation(const char* text, int length, const char* kind, int recorded)
 }
 
 void DataLogPageChange(int page) {
-    if (!LogIsOn()) return;
     const int current = static_cast<int32_t>(frame::status.CrntPage);
+    // Only the first page change after an export can be its way back.
+    const bool export_way_back = DataLog.m_iExportBack >= 0 && current == DataLog.m_iExportLeftOn &&
+                                 page == DataLog.m_iExportBack;
+    DataLog.m_iExportLeftOn = DataLog.m_iExportBack = -1;
+    if (!LogIsOn() || export_way_back) return;
     if (page == vocab::TOOLBOX_PAGE || current == vocab::TOOLBOX_PAGE || page == current) return;
     if (page < 0 || page >= vocab::MAX_PAGES || current < 0 || current >= vocab::MAX_PAGES) return;
     const char* from = vocab::PageNames[current];
@@ -413,6 +443,9 @@ void DataLogSave(int to_card) {
     if (!log.m_pszData) return;
     std::string path;
     std::unique_ptr<ui::ProgressBox> panel;
+    // An export writes the log as it is when asked: asking for the name goes to the spelling
+    // page and back, and those page changes must end up neither in the file nor in the log.
+    const ExportHold hold(log, !to_card);
     if (to_card) {
         if (!log.m_bChanged) return;
         // A cleared log is written as the header alone, so that the old entries do not come

@@ -36,6 +36,9 @@ struct UsageDataLog {
     char* m_pszData = nullptr;        // DATA_LOG_SIZE bytes and a terminating zero
     char m_szPath[264] = {};          // the file last read or written
     char* m_pszLastDate = nullptr;    // the 8-character date of the newest day header, or null
+    int32_t m_bExporting = 0;         // set while an export runs: nothing is appended meanwhile
+    int32_t m_iExportLeftOn = -1;     // the page an export's file-name entry left shown, or -1
+    int32_t m_iExportBack = -1;       // the page the export began on: the way back is not logged
 
     UsageDataLog();
     ~UsageDataLog();
@@ -60,7 +63,8 @@ void DataLogInit();
 int DataLogLoad(UsageDataLog& log);
 // Appends an entry of a kind ("SEM", "PAG", "SPE", "ACT", "WPR", "ABX", "LOC", "???", "CTL")
 // at the device's local time; it does not look at DataLogging (the callers do). Gives the
-// offset at which the entry's line begins.
+// offset at which the entry's line begins. While an export runs nothing is added (the page
+// changes of its file-name entry are not the user's), and the length held is given.
 uint32_t DataLogAdd(const char* text, const char* kind);
 // The same on a given log at a given time (milliseconds shown when enhanced).
 uint32_t DataLogAddAt(UsageDataLog& log, const char* text, const char* kind, const plat::LocalTime& t, int millis,

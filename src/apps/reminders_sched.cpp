@@ -78,7 +78,9 @@ int32_t ReminderTime(const ReminderRecord& r) {
     plat::LocalTime t{};
     t.year = r.Get(RP_YEAR);
     t.month = r.Get(RP_MONTH);
-    t.day = std::min(r.Get(RP_DAY), DaysInMonth(t.month, t.year));
+    // A day past the month's end (30 February, as a file may hold it) runs on into the next
+    // month; cut to the month's last day, a reminder moved on from it would go back in time.
+    t.day = r.Get(RP_DAY);
     t.hour = r.Get(RP_HOUR);
     t.minute = r.Get(RP_MINUTE);
     return ReminderTimeFromDate(t);

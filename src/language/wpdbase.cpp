@@ -33,10 +33,10 @@ const int32_t kRecFrench[43] = {5,  5,  0,   460, 430, 730, 400, 310, 330, 270, 
 const int32_t kRecSpanish[39] = {5,   5,  480, 450, 770, 410, 310, 340, 280, 310, 300, 75, 80,
                                  300, 460, 180, 180, 520, 45,  390, 930, 450, 130, 150, 230, 10,
                                  30,  25,  30,  30,  30,  30,  30,  30,  30,  30,  30,  30,  30};
-// The sixth entry, which no Language value selects: the English capacities of a to z, 10 for
-// each of the apostrophe, the hyphen and the two extra letters.
-const int32_t kRecDutch[30] = {10,  10,  508, 463, 803, 410, 311, 340, 284, 328, 303, 77, 82, 309, 463,
-                               180, 180, 672, 44,  400, 965, 467, 135, 156, 237, 7,   29, 24, 10,  10};
+// The sixth entry, which no Language value selects: the English capacities, 5 for each of the
+// two extra letters, and e gives up 5 so that the lists fill the block exactly.
+const int32_t kRecDutch[30] = {5,   5,   508, 463, 798, 410, 311, 340, 284, 328, 303, 77, 82, 309, 463,
+                               180, 180, 672, 44,  400, 965, 467, 135, 156, 237, 7,   29, 24, 5,   5};
 
 // Per language: the largest third-letter group (words, bytes) the packed header holds.
 int G3MaxWords(int language) { return language == 1 || language == 2 ? 1023 : 511; }

@@ -191,7 +191,9 @@ std::string WpCheckDictionary(int language, const uint8_t* b, size_t size) {
                     const int sl = gf ? static_cast<int>(wh & 0x1F) : static_cast<int>((wh >> 24) & 0x1F);
                     if (r + 4 + static_cast<size_t>(sl) > g3_end) return fail("word record at %zu has length %d", r, sl);
                     const uint8_t* s = b + r + 4;
-                    if (memchr(s, 0, static_cast<size_t>(sl))) return fail("word record at %zu holds a NUL byte%d", r, 0);
+                    if (const void* nul = memchr(s, 0, static_cast<size_t>(sl)))
+                        return fail("word record at %zu holds a NUL byte at suffix place %d", r,
+                                    static_cast<int>(static_cast<const uint8_t*>(nul) - s));
                     if (prev_s) {
                         const int n = prev_l < sl ? prev_l : sl;
                         const int c = memcmp(prev_s, s, static_cast<size_t>(n));
@@ -217,7 +219,7 @@ std::string WpCheckDictionary(int language, const uint8_t* b, size_t size) {
     }
     if (at + 6 != size) return fail("the terminator is not at %zu (%d)", at, static_cast<int>(size));
     static const uint8_t kEnd[6] = {WP_END_LETTER, 0, 0, 0, 0, 0};
-    if (memcmp(b + at, kEnd, 6) != 0) return fail("bad terminator at %zu%d", at, 0);
+    if (memcmp(b + at, kEnd, 6) != 0) return fail("bad terminator at %zu (letter %d)", at, b[at]);
     if (total > WP_MAX_WORDS) return fail("%zu: %d words, more than 65,535", at, static_cast<int>(total));
     return "";
 }

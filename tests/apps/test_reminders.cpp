@@ -161,6 +161,44 @@ TEST(ReminderFile, ReaderCases) {
     }
 }
 
+// A day past the end of its month is within the Day key's bounds: the record keeps it as
+// written, its time runs on into the next month, and moving it on never sets it back to the
+// month's last day.
+TEST(ReminderFile, ADayPastTheMonthsEndIsKeptAsWritten) {
+    struct Case {
+        const char* what;
+        std::string keys;
+        plat::LocalTime time;   // the record's time as read
+        int32_t now;
+        plat::LocalTime moved;   // its time after one examination
+        int state;
+    } cases[] = {
+        {"30 February, hourly every 4", "Month=2\r\nDay=30\r\nYear=2024\r\nHour=10\r\nRepeatType=1\r\nRepeatInterval=4\r\n",
+         At(2024, 3, 1, 10, 0), S(2024, 3, 1, 12, 0), At(2024, 3, 1, 14, 0), apps::REMINDER_PENDING},
+        {"31 April, daily", "Month=4\r\nDay=31\r\nYear=2023\r\nHour=8\r\nRepeatType=2\r\n", At(2023, 5, 1, 8, 0),
+         S(2023, 5, 2, 3, 0), At(2023, 5, 2, 8, 0), apps::REMINDER_PENDING},
+        {"31 February, once", "Month=2\r\nDay=31\r\nYear=2023\r\nHour=9\r\n", At(2023, 3, 3, 9, 0),
+         S(2023, 3, 3, 8, 0), At(2023, 3, 3, 9, 0), apps::REMINDER_DONE},
+    };
+    for (const Case& c : cases) {
+        const std::string file = Section(1, "Id=7\r\n" + c.keys + "State=2\r\nText=late\r\n") +
+                                 Section(2, "Id=8\r\nMonth=2\r\nDay=28\r\nYear=2024\r\nText=next\r\n");
+        apps::ReminderList list;
+        apps::RemindersParse(list, file);
+        ASSERT_EQ(list.m_iReminders, 2) << c.what;
+        EXPECT_EQ(list.item[1]->text, "next") << c.what;
+        const ReminderRecord& r = *list.item[0];
+        EXPECT_EQ(r.text, "late") << c.what;
+        EXPECT_EQ(apps::RemindersFormat(list).find(c.keys.substr(0, c.keys.find("Year="))) != std::string::npos, true)
+            << c.what << ": " << apps::RemindersFormat(list);
+        EXPECT_EQ(apps::ReminderTime(r), apps::ReminderTimeFromDate(c.time)) << c.what;
+        ReminderRecord moved = r;
+        apps::ReminderAdvance(moved, c.now);
+        EXPECT_EQ(apps::ReminderTime(moved), apps::ReminderTimeFromDate(c.moved)) << c.what;
+        EXPECT_EQ(moved.Get(apps::RP_STATE), c.state) << c.what;
+    }
+}
+
 TEST(ReminderFile, LimitsAndRoundTrip) {
     std::string file;
     for (int n = 1; n <= 101; ++n) file += Section(n, "Id=" + std::to_string(n) + "\r\nText=t" + std::to_string(n) + "\r\n");

@@ -44,18 +44,18 @@ export_script() {
   printf 'tap 665 555\nidle\nquit\n'
 }
 mkdir -p "$root/USB Storage"
+cp "$log" "$WORK/before.log"
 export_script usb > "$WORK/export.txt"
 "$TOLVERN" --root "$root" --script "$WORK/export.txt" --trace "$WORK/export.trace" 2>/dev/null || fail "export: exit status $?"
 grep -q '^msgbox "KXM data saved to \\USB Storage\\mylog.txt" answer 1$' "$WORK/export.trace" ||
   fail "export: $(grep -a '^msgbox\|^datalog save' "$WORK/export.trace")"
-# The card file is written at exit: it holds the exported log and then the page change back
-# from the menu.
-size=$(stat -c %s "$root/USB Storage/mylog.txt")
-[ "$size" -gt ${#header} ] || fail "export: mylog.txt holds $size bytes"
-cmp -s "$root/USB Storage/mylog.txt" <(head -c "$size" "$log") || fail "export: mylog.txt differs from DATA.LOG:
-$(diff <(cat -A "$root/USB Storage/mylog.txt") <(cat -A "$log"))"
-[ "$(tail -c +$((size + 1)) "$log" | grep -vc ' CTL "Page transition from ')" = 0 ] ||
-  fail "export: DATA.LOG after the export: $(tail -c +$((size + 1)) "$log" | cat -A)"
+# The exported file holds the log as it was when the export was asked: asking for the file
+# name goes to the spelling page and back (when the menu closes), and neither page change is
+# the user's: they end up neither in the file nor in the card's DATA.LOG, written at exit.
+cmp -s "$root/USB Storage/mylog.txt" "$WORK/before.log" || fail "export: mylog.txt is not the log as it was:
+$(diff <(cat -A "$WORK/before.log") <(cat -A "$root/USB Storage/mylog.txt"))"
+cmp -s "$log" "$WORK/before.log" || fail "export: DATA.LOG changed:
+$(diff <(cat -A "$WORK/before.log") <(cat -A "$log"))"
 rm -rf "$root/USB Storage"
 export_script none > "$WORK/nousb.txt"
 "$TOLVERN" --root "$root" --script "$WORK/nousb.txt" --trace "$WORK/nousb.trace" 2>/dev/null || fail "no USB: exit status $?"

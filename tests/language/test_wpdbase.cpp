@@ -65,6 +65,20 @@ TEST_F(WpDict, AnEmptyDictionaryHoldsOneHeaderPerLetterAndFindsNothing) {
     }
 }
 
+TEST_F(WpDict, EveryLanguagesRecencyListsFitTheBlock) {
+    WpInitLanguages();
+    for (int l = 0; l < WP_LANGUAGES; ++l) {
+        const LangDef& d = lang_def[l];
+        ASSERT_NE(d.recency_sizes, nullptr) << l;
+        int slots = 0;
+        for (int i = 0; i < d.num_chars; ++i) {
+            EXPECT_GE(d.recency_sizes[i], 0) << l << " " << i;
+            slots += d.recency_sizes[i];
+        }
+        EXPECT_LE(slots, WP_RECENCY_SLOTS) << d.extension;
+    }
+}
+
 TEST_F(WpDict, AddingGivesOrdinalsOrTheReasonAndUsesTheBytesItNeeds) {
     const std::string longest(34, 'a'), too_long(35, 'b');
     const struct {
@@ -248,22 +262,29 @@ TEST_F(WpDict, DamagedImagesAreRefusedWithTheirReason) {
         const char* what;
         size_t at;
         int value;   // -1: cut the image there
+        std::string reason;
     };
+    // The "t" group: its header, "a" with "b" and the record of "tab", then "e" with "n" and the
+    // records of "ten" and "tent" (suffix "t").
     const size_t t_group = 6 * WpLetterPlace(0, 't');
+    const size_t tent = t_group + 6 + 6 + 4 + 4 + 6 + 4 + 4;
+    const size_t end = good.size() - 6;
+    const auto at = [](size_t n) { return std::to_string(n); };
     const Damage cases[] = {
-        {"cut short", good.size() - 3, -1},
-        {"wrong first letter", 0, 'x'},
-        {"word count", t_group + 2, 9},
-        {"group size", t_group + 4, 0xFF},
-        {"second-letter count", t_group + 1, 3},
-        {"suffix length", t_group + 6 + 6 + 4 + 3, 31},
-        {"terminator", good.size() - 6, 'z'},
+        {"cut short", good.size() - 3, -1, "the terminator is not at " + at(end) + " (" + at(end + 3) + ")"},
+        {"wrong first letter", 0, 'x', "first-letter group at 0 has letter 120"},
+        {"word count", t_group + 2, 9, "first-letter group at " + at(t_group) + " counts 9 words"},
+        {"group size", t_group + 4, 0xFF, "first-letter group at " + at(t_group) + " has size 255"},
+        {"second-letter count", t_group + 1, 3, "second-letter group at " + at(tent + 5) + " cut off (2)"},
+        {"suffix length", t_group + 6 + 6 + 4 + 3, 31, "word record at " + at(t_group + 16) + " has length 31"},
+        {"NUL in a suffix", tent + 4, 0, "word record at " + at(tent) + " holds a NUL byte at suffix place 0"},
+        {"terminator", end, 'z', "bad terminator at " + at(end) + " (letter 122)"},
     };
     for (const Damage& d : cases) {
         std::vector<uint8_t> bad = good;
         if (d.value < 0) bad.resize(d.at);
         else bad[d.at] = static_cast<uint8_t>(d.value);
-        EXPECT_NE(WpCheckDictionary(0, bad.data(), bad.size()), "") << d.what;
+        EXPECT_EQ(WpCheckDictionary(0, bad.data(), bad.size()), d.reason) << d.what;
     }
     // Recency data: a slot naming a word of another letter, a flag without a slot.
     std::vector<uint8_t> rec(TOTAL_RECENCY_LIST_SIZE, 0);
