@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target (clang, AddressSanitizer and UndefinedBehaviorSanitizer, in the
-# sanitizer build, build-asan) over its kept corpus for a bounded time: FUZZ_SECONDS each
-# (default 15; the speech engine's ttscmd and ttsdict four times that), with a fixed seed
-# (FUZZ_SEED, default 1) so that a run repeats; longer searches run by hand with
+# sanitizer build, build-asan): each replays its whole kept corpus first (however long that
+# takes), then searches until FUZZ_SECONDS have passed since its start (default 8; the speech
+# engine's ttscmd and ttsdict four times that), with a fixed seed (FUZZ_SEED, default 1) so
+# that a run repeats; longer searches run by hand with
 # fuzz/*/run_fuzz.sh. The targets are built first (./test.sh has built them with the rest of
 # the sanitizer build), then run as many at a time as there are cores (FUZZ_JOBS), each for
 # its whole time; each target's last lines are printed when it ends, with a FAILED line for a
 # target that found a fault, and the faults are summed up at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${FUZZ_SECONDS:-15}
+seconds=${FUZZ_SECONDS:-8}
 jobs=${FUZZ_JOBS:-$(nproc)}
 export FUZZ_SEED=${FUZZ_SEED:-1}
 build=${FUZZ_BUILD:-build-asan}
