@@ -24,7 +24,7 @@ namespace {
 
 std::mutex g_mutex;
 int g_lock_fd = -1;
-int g_listen_fd = -1;
+bool g_listening = false;   // the socket file is ours to remove
 int g_wake_pipe[2] = {-1, -1};
 std::string g_sock_path;
 std::string g_error;
@@ -51,21 +51,27 @@ void serve_one(int fd) {
     close(fd);
 }
 
-int listener_loop() {
+// The listener owns the listening socket and the wake pipe's reading end and closes them when
+// it ends: a release that could not wait for it (the virtual clock does not wait for a thread
+// blocked in the host's poll) never closes them under it.
+int listener_loop(int listen_fd, int wake_fd) {
     for (;;) {
-        pollfd fds[2] = {{g_listen_fd, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
+        pollfd fds[2] = {{listen_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
         int r;
         {
             ExternalBlock blocked;
             r = poll(fds, 2, -1);
         }
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0 || (fds[1].revents & (POLLIN | POLLHUP))) return 0;
+        if (r < 0 || (fds[1].revents & (POLLIN | POLLHUP))) break;
         if (fds[0].revents & POLLIN) {
-            int c = accept(g_listen_fd, nullptr, nullptr);
+            int c = accept(listen_fd, nullptr, nullptr);
             if (c >= 0) serve_one(c);
         }
     }
+    close(listen_fd);
+    close(wake_fd);
+    return 0;
 }
 
 bool ask_first_to_restore(const std::string& sock) {
@@ -121,9 +127,17 @@ InstanceClaim instance_claim(const std::string& root_dir, const std::string& cla
         // The lock alone still keeps a second process out; it just cannot hand over.
         return InstanceClaim::First;
     }
-    g_listen_fd = s;
     g_listener = new Thread;
-    g_listener->start("instance", listener_loop);
+    int wake_fd = g_wake_pipe[0];
+    if (!g_listener->start("instance", [s, wake_fd] { return listener_loop(s, wake_fd); })) {
+        delete g_listener;
+        g_listener = nullptr;
+        close(s);
+        close(wake_fd);
+    }
+    // From here the listener thread owns both descriptors.
+    g_listening = true;
+    g_wake_pipe[0] = -1;
     return InstanceClaim::First;
 }
 
@@ -150,10 +164,9 @@ void instance_release() {
         delete listener;
     }
     std::lock_guard lk(g_mutex);
-    if (g_listen_fd >= 0) {
-        close(g_listen_fd);
+    if (g_listening) {
         unlink(g_sock_path.c_str());
-        g_listen_fd = -1;
+        g_listening = false;
     }
     for (int& fd : g_wake_pipe) {
         if (fd >= 0) close(fd);
