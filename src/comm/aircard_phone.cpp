@@ -254,7 +254,8 @@ int AirCardPhone::ThreadBody() {
         g_acWatchdogFired = 0;
         status_ = kAcOpening;
         UpdateStatus(false);
-        if (OpenCard()) {
+        const bool opened = OpenCard();
+        if (opened) {
             while (!quit_.load()) {
                 queue_event_.wait(kAcStepMs * 10);
                 for (;;) {
@@ -273,6 +274,11 @@ int AirCardPhone::ThreadBody() {
         }
         if (g_acWatchdogFired.load()) plat::trace("modem", "watchdog: the card stopped answering");
         Shutdown();
+        // A card that answers but cannot be opened is looked at again with the presence
+        // check's period, not at once.
+        if (!opened)
+            for (plat::Millis waited = 0; waited < kAcPresenceMs && !closing_.load(); waited += kAcStepMs)
+                queue_event_.wait(kAcStepMs);
     }
     return 0;
 }
@@ -290,7 +296,14 @@ bool AirCardPhone::OpenCard() {
     int major = 0, minor = 0, build = 0, r = kModemTimeout;
     for (int i = 0; i < kAcVersionTries && r != kModemOk && !closing_.load(); ++i)
         r = link.FirmwareVersion(&major, &minor, &build);
-    if (r != kModemOk) return false;
+    if (r != kModemOk) {
+        if (!closing_.load())
+            plat::trace("modem", "card version not read: %s",
+                        r == kModemTimeout  ? "no answer to AT+CGMR"
+                        : r == kModemClosed ? "the port closed"
+                                            : "the card refuses AT+CGMR or answers no version");
+        return false;
+    }
     card_type_ = ModemLink::CardType();
     plat::trace("modem", "card type %d firmware %d.%d.%d", card_type_, major, minor, build);
     const ModemFirmwareNeed need = ModemFirmwareCheck(card_type_, major, minor, build);

@@ -271,6 +271,55 @@ bool ModemParseBands(std::string_view line, int* current, std::vector<int>* band
     return true;
 }
 
+namespace {
+// The card's band codes of +WMBS 0 to 7.
+constexpr int kWmbsBands[] = {9, 2, 3, 6, 10, 5, 8, kBandAuto};
+constexpr long kWmbsMax = static_cast<long>(sizeof kWmbsBands / sizeof kWmbsBands[0]) - 1;
+}  // namespace
+
+int ModemWmbsToBand(long wmbs) { return wmbs >= 0 && wmbs <= kWmbsMax ? kWmbsBands[wmbs] : -1; }
+
+int ModemBandToWmbs(int band) {
+    for (long i = 0; i <= kWmbsMax; ++i)
+        if (kWmbsBands[i] == band) return static_cast<int>(i);
+    return -1;
+}
+
+bool ModemParseWmbs(std::string_view line, int* band) {
+    std::vector<std::string> f;
+    long v = 0;
+    if (!FieldsAfter(line, "+WMBS:", &f) || f.empty() || !ModemFieldInt(f[0], 0, kWmbsMax, &v)) return false;
+    *band = ModemWmbsToBand(v);
+    return true;
+}
+
+bool ModemParseWmbsList(std::string_view line, std::vector<int>* bands) {
+    if (!StartsWith(line, "+WMBS:")) return false;
+    size_t i = 6;
+    while (i < line.size() && line[i] == ' ') ++i;
+    const size_t close = line.find(')', i);
+    if (i >= line.size() || line[i] != '(' || close == std::string_view::npos) return false;
+    // The first list: items "N" or "A-B" between commas.
+    std::vector<int> list;
+    std::string_view items = line.substr(i + 1, close - i - 1);
+    while (!items.empty()) {
+        const size_t comma = std::min(items.find(','), items.size());
+        std::string item(items.substr(0, comma));
+        items.remove_prefix(std::min(comma + 1, items.size()));
+        item.erase(std::remove(item.begin(), item.end(), ' '), item.end());
+        const size_t dash = item.find('-');
+        long lo = 0, hi = 0;
+        if (!ModemFieldInt(item.substr(0, dash), 0, kWmbsMax, &lo)) return false;
+        hi = lo;
+        if (dash != std::string::npos && (!ModemFieldInt(item.substr(dash + 1), lo, kWmbsMax, &hi))) return false;
+        for (long v = lo; v <= hi; ++v)
+            if (std::find(list.begin(), list.end(), ModemWmbsToBand(v)) == list.end()) list.push_back(ModemWmbsToBand(v));
+    }
+    if (list.empty()) return false;
+    *bands = std::move(list);
+    return true;
+}
+
 bool ModemParseVersion(std::string_view text, int* major, int* minor, int* build) {
     long nums[3] = {0, 0, 0};
     int got = 0;

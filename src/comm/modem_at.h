@@ -10,7 +10,13 @@
 //   AT^TVCARD="FW",OFFSET,"HEX"  -> OK                                 (one piece of the image)
 //   AT^TVCARD="FW",END,SIZE      -> OK, the card restarts with the new image
 // Band codes are the card's: 0 none, 1 to 10 the band sets, 65535 automatic. A modem that
-// does not know the command answers ERROR, which the device takes as a failed operation.
+// does not know the command answers ERROR; the link then asks the GSM band selection most GSM
+// modules take (Wavecom's AT+WMBS, kept by Sierra Wireless):
+//   AT+WMBS?                     -> +WMBS: BAND,RESET                    then OK
+//   AT+WMBS=?                    -> +WMBS: (0-6),(0-1)                  then OK
+//   AT+WMBS=BAND,1               -> OK                                 (selects it at once)
+// Its bands are 0 850, 1 Ext 900, 2 1800, 3 1900, 4 850/1900, 5 Ext 900/1800, 6 Ext 900/1900
+// and, on quad-band modules, 7 all four (which the card calls automatic).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -103,6 +109,16 @@ long ModemVolumeToLevel(int volume, long lo, long hi);
 
 // ^TVCARD: "BAND",CURRENT,B1,...: the current band and the list (each 0 to 10 or 65535).
 bool ModemParseBands(std::string_view line, int* current, std::vector<int>* bands);
+
+// +WMBS: BAND,RESET (the answer to AT+WMBS?): the card's band code of the selected band.
+bool ModemParseWmbs(std::string_view line, int* band);
+// +WMBS: (LIST),(0-1) (the answer to AT+WMBS=?): the card's band codes of the listed bands,
+// in the modem's order (each item a number or a range "A-B").
+bool ModemParseWmbsList(std::string_view line, std::vector<int>* bands);
+// The card's band code of a +WMBS band (-1 for none) and back (-1 when the band has no
+// +WMBS value).
+int ModemWmbsToBand(long wmbs);
+int ModemBandToWmbs(int band);
 
 // A firmware version text (+CGMR's answer): the first non-zero number is the major version,
 // the next two numbers the minor and build ("3.2.16", "R3_2_16", "SWI 1_2_40" ...). False when

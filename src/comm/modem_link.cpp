@@ -617,14 +617,35 @@ int ModemLink::SetModemDisable(bool disabled) { return Command(disabled ? "AT+CF
 
 int ModemLink::GetBands(int* current, std::vector<int>* bands) {
     std::vector<std::string> info;
-    const int r = Command("AT^TVCARD=\"BAND\"", kShortMs, &info);
+    int r = Command("AT^TVCARD=\"BAND\"", kShortMs, &info);
+    if (r == kModemOk) {
+        const std::string* l = ModemAnswerLine(info, "^TVCARD:");
+        if (!l || !ModemParseBands(*l, current, bands)) return kModemError;
+        return kModemOk;
+    }
+    if (r != kModemError) return r;
+    // A modem without our command: the GSM band selection of its module.
+    std::vector<int> list;
+    r = Command("AT+WMBS=?", kShortMs, &info);
     if (r != kModemOk) return r;
-    const std::string* l = ModemAnswerLine(info, "^TVCARD:");
-    if (!l || !ModemParseBands(*l, current, bands)) return kModemError;
+    const std::string* l = ModemAnswerLine(info, "+WMBS:");
+    if (!l || !ModemParseWmbsList(*l, &list)) return kModemError;
+    int cur = 0;
+    r = Command("AT+WMBS?", kShortMs, &info);
+    if (r != kModemOk) return r;
+    l = ModemAnswerLine(info, "+WMBS:");
+    if (!l || !ModemParseWmbs(*l, &cur)) return kModemError;
+    *current = cur;
+    *bands = std::move(list);
     return kModemOk;
 }
 
-int ModemLink::SetBand(int band) { return Command("AT^TVCARD=\"BAND\"," + std::to_string(band), kShortMs); }
+int ModemLink::SetBand(int band) {
+    const int r = Command("AT^TVCARD=\"BAND\"," + std::to_string(band), kShortMs);
+    const int wmbs = ModemBandToWmbs(band);
+    if (r != kModemError || wmbs < 0) return r;
+    return Command("AT+WMBS=" + std::to_string(wmbs) + ",1", kShortMs);
+}
 
 int ModemLink::FirmwareDownload(const std::string& host_path) {
     std::ifstream in(host_path, std::ios::binary);

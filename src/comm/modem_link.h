@@ -89,7 +89,7 @@ public:
     int SetSpeakerVolume(int volume);
     int GetModemDisable(bool* disabled);                       // AT+CFUN? (4: disabled)
     int SetModemDisable(bool disabled);
-    int GetBands(int* current, std::vector<int>* bands);       // AT^TVCARD="BAND"
+    int GetBands(int* current, std::vector<int>* bands);       // AT^TVCARD="BAND", else AT+WMBS
     int SetBand(int band);
     // Sends the file to the card in pieces (a notice 23 each) and restarts it; kModemError
     // when the file cannot be read or the modem refuses.

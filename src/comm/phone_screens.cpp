@@ -349,8 +349,13 @@ void ViewReply(int action, int, const ui::MenuItem*) {
 void ViewDelete(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     if (pPhone) {
-        ui::ProgressBox panel(T(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
-        pPhone->DeleteMessage(g_phs.msg_open);
+        int deleted = 0;
+        {
+            ui::ProgressBox panel(T(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
+            deleted = pPhone->DeleteMessage(g_phs.msg_open);
+        }
+        // The phone kept it: say so rather than leave the person wondering why it is still listed.
+        if (!deleted) ui::PromptBox(ui::MB_OK, ui::PROMPT_MESSAGE_NOT_DELETED);
     }
     ui::MenuEnd();
 }

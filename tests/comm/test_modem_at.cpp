@@ -130,6 +130,45 @@ TEST(ModemAt, SettingsAndBands) {
     EXPECT_FALSE(comm::ModemParseBands("^TVCARD: \"FW\",1", &current, &bands));
 }
 
+// A modem without our band command: its GSM band selection (+WMBS) in the card's band codes,
+// which the Band field shows and Set Band sends back.
+TEST(ModemAt, GsmBandSelection) {
+    struct ListCase {
+        const char* line;
+        bool ok;
+        std::vector<int> bands;
+    };
+    const ListCase lists[] = {
+        {"+WMBS: (0-6),(0-1)", true, {9, 2, 3, 6, 10, 5, 8}},
+        {"+WMBS: (0-7),(0-1)", true, {9, 2, 3, 6, 10, 5, 8, 65535}},
+        {"+WMBS: (1,2,5),(0-1)", true, {2, 3, 5}},
+        {"+WMBS: (0-2,4)", true, {9, 2, 3, 10}},
+        {"+WMBS: (0-8),(0-1)", false, {}},   // no band 8
+        {"+WMBS: (3-1)", false, {}},
+        {"+WMBS: ()", false, {}},
+        {"+WMBS: (0-6", false, {}},
+        {"+CLVL: (0-6)", false, {}},
+    };
+    for (const ListCase& c : lists) {
+        std::vector<int> bands{-7};
+        EXPECT_EQ(comm::ModemParseWmbsList(c.line, &bands), c.ok) << c.line;
+        if (c.ok) EXPECT_EQ(bands, c.bands) << c.line;
+        else EXPECT_EQ(bands, std::vector<int>{-7}) << c.line;
+    }
+    int band = -7;
+    ASSERT_TRUE(comm::ModemParseWmbs("+WMBS: 5,0", &band));
+    EXPECT_EQ(band, 5);   // Ext 900/1800
+    ASSERT_TRUE(comm::ModemParseWmbs("+WMBS: 0,1", &band));
+    EXPECT_EQ(band, 9);   // 850
+    EXPECT_FALSE(comm::ModemParseWmbs("+WMBS: 8,0", &band));
+    EXPECT_FALSE(comm::ModemParseWmbs("+WMBS: ,0", &band));
+    // Every +WMBS band has one card code and goes back to itself; the card's codes that no
+    // GSM module selects (none, 900 alone, 900/1800 ...) have no +WMBS value.
+    for (long w = 0; w <= 7; ++w) EXPECT_EQ(comm::ModemBandToWmbs(comm::ModemWmbsToBand(w)), w);
+    for (int b : {0, 1, 4, 7}) EXPECT_EQ(comm::ModemBandToWmbs(b), -1) << b;
+    EXPECT_EQ(comm::ModemWmbsToBand(8), -1);
+}
+
 // The speaker's test answer: a range, a list, or something not understood.
 TEST(ModemAt, SpeakerLevelRanges) {
     struct Case {

@@ -137,6 +137,35 @@ grep -q '^menu draw [0-9]* 0x23 .* "Headset Volume\\x0A.*\\x0A5"$' "$WORK/volume
   fail "volume: Headset Volume shows $(grep -E "^menu (open|draw [0-9]* 0x23 )" "$WORK/volume.trace")"
 grep -qx 'AT+CLVL=56' "$WORK/volume.log" || fail "volume: the modem got $(grep CLVL "$WORK/volume.log" | tr '\n' ' ')"
 
+# A real modem: it knows no AT^TVCARD, so the Band field comes from its GSM band selection
+# (AT+WMBS, at Ext 900/1800); it refuses to delete a message, which the person is told (the
+# message stays listed).
+detect_root real >/dev/null
+{
+  echo "until 30000 phone messages 2 unread 0"
+  echo "audit open kDialPadMenu"; echo idle
+  tapkey 4 3                        # Phone Configuration
+  tapkey 4 8                        # Cancel
+  tapkey 1 6                        # the messages
+  tapkey 0 0                        # the newest
+  echo "answer 1"
+  tapkey 4 1                        # Delete
+  echo quit
+} > "$WORK/real.script"
+run real "$(cat "$WORK/real.script")" --refuse-own --refuse-delete --sms "$older" --sms "$newer"
+grep -qx 'AT+WMBS?' "$WORK/real.log" || fail "real: the modem was not asked its band: $(grep -E 'TVCARD|WMBS' "$WORK/real.log")"
+grep -q '^menu draw [0-9]* 0x06 .* "Band\\x0A.*\\x0AExt 900\\x0A1800" ' "$WORK/real.trace" ||
+  fail "real: Band shows $(grep -E "^menu (open|draw [0-9]* 0x06 )" "$WORK/real.trace")"
+grep -qx 'AT+CMGD=2' "$WORK/real.log" || fail "real: no delete went to the modem: $(grep CMGD "$WORK/real.log")"
+has real 'msgbox "The phone refused to delete this message. It is still stored on the phone." answer 1'
+
+# A card whose version cannot be read is let go with the reason and looked at again only after
+# the presence check's 5 s, not opened and dropped in a loop.
+detect_root noversion >/dev/null
+run noversion $'until 30000 modem card version not read: the card refuses AT+CGMR or answers no version\nwait 3000\nquit\n' --version-error
+[ "$(grep -cx 'line COM2 tx "AT"' "$WORK/noversion.trace")" = 1 ] ||
+  fail "noversion: the card was opened $(grep -cx 'line COM2 tx "AT"' "$WORK/noversion.trace") times in 3 s"
+
 # A page key holding PHONE-SEND-TEXT-MESSAGE(12345) sends the text typed at its prompt to that
 # number without asking for one: the modem gets one SUBMIT PDU, and gammu's own decoder reads
 # the number and the text back from it ('[' travels as an escape pair of two septets).

@@ -19,7 +19,12 @@ Options:
     --connect-after S an outgoing call is answered after S seconds (default 0.3)
     --cmti-after LINE a message (the last --sms) arrives with +CMTI once the trace shows LINE
     --trace FILE      the program's trace, for the --*-after lines
-    --refuse-own      answer ERROR to AT^TVCARD, as a real modem does
+    --refuse-own      answer ERROR to AT^TVCARD, as a real modem does; the GSM band
+                      selection AT+WMBS (Wavecom's, in Sierra Wireless modules) is answered
+                      either way: +WMBS: (0-6),(0-1) to the test, +WMBS: BAND,0 to the query
+    --wmbs N          the band AT+WMBS? answers at first (default 5, Ext 900/1800)
+    --version-error   answer ERROR to AT+CGMR: the card's version cannot be read
+    --refuse-delete   answer +CMS ERROR: 500 to AT+CMGD: the card keeps the message
     --volume N        the speaker level +CLVL? answers at first (default 4)
     --volume-range TEXT
                       the +CLVL=? answer's list (default "(0-9)"); "none" answers ERROR
@@ -49,6 +54,7 @@ class Modem:
         self.lock = threading.Lock()
         self.firmware = 0
         self.band = 65535
+        self.wmbs = args.wmbs
         self.volume = args.volume
         self.cfun = 1
         self.buf = b""
@@ -68,6 +74,8 @@ class Modem:
         if u in ("AT", "ATE0", "AT+CMEE=1", "AT+CMGF=0", "AT+CLIP=1", "AT+CNMI=2,1,0,0,0"):
             return self.ok()
         if u == "AT+CGMR":
+            if self.a.version_error:
+                return self.send("ERROR")
             return self.ok(self.version)
         if u == "AT+CSQ":
             return self.ok("+CSQ: %d,0" % self.a.rssi)
@@ -123,6 +131,8 @@ class Modem:
                 self.store[i] = (1, self.store[i][1])
             return self.ok(*lines)
         if u.startswith("AT+CMGD="):
+            if self.a.refuse_delete:
+                return self.send("+CMS ERROR: 500")
             i = int(u[8:])
             if i in self.store:
                 del self.store[i]
@@ -134,6 +144,13 @@ class Modem:
             self.pdu_len = int(u[8:])
             self.peer.write(b"\r\n> ")
             return None
+        if u == "AT+WMBS=?":
+            return self.ok("+WMBS: (0-6),(0-1)")
+        if u == "AT+WMBS?":
+            return self.ok("+WMBS: %d,0" % self.wmbs)
+        if u.startswith("AT+WMBS="):
+            self.wmbs = int(u[8:].split(",")[0])
+            return self.ok()
         if u.startswith("AT^TVCARD="):
             if self.a.refuse_own:
                 return self.send("ERROR")
@@ -244,6 +261,9 @@ def main():
     p.add_argument("--seconds", type=float, default=120)
     p.add_argument("--refuse-own", action="store_true")
     p.add_argument("--hangup-after")
+    p.add_argument("--wmbs", type=int, default=5)
+    p.add_argument("--version-error", action="store_true")
+    p.add_argument("--refuse-delete", action="store_true")
     p.add_argument("--volume", type=int, default=4)
     p.add_argument("--volume-range", default="(0-9)")
     Modem(p.parse_args()).run()
