@@ -343,6 +343,9 @@ public:
     // Takes the input that is waiting (no wait) as the menu loop does; true once the Cancel
     // key was pressed.
     bool CheckCancel();
+    // While set, a panel opened under this one with a message only (no Cancel, no progress)
+    // shows nothing of its own: this panel already tells the person to wait.
+    void HoldNested(bool hold) { holds_nested_ = hold; }
 
     bool Active() const { return m_bActive != 0; }
     int Top() const { return top_; }
@@ -363,6 +366,8 @@ private:
     SavedArea saved_area_;
     int32_t m_bActive = 0;
     int32_t cancel_ = 0;
+    bool holds_nested_ = false;
+    bool held_ = false;   // opened under a holding panel: draws and changes nothing
     int32_t tall_ = 0;
     char format_[256] = {};
     int32_t mode_ = 0;

@@ -50,6 +50,8 @@ using frame::status;
 
 // Set by a reset to factory defaults; MaintenanceMenu goes home afterwards.
 bool g_factory_reset = false;
+// Set while a reset to factory defaults runs: a second one does not start.
+bool g_resetting = false;
 
 int maint_step(int action) { return action == MENU_INCREASE ? 1 : action == MENU_DECREASE ? -1 : 0; }
 
@@ -297,16 +299,25 @@ void EraseAllOption(int action, int, const MenuItem*) {
 }
 
 void FactoryResetOption(int action, int, const MenuItem*) {
-    if (action != MENU_INCREASE) return;
+    if (action != MENU_INCREASE || g_resetting) return;
     if (IsSystemLocked()) {
         ShowSystemLocked();
         return;
     }
-    // The random-key test answers nothing: a press it makes never wipes the device.
-    if (TestModeOn() || PromptBox(MB_YESNO, PROMPT_ERASE_EVERYTHING_Q) != MB_ANSWER_YES) return;
+    // The random-key test's presses never wipe the device; the line says why nothing happens.
+    if (TestModeOn()) {
+        plat::trace("maint", "reset refused: random keys test");
+        MenuSetMessage(PROMPT_NO_RESET_DURING_RANDOM_KEYS_TEST, 0);
+        return;
+    }
+    if (PromptBox(MB_YESNO, PROMPT_ERASE_EVERYTHING_Q) != MB_ANSWER_YES) return;
     plat::trace("maint", "reset to factory defaults");
+    g_resetting = true;
     {
+        // One panel for the whole reset: the steps below that would open their own
+        // "Please Wait..." show it in this one.
         ProgressBox panel(TXT[PROMPT_PLEASE_WAIT], 0, ProgressBox::MODE_MESSAGE);
+        panel.HoldNested(true);
         frame::ResetGlobals(Globals);
         vocab::EraseVocabulary(1, 0);
         load_defaults();
@@ -314,8 +325,10 @@ void FactoryResetOption(int action, int, const MenuItem*) {
         apps::RemindersClear(apps::Reminders);
         apps::RemindersSave(apps::Reminders, 1);
         vocab::LoadStartSqps();
+        panel.HoldNested(false);
         panel.Close();
     }
+    g_resetting = false;
     MenuEnd();
     g_factory_reset = true;
     frame::InputFlush();

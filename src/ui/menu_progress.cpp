@@ -187,6 +187,15 @@ ProgressBox::ProgressBox(const char* message, int cancel, int mode, const char* 
         mode = MODE_MESSAGE;
     }
     mode_ = mode;
+    if (!cancel_ && mode_ == MODE_MESSAGE) {
+        frame::ProgramLockGuard lock;
+        for (const ProgressBox* p : LivePanels())
+            if (p->holds_nested_ && p->m_bActive) held_ = true;
+        if (held_) {
+            LivePanels().push_back(this);
+            return;
+        }
+    }
     saved_running_ = menu_detail::RunningState();
     // The panel joins the live panels and takes a timer for its progress or animation.
     {
@@ -285,6 +294,7 @@ ProgressBox::~ProgressBox() {
 }
 
 void ProgressBox::SetMessage(const char* text) {
+    if (held_) return;
     if (!text) text = "";
     if (strlen(text) > static_cast<size_t>(MAX_MENU_MSG)) {
         frame::AssertFailed("iLen <= MAX_MENU_MSG", __FILE__, __LINE__);
@@ -319,6 +329,7 @@ void ProgressBox::DrawMessagePart() {
 }
 
 void ProgressBox::Draw() {
+    if (held_) return;
     frame::ProgramLockGuard lock;
     const int right = cancel_ ? 442 : 572;
     const int top = tall_ ? 262 : 330, bottom = tall_ ? 322 : 390;
@@ -377,6 +388,7 @@ void ProgressBox::Update(int value) {
 }
 
 void ProgressBox::Close() {
+    if (held_) return;
     if (!m_bActive) {
         frame::AssertFailed("m_bActive", __FILE__, __LINE__);
         return;

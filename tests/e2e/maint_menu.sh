@@ -87,15 +87,19 @@ cmp -s "$lists/core.txt" "$WORK/erased/Storage Card/VOC/DEFAULT/WordLists/core.t
 [ "$(global "$WORK/erased" DataLogging)" = 0 ] || fail "erased: data logging is on"
 
 # ---- Reset to Factory Defaults: the device-wide settings back to their defaults, the vocabulary
-# erased, the maintenance menu ended.
+# erased, the maintenance menu ended; one "Please Wait..." panel the whole time, and a second
+# press of the key resets nothing more.
 changed() {
   override "$1"
   sed -i -e 's/^MicGain=[0-9]*\r$/MicGain=3\r/' "$1/Storage Card/VOC/TL.INI"
 }
-{ echo idle; echo key F1; echo idle; echo "answer 6"; tap 3 3; echo idle; echo quit; } > "$WORK/reset.txt"
+{ echo idle; echo key F1; echo idle; echo "answer 6"; tap 3 3; tap 3 3; echo idle; echo quit; } > "$WORK/reset.txt"
 run reset changed
 grep -aq '^msgbox "Are you sure you want to erase everything?" answer 6$' "$WORK/reset.trace" || fail "reset: not asked"
-grep -aq '^maint reset to factory defaults$' "$WORK/reset.trace" || fail "reset: no reset"
+[ "$(grep -ac '^maint reset to factory defaults$' "$WORK/reset.trace")" = 1 ] || fail "reset: not reset once"
+[ "$(grep -ac '^menu progress open ' "$WORK/reset.trace")" = 1 ] ||
+  fail "reset: panels: $(grep -a '^menu progress open ' "$WORK/reset.trace" | tr '\n' ' ')"
+grep -aq '^menu progress open "Please Wait..." cancel 0 mode 0$' "$WORK/reset.trace" || fail "reset: no Please Wait panel"
 grep -aq '^menu close 1041 ' "$WORK/reset.trace" || fail "reset: the maintenance menu did not end"
 has_record "$WORK/reset" && fail "reset: the record is still there"
 for kv in MicGain=10 SystemLock=0 LockedKeys=704; do

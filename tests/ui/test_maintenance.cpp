@@ -162,17 +162,19 @@ TEST_F(Maintenance, TheLockRefusesTheEraseWithoutAsking) {
     ASSERT_TRUE(LogicDone());
 }
 
-// The random-key test presses keys at random: it never resets the device, and never changes
-// the error reporting the test switched off; outside the test the switch works.
+// The random-key test presses keys at random: it never resets the device (the message line
+// says why), and never changes the error reporting the test switched off; outside the test the
+// switch works.
 TEST_F(Maintenance, TheRandomKeyTestNeverResetsTheDevice) {
     const int32_t reporting_off = frame::bReportingOff;
     StartLogic([] { ui::MaintenanceMenu(); });
     ui::TestModeWord = ui::TEST_MODE_VALUE;
     Post(0x05);                                 // Reset to Factory Defaults
+    EXPECT_STREQ(ui::MenuGetMessageBuffer(), ui::TXT[ui::PROMPT_NO_RESET_DURING_RANDOM_KEYS_TEST]);
     Post(reporting_off ? 0x81 : 0x01);          // Error Reporting: the other way
     ui::TestModeWord = 0;
     EXPECT_FALSE(Traced("msgbox"));
-    EXPECT_FALSE(Traced("maint reset"));
+    EXPECT_FALSE(Traced("maint reset to factory defaults"));
     EXPECT_EQ(frame::bReportingOff, reporting_off);
     EXPECT_TRUE(ui::MenuActive());
     // Outside the test the switch works, kept as the marker file on the card.
