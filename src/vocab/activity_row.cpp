@@ -317,6 +317,9 @@ int ActivityRowPress(int location, char** message) {
     GetActivityRowPos(&a, &f);
     if (a < 0 || a >= MAX_ACTIVITIES || f < 0 || f >= MAX_FRAMES || ReadActivityKeyFlags(a, f, location))
         return DB_ABSENT;
+    // A key the vocabulary masks hide is drawn empty and gives nothing, as a hidden key; the
+    // masking screen still reads it to follow its link.
+    if (!vocabfiles::bMaskingScreen && vocabfiles::IsActKeyMasked(a, f, location)) return DB_ABSENT;
     int recorded = 0;
     const int n = ReadActivityKey(a, f, location, {.message = message, .recorded = &recorded});
     if (n < 0) return n;

@@ -381,8 +381,12 @@ void DrawPageKeys(int editing, int showSeeThrough, int seeThroughEdit, plat::DC*
                     else
                         key.defined = 2;
                 } else {
+                    // Hidden from the learner: an empty key, without the picture and label
+                    // the page's entry gave it.
                     KeyMaskedFlags[slot] = 1;
                     key.empty_style = frame::IconPredMode() == 3 ? ui::EMPTY_GREYED : ui::EMPTY_WHITE;
+                    key.label[0] = '\0';
+                    key.icon[0] = '\0';
                 }
             }
             ui::DrawKey(&key, label_style, target);

@@ -436,7 +436,11 @@ void ApplyOldActivityKeys(MtiState& s, int activity, int templateNumber) {
     plat::read_file(kScratch, &bytes);
     plat::delete_file(kScratch);
     if (activity < 0 || activity >= kMaxNumbers) return;
-    plat::trace_stub("CopyActivityTemplate", "%d %d", templateNumber, activity);
+    // The first frame is filled as a new activity's is (the area's activity template, else the
+    // next-frame key); the keys of the file then take their places over it. The template number
+    // the old file carries is only traced.
+    vocab::AddActivityFrame(activity, 0, 1, -1);
+    plat::trace("mti", "old activity %d filled (template %d)", activity, templateNumber);
     const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
     const size_t n = bytes.size();
     size_t p = 0;

@@ -7,7 +7,8 @@
 # goes to page 70; the text area leaves the screen. A second walk: Navigate and the link to page
 # 70, Navigate and its back key (OK) returns to page 4, Navigate and GOTO-HOME shows the icons;
 # none of those keys is toggled. A screenshot of the page view with its
-# status keys is taken.
+# status keys is taken. Between the walks the page is shown with dog masked: its key is blank
+# and touching it outputs nothing.
 . "$(dirname "$0")/lib.bash"
 RZTOOL="$(dirname "$TOLVERN")/rztool"
 root=$(page4_root) || exit 1
@@ -38,7 +39,9 @@ run() {
     fail "exit status $?: $(tail -3 "$WORK/err.txt")"
 }
 {
-  echo idle; key 0 2; echo idle
+  echo idle
+  echo "screenshot $WORK/unmasked.png"
+  key 0 2; echo idle
   echo "screenshot $WORK/page_view.png"
   key 0 0; echo idle
   echo "tap 20 20"; echo idle
@@ -49,6 +52,22 @@ grep -q "^mask screen open view page" "$WORK/trace.txt" || fail "no masking scre
 grep -q "^mask toggle 6 040000 mark" "$WORK/trace.txt" || fail "no toggle of dog: $(grep '^mask' "$WORK/trace.txt")"
 [ "$(marks 040000)" = "1 0" ] || fail "dog after a touch: $(marks 040000)"
 grep -q "^mask screen closed" "$WORK/trace.txt" || fail "the text area did not leave the screen"
+
+# Back on the page, the masked dog is an empty white key: no label, and a touch outputs nothing.
+{
+  echo idle
+  echo "screenshot $WORK/masked.png"
+  key 0 0; echo idle
+  echo quit
+} > "$WORK/s.txt"
+run
+dog_rect="10 150 88 232"
+[ "$(ink "$WORK/unmasked.png" $dog_rect)" -gt 0 ] || fail "no label on dog before masking"
+[ "$(ink "$WORK/masked.png" $dog_rect)" = 0 ] || fail "the masked dog is drawn with its label"
+grep -q "^vocab key 0x00 page 4 " "$WORK/trace.txt" || fail "the touch did not reach the key"
+out=$(grep -a '^output ' "$WORK/trace.txt")
+[ -z "$out" ] || fail "the masked dog gave output: $out"
+[ "$(marks 040000)" = "1 0" ] || fail "dog after touching it on the page: $(marks 040000)"
 
 {
   echo idle; key 0 2; echo idle

@@ -394,6 +394,20 @@ TEST_F(Activities, TheActivityRowKeyComesFromTheShownActivityOrTheTools) {
     EXPECT_EQ(message, nullptr);
     EXPECT_LT(ReadActivityRowKey(0x12, &message), 0) << "row 0 only";
 
+    // The vocabulary masks: a key marked and not shown gives nothing while masking is on, as
+    // it is drawn empty; a marked key that is shown, or masking off, gives its message.
+    struct MaskCase {
+        int masking, markA, markB, length;
+    };
+    for (const MaskCase c : {MaskCase{1, 1, 0, -1}, MaskCase{1, 1, 1, 8}, MaskCase{1, 0, 0, 8}, MaskCase{0, 1, 0, 8}}) {
+        frame::IntSettingSet(frame::status.VocabMasking, c.masking);
+        ASSERT_EQ(DbSetRecordMasks(ACT_AREA, Key{5, 0, 0, 2}.data(), 4, c.markA, c.markB, 3), DB_OK);
+        const int n = ReadActivityRowKey(0x02, &message);
+        EXPECT_EQ(n < 0 ? -1 : n, c.length) << "masking " << c.masking << " marks " << c.markA << c.markB;
+        if (message) frame::BufFree(&message);
+    }
+    frame::IntSettingSet(frame::status.VocabMasking, 0);
+
     TempActivity = 6;   // the temporary activity is shown instead
     EXPECT_EQ(ReadActivityRowKey(0x02, &message), 8);
     EXPECT_EQ(std::string(message, 8), "park key");

@@ -230,6 +230,7 @@ TEST_F(MtiOld, OldActivitiesArriveWithTheirKeys) {
     for (int version : {340, 290}) {
         SCOPED_TRACE(version);
         vocab::DbInitMemory(0);
+        frame::IntSettingSet(frame::status.ActTemplate, -1);
         std::string f = "v" + std::to_string(version) + " 1 TOLVERN\r\n";
         std::vector<int> area = {26, 1};
         area.resize(27, 0);
@@ -256,6 +257,11 @@ TEST_F(MtiOld, OldActivitiesArriveWithTheirKeys) {
         EXPECT_EQ(ActKey(6, 1), "<absent>");
         EXPECT_EQ(ActKey(6, 2), "go");
         EXPECT_EQ(ActKey(again, 0), "again");
+        // The row is filled as a new activity's is before the keys of the file take their
+        // places: without an activity template, the next-frame key at the end of the row.
+        const int last = vocab::KeysPerRow() - 1;
+        ASSERT_GT(last, 2);
+        for (int a : {6, again}) EXPECT_EQ(ActKey(a, last), "\xA4\x2C") << "activity " << a;
         char label[33] = {}, icon[9] = {};
         uint32_t colour = 0;
         const uint8_t key[4] = {6, 0, 0, 0};
