@@ -44,7 +44,6 @@ INFLECT = [
     ("plural ami", "amis"),
     ("plural feu", "feux"),
     ("plural bleu", "bleus"),
-    ("plural heureux", "heureux"),
     ("adj ami 2 1", "amie"),
     ("adj animal 3 1", "animaux"),
 ]

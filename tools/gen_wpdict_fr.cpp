@@ -8,7 +8,9 @@
 //   po:adj: an adjective, class 7 with its code when the rules' adjective exceptions list it;
 //       else regular (6), unless hunspell marks it is:inv and does not know the feminine the
 //       regular rules give it as this adjective's: then class 7 with the invariable code 15
-//       (hunspell's is:inv is about the number only: heureux, heureuse);
+//       (hunspell's is:inv is about the number only: heureux, heureuse), an adjective even
+//       when it is a noun too, whose plural would be the word itself; an adjective without
+//       forms that is also a noun with a plural (photo, bien) is stored as the noun;
 //   po:nom: a noun, class 1, with plural mode 3 when hunspell marks it is:inv, else the first
 //       of the modes 0, 1 and 2 (whole word, first part, every part) whose plural by the
 //       rules hunspell knows (0 when none). A word that is a noun and a regular adjective
@@ -119,15 +121,27 @@ std::vector<uint32_t> FrenchFields(const std::vector<std::string>& words, const 
     // Nouns: the plurals of their modes, and the verbs' probe forms, asked in a second run.
     std::map<size_t, std::vector<std::string>> plurals, verb_probes;
     std::map<size_t, std::string> feminines;   // of the adjectives hunspell marks is:inv
+    std::set<size_t> invariable_nouns;         // nouns unless such an adjective has a feminine
     std::set<std::string> plural_words;
+    // A noun's plural mode: 3 when invariable, else asked below.
+    auto noun_plurals = [&](size_t i, bool invariable) {
+        if (invariable) return FrSetPluralMode(FrSetClass(0, FR_NOUN), 3);
+        const int modes = words[i].find_first_of("-_") == std::string::npos ? 1 : 3;
+        for (int mode = 0; mode < modes; ++mode) {
+            plurals[i].push_back(FrenchPluralForm(words[i], mode));
+            for (const std::string& s : Spellings(plurals[i].back())) plural_words.insert(s);
+        }
+        return FrSetClass(0, FR_NOUN);
+    };
     for (size_t i = 0; i < words.size(); ++i) {
         const std::vector<std::string> mine = own(words[i]);
-        bool verb = false, adjective = false, noun = false, invariable = false;
+        bool verb = false, adjective = false, noun = false, adjective_invariable = false, noun_invariable = false;
         for (const std::string& a : mine) {
             verb |= Has(a, "po:v*") && Has(a, "po:infi");
             adjective |= Has(a, "po:adj");
             noun |= Has(a, "po:nom");
-            invariable |= Has(a, "is:inv");
+            adjective_invariable |= Has(a, "po:adj") && Has(a, "is:inv");
+            noun_invariable |= Has(a, "po:nom") && Has(a, "is:inv");
         }
         uint32_t f = 0;
         if (verb) {
@@ -142,27 +156,23 @@ std::vector<uint32_t> FrenchFields(const std::vector<std::string>& words, const 
             }
         } else if (adjective && FrenchAdjectiveCode(words[i]) >= 0) {
             f = FrSetAdjCode(FrSetClass(0, FR_CODED_ADJECTIVE), FrenchAdjectiveCode(words[i]));
-        } else if (adjective && invariable) {
-            // Regular when hunspell knows the regular feminine as this word's (decided below).
+        } else if (adjective && adjective_invariable) {
+            // Regular when hunspell knows the regular feminine as this word's, else invariable
+            // or, as a noun with a plural, the noun (photo); decided below.
             const std::string feminine = FrenchAdjectiveForm(words[i], 2, FR_REGULAR_ADJECTIVE, 0);
             if (!feminine.empty() && feminine != words[i]) {
                 feminines[i] = feminine;
                 for (const std::string& s : Spellings(feminine)) plural_words.insert(s);
             }
             f = FrSetAdjCode(FrSetClass(0, FR_CODED_ADJECTIVE), FR_ADJ_INVARIABLE);
+            if (noun && !noun_invariable) {
+                invariable_nouns.insert(i);
+                f = FrSetAdjCode(FrSetClass(noun_plurals(i, false), FR_CODED_ADJECTIVE), FR_ADJ_INVARIABLE);
+            }
         } else if (adjective && (!noun || adjective_first(i))) {
             f = FrSetClass(0, FR_REGULAR_ADJECTIVE);
         } else if (noun) {
-            f = FrSetClass(0, FR_NOUN);
-            if (invariable) {
-                f = FrSetPluralMode(f, 3);
-            } else {
-                const int modes = words[i].find_first_of("-_") == std::string::npos ? 1 : 3;
-                for (int mode = 0; mode < modes; ++mode) {
-                    plurals[i].push_back(FrenchPluralForm(words[i], mode));
-                    for (const std::string& s : Spellings(plurals[i].back())) plural_words.insert(s);
-                }
-            }
+            f = noun_plurals(i, noun_invariable);
         }
         fields[i] = f;
     }
@@ -176,6 +186,7 @@ std::vector<uint32_t> FrenchFields(const std::vector<std::string>& words, const 
                 break;
             }
         }
+    std::set<size_t> with_feminine;
     for (const auto& [i, feminine] : feminines) {
         bool is_feminine = false;
         for (const std::string& s : Spellings(feminine)) {
@@ -185,12 +196,14 @@ std::vector<uint32_t> FrenchFields(const std::vector<std::string>& words, const 
                 for (const std::string& stem : Spellings(words[i]))
                     is_feminine |= Has(a, "st:" + stem) && Has(a, "po:adj") && Has(a, "is:fem");
         }
-        if (!is_feminine) continue;
-        bool noun = false;
-        for (const std::string& a : own(words[i])) noun |= Has(a, "po:nom");
-        fields[i] = noun && !adjective_first(i) ? FrSetPluralMode(FrSetClass(0, FR_NOUN), 3)
-                                                 : FrSetClass(0, FR_REGULAR_ADJECTIVE);
+        // Regular; an adjective also as a noun, whose plural is the word itself (heureux).
+        if (is_feminine) {
+            fields[i] = FrSetClass(0, FR_REGULAR_ADJECTIVE);
+            with_feminine.insert(i);
+        }
     }
+    for (size_t i : invariable_nouns)
+        if (!with_feminine.count(i)) fields[i] = FrSetAdjCode(FrSetClass(fields[i], FR_NOUN), 0);
     auto all_known = [&](const std::vector<std::string>& forms, size_t from, size_t to) {
         for (size_t k = from; k < to; ++k)
             if (!known.count(plat::latin1_to_utf8(forms[k]))) return false;
