@@ -698,9 +698,34 @@ int WriteDicts(int argc, char** argv) {
         std::vector<Word> words = job.lang->index == 0 ? EnglishWords(subtlex, data, h, t, *job.lang)
                                                              : RankedWords(mcw + "/" + job.mcw_file, dicts + "/" + job.debian_file, *job.lang);
         if (job.lang->index == 2) {   // French classes and fields (gen_wpdict_fr.cpp)
+            // The infinitive of a ranked verb form comes in with the use of its most used form,
+            // right after it: the frequency list lacks many infinitives (connaître, paraître).
+            std::vector<std::string> ranked;
+            std::unordered_set<std::string> listed;
+            for (const Word& w : words) {
+                if (((w.header >> 16) & 0xFF) >= 2) ranked.push_back(w.text);
+                listed.insert(w.text);
+            }
+            std::map<size_t, std::vector<std::string>> after;
+            for (const auto& [infinitive, form] : FrenchInfinitives(ranked, hunspell))
+                if (listed.count(infinitive)) after[form].push_back(infinitive);
+            std::vector<Word> with;
+            std::unordered_set<std::string> seen;
+            for (size_t i = 0; i < words.size(); ++i) {
+                if (seen.insert(words[i].text).second) with.push_back(words[i]);
+                auto it = after.find(i);
+                if (it == after.end()) continue;
+                for (const std::string& infinitive : it->second)
+                    if (seen.insert(infinitive).second) with.push_back({infinitive, words[i].header});
+            }
+            words = std::move(with);
             std::vector<std::string> texts;
-            for (const Word& w : words) texts.push_back(w.text);
-            const std::vector<uint32_t> fields = FrenchFields(texts, hunspell, data + "/../lang/fr_fixes.tsv");
+            std::vector<int> uses;
+            for (const Word& w : words) {
+                texts.push_back(w.text);
+                uses.push_back(static_cast<int>((w.header >> 16) & 0xFF));
+            }
+            const std::vector<uint32_t> fields = FrenchFields(texts, uses, hunspell, data + "/../lang/fr_fixes.tsv");
             for (size_t i = 0; i < words.size(); ++i) words[i].header |= fields[i];
             // Room for the user's own words (words come most used first).
             if (words.size() > kFrenchWords) words.resize(kFrenchWords);

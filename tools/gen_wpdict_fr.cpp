@@ -5,11 +5,18 @@
 //       irregular verb table of the French word rules and hunspell knows the forms that row
 //       gives it (present je and ils, future je, past participle) or not those of its regular
 //       group, else 4 (a regular verb that only ends like a table verb: installer);
-//   po:adj: an adjective, class 7 with its code when the rules' adjective exceptions list it,
-//       class 7 with the invariable code 15 when hunspell marks it is:inv, else 6 (regular);
+//   po:adj: an adjective, class 7 with its code when the rules' adjective exceptions list it;
+//       else regular (6), unless hunspell marks it is:inv and does not know the feminine the
+//       regular rules give it as this adjective's: then class 7 with the invariable code 15
+//       (hunspell's is:inv is about the number only: heureux, heureuse), an adjective even
+//       when it is a noun too, whose plural would be the word itself; an adjective without
+//       forms that is also a noun with a plural (photo, bien) is stored as the noun;
 //   po:nom: a noun, class 1, with plural mode 3 when hunspell marks it is:inv, else the first
 //       of the modes 0, 1 and 2 (whole word, first part, every part) whose plural by the
-//       rules hunspell knows (0 when none).
+//       rules hunspell knows (0 when none). A word that is a noun and a regular adjective
+//       (ami, animal, bleu) is stored as the noun: the rules give its plural only for a noun,
+//       and its adjective forms to any word when a form is asked for; unless its feminine is
+//       used at least half as often as the word itself (social, sociale: an adjective first).
 // Other words stay 0. data/lang/fr_fixes.tsv then sets the fields of the words it lists.
 #include "gen_wpdict_fr.h"
 
@@ -84,9 +91,18 @@ const std::pair<int, int> kVerbProbes[] = {{1, 1}, {1, 6}, {3, 1}, {7, 7}};
 
 }  // namespace
 
-std::vector<uint32_t> FrenchFields(const std::vector<std::string>& words, const std::string& hunspell_dir,
-                                   const std::string& fixes_path) {
+std::vector<uint32_t> FrenchFields(const std::vector<std::string>& words, const std::vector<int>& uses,
+                                   const std::string& hunspell_dir, const std::string& fixes_path) {
     using namespace language;
+    std::map<std::string, int> use_of;
+    for (size_t i = 0; i < words.size(); ++i) use_of.emplace(words[i], uses[i]);
+    // A noun that is also a regular adjective is an adjective first when its feminine is used at
+    // least half as often as it (a use count at most 6 lower: social, sociale).
+    auto adjective_first = [&](size_t i) {
+        const std::string feminine = FrenchAdjectiveForm(words[i], 2, FR_REGULAR_ADJECTIVE, 0);
+        auto it = use_of.find(feminine);
+        return feminine != words[i] && it != use_of.end() && it->second >= uses[i] - 6;
+    };
     std::set<std::string> asked;
     for (const std::string& w : words)
         for (const std::string& s : Spellings(w)) asked.insert(s);
@@ -104,15 +120,28 @@ std::vector<uint32_t> FrenchFields(const std::vector<std::string>& words, const 
     std::vector<uint32_t> fields(words.size(), 0);
     // Nouns: the plurals of their modes, and the verbs' probe forms, asked in a second run.
     std::map<size_t, std::vector<std::string>> plurals, verb_probes;
+    std::map<size_t, std::string> feminines;   // of the adjectives hunspell marks is:inv
+    std::set<size_t> invariable_nouns;         // nouns unless such an adjective has a feminine
     std::set<std::string> plural_words;
+    // A noun's plural mode: 3 when invariable, else asked below.
+    auto noun_plurals = [&](size_t i, bool invariable) {
+        if (invariable) return FrSetPluralMode(FrSetClass(0, FR_NOUN), 3);
+        const int modes = words[i].find_first_of("-_") == std::string::npos ? 1 : 3;
+        for (int mode = 0; mode < modes; ++mode) {
+            plurals[i].push_back(FrenchPluralForm(words[i], mode));
+            for (const std::string& s : Spellings(plurals[i].back())) plural_words.insert(s);
+        }
+        return FrSetClass(0, FR_NOUN);
+    };
     for (size_t i = 0; i < words.size(); ++i) {
         const std::vector<std::string> mine = own(words[i]);
-        bool verb = false, adjective = false, noun = false, invariable = false;
+        bool verb = false, adjective = false, noun = false, adjective_invariable = false, noun_invariable = false;
         for (const std::string& a : mine) {
             verb |= Has(a, "po:v*") && Has(a, "po:infi");
             adjective |= Has(a, "po:adj");
             noun |= Has(a, "po:nom");
-            invariable |= Has(a, "is:inv");
+            adjective_invariable |= Has(a, "po:adj") && Has(a, "is:inv");
+            noun_invariable |= Has(a, "po:nom") && Has(a, "is:inv");
         }
         uint32_t f = 0;
         if (verb) {
@@ -125,21 +154,25 @@ std::vector<uint32_t> FrenchFields(const std::vector<std::string>& words, const 
                         for (const std::string& s : Spellings(verb_probes[i].back())) plural_words.insert(s);
                     }
             }
-        } else if (adjective) {
-            int code = FrenchAdjectiveCode(words[i]);
-            if (code < 0 && invariable) code = FR_ADJ_INVARIABLE;
-            f = code >= 0 ? FrSetAdjCode(FrSetClass(0, FR_CODED_ADJECTIVE), code) : FrSetClass(0, FR_REGULAR_ADJECTIVE);
-        } else if (noun) {
-            f = FrSetClass(0, FR_NOUN);
-            if (invariable) {
-                f = FrSetPluralMode(f, 3);
-            } else {
-                const int modes = words[i].find_first_of("-_") == std::string::npos ? 1 : 3;
-                for (int mode = 0; mode < modes; ++mode) {
-                    plurals[i].push_back(FrenchPluralForm(words[i], mode));
-                    for (const std::string& s : Spellings(plurals[i].back())) plural_words.insert(s);
-                }
+        } else if (adjective && FrenchAdjectiveCode(words[i]) >= 0) {
+            f = FrSetAdjCode(FrSetClass(0, FR_CODED_ADJECTIVE), FrenchAdjectiveCode(words[i]));
+        } else if (adjective && adjective_invariable) {
+            // Regular when hunspell knows the regular feminine as this word's, else invariable
+            // or, as a noun with a plural, the noun (photo); decided below.
+            const std::string feminine = FrenchAdjectiveForm(words[i], 2, FR_REGULAR_ADJECTIVE, 0);
+            if (!feminine.empty() && feminine != words[i]) {
+                feminines[i] = feminine;
+                for (const std::string& s : Spellings(feminine)) plural_words.insert(s);
             }
+            f = FrSetAdjCode(FrSetClass(0, FR_CODED_ADJECTIVE), FR_ADJ_INVARIABLE);
+            if (noun && !noun_invariable) {
+                invariable_nouns.insert(i);
+                f = FrSetAdjCode(FrSetClass(noun_plurals(i, false), FR_CODED_ADJECTIVE), FR_ADJ_INVARIABLE);
+            }
+        } else if (adjective && (!noun || adjective_first(i))) {
+            f = FrSetClass(0, FR_REGULAR_ADJECTIVE);
+        } else if (noun) {
+            f = noun_plurals(i, noun_invariable);
         }
         fields[i] = f;
     }
@@ -153,6 +186,24 @@ std::vector<uint32_t> FrenchFields(const std::vector<std::string>& words, const 
                 break;
             }
         }
+    std::set<size_t> with_feminine;
+    for (const auto& [i, feminine] : feminines) {
+        bool is_feminine = false;
+        for (const std::string& s : Spellings(feminine)) {
+            auto it = known.find(s);
+            if (it == known.end()) continue;
+            for (const std::string& a : it->second)
+                for (const std::string& stem : Spellings(words[i]))
+                    is_feminine |= Has(a, "st:" + stem) && Has(a, "po:adj") && Has(a, "is:fem");
+        }
+        // Regular; an adjective also as a noun, whose plural is the word itself (heureux).
+        if (is_feminine) {
+            fields[i] = FrSetClass(0, FR_REGULAR_ADJECTIVE);
+            with_feminine.insert(i);
+        }
+    }
+    for (size_t i : invariable_nouns)
+        if (!with_feminine.count(i)) fields[i] = FrSetAdjCode(FrSetClass(fields[i], FR_NOUN), 0);
     auto all_known = [&](const std::vector<std::string>& forms, size_t from, size_t to) {
         for (size_t k = from; k < to; ++k)
             if (!known.count(plat::latin1_to_utf8(forms[k]))) return false;
@@ -169,4 +220,32 @@ std::vector<uint32_t> FrenchFields(const std::vector<std::string>& words, const 
             fields[i] = FrSetAdjCode(FrSetPluralMode(FrSetClass(0, it->second.cls), it->second.mode), it->second.code);
     }
     return fields;
+}
+
+std::vector<std::pair<std::string, size_t>> FrenchInfinitives(const std::vector<std::string>& words,
+                                                              const std::string& hunspell_dir) {
+    std::set<std::string> asked;
+    for (const std::string& w : words)
+        for (const std::string& s : Spellings(w)) asked.insert(s);
+    const auto analyses = Analyse(asked, hunspell_dir);
+    std::vector<std::pair<std::string, size_t>> out;
+    std::set<std::string> seen;
+    for (size_t i = 0; i < words.size(); ++i)
+        for (const std::string& s : Spellings(words[i])) {
+            auto it = analyses.find(s);
+            if (it == analyses.end()) continue;
+            for (const std::string& a : it->second) {
+                if (!Has(a, "po:v*")) continue;
+                std::istringstream fields(a);
+                for (std::string f; fields >> f;) {
+                    if (f.compare(0, 3, "st:") != 0) continue;
+                    std::string stem = f.substr(3);
+                    for (size_t at; (at = stem.find("\xC5\x93")) != std::string::npos;) stem.replace(at, 2, "oe");
+                    bool lossless = false;
+                    const std::string latin1 = plat::utf8_to_latin1(stem, &lossless);
+                    if (lossless && seen.insert(latin1).second) out.push_back({latin1, i});
+                }
+            }
+        }
+    return out;
 }

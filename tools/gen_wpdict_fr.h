@@ -2,10 +2,15 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The French fields of each word's information word (class, plural mode, adjective code), in
-// the order of the words (Latin-1, lower case): from the analyses of Debian's hunspell-fr
+// the order of the words (Latin-1, lower case) with their use counts: from the analyses of Debian's hunspell-fr
 // (HUNSPELL_DIR/fr_FR) and the corrections of FIXES.
-std::vector<uint32_t> FrenchFields(const std::vector<std::string>& words, const std::string& hunspell_dir,
-                                   const std::string& fixes);
+std::vector<uint32_t> FrenchFields(const std::vector<std::string>& words, const std::vector<int>& uses,
+                                   const std::string& hunspell_dir, const std::string& fixes);
+// The infinitives of the verbs whose forms are among the words (Latin-1, lower case, most used
+// first), each with the index of its first form among them, as hunspell-fr analyses the words.
+std::vector<std::pair<std::string, size_t>> FrenchInfinitives(const std::vector<std::string>& words,
+                                                              const std::string& hunspell_dir);

@@ -170,8 +170,11 @@ std::string FrenchAdjectiveForm(const std::string& word, int form, int adj_class
 
 int FrenchIrregularRow(const std::string& word) {
     const std::vector<FrIrregularVerb>& verbs = FrenchTables().verbs;
-    for (size_t i = 0; i < verbs.size(); ++i)
+    for (size_t i = 0; i < verbs.size(); ++i) {
+        // The verbs of connaître end like naître but go like paraître (connu, not conné).
+        if (verbs[i].col[0] == "na\xEEtre" && EndsWith(word, "conna\xEEtre")) continue;
         if (EndsWith(word, verbs[i].col[0])) return static_cast<int>(i);
+    }
     return -1;
 }
 

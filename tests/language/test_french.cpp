@@ -198,6 +198,9 @@ TEST(FrenchRules, VerbForms) {
         {"promouvoir", 7, 7, "promu"},  {"haïr", 1, 5, "hait"},           {"connaître", 1, 5, "connaît"},
         {"acquérir", 1, 6, "acquièrent"}, {"recevoir", 1, 1, "reçois"},   {"parler", 6, 7, "parlant"},
         {"finir", 7, 7, "fini"},        {"parler", 9, 1, ""},             {"parler", 1, 8, ""},
+        // The verbs of connaître take the row of paraître, not that of naître (né).
+        {"connaître", 7, 7, "connu"},   {"reconnaître", 7, 7, "reconnu"}, {"naître", 7, 7, "né"},
+        {"renaître", 1, 6, "renaissent"}, {"méconnaître", 7, 7, "méconnu"},
     };
     for (const Case& c : cases) {
         std::string form = FrenchVerbForm(L1(c.word), c.tense, c.person);
