@@ -59,6 +59,8 @@ FIELDS = {
     "anzurufen": (0, None),  # an infinitive with zu
     "fernsehen": (5, None),  # fern + sehen
     "begleiten": (4, None),  # not be + gleiten
+    "hübsch": (6, None),     # hübscher, am hübschesten: hunspell holds them as words, not by flag C
+    "konkret": (6, None),
 }
 
 VERB_CODES = [(t, p) for t in (1, 2) for p in range(1, 7)] + [(5, 7), (6, 7), (7, 7)]

@@ -240,7 +240,10 @@ std::string GerConjugate(const std::string& word, int tense, int person, int ver
         case 5:
             if (GerIsModalVerb(v.c_str())) return "";
             if (sein) form = s + "+";
-            else if (s2.find('i') != std::string::npos) form = pi + (imperative_stem.empty() ? s2 : imperative_stem);
+            // Only a present stem changed from e to i stands bare (nimm, gib, lies; werden keeps
+            // werde); any other stem takes its e by the adjustments (arbeite, finde, zeichne).
+            else if (s2 != s && s2.find('i') != std::string::npos && v != "werden")
+                form = pi + (imperative_stem.empty() ? s2 : imperative_stem);
             else form = pi + s + "+";
             break;
         case 6:

@@ -478,7 +478,7 @@ int WpFillList(const char* fragment) {
             e.ordinal = 0xFFFFFFFFu;
         }
         auto own = [&](const WpCandidate& c) {
-            PredictionEntry& e = PredEntries[n++];
+            PredictionEntry& e = PredEntries[n];
             uint32_t header = 0;
             char text[WP_MAX_WORD + 1];
             if (!WpGetWordText(c.ordinal, &header, text)) text[0] = 0;
@@ -512,7 +512,15 @@ int WpFillList(const char* fragment) {
             } else if (char* brace = strchr(text, WP_END_LETTER)) {
                 *brace = 0;
             }
+            // Two words that read the same in the strip (the noun Bau and the stem bau~ of
+            // bauen once "bau" is typed) show once: the better placed one stays.
+            for (int k = 0; k < n; ++k)
+                if (SameText(PredEntries[k].text, text)) {
+                    e = PredictionEntry{};
+                    return;
+                }
             CopyWpText(e.text, text, sizeof e.text);
+            ++n;
         };
         if (WpFormCount == 0) {
             for (int i = 0; i < WpRecentCount; ++i) own(WpRecent[i]);

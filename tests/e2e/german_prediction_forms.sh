@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # German word prediction on the default image: "bau" lists "baum", a noun of the German default
-# dictionary; choosing it (shown as "Baum") lists its forms from the dictionary's noun fields: the umlaut plural
+# dictionary, and "bau" only once; choosing it (shown as "Baum") lists its forms from the dictionary's noun fields: the umlaut plural
 # "Bäume", the dative plural "Bäumen" and the genitive "Baumes".
 . "$(dirname "$0")/lib.bash"
 
@@ -32,6 +32,12 @@ printf 'idle\ntype bau\nidle\nquit\n' > "$WORK/bau.txt"
 list=$(grep -a '^wp list ' "$WORK/bau.trace" | tail -1)
 x=$(cell_x "$list" baum)
 [ -n "$x" ] || fail "\"bau\" does not list \"baum\": $list"
+# The noun Bau and the stem of bauen read the same: the strip shows the word once.
+python3 - "$list" <<'PY' || fail "\"bau\" lists a word twice: $list"
+import shlex, sys
+words = [w.lower() for w in shlex.split(sys.argv[1])[2:]]
+sys.exit(len(words) != len(set(words)))
+PY
 
 rm -rf "$root" && cp -r "$WORK/prepared" "$root"
 printf 'idle\ntype bau\nidle\ntap %d 100\nidle\nquit\n' "$x" > "$WORK/tap.txt"

@@ -31,7 +31,13 @@ const char* kVerbs =
     "bringen,brachte,gebracht,,,,,,\r\n"
     "halten,hielt,gehalten,h\xE4lt,,,h\xE4ltst,,\r\n"
     "gelten,galt,gegolten,gilt,,,giltst,,\r\n"
-    "k\xF6nnen,konnte,gekonnt,kann,,kann,kannst,,\r\n";
+    "k\xF6nnen,konnte,gekonnt,kann,,kann,kannst,,\r\n"
+    "finden,fand,gefunden,,,,,,\r\nbitten,bat,gebeten,,,,,,\r\nschneiden,schnitt,geschnitten,,,,,,\r\n"
+    "streiten,stritt,gestritten,,,,,,\r\nwerden,wurde,geworden,wird,w\xFCrde,,wirst,,\r\n"
+    "schreiben,schrieb,geschrieben,,,,,,\r\ntrinken,trank,getrunken,,,,,,\r\n"
+    "laufen,lief,gelaufen,l\xE4uft,,,,,\r\nnehmen,nahm,genommen,nimmt,,,,,\r\nlesen,las,gelesen,liest,,,,,\r\n"
+    "essen,a\xDF,gegessen,isst,,,,,\r\nsehen,sah,gesehen,sieht,,,,,\r\ntreten,trat,getreten,tritt,,,trittst,,\r\n"
+    "helfen,half,geholfen,hilft,h\xFClfe,,,,\r\n";
 const char* kAdjectives = "gut,besser,best,\r\nhoch,h\xF6her,h\xF6\x63hst,hoh\r\nganz,,,\r\n";
 
 class German : public ::testing::Test {
@@ -67,7 +73,7 @@ protected:
 };
 
 TEST_F(German, ListsLoadWithPrediction) {
-    EXPECT_EQ(GerIrregularVerbCount(), 8);
+    EXPECT_EQ(GerIrregularVerbCount(), 22);
     EXPECT_EQ(ger_lists.irregular_adj.size(), 3u);
     EXPECT_TRUE(GerIsModalVerb("K\xD6NNEN"));
     EXPECT_FALSE(GerIsModalVerb("gehen"));
@@ -167,6 +173,25 @@ TEST_F(German, Conjugation) {
         EXPECT_EQ(Verb("sein", 3, p, 5), sein3[p - 1]);
         EXPECT_EQ(Verb("sein", 4, p, 5), sein4[p - 1]);
     }
+}
+
+// The du-imperative: a stem in d or t, or in a consonant + m or n, takes its e; a stem changed
+// from e to i in the present stands bare.
+TEST_F(German, Imperative) {
+    struct Case {
+        const char* verb;
+        int cls;
+        const char* form;
+    } cases[] = {
+        {"arbeiten", 4, "arbeite"}, {"bilden", 4, "bilde"},   {"reden", 4, "rede"},       {"zeichnen", 4, "zeichne"},
+        {"widmen", 4, "widme"},     {"rechnen", 4, "rechne"}, {"\xF6\x66\x66nen", 4, "\xF6\x66\x66ne"},
+        {"atmen", 4, "atme"},       {"finden", 5, "finde"},   {"bitten", 5, "bitte"},     {"schneiden", 5, "schneide"},
+        {"streiten", 5, "streite"}, {"werden", 5, "werde"},   {"halten", 5, "halte"},     {"schreiben", 5, "schreib"},
+        {"trinken", 5, "trink"},    {"spielen", 4, "spiel"},  {"laufen", 5, "lauf"},      {"nehmen", 5, "nimm"},
+        {"geben", 5, "gib"},        {"lesen", 5, "lies"},     {"essen", 5, "iss"},        {"sehen", 5, "sieh"},
+        {"treten", 5, "tritt"},     {"gelten", 5, "gilt"},    {"helfen", 5, "hilf"},      {"vergeben", 5, "vergib"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Verb(c.verb, 5, 7, c.cls), c.form) << c.verb;
 }
 
 TEST_F(German, Adjectives) {

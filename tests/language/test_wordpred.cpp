@@ -4,12 +4,15 @@
 // their hit test, and the text a chosen entry puts into the message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
 #include "frame/Settings.h"
 #include "function_test_util.h"
+#include "language/german.h"
 #include "language/wordpred.h"
 #include "language/wp_displ.h"
 #include "language/wpdbase.h"
@@ -288,6 +291,35 @@ TEST_F(WordPred, AWholeTypedWordThatIsTheOnlyCandidateTurnsIntoItsForms) {
 }
 
 // ---------------------------------------------------------------- the update
+
+// A German noun and a verb stem of the same letters (Bau, bau~ of bauen) read the same in the
+// strip once the whole stem is typed: the list shows the word once, the better placed one.
+TEST_F(WordPred, AWordThatReadsLikeAnEntryBeforeItIsNotListedAgain) {
+    frame::IntSettingSet(frame::status.Language, 1);
+    WpInitLanguages();
+    StartWordPrediction(1, 0);
+    const struct {
+        const char* text;
+        int cls, count;
+    } words[] = {{"bau", 1, 90}, {"bau~", 4, 80}, {"bau~en", 4, 70}, {"baum", 1, 60}, {"bauch", 1, 50}};
+    for (const auto& w : words) ASSERT_GT(WpAddWord(w.text, WpHdrSetUseCount(GerSetClass(0, w.cls), w.count)), 0) << w.text;
+    for (const char* typed : {"bau", "ba"}) {
+        WpFormCount = 0;
+        WpPredictOwn(typed);
+        const int n = WpFillList(typed);
+        const std::vector<std::string> shown = Entries();
+        EXPECT_EQ(n, static_cast<int>(shown.size())) << typed;
+        for (size_t i = 0; i < shown.size(); ++i)
+            for (size_t k = 0; k < i; ++k)
+                EXPECT_FALSE(strcasecmp(shown[i].c_str(), shown[k].c_str()) == 0) << typed << ": " << shown[i] << " twice";
+        EXPECT_NE(std::find(shown.begin(), shown.end(), "baum"), shown.end()) << typed;
+    }
+    WpPredictOwn("bau");
+    WpFillList("bau");
+    EXPECT_EQ(Entries().front(), "bau");
+    EXPECT_EQ(PredEntries[0].ordinal, static_cast<uint32_t>(WpFindWord("bau"))) << "the noun, placed first, stays";
+    frame::IntSettingSet(frame::status.Language, 0);
+}
 
 TEST_F(WordPred, TheUpdateListsOnlyWhereAndWhenPredictionWorks) {
     const struct {
