@@ -460,7 +460,13 @@ bool IsVowel(unsigned char c) {
     static constexpr std::string_view kVowels =
         "aeiouy\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF\xF2\xF3\xF4\xF5\xF6\xF8\xF9\xFA\xFB\xFC"
         "\xFD\xFF\x9C";
-    return kVowels.find(static_cast<char>(frame::tolower(c))) != std::string_view::npos;
+    static const std::array<bool, 256> kIsVowel = [] {
+        std::array<bool, 256> table{};
+        for (int k = 0; k < 256; ++k)
+            table[k] = kVowels.find(static_cast<char>(frame::tolower(k))) != std::string_view::npos;
+        return table;
+    }();
+    return kIsVowel[c];
 }
 
 // The consonant groups a syllable may begin with (besides any one consonant) in English,
