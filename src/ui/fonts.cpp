@@ -5,14 +5,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "display.h"
@@ -278,6 +281,9 @@ struct FontSet {
     std::array<int, NUM_FONTS + 1> ellipsis_widths{};   // width of "..." per index
     std::string main_face;
     std::string small_face;
+    // Counts every load and release of the fonts: a fitted label remembered under an older
+    // count was measured in other fonts.
+    std::atomic<uint64_t> generation{0};
 };
 
 FontSet& Fonts() {
@@ -333,11 +339,13 @@ void LoadFonts() {
         for (int c = 0; c < 256; ++c) widths[c] = set.fonts[index].char_width(static_cast<unsigned char>(c));
     }
     set.loaded = true;
+    ++set.generation;
 }
 
 void FreeFonts() {
     FontSet& set = Fonts();
     set.loaded = false;
+    ++set.generation;
     set.fonts.fill(plat::Font());
     set.heights.fill(0);
     set.ellipsis_widths.fill(0);
@@ -615,8 +623,10 @@ int FitWrappedText(std::initializer_list<int> fonts, char* text, size_t size, pl
     return FitWrappedText(fonts.begin(), fonts.size(), text, size, rect, spare, fits_out);
 }
 
-int FitWrappedText(const int* font_list, size_t count, char* text, size_t size, plat::Rect* rect, int spare,
-                   bool* fits_out) {
+namespace {
+
+int FitWrappedTextMeasured(const int* font_list, size_t count, char* text, size_t size, plat::Rect* rect, int spare,
+                           bool* fits_out) {
     bool unused;
     bool& fitted = fits_out ? *fits_out : unused;
     fitted = false;
@@ -681,6 +691,102 @@ int FitWrappedText(const int* font_list, size_t count, char* text, size_t size, 
     else
         fitted = false;
     return chosen;
+}
+
+// The labels fitted last: a grid redraw fits the same labels into the same places again and
+// again (the home view after every completed sequence), and measuring a long label in every
+// font, its words broken, is most of a key's drawing. An entry holds everything the fitting
+// gave back; the least recently used goes when the memory is full. Keys are drawn on more
+// than one thread, so the memory has a lock, never held while a label is measured.
+class FitMemory {
+public:
+    struct Result {
+        int font = 0;
+        bool fitted = false;
+        bool rewritten = false;   // the text was replaced by text
+        std::string text;
+        plat::Rect rect{};
+    };
+
+    static std::string KeyOf(const int* fonts, size_t count, std::string_view text, size_t size,
+                             const plat::Rect& rect, int spare, uint64_t generation) {
+        std::string key;
+        const auto add = [&key](const auto& value) {
+            key.append(reinterpret_cast<const char*>(&value), sizeof value);
+        };
+        add(generation);
+        add(count);
+        for (size_t k = 0; k < count; ++k) add(fonts[k]);
+        add(size);
+        add(rect.left);
+        add(rect.top);
+        add(rect.right);
+        add(rect.bottom);
+        add(spare);
+        key.append(text);
+        return key;
+    }
+
+    bool Find(const std::string& key, Result* out) {
+        std::lock_guard hold(lock_);
+        const auto it = index_.find(key);
+        if (it == index_.end()) return false;
+        order_.splice(order_.begin(), order_, it->second);
+        *out = it->second->second;
+        return true;
+    }
+
+    void Keep(std::string key, Result result) {
+        std::lock_guard hold(lock_);
+        if (index_.count(key)) return;
+        order_.emplace_front(std::move(key), std::move(result));
+        index_.emplace(order_.front().first, order_.begin());
+        if (order_.size() > kEntries) {
+            index_.erase(order_.back().first);
+            order_.pop_back();
+        }
+    }
+
+private:
+    static constexpr size_t kEntries = 512;   // several screenfuls of keys
+    std::mutex lock_;
+    std::list<std::pair<std::string, Result>> order_;   // most recently used first
+    std::unordered_map<std::string_view, std::list<std::pair<std::string, Result>>::iterator> index_;
+};
+
+FitMemory& FitMemo() {
+    static FitMemory* memo = new FitMemory;   // drawing may go on during exit
+    return *memo;
+}
+
+}  // namespace
+
+int FitWrappedText(const int* font_list, size_t count, char* text, size_t size, plat::Rect* rect, int spare,
+                   bool* fits_out) {
+    if (font_list == nullptr || count == 0 || text == nullptr || size == 0 || rect == nullptr)
+        return FitWrappedTextMeasured(font_list, count, text, size, rect, spare, fits_out);
+    const std::string_view original(text, strnlen(text, size));
+    const std::string key =
+        FitMemory::KeyOf(font_list, count, original, size, *rect, spare, Fonts().generation.load());
+    FitMemory::Result result;
+    if (FitMemo().Find(key, &result)) {
+        if (result.rewritten) std::memcpy(text, result.text.c_str(), result.text.size() + 1);
+        *rect = result.rect;
+        if (fits_out) *fits_out = result.fitted;
+        return result.font;
+    }
+    const std::string before(original);
+    bool fitted = false;
+    result.font = FitWrappedTextMeasured(font_list, count, text, size, rect, spare, &fitted);
+    result.fitted = fitted;
+    result.rect = *rect;
+    const std::string_view after(text, strnlen(text, size));
+    result.rewritten = after != before;
+    if (result.rewritten) result.text.assign(after);
+    if (fits_out) *fits_out = fitted;
+    const int font = result.font;
+    FitMemo().Keep(key, std::move(result));
+    return font;
 }
 
 void DrawTextInRect(uint32_t background, uint32_t text_colour, int font, const char* text, const plat::Rect& rect,

@@ -1026,8 +1026,10 @@ TEST_F(FontsTest, AWrappedLabelTakesTheSmallerFontOrTheSpareRoomBeforeItsWordsBr
         {"Beschriftung \xE4ndern", 2, 2, "Beschrif-\ntung \xE4ndern", 0, true},
         {four_lines + "\nOK", 2, 8, four_lines + "\nOK", 0, false},
     };
+    // The second time round every label is one fitted before: the same answers.
+    for (int pass = 0; pass < 2; ++pass)
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text + (pass ? " (again)" : ""));
         char buf[ui::BUF256];
         snprintf(buf, sizeof buf, "%s", c.text.c_str());
         plat::Rect room = key;
@@ -1039,6 +1041,30 @@ TEST_F(FontsTest, AWrappedLabelTakesTheSmallerFontOrTheSpareRoomBeforeItsWordsBr
         EXPECT_EQ(room.right, key.right + c.widened);
         EXPECT_EQ(room.top, key.top);
         EXPECT_EQ(room.bottom, key.bottom);
+    }
+}
+
+// A label fitted again in another room, another buffer or another font list gets the answer
+// of that room, buffer and list, not the one fitted before.
+TEST_F(FontsTest, ALabelFittedBeforeIsFittedAgainForAnotherRoomBufferOrFontList) {
+    InstallTrueTypeFonts();
+    ui::LoadFonts();
+    const std::string label = "Background";
+    const plat::Rect narrow{0, 0, kLabelWidth, 49}, wide{0, 0, kLabelWidth + 40, 49};
+    const auto fit = [&](std::initializer_list<int> fonts, plat::Rect room, size_t size) {
+        char buf[ui::BUF256] = {};
+        snprintf(buf, sizeof buf, "%s", label.c_str());
+        bool fits = false;
+        const int font = ui::FitWrappedText(fonts, buf, size, &room, 0, &fits);
+        return std::to_string(font) + (fits ? " fits " : " does not fit ") + buf;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(fit({2, 8}, narrow, ui::BUF256), "2 fits Back-\nground");
+        EXPECT_EQ(fit({2, 8}, wide, ui::BUF256), "2 fits Background");
+        // The broken text would not fit a buffer of the label's own length: left as it is.
+        EXPECT_EQ(fit({2, 8}, narrow, label.size() + 1), "2 does not fit Background");
+        EXPECT_EQ(fit({8}, wide, ui::BUF256), "8 fits Background");
     }
 }
 
