@@ -5,14 +5,18 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "display.h"
 #include "frame/crt.h"
@@ -277,6 +281,9 @@ struct FontSet {
     std::array<int, NUM_FONTS + 1> ellipsis_widths{};   // width of "..." per index
     std::string main_face;
     std::string small_face;
+    // Counts every load and release of the fonts: a fitted label remembered under an older
+    // count was measured in other fonts.
+    std::atomic<uint64_t> generation{0};
 };
 
 FontSet& Fonts() {
@@ -332,11 +339,13 @@ void LoadFonts() {
         for (int c = 0; c < 256; ++c) widths[c] = set.fonts[index].char_width(static_cast<unsigned char>(c));
     }
     set.loaded = true;
+    ++set.generation;
 }
 
 void FreeFonts() {
     FontSet& set = Fonts();
     set.loaded = false;
+    ++set.generation;
     set.fonts.fill(plat::Font());
     set.heights.fill(0);
     set.ellipsis_widths.fill(0);
@@ -459,40 +468,79 @@ bool IsVowel(unsigned char c) {
     static constexpr std::string_view kVowels =
         "aeiouy\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF\xF2\xF3\xF4\xF5\xF6\xF8\xF9\xFA\xFB\xFC"
         "\xFD\xFF\x9C";
-    return kVowels.find(static_cast<char>(frame::tolower(c))) != std::string_view::npos;
+    static const std::array<bool, 256> kIsVowel = [] {
+        std::array<bool, 256> table{};
+        for (int k = 0; k < 256; ++k)
+            table[k] = kVowels.find(static_cast<char>(frame::tolower(k))) != std::string_view::npos;
+        return table;
+    }();
+    return kIsVowel[c];
 }
 
 // The consonant groups a syllable may begin with (besides any one consonant) in English,
 // German, French and Spanish: "ch" and "sch", "ck", "st", "tr" ...
 bool Onset(std::string_view consonants) {
     if (consonants.size() == 1) return true;
-    std::string lower;
-    for (const char c : consonants) lower += static_cast<char>(frame::tolower(static_cast<unsigned char>(c)));
-    static constexpr std::string_view kGroups[] = {
-        "bl", "br", "ch", "ck", "cl", "cr", "dr", "fl", "fr", "gl", "gn", "gr", "kl", "kn", "kr", "ph", "pl",
-        "pr", "ps", "pf", "sc", "sh", "sk", "sl", "sm", "sn", "sp", "st", "sw", "th", "tr", "tw", "wr", "zw",
-        "sch", "chr", "spr", "str", "scr", "spl", "thr", "shr"};
-    for (const std::string_view g : kGroups)
-        if (lower == g) return true;
-    return false;
+    if (consonants.size() > 3) return false;   // no group is longer
+    // The lower-case letters packed into one number, the first in the highest byte.
+    uint32_t packed = 0;
+    for (const char c : consonants)
+        packed = packed << 8 | static_cast<uint8_t>(frame::tolower(static_cast<unsigned char>(c)));
+    static constexpr auto pack = [](std::string_view g) {
+        uint32_t v = 0;
+        for (const char c : g) v = v << 8 | static_cast<uint8_t>(c);
+        return v;
+    };
+    static constexpr std::array<uint32_t, 34> kPairs = {
+        pack("bl"), pack("br"), pack("ch"), pack("ck"), pack("cl"), pack("cr"), pack("dr"), pack("fl"), pack("fr"),
+        pack("gl"), pack("gn"), pack("gr"), pack("kl"), pack("kn"), pack("kr"), pack("ph"), pack("pl"), pack("pr"),
+        pack("ps"), pack("pf"), pack("sc"), pack("sh"), pack("sk"), pack("sl"), pack("sm"), pack("sn"), pack("sp"),
+        pack("st"), pack("sw"), pack("th"), pack("tr"), pack("tw"), pack("wr"), pack("zw")};
+    static constexpr std::array<uint32_t, 8> kTriples = {pack("sch"), pack("chr"), pack("spr"), pack("str"),
+                                                         pack("scr"), pack("spl"), pack("thr"), pack("shr")};
+    if (consonants.size() == 2) return std::find(kPairs.begin(), kPairs.end(), packed) != kPairs.end();
+    return std::find(kTriples.begin(), kTriples.end(), packed) != kTriples.end();
 }
 
-bool HasVowel(std::string_view s) {
-    for (const char c : s)
-        if (IsVowel(static_cast<unsigned char>(c))) return true;
-    return false;
-}
+// What the breaking of one word asks of it again and again, worked out once: which of its
+// characters are letters and vowels, how many vowels come before each place, and the width
+// of each of its beginnings. Widths add up character by character.
+struct WordFacts {
+    std::string_view word;
+    std::vector<uint8_t> letter, vowel;
+    std::vector<size_t> vowels_before;   // size() + 1 entries
+    std::vector<int64_t> width_before;   // size() + 1 entries
+    int64_t hyphen = 0;
+
+    WordFacts(const plat::Font& f, std::string_view w) : word(w) {
+        const size_t n = w.size();
+        letter.resize(n);
+        vowel.resize(n);
+        vowels_before.assign(n + 1, 0);
+        width_before.assign(n + 1, 0);
+        for (size_t k = 0; k < n; ++k) {
+            const auto c = static_cast<unsigned char>(w[k]);
+            letter[k] = IsLetter(c) ? 1 : 0;
+            vowel[k] = IsVowel(c) ? 1 : 0;
+            vowels_before[k + 1] = vowels_before[k] + vowel[k];
+            width_before[k + 1] = width_before[k] + f.char_width(c);
+        }
+        hyphen = f.text_width("-");
+    }
+    int64_t width_from(size_t i) const { return width_before[word.size()] - width_before[i]; }
+};
 
 // True when a word breaks well before its character at i: where a syllable begins, so that
 // both pieces keep at least two letters and a vowel. Between two vowels the consonants go to
 // the second syllable as far as they can begin one: "Beschrei-bung", "Computer-stimme",
 // "Dru-cker".
-bool SyllableBreak(std::string_view word, size_t i) {
+bool SyllableBreak(const WordFacts& w, size_t i) {
+    const std::string_view word = w.word;
     if (i < 2 || i + 2 > word.size()) return false;
-    const auto letter = [&](size_t k) { return IsLetter(static_cast<unsigned char>(word[k])); };
-    const auto vowel = [&](size_t k) { return IsVowel(static_cast<unsigned char>(word[k])); };
+    const auto letter = [&](size_t k) { return w.letter[k] != 0; };
+    const auto vowel = [&](size_t k) { return w.vowel[k] != 0; };
     if (!letter(i - 1) || !letter(i) || !letter(i + 1)) return false;
-    if (!HasVowel(word.substr(0, i)) || !HasVowel(word.substr(i))) return false;
+    if (w.vowels_before[i] == 0 || w.vowels_before[word.size()] == w.vowels_before[i]) return false;
     // The consonants between the vowel before the break and the one after it.
     size_t first = i, end = i;
     while (first > 0 && letter(first - 1) && !vowel(first - 1)) --first;
@@ -506,11 +554,9 @@ bool SyllableBreak(std::string_view word, size_t i) {
 // Where a word too wide for the width breaks: the number of its characters on the first
 // line, and whether that line ends in an added hyphen.
 size_t WordBreak(const plat::Font& f, std::string_view word, int width, bool* hyphen) {
+    const WordFacts w(f, word);
     const auto own_mark = [&](size_t i) { return word[i - 1] == '/' || word[i - 1] == '-'; };
-    const auto fits = [&](size_t i) {
-        const int64_t w = f.text_width(word.substr(0, i)) + (own_mark(i) ? 0 : f.text_width("-"));
-        return w <= width;
-    };
+    const auto fits = [&](size_t i) { return w.width_before[i] + (own_mark(i) ? 0 : w.hyphen) <= width; };
     size_t widest = 0;
     for (size_t i = 1; i < word.size(); ++i)
         if (fits(i)) widest = i;
@@ -525,8 +571,8 @@ size_t WordBreak(const plat::Font& f, std::string_view word, int width, bool* hy
     // The last syllable's end in the first part, or further on while the rest still fits one
     // line: "Back-ground" rather than "Backgrou-nd".
     for (size_t i = widest; i >= 2; --i) {
-        if (2 * i < widest && f.text_width(word.substr(i)) > width) break;
-        if (SyllableBreak(word, i)) {
+        if (2 * i < widest && w.width_from(i) > width) break;
+        if (SyllableBreak(w, i)) {
             *hyphen = true;
             return i;
         }
@@ -577,8 +623,10 @@ int FitWrappedText(std::initializer_list<int> fonts, char* text, size_t size, pl
     return FitWrappedText(fonts.begin(), fonts.size(), text, size, rect, spare, fits_out);
 }
 
-int FitWrappedText(const int* font_list, size_t count, char* text, size_t size, plat::Rect* rect, int spare,
-                   bool* fits_out) {
+namespace {
+
+int FitWrappedTextMeasured(const int* font_list, size_t count, char* text, size_t size, plat::Rect* rect, int spare,
+                           bool* fits_out) {
     bool unused;
     bool& fitted = fits_out ? *fits_out : unused;
     fitted = false;
@@ -643,6 +691,102 @@ int FitWrappedText(const int* font_list, size_t count, char* text, size_t size, 
     else
         fitted = false;
     return chosen;
+}
+
+// The labels fitted last: a grid redraw fits the same labels into the same places again and
+// again (the home view after every completed sequence), and measuring a long label in every
+// font, its words broken, is most of a key's drawing. An entry holds everything the fitting
+// gave back; the least recently used goes when the memory is full. Keys are drawn on more
+// than one thread, so the memory has a lock, never held while a label is measured.
+class FitMemory {
+public:
+    struct Result {
+        int font = 0;
+        bool fitted = false;
+        bool rewritten = false;   // the text was replaced by text
+        std::string text;
+        plat::Rect rect{};
+    };
+
+    static std::string KeyOf(const int* fonts, size_t count, std::string_view text, size_t size,
+                             const plat::Rect& rect, int spare, uint64_t generation) {
+        std::string key;
+        const auto add = [&key](const auto& value) {
+            key.append(reinterpret_cast<const char*>(&value), sizeof value);
+        };
+        add(generation);
+        add(count);
+        for (size_t k = 0; k < count; ++k) add(fonts[k]);
+        add(size);
+        add(rect.left);
+        add(rect.top);
+        add(rect.right);
+        add(rect.bottom);
+        add(spare);
+        key.append(text);
+        return key;
+    }
+
+    bool Find(const std::string& key, Result* out) {
+        std::lock_guard hold(lock_);
+        const auto it = index_.find(key);
+        if (it == index_.end()) return false;
+        order_.splice(order_.begin(), order_, it->second);
+        *out = it->second->second;
+        return true;
+    }
+
+    void Keep(std::string key, Result result) {
+        std::lock_guard hold(lock_);
+        if (index_.count(key)) return;
+        order_.emplace_front(std::move(key), std::move(result));
+        index_.emplace(order_.front().first, order_.begin());
+        if (order_.size() > kEntries) {
+            index_.erase(order_.back().first);
+            order_.pop_back();
+        }
+    }
+
+private:
+    static constexpr size_t kEntries = 512;   // several screenfuls of keys
+    std::mutex lock_;
+    std::list<std::pair<std::string, Result>> order_;   // most recently used first
+    std::unordered_map<std::string_view, std::list<std::pair<std::string, Result>>::iterator> index_;
+};
+
+FitMemory& FitMemo() {
+    static FitMemory* memo = new FitMemory;   // drawing may go on during exit
+    return *memo;
+}
+
+}  // namespace
+
+int FitWrappedText(const int* font_list, size_t count, char* text, size_t size, plat::Rect* rect, int spare,
+                   bool* fits_out) {
+    if (font_list == nullptr || count == 0 || text == nullptr || size == 0 || rect == nullptr)
+        return FitWrappedTextMeasured(font_list, count, text, size, rect, spare, fits_out);
+    const std::string_view original(text, strnlen(text, size));
+    const std::string key =
+        FitMemory::KeyOf(font_list, count, original, size, *rect, spare, Fonts().generation.load());
+    FitMemory::Result result;
+    if (FitMemo().Find(key, &result)) {
+        if (result.rewritten) std::memcpy(text, result.text.c_str(), result.text.size() + 1);
+        *rect = result.rect;
+        if (fits_out) *fits_out = result.fitted;
+        return result.font;
+    }
+    const std::string before(original);
+    bool fitted = false;
+    result.font = FitWrappedTextMeasured(font_list, count, text, size, rect, spare, &fitted);
+    result.fitted = fitted;
+    result.rect = *rect;
+    const std::string_view after(text, strnlen(text, size));
+    result.rewritten = after != before;
+    if (result.rewritten) result.text.assign(after);
+    if (fits_out) *fits_out = fitted;
+    const int font = result.font;
+    FitMemo().Keep(key, std::move(result));
+    return font;
 }
 
 void DrawTextInRect(uint32_t background, uint32_t text_colour, int font, const char* text, const plat::Rect& rect,

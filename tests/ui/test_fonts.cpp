@@ -858,6 +858,125 @@ TEST_F(FontsTest, AWordTooWideForItsKeyBreaksAtASyllableOrAtItsOwnMark) {
 
 // Every screen text of every language broken for a menu key: nothing but line breaks and
 // hyphens is added, and every piece fits the key.
+// The breaking rules written the plain way, each width measured on its own, for holding the
+// word breaking (which works every width and vowel out once per word) to the same result.
+namespace plain {
+
+bool Letter(unsigned char c) { return (frame::CharClass[c] & (frame::CC_UPPER | frame::CC_LOWER)) != 0; }
+
+bool Vowel(unsigned char c) {
+    static const std::string kVowels =
+        "aeiouy\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF\xF2\xF3\xF4\xF5\xF6\xF8\xF9\xFA\xFB\xFC"
+        "\xFD\xFF\x9C";
+    return kVowels.find(static_cast<char>(frame::tolower(c))) != std::string::npos;
+}
+
+bool HasVowel(const std::string& s) {
+    return std::any_of(s.begin(), s.end(), [](char c) { return Vowel(static_cast<unsigned char>(c)); });
+}
+
+bool Onset(const std::string& consonants) {
+    if (consonants.size() == 1) return true;
+    std::string lower;
+    for (const char c : consonants) lower += static_cast<char>(frame::tolower(static_cast<unsigned char>(c)));
+    for (const char* g : {"bl", "br", "ch", "ck", "cl", "cr", "dr", "fl", "fr", "gl", "gn", "gr", "kl", "kn",
+                          "kr", "ph", "pl", "pr", "ps", "pf", "sc", "sh", "sk", "sl", "sm", "sn", "sp", "st",
+                          "sw", "th", "tr", "tw", "wr", "zw", "sch", "chr", "spr", "str", "scr", "spl", "thr", "shr"})
+        if (lower == g) return true;
+    return false;
+}
+
+bool SyllableBreak(const std::string& w, size_t i) {
+    if (i < 2 || i + 2 > w.size()) return false;
+    const auto letter = [&](size_t k) { return Letter(static_cast<unsigned char>(w[k])); };
+    const auto vowel = [&](size_t k) { return Vowel(static_cast<unsigned char>(w[k])); };
+    if (!letter(i - 1) || !letter(i) || !letter(i + 1)) return false;
+    if (!HasVowel(w.substr(0, i)) || !HasVowel(w.substr(i))) return false;
+    size_t first = i, end = i;
+    while (first > 0 && letter(first - 1) && !vowel(first - 1)) --first;
+    while (end < w.size() && letter(end) && !vowel(end)) ++end;
+    if (first == 0 || !letter(first - 1) || end == w.size() || !letter(end) || end == first) return false;
+    size_t onset = first;
+    while (onset < end && !Onset(w.substr(onset, end - onset))) ++onset;
+    return onset == i;
+}
+
+size_t WordBreak(int font, const std::string& w, int width, bool* hyphen) {
+    const auto own_mark = [&](size_t i) { return w[i - 1] == '/' || w[i - 1] == '-'; };
+    size_t widest = 0;
+    for (size_t i = 1; i < w.size(); ++i)
+        if (Width(font, w.substr(0, i)) + (own_mark(i) ? 0 : Width(font, "-")) <= width) widest = i;
+    if (widest == 0) widest = 1;
+    for (size_t i = widest; i >= 2 && 2 * i >= widest; --i)
+        if (own_mark(i)) {
+            *hyphen = false;
+            return i;
+        }
+    for (size_t i = widest; i >= 2; --i) {
+        if (2 * i < widest && Width(font, w.substr(i)) > width) break;
+        if (SyllableBreak(w, i)) {
+            *hyphen = true;
+            return i;
+        }
+    }
+    size_t i = widest;
+    if (w.size() - i < 2 && i > 2) i = w.size() - 2;
+    *hyphen = !own_mark(i);
+    return i;
+}
+
+std::string BreakLongWords(int font, const std::string& text, int width) {
+    std::string out;
+    size_t p = 0;
+    while (p < text.size()) {
+        if (text[p] == ' ' || text[p] == '\n' || text[p] == '\r') {
+            out += text[p++];
+            continue;
+        }
+        size_t end = p;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\n' && text[end] != '\r') ++end;
+        std::string word = text.substr(p, end - p);
+        while (word.size() > 1 && Width(font, word) > width) {
+            bool hyphen = false;
+            const size_t n = WordBreak(font, word, width, &hyphen);
+            out += word.substr(0, n) + (hyphen ? "-" : "") + "\n";
+            word.erase(0, n);
+        }
+        out += word;
+        p = end;
+    }
+    return out;
+}
+
+}  // namespace plain
+
+// Labels of every kind (the screen texts of every language, long runs of random letters as a
+// stored message's first bytes make, words with their own marks and accents) break the same
+// as by the plain rules, in every label font and at narrow and wide keys.
+TEST_F(FontsTest, WordBreakingMatchesThePlainRulesOnEveryKindOfLabel) {
+    InstallTrueTypeFonts();
+    ui::LoadFonts();
+    std::vector<std::string> texts = {"Beschriftung \xE4ndern", "Computerstimme", "WINDOWS-TASTE",
+                                      "MARCHE/ARR\xCAT", "Stra\xDF" "enbahnschaffner", "a-b/c-d/efghijkl",
+                                      "schschschschsch", "aeiouaeiouaeiou", "x", "ab", "Sprachausgabe\nEinstellungen"};
+    uint32_t seed = 4711;
+    const auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    for (int k = 0; k < 200; ++k) {
+        std::string word;
+        for (size_t n = 8 + next() % 33; n > 0; --n) word += static_cast<char>('a' + next() % 26);
+        texts.push_back(word);
+    }
+    for (int language = ui::LA_ENGLISH; language <= ui::LA_MAXIMUM; ++language)
+        for (int id = 0; id < ui::MAX_PROMPTS; id += 7)
+            if (const char* text = ui::MasterPrompts[id][language]; text && text[0]) texts.emplace_back(text);
+    for (const int font : {6, 5, 4, 3, 2})
+        for (const int width : {12, 40, kLabelWidth, 120})
+            for (const std::string& text : texts) {
+                SCOPED_TRACE("font " + std::to_string(font) + " width " + std::to_string(width) + " \"" + text + "\"");
+                ASSERT_EQ(ui::BreakLongWords(font, text, width), plain::BreakLongWords(font, text, width));
+            }
+}
+
 TEST_F(FontsTest, BrokenWordsOfEveryScreenTextFitTheirKey) {
     InstallTrueTypeFonts();
     ui::LoadFonts();
@@ -907,8 +1026,10 @@ TEST_F(FontsTest, AWrappedLabelTakesTheSmallerFontOrTheSpareRoomBeforeItsWordsBr
         {"Beschriftung \xE4ndern", 2, 2, "Beschrif-\ntung \xE4ndern", 0, true},
         {four_lines + "\nOK", 2, 8, four_lines + "\nOK", 0, false},
     };
+    // The second time round every label is one fitted before: the same answers.
+    for (int pass = 0; pass < 2; ++pass)
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text + (pass ? " (again)" : ""));
         char buf[ui::BUF256];
         snprintf(buf, sizeof buf, "%s", c.text.c_str());
         plat::Rect room = key;
@@ -920,6 +1041,30 @@ TEST_F(FontsTest, AWrappedLabelTakesTheSmallerFontOrTheSpareRoomBeforeItsWordsBr
         EXPECT_EQ(room.right, key.right + c.widened);
         EXPECT_EQ(room.top, key.top);
         EXPECT_EQ(room.bottom, key.bottom);
+    }
+}
+
+// A label fitted again in another room, another buffer or another font list gets the answer
+// of that room, buffer and list, not the one fitted before.
+TEST_F(FontsTest, ALabelFittedBeforeIsFittedAgainForAnotherRoomBufferOrFontList) {
+    InstallTrueTypeFonts();
+    ui::LoadFonts();
+    const std::string label = "Background";
+    const plat::Rect narrow{0, 0, kLabelWidth, 49}, wide{0, 0, kLabelWidth + 40, 49};
+    const auto fit = [&](std::initializer_list<int> fonts, plat::Rect room, size_t size) {
+        char buf[ui::BUF256] = {};
+        snprintf(buf, sizeof buf, "%s", label.c_str());
+        bool fits = false;
+        const int font = ui::FitWrappedText(fonts, buf, size, &room, 0, &fits);
+        return std::to_string(font) + (fits ? " fits " : " does not fit ") + buf;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(fit({2, 8}, narrow, ui::BUF256), "2 fits Back-\nground");
+        EXPECT_EQ(fit({2, 8}, wide, ui::BUF256), "2 fits Background");
+        // The broken text would not fit a buffer of the label's own length: left as it is.
+        EXPECT_EQ(fit({2, 8}, narrow, label.size() + 1), "2 does not fit Background");
+        EXPECT_EQ(fit({8}, wide, ui::BUF256), "8 fits Background");
     }
 }
 
