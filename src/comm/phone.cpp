@@ -380,6 +380,27 @@ int CreatePhone(int type) {
 
 void CreatePhone() { CreatePhone(ConfiguredPhoneType()); }
 
+PhoneSleep PhonePowerDown() {
+    PhoneSleep sleep;
+    if (!pPhone) return sleep;
+    sleep.type = PhoneTypeCurrent.load();
+    if (auto* bt = dynamic_cast<BTPhone*>(pPhone)) {
+        BtPhoneLink& link = bt->HandsFreeLink();
+        if (link.m_connected.load()) sleep.address = link.Address();
+    }
+    ClosePhone();
+    return sleep;
+}
+
+void PhonePowerUp(const PhoneSleep& sleep) {
+    if (sleep.type >= 0) CreatePhone(sleep.type);
+    if (pPhone && !sleep.address.empty()) {
+        plat::trace("phone", "reconnect %s", sleep.address.c_str());
+        BtConnectByAddress(nullptr, sleep.address, false);
+    }
+    PhoneUpdateStatus(1);
+}
+
 void PhoneSetForTest(Phone* phone, int type) {
     pPhone = phone;
     g_PhoneIsStatic = true;

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "phonebook.h"
 #include "platform/sync.h"
@@ -217,6 +218,16 @@ int CreatePhone(int type);
 void CreatePhone();
 // Closes the current phone object (destroying it unless it is static) and clears pPhone.
 void ClosePhone();
+// Power-off closes the phone and the wake brings it back: what the wake needs to know is the
+// phone's type (-1: there was none) and the device the Bluetooth phone's hands-free link was
+// connected to (empty when it was not).
+struct PhoneSleep {
+    int type = -1;
+    std::string address;
+};
+PhoneSleep PhonePowerDown();
+// Creates the phone of the type again, reconnects the hands-free link, and redraws the status.
+void PhonePowerUp(const PhoneSleep& sleep);
 // Tests install a phone object of their own (null: none) without the factory.
 void PhoneSetForTest(Phone* phone, int type);
 

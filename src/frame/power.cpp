@@ -22,6 +22,7 @@
 #include "apps/version.h"
 #include "comm/BTModule.h"
 #include "comm/irda.h"
+#include "comm/phone.h"
 #include "platform/board.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -124,8 +125,11 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
         vocab::SaveAllData(0, save_flag, 0, 0);
         apps::DataLogSave(1);
     }
-    // The Bluetooth workers pause, the paired list is saved, the audio and computer links
-    // close, and the modules power down when neither is busy.
+    // The phone closes first (its links go down with it, and the modem card's thread stops
+    // talking to the card); the wake creates a phone of the same type again and reconnects
+    // the Bluetooth phone. Then the Bluetooth workers pause, the paired list is saved, the
+    // audio and computer links close, and the modules power down when neither is busy.
+    const comm::PhoneSleep phone = comm::PhonePowerDown();
     comm::BtPowerDown();
     if (exit_request) ShutdownSaveAll();
     access_methods::ScanStop();
@@ -263,8 +267,10 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
         ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
         LogicWaitingForInput = 0;
         bSuspended = 0;
-        // Modules that were powered down are powered and started again; the workers resume.
+        // Modules that were powered down are powered and started again; the workers resume;
+        // the phone comes back and draws its status.
         comm::BtPowerUp();
+        comm::PhonePowerUp(phone);
     }
     if (access_methods::PointerMethodActive()) access_methods::PointerDeviceStart();
     if (status.OutMethod == 3) comm::IrdaStartup(comm::g_irdaLink);

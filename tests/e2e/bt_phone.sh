@@ -69,6 +69,15 @@ tapkey() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; }
   echo idle
   echo "wait 1000"                # the call comes during this wait (the only "wait 1000")
   echo "wait 3000"
+  # The power button: the phone closes with its link; the wake opens it and calls the phone
+  # again. The time off and the wake's first seconds run on the program's own clock, the
+  # links' work in real time.
+  echo "keydown F10"; echo "wait 100"; echo "keyup F10"
+  echo "until 30000 power charger wait"
+  echo "realtime off"
+  echo "wait 1500"; echo "key F10"; echo "wait 3800"
+  echo "realtime on"
+  echo "until 30000 power awake"
   echo quit
 } > "$WORK/script.txt"
 call_at=$(grep -nx "wait 1000" "$WORK/script.txt" | cut -d: -f1)
@@ -92,6 +101,10 @@ grep -qx 'line COM5 tx "CALL 00:07:80:00:00:04 111F HFP\\r"' "$t" || fail "no ca
 grep -qx 'bt link phone 0 up' "$t" || fail "the phone's link did not come up: $(show)"
 grep -q '^phone AT AT+CIND?' "$WORK/sim" || fail "no indicators asked: $(cat "$WORK/sim")"
 grep -q '^phone AT AT+CMGL' "$WORK/sim" || fail "the messages were not listed: $(cat "$WORK/sim")"
+# The power-off took the link down, and the wake called the phone again.
+sed -n '/^power off exit=0 /,/^power wake /p' "$t" | grep -qE '^bt link phone [0-9]+ down$' || fail "the link stayed up while off: $(show 400 | tail -60)"
+sed -n '/^power wake /,$p' "$t" | grep -qx 'line COM5 tx "CALL 00:07:80:00:00:04 111F HFP\\r"' || fail "no call of the phone after the wake: $(show 400 | tail -60)"
+sed -n '/^power wake /,$p' "$t" | grep -qx 'bt link phone 0 up' || fail "the phone's link did not come back: $(show 400 | tail -60)"
 
 # The store: both messages, 1,024 records of 301 bytes.
 f="$root/Storage Card/PHONE/sms"

@@ -90,13 +90,25 @@ run refused $'charger on\nuntil 30000 modem firmware now 3.2.16\nuntil 30000 pho
 has refused 'modem firmware download failed, 0 pieces'
 has refused 'modem firmware now 3.2.16'
 has refused 'phone signal 4'
-# The dial pad: 1 2 3 , 4 5 and Send dial 123, and once the call is up the tones 4 and 5 follow a
-# second later; the message list shows the newer of the two first, and the newer one opened
-# goes to the clipboard.
+# The power button on the charger closes the phone: while the device is off no command goes to
+# the card, not even the signal question every 5 s, and a message that comes meanwhile (the
+# newer one again) waits on the card. The wake opens the card again and fetches it. Then the
+# dial pad: 1 2 3 , 4 5 and Send dial 123, and once the call is up the tones 4 and 5 follow a
+# second later; the message list shows a newer one first, and the one opened goes to the
+# clipboard. The time off runs on the program's own clock.
 detect_root dial >/dev/null
 tapkey() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; echo idle; }
 {
   echo "until 30000 phone messages 2 unread 0"
+  echo "realtime off"
+  echo "charger on"
+  echo "keydown F10"; echo "wait 100"; echo "keyup F10"; echo "wait 100"
+  echo "until 10000 power charger wait"
+  echo "wait 12000"
+  echo "key F10"
+  echo "until 10000 power awake"
+  echo "realtime on"
+  echo "until 30000 phone messages 3 unread 1"
   echo "audit open kDialPadMenu"; echo idle
   tapkey 0 2; tapkey 0 3; tapkey 0 4; tapkey 3 5; tapkey 1 2; tapkey 1 3
   tapkey 0 5
@@ -108,7 +120,10 @@ tapkey() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; echo idle; 
   tapkey 4 6
   echo quit
 } > "$WORK/dial.script"
-run dial "$(cat "$WORK/dial.script")" --sms "$older" --sms "$newer"
+run dial "$(cat "$WORK/dial.script")" --sms "$older" --sms "$newer" --cmti-after "power charger wait"
+off=$(sed -n '/^power off exit=0 /,/^power wake /p' "$WORK/dial.trace")
+[ -n "$off" ] || fail "dial: no power-off in the trace"
+! grep -q '^line COM2 tx' <<<"$off" || fail "dial: commands went to the card while it was off: $(grep '^line COM2 tx' <<<"$off" | head -5)"
 grep -qx 'ATD123;' "$WORK/dial.log" || fail "dial: the modem got $(grep ATD "$WORK/dial.log")"
 [ "$(grep '^DTMF' "$WORK/dial.log" | tr '\n' ' ')" = "DTMF 4 DTMF 5 " ] || fail "dial: tones $(grep '^DTMF' "$WORK/dial.log")"
 connected=$(grep -n '^phone call 1 state 6$' "$WORK/dial.trace" | head -1 | cut -d: -f1)
