@@ -94,19 +94,26 @@ bool SendWithPanel(int reply_index, const char* number, const char* text) {
 
 // ---------------------------------------------------------------- adding a contact
 
+// A contact name the book refused: one with "=" is told why, any other gets the error buzz.
+void RefuseContactName(const char* name) {
+    if (std::strchr(name, '=')) ui::PromptBox(ui::MB_OK, ui::PROMPT_CONTACT_NAME_CANNOT_CONTAIN_EQUALS);
+    else frame::Rasp();
+}
+
 void AddContactFrom(const char* start_number) {
     char number[kPhoneNumberMax + 1];
     std::snprintf(number, sizeof number, "%s", start_number ? start_number : "");
     if (!AskText(number, kPhoneNumberMax, T(ui::PROMPT_ENTER_NUMBER)) || !number[0]) return;
     char name[256] = {};
     // The name is asked again until one is added or the entry is cancelled (a name already
-    // in the book is refused with the error buzz).
+    // in the book is refused with the error buzz; one with "=", which the book's "name=number"
+    // lines cannot hold, with the reason).
     while (AskText(name, 255, T(ui::PROMPT_ENTER_NAME))) {
         if (name[0] && PhoneBookAdd(name, number)) {
             PhoneBookSave();
             return;
         }
-        frame::Rasp();
+        RefuseContactName(name);
     }
 }
 
@@ -498,7 +505,7 @@ void BookEntry(int action, int key, const ui::MenuItem*) {
         if (PhoneContactEdit(name, number, 255) == 1) {
             const std::u16string wide_name = Wide(name), wide_number = Wide(number);
             if (PhoneBookSet(g_PhoneBook, index, wide_name.c_str(), wide_number.c_str())) PhoneBookSave();
-            else frame::Rasp();
+            else RefuseContactName(name);
         }
         ui::MenuSetCurrent(table, count);
         ui::MenuResume();
@@ -607,7 +614,13 @@ void ContactEditOption(int action, int key, const ui::MenuItem* item) {
     const bool name = item->text == ui::PROMPT_EDIT_NAME;
     char* field = name ? g_phs.edit_name : g_phs.edit_number;
     if (!field) return;
-    if (AskText(field, g_phs.edit_max, T(name ? ui::PROMPT_ENTER_NAME : ui::PROMPT_ENTER_NUMBER))) g_phs.edit_changed = true;
+    {
+        // The entry shows its own keyboard: the dialog's table, count and message come back
+        // afterwards, so that its keys (OK above all) are there again.
+        ui::MenuStateSave saved(1);
+        if (AskText(field, g_phs.edit_max, T(name ? ui::PROMPT_ENTER_NAME : ui::PROMPT_ENTER_NUMBER)))
+            g_phs.edit_changed = true;
+    }
     ui::MenuRedraw();
 }
 
