@@ -133,7 +133,10 @@ KeyRead ReadKey(int area, const Key& key) {
     const int key_len = static_cast<int>(key.size());
     if (key_len <= 5) {
         if (r.length > 0 && mark_b) vocab::DbSetRecordMasks(area, key.data(), key_len, 0, 0, 2);
-        if (r.length == 0 && !mark_a) vocab::DbSetRecordMasks(area, key.data(), key_len, 1, 0, 1);
+        // Only a link gets the first mark: a key holding nothing but functions (the next-frame
+        // key, a function-only tool) stays unmarked, so masking never hides it.
+        const bool link = r.activity >= 0 || r.page >= 0;
+        if (r.length == 0 && link && !mark_a) vocab::DbSetRecordMasks(area, key.data(), key_len, 1, 0, 1);
     }
     return r;
 }

@@ -58,6 +58,12 @@ expected="0 0 usage=0 locked=0 hidden=0 recording=0 icon=\"\" label=\"\" message
 $show"
 # The band shows the activity's key: its name in ink on the first row position.
 [ "$(ink "$WORK/created.png" 8 150 85 225)" -gt 50 ] || fail "the activity row shows no key"
+# The next-frame keys hold only a function: the save's word-index rebuild leaves them unmarked
+# (bit 5 of the flag word clear), so masking never hides them.
+for k in 00000008 00000108; do
+  f=$("$VOCDB" dump "$root/Storage Card/VOC/ACT.1" | awk -v k="$k" '$2 == k { sub("flags=", "", $3); print $3 }')
+  [ -n "$f" ] && [ $(( (16#$f >> 5) & 1 )) = 0 ] || fail "next-frame key $k marked for masking: flags $f"
+done
 
 # ---------------------------------------------------------------- picture prediction
 root=$(activity_root pictpred) || exit 1

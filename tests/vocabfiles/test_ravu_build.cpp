@@ -146,6 +146,35 @@ TEST_F(RavuRebuildTest, SequencesAndPagesReachedThroughThem) {
     EXPECT_EQ(mark_a, 1);
 }
 
+TEST_F(RavuRebuildTest, OnlyLinkKeysGetTheFirstMark) {
+    // A marked key without its second mark is masked: a key that holds only functions (the
+    // next-frame key of an activity's row) must stay unmarked, or masking hides the way on.
+    Page(70, "Animals");
+    PageKey(70, 0x23, Fn(FN_MORE_ITEMS));
+    PageKey(70, 0x24, Fn(FN_SET_PAGE, "Animals"));
+    PageKey(70, 0x25, "dog");
+    ASSERT_EQ(vtest::Put(vocab::SEQ_AREA, {19}, Fn(FN_SET_PAGE, "Animals")), 1);
+    ASSERT_EQ(vtest::Put(vocab::SEQ_AREA, {20}, Fn(FN_MORE_ITEMS)), 1);
+    RavuRebuild(nullptr);
+    struct Case {
+        const char* what;
+        int area;
+        std::vector<uint8_t> key;
+        int mark_a;
+    } const cases[] = {
+        {"sequence linking a page", vocab::SEQ_AREA, {19}, 1},
+        {"sequence holding only MORE", vocab::SEQ_AREA, {20}, 0},
+        {"page key linking a page", vocab::PAGE_AREA, {70 & 63, 70 >> 6, 0x24}, 1},
+        {"page key holding only MORE", vocab::PAGE_AREA, {70 & 63, 70 >> 6, 0x23}, 0},
+        {"page key speaking a word", vocab::PAGE_AREA, {70 & 63, 70 >> 6, 0x25}, 0},
+    };
+    for (const Case& c : cases) {
+        int mark_a = -1;
+        ASSERT_GE(vocab::DbReadRecord(c.area, c.key.data(), static_cast<int>(c.key.size()), {.markA = &mark_a}), 1) << c.what;
+        EXPECT_EQ(mark_a, c.mark_a) << c.what;
+    }
+}
+
 TEST_F(RavuRebuildTest, ExcludedPagesAreLeftOut) {
     Page(70, "Animals");
     PageKey(70, 0x23, "dog");
