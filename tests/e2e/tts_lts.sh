@@ -67,7 +67,7 @@ report=$("$GENDICT" --check "$DICT") || fail "the image's dictionary fails its c
 echo "$report" | grep -Eq ' [1-9][0-9]* homograph pairs, [1-9][0-9]* abbreviations' || fail "check: $report"
 head -c 100 "$DICT" >"$WORK/cut.dic"
 if "$GENDICT" --check "$WORK/cut.dic" 2>/dev/null; then fail "a cut dictionary passed the check"; fi
-if "$GENDICT" "$WORK/no/such/folder/x.dic" /usr/share/festival/dicts/cmu/cmudict-0.4.out /dev/null /nonexistent 2>/dev/null; then
+if "$GENDICT" "$WORK/no/such/folder/x.dic" /usr/share/festival/dicts/cmu/cmudict-0.4.out /nonexistent /dev/null 2>/dev/null; then
   fail "the generator reported success without its data"
 fi
 # Stems with pronunciations the rules would not give them.
