@@ -73,7 +73,7 @@ fi
 # Stems with pronunciations the rules would not give them.
 python3 - "$WORK/user.dic" <<'PY'
 import struct, sys
-entries = [(b"blat", [24, 103, 3, 47]), (b"flurb", [42, 103, 14]), (b"glorp", [41, 103, 2, 45])]
+entries = [(b"snat", [24, 103, 3, 47]), (b"flurb", [42, 103, 14]), (b"glorp", [41, 103, 2, 45])]
 data, offsets = b"", []
 for spelling, codes in entries:
     offsets.append(len(data))
@@ -90,8 +90,8 @@ flurbs|z ' uw z
 flurbing|z ' uw ix nx
 glorped|s ' ih p t
 glorps|s ' ih p s
-blatted|w ' ey t ix d
-blats|w ' ey t s
+snatted|w ' ey t ix d
+snats|w ' ey t s
 CASES
 noun=$(with_dict "the record")
 verb=$(with_dict "they record")
