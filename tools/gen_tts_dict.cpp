@@ -10,7 +10,9 @@
 //   - the words of the npm package cmu-pronouncing-dictionary (CMUdict 0.7b) that festlex-cmu
 //     lacks: plain words (suffix form class as above) and words with an apostrophe
 //     ("don't", "we're", "I'll", "o'clock", "children's"), which festlex-cmu keeps without it;
-//     their syllables are split as CMUdict 0.7b gives none.
+//     their syllables are split as CMUdict 0.7b gives none,
+//   - not "st" and "dr", which the engine reads itself,
+//   - an entry in capitals said letter by letter for each word CMUdict reads by its letters.
 // Pronunciations are the engine's codes: 103 primary and 102 secondary stress before the
 // vowel, 108 between syllables, 111 between the letters of an acronym. The file is written
 // whole (a temporary file renamed) or not at all.
@@ -204,6 +206,51 @@ int check(const char* path) {
 }
 
 
+// The stressed CMUdict readings of a letter ("a": ey, not ax), as a speller says its name.
+std::vector<const Pron*> letter_names(const std::map<std::string, std::vector<Pron>>& cmu, char letter) {
+    std::vector<const Pron*> out;
+    const auto it = cmu.find(std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(letter)))));
+    for (size_t i = 0; it != cmu.end() && i < it->second.size(); ++i)
+        if (!it->second[i].empty() && it->second[i][0].stress == 1) out.push_back(&it->second[i]);
+    return out;
+}
+
+// An acronym said letter by letter: each letter's first stressed reading, a word boundary
+// between the letters. Empty when a letter has none.
+std::string said_by_letters(const std::map<std::string, std::vector<Pron>>& cmu, const std::string& spelling) {
+    std::string pron;
+    for (char c : spelling) {
+        const auto names = letter_names(cmu, c);
+        if (names.empty()) return {};
+        if (!pron.empty()) pron += static_cast<char>(111);
+        pron += codes_of(*names[0]);
+    }
+    return pron;
+}
+
+// Whether a reading is the names of the word's letters one after another ("bbc": B IY B IY S
+// IY), an acronym that CMUdict writes as one word. Stress does not count, nor the difference
+// of ah and ax.
+bool reads_as_letters(const std::map<std::string, std::vector<Pron>>& cmu, const std::string& word, const Pron& pron) {
+    const auto same = [](const std::string& a, const std::string& b) {
+        return a == b || ((a == "ah" || a == "ax") && (b == "ah" || b == "ax"));
+    };
+    // Positions in the reading reachable after each letter.
+    std::set<size_t> at = {0};
+    for (char c : word) {
+        std::set<size_t> next;
+        for (const Pron* name : letter_names(cmu, c))
+            for (size_t p : at) {
+                bool fits = p + name->size() <= pron.size();
+                for (size_t i = 0; fits && i < name->size(); ++i) fits = same((*name)[i].name, pron[p + i].name);
+                if (fits) next.insert(p + name->size());
+            }
+        if (next.empty()) return false;
+        at = next;
+    }
+    return at.count(pron.size()) != 0;
+}
+
 // The words of the npm CMUdict worth a place: letters, with apostrophes only between letters
 // ("don't", "o'clock", "children's"; not "'bout", whose leading mark reads as a quote, nor
 // "jones'"), and no single letter (those stay with the speller).
@@ -327,15 +374,8 @@ int main(int argc, char** argv) {
         // An acronym: a spelling in capitals alone, said letter by letter (each letter's
         // stressed CMUdict reading, a word boundary between them). It matches only capitals.
         if (f.size() == 1 && f[0].size() >= 2 && f[0].find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos) {
-            for (char c : f[0]) {
-                const Pron* letter = nullptr;
-                const auto it = cmu.find(std::string(1, static_cast<char>(c + 32)));
-                for (size_t i = 0; it != cmu.end() && i < it->second.size(); ++i)
-                    if (!letter && !it->second[i].empty() && it->second[i][0].stress == 1) letter = &it->second[i];
-                if (!letter) return error = "no stressed CMUdict reading of a letter", fail(f[0]);
-                if (!pron.empty()) pron += static_cast<char>(111);
-                pron += codes_of(*letter);
-            }
+            pron = said_by_letters(cmu, f[0]);
+            if (pron.empty()) return error = "no stressed CMUdict reading of a letter", fail(f[0]);
             entries[f[0]] = {{f[0], 0x400, pron}};
             continue;
         }
@@ -350,14 +390,21 @@ int main(int argc, char** argv) {
     }
     // Every word of CMUdict 0.4, in small letters (it writes a few names and acronyms with
     // capitals: "AWOL", "Caltech"), its first reading. Single letters stay with the speller.
-    std::vector<std::string> words;   // the plain words, which take the suffix form class
+    // "st" and "dr" are the engine's own: the word after them makes them saint or street,
+    // doctor or drive, and "Dr." before a name keeps its period. CMUdict's one reading
+    // ("st" street, "dr" drive) would answer first, and "Dr." would take its period as a
+    // clause end.
+    const auto engine_reads = [](const std::string& w) { return w == "st" || w == "dr"; };
+    std::vector<std::string> words;      // the plain words, which take the suffix form class
+    std::vector<std::string> acronyms;   // the words CMUdict reads by their letters
     for (const auto& [spelling, prons] : cmu) {
         std::string w = spelling;
         for (auto& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (w.size() < 2 || w.find_first_not_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos) continue;
-        if (entries.count(w)) continue;
+        if (entries.count(w) || engine_reads(w)) continue;
         entries[w] = {{w, 0, codes_of(prons[0])}};
         words.push_back(w);
+        if (reads_as_letters(cmu, w, prons[0])) acronyms.push_back(w);
     }
     const auto npm = read_npm_cmudict(argv[4]);
     if (npm.empty()) return error = "no words", fail(argv[4]);
@@ -409,11 +456,26 @@ int main(int argc, char** argv) {
     // The words CMUdict 0.7b adds; one with an apostrophe keeps form class 0.
     size_t added = 0, apostrophes = 0;
     for (const auto& [w, pron] : npm) {
-        if (entries.count(w)) continue;
+        if (entries.count(w) || engine_reads(w)) continue;
         entries[w] = {{w, 0, codes_of(pron)}};
         ++added;
         if (w.find('\'') == std::string::npos) words.push_back(w);
         else ++apostrophes;
+        if (reads_as_letters(cmu, w, pron)) acronyms.push_back(w);
+    }
+    // An acronym that CMUdict writes as one word of its letters' names ("bbc", "fbi") is
+    // said by its letters when it is written in capitals, as the acronyms of
+    // dict_abbreviations.txt and the words the letter pairs spell: an entry in capitals
+    // beside CMUdict's, which a word in capitals takes ("the BBC." ends its clause after the
+    // last letter). Written in small letters it keeps CMUdict's reading.
+    size_t capitals = 0;
+    for (const std::string& w : acronyms) {
+        const std::string caps = upper(w);
+        if (entries.count(caps)) continue;
+        const std::string pron = said_by_letters(cmu, caps);
+        if (pron.empty()) return error = "no stressed CMUdict reading of a letter", fail(w);
+        entries[caps] = {{caps, 0x400, pron}};
+        ++capitals;
     }
     const auto holds = [&](const std::string& stem) { return entries.count(stem) != 0; };
     for (const std::string& w : words) entries[w][0].form_class = tts::SuffixFormClass(w, holds);
@@ -446,7 +508,7 @@ int main(int argc, char** argv) {
         std::remove(tmp.c_str());
         return error = "cannot put the dictionary in place", fail(out);
     }
-    std::printf("gen_tts_dict: %u entries (%zu of CMUdict 0.7b, %zu of them with an apostrophe), %zu bytes\n", n, added,
-                apostrophes, file.size());
+    std::printf("gen_tts_dict: %u entries (%zu of CMUdict 0.7b, %zu of them with an apostrophe; %zu acronyms in capitals), "
+                "%zu bytes\n", n, added, apostrophes, capitals, file.size());
     return 0;
 }

@@ -98,12 +98,18 @@ verb=$(with_dict "they record")
 echo "$noun" | grep -q "r ' eh - k rr d" || fail "the record: $noun"
 echo "$verb" | grep -q "r ax - k ' ao r d" || fail "they record: $verb"
 # An abbreviation of the dictionary is read as its word; a common word ending a sentence is not
-# taken for an abbreviation of the same letters.
+# taken for an abbreviation of the same letters. "St" and "Dr" without a period are the
+# engine's own, by the word after them, though CMUdict has a reading for each. An acronym that
+# CMUdict writes as one word is said by its letters in capitals.
 while IFS='|' read -r text want; do
   got=$(with_dict "$text")
   echo "$got" | grep -qF "$want" || fail "$text: got [$got], want [$want] in it"
 done <<'CASES'
 Dr. Smith|d ' aa k - t rr word_boundary s m ' ih th
+Dr Jones|d aa k t rr word_boundary jh ' ow n z
+Elm Dr is|d r ' ay v word_boundary ' ih z
+St Paul|s ey n t word_boundary p ' ao l
+on CNN now|' aa n word_boundary s ' iy word_boundary ' eh n word_boundary ' eh n word_boundary n ' aw
 I said no.|s ' eh d word_boundary n ' ow .
 Then he sat.|hx ' iy word_boundary s ' ae t .
 Out in the sun.|s ' ah n .
