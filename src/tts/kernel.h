@@ -143,6 +143,9 @@ struct TtsKernel {
     std::atomic<uint32_t> dump_pipe{0};
     FILE* dump_out = nullptr;
     std::mutex dump_lock;
+    // ttsdrv --rules-words: each word (or compound part) that reaches the letter rules, one a
+    // line, written by the LTS task. Set before the first text.
+    FILE* rules_words_out = nullptr;
 
     TtsHandle* handle = nullptr;
 };

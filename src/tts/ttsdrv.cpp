@@ -16,6 +16,8 @@
 //       text normaliser writes into CMD->LTS: the characters as text, attributes (index
 //       marks) as {W1 W2 W3}, a line break after each flush.
 //   --marks prints each index-mark notification as it arrives.
+//   --rules-words prints "rules: WORD" on stderr for each word (or part of a compound) that no
+//       dictionary holds and the letter rules read.
 //   --dict names the main dictionary; otherwise TTS_US.DIC in the folder DIR (--root,
 //   default the current folder) is used, or an empty dictionary when there is none; the
 //   user dictionary is USER_US.DIC in DIR when it is there.
@@ -64,7 +66,7 @@ std::u16string widen(const std::string& s) {
 int usage() {
     std::fprintf(stderr,
                  "usage: ttsdrv --text TEXT [--wav OUT] [--rate 8000|11025] [--marks] [--dict FILE] [--root DIR]\n"
-                 "              [--user-dict FILE] [--no-audio] [--dump cmd|lts|vtm]\n"
+                 "              [--user-dict FILE] [--no-audio] [--dump cmd|lts|vtm] [--rules-words]\n"
                  "       ttsdrv --norm FILE [same options as --text]\n"
                  "       ttsdrv --frames FILE --wav OUT [--rate 8000|11025] [--marks]\n"
                  "       ttsdrv --rules FILE\n");
@@ -122,6 +124,7 @@ int main(int argc, char** argv) {
     std::string text, frames_path, wav, dict, root = ".", dump, user_dict_arg;
     bool no_audio = false;
     bool norm = false;
+    bool rules_words = false;
     long rate = 0;
     bool have_text = false;
     if (argc == 3 && std::string(argv[1]) == "--rules") return read_by_rules(argv[2]);
@@ -139,6 +142,7 @@ int main(int argc, char** argv) {
         else if (a == "--dump" && (v = next())) dump = v;
         else if (a == "--user-dict" && (v = next())) user_dict_arg = v;
         else if (a == "--no-audio") no_audio = true;
+        else if (a == "--rules-words") rules_words = true;
         else if (a == "--norm" && (v = next())) {
             std::ifstream in(v, std::ios::binary);
             if (!in) {
@@ -219,6 +223,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     int status = 0;
+    if (rules_words) h->kernel->rules_words_out = stderr;
     if (!dump.empty()) {
         h->kernel->dump_out = stdout;
         h->kernel->dump_pipe = dump == "cmd" ? 1 : dump == "lts" ? 2 : 3;

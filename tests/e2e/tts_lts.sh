@@ -67,13 +67,13 @@ report=$("$GENDICT" --check "$DICT") || fail "the image's dictionary fails its c
 echo "$report" | grep -Eq ' [1-9][0-9]* homograph pairs, [1-9][0-9]* abbreviations' || fail "check: $report"
 head -c 100 "$DICT" >"$WORK/cut.dic"
 if "$GENDICT" --check "$WORK/cut.dic" 2>/dev/null; then fail "a cut dictionary passed the check"; fi
-if "$GENDICT" "$WORK/no/such/folder/x.dic" /usr/share/festival/dicts/cmu/cmudict-0.4.out /dev/null /nonexistent 2>/dev/null; then
+if "$GENDICT" "$WORK/no/such/folder/x.dic" /usr/share/festival/dicts/cmu/cmudict-0.4.out /nonexistent /dev/null 2>/dev/null; then
   fail "the generator reported success without its data"
 fi
 # Stems with pronunciations the rules would not give them.
 python3 - "$WORK/user.dic" <<'PY'
 import struct, sys
-entries = [(b"blat", [24, 103, 3, 47]), (b"flurb", [42, 103, 14]), (b"glorp", [41, 103, 2, 45])]
+entries = [(b"snat", [24, 103, 3, 47]), (b"flurb", [42, 103, 14]), (b"glorp", [41, 103, 2, 45])]
 data, offsets = b"", []
 for spelling, codes in entries:
     offsets.append(len(data))
@@ -90,20 +90,26 @@ flurbs|z ' uw z
 flurbing|z ' uw ix nx
 glorped|s ' ih p t
 glorps|s ' ih p s
-blatted|w ' ey t ix d
-blats|w ' ey t s
+snatted|w ' ey t ix d
+snats|w ' ey t s
 CASES
 noun=$(with_dict "the record")
 verb=$(with_dict "they record")
 echo "$noun" | grep -q "r ' eh - k rr d" || fail "the record: $noun"
 echo "$verb" | grep -q "r ax - k ' ao r d" || fail "they record: $verb"
 # An abbreviation of the dictionary is read as its word; a common word ending a sentence is not
-# taken for an abbreviation of the same letters.
+# taken for an abbreviation of the same letters. "St" and "Dr" without a period are the
+# engine's own, by the word after them, though CMUdict has a reading for each. An acronym that
+# CMUdict writes as one word is said by its letters in capitals.
 while IFS='|' read -r text want; do
   got=$(with_dict "$text")
   echo "$got" | grep -qF "$want" || fail "$text: got [$got], want [$want] in it"
 done <<'CASES'
 Dr. Smith|d ' aa k - t rr word_boundary s m ' ih th
+Dr Jones|d aa k t rr word_boundary jh ' ow n z
+Elm Dr is|d r ' ay v word_boundary ' ih z
+St Paul|s ey n t word_boundary p ' ao l
+on CNN now|' aa n word_boundary s ' iy word_boundary ' eh n word_boundary ' eh n word_boundary n ' aw
 I said no.|s ' eh d word_boundary n ' ow .
 Then he sat.|hx ' iy word_boundary s ' ae t .
 Out in the sun.|s ' ah n .
