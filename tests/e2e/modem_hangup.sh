@@ -58,11 +58,11 @@ kill "$second" 2>/dev/null
 wait "$second" 2>/dev/null
 
 # The trace: ready (redrawn with the bars), the hang-up taken as the card gone, ready again (a
-# change of signal or network redraws the same status, counted once).
+# change of signal or network redraws the same status, counted once), closed as the program ends.
 sed -n '/^phone signal 4$/,$p' "$t" | grep -E '^(modem COM2: the port failed|phone status 0x[0-9A-F]+|modem card type .*)$' |
   uniq > "$WORK/states"
 [ "$(tr '\n' '|' < "$WORK/states")" = \
-  'phone status 0x0002|modem COM2: the port failed|phone status 0x0000|phone status 0x0001|modem card type 9 firmware 3.3.0|phone status 0x0002|' ] ||
+  'phone status 0x0002|modem COM2: the port failed|phone status 0x0000|phone status 0x0001|modem card type 9 firmware 3.3.0|phone status 0x0002|phone status 0x0000|' ] ||
   fail "states after the hang-up: $(tr '\n' '|' < "$WORK/states")"
 grep -q '^modem watchdog' "$t" && fail "the watchdog had to find the card gone: $(show)"
 
