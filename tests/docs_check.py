@@ -132,10 +132,12 @@ def read_reference(path):
     return entries
 
 
-def documented(kind, name, docs_text, spans):
+def documented(kind, name, docs_text, spans, commands):
     if kind == "tool":
         return re.search(r"(?<![\w-])" + re.escape(name) + r"(?![\w-])", docs_text) is not None
-    if kind in ("command", "trace"):
+    if kind == "command":
+        return name in commands
+    if kind == "trace":
         return any(s == name or s.startswith(name + " ") for s in spans)
     raise ValueError("unknown kind " + kind)
 
@@ -170,12 +172,20 @@ def links(text):
 def check(source_dir):
     docs_dir = os.path.join(source_dir, "docs")
     pages = sorted(os.path.join(docs_dir, f) for f in os.listdir(docs_dir) if f.endswith(".md"))
-    docs_text = "\n".join(collapse(open(p, encoding="utf-8").read()) for p in pages)
+    texts = [open(p, encoding="utf-8").read() for p in pages]
+    # A tool's index row alone does not document it; a command is a row of the language's table.
+    docs_text = "\n".join(collapse("\n".join(l for l in t.split("\n") if not l.startswith("| [")))
+                          for t in texts)
+    commands = set()
+    for t in texts:
+        for line in t.split("\n"):
+            if line.startswith("| `"):
+                commands.update(s.split(" ")[0] for s in re.findall(r"`([^`]+)`", line.split(" | ")[0]))
     spans = [s for p in pages for s in code_spans(open(p, encoding="utf-8").read())]
     problems = []
     reference = read_reference(os.path.join(source_dir, "tests", "docs_reference.txt"))
     for kind, name in reference:
-        if not documented(kind, name, docs_text, spans):
+        if not documented(kind, name, docs_text, spans, commands):
             problems.append("not documented in docs/: %s %s" % (kind, name))
     for page in [os.path.join(source_dir, "README.md")] + pages:
         rel = os.path.relpath(page, source_dir)
