@@ -1,4 +1,4 @@
-// build/apptool: the small applications as tests and reviewers drive them (README.md).
+// build/apptool: the small applications as tests and reviewers drive them (docs/tools.md).
 //   apptool SUBCOMMAND ARGS...
 #include <cstdio>
 #include <cstring>

@@ -1,5 +1,5 @@
 // build/helptool: the help files as the help viewer reads them, for tests and reviewers
-// (README.md).
+// (docs/tools.md).
 //   helptool check DIR                 every topic of the three files in DIR, its pages in
 //                                      both fonts, and the problems found (status 1 with any)
 //   helptool page FILE REF N [--large] the lines of page N as drawn ("heading" or "text")

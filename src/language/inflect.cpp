@@ -1,5 +1,5 @@
 // inflect: the word rules for tests and reviewers, through the language dispatch with the
-// dictionary and the German lists loaded as the program loads them (README.md). UTF-8.
+// dictionary and the German lists loaded as the program loads them (docs/tools.md). UTF-8.
 //   inflect [--root DIR] --lang en|fr|de verb WORD [TENSE PERSON] [--class N]
 //   inflect ... noun WORD [FORM] | adj WORD [CODE DEGREE] [--class N] [--acode N]
 //   inflect ... plural WORD | forms WORD | lists

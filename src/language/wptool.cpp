@@ -1,5 +1,5 @@
 // wptool: the word-prediction dictionary files for tests and reviewers, through the program's
-// own dictionary code (README.md). Words are shown and taken as UTF-8.
+// own dictionary code (docs/tools.md). Words are shown and taken as UTF-8.
 //   wptool dump FILE [--lang L]              every word: ORDINAL WORD use=U rec=0|1 hdr=HHHHHHHH ...
 //   wptool check FILE [--rec FILE] [--lang L]
 //   wptool edit FILE --lang L OP WORD ...    OP add, del, use, promote; prints OP WORD RESULT BYTES

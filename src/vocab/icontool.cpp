@@ -6,7 +6,7 @@
 //   icontool [--root DIR] check
 //   icontool pack PNGDIR OUT [--png]
 //
-// See README.md. Exit status: 0 done, 1 absent / refused / damaged, 2 usage.
+// See docs/tools.md. Exit status: 0 done, 1 absent / refused / damaged, 2 usage.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // A stand-in for the speech server, playing its side of the copy-data protocol over the
-// companion socket (see README.md, "The speech server"). It is written against the documented
+// companion socket (see docs/board-model.md, "The speech server"). It is written against the documented
 // framing only, as an outside program would be: tests run it in process on a thread of its
 // own, and the acapela_peer program runs it as the server process a device root can hold.
 #pragma once

@@ -2,7 +2,7 @@
 """Whether the texts a screenshot shows can be read: text colour against what lies around it.
 
 The program traces every line of text it puts on the screen while TOLVERN_TRACE_TEXT is set
-(README.md, "text X0 Y0 X1 Y1 fg RRGGBB bg RRGGBB|none sum HHHHHHHH "TEXT""). Given a screenshot
+(docs/scripting.md, "text X0 Y0 X1 Y1 fg RRGGBB bg RRGGBB|none sum HHHHHHHH "TEXT""). Given a screenshot
 and the trace lines written before it was taken, every text still on the screen untouched (the
 checksum of its box in the screenshot is the one traced just after it was drawn: a text drawn
 over, cleared or covered by a panel is left out, one uncovered again counts again) is checked:
