@@ -3,7 +3,7 @@
 # program. Extra arguments go to tolvern (for example --root DIR or --headless).
 set -euo pipefail
 cd "$(dirname "$0")"
-BUILD_DIRS=build scripts/setup.sh
+BUILD_DIRS=build SETUP_FOR=run scripts/setup.sh
 # The device's restart ends the program with status 75; the launcher starts it again.
 while true; do
   status=0

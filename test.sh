@@ -8,7 +8,7 @@
 # failed, so that the end of a long log says it.
 set -euo pipefail
 cd "$(dirname "$0")"
-BUILD_DIRS="build build-asan" scripts/setup.sh
+BUILD_DIRS="build build-asan" SETUP_FOR=test scripts/setup.sh
 failed=()
 echo "== structure check"
 python3 scripts/check_structure.py || failed+=("structure check (scripts/check_structure.py)")

@@ -2,22 +2,66 @@
 # Installs what the build needs on a Debian machine (only what is missing) and builds.
 # Used by run.sh and test.sh; BUILD_DIRS names the build folders to make ("build" by default,
 # "build build-asan" for the tests); SETUP_CONFIGURE_ONLY=1 makes the folders without building.
+# SETUP_FOR=run (./run.sh) installs and builds only what building and running the program needs:
+# the program, its device image and the tools, in a new folder configured without the tests
+# (BUILD_TESTING off). SETUP_FOR=test, the default (./test.sh and the test scripts), adds the
+# test packages, configures each folder with the tests (again when it was configured without
+# them or when a package was just installed, so that no result of a search made before it was
+# there stays in CMake's cache) and builds everything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+mode=${SETUP_FOR:-test}
+case "$mode" in
+  run | test) ;;
+  *) echo "setup.sh: SETUP_FOR is run or test, not '$mode'" >&2; exit 2 ;;
+esac
 
-PACKAGES=(build-essential cmake ninja-build ccache pkg-config
-          libsdl2-dev libpng-dev zlib1g-dev libfreetype-dev fonts-dejavu-core
-          libjpeg62-turbo-dev libgif-dev libtiff-dev
-          libgtest-dev python3 sox multimon-ng libgsm1-dev
-          fonts-noto-color-emoji unicode-data unicode-cldr-core
-          libespeak-ng-dev espeak-ng espeak-ng-data pocketsphinx pocketsphinx-en-us
-          imagemagick netpbm libtiff-tools giflib-tools libjpeg-turbo-progs pngcheck bc
-          clang libclang-rt-14-dev xvfb xclip xdotool wamerican praat flite festlex-cmu
-          hunspell-fr hunspell-de-de xkb-data x11-xkb-utils
-          hunspell hunspell-en-us wngerman wfrench wspanish
-          presage libpresage-dev libpresage-data
-          libmpg123-dev mpg123 lame id3v2 libsox-fmt-mp3 python3-gammu
-          tuxpaint-data qpdf)
+# What building and running the program needs (./run.sh).
+RUN_PACKAGES=(
+  # The compiler and the build tools (ccache keeps objects between build folders and clones).
+  build-essential cmake ninja-build ccache pkg-config
+  # The libraries the program and its tools link: the window and sound, PNG, zlib, FreeType,
+  # JPEG, GIF and TIFF pictures, GSM 6.10 recorded speech, the espeak-ng voices (with their
+  # data, read while running) and MPEG audio.
+  libsdl2-dev libpng-dev zlib1g-dev libfreetype-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
+  libgsm1-dev libespeak-ng-dev espeak-ng-data libmpg123-dev
+  # The screen font, drawn while running and rendered into the image's bitmap fonts; the emoji
+  # font the image's icons are drawn from.
+  fonts-dejavu-core fonts-noto-color-emoji
+  # The image's help files (tools/gen_help.py); its reminder sounds and test song (sox, lame).
+  python3 sox lame
+  # The speech engine's main dictionary: CMUdict 0.4.
+  festlex-cmu
+  # The default word-prediction dictionaries: hunspell with its English, German and French
+  # dictionaries, and the German, French and Spanish word lists.
+  hunspell hunspell-en-us hunspell-de-de hunspell-fr wngerman wfrench wspanish
+  # The default scene pictures.
+  tuxpaint-data)
+# What the tests, benchmarks and fuzz targets add (./test.sh).
+TEST_PACKAGES=(
+  # GoogleTest; clang with its sanitizer and libFuzzer runtimes for the sanitizer build.
+  libgtest-dev clang libclang-rt-14-dev
+  # Picture checkers: ImageMagick, netpbm, the TIFF, GIF and JPEG tools, pngcheck.
+  imagemagick netpbm libtiff-tools giflib-tools libjpeg-turbo-progs pngcheck
+  # The X display tests and the start-up benchmark: a virtual display, its clipboard and input.
+  xvfb xclip xdotool
+  # The keyboard layouts' check against xkbcomp's resolution of xkb-data.
+  xkb-data x11-xkb-utils
+  # Speech checks: the espeak-ng program, a recogniser, formant measurement, a second
+  # synthesiser, the tone decoder of the speech engine's commands.
+  espeak-ng pocketsphinx pocketsphinx-en-us praat flite multimon-ng
+  # Word lists of the tests and of the hand-run data tools, and the Unicode data the icon
+  # table was copied from (tools/make_icons_tsv.py).
+  wamerican unicode-data unicode-cldr-core
+  # The word-prediction benchmark's comparison.
+  presage libpresage-dev libpresage-data
+  # Music files: the mpg123 player, MP3 tags, sox's MP3 format.
+  mpg123 id3v2 libsox-fmt-mp3
+  # The phone's messages held to gammu's decoder; the infrared benchmark's PDF reader; the
+  # shell tests' arithmetic.
+  python3-gammu qpdf bc)
+PACKAGES=("${RUN_PACKAGES[@]}")
+[ "$mode" = run ] || PACKAGES+=("${TEST_PACKAGES[@]}")
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
 apt_install() {
@@ -38,6 +82,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   apt_install "${missing[@]}"
 fi
+installed_now=${#missing[@]}
 
 # npm packages installed for the whole machine, each by the file tools/CMakeLists.txt reads:
 # the CMU pronouncing dictionary gives the song table's words their phonemes; SUBTLEX-US word
@@ -93,11 +138,22 @@ for dir in ${BUILD_DIRS:-build}; do
   # line at a third less compile time than full debug information, and compile eight sources
   # to a unit, which reads the headers they share once.
   extra+=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8)
-  if [ ! -f "$dir/build.ninja" ]; then
-    "${compiler[@]}" cmake -S . -B "$dir" -G Ninja "${extra[@]}" >/dev/null
+  if [ "$mode" = run ]; then
+    # A new folder leaves the tests out; one configured for them keeps them (./run.sh then
+    # builds only the runnable target).
+    if [ ! -f "$dir/build.ninja" ]; then
+      "${compiler[@]}" cmake -S . -B "$dir" -G Ninja "${extra[@]}" -DBUILD_TESTING=OFF >/dev/null
+    fi
+  elif [ ! -f "$dir/build.ninja" ] || [ "$installed_now" -gt 0 ] ||
+       ! grep -q '^BUILD_TESTING:BOOL=ON$' "$dir/CMakeCache.txt" 2>/dev/null; then
+    "${compiler[@]}" cmake -S . -B "$dir" -G Ninja "${extra[@]}" -DBUILD_TESTING=ON >/dev/null
   fi
   [ -n "${SETUP_CONFIGURE_ONLY:-}" ] && continue
   start=$SECONDS
-  cmake --build "$dir" -j "$jobs"
+  if [ "$mode" = run ]; then
+    cmake --build "$dir" -j "$jobs" --target runnable
+  else
+    cmake --build "$dir" -j "$jobs"
+  fi
   echo "== built $dir in $((SECONDS - start)) s"
 done
