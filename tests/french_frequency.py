@@ -21,9 +21,11 @@ With --inflect it also runs build/inflect on the forms of a few common words who
 them (an adjective invariable only in number, a verb the frequency list holds only in
 conjugated forms, nouns that are also adjectives) and fails on any other answer.
 """
-import collections
-import subprocess
+import os
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from french_hunspell import analyses, run  # noqa: E402
 
 WORDS = 2000
 PASS_SHARE = 98.0
@@ -47,21 +49,6 @@ INFLECT = [
     ("adj ami 2 1", "amie"),
     ("adj animal 3 1", "animaux"),
 ]
-
-
-def run(cmd, stdin=None):
-    return subprocess.run(cmd, input=stdin, capture_output=True, text=True, check=True).stdout
-
-
-def analyses(words):
-    """hunspell's analyses of each word: word -> list of field lists."""
-    out = collections.defaultdict(list)
-    text = run(["hunspell", "-d", "fr_FR", "-m"], "\n".join(sorted(set(words))) + "\n")
-    for line in text.splitlines():
-        parts = line.split()
-        if len(parts) > 1:
-            out[parts[0]].append([f.rstrip("!") for f in parts[1:]])
-    return out
 
 
 def dictionary(build):
