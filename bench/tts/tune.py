@@ -327,7 +327,7 @@ def run_rounds(a):
                 print(f"{param}: {cur} outside its bounds {low}..{high}; left alone", flush=True)
                 continue
             for value in (cur + step, cur - step):
-                if not low <= value <= high:
+                if not low <= value <= high or time.time() > a.deadline:
                     continue
                 t = try_value(a, param, value)
                 won = t["words"] < base_t["words"] and t["per"] < base_t["per"]
