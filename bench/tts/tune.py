@@ -1,0 +1,396 @@
+#!/usr/bin/env python3
+"""Listener-driven tuning of the speech engine's authored acoustic values (run by hand; long).
+
+Changes ONE authored value at a time inside the bounds of data/tts/tune_bounds.txt, rebuilds
+what the value feeds (ninja: the target generator and build/ttsdrv), speaks the training set
+data/tts/tune_train.txt through the whole engine (text in, the device image's main dictionary)
+and has two listeners score it:
+- pocketsphinx's word decoder, exactly as bench/tts/intelligibility.py and closed_set.py run
+  it (band-limited to 11025 Hz, levelled to -26 dBFS, fixed dither): closed-set rhyme decisions
+  (a JSGF grammar per set) and sentence word errors against the en-us language model. Its
+  figure is the count of word errors: rhyme words heard wrong plus sentence word errors.
+- pocketsphinx's phone decoder (the en-us phone language model, -allphone) on the same
+  recordings: the phone error rate against the CMU pronunciations of the words.
+A change is kept only when BOTH listeners score the training set better and neither scores the
+held-out set data/tts/tune_heldout.txt worse; otherwise the value is put back.
+
+    bench/tts/tune.py [--build build] [--rounds N] [--only REGEX] [--jobs N] [--work DIR]
+                      [--log bench/tts/tune_log.md] [--score] [--try PARAM=VALUE]
+
+--score prints both sets' scores of the data as it is; --try scores one change and puts the
+value back; --only limits the rounds to the parameters whose name matches.
+
+Parameters (first column of tune_bounds.txt):
+  SEX.NAME.ROW                  a target row of ph_acoustics.txt (ROW F1 F2 F3 B1 B2 B3 AV)
+  SEX.points.NAME.ROW.vK        value K (0 first) of a point list
+  amp.NAME.CLASS.COL            a parallel amplitude (COL A2 A3 A7 A8 AHIGH ANOISE)
+  SEX.locus.NAME.CLASS.ROW.COL  a locus (COL L P MS)
+  dur.NAME.inherent|minimum     an inventory duration (src/tts/ph_scan.cpp)
+SEX is male or female.
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from closed_set import MODEL, ROOT, decode, prepare, speak  # noqa: E402
+from intelligibility import align, decode_sentences, words_of  # noqa: E402
+
+ACOUSTICS = os.path.join(ROOT, "data/tts/ph_acoustics.txt")
+INVENTORY = os.path.join(ROOT, "src/tts/ph_scan.cpp")
+BOUNDS = os.path.join(ROOT, "data/tts/tune_bounds.txt")
+TARGET_ROWS = ("F1", "F2", "F3", "B1", "B2", "B3", "AV")
+AMP_COLS = ("A2", "A3", "A7", "A8", "AHIGH", "ANOISE")
+LOCUS_COLS = ("L", "P", "MS")
+
+
+# ---- where a value lives
+
+def _replace_token(line, index, value):
+    """LINE with its INDEX-th whitespace-separated token set to VALUE, columns kept aligned
+    where the old token was right-aligned."""
+    spans = [m.span() for m in re.finditer(r"\S+", line)]
+    a, b = spans[index]
+    new = str(value)
+    width = b - a
+    if len(new) < width:
+        new = " " * (width - len(new)) + new
+    elif len(new) > width and a > 0 and line[a - 1] == " " and a >= 2 and line[a - 2] == " ":
+        extra = min(len(new) - width, len(line[:a]) - len(line[:a].rstrip()) - 1)
+        a -= extra
+    return line[:a] + new + line[b:]
+
+
+def locate(param):
+    """(file, line index, token index) of PARAM in its file; raises KeyError when absent."""
+    t = param.split(".")
+    if t[0] == "dur":
+        lines = open(INVENTORY, encoding="utf-8").read().split("\n")
+        col = {"inherent": 4, "minimum": 5}[t[2]]
+        for i, line in enumerate(lines):
+            for m in re.finditer(r'\{"([a-z_]+)", .*?\}', line):
+                if m.group(1) == t[1]:
+                    return INVENTORY, i, (m.start(), col)
+        raise KeyError(param)
+    lines = open(ACOUSTICS, encoding="utf-8").read().split("\n")
+    sex = None
+    for i, line in enumerate(lines):
+        tok = line.split("#")[0].split()
+        if not tok:
+            continue
+        if tok[0] == "set":
+            sex = tok[1]
+            continue
+        if t[0] == "amp":
+            if tok[0] == "amp" and tok[1] == t[1] and tok[2] == t[2]:
+                return ACOUSTICS, i, 3 + AMP_COLS.index(t[3])
+            continue
+        if sex != t[0]:
+            continue
+        if t[1] == "points":
+            if tok[0] == "points" and tok[1] == t[2] and tok[2] == t[3]:
+                return ACOUSTICS, i, 3 + 2 * int(t[4][1:])
+        elif t[1] == "locus":
+            if tok[0] == "locus" and tok[1:4] == t[2:5]:
+                return ACOUSTICS, i, 4 + LOCUS_COLS.index(t[5])
+        elif len(t) == 3 and tok[0] == t[1] and len(tok) >= 8 and tok[0] not in ("class", "points", "locus", "amp"):
+            return ACOUSTICS, i, 1 + TARGET_ROWS.index(t[2])
+    raise KeyError(param)
+
+
+def get_value(param):
+    path, i, where = locate(param)
+    line = open(path, encoding="utf-8").read().split("\n")[i]
+    if path == INVENTORY:
+        start, col = where
+        fields = re.match(r'\{[^}]*\}', line[start:]).group(0).strip("{}").split(",")
+        return int(fields[col])
+    return int(line.split()[where])
+
+
+def set_value(param, value):
+    path, i, where = locate(param)
+    lines = open(path, encoding="utf-8").read().split("\n")
+    line = lines[i]
+    if path == INVENTORY:
+        start, col = where
+        m = re.match(r'\{[^}]*\}', line[start:])
+        fields = m.group(0)[1:-1].split(",")
+        fields[col] = " " + str(value)
+        lines[i] = line[:start] + "{" + ",".join(fields) + "}" + line[start + m.end():]
+    else:
+        lines[i] = _replace_token(line, where, value)
+    tmp = path + ".tune.tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines))
+    os.replace(tmp, path)
+
+
+def load_bounds():
+    """[(param, low, high, step, source)] of tune_bounds.txt."""
+    out = []
+    for line in open(BOUNDS, encoding="utf-8"):
+        if not line.strip() or line.startswith("#"):
+            continue
+        t = line.split(None, 4)
+        out.append((t[0], int(t[1]), int(t[2]), int(t[3]), t[4].strip() if len(t) > 4 else ""))
+    return out
+
+
+def rebuild(build):
+    r = subprocess.run(["ninja", "-C", build, "-j4", "ttsdrv"], capture_output=True, text=True)
+    if r.returncode:
+        raise RuntimeError("rebuild failed:\n" + r.stdout[-3000:] + r.stderr[-3000:])
+
+
+# ---- the sets and the listeners
+
+def load_set(path):
+    sets, sentences = [], []
+    for line in open(path, encoding="utf-8"):
+        line = line.strip()
+        if not line or line.startswith("#"):
+            continue
+        kind, _, rest = line.partition(" ")
+        if kind == "set":
+            t = rest.split()
+            sets.append((t[0], t[1:]))
+        elif kind == "say":
+            sentences.append((rest, words_of(rest)))
+        else:
+            raise SystemExit(f"{path}: unknown line {line}")
+    return sets, sentences
+
+
+def pronunciations():
+    prons = {}
+    for line in open(f"{MODEL}/cmudict-en-us.dict", encoding="utf-8", errors="replace"):
+        t = line.split()
+        if not t:
+            continue
+        w = re.sub(r"\(\d+\)$", "", t[0])
+        prons.setdefault(w, t[1:])
+    return prons
+
+
+PRONS = None
+
+
+def ref_phones(words):
+    global PRONS
+    if PRONS is None:
+        PRONS = pronunciations()
+    out = []
+    for w in words:
+        if w not in PRONS:
+            raise SystemExit(f"word the recogniser cannot know: {w}")
+        out += PRONS[w]
+    return out
+
+
+def decode_phones(folder, names):
+    """Phone strings heard by pocketsphinx's phone decoder, by utterance name."""
+    ctl = os.path.join(folder, f"ph_{names[0]}.ctl")
+    with open(ctl, "w") as c:
+        c.writelines(n + "\n" for n in names)
+    hyp = ctl[:-4] + ".hyp"
+    subprocess.run(["pocketsphinx_batch", "-hmm", f"{MODEL}/en-us", "-allphone", f"{MODEL}/en-us-phone.lm.bin",
+                    "-backtrace", "yes", "-beam", "1e-20", "-pbeam", "1e-20", "-lw", "2.0", "-cmn", "batch",
+                    "-ctl", ctl, "-cepdir", folder, "-cepext", ".wav", "-adcin", "yes", "-adchdr", "44",
+                    "-hyp", hyp], check=True, capture_output=True)
+    said = {}
+    for line in open(hyp):
+        m = re.match(r"(.*) \((\S+)", line.strip())
+        if m:
+            said[m.group(2)] = [p for p in m.group(1).split() if p != "SIL" and not p.startswith("+")]
+    return said
+
+
+def score(build, path, work, jobs):
+    """Both listeners' figures for the set in PATH, spoken by the engine as it is built:
+    {"words": word errors, "rhyme": (right, items), "sent": (errors, words), "per": phone %}."""
+    sets, sentences = load_set(path)
+    folder = tempfile.mkdtemp(prefix="tune_", dir=work)
+    utts = []   # (name, text, reference words)
+    for si, (_, words) in enumerate(sets):
+        for w in words:
+            utts.append((f"c{si}_{w}", f"Now say {w} again.", ["now", "say", w, "again"]))
+    for k, (text, ref) in enumerate(sentences):
+        utts.append((f"s{k:03d}", text, ref))
+
+    def make(u):
+        name, text, _ = u
+        raw = os.path.join(folder, f"raw_{name}.wav")
+        speak("ours-text", text, build, raw)
+        prepare(raw, os.path.join(folder, f"{name}.wav"), True)
+        os.remove(raw)
+
+    with ThreadPoolExecutor(jobs) as pool:
+        list(pool.map(make, utts))
+
+    def rhyme(si):
+        words = sets[si][1]
+        said = decode(folder, f"set{si}", words, [os.path.join(folder, f"c{si}_{w}.wav") for w in words])
+        return sum(w in said.get(f"c{si}_{w}", []) for w in words), len(words)
+
+    names = [u[0] for u in utts]
+    chunks = [names[i::jobs] for i in range(jobs) if names[i::jobs]]
+    snames = [u[0] for u in utts if u[0].startswith("s")]
+    schunks = [snames[i::jobs] for i in range(jobs) if snames[i::jobs]]
+
+    def sent_chunk(ch):
+        sub = os.path.join(folder, f"lm_{ch[0]}")
+        os.makedirs(sub)
+        for n in ch:
+            os.link(os.path.join(folder, f"{n}.wav"), os.path.join(sub, f"{n}.wav"))
+        return decode_sentences(sub, ch)
+
+    with ThreadPoolExecutor(jobs) as pool:
+        r = list(pool.map(rhyme, range(len(sets))))
+        heard_words = {}
+        for d in pool.map(sent_chunk, schunks):
+            heard_words.update(d)
+        heard_phones = {}
+        for d in pool.map(lambda ch: decode_phones(folder, ch), chunks):
+            heard_phones.update(d)
+    right = sum(k for k, _ in r)
+    items = sum(n for _, n in r)
+    serr = swords = 0
+    for k, (_, ref) in enumerate(sentences):
+        e, _ = align(ref, heard_words.get(f"s{k:03d}", []))
+        serr += e
+        swords += len(ref)
+    perr = pref = 0
+    for name, _, ref in utts:
+        ref_p = ref_phones(ref)
+        e, _ = align(ref_p, heard_phones.get(name, []))
+        perr += e
+        pref += len(ref_p)
+    shutil.rmtree(folder)
+    return {"words": items - right + serr, "rhyme": (right, items), "sent": (serr, swords),
+            "per": 100.0 * perr / pref}
+
+
+def describe(s):
+    return (f"{s['words']} word errors (rhyme {s['rhyme'][0]}/{s['rhyme'][1]}, sentences "
+            f"{s['sent'][0]}/{s['sent'][1]}), phone error {s['per']:.2f} %")
+
+
+def cell(s):
+    return f"{s['words']} / {s['per']:.2f}"
+
+
+# ---- the search
+
+def try_value(a, param, value):
+    old = get_value(param)
+    set_value(param, value)
+    try:
+        rebuild(a.build)
+        return score(a.build, a.train, a.work, a.jobs)
+    except BaseException:
+        set_value(param, old)
+        rebuild(a.build)
+        raise
+
+
+def run_rounds(a):
+    bounds = load_bounds()
+    if a.only:
+        bounds = [b for b in bounds if re.search(a.only, b[0])]
+    rebuild(a.build)
+    base_t = score(a.build, a.train, a.work, a.jobs)
+    base_h = score(a.build, a.heldout, a.work, a.jobs)
+    log = open(a.log, "a", encoding="utf-8")
+    stamp = time.strftime("%Y-%m-%d %H:%M")
+    log.write(f"\n## Run of {stamp}\n\nStart: training {describe(base_t)}; held-out {describe(base_h)}.\n"
+              "Cells are word errors / phone error %; kept when both fall on training and neither rises "
+              "on held-out.\n")
+    log.flush()
+    print(f"start: training {describe(base_t)}\n       held-out {describe(base_h)}", flush=True)
+    for rnd in range(1, a.rounds + 1):
+        log.write(f"\n### Round {rnd}\n\n| value | from | to | bound (source) | training | held-out | kept |\n"
+                  "|---|---|---|---|---|---|---|\n")
+        log.flush()
+        kept_any = False
+        for param, low, high, step, source in bounds:
+            if time.time() > a.deadline:
+                break
+            cur = get_value(param)
+            if not low <= cur <= high:
+                print(f"{param}: {cur} outside its bounds {low}..{high}; left alone", flush=True)
+                continue
+            for value in (cur + step, cur - step):
+                if not low <= value <= high or time.time() > a.deadline:
+                    continue
+                t = try_value(a, param, value)
+                won = t["words"] < base_t["words"] and t["per"] < base_t["per"]
+                h = None
+                if won:
+                    h = score(a.build, a.heldout, a.work, a.jobs)
+                    won = h["words"] <= base_h["words"] and h["per"] <= base_h["per"]
+                row = (f"| {param} | {cur} | {value} | {low}..{high} ({source}) | {cell(t)} (was {cell(base_t)}) | "
+                       f"{cell(h) + ' (was ' + cell(base_h) + ')' if h else 'not run'} | {'yes' if won else 'no'} |\n")
+                log.write(row)
+                log.flush()
+                print(row.strip(), flush=True)
+                if won:
+                    base_t, base_h, kept_any = t, h, True
+                    break
+                set_value(param, cur)
+            rebuild(a.build)
+        if not kept_any or time.time() > a.deadline:
+            break
+    log.write(f"\nEnd: training {describe(base_t)}; held-out {describe(base_h)}.\n")
+    log.close()
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default=os.path.join(ROOT, "build"))
+    ap.add_argument("--train", default=os.path.join(ROOT, "data/tts/tune_train.txt"))
+    ap.add_argument("--heldout", default=os.path.join(ROOT, "data/tts/tune_heldout.txt"))
+    ap.add_argument("--rounds", type=int, default=1)
+    ap.add_argument("--only", default="")
+    ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--work", default="")
+    ap.add_argument("--log", default=os.path.join(ROOT, "bench/tts/tune_log.md"))
+    ap.add_argument("--minutes", type=float, default=0, help="stop trying new values after this long")
+    ap.add_argument("--score", action="store_true")
+    ap.add_argument("--try", dest="try_", default="")
+    a = ap.parse_args()
+    a.work = a.work or tempfile.mkdtemp(prefix="tune_")
+    os.makedirs(a.work, exist_ok=True)
+    a.deadline = time.time() + a.minutes * 60 if a.minutes else float("inf")
+    bounds = {b[0]: b for b in load_bounds()}
+    for p, low, high, _, _ in bounds.values():
+        locate(p)   # every parameter names a value that exists
+    if a.score:
+        rebuild(a.build)
+        print("training ", describe(score(a.build, a.train, a.work, a.jobs)))
+        print("held-out ", describe(score(a.build, a.heldout, a.work, a.jobs)))
+        return 0
+    if a.try_:
+        param, _, value = a.try_.partition("=")
+        if param in bounds and not bounds[param][1] <= int(value) <= bounds[param][2]:
+            raise SystemExit(f"{param}={value} is outside its bounds")
+        old = get_value(param)
+        try:
+            print(f"{param} {old} -> {value}: training", describe(try_value(a, param, int(value))))
+            print("held-out ", describe(score(a.build, a.heldout, a.work, a.jobs)))
+        finally:
+            set_value(param, old)
+            rebuild(a.build)
+        return 0
+    run_rounds(a)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
