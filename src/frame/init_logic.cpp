@@ -111,9 +111,7 @@ void grid_key(int key) {
         int page = vocab::PageForLocation(key);
         char* msg = nullptr;
         int recorded = 0;
-        // A key the vocabulary masks hide is drawn empty and is pressed as an empty key.
-        int len = vocab::bIsLocMasked(key, 0, 0, 0) ? vocab::DB_ABSENT
-                                                    : vocab::ReadPageKey(page, key, {.message = &msg, .recorded = &recorded});
+        int len = vocab::ReadPressedPageKey(key, {.message = &msg, .recorded = &recorded});
         plat::trace("vocab", "key 0x%02X page %d length %d", key, page, len);
         if (len >= 0 && recorded) {
             // A recorded key plays its recording; its text is not spoken.

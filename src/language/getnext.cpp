@@ -151,9 +151,7 @@ void QwertyKey(int key) {
 
 void PageKey(int key) {
     char* msg = nullptr;
-    // A key the vocabulary masks hide is drawn empty and is pressed as an empty key.
-    const int len = vocab::bIsLocMasked(key, 0, 0, 0) ? vocab::DB_ABSENT
-                                                      : vocab::ReadPageKey(vocab::PageForLocation(key), key, {.message = &msg});
+    const int len = vocab::ReadPressedPageKey(key, {.message = &msg});
     if (len <= 0 || !msg) {
         if (msg) frame::BufFree(&msg);
         frame::Rasp();

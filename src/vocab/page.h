@@ -145,6 +145,9 @@ int PageForLocation(int location);
 // buzz). Not built yet: a placeholder that leaves a "stub" line in the trace.
 bool PageLoggedEmptyKey();
 bool bIsLocMasked(int location, int editing, int showSeeThrough, int seeThroughEdit);
+// The key a press at a location reaches (on PageForLocation's page), as ReadPageKey reads it; a
+// key the vocabulary masks hide is drawn empty and is pressed as an empty key (DB_ABSENT).
+int ReadPressedPageKey(int location, const RecordPartsOut& parts);
 // Draws every location of the current page (and the temporary page over it) onto target
 // (null: the screen).
 void DrawPageKeys(int editing, int showSeeThrough, int seeThroughEdit, plat::DC* target, int withScene);

@@ -288,6 +288,11 @@ bool PageLoggedEmptyKey() {
     return false;
 }
 
+int ReadPressedPageKey(int location, const RecordPartsOut& parts) {
+    if (bIsLocMasked(location, 0, 0, 0)) return DB_ABSENT;
+    return ReadPageKey(PageForLocation(location), location, parts);
+}
+
 bool bIsLocMasked(int location, int editing, int showSeeThrough, int seeThroughEdit) {
     if (!vocabfiles::bMaskingScreen) {
         if (editing || showSeeThrough || seeThroughEdit || !status.VocabMasking || status.CrntPage == TOOLBOX_PAGE)
