@@ -247,11 +247,18 @@ int PostKey(int code) {
     if (!unfiltered && !ui::MenuActive() && !vocab::bKeyPicking) {
         if (vocab::VocabHoldsBack(key, key == last_prompted)) return 0;
     }
-    if (status.SelTech == 0 && status.AudPrompts) {
+    // Auditory prompts on touch: a key's first press only has it announced. The text an
+    // abbreviation hands over is no press of the person's and goes straight in: held back, the
+    // abbreviation it replaced would be gone without its expansion.
+    if (status.SelTech == 0 && status.AudPrompts && key != KEY_HANDOVER) {
         if (release) {
             access_methods::PromptSpeechStop();
             stop_repeat();
-            return 0;
+            // The power key acts on its release (WaitPowerKeyRelease waits for it): dropping
+            // that one would leave the logic thread waiting for good.
+            if (key != KEY_POWER) return 0;
+            InputQueuePut(code, 1);
+            return 1;
         }
         if (key != last_prompted) {
             last_prompted = key;

@@ -90,4 +90,41 @@ grep -qx 'power off exit=1 key=0' "$WORK/t2.txt" || fail "2: the close request w
 grep -qx 'shutdown done' "$WORK/t2.txt" || fail "2: no orderly shutdown"
 grep -q '^power off exit=0' "$WORK/t2.txt" && fail "2: the device went off instead of ending"
 no_assert "$WORK/t2.txt" "$WORK/e2.txt" 2
+
+# 3. Auditory prompts in touch access: the button's first press only has itself announced, the
+# second goes in, and its release takes the device down (the releases of the other keys stay out
+# of the input, as prompting wants).
+settings="$root/Storage Card/VOC/SETTINGS.1"
+grep -q $'^AudPrompts=[0-9]*\r$' "$settings" || fail "3: no AudPrompts setting in $settings"
+sed -i -e $'0,/^AudPrompts=[0-9]*\r$/s//AudPrompts=1\r/' "$settings"
+cat > "$WORK/s3.txt" <<SCRIPT
+idle
+switch 5 down
+wait 100
+switch 5 up
+wait 500
+idle
+switch 5 down
+wait 100
+switch 5 up
+wait 500
+idle
+wait 1000
+key F10
+wait 5000
+idle
+key F9
+idle
+quit
+SCRIPT
+timeout 60 "$TOLVERN" --root "$root" --script "$WORK/s3.txt" --trace "$WORK/t3.txt" 2> "$WORK/e3.txt"
+status=$?
+[ $status -ne 124 ] || fail "3: the program hung after the power button's second press"
+[ $status -eq 0 ] || fail "3: exit status $status: $(cat "$WORK/e3.txt")"
+t3="$WORK/t3.txt"
+sed -n '/^script line 1$/,/^script line 6$/p' "$t3" | grep -q '^power off' && fail "3: the first press (its announcement) took the device down"
+sed -n '/^script line 7$/,/^script line 12$/p' "$t3" | grep -qx 'power off exit=0 key=1' ||
+  fail "3: the second press and release did not take the device down: $(grep '^power' "$t3")"
+grep -q '^power wake power button$' "$t3" || fail "3: no wake by the button: $(grep '^power' "$t3")"
+no_assert "$t3" "$WORK/e3.txt" 3
 echo ok

@@ -166,6 +166,23 @@ TEST_F(Input, AuditoryPromptsOnTouchNeedASecondPress) {
     EXPECT_EQ(PostKey(0x12), 0) << "another key is only prompted";
     EXPECT_EQ(PostKey(0x12), 1) << "the same key again is posted";
     EXPECT_EQ(drain(), std::vector<int>{0x12});
+
+    // What must still go in whole: the power key's release after its posted press (the power-off
+    // waits for it) and the abbreviation's hand-over, which no person pressed.
+    struct Case {
+        const char* what;
+        std::vector<int> posted;
+        std::vector<int> read;
+    };
+    const Case cases[] = {
+        {"power key", {KEY_POWER, KEY_POWER, KEY_POWER | KEY_RELEASE}, {KEY_POWER, KEY_POWER | KEY_RELEASE}},
+        {"hand-over", {KEY_HANDOVER, KEY_HANDOVER | KEY_RELEASE}, {KEY_HANDOVER, KEY_HANDOVER | KEY_RELEASE}},
+        {"grid key release", {0x13, 0x13, 0x13 | KEY_RELEASE}, {0x13}},
+    };
+    for (const Case& c : cases) {
+        for (int code : c.posted) PostKey(code);
+        EXPECT_EQ(drain(), c.read) << c.what;
+    }
 }
 
 }  // namespace
