@@ -340,6 +340,14 @@ void InstallDiagHost() {
     };
 }
 
+void InstallRoofHooks() {
+    ShutdownSaveAllHook = [] { ShutdownSaveAll(); };
+    EndProgramAtStartupHook = [] { EndProgramAtStartup(); };
+    ResetSettingsHook = ResetSettings;
+    RestoreSettingsHook = RestoreSettings;
+    OutputKeyMessageHook = OutputKeyMessage;
+}
+
 void InstallHooks() {
     ui::InstallErrorReport();
     InstallDiagHost();
@@ -351,12 +359,7 @@ void InstallHooks() {
         comm::BtModuleSetGain(1, globals.BTInputGainB, globals.BTOutputGainB);
     };
     TickHook = access_methods::SwitchPoll;
-    // The roof's routines that the layers below call (frame/roof_hooks.h).
-    ShutdownSaveAllHook = [] { ShutdownSaveAll(); };
-    EndProgramAtStartupHook = [] { EndProgramAtStartup(); };
-    ResetSettingsHook = ResetSettings;
-    RestoreSettingsHook = RestoreSettings;
-    OutputKeyMessageHook = OutputKeyMessage;
+    InstallRoofHooks();
     InstallBluetoothHost();
     InstallScanHost();
     InstallPromptHost();
