@@ -9,9 +9,9 @@
 3. The include edges between the folders of src are the ones listed in
    scripts/include_edges.txt, a list that may only shrink: an include that adds an edge fails
    with its file and line, and an edge that no longer exists must leave the list
-   (--shrink removes those lines). The floor of the frame (the sources of the frame_core
-   library in src/frame/CMakeLists.txt) counts as a folder of its own, "frame_core", and may
-   include nothing but the platform.
+   (--shrink removes those lines). The floor, src/frame (the frame_core library), counts as
+   "frame_core" and may include nothing but the platform; the roof, src/app, is the top: no
+   other folder may include it.
 
 Prints one line per fault and exits with 1 if there is any.
 """
@@ -24,6 +24,8 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 EDGES_FILE = ROOT / "scripts" / "include_edges.txt"
 SOURCE_DIRS = ("src", "tests", "tools", "bench", "fuzz")
 FLOOR_ALLOWED = {"platform"}
+# The roof: the one folder nothing else includes.
+TOP = "app"
 
 
 def tracked_sources():
@@ -176,39 +178,24 @@ def check_codes(files, faults):
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([A-Za-z0-9_]+)/')
 
 
-def floor_files():
-    cmake = (ROOT / "src" / "frame" / "CMakeLists.txt").read_text()
-    m = re.search(r"add_library\(\s*frame_core\b([^)]*)\)", cmake)
-    if not m:
-        return set()
-    return {ROOT / "src" / "frame" / w for w in m.group(1).split() if w.endswith((".cpp", ".h"))}
-
-
-def folder_of(path, floor):
-    rel = path.relative_to(ROOT / "src")
-    if path in floor or (path.suffix == ".h" and path.with_suffix(".cpp") in floor):
-        return "frame_core"
-    return rel.parts[0]
+def folder_name(folder):
+    """The name of a folder of src in the edge list: the floor's folder is "frame_core"."""
+    return "frame_core" if folder == "frame" else folder
 
 
 def include_edges(files):
-    floor = floor_files()
     folders = {p.name for p in (ROOT / "src").iterdir() if p.is_dir()}
     edges = {}
     for path in files:
         if path.relative_to(ROOT).parts[0] != "src" or len(path.relative_to(ROOT / "src").parts) < 2:
             continue
-        source = folder_of(path, floor)
+        source = folder_name(path.relative_to(ROOT / "src").parts[0])
         for number, line in enumerate(path.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
             m = INCLUDE.match(line)
             if not m or m.group(1) not in folders:
                 continue
-            target = m.group(1)
-            if target == "frame" and source != "frame":
-                included = ROOT / "src" / line.split('"')[1]
-                if included in floor or included.with_suffix(".cpp") in floor:
-                    target = "frame_core"
-            if target == source or (source == "frame" and target == "frame_core"):
+            target = folder_name(m.group(1))
+            if target == source:
                 continue
             edges.setdefault((source, target), f"{path.relative_to(ROOT)}:{number}: {line.strip()}")
     return edges
@@ -230,6 +217,8 @@ def check_edges(files, faults, shrink):
     for (a, b), where in sorted(edges.items()):
         if a == "frame_core" and b not in FLOOR_ALLOWED:
             faults.append(f"{where}: the frame's floor includes {b}; it may include only the platform")
+        elif b == TOP:
+            faults.append(f"{where}: {a} includes the roof ({TOP}); a lower layer reaches it through a hook")
         elif (a, b) not in listed:
             faults.append(f"{where}: new include edge {a} -> {b} (not in scripts/include_edges.txt)")
     stale = [e for e in listed if e not in edges]

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the threaded code's tests with ThreadSanitizer in build-tsan and runs them: the
 # platform's scheduler, windows, clipboard and wave output, the window's clipboard bridge, the
-# frame's floor (timers, scratch buffers, the interrupt lock), the frame's input queue, board
-# services and battery monitor thread (on the board model),
+# frame's floor (timers, scratch buffers, the interrupt lock), the device services' input
+# queue, board services and battery monitor thread (on the board model),
 # the serial output link (the main port's reader thread draining the ring the sender fills),
 # the speech engine, and the toolkit's suites whose work
 # crosses threads (the caret blink, the soft key pad's windows, the browser's media poll,

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/osimage.h"
+#include "device/osimage.h"
 #include "platform/board.h"
 #include "platform/files.h"
 #include "platform/registry.h"

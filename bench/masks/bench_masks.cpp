@@ -20,7 +20,7 @@
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "frame/io.h"
+#include "device/io.h"
 #include "language/sequicon.h"
 #include "platform/clock.h"
 #include "platform/trace.h"

@@ -28,7 +28,7 @@
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "frame/io.h"
+#include "device/io.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"

@@ -16,7 +16,7 @@
 #include "../stats.h"
 #include "frame/Settings.h"
 #include "frame/globals.h"
-#include "frame/serial.h"
+#include "device/serial.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/serial.h"

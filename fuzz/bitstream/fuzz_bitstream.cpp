@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "frame/osimage.h"
+#include "device/osimage.h"
 
 namespace {
 

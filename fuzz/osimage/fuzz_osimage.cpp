@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "frame/osimage.h"
+#include "device/osimage.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "frame/globals.h"
-#include "frame/io.h"
-#include "frame/main.h"
+#include "device/io.h"
+#include "app/winmain.h"
 #include "frame/timers.h"
 #include "host/frontend.h"
 #include "host/root_fill.h"

@@ -9,7 +9,7 @@
 
 #include "calc_engine.h"
 #include "frame/Settings.h"
-#include "frame/serial.h"
+#include "device/serial.h"
 #include "platform/trace.h"
 #include "speech/speech.h"
 #include "ui/Editor.h"

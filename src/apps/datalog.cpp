@@ -9,7 +9,7 @@
 
 #include "frame/Settings.h"
 #include "frame/crt.h"
-#include "frame/init_output.h"
+#include "device/output.h"
 #include "language/elements.h"
 #include "language/function_codes.h"
 #include "language/getnext.h"

@@ -5,9 +5,9 @@
 
 #include "diag_internal.h"
 #include "frame/Settings.h"
-#include "frame/board.h"
+#include "device/board.h"
 #include "frame/crt.h"
-#include "frame/io_touch.h"
+#include "device/io_touch.h"
 #include "frame/timers.h"
 #include "platform/trace.h"
 #include "speech/speech.h"

@@ -8,7 +8,7 @@
 
 #include "frame/Settings.h"
 #include "frame/crt.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "hshelp.h"
 #include "hshelp_internal.h"
 #include "language/function.h"

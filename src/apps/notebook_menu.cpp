@@ -7,7 +7,7 @@
 #include "notebook.h"
 
 #include "frame/Settings.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "language/function.h"
 #include "platform/files.h"
 #include "platform/trace.h"

@@ -10,7 +10,7 @@
 #include "reminders_screens.h"
 
 #include "frame/crt.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "language/function.h"
 #include "platform/trace.h"
 #include "ui/display.h"

@@ -9,7 +9,7 @@
 #include "reminders_screens.h"
 
 #include "frame/Settings.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "language/function.h"
 #include "speech/synth.h"
 #include "ui/display.h"

@@ -7,9 +7,9 @@
 
 #include "access/scan.h"
 #include "frame/globals.h"
-#include "frame/io.h"
-#include "frame/io_touch.h"
-#include "frame/power.h"
+#include "device/io.h"
+#include "device/io_touch.h"
+#include "device/power.h"
 #include "language/function.h"
 #include "platform/trace.h"
 #include "speech/synth.h"

@@ -7,7 +7,7 @@
 #include "reminders.h"
 
 #include "frame/Settings.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "language/function.h"
 #include "platform/trace.h"
 #include "ui/ListBox.h"

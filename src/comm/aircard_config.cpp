@@ -11,8 +11,8 @@
 
 #include "aircard.h"
 #include "frame/Settings.h"
-#include "frame/io.h"
-#include "frame/tones.h"
+#include "device/io.h"
+#include "device/tones.h"
 #include "modem_link.h"
 #include "phone.h"
 #include "platform/trace.h"

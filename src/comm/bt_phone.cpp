@@ -9,9 +9,9 @@
 
 #include "bt_devices.h"
 #include "frame/Settings.h"
-#include "frame/board.h"
+#include "device/board.h"
 #include "frame/globals.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "platform/clock.h"
 #include "platform/gdi.h"
 #include "ui/display.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "frame/Settings.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "ir.h"
 #include "ir_signal.h"
 #include "platform/trace.h"

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "frame/Settings.h"
-#include "frame/board.h"
+#include "device/board.h"
 #include "frame/buffer.h"
 #include "frame/globals.h"
-#include "frame/io.h"
+#include "device/io.h"
 #include "frame/timers.h"
 #include "platform/clock.h"
 #include "platform/trace.h"

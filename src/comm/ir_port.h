@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "frame/serial.h"
+#include "device/serial.h"
 #include "platform/sync.h"
 
 namespace comm {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/board.h"
-#include "frame/serial.h"
+#include "device/board.h"
+#include "device/serial.h"
 #include "frame/Settings.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "ir.h"
 #include "ir_port.h"
 #include "ir_signal.h"

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "frame/Settings.h"
-#include "frame/board.h"
+#include "device/board.h"
 #include "frame/globals.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "platform/ir_board.h"
 #include "platform/trace.h"
 #include "ui/menu.h"

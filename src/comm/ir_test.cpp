@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "BTModule.h"
-#include "frame/board.h"
+#include "device/board.h"
 #include "frame/timers.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "ir_signal.h"
 #include "platform/serial.h"
 #include "platform/trace.h"

@@ -8,7 +8,7 @@
 #include "frame/buffer.h"
 #include "frame/globals.h"
 #include "frame/Settings.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "ir_port.h"
 #include "platform/irda.h"
 #include "platform/trace.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-#include "frame/serial.h"
+#include "device/serial.h"
 #include "platform/files.h"
 #include "platform/serial.h"
 #include "platform/sync.h"

@@ -10,7 +10,7 @@
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/timers.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "language/sequicon.h"
 #include "phone.h"
 #include "platform/clipboard.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "frame/globals.h"
-#include "frame/power.h"
+#include "device/power.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/trace.h"

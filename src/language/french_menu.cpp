@@ -9,7 +9,7 @@
 
 #include "french.h"
 #include "frame/crt.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "morph.h"
 #include "platform/trace.h"
 #include "ui/menu.h"

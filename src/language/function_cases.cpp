@@ -3,7 +3,7 @@
 // date, key set-up and word prediction. The other subsystems register their rows themselves
 // (function_table.h).
 #include "frame/Settings.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "function.h"
 #include "function_internal.h"
 #include "function_table.h"

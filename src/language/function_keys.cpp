@@ -9,13 +9,14 @@
 
 #include "elements.h"
 #include "frame/Settings.h"
-#include "frame/battery.h"
+#include "device/battery.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
-#include "frame/tones.h"
-#include "frame/init_output.h"
-#include "frame/io.h"
-#include "frame/tones.h"
+#include "device/tones.h"
+#include "device/output.h"
+#include "frame/roof_hooks.h"
+#include "device/io.h"
+#include "device/tones.h"
 #include "function.h"
 #include "function_table.h"
 #include "getnext.h"
@@ -511,7 +512,7 @@ int RandomChoice(int page) {
     UsableKey(page, location, &text, &has_text, &recorded);
     plat::trace("random", "page %d key 0x%02X", page, location);
     if (has_text) {
-        frame::OutputKeyMessage(text.c_str(), static_cast<int>(text.size()), 0);
+        if (auto* output = frame::OutputKeyMessageHook.load()) output(text.c_str(), static_cast<int>(text.size()), 0);
         return location;
     }
     speech::SpeechFlush(1);

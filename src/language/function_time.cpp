@@ -7,8 +7,8 @@
 
 #include "frame/Settings.h"
 #include "frame/crt.h"
-#include "frame/init_output.h"
-#include "frame/serial.h"
+#include "device/output.h"
+#include "device/serial.h"
 #include "getnext.h"
 #include "platform/clock.h"
 #include "platform/trace.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "frame/crt.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "german.h"
 #include "langdisp.h"
 #include "morph.h"

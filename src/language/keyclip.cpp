@@ -8,11 +8,11 @@
 #include <string>
 
 #include "frame/Settings.h"
-#include "frame/battery.h"
+#include "device/battery.h"
 #include "frame/buffer.h"
 #include "frame/globals.h"
-#include "frame/io.h"
-#include "frame/tones.h"
+#include "device/io.h"
+#include "device/tones.h"
 #include "function.h"
 #include "getnext.h"
 #include "language/function_codes.h"

@@ -12,7 +12,7 @@
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "frame/serial.h"
+#include "device/serial.h"
 #include "german.h"
 #include "platform/files.h"
 #include "platform/trace.h"

@@ -101,6 +101,10 @@ bool IconSequenceOpen();
 void IconSequenceRemoveLast();
 // The name shown for the sequence-abort icon (242).
 const char* SequenceAbortText();
+// What a key stands for in a picker: the icon of a key of the icon-sequence grid (below 255),
+// else 255 with *code the function code of a key whose message is one function element (the
+// keyboard's Enter and Escape give OK and CANCEL), 0 when it is none.
+int GetKeyFunction(int key, uint8_t* code);
 // A prompt text that speaks of an icon, in its picture form in the no-icon-sequence mode.
 const char* IconToPictureText(const char* text);
 

@@ -6,9 +6,9 @@
 
 #include "frame/Settings.h"
 #include "frame/buffer.h"
-#include "frame/init_logic.h"
-#include "frame/io.h"
-#include "frame/tones.h"
+#include "device/io.h"
+#include "device/tones.h"
+#include "language/elements.h"
 #include "language/function.h"
 #include "language/function_codes.h"
 #include "language/getnext.h"
@@ -93,7 +93,7 @@ KeyMeaning grid_meaning(int key) {
         }
     }
     uint8_t code = 0;
-    const int r = frame::GetKeyFunction(key, &code);
+    const int r = GetKeyFunction(key, &code);
     if (r < NO_ICON) m.icon = r;
     m.code = code;
     return m;
@@ -107,6 +107,41 @@ void leave_picker() {
 }
 
 }  // namespace
+
+int GetKeyFunction(int key, uint8_t* code) {
+    *code = 0;
+    if (key == 0 && frame::KeyboardWord != 0) {
+        if (frame::KeyboardWord == 13) *code = FN_OK;
+        else if (frame::KeyboardWord == 27) *code = FN_CANCEL;
+        return 255;
+    }
+    auto take = [code](const char* msg, int len) {
+        const uint8_t lead = static_cast<uint8_t>(msg[0]);
+        if (len >= 2 && (lead == EL_FUNCTION || lead == EL_FUNCTION_ARG1))
+            *code = static_cast<uint8_t>(msg[1]);
+    };
+    if (key < 0 || key > 107) return 255;
+    if (!frame::IconSequenceMode()) {
+        char* msg = nullptr;
+        int len = vocab::ReadPageKey(vocab::PageForLocation(key), key, {.message = &msg});
+        if (len > 0) take(msg, len);
+        if (msg) frame::BufFree(&msg);
+        return 255;
+    }
+    const char* contents = vocab::KeyContentsAt(key);
+    if (contents && *contents) {
+        const uint8_t lead = static_cast<uint8_t>(contents[0]);
+        if (lead != EL_FUNCTION && lead != EL_FUNCTION_ARG1 && lead != EL_FUNCTION_ARG2)
+            return static_cast<uint8_t>(vocab::KeyIconAt(key));
+        take(contents, static_cast<int>(strlen(contents)));
+        return 255;
+    }
+    char* msg = nullptr;
+    int len = vocab::ReadActivityRowKey(key, &msg);
+    if (len > 0) take(msg, len);
+    if (msg) frame::BufFree(&msg);
+    return 255;
+}
 
 int SeqEnterSequence(const char* prompt, int end_code, int load_theme, int mode) {
     ui::MenuStateSave menu_state(1);

@@ -13,10 +13,9 @@
 #include "synth.h"
 
 #include "frame/Settings.h"
-#include "frame/board.h"
-#include "frame/io.h"
-#include "frame/main.h"
-#include "frame/tones.h"
+#include "device/board.h"
+#include "device/io.h"
+#include "device/tones.h"
 #include "platform/audio.h"
 #include "platform/files.h"
 #include "platform/sync.h"

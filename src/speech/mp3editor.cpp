@@ -11,7 +11,7 @@
 #include "mp3screen.h"
 #include "mp3screen_internal.h"
 
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "platform/trace.h"
 #include "ui/display.h"
 #include "ui/filebrws.h"

@@ -13,10 +13,10 @@
 #include "mp3screen.h"
 
 #include "frame/Settings.h"
-#include "frame/board.h"
+#include "device/board.h"
 #include "frame/crt.h"
-#include "frame/power.h"
-#include "frame/tones.h"
+#include "device/power.h"
+#include "device/tones.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/media.h"

@@ -14,7 +14,7 @@
 #include "mp3screen_internal.h"
 
 #include "frame/Settings.h"
-#include "frame/io.h"
+#include "device/io.h"
 #include "platform/sync.h"
 #include "platform/trace.h"
 #include "ui/display.h"

@@ -17,7 +17,7 @@
 #include "synth.h"
 
 #include "frame/Settings.h"
-#include "frame/io.h"
+#include "device/io.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/files.h"

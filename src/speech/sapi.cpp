@@ -31,7 +31,7 @@
 #include <set>
 
 #include "frame/Settings.h"
-#include "frame/board.h"
+#include "device/board.h"
 #include "frame/crt.h"
 #include "frame/timers.h"
 #include "platform/audio.h"

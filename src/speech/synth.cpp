@@ -6,7 +6,7 @@
 #include "Digspch.h"
 #include "frame/Settings.h"
 #include "frame/globals.h"
-#include "frame/main.h"
+#include "frame/roof_hooks.h"
 #include "platform/msgbox.h"
 #include "platform/clock.h"
 #include "platform/trace.h"
@@ -44,7 +44,7 @@ void BuiltinStart() {
         const int prompt = BuiltinStartFailurePrompt(r != tts::TTS_OK ? r : tts::TTS_ERROR);
         plat::message_box(ui::TXT[prompt] ? ui::TXT[prompt] : "", "", plat::MB_OK);
         frame::StartupFailed = 1;
-        frame::EndProgramAtStartup();
+        if (auto* end = frame::EndProgramAtStartupHook.load()) end();
         return;
     }
     {

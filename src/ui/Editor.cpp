@@ -13,7 +13,7 @@
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "language/function.h"
 #include "language/wordpred.h"
 #include "language/wp_displ.h"

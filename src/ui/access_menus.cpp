@@ -18,7 +18,7 @@
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "frame/io.h"
+#include "device/io.h"
 #include "menu.h"
 #include "menu_audit.h"
 #include "platform/trace.h"

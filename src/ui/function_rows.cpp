@@ -6,7 +6,7 @@
 #include "display.h"
 #include "filebrws.h"
 #include "frame/Settings.h"
-#include "frame/serial.h"
+#include "device/serial.h"
 #include "function_rows.h"
 #include "language/function.h"
 #include "language/function_codes.h"

@@ -6,7 +6,7 @@
 
 #include "frame/Settings.h"
 #include "frame/crt.h"
-#include "frame/io.h"
+#include "device/io.h"
 #include "menu.h"
 #include "menu_audit.h"
 #include "menu_screens.h"

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "error_report.h"
-#include "frame/board.h"
+#include "device/board.h"
 #include "frame/crt.h"
-#include "frame/power.h"
+#include "device/power.h"
 #include "menu.h"
 #include "menu_audit.h"
 #include "menu_screens.h"

@@ -12,7 +12,7 @@
 #include "comm/bt_menus.h"
 #include "display_keys.h"
 #include "frame/Settings.h"
-#include "frame/board.h"
+#include "device/board.h"
 #include "menu.h"
 #include "menu_audit.h"
 #include "menu_screens.h"

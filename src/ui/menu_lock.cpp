@@ -5,8 +5,8 @@
 
 #include "frame/Settings.h"
 #include "frame/globals.h"
-#include "frame/io.h"
-#include "frame/tones.h"
+#include "device/io.h"
+#include "device/tones.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/trace.h"

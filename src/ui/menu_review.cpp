@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "frame/crt.h"
-#include "frame/io.h"
-#include "frame/serial.h"
+#include "device/io.h"
+#include "device/serial.h"
 #include "frame/timers.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "menu.h"
 #include "menu_audit.h"
 #include "menu_screens.h"

@@ -7,7 +7,7 @@
 #include "display_keys.h"
 #include "status.h"
 #include "frame/crt.h"
-#include "frame/io_touch.h"
+#include "device/io_touch.h"
 #include "language/wp_displ.h"
 #include "menu.h"
 #include "texts.h"

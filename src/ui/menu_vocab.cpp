@@ -9,10 +9,10 @@
 
 #include "apps/datalog.h"
 #include "frame/Settings.h"
-#include "frame/board.h"
+#include "device/board.h"
 #include "frame/crt.h"
-#include "frame/main.h"
-#include "frame/tones.h"
+#include "device/io.h"
+#include "device/tones.h"
 #include "language/sequicon.h"
 #include "menu.h"
 #include "menu_audit.h"

@@ -8,7 +8,7 @@
 #include "activity.h"
 #include "activity_manager.h"
 #include "dbase.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "platform/trace.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"

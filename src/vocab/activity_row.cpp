@@ -13,7 +13,7 @@
 #include "frame/Settings.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "keys.h"
 #include "page.h"
 #include "platform/trace.h"

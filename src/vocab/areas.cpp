@@ -17,12 +17,12 @@
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "frame/init.h"
-#include "frame/io.h"
-#include "frame/serial.h"
-#include "frame/battery.h"
-#include "frame/board.h"
-#include "frame/tones.h"
+#include "frame/roof_hooks.h"
+#include "device/io.h"
+#include "device/serial.h"
+#include "device/battery.h"
+#include "device/board.h"
+#include "device/tones.h"
 #include "keys.h"
 #include "language/sequicon.h"
 #include "language/wordpred.h"
@@ -103,7 +103,7 @@ void SwitchUserArea(int area, int reopen, int progress) {
         // belong to every user area: they are loaded from the defaults only when none are
         // in memory, so that a fresh area never replaces what the other areas use.
         plat::trace("area", "%d is fresh", area);
-        frame::ResetSettings(0);
+        if (auto* reset = frame::ResetSettingsHook.load()) reset(0);
         LoadAreaKeys();
         ResetPages();
         snprintf(CurrentAreaName, sizeof CurrentAreaName, ui::PromptText(ui::PROMPT_AREA_N), area);

@@ -11,7 +11,7 @@
 #include "dbase_internal.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "frame/power.h"
+#include "device/power.h"
 #include "platform/msgbox.h"
 #include "platform/sync.h"
 #include "platform/trace.h"

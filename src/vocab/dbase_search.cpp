@@ -21,7 +21,6 @@
 #include "frame/crt.h"
 #include "language/elements.h"
 #include "language/function.h"
-#include "frame/init.h"
 #include "language/function_codes.h"
 #include "language/getnext.h"
 

@@ -11,7 +11,7 @@
 
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "image/PicImage.h"
 #include "iconcats.h"
 #include "imprtico.h"

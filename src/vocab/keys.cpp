@@ -3,6 +3,7 @@
 #include "keys.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "frame/Settings.h"
 #include "frame/SettingsText.h"
 #include "frame/crt.h"
+#include "language/sequicon.h"
 #include "page.h"
 #include "platform/trace.h"
 #include "vocabfiles/VocMask.h"
@@ -377,6 +379,19 @@ int IconKeyLocation(int icon) {
 const char* IconLabel(int icon) {
     const int location = IconKeyLocation(icon);
     return location < 0 ? "" : static_cast<const char*>(KeyGrid[location].IconName);
+}
+
+char* AppendIconName(char* end, char* buffer, size_t size, int icon) {
+    if (!end || !buffer || end < buffer || static_cast<size_t>(end - buffer) >= size) return end;
+    size_t room = size - static_cast<size_t>(end - buffer) - 1;   // keep the terminating NUL
+    const char* name =
+        icon == 242 ? language::SequenceAbortText() : (icon >= 0 && icon < 144 ? vocab::IconLabel(icon) : "");
+    size_t n = std::min({strnlen(name, 8), room});
+    memcpy(end, name, n);
+    end += n;
+    if (n < room) *end++ = ' ';
+    *end = 0;
+    return end;
 }
 
 }  // namespace vocab

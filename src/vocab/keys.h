@@ -18,6 +18,7 @@
 // draws keys.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -245,5 +246,9 @@ void IconKeyTableSet(int icon, int location);
 int IconKeyLocation(int icon);
 // The icon name of the grid key that carries an icon; "" when none does.
 const char* IconLabel(int icon);
+// Appends an icon's name and a blank at end within buffer (size bytes, kept NUL-terminated):
+// the sequence-abort icon (242) by its shown name, an icon of a key by the key's icon name;
+// what does not fit is cut. The new end.
+char* AppendIconName(char* end, char* buffer, size_t size, int icon);
 
 }  // namespace vocab

@@ -8,12 +8,12 @@
 #include <cstring>
 
 #include "frame/Settings.h"
-#include "frame/battery.h"
+#include "device/battery.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "frame/io.h"
-#include "frame/tones.h"
+#include "device/io.h"
+#include "device/tones.h"
 #include "language/getnext.h"
 #include "corekeys.h"
 #include "page.h"

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "frame/Settings.h"
-#include "frame/battery.h"
+#include "device/battery.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "page.h"
 #include "page_cmds.h"
 #include "platform/files.h"

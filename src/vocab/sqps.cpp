@@ -11,12 +11,12 @@
 #include "areas.h"
 #include "dbase.h"
 #include "frame/Settings.h"
-#include "frame/battery.h"
+#include "device/battery.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "frame/init.h"
-#include "frame/power.h"
-#include "frame/tones.h"
+#include "frame/roof_hooks.h"
+#include "device/power.h"
+#include "device/tones.h"
 #include "keys.h"
 #include "language/sequicon.h"
 #include "overlay.h"
@@ -178,7 +178,7 @@ int LoadSqpIntoArea(const char* name, int locations, int keep, int ask) {
         frame::StringSettingSet(copy.TextArea, p.TextArea);
         if (!keep) frame::status = copy;
     } else {
-        if (keep) frame::ResetSettings(0);
+        if (auto* reset = frame::ResetSettingsHook.load(); keep && reset) reset(0);
         frame::IntSettingSet(frame::status.Locations, locations);
         LoadAreaKeys();
         snprintf(CurrentAreaName, sizeof CurrentAreaName, ui::PromptText(ui::PROMPT_AREA_N), CurrentArea());

@@ -5,12 +5,11 @@
 #include <cstring>
 
 #include "frame/Settings.h"
-#include "frame/battery.h"
+#include "device/battery.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "frame/init_output.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "iconcats.h"
 #include "keys.h"
 #include "language/sequicon.h"
@@ -57,7 +56,7 @@ void SequenceIconNames(const uint8_t* icons, int count, char* out, int size) {
     if (size <= 0) return;
     out[0] = 0;
     char* end = out;
-    for (int i = 0; i < count; ++i) end = frame::AppendIconName(end, out, static_cast<size_t>(size), icons[i]);
+    for (int i = 0; i < count; ++i) end = AppendIconName(end, out, static_cast<size_t>(size), icons[i]);
 }
 
 int StoreThemeBegin(int* themed) {

@@ -7,12 +7,12 @@
 #include <memory>
 
 #include "frame/Settings.h"
-#include "frame/battery.h"
-#include "frame/board.h"
+#include "device/battery.h"
+#include "device/board.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "iconcats.h"
 #include "keys.h"
 #include "language/sequicon.h"

@@ -13,7 +13,7 @@
 #include "comm/phone.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "language/elements.h"
 #include "language/function.h"
 #include "language/function_codes.h"

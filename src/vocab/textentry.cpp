@@ -10,7 +10,7 @@
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "language/abbrev.h"
 #include "language/function.h"
 #include "language/function_codes.h"

@@ -11,7 +11,7 @@
 #include "frame/buffer.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "icon.h"
 #include "platform/trace.h"
 #include "ui/display.h"

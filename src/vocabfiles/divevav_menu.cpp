@@ -11,7 +11,7 @@
 #include "divevav_pending.h"
 #include "frame/Settings.h"
 #include "frame/crt.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "language/function.h"
 #include "language/sequicon.h"
 #include "platform/trace.h"

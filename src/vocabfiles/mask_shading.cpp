@@ -8,7 +8,7 @@
 #include "VocMask.h"
 #include "frame/Settings.h"
 #include "frame/buffer.h"
-#include "frame/main.h"
+#include "device/io.h"
 #include "language/sequicon.h"
 #include "platform/trace.h"
 #include "ravu.h"

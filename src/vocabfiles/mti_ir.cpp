@@ -7,8 +7,8 @@
 
 #include "comm/ir.h"
 #include "comm/phonebook.h"
-#include "frame/main.h"
-#include "frame/tones.h"
+#include "device/io.h"
+#include "device/tones.h"
 #include "platform/files.h"
 #include "platform/trace.h"
 #include "ui/menu.h"

@@ -8,7 +8,7 @@
 #include "frame/globals.h"
 #include "comm/ir.h"
 #include "comm/phonebook.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "mti.h"
 #include "mti_ir.h"
 #include "vocab/textentry.h"

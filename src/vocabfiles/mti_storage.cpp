@@ -5,7 +5,7 @@
 #include <string>
 
 #include "frame/globals.h"
-#include "frame/io.h"
+#include "device/io.h"
 #include "mti.h"
 #include "platform/files.h"
 #include "platform/trace.h"

@@ -12,7 +12,7 @@
 #include "frame/Settings.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "language/function_codes.h"
 #include "language/getnext.h"
 #include "ravu.h"

@@ -10,7 +10,7 @@
 #include "VocMask.h"
 #include "frame/Settings.h"
 #include "frame/crt.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "platform/trace.h"
 #include "divevav_pending.h"
 #include "seqlists.h"

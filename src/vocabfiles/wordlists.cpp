@@ -12,7 +12,6 @@
 #include "divevav_pending.h"
 #include "frame/Settings.h"
 #include "frame/crt.h"
-#include "frame/main.h"
 #include "mti.h"
 #include "platform/files.h"
 #include "platform/trace.h"

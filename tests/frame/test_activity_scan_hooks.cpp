@@ -1,4 +1,4 @@
-// What scanning and the auditory prompts read of the activity row (frame/init_prompts.cpp):
+// What scanning and the auditory prompts read of the activity row (app/init_prompts.cpp):
 // whether a first-row key keeps the scan on the row (its message holds MORE-ITEMS as an
 // element, not merely as a byte inside another element), and what a row key offers for its
 // prompt (a key of the shown frame, a tool or an activity of the choice; hidden keys offer

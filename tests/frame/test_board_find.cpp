@@ -1,4 +1,4 @@
-// The directory listing of the board module (frame/board.cpp): FindFirst and FindNext over a
+// The directory listing of the board module (device/board.cpp): FindFirst and FindNext over a
 // device root, the directory mask, sizes, names that cannot be named in Latin-1 and the one
 // listing at a time.
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/board.h"
+#include "device/board.h"
 #include "frame/crt.h"
 
 #include "support/device_root.h"

@@ -7,12 +7,12 @@
 #include <algorithm>
 
 #include "frame/Settings.h"
-#include "frame/battery.h"
-#include "frame/board.h"
+#include "device/battery.h"
+#include "device/board.h"
 #include "frame/globals.h"
-#include "frame/io.h"
+#include "device/io.h"
 #include "frame/timers.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "platform/board.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/board.h"
+#include "device/board.h"
 #include "frame/globals.h"
-#include "frame/osimage.h"
+#include "device/osimage.h"
 #include "platform/board.h"
 #include "platform/clock.h"
 #include "platform/files.h"

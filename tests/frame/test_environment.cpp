@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/crt.h"
-#include "frame/init.h"
+#include "app/init.h"
 
 namespace {
 

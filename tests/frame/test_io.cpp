@@ -1,4 +1,4 @@
-// The input queue (frame/io.cpp): the ring, the keyboard mailbox, the full ring and
+// The input queue (device/io.cpp): the ring, the keyboard mailbox, the full ring and
 // auto-repeat.
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 
 #include "frame/Settings.h"
 #include "frame/globals.h"
-#include "frame/io.h"
-#include "frame/io_tools.h"
+#include "device/io.h"
+#include "device/io_tools.h"
 #include "frame/timers.h"
 #include "platform/board.h"
 #include "platform/clock.h"

@@ -1,4 +1,4 @@
-// The logic loop's helpers (frame/init_logic.cpp, init_output.cpp, init.cpp): stored-message
+// The logic loop's helpers (app/init_logic.cpp, init_output.cpp, init.cpp): stored-message
 // elements, icon names, key functions and the settings reset and restore.
 #include <gtest/gtest.h>
 
@@ -8,15 +8,17 @@
 
 #include "frame/Settings.h"
 #include "frame/buffer.h"
-#include "frame/init.h"
-#include "frame/init_logic.h"
-#include "frame/init_output.h"
-#include "frame/io.h"
+#include "app/init.h"
+#include "app/init_logic.h"
+#include "app/init_output.h"
+#include "device/io.h"
 #include "language/getnext.h"
+#include "language/sequicon.h"
 #include "platform/trace.h"
 #include "speech/speech.h"
 #include "speech/synth.h"
 #include "ui/status.h"
+#include "vocab/keys.h"
 
 #include "support/screen_probe.h"
 
@@ -158,25 +160,25 @@ TEST(StoredMessage, TheNoLookupFlagIsRestoredAfterTheMessage) {
 TEST(IconNames, NeverWritePastTheBuffer) {
     char buf[6];
     memset(buf, 'X', sizeof buf);
-    char* end = AppendIconName(buf, buf, sizeof buf, 242);
+    char* end = vocab::AppendIconName(buf, buf, sizeof buf, 242);
     EXPECT_EQ(end - buf, 5);
     EXPECT_EQ(std::string(buf), "ABORT") << "no room left for the blank";
-    EXPECT_EQ(AppendIconName(end, buf, sizeof buf, 242), end) << "a full buffer takes nothing";
+    EXPECT_EQ(vocab::AppendIconName(end, buf, sizeof buf, 242), end) << "a full buffer takes nothing";
     char big[32] = "";
-    end = AppendIconName(big, big, sizeof big, 242);
+    end = vocab::AppendIconName(big, big, sizeof big, 242);
     EXPECT_EQ(std::string(big), "ABORT ");
 }
 
 TEST(KeyFunctions, EnterAndEscapeOfTheKeyboard) {
     uint8_t code = 99;
     KeyboardWord = 13;
-    GetKeyFunction(0, &code);
+    language::GetKeyFunction(0, &code);
     EXPECT_EQ(code, 45);
     KeyboardWord = 27;
-    GetKeyFunction(0, &code);
+    language::GetKeyFunction(0, &code);
     EXPECT_EQ(code, 112);
     KeyboardWord = 'a';
-    GetKeyFunction(0, &code);
+    language::GetKeyFunction(0, &code);
     EXPECT_EQ(code, 0);
     KeyboardWord = 0;
 }

@@ -1,4 +1,4 @@
-// The main window procedure (frame/main.cpp): the keyboard table, the switch keys, copy-data
+// The main window procedure (app/winmain.cpp): the keyboard table, the switch keys, copy-data
 // and the key context menu.
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include "access/scan.h"
 #include "frame/Settings.h"
 #include "frame/globals.h"
-#include "frame/io.h"
-#include "frame/main.h"
+#include "device/io.h"
+#include "app/winmain.h"
 #include "frame/timers.h"
 #include "platform/clock.h"
 #include "ui/menu.h"

@@ -1,4 +1,4 @@
-// The serial output link (frame/serial.cpp) on the main port's pseudo-terminal, with the test
+// The serial output link (device/serial.cpp) on the main port's pseudo-terminal, with the test
 // as the peer: line ends by AutoLF, long sends cut in two without parting a CR LF, XOFF/XON
 // and CTS holding and resuming the output, pacing on the program clock, many small sends
 // losing nothing, a gentle release that ends while the peer holds the line, the rate table,
@@ -14,7 +14,7 @@
 
 #include "frame/Settings.h"
 #include "frame/globals.h"
-#include "frame/serial.h"
+#include "device/serial.h"
 #include "platform/clock.h"
 #include "platform/serial.h"
 #include "platform/trace.h"

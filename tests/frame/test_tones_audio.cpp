@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "frame/Settings.h"
-#include "frame/board.h"
+#include "device/board.h"
 #include "frame/globals.h"
 #include "frame/timers.h"
-#include "frame/tones.h"
+#include "device/tones.h"
 #include "platform/board.h"
 #include "platform/clock.h"
 #include "platform/trace.h"

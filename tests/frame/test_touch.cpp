@@ -1,4 +1,4 @@
-// Touch input (frame/io_touch.cpp): the order of the hit-test layers, the hit test of the key grid, the activation delays on the
+// Touch input (device/io_touch.cpp): the order of the hit-test layers, the hit test of the key grid, the activation delays on the
 // virtual clock, key-release mode, keys touched by their code, and the on-screen keyboard from
 // the tap to what the dispatch loop makes of it.
 #include <gtest/gtest.h>
@@ -12,10 +12,10 @@
 #include "frame/Settings.h"
 #include "frame/buffer.h"
 #include "frame/globals.h"
-#include "frame/init.h"
-#include "frame/init_logic.h"
-#include "frame/io.h"
-#include "frame/io_touch.h"
+#include "app/init.h"
+#include "app/init_logic.h"
+#include "device/io.h"
+#include "device/io_touch.h"
 #include "frame/timers.h"
 #include "language/function_codes.h"
 #include "language/getnext.h"

@@ -12,7 +12,7 @@
 #include "frame/buffer.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "frame/io.h"
+#include "device/io.h"
 #include "language/function.h"
 #include "language/getnext.h"
 #include "language/sequicon.h"

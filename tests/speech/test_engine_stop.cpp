@@ -7,7 +7,7 @@
 #include <string>
 
 #include "frame/globals.h"
-#include "frame/main.h"
+#include "app/winmain.h"
 #include "platform/audio.h"
 #include "platform/window.h"
 #include "speech_test_util.h"

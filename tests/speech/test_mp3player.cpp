@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "frame/Settings.h"
-#include "frame/power.h"
+#include "device/power.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/sync.h"

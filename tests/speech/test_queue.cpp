@@ -8,8 +8,8 @@
 
 #include "comm/fake_phone.h"
 #include "frame/globals.h"
-#include "frame/io.h"
-#include "frame/main.h"
+#include "device/io.h"
+#include "app/winmain.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "speech/mp3player.h"

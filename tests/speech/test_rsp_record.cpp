@@ -3,8 +3,8 @@
 #include <sstream>
 
 #include "frame/Settings.h"
-#include "frame/board.h"
-#include "frame/io.h"
+#include "device/board.h"
+#include "device/io.h"
 #include "platform/board.h"
 #include "rsp_test_util.h"
 #include "speech/Digspch_recorder.h"

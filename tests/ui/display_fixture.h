@@ -10,7 +10,7 @@
 
 #include "frame/Settings.h"
 #include "frame/crt.h"
-#include "frame/function_rows.h"
+#include "app/function_rows.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
 #include "ui/fonts.h"

@@ -1,7 +1,7 @@
 // Keys (ui/display_keys.cpp): key rectangles, full grids of every key type probed at the
 // rectangles of the geometry tables, labels and their text colours, the label rules, empty
 // styles, the icon cache, the grey checker and the pressed look, a layout without a grid, touch
-// against the keys drawn (frame/io_touch.cpp), and the reports.
+// against the keys drawn (device/io_touch.cpp), and the reports.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,8 +14,8 @@
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
-#include "frame/io.h"
-#include "frame/io_touch.h"
+#include "device/io.h"
+#include "device/io_touch.h"
 #include "ui/SoftKeys.h"
 #include "vocab/page.h"
 #include "platform/files.h"

@@ -3,7 +3,7 @@
 // status keys, the message window and the menus.
 #include <gtest/gtest.h>
 
-#include "frame/init.h"
+#include "app/init.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The pressed look of keys outside the key grid and of menu items (frame/io_touch.cpp touch input,
+// The pressed look of keys outside the key grid and of menu items (device/io_touch.cpp touch input,
 // ui/display_keys.cpp, ui/menu_status.cpp, ui/menu_draw.cpp): the speak key and the status keys
 // look pressed while the pen is on them, and a menu item that greys itself when pressed keeps
 // its checker on its face.

@@ -16,7 +16,7 @@
 #include "platform/board.h"
 #include "frame/Settings.h"
 #include "menu_test_util.h"
-#include "frame/battery.h"
+#include "device/battery.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/timers.h"

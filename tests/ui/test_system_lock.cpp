@@ -1,12 +1,12 @@
-// The system lock (ui/menu_lock.cpp, and the Tools button in the input pump, frame/io_tools.cpp):
+// The system lock (ui/menu_lock.cpp, and the Tools button in the input pump, device/io_tools.cpp):
 // when the lock is in force, the notice and its look for the override file, the hold of the
 // Tools button on the virtual clock, the password with its flag file and disabled power key,
 // and the start-up recovery of the lock settings.
 #include <string>
 
 #include "frame/buffer.h"
-#include "frame/init_logic.h"
-#include "frame/io_tools.h"
+#include "app/init_logic.h"
+#include "device/io_tools.h"
 #include "language/function_codes.h"
 #include "menu_test_util.h"
 #include "platform/files.h"

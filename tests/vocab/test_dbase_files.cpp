@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "frame/power.h"
+#include "device/power.h"
 #include "platform/board.h"
 #include "support/run_tool.h"
 #include "ui/menu.h"

@@ -8,7 +8,7 @@
 #include <climits>
 #include <cstring>
 
-#include "frame/init_output.h"
+#include "app/init_output.h"
 #include "vocab/activity.h"
 #include "vocab/keys.h"
 #include "vocab/page.h"
@@ -273,7 +273,7 @@ TEST_F(Keys, AnEmptyIconToKeyEntryIsZeroAndTheKeyAtLocationZeroIsStillFound) {
         EXPECT_STREQ(IconLabel(icon), "") << icon;
     }
     char line[16];
-    frame::AppendIconName(line, line, sizeof line, 5);
+    vocab::AppendIconName(line, line, sizeof line, 5);
     EXPECT_STREQ(line, " ") << "an icon no key carries has no name";
 
     // Key (0, 0) takes another icon: entry 0 of icon 0 is empty now.
@@ -351,7 +351,7 @@ TEST_F(Keys, TheFrameReadsTheGrid) {
     EXPECT_TRUE(bIsActRowKey(0x03));
     EXPECT_FALSE(bIsActRowKey(0x13));
     char line[64];
-    char* end = frame::AppendIconName(line, line, sizeof line, 1);
+    char* end = vocab::AppendIconName(line, line, sizeof line, 1);
     EXPECT_STREQ(line, "ICON_11 ");
     EXPECT_EQ(end, line + 8);
 }

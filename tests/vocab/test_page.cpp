@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "frame/globals.h"
-#include "frame/init.h"
+#include "app/init.h"
 #include "language/getnext.h"
 #include "platform/screen.h"
 #include "ui/display.h"

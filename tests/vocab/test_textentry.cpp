@@ -11,7 +11,7 @@
 #include "frame/Settings.h"
 #include "frame/buffer.h"
 #include "frame/globals.h"
-#include "frame/io.h"
+#include "device/io.h"
 #include "language/getnext.h"
 #include "platform/msgbox.h"
 #include "ui/Editor.h"

@@ -20,6 +20,8 @@ constexpr int KEY_UDK1 = 232, KEY_UDK2 = 233, KEY_UDK3 = 234;
 constexpr int KEY_PRED_FIRST = 240, KEY_PRED_LAST = 261;
 constexpr int KEY_RELEASE = 0x8000;
 constexpr int INPUT_RING = 8;
+// The text handed over by the serial input for key 223 (taken and freed by the loop).
+extern const char* HandedOverText;
 
 // InputWait flags.
 constexpr int IW_SPEAK = 0x01, IW_MENU = 0x02, IW_RAW = 0x04, IW_UDK1 = 0x08, IW_UDK2 = 0x10, IW_UDK3 = 0x20,
@@ -81,6 +83,10 @@ int InputWait(int flags);
 // the program ends first (a close request is acted on here).
 bool WaitPowerKeyRelease();
 void IdleWork(int wait);
+// The wait primitive of the logic thread: with on_event, until the wake event is set or the
+// time is up (the event's answer); otherwise a plain sleep (kWaitTimeout).
+int WaitWake(int milliseconds, int on_event);
+void Delay(int milliseconds);
 
 // Number of unread codes in the ring.
 int InputPending();

@@ -1,23 +1,23 @@
-// The process frame (main.h): the main routine on the UI thread, instance start-up, the main
+// The process frame (winmain.h): the main routine on the UI thread, instance start-up, the main
 // window's procedure, the logic thread's entry and the final save-and-exit routine.
-#include "main.h"
+#include "winmain.h"
 
 #include <cstring>
 
-#include "Settings.h"
-#include "board.h"
-#include "buffer.h"
-#include "crt.h"
-#include "globals.h"
+#include "frame/Settings.h"
+#include "device/board.h"
+#include "frame/buffer.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
 #include "init.h"
-#include "io.h"
-#include "io_tools.h"
-#include "io_touch.h"
-#include "battery.h"
-#include "pointer_ports.h"
-#include "power.h"
-#include "serial.h"
-#include "tones.h"
+#include "device/io.h"
+#include "device/io_tools.h"
+#include "device/io_touch.h"
+#include "device/battery.h"
+#include "device/pointer_ports.h"
+#include "device/power.h"
+#include "device/serial.h"
+#include "device/tones.h"
 #include "access/headptr.h"
 #include "access/mouse.h"
 #include "access/scan.h"
@@ -40,7 +40,7 @@
 #include "platform/serial.h"
 #include "platform/trace.h"
 #include "platform/usbmouse.h"
-#include "timers.h"
+#include "frame/timers.h"
 #include "speech/speech.h"
 #include "speech/synth.h"
 #include "ui/Editor.h"
@@ -148,14 +148,6 @@ plat::LRESULT key_up(plat::HWND hwnd, plat::WPARAM vk, plat::LPARAM lParam) {
 }
 
 }  // namespace
-
-int WaitWake(int milliseconds, int on_event) {
-    if (on_event && WakeEvent) return WakeEvent->wait(milliseconds);
-    plat::sleep_ms(milliseconds);
-    return plat::kWaitTimeout;
-}
-
-void Delay(int milliseconds) { WaitWake(milliseconds, 0); }
 
 void RegisterSpeechMessages() {
     TtsErrorMessage = plat::register_window_message("TtsErrorMessage");

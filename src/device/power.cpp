@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "Settings.h"
+#include "frame/Settings.h"
 #include "battery.h"
 #include "board.h"
-#include "crt.h"
-#include "globals.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
+#include "frame/roof_hooks.h"
 #include "io.h"
-#include "main.h"
-#include "timers.h"
+#include "frame/timers.h"
 #include "tones.h"
 #include "access/scan.h"
 #include "apps/datalog.h"
@@ -131,7 +131,8 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
     // audio and computer links close, and the modules power down when neither is busy.
     const comm::PhoneSleep phone = comm::PhonePowerDown();
     comm::BtPowerDown();
-    if (exit_request) ShutdownSaveAll();
+    if (exit_request)
+        if (auto* shutdown = ShutdownSaveAllHook.load()) shutdown();
     access_methods::ScanStop();
     if (status.OutMethod == 3) comm::IrdaShutdown(comm::g_irdaLink);
     // The pointer device goes down with the board; the wake opens it again.

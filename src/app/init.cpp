@@ -4,6 +4,7 @@
 // folders, each of which leaves a "stub" line in the trace.
 #include "init.h"
 #include "init_logic.h"
+#include "init_output.h"
 #include "init_prompts.h"
 
 #include <algorithm>
@@ -13,19 +14,20 @@
 #include <string>
 #include <vector>
 
-#include "Settings.h"
-#include "battery.h"
-#include "board.h"
-#include "crt.h"
+#include "frame/Settings.h"
+#include "device/battery.h"
+#include "device/board.h"
+#include "frame/crt.h"
 #include "function_rows.h"
-#include "globals.h"
-#include "io.h"
-#include "io_touch.h"
-#include "main.h"
-#include "power.h"
-#include "serial.h"
-#include "timers.h"
-#include "tones.h"
+#include "frame/globals.h"
+#include "frame/roof_hooks.h"
+#include "device/io.h"
+#include "device/io_touch.h"
+#include "winmain.h"
+#include "device/power.h"
+#include "device/serial.h"
+#include "frame/timers.h"
+#include "device/tones.h"
 #include "access/headptr.h"
 #include "access/hid.h"
 #include "access/mouse.h"
@@ -338,6 +340,14 @@ void InstallDiagHost() {
     };
 }
 
+void InstallRoofHooks() {
+    ShutdownSaveAllHook = [] { ShutdownSaveAll(); };
+    EndProgramAtStartupHook = [] { EndProgramAtStartup(); };
+    ResetSettingsHook = ResetSettings;
+    RestoreSettingsHook = RestoreSettings;
+    OutputKeyMessageHook = OutputKeyMessage;
+}
+
 void InstallHooks() {
     ui::InstallErrorReport();
     InstallDiagHost();
@@ -349,6 +359,7 @@ void InstallHooks() {
         comm::BtModuleSetGain(1, globals.BTInputGainB, globals.BTOutputGainB);
     };
     TickHook = access_methods::SwitchPoll;
+    InstallRoofHooks();
     InstallBluetoothHost();
     InstallScanHost();
     InstallPromptHost();

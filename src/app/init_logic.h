@@ -17,10 +17,6 @@ struct LogicCycle {
     bool done = false;           // the input was handled completely
 };
 extern LogicCycle Cycle;
-// The prediction word kept for the ravu zerav (a 64-byte scratch buffer) or null.
-extern char* PendingPredWord;
-// The text handed over by the serial input for key 223 (taken and freed by the loop).
-extern const char* HandedOverText;
 // Per grid key: set when the key is disabled and gives nothing.
 extern uint8_t KeyDisabled[112];
 
@@ -28,10 +24,6 @@ extern uint8_t KeyDisabled[112];
 // word ReadInput took): fills Cycle with the function, character or message it stands for,
 // or marks the cycle done.
 void ClassifyInput(int code);
-// What a key stands for in a picker: the icon of a key of the icon-sequence grid (below 255),
-// else 255 with *code the function code of a key whose message is one function element (the
-// keyboard's Enter and Escape give OK and CANCEL), 0 when it is none.
-int GetKeyFunction(int key, uint8_t* code);
 // The dispatch loop's work on one input taken from InputWait (Cycle cleared before): the
 // input is classified and its function carried out or its message output.
 void DispatchInput(int code);

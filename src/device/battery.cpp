@@ -3,7 +3,7 @@
 #include "battery.h"
 
 #include "board.h"
-#include "globals.h"
+#include "frame/globals.h"
 #include "power.h"
 #include "tones.h"
 #include "platform/board.h"

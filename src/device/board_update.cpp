@@ -8,8 +8,8 @@
 
 #include "battery.h"
 #include "board.h"
-#include "crt.h"
-#include "globals.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
 #include "osimage.h"
 #include "platform/board.h"
 #include "platform/clock.h"

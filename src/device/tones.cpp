@@ -4,11 +4,11 @@
 #include <atomic>
 #include <cmath>
 
-#include "Settings.h"
+#include "frame/Settings.h"
 #include "board.h"
-#include "globals.h"
+#include "frame/globals.h"
 #include "io.h"
-#include "timers.h"
+#include "frame/timers.h"
 #include "access/scan.h"
 #include "platform/board.h"
 #include "platform/clock.h"

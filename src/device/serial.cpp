@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "Settings.h"
-#include "buffer.h"
-#include "crt.h"
-#include "globals.h"
+#include "frame/Settings.h"
+#include "frame/buffer.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
 #include "io.h"
 #include "language/function.h"
 #include "language/function_codes.h"

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "Settings.h"
-#include "crt.h"
-#include "globals.h"
+#include "frame/Settings.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
 #include "io.h"
 #include "power.h"
-#include "timers.h"
+#include "frame/timers.h"
 #include "access/scan.h"
 #include "language/getnext.h"
 #include "platform/files.h"

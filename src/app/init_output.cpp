@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "Settings.h"
-#include "buffer.h"
+#include "frame/Settings.h"
+#include "frame/buffer.h"
 #include "init_logic.h"
-#include "serial.h"
-#include "wordecho.h"
+#include "device/serial.h"
+#include "device/wordecho.h"
 #include "apps/datalog.h"
 #include "language/abbrev.h"
 #include "language/function.h"
@@ -28,10 +28,9 @@ namespace frame {
 
 // Caller ids of the scratch buffers taken here (they only appear in reports).
 namespace caller {
-constexpr int kInsertRun = 4, kSerialRun = 5, kTextRun = 117, kPlaying = 118;
+constexpr int kTextRun = 117, kPlaying = 118;
 }
 
-OutputKind LastOutputKind = OutputKind::None;
 bool TextOfRecordedKey = false;
 
 // The trace line of a function about to be carried out: its code and its English name (codes
@@ -39,71 +38,6 @@ bool TextOfRecordedKey = false;
 void TraceFunction(uint8_t code) {
     const char* name = code < ui::FUNCTION_CODES ? ui::MasterFunctionNames[code][ui::LA_ENGLISH] : "UNKNOWN";
     plat::trace("dispatch", "function %d \"%s\"", code, name);
-}
-
-std::string OutputQuoted(const char* text, int length) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out = "\"";
-    for (int i = 0; i < length; ++i) {
-        const uint8_t c = static_cast<uint8_t>(text[i]);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {   // Latin-1 as UTF-8
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out + "\"";
-}
-
-namespace {
-
-void trace_output(const char* where, const char* text, int length) {
-    if (plat::trace_enabled()) plat::trace_line(std::string("output ") + where + " " + OutputQuoted(text, length));
-}
-
-}  // namespace
-
-void OutputToDisplay(const char* text, int length) {
-    if (!text || length <= 0) return;
-    trace_output("display", text, length);
-    for (int at = 0; at < length; at += 252) {
-        const int n = std::min(252, length - at);
-        char* piece = static_cast<char*>(BufAlloc(caller::kInsertRun, static_cast<size_t>(n) + 1));
-        if (!piece) break;
-        memcpy(piece, text + at, static_cast<size_t>(n));
-        ui::EditorInsertText(piece, n);
-        BufFree(&piece);
-    }
-    LastOutputKind = OutputKind::Text;
-}
-
-int OutputToSpeech(const char* text, int length) {
-    if (!text || length <= 0) return 0;
-    trace_output("speech", text, length);
-    for (int i = 0; i < length; ++i)
-        if (speech::SpeakChar(static_cast<uint8_t>(text[i])) < 0) return -1;
-    return 0;
-}
-
-int OutputToHost(const char* text, int length) {
-    if (!text || length <= 0) return 0;
-    trace_output("host", text, length);
-    for (int at = 0; at < length; at += 60) {
-        const int n = std::min(60, length - at);
-        char* piece = static_cast<char*>(BufAlloc(caller::kSerialRun, static_cast<size_t>(n)));
-        if (!piece) break;
-        memcpy(piece, text + at, static_cast<size_t>(n));
-        if (SendToHost(piece, n, 1) < 0) return -1;   // takes the buffer over
-    }
-    return 0;
 }
 
 void OutputKeyMessage(const char* message, int length, int log) {
@@ -222,19 +156,6 @@ void DeleteLast() {
         break;
     }
     LastOutputKind = OutputKind::None;
-}
-
-char* AppendIconName(char* end, char* buffer, size_t size, int icon) {
-    if (!end || !buffer || end < buffer || static_cast<size_t>(end - buffer) >= size) return end;
-    size_t room = size - static_cast<size_t>(end - buffer) - 1;   // keep the terminating NUL
-    const char* name =
-        icon == 242 ? language::SequenceAbortText() : (icon >= 0 && icon < 144 ? vocab::IconLabel(icon) : "");
-    size_t n = std::min({strnlen(name, 8), room});
-    memcpy(end, name, n);
-    end += n;
-    if (n < room) *end++ = ' ';
-    *end = 0;
-    return end;
 }
 
 }  // namespace frame

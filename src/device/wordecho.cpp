@@ -3,10 +3,9 @@
 
 #include <cstring>
 
-#include "Settings.h"
-#include "buffer.h"
-#include "crt.h"
-#include "init_logic.h"
+#include "frame/Settings.h"
+#include "frame/buffer.h"
+#include "frame/crt.h"
 #include "language/function.h"
 #include "language/shortforms.h"
 #include "platform/trace.h"
@@ -25,6 +24,7 @@ bool IsPunct(uint8_t c) { return c != '~' && (CharClass[c] & CC_PUNCT) != 0; }
 }  // namespace
 
 std::atomic<int32_t> bEchoKeepCapital{0};
+char* PendingPredWord = nullptr;
 
 void WordEndHook(int character, int flags) {
     const uint8_t c = static_cast<uint8_t>(character);

@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "Settings.h"
-#include "globals.h"
+#include "frame/Settings.h"
+#include "frame/globals.h"
 #include "io.h"
-#include "timers.h"
+#include "frame/timers.h"
 #include "tones.h"
 #include "platform/clock.h"
 #include "platform/files.h"

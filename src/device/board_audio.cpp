@@ -2,11 +2,11 @@
 #include <atomic>
 #include <mutex>
 
-#include "Settings.h"
+#include "frame/Settings.h"
 #include "board.h"
-#include "crt.h"
-#include "globals.h"
-#include "timers.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
+#include "frame/timers.h"
 #include "tones.h"
 #include "platform/board.h"
 #include "platform/trace.h"

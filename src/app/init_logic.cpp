@@ -7,15 +7,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Settings.h"
-#include "battery.h"
-#include "buffer.h"
-#include "crt.h"
-#include "globals.h"
+#include "frame/Settings.h"
+#include "device/battery.h"
+#include "frame/buffer.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
 #include "init.h"
 #include "init_output.h"
-#include "io.h"
-#include "tones.h"
+#include "device/io.h"
+#include "device/tones.h"
+#include "device/wordecho.h"
 #include "apps/datalog.h"
 #include "language/elements.h"
 #include "language/function.h"
@@ -44,8 +45,6 @@ constexpr int kPredWord = 163, kKeyText = 170;
 }
 
 LogicCycle Cycle;
-char* PendingPredWord = nullptr;
-const char* HandedOverText = nullptr;
 uint8_t KeyDisabled[112] = {};
 
 namespace {
@@ -234,41 +233,6 @@ void classify(int code) {
 }  // namespace
 
 void ClassifyInput(int code) { classify(code); }
-
-int GetKeyFunction(int key, uint8_t* code) {
-    *code = 0;
-    if (key == 0 && KeyboardWord != 0) {
-        if (KeyboardWord == 13) *code = FN_OK;
-        else if (KeyboardWord == 27) *code = FN_CANCEL;
-        return 255;
-    }
-    auto take = [code](const char* msg, int len) {
-        const uint8_t lead = static_cast<uint8_t>(msg[0]);
-        if (len >= 2 && (lead == language::EL_FUNCTION || lead == language::EL_FUNCTION_ARG1))
-            *code = static_cast<uint8_t>(msg[1]);
-    };
-    if (key < 0 || key > 107) return 255;
-    if (!IconSequenceMode()) {
-        char* msg = nullptr;
-        int len = vocab::ReadPageKey(vocab::PageForLocation(key), key, {.message = &msg});
-        if (len > 0) take(msg, len);
-        if (msg) BufFree(&msg);
-        return 255;
-    }
-    const char* contents = vocab::KeyContentsAt(key);
-    if (contents && *contents) {
-        const uint8_t lead = static_cast<uint8_t>(contents[0]);
-        if (lead != language::EL_FUNCTION && lead != language::EL_FUNCTION_ARG1 && lead != language::EL_FUNCTION_ARG2)
-            return static_cast<uint8_t>(vocab::KeyIconAt(key));
-        take(contents, static_cast<int>(strlen(contents)));
-        return 255;
-    }
-    char* msg = nullptr;
-    int len = vocab::ReadActivityRowKey(key, &msg);
-    if (len > 0) take(msg, len);
-    if (msg) BufFree(&msg);
-    return 255;
-}
 
 void DispatchInput(int code) {
     if (apps::DataLogRecordsPositions() && code >= 0 && code <= 107 && KeyboardWord == 0) {

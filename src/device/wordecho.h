@@ -16,6 +16,9 @@ constexpr int WORD_ECHO_BUF = WORD_ECHO_MAX + 2 + 1;
 // its capital letters (the flag is then cleared).
 extern std::atomic<int32_t> bEchoKeepCapital;
 
+// The prediction word kept for the ravu zerav (a 64-byte scratch buffer) or null.
+extern char* PendingPredWord;
+
 // Called for a separator or punctuation character (the function attribute table's separator
 // or punctuation bit) before it goes into the current editor: the word that ends at the caret
 // is echoed when SpeechOn is set and flags hold WORD_ECHO_SPEAK, and with RavuZerav on it

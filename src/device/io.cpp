@@ -1,5 +1,5 @@
 // The input queue (io.h): the ring of key codes, the keyboard mailbox, key repeat, the pump
-// InputWait with its idle work, and the hidden random-key test.
+// InputWait with its idle work, the wait primitive, and the hidden random-key test.
 #include "io.h"
 
 #include <algorithm>
@@ -9,12 +9,11 @@
 #include <mutex>
 #include <string>
 
-#include "Settings.h"
+#include "frame/Settings.h"
 #include "battery.h"
-#include "crt.h"
-#include "globals.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
 #include "io_tools.h"
-#include "main.h"
 #include "power.h"
 #include "tones.h"
 #include "access/audp.h"
@@ -26,10 +25,11 @@
 #include "language/getnext.h"
 #include "language/wp_displ.h"
 #include "platform/board.h"
+#include "platform/clock.h"
 #include "platform/random.h"
 #include "platform/script_action.h"
 #include "platform/trace.h"
-#include "timers.h"
+#include "frame/timers.h"
 #include "speech/speech.h"
 #include "ui/Editor.h"
 #include "ui/SoftKeys.h"
@@ -88,6 +88,7 @@ void MailboxPutBack(uint32_t word) {
 }
 
 uint32_t KeyboardWord = 0;
+const char* HandedOverText = nullptr;
 std::atomic<int32_t> LogicWaitingForInput{0};
 std::atomic<uint32_t> InputsTaken{0};
 std::atomic<int32_t> TestCycleCount{0};
@@ -473,5 +474,13 @@ void IdleWork(int wait) {
     AutoPowerDownCheck();
     access_methods::AuditoryPromptIdle();
 }
+
+int WaitWake(int milliseconds, int on_event) {
+    if (on_event && WakeEvent) return WakeEvent->wait(milliseconds);
+    plat::sleep_ms(milliseconds);
+    return plat::kWaitTimeout;
+}
+
+void Delay(int milliseconds) { WaitWake(milliseconds, 0); }
 
 }  // namespace frame

@@ -7,10 +7,14 @@
 namespace frame {
 
 // Installs what the floor (frame_core) and the touch input ask of the layers above: the
-// error report, the effect of a reset of the global settings, the timer tick's switch poll
-// and the hit-test layers of touch input. Called first at start-up, before anything can
-// report; calling it again changes nothing.
+// error report, the effect of a reset of the global settings, the timer tick's switch poll,
+// the roof's own routines (InstallRoofHooks) and the hit-test layers of touch input. Called
+// first at start-up, before anything can report; calling it again changes nothing.
 void InstallHooks();
+// Installs the roof's routines that the subsystems and the device services call through
+// frame/roof_hooks.h: save-and-exit, the end after a failed start-up, the settings reset and
+// restore, the output of a stored message. Part of InstallHooks.
+void InstallRoofHooks();
 
 void CheckFontFile();
 void RecalibrateTouchScreen();

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "crt.h"
-#include "globals.h"
+#include "frame/crt.h"
+#include "frame/globals.h"
 #include "platform/board.h"
 #include "platform/clock.h"
 #include "platform/files.h"

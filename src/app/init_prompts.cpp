@@ -9,11 +9,11 @@
 #include <cstring>
 #include <vector>
 
-#include "Settings.h"
+#include "frame/Settings.h"
 #include "access/audp.h"
 #include "access/scan.h"
-#include "buffer.h"
-#include "globals.h"
+#include "frame/buffer.h"
+#include "frame/globals.h"
 #include "language/elements.h"
 #include "language/function.h"
 #include "language/function_codes.h"

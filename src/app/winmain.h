@@ -1,6 +1,6 @@
 // The process frame: the main routine on the UI thread, instance start-up, the one
-// full-screen main window with its window procedure, the logic thread's entry, the wait
-// primitive, and the final save-and-exit routine.
+// full-screen main window with its window procedure, the logic thread's entry and the final
+// save-and-exit routine (the wait primitive is the input queue's, device/io.h).
 #pragma once
 #include <cstdint>
 
@@ -16,8 +16,6 @@ int WinMain(void* instance, void* previous, const char* command_line, int show_c
 int InitInstance(void* instance, int show_command);
 plat::LRESULT MainWndProc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam);
 int LogicThreadProc(void* parameter);
-int WaitWake(int milliseconds, int on_event);
-void Delay(int milliseconds);
 void RegisterSpeechMessages();
 [[noreturn]] void ShutdownSaveAll();
 // Ends the program from the logic thread when its start-up fails (the speech engine does

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "globals.h"
+#include "frame/globals.h"
 #include "osimage.h"
 
 namespace frame {

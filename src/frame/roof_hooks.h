@@ -1,0 +1,24 @@
+// The roof's routines that the layers below it call: the program's end (the save-and-exit of
+// a power-off with the exit request, and the end after a failed start-up), the settings reset
+// and restore, and the output of a stored message. They belong to the roof (src/app), which
+// installs them here at start-up (InstallHooks, app/init.cpp); a caller does nothing while
+// its hook is not installed.
+#pragma once
+#include <atomic>
+
+namespace frame {
+
+// ShutdownSaveAll (app/winmain.h): saves everything and ends the logic thread; does not return.
+extern std::atomic<void (*)()> ShutdownSaveAllHook;
+// EndProgramAtStartup (app/winmain.h): ends the program from the logic thread when its
+// start-up fails; does not return.
+extern std::atomic<void (*)()> EndProgramAtStartupHook;
+// ResetSettings and RestoreSettings (app/init.h): the settings record back to its defaults
+// (redraw: the screen follows), and the settings of a stored copy (1..3) taken into force.
+extern std::atomic<void (*)(int redraw)> ResetSettingsHook;
+extern std::atomic<void (*)(int copy)> RestoreSettingsHook;
+// OutputKeyMessage (app/init_output.h): a stored message played, its functions carried out
+// and its text sent to the output sinks.
+extern std::atomic<void (*)(const char* message, int length, int log)> OutputKeyMessageHook;
+
+}  // namespace frame

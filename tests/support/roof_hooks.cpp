@@ -1,0 +1,17 @@
+// The roof's routines that the subsystems call through frame/roof_hooks.h, installed for the
+// test programs of those subsystems as the program installs them at start-up, so that a
+// settings reset, a restore or a stored message played by a key function does its whole work.
+#include <gtest/gtest.h>
+
+#include "app/init.h"
+
+namespace {
+
+class RoofHooksEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { frame::InstallRoofHooks(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const kRoofHooks = ::testing::AddGlobalTestEnvironment(new RoofHooksEnvironment);
+
+}  // namespace
