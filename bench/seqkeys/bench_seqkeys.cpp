@@ -52,10 +52,10 @@ std::vector<std::string> read_names(const std::string& path) {
 }
 
 void set_sequence(const std::vector<uint8_t>& icons) {
-    std::fill(std::begin(language::SeqBuffer), std::end(language::SeqBuffer), 0);
-    std::copy(icons.begin(), icons.end(), language::SeqBuffer);
-    language::SeqLength = static_cast<int>(icons.size());
-    language::SeqState = icons.empty() ? language::SEQ_EMPTY : language::SEQ_PREFIX;
+    std::fill(std::begin(language::seqState.SeqBuffer), std::end(language::seqState.SeqBuffer), 0);
+    std::copy(icons.begin(), icons.end(), language::seqState.SeqBuffer);
+    language::seqState.SeqLength = static_cast<int>(icons.size());
+    language::seqState.SeqState = icons.empty() ? language::SEQ_EMPTY : language::SEQ_PREFIX;
 }
 
 }  // namespace

@@ -420,10 +420,10 @@ void DataLogAreaChange(int new_area) {
 }
 
 void DataLogSpokenText() {
-    char* const message = language::PlayingMessage;
-    if (!message || language::PlayPosition < 0) return;
+    char* const message = language::msgParser.PlayingMessage;
+    if (!message || language::msgParser.PlayPosition < 0) return;
     const size_t size = strlen(message);
-    size_t at = static_cast<size_t>(language::PlayPosition);
+    size_t at = static_cast<size_t>(language::msgParser.PlayPosition);
     if (at >= size) return;
     const size_t from = at;
     auto lead = [](unsigned char c) {
@@ -435,7 +435,7 @@ void DataLogSpokenText() {
     if (at + 1 < size && static_cast<unsigned char>(message[at]) == language::EL_FUNCTION &&
         static_cast<unsigned char>(message[at + 1]) == FN_KXM_MARKER)
         at += 2;
-    language::PlayPosition = static_cast<int32_t>(at);
+    language::msgParser.PlayPosition = static_cast<int32_t>(at);
 }
 
 void DataLogSave(int to_card) {

@@ -91,7 +91,7 @@ void take_message(char* msg, int len, bool (*runs_now)(const char*, int)) {
 }
 
 void grid_key(int key) {
-    if (language::bQwertyShown) {
+    if (language::msgParser.bQwertyShown) {
         // The key is an entry of the keyboard shown: its character, or after the function lead
         // byte its function code.
         const ui::KeyboardTable keyboard = ui::CurrentKeyboard();
@@ -208,7 +208,7 @@ void classify(int code) {
     default: break;
     }
     if (code >= KEY_PRED_FIRST && code <= KEY_PRED_LAST) {
-        if (!language::bPredListShown) return;
+        if (!language::wpDisplay.bPredListShown) return;
         const char* word = language::WpSelectWord(code);
         if (!word) return;
         take_setting_text(word);

@@ -242,7 +242,7 @@ int PostKey(int code) {
     ProgramLockGuard guard;
     const int key = code & 0x7FFF;
     const bool release = (code & KEY_RELEASE) != 0;
-    const bool unfiltered = (key >= KEY_PRED_FIRST && key <= KEY_PRED_LAST && language::bPredListShown) ||
+    const bool unfiltered = (key >= KEY_PRED_FIRST && key <= KEY_PRED_LAST && language::wpDisplay.bPredListShown) ||
                             ui::bSoftKeyPadShown || key >= 112;
     if (!unfiltered && !ui::MenuActive() && !vocab::bKeyPicking) {
         if (vocab::VocabHoldsBack(key, key == last_prompted)) return 0;
@@ -290,7 +290,7 @@ void InputQueuePut(int code, int first) {
     }
     if (!first) {
         c = InputQueue.last_key;
-        if (!ui::MenuActive() && !language::bQwertyShown && !access_methods::KeyInputAllowed(c)) {
+        if (!ui::MenuActive() && !language::msgParser.bQwertyShown && !access_methods::KeyInputAllowed(c)) {
             stop_repeat();
             return;
         }
@@ -373,7 +373,7 @@ int ReadInput(int raw) {
     if (code >= 0) {
         const int key = code & 0x7FFF;
         if (key >= KEY_STATUS_FIRST && key <= KEY_STATUS_LAST && !ui::bStatusKeysShown) return -1;
-        if (key >= KEY_PRED_FIRST && key <= KEY_PRED_LAST && !language::bPredListShown) return -1;
+        if (key >= KEY_PRED_FIRST && key <= KEY_PRED_LAST && !language::wpDisplay.bPredListShown) return -1;
         if (code < KEY_MENU) InputQueue.key_activity = 1;
         if (code == KEY_POWER && !raw) {
             if (bPowerKeyDisabled) return -1;
@@ -449,7 +449,7 @@ void IdleWork(int wait) {
     if (clock_due) {
         char text[32];
         language::FormatLocalTime(0, text, sizeof text);
-        if (strcmp(text, clock_text) != 0 && !language::bPredListShown && !ui::bStatusKeysShown &&
+        if (strcmp(text, clock_text) != 0 && !language::wpDisplay.bPredListShown && !ui::bStatusKeysShown &&
             !access_methods::bPointerCursor)
             ui::DrawClockText(text);
         snprintf(clock_text, sizeof clock_text, "%s", text);

@@ -173,8 +173,8 @@ void RedrawMainScreen() {
 // empty) and the key's icon; its length, or 0 when a sixth icon would be needed.
 int KeySequence(int icon, uint8_t sequence[SEQ_MAX_ICONS]) {
     int n = 0;
-    if (SeqLength > 0) {
-        for (; n < SeqLength && n < SEQ_MAX_ICONS; ++n) sequence[n] = SeqBuffer[n];
+    if (seqState.SeqLength > 0) {
+        for (; n < seqState.SeqLength && n < SEQ_MAX_ICONS; ++n) sequence[n] = seqState.SeqBuffer[n];
     } else {
         const int32_t themes[4] = {status.ThemeIcon1, status.ThemeIcon2, status.ThemeIcon3, status.ThemeIcon4};
         for (; n < std::min<int>(status.Theme, 4); ++n) sequence[n] = static_cast<uint8_t>(themes[n]);
@@ -609,12 +609,12 @@ void PluralToHost(const ui::Editor* ed, int word_end, int remove, const std::str
     using frame::status;
     const char* del = status.SerialDel;
     const int after = ed->m_iTextLen - word_end;
-    if (!status.Output || status.DelayedOutput || !bOutputOn || !del[0]) return;
+    if (!status.Output || status.DelayedOutput || !outMarkers.bOutputOn || !del[0]) return;
     std::string run;
     for (int i = 0; i < after + remove; ++i) run += del;
     run += added;
     run.append(ed->m_pText + word_end, static_cast<size_t>(after));
-    if (frame::OutputToHost(run.data(), static_cast<int>(run.size())) < 0) bOutputOn = 0;
+    if (frame::OutputToHost(run.data(), static_cast<int>(run.size())) < 0) outMarkers.bOutputOn = 0;
 }
 
 }  // namespace

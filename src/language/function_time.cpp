@@ -84,7 +84,7 @@ void InsertTimeDate(int kind) {
     if (!ed) return;
     const int length = static_cast<int>(strlen(text));
     frame::OutputToDisplay(text, length);
-    if (frame::status.Output && !frame::status.DelayedOutput && bOutputOn && (ed == ui::workspace || ed == ui::notebook))
+    if (frame::status.Output && !frame::status.DelayedOutput && outMarkers.bOutputOn && (ed == ui::workspace || ed == ui::notebook))
         frame::OutputToHost(text, length);
 }
 

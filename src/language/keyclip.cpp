@@ -38,7 +38,7 @@ namespace language {
 using frame::status;
 
 KeyClipState KeyClipboard;
-std::atomic<int32_t> ContextKey{-1};
+constinit ContextMenuState ctxMenu;
 
 namespace {
 
@@ -151,8 +151,8 @@ int SelectKey(int prompt) {
     vocab::SaveScreenState(screen);
     // The icons entered stay: an icon key chosen extends them, as the key's own menu would.
     uint8_t icons[SEQ_MAX_ICONS + 1];
-    memcpy(icons, SeqBuffer, sizeof icons);
-    const int icon_count = SeqLength, icon_state = SeqState;
+    memcpy(icons, seqState.SeqBuffer, sizeof icons);
+    const int icon_count = seqState.SeqLength, icon_state = seqState.SeqState;
     const bool editor_shown = ui::EditorIsVisible();
     if (editor_shown) ui::EditorHide();
     ui::MenuSetMessageText(ui::TXT[prompt]);
@@ -177,9 +177,9 @@ int SelectKey(int prompt) {
     }
     vocab::RestoreScreenState(screen);
     if (frame::IconSequenceMode()) {
-        memcpy(SeqBuffer, icons, sizeof icons);
-        SeqLength = icon_count;
-        SeqState = icon_state;
+        memcpy(seqState.SeqBuffer, icons, sizeof icons);
+        seqState.SeqLength = icon_count;
+        seqState.SeqState = icon_state;
         SeqUpdateState(0, 1);
     }
     if (editor_shown) ui::EditorShow();
@@ -196,12 +196,12 @@ int KeySequence(int key, uint8_t seq[SEQ_MAX_ICONS]) {
     const int icon = vocab::KeyIconAt(key);
     if (icon < 0 || icon >= vocab::KEY_ICONS) return 0;
     int n = 0;
-    if (SeqState == SEQ_NO_MATCH || SeqState == SEQ_COMPLETE || SeqState == SEQ_EMPTY) {
+    if (seqState.SeqState == SEQ_NO_MATCH || seqState.SeqState == SEQ_COMPLETE || seqState.SeqState == SEQ_EMPTY) {
         const int32_t themes[4] = {status.ThemeIcon1, status.ThemeIcon2, status.ThemeIcon3, status.ThemeIcon4};
         const int count = std::min<int>(std::max<int>(status.Theme, 0), 4);
         for (int i = 0; i < count; ++i) seq[n++] = static_cast<uint8_t>(themes[i]);
     } else {
-        for (int i = 0; i < SeqLength && i < SEQ_MAX_ICONS; ++i) seq[n++] = SeqBuffer[i];
+        for (int i = 0; i < seqState.SeqLength && i < SEQ_MAX_ICONS; ++i) seq[n++] = seqState.SeqBuffer[i];
     }
     if (n >= SEQ_MAX_ICONS) return 0;
     seq[n++] = static_cast<uint8_t>(icon);
@@ -309,17 +309,17 @@ void ScanLinks(KeyClip& clip) {
     const char* pos = clip.message.c_str();
     while (*pos) {
         pos = GetNextElement(pos);
-        switch (CurrentCode) {
+        switch (msgParser.CurrentCode) {
         case FN_SET_PAGE:
         case FN_SET_PAGE_TEMPORARY:
         case FN_SET_PAGELET:
         case FN_SET_PAGELET_TEMPORARY:
             clip.pageLink = 1;
-            clip.pageName = ElementParam;
+            clip.pageName = msgParser.ElementParam;
             break;
         case FN_SET_ACTIVITY:
             clip.activityLink = 1;
-            clip.activityName = ElementParam;
+            clip.activityName = msgParser.ElementParam;
             break;
         default: break;
         }
@@ -442,18 +442,18 @@ void ResetKeyClipboard() {
     DropCopy(KeyClipboard.clip);
     DropCopy(KeyClipboard.undo);
     KeyClipboard = KeyClipState{};
-    ContextKey = -1;
+    ctxMenu.ContextKey = -1;
 }
 
 bool UndoApplies() {
     const KeySource& u = KeyClipboard.undoSource;
     const bool comm = frame::IconSequenceMode();
     switch (u.kind) {
-    case KS_KEY: return comm && (SeqLength == 0 || SeqState == SEQ_EMPTY);
+    case KS_KEY: return comm && (seqState.SeqLength == 0 || seqState.SeqState == SEQ_EMPTY);
     case KS_SEQUENCE: {
         const int n = u.key[0];
-        if (!comm || n < 1 || n - 1 != SeqLength) return false;
-        return memcmp(SeqBuffer, u.key + 1, static_cast<size_t>(n - 1)) == 0;
+        if (!comm || n < 1 || n - 1 != seqState.SeqLength) return false;
+        return memcmp(seqState.SeqBuffer, u.key + 1, static_cast<size_t>(n - 1)) == 0;
     }
     case KS_ACTIVITY: {
         if (!comm || (vocab::TempActivity < 0 && status.GetActivity)) return false;
@@ -645,7 +645,7 @@ void UnlinkDynamicActivity(const uint8_t* sequence, int length) {
 void KeyContextCommand(uint32_t id) {
     KeyClipState& st = KeyClipboard;
     st.lastCommand = id;
-    const int key = ContextKey.exchange(-1);
+    const int key = ctxMenu.ContextKey.exchange(-1);
     // The command came as a keyboard word: it is no key code 0 of the grid.
     frame::KeyboardWord = 0;
     switch (id) {

@@ -225,7 +225,7 @@ int LangIsParticiple(const char* word) {
             if (LangMorphVerb(form, tense, 7, 5) && strcmp(form, word) == 0) return 1;
         }
     }
-    memset(GerParticiple, 0, sizeof GerParticiple);
+    memset(gerState.GerParticiple, 0, sizeof gerState.GerParticiple);
     return 0;
 }
 

@@ -80,10 +80,10 @@ void SpeechOn() {
         // With a one-shot shift only this message's output path speaks; the setting stays.
         ui::bShiftOnce = 0;
         ui::UpdateShiftLamps();
-        language::MarkSpeech = 1;
+        language::outMarkers.MarkSpeech = 1;
         return;
     }
-    language::MarkSpeech = 1;
+    language::outMarkers.MarkSpeech = 1;
     frame::IntSettingSet(frame::status.SpeechOn, 1);
     plat::trace("speech", "on");
     ui::UpdateSpeechLamp();
@@ -93,10 +93,10 @@ void SpeechOff() {
     if (ui::bShiftOnce) {
         ui::bShiftOnce = 0;
         ui::UpdateShiftLamps();
-        language::MarkSpeech = 0;
+        language::outMarkers.MarkSpeech = 0;
         return;
     }
-    language::MarkSpeech = 0;
+    language::outMarkers.MarkSpeech = 0;
     frame::IntSettingSet(frame::status.SpeechOn, 0);
     plat::trace("speech", "off");
     SpeechStop();

@@ -143,7 +143,7 @@ void record_undo(Editor* ed, int kind, const char* text, int length, int start, 
     e->iStart = start;
     e->iEnd = end;
     e->bSelect = select;
-    e->iPredMark = kind == UNDO_INSERTED && length >= 3 && frame::status.WpActive ? language::PredMark : 0;
+    e->iPredMark = kind == UNDO_INSERTED && length >= 3 && frame::status.WpActive ? language::wpState.PredMark : 0;
     e->pOlder = ed->m_arrUndoBuffers[0];
     if (e->pOlder) e->pOlder->pNewer = e;
     ed->m_arrUndoBuffers[0] = e;
@@ -294,7 +294,7 @@ void EditorHide(Editor* ed) {
     if (++ed->m_iHideCount != 1) return;
     CaretBlinkStop();
     ed->m_bFramed = 0;
-    edit_saved_strip = language::bPredListShown.load();
+    edit_saved_strip = language::wpDisplay.bPredListShown.load();
     language::WpSetVisible(0);
 }
 
@@ -578,11 +578,11 @@ void EditorAddTextN(Editor* ed, const char* message, int length) {
     }
     // Word prediction learns that text came and whether it ended a word; a replacing
     // prediction forgets the word it marked.
-    language::bTextAdded = 1;
-    language::bWordEnded = ends_word(static_cast<uint8_t>(message[length - 1])) ? 1 : 0;
-    if (language::bPredReplace) {
-        language::PredMark = 0;
-        language::PredWordIndex = -1;
+    language::wpState.bTextAdded = 1;
+    language::wpState.bWordEnded = ends_word(static_cast<uint8_t>(message[length - 1])) ? 1 : 0;
+    if (language::wpState.bPredReplace) {
+        language::wpState.PredMark = 0;
+        language::wpState.PredWordIndex = -1;
     }
     // The text goes in at the caret; a selection mode in force ends with it.
     const bool select_mode = ed->m_bSelectMode != 0;
@@ -627,9 +627,9 @@ void EditorUndo(Editor* ed) {
             EditorWrapLines(ed, std::min(e->iStart, e->iEnd));
         }
         if (prediction) {
-            language::PredMark = e->iPredMark;
+            language::wpState.PredMark = e->iPredMark;
             language::RefreshPrediction();
-            language::PredMark = 0;
+            language::wpState.PredMark = 0;
         }
     }
     if (prediction) language::RefreshPrediction();

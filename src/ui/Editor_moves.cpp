@@ -158,7 +158,7 @@ int sentence_start_from(Editor* ed, int pos, int limit) {
 }
 
 void clear_prediction_after_move(Editor* ed, int before) {
-    if (ed->m_iCaretLoc != before) language::bTextAdded = 1;
+    if (ed->m_iCaretLoc != before) language::wpState.bTextAdded = 1;
 }
 
 }  // namespace
@@ -458,7 +458,7 @@ int EditorPaste(Editor* ed) {
         PromptBox(MB_YESNO, PROMPT_NOT_ENOUGH_ROOM_TO_PASTE) != MB_ANSWER_YES)
         return 0;
     const bool select_mode = ed->m_bSelectMode != 0;
-    bool to_host = frame::status.Output && !frame::status.DelayedOutput && language::bOutputOn &&
+    bool to_host = frame::status.Output && !frame::status.DelayedOutput && language::outMarkers.bOutputOn &&
                          (ed == notebook || ed == workspace);
     int wrap_from = std::min(ed->m_iCaretLoc, ed->m_iSelAnchor == -1 ? ed->m_iCaretLoc : ed->m_iSelAnchor);
     std::string chunk;

@@ -58,7 +58,7 @@ void OutputSwitch(const FunctionCall& call, int) {
         SetSwitch(status.Output, 2);
     } else if (language::TakeCtrl()) {
         // With Ctrl only the text that follows is sent or kept back.
-        language::bOutputOn = call.code == FN_OUTPUT_ON ? 1 : 0;
+        language::outMarkers.bOutputOn = call.code == FN_OUTPUT_ON ? 1 : 0;
     } else {
         frame::IntSettingSet(status.Output, call.code == FN_OUTPUT_ON ? 1 : 0);
     }

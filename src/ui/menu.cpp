@@ -89,21 +89,21 @@ int ItemForCharacter(uint32_t word) {
 
 // Stops a stored message's playback: the buffer goes back to the pool.
 void StopPlayback() {
-    if (language::PlayingMessage) frame::BufFree(&language::PlayingMessage);
-    language::PlayPosition = 0;
+    if (language::msgParser.PlayingMessage) frame::BufFree(&language::msgParser.PlayingMessage);
+    language::msgParser.PlayPosition = 0;
 }
 
 // The input of a playing stored message: an item code, or -1 when the element is not for the
 // menu (it stays for the dispatcher) or pressed nothing.
 int PlaybackInput() {
-    if (!language::PlayingMessage) return -1;
-    const uint8_t* base = reinterpret_cast<const uint8_t*>(language::PlayingMessage);
+    if (!language::msgParser.PlayingMessage) return -1;
+    const uint8_t* base = reinterpret_cast<const uint8_t*>(language::msgParser.PlayingMessage);
     const size_t capacity = frame::BufCapacity(base);
-    if (language::PlayPosition < 0 || (capacity && static_cast<size_t>(language::PlayPosition) >= capacity)) {
+    if (language::msgParser.PlayPosition < 0 || (capacity && static_cast<size_t>(language::msgParser.PlayPosition) >= capacity)) {
         StopPlayback();
         return -1;
     }
-    const uint8_t* pos = base + language::PlayPosition;
+    const uint8_t* pos = base + language::msgParser.PlayPosition;
     if (*pos == 0) {
         StopPlayback();
         return -1;
@@ -111,7 +111,7 @@ int PlaybackInput() {
     const uint8_t* next =
         reinterpret_cast<const uint8_t*>(language::GetNextElement(reinterpret_cast<const char*>(pos)));
     int code = -1;
-    switch (language::CurrentCode) {
+    switch (language::msgParser.CurrentCode) {
     case FN_OK: code = FindEither(PROMPT_OK, PROMPT_YES); break;
     case FN_CANCEL: code = FindEither(PROMPT_CANCEL, PROMPT_NO); break;
     case FN_ACTIVATE_KEY: {
@@ -130,7 +130,7 @@ int PlaybackInput() {
         StopPlayback();
         return -1;
     }
-    language::PlayPosition = static_cast<int32_t>(next - base);
+    language::msgParser.PlayPosition = static_cast<int32_t>(next - base);
     if (*next == 0) StopPlayback();
     return code;
 }
@@ -148,7 +148,7 @@ void RunStep(bool hid, int keep_editor_hidden) {
         code = g_press_next;
         g_press_next = -1;
         have = true;
-    } else if (language::PlayingMessage) {
+    } else if (language::msgParser.PlayingMessage) {
         code = PlaybackInput();
         have = code >= 0;
     }
@@ -367,7 +367,7 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
     if (!clear_grid) memcpy(cells.data(), MenuCellMap, MENU_CELLS);
     // The table becomes the running menu.
     MenuSetCurrent(table, count);
-    language::bQwertyShown = 0;
+    language::msgParser.bQwertyShown = 0;
     g_running = 1;
     {
         char line[128];

@@ -195,7 +195,7 @@ void MenuCancel(int action, int, const MenuItem*) {
 // ---------------------------------------------------------------- message boxes
 
 int message_box(int style, const char* str) {
-    const int32_t qwerty = language::bQwertyShown;
+    const int32_t qwerty = language::msgParser.bQwertyShown;
     char text[MAX_MSGBOX_LEN + 1];
     if (str && strlen(str) > static_cast<size_t>(MAX_MSGBOX_LEN))
         frame::AssertFailed("strlen(str) <= MAX_MSGBOX_LEN", __FILE__, __LINE__);
@@ -266,7 +266,7 @@ int message_box(int style, const char* str) {
     access_methods::LedStateSave();
     ScreenAreaRestore(under, panel.x, panel.y);
     if (!ProgressActive.load()) MenuMessageSuppressed = 0;
-    language::bQwertyShown = qwerty;
+    language::msgParser.bQwertyShown = qwerty;
     access_methods::ScanRestart();
     frame::InputFlush();
     access_methods::LedStateRestore();

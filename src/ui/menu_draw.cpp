@@ -307,7 +307,7 @@ void MenuDrawAll(int clear) {
 }
 
 void MenuRedraw() {
-    language::bQwertyShown = 0;
+    language::msgParser.bQwertyShown = 0;
     access_methods::LedStateSave();
     MenuDrawAll(1);
     frame::InputFlush();

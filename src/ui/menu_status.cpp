@@ -54,7 +54,7 @@ void StatusKeysClear() {
     if (KeyShownPressed()) ClearKeyPressed(frame::KeyHit{});
     // The keys covered the status panel (its labels and the clock among them): the panel is
     // drawn again where they stood, unless the prediction list holds the strip.
-    if (!language::bPredListShown) DrawStatusPanel();
+    if (!language::wpDisplay.bPredListShown) DrawStatusPanel();
     RedrawStatusArea();
 }
 

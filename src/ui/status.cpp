@@ -61,7 +61,7 @@ std::atomic<uint32_t> blink_state{0};
 
 void RedrawStatusArea() {
     if (bStatusKeysShown || access_methods::bPointerCursor) return;
-    if (!language::bPredListShown) {
+    if (!language::wpDisplay.bPredListShown) {
         bStatusAreaDrawn = 1;
         if (bTopStripCovered) language::WpHideArea();
         DrawVolumeGauge();
@@ -138,7 +138,7 @@ void ClearGauge(int top) { FillRectColor(GAUGE_FIELD_LEFT, top, GAUGE_FIELD_RIGH
 void DrawBar(int bar, int top, uint32_t colour) { FillRectColor(BarLeft(bar), top, BarLeft(bar) + 2, top + 5, colour); }
 
 void DrawLevelGauge(int top, int value, bool in_range, const char* check) {
-    if (language::bPredListShown) return;
+    if (language::wpDisplay.bPredListShown) return;
     if (bTopStripCovered) language::WpHideArea();
     ClearGauge(top);
     if (!in_range) frame::AssertFailed(check, __FILE__, __LINE__);
@@ -159,7 +159,7 @@ void DrawEarVolumeGauge() {
 }
 
 void DrawBatteryGauge() {
-    if (language::bPredListShown || bSoftKeyPadShown || !bStatusAreaDrawn || apps::bDiagRunning) return;
+    if (language::wpDisplay.bPredListShown || bSoftKeyPadShown || !bStatusAreaDrawn || apps::bDiagRunning) return;
     int valid = 0;
     const int percent = frame::BatteryPercent(&valid);
     const bool external = frame::ExternalPowerPresent() != 0;
@@ -277,7 +277,7 @@ void DrawClockText(const char* text) {
 }
 
 void DrawClock() {
-    if (language::bPredListShown) return;
+    if (language::wpDisplay.bPredListShown) return;
     char text[32];
     language::FormatLocalTime(0, text, sizeof text);
     DrawClockText(text);
@@ -446,7 +446,7 @@ void DrawSequenceBar(const uint8_t* icons, int count, int full) {
     if (full || SeqBarRedrawRequest) {
         SeqBarRedrawRequest = 0;
         if (full) std::fill(std::begin(slot_icon), std::end(slot_icon), SEQ_SLOT_EMPTY);
-        if (language::bPredListShown)
+        if (language::wpDisplay.bPredListShown)
             FillRectColor(13, SEQ_TOP, 665, SEQ_BOTTOM, WHITE);
         else
             FillRectColor(4, SEQ_TOP, 384, SEQ_BOTTOM, WHITE);

@@ -380,7 +380,7 @@ int SaveAllData(int force, int withProgress, int noRavuRebuild, int forceRavuReb
 
 int SaveAllDataNow(int force, int withProgress, int noRavuRebuild, int forceRavuRebuild) {
     // A changed prediction dictionary is written with the rest.
-    if (language::WpDirty) DbDirty[DIRTY_PREDICTION] = true;
+    if (language::wpDict.WpDirty) DbDirty[DIRTY_PREDICTION] = true;
     // What is to be written, as it stands when the save begins.
     bool was[DIRTY_FLAGS];
     for (int f = 0; f < DIRTY_FLAGS; ++f) was[f] = DbDirty[f];

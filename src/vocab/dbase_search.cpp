@@ -313,7 +313,7 @@ int MessageWordAndLinks(const char* message, char* word, MessageLinks* links) {
     for (const uint8_t* p = reinterpret_cast<const uint8_t*>(message); *p;) {
         const uint8_t* next =
             reinterpret_cast<const uint8_t*>(language::GetNextElement(reinterpret_cast<const char*>(p)));
-        const uint8_t code = language::CurrentCode;
+        const uint8_t code = language::msgParser.CurrentCode;
         if (code != 0) {
             const bool in_speech = reading == Reading::SkipSpeech;
             if (reading == Reading::SkipSpeech) {
@@ -327,16 +327,16 @@ int MessageWordAndLinks(const char* message, char* word, MessageLinks* links) {
             }
             if (links && !in_speech) {
                 if (code == FN_SET_ACTIVITY) {
-                    links->activity = FindActivityByName(language::ElementParam);
+                    links->activity = FindActivityByName(language::msgParser.ElementParam);
                 } else if (code == FN_SET_PAGE || code == FN_SET_PAGE_TEMPORARY || code == FN_SET_PAGELET ||
                            code == FN_SET_PAGELET_TEMPORARY) {
-                    links->page = FindPageByName(language::ElementParam);
+                    links->page = FindPageByName(language::msgParser.ElementParam);
                 } else if (code == FN_CHOOSE_ACTIVITY) {
                     links->choosesActivity = true;
                 }
             }
-        } else if (reading == Reading::Word && language::CurrentChar != 0) {
-            const uint8_t c = language::CurrentChar;
+        } else if (reading == Reading::Word && language::msgParser.CurrentChar != 0) {
+            const uint8_t c = language::msgParser.CurrentChar;
             if (c == '[') break;
             const bool letter = IsWordCharacter(c);
             if (n < WORD_MAX) {

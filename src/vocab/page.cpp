@@ -318,7 +318,7 @@ namespace {
 }  // namespace
 
 void ShowPageTitle(int p) {
-    if (!language::bPredListShown) {
+    if (!language::wpDisplay.bPredListShown) {
         ui::FillRectColor(4, 73, 384, 134, ui::WHITE);
         const char* name = p >= 0 && p < MAX_PAGES ? PageNames[p] : "";
         if (strncmp(name, "ZZ!", 3) != 0 || ui::bSqpMode) {

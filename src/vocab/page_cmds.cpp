@@ -420,7 +420,7 @@ void SwapPageKeysCmd() {
     if (page > 0) {
         const bool editor_shown = ui::EditorIsVisible();
         if (editor_shown) ui::EditorHide();
-        language::bQwertyShown = 0;
+        language::msgParser.bQwertyShown = 0;
         SwapPageKeysScreen(page, nullptr);
         if (editor_shown) ui::EditorShow();
     }

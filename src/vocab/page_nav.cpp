@@ -60,7 +60,7 @@ void QwertyPath(int quiet) {
     PrevPage = frame::IconSequenceMode() ? 0 : int32_t(status.CrntPage);
     frame::IntSettingSet(frame::status.SpCom, 0);
     frame::IntSettingSet(frame::status.CrntPage, SPELL_PAGE);
-    language::bQwertyShown = 1;
+    language::msgParser.bQwertyShown = 1;
     if (!quiet)
         ui::DrawKeyboardPanel();
     else
@@ -171,7 +171,7 @@ void GoToPage(int page, int quiet) {
         QwertyPath(quiet);
         return;
     }
-    language::bQwertyShown = 0;
+    language::msgParser.bQwertyShown = 0;
     if (page == SPELL_PAGE) page = SpellingPage();
     if (page != status.CrntPage) PrevPage = status.CrntPage;
 
@@ -216,7 +216,7 @@ void GoToPage(int page, int quiet) {
 
 void ShowTempPage(int page, int returnAfterUse) {
     ResetPageReturn();
-    if (page == -1 || language::bQwertyShown || frame::IconSequenceMode()) {
+    if (page == -1 || language::msgParser.bQwertyShown || frame::IconSequenceMode()) {
         frame::Rasp();
         return;
     }
@@ -427,7 +427,7 @@ void RedrawKeys(int force) {
         access_methods::LedStateRestore();
         return;
     }
-    if (language::bQwertyShown) {
+    if (language::msgParser.bQwertyShown) {
         ui::DrawKeyboardPanel();
         return;
     }

@@ -108,12 +108,12 @@ void DrawSeqKeys(int force, int noBlanking, int noMasking, int predictionMode, p
     uint8_t prefix[language::SEQ_MAX_ICONS + 1] = {};
     int prefix_len = 0;
     bool first_icon_view = false;
-    const int seq_len = language::SeqLength < 0                          ? 0
-                        : language::SeqLength > language::SEQ_MAX_ICONS ? language::SEQ_MAX_ICONS
-                                                                         : language::SeqLength;
-    const int state = language::SeqState;
+    const int seq_len = language::seqState.SeqLength < 0                          ? 0
+                        : language::seqState.SeqLength > language::SEQ_MAX_ICONS ? language::SEQ_MAX_ICONS
+                                                                         : language::seqState.SeqLength;
+    const int state = language::seqState.SeqState;
     if (seq_len > 0 && (force || state == language::SEQ_PREFIX || state == language::SEQ_COMPLETE_PREFIX)) {
-        memcpy(prefix, language::SeqBuffer, seq_len);
+        memcpy(prefix, language::seqState.SeqBuffer, seq_len);
         prefix_len = seq_len;
         DbFindFirst(prefix, prefix_len, &table, 1);
         // The spelling area's records of the sequence only add the "can go on" flag.

@@ -98,8 +98,8 @@ int StoreSelectSequence(int mode, int preset) {
         if (!entered) return 0;
     }
     if (ui::MenuActive()) ui::MenuRedraw();
-    s.length = std::clamp(language::SeqLength, 0, DB_MAX_ICONS);
-    memcpy(s.key, language::SeqBuffer, static_cast<size_t>(s.length));
+    s.length = std::clamp(language::seqState.SeqLength, 0, DB_MAX_ICONS);
+    memcpy(s.key, language::seqState.SeqBuffer, static_cast<size_t>(s.length));
     if (s.length == 0) return 0;
     s.lookup = DbFindRecord(SEQ_AREA, s.key, s.length);
     bool prefix_stored = false;
@@ -427,8 +427,8 @@ int StoreBegin(int mode, const uint8_t* sequence, int length) {
     SaveScreenState(StoreShared.screen);
     if (!frame::BatteryOkForSave() || !ui::CheckVocSpace()) return 0;
     if (sequence && length > 0) {
-        language::SeqLength = std::min(length, DB_MAX_ICONS);
-        memcpy(language::SeqBuffer, sequence, static_cast<size_t>(language::SeqLength));
+        language::seqState.SeqLength = std::min(length, DB_MAX_ICONS);
+        memcpy(language::seqState.SeqBuffer, sequence, static_cast<size_t>(language::seqState.SeqLength));
     }
     if (!StoreSelectSequence(mode, sequence && length > 0)) return 0;
     frame::OutputWrite(1);

@@ -188,15 +188,14 @@ bool IsSkipTextCode(uint8_t c) {
 // Walks a message's elements calling fn(code, char) for each element that is not skipped.
 template <class Fn>
 void WalkMessageElements(const char* message, Fn&& fn) {
-    using language::CurrentChar;
-    using language::CurrentCode;
+    using language::msgParser;
     const language::ParserState saved = language::SaveParserState();
     enum class Skip { None, TextAndSame, ToTextMarker } skip = Skip::None;
     uint8_t skipCode = 0;
     for (const char* p = message; p && *p;) {
         const char* next = language::GetNextElement(p);
-        const uint8_t code = CurrentCode;
-        const uint8_t ch = CurrentChar;
+        const uint8_t code = msgParser.CurrentCode;
+        const uint8_t ch = msgParser.CurrentChar;
         bool examine = true;
         if (skip == Skip::ToTextMarker) {
             examine = false;
@@ -279,11 +278,11 @@ int MessageLinkTarget(const char* message, int* activity, int* page) {
     int a = -1, p = -1;
     WalkMessageElements(message, [&](uint8_t code, uint8_t) {
         if (code == FN_SET_ACTIVITY && a < 0) {
-            a = vocab::FindActivityByName(language::ElementParam);
+            a = vocab::FindActivityByName(language::msgParser.ElementParam);
         } else if ((code == FN_SET_PAGE || code == FN_SET_PAGE_TEMPORARY || code == FN_SET_PAGELET ||
                     code == FN_SET_PAGELET_TEMPORARY) &&
                    p < 0) {
-            p = vocab::FindPageByName(language::ElementParam);
+            p = vocab::FindPageByName(language::msgParser.ElementParam);
         }
     });
     if (activity) *activity = a;

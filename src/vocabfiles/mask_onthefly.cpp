@@ -132,7 +132,7 @@ void SetActKeyEntryMasked(int activity, int frameNo, int key, const char* word, 
     SetFirstEntryMasked(masked, [&](const SeqRecord& e) {
         return (e.path[0] >= RZ_ACT_KEY || e.len >= 5) && strcmp(e.text, word) == 0 && EndsWithStep(e, step);
     });
-    if (vocab::TempActivity >= 0 && language::SeqLength > 0) UpdateIconShading(language::SeqBuffer, language::SeqLength, masked);
+    if (vocab::TempActivity >= 0 && language::seqState.SeqLength > 0) UpdateIconShading(language::seqState.SeqBuffer, language::seqState.SeqLength, masked);
 }
 
 void SetSeqEntryMaskedByPath(const uint8_t* path, int length, const char* text, int masked) {
@@ -154,12 +154,12 @@ void SetIconEntryMasked(const uint8_t* icons, int count, const char* word, int m
 }  // namespace
 
 int ToggleDynamicPhraseEntry(const char* message, int activity, int frameNo, int key, int masked) {
-    const int n = language::SeqLength;
+    const int n = language::seqState.SeqLength;
     if (n <= 0 || n > language::SEQ_MAX_ICONS || !frame::status.CoreDynamicPhrases || activity < 0) return 0;
     char keyWord[RZ_MAX_WORD + 1] = {};
     if (!ExtractMessageWord(message ? message : "", keyWord, nullptr, nullptr) || !keyWord[0]) return 0;
     char* seqMessage = nullptr;
-    const int r = vocab::DbReadRecord(vocab::SEQ_AREA, language::SeqBuffer, n, {.message = &seqMessage});
+    const int r = vocab::DbReadRecord(vocab::SEQ_AREA, language::seqState.SeqBuffer, n, {.message = &seqMessage});
     char seqWord[RZ_MAX_WORD + 1] = {};
     const bool spoken = r >= 0 && ExtractMessageWord(seqMessage ? seqMessage : "", seqWord, nullptr, nullptr) && seqWord[0];
     if (seqMessage) frame::BufFree(&seqMessage);
@@ -169,7 +169,7 @@ int ToggleDynamicPhraseEntry(const char* message, int activity, int frameNo, int
     char text[2 * RZ_MAX_WORD + 2];
     snprintf(text, sizeof text, "%s %s", seqWord, keyWord);
     uint8_t path[language::SEQ_MAX_ICONS + 4];
-    for (int i = 0; i < n; ++i) path[i] = static_cast<uint8_t>(language::SeqBuffer[i] + 1);
+    for (int i = 0; i < n; ++i) path[i] = static_cast<uint8_t>(language::seqState.SeqBuffer[i] + 1);
     path[n] = static_cast<uint8_t>(RZ_ACT_KEY + frameNo);
     path[n + 1] = static_cast<uint8_t>((activity & 63) + 1);
     path[n + 2] = static_cast<uint8_t>((activity >> 6) + 1);
@@ -254,7 +254,7 @@ int ToggleRecord(int area, const uint8_t* key, int keyLen, const uint8_t* path, 
 }
 
 void UpdateCurrentShading(int masked) {
-    if (language::SeqLength > 0) UpdateIconShading(language::SeqBuffer, language::SeqLength, masked);
+    if (language::seqState.SeqLength > 0) UpdateIconShading(language::seqState.SeqBuffer, language::seqState.SeqLength, masked);
 }
 
 void TogglePageKey(int location) {
@@ -317,12 +317,12 @@ void ToggleContentKey(int slot) {
 
 void FollowDynamicActivity() {
     // The spelling-area record keyed '0' and the icons names the activity they open.
-    const int n = language::SeqLength;
+    const int n = language::seqState.SeqLength;
     int activity = -1;
     if (n > 0 && n <= language::SEQ_MAX_ICONS) {
         uint8_t key[language::SEQ_MAX_ICONS + 1];
         key[0] = '0';
-        memcpy(key + 1, language::SeqBuffer, static_cast<size_t>(n));
+        memcpy(key + 1, language::seqState.SeqBuffer, static_cast<size_t>(n));
         char* message = nullptr;
         const int r = vocab::DbReadRecord(vocab::SPELL_AREA, key, n + 1, {.message = &message});
         if (r >= 2 && message)
@@ -346,12 +346,12 @@ namespace {
 
 void ToggleIconKey(int slot) {
     const int icon = vocab::KeyGrid[slot].Icon;
-    if (language::SeqLength >= language::SEQ_MAX_ICONS) {
+    if (language::seqState.SeqLength >= language::SEQ_MAX_ICONS) {
         FollowDynamicActivity();
         return;
     }
     // The first icon of a sequence goes where the mask status line is shown.
-    if (language::SeqLength == 0) ClearMaskStatus();
+    if (language::seqState.SeqLength == 0) ClearMaskStatus();
     const char* contents = vocab::KeyGrid[slot].Contents;
     if (contents && contents[0]) {
         ToggleContentKey(slot);
@@ -362,19 +362,19 @@ void ToggleIconKey(int slot) {
     int length = 0;
     const int state = language::SeqIconPress(icon, slot, &message, &length, false);
     if (message) frame::BufFree(&message);
-    const int n = language::SeqLength;
+    const int n = language::seqState.SeqLength;
     if ((state == language::SEQ_COMPLETE || state == language::SEQ_COMPLETE_PREFIX) &&
-        !HasUnmaskedExtension(language::SeqBuffer, n)) {
+        !HasUnmaskedExtension(language::seqState.SeqBuffer, n)) {
         uint8_t path[language::SEQ_MAX_ICONS];
-        for (int i = 0; i < n; ++i) path[i] = static_cast<uint8_t>(language::SeqBuffer[i] + 1);
+        for (int i = 0; i < n; ++i) path[i] = static_cast<uint8_t>(language::seqState.SeqBuffer[i] + 1);
         char word[RZ_MAX_WORD + 1];
         bool markWay = false;
-        const int masked = ToggleRecord(vocab::SEQ_AREA, language::SeqBuffer, n, path, n, true, word, &markWay);
+        const int masked = ToggleRecord(vocab::SEQ_AREA, language::seqState.SeqBuffer, n, path, n, true, word, &markWay);
         if (masked >= 0) {
             if (markWay && word[0])
-                SetIconEntryMasked(language::SeqBuffer, n, word, masked);
+                SetIconEntryMasked(language::seqState.SeqBuffer, n, word, masked);
             else
-                UpdateIconShading(language::SeqBuffer, n, masked);
+                UpdateIconShading(language::seqState.SeqBuffer, n, masked);
         }
     }
     vocab::DrawSeqKeys(1);
@@ -551,7 +551,7 @@ bool NavigateKey(int slot) {
         }
         return true;
     }
-    if (MessageHasBackFunction(message) && IconMode() && language::SeqLength > 0) {
+    if (MessageHasBackFunction(message) && IconMode() && language::seqState.SeqLength > 0) {
         language::SeqDeleteLast();
         plat::trace("mask", "navigate delete icon");
         vocab::DrawSeqKeys(1);

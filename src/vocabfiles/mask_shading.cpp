@@ -59,22 +59,22 @@ namespace {
 // The current icon sequence, set for a question and put back afterwards.
 class SequenceSwap {
 public:
-    SequenceSwap(const uint8_t* icons, int count) : length_(language::SeqLength) {
-        memcpy(saved_, language::SeqBuffer, sizeof saved_);
+    SequenceSwap(const uint8_t* icons, int count) : length_(language::seqState.SeqLength) {
+        memcpy(saved_, language::seqState.SeqBuffer, sizeof saved_);
         if (count < 0) count = 0;
         if (count > language::SEQ_MAX_ICONS) count = language::SEQ_MAX_ICONS;
-        if (count > 0) memcpy(language::SeqBuffer, icons, static_cast<size_t>(count));
-        language::SeqLength = count;
+        if (count > 0) memcpy(language::seqState.SeqBuffer, icons, static_cast<size_t>(count));
+        language::seqState.SeqLength = count;
     }
     ~SequenceSwap() {
-        memcpy(language::SeqBuffer, saved_, sizeof saved_);
-        language::SeqLength = length_;
+        memcpy(language::seqState.SeqBuffer, saved_, sizeof saved_);
+        language::seqState.SeqLength = length_;
     }
     SequenceSwap(const SequenceSwap&) = delete;
     SequenceSwap& operator=(const SequenceSwap&) = delete;
 
 private:
-    uint8_t saved_[sizeof language::SeqBuffer];
+    uint8_t saved_[sizeof language::seqState.SeqBuffer];
     int length_;
 };
 
@@ -104,10 +104,10 @@ int IconSequenceMasked(int icon) {
         const char* contents = vocab::KeyGrid[slot].Contents;
         if (contents && contents[0]) return vocab::KeyGrid[slot].bMasked ? 1 : 0;
     }
-    const int current = language::SeqLength < 0 ? 0 : language::SeqLength;
+    const int current = language::seqState.SeqLength < 0 ? 0 : language::seqState.SeqLength;
     if (current >= language::SEQ_MAX_ICONS) return 0;
     uint8_t candidate[language::SEQ_MAX_ICONS + 1];
-    memcpy(candidate, language::SeqBuffer, static_cast<size_t>(current));
+    memcpy(candidate, language::seqState.SeqBuffer, static_cast<size_t>(current));
     candidate[current] = static_cast<uint8_t>(icon);
     const int n = current + 1;
     if (status.VocMaskSeqLimit && n >= 3) return 1;

@@ -120,7 +120,7 @@ int RavuShowWord(const char* word) {
         g_popup.next = 0;
         g_popup.step = 0;
         g_popup.remaining = frame::status.NumRavuOnFlySeqs;
-        const bool wide = language::bPredListShown.load() != 0 && frame::status.CrntPage != POPUP_SPELL_PAGE;
+        const bool wide = language::wpDisplay.bPredListShown.load() != 0 && frame::status.CrntPage != POPUP_SPELL_PAGE;
         g_popup.width = wide ? POPUP_WIDE : POPUP_NARROW;
         ui::ScreenAreaSave(g_popup.saved, POPUP_X, POPUP_Y, g_popup.width, POPUP_HEIGHT);
         g_popup.shown = true;

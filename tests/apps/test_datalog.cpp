@@ -385,8 +385,8 @@ protected:
         frame::GlobalSettingSet(frame::Globals.DataLogging, 0, 0);
         memset(vocab::PageNames, 0, sizeof vocab::PageNames);
         frame::SettingsReset(frame::status);
-        language::PlayingMessage = nullptr;
-        language::PlayPosition = 0;
+        language::msgParser.PlayingMessage = nullptr;
+        language::msgParser.PlayPosition = 0;
         DataLogFile::TearDown();
     }
     // The entries logged, without their times.
@@ -469,12 +469,12 @@ TEST_F(DataLogCallers, TheLogTextElementTakesItsTextOutOfTheMessage) {
         apps::DataLogClear(1);
         frame::GlobalSettingSet(frame::Globals.DataLogging, c.logging ? 1 : 0, 0);
         std::string playing = c.message;
-        language::PlayingMessage = playing.data();
-        language::PlayPosition = c.from;
+        language::msgParser.PlayingMessage = playing.data();
+        language::msgParser.PlayPosition = c.from;
         apps::DataLogSpokenText();
         const std::vector<std::string> want = c.logged ? std::vector<std::string>{c.logged} : std::vector<std::string>{};
         EXPECT_EQ(Entries(), want) << c.message;
-        EXPECT_EQ(language::PlayPosition, c.position) << c.message;
+        EXPECT_EQ(language::msgParser.PlayPosition, c.position) << c.message;
     }
 }
 

@@ -80,7 +80,7 @@ protected:
     static void Enter(const Icons& icons) {
         SeqReset(0, 1, 0);
         for (uint8_t icon : icons) SeqIconPress(icon, KeyOf(icon), nullptr, nullptr, false);
-        ASSERT_EQ(SeqLength, static_cast<int>(icons.size()));
+        ASSERT_EQ(seqState.SeqLength, static_cast<int>(icons.size()));
     }
     // Runs f on the logic thread and returns the message boxes it showed.
     std::string Boxes(const std::function<void()>& f) {
@@ -322,7 +322,7 @@ TEST_F(KeyClipboardTest, CuttingALinkedSequenceOffersToUnlinkIt) {
     ASSERT_EQ(vocab::DbReplaceRecord(vocab::SPELL_AREA, link_key, 3,
                                      {.message = link.data(), .messageLen = static_cast<int>(link.size())}),
               vocab::DB_OK);
-    SeqLength = 5;
+    seqState.SeqLength = 5;
     plat::msgbox_script_answer(plat::IDNO);
     std::string boxes = Boxes([] {
         const uint8_t two[2] = {1, 2};
@@ -334,7 +334,7 @@ TEST_F(KeyClipboardTest, CuttingALinkedSequenceOffersToUnlinkIt) {
         UnlinkDynamicActivity(five, 5);
     });
     EXPECT_EQ(boxes, "");
-    SeqLength = 0;
+    seqState.SeqLength = 0;
 }
 
 // A key that links a page of another user area tells so when it is pasted.

@@ -101,10 +101,10 @@ TEST_F(Plural, RefusalsLeaveTheTextAsItWas) {
 TEST_F(Plural, TheComputerGetsTheChange) {
     frame::IntSettingSet(frame::status.Output, 1);
     frame::IntSettingSet(frame::status.DelayedOutput, 0);
-    language::bOutputOn = 1;
+    language::outMarkers.bOutputOn = 1;
     const std::string trace = Traced([] { EXPECT_EQ(Apply("lady |"), "ladies |"); }, {"output host"});
     EXPECT_EQ(trace, "output host \"\\x1BBACKSPACE.\\x1BBACKSPACE.ies \"\n");
-    language::bOutputOn = 0;
+    language::outMarkers.bOutputOn = 0;
     EXPECT_EQ(Traced([] { Apply("dog"); }, {"output host"}), "");
     frame::IntSettingSet(frame::status.Output, 0);
 }

@@ -183,11 +183,11 @@ TEST_F(Speaking, SwitchingSpeechAndItsLamp) {
         SCOPED_TRACE(c.what);
         frame::IntSettingSet(frame::status.SpeechOn, c.speech_on);
         ui::UpdateSpeechLamp();
-        language::MarkSpeech = -1;
+        language::outMarkers.MarkSpeech = -1;
         ui::bShiftOnce = c.shift;
         const std::string trace = Traced(c.call);
         EXPECT_EQ(static_cast<int>(frame::status.SpeechOn), c.setting_after);
-        EXPECT_EQ(language::MarkSpeech, c.mark_after);
+        EXPECT_EQ(language::outMarkers.MarkSpeech, c.mark_after);
         EXPECT_EQ(ui::bShiftOnce, 0);
         EXPECT_EQ(trace.find("speech stop") != std::string::npos, c.stopped) << trace;
         EXPECT_EQ(Px(lamp_x, lamp_y), C(c.setting_after ? ui::LAMP_ON : ui::LAMP_OFF));

@@ -76,7 +76,7 @@ protected:
         frame::InputQueue = frame::InputQueueState{{}, 0, 0, -1, 0, {}, 0};
         frame::InputMailbox = 0;
         // A text entry of an earlier test may have left the on-screen keyboard shown.
-        language::bQwertyShown = 0;
+        language::msgParser.bQwertyShown = 0;
         ui::MenuEnd();
         ui::EditorShow();
         ui::MenuSetCurrent(nullptr, 0);

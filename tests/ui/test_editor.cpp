@@ -271,8 +271,8 @@ TEST_F(EditorModel, AddedTextSetsThePredictionFlagsAndRespectsALockedNotebook) {
     } cases[] = {{"word", 0}, {"word ", 1}, {"end.", 1}, {"it'", 0}, {"re-", 0}, {"x\r", 1}};
     for (const Case& c : cases) {
         ui::EditorAddText(ed, c.text);
-        EXPECT_EQ(language::bWordEnded, c.ended) << c.text;
-        EXPECT_EQ(language::bTextAdded, 1);
+        EXPECT_EQ(language::wpState.bWordEnded, c.ended) << c.text;
+        EXPECT_EQ(language::wpState.bTextAdded, 1);
     }
     Put(ed, "", 0);
     frame::IntSettingSet(frame::status.Language, 2);

@@ -287,11 +287,11 @@ TEST_F(MessageText, EveryNamedArgumentSurvivesTheRoundTripInEveryLanguage) {
 
 TEST_F(MessageText, ExpandingKeepsTheElementBeingPlayed) {
     language::GetNextElement("\xA4\x8C(Home)");
-    language::ElementArgs[0] = 7;
+    language::msgParser.ElementArgs[0] = 7;
     Expand("\xA6\xBD\x01\x02\xA4\x8D(Other)x");
-    EXPECT_EQ(language::CurrentCode, 140);
-    EXPECT_STREQ(language::ElementParam, "Home");
-    EXPECT_EQ(language::ElementArgs[0], 7);
+    EXPECT_EQ(language::msgParser.CurrentCode, 140);
+    EXPECT_STREQ(language::msgParser.ElementParam, "Home");
+    EXPECT_EQ(language::msgParser.ElementArgs[0], 7);
 }
 
 TEST_F(MessageText, SmallBuffersAreNeverOverrun) {

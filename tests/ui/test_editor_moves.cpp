@@ -316,9 +316,9 @@ TEST_F(EditorMoves, SelectModeMovesAndTheCopyPasteKeys) {
     run(FN_HOME);
     EXPECT_EQ(ui::workspace->m_iCaretLoc, 0);
     EXPECT_EQ(ui::bSecondModifier, 0);
-    language::bTextAdded = 0;
+    language::wpState.bTextAdded = 0;
     run(FN_CURSOR_RIGHT);
-    EXPECT_EQ(language::bTextAdded, 1) << "a moved caret tells prediction";
+    EXPECT_EQ(language::wpState.bTextAdded, 1) << "a moved caret tells prediction";
 }
 
 // EDIT-MODE cycles the unit and names it; the second-function flag goes back to characters.

@@ -164,9 +164,9 @@ TEST_F(MenuTest, StoredMessagePlaybackPressesButtons) {
         SCOPED_TRACE(testing::PrintToString(c.message));
         g_calls.clear();
         g_exit_prompt = 0;
-        language::PlayingMessage = static_cast<char*>(frame::BufAlloc(1, 64));
-        memcpy(language::PlayingMessage, c.message.data(), c.message.size());
-        language::PlayPosition = 0;
+        language::msgParser.PlayingMessage = static_cast<char*>(frame::BufAlloc(1, 64));
+        memcpy(language::msgParser.PlayingMessage, c.message.data(), c.message.size());
+        language::msgParser.PlayPosition = 0;
         auto buzzes = [this] {
             const std::string t = Trace();
             int n = 0;
@@ -179,14 +179,14 @@ TEST_F(MenuTest, StoredMessagePlaybackPressesButtons) {
         int records = 0;
         for (const Call& call : g_calls) records += call.action != ui::MENU_DRAW;
         EXPECT_EQ(records, c.record_calls);
-        EXPECT_EQ(language::PlayingMessage, nullptr) << "playback ended and gave its buffer back";
+        EXPECT_EQ(language::msgParser.PlayingMessage, nullptr) << "playback ended and gave its buffer back";
         EXPECT_EQ(buzzes() - buzz_before, c.buzz ? 1 : 0);
         if (!LogicDone()) {
             EXPECT_EQ(c.pressed, 0);
             Post(0);
         }
         ASSERT_TRUE(LogicDone());
-        if (language::PlayingMessage) frame::BufFree(&language::PlayingMessage);
+        if (language::msgParser.PlayingMessage) frame::BufFree(&language::msgParser.PlayingMessage);
     }
 }
 
@@ -207,9 +207,9 @@ TEST_F(MenuTest, StoredKeyPressesTouchTheMenuKeyOnEveryLayout) {
             frame::IntSettingSet(frame::status.Locations, locations);
             g_calls.clear();
             const std::vector<uint8_t> message = {0xA5, 88, 0x24, 0xA5, 88, 0x24, 0xA4, 45};
-            language::PlayingMessage = static_cast<char*>(frame::BufAlloc(1, 64));
-            memcpy(language::PlayingMessage, message.data(), message.size());
-            language::PlayPosition = 0;
+            language::msgParser.PlayingMessage = static_cast<char*>(frame::BufAlloc(1, 64));
+            memcpy(language::msgParser.PlayingMessage, message.data(), message.size());
+            language::msgParser.PlayPosition = 0;
             StartLogic([] { ui::MenuRun(&kTab, 2, 0, 0, 1, 0); });
             int presses = 0;
             for (const Call& call : g_calls)
@@ -219,7 +219,7 @@ TEST_F(MenuTest, StoredKeyPressesTouchTheMenuKeyOnEveryLayout) {
                 }
             EXPECT_EQ(presses, 2);
             EXPECT_TRUE(LogicDone()) << "the OK element after the key presses ended the menu";
-            if (language::PlayingMessage) frame::BufFree(&language::PlayingMessage);
+            if (language::msgParser.PlayingMessage) frame::BufFree(&language::msgParser.PlayingMessage);
         }
     }
 }

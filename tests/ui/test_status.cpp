@@ -74,7 +74,7 @@ protected:
         ui::SeqBarSuppress = 0;
         ui::bStatusKeysShown = 0;
         access_methods::bPointerCursor = 0;
-        language::bPredListShown = 0;
+        language::wpDisplay.bPredListShown = 0;
         ui::bSoftKeyPadShown = 0;
         apps::bDiagRunning = 0;
         apps::bDataLogRecording = 0;
@@ -207,7 +207,7 @@ TEST_F(StatusTest, TheStripIsNotDrawnUnderStatusKeysOrAPointerCursor) {
 TEST_F(StatusTest, WhileThePredictionListIsShownTheLampsAreDrawnButNotTheGauges) {
     test_support::FakePhone phone;
     comm::PhoneSetForTest(&phone, comm::PHONE_TYPE_MODEM);
-    language::bPredListShown = 1;
+    language::wpDisplay.bPredListShown = 1;
     frame::IntSettingSet(frame::status.Volume, 20);
     frame::IntSettingSet(frame::status.SpeechOn, 1);
     ui::FillRectColor(400, 70, 799, 139, 0x123456);
@@ -219,7 +219,7 @@ TEST_F(StatusTest, WhileThePredictionListIsShownTheLampsAreDrawnButNotTheGauges)
     EXPECT_EQ(ui::bStatusAreaDrawn.load(), 0);
     EXPECT_EQ(TraceCount("phone status 0x0000"), 0);
 
-    language::bPredListShown = 0;
+    language::wpDisplay.bPredListShown = 0;
     ui::RedrawStatusArea();
     EXPECT_EQ(Px(431, ui::VOLUME_GAUGE_TOP), C(ui::GAUGE_BAR_COLOR));
     EXPECT_EQ(TraceCount("phone status 0x0000"), 1) << "the phone's icons are redrawn";
@@ -301,7 +301,7 @@ TEST_F(StatusTest, TheBatteryGaugeWaitsForTheStripAndStaysAwayFromCoveredScreens
     ui::bSoftKeyPadShown = 1;
     EXPECT_FALSE(drawn());
     ui::bSoftKeyPadShown = 0;
-    language::bPredListShown = 1;
+    language::wpDisplay.bPredListShown = 1;
     EXPECT_FALSE(drawn());
 }
 
@@ -386,9 +386,9 @@ TEST_F(StatusTest, ThePanelRightAlignsItsLabelsBeforeTheLampsAndDrawsItsMarks) {
     EXPECT_EQ(Px(537, 74), C(ui::GRID_COLOR));
     // While the prediction list covers the strip the clock is not drawn.
     ui::FillRectColor(537, 74, 672, 91, 0x123456);
-    language::bPredListShown = 1;
+    language::wpDisplay.bPredListShown = 1;
     ui::DrawClock();
-    language::bPredListShown = 0;
+    language::wpDisplay.bPredListShown = 0;
     EXPECT_EQ(InkColumns(537, 74, 672, 91).first, -1);
     EXPECT_EQ(Px(600, 80), C(0x123456));
 

@@ -31,7 +31,7 @@ void ResetPageState() {
     ResetPageReturn();
     bPageHasScene = 0;
     memset(PageNames, 0, sizeof PageNames);
-    language::bQwertyShown = 0;
+    language::msgParser.bQwertyShown = 0;
     frame::TextEntryActive = 0;
 }
 
@@ -324,7 +324,7 @@ TEST_F(PageScreen, TheSpellingPageIsTheKeyboardWhenAskedOrMissing) {
     GoToPage(4, 1);
     frame::IntSettingSet(frame::status.QwertySpell, 1);
     GoToPage(SPELL_PAGE, 0);
-    EXPECT_EQ(language::bQwertyShown, 1);
+    EXPECT_EQ(language::msgParser.bQwertyShown, 1);
     EXPECT_EQ(int32_t(frame::status.CrntPage), 1);
     EXPECT_EQ(page_locations, 1) << "no page record read";
     EXPECT_EQ(PrevPage, 4);
@@ -332,13 +332,13 @@ TEST_F(PageScreen, TheSpellingPageIsTheKeyboardWhenAskedOrMissing) {
     frame::IntSettingSet(frame::status.QwertySpell, 0);
     frame::IntSettingSet(frame::status.SpellPage, 12);
     GoToPage(SPELL_PAGE, 0);
-    EXPECT_EQ(language::bQwertyShown, 0);
+    EXPECT_EQ(language::msgParser.bQwertyShown, 0);
     EXPECT_EQ(int32_t(frame::status.CrntPage), 12);
 
     frame::IntSettingSet(frame::status.SpellPage, 13);   // missing
     GoToPage(SPELL_PAGE, 0);
     EXPECT_EQ(int32_t(frame::status.QwertySpell), 1);
-    EXPECT_EQ(language::bQwertyShown, 1);
+    EXPECT_EQ(language::msgParser.bQwertyShown, 1);
     EXPECT_EQ(TraceCount("tone rasp"), 0);
 
     frame::TextEntryActive = 1;   // text entry takes the "Store" settings

@@ -337,13 +337,13 @@ protected:
         DbInitMemory(1);
         memset(PageNames, 0, sizeof PageNames);
         ui::bSqpMode = 0;
-        language::bQwertyShown = 1;
+        language::msgParser.bQwertyShown = 1;
         frame::TextEntryActive = 0;
     }
     void TearDown() override {
         MenuFixture::TearDown();
         memset(PageNames, 0, sizeof PageNames);
-        language::bQwertyShown = 0;
+        language::msgParser.bQwertyShown = 0;
         frame::TextEntryActive = 0;
     }
     static void Pages(int n) {

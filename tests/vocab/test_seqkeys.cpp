@@ -66,10 +66,10 @@ struct SeqKeys : DbFixture {
         DbFixture::TearDown();
     }
     static void Sequence(std::vector<uint8_t> icons, int state = language::SEQ_PREFIX) {
-        memset(language::SeqBuffer, 0, sizeof language::SeqBuffer);
-        if (!icons.empty()) memcpy(language::SeqBuffer, icons.data(), icons.size());
-        language::SeqLength = static_cast<int>(icons.size());
-        language::SeqState = icons.empty() ? language::SEQ_EMPTY : state;
+        memset(language::seqState.SeqBuffer, 0, sizeof language::seqState.SeqBuffer);
+        if (!icons.empty()) memcpy(language::seqState.SeqBuffer, icons.data(), icons.size());
+        language::seqState.SeqLength = static_cast<int>(icons.size());
+        language::seqState.SeqState = icons.empty() ? language::SEQ_EMPTY : state;
     }
     static int Slot(int icon) { return icon / 9 * 16 + icon % 9; }
     // The record last drawn on the key carrying the icon.

@@ -36,13 +36,13 @@ protected:
         // The English screen texts and function names.
         ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_GERMAN);
         ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
-        language::bQwertyShown = 1;
+        language::msgParser.bQwertyShown = 1;
         language::StopPlaying();
         frame::TextEntryActive = 0;
     }
     void TearDown() override {
         MenuFixture::TearDown();
-        language::bQwertyShown = 0;
+        language::msgParser.bQwertyShown = 0;
         language::StopPlaying();
         frame::TextEntryActive = 0;
     }
@@ -181,7 +181,7 @@ TEST_F(TextEntry, MarkedFunctionsBecomeElementsUnlessKeptMarked) {
 // The screen state: back to the recorded page in the same mode (page 3 for a page outside 3 to
 // 3999), or by mode when it changed (page 3 for one outside 1 to 3999).
 TEST_F(TextEntry, RestoringTheScreenStateGoesBackToAPageThatCanBeShown) {
-    language::bQwertyShown = 0;
+    language::msgParser.bQwertyShown = 0;
     vocab::DbInitMemory(1);
     ASSERT_TRUE(vocab::CreatePageHeader(vocab::TOOLBOX_PAGE, 1, "Toolbox", nullptr));
     ASSERT_TRUE(vocab::CreatePageHeader(2, 1, "Two", nullptr));

@@ -44,11 +44,11 @@ struct OnTheFly : vtest::DbFixture {
         for (int k = 0; k < vocab::KeysPerRow(); ++k) vocab::KeyContentsSet(k, "\xA4*");
         frame::IntSettingSet(frame::status.VocabMasking, 1);
         FreeSequenceLists();
-        language::SeqLength = 0;
+        language::seqState.SeqLength = 0;
     }
     void TearDown() override {
         FreeSequenceLists();
-        language::SeqLength = 0;
+        language::seqState.SeqLength = 0;
         vocab::TempActivity = -1;
         vocab::ActChoiceStart = -1;
         for (int k = 0; k < vocab::KeysPerRow(); ++k) vocab::KeyContentsSet(k, "");
@@ -235,12 +235,12 @@ TEST_F(OnTheFly, TheDynamicActivityOfTheIconsBecomesTheTemporaryOne) {
     // Area-2 record '0' + icon 5: the activity, low six bits and the rest, each plus one.
     const std::string code = {static_cast<char>((70 & 63) + 1), static_cast<char>((70 >> 6) + 1)};
     ASSERT_EQ(vtest::Put(vocab::SPELL_AREA, {'0', 5}, code), 1);
-    language::SeqBuffer[0] = 5;
-    language::SeqLength = 1;
+    language::seqState.SeqBuffer[0] = 5;
+    language::seqState.SeqLength = 1;
     FollowDynamicActivity();
     EXPECT_EQ(vocab::TempActivity, 70);
     EXPECT_EQ(int(frame::status.GetActivity), 0);
-    language::SeqBuffer[0] = 6;
+    language::seqState.SeqBuffer[0] = 6;
     FollowDynamicActivity();
     EXPECT_EQ(vocab::TempActivity, -1);
     EXPECT_EQ(int(frame::status.GetActivity), 1);
@@ -267,7 +267,7 @@ TEST_F(OnTheFly, APhraseOfTheIconsAndADynamicKeyIsMaskedThroughItsEntry) {
     snprintf(phrase->text, sizeof phrase->text, "big dog");
     phrase->masked = 0;
     frame::IntSettingSet(frame::status.CoreDynamicPhrases, 1);
-    language::SeqBuffer[0] = 3;
+    language::seqState.SeqBuffer[0] = 3;
     const struct {
         const char* what;
         int icons, dynamicPhrases;
@@ -282,13 +282,13 @@ TEST_F(OnTheFly, APhraseOfTheIconsAndADynamicKeyIsMaskedThroughItsEntry) {
         {"the phrase", 1, 1, "dog", 3, 1},
     };
     for (const auto& c : cases) {
-        language::SeqLength = c.icons;
-        language::SeqBuffer[0] = c.icon;
+        language::seqState.SeqLength = c.icons;
+        language::seqState.SeqBuffer[0] = c.icon;
         frame::IntSettingSet(frame::status.CoreDynamicPhrases, c.dynamicPhrases);
         EXPECT_EQ(ToggleDynamicPhraseEntry(c.message, 9, 0, 2, 1), c.want) << c.what;
     }
     EXPECT_EQ(phrase->masked, 1);
-    language::SeqBuffer[0] = 3;
+    language::seqState.SeqBuffer[0] = 3;
     EXPECT_EQ(ToggleDynamicPhraseEntry("dog", 9, 0, 2, 0), 1);
     EXPECT_EQ(phrase->masked, 0);
 }

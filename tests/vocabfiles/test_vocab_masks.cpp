@@ -239,15 +239,15 @@ TEST_F(MaskTest, IconShading) {
     // With the sequence limit every third icon is shaded.
     frame::IntSettingSet(frame::status.VocMaskSeqLimit, 1);
     const uint8_t two[2] = {4, 5};
-    memcpy(language::SeqBuffer, two, 2);
-    language::SeqLength = 2;
+    memcpy(language::seqState.SeqBuffer, two, 2);
+    language::seqState.SeqLength = 2;
     EXPECT_EQ(IconSequenceMasked(6), 1);
     frame::IntSettingSet(frame::status.VocMaskSeqLimit, 0);
     EXPECT_EQ(IconSequenceMasked(6), 0);
     // Five icons pressed: nothing is shaded.
-    language::SeqLength = 5;
+    language::seqState.SeqLength = 5;
     EXPECT_EQ(IconSequenceMasked(9), 0);
-    language::SeqLength = 0;
+    language::seqState.SeqLength = 0;
 }
 
 }  // namespace
