@@ -401,8 +401,8 @@ void DataLogPageChange(int page) {
     if (!LogIsOn() || export_way_back) return;
     if (page == vocab::TOOLBOX_PAGE || current == vocab::TOOLBOX_PAGE || page == current) return;
     if (page < 0 || page >= vocab::MAX_PAGES || current < 0 || current >= vocab::MAX_PAGES) return;
-    const char* from = vocab::PageNames[current];
-    const char* to = vocab::PageNames[page];
+    const char* from = vocab::pageState.PageNames[current];
+    const char* to = vocab::pageState.PageNames[page];
     if (!from[0] && !to[0]) return;
     char line[200];
     snprintf(line, sizeof line, ui::PromptText(ui::PROMPT_PAGE_TRANSITION_LOG), from, to);

@@ -148,7 +148,7 @@ void notebook_make_current(bool notebook) {
     frame::IntSettingSet(frame::status.WhichEdit, notebook ? 1 : 0);
 }
 
-void forget_return_page() { vocab::ReturnPage = -1; }
+void forget_return_page() { vocab::pageState.ReturnPage = -1; }
 
 // The settings are stored as soon as the open notebook changes, not only at a clean stop: after
 // a crash the next start must find the notebook that was open and offer its backup. Only what

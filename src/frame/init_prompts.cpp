@@ -162,9 +162,9 @@ int activity_row_key(int k, char* label, char* message, int size, bool* tool, bo
     if (size > 0) message[0] = 0;
     if (label) label[0] = 0;
     if (k < 0 || k >= vocab::KeysPerRow() || !vocab::bIsActRowKey(k)) return -1;
-    if (status.GetActivity && vocab::TempActivity < 0) {
+    if (status.GetActivity && vocab::actState.TempActivity < 0) {
         if (vocab::bIsActTool(k)) {
-            if (vocab::KeyGrid[k].Hidden) return -1;
+            if (vocab::keysState.KeyGrid[k].Hidden) return -1;
             const uint8_t key[2] = {vocab::ACT_TOOL_KEY, static_cast<uint8_t>(k)};
             *tool = true;
             return read_parts(
@@ -279,14 +279,14 @@ void InstallPromptHost() {
                           message, size);
     };
     h.location_masked = [](int location) {
-        return location >= 0 && location < vocab::KEY_SLOTS && vocab::KeyMaskedFlags[location] != 0;
+        return location >= 0 && location < vocab::KEY_SLOTS && vocab::pageState.KeyMaskedFlags[location] != 0;
     };
     h.location_see_through = [](int location) {
         return vocab::PageLocSeeThrough(vocab::PageForLocation(location), location) != 0;
     };
     h.comm_key = [](int place, CommKeyInfo* out, char* contents, int size) {
         if (place < 0 || place >= vocab::KEY_SLOTS) return false;
-        const vocab::KeyRecord& k = vocab::KeyGrid[place];
+        const vocab::KeyRecord& k = vocab::keysState.KeyGrid[place];
         out->exists = true;
         out->masked = k.bMasked != 0;
         const char* label = k.Label;

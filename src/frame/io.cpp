@@ -244,7 +244,7 @@ int PostKey(int code) {
     const bool release = (code & KEY_RELEASE) != 0;
     const bool unfiltered = (key >= KEY_PRED_FIRST && key <= KEY_PRED_LAST && language::wpDisplay.bPredListShown) ||
                             ui::bSoftKeyPadShown || key >= 112;
-    if (!unfiltered && !ui::MenuActive() && !vocab::bKeyPicking) {
+    if (!unfiltered && !ui::MenuActive() && !vocab::storeFlags.bKeyPicking) {
         if (vocab::VocabHoldsBack(key, key == last_prompted)) return 0;
     }
     if (status.SelTech == 0 && status.AudPrompts) {

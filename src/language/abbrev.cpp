@@ -456,7 +456,7 @@ void ImportAbbreviations() {
     {
         ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
         vocab::AltDbCreate(vocab::DbAreaSize(vocab::SPELL_AREA));
-        if (vocab::altDbBufSize <= 0) {
+        if (vocab::dbMem.altDbBufSize <= 0) {
             ui::PromptBox(ui::MB_OK, ui::PROMPT_NOT_ENOUGH_MEMORY_FOR_ITEM);
             return;
         }

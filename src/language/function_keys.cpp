@@ -152,7 +152,7 @@ bool InvalidKey(int key) {
 // scene over the page, the vocabulary masks or see-through places hide or shade keys.
 void ShowChoosableKeys() {
     if (frame::IconSequenceMode()) return;
-    if (vocab::bPageHasScene || status.VocabMasking) vocab::DrawPageKeys(1, 1, 0, nullptr, 1);
+    if (vocab::pageState.bPageHasScene || status.VocabMasking) vocab::DrawPageKeys(1, 1, 0, nullptr, 1);
 }
 
 // The next key pressed (releases skipped; what was typed ahead is kept).
@@ -190,7 +190,7 @@ bool KeyHasContents(int key) {
 }
 
 bool KeyHasIconFile(int key) {
-    const char* file = vocab::KeyGrid[key].IconFile;
+    const char* file = vocab::keysState.KeyGrid[key].IconFile;
     return file && *file;
 }
 
@@ -199,7 +199,7 @@ bool KeyHasIconFile(int key) {
 void SwitchMasking() {
     if (const FunctionHandler handler = FindFunctionRow(FN_ZIRERURURI_DIVEVAV_ON_OFF))
         handler(FunctionCall{.code = FN_ZIRERURURI_DIVEVAV_ON_OFF}, 1);
-    if (!status.VocabMasking) memset(vocab::KeyChangedFlags, 0, sizeof vocab::KeyChangedFlags);
+    if (!status.VocabMasking) memset(vocab::pageState.KeyChangedFlags, 0, sizeof vocab::pageState.KeyChangedFlags);
     RedrawMainScreen();
 }
 
@@ -208,8 +208,8 @@ void SwitchMasking() {
 void EditPageKey(int key) {
     if (!frame::BatteryOkForSave()) return;
     const int page = vocab::PageForLocation(key);
-    const int32_t temp = vocab::TempPage, temp_return = vocab::TempReturn, just_shown = vocab::TempJustShown;
-    const int32_t seen = vocab::ReturnSeen, return_page = vocab::ReturnPage, armed = vocab::ReturnArmed;
+    const int32_t temp = vocab::pageState.TempPage, temp_return = vocab::pageState.TempReturn, just_shown = vocab::pageState.TempJustShown;
+    const int32_t seen = vocab::pageState.ReturnSeen, return_page = vocab::pageState.ReturnPage, armed = vocab::pageState.ReturnArmed;
     uint8_t screen[vocab::SCREEN_STATE_SIZE];
     vocab::SaveScreenState(screen);
     if (vocab::LoadPageHeader(page))
@@ -217,12 +217,12 @@ void EditPageKey(int key) {
     else
         frame::Rasp();
     vocab::RestoreScreenState(screen);
-    vocab::TempPage = temp;
-    vocab::TempReturn = temp_return;
-    vocab::TempJustShown = just_shown;
-    vocab::ReturnSeen = seen;
-    vocab::ReturnPage = return_page;
-    vocab::ReturnArmed = armed;
+    vocab::pageState.TempPage = temp;
+    vocab::pageState.TempReturn = temp_return;
+    vocab::pageState.TempJustShown = just_shown;
+    vocab::pageState.ReturnSeen = seen;
+    vocab::pageState.ReturnPage = return_page;
+    vocab::pageState.ReturnArmed = armed;
     if (temp) vocab::RedrawKeys(0);
 }
 
@@ -351,7 +351,7 @@ void StoreOnSequence(int key, const std::string& text) {
     DropCtrl();
     if (stored && !ReplaceConfirmed()) return;
     if (!frame::BatteryOkForSave()) return;
-    const uint32_t colour = static_cast<uint32_t>(static_cast<int32_t>(vocab::KeyGrid[key].Color)) & 0xFFFFFFu;
+    const uint32_t colour = static_cast<uint32_t>(static_cast<int32_t>(vocab::keysState.KeyGrid[key].Color)) & 0xFFFFFFu;
     const int result = vocab::DbReplaceRecord(vocab::SEQ_AREA, sequence, n,
                                               {.message = text.data(), .messageLen = static_cast<int>(text.size()),
                                                .colour = colour});
@@ -365,7 +365,7 @@ void StoreOnSequence(int key, const std::string& text) {
 
 // Communication mode, an activity-row key of the activity shown (not the row of tools).
 void StoreOnActivityKey(int key, const std::string& text) {
-    if (vocab::TempActivity < 0 && status.GetActivity) {
+    if (vocab::actState.TempActivity < 0 && status.GetActivity) {
         plat::trace("refused", "store text tool row");
         frame::Rasp();
         return;

@@ -182,7 +182,7 @@ void SequenceModeKey(int key) {
         PlayText(contents, 265, kCallerContents, "SEM");
         return;
     }
-    const bool temporary = vocab::TempActivity >= 0;
+    const bool temporary = vocab::actState.TempActivity >= 0;
     if (!temporary && frame::status.GetActivity && !vocab::bIsActTool(key)) {
         // The row lists the activities: a key other than its tools opens its activity.
         vocab::OpenActivityKey(key);

@@ -165,7 +165,7 @@ int SelectKey(int prompt) {
         if (see_through) vocab::DrawPageKeys(0, 1, 0, nullptr, 1);
     } else {
         bool hidden = false;
-        for (int k = 0; k < vocab::KEY_SLOTS; ++k) hidden = hidden || int(vocab::KeyGrid[k].Hidden) != 0;
+        for (int k = 0; k < vocab::KEY_SLOTS; ++k) hidden = hidden || int(vocab::keysState.KeyGrid[k].Hidden) != 0;
         if (hidden) vocab::DrawSeqKeys(1, 1);
     }
     int code;
@@ -221,7 +221,7 @@ bool FormSource(int key, bool paste, KeySource* out) {
     if (frame::IconSequenceMode()) {
         if (vocab::bIsActRowKey(key)) {
             const int position = key & 15;
-            if (vocab::TempActivity < 0 && status.GetActivity) {
+            if (vocab::actState.TempActivity < 0 && status.GetActivity) {
                 if (!vocab::bIsActTool(position)) return Refuse();
                 s.kind = KS_TOOL;
                 s.key[0] = vocab::ACT_TOOL_KEY;
@@ -247,7 +247,7 @@ bool FormSource(int key, bool paste, KeySource* out) {
             // A sequence that begins longer ones would hide them; one that is stored nowhere
             // and shows no picture of its own is no key to copy.
             if (found < 0 || (found & 1)) return Refuse();
-            if (!paste && !(found & 2) && !vocab::KeyGrid[key].IconFile[0]) return Refuse();
+            if (!paste && !(found & 2) && !vocab::keysState.KeyGrid[key].IconFile[0]) return Refuse();
             s.kind = KS_SEQUENCE;
             s.key[0] = static_cast<uint8_t>(n);
             memcpy(s.key + 1, seq, static_cast<size_t>(n));
@@ -268,7 +268,7 @@ bool FormSource(int key, bool paste, KeySource* out) {
 bool ReadKeyContents(const KeySource& s, KeyClip* out) {
     *out = KeyClip{};
     if (s.kind == KS_KEY) {
-        const vocab::KeyRecord& k = vocab::KeyGrid[s.key[0]];
+        const vocab::KeyRecord& k = vocab::keysState.KeyGrid[s.key[0]];
         out->message = static_cast<const char*>(k.Contents);
         out->length = static_cast<int>(out->message.size());
         snprintf(out->iconName, sizeof out->iconName, "%s", static_cast<const char*>(k.IconFile));
@@ -300,7 +300,7 @@ void TakeKeyPicture(const KeySource& s, KeyClip& clip) {
     const uint8_t* key = nullptr;
     const int len = KeySourceRecordKey(s, &key);
     const int at = len > 0 ? vocab::IconKeyLocation(key[len - 1]) : -1;
-    if (at >= 0) snprintf(clip.iconName, sizeof clip.iconName, "%s", static_cast<const char*>(vocab::KeyGrid[at].IconFile));
+    if (at >= 0) snprintf(clip.iconName, sizeof clip.iconName, "%s", static_cast<const char*>(vocab::keysState.KeyGrid[at].IconFile));
 }
 
 // Notes the page or activity the message links (the parser's state is kept).
@@ -332,7 +332,7 @@ void ScanLinks(KeyClip& clip) {
 int WriteKeyContents(const KeySource& s, const KeyClip& clip, bool recorded) {
     if (s.kind == KS_KEY) {
         if (clip.length > vocab::KEY_CONTENTS_MAX) return 0;
-        vocab::KeyRecord& k = vocab::KeyGrid[s.key[0]];
+        vocab::KeyRecord& k = vocab::keysState.KeyGrid[s.key[0]];
         vocab::KeyContentsSet(s.key[0], clip.length > 0 ? clip.message.c_str() : "");
         vocab::KeyTextCopy(k.IconFile, clip.iconName);
         vocab::KeyTextCopy(k.Label, clip.label);
@@ -417,7 +417,7 @@ void Redraw(const KeySource& s) {
     case KS_TOOL: vocab::DrawActivityRow(0, 0); break;
     case KS_PAGE: {
         const int page = vocab::DbKeyNumber(s.key, 3);
-        if (page == status.CrntPage || page == vocab::TempPage) vocab::RedrawKeys(0);
+        if (page == status.CrntPage || page == vocab::pageState.TempPage) vocab::RedrawKeys(0);
         break;
     }
     default: break;
@@ -456,7 +456,7 @@ bool UndoApplies() {
         return memcmp(seqState.SeqBuffer, u.key + 1, static_cast<size_t>(n - 1)) == 0;
     }
     case KS_ACTIVITY: {
-        if (!comm || (vocab::TempActivity < 0 && status.GetActivity)) return false;
+        if (!comm || (vocab::actState.TempActivity < 0 && status.GetActivity)) return false;
         int a = 0, f = 0;
         vocab::GetActivityRowPos(&a, &f);
         return a == vocab::DbKeyNumber(u.key, 4) && f == u.key[2];
@@ -464,7 +464,7 @@ bool UndoApplies() {
     case KS_PAGE:
         return !comm && status.CrntPage != vocab::TOOLBOX_PAGE &&
                vocab::PageForLocation(u.key[2]) == vocab::DbKeyNumber(u.key, 3);
-    case KS_TOOL: return vocab::TempActivity < 0 && status.GetActivity;
+    case KS_TOOL: return vocab::actState.TempActivity < 0 && status.GetActivity;
     default: return false;
     }
 }

@@ -78,7 +78,7 @@ void FillContextMenu(plat::PopupMenu& menu, std::vector<OwnerItem>& storage, con
 // Whether the key is one of the activity row while the row lists the activities (only its tool
 // keys can be cut, copied or pasted).
 bool ActivityRowListKey(int key) {
-    return frame::IconSequenceMode() && vocab::bIsActRowKey(key) && vocab::TempActivity < 0 && status.GetActivity &&
+    return frame::IconSequenceMode() && vocab::bIsActRowKey(key) && vocab::actState.TempActivity < 0 && status.GetActivity &&
            !vocab::bIsActTool(key & 15);
 }
 

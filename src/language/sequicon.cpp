@@ -57,7 +57,7 @@ uint8_t marker() { return seqState.SeqBuffer[seqState.SeqLength]; }
 // Whether vocabulary masking hides the key at a grid location (its mark is set by the grid
 // drawing while masking is on; masking switched off lets masked keys be pressed).
 bool key_masked(int location) {
-    return frame::status.VocabMasking != 0 && location >= 0 && location < 112 && vocab::KeyMaskedFlags[location] != 0;
+    return frame::status.VocabMasking != 0 && location >= 0 && location < 112 && vocab::pageState.KeyMaskedFlags[location] != 0;
 }
 
 bool icon_masked(int icon) { return key_masked(vocab::IconKeyLocation(icon)); }
@@ -89,8 +89,8 @@ private:
 
 // Drops the temporary activity and redraws the activity row.
 void drop_temporary_activity() {
-    vocab::TempActivity = -1;
-    vocab::TempActFrame = -1;
+    vocab::actState.TempActivity = -1;
+    vocab::actState.TempActFrame = -1;
     vocab::DrawActivityRow(0, 0);
 }
 
@@ -137,8 +137,8 @@ int SeqAddIcon(int icon) {
 
 void SeqReset(int loadTheme, int keepRow, int redraw) {
     if (!previewing()) {
-        vocab::TempActivity = -1;
-        vocab::TempActFrame = -1;
+        vocab::actState.TempActivity = -1;
+        vocab::actState.TempActFrame = -1;
         if (!keepRow && frame::IconSequenceMode() && !seqState.bSeqSubScreen && !ui::MenuActive()) vocab::DrawActivityRow(0, 0);
     }
     seqState.SeqLength = 0;
@@ -289,7 +289,7 @@ void SeqDynamicActivity() {
             return;
         }
     }
-    if (vocab::TempActivity != -1) {
+    if (vocab::actState.TempActivity != -1) {
         if (!FRAME_CHECK(frame::status.SpCom == frame::SPCOM_ICON_SEQUENCE)) return;
         drop_temporary_activity();
     }
@@ -317,7 +317,7 @@ void EnterCommMode(int force, int redraw) {
     if (!force && was == frame::SPCOM_ICON_SEQUENCE) return;
     if (ui::EditorIsVisible()) ui::IconCellsClearAll();
     frame::IntSettingSet(frame::status.SpCom, frame::SPCOM_ICON_SEQUENCE);
-    vocab::CommReturnPage = frame::status.CrntPage;
+    vocab::pageState.CommReturnPage = frame::status.CrntPage;
     msgParser.bQwertyShown = 0;
     frame::IntSettingSet(frame::status.CrntPage, 0);
     access_methods::LedStateSave();

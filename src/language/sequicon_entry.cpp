@@ -119,8 +119,8 @@ int SeqEnterSequence(const char* prompt, int end_code, int load_theme, int mode)
     ui::StatusKeysSet(kPickerKeys, 3);
     if (mode != 0 && frame::IconPredMode() == 3) {
         SeqReset(load_theme, 0, 1);
-        vocab::TempActivity = -1;
-        vocab::TempActFrame = -1;
+        vocab::actState.TempActivity = -1;
+        vocab::actState.TempActFrame = -1;
         vocab::DrawActivityRow(0, 0);
         vocab::RedrawKeys(0);
     } else {

@@ -393,7 +393,7 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
     while (g_running) RunStep(hid, keep_editor_hidden);
     // Input left over is dropped and the cell map comes back.
     frame::InputFlush();
-    vocab::bActRowShown = 0;
+    vocab::actState.bActRowShown = 0;
     if (!clear_grid) memcpy(MenuCellMap, cells.data(), MENU_CELLS);
     plat::trace("menu", "close %d result %d", table ? int(table->number) : 0, menu_result.load());
     // The editor the menu hid shows again, unless the caller keeps it hidden: the current one,

@@ -124,7 +124,7 @@ std::vector<std::string> SystemInfoLines(int full) {
                         .str());
     lines.push_back(InfoLine()
                         .format("%s%ld%s", TXT[PROMPT_AVAILABLE_SYNTH_MEMORY],
-                                static_cast<long>(vocab::DB_MAX_MEM) - static_cast<long>(vocab::mem_used),
+                                static_cast<long>(vocab::DB_MAX_MEM) - static_cast<long>(vocab::dbMem.mem_used),
                                 TXT[PROMPT_BYTES])
                         .str());
     lines.push_back(InfoLine()

@@ -134,7 +134,7 @@ void SearchRavuOption(int action, int, const MenuItem*) {
     if (action != MENU_INCREASE) return;
     if (vocabfiles::RavuRebuilding.load() != 0) {
         char text[MAX_MENU_MSG + 1];
-        snprintf(text, sizeof text, TXT[PROMPT_NOT_AVAILABLE_FOR], vocab::CurrentAreaName);
+        snprintf(text, sizeof text, TXT[PROMPT_NOT_AVAILABLE_FOR], vocab::dbFolders.CurrentAreaName);
         message_box(MB_OK, text);
         return;
     }

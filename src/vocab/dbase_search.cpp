@@ -49,7 +49,7 @@ struct Position {
         key[0] = g[1];
         memcpy(key + 1, rec.Key(), static_cast<size_t>(rec.K()));
         len = rec.K() + 1;
-        generation = DbGeneration;
+        generation = dbSearch.DbGeneration;
     }
     void Clear() { valid = false; }
 };
@@ -88,7 +88,7 @@ bool NextRecord(uint8_t*& g, uint8_t*& r) {
 // Finds a position again after the blocks moved: the first record of its group whose stored
 // key is at least the remembered one.
 bool RelocateInGroup(Position& pos) {
-    if (pos.generation == DbGeneration) return true;
+    if (pos.generation == dbSearch.DbGeneration) return true;
     for (uint8_t* g = FirstGroup(pos.area); g; g = NextGroup(g)) {
         if (g[1] < pos.key[0]) continue;
         if (g[1] > pos.key[0]) return false;
@@ -106,7 +106,7 @@ bool RelocateInGroup(Position& pos) {
 
 // The record after a position in area order: false at the area's end.
 bool RecordAfter(Position& pos, uint8_t*& g, uint8_t*& r) {
-    if (pos.generation == DbGeneration) {
+    if (pos.generation == dbSearch.DbGeneration) {
         g = pos.group;
         r = pos.record;
         return NextRecord(g, r);
@@ -201,11 +201,11 @@ int DbFindFirst(const uint8_t* key, int keyLen, DbLocTable* table, int area) {
     g_search.Clear();
     const int bits = Find(area, key, keyLen);
     if (bits == 0) return 0;
-    const int found_area = FoundArea;
-    uint8_t* const g = FoundMainLink;
+    const int found_area = dbSearch.FoundArea;
+    uint8_t* const g = dbSearch.FoundMainLink;
     const uint8_t* rest = key + 1;
     const int r = keyLen - 1;
-    uint8_t* first = FoundRecord;
+    uint8_t* first = dbSearch.FoundRecord;
     if (!first) {
         for (uint8_t* p = g + MAIN_LINK_SIZE;; p += Rec{p}.Size()) {
             const Rec rec{p};

@@ -77,7 +77,7 @@ void NewKey(ui::KeyDef* key, int row, int column, int prediction_mode) {
 
 }  // namespace
 
-void MarkAllKeysChanged() { memset(KeyChangedFlags, 1, sizeof KeyChangedFlags); }
+void MarkAllKeysChanged() { memset(pageState.KeyChangedFlags, 1, sizeof pageState.KeyChangedFlags); }
 
 void ClearKeyCache() { memset(KeyDrawCache, 0, sizeof KeyDrawCache); }
 
@@ -141,7 +141,7 @@ void DrawSeqKeys(int force, int noBlanking, int noMasking, int predictionMode, p
     for (int row = first_row; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
             const int slot = row * 16 + column;
-            const KeyRecord& rec = KeyGrid[slot];
+            const KeyRecord& rec = keysState.KeyGrid[slot];
             if (bIsActRowKey(slot)) continue;
             const char* contents = rec.Contents;
             const bool tool = contents[0] != 0;
@@ -172,12 +172,12 @@ void DrawSeqKeys(int force, int noBlanking, int noMasking, int predictionMode, p
                 key.empty_style = rec.Hidden != 0 ? ui::EMPTY_BLANK
                                   : current_mode == ui::EMPTY_BLANK ? ui::EMPTY_BLANK
                                                                     : ui::EMPTY_WHITE;
-                KeyMaskedFlags[slot] = 1;
-                KeyChangedFlags[slot] = 0;
+                pageState.KeyMaskedFlags[slot] = 1;
+                pageState.KeyChangedFlags[slot] = 0;
                 DrawCached(key, 0, dc);
                 continue;
             }
-            KeyMaskedFlags[slot] = 0;
+            pageState.KeyMaskedFlags[slot] = 0;
 
             int label_mode = 0;
             if (tool) {
@@ -187,17 +187,17 @@ void DrawSeqKeys(int force, int noBlanking, int noMasking, int predictionMode, p
                     CopyText(key.label, KEY_LABEL_MAX, contents);
                 CopyText(key.icon, ui::KEY_ICON_SIZE - 1, rec.IconFile);
                 if (stateTable) {
-                    KeyChangedFlags[slot] = TOOL_KEY_STATE;
+                    pageState.KeyChangedFlags[slot] = TOOL_KEY_STATE;
                     key.defined = stateTable[slot] & 3;
                 } else {
-                    KeyChangedFlags[slot] = masked ? 0 : 1;
+                    pageState.KeyChangedFlags[slot] = masked ? 0 : 1;
                     key.defined = masked ? 0 : 2;
                 }
             } else {
                 if (icon < 0 || icon >= KEY_ICONS) continue;
                 const DbLocEntry& entry = table.entry[icon];
                 const int st = stateTable ? stateTable[slot] : entry.flags;
-                KeyChangedFlags[slot] = static_cast<uint8_t>(st);
+                pageState.KeyChangedFlags[slot] = static_cast<uint8_t>(st);
                 const int mark = st & 3;
                 key.defined = mark;
                 label_mode = (st & ~3) == 4 ? 1 : (st & ~3) == 8 ? 2 : 0;

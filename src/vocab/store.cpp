@@ -21,7 +21,7 @@
 
 namespace vocab {
 
-std::atomic<int32_t> bKeyPicking{0};
+constinit StoreFlags storeFlags;
 
 namespace {
 

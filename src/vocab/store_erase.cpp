@@ -48,8 +48,8 @@ ThemeSettings g_theme{};
 uint32_t IconKeyColour(int icon, uint32_t keep) {
     const int key = icon >= 0 && icon < KEY_ICONS ? IconKeyLocation(icon) : -1;
     if (key < 0 || key >= KEY_SLOTS) return (NO_COLOR & 0x80FFFFFFu) | (keep & 0x7F000000u);
-    const uint32_t rgb = static_cast<uint32_t>(int(KeyGrid[key].Color)) & 0xFFFFFFu;
-    const uint32_t transparent = int(KeyGrid[key].Transparent) ? 0x80000000u : 0;
+    const uint32_t rgb = static_cast<uint32_t>(int(keysState.KeyGrid[key].Color)) & 0xFFFFFFu;
+    const uint32_t transparent = int(keysState.KeyGrid[key].Transparent) ? 0x80000000u : 0;
     return rgb | transparent | (keep & 0x7F000000u);
 }
 

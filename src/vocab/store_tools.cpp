@@ -55,8 +55,6 @@ const uint8_t ToolTable[TOOL_TABLE_SIZE] = {
     243, 244, 245, 246,
 };
 
-int32_t bToolHelpMode = 0;
-
 // ---------------------------------------------------------------- the list
 
 namespace {
@@ -168,7 +166,7 @@ void ToolKeyOption(int action, int key, const ui::MenuItem*) {
         return;
     }
     if (action != ui::MENU_INCREASE) return;
-    if (bToolHelpMode) {
+    if (storeFlags.bToolHelpMode) {
         apps::ShowHelp(code, 0, 0);
         ui::MenuRedraw();
         return;
@@ -535,7 +533,7 @@ void BuildElement(const language::FunctionCall& call, ElementWriter& w, int room
             const int page = ChoosePage(code == FN_SET_USER_SPELL_PAGE ? ui::PROMPT_PAGE_FOR_SPELLING_KEYBOARD
                                                                          : ui::PROMPT_CHOOSE_PAGE_TO_GO_TO, 0);
             if (page <= 0 || page >= MAX_PAGES) return w.Fail();
-            snprintf(text, sizeof text, "%.*s", PAGE_NAME_SIZE - 1, PageNames[page]);
+            snprintf(text, sizeof text, "%.*s", PAGE_NAME_SIZE - 1, pageState.PageNames[page]);
             return w.Parameter(code, text);
         }
         case FN_LOAD_SEQUENCE_SET: case FN_MERGE_SEQUENCE_SET:

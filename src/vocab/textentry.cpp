@@ -189,8 +189,8 @@ int EditTextBuffer(int maxLen, char* buffer, int* outLength, const char* prompt,
     ResetPageReturn();
     language::WpClearList(1);
     language::WpSetVisible(saved_list_shown);
-    TempPage = 0;
-    TempReturn = 0;
+    pageState.TempPage = 0;
+    pageState.TempReturn = 0;
     frame::IntSettingSet(frame::status.VocabMasking, saved_masking);
 
     // Cancel puts the caller's buffer back as it was.

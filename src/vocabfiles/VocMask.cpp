@@ -471,8 +471,8 @@ namespace {
 
 void SetGridSlotMasked(int slot, int masked) {
     if (slot < 0 || slot >= vocab::KEY_SLOTS) return;
-    if (vocab::KeyGrid[slot].bMasked == masked) return;
-    vocab::KeyIntSet(vocab::KeyGrid[slot].bMasked, masked);
+    if (vocab::keysState.KeyGrid[slot].bMasked == masked) return;
+    vocab::KeyIntSet(vocab::keysState.KeyGrid[slot].bMasked, masked);
     vocab::DbDirty[vocab::DIRTY_KEYS] = true;
     vocab::DbDirty[vocab::DIRTY_KEYS_MASKS] = true;
 }
@@ -727,7 +727,7 @@ void ForEachContentKey(Fn&& fn) {
         for (int c = 0; c < columns; ++c) {
             const int slot = r * 16 + c;
             if (slot >= vocab::KEY_SLOTS) continue;
-            const char* contents = vocab::KeyGrid[slot].Contents;
+            const char* contents = vocab::keysState.KeyGrid[slot].Contents;
             if (contents && contents[0]) fn(slot, contents);
         }
 }
@@ -874,7 +874,7 @@ void SetAllMasks(int masked, int ignoreList, int progress) {
         ForEachContentKey([&](int slot, const char*) {
             IconShading.single[slot] = 1;
             memset(IconShading.pair[slot], 1, sizeof IconShading.pair[slot]);
-            const int icon = vocab::KeyGrid[slot].Icon;
+            const int icon = vocab::keysState.KeyGrid[slot].Icon;
             if (icon < 0 || icon >= 144) return;
             for (const WalkRecord& r : sequences) {
                 if (r.key.b[0] != icon || r.key.n > 2 || !IsFunctionOnlyMessage(r.message.c_str(), nullptr)) continue;

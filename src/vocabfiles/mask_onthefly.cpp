@@ -132,7 +132,7 @@ void SetActKeyEntryMasked(int activity, int frameNo, int key, const char* word, 
     SetFirstEntryMasked(masked, [&](const SeqRecord& e) {
         return (e.path[0] >= RZ_ACT_KEY || e.len >= 5) && strcmp(e.text, word) == 0 && EndsWithStep(e, step);
     });
-    if (vocab::TempActivity >= 0 && language::seqState.SeqLength > 0) UpdateIconShading(language::seqState.SeqBuffer, language::seqState.SeqLength, masked);
+    if (vocab::actState.TempActivity >= 0 && language::seqState.SeqLength > 0) UpdateIconShading(language::seqState.SeqBuffer, language::seqState.SeqLength, masked);
 }
 
 void SetSeqEntryMaskedByPath(const uint8_t* path, int length, const char* text, int masked) {
@@ -271,14 +271,14 @@ void TogglePageKey(int location) {
 }
 
 void ToggleActivityRowKey(int position) {
-    if (frame::status.GetActivity && vocab::TempActivity < 0) {
+    if (frame::status.GetActivity && vocab::actState.TempActivity < 0) {
         if (vocab::bIsActTool(position)) {
             const uint8_t key[2] = {vocab::ACT_TOOL_KEY, static_cast<uint8_t>(position)};
             const uint8_t path[1] = {static_cast<uint8_t>(RZ_TOOL + position)};
             char word[RZ_MAX_WORD + 1];
             bool markWay = false;
             const int masked = ToggleRecord(vocab::ACT_AREA, key, 2, path, 1, false, word, &markWay);
-            if (masked >= 0) vocab::KeyIntSet(vocab::KeyGrid[position].bMasked, masked);
+            if (masked >= 0) vocab::KeyIntSet(vocab::keysState.KeyGrid[position].bMasked, masked);
             vocab::DbDirty[vocab::DIRTY_KEYS] = true;
         } else {
             const int a = vocab::GetActivityForKey(position);
@@ -303,8 +303,8 @@ void ToggleActivityRowKey(int position) {
 }
 
 void ToggleContentKey(int slot) {
-    const int masked = vocab::KeyGrid[slot].bMasked ? 0 : 1;
-    vocab::KeyIntSet(vocab::KeyGrid[slot].bMasked, masked);
+    const int masked = vocab::keysState.KeyGrid[slot].bMasked ? 0 : 1;
+    vocab::KeyIntSet(vocab::keysState.KeyGrid[slot].bMasked, masked);
     IconShading.single[slot] = static_cast<uint8_t>(masked);
     for (int i = 0; i < 144; ++i) IconShading.pair[i][slot] = IconShading.pair[slot][i] = static_cast<uint8_t>(masked);
     bMaskedIconTableValid = 1;
@@ -330,29 +330,29 @@ void FollowDynamicActivity() {
         if (message) frame::BufFree(&message);
     }
     if (activity >= 0) {
-        vocab::TempActivity = activity;
-        vocab::TempActFrame = 0;
+        vocab::actState.TempActivity = activity;
+        vocab::actState.TempActFrame = 0;
         frame::IntSettingSet(frame::status.CrntActRow, 0);
         frame::IntSettingSet(frame::status.GetActivity, 0);
     } else {
-        vocab::TempActivity = -1;
+        vocab::actState.TempActivity = -1;
         frame::IntSettingSet(frame::status.GetActivity, 1);
     }
-    vocab::bActRowShown = 0;
+    vocab::actState.bActRowShown = 0;
     vocab::DrawActivityRow(1, 0);
 }
 
 namespace {
 
 void ToggleIconKey(int slot) {
-    const int icon = vocab::KeyGrid[slot].Icon;
+    const int icon = vocab::keysState.KeyGrid[slot].Icon;
     if (language::seqState.SeqLength >= language::SEQ_MAX_ICONS) {
         FollowDynamicActivity();
         return;
     }
     // The first icon of a sequence goes where the mask status line is shown.
     if (language::seqState.SeqLength == 0) ClearMaskStatus();
-    const char* contents = vocab::KeyGrid[slot].Contents;
+    const char* contents = vocab::keysState.KeyGrid[slot].Contents;
     if (contents && contents[0]) {
         ToggleContentKey(slot);
         return;
@@ -432,7 +432,7 @@ void DrawMaskStatusKeys() {
     } else {
         key2 = g_fly.allMasked ? ui::PROMPT_UNMASK_ALL : ui::PROMPT_MASK_ALL;
         if (LayoutHasRow()) {
-            if (frame::status.GetActivity && vocab::TempActivity < 0) {
+            if (frame::status.GetActivity && vocab::actState.TempActivity < 0) {
                 key1 = NoActivityVisible() ? ui::PROMPT_UNMASK_MAIN_ACTIVITY_ROW : ui::PROMPT_MASK_MAIN_ACTIVITY_ROW;
             } else {
                 int a = 0, f = 0;
@@ -457,7 +457,7 @@ void RefreshMaskingView() {
     } else {
         vocab::ClearKeyCache();
         vocab::DrawSeqKeys(1);
-        vocab::bActRowShown = 0;
+        vocab::actState.bActRowShown = 0;
         vocab::DrawActivityRow(1, 0);
     }
     DrawMaskStatus();
@@ -476,7 +476,7 @@ void ShowPageView() {
 }
 
 void ShowActivityRow() {
-    vocab::bActRowShown = 0;
+    vocab::actState.bActRowShown = 0;
     vocab::DrawActivityRow(1, 0);
 }
 
@@ -491,7 +491,7 @@ std::string KeyMessageAt(int slot) {
     } else if (LayoutHasRow() && slot < 16) {
         if (vocab::ReadActivityRowKey(slot, &message) >= 0 && message) text = message;
     } else {
-        const char* contents = vocab::KeyGrid[slot].Contents;
+        const char* contents = vocab::keysState.KeyGrid[slot].Contents;
         if (contents) text = contents;
     }
     if (message) frame::BufFree(&message);
@@ -502,7 +502,7 @@ std::string KeyMessageAt(int slot) {
 // has none (the key is then toggled).
 bool NavigateKey(int slot) {
     const bool rowKey = IconMode() && LayoutHasRow() && slot < 16;
-    if (rowKey && frame::status.GetActivity && vocab::TempActivity < 0 && !vocab::bIsActTool(slot)) {
+    if (rowKey && frame::status.GetActivity && vocab::actState.TempActivity < 0 && !vocab::bIsActTool(slot)) {
         // The activity choice: the key opens its activity.
         const int a = vocab::GetActivityForKey(slot);
         if (a < 0) return false;
@@ -517,9 +517,9 @@ bool NavigateKey(int slot) {
     MessageLinkTarget(message, &activity, &page);
     if (activity >= 0) {
         g_fly.navigatedActivity = activity;
-        if (vocab::TempActivity >= 0) {
-            vocab::TempActivity = activity;
-            vocab::TempActFrame = 0;
+        if (vocab::actState.TempActivity >= 0) {
+            vocab::actState.TempActivity = activity;
+            vocab::actState.TempActFrame = 0;
         } else {
             frame::IntSettingSet(frame::status.CrntActivity, activity);
             frame::IntSettingSet(frame::status.CrntActRow, 0);
@@ -542,8 +542,8 @@ bool NavigateKey(int slot) {
         const int frames = a >= 0 ? vocab::GetActivityNumFrames(a) : 0;
         if (frames > 1) {
             const int next = f + 1 >= frames ? 0 : f + 1;
-            if (vocab::TempActivity >= 0)
-                vocab::TempActFrame = next;
+            if (vocab::actState.TempActivity >= 0)
+                vocab::actState.TempActFrame = next;
             else
                 frame::IntSettingSet(frame::status.CrntActRow, next);
             plat::trace("mask", "navigate frame %d", next);
@@ -560,7 +560,7 @@ bool NavigateKey(int slot) {
     }
     if (MessageHasActivityChoice(message)) {
         frame::IntSettingSet(frame::status.GetActivity, 1);
-        vocab::TempActivity = -1;
+        vocab::actState.TempActivity = -1;
         plat::trace("mask", "navigate activity choice");
         if (IconMode()) ShowActivityRow();
         return true;
@@ -580,7 +580,7 @@ bool NavigateKey(int slot) {
         }
         if (MessageHasFunction(message, FN_OK)) {
             // Back to the page before, or to the icons when there is none to go back to.
-            const int previous = vocab::PrevPage;
+            const int previous = vocab::pageState.PrevPage;
             if (previous > 0 && previous != frame::status.CrntPage) {
                 vocab::GoToPage(previous, 0);
                 plat::trace("mask", "navigate back page %d", previous);
@@ -666,14 +666,14 @@ int MaskingScreenKey(int code) {
     } else if (code == kMaskRowKey) {
         if (!IconMode() || !LayoutHasRow()) {
             frame::Rasp();
-        } else if (frame::status.GetActivity && vocab::TempActivity < 0) {
+        } else if (frame::status.GetActivity && vocab::actState.TempActivity < 0) {
             const int x = NoActivityVisible();
             MarkActivityHeaders(0, x);
             MarkToolKeys(0, x, 1, 0);
         } else {
             ToggleActivityAllKeys();
         }
-        vocab::bActRowShown = 0;
+        vocab::actState.bActRowShown = 0;
         vocab::DrawActivityRow(1, 0);
     } else if (code == kMaskMenuKey) {
         ui::StatusKeysClear();
@@ -740,7 +740,7 @@ void MaskingScreen() {
     bMaskingScreen = 0;
     bMaskShaded = shadedBefore;
     if (editor) ui::EditorShow();
-    if (vocab::TempActivity >= 0) {
+    if (vocab::actState.TempActivity >= 0) {
         if (status.DynActTemp) {
             if (g_fly.navigatedActivity < 0) frame::IntSettingSet(status.GetActivity, 1);
         } else if (g_fly.navigatedActivity >= 0) {

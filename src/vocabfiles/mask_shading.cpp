@@ -101,8 +101,8 @@ int IconSequenceMasked(int icon) {
     using frame::status;
     const int slot = IconSlot(icon);
     if (slot > vocab::KeysPerRow() && slot < vocab::KEY_SLOTS) {
-        const char* contents = vocab::KeyGrid[slot].Contents;
-        if (contents && contents[0]) return vocab::KeyGrid[slot].bMasked ? 1 : 0;
+        const char* contents = vocab::keysState.KeyGrid[slot].Contents;
+        if (contents && contents[0]) return vocab::keysState.KeyGrid[slot].bMasked ? 1 : 0;
     }
     const int current = language::seqState.SeqLength < 0 ? 0 : language::seqState.SeqLength;
     if (current >= language::SEQ_MAX_ICONS) return 0;

@@ -231,10 +231,10 @@ int WalkTools() {
         int mark_b = 0;
         vocab::DbReadRecord(vocab::ACT_AREA, key.data(), 2, {.markB = &mark_b});
         if (r.length > 0) {
-            vocab::KeyIntSet(vocab::KeyGrid[k].bMasked, r.markA);
+            vocab::KeyIntSet(vocab::keysState.KeyGrid[k].bMasked, r.markA);
             Add(r, item);
         } else {
-            vocab::KeyIntSet(vocab::KeyGrid[k].bMasked, mark_b ? 0 : 1);
+            vocab::KeyIntSet(vocab::keysState.KeyGrid[k].bMasked, mark_b ? 0 : 1);
             if (r.activity >= 0) {
                 if (!WalkActivity(r.activity, 0, item)) return 0;
             } else if (r.page >= 0) {

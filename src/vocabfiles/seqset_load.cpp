@@ -196,7 +196,7 @@ void ApplySlots(const std::vector<uint8_t>& slots, SeqSetReport& report) {
         const bool contents = vocab::KeyContentsAt(slot)[0] != 0;
         if (!tool && !contents) continue;
         report.CoreKey(slot);
-        if (contents) vocab::KeyIntSet(vocab::KeyGrid[slot].bMasked, 0);
+        if (contents) vocab::KeyIntSet(vocab::keysState.KeyGrid[slot].bMasked, 0);
         if (tool) {
             const uint8_t key[2] = {kToolKeyLetter, static_cast<uint8_t>(slot)};
             vocab::DbSetRecordMasks(vocab::ACT_AREA, key, 2, 1, 1, 3);

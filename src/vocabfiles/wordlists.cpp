@@ -314,7 +314,7 @@ WordListApply ApplyWordListText(const std::string& text, int merge) {
 
 std::string RejectedWordsPath(const char* listName) {
     char name[ui::MAX_MSGBOX_LEN + 1];
-    snprintf(name, sizeof name, ui::TXT[ui::PROMPT_REJECTED_WORDS_FILE], vocab::CurrentAreaName, listName ? listName : "");
+    snprintf(name, sizeof name, ui::TXT[ui::PROMPT_REJECTED_WORDS_FILE], vocab::dbFolders.CurrentAreaName, listName ? listName : "");
     // The name may not leave the folder: separators of the area's or the list's name become
     // blanks.
     std::string file = name;

@@ -376,14 +376,14 @@ protected:
     void SetUp() override {
         DataLogFile::SetUp();
         frame::GlobalSettingSet(frame::Globals.DataLogging, 1, 0);
-        memset(vocab::PageNames, 0, sizeof vocab::PageNames);
-        snprintf(vocab::PageNames[4], sizeof vocab::PageNames[4], "%s", "Food");
-        snprintf(vocab::PageNames[5], sizeof vocab::PageNames[5], "%s", "Drinks");
-        snprintf(vocab::PageNames[3], sizeof vocab::PageNames[3], "%s", "Tools");
+        memset(vocab::pageState.PageNames, 0, sizeof vocab::pageState.PageNames);
+        snprintf(vocab::pageState.PageNames[4], sizeof vocab::pageState.PageNames[4], "%s", "Food");
+        snprintf(vocab::pageState.PageNames[5], sizeof vocab::pageState.PageNames[5], "%s", "Drinks");
+        snprintf(vocab::pageState.PageNames[3], sizeof vocab::pageState.PageNames[3], "%s", "Tools");
     }
     void TearDown() override {
         frame::GlobalSettingSet(frame::Globals.DataLogging, 0, 0);
-        memset(vocab::PageNames, 0, sizeof vocab::PageNames);
+        memset(vocab::pageState.PageNames, 0, sizeof vocab::pageState.PageNames);
         frame::SettingsReset(frame::status);
         language::msgParser.PlayingMessage = nullptr;
         language::msgParser.PlayPosition = 0;

@@ -38,7 +38,7 @@ struct Fetch : vtest::DbFixture {
         frame::IntSettingSet(frame::status.CapsLock, 0);
         frame::IntSettingSet(frame::status.AudPrompts, 0);
         frame::GlobalSettingSet(frame::Globals.KbdLayout, 0, 0);
-        vocab::TempPage = 0;
+        vocab::pageState.TempPage = 0;
         vocab::ResetPageReturn();
         msgParser.bQwertyShown = 0;
         ui::bShiftOnce = 0;

@@ -38,7 +38,7 @@ protected:
         frame::IntSettingSet(frame::status.SpCom, frame::SPCOM_ICON_SEQUENCE);
         frame::IntSettingSet(frame::status.VocabMasking, 0);
         frame::IntSettingSet(frame::status.Theme, 0);
-        vocab::TempActivity = -1;
+        vocab::actState.TempActivity = -1;
         SeqReset(0, 1, 0);
         ResetKeyClipboard();
     }
@@ -216,7 +216,7 @@ TEST_F(KeyClipboardTest, AFullDatabaseKeepsTheTarget) {
 TEST_F(KeyClipboardTest, CutAndUndoOfAKeyWithContents) {
     constexpr int own = 0x02;
     vocab::KeyContentsSet(own, "No. ");
-    vocab::KeyTextCopy(vocab::KeyGrid[own].Label, "No");
+    vocab::KeyTextCopy(vocab::keysState.KeyGrid[own].Label, "No");
     StartLogic([] { KeyCut(own); });
     ASSERT_TRUE(LogicDone());
     EXPECT_EQ(std::string(vocab::KeyContentsAt(own)), "");
@@ -227,7 +227,7 @@ TEST_F(KeyClipboardTest, CutAndUndoOfAKeyWithContents) {
     StartLogic([] { KeyUndoLast(); });
     ASSERT_TRUE(LogicDone());
     EXPECT_EQ(std::string(vocab::KeyContentsAt(own)), "No. ");
-    EXPECT_EQ(std::string(static_cast<const char*>(vocab::KeyGrid[own].Label)), "No");
+    EXPECT_EQ(std::string(static_cast<const char*>(vocab::keysState.KeyGrid[own].Label)), "No");
     EXPECT_NE(Trace().find("keyclip cut 1 02\n"), std::string::npos);
 }
 
@@ -258,7 +258,7 @@ TEST_F(KeyClipboardTest, WithNoKeyGivenTheUserSelectsIt) {
 TEST_F(KeyClipboardTest, CopyRefusals) {
     Put({1, 2}, "a ");
     Put({1, 2, 3}, "b ");
-    vocab::KeyTextCopy(vocab::KeyGrid[KeyOf(6)].IconFile, "");
+    vocab::KeyTextCopy(vocab::keysState.KeyGrid[KeyOf(6)].IconFile, "");
     struct Case {
         const char* name;
         int key;

@@ -48,8 +48,8 @@ struct Sequicon : ::testing::Test {
         frame::IntSettingSet(frame::status.SpCom, frame::SPCOM_ICON_SEQUENCE);
         vocab::DbInitMemory(1);
         vocab::LoadAreaKeys();   // icon i on the key at row 1 + i / 16, column i % 16
-        memset(vocab::KeyMaskedFlags, 0, sizeof vocab::KeyMaskedFlags);
-        vocab::TempActivity = -1;
+        memset(vocab::pageState.KeyMaskedFlags, 0, sizeof vocab::pageState.KeyMaskedFlags);
+        vocab::actState.TempActivity = -1;
         strcpy(msgParser.SourceTag, "???");
         seqState.SeqCatLength = 0;
         SeqReset(1, 1, 0);
@@ -285,7 +285,7 @@ TEST_F(Sequicon, SetThemeTakesTheIconLettersOfTheElement) {
     }
     // A masked theme icon is not set while masking is on.
     frame::IntSettingSet(frame::status.VocabMasking, 1);
-    vocab::KeyMaskedFlags[vocab::IconKeyLocation(7)] = 1;
+    vocab::pageState.KeyMaskedFlags[vocab::IconKeyLocation(7)] = 1;
     const uint8_t masked[2] = {64 + 7, 0};
     SeqSetTheme(1, masked);
     EXPECT_EQ(int32_t(frame::status.Theme), 0);

@@ -199,13 +199,13 @@ TEST_F(KeysTest, TouchFindsTheKeyDrawnUnderThePoint) {
         if (code >= 0) snprintf(text, sizeof text, "0x%02X", code);
         return std::string(text);
     };
-    const int32_t saved_page = vocab::page_locations;
+    const int32_t saved_page = vocab::pageState.page_locations;
     for (const Layout& l : layouts) {
         SCOPED_TRACE(testing::Message() << "SpCom " << l.spcom << " Locations " << l.locations << " page "
                                         << l.page << " key type " << l.keytype);
         frame::IntSettingSet(frame::status.SpCom, l.spcom);
         frame::IntSettingSet(frame::status.Locations, l.locations);
-        vocab::page_locations = l.page;
+        vocab::pageState.page_locations = l.page;
         const int type = l.keytype;
         const bool has_grid = type >= 0 && type < ui::KEYTYPES && ui::KeyPitchWidth[type] > 0;
 
@@ -313,7 +313,7 @@ TEST_F(KeysTest, TouchFindsTheKeyDrawnUnderThePoint) {
             EXPECT_EQ(frame::InputPending(), 0);
         }
     }
-    vocab::page_locations = saved_page;
+    vocab::pageState.page_locations = saved_page;
 }
 
 // ================================================================ labels

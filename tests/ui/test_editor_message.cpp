@@ -226,9 +226,9 @@ TEST_F(MessageText, LearnedInfraredNamesAreLookedUp) {
 }
 
 TEST_F(MessageText, ThemeIconsAreNamedByTheirKeys) {
-    vocab::KeyTextCopy(vocab::KeyGrid[0x12].IconName, "APPLE");
+    vocab::KeyTextCopy(vocab::keysState.KeyGrid[0x12].IconName, "APPLE");
     vocab::IconKeyTableSet(7, 0x12);
-    vocab::KeyTextCopy(vocab::KeyGrid[0x13].IconName, "PEAR");
+    vocab::KeyTextCopy(vocab::keysState.KeyGrid[0x13].IconName, "PEAR");
     vocab::IconKeyTableSet(9, 0x13);
     EXPECT_EQ(Hex(Convert(Span("SET-1-ICON-THEME(APPLE)"))), Hex("\xA5\xC5\x47"));
     EXPECT_EQ(Hex(Convert(Span("SET-2-ICON-THEME(PEAR,APPLE)"))), Hex("\xA6\xC6\x49\x47"));

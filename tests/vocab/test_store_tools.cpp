@@ -553,7 +553,7 @@ TEST_F(Pickers, TheElementGoesIntoTheEditorDuringTextEntryOnly) {
 
 // In help mode a function key opens the help on its function and the picker stays.
 TEST_F(Pickers, HelpModeOpensTheHelpInsteadOfChoosing) {
-    vocab::bToolHelpMode = 1;
+    vocab::storeFlags.bToolHelpMode = 1;
     int chosen = -1;
     StartLogic([&] { chosen = vocab::ChooseTool(); });
     vocab::ToolList list;
@@ -565,7 +565,7 @@ TEST_F(Pickers, HelpModeOpensTheHelpInsteadOfChoosing) {
     EXPECT_NE(Trace().find(opened), std::string::npos) << Trace();
     Post(0);   // the test's card has no help files: OK on "No Help available"
     EXPECT_FALSE(LogicDone());
-    vocab::bToolHelpMode = 0;
+    vocab::storeFlags.bToolHelpMode = 0;
     Post(2);   // Cancel
     ASSERT_TRUE(LogicDone());
     EXPECT_EQ(chosen, 0);

@@ -253,9 +253,9 @@ TEST_F(SeqSetDbTest, LoadUnmasksTheSetsEntriesAndReportsThem) {
     // else their icons' names.
     vocab::IconKeyTableSet(17, 0x01);
     vocab::IconKeyTableSet(18, 0x02);
-    vocab::KeyTextSet(vocab::KeyGrid[0x01].Label, "big");
-    vocab::KeyTextSet(vocab::KeyGrid[0x02].Label, "");
-    vocab::KeyTextSet(vocab::KeyGrid[0x02].IconName, "brown");
+    vocab::KeyTextSet(vocab::keysState.KeyGrid[0x01].Label, "big");
+    vocab::KeyTextSet(vocab::keysState.KeyGrid[0x02].Label, "");
+    vocab::KeyTextSet(vocab::keysState.KeyGrid[0x02].IconName, "brown");
     SeqSetReportWanted = true;
     int missing = -1;
     EXPECT_EQ(LoadSequenceSet(4, 2, &missing), 1);

@@ -190,11 +190,11 @@ TEST_F(MaskTest, ToolKeysAreFoundUnderTheIndexElement) {
     EXPECT_EQ(static_cast<uint8_t>(list[0]), RZ_TOOL + k);
     frame::BufFree(&list);
     SetMarks(vocab::ACT_AREA, {vocab::ACT_TOOL_KEY, k}, 1, 0);
-    vocab::KeyIntSet(vocab::KeyGrid[k].bMasked, 1);
+    vocab::KeyIntSet(vocab::keysState.KeyGrid[k].bMasked, 1);
     EXPECT_EQ(IsActToolMasked(k), 1);
     MarkToolKeys(0, 1, 0, 0);
     EXPECT_EQ(Marks(vocab::ACT_AREA, {vocab::ACT_TOOL_KEY, k}), std::make_pair(0, 0));
-    EXPECT_EQ(int(vocab::KeyGrid[k].bMasked), 0);
+    EXPECT_EQ(int(vocab::keysState.KeyGrid[k].bMasked), 0);
     EXPECT_EQ(IsActToolMasked(k), 0);
 }
 
