@@ -175,7 +175,7 @@ public:
         language::wpState.WpFirstShown = -1;
     }
     void BeginLine() override {
-        ui::EditorClear(ui::workspace);
+        ui::EditorClear(ui::edState.workspace);
         language::RefreshPrediction();
     }
     void BeginWord() override {
@@ -186,7 +186,7 @@ public:
     }
     void Type(char c) override {
         const char text[2] = {c, 0};
-        ui::EditorAddText(ui::workspace, text);
+        ui::EditorAddText(ui::edState.workspace, text);
         language::RefreshPrediction();
     }
     std::vector<std::string> List(int n) override {
@@ -212,7 +212,7 @@ public:
         std::string t = text;
         // The chosen word's space stands for the text's; before punctuation it goes.
         if (!space && !t.empty() && t.back() == ' ') t.pop_back();
-        ui::EditorAddText(ui::workspace, t.c_str());
+        ui::EditorAddText(ui::edState.workspace, t.c_str());
         language::RefreshPrediction();
     }
 
@@ -416,7 +416,7 @@ int main(int argc, char** argv) {
     frame::IntSettingSet(frame::status.WpActive, 1);
     language::WpInitLanguages();
     const std::vector<uint8_t> dict = ReadBytes(dict_path);
-    ui::crntedit = ui::workspace;
+    ui::edState.crntedit = ui::edState.workspace;
     language::StartWordPrediction(1, 0);
     language::WpSetVisible(1);
 

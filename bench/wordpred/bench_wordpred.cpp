@@ -35,9 +35,9 @@ using bench::Stats;
 namespace {
 
 void TimeUpdate(const char* typed, Stats* s) {
-    ui::EditorClear(ui::workspace);
+    ui::EditorClear(ui::edState.workspace);
     language::RefreshPrediction();
-    ui::EditorAddText(ui::workspace, typed);
+    ui::EditorAddText(ui::edState.workspace, typed);
     auto t0 = Clock::now();
     language::UpdatePredictionList();
     s->add(ms_since(t0));

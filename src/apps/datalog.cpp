@@ -477,7 +477,7 @@ void DataLogSave(int to_card) {
 }
 
 void DataLogExport() {
-    if (DataLog.m_iLength == 0 || ui::TestModeWord.load() == kLogTransfersOffMode) return;
+    if (DataLog.m_iLength == 0 || ui::testMode.TestModeWord.load() == kLogTransfersOffMode) return;
     if (!LogDirectoryExists(DATA_LOG_EXPORT_ROOT)) {
         ui::message_box(ui::MB_OK, LogFormatted(ui::PROMPT_STORAGE_NOT_AVAILABLE, DATA_LOG_EXPORT_ROOT).c_str());
         return;

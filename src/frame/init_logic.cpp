@@ -281,12 +281,12 @@ void DispatchInput(int code) {
     classify(code);
     TextOfRecordedKey = speech::RspTakeKeyRecording();
     // Everything one input does to the current editor is one undo step; UNDO itself opens none.
-    if (!(Cycle.is_function && Cycle.function == FN_UNDO)) ui::EditorNewUndoStep(ui::crntedit);
+    if (!(Cycle.is_function && Cycle.function == FN_UNDO)) ui::EditorNewUndoStep(ui::edState.crntedit);
     if (!Cycle.done) {
         if (Cycle.character) {
             char* one = static_cast<char*>(BufAlloc(caller::kKeyText, 2));
             if (one) {
-                const bool second = ui::bSecondModifier != 0;
+                const bool second = ui::statusStrip.bSecondModifier != 0;
                 one[0] = static_cast<char>(Cycle.character == ' ' && second ? 0xA0 : Cycle.character);
                 Cycle.message = one;
                 Cycle.length = 1;

@@ -129,7 +129,7 @@ void OutputKeyMessage(const char* message, int length, int log) {
     // After a no-break space the new text joins the word before it: its words are spoken as
     // they stand, not through the pronunciation dictionary.
     const int32_t saved_no_lookup = speech::SpeechNoLookup;
-    if (ui::EditorCharBeforeCaret(ui::crntedit) == 160) speech::SpeechNoLookup = 1;
+    if (ui::EditorCharBeforeCaret(ui::edState.crntedit) == 160) speech::SpeechNoLookup = 1;
     bool spoken = false, speech_refused = false, host_cancelled = false, marked = false;
     // One Cancel of a blocked send ends the whole message's output to the computer.
     HostSendGroup host_group;
@@ -143,7 +143,7 @@ void OutputKeyMessage(const char* message, int length, int log) {
         if (run_len == 0) return;
         if (log) produced.append(run, static_cast<size_t>(run_len));
         if (language::outMarkers.MarkDisplay) {
-            if (!marked) ui::EditorSetMark(ui::crntedit);
+            if (!marked) ui::EditorSetMark(ui::edState.crntedit);
             marked = true;
             OutputToDisplay(run, run_len);
         }

@@ -88,7 +88,7 @@ bool qwerty_key(int place, access_methods::QwertyKeyInfo* out) {
         out->kind = access_methods::QwertyKeyInfo::CHARACTER;
         out->ch = k.code;
         out->shifted = k.second;
-        out->shift_on = ui::bShiftOnce.load() != 0 || status.CapsLock != 0;
+        out->shift_on = ui::statusStrip.bShiftOnce.load() != 0 || status.CapsLock != 0;
     }
     return true;
 }
@@ -103,18 +103,18 @@ bool sequence_preview(int place, char* out, int size) {
     uint8_t sequence[sizeof language::seqState.SeqBuffer];
     memcpy(sequence, language::seqState.SeqBuffer, sizeof sequence);
     const int length = language::seqState.SeqLength, state = language::seqState.SeqState, categories = language::seqState.SeqCatCount;
-    const int32_t modifier = ui::bSecondModifier, preview = language::seqState.bSeqPreview.exchange(1),
-                  bar = ui::SeqBarSuppress.exchange(1);
+    const int32_t modifier = ui::statusStrip.bSecondModifier, preview = language::seqState.bSeqPreview.exchange(1),
+                  bar = ui::statusStrip.SeqBarSuppress.exchange(1);
     char* message = nullptr;
     int message_length = 0;
     language::SeqIconPress(vocab::KeyIconAt(place), place, &message, &message_length, true);
     language::seqState.bSeqPreview = preview;
-    ui::SeqBarSuppress = bar;
+    ui::statusStrip.SeqBarSuppress = bar;
     memcpy(language::seqState.SeqBuffer, sequence, sizeof sequence);
     language::seqState.SeqLength = length;
     language::seqState.SeqState = state;
     language::seqState.SeqCatCount = categories;
-    ui::bSecondModifier = modifier;
+    ui::statusStrip.bSecondModifier = modifier;
     out[0] = 0;
     if (message) {
         access_methods::ReduceMessagePrompt(message, std::max(0, message_length), out, size);

@@ -177,7 +177,7 @@ bool test_poll_due = false;
 // (the index byte, the count of test codes, the code) at the top-left corner.
 int test_input(int code) {
     if (code == KEY_UDK1 || (code == 0 && KeyboardWord == 27)) {
-        ui::TestModeWord = 0;
+        ui::testMode.TestModeWord = 0;
         plat::trace("test", "end");
         return -1;
     }
@@ -194,8 +194,8 @@ int test_input(int code) {
     snprintf(line, sizeof line, " %d %d %02X ", InputQueue.index, count, code);
     ui::MenuDrawTextAt(0, 0, 0x0033FF, 0xDDDDDD, line, 0, 0);
     plat::trace("test", "%d %d %02X", InputQueue.index, count, code);
-    if (ui::TestLimit > 0 && count >= ui::TestLimit) {
-        ui::TestModeWord = 0;
+    if (ui::testMode.TestLimit > 0 && count >= ui::testMode.TestLimit) {
+        ui::testMode.TestModeWord = 0;
         plat::trace("test", "end");
     }
     return code;

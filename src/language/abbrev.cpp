@@ -125,7 +125,7 @@ const char* ExpandAbbreviation() {
     uint8_t term = Abbrev.term_char;
     Abbrev.term_char = 0;
     if (!frame::status.AbbrevExpand) return nullptr;
-    ui::Editor* ed = ui::crntedit;
+    ui::Editor* ed = ui::edState.crntedit;
     if (!ed || !ed->m_pText) return nullptr;
     const int caret = std::clamp(ed->m_iCaretLoc, 0, ed->m_iTextLen);
     if (term == 0 && caret > 0 && EndsAbbrev(static_cast<uint8_t>(ed->m_pText[caret - 1])))

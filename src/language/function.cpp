@@ -64,8 +64,8 @@ void ResetMarkers() {
 }
 
 bool TakeCtrl() {
-    if (!ui::bSecondModifier) return false;
-    ui::bSecondModifier = 0;
+    if (!ui::statusStrip.bSecondModifier) return false;
+    ui::statusStrip.bSecondModifier = 0;
     ui::UpdateShiftLamps();
     return true;
 }
@@ -74,7 +74,7 @@ void DropCtrl() { TakeCtrl(); }
 
 int ExecuteFunction(const FunctionCall& call, int interactive) {
     const int code = call.code;
-    if (code != FN_UNDO) ui::EditorNewUndoStep(ui::crntedit);
+    if (code != FN_UNDO) ui::EditorNewUndoStep(ui::edState.crntedit);
     CancelSystemMessage();
 
     if (IsToolsLocked(code)) {
@@ -90,13 +90,13 @@ int ExecuteFunction(const FunctionCall& call, int interactive) {
 
     // The editing unit: the editor keeps it for the cursor functions.
     if (KeepsTextUnit(code)) {
-        TextUnit = ui::edit_unit_mode;
+        TextUnit = ui::edState.edit_unit_mode;
     } else {
         TextUnit = 0;
-        ui::edit_unit_mode = 0;
+        ui::edState.edit_unit_mode = 0;
     }
     if (const FunctionHandler handler = FindFunctionRow(code)) handler(call, interactive);
-    if (code == FN_EDIT_MODE) TextUnit = ui::edit_unit_mode;
+    if (code == FN_EDIT_MODE) TextUnit = ui::edState.edit_unit_mode;
 
     msgParser.PreviousCode = static_cast<uint8_t>(code);
     return code;
@@ -214,7 +214,7 @@ TOLVERN_MENU_AUDIT(kDiceMenu, "", AuditDiceMenu);
 int RollDiceMenu() {
     dice_count = 1;
     ui::MenuRun(&kDiceMenu, ui::MenuCount(kDiceItems), ui::PROMPT_ROLL_DICE_CHOOSE, 1, 1, 0);
-    const int chosen = ui::menu_result.load() == ui::MENU_RESULT_OK ? dice_count : 0;
+    const int chosen = ui::menuState.menu_result.load() == ui::MENU_RESULT_OK ? dice_count : 0;
     plat::trace("dice", "menu %d", chosen);
     return chosen;
 }

@@ -126,7 +126,7 @@ bool RefuseKeyChoice(const char* what) {
             return true;
         }
     }
-    if (ui::MenuMessageSuppressed.load()) {
+    if (ui::menuState.MenuMessageSuppressed.load()) {
         plat::trace("refused", "%s message box", what);
         frame::Rasp();
         return true;
@@ -145,7 +145,7 @@ bool OnGrid(int key) {
 // A key no key function can act on: status keys, device buttons, prediction entries, places
 // off the grid, or any key while a message box is up.
 bool InvalidKey(int key) {
-    return key >= frame::KEY_MENU || !OnGrid(key) || ui::MenuMessageSuppressed.load();
+    return key >= frame::KEY_MENU || !OnGrid(key) || ui::menuState.MenuMessageSuppressed.load();
 }
 
 // Shows the keys again where what the user may choose is drawn differently now: in page mode a
@@ -417,10 +417,10 @@ void StoreOnPageKey(int key, const std::string& text) {
 
 // The text to store: the message window's selection, or all of its text.
 std::string MessageWindowText() {
-    const ui::Editor* ed = ui::workspace;
+    const ui::Editor* ed = ui::edState.workspace;
     if (!ed || !ed->m_pText || ed->m_iTextLen <= 0) return {};
     int begin = 0, end = 0;
-    if (ui::EditorGetSelection(ui::workspace, &begin, &end, true) && end > begin && begin >= 0 &&
+    if (ui::EditorGetSelection(ui::edState.workspace, &begin, &end, true) && end > begin && begin >= 0 &&
         end <= ed->m_iTextLen)
         return std::string(ed->m_pText + begin, static_cast<size_t>(end - begin));
     return std::string(ed->m_pText, static_cast<size_t>(ed->m_iTextLen));
@@ -481,7 +481,7 @@ void RollDice(int count) {
         const int d = static_cast<int>(plat::random_next() % 6) + 1;
         const char text[3] = {static_cast<char>('0' + d), ' ', 0};
         plat::trace("dice", "%d", d);
-        ui::EditorAddText(ui::crntedit, text);
+        ui::EditorAddText(ui::edState.crntedit, text);
         if (frame::status.SpeechOn) {
             speech::SpeakChar('0' + d);
             speech::SpeechFlush(1);
@@ -629,7 +629,7 @@ std::string PluralEnding(const char* word, int n, int language, int* remove) {
 }
 
 void Plural() {
-    ui::Editor* ed = ui::crntedit;
+    ui::Editor* ed = ui::edState.crntedit;
     const int language = frame::status.Language;
     if (language != ui::LA_ENGLISH && language != ui::LA_FRENCH) {
         frame::Rasp();

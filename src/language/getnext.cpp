@@ -28,7 +28,7 @@
 
 namespace language {
 
-int& TextUnit = ui::edit_unit_mode;
+int& TextUnit = ui::edState.edit_unit_mode;
 
 namespace {
 
@@ -276,7 +276,7 @@ void GetNext(int mode) {
             StopPlaying();
             if (frame::StopFlag) return;
             // The user sees the text so far before the wait.
-            if (!repainted && ui::crntedit && ui::EditorIsVisible()) {
+            if (!repainted && ui::edState.crntedit && ui::EditorIsVisible()) {
                 ui::EditorUpdate();
                 repainted = true;
             }
@@ -288,7 +288,7 @@ void GetNext(int mode) {
         if (msgParser.CurrentChar) msgParser.CurrentChar = ShiftChar(msgParser.CurrentChar);
         if (mode == 1) return;
         if (msgParser.CurrentChar) {
-            if (read_key && ui::crntedit) ui::EditorSetMark(ui::crntedit);
+            if (read_key && ui::edState.crntedit) ui::EditorSetMark(ui::edState.crntedit);
             return;
         }
         if (IsPromptCode(msgParser.CurrentCode)) return;
@@ -309,7 +309,7 @@ uint8_t ShiftChar(uint8_t c) {
                 return keyboard.keys[i].second ? keyboard.keys[i].second : -1;
         return -1;
     };
-    const bool shift = ui::bShiftOnce.exchange(0) != 0;
+    const bool shift = ui::statusStrip.bShiftOnce.exchange(0) != 0;
     const bool caps = frame::status.CapsLock != 0;
     if (!shift) {
         if (caps) {
@@ -329,7 +329,7 @@ uint8_t ShiftChar(uint8_t c) {
         const int form = qwerty ? table_form() : -1;
         c = static_cast<uint8_t>(form >= 0 ? form : frame::toupper(c));
     }
-    if (ui::bSecondModifier.exchange(0)) {
+    if (ui::statusStrip.bSecondModifier.exchange(0)) {
         if ((c >= 65 && c <= 95) || (c >= 97 && c <= 127))
             c &= 31;
         else if (c == ' ' || c == 160)

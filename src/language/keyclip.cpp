@@ -183,7 +183,7 @@ int SelectKey(int prompt) {
         SeqUpdateState(0, 1);
     }
     if (editor_shown) ui::EditorShow();
-    if ((code == 0 && frame::KeyboardWord != 0) || code >= frame::KEY_MENU || code < 0 || ui::ModalPanelCount > 0) {
+    if ((code == 0 && frame::KeyboardWord != 0) || code >= frame::KEY_MENU || code < 0 || ui::keyDraw.ModalPanelCount > 0) {
         frame::Rasp();
         return -1;
     }
@@ -510,7 +510,7 @@ int KeyCopy(int key) {
 void KeyCut(int key) {
     const int code = KeyCopy(key);
     KeyClipState& st = KeyClipboard;
-    if (code < 0 || code >= frame::KEY_MENU || ui::ModalPanelCount > 0 || !BatteryAllowsWrite()) return;
+    if (code < 0 || code >= frame::KEY_MENU || ui::keyDraw.ModalPanelCount > 0 || !BatteryAllowsWrite()) return;
     const KeySource s = st.clipSource;
     // The undo record takes what is cut before anything goes.
     KeyClip undo = st.clip;

@@ -75,10 +75,10 @@ void trace_press() {
 // The preview flag for the duration of a scope, with the sequence bar left alone.
 class PreviewScope {
 public:
-    PreviewScope() : flag_(seqState.bSeqPreview.exchange(1)), bar_(ui::SeqBarSuppress.exchange(1)) {}
+    PreviewScope() : flag_(seqState.bSeqPreview.exchange(1)), bar_(ui::statusStrip.SeqBarSuppress.exchange(1)) {}
     ~PreviewScope() {
         seqState.bSeqPreview = flag_;
-        ui::SeqBarSuppress = bar_;
+        ui::statusStrip.SeqBarSuppress = bar_;
     }
     PreviewScope(const PreviewScope&) = delete;
     PreviewScope& operator=(const PreviewScope&) = delete;
@@ -383,7 +383,7 @@ int SeqPreviewKey(int key) {
     uint8_t buffer[sizeof seqState.SeqBuffer];
     memcpy(buffer, seqState.SeqBuffer, sizeof buffer);
     const int length = seqState.SeqLength, state = seqState.SeqState, cat_count = seqState.SeqCatCount;
-    const int32_t modifier = ui::bSecondModifier;
+    const int32_t modifier = ui::statusStrip.bSecondModifier;
     int result;
     {
         PreviewScope scope;
@@ -393,7 +393,7 @@ int SeqPreviewKey(int key) {
     seqState.SeqLength = length;
     seqState.SeqState = state;
     seqState.SeqCatCount = cat_count;
-    ui::bSecondModifier = modifier;
+    ui::statusStrip.bSecondModifier = modifier;
     return result;
 }
 

@@ -129,7 +129,7 @@ void StripTildes(char* text, int length) {
 
 int WpGetFragment(char* out, int max, int* end_of_text, int* fragment_end, int force, int no_space_check) {
     out[0] = 0;
-    ui::Editor* ed = ui::crntedit;
+    ui::Editor* ed = ui::edState.crntedit;
     if (!ed) return 0;
     char buf[200];
     int caret = 0;

@@ -206,7 +206,7 @@ void WordQServerStop(int stop_server) {
 bool WordQConnected() { return server != nullptr; }
 
 void WordQServerRequest() {
-    const ui::Editor* ed = ui::workspace;
+    const ui::Editor* ed = ui::edState.workspace;
     const std::string text = ed && ed->m_pText ? std::string(ed->m_pText, static_cast<size_t>(ed->m_iTextLen)) : "";
     WordQServerAsk(text.c_str());
 }

@@ -264,7 +264,7 @@ const char* WpSelectWord(int code) {
     char fragment[WP_FRAGMENT_MAX + 2];
     const int length = WpGetFragment(fragment, WP_FRAGMENT_MAX, nullptr, nullptr, 0, 0);
     wpState.WpFragmentLength = length;
-    ui::Editor* ed = ui::crntedit;
+    ui::Editor* ed = ui::edState.crntedit;
     bool replace = true;
     if (frame::WpEngineMode() != 0) {
         char last[4] = "";

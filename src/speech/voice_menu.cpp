@@ -228,10 +228,10 @@ struct Saved {
 
 void VoiceMenu() {
     definition_mode = 0;
-    if (ui::bShiftOnce && ui::bSecondModifier) {
+    if (ui::statusStrip.bShiftOnce && ui::statusStrip.bSecondModifier) {
         definition_mode = 1;
-        ui::bShiftOnce = 0;
-        ui::bSecondModifier = 0;
+        ui::statusStrip.bShiftOnce = 0;
+        ui::statusStrip.bSecondModifier = 0;
         ui::UpdateShiftLamps();
     }
     menu_voice = 0;
@@ -266,10 +266,10 @@ void VoiceMenu() {
     for (Saved& s : saved) s.value = *s.setting;
     const int synth_before = frame::status.Synth;
 
-    ui::menu_result = 0;
+    ui::menuState.menu_result = 0;
     ui::MenuRunLoop(table, count, ui::MenuTitle(ui::PROMPT_SPEECH_MENU, ui::PROMPT_CHOOSE_VOICE), 1, 1, 0);
 
-    if (ui::menu_result == ui::MENU_RESULT_CANCEL) {
+    if (ui::menuState.menu_result == ui::MENU_RESULT_CANCEL) {
         SpeechStop();
         for (const Saved& s : saved) frame::IntSettingSet(*s.setting, s.value);
         VoiceApply(0, 0);

@@ -35,11 +35,7 @@
 
 namespace ui {
 
-std::atomic<int32_t> current_item{0};
-std::atomic<int32_t> menu_result{0};
-uint8_t MenuCellMap[MENU_CELLS] = {};
-std::atomic<int32_t> MenuItemBeingDrawn{-1};
-std::atomic<MenuPointerHook> special_menu_fn{nullptr};
+constinit MenuState menuState;
 
 namespace {
 
@@ -160,7 +156,7 @@ void RunStep(bool hid, int keep_editor_hidden) {
         code = MenuAuditNextInput();
         if (code < 0) {
             MenuEnd();
-            menu_result = MENU_RESULT_CANCEL;
+            menuState.menu_result = MENU_RESULT_CANCEL;
             return;
         }
         have = true;
@@ -238,14 +234,14 @@ bool HandleInput(int code, uint32_t keyboard_word) {
     if (code > 0xFF) return false;
     const MenuSnapshot m = Current();
     if (code == MENU_POINTER_CODE && m.count <= MENU_POINTER_CODE) {
-        const MenuPointerHook hook = special_menu_fn.load();
+        const MenuPointerHook hook = menuState.special_menu_fn.load();
         const plat::Point point = plat::unpack_point_unsigned(g_hook_point.load());
         if (hook) hook(point.x, point.y);
         return false;
     }
     const bool second = (code & 0x80) != 0;
     const int index = code & 0x7F;
-    current_item = index;
+    menuState.current_item = index;
     if (index >= m.count) {
         frame::AssertFailed("current_item < menuitems", __FILE__, __LINE__);
         return false;
@@ -364,7 +360,7 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
     uint8_t screen_state[9] = {};
     if (save_screen) vocab::SaveScreenState(screen_state);
     std::array<uint8_t, MENU_CELLS> cells{};
-    if (!clear_grid) memcpy(cells.data(), MenuCellMap, MENU_CELLS);
+    if (!clear_grid) memcpy(cells.data(), menuState.MenuCellMap, MENU_CELLS);
     // The table becomes the running menu.
     MenuSetCurrent(table, count);
     language::msgParser.bQwertyShown = 0;
@@ -394,8 +390,8 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
     // Input left over is dropped and the cell map comes back.
     frame::InputFlush();
     vocab::actState.bActRowShown = 0;
-    if (!clear_grid) memcpy(MenuCellMap, cells.data(), MENU_CELLS);
-    plat::trace("menu", "close %d result %d", table ? int(table->number) : 0, menu_result.load());
+    if (!clear_grid) memcpy(menuState.MenuCellMap, cells.data(), MENU_CELLS);
+    plat::trace("menu", "close %d result %d", table ? int(table->number) : 0, menuState.menu_result.load());
     // The editor the menu hid shows again, unless the caller keeps it hidden: the current one,
     // which is the workspace when the menu closed the notebook.
     if (hid && !keep_editor_hidden) {
@@ -518,7 +514,7 @@ int MenuPageLayout() {
 int MenuKeyHitTest(int x, int y, frame::KeyHit* hit) {
     const int code = MenuItemAtPoint(x, y, hit);
     if (code >= 0) return code;
-    if (!special_menu_fn.load() || x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF) return -1;
+    if (!menuState.special_menu_fn.load() || x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF) return -1;
     g_hook_point = static_cast<uint32_t>(plat::pack_point(x, y));
     if (hit) *hit = frame::KeyHit{};
     return MENU_POINTER_CODE;

@@ -387,7 +387,7 @@ void MaintenanceMenu() {
         MenuRun(&kSimpleMaintMenu, MenuCount(kSimpleMaintItems), PROMPT_MAINTENANCE_MENU, 1, 1, 1);
     else
         MenuRun(&kMaintMenu, MenuCount(kMaintItems), PROMPT_MAINTENANCE_MENU, 1, 1, 1);
-    EditorShowCurrent(crntedit, status.WpActive);
+    EditorShowCurrent(edState.crntedit, status.WpActive);
     if (g_factory_reset) {
         g_factory_reset = false;
         language::FunctionCall clear;

@@ -92,7 +92,7 @@ void StatusKeysHighlight(int index) {
 
 int StatusKeysAtPoint(int x, int y, frame::KeyHit* hit) {
     const int count = s_count.load();
-    if (count == 0 || MenuMessageSuppressed.load()) return -1;
+    if (count == 0 || menuState.MenuMessageSuppressed.load()) return -1;
     if (!(kRight - count * kPitch < x && x < kRight && 69 < y && y < 139)) return -1;
     const int code = STATUS_KEY_CODE - 1 + count - (kRight - x) / kPitch;
     if (hit) {

@@ -556,14 +556,14 @@ void OkOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     speech::SpeechStop();
     if (!EditSaveKey(-1)) return;   // the area is full: the screen stays
-    ui::menu_result = ui::MENU_RESULT_OK;
+    ui::menuState.menu_result = ui::MENU_RESULT_OK;
     ui::MenuEnd();
 }
 
 void CancelOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     speech::SpeechStop();
-    ui::menu_result = ui::MENU_RESULT_CANCEL;
+    ui::menuState.menu_result = ui::MENU_RESULT_CANCEL;
     ui::MenuEnd();
 }
 
@@ -706,9 +706,9 @@ const ui::MenuTab kSimpleRecordMenu = {kSimpleMenu, kSimpleRecordItems};
 const ui::MenuTab kSimpleModifyMenu = {kSimpleMenu, kSimpleModifyItems};
 
 bool RunSimple(const ui::MenuTab& tab, int count, int title) {
-    ui::menu_result = 0;
+    ui::menuState.menu_result = 0;
     ui::MenuRun(&tab, count, title, 0, 1, 0);
-    return ui::menu_result == ui::MENU_RESULT_OK;
+    return ui::menuState.menu_result == ui::MENU_RESULT_OK;
 }
 
 void SimpleLoop() {
@@ -747,7 +747,7 @@ void SimpleLoop() {
 void RunKeyEditor() {
     int count = 0;
     const ui::MenuTab* tab = EditMenu(&count);
-    ui::menu_result = 0;
+    ui::menuState.menu_result = 0;
     ui::MenuRunLoop(tab, count, ui::MenuTitle(ui::PROMPT_CHOOSE_LOCATION_TO_MODIFY, ui::PROMPT_OR_CHANGE_MESSAGE), 0, 1, 0);
 }
 

@@ -442,13 +442,13 @@ void MgrMoreOpt(int action, int, const ui::MenuItem*) {
 void MgrOkOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     if (ManagerWriteFields() == DB_FULL) return;   // the screen stays, nothing is lost
-    ui::menu_result = ui::MENU_RESULT_OK;
+    ui::menuState.menu_result = ui::MENU_RESULT_OK;
     ui::MenuEnd();
 }
 
 void MgrCancelOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    ui::menu_result = ui::MENU_RESULT_CANCEL;
+    ui::menuState.menu_result = ui::MENU_RESULT_CANCEL;
     ui::MenuEnd();
 }
 
@@ -522,7 +522,7 @@ const ui::MenuTab* MgrMenu(int simple, int* count) {
 void RunManager(int simple) {
     int count = 0;
     const ui::MenuTab* tab = MgrMenu(simple, &count);
-    ui::menu_result = 0;
+    ui::menuState.menu_result = 0;
     ui::IconCellsClearTopRow();
     ui::MenuRun(tab, count, ui::PROMPT_CHOOSE_ACTIVITY_THEN_MODIFY, 1, 1, 0);
 }
@@ -541,7 +541,7 @@ void ActivityManagerCmd(int a) {
     actManager.ManagerPos = -1;
     MgrLoad(p >= 0 ? p : 0);
     RunManager(frame::Globals.SimpleMode);
-    plat::trace("activity", "manager closed %s", ui::menu_result == ui::MENU_RESULT_OK ? "ok" : "cancel");
+    plat::trace("activity", "manager closed %s", ui::menuState.menu_result == ui::MENU_RESULT_OK ? "ok" : "cancel");
     actManager.ManagerPos = -1;
     ActivityRowCheck();
     ui::IconCellsClearTopRow();

@@ -221,14 +221,14 @@ void NextPositionOpt(int action, int, const ui::MenuItem*) {
 void ToolOkOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     SaveTool();
-    ui::menu_result = ui::MENU_RESULT_OK;
+    ui::menuState.menu_result = ui::MENU_RESULT_OK;
     ui::MenuEnd();
 }
 
 void ToolCancelOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     vocab::KeyIntSet(keysState.KeyGrid[g_position].Hidden, g_hidden_before);
-    ui::menu_result = ui::MENU_RESULT_CANCEL;
+    ui::menuState.menu_result = ui::MENU_RESULT_CANCEL;
     ui::MenuEnd();
 }
 
@@ -254,7 +254,7 @@ int PickRowPosition() {
 void RunToolMenu() {
     char title[ui::MAX_MENU_MSG + 1];
     snprintf(title, sizeof title, ui::PromptText(ui::PROMPT_ASSIGNMENT_FOR), 1, g_position + 1);
-    ui::menu_result = 0;
+    ui::menuState.menu_result = 0;
     g_next_position = false;
     if (g_is_tool)
         ui::MenuRunLoop(&kToolMenuTab, ui::MenuCount(kToolItems),

@@ -378,7 +378,7 @@ int BlockFlags(int place) { return KeyBlockFlags ? KeyBlockFlags(place) : 0; }
 
 void PromptKindOpt(int action, int key, const ui::MenuItem*) {
     if (action == ui::MENU_INCREASE) {
-        ui::menu_result = key == ui::KeyAt(1, 0) ? ',' : '$';
+        ui::menuState.menu_result = key == ui::KeyAt(1, 0) ? ',' : '$';
         ui::MenuEnd();
     }
 }
@@ -403,13 +403,13 @@ void CategoryPromptOpt(int action, int key, const ui::MenuItem*) {
     }
     char kind = '$';
     if (flags & KEY_BLOCK_STARTS) {
-        ui::menu_result = 0;
+        ui::menuState.menu_result = 0;
         ui::MenuRun(&kCategoryPromptKindMenu, ui::MenuCount(kCategoryPromptKindItems), 0, 1, 1, 0);
-        if (ui::menu_result != ',' && ui::menu_result != '$') {
+        if (ui::menuState.menu_result != ',' && ui::menuState.menu_result != '$') {
             ui::MenuRedraw();
             return;
         }
-        kind = static_cast<char>(ui::menu_result.load());
+        kind = static_cast<char>(ui::menuState.menu_result.load());
     }
     std::string text;
     ReadCategoryPrompt(kind, place, &text);
@@ -490,9 +490,9 @@ void RunAssignMenu() {
     for (;;) {
         const int mode = g_mode;
         MessageForKey();
-        ui::menu_result = 0;
+        ui::menuState.menu_result = 0;
         ui::MenuRunLoop(&kAssignMenu, mode ? 11 : 12, ui::MenuGetMessageBuffer(), 0, 1, 0);
-        if (ui::menu_result != 0 || g_mode == mode) break;   // ended, not a change of mode
+        if (ui::menuState.menu_result != 0 || g_mode == mode) break;   // ended, not a change of mode
     }
 }
 
@@ -581,9 +581,9 @@ void DependentIconCmd(int place) {
     for (;;) {
         const int dependent = g_dependent;
         DependentMessage();
-        ui::menu_result = 0;
+        ui::menuState.menu_result = 0;
         ui::MenuRunLoop(&kDependentMenu, dependent ? 6 : 4, ui::MenuGetMessageBuffer(), 1, 1, 0);
-        if (ui::menu_result != 0 || g_dependent == dependent) break;
+        if (ui::menuState.menu_result != 0 || g_dependent == dependent) break;
     }
 }
 

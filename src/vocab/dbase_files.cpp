@@ -389,7 +389,7 @@ int SaveAllDataNow(int force, int withProgress, int noRavuRebuild, int forceRavu
     std::optional<ui::ProgressBox> panel;
     bool asked_panel = false;
     auto writing = [&] {
-        if (withProgress && !asked_panel && ui::ProgressActive.load() == 0)
+        if (withProgress && !asked_panel && ui::menuState.ProgressActive.load() == 0)
             panel.emplace(ui::PromptText(ui::PROMPT_SAVING_CHANGES), 0, ui::ProgressBox::MODE_MESSAGE);
         asked_panel = true;
         if (panel) panel->Update(0);

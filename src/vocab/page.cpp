@@ -321,7 +321,7 @@ void ShowPageTitle(int p) {
     if (!language::wpDisplay.bPredListShown) {
         ui::FillRectColor(4, 73, 384, 134, ui::WHITE);
         const char* name = p >= 0 && p < MAX_PAGES ? pageState.PageNames[p] : "";
-        if (strncmp(name, "ZZ!", 3) != 0 || ui::bSqpMode) {
+        if (strncmp(name, "ZZ!", 3) != 0 || ui::testMode.bSqpMode) {
             // The title of the screen language: "%s PAGE" in English, the name alone in German.
             const char* format = ui::TXT[ui::PROMPT_PAGE_TITLE] ? ui::TXT[ui::PROMPT_PAGE_TITLE] : "%s";
             char title[160];

@@ -58,7 +58,7 @@ bool NameListed(int p, int includeLow) {
     if (p < (includeLow ? 0 : FIRST_USER_PAGE) || p >= MAX_PAGES) return false;
     const char* name = pageState.PageNames[p];
     if (!name[0]) return false;
-    return ui::bSqpMode || strncmp(name, "ZZ!", 3) != 0;
+    return ui::testMode.bSqpMode || strncmp(name, "ZZ!", 3) != 0;
 }
 
 bool BeginsWith(const char* name, const char* prefix) {

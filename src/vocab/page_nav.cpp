@@ -403,7 +403,7 @@ void RedrawKeys(int force) {
     memset(pageState.KeyChangedFlags + keep, 0, sizeof pageState.KeyChangedFlags - keep);
     memset(pageState.KeyMaskedFlags + keep, 0, sizeof pageState.KeyMaskedFlags - keep);
     // Under a message box only the cache goes: the box puts the screen back when it closes.
-    if (ui::MenuMessageSuppressed.load() && !ui::ProgressActive.load()) {
+    if (ui::menuState.MenuMessageSuppressed.load() && !ui::menuState.ProgressActive.load()) {
         ClearKeyCache();
         return;
     }

@@ -78,7 +78,7 @@ void BuildMarkedPageList() {
     MarkedPages.count = 0;
     for (int p = FIRST_USER_PAGE; p < MAX_PAGES && MarkedPages.count < PAGE_LIST_MAX; ++p) {
         const char* name = pageState.PageNames[p];
-        if (!name[0] || (!ui::bSqpMode && strncmp(name, "ZZ!", 3) == 0)) continue;
+        if (!name[0] || (!ui::testMode.bSqpMode && strncmp(name, "ZZ!", 3) == 0)) continue;
         MarkedPages.entries[MarkedPages.count++] = static_cast<uint16_t>(p);
     }
 }

@@ -437,14 +437,14 @@ void EditOkOpt(int action, int, const ui::MenuItem*) {
     if (!SaveEditedKey(-1)) return;   // the area is full: the screen stays
     SaveSceneRecord();
     ui::MenuEnd();
-    ui::menu_result = ui::MENU_RESULT_OK;
+    ui::menuState.menu_result = ui::MENU_RESULT_OK;
 }
 
 void EditCancelOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     speech::SpeechStop();
     ui::MenuEnd();
-    ui::menu_result = ui::MENU_RESULT_CANCEL;
+    ui::menuState.menu_result = ui::MENU_RESULT_CANCEL;
 }
 
 const ui::MenuItem kEditItems[] = {
@@ -556,9 +556,9 @@ const ui::MenuItem kSimpleModifyItems[] = {
 
 bool RunSimple(const ui::MenuItem* items, int count, int title) {
     const ui::MenuTab tab = {0, items};
-    ui::menu_result = 0;
+    ui::menuState.menu_result = 0;
     ui::MenuRun(&tab, count, title, 0, 1, 0);
-    return ui::menu_result == ui::MENU_RESULT_OK;
+    return ui::menuState.menu_result == ui::MENU_RESULT_OK;
 }
 
 void SimpleFlow() {

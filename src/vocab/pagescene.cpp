@@ -277,7 +277,7 @@ void PscOkOpt(int action, int, const ui::MenuItem*) {
     plat::trace("scene", "page %d scene %s", g_psc.page,
                 g_psc.present ? plat::latin1_to_utf8(CurrentScene.name).c_str() : "none");
     vocabfiles::SceneReset();
-    ui::menu_result = ui::MENU_RESULT_OK;
+    ui::menuState.menu_result = ui::MENU_RESULT_OK;
     ui::MenuEnd();
 }
 
@@ -302,7 +302,7 @@ void PscCancelOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     PscReadStored();
     speech::SpeechStop();
-    ui::menu_result = ui::MENU_RESULT_CANCEL;
+    ui::menuState.menu_result = ui::MENU_RESULT_CANCEL;
     ui::MenuEnd();
 }
 
@@ -336,7 +336,7 @@ const ui::MenuItem kSceneSizeFormItems[] = {
 const ui::MenuTab kSceneSizeForm = {0, kSceneSizeFormItems};
 
 void PscRun(const ui::MenuTab& table, int count, int prompt) {
-    ui::menu_result = 0;
+    ui::menuState.menu_result = 0;
     ui::MenuRun(&table, count, prompt, 1, 1, 0);
 }
 
@@ -350,7 +350,7 @@ void SceneSettingsMenu() {
         g_psc_full_ok = false;
         PscRun(kScenePictureForm, ui::MenuCount(kScenePictureFormItems), ui::PROMPT_CHOOSE_OR_REMOVE_SCENE);
         // A picture kept or chosen: then its size.
-        if (ui::menu_result == ui::MENU_RESULT_OK && pageState.bPageHasScene) {
+        if (ui::menuState.menu_result == ui::MENU_RESULT_OK && pageState.bPageHasScene) {
             LoadPageHeader(g_psc.page);
             g_psc.present = true;
             PscRun(kSceneSizeForm, ui::MenuCount(kSceneSizeFormItems), ui::PROMPT_CHANGE_SCENE_SIZE_THEN_OK);

@@ -62,8 +62,8 @@ void SequenceIconNames(const uint8_t* icons, int count, char* out, int size) {
 
 int StoreThemeBegin(int* themed) {
     *themed = 0;
-    if (!ui::bSecondModifier) return 1;
-    ui::bSecondModifier = 0;
+    if (!ui::statusStrip.bSecondModifier) return 1;
+    ui::statusStrip.bSecondModifier = 0;
     ui::UpdateShiftLamps();
     StoreShared.theme = 1;
     g_theme = {status.Theme, status.ThemeIcon1, status.ThemeIcon2};

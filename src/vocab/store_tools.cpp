@@ -96,7 +96,7 @@ void BuildToolList(ToolList* list) {
     list->first = 0;
     for (uint8_t code : ToolTable) {
         if (language::IsToolsLocked(code)) continue;
-        if (code == FN_LOAD_SQP && !ui::bSqpMode) continue;
+        if (code == FN_LOAD_SQP && !ui::testMode.bSqpMode) continue;
         list->codes[list->count++] = code;
     }
     // An insertion sort: it never leaves the list whatever the comparison says (the rule on
@@ -675,7 +675,7 @@ int InsertFunctionElement(const language::FunctionCall& call, char* element, int
     }
     const int length = w.Finish();
     plat::trace("tools", "insert function %d length %d", code, length);
-    if (length > 0 && frame::TextEntryActive && ui::crntedit) ui::EditorAddText(ui::crntedit, element);
+    if (length > 0 && frame::TextEntryActive && ui::edState.crntedit) ui::EditorAddText(ui::edState.crntedit, element);
     return length;
 }
 

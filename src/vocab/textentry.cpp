@@ -117,13 +117,13 @@ int EditTextBuffer(int maxLen, char* buffer, int* outLength, const char* prompt,
     }
 
     // The message window's editor hides; word prediction shows when it is on.
-    ui::Editor* const message_editor = ui::crntedit;
+    ui::Editor* const message_editor = ui::edState.crntedit;
     ui::EditorHide(message_editor);
     if (frame::status.WpActive && !language::wpDisplay.bPredListShown) language::WpSetVisible(1);
     // The prompt, then a temporary editor holding the text in place of the message window's.
     DrawEditPrompt(prompt);
     auto entry = std::make_unique<ui::Editor>(ui::EDIT_ENTRY, maxLen, initial.c_str());
-    ui::crntedit = entry.get();
+    ui::edState.crntedit = entry.get();
     ui::EditorSetSelection(entry.get(), entry->m_iTextLen, entry->m_iTextLen);
     ui::EditorSetMark(entry.get());
     ui::EditorBeginUpdate();
@@ -183,7 +183,7 @@ int EditTextBuffer(int maxLen, char* buffer, int* outLength, const char* prompt,
     }
     entry.reset();
     outside.Restore();
-    ui::crntedit = message_editor;
+    ui::edState.crntedit = message_editor;
     frame::TextEntryActive = saved_entry_active;
     ui::EditorShow(message_editor);
     ResetPageReturn();

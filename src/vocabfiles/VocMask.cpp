@@ -145,7 +145,7 @@ int SeqPathOf(const uint8_t* key, int n, uint8_t* path) {
 class WalkProgress {
 public:
     explicit WalkProgress(int wanted) {
-        if (wanted && ui::ProgressActive.load() == 0 && !ui::TestModeOn())
+        if (wanted && ui::menuState.ProgressActive.load() == 0 && !ui::TestModeOn())
             own_.emplace(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
     }
     void Step() {

@@ -158,7 +158,7 @@ int IconLeadsToUnmasked(int icon) { return IconSequenceMasked(icon) ? 0 : 1; }
 void BuildMaskedIconTable(int showProgress) {
     if (!SeqLists.all || SeqLists.count <= 0) return;
     std::optional<ui::ProgressBox> panel;
-    if (showProgress && ui::ProgressActive.load() == 0 && !ui::TestModeOn())
+    if (showProgress && ui::menuState.ProgressActive.load() == 0 && !ui::TestModeOn())
         panel.emplace(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
     int rows = 0, columns = 0;
     vocab::GetGridSize(frame::status.Locations, &rows, &columns);

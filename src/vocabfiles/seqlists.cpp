@@ -414,7 +414,7 @@ int AddWordSequences(const uint8_t* list, int n, const char* word) {
 bool AllocSequenceLists() {
     FreeSequenceLists();
     std::optional<ui::ProgressBox> panel;
-    if (ui::ProgressActive.load() == 0 && !ui::TestModeOn())
+    if (ui::menuState.ProgressActive.load() == 0 && !ui::TestModeOn())
         panel.emplace(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
     int usable = 0;
     if (RZAreaStart) {
@@ -445,7 +445,7 @@ int BuildSequenceLists(int silent) {
     SequenceLists& s = SeqLists;
     if (!s.block) return 0;
     std::optional<ui::ProgressBox> panel;
-    if (!silent && ui::ProgressActive.load() == 0 && !ui::TestModeOn())
+    if (!silent && ui::menuState.ProgressActive.load() == 0 && !ui::TestModeOn())
         panel.emplace(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
     s.count = 0;
     int records = 0;

@@ -164,7 +164,7 @@ ui::ProgressBox* g_seqset_panel = nullptr;
 class LoadPanel {
 public:
     explicit LoadPanel(const char* text = nullptr) {
-        if (ui::ProgressActive && !text) return;
+        if (ui::menuState.ProgressActive && !text) return;
         own_ = std::make_unique<ui::ProgressBox>(text ? text : ui::TXT[ui::PROMPT_PLEASE_WAIT], 0, 0);
         previous_ = g_seqset_panel;
         g_seqset_panel = own_.get();

@@ -279,7 +279,7 @@ int StoreSetPiece(const char* name, uint8_t* pieceKey, const char* buffer, int l
 int SaveSequenceSet(int number, int dialog) {
     if (number < 0 || number >= SEQ_SET_MAX) return 0;
     std::unique_ptr<ui::ProgressBox> panel;
-    if (!ui::ProgressActive) panel = std::make_unique<ui::ProgressBox>(ui::TXT[ui::PROMPT_PLEASE_WAIT], 0, ui::ProgressBox::MODE_MESSAGE);
+    if (!ui::menuState.ProgressActive) panel = std::make_unique<ui::ProgressBox>(ui::TXT[ui::PROMPT_PLEASE_WAIT], 0, ui::ProgressBox::MODE_MESSAGE);
     frame::WaitWake(0, 0);
     const auto dirKey = DirectoryKey(number);
     vocab::DbRecordInfo dir;

@@ -191,13 +191,13 @@ int ChooseMaskList(char* name, int size, int title) {
 // ---------------------------------------------------------------- the menus
 
 void SeqSetDetailsCheckLamps() {
-    if (frame::status.CapsLock && ui::bSecondModifier) {
+    if (frame::status.CapsLock && ui::statusStrip.bSecondModifier) {
         frame::IntSettingSet(frame::status.CapsLock, 0);
-        ui::bSecondModifier = 0;
+        ui::statusStrip.bSecondModifier = 0;
         ui::UpdateShiftLamps();
         SeqSetDetailsOffered = true;
     } else {
-        SeqSetDetailsOffered = ui::bSqpMode != 0;
+        SeqSetDetailsOffered = ui::testMode.bSqpMode != 0;
     }
 }
 

@@ -343,7 +343,7 @@ int ApplyNamed(const std::string& name, int merge, bool dialogs, WordListApply* 
     WordListApply r;
     if (path.empty()) return 0;
     std::unique_ptr<ui::ProgressBox> panel;
-    if (dialogs && !ui::ProgressActive)
+    if (dialogs && !ui::menuState.ProgressActive)
         panel = std::make_unique<ui::ProgressBox>(ui::TXT[ui::PROMPT_PLEASE_WAIT], 0, ui::ProgressBox::MODE_COUNTER, "%d");
     g_wordlist_panel = panel.get();
     const bool opened = ApplyWordListPath(path, merge, &r);

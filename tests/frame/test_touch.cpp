@@ -415,8 +415,8 @@ TEST_F(OnScreenKeyboard, ATapOnEveryKeyGivesItsCharacterOrFunction) {
                 // with no modifier pending.
                 if (k.function) {
                     language::msgParser.bQwertyShown = 1;
-                    ui::bShiftOnce = 0;
-                    ui::bSecondModifier = 0;
+                    ui::statusStrip.bShiftOnce = 0;
+                    ui::statusStrip.bSecondModifier = 0;
                     frame::IntSettingSet(frame::status.CapsLock, 0);
                     ShowLetterLayout(layout.letters);
                 }

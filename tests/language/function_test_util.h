@@ -43,7 +43,7 @@ protected:
         language::HideSystemMessage();
         frame::GlobalSettingSet(frame::Globals.SystemLock, 0, 0);
         frame::GlobalSettingSet(frame::Globals.NoSequicon, 0, 0);
-        ui::crntedit = ui::workspace;
+        ui::edState.crntedit = ui::edState.workspace;
         ui::EditorsFree();
         MenuFixture::TearDown();
     }
@@ -55,9 +55,9 @@ protected:
         language::msgParser.PlayPosition = 0;
         language::TextUnit = 0;
         language::wpDisplay.bPredListShown = 0;
-        ui::edit_unit_mode = 0;
-        ui::bShiftOnce = 0;
-        ui::bSecondModifier = 0;
+        ui::edState.edit_unit_mode = 0;
+        ui::statusStrip.bShiftOnce = 0;
+        ui::statusStrip.bSecondModifier = 0;
     }
     // Carries out a code with the argument bytes and parameter given.
     static int Run(int code, int interactive = 1, int arg = 0, const char* param = "", int arg2 = 0) {

@@ -41,8 +41,8 @@ struct Fetch : vtest::DbFixture {
         vocab::pageState.TempPage = 0;
         vocab::ResetPageReturn();
         msgParser.bQwertyShown = 0;
-        ui::bShiftOnce = 0;
-        ui::bSecondModifier = 0;
+        ui::statusStrip.bShiftOnce = 0;
+        ui::statusStrip.bSecondModifier = 0;
         TextUnit = 0;
         StopPlaying();
         msgParser.CurrentChar = msgParser.CurrentCode = msgParser.PreviousCode = 0;
@@ -140,7 +140,7 @@ TEST_F(Fetch, EditModeAndTheCodesThatFollowItKeepTheTextUnit) {
         Press(s.key);
         GetNext(1);
         EXPECT_EQ(TextUnit, s.unit_after) << "key " << s.key;
-        EXPECT_EQ(ui::edit_unit_mode, s.unit_after) << "the unit is the editor's";
+        EXPECT_EQ(ui::edState.edit_unit_mode, s.unit_after) << "the unit is the editor's";
     }
 }
 
@@ -245,14 +245,14 @@ TEST(ShiftChar, ShiftCtrlAndCapsLockFollowTheirRules) {
         frame::IntSettingSet(frame::status.CapsLock, c.caps);
         frame::GlobalSettingSet(frame::Globals.KbdLayout, c.layout, 0);
         msgParser.bQwertyShown = c.qwerty;
-        ui::bShiftOnce = c.shift;
-        ui::bSecondModifier = c.ctrl;
+        ui::statusStrip.bShiftOnce = c.shift;
+        ui::statusStrip.bSecondModifier = c.ctrl;
         testing::internal::CaptureStdout();
         EXPECT_EQ(ShiftChar(c.in), c.out) << "caps " << c.caps << " shift " << c.shift << " ctrl " << c.ctrl
                                           << " qwerty " << c.qwerty << " layout " << c.layout << " '" << c.in << "'";
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(ui::bShiftOnce, 0) << "consumed";
-        EXPECT_EQ(ui::bSecondModifier, 0) << "consumed";
+        EXPECT_EQ(ui::statusStrip.bShiftOnce, 0) << "consumed";
+        EXPECT_EQ(ui::statusStrip.bSecondModifier, 0) << "consumed";
     }
     frame::IntSettingSet(frame::status.CapsLock, 0);
     frame::GlobalSettingSet(frame::Globals.KbdLayout, 0, 0);

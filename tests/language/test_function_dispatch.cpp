@@ -35,7 +35,7 @@ void InstallFakePhone() { comm::PhoneSetForTest(&g_dispatch_phone, comm::PHONE_T
 void TextSinceMark() {
     ui::EditorClear();
     ui::EditorInsertText("say ", 4);
-    ui::EditorSetMark(ui::crntedit);
+    ui::EditorSetMark(ui::edState.crntedit);
     ui::EditorInsertText("it", 2);
     frame::LastOutputKind = frame::OutputKind::Text;
 }
@@ -421,23 +421,23 @@ TEST_F(Dispatch, SwitchCodesSetTheirSettings) {
 // pending Ctrl changes what OUTPUT-MENU, OUTPUT-ON and LOAD-SQP do and is taken by them.
 TEST_F(Dispatch, ModifierFlagsAndWhatCtrlChanges) {
     Run(FN_SHIFT);
-    EXPECT_EQ(ui::bShiftOnce, 1);
+    EXPECT_EQ(ui::statusStrip.bShiftOnce, 1);
     Run(FN_SHIFT);
-    EXPECT_EQ(ui::bShiftOnce, 0);
+    EXPECT_EQ(ui::statusStrip.bShiftOnce, 0);
     Run(FN_SHIFT);
     Run(FN_CAPS_ON);
-    EXPECT_EQ(ui::bShiftOnce, 0) << "the caps functions clear Shift";
+    EXPECT_EQ(ui::statusStrip.bShiftOnce, 0) << "the caps functions clear Shift";
     Run(FN_CTRL);
-    EXPECT_EQ(ui::bSecondModifier, 1);
+    EXPECT_EQ(ui::statusStrip.bSecondModifier, 1);
     Run(FN_CTRL);
-    EXPECT_EQ(ui::bSecondModifier, 0);
+    EXPECT_EQ(ui::statusStrip.bSecondModifier, 0);
 
     // OUTPUT-MENU with Ctrl: the Output setting goes off, no menu.
     frame::IntSettingSet(frame::status.Output, 1);
     Run(FN_CTRL);
     EXPECT_EQ(Traced([] { Run(FN_OUTPUT_MENU); }, {"menu open"}), "");
     EXPECT_EQ(static_cast<int32_t>(frame::status.Output), 0);
-    EXPECT_EQ(ui::bSecondModifier, 0);
+    EXPECT_EQ(ui::statusStrip.bSecondModifier, 0);
 
     // OUTPUT-ON with Ctrl: only the output flag of the text that follows.
     outMarkers.bOutputOn = 0;
@@ -452,7 +452,7 @@ TEST_F(Dispatch, ModifierFlagsAndWhatCtrlChanges) {
     // LOAD-SQP takes the pending Ctrl.
     Run(FN_CTRL);
     EXPECT_NE(Traced([] { Run(FN_LOAD_SQP, 1, 0, "Kids"); }).find("sqp no program \"Kids\""), std::string::npos);
-    EXPECT_EQ(ui::bSecondModifier, 0);
+    EXPECT_EQ(ui::statusStrip.bSecondModifier, 0);
 
 }
 
@@ -479,7 +479,7 @@ TEST_F(Dispatch, MaintenanceAndHiddenMenusOpenUntilCancel) {
         const int code = c.code;
         StartLogic([code] { Run(code); });
         EXPECT_NE(Trace().find(c.opened, before), std::string::npos);
-        EXPECT_EQ(ui::bShiftOnce + ui::bSecondModifier, 0);
+        EXPECT_EQ(ui::statusStrip.bShiftOnce + ui::statusStrip.bSecondModifier, 0);
         EXPECT_FALSE(LogicDone());
         Post(c.cancel);
         EXPECT_TRUE(LogicDone());
@@ -589,11 +589,11 @@ TEST_F(Dispatch, CodesWithoutACaseOnlySetPreviousCode) {
 TEST_F(Dispatch, TheTableKeepsTheFirstHandlerOfACode) {
     const FunctionHandler shift = FindFunctionRow(FN_SHIFT);
     ASSERT_NE(shift, nullptr);
-    const FunctionRow other[] = {{FN_SHIFT, [](const FunctionCall&, int) { ui::bShiftOnce = 7; }}};
+    const FunctionRow other[] = {{FN_SHIFT, [](const FunctionCall&, int) { ui::statusStrip.bShiftOnce = 7; }}};
     EXPECT_NE(Traced([&] { RegisterFunctionRows(other); }, {"assert"}), "");
     EXPECT_EQ(FindFunctionRow(FN_SHIFT), shift);
     Run(FN_SHIFT);
-    EXPECT_EQ(ui::bShiftOnce, 1) << "the first handler carries the code out";
+    EXPECT_EQ(ui::statusStrip.bShiftOnce, 1) << "the first handler carries the code out";
 
     const FunctionRow outside[] = {{1, shift}, {250, shift}, {FN_CANCEL, nullptr}};
     const std::string reports = Traced([&] { RegisterFunctionRows(outside); }, {"assert"});
@@ -619,7 +619,7 @@ TEST_F(Dispatch, TheEditingUnitKeepsOrResets) {
     EXPECT_EQ(TextUnit, 2);
     Run(FN_BEEP_ON);
     EXPECT_EQ(TextUnit, 0) << "any other code resets it";
-    EXPECT_EQ(ui::edit_unit_mode, 0) << "and the editor's cursor moves follow";
+    EXPECT_EQ(ui::edState.edit_unit_mode, 0) << "and the editor's cursor moves follow";
 }
 
 // The markers set where the text after them goes; OUTPUT-MARKER sends the text up to the next
@@ -898,7 +898,7 @@ TEST_F(Dispatch, SpeakingAndSoundFunctions) {
         SCOPED_TRACE(testing::Message() << "code " << code);
         Run(FN_CTRL);
         EXPECT_EQ(Traced([&] { Run(code); }, {"output speech"}), "");
-        EXPECT_EQ(ui::bSecondModifier, 0);
+        EXPECT_EQ(ui::statusStrip.bSecondModifier, 0);
         EXPECT_NE(Traced([&] { Run(code); }, {"output speech"}), "") << "without Ctrl it speaks";
     }
     frame::IntSettingSet(frame::status.Volume, 10);

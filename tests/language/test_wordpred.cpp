@@ -50,7 +50,7 @@ protected:
         frame::IntSettingSet(frame::status.LowerCase, 0);
         frame::IntSettingSet(frame::status.ExtSelArea, 0);
         frame::IntSettingSet(frame::status.CapsLock, 0);
-        ui::crntedit = ui::workspace;
+        ui::edState.crntedit = ui::edState.workspace;
         ui::EditorClear();
         wpState.PredWordIndex = -1;
         wpState.WpFirstShown = -1;
@@ -91,13 +91,13 @@ protected:
     }
     // Types text into the message window and runs the update the logic loop runs.
     static void Type(const char* text) {
-        ui::EditorAddText(ui::crntedit, text);
+        ui::EditorAddText(ui::edState.crntedit, text);
         RefreshPrediction();
     }
     static std::string EditorText() {
         char buf[256];
         int caret = 0;
-        const int n = ui::EditorTextAroundCaret(ui::crntedit, buf, sizeof buf, &caret);
+        const int n = ui::EditorTextAroundCaret(ui::edState.crntedit, buf, sizeof buf, &caret);
         return std::string(buf, static_cast<size_t>(n));
     }
     // The words used, most recent last.
@@ -467,7 +467,7 @@ TEST_F(WordPred, ChoosingAnEntryReplacesTheFragmentWithTheWordAndASpace) {
         ASSERT_GE(index, 0) << c.entry;
         const char* inserted = WpSelectWord(240 + index);
         ASSERT_NE(inserted, nullptr);
-        ui::EditorAddText(ui::crntedit, inserted);
+        ui::EditorAddText(ui::edState.crntedit, inserted);
         EXPECT_EQ(EditorText(), c.text ? std::string(c.text) : longest + " ");
         EXPECT_TRUE(Entries().empty()) << "the list is cleared";
     }
@@ -502,10 +502,10 @@ TEST_F(WordPred, ThePagerInsertsNothingAndTheNextDrawingStartsAtItsEntry) {
 TEST_F(WordPred, AFormOfTheTakenWordReplacesTheWordAndForgetsIt) {
     Type("tal");
     ASSERT_EQ(Entries(), std::vector<std::string>{"talk"});
-    ui::EditorAddText(ui::crntedit, WpSelectWord(240));
+    ui::EditorAddText(ui::edState.crntedit, WpSelectWord(240));
     RefreshPrediction();
     ASSERT_EQ(Entries(), (std::vector<std::string>{"talks", "talked", "talking"}));
-    ui::EditorAddText(ui::crntedit, WpSelectWord(242));
+    ui::EditorAddText(ui::edState.crntedit, WpSelectWord(242));
     EXPECT_EQ(EditorText(), "talking ");
     EXPECT_EQ(wpState.PredWordIndex, 0);
 }

@@ -300,8 +300,8 @@ protected:
                         &frame::status.BuiltinPromptRange})
             frame::IntSettingSet(*s, 2);
         ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
-        ui::bShiftOnce = 0;
-        ui::bSecondModifier = 0;
+        ui::statusStrip.bShiftOnce = 0;
+        ui::statusStrip.bSecondModifier = 0;
     }
     void TearDown() override {
         MenuFixture::TearDown();
@@ -375,12 +375,12 @@ TEST_F(SpeechMenu, TheUserVoiceOnlyInTheDefinitionMode) {
     Post(6);
     ASSERT_TRUE(LogicDone());
     // A one-shot shift with the second modifier opens it in the definition mode, using both up.
-    ui::bShiftOnce = 1;
-    ui::bSecondModifier = 1;
+    ui::statusStrip.bShiftOnce = 1;
+    ui::statusStrip.bSecondModifier = 1;
     Open();
     EXPECT_NE(Trace().find("voice menu synth 0 definition\n"), std::string::npos);
-    EXPECT_EQ(ui::bShiftOnce, 0);
-    EXPECT_EQ(ui::bSecondModifier, 0);
+    EXPECT_EQ(ui::statusStrip.bShiftOnce, 0);
+    EXPECT_EQ(ui::statusStrip.bSecondModifier, 0);
     Post(0x01);   // leaving VAL is allowed here
     EXPECT_EQ(static_cast<int>(frame::status.BuiltinMainVoice), 8);
     Post(6);

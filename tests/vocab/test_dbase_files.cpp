@@ -299,7 +299,7 @@ TEST_F(DbFiles, SaveAllDataRebuildsTheIndexWhenTheVocabularyChanged) {
     EXPECT_EQ(SaveAllData(0, 1, 1, 0), 1);
     EXPECT_EQ(TraceCount(trace_path_, "menu progress open"), 1) << "one panel for the whole save";
     EXPECT_EQ(TraceCount(trace_path_, "menu progress close cancelled 0"), 1) << "and it is taken down";
-    EXPECT_EQ(ui::ProgressActive.load(), 0);
+    EXPECT_EQ(ui::menuState.ProgressActive.load(), 0);
 }
 
 TEST_F(DbFiles, MarkAllDirtyKeepsDictionaryAndInfraredWhenAsked) {

@@ -618,11 +618,11 @@ TEST_F(PageScreen, ThePageTitleIsThePagePromptOfTheScreenLanguage) {
     const std::vector<uint16_t> blank = StripWith("");
     ShowPageTitle(5);
     EXPECT_TRUE(TitleStrip() == blank);
-    ui::bSqpMode = 1;
+    ui::testMode.bSqpMode = 1;
     const std::vector<uint16_t> sqp = StripWith("ZZ!Hidden PAGE");
     ui::FillRectColor(4, 73, 384, 134, ui::BLACK);
     ShowPageTitle(5);
-    ui::bSqpMode = 0;
+    ui::testMode.bSqpMode = 0;
     EXPECT_TRUE(TitleStrip() == sqp);
     if (column >= 0) ui::SetScreenLanguage(ui::ScreenLanguage, column);
 }

@@ -51,14 +51,14 @@ struct PageCmds : DbFixture {
     void SetUp() override {
         DbFixture::SetUp();
         memset(pageState.PageNames, 0, sizeof pageState.PageNames);
-        ui::bSqpMode = 0;
+        ui::testMode.bSqpMode = 0;
         pageState.page_locations = 1;
         plat::create_directory("\\Storage Card\\RSP");
         plat::create_directory("\\Storage Card\\RSP\\1");
     }
     void TearDown() override {
         memset(pageState.PageNames, 0, sizeof pageState.PageNames);
-        ui::bSqpMode = 0;
+        ui::testMode.bSqpMode = 0;
         DbFixture::TearDown();
     }
     bool Traced(const std::string& text) const { return TraceText().find(text) != std::string::npos; }
@@ -83,9 +83,9 @@ TEST_F(PageCmds, TheListIsSortedWithoutCaseAndFiltersByStartLetters) {
     EXPECT_EQ(Names(pages, n), (std::vector<std::string>{"apple", "\xC9" "clair", "food", "Food", "FOOTBALL", "Info", "Zebra"}))
         << "an accented letter sorts with its letter";
     EXPECT_EQ(BuildPageList(1, nullptr, pages, PAGE_LIST_MAX), 8) << "with the low pages";
-    ui::bSqpMode = 1;
+    ui::testMode.bSqpMode = 1;
     EXPECT_EQ(BuildPageList(0, nullptr, pages, PAGE_LIST_MAX), 8) << "SQP mode lists ZZ! pages";
-    ui::bSqpMode = 0;
+    ui::testMode.bSqpMode = 0;
     n = BuildPageList(0, "fo", pages, PAGE_LIST_MAX);
     EXPECT_EQ(Names(pages, n), (std::vector<std::string>{"food", "Food", "FOOTBALL"}));
     EXPECT_EQ(BuildPageList(0, "\xE9", pages, PAGE_LIST_MAX), 1) << "an accented letter matches its capital";
@@ -336,7 +336,7 @@ protected:
         ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
         DbInitMemory(1);
         memset(pageState.PageNames, 0, sizeof pageState.PageNames);
-        ui::bSqpMode = 0;
+        ui::testMode.bSqpMode = 0;
         language::msgParser.bQwertyShown = 1;
         frame::TextEntryActive = 0;
     }

@@ -315,10 +315,10 @@ TEST_F(SeqKeys, RedrawKeysDrawsTheGridInCommunicationMode) {
     for (int slot = 0; slot < KEY_SLOTS; ++slot) ASSERT_EQ(pageState.KeyChangedFlags[slot], 1) << slot;
     // Under a message box nothing is drawn (the box puts the screen back); the cache is
     // forgotten, so the next redraw draws every key.
-    ui::MenuMessageSuppressed = 1;
+    ui::menuState.MenuMessageSuppressed = 1;
     Sequence({});
     RedrawKeys(0);
-    ui::MenuMessageSuppressed = 0;
+    ui::menuState.MenuMessageSuppressed = 0;
     EXPECT_GT(InKey(4, kSeqRed), KeyArea() / 10) << "the screen is left alone";
     EXPECT_EQ(SeqKeyCached(0, 4)->keytype, 0) << "the cache is empty";
     RedrawKeys(0);

@@ -91,7 +91,7 @@ TEST_F(TextEntry, TypedTextComesBackOnOkWithCrAsCrLf) {
     EXPECT_FALSE(frame::TextEntryActive);
     EXPECT_EQ(Count("entry prompt \"Type it\"\n"), 1);
     EXPECT_EQ(Count("entry ok\n"), 1);
-    EXPECT_EQ(ui::crntedit, ui::workspace) << "the message window's editor is current again";
+    EXPECT_EQ(ui::edState.crntedit, ui::edState.workspace) << "the message window's editor is current again";
 }
 
 // Cancel leaves every byte of the caller's buffer as it was and the length untouched.
