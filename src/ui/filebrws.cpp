@@ -467,7 +467,7 @@ void BuildMenu() {
 
 // The folder a file command starts browsing at: the chosen transfer storage's root.
 const char* StartFolder() {
-    switch (vocabfiles::StorageChoice.load()) {
+    switch (vocabfiles::storageState.StorageChoice.load()) {
     case 1: return kUsbRoot;
     case 2: return kSdRoot;
     default: return "";

@@ -319,7 +319,7 @@ int ActivityRowPress(int location, char** message) {
         return DB_ABSENT;
     // A key the vocabulary masks hide is drawn empty and gives nothing, as a hidden key; the
     // masking screen still reads it to follow its link.
-    if (!vocabfiles::bMaskingScreen && vocabfiles::IsActKeyMasked(a, f, location)) return DB_ABSENT;
+    if (!vocabfiles::maskState.bMaskingScreen && vocabfiles::IsActKeyMasked(a, f, location)) return DB_ABSENT;
     int recorded = 0;
     const int n = ReadActivityKey(a, f, location, {.message = message, .recorded = &recorded});
     if (n < 0) return n;

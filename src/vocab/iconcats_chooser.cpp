@@ -257,7 +257,7 @@ const char kImportPictureFilter[] = "*.bmp\0*.gif\0*.jpg\0*.png\0*.tif\0*.tiff\0
 int ImportIconFolder(std::string* last) {
     if (ui::TestModeOn()) return 0;
     iconImport.ImportedIconCount = 0;
-    const int choice = vocabfiles::StorageChoice.load();
+    const int choice = vocabfiles::storageState.StorageChoice.load();
     const char* start = choice >= 0 && choice <= 4 ? vocabfiles::StorageRoot[choice] : "";
     if (!ui::BrowseFiles(start, kImportPictureFilter, ui::PromptText(ui::PROMPT_SELECT_IMPORT_FILE), 1, 0, 1)) return 0;
     char folder[ui::BROWSE_PATH_SIZE];

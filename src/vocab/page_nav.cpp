@@ -281,7 +281,7 @@ int ReadPressedPageKey(int location, const RecordPartsOut& parts) {
 }
 
 bool bIsLocMasked(int location, int editing, int showSeeThrough, int seeThroughEdit) {
-    if (!vocabfiles::bMaskingScreen) {
+    if (!vocabfiles::maskState.bMaskingScreen) {
         if (editing || showSeeThrough || seeThroughEdit || !status.VocabMasking || status.CrntPage == TOOLBOX_PAGE)
             return false;
     }
@@ -299,7 +299,7 @@ void DrawPageKeys(int editing, int showSeeThrough, int seeThroughEdit, plat::DC*
     GetGridSize(pageState.page_locations, &rows, &columns);
     const int crnt = status.CrntPage;
     const int temp = pageState.TempPage;
-    const bool masking_screen = vocabfiles::bMaskingScreen != 0;
+    const bool masking_screen = vocabfiles::maskState.bMaskingScreen != 0;
 
     // Location tables hold an entry for every value a key byte can take, more than a scratch
     // buffer holds: they have memory of their own.

@@ -132,8 +132,8 @@ void DrawSeqKeys(int force, int noBlanking, int noMasking, int predictionMode, p
     }
 
     const bool masking = !frame::bHalted.load() && !noMasking && status.VocabMasking != 0;
-    if (masking && vocabfiles::bMaskedIconTableStale.load()) vocabfiles::BuildMaskedIconTable();
-    const bool shaded = vocabfiles::bMaskShaded.load() != 0;
+    if (masking && vocabfiles::maskState.bMaskedIconTableStale.load()) vocabfiles::BuildMaskedIconTable();
+    const bool shaded = vocabfiles::maskState.bMaskShaded.load() != 0;
     // The category records of the middle of a sequence: [196, prefix, icon], at most 5 icons.
     const bool categories = status.DoMidSeqCats != 0 && prefix_len + 1 <= language::SEQ_MAX_ICONS;
 
@@ -237,7 +237,7 @@ void DrawSeqKeys(int force, int noBlanking, int noMasking, int predictionMode, p
                     key.color = (key.color & 0xFF000000u) | 0x00FFFFFFu;
                     // On the masking screen a masked key shows the grey checker, as masked page
                     // keys do there, so that the teacher tells masked keys from shown ones.
-                    if (vocabfiles::bMaskingScreen) key.empty_style = ui::EMPTY_GREYED;
+                    if (vocabfiles::maskState.bMaskingScreen) key.empty_style = ui::EMPTY_GREYED;
                 }
             }
             key.reserved = label_mode;

@@ -470,7 +470,7 @@ bool ChooseStorageRoot(char* root, size_t size) {
     root[0] = 0;
     vocabfiles::StorageUseBegin();
     const int available = vocabfiles::ChooseTransferStorage(0, 0);
-    const int choice = vocabfiles::StorageChoice;
+    const int choice = vocabfiles::storageState.StorageChoice;
     vocabfiles::StorageUseEnd();
     if (!available) return false;
     if (choice == 1) snprintf(root, size, "%s", "\\USB Storage");

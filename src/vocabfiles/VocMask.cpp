@@ -29,7 +29,7 @@
 
 namespace vocabfiles {
 
-std::atomic<int32_t> bMaskingScreen{0};
+constinit MaskingState maskState;
 
 namespace {
 
@@ -586,7 +586,7 @@ void ApplyEntryMask(SeqRecord* entry, int updateShading) {
         if (updateShading && g_shadingPatchAllowed)
             UpdateIconShading(icons, iconCount, masked);
         else
-            bMaskedIconTableStale = 1;
+            maskState.bMaskedIconTableStale = 1;
     }
     SeqLists.valid = 0;
 }
@@ -819,7 +819,7 @@ void SetAllEntriesMasked(int progress, int masked) {
     g_shadingPatchAllowed = true;
     SplitSequenceLists(0);
     FillShading(masked);
-    bMaskedIconTableStale = bMaskingScreen ? bMaskedIconTableStale.load() : 1;
+    maskState.bMaskedIconTableStale = maskState.bMaskingScreen ? maskState.bMaskedIconTableStale.load() : 1;
 }
 
 void SetAllMasks(int masked, int ignoreList, int progress) {
@@ -865,8 +865,8 @@ void SetAllMasks(int masked, int ignoreList, int progress) {
         if (s.all) SplitSequenceLists(0);
     }
     FillShading(masked);
-    bMaskedIconTableStale = 0;
-    bMaskedIconTableValid = 1;
+    maskState.bMaskedIconTableStale = 0;
+    maskState.bMaskedIconTableValid = 1;
     if (masked && !ignoreList) {
         // Keys with contents of the icon page stay usable when they hold only listed
         // functions, and so do the sequences that begin with them and do nothing else.
@@ -908,7 +908,7 @@ int FinishUpdate(int result) {
 }
 
 void RebuildShadingIfStale(int drawShading) {
-    if (bMaskedIconTableStale && drawShading) BuildMaskedIconTable(1);
+    if (maskState.bMaskedIconTableStale && drawShading) BuildMaskedIconTable(1);
 }
 
 }  // namespace
@@ -951,7 +951,7 @@ int UpdateVocabMasks(int drawShading) {
     }
     plat::trace("divevav", "lists unmasked %d masked %d", int(SeqLists.unmaskedCount), int(SeqLists.maskedCount));
     g_masksBuilt = true;
-    bMaskedIconTableStale = 1;
+    maskState.bMaskedIconTableStale = 1;
     RebuildShadingIfStale(drawShading);
     return FinishUpdate(1);
 }

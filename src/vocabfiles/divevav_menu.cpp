@@ -801,7 +801,7 @@ void DivevavStart() {
         frame::IntSettingSet(frame::status.VocMaskDispOptions, SeqDisplayOptions());
         frame::IntSettingSet(frame::status.VocabMasking, g_dv.onOff);
         vocab::SaveAllData(0, 1, 0, 0);
-        if (frame::status.VocabMasking && bMaskShaded) BuildMaskedIconTable();
+        if (frame::status.VocabMasking && maskState.bMaskShaded) BuildMaskedIconTable();
     }
     ui::IconCellsClearAll();
     if (frame::status.SpCom == frame::SPCOM_ICON_SEQUENCE)

@@ -35,8 +35,6 @@
 
 namespace vocabfiles {
 
-int32_t MaskingScreenExit = 0;
-
 // ---------------------------------------------------------------- list moves
 
 namespace {
@@ -307,7 +305,7 @@ void ToggleContentKey(int slot) {
     vocab::KeyIntSet(vocab::keysState.KeyGrid[slot].bMasked, masked);
     IconShading.single[slot] = static_cast<uint8_t>(masked);
     for (int i = 0; i < 144; ++i) IconShading.pair[i][slot] = IconShading.pair[slot][i] = static_cast<uint8_t>(masked);
-    bMaskedIconTableValid = 1;
+    maskState.bMaskedIconTableValid = 1;
     vocab::DbDirty[vocab::DIRTY_KEYS] = true;
     MarkListModified();
     plat::trace("mask", "toggle grid %02X %s", slot, masked ? "mark" : "shown");
@@ -682,7 +680,7 @@ int MaskingScreenKey(int code) {
         DivevavOnTheFlyMenu();
         vocab::RestoreScreenState(screen);
         RefreshMaskingView();
-        if (MaskingScreenExit) return 0;
+        if (maskState.MaskingScreenExit) return 0;
     } else if (code >= 0 && code < vocab::KEY_SLOTS) {
         MaskingGridKey(code);
     } else {
@@ -723,12 +721,12 @@ void MaskingScreen() {
         panel.Close();
         return;
     }
-    MaskingScreenExit = 0;
+    maskState.MaskingScreenExit = 0;
     if (!IconMode() && status.CrntPage == 3) language::EnterCommMode(0, 1);
     g_fly = OnTheFlyState{};
-    bMaskingScreen = 1;
+    maskState.bMaskingScreen = 1;
     // The teacher sees masked icon keys shaded, not blank, and can press them to unmask them.
-    const int32_t shadedBefore = bMaskShaded.exchange(1);
+    const int32_t shadedBefore = maskState.bMaskShaded.exchange(1);
     plat::trace("mask", "screen open view %s", IconMode() ? "icons" : "page");
     const bool editor = ui::EditorIsVisible();
     if (UpdateVocabMasks(1)) {
@@ -737,8 +735,8 @@ void MaskingScreen() {
         MaskingScreenLoop();
         ui::StatusKeysClear();
     }
-    bMaskingScreen = 0;
-    bMaskShaded = shadedBefore;
+    maskState.bMaskingScreen = 0;
+    maskState.bMaskShaded = shadedBefore;
     if (editor) ui::EditorShow();
     if (vocab::actState.TempActivity >= 0) {
         if (status.DynActTemp) {

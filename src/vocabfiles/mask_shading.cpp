@@ -26,9 +26,6 @@ namespace vocabfiles {
 IconShadingBlock IconShading{};
 uint8_t (&MaskedIconTable)[144][144] = IconShading.pair;
 uint8_t (&FirstIconMask)[144] = IconShading.single;
-std::atomic<int32_t> bMaskShaded{0};
-std::atomic<int32_t> bMaskedIconTableStale{0};
-std::atomic<int32_t> bMaskedIconTableValid{0};
 
 int SeqCoreIcons(const uint8_t* path, int length, uint8_t* out, int* count) {
     int n = 0;
@@ -185,8 +182,8 @@ void BuildMaskedIconTable(int showProgress) {
             IconShading.single[slotA] = static_cast<uint8_t>(IconSequenceMasked(a));
         }
     }
-    bMaskedIconTableStale = 0;
-    bMaskedIconTableValid = 1;
+    maskState.bMaskedIconTableStale = 0;
+    maskState.bMaskedIconTableValid = 1;
     plat::trace("masks", "shading built");
 }
 
@@ -217,7 +214,7 @@ void UpdateIconShading(const uint8_t* icons, int count, int masked) {
             IconShading.single[slot0] = 0;
         }
     }
-    bMaskedIconTableValid = 1;
+    maskState.bMaskedIconTableValid = 1;
 }
 
 int AllIconsMasked() {

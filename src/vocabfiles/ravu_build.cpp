@@ -323,7 +323,7 @@ struct RebuildingMark {
 
 void RavuRebuild(ui::ProgressBox* panel, bool ownPanel) {
     FreeSequenceLists();
-    if (!RZAreaStart) return;
+    if (!ravuBlock.RZAreaStart) return;
     const RebuildingMark rebuilding;
     // Unsaved changes are saved first; the save rebuilds the index itself. Inside a save (its
     // writes may have failed) the rebuild goes on, so that the two never call each other again.

@@ -98,7 +98,7 @@ bool StepLocked() {
 }  // namespace
 
 int RavuShowWord(const char* word) {
-    if (!frame::status.RavuZerav || !word || !RZAreaStart) return 0;
+    if (!frame::status.RavuZerav || !word || !ravuBlock.RZAreaStart) return 0;
     std::string w(word);
     size_t first = 0;
     while (first < w.size() && !IsLetterOrDigit(static_cast<uint8_t>(w[first]))) ++first;

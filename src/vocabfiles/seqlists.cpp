@@ -417,7 +417,7 @@ bool AllocSequenceLists() {
     if (ui::menuState.ProgressActive.load() == 0 && !ui::TestModeOn())
         panel.emplace(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
     int usable = 0;
-    if (RZAreaStart) {
+    if (ravuBlock.RZAreaStart) {
         RavuForEachWord([&usable](const char*, const uint8_t* list, int n) {
             SeqForEachItem(list, n, [&usable](const uint8_t* item, int len) {
                 if (SeqUsableItem(item, len)) ++usable;

@@ -212,7 +212,7 @@ int LoadSequenceSet(int number, int pieces, int* missing) {
     const SeqSetStream stream = ReadSeqSetStream(ReadSetPieces(number, pieces, &missingPieces));
     if (stream.problems || missingPieces)
         plat::trace("seqset", "set %d damaged: %d problems, %d pieces missing", number, stream.problems, missingPieces);
-    SeqSetReport report(SeqSetReportWanted);
+    SeqSetReport report(seqSetFlags.SeqSetReportWanted);
     int items = 0;
     auto step = [&] {
         if (++items % 20 == 0 && g_seqset_panel) g_seqset_panel->Update(items);

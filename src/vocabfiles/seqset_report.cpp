@@ -273,12 +273,12 @@ void ShowReport(const std::string& text) {
 void SequenceSetDetails() {
     if (frame::status.bVocMaskListModified &&
         ui::PromptBox(ui::MB_YESNO, ui::PROMPT_WARNING_MASKING_WILL_BE_LOST_Q) != ui::MB_ANSWER_YES) {
-        SeqSetReportWanted = false;
+        seqSetFlags.SeqSetReportWanted = false;
         return;
     }
-    SeqSetReportWanted = true;
+    seqSetFlags.SeqSetReportWanted = true;
     LoadChosenMaskList(0);
-    SeqSetReportWanted = false;
+    seqSetFlags.SeqSetReportWanted = false;
     std::string text;
     if (!plat::read_file(SEQ_SET_REPORT, &text)) {
         plat::trace("seqset", "report missing");

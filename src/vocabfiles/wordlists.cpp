@@ -358,7 +358,7 @@ int ApplyNamed(const std::string& name, int merge, bool dialogs, WordListApply* 
     }
     SetListInUseAfterApply(name, merge);
     ResortSequenceLists();
-    bMaskedIconTableStale = 1;
+    maskState.bMaskedIconTableStale = 1;
     plat::trace("wordlist", "apply \"%s\" unmasked %d rejected %zu", plat::latin1_to_utf8(name).c_str(), r.unmasked,
                 r.rejected.size());
     if (out) *out = std::move(r);

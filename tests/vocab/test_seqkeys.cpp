@@ -58,7 +58,7 @@ struct SeqKeys : DbFixture {
         Sequence({});
         memset(vocabfiles::FirstIconMask, 0, sizeof vocabfiles::FirstIconMask);
         memset(vocabfiles::MaskedIconTable, 0, sizeof vocabfiles::MaskedIconTable);
-        vocabfiles::bMaskShaded = 0;
+        vocabfiles::maskState.bMaskShaded = 0;
         frame::bHalted = 1;
         for (int slot = 0; slot < KEY_SLOTS; ++slot) KeyResetAll(keysState.KeyGrid[slot]);
         ui::DisplayFreeAll();
@@ -267,7 +267,7 @@ TEST_F(SeqKeys, TheMasksHideKeysInEachView) {
     EXPECT_EQ(Look(4).empty_style, ui::EMPTY_BLANK);
     // The shaded display shows a masked key white without its mark instead of blank.
     frame::IntSettingSet(frame::status.IconPred, 2);
-    vocabfiles::bMaskShaded = 1;
+    vocabfiles::maskState.bMaskShaded = 1;
     DrawSeqKeys();
     EXPECT_EQ(pageState.KeyMaskedFlags[Slot(4)], 0);
     EXPECT_EQ(Look(4).defined, 0);

@@ -185,11 +185,11 @@ struct SeqSetDbTest : vtest::DbFixture {
         vocab::RebuildPageNames();
         frame::IntSettingSet(frame::status.RZManualUpd, 1);
         MaskNames = MaskNameList{};
-        SeqSetReportWanted = false;
+        seqSetFlags.SeqSetReportWanted = false;
     }
     void TearDown() override {
         FreeSequenceLists();
-        SeqSetReportWanted = false;
+        seqSetFlags.SeqSetReportWanted = false;
         vtest::DbFixture::TearDown();
     }
     static void Directory(int n, const char* name, int pieces) {
@@ -256,7 +256,7 @@ TEST_F(SeqSetDbTest, LoadUnmasksTheSetsEntriesAndReportsThem) {
     vocab::KeyTextSet(vocab::keysState.KeyGrid[0x01].Label, "big");
     vocab::KeyTextSet(vocab::keysState.KeyGrid[0x02].Label, "");
     vocab::KeyTextSet(vocab::keysState.KeyGrid[0x02].IconName, "brown");
-    SeqSetReportWanted = true;
+    seqSetFlags.SeqSetReportWanted = true;
     int missing = -1;
     EXPECT_EQ(LoadSequenceSet(4, 2, &missing), 1);
     EXPECT_EQ(missing, 0);
