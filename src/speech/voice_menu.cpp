@@ -96,7 +96,7 @@ std::string voice_name(int v) {
     case 2:
         // The server's voices are known once it runs; until then only whether there is one.
         if (AcapelaVoiceCount() > 0) return AcapelaVoiceName(v);
-        if (ActiveSynth == 2 || !AcapelaServerAvailable()) return ui::TXT[ui::PROMPT_NO_SPEECH_SERVER];
+        if (synthState.ActiveSynth == 2 || !AcapelaServerAvailable()) return ui::TXT[ui::PROMPT_NO_SPEECH_SERVER];
         return ui::TXT[ui::PROMPT_VOICES_AFTER_OK];
     default: return ui::TXT[ui::PROMPT_FIRST_VOICE_NAME + std::clamp(v, 0, USER_VOICE)];
     }
@@ -119,7 +119,7 @@ void VoiceOption(int action, int key, const MenuItem*) {
         if (definition_mode && wanted >= USER_VOICE) {
             SpeechStop();
             VoiceDefEdit(menu_voice);
-            UserVoicePending = 1;
+            synthState.UserVoicePending = 1;
             ui::MenuDrawAll(1);
             ui::MenuDrawMessage();
         }

@@ -836,7 +836,7 @@ int DrawKey(const KeyDef* key, int label_style, plat::DC* dc, int shrink) {
         keyDraw.KeyBeingDrawn.store(-1);
     }
 
-    if (speech::bSoundPlaying.load()) plat::sleep_ms(1);
+    if (speech::playerFlags.bSoundPlaying.load()) plat::sleep_ms(1);
     return location;
 }
 

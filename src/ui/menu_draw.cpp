@@ -274,7 +274,7 @@ void DrawItem(const MenuItem& item, int index) {
     }
     // The drawing is done; a sound playing gets the processor for a moment.
     menuState.MenuItemBeingDrawn = -1;
-    if (speech::bSoundPlaying.load()) plat::sleep_ms(1);
+    if (speech::playerFlags.bSoundPlaying.load()) plat::sleep_ms(1);
 }
 
 }  // namespace menu_detail

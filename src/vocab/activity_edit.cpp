@@ -39,7 +39,8 @@ namespace vocab {
 
 using frame::status;
 
-constinit ActivityEditState actEdit;
+// Made by dynamic initialisation: the edited key holds a std::string.
+ActivityEditState actEdit;
 
 namespace {
 
