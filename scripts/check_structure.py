@@ -12,6 +12,11 @@
    (--shrink removes those lines). The floor, src/frame (the frame_core library), counts as
    "frame_core" and may include nothing but the platform; the roof, src/app, is the top: no
    other folder may include it.
+4. The mutable variables that headers of src declare extern are the ones named in
+   scripts/mutable_externs.txt, a list that may only shrink: a new one fails with its file and
+   line (its word belongs in its subsystem's state struct), and a listed name no header
+   declares any more must leave the list (--shrink removes it). Functions, constants and
+   extern "C" blocks are not counted; each name of a declaration of several counts.
 
 Prints one line per fault and exits with 1 if there is any.
 """
@@ -22,6 +27,7 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 EDGES_FILE = ROOT / "scripts" / "include_edges.txt"
+EXTERNS_FILE = ROOT / "scripts" / "mutable_externs.txt"
 SOURCE_DIRS = ("src", "tests", "tools", "bench", "fuzz")
 FLOOR_ALLOWED = {"platform"}
 # The roof: the one folder nothing else includes.
@@ -96,6 +102,9 @@ def blank_comments_and_strings(src):
             j = n if j < 0 else j + 2
             out.append(re.sub(r"[^\n]", " ", src[i:j]))
             i = j
+        elif src[i] == "'" and re.search(r"(?<![A-Za-z_])[0-9][0-9A-Za-z_']*$", src[max(0, i - 40):i]):
+            out.append(src[i])  # a digit separator (57'600)
+            i += 1
         elif src[i] in "\"'":
             quote, j = src[i], i + 1
             while j < n and src[j] != quote:
@@ -234,6 +243,122 @@ def check_edges(files, faults, shrink):
     return len(edges)
 
 
+EXTERN = re.compile(r"\bextern\b")
+
+
+def blank_templates(text):
+    """text with everything inside <...> blanked (a template argument is no declarator)."""
+    out, depth = [], 0
+    for c in text:
+        if c == "<":
+            depth += 1
+        elif c == ">" and depth:
+            depth -= 1
+            out.append(" ")
+            continue
+        out.append(" " if depth else c)
+    return "".join(out)
+
+
+def split_declarators(text):
+    depth, parts, cur = 0, [], 0
+    for i, c in enumerate(text):
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        elif c == "," and depth == 0:
+            parts.append(text[cur:i])
+            cur = i + 1
+    parts.append(text[cur:])
+    return parts
+
+
+def mutable_declarators(declaration):
+    """The names of the mutable variables an extern declaration (the text after "extern", up
+    to its ";", comments and strings blanked) declares: no functions, no constants."""
+    text = blank_templates(declaration)
+    if re.match(r"\s*(template\b|$)", text):
+        return []
+    names, base = [], None
+    for part in split_declarators(text):
+        part = re.sub(r"=.*", "", part, flags=re.S).strip()
+        # (*name)(...) or (&name)[...]: a pointer to a function or a reference to an array.
+        m = re.search(r"\(\s*([*&])\s*(const\s+)?([A-Za-z_]\w*)\s*\)", part)
+        if m:
+            if not m.group(2):
+                names.append(m.group(3))
+            continue
+        if "(" in part:
+            continue  # a function
+        part = re.sub(r"(\s*\[[^\]]*\])+$", "", part)
+        m = re.search(r"([A-Za-z_]\w*)\s*$", part)
+        if not m:
+            continue
+        prefix = part[:m.start()]
+        if base is None:
+            base = re.sub(r"[\s*&]*(\bconst\b[\s*&]*)*$", "", prefix)
+        else:
+            prefix = base + " " + prefix
+        star = prefix.rfind("*")
+        if star >= 0:
+            constant = re.search(r"\bconst\b", prefix[star:])
+        else:
+            constant = re.search(r"\b(const|constexpr|constinit)\b", prefix) and "constinit" not in prefix
+        if not constant:
+            names.append(m.group(1))
+    return names
+
+
+def mutable_externs(files):
+    """Each mutable extern variable a header of src declares: (name, "file:line")."""
+    found = []
+    for path in files:
+        rel = path.relative_to(ROOT)
+        if rel.parts[0] != "src" or path.suffix != ".h":
+            continue
+        raw = path.read_text(encoding="latin-1")
+        s = blank_comments_and_strings(raw)
+        for m in EXTERN.finditer(s):
+            if re.match(r"\s*\"", raw[m.end():]):
+                continue  # extern "C"
+            end = s.find(";", m.end())
+            if end < 0 or "{" in s[m.end():end]:
+                continue
+            line = s.count("\n", 0, m.start()) + 1
+            for name in mutable_declarators(s[m.end():end]):
+                found.append((name, f"{rel}:{line}"))
+    return found
+
+
+def read_extern_list():
+    return [line.strip() for line in EXTERNS_FILE.read_text().splitlines()
+            if line.strip() and not line.startswith("#")]
+
+
+def check_externs(files, faults, shrink):
+    found = mutable_externs(files)
+    listed = read_extern_list()
+    known = set(listed)
+    for name, where in found:
+        if name not in known:
+            faults.append(f"{where}: new mutable extern {name} (not in scripts/mutable_externs.txt): "
+                          "put it in its subsystem's state struct, or make it static in its module")
+    if listed != sorted(set(listed)):
+        faults.append("scripts/mutable_externs.txt: the names are not sorted or one is listed twice")
+    declared = {name for name, _ in found}
+    stale = [name for name in listed if name not in declared]
+    if stale and shrink:
+        text = EXTERNS_FILE.read_text().splitlines()
+        EXTERNS_FILE.write_text("\n".join(line for line in text if line.strip() not in stale) + "\n")
+        print(f"removed {len(stale)} name(s) no header declares any more from {EXTERNS_FILE.relative_to(ROOT)}")
+    else:
+        for name in stale:
+            faults.append(f"scripts/mutable_externs.txt: no header declares {name} any more: remove it "
+                          "(scripts/check_structure.py --shrink)")
+    return len(found), len(declared)
+
+
 def main():
     shrink = "--shrink" in sys.argv[1:]
     files = tracked_sources()
@@ -241,9 +366,11 @@ def main():
     check_purpose(files, faults)
     check_codes(files, faults)
     count = check_edges(files, faults, shrink)
+    externs, extern_names = check_externs(files, faults, shrink)
     for fault in faults:
         print(fault)
-    print(f"check_structure: {len(files)} files, {count} include edges between folders, {len(faults)} fault(s)")
+    print(f"check_structure: {len(files)} files, {count} include edges between folders, "
+          f"{externs} mutable extern declarations in headers ({extern_names} names), {len(faults)} fault(s)")
     return 1 if faults else 0
 
 

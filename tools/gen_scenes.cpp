@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path staging = image / "Storage Card" / "SCENEGEN.TMP";
     std::filesystem::create_directories(staging);
     plat::set_device_root(image.string());
-    vocab::page_locations = 1;
+    vocab::pageState.page_locations = 1;
     SetSceneNoticeSink(TellNotice);
     std::string list;
     for (const SceneRow& row : rows) {

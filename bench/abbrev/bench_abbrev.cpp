@@ -45,8 +45,8 @@ std::string MadeUp(int n) {
 }
 
 void TimeExpand(const std::string& typed, Stats* s, bool expands) {
-    ui::EditorClear(ui::workspace);
-    ui::EditorAddText(ui::workspace, typed.c_str());
+    ui::EditorClear(ui::edState.workspace);
+    ui::EditorAddText(ui::edState.workspace, typed.c_str());
     language::Abbrev.term_char = ' ';
     auto t0 = Clock::now();
     const char* pending = language::ExpandAbbreviation();

@@ -76,11 +76,11 @@ int main(int argc, char** argv) {
         // Wall time, and the time the drawing thread itself ran: on a busy machine the wall
         // time's p99 holds the rounds in which the thread waited for a processor.
         Stats s, cpu;
-        bActRowShown = 0;
+        actState.bActRowShown = 0;
         DrawActivityRow(0, 0);   // the first round fills the icon cache
         for (int i = 0; i < rounds; ++i) {
             if (!cached) ui::IconCellsClearTopRow();
-            bActRowShown = 0;
+            actState.bActRowShown = 0;
             const auto t0 = Clock::now();
             const double c0 = bench::thread_cpu_ms();
             DrawActivityRow(0, 0);

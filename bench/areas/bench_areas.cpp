@@ -53,7 +53,7 @@ int Fill(int area, int key_bytes_max, int first_max, int32_t limit) {
     }
     int n = 0;
     for (const Key& k : keys) {
-        if (mem_used + 60 > limit) break;
+        if (dbMem.mem_used + 60 > limit) break;
         if (area == PAGE_AREA && k.size() >= 2 && DbKeyNumber(k.data(), static_cast<int>(k.size())) == 3) continue;
         const std::string m = Message(8 + rng() % 24);
         if (DbWriteRecord(area, k.data(), static_cast<int>(k.size()),
@@ -75,14 +75,14 @@ void FullArea(const char* name) {
     const int n2 = Fill(SPELL_AREA, 12, 256, 2 * quarter);
     const int n6 = Fill(PAGE_AREA, 3, 64, 3 * quarter);
     const int n7 = Fill(ACT_AREA, 4, 128, DB_MAX_MEM);
-    snprintf(CurrentAreaName, sizeof CurrentAreaName, "%s", name);
+    snprintf(dbFolders.CurrentAreaName, sizeof dbFolders.CurrentAreaName, "%s", name);
     MarkAllDirty(0);
     if (!SaveAllData(1, 0, 1, 0)) {
         fprintf(stderr, "save failed\n");
         exit(1);
     }
     printf("area %d \"%s\": %d + %d + %d + %d records, main block %d bytes\n", CurrentArea(), name, n1, n2, n6, n7,
-           mem_used);
+           dbMem.mem_used);
 }
 
 }  // namespace
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
         SwitchUserArea(1, 0, 0);
         to_one.add(ms_since(t));
     }
-    if (CurrentArea() != 1 || mem_used < DB_MAX_MEM - 200) fprintf(stderr, "the switch lost the area\n");
+    if (CurrentArea() != 1 || dbMem.mem_used < DB_MAX_MEM - 200) fprintf(stderr, "the switch lost the area\n");
     to_two.print("switch area 1 -> 2 (full)         target < 50");
     to_one.print("switch area 2 -> 1 (full)         target < 50");
 
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     plat::create_directory("\\Storage Card\\VOC\\PROG");
     int copied = CopyFiles("\\Storage Card\\VOC\\", "\\Storage Card\\VOC\\PROG\\", "*.1");
     printf("program folder: %d files\n", copied);
-    SqpTestMode = 1;
+    sqpLoad.SqpTestMode = 1;
     Stats load, save;
     for (int r = 0; r < rounds; ++r) {
         auto t = Clock::now();

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     const std::string message(40, 'm');
     int records = 0;
     // Leave room for one first icon's copies.
-    for (int a = 1; a < 140 && mem_used < DB_MAX_MEM - 120000; ++a)
+    for (int a = 1; a < 140 && dbMem.mem_used < DB_MAX_MEM - 120000; ++a)
         for (int b = 0; b < 144; ++b) {
             const uint8_t two[2] = {uint8_t(a), uint8_t(b)};
             DbWriteRecord(SEQ_AREA, two, 2, {.message = message.data(), .messageLen = 40});
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
             }
             ++records;
         }
-    printf("area 1: %d records, %d bytes used\n", records, mem_used);
+    printf("area 1: %d records, %d bytes used\n", records, dbMem.mem_used);
     std::vector<double> recolour, copy_start, erase_start, copy_end, erase_end;
     for (int r = 0; r < rounds; ++r) {
         auto t = std::chrono::steady_clock::now();

@@ -93,8 +93,8 @@ int main(int argc, char** argv) {
     DbInitMemory(1);
 
     // ---- classify
-    const int records = Fill(SEQ_AREA, 5, 144, DB_MAX_MEM, mem_used);
-    printf("area 1: %d records, mem_used %d bytes\n", records, mem_used);
+    const int records = Fill(SEQ_AREA, 5, 144, DB_MAX_MEM, dbMem.mem_used);
+    printf("area 1: %d records, mem_used %d bytes\n", records, dbMem.mem_used);
     std::vector<Key> stored;
     DbForEachRecord(SEQ_AREA, [&](const DbRecordInfo& r) {
         if (r.key_len == 5) stored.emplace_back(r.key, r.key + 5);
@@ -124,14 +124,14 @@ int main(int argc, char** argv) {
     // ---- a full user area: areas 1, 2, 6 and 7 share the main block
     DbInitMemory(0);
     const int32_t quarter = DB_MAX_MEM / 4;
-    int n1 = Fill(SEQ_AREA, 5, 144, quarter, mem_used);
-    int n2 = Fill(SPELL_AREA, 12, 256, 2 * quarter, mem_used);
-    int n6 = Fill(PAGE_AREA, 3, 64, 3 * quarter, mem_used);
-    int n7 = Fill(ACT_AREA, 4, 128, DB_MAX_MEM, mem_used);
-    int n4 = Fill(IR_AREA, 3, 256, IRDB_MAX_MEM / 2, ir_mem_used);
+    int n1 = Fill(SEQ_AREA, 5, 144, quarter, dbMem.mem_used);
+    int n2 = Fill(SPELL_AREA, 12, 256, 2 * quarter, dbMem.mem_used);
+    int n6 = Fill(PAGE_AREA, 3, 64, 3 * quarter, dbMem.mem_used);
+    int n7 = Fill(ACT_AREA, 4, 128, DB_MAX_MEM, dbMem.mem_used);
+    int n4 = Fill(IR_AREA, 3, 256, IRDB_MAX_MEM / 2, dbMem.ir_mem_used);
     printf("user area: %d + %d + %d + %d records (main block %d bytes), infrared %d records (%d bytes)\n", n1, n2, n6,
-           n7, mem_used, n4, ir_mem_used);
-    std::vector<uint8_t> before(SeqAreaStart, EndOfDB);
+           n7, dbMem.mem_used, n4, dbMem.ir_mem_used);
+    std::vector<uint8_t> before(dbMem.SeqAreaStart, dbMem.EndOfDB);
     const Figures save = Measure(rounds, [] {
         if (SaveAllData(1, 0, 1, 0) != 1) {
             fprintf(stderr, "save failed\n");
@@ -152,9 +152,9 @@ int main(int argc, char** argv) {
             exit(1);
         }
     });
-    if (std::vector<uint8_t>(SeqAreaStart, EndOfDB) != before) {
+    if (std::vector<uint8_t>(dbMem.SeqAreaStart, dbMem.EndOfDB) != before) {
         fprintf(stderr, "the loaded area differs: %zu / %zu bytes, areas %d %d %d %d %d %d\n", before.size(),
-                static_cast<size_t>(EndOfDB - SeqAreaStart), DbAreaSize(1), DbAreaSize(2), DbAreaSize(3),
+                static_cast<size_t>(dbMem.EndOfDB - dbMem.SeqAreaStart), DbAreaSize(1), DbAreaSize(2), DbAreaSize(3),
                 DbAreaSize(5), DbAreaSize(6), DbAreaSize(7));
         return 1;
     }

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     ui::DisplayInit();
     ui::ClearScreen(1);
     ui::EditorsCreate();
-    ui::Editor* ws = ui::workspace;
+    ui::Editor* ws = ui::edState.workspace;
 
     // Typing at the end of a full message window: every few characters it passes 2000 and drops
     // its leading lines.
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
 
     // Re-wrapping a full notebook.
     {
-        ui::Editor* nb = ui::notebook;
+        ui::Editor* nb = ui::edState.notebook;
         const std::string text = prose(ui::NOTEBOOK_MAX_LEN);
         memcpy(nb->m_pText, text.data(), text.size());
         nb->m_pText[text.size()] = 0;

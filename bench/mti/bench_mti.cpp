@@ -39,8 +39,8 @@ std::string Message(size_t n) {
 int Fill() {
     int n = 0;
     const int32_t limit = DB_MAX_MEM - 200;
-    for (int a = 0; a < 144 && mem_used + 200 < limit; ++a)
-        for (int b = 0; b < 144 && mem_used + 200 < limit * 6 / 10; ++b)
+    for (int a = 0; a < 144 && dbMem.mem_used + 200 < limit; ++a)
+        for (int b = 0; b < 144 && dbMem.mem_used + 200 < limit * 6 / 10; ++b)
             for (int c = 0; c < 4; ++c) {
                 const uint8_t key[3] = {static_cast<uint8_t>(a), static_cast<uint8_t>(b), static_cast<uint8_t>(c)};
                 const std::string m = Message(20 + rng() % 40);
@@ -48,7 +48,7 @@ int Fill() {
                                                      .label = n % 4 ? nullptr : "Label"}) == DB_OK)
                     ++n;
             }
-    for (int p = 4; p < 3000 && mem_used + 200 < limit * 85 / 100; ++p)
+    for (int p = 4; p < 3000 && dbMem.mem_used + 200 < limit * 85 / 100; ++p)
         for (int l = 0; l < 45; ++l) {
             const uint8_t key[3] = {static_cast<uint8_t>(p & 63), static_cast<uint8_t>(p >> 6), static_cast<uint8_t>(l)};
             const std::string m = Message(10 + rng() % 30);
@@ -56,12 +56,12 @@ int Fill() {
                                                   .iconName = "ICON", .label = "key"}) == DB_OK)
                 ++n;
         }
-    for (int a = 0; a < 3000 && mem_used + 200 < limit; ++a)
+    for (int a = 0; a < 3000 && dbMem.mem_used + 200 < limit; ++a)
         for (int k = 0; k < 40; ++k) {
             const uint8_t key[4] = {static_cast<uint8_t>(a & 63), static_cast<uint8_t>(a >> 6), 1, static_cast<uint8_t>(k)};
             const uint8_t ppred[2] = {1, 2};
             const std::string m = Message(10 + rng() % 30);
-            if (mem_used + 200 >= limit) break;
+            if (dbMem.mem_used + 200 >= limit) break;
             if (DbWriteRecord(ACT_AREA, key, 4, {.message = m.data(), .messageLen = static_cast<int>(m.size()),
                                                  .label = "act", .ppred = ppred}) == DB_OK)
                 ++n;
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     DbInitMemory(1);
     LoadAreaKeys();
     const int records = Fill();
-    printf("user area 1: %d records, %d bytes of the main block\n", records, mem_used);
+    printf("user area 1: %d records, %d bytes of the main block\n", records, dbMem.mem_used);
 
     bench::Stats exp, imp, toolbox;
     for (int i = 0; i < rounds; ++i) {

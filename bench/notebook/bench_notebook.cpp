@@ -69,17 +69,17 @@ int main(int argc, char** argv) {
         const auto t0 = bench::Clock::now();
         const int ok = apps::NotebookOpen("Big", 1);
         open.add(bench::ms_since(t0));
-        if (!ok || ui::notebook->m_iTextLen != apps::NOTEBOOK_TEXT_MAX) {
-            std::fprintf(stderr, "the notebook did not open whole (%d characters)\n", ui::notebook->m_iTextLen);
+        if (!ok || ui::edState.notebook->m_iTextLen != apps::NOTEBOOK_TEXT_MAX) {
+            std::fprintf(stderr, "the notebook did not open whole (%d characters)\n", ui::edState.notebook->m_iTextLen);
             return 1;
         }
     }
-    std::printf("notebook: %d characters, %d display lines\n", ui::notebook->m_iTextLen, ui::notebook->m_iLines);
+    std::printf("notebook: %d characters, %d display lines\n", ui::edState.notebook->m_iTextLen, ui::edState.notebook->m_iLines);
     open.print("opening a 1,000,000-character notebook (target < 100 ms)");
 
     bench::Stats copy;
     for (int i = 0; i < rounds * 5; ++i) {
-        ui::notebook->m_pText[1000 + i] = static_cast<char>('A' + i % 26);
+        ui::edState.notebook->m_pText[1000 + i] = static_cast<char>('A' + i % 26);
         const auto t0 = bench::Clock::now();
         const int copied = apps::NotebookAutosaveNow();
         copy.add(bench::ms_since(t0));

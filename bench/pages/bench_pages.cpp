@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     for (int p = FIRST_USER_PAGE; p < FIRST_USER_PAGE + 3946; ++p) {
         char name[PAGE_NAME_SIZE];
         snprintf(name, sizeof name, "%c%c%c page %d", 'A' + rand() % 26, 'a' + rand() % 26, 'A' + rand() % 26, p);
-        snprintf(PageNames[p], PAGE_NAME_SIZE, "%s", name);
+        snprintf(pageState.PageNames[p], PAGE_NAME_SIZE, "%s", name);
     }
     static uint16_t pages[PAGE_LIST_MAX];
     std::vector<double> list;
@@ -46,13 +46,13 @@ int main(int argc, char** argv) {
         list.push_back(bench::ms_since(t));
         if (r == 0) printf("list: %d pages, %d items on the first screen\n", n, items);
     }
-    memset(PageNames, 0, sizeof PageNames);
+    memset(pageState.PageNames, 0, sizeof pageState.PageNames);
 
     // The copy: 500 pages of 45 keys.
     std::vector<double> copy;
     for (int r = 0; r < rounds; ++r) {
         DbClearArea(PAGE_AREA);
-        memset(PageNames, 0, sizeof PageNames);
+        memset(pageState.PageNames, 0, sizeof pageState.PageNames);
         const std::string message(20, 'k');
         for (int p = 100; p < 600; ++p) {
             char name[PAGE_NAME_SIZE];
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         AltDbCreate(DbAreaSize(PAGE_AREA));
         ExportMarkedPages();
         DbClearArea(PAGE_AREA);
-        memset(PageNames, 0, sizeof PageNames);
+        memset(pageState.PageNames, 0, sizeof pageState.PageNames);
         const int n = ImportMarkedPages(1, 1, 0);
         AltDbRelease();
         copy.push_back(bench::ms_since(t));

@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         auto t0 = Clock::now();
         for (const char* p = message.c_str(); *p;) {
             const char* next = language::GetNextElement(p);
-            functions += language::CurrentCode != 0;
+            functions += language::msgParser.CurrentCode != 0;
             ++elements;
             if (next == p) break;
             p = next;

@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     }
     words = 0;
     RavuForEachWord([&](const char*, const uint8_t*, int) { return ++words > 0; });
-    printf("large area: %d key records, %d words indexed, %d bytes\n", records, words, rz_mem_used);
+    printf("large area: %d key records, %d words indexed, %d bytes\n", records, words, ravuBlock.rz_mem_used);
     large.print("rebuild, 20,000 key records");
 
     bench::Stats find;
@@ -130,12 +130,12 @@ int main(int argc, char** argv) {
     // A file of 2,000,000 bytes: the large index's words inserted again with long lists.
     RavuAreaInit(0);
     const std::string list(200, '\x05');
-    for (int i = 0; rz_mem_used < RZ_MAX_MEM - 300; ++i) {
+    for (int i = 0; ravuBlock.rz_mem_used < RZ_MAX_MEM - 300; ++i) {
         const std::string w = Word(i);
         if (RavuInsert(w.data(), static_cast<int>(w.size()), reinterpret_cast<const uint8_t*>(list.data()), static_cast<int>(list.size())) != 1) break;
     }
     RavuWriteFile(1);
-    printf("file of %d bytes\n", rz_mem_used - 5);
+    printf("file of %d bytes\n", ravuBlock.rz_mem_used - 5);
     bench::Stats read;
     for (int r = 0; r < rounds; ++r) {
         RavuAreaInit(0);

@@ -45,7 +45,7 @@ int FillCore() {
     int n = 0;
     for (const Key& k : keys) {
         const std::string m = Message(8 + rng() % 24);
-        if (mem_used + 60 > DB_MAX_MEM) break;
+        if (dbMem.mem_used + 60 > DB_MAX_MEM) break;
         if (DbWriteRecord(SEQ_AREA, k.data(), static_cast<int>(k.size()),
                           {.message = m.data(), .messageLen = static_cast<int>(m.size())}) != DB_OK)
             break;
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
     DbInitMemory(1);
     const int records = FillCore();
-    printf("area 1: %d records, mem_used %d bytes\n", records, mem_used);
+    printf("area 1: %d records, mem_used %d bytes\n", records, dbMem.mem_used);
 
     bench::Stats screen;
     size_t lines = 0;

@@ -29,11 +29,11 @@ bench::Clock::time_point g_started_at;
 
 void OnStarted() {
     g_started_at = bench::Clock::now();
-    speech::SpeechState.store(1);
+    speech::synthState.SpeechState.store(1);
     g_started = true;
 }
 
-void OnFinished() { speech::SpeechState.store(2); }
+void OnFinished() { speech::synthState.SpeechState.store(2); }
 
 // espeak-ng's time to first audio: from fork to the first sample byte on its output. -1 when
 // the command could not be run.

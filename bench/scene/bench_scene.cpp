@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     jpeg.resize(sink.GetBytesWritten());
     plat::write_file_atomic(ScenePicturePath("BENCH"), jpeg);
 
-    vocab::page_locations = 1;
+    vocab::pageState.page_locations = 1;
     uint8_t record[SCENE_DEF_SIZE] = {1, 0, 'B', 'E', 'N', 'C', 'H'};
     record[20] = 4;   // bottom row 4
     record[24] = 8;   // right column 8

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     frame::bReportingOff = 1;
     frame::SettingsReset(frame::status);
     frame::bVgxBoard = 1;   // the board that takes 12-megapixel pictures
-    vocab::page_locations = 1;
+    vocab::pageState.page_locations = 1;
     plat::create_directory("\\Storage Card\\SCENES");
     SetSceneNoticeSink([](const char* text) { fprintf(stderr, "%s\n", text); });
 

@@ -52,10 +52,10 @@ std::vector<std::string> read_names(const std::string& path) {
 }
 
 void set_sequence(const std::vector<uint8_t>& icons) {
-    std::fill(std::begin(language::SeqBuffer), std::end(language::SeqBuffer), 0);
-    std::copy(icons.begin(), icons.end(), language::SeqBuffer);
-    language::SeqLength = static_cast<int>(icons.size());
-    language::SeqState = icons.empty() ? language::SEQ_EMPTY : language::SEQ_PREFIX;
+    std::fill(std::begin(language::seqState.SeqBuffer), std::end(language::seqState.SeqBuffer), 0);
+    std::copy(icons.begin(), icons.end(), language::seqState.SeqBuffer);
+    language::seqState.SeqLength = static_cast<int>(icons.size());
+    language::seqState.SeqState = icons.empty() ? language::SEQ_EMPTY : language::SEQ_PREFIX;
 }
 
 }  // namespace
@@ -90,12 +90,12 @@ int main(int argc, char** argv) {
 
     // 45 icon keys, each named after an icon of the sets; icons 0 to 44 start sequences, and
     // after icon 0 every other icon ends one with a label and a picture of its own.
-    for (int slot = 0; slot < vocab::KEY_SLOTS; ++slot) vocab::KeyResetAll(vocab::KeyGrid[slot]);
+    for (int slot = 0; slot < vocab::KEY_SLOTS; ++slot) vocab::KeyResetAll(vocab::keysState.KeyGrid[slot]);
     for (int row = 0; row < 5; ++row)
         for (int column = 0; column < 9; ++column) {
             const int slot = row * 16 + column, icon = row * 9 + column;
-            vocab::KeyIntSet(vocab::KeyGrid[slot].Icon, icon);
-            vocab::KeyTextCopy(vocab::KeyGrid[slot].IconFile, names[static_cast<size_t>(icon) % names.size()].c_str());
+            vocab::KeyIntSet(vocab::keysState.KeyGrid[slot].Icon, icon);
+            vocab::KeyTextCopy(vocab::keysState.KeyGrid[slot].IconFile, names[static_cast<size_t>(icon) % names.size()].c_str());
             vocab::IconKeyTableSet(icon, slot);
             const uint8_t first[1] = {static_cast<uint8_t>(icon)};
             vocab::DbWriteRecord(1, first, 1, {.message = "word", .messageLen = 4, .label = "word"});

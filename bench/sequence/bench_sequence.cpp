@@ -46,7 +46,7 @@ std::vector<Key> Fill(int32_t limit) {
     }
     std::vector<Key> threes;
     for (const Key& k : keys) {
-        if (mem_used + 80 > limit) break;
+        if (dbMem.mem_used + 80 > limit) break;
         const std::string m = Message(8 + rng() % 33);
         const int r = DbWriteRecord(SEQ_AREA, k.data(), static_cast<int>(k.size()),
                                     {.message = m.data(), .messageLen = static_cast<int>(m.size())});
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     std::vector<Key> threes = Fill(DB_MAX_MEM);
     // The sequences no longer one goes on from: their third icon completes them.
     std::erase_if(threes, [](const Key& k) { return DbFindRecord(SEQ_AREA, k.data(), 3) != 2; });
-    printf("area 1: %d bytes of the main block used, %zu 3-icon sequences that end there\n", int(mem_used), threes.size());
+    printf("area 1: %d bytes of the main block used, %zu 3-icon sequences that end there\n", int(dbMem.mem_used), threes.size());
     if (threes.empty()) return 1;
 
     std::vector<double> us;

@@ -170,29 +170,29 @@ public:
     Own(std::vector<uint8_t> dict, bool learn) : dict_(std::move(dict)), learn_(learn) {
         language::StartWordPrediction(1, 0);
         language::WpInstall(dict_.data(), dict_.size(), nullptr, 0);
-        recency_.assign(language::recency_base, language::recency_base + language::WP_RECENCY_SLOTS);
-        language::PredWordIndex = -1;
-        language::WpFirstShown = -1;
+        recency_.assign(language::wpDict.recency_base, language::wpDict.recency_base + language::WP_RECENCY_SLOTS);
+        language::wpState.PredWordIndex = -1;
+        language::wpState.WpFirstShown = -1;
     }
     void BeginLine() override {
-        ui::EditorClear(ui::workspace);
+        ui::EditorClear(ui::edState.workspace);
         language::RefreshPrediction();
     }
     void BeginWord() override {
         if (learn_) return;
         // Without learning every word meets the dictionary as loaded.
-        memcpy(language::wp_user_entries, dict_.data(), dict_.size());
-        std::copy(recency_.begin(), recency_.end(), language::recency_base);
+        memcpy(language::wpDict.wp_user_entries, dict_.data(), dict_.size());
+        std::copy(recency_.begin(), recency_.end(), language::wpDict.recency_base);
     }
     void Type(char c) override {
         const char text[2] = {c, 0};
-        ui::EditorAddText(ui::workspace, text);
+        ui::EditorAddText(ui::edState.workspace, text);
         language::RefreshPrediction();
     }
     std::vector<std::string> List(int n) override {
         std::vector<std::string> out;
-        for (int i = 0; i < n && i < language::TOTAL_WP_WORDS && language::PredEntries[i].text[0]; ++i)
-            out.push_back(language::PredEntries[i].text);
+        for (int i = 0; i < n && i < language::TOTAL_WP_WORDS && language::wpState.PredEntries[i].text[0]; ++i)
+            out.push_back(language::wpState.PredEntries[i].text);
         return out;
     }
     void Choose(int i, const std::string&, bool space) override {
@@ -200,7 +200,7 @@ public:
         // which the measure leaves out: the entry is made choosable where it is.
         {
             std::lock_guard<std::mutex> guard(language::WpEntriesLock());
-            language::PredictionEntry& e = language::PredEntries[i];
+            language::PredictionEntry& e = language::wpState.PredEntries[i];
             if (e.left == 0) e.left = e.right = 1;
             e.more = 0;
         }
@@ -212,7 +212,7 @@ public:
         std::string t = text;
         // The chosen word's space stands for the text's; before punctuation it goes.
         if (!space && !t.empty() && t.back() == ' ') t.pop_back();
-        ui::EditorAddText(ui::workspace, t.c_str());
+        ui::EditorAddText(ui::edState.workspace, t.c_str());
         language::RefreshPrediction();
     }
 
@@ -416,7 +416,7 @@ int main(int argc, char** argv) {
     frame::IntSettingSet(frame::status.WpActive, 1);
     language::WpInitLanguages();
     const std::vector<uint8_t> dict = ReadBytes(dict_path);
-    ui::crntedit = ui::workspace;
+    ui::edState.crntedit = ui::edState.workspace;
     language::StartWordPrediction(1, 0);
     language::WpSetVisible(1);
 

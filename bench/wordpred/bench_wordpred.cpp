@@ -35,9 +35,9 @@ using bench::Stats;
 namespace {
 
 void TimeUpdate(const char* typed, Stats* s) {
-    ui::EditorClear(ui::workspace);
+    ui::EditorClear(ui::edState.workspace);
     language::RefreshPrediction();
-    ui::EditorAddText(ui::workspace, typed);
+    ui::EditorAddText(ui::edState.workspace, typed);
     auto t0 = Clock::now();
     language::UpdatePredictionList();
     s->add(ms_since(t0));
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     language::WpInitLanguages();
     language::StartWordPrediction(1, 0);
     language::LoadDefaultPredictionFiles();
-    printf("dictionary: %d words, %d bytes\n", language::WpWordCount(), language::wp_mem_used);
+    printf("dictionary: %d words, %d bytes\n", language::WpWordCount(), language::wpDict.wp_mem_used);
     frame::IntSettingSet(frame::status.SpCom, 0);
     frame::IntSettingSet(frame::status.CrntPage, 4);
     frame::IntSettingSet(frame::status.WpActive, 1);
@@ -104,10 +104,10 @@ int main(int argc, char** argv) {
             if (r == language::WP_ADD_NO_ROOM) ++refused;
             else refused = 0;
         }
-        printf("full block: %d words added, %d of %d bytes used\n", added, language::wp_mem_used, language::WP_MAX_MEM);
+        printf("full block: %d words added, %d of %d bytes used\n", added, language::wpDict.wp_mem_used, language::WP_MAX_MEM);
         // The word goes and comes back at the start of the block (its "a" group).
         const std::string word = "aardwolfish";
-        for (int n = 0; language::wp_mem_used + 20 > language::WP_MAX_MEM; ++n) language::WpDeleteWord(MadeUp(n).c_str());
+        for (int n = 0; language::wpDict.wp_mem_used + 20 > language::WP_MAX_MEM; ++n) language::WpDeleteWord(MadeUp(n).c_str());
         Stats add, del;
         for (int i = 0; i < rounds * 10; ++i) {
             auto t0 = Clock::now();
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
             t0 = Clock::now();
             language::WpDeleteWord(word.c_str());
             del.add(ms_since(t0));
-            if (i == 0) printf("with the word: %d of %d bytes used\n", language::wp_mem_used + 18, language::WP_MAX_MEM);
+            if (i == 0) printf("with the word: %d of %d bytes used\n", language::wpDict.wp_mem_used + 18, language::WP_MAX_MEM);
         }
         add.print("add a word, full block");
         del.print("delete a word, full block");

@@ -111,7 +111,7 @@ struct Room {
 void CheckForms(int n) {
     if (n < 0 || n > language::MAX_WP_WORDS) abort();
     for (int i = 0; i < n; ++i)
-        if (strnlen(language::WpForms[i].text, language::WP_TEXT_SIZE) >= static_cast<size_t>(language::WP_TEXT_SIZE))
+        if (strnlen(language::wpState.WpForms[i].text, language::WP_TEXT_SIZE) >= static_cast<size_t>(language::WP_TEXT_SIZE))
             abort();
 }
 
@@ -143,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             language::GerConjugate(word, tense, person, cls);
             language::GermanConjugate(w.c_str(), tense, person, cls);
             CheckResult();
-            if (strnlen(language::GerParticiple, language::GER_PARTICIPLE_SIZE) >= language::GER_PARTICIPLE_SIZE) abort();
+            if (strnlen(language::gerState.GerParticiple, language::GER_PARTICIPLE_SIZE) >= language::GER_PARTICIPLE_SIZE) abort();
             room.Check(language::LangMorphVerbIn(room.data(), room.room, tense, person, cls % 2 ? 0 : cls));
             break;
         }
@@ -161,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             int count = a % (language::MAX_WP_WORDS + 1);
             language::GerSubjunctiveForms(w.c_str(), header, &count);
             CheckForms(count);
-            language::WpFormCount = 0;
+            language::wpState.WpFormCount = 0;
             break;
         }
         case 4: {
@@ -176,10 +176,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         default: {
-            language::GerUmlautChoice = a & 1;
+            language::gerState.GerUmlautChoice = a & 1;
             const uint32_t info = language::GerNounInfo(0xFFFFFFFFu, word.c_str(), b & 1, a - 2, b - 2, c - 2);
             if (language::GerUmlautPos(info) > 15) abort();
-            language::GerUmlautChoice = 0;
+            language::gerState.GerUmlautChoice = 0;
             std::string first, second;
             const std::string prompt = word.substr(0, static_cast<size_t>(a));
             language::GerEntryMessage(prompt.c_str(), word.c_str(), &first, &second);

@@ -55,7 +55,7 @@ void WalkElements(const std::string& message) {
     while (*pos) {
         const char* next = language::GetNextElement(pos);
         Check(next > pos && next <= end, "GetNextElement left the message or stood still");
-        Check(strnlen(language::ElementParam, sizeof language::ElementParam) < sizeof language::ElementParam,
+        Check(strnlen(language::msgParser.ElementParam, sizeof language::msgParser.ElementParam) < sizeof language::msgParser.ElementParam,
               "the parameter is not terminated");
         Check(++steps <= message.size(), "GetNextElement took more steps than bytes");
         pos = next;

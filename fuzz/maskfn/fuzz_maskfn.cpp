@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t listLen = data[0] < size - 1 ? data[0] : size - 1;
     const std::string list(reinterpret_cast<const char*>(data + 1), listLen);
     const std::string message(reinterpret_cast<const char*>(data + 1 + listLen), size - 1 - listLen);
-    language::CurrentCode = 77;
-    language::CurrentChar = 0;
+    language::msgParser.CurrentCode = 77;
+    language::msgParser.CurrentChar = 0;
     const int given = IsFunctionOnlyMessage(message.c_str(), list.c_str());
     const int stored = IsFunctionOnlyMessage(message.c_str(), nullptr);
     if ((given != 0 && given != 1) || (stored != 0 && stored != 1)) abort();
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (activity != -1 && activity != kMaskActivity) abort();
     if (page != -1 && page != kMaskPage) abort();
     if (linked != (activity >= 0 || page >= 0 ? 1 : 0)) abort();
-    if (language::CurrentCode != 77) abort();   // the parser's state is put back
+    if (language::msgParser.CurrentCode != 77) abort();   // the parser's state is put back
     // A message of one listed function counts for the list holding it.
     const uint8_t first = list.empty() ? 0 : static_cast<uint8_t>(list[0]);
     if (first >= 32 && first < 128 && first != FN_SPEECH_MARKER && first != FN_OUTPUT_MARKER && first != FN_PROMPT_MARKER) {

@@ -34,11 +34,11 @@ void Setup() {
     vocab::DbInitMemory(1);
 }
 
-std::string Used() { return std::string(reinterpret_cast<const char*>(RZAreaStart), static_cast<size_t>(rz_mem_used)); }
+std::string Used() { return std::string(reinterpret_cast<const char*>(ravuBlock.RZAreaStart), static_cast<size_t>(ravuBlock.rz_mem_used)); }
 
 void Sound() {
-    if (rz_mem_used != EndOfIT - RZAreaStart) abort();
-    if (!RavuCheckBytes(RZAreaStart, static_cast<size_t>(rz_mem_used - RZ_HEAD_SIZE)).empty()) abort();
+    if (ravuBlock.rz_mem_used != ravuBlock.EndOfIT - ravuBlock.RZAreaStart) abort();
+    if (!RavuCheckBytes(ravuBlock.RZAreaStart, static_cast<size_t>(ravuBlock.rz_mem_used - RZ_HEAD_SIZE)).empty()) abort();
 }
 
 void ExerciseIndex() {
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RavuAreaInit(0);
     const int read = RavuReadFile(1);
     if (read != 1) {
-        if (rz_mem_used != RZ_HEAD_SIZE) abort();
+        if (ravuBlock.rz_mem_used != RZ_HEAD_SIZE) abort();
         return 0;
     }
     Sound();

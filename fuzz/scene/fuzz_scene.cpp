@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 64) return 0;
     using namespace vocabfiles;
     const int layout = data[0] % 8;
-    vocab::page_locations = layout;
+    vocab::pageState.page_locations = layout;
     uint8_t record[SCENE_DEF_SIZE] = {};
     memcpy(record, data + 1, std::min<size_t>(size - 1, sizeof record));
 

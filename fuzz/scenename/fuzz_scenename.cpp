@@ -38,7 +38,7 @@ void Setup() {
     fuzz_scratch::ScratchRoot("scenename", {"\\Storage Card", "\\Storage Card\\SCENES", "\\Storage Card\\VOC",
                                             "\\Storage Card\\VOC\\DEFAULT"});
     vocabfiles::SetSceneNoticeSink([](const char*) {});
-    vocab::page_locations = 1;
+    vocab::pageState.page_locations = 1;
 }
 
 char16_t Flip(char16_t c) {

@@ -83,10 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ++stored;
     }
     Put(vocab::SEQ_AREA, {SET_DIRECTORY_KEY, kSet, 0}, std::string(1, static_cast<char>(parts)), "Fuzz");
-    SeqSetReportWanted = (data[0] & 4) != 0;
+    seqSetFlags.SeqSetReportWanted = (data[0] & 4) != 0;
     int missing = 0;
     LoadSequenceSet(kSet, static_cast<int>(parts), &missing);
-    SeqSetReportWanted = false;
+    seqSetFlags.SeqSetReportWanted = false;
     if (missing < 0 || missing > static_cast<int>(s.sequences.size())) abort();
     if (vocab::DbCheck() != 1) abort();
     for (int i = 0; i < static_cast<int>(parts); ++i) {

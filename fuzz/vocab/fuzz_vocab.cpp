@@ -50,7 +50,7 @@ void ExerciseActivityRow() {
     frame::IntSettingSet(frame::status.PictPred, 1);
     frame::IntSettingSet(frame::status.ActTemplate, -1);
     for (int k = 0; k < MAX_KEYS_PER_FRAME; ++k) KeyContentsSet(k, "\xA4*");
-    TempActivity = -1;
+    actState.TempActivity = -1;
     ActChoiceStart = -1;
     BuildActivityIndex();
     auto press_all = [] {
@@ -61,7 +61,7 @@ void ExerciseActivityRow() {
         }
     };
     frame::IntSettingSet(frame::status.GetActivity, 1);
-    bActRowShown = 0;
+    actState.bActRowShown = 0;
     DrawActivityRow(0, 0);
     for (int k = 0; k < MAX_KEYS_PER_FRAME; ++k) GetActivityForKey(k);
     NextActivityFrame();
@@ -74,7 +74,7 @@ void ExerciseActivityRow() {
         const int frames = GetActivityNumFrames(a);
         for (int f = 0; f < frames && f < MAX_FRAMES; ++f) {
             frame::IntSettingSet(frame::status.CrntActRow, f);
-            bActRowShown = 0;
+            actState.bActRowShown = 0;
             DrawActivityRow(0, 0);
             if (f < 2) press_all();
         }

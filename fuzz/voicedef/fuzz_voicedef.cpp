@@ -33,7 +33,7 @@ void Setup() {
     frame::bReportingOff = 1;
     fuzz_scratch::ScratchRoot("voicedef", {"\\Storage Card"});
     frame::IntSettingSet(frame::status.Synth, 0);
-    speech::ActiveSynth = 0;
+    speech::synthState.ActiveSynth = 0;
 }
 
 }  // namespace
@@ -70,11 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::write_file_atomic("\\Storage Card\\VoiceDef" + std::to_string(static_cast<int32_t>(frame::Globals.Area)) + ".txt",
                             rest);
     frame::IntSettingSet(voice ? frame::status.BuiltinPromptVoice : frame::status.BuiltinMainVoice, speech::USER_VOICE);
-    speech::UserVoicePending = 1;
+    speech::synthState.UserVoicePending = 1;
     speech::VoiceApply(voice, 0);
-    Check(memchr(speech::VoicePrefix[voice], 0, sizeof speech::VoicePrefix[voice]) != nullptr, "prefix not ended");
-    Check(strlen(speech::VoicePrefix[voice]) <= static_cast<size_t>(speech::VOICE_DEF_MAX), "prefix length");
-    Check(speech::VoicePrefix[voice][0] == '[', "prefix empty");
+    Check(memchr(speech::synthState.VoicePrefix[voice], 0, sizeof speech::synthState.VoicePrefix[voice]) != nullptr, "prefix not ended");
+    Check(strlen(speech::synthState.VoicePrefix[voice]) <= static_cast<size_t>(speech::VOICE_DEF_MAX), "prefix length");
+    Check(speech::synthState.VoicePrefix[voice][0] == '[', "prefix empty");
     return 0;
 }
 

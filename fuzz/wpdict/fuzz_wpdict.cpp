@@ -40,11 +40,11 @@ size_t Take16(const uint8_t* data, size_t size, size_t* at) {
 
 void CheckBlocks(int language, const char* after) {
     using namespace language;
-    Check(wp_mem_used > 0 && wp_mem_used <= WP_MAX_MEM, "used size", after);
-    const std::string dict = WpCheckDictionary(language, wp_user_entries, static_cast<size_t>(wp_mem_used));
+    Check(wpDict.wp_mem_used > 0 && wpDict.wp_mem_used <= WP_MAX_MEM, "used size", after);
+    const std::string dict = WpCheckDictionary(language, wpDict.wp_user_entries, static_cast<size_t>(wpDict.wp_mem_used));
     Check(dict.empty(), "dictionary refused after", std::string(after) + ": " + dict);
-    const std::string rec = WpCheckRecency(language, wp_user_entries, static_cast<size_t>(wp_mem_used),
-                                           reinterpret_cast<const uint8_t*>(recency_base), TOTAL_RECENCY_LIST_SIZE);
+    const std::string rec = WpCheckRecency(language, wpDict.wp_user_entries, static_cast<size_t>(wpDict.wp_mem_used),
+                                           reinterpret_cast<const uint8_t*>(wpDict.recency_base), TOTAL_RECENCY_LIST_SIZE);
     Check(rec.empty(), "recency lists refused after", std::string(after) + ": " + rec);
 }
 
@@ -106,9 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 5:
         case 6:
             if (word.size() > WP_FRAGMENT_MAX) word.resize(WP_FRAGMENT_MAX);
-            WpFormCount = 0;
+            wpState.WpFormCount = 0;
             WpPredictOwn(word.c_str());
-            Check(WpRecentCount + WpByUseCount <= MAX_WP_WORDS, "too many candidates", word);
+            Check(wpState.WpRecentCount + wpState.WpByUseCount <= MAX_WP_WORDS, "too many candidates", word);
             if (op == 6) Check(WpFillList(word.c_str()) <= TOTAL_WP_WORDS, "too many entries", word);
             break;
         }

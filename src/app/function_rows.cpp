@@ -75,13 +75,13 @@ void HelpFunction(const FunctionCall&, int) {
     apps::HelpShowTitle(1);
     language::GetNext(1);
     apps::HelpShowTitle(0);
-    if (language::CurrentChar) {
-        if (language::PlayingMessage) BufFree(&language::PlayingMessage);
-        language::PlayPosition = 0;
+    if (language::msgParser.CurrentChar) {
+        if (language::msgParser.PlayingMessage) BufFree(&language::msgParser.PlayingMessage);
+        language::msgParser.PlayPosition = 0;
         Rasp();
         return;
     }
-    const int code = language::CurrentCode;
+    const int code = language::msgParser.CurrentCode;
     if (code == 0 || code == FN_HELP) return;
     if (code == FN_GOTO_TOOLBOX) {
         language::ExecuteFunction(language::ParsedCall(), 0);
@@ -153,7 +153,7 @@ void MouseSet(const FunctionCall& call, int) {
 void ScanWordList(const FunctionCall&, int) {
     if (status.SelTech == 0 || status.SelTech == 3) return;
     language::RefreshPrediction();
-    if (language::bPredListShown) access_methods::ScanWordList();
+    if (language::wpDisplay.bPredListShown) access_methods::ScanWordList();
 }
 
 void StartScan(const FunctionCall&, int) {

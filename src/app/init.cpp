@@ -105,7 +105,7 @@ void show_key_pressed(int key, int down) {
         return;
     }
     KeyHit hit;
-    if (language::bQwertyShown) {
+    if (language::msgParser.bQwertyShown) {
         const ui::KeyboardTable keyboard = ui::CurrentKeyboard();
         if (!keyboard.keys || key < 0 || key >= keyboard.count) return;
         hit = KeyHit{keyboard.keys[key].x, keyboard.keys[key].y, 10, key, 0};
@@ -189,7 +189,7 @@ void InstallScanHost() {
     access_methods::GestureTone = [](int frequency, int ms) { PlayTone(frequency, ms, 0x10, 0, 0); };
     h.auto_power_down_restart = AutoPowerDownRestart;
     h.menu_active = ui::MenuActive;
-    h.qwerty_shown = [] { return language::bQwertyShown.load() != 0; };
+    h.qwerty_shown = [] { return language::msgParser.bQwertyShown.load() != 0; };
     h.menu_item_at_point = [](int x, int y) { return ui::MenuItemAtPoint(x, y, nullptr); };
     h.grid_size = [](int overlay, int* rows, int* columns) { vocab::GetGridSize(overlay, rows, columns); };
     h.key_pitch = [](int overlay, int* width, int* height) {
@@ -202,13 +202,13 @@ void InstallScanHost() {
         if (vocab::GetPageInfo(status.CrntPage, &locations) < 0) return static_cast<int>(status.Locations);
         return locations;
     };
-    h.pred_list_shown = [] { return language::bPredListShown.load() != 0; };
+    h.pred_list_shown = [] { return language::wpDisplay.bPredListShown.load() != 0; };
     h.system_locked = ui::IsSystemLocked;
     // Under the system lock the buttons of LockedKeys are refused; a menu open frees them
     // unless the Tools key (the key that opens the menus) is locked too.
     h.menu_locked = [] { return (Globals.LockedKeys & kToolsKeyMask) != 0; };
     h.locked_buttons = [] { return static_cast<uint32_t>(Globals.LockedKeys); };
-    h.current_function = [] { return static_cast<int>(language::CurrentCode); };
+    h.current_function = [] { return static_cast<int>(language::msgParser.CurrentCode); };
     h.bus_lines = [](int set) {
         if (set)
             BusLinesSet(kSwitchJackLine, 0);
@@ -341,11 +341,11 @@ void InstallDiagHost() {
 }
 
 void InstallRoofHooks() {
-    ShutdownSaveAllHook = [] { ShutdownSaveAll(); };
-    EndProgramAtStartupHook = [] { EndProgramAtStartup(); };
-    ResetSettingsHook = ResetSettings;
-    RestoreSettingsHook = RestoreSettings;
-    OutputKeyMessageHook = OutputKeyMessage;
+    roofHooks.ShutdownSaveAll = [] { ShutdownSaveAll(); };
+    roofHooks.EndProgramAtStartup = [] { EndProgramAtStartup(); };
+    roofHooks.ResetSettings = ResetSettings;
+    roofHooks.RestoreSettings = RestoreSettings;
+    roofHooks.OutputKeyMessage = OutputKeyMessage;
 }
 
 void InstallHooks() {

@@ -90,7 +90,7 @@ void take_message(char* msg, int len, bool (*runs_now)(const char*, int)) {
 }
 
 void grid_key(int key) {
-    if (language::bQwertyShown) {
+    if (language::msgParser.bQwertyShown) {
         // The key is an entry of the keyboard shown: its character, or after the function lead
         // byte its function code.
         const ui::KeyboardTable keyboard = ui::CurrentKeyboard();
@@ -207,7 +207,7 @@ void classify(int code) {
     default: break;
     }
     if (code >= KEY_PRED_FIRST && code <= KEY_PRED_LAST) {
-        if (!language::bPredListShown) return;
+        if (!language::wpDisplay.bPredListShown) return;
         const char* word = language::WpSelectWord(code);
         if (!word) return;
         take_setting_text(word);
@@ -245,12 +245,12 @@ void DispatchInput(int code) {
     classify(code);
     TextOfRecordedKey = speech::RspTakeKeyRecording();
     // Everything one input does to the current editor is one undo step; UNDO itself opens none.
-    if (!(Cycle.is_function && Cycle.function == FN_UNDO)) ui::EditorNewUndoStep(ui::crntedit);
+    if (!(Cycle.is_function && Cycle.function == FN_UNDO)) ui::EditorNewUndoStep(ui::edState.crntedit);
     if (!Cycle.done) {
         if (Cycle.character) {
             char* one = static_cast<char*>(BufAlloc(caller::kKeyText, 2));
             if (one) {
-                const bool second = ui::bSecondModifier != 0;
+                const bool second = ui::statusStrip.bSecondModifier != 0;
                 one[0] = static_cast<char>(Cycle.character == ' ' && second ? 0xA0 : Cycle.character);
                 Cycle.message = one;
                 Cycle.length = 1;

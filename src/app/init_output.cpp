@@ -56,14 +56,14 @@ void OutputKeyMessage(const char* message, int length, int log) {
         return;
     }
     memcpy(playing, message, size);
-    language::PlayingMessage = playing;
-    language::PlayPosition = 0;
+    language::msgParser.PlayingMessage = playing;
+    language::msgParser.PlayPosition = 0;
     language::ResetMarkers();
-    if (TextOfRecordedKey) language::MarkSpeech = 0;
+    if (TextOfRecordedKey) language::outMarkers.MarkSpeech = 0;
     // After a no-break space the new text joins the word before it: its words are spoken as
     // they stand, not through the pronunciation dictionary.
     const int32_t saved_no_lookup = speech::SpeechNoLookup;
-    if (ui::EditorCharBeforeCaret(ui::crntedit) == 160) speech::SpeechNoLookup = 1;
+    if (ui::EditorCharBeforeCaret(ui::edState.crntedit) == 160) speech::SpeechNoLookup = 1;
     bool spoken = false, speech_refused = false, host_cancelled = false, marked = false;
     // One Cancel of a blocked send ends the whole message's output to the computer.
     HostSendGroup host_group;
@@ -76,16 +76,16 @@ void OutputKeyMessage(const char* message, int length, int log) {
     auto flush = [&] {
         if (run_len == 0) return;
         if (log) produced.append(run, static_cast<size_t>(run_len));
-        if (language::MarkDisplay) {
-            if (!marked) ui::EditorSetMark(ui::crntedit);
+        if (language::outMarkers.MarkDisplay) {
+            if (!marked) ui::EditorSetMark(ui::edState.crntedit);
             marked = true;
             OutputToDisplay(run, run_len);
         }
-        if (language::MarkSpeech && !speech_refused) {
+        if (language::outMarkers.MarkSpeech && !speech_refused) {
             spoken = true;
             speech_refused = OutputToSpeech(run, run_len) < 0;
         }
-        if (language::MarkOutput && !host_cancelled) host_cancelled = OutputToHost(run, run_len) < 0;
+        if (language::outMarkers.MarkOutput && !host_cancelled) host_cancelled = OutputToHost(run, run_len) < 0;
         run_len = 0;
     };
     // A key that types one character, a separator or punctuation, finishes the word before the
@@ -94,7 +94,7 @@ void OutputKeyMessage(const char* message, int length, int log) {
     const bool one_character = size == 1;
     int ended_word = 0;
     auto word_end = [&](int c) {
-        if (!one_character || !language::MarkDisplay ||
+        if (!one_character || !language::outMarkers.MarkDisplay ||
             !(language::FunctionAttr[c & 0xFF] & (language::FA_SEPARATOR | language::FA_PUNCT)))
             return;
         flush();
@@ -103,24 +103,24 @@ void OutputKeyMessage(const char* message, int length, int log) {
     };
     // The next element of the message playing; false at its end, or when a function stopped it.
     auto next_element = [] {
-        char* const text = language::PlayingMessage;
-        const int32_t at = language::PlayPosition;
+        char* const text = language::msgParser.PlayingMessage;
+        const int32_t at = language::msgParser.PlayPosition;
         if (!text || at < 0 || static_cast<size_t>(at) >= BufCapacity(text) || text[at] == 0) return false;
         const char* next = language::GetNextElement(text + at);
         if (next <= text + at) return false;
-        language::PlayPosition = static_cast<int32_t>(next - text);
+        language::msgParser.PlayPosition = static_cast<int32_t>(next - text);
         return true;
     };
     while (next_element()) {
-        if (language::CurrentCode) {
+        if (language::msgParser.CurrentCode) {
             flush();
-            word_end(language::CurrentCode);
-            TraceFunction(language::CurrentCode);
+            word_end(language::msgParser.CurrentCode);
+            TraceFunction(language::msgParser.CurrentCode);
             language::ExecuteFunction(language::ParsedCall(), 1);
-        } else if (language::CurrentChar) {
-            word_end(language::CurrentChar);
+        } else if (language::msgParser.CurrentChar) {
+            word_end(language::msgParser.CurrentChar);
             if (run_len == 256) flush();
-            run[run_len++] = static_cast<char>(language::CurrentChar);
+            run[run_len++] = static_cast<char>(language::msgParser.CurrentChar);
         }
     }
     flush();

@@ -88,7 +88,7 @@ bool qwerty_key(int place, access_methods::QwertyKeyInfo* out) {
         out->kind = access_methods::QwertyKeyInfo::CHARACTER;
         out->ch = k.code;
         out->shifted = k.second;
-        out->shift_on = ui::bShiftOnce.load() != 0 || status.CapsLock != 0;
+        out->shift_on = ui::statusStrip.bShiftOnce.load() != 0 || status.CapsLock != 0;
     }
     return true;
 }
@@ -100,21 +100,21 @@ bool sequence_preview(int place, char* out, int size) {
     if (size <= 0 || !IconSequenceMode() || place < 0 || place >= vocab::KEY_SLOTS) return false;
     const char* contents = vocab::KeyContentsAt(place);
     if (contents && *contents) return false;
-    uint8_t sequence[sizeof language::SeqBuffer];
-    memcpy(sequence, language::SeqBuffer, sizeof sequence);
-    const int length = language::SeqLength, state = language::SeqState, categories = language::SeqCatCount;
-    const int32_t modifier = ui::bSecondModifier, preview = language::bSeqPreview.exchange(1),
-                  bar = ui::SeqBarSuppress.exchange(1);
+    uint8_t sequence[sizeof language::seqState.SeqBuffer];
+    memcpy(sequence, language::seqState.SeqBuffer, sizeof sequence);
+    const int length = language::seqState.SeqLength, state = language::seqState.SeqState, categories = language::seqState.SeqCatCount;
+    const int32_t modifier = ui::statusStrip.bSecondModifier, preview = language::seqState.bSeqPreview.exchange(1),
+                  bar = ui::statusStrip.SeqBarSuppress.exchange(1);
     char* message = nullptr;
     int message_length = 0;
     language::SeqIconPress(vocab::KeyIconAt(place), place, &message, &message_length, true);
-    language::bSeqPreview = preview;
-    ui::SeqBarSuppress = bar;
-    memcpy(language::SeqBuffer, sequence, sizeof sequence);
-    language::SeqLength = length;
-    language::SeqState = state;
-    language::SeqCatCount = categories;
-    ui::bSecondModifier = modifier;
+    language::seqState.bSeqPreview = preview;
+    ui::statusStrip.SeqBarSuppress = bar;
+    memcpy(language::seqState.SeqBuffer, sequence, sizeof sequence);
+    language::seqState.SeqLength = length;
+    language::seqState.SeqState = state;
+    language::seqState.SeqCatCount = categories;
+    ui::statusStrip.bSecondModifier = modifier;
     out[0] = 0;
     if (message) {
         access_methods::ReduceMessagePrompt(message, std::max(0, message_length), out, size);
@@ -127,12 +127,12 @@ bool sequence_preview(int place, char* out, int size) {
 // place added: the label of its mid-sequence category record.
 bool category_text(int place, char* out, int size) {
     if (size <= 0 || place < 0 || place >= vocab::KEY_SLOTS) return false;
-    const int length = language::SeqLength;
+    const int length = language::seqState.SeqLength;
     const int icon = vocab::KeyIconAt(place);
     if (length < 0 || length + 1 > language::SEQ_MAX_ICONS || icon <= 0 || icon > 255) return false;
     uint8_t key[language::SEQ_MAX_ICONS + 1];
     key[0] = vocab::MID_SEQ_CATEGORY_KEY;
-    memcpy(key + 1, language::SeqBuffer, static_cast<size_t>(length));
+    memcpy(key + 1, language::seqState.SeqBuffer, static_cast<size_t>(length));
     key[length + 1] = static_cast<uint8_t>(icon);
     char label[33] = {};
     char message[2] = {};
@@ -145,7 +145,7 @@ bool category_text(int place, char* out, int size) {
 
 bool pred_entry(int i, int* left, int* right, int* flags) {
     if (i < 0 || i >= language::TOTAL_WP_WORDS) return false;
-    const language::PredictionEntry& e = language::PredEntries[i];
+    const language::PredictionEntry& e = language::wpState.PredEntries[i];
     *left = e.left;
     *right = e.right;
     *flags = static_cast<int>(e.more);
@@ -162,9 +162,9 @@ int activity_row_key(int k, char* label, char* message, int size, bool* tool, bo
     if (size > 0) message[0] = 0;
     if (label) label[0] = 0;
     if (k < 0 || k >= vocab::KeysPerRow() || !vocab::bIsActRowKey(k)) return -1;
-    if (status.GetActivity && vocab::TempActivity < 0) {
+    if (status.GetActivity && vocab::actState.TempActivity < 0) {
         if (vocab::bIsActTool(k)) {
-            if (vocab::KeyGrid[k].Hidden) return -1;
+            if (vocab::keysState.KeyGrid[k].Hidden) return -1;
             const uint8_t key[2] = {vocab::ACT_TOOL_KEY, static_cast<uint8_t>(k)};
             *tool = true;
             return read_parts(
@@ -221,7 +221,7 @@ bool activity_scan_key(int code) {
 void InstallPromptHost() {
     access_methods::ScanServices& s = access_methods::ScanHost;
     s.pred_entry = pred_entry;
-    s.pred_first_shown = [] { return std::max<int>(0, language::WpFirstShown); };
+    s.pred_first_shown = [] { return std::max<int>(0, language::wpState.WpFirstShown); };
     s.activity_scan_key = activity_scan_key;
 
     access_methods::PromptServices& h = access_methods::PromptHost;
@@ -264,8 +264,8 @@ void InstallPromptHost() {
         return true;
     };
     h.pred_word = [](int index, char* out, int size) {
-        if (index < 0 || index >= language::TOTAL_WP_WORDS || !language::PredEntries[index].left) return false;
-        const char* w = language::PredEntries[index].text;
+        if (index < 0 || index >= language::TOTAL_WP_WORDS || !language::wpState.PredEntries[index].left) return false;
+        const char* w = language::wpState.PredEntries[index].text;
         copy_text(out, size, w, static_cast<int>(strnlen(w, language::WP_TEXT_SIZE)));
         return true;
     };
@@ -279,14 +279,14 @@ void InstallPromptHost() {
                           message, size);
     };
     h.location_masked = [](int location) {
-        return location >= 0 && location < vocab::KEY_SLOTS && vocab::KeyMaskedFlags[location] != 0;
+        return location >= 0 && location < vocab::KEY_SLOTS && vocab::pageState.KeyMaskedFlags[location] != 0;
     };
     h.location_see_through = [](int location) {
         return vocab::PageLocSeeThrough(vocab::PageForLocation(location), location) != 0;
     };
     h.comm_key = [](int place, CommKeyInfo* out, char* contents, int size) {
         if (place < 0 || place >= vocab::KEY_SLOTS) return false;
-        const vocab::KeyRecord& k = vocab::KeyGrid[place];
+        const vocab::KeyRecord& k = vocab::keysState.KeyGrid[place];
         out->exists = true;
         out->masked = k.bMasked != 0;
         const char* label = k.Label;

@@ -282,7 +282,7 @@ void CalcCancelOption(int action, int, const ui::MenuItem*) {
         ui::MenuSetMessageText("");
         CalcShow(g_calc.state, g_calc_sink, CALC_ENTRY);
     } else if (action == ui::MENU_INCREASE) {
-        ui::menu_result = ui::MENU_RESULT_CANCEL;
+        ui::menuState.menu_result = ui::MENU_RESULT_CANCEL;
         ui::MenuEnd();
     }
 }
@@ -293,11 +293,11 @@ void CalcOkOption(int action, int, const ui::MenuItem*) {
     if (text[0]) {
         const bool send = frame::status.Output && !frame::status.DelayedOutput;
         if (send) frame::HostPuts(text);
-        ui::EditorAddText(ui::crntedit, text);
+        ui::EditorAddText(ui::edState.crntedit, text);
         if (send) frame::HostPutc(' ');
-        ui::EditorAddText(ui::crntedit, " ");
+        ui::EditorAddText(ui::edState.crntedit, " ");
     }
-    ui::menu_result = ui::MENU_RESULT_OK;
+    ui::menuState.menu_result = ui::MENU_RESULT_OK;
     ui::MenuEnd();
 }
 

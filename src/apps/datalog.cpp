@@ -401,8 +401,8 @@ void DataLogPageChange(int page) {
     if (!LogIsOn() || export_way_back) return;
     if (page == vocab::TOOLBOX_PAGE || current == vocab::TOOLBOX_PAGE || page == current) return;
     if (page < 0 || page >= vocab::MAX_PAGES || current < 0 || current >= vocab::MAX_PAGES) return;
-    const char* from = vocab::PageNames[current];
-    const char* to = vocab::PageNames[page];
+    const char* from = vocab::pageState.PageNames[current];
+    const char* to = vocab::pageState.PageNames[page];
     if (!from[0] && !to[0]) return;
     char line[200];
     snprintf(line, sizeof line, ui::PromptText(ui::PROMPT_PAGE_TRANSITION_LOG), from, to);
@@ -420,10 +420,10 @@ void DataLogAreaChange(int new_area) {
 }
 
 void DataLogSpokenText() {
-    char* const message = language::PlayingMessage;
-    if (!message || language::PlayPosition < 0) return;
+    char* const message = language::msgParser.PlayingMessage;
+    if (!message || language::msgParser.PlayPosition < 0) return;
     const size_t size = strlen(message);
-    size_t at = static_cast<size_t>(language::PlayPosition);
+    size_t at = static_cast<size_t>(language::msgParser.PlayPosition);
     if (at >= size) return;
     const size_t from = at;
     auto lead = [](unsigned char c) {
@@ -435,7 +435,7 @@ void DataLogSpokenText() {
     if (at + 1 < size && static_cast<unsigned char>(message[at]) == language::EL_FUNCTION &&
         static_cast<unsigned char>(message[at + 1]) == FN_KXM_MARKER)
         at += 2;
-    language::PlayPosition = static_cast<int32_t>(at);
+    language::msgParser.PlayPosition = static_cast<int32_t>(at);
 }
 
 void DataLogSave(int to_card) {
@@ -477,7 +477,7 @@ void DataLogSave(int to_card) {
 }
 
 void DataLogExport() {
-    if (DataLog.m_iLength == 0 || ui::TestModeWord.load() == kLogTransfersOffMode) return;
+    if (DataLog.m_iLength == 0 || ui::testMode.TestModeWord.load() == kLogTransfersOffMode) return;
     if (!LogDirectoryExists(DATA_LOG_EXPORT_ROOT)) {
         ui::message_box(ui::MB_OK, LogFormatted(ui::PROMPT_STORAGE_NOT_AVAILABLE, DATA_LOG_EXPORT_ROOT).c_str());
         return;

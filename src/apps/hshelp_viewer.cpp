@@ -519,11 +519,11 @@ void ShowHelp(int help_type, int topic, int sub) {
     HelpClose();
     char kind = 0;
     char ref[HELP_REF_SIZE] = {};
-    if (!vocab::bToolHelpMode && (help_type == FN_ONLINE_MANUAL || help_type == FN_LESSON_PLAN)) {
+    if (!vocab::storeFlags.bToolHelpMode && (help_type == FN_ONLINE_MANUAL || help_type == FN_LESSON_PLAN)) {
         kind = help_type == FN_ONLINE_MANUAL ? 'D' : 'L';
         snprintf(ref, sizeof ref, "%c%s", '{', kind == 'D' ? "Document" : "Lesson");
     } else {
-        vocab::bToolHelpMode = 0;
+        vocab::storeFlags.bToolHelpMode = 0;
         if (topic) {
             kind = 'M';
             if (help_type == 0) HelpShowTitle(1);

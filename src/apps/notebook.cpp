@@ -76,12 +76,12 @@ int notebook_area() { return vocab::CurrentArea(); }
 
 NotebookInfo editor_info() {
     NotebookInfo i;
-    if (!ui::notebook) return i;
-    i.top = ui::notebook->m_iTopLine >= 0 && ui::notebook->m_iTopLine < ui::notebook->m_iLines
-                ? ui::notebook->m_piLineStart[ui::notebook->m_iTopLine]
+    if (!ui::edState.notebook) return i;
+    i.top = ui::edState.notebook->m_iTopLine >= 0 && ui::edState.notebook->m_iTopLine < ui::edState.notebook->m_iLines
+                ? ui::edState.notebook->m_piLineStart[ui::edState.notebook->m_iTopLine]
                 : 0;
     int beg = 0, end = 0;
-    ui::EditorGetSelection(ui::notebook, &beg, &end, false);
+    ui::EditorGetSelection(ui::edState.notebook, &beg, &end, false);
     i.anchor = beg;
     i.caret = end;
     return i;
@@ -141,14 +141,14 @@ void notebook_backup_check(const char* name) {
 
 // Makes the notebook editor (or the workspace) the current one.
 void notebook_make_current(bool notebook) {
-    if (!ui::notebook || !ui::workspace) return;
-    ui::Editor* ed = notebook ? ui::notebook : ui::workspace;
-    if (ui::crntedit == ed) return;
+    if (!ui::edState.notebook || !ui::edState.workspace) return;
+    ui::Editor* ed = notebook ? ui::edState.notebook : ui::edState.workspace;
+    if (ui::edState.crntedit == ed) return;
     ui::EditorMakeCurrent(ed);
     frame::IntSettingSet(frame::status.WhichEdit, notebook ? 1 : 0);
 }
 
-void forget_return_page() { vocab::ReturnPage = -1; }
+void forget_return_page() { vocab::pageState.ReturnPage = -1; }
 
 // The settings are stored as soon as the open notebook changes, not only at a clean stop: after
 // a crash the next start must find the notebook that was open and offer its backup. Only what
@@ -262,7 +262,7 @@ uint32_t NotebookChecksum(const char* text, size_t length) {
 
 namespace {
 uint32_t editor_checksum() {
-    return ui::notebook ? NotebookChecksum(ui::notebook->m_pText, static_cast<size_t>(ui::notebook->m_iTextLen)) : 0;
+    return ui::edState.notebook ? NotebookChecksum(ui::edState.notebook->m_pText, static_cast<size_t>(ui::edState.notebook->m_iTextLen)) : 0;
 }
 }  // namespace
 
@@ -291,7 +291,7 @@ int NotebookCount(int area) { return static_cast<int>(NotebookList(area).size())
 bool NotebookIsOpen() { return frame::status.CrntNotebook[0] != 0; }
 
 int NotebookOpen(const char* name, int keep_view) {
-    if (!ui::notebook || !NotebookNameValid(name)) return 0;
+    if (!ui::edState.notebook || !NotebookNameValid(name)) return 0;
     const std::string own(name);   // name may be CrntNotebook itself
     ui::EditorBeginUpdate();
     notebook_backup_check(own.c_str());
@@ -320,15 +320,15 @@ int NotebookOpen(const char* name, int keep_view) {
         if (ui::MenuActive()) ui::MenuEnd();
     }
     // The text of the notebook open before goes whole, whichever editor is current.
-    ui::EditorSetText(ui::notebook, text.data(), static_cast<int>(text.size()));
+    ui::EditorSetText(ui::edState.notebook, text.data(), static_cast<int>(text.size()));
     std::string info_bytes;
     NotebookInfo info;
     if (plat::read_file(NotebookInfoPath(own.c_str(), -1, false), &info_bytes) &&
-        NotebookInfoDecode(info_bytes, ui::notebook->m_iTextLen, &info)) {
-        ui::EditorSetSelection(ui::notebook, info.anchor, info.caret);
+        NotebookInfoDecode(info_bytes, ui::edState.notebook->m_iTextLen, &info)) {
+        ui::EditorSetSelection(ui::edState.notebook, info.anchor, info.caret);
         g_nb_info = info;
     } else {
-        ui::EditorSetSelection(ui::notebook, 0, 0);
+        ui::EditorSetSelection(ui::edState.notebook, 0, 0);
         g_nb_info = NotebookInfo{};
     }
     g_nb_backup_info_written = false;
@@ -344,7 +344,7 @@ int NotebookOpen(const char* name, int keep_view) {
 }
 
 int NotebookSave(int force) {
-    if (!ui::notebook || !NotebookIsOpen()) return 1;
+    if (!ui::edState.notebook || !NotebookIsOpen()) return 1;
     const std::string name = static_cast<const char*>(frame::status.CrntNotebook);
     const uint32_t sum = editor_checksum();
     if (bNotebookReadOnly) {
@@ -356,7 +356,7 @@ int NotebookSave(int force) {
     if (!force && sum == g_nb_saved_sum) return 1;
     if (!force && ui::PromptBox(ui::MB_YESNO, ui::PROMPT_NOTEBOOK_CHANGED_SAVE_Q) != ui::MB_ANSWER_YES) return 0;
     const std::string path = NotebookPath(name.c_str(), -1, false);
-    if (path.empty() || !plat::write_file_atomic(path, ui::notebook->m_pText, static_cast<size_t>(ui::notebook->m_iTextLen))) {
+    if (path.empty() || !plat::write_file_atomic(path, ui::edState.notebook->m_pText, static_cast<size_t>(ui::edState.notebook->m_iTextLen))) {
         // The text stays unsaved and the backups stay: nothing is lost.
         plat::trace("notebook", "save failed \"%s\" %s", name.c_str(), plat::file_error_name(plat::file_last_error()));
         notebook_refuse(ui::PROMPT_NOTEBOOK_NOT_SAVED);
@@ -366,14 +366,14 @@ int NotebookSave(int force) {
     delete_forced(NotebookInfoPath(name.c_str(), -1, true));
     g_nb_backup_info_written = false;
     g_nb_saved_sum = sum;
-    plat::trace("notebook", "save \"%s\" %d", name.c_str(), ui::notebook->m_iTextLen);
+    plat::trace("notebook", "save \"%s\" %d", name.c_str(), ui::edState.notebook->m_iTextLen);
     return 1;
 }
 
 namespace {
 // Closes the open notebook as it is, saved or not.
 void notebook_close_now() {
-    if (ui::notebook) ui::EditorFreeUndo(ui::notebook);
+    if (ui::edState.notebook) ui::EditorFreeUndo(ui::edState.notebook);
     frame::StringSettingSet(frame::status.CrntNotebook, "");
     bNotebookReadOnly = 0;
     notebook_make_current(false);
@@ -402,7 +402,7 @@ int NotebookFlush(int ask) {
 }
 
 void NotebookPowerOff() {
-    if (!NotebookIsOpen() || !ui::notebook || bNotebookReadOnly) return;
+    if (!NotebookIsOpen() || !ui::edState.notebook || bNotebookReadOnly) return;
     if (editor_checksum() != g_nb_saved_sum) NotebookSave(1);
 }
 
@@ -443,10 +443,10 @@ int NotebookReopen() {
 }
 
 int NotebookToggleView() {
-    if (!ui::notebook || !ui::workspace) return 0;
-    if (ui::workspace->bIsVisible() && ui::notebook->bIsVisible())
+    if (!ui::edState.notebook || !ui::edState.workspace) return 0;
+    if (ui::edState.workspace->bIsVisible() && ui::edState.notebook->bIsVisible())
         frame::AssertFailed("workspace->bIsVisible() || notebook->bIsVisible()", __FILE__, __LINE__);
-    if (ui::crntedit == ui::notebook) {
+    if (ui::edState.crntedit == ui::edState.notebook) {
         notebook_make_current(false);
         return 1;
     }
@@ -459,11 +459,11 @@ int NotebookToggleView() {
 }
 
 void NotebookSendText() {
-    if (!NotebookIsOpen() || !ui::notebook) {
+    if (!NotebookIsOpen() || !ui::edState.notebook) {
         notebook_refuse(ui::PROMPT_NO_NOTEBOOK_OPEN);
         return;
     }
-    for (int i = 0; i < ui::notebook->m_iTextLen; ++i) frame::HostPutc(static_cast<uint8_t>(ui::notebook->m_pText[i]));
+    for (int i = 0; i < ui::edState.notebook->m_iTextLen; ++i) frame::HostPutc(static_cast<uint8_t>(ui::edState.notebook->m_pText[i]));
     if (frame::status.OutMethod != 1 && frame::status.OutMethod != 2) frame::HostPutc(0x0C);
 }
 
@@ -496,7 +496,7 @@ void NotebookAutosaveIdle() {
 }
 
 int NotebookAutosaveNow() {
-    if (!ui::notebook || !NotebookIsOpen() || bNotebookReadOnly) return 0;
+    if (!ui::edState.notebook || !NotebookIsOpen() || bNotebookReadOnly) return 0;
     // The writer still writes the last copy: this tick is skipped rather than waited for.
     if (g_nb_writing.load()) return 0;
     if (editor_checksum() == g_nb_saved_sum) return 0;
@@ -509,8 +509,8 @@ int NotebookAutosaveNow() {
         g_nb_buffer.assign(NOTEBOOK_TEXT_MAX + 1, '\0');
         g_nb_writer->start("notebook writer", notebook_writer_body);
     }
-    g_nb_buffer_len = static_cast<size_t>(ui::notebook->m_iTextLen);
-    memcpy(g_nb_buffer.data(), ui::notebook->m_pText, g_nb_buffer_len);
+    g_nb_buffer_len = static_cast<size_t>(ui::edState.notebook->m_iTextLen);
+    memcpy(g_nb_buffer.data(), ui::edState.notebook->m_pText, g_nb_buffer_len);
     g_nb_buffer_path = NotebookPath(name, -1, true);
     g_nb_buffer_name = name;
     g_nb_writing = true;

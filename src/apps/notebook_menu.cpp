@@ -279,7 +279,7 @@ void NbDeleteOpt(int action, int, const ui::MenuItem*) {
         frame::StringSettingSet(frame::status.CrntNotebook, "");
         bNotebookReadOnly = 0;
         NotebookFlush(0);
-        ui::EditorMakeCurrent(ui::workspace);
+        ui::EditorMakeCurrent(ui::edState.workspace);
         NotebookStoreSettings();
     }
     nb_delete_files(name);

@@ -237,13 +237,13 @@ int ConfigPointerHook(int, int) {
 }
 
 void RunConfigMenu() {
-    const ui::MenuPointerHook saved = ui::special_menu_fn.exchange(ConfigPointerHook);
+    const ui::MenuPointerHook saved = ui::menuState.special_menu_fn.exchange(ConfigPointerHook);
     g_refresh_pending = 0;
     ReadCardValues();
     g_menu_open = 1;
     ui::MenuRun(&kAcConfigMenu, ui::MenuCount(kAcConfigItems), ui::PROMPT_PHONE_CONFIGURATION, 1, 1, 0);
     g_menu_open = 0;
-    ui::special_menu_fn.store(saved);
+    ui::menuState.special_menu_fn.store(saved);
 }
 
 TOLVERN_MENU_AUDIT(kAcConfigMenu, "", RunConfigMenu);

@@ -133,11 +133,11 @@ bool SendWithRetries(const std::string& text, int tries, int pause_ms) {
 void Dial(const std::string& prefix) {
     int consumed = 0;
     std::vector<std::string> packets;
-    char* message = language::PlayingMessage;
-    if (message && language::PlayPosition >= 0 &&
-        static_cast<size_t>(language::PlayPosition) <= strlen(message)) {
-        packets = IrDialPackets(prefix.c_str(), message + language::PlayPosition, &consumed);
-        language::PlayPosition += consumed;
+    char* message = language::msgParser.PlayingMessage;
+    if (message && language::msgParser.PlayPosition >= 0 &&
+        static_cast<size_t>(language::msgParser.PlayPosition) <= strlen(message)) {
+        packets = IrDialPackets(prefix.c_str(), message + language::msgParser.PlayPosition, &consumed);
+        language::msgParser.PlayPosition += consumed;
     }
     for (const std::string& p : packets) {
         if (!SendWithRetries(p, 2, kDialRetryMs)) break;   // the rest of the number is dropped

@@ -393,7 +393,7 @@ int IrReceiveBlocks(uint32_t* store, bool tone) {
 
 uint32_t* IrCaptureSignal(int* count) {
     *count = 0;
-    if (ui::TestModeWord.load() != 0 || !EnsureBuffer()) {
+    if (ui::testMode.TestModeWord.load() != 0 || !EnsureBuffer()) {
         plat::trace("ir", "capture 0");
         return nullptr;
     }

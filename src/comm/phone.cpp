@@ -188,7 +188,7 @@ void Phone::ClearStatusArea(int left, int top, int right, int bottom) {
     ui::FillRectColor(left, top, right, bottom, ui::GRID_COLOR);
 }
 
-bool Phone::StatusBarCovered() { return language::bPredListShown.load() != 0; }
+bool Phone::StatusBarCovered() { return language::wpDisplay.bPredListShown.load() != 0; }
 
 void Phone::TraceStatus(uint32_t word) { plat::trace("phone", "status 0x%04X", word & 0xFFFF); }
 

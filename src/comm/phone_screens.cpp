@@ -848,10 +848,10 @@ int PhoneContactEdit(char* name, char* number, int max_length) {
     g_phs.edit_number = number;
     g_phs.edit_max = max_length;
     g_phs.edit_changed = false;
-    ui::menu_result = 0;
+    ui::menuState.menu_result = 0;
     ui::MenuSetMessage(ui::PROMPT_EDIT_CONTACT, 0);
     ui::MenuRun(&kContactEditMenu, ui::MenuCount(kContactEditItems), ui::PROMPT_EDIT_CONTACT, 0, 1, 0);
-    const bool ok = ui::menu_result == ui::MENU_RESULT_OK && g_phs.edit_changed;
+    const bool ok = ui::menuState.menu_result == ui::MENU_RESULT_OK && g_phs.edit_changed;
     g_phs.edit_name = g_phs.edit_number = nullptr;
     return ok ? 1 : 0;
 }

@@ -57,7 +57,7 @@ void restart_hold_timer() {
 
 }  // namespace
 
-bool EarphoneInUse() { return (status.UseEarphone && status.AudPrompts) || speech::bMp3Earphone; }
+bool EarphoneInUse() { return (status.UseEarphone && status.AudPrompts) || speech::playerFlags.bMp3Earphone; }
 
 uint8_t SpeakerRequesters() { return speaker_requesters; }
 uint8_t EarphoneRequesters() { return earphone_requesters; }

@@ -178,7 +178,7 @@ bool test_poll_due = false;
 // (the index byte, the count of test codes, the code) at the top-left corner.
 int test_input(int code) {
     if (code == KEY_UDK1 || (code == 0 && KeyboardWord == 27)) {
-        ui::TestModeWord = 0;
+        ui::testMode.TestModeWord = 0;
         plat::trace("test", "end");
         return -1;
     }
@@ -195,8 +195,8 @@ int test_input(int code) {
     snprintf(line, sizeof line, " %d %d %02X ", InputQueue.index, count, code);
     ui::MenuDrawTextAt(0, 0, 0x0033FF, 0xDDDDDD, line, 0, 0);
     plat::trace("test", "%d %d %02X", InputQueue.index, count, code);
-    if (ui::TestLimit > 0 && count >= ui::TestLimit) {
-        ui::TestModeWord = 0;
+    if (ui::testMode.TestLimit > 0 && count >= ui::testMode.TestLimit) {
+        ui::testMode.TestModeWord = 0;
         plat::trace("test", "end");
     }
     return code;
@@ -243,9 +243,9 @@ int PostKey(int code) {
     ProgramLockGuard guard;
     const int key = code & 0x7FFF;
     const bool release = (code & KEY_RELEASE) != 0;
-    const bool unfiltered = (key >= KEY_PRED_FIRST && key <= KEY_PRED_LAST && language::bPredListShown) ||
+    const bool unfiltered = (key >= KEY_PRED_FIRST && key <= KEY_PRED_LAST && language::wpDisplay.bPredListShown) ||
                             ui::bSoftKeyPadShown || key >= 112;
-    if (!unfiltered && !ui::MenuActive() && !vocab::bKeyPicking) {
+    if (!unfiltered && !ui::MenuActive() && !vocab::storeFlags.bKeyPicking) {
         if (vocab::VocabHoldsBack(key, key == last_prompted)) return 0;
     }
     // Auditory prompts on touch: a key's first press only has it announced. The text an
@@ -298,7 +298,7 @@ void InputQueuePut(int code, int first) {
     }
     if (!first) {
         c = InputQueue.last_key;
-        if (!ui::MenuActive() && !language::bQwertyShown && !access_methods::KeyInputAllowed(c)) {
+        if (!ui::MenuActive() && !language::msgParser.bQwertyShown && !access_methods::KeyInputAllowed(c)) {
             stop_repeat();
             return;
         }
@@ -381,7 +381,7 @@ int ReadInput(int raw) {
     if (code >= 0) {
         const int key = code & 0x7FFF;
         if (key >= KEY_STATUS_FIRST && key <= KEY_STATUS_LAST && !ui::bStatusKeysShown) return -1;
-        if (key >= KEY_PRED_FIRST && key <= KEY_PRED_LAST && !language::bPredListShown) return -1;
+        if (key >= KEY_PRED_FIRST && key <= KEY_PRED_LAST && !language::wpDisplay.bPredListShown) return -1;
         if (code < KEY_MENU) InputQueue.key_activity = 1;
         if (code == KEY_POWER && !raw) {
             if (bPowerKeyDisabled) return -1;
@@ -457,7 +457,7 @@ void IdleWork(int wait) {
     if (clock_due) {
         char text[32];
         language::FormatLocalTime(0, text, sizeof text);
-        if (strcmp(text, clock_text) != 0 && !language::bPredListShown && !ui::bStatusKeysShown &&
+        if (strcmp(text, clock_text) != 0 && !language::wpDisplay.bPredListShown && !ui::bStatusKeysShown &&
             !access_methods::bPointerCursor)
             ui::DrawClockText(text);
         snprintf(clock_text, sizeof clock_text, "%s", text);

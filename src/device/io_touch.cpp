@@ -377,7 +377,7 @@ void TouchKeyByCode(int key) {
     if (corner.left >= SCREEN_WIDTH || corner.top >= SCREEN_HEIGHT || ui::KeyPitchWidth[layout] == 0)
         ui::KeyRect(&corner, key, 1, 1, 5);
     const int x = corner.left, y = corner.top;
-    if (language::bQwertyShown) return;
+    if (language::msgParser.bQwertyShown) return;
     int code = ui::MenuActive()
                    ? ui::MenuKeyHitTest(x + 20, y + 20, nullptr)
                    : PointToKey(std::min(x, SCREEN_WIDTH - 1), std::min(y, SCREEN_HEIGHT - 1), nullptr);

@@ -132,7 +132,7 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
     const comm::PhoneSleep phone = comm::PhonePowerDown();
     comm::BtPowerDown();
     if (exit_request)
-        if (auto* shutdown = ShutdownSaveAllHook.load()) shutdown();
+        if (auto* shutdown = roofHooks.ShutdownSaveAll.load()) shutdown();
     access_methods::ScanStop();
     if (status.OutMethod == 3) comm::IrdaShutdown(comm::g_irdaLink);
     // The pointer device goes down with the board; the wake opens it again.

@@ -632,7 +632,7 @@ const char* HostSendMessage(const char* text, int length, int which) {
             const uint8_t code = static_cast<uint8_t>(p[1]);
             if (code == FN_MOUSE_MOVE || code == FN_MOUSE_SET) {
                 const char* next = language::GetNextElement(p);
-                if (active && language::CurrentCode == code) language::ExecuteFunction(language::ParsedCall(), 0);
+                if (active && language::msgParser.CurrentCode == code) language::ExecuteFunction(language::ParsedCall(), 0);
                 p = next > p ? next : p + 1;
                 continue;
             }

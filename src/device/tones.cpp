@@ -166,11 +166,11 @@ void PlayAlarm() {
     if (InputQueue.repeat_timer >= 0) TimerStop(InputQueue.repeat_timer);
     ToneStop();
     speech::SpeechStop();
-    if (speech::bSoundPlaying) {
+    if (speech::playerFlags.bSoundPlaying) {
         // The music stops without waiting for the player; a second lets it let go of the sound.
         speech::Mp3Stop(0);
         plat::sleep_ms(1000);
-        speech::bMp3Earphone = 0;
+        speech::playerFlags.bMp3Earphone = 0;
     }
     const int32_t volume = status.Volume, ear = status.EarVolume, beep = status.BeepVolume;
     IntSettingSet(status.EarVolume, 0);

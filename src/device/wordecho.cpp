@@ -31,7 +31,7 @@ void WordEndHook(int character, int flags) {
     if (!(language::FunctionAttr[c] & (language::FA_SEPARATOR | language::FA_PUNCT))) return;
     // The echo holds the longest word with ". " after it and the terminator.
     char word[WORD_ECHO_BUF] = {};
-    int n = ui::LastWordLength(ui::crntedit, word, WORD_ECHO_MAX);
+    int n = ui::LastWordLength(ui::edState.crntedit, word, WORD_ECHO_MAX);
     if (n <= 0) return;
     if (status.Language == 1 || status.Language == 2) {
         // German and French stems carry "~" marks that are not spoken.

@@ -3,10 +3,6 @@
 
 namespace frame {
 
-std::atomic<void (*)()> ShutdownSaveAllHook{nullptr};
-std::atomic<void (*)()> EndProgramAtStartupHook{nullptr};
-std::atomic<void (*)(int)> ResetSettingsHook{nullptr};
-std::atomic<void (*)(int)> RestoreSettingsHook{nullptr};
-std::atomic<void (*)(const char*, int, int)> OutputKeyMessageHook{nullptr};
+constinit RoofHooks roofHooks;
 
 }  // namespace frame

@@ -8,17 +8,21 @@
 
 namespace frame {
 
-// ShutdownSaveAll (app/winmain.h): saves everything and ends the logic thread; does not return.
-extern std::atomic<void (*)()> ShutdownSaveAllHook;
-// EndProgramAtStartup (app/winmain.h): ends the program from the logic thread when its
-// start-up fails; does not return.
-extern std::atomic<void (*)()> EndProgramAtStartupHook;
-// ResetSettings and RestoreSettings (app/init.h): the settings record back to its defaults
-// (redraw: the screen follows), and the settings of a stored copy (1..3) taken into force.
-extern std::atomic<void (*)(int redraw)> ResetSettingsHook;
-extern std::atomic<void (*)(int copy)> RestoreSettingsHook;
-// OutputKeyMessage (app/init_output.h): a stored message played, its functions carried out
-// and its text sent to the output sinks.
-extern std::atomic<void (*)(const char* message, int length, int log)> OutputKeyMessageHook;
+struct RoofHooks {
+    // ShutdownSaveAll (app/winmain.h): saves everything and ends the logic thread; does not
+    // return.
+    std::atomic<void (*)()> ShutdownSaveAll{nullptr};
+    // EndProgramAtStartup (app/winmain.h): ends the program from the logic thread when its
+    // start-up fails; does not return.
+    std::atomic<void (*)()> EndProgramAtStartup{nullptr};
+    // ResetSettings and RestoreSettings (app/init.h): the settings record back to its defaults
+    // (redraw: the screen follows), and the settings of a stored copy (1..3) taken into force.
+    std::atomic<void (*)(int redraw)> ResetSettings{nullptr};
+    std::atomic<void (*)(int copy)> RestoreSettings{nullptr};
+    // OutputKeyMessage (app/init_output.h): a stored message played, its functions carried out
+    // and its text sent to the output sinks.
+    std::atomic<void (*)(const char* message, int length, int log)> OutputKeyMessage{nullptr};
+};
+extern RoofHooks roofHooks;
 
 }  // namespace frame

@@ -124,7 +124,7 @@ const char* ExpandAbbreviation() {
     uint8_t term = Abbrev.term_char;
     Abbrev.term_char = 0;
     if (!frame::status.AbbrevExpand) return nullptr;
-    ui::Editor* ed = ui::crntedit;
+    ui::Editor* ed = ui::edState.crntedit;
     if (!ed || !ed->m_pText) return nullptr;
     const int caret = std::clamp(ed->m_iCaretLoc, 0, ed->m_iTextLen);
     if (term == 0 && caret > 0 && EndsAbbrev(static_cast<uint8_t>(ed->m_pText[caret - 1])))
@@ -455,7 +455,7 @@ void ImportAbbreviations() {
     {
         ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
         vocab::AltDbCreate(vocab::DbAreaSize(vocab::SPELL_AREA));
-        if (vocab::altDbBufSize <= 0) {
+        if (vocab::dbMem.altDbBufSize <= 0) {
             ui::PromptBox(ui::MB_OK, ui::PROMPT_NOT_ENOUGH_MEMORY_FOR_ITEM);
             return;
         }

@@ -62,45 +62,40 @@ int ParamPartLength(const char* open) {
 // are both.
 constinit const std::array<uint8_t, 256> FunctionAttr = kAttr;
 
-uint8_t CurrentCode = 0;
-uint8_t CurrentLead = 0;
-uint8_t CurrentChar = 0;
-uint8_t PreviousCode = 0;
-uint8_t ElementArgs[2] = {0, 0};
-char ElementParam[261] = "";
+constinit MessageParserState msgParser;
 
 bool IsParamFunction(uint8_t code) { return TakesTextParameter(code); }
 
 const char* GetNextElement(const char* pos) {
-    ElementParam[0] = 0;
-    CurrentCode = 0;
-    CurrentChar = byte_at(pos);
+    msgParser.ElementParam[0] = 0;
+    msgParser.CurrentCode = 0;
+    msgParser.CurrentChar = byte_at(pos);
     if (!(FunctionAttr[byte_at(pos)] & FA_LEAD)) return *pos ? pos + 1 : pos;
     const uint8_t lead = byte_at(pos++);
-    CurrentLead = lead;
-    CurrentChar = 0;
+    msgParser.CurrentLead = lead;
+    msgParser.CurrentChar = 0;
     if (*pos == 0) return pos;   // a lead byte at the end stands alone and yields nothing
-    CurrentCode = byte_at(pos++);
+    msgParser.CurrentCode = byte_at(pos++);
     if (lead != EL_FUNCTION) {
         // A NUL ends a cut element: the missing argument bytes are 0, the terminator stays.
         const int count = lead == EL_FUNCTION_ARG1 ? 1 : 2;
-        for (int i = 0; i < count; ++i) ElementArgs[i] = *pos ? byte_at(pos++) : 0;
+        for (int i = 0; i < count; ++i) msgParser.ElementArgs[i] = *pos ? byte_at(pos++) : 0;
         return pos;
     }
-    if (!IsParamFunction(CurrentCode) || *pos != EL_PARAM_OPEN) return pos;
+    if (!IsParamFunction(msgParser.CurrentCode) || *pos != EL_PARAM_OPEN) return pos;
     const char* open = ++pos;
     int n = 0;
-    while (*pos && *pos != EL_PARAM_CLOSE && n < EL_PARAM_MAX) ElementParam[n++] = *pos++;
-    ElementParam[n] = 0;
+    while (*pos && *pos != EL_PARAM_CLOSE && n < EL_PARAM_MAX) msgParser.ElementParam[n++] = *pos++;
+    msgParser.ElementParam[n] = 0;
     return *pos == EL_PARAM_CLOSE ? pos + 1 : open;
 }
 
 FunctionCall ParsedCall() {
     FunctionCall call;
-    call.code = CurrentCode;
-    const int carried = CurrentLead == EL_FUNCTION_ARG2 ? 2 : CurrentLead == EL_FUNCTION_ARG1 ? 1 : 0;
-    for (int i = 0; i < carried; ++i) call.args[i] = ElementArgs[i];
-    call.param = ElementParam;
+    call.code = msgParser.CurrentCode;
+    const int carried = msgParser.CurrentLead == EL_FUNCTION_ARG2 ? 2 : msgParser.CurrentLead == EL_FUNCTION_ARG1 ? 1 : 0;
+    for (int i = 0; i < carried; ++i) call.args[i] = msgParser.ElementArgs[i];
+    call.param = msgParser.ElementParam;
     return call;
 }
 
@@ -121,7 +116,7 @@ int ElementLength(const char* pos) {
     // A phone number that the phone book knows is shown as the contact's name: the element
     // then counts as that name and its four marks. The code of the element parsed last
     // decides. The length never reaches past the message's end.
-    if ((CurrentCode == FN_PHONE_DIAL_NUMBER || CurrentCode == FN_PHONE_SEND_TEXT_MESSAGE) && length > 2) {
+    if ((msgParser.CurrentCode == FN_PHONE_DIAL_NUMBER || msgParser.CurrentCode == FN_PHONE_SEND_TEXT_MESSAGE) && length > 2) {
         char number[kMaxMeasuredElement];
         const int n = length - 4;   // between "(" and ")"
         memcpy(number, pos + 3, static_cast<size_t>(n));
@@ -146,7 +141,7 @@ void CollapseCrLf(char* message) {
         const size_t n = static_cast<size_t>(next - p);
         if (out != p) memmove(out, p, n);
         out += n;
-        if (CurrentCode == 0 && CurrentChar == '\r' && *next == '\n') ++next;
+        if (msgParser.CurrentCode == 0 && msgParser.CurrentChar == '\r' && *next == '\n') ++next;
         p = next;
     }
     *out = 0;
@@ -154,18 +149,18 @@ void CollapseCrLf(char* message) {
 }
 
 ParserState SaveParserState() {
-    ParserState s{CurrentChar, CurrentCode, CurrentLead, {ElementArgs[0], ElementArgs[1]}, {}};
-    memcpy(s.param, ElementParam, sizeof s.param);
+    ParserState s{msgParser.CurrentChar, msgParser.CurrentCode, msgParser.CurrentLead, {msgParser.ElementArgs[0], msgParser.ElementArgs[1]}, {}};
+    memcpy(s.param, msgParser.ElementParam, sizeof s.param);
     return s;
 }
 
 void RestoreParserState(const ParserState& state) {
-    CurrentChar = state.character;
-    CurrentCode = state.code;
-    CurrentLead = state.lead;
-    ElementArgs[0] = state.args[0];
-    ElementArgs[1] = state.args[1];
-    memcpy(ElementParam, state.param, sizeof ElementParam);
+    msgParser.CurrentChar = state.character;
+    msgParser.CurrentCode = state.code;
+    msgParser.CurrentLead = state.lead;
+    msgParser.ElementArgs[0] = state.args[0];
+    msgParser.ElementArgs[1] = state.args[1];
+    memcpy(msgParser.ElementParam, state.param, sizeof msgParser.ElementParam);
 }
 
 }  // namespace language

@@ -34,9 +34,7 @@
 
 namespace language {
 
-int32_t bOutputOn = 0;
-
-int MarkDisplay = 1, MarkSpeech = 1, MarkOutput = 0;
+constinit OutputMarkers outMarkers;
 
 namespace {
 
@@ -46,7 +44,7 @@ const char* TextRunEnd(const char* pos) {
     return pos;
 }
 
-bool MessagePlaying() { return PlayingMessage && PlayingMessage[PlayPosition] != 0; }
+bool MessagePlaying() { return msgParser.PlayingMessage && msgParser.PlayingMessage[msgParser.PlayPosition] != 0; }
 
 }  // namespace
 
@@ -60,14 +58,14 @@ bool RefuseSystemLockedCode(int code, int interactive) {
 }
 
 void ResetMarkers() {
-    MarkDisplay = 1;
-    MarkSpeech = frame::status.SpeechOn ? 1 : 0;
-    MarkOutput = frame::status.Output ? 1 : 0;
+    outMarkers.MarkDisplay = 1;
+    outMarkers.MarkSpeech = frame::status.SpeechOn ? 1 : 0;
+    outMarkers.MarkOutput = frame::status.Output ? 1 : 0;
 }
 
 bool TakeCtrl() {
-    if (!ui::bSecondModifier) return false;
-    ui::bSecondModifier = 0;
+    if (!ui::statusStrip.bSecondModifier) return false;
+    ui::statusStrip.bSecondModifier = 0;
     ui::UpdateShiftLamps();
     return true;
 }
@@ -76,7 +74,7 @@ void DropCtrl() { TakeCtrl(); }
 
 int ExecuteFunction(const FunctionCall& call, int interactive) {
     const int code = call.code;
-    if (code != FN_UNDO) ui::EditorNewUndoStep(ui::crntedit);
+    if (code != FN_UNDO) ui::EditorNewUndoStep(ui::edState.crntedit);
     CancelSystemMessage();
 
     if (IsToolsLocked(code)) {
@@ -92,15 +90,15 @@ int ExecuteFunction(const FunctionCall& call, int interactive) {
 
     // The editing unit: the editor keeps it for the cursor functions.
     if (KeepsTextUnit(code)) {
-        TextUnit = ui::edit_unit_mode;
+        TextUnit = ui::edState.edit_unit_mode;
     } else {
         TextUnit = 0;
-        ui::edit_unit_mode = 0;
+        ui::edState.edit_unit_mode = 0;
     }
     if (const FunctionHandler handler = FindFunctionRow(code)) handler(call, interactive);
-    if (code == FN_EDIT_MODE) TextUnit = ui::edit_unit_mode;
+    if (code == FN_EDIT_MODE) TextUnit = ui::edState.edit_unit_mode;
 
-    PreviousCode = static_cast<uint8_t>(code);
+    msgParser.PreviousCode = static_cast<uint8_t>(code);
     return code;
 }
 
@@ -111,44 +109,44 @@ void MarkerFunction(int code) {
     const int speech = frame::status.SpeechOn ? 1 : 0;
     switch (code) {
     case FN_TEXT_MARKER:
-        MarkDisplay = 1;
-        MarkSpeech = 0;
-        MarkOutput = output;
+        outMarkers.MarkDisplay = 1;
+        outMarkers.MarkSpeech = 0;
+        outMarkers.MarkOutput = output;
         return;
     case FN_SPEECH_MARKER:
-        MarkSpeech = speech;
-        MarkDisplay = 0;
-        MarkOutput = 0;
+        outMarkers.MarkSpeech = speech;
+        outMarkers.MarkDisplay = 0;
+        outMarkers.MarkOutput = 0;
         return;
     case FN_TEXT_SPEECH_MARKER:
-        MarkSpeech = speech;
-        MarkDisplay = 1;
-        MarkOutput = output;
+        outMarkers.MarkSpeech = speech;
+        outMarkers.MarkDisplay = 1;
+        outMarkers.MarkOutput = output;
         return;
     default: break;
     }
-    MarkOutput = output;
+    outMarkers.MarkOutput = output;
     if (!MessagePlaying()) return;
-    const char* from = PlayingMessage + PlayPosition;
+    const char* from = msgParser.PlayingMessage + msgParser.PlayPosition;
     if (code == FN_OUTPUT_MARKER) {
         // The text up to the next element goes to the computer at once.
         const char* end = TextRunEnd(from);
         if (end > from) frame::HostSendText(from, static_cast<int>(end - from));
-        PlayPosition = static_cast<int32_t>(end - PlayingMessage);
+        msgParser.PlayPosition = static_cast<int32_t>(end - msgParser.PlayingMessage);
         return;
     }
     // IBM-MARKER and MAC-MARKER: the rest of the message goes to the computer as it is.
     const int length = static_cast<int>(strlen(from));
     frame::HostSendMessage(from, length, code == FN_MAC_MARKER ? 1 : 0);
-    PlayPosition += length;
+    msgParser.PlayPosition += length;
 }
 
 void PromptMarker() {
     // The text between two PROMPT-MARKERs is the key's auditory prompt: it is never played.
     if (!MessagePlaying()) return;
-    const char* pos = TextRunEnd(PlayingMessage + PlayPosition);
+    const char* pos = TextRunEnd(msgParser.PlayingMessage + msgParser.PlayPosition);
     if (*pos && static_cast<uint8_t>(pos[1]) == FN_PROMPT_MARKER) pos += ElementLength(pos);
-    PlayPosition = static_cast<int32_t>(pos - PlayingMessage);
+    msgParser.PlayPosition = static_cast<int32_t>(pos - msgParser.PlayingMessage);
 }
 
 // ---------------------------------------------------------------- playing-message functions
@@ -179,7 +177,6 @@ void ActivateKey(int arg) {
 }
 
 // ---------------------------------------------------------------- placeholders
-
 
 // ---------------------------------------------------------------- ROLL-DICE's menu
 
@@ -217,7 +214,7 @@ TOLVERN_MENU_AUDIT(kDiceMenu, "", AuditDiceMenu);
 int RollDiceMenu() {
     dice_count = 1;
     ui::MenuRun(&kDiceMenu, ui::MenuCount(kDiceItems), ui::PROMPT_ROLL_DICE_CHOOSE, 1, 1, 0);
-    const int chosen = ui::menu_result.load() == ui::MENU_RESULT_OK ? dice_count : 0;
+    const int chosen = ui::menuState.menu_result.load() == ui::MENU_RESULT_OK ? dice_count : 0;
     plat::trace("dice", "menu %d", chosen);
     return chosen;
 }
@@ -275,7 +272,7 @@ bool ParamPart(const char* text, int which, std::string_view* part) {
         frame::AssertFailed("param", __FILE__, __LINE__);
         return false;
     }
-    const std::string_view whole(text, strnlen(text, sizeof ElementParam));
+    const std::string_view whole(text, strnlen(text, sizeof msgParser.ElementParam));
     const size_t comma = whole.find(',');
     if (comma == std::string_view::npos) {
         frame::AssertFailed("comma", __FILE__, __LINE__);
@@ -304,7 +301,7 @@ int LangNounCase(const char* text) {
         frame::AssertFailed("param", __FILE__, __LINE__);
         return 1;
     }
-    const int code = MatchName(kNounForms, std::string_view(text, strnlen(text, sizeof ElementParam)));
+    const int code = MatchName(kNounForms, std::string_view(text, strnlen(text, sizeof msgParser.ElementParam)));
     return code == -1 ? 1 : code;
 }
 

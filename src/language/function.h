@@ -41,14 +41,21 @@ void DropCtrl();
 // (language/function_codes.h). A refused code is traced `refused function N system` and, with
 // interactive set, the user is told. Both the dispatcher and the page-key input ask it.
 bool RefuseSystemLockedCode(int code, int interactive);
-// The marker flags: whether the plain text of the message being output goes to the display,
-// to speech and to the connected computer. ResetMarkers sets them for a new message: display
-// on, speech as the SpeechOn setting, output as the Output setting.
-extern int MarkDisplay, MarkSpeech, MarkOutput;
 void ResetMarkers();
-// The output-on flag of the OUTPUT-ON functions: text pasted into the message window or the
-// notebook also goes to the connected computer while it and the Output setting are on.
-extern int32_t bOutputOn;
+
+// The output flags of the message being output.
+struct OutputMarkers {
+    // The marker flags: whether the plain text of the message being output goes to the display,
+    // to speech and to the connected computer. ResetMarkers sets them for a new message: display
+    // on, speech as the SpeechOn setting, output as the Output setting.
+    int MarkDisplay = 1;
+    int MarkSpeech = 1;
+    int MarkOutput = 0;
+    // The output-on flag of the OUTPUT-ON functions: text pasted into the message window or the
+    // notebook also goes to the connected computer while it and the Output setting are on.
+    int32_t bOutputOn = 0;
+};
+extern OutputMarkers outMarkers;
 
 // The tools lock: a list of function codes the dispatcher refuses, and the text shown when
 // one is pressed, read from the default vocabulary folder ("NoSeqTools.def" and

@@ -26,7 +26,7 @@ void SetSwitch(frame::IntSetting& member, int how) {
 }
 
 void ExitTheme(const FunctionCall&, int) {
-    if (PreviousCode == FN_EXIT_THEME) {
+    if (msgParser.PreviousCode == FN_EXIT_THEME) {
         frame::IntSettingSet(status.Theme, 0);
         SeqReset(1, 1, 0);
     } else {

@@ -127,7 +127,7 @@ bool RefuseKeyChoice(const char* what) {
             return true;
         }
     }
-    if (ui::MenuMessageSuppressed.load()) {
+    if (ui::menuState.MenuMessageSuppressed.load()) {
         plat::trace("refused", "%s message box", what);
         frame::Rasp();
         return true;
@@ -146,14 +146,14 @@ bool OnGrid(int key) {
 // A key no key function can act on: status keys, device buttons, prediction entries, places
 // off the grid, or any key while a message box is up.
 bool InvalidKey(int key) {
-    return key >= frame::KEY_MENU || !OnGrid(key) || ui::MenuMessageSuppressed.load();
+    return key >= frame::KEY_MENU || !OnGrid(key) || ui::menuState.MenuMessageSuppressed.load();
 }
 
 // Shows the keys again where what the user may choose is drawn differently now: in page mode a
 // scene over the page, the vocabulary masks or see-through places hide or shade keys.
 void ShowChoosableKeys() {
     if (frame::IconSequenceMode()) return;
-    if (vocab::bPageHasScene || status.VocabMasking) vocab::DrawPageKeys(1, 1, 0, nullptr, 1);
+    if (vocab::pageState.bPageHasScene || status.VocabMasking) vocab::DrawPageKeys(1, 1, 0, nullptr, 1);
 }
 
 // The next key pressed (releases skipped; what was typed ahead is kept).
@@ -174,8 +174,8 @@ void RedrawMainScreen() {
 // empty) and the key's icon; its length, or 0 when a sixth icon would be needed.
 int KeySequence(int icon, uint8_t sequence[SEQ_MAX_ICONS]) {
     int n = 0;
-    if (SeqLength > 0) {
-        for (; n < SeqLength && n < SEQ_MAX_ICONS; ++n) sequence[n] = SeqBuffer[n];
+    if (seqState.SeqLength > 0) {
+        for (; n < seqState.SeqLength && n < SEQ_MAX_ICONS; ++n) sequence[n] = seqState.SeqBuffer[n];
     } else {
         const int32_t themes[4] = {status.ThemeIcon1, status.ThemeIcon2, status.ThemeIcon3, status.ThemeIcon4};
         for (; n < std::min<int>(status.Theme, 4); ++n) sequence[n] = static_cast<uint8_t>(themes[n]);
@@ -191,7 +191,7 @@ bool KeyHasContents(int key) {
 }
 
 bool KeyHasIconFile(int key) {
-    const char* file = vocab::KeyGrid[key].IconFile;
+    const char* file = vocab::keysState.KeyGrid[key].IconFile;
     return file && *file;
 }
 
@@ -200,7 +200,7 @@ bool KeyHasIconFile(int key) {
 void SwitchMasking() {
     if (const FunctionHandler handler = FindFunctionRow(FN_ZIRERURURI_DIVEVAV_ON_OFF))
         handler(FunctionCall{.code = FN_ZIRERURURI_DIVEVAV_ON_OFF}, 1);
-    if (!status.VocabMasking) memset(vocab::KeyChangedFlags, 0, sizeof vocab::KeyChangedFlags);
+    if (!status.VocabMasking) memset(vocab::pageState.KeyChangedFlags, 0, sizeof vocab::pageState.KeyChangedFlags);
     RedrawMainScreen();
 }
 
@@ -209,8 +209,8 @@ void SwitchMasking() {
 void EditPageKey(int key) {
     if (!frame::BatteryOkForSave()) return;
     const int page = vocab::PageForLocation(key);
-    const int32_t temp = vocab::TempPage, temp_return = vocab::TempReturn, just_shown = vocab::TempJustShown;
-    const int32_t seen = vocab::ReturnSeen, return_page = vocab::ReturnPage, armed = vocab::ReturnArmed;
+    const int32_t temp = vocab::pageState.TempPage, temp_return = vocab::pageState.TempReturn, just_shown = vocab::pageState.TempJustShown;
+    const int32_t seen = vocab::pageState.ReturnSeen, return_page = vocab::pageState.ReturnPage, armed = vocab::pageState.ReturnArmed;
     uint8_t screen[vocab::SCREEN_STATE_SIZE];
     vocab::SaveScreenState(screen);
     if (vocab::LoadPageHeader(page))
@@ -218,12 +218,12 @@ void EditPageKey(int key) {
     else
         frame::Rasp();
     vocab::RestoreScreenState(screen);
-    vocab::TempPage = temp;
-    vocab::TempReturn = temp_return;
-    vocab::TempJustShown = just_shown;
-    vocab::ReturnSeen = seen;
-    vocab::ReturnPage = return_page;
-    vocab::ReturnArmed = armed;
+    vocab::pageState.TempPage = temp;
+    vocab::pageState.TempReturn = temp_return;
+    vocab::pageState.TempJustShown = just_shown;
+    vocab::pageState.ReturnSeen = seen;
+    vocab::pageState.ReturnPage = return_page;
+    vocab::pageState.ReturnArmed = armed;
     if (temp) vocab::RedrawKeys(0);
 }
 
@@ -352,7 +352,7 @@ void StoreOnSequence(int key, const std::string& text) {
     DropCtrl();
     if (stored && !ReplaceConfirmed()) return;
     if (!frame::BatteryOkForSave()) return;
-    const uint32_t colour = static_cast<uint32_t>(static_cast<int32_t>(vocab::KeyGrid[key].Color)) & 0xFFFFFFu;
+    const uint32_t colour = static_cast<uint32_t>(static_cast<int32_t>(vocab::keysState.KeyGrid[key].Color)) & 0xFFFFFFu;
     const int result = vocab::DbReplaceRecord(vocab::SEQ_AREA, sequence, n,
                                               {.message = text.data(), .messageLen = static_cast<int>(text.size()),
                                                .colour = colour});
@@ -366,7 +366,7 @@ void StoreOnSequence(int key, const std::string& text) {
 
 // Communication mode, an activity-row key of the activity shown (not the row of tools).
 void StoreOnActivityKey(int key, const std::string& text) {
-    if (vocab::TempActivity < 0 && status.GetActivity) {
+    if (vocab::actState.TempActivity < 0 && status.GetActivity) {
         plat::trace("refused", "store text tool row");
         frame::Rasp();
         return;
@@ -418,10 +418,10 @@ void StoreOnPageKey(int key, const std::string& text) {
 
 // The text to store: the message window's selection, or all of its text.
 std::string MessageWindowText() {
-    const ui::Editor* ed = ui::workspace;
+    const ui::Editor* ed = ui::edState.workspace;
     if (!ed || !ed->m_pText || ed->m_iTextLen <= 0) return {};
     int begin = 0, end = 0;
-    if (ui::EditorGetSelection(ui::workspace, &begin, &end, true) && end > begin && begin >= 0 &&
+    if (ui::EditorGetSelection(ui::edState.workspace, &begin, &end, true) && end > begin && begin >= 0 &&
         end <= ed->m_iTextLen)
         return std::string(ed->m_pText + begin, static_cast<size_t>(end - begin));
     return std::string(ed->m_pText, static_cast<size_t>(ed->m_iTextLen));
@@ -482,7 +482,7 @@ void RollDice(int count) {
         const int d = static_cast<int>(plat::random_next() % 6) + 1;
         const char text[3] = {static_cast<char>('0' + d), ' ', 0};
         plat::trace("dice", "%d", d);
-        ui::EditorAddText(ui::crntedit, text);
+        ui::EditorAddText(ui::edState.crntedit, text);
         if (frame::status.SpeechOn) {
             speech::SpeakChar('0' + d);
             speech::SpeechFlush(1);
@@ -512,7 +512,7 @@ int RandomChoice(int page) {
     UsableKey(page, location, &text, &has_text, &recorded);
     plat::trace("random", "page %d key 0x%02X", page, location);
     if (has_text) {
-        if (auto* output = frame::OutputKeyMessageHook.load()) output(text.c_str(), static_cast<int>(text.size()), 0);
+        if (auto* output = frame::roofHooks.OutputKeyMessage.load()) output(text.c_str(), static_cast<int>(text.size()), 0);
         return location;
     }
     speech::SpeechFlush(1);
@@ -610,12 +610,12 @@ void PluralToHost(const ui::Editor* ed, int word_end, int remove, const std::str
     using frame::status;
     const char* del = status.SerialDel;
     const int after = ed->m_iTextLen - word_end;
-    if (!status.Output || status.DelayedOutput || !bOutputOn || !del[0]) return;
+    if (!status.Output || status.DelayedOutput || !outMarkers.bOutputOn || !del[0]) return;
     std::string run;
     for (int i = 0; i < after + remove; ++i) run += del;
     run += added;
     run.append(ed->m_pText + word_end, static_cast<size_t>(after));
-    if (frame::OutputToHost(run.data(), static_cast<int>(run.size())) < 0) bOutputOn = 0;
+    if (frame::OutputToHost(run.data(), static_cast<int>(run.size())) < 0) outMarkers.bOutputOn = 0;
 }
 
 }  // namespace
@@ -630,7 +630,7 @@ std::string PluralEnding(const char* word, int n, int language, int* remove) {
 }
 
 void Plural() {
-    ui::Editor* ed = ui::crntedit;
+    ui::Editor* ed = ui::edState.crntedit;
     const int language = frame::status.Language;
     if (language != ui::LA_ENGLISH && language != ui::LA_FRENCH) {
         frame::Rasp();

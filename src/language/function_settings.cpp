@@ -67,7 +67,7 @@ void RestoreSettingsSlot(int slot, int keep_language, int interactive) {
     snprintf(text, sizeof text, ui::TXT[ui::PROMPT_REPLACE_SETTINGS], slot);
     if (ui::message_box(ui::MB_YESNO, text) != ui::MB_ANSWER_YES) return;
     const int32_t language = frame::status.Language;
-    if (auto* restore = frame::RestoreSettingsHook.load()) restore(slot);
+    if (auto* restore = frame::roofHooks.RestoreSettings.load()) restore(slot);
     if (keep_language && frame::status.Language != language) {
         frame::IntSettingSet(frame::status.Language, language);
         ui::SetScreenLanguage(ui::ScreenLanguage, language);

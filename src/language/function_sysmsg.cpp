@@ -107,7 +107,7 @@ int ShowSystemMessage() {
     // A panel still up keeps the screen saved under it, and its place; saving again would
     // keep the panel.
     if (!shown) {
-        panel = bPredListShown && frame::status.CrntPage != kToolboxPage ? kPanelBesidePrediction : kPanelPlain;
+        panel = wpDisplay.bPredListShown && frame::status.CrntPage != kToolboxPage ? kPanelBesidePrediction : kPanelPlain;
         ui::ScreenAreaSave(saved, panel.left, panel.top, panel.right - panel.left + 1, panel.bottom - panel.top + 1);
     }
     ui::FillRectColor(panel.left, panel.top, panel.right, panel.bottom, kPanelColour);

@@ -80,11 +80,11 @@ void SpeakTimeDate(int kind) {
 void InsertTimeDate(int kind) {
     char text[64];
     FormatLocalTime(kind, text, sizeof text);
-    ui::Editor* ed = ui::crntedit;
+    ui::Editor* ed = ui::edState.crntedit;
     if (!ed) return;
     const int length = static_cast<int>(strlen(text));
     frame::OutputToDisplay(text, length);
-    if (frame::status.Output && !frame::status.DelayedOutput && bOutputOn && (ed == ui::workspace || ed == ui::notebook))
+    if (frame::status.Output && !frame::status.DelayedOutput && outMarkers.bOutputOn && (ed == ui::edState.workspace || ed == ui::edState.notebook))
         frame::OutputToHost(text, length);
 }
 
@@ -127,7 +127,7 @@ bool GetWordBounds(const char* text, int text_len, int pos, int* start, int* len
 }
 
 void SpeakWord() {
-    ui::Editor* ed = ui::crntedit;
+    ui::Editor* ed = ui::edState.crntedit;
     if (!ed) return;
     int start = 0, length = 0;
     if (!GetWordBounds(ed->m_pText, ed->m_iTextLen, ed->m_iCaretLoc, &start, &length)) return;

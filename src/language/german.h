@@ -78,17 +78,22 @@ constexpr int GER_NO_PLURAL = 15;
 std::string GerNounPlural(const std::string& word, int umlaut_pos, int plural_index);
 std::string GerNounDative(const std::string& word, int umlaut_pos, int plural_index);
 std::string GerNounGenitive(const std::string& word, int genitive_index);
-// The umlaut choice of the noun dialog (1 Yes), which the umlaut position follows.
-extern int GerUmlautChoice;
 // Sets bits 5 to 8 of info from the noun (cleared unless the umlaut choice is Yes).
 void GerSetUmlautPosition(uint32_t* info, const char* noun);
 
 // ---- Verbs and adjectives (german_verb.cpp, german_adj.cpp) ----
 
-// The last participle made (at most 41 characters; zero-filled when it did not fit), read by
-// word prediction's participle check.
 constexpr int GER_PARTICIPLE_SIZE = 42;
-extern char GerParticiple[GER_PARTICIPLE_SIZE];
+
+// The German word tools' state.
+struct GermanState {
+    // The umlaut choice of the noun dialog (1 Yes), which the umlaut position follows.
+    int GerUmlautChoice = 0;
+    // The last participle made (at most 41 characters; zero-filled when it did not fit), read by
+    // word prediction's participle check.
+    char GerParticiple[GER_PARTICIPLE_SIZE] = {};
+};
+extern GermanState gerState;
 
 // The conjugated form (Latin-1, "" for none) of a lower-case word, without the dispatch.
 std::string GerConjugate(const std::string& word, int tense, int person, int verb_class);
@@ -126,6 +131,5 @@ inline int GerGender(uint32_t info) { return static_cast<int>((info >> 29) & 0x7
 // each form a blank and "-" with what follows the word in it, or the whole form; a form that
 // would make the text 256 characters or longer is left out with all after it.
 std::string GerFormsQuestion(const char* format, const std::string& word, const std::vector<std::string>& forms);
-
 
 }  // namespace language

@@ -255,9 +255,9 @@ void GerNounUmlautOption(int action, int key, const MenuItem*) {
     if (action == ui::MENU_DRAW) {
         GerMenuMessage(ui::PROMPT_NOUN_DETAILS);
     } else {
-        GerUmlautChoice = action == ui::MENU_INCREASE ? 1 : 0;
+        gerState.GerUmlautChoice = action == ui::MENU_INCREASE ? 1 : 0;
     }
-    ui::MenuShowValue(key, ui::PromptText(GerUmlautChoice == 1 ? ui::PROMPT_YES : ui::PROMPT_NO));
+    ui::MenuShowValue(key, ui::PromptText(gerState.GerUmlautChoice == 1 ? ui::PROMPT_YES : ui::PROMPT_NO));
 }
 
 void GerNounPluralEnding(int action, int, const MenuItem*) {
@@ -312,7 +312,7 @@ bool GerNounDialog(uint32_t* info) {
     ger_entry.gender = std::clamp(GerGender(*info), 1, 3);
     ger_entry.noun_info = *info;
     ger_entry.noun_accepted = false;
-    GerUmlautChoice = 0;
+    gerState.GerUmlautChoice = 0;
     ui::MenuRunLoop(&kGerNounPluralMenu, ui::MenuCount(kGerNounPluralItems), nullptr, 0, 1, 0);
     plat::trace("german", "noun \"%s\" %s", ger_entry.word.c_str(), ger_entry.noun_accepted ? "ok" : "cancel");
     if (ger_entry.noun_accepted) *info = ger_entry.noun_info;
@@ -325,18 +325,18 @@ bool GerNounDialog(uint32_t* info) {
 // cleared afterwards.
 std::vector<std::string> GerGeneratedForms(const std::string& word, uint32_t info) {
     // The list gets no typed capitals: the fragment of the text before the menu is not this word.
-    const int32_t fragment = WpFragmentLength;
-    WpFragmentLength = 0;
+    const int32_t fragment = wpState.WpFragmentLength;
+    wpState.WpFragmentLength = 0;
     const int n = WpFormsOf(word.c_str(), info);
-    WpFragmentLength = fragment;
+    wpState.WpFragmentLength = fragment;
     std::vector<std::string> forms;
     for (int i = 0; i < n; ++i) {
         std::string form;
-        for (const char* p = WpForms[i].text; *p; ++p)
+        for (const char* p = wpState.WpForms[i].text; *p; ++p)
             if (*p != '~') form += static_cast<char>(frame::tolower(static_cast<uint8_t>(*p)));
         forms.push_back(form);
     }
-    WpFormCount = 0;
+    wpState.WpFormCount = 0;
     return forms;
 }
 

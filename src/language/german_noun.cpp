@@ -12,7 +12,7 @@
 
 namespace language {
 
-int GerUmlautChoice = 0;
+constinit GermanState gerState;
 
 namespace {
 
@@ -73,7 +73,7 @@ std::string GerNounGenitive(const std::string& word, int genitive_index) {
 void GerSetUmlautPosition(uint32_t* info, const char* noun) {
     *info &= ~(0xFu << 5);
     const int n = static_cast<int>(strlen(noun));
-    if (GerUmlautChoice != 1 || n < 2) return;
+    if (gerState.GerUmlautChoice != 1 || n < 2) return;
     int i = n - 1;
     while (i > 0 && IsVowel(noun[i])) --i;
     if (i == 0) return;

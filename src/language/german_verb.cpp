@@ -17,8 +17,6 @@
 
 namespace language {
 
-char GerParticiple[GER_PARTICIPLE_SIZE] = {};
-
 namespace {
 
 bool IsVerbClass(int cls) { return cls == 2 || cls == 3 || cls == 4 || cls == 5 || cls == 10 || cls == 11; }
@@ -279,8 +277,8 @@ std::string GerConjugate(const std::string& word, int tense, int person, int ver
     if (result.empty()) result = word;
     if (tense == 6 || tense == 7) {
         // The participle check of word prediction keeps the last participle made.
-        memset(GerParticiple, 0, sizeof GerParticiple);
-        if (result.size() < sizeof GerParticiple) memcpy(GerParticiple, result.data(), result.size());
+        memset(gerState.GerParticiple, 0, sizeof gerState.GerParticiple);
+        if (result.size() < sizeof gerState.GerParticiple) memcpy(gerState.GerParticiple, result.data(), result.size());
     }
     return result;
 }
@@ -298,7 +296,7 @@ int GerSubjunctiveForms(const char* word, uint32_t header, int* count) {
         if (*p != '~') w[n++] = *p;
     w[n] = 0;
     const int pairs[][2] = {{4, 1}, {4, 3}, {4, 5}, {4, 2}, {4, 4}, {3, 1}, {3, 3}, {3, 2}, {3, 4}};
-    const int fragment = WpFragmentLength;
+    const int fragment = wpState.WpFragmentLength;
     for (const auto& pair : pairs) {
         if (*count >= MAX_WP_WORDS) break;
         char form[MORPH_RESULT_MAX];
@@ -307,11 +305,11 @@ int GerSubjunctiveForms(const char* word, uint32_t header, int* count) {
         if (strcmp(form, w) == 0) continue;
         if (strlen(form) >= static_cast<size_t>(WP_TEXT_SIZE)) continue;
         bool listed = false;
-        for (int i = 0; i < *count && !listed; ++i) listed = strcmp(WpForms[i].text, form) == 0;
+        for (int i = 0; i < *count && !listed; ++i) listed = strcmp(wpState.WpForms[i].text, form) == 0;
         if (listed) continue;
         if (fragment > 0 && strncmp(form, w, static_cast<size_t>(fragment)) != 0) continue;
-        snprintf(WpForms[*count].text, sizeof WpForms[*count].text, "%s", form);
-        WpForms[*count].header = 0;
+        snprintf(wpState.WpForms[*count].text, sizeof wpState.WpForms[*count].text, "%s", form);
+        wpState.WpForms[*count].header = 0;
         ++*count;
     }
     return 1;
@@ -320,7 +318,6 @@ int GerSubjunctiveForms(const char* word, uint32_t header, int* count) {
 // ---- The tense and person menus ----
 
 namespace {
-
 
 // The person menu's items name persons 1, 3, 5 down the first column and 2, 4, 6 down the
 // second; the pick numbers them 1 to 3 and 5 to 7.

@@ -27,11 +27,7 @@
 
 namespace language {
 
-char SourceTag[4] = "???";
-int& TextUnit = ui::edit_unit_mode;
-char* PlayingMessage = nullptr;
-int32_t PlayPosition = 0;
-std::atomic<int32_t> bQwertyShown{0};
+int& TextUnit = ui::edState.edit_unit_mode;
 
 namespace {
 
@@ -94,18 +90,18 @@ bool PlayText(const char* text, size_t max, int caller, const char* tag) {
     memcpy(buf, text, n);
     buf[n] = 0;
     StopPlaying();
-    PlayingMessage = buf;
-    PlayPosition = 0;
-    if (tag) snprintf(SourceTag, sizeof SourceTag, "%s", tag);
+    msgParser.PlayingMessage = buf;
+    msgParser.PlayPosition = 0;
+    if (tag) snprintf(msgParser.SourceTag, sizeof msgParser.SourceTag, "%s", tag);
     return true;
 }
 
 // Takes a message read from the vocabulary (its scratch buffer) as the message to play.
 void PlayBuffer(char* msg, const char* tag) {
     StopPlaying();
-    PlayingMessage = msg;
-    PlayPosition = 0;
-    if (tag) snprintf(SourceTag, sizeof SourceTag, "%s", tag);
+    msgParser.PlayingMessage = msg;
+    msgParser.PlayPosition = 0;
+    if (tag) snprintf(msgParser.SourceTag, sizeof msgParser.SourceTag, "%s", tag);
 }
 
 // Whether a message holds a function element of the code.
@@ -114,7 +110,7 @@ bool HoldsFunction(const char* msg, uint8_t code) {
     bool found = false;
     for (const char* p = msg; *p && !found;) {
         const char* next = GetNextElement(p);
-        found = CurrentCode == code;
+        found = msgParser.CurrentCode == code;
         if (next == p) break;
         p = next;
     }
@@ -124,15 +120,15 @@ bool HoldsFunction(const char* msg, uint8_t code) {
 
 void KeyboardInput(uint32_t word) {
     switch (word) {
-    case 0x4800: CurrentCode = FN_CURSOR_UP; break;
-    case 0x4B00: CurrentCode = FN_CURSOR_LEFT; break;
-    case 0x4D00: CurrentCode = FN_CURSOR_RIGHT; break;
-    case 0x5000: CurrentCode = FN_CURSOR_DOWN; break;
-    case 0x4400: CurrentCode = FN_GOTO_TOOLBOX; break;
-    case 27: CurrentCode = FN_CANCEL; break;
-    case 8: CurrentCode = FN_DELETE_CHARACTER; break;
-    case 13: CurrentCode = FN_OK; break;
-    default: CurrentChar = static_cast<uint8_t>(word & 0xFF); break;
+    case 0x4800: msgParser.CurrentCode = FN_CURSOR_UP; break;
+    case 0x4B00: msgParser.CurrentCode = FN_CURSOR_LEFT; break;
+    case 0x4D00: msgParser.CurrentCode = FN_CURSOR_RIGHT; break;
+    case 0x5000: msgParser.CurrentCode = FN_CURSOR_DOWN; break;
+    case 0x4400: msgParser.CurrentCode = FN_GOTO_TOOLBOX; break;
+    case 27: msgParser.CurrentCode = FN_CANCEL; break;
+    case 8: msgParser.CurrentCode = FN_DELETE_CHARACTER; break;
+    case 13: msgParser.CurrentCode = FN_OK; break;
+    default: msgParser.CurrentChar = static_cast<uint8_t>(word & 0xFF); break;
     }
 }
 
@@ -142,10 +138,10 @@ void QwertyKey(int key) {
     if (!FRAME_CHECK(key < N_QWRTY_KEYS)) return;
     const ui::OskKey& entry = keyboard.keys[key];
     if (entry.code == ui::OSK_FUNCTION)
-        CurrentCode = entry.second;
+        msgParser.CurrentCode = entry.second;
     else
-        CurrentChar = entry.code;
-    snprintf(SourceTag, sizeof SourceTag, "SPE");
+        msgParser.CurrentChar = entry.code;
+    snprintf(msgParser.SourceTag, sizeof msgParser.SourceTag, "SPE");
 }
 
 void PageKey(int key) {
@@ -158,10 +154,10 @@ void PageKey(int key) {
     }
     const uint8_t first = static_cast<uint8_t>(msg[0]);
     if (len == 1 && !(FunctionAttr[first] & FA_LEAD)) {
-        CurrentChar = first;
-        snprintf(SourceTag, sizeof SourceTag, "SPE");
+        msgParser.CurrentChar = first;
+        snprintf(msgParser.SourceTag, sizeof msgParser.SourceTag, "SPE");
     } else if (len == 2 && first == EL_FUNCTION) {
-        CurrentCode = static_cast<uint8_t>(msg[1]);
+        msgParser.CurrentCode = static_cast<uint8_t>(msg[1]);
     } else if (len > 2) {
         PlayBuffer(msg, "PAG");
         return;
@@ -185,7 +181,7 @@ void SequenceModeKey(int key) {
         PlayText(contents, 265, kCallerContents, "SEM");
         return;
     }
-    const bool temporary = vocab::TempActivity >= 0;
+    const bool temporary = vocab::actState.TempActivity >= 0;
     if (!temporary && frame::status.GetActivity && !vocab::bIsActTool(key)) {
         // The row lists the activities: a key other than its tools opens its activity.
         vocab::OpenActivityKey(key);
@@ -208,25 +204,25 @@ bool KeepsTextUnit(uint8_t code) { return InList(TextUnitKeepCodes, sizeof TextU
 bool IsPromptCode(uint8_t code) { return InList(PromptCodes, sizeof PromptCodes, code); }
 
 void StopPlaying() {
-    if (PlayingMessage) frame::BufFree(&PlayingMessage);
-    PlayingMessage = nullptr;
-    PlayPosition = 0;
+    if (msgParser.PlayingMessage) frame::BufFree(&msgParser.PlayingMessage);
+    msgParser.PlayingMessage = nullptr;
+    msgParser.PlayPosition = 0;
 }
 
 void GetKeyInput(int accept) {
-    snprintf(SourceTag, sizeof SourceTag, "???");
+    snprintf(msgParser.SourceTag, sizeof msgParser.SourceTag, "???");
     for (;;) {
-        if (PlayingMessage) {
-            CollapseCrLf(PlayingMessage);
+        if (msgParser.PlayingMessage) {
+            CollapseCrLf(msgParser.PlayingMessage);
             return;
         }
-        if (CurrentChar || CurrentCode || frame::StopFlag) return;
+        if (msgParser.CurrentChar || msgParser.CurrentCode || frame::StopFlag) return;
         vocab::PageReturnToggle();
         RefreshPrediction();
         const int key = frame::InputWait(accept ? 186 : 128);
         if (key < 0 || (key & frame::KEY_RELEASE)) continue;
         if (key == frame::KEY_MENU) {
-            CurrentCode = FN_GOTO_TOOLBOX;
+            msgParser.CurrentCode = FN_GOTO_TOOLBOX;
         } else if (key >= frame::KEY_UDK1 && key <= frame::KEY_UDK3) {
             // The user key's whole text plays, not only its first bytes.
             const char* text = key == frame::KEY_UDK1   ? static_cast<const char*>(frame::status.Udk1)
@@ -243,9 +239,9 @@ void GetKeyInput(int accept) {
         } else if (key == 0 && frame::KeyboardWord != 0) {
             KeyboardInput(frame::KeyboardWord);
         } else if (key >= frame::KEY_PRED_FIRST && key <= frame::KEY_PRED_LAST) {
-            if (bPredListShown) PlayText(WpSelectWord(key), 265, kCallerPrediction, "WPR");
+            if (wpDisplay.bPredListShown) PlayText(WpSelectWord(key), 265, kCallerPrediction, "WPR");
         } else if (key <= 107) {
-            if (bQwertyShown) {
+            if (msgParser.bQwertyShown) {
                 QwertyKey(key);
                 return;   // a key beyond the table ends the fetch with nothing
             }
@@ -262,48 +258,48 @@ void GetNext(int mode) {
         frame::AssertFailed("FALSE", __FILE__, __LINE__);
         return;
     }
-    PreviousCode = CurrentCode;
-    CurrentChar = 0;
-    CurrentCode = 0;
+    msgParser.PreviousCode = msgParser.CurrentCode;
+    msgParser.CurrentChar = 0;
+    msgParser.CurrentCode = 0;
     bool repainted = false;
     for (;;) {
         bool read_key = false;
-        while (!CurrentChar && !CurrentCode) {
-            const size_t capacity = PlayingMessage ? frame::BufCapacity(PlayingMessage) : 0;
-            if (PlayingMessage && PlayPosition >= 0 && static_cast<size_t>(PlayPosition) < capacity &&
-                PlayingMessage[PlayPosition]) {
-                const char* at = PlayingMessage + PlayPosition;
-                PlayPosition = static_cast<int32_t>(GetNextElement(at) - PlayingMessage);
+        while (!msgParser.CurrentChar && !msgParser.CurrentCode) {
+            const size_t capacity = msgParser.PlayingMessage ? frame::BufCapacity(msgParser.PlayingMessage) : 0;
+            if (msgParser.PlayingMessage && msgParser.PlayPosition >= 0 && static_cast<size_t>(msgParser.PlayPosition) < capacity &&
+                msgParser.PlayingMessage[msgParser.PlayPosition]) {
+                const char* at = msgParser.PlayingMessage + msgParser.PlayPosition;
+                msgParser.PlayPosition = static_cast<int32_t>(GetNextElement(at) - msgParser.PlayingMessage);
                 continue;
             }
             StopPlaying();
             if (frame::StopFlag) return;
             // The user sees the text so far before the wait.
-            if (!repainted && ui::crntedit && ui::EditorIsVisible()) {
+            if (!repainted && ui::edState.crntedit && ui::EditorIsVisible()) {
                 ui::EditorUpdate();
                 repainted = true;
             }
             GetKeyInput(1);
             read_key = true;
-            if (!CurrentChar && !CurrentCode && !PlayingMessage && frame::StopFlag) return;
+            if (!msgParser.CurrentChar && !msgParser.CurrentCode && !msgParser.PlayingMessage && frame::StopFlag) return;
         }
-        if (!(CurrentCode && KeepsTextUnit(CurrentCode))) TextUnit = 0;
-        if (CurrentChar) CurrentChar = ShiftChar(CurrentChar);
+        if (!(msgParser.CurrentCode && KeepsTextUnit(msgParser.CurrentCode))) TextUnit = 0;
+        if (msgParser.CurrentChar) msgParser.CurrentChar = ShiftChar(msgParser.CurrentChar);
         if (mode == 1) return;
-        if (CurrentChar) {
-            if (read_key && ui::crntedit) ui::EditorSetMark(ui::crntedit);
+        if (msgParser.CurrentChar) {
+            if (read_key && ui::edState.crntedit) ui::EditorSetMark(ui::edState.crntedit);
             return;
         }
-        if (IsPromptCode(CurrentCode)) return;
+        if (IsPromptCode(msgParser.CurrentCode)) return;
         frame::Rasp();
-        PreviousCode = CurrentCode;
-        CurrentCode = 0;
+        msgParser.PreviousCode = msgParser.CurrentCode;
+        msgParser.CurrentCode = 0;
     }
 }
 
 uint8_t ShiftChar(uint8_t c) {
     const ui::KeyboardTable keyboard = ui::CurrentKeyboard();
-    const bool qwerty = bQwertyShown != 0;
+    const bool qwerty = msgParser.bQwertyShown != 0;
     const int layout = frame::Globals.KbdLayout;
     // The table form of c: the shifted byte of the first key of the keyboard table with c.
     auto table_form = [&]() -> int {
@@ -312,7 +308,7 @@ uint8_t ShiftChar(uint8_t c) {
                 return keyboard.keys[i].second ? keyboard.keys[i].second : -1;
         return -1;
     };
-    const bool shift = ui::bShiftOnce.exchange(0) != 0;
+    const bool shift = ui::statusStrip.bShiftOnce.exchange(0) != 0;
     const bool caps = frame::status.CapsLock != 0;
     if (!shift) {
         if (caps) {
@@ -332,7 +328,7 @@ uint8_t ShiftChar(uint8_t c) {
         const int form = qwerty ? table_form() : -1;
         c = static_cast<uint8_t>(form >= 0 ? form : frame::toupper(c));
     }
-    if (ui::bSecondModifier.exchange(0)) {
+    if (ui::statusStrip.bSecondModifier.exchange(0)) {
         if ((c >= 65 && c <= 95) || (c >= 97 && c <= 127))
             c &= 31;
         else if (c == ' ' || c == 160)

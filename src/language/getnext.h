@@ -9,33 +9,36 @@
 
 namespace language {
 
-// The parser state, written by GetNextElement and read by whatever acts on the element just
-// parsed: the text character (0 for a function element), the function code (0 for a text
-// character), the lead byte of the last function element, the argument bytes of the last
-// EL_FUNCTION_ARG1/ARG2 element (left as they were by other elements) and the parameter text
-// of the last EL_FUNCTION element (emptied by every parse). PreviousCode is the code of the
-// fetch before the current one, kept by GetNext and the dispatcher.
-extern uint8_t CurrentChar;
-extern uint8_t CurrentCode;
-extern uint8_t CurrentLead;
-extern uint8_t PreviousCode;
-extern uint8_t ElementArgs[2];
-extern char ElementParam[261];
-// Where the current input came from: "???", "PAG", "SPE", "SEM", "ACT", "WPR", "ABX", "LOC".
-extern char SourceTag[4];
 // The editing unit of the cursor functions: 0 character, 1 word, 2 sentence. Every fetch
 // keeps it for the codes of TextUnitKeepCodes and sets it to 0 for any other element. It is
 // the editor's unit of the moves (ui::edit_unit_mode).
 extern int& TextUnit;
 
-// The stored message being played (a scratch buffer, null when nothing plays) and the read
-// position in it.
-extern char* PlayingMessage;
-extern int32_t PlayPosition;
-
-// Set while the QWERTY keyboard is shown on the grid. Written by the logic thread; read by
-// touch input (UI thread) and the key repeat (timer thread).
-extern std::atomic<int32_t> bQwertyShown;
+// The stored-message parser's state (logic thread).
+struct MessageParserState {
+    // The parser state, written by GetNextElement and read by whatever acts on the element just
+    // parsed: the text character (0 for a function element), the function code (0 for a text
+    // character), the lead byte of the last function element, the argument bytes of the last
+    // EL_FUNCTION_ARG1/ARG2 element (left as they were by other elements) and the parameter text
+    // of the last EL_FUNCTION element (emptied by every parse). PreviousCode is the code of the
+    // fetch before the current one, kept by GetNext and the dispatcher.
+    uint8_t CurrentChar = 0;
+    uint8_t CurrentCode = 0;
+    uint8_t CurrentLead = 0;
+    uint8_t PreviousCode = 0;
+    uint8_t ElementArgs[2] = {0, 0};
+    char ElementParam[261] = "";
+    // Where the current input came from: "???", "PAG", "SPE", "SEM", "ACT", "WPR", "ABX", "LOC".
+    char SourceTag[4] = "???";
+    // The stored message being played (a scratch buffer, null when nothing plays) and the read
+    // position in it.
+    char* PlayingMessage = nullptr;
+    int32_t PlayPosition = 0;
+    // Set while the QWERTY keyboard is shown on the grid. Written by the logic thread; read by
+    // touch input (UI thread) and the key repeat (timer thread).
+    std::atomic<int32_t> bQwertyShown{0};
+};
+extern MessageParserState msgParser;
 
 // The call of the element parsed last, for the dispatcher: CurrentCode, the argument bytes its
 // lead byte carried (both for EL_FUNCTION_ARG2, the first for EL_FUNCTION_ARG1, none for
@@ -90,7 +93,7 @@ struct ParserState {
     uint8_t code;
     uint8_t lead;
     uint8_t args[2];
-    char param[sizeof ElementParam];
+    char param[sizeof msgParser.ElementParam];
 };
 ParserState SaveParserState();
 void RestoreParserState(const ParserState& state);

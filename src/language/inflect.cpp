@@ -125,7 +125,7 @@ int Run(int language, int cls, int acode, const std::vector<std::string>& positi
             return 1;
         }
         const int n = WpWordForms(ordinal);
-        for (int i = 0; i < n; ++i) printf("%s\n", Out(WpForms[i].text).c_str());
+        for (int i = 0; i < n; ++i) printf("%s\n", Out(wpState.WpForms[i].text).c_str());
         return 0;
     }
     return Usage();

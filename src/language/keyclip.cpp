@@ -38,7 +38,7 @@ namespace language {
 using frame::status;
 
 KeyClipState KeyClipboard;
-std::atomic<int32_t> ContextKey{-1};
+constinit ContextMenuState ctxMenu;
 
 namespace {
 
@@ -151,8 +151,8 @@ int SelectKey(int prompt) {
     vocab::SaveScreenState(screen);
     // The icons entered stay: an icon key chosen extends them, as the key's own menu would.
     uint8_t icons[SEQ_MAX_ICONS + 1];
-    memcpy(icons, SeqBuffer, sizeof icons);
-    const int icon_count = SeqLength, icon_state = SeqState;
+    memcpy(icons, seqState.SeqBuffer, sizeof icons);
+    const int icon_count = seqState.SeqLength, icon_state = seqState.SeqState;
     const bool editor_shown = ui::EditorIsVisible();
     if (editor_shown) ui::EditorHide();
     ui::MenuSetMessageText(ui::TXT[prompt]);
@@ -165,7 +165,7 @@ int SelectKey(int prompt) {
         if (see_through) vocab::DrawPageKeys(0, 1, 0, nullptr, 1);
     } else {
         bool hidden = false;
-        for (int k = 0; k < vocab::KEY_SLOTS; ++k) hidden = hidden || int(vocab::KeyGrid[k].Hidden) != 0;
+        for (int k = 0; k < vocab::KEY_SLOTS; ++k) hidden = hidden || int(vocab::keysState.KeyGrid[k].Hidden) != 0;
         if (hidden) vocab::DrawSeqKeys(1, 1);
     }
     int code;
@@ -177,13 +177,13 @@ int SelectKey(int prompt) {
     }
     vocab::RestoreScreenState(screen);
     if (frame::IconSequenceMode()) {
-        memcpy(SeqBuffer, icons, sizeof icons);
-        SeqLength = icon_count;
-        SeqState = icon_state;
+        memcpy(seqState.SeqBuffer, icons, sizeof icons);
+        seqState.SeqLength = icon_count;
+        seqState.SeqState = icon_state;
         SeqUpdateState(0, 1);
     }
     if (editor_shown) ui::EditorShow();
-    if ((code == 0 && frame::KeyboardWord != 0) || code >= frame::KEY_MENU || code < 0 || ui::ModalPanelCount > 0) {
+    if ((code == 0 && frame::KeyboardWord != 0) || code >= frame::KEY_MENU || code < 0 || ui::keyDraw.ModalPanelCount > 0) {
         frame::Rasp();
         return -1;
     }
@@ -196,12 +196,12 @@ int KeySequence(int key, uint8_t seq[SEQ_MAX_ICONS]) {
     const int icon = vocab::KeyIconAt(key);
     if (icon < 0 || icon >= vocab::KEY_ICONS) return 0;
     int n = 0;
-    if (SeqState == SEQ_NO_MATCH || SeqState == SEQ_COMPLETE || SeqState == SEQ_EMPTY) {
+    if (seqState.SeqState == SEQ_NO_MATCH || seqState.SeqState == SEQ_COMPLETE || seqState.SeqState == SEQ_EMPTY) {
         const int32_t themes[4] = {status.ThemeIcon1, status.ThemeIcon2, status.ThemeIcon3, status.ThemeIcon4};
         const int count = std::min<int>(std::max<int>(status.Theme, 0), 4);
         for (int i = 0; i < count; ++i) seq[n++] = static_cast<uint8_t>(themes[i]);
     } else {
-        for (int i = 0; i < SeqLength && i < SEQ_MAX_ICONS; ++i) seq[n++] = SeqBuffer[i];
+        for (int i = 0; i < seqState.SeqLength && i < SEQ_MAX_ICONS; ++i) seq[n++] = seqState.SeqBuffer[i];
     }
     if (n >= SEQ_MAX_ICONS) return 0;
     seq[n++] = static_cast<uint8_t>(icon);
@@ -221,7 +221,7 @@ bool FormSource(int key, bool paste, KeySource* out) {
     if (frame::IconSequenceMode()) {
         if (vocab::bIsActRowKey(key)) {
             const int position = key & 15;
-            if (vocab::TempActivity < 0 && status.GetActivity) {
+            if (vocab::actState.TempActivity < 0 && status.GetActivity) {
                 if (!vocab::bIsActTool(position)) return Refuse();
                 s.kind = KS_TOOL;
                 s.key[0] = vocab::ACT_TOOL_KEY;
@@ -247,7 +247,7 @@ bool FormSource(int key, bool paste, KeySource* out) {
             // A sequence that begins longer ones would hide them; one that is stored nowhere
             // and shows no picture of its own is no key to copy.
             if (found < 0 || (found & 1)) return Refuse();
-            if (!paste && !(found & 2) && !vocab::KeyGrid[key].IconFile[0]) return Refuse();
+            if (!paste && !(found & 2) && !vocab::keysState.KeyGrid[key].IconFile[0]) return Refuse();
             s.kind = KS_SEQUENCE;
             s.key[0] = static_cast<uint8_t>(n);
             memcpy(s.key + 1, seq, static_cast<size_t>(n));
@@ -268,7 +268,7 @@ bool FormSource(int key, bool paste, KeySource* out) {
 bool ReadKeyContents(const KeySource& s, KeyClip* out) {
     *out = KeyClip{};
     if (s.kind == KS_KEY) {
-        const vocab::KeyRecord& k = vocab::KeyGrid[s.key[0]];
+        const vocab::KeyRecord& k = vocab::keysState.KeyGrid[s.key[0]];
         out->message = static_cast<const char*>(k.Contents);
         out->length = static_cast<int>(out->message.size());
         snprintf(out->iconName, sizeof out->iconName, "%s", static_cast<const char*>(k.IconFile));
@@ -300,7 +300,7 @@ void TakeKeyPicture(const KeySource& s, KeyClip& clip) {
     const uint8_t* key = nullptr;
     const int len = KeySourceRecordKey(s, &key);
     const int at = len > 0 ? vocab::IconKeyLocation(key[len - 1]) : -1;
-    if (at >= 0) snprintf(clip.iconName, sizeof clip.iconName, "%s", static_cast<const char*>(vocab::KeyGrid[at].IconFile));
+    if (at >= 0) snprintf(clip.iconName, sizeof clip.iconName, "%s", static_cast<const char*>(vocab::keysState.KeyGrid[at].IconFile));
 }
 
 // Notes the page or activity the message links (the parser's state is kept).
@@ -309,17 +309,17 @@ void ScanLinks(KeyClip& clip) {
     const char* pos = clip.message.c_str();
     while (*pos) {
         pos = GetNextElement(pos);
-        switch (CurrentCode) {
+        switch (msgParser.CurrentCode) {
         case FN_SET_PAGE:
         case FN_SET_PAGE_TEMPORARY:
         case FN_SET_PAGELET:
         case FN_SET_PAGELET_TEMPORARY:
             clip.pageLink = 1;
-            clip.pageName = ElementParam;
+            clip.pageName = msgParser.ElementParam;
             break;
         case FN_SET_ACTIVITY:
             clip.activityLink = 1;
-            clip.activityName = ElementParam;
+            clip.activityName = msgParser.ElementParam;
             break;
         default: break;
         }
@@ -332,7 +332,7 @@ void ScanLinks(KeyClip& clip) {
 int WriteKeyContents(const KeySource& s, const KeyClip& clip, bool recorded) {
     if (s.kind == KS_KEY) {
         if (clip.length > vocab::KEY_CONTENTS_MAX) return 0;
-        vocab::KeyRecord& k = vocab::KeyGrid[s.key[0]];
+        vocab::KeyRecord& k = vocab::keysState.KeyGrid[s.key[0]];
         vocab::KeyContentsSet(s.key[0], clip.length > 0 ? clip.message.c_str() : "");
         vocab::KeyTextCopy(k.IconFile, clip.iconName);
         vocab::KeyTextCopy(k.Label, clip.label);
@@ -417,7 +417,7 @@ void Redraw(const KeySource& s) {
     case KS_TOOL: vocab::DrawActivityRow(0, 0); break;
     case KS_PAGE: {
         const int page = vocab::DbKeyNumber(s.key, 3);
-        if (page == status.CrntPage || page == vocab::TempPage) vocab::RedrawKeys(0);
+        if (page == status.CrntPage || page == vocab::pageState.TempPage) vocab::RedrawKeys(0);
         break;
     }
     default: break;
@@ -442,21 +442,21 @@ void ResetKeyClipboard() {
     DropCopy(KeyClipboard.clip);
     DropCopy(KeyClipboard.undo);
     KeyClipboard = KeyClipState{};
-    ContextKey = -1;
+    ctxMenu.ContextKey = -1;
 }
 
 bool UndoApplies() {
     const KeySource& u = KeyClipboard.undoSource;
     const bool comm = frame::IconSequenceMode();
     switch (u.kind) {
-    case KS_KEY: return comm && (SeqLength == 0 || SeqState == SEQ_EMPTY);
+    case KS_KEY: return comm && (seqState.SeqLength == 0 || seqState.SeqState == SEQ_EMPTY);
     case KS_SEQUENCE: {
         const int n = u.key[0];
-        if (!comm || n < 1 || n - 1 != SeqLength) return false;
-        return memcmp(SeqBuffer, u.key + 1, static_cast<size_t>(n - 1)) == 0;
+        if (!comm || n < 1 || n - 1 != seqState.SeqLength) return false;
+        return memcmp(seqState.SeqBuffer, u.key + 1, static_cast<size_t>(n - 1)) == 0;
     }
     case KS_ACTIVITY: {
-        if (!comm || (vocab::TempActivity < 0 && status.GetActivity)) return false;
+        if (!comm || (vocab::actState.TempActivity < 0 && status.GetActivity)) return false;
         int a = 0, f = 0;
         vocab::GetActivityRowPos(&a, &f);
         return a == vocab::DbKeyNumber(u.key, 4) && f == u.key[2];
@@ -464,7 +464,7 @@ bool UndoApplies() {
     case KS_PAGE:
         return !comm && status.CrntPage != vocab::TOOLBOX_PAGE &&
                vocab::PageForLocation(u.key[2]) == vocab::DbKeyNumber(u.key, 3);
-    case KS_TOOL: return vocab::TempActivity < 0 && status.GetActivity;
+    case KS_TOOL: return vocab::actState.TempActivity < 0 && status.GetActivity;
     default: return false;
     }
 }
@@ -510,7 +510,7 @@ int KeyCopy(int key) {
 void KeyCut(int key) {
     const int code = KeyCopy(key);
     KeyClipState& st = KeyClipboard;
-    if (code < 0 || code >= frame::KEY_MENU || ui::ModalPanelCount > 0 || !BatteryAllowsWrite()) return;
+    if (code < 0 || code >= frame::KEY_MENU || ui::keyDraw.ModalPanelCount > 0 || !BatteryAllowsWrite()) return;
     const KeySource s = st.clipSource;
     // The undo record takes what is cut before anything goes.
     KeyClip undo = st.clip;
@@ -645,7 +645,7 @@ void UnlinkDynamicActivity(const uint8_t* sequence, int length) {
 void KeyContextCommand(uint32_t id) {
     KeyClipState& st = KeyClipboard;
     st.lastCommand = id;
-    const int key = ContextKey.exchange(-1);
+    const int key = ctxMenu.ContextKey.exchange(-1);
     // The command came as a keyboard word: it is no key code 0 of the grid.
     frame::KeyboardWord = 0;
     switch (id) {

@@ -76,9 +76,15 @@ struct KeyClipState {
     uint32_t lastCommand = 0;
 };
 extern KeyClipState KeyClipboard;
-extern std::atomic<int32_t> ContextKey;
-// Set while the context menu is tracked (UI thread).
-extern std::atomic<int32_t> bTrackingContextMenu;
+
+// The key context menu's state.
+struct ContextMenuState {
+    // The key the open context menu belongs to (-1 none).
+    std::atomic<int32_t> ContextKey{-1};
+    // Set while the context menu is tracked (UI thread).
+    std::atomic<int32_t> bTrackingContextMenu{0};
+};
+extern ContextMenuState ctxMenu;
 
 // The context menu's command ids.
 constexpr uint32_t ID_KEY_SETUP = 0x8019, ID_KEY_CUT = 0x801A, ID_KEY_COPY = 0x801B, ID_KEY_PASTE = 0x801C,

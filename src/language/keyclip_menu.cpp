@@ -30,8 +30,6 @@ namespace language {
 
 using frame::status;
 
-std::atomic<int32_t> bTrackingContextMenu{0};
-
 namespace {
 
 // The items' font and colours (the menu colours of the device's window system).
@@ -80,7 +78,7 @@ void FillContextMenu(plat::PopupMenu& menu, std::vector<OwnerItem>& storage, con
 // Whether the key is one of the activity row while the row lists the activities (only its tool
 // keys can be cut, copied or pasted).
 bool ActivityRowListKey(int key) {
-    return frame::IconSequenceMode() && vocab::bIsActRowKey(key) && vocab::TempActivity < 0 && status.GetActivity &&
+    return frame::IconSequenceMode() && vocab::bIsActRowKey(key) && vocab::actState.TempActivity < 0 && status.GetActivity &&
            !vocab::bIsActTool(key & 15);
 }
 
@@ -143,14 +141,14 @@ void DrawKeyFrame(int key) {
 void ShowKeyContextMenu(int x, int y) {
     // Only over the key grid while the program waits for a key, with no box, menu or text
     // entry of its own up, and never on the toolbox page.
-    if (!frame::LogicWaitingForInput.load() || ui::ModalPanelCount.load() > 0 || ui::MenuActive() ||
-        frame::TextEntryActive.load() || plat::popup_showing() || bTrackingContextMenu.load())
+    if (!frame::LogicWaitingForInput.load() || ui::keyDraw.ModalPanelCount.load() > 0 || ui::MenuActive() ||
+        frame::TextEntryActive.load() || plat::popup_showing() || ctxMenu.bTrackingContextMenu.load())
         return;
     if (!frame::IconSequenceMode() && status.CrntPage == vocab::TOOLBOX_PAGE) return;
     if (x < 0 || x >= ui::SCREEN_WIDTH || y < 0 || y >= ui::SCREEN_HEIGHT) return;
     const int key = frame::PointToKey(x, y, nullptr);
     if (key < 0) return;
-    ContextKey = key;
+    ctxMenu.ContextKey = key;
     const bool undo = UndoApplies();
     plat::PopupMenu menu;
     std::vector<OwnerItem> storage;
@@ -159,15 +157,15 @@ void ShowKeyContextMenu(int x, int y) {
     ui::SavedArea under;
     ui::ScreenAreaSave(under, 0, kSavedTop, ui::SCREEN_WIDTH, kSavedHeight);
     DrawKeyFrame(key);
-    bTrackingContextMenu = 1;
+    ctxMenu.bTrackingContextMenu = 1;
     // The window fills the screen without a frame: the point is the screen point.
     const uint32_t id = plat::track_popup_menu(menu, x, y, frame::hMainWnd);
-    bTrackingContextMenu = 0;
+    ctxMenu.bTrackingContextMenu = 0;
     ui::ScreenAreaRestore(under, 0, kSavedTop);
     if (id != 0) {
         plat::post_message(frame::hMainWnd, plat::WM_COMMAND, id, 0);
     } else {
-        ContextKey = -1;
+        ctxMenu.ContextKey = -1;
     }
 }
 

@@ -121,7 +121,7 @@ int MorphRoad(Kind kind, char* word, int size, const int* args, const char* trac
             }
         } else if (n + 2 <= static_cast<size_t>(MORPHED_WORD_SIZE)) {
             if (frame::status.Output && !frame::status.DelayedOutput && frame::bOutputEnabled.load()) SendDeletes(typed);
-            ui::EditorReplaceWord(ui::crntedit, 0);
+            ui::EditorReplaceWord(ui::edState.crntedit, 0);
             std::string out = std::string(MorphedWord, n) + " ";
             LangOutputWord(out.c_str());
             done = 1;
@@ -173,10 +173,10 @@ int LangMorphAdjective(char* word, int code, int degree, int adj_class, int adj_
 }
 
 void LangOutputWord(const char* text) {
-    ui::Editor* ed = ui::crntedit;
+    ui::Editor* ed = ui::edState.crntedit;
     if (ed) ui::EditorAddText(ed, text);
     if (frame::status.Output && !frame::status.DelayedOutput && frame::bOutputEnabled.load() && ed &&
-        (ed == ui::workspace || ed == ui::notebook)) {
+        (ed == ui::edState.workspace || ed == ui::edState.notebook)) {
         std::string copy = text;
         frame::SendToHost(copy.data(), static_cast<int>(copy.size()), 0);
     }
@@ -225,7 +225,7 @@ int LangIsParticiple(const char* word) {
             if (LangMorphVerb(form, tense, 7, 5) && strcmp(form, word) == 0) return 1;
         }
     }
-    memset(GerParticiple, 0, sizeof GerParticiple);
+    memset(gerState.GerParticiple, 0, sizeof gerState.GerParticiple);
     return 0;
 }
 

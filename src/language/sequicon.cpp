@@ -32,18 +32,7 @@
 
 namespace language {
 
-uint8_t SeqBuffer[SEQ_MAX_ICONS + 1] = {SEQ_ADDED_MARK};
-int SeqLength = 0;
-int SeqState = SEQ_EMPTY;
-int SeqCatCount = 0;
-uint8_t SeqCatIcons[SEQ_MAX_ICONS] = {};
-int SeqCatLength = 0;
-int SeqMessageLength = 0;
-std::atomic<int32_t> bSeqPreview{0};
-int32_t bSeqEntry = 0;
-int32_t bSeqSubScreen = 0;
-int32_t bSpellOneWordShown = 0;
-LastSequenceSelection LastRecordedSequence;
+constinit SequenceState seqState;
 
 namespace {
 
@@ -51,24 +40,24 @@ constexpr int SPELL_PAGE = 1;
 constexpr int DYNAMIC_ACTIVITY_KEY = '0';   // first key byte of a dynamic activity record
 constexpr int SELECTION_KIND_SEQUENCE = 1;
 
-bool previewing() { return bSeqPreview != 0; }
+bool previewing() { return seqState.bSeqPreview != 0; }
 
 // The state a find result stands for: anything outside 0 to 3 counts as no match.
 int find_state(int result) { return result >= SEQ_NO_MATCH && result <= SEQ_COMPLETE_PREFIX ? result : SEQ_NO_MATCH; }
 
 // Classifies the icons of the sequence (without its marker).
 int classify_icons() {
-    if (SeqLength <= 0) return SEQ_NO_MATCH;
-    return find_state(vocab::DbFindRecord(vocab::SEQ_AREA, SeqBuffer, SeqLength));
+    if (seqState.SeqLength <= 0) return SEQ_NO_MATCH;
+    return find_state(vocab::DbFindRecord(vocab::SEQ_AREA, seqState.SeqBuffer, seqState.SeqLength));
 }
 
 // The marker byte after the icons.
-uint8_t marker() { return SeqBuffer[SeqLength]; }
+uint8_t marker() { return seqState.SeqBuffer[seqState.SeqLength]; }
 
 // Whether vocabulary masking hides the key at a grid location (its mark is set by the grid
 // drawing while masking is on; masking switched off lets masked keys be pressed).
 bool key_masked(int location) {
-    return frame::status.VocabMasking != 0 && location >= 0 && location < 112 && vocab::KeyMaskedFlags[location] != 0;
+    return frame::status.VocabMasking != 0 && location >= 0 && location < 112 && vocab::pageState.KeyMaskedFlags[location] != 0;
 }
 
 bool icon_masked(int icon) { return key_masked(vocab::IconKeyLocation(icon)); }
@@ -76,20 +65,20 @@ bool icon_masked(int icon) { return key_masked(vocab::IconKeyLocation(icon)); }
 // The trace line of a press: the new state and the icons with the end or failure marker.
 void trace_press() {
     char line[96];
-    int n = snprintf(line, sizeof line, "state %d icons", SeqState);
-    const int count = SeqLength + ((marker() == SEQ_END_ICON || marker() == SEQ_FAILED_ICON) ? 1 : 0);
+    int n = snprintf(line, sizeof line, "state %d icons", seqState.SeqState);
+    const int count = seqState.SeqLength + ((marker() == SEQ_END_ICON || marker() == SEQ_FAILED_ICON) ? 1 : 0);
     for (int i = 0; i < count && n > 0 && n < static_cast<int>(sizeof line); ++i)
-        n += snprintf(line + n, sizeof line - static_cast<size_t>(n), " %d", SeqBuffer[i]);
+        n += snprintf(line + n, sizeof line - static_cast<size_t>(n), " %d", seqState.SeqBuffer[i]);
     plat::trace("sequence", "%s", line);
 }
 
 // The preview flag for the duration of a scope, with the sequence bar left alone.
 class PreviewScope {
 public:
-    PreviewScope() : flag_(bSeqPreview.exchange(1)), bar_(ui::SeqBarSuppress.exchange(1)) {}
+    PreviewScope() : flag_(seqState.bSeqPreview.exchange(1)), bar_(ui::statusStrip.SeqBarSuppress.exchange(1)) {}
     ~PreviewScope() {
-        bSeqPreview = flag_;
-        ui::SeqBarSuppress = bar_;
+        seqState.bSeqPreview = flag_;
+        ui::statusStrip.SeqBarSuppress = bar_;
     }
     PreviewScope(const PreviewScope&) = delete;
     PreviewScope& operator=(const PreviewScope&) = delete;
@@ -100,8 +89,8 @@ private:
 
 // Drops the temporary activity and redraws the activity row.
 void drop_temporary_activity() {
-    vocab::TempActivity = -1;
-    vocab::TempActFrame = -1;
+    vocab::actState.TempActivity = -1;
+    vocab::actState.TempActFrame = -1;
     vocab::DrawActivityRow(0, 0);
 }
 
@@ -110,61 +99,61 @@ void drop_temporary_activity() {
 // ---------------------------------------------------------------- the sequence
 
 void SeqUpdateState(int classify, int redraw) {
-    if (!(bPredListShown && frame::status.SequiconPred && !bSeqEntry))
-        ui::DrawSequenceBar(SeqBuffer, SeqLength, redraw);
+    if (!(wpDisplay.bPredListShown && frame::status.SequiconPred && !seqState.bSeqEntry))
+        ui::DrawSequenceBar(seqState.SeqBuffer, seqState.SeqLength, redraw);
     if (!frame::IconSequenceMode() || !classify) return;
-    if (SeqLength == 0) {
-        SeqState = SEQ_EMPTY;
+    if (seqState.SeqLength == 0) {
+        seqState.SeqState = SEQ_EMPTY;
     } else if (marker() == SEQ_FAILED_ICON) {
-        SeqState = SEQ_NO_MATCH;
+        seqState.SeqState = SEQ_NO_MATCH;
     } else {
-        SeqState = classify_icons();
-        if (SeqState == SEQ_COMPLETE_PREFIX && marker() == SEQ_END_ICON) SeqState = SEQ_COMPLETE;
+        seqState.SeqState = classify_icons();
+        if (seqState.SeqState == SEQ_COMPLETE_PREFIX && marker() == SEQ_END_ICON) seqState.SeqState = SEQ_COMPLETE;
     }
 }
 
 int SeqAddIcon(int icon) {
     if (icon == SEQ_END_ICON) {
         SeqUpdateState(0, 0);
-        return SeqLength;
+        return seqState.SeqLength;
     }
     if (icon == SEQ_FAILED_ICON) {
-        SeqBuffer[SeqLength] = SEQ_FAILED_ICON;
+        seqState.SeqBuffer[seqState.SeqLength] = SEQ_FAILED_ICON;
         SeqUpdateState(1, 0);
-        SeqState = SEQ_NO_MATCH;
-        return SeqLength;
+        seqState.SeqState = SEQ_NO_MATCH;
+        return seqState.SeqLength;
     }
     if (icon < 0 || icon > 255) return -1;
-    if (SeqLength >= SEQ_MAX_ICONS) {
+    if (seqState.SeqLength >= SEQ_MAX_ICONS) {
         SeqUpdateState(0, 0);
         frame::Rasp();
         return -1;
     }
-    SeqBuffer[SeqLength++] = static_cast<uint8_t>(icon);
-    SeqBuffer[SeqLength] = SEQ_ADDED_MARK;
+    seqState.SeqBuffer[seqState.SeqLength++] = static_cast<uint8_t>(icon);
+    seqState.SeqBuffer[seqState.SeqLength] = SEQ_ADDED_MARK;
     SeqUpdateState(1, 0);
-    return SeqLength;
+    return seqState.SeqLength;
 }
 
 void SeqReset(int loadTheme, int keepRow, int redraw) {
     if (!previewing()) {
-        vocab::TempActivity = -1;
-        vocab::TempActFrame = -1;
-        if (!keepRow && frame::IconSequenceMode() && !bSeqSubScreen && !ui::MenuActive()) vocab::DrawActivityRow(0, 0);
+        vocab::actState.TempActivity = -1;
+        vocab::actState.TempActFrame = -1;
+        if (!keepRow && frame::IconSequenceMode() && !seqState.bSeqSubScreen && !ui::MenuActive()) vocab::DrawActivityRow(0, 0);
     }
-    SeqLength = 0;
-    SeqCatCount = 0;
-    SeqBuffer[0] = SEQ_ADDED_MARK;
+    seqState.SeqLength = 0;
+    seqState.SeqCatCount = 0;
+    seqState.SeqBuffer[0] = SEQ_ADDED_MARK;
     const int theme = std::min<int>(frame::status.Theme, 4);
     if (loadTheme && theme > 0) {
         const int32_t icons[4] = {frame::status.ThemeIcon1, frame::status.ThemeIcon2, frame::status.ThemeIcon3,
                                   frame::status.ThemeIcon4};
-        for (int i = 0; i < theme; ++i) SeqBuffer[i] = static_cast<uint8_t>(icons[i]);
-        SeqLength = theme;
-        SeqBuffer[theme] = SEQ_ADDED_MARK;
-        SeqState = classify_icons();
+        for (int i = 0; i < theme; ++i) seqState.SeqBuffer[i] = static_cast<uint8_t>(icons[i]);
+        seqState.SeqLength = theme;
+        seqState.SeqBuffer[theme] = SEQ_ADDED_MARK;
+        seqState.SeqState = classify_icons();
     } else {
-        SeqState = SEQ_EMPTY;
+        seqState.SeqState = SEQ_EMPTY;
     }
     if (frame::IconSequenceMode() && redraw) vocab::RedrawKeys(0);
     SeqUpdateState(0, 1);
@@ -179,20 +168,20 @@ int SeqIconPress(int icon, int key, char** message, int* length, bool preview) {
 
     // After a failed or a complete sequence the next icon starts a new one (the end icon
     // after a complete sequence closes that one instead).
-    if (SeqState == SEQ_NO_MATCH || (SeqState == SEQ_COMPLETE && icon != SEQ_END_ICON)) {
+    if (seqState.SeqState == SEQ_NO_MATCH || (seqState.SeqState == SEQ_COMPLETE && icon != SEQ_END_ICON)) {
         SeqReset(1, 0, 0);
-        if (!preview) SeqCatCount = 0;
+        if (!preview) seqState.SeqCatCount = 0;
     }
 
     if (icon == SEQ_END_ICON) {
-        int state = find_state(SeqLength > 0 ? vocab::DbFindRecord(vocab::SEQ_AREA, SeqBuffer, SeqLength) : 0);
+        int state = find_state(seqState.SeqLength > 0 ? vocab::DbFindRecord(vocab::SEQ_AREA, seqState.SeqBuffer, seqState.SeqLength) : 0);
         if (state == SEQ_PREFIX) {
             state = SEQ_NO_MATCH;   // a bare prefix closed by the end icon names nothing
         } else if (state == SEQ_COMPLETE_PREFIX) {
             state = SEQ_COMPLETE;
-            SeqBuffer[SeqLength] = SEQ_END_ICON;
+            seqState.SeqBuffer[seqState.SeqLength] = SEQ_END_ICON;
         }
-        SeqState = state;
+        seqState.SeqState = state;
         SeqAddIcon(SEQ_END_ICON);
     } else if (icon == SEQ_FAILED_ICON) {
         SeqAddIcon(SEQ_FAILED_ICON);
@@ -202,20 +191,20 @@ int SeqIconPress(int icon, int key, char** message, int* length, bool preview) {
         if (!refused && key_masked(key)) {
             // A masked icon ends the sequence at once.
             SeqReset(0, 0, 0);
-            SeqState = SEQ_NO_MATCH;
+            seqState.SeqState = SEQ_NO_MATCH;
         } else {
-            SeqState = SeqLength == 0 ? SEQ_EMPTY : classify_icons();
+            seqState.SeqState = seqState.SeqLength == 0 ? SEQ_EMPTY : classify_icons();
         }
     }
 
     if (!preview) SeqDynamicActivity();
 
-    switch (SeqState) {
+    switch (seqState.SeqState) {
     case SEQ_COMPLETE: {
         if (!message) break;   // a preview that does not want the message
         char* msg = nullptr;
         int recorded = 0;
-        const int len = vocab::DbReadRecord(vocab::SEQ_AREA, SeqBuffer, SeqLength,
+        const int len = vocab::DbReadRecord(vocab::SEQ_AREA, seqState.SeqBuffer, seqState.SeqLength,
                                             {.message = &msg, .recorded = &recorded});
         if (!FRAME_CHECK(len >= 0)) {
             if (msg) frame::BufFree(&msg);
@@ -223,15 +212,15 @@ int SeqIconPress(int icon, int key, char** message, int* length, bool preview) {
         }
         *message = msg;
         if (length) *length = len;
-        SeqMessageLength = len;
-        if (preview) return SeqState;
+        seqState.SeqMessageLength = len;
+        if (preview) return seqState.SeqState;
         if (recorded) {
             // A recorded message is played by the recorded-speech player, not spoken.
-            MarkSpeech = 0;
-            memcpy(LastRecordedSequence.icons, SeqBuffer, SEQ_MAX_ICONS);
-            LastRecordedSequence.count = SeqLength;
-            LastRecordedSequence.kind = SELECTION_KIND_SEQUENCE;
-            speech::RspQueueKeyRecording(SeqBuffer, SeqLength, 'M');
+            outMarkers.MarkSpeech = 0;
+            memcpy(seqState.LastRecordedSequence.icons, seqState.SeqBuffer, SEQ_MAX_ICONS);
+            seqState.LastRecordedSequence.count = seqState.SeqLength;
+            seqState.LastRecordedSequence.kind = SELECTION_KIND_SEQUENCE;
+            speech::RspQueueKeyRecording(seqState.SeqBuffer, seqState.SeqLength, 'M');
         }
         vocab::RedrawKeys(0);
         break;
@@ -242,7 +231,7 @@ int SeqIconPress(int icon, int key, char** message, int* length, bool preview) {
         if (!preview) vocab::RedrawKeys(0);
         break;
     default:
-        SeqState = SEQ_NO_MATCH;
+        seqState.SeqState = SEQ_NO_MATCH;
         if (!preview) {
             SeqAddIcon(SEQ_FAILED_ICON);
             vocab::RedrawKeys(0);
@@ -250,12 +239,12 @@ int SeqIconPress(int icon, int key, char** message, int* length, bool preview) {
         break;
     }
     if (!preview) trace_press();
-    return SeqState;
+    return seqState.SeqState;
 }
 
 int SeqBackspace(int flag) {
     if (!frame::IconSequenceMode()) return 1;
-    if (SeqLength > 0) {
+    if (seqState.SeqLength > 0) {
         SeqDeleteLast();
         vocab::RedrawKeys(0);
         if (!flag) SeqDynamicActivity();
@@ -267,26 +256,26 @@ int SeqBackspace(int flag) {
 }
 
 void SeqDeleteLast() {
-    if (SeqLength <= 0) return;
-    --SeqLength;
-    SeqBuffer[SeqLength] = SEQ_ADDED_MARK;
-    if (SeqCatCount > 0) {
-        --SeqCatCount;
-    } else if (SeqCatLength > 0 && SeqCatLength <= SEQ_MAX_ICONS && SeqLength == SeqCatLength) {
-        memcpy(SeqBuffer, SeqCatIcons, static_cast<size_t>(SeqCatLength));
-        SeqCatCount = SeqCatLength;
+    if (seqState.SeqLength <= 0) return;
+    --seqState.SeqLength;
+    seqState.SeqBuffer[seqState.SeqLength] = SEQ_ADDED_MARK;
+    if (seqState.SeqCatCount > 0) {
+        --seqState.SeqCatCount;
+    } else if (seqState.SeqCatLength > 0 && seqState.SeqCatLength <= SEQ_MAX_ICONS && seqState.SeqLength == seqState.SeqCatLength) {
+        memcpy(seqState.SeqBuffer, seqState.SeqCatIcons, static_cast<size_t>(seqState.SeqCatLength));
+        seqState.SeqCatCount = seqState.SeqCatLength;
     }
     SeqUpdateState(1, 0);
 }
 
 void SeqDynamicActivity() {
     if (!frame::status.DynAct) return;
-    if (SeqLength >= 1 && SeqLength <= 4) {
+    if (seqState.SeqLength >= 1 && seqState.SeqLength <= 4) {
         uint8_t key[1 + SEQ_MAX_ICONS];
         key[0] = DYNAMIC_ACTIVITY_KEY;
-        memcpy(key + 1, SeqBuffer, static_cast<size_t>(SeqLength));
+        memcpy(key + 1, seqState.SeqBuffer, static_cast<size_t>(seqState.SeqLength));
         char* msg = nullptr;
-        const int len = vocab::DbReadRecord(vocab::SPELL_AREA, key, SeqLength + 1, {.message = &msg});
+        const int len = vocab::DbReadRecord(vocab::SPELL_AREA, key, seqState.SeqLength + 1, {.message = &msg});
         int activity = -1;
         if (msg && len == 1) {
             activity = static_cast<uint8_t>(msg[0]);
@@ -300,7 +289,7 @@ void SeqDynamicActivity() {
             return;
         }
     }
-    if (vocab::TempActivity != -1) {
+    if (vocab::actState.TempActivity != -1) {
         if (!FRAME_CHECK(frame::status.SpCom == frame::SPCOM_ICON_SEQUENCE)) return;
         drop_temporary_activity();
     }
@@ -324,12 +313,12 @@ void GoHome(int force) {
 void EnterCommMode(int force, int redraw) {
     const int was = frame::status.SpCom;
     frame::IntSettingSet(frame::status.SpCom, frame::SPCOM_ICON_SEQUENCE);
-    WpSetVisible(frame::status.WpActive && frame::status.SequiconPred && !bSeqEntry);
+    WpSetVisible(frame::status.WpActive && frame::status.SequiconPred && !seqState.bSeqEntry);
     if (!force && was == frame::SPCOM_ICON_SEQUENCE) return;
     if (ui::EditorIsVisible()) ui::IconCellsClearAll();
     frame::IntSettingSet(frame::status.SpCom, frame::SPCOM_ICON_SEQUENCE);
-    vocab::CommReturnPage = frame::status.CrntPage;
-    bQwertyShown = 0;
+    vocab::pageState.CommReturnPage = frame::status.CrntPage;
+    msgParser.bQwertyShown = 0;
     frame::IntSettingSet(frame::status.CrntPage, 0);
     access_methods::LedStateSave();
     ui::ClearScreen(0);
@@ -344,7 +333,7 @@ void GotoSpellPage() { vocab::GoToPage(SPELL_PAGE, 0); }
 void GotoSpellPageOneWord() {
     vocab::GoToPage(SPELL_PAGE, 0);
     frame::IntSettingSet(frame::status.CrntActivity, 1);
-    bSpellOneWordShown = 0;
+    seqState.bSpellOneWordShown = 0;
 }
 
 // ---------------------------------------------------------------- themes
@@ -364,22 +353,22 @@ void SeqSetTheme(int count, const uint8_t args[2]) {
         PreviewScope scope;
         SeqReset(1, 1, 0);
     }
-    bSeqSubScreen = 0;
+    seqState.bSeqSubScreen = 0;
 }
 
 void SeqSetThemeHere() {
     if (!frame::IconSequenceMode()) return;
-    int count = SeqLength;
-    if (strcmp(SourceTag, "???") == 0 && frame::status.Theme > 0 && frame::status.Theme < SeqLength &&
-        (SeqState == SEQ_COMPLETE || SeqState == SEQ_NO_MATCH))
+    int count = seqState.SeqLength;
+    if (strcmp(msgParser.SourceTag, "???") == 0 && frame::status.Theme > 0 && frame::status.Theme < seqState.SeqLength &&
+        (seqState.SeqState == SEQ_COMPLETE || seqState.SeqState == SEQ_NO_MATCH))
         return;
-    if (strcmp(SourceTag, "SEM") == 0 && SeqLength > 0 &&
-        vocab::DbFindRecord(vocab::SEQ_AREA, SeqBuffer, SeqLength) == SEQ_COMPLETE)
+    if (strcmp(msgParser.SourceTag, "SEM") == 0 && seqState.SeqLength > 0 &&
+        vocab::DbFindRecord(vocab::SEQ_AREA, seqState.SeqBuffer, seqState.SeqLength) == SEQ_COMPLETE)
         --count;   // the icon that completed the sequence is not part of the theme
     count = std::min(count, 4);
     frame::IntSetting* const themes[4] = {&frame::status.ThemeIcon1, &frame::status.ThemeIcon2,
                                           &frame::status.ThemeIcon3, &frame::status.ThemeIcon4};
-    for (int i = 0; i < count; ++i) frame::IntSettingSet(*themes[i], SeqBuffer[i]);
+    for (int i = 0; i < count; ++i) frame::IntSettingSet(*themes[i], seqState.SeqBuffer[i]);
     frame::IntSettingSet(frame::status.Theme, count);
     PreviewScope scope;
     SeqReset(1, 1, 0);
@@ -391,20 +380,20 @@ int SeqPreviewKey(int key) {
     if (!frame::IconSequenceMode()) return 0;
     const char* contents = vocab::KeyContentsAt(key);
     if (contents && *contents) return 0;
-    uint8_t buffer[sizeof SeqBuffer];
-    memcpy(buffer, SeqBuffer, sizeof buffer);
-    const int length = SeqLength, state = SeqState, cat_count = SeqCatCount;
-    const int32_t modifier = ui::bSecondModifier;
+    uint8_t buffer[sizeof seqState.SeqBuffer];
+    memcpy(buffer, seqState.SeqBuffer, sizeof buffer);
+    const int length = seqState.SeqLength, state = seqState.SeqState, cat_count = seqState.SeqCatCount;
+    const int32_t modifier = ui::statusStrip.bSecondModifier;
     int result;
     {
         PreviewScope scope;
         result = SeqIconPress(vocab::KeyIconAt(key), key, nullptr, nullptr, true);
     }
-    memcpy(SeqBuffer, buffer, sizeof buffer);
-    SeqLength = length;
-    SeqState = state;
-    SeqCatCount = cat_count;
-    ui::bSecondModifier = modifier;
+    memcpy(seqState.SeqBuffer, buffer, sizeof buffer);
+    seqState.SeqLength = length;
+    seqState.SeqState = state;
+    seqState.SeqCatCount = cat_count;
+    ui::statusStrip.bSecondModifier = modifier;
     return result;
 }
 
@@ -418,10 +407,10 @@ int SeqKeyIcon(int key) {
     return -1;
 }
 
-bool IconSequenceOpen() { return SeqLength > 0 && (SeqState == SEQ_PREFIX || SeqState == SEQ_COMPLETE_PREFIX); }
+bool IconSequenceOpen() { return seqState.SeqLength > 0 && (seqState.SeqState == SEQ_PREFIX || seqState.SeqState == SEQ_COMPLETE_PREFIX); }
 
 void IconSequenceRemoveLast() {
-    if (SeqLength <= 0) return;
+    if (seqState.SeqLength <= 0) return;
     SeqDeleteLast();
     if (frame::IconSequenceMode()) vocab::RedrawKeys(0);
 }

@@ -16,28 +16,6 @@ constexpr int SEQ_EMPTY = -120, SEQ_NO_MATCH = 0, SEQ_PREFIX = 1, SEQ_COMPLETE =
 constexpr int SEQ_END_ICON = 185, SEQ_FAILED_ICON = 242, SEQ_ADDED_MARK = 255;
 constexpr int SEQ_MAX_ICONS = 5;
 
-// The current sequence: up to five icons, then one marker byte (255 after an added icon, 185
-// after a sequence closed by the end icon, 242 after a failed press); the length never counts
-// the marker. SeqState is the last classification (SEQ_ constants).
-extern uint8_t SeqBuffer[SEQ_MAX_ICONS + 1];
-extern int SeqLength;
-extern int SeqState;
-// The leading icons that form a category prefix, and the saved copy of the category icons
-// that deleting icons brings back (set by the mid-sequence categories of Store mode).
-extern int SeqCatCount;
-extern uint8_t SeqCatIcons[SEQ_MAX_ICONS];
-extern int SeqCatLength;
-// The length of the message last read for a complete sequence.
-extern int SeqMessageLength;
-// Set while SeqPreviewKey works: nothing is drawn, no dynamic activity is shown and the
-// temporary activity stays. Set while SeqEnterSequence or SeqSelectIcon runs: the prediction
-// list stays hidden. The sub-screen flag: a sub-screen holds the activity row.
-extern std::atomic<int32_t> bSeqPreview;
-extern int32_t bSeqEntry;
-extern int32_t bSeqSubScreen;
-// The one-word flag of the spelling page.
-extern int32_t bSpellOneWordShown;
-
 // The last complete sequence whose record has a recording, for the recorded-speech player:
 // its icons, their count and the kind of selection (1 an icon sequence).
 struct LastSequenceSelection {
@@ -45,7 +23,33 @@ struct LastSequenceSelection {
     int count = 0;
     int kind = 0;
 };
-extern LastSequenceSelection LastRecordedSequence;
+
+// The icon-sequence engine's state (logic thread).
+struct SequenceState {
+    // The current sequence: up to five icons, then one marker byte (255 after an added icon, 185
+    // after a sequence closed by the end icon, 242 after a failed press); the length never counts
+    // the marker. SeqState is the last classification (SEQ_ constants).
+    uint8_t SeqBuffer[SEQ_MAX_ICONS + 1] = {SEQ_ADDED_MARK};
+    int SeqLength = 0;
+    int SeqState = SEQ_EMPTY;
+    // The leading icons that form a category prefix, and the saved copy of the category icons
+    // that deleting icons brings back (set by the mid-sequence categories of Store mode).
+    int SeqCatCount = 0;
+    uint8_t SeqCatIcons[SEQ_MAX_ICONS] = {};
+    int SeqCatLength = 0;
+    // The length of the message last read for a complete sequence.
+    int SeqMessageLength = 0;
+    // Set while SeqPreviewKey works: nothing is drawn, no dynamic activity is shown and the
+    // temporary activity stays. Set while SeqEnterSequence or SeqSelectIcon runs: the prediction
+    // list stays hidden. The sub-screen flag: a sub-screen holds the activity row.
+    std::atomic<int32_t> bSeqPreview{0};
+    int32_t bSeqEntry = 0;
+    int32_t bSeqSubScreen = 0;
+    // The one-word flag of the spelling page.
+    int32_t bSpellOneWordShown = 0;
+    LastSequenceSelection LastRecordedSequence{};
+};
+extern SequenceState seqState;
 
 // The press of an icon key (key: its grid location, -1 to look it up through the icon-to-key
 // table): returns the new state. A completed sequence hands out its stored message in a

@@ -47,14 +47,14 @@ const char* text_of(int prompt) {
 // play position moves past it, the parser holds it) and its code returned. Otherwise 0, and
 // the element stays for later.
 int take_playing_element(int first, int second) {
-    if (!PlayingMessage || PlayPosition < 0) return 0;
-    const char* pos = PlayingMessage + PlayPosition;
+    if (!msgParser.PlayingMessage || msgParser.PlayPosition < 0) return 0;
+    const char* pos = msgParser.PlayingMessage + msgParser.PlayPosition;
     if (!*pos) return 0;
     const ParserState saved = SaveParserState();
     const char* next = GetNextElement(pos);
-    const int code = CurrentCode;
+    const int code = msgParser.CurrentCode;
     if (code != 0 && (code == first || code == second)) {
-        PlayPosition = static_cast<int32_t>(next - PlayingMessage);
+        msgParser.PlayPosition = static_cast<int32_t>(next - msgParser.PlayingMessage);
         return code;
     }
     RestoreParserState(saved);
@@ -102,8 +102,8 @@ KeyMeaning grid_meaning(int key) {
 // Leaves the entry state of a picker.
 void leave_picker() {
     ui::StatusKeysClear();
-    bSeqEntry = 0;
-    bSeqSubScreen = 0;
+    seqState.bSeqEntry = 0;
+    seqState.bSeqSubScreen = 0;
 }
 
 }  // namespace
@@ -148,14 +148,14 @@ int SeqEnterSequence(const char* prompt, int end_code, int load_theme, int mode)
     // Opened from a menu's option, the entry reads the keyboard's keys: a touch gives the key
     // place, not the menu item drawn there before.
     ui::OutsideMenu outside_menu;
-    bSeqSubScreen = 0;
-    bSeqEntry = 1;
+    seqState.bSeqSubScreen = 0;
+    seqState.bSeqEntry = 1;
     if (!frame::IconSequenceMode() || (frame::status.WpActive && frame::status.SequiconPred)) EnterCommMode(0, 0);
     ui::StatusKeysSet(kPickerKeys, 3);
     if (mode != 0 && frame::IconPredMode() == 3) {
         SeqReset(load_theme, 0, 1);
-        vocab::TempActivity = -1;
-        vocab::TempActFrame = -1;
+        vocab::actState.TempActivity = -1;
+        vocab::actState.TempActFrame = -1;
         vocab::DrawActivityRow(0, 0);
         vocab::RedrawKeys(0);
     } else {
@@ -192,12 +192,12 @@ int SeqEnterSequence(const char* prompt, int end_code, int load_theme, int mode)
             }
         }
         if (end_code != 0 && m.icon >= NO_ICON && m.code == end_code) {
-            if (SeqState == SEQ_COMPLETE_PREFIX) SeqState = SEQ_COMPLETE;
+            if (seqState.SeqState == SEQ_COMPLETE_PREFIX) seqState.SeqState = SEQ_COMPLETE;
             result = 2;
             break;
         }
         if (m.icon < NO_ICON) {
-            if (SeqLength >= SEQ_MAX_ICONS) {
+            if (seqState.SeqLength >= SEQ_MAX_ICONS) {
                 frame::Rasp();
                 continue;
             }
@@ -226,7 +226,7 @@ int SeqEnterSequence(const char* prompt, int end_code, int load_theme, int mode)
         case FN_DELETE_LAST_SELECTION:
         case FN_DELETE_ICON:
             SeqBackspace(1);
-            if (SeqState == SEQ_NO_MATCH) SeqAddIcon(SEQ_FAILED_ICON);
+            if (seqState.SeqState == SEQ_NO_MATCH) SeqAddIcon(SEQ_FAILED_ICON);
             break;
         case FN_CLEAR_DISPLAY: SeqReset(load_theme, 1, 1); break;
         default: frame::Rasp(); break;
@@ -237,13 +237,13 @@ int SeqEnterSequence(const char* prompt, int end_code, int load_theme, int mode)
     leave_picker();
     if (frame::status.WpActive && frame::status.SequiconPred) WpSetVisible(1);
     menu_state.RestoreNow();
-    return SeqLength == 0 ? 0 : result;
+    return seqState.SeqLength == 0 ? 0 : result;
 }
 
 int SeqSelectIcon(const char* prompt, int keep) {
     if (!frame::IconSequenceMode()) EnterCommMode(0, 0);
     ui::StatusKeysSet(kPickerKeys, 3);
-    bSeqEntry = 1;
+    seqState.bSeqEntry = 1;
     if (keep)
         vocab::RedrawKeys(0);
     else
@@ -283,7 +283,7 @@ int SeqSelectIcon(const char* prompt, int keep) {
 }
 
 bool SeqSelectTheme(int count, uint8_t letters[2]) {
-    const int first = SeqLength > 0 ? SeqBuffer[0] : -1;
+    const int first = seqState.SeqLength > 0 ? seqState.SeqBuffer[0] : -1;
     SeqReset(0, 1, 0);
     letters[0] = letters[1] = 0;
     if (count < 1) {

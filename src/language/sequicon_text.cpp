@@ -117,9 +117,9 @@ int ResolveMessageText(char* text, int* length, int capacity, const char* messag
             continue;
         }
         const char* next = GetNextElement(pos);
-        const uint8_t code = CurrentCode;
+        const uint8_t code = msgParser.CurrentCode;
         if (code == 0) break;   // a lead byte without its code ends the message
-        const uint8_t args[2] = {ElementArgs[0], ElementArgs[1]};
+        const uint8_t args[2] = {msgParser.ElementArgs[0], msgParser.ElementArgs[1]};
         unit = KeepsTextUnit(code) ? unit : 0;
         switch (code) {
         case FN_EDIT_MODE: unit = (unit + 1) % 3; break;

@@ -24,25 +24,7 @@
 
 namespace language {
 
-int32_t bTextAdded = 0;
-int32_t bWordEnded = 0;
-int32_t PredMark = 0;
-int32_t bPredReplace = 0;
-int32_t PredWordIndex = -1;
-int32_t bWpMenuOpen = 0;
-
-PredictionEntry PredEntries[TOTAL_WP_WORDS];
-int32_t WpFirstShown = -1;
-WpCandidate WpRecent[MAX_WP_WORDS];
-WpCandidate WpByUse[MAX_WP_WORDS];
-int32_t WpRecentCount = 0, WpByUseCount = 0;
-WpForm WpForms[MAX_WP_WORDS];
-int32_t WpFormCount = 0;
-char WordQWords[MAX_WP_WORDS][WP_TEXT_SIZE];
-int32_t WordQCount = 0;
-uint8_t WpTypedCaps[WP_FRAGMENT_MAX];
-int32_t WpPendingStem = 0;
-int32_t WpFragmentLength = 0;
+constinit WordPredState wpState;
 
 namespace {
 
@@ -77,7 +59,7 @@ void CutAtStem(char* text, int s) {
 void ApplyCaps(char* text) {
     const int n = static_cast<int>(strlen(text));
     for (int i = 0; i < n; ++i)
-        if (frame::status.CapsLock || (i < WP_FRAGMENT_MAX && i < WpFragmentLength && WpTypedCaps[i]))
+        if (frame::status.CapsLock || (i < WP_FRAGMENT_MAX && i < wpState.WpFragmentLength && wpState.WpTypedCaps[i]))
             text[i] = static_cast<char>(frame::toupper(static_cast<uint8_t>(text[i])));
 }
 
@@ -89,10 +71,10 @@ bool SameText(const char* a, const char* b) {
 
 // Adds a form unless it equals the word or a form already listed.
 void AddForm(const char* word, const char* form, uint32_t header) {
-    if (WpFormCount >= MAX_WP_WORDS || form[0] == 0 || SameText(form, word)) return;
-    for (int i = 0; i < WpFormCount; ++i)
-        if (SameText(WpForms[i].text, form)) return;
-    WpForm& f = WpForms[WpFormCount++];
+    if (wpState.WpFormCount >= MAX_WP_WORDS || form[0] == 0 || SameText(form, word)) return;
+    for (int i = 0; i < wpState.WpFormCount; ++i)
+        if (SameText(wpState.WpForms[i].text, form)) return;
+    WpForm& f = wpState.WpForms[wpState.WpFormCount++];
     CopyWpText(f.text, form, sizeof f.text);
     ApplyCaps(f.text);
     f.header = header;
@@ -147,7 +129,7 @@ void StripTildes(char* text, int length) {
 
 int WpGetFragment(char* out, int max, int* end_of_text, int* fragment_end, int force, int no_space_check) {
     out[0] = 0;
-    ui::Editor* ed = ui::crntedit;
+    ui::Editor* ed = ui::edState.crntedit;
     if (!ed) return 0;
     char buf[200];
     int caret = 0;
@@ -175,11 +157,11 @@ int WpGetFragment(char* out, int max, int* end_of_text, int* fragment_end, int f
     if (length == 0 || length > max + 1) return 0;
     const int copy = length < WP_FRAGMENT_MAX ? length : WP_FRAGMENT_MAX;
     const int kept = copy < max ? copy : max;
-    memset(WpTypedCaps, 0, sizeof WpTypedCaps);
+    memset(wpState.WpTypedCaps, 0, sizeof wpState.WpTypedCaps);
     for (int i = 0; i < kept; ++i) {
         const uint8_t c = static_cast<uint8_t>(buf[start + i]);
         const int lower = frame::tolower(c);
-        WpTypedCaps[i] = lower != c;
+        wpState.WpTypedCaps[i] = lower != c;
         out[i] = static_cast<char>(lower);
     }
     out[kept] = 0;
@@ -195,16 +177,16 @@ int WpStemIsNew(const char* typed, int ordinal) {
     int result = 1;
     if (!WpGetWordTextOnly(ordinal, text)) result = 0;
     if (result) CutAtStem(text, s);
-    for (int i = 0; result && i < WpRecentCount; ++i) {
-        if (WpRecent[i].ordinal == ordinal) result = 0;
-        else if (WpGetWordTextOnly(WpRecent[i].ordinal, other)) {
+    for (int i = 0; result && i < wpState.WpRecentCount; ++i) {
+        if (wpState.WpRecent[i].ordinal == ordinal) result = 0;
+        else if (WpGetWordTextOnly(wpState.WpRecent[i].ordinal, other)) {
             CutAtStem(other, s);
             if (strcmp(other, text) == 0) result = 0;
         }
     }
-    for (int i = 0; result && i < WpByUseCount; ++i) {
-        if (WpByUse[i].ordinal == ordinal) result = 0;
-        else if (WpGetWordTextOnly(WpByUse[i].ordinal, other)) {
+    for (int i = 0; result && i < wpState.WpByUseCount; ++i) {
+        if (wpState.WpByUse[i].ordinal == ordinal) result = 0;
+        else if (WpGetWordTextOnly(wpState.WpByUse[i].ordinal, other)) {
             CutAtStem(other, s);
             if (strcmp(other, text) == 0) result = 0;
         }
@@ -214,9 +196,9 @@ int WpStemIsNew(const char* typed, int ordinal) {
 }
 
 int WpPredictOwn(const char* fragment) {
-    const int P = MAX_WP_WORDS - WpFormCount;
+    const int P = MAX_WP_WORDS - wpState.WpFormCount;
     const int R = frame::status.FirstWords < P ? static_cast<int>(frame::status.FirstWords) : P;
-    WpRecentCount = WpByUseCount = 0;
+    wpState.WpRecentCount = wpState.WpByUseCount = 0;
     const int L = static_cast<int>(strlen(fragment));
     if (L < 1 || P <= 0) return 0;
     char frag[WP_MAX_WORD + 2];
@@ -266,29 +248,29 @@ int WpPredictOwn(const char* fragment) {
         bool to_use = true;
         if (R > 0 && WpHdrInRecency(header)) {
             c.rank = static_cast<int16_t>(RecencyRank(ordinal, text));
-            if (!(WpRecentCount == R && WpRecent[R - 1].rank >= c.rank) && WpStemIsNew(must, ordinal)) {
+            if (!(wpState.WpRecentCount == R && wpState.WpRecent[R - 1].rank >= c.rank) && WpStemIsNew(must, ordinal)) {
                 int i = 0;
-                while (i < WpRecentCount && WpRecent[i].rank >= c.rank) ++i;
+                while (i < wpState.WpRecentCount && wpState.WpRecent[i].rank >= c.rank) ++i;
                 WpCandidate out{};
-                InsertCandidate(WpRecent, &WpRecentCount, R, i, c, &out);
+                InsertCandidate(wpState.WpRecent, &wpState.WpRecentCount, R, i, c, &out);
                 to_use = false;
                 if (out.ordinal) {
                     c = out;
                     c.rank = 0;
                     to_use = true;
-                } else if (WpByUseCount > P - WpRecentCount) {
-                    WpByUseCount = P - WpRecentCount;
+                } else if (wpState.WpByUseCount > P - wpState.WpRecentCount) {
+                    wpState.WpByUseCount = P - wpState.WpRecentCount;
                 }
             }
         }
         if (to_use) {
-            const int U = P - WpRecentCount;
-            if (U > 0 && !(WpByUseCount >= U && WpByUse[U - 1].count >= c.count) && WpStemIsNew(must, c.ordinal)) {
-                if (WpByUseCount > U) WpByUseCount = U;
+            const int U = P - wpState.WpRecentCount;
+            if (U > 0 && !(wpState.WpByUseCount >= U && wpState.WpByUse[U - 1].count >= c.count) && WpStemIsNew(must, c.ordinal)) {
+                if (wpState.WpByUseCount > U) wpState.WpByUseCount = U;
                 int i = 0;
-                while (i < WpByUseCount && WpByUse[i].count >= c.count) ++i;
+                while (i < wpState.WpByUseCount && wpState.WpByUse[i].count >= c.count) ++i;
                 WpCandidate out{};
-                InsertCandidate(WpByUse, &WpByUseCount, U, i, c, &out);
+                InsertCandidate(wpState.WpByUse, &wpState.WpByUseCount, U, i, c, &out);
             }
         }
         // The next candidate in dictionary order: the walk stays within the third-letter group
@@ -310,7 +292,7 @@ int WpPredictOwn(const char* fragment) {
         ordinal = next;
         on_record = true;
     }
-    return WpRecentCount + WpByUseCount;
+    return wpState.WpRecentCount + wpState.WpByUseCount;
 }
 
 int WpEnglishForms(const char* text, uint32_t header, char forms[][WP_TEXT_SIZE], int max) {
@@ -335,7 +317,7 @@ int WpEnglishForms(const char* text, uint32_t header, char forms[][WP_TEXT_SIZE]
 }
 
 int WpWordForms(int ordinal) {
-    WpFormCount = 0;
+    wpState.WpFormCount = 0;
     if (frame::Globals.NoSequicon) return 0;
     uint32_t header = 0;
     char text[WP_MAX_WORD + 1];
@@ -344,7 +326,7 @@ int WpWordForms(int ordinal) {
 }
 
 int WpFormsOf(const char* text, uint32_t header) {
-    WpFormCount = 0;
+    wpState.WpFormCount = 0;
     char word[MORPH_RESULT_MAX];
     switch (WpLanguage()) {
         case 0: {
@@ -388,9 +370,9 @@ int WpFormsOf(const char* text, uint32_t header) {
                         for (const auto& t : tenses) verb(t[0], t[1], 4);
                     // Bit 5 asks for the subjunctive forms (sein, haben, werden, the modal verbs).
                     if (header & (1u << 5)) {
-                        int count = WpFormCount;
+                        int count = wpState.WpFormCount;
                         GerSubjunctiveForms(text, header, &count);
-                        WpFormCount = count;
+                        wpState.WpFormCount = count;
                     }
                 }
                 if (cls >= 6 && cls <= 8) for (int d = 1; d <= 3; ++d) adjective(1, d, cls);
@@ -407,7 +389,7 @@ int WpFormsOf(const char* text, uint32_t header) {
         default:
             break;
     }
-    return WpFormCount;
+    return wpState.WpFormCount;
 }
 
 int WordQRequest(const char* fragment) {
@@ -417,19 +399,19 @@ int WordQRequest(const char* fragment) {
     bool letters = fragment[0] != 0;
     for (const char* p = fragment; *p; ++p)
         if (WpLetterPlace(WpLanguage(), static_cast<uint8_t>(*p)) < 0) letters = false;
-    if (!letters || !bTextAdded) {
+    if (!letters || !wpState.bTextAdded) {
         if (engine == 0) WpClearList(0);
         return 0;
     }
-    if (bWordEnded && !bWpMenuOpen && !ui::MenuActive()) {
+    if (wpState.bWordEnded && !wpState.bWpMenuOpen && !ui::MenuActive()) {
         const int n = WpFindWord(fragment);
         if (n > 0) WpUseWord(n);
         if (engine == 0) {
             WpClearList(0);
             return 0;
         }
-        if (PredWordIndex > 0) return 1;
-        WpFormCount = WpRecentCount = WpByUseCount = 0;
+        if (wpState.PredWordIndex > 0) return 1;
+        wpState.WpFormCount = wpState.WpRecentCount = wpState.WpByUseCount = 0;
         return 1;
     }
     return WpPredictOwn(fragment) > 0 ? 1 : 0;
@@ -438,8 +420,8 @@ int WordQRequest(const char* fragment) {
 int WpFillList(const char* fragment) {
     const int engine = frame::WpEngineMode();
     const int L = static_cast<int>(strlen(fragment));
-    if (engine != 1 && WpRecentCount + WpByUseCount == 1 && WpFormCount == 0 && L > 0 && fragment[L - 1] != '~') {
-        const int only = WpRecentCount ? WpRecent[0].ordinal : WpByUse[0].ordinal;
+    if (engine != 1 && wpState.WpRecentCount + wpState.WpByUseCount == 1 && wpState.WpFormCount == 0 && L > 0 && fragment[L - 1] != '~') {
+        const int only = wpState.WpRecentCount ? wpState.WpRecent[0].ordinal : wpState.WpByUse[0].ordinal;
         char text[WP_MAX_WORD + 1];
         if (WpGetWordTextOnly(only, text)) {
             if (char* brace = strchr(text, WP_END_LETTER)) *brace = 0;
@@ -447,38 +429,38 @@ int WpFillList(const char* fragment) {
                 // The whole word was typed: it counts as taken and used, and its forms follow.
                 // Words typed into the prediction menu's own entries teach the dictionary
                 // nothing.
-                PredWordIndex = only;
-                if (!bWpMenuOpen) WpUseWord(only);
-                WpFirstShown = -1;
-                if (WpWordForms(only) > 0) WpRecentCount = WpByUseCount = 0;
+                wpState.PredWordIndex = only;
+                if (!wpState.bWpMenuOpen) WpUseWord(only);
+                wpState.WpFirstShown = -1;
+                if (WpWordForms(only) > 0) wpState.WpRecentCount = wpState.WpByUseCount = 0;
             }
         }
     }
-    int total = WpFormCount + WpByUseCount + WpRecentCount;
+    int total = wpState.WpFormCount + wpState.WpByUseCount + wpState.WpRecentCount;
     if (!FRAME_CHECK(total <= MAX_WP_WORDS && "list_size <= MAX_WP_WORDS")) {
         // Keep what fits, forms first, then recent words, then the most used ones.
-        if (WpFormCount > MAX_WP_WORDS) WpFormCount = MAX_WP_WORDS;
-        if (WpRecentCount > MAX_WP_WORDS - WpFormCount) WpRecentCount = MAX_WP_WORDS - WpFormCount;
-        WpByUseCount = MAX_WP_WORDS - WpFormCount - WpRecentCount < WpByUseCount
-                           ? MAX_WP_WORDS - WpFormCount - WpRecentCount
-                           : WpByUseCount;
+        if (wpState.WpFormCount > MAX_WP_WORDS) wpState.WpFormCount = MAX_WP_WORDS;
+        if (wpState.WpRecentCount > MAX_WP_WORDS - wpState.WpFormCount) wpState.WpRecentCount = MAX_WP_WORDS - wpState.WpFormCount;
+        wpState.WpByUseCount = MAX_WP_WORDS - wpState.WpFormCount - wpState.WpRecentCount < wpState.WpByUseCount
+                           ? MAX_WP_WORDS - wpState.WpFormCount - wpState.WpRecentCount
+                           : wpState.WpByUseCount;
     }
     // Touch input hit-tests the entries on its own thread.
     std::lock_guard<std::mutex> guard(WpEntriesLock());
-    memset(PredEntries, 0, sizeof PredEntries);
+    memset(wpState.PredEntries, 0, sizeof wpState.PredEntries);
     int n = 0;
     if (engine != 1) {
-        for (int i = 0; i < WpFormCount; ++i, ++n) {
-            PredictionEntry& e = PredEntries[n];
-            CopyWpText(e.text, WpForms[i].text, sizeof e.text);
+        for (int i = 0; i < wpState.WpFormCount; ++i, ++n) {
+            PredictionEntry& e = wpState.PredEntries[n];
+            CopyWpText(e.text, wpState.WpForms[i].text, sizeof e.text);
             if (GermanOrFrench()) {
                 StripTildes(e.text, static_cast<int>(strlen(e.text)));
-                e.header = WpForms[i].header;
+                e.header = wpState.WpForms[i].header;
             }
             e.ordinal = 0xFFFFFFFFu;
         }
         auto own = [&](const WpCandidate& c) {
-            PredictionEntry& e = PredEntries[n];
+            PredictionEntry& e = wpState.PredEntries[n];
             uint32_t header = 0;
             char text[WP_MAX_WORD + 1];
             if (!WpGetWordText(c.ordinal, &header, text)) text[0] = 0;
@@ -515,27 +497,27 @@ int WpFillList(const char* fragment) {
             // Two words that read the same in the strip (the noun Bau and the stem bau~ of
             // bauen once "bau" is typed) show once: the better placed one stays.
             for (int k = 0; k < n; ++k)
-                if (SameText(PredEntries[k].text, text)) {
+                if (SameText(wpState.PredEntries[k].text, text)) {
                     e = PredictionEntry{};
                     return;
                 }
             CopyWpText(e.text, text, sizeof e.text);
             ++n;
         };
-        if (WpFormCount == 0) {
-            for (int i = 0; i < WpRecentCount; ++i) own(WpRecent[i]);
-            for (int i = 0; i < WpByUseCount; ++i) own(WpByUse[i]);
+        if (wpState.WpFormCount == 0) {
+            for (int i = 0; i < wpState.WpRecentCount; ++i) own(wpState.WpRecent[i]);
+            for (int i = 0; i < wpState.WpByUseCount; ++i) own(wpState.WpByUse[i]);
         }
     }
     if (engine == 1 || engine == 2) {
-        for (int i = 0; i < WordQCount && n < TOTAL_WP_WORDS; ++i) {
+        for (int i = 0; i < wpState.WordQCount && n < TOTAL_WP_WORDS; ++i) {
             bool present = false;
-            for (int k = 0; k < n && !present; ++k) present = SameText(PredEntries[k].text, WordQWords[i]);
+            for (int k = 0; k < n && !present; ++k) present = SameText(wpState.PredEntries[k].text, wpState.WordQWords[i]);
             if (present) continue;
-            PredictionEntry& e = PredEntries[n++];
+            PredictionEntry& e = wpState.PredEntries[n++];
             e.kind = 1;
             e.ordinal = 0xFFFFFFFFu;
-            CopyWpText(e.text, WordQWords[i], sizeof e.text);
+            CopyWpText(e.text, wpState.WordQWords[i], sizeof e.text);
         }
     }
     return n;
@@ -543,16 +525,16 @@ int WpFillList(const char* fragment) {
 
 void WpClearList(int forget) {
     if (forget) {
-        PredWordIndex = 0;
-        WpFirstShown = -1;
+        wpState.PredWordIndex = 0;
+        wpState.WpFirstShown = -1;
     }
-    if (bPredListDrawn) {
+    if (wpDisplay.bPredListDrawn) {
         if (frame::status.CrntPage != 3) WpShowArea();
-        bPredListDrawn = 0;
+        wpDisplay.bPredListDrawn = 0;
     }
-    if (WpFirstShown < 0) {
+    if (wpState.WpFirstShown < 0) {
         std::lock_guard<std::mutex> guard(WpEntriesLock());
-        memset(PredEntries, 0, sizeof PredEntries);
+        memset(wpState.PredEntries, 0, sizeof wpState.PredEntries);
     }
 }
 
@@ -568,40 +550,40 @@ void WpDisable() {
 }
 
 void UpdatePredictionList() {
-    if (!bStripShown) return;
+    if (!wpDisplay.bStripShown) return;
     const int engine = frame::WpEngineMode();
     if (!frame::status.WpActive || (frame::IconSequenceMode() && !frame::status.SequiconPred) ||
         frame::status.CrntPage == 3 || ui::MenuActive()) {
         WpSetVisible(0);
         return;
     }
-    if (!bTextAdded && WpFirstShown < 0 && engine == 0) return;
+    if (!wpState.bTextAdded && wpState.WpFirstShown < 0 && engine == 0) return;
     WpClearList(0);
-    if (WpFirstShown >= 0) {
+    if (wpState.WpFirstShown >= 0) {
         WpDrawList();
         return;
     }
     char fragment[WP_FRAGMENT_MAX + 2];
-    WpFragmentLength = WpGetFragment(fragment, WP_FRAGMENT_MAX, nullptr, nullptr, 0, 0);
-    if (PredWordIndex > 0) {
-        if (WpWordForms(PredWordIndex) == 0) PredWordIndex = -1;
-        WpRecentCount = WpByUseCount = 0;
+    wpState.WpFragmentLength = WpGetFragment(fragment, WP_FRAGMENT_MAX, nullptr, nullptr, 0, 0);
+    if (wpState.PredWordIndex > 0) {
+        if (WpWordForms(wpState.PredWordIndex) == 0) wpState.PredWordIndex = -1;
+        wpState.WpRecentCount = wpState.WpByUseCount = 0;
     } else {
         // Forms belong to a taken word; once it is forgotten the fragment's candidates return.
-        WpFormCount = 0;
+        wpState.WpFormCount = 0;
     }
-    if (!(WpFormCount > 0 && engine == 0)) {
+    if (!(wpState.WpFormCount > 0 && engine == 0)) {
         if (!frame::IconSequenceMode() || frame::status.SequiconPred) {
-            if (WpFragmentLength == 0 && engine != 2) {
-                WpFormCount = WpRecentCount = WpByUseCount = WordQCount = 0;
-                memset(WpTypedCaps, 0, sizeof WpTypedCaps);
+            if (wpState.WpFragmentLength == 0 && engine != 2) {
+                wpState.WpFormCount = wpState.WpRecentCount = wpState.WpByUseCount = wpState.WordQCount = 0;
+                memset(wpState.WpTypedCaps, 0, sizeof wpState.WpTypedCaps);
             } else {
-                if (GermanOrFrench() && WpFragmentLength <= WP_FRAGMENT_MAX) {
-                    if (WpPendingStem) {
+                if (GermanOrFrench() && wpState.WpFragmentLength <= WP_FRAGMENT_MAX) {
+                    if (wpState.WpPendingStem) {
                         strcat(fragment, "~");
-                        WpPendingStem = 0;
+                        wpState.WpPendingStem = 0;
                     }
-                    if (fragment[0] && fragment[strlen(fragment) - 1] == '~') PredWordIndex = 0;
+                    if (fragment[0] && fragment[strlen(fragment) - 1] == '~') wpState.PredWordIndex = 0;
                     if (WpFirstMatch(fragment) == 0) {
                         uint32_t info = 0;
                         WpFindStemmedWord(fragment, &info, 2);
@@ -610,7 +592,7 @@ void UpdatePredictionList() {
                 WordQRequest(fragment);
             }
         }
-        if (bWordEnded && engine == 0) return;
+        if (wpState.bWordEnded && engine == 0) return;
     }
     WpFillList(fragment);
     WpDrawList();
@@ -619,9 +601,9 @@ void UpdatePredictionList() {
 void RefreshPrediction() {
     if (ui::MenuActive()) return;
     UpdatePredictionList();
-    bTextAdded = 0;
-    bWordEnded = 0;
-    bPredReplace = 1;
+    wpState.bTextAdded = 0;
+    wpState.bWordEnded = 0;
+    wpState.bPredReplace = 1;
 }
 
 void StartWordQServer() { WordQServerStart(1); }

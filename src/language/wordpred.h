@@ -14,19 +14,6 @@ constexpr int MAX_WP_WORDS = 11;     // forms plus candidates
 constexpr int WP_FRAGMENT_MAX = 32;
 constexpr int WP_TEXT_SIZE = 42;
 
-// Prediction state the editor writes (logic thread): text was added or the caret moved (the
-// list-enabled flag); the last text ended a word; the insertion marker; text was typed since
-// the last update (typed-since-refresh: new text then forgets the taken word); the taken word,
-// the ordinal of the word last taken from the list or completed by typing (-1 or 0 none).
-extern int32_t bTextAdded;
-extern int32_t bWordEnded;
-extern int32_t PredMark;
-extern int32_t bPredReplace;
-extern int32_t PredWordIndex;
-// Set while the word-prediction menu runs: the words typed into its entries (a word to add,
-// delete or review) are predicted but not learnt.
-extern int32_t bWpMenuOpen;
-
 // One entry of the list: kind 0 own dictionary or form, 1 WordQ word; the screen columns it
 // was drawn at (left 0: not drawn); the word's ordinal (all bytes 255 for forms, stems and
 // WordQ words); 1 for the cell that pages on; the word header; the text.
@@ -40,9 +27,6 @@ struct PredictionEntry {
     uint32_t header;
     char text[WP_TEXT_SIZE];
 };
-extern PredictionEntry PredEntries[TOTAL_WP_WORDS];
-// The first shown entry (-1: the list starts at its first entry).
-extern int32_t WpFirstShown;
 
 // A candidate: word ordinal, recency rank, use count.
 struct WpCandidate {
@@ -50,23 +34,44 @@ struct WpCandidate {
     int16_t rank;
     int16_t count;
 };
-extern WpCandidate WpRecent[MAX_WP_WORDS];
-extern WpCandidate WpByUse[MAX_WP_WORDS];
-extern int32_t WpRecentCount, WpByUseCount;
 // The word forms of the taken word: text and header.
 struct WpForm {
     char text[WP_TEXT_SIZE];
     uint32_t header;
 };
-extern WpForm WpForms[MAX_WP_WORDS];
-extern int32_t WpFormCount;
-// WordQ's words of the last request (filled by the server client).
-extern char WordQWords[MAX_WP_WORDS][WP_TEXT_SIZE];
-extern int32_t WordQCount;
-// The typed fragment's capitals, and the German pending-stem flag.
-extern uint8_t WpTypedCaps[WP_FRAGMENT_MAX];
-extern int32_t WpPendingStem;
-extern int32_t WpFragmentLength;
+
+// The prediction engine's state (logic thread).
+struct WordPredState {
+    // Prediction state the editor writes (logic thread): text was added or the caret moved (the
+    // list-enabled flag); the last text ended a word; the insertion marker; text was typed since
+    // the last update (typed-since-refresh: new text then forgets the taken word); the taken word,
+    // the ordinal of the word last taken from the list or completed by typing (-1 or 0 none).
+    int32_t bTextAdded = 0;
+    int32_t bWordEnded = 0;
+    int32_t PredMark = 0;
+    int32_t bPredReplace = 0;
+    int32_t PredWordIndex = -1;
+    // Set while the word-prediction menu runs: the words typed into its entries (a word to add,
+    // delete or review) are predicted but not learnt.
+    int32_t bWpMenuOpen = 0;
+    PredictionEntry PredEntries[TOTAL_WP_WORDS]{};
+    // The first shown entry (-1: the list starts at its first entry).
+    int32_t WpFirstShown = -1;
+    WpCandidate WpRecent[MAX_WP_WORDS]{};
+    WpCandidate WpByUse[MAX_WP_WORDS]{};
+    int32_t WpRecentCount = 0;
+    int32_t WpByUseCount = 0;
+    WpForm WpForms[MAX_WP_WORDS]{};
+    int32_t WpFormCount = 0;
+    // WordQ's words of the last request (filled by the server client).
+    char WordQWords[MAX_WP_WORDS][WP_TEXT_SIZE]{};
+    int32_t WordQCount = 0;
+    // The typed fragment's capitals, and the German pending-stem flag.
+    uint8_t WpTypedCaps[WP_FRAGMENT_MAX]{};
+    int32_t WpPendingStem = 0;
+    int32_t WpFragmentLength = 0;
+};
+extern WordPredState wpState;
 
 // Recomputes the prediction list unless a menu is active (every cycle of the logic loop).
 void RefreshPrediction();

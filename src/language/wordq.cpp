@@ -206,14 +206,14 @@ void WordQServerStop(int stop_server) {
 bool WordQConnected() { return server != nullptr; }
 
 void WordQServerRequest() {
-    const ui::Editor* ed = ui::workspace;
+    const ui::Editor* ed = ui::edState.workspace;
     const std::string text = ed && ed->m_pText ? std::string(ed->m_pText, static_cast<size_t>(ed->m_iTextLen)) : "";
     WordQServerAsk(text.c_str());
 }
 
 void WordQServerAsk(const char* text) {
-    WordQCount = 0;
-    memset(WordQWords, 0, sizeof WordQWords);
+    wpState.WordQCount = 0;
+    memset(wpState.WordQWords, 0, sizeof wpState.WordQWords);
     if (!server && !start_tried) {
         // The first request since prediction started looks for the server, once.
         start_tried = true;
@@ -245,8 +245,8 @@ void WordQServerAsk(const char* text) {
         plat::trace("wordq", "answer refused: %s", why.c_str());
         return;
     }
-    WordQCount = answer.count;
-    memcpy(WordQWords, answer.words, sizeof WordQWords);
+    wpState.WordQCount = answer.count;
+    memcpy(wpState.WordQWords, answer.words, sizeof wpState.WordQWords);
     plat::trace("wordq", "answer %d words", answer.count);
 }
 

@@ -27,9 +27,7 @@
 
 namespace language {
 
-std::atomic<int32_t> bPredListShown{0};
-int32_t bStripShown = 0;
-int32_t bPredListDrawn = 0;
+constinit WpDisplayState wpDisplay;
 
 std::mutex& WpEntriesLock() {
     static std::mutex lock;
@@ -51,7 +49,7 @@ char SelectedText[WP_TEXT_SIZE + 3];
 // The strip flag is read by touch input: it changes under the entries' lock.
 void SetStripShown(int shown) {
     std::lock_guard<std::mutex> guard(WpEntriesLock());
-    bStripShown = shown;
+    wpDisplay.bStripShown = shown;
 }
 
 // A text for the trace: quotes and backslashes escaped, control bytes as \xHH, Latin-1 letters
@@ -116,17 +114,17 @@ void WpHideArea() {
     SetStripShown(0);
     bStripNeedsClearing = 1;
     ui::DrawClock();
-    bPredListDrawn = 0;
+    wpDisplay.bPredListDrawn = 0;
 }
 
 void WpSetVisible(int wanted) {
     if (FullScreenMode()) return;
-    const int previous = bStripShown ? 1 : 0;
+    const int previous = wpDisplay.bStripShown ? 1 : 0;
     if (ui::MenuActive() || (!frame::IconSequenceMode() && frame::status.CrntPage == 3) || !frame::status.WpActive)
         wanted = 0;
     wanted = wanted ? 1 : 0;
     SetStripShown(wanted);
-    bPredListShown.store(wanted);
+    wpDisplay.bPredListShown.store(wanted);
     if (wanted == previous) {
         if (wanted)
             UpdatePredictionList();
@@ -161,19 +159,19 @@ void WpDrawList() {
     Cell cells[TOTAL_WP_WORDS];
     int count = 0;
     std::string traced;
-    const int first = WpFirstShown < 0 ? 0 : WpFirstShown;
+    const int first = wpState.WpFirstShown < 0 ? 0 : wpState.WpFirstShown;
     // The strip gets its frames back before the first word is drawn on it.
-    if (first < TOTAL_WP_WORDS && PredEntries[first].text[0] && bStripNeedsClearing) WpShowArea();
+    if (first < TOTAL_WP_WORDS && wpState.PredEntries[first].text[0] && bStripNeedsClearing) WpShowArea();
     {
         // The cells are laid out under the lock that touch input hit-tests under; they are drawn
         // after it is let go.
         std::lock_guard<std::mutex> guard(WpEntriesLock());
         // Entries before the first shown one are off the strip: neither touch nor scanning
         // may find them where they were drawn before.
-        for (int i = 0; i < first && i < TOTAL_WP_WORDS; ++i) PredEntries[i].left = PredEntries[i].right = 0;
+        for (int i = 0; i < first && i < TOTAL_WP_WORDS; ++i) wpState.PredEntries[i].left = wpState.PredEntries[i].right = 0;
         int x = WP_FIRST_X, used = 0;
         for (int i = first; i < TOTAL_WP_WORDS; ++i) {
-            PredictionEntry& e = PredEntries[i];
+            PredictionEntry& e = wpState.PredEntries[i];
             if (e.text[0] == 0) break;
             char* shown = cells[count].text;
             const int length = static_cast<int>(strnlen(e.text, WP_TEXT_SIZE - 1));
@@ -215,7 +213,7 @@ void WpDrawList() {
         }
     }
     access_methods::LedStateSave();
-    if (count > 0) bPredListDrawn = 1;
+    if (count > 0) wpDisplay.bPredListDrawn = 1;
     for (int i = 0; i < count; ++i)
         ui::DrawBitmapText(cells[i].x, WP_TEXT_Y, paper, ink, ui::FONT_LG, cells[i].text, plat::SRCCOPY);
     plat::trace("wp", "list%s", traced.c_str());
@@ -226,9 +224,9 @@ int WpHitTest(int x, int y) {
     const int top = frame::status.ExtSelArea ? 5 : 61;
     if (y >= 135 || y < top || x < 5 || x >= 670) return -1;
     std::lock_guard<std::mutex> guard(WpEntriesLock());
-    if (!bStripShown || PredEntries[0].text[0] == 0) return -1;
+    if (!wpDisplay.bStripShown || wpState.PredEntries[0].text[0] == 0) return -1;
     for (int i = 0; i < TOTAL_WP_WORDS; ++i) {
-        const PredictionEntry& e = PredEntries[i];
+        const PredictionEntry& e = wpState.PredEntries[i];
         if (e.text[0] == 0) return -1;
         if (e.left != 0 && e.left <= x && x <= e.right) return 240 + i;
     }
@@ -241,32 +239,32 @@ const char* WpSelectWord(int code) {
     PredictionEntry e;
     {
         std::lock_guard<std::mutex> guard(WpEntriesLock());
-        e = PredEntries[idx];
+        e = wpState.PredEntries[idx];
     }
     e.text[WP_TEXT_SIZE - 1] = 0;
     if (e.left == 0) return nullptr;
     if (e.more) {
         // The pager: the next drawing starts at this entry.
-        WpFirstShown = idx;
+        wpState.WpFirstShown = idx;
         plat::trace("wp", "select %d \"\"", idx);
         return nullptr;
     }
-    WpFirstShown = -1;
+    wpState.WpFirstShown = -1;
     bool forgot = false;
-    if (PredWordIndex <= 0) {
-        PredWordIndex = static_cast<int32_t>(e.ordinal);
-        if (PredWordIndex > 0) WpUseWord(PredWordIndex);
+    if (wpState.PredWordIndex <= 0) {
+        wpState.PredWordIndex = static_cast<int32_t>(e.ordinal);
+        if (wpState.PredWordIndex > 0) WpUseWord(wpState.PredWordIndex);
     } else {
         // A form of the word taken before: that word is done with.
-        PredWordIndex = 0;
+        wpState.PredWordIndex = 0;
         forgot = true;
     }
-    bPredReplace = 0;
+    wpState.bPredReplace = 0;
 
     char fragment[WP_FRAGMENT_MAX + 2];
     const int length = WpGetFragment(fragment, WP_FRAGMENT_MAX, nullptr, nullptr, 0, 0);
-    WpFragmentLength = length;
-    ui::Editor* ed = ui::crntedit;
+    wpState.WpFragmentLength = length;
+    ui::Editor* ed = ui::edState.crntedit;
     bool replace = true;
     if (frame::WpEngineMode() != 0) {
         char last[4] = "";
@@ -276,7 +274,7 @@ const char* WpSelectWord(int code) {
         const bool after_space = caret > 0 && last[caret - 1] == ' ';
         if (empty || (after_space && e.kind == 1)) {
             replace = false;
-            memset(WpTypedCaps, 0, sizeof WpTypedCaps);
+            memset(wpState.WpTypedCaps, 0, sizeof wpState.WpTypedCaps);
         }
     }
     if (replace) {
@@ -302,7 +300,7 @@ const char* WpSelectWord(int code) {
     } else if (language == 1) {
         if (o > start && out[o - 1] == '~') {
             out[--o] = 0;
-            WpPendingStem = 1;
+            wpState.WpPendingStem = 1;
         } else if (GermanCapitalClass(e.header)) {
             word[0] = static_cast<char>(frame::toupper(static_cast<uint8_t>(word[0])));
             for (int k = 1; word[k]; ++k)
@@ -310,13 +308,13 @@ const char* WpSelectWord(int code) {
         }
     }
     for (int k = 0; word[k]; ++k)
-        if (frame::status.CapsLock || (k < WP_FRAGMENT_MAX && k < length && WpTypedCaps[k]))
+        if (frame::status.CapsLock || (k < WP_FRAGMENT_MAX && k < length && wpState.WpTypedCaps[k]))
             word[k] = static_cast<char>(frame::toupper(static_cast<uint8_t>(word[k])));
     out[o++] = ' ';
     out[o] = 0;
 
     WpClearList(0);
-    if (PredWordIndex <= 0) memset(WpTypedCaps, 0, sizeof WpTypedCaps);
+    if (wpState.PredWordIndex <= 0) memset(wpState.WpTypedCaps, 0, sizeof wpState.WpTypedCaps);
     plat::trace("wp", "select %d %s", idx, Quoted(out).c_str());
     return out;
 }
@@ -334,7 +332,7 @@ bool prediction_layer(int x, int y, int* code, frame::KeyHit*) {
 
 // The on-screen keyboard, while shown, takes every point below the strip above the grid.
 bool keyboard_layer(int x, int y, int* code, frame::KeyHit* hit) {
-    if (!bQwertyShown) return false;
+    if (!msgParser.bQwertyShown) return false;
     *code = frame::HitTestKeyTable(x, y, hit);
     return true;
 }

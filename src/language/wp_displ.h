@@ -19,13 +19,17 @@ constexpr int WP_FIRST_X = 13;
 // A row holds fewer than this many character cells (a word of n takes max(n, 5) and one gap).
 constexpr int WP_ROW_CELLS = 38;
 
-// The enabled flag: set while prediction may show its list (WpSetVisible). Written by the logic
-// thread; read by the input loop, the gauges, the sequence bar and scanning.
-extern std::atomic<int32_t> bPredListShown;
-// Set while the strip holds the prediction list rather than the status line (logic thread).
-extern int32_t bStripShown;
-// Set while entries are drawn in the strip (logic thread).
-extern int32_t bPredListDrawn;
+// The prediction list's display flags.
+struct WpDisplayState {
+    // The enabled flag: set while prediction may show its list (WpSetVisible). Written by the logic
+    // thread; read by the input loop, the gauges, the sequence bar and scanning.
+    std::atomic<int32_t> bPredListShown{0};
+    // Set while the strip holds the prediction list rather than the status line (logic thread).
+    int32_t bStripShown = 0;
+    // Set while entries are drawn in the strip (logic thread).
+    int32_t bPredListDrawn = 0;
+};
+extern WpDisplayState wpDisplay;
 // Guards the entries' texts and screen columns: the logic thread holds it while it fills or
 // draws the list, touch input (UI thread) while it hit-tests them.
 std::mutex& WpEntriesLock();

@@ -477,16 +477,16 @@ bool ReviewLineOf(int ordinal, ReviewLine* line) {
     uint32_t header = 0;
     char text[WP_MAX_WORD + 1];
     if (ordinal <= 0 || !WpGetWordText(ordinal, &header, text) || !InReview(text)) return false;
-    const int saved_word = PredWordIndex;
+    const int saved_word = wpState.PredWordIndex;
     WpWordForms(ordinal);
     line->forms.clear();
-    for (int i = 0; i < WpFormCount; ++i) {
-        std::string form(WpForms[i].text, strnlen(WpForms[i].text, WP_TEXT_SIZE - 1));
+    for (int i = 0; i < wpState.WpFormCount; ++i) {
+        std::string form(wpState.WpForms[i].text, strnlen(wpState.WpForms[i].text, WP_TEXT_SIZE - 1));
         std::erase(form, '~');
         line->forms += (i ? ", " : "") + form;
     }
-    WpFormCount = 0;
-    PredWordIndex = saved_word;
+    wpState.WpFormCount = 0;
+    wpState.PredWordIndex = saved_word;
     if (char* brace = strchr(text, WP_END_LETTER)) *brace = 0;
     StripTildes(text, static_cast<int>(strlen(text)));
     line->word = text;
@@ -605,7 +605,7 @@ void WpReview(int destination, int method) {
     if (!EnterWord(ui::PROMPT_ENTER_START_LETTERS_ALL_WORDS, letters, 0, ui::PROMPT_ONLY_ALPHABETIC_APOSTROPHES_HYPHENS))
         return;
     review = ReviewState{};
-    memset(WpTypedCaps, 0, sizeof WpTypedCaps);   // forms in the dictionary's own case
+    memset(wpState.WpTypedCaps, 0, sizeof wpState.WpTypedCaps);   // forms in the dictionary's own case
     review.destination = std::clamp(destination, 0, 2);
     review.method = method ? 1 : 0;
     review.letters = letters;
@@ -795,10 +795,10 @@ void WordPredictionMenu() {
     review_method = 0;
     plat::trace("wp", "menu");
     const int active_before = status.WpActive;
-    const int32_t was_open = bWpMenuOpen;
-    bWpMenuOpen = 1;
+    const int32_t was_open = wpState.bWpMenuOpen;
+    wpState.bWpMenuOpen = 1;
     ui::MenuRun(&kMainMenu, MainCount(), ui::PROMPT_WORD_PREDICTION_MENU, 1, 1, 0);
-    bWpMenuOpen = was_open;
+    wpState.bWpMenuOpen = was_open;
     // The strip follows a change of WpActive; unchanged, the screen the menu restored stays.
     if (status.WpActive != active_before) WpSetVisible(status.WpActive);
 }

@@ -73,17 +73,17 @@ uint32_t G3Make(int letter, int count, int size) {
 }
 
 bool BlockReady() {
-    if (!FRAME_CHECK(wp_user_entries)) return false;
-    return FRAME_CHECK(wp_user_entries == wp_pointer);
+    if (!FRAME_CHECK(wpDict.wp_user_entries)) return false;
+    return FRAME_CHECK(wpDict.wp_user_entries == wpDict.wp_pointer);
 }
 
-uint32_t ReadG3(int at) { return WpG3FromStored(Get32(wp_user_entries + at), CurrentLanguage()); }
-void WriteG3(int at, uint32_t g3) { Put32(wp_user_entries + at, WpG3ToStored(g3, CurrentLanguage())); }
+uint32_t ReadG3(int at) { return WpG3FromStored(Get32(wpDict.wp_user_entries + at), CurrentLanguage()); }
+void WriteG3(int at, uint32_t g3) { Put32(wpDict.wp_user_entries + at, WpG3ToStored(g3, CurrentLanguage())); }
 
 // Calls fn(ordinal, record offset) for every word of a first-letter group.
 template <typename Fn>
 void ForEachWordOfG1(int g1_at, int first_ordinal, Fn fn) {
-    uint8_t* b = wp_user_entries;
+    uint8_t* b = wpDict.wp_user_entries;
     int ordinal = first_ordinal;
     int g2 = g1_at + 6;
     for (int i = 0; i < b[g1_at + 1]; ++i) {
@@ -111,13 +111,7 @@ int CompareSuffix(const uint8_t* s, int sl, const char* t, int tl) {
 
 }  // namespace
 
-LangDef lang_def[WP_LANGUAGES];
-uint8_t* wp_user_entries = nullptr;
-uint8_t* wp_pointer = nullptr;
-int32_t wp_mem_used = 0;
-uint16_t* recency_base = nullptr;
-uint16_t* recency_lists[64] = {};
-int32_t WpDirty = 0;
+constinit WpDictState wpDict;
 WpSearchState wp_search{};
 
 void WpInitLanguages() {
@@ -131,7 +125,7 @@ void WpInitLanguages() {
                                     {kAlphaFrench, kRecFrench, 43, ".FRE"},   {kAlphaSpanish, kRecSpanish, 39, ".ASP"},
                                     {kAlphaSpanish, kRecSpanish, 39, ".SPA"}, {kAlphaDutch, kRecDutch, 30, ".DUT"}};
     for (int i = 0; i < WP_LANGUAGES; ++i) {
-        LangDef& d = lang_def[i];
+        LangDef& d = wpDict.lang_def[i];
         d.num_chars = rows[i].count;
         snprintf(d.extension, sizeof d.extension, "%s", rows[i].extension);
         d.alphabet = rows[i].alphabet;
@@ -142,8 +136,8 @@ void WpInitLanguages() {
 
 int WpLetterPlace(int language, int c) {
     if (language < 0 || language >= WP_LANGUAGES) return -1;
-    if (lang_def[language].alphabet == nullptr) WpInitLanguages();
-    const LangDef& d = lang_def[language];
+    if (wpDict.lang_def[language].alphabet == nullptr) WpInitLanguages();
+    const LangDef& d = wpDict.lang_def[language];
     for (int i = 0; i < d.num_chars; ++i)
         if (d.alphabet[i] == static_cast<uint8_t>(c)) return i;
     return -1;
@@ -178,49 +172,49 @@ void WpRestoreSearch(const WpSearchState& in) { wp_search = in; }
 
 void WpResetDictionary() {
     if (!BlockReady()) return;
-    const LangDef& d = lang_def[CurrentLanguage()];
+    const LangDef& d = wpDict.lang_def[CurrentLanguage()];
     FRAME_CHECK(d.num_chars > 0);
-    memset(recency_base, 0, TOTAL_RECENCY_LIST_SIZE);
+    memset(wpDict.recency_base, 0, TOTAL_RECENCY_LIST_SIZE);
     int at = 0;
     for (int i = 0; i <= d.num_chars; ++i, at += 6) {
-        uint8_t* p = wp_user_entries + at;
+        uint8_t* p = wpDict.wp_user_entries + at;
         p[0] = i < d.num_chars ? d.alphabet[i] : WP_END_LETTER;
         p[1] = 0;
         Put16(p + 2, 0);
         Put16(p + 4, i < d.num_chars ? 6 : 0);
     }
-    wp_mem_used = at;
-    FRAME_CHECK(wp_mem_used > 0);
+    wpDict.wp_mem_used = at;
+    FRAME_CHECK(wpDict.wp_mem_used > 0);
     // The recency lists of the letters lie one after another in alphabet order.
     int slot = 0;
-    for (int i = 0; i < 64; ++i) recency_lists[i] = nullptr;
+    for (int i = 0; i < 64; ++i) wpDict.recency_lists[i] = nullptr;
     for (int i = 0; i < d.num_chars; ++i) {
-        recency_lists[i] = recency_base + slot;
+        wpDict.recency_lists[i] = wpDict.recency_base + slot;
         slot += d.recency_sizes[i];
     }
     wp_search = WpSearchState{};
-    WpDirty = 0;
+    wpDict.WpDirty = 0;
 }
 
 int WpRecencyCapacity(int letter) {
-    const LangDef& d = lang_def[CurrentLanguage()];
+    const LangDef& d = wpDict.lang_def[CurrentLanguage()];
     return letter >= 0 && letter < d.num_chars ? d.recency_sizes[letter] : 0;
 }
 
 int WpRecencyPlace(int letter, int ordinal) {
     const int cap = WpRecencyCapacity(letter);
-    if (cap == 0 || recency_lists[letter] == nullptr) return -1;
+    if (cap == 0 || wpDict.recency_lists[letter] == nullptr) return -1;
     for (int i = 0; i < cap; ++i)
-        if (recency_lists[letter][i] == ordinal) return i;
+        if (wpDict.recency_lists[letter][i] == ordinal) return i;
     return -1;
 }
 
 int WpWordCount() {
     if (!BlockReady()) return 0;
     int n = 0;
-    for (int at = 0; at + 6 <= wp_mem_used && wp_user_entries[at] != WP_END_LETTER;) {
-        n += Get16(wp_user_entries + at + 2);
-        const int size = Get16(wp_user_entries + at + 4);
+    for (int at = 0; at + 6 <= wpDict.wp_mem_used && wpDict.wp_user_entries[at] != WP_END_LETTER;) {
+        n += Get16(wpDict.wp_user_entries + at + 2);
+        const int size = Get16(wpDict.wp_user_entries + at + 4);
         if (size < 6) break;
         at += size;
     }
@@ -237,10 +231,10 @@ int WpLocateFirst3(const char* word) {
         if (word[i] == 0 || WpLetterPlace(language, static_cast<uint8_t>(word[i])) < 0) return 0;
     const uint8_t c0 = static_cast<uint8_t>(word[0]), c1 = static_cast<uint8_t>(word[1]),
                   c2 = static_cast<uint8_t>(word[2]);
-    uint8_t* b = wp_user_entries;
+    uint8_t* b = wpDict.wp_user_entries;
     int at = 0, ordinal = 1;
     while (true) {
-        if (at + 6 > wp_mem_used || b[at] == WP_END_LETTER) return 0;
+        if (at + 6 > wpDict.wp_mem_used || b[at] == WP_END_LETTER) return 0;
         if (b[at] == c0) break;
         ordinal += Get16(b + at + 2);
         at += Get16(b + at + 4);
@@ -287,7 +281,7 @@ int WpFindWord(const char* text) {
     const int tl = static_cast<int>(strlen(text));
     if (tl < WP_MIN_WORD || tl > WP_MAX_WORD) return 0;
     if (!WpLocateFirst3(text) || !wp_search.found_g3) return 0;
-    const uint8_t* b = wp_user_entries;
+    const uint8_t* b = wpDict.wp_user_entries;
     const char* t = text + 3;
     int rec = wp_search.g3_at + 4;
     for (int k = 0; k < G3Count(wp_search.g3); ++k) {
@@ -328,7 +322,7 @@ int WpFirstMatch(const char* fragment) {
     if (L < 3 && WpLetterPlace(language, static_cast<uint8_t>(probe[1])) < 0) return 0;
     if (!WpLocateFirst3(probe)) return 0;
     const WpSearchState& s = wp_search;
-    const uint8_t* b = wp_user_entries;
+    const uint8_t* b = wpDict.wp_user_entries;
     if (L == 1) return b[s.g1_at + 1] > 0 ? s.g1_first : 0;
     if (!s.found_g2) return 0;
     if (L == 2) return s.g2_first;
@@ -355,10 +349,10 @@ int WpFirstMatch(const char* fragment) {
 int WpWordByOrdinal(int n) {
     if (!BlockReady() || n < 1) return -1;
     WpSearchState& s = wp_search;
-    uint8_t* b = wp_user_entries;
+    uint8_t* b = wpDict.wp_user_entries;
     int at = 0, before = 0;
     while (true) {
-        if (at + 6 > wp_mem_used || b[at] == WP_END_LETTER || WpLetterPlace(CurrentLanguage(), b[at]) < 0) return -1;
+        if (at + 6 > wpDict.wp_mem_used || b[at] == WP_END_LETTER || WpLetterPlace(CurrentLanguage(), b[at]) < 0) return -1;
         const int words = Get16(b + at + 2);
         if (before + words >= n) break;
         before += words;
@@ -405,10 +399,10 @@ int WpNextWordRecord(int ordinal) {
     // walk from the start finds the next group (once per group, never per word).
     if (BlockReady() && s.word_at >= 0 && s.g3_at >= 0 && ordinal >= s.g3_first &&
         ordinal + 1 < s.g3_first + G3Count(s.g3)) {
-        const int rec = s.word_at + 4 + WpHdrLength(Get32(wp_user_entries + s.word_at));
-        if (rec + 4 <= wp_mem_used) {
+        const int rec = s.word_at + 4 + WpHdrLength(Get32(wpDict.wp_user_entries + s.word_at));
+        if (rec + 4 <= wpDict.wp_mem_used) {
             s.word_at = rec;
-            s.word = Get32(wp_user_entries + rec);
+            s.word = Get32(wpDict.wp_user_entries + rec);
             return rec;
         }
     }
@@ -424,7 +418,7 @@ int WpGetWordText(int ordinal, uint32_t* header, char* text) {
 int WpSearchWordText(uint32_t* header, char* text) {
     const int rec = wp_search.word_at;
     if (!BlockReady() || rec < 0 || wp_search.g3_at < 0) return 0;
-    const uint8_t* b = wp_user_entries;
+    const uint8_t* b = wpDict.wp_user_entries;
     const uint32_t h = Get32(b + rec);
     const int sl = WpHdrLength(h);
     text[0] = static_cast<char>(wp_search.g1[0]);
@@ -441,9 +435,9 @@ int WpGetWordTextOnly(int ordinal, char* text) { return WpGetWordText(ordinal, n
 void WpSetWordHeader(int ordinal, uint32_t header) {
     const int rec = WpWordByOrdinal(ordinal);
     if (!FRAME_CHECK(rec >= 0)) return;
-    const uint32_t old = Get32(wp_user_entries + rec);
-    Put32(wp_user_entries + rec, WpHdrSetLength(header, WpHdrLength(old)));
-    WpDirty = 1;
+    const uint32_t old = Get32(wpDict.wp_user_entries + rec);
+    Put32(wpDict.wp_user_entries + rec, WpHdrSetLength(header, WpHdrLength(old)));
+    wpDict.WpDirty = 1;
 }
 
 namespace {
@@ -451,7 +445,7 @@ namespace {
 // Every word of a first letter: c -> (c AND 0x0F) + ((c AND 0xF1) >> 1), so 255 becomes 135.
 void AgeLetter(int g1_at, int g1_first) {
     ForEachWordOfG1(g1_at, g1_first, [](int, int rec) {
-        uint8_t* p = wp_user_entries + rec + 2;
+        uint8_t* p = wpDict.wp_user_entries + rec + 2;
         *p = static_cast<uint8_t>((*p & 0x0F) + ((*p & 0xF1) >> 1));
     });
 }
@@ -459,14 +453,14 @@ void AgeLetter(int g1_at, int g1_first) {
 void ClearRecencyFlag(int ordinal) {
     const int rec = WpWordByOrdinal(ordinal);
     if (!FRAME_CHECK(rec >= 0 && "search_addr")) return;
-    Put32(wp_user_entries + rec, WpHdrSetInRecency(Get32(wp_user_entries + rec), 0));
+    Put32(wpDict.wp_user_entries + rec, WpHdrSetInRecency(Get32(wpDict.wp_user_entries + rec), 0));
 }
 
 // Adds delta to every ordinal at or above threshold in the lists of the letters from first on.
 void ShiftRecency(int first_letter, int threshold, int delta) {
-    const LangDef& d = lang_def[CurrentLanguage()];
+    const LangDef& d = wpDict.lang_def[CurrentLanguage()];
     for (int l = first_letter; l < d.num_chars; ++l) {
-        uint16_t* list = recency_lists[l];
+        uint16_t* list = wpDict.recency_lists[l];
         if (!list) continue;
         for (int i = 0; i < d.recency_sizes[l]; ++i)
             if (list[i] != 0 && list[i] >= threshold) list[i] = static_cast<uint16_t>(list[i] + delta);
@@ -477,15 +471,15 @@ void ShiftRecency(int first_letter, int threshold, int delta) {
 
 void WpUseWord(int n) {
     const int rec = WpWordByOrdinal(n);
-    if (rec < 0 || !FRAME_CHECK(recency_lists[0])) return;
+    if (rec < 0 || !FRAME_CHECK(wpDict.recency_lists[0])) return;
     const WpSearchState found = wp_search;
     const int letter = WpLetterPlace(CurrentLanguage(), found.g1[0]);
     const int cap = WpRecencyCapacity(letter);
-    uint32_t h = Get32(wp_user_entries + rec);
+    uint32_t h = Get32(wpDict.wp_user_entries + rec);
     int pushed_out = 0;
     bool absent = true;
     if (cap > 0) {
-        uint16_t* list = recency_lists[letter];
+        uint16_t* list = wpDict.recency_lists[letter];
         int place = WpRecencyPlace(letter, n);
         absent = place < 0;
         const int last = list[cap - 1];
@@ -504,10 +498,10 @@ void WpUseWord(int n) {
             h = WpHdrSetUseCount(h, 136);
         }
     }
-    Put32(wp_user_entries + rec, h);
+    Put32(wpDict.wp_user_entries + rec, h);
     if (pushed_out) ClearRecencyFlag(pushed_out);
     wp_search = found;
-    WpDirty = 1;
+    wpDict.WpDirty = 1;
 }
 
 int WpPromoteWord(const char* text) {
@@ -517,15 +511,15 @@ int WpPromoteWord(const char* text) {
     const int g1_at = wp_search.g1_at, g1_first = wp_search.g1_first;
     int m = 0;
     ForEachWordOfG1(g1_at, g1_first, [&m](int, int r) {
-        const int c = wp_user_entries[r + 2];
+        const int c = wpDict.wp_user_entries[r + 2];
         if (c > m) m = c;
     });
     if (m == 255) {
         AgeLetter(g1_at, g1_first);
         m = 135;
     }
-    wp_user_entries[rec + 2] = static_cast<uint8_t>(m + 1);
-    WpDirty = 1;
+    wpDict.wp_user_entries[rec + 2] = static_cast<uint8_t>(m + 1);
+    wpDict.WpDirty = 1;
     return 1;
 }
 
@@ -545,7 +539,7 @@ int WpAddWord(const char* text, uint32_t header) {
     if (WpFindWord(shown) > 0) return WP_ADD_PRESENT;
     if (!WpLocateFirst3(text)) return WP_ADD_NO_ROOM;
     const WpSearchState s = wp_search;
-    uint8_t* b = wp_user_entries;
+    uint8_t* b = wpDict.wp_user_entries;
     const char* t = text + 3;
     const int tl = L - 3;
     int ordinal = s.g3_first;
@@ -565,7 +559,7 @@ int WpAddWord(const char* text, uint32_t header) {
     const int record = 4 + tl;
     const int needed = record + (s.found_g2 ? 0 : 6) + (s.found_g3 ? 0 : 4);
     // Every limit of the packed headers holds, or the word is refused.
-    if (wp_mem_used + needed > WP_MAX_MEM || WpWordCount() >= WP_MAX_WORDS) return WP_ADD_NO_ROOM;
+    if (wpDict.wp_mem_used + needed > WP_MAX_MEM || WpWordCount() >= WP_MAX_WORDS) return WP_ADD_NO_ROOM;
     const int g1_words = Get16(b + s.g1_at + 2), g1_size = Get16(b + s.g1_at + 4);
     if (g1_words + 1 > kGroupMax || g1_size + needed > kGroupMax) return WP_ADD_NO_ROOM;
     if (!s.found_g2 && b[s.g1_at + 1] + 1 > kChildMax) return WP_ADD_NO_ROOM;
@@ -580,7 +574,7 @@ int WpAddWord(const char* text, uint32_t header) {
 
     // Open the gap at the new group headers or the record.
     const int gap_at = !s.found_g2 ? s.g2_at : (!s.found_g3 ? s.g3_at : insert_at);
-    memmove(b + gap_at + needed, b + gap_at, static_cast<size_t>(wp_mem_used - gap_at));
+    memmove(b + gap_at + needed, b + gap_at, static_cast<size_t>(wpDict.wp_mem_used - gap_at));
     int at = gap_at;
     if (!s.found_g2) {
         b[at] = static_cast<uint8_t>(text[1]);
@@ -607,9 +601,9 @@ int WpAddWord(const char* text, uint32_t header) {
     if (!s.found_g2) g1[1] = static_cast<uint8_t>(g1[1] + 1);
     Put16(g1 + 2, Get16(g1 + 2) + 1);
     Put16(g1 + 4, Get16(g1 + 4) + needed);
-    wp_mem_used += needed;
+    wpDict.wp_mem_used += needed;
     ShiftRecency(WpLetterPlace(language, static_cast<uint8_t>(text[0])), ordinal, 1);
-    WpDirty = 1;
+    wpDict.WpDirty = 1;
     return ordinal;
 }
 
@@ -617,7 +611,7 @@ int WpDeleteWord(const char* text) {
     const int n = WpFindWord(text);
     if (n == 0) return 0;
     const WpSearchState s = wp_search;
-    uint8_t* b = wp_user_entries;
+    uint8_t* b = wpDict.wp_user_entries;
     const uint32_t h = Get32(b + s.word_at);
     const bool last_in_g3 = G3Count(s.g3) == 1;
     const bool last_in_g2 = last_in_g3 && b[s.g2_at + 1] == 1;
@@ -630,9 +624,9 @@ int WpDeleteWord(const char* text) {
         cut_at = s.g2_at;
         cut += 6;
     }
-    memmove(b + cut_at, b + cut_at + cut, static_cast<size_t>(wp_mem_used - cut_at - cut));
-    wp_mem_used -= cut;
-    memset(b + wp_mem_used, 0, static_cast<size_t>(cut));
+    memmove(b + cut_at, b + cut_at + cut, static_cast<size_t>(wpDict.wp_mem_used - cut_at - cut));
+    wpDict.wp_mem_used -= cut;
+    memset(b + wpDict.wp_mem_used, 0, static_cast<size_t>(cut));
     uint8_t* g1 = b + s.g1_at;
     if (last_in_g2) g1[1] = static_cast<uint8_t>(g1[1] - 1);
     Put16(g1 + 2, Get16(g1 + 2) - 1);
@@ -649,14 +643,14 @@ int WpDeleteWord(const char* text) {
         const int place = WpRecencyPlace(letter, n);
         const int cap = WpRecencyCapacity(letter);
         if (place >= 0) {
-            uint16_t* list = recency_lists[letter];
+            uint16_t* list = wpDict.recency_lists[letter];
             for (int i = place; i + 1 < cap; ++i) list[i] = list[i + 1];
             list[cap - 1] = 0;
         }
     }
     ShiftRecency(letter, n, -1);
     wp_search = WpSearchState{};
-    WpDirty = 1;
+    wpDict.WpDirty = 1;
     return 1;
 }
 

@@ -40,22 +40,26 @@ struct LangDef {
     const int32_t* recency_sizes;     // num_chars capacities, in alphabet order
     int32_t dict_present;             // the language's WP_DICT was in the VOC folder at start
 };
-extern LangDef lang_def[WP_LANGUAGES];
 
 // Builds lang_def (the dict_present flags from the files in the VOC folder).
 void WpInitLanguages();
 // The place of a character in a language's alphabet (not lower-cased), -1 when none.
 int WpLetterPlace(int language, int c);
 
-// The dictionary and recency blocks (null before StartWordPrediction allocates them) and the
-// used part of the dictionary block.
-extern uint8_t* wp_user_entries;
-extern uint8_t* wp_pointer;
-extern int32_t wp_mem_used;
-extern uint16_t* recency_base;
-extern uint16_t* recency_lists[64];
-// Set by every change that must be saved; the save-everything operation writes the files.
-extern int32_t WpDirty;
+// The dictionary blocks of word prediction and the table of its languages.
+struct WpDictState {
+    LangDef lang_def[WP_LANGUAGES]{};
+    // The dictionary and recency blocks (null before StartWordPrediction allocates them) and the
+    // used part of the dictionary block.
+    uint8_t* wp_user_entries = nullptr;
+    uint8_t* wp_pointer = nullptr;
+    int32_t wp_mem_used = 0;
+    uint16_t* recency_base = nullptr;
+    uint16_t* recency_lists[64] = {};
+    // Set by every change that must be saved; the save-everything operation writes the files.
+    int32_t WpDirty = 0;
+};
+extern WpDictState wpDict;
 
 // The word header's two managed fields, at the place the current Language gives, and the use
 // count (byte 2).

@@ -41,14 +41,14 @@ uint32_t Rd32(const uint8_t* p) {
 
 std::string Path(int language, const char* folder, const char* name) {
     if (language < 0 || language >= WP_LANGUAGES) return "";
-    if (lang_def[language].alphabet == nullptr) WpInitLanguages();
+    if (wpDict.lang_def[language].alphabet == nullptr) WpInitLanguages();
     std::string p = kVocFolder;
     if (folder && *folder) {
         p += folder;
         p += '\\';
     }
     p += name;
-    p += lang_def[language].extension;
+    p += wpDict.lang_def[language].extension;
     return FRAME_CHECK(p.size() < 260 - 1) ? p : std::string();
 }
 
@@ -137,8 +137,8 @@ std::string WpRecPath(int language, const char* folder) { return Path(language, 
 
 std::string WpCheckDictionary(int language, const uint8_t* b, size_t size) {
     if (language < 0 || language >= WP_LANGUAGES) return "no such language";
-    if (lang_def[language].alphabet == nullptr) WpInitLanguages();
-    const LangDef& d = lang_def[language];
+    if (wpDict.lang_def[language].alphabet == nullptr) WpInitLanguages();
+    const LangDef& d = wpDict.lang_def[language];
     const bool gf = language == 1 || language == 2;
     const int g3_max_words = gf ? 1023 : 511;
     if (size > static_cast<size_t>(WP_MAX_MEM)) return "larger than the dictionary block";
@@ -227,7 +227,7 @@ std::string WpCheckDictionary(int language, const uint8_t* b, size_t size) {
 std::string WpCheckRecency(int language, const uint8_t* dict, size_t dict_size, const uint8_t* rec, size_t rec_size) {
     if (rec_size > static_cast<size_t>(TOTAL_RECENCY_LIST_SIZE)) return "larger than the recency block";
     if (rec_size % 2 != 0) return "an odd number of bytes";
-    const LangDef& d = lang_def[language];
+    const LangDef& d = wpDict.lang_def[language];
     const bool gf = language == 1 || language == 2;
     // The first letter and the recency flag of every ordinal, walking the dictionary.
     std::vector<uint8_t> letter_of(1, 0), flag_of(1, 0);
@@ -287,41 +287,41 @@ std::string WpCheckRecency(int language, const uint8_t* dict, size_t dict_size, 
 
 void WpInstall(const uint8_t* dict, size_t dict_size, const uint8_t* rec, size_t rec_size) {
     WpResetDictionary();
-    if (!wp_user_entries || !recency_base) return;
+    if (!wpDict.wp_user_entries || !wpDict.recency_base) return;
     if (dict_size > 0) {
-        memcpy(wp_user_entries, dict, dict_size);
-        memset(wp_user_entries + dict_size, 0, static_cast<size_t>(WP_MAX_MEM) - dict_size);
-        wp_mem_used = static_cast<int32_t>(dict_size);
+        memcpy(wpDict.wp_user_entries, dict, dict_size);
+        memset(wpDict.wp_user_entries + dict_size, 0, static_cast<size_t>(WP_MAX_MEM) - dict_size);
+        wpDict.wp_mem_used = static_cast<int32_t>(dict_size);
     }
-    for (size_t i = 0; rec && i + 1 < rec_size; i += 2) recency_base[i / 2] = Rd16(rec + i);
-    WpDirty = 0;
+    for (size_t i = 0; rec && i + 1 < rec_size; i += 2) wpDict.recency_base[i / 2] = Rd16(rec + i);
+    wpDict.WpDirty = 0;
 }
 
 void StartWordPrediction(int allocate, int start_server) {
-    if (lang_def[0].alphabet == nullptr) WpInitLanguages();
+    if (wpDict.lang_def[0].alphabet == nullptr) WpInitLanguages();
     if (allocate) {
         WordQServerStart(start_server);
-        if (!wp_user_entries) {
-            wp_user_entries = new (std::nothrow) uint8_t[WP_MAX_MEM]();
-            wp_pointer = wp_user_entries;
-            recency_base = new (std::nothrow) uint16_t[WP_RECENCY_SLOTS]();
+        if (!wpDict.wp_user_entries) {
+            wpDict.wp_user_entries = new (std::nothrow) uint8_t[WP_MAX_MEM]();
+            wpDict.wp_pointer = wpDict.wp_user_entries;
+            wpDict.recency_base = new (std::nothrow) uint16_t[WP_RECENCY_SLOTS]();
         }
-        FRAME_CHECK(wp_user_entries);
-        FRAME_CHECK(recency_base);
+        FRAME_CHECK(wpDict.wp_user_entries);
+        FRAME_CHECK(wpDict.recency_base);
     }
-    if (wp_user_entries && recency_base) WpResetDictionary();
+    if (wpDict.wp_user_entries && wpDict.recency_base) WpResetDictionary();
     // The German rules' word lists go with German prediction.
     if (frame::status.Language == 1) GerLoadLists();
     else GerFreeLists();
 }
 
 void StopWordQServer(int stop_server) {
-    delete[] wp_user_entries;
-    delete[] recency_base;
-    wp_user_entries = wp_pointer = nullptr;
-    recency_base = nullptr;
-    for (auto& l : recency_lists) l = nullptr;
-    wp_mem_used = 0;
+    delete[] wpDict.wp_user_entries;
+    delete[] wpDict.recency_base;
+    wpDict.wp_user_entries = wpDict.wp_pointer = nullptr;
+    wpDict.recency_base = nullptr;
+    for (auto& l : wpDict.recency_lists) l = nullptr;
+    wpDict.wp_mem_used = 0;
     GerFreeLists();
     WordQServerStop(stop_server);
 }
@@ -360,16 +360,16 @@ int LoadFolder(const char* folder, std::string* why) {
             char text[WP_MAX_WORD + 1];
             if (WpGetWordText(n, &h, text) && WpHdrInRecency(h)) WpSetWordHeader(n, WpHdrSetInRecency(h, 0));
         }
-        WpDirty = 0;
+        wpDict.WpDirty = 0;
     }
-    plat::trace("wp", "load \"%s\" words %d bytes %d", dict_path.c_str(), WpWordCount(), wp_mem_used);
+    plat::trace("wp", "load \"%s\" words %d bytes %d", dict_path.c_str(), WpWordCount(), wpDict.wp_mem_used);
     return rec_refused ? 2 : 1;
 }
 
 }  // namespace
 
 int LoadPredictionFiles(const char* folder) {
-    if (!wp_user_entries || !recency_base) {
+    if (!wpDict.wp_user_entries || !wpDict.recency_base) {
         plat::trace("wp", "not started: no files read");
         return 0;
     }
@@ -384,7 +384,7 @@ int LoadPredictionFiles(const char* folder) {
             // The next save writes a recency file that fits the dictionary.
             const std::string rec_path = WpRecPath(language, nullptr);
             AddNotice(ui::PROMPT_RECENT_WORDS_NOT_READ, rec_path, KeepAsBad({rec_path}));
-            WpDirty = 1;
+            wpDict.WpDirty = 1;
         }
         return 1;
     }
@@ -404,7 +404,7 @@ int LoadPredictionFiles(const char* folder) {
     // The user's files are missing or were refused: the default ones take their place and
     // are written to the user's folder at the next save.
     if (LoadFolder("DEFAULT", &why) > 0) {
-        WpDirty = 1;
+        wpDict.WpDirty = 1;
         return 1;
     }
     WpResetDictionary();
@@ -430,27 +430,27 @@ int WpShowFileNotices() {
 }
 
 void LoadDefaultPredictionFiles() {
-    if (LoadPredictionFiles("DEFAULT")) WpDirty = 1;
+    if (LoadPredictionFiles("DEFAULT")) wpDict.WpDirty = 1;
 }
 
 int SavePredictionFiles() {
-    if (!wp_user_entries || !recency_base || !FRAME_CHECK(wp_user_entries == wp_pointer)) return 0;
+    if (!wpDict.wp_user_entries || !wpDict.recency_base || !FRAME_CHECK(wpDict.wp_user_entries == wpDict.wp_pointer)) return 0;
     const int language = FileLanguage();
     const std::string dict_path = WpDictPath(language, nullptr), rec_path = WpRecPath(language, nullptr);
     if (dict_path.empty()) return 0;
     uint8_t rec[TOTAL_RECENCY_LIST_SIZE];
     for (int i = 0; i < WP_RECENCY_SLOTS; ++i) {
-        rec[2 * i] = static_cast<uint8_t>(recency_base[i]);
-        rec[2 * i + 1] = static_cast<uint8_t>(recency_base[i] >> 8);
+        rec[2 * i] = static_cast<uint8_t>(wpDict.recency_base[i]);
+        rec[2 * i + 1] = static_cast<uint8_t>(wpDict.recency_base[i] >> 8);
     }
-    const bool ok = plat::write_file_atomic(dict_path, wp_user_entries, static_cast<size_t>(wp_mem_used)) &&
+    const bool ok = plat::write_file_atomic(dict_path, wpDict.wp_user_entries, static_cast<size_t>(wpDict.wp_mem_used)) &&
                     plat::write_file_atomic(rec_path, rec, sizeof rec);
     if (!ok) {
         // A full or pulled card: the dictionary stays dirty and the caller reports the save.
         plat::trace("wp", "save failed \"%s\" (%s)", dict_path.c_str(), plat::file_error_name(plat::file_last_error()));
         return 0;
     }
-    WpDirty = 0;
+    wpDict.WpDirty = 0;
     return 1;
 }
 

@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
         }
         if (cmd == "dump") return Dump(language);
         if (cmd == "check") {
-            printf("ok %d words %d bytes\n", WpWordCount(), wp_mem_used);
+            printf("ok %d words %d bytes\n", WpWordCount(), wpDict.wp_mem_used);
             return 0;
         }
         if (positional.size() % 2 != 1 || lang_name.empty()) return Usage();
@@ -178,9 +178,9 @@ int main(int argc, char** argv) {
             } else {
                 return Usage();
             }
-            printf("%s %s %d %d\n", op.c_str(), positional[i + 1].c_str(), result, wp_mem_used);
+            printf("%s %s %d %d\n", op.c_str(), positional[i + 1].c_str(), result, wpDict.wp_mem_used);
         }
-        if (!WriteHost(file, wp_user_entries, static_cast<size_t>(wp_mem_used))) {
+        if (!WriteHost(file, wpDict.wp_user_entries, static_cast<size_t>(wpDict.wp_mem_used))) {
             printf("cannot write %s\n", file.c_str());
             return 1;
         }
@@ -196,10 +196,10 @@ int main(int argc, char** argv) {
         }
         const std::string word = plat::utf8_to_latin1(positional[0]);
         if (cmd == "predict") {
-            WpFormCount = 0;
+            wpState.WpFormCount = 0;
             WpPredictOwn(word.c_str());
             const int n = WpFillList(word.c_str());
-            for (int i = 0; i < n; ++i) printf("%s\n", Shown(PredEntries[i].text).c_str());
+            for (int i = 0; i < n; ++i) printf("%s\n", Shown(wpState.PredEntries[i].text).c_str());
             return 0;
         }
         const int ordinal = WpFindWord(word.c_str());
@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         const int n = WpWordForms(ordinal);
-        for (int i = 0; i < n; ++i) printf("%s\n", Shown(WpForms[i].text).c_str());
+        for (int i = 0; i < n; ++i) printf("%s\n", Shown(wpState.WpForms[i].text).c_str());
         return 0;
     }
     return Usage();

@@ -73,7 +73,7 @@ int RspImportWav(int, int slot) {
     int ok = 0;
     vocabfiles::StorageUseBegin();
     if (vocabfiles::ChooseTransferStorage(0, 0)) {
-        const char* storage = vocabfiles::StorageChoice == 2 ? "\\SD Card\\" : "\\USB Storage\\";
+        const char* storage = vocabfiles::storageState.StorageChoice == 2 ? "\\SD Card\\" : "\\USB Storage\\";
         static const char kFilter[] = "*.wav\0";
         char folder[260];
         char name[260];

@@ -218,7 +218,7 @@ void PlayFile(PlayJob& job) {
 
     std::vector<uint8_t> data(size_t{kBlockBytes} * kBlocks);
     plat::WaveHeader blocks[kBlocks];
-    SpeechState = 1;
+    synthState.SpeechState = 1;
     for (int i = 0; !job.stop; i = (i + 1) % kBlocks) {
         plat::WaveHeader& h = blocks[i];
         WaitBlockFree(job, h);
@@ -249,7 +249,7 @@ void PlayFile(PlayJob& job) {
 int PlayThread(std::shared_ptr<PlayJob> job) {
     PlayFile(*job);
     if (!job->stop) {
-        SpeechState = 2;
+        synthState.SpeechState = 2;
         SpeechPump(1);
     }
     job->done.set();

@@ -28,8 +28,7 @@
 
 namespace speech {
 
-std::atomic<int32_t> bSoundPlaying{0};
-std::atomic<int32_t> bMp3Earphone{0};
+constinit PlayerFlags playerFlags;
 
 namespace {
 
@@ -148,11 +147,11 @@ int PlayerThread() {
     s.playing = 1;
     s.paused = 0;
     s.stop = 0;
-    bSoundPlaying = 1;
+    playerFlags.bSoundPlaying = 1;
     frame::AutoPowerDownHold = 1;
     Mp3ToneApply();
-    bMp3Earphone = frame::Globals.Mp3Earphone ? 1 : 0;
-    frame::AudioPathOn(bMp3Earphone ? 2 : 3, kMp3Requester);
+    playerFlags.bMp3Earphone = frame::Globals.Mp3Earphone ? 1 : 0;
+    frame::AudioPathOn(playerFlags.bMp3Earphone ? 2 : 3, kMp3Requester);
     int applied_shuffle = -1;
     if (g_Mp3Playlist.PlayIndex() < 0) g_Mp3Playlist.RestartPlay();
     bool ended = false;
@@ -205,8 +204,8 @@ int PlayerThread() {
     frame::ApplyToneControls();
     s.playing = 0;
     s.ducked = 0;
-    bMp3Earphone = 0;
-    if (!s.busy) bSoundPlaying = 0;
+    playerFlags.bMp3Earphone = 0;
+    if (!s.busy) playerFlags.bSoundPlaying = 0;
     frame::AutoPowerDownHold = 0;
     frame::AudioSetRoute(4);
     frame::AudioPathReroute();
@@ -466,7 +465,7 @@ void PlaySoundFile(const std::string& path, int volume) {
     std::lock_guard<plat::RecursiveLock> use(s.use, std::adopt_lock);
     s.busy = 1;
     s.sound_stop = 0;
-    bSoundPlaying = 1;
+    playerFlags.bSoundPlaying = 1;
     int32_t r;
     int64_t duration;
     {
@@ -493,7 +492,7 @@ void PlaySoundFile(const std::string& path, int volume) {
         s.media.close();
     }
     s.busy = 0;
-    if (!s.playing) bSoundPlaying = 0;
+    if (!s.playing) playerFlags.bSoundPlaying = 0;
 }
 
 int64_t Mp3ProbeDuration(const std::string& path) {

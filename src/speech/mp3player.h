@@ -6,11 +6,15 @@
 
 namespace speech {
 
-// Set while a sound file or the music player plays; key and menu drawing pause a little after
-// each key while it is set, auto power-down holds off, the alarm stops the music.
-extern std::atomic<int32_t> bSoundPlaying;
-// Set while the music player holds the earphone path (the audio route counts it as in use).
-extern std::atomic<int32_t> bMp3Earphone;
+// The sound and music players' flags.
+struct PlayerFlags {
+    // Set while a sound file or the music player plays; key and menu drawing pause a little after
+    // each key while it is set, auto power-down holds off, the alarm stops the music.
+    std::atomic<int32_t> bSoundPlaying{0};
+    // Set while the music player holds the earphone path (the audio route counts it as in use).
+    std::atomic<int32_t> bMp3Earphone{0};
+};
+extern PlayerFlags playerFlags;
 
 // The MP3 player's controls: play or pause, stop (wait: until the player stopped, bounded),
 // the next and previous playlist item, the volume of the device-wide Mp3Volume setting.

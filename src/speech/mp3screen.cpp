@@ -357,12 +357,12 @@ void Mp3Screen() {
     ShowTitleToPlay();
     s.redraws = 0;
     plat::trace("mp3", "screen");
-    const ui::MenuPointerHook saved_hook = ui::special_menu_fn.exchange(mp3ui::PointerHook);
+    const ui::MenuPointerHook saved_hook = ui::menuState.special_menu_fn.exchange(mp3ui::PointerHook);
     const std::string name = Mp3PlaylistDisplayName();
-    ui::menu_result = 0;
+    ui::menuState.menu_result = 0;
     ui::MenuRunLoop(&kMp3Menu, ui::MenuCount(kMp3Items), ui::MenuTitleText(ui::TXT[ui::PROMPT_MP3_PLAYER], name.c_str()),
                     1, 1, 0);
-    ui::special_menu_fn = saved_hook;
+    ui::menuState.special_menu_fn = saved_hook;
     s.up = outer;
 }
 

@@ -34,10 +34,8 @@
 
 namespace speech {
 
-int ActiveSynth = -1;
+constinit SynthState synthState;
 SpeechBlock crntsp;
-std::atomic<int> SpeechState{0};
-char VoicePrefix[4][152] = {};
 
 namespace {
 
@@ -118,7 +116,7 @@ void trace_put(const SpeechBlock& b) {
 void trace_pump(const char* text) {
     if (!plat::trace_enabled()) return;
     char head[40];
-    snprintf(head, sizeof head, "speech pump %d \"", ActiveSynth);
+    snprintf(head, sizeof head, "speech pump %d \"", synthState.ActiveSynth);
     plat::trace_line(head + escaped(text, strlen(text)) + "\"");
 }
 
@@ -218,9 +216,9 @@ void build_decbuf() {
     const int v = (crntsp.flags & SB_VOICE) >> 3;
     size_t at = 0;
     decbuf[0] = 0;
-    if (ActiveSynth == 0 && (crntsp.flags & SB_FIRST)) {
+    if (synthState.ActiveSynth == 0 && (crntsp.flags & SB_FIRST)) {
         const int n = snprintf(decbuf, sizeof decbuf, "%.*s[:index mark 0%d][:sync]",
-                               static_cast<int>(sizeof VoicePrefix[0]) - 1, VoicePrefix[v & 3], 1 + 2 * v);
+                               static_cast<int>(sizeof synthState.VoicePrefix[0]) - 1, synthState.VoicePrefix[v & 3], 1 + 2 * v);
         at = n > 0 ? static_cast<size_t>(n) : 0;
     }
     const size_t room = sizeof decbuf - 1 - at;
@@ -316,8 +314,8 @@ int SpeechQueueText(char* text) {
 
 int SpeechQueueChar(int c) {
     c &= 0xFF;
-    if (ActiveSynth == 0 && (c == '[' || c == 0xA0)) return c;
-    if (ActiveSynth == 1 && (c == '#' || c == ' ' || c == '.' || c == '!' || c == '?')) return c;
+    if (synthState.ActiveSynth == 0 && (c == '[' || c == 0xA0)) return c;
+    if (synthState.ActiveSynth == 1 && (c == '#' || c == ' ' || c == '.' || c == '!' || c == '?')) return c;
     SpeechBlock b;
     b.flags = SB_LAST | SB_TEXT | SB_FIRST;
     b.length = 1;
@@ -367,7 +365,7 @@ void SpeechPump(int resume) {
         }
         if (crntsp.flags & SB_PROMPT) access_methods::PromptSpeaking = 3;
         build_decbuf();
-        SpeechState = 0;
+        synthState.SpeechState = 0;
         ExpandEuroSign(decbuf, sizeof decbuf);
 
         const int first = (crntsp.flags & SB_FIRST) ? 1 : 0;
@@ -376,12 +374,12 @@ void SpeechPump(int resume) {
         // 0 from a back end: nothing will report the end of this utterance (no voices, no
         // server, or a server given up), so the pump takes the next block itself.
         int taken = 1;
-        if (ActiveSynth == 1 || ActiveSynth == 2) {
+        if (synthState.ActiveSynth == 1 || synthState.ActiveSynth == 2) {
             trace_pump(decbuf);
-            if (const BackEndSpeak hook = BackEndSpeakHook.load()) taken = hook(ActiveSynth, decbuf, first, last, v);
-            else if (ActiveSynth == 1) taken = SapiSpeak(decbuf, first, last);
+            if (const BackEndSpeak hook = BackEndSpeakHook.load()) taken = hook(synthState.ActiveSynth, decbuf, first, last, v);
+            else if (synthState.ActiveSynth == 1) taken = SapiSpeak(decbuf, first, last);
             else taken = AcapelaSpeak(decbuf, first, last, v);
-        } else if (ActiveSynth == 0) {
+        } else if (synthState.ActiveSynth == 0) {
             if (strlen(decbuf) >= 512)
                 frame::AssertFailed("\"Speech too long.\" && (strlen((char *)decbuf) < 512)", __FILE__, __LINE__);
             builtin_speak(decbuf, 0);
@@ -394,7 +392,7 @@ void SpeechPump(int resume) {
             resume = 0;
             continue;
         }
-        if (ActiveSynth != 0) {
+        if (synthState.ActiveSynth != 0) {
             if (taken > 0) return;
             plat::trace("speech", "unheard");
             resume = 1;
@@ -418,7 +416,7 @@ bool stale_notification() { return FenceSeen.load() != StopGeneration.load(); }
 void started(bool prompt, bool builtin) {
     if (!prompt) {
         frame::AudioPathOn(3, 1);
-        SpeechState = 1;
+        synthState.SpeechState = 1;
     } else {
         if (builtin) {
             frame::AudioPathOff(1, 1);
@@ -427,16 +425,16 @@ void started(bool prompt, bool builtin) {
             frame::AudioPathOn(2, 1);
             frame::AudioPathOff(1, 1);
         }
-        SpeechState = 3;
+        synthState.SpeechState = 3;
     }
 }
 
 void finished(bool prompt) {
     if (prompt) {
         access_methods::PromptDone();
-        SpeechState = 4;
+        synthState.SpeechState = 4;
     } else {
-        SpeechState = 2;
+        synthState.SpeechState = 2;
     }
     SpeechPump(1);
 }
@@ -476,20 +474,20 @@ void SynthFinished() {
         // Speech spoken beside the queue (the SAPI voices' warm-up prompt) ends without a
         // pump; its end still moves the state on for whoever waits for it.
         int state = 1;
-        if (!SpeechState.compare_exchange_strong(state, 2)) {
+        if (!synthState.SpeechState.compare_exchange_strong(state, 2)) {
             state = 3;
-            SpeechState.compare_exchange_strong(state, 4);
+            synthState.SpeechState.compare_exchange_strong(state, 4);
         }
         return;
     }
-    finished(SpeechState == 3);
+    finished(synthState.SpeechState == 3);
 }
 
 void SpeechStop() {
     plat::trace("speech", "stop");
     frame::AudioPathOff(3, 3);
     SpeechBusy = 0;
-    SpeechState = 0;
+    synthState.SpeechState = 0;
     RspPlayStop();
     {
         frame::ProgramLockGuard guard;
@@ -499,7 +497,7 @@ void SpeechStop() {
         }
         QueueRead = QueueWrite;
     }
-    switch (ActiveSynth) {
+    switch (synthState.ActiveSynth) {
     case 1: SapiStop(); break;
     case 2: AcapelaStop(); break;
     case 0:
@@ -518,7 +516,7 @@ void SpeechStop() {
     }
     SpeechCompositionStop();
     access_methods::PromptSpeaking = 0;
-    SpeechState = 0;
+    synthState.SpeechState = 0;
     comm::PhoneMute(1, 0);
     Mp3SpeechPause(1, 0);
 }
@@ -542,7 +540,7 @@ void SpeechQueueReset() {
     for (auto& b : SpeechQueue) b = SpeechBlock{};
     QueueRead = QueueWrite = 0;
     SpeechBusy = 0;
-    SpeechState = 0;
+    synthState.SpeechState = 0;
     crntsp = SpeechBlock{};
     {
         std::lock_guard lk(HeldLock);

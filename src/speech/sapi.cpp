@@ -439,7 +439,7 @@ void WarmUp() {
     SapiSpeak(ui::TXT[ui::PROMPT_PLEASE_WAIT], 1, 1);
     frame::TimerStart(timer, 1000);
     // SpeechState is written by the notifications on the speaking thread.
-    auto state = [] { return SpeechState.load(); };
+    auto state = [] { return synthState.SpeechState.load(); };
     // The program clock bounds the waits too, for runs without the timer thread.
     plat::Millis limit = plat::now_ms() + 10000;
     auto expired = [&] { return frame::TimerExpired(timer) || plat::now_ms() >= limit; };

@@ -18,8 +18,8 @@ namespace {
 // The common start of the speaking functions: a pending one-shot shift is consumed, and then
 // only speech switched on lets the text be spoken; without the shift it is always spoken.
 bool may_speak() {
-    if (ui::bShiftOnce) {
-        ui::bShiftOnce = 0;
+    if (ui::statusStrip.bShiftOnce) {
+        ui::statusStrip.bShiftOnce = 0;
         ui::UpdateShiftLamps();
         return frame::status.SpeechOn == 1;
     }
@@ -40,7 +40,7 @@ void speak_editor_range(const ui::Editor* ed, int from, int to) {
 void SpeakDisplayText() {
     plat::trace("speech", "speak display");
     if (!may_speak()) return;
-    ui::Editor* ed = ui::crntedit;
+    ui::Editor* ed = ui::edState.crntedit;
     if (!ed) return;
     speak_editor_range(ed, ui::EditorCharAtTop(ed), ui::EditorLastLineStart(ed));
 }
@@ -48,7 +48,7 @@ void SpeakDisplayText() {
 void SpeakAllText() {
     plat::trace("speech", "speak all");
     if (!may_speak()) return;
-    ui::Editor* ed = ui::crntedit;
+    ui::Editor* ed = ui::edState.crntedit;
     if (!ed) return;
     speak_editor_range(ed, 0, ed->m_iTextLen);
 }
@@ -56,7 +56,7 @@ void SpeakAllText() {
 void SpeakSentence(int code) {
     plat::trace("speech", "speak sentence %d", code & 0xFF);
     if (!may_speak()) return;
-    ui::Editor* ed = ui::crntedit;
+    ui::Editor* ed = ui::edState.crntedit;
     if (!ed) return;
     if ((code & 0xFF) == 129) ui::CaretNextSentence(ed);
     int start = 0, length = 0;
@@ -67,7 +67,7 @@ void SpeakSentence(int code) {
 void SpeakSelection() {
     plat::trace("speech", "speak selection");
     if (!may_speak()) return;
-    ui::Editor* ed = ui::crntedit;
+    ui::Editor* ed = ui::edState.crntedit;
     const char* text = nullptr;
     int length = 0;
     if (!ed || !ui::EditorTextSinceMark(ed, &text, &length) || !text || length <= 0) return;
@@ -76,27 +76,27 @@ void SpeakSelection() {
 }
 
 void SpeechOn() {
-    if (ui::bShiftOnce) {
+    if (ui::statusStrip.bShiftOnce) {
         // With a one-shot shift only this message's output path speaks; the setting stays.
-        ui::bShiftOnce = 0;
+        ui::statusStrip.bShiftOnce = 0;
         ui::UpdateShiftLamps();
-        language::MarkSpeech = 1;
+        language::outMarkers.MarkSpeech = 1;
         return;
     }
-    language::MarkSpeech = 1;
+    language::outMarkers.MarkSpeech = 1;
     frame::IntSettingSet(frame::status.SpeechOn, 1);
     plat::trace("speech", "on");
     ui::UpdateSpeechLamp();
 }
 
 void SpeechOff() {
-    if (ui::bShiftOnce) {
-        ui::bShiftOnce = 0;
+    if (ui::statusStrip.bShiftOnce) {
+        ui::statusStrip.bShiftOnce = 0;
         ui::UpdateShiftLamps();
-        language::MarkSpeech = 0;
+        language::outMarkers.MarkSpeech = 0;
         return;
     }
-    language::MarkSpeech = 0;
+    language::outMarkers.MarkSpeech = 0;
     frame::IntSettingSet(frame::status.SpeechOn, 0);
     plat::trace("speech", "off");
     SpeechStop();

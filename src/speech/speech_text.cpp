@@ -76,7 +76,7 @@ bool is_spoken_sign(int c) {
 int map_char(int c) {
     if (c == 0) return 0;
     if (c == 0x0B) return c;
-    if (c == 0x1B && ActiveSynth == 0) return 0;
+    if (c == 0x1B && synthState.ActiveSynth == 0) return 0;
     if (c == 0xA0) return ' ';
     if (is_spoken_sign(c)) return c;
     if (!(frame::CharClass[c] & kPrintable)) return ' ';
@@ -104,7 +104,7 @@ int replace_word(const char* key, int keylen) {
 }
 
 void after_char(int c) {
-    if (ActiveSynth == 0) {
+    if (synthState.ActiveSynth == 0) {
         if (c == '[') SpeechInBrackets = 1;
         else if (c == ']') SpeechInBrackets = 0;
     } else {
@@ -263,7 +263,7 @@ int SpeechFlush(int final) {
     // Nothing to say and no utterance open: nothing is queued, and no utterance is opened
     // either, so the next text still starts one (with the voice prefix and the start mark).
     if (TextLen == 0 && !SpeechUtteranceOpen) return 0;
-    if (!strstr(VoicePrefix[0], ":nv"))
+    if (!strstr(synthState.VoicePrefix[0], ":nv"))
         for (char* p = SpeechText; (p = strstr(p, ":nv")) != nullptr; p += 3) p[2] = 'p';
     if (TextLen > 1 && SpeechText[TextLen - 1] == '.') {
         int start = TextLen - 1;
@@ -351,10 +351,10 @@ void SpeakPrompt(char* text) {
             wlen = 0;
         }
         // From the first no-break space on, the built-in engine pronounces words as written.
-        if (nbsp && ActiveSynth == 0) as_written = true;
+        if (nbsp && synthState.ActiveSynth == 0) as_written = true;
         if (c == 0) break;
         emit(reinterpret_cast<const char*>(&c), 1);
-        if (c == '[' && ActiveSynth == 0) in_brackets = true;
+        if (c == '[' && synthState.ActiveSynth == 0) in_brackets = true;
     }
     out[std::min(olen, 175)] = 0;
     frame::BufFree(&text);

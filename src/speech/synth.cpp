@@ -44,7 +44,7 @@ void BuiltinStart() {
         const int prompt = BuiltinStartFailurePrompt(r != tts::TTS_OK ? r : tts::TTS_ERROR);
         plat::message_box(ui::TXT[prompt] ? ui::TXT[prompt] : "", "", plat::MB_OK);
         frame::StartupFailed = 1;
-        if (auto* end = frame::EndProgramAtStartupHook.load()) end();
+        if (auto* end = frame::roofHooks.EndProgramAtStartup.load()) end();
         return;
     }
     {
@@ -76,9 +76,9 @@ void BuiltinShutdown() {
 }
 
 void SynthStart() {
-    ActiveSynth = frame::status.Synth;
-    plat::trace("speech", "synth start %d", ActiveSynth);
-    switch (ActiveSynth) {
+    synthState.ActiveSynth = frame::status.Synth;
+    plat::trace("speech", "synth start %d", synthState.ActiveSynth);
+    switch (synthState.ActiveSynth) {
     case 0: BuiltinStart(); break;
     case 1: SapiStart(); break;
     case 2: AcapelaStart(); break;
@@ -92,20 +92,20 @@ void SynthShutdown() {
     // A recording still playing is stopped and its player thread ended before the program ends.
     RspPlayStop();
     RspWaitIdle(2000);
-    switch (ActiveSynth) {
+    switch (synthState.ActiveSynth) {
     case 0: BuiltinShutdown(); break;
     case 1: SapiShutdown(); break;
     case 2: AcapelaShutdown(); break;
     default: break;
     }
-    ActiveSynth = -1;
+    synthState.ActiveSynth = -1;
 }
 
 void SynthSwitch() {
-    plat::trace("speech", "switch %d to %d", ActiveSynth, static_cast<int>(frame::status.Synth));
+    plat::trace("speech", "switch %d to %d", synthState.ActiveSynth, static_cast<int>(frame::status.Synth));
     // Before start-up has started a synthesizer, and after shutdown, there is nothing to switch.
-    if (ActiveSynth < 0) return;
-    if (InstalledSynths > 1 && ActiveSynth != frame::status.Synth) {
+    if (synthState.ActiveSynth < 0) return;
+    if (InstalledSynths > 1 && synthState.ActiveSynth != frame::status.Synth) {
         SpeechStop();
         plat::sleep_ms(1000);
         SynthShutdown();

@@ -16,9 +16,6 @@ struct TtsHandle;
 
 namespace speech {
 
-// The built-in engine's instance while it runs (null otherwise).
-extern tts::TtsHandle* BuiltinHandle;
-
 // One speech request (flags: 0x01 last block of an utterance, 0x02 text held by pointer in a
 // scratch buffer, 0x04 auditory prompt, 0x18 voice (0 main, 1 prompt), 0x20 text (clear: a
 // recorded-speech request), 0x80 first block of an utterance). The text travels inline (at
@@ -39,11 +36,7 @@ struct SpeechBlock {
     SpeechBlock() : blk{0, {0, 0, 0, 0, 0, 0}} {}
 };
 
-// The synthesizer that runs (0 the built-in engine, 1 SAPI, 2 the speech server), -1 while
-// none runs.
-extern int ActiveSynth;
-// The built-in engine's instance while it runs (null otherwise), and its start-up and
-// shutdown. A start-up failure ends the program with exit status 1 after its message box.
+// The built-in engine's instance while it runs (null otherwise).
 extern tts::TtsHandle* BuiltinHandle;
 // Held while the handle is used from the window thread (the pump speaks on notifications) and
 // while shutdown takes it away, so the handle is never used after it was freed. A lock of the
@@ -51,14 +44,27 @@ extern tts::TtsHandle* BuiltinHandle;
 // a thread waiting for the lock meanwhile counts as blocked on that clock. Never waited for
 // under ProgramLock (the queue holds what comes under that lock, see queue.cpp).
 plat::RecursiveLock& BuiltinHandleLock();
+// The built-in engine's start-up and shutdown. A start-up failure ends the program with exit
+// status 1 after its message box.
 void BuiltinStart();
 void BuiltinShutdown();
 // The block the pump took last.
 extern SpeechBlock crntsp;
-// 0 idle, 1 main speech started, 2 main speech done, 3 prompt started, 4 prompt done.
-extern std::atomic<int> SpeechState;
-// The voice prefixes of the built-in engine, main (0) and prompt (1) voice.
-extern char VoicePrefix[4][152];
+
+// The synthesizer that runs, the built-in engine's voices and the speech progress.
+struct SynthState {
+    // The synthesizer that runs (0 the built-in engine, 1 SAPI, 2 the speech server), -1 while
+    // none runs.
+    int ActiveSynth = -1;
+    // 0 idle, 1 main speech started, 2 main speech done, 3 prompt started, 4 prompt done.
+    std::atomic<int> SpeechState{0};
+    // The voice prefixes of the built-in engine, main (0) and prompt (1) voice.
+    char VoicePrefix[4][152] = {};
+    // Set at start and when the user voice is chosen or edited: the user voice file is read and
+    // applied the next time VAL is applied.
+    int UserVoicePending = 1;
+};
+extern SynthState synthState;
 
 // Queues a block (1, or -1 when the wait for room was abandoned). The queue takes a text
 // held by pointer over and gives it back.
@@ -171,9 +177,6 @@ inline constexpr int VOICE_DEF_MAX = 151;   // a voice prefix and a user voice t
 int BuiltinSpeedValue(int setting);
 int BuiltinPitchValue(int setting);
 int BuiltinRangeValue(int setting);
-// Set at start and when the user voice is chosen or edited: the user voice file is read and
-// applied the next time VAL is applied.
-extern int UserVoicePending;
 // Checks (and may rewrite) a user voice text held in a buffer of VOICE_DEF_MAX + 1 bytes: 1
 // when it is a valid definition for the main (0) or prompt (1) voice.
 int VoiceDefCheck(char* text, int voice);

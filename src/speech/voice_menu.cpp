@@ -96,7 +96,7 @@ std::string voice_name(int v) {
     case 2:
         // The server's voices are known once it runs; until then only whether there is one.
         if (AcapelaVoiceCount() > 0) return AcapelaVoiceName(v);
-        if (ActiveSynth == 2 || !AcapelaServerAvailable()) return ui::TXT[ui::PROMPT_NO_SPEECH_SERVER];
+        if (synthState.ActiveSynth == 2 || !AcapelaServerAvailable()) return ui::TXT[ui::PROMPT_NO_SPEECH_SERVER];
         return ui::TXT[ui::PROMPT_VOICES_AFTER_OK];
     default: return ui::TXT[ui::PROMPT_FIRST_VOICE_NAME + std::clamp(v, 0, USER_VOICE)];
     }
@@ -119,7 +119,7 @@ void VoiceOption(int action, int key, const MenuItem*) {
         if (definition_mode && wanted >= USER_VOICE) {
             SpeechStop();
             VoiceDefEdit(menu_voice);
-            UserVoicePending = 1;
+            synthState.UserVoicePending = 1;
             ui::MenuDrawAll(1);
             ui::MenuDrawMessage();
         }
@@ -228,10 +228,10 @@ struct Saved {
 
 void VoiceMenu() {
     definition_mode = 0;
-    if (ui::bShiftOnce && ui::bSecondModifier) {
+    if (ui::statusStrip.bShiftOnce && ui::statusStrip.bSecondModifier) {
         definition_mode = 1;
-        ui::bShiftOnce = 0;
-        ui::bSecondModifier = 0;
+        ui::statusStrip.bShiftOnce = 0;
+        ui::statusStrip.bSecondModifier = 0;
         ui::UpdateShiftLamps();
     }
     menu_voice = 0;
@@ -266,10 +266,10 @@ void VoiceMenu() {
     for (Saved& s : saved) s.value = *s.setting;
     const int synth_before = frame::status.Synth;
 
-    ui::menu_result = 0;
+    ui::menuState.menu_result = 0;
     ui::MenuRunLoop(table, count, ui::MenuTitle(ui::PROMPT_SPEECH_MENU, ui::PROMPT_CHOOSE_VOICE), 1, 1, 0);
 
-    if (ui::menu_result == ui::MENU_RESULT_CANCEL) {
+    if (ui::menuState.menu_result == ui::MENU_RESULT_CANCEL) {
         SpeechStop();
         for (const Saved& s : saved) frame::IntSettingSet(*s.setting, s.value);
         VoiceApply(0, 0);

@@ -26,8 +26,6 @@ namespace speech {
 // that the glue's own definition takes its place.
 [[gnu::weak]] tts::TtsHandle* BuiltinHandle = nullptr;
 
-int UserVoicePending = 1;
-
 namespace {
 
 // Voice letters of the built-in voices 0 to 8 (9, VAL, is the user voice).
@@ -65,7 +63,7 @@ BuiltinVoiceSettings builtin_settings(int voice) {
 }
 
 void set_prefix(int voice, const std::string& text) {
-    char* out = VoicePrefix[voice & 1];
+    char* out = synthState.VoicePrefix[voice & 1];
     const size_t n = std::min<size_t>(text.size(), VOICE_DEF_MAX);
     memcpy(out, text.data(), n);
     out[n] = 0;
@@ -96,7 +94,7 @@ bool starts_with(const std::string& s, size_t at, const char* word) {
 // it designs a voice). Anything that would not fit the prefix's 152 bytes, or that the check
 // or the engine refuses, falls back to PAUL.
 void apply_user_voice(int voice, const BuiltinVoiceSettings& s) {
-    UserVoicePending = 0;
+    synthState.UserVoicePending = 0;
     char buf[VOICE_DEF_MAX + 1];
     ReadUserVoiceFile(buf);
     if (char* last = strrchr(buf, ']')) last[1] = 0;
@@ -142,7 +140,7 @@ void apply_builtin(int voice) {
         set_prefix(voice, builtin_prefix(v, s));
         return;
     }
-    if (frame::status.Synth == 0 && UserVoicePending) apply_user_voice(voice, s);
+    if (frame::status.Synth == 0 && synthState.UserVoicePending) apply_user_voice(voice, s);
 }
 
 void apply_sapi(int voice, int force) {
@@ -366,13 +364,13 @@ int VoiceDefEdit(int voice) {
             ui::PromptBox(ui::MB_OK, ui::PROMPT_CANNOT_SAVE_VOICE_DEFINITION);
             return 0;
         }
-        UserVoicePending = 1;
+        synthState.UserVoicePending = 1;
         return 1;
     }
 }
 
 void UserVoiceRestore() {
-    if (!BuiltinHandle || (!strstr(VoicePrefix[0], ":nv") && !strstr(VoicePrefix[1], ":nv"))) return;
+    if (!BuiltinHandle || (!strstr(synthState.VoicePrefix[0], ":nv") && !strstr(synthState.VoicePrefix[1], ":nv"))) return;
     std::u16string text;
     {
         std::lock_guard lk(designed_m);
@@ -384,7 +382,7 @@ void UserVoiceRestore() {
 }
 
 void VoiceApply(int voice, int force) {
-    switch (ActiveSynth) {
+    switch (synthState.ActiveSynth) {
     case 0: apply_builtin(voice); break;
     case 1: apply_sapi(voice, force); break;
     case 2: apply_acapela(voice, force); break;

@@ -24,12 +24,7 @@
 
 namespace ui {
 
-Editor* crntedit = nullptr;
-Editor* notebook = nullptr;
-Editor* workspace = nullptr;
-int edit_update_defer = 0;
-int edit_unit_mode = 0;
-int edit_saved_strip = 0;
+constinit EditorsState edState;
 
 namespace {
 
@@ -46,7 +41,7 @@ Editor* pending[kMaxPending] = {};
 
 // One update deferral for the lifetime of the object.
 struct Defer {
-    Defer() { ++edit_update_defer; }
+    Defer() { ++edState.edit_update_defer; }
     ~Defer() { EditorEndUpdate(); }
     Defer(const Defer&) = delete;
     Defer& operator=(const Defer&) = delete;
@@ -143,7 +138,7 @@ void record_undo(Editor* ed, int kind, const char* text, int length, int start, 
     e->iStart = start;
     e->iEnd = end;
     e->bSelect = select;
-    e->iPredMark = kind == UNDO_INSERTED && length >= 3 && frame::status.WpActive ? language::PredMark : 0;
+    e->iPredMark = kind == UNDO_INSERTED && length >= 3 && frame::status.WpActive ? language::wpState.PredMark : 0;
     e->pOlder = ed->m_arrUndoBuffers[0];
     if (e->pOlder) e->pOlder->pNewer = e;
     ed->m_arrUndoBuffers[0] = e;
@@ -174,14 +169,14 @@ void open_notebook(int reopen) {
 
 // Makes ed the current editor in place of the other permanent one.
 void make_current(Editor* ed, Editor* other) {
-    if (crntedit == ed) return;
+    if (edState.crntedit == ed) return;
     if (ed->m_iHideCount > 0 && other->m_iHideCount > 0) {
         EditorSwapHideCounts();
     } else {
         EditorHide(other);
         EditorShow(ed);
     }
-    crntedit = ed;
+    edState.crntedit = ed;
 }
 
 }  // namespace
@@ -234,7 +229,7 @@ void EditorFree(Editor* ed) {
     ed->m_pText = nullptr;
     ed->m_iTextLen = ed->m_iCaretLoc = ed->m_iMaxLen = ed->m_iLineCap = 0;
     ed->m_iSelAnchor = ed->m_iMark = -1;
-    if (crntedit == ed) crntedit = nullptr;
+    if (edState.crntedit == ed) edState.crntedit = nullptr;
 }
 
 void EditorsInit(int first) {
@@ -242,48 +237,48 @@ void EditorsInit(int first) {
     frame::StatusRecord& s = frame::status;
     if (first) {
         if (s.WhichEdit == 1 && s.CrntNotebook[0] == 0) frame::IntSettingSet(s.WhichEdit, 0);
-        delete notebook;
-        delete workspace;
-        notebook = new Editor(EDIT_NOTEBOOK, NOTEBOOK_MAX_LEN, nullptr);
-        workspace = new Editor(EDIT_WORKSPACE, WORKSPACE_MAX_LEN, nullptr);
+        delete edState.notebook;
+        delete edState.workspace;
+        edState.notebook = new Editor(EDIT_NOTEBOOK, NOTEBOOK_MAX_LEN, nullptr);
+        edState.workspace = new Editor(EDIT_WORKSPACE, WORKSPACE_MAX_LEN, nullptr);
         open_notebook(0);
         if (s.WhichEdit == 1) {
-            crntedit = notebook;
-            EditorHide(workspace);
+            edState.crntedit = edState.notebook;
+            EditorHide(edState.workspace);
         } else {
-            crntedit = workspace;
-            EditorHide(notebook);
+            edState.crntedit = edState.workspace;
+            EditorHide(edState.notebook);
         }
-        CaretShow(crntedit);
-        edit_saved_strip = s.WpActive;
+        CaretShow(edState.crntedit);
+        edState.edit_saved_strip = s.WpActive;
         return;
     }
-    if (!FRAME_CHECK(notebook && workspace)) return;
+    if (!FRAME_CHECK(edState.notebook && edState.workspace)) return;
     open_notebook(1);
     if (s.WhichEdit == 1 && apps::NotebookIsOpen()) {
-        make_current(notebook, workspace);
+        make_current(edState.notebook, edState.workspace);
     } else {
         frame::IntSettingSet(s.WhichEdit, 0);
-        make_current(workspace, notebook);
-        EditorClear(workspace);
+        make_current(edState.workspace, edState.notebook);
+        EditorClear(edState.workspace);
     }
-    EditorFreeUndo(notebook);
-    EditorFreeUndo(workspace);
+    EditorFreeUndo(edState.notebook);
+    EditorFreeUndo(edState.workspace);
 }
 
 void EditorDestroyAll() {
     CaretBlinkStop();
-    delete notebook;
-    notebook = nullptr;
-    delete workspace;
-    workspace = nullptr;
+    delete edState.notebook;
+    edState.notebook = nullptr;
+    delete edState.workspace;
+    edState.workspace = nullptr;
 }
 
 void EditorSwapHideCounts() {
-    if (!notebook || !workspace) return;
-    if (notebook->m_iHideCount <= 0) frame::AssertFailed("notebook->iHideCount() > 0", __FILE__, __LINE__);
-    if (workspace->m_iHideCount <= 0) frame::AssertFailed("workspace->iHideCount() > 0", __FILE__, __LINE__);
-    std::swap(notebook->m_iHideCount, workspace->m_iHideCount);
+    if (!edState.notebook || !edState.workspace) return;
+    if (edState.notebook->m_iHideCount <= 0) frame::AssertFailed("notebook->iHideCount() > 0", __FILE__, __LINE__);
+    if (edState.workspace->m_iHideCount <= 0) frame::AssertFailed("workspace->iHideCount() > 0", __FILE__, __LINE__);
+    std::swap(edState.notebook->m_iHideCount, edState.workspace->m_iHideCount);
 }
 
 void EditorHide(Editor* ed) {
@@ -294,7 +289,7 @@ void EditorHide(Editor* ed) {
     if (++ed->m_iHideCount != 1) return;
     CaretBlinkStop();
     ed->m_bFramed = 0;
-    edit_saved_strip = language::bPredListShown.load();
+    edState.edit_saved_strip = language::wpDisplay.bPredListShown.load();
     language::WpSetVisible(0);
 }
 
@@ -307,7 +302,7 @@ void EditorShow(Editor* ed) {
     if (--ed->m_iHideCount != 0) return;
     if (!frame::TextEntryActive) {
         EditorApplyTextSize(ed);
-        language::WpSetVisible(edit_saved_strip);
+        language::WpSetVisible(edState.edit_saved_strip);
     }
     EditorClearCache();
     EditorPaint(ed);
@@ -315,7 +310,7 @@ void EditorShow(Editor* ed) {
 }
 
 void EditorShowCurrent(Editor* ed, int stripVisible) {
-    edit_saved_strip = stripVisible;
+    edState.edit_saved_strip = stripVisible;
     EditorShow(ed);
 }
 
@@ -484,7 +479,7 @@ void EditorSetText(Editor* ed, const char* text, int length) {
 void EditorClear(Editor* ed) {
     if (!ed) return;
     Defer defer;
-    if (notebook && crntedit == notebook) return;
+    if (edState.notebook && edState.crntedit == edState.notebook) return;
     EditorSetSelection(ed, 0, -1);
     EditorDeleteSelection(ed);
     EditorWrapLines(ed, 0);
@@ -526,8 +521,8 @@ void EditorToggleSelectMode(Editor* ed) {
     if (!ed) return;
     Defer defer;
     if (ed->m_iTextLen == 0) return;
-    if (bSecondModifier) {
-        bSecondModifier = 0;
+    if (statusStrip.bSecondModifier) {
+        statusStrip.bSecondModifier = 0;
         UpdateShiftLamps();
         EditorEndSelectMode(ed);
         return;
@@ -567,9 +562,9 @@ void EditorAddTextN(Editor* ed, const char* message, int length) {
         for (int i = 0; i < n; ++i)
             if (insert_buffer[i] == '_') insert_buffer[i] = static_cast<char>(160);
     // A text that will not fit sounds the rasp; the notebook also says its maximum length.
-    if (ed != workspace && ed->m_iTextLen + n > ed->m_iMaxLen) {
+    if (ed != edState.workspace && ed->m_iTextLen + n > ed->m_iMaxLen) {
         frame::Rasp();
-        if (ed == notebook) {
+        if (ed == edState.notebook) {
             char text[257];
             snprintf(text, sizeof text, TXT[PROMPT_MAXIMUM_TEXT_LENGTH] ? TXT[PROMPT_MAXIMUM_TEXT_LENGTH] : "%d",
                      ed->m_iMaxLen);
@@ -578,11 +573,11 @@ void EditorAddTextN(Editor* ed, const char* message, int length) {
     }
     // Word prediction learns that text came and whether it ended a word; a replacing
     // prediction forgets the word it marked.
-    language::bTextAdded = 1;
-    language::bWordEnded = ends_word(static_cast<uint8_t>(message[length - 1])) ? 1 : 0;
-    if (language::bPredReplace) {
-        language::PredMark = 0;
-        language::PredWordIndex = -1;
+    language::wpState.bTextAdded = 1;
+    language::wpState.bWordEnded = ends_word(static_cast<uint8_t>(message[length - 1])) ? 1 : 0;
+    if (language::wpState.bPredReplace) {
+        language::wpState.PredMark = 0;
+        language::wpState.PredWordIndex = -1;
     }
     // The text goes in at the caret; a selection mode in force ends with it.
     const bool select_mode = ed->m_bSelectMode != 0;
@@ -591,7 +586,7 @@ void EditorAddTextN(Editor* ed, const char* message, int length) {
 }
 
 bool EditorIsReadOnly() {
-    return notebook && crntedit == notebook && apps::NotebookIsOpen() && apps::bNotebookReadOnly;
+    return edState.notebook && edState.crntedit == edState.notebook && apps::NotebookIsOpen() && apps::bNotebookReadOnly;
 }
 
 // ---------------------------------------------------------------- undo
@@ -627,9 +622,9 @@ void EditorUndo(Editor* ed) {
             EditorWrapLines(ed, std::min(e->iStart, e->iEnd));
         }
         if (prediction) {
-            language::PredMark = e->iPredMark;
+            language::wpState.PredMark = e->iPredMark;
             language::RefreshPrediction();
-            language::PredMark = 0;
+            language::wpState.PredMark = 0;
         }
     }
     if (prediction) language::RefreshPrediction();
@@ -657,24 +652,24 @@ void EditorClearUndoSlots(Editor* ed) {
 // ---------------------------------------------------------------- update deferral
 
 void EditorUpdate() {
-    if (!crntedit) return;
-    EditorScrollToCaret(crntedit, -1);
-    EditorPaint(crntedit);
+    if (!edState.crntedit) return;
+    EditorScrollToCaret(edState.crntedit, -1);
+    EditorPaint(edState.crntedit);
 }
 
-void EditorBeginUpdate() { ++edit_update_defer; }
+void EditorBeginUpdate() { ++edState.edit_update_defer; }
 
 void EditorEndUpdate() {
-    if (edit_update_defer <= 0) {
+    if (edState.edit_update_defer <= 0) {
         frame::AssertFailed("edit_update_defer > 0", __FILE__, __LINE__);
-        edit_update_defer = 0;
+        edState.edit_update_defer = 0;
         return;
     }
-    if (--edit_update_defer != 0) return;
+    if (--edState.edit_update_defer != 0) return;
     // The update may itself defer (painting does not change the text), so hold the count.
-    ++edit_update_defer;
+    ++edState.edit_update_defer;
     EditorUpdate();
-    --edit_update_defer;
+    --edState.edit_update_defer;
     trace_changes();
 }
 
@@ -705,33 +700,33 @@ void EditorsCreate() {
     EditorsInit(1);
 }
 
-void EditorClear() { EditorClear(crntedit); }
+void EditorClear() { EditorClear(edState.crntedit); }
 
 void EditorsFree() { EditorDestroyAll(); }
 
-bool EditorIsVisible() { return crntedit ? crntedit->bIsVisible() : no_editor_hides == 0; }
+bool EditorIsVisible() { return edState.crntedit ? edState.crntedit->bIsVisible() : no_editor_hides == 0; }
 
-void EditorShow() { EditorShow(crntedit); }
+void EditorShow() { EditorShow(edState.crntedit); }
 
-void EditorHide() { EditorHide(crntedit); }
+void EditorHide() { EditorHide(edState.crntedit); }
 
-bool EditorIsNotebook() { return crntedit && crntedit == notebook; }
+bool EditorIsNotebook() { return edState.crntedit && edState.crntedit == edState.notebook; }
 
 void EditorMakeCurrent(Editor* ed) {
-    if (!notebook || !workspace || (ed != notebook && ed != workspace)) return;
-    make_current(ed, ed == notebook ? workspace : notebook);
+    if (!edState.notebook || !edState.workspace || (ed != edState.notebook && ed != edState.workspace)) return;
+    make_current(ed, ed == edState.notebook ? edState.workspace : edState.notebook);
 }
 
 void EditorShowWorkspace() {
-    if (!workspace) {
+    if (!edState.workspace) {
         EditorShow(nullptr);
         return;
     }
-    if (crntedit != workspace) {
-        crntedit = workspace;
+    if (edState.crntedit != edState.workspace) {
+        edState.crntedit = edState.workspace;
         frame::IntSettingSet(frame::status.WhichEdit, 0);
     }
-    EditorShow(workspace);
+    EditorShow(edState.workspace);
 }
 
 // The message window takes the message panel at the top of the screen.
@@ -739,12 +734,12 @@ bool MessageWindowContains(int x, int y) { return x >= 0 && x < 800 && y >= 0 &&
 
 void EditorHideCaret() { CaretBlinkStop(); }
 
-void EditorInsertText(const char* text, int length) { EditorAddTextN(crntedit, text, length); }
+void EditorInsertText(const char* text, int length) { EditorAddTextN(edState.crntedit, text, length); }
 
-void EditorDeleteSinceMark() { EditorDeleteSinceMark(crntedit); }
+void EditorDeleteSinceMark() { EditorDeleteSinceMark(edState.crntedit); }
 
-bool EditorHasSelection() { return EditorSelectionLength(crntedit) > 0; }
+bool EditorHasSelection() { return EditorSelectionLength(edState.crntedit) > 0; }
 
-void EditorDeleteBeforeCaret() { EditorBackspace(crntedit); }
+void EditorDeleteBeforeCaret() { EditorBackspace(edState.crntedit); }
 
 }  // namespace ui

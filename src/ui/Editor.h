@@ -113,15 +113,19 @@ public:
     int32_t m_iCaretXAt = -1;
 };
 
-// The editor receiving text, and the two permanent editors (null when absent).
-extern Editor* crntedit;
-extern Editor* notebook;
-extern Editor* workspace;
-// The update-deferral counter, and the text unit of the moves (0 character, 1 word, 2 sentence).
-extern int edit_update_defer;
-extern int edit_unit_mode;
-// The prediction strip's visibility while the editor is hidden.
-extern int edit_saved_strip;
+// The text editors: the current one, the notebook and the message window, and their shared flags.
+struct EditorsState {
+    // The editor receiving text, and the two permanent editors (null when absent).
+    Editor* crntedit = nullptr;
+    Editor* notebook = nullptr;
+    Editor* workspace = nullptr;
+    // The update-deferral counter, and the text unit of the moves (0 character, 1 word, 2 sentence).
+    int edit_update_defer = 0;
+    int edit_unit_mode = 0;
+    // The prediction strip's visibility while the editor is hidden.
+    int edit_saved_strip = 0;
+};
+extern EditorsState edState;
 
 // Start-up (first = 1) or a change of user area (first = 0); shutdown.
 void EditorsInit(int first);

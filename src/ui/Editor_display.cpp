@@ -333,7 +333,7 @@ constexpr int kMessagePanelBottom = 68;
 void EditorPaint(Editor* ed) {
     if (!ed || !ed->m_pText || !ed->bIsVisible()) return;
     access_methods::LedStateSave();
-    const bool note = ed == notebook;
+    const bool note = ed == edState.notebook;
     const frame::StatusRecord& s = frame::status;
     const uint32_t fg = colour_word(note ? s.NoteFgColor : s.WkspFgColor);
     const uint32_t bg = colour_word(note ? s.NoteBgColor : s.WkspBgColor);

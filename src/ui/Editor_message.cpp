@@ -266,14 +266,14 @@ int ExpandMessageText(const char* message, char* out, int max) {
     char shown[vocab::FUNCTION_TEXT_MAX + 1];
     for (const char* pos = message; *pos && n < max;) {
         const char* next = language::GetNextElement(pos);
-        const uint8_t code = language::CurrentCode;
+        const uint8_t code = language::msgParser.CurrentCode;
         if (code != 0) {
             const char* name = FunctionDisplayName(code);
             // A parameter without its ")" is read again as text after the "(", and a mark in a
             // parameter would end or begin a span: shown as a span, either would come back
             // as a different message.
             const bool unterminated = next[-1] == language::EL_PARAM_OPEN;
-            const bool marked = strchr(language::ElementParam, kOpen) || strchr(language::ElementParam, kClose);
+            const bool marked = strchr(language::msgParser.ElementParam, kOpen) || strchr(language::msgParser.ElementParam, kClose);
             if (name[0] && !unterminated && !marked) put(shown, vocab::FormatFunctionParams(shown, sizeof shown));
             else put(pos, static_cast<int>(next - pos));   // the element's own bytes
         } else if (!(language::FunctionAttr[static_cast<uint8_t>(*pos)] & language::FA_LEAD)) {

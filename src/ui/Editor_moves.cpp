@@ -158,7 +158,7 @@ int sentence_start_from(Editor* ed, int pos, int limit) {
 }
 
 void clear_prediction_after_move(Editor* ed, int before) {
-    if (ed->m_iCaretLoc != before) language::bTextAdded = 1;
+    if (ed->m_iCaretLoc != before) language::wpState.bTextAdded = 1;
 }
 
 }  // namespace
@@ -349,15 +349,15 @@ void CaretPrevSentence(Editor* ed) {
 }
 
 void CycleTextUnit() {
-    if (bSecondModifier) {
-        bSecondModifier = 0;
+    if (statusStrip.bSecondModifier) {
+        statusStrip.bSecondModifier = 0;
         UpdateShiftLamps();
-        edit_unit_mode = 0;
+        edState.edit_unit_mode = 0;
     } else {
-        edit_unit_mode = (edit_unit_mode + 1) % 3;
+        edState.edit_unit_mode = (edState.edit_unit_mode + 1) % 3;
     }
     static constexpr int kPrompts[3] = {PROMPT_CHARACTER_MODE, PROMPT_WORD_MODE, PROMPT_SENTENCE_MODE};
-    const char* text = TXT[kPrompts[edit_unit_mode]];
+    const char* text = TXT[kPrompts[edState.edit_unit_mode]];
     language::SetSystemMessage(text ? text : "");
 }
 
@@ -454,17 +454,17 @@ int EditorPaste(Editor* ed) {
     Defer defer;
     const long long n = static_cast<long long>(wide.size());
     const int selected = std::max(EditorSelectionLength(ed), 0);
-    if (ed != workspace && ed->m_iTextLen - selected + n > ed->m_iMaxLen &&
+    if (ed != edState.workspace && ed->m_iTextLen - selected + n > ed->m_iMaxLen &&
         PromptBox(MB_YESNO, PROMPT_NOT_ENOUGH_ROOM_TO_PASTE) != MB_ANSWER_YES)
         return 0;
     const bool select_mode = ed->m_bSelectMode != 0;
-    bool to_host = frame::status.Output && !frame::status.DelayedOutput && language::bOutputOn &&
-                         (ed == notebook || ed == workspace);
+    bool to_host = frame::status.Output && !frame::status.DelayedOutput && language::outMarkers.bOutputOn &&
+                         (ed == edState.notebook || ed == edState.workspace);
     int wrap_from = std::min(ed->m_iCaretLoc, ed->m_iSelAnchor == -1 ? ed->m_iCaretLoc : ed->m_iSelAnchor);
     std::string chunk;
     for (long long done = 0; done < n; done += kPasteChunk) {
         // A full editor takes no more (the message window never fills: it drops old lines).
-        if (ed != workspace && ed->m_iTextLen >= ed->m_iMaxLen) break;
+        if (ed != edState.workspace && ed->m_iTextLen >= ed->m_iMaxLen) break;
         const int count = static_cast<int>(std::min<long long>(kPasteChunk, n - done));
         chunk.resize(static_cast<size_t>(count));
         // Dropping the high byte would turn U+010D into CR and U+0100 into the NUL that ends
@@ -715,7 +715,7 @@ void FindReplaceMenu() {
     find_menu_open = 1;
     find_command = FIND_NONE;
     MenuRun(&kFindMenu, MenuCount(kFindItems), PROMPT_FIND_AND_REPLACE_MENU, 0, 1, 0);
-    Editor* target = find_target ? find_target : crntedit;
+    Editor* target = find_target ? find_target : edState.crntedit;
     switch (find_command) {
     case FIND_NONE: break;
     case FIND_FIND:
@@ -744,7 +744,7 @@ void FindReplaceMenu() {
     }
     find_menu_open = 0;
     vocab::RestoreScreenState(state);
-    EditorShow(crntedit);
+    EditorShow(edState.crntedit);
 }
 
 void EditMenu() {
@@ -755,8 +755,8 @@ void EditMenu() {
     const int32_t text_entry = frame::TextEntryActive;
     frame::TextEntryActive = 0;
     Editor* const old_target = find_target;
-    find_target = crntedit;
-    const bool was_notebook = notebook && crntedit == notebook;
+    find_target = edState.crntedit;
+    const bool was_notebook = edState.notebook && edState.crntedit == edState.notebook;
     edit_menu_code = 0;
     MenuRun(&kEditMenu, MenuCount(kEditItems), PROMPT_EDIT_MENU, 0, 1, 0);
     frame::TextEntryActive = text_entry;
@@ -770,29 +770,29 @@ void EditMenu() {
     } else {
         vocab::RestoreScreenState(state);
     }
-    EditorShow(crntedit);
+    EditorShow(edState.crntedit);
     find_target = old_target;
 }
 
 // ---------------------------------------------------------------- function codes
 
 bool EditorFunction(int code) {
-    Editor* ed = crntedit;
+    Editor* ed = edState.crntedit;
     if (!ed) return false;
     const int before = ed->m_iCaretLoc;
     switch (code) {
     case FN_EDIT_MODE: CycleTextUnit(); return true;
     case FN_CURSOR_UP:
-        edit_unit_mode == 0 ? CaretLineUp(ed) : edit_unit_mode == 1 ? CaretPageUp(ed) : CaretHome(ed);
+        edState.edit_unit_mode == 0 ? CaretLineUp(ed) : edState.edit_unit_mode == 1 ? CaretPageUp(ed) : CaretHome(ed);
         break;
     case FN_CURSOR_LEFT:
-        edit_unit_mode == 0 ? CaretLeft(ed) : edit_unit_mode == 1 ? CaretPrevWord(ed) : CaretPrevSentence(ed);
+        edState.edit_unit_mode == 0 ? CaretLeft(ed) : edState.edit_unit_mode == 1 ? CaretPrevWord(ed) : CaretPrevSentence(ed);
         break;
     case FN_CURSOR_RIGHT:
-        edit_unit_mode == 0 ? CaretRight(ed) : edit_unit_mode == 1 ? CaretNextWord(ed) : CaretNextSentence(ed);
+        edState.edit_unit_mode == 0 ? CaretRight(ed) : edState.edit_unit_mode == 1 ? CaretNextWord(ed) : CaretNextSentence(ed);
         break;
     case FN_CURSOR_DOWN:
-        edit_unit_mode == 0 ? CaretLineDown(ed) : edit_unit_mode == 1 ? CaretPageDown(ed) : CaretEnd(ed);
+        edState.edit_unit_mode == 0 ? CaretLineDown(ed) : edState.edit_unit_mode == 1 ? CaretPageDown(ed) : CaretEnd(ed);
         break;
     case FN_DELETE_CHARACTER:
         ed->m_iMark = -1;
@@ -819,8 +819,8 @@ bool EditorFunction(int code) {
     case FN_PAGE_DOWN: CaretPageDown(ed); break;
     case FN_HOME:
     case FN_END:
-        if (bSecondModifier) {
-            bSecondModifier = 0;
+        if (statusStrip.bSecondModifier) {
+            statusStrip.bSecondModifier = 0;
             UpdateShiftLamps();
             code == FN_HOME ? CaretHome(ed) : CaretEnd(ed);
         } else {

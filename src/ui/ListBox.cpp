@@ -90,12 +90,12 @@ ListBox::ListBox(const plat::ScreenRect& rect, int row_height, int capacity, Lis
     m_iRows = std::max(0, (m_rcList.bottom - m_rcList.top) / m_iRowHeight);
     s_plbCurrent = this;
     s_pListMenu = menu;
-    if (special_menu_fn.load() != nullptr) frame::AssertFailed("special_menu_fn == NULL", __FILE__, __LINE__);
-    special_menu_fn = ListBoxPointerHook;
+    if (menuState.special_menu_fn.load() != nullptr) frame::AssertFailed("special_menu_fn == NULL", __FILE__, __LINE__);
+    menuState.special_menu_fn = ListBoxPointerHook;
 }
 
 ListBox::~ListBox() {
-    special_menu_fn = nullptr;
+    menuState.special_menu_fn = nullptr;
     // No hook can reach this list any more; a later hook call finds no list rather than a
     // list that is gone.
     if (s_plbCurrent == this) s_plbCurrent = nullptr;
@@ -246,7 +246,7 @@ void ListBox::DrawScrollBar() {
 int ListBox::OnPoint(int x, int y) {
     const plat::ScreenRect& r = m_rcList;
     if (x < r.left || x > r.right || y < r.top || y > r.bottom - 1) return 0;
-    if (ModalPanelCount > 0 || !MenuActive()) return 0;
+    if (keyDraw.ModalPanelCount > 0 || !MenuActive()) return 0;
     // Without a scroll bar the rows reach the right edge.
     if (x < r.right - BAR || !HasScrollBar()) {
         Select(std::min(m_iItems - 1, m_iTop + (y - r.top) / m_iRowHeight), 0);

@@ -223,7 +223,7 @@ bool SoftKeys::Run(int* key) {
     const bool closed = m_bClosing != 0;
     if (!closed && chosen >= 0 && key) *key = chosen;
     Close();
-    CaretShow(crntedit);
+    CaretShow(edState.crntedit);
     plat::trace("softkeys", closed || chosen < 0 ? "closed" : "key %d", chosen);
     return !closed && chosen >= 0;
 }

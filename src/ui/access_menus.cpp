@@ -340,7 +340,7 @@ void AccessMethodItem(int action, int key, const MenuItem*) {
     }
     if (action != MENU_INCREASE) return;
     g_chooser.chosen = row;
-    menu_result = MENU_RESULT_OK;
+    menuState.menu_result = MENU_RESULT_OK;
     MenuEnd();
 }
 
@@ -395,9 +395,9 @@ void OneSwitchMoreItems(int action, int, const MenuItem*) {
 }
 
 void run_list(const MenuTab* table, int count) {
-    menu_result = 0;
+    menuState.menu_result = 0;
     MenuRun(table, count, 0, 0, 1, 0);
-    if (menu_result == MENU_RESULT_OK) MenuEnd();   // a row was chosen: the group menu ends too
+    if (menuState.menu_result == MENU_RESULT_OK) MenuEnd();   // a row was chosen: the group menu ends too
     else MenuDrawAll(1);
 }
 
@@ -528,9 +528,9 @@ void AccessMethodMenu() {
     const MenuTab* table;
     int count;
     AccessSettingsMenuSelect(&table, &count);
-    menu_result = 0;
+    menuState.menu_result = 0;
     MenuRunLoop(table, count, MenuTitle(PROMPT_ACCESS_METHOD_MENU, PROMPT_CHOOSE_ACCESS_METHOD_THEN_MODIFY), 1, 1, 0);
-    plat::trace("menu", "access method %s", menu_result == MENU_RESULT_CANCEL ? "cancel" : "ok");
+    plat::trace("menu", "access method %s", menuState.menu_result == MENU_RESULT_CANCEL ? "cancel" : "ok");
 }
 
 // ---- the screen audit's openers (menu_audit.h)

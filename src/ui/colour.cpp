@@ -505,10 +505,10 @@ int RunMixer() {
     mixer_ok = false;
     const bool was_in_mixer = in_mixer;
     in_mixer = true;
-    const MenuPointerHook previous_hook = special_menu_fn.exchange(MixerPointer);
+    const MenuPointerHook previous_hook = menuState.special_menu_fn.exchange(MixerPointer);
     const MenuTab* table = ColorMixer.key_mode ? &kMixerKeyMenu : &kMixerBackgroundMenu;
     MenuRun(table, 15, ModeTitle(), 0, 1, 0);
-    special_menu_fn = previous_hook;
+    menuState.special_menu_fn = previous_hook;
     in_mixer = was_in_mixer;
     cursor_overlay = Overlay{};
     slider_overlay = Overlay{};

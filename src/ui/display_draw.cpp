@@ -245,7 +245,7 @@ void ClearScreen(int full) {
     if (full) {
         FillRectColor(0, 0, 799, TOP_STRIP_BOTTOM, WHITE);
         language::WpHideArea();
-        if (language::bPredListShown) language::WpShowArea();
+        if (language::wpDisplay.bPredListShown) language::WpShowArea();
     } else {
         // The feedback's lock comes before the screen guard.
         frame::KeyPressCancel();

@@ -160,8 +160,7 @@ void KeyDefInit(KeyDef* key) {
 
 // ---------------------------------------------------------------- the pressed look
 
-std::atomic<int> KeyBeingDrawn{-1};
-std::atomic<int32_t> ModalPanelCount{0};
+constinit KeyDrawState keyDraw;
 
 namespace {
 
@@ -196,7 +195,7 @@ bool pressed_face_fits() {
 // The colour of the strips a pressed face uncovers: what lies around the key.
 uint32_t pressed_surround() {
     if (pressed.location == SPEAK_KEY_LOCATION) return WHITE;
-    if (ModalPanelCount.load() > 0 || bSoftKeyPadShown) return YELLOW;
+    if (keyDraw.ModalPanelCount.load() > 0 || bSoftKeyPadShown) return YELLOW;
     const int locations = frame::status.Locations;
     if (!MenuActive() && frame::IconSequenceMode() && (locations == 1 || locations == 5 || locations == 7) &&
         pressed.y >= 146 && pressed.y <= 210)
@@ -231,7 +230,7 @@ void remove_pressed_locked(plat::DC& screen) {
     ScreenAreaRestoreLocked(screen, pressed.strips[1], x + w, y);
 }
 
-bool drawing_pressed_key() { return pressed.location >= 0 && KeyBeingDrawn.load() == pressed.location; }
+bool drawing_pressed_key() { return pressed.location >= 0 && keyDraw.KeyBeingDrawn.load() == pressed.location; }
 
 }  // namespace
 
@@ -264,7 +263,7 @@ void ClearKeyPressed(const frame::KeyHit&) {
     access_methods::LedStateRestore();
 }
 
-bool DisplayBusyWith(const frame::KeyHit& key) { return key.code >= 0 && KeyBeingDrawn.load() == key.code; }
+bool DisplayBusyWith(const frame::KeyHit& key) { return key.code >= 0 && keyDraw.KeyBeingDrawn.load() == key.code; }
 
 void ForgetKeyPressed() {
     ScreenDC guard;
@@ -279,8 +278,6 @@ bool KeyShownPressed(int* location) {
 }
 
 // ---------------------------------------------------------------- icons
-
-std::atomic<uint64_t> IconDecodeCount{0};
 
 namespace {
 
@@ -374,7 +371,7 @@ void CacheIconBitmap(int x, int y, int slot, int size, plat::DC* dc) {
 void DrawKeyIcon(int x, int y, const char* name, int fill, int keytype, int slot, plat::DC* dc, uint32_t background) {
     if (far_off(x, y)) return;
     if (!name) name = "";
-    ++IconDecodeCount;
+    ++keyDraw.IconDecodeCount;
     const int target_size = IconSizeForKey(keytype);
     const IconDims& target = IconSizes[target_size];
 
@@ -747,7 +744,7 @@ int DrawKey(const KeyDef* key, int label_style, plat::DC* dc, int shrink) {
     }
     if (far_off(x, y)) return location;
     // On the screen the key is recorded as being drawn, for the pressed-key feedback.
-    if (!dc) KeyBeingDrawn.store(location);
+    if (!dc) keyDraw.KeyBeingDrawn.store(location);
     const bool activity = in_activity_row(*key);
     const bool empty = key->defined == 0;
     const int style = empty ? key->empty_style : 0;
@@ -836,10 +833,10 @@ int DrawKey(const KeyDef* key, int label_style, plat::DC* dc, int shrink) {
     if (!dc) {
         ScreenDC guard;
         if (pressed.shown && pressed.location == location) apply_pressed_locked(guard.dc());
-        KeyBeingDrawn.store(-1);
+        keyDraw.KeyBeingDrawn.store(-1);
     }
 
-    if (speech::bSoundPlaying.load()) plat::sleep_ms(1);
+    if (speech::playerFlags.bSoundPlaying.load()) plat::sleep_ms(1);
     return location;
 }
 

@@ -181,10 +181,6 @@ bool IconSlotFits(int slot, int small);
 // (display shutdown); they are made again on first use.
 void FreeKeyDrawing();
 
-// How many icons DrawKeyIcon decoded (looked up and drew afresh) since the start; the cache
-// is meant to keep this low.
-extern std::atomic<uint64_t> IconDecodeCount;
-
 // ---------------------------------------------------------------- grey checker
 
 // Darkens every other pixel of the key face (an empty key of the greyed style, a menu item
@@ -196,11 +192,18 @@ void GreyKeyXY(int x, int y, int keytype, plat::DC* dc = nullptr);
 
 // ---------------------------------------------------------------- the pressed look
 
-// The location of the key DrawKey is drawing now, -1 when none.
-extern std::atomic<int> KeyBeingDrawn;
-// Set while a message box or a progress panel is on the screen (they raise and lower it);
-// the pressed look is then painted yellow.
-extern std::atomic<int32_t> ModalPanelCount;
+// Key drawing's counters and flags.
+struct KeyDrawState {
+    // How many icons DrawKeyIcon decoded (looked up and drew afresh) since the start; the cache
+    // is meant to keep this low.
+    std::atomic<uint64_t> IconDecodeCount{0};
+    // The location of the key DrawKey is drawing now, -1 when none.
+    std::atomic<int> KeyBeingDrawn{-1};
+    // Set while a message box or a progress panel is on the screen (they raise and lower it);
+    // the pressed look is then painted yellow.
+    std::atomic<int32_t> ModalPanelCount{0};
+};
+extern KeyDrawState keyDraw;
 
 // Shows the key of the touch record pressed: its face moves 4 pixels right and down and the
 // uncovered strips take the colour of what is around it. A record with no key (code below 0)

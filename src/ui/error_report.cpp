@@ -168,7 +168,7 @@ int report_panel(const std::string& file, const std::string& line, const std::st
     bool showing_panel = true;
     int answer = REPORT_NOT_ASKED;
     // A modal panel is up: while it waits for input, the key context menu stays away.
-    ++ModalPanelCount;
+    ++keyDraw.ModalPanelCount;
     for (int round = 0;; ++round) {
         // Waiting here is waiting for input, as in the pump, once the panel is up.
         LogicWaitingForInput = round > 0 ? 1 : 0;
@@ -203,7 +203,7 @@ int report_panel(const std::string& file, const std::string& line, const std::st
             plat::restart_device();
         }
     }
-    --ModalPanelCount;
+    --keyDraw.ModalPanelCount;
     ScreenAreaRestore(under, kPanelX, kPanelY);
     if (answer == KEY_MENU) note_answered(report_key(file, line, expr));
     return answer;

@@ -30,11 +30,7 @@
 namespace ui {
 
 FileBrowser Browser;
-std::atomic<int32_t> media_timer{-1};
-std::atomic<int32_t> media_present{0};
-std::atomic<int32_t> media_current{0};
-std::atomic<int32_t> media_first{1};
-std::atomic<int32_t> browse_cancelled{0};
+constinit MediaState mediaState;
 
 namespace {
 
@@ -123,8 +119,8 @@ std::atomic<int32_t> g_root_mode{1};
 
 // Whether the list must go back to the root list with the media present now.
 bool MediaChanged(int present) {
-    if (g_root_mode.load()) return present != media_present.load();
-    const int current = media_current.load();
+    if (g_root_mode.load()) return present != mediaState.media_present.load();
+    const int current = mediaState.media_current.load();
     return current != 0 && (present & current) == 0;
 }
 
@@ -133,7 +129,7 @@ std::atomic<int32_t> media_change_pending{0};
 
 void RestartMediaTimer() {
     frame::ProgramLockGuard lock;
-    const int t = media_timer.load();
+    const int t = mediaState.media_timer.load();
     if (t >= 0) frame::TimerRestart(t);
 }
 
@@ -292,7 +288,7 @@ void EntryOption(int action, int key, const MenuItem*) {
         if (Browser.m_bFolder) {
             frame::Rasp();
         } else if (Browser.m_bSingle) {
-            browse_cancelled = 0;
+            mediaState.browse_cancelled = 0;
             MenuEnd();
             return;
         }
@@ -309,7 +305,7 @@ void EntryOption(int action, int key, const MenuItem*) {
     if (Browser.m_bFolder && Browser.m_bSingle) {
         CopyText(Browser.m_szFilePath, sizeof Browser.m_szFilePath, path.c_str());
         Browser.m_bRoot = 0;
-        browse_cancelled = 0;
+        mediaState.browse_cancelled = 0;
         MenuEnd();
         return;
     }
@@ -390,9 +386,9 @@ const MenuTab kAdvancedMenu = {1093, kAdvancedItems};
 void AdvancedOption(int action, int, const MenuItem*) {
     if (action == MENU_DRAW) return;
     g_show_all_choice = Browser.m_bAllFiles;
-    menu_result = 0;
+    menuState.menu_result = 0;
     MenuRun(&kAdvancedMenu, MenuCount(kAdvancedItems), P_ADVANCED_FILE_OPTIONS, 0, 1, 1);
-    if (menu_result == MENU_RESULT_OK) {
+    if (menuState.menu_result == MENU_RESULT_OK) {
         Browser.m_bAllFiles = g_show_all_choice;
         const std::string folder = Browser.m_bRoot ? std::string() : std::string(Browser.m_szFilePath);
         BrowserFillList(folder.c_str());
@@ -416,7 +412,7 @@ void MoreOption(int action, int, const MenuItem*) {
 
 void CancelOption(int action, int, const MenuItem*) {
     if (action == MENU_DRAW) return;
-    browse_cancelled = 1;
+    mediaState.browse_cancelled = 1;
     MenuEnd();
 }
 
@@ -425,7 +421,7 @@ void OkOption(int action, int, const MenuItem*) {
         RestartMediaTimer();
         return;
     }
-    browse_cancelled = (Browser.m_bSingle && !Browser.m_bFolder) ? 1 : Browser.m_bRoot;
+    mediaState.browse_cancelled = (Browser.m_bSingle && !Browser.m_bFolder) ? 1 : Browser.m_bRoot;
     MenuEnd();
 }
 
@@ -440,7 +436,7 @@ int BrowserPointerHook(int, int) {
     }
     const int present = MediaBits();
     if (MediaChanged(present)) {
-        media_present = present;
+        mediaState.media_present = present;
         plat::trace("browser", "media %d root list", present);
         RefillAndRedraw("");
     } else {
@@ -471,7 +467,7 @@ void BuildMenu() {
 
 // The folder a file command starts browsing at: the chosen transfer storage's root.
 const char* StartFolder() {
-    switch (vocabfiles::StorageChoice.load()) {
+    switch (vocabfiles::storageState.StorageChoice.load()) {
     case 1: return kUsbRoot;
     case 2: return kSdRoot;
     default: return "";
@@ -631,7 +627,7 @@ int FileBrowser::Fill(const char* folder) {
     m_bRoot = root ? 1 : 0;
     g_root_mode = m_bRoot;
     CopyText(m_szFilePath, sizeof m_szFilePath, root ? "" : folder);
-    media_current = root ? 0 : PathOnStorage(m_szFilePath, kUsbRoot) ? 1 : PathOnStorage(m_szFilePath, kSdRoot) ? 2 : 0;
+    mediaState.media_current = root ? 0 : PathOnStorage(m_szFilePath, kUsbRoot) ? 1 : PathOnStorage(m_szFilePath, kSdRoot) ? 2 : 0;
     // 4. The listing: room for every folder path the browser holds, so that a folder that
     // can be created can be listed.
     char pattern[BROWSE_PATH_SIZE + 4];
@@ -689,18 +685,18 @@ int BrowserFillList(const char* folder) {
 // ---------------------------------------------------------------- the media watch
 
 void BrowserStartMediaPoll() {
-    media_current = 0;
-    media_present = 0;
-    media_first = 1;
+    mediaState.media_current = 0;
+    mediaState.media_present = 0;
+    mediaState.media_first = 1;
     media_change_pending = 0;
     {
         frame::ProgramLockGuard lock;
-        int t = media_timer.load();
+        int t = mediaState.media_timer.load();
         if (t < 0)
             t = frame::TimerAlloc();
         else
             frame::TimerStop(t);
-        media_timer = t;
+        mediaState.media_timer = t;
         if (t >= 0) frame::TimerSet(t, MEDIA_POLL_PERIOD, BrowserMediaPoll);
     }
     BrowserMediaPoll();
@@ -708,8 +704,8 @@ void BrowserStartMediaPoll() {
 
 void BrowserMediaPoll() {
     const int present = MediaBits();
-    if (media_first.exchange(0)) {
-        media_present = present;
+    if (mediaState.media_first.exchange(0)) {
+        mediaState.media_present = present;
         RestartMediaTimer();
         return;
     }
@@ -739,8 +735,8 @@ int BrowseFiles(const char* start, const char* filter, const char* title, int se
     if (!Browser.EnsureList()) return 0;
     memset(Browser.m_aNames.get(), 0, sizeof(BrowseEntry) * MAX_BROWSE_ENTRIES);
     BuildMenu();
-    browse_cancelled = 0;
-    const MenuPointerHook saved_hook = special_menu_fn.exchange(BrowserPointerHook);
+    mediaState.browse_cancelled = 0;
+    const MenuPointerHook saved_hook = menuState.special_menu_fn.exchange(BrowserPointerHook);
     // Storage cards put in or taken out while browsing refresh the list.
     BrowserStartMediaPoll();
     // A folder with entries is browsed in the menu; an empty one says so and counts as cancelled.
@@ -751,19 +747,19 @@ int BrowseFiles(const char* start, const char* filter, const char* title, int se
     } else {
         frame::Rasp();
         PromptBox(MB_OK, P_NO_FILES);
-        browse_cancelled = 1;
+        mediaState.browse_cancelled = 1;
     }
     // The media poll stops and the menu the browser was opened from comes back.
     {
         frame::ProgramLockGuard lock;
-        int t = media_timer.exchange(-1);
+        int t = mediaState.media_timer.exchange(-1);
         if (t >= 0) frame::TimerFree(&t);
     }
     media_change_pending = 0;
-    special_menu_fn = saved_hook;
+    menuState.special_menu_fn = saved_hook;
     if (MenuActive()) MenuRedraw();
-    plat::trace("browser", "browse %s chosen %d", browse_cancelled ? "cancelled" : "confirmed", int(Browser.m_iChosen));
-    return browse_cancelled ? 0 : 1;
+    plat::trace("browser", "browse %s chosen %d", mediaState.browse_cancelled ? "cancelled" : "confirmed", int(Browser.m_iChosen));
+    return mediaState.browse_cancelled ? 0 : 1;
 }
 
 int BrowserGetPath(char* buffer, size_t size) {

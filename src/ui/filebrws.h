@@ -88,15 +88,19 @@ public:
 // The one browser of the program.
 extern FileBrowser Browser;
 
-// The media watch: the timer (-1 when none), which media exist (bit 0 "\USB Storage", bit 1
-// "\SD Card"), the storage of the current folder (1 USB, 2 SD card, 0 other), 1 until the
-// first poll after a start.
-extern std::atomic<int32_t> media_timer;
-extern std::atomic<int32_t> media_present;
-extern std::atomic<int32_t> media_current;
-extern std::atomic<int32_t> media_first;
-// Set by the browse menu's Cancel (and OK where OK counts as cancelled).
-extern std::atomic<int32_t> browse_cancelled;
+// The storage card's presence as the file browser polls it, and the browse's cancel flag.
+struct MediaState {
+    // The media watch: the timer (-1 when none), which media exist (bit 0 "\USB Storage", bit 1
+    // "\SD Card"), the storage of the current folder (1 USB, 2 SD card, 0 other), 1 until the
+    // first poll after a start.
+    std::atomic<int32_t> media_timer{-1};
+    std::atomic<int32_t> media_present{0};
+    std::atomic<int32_t> media_current{0};
+    std::atomic<int32_t> media_first{1};
+    // Set by the browse menu's Cancel (and OK where OK counts as cancelled).
+    std::atomic<int32_t> browse_cancelled{0};
+};
+extern MediaState mediaState;
 
 // Lets the user pick (see the top of this file). start: a folder, or "" for the root list;
 // filter: zero-terminated patterns ended by an empty one, or null; title: shown in the message

@@ -34,9 +34,9 @@ void SetSwitch(frame::IntSetting& member, int how) {
 // Ctrl both pending (both taken) the debugging or SQP-mode menu, else the plain one.
 void ModifiedMenu(void (*plain)(), void (*both)()) {
     if (TestModeOn()) return;
-    if (bShiftOnce && bSecondModifier) {
-        bShiftOnce = 0;
-        bSecondModifier = 0;
+    if (statusStrip.bShiftOnce && statusStrip.bSecondModifier) {
+        statusStrip.bShiftOnce = 0;
+        statusStrip.bSecondModifier = 0;
         UpdateShiftLamps();
         both();
         return;
@@ -58,7 +58,7 @@ void OutputSwitch(const FunctionCall& call, int) {
         SetSwitch(status.Output, 2);
     } else if (language::TakeCtrl()) {
         // With Ctrl only the text that follows is sent or kept back.
-        language::bOutputOn = call.code == FN_OUTPUT_ON ? 1 : 0;
+        language::outMarkers.bOutputOn = call.code == FN_OUTPUT_ON ? 1 : 0;
     } else {
         frame::IntSettingSet(status.Output, call.code == FN_OUTPUT_ON ? 1 : 0);
     }
@@ -66,10 +66,10 @@ void OutputSwitch(const FunctionCall& call, int) {
 }
 
 void ClearDisplay(const FunctionCall&, int) {
-    Editor* ed = crntedit;
+    Editor* ed = edState.crntedit;
     // With delayed output the lines the window shows go to the computer before they are
     // cleared: from the top line shown to the end of the last line shown.
-    if (ed && ed == workspace && status.Output && status.DelayedOutput) {
+    if (ed && ed == edState.workspace && status.Output && status.DelayedOutput) {
         const int from = EditorCharAtTop(ed), to = EditorLastLineStart(ed);
         if (from >= 0 && to > from && to <= ed->m_iTextLen) frame::HostSendText(ed->m_pText + from, to - from);
     }
@@ -80,15 +80,15 @@ void ClearDisplay(const FunctionCall&, int) {
 
 void Modifier(const FunctionCall& call, int) {
     switch (call.code) {
-    case FN_SHIFT: bShiftOnce = !bShiftOnce; break;
-    case FN_CTRL: bSecondModifier = !bSecondModifier; break;
+    case FN_SHIFT: statusStrip.bShiftOnce = !statusStrip.bShiftOnce; break;
+    case FN_CTRL: statusStrip.bSecondModifier = !statusStrip.bSecondModifier; break;
     case FN_CAPS_LOCK:
         SetSwitch(status.CapsLock, 2);
-        bShiftOnce = 0;
+        statusStrip.bShiftOnce = 0;
         break;
     default:
         frame::IntSettingSet(status.CapsLock, call.code == FN_CAPS_ON ? 1 : 0);
-        bShiftOnce = 0;
+        statusStrip.bShiftOnce = 0;
         break;
     }
     UpdateShiftLamps();

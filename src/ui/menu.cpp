@@ -34,11 +34,7 @@
 
 namespace ui {
 
-std::atomic<int32_t> current_item{0};
-std::atomic<int32_t> menu_result{0};
-uint8_t MenuCellMap[MENU_CELLS] = {};
-std::atomic<int32_t> MenuItemBeingDrawn{-1};
-std::atomic<MenuPointerHook> special_menu_fn{nullptr};
+constinit MenuState menuState;
 
 namespace {
 
@@ -88,21 +84,21 @@ int ItemForCharacter(uint32_t word) {
 
 // Stops a stored message's playback: the buffer goes back to the pool.
 void StopPlayback() {
-    if (language::PlayingMessage) frame::BufFree(&language::PlayingMessage);
-    language::PlayPosition = 0;
+    if (language::msgParser.PlayingMessage) frame::BufFree(&language::msgParser.PlayingMessage);
+    language::msgParser.PlayPosition = 0;
 }
 
 // The input of a playing stored message: an item code, or -1 when the element is not for the
 // menu (it stays for the dispatcher) or pressed nothing.
 int PlaybackInput() {
-    if (!language::PlayingMessage) return -1;
-    const uint8_t* base = reinterpret_cast<const uint8_t*>(language::PlayingMessage);
+    if (!language::msgParser.PlayingMessage) return -1;
+    const uint8_t* base = reinterpret_cast<const uint8_t*>(language::msgParser.PlayingMessage);
     const size_t capacity = frame::BufCapacity(base);
-    if (language::PlayPosition < 0 || (capacity && static_cast<size_t>(language::PlayPosition) >= capacity)) {
+    if (language::msgParser.PlayPosition < 0 || (capacity && static_cast<size_t>(language::msgParser.PlayPosition) >= capacity)) {
         StopPlayback();
         return -1;
     }
-    const uint8_t* pos = base + language::PlayPosition;
+    const uint8_t* pos = base + language::msgParser.PlayPosition;
     if (*pos == 0) {
         StopPlayback();
         return -1;
@@ -110,7 +106,7 @@ int PlaybackInput() {
     const uint8_t* next =
         reinterpret_cast<const uint8_t*>(language::GetNextElement(reinterpret_cast<const char*>(pos)));
     int code = -1;
-    switch (language::CurrentCode) {
+    switch (language::msgParser.CurrentCode) {
     case FN_OK: code = FindEither(PROMPT_OK, PROMPT_YES); break;
     case FN_CANCEL: code = FindEither(PROMPT_CANCEL, PROMPT_NO); break;
     case FN_ACTIVATE_KEY: {
@@ -129,7 +125,7 @@ int PlaybackInput() {
         StopPlayback();
         return -1;
     }
-    language::PlayPosition = static_cast<int32_t>(next - base);
+    language::msgParser.PlayPosition = static_cast<int32_t>(next - base);
     if (*next == 0) StopPlayback();
     return code;
 }
@@ -147,7 +143,7 @@ void RunStep(bool hid, int keep_editor_hidden) {
         code = g_press_next;
         g_press_next = -1;
         have = true;
-    } else if (language::PlayingMessage) {
+    } else if (language::msgParser.PlayingMessage) {
         code = PlaybackInput();
         have = code >= 0;
     }
@@ -159,7 +155,7 @@ void RunStep(bool hid, int keep_editor_hidden) {
         code = MenuAuditNextInput();
         if (code < 0) {
             MenuEnd();
-            menu_result = MENU_RESULT_CANCEL;
+            menuState.menu_result = MENU_RESULT_CANCEL;
             return;
         }
         have = true;
@@ -237,14 +233,14 @@ bool HandleInput(int code, uint32_t keyboard_word) {
     if (code > 0xFF) return false;
     const MenuSnapshot m = Current();
     if (code == MENU_POINTER_CODE && m.count <= MENU_POINTER_CODE) {
-        const MenuPointerHook hook = special_menu_fn.load();
+        const MenuPointerHook hook = menuState.special_menu_fn.load();
         const plat::Point point = plat::unpack_point_unsigned(g_hook_point.load());
         if (hook) hook(point.x, point.y);
         return false;
     }
     const bool second = (code & 0x80) != 0;
     const int index = code & 0x7F;
-    current_item = index;
+    menuState.current_item = index;
     if (index >= m.count) {
         frame::AssertFailed("current_item < menuitems", __FILE__, __LINE__);
         return false;
@@ -363,10 +359,10 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
     uint8_t screen_state[9] = {};
     if (save_screen) vocab::SaveScreenState(screen_state);
     std::array<uint8_t, MENU_CELLS> cells{};
-    if (!clear_grid) memcpy(cells.data(), MenuCellMap, MENU_CELLS);
+    if (!clear_grid) memcpy(cells.data(), menuState.MenuCellMap, MENU_CELLS);
     // The table becomes the running menu.
     MenuSetCurrent(table, count);
-    language::bQwertyShown = 0;
+    language::msgParser.bQwertyShown = 0;
     g_running = 1;
     {
         char line[128];
@@ -392,9 +388,9 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
     while (g_running) RunStep(hid, keep_editor_hidden);
     // Input left over is dropped and the cell map comes back.
     frame::InputFlush();
-    vocab::bActRowShown = 0;
-    if (!clear_grid) memcpy(MenuCellMap, cells.data(), MENU_CELLS);
-    plat::trace("menu", "close %d result %d", table ? int(table->number) : 0, menu_result.load());
+    vocab::actState.bActRowShown = 0;
+    if (!clear_grid) memcpy(menuState.MenuCellMap, cells.data(), MENU_CELLS);
+    plat::trace("menu", "close %d result %d", table ? int(table->number) : 0, menuState.menu_result.load());
     // The editor the menu hid shows again, unless the caller keeps it hidden: the current one,
     // which is the workspace when the menu closed the notebook.
     if (hid && !keep_editor_hidden) {
@@ -517,7 +513,7 @@ int MenuPageLayout() {
 int MenuKeyHitTest(int x, int y, frame::KeyHit* hit) {
     const int code = MenuItemAtPoint(x, y, hit);
     if (code >= 0) return code;
-    if (!special_menu_fn.load() || x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF) return -1;
+    if (!menuState.special_menu_fn.load() || x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF) return -1;
     g_hook_point = static_cast<uint32_t>(plat::pack_point(x, y));
     if (hit) *hit = frame::KeyHit{};
     return MENU_POINTER_CODE;

@@ -156,25 +156,34 @@ void MenuSetCurrent(const MenuTab* table, int count);
 // The current menu's number, 0 when no menu runs (key drawing asks).
 int CurrentMenuNumber();
 
-// The index of the item last pressed.
-extern std::atomic<int32_t> current_item;
-// How the last menu ended, written by the exit option functions: 1 OK or Yes, 2 Cancel or No
-// (0: not ended by either).
-extern std::atomic<int32_t> menu_result;
 inline constexpr int MENU_RESULT_OK = 1;
 inline constexpr int MENU_RESULT_CANCEL = 2;
-
-// The cell map: MENU_CELL_USED in every grid slot a menu key occupies, 0 elsewhere.
-extern uint8_t MenuCellMap[MENU_CELLS];
-// The item MenuDrawItem is drawing now, -1 when none (read by key drawing).
-extern std::atomic<int32_t> MenuItemBeingDrawn;
 
 // The pointer hook of a screen that takes points itself (a list box, the colour mixer): a
 // point on the key grid that hits no item of the running menu is handed to it on the logic
 // thread, inside the run loop; it returns 1 when it took the point. One screen at a time
 // installs it and clears it when it ends.
 using MenuPointerHook = int (*)(int x, int y);
-extern std::atomic<MenuPointerHook> special_menu_fn;
+
+// The menus' run state: the item last pressed, how the menu ended, the cells its keys take, the
+// item being drawn, the pointer hook of special screens and the panels up.
+struct MenuState {
+    // The index of the item last pressed.
+    std::atomic<int32_t> current_item{0};
+    // How the last menu ended, written by the exit option functions: 1 OK or Yes, 2 Cancel or No
+    // (0: not ended by either).
+    std::atomic<int32_t> menu_result{0};
+    // The cell map: MENU_CELL_USED in every grid slot a menu key occupies, 0 elsewhere.
+    uint8_t MenuCellMap[MENU_CELLS] = {};
+    // The item MenuDrawItem is drawing now, -1 when none (read by key drawing).
+    std::atomic<int32_t> MenuItemBeingDrawn{-1};
+    std::atomic<MenuPointerHook> special_menu_fn{nullptr};
+    // Set while a message box or a progress panel is up: the message line is not drawn.
+    std::atomic<int32_t> MenuMessageSuppressed{0};
+    // The number of progress panels up (nonzero while one is).
+    std::atomic<int32_t> ProgressActive{0};
+};
+extern MenuState menuState;
 
 // Saves the menu state (running state, table, count and message) when a menu runs and keep is
 // set; the destructor (MenuStateRestore) puts it back, running again, and redraws the
@@ -279,9 +288,6 @@ char* MenuGetMessageBuffer();
 // Draws the message line (nothing while suppressed or when the message is empty).
 void MenuDrawMessage();
 
-// Set while a message box or a progress panel is up: the message line is not drawn.
-extern std::atomic<int32_t> MenuMessageSuppressed;
-
 // Message box styles and answers.
 inline constexpr int MB_OKCANCEL = 0;   // answers MB_ANSWER_OK or MB_ANSWER_CANCEL
 inline constexpr int MB_OK = 1;
@@ -383,8 +389,6 @@ private:
     MenuTab cancel_menu_{1081, nullptr};
 };
 
-// The number of progress panels up (nonzero while one is).
-extern std::atomic<int32_t> ProgressActive;
 // The animation timer's callback (the software-timer thread, ProgramLock held): advances the
 // animated panel shown last.
 void ProgressAnimationTick();
@@ -446,11 +450,16 @@ void ClearSystemLockSettings();
 // input pump generates the test codes, paced, from the seed; it stops after `TestLimit` codes
 // when that is above 0.
 inline constexpr uint32_t TEST_MODE_VALUE = 'e' | 'q' << 8 | 'w' << 16 | uint32_t('T') << 24;
-extern std::atomic<uint32_t> TestModeWord;
-extern std::atomic<uint16_t> TestSeed;
-extern std::atomic<int32_t> TestLimit;
-inline bool TestModeOn() { return TestModeWord.load() == TEST_MODE_VALUE; }
-// The SQP mode of the hidden SQP menu: pages named "ZZ!..." are shown and listed while it is on.
-extern std::atomic<int32_t> bSqpMode;
+
+// The hidden test mode and the SQP mode.
+struct TestModeState {
+    std::atomic<uint32_t> TestModeWord{0};
+    std::atomic<uint16_t> TestSeed{0};
+    std::atomic<int32_t> TestLimit{0};
+    // The SQP mode of the hidden SQP menu: pages named "ZZ!..." are shown and listed while it is on.
+    std::atomic<int32_t> bSqpMode{0};
+};
+extern TestModeState testMode;
+inline bool TestModeOn() { return testMode.TestModeWord.load() == TEST_MODE_VALUE; }
 
 }  // namespace ui

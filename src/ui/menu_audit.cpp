@@ -51,7 +51,7 @@ void RunAudit(int language) {
         g_target = e.items;
         g_reached = false;
         MenuEnd();
-        menu_result = 0;
+        menuState.menu_result = 0;
         if (e.open) e.open();
         g_presses.clear();
         plat::trace("menu", "audit done %s reached %d", e.name.c_str(), e.check_reached ? (g_reached ? 1 : 0) : -1);

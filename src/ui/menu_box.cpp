@@ -26,8 +26,6 @@
 
 namespace ui {
 
-std::atomic<int32_t> MenuMessageSuppressed{0};
-
 namespace {
 
 char g_title[MAX_MENU_MSG + 1] = {};
@@ -88,10 +86,10 @@ int Refusal(int style) { return style == MB_YESNO ? MB_ANSWER_NO : MB_ANSWER_CAN
 // lowers them again however the box ends.
 class ModalPanelScope {
 public:
-    ModalPanelScope() { ++ModalPanelCount; }
+    ModalPanelScope() { ++keyDraw.ModalPanelCount; }
     ~ModalPanelScope() {
-        --ModalPanelCount;
-        if (!ProgressActive.load()) MenuMessageSuppressed = 0;
+        --keyDraw.ModalPanelCount;
+        if (!menuState.ProgressActive.load()) menuState.MenuMessageSuppressed = 0;
     }
     ModalPanelScope(const ModalPanelScope&) = delete;
     ModalPanelScope& operator=(const ModalPanelScope&) = delete;
@@ -169,7 +167,7 @@ char* MenuGetMessageBuffer() { return menu_detail::MessageBuffer(); }
 
 void MenuDrawMessage() {
     const char* message = menu_detail::MessageBuffer();
-    if (MenuMessageSuppressed.load() || message[0] == 0) return;
+    if (menuState.MenuMessageSuppressed.load() || message[0] == 0) return;
     char text[BUF256];
     CopyCut(text, sizeof text - 1, message);   // the text routine takes up to 254 characters
     FillRectColor(0, 0, SCREEN_WIDTH - 1, 68, GRID_COLOR);
@@ -183,19 +181,19 @@ void MenuDrawMessage() {
 void MenuOk(int action, int, const MenuItem*) {
     if (action != MENU_INCREASE) return;
     MenuEnd();
-    menu_result = MENU_RESULT_OK;
+    menuState.menu_result = MENU_RESULT_OK;
 }
 
 void MenuCancel(int action, int, const MenuItem*) {
     if (action != MENU_INCREASE) return;
     MenuEnd();
-    menu_result = MENU_RESULT_CANCEL;
+    menuState.menu_result = MENU_RESULT_CANCEL;
 }
 
 // ---------------------------------------------------------------- message boxes
 
 int message_box(int style, const char* str) {
-    const int32_t qwerty = language::bQwertyShown;
+    const int32_t qwerty = language::msgParser.bQwertyShown;
     char text[MAX_MSGBOX_LEN + 1];
     if (str && strlen(str) > static_cast<size_t>(MAX_MSGBOX_LEN))
         frame::AssertFailed("strlen(str) <= MAX_MSGBOX_LEN", __FILE__, __LINE__);
@@ -221,7 +219,7 @@ int message_box(int style, const char* str) {
 
     MenuStateSave saver(1);
     if (bSoftKeyPadShown) SoftKeyPadClose();
-    MenuMessageSuppressed = 1;
+    menuState.MenuMessageSuppressed = 1;
     ModalPanelScope modal;
     LiftPressedKey();
 
@@ -257,16 +255,16 @@ int message_box(int style, const char* str) {
         menu_detail::PressNext(press);
     }
 
-    menu_result = 0;
+    menuState.menu_result = 0;
     MenuRun(&table, buttons.count, 0, 0, 0, 0);
     menu_detail::PressNext(-1);
-    const int result = menu_result.load();
+    const int result = menuState.menu_result.load();
 
     LiftPressedKey();
     access_methods::LedStateSave();
     ScreenAreaRestore(under, panel.x, panel.y);
-    if (!ProgressActive.load()) MenuMessageSuppressed = 0;
-    language::bQwertyShown = qwerty;
+    if (!menuState.ProgressActive.load()) menuState.MenuMessageSuppressed = 0;
+    language::msgParser.bQwertyShown = qwerty;
     access_methods::ScanRestart();
     frame::InputFlush();
     access_methods::LedStateRestore();

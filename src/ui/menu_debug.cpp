@@ -58,15 +58,15 @@ void RandomKeysTestOption(int action, int key, const MenuItem*) {
         }
         plat::clipboard_empty();
         plat::clipboard_close();
-        TestModeWord = TEST_MODE_VALUE;
-        plat::random_seed(TestSeed.load());
+        testMode.TestModeWord = TEST_MODE_VALUE;
+        plat::random_seed(testMode.TestSeed.load());
         if (!frame::bReportingOff) SetReportingOff(true);
         frame::SignalOff(17);
-        plat::trace("test", "start seed %u limit %d", static_cast<unsigned>(TestSeed.load()), TestLimit.load());
+        plat::trace("test", "start seed %u limit %d", static_cast<unsigned>(testMode.TestSeed.load()), testMode.TestLimit.load());
         MenuEnd();
         return;
     }
-    if (action == MENU_DECREASE) TestModeWord = 0;
+    if (action == MENU_DECREASE) testMode.TestModeWord = 0;
     debug_on_off(key, TestModeOn());
 }
 
@@ -76,22 +76,22 @@ void RandomKeysSeedOption(int action, int key, const MenuItem*) {
     if (action != MENU_DRAW) {
         uint32_t value = 0;
         if (ParseTestNumber(enter_text(10, TXT[PROMPT_ENTER_NEW_SEED]).c_str(), kSeedMax, &value))
-            TestSeed = static_cast<uint16_t>(value);
+            testMode.TestSeed = static_cast<uint16_t>(value);
         MenuRedraw();
         return;
     }
-    debug_number(key, TestSeed.load());
+    debug_number(key, testMode.TestSeed.load());
 }
 
 void RandomKeysLimitOption(int action, int key, const MenuItem*) {
     if (action != MENU_DRAW) {
         uint32_t value = 0;
         if (ParseTestNumber(enter_text(10, TXT[PROMPT_ENTER_NEW_LIMIT]).c_str(), kLimitMax, &value))
-            TestLimit = static_cast<int32_t>(value);
+            testMode.TestLimit = static_cast<int32_t>(value);
         MenuRedraw();
         return;
     }
-    debug_number(key, TestLimit.load());
+    debug_number(key, testMode.TestLimit.load());
 }
 
 void ExitToSystemOption(int action, int, const MenuItem*) {
@@ -257,8 +257,8 @@ const MenuItem kAdvancedSqpItems[] = {
 const MenuTab kAdvancedSqpMenu = {0, kAdvancedSqpItems};
 
 void SqpModeOption(int action, int key, const MenuItem*) {
-    if (action != MENU_DRAW) bSqpMode = action == MENU_INCREASE ? 1 : 0;
-    debug_on_off(key, bSqpMode.load() != 0);
+    if (action != MENU_DRAW) testMode.bSqpMode = action == MENU_INCREASE ? 1 : 0;
+    debug_on_off(key, testMode.bSqpMode.load() != 0);
 }
 
 void AdvancedSqpsOption(int action, int, const MenuItem*) {

@@ -216,13 +216,13 @@ void DrawItem(const MenuItem& item, int index) {
     // The item's place on the screen; the item is marked as being drawn.
     int x, y;
     ItemOrigin(item, &x, &y);
-    MenuItemBeingDrawn = index;
+    menuState.MenuItemBeingDrawn = index;
     // The key's frame picture: one cell or two, tinted when the item has a colour.
     const bool two_cells = item.buttons == 2;
     const MenuFrame& single = FrameOf(item.keytype);
     if (single.width == 0) {
         frame::AssertFailed("FALSE", __FILE__, __LINE__);
-        MenuItemBeingDrawn = -1;
+        menuState.MenuItemBeingDrawn = -1;
         return;
     }
     if (!(item.buttons == 1 || (item.buttons == 2 && item.keytype == SM_MENU_KEY)))
@@ -273,8 +273,8 @@ void DrawItem(const MenuItem& item, int index) {
         ShowKeyPressed(hit);
     }
     // The drawing is done; a sound playing gets the processor for a moment.
-    MenuItemBeingDrawn = -1;
-    if (speech::bSoundPlaying.load()) plat::sleep_ms(1);
+    menuState.MenuItemBeingDrawn = -1;
+    if (speech::playerFlags.bSoundPlaying.load()) plat::sleep_ms(1);
 }
 
 }  // namespace menu_detail
@@ -293,21 +293,21 @@ void MenuDrawAll(int clear) {
     if (KeyShownPressed()) ClearKeyPressed(frame::KeyHit{});
     access_methods::LedStateSave();
     if (clear) FillRectColor(0, KEY_AREA_TOP, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1, GRID_COLOR);
-    memset(MenuCellMap, 0, sizeof MenuCellMap);
+    memset(menuState.MenuCellMap, 0, sizeof menuState.MenuCellMap);
     const menu_detail::MenuSnapshot m = menu_detail::Current();
     plat::trace("menu", "drawall %d items %d clear %d", m.table ? int(m.table->number) : 0, m.count, clear);
     for (int i = 0; i < m.count; ++i) {
         const MenuItem& item = *m.item(i);
         const int slot = SlotOf(item.key);
-        if (slot >= 0) MenuCellMap[slot] = MENU_CELL_USED;
-        if (item.buttons == 2 && slot >= 0 && slot + 2 < MENU_CELLS) MenuCellMap[slot + 2] = MENU_CELL_USED;
+        if (slot >= 0) menuState.MenuCellMap[slot] = MENU_CELL_USED;
+        if (item.buttons == 2 && slot >= 0 && slot + 2 < MENU_CELLS) menuState.MenuCellMap[slot + 2] = MENU_CELL_USED;
         menu_detail::DrawItemTraced(item, i, true);
     }
     access_methods::LedStateRestore();
 }
 
 void MenuRedraw() {
-    language::bQwertyShown = 0;
+    language::msgParser.bQwertyShown = 0;
     access_methods::LedStateSave();
     MenuDrawAll(1);
     frame::InputFlush();
@@ -328,7 +328,7 @@ void GreyMenuItem(OptionFn fn) {
     // The item just pressed is still shown pressed: its face goes back first, so that the
     // checker lies on the face where it stays, not on the moved one.
     int pressed = -1;
-    if (i == current_item.load() && KeyShownPressed(&pressed) && pressed >= 0 && (pressed & 0x7F) == i)
+    if (i == menuState.current_item.load() && KeyShownPressed(&pressed) && pressed >= 0 && (pressed & 0x7F) == i)
         ClearKeyPressed(frame::KeyHit{});
     int x, y;
     menu_detail::ItemOrigin(*item, &x, &y);

@@ -431,7 +431,7 @@ void TextSettingsOption(int action, int, const MenuItem*) {
 }  // namespace
 
 void FeedbackMenu() {
-    menu_result = 0;
+    menuState.menu_result = 0;
     const char* title = MenuTitle(PROMPT_FEEDBACK_MENU, PROMPT_MODIFY_SETTINGS_AS_NEEDED);
     if (frame::Globals.NoSequicon) {
         MenuRunLoop(&kFeedbackSimpleMenu, MenuCount(kFeedbackSimpleItems), title, 1, 1, 0);
@@ -440,7 +440,7 @@ void FeedbackMenu() {
         MenuRunLoop(&kFeedbackMenu, kPage1Count, title, 1, 1, 0);
         kFeedbackMenu.menu_ptr = kFeedbackItems;
     }
-    plat::trace("menu", "feedback %s", menu_result == MENU_RESULT_CANCEL ? "cancel" : "ok");
+    plat::trace("menu", "feedback %s", menuState.menu_result == MENU_RESULT_CANCEL ? "cancel" : "ok");
 }
 
 // ---- the screen audit's openers (menu_audit.h)

@@ -15,10 +15,7 @@
 
 namespace ui {
 
-std::atomic<int32_t> bSqpMode{0};
-std::atomic<uint32_t> TestModeWord{0};
-std::atomic<uint16_t> TestSeed{0};
-std::atomic<int32_t> TestLimit{0};
+constinit TestModeState testMode;
 
 bool SystemLockOverrideExists() { return plat::file_exists(SYSTEM_LOCK_OVERRIDE_FILE); }
 

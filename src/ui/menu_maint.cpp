@@ -124,7 +124,7 @@ std::vector<std::string> SystemInfoLines(int full) {
                         .str());
     lines.push_back(InfoLine()
                         .format("%s%ld%s", TXT[PROMPT_AVAILABLE_SYNTH_MEMORY],
-                                static_cast<long>(vocab::DB_MAX_MEM) - static_cast<long>(vocab::mem_used),
+                                static_cast<long>(vocab::DB_MAX_MEM) - static_cast<long>(vocab::dbMem.mem_used),
                                 TXT[PROMPT_BYTES])
                         .str());
     lines.push_back(InfoLine()
@@ -387,7 +387,7 @@ void MaintenanceMenu() {
         MenuRun(&kSimpleMaintMenu, MenuCount(kSimpleMaintItems), PROMPT_MAINTENANCE_MENU, 1, 1, 1);
     else
         MenuRun(&kMaintMenu, MenuCount(kMaintItems), PROMPT_MAINTENANCE_MENU, 1, 1, 1);
-    EditorShowCurrent(crntedit, status.WpActive);
+    EditorShowCurrent(edState.crntedit, status.WpActive);
     if (g_factory_reset) {
         g_factory_reset = false;
         language::FunctionCall clear;

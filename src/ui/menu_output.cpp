@@ -346,9 +346,9 @@ void OutputMenu() {
         IntSettingSet(status.OutMethod, 0);
     }
     const MethodMenu& m = kMethodMenus[MethodIndex()];
-    menu_result = 0;
+    menuState.menu_result = 0;
     MenuRunLoop(m.table, m.count, MenuTitle(PROMPT_OUTPUT_MENU, PROMPT_CHOOSE_OUTPUT_METHOD), 1, 1, 0);
-    plat::trace("menu", "output %s", menu_result == MENU_RESULT_CANCEL ? "cancel" : "ok");
+    plat::trace("menu", "output %s", menuState.menu_result == MENU_RESULT_CANCEL ? "cancel" : "ok");
 }
 
 // ---- the screen audit's openers (menu_audit.h)

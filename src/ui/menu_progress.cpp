@@ -27,8 +27,6 @@
 
 namespace ui {
 
-std::atomic<int32_t> ProgressActive{0};
-
 namespace {
 
 constexpr int kPanelX = 220, kPanelWidth = 360;
@@ -220,10 +218,10 @@ ProgressBox::ProgressBox(const char* message, int cancel, int mode, const char* 
         }
     }
     // Menu messages stay off while a panel shows.
-    saved_suppression_ = MenuMessageSuppressed.load();
-    MenuMessageSuppressed = 1;
-    ++ProgressActive;
-    ++ModalPanelCount;
+    saved_suppression_ = menuState.MenuMessageSuppressed.load();
+    menuState.MenuMessageSuppressed = 1;
+    ++menuState.ProgressActive;
+    ++keyDraw.ModalPanelCount;
     // Without animations an animated panel shows its message only; a panel with Cancel or
     // progress is tall.
     const int given_mode = mode_;
@@ -310,12 +308,12 @@ void ProgressBox::DrawMessagePart() {
     if (cancel_) {
         // The cell map of the screen below is kept once, for Close.
         if (!cells_saved_) {
-            memcpy(saved_cells_, MenuCellMap, sizeof saved_cells_);
+            memcpy(saved_cells_, menuState.MenuCellMap, sizeof saved_cells_);
             cells_saved_ = true;
         }
-        memset(MenuCellMap, 0, sizeof MenuCellMap);
+        memset(menuState.MenuCellMap, 0, sizeof menuState.MenuCellMap);
         const int slot = (cancel_key_ >> 4) * 16 + (cancel_key_ & 15);
-        if (slot < MENU_CELLS) MenuCellMap[slot] = MENU_CELL_USED;
+        if (slot < MENU_CELLS) menuState.MenuCellMap[slot] = MENU_CELL_USED;
         menu_detail::DrawItem(cancel_item_, 0);
     }
     char text[BUF256];
@@ -406,18 +404,18 @@ void ProgressBox::Close() {
     }
     LiftPressedKey();
     access_methods::LedStateSave();
-    --ProgressActive;
-    MenuMessageSuppressed = ProgressActive.load() > 0 || saved_suppression_ ? 1 : 0;
+    --menuState.ProgressActive;
+    menuState.MenuMessageSuppressed = menuState.ProgressActive.load() > 0 || saved_suppression_ ? 1 : 0;
     ScreenAreaRestore(saved_area_, kPanelX, top_);
     MenuSetCurrent(saved_table_, saved_count_);
     menu_detail::SetRunningState(saved_running_);
     if (cancel_) {
-        if (cells_saved_) memcpy(MenuCellMap, saved_cells_, sizeof MenuCellMap);
+        if (cells_saved_) memcpy(menuState.MenuCellMap, saved_cells_, sizeof menuState.MenuCellMap);
         access_methods::ScanRestart();
     }
     frame::InputFlush();
     access_methods::LedStateRestore();
-    --ModalPanelCount;
+    --keyDraw.ModalPanelCount;
     plat::trace("menu", "progress close cancelled %d", cancelled_ ? 1 : 0);
 }
 
@@ -436,7 +434,7 @@ bool ProgressBox::CheckCancel() {
         // Only while the panel's own menu is the current one (no box or panel over it).
         if (menu_detail::Current().table != &cancel_menu_) break;
         menu_detail::HandleInput(code, word);
-        if (!MenuActive() && menu_result.load() == MENU_RESULT_CANCEL) {
+        if (!MenuActive() && menuState.menu_result.load() == MENU_RESULT_CANCEL) {
             cancelled_ = true;
             break;
         }

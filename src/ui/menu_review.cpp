@@ -140,7 +140,7 @@ std::string Description(int kind, const DbRecordInfo& r) {
         snprintf(place, sizeof place, " %d,%d", (k[2] >> 4) + 1, (k[2] & 15) + 1);
         const int page = k[0] | k[1] << 6;
         const std::string label = KeyLabel(r);
-        const std::string name = page < vocab::MAX_PAGES ? vocab::PageNames[page] : "";
+        const std::string name = page < vocab::MAX_PAGES ? vocab::pageState.PageNames[page] : "";
         return name + place + (label.empty() ? "" : " " + label);
     }
     case REVIEW_CORE: return IconNames(k, r.key_len);
@@ -455,7 +455,7 @@ std::string ScopeName() {
     case REVIEW_ACTIVITIES: return TXT[PROMPT_ACTIVITIES];
     case REVIEW_CORE: return TXT[PROMPT_CORE_SCOPE];
     case REVIEW_PAGES: return TXT[PROMPT_PAGES];
-    default: return std::string(TXT[PROMPT_ALL_VOCABULARY]) + " " + vocab::CurrentAreaName;
+    default: return std::string(TXT[PROMPT_ALL_VOCABULARY]) + " " + vocab::dbFolders.CurrentAreaName;
     }
 }
 

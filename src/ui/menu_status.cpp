@@ -54,7 +54,7 @@ void StatusKeysClear() {
     if (KeyShownPressed()) ClearKeyPressed(frame::KeyHit{});
     // The keys covered the status panel (its labels and the clock among them): the panel is
     // drawn again where they stood, unless the prediction list holds the strip.
-    if (!language::bPredListShown) DrawStatusPanel();
+    if (!language::wpDisplay.bPredListShown) DrawStatusPanel();
     RedrawStatusArea();
 }
 
@@ -92,7 +92,7 @@ void StatusKeysHighlight(int index) {
 
 int StatusKeysAtPoint(int x, int y, frame::KeyHit* hit) {
     const int count = s_count.load();
-    if (count == 0 || MenuMessageSuppressed.load()) return -1;
+    if (count == 0 || menuState.MenuMessageSuppressed.load()) return -1;
     if (!(kRight - count * kPitch < x && x < kRight && 69 < y && y < 139)) return -1;
     const int code = STATUS_KEY_CODE - 1 + count - (kRight - x) / kPitch;
     if (hit) {

@@ -134,7 +134,7 @@ void SearchRavuOption(int action, int, const MenuItem*) {
     if (action != MENU_INCREASE) return;
     if (vocabfiles::RavuRebuilding.load() != 0) {
         char text[MAX_MENU_MSG + 1];
-        snprintf(text, sizeof text, TXT[PROMPT_NOT_AVAILABLE_FOR], vocab::CurrentAreaName);
+        snprintf(text, sizeof text, TXT[PROMPT_NOT_AVAILABLE_FOR], vocab::dbFolders.CurrentAreaName);
         message_box(MB_OK, text);
         return;
     }
@@ -345,9 +345,9 @@ const MenuTab kAuditoryMenu = {0, kAuditoryItems};
 bool SelectLinkSequence(std::vector<uint8_t>* key) {
     int entered = 0;
     entered = language::SeqEnterSequence(TXT[PROMPT_SEQUENCE_TO_STORE], vocab::STORE_SEQUENCE_END, 0, 0);
-    if (!entered || language::SeqLength <= 0) return false;
+    if (!entered || language::seqState.SeqLength <= 0) return false;
     key->assign(1, vocab::DYNAMIC_ACTIVITY_LINK_KEY);
-    key->insert(key->end(), language::SeqBuffer, language::SeqBuffer + std::min(language::SeqLength, 8));
+    key->insert(key->end(), language::seqState.SeqBuffer, language::seqState.SeqBuffer + std::min(language::seqState.SeqLength, 8));
     return true;
 }
 

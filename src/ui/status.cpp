@@ -40,11 +40,7 @@
 
 namespace ui {
 
-std::atomic<int32_t> bShiftOnce{0};
-std::atomic<int32_t> bSecondModifier{0};
-std::atomic<int32_t> bStatusAreaDrawn{0};
-std::atomic<int32_t> SeqBarRedrawRequest{0};
-std::atomic<int32_t> SeqBarSuppress{0};
+constinit StatusStripState statusStrip;
 
 namespace {
 
@@ -61,8 +57,8 @@ std::atomic<uint32_t> blink_state{0};
 
 void RedrawStatusArea() {
     if (bStatusKeysShown || access_methods::bPointerCursor) return;
-    if (!language::bPredListShown) {
-        bStatusAreaDrawn = 1;
+    if (!language::wpDisplay.bPredListShown) {
+        statusStrip.bStatusAreaDrawn = 1;
         if (bTopStripCovered) language::WpHideArea();
         DrawVolumeGauge();
         DrawEarVolumeGauge();
@@ -80,16 +76,16 @@ void UpdateShiftLamps() {
         const int timer = frame::TimerAlloc();
         if (timer >= 0 && timer < frame::TIMERS) blink_timer = timer;
     }
-    if (bShiftOnce && blink_timer >= 0) {
+    if (statusStrip.bShiftOnce && blink_timer >= 0) {
         frame::TimerSet(blink_timer, frame::status.CapsLock ? SHIFT_BLINK_CAPS : SHIFT_BLINK_PLAIN, ShiftLampBlink);
         blink_state = 0;
         ShiftLampBlink();
     } else {
         if (blink_timer >= 0) frame::TimerStop(blink_timer);
         // Without a timer a pending shift shows steadily.
-        DrawLamp(SHIFT_LAMP_TOP, frame::status.CapsLock || bShiftOnce ? LAMP_ON : LAMP_OFF);
+        DrawLamp(SHIFT_LAMP_TOP, frame::status.CapsLock || statusStrip.bShiftOnce ? LAMP_ON : LAMP_OFF);
     }
-    DrawLamp(SECOND_LAMP_TOP, bSecondModifier ? LAMP_ON : LAMP_OFF);
+    DrawLamp(SECOND_LAMP_TOP, statusStrip.bSecondModifier ? LAMP_ON : LAMP_OFF);
 }
 
 void ShiftLampBlink() {
@@ -138,7 +134,7 @@ void ClearGauge(int top) { FillRectColor(GAUGE_FIELD_LEFT, top, GAUGE_FIELD_RIGH
 void DrawBar(int bar, int top, uint32_t colour) { FillRectColor(BarLeft(bar), top, BarLeft(bar) + 2, top + 5, colour); }
 
 void DrawLevelGauge(int top, int value, bool in_range, const char* check) {
-    if (language::bPredListShown) return;
+    if (language::wpDisplay.bPredListShown) return;
     if (bTopStripCovered) language::WpHideArea();
     ClearGauge(top);
     if (!in_range) frame::AssertFailed(check, __FILE__, __LINE__);
@@ -159,7 +155,7 @@ void DrawEarVolumeGauge() {
 }
 
 void DrawBatteryGauge() {
-    if (language::bPredListShown || bSoftKeyPadShown || !bStatusAreaDrawn || apps::bDiagRunning) return;
+    if (language::wpDisplay.bPredListShown || bSoftKeyPadShown || !statusStrip.bStatusAreaDrawn || apps::bDiagRunning) return;
     int valid = 0;
     const int percent = frame::BatteryPercent(&valid);
     const bool external = frame::ExternalPowerPresent() != 0;
@@ -277,7 +273,7 @@ void DrawClockText(const char* text) {
 }
 
 void DrawClock() {
-    if (language::bPredListShown) return;
+    if (language::wpDisplay.bPredListShown) return;
     char text[32];
     language::FormatLocalTime(0, text, sizeof text);
     DrawClockText(text);
@@ -441,12 +437,12 @@ void KeyLabelShownText(const char* label, char* out, size_t size) {
 }
 
 void DrawSequenceBar(const uint8_t* icons, int count, int full) {
-    if (SeqBarSuppress || frame::status.VocabMasking) return;
+    if (statusStrip.SeqBarSuppress || frame::status.VocabMasking) return;
     if (!icons) count = 0;
-    if (full || SeqBarRedrawRequest) {
-        SeqBarRedrawRequest = 0;
+    if (full || statusStrip.SeqBarRedrawRequest) {
+        statusStrip.SeqBarRedrawRequest = 0;
         if (full) std::fill(std::begin(slot_icon), std::end(slot_icon), SEQ_SLOT_EMPTY);
-        if (language::bPredListShown)
+        if (language::wpDisplay.bPredListShown)
             FillRectColor(13, SEQ_TOP, 665, SEQ_BOTTOM, WHITE);
         else
             FillRectColor(4, SEQ_TOP, 384, SEQ_BOTTOM, WHITE);

@@ -39,15 +39,6 @@ inline constexpr int LAMP_HEIGHT = 5;   // bottom = top + 5
 inline constexpr uint32_t SHIFT_BLINK_CAPS = 25;
 inline constexpr uint32_t SHIFT_BLINK_PLAIN = 50;
 
-// A one-shot shift waits for the next character (set by the SHIFT function, consumed by the
-// next character or function that gives it a meaning).
-extern std::atomic<int32_t> bShiftOnce;
-// The second latched modifier, shown by the second lamp: while it is set a typed space
-// becomes 0xA0.
-extern std::atomic<int32_t> bSecondModifier;
-// Set once the status strip has been drawn (the battery gauge waits for it).
-extern std::atomic<int32_t> bStatusAreaDrawn;
-
 // Redraws the strip: nothing while a modal sub-screen shows status keys or a pointer device
 // drives the cursor; unless the prediction list is shown, the strip is marked as drawn, given
 // back by the prediction display when it covers it, the three gauges are drawn and the phone
@@ -135,11 +126,23 @@ inline constexpr uint8_t SEQ_SLOT_EMPTY = 255;
 inline constexpr uint8_t SEQ_DEPENDENT = 241;   // a dependent sequence, shown as "DEPSEQ"
 inline constexpr int SEQ_KEY_ICONS = 144;       // codes 0 to 143 name grid keys
 
-// Set by vocabulary masking: the next DrawSequenceBar clears the bar first.
-extern std::atomic<int32_t> SeqBarRedrawRequest;
-// Set by the icon-sequence engine while it previews what a key would add: the bar is left
-// as it is.
-extern std::atomic<int32_t> SeqBarSuppress;
+// The status strip's modifier and drawing flags.
+struct StatusStripState {
+    // A one-shot shift waits for the next character (set by the SHIFT function, consumed by the
+    // next character or function that gives it a meaning).
+    std::atomic<int32_t> bShiftOnce{0};
+    // The second latched modifier, shown by the second lamp: while it is set a typed space
+    // becomes 0xA0.
+    std::atomic<int32_t> bSecondModifier{0};
+    // Set once the status strip has been drawn (the battery gauge waits for it).
+    std::atomic<int32_t> bStatusAreaDrawn{0};
+    // Set by vocabulary masking: the next DrawSequenceBar clears the bar first.
+    std::atomic<int32_t> SeqBarRedrawRequest{0};
+    // Set by the icon-sequence engine while it previews what a key would add: the bar is left
+    // as it is.
+    std::atomic<int32_t> SeqBarSuppress{0};
+};
+extern StatusStripState statusStrip;
 
 // Draws the first count icons of the sequence (at most 5). With full, or after a redraw
 // request, the bar is cleared first (with full every slot is drawn again); otherwise a slot

@@ -27,10 +27,7 @@
 
 namespace vocab {
 
-int32_t TempActivity = -1;
-int32_t TempActFrame = 0;
-uint16_t ActivityIndexTable[MAX_ACTIVITIES + 1];
-uint16_t SavedActivityIndexTable[MAX_ACTIVITIES + 1];
+constinit ActivityState actState;
 
 namespace {
 
@@ -40,9 +37,9 @@ constexpr int kRavuActivity = 240;     // the Ravu Zerav's kind of an activity
 constexpr const char* kSwapFile = "\\Storage Card\\RSP\\swap.wav";
 
 [[maybe_unused]] const bool kTablesCleared = [] {
-    std::fill(std::begin(ActivityIndexTable), std::end(ActivityIndexTable), 0xFFFF);
-    std::fill(std::begin(SavedActivityIndexTable), std::end(SavedActivityIndexTable), 0xFFFF);
-    SavedActivityIndexTable[MAX_ACTIVITIES] = 0;
+    std::fill(std::begin(actState.ActivityIndexTable), std::end(actState.ActivityIndexTable), 0xFFFF);
+    std::fill(std::begin(actState.SavedActivityIndexTable), std::end(actState.SavedActivityIndexTable), 0xFFFF);
+    actState.SavedActivityIndexTable[MAX_ACTIVITIES] = 0;
     return true;
 }();
 
@@ -242,21 +239,21 @@ int KeysPerRow() {
 
 // ---------------------------------------------------------------- index tables
 
-bool ActivityShownAt(int p) { return p >= 0 && p <= MAX_ACTIVITIES && ActivityIndexTable[p] < 0xFFFF; }
-bool SavedActivityShownAt(int p) { return p >= 0 && p <= MAX_ACTIVITIES && SavedActivityIndexTable[p] < 0xFFFF; }
+bool ActivityShownAt(int p) { return p >= 0 && p <= MAX_ACTIVITIES && actState.ActivityIndexTable[p] < 0xFFFF; }
+bool SavedActivityShownAt(int p) { return p >= 0 && p <= MAX_ACTIVITIES && actState.SavedActivityIndexTable[p] < 0xFFFF; }
 
 void CopyActivityIndexToSaved() {
-    memcpy(SavedActivityIndexTable, ActivityIndexTable, sizeof SavedActivityIndexTable);
-    SavedActivityIndexTable[MAX_ACTIVITIES] = 1;
+    memcpy(actState.SavedActivityIndexTable, actState.ActivityIndexTable, sizeof actState.SavedActivityIndexTable);
+    actState.SavedActivityIndexTable[MAX_ACTIVITIES] = 1;
 }
 
 void ClearSavedActivityIndex() {
-    memset(SavedActivityIndexTable, 0xFF, sizeof SavedActivityIndexTable);
-    SavedActivityIndexTable[MAX_ACTIVITIES] = 0;
+    memset(actState.SavedActivityIndexTable, 0xFF, sizeof actState.SavedActivityIndexTable);
+    actState.SavedActivityIndexTable[MAX_ACTIVITIES] = 0;
 }
 
 void BuildActivityIndex() {
-    std::fill(std::begin(ActivityIndexTable), std::end(ActivityIndexTable), 0xFFFF);
+    std::fill(std::begin(actState.ActivityIndexTable), std::end(actState.ActivityIndexTable), 0xFFFF);
     std::vector<uint16_t> dir;
     ReadDirectory(&dir);
     for (size_t p = 0; p < dir.size() && p < MAX_ACTIVITIES; ++p) {
@@ -264,7 +261,7 @@ void BuildActivityIndex() {
         if (dir[p] < MAX_ACTIVITIES &&
             ReadActivityHeader(dir[p], &shown, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) &&
             shown)
-            ActivityIndexTable[p] = dir[p];
+            actState.ActivityIndexTable[p] = dir[p];
     }
 }
 
@@ -704,15 +701,15 @@ void PromoteActivityKey(int a, int f, int s) {
     }
     usage[0] = static_cast<uint8_t>(count);
     WriteActivityKeyUsage(a, cf, cs, usage);
-    if (moved) bActRowShown = 0;
+    if (moved) actState.bActRowShown = 0;
 }
 
 // ---------------------------------------------------------------- the activity row
 
 void GetActivityRowPos(int* a, int* f) {
-    if (TempActivity >= 0) {
-        *a = TempActivity;
-        *f = TempActFrame;
+    if (actState.TempActivity >= 0) {
+        *a = actState.TempActivity;
+        *f = actState.TempActFrame;
     } else {
         *a = status.CrntActivity;
         *f = status.CrntActRow;
@@ -725,8 +722,6 @@ bool bIsActTool(int k) {
 }
 
 int ReadActivityRowKey(int location, char** message) { return ActivityRowPress(location, message); }
-
-int32_t bActRowShown = 0;
 
 // MODIFY-ACTIVITY: the activity manager on the first activity.
 void SetActivityCmd() { ActivityManagerCmd(-1); }

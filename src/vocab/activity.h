@@ -37,17 +37,9 @@ constexpr uint8_t ACT_HIDDEN_BYTE = 0xC0;
 constexpr uint8_t ACT_LAST_NUMBER_KEY = 'A';
 constexpr uint8_t ACT_USAGE_LOCKED = 1;   // bit 0 of the usage field's second byte
 
-// The temporary activity and its frame (-1 none); run-time state beside the settings.
-extern int32_t TempActivity;
-extern int32_t TempActFrame;
-
 // Key slots of a frame in use: 12 for Locations 5, 10 for 7, 9 otherwise.
 int KeysPerRow();
 
-// The index table: per directory position the activity number when that activity is shown,
-// 0xFFFF otherwise. The saved table serves the Hide/Show Keys screen (entry 4000: active).
-extern uint16_t ActivityIndexTable[MAX_ACTIVITIES + 1];
-extern uint16_t SavedActivityIndexTable[MAX_ACTIVITIES + 1];
 bool ActivityShownAt(int p);
 bool SavedActivityShownAt(int p);
 void CopyActivityIndexToSaved();
@@ -141,9 +133,21 @@ int ReadActivityRowKey(int location, char** message);
 // A key of the row that lists the activities: opens the activity it shows (the error buzz
 // when it shows none).
 void OpenActivityKey(int location);
-// Set while the activity row is drawn; cleared so that the next redraw of the key grid covers
-// the whole grid (logic thread).
-extern int32_t bActRowShown;
+
+// The activities' run-time state beside the settings (logic thread).
+struct ActivityState {
+    // The temporary activity and its frame (-1 none); run-time state beside the settings.
+    int32_t TempActivity = -1;
+    int32_t TempActFrame = 0;
+    // The index table: per directory position the activity number when that activity is shown,
+    // 0xFFFF otherwise. The saved table serves the Hide/Show Keys screen (entry 4000: active).
+    uint16_t ActivityIndexTable[MAX_ACTIVITIES + 1]{};
+    uint16_t SavedActivityIndexTable[MAX_ACTIVITIES + 1]{};
+    // Set while the activity row is drawn; cleared so that the next redraw of the key grid covers
+    // the whole grid (logic thread).
+    int32_t bActRowShown = 0;
+};
+extern ActivityState actState;
 // Draws the activity row (maskView: the masking view of the vocabulary masks; drawMode goes to
 // the key drawing); recolours the row's key pictures with the ActBgColor setting.
 void DrawActivityRow(int maskView, int drawMode);

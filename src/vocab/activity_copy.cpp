@@ -194,7 +194,7 @@ int ImportActivities(int fromArea, int fromKeys) {
         }
         // Room first: the activity it replaces goes only when the new one fits.
         const std::vector<ActCopyKey> held = ActCopyRecordKeys(ACT_AREA, target);
-        const int64_t room = DB_MAX_MEM - mem_used + (existing >= 0 ? ActCopyBytesHeld(held) : 0);
+        const int64_t room = DB_MAX_MEM - dbMem.mem_used + (existing >= 0 ? ActCopyBytesHeld(held) : 0);
         if (ActCopyBytesNeeded(records, target) > room) {
             ShowDatabaseFull();
             plat::trace("activity", "import of %s stopped: no room", name);
@@ -266,7 +266,7 @@ void CopyActivitiesCmd(int all) {
     const int source_keys = KeysPerRow();
     ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
     AltDbCreate(DbAreaSize(ACT_AREA));
-    if (altDbBufSize <= 0) {
+    if (dbMem.altDbBufSize <= 0) {
         ShowDatabaseFull();
         return;
     }

@@ -39,10 +39,8 @@ namespace vocab {
 
 using frame::status;
 
-int32_t EditActivityNum = 0;
-int32_t EditFrame = 0;
-int32_t EditSlot = 0;
-ActivityEditKey EditKey;
+// Made by dynamic initialisation: the edited key holds a std::string.
+ActivityEditState actEdit;
 
 namespace {
 
@@ -91,7 +89,7 @@ int WriteStored(int a, int f, int s, const Stored& st) {
 
 // The buffers written at (f, s) with the usage count, keeping the font and marks of keep.
 int WriteBuffers(int a, int f, int s, int usage, const Stored& keep) {
-    const ActivityEditKey& k = EditKey;
+    const ActivityEditKey& k = actEdit.EditKey;
     const uint8_t ppred[2] = {static_cast<uint8_t>(std::clamp(usage, 0, 255)),
                               static_cast<uint8_t>(k.locked ? ACT_USAGE_LOCKED : 0)};
     const DbRecordInfo& r = keep.info;
@@ -104,7 +102,7 @@ int WriteBuffers(int a, int f, int s, int usage, const Stored& keep) {
 }
 
 bool BuffersEqualStored(const Stored& st) {
-    const ActivityEditKey& k = EditKey;
+    const ActivityEditKey& k = actEdit.EditKey;
     if (!st.exists) return k.message.empty() && !k.recorded;
     return st.info.message == k.message && st.info.colour == k.colour && st.recorded() == (k.recorded != 0) &&
            strcmp(st.info.label, k.label) == 0 && strcmp(st.info.icon, k.icon) == 0 && st.locked() == (k.locked != 0);
@@ -120,12 +118,12 @@ bool Locked(int a, int f, int s) {
 // ---------------------------------------------------------------- buffers
 
 void EditLoadKey(int frame, int slot, int redrawAll) {
-    EditFrame = frame;
-    EditSlot = slot;
-    ActivityEditKey& k = EditKey;
+    actEdit.EditFrame = frame;
+    actEdit.EditSlot = slot;
+    ActivityEditKey& k = actEdit.EditKey;
     k = ActivityEditKey();
     g_undo.reset();
-    const Stored st = ReadStored(EditActivityNum, frame, slot);
+    const Stored st = ReadStored(actEdit.EditActivityNum, frame, slot);
     if (st.exists) {
         k.message = st.info.message.substr(0, ACT_EDIT_MESSAGE_MAX);
         snprintf(k.label, sizeof k.label, "%s", st.info.label);
@@ -134,29 +132,29 @@ void EditLoadKey(int frame, int slot, int redrawAll) {
         k.recorded = st.recorded() ? 1 : 0;
         k.locked = st.locked() ? 1 : 0;
         k.usage = (st.info.flags & RF_PPRED) ? st.info.ppred[0] : 0;
-        k.hadFile = k.recorded && plat::file_exists(RecordingPath(EditActivityNum, frame, slot));
+        k.hadFile = k.recorded && plat::file_exists(RecordingPath(actEdit.EditActivityNum, frame, slot));
     }
     if (redrawAll) ui::IconCellsClearTopRow();
 }
 
 int EditSaveKey(int usage) {
     g_undo.reset();
-    ActivityEditKey& k = EditKey;
-    const int a = EditActivityNum;
-    const Stored st = ReadStored(a, EditFrame, EditSlot);
+    ActivityEditKey& k = actEdit.EditKey;
+    const int a = actEdit.EditActivityNum;
+    const Stored st = ReadStored(a, actEdit.EditFrame, actEdit.EditSlot);
     if (!BuffersEqualStored(st)) {
         const int count = usage >= 0 ? usage : (st.exists && (st.info.flags & RF_PPRED) ? st.info.ppred[0] : 0);
-        const int result = WriteBuffers(a, EditFrame, EditSlot, count, st);
+        const int result = WriteBuffers(a, actEdit.EditFrame, actEdit.EditSlot, count, st);
         if (result == DB_FULL) {
             // The old record stays, and so do its file and the waiting recording.
             ShowDatabaseFull();
             return 0;
         }
         if (result < 0) return 0;
-        plat::trace("activity", "%d key %d %d written", a, int(EditFrame), int(EditSlot));
+        plat::trace("activity", "%d key %d %d written", a, int(actEdit.EditFrame), int(actEdit.EditSlot));
     }
     // The recordings follow the record that was written.
-    const Key4 key = KeyOf(a, EditFrame, EditSlot);
+    const Key4 key = KeyOf(a, actEdit.EditFrame, actEdit.EditSlot);
     if (k.recorded && k.newRecording) {
         speech::RspMove(0, 0, key.b, 4, 'A');
         k.newRecording = false;
@@ -169,10 +167,10 @@ int EditSaveKey(int usage) {
 }
 
 bool FindUnlockedPlace(int direction, int* frame, int* slot) {
-    const int a = EditActivityNum;
+    const int a = actEdit.EditActivityNum;
     const int frames = GetActivityNumFrames(a);
     const int kpr = KeysPerRow();
-    int f = EditFrame, s = EditSlot;
+    int f = actEdit.EditFrame, s = actEdit.EditSlot;
     for (;;) {
         s += direction;
         if (s >= kpr) {
@@ -192,8 +190,8 @@ bool FindUnlockedPlace(int direction, int* frame, int* slot) {
 }
 
 int MoveEditKey(int frame, int slot) {
-    const int a = EditActivityNum;
-    const int ef = EditFrame, es = EditSlot;
+    const int a = actEdit.EditActivityNum;
+    const int ef = actEdit.EditFrame, es = actEdit.EditSlot;
     if (frame == ef && slot == es) return 1;
     const Stored edited = ReadStored(a, ef, es);
     const Stored target = ReadStored(a, frame, slot);
@@ -202,14 +200,14 @@ int MoveEditKey(int frame, int slot) {
         ShowDatabaseFull();
         return 0;
     }
-    if (WriteBuffers(a, frame, slot, EditKey.usage, edited) == DB_FULL) {
+    if (WriteBuffers(a, frame, slot, actEdit.EditKey.usage, edited) == DB_FULL) {
         WriteStored(a, ef, es, edited);
         ShowDatabaseFull();
         return 0;
     }
     g_undo.reset();
     // Both records are written: the recordings follow them.
-    ActivityEditKey& k = EditKey;
+    ActivityEditKey& k = actEdit.EditKey;
     const std::string edited_path = RecordingPath(a, ef, es), target_path = RecordingPath(a, frame, slot);
     const bool edited_file = k.hadFile && plat::file_exists(edited_path);
     const bool target_file = target.recorded() && plat::file_exists(target_path);
@@ -233,8 +231,8 @@ int MoveEditKey(int frame, int slot) {
         SetActivityKeyHidden(a, ef, es, hidden_target);
         SetActivityKeyHidden(a, frame, slot, hidden_edited);
     }
-    EditFrame = frame;
-    EditSlot = slot;
+    actEdit.EditFrame = frame;
+    actEdit.EditSlot = slot;
     plat::trace("activity", "%d key %d %d moved to %d %d", a, ef, es, frame, slot);
     return 1;
 }
@@ -258,7 +256,7 @@ void DrawActivitySelectionFrame(int slot, uint32_t colour) {
 // ---------------------------------------------------------------- frames and clearing
 
 int EditAddFrame() {
-    const int a = EditActivityNum;
+    const int a = actEdit.EditActivityNum;
     if (!ui::CheckVocSpace()) return 0;
     const int frames = GetActivityNumFrames(a);
     if (frames >= MAX_FRAMES) {
@@ -267,13 +265,13 @@ int EditAddFrame() {
         return 0;
     }
     if (!EditSaveKey(-1)) return 0;
-    if (AddActivityFrame(a, frames, 1, EditFrame) < 0) return 0;
-    EditLoadKey(std::max(0, GetActivityNumFrames(a) - 1), EditSlot, 1);
+    if (AddActivityFrame(a, frames, 1, actEdit.EditFrame) < 0) return 0;
+    EditLoadKey(std::max(0, GetActivityNumFrames(a) - 1), actEdit.EditSlot, 1);
     return 1;
 }
 
 int EditDeleteFrame() {
-    const int a = EditActivityNum;
+    const int a = actEdit.EditActivityNum;
     const int frames = GetActivityNumFrames(a);
     if (frames < 2) {
         frame::Rasp();
@@ -281,23 +279,23 @@ int EditDeleteFrame() {
         return 0;
     }
     if (ui::PromptBox(ui::MB_YESNO, ui::PROMPT_DELETE_THIS_ROW_Q) != ui::MB_ANSWER_YES) return 0;
-    if (DeleteActivityFrame(a, EditFrame) < 0) return 0;
-    if (a == status.CrntActivity && EditFrame <= status.CrntActRow) frame::IntSettingSet(status.GetActivity, 1);
-    int f = EditFrame;
+    if (DeleteActivityFrame(a, actEdit.EditFrame) < 0) return 0;
+    if (a == status.CrntActivity && actEdit.EditFrame <= status.CrntActRow) frame::IntSettingSet(status.GetActivity, 1);
+    int f = actEdit.EditFrame;
     if (f >= frames - 1) --f;
-    EditLoadKey(std::max(0, f), EditSlot, 1);
+    EditLoadKey(std::max(0, f), actEdit.EditSlot, 1);
     return 1;
 }
 
 void EditStepFrame(int direction) {
     if (!EditSaveKey(-1)) return;
-    const int frames = std::max(1, GetActivityNumFrames(EditActivityNum));
-    const int f = ((EditFrame + direction) % frames + frames) % frames;
-    EditLoadKey(f, EditSlot, 1);
+    const int frames = std::max(1, GetActivityNumFrames(actEdit.EditActivityNum));
+    const int f = ((actEdit.EditFrame + direction) % frames + frames) % frames;
+    EditLoadKey(f, actEdit.EditSlot, 1);
 }
 
 void EditToggleClear() {
-    ActivityEditKey& k = EditKey;
+    ActivityEditKey& k = actEdit.EditKey;
     if (g_undo) {
         const bool had_file = k.hadFile;
         k = *g_undo;
@@ -309,7 +307,7 @@ void EditToggleClear() {
     k.message.clear();
     k.label[0] = k.icon[0] = 0;
     k.colour = (k.colour & 0x80000000u) | NO_COLOR;
-    ui::IconCellClearLoc(EditSlot);
+    ui::IconCellClearLoc(actEdit.EditSlot);
 }
 
 bool EditKeyCleared() { return g_undo != nullptr; }
@@ -324,7 +322,7 @@ bool g_key_chosen = false;    // the key choice picked a key
 // "ACTIVITY: " and the activity's name in the box of the status strip.
 void DrawActivityTitle() {
     char name[ACT_NAME_SIZE] = {};
-    ReadActivityHeader(EditActivityNum, nullptr, nullptr, nullptr, nullptr, name, nullptr, nullptr, nullptr, nullptr);
+    ReadActivityHeader(actEdit.EditActivityNum, nullptr, nullptr, nullptr, nullptr, name, nullptr, nullptr, nullptr, nullptr);
     char text[frame::BUF256];
     snprintf(text, sizeof text, "%s%s", ui::PromptText(ui::PROMPT_ACTIVITY_COLON), name);
     ui::FillRectColor(4, 73, 384, 134, 0xFFFFFF);
@@ -335,13 +333,13 @@ void DrawActivityTitle() {
 // hidden keys greyed.
 void DrawEditRowKey(int slot) {
     if (slot < 0 || slot >= KeysPerRow()) return;
-    const int a = EditActivityNum;
+    const int a = actEdit.EditActivityNum;
     ActivityKeyLook look;
     look.hidden = false;
-    look.greyed = ReadActivityKeyFlags(a, EditFrame, slot) != 0;
+    look.greyed = ReadActivityKeyFlags(a, actEdit.EditFrame, slot) != 0;
     Stored st;
-    if (slot == EditSlot) {
-        const ActivityEditKey& k = EditKey;
+    if (slot == actEdit.EditSlot) {
+        const ActivityEditKey& k = actEdit.EditKey;
         look.exists = !k.message.empty() || k.recorded || k.icon[0] || k.label[0];
         look.recorded = k.recorded;
         look.colour = k.colour;
@@ -350,7 +348,7 @@ void DrawEditRowKey(int slot) {
         look.message = k.message.c_str();
         look.messageLen = static_cast<int>(k.message.size());
     } else {
-        st = ReadStored(a, EditFrame, slot);
+        st = ReadStored(a, actEdit.EditFrame, slot);
         look.exists = st.exists;
         look.recorded = st.recorded();
         look.colour = st.info.colour;
@@ -364,7 +362,7 @@ void DrawEditRowKey(int slot) {
         DrawActivityTitle();
     }
     DrawActivityKeyLook(slot, look, 0);
-    if (slot == EditSlot) DrawActivitySelectionFrame(EditSlot, kActivityFrameColour);
+    if (slot == actEdit.EditSlot) DrawActivitySelectionFrame(actEdit.EditSlot, kActivityFrameColour);
 }
 
 void Redraw() {
@@ -377,50 +375,50 @@ void SelectEditKey(int action, int key, const ui::MenuItem*) {
         DrawEditRowKey(slot);
         return;
     }
-    if (action != ui::MENU_INCREASE || slot >= KeysPerRow() || slot == EditSlot) return;
+    if (action != ui::MENU_INCREASE || slot >= KeysPerRow() || slot == actEdit.EditSlot) return;
     if (!EditSaveKey(-1)) return;
-    DrawActivitySelectionFrame(EditSlot, static_cast<uint32_t>(int32_t(status.ActBgColor)) & 0xFFFFFF);
-    EditLoadKey(EditFrame, slot, 0);
+    DrawActivitySelectionFrame(actEdit.EditSlot, static_cast<uint32_t>(int32_t(status.ActBgColor)) & 0xFFFFFF);
+    EditLoadKey(actEdit.EditFrame, slot, 0);
     Redraw();
 }
 
 void RecordOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    if (!EditKey.recorded) {
+    if (!actEdit.EditKey.recorded) {
         frame::Rasp();
         return;
     }
-    if (speech::RspRecordPrompt()) EditKey.newRecording = true;
+    if (speech::RspRecordPrompt()) actEdit.EditKey.newRecording = true;
     Redraw();
 }
 
 void ListenOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    if (!EditKey.recorded) {
+    if (!actEdit.EditKey.recorded) {
         frame::Rasp();
         return;
     }
     speech::SpeechStop();
-    if (EditKey.newRecording) {
+    if (actEdit.EditKey.newRecording) {
         speech::RspSpeakSlot(0);
     } else {
-        const Key4 key = KeyOf(EditActivityNum, EditFrame, EditSlot);
+        const Key4 key = KeyOf(actEdit.EditActivityNum, actEdit.EditFrame, actEdit.EditSlot);
         speech::SpeechQueueRecording(key.b, 4, 'A');
     }
 }
 
 void ImportOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    if (!EditKey.recorded) {
+    if (!actEdit.EditKey.recorded) {
         frame::Rasp();
         return;
     }
-    if (speech::RspImportWav(0, 0)) EditKey.newRecording = true;
+    if (speech::RspImportWav(0, 0)) actEdit.EditKey.newRecording = true;
     Redraw();
 }
 
 void SpellOpt(int action, int, const ui::MenuItem*) {
-    ActivityEditKey& k = EditKey;
+    ActivityEditKey& k = actEdit.EditKey;
     if (action == ui::MENU_DRAW) {
         const int x = ui::KEY_GRID_LEFT + 2 * ui::KeyPitchWidth[0] + 4, y = ui::KEY_GRID_TOP + 2 * ui::KeyPitchHeight[0] + 16;
         DrawMessagePreviewPanel(x, y, ui::KEY_GRID_LEFT + 8 * ui::KeyPitchWidth[0] - 6, y + 55, k.message.c_str());
@@ -437,12 +435,12 @@ void SpellOpt(int action, int, const ui::MenuItem*) {
 }
 
 void ChooseKeyIcon() {
-    ActivityEditKey& k = EditKey;
+    ActivityEditKey& k = actEdit.EditKey;
     char name[DB_MAX_ICON_NAME + 1] = {}, label[DB_MAX_LABEL + 1] = {};
     if (ChooseIcon(-1, name, sizeof name, label, sizeof label, ui::PROMPT_CHOOSE_CATEGORY_THEN_ICON) != 1) return;
     snprintf(k.icon, sizeof k.icon, "%s", name);
     if (k.message.empty()) k.message = std::string(label[0] ? label : name) + " ";
-    ui::IconCellClearLoc(EditSlot);
+    ui::IconCellClearLoc(actEdit.EditSlot);
 }
 
 void IconOpt(int action, int, const ui::MenuItem*) {
@@ -453,7 +451,7 @@ void IconOpt(int action, int, const ui::MenuItem*) {
 
 void LabelOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    ActivityEditKey& k = EditKey;
+    ActivityEditKey& k = actEdit.EditKey;
     char buffer[kLabelMax + 1] = {};
     memcpy(buffer, k.label, strnlen(k.label, kLabelMax));
     int length = 0;
@@ -464,10 +462,10 @@ void LabelOpt(int action, int, const ui::MenuItem*) {
 
 void ColourOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    ActivityEditKey& k = EditKey;
+    ActivityEditKey& k = actEdit.EditKey;
     std::string preview = k.label[0] ? std::string(k.label) : k.message.substr(0, kLabelMax);
     ui::PickKeyColor(preview.c_str(), k.icon, &k.colour);
-    ui::IconCellClearLoc(EditSlot);
+    ui::IconCellClearLoc(actEdit.EditSlot);
     Redraw();
 }
 
@@ -478,7 +476,7 @@ void RecordingItemsGrey() {
 }
 
 void TypeOpt(int action, int key, const ui::MenuItem*) {
-    ActivityEditKey& k = EditKey;
+    ActivityEditKey& k = actEdit.EditKey;
     if (action == ui::MENU_INCREASE || action == ui::MENU_DECREASE) k.recorded = !k.recorded;
     ui::MenuShowValue(key, ui::PromptText(k.recorded ? ui::PROMPT_RECORDED_SPEECH : ui::PROMPT_COMPUTER_SPEECH));
     if (action != ui::MENU_DRAW) ui::MenuRedraw();
@@ -486,7 +484,7 @@ void TypeOpt(int action, int key, const ui::MenuItem*) {
 }
 
 void LockOpt(int action, int key, const ui::MenuItem*) {
-    ActivityEditKey& k = EditKey;
+    ActivityEditKey& k = actEdit.EditKey;
     if (action == ui::MENU_INCREASE || action == ui::MENU_DECREASE) k.locked = !k.locked;
     ui::MenuShowValue(key, ui::PromptText(k.locked ? ui::PROMPT_LOCKED : ui::PROMPT_UNLOCKED));
 }
@@ -533,11 +531,11 @@ void MoveOnOpt(int action, int key, const ui::MenuItem*) {
 }
 
 void HideOpt(int action, int key, const ui::MenuItem*) {
-    const int a = EditActivityNum;
-    int hidden = ReadActivityKeyFlags(a, EditFrame, EditSlot);
+    const int a = actEdit.EditActivityNum;
+    int hidden = ReadActivityKeyFlags(a, actEdit.EditFrame, actEdit.EditSlot);
     if (action == ui::MENU_INCREASE || action == ui::MENU_DECREASE) {
         hidden = !hidden;
-        SetActivityKeyHidden(a, EditFrame, EditSlot, hidden);
+        SetActivityKeyHidden(a, actEdit.EditFrame, actEdit.EditSlot, hidden);
     }
     ui::MenuShowValue(key, ui::PromptText(hidden ? ui::PROMPT_HIDE : ui::PROMPT_SHOW));
     if (action != ui::MENU_DRAW) Redraw();
@@ -559,14 +557,14 @@ void OkOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     speech::SpeechStop();
     if (!EditSaveKey(-1)) return;   // the area is full: the screen stays
-    ui::menu_result = ui::MENU_RESULT_OK;
+    ui::menuState.menu_result = ui::MENU_RESULT_OK;
     ui::MenuEnd();
 }
 
 void CancelOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     speech::SpeechStop();
-    ui::menu_result = ui::MENU_RESULT_CANCEL;
+    ui::menuState.menu_result = ui::MENU_RESULT_CANCEL;
     ui::MenuEnd();
 }
 
@@ -617,15 +615,15 @@ void ChooseEditKey(int action, int key, const ui::MenuItem*) {
         return;
     }
     if (action != ui::MENU_INCREASE || slot >= KeysPerRow()) return;
-    EditLoadKey(EditFrame, slot, 0);
+    EditLoadKey(actEdit.EditFrame, slot, 0);
     g_key_chosen = true;
     ui::MenuEnd();
 }
 void ChoiceFrameOpt(int action, int key, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    const int frames = std::max(1, GetActivityNumFrames(EditActivityNum));
+    const int frames = std::max(1, GetActivityNumFrames(actEdit.EditActivityNum));
     const int direction = (key & 15) == 0 ? -1 : 1;
-    EditLoadKey(((EditFrame + direction) % frames + frames) % frames, EditSlot, 1);
+    EditLoadKey(((actEdit.EditFrame + direction) % frames + frames) % frames, actEdit.EditSlot, 1);
     Redraw();
 }
 #define ACT_CHOICE_ITEMS                                                                                              \
@@ -709,13 +707,13 @@ const ui::MenuTab kSimpleRecordMenu = {kSimpleMenu, kSimpleRecordItems};
 const ui::MenuTab kSimpleModifyMenu = {kSimpleMenu, kSimpleModifyItems};
 
 bool RunSimple(const ui::MenuTab& tab, int count, int title) {
-    ui::menu_result = 0;
+    ui::menuState.menu_result = 0;
     ui::MenuRun(&tab, count, title, 0, 1, 0);
-    return ui::menu_result == ui::MENU_RESULT_OK;
+    return ui::menuState.menu_result == ui::MENU_RESULT_OK;
 }
 
 void SimpleLoop() {
-    ActivityEditKey& k = EditKey;
+    ActivityEditKey& k = actEdit.EditKey;
     for (;;) {
         if (!RunSimple(kSimpleTypeMenu, ui::MenuCount(kSimpleTypeItems), ui::PROMPT_CHOOSE_MESSAGE_TYPE_THEN_OK)) return;
         if (k.recorded &&
@@ -750,7 +748,7 @@ void SimpleLoop() {
 void RunKeyEditor() {
     int count = 0;
     const ui::MenuTab* tab = EditMenu(&count);
-    ui::menu_result = 0;
+    ui::menuState.menu_result = 0;
     ui::MenuRunLoop(tab, count, ui::MenuTitle(ui::PROMPT_CHOOSE_LOCATION_TO_MODIFY, ui::PROMPT_OR_CHANGE_MESSAGE), 0, 1, 0);
 }
 
@@ -760,11 +758,11 @@ void RunKeyEditor() {
 void EditActivity(int a, int f) {
     const bool reopened = f < 0;
     if (reopened) {
-        a = EditActivityNum;
+        a = actEdit.EditActivityNum;
         f = 0;
     }
     if (a < 0 || a >= MAX_ACTIVITIES) return;
-    EditActivityNum = a;
+    actEdit.EditActivityNum = a;
     frame::OutputWrite(1);
     EditLoadKey(f, 0, 1);
     plat::trace("activity", "editor %d frame %d", a, f);
@@ -777,12 +775,12 @@ void EditActivity(int a, int f) {
         RunKeyEditor();
     }
     g_undo.reset();
-    EditKey = ActivityEditKey();
+    actEdit.EditKey = ActivityEditKey();
     frame::OutputWrite(0);
     if (a == status.CrntActivity && GetActivityNumFrames(a) <= status.CrntActRow)
         frame::IntSettingSet(status.GetActivity, 1);
     if (!(status.GetActivity && LayoutHasActivityRow())) ui::IconCellsClearTopRow();
-    bActRowShown = 0;
+    actState.bActRowShown = 0;
     if (frame::IconSequenceMode() && !ui::MenuActive()) {
         // The grid comes back with the row as it is now.
         ui::ClearScreen(0);
@@ -858,7 +856,7 @@ void WithLocations(int locations, void (*open)()) {
 }
 void AuditEditor() { EditActivity(kAuditActivity, 0); }
 void AuditChoice() {
-    EditActivityNum = kAuditActivity;
+    actEdit.EditActivityNum = kAuditActivity;
     EditLoadKey(0, 0, 1);
     ChooseKeyToDefine();
 }

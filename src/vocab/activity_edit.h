@@ -24,10 +24,14 @@ struct ActivityEditKey {
 inline constexpr int ACT_EDIT_MESSAGE_MAX = 8149;
 inline constexpr int ACT_EDIT_MENU = 1002;
 
-extern int32_t EditActivityNum;
-extern int32_t EditFrame;
-extern int32_t EditSlot;
-extern ActivityEditKey EditKey;
+// The key of an activity being edited: its activity, frame and slot, and its buffers.
+struct ActivityEditState {
+    int32_t EditActivityNum = 0;
+    int32_t EditFrame = 0;
+    int32_t EditSlot = 0;
+    ActivityEditKey EditKey{};
+};
+extern ActivityEditState actEdit;
 
 // Loads key (frame, slot) of the edited activity into the buffers (a missing key: empty
 // buffers); redrawAll drops the cached icons of the row.

@@ -440,7 +440,7 @@ int RearrangeActivityKeys(int a, int moreMode, int fillEmpty, int lockedStay, in
     }
     WriteRelayHidden(a, work, span);
     MoveRelayRecordings(a, work, dropped, span);
-    bActRowShown = 0;
+    actState.bActRowShown = 0;
     plat::trace("activity", "%d re-laid from %d to %d keys: %zu frames", a, oldKeys, newKeys, work.size());
     return 1;
 }

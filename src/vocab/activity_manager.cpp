@@ -35,9 +35,7 @@ namespace vocab {
 
 using frame::status;
 
-int32_t ManagerPos = -1;
-int32_t ManagerPage = 0;
-ManagerFields ManagerEdit;
+constinit ManagerState actManager;
 
 namespace {
 
@@ -61,18 +59,18 @@ bool MgrFieldsEqual(const ManagerFields& x, const ManagerFields& y) {
 void MgrLoad(int p) {
     const int a = ActivityAtIndex(p);
     if (a < 0) {
-        ManagerPos = -1;
+        actManager.ManagerPos = -1;
         return;
     }
-    ManagerPos = p;
-    EditActivityNum = a;
+    actManager.ManagerPos = p;
+    actEdit.EditActivityNum = a;
     int frames = 0;
-    MgrReadFields(a, &ManagerEdit, &frames);
-    ManagerPage = p / KeysPerRow();
+    MgrReadFields(a, &actManager.ManagerEdit, &frames);
+    actManager.ManagerPage = p / KeysPerRow();
 }
 
 bool MgrHasSelection() {
-    if (ManagerPos >= 0) return true;
+    if (actManager.ManagerPos >= 0) return true;
     frame::Rasp();
     return false;
 }
@@ -90,13 +88,13 @@ int MgrWriteShown(int a, int shown) {
 // ---------------------------------------------------------------- the pending fields
 
 int ManagerWriteFields() {
-    if (ManagerPos < 0) return DB_OK;
-    const int a = EditActivityNum;
+    if (actManager.ManagerPos < 0) return DB_OK;
+    const int a = actEdit.EditActivityNum;
     ManagerFields stored;
     int frames = 0;
     if (!MgrReadFields(a, &stored, &frames)) return DB_ABSENT;
-    if (MgrFieldsEqual(stored, ManagerEdit)) return DB_OK;
-    const ManagerFields& e = ManagerEdit;
+    if (MgrFieldsEqual(stored, actManager.ManagerEdit)) return DB_OK;
+    const ManagerFields& e = actManager.ManagerEdit;
     const int result = WriteActivityHeader(a, e.shown, e.ppOff, frames, e.icon, e.name, e.prompt, e.colour);
     if (result >= 0) plat::trace("activity", "%d fields written \"%s\"", a, e.name);
     return result;
@@ -115,53 +113,53 @@ bool ManagerSelect(int p) {
 void ManagerStepPage(int direction) {
     ManagerWriteFields();
     const int kpr = KeysPerRow(), count = NumberOfActivities();
-    int page = ManagerPage;
+    int page = actManager.ManagerPage;
     if (direction < 0)
         page = page > 0 ? page - 1 : std::max(0, (count - 1) / kpr);
     else
         page = page < MAX_ACTIVITIES / kpr && count > (page + 1) * kpr ? page + 1 : 0;
-    ManagerPos = -1;
-    ManagerPage = page;
+    actManager.ManagerPos = -1;
+    actManager.ManagerPage = page;
     if (page * kpr < count) MgrLoad(page * kpr);
     ui::IconCellsClearTopRow();
 }
 
 bool ManagerMove(int direction) {
     if (!MgrHasSelection()) return false;
-    const int from = ManagerPos, to = from + direction;
+    const int from = actManager.ManagerPos, to = from + direction;
     if (to < 0 || to >= NumberOfActivities()) {
         frame::Rasp();
         return false;
     }
     ManagerWriteFields();
-    const int a = EditActivityNum;
+    const int a = actEdit.EditActivityNum;
     RemoveActivityFromDir(a);
     // The shorter directory always has room for its entry again, at the old place if not the new.
     if (InsertActivityInDir(a, to) < 0) InsertActivityInDir(a, from);
     BuildActivityIndex();
     MgrLoad(ActivityIndex(a));
     ui::IconCellsClearTopRow();
-    plat::trace("activity", "%d moved to %d", a, int(ManagerPos));
+    plat::trace("activity", "%d moved to %d", a, int(actManager.ManagerPos));
     return true;
 }
 
 bool ManagerDelete() {
     if (!MgrHasSelection()) return false;
-    const int a = EditActivityNum;
+    const int a = actEdit.EditActivityNum;
     char question[ui::MAX_MSGBOX_LEN + 1];
-    snprintf(question, sizeof question, ui::PromptText(ui::PROMPT_DELETE_ACTIVITY_Q), ManagerEdit.name);
+    snprintf(question, sizeof question, ui::PromptText(ui::PROMPT_DELETE_ACTIVITY_Q), actManager.ManagerEdit.name);
     if (ui::message_box(ui::MB_YESNO, question) != ui::MB_ANSWER_YES) return false;
     DeleteActivity(a);
     plat::trace("activity", "%d deleted", a);
     // The row must not go on showing what is gone.
-    if (TempActivity == a) TempActivity = -1;
+    if (actState.TempActivity == a) actState.TempActivity = -1;
     if (a == status.CrntActivity) frame::IntSettingSet(status.GetActivity, 1);
     const int count = NumberOfActivities();
-    const int p = std::max(0, ManagerPos >= count ? int(ManagerPos) - 1 : int(ManagerPos));
+    const int p = std::max(0, actManager.ManagerPos >= count ? int(actManager.ManagerPos) - 1 : int(actManager.ManagerPos));
     BuildActivityIndex();
-    ManagerPos = -1;
+    actManager.ManagerPos = -1;
     if (count > 0) MgrLoad(p);
-    else ManagerPage = 0;
+    else actManager.ManagerPage = 0;
     ActChoiceStart = count > 0 ? 0 : -1;
     ui::IconCellsClearTopRow();
     return true;
@@ -198,10 +196,10 @@ bool EnterActivityName(int prompt, char* name, size_t size, int self) {
 bool ManagerRename() {
     if (!MgrHasSelection()) return false;
     char name[ACT_NAME_SIZE] = {};
-    snprintf(name, sizeof name, "%.*s", ACT_NAME_MAX, ManagerEdit.name);
-    if (!EnterActivityName(ui::PROMPT_SPELL_LABEL, name, sizeof name, EditActivityNum)) return false;
-    snprintf(ManagerEdit.name, sizeof ManagerEdit.name, "%s", name);
-    ui::IconCellClearLoc(ManagerPos % KeysPerRow());
+    snprintf(name, sizeof name, "%.*s", ACT_NAME_MAX, actManager.ManagerEdit.name);
+    if (!EnterActivityName(ui::PROMPT_SPELL_LABEL, name, sizeof name, actEdit.EditActivityNum)) return false;
+    snprintf(actManager.ManagerEdit.name, sizeof actManager.ManagerEdit.name, "%s", name);
+    ui::IconCellClearLoc(actManager.ManagerPos % KeysPerRow());
     return true;
 }
 
@@ -215,8 +213,8 @@ void ToggleActivityShown(int a) {
     if (!MgrReadFields(a, &f, &frames)) return;
     const int shown = f.shown ? 0 : 1;
     if (WriteActivityHeader(a, shown, f.ppOff, frames, f.icon, f.name, f.prompt, f.colour) < 0) return;
-    if (ActivityIndexTable[p] != a && ActivityIndexTable[p] != kNoActivity) frame::AssertFailed("FALSE", __FILE__, __LINE__);
-    ActivityIndexTable[p] = shown ? static_cast<uint16_t>(a) : kNoActivity;
+    if (actState.ActivityIndexTable[p] != a && actState.ActivityIndexTable[p] != kNoActivity) frame::AssertFailed("FALSE", __FILE__, __LINE__);
+    actState.ActivityIndexTable[p] = shown ? static_cast<uint16_t>(a) : kNoActivity;
     plat::trace("activity", "%d shown value %d", a, shown);
 }
 
@@ -226,8 +224,8 @@ void HideAllActivities(int saveList) {
         std::string bytes;
         for (int p = 0; p < count; ++p) {
             if (!SavedActivityShownAt(p)) continue;
-            bytes += static_cast<char>(SavedActivityIndexTable[p] & 0xFF);
-            bytes += static_cast<char>(SavedActivityIndexTable[p] >> 8);
+            bytes += static_cast<char>(actState.SavedActivityIndexTable[p] & 0xFF);
+            bytes += static_cast<char>(actState.SavedActivityIndexTable[p] >> 8);
         }
         bytes += "\xFF\xFF";
         const uint8_t key[1] = {kSavedShownKey};
@@ -237,7 +235,7 @@ void HideAllActivities(int saveList) {
     }
     for (int p = 0; p < count; ++p) {
         if (!ActivityShownAt(p)) continue;
-        if (MgrWriteShown(ActivityIndexTable[p], 0) >= 0) ActivityIndexTable[p] = kNoActivity;
+        if (MgrWriteShown(actState.ActivityIndexTable[p], 0) >= 0) actState.ActivityIndexTable[p] = kNoActivity;
     }
     plat::trace("activity", "all hidden");
 }
@@ -253,8 +251,8 @@ void ShowSavedActivities() {
         if (a == kNoActivity) break;
         const int p = a < MAX_ACTIVITIES ? ActivityIndex(a) : -1;
         if (p < 0 || MgrWriteShown(a, 1) < 0) continue;
-        ActivityIndexTable[p] = static_cast<uint16_t>(a);
-        SavedActivityIndexTable[p] = static_cast<uint16_t>(a);
+        actState.ActivityIndexTable[p] = static_cast<uint16_t>(a);
+        actState.SavedActivityIndexTable[p] = static_cast<uint16_t>(a);
         if (first < 0 || p < first) first = p;
     }
     if (message) frame::BufFree(&message);
@@ -274,7 +272,7 @@ void MgrRowKey(int action, int key, const ui::MenuItem*) {
     const int k = key & 15;
     const int kpr = KeysPerRow();
     if (k >= kpr) return;
-    const int p = k + kpr * ManagerPage;
+    const int p = k + kpr * actManager.ManagerPage;
     if (action == ui::MENU_DRAW) {
         if (k == 0) ClearActivityBand();
         if (p >= NumberOfActivities()) {
@@ -291,9 +289,9 @@ void MgrRowKey(int action, int key, const ui::MenuItem*) {
         ActivityKeyLook look;
         ManagerFields stored;
         int frames = 0;
-        const bool selected = p == ManagerPos;
+        const bool selected = p == actManager.ManagerPos;
         if (!selected) MgrReadFields(ActivityAtIndex(p), &stored, &frames);
-        const ManagerFields& f = selected ? ManagerEdit : stored;
+        const ManagerFields& f = selected ? actManager.ManagerEdit : stored;
         look.exists = true;
         look.colour = f.colour;
         look.icon = f.icon;
@@ -304,9 +302,9 @@ void MgrRowKey(int action, int key, const ui::MenuItem*) {
         return;
     }
     if (action != ui::MENU_INCREASE) return;
-    const int page = ManagerPage;
+    const int page = actManager.ManagerPage;
     if (!ManagerSelect(p)) return;
-    if (ManagerPage != page) ui::IconCellsClearTopRow();
+    if (actManager.ManagerPage != page) ui::IconCellsClearTopRow();
     MgrRedraw();
 }
 
@@ -314,8 +312,8 @@ void MgrIconOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE || !MgrHasSelection()) return;
     char name[DB_MAX_ICON_NAME + 1] = {}, label[DB_MAX_LABEL + 1] = {};
     if (ChooseIcon(-1, name, sizeof name, label, sizeof label, ui::PROMPT_CHOOSE_CATEGORY_THEN_ICON) == 1) {
-        snprintf(ManagerEdit.icon, sizeof ManagerEdit.icon, "%s", name);
-        ui::IconCellClearLoc(ManagerPos % KeysPerRow());
+        snprintf(actManager.ManagerEdit.icon, sizeof actManager.ManagerEdit.icon, "%s", name);
+        ui::IconCellClearLoc(actManager.ManagerPos % KeysPerRow());
     }
     MgrRedraw();
 }
@@ -329,7 +327,7 @@ void MgrLabelOpt(int action, int, const ui::MenuItem*) {
 void MgrHideAllOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     HideAllActivities(0);
-    ManagerEdit.shown = 0;
+    actManager.ManagerEdit.shown = 0;
     MgrRedraw();
 }
 
@@ -344,15 +342,15 @@ void MgrBandOpt(int action, int, const ui::MenuItem*) {
 
 void MgrColourOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE || !MgrHasSelection()) return;
-    ui::PickKeyColor(ManagerEdit.name, ManagerEdit.icon, &ManagerEdit.colour);
-    ui::IconCellClearLoc(ManagerPos % KeysPerRow());
+    ui::PickKeyColor(actManager.ManagerEdit.name, actManager.ManagerEdit.icon, &actManager.ManagerEdit.colour);
+    ui::IconCellClearLoc(actManager.ManagerPos % KeysPerRow());
     MgrRedraw();
 }
 
 void MgrPromptOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE || !MgrHasSelection()) return;
     char buffer[ACTPROMPTLEN + 1] = {};
-    snprintf(buffer, sizeof buffer, "%s", ManagerEdit.prompt);
+    snprintf(buffer, sizeof buffer, "%s", actManager.ManagerEdit.prompt);
     int length = 0;
     if (EditTextBuffer(ACTPROMPTLEN, buffer, &length, ui::PromptText(ui::PROMPT_SPELL_PROMPT_FOR_ACTIVITY), 0, nullptr,
                        0)) {
@@ -363,7 +361,7 @@ void MgrPromptOpt(int action, int, const ui::MenuItem*) {
                 *c = ' ';
                 frame::Rasp();
             }
-        snprintf(ManagerEdit.prompt, sizeof ManagerEdit.prompt, "%s", buffer);
+        snprintf(actManager.ManagerEdit.prompt, sizeof actManager.ManagerEdit.prompt, "%s", buffer);
     }
     MgrRedraw();
 }
@@ -374,7 +372,7 @@ void MgrRearrangeOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE || !MgrHasSelection()) return;
     ManagerWriteFields();
     RearrangeActivityKeysCmd();
-    MgrLoad(std::min(int(ManagerPos), NumberOfActivities() - 1));
+    MgrLoad(std::min(int(actManager.ManagerPos), NumberOfActivities() - 1));
     MgrRedraw();
 }
 
@@ -400,8 +398,8 @@ void MgrMoveOnOpt(int action, int key, const ui::MenuItem*) {
 void MgrModifyOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE || !MgrHasSelection()) return;
     ManagerWriteFields();
-    const int p = ManagerPos;
-    EditActivity(EditActivityNum, 0);
+    const int p = actManager.ManagerPos;
+    EditActivity(actEdit.EditActivityNum, 0);
     MgrLoad(p);
     ui::IconCellsClearTopRow();
     MgrRedraw();
@@ -415,18 +413,18 @@ void MgrDeleteOpt(int action, int, const ui::MenuItem*) {
 
 void MgrShownOpt(int action, int key, const ui::MenuItem*) {
     if ((action == ui::MENU_INCREASE || action == ui::MENU_DECREASE) && MgrHasSelection()) {
-        ToggleActivityShown(EditActivityNum);
-        ManagerEdit.shown = !ManagerEdit.shown;
+        ToggleActivityShown(actEdit.EditActivityNum);
+        actManager.ManagerEdit.shown = !actManager.ManagerEdit.shown;
             MgrRedraw();
         return;
     }
-    if (ManagerPos >= 0) ui::MenuShowValue(key, ui::PromptText(ManagerEdit.shown ? ui::PROMPT_SHOW : ui::PROMPT_HIDE));
+    if (actManager.ManagerPos >= 0) ui::MenuShowValue(key, ui::PromptText(actManager.ManagerEdit.shown ? ui::PROMPT_SHOW : ui::PROMPT_HIDE));
 }
 
 void MgrPictPredOpt(int action, int key, const ui::MenuItem*) {
     if ((action == ui::MENU_INCREASE || action == ui::MENU_DECREASE) && MgrHasSelection())
-        ManagerEdit.ppOff = !ManagerEdit.ppOff;
-    if (ManagerPos >= 0) ui::MenuShowValue(key, ui::PromptText(ManagerEdit.ppOff ? ui::PROMPT_OFF : ui::PROMPT_ON));
+        actManager.ManagerEdit.ppOff = !actManager.ManagerEdit.ppOff;
+    if (actManager.ManagerPos >= 0) ui::MenuShowValue(key, ui::PromptText(actManager.ManagerEdit.ppOff ? ui::PROMPT_OFF : ui::PROMPT_ON));
 }
 
 void MgrPreviousOpt(int action, int, const ui::MenuItem*) {
@@ -444,13 +442,13 @@ void MgrMoreOpt(int action, int, const ui::MenuItem*) {
 void MgrOkOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     if (ManagerWriteFields() == DB_FULL) return;   // the screen stays, nothing is lost
-    ui::menu_result = ui::MENU_RESULT_OK;
+    ui::menuState.menu_result = ui::MENU_RESULT_OK;
     ui::MenuEnd();
 }
 
 void MgrCancelOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    ui::menu_result = ui::MENU_RESULT_CANCEL;
+    ui::menuState.menu_result = ui::MENU_RESULT_CANCEL;
     ui::MenuEnd();
 }
 
@@ -524,7 +522,7 @@ const ui::MenuTab* MgrMenu(int simple, int* count) {
 void RunManager(int simple) {
     int count = 0;
     const ui::MenuTab* tab = MgrMenu(simple, &count);
-    ui::menu_result = 0;
+    ui::menuState.menu_result = 0;
     ui::IconCellsClearTopRow();
     ui::MenuRun(tab, count, ui::PROMPT_CHOOSE_ACTIVITY_THEN_MODIFY, 1, 1, 0);
 }
@@ -540,11 +538,11 @@ void ActivityManagerCmd(int a) {
         return;
     }
     const int p = a >= 0 ? ActivityIndex(a) : -1;
-    ManagerPos = -1;
+    actManager.ManagerPos = -1;
     MgrLoad(p >= 0 ? p : 0);
     RunManager(frame::Globals.SimpleMode);
-    plat::trace("activity", "manager closed %s", ui::menu_result == ui::MENU_RESULT_OK ? "ok" : "cancel");
-    ManagerPos = -1;
+    plat::trace("activity", "manager closed %s", ui::menuState.menu_result == ui::MENU_RESULT_OK ? "ok" : "cancel");
+    actManager.ManagerPos = -1;
     ActivityRowCheck();
     ui::IconCellsClearTopRow();
     if (frame::IconSequenceMode() && !ui::MenuActive()) {
@@ -565,7 +563,7 @@ void MgrAuditRun(int locations, int simple) {
                       WriteNewActivityHeader("", "Audit", "", 1, 0, kMgrAuditActivity, NO_COLOR, -1) >= 1;
     MgrLoad(ActivityIndex(kMgrAuditActivity));
     RunManager(simple);
-    ManagerPos = -1;
+    actManager.ManagerPos = -1;
     if (made) {
         DeleteActivity(kMgrAuditActivity);
         BuildActivityIndex();

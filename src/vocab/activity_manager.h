@@ -23,10 +23,6 @@ inline constexpr int ACT_LIST_SCREEN = 36;   // activity keys on one screen of a
 inline constexpr int ACT_NAME_MAX = 20;      // characters of a name as the user types it
 inline constexpr int ACT_SELECTION_SIZE = MAX_ACTIVITIES;   // a list's selection: a byte per position
 
-// The manager's selection: its directory position (-1 none) and the page of the row.
-extern int32_t ManagerPos;
-extern int32_t ManagerPage;
-
 // The header fields of the selected activity held for editing.
 struct ManagerFields {
     int shown = 0;
@@ -36,7 +32,15 @@ struct ManagerFields {
     char prompt[ACTPROMPTLEN + 1] = {};
     uint32_t colour = NO_COLOR;
 };
-extern ManagerFields ManagerEdit;
+
+// The activity manager's state.
+struct ManagerState {
+    // The manager's selection: its directory position (-1 none) and the page of the row.
+    int32_t ManagerPos = -1;
+    int32_t ManagerPage = 0;
+    ManagerFields ManagerEdit{};
+};
+extern ManagerState actManager;
 
 // The manager on activity a (negative, or not in the directory: the first activity). The error
 // buzz and "No activities defined!" when there is none.

@@ -41,10 +41,10 @@ int RowKeyType() {
     return locations == 5 || locations == 7 ? locations : 1;
 }
 
-bool ChoiceShown() { return status.GetActivity && TempActivity < 0; }
+bool ChoiceShown() { return status.GetActivity && actState.TempActivity < 0; }
 
 void RedrawRow() {
-    bActRowShown = 0;
+    actState.bActRowShown = 0;
     if (frame::IconSequenceMode()) DrawActivityRow(0, 0);
 }
 
@@ -123,7 +123,7 @@ void ClearActivityBand() {
 
 void SetActivityBackground() {
     ui::TintActivityBitmaps(static_cast<uint32_t>(int32_t(status.ActBgColor)));
-    bActRowShown = 0;
+    actState.bActRowShown = 0;
 }
 
 // ---------------------------------------------------------------- drawing
@@ -158,15 +158,15 @@ void DrawActivityKeyLook(int k, const ActivityKeyLook& look, int drawMode) {
 }
 
 void DrawActivityRow(int maskView, int drawMode) {
-    if (!LayoutHasActivityRow() || bActRowShown || !bIsActRowKey(0)) return;
+    if (!LayoutHasActivityRow() || actState.bActRowShown || !bIsActRowKey(0)) return;
     const int kpr = KeysPerRow();
-    memset(KeyMaskedFlags, 0, static_cast<size_t>(kpr));
+    memset(pageState.KeyMaskedFlags, 0, static_cast<size_t>(kpr));
     access_methods::LedStateSave();
     if (ChoiceShown()) {
         if (ActChoiceStart < 0 && NumberOfActivities() > 0) ActChoiceStart = 0;
         DrawActivityChoices(ActChoiceStart, 0, maskView, drawMode);
         access_methods::LedStateRestore();
-        bActRowShown = 1;
+        actState.bActRowShown = 1;
         return;
     }
     int a = 0, f = 0;
@@ -199,15 +199,15 @@ void DrawActivityRow(int maskView, int drawMode) {
             look.greyed = true;
         } else if (masked) {
             look.exists = look.recorded = false;
-            KeyMaskedFlags[k] = 1;
+            pageState.KeyMaskedFlags[k] = 1;
         }
         DrawActivityKeyLook(k, look, drawMode);
         const bool live = (look.exists || look.recorded) && !look.hidden && !masked;
-        KeyChangedFlags[k] = live && frame::IconPredMode() != 0 ? 16 : 0;
+        pageState.KeyChangedFlags[k] = live && frame::IconPredMode() != 0 ? 16 : 0;
         if (message) frame::BufFree(&message);
     }
     access_methods::LedStateRestore();
-    bActRowShown = 1;
+    actState.bActRowShown = 1;
 }
 
 void DrawActivityChoices(int start, int pageForward, int maskView, int drawMode) {
@@ -216,10 +216,10 @@ void DrawActivityChoices(int start, int pageForward, int maskView, int drawMode)
     const int count = NumberOfActivities();
     // Paging the choice forward draws it without the row: the masked marks of the keys shown
     // before are cleared here.
-    memset(KeyMaskedFlags, 0, static_cast<size_t>(kpr));
-    const bool saved = SavedActivityIndexTable[MAX_ACTIVITIES] != 0;
+    memset(pageState.KeyMaskedFlags, 0, static_cast<size_t>(kpr));
+    const bool saved = actState.SavedActivityIndexTable[MAX_ACTIVITIES] != 0;
     auto shown = [saved](int p) { return saved ? SavedActivityShownAt(p) : ActivityShownAt(p); };
-    const uint16_t* table = saved ? SavedActivityIndexTable : ActivityIndexTable;
+    const uint16_t* table = saved ? actState.SavedActivityIndexTable : actState.ActivityIndexTable;
     if (start < 0) start = 0;
     if (pageForward && places > 0) {
         int moved = 0, p = start;
@@ -240,7 +240,7 @@ void DrawActivityChoices(int start, int pageForward, int maskView, int drawMode)
         Tool tool;
         char icon[DB_MAX_ICON_NAME + 1] = {}, name[ACT_NAME_SIZE] = {};
         if (ReadTool(k, &tool)) {
-            look.exists = !KeyGrid[k].Hidden;
+            look.exists = !keysState.KeyGrid[k].Hidden;
             look.colour = tool.colour;
             look.icon = tool.icon;
             look.label = tool.label;
@@ -265,8 +265,8 @@ void DrawActivityChoices(int start, int pageForward, int maskView, int drawMode)
             }
         }
         DrawActivityKeyLook(k, look, drawMode);
-        if (look.greyed && !maskView) KeyMaskedFlags[k] = 1;
-        KeyChangedFlags[k] = look.exists && !look.greyed && frame::IconPredMode() != 0 ? 16 : 0;
+        if (look.greyed && !maskView) pageState.KeyMaskedFlags[k] = 1;
+        pageState.KeyChangedFlags[k] = look.exists && !look.greyed && frame::IconPredMode() != 0 ? 16 : 0;
     }
     plat::trace("activity", "choice from %d", int(ActChoiceStart));
 }
@@ -281,10 +281,10 @@ int GetActivityForKey(int k) {
         frame::AssertFailed("(ap != INVALID) && (ap < NumActivities)", __FILE__, __LINE__);
         return INVALID;
     }
-    return ActivityForKeyIn(k, ActivityShownAt, ActivityIndexTable);
+    return ActivityForKeyIn(k, ActivityShownAt, actState.ActivityIndexTable);
 }
 
-int GetSavedActivityForKey(int k) { return ActivityForKeyIn(k, SavedActivityShownAt, SavedActivityIndexTable); }
+int GetSavedActivityForKey(int k) { return ActivityForKeyIn(k, SavedActivityShownAt, actState.SavedActivityIndexTable); }
 
 void OpenActivityKey(int location) {
     const int a = GetActivityForKey(location);
@@ -298,7 +298,7 @@ void OpenActivityKey(int location) {
     frame::IntSettingSet(status.StaticActivity, a);
     ui::IconCellsClearTopRow();
     plat::trace("activity", "%d opened", a);
-    bActRowShown = 0;
+    actState.bActRowShown = 0;
     DrawActivityRow(0, 0);
 }
 
@@ -319,7 +319,7 @@ int ActivityRowPress(int location, char** message) {
         return DB_ABSENT;
     // A key the vocabulary masks hide is drawn empty and gives nothing, as a hidden key; the
     // masking screen still reads it to follow its link.
-    if (!vocabfiles::bMaskingScreen && vocabfiles::IsActKeyMasked(a, f, location)) return DB_ABSENT;
+    if (!vocabfiles::maskState.bMaskingScreen && vocabfiles::IsActKeyMasked(a, f, location)) return DB_ABSENT;
     int recorded = 0;
     const int n = ReadActivityKey(a, f, location, {.message = message, .recorded = &recorded});
     if (n < 0) return n;
@@ -337,16 +337,16 @@ int ActivityRowPress(int location, char** message) {
 void SelectActivityFrame(int a, int temporary) {
     plat::trace("activity", "select %d %d", a, temporary);
     const bool dynamic = temporary && status.DynActTemp;
-    if (dynamic ? TempActivity == a : (!ChoiceShown() && status.CrntActivity == a && TempActivity < 0)) return;
+    if (dynamic ? actState.TempActivity == a : (!ChoiceShown() && status.CrntActivity == a && actState.TempActivity < 0)) return;
     if (a < 0 || ActivityIndex(a) < 0) {
         frame::Rasp();
         return;
     }
     if (dynamic) {
-        TempActivity = a;
-        TempActFrame = 0;
+        actState.TempActivity = a;
+        actState.TempActFrame = 0;
     } else {
-        TempActivity = -1;
+        actState.TempActivity = -1;
         frame::IntSettingSet(status.CrntActivity, a);
         frame::IntSettingSet(status.CrntActRow, 0);
         frame::IntSettingSet(status.GetActivity, 0);
@@ -359,9 +359,9 @@ void SelectActivityFrame(int a, int temporary) {
 void NextActivityFrame() {
     plat::trace("activity", "next frame");
     if (!frame::IconSequenceMode()) return;
-    if (TempActivity >= 0) {
-        const int frames = GetActivityNumFrames(TempActivity);
-        TempActFrame = TempActFrame + 1 >= frames ? 0 : TempActFrame + 1;
+    if (actState.TempActivity >= 0) {
+        const int frames = GetActivityNumFrames(actState.TempActivity);
+        actState.TempActFrame = actState.TempActFrame + 1 >= frames ? 0 : actState.TempActFrame + 1;
         RedrawRow();
         return;
     }
@@ -369,7 +369,7 @@ void NextActivityFrame() {
         // The next activities take the places: the pictures cached for them are of others.
         ui::IconCellsClearTopRow();
         DrawActivityChoices(ActChoiceStart, 1, 0, 0);
-        bActRowShown = 1;
+        actState.bActRowShown = 1;
         return;
     }
     const int frames = GetActivityNumFrames(status.CrntActivity);
@@ -381,16 +381,16 @@ void NextActivityFrame() {
 void ResetActivityRow() {
     plat::trace("activity", "reset");
     if (!frame::IconSequenceMode()) return;
-    const bool was_shown = ChoiceShown() && bActRowShown;
+    const bool was_shown = ChoiceShown() && actState.bActRowShown;
     frame::IntSettingSet(status.StaticActivity, -1);
-    TempActivity = -1;
+    actState.TempActivity = -1;
     frame::IntSettingSet(status.CrntActRow, 0);
     frame::IntSettingSet(status.GetActivity, 1);
     if (!LayoutHasActivityRow() || !bIsActRowKey(0)) return;
     // The choice takes the places of the keys the row showed: their cached pictures go.
     ui::IconCellsClearTopRow();
     DrawActivityChoices(was_shown ? ActChoiceStart : 0, was_shown ? 1 : 0, 0, 0);
-    bActRowShown = 1;
+    actState.bActRowShown = 1;
 }
 
 void ReturnFromActivity() {
@@ -410,8 +410,8 @@ void ActivityRowAfterAreaChange() {
         frame::IntSettingSet(status.GetActivity, 1);
         ActChoiceStart = NumberOfActivities() > 0 ? 0 : -1;
     }
-    TempActivity = -1;
-    bActRowShown = 0;
+    actState.TempActivity = -1;
+    actState.bActRowShown = 0;
 }
 
 void ActivityRowCheck() {
@@ -420,7 +420,7 @@ void ActivityRowCheck() {
         frame::IntSettingSet(status.GetActivity, 1);
         ActChoiceStart = NumberOfActivities() > 0 ? 0 : -1;
     }
-    bActRowShown = 0;
+    actState.bActRowShown = 0;
 }
 
 // The function rows of MODIFY-ACTIVITY, ASSIGN-ACTIVITY-KEYS and CLOSE-ACTIVITY.
@@ -428,9 +428,9 @@ void ModifyActivityCmd() { AssignActivityKeysCmd(-1); }
 void NextActivityOrFrame() { ReturnFromActivity(); }
 
 void ClearDynamicActivity() {
-    if (TempActivity < 0) return;
-    TempActivity = -1;
-    bActRowShown = 0;
+    if (actState.TempActivity < 0) return;
+    actState.TempActivity = -1;
+    actState.bActRowShown = 0;
 }
 
 // ---------------------------------------------------------------- menu row items

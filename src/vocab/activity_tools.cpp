@@ -68,7 +68,7 @@ void LoadTool(int position) {
     g_is_tool = n >= 0;
     if (n > 0 && message) g_tool.message.assign(message, static_cast<size_t>(std::min(n, kToolMessageMax)));
     if (message) frame::BufFree(&message);
-    g_hidden_before = KeyGrid[position].Hidden;
+    g_hidden_before = keysState.KeyGrid[position].Hidden;
     g_hidden_kept = g_hidden_before;
 }
 
@@ -84,7 +84,7 @@ void SaveTool() {
     } else {
         DbDeleteRecord(ACT_AREA, key, 2);
     }
-    bActRowShown = 0;
+    actState.bActRowShown = 0;
     plat::trace("activity", "row position %d %s", g_position, g_is_tool && !g_tool.message.empty() ? "tool" : "place");
 }
 
@@ -137,10 +137,10 @@ void AssignAsOpt(int action, int key, const ui::MenuItem*) {
     if (action == ui::MENU_INCREASE || action == ui::MENU_DECREASE) {
         g_is_tool = !g_is_tool;
         if (g_is_tool) {
-            vocab::KeyIntSet(KeyGrid[g_position].Hidden, g_hidden_kept);
+            vocab::KeyIntSet(keysState.KeyGrid[g_position].Hidden, g_hidden_kept);
         } else {
-            g_hidden_kept = KeyGrid[g_position].Hidden;
-            vocab::KeyIntSet(KeyGrid[g_position].Hidden, 0);
+            g_hidden_kept = keysState.KeyGrid[g_position].Hidden;
+            vocab::KeyIntSet(keysState.KeyGrid[g_position].Hidden, 0);
         }
         ShowMenuOfKind();
         return;
@@ -207,8 +207,8 @@ void ToolColourOpt(int action, int, const ui::MenuItem*) {
 
 void ToolHiddenOpt(int action, int key, const ui::MenuItem*) {
     if (action == ui::MENU_INCREASE || action == ui::MENU_DECREASE)
-        vocab::KeyIntSet(KeyGrid[g_position].Hidden, KeyGrid[g_position].Hidden ? 0 : 1);
-    ui::MenuShowValue(key, ui::PromptText(KeyGrid[g_position].Hidden ? ui::PROMPT_HIDE : ui::PROMPT_SHOW));
+        vocab::KeyIntSet(keysState.KeyGrid[g_position].Hidden, keysState.KeyGrid[g_position].Hidden ? 0 : 1);
+    ui::MenuShowValue(key, ui::PromptText(keysState.KeyGrid[g_position].Hidden ? ui::PROMPT_HIDE : ui::PROMPT_SHOW));
 }
 
 void NextPositionOpt(int action, int, const ui::MenuItem*) {
@@ -221,14 +221,14 @@ void NextPositionOpt(int action, int, const ui::MenuItem*) {
 void ToolOkOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     SaveTool();
-    ui::menu_result = ui::MENU_RESULT_OK;
+    ui::menuState.menu_result = ui::MENU_RESULT_OK;
     ui::MenuEnd();
 }
 
 void ToolCancelOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    vocab::KeyIntSet(KeyGrid[g_position].Hidden, g_hidden_before);
-    ui::menu_result = ui::MENU_RESULT_CANCEL;
+    vocab::KeyIntSet(keysState.KeyGrid[g_position].Hidden, g_hidden_before);
+    ui::menuState.menu_result = ui::MENU_RESULT_CANCEL;
     ui::MenuEnd();
 }
 
@@ -254,7 +254,7 @@ int PickRowPosition() {
 void RunToolMenu() {
     char title[ui::MAX_MENU_MSG + 1];
     snprintf(title, sizeof title, ui::PromptText(ui::PROMPT_ASSIGNMENT_FOR), 1, g_position + 1);
-    ui::menu_result = 0;
+    ui::menuState.menu_result = 0;
     g_next_position = false;
     if (g_is_tool)
         ui::MenuRunLoop(&kToolMenuTab, ui::MenuCount(kToolItems),
@@ -285,7 +285,7 @@ void AssignActivityKeysCmd(int position) {
         if (!g_next_position) break;
         position = -1;
     }
-    bActRowShown = 0;
+    actState.bActRowShown = 0;
     RestoreScreenState(state);
     // Picking a position hid the message window.
     if (editor_shown && !ui::EditorIsVisible()) ui::EditorShow();

@@ -36,7 +36,7 @@ std::vector<DbRecordInfo> RecordsBeginning(int area, const uint8_t* prefix, int 
 int ChangeAllOccurrences(const char* from, const char* to) {
     int count = 0;
     for (int slot = 0; slot < KEY_SLOTS; ++slot) {
-        KeyRecord& key = KeyGrid[slot];
+        KeyRecord& key = keysState.KeyGrid[slot];
         if (strcasecmp(key.IconFile, from) != 0) continue;
         KeyTextCopy(key.IconFile, to);
         DbDirty[DIRTY_KEYS] = true;

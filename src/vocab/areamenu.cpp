@@ -36,9 +36,8 @@ namespace vocab {
 namespace {
 
 using frame::status;
-using language::SeqBuffer;
+using language::seqState;
 using language::SeqEnterSequence;
-using language::SeqLength;
 using language::SeqReset;
 
 bool Ask(const char* format, const char* a = "", const char* b = "") {
@@ -207,9 +206,9 @@ void HomeOpt(int action, int key, const ui::MenuItem*) {
 
 int EnterPrefix(int prompt, uint8_t* out) {
     // OK ends the entry (the sequence entry's end code); the theme's icons begin the prefix.
-    if (SeqEnterSequence(ui::PromptText(prompt), STORE_SEQUENCE_END, 1, 1) == 0 || SeqLength < 1) return 0;
-    const int n = SeqLength > DB_MAX_ICONS ? DB_MAX_ICONS : SeqLength;
-    memcpy(out, SeqBuffer, n);
+    if (SeqEnterSequence(ui::PromptText(prompt), STORE_SEQUENCE_END, 1, 1) == 0 || seqState.SeqLength < 1) return 0;
+    const int n = seqState.SeqLength > DB_MAX_ICONS ? DB_MAX_ICONS : seqState.SeqLength;
+    memcpy(out, seqState.SeqBuffer, n);
     SeqReset(0, 0, 0);
     return n;
 }

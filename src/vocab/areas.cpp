@@ -103,10 +103,10 @@ void SwitchUserArea(int area, int reopen, int progress) {
         // belong to every user area: they are loaded from the defaults only when none are
         // in memory, so that a fresh area never replaces what the other areas use.
         plat::trace("area", "%d is fresh", area);
-        if (auto* reset = frame::ResetSettingsHook.load()) reset(0);
+        if (auto* reset = frame::roofHooks.ResetSettings.load()) reset(0);
         LoadAreaKeys();
         ResetPages();
-        snprintf(CurrentAreaName, sizeof CurrentAreaName, ui::PromptText(ui::PROMPT_AREA_N), area);
+        snprintf(dbFolders.CurrentAreaName, sizeof dbFolders.CurrentAreaName, ui::PromptText(ui::PROMPT_AREA_N), area);
         if (DbForEachRecord(IR_AREA, [](const DbRecordInfo&) {}) == 0) LoadDefaultIrArea();
         if (DbForEachRecord(DICT_AREA, [](const DbRecordInfo&) {}) == 0) LoadDefaultDictionary();
         language::LoadDefaultPredictionFiles();
@@ -120,14 +120,14 @@ void SwitchUserArea(int area, int reopen, int progress) {
     SettleLanguage(old_language);
     ApplyAreaSettings(reopen);
     ui::IconCellsClearAll();
-    plat::trace("area", "current %d \"%s\"", CurrentArea(), CurrentAreaName);
+    plat::trace("area", "current %d \"%s\"", CurrentArea(), dbFolders.CurrentAreaName);
 }
 
 void GetAreaName(int area, char* out) {
     out[0] = 0;
     if (!FRAME_CHECK(area > 0 && area <= NUM_USER_AREAS)) return;
     if (area == CurrentArea()) {
-        snprintf(out, AREA_NAME_LEN + 1, "%s", CurrentAreaName);
+        snprintf(out, AREA_NAME_LEN + 1, "%s", dbFolders.CurrentAreaName);
     } else {
         const std::string path = std::string("\\Storage Card\\VOC\\AREA.") + static_cast<char>('0' + area);
         std::string bytes;
@@ -157,7 +157,7 @@ bool SetAreaName(int area, const char* name) {
             }
         snprintf(text, sizeof text, "%s", name);
     }
-    if (area == CurrentArea()) snprintf(CurrentAreaName, sizeof CurrentAreaName, "%s", text);
+    if (area == CurrentArea()) snprintf(dbFolders.CurrentAreaName, sizeof dbFolders.CurrentAreaName, "%s", text);
     return SaveAreaName(area, text) != 0;
 }
 
@@ -254,7 +254,7 @@ void SetLanguage(int language) {
 std::string UserAreaMenuText() {
     char ar[ui::MAX_MENU_MSG + 1];
     // The name is at most 25 characters, the format a screen text: the line is cut to fit.
-    snprintf(ar, sizeof ar, ui::PromptText(ui::PROMPT_USER_AREA_MENU), CurrentArea(), CurrentAreaName);
+    snprintf(ar, sizeof ar, ui::PromptText(ui::PROMPT_USER_AREA_MENU), CurrentArea(), dbFolders.CurrentAreaName);
     return ar;
 }
 
@@ -462,7 +462,7 @@ void CopyUserAreaOption(int action, int, const ui::MenuItem*) {
                 std::string formatted(AREA_NAME_LEN * 4 + copy.size(), '\0');
                 snprintf(formatted.data(), formatted.size(), copy.c_str(), source_name);
                 snprintf(copy_name, sizeof copy_name, "%s", formatted.c_str());
-                snprintf(CurrentAreaName, sizeof CurrentAreaName, "%s", copy_name);
+                snprintf(dbFolders.CurrentAreaName, sizeof dbFolders.CurrentAreaName, "%s", copy_name);
                 MarkAllDirty(1);
                 SaveAllData(0, 0, 0, 0);
             }

@@ -136,7 +136,7 @@ void UndoClearKey() {
 // ---------------------------------------------------------------- dependent icons
 
 int StoreDependentIcon(int slot, int dependent, int target, const std::string& message) {
-    KeyRecord& key = KeyGrid[slot];
+    KeyRecord& key = keysState.KeyGrid[slot];
     const int icon = key.Icon;
     if (dependent && target == icon) return DB_BAD_KEY;
     const bool was = key.IsDependent != 0;
@@ -167,14 +167,14 @@ int StoreDependentIcon(int slot, int dependent, int target, const std::string& m
 void HideShowInput(int code) {
     int a = 0, f = 0;
     GetActivityRowPos(&a, &f);
-    const bool list_activities = status.GetActivity && TempActivity < 0;
+    const bool list_activities = status.GetActivity && actState.TempActivity < 0;
     const int first_row = HasActivityRow() ? 1 : 0;
     int rows = 0, columns = 0;
     GetGridSize(status.Locations, &rows, &columns);
     if (code == HIDE_ALL_KEY || code == SHOW_ALL_KEY) {
         const int hidden = code == HIDE_ALL_KEY ? 1 : 0;
         for (int r = first_row; r < rows; ++r)
-            for (int c = 0; c < columns; ++c) KeyIntSet(KeyGrid[r << 4 | c].Hidden, hidden);
+            for (int c = 0; c < columns; ++c) KeyIntSet(keysState.KeyGrid[r << 4 | c].Hidden, hidden);
         if (HasActivityRow()) {
             const int keys = KeysPerRow();
             if (list_activities) {
@@ -200,7 +200,7 @@ void HideShowInput(int code) {
                     }
                 }
                 for (int s = 0; s < keys; ++s)
-                    if (bIsActTool(s)) KeyIntSet(KeyGrid[s].Hidden, hidden);
+                    if (bIsActTool(s)) KeyIntSet(keysState.KeyGrid[s].Hidden, hidden);
                 BuildActivityIndex();
             } else {
                 for (int s = 0; s < keys; ++s) SetActivityKeyHidden(a, f, s, hidden);
@@ -208,10 +208,10 @@ void HideShowInput(int code) {
         }
     } else if (code >= 0 && code < KEY_SLOTS) {
         if (!InActivityRow(code)) {
-            KeyIntSet(KeyGrid[code].Hidden, KeyGrid[code].Hidden ? 0 : 1);
+            KeyIntSet(keysState.KeyGrid[code].Hidden, keysState.KeyGrid[code].Hidden ? 0 : 1);
         } else if (list_activities) {
             if (bIsActTool(code)) {
-                KeyIntSet(KeyGrid[code].Hidden, KeyGrid[code].Hidden ? 0 : 1);
+                KeyIntSet(keysState.KeyGrid[code].Hidden, keysState.KeyGrid[code].Hidden ? 0 : 1);
             } else {
                 const int act = ActivityAtIndex(code);
                 char icon[9], name[33], prompt[33];
@@ -262,12 +262,12 @@ void HideShowKeysCmd() {
 bool SwapGridKeys(int a, int b) {
     if (InActivityRow(a) || InActivityRow(b)) return false;
     if (a == b) return true;
-    const int icon_a = KeyGrid[a].Icon, icon_b = KeyGrid[b].Icon;
+    const int icon_a = keysState.KeyGrid[a].Icon, icon_b = keysState.KeyGrid[b].Icon;
     if (icon_a >= 0 && icon_a < KEY_ICONS) IconKeyTableSet(icon_a, b);
     if (icon_b >= 0 && icon_b < KEY_ICONS) IconKeyTableSet(icon_b, a);
-    SpareKeyRecord = KeyGrid[a];
-    KeyGrid[a] = KeyGrid[b];
-    KeyGrid[b] = SpareKeyRecord;
+    keysState.SpareKeyRecord = keysState.KeyGrid[a];
+    keysState.KeyGrid[a] = keysState.KeyGrid[b];
+    keysState.KeyGrid[b] = keysState.SpareKeyRecord;
     ClearKeyCache();
     DbDirty[DIRTY_KEYS] = true;
     return true;
@@ -359,7 +359,7 @@ void ModeOpt(int action, int key, const ui::MenuItem*) {
 
 void RecolourOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    const int n = RecolourLastHits(KeyGrid[KeyEditState.slot].Icon, KeyEditState.colour);
+    const int n = RecolourLastHits(keysState.KeyGrid[KeyEditState.slot].Icon, KeyEditState.colour);
     char text[ui::MAX_MSGBOX_LEN + 1];
     snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_SEQUENCES_CHANGED), n);
     ui::message_box(ui::MB_OK, text);
@@ -370,7 +370,7 @@ void HideShowOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     HideShowKeysCmd();
     // The key being defined may have been hidden or shown there: OK must not undo that.
-    KeyEditState.shown = KeyGrid[KeyEditState.slot].Hidden ? 0 : 1;
+    KeyEditState.shown = keysState.KeyGrid[KeyEditState.slot].Hidden ? 0 : 1;
     ui::MenuRedraw();
 }
 
@@ -378,7 +378,7 @@ int BlockFlags(int place) { return KeyBlockFlags ? KeyBlockFlags(place) : 0; }
 
 void PromptKindOpt(int action, int key, const ui::MenuItem*) {
     if (action == ui::MENU_INCREASE) {
-        ui::menu_result = key == ui::KeyAt(1, 0) ? ',' : '$';
+        ui::menuState.menu_result = key == ui::KeyAt(1, 0) ? ',' : '$';
         ui::MenuEnd();
     }
 }
@@ -403,13 +403,13 @@ void CategoryPromptOpt(int action, int key, const ui::MenuItem*) {
     }
     char kind = '$';
     if (flags & KEY_BLOCK_STARTS) {
-        ui::menu_result = 0;
+        ui::menuState.menu_result = 0;
         ui::MenuRun(&kCategoryPromptKindMenu, ui::MenuCount(kCategoryPromptKindItems), 0, 1, 1, 0);
-        if (ui::menu_result != ',' && ui::menu_result != '$') {
+        if (ui::menuState.menu_result != ',' && ui::menuState.menu_result != '$') {
             ui::MenuRedraw();
             return;
         }
-        kind = static_cast<char>(ui::menu_result.load());
+        kind = static_cast<char>(ui::menuState.menu_result.load());
     }
     std::string text;
     ReadCategoryPrompt(kind, place, &text);
@@ -490,9 +490,9 @@ void RunAssignMenu() {
     for (;;) {
         const int mode = g_mode;
         MessageForKey();
-        ui::menu_result = 0;
+        ui::menuState.menu_result = 0;
         ui::MenuRunLoop(&kAssignMenu, mode ? 11 : 12, ui::MenuGetMessageBuffer(), 0, 1, 0);
-        if (ui::menu_result != 0 || g_mode == mode) break;   // ended, not a change of mode
+        if (ui::menuState.menu_result != 0 || g_mode == mode) break;   // ended, not a change of mode
     }
 }
 
@@ -504,17 +504,17 @@ void DependentMessage() { MessageForPlace(ui::PROMPT_ICON_TYPE_FOR); }
 
 void LoadDependent(int place) {
     KeyEditState.slot = place;
-    g_dependent = KeyGrid[place].IsDependent;
-    g_target = g_dependent ? static_cast<int>(KeyGrid[place].DependsOn) : -1;
+    g_dependent = keysState.KeyGrid[place].IsDependent;
+    g_target = g_dependent ? static_cast<int>(keysState.KeyGrid[place].DependsOn) : -1;
 }
 
 void StoreDependent() {
     const int slot = KeyEditState.slot;
     std::string message;
     if (g_dependent && g_target >= 0) {
-        const uint8_t old_key[3] = {0xF0, static_cast<uint8_t>(int(KeyGrid[slot].Icon)), static_cast<uint8_t>(int(KeyGrid[slot].DependsOn))};
+        const uint8_t old_key[3] = {0xF0, static_cast<uint8_t>(int(keysState.KeyGrid[slot].Icon)), static_cast<uint8_t>(int(keysState.KeyGrid[slot].DependsOn))};
         DbRecordInfo info;
-        if (KeyGrid[slot].IsDependent && DbInspectRecord(SEQ_AREA, old_key, 3, &info)) message = info.message;
+        if (keysState.KeyGrid[slot].IsDependent && DbInspectRecord(SEQ_AREA, old_key, 3, &info)) message = info.message;
     }
     if (StoreDependentIcon(slot, g_dependent, g_target, message) == DB_FULL) ui::PromptBox(ui::MB_OK, ui::PROMPT_NOT_ENOUGH_MEMORY_FOR_ITEM);
 }
@@ -537,7 +537,7 @@ void TargetOpt(int action, int, const ui::MenuItem*) {
     if (place >= 0 && place == KeyEditState.slot)
         frame::Rasp();
     else if (place >= 0)
-        g_target = KeyGrid[place].Icon;
+        g_target = keysState.KeyGrid[place].Icon;
     DependentMessage();
     ui::MenuRedraw();
 }
@@ -581,9 +581,9 @@ void DependentIconCmd(int place) {
     for (;;) {
         const int dependent = g_dependent;
         DependentMessage();
-        ui::menu_result = 0;
+        ui::menuState.menu_result = 0;
         ui::MenuRunLoop(&kDependentMenu, dependent ? 6 : 4, ui::MenuGetMessageBuffer(), 1, 1, 0);
-        if (ui::menu_result != 0 || g_dependent == dependent) break;
+        if (ui::menuState.menu_result != 0 || g_dependent == dependent) break;
     }
 }
 

@@ -24,26 +24,13 @@ namespace vocab {
 
 using namespace detail;
 
-uint8_t* SeqAreaStart = nullptr;
-uint8_t* SpellAreaStart = nullptr;
-uint8_t* DictAreaStart = nullptr;
-uint8_t* ToolsAreaStart = nullptr;
-uint8_t* PageAreaStart = nullptr;
-uint8_t* ActAreaStart = nullptr;
-uint8_t* EndOfDB = nullptr;
-uint8_t* IrAreaStart = nullptr;
-uint8_t* EndOfIrDB = nullptr;
-uint8_t* AltDbStart = nullptr;
-uint8_t* EndOfAltDB = nullptr;
-int32_t altDbBufSize = 0;
-int32_t mem_used = 0;
-int32_t ir_mem_used = 0;
+constinit DbBlocks dbMem;
 
 std::atomic<bool> DbDirty[DIRTY_FLAGS] = {};
 void (*DbMessageSink)(const char* text) = nullptr;
 
 namespace detail {
-uint64_t DbGeneration = 0;
+constinit DbSearchState dbSearch;
 }
 
 namespace {
@@ -117,16 +104,16 @@ bool AreaWalk(const uint8_t* a, const uint8_t* b) {
 // The integrity check without the prompt.
 bool CheckBlocks() {
     if (!g_main || !g_ir) return false;
-    uint8_t* const bounds[] = {SeqAreaStart, SpellAreaStart, DictAreaStart, ToolsAreaStart,
-                               PageAreaStart, ActAreaStart, EndOfDB};
+    uint8_t* const bounds[] = {dbMem.SeqAreaStart, dbMem.SpellAreaStart, dbMem.DictAreaStart, dbMem.ToolsAreaStart,
+                               dbMem.PageAreaStart, dbMem.ActAreaStart, dbMem.EndOfDB};
     for (int i = 1; i < 7; ++i)
         if (U(bounds[i]) < U(bounds[i - 1]) + MAIN_LINK_SIZE) return false;
-    if (EndOfDB - SeqAreaStart > DB_MAX_MEM) return false;
+    if (dbMem.EndOfDB - dbMem.SeqAreaStart > DB_MAX_MEM) return false;
     for (int i = 0; i < 6; ++i)
         if (!AreaWalk(bounds[i], bounds[i + 1])) return false;
-    if (U(EndOfIrDB) < U(IrAreaStart) + MAIN_LINK_SIZE) return false;
-    if (EndOfIrDB - IrAreaStart > IRDB_MAX_MEM) return false;
-    return AreaWalk(IrAreaStart, EndOfIrDB);
+    if (U(dbMem.EndOfIrDB) < U(dbMem.IrAreaStart) + MAIN_LINK_SIZE) return false;
+    if (dbMem.EndOfIrDB - dbMem.IrAreaStart > IRDB_MAX_MEM) return false;
+    return AreaWalk(dbMem.IrAreaStart, dbMem.EndOfIrDB);
 }
 
 }  // namespace
@@ -144,14 +131,14 @@ bool AreaRange(int area, uint8_t** start, uint8_t** end) {
     uint8_t* s = nullptr;
     uint8_t* e = nullptr;
     switch (area) {
-    case SEQ_AREA: s = SeqAreaStart; e = SpellAreaStart; break;
-    case SPELL_AREA: s = SpellAreaStart; e = DictAreaStart; break;
-    case DICT_AREA: s = DictAreaStart; e = ToolsAreaStart; break;
-    case TOOLS_AREA: s = ToolsAreaStart; e = PageAreaStart; break;
-    case PAGE_AREA: s = PageAreaStart; e = ActAreaStart; break;
-    case ACT_AREA: s = ActAreaStart; e = EndOfDB; break;
-    case IR_AREA: s = IrAreaStart; e = EndOfIrDB; break;
-    case ALT_AREA: s = AltDbStart; e = EndOfAltDB; break;
+    case SEQ_AREA: s = dbMem.SeqAreaStart; e = dbMem.SpellAreaStart; break;
+    case SPELL_AREA: s = dbMem.SpellAreaStart; e = dbMem.DictAreaStart; break;
+    case DICT_AREA: s = dbMem.DictAreaStart; e = dbMem.ToolsAreaStart; break;
+    case TOOLS_AREA: s = dbMem.ToolsAreaStart; e = dbMem.PageAreaStart; break;
+    case PAGE_AREA: s = dbMem.PageAreaStart; e = dbMem.ActAreaStart; break;
+    case ACT_AREA: s = dbMem.ActAreaStart; e = dbMem.EndOfDB; break;
+    case IR_AREA: s = dbMem.IrAreaStart; e = dbMem.EndOfIrDB; break;
+    case ALT_AREA: s = dbMem.AltDbStart; e = dbMem.EndOfAltDB; break;
     default: return false;
     }
     if (s == nullptr || e == nullptr) return false;
@@ -162,9 +149,9 @@ bool AreaRange(int area, uint8_t** start, uint8_t** end) {
 
 uint8_t* BlockEnd(int area) {
     switch (area) {
-    case IR_AREA: return EndOfIrDB;
-    case ALT_AREA: return EndOfAltDB;
-    default: return EndOfDB;
+    case IR_AREA: return dbMem.EndOfIrDB;
+    case ALT_AREA: return dbMem.EndOfAltDB;
+    default: return dbMem.EndOfDB;
     }
 }
 
@@ -223,27 +210,27 @@ void DbInitMemory(int allocate) {
             delete[] g_main;
             delete[] g_ir;
             g_main = g_ir = nullptr;
-            SeqAreaStart = SpellAreaStart = DictAreaStart = ToolsAreaStart = PageAreaStart = ActAreaStart = EndOfDB =
+            dbMem.SeqAreaStart = dbMem.SpellAreaStart = dbMem.DictAreaStart = dbMem.ToolsAreaStart = dbMem.PageAreaStart = dbMem.ActAreaStart = dbMem.EndOfDB =
                 nullptr;
-            IrAreaStart = EndOfIrDB = nullptr;
-            mem_used = ir_mem_used = 0;
+            dbMem.IrAreaStart = dbMem.EndOfIrDB = nullptr;
+            dbMem.mem_used = dbMem.ir_mem_used = 0;
             return;
         }
         uint8_t* const starts[] = {g_main, g_main + 6, g_main + 12, g_main + 18, g_main + 24, g_main + 30};
         for (uint8_t* p : starts) WriteEndMark(p);
-        SeqAreaStart = starts[0];
-        SpellAreaStart = starts[1];
-        DictAreaStart = starts[2];
-        ToolsAreaStart = starts[3];
-        PageAreaStart = starts[4];
-        ActAreaStart = starts[5];
-        EndOfDB = g_main + 36;
+        dbMem.SeqAreaStart = starts[0];
+        dbMem.SpellAreaStart = starts[1];
+        dbMem.DictAreaStart = starts[2];
+        dbMem.ToolsAreaStart = starts[3];
+        dbMem.PageAreaStart = starts[4];
+        dbMem.ActAreaStart = starts[5];
+        dbMem.EndOfDB = g_main + 36;
         WriteEndMark(g_ir);
-        IrAreaStart = g_ir;
-        EndOfIrDB = g_ir + 6;
-        mem_used = 36;
-        ir_mem_used = 6;
-        ++DbGeneration;
+        dbMem.IrAreaStart = g_ir;
+        dbMem.EndOfIrDB = g_ir + 6;
+        dbMem.mem_used = 36;
+        dbMem.ir_mem_used = 6;
+        ++dbSearch.DbGeneration;
         RecordsChanged(-1);
         for (int f : {DIRTY_SEQ, DIRTY_SPELL, DIRTY_DICT, DIRTY_IR, DIRTY_PAGE, DIRTY_ACT}) DbDirty[f] = false;
     }
@@ -257,10 +244,10 @@ void DbFreeMemory() {
         delete[] g_main;
         delete[] g_ir;
         g_main = g_ir = nullptr;
-        SeqAreaStart = SpellAreaStart = DictAreaStart = ToolsAreaStart = PageAreaStart = ActAreaStart = EndOfDB = nullptr;
-        IrAreaStart = EndOfIrDB = nullptr;
-        mem_used = ir_mem_used = 0;
-        ++DbGeneration;
+        dbMem.SeqAreaStart = dbMem.SpellAreaStart = dbMem.DictAreaStart = dbMem.ToolsAreaStart = dbMem.PageAreaStart = dbMem.ActAreaStart = dbMem.EndOfDB = nullptr;
+        dbMem.IrAreaStart = dbMem.EndOfIrDB = nullptr;
+        dbMem.mem_used = dbMem.ir_mem_used = 0;
+        ++dbSearch.DbGeneration;
         RecordsChanged(-1);
     }
     vocabfiles::RavuAreaFree();
@@ -268,10 +255,10 @@ void DbFreeMemory() {
 
 void AltDbCreate(int32_t size) {
     DbLockGuard lock;
-    if (!FRAME_CHECK(AltDbStart == 0)) return;
+    if (!FRAME_CHECK(dbMem.AltDbStart == 0)) return;
     const int32_t section = frame::bVgxBoard ? ALT_SECTION_VGX : ALT_SECTION;
-    altDbBufSize = 0;
-    EndOfAltDB = nullptr;
+    dbMem.altDbBufSize = 0;
+    dbMem.EndOfAltDB = nullptr;
     if (size < 0 || static_cast<int64_t>(section) < static_cast<int64_t>(size) + MAIN_LINK_SIZE + 10 + RECORD_HEADER_SIZE) {
         frame::AssertFailed("altDbBufSize >= size + sizeof(MainLinkSTRUCT) + 10 + sizeof(RecordHeaderSTRUCT)", __FILE__,
                             __LINE__);
@@ -282,11 +269,11 @@ void AltDbCreate(int32_t size) {
     g_alt = new (std::nothrow) uint8_t[static_cast<size_t>(section)];
     if (!DB_CHECK(g_alt != nullptr, "hAltDbBuf != NULL")) return;
     g_alt_section = section;
-    AltDbStart = g_alt;
-    WriteEndMark(AltDbStart);
-    EndOfAltDB = AltDbStart + MAIN_LINK_SIZE;
-    altDbBufSize = size;
-    ++DbGeneration;
+    dbMem.AltDbStart = g_alt;
+    WriteEndMark(dbMem.AltDbStart);
+    dbMem.EndOfAltDB = dbMem.AltDbStart + MAIN_LINK_SIZE;
+    dbMem.altDbBufSize = size;
+    ++dbSearch.DbGeneration;
     RecordsChanged(ALT_AREA);
 }
 
@@ -295,9 +282,9 @@ void AltDbRelease() {
     delete[] g_alt;
     g_alt = nullptr;
     g_alt_section = 0;
-    AltDbStart = EndOfAltDB = nullptr;
-    altDbBufSize = 0;
-    ++DbGeneration;
+    dbMem.AltDbStart = dbMem.EndOfAltDB = nullptr;
+    dbMem.altDbBufSize = 0;
+    ++dbSearch.DbGeneration;
     RecordsChanged(ALT_AREA);
 }
 
@@ -331,9 +318,9 @@ void DbClearArea(int area) {
     DbMoveDown(start + n, start, static_cast<int32_t>(block_end - (start + n)));
     RecordsChanged(area);
     if (area == IR_AREA) {
-        ir_mem_used -= n;
+        dbMem.ir_mem_used -= n;
     } else if (area != ALT_AREA) {
-        mem_used -= n;
+        dbMem.mem_used -= n;
     }
 }
 
@@ -360,18 +347,18 @@ namespace {
 void MoveBlockBytes(uint8_t* from, uint8_t* to, int32_t count) {
     const ptrdiff_t shift = to - from;
     memmove(to, from, static_cast<size_t>(count));
-    ++DbGeneration;
-    if (Inside(from, AltDbStart, EndOfAltDB)) {
-        EndOfAltDB += shift;
+    ++dbSearch.DbGeneration;
+    if (Inside(from, dbMem.AltDbStart, dbMem.EndOfAltDB)) {
+        dbMem.EndOfAltDB += shift;
         return;
     }
-    if (Inside(from, IrAreaStart, EndOfIrDB)) {
-        EndOfIrDB += shift;
+    if (Inside(from, dbMem.IrAreaStart, dbMem.EndOfIrDB)) {
+        dbMem.EndOfIrDB += shift;
         return;
     }
-    for (uint8_t** b : {&SpellAreaStart, &DictAreaStart, &ToolsAreaStart, &PageAreaStart, &ActAreaStart})
+    for (uint8_t** b : {&dbMem.SpellAreaStart, &dbMem.DictAreaStart, &dbMem.ToolsAreaStart, &dbMem.PageAreaStart, &dbMem.ActAreaStart})
         if (U(*b) > U(from)) *b += shift;
-    EndOfDB += shift;
+    dbMem.EndOfDB += shift;
 }
 
 // True when a move of count bytes from from to to stays inside the block that from lies in:

@@ -104,23 +104,27 @@ constexpr uint32_t NO_COLOR = 0xFFFFFF;
 
 // ---------------------------------------------------------------- memory
 
-extern uint8_t* SeqAreaStart;
-extern uint8_t* SpellAreaStart;
-extern uint8_t* DictAreaStart;
-extern uint8_t* ToolsAreaStart;
-extern uint8_t* PageAreaStart;
-extern uint8_t* ActAreaStart;
-extern uint8_t* EndOfDB;
-extern uint8_t* IrAreaStart;
-extern uint8_t* EndOfIrDB;
-extern uint8_t* AltDbStart;
-extern uint8_t* EndOfAltDB;
-// The capacity of area 10 callers may use (the size asked of AltDbCreate), 0 while unmapped.
-extern int32_t altDbBufSize;
-// Always EndOfDB - SeqAreaStart (36 when every area is empty) and EndOfIrDB - IrAreaStart
-// (6 when empty); 0 while the blocks are not allocated.
-extern int32_t mem_used;
-extern int32_t ir_mem_used;
+// The two memory blocks: where each area starts and ends, and how much is used (DbLock held).
+struct DbBlocks {
+    uint8_t* SeqAreaStart = nullptr;
+    uint8_t* SpellAreaStart = nullptr;
+    uint8_t* DictAreaStart = nullptr;
+    uint8_t* ToolsAreaStart = nullptr;
+    uint8_t* PageAreaStart = nullptr;
+    uint8_t* ActAreaStart = nullptr;
+    uint8_t* EndOfDB = nullptr;
+    uint8_t* IrAreaStart = nullptr;
+    uint8_t* EndOfIrDB = nullptr;
+    uint8_t* AltDbStart = nullptr;
+    uint8_t* EndOfAltDB = nullptr;
+    // The capacity of area 10 callers may use (the size asked of AltDbCreate), 0 while unmapped.
+    int32_t altDbBufSize = 0;
+    // Always EndOfDB - SeqAreaStart (36 when every area is empty) and EndOfIrDB - IrAreaStart
+    // (6 when empty); 0 while the blocks are not allocated.
+    int32_t mem_used = 0;
+    int32_t ir_mem_used = 0;
+};
+extern DbBlocks dbMem;
 
 // With allocate, allocates the two blocks (once); then lays every area of both out empty,
 // clears the dirty flags of areas 1, 2, 3, 4, 6 and 7 and initialises the Ravu Zerav area
@@ -404,11 +408,15 @@ constexpr int AREA_NAME_LEN = 25;
 constexpr int NUM_USER_AREAS = 6;
 // The current user area (the device-wide Area setting).
 int CurrentArea();
-// The current user area's name (at most 25 characters).
-extern char CurrentAreaName[AREA_NAME_LEN + 1];
 
-// The vocabulary subfolder selected while a folder or the defaults load (empty normally).
-extern char db_subdir[20];
+// The current user area's name and the vocabulary subfolder.
+struct DbFolders {
+    // The current user area's name (at most 25 characters).
+    char CurrentAreaName[AREA_NAME_LEN + 1] = "";
+    // The vocabulary subfolder selected while a folder or the defaults load (empty normally).
+    char db_subdir[20] = "";
+};
+extern DbFolders dbFolders;
 // "\Storage Card\VOC\" + name, or with db_subdir between them; a shared buffer the next call
 // overwrites. An over-long result is reported and gives "".
 const char* DbFilePath(const char* name);

@@ -42,8 +42,7 @@ namespace vocab {
 
 using namespace detail;
 
-char CurrentAreaName[AREA_NAME_LEN + 1] = "";
-char db_subdir[20] = "";
+constinit DbFolders dbFolders;
 
 namespace {
 
@@ -98,8 +97,8 @@ void EnsureFolder(const std::string& folder) {
 const char* DbFilePath(const char* name) {
     static char fname[50];
     std::string path = kVocFolder;
-    if (db_subdir[0]) {
-        path += db_subdir;
+    if (dbFolders.db_subdir[0]) {
+        path += dbFolders.db_subdir;
         path += '\\';
     }
     path += name ? name : "";
@@ -112,12 +111,12 @@ const char* DbFilePath(const char* name) {
 }
 
 bool SetDbSubdir(const char* folder) {
-    db_subdir[0] = '\0';
+    dbFolders.db_subdir[0] = '\0';
     if (folder == nullptr || folder[0] == '\0') return true;
     const size_t len = strlen(folder);
-    if (!DB_CHECK(len < sizeof(db_subdir) - 1, "strlen(subdir) < sizeof(db_subdir)-1")) return false;
+    if (!DB_CHECK(len < sizeof(dbFolders.db_subdir) - 1, "strlen(subdir) < sizeof(db_subdir)-1")) return false;
     if (!FRAME_CHECK(plat::valid_data_name(folder))) return false;
-    memcpy(db_subdir, folder, len + 1);
+    memcpy(dbFolders.db_subdir, folder, len + 1);
     return true;
 }
 
@@ -257,10 +256,10 @@ int DbLoadAreaFile(int area, const std::string& path) {
         DbLockGuard lock;
         bool fits;
         if (area == IR_AREA) {
-            fits = ir_mem_used + n <= IRDB_MAX_MEM;
+            fits = dbMem.ir_mem_used + n <= IRDB_MAX_MEM;
             if (!fits) frame::AssertFailed("ir_mem_used + size <= IRDB_MAX_MEM", __FILE__, __LINE__);
         } else {
-            fits = mem_used + n <= DB_MAX_MEM;
+            fits = dbMem.mem_used + n <= DB_MAX_MEM;
             if (!fits) frame::AssertFailed("mem_used + size <= DB_MAX_MEM", __FILE__, __LINE__);
         }
         if (!fits) {
@@ -292,9 +291,9 @@ int DbLoadAreaFile(int area, const std::string& path) {
             }
             if (result == 1) {
                 if (area == IR_AREA) {
-                    ir_mem_used += gap;
+                    dbMem.ir_mem_used += gap;
                 } else {
-                    mem_used += gap;
+                    dbMem.mem_used += gap;
                 }
             }
         }
@@ -380,7 +379,7 @@ int SaveAllData(int force, int withProgress, int noRavuRebuild, int forceRavuReb
 
 int SaveAllDataNow(int force, int withProgress, int noRavuRebuild, int forceRavuRebuild) {
     // A changed prediction dictionary is written with the rest.
-    if (language::WpDirty) DbDirty[DIRTY_PREDICTION] = true;
+    if (language::wpDict.WpDirty) DbDirty[DIRTY_PREDICTION] = true;
     // What is to be written, as it stands when the save begins.
     bool was[DIRTY_FLAGS];
     for (int f = 0; f < DIRTY_FLAGS; ++f) was[f] = DbDirty[f];
@@ -390,7 +389,7 @@ int SaveAllDataNow(int force, int withProgress, int noRavuRebuild, int forceRavu
     std::optional<ui::ProgressBox> panel;
     bool asked_panel = false;
     auto writing = [&] {
-        if (withProgress && !asked_panel && ui::ProgressActive.load() == 0)
+        if (withProgress && !asked_panel && ui::menuState.ProgressActive.load() == 0)
             panel.emplace(ui::PromptText(ui::PROMPT_SAVING_CHANGES), 0, ui::ProgressBox::MODE_MESSAGE);
         asked_panel = true;
         if (panel) panel->Update(0);
@@ -432,7 +431,7 @@ int SaveAllDataNow(int force, int withProgress, int noRavuRebuild, int forceRavu
         save({DIRTY_DICT}, force, [] { return DbSaveArea(DICT_AREA) == 1; });
         save({DIRTY_IR}, force, [] { return DbSaveArea(IR_AREA) == 1; });
         save({DIRTY_KEYS_MASKS, DIRTY_KEYS}, force, [] { return SaveKeyDefs() == 1; });
-        save({DIRTY_AREA_NAME}, force, [] { return SaveAreaName(CurrentArea(), CurrentAreaName) == 1; });
+        save({DIRTY_AREA_NAME}, force, [] { return SaveAreaName(CurrentArea(), dbFolders.CurrentAreaName) == 1; });
 
         save({DIRTY_RAVU}, force, [] { return vocabfiles::RavuWriteFile(CurrentArea()) == 1; });
         save({DIRTY_PREDICTION}, false, [] { return language::SavePredictionFiles() == 1; });
@@ -521,9 +520,9 @@ int LoadVocabularyFolder(const char* folder, int withDictAndIr) {
     DbLoadArea(ACT_AREA, slot);
     ReadKeyDefFile(slot);
     if (plat::file_exists(SlotPath("AREA.X", slot))) {
-        ReadAreaName(slot, CurrentAreaName);
+        ReadAreaName(slot, dbFolders.CurrentAreaName);
     } else {
-        snprintf(CurrentAreaName, sizeof CurrentAreaName, ui::PromptText(ui::PROMPT_AREA_N), slot);
+        snprintf(dbFolders.CurrentAreaName, sizeof dbFolders.CurrentAreaName, ui::PromptText(ui::PROMPT_AREA_N), slot);
     }
     vocabfiles::RavuReadFile(slot);
 
@@ -540,7 +539,7 @@ int LoadVocabularyFolder(const char* folder, int withDictAndIr) {
         }
     }
 
-    const std::string sub = db_subdir;
+    const std::string sub = dbFolders.db_subdir;
     SetDbSubdir(nullptr);
     if (with_folder) {
         const std::string from = std::string(kVocFolder) + sub + "\\";
@@ -585,7 +584,7 @@ void EraseVocabulary(int allAreas, int keepDictAndIr) {
     for (frame::StatusRecord& copy : frame::SavedSettings) frame::SettingsReset(copy);
     for (int area = NUM_USER_AREAS; area >= 1; --area) {
         frame::GlobalSettingSet(frame::Globals.Area, area, 1);
-        snprintf(CurrentAreaName, sizeof CurrentAreaName, ui::PromptText(ui::PROMPT_AREA_N), area);
+        snprintf(dbFolders.CurrentAreaName, sizeof dbFolders.CurrentAreaName, ui::PromptText(ui::PROMPT_AREA_N), area);
         DbDirty[DIRTY_AREA_NAME] = true;
         LoadAreaKeys();
         ResetPages();

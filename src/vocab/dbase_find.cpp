@@ -19,14 +19,6 @@
 
 namespace vocab::detail {
 
-uint8_t* FoundMainLink = nullptr;
-uint8_t* PrevMainLink = nullptr;
-uint8_t* FoundRecord = nullptr;
-uint8_t* PrevRecord = nullptr;
-int FoundArea = 0;
-uint32_t GroupIndexMinBytes = 4096;
-uint64_t GroupIndexAnswers = 0;
-
 bool ValidArea(int area) { return (area >= SEQ_AREA && area <= ACT_AREA) || area == ALT_AREA; }
 
 namespace {
@@ -75,7 +67,7 @@ bool IndexRecords(const uint8_t* g, uint32_t glen, std::vector<uint32_t>& offset
 // The slot that answers for group g of an area, null while the walk is to answer. Counts the
 // search so that a group searched again without an edit gets its index.
 GroupIndex* IndexFor(int area, const uint8_t* g, uint32_t glen) {
-    if (glen < GroupIndexMinBytes || area < 0 || area >= kIndexedAreas) return nullptr;
+    if (glen < dbSearch.GroupIndexMinBytes || area < 0 || area >= kIndexedAreas) return nullptr;
     const uint64_t edits = g_findidx_edits[area];
     GroupIndex* slot = nullptr;
     GroupIndex* oldest = &g_findidx_slots[0];
@@ -139,8 +131,8 @@ int FindInIndex(uint8_t* g, const std::vector<uint32_t>& offsets, const uint8_t*
     if (lower < m) {
         const Rec rec{at(lower)};
         if (rec.K() == r && memcmp(rec.Key(), rest, static_cast<size_t>(r)) == 0) {
-            FoundRecord = at(lower);
-            PrevRecord = lower > 0 ? at(lower - 1) : nullptr;
+            dbSearch.FoundRecord = at(lower);
+            dbSearch.PrevRecord = lower > 0 ? at(lower - 1) : nullptr;
             return 2 | ((lower + 1 < m && ExtendsKey(Rec{at(lower + 1)}, rest, r)) ? 1 : 0);
         }
     }
@@ -149,7 +141,7 @@ int FindInIndex(uint8_t* g, const std::vector<uint32_t>& offsets, const uint8_t*
         const uint8_t next[1] = {static_cast<uint8_t>(rest[0] + 1)};
         walked = FirstNotBelow(g, offsets, next, 1);
     }
-    PrevRecord = walked > 0 ? at(walked - 1) : nullptr;
+    dbSearch.PrevRecord = walked > 0 ? at(walked - 1) : nullptr;
     return (lower < m && ExtendsKey(Rec{at(lower)}, rest, r)) ? 1 : 0;
 }
 
@@ -166,21 +158,21 @@ uint8_t* FindGroup(int area, uint8_t first) {
         if (glen < MAIN_LINK_SIZE + 4u || glen > static_cast<uint32_t>(limit - g)) return nullptr;   // never in a sound area
         if (g[1] == first) break;
         if (g[1] > first) return nullptr;
-        PrevMainLink = g;
+        dbSearch.PrevMainLink = g;
         g += glen;
     }
-    FoundMainLink = g;
+    dbSearch.FoundMainLink = g;
     return g;
 }
 
 // The cursors emptied and the area resolved; null when the key cannot be looked up or its group
 // does not exist.
 uint8_t* StartFind(int area, const uint8_t* key, int keyLen) {
-    FoundMainLink = PrevMainLink = FoundRecord = PrevRecord = nullptr;
-    FoundArea = 0;
+    dbSearch.FoundMainLink = dbSearch.PrevMainLink = dbSearch.FoundRecord = dbSearch.PrevRecord = nullptr;
+    dbSearch.FoundArea = 0;
     if (keyLen <= 0 || keyLen >= 256 || key == nullptr) return nullptr;
     area = ResolveArea(area, key, keyLen);
-    FoundArea = area;
+    dbSearch.FoundArea = area;
     return FindGroup(area, key[0]);
 }
 
@@ -197,12 +189,12 @@ int WalkGroup(uint8_t* g, const uint8_t* key, int keyLen) {
         if (keyLen > 1 && k > 0 && rec.Key()[0] > rest[0]) break;
         if (k == r && memcmp(rec.Key(), rest, static_cast<size_t>(r)) == 0) {
             bits |= 2;
-            FoundRecord = p;
+            dbSearch.FoundRecord = p;
         } else if (r < k && memcmp(rec.Key(), rest, static_cast<size_t>(r)) == 0) {
             bits |= 1;
         }
         if (bits == 3) break;
-        if (!(bits & 2)) PrevRecord = p;
+        if (!(bits & 2)) dbSearch.PrevRecord = p;
         if (rec.Last() || rec.Size() < 4) break;
         p += rec.Size();
     }
@@ -222,8 +214,8 @@ void RecordsChanged(int area) {
 int Find(int area, const uint8_t* key, int keyLen) {
     uint8_t* const g = StartFind(area, key, keyLen);
     if (!g) return 0;
-    if (const GroupIndex* index = IndexFor(FoundArea, g, Get32(g + 2))) {
-        ++GroupIndexAnswers;
+    if (const GroupIndex* index = IndexFor(dbSearch.FoundArea, g, Get32(g + 2))) {
+        ++dbSearch.GroupIndexAnswers;
         return FindInIndex(g, index->offsets, key + 1, keyLen - 1);
     }
     return WalkGroup(g, key, keyLen);

@@ -78,17 +78,7 @@ bool AreaRange(int area, uint8_t** start, uint8_t** end);
 uint8_t* BlockEnd(int area);
 // The area after the page-3 redirection of area 6.
 int ResolveArea(int area, const uint8_t* key, int keyLen);
-// Raised by every move of the blocks' data; search positions re-locate by key when it moved.
-extern uint64_t DbGeneration;
 
-// What the last find left for the operation that called it (DbLock held): the found group,
-// the group before it, the found record and the record before it in its group (null: none),
-// and the area searched after the page-3 redirection.
-extern uint8_t* FoundMainLink;
-extern uint8_t* PrevMainLink;
-extern uint8_t* FoundRecord;
-extern uint8_t* PrevRecord;
-extern int FoundArea;
 // The find, with DbLock held: the result bits of DbFindRecord. Large groups are searched
 // through an index (dbase_find.cpp) that leaves the same outputs as the record walk.
 int Find(int area, const uint8_t* key, int keyLen);
@@ -98,9 +88,24 @@ int FindByWalk(int area, const uint8_t* key, int keyLen);
 // inserted, replaced, deleted, rewritten, cleared or loaded, or its memory made anew (-1: every
 // area). Moves of the blocks keep it, since an index holds places relative to its group.
 void RecordsChanged(int area);
-// The smallest group (in bytes) the find indexes; the finds the index answered.
-extern uint32_t GroupIndexMinBytes;
-extern uint64_t GroupIndexAnswers;
+
+// What the finds leave and count (DbLock held).
+struct DbSearchState {
+    // Raised by every move of the blocks' data; search positions re-locate by key when it moved.
+    uint64_t DbGeneration = 0;
+    // What the last find left for the operation that called it (DbLock held): the found group,
+    // the group before it, the found record and the record before it in its group (null: none),
+    // and the area searched after the page-3 redirection.
+    uint8_t* FoundMainLink = nullptr;
+    uint8_t* PrevMainLink = nullptr;
+    uint8_t* FoundRecord = nullptr;
+    uint8_t* PrevRecord = nullptr;
+    int FoundArea = 0;
+    // The smallest group (in bytes) the find indexes; the finds the index answered.
+    uint32_t GroupIndexMinBytes = 4096;
+    uint64_t GroupIndexAnswers = 0;
+};
+extern DbSearchState dbSearch;
 bool ValidArea(int area);
 
 // Reports a failed check with the system's own condition text; the result is the condition.

@@ -118,19 +118,19 @@ int Encode(NewRecord& out, const uint8_t* key, int keyLen, const RecordParts& pa
 // The room an area has for `need` more bytes.
 bool HasRoom(int area, int64_t need) {
     switch (area) {
-    case ALT_AREA: return AltDbStart != nullptr && (EndOfAltDB - AltDbStart) + need <= altDbBufSize;
-    case IR_AREA: return ir_mem_used + need <= IRDB_MAX_MEM;
-    default: return mem_used + need <= DB_MAX_MEM;
+    case ALT_AREA: return dbMem.AltDbStart != nullptr && (dbMem.EndOfAltDB - dbMem.AltDbStart) + need <= dbMem.altDbBufSize;
+    case IR_AREA: return dbMem.ir_mem_used + need <= IRDB_MAX_MEM;
+    default: return dbMem.mem_used + need <= DB_MAX_MEM;
     }
 }
 
 void CountBytes(int area, int32_t delta) {
     if (area == IR_AREA) {
-        ir_mem_used += delta;
-        FRAME_CHECK(ir_mem_used == (int)(EndOfIrDB - IrAreaStart));
+        dbMem.ir_mem_used += delta;
+        FRAME_CHECK(dbMem.ir_mem_used == (int)(dbMem.EndOfIrDB - dbMem.IrAreaStart));
     } else if (area != ALT_AREA) {
-        mem_used += delta;
-        FRAME_CHECK(mem_used == (int)(EndOfDB - SeqAreaStart));
+        dbMem.mem_used += delta;
+        FRAME_CHECK(dbMem.mem_used == (int)(dbMem.EndOfDB - dbMem.SeqAreaStart));
     }
 }
 
@@ -143,15 +143,15 @@ void MarkEdited(int area) {
 
 // Inserts a built record after a find that found no exact record (lock held).
 int Insert(const uint8_t* key, int keyLen, NewRecord& rec) {
-    const int area = FoundArea;
+    const int area = dbSearch.FoundArea;
     uint8_t* start;
     uint8_t* end;
     if (!AreaRange(area, &start, &end)) return DB_FULL;   // area 10 while it is absent
-    const int need = rec.size + (FoundMainLink ? 0 : MAIN_LINK_SIZE);
+    const int need = rec.size + (dbSearch.FoundMainLink ? 0 : MAIN_LINK_SIZE);
     if (!HasRoom(area, need)) return DB_FULL;
     uint8_t* const block_end = BlockEnd(area);
-    if (!FoundMainLink) {
-        uint8_t* pos = PrevMainLink ? PrevMainLink + Get32(PrevMainLink + 2) : start;
+    if (!dbSearch.FoundMainLink) {
+        uint8_t* pos = dbSearch.PrevMainLink ? dbSearch.PrevMainLink + Get32(dbSearch.PrevMainLink + 2) : start;
         DbMoveUp(pos, pos + need, static_cast<int32_t>(block_end - pos));
         pos[0] = DB_GROUP_HEAD;
         pos[1] = key[0];
@@ -161,7 +161,7 @@ int Insert(const uint8_t* key, int keyLen, NewRecord& rec) {
         DB_CHECK(Rec{pos + MAIN_LINK_SIZE}.Size() == need - MAIN_LINK_SIZE,
                  "recNew.iTotalSize() == size_needed - (int)sizeof(MainLinkSTRUCT)");
     } else {
-        uint8_t* const g = FoundMainLink;
+        uint8_t* const g = dbSearch.FoundMainLink;
         const uint32_t glen = Get32(g + 2);
         uint8_t* pos = g + MAIN_LINK_SIZE;
         uint8_t* former_last = nullptr;
@@ -195,19 +195,19 @@ int Insert(const uint8_t* key, int keyLen, NewRecord& rec) {
 
 // Removes the record the last find found (lock held).
 void Remove() {
-    const int area = FoundArea;
-    const Rec rec{FoundRecord};
+    const int area = dbSearch.FoundArea;
+    const Rec rec{dbSearch.FoundRecord};
     const int size = rec.Size();
     uint8_t* start;
     int32_t len;
-    if (PrevRecord == nullptr && rec.Last()) {
-        start = FoundMainLink;
+    if (dbSearch.PrevRecord == nullptr && rec.Last()) {
+        start = dbSearch.FoundMainLink;
         len = size + MAIN_LINK_SIZE;
     } else {
-        DB_CHECK(FoundMainLink != nullptr, "FoundMainLink != INVALID");
-        Put32(FoundMainLink + 2, Get32(FoundMainLink + 2) - static_cast<uint32_t>(size));
-        if (rec.Last()) Put16(PrevRecord, Get16(PrevRecord) | RS_LAST_IN_GROUP);
-        start = FoundRecord;
+        DB_CHECK(dbSearch.FoundMainLink != nullptr, "FoundMainLink != INVALID");
+        Put32(dbSearch.FoundMainLink + 2, Get32(dbSearch.FoundMainLink + 2) - static_cast<uint32_t>(size));
+        if (rec.Last()) Put16(dbSearch.PrevRecord, Get16(dbSearch.PrevRecord) | RS_LAST_IN_GROUP);
+        start = dbSearch.FoundRecord;
         len = size;
     }
     uint8_t* const block_end = BlockEnd(area);
@@ -221,8 +221,8 @@ void Remove() {
 // sizes are equal; the area ends up as a delete and an insert of the record would leave it.
 // The old record is touched only when the new one fits.
 int ReplaceFound(NewRecord& rec) {
-    const int area = FoundArea;
-    uint8_t* const at = FoundRecord;
+    const int area = dbSearch.FoundArea;
+    uint8_t* const at = dbSearch.FoundRecord;
     const Rec old{at};
     const int old_size = old.Size();
     const int delta = rec.size - old_size;
@@ -232,7 +232,7 @@ int ReplaceFound(NewRecord& rec) {
     const int32_t count = static_cast<int32_t>(BlockEnd(area) - behind);
     if (delta > 0) DbMoveUp(behind, behind + delta, count);
     if (delta < 0) DbMoveDown(behind, behind + delta, count);
-    Put32(FoundMainLink + 2, static_cast<uint32_t>(static_cast<int64_t>(Get32(FoundMainLink + 2)) + delta));
+    Put32(dbSearch.FoundMainLink + 2, static_cast<uint32_t>(static_cast<int64_t>(Get32(dbSearch.FoundMainLink + 2)) + delta));
     Put16(rec.bytes, static_cast<uint32_t>(rec.size) | (last ? RS_LAST_IN_GROUP : 0u));
     memcpy(at, rec.bytes, static_cast<size_t>(rec.size));
     CountBytes(area, delta);
@@ -288,7 +288,7 @@ int Read(int area, const uint8_t* key, int keyLen, const RecordPartsOut& parts, 
         reset();
         return DB_ABSENT;
     }
-    const Rec rec{FoundRecord};
+    const Rec rec{dbSearch.FoundRecord};
     int result = 1;
     if (message) {
         result = CopyMessage(rec, message, caller_base + area, terminate);
@@ -402,11 +402,11 @@ int DbSetRecordMasks(int area, const uint8_t* key, int keyLen, int markA, int ma
     }
     DbLockGuard lock;
     if (!(Find(area, key, keyLen) & 2)) return DB_BAD_KEY;
-    uint16_t flags = Get16(FoundRecord + 2);
+    uint16_t flags = Get16(dbSearch.FoundRecord + 2);
     if (which & 1) flags = static_cast<uint16_t>(markA ? flags | RF_MARK_A : flags & ~RF_MARK_A);
     if (which & 2) flags = static_cast<uint16_t>(markB ? flags | RF_MARK_B : flags & ~RF_MARK_B);
-    Put16(FoundRecord + 2, flags);
-    switch (FoundArea) {
+    Put16(dbSearch.FoundRecord + 2, flags);
+    switch (dbSearch.FoundArea) {
     case SEQ_AREA: DbDirty[DIRTY_SEQ_MASKS] = true; break;
     case PAGE_AREA: DbDirty[DIRTY_PAGE_MASKS] = true; break;
     case ACT_AREA:
@@ -446,8 +446,8 @@ bool DbInspectRecord(int area, const uint8_t* key, int keyLen, DbRecordInfo* inf
     if (!(Find(area, key, keyLen) & 2)) return false;
     uint8_t* start;
     uint8_t* end;
-    AreaRange(FoundArea, &start, &end);
-    Describe(FoundMainLink, FoundRecord, start, info);
+    AreaRange(dbSearch.FoundArea, &start, &end);
+    Describe(dbSearch.FoundMainLink, dbSearch.FoundRecord, start, info);
     return true;
 }
 
@@ -511,7 +511,7 @@ int DbRewriteRecords(int area, const std::function<bool(const DbRecordInfo&, Rec
     memcpy(start, image.data(), image.size());
     // Records moved inside the area even when its size stayed: search positions find theirs
     // again by key.
-    ++DbGeneration;
+    ++dbSearch.DbGeneration;
     CountBytes(area, static_cast<int32_t>(growth));
     MarkEdited(area);
     return changed;

@@ -48,7 +48,7 @@ struct Position {
         key[0] = g[1];
         memcpy(key + 1, rec.Key(), static_cast<size_t>(rec.K()));
         len = rec.K() + 1;
-        generation = DbGeneration;
+        generation = dbSearch.DbGeneration;
     }
     void Clear() { valid = false; }
 };
@@ -87,7 +87,7 @@ bool NextRecord(uint8_t*& g, uint8_t*& r) {
 // Finds a position again after the blocks moved: the first record of its group whose stored
 // key is at least the remembered one.
 bool RelocateInGroup(Position& pos) {
-    if (pos.generation == DbGeneration) return true;
+    if (pos.generation == dbSearch.DbGeneration) return true;
     for (uint8_t* g = FirstGroup(pos.area); g; g = NextGroup(g)) {
         if (g[1] < pos.key[0]) continue;
         if (g[1] > pos.key[0]) return false;
@@ -105,7 +105,7 @@ bool RelocateInGroup(Position& pos) {
 
 // The record after a position in area order: false at the area's end.
 bool RecordAfter(Position& pos, uint8_t*& g, uint8_t*& r) {
-    if (pos.generation == DbGeneration) {
+    if (pos.generation == dbSearch.DbGeneration) {
         g = pos.group;
         r = pos.record;
         return NextRecord(g, r);
@@ -200,11 +200,11 @@ int DbFindFirst(const uint8_t* key, int keyLen, DbLocTable* table, int area) {
     g_search.Clear();
     const int bits = Find(area, key, keyLen);
     if (bits == 0) return 0;
-    const int found_area = FoundArea;
-    uint8_t* const g = FoundMainLink;
+    const int found_area = dbSearch.FoundArea;
+    uint8_t* const g = dbSearch.FoundMainLink;
     const uint8_t* rest = key + 1;
     const int r = keyLen - 1;
-    uint8_t* first = FoundRecord;
+    uint8_t* first = dbSearch.FoundRecord;
     if (!first) {
         for (uint8_t* p = g + MAIN_LINK_SIZE;; p += Rec{p}.Size()) {
             const Rec rec{p};
@@ -312,7 +312,7 @@ int MessageWordAndLinks(const char* message, char* word, MessageLinks* links) {
     for (const uint8_t* p = reinterpret_cast<const uint8_t*>(message); *p;) {
         const uint8_t* next =
             reinterpret_cast<const uint8_t*>(language::GetNextElement(reinterpret_cast<const char*>(p)));
-        const uint8_t code = language::CurrentCode;
+        const uint8_t code = language::msgParser.CurrentCode;
         if (code != 0) {
             const bool in_speech = reading == Reading::SkipSpeech;
             if (reading == Reading::SkipSpeech) {
@@ -326,16 +326,16 @@ int MessageWordAndLinks(const char* message, char* word, MessageLinks* links) {
             }
             if (links && !in_speech) {
                 if (code == FN_SET_ACTIVITY) {
-                    links->activity = FindActivityByName(language::ElementParam);
+                    links->activity = FindActivityByName(language::msgParser.ElementParam);
                 } else if (code == FN_SET_PAGE || code == FN_SET_PAGE_TEMPORARY || code == FN_SET_PAGELET ||
                            code == FN_SET_PAGELET_TEMPORARY) {
-                    links->page = FindPageByName(language::ElementParam);
+                    links->page = FindPageByName(language::msgParser.ElementParam);
                 } else if (code == FN_CHOOSE_ACTIVITY) {
                     links->choosesActivity = true;
                 }
             }
-        } else if (reading == Reading::Word && language::CurrentChar != 0) {
-            const uint8_t c = language::CurrentChar;
+        } else if (reading == Reading::Word && language::msgParser.CurrentChar != 0) {
+            const uint8_t c = language::msgParser.CurrentChar;
             if (c == '[') break;
             const bool letter = IsWordCharacter(c);
             if (n < WORD_MAX) {

@@ -100,7 +100,7 @@ void PageFunction(const FunctionCall& call, int) {
         // The next activation after the one that jumped goes back: to this page outside
         // communication mode, home in it.
         ResetPageReturn();
-        ReturnArmed = frame::IconSequenceMode() ? 0 : static_cast<int32_t>(status.CrntPage);
+        pageState.ReturnArmed = frame::IconSequenceMode() ? 0 : static_cast<int32_t>(status.CrntPage);
         GoToPage(page, 0);
         break;
     case FN_SET_PAGELET: ShowTempPage(page, 0); break;

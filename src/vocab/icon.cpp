@@ -21,7 +21,7 @@ int IconKeyLook(int icon, IconKeyLookInfo* look) {
     look->icon[0] = 0;
     const int location = icon >= 0 && icon < KEY_ICONS ? IconKeyLocation(icon) : -1;
     if (location < 0 || location >= KEY_SLOTS) return 0;
-    const KeyRecord& key = KeyGrid[location];
+    const KeyRecord& key = keysState.KeyGrid[location];
     look->color = key.ColorWord();
     std::snprintf(look->label, sizeof look->label, "%s", static_cast<const char*>(key.Label));
     std::snprintf(look->icon, sizeof look->icon, "%s", static_cast<const char*>(key.IconFile));

@@ -111,7 +111,7 @@ bool ChooserShowsImports(const IconChooser& c) {
 bool ChooserOpenKeyList(IconChooser* c, int icon) {
     const int location = IconKeyLocation(icon);
     if (location < 0 || location >= KEY_SLOTS) return false;
-    const char* file = KeyGrid[location].IconFile;
+    const char* file = keysState.KeyGrid[location].IconFile;
     // The name comes from the key file: only a plain file name may lead to a file.
     if (!file || !file[0] || !plat::valid_data_name(file)) return false;
     const std::string category = std::string(file) + ".MPH";
@@ -256,8 +256,8 @@ const char kImportPictureFilter[] = "*.bmp\0*.gif\0*.jpg\0*.png\0*.tif\0*.tiff\0
 
 int ImportIconFolder(std::string* last) {
     if (ui::TestModeOn()) return 0;
-    ImportedIconCount = 0;
-    const int choice = vocabfiles::StorageChoice.load();
+    iconImport.ImportedIconCount = 0;
+    const int choice = vocabfiles::storageState.StorageChoice.load();
     const char* start = choice >= 0 && choice <= 4 ? vocabfiles::StorageRoot[choice] : "";
     if (!ui::BrowseFiles(start, kImportPictureFilter, ui::PromptText(ui::PROMPT_SELECT_IMPORT_FILE), 1, 0, 1)) return 0;
     char folder[ui::BROWSE_PATH_SIZE];
@@ -265,8 +265,8 @@ int ImportIconFolder(std::string* last) {
     std::vector<std::string> files;
     char file[ui::BROWSE_NAME_MAX + 1];
     while (ui::BrowserNextFile(file, sizeof file)) files.push_back(std::string(folder) + "\\" + file);
-    ImportDontAsk = false;
-    ImportRotation = IMG_ROTATE_0;
+    iconImport.ImportDontAsk = false;
+    iconImport.ImportRotation = IMG_ROTATE_0;
     int imported = 0;
     // Once "import all" was chosen one panel stays up for the remaining files.
     std::unique_ptr<ui::ProgressBox> panel;
@@ -281,9 +281,9 @@ int ImportIconFolder(std::string* last) {
         MakeIconName(path.c_str(), name);
         PicMemImage picture;
         int accepted;
-        if (ImportDontAsk) {
+        if (iconImport.ImportDontAsk) {
             if (!panel) panel = std::make_unique<ui::ProgressBox>(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
-            accepted = PrepareImportImage(bytes, path.c_str(), true, 2, ImportRotation, &picture);
+            accepted = PrepareImportImage(bytes, path.c_str(), true, 2, iconImport.ImportRotation, &picture);
         } else {
             accepted = AskImportIcon(bytes, path.c_str(), name, files.size() > 1, 0, &picture);
         }
@@ -293,7 +293,7 @@ int ImportIconFolder(std::string* last) {
         }
     }
     if (panel) panel->Close();
-    ImportDontAsk = false;
+    iconImport.ImportDontAsk = false;
     return imported;
 }
 

@@ -31,7 +31,6 @@ namespace vocab {
 
 namespace {
 
-
 void (*g_notice_sink)(const char* text) = nullptr;
 
 // Shows a filled-in message (or hands it to the notice sink of a tool without a screen); the
@@ -173,7 +172,7 @@ const char kIconNameChars[] = "$\x91^-_{}~!#()";
 
 void SetImportNoticeSink(void (*sink)(const char* text)) { g_notice_sink = sink; }
 
-int ImportedIconCount = 0;
+constinit IconImportState iconImport;
 
 IconDims IconSizeDims(int icon_size) {
     switch (icon_size) {
@@ -371,14 +370,14 @@ int AddToImportList(const char* name) {
     std::snprintf(line, sizeof line, "%s\r\n", name);
     tmp += line;
     if (!plat::write_file_atomic(ImportListTmpPath(), tmp)) return 0;
-    ++ImportedIconCount;
+    ++iconImport.ImportedIconCount;
     return 1;
 }
 
 int MergeIconImports() {
     std::string waiting_text;
     if (!plat::read_file(ImportListTmpPath(), &waiting_text)) {
-        ImportedIconCount = 0;
+        iconImport.ImportedIconCount = 0;
         return 0;
     }
     // The names waiting in the companion, however many this run added: names left by an
@@ -417,7 +416,7 @@ int MergeIconImports() {
         return 0;
     }
     plat::delete_file(ImportListTmpPath());
-    ImportedIconCount = 0;
+    iconImport.ImportedIconCount = 0;
     plat::trace("import", "merged %d", count);
     return count;
 }
@@ -502,8 +501,8 @@ int ImportIconFile(const char* path, const char* name_source, std::string* made)
     if (!ReadImportFile(path, &bytes)) return 0;
     char name[9];
     MakeIconName(name_source && name_source[0] ? name_source : path, name);
-    ImportDontAsk = false;
-    ImportRotation = IMG_ROTATE_0;
+    iconImport.ImportDontAsk = false;
+    iconImport.ImportRotation = IMG_ROTATE_0;
     PicMemImage picture;
     if (!AskImportIcon(bytes, path, name, 0, 1, &picture)) return 0;
     if (!SaveImportedIcon(picture, name, path)) return 0;

@@ -65,8 +65,6 @@ std::string ImportListTmpPath();
 void ParseImportList(const std::string& text, std::string* names, int max_names, int* count);
 // Adds the name to the companion file unless the list already holds it. 1.
 int AddToImportList(const char* name);
-// How many icons were added to the import list since the count was reset.
-extern int ImportedIconCount;
 // Works off the companion list: each waiting name is appended to the import list with a
 // category the user picks (ChooseIconFromCats; one for all or one each when several wait, none
 // in the no-icon-sequence mode or after Cancel), then the companion is deleted and the count
@@ -101,10 +99,17 @@ int SaveImportedIcon(const PicPixelImage& picture, const char* name, const char*
 // chosen file, 8 when several were chosen.
 int AskImportIcon(const std::string& bytes, const char* file_name, char name[9], int several, int single,
                   PicMemImage* picture);
-// Set by "Import all icons without asking about each one": the next files are imported as
-// they are.
-extern bool ImportDontAsk;
-extern int ImportRotation;
+
+// The icon import's state.
+struct IconImportState {
+    // How many icons were added to the import list since the count was reset.
+    int ImportedIconCount = 0;
+    // Set by "Import all icons without asking about each one": the next files are imported as
+    // they are.
+    bool ImportDontAsk = false;
+    int ImportRotation = IMG_ROTATE_0;
+};
+extern IconImportState iconImport;
 
 // Colour levels of the device's display.
 int SnapColorLevel(int v);

@@ -24,11 +24,7 @@
 
 namespace vocab {
 
-bool ImportDontAsk = false;
-int ImportRotation = IMG_ROTATE_0;
-
 namespace {
-
 
 // Where the preview key sits: centred over the grid's top rows.
 constexpr int kPreviewX = (ui::SCREEN_WIDTH - 148) / 2;
@@ -74,7 +70,7 @@ void LoadPreview() {
     bool ok;
     {
         ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
-        ok = PrepareImportImage(*g_ask.bytes, g_ask.file_name, g_ask.keep_aspect, 2, ImportRotation, g_ask.picture) != 0;
+        ok = PrepareImportImage(*g_ask.bytes, g_ask.file_name, g_ask.keep_aspect, 2, iconImport.ImportRotation, g_ask.picture) != 0;
     }
     if (!ok) {
         g_ask.skip = true;
@@ -92,7 +88,7 @@ void Reload() {
 
 void RotateOption(int action, int key, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    ImportRotation = RotateImageBy(ImportRotation, (key & 15) == 0 ? IMG_ROTATE_270 : IMG_ROTATE_90);
+    iconImport.ImportRotation = RotateImageBy(iconImport.ImportRotation, (key & 15) == 0 ? IMG_ROTATE_270 : IMG_ROTATE_90);
     Reload();
 }
 
@@ -158,10 +154,10 @@ void SceneOption(int action, int, const ui::MenuItem*) {
 
 void AllOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    if (ImportRotation != IMG_ROTATE_0 &&
+    if (iconImport.ImportRotation != IMG_ROTATE_0 &&
         ui::PromptBox(ui::MB_OKCANCEL, ui::PROMPT_ROTATION_FOR_ALL) != ui::MB_ANSWER_OK)
         return;
-    ImportDontAsk = true;
+    iconImport.ImportDontAsk = true;
     ui::MenuEnd();
 }
 
@@ -182,7 +178,7 @@ const ui::MenuTab kAskMenu = {0, kAskItems};
 
 int AskImportIcon(const std::string& bytes, const char* file_name, char name[9], int several, int single,
                   PicMemImage* picture) {
-    if (ImportDontAsk) frame::AssertFailed("bDontAsk == FALSE", __FILE__, __LINE__);
+    if (iconImport.ImportDontAsk) frame::AssertFailed("bDontAsk == FALSE", __FILE__, __LINE__);
     g_ask = AskState{};
     g_ask.bytes = &bytes;
     g_ask.file_name = file_name;

@@ -34,7 +34,7 @@ bool IsTextIcon(const char* name) { return strcasecmp(name, "TEXTICON") == 0; }
 
 char* KeyEditLoad(int keepMode) {
     KeyEditStateT& s = KeyEditState;
-    const KeyRecord& key = KeyGrid[s.slot];
+    const KeyRecord& key = keysState.KeyGrid[s.slot];
     if (!keepMode) {
         s.iconKey = static_cast<const char*>(key.Contents)[0] == 0 ? 1 : 0;
         s.shown = key.Hidden ? 0 : 1;
@@ -52,7 +52,7 @@ char* KeyEditLoad(int keepMode) {
 
 void KeyEditSave() {
     KeyEditStateT& s = KeyEditState;
-    KeyRecord& key = KeyGrid[s.slot];
+    KeyRecord& key = keysState.KeyGrid[s.slot];
     if (s.iconKey) {
         KeyTextCopy(key.IconName, s.label);
         s.contents[0] = 0;

@@ -210,9 +210,8 @@ uint32_t KeyRecord::ColorWord() const {
     return (static_cast<uint32_t>(int32_t(Color)) & 0xFFFFFFu) | (int32_t(Transparent) ? 0x80000000u : 0u);
 }
 
-KeyRecord KeyGrid[KEY_SLOTS];
-KeyRecord SpareKeyRecord;
-uint8_t IconKeyTable[KEY_ICONS] = {};   // no icon is carried by any key at start
+// Made by dynamic initialisation: a KeyRecord ties its properties to its fields when built.
+KeysState keysState;
 
 void KeyResetAll(KeyRecord& key) {
     for (int i = 0; i < KeyRecord::kProperties; ++i) key.Property(i).SetDefault();
@@ -242,7 +241,7 @@ void WriteKeySection(const KeyRecord& key, frame::SettingsFile& file, int row, i
 
 void WriteKeySection(int slot, frame::SettingsFile& file, int row, int column) {
     if (!FRAME_CHECK(InGrid(slot))) return;
-    WriteKeySection(KeyGrid[slot], file, row, column);
+    WriteKeySection(keysState.KeyGrid[slot], file, row, column);
 }
 
 int ReadKeySection(KeyRecord& key, const char* text, int row, int column) {
@@ -260,8 +259,8 @@ int ReadKeySection(KeyRecord& key, const char* text, int row, int column) {
 }
 
 int ReadKeyDefFile(int n) {
-    memset(IconKeyTable, NO_KEY, sizeof IconKeyTable);
-    for (KeyRecord& key : KeyGrid) KeyResetAll(key);
+    memset(keysState.IconKeyTable, NO_KEY, sizeof keysState.IconKeyTable);
+    for (KeyRecord& key : keysState.KeyGrid) KeyResetAll(key);
     int rows = 0, columns = 0;
     GetGridSize(frame::status.Locations, &rows, &columns);
 
@@ -281,7 +280,7 @@ int ReadKeyDefFile(int n) {
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
             const int location = row << 4 | column;
-            KeyRecord& key = KeyGrid[row * 16 + column];
+            KeyRecord& key = keysState.KeyGrid[row * 16 + column];
             if (!ReadKeySection(key, text.c_str(), row, column)) {
                 KeyResetAll(key);
                 if (rows >= 4) {
@@ -295,7 +294,7 @@ int ReadKeyDefFile(int n) {
                 }
             }
             const int icon = key.Icon;
-            if (icon >= 0 && icon < KEY_ICONS) IconKeyTable[icon] = static_cast<uint8_t>(location);
+            if (icon >= 0 && icon < KEY_ICONS) keysState.IconKeyTable[icon] = static_cast<uint8_t>(location);
         }
     }
     t_reading_key_file = false;
@@ -306,8 +305,8 @@ int ReadKeyDefFile(int n) {
 void LoadAreaKeys() {
     // The word for "icon" in the language columns.
     static const char* const kIconWord[] = {"ICON", "Ikon", "IC\xD4NE", "ICONO", "ICONO"};
-    memset(IconKeyTable, NO_KEY, sizeof IconKeyTable);
-    for (KeyRecord& key : KeyGrid) KeyResetAll(key);
+    memset(keysState.IconKeyTable, NO_KEY, sizeof keysState.IconKeyTable);
+    for (KeyRecord& key : keysState.KeyGrid) KeyResetAll(key);
     const int locations = frame::status.Locations;
     const int language = frame::status.Language;
     const char* word = kIconWord[language >= 0 && language <= 4 ? language : 0];
@@ -318,17 +317,17 @@ void LoadAreaKeys() {
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column, ++n) {
             const int slot = row << 4 | column;
-            KeyRecord& key = KeyGrid[slot];
+            KeyRecord& key = keysState.KeyGrid[slot];
             if (!activity_row) {
                 KeyIntSet(key.Icon, slot);
-                if (slot < KEY_ICONS) IconKeyTable[slot] = static_cast<uint8_t>(slot);
+                if (slot < KEY_ICONS) keysState.IconKeyTable[slot] = static_cast<uint8_t>(slot);
             } else if (row == 0) {
                 KeyIntSet(key.Icon, slot);
                 const char element[3] = {static_cast<char>(ACT_ROW_LEAD), static_cast<char>(ACT_ROW_CODE), 0};
                 KeyTextCopy(key.Contents, element);
             } else {
                 KeyIntSet(key.Icon, slot - 16);
-                IconKeyTable[slot - 16] = static_cast<uint8_t>(slot);
+                keysState.IconKeyTable[slot - 16] = static_cast<uint8_t>(slot);
             }
             char name[KEY_ICON_NAME_MAX + 8];
             snprintf(name, sizeof name, "%s_%d", word, n);
@@ -341,7 +340,7 @@ void LoadAreaKeys() {
 
 bool bIsActRowKey(int slot) {
     if (!InGrid(slot)) return false;
-    const char* contents = KeyGrid[slot].Contents;
+    const char* contents = keysState.KeyGrid[slot].Contents;
     return static_cast<uint8_t>(contents[0]) == ACT_ROW_LEAD && static_cast<uint8_t>(contents[1]) == ACT_ROW_CODE &&
            contents[2] == '\0';
 }
@@ -353,32 +352,32 @@ bool VocabHoldsBack(int, bool) {
 
 // ---------------------------------------------------------------- access for other modules
 
-const char* KeyContentsAt(int slot) { return InGrid(slot) ? static_cast<const char*>(KeyGrid[slot].Contents) : ""; }
+const char* KeyContentsAt(int slot) { return InGrid(slot) ? static_cast<const char*>(keysState.KeyGrid[slot].Contents) : ""; }
 
-int KeyIconAt(int slot) { return InGrid(slot) ? int32_t(KeyGrid[slot].Icon) : 0; }
+int KeyIconAt(int slot) { return InGrid(slot) ? int32_t(keysState.KeyGrid[slot].Icon) : 0; }
 
 void KeyContentsSet(int slot, const char* contents) {
     if (!FRAME_CHECK(InGrid(slot))) return;
-    KeyTextCopy(KeyGrid[slot].Contents, contents);
+    KeyTextCopy(keysState.KeyGrid[slot].Contents, contents);
 }
 
 void IconKeyTableSet(int icon, int location) {
     if (!FRAME_CHECK(icon >= 0 && icon < KEY_ICONS)) return;
     if (!FRAME_CHECK(location >= 0 && location < KEY_SLOTS)) return;
-    IconKeyTable[icon] = static_cast<uint8_t>(location);
+    keysState.IconKeyTable[icon] = static_cast<uint8_t>(location);
 }
 
 int IconKeyLocation(int icon) {
     if (icon < 0 || icon >= KEY_ICONS) return -1;
-    const int location = IconKeyTable[icon];
+    const int location = keysState.IconKeyTable[icon];
     if (location != NO_KEY) return InGrid(location) ? location : -1;
     // An empty entry, or the key at location 0: the table cannot tell them apart, the key can.
-    return int32_t(KeyGrid[0].Icon) == icon ? 0 : -1;
+    return int32_t(keysState.KeyGrid[0].Icon) == icon ? 0 : -1;
 }
 
 const char* IconLabel(int icon) {
     const int location = IconKeyLocation(icon);
-    return location < 0 ? "" : static_cast<const char*>(KeyGrid[location].IconName);
+    return location < 0 ? "" : static_cast<const char*>(keysState.KeyGrid[location].IconName);
 }
 
 char* AppendIconName(char* end, char* buffer, size_t size, int icon) {

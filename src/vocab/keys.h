@@ -189,12 +189,16 @@ private:
     KeyProperty* props_[kProperties];
 };
 
-// The keys of the current user area, the scratch key, and the icon-to-key table (the key
-// location of the key that carries each icon, NO_KEY (0) for none). Location 0, the key in row
-// 0, column 0, is the same byte as the empty entry: read the table through IconKeyLocation.
-extern KeyRecord KeyGrid[KEY_SLOTS];
-extern KeyRecord SpareKeyRecord;
-extern uint8_t IconKeyTable[KEY_ICONS];
+// The key tables of the current user area.
+struct KeysState {
+    // The keys of the current user area, the scratch key, and the icon-to-key table (the key
+    // location of the key that carries each icon, NO_KEY (0) for none). Location 0, the key in row
+    // 0, column 0, is the same byte as the empty entry: read the table through IconKeyLocation.
+    KeyRecord KeyGrid[KEY_SLOTS]{};
+    KeyRecord SpareKeyRecord{};
+    uint8_t IconKeyTable[KEY_ICONS] = {};  // no icon is carried by any key at start
+};
+extern KeysState keysState;
 
 // SetDefault on all 16 properties.
 void KeyResetAll(KeyRecord& key);

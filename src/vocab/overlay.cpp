@@ -80,16 +80,16 @@ bool ExpandAreaKeys(int locations) {
         for (int r = rows_o - 1; r >= 0; --r) {
             for (int c = 0; c < cols_o; ++c) {
                 const int from = r << 4 | c, to = (r + 1) << 4 | c;
-                KeyGrid[to] = KeyGrid[from];
+                keysState.KeyGrid[to] = keysState.KeyGrid[from];
                 old_key[to] = true;
                 old_key[from] = false;
-                const int icon = KeyGrid[to].Icon;
-                if (KeyGrid[to].Contents[0] == '\0' && icon >= 0 && icon < KEY_ICONS) IconKeyTable[icon] = static_cast<uint8_t>(to);
+                const int icon = keysState.KeyGrid[to].Icon;
+                if (keysState.KeyGrid[to].Contents[0] == '\0' && icon >= 0 && icon < KEY_ICONS) keysState.IconKeyTable[icon] = static_cast<uint8_t>(to);
                 MovePromptRecords(from, to);
             }
         }
         for (int c = 0; c < cols_n; ++c) {
-            ActivityRowKey(KeyGrid[c], c);
+            ActivityRowKey(keysState.KeyGrid[c], c);
             old_key[c] = true;
         }
     }
@@ -104,7 +104,7 @@ bool ExpandAreaKeys(int locations) {
             for (int c = 0; c < cols_n; ++c) {
                 const int slot = r << 4 | c;
                 if (old_key[slot]) continue;
-                KeyRecord& key = KeyGrid[slot];
+                KeyRecord& key = keysState.KeyGrid[slot];
                 KeyResetAll(key);
                 if (activity_row && r == 0) {
                     ActivityRowKey(key, slot);
@@ -112,7 +112,7 @@ bool ExpandAreaKeys(int locations) {
                 }
                 const int icon = activity_row ? slot - 16 : slot;
                 KeyIntSet(key.Icon, icon);
-                if (icon >= 0 && icon < KEY_ICONS) IconKeyTable[icon] = static_cast<uint8_t>(slot);
+                if (icon >= 0 && icon < KEY_ICONS) keysState.IconKeyTable[icon] = static_cast<uint8_t>(slot);
                 if (activity_row) {
                     char name[KEY_ICON_NAME_MAX + 16];
                     snprintf(name, sizeof name, "%s_%d", word, c + (r - 1) * cols_n + 1);
@@ -203,7 +203,7 @@ void ExpandUserAreaOption(int action, int, const ui::MenuItem*) {
             snprintf(question, sizeof question, ui::PromptText(ui::PROMPT_EXPAND_ALL_PAGES), rows * columns);
             if (ui::message_box(ui::MB_YESNO, question) == ui::MB_ANSWER_YES)
                 for (int p = 4; p < 4000; ++p)
-                    if (PageNames[p][0]) PageForGridSize2(p, size);
+                    if (pageState.PageNames[p][0]) PageForGridSize2(p, size);
             SaveAllData(0, 0, 0, 0);
             if (original != area) SwitchUserArea(original, 1, 0);
             ui::PromptBox(ui::MB_OK, ui::PROMPT_EXPANSION_COMPLETE);

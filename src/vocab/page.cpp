@@ -22,7 +22,7 @@
 
 namespace vocab {
 
-char PageNames[MAX_PAGES][PAGE_NAME_SIZE] = {};
+constinit PageState pageState;
 
 namespace {
 
@@ -113,7 +113,7 @@ bool CreatePageHeader(int p, int locations, const char* name, const uint8_t* sce
         return false;
     }
     if (result != DB_OK) return false;
-    CopyName(PageNames[p], name);
+    CopyName(pageState.PageNames[p], name);
     WriteSceneHeader(p, scene);
     return true;
 }
@@ -246,14 +246,14 @@ int SetPageSeeThrough(int p, int l, int on) {
 int FindPageByName(const char* name) {
     if (!name || !name[0]) return -1;
     for (int p = 1; p < MAX_PAGES; ++p)
-        if (PageNames[p][0] && frame::stricmp(PageNames[p], name) == 0) return p;
+        if (pageState.PageNames[p][0] && frame::stricmp(pageState.PageNames[p], name) == 0) return p;
     return -1;
 }
 
 void RebuildPageNames() {
-    memset(PageNames, 0, sizeof PageNames);
+    memset(pageState.PageNames, 0, sizeof pageState.PageNames);
     int locations = 0;
-    GetPageInfo(TOOLBOX_PAGE, &locations, PageNames[TOOLBOX_PAGE]);
+    GetPageInfo(TOOLBOX_PAGE, &locations, pageState.PageNames[TOOLBOX_PAGE]);
     const uint8_t prefix[1] = {PAGE_HEADER_KEY};
     if (DbFindFirst(prefix, 1, nullptr, PAGE_AREA) > 0) {
         uint8_t key[DB_MAX_KEY];
@@ -264,10 +264,10 @@ void RebuildPageNames() {
             if (p >= MAX_PAGES) continue;
             char label[DB_MAX_LABEL + 1];
             DbReadRecord(PAGE_AREA, key, len, {.label = label});
-            CopyName(PageNames[p], label);
+            CopyName(pageState.PageNames[p], label);
         }
     }
-    PrevPage = 0;
+    pageState.PrevPage = 0;
     // Page 1 is the spelling page: it stands for the page SpellPage names, or the keyboard,
     // and has no header of its own.
     const int crnt = frame::status.CrntPage;
@@ -296,19 +296,19 @@ void DeletePage(int p) {
             break;
         }
     }
-    PageNames[p][0] = '\0';
+    pageState.PageNames[p][0] = '\0';
     speech::RspDeleteAll(0, 'P', p, 0);
 }
 
 void ErasePages() {
     frame::IntSettingSet(frame::status.CrntPage, 0);
-    memset(PageNames, 0, sizeof PageNames);
+    memset(pageState.PageNames, 0, sizeof pageState.PageNames);
     DbClearArea(PAGE_AREA);
 }
 
 void ResetPages() {
     frame::IntSettingSet(frame::status.CrntActivity, 0);
-    memset(PageNames, 0, sizeof PageNames);
+    memset(pageState.PageNames, 0, sizeof pageState.PageNames);
     DbClearArea(PAGE_AREA);
 }
 
@@ -318,10 +318,10 @@ namespace {
 }  // namespace
 
 void ShowPageTitle(int p) {
-    if (!language::bPredListShown) {
+    if (!language::wpDisplay.bPredListShown) {
         ui::FillRectColor(4, 73, 384, 134, ui::WHITE);
-        const char* name = p >= 0 && p < MAX_PAGES ? PageNames[p] : "";
-        if (strncmp(name, "ZZ!", 3) != 0 || ui::bSqpMode) {
+        const char* name = p >= 0 && p < MAX_PAGES ? pageState.PageNames[p] : "";
+        if (strncmp(name, "ZZ!", 3) != 0 || ui::testMode.bSqpMode) {
             // The title of the screen language: "%s PAGE" in English, the name alone in German.
             const char* format = ui::TXT[ui::PROMPT_PAGE_TITLE] ? ui::TXT[ui::PROMPT_PAGE_TITLE] : "%s";
             char title[160];

@@ -40,10 +40,6 @@ constexpr uint8_t PAGE_SCENE_KEY = 0xD0;
 constexpr uint8_t PAGE_MAP_BYTE = 0xE0;
 constexpr uint8_t PAGE_LAST_NUMBER_KEY = 'B';
 
-// The names of the pages of the current user area: an empty entry for a page that does not
-// exist. Entry 3 holds the toolbox page's name.
-extern char PageNames[MAX_PAGES][PAGE_NAME_SIZE];
-
 // Rows and columns of the key grid of a Locations value: 2 gives 2 x 4, 3 gives 3 x 5, 4
 // gives 2 x 2, 5 gives 7 x 12, 7 gives 6 x 10, any other value 5 x 9. Returns the rows.
 int GetGridSize(int locations, int* rows, int* columns);
@@ -105,25 +101,35 @@ void ShowPageTitle(int p);
 
 // ---------------------------------------------------------------- navigation state
 
-// The Locations value of the current page (0 before any page was made current).
-extern int32_t page_locations;
-// The temporary page over the current one (0 none), whether it goes after the next
-// activation, and whether it was shown by the activation now running.
-extern int32_t TempPage;
-extern int32_t TempReturn;
-extern int32_t TempJustShown;
-// The page to go back to (0 none).
-extern int32_t PrevPage;
-// The return-to-page triple (all -1 when idle). SET-PAGE-TEMPORARY arms it with ReturnArmed.
-extern int32_t ReturnSeen;
-extern int32_t ReturnPage;
-extern int32_t ReturnArmed;
-// Whether the current page has a scene, and its scene record.
-extern int32_t bPageHasScene;
-extern uint8_t PageScene[SCENE_HDR_SIZE];
-// Per grid slot: 16 when the slot shows a defined key, else 0; 1 when masking hides the slot.
-extern uint8_t KeyChangedFlags[112];
-extern uint8_t KeyMaskedFlags[112];
+// The pages' names, the page to go back to, the temporary page over the current one and the
+// grid's key flags (logic thread).
+struct PageState {
+    // The names of the pages of the current user area: an empty entry for a page that does not
+    // exist. Entry 3 holds the toolbox page's name.
+    char PageNames[MAX_PAGES][PAGE_NAME_SIZE] = {};
+    // The Locations value of the current page (0 before any page was made current).
+    int32_t page_locations = 0;
+    // The temporary page over the current one (0 none), whether it goes after the next
+    // activation, and whether it was shown by the activation now running.
+    int32_t TempPage = 0;
+    int32_t TempReturn = 0;
+    int32_t TempJustShown = 0;
+    // The page to go back to (0 none).
+    int32_t PrevPage = 0;
+    // The return-to-page triple (all -1 when idle). SET-PAGE-TEMPORARY arms it with ReturnArmed.
+    int32_t ReturnSeen = -1;
+    int32_t ReturnPage = -1;
+    int32_t ReturnArmed = -1;
+    // Whether the current page has a scene, and its scene record.
+    int32_t bPageHasScene = 0;
+    uint8_t PageScene[SCENE_HDR_SIZE] = {};
+    // Per grid slot: 16 when the slot shows a defined key, else 0; 1 when masking hides the slot.
+    uint8_t KeyChangedFlags[112] = {};
+    uint8_t KeyMaskedFlags[112] = {};
+    // The page communication mode returns to.
+    int32_t CommReturnPage = 0;
+};
+extern PageState pageState;
 
 // ---------------------------------------------------------------- navigation
 
@@ -160,8 +166,6 @@ int PageKeySize();
 
 // CrntPage (32 bits), the communication-mode return page (32 bits) and SpCom (8 bits).
 constexpr int SCREEN_STATE_SIZE = 9;
-// The page communication mode returns to.
-extern int32_t CommReturnPage;
 void SaveScreenState(uint8_t state[SCREEN_STATE_SIZE]);
 void RestoreScreenState(const uint8_t state[SCREEN_STATE_SIZE]);
 

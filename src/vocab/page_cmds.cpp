@@ -56,9 +56,9 @@ unsigned BaseLetter(unsigned char c) {
 
 bool NameListed(int p, int includeLow) {
     if (p < (includeLow ? 0 : FIRST_USER_PAGE) || p >= MAX_PAGES) return false;
-    const char* name = PageNames[p];
+    const char* name = pageState.PageNames[p];
     if (!name[0]) return false;
-    return ui::bSqpMode || strncmp(name, "ZZ!", 3) != 0;
+    return ui::testMode.bSqpMode || strncmp(name, "ZZ!", 3) != 0;
 }
 
 bool BeginsWith(const char* name, const char* prefix) {
@@ -85,8 +85,8 @@ int ComparePageNames(const char* a, const char* b) {
 int BuildPageList(int includeLow, const char* prefix, uint16_t* out, int max) {
     int count = 0;
     for (int p = 0; p < MAX_PAGES && count < max; ++p)
-        if (NameListed(p, includeLow) && (!prefix || BeginsWith(PageNames[p], prefix))) out[count++] = static_cast<uint16_t>(p);
-    std::stable_sort(out, out + count, [](uint16_t x, uint16_t y) { return ComparePageNames(PageNames[x], PageNames[y]) < 0; });
+        if (NameListed(p, includeLow) && (!prefix || BeginsWith(pageState.PageNames[p], prefix))) out[count++] = static_cast<uint16_t>(p);
+    std::stable_sort(out, out + count, [](uint16_t x, uint16_t y) { return ComparePageNames(pageState.PageNames[x], pageState.PageNames[y]) < 0; });
     return count;
 }
 
@@ -146,7 +146,7 @@ void PageCellOption(int action, int key, const ui::MenuItem*) {
     if (index < 0 || index >= g_list->count) return;
     const int page = g_list->pages[index];
     if (action == ui::MENU_DRAW) {
-        ui::MenuKeyText(key, 1, PageNames[page], 1, ui::WHITE | ui::COLOR_FILL, 0);
+        ui::MenuKeyText(key, 1, pageState.PageNames[page], 1, ui::WHITE | ui::COLOR_FILL, 0);
     } else if (action == ui::MENU_INCREASE) {
         g_list->chosen = page;
         ui::MenuEnd();
@@ -254,7 +254,7 @@ void DeletePageCmd() {
     const int page = ChoosePage(ui::PROMPT_CHOOSE_PAGE_DELETE, 0);
     if (page > 0) {
         char question[ui::MAX_MSGBOX_LEN + 1];
-        snprintf(question, sizeof question, ui::PromptText(ui::PROMPT_DELETE_PAGE_Q), PageNames[page]);
+        snprintf(question, sizeof question, ui::PromptText(ui::PROMPT_DELETE_PAGE_Q), pageState.PageNames[page]);
         if (ui::message_box(ui::MB_YESNO, question) == ui::MB_ANSWER_YES) {
             DeletePage(page);
             plat::trace("pages", "deleted %d", page);
@@ -351,7 +351,7 @@ namespace {
 
 bool InGrid(int location) {
     int rows = 0, columns = 0;
-    GetGridSize(page_locations, &rows, &columns);
+    GetGridSize(pageState.page_locations, &rows, &columns);
     return location >= 0 && (location >> 4) < rows && (location & 15) < columns;
 }
 
@@ -420,7 +420,7 @@ void SwapPageKeysCmd() {
     if (page > 0) {
         const bool editor_shown = ui::EditorIsVisible();
         if (editor_shown) ui::EditorHide();
-        language::bQwertyShown = 0;
+        language::msgParser.bQwertyShown = 0;
         SwapPageKeysScreen(page, nullptr);
         if (editor_shown) ui::EditorShow();
     }
@@ -431,7 +431,7 @@ void SwapPageKeysCmd() {
 
 void SetAllSeeThrough(int page, int on) {
     int rows = 0, columns = 0;
-    GetGridSize(page_locations, &rows, &columns);
+    GetGridSize(pageState.page_locations, &rows, &columns);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) SetPageSeeThrough(page, r * 16 + c, on);
 }

@@ -28,8 +28,7 @@ namespace vocab {
 
 using frame::status;
 
-int32_t NewPageNumber = 0;
-char NewPageName[33] = {};
+constinit PageCopyState pageCopy;
 
 namespace {
 
@@ -143,9 +142,9 @@ bool CopyPageInto(int source, int target, const char* name) {
 }
 
 void CopyPage(int source) {
-    const int n = NewPageNumber;
+    const int n = pageCopy.NewPageNumber;
     if (n <= 0) return;
-    if (!CopyPageInto(source, n, NewPageName)) return;
+    if (!CopyPageInto(source, n, pageCopy.NewPageName)) return;
     LoadPageHeader(n);
     PageEditScreen(-1);
 }
@@ -166,7 +165,7 @@ void LayoutOption(int action, int key, const ui::MenuItem*) {
 int TakeNewNumber() {
     const int n = AllocPageNumber(1);
     if (!FRAME_CHECK(n > 0)) return 0;
-    NewPageNumber = n;
+    pageCopy.NewPageNumber = n;
     return n;
 }
 
@@ -174,9 +173,9 @@ void BlankPage() {
     const int n = TakeNewNumber();
     if (n <= 0) return;
     const int layout = NewPageLayouts[g_layout];
-    page_locations = layout;
+    pageState.page_locations = layout;
     frame::IntSettingSet(status.CrntPage, n);
-    if (!CreatePageHeader(n, layout, NewPageName, nullptr)) return;
+    if (!CreatePageHeader(n, layout, pageCopy.NewPageName, nullptr)) return;
     LoadPageHeader(n);
     plat::trace("pages", "new %d layout %d", n, layout);
     PageEditScreen(-1);
@@ -239,7 +238,7 @@ void NewPageCmd() {
     g_layout = NewPageLayoutIndex(status.Locations);
     uint8_t screen[SCREEN_STATE_SIZE];
     SaveScreenState(screen);
-    NewPageNumber = 0;
+    pageCopy.NewPageNumber = 0;
     for (;;) {
         char name[PAGE_NAME_SIZE] = {};
         int length = 0;
@@ -251,12 +250,12 @@ void NewPageCmd() {
             ui::PromptBox(ui::MB_OK, ui::PROMPT_NAME_USED);
             continue;
         }
-        snprintf(NewPageName, sizeof NewPageName, "%s", name);
+        snprintf(pageCopy.NewPageName, sizeof pageCopy.NewPageName, "%s", name);
         RunNewPageMenu();
         break;
     }
-    NewPageNumber = 0;
-    NewPageName[0] = '\0';
+    pageCopy.NewPageNumber = 0;
+    pageCopy.NewPageName[0] = '\0';
     RestoreScreenState(screen);
 }
 
@@ -264,9 +263,9 @@ void NewPageCmd() {
 namespace {
 
 void AuditNewPage() {
-    snprintf(NewPageName, sizeof NewPageName, "%s", "AUDIT");
+    snprintf(pageCopy.NewPageName, sizeof pageCopy.NewPageName, "%s", "AUDIT");
     RunNewPageMenu();
-    NewPageName[0] = 0;
+    pageCopy.NewPageName[0] = 0;
 }
 TOLVERN_MENU_AUDIT(kNewPageMenu, "", AuditNewPage);
 

@@ -22,9 +22,13 @@ int CopyRecordWhole(int fromArea, const uint8_t* fromKey, int fromLen, int toAre
 // finished (full area, full card) is removed again and named in a message. True when copied.
 bool CopyPageInto(int source, int target, const char* name);
 
-// The page made by the running new-page command (0: none) and its name.
-extern int32_t NewPageNumber;
-extern char NewPageName[33];
+// The page the running new-page command makes.
+struct PageCopyState {
+    // The page made by the running new-page command (0: none) and its name.
+    int32_t NewPageNumber = 0;
+    char NewPageName[33] = {};
+};
+extern PageCopyState pageCopy;
 // Copies page source into the new page and opens the page editing screen on it; with a new
 // header that cannot be written, it stops with the message.
 void CopyPage(int source);

@@ -32,19 +32,6 @@
 
 namespace vocab {
 
-int32_t page_locations = 0;
-int32_t TempPage = 0;
-int32_t TempReturn = 0;
-int32_t TempJustShown = 0;
-int32_t PrevPage = 0;
-int32_t ReturnSeen = -1;
-int32_t ReturnPage = -1;
-int32_t ReturnArmed = -1;
-int32_t bPageHasScene = 0;
-uint8_t PageScene[SCENE_HDR_SIZE] = {};
-uint8_t KeyChangedFlags[112] = {};
-uint8_t KeyMaskedFlags[112] = {};
-
 namespace {
 
 using frame::status;
@@ -56,11 +43,11 @@ int SpellingPage() { return TextEntrySpelling() ? int32_t(status.StoreSpellPage)
 
 // The on-screen keyboard in place of the spelling page.
 void QwertyPath(int quiet) {
-    bActRowShown = 0;
-    PrevPage = frame::IconSequenceMode() ? 0 : int32_t(status.CrntPage);
+    actState.bActRowShown = 0;
+    pageState.PrevPage = frame::IconSequenceMode() ? 0 : int32_t(status.CrntPage);
     frame::IntSettingSet(frame::status.SpCom, 0);
     frame::IntSettingSet(frame::status.CrntPage, SPELL_PAGE);
-    language::bQwertyShown = 1;
+    language::msgParser.bQwertyShown = 1;
     if (!quiet)
         ui::DrawKeyboardPanel();
     else
@@ -73,8 +60,8 @@ void QwertyPath(int quiet) {
 
 // The scene record's transparency (its last 32-bit word).
 int32_t SceneTransparency() {
-    return static_cast<int32_t>(PageScene[28] | PageScene[29] << 8 | PageScene[30] << 16 |
-                                static_cast<uint32_t>(PageScene[31]) << 24);
+    return static_cast<int32_t>(pageState.PageScene[28] | pageState.PageScene[29] << 8 | pageState.PageScene[30] << 16 |
+                                static_cast<uint32_t>(pageState.PageScene[31]) << 24);
 }
 
 // The function codes whose keys the toolbox page draws as menu keys.
@@ -121,11 +108,11 @@ void CopyText(char* out, size_t size, const char* text) {
 // changed. False, with the key empty and not marked, when the location holds no key.
 bool ShowEntryKey(ui::KeyDef& key, int slot, const DbLocEntry& e) {
     if (!e.flags) {
-        KeyChangedFlags[slot] = 0;
+        pageState.KeyChangedFlags[slot] = 0;
         key.defined = 0;
         return false;
     }
-    KeyChangedFlags[slot] = 16;
+    pageState.KeyChangedFlags[slot] = 16;
     key.defined = 2;
     CopyText(key.label, sizeof key.label, e.label);
     CopyText(key.icon, sizeof key.icon, e.icon);
@@ -141,15 +128,15 @@ int LoadPageHeader(int p) {
     int locations = 0;
     uint8_t scene[SCENE_HDR_SIZE];
     if (!GetPageInfo(p, &locations, nullptr, scene)) return 0;
-    page_locations = locations;
+    pageState.page_locations = locations;
     frame::IntSettingSet(frame::status.CrntPage, p);
     if ((scene[0] | scene[1] << 8) != 0) {
-        memcpy(PageScene, scene, sizeof PageScene);
-        vocabfiles::ReadSceneDefHeader(PageScene);
-        bPageHasScene = 1;
+        memcpy(pageState.PageScene, scene, sizeof pageState.PageScene);
+        vocabfiles::ReadSceneDefHeader(pageState.PageScene);
+        pageState.bPageHasScene = 1;
     } else {
-        memset(PageScene, 0, sizeof PageScene);
-        bPageHasScene = 0;
+        memset(pageState.PageScene, 0, sizeof pageState.PageScene);
+        pageState.bPageHasScene = 0;
         // The scene of the page shown before must not keep its keys covered.
         vocabfiles::SceneReset();
     }
@@ -164,20 +151,20 @@ void GoToPage(int page, int quiet) {
         apps::DataLogPageChange(page);
         access_methods::LedStateSave();
     }
-    TempPage = 0;
-    TempReturn = 0;
+    pageState.TempPage = 0;
+    pageState.TempReturn = 0;
     const int qwerty = TextEntrySpelling() ? int32_t(status.StoreQwertySpell) : int32_t(status.QwertySpell);
     if (qwerty && page == SPELL_PAGE && !quiet) {
         QwertyPath(quiet);
         return;
     }
-    language::bQwertyShown = 0;
+    language::msgParser.bQwertyShown = 0;
     if (page == SPELL_PAGE) page = SpellingPage();
-    if (page != status.CrntPage) PrevPage = status.CrntPage;
+    if (page != status.CrntPage) pageState.PrevPage = status.CrntPage;
 
     if (LoadPageHeader(page)) {
-        if (frame::IconSequenceMode()) PrevPage = 0;
-        bActRowShown = 0;
+        if (frame::IconSequenceMode()) pageState.PrevPage = 0;
+        actState.bActRowShown = 0;
         frame::IntSettingSet(frame::status.SpCom, 0);
         if (quiet) return;
         ui::ClearScreen(0);
@@ -216,41 +203,41 @@ void GoToPage(int page, int quiet) {
 
 void ShowTempPage(int page, int returnAfterUse) {
     ResetPageReturn();
-    if (page == -1 || language::bQwertyShown || frame::IconSequenceMode()) {
+    if (page == -1 || language::msgParser.bQwertyShown || frame::IconSequenceMode()) {
         frame::Rasp();
         return;
     }
     int locations = 0;
     if (page < 0 || page >= MAX_PAGES || !GetPageInfo(page, &locations)) return;
     access_methods::LedStateSave();
-    TempReturn = returnAfterUse;
-    TempPage = page;
-    TempJustShown = 1;
+    pageState.TempReturn = returnAfterUse;
+    pageState.TempPage = page;
+    pageState.TempJustShown = 1;
     frame::InputFlush();
     RedrawKeys(0);
     access_methods::LedStateRestore();
 }
 
 void ClearTempPage() {
-    TempPage = 0;
-    TempReturn = 0;
+    pageState.TempPage = 0;
+    pageState.TempReturn = 0;
     if (!frame::IconSequenceMode()) RedrawKeys(0);
 }
 
 void ResetPageReturn() {
-    ReturnSeen = -1;
-    ReturnPage = -1;
-    ReturnArmed = -1;
+    pageState.ReturnSeen = -1;
+    pageState.ReturnPage = -1;
+    pageState.ReturnArmed = -1;
 }
 
 void PageReturnToggle() {
-    if (ReturnArmed >= 0) {
-        if (ReturnSeen != ReturnArmed) {
+    if (pageState.ReturnArmed >= 0) {
+        if (pageState.ReturnSeen != pageState.ReturnArmed) {
             // The activation that jumped is done; the next one goes back.
-            ReturnSeen = ReturnArmed;
-            if (ReturnPage < 0) ReturnPage = ReturnArmed;
+            pageState.ReturnSeen = pageState.ReturnArmed;
+            if (pageState.ReturnPage < 0) pageState.ReturnPage = pageState.ReturnArmed;
         } else {
-            const int back = ReturnPage;
+            const int back = pageState.ReturnPage;
             ResetPageReturn();
             if (back == 0)
                 language::GoHome(0);
@@ -258,29 +245,29 @@ void PageReturnToggle() {
                 GoToPage(back, 0);
         }
     }
-    if (TempPage != 0 && TempReturn) {
-        if (TempJustShown)
-            TempJustShown = 0;
+    if (pageState.TempPage != 0 && pageState.TempReturn) {
+        if (pageState.TempJustShown)
+            pageState.TempJustShown = 0;
         else
             ClearTempPage();
     }
 }
 
 void GoBackPage() {
-    if (PrevPage != 0 && PrevPage != status.CrntPage) {
-        if ((PrevPage == SPELL_PAGE || PrevPage == status.SpellPage) && status.SpellOneWord &&
+    if (pageState.PrevPage != 0 && pageState.PrevPage != status.CrntPage) {
+        if ((pageState.PrevPage == SPELL_PAGE || pageState.PrevPage == status.SpellPage) && status.SpellOneWord &&
             !frame::Globals.NoSequicon)
             language::GotoSpellPageOneWord();
         else
-            GoToPage(PrevPage, 0);
+            GoToPage(pageState.PrevPage, 0);
     } else {
         language::GoHome(0);
     }
 }
 
 int PageForLocation(int location) {
-    if (TempPage == 0 || PageLocSeeThrough(TempPage, location)) return status.CrntPage;
-    return TempPage;
+    if (pageState.TempPage == 0 || PageLocSeeThrough(pageState.TempPage, location)) return status.CrntPage;
+    return pageState.TempPage;
 }
 
 bool PageLoggedEmptyKey() {
@@ -294,7 +281,7 @@ int ReadPressedPageKey(int location, const RecordPartsOut& parts) {
 }
 
 bool bIsLocMasked(int location, int editing, int showSeeThrough, int seeThroughEdit) {
-    if (!vocabfiles::bMaskingScreen) {
+    if (!vocabfiles::maskState.bMaskingScreen) {
         if (editing || showSeeThrough || seeThroughEdit || !status.VocabMasking || status.CrntPage == TOOLBOX_PAGE)
             return false;
     }
@@ -304,15 +291,15 @@ bool bIsLocMasked(int location, int editing, int showSeeThrough, int seeThroughE
 // ---------------------------------------------------------------- drawing
 
 void DrawPageKeys(int editing, int showSeeThrough, int seeThroughEdit, plat::DC* target, int withScene) {
-    if (page_locations == 0) {
+    if (pageState.page_locations == 0) {
         frame::AssertFailed("page_locations", __FILE__, __LINE__);
         return;
     }
     int rows = 0, columns = 0;
-    GetGridSize(page_locations, &rows, &columns);
+    GetGridSize(pageState.page_locations, &rows, &columns);
     const int crnt = status.CrntPage;
-    const int temp = TempPage;
-    const bool masking_screen = vocabfiles::bMaskingScreen != 0;
+    const int temp = pageState.TempPage;
+    const bool masking_screen = vocabfiles::maskState.bMaskingScreen != 0;
 
     // Location tables hold an entry for every value a key byte can take, more than a scratch
     // buffer holds: they have memory of their own.
@@ -327,9 +314,9 @@ void DrawPageKeys(int editing, int showSeeThrough, int seeThroughEdit, plat::DC*
         PageMapWords(temp, temp_map);
         FillPageTable(temp, &temp_table, PAGE_AREA);
     }
-    memset(KeyMaskedFlags, 0, sizeof KeyMaskedFlags);
-    const bool cover = !masking_screen && bPageHasScene && SceneTransparency() <= 0;
-    if (withScene && bPageHasScene) vocabfiles::SceneClearUnder(target);
+    memset(pageState.KeyMaskedFlags, 0, sizeof pageState.KeyMaskedFlags);
+    const bool cover = !masking_screen && pageState.bPageHasScene && SceneTransparency() <= 0;
+    if (withScene && pageState.bPageHasScene) vocabfiles::SceneClearUnder(target);
 
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
@@ -344,9 +331,9 @@ void DrawPageKeys(int editing, int showSeeThrough, int seeThroughEdit, plat::DC*
                 // A see-through location shows nothing of its own: the grid colour.
                 int pressed = -1;
                 if (!target && ui::KeyShownPressed(&pressed) && pressed == slot) ui::ClearKeyPressed(frame::KeyHit{});
-                KeyChangedFlags[slot] = 0;
+                pageState.KeyChangedFlags[slot] = 0;
                 plat::ScreenRect rect;
-                ui::KeyRect(&rect, slot, 1, 1, page_locations);
+                ui::KeyRect(&rect, slot, 1, 1, pageState.page_locations);
                 ui::FillRectColor(rect.left, rect.top, rect.right, rect.bottom, ui::GRID_COLOR, target);
                 continue;
             }
@@ -355,7 +342,7 @@ void DrawPageKeys(int editing, int showSeeThrough, int seeThroughEdit, plat::DC*
                 ShowEntryKey(key, slot, temp_table.entry[slot]);
             } else if (cover && vocabfiles::SceneCoversKey(slot)) {
                 // The scene picture shows here.
-                KeyChangedFlags[slot] = page_table.entry[slot].flags ? 16 : 0;
+                pageState.KeyChangedFlags[slot] = page_table.entry[slot].flags ? 16 : 0;
                 continue;
             } else if (ShowEntryKey(key, slot, page_table.entry[slot])) {
                 if (s && showSeeThrough && seeThroughEdit) {
@@ -372,8 +359,8 @@ void DrawPageKeys(int editing, int showSeeThrough, int seeThroughEdit, plat::DC*
             }
             key.row = row;
             key.column = column;
-            key.keytype = page_locations;
-            key.reserved = editing && (page_locations == 1 || page_locations == 5 || page_locations == 7) ? 0 : 1;
+            key.keytype = pageState.page_locations;
+            key.reserved = editing && (pageState.page_locations == 1 || pageState.page_locations == 5 || pageState.page_locations == 7) ? 0 : 1;
 
             if (bIsLocMasked(slot, editing, showSeeThrough, seeThroughEdit)) {
                 key.defined = 0;
@@ -388,7 +375,7 @@ void DrawPageKeys(int editing, int showSeeThrough, int seeThroughEdit, plat::DC*
                 } else {
                     // Hidden from the learner: an empty key, without the picture and label
                     // the page's entry gave it.
-                    KeyMaskedFlags[slot] = 1;
+                    pageState.KeyMaskedFlags[slot] = 1;
                     key.empty_style = frame::IconPredMode() == 3 ? ui::EMPTY_GREYED : ui::EMPTY_WHITE;
                     key.label[0] = '\0';
                     key.icon[0] = '\0';
@@ -399,7 +386,7 @@ void DrawPageKeys(int editing, int showSeeThrough, int seeThroughEdit, plat::DC*
     }
     tables.reset();
 
-    if (withScene && bPageHasScene && !vocabfiles::SceneComputeRect(target)) {
+    if (withScene && pageState.bPageHasScene && !vocabfiles::SceneComputeRect(target)) {
         vocabfiles::ScenePictureMissing();
         DrawPageKeys(editing, showSeeThrough, seeThroughEdit, target, 0);
     }
@@ -410,13 +397,13 @@ void RedrawKeys(int force) {
     const int locations = status.Locations;
     // The activity row keeps its states while it shows at the top of the icon-sequence grid.
     const size_t keep = seq_mode && (locations == 1 || locations == 5 || locations == 7) && bIsActRowKey(0) &&
-                                bActRowShown
+                                actState.bActRowShown
                             ? static_cast<size_t>(KeysPerRow())
                             : 0;
-    memset(KeyChangedFlags + keep, 0, sizeof KeyChangedFlags - keep);
-    memset(KeyMaskedFlags + keep, 0, sizeof KeyMaskedFlags - keep);
+    memset(pageState.KeyChangedFlags + keep, 0, sizeof pageState.KeyChangedFlags - keep);
+    memset(pageState.KeyMaskedFlags + keep, 0, sizeof pageState.KeyMaskedFlags - keep);
     // Under a message box only the cache goes: the box puts the screen back when it closes.
-    if (ui::MenuMessageSuppressed.load() && !ui::ProgressActive.load()) {
+    if (ui::menuState.MenuMessageSuppressed.load() && !ui::menuState.ProgressActive.load()) {
         ClearKeyCache();
         return;
     }
@@ -427,27 +414,25 @@ void RedrawKeys(int force) {
         access_methods::LedStateRestore();
         return;
     }
-    if (language::bQwertyShown) {
+    if (language::msgParser.bQwertyShown) {
         ui::DrawKeyboardPanel();
         return;
     }
     access_methods::LedStateSave();
     // Nothing is drawn while no page has been made current.
-    if (page_locations != 0) DrawPageKeys(0, 0, 0, nullptr, 1);
+    if (pageState.page_locations != 0) DrawPageKeys(0, 0, 0, nullptr, 1);
     access_methods::LedStateRestore();
     // The icon-sequence places no longer show what the cache remembers.
     ClearKeyCache();
 }
 
-int PageKeySize() { return page_locations != 0 ? page_locations : int32_t(status.Locations); }
+int PageKeySize() { return pageState.page_locations != 0 ? pageState.page_locations : int32_t(status.Locations); }
 
 // ---------------------------------------------------------------- screen state
 
-int32_t CommReturnPage = 0;
-
 void SaveScreenState(uint8_t state[SCREEN_STATE_SIZE]) {
     const uint32_t page = static_cast<uint32_t>(int32_t(status.CrntPage));
-    const uint32_t back = static_cast<uint32_t>(CommReturnPage);
+    const uint32_t back = static_cast<uint32_t>(pageState.CommReturnPage);
     for (int i = 0; i < 4; ++i) {
         state[i] = static_cast<uint8_t>(page >> (8 * i));
         state[4 + i] = static_cast<uint8_t>(back >> (8 * i));
@@ -468,10 +453,10 @@ void RestoreScreenState(const uint8_t state[SCREEN_STATE_SIZE]) {
     if (mode == status.SpCom && (!(mode == 0 || mode == 1) || !qwerty_spelling)) {
         if (mode != frame::SPCOM_ICON_SEQUENCE && page != status.CrntPage) {
             GoToPage(page >= TOOLBOX_PAGE && page < MAX_PAGES ? page : TOOLBOX_PAGE, 0);
-            CommReturnPage = back;
+            pageState.CommReturnPage = back;
             return;
         }
-        bActRowShown = 0;
+        actState.bActRowShown = 0;
         access_methods::LedStateSave();
         ui::ClearScreen(0);
         frame::InputFlush();
@@ -481,7 +466,7 @@ void RestoreScreenState(const uint8_t state[SCREEN_STATE_SIZE]) {
         RedrawKeys(0);
         access_methods::ScanRestart();
         access_methods::LedStateRestore();
-        CommReturnPage = back;
+        pageState.CommReturnPage = back;
         return;
     }
     switch (mode) {
@@ -489,7 +474,7 @@ void RestoreScreenState(const uint8_t state[SCREEN_STATE_SIZE]) {
     case 1: language::GotoSpellPageOneWord(); break;
     default: language::GoHome(1); break;
     }
-    CommReturnPage = back;
+    pageState.CommReturnPage = back;
 }
 
 }  // namespace vocab

@@ -77,8 +77,8 @@ void DropHalfPage(int page, const char* name) {
 void BuildMarkedPageList() {
     MarkedPages.count = 0;
     for (int p = FIRST_USER_PAGE; p < MAX_PAGES && MarkedPages.count < PAGE_LIST_MAX; ++p) {
-        const char* name = PageNames[p];
-        if (!name[0] || (!ui::bSqpMode && strncmp(name, "ZZ!", 3) == 0)) continue;
+        const char* name = pageState.PageNames[p];
+        if (!name[0] || (!ui::testMode.bSqpMode && strncmp(name, "ZZ!", 3) == 0)) continue;
         MarkedPages.entries[MarkedPages.count++] = static_cast<uint16_t>(p);
     }
 }
@@ -135,7 +135,7 @@ int ImportMarkedPages(int fromArea, int force, int replace) {
             if (replaced == -2) continue;
             if (replaced > 0) target = replaced;
         }
-        if (PageNames[target][0] || !PageNumberFree(target)) {
+        if (pageState.PageNames[target][0] || !PageNumberFree(target)) {
             target = AllocPageNumber(1);
             if (!FRAME_CHECK(target > 0)) break;
         }
@@ -143,7 +143,7 @@ int ImportMarkedPages(int fromArea, int force, int replace) {
             ui::PromptBox(ui::MB_OK, ui::PROMPT_NOT_ENOUGH_MEMORY_FOR_ITEM);
             break;
         }
-        snprintf(PageNames[target], PAGE_NAME_SIZE, "%s", name);
+        snprintf(pageState.PageNames[target], PAGE_NAME_SIZE, "%s", name);
         bool stopped = CopyKeyed(ALT_AREA, scene, PAGE_AREA, {PAGE_SCENE_KEY, Lo(target), Hi(target)}) == DB_FULL;
         bool card_full = false;
         for (const auto& key : stopped ? std::vector<std::vector<uint8_t>>{} : PageRecordKeys(ALT_AREA, p)) {
@@ -225,7 +225,7 @@ void MarkCellOpt(int action, int key, const ui::MenuItem*) {
         return;
     }
     if (action != ui::MENU_DRAW) return;
-    ui::MenuKeyText(key, 1, PageNames[e & MARK_PAGE_MASK], 1, ((e & MARK_BITS) ? 0x808080u : ui::WHITE) | ui::COLOR_FILL, 0);
+    ui::MenuKeyText(key, 1, pageState.PageNames[e & MARK_PAGE_MASK], 1, ((e & MARK_BITS) ? 0x808080u : ui::WHITE) | ui::COLOR_FILL, 0);
 }
 
 void MarkControlOpt(int action, int key, const ui::MenuItem*) {
@@ -246,7 +246,7 @@ void MarkControlOpt(int action, int key, const ui::MenuItem*) {
 int ChoosePageFromList(int title) {
     if (!ui::CheckVocSpace()) return 0;
     std::stable_sort(MarkedPages.entries, MarkedPages.entries + MarkedPages.count, [](uint16_t a, uint16_t b) {
-        return ComparePageNames(PageNames[a & MARK_PAGE_MASK], PageNames[b & MARK_PAGE_MASK]) < 0;
+        return ComparePageNames(pageState.PageNames[a & MARK_PAGE_MASK], pageState.PageNames[b & MARK_PAGE_MASK]) < 0;
     });
     if (MarkedPages.count == 0) {
         frame::Rasp();
@@ -330,12 +330,12 @@ void CopyPagesCmd(int all) {
     {
         ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
         AltDbCreate(DbAreaSize(PAGE_AREA));
-        if (altDbBufSize > 0 && ExportMarkedPages()) {
+        if (dbMem.altDbBufSize > 0 && ExportMarkedPages()) {
             SwitchUserArea(target, 0, 0);
             const int n = ImportMarkedPages(source, all, replace);
             plat::trace("pages", "copied %d pages to area %d", n, target);
             SwitchUserArea(source, 0, 0);
-        } else if (altDbBufSize <= 0) {
+        } else if (dbMem.altDbBufSize <= 0) {
             ui::PromptBox(ui::MB_OK, ui::PROMPT_NOT_ENOUGH_MEMORY_FOR_ITEM);
         }
         AltDbRelease();

@@ -162,18 +162,18 @@ void SaveSceneRecord(bool store_removed) {
     const int page = EditedKey.page;
     if (page <= 0) return;
     const uint8_t key[3] = {PAGE_SCENE_KEY, static_cast<uint8_t>(page & 63), static_cast<uint8_t>(page >> 6)};
-    if (!bPageHasScene) {
+    if (!pageState.bPageHasScene) {
         if (store_removed && (DbFindRecord(PAGE_AREA, key, 3) & 2)) DbDeleteRecord(PAGE_AREA, key, 3);
         return;
     }
-    DbReplaceRecord(PAGE_AREA, key, 3, {.message = reinterpret_cast<const char*>(PageScene), .messageLen = SCENE_HDR_SIZE});
+    DbReplaceRecord(PAGE_AREA, key, 3, {.message = reinterpret_cast<const char*>(pageState.PageScene), .messageLen = SCENE_HDR_SIZE});
 }
 
 namespace {
 
 bool InPageGrid(int location) {
     int rows = 0, columns = 0;
-    GetGridSize(page_locations, &rows, &columns);
+    GetGridSize(pageState.page_locations, &rows, &columns);
     return location >= 0 && (location >> 4) < rows && (location & 15) < columns;
 }
 
@@ -268,7 +268,7 @@ void RenamePageOpt(int action, int, const ui::MenuItem*) {
     const int page = EditedKey.page;
     for (;;) {
         char name[PAGE_NAME_SIZE];
-        snprintf(name, sizeof name, "%s", PageNames[page]);
+        snprintf(name, sizeof name, "%s", pageState.PageNames[page]);
         int length = 0;
         if (!EditTextBuffer(PAGE_NAME_SIZE - 1, name, &length, ui::PromptText(ui::PROMPT_SPELL_NEW_PAGE), 0, nullptr, 0)) break;
         name[std::clamp(length, 0, PAGE_NAME_SIZE - 1)] = 0;
@@ -279,7 +279,7 @@ void RenamePageOpt(int action, int, const ui::MenuItem*) {
             ui::PromptBox(ui::MB_OK, ui::PROMPT_NAME_USED);
             continue;
         }
-        if (RewritePageHeader(page, page_locations, name, nullptr, 0)) snprintf(PageNames[page], PAGE_NAME_SIZE, "%s", name);
+        if (RewritePageHeader(page, pageState.page_locations, name, nullptr, 0)) snprintf(pageState.PageNames[page], PAGE_NAME_SIZE, "%s", name);
         plat::trace("pages", "renamed %d", page);
         break;
     }
@@ -437,14 +437,14 @@ void EditOkOpt(int action, int, const ui::MenuItem*) {
     if (!SaveEditedKey(-1)) return;   // the area is full: the screen stays
     SaveSceneRecord();
     ui::MenuEnd();
-    ui::menu_result = ui::MENU_RESULT_OK;
+    ui::menuState.menu_result = ui::MENU_RESULT_OK;
 }
 
 void EditCancelOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     speech::SpeechStop();
     ui::MenuEnd();
-    ui::menu_result = ui::MENU_RESULT_CANCEL;
+    ui::menuState.menu_result = ui::MENU_RESULT_CANCEL;
 }
 
 const ui::MenuItem kEditItems[] = {
@@ -556,9 +556,9 @@ const ui::MenuItem kSimpleModifyItems[] = {
 
 bool RunSimple(const ui::MenuItem* items, int count, int title) {
     const ui::MenuTab tab = {0, items};
-    ui::menu_result = 0;
+    ui::menuState.menu_result = 0;
     ui::MenuRun(&tab, count, title, 0, 1, 0);
-    return ui::menu_result == ui::MENU_RESULT_OK;
+    return ui::menuState.menu_result == ui::MENU_RESULT_OK;
 }
 
 void SimpleFlow() {

@@ -58,17 +58,17 @@ void PscBuildMiniature() {
     plat::DC full_dc(full);
     ui::FillRectColor(0, 0, ui::SCREEN_WIDTH - 1, ui::SCREEN_HEIGHT - 1, ui::GRID_COLOR, &full_dc);
     // The keys without the scene: the miniature lays the scene on itself.
-    const int had = bPageHasScene;
-    bPageHasScene = 0;
+    const int had = pageState.bPageHasScene;
+    pageState.bPageHasScene = 0;
     DrawPageKeys(1, 1, 0, &full_dc, 0);
-    bPageHasScene = had;
+    pageState.bPageHasScene = had;
     plat::DC mini_dc(g_psc.mini);
     mini_dc.stretch_blit(0, 0, kMiniW, kMiniH, full, 0, kGridTop, 3 * kMiniW, 3 * kMiniH);
 }
 
 // The scene's screen rectangle on the page's grid.
 void PscSceneRect(int* x, int* y, int* w, int* h) {
-    const int layout = page_locations > 0 && page_locations < ui::KEYTYPES ? page_locations : 1;
+    const int layout = pageState.page_locations > 0 && pageState.page_locations < ui::KEYTYPES ? pageState.page_locations : 1;
     const int kw = ui::KeyPitchWidth[layout], kh = ui::KeyPitchHeight[layout];
     *x = kw * CurrentScene.left + 5;
     *y = kh * CurrentScene.top + kGridTop;
@@ -130,7 +130,7 @@ void PscChooseOpt(int action, int, const ui::MenuItem*) {
     if (ChooseScenePicture(name)) {
         if (!g_psc.present) {
             int rows = 0, columns = 0;
-            GetGridSize(page_locations, &rows, &columns);
+            GetGridSize(pageState.page_locations, &rows, &columns);
             CurrentScene.top = CurrentScene.left = 0;
             CurrentScene.bottom = std::max(0, rows - 1);
             CurrentScene.right = std::max(0, columns - 1);
@@ -179,10 +179,10 @@ void PscTransparencyOpt(int action, int, const ui::MenuItem*) {
 int PscPickCorner(int prompt) {
     ui::ClearScreen(0);
     frame::InputFlush();
-    const int had = bPageHasScene;
-    bPageHasScene = 1;
+    const int had = pageState.bPageHasScene;
+    pageState.bPageHasScene = 1;
     DrawPageKeys(1, 1, 0, nullptr, 1);
-    bPageHasScene = had;
+    pageState.bPageHasScene = had;
     ui::MenuSetMessage(prompt, 0);
     ui::OutsideMenu outside;
     return PickPageKey();
@@ -191,7 +191,7 @@ int PscPickCorner(int prompt) {
 void PscSizeOpt(int action, int key, const ui::MenuItem*) {
     if (action == ui::MENU_DRAW) {
         if (!g_psc.present) return;
-        const int layout = page_locations > 0 && page_locations < ui::KEYTYPES ? page_locations : 1;
+        const int layout = pageState.page_locations > 0 && pageState.page_locations < ui::KEYTYPES ? pageState.page_locations : 1;
         const int columns = CurrentScene.right - CurrentScene.left + 1, rows = CurrentScene.bottom - CurrentScene.top + 1;
         char text[200];
         char line[3][64];
@@ -247,7 +247,7 @@ void PscImportOpt(int action, int, const ui::MenuItem*) {
     if (PscImport()) {
         if (!g_psc.present) {
             int rows = 0, columns = 0;
-            GetGridSize(page_locations, &rows, &columns);
+            GetGridSize(pageState.page_locations, &rows, &columns);
             CurrentScene.top = CurrentScene.left = 0;
             CurrentScene.bottom = std::max(0, rows - 1);
             CurrentScene.right = std::max(0, columns - 1);
@@ -267,17 +267,17 @@ void PscOkOpt(int action, int, const ui::MenuItem*) {
     speech::SpeechStop();
     if (g_psc_full_ok) SaveEditedKey(-1);
     if (g_psc.present) {
-        vocabfiles::WriteSceneDefHeader(CurrentScene, PageScene);
-        bPageHasScene = 1;
+        vocabfiles::WriteSceneDefHeader(CurrentScene, pageState.PageScene);
+        pageState.bPageHasScene = 1;
     } else {
-        std::memset(PageScene, 0, sizeof PageScene);
-        bPageHasScene = 0;
+        std::memset(pageState.PageScene, 0, sizeof pageState.PageScene);
+        pageState.bPageHasScene = 0;
     }
     SaveSceneRecord(true);
     plat::trace("scene", "page %d scene %s", g_psc.page,
                 g_psc.present ? plat::latin1_to_utf8(CurrentScene.name).c_str() : "none");
     vocabfiles::SceneReset();
-    ui::menu_result = ui::MENU_RESULT_OK;
+    ui::menuState.menu_result = ui::MENU_RESULT_OK;
     ui::MenuEnd();
 }
 
@@ -302,7 +302,7 @@ void PscCancelOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     PscReadStored();
     speech::SpeechStop();
-    ui::menu_result = ui::MENU_RESULT_CANCEL;
+    ui::menuState.menu_result = ui::MENU_RESULT_CANCEL;
     ui::MenuEnd();
 }
 
@@ -336,7 +336,7 @@ const ui::MenuItem kSceneSizeFormItems[] = {
 const ui::MenuTab kSceneSizeForm = {0, kSceneSizeFormItems};
 
 void PscRun(const ui::MenuTab& table, int count, int prompt) {
-    ui::menu_result = 0;
+    ui::menuState.menu_result = 0;
     ui::MenuRun(&table, count, prompt, 1, 1, 0);
 }
 
@@ -344,13 +344,13 @@ void PscRun(const ui::MenuTab& table, int count, int prompt) {
 
 void SceneSettingsMenu() {
     g_psc.page = EditedKey.page > 0 ? EditedKey.page : static_cast<int>(frame::status.CrntPage);
-    g_psc.present = bPageHasScene && CurrentScene.name[0];
+    g_psc.present = pageState.bPageHasScene && CurrentScene.name[0];
     PscBuildMiniature();
     if (frame::Globals.SimpleMode) {
         g_psc_full_ok = false;
         PscRun(kScenePictureForm, ui::MenuCount(kScenePictureFormItems), ui::PROMPT_CHOOSE_OR_REMOVE_SCENE);
         // A picture kept or chosen: then its size.
-        if (ui::menu_result == ui::MENU_RESULT_OK && bPageHasScene) {
+        if (ui::menuState.menu_result == ui::MENU_RESULT_OK && pageState.bPageHasScene) {
             LoadPageHeader(g_psc.page);
             g_psc.present = true;
             PscRun(kSceneSizeForm, ui::MenuCount(kSceneSizeFormItems), ui::PROMPT_CHANGE_SCENE_SIZE_THEN_OK);

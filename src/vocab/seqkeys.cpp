@@ -77,7 +77,7 @@ void NewKey(ui::KeyDef* key, int row, int column, int prediction_mode) {
 
 }  // namespace
 
-void MarkAllKeysChanged() { memset(KeyChangedFlags, 1, sizeof KeyChangedFlags); }
+void MarkAllKeysChanged() { memset(pageState.KeyChangedFlags, 1, sizeof pageState.KeyChangedFlags); }
 
 void ClearKeyCache() { memset(KeyDrawCache, 0, sizeof KeyDrawCache); }
 
@@ -108,12 +108,12 @@ void DrawSeqKeys(int force, int noBlanking, int noMasking, int predictionMode, p
     uint8_t prefix[language::SEQ_MAX_ICONS + 1] = {};
     int prefix_len = 0;
     bool first_icon_view = false;
-    const int seq_len = language::SeqLength < 0                          ? 0
-                        : language::SeqLength > language::SEQ_MAX_ICONS ? language::SEQ_MAX_ICONS
-                                                                         : language::SeqLength;
-    const int state = language::SeqState;
+    const int seq_len = language::seqState.SeqLength < 0                          ? 0
+                        : language::seqState.SeqLength > language::SEQ_MAX_ICONS ? language::SEQ_MAX_ICONS
+                                                                         : language::seqState.SeqLength;
+    const int state = language::seqState.SeqState;
     if (seq_len > 0 && (force || state == language::SEQ_PREFIX || state == language::SEQ_COMPLETE_PREFIX)) {
-        memcpy(prefix, language::SeqBuffer, seq_len);
+        memcpy(prefix, language::seqState.SeqBuffer, seq_len);
         prefix_len = seq_len;
         DbFindFirst(prefix, prefix_len, &table, 1);
         // The spelling area's records of the sequence only add the "can go on" flag.
@@ -132,8 +132,8 @@ void DrawSeqKeys(int force, int noBlanking, int noMasking, int predictionMode, p
     }
 
     const bool masking = !frame::bHalted.load() && !noMasking && status.VocabMasking != 0;
-    if (masking && vocabfiles::bMaskedIconTableStale.load()) vocabfiles::BuildMaskedIconTable();
-    const bool shaded = vocabfiles::bMaskShaded.load() != 0;
+    if (masking && vocabfiles::maskState.bMaskedIconTableStale.load()) vocabfiles::BuildMaskedIconTable();
+    const bool shaded = vocabfiles::maskState.bMaskShaded.load() != 0;
     // The category records of the middle of a sequence: [196, prefix, icon], at most 5 icons.
     const bool categories = status.DoMidSeqCats != 0 && prefix_len + 1 <= language::SEQ_MAX_ICONS;
 
@@ -141,7 +141,7 @@ void DrawSeqKeys(int force, int noBlanking, int noMasking, int predictionMode, p
     for (int row = first_row; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
             const int slot = row * 16 + column;
-            const KeyRecord& rec = KeyGrid[slot];
+            const KeyRecord& rec = keysState.KeyGrid[slot];
             if (bIsActRowKey(slot)) continue;
             const char* contents = rec.Contents;
             const bool tool = contents[0] != 0;
@@ -172,12 +172,12 @@ void DrawSeqKeys(int force, int noBlanking, int noMasking, int predictionMode, p
                 key.empty_style = rec.Hidden != 0 ? ui::EMPTY_BLANK
                                   : current_mode == ui::EMPTY_BLANK ? ui::EMPTY_BLANK
                                                                     : ui::EMPTY_WHITE;
-                KeyMaskedFlags[slot] = 1;
-                KeyChangedFlags[slot] = 0;
+                pageState.KeyMaskedFlags[slot] = 1;
+                pageState.KeyChangedFlags[slot] = 0;
                 DrawCached(key, 0, dc);
                 continue;
             }
-            KeyMaskedFlags[slot] = 0;
+            pageState.KeyMaskedFlags[slot] = 0;
 
             int label_mode = 0;
             if (tool) {
@@ -187,17 +187,17 @@ void DrawSeqKeys(int force, int noBlanking, int noMasking, int predictionMode, p
                     CopyText(key.label, KEY_LABEL_MAX, contents);
                 CopyText(key.icon, ui::KEY_ICON_SIZE - 1, rec.IconFile);
                 if (stateTable) {
-                    KeyChangedFlags[slot] = TOOL_KEY_STATE;
+                    pageState.KeyChangedFlags[slot] = TOOL_KEY_STATE;
                     key.defined = stateTable[slot] & 3;
                 } else {
-                    KeyChangedFlags[slot] = masked ? 0 : 1;
+                    pageState.KeyChangedFlags[slot] = masked ? 0 : 1;
                     key.defined = masked ? 0 : 2;
                 }
             } else {
                 if (icon < 0 || icon >= KEY_ICONS) continue;
                 const DbLocEntry& entry = table.entry[icon];
                 const int st = stateTable ? stateTable[slot] : entry.flags;
-                KeyChangedFlags[slot] = static_cast<uint8_t>(st);
+                pageState.KeyChangedFlags[slot] = static_cast<uint8_t>(st);
                 const int mark = st & 3;
                 key.defined = mark;
                 label_mode = (st & ~3) == 4 ? 1 : (st & ~3) == 8 ? 2 : 0;
@@ -237,7 +237,7 @@ void DrawSeqKeys(int force, int noBlanking, int noMasking, int predictionMode, p
                     key.color = (key.color & 0xFF000000u) | 0x00FFFFFFu;
                     // On the masking screen a masked key shows the grey checker, as masked page
                     // keys do there, so that the teacher tells masked keys from shown ones.
-                    if (vocabfiles::bMaskingScreen) key.empty_style = ui::EMPTY_GREYED;
+                    if (vocabfiles::maskState.bMaskingScreen) key.empty_style = ui::EMPTY_GREYED;
                 }
             }
             key.reserved = label_mode;

@@ -40,8 +40,7 @@
 
 namespace vocab {
 
-int SqpTargetArea = 0;
-int SqpTestMode = 0;
+constinit SqpLoadState sqpLoad;
 
 namespace {
 
@@ -86,8 +85,8 @@ std::string CheckProgramFolder(const std::string& name) {
 
 int ConfirmReplace(const char* message) {
     if (ui::message_box(ui::MB_YESNO, message) != ui::MB_ANSWER_YES) return 0;
-    if (SqpTestMode) return 1;
-    const int target = SqpTargetArea ? SqpTargetArea : CurrentArea();
+    if (sqpLoad.SqpTestMode) return 1;
+    const int target = sqpLoad.SqpTargetArea ? sqpLoad.SqpTargetArea : CurrentArea();
     char name[AREA_NAME_LEN + 1];
     GetAreaName(target, name);
     const char* word = ui::PromptText(ui::PROMPT_REPLACE_WORD);
@@ -105,7 +104,7 @@ int ConfirmReplace(const char* message) {
 
 int LoadSqpIntoArea(const char* name, int locations, int keep, int ask) {
     if (!BatteryAllowsSave()) return 0;
-    const int target = SqpTargetArea ? SqpTargetArea : CurrentArea();
+    const int target = sqpLoad.SqpTargetArea ? sqpLoad.SqpTargetArea : CurrentArea();
     // Nothing is erased for a program that cannot be loaded.
     if (name && name[0]) {
         const std::string why = CheckProgramFolder(name);
@@ -178,10 +177,10 @@ int LoadSqpIntoArea(const char* name, int locations, int keep, int ask) {
         frame::StringSettingSet(copy.TextArea, p.TextArea);
         if (!keep) frame::status = copy;
     } else {
-        if (auto* reset = frame::ResetSettingsHook.load(); keep && reset) reset(0);
+        if (auto* reset = frame::roofHooks.ResetSettings.load(); keep && reset) reset(0);
         frame::IntSettingSet(frame::status.Locations, locations);
         LoadAreaKeys();
-        snprintf(CurrentAreaName, sizeof CurrentAreaName, ui::PromptText(ui::PROMPT_AREA_N), CurrentArea());
+        snprintf(dbFolders.CurrentAreaName, sizeof dbFolders.CurrentAreaName, ui::PromptText(ui::PROMPT_AREA_N), CurrentArea());
         frame::IntSettingSet(frame::status.GetActivity, 1);
     }
     RebuildPageNames();
@@ -193,7 +192,7 @@ int LoadSqpIntoArea(const char* name, int locations, int keep, int ask) {
         frame::IntSettingSet(frame::status.Language, old_language);
     panel.reset();
     ApplyAreaSettings(1);
-    plat::trace("sqp", "loaded \"%s\" area %d \"%s\"", name ? name : "", CurrentArea(), CurrentAreaName);
+    plat::trace("sqp", "loaded \"%s\" area %d \"%s\"", name ? name : "", CurrentArea(), dbFolders.CurrentAreaName);
     return 1;
 }
 
@@ -201,7 +200,7 @@ int LoadSqpWithCompanions(int index, int ask) {
     if (!FRAME_CHECK(index >= 0 && index < static_cast<int>(Sqps.entries.size()))) return 0;
     const SqpEntry& entry = Sqps.entries[static_cast<size_t>(index)];
     const int start = CurrentArea();
-    const int target = SqpTargetArea ? SqpTargetArea : start;
+    const int target = sqpLoad.SqpTargetArea ? sqpLoad.SqpTargetArea : start;
     std::vector<std::pair<int, int>> loads = {{index, target}};
     for (size_t i = 0; i < Sqps.entries.size(); ++i) {
         if (Sqps.entries[i].companion != index + 1) continue;
@@ -216,10 +215,10 @@ int LoadSqpWithCompanions(int index, int ask) {
     for (auto [i, area] : loads) {
         const SqpEntry& e = Sqps.entries[static_cast<size_t>(i)];
         SwitchUserArea(area, 1, 1);
-        const int saved = SqpTargetArea;
-        SqpTargetArea = area;
+        const int saved = sqpLoad.SqpTargetArea;
+        sqpLoad.SqpTargetArea = area;
         LoadSqpIntoArea(e.name.c_str(), e.locations, 0, first ? ask : 0);
-        SqpTargetArea = saved;
+        sqpLoad.SqpTargetArea = saved;
         SaveAllData(0, 0, 0, 0);
         first = false;
     }
@@ -231,7 +230,7 @@ int LoadSqpWithCompanions(int index, int ask) {
 int LoadSqp(int index, int keep, int ask) {
     if (index < 0 || index >= static_cast<int>(Sqps.entries.size())) return 0;
     const SqpEntry& entry = Sqps.entries[static_cast<size_t>(index)];
-    if (ask && !SqpTargetArea) SqpTargetArea = CurrentArea();
+    if (ask && !sqpLoad.SqpTargetArea) sqpLoad.SqpTargetArea = CurrentArea();
     if (SqpIsMti(entry.name)) {
         const std::string path = "\\Storage Card\\" + entry.name;
         std::string head;
@@ -253,7 +252,7 @@ int LoadSqp(int index, int keep, int ask) {
         const bool whole = blank != std::string::npos && blank + 1 < head.size() && head[blank + 1] == '6';
         const char last = entry.name.back();
         const int digit_area = whole && last >= '1' && last <= '5' ? last - '0' : 0;
-        const int target = SqpTargetArea ? SqpTargetArea : CurrentArea();
+        const int target = sqpLoad.SqpTargetArea ? sqpLoad.SqpTargetArea : CurrentArea();
         if (ask) {
             char question[ui::MAX_MSGBOX_LEN + 1];
             char target_name[AREA_NAME_LEN + 1];
@@ -304,7 +303,7 @@ void LoadStartSqps() {
         const int area = Sqps.entries[i].start_area;
         if (area < 1 || area > NUM_USER_AREAS) continue;
         SwitchUserArea(area, 0, 0);
-        SqpTargetArea = 0;
+        sqpLoad.SqpTargetArea = 0;
         LoadSqp(static_cast<int>(i), 1, 0);
         SaveAllData(0, 0, 0, 0);
     }
@@ -316,7 +315,7 @@ void LoadSqpByName(const char* name, int) {
     if (!name) return;
     for (size_t i = 0; i < Sqps.entries.size(); ++i) {
         if (frame::stricmp(Sqps.entries[i].name.c_str(), name) != 0) continue;
-        SqpTargetArea = 0;
+        sqpLoad.SqpTargetArea = 0;
         if (LoadSqp(static_cast<int>(i), 0, 0)) language::GoHome(1);
         return;
     }
@@ -452,7 +451,7 @@ void ReplaceUserAreaOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE || !BatteryAllowsSave()) return;
     const int area = ChooseUserArea(ui::PROMPT_AREA_TO_REPLACE);
     if (area) {
-        SqpTargetArea = area;
+        sqpLoad.SqpTargetArea = area;
         for (;;) {
             const int chosen = RunProgramMenu(ui::PROMPT_REPLACE_WITH, false);
             if (chosen == -1) break;
@@ -462,7 +461,7 @@ void ReplaceUserAreaOption(int action, int, const ui::MenuItem*) {
             }
             if (LoadSqp(chosen, 0, 1)) break;
         }
-        SqpTargetArea = 0;
+        sqpLoad.SqpTargetArea = 0;
     }
     ui::MenuResume();
     UserAreaMenuMessage();

@@ -8,10 +8,14 @@ struct MenuItem;
 
 namespace vocab {
 
-// The user area the next load goes into (0: the current one).
-extern int SqpTargetArea;
-// Set while the hidden test mode is on: ConfirmReplace asks no typed word.
-extern int SqpTestMode;
+// The sequence-list load's options.
+struct SqpLoadState {
+    // The user area the next load goes into (0: the current one).
+    int SqpTargetArea = 0;
+    // Set while the hidden test mode is on: ConfirmReplace asks no typed word.
+    int SqpTestMode = 0;
+};
+extern SqpLoadState sqpLoad;
 
 // Why the program folder of a list name cannot be loaded ("" when it can): the folder, its
 // settings, area files that fail the loader's check, an oversized key file.

@@ -21,7 +21,7 @@
 
 namespace vocab {
 
-std::atomic<int32_t> bKeyPicking{0};
+constinit StoreFlags storeFlags;
 
 namespace {
 
@@ -49,18 +49,18 @@ int FunctionParamText(const char* text, int max_length, char* out, int style) {
     while (*pos && !cut) {
         const char* next = GetNextElement(pos);
         if (next <= pos) break;
-        if (CurrentCode != 0) {
+        if (msgParser.CurrentCode != 0) {
             // The element's display text, in a buffer of its own.
             char shown[FUNCTION_ELEMENT_TEXT_SIZE];
             const int n = FormatFunctionParams(shown, sizeof shown, style);
             cut = !Append(out, &length, max_length, shown, n);
             ++elements;
             last_char = 0;
-        } else if (CurrentChar != 0) {
-            const char c = static_cast<char>(CurrentChar);
+        } else if (msgParser.CurrentChar != 0) {
+            const char c = static_cast<char>(msgParser.CurrentChar);
             cut = !Append(out, &length, max_length, &c, 1);
             ++elements;
-            last_char = CurrentChar;
+            last_char = msgParser.CurrentChar;
         }
         // A lead byte standing alone at the end shows nothing.
         pos = next;
@@ -129,8 +129,8 @@ const char* NameOf(const int* ids, int count, int index) {
 void AddParameter(TextWriter& w, uint8_t code, int args_present) {
     using namespace language;
     const auto& mouse = access_methods::MouseNames;
-    const int a = args_present >= 1 ? ElementArgs[0] : 0;
-    const int b = args_present >= 2 ? ElementArgs[1] : 0;
+    const int a = args_present >= 1 ? msgParser.ElementArgs[0] : 0;
+    const int b = args_present >= 2 ? msgParser.ElementArgs[1] : 0;
     char name[comm::IR_NAME_MAX + 1];
     switch (code) {
         case FN_SET_1_ICON_THEME: w.Add(IconLabel(a - 64)); break;
@@ -182,18 +182,18 @@ int FormatFunctionParams(char* out, int size, int style) {
     using namespace language;
     if (!out || size <= 0) return 0;
     TextWriter w(out, size);
-    const uint8_t code = CurrentCode;
+    const uint8_t code = msgParser.CurrentCode;
     w.Add(style == 1 ? ' ' : style == 2 ? '<' : static_cast<char>(FUNCTION_MARK_OPEN));
     w.Add(ui::FunctionDisplayName(code < ui::FUNCTION_CODES ? code : 0));
     if (w.Room() >= 5) {
-        const bool text_parameter = CurrentLead == EL_FUNCTION && IsParamFunction(code);
-        const int args_present = CurrentLead == EL_FUNCTION_ARG1 ? 1 : CurrentLead == EL_FUNCTION_ARG2 ? 2 : 0;
+        const bool text_parameter = msgParser.CurrentLead == EL_FUNCTION && IsParamFunction(code);
+        const int args_present = msgParser.CurrentLead == EL_FUNCTION_ARG1 ? 1 : msgParser.CurrentLead == EL_FUNCTION_ARG2 ? 2 : 0;
         if (text_parameter) {
             w.Add('(');
             const char* contact = nullptr;
             if (code == FN_PHONE_DIAL_NUMBER || code == FN_PHONE_SEND_TEXT_MESSAGE)
-                contact = comm::PhoneBookNameForNumber(ElementParam);
-            w.Add(contact ? contact : ElementParam);
+                contact = comm::PhoneBookNameForNumber(msgParser.ElementParam);
+            w.Add(contact ? contact : msgParser.ElementParam);
             w.Add(')');
         } else if (ShowsArgumentBytes(code)) {
             w.Add('(');

@@ -8,10 +8,6 @@
 
 namespace vocab {
 
-// Set while Store mode or key copy and paste waits for the user to pick a key: the input
-// queue then holds no grid key back. Written by the logic thread; read by PostKey on the UI
-// and timer threads.
-extern std::atomic<int32_t> bKeyPicking;
 // The display text of a stored message, at most max_length characters, into out
 // (max_length + 1 bytes with the NUL); returns its length. Text characters are copied; each
 // function element shows as FormatFunctionParams renders it with the style, cut to
@@ -67,9 +63,18 @@ void BuildToolList(ToolList* list);
 // after every other character; otherwise the whole names decide, compared without regard to
 // case, with "-", line feed and "|" read as blanks.
 int CompareToolNames(uint8_t a, uint8_t b);
-// Set while the picker's keys open the help on their function instead of choosing it (the
-// help viewer reads and clears it).
-extern int32_t bToolHelpMode;
+
+// Store mode's flags.
+struct StoreFlags {
+    // Set while Store mode or key copy and paste waits for the user to pick a key: the input
+    // queue then holds no grid key back. Written by the logic thread; read by PostKey on the UI
+    // and timer threads.
+    std::atomic<int32_t> bKeyPicking{0};
+    // Set while the picker's keys open the help on their function instead of choosing it (the
+    // help viewer reads and clears it).
+    int32_t bToolHelpMode = 0;
+};
+extern StoreFlags storeFlags;
 // The paged picker "Choose the tool you wish to insert": the chosen code, 0 when cancelled.
 int ChooseTool();
 // The page shown after "More" and "Previous": More goes on by a page, back to the first page

@@ -47,8 +47,8 @@ ThemeSettings g_theme{};
 uint32_t IconKeyColour(int icon, uint32_t keep) {
     const int key = icon >= 0 && icon < KEY_ICONS ? IconKeyLocation(icon) : -1;
     if (key < 0 || key >= KEY_SLOTS) return (NO_COLOR & 0x80FFFFFFu) | (keep & 0x7F000000u);
-    const uint32_t rgb = static_cast<uint32_t>(int(KeyGrid[key].Color)) & 0xFFFFFFu;
-    const uint32_t transparent = int(KeyGrid[key].Transparent) ? 0x80000000u : 0;
+    const uint32_t rgb = static_cast<uint32_t>(int(keysState.KeyGrid[key].Color)) & 0xFFFFFFu;
+    const uint32_t transparent = int(keysState.KeyGrid[key].Transparent) ? 0x80000000u : 0;
     return rgb | transparent | (keep & 0x7F000000u);
 }
 
@@ -61,8 +61,8 @@ void SequenceIconNames(const uint8_t* icons, int count, char* out, int size) {
 
 int StoreThemeBegin(int* themed) {
     *themed = 0;
-    if (!ui::bSecondModifier) return 1;
-    ui::bSecondModifier = 0;
+    if (!ui::statusStrip.bSecondModifier) return 1;
+    ui::statusStrip.bSecondModifier = 0;
     ui::UpdateShiftLamps();
     StoreShared.theme = 1;
     g_theme = {status.Theme, status.ThemeIcon1, status.ThemeIcon2};
@@ -108,8 +108,8 @@ void EraseStoredKeyPreset(int preset) {
         }
     }
     uint8_t key[DB_MAX_ICONS];
-    const int n = std::clamp(language::SeqLength, 0, DB_MAX_ICONS);
-    memcpy(key, language::SeqBuffer, static_cast<size_t>(n));
+    const int n = std::clamp(language::seqState.SeqLength, 0, DB_MAX_ICONS);
+    memcpy(key, language::seqState.SeqBuffer, static_cast<size_t>(n));
     if (n == 0 || !(DbFindRecord(SEQ_AREA, key, n) & 2)) {
         frame::Rasp();
     } else {
@@ -261,23 +261,23 @@ const ui::MenuTab kMidMenu = {0, kMidItems};
 bool MidSeqSelect(const uint8_t* sequence, int length) {
     if (!frame::BatteryOkForSave() || !ui::CheckVocSpace()) return false;
     if (sequence && length > 0) {
-        language::SeqLength = std::min(length, DB_MAX_ICONS);
-        memcpy(language::SeqBuffer, sequence, static_cast<size_t>(language::SeqLength));
+        language::seqState.SeqLength = std::min(length, DB_MAX_ICONS);
+        memcpy(language::seqState.SeqBuffer, sequence, static_cast<size_t>(language::seqState.SeqLength));
     } else if (!language::SeqEnterSequence(ui::PromptText(ui::PROMPT_PARTIAL_SEQUENCE), STORE_SEQUENCE_END, 0, 0)) {
         return false;
     }
-    const int n = language::SeqLength;
+    const int n = language::seqState.SeqLength;
     if (n < 1 || n > DB_MAX_ICONS - 1) {
         frame::Rasp();
         return false;
     }
-    if (DbFindRecord(SEQ_AREA, language::SeqBuffer, n) != 1) {
+    if (DbFindRecord(SEQ_AREA, language::seqState.SeqBuffer, n) != 1) {
         frame::Rasp();
         if (ui::PromptBox(ui::MB_YESNO, ui::PROMPT_NOT_A_BEGINNING) != ui::MB_ANSWER_YES) return false;
     }
     g_mid = MidSeqState{};
     g_mid.length = n;
-    memcpy(g_mid.partial, language::SeqBuffer, static_cast<size_t>(n));
+    memcpy(g_mid.partial, language::seqState.SeqBuffer, static_cast<size_t>(n));
     uint8_t key[DB_MAX_ICONS];
     key[0] = MID_SEQ_CATEGORY_KEY;
     memcpy(key + 1, g_mid.partial, static_cast<size_t>(n));

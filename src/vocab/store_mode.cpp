@@ -77,7 +77,7 @@ int StoreWordForms(const uint8_t* key, int length, const char* message, int conf
         plat::trace("store", "erased with its forms");
         if (ui::MenuActive()) {
             ui::MenuEnd();
-            ui::menu_result = ui::MENU_RESULT_CANCEL;
+            ui::menuState.menu_result = ui::MENU_RESULT_CANCEL;
         }
     }
     return count;
@@ -98,8 +98,8 @@ int StoreSelectSequence(int mode, int preset) {
         if (!entered) return 0;
     }
     if (ui::MenuActive()) ui::MenuRedraw();
-    s.length = std::clamp(language::SeqLength, 0, DB_MAX_ICONS);
-    memcpy(s.key, language::SeqBuffer, static_cast<size_t>(s.length));
+    s.length = std::clamp(language::seqState.SeqLength, 0, DB_MAX_ICONS);
+    memcpy(s.key, language::seqState.SeqBuffer, static_cast<size_t>(s.length));
     if (s.length == 0) return 0;
     s.lookup = DbFindRecord(SEQ_AREA, s.key, s.length);
     bool prefix_stored = false;
@@ -315,7 +315,7 @@ void StoreOptOk(int action, int, const ui::MenuItem*) {
     // A save that did not fit keeps the menu, so that nothing typed is lost.
     if (!StoreSave()) return;
     ui::MenuEnd();
-    ui::menu_result = ui::MENU_RESULT_OK;
+    ui::menuState.menu_result = ui::MENU_RESULT_OK;
 }
 
 void StoreOptCancel(int action, int, const ui::MenuItem*) {
@@ -332,7 +332,7 @@ void StoreOptCancel(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     speech::SpeechStop();
     ui::MenuEnd();
-    ui::menu_result = ui::MENU_RESULT_CANCEL;
+    ui::menuState.menu_result = ui::MENU_RESULT_CANCEL;
 }
 
 void StoreOptNextKey(int action, int, const ui::MenuItem*) {
@@ -391,9 +391,9 @@ const ui::MenuItem kKeyItems[] = {
 
 bool RunTable(const ui::MenuItem* items, int count, int title) {
     const ui::MenuTab tab = {0, items};
-    ui::menu_result = 0;
+    ui::menuState.menu_result = 0;
     ui::MenuRun(&tab, count, title, 0, 1, 0);
-    return ui::menu_result == ui::MENU_RESULT_OK;
+    return ui::menuState.menu_result == ui::MENU_RESULT_OK;
 }
 
 void StoreSimpleFlow() {
@@ -427,8 +427,8 @@ int StoreBegin(int mode, const uint8_t* sequence, int length) {
     SaveScreenState(StoreShared.screen);
     if (!frame::BatteryOkForSave() || !ui::CheckVocSpace()) return 0;
     if (sequence && length > 0) {
-        language::SeqLength = std::min(length, DB_MAX_ICONS);
-        memcpy(language::SeqBuffer, sequence, static_cast<size_t>(language::SeqLength));
+        language::seqState.SeqLength = std::min(length, DB_MAX_ICONS);
+        memcpy(language::seqState.SeqBuffer, sequence, static_cast<size_t>(language::seqState.SeqLength));
     }
     if (!StoreSelectSequence(mode, sequence && length > 0)) return 0;
     frame::OutputWrite(1);
@@ -443,7 +443,7 @@ void StoreEnd() {
 void StoreCmdWith(int mode, const uint8_t* sequence, int length) {
     StoreStateT& s = S();
     s.theme = 0;
-    if (ui::bSecondModifier) {
+    if (ui::statusStrip.bSecondModifier) {
         // The themed store: the modifier is taken here and the target icon is asked first.
         s.theme = 1;
     }
@@ -469,10 +469,10 @@ constexpr uint8_t kAuditSequence[] = {141, 142, 143};
 
 void AuditStore() { StoreCmdWith(0, kAuditSequence, 3); }
 void AuditStoreThemed() {
-    const int32_t saved = ui::bSecondModifier;
-    ui::bSecondModifier = 1;
+    const int32_t saved = ui::statusStrip.bSecondModifier;
+    ui::statusStrip.bSecondModifier = 1;
     StoreCmdWith(0, kAuditSequence, 3);
-    ui::bSecondModifier = saved;
+    ui::statusStrip.bSecondModifier = saved;
 }
 void AuditStoreType() { RunTable(kTypeItems, ui::MenuCount(kTypeItems), ui::PROMPT_CHOOSE_MESSAGE_TYPE_THEN_OK); }
 void AuditStoreRecord() { RunTable(kRecordItems, ui::MenuCount(kRecordItems), ui::PROMPT_RECORD_THEN_LISTEN); }

@@ -55,8 +55,6 @@ const uint8_t ToolTable[TOOL_TABLE_SIZE] = {
     243, 244, 245, 246,
 };
 
-int32_t bToolHelpMode = 0;
-
 // ---------------------------------------------------------------- the list
 
 namespace {
@@ -98,7 +96,7 @@ void BuildToolList(ToolList* list) {
     list->first = 0;
     for (uint8_t code : ToolTable) {
         if (language::IsToolsLocked(code)) continue;
-        if (code == FN_LOAD_SQP && !ui::bSqpMode) continue;
+        if (code == FN_LOAD_SQP && !ui::testMode.bSqpMode) continue;
         list->codes[list->count++] = code;
     }
     // An insertion sort: it never leaves the list whatever the comparison says (the rule on
@@ -168,7 +166,7 @@ void ToolKeyOption(int action, int key, const ui::MenuItem*) {
         return;
     }
     if (action != ui::MENU_INCREASE) return;
-    if (bToolHelpMode) {
+    if (storeFlags.bToolHelpMode) {
         apps::ShowHelp(code, 0, 0);
         ui::MenuRedraw();
         return;
@@ -472,7 +470,7 @@ bool ChooseStorageRoot(char* root, size_t size) {
     root[0] = 0;
     vocabfiles::StorageUseBegin();
     const int available = vocabfiles::ChooseTransferStorage(0, 0);
-    const int choice = vocabfiles::StorageChoice;
+    const int choice = vocabfiles::storageState.StorageChoice;
     vocabfiles::StorageUseEnd();
     if (!available) return false;
     if (choice == 1) snprintf(root, size, "%s", "\\USB Storage");
@@ -535,7 +533,7 @@ void BuildElement(const language::FunctionCall& call, ElementWriter& w, int room
             const int page = ChoosePage(code == FN_SET_USER_SPELL_PAGE ? ui::PROMPT_PAGE_FOR_SPELLING_KEYBOARD
                                                                          : ui::PROMPT_CHOOSE_PAGE_TO_GO_TO, 0);
             if (page <= 0 || page >= MAX_PAGES) return w.Fail();
-            snprintf(text, sizeof text, "%.*s", PAGE_NAME_SIZE - 1, PageNames[page]);
+            snprintf(text, sizeof text, "%.*s", PAGE_NAME_SIZE - 1, pageState.PageNames[page]);
             return w.Parameter(code, text);
         }
         case FN_LOAD_SEQUENCE_SET: case FN_MERGE_SEQUENCE_SET:
@@ -677,7 +675,7 @@ int InsertFunctionElement(const language::FunctionCall& call, char* element, int
     }
     const int length = w.Finish();
     plat::trace("tools", "insert function %d length %d", code, length);
-    if (length > 0 && frame::TextEntryActive && ui::crntedit) ui::EditorAddText(ui::crntedit, element);
+    if (length > 0 && frame::TextEntryActive && ui::edState.crntedit) ui::EditorAddText(ui::edState.crntedit, element);
     return length;
 }
 

@@ -78,7 +78,7 @@ void AddCharacter(ui::Editor* entry, uint8_t c) {
     }
     const char one = static_cast<char>(c);
     ui::EditorAddTextN(entry, &one, 1);
-    if (c == ' ' && !language::PlayingMessage) language::ExpandAbbreviation();
+    if (c == ' ' && !language::msgParser.PlayingMessage) language::ExpandAbbreviation();
 }
 
 }  // namespace
@@ -102,7 +102,7 @@ int EditTextBuffer(int maxLen, char* buffer, int* outLength, const char* prompt,
     ui::OutsideMenu outside;
     const int32_t saved_masking = frame::status.VocabMasking;
     frame::IntSettingSet(frame::status.VocabMasking, 0);
-    const int32_t saved_list_shown = language::bPredListShown;
+    const int32_t saved_list_shown = language::wpDisplay.bPredListShown;
     const int32_t saved_entry_active = frame::TextEntryActive;
     frame::TextEntryActive = 1;
     language::GotoSpellPage();
@@ -117,13 +117,13 @@ int EditTextBuffer(int maxLen, char* buffer, int* outLength, const char* prompt,
     }
 
     // The message window's editor hides; word prediction shows when it is on.
-    ui::Editor* const message_editor = ui::crntedit;
+    ui::Editor* const message_editor = ui::edState.crntedit;
     ui::EditorHide(message_editor);
-    if (frame::status.WpActive && !language::bPredListShown) language::WpSetVisible(1);
+    if (frame::status.WpActive && !language::wpDisplay.bPredListShown) language::WpSetVisible(1);
     // The prompt, then a temporary editor holding the text in place of the message window's.
     DrawEditPrompt(prompt);
     auto entry = std::make_unique<ui::Editor>(ui::EDIT_ENTRY, maxLen, initial.c_str());
-    ui::crntedit = entry.get();
+    ui::edState.crntedit = entry.get();
     ui::EditorSetSelection(entry.get(), entry->m_iTextLen, entry->m_iTextLen);
     ui::EditorSetMark(entry.get());
     ui::EditorBeginUpdate();
@@ -134,14 +134,14 @@ int EditTextBuffer(int maxLen, char* buffer, int* outLength, const char* prompt,
     bool ok = false;
     for (;;) {
         language::GetNext(2);
-        const uint8_t code = language::CurrentCode;
-        if (code == 0 && language::CurrentChar == 0) break;   // the program is ending: Cancel
+        const uint8_t code = language::msgParser.CurrentCode;
+        if (code == 0 && language::msgParser.CurrentChar == 0) break;   // the program is ending: Cancel
         if (code == FN_OK || code == FN_CANCEL) {
             ok = code == FN_OK;
             break;
         }
         switch (code) {
-        case 0: AddCharacter(entry.get(), language::CurrentChar); break;
+        case 0: AddCharacter(entry.get(), language::msgParser.CurrentChar); break;
         case FN_EXT_CHARS:
         case FN_QWERTY: ui::SwitchKeyboardPanel(); break;
         case FN_INSERT_TOOL:
@@ -183,14 +183,14 @@ int EditTextBuffer(int maxLen, char* buffer, int* outLength, const char* prompt,
     }
     entry.reset();
     outside.Restore();
-    ui::crntedit = message_editor;
+    ui::edState.crntedit = message_editor;
     frame::TextEntryActive = saved_entry_active;
     ui::EditorShow(message_editor);
     ResetPageReturn();
     language::WpClearList(1);
     language::WpSetVisible(saved_list_shown);
-    TempPage = 0;
-    TempReturn = 0;
+    pageState.TempPage = 0;
+    pageState.TempReturn = 0;
     frame::IntSettingSet(frame::status.VocabMasking, saved_masking);
 
     // Cancel puts the caller's buffer back as it was.

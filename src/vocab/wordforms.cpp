@@ -41,7 +41,7 @@ void ForEachGrammarKey(int last, Fn fn) {
     for (int row = FirstGridRow(); row < rows; ++row)
         for (int column = 0; column < columns; ++column) {
             const int slot = row * 16 + column;
-            const KeyRecord& key = KeyGrid[slot];
+            const KeyRecord& key = keysState.KeyGrid[slot];
             const char* contents = key.Contents;
             if (contents[0] || key.IsDependent != 1 || key.DependsOn != last) continue;
             if (key.Icon < 0 || key.Icon >= KEY_ICONS) continue;
@@ -170,10 +170,10 @@ int BuildWordForms(const uint8_t* s, int n, const char* word, int wordLength, Fo
         if (count >= MAX_FORMS) return false;
         uint8_t seq[DB_MAX_ICONS];
         memcpy(seq, s, static_cast<size_t>(n - 1));
-        const uint8_t g = static_cast<uint8_t>(int(KeyGrid[slot].Icon));
+        const uint8_t g = static_cast<uint8_t>(int(keysState.KeyGrid[slot].Icon));
         seq[n - 1] = g;
         const uint8_t rule[3] = {GRAMMAR_RULE_KEY, g, last};
-        uint32_t colour = KeyGrid[slot].ColorWord();
+        uint32_t colour = keysState.KeyGrid[slot].ColorWord();
         if (FillEntry(table[count], seq, n, rule, 3, word, wordLength, BUFFER_GRAMMAR_KEY, &colour)) ++count;
         return true;
     });

@@ -137,7 +137,7 @@ void EntryOpt(int action, int key, const ui::MenuItem*) {
     }
     if (action != ui::MENU_INCREASE) return;
     g_chooser.Toggle(entry);
-    ui::MenuDrawItem(ui::current_item);
+    ui::MenuDrawItem(ui::menuState.current_item);
 }
 
 void StoreAllOpt(int action, int, const ui::MenuItem*) {

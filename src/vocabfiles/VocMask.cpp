@@ -29,7 +29,7 @@
 
 namespace vocabfiles {
 
-std::atomic<int32_t> bMaskingScreen{0};
+constinit MaskingState maskState;
 
 namespace {
 
@@ -145,7 +145,7 @@ int SeqPathOf(const uint8_t* key, int n, uint8_t* path) {
 class WalkProgress {
 public:
     explicit WalkProgress(int wanted) {
-        if (wanted && ui::ProgressActive.load() == 0 && !ui::TestModeOn())
+        if (wanted && ui::menuState.ProgressActive.load() == 0 && !ui::TestModeOn())
             own_.emplace(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
     }
     void Step() {
@@ -188,15 +188,14 @@ bool IsSkipTextCode(uint8_t c) {
 // Walks a message's elements calling fn(code, char) for each element that is not skipped.
 template <class Fn>
 void WalkMessageElements(const char* message, Fn&& fn) {
-    using language::CurrentChar;
-    using language::CurrentCode;
+    using language::msgParser;
     const language::ParserState saved = language::SaveParserState();
     enum class Skip { None, TextAndSame, ToTextMarker } skip = Skip::None;
     uint8_t skipCode = 0;
     for (const char* p = message; p && *p;) {
         const char* next = language::GetNextElement(p);
-        const uint8_t code = CurrentCode;
-        const uint8_t ch = CurrentChar;
+        const uint8_t code = msgParser.CurrentCode;
+        const uint8_t ch = msgParser.CurrentChar;
         bool examine = true;
         if (skip == Skip::ToTextMarker) {
             examine = false;
@@ -279,11 +278,11 @@ int MessageLinkTarget(const char* message, int* activity, int* page) {
     int a = -1, p = -1;
     WalkMessageElements(message, [&](uint8_t code, uint8_t) {
         if (code == FN_SET_ACTIVITY && a < 0) {
-            a = vocab::FindActivityByName(language::ElementParam);
+            a = vocab::FindActivityByName(language::msgParser.ElementParam);
         } else if ((code == FN_SET_PAGE || code == FN_SET_PAGE_TEMPORARY || code == FN_SET_PAGELET ||
                     code == FN_SET_PAGELET_TEMPORARY) &&
                    p < 0) {
-            p = vocab::FindPageByName(language::ElementParam);
+            p = vocab::FindPageByName(language::msgParser.ElementParam);
         }
     });
     if (activity) *activity = a;
@@ -472,8 +471,8 @@ namespace {
 
 void SetGridSlotMasked(int slot, int masked) {
     if (slot < 0 || slot >= vocab::KEY_SLOTS) return;
-    if (vocab::KeyGrid[slot].bMasked == masked) return;
-    vocab::KeyIntSet(vocab::KeyGrid[slot].bMasked, masked);
+    if (vocab::keysState.KeyGrid[slot].bMasked == masked) return;
+    vocab::KeyIntSet(vocab::keysState.KeyGrid[slot].bMasked, masked);
     vocab::DbDirty[vocab::DIRTY_KEYS] = true;
     vocab::DbDirty[vocab::DIRTY_KEYS_MASKS] = true;
 }
@@ -587,7 +586,7 @@ void ApplyEntryMask(SeqRecord* entry, int updateShading) {
         if (updateShading && g_shadingPatchAllowed)
             UpdateIconShading(icons, iconCount, masked);
         else
-            bMaskedIconTableStale = 1;
+            maskState.bMaskedIconTableStale = 1;
     }
     SeqLists.valid = 0;
 }
@@ -728,7 +727,7 @@ void ForEachContentKey(Fn&& fn) {
         for (int c = 0; c < columns; ++c) {
             const int slot = r * 16 + c;
             if (slot >= vocab::KEY_SLOTS) continue;
-            const char* contents = vocab::KeyGrid[slot].Contents;
+            const char* contents = vocab::keysState.KeyGrid[slot].Contents;
             if (contents && contents[0]) fn(slot, contents);
         }
 }
@@ -820,7 +819,7 @@ void SetAllEntriesMasked(int progress, int masked) {
     g_shadingPatchAllowed = true;
     SplitSequenceLists(0);
     FillShading(masked);
-    bMaskedIconTableStale = bMaskingScreen ? bMaskedIconTableStale.load() : 1;
+    maskState.bMaskedIconTableStale = maskState.bMaskingScreen ? maskState.bMaskedIconTableStale.load() : 1;
 }
 
 void SetAllMasks(int masked, int ignoreList, int progress) {
@@ -866,8 +865,8 @@ void SetAllMasks(int masked, int ignoreList, int progress) {
         if (s.all) SplitSequenceLists(0);
     }
     FillShading(masked);
-    bMaskedIconTableStale = 0;
-    bMaskedIconTableValid = 1;
+    maskState.bMaskedIconTableStale = 0;
+    maskState.bMaskedIconTableValid = 1;
     if (masked && !ignoreList) {
         // Keys with contents of the icon page stay usable when they hold only listed
         // functions, and so do the sequences that begin with them and do nothing else.
@@ -875,7 +874,7 @@ void SetAllMasks(int masked, int ignoreList, int progress) {
         ForEachContentKey([&](int slot, const char*) {
             IconShading.single[slot] = 1;
             memset(IconShading.pair[slot], 1, sizeof IconShading.pair[slot]);
-            const int icon = vocab::KeyGrid[slot].Icon;
+            const int icon = vocab::keysState.KeyGrid[slot].Icon;
             if (icon < 0 || icon >= 144) return;
             for (const WalkRecord& r : sequences) {
                 if (r.key.b[0] != icon || r.key.n > 2 || !IsFunctionOnlyMessage(r.message.c_str(), nullptr)) continue;
@@ -909,7 +908,7 @@ int FinishUpdate(int result) {
 }
 
 void RebuildShadingIfStale(int drawShading) {
-    if (bMaskedIconTableStale && drawShading) BuildMaskedIconTable(1);
+    if (maskState.bMaskedIconTableStale && drawShading) BuildMaskedIconTable(1);
 }
 
 }  // namespace
@@ -952,7 +951,7 @@ int UpdateVocabMasks(int drawShading) {
     }
     plat::trace("divevav", "lists unmasked %d masked %d", int(SeqLists.unmaskedCount), int(SeqLists.maskedCount));
     g_masksBuilt = true;
-    bMaskedIconTableStale = 1;
+    maskState.bMaskedIconTableStale = 1;
     RebuildShadingIfStale(drawShading);
     return FinishUpdate(1);
 }

@@ -24,8 +24,6 @@ namespace vocabfiles {
 
 struct SeqRecord;
 
-// Set while the masking screen is open.
-extern std::atomic<int32_t> bMaskingScreen;
 // Clears the mask state at a vocabulary load or erase: masking off, no list loaded, the
 // sequence lists freed.
 void VocabMaskReset(int area);
@@ -142,11 +140,20 @@ static_assert(sizeof(IconShadingBlock) == 20880, "the shading block is 144 x 145
 extern IconShadingBlock IconShading;
 extern uint8_t (&MaskedIconTable)[144][144];
 extern uint8_t (&FirstIconMask)[144];
-// bMaskShaded: masked keys are drawn shaded instead of blank. Stale: marks changed without a
-// patch; valid: the tables were built or patched since the lists were made.
-extern std::atomic<int32_t> bMaskShaded;
-extern std::atomic<int32_t> bMaskedIconTableStale;
-extern std::atomic<int32_t> bMaskedIconTableValid;
+
+// The masking screen's flags and the state of the masked-icon tables.
+struct MaskingState {
+    // Set while the masking screen is open.
+    std::atomic<int32_t> bMaskingScreen{0};
+    // bMaskShaded: masked keys are drawn shaded instead of blank. Stale: marks changed without a
+    // patch; valid: the tables were built or patched since the lists were made.
+    std::atomic<int32_t> bMaskShaded{0};
+    std::atomic<int32_t> bMaskedIconTableStale{0};
+    std::atomic<int32_t> bMaskedIconTableValid{0};
+    // Set by the Zirerururi Divevav menu to leave the masking screen.
+    int32_t MaskingScreenExit = 0;
+};
+extern MaskingState maskState;
 
 // The icon codes an entry's path begins with (leading bytes below 144, each less 1),
 // 0-terminated in out (at least 55 bytes); their number in *count. 1 when there is one.
@@ -172,8 +179,6 @@ void ShowVocabMaskState();
 // lists' selections kept on their pages.
 void MoveSelectedToMasked();
 void MoveSelectedToUnmasked();
-// Set by the Zirerururi Divevav menu to leave the masking screen.
-extern int32_t MaskingScreenExit;
 // One key of the masking screen (a grid key, a status key, the text area): 0 when it leaves
 // the screen.
 int MaskingScreenKey(int code);

@@ -318,10 +318,10 @@ void DvSetupLists() {
     ResortKeepSelection();
     DvDrawBothPanels();
     if (!g_dv.hookInstalled) {
-        g_dv.savedHook = ui::special_menu_fn.exchange(ListPenHandler);
+        g_dv.savedHook = ui::menuState.special_menu_fn.exchange(ListPenHandler);
         g_dv.hookInstalled = true;
     } else {
-        ui::special_menu_fn = ListPenHandler;
+        ui::menuState.special_menu_fn = ListPenHandler;
     }
 }
 
@@ -632,9 +632,9 @@ void DvRunAdvancedOptions() {
     g_dv_adv.sortChoice = g_dv.sortChoice;
     g_dv_adv.wordsOnly = SeqLists.wordsOnly;
     // The lists' touch hook rests while the options are shown.
-    const ui::MenuPointerHook hook = ui::special_menu_fn.exchange(nullptr);
+    const ui::MenuPointerHook hook = ui::menuState.special_menu_fn.exchange(nullptr);
     ui::MenuRun(&kDivevavAdvancedMenu, ui::MenuCount(kDivevavAdvancedItems), ui::PROMPT_ZIRERURURI_DIVEVAV_ADVANCED_OPTIONS, 0, 1, 0);
-    ui::special_menu_fn = hook;
+    ui::menuState.special_menu_fn = hook;
     ui::MenuRedraw();
 }
 
@@ -652,7 +652,7 @@ void DvReadDisplayOptions() {
 
 void DvRemoveHook() {
     if (!g_dv.hookInstalled) return;
-    ui::special_menu_fn = g_dv.savedHook;
+    ui::menuState.special_menu_fn = g_dv.savedHook;
     g_dv.savedHook = nullptr;
     g_dv.hookInstalled = false;
 }
@@ -756,7 +756,7 @@ int ListPenHandler(int x, int y) {
     const DvSide side = DvSideOf(left);
     if (*side.count <= 0) return 0;
     if (y < DV_PANEL_TOP || y > DV_PANEL_BOTTOM || (x > 356 && x < 444)) return 0;
-    if (ui::ModalPanelCount.load() > 0 || !ui::MenuActive()) return 0;
+    if (ui::keyDraw.ModalPanelCount.load() > 0 || !ui::MenuActive()) return 0;
     SeqLists.focusUnmasked = left ? 1 : 0;
     const int page = DivevavPageRows();
     const int first = std::max(*side.first, 0);
@@ -797,11 +797,11 @@ void DivevavStart() {
     DvRemoveHook();
     {
         std::optional<ui::ProgressBox> wait;
-        if (ui::ProgressActive.load() == 0) wait.emplace(ui::TXT[ui::PROMPT_PLEASE_WAIT], 0, ui::ProgressBox::MODE_MESSAGE);
+        if (ui::menuState.ProgressActive.load() == 0) wait.emplace(ui::TXT[ui::PROMPT_PLEASE_WAIT], 0, ui::ProgressBox::MODE_MESSAGE);
         frame::IntSettingSet(frame::status.VocMaskDispOptions, SeqDisplayOptions());
         frame::IntSettingSet(frame::status.VocabMasking, g_dv.onOff);
         vocab::SaveAllData(0, 1, 0, 0);
-        if (frame::status.VocabMasking && bMaskShaded) BuildMaskedIconTable();
+        if (frame::status.VocabMasking && maskState.bMaskShaded) BuildMaskedIconTable();
     }
     ui::IconCellsClearAll();
     if (frame::status.SpCom == frame::SPCOM_ICON_SEQUENCE)

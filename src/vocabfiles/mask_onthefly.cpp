@@ -35,8 +35,6 @@
 
 namespace vocabfiles {
 
-int32_t MaskingScreenExit = 0;
-
 // ---------------------------------------------------------------- list moves
 
 namespace {
@@ -132,7 +130,7 @@ void SetActKeyEntryMasked(int activity, int frameNo, int key, const char* word, 
     SetFirstEntryMasked(masked, [&](const SeqRecord& e) {
         return (e.path[0] >= RZ_ACT_KEY || e.len >= 5) && strcmp(e.text, word) == 0 && EndsWithStep(e, step);
     });
-    if (vocab::TempActivity >= 0 && language::SeqLength > 0) UpdateIconShading(language::SeqBuffer, language::SeqLength, masked);
+    if (vocab::actState.TempActivity >= 0 && language::seqState.SeqLength > 0) UpdateIconShading(language::seqState.SeqBuffer, language::seqState.SeqLength, masked);
 }
 
 void SetSeqEntryMaskedByPath(const uint8_t* path, int length, const char* text, int masked) {
@@ -154,12 +152,12 @@ void SetIconEntryMasked(const uint8_t* icons, int count, const char* word, int m
 }  // namespace
 
 int ToggleDynamicPhraseEntry(const char* message, int activity, int frameNo, int key, int masked) {
-    const int n = language::SeqLength;
+    const int n = language::seqState.SeqLength;
     if (n <= 0 || n > language::SEQ_MAX_ICONS || !frame::status.CoreDynamicPhrases || activity < 0) return 0;
     char keyWord[RZ_MAX_WORD + 1] = {};
     if (!ExtractMessageWord(message ? message : "", keyWord, nullptr, nullptr) || !keyWord[0]) return 0;
     char* seqMessage = nullptr;
-    const int r = vocab::DbReadRecord(vocab::SEQ_AREA, language::SeqBuffer, n, {.message = &seqMessage});
+    const int r = vocab::DbReadRecord(vocab::SEQ_AREA, language::seqState.SeqBuffer, n, {.message = &seqMessage});
     char seqWord[RZ_MAX_WORD + 1] = {};
     const bool spoken = r >= 0 && ExtractMessageWord(seqMessage ? seqMessage : "", seqWord, nullptr, nullptr) && seqWord[0];
     if (seqMessage) frame::BufFree(&seqMessage);
@@ -169,7 +167,7 @@ int ToggleDynamicPhraseEntry(const char* message, int activity, int frameNo, int
     char text[2 * RZ_MAX_WORD + 2];
     snprintf(text, sizeof text, "%s %s", seqWord, keyWord);
     uint8_t path[language::SEQ_MAX_ICONS + 4];
-    for (int i = 0; i < n; ++i) path[i] = static_cast<uint8_t>(language::SeqBuffer[i] + 1);
+    for (int i = 0; i < n; ++i) path[i] = static_cast<uint8_t>(language::seqState.SeqBuffer[i] + 1);
     path[n] = static_cast<uint8_t>(RZ_ACT_KEY + frameNo);
     path[n + 1] = static_cast<uint8_t>((activity & 63) + 1);
     path[n + 2] = static_cast<uint8_t>((activity >> 6) + 1);
@@ -254,7 +252,7 @@ int ToggleRecord(int area, const uint8_t* key, int keyLen, const uint8_t* path, 
 }
 
 void UpdateCurrentShading(int masked) {
-    if (language::SeqLength > 0) UpdateIconShading(language::SeqBuffer, language::SeqLength, masked);
+    if (language::seqState.SeqLength > 0) UpdateIconShading(language::seqState.SeqBuffer, language::seqState.SeqLength, masked);
 }
 
 void TogglePageKey(int location) {
@@ -271,14 +269,14 @@ void TogglePageKey(int location) {
 }
 
 void ToggleActivityRowKey(int position) {
-    if (frame::status.GetActivity && vocab::TempActivity < 0) {
+    if (frame::status.GetActivity && vocab::actState.TempActivity < 0) {
         if (vocab::bIsActTool(position)) {
             const uint8_t key[2] = {vocab::ACT_TOOL_KEY, static_cast<uint8_t>(position)};
             const uint8_t path[1] = {static_cast<uint8_t>(RZ_TOOL + position)};
             char word[RZ_MAX_WORD + 1];
             bool markWay = false;
             const int masked = ToggleRecord(vocab::ACT_AREA, key, 2, path, 1, false, word, &markWay);
-            if (masked >= 0) vocab::KeyIntSet(vocab::KeyGrid[position].bMasked, masked);
+            if (masked >= 0) vocab::KeyIntSet(vocab::keysState.KeyGrid[position].bMasked, masked);
             vocab::DbDirty[vocab::DIRTY_KEYS] = true;
         } else {
             const int a = vocab::GetActivityForKey(position);
@@ -303,11 +301,11 @@ void ToggleActivityRowKey(int position) {
 }
 
 void ToggleContentKey(int slot) {
-    const int masked = vocab::KeyGrid[slot].bMasked ? 0 : 1;
-    vocab::KeyIntSet(vocab::KeyGrid[slot].bMasked, masked);
+    const int masked = vocab::keysState.KeyGrid[slot].bMasked ? 0 : 1;
+    vocab::KeyIntSet(vocab::keysState.KeyGrid[slot].bMasked, masked);
     IconShading.single[slot] = static_cast<uint8_t>(masked);
     for (int i = 0; i < 144; ++i) IconShading.pair[i][slot] = IconShading.pair[slot][i] = static_cast<uint8_t>(masked);
-    bMaskedIconTableValid = 1;
+    maskState.bMaskedIconTableValid = 1;
     vocab::DbDirty[vocab::DIRTY_KEYS] = true;
     MarkListModified();
     plat::trace("mask", "toggle grid %02X %s", slot, masked ? "mark" : "shown");
@@ -317,12 +315,12 @@ void ToggleContentKey(int slot) {
 
 void FollowDynamicActivity() {
     // The spelling-area record keyed '0' and the icons names the activity they open.
-    const int n = language::SeqLength;
+    const int n = language::seqState.SeqLength;
     int activity = -1;
     if (n > 0 && n <= language::SEQ_MAX_ICONS) {
         uint8_t key[language::SEQ_MAX_ICONS + 1];
         key[0] = '0';
-        memcpy(key + 1, language::SeqBuffer, static_cast<size_t>(n));
+        memcpy(key + 1, language::seqState.SeqBuffer, static_cast<size_t>(n));
         char* message = nullptr;
         const int r = vocab::DbReadRecord(vocab::SPELL_AREA, key, n + 1, {.message = &message});
         if (r >= 2 && message)
@@ -330,29 +328,29 @@ void FollowDynamicActivity() {
         if (message) frame::BufFree(&message);
     }
     if (activity >= 0) {
-        vocab::TempActivity = activity;
-        vocab::TempActFrame = 0;
+        vocab::actState.TempActivity = activity;
+        vocab::actState.TempActFrame = 0;
         frame::IntSettingSet(frame::status.CrntActRow, 0);
         frame::IntSettingSet(frame::status.GetActivity, 0);
     } else {
-        vocab::TempActivity = -1;
+        vocab::actState.TempActivity = -1;
         frame::IntSettingSet(frame::status.GetActivity, 1);
     }
-    vocab::bActRowShown = 0;
+    vocab::actState.bActRowShown = 0;
     vocab::DrawActivityRow(1, 0);
 }
 
 namespace {
 
 void ToggleIconKey(int slot) {
-    const int icon = vocab::KeyGrid[slot].Icon;
-    if (language::SeqLength >= language::SEQ_MAX_ICONS) {
+    const int icon = vocab::keysState.KeyGrid[slot].Icon;
+    if (language::seqState.SeqLength >= language::SEQ_MAX_ICONS) {
         FollowDynamicActivity();
         return;
     }
     // The first icon of a sequence goes where the mask status line is shown.
-    if (language::SeqLength == 0) ClearMaskStatus();
-    const char* contents = vocab::KeyGrid[slot].Contents;
+    if (language::seqState.SeqLength == 0) ClearMaskStatus();
+    const char* contents = vocab::keysState.KeyGrid[slot].Contents;
     if (contents && contents[0]) {
         ToggleContentKey(slot);
         return;
@@ -362,19 +360,19 @@ void ToggleIconKey(int slot) {
     int length = 0;
     const int state = language::SeqIconPress(icon, slot, &message, &length, false);
     if (message) frame::BufFree(&message);
-    const int n = language::SeqLength;
+    const int n = language::seqState.SeqLength;
     if ((state == language::SEQ_COMPLETE || state == language::SEQ_COMPLETE_PREFIX) &&
-        !HasUnmaskedExtension(language::SeqBuffer, n)) {
+        !HasUnmaskedExtension(language::seqState.SeqBuffer, n)) {
         uint8_t path[language::SEQ_MAX_ICONS];
-        for (int i = 0; i < n; ++i) path[i] = static_cast<uint8_t>(language::SeqBuffer[i] + 1);
+        for (int i = 0; i < n; ++i) path[i] = static_cast<uint8_t>(language::seqState.SeqBuffer[i] + 1);
         char word[RZ_MAX_WORD + 1];
         bool markWay = false;
-        const int masked = ToggleRecord(vocab::SEQ_AREA, language::SeqBuffer, n, path, n, true, word, &markWay);
+        const int masked = ToggleRecord(vocab::SEQ_AREA, language::seqState.SeqBuffer, n, path, n, true, word, &markWay);
         if (masked >= 0) {
             if (markWay && word[0])
-                SetIconEntryMasked(language::SeqBuffer, n, word, masked);
+                SetIconEntryMasked(language::seqState.SeqBuffer, n, word, masked);
             else
-                UpdateIconShading(language::SeqBuffer, n, masked);
+                UpdateIconShading(language::seqState.SeqBuffer, n, masked);
         }
     }
     vocab::DrawSeqKeys(1);
@@ -432,7 +430,7 @@ void DrawMaskStatusKeys() {
     } else {
         key2 = g_fly.allMasked ? ui::PROMPT_UNMASK_ALL : ui::PROMPT_MASK_ALL;
         if (LayoutHasRow()) {
-            if (frame::status.GetActivity && vocab::TempActivity < 0) {
+            if (frame::status.GetActivity && vocab::actState.TempActivity < 0) {
                 key1 = NoActivityVisible() ? ui::PROMPT_UNMASK_MAIN_ACTIVITY_ROW : ui::PROMPT_MASK_MAIN_ACTIVITY_ROW;
             } else {
                 int a = 0, f = 0;
@@ -457,7 +455,7 @@ void RefreshMaskingView() {
     } else {
         vocab::ClearKeyCache();
         vocab::DrawSeqKeys(1);
-        vocab::bActRowShown = 0;
+        vocab::actState.bActRowShown = 0;
         vocab::DrawActivityRow(1, 0);
     }
     DrawMaskStatus();
@@ -476,7 +474,7 @@ void ShowPageView() {
 }
 
 void ShowActivityRow() {
-    vocab::bActRowShown = 0;
+    vocab::actState.bActRowShown = 0;
     vocab::DrawActivityRow(1, 0);
 }
 
@@ -491,7 +489,7 @@ std::string KeyMessageAt(int slot) {
     } else if (LayoutHasRow() && slot < 16) {
         if (vocab::ReadActivityRowKey(slot, &message) >= 0 && message) text = message;
     } else {
-        const char* contents = vocab::KeyGrid[slot].Contents;
+        const char* contents = vocab::keysState.KeyGrid[slot].Contents;
         if (contents) text = contents;
     }
     if (message) frame::BufFree(&message);
@@ -502,7 +500,7 @@ std::string KeyMessageAt(int slot) {
 // has none (the key is then toggled).
 bool NavigateKey(int slot) {
     const bool rowKey = IconMode() && LayoutHasRow() && slot < 16;
-    if (rowKey && frame::status.GetActivity && vocab::TempActivity < 0 && !vocab::bIsActTool(slot)) {
+    if (rowKey && frame::status.GetActivity && vocab::actState.TempActivity < 0 && !vocab::bIsActTool(slot)) {
         // The activity choice: the key opens its activity.
         const int a = vocab::GetActivityForKey(slot);
         if (a < 0) return false;
@@ -517,9 +515,9 @@ bool NavigateKey(int slot) {
     MessageLinkTarget(message, &activity, &page);
     if (activity >= 0) {
         g_fly.navigatedActivity = activity;
-        if (vocab::TempActivity >= 0) {
-            vocab::TempActivity = activity;
-            vocab::TempActFrame = 0;
+        if (vocab::actState.TempActivity >= 0) {
+            vocab::actState.TempActivity = activity;
+            vocab::actState.TempActFrame = 0;
         } else {
             frame::IntSettingSet(frame::status.CrntActivity, activity);
             frame::IntSettingSet(frame::status.CrntActRow, 0);
@@ -542,8 +540,8 @@ bool NavigateKey(int slot) {
         const int frames = a >= 0 ? vocab::GetActivityNumFrames(a) : 0;
         if (frames > 1) {
             const int next = f + 1 >= frames ? 0 : f + 1;
-            if (vocab::TempActivity >= 0)
-                vocab::TempActFrame = next;
+            if (vocab::actState.TempActivity >= 0)
+                vocab::actState.TempActFrame = next;
             else
                 frame::IntSettingSet(frame::status.CrntActRow, next);
             plat::trace("mask", "navigate frame %d", next);
@@ -551,7 +549,7 @@ bool NavigateKey(int slot) {
         }
         return true;
     }
-    if (MessageHasBackFunction(message) && IconMode() && language::SeqLength > 0) {
+    if (MessageHasBackFunction(message) && IconMode() && language::seqState.SeqLength > 0) {
         language::SeqDeleteLast();
         plat::trace("mask", "navigate delete icon");
         vocab::DrawSeqKeys(1);
@@ -560,7 +558,7 @@ bool NavigateKey(int slot) {
     }
     if (MessageHasActivityChoice(message)) {
         frame::IntSettingSet(frame::status.GetActivity, 1);
-        vocab::TempActivity = -1;
+        vocab::actState.TempActivity = -1;
         plat::trace("mask", "navigate activity choice");
         if (IconMode()) ShowActivityRow();
         return true;
@@ -580,7 +578,7 @@ bool NavigateKey(int slot) {
         }
         if (MessageHasFunction(message, FN_OK)) {
             // Back to the page before, or to the icons when there is none to go back to.
-            const int previous = vocab::PrevPage;
+            const int previous = vocab::pageState.PrevPage;
             if (previous > 0 && previous != frame::status.CrntPage) {
                 vocab::GoToPage(previous, 0);
                 plat::trace("mask", "navigate back page %d", previous);
@@ -666,14 +664,14 @@ int MaskingScreenKey(int code) {
     } else if (code == kMaskRowKey) {
         if (!IconMode() || !LayoutHasRow()) {
             frame::Rasp();
-        } else if (frame::status.GetActivity && vocab::TempActivity < 0) {
+        } else if (frame::status.GetActivity && vocab::actState.TempActivity < 0) {
             const int x = NoActivityVisible();
             MarkActivityHeaders(0, x);
             MarkToolKeys(0, x, 1, 0);
         } else {
             ToggleActivityAllKeys();
         }
-        vocab::bActRowShown = 0;
+        vocab::actState.bActRowShown = 0;
         vocab::DrawActivityRow(1, 0);
     } else if (code == kMaskMenuKey) {
         ui::StatusKeysClear();
@@ -682,7 +680,7 @@ int MaskingScreenKey(int code) {
         DivevavOnTheFlyMenu();
         vocab::RestoreScreenState(screen);
         RefreshMaskingView();
-        if (MaskingScreenExit) return 0;
+        if (maskState.MaskingScreenExit) return 0;
     } else if (code >= 0 && code < vocab::KEY_SLOTS) {
         MaskingGridKey(code);
     } else {
@@ -723,12 +721,12 @@ void MaskingScreen() {
         panel.Close();
         return;
     }
-    MaskingScreenExit = 0;
+    maskState.MaskingScreenExit = 0;
     if (!IconMode() && status.CrntPage == 3) language::EnterCommMode(0, 1);
     g_fly = OnTheFlyState{};
-    bMaskingScreen = 1;
+    maskState.bMaskingScreen = 1;
     // The teacher sees masked icon keys shaded, not blank, and can press them to unmask them.
-    const int32_t shadedBefore = bMaskShaded.exchange(1);
+    const int32_t shadedBefore = maskState.bMaskShaded.exchange(1);
     plat::trace("mask", "screen open view %s", IconMode() ? "icons" : "page");
     const bool editor = ui::EditorIsVisible();
     if (UpdateVocabMasks(1)) {
@@ -737,10 +735,10 @@ void MaskingScreen() {
         MaskingScreenLoop();
         ui::StatusKeysClear();
     }
-    bMaskingScreen = 0;
-    bMaskShaded = shadedBefore;
+    maskState.bMaskingScreen = 0;
+    maskState.bMaskShaded = shadedBefore;
     if (editor) ui::EditorShow();
-    if (vocab::TempActivity >= 0) {
+    if (vocab::actState.TempActivity >= 0) {
         if (status.DynActTemp) {
             if (g_fly.navigatedActivity < 0) frame::IntSettingSet(status.GetActivity, 1);
         } else if (g_fly.navigatedActivity >= 0) {

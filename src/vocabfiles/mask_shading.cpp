@@ -26,9 +26,6 @@ namespace vocabfiles {
 IconShadingBlock IconShading{};
 uint8_t (&MaskedIconTable)[144][144] = IconShading.pair;
 uint8_t (&FirstIconMask)[144] = IconShading.single;
-std::atomic<int32_t> bMaskShaded{0};
-std::atomic<int32_t> bMaskedIconTableStale{0};
-std::atomic<int32_t> bMaskedIconTableValid{0};
 
 int SeqCoreIcons(const uint8_t* path, int length, uint8_t* out, int* count) {
     int n = 0;
@@ -59,22 +56,22 @@ namespace {
 // The current icon sequence, set for a question and put back afterwards.
 class SequenceSwap {
 public:
-    SequenceSwap(const uint8_t* icons, int count) : length_(language::SeqLength) {
-        memcpy(saved_, language::SeqBuffer, sizeof saved_);
+    SequenceSwap(const uint8_t* icons, int count) : length_(language::seqState.SeqLength) {
+        memcpy(saved_, language::seqState.SeqBuffer, sizeof saved_);
         if (count < 0) count = 0;
         if (count > language::SEQ_MAX_ICONS) count = language::SEQ_MAX_ICONS;
-        if (count > 0) memcpy(language::SeqBuffer, icons, static_cast<size_t>(count));
-        language::SeqLength = count;
+        if (count > 0) memcpy(language::seqState.SeqBuffer, icons, static_cast<size_t>(count));
+        language::seqState.SeqLength = count;
     }
     ~SequenceSwap() {
-        memcpy(language::SeqBuffer, saved_, sizeof saved_);
-        language::SeqLength = length_;
+        memcpy(language::seqState.SeqBuffer, saved_, sizeof saved_);
+        language::seqState.SeqLength = length_;
     }
     SequenceSwap(const SequenceSwap&) = delete;
     SequenceSwap& operator=(const SequenceSwap&) = delete;
 
 private:
-    uint8_t saved_[sizeof language::SeqBuffer];
+    uint8_t saved_[sizeof language::seqState.SeqBuffer];
     int length_;
 };
 
@@ -101,13 +98,13 @@ int IconSequenceMasked(int icon) {
     using frame::status;
     const int slot = IconSlot(icon);
     if (slot > vocab::KeysPerRow() && slot < vocab::KEY_SLOTS) {
-        const char* contents = vocab::KeyGrid[slot].Contents;
-        if (contents && contents[0]) return vocab::KeyGrid[slot].bMasked ? 1 : 0;
+        const char* contents = vocab::keysState.KeyGrid[slot].Contents;
+        if (contents && contents[0]) return vocab::keysState.KeyGrid[slot].bMasked ? 1 : 0;
     }
-    const int current = language::SeqLength < 0 ? 0 : language::SeqLength;
+    const int current = language::seqState.SeqLength < 0 ? 0 : language::seqState.SeqLength;
     if (current >= language::SEQ_MAX_ICONS) return 0;
     uint8_t candidate[language::SEQ_MAX_ICONS + 1];
-    memcpy(candidate, language::SeqBuffer, static_cast<size_t>(current));
+    memcpy(candidate, language::seqState.SeqBuffer, static_cast<size_t>(current));
     candidate[current] = static_cast<uint8_t>(icon);
     const int n = current + 1;
     if (status.VocMaskSeqLimit && n >= 3) return 1;
@@ -158,7 +155,7 @@ int IconLeadsToUnmasked(int icon) { return IconSequenceMasked(icon) ? 0 : 1; }
 void BuildMaskedIconTable(int showProgress) {
     if (!SeqLists.all || SeqLists.count <= 0) return;
     std::optional<ui::ProgressBox> panel;
-    if (showProgress && ui::ProgressActive.load() == 0 && !ui::TestModeOn())
+    if (showProgress && ui::menuState.ProgressActive.load() == 0 && !ui::TestModeOn())
         panel.emplace(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
     int rows = 0, columns = 0;
     vocab::GetGridSize(frame::status.Locations, &rows, &columns);
@@ -185,8 +182,8 @@ void BuildMaskedIconTable(int showProgress) {
             IconShading.single[slotA] = static_cast<uint8_t>(IconSequenceMasked(a));
         }
     }
-    bMaskedIconTableStale = 0;
-    bMaskedIconTableValid = 1;
+    maskState.bMaskedIconTableStale = 0;
+    maskState.bMaskedIconTableValid = 1;
     plat::trace("masks", "shading built");
 }
 
@@ -217,7 +214,7 @@ void UpdateIconShading(const uint8_t* icons, int count, int masked) {
             IconShading.single[slot0] = 0;
         }
     }
-    bMaskedIconTableValid = 1;
+    maskState.bMaskedIconTableValid = 1;
 }
 
 int AllIconsMasked() {

@@ -363,11 +363,20 @@ const char* MtiToolboxPath();
 
 // ---------------------------------------------------------------- storage (mti_storage.cpp)
 
+// The removable storage of transfers and the folder saves go to.
+struct TransferStorageState {
+    // The storage ChooseTransferStorage picked (0 none, 1 "\USB Storage", 2 "\SD Card", 4 both
+    // present) and the storages present.
+    std::atomic<int32_t> StorageChoice{0};
+    std::atomic<int32_t> StoragePresent{0};
+    // The folder SelectSaveDirectory chose, whether one was chosen, and its storage.
+    char TransferSaveDir[260] = "";
+    int32_t TransferSaveDirSet = 0;
+    int32_t TransferSaveDirStorage = 0;
+};
+extern TransferStorageState storageState;
 // The removable storage of a transfer: StorageUseBegin and StorageUseEnd bracket a transfer
-// (they nest); ChooseTransferStorage picks the storage (StorageChoice: 0 none, 1 "\USB Storage",
-// 2 "\SD Card", 4 both present) and returns it.
-extern std::atomic<int32_t> StorageChoice;
-extern std::atomic<int32_t> StoragePresent;
+// (they nest); ChooseTransferStorage picks the storage (storageState.StorageChoice) and returns it.
 extern const char* const StorageRoot[5];
 void StorageUseBegin();
 void StorageUseEnd();
@@ -377,9 +386,6 @@ int WaitForTransferStorage(int parent, int prompt);
 int PickStorageFile(char* pathOut, size_t size, const char* filter, int titlePrompt);
 int AskStorageFileName(char* path, size_t size, const char* extension, int prompt);
 void SelectSaveDirectory();
-extern char TransferSaveDir[260];
-extern int32_t TransferSaveDirSet;
-extern int32_t TransferSaveDirStorage;
 
 // ---------------------------------------------------------------- menu (mti_menu.cpp)
 

@@ -255,8 +255,8 @@ int MtiWriteAreaRecord(MtiState& s) {
     std::vector<uint8_t> b(27, 0);
     b[0] = 26;
     b[1] = static_cast<uint8_t>(s.MtiOneArea != 0 ? 1 : MtiCurrentArea());
-    const size_t n = strnlen(vocab::CurrentAreaName, 25);
-    memcpy(b.data() + 2, vocab::CurrentAreaName, n);
+    const size_t n = strnlen(vocab::dbFolders.CurrentAreaName, 25);
+    memcpy(b.data() + 2, vocab::dbFolders.CurrentAreaName, n);
     return Put(s, 'a', b);
 }
 
@@ -298,10 +298,10 @@ int MtiWriteKeysFile(MtiState& s) {
     int r = MtiCarryFile(s, vocab::KeysFilePath(MtiCurrentArea()), FT_KEYS, nullptr, 0, false);
     if (r < 1 || s.MtiOneArea == 0) return r;
     for (int icon = 0; icon < vocab::KEY_ICONS; ++icon) {
-        const int slot = vocab::IconKeyTable[icon];
+        const int slot = vocab::keysState.IconKeyTable[icon];
         if (slot >= vocab::KEY_SLOTS) continue;
         // The key's picture; its IconName is the word an icon key shows.
-        const char* name = vocab::KeyGrid[slot].IconFile;
+        const char* name = vocab::keysState.KeyGrid[slot].IconFile;
         if (name == nullptr || name[0] == 0 || !IconIsImported(name)) continue;
         r = MtiWriteIcon(s, name, 0);
         if (r < 1) return r;

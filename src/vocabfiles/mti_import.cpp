@@ -96,7 +96,7 @@ int HandleArea(MtiState& s) {
     s.MtiFirstArea = 0;
     if (s.MtiRec.length >= 2) {
         // Names longer than the area name's 25 characters are cut.
-        snprintf(vocab::CurrentAreaName, sizeof vocab::CurrentAreaName, "%.25s",
+        snprintf(vocab::dbFolders.CurrentAreaName, sizeof vocab::dbFolders.CurrentAreaName, "%.25s",
                  reinterpret_cast<const char*>(s.MtiRec.data));
         vocab::DbDirty[vocab::DIRTY_AREA_NAME] = true;
     }

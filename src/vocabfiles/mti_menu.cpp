@@ -251,7 +251,7 @@ int BuildPageSaveList(std::vector<uint16_t>* list) {
     list->clear();
     vocab::MarkedPages.count = 0;
     for (int p = vocab::FIRST_USER_PAGE; p < vocab::MAX_PAGES && vocab::MarkedPages.count < vocab::PAGE_LIST_MAX; ++p)
-        if (vocab::PageNames[p][0] && strncmp(vocab::PageNames[p], "ZZ!", 3) != 0)
+        if (vocab::pageState.PageNames[p][0] && strncmp(vocab::pageState.PageNames[p], "ZZ!", 3) != 0)
             vocab::MarkedPages.entries[vocab::MarkedPages.count++] = static_cast<uint16_t>(p);
     if (vocab::MarkedPages.count == 0) {
         ui::PromptBox(ui::MB_OK, ui::PROMPT_NO_PAGES);

@@ -215,7 +215,7 @@ void ConvertOldKeyTable(MtiState& s) {
         for (int column = 0; column < columns && column < 16; ++column) {
             const int slot = row << 4 | column;
             const uint8_t* e = s.old.old_keys[slot];
-            vocab::KeyRecord& key = vocab::KeyGrid[slot];
+            vocab::KeyRecord& key = vocab::keysState.KeyGrid[slot];
             if (e[0] < vocab::KEY_ICONS) {
                 vocab::KeyIntSet(key.Icon, e[0]);
                 vocab::IconKeyTableSet(e[0], slot);

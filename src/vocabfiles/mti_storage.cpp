@@ -17,12 +17,8 @@
 
 namespace vocabfiles {
 
-std::atomic<int32_t> StorageChoice{0};
-std::atomic<int32_t> StoragePresent{0};
+constinit TransferStorageState storageState;
 const char* const StorageRoot[5] = {"", "\\USB Storage", "\\SD Card", "", ""};
-char TransferSaveDir[260] = "";
-int32_t TransferSaveDirSet = 0;
-int32_t TransferSaveDirStorage = 0;
 
 namespace {
 
@@ -54,15 +50,15 @@ void StorageUseEnd() { --nesting; }
 int StorageNesting() { return nesting.load(); }
 
 int ChooseTransferStorage(int parent, int prompt) {
-    if (nesting.load() >= 2) return StorageChoice.load();
+    if (nesting.load() >= 2) return storageState.StorageChoice.load();
     const int mask = (Present(StorageRoot[1]) ? 1 : 0) | (Present(StorageRoot[2]) ? 2 : 0);
     int choice;
     if (mask == 3) choice = 4;
     else if (mask == 1) choice = 1;
     else if (mask == 2) choice = 2;
     else choice = WaitForTransferStorage(parent, prompt);
-    StoragePresent = mask;
-    StorageChoice = choice;
+    storageState.StoragePresent = mask;
+    storageState.StorageChoice = choice;
     plat::trace("storage", "choice %d present %d", choice, mask);
     return choice;
 }
@@ -93,7 +89,7 @@ int WaitForTransferStorage(int, int) {
 }
 
 int PickStorageFile(char* pathOut, size_t size, const char* filter, int titlePrompt) {
-    const int choice = StorageChoice.load();
+    const int choice = storageState.StorageChoice.load();
     const char* start = choice >= 0 && choice <= 4 ? StorageRoot[choice] : "";
     if (!ui::BrowseFiles(start, filter, ui::PromptText(titlePrompt), 0, 0, 1)) return 0;
     char folder[ui::BROWSE_PATH_SIZE];
@@ -111,12 +107,12 @@ int PickStorageFile(char* pathOut, size_t size, const char* filter, int titlePro
 int AskStorageFileName(char* path, size_t size, const char* extension, int prompt) {
     char name[129];
     snprintf(name, sizeof name, "%s", path);
-    const int choice = StorageChoice.load();
+    const int choice = storageState.StorageChoice.load();
     std::string folder;
-    const bool saved = TransferSaveDirSet && (TransferSaveDirStorage == choice || choice == 4) &&
-                       IsDirectory(TransferSaveDir);
+    const bool saved = storageState.TransferSaveDirSet && (storageState.TransferSaveDirStorage == choice || choice == 4) &&
+                       IsDirectory(storageState.TransferSaveDir);
     if (saved) {
-        folder = TransferSaveDir;
+        folder = storageState.TransferSaveDir;
     } else if (choice == 4) {
         if (!ui::BrowseFiles("", nullptr, ui::PromptText(ui::PROMPT_SELECT_SAVE_DIR), 0, 1, 1)) return 0;
         char chosen[ui::BROWSE_PATH_SIZE];
@@ -153,16 +149,16 @@ int AskStorageFileName(char* path, size_t size, const char* extension, int promp
 void SelectSaveDirectory() {
     if (!ui::BrowseFiles("", nullptr, ui::PromptText(ui::PROMPT_SELECT_SAVE_DIR), 0, 1, 1)) return;
     char chosen[ui::BROWSE_PATH_SIZE];
-    if (!ui::BrowserGetPath(chosen, sizeof chosen) || strlen(chosen) >= sizeof TransferSaveDir) return;
-    memcpy(TransferSaveDir, chosen, strlen(chosen) + 1);
+    if (!ui::BrowserGetPath(chosen, sizeof chosen) || strlen(chosen) >= sizeof storageState.TransferSaveDir) return;
+    memcpy(storageState.TransferSaveDir, chosen, strlen(chosen) + 1);
     if (StartsWith(chosen, StorageRoot[1])) {
-        TransferSaveDirSet = 1;
-        TransferSaveDirStorage = 1;
+        storageState.TransferSaveDirSet = 1;
+        storageState.TransferSaveDirStorage = 1;
     } else if (StartsWith(chosen, StorageRoot[2])) {
-        TransferSaveDirSet = 1;
-        TransferSaveDirStorage = 2;
+        storageState.TransferSaveDirSet = 1;
+        storageState.TransferSaveDirStorage = 2;
     } else {
-        TransferSaveDirSet = 0;
+        storageState.TransferSaveDirSet = 0;
     }
 }
 

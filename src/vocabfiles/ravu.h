@@ -46,12 +46,16 @@ inline constexpr uint8_t RZ_ACT_KEY = 240;
 // Icon codes 0..142 can be indexed: code + 1 must stay below the page-key marker.
 inline constexpr int RZ_ICON_LIMIT = 143;
 
-// The block and its use: RZAreaStart its start (null while not allocated), EndOfIT one past
-// the end marker, rz_mem_used always EndOfIT - RZAreaStart. The dirty flag of the index is
-// the database's DIRTY_RAVU flag.
-extern uint8_t* RZAreaStart;
-extern uint8_t* EndOfIT;
-extern int32_t rz_mem_used;
+// The index block.
+struct RavuBlock {
+    // The block and its use: RZAreaStart its start (null while not allocated), EndOfIT one past
+    // the end marker, rz_mem_used always EndOfIT - RZAreaStart. The dirty flag of the index is
+    // the database's DIRTY_RAVU flag.
+    uint8_t* RZAreaStart = nullptr;
+    uint8_t* EndOfIT = nullptr;
+    int32_t rz_mem_used = 0;
+};
+extern RavuBlock ravuBlock;
 
 // Allocates the block (with allocate, once) and empties the index (dirty flag cleared).
 void RavuAreaInit(int allocate);
@@ -107,7 +111,7 @@ bool RavuLoadBytes(const uint8_t* data, size_t n, std::string* reason);
 // terminated, 33 bytes) with its list and list length; false at the end. The index must not
 // change during the walk. RavuForEachWord calls fn(word, list, length) until it returns false.
 struct RavuCursor {
-    const uint8_t* head = RZAreaStart;
+    const uint8_t* head = ravuBlock.RZAreaStart;
     const uint8_t* record = nullptr;
 };
 bool RavuNextWord(RavuCursor& cursor, char* word, const uint8_t** list, int* listLength);

@@ -231,10 +231,10 @@ int WalkTools() {
         int mark_b = 0;
         vocab::DbReadRecord(vocab::ACT_AREA, key.data(), 2, {.markB = &mark_b});
         if (r.length > 0) {
-            vocab::KeyIntSet(vocab::KeyGrid[k].bMasked, r.markA);
+            vocab::KeyIntSet(vocab::keysState.KeyGrid[k].bMasked, r.markA);
             Add(r, item);
         } else {
-            vocab::KeyIntSet(vocab::KeyGrid[k].bMasked, mark_b ? 0 : 1);
+            vocab::KeyIntSet(vocab::keysState.KeyGrid[k].bMasked, mark_b ? 0 : 1);
             if (r.activity >= 0) {
                 if (!WalkActivity(r.activity, 0, item)) return 0;
             } else if (r.page >= 0) {
@@ -323,7 +323,7 @@ struct RebuildingMark {
 
 void RavuRebuild(ui::ProgressBox* panel, bool ownPanel) {
     FreeSequenceLists();
-    if (!RZAreaStart) return;
+    if (!ravuBlock.RZAreaStart) return;
     const RebuildingMark rebuilding;
     // Unsaved changes are saved first; the save rebuilds the index itself. Inside a save (its
     // writes may have failed) the rebuild goes on, so that the two never call each other again.
@@ -334,7 +334,7 @@ void RavuRebuild(ui::ProgressBox* panel, bool ownPanel) {
     std::optional<ui::ProgressBox> own;
     if (panel) {
         panel->SetMessage(ui::PromptText(ui::PROMPT_RAVU_UPDATE));
-    } else if (ownPanel && !doing_mti && !ui::TestModeOn() && ui::ProgressActive.load() == 0) {
+    } else if (ownPanel && !doing_mti && !ui::TestModeOn() && ui::menuState.ProgressActive.load() == 0) {
         own.emplace(ui::PromptText(ui::PROMPT_RAVU_UPDATE), 0, ui::ProgressBox::MODE_MESSAGE);
         panel = &*own;
     }

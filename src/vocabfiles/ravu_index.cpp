@@ -18,9 +18,7 @@
 
 namespace vocabfiles {
 
-uint8_t* RZAreaStart = nullptr;
-uint8_t* EndOfIT = nullptr;
-int32_t rz_mem_used = 0;
+constinit RavuBlock ravuBlock;
 RavuBuildState RavuBuild;
 
 namespace {
@@ -46,7 +44,7 @@ void WriteEndMark(uint8_t* p) {
 void SetDirty() { vocab::DbDirty[vocab::DIRTY_RAVU] = true; }
 
 void CheckUsed() {
-    if (RZAreaStart) FRAME_CHECK(rz_mem_used == static_cast<int>(EndOfIT - RZAreaStart));
+    if (ravuBlock.RZAreaStart) FRAME_CHECK(ravuBlock.rz_mem_used == static_cast<int>(ravuBlock.EndOfIT - ravuBlock.RZAreaStart));
 }
 
 // Compares a word's rest with a stored word: bytewise over the shorter length, a prefix first.
@@ -71,7 +69,7 @@ struct Place {
 
 Place Locate(const uint8_t* word, int length) {
     Place place;
-    uint8_t* p = RZAreaStart;
+    uint8_t* p = ravuBlock.RZAreaStart;
     while (p[0] == RZ_GROUP_HEAD && p[1] < word[0]) p += GetU32(p + 2);
     if (p[0] != RZ_GROUP_HEAD || p[1] != word[0]) {
         place.groupAt = p;
@@ -107,14 +105,14 @@ bool BadLength(int length) {
 
 // Opens a gap of n bytes at p (the tail moves up).
 void OpenGap(uint8_t* p, int n) {
-    memmove(p + n, p, static_cast<size_t>(EndOfIT - p));
-    EndOfIT += n;
-    rz_mem_used += n;
+    memmove(p + n, p, static_cast<size_t>(ravuBlock.EndOfIT - p));
+    ravuBlock.EndOfIT += n;
+    ravuBlock.rz_mem_used += n;
 }
 void CloseGap(uint8_t* p, int n) {
-    memmove(p, p + n, static_cast<size_t>(EndOfIT - (p + n)));
-    EndOfIT -= n;
-    rz_mem_used -= n;
+    memmove(p, p + n, static_cast<size_t>(ravuBlock.EndOfIT - (p + n)));
+    ravuBlock.EndOfIT -= n;
+    ravuBlock.rz_mem_used -= n;
 }
 
 void WriteRecord(uint8_t* r, const uint8_t* word, int length, const uint8_t* list, int listLength, bool last) {
@@ -133,27 +131,27 @@ void WriteRecord(uint8_t* r, const uint8_t* word, int length, const uint8_t* lis
 void RavuAreaInit(int allocate) {
     if (allocate && !rz_block) rz_block = std::make_unique<uint8_t[]>(RZ_MAX_MEM);
     if (!rz_block) {
-        RZAreaStart = EndOfIT = nullptr;
-        rz_mem_used = 0;
+        ravuBlock.RZAreaStart = ravuBlock.EndOfIT = nullptr;
+        ravuBlock.rz_mem_used = 0;
         return;
     }
-    RZAreaStart = rz_block.get();
-    WriteEndMark(RZAreaStart);
-    EndOfIT = RZAreaStart + RZ_HEAD_SIZE;
-    rz_mem_used = RZ_HEAD_SIZE;
+    ravuBlock.RZAreaStart = rz_block.get();
+    WriteEndMark(ravuBlock.RZAreaStart);
+    ravuBlock.EndOfIT = ravuBlock.RZAreaStart + RZ_HEAD_SIZE;
+    ravuBlock.rz_mem_used = RZ_HEAD_SIZE;
     vocab::DbDirty[vocab::DIRTY_RAVU] = false;
 }
 
 void RavuAreaFree() {
     rz_block.reset();
-    RZAreaStart = EndOfIT = nullptr;
-    rz_mem_used = 0;
+    ravuBlock.RZAreaStart = ravuBlock.EndOfIT = nullptr;
+    ravuBlock.rz_mem_used = 0;
 }
 
 int RavuFindWord(const char* word, int length, char** list) {
     if (list) *list = nullptr;
     if (BadLength(length)) return -10;
-    if (!RZAreaStart) return -1;
+    if (!ravuBlock.RZAreaStart) return -1;
     const Place place = Locate(reinterpret_cast<const uint8_t*>(word), length);
     if (!place.record) return -1;
     const uint8_t* r = place.record;
@@ -169,12 +167,12 @@ int RavuFindWord(const char* word, int length, char** list) {
 
 bool RavuHasRoom(int length, int listLength) {
     const int size = 4 + (length - 1) + listLength;
-    return static_cast<int64_t>(size) + rz_mem_used + RZ_HEAD_SIZE <= RZ_MAX_MEM;
+    return static_cast<int64_t>(size) + ravuBlock.rz_mem_used + RZ_HEAD_SIZE <= RZ_MAX_MEM;
 }
 
 int RavuInsert(const char* word, int length, const uint8_t* list, int listLength) {
     if (BadLength(length)) return -10;
-    if (!RZAreaStart) return -2;
+    if (!ravuBlock.RZAreaStart) return -2;
     if (listLength > RZ_MAX_LIST) listLength = RZ_MAX_LIST;
     if (listLength < 0) listLength = 0;
     const uint8_t* w = reinterpret_cast<const uint8_t*>(word);
@@ -182,7 +180,7 @@ int RavuInsert(const char* word, int length, const uint8_t* list, int listLength
     if (place.record) return -1;
     const int size = 4 + (length - 1) + listLength;
     const int added = size + (place.head ? 0 : RZ_HEAD_SIZE);
-    if (static_cast<int64_t>(rz_mem_used) + added > RZ_MAX_MEM) return -2;
+    if (static_cast<int64_t>(ravuBlock.rz_mem_used) + added > RZ_MAX_MEM) return -2;
     if (place.head) {
         uint8_t* at = place.insertAt;
         const bool last = place.afterLast;
@@ -206,7 +204,7 @@ int RavuInsert(const char* word, int length, const uint8_t* list, int listLength
 
 int RavuDelete(const char* word, int length) {
     if (BadLength(length)) return -10;
-    if (!RZAreaStart) return -1;
+    if (!ravuBlock.RZAreaStart) return -1;
     const Place place = Locate(reinterpret_cast<const uint8_t*>(word), length);
     if (!place.record) return -1;
     uint8_t* r = place.record;
@@ -354,7 +352,7 @@ int RavuAddSequence(const char* word, int length, const uint8_t* item, int itemL
         RavuBuild.cancel = 1;
         return 0;
     }
-    if (BadLength(length) || itemLength <= 0 || !RZAreaStart) return 1;
+    if (BadLength(length) || itemLength <= 0 || !ravuBlock.RZAreaStart) return 1;
     const Bytes fresh(reinterpret_cast<const char*>(item), static_cast<size_t>(itemLength));
     const Place place = Locate(reinterpret_cast<const uint8_t*>(word), length);
     if (!place.record) {
@@ -476,7 +474,7 @@ std::string RavuCheckBytes(const uint8_t* data, size_t n) {
 }
 
 bool RavuLoadBytes(const uint8_t* data, size_t n, std::string* reason) {
-    if (!RZAreaStart) {
+    if (!ravuBlock.RZAreaStart) {
         if (reason) *reason = "no index block";
         return false;
     }
@@ -487,20 +485,20 @@ bool RavuLoadBytes(const uint8_t* data, size_t n, std::string* reason) {
     }
     RavuAreaInit(0);
     if (n) {
-        memcpy(RZAreaStart, data, n);
-        WriteEndMark(RZAreaStart + n);
-        EndOfIT = RZAreaStart + n + RZ_HEAD_SIZE;
-        rz_mem_used = static_cast<int32_t>(n) + RZ_HEAD_SIZE;
+        memcpy(ravuBlock.RZAreaStart, data, n);
+        WriteEndMark(ravuBlock.RZAreaStart + n);
+        ravuBlock.EndOfIT = ravuBlock.RZAreaStart + n + RZ_HEAD_SIZE;
+        ravuBlock.rz_mem_used = static_cast<int32_t>(n) + RZ_HEAD_SIZE;
     }
     CheckUsed();
     return true;
 }
 
 int RavuWriteFile(int slot) {
-    if (!RZAreaStart) return 0;
+    if (!ravuBlock.RZAreaStart) return 0;
     const std::string path = RavuFilePath(slot);
     std::string bytes(1, '\xFF');
-    bytes.append(reinterpret_cast<const char*>(RZAreaStart), static_cast<size_t>(rz_mem_used - RZ_HEAD_SIZE));
+    bytes.append(reinterpret_cast<const char*>(ravuBlock.RZAreaStart), static_cast<size_t>(ravuBlock.rz_mem_used - RZ_HEAD_SIZE));
     if (path.empty() || !plat::write_file_atomic(path, bytes)) {
         // A full or pulled card: the index stays dirty and the caller reports the save.
         plat::trace("ravu", "write failed \"%s\"", path.c_str());
@@ -511,8 +509,8 @@ int RavuWriteFile(int slot) {
 }
 
 int RavuReadFile(int slot) {
-    if (!RZAreaStart) return 0;
-    if (!FRAME_CHECK(EndOfIT - RZAreaStart == RZ_HEAD_SIZE)) return 0;
+    if (!ravuBlock.RZAreaStart) return 0;
+    if (!FRAME_CHECK(ravuBlock.EndOfIT - ravuBlock.RZAreaStart == RZ_HEAD_SIZE)) return 0;
     const std::string path = RavuFilePath(slot);
     vocab::DbDirty[vocab::DIRTY_RAVU] = false;
     auto refuse = [&](const std::string& why) {

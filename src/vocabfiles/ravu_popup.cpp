@@ -98,7 +98,7 @@ bool StepLocked() {
 }  // namespace
 
 int RavuShowWord(const char* word) {
-    if (!frame::status.RavuZerav || !word || !RZAreaStart) return 0;
+    if (!frame::status.RavuZerav || !word || !ravuBlock.RZAreaStart) return 0;
     std::string w(word);
     size_t first = 0;
     while (first < w.size() && !IsLetterOrDigit(static_cast<uint8_t>(w[first]))) ++first;
@@ -120,7 +120,7 @@ int RavuShowWord(const char* word) {
         g_popup.next = 0;
         g_popup.step = 0;
         g_popup.remaining = frame::status.NumRavuOnFlySeqs;
-        const bool wide = language::bPredListShown.load() != 0 && frame::status.CrntPage != POPUP_SPELL_PAGE;
+        const bool wide = language::wpDisplay.bPredListShown.load() != 0 && frame::status.CrntPage != POPUP_SPELL_PAGE;
         g_popup.width = wide ? POPUP_WIDE : POPUP_NARROW;
         ui::ScreenAreaSave(g_popup.saved, POPUP_X, POPUP_Y, g_popup.width, POPUP_HEIGHT);
         g_popup.shown = true;

@@ -373,9 +373,9 @@ int SaveSet(const std::string& name) {
 int LoadSet(const std::string& name, bool merge, bool report) {
     if (!MasksUp()) return 1;
     SeqApplyMode = merge ? 1 : 0;
-    SeqSetReportWanted = report;
+    seqSetFlags.SeqSetReportWanted = report;
     const int loaded = LoadSequenceSetByName(plat::utf8_to_latin1(name).c_str(), merge ? 1 : 0);
-    SeqSetReportWanted = false;
+    seqSetFlags.SeqSetReportWanted = false;
     vocab::SaveAllData(0, 0, 1, 0);
     printf("loaded %d\n", loaded);
     return loaded ? 0 : 1;
@@ -421,7 +421,7 @@ int main(int argc, char** argv) {
         });
         const int written = RavuWriteFile(area);
         vocab::SaveAllData(0, 0, 1, 0);
-        printf("words %d items %d cancelled %d bytes %d\n", words, items, RavuBuild.cancel, rz_mem_used - 5);
+        printf("words %d items %d cancelled %d bytes %d\n", words, items, RavuBuild.cancel, ravuBlock.rz_mem_used - 5);
         return written ? 0 : 1;
     }
     if (command == "find" && positional.size() == 2) {

@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     plat::set_device_root(std::filesystem::absolute(root).string());
-    vocab::page_locations = layout;
+    vocab::pageState.page_locations = layout;
     // The board's image memory sets the largest picture an import takes.
     frame::bVgxBoard = large_memory || plat::reg_key_exists(plat::RegRoot::LocalMachine, "Drivers\\Display\\SMIVGX");
     const std::string command = rest[0];

@@ -414,10 +414,10 @@ int AddWordSequences(const uint8_t* list, int n, const char* word) {
 bool AllocSequenceLists() {
     FreeSequenceLists();
     std::optional<ui::ProgressBox> panel;
-    if (ui::ProgressActive.load() == 0 && !ui::TestModeOn())
+    if (ui::menuState.ProgressActive.load() == 0 && !ui::TestModeOn())
         panel.emplace(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
     int usable = 0;
-    if (RZAreaStart) {
+    if (ravuBlock.RZAreaStart) {
         RavuForEachWord([&usable](const char*, const uint8_t* list, int n) {
             SeqForEachItem(list, n, [&usable](const uint8_t* item, int len) {
                 if (SeqUsableItem(item, len)) ++usable;
@@ -445,7 +445,7 @@ int BuildSequenceLists(int silent) {
     SequenceLists& s = SeqLists;
     if (!s.block) return 0;
     std::optional<ui::ProgressBox> panel;
-    if (!silent && ui::ProgressActive.load() == 0 && !ui::TestModeOn())
+    if (!silent && ui::menuState.ProgressActive.load() == 0 && !ui::TestModeOn())
         panel.emplace(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
     s.count = 0;
     int records = 0;
@@ -504,14 +504,13 @@ int VocabMessageText(const char* message, char* out, int maximum) {
     if (!out || maximum <= 0) return 0;
     out[0] = 0;
     if (!message) return 0;
-    using language::CurrentChar;
-    using language::CurrentCode;
+    using language::msgParser;
     const language::ParserState saved = language::SaveParserState();
     enum class Skip { None, ToFunction, ToTextMarker } skip = Skip::None;
     int n = 0;
     for (const char* p = message; *p;) {
         const char* next = language::GetNextElement(p);
-        const uint8_t code = CurrentCode;
+        const uint8_t code = msgParser.CurrentCode;
         if (code != 0) {
             if (skip == Skip::ToTextMarker) {
                 if (code == FN_TEXT_MARKER || code == FN_TEXT_SPEECH_MARKER) skip = Skip::None;
@@ -523,8 +522,8 @@ int VocabMessageText(const char* message, char* out, int maximum) {
             } else {
                 skip = Skip::None;
             }
-        } else if (skip == Skip::None && CurrentChar != 0) {
-            const uint8_t c = CurrentChar;
+        } else if (skip == Skip::None && msgParser.CurrentChar != 0) {
+            const uint8_t c = msgParser.CurrentChar;
             const bool starts = c == '\'' || (frame::CharClass[c] & (frame::CC_UPPER | frame::CC_LOWER | frame::CC_DIGIT));
             if (n > 0 || starts) {
                 if (n == maximum) {

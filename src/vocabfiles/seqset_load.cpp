@@ -164,7 +164,7 @@ ui::ProgressBox* g_seqset_panel = nullptr;
 class LoadPanel {
 public:
     explicit LoadPanel(const char* text = nullptr) {
-        if (ui::ProgressActive && !text) return;
+        if (ui::menuState.ProgressActive && !text) return;
         own_ = std::make_unique<ui::ProgressBox>(text ? text : ui::TXT[ui::PROMPT_PLEASE_WAIT], 0, 0);
         previous_ = g_seqset_panel;
         g_seqset_panel = own_.get();
@@ -196,7 +196,7 @@ void ApplySlots(const std::vector<uint8_t>& slots, SeqSetReport& report) {
         const bool contents = vocab::KeyContentsAt(slot)[0] != 0;
         if (!tool && !contents) continue;
         report.CoreKey(slot);
-        if (contents) vocab::KeyIntSet(vocab::KeyGrid[slot].bMasked, 0);
+        if (contents) vocab::KeyIntSet(vocab::keysState.KeyGrid[slot].bMasked, 0);
         if (tool) {
             const uint8_t key[2] = {kToolKeyLetter, static_cast<uint8_t>(slot)};
             vocab::DbSetRecordMasks(vocab::ACT_AREA, key, 2, 1, 1, 3);
@@ -212,7 +212,7 @@ int LoadSequenceSet(int number, int pieces, int* missing) {
     const SeqSetStream stream = ReadSeqSetStream(ReadSetPieces(number, pieces, &missingPieces));
     if (stream.problems || missingPieces)
         plat::trace("seqset", "set %d damaged: %d problems, %d pieces missing", number, stream.problems, missingPieces);
-    SeqSetReport report(SeqSetReportWanted);
+    SeqSetReport report(seqSetFlags.SeqSetReportWanted);
     int items = 0;
     auto step = [&] {
         if (++items % 20 == 0 && g_seqset_panel) g_seqset_panel->Update(items);

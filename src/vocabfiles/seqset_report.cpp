@@ -36,7 +36,7 @@ std::string ActivityName(int a) {
     return name;
 }
 
-std::string PageName(int p) { return p >= 0 && p < vocab::MAX_PAGES ? vocab::PageNames[p] : ""; }
+std::string PageName(int p) { return p >= 0 && p < vocab::MAX_PAGES ? vocab::pageState.PageNames[p] : ""; }
 
 // The message of a record, "" and false when there is none.
 bool RecordMessage(int area, const uint8_t* key, int keyLen, std::string* message, char* label = nullptr) {
@@ -80,8 +80,8 @@ void SeqSetReport::AddCoreLabels(const uint8_t* icons, int count) {
         const int location = vocab::IconKeyLocation(icons[i]);
         const char* label = "";
         if (location >= 0) {
-            label = vocab::KeyGrid[location].Label;
-            if (!label[0]) label = vocab::KeyGrid[location].IconName;
+            label = vocab::keysState.KeyGrid[location].Label;
+            if (!label[0]) label = vocab::keysState.KeyGrid[location].IconName;
         }
         Add("%s ", label);
     }
@@ -273,12 +273,12 @@ void ShowReport(const std::string& text) {
 void SequenceSetDetails() {
     if (frame::status.bVocMaskListModified &&
         ui::PromptBox(ui::MB_YESNO, ui::PROMPT_WARNING_MASKING_WILL_BE_LOST_Q) != ui::MB_ANSWER_YES) {
-        SeqSetReportWanted = false;
+        seqSetFlags.SeqSetReportWanted = false;
         return;
     }
-    SeqSetReportWanted = true;
+    seqSetFlags.SeqSetReportWanted = true;
     LoadChosenMaskList(0);
-    SeqSetReportWanted = false;
+    seqSetFlags.SeqSetReportWanted = false;
     std::string text;
     if (!plat::read_file(SEQ_SET_REPORT, &text)) {
         plat::trace("seqset", "report missing");

@@ -104,7 +104,7 @@ int AppendGridKeys(SetStreamBuilder& b) {
             const int slot = r * 16 + c;
             if (slot >= vocab::KEY_SLOTS) continue;
             const bool taken = vocab::bIsActTool(slot) || (!vocab::bIsActRowKey(slot) && vocab::KeyContentsAt(slot)[0] != 0);
-            if (taken && vocab::KeyGrid[slot].bMasked == 0) slots.push_back(static_cast<uint8_t>(slot + 1));
+            if (taken && vocab::keysState.KeyGrid[slot].bMasked == 0) slots.push_back(static_cast<uint8_t>(slot + 1));
         }
     return AppendSetItem(b, slots.data(), static_cast<int>(slots.size()));
 }
@@ -170,7 +170,7 @@ int AppendVisibleActivities(SetStreamBuilder& b) {
     std::vector<uint8_t> item;
     const int n = vocab::NumberOfActivities();
     for (int p = 0; p < n && p < vocab::MAX_ACTIVITIES; ++p) {
-        const int a = vocab::ActivityIndexTable[p];
+        const int a = vocab::actState.ActivityIndexTable[p];
         if (a == 0xFFFF) continue;
         vocab::DbRecordInfo info;
         const uint8_t key[3] = {kStoreHeaderLetter, static_cast<uint8_t>(a & 63), static_cast<uint8_t>(a >> 6)};
@@ -196,7 +196,7 @@ bool SetFits(int number, const std::vector<std::string>& pieces) {
     if (pieces.size() >= static_cast<size_t>(SET_PIECES_MAX)) return false;
     int64_t need = 3 + 1 + kStoreRecordOverhead;
     for (const std::string& p : pieces) need += static_cast<int64_t>(p.size()) + 4 + kStoreRecordOverhead;
-    const int64_t room = static_cast<int64_t>(vocab::DB_MAX_MEM) - vocab::mem_used + StoredSetBytes(number);
+    const int64_t room = static_cast<int64_t>(vocab::DB_MAX_MEM) - vocab::dbMem.mem_used + StoredSetBytes(number);
     return need <= room;
 }
 
@@ -279,7 +279,7 @@ int StoreSetPiece(const char* name, uint8_t* pieceKey, const char* buffer, int l
 int SaveSequenceSet(int number, int dialog) {
     if (number < 0 || number >= SEQ_SET_MAX) return 0;
     std::unique_ptr<ui::ProgressBox> panel;
-    if (!ui::ProgressActive) panel = std::make_unique<ui::ProgressBox>(ui::TXT[ui::PROMPT_PLEASE_WAIT], 0, ui::ProgressBox::MODE_MESSAGE);
+    if (!ui::menuState.ProgressActive) panel = std::make_unique<ui::ProgressBox>(ui::TXT[ui::PROMPT_PLEASE_WAIT], 0, ui::ProgressBox::MODE_MESSAGE);
     frame::WaitWake(0, 0);
     const auto dirKey = DirectoryKey(number);
     vocab::DbRecordInfo dir;

@@ -25,9 +25,7 @@
 namespace vocabfiles {
 
 MaskNameList MaskNames;
-int MaskLoadMode = 0;
-bool SeqSetDetailsOffered = false;
-bool SeqSetReportWanted = false;
+constinit SeqSetFlags seqSetFlags;
 
 // ---------------------------------------------------------------- names
 
@@ -191,13 +189,13 @@ int ChooseMaskList(char* name, int size, int title) {
 // ---------------------------------------------------------------- the menus
 
 void SeqSetDetailsCheckLamps() {
-    if (frame::status.CapsLock && ui::bSecondModifier) {
+    if (frame::status.CapsLock && ui::statusStrip.bSecondModifier) {
         frame::IntSettingSet(frame::status.CapsLock, 0);
-        ui::bSecondModifier = 0;
+        ui::statusStrip.bSecondModifier = 0;
         ui::UpdateShiftLamps();
-        SeqSetDetailsOffered = true;
+        seqSetFlags.SeqSetDetailsOffered = true;
     } else {
-        SeqSetDetailsOffered = ui::bSqpMode != 0;
+        seqSetFlags.SeqSetDetailsOffered = ui::testMode.bSqpMode != 0;
     }
 }
 
@@ -215,7 +213,7 @@ void SetsLoadOpt(int action, int key, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     const bool merge = (key >> 4) == 1;
     if (ChooseFromMenu(merge ? ui::PROMPT_CHOOSE_SEQUENCE_SET_TO_MERGE : ui::PROMPT_CHOOSE_SEQUENCE_SET_TO_LOAD) < 0) return;
-    MaskLoadMode = merge ? 1 : 0;
+    seqSetFlags.MaskLoadMode = merge ? 1 : 0;
     g_sets_choice = SetsMenuChoice::Load;
     ui::MenuEnd();
 }
@@ -240,7 +238,7 @@ void SetsEditOpt(int action, int key, const ui::MenuItem*) {
 void SetsDetailsOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     if (ChooseFromMenu(0, ui::TXT[ui::PROMPT_CHOOSE_SEQUENCE_SET_TO_REVIEW]) < 0) return;
-    SeqSetReportWanted = true;
+    seqSetFlags.SeqSetReportWanted = true;
     g_sets_choice = SetsMenuChoice::Details;
     ui::MenuEnd();
 }
@@ -264,7 +262,7 @@ void WordListOpt(int action, int key, const ui::MenuItem*) {
     const int row = std::clamp(key >> 4, 0, 4);
     if (ChooseFromMenu(kTitles[row]) < 0) return;
     if (row <= 1) {
-        MaskLoadMode = row;
+        seqSetFlags.MaskLoadMode = row;
         g_sets_choice = SetsMenuChoice::Load;
         ui::MenuEnd();
         return;
@@ -295,20 +293,20 @@ const ui::MenuTab kWordListsMenu = {0, kWordListsItems};
 // details of the chosen set.
 void RunMaskMenu(const ui::MenuTab* table, int count) {
     g_sets_choice = SetsMenuChoice::None;
-    SeqSetReportWanted = false;
+    seqSetFlags.SeqSetReportWanted = false;
     MaskNames.chosen = -1;
     ui::MenuRun(table, count, ModeTitle(), 1, 1, 0);
     if (g_sets_choice == SetsMenuChoice::Details)
         SequenceSetDetails();
     else if (g_sets_choice == SetsMenuChoice::Load)
-        LoadChosenMaskList(MaskLoadMode);
-    SeqSetReportWanted = false;
+        LoadChosenMaskList(seqSetFlags.MaskLoadMode);
+    seqSetFlags.SeqSetReportWanted = false;
     MaskNames.chosen = -1;
 }
 
 int SetsMenuCount() {
     const int all = ui::MenuCount(kSequenceSetsItems);
-    return SeqSetDetailsOffered ? all : all - 1;
+    return seqSetFlags.SeqSetDetailsOffered ? all : all - 1;
 }
 
 }  // namespace
@@ -358,10 +356,10 @@ void AuditNames(int mode) {
 }
 void SetsMenuAudit() {
     AuditNames(MASK_MODE_SEQUENCE_SETS);
-    const bool offered = SeqSetDetailsOffered;
-    SeqSetDetailsOffered = true;
+    const bool offered = seqSetFlags.SeqSetDetailsOffered;
+    seqSetFlags.SeqSetDetailsOffered = true;
     RunMaskMenu(&kSequenceSetsMenu, SetsMenuCount());
-    SeqSetDetailsOffered = offered;
+    seqSetFlags.SeqSetDetailsOffered = offered;
 }
 void WordListsMenuAudit() {
     AuditNames(MASK_MODE_WORD_LISTS);

@@ -37,8 +37,19 @@ struct MaskNameList {
     char name[MASK_NAMES_MAX][MASK_NAME_SIZE] = {};
 };
 extern MaskNameList MaskNames;
-// The choice of the sets menu: 0 load, 1 merge.
-extern int MaskLoadMode;
+
+// The sets menu's choices.
+struct SeqSetFlags {
+    // The choice of the sets menu: 0 load, 1 merge.
+    int MaskLoadMode = 0;
+    // The details item of the sets menu is offered while this is set: the Zirerururi Divevav
+    // screen sets it when it opens with both modifier lamps on (CapsLock and the second
+    // modifier; both are then switched off and the lamps redrawn), or with the hidden SQP mode on.
+    bool SeqSetDetailsOffered = false;
+    // Set by the details choice: the next load writes the report.
+    bool SeqSetReportWanted = false;
+};
+extern SeqSetFlags seqSetFlags;
 
 // ---------------------------------------------------------------- names
 
@@ -80,10 +91,6 @@ int RunMaskChooser(int title, const char* titleText = nullptr);
 void SequenceSetsMenu();
 // "Use Word Lists...": load, merge, delete, rename and back up a word list.
 void WordListsMenu();
-// The details item of the sets menu is offered while this is set: the Zirerururi Divevav
-// screen sets it when it opens with both modifier lamps on (CapsLock and the second
-// modifier; both are then switched off and the lamps redrawn), or with the hidden SQP mode on.
-extern bool SeqSetDetailsOffered;
 void SeqSetDetailsCheckLamps();
 
 // ---------------------------------------------------------------- loading
@@ -134,8 +141,6 @@ void WidenSetKey(uint8_t* key, int* length);
 // ---------------------------------------------------------------- the report
 
 inline constexpr const char* SEQ_SET_REPORT = "\\Storage Card\\SeqSetInfo.txt";
-// Set by the details choice: the next load writes the report.
-extern bool SeqSetReportWanted;
 // Loads the chosen set with its report and shows the report two columns at a time; the
 // report is deleted afterwards.
 void SequenceSetDetails();

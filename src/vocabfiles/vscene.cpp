@@ -75,7 +75,7 @@ const char* SceneBaseName(const char* path) {
 
 // Rows and columns of the key grid of the page on screen.
 void SceneGrid(int* rows, int* columns) {
-    vocab::GetGridSize(vocab::page_locations, rows, columns);
+    vocab::GetGridSize(vocab::pageState.page_locations, rows, columns);
     *rows = std::max(1, *rows);
     *columns = std::max(1, *columns);
 }
@@ -263,7 +263,7 @@ void ReadSceneDefHeader(VisualScene& s, const uint8_t* h) {
     int rows = 0, columns = 0;
     SceneGrid(&rows, &columns);
     if ((h[0] | h[1] << 8) != SCENE_DEF_VERSION) {
-        s.top = s.bottom = vocab::page_locations == 1 ? 1 : 0;
+        s.top = s.bottom = vocab::pageState.page_locations == 1 ? 1 : 0;
         s.left = s.right = 0;
         s.transparency = SCENE_DEFAULT_TRANSPARENCY;
     } else {
@@ -451,7 +451,7 @@ namespace {
 // The screen rectangle of the covered keys on the page's grid (bounds held in the grid first);
 // false without a layout.
 bool SceneGridRect(VisualScene& s, int* x, int* y, int* width, int* height) {
-    const int layout = vocab::page_locations;
+    const int layout = vocab::pageState.page_locations;
     if (layout <= 0 || layout >= ui::KEYTYPES) return false;
     int rows = 0, columns = 0;
     SceneGrid(&rows, &columns);
@@ -466,7 +466,7 @@ bool SceneGridRect(VisualScene& s, int* x, int* y, int* width, int* height) {
 }  // namespace
 
 int SceneComputeRect(VisualScene& s, plat::DC* target) {
-    if (vocab::page_locations == 0) {
+    if (vocab::pageState.page_locations == 0) {
         frame::AssertFailed("page_locations", __FILE__, __LINE__);
         return 0;
     }

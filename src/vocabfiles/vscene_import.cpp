@@ -459,7 +459,7 @@ int VSImportAll() {
         frame::AssertFailed("VSImport", __FILE__, __LINE__);
         return 0;
     }
-    const int choice = StorageChoice.load();
+    const int choice = storageState.StorageChoice.load();
     const char* start = choice >= 0 && choice <= 4 ? StorageRoot[choice] : "";
     // Every picture type the decoder reads, not only bitmaps: camera pictures are JPEG.
     if (!ui::BrowseFiles(start, vocab::kImportPictureFilter, ui::PromptText(ui::PROMPT_SELECT_IMAGE_FILES_TO_IMPORT),

@@ -313,7 +313,7 @@ WordListApply ApplyWordListText(const std::string& text, int merge) {
 
 std::string RejectedWordsPath(const char* listName) {
     char name[ui::MAX_MSGBOX_LEN + 1];
-    snprintf(name, sizeof name, ui::TXT[ui::PROMPT_REJECTED_WORDS_FILE], vocab::CurrentAreaName, listName ? listName : "");
+    snprintf(name, sizeof name, ui::TXT[ui::PROMPT_REJECTED_WORDS_FILE], vocab::dbFolders.CurrentAreaName, listName ? listName : "");
     // The name may not leave the folder: separators of the area's or the list's name become
     // blanks.
     std::string file = name;
@@ -342,7 +342,7 @@ int ApplyNamed(const std::string& name, int merge, bool dialogs, WordListApply* 
     WordListApply r;
     if (path.empty()) return 0;
     std::unique_ptr<ui::ProgressBox> panel;
-    if (dialogs && !ui::ProgressActive)
+    if (dialogs && !ui::menuState.ProgressActive)
         panel = std::make_unique<ui::ProgressBox>(ui::TXT[ui::PROMPT_PLEASE_WAIT], 0, ui::ProgressBox::MODE_COUNTER, "%d");
     g_wordlist_panel = panel.get();
     const bool opened = ApplyWordListPath(path, merge, &r);
@@ -357,7 +357,7 @@ int ApplyNamed(const std::string& name, int merge, bool dialogs, WordListApply* 
     }
     SetListInUseAfterApply(name, merge);
     ResortSequenceLists();
-    bMaskedIconTableStale = 1;
+    maskState.bMaskedIconTableStale = 1;
     plat::trace("wordlist", "apply \"%s\" unmasked %d rejected %zu", plat::latin1_to_utf8(name).c_str(), r.unmasked,
                 r.rejected.size());
     if (out) *out = std::move(r);

@@ -376,17 +376,17 @@ protected:
     void SetUp() override {
         DataLogFile::SetUp();
         frame::GlobalSettingSet(frame::Globals.DataLogging, 1, 0);
-        memset(vocab::PageNames, 0, sizeof vocab::PageNames);
-        snprintf(vocab::PageNames[4], sizeof vocab::PageNames[4], "%s", "Food");
-        snprintf(vocab::PageNames[5], sizeof vocab::PageNames[5], "%s", "Drinks");
-        snprintf(vocab::PageNames[3], sizeof vocab::PageNames[3], "%s", "Tools");
+        memset(vocab::pageState.PageNames, 0, sizeof vocab::pageState.PageNames);
+        snprintf(vocab::pageState.PageNames[4], sizeof vocab::pageState.PageNames[4], "%s", "Food");
+        snprintf(vocab::pageState.PageNames[5], sizeof vocab::pageState.PageNames[5], "%s", "Drinks");
+        snprintf(vocab::pageState.PageNames[3], sizeof vocab::pageState.PageNames[3], "%s", "Tools");
     }
     void TearDown() override {
         frame::GlobalSettingSet(frame::Globals.DataLogging, 0, 0);
-        memset(vocab::PageNames, 0, sizeof vocab::PageNames);
+        memset(vocab::pageState.PageNames, 0, sizeof vocab::pageState.PageNames);
         frame::SettingsReset(frame::status);
-        language::PlayingMessage = nullptr;
-        language::PlayPosition = 0;
+        language::msgParser.PlayingMessage = nullptr;
+        language::msgParser.PlayPosition = 0;
         DataLogFile::TearDown();
     }
     // The entries logged, without their times.
@@ -469,12 +469,12 @@ TEST_F(DataLogCallers, TheLogTextElementTakesItsTextOutOfTheMessage) {
         apps::DataLogClear(1);
         frame::GlobalSettingSet(frame::Globals.DataLogging, c.logging ? 1 : 0, 0);
         std::string playing = c.message;
-        language::PlayingMessage = playing.data();
-        language::PlayPosition = c.from;
+        language::msgParser.PlayingMessage = playing.data();
+        language::msgParser.PlayPosition = c.from;
         apps::DataLogSpokenText();
         const std::vector<std::string> want = c.logged ? std::vector<std::string>{c.logged} : std::vector<std::string>{};
         EXPECT_EQ(Entries(), want) << c.message;
-        EXPECT_EQ(language::PlayPosition, c.position) << c.message;
+        EXPECT_EQ(language::msgParser.PlayPosition, c.position) << c.message;
     }
 }
 

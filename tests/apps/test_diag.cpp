@@ -329,9 +329,9 @@ TEST_F(Diag, MenuRowsThatNeedNoScreenOfTheirOwn) {
     EXPECT_EQ(configs, 1);
     // Calibrate Touchscreen is left alone during the random-key test.
     before = Trace().size();
-    ui::TestModeWord = ui::TEST_MODE_VALUE;
+    ui::testMode.TestModeWord = ui::TEST_MODE_VALUE;
     Post(5);
-    ui::TestModeWord = 0;
+    ui::testMode.TestModeWord = 0;
     EXPECT_EQ(Trace().substr(before).find("touch calibrate\n"), std::string::npos);
     Post(5);
     EXPECT_NE(Trace().substr(before).find("touch calibrate\n"), std::string::npos);

@@ -151,8 +151,8 @@ protected:
         return plat::read_file(device, &s) ? s : "<missing>";
     }
     static std::string File(const std::string& name) { return Read("\\Storage Card\\Notebooks\\1\\" + name); }
-    static std::string Text() { return std::string(ui::notebook->m_pText, static_cast<size_t>(ui::notebook->m_iTextLen)); }
-    static void Type(const char* s) { ui::EditorInsertText(ui::notebook, s, 1); }
+    static std::string Text() { return std::string(ui::edState.notebook->m_pText, static_cast<size_t>(ui::edState.notebook->m_iTextLen)); }
+    static void Type(const char* s) { ui::EditorInsertText(ui::edState.notebook, s, 1); }
 
     int32_t saved_area_ = 0;
 };
@@ -162,17 +162,17 @@ TEST_F(NotebookFiles, OpenTakesTheInfoOnlyWhenItFits) {
     ASSERT_EQ(apps::NotebookOpen("N", 1), 1);
     EXPECT_EQ(Text(), "hello world");
     int beg = -1, end = -1;
-    ui::EditorGetSelection(ui::notebook, &beg, &end, false);
+    ui::EditorGetSelection(ui::edState.notebook, &beg, &end, false);
     EXPECT_EQ(beg * 100 + end, 0) << "no info file: no selection";
 
     Write("Info/N.nif", Words(0, 2, 5));
     ASSERT_EQ(apps::NotebookOpen("N", 1), 1);
-    ui::EditorGetSelection(ui::notebook, &beg, &end, false);
+    ui::EditorGetSelection(ui::edState.notebook, &beg, &end, false);
     EXPECT_EQ(beg * 100 + end, 205);
 
     Write("Info/N.nif", Words(0, 2, 5).substr(0, 8));   // short: ignored
     ASSERT_EQ(apps::NotebookOpen("N", 1), 1);
-    ui::EditorGetSelection(ui::notebook, &beg, &end, false);
+    ui::EditorGetSelection(ui::edState.notebook, &beg, &end, false);
     EXPECT_EQ(beg * 100 + end, 0);
 
     EXPECT_EQ(apps::NotebookOpen("missing", 1), 0);
@@ -206,16 +206,16 @@ TEST_F(NotebookFiles, OpenTakesTheWholeTextOfTheNewNotebookOnly) {
         for (const char* info : {"First.nif", "Second.nif"})
             plat::delete_file(std::string("\\Storage Card\\Notebooks\\1\\Info\\") + info);
         ASSERT_EQ(apps::NotebookOpen("First", c.keep_view), 1) << c.what;
-        ui::EditorSetSelection(ui::notebook, 2, 4);
-        if (c.select_mode) ui::EditorToggleSelectMode(ui::notebook);
+        ui::EditorSetSelection(ui::edState.notebook, 2, 4);
+        if (c.select_mode) ui::EditorToggleSelectMode(ui::edState.notebook);
         Type("typed");
         ASSERT_EQ(apps::NotebookOpen("Second", c.keep_view), 1) << c.what;
         EXPECT_EQ(Text(), c.after) << c.what;
         EXPECT_EQ(apps::bNotebookReadOnly.load(), 0) << c.what << ": the lock of the first stays";
-        EXPECT_EQ(ui::EditorSelectionLength(ui::notebook), -1) << c.what;
-        EXPECT_EQ(ui::notebook->m_bSelectMode, 0) << c.what;
-        EXPECT_EQ(ui::notebook->m_iCaretLoc, 0) << c.what;
-        ui::EditorUndo(ui::notebook);
+        EXPECT_EQ(ui::EditorSelectionLength(ui::edState.notebook), -1) << c.what;
+        EXPECT_EQ(ui::edState.notebook->m_bSelectMode, 0) << c.what;
+        EXPECT_EQ(ui::edState.notebook->m_iCaretLoc, 0) << c.what;
+        ui::EditorUndo(ui::edState.notebook);
         EXPECT_EQ(Text(), c.after) << c.what << ": undo brought back the first";
         Type("X");
         EXPECT_EQ(apps::NotebookSave(1), 1) << c.what;
@@ -234,7 +234,7 @@ TEST_F(NotebookFiles, SaveWritesOnlyChangesAndClearsTheBackups) {
     EXPECT_EQ(apps::NotebookSave(0), 1);
     EXPECT_EQ(File("N.txt"), "changed behind");
     // Reordered text is a change.
-    ui::EditorClear(ui::notebook);
+    ui::EditorClear(ui::edState.notebook);
     Type("cba");
     ASSERT_EQ(apps::NotebookAutosaveNow(), 1);
     apps::NotebookAutosaveDrain();
@@ -258,11 +258,11 @@ TEST_F(NotebookFiles, SelectionOfTheLastSaveOrAutosaveSurvives) {
     } cases[] = {
         {"power-off", [] { apps::NotebookPowerOff(); }, false, 3, 7},
         {"save", [] { apps::NotebookSave(1); }, false, 3, 7},
-        {"caret moved, save", [] { ui::EditorSetSelection(ui::notebook, 9, 9); apps::NotebookSave(1); }, false, 9, 9},
+        {"caret moved, save", [] { ui::EditorSetSelection(ui::edState.notebook, 9, 9); apps::NotebookSave(1); }, false, 9, 9},
         {"save, typing, autosave again",
          [] {
              apps::NotebookSave(1);
-             ui::EditorSetSelection(ui::notebook, 8, 8);
+             ui::EditorSetSelection(ui::edState.notebook, 8, 8);
              Type("!");
              ASSERT_EQ(apps::NotebookAutosaveNow(), 1);
              apps::NotebookAutosaveDrain();
@@ -274,9 +274,9 @@ TEST_F(NotebookFiles, SelectionOfTheLastSaveOrAutosaveSurvives) {
         Write("V.txt", "hello world");
         plat::delete_file("\\Storage Card\\Notebooks\\1\\Info\\V.nif");
         ASSERT_EQ(apps::NotebookOpen("V", 1), 1) << c.what;
-        ui::EditorSetSelection(ui::notebook, 0, 0);
+        ui::EditorSetSelection(ui::edState.notebook, 0, 0);
         Type("new ");
-        ui::EditorSetSelection(ui::notebook, 3, 7);
+        ui::EditorSetSelection(ui::edState.notebook, 3, 7);
         ASSERT_EQ(apps::NotebookAutosaveNow(), 1) << c.what;
         apps::NotebookAutosaveDrain();
         c.after();
@@ -284,7 +284,7 @@ TEST_F(NotebookFiles, SelectionOfTheLastSaveOrAutosaveSurvives) {
         EXPECT_EQ(File("V.tmp") != "<missing>", c.restore) << c.what;
         ASSERT_EQ(apps::NotebookOpen("V", 1), 1) << c.what;
         int beg = -1, end = -1;
-        ui::EditorGetSelection(ui::notebook, &beg, &end, false);
+        ui::EditorGetSelection(ui::edState.notebook, &beg, &end, false);
         EXPECT_EQ(beg * 100 + end, c.anchor * 100 + c.caret) << c.what;
         EXPECT_EQ(Text(), c.caret == 9 && c.restore ? "new hell!o world" : "new hello world") << c.what;
         EXPECT_EQ(File("V.tmp") + File("Info/V.tmp"), "<missing><missing>") << c.what;

@@ -50,7 +50,7 @@ protected:
         std::string s;
         return plat::read_file("\\Storage Card\\Notebooks\\1\\" + name, &s) ? s : "<missing>";
     }
-    static std::string Text() { return std::string(ui::notebook->m_pText, static_cast<size_t>(ui::notebook->m_iTextLen)); }
+    static std::string Text() { return std::string(ui::edState.notebook->m_pText, static_cast<size_t>(ui::edState.notebook->m_iTextLen)); }
     // The text file's place is taken by a folder: no write can replace it (as a full card).
     void BlockText() {
         ASSERT_EQ(rename(Host("A.txt").c_str(), Host("A.keep").c_str()), 0);
@@ -89,7 +89,7 @@ TEST_F(NotebookCloseTest, FailedSaveKeepsTheNotebookOpenWhoeverCloses) {
         ASSERT_TRUE(plat::write_file_atomic("\\Storage Card\\Notebooks\\1\\A.txt", std::string("old")));
         ASSERT_TRUE(plat::write_file_atomic("\\Storage Card\\Notebooks\\1\\B.txt", std::string("other")));
         ASSERT_EQ(apps::NotebookOpen("A", 0), 1);
-        ui::EditorInsertText(ui::notebook, "new ", 1);
+        ui::EditorInsertText(ui::edState.notebook, "new ", 1);
         BlockText();
         language::CancelSystemMessage();
         const size_t trace_from = Trace().size();
@@ -120,7 +120,7 @@ TEST_F(NotebookCloseTest, FailedSaveKeepsTheNotebookOpenWhoeverCloses) {
 TEST_F(NotebookCloseTest, DeclinedSaveStillCloses) {
     ASSERT_TRUE(plat::write_file_atomic("\\Storage Card\\Notebooks\\1\\A.txt", std::string("old")));
     ASSERT_EQ(apps::NotebookOpen("A", 0), 1);
-    ui::EditorInsertText(ui::notebook, "new ", 1);
+    ui::EditorInsertText(ui::edState.notebook, "new ", 1);
     plat::msgbox_script_answer(plat::IDNO);
     StartLogic([] { apps::NotebookClose(); });
     ASSERT_TRUE(LogicDone());

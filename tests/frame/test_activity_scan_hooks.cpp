@@ -23,8 +23,8 @@ namespace {
 struct ActivityScanHooks : DbFixture {
     void SetUp() override {
         DbFixture::SetUp();
-        TempActivity = -1;
-        TempActFrame = 0;
+        actState.TempActivity = -1;
+        actState.TempActFrame = 0;
         ActChoiceStart = -1;
         frame::IntSettingSet(frame::status.Locations, 1);   // 9 keys a row
         frame::IntSettingSet(frame::status.SpCom, frame::SPCOM_ICON_SEQUENCE);
@@ -34,7 +34,7 @@ struct ActivityScanHooks : DbFixture {
         frame::IntSettingSet(frame::status.CrntActivity, 5);
     }
     void TearDown() override {
-        TempActivity = -1;
+        actState.TempActivity = -1;
         ActChoiceStart = -1;
         for (int k = 0; k < MAX_KEYS_PER_FRAME; ++k) KeyContentsSet(k, "");
         DbFixture::TearDown();

@@ -305,7 +305,7 @@ TEST_F(Input, TheRandomKeyTestIsPacedAndRepeatable) {
         std::vector<int> runs[2];
         for (auto& run : runs) {
             plat::random_seed(1234);
-            ui::TestModeWord = ui::TEST_MODE_VALUE;
+            ui::testMode.TestModeWord = ui::TEST_MODE_VALUE;
             for (int i = 0; i < 40; ++i) {
                 const int code = InputWait(IW_KEYBOARD);
                 EXPECT_LT(code >> 4, c.rows) << c.locations;
@@ -315,11 +315,11 @@ TEST_F(Input, TheRandomKeyTestIsPacedAndRepeatable) {
         }
         EXPECT_EQ(runs[0], runs[1]) << "the same seed gives the same keys";
         EXPECT_GT(std::set<int>(runs[0].begin(), runs[0].end()).size(), 3u) << c.locations;
-        ui::TestModeWord = 0;
+        ui::testMode.TestModeWord = 0;
     }
 
     // Pacing: a code in the ring waits for the paced poll, and real input comes first there.
-    ui::TestModeWord = ui::TEST_MODE_VALUE;
+    ui::testMode.TestModeWord = ui::TEST_MODE_VALUE;
     PostKey(0x33);
     int polls = 0;
     while (ReadInput(0) == -1) ++polls;
@@ -330,7 +330,7 @@ TEST_F(Input, TheRandomKeyTestIsPacedAndRepeatable) {
     // Escape and user key 1 end the test at the next paced poll; the pump then waits for real
     // input.
     for (int leave : {-27, KEY_UDK1}) {
-        ui::TestModeWord = ui::TEST_MODE_VALUE;
+        ui::testMode.TestModeWord = ui::TEST_MODE_VALUE;
         if (leave < 0)
             InputMailbox = static_cast<uint32_t>(-leave);
         else

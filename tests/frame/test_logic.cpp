@@ -34,11 +34,11 @@ struct Parsed {
 };
 
 Parsed parse(const std::string& bytes) {
-    language::ElementArgs[0] = language::ElementArgs[1] = 0;
+    language::msgParser.ElementArgs[0] = language::msgParser.ElementArgs[1] = 0;
     const char* p = bytes.c_str();
     const char* next = language::GetNextElement(p);
-    return Parsed{static_cast<int>(next - p), language::CurrentCode, language::ElementParam,
-                  {language::ElementArgs[0], language::ElementArgs[1]}};
+    return Parsed{static_cast<int>(next - p), language::msgParser.CurrentCode, language::msgParser.ElementParam,
+                  {language::msgParser.ElementArgs[0], language::msgParser.ElementArgs[1]}};
 }
 
 TEST(StoredMessage, ElementsParseAsTheirLeadByteSays) {
@@ -81,7 +81,7 @@ TEST(StoredMessage, ALeadByteAtTheEndYieldsNothingAndStopsAtTheTerminator) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(got.advance, 1);
     EXPECT_EQ(got.function, 0);
-    EXPECT_EQ(language::CurrentChar, 0);
+    EXPECT_EQ(language::msgParser.CurrentChar, 0);
     EXPECT_EQ(err, "") << "a damaged message is not an error of the program";
 }
 

@@ -320,12 +320,12 @@ struct OnScreenKeyboard : ui_test::DisplayFixture {
         TimerThreadStart();
         ASSERT_TRUE(plat::clock_settle());
         ui::EditorsCreate();
-        language::bQwertyShown = 1;
+        language::msgParser.bQwertyShown = 1;
         ShowLetterLayout(true);
     }
     void TearDown() override {
         ShowLetterLayout(true);
-        language::bQwertyShown = 0;
+        language::msgParser.bQwertyShown = 0;
         ui::EditorsFree();
         TimerThreadStop();
         WakeEvent = saved_wake_;
@@ -406,7 +406,7 @@ TEST_F(OnScreenKeyboard, ATapOnEveryKeyGivesItsCharacterOrFunction) {
                 ASSERT_TRUE(plat::clock_advance(100));
                 ASSERT_TRUE(logic.join(0)) << "the EDIT MENU did not end on Cancel";
                 EXPECT_EQ(dispatched, want);
-                language::bQwertyShown = 1;
+                language::msgParser.bQwertyShown = 1;
                 ShowLetterLayout(layout.letters);
             } else {
                 EXPECT_EQ(Dispatch(got[0]), want);
@@ -414,9 +414,9 @@ TEST_F(OnScreenKeyboard, ATapOnEveryKeyGivesItsCharacterOrFunction) {
                 // the keyboard's page: the next key is tapped on the same panel, shown again,
                 // with no modifier pending.
                 if (k.function) {
-                    language::bQwertyShown = 1;
-                    ui::bShiftOnce = 0;
-                    ui::bSecondModifier = 0;
+                    language::msgParser.bQwertyShown = 1;
+                    ui::statusStrip.bShiftOnce = 0;
+                    ui::statusStrip.bSecondModifier = 0;
                     frame::IntSettingSet(frame::status.CapsLock, 0);
                     ShowLetterLayout(layout.letters);
                 }

@@ -43,21 +43,21 @@ protected:
         language::HideSystemMessage();
         frame::GlobalSettingSet(frame::Globals.SystemLock, 0, 0);
         frame::GlobalSettingSet(frame::Globals.NoSequicon, 0, 0);
-        ui::crntedit = ui::workspace;
+        ui::edState.crntedit = ui::edState.workspace;
         ui::EditorsFree();
         MenuFixture::TearDown();
     }
     static void Reset() {
-        language::CurrentCode = language::CurrentChar = language::PreviousCode = 0;
-        language::ElementArgs[0] = language::ElementArgs[1] = 0;
-        language::ElementParam[0] = 0;
-        language::PlayingMessage = nullptr;
-        language::PlayPosition = 0;
+        language::msgParser.CurrentCode = language::msgParser.CurrentChar = language::msgParser.PreviousCode = 0;
+        language::msgParser.ElementArgs[0] = language::msgParser.ElementArgs[1] = 0;
+        language::msgParser.ElementParam[0] = 0;
+        language::msgParser.PlayingMessage = nullptr;
+        language::msgParser.PlayPosition = 0;
         language::TextUnit = 0;
-        language::bPredListShown = 0;
-        ui::edit_unit_mode = 0;
-        ui::bShiftOnce = 0;
-        ui::bSecondModifier = 0;
+        language::wpDisplay.bPredListShown = 0;
+        ui::edState.edit_unit_mode = 0;
+        ui::statusStrip.bShiftOnce = 0;
+        ui::statusStrip.bSecondModifier = 0;
     }
     // Carries out a code with the argument bytes and parameter given.
     static int Run(int code, int interactive = 1, int arg = 0, const char* param = "", int arg2 = 0) {
@@ -68,10 +68,10 @@ protected:
     }
     // Makes text the stored message being played, from its start.
     static void PlayMessage(const char* text) {
-        if (language::PlayingMessage) frame::BufFree(&language::PlayingMessage);
-        language::PlayingMessage = static_cast<char*>(frame::BufAlloc(1, 64));
-        snprintf(language::PlayingMessage, 64, "%s", text);
-        language::PlayPosition = 0;
+        if (language::msgParser.PlayingMessage) frame::BufFree(&language::msgParser.PlayingMessage);
+        language::msgParser.PlayingMessage = static_cast<char*>(frame::BufAlloc(1, 64));
+        snprintf(language::msgParser.PlayingMessage, 64, "%s", text);
+        language::msgParser.PlayPosition = 0;
     }
     // The trace lines f adds, of the kinds given (all lines with none given).
     std::string Traced(const std::function<void()>& f, std::initializer_list<const char*> kinds = {}) {

@@ -39,11 +39,11 @@ protected:
     }
     // The editor holds text, the caret at its end; the word ended with term (0: none said).
     static std::string Expand(const std::string& text, uint8_t term) {
-        ui::EditorClear(ui::crntedit);
-        ui::EditorAddTextN(ui::crntedit, text.data(), static_cast<int>(text.size()));
+        ui::EditorClear(ui::edState.crntedit);
+        ui::EditorAddTextN(ui::edState.crntedit, text.data(), static_cast<int>(text.size()));
         language::Abbrev.term_char = term;
         language::ExpandAbbreviation();
-        return std::string(ui::crntedit->m_pText, static_cast<size_t>(ui::crntedit->m_iTextLen));
+        return std::string(ui::edState.crntedit->m_pText, static_cast<size_t>(ui::edState.crntedit->m_iTextLen));
     }
     static std::string Pending() { return frame::HandedOverText ? frame::HandedOverText : "-"; }
 };

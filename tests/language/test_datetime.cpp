@@ -151,15 +151,15 @@ TEST_F(DateTime, OperationsUseTheDeviceClock) {
     Formats(1, 0);
     plat::set_local_time(At(2011, 3, 7, 13, 5));
     ui::Editor ed(ui::EDIT_ENTRY, 200, "");
-    ui::Editor* saved = ui::crntedit;
-    ui::crntedit = &ed;
+    ui::Editor* saved = ui::edState.crntedit;
+    ui::edState.crntedit = &ed;
     test_support::TempFolder folder("datetime");
     plat::trace_open(folder.file("trace.txt"));
     InsertTimeDate(DT_INSERTED_TIME);
     InsertTimeDate(DT_INSERTED_DATE);
     SpeakTimeDate(DT_SPOKEN_DATE);
     plat::trace_close();
-    ui::crntedit = saved;
+    ui::edState.crntedit = saved;
     // The clock keeps running from the time set: at most a minute can have passed.
     const std::string text(ed.m_pText, static_cast<size_t>(ed.m_iTextLen));
     EXPECT_TRUE(text == "1:05PM 3/7/2011 " || text == "1:06PM 3/7/2011 ") << text;

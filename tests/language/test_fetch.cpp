@@ -38,19 +38,19 @@ struct Fetch : vtest::DbFixture {
         frame::IntSettingSet(frame::status.CapsLock, 0);
         frame::IntSettingSet(frame::status.AudPrompts, 0);
         frame::GlobalSettingSet(frame::Globals.KbdLayout, 0, 0);
-        vocab::TempPage = 0;
+        vocab::pageState.TempPage = 0;
         vocab::ResetPageReturn();
-        bQwertyShown = 0;
-        ui::bShiftOnce = 0;
-        ui::bSecondModifier = 0;
+        msgParser.bQwertyShown = 0;
+        ui::statusStrip.bShiftOnce = 0;
+        ui::statusStrip.bSecondModifier = 0;
         TextUnit = 0;
         StopPlaying();
-        CurrentChar = CurrentCode = PreviousCode = 0;
+        msgParser.CurrentChar = msgParser.CurrentCode = msgParser.PreviousCode = 0;
         ASSERT_TRUE(vocab::CreatePageHeader(kPage, 1, "Four", nullptr));
     }
     void TearDown() override {
         StopPlaying();
-        bQwertyShown = 0;
+        msgParser.bQwertyShown = 0;
         DbFixture::TearDown();
     }
     static void Key(int location, const std::string& message) {
@@ -62,7 +62,7 @@ struct Fetch : vtest::DbFixture {
     // What one fetch gave: a character as itself, a code as <N>.
     static std::string Next(int mode = 1) {
         GetNext(mode);
-        return CurrentCode ? "<" + std::to_string(CurrentCode) + ">" : std::string(1, static_cast<char>(CurrentChar));
+        return msgParser.CurrentCode ? "<" + std::to_string(msgParser.CurrentCode) + ">" : std::string(1, static_cast<char>(msgParser.CurrentChar));
     }
     int TraceCount(const std::string& line) const {
         std::ifstream f(trace_path_);
@@ -79,13 +79,13 @@ TEST_F(Fetch, PageKeysGiveACharacterACodeOrAMessageToPlay) {
     Key(0x03, "\xA4\x8C(Home)x");
     Press(0x00);
     EXPECT_EQ(Next(), "<58>");
-    EXPECT_EQ(PlayingMessage, nullptr) << "a single function gets no buffer";
+    EXPECT_EQ(msgParser.PlayingMessage, nullptr) << "a single function gets no buffer";
     Press(0x01);
     EXPECT_EQ(Next(), "a");
-    EXPECT_STREQ(SourceTag, "SPE");
+    EXPECT_STREQ(msgParser.SourceTag, "SPE");
     Press(0x02);
     EXPECT_EQ(Next(), "a");
-    EXPECT_STREQ(SourceTag, "PAG");
+    EXPECT_STREQ(msgParser.SourceTag, "PAG");
     // The rest of the message plays before another key is read; CR LF plays as CR.
     Press(0x03);
     EXPECT_EQ(Next(), "b");
@@ -93,10 +93,10 @@ TEST_F(Fetch, PageKeysGiveACharacterACodeOrAMessageToPlay) {
     EXPECT_EQ(Next(), "c");
     EXPECT_EQ(frame::InputPending(), 1);
     EXPECT_EQ(Next(), "<140>");
-    EXPECT_STREQ(ElementParam, "Home");
-    EXPECT_EQ(PreviousCode, 0);
+    EXPECT_STREQ(msgParser.ElementParam, "Home");
+    EXPECT_EQ(msgParser.PreviousCode, 0);
     EXPECT_EQ(Next(), "x");
-    EXPECT_EQ(PreviousCode, 140);
+    EXPECT_EQ(msgParser.PreviousCode, 140);
 }
 
 TEST_F(Fetch, AnEmptyKeyBuzzesAndTheFetchWaitsForTheNext) {
@@ -114,7 +114,7 @@ TEST_F(Fetch, TheTextPromptTakesCharactersAndPromptCodesOnly) {
     Press(0x00);
     Press(0x01);
     EXPECT_EQ(Next(2), "<45>");
-    EXPECT_EQ(PreviousCode, 2) << "the refused code counts as the fetch before";
+    EXPECT_EQ(msgParser.PreviousCode, 2) << "the refused code counts as the fetch before";
     EXPECT_EQ(TraceCount("tone rasp"), 1);
     Press(0x00);
     Press(0x02);
@@ -140,7 +140,7 @@ TEST_F(Fetch, EditModeAndTheCodesThatFollowItKeepTheTextUnit) {
         Press(s.key);
         GetNext(1);
         EXPECT_EQ(TextUnit, s.unit_after) << "key " << s.key;
-        EXPECT_EQ(ui::edit_unit_mode, s.unit_after) << "the unit is the editor's";
+        EXPECT_EQ(ui::edState.edit_unit_mode, s.unit_after) << "the unit is the editor's";
     }
 }
 
@@ -167,7 +167,7 @@ TEST_F(Fetch, AUserKeyPlaysItsWholeText) {
     std::string played;
     for (size_t i = 0; i < text.size(); ++i) played += Next();
     EXPECT_EQ(played, text);
-    EXPECT_EQ(PlayingMessage[PlayPosition], 0) << "the message ends there";
+    EXPECT_EQ(msgParser.PlayingMessage[msgParser.PlayPosition], 0) << "the message ends there";
     ASSERT_NE(frame::StringSettingSet(frame::status.Udk2, ""), nullptr);
     frame::StringSettingSet(frame::status.Udk1, "\xA4\x2D");
     Press(frame::KEY_UDK1);
@@ -181,7 +181,7 @@ TEST_F(Fetch, APendingTextIsPlayed) {
     frame::HandedOverText = pending;
     Press(frame::KEY_HANDOVER);
     EXPECT_EQ(Next(), "h");
-    EXPECT_STREQ(SourceTag, "ABX");
+    EXPECT_STREQ(msgParser.SourceTag, "ABX");
     EXPECT_EQ(frame::HandedOverText, nullptr) << "taken";
     std::string rest = Next();
     rest += Next();
@@ -190,19 +190,19 @@ TEST_F(Fetch, APendingTextIsPlayed) {
 }
 
 TEST_F(Fetch, TheQwertyKeyboardGivesItsTableAndRefusesKeysBeyondIt) {
-    bQwertyShown = 1;
+    msgParser.bQwertyShown = 1;
     Press(0x01);                       // the apostrophe key
     EXPECT_EQ(Next(), "'");
-    EXPECT_STREQ(SourceTag, "SPE");
+    EXPECT_STREQ(msgParser.SourceTag, "SPE");
     Press(0x00);                       // a function key of the table
     EXPECT_EQ(Next(), "<58>");
     testing::internal::CaptureStderr();
     Press(107);
-    CurrentChar = CurrentCode = 0;
+    msgParser.CurrentChar = msgParser.CurrentCode = 0;
     GetKeyInput(1);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("key < N_QWRTY_KEYS"), std::string::npos);
-    EXPECT_EQ(CurrentChar, 0);
-    EXPECT_EQ(CurrentCode, 0);
+    EXPECT_EQ(msgParser.CurrentChar, 0);
+    EXPECT_EQ(msgParser.CurrentCode, 0);
 }
 
 // In the icon-sequence mode a key with contents plays them ("SEM"). (An icon key goes to the
@@ -212,7 +212,7 @@ TEST_F(Fetch, InTheIconSequenceModeAKeyPlaysItsContents) {
     vocab::KeyContentsSet(0x12, "hi");
     Press(0x12);
     EXPECT_EQ(Next(), "h");
-    EXPECT_STREQ(SourceTag, "SEM");
+    EXPECT_STREQ(msgParser.SourceTag, "SEM");
     EXPECT_EQ(Next(), "i");
     vocab::KeyContentsSet(0x12, "");
     frame::IntSettingSet(frame::status.SpCom, 0);
@@ -244,19 +244,19 @@ TEST(ShiftChar, ShiftCtrlAndCapsLockFollowTheirRules) {
     for (const Case& c : cases) {
         frame::IntSettingSet(frame::status.CapsLock, c.caps);
         frame::GlobalSettingSet(frame::Globals.KbdLayout, c.layout, 0);
-        bQwertyShown = c.qwerty;
-        ui::bShiftOnce = c.shift;
-        ui::bSecondModifier = c.ctrl;
+        msgParser.bQwertyShown = c.qwerty;
+        ui::statusStrip.bShiftOnce = c.shift;
+        ui::statusStrip.bSecondModifier = c.ctrl;
         testing::internal::CaptureStdout();
         EXPECT_EQ(ShiftChar(c.in), c.out) << "caps " << c.caps << " shift " << c.shift << " ctrl " << c.ctrl
                                           << " qwerty " << c.qwerty << " layout " << c.layout << " '" << c.in << "'";
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(ui::bShiftOnce, 0) << "consumed";
-        EXPECT_EQ(ui::bSecondModifier, 0) << "consumed";
+        EXPECT_EQ(ui::statusStrip.bShiftOnce, 0) << "consumed";
+        EXPECT_EQ(ui::statusStrip.bSecondModifier, 0) << "consumed";
     }
     frame::IntSettingSet(frame::status.CapsLock, 0);
     frame::GlobalSettingSet(frame::Globals.KbdLayout, 0, 0);
-    bQwertyShown = 0;
+    msgParser.bQwertyShown = 0;
 }
 
 TEST(GetWfc, FindsTheCharacterInTheLanguagesAlphabet) {

@@ -35,7 +35,7 @@ void InstallFakePhone() { comm::PhoneSetForTest(&g_dispatch_phone, comm::PHONE_T
 void TextSinceMark() {
     ui::EditorClear();
     ui::EditorInsertText("say ", 4);
-    ui::EditorSetMark(ui::crntedit);
+    ui::EditorSetMark(ui::edState.crntedit);
     ui::EditorInsertText("it", 2);
     frame::LastOutputKind = frame::OutputKind::Text;
 }
@@ -58,8 +58,8 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
              // The text spoken up to the marker goes into the usage log.
              static char message[] = "spoken";
              frame::GlobalSettingSet(frame::Globals.DataLogging, 1, 0);
-             language::PlayingMessage = message;
-             language::PlayPosition = 0;
+             language::msgParser.PlayingMessage = message;
+             language::msgParser.PlayPosition = 0;
          }},
         {FN_ONLINE_MANUAL, 0, "", "help open D \"{Document\" no file"},
         {FN_SPEECH_ON, 0, "", "speech on"},
@@ -130,7 +130,7 @@ TEST_F(Dispatch, EveryCodeReachesItsOperation) {
         const std::string trace = Traced([&] { EXPECT_EQ(Run(c.code, 1, c.arg, c.param), c.code); },
                                          {"stub ", "help ", "datalog ", "activity ", "speech ", "tone ", "area ", "sqp ", "audio backlight ", "editor ", "wp ", "dice ", "refused ", "mp3 ", "mouse ", "pointer ", "divevav ", "seqset ", "phone ", "mask "});
         EXPECT_NE(trace.find(c.line), std::string::npos) << trace;
-        EXPECT_EQ(PreviousCode, c.code);
+        EXPECT_EQ(msgParser.PreviousCode, c.code);
     }
     frame::GlobalSettingSet(frame::Globals.DataLogging, 0, 0);
     comm::PhoneSetForTest(nullptr, 0);
@@ -249,12 +249,12 @@ TEST_F(Dispatch, PageAndStoreCodesOpenTheirScreens) {
         EXPECT_TRUE(LogicDone());
         EXPECT_NE(Trace().find("pages list 0 first 0\n", before), std::string::npos);
     }
-    language::bQwertyShown = 1;
+    language::msgParser.bQwertyShown = 1;
     StartLogic([] { Run(FN_CREATE_PAGE); });
     EXPECT_NE(Trace().find("entry prompt \"Spell name for new page, then select OK.\""), std::string::npos);
     Post(73);   // Cancel of the keyboard
     EXPECT_TRUE(LogicDone());
-    language::bQwertyShown = 0;
+    language::msgParser.bQwertyShown = 0;
     for (int code : {FN_STORE_CORE, FN_EDIT_CORE, FN_ERASE_CORE, FN_MID_SEQ_CATEGORY}) {
         SCOPED_TRACE(code);
         StartLogic([code] { Run(code); });
@@ -266,14 +266,14 @@ TEST_F(Dispatch, PageAndStoreCodesOpenTheirScreens) {
 
 // RAVU-ZERAV asks for the word to find; Cancel of the keyboard ends the search.
 TEST_F(Dispatch, RavuZeravAsksForTheWordUntilCancel) {
-    language::bQwertyShown = 1;
+    language::msgParser.bQwertyShown = 1;
     StartLogic([] { Run(FN_RAVU_ZERAV); });
     EXPECT_NE(Trace().find("entry prompt \"Enter word to find, then select OK\""), std::string::npos);
     EXPECT_FALSE(LogicDone());
     Post(73);   // Cancel of the keyboard
     EXPECT_TRUE(LogicDone());
     EXPECT_EQ(Trace().find("ravu search"), std::string::npos);
-    language::bQwertyShown = 0;
+    language::msgParser.bQwertyShown = 0;
 }
 
 // IR-SETUP-MENU and IR-REMOTE open their menus until Cancel; IR without a device buzzes.
@@ -336,19 +336,19 @@ TEST_F(Dispatch, IconSequenceCodesReachTheSequenceEngine) {
     frame::IntSettingSet(frame::status.SpellOneWord, 0);
     const int32_t page = frame::status.CrntPage;
     EXPECT_EQ(Traced([] { Run(FN_GOTO_SPELL); }, {"page go"}), "page go 1 quiet 0\n");
-    EXPECT_EQ(PreviousCode, FN_GOTO_SPELL);
+    EXPECT_EQ(msgParser.PreviousCode, FN_GOTO_SPELL);
     frame::IntSettingSet(frame::status.CrntPage, page);
-    bQwertyShown = 0;   // the spelling page may have shown the QWERTY keyboard
+    msgParser.bQwertyShown = 0;   // the spelling page may have shown the QWERTY keyboard
 
     frame::IntSettingSet(frame::status.SpCom, 2);
     frame::IntSettingSet(frame::status.Theme, 0);
     SeqReset(0, 1, 0);
     SeqAddIcon(3);
     SeqAddIcon(4);
-    ASSERT_EQ(SeqLength, 2);
+    ASSERT_EQ(seqState.SeqLength, 2);
     Run(FN_DELETE_ICON);
-    EXPECT_EQ(SeqLength, 1);
-    EXPECT_EQ(SeqBuffer[0], 3);
+    EXPECT_EQ(seqState.SeqLength, 1);
+    EXPECT_EQ(seqState.SeqBuffer[0], 3);
 
     Run(FN_SET_1_ICON_THEME, 1, 64 + 9);
     EXPECT_EQ(int32_t(frame::status.Theme), 1);
@@ -363,11 +363,11 @@ TEST_F(Dispatch, IconSequenceCodesReachTheSequenceEngine) {
     SeqAddIcon(5);
     SeqAddIcon(6);
     SeqAddIcon(7);
-    strcpy(SourceTag, "PAG");
+    strcpy(msgParser.SourceTag, "PAG");
     Run(FN_SET_THEME_HERE);
     EXPECT_EQ(int32_t(frame::status.Theme), 3);
     EXPECT_EQ(int32_t(frame::status.ThemeIcon3), 7);
-    EXPECT_EQ(PreviousCode, FN_SET_THEME_HERE);
+    EXPECT_EQ(msgParser.PreviousCode, FN_SET_THEME_HERE);
     frame::IntSettingSet(frame::status.Theme, 0);
     frame::IntSettingSet(frame::status.SpCom, 0);
     SeqReset(0, 1, 0);
@@ -421,38 +421,38 @@ TEST_F(Dispatch, SwitchCodesSetTheirSettings) {
 // pending Ctrl changes what OUTPUT-MENU, OUTPUT-ON and LOAD-SQP do and is taken by them.
 TEST_F(Dispatch, ModifierFlagsAndWhatCtrlChanges) {
     Run(FN_SHIFT);
-    EXPECT_EQ(ui::bShiftOnce, 1);
+    EXPECT_EQ(ui::statusStrip.bShiftOnce, 1);
     Run(FN_SHIFT);
-    EXPECT_EQ(ui::bShiftOnce, 0);
+    EXPECT_EQ(ui::statusStrip.bShiftOnce, 0);
     Run(FN_SHIFT);
     Run(FN_CAPS_ON);
-    EXPECT_EQ(ui::bShiftOnce, 0) << "the caps functions clear Shift";
+    EXPECT_EQ(ui::statusStrip.bShiftOnce, 0) << "the caps functions clear Shift";
     Run(FN_CTRL);
-    EXPECT_EQ(ui::bSecondModifier, 1);
+    EXPECT_EQ(ui::statusStrip.bSecondModifier, 1);
     Run(FN_CTRL);
-    EXPECT_EQ(ui::bSecondModifier, 0);
+    EXPECT_EQ(ui::statusStrip.bSecondModifier, 0);
 
     // OUTPUT-MENU with Ctrl: the Output setting goes off, no menu.
     frame::IntSettingSet(frame::status.Output, 1);
     Run(FN_CTRL);
     EXPECT_EQ(Traced([] { Run(FN_OUTPUT_MENU); }, {"menu open"}), "");
     EXPECT_EQ(static_cast<int32_t>(frame::status.Output), 0);
-    EXPECT_EQ(ui::bSecondModifier, 0);
+    EXPECT_EQ(ui::statusStrip.bSecondModifier, 0);
 
     // OUTPUT-ON with Ctrl: only the output flag of the text that follows.
-    bOutputOn = 0;
+    outMarkers.bOutputOn = 0;
     Run(FN_CTRL);
     Run(FN_OUTPUT_ON);
-    EXPECT_EQ(bOutputOn, 1);
+    EXPECT_EQ(outMarkers.bOutputOn, 1);
     EXPECT_EQ(static_cast<int32_t>(frame::status.Output), 0);
     Run(FN_CTRL);
     Run(FN_OUTPUT_OFF);
-    EXPECT_EQ(bOutputOn, 0);
+    EXPECT_EQ(outMarkers.bOutputOn, 0);
 
     // LOAD-SQP takes the pending Ctrl.
     Run(FN_CTRL);
     EXPECT_NE(Traced([] { Run(FN_LOAD_SQP, 1, 0, "Kids"); }).find("sqp no program \"Kids\""), std::string::npos);
-    EXPECT_EQ(ui::bSecondModifier, 0);
+    EXPECT_EQ(ui::statusStrip.bSecondModifier, 0);
 
 }
 
@@ -479,7 +479,7 @@ TEST_F(Dispatch, MaintenanceAndHiddenMenusOpenUntilCancel) {
         const int code = c.code;
         StartLogic([code] { Run(code); });
         EXPECT_NE(Trace().find(c.opened, before), std::string::npos);
-        EXPECT_EQ(ui::bShiftOnce + ui::bSecondModifier, 0);
+        EXPECT_EQ(ui::statusStrip.bShiftOnce + ui::statusStrip.bSecondModifier, 0);
         EXPECT_FALSE(LogicDone());
         Post(c.cancel);
         EXPECT_TRUE(LogicDone());
@@ -492,20 +492,20 @@ TEST_F(Dispatch, TheToolsLockRefusesItsCodes) {
     root_.write("Storage Card/VOC/Default/Tools.def", std::string("\x0C\x16", 2));
     root_.write("Storage Card/VOC/Default/Tools.txt", "Locked\r\n\r\n");
     ReloadTools();
-    PreviousCode = 45;
+    msgParser.PreviousCode = 45;
     std::string trace = Traced([] { EXPECT_EQ(Run(FN_REVIEW_VOCAB_MENU, 0), 0); });
     EXPECT_EQ(trace, "refused function 12 tools\n");
-    EXPECT_EQ(PreviousCode, 45);
+    EXPECT_EQ(msgParser.PreviousCode, 45);
     EXPECT_FALSE(SystemMessagePending());
 
     trace = Traced([] { Run(FN_HELP, 1); });
     EXPECT_EQ(trace.rfind("refused function 22 tools\nsysmsg set \"Locked\"\ntone rasp\n", 0), 0u) << trace;
-    EXPECT_EQ(PreviousCode, 45);
+    EXPECT_EQ(msgParser.PreviousCode, 45);
     EXPECT_TRUE(SystemMessagePending());
     // The next function drops the notice that was never shown.
     Run(FN_BEEP_ON);
     EXPECT_FALSE(SystemMessagePending());
-    EXPECT_EQ(PreviousCode, FN_BEEP_ON);
+    EXPECT_EQ(msgParser.PreviousCode, FN_BEEP_ON);
 
     // Codes and no text: refused without a notice.
     root_.write("Storage Card/VOC/Default/Tools.txt", "");
@@ -579,7 +579,7 @@ TEST_F(Dispatch, CodesWithoutACaseOnlySetPreviousCode) {
     for (int code : {0, 1, 13, 26, 27, 31, 42, 70, 105, 108, 112, 115, 144, 195, 208, 213, 230, 248, 250, 255}) {
         SCOPED_TRACE(testing::Message() << "code " << code);
         EXPECT_EQ(Traced([&] { EXPECT_EQ(Run(code), code); }), "");
-        EXPECT_EQ(PreviousCode, code);
+        EXPECT_EQ(msgParser.PreviousCode, code);
     }
 }
 
@@ -589,11 +589,11 @@ TEST_F(Dispatch, CodesWithoutACaseOnlySetPreviousCode) {
 TEST_F(Dispatch, TheTableKeepsTheFirstHandlerOfACode) {
     const FunctionHandler shift = FindFunctionRow(FN_SHIFT);
     ASSERT_NE(shift, nullptr);
-    const FunctionRow other[] = {{FN_SHIFT, [](const FunctionCall&, int) { ui::bShiftOnce = 7; }}};
+    const FunctionRow other[] = {{FN_SHIFT, [](const FunctionCall&, int) { ui::statusStrip.bShiftOnce = 7; }}};
     EXPECT_NE(Traced([&] { RegisterFunctionRows(other); }, {"assert"}), "");
     EXPECT_EQ(FindFunctionRow(FN_SHIFT), shift);
     Run(FN_SHIFT);
-    EXPECT_EQ(ui::bShiftOnce, 1) << "the first handler carries the code out";
+    EXPECT_EQ(ui::statusStrip.bShiftOnce, 1) << "the first handler carries the code out";
 
     const FunctionRow outside[] = {{1, shift}, {250, shift}, {FN_CANCEL, nullptr}};
     const std::string reports = Traced([&] { RegisterFunctionRows(outside); }, {"assert"});
@@ -619,7 +619,7 @@ TEST_F(Dispatch, TheEditingUnitKeepsOrResets) {
     EXPECT_EQ(TextUnit, 2);
     Run(FN_BEEP_ON);
     EXPECT_EQ(TextUnit, 0) << "any other code resets it";
-    EXPECT_EQ(ui::edit_unit_mode, 0) << "and the editor's cursor moves follow";
+    EXPECT_EQ(ui::edState.edit_unit_mode, 0) << "and the editor's cursor moves follow";
 }
 
 // The markers set where the text after them goes; OUTPUT-MARKER sends the text up to the next
@@ -638,46 +638,46 @@ TEST_F(Dispatch, MarkersAndThePlayingMessage) {
     };
     for (const Case& c : marks) {
         SCOPED_TRACE(testing::Message() << "code " << c.code);
-        MarkDisplay = MarkSpeech = MarkOutput = -1;
+        outMarkers.MarkDisplay = outMarkers.MarkSpeech = outMarkers.MarkOutput = -1;
         Run(c.code);
-        EXPECT_EQ(MarkDisplay, c.display);
-        EXPECT_EQ(MarkSpeech, c.speech);
-        EXPECT_EQ(MarkOutput, c.output);
+        EXPECT_EQ(outMarkers.MarkDisplay, c.display);
+        EXPECT_EQ(outMarkers.MarkSpeech, c.speech);
+        EXPECT_EQ(outMarkers.MarkOutput, c.output);
     }
 
     char message[] = "dir\xA4\x3A" "after";
-    PlayingMessage = message;
-    PlayPosition = 0;
+    msgParser.PlayingMessage = message;
+    msgParser.PlayPosition = 0;
     // The text goes to the serial link (whose port is not there in this test).
     EXPECT_EQ(Traced([] { Run(FN_OUTPUT_MARKER); }, {"serial send"}), "serial send 3 bytes result 0\n");
-    EXPECT_EQ(PlayPosition, 3) << "playing goes on at the next element";
+    EXPECT_EQ(msgParser.PlayPosition, 3) << "playing goes on at the next element";
 
     char rest[] = "Ctrl+S\xA4\x3A";
-    PlayingMessage = rest;
-    PlayPosition = 0;
+    msgParser.PlayingMessage = rest;
+    msgParser.PlayPosition = 0;
     // Text for a Mac goes nowhere while the route is the IBM one (RemoteType 0); for an IBM it goes.
     EXPECT_EQ(Traced([] { Run(FN_MAC_MARKER); }, {"serial send"}), "");
-    EXPECT_EQ(PlayPosition, static_cast<int32_t>(strlen(rest)));
-    PlayPosition = 0;
+    EXPECT_EQ(msgParser.PlayPosition, static_cast<int32_t>(strlen(rest)));
+    msgParser.PlayPosition = 0;
     std::string each_byte;
     for (int i = 0; i < 6; ++i) each_byte += "serial send 1 bytes result 0\n";   // "Ctrl+S" one by one
     EXPECT_EQ(Traced([] { Run(FN_IBM_MARKER); }, {"serial send"}), each_byte);
-    EXPECT_EQ(PlayPosition, static_cast<int32_t>(strlen(rest)));
+    EXPECT_EQ(msgParser.PlayPosition, static_cast<int32_t>(strlen(rest)));
 
     char prompted[] = "say this\xA4\x7Bspoken";
-    PlayingMessage = prompted;
-    PlayPosition = 0;
+    msgParser.PlayingMessage = prompted;
+    msgParser.PlayPosition = 0;
     Run(FN_PROMPT_MARKER);
-    EXPECT_STREQ(PlayingMessage + PlayPosition, "spoken");
+    EXPECT_STREQ(msgParser.PlayingMessage + msgParser.PlayPosition, "spoken");
     char unclosed[] = "prompt only";
-    PlayingMessage = unclosed;
-    PlayPosition = 0;
+    msgParser.PlayingMessage = unclosed;
+    msgParser.PlayPosition = 0;
     Run(FN_PROMPT_MARKER);
-    EXPECT_EQ(PlayPosition, static_cast<int32_t>(strlen(unclosed)));
+    EXPECT_EQ(msgParser.PlayPosition, static_cast<int32_t>(strlen(unclosed)));
 
     // Without a message playing they send nothing.
-    PlayingMessage = nullptr;
-    PlayPosition = 0;
+    msgParser.PlayingMessage = nullptr;
+    msgParser.PlayPosition = 0;
     EXPECT_EQ(Traced([] {
                   Run(FN_OUTPUT_MARKER);
                   Run(FN_IBM_MARKER);
@@ -703,8 +703,8 @@ TEST_F(Dispatch, HelpFetchesOneElement) {
         SCOPED_TRACE(c.message);
         PlayMessage(c.message);
         EXPECT_EQ(Traced([] { Run(FN_HELP); }, {"help ", "tone rasp"}), c.lines);
-        EXPECT_EQ(PlayingMessage == nullptr, c.dropped);
-        if (PlayingMessage) frame::BufFree(&PlayingMessage);
+        EXPECT_EQ(msgParser.PlayingMessage == nullptr, c.dropped);
+        if (msgParser.PlayingMessage) frame::BufFree(&msgParser.PlayingMessage);
     }
 }
 
@@ -857,15 +857,15 @@ namespace {
 // nothing playing it does not wait.
 TEST_F(Dispatch, WaitAnyKeyWaitsForAPressWhileAMessagePlays) {
     static char message[] = "more";
-    PlayingMessage = message;
-    PlayPosition = 0;
+    msgParser.PlayingMessage = message;
+    msgParser.PlayPosition = 0;
     StartLogic([] { Run(FN_WAIT_ANY_KEY); });
     EXPECT_FALSE(LogicDone());
     Post(frame::KEY_RELEASE | 5);
     EXPECT_FALSE(LogicDone()) << "a release goes on waiting";
     Post(5);
     EXPECT_TRUE(LogicDone());
-    PlayingMessage = nullptr;
+    msgParser.PlayingMessage = nullptr;
     StartLogic([] { Run(FN_WAIT_ANY_KEY); });
     EXPECT_TRUE(LogicDone());
 }
@@ -898,7 +898,7 @@ TEST_F(Dispatch, SpeakingAndSoundFunctions) {
         SCOPED_TRACE(testing::Message() << "code " << code);
         Run(FN_CTRL);
         EXPECT_EQ(Traced([&] { Run(code); }, {"output speech"}), "");
-        EXPECT_EQ(ui::bSecondModifier, 0);
+        EXPECT_EQ(ui::statusStrip.bSecondModifier, 0);
         EXPECT_NE(Traced([&] { Run(code); }, {"output speech"}), "") << "without Ctrl it speaks";
     }
     frame::IntSettingSet(frame::status.Volume, 10);

@@ -37,7 +37,7 @@ TEST_F(SystemMessage, ThePanelStandsClearOfThePageTitleAndComesOffCleanly) {
                  {0, 3, 520, 95, 764, 134}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "list " << c.pred_shown << " page " << c.page);
-        bPredListShown = c.pred_shown;
+        wpDisplay.bPredListShown = c.pred_shown;
         frame::IntSettingSet(frame::status.CrntPage, c.page);
         const auto before = Snapshot();
         SetSystemMessage("Locked");

@@ -133,14 +133,14 @@ TEST_F(German, UmlautPositions) {
         int position;
     } cases[] = {{"Baum", 3},   {"Haus", 3},   {"Vater", 4},  {"Mutter", 5}, {"Bruder", 4}, {"Kuh", 2},
                  {"Apfel", 5},  {"B\xE4\x63ker", 0}, {"Leute", 0}, {"Tee", 0}};
-    GerUmlautChoice = 1;
+    gerState.GerUmlautChoice = 1;
     for (const Case& c : cases) {
         uint32_t info = 0xFFFFFFFFu;
         GerSetUmlautPosition(&info, c.noun);
         EXPECT_EQ(GerUmlautPos(info), c.position) << c.noun;
         EXPECT_EQ(info | (0xFu << 5), 0xFFFFFFFFu) << "other bits kept";
     }
-    GerUmlautChoice = 0;
+    gerState.GerUmlautChoice = 0;
     uint32_t info = 3u << 5;
     GerSetUmlautPosition(&info, "Baum");
     EXPECT_EQ(GerUmlautPos(info), 0);
@@ -216,11 +216,11 @@ TEST_F(German, Adjectives) {
 }
 
 TEST_F(German, SubjunctiveFormsOfSein) {
-    WpFragmentLength = 0;
+    wpState.WpFragmentLength = 0;
     int count = 0;
     GerSubjunctiveForms("sein", 5u << 25, &count);
     std::vector<std::string> got;
-    for (int i = 0; i < count; ++i) got.push_back(WpForms[i].text);
+    for (int i = 0; i < count; ++i) got.push_back(wpState.WpForms[i].text);
     EXPECT_EQ(got, (std::vector<std::string>{"w\xE4re", "w\xE4rst", "w\xE4ren", "w\xE4rt", "sei", "seist", "seien",
                                              "seiet"}));
     count = MAX_WP_WORDS;

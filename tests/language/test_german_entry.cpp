@@ -77,7 +77,7 @@ TEST(GermanEntry, EndingKeys) {
 TEST(GermanEntry, NounInformation) {
     const uint32_t start = GerSetClass(0x000A0000u, 1);   // use count 10, class 1
     // Tisch: plural "e", genitive "es", gender 1; the class and the use count stay.
-    GerUmlautChoice = 0;
+    gerState.GerUmlautChoice = 0;
     uint32_t info = GerNounInfo(start, "tisch", true, 7, 5, 1);
     EXPECT_EQ(GerClass(info), 1);
     EXPECT_EQ(GerPluralIndex(info), 7);
@@ -86,7 +86,7 @@ TEST(GermanEntry, NounInformation) {
     EXPECT_EQ(GerGender(info), 1);
     EXPECT_EQ(info & 0x00FF0000u, 0x000A0000u);
     // Baum with the umlaut: position 3, Bäume.
-    GerUmlautChoice = 1;
+    gerState.GerUmlautChoice = 1;
     info = GerNounInfo(start, "baum", true, 7, 5, 1);
     EXPECT_EQ(GerUmlautPos(info), 3);
     EXPECT_EQ(GerNounPlural("baum", GerUmlautPos(info), GerPluralIndex(info)), "b\xE4ume");
@@ -99,7 +99,7 @@ TEST(GermanEntry, NounInformation) {
     EXPECT_EQ(GerGender(info), 3);
     EXPECT_EQ(GerClass(info), 15);
     EXPECT_EQ(GerNounPlural("baum", GerUmlautPos(info), GerPluralIndex(info)), "");
-    GerUmlautChoice = 0;
+    gerState.GerUmlautChoice = 0;
 }
 
 TEST(GermanEntry, FormsQuestion) {

@@ -47,20 +47,20 @@ TEST(GetNextElement, EachElementFormGivesItsCodeArgumentsAndLength) {
         {"\xA6", 1, 0, 0, "", 9, 9},
     };
     for (const Case& c : cases) {
-        ElementArgs[0] = ElementArgs[1] = 9;
-        strcpy(ElementParam, "stale");
-        CurrentLead = 7;
+        msgParser.ElementArgs[0] = msgParser.ElementArgs[1] = 9;
+        strcpy(msgParser.ElementParam, "stale");
+        msgParser.CurrentLead = 7;
         const char* next = GetNextElement(c.bytes.c_str());
         SCOPED_TRACE(testing::PrintToString(c.bytes));
         EXPECT_EQ(next - c.bytes.c_str(), c.advance);
-        EXPECT_EQ(CurrentCode, c.function);
-        EXPECT_EQ(CurrentChar, c.character);
+        EXPECT_EQ(msgParser.CurrentCode, c.function);
+        EXPECT_EQ(msgParser.CurrentChar, c.character);
         // The lead byte of a function element is kept; text leaves it as it was.
         const uint8_t first = c.bytes.empty() ? 0 : static_cast<uint8_t>(c.bytes[0]);
-        EXPECT_EQ(CurrentLead, first >= 0xA4 && first <= 0xA6 ? first : 7);
-        EXPECT_EQ(ElementParam, c.param);
-        EXPECT_EQ(ElementArgs[0], c.arg0);
-        EXPECT_EQ(ElementArgs[1], c.arg1);
+        EXPECT_EQ(msgParser.CurrentLead, first >= 0xA4 && first <= 0xA6 ? first : 7);
+        EXPECT_EQ(msgParser.ElementParam, c.param);
+        EXPECT_EQ(msgParser.ElementArgs[0], c.arg0);
+        EXPECT_EQ(msgParser.ElementArgs[1], c.arg1);
     }
 }
 
@@ -80,23 +80,23 @@ TEST(GetNextElement, WalkingAMessageVisitsEveryElementOnce) {
     std::string seen;
     for (const char* p = message.c_str(); *p;) {
         p = GetNextElement(p);
-        seen += CurrentCode ? "<" + std::to_string(CurrentCode) + ">" : std::string(1, static_cast<char>(CurrentChar));
+        seen += msgParser.CurrentCode ? "<" + std::to_string(msgParser.CurrentCode) + ">" : std::string(1, static_cast<char>(msgParser.CurrentChar));
     }
     EXPECT_EQ(seen, "Hi<8><140>\r<189>!");
 }
 
 TEST(ParserState, RestoreBringsBackTheElementBeingPlayed) {
     GetNextElement("\xA4\x8C(Home)");
-    ElementArgs[0] = 3, ElementArgs[1] = 4;
+    msgParser.ElementArgs[0] = 3, msgParser.ElementArgs[1] = 4;
     const ParserState saved = SaveParserState();
     GetNextElement("\xA6\xBD\x01\x02");
     GetNextElement("z");
     RestoreParserState(saved);
-    EXPECT_EQ(CurrentCode, 140);
-    EXPECT_EQ(CurrentLead, EL_FUNCTION);
-    EXPECT_STREQ(ElementParam, "Home");
-    EXPECT_EQ(ElementArgs[0], 3);
-    EXPECT_EQ(ElementArgs[1], 4);
+    EXPECT_EQ(msgParser.CurrentCode, 140);
+    EXPECT_EQ(msgParser.CurrentLead, EL_FUNCTION);
+    EXPECT_STREQ(msgParser.ElementParam, "Home");
+    EXPECT_EQ(msgParser.ElementArgs[0], 3);
+    EXPECT_EQ(msgParser.ElementArgs[1], 4);
 }
 
 TEST(FunctionAttr, EveryByteValueHasItsClass) {
@@ -158,7 +158,7 @@ TEST(ElementLength, MeasuresEachElementWithoutPassingTheTerminator) {
         {"\xA6\xBD", 2},
         {"\xA6\xBD\x01", 3},
     };
-    CurrentCode = 0;
+    msgParser.CurrentCode = 0;
     for (const Case& c : cases) {
         EXPECT_EQ(ElementLength(c.bytes.c_str()), c.length) << testing::PrintToString(c.bytes);
         EXPECT_LE(ElementLength(c.bytes.c_str()), static_cast<int>(c.bytes.size()));
@@ -205,8 +205,8 @@ TEST(CollapseCrLf, TurnsCrLfIntoCrAndKeepsTheParserState) {
         buf.push_back(0);
         CollapseCrLf(buf.data());
         EXPECT_EQ(std::string(buf.data()), c.out) << testing::PrintToString(c.in);
-        EXPECT_EQ(CurrentCode, 140);
-        EXPECT_STREQ(ElementParam, "Home");
+        EXPECT_EQ(msgParser.CurrentCode, 140);
+        EXPECT_STREQ(msgParser.ElementParam, "Home");
     }
     CollapseCrLf(nullptr);
 }

@@ -38,7 +38,7 @@ protected:
         frame::IntSettingSet(frame::status.SpCom, frame::SPCOM_ICON_SEQUENCE);
         frame::IntSettingSet(frame::status.VocabMasking, 0);
         frame::IntSettingSet(frame::status.Theme, 0);
-        vocab::TempActivity = -1;
+        vocab::actState.TempActivity = -1;
         SeqReset(0, 1, 0);
         ResetKeyClipboard();
     }
@@ -80,7 +80,7 @@ protected:
     static void Enter(const Icons& icons) {
         SeqReset(0, 1, 0);
         for (uint8_t icon : icons) SeqIconPress(icon, KeyOf(icon), nullptr, nullptr, false);
-        ASSERT_EQ(SeqLength, static_cast<int>(icons.size()));
+        ASSERT_EQ(seqState.SeqLength, static_cast<int>(icons.size()));
     }
     // Runs f on the logic thread and returns the message boxes it showed.
     std::string Boxes(const std::function<void()>& f) {
@@ -216,7 +216,7 @@ TEST_F(KeyClipboardTest, AFullDatabaseKeepsTheTarget) {
 TEST_F(KeyClipboardTest, CutAndUndoOfAKeyWithContents) {
     constexpr int own = 0x02;
     vocab::KeyContentsSet(own, "No. ");
-    vocab::KeyTextCopy(vocab::KeyGrid[own].Label, "No");
+    vocab::KeyTextCopy(vocab::keysState.KeyGrid[own].Label, "No");
     StartLogic([] { KeyCut(own); });
     ASSERT_TRUE(LogicDone());
     EXPECT_EQ(std::string(vocab::KeyContentsAt(own)), "");
@@ -227,7 +227,7 @@ TEST_F(KeyClipboardTest, CutAndUndoOfAKeyWithContents) {
     StartLogic([] { KeyUndoLast(); });
     ASSERT_TRUE(LogicDone());
     EXPECT_EQ(std::string(vocab::KeyContentsAt(own)), "No. ");
-    EXPECT_EQ(std::string(static_cast<const char*>(vocab::KeyGrid[own].Label)), "No");
+    EXPECT_EQ(std::string(static_cast<const char*>(vocab::keysState.KeyGrid[own].Label)), "No");
     EXPECT_NE(Trace().find("keyclip cut 1 02\n"), std::string::npos);
 }
 
@@ -258,7 +258,7 @@ TEST_F(KeyClipboardTest, WithNoKeyGivenTheUserSelectsIt) {
 TEST_F(KeyClipboardTest, CopyRefusals) {
     Put({1, 2}, "a ");
     Put({1, 2, 3}, "b ");
-    vocab::KeyTextCopy(vocab::KeyGrid[KeyOf(6)].IconFile, "");
+    vocab::KeyTextCopy(vocab::keysState.KeyGrid[KeyOf(6)].IconFile, "");
     struct Case {
         const char* name;
         int key;
@@ -322,7 +322,7 @@ TEST_F(KeyClipboardTest, CuttingALinkedSequenceOffersToUnlinkIt) {
     ASSERT_EQ(vocab::DbReplaceRecord(vocab::SPELL_AREA, link_key, 3,
                                      {.message = link.data(), .messageLen = static_cast<int>(link.size())}),
               vocab::DB_OK);
-    SeqLength = 5;
+    seqState.SeqLength = 5;
     plat::msgbox_script_answer(plat::IDNO);
     std::string boxes = Boxes([] {
         const uint8_t two[2] = {1, 2};
@@ -334,7 +334,7 @@ TEST_F(KeyClipboardTest, CuttingALinkedSequenceOffersToUnlinkIt) {
         UnlinkDynamicActivity(five, 5);
     });
     EXPECT_EQ(boxes, "");
-    SeqLength = 0;
+    seqState.SeqLength = 0;
 }
 
 // A key that links a page of another user area tells so when it is pasted.

@@ -28,13 +28,13 @@ protected:
         std::string plain = text;
         const size_t bar = plain.find('|');
         if (bar != std::string::npos) plain.erase(bar, 1);
-        ui::EditorClear(ui::crntedit);
-        ui::EditorInsertTextN(ui::crntedit, plain.data(), static_cast<int>(plain.size()), 1);   // raw bytes
+        ui::EditorClear(ui::edState.crntedit);
+        ui::EditorInsertTextN(ui::edState.crntedit, plain.data(), static_cast<int>(plain.size()), 1);   // raw bytes
         const int caret = bar == std::string::npos ? static_cast<int>(plain.size()) : static_cast<int>(bar);
-        ui::EditorSetSelection(ui::crntedit, caret, caret);
+        ui::EditorSetSelection(ui::edState.crntedit, caret, caret);
         language::Plural();
-        std::string out(ui::crntedit->m_pText, static_cast<size_t>(ui::crntedit->m_iTextLen));
-        out.insert(static_cast<size_t>(ui::crntedit->m_iCaretLoc), "|");
+        std::string out(ui::edState.crntedit->m_pText, static_cast<size_t>(ui::edState.crntedit->m_iTextLen));
+        out.insert(static_cast<size_t>(ui::edState.crntedit->m_iCaretLoc), "|");
         return out;
     }
 };
@@ -72,7 +72,7 @@ TEST_F(Plural, TheWordAroundTheCaretAndTheTypedLetters) {
     frame::IntSettingSet(frame::status.CapsLock, 1);
     EXPECT_EQ(Apply("dog"), "dogS|");
     frame::IntSettingSet(frame::status.CapsLock, 0);
-    ui::bShiftOnce = 1;
+    ui::statusStrip.bShiftOnce = 1;
     EXPECT_EQ(Apply("lady"), "ladIes|");
 }
 
@@ -101,10 +101,10 @@ TEST_F(Plural, RefusalsLeaveTheTextAsItWas) {
 TEST_F(Plural, TheComputerGetsTheChange) {
     frame::IntSettingSet(frame::status.Output, 1);
     frame::IntSettingSet(frame::status.DelayedOutput, 0);
-    language::bOutputOn = 1;
+    language::outMarkers.bOutputOn = 1;
     const std::string trace = Traced([] { EXPECT_EQ(Apply("lady |"), "ladies |"); }, {"output host"});
     EXPECT_EQ(trace, "output host \"\\x1BBACKSPACE.\\x1BBACKSPACE.ies \"\n");
-    language::bOutputOn = 0;
+    language::outMarkers.bOutputOn = 0;
     EXPECT_EQ(Traced([] { Apply("dog"); }, {"output host"}), "");
     frame::IntSettingSet(frame::status.Output, 0);
 }

@@ -48,10 +48,10 @@ struct Sequicon : ::testing::Test {
         frame::IntSettingSet(frame::status.SpCom, frame::SPCOM_ICON_SEQUENCE);
         vocab::DbInitMemory(1);
         vocab::LoadAreaKeys();   // icon i on the key at row 1 + i / 16, column i % 16
-        memset(vocab::KeyMaskedFlags, 0, sizeof vocab::KeyMaskedFlags);
-        vocab::TempActivity = -1;
-        strcpy(SourceTag, "???");
-        SeqCatLength = 0;
+        memset(vocab::pageState.KeyMaskedFlags, 0, sizeof vocab::pageState.KeyMaskedFlags);
+        vocab::actState.TempActivity = -1;
+        strcpy(msgParser.SourceTag, "???");
+        seqState.SeqCatLength = 0;
         SeqReset(1, 1, 0);
         Lines();   // start-up lines are not the test's
     }
@@ -90,7 +90,7 @@ struct Sequicon : ::testing::Test {
         }
         return p;
     }
-    static Icons Current() { return Icons(SeqBuffer, SeqBuffer + SeqLength); }
+    static Icons Current() { return Icons(seqState.SeqBuffer, seqState.SeqBuffer + seqState.SeqLength); }
 
     // The trace lines written since the last call, of one category ("" all).
     std::vector<std::string> Lines(const std::string& category = "") {
@@ -203,13 +203,13 @@ TEST_F(Sequicon, AMaskedIconEndsTheSequenceWhileMaskingIsOn) {
 
 TEST_F(Sequicon, ARecordedMessageIsNotSpokenAndIsRememberedForThePlayer) {
     Put({{4, 5}, "recorded", 1});
-    MarkSpeech = 1;
+    outMarkers.MarkSpeech = 1;
     Do(4);
     EXPECT_EQ(Do(5).message, "recorded");
-    EXPECT_EQ(MarkSpeech, 0);
-    EXPECT_EQ(LastRecordedSequence.count, 2);
-    EXPECT_EQ(LastRecordedSequence.icons[0], 4);
-    EXPECT_EQ(LastRecordedSequence.icons[1], 5);
+    EXPECT_EQ(outMarkers.MarkSpeech, 0);
+    EXPECT_EQ(seqState.LastRecordedSequence.count, 2);
+    EXPECT_EQ(seqState.LastRecordedSequence.icons[0], 4);
+    EXPECT_EQ(seqState.LastRecordedSequence.icons[1], 5);
     // The recording was queued and its player started (there is no file): let it end.
     speech::RspPlayStop();
     EXPECT_TRUE(speech::RspWaitIdle(2000));
@@ -227,11 +227,11 @@ TEST_F(Sequicon, DeleteIconStepsBackAndAnEmptySequenceGetsItsThemeBack) {
     ASSERT_EQ(Current(), (Icons{7, 1, 2}));
     EXPECT_EQ(SeqBackspace(0), 1);
     EXPECT_EQ(Current(), (Icons{7, 1}));
-    EXPECT_EQ(SeqState, SEQ_COMPLETE_PREFIX) << "classified again";
+    EXPECT_EQ(seqState.SeqState, SEQ_COMPLETE_PREFIX) << "classified again";
     SeqBackspace(0);
     SeqBackspace(0);
-    EXPECT_EQ(SeqLength, 0);
-    EXPECT_EQ(SeqState, SEQ_EMPTY);
+    EXPECT_EQ(seqState.SeqLength, 0);
+    EXPECT_EQ(seqState.SeqState, SEQ_EMPTY);
     SeqBackspace(0);
     EXPECT_EQ(Current(), (Icons{7})) << "DELETE-ICON on an empty sequence: the theme icons return";
 
@@ -246,15 +246,15 @@ TEST_F(Sequicon, DeletingBackToTheCategoryLengthRestoresTheCategoryIcons) {
     Do(2);
     Do(3);
     const uint8_t category[2] = {8, 9};
-    memcpy(SeqCatIcons, category, 2);
-    SeqCatLength = 2;
-    SeqCatCount = 0;
+    memcpy(seqState.SeqCatIcons, category, 2);
+    seqState.SeqCatLength = 2;
+    seqState.SeqCatCount = 0;
     SeqDeleteLast();
     EXPECT_EQ(Current(), (Icons{8, 9}));
-    EXPECT_EQ(SeqCatCount, 2);
+    EXPECT_EQ(seqState.SeqCatCount, 2);
     SeqDeleteLast();
     EXPECT_EQ(Current(), (Icons{8}));
-    EXPECT_EQ(SeqCatCount, 1) << "a positive count goes down instead";
+    EXPECT_EQ(seqState.SeqCatCount, 1) << "a positive count goes down instead";
 }
 
 // ---------------------------------------------------------------- themes and preview
@@ -285,7 +285,7 @@ TEST_F(Sequicon, SetThemeTakesTheIconLettersOfTheElement) {
     }
     // A masked theme icon is not set while masking is on.
     frame::IntSettingSet(frame::status.VocabMasking, 1);
-    vocab::KeyMaskedFlags[vocab::IconKeyLocation(7)] = 1;
+    vocab::pageState.KeyMaskedFlags[vocab::IconKeyLocation(7)] = 1;
     const uint8_t masked[2] = {64 + 7, 0};
     SeqSetTheme(1, masked);
     EXPECT_EQ(int32_t(frame::status.Theme), 0);
@@ -309,7 +309,7 @@ TEST_F(Sequicon, ThemeHereTakesTheCurrentIcons) {
         SeqReset(1, 1, 0);
         Do(4);
         Do(c.second);
-        strcpy(SourceTag, c.tag);
+        strcpy(msgParser.SourceTag, c.tag);
         SeqSetThemeHere();
         EXPECT_EQ(int32_t(frame::status.Theme), c.theme) << c.tag << " " << c.second;
         EXPECT_EQ(int32_t(frame::status.ThemeIcon1), 4);
@@ -325,7 +325,7 @@ TEST_F(Sequicon, APreviewChangesNothing) {
     ASSERT_GE(vocab::IconKeyLocation(6), 0);
     EXPECT_EQ(SeqPreviewKey(vocab::IconKeyLocation(6)), SEQ_NO_MATCH);
     EXPECT_EQ(Current(), (Icons{1}));
-    EXPECT_EQ(SeqState, SEQ_PREFIX);
+    EXPECT_EQ(seqState.SeqState, SEQ_PREFIX);
     EXPECT_TRUE(Lines("sequence").empty()) << "a preview leaves no press line";
     frame::IntSettingSet(frame::status.SpCom, 0);
     EXPECT_EQ(SeqPreviewKey(key_of_2), 0) << "outside communication mode";
@@ -345,8 +345,8 @@ struct SequiconPicker : Sequicon {
     }
     void TearDown() override {
         frame::InputFlush();
-        PlayingMessage = nullptr;
-        PlayPosition = 0;
+        msgParser.PlayingMessage = nullptr;
+        msgParser.PlayPosition = 0;
         Sequicon::TearDown();
     }
     static void Queue(const std::vector<int>& keys) {
@@ -383,7 +383,7 @@ TEST_F(SequiconPicker, EnterSequenceEndsWithItsEndCode) {
         EXPECT_EQ(SeqEnterSequence("Choose", c.end_code, 0, 0), c.result);
         EXPECT_EQ(Current(), c.icons);
         EXPECT_EQ(frame::InputPending(), 0) << "every key was read";
-        EXPECT_EQ(bSeqEntry, 0);
+        EXPECT_EQ(seqState.bSeqEntry, 0);
         frame::InputFlush();
     }
 }
@@ -396,11 +396,11 @@ TEST_F(SequiconPicker, APlayingMessageDrivesTheEntryWithActivateKeyAndTheEndCode
     message += "\xA4\x2D" "x";
     std::vector<char> buf(message.begin(), message.end());
     buf.push_back(0);
-    PlayingMessage = buf.data();
-    PlayPosition = 0;
+    msgParser.PlayingMessage = buf.data();
+    msgParser.PlayPosition = 0;
     EXPECT_EQ(SeqEnterSequence("Choose", 45, 0, 0), 2);
     EXPECT_EQ(Current(), (Icons{1}));
-    EXPECT_EQ(PlayingMessage + PlayPosition, buf.data() + 5) << "the message goes on after the end code";
+    EXPECT_EQ(msgParser.PlayingMessage + msgParser.PlayPosition, buf.data() + 5) << "the message goes on after the end code";
 }
 
 TEST_F(SequiconPicker, SelectIconAndTheThemePicker) {

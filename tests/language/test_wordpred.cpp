@@ -50,13 +50,13 @@ protected:
         frame::IntSettingSet(frame::status.LowerCase, 0);
         frame::IntSettingSet(frame::status.ExtSelArea, 0);
         frame::IntSettingSet(frame::status.CapsLock, 0);
-        ui::crntedit = ui::workspace;
+        ui::edState.crntedit = ui::edState.workspace;
         ui::EditorClear();
-        PredWordIndex = -1;
-        WpFirstShown = -1;
-        WpFormCount = WpRecentCount = WpByUseCount = 0;
-        bStripShown = 0;
-        bPredListShown = 0;
+        wpState.PredWordIndex = -1;
+        wpState.WpFirstShown = -1;
+        wpState.WpFormCount = wpState.WpRecentCount = wpState.WpByUseCount = 0;
+        wpDisplay.bStripShown = 0;
+        wpDisplay.bPredListShown = 0;
         WpSetVisible(1);
     }
     void TearDown() override {
@@ -85,19 +85,19 @@ protected:
     }
     static std::vector<std::string> Entries() {
         std::vector<std::string> out;
-        for (const PredictionEntry& e : PredEntries)
+        for (const PredictionEntry& e : wpState.PredEntries)
             if (e.text[0]) out.push_back(e.text);
         return out;
     }
     // Types text into the message window and runs the update the logic loop runs.
     static void Type(const char* text) {
-        ui::EditorAddText(ui::crntedit, text);
+        ui::EditorAddText(ui::edState.crntedit, text);
         RefreshPrediction();
     }
     static std::string EditorText() {
         char buf[256];
         int caret = 0;
-        const int n = ui::EditorTextAroundCaret(ui::crntedit, buf, sizeof buf, &caret);
+        const int n = ui::EditorTextAroundCaret(ui::edState.crntedit, buf, sizeof buf, &caret);
         return std::string(buf, static_cast<size_t>(n));
     }
     // The words used, most recent last.
@@ -106,11 +106,11 @@ protected:
     }
     // Fills the entries with texts and draws them.
     static void Show(std::initializer_list<const char*> texts) {
-        memset(PredEntries, 0, sizeof PredEntries);
+        memset(wpState.PredEntries, 0, sizeof wpState.PredEntries);
         int i = 0;
         for (const char* t : texts) {
-            snprintf(PredEntries[i].text, WP_TEXT_SIZE, "%s", t);
-            PredEntries[i].ordinal = 0xFFFFFFFFu;
+            snprintf(wpState.PredEntries[i].text, WP_TEXT_SIZE, "%s", t);
+            wpState.PredEntries[i].ordinal = 0xFFFFFFFFu;
             ++i;
         }
         WpDrawList();
@@ -146,21 +146,21 @@ TEST_F(WordPred, CandidatesTakeRecentWordsFirstThenTheMostUsedOnes) {
         frame::IntSettingSet(frame::status.FirstWords, c.first_words);
         for (const char* w : c.used) WpUseWord(Ordinal(w));
         const int n = WpPredictOwn(c.fragment);
-        EXPECT_EQ(Texts(WpRecent, WpRecentCount), c.recent);
+        EXPECT_EQ(Texts(wpState.WpRecent, wpState.WpRecentCount), c.recent);
         // Using a word raised its count; the list is still ordered by the counts it has now.
-        EXPECT_EQ(Texts(WpByUse, WpByUseCount), c.by_use);
-        EXPECT_EQ(n, WpRecentCount + WpByUseCount);
+        EXPECT_EQ(Texts(wpState.WpByUse, wpState.WpByUseCount), c.by_use);
+        EXPECT_EQ(n, wpState.WpRecentCount + wpState.WpByUseCount);
         EXPECT_LE(n, MAX_WP_WORDS);
     }
 }
 
 TEST_F(WordPred, FormsOfATakenWordLeaveFewerPlacesForCandidates) {
-    WpFormCount = 9;
+    wpState.WpFormCount = 9;
     frame::IntSettingSet(frame::status.FirstWords, 5);
     Use({"ten", "tired", "tomato"});
     WpPredictOwn("t");
-    EXPECT_EQ(WpRecentCount + WpByUseCount, 2);
-    EXPECT_EQ(Texts(WpRecent, WpRecentCount), (std::vector<std::string>{"tomato", "tired"}));
+    EXPECT_EQ(wpState.WpRecentCount + wpState.WpByUseCount, 2);
+    EXPECT_EQ(Texts(wpState.WpRecent, wpState.WpRecentCount), (std::vector<std::string>{"tomato", "tired"}));
 }
 
 // ---------------------------------------------------------------- the walk over a dense dictionary
@@ -239,12 +239,12 @@ TEST_F(DenseDictionary, TheCandidatesOfFragmentsStayAsTheyWere) {
         SCOPED_TRACE(std::string(c.fragment) + " language " + std::to_string(c.language));
         if (c.language != filled) Fill(filled = c.language);
         frame::IntSettingSet(frame::status.FirstWords, c.first_words);
-        WpFormCount = 0;
+        wpState.WpFormCount = 0;
         WpPredictOwn(c.fragment);
         std::string lists;
-        for (const std::string& w : Texts(WpRecent, WpRecentCount)) lists += w + " ";
+        for (const std::string& w : Texts(wpState.WpRecent, wpState.WpRecentCount)) lists += w + " ";
         lists += "|";
-        for (const std::string& w : Texts(WpByUse, WpByUseCount)) lists += " " + w;
+        for (const std::string& w : Texts(wpState.WpByUse, wpState.WpByUseCount)) lists += " " + w;
         EXPECT_EQ(lists, c.lists);
     }
     frame::IntSettingSet(frame::status.Language, 0);
@@ -259,8 +259,8 @@ TEST_F(WordPred, FillingTheListPutsRecentWordsBeforeTheMostUsedOnes) {
     const std::vector<std::string> expected = {"throw", "the", "that", "this", "there", "they",
                                                "think", "then", "thing", "thank", "three"};
     EXPECT_EQ(Entries(), expected);
-    EXPECT_EQ(PredEntries[0].ordinal, static_cast<uint32_t>(Ordinal("throw")));
-    EXPECT_EQ(PredWordIndex, -1) << "no word was typed whole";
+    EXPECT_EQ(wpState.PredEntries[0].ordinal, static_cast<uint32_t>(Ordinal("throw")));
+    EXPECT_EQ(wpState.PredWordIndex, -1) << "no word was typed whole";
 }
 
 TEST_F(WordPred, AWholeTypedWordThatIsTheOnlyCandidateTurnsIntoItsForms) {
@@ -274,8 +274,8 @@ TEST_F(WordPred, AWholeTypedWordThatIsTheOnlyCandidateTurnsIntoItsForms) {
     ASSERT_EQ(WpPredictOwn("walk"), 1);
     EXPECT_EQ(WpFillList("walk"), 3);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"walks", "walked", "walking"}));
-    EXPECT_EQ(PredEntries[0].ordinal, 0xFFFFFFFFu) << "a form is no dictionary word";
-    EXPECT_EQ(PredWordIndex, walk) << "the typed word counts as taken";
+    EXPECT_EQ(wpState.PredEntries[0].ordinal, 0xFFFFFFFFu) << "a form is no dictionary word";
+    EXPECT_EQ(wpState.PredWordIndex, walk) << "the typed word counts as taken";
     uint32_t h = 0;
     char t[WP_MAX_WORD + 1];
     WpGetWordText(walk, &h, t);
@@ -283,8 +283,8 @@ TEST_F(WordPred, AWholeTypedWordThatIsTheOnlyCandidateTurnsIntoItsForms) {
     EXPECT_EQ(WpRecencyPlace(WpLetterPlace(0, 'w'), walk), 0);
 
     // A word that only begins the fragment's only candidate stays a candidate.
-    PredWordIndex = -1;
-    WpFormCount = 0;
+    wpState.PredWordIndex = -1;
+    wpState.WpFormCount = 0;
     ASSERT_EQ(WpPredictOwn("wal"), 1);
     EXPECT_EQ(WpFillList("wal"), 1);
     EXPECT_EQ(Entries(), std::vector<std::string>{"walk"});
@@ -304,7 +304,7 @@ TEST_F(WordPred, AWordThatReadsLikeAnEntryBeforeItIsNotListedAgain) {
     } words[] = {{"bau", 1, 90}, {"bau~", 4, 80}, {"bau~en", 4, 70}, {"baum", 1, 60}, {"bauch", 1, 50}};
     for (const auto& w : words) ASSERT_GT(WpAddWord(w.text, WpHdrSetUseCount(GerSetClass(0, w.cls), w.count)), 0) << w.text;
     for (const char* typed : {"bau", "ba"}) {
-        WpFormCount = 0;
+        wpState.WpFormCount = 0;
         WpPredictOwn(typed);
         const int n = WpFillList(typed);
         const std::vector<std::string> shown = Entries();
@@ -317,7 +317,7 @@ TEST_F(WordPred, AWordThatReadsLikeAnEntryBeforeItIsNotListedAgain) {
     WpPredictOwn("bau");
     WpFillList("bau");
     EXPECT_EQ(Entries().front(), "bau");
-    EXPECT_EQ(PredEntries[0].ordinal, static_cast<uint32_t>(WpFindWord("bau"))) << "the noun, placed first, stays";
+    EXPECT_EQ(wpState.PredEntries[0].ordinal, static_cast<uint32_t>(WpFindWord("bau"))) << "the noun, placed first, stays";
     frame::IntSettingSet(frame::status.Language, 0);
 }
 
@@ -342,12 +342,12 @@ TEST_F(WordPred, TheUpdateListsOnlyWhereAndWhenPredictionWorks) {
         frame::IntSettingSet(frame::status.SequiconPred, c.sequicon_pred);
         frame::IntSettingSet(frame::status.CrntPage, c.page);
         ui::EditorClear();
-        bStripShown = 0;
-        bPredListShown = 0;
+        wpDisplay.bStripShown = 0;
+        wpDisplay.bPredListShown = 0;
         WpSetVisible(1);
         const std::string lines = Traced([&] { Type(c.text); }, {"wp list"});
         EXPECT_EQ(!lines.empty(), c.listed) << lines;
-        EXPECT_EQ(bPredListDrawn != 0, c.listed);
+        EXPECT_EQ(wpDisplay.bPredListDrawn != 0, c.listed);
         if (c.listed) {
             EXPECT_EQ(lines, "wp list \"the\" \"that\" \"this\" \"there\" \"they\" \"think\" \"->\"\n");
         }
@@ -360,9 +360,9 @@ TEST_F(WordPred, TheUpdateOfTheSameTextDrawsNothingNewAndAFormlessTakenWordIsFor
     Type("ta");
     EXPECT_EQ(Traced([] { RefreshPrediction(); }, {"wp list"}), "") << "nothing changed since the last update";
     // A taken word without forms gives the fragment's candidates back.
-    PredWordIndex = Ordinal("table");
+    wpState.PredWordIndex = Ordinal("table");
     Type("b");
-    EXPECT_EQ(PredWordIndex, -1);
+    EXPECT_EQ(wpState.PredWordIndex, -1);
     EXPECT_EQ(Entries(), std::vector<std::string>{"table"});
 }
 
@@ -380,7 +380,7 @@ TEST_F(WordPred, WordsTypedWhileThePredictionMenuIsOpenAreNotLearnt) {
         FreshDictionary();
         ui::EditorClear();
         RefreshPrediction();
-        PredWordIndex = -1;
+        wpState.PredWordIndex = -1;
         char word[8];
         snprintf(word, sizeof word, "%.4s", c.typed);
         const auto uses = [&] {
@@ -390,9 +390,9 @@ TEST_F(WordPred, WordsTypedWhileThePredictionMenuIsOpenAreNotLearnt) {
             return WpHdrUseCount(h);
         };
         const int before = uses();
-        bWpMenuOpen = c.menu_open;
+        wpState.bWpMenuOpen = c.menu_open;
         Type(c.typed);
-        bWpMenuOpen = 0;
+        wpState.bWpMenuOpen = 0;
         EXPECT_EQ(uses(), before + c.more_uses);
         EXPECT_EQ(WpRecencyPlace(WpLetterPlace(0, 'w'), Ordinal(word)), c.more_uses ? 0 : -1);
     }
@@ -404,19 +404,19 @@ TEST_F(WordPred, CellsAreFiveCharactersOrTheWordsLengthAndTheOneThatWouldNotFitP
     // Seven cells of 5 take 42 places with their gaps: the sixth word reaches 36 + 5 = 41.
     const std::string lines = Traced([] { Show({"cat", "dog", "ant", "bee", "owl", "fox", "elk"}); }, {"wp list"});
     EXPECT_EQ(lines, "wp list \"cat\" \"dog\" \"ant\" \"bee\" \"owl\" \"fox\" \"->\"\n");
-    EXPECT_EQ(PredEntries[0].left, 13);
-    EXPECT_EQ(PredEntries[0].right, 13 + 75 - 1) << "a 3-letter word takes a 5-character cell";
-    EXPECT_EQ(PredEntries[1].left, 13 + 90);
-    EXPECT_EQ(PredEntries[6].more, 1u);
-    EXPECT_EQ(PredEntries[6].right - PredEntries[6].left + 1, 75);
+    EXPECT_EQ(wpState.PredEntries[0].left, 13);
+    EXPECT_EQ(wpState.PredEntries[0].right, 13 + 75 - 1) << "a 3-letter word takes a 5-character cell";
+    EXPECT_EQ(wpState.PredEntries[1].left, 13 + 90);
+    EXPECT_EQ(wpState.PredEntries[6].more, 1u);
+    EXPECT_EQ(wpState.PredEntries[6].right - wpState.PredEntries[6].left + 1, 75);
 
     // Entries totalling 37 cells (with their gaps) all show: 12 + 1 + 11 + 1 + 12.
     Show({"abcdefghijkl", "abcdefghijk", "abcdefghijkl"});
-    EXPECT_EQ(PredEntries[2].more, 0u);
-    EXPECT_EQ(PredEntries[2].right, 13 + 15 * 37 - 1);
+    EXPECT_EQ(wpState.PredEntries[2].more, 0u);
+    EXPECT_EQ(wpState.PredEntries[2].right, 13 + 15 * 37 - 1);
     // One more character reaches 38: the third becomes the pager.
     Show({"abcdefghijkl", "abcdefghijkl", "abcdefghijkl"});
-    EXPECT_EQ(PredEntries[2].more, 1u);
+    EXPECT_EQ(wpState.PredEntries[2].more, 1u);
 }
 
 TEST_F(WordPred, TheHitTestFindsTheCellUnderThePointInsideTheSelectionArea) {
@@ -459,15 +459,15 @@ TEST_F(WordPred, ChoosingAnEntryReplacesTheFragmentWithTheWordAndASpace) {
         SCOPED_TRACE(c.name);
         frame::IntSettingSet(frame::status.CapsLock, c.caps_lock);
         ui::EditorClear();
-        PredWordIndex = -1;
+        wpState.PredWordIndex = -1;
         Type(c.typed);
         int index = -1;
         for (int i = 0; i < TOTAL_WP_WORDS; ++i)
-            if (strcmp(PredEntries[i].text, c.entry) == 0) index = i;
+            if (strcmp(wpState.PredEntries[i].text, c.entry) == 0) index = i;
         ASSERT_GE(index, 0) << c.entry;
         const char* inserted = WpSelectWord(240 + index);
         ASSERT_NE(inserted, nullptr);
-        ui::EditorAddText(ui::crntedit, inserted);
+        ui::EditorAddText(ui::edState.crntedit, inserted);
         EXPECT_EQ(EditorText(), c.text ? std::string(c.text) : longest + " ");
         EXPECT_TRUE(Entries().empty()) << "the list is cleared";
     }
@@ -476,25 +476,25 @@ TEST_F(WordPred, ChoosingAnEntryReplacesTheFragmentWithTheWordAndASpace) {
 
 TEST_F(WordPred, TheStripShowsCapitalsWhileTheChosenWordKeepsTheTypedCase) {
     Type("th");
-    EXPECT_EQ(PredEntries[0].text, std::string("the")) << "the entries keep their case";
+    EXPECT_EQ(wpState.PredEntries[0].text, std::string("the")) << "the entries keep their case";
     const char* inserted = WpSelectWord(240);
     ASSERT_NE(inserted, nullptr);
     EXPECT_STREQ(inserted, "the ");
     EXPECT_NE(Trace().find("wp select 0 \"the \""), std::string::npos);
-    EXPECT_EQ(PredWordIndex, Ordinal("the")) << "the chosen word is taken: its forms come next";
+    EXPECT_EQ(wpState.PredWordIndex, Ordinal("the")) << "the chosen word is taken: its forms come next";
 }
 
 TEST_F(WordPred, ThePagerInsertsNothingAndTheNextDrawingStartsAtItsEntry) {
     Type("th");
     int pager = -1;
     for (int i = 0; i < TOTAL_WP_WORDS; ++i)
-        if (PredEntries[i].more) pager = i;
+        if (wpState.PredEntries[i].more) pager = i;
     ASSERT_EQ(pager, 6);
     EXPECT_EQ(WpSelectWord(240 + pager), nullptr);
-    EXPECT_EQ(WpFirstShown, pager);
+    EXPECT_EQ(wpState.WpFirstShown, pager);
     EXPECT_EQ(Traced([] { UpdatePredictionList(); }, {"wp list"}), "wp list \"then\" \"thing\" \"thank\" \"three\" \"throw\"\n");
-    EXPECT_EQ(PredEntries[pager].left, 13);
-    EXPECT_EQ(PredEntries[0].left, 0) << "entries before the first shown one are not drawn";
+    EXPECT_EQ(wpState.PredEntries[pager].left, 13);
+    EXPECT_EQ(wpState.PredEntries[0].left, 0) << "entries before the first shown one are not drawn";
     EXPECT_EQ(WpSelectWord(240), nullptr) << "an entry not drawn gives nothing";
     EXPECT_EQ(EditorText(), "th");
 }
@@ -502,12 +502,12 @@ TEST_F(WordPred, ThePagerInsertsNothingAndTheNextDrawingStartsAtItsEntry) {
 TEST_F(WordPred, AFormOfTheTakenWordReplacesTheWordAndForgetsIt) {
     Type("tal");
     ASSERT_EQ(Entries(), std::vector<std::string>{"talk"});
-    ui::EditorAddText(ui::crntedit, WpSelectWord(240));
+    ui::EditorAddText(ui::edState.crntedit, WpSelectWord(240));
     RefreshPrediction();
     ASSERT_EQ(Entries(), (std::vector<std::string>{"talks", "talked", "talking"}));
-    ui::EditorAddText(ui::crntedit, WpSelectWord(242));
+    ui::EditorAddText(ui::edState.crntedit, WpSelectWord(242));
     EXPECT_EQ(EditorText(), "talking ");
-    EXPECT_EQ(PredWordIndex, 0);
+    EXPECT_EQ(wpState.PredWordIndex, 0);
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ protected:
     }
     std::vector<std::string> Words() const {
         std::vector<std::string> out;
-        for (int i = 0; i < WordQCount; ++i) out.push_back(WordQWords[i]);
+        for (int i = 0; i < wpState.WordQCount; ++i) out.push_back(wpState.WordQWords[i]);
         return out;
     }
 
@@ -223,7 +223,7 @@ TEST_F(WordQServer, StartedAtFirstNeedGreetedGivenItsDictionaryAndAsked) {
         << log;
     // Another text, and the stop at the end of prediction.
     WordQServerAsk("good morning ");
-    EXPECT_EQ(WordQCount, 5);   // an empty current word begins every word
+    EXPECT_EQ(wpState.WordQCount, 5);   // an empty current word begins every word
     WordQServerStop(1);
     EXPECT_EQ(Commands().back(), "1");
     EXPECT_FALSE(WordQConnected());
@@ -232,7 +232,7 @@ TEST_F(WordQServer, StartedAtFirstNeedGreetedGivenItsDictionaryAndAsked) {
 TEST_F(WordQServer, AnotherVersionIsRefusedWithoutABox) {
     InstallPeer("--version 101");
     WordQServerAsk("he");
-    EXPECT_EQ(WordQCount, 0);
+    EXPECT_EQ(wpState.WordQCount, 0);
     EXPECT_EQ(Count("wordq answer refused: version 101, 102 expected\n"), 1u);
     EXPECT_EQ(Count("msgbox"), 0u);
     EXPECT_TRUE(WordQConnected());   // the server answers: it is asked again next time
@@ -241,7 +241,7 @@ TEST_F(WordQServer, AnotherVersionIsRefusedWithoutABox) {
 TEST_F(WordQServer, AServerThatNeverAnswersIsGivenUpOnce) {
     InstallPeer("--hang");
     WordQServerAsk("he");
-    EXPECT_EQ(WordQCount, 0);
+    EXPECT_EQ(wpState.WordQCount, 0);
     EXPECT_FALSE(WordQConnected());
     EXPECT_EQ(Count("wordq send 3 size 312 unanswered: server given up\n"), 1u);
     // Later updates neither wait for it nor start another.
@@ -257,7 +257,7 @@ TEST_F(WordQServer, AServerThatNeverAnswersIsGivenUpOnce) {
 
 TEST_F(WordQServer, AMissingServerIsNotedOnceAndNeverWaitedFor) {
     for (int i = 0; i < 3; ++i) WordQServerAsk("he");
-    EXPECT_EQ(WordQCount, 0);
+    EXPECT_EQ(wpState.WordQCount, 0);
     EXPECT_EQ(Count("wordq no server \"\\Storage Card\\WordQ\\WordQSrv.exe\"\n"), 1u);
     EXPECT_EQ(Count("msgbox"), 0u);
     EXPECT_EQ(Count("assert"), 0u);

@@ -46,7 +46,7 @@ protected:
         WpGetWordText(ordinal, &h, t);
         return h;
     }
-    static std::vector<uint8_t> Image() { return std::vector<uint8_t>(wp_user_entries, wp_user_entries + wp_mem_used); }
+    static std::vector<uint8_t> Image() { return std::vector<uint8_t>(wpDict.wp_user_entries, wpDict.wp_user_entries + wpDict.wp_mem_used); }
 };
 
 TEST_F(WpDict, AnEmptyDictionaryHoldsOneHeaderPerLetterAndFindsNothing) {
@@ -56,19 +56,19 @@ TEST_F(WpDict, AnEmptyDictionaryHoldsOneHeaderPerLetterAndFindsNothing) {
     } cases[] = {{0, 174}, {1, 204}, {2, 264}, {3, 240}, {4, 240}};
     for (const auto& c : cases) {
         Language(c.language);
-        EXPECT_EQ(wp_mem_used, c.bytes) << c.language;
+        EXPECT_EQ(wpDict.wp_mem_used, c.bytes) << c.language;
         EXPECT_EQ(WpWordCount(), 0);
         EXPECT_EQ(WpFindWord("the"), 0);
         EXPECT_EQ(WpFirstMatch("t"), 0);
         EXPECT_EQ(WpWordByOrdinal(1), -1);
-        EXPECT_EQ(WpCheckDictionary(c.language, wp_user_entries, static_cast<size_t>(wp_mem_used)), "");
+        EXPECT_EQ(WpCheckDictionary(c.language, wpDict.wp_user_entries, static_cast<size_t>(wpDict.wp_mem_used)), "");
     }
 }
 
 TEST_F(WpDict, EveryLanguagesRecencyListsFitTheBlock) {
     WpInitLanguages();
     for (int l = 0; l < WP_LANGUAGES; ++l) {
-        const LangDef& d = lang_def[l];
+        const LangDef& d = wpDict.lang_def[l];
         ASSERT_NE(d.recency_sizes, nullptr) << l;
         int slots = 0;
         for (int i = 0; i < d.num_chars; ++i) {
@@ -92,14 +92,14 @@ TEST_F(WpDict, AddingGivesOrdinalsOrTheReasonAndUsesTheBytesItNeeds) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WpAddWord(c.word, 0), c.result) << c.word;
-        EXPECT_EQ(wp_mem_used, c.bytes) << c.word;
+        EXPECT_EQ(wpDict.wp_mem_used, c.bytes) << c.word;
     }
     const char* order[] = {longest.c_str(), "thaw", "the", "then", "they"};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(Text(i + 1), order[i]);
         EXPECT_EQ(WpFindWord(order[i]), i + 1);
     }
-    EXPECT_EQ(WpCheckDictionary(0, wp_user_entries, static_cast<size_t>(wp_mem_used)), "");
+    EXPECT_EQ(WpCheckDictionary(0, wpDict.wp_user_entries, static_cast<size_t>(wpDict.wp_mem_used)), "");
 }
 
 TEST_F(WpDict, FirstMatchFollowsTheFragmentsLength) {
@@ -141,7 +141,7 @@ TEST_F(WpDict, AWordWithAReplacementEndingIsFoundBehindItsLongerNeighbours) {
         // Using it raises its count and lists it first among its letter's recent words.
         WpUseWord(n);
         EXPECT_EQ(WpHdrUseCount(Header(n)), 1);
-        EXPECT_EQ(recency_lists[WpLetterPlace(0, 'c')][0], n);
+        EXPECT_EQ(wpDict.recency_lists[WpLetterPlace(0, 'c')][0], n);
         EXPECT_EQ(WpPromoteWord(c.typed), 1) << c.typed;
         EXPECT_EQ(WpHdrUseCount(Header(n)), 2);
         // Deleting it takes that record and no neighbour.
@@ -153,7 +153,7 @@ TEST_F(WpDict, AWordWithAReplacementEndingIsFoundBehindItsLongerNeighbours) {
             const std::string shown = std::string(w).substr(0, std::string(w).find('{'));
             EXPECT_GT(WpFindWord(shown.c_str()), 0) << w;
         }
-        EXPECT_EQ(WpCheckDictionary(0, wp_user_entries, static_cast<size_t>(wp_mem_used)), "");
+        EXPECT_EQ(WpCheckDictionary(0, wpDict.wp_user_entries, static_cast<size_t>(wpDict.wp_mem_used)), "");
     }
     // Only the whole word up to its ending matches.
     WpResetDictionary();
@@ -169,20 +169,20 @@ TEST_F(WpDict, UsingAWordKeepsItsRecencyListAndFlags) {
     const int z = WpLetterPlace(0, 'z');
     ASSERT_EQ(WpRecencyCapacity(z), 24);
     for (int n = 1; n <= 24; ++n) WpUseWord(n);
-    EXPECT_EQ(recency_lists[z][0], 24);
-    EXPECT_EQ(recency_lists[z][23], 1);
+    EXPECT_EQ(wpDict.recency_lists[z][0], 24);
+    EXPECT_EQ(wpDict.recency_lists[z][23], 1);
     EXPECT_TRUE(WpHdrInRecency(Header(1)));
     WpUseWord(25);
-    EXPECT_EQ(recency_lists[z][0], 25);
+    EXPECT_EQ(wpDict.recency_lists[z][0], 25);
     EXPECT_FALSE(WpHdrInRecency(Header(1))) << "the word pushed out loses its flag";
     EXPECT_EQ(WpRecencyPlace(z, 1), -1);
     // A word already listed moves to the front; nobody leaves.
     WpUseWord(10);
-    EXPECT_EQ(recency_lists[z][0], 10);
-    EXPECT_EQ(recency_lists[z][1], 25);
+    EXPECT_EQ(wpDict.recency_lists[z][0], 10);
+    EXPECT_EQ(wpDict.recency_lists[z][1], 25);
     for (int n = 2; n <= 25; ++n) EXPECT_GE(WpRecencyPlace(z, n), 0) << n;
     EXPECT_EQ(WpHdrUseCount(Header(10)), 2);
-    EXPECT_TRUE(WpDirty);
+    EXPECT_TRUE(wpDict.WpDirty);
 }
 
 TEST_F(WpDict, UseCountsAgeTheirLetterAtTheLimit) {
@@ -220,10 +220,10 @@ TEST_F(WpDict, DeletingRenumbersTheRecencyListsAndTheGroups) {
     const int t = WpLetterPlace(0, 't'), z = WpLetterPlace(0, 'z');
     EXPECT_EQ(WpDeleteWord("tea"), 1);
     EXPECT_EQ(WpDeleteWord("tea"), 0);
-    EXPECT_EQ(recency_lists[t][0], 3);
+    EXPECT_EQ(wpDict.recency_lists[t][0], 3);
     EXPECT_EQ(Text(3), "tent");
-    EXPECT_EQ(recency_lists[t][1], 0);
-    EXPECT_EQ(recency_lists[z][0], 4);
+    EXPECT_EQ(wpDict.recency_lists[t][1], 0);
+    EXPECT_EQ(wpDict.recency_lists[z][0], 4);
     EXPECT_EQ(Text(4), "zoo");
     // The block equals one that never held the word but for the flags.
     std::vector<uint8_t> now = Image();
@@ -232,8 +232,8 @@ TEST_F(WpDict, DeletingRenumbersTheRecencyListsAndTheGroups) {
     WpDeleteWord("tent");
     WpDeleteWord("ten");
     WpDeleteWord("tab");
-    EXPECT_EQ(wp_mem_used, 174) << "empty groups go with their last word";
-    EXPECT_EQ(WpCheckDictionary(0, wp_user_entries, static_cast<size_t>(wp_mem_used)), "");
+    EXPECT_EQ(wpDict.wp_mem_used, 174) << "empty groups go with their last word";
+    EXPECT_EQ(WpCheckDictionary(0, wpDict.wp_user_entries, static_cast<size_t>(wpDict.wp_mem_used)), "");
 }
 
 TEST_F(WpDict, AGroupAtItsLimitRefusesTheWord) {
@@ -252,7 +252,7 @@ TEST_F(WpDict, AGroupAtItsLimitRefusesTheWord) {
         }
     }
     EXPECT_EQ(added, 511);
-    EXPECT_EQ(WpCheckDictionary(0, wp_user_entries, static_cast<size_t>(wp_mem_used)), "");
+    EXPECT_EQ(WpCheckDictionary(0, wpDict.wp_user_entries, static_cast<size_t>(wpDict.wp_mem_used)), "");
 }
 
 TEST_F(WpDict, DamagedImagesAreRefusedWithTheirReason) {
@@ -303,22 +303,22 @@ TEST_F(WpDict, FilesRoundTripAndARefusedUserFileGivesWayToTheDefaults) {
     for (const char* w : {"tab", "ten", "zoo"}) ASSERT_GT(WpAddWord(w, 0), 0);
     WpUseWord(2);
     ASSERT_EQ(SavePredictionFiles(), 1);
-    EXPECT_FALSE(WpDirty);
+    EXPECT_FALSE(wpDict.WpDirty);
     std::string rec;
     ASSERT_TRUE(plat::read_file("\\Storage Card\\VOC\\WP_REC.ENG", &rec));
     EXPECT_EQ(rec.size(), static_cast<size_t>(TOTAL_RECENCY_LIST_SIZE));
     // The defaults: one word more and no recency; a short recency file loads, the rest is 0.
     WpResetDictionary();
     for (const char* w : {"tab", "ten", "zoo", "default"}) ASSERT_GT(WpAddWord(w, 0), 0);
-    ASSERT_TRUE(plat::write_file_atomic("\\Storage Card\\VOC\\DEFAULT\\WP_DICT.ENG", wp_user_entries,
-                                        static_cast<size_t>(wp_mem_used)));
+    ASSERT_TRUE(plat::write_file_atomic("\\Storage Card\\VOC\\DEFAULT\\WP_DICT.ENG", wpDict.wp_user_entries,
+                                        static_cast<size_t>(wpDict.wp_mem_used)));
     const uint8_t short_rec[2 * 100] = {};
     ASSERT_TRUE(plat::write_file_atomic("\\Storage Card\\VOC\\DEFAULT\\WP_REC.ENG", short_rec, sizeof short_rec));
     StartWordPrediction(1, 0);
     ASSERT_EQ(LoadPredictionFiles(nullptr), 1);
     EXPECT_EQ(WpWordCount(), 3);
     EXPECT_TRUE(WpHdrInRecency(Header(WpFindWord("ten"))));
-    EXPECT_FALSE(WpDirty);
+    EXPECT_FALSE(wpDict.WpDirty);
     // A damaged user file is kept as ".bad"; the defaults are read and will be saved.
     std::string dict;
     ASSERT_TRUE(plat::read_file("\\Storage Card\\VOC\\WP_DICT.ENG", &dict));
@@ -327,7 +327,7 @@ TEST_F(WpDict, FilesRoundTripAndARefusedUserFileGivesWayToTheDefaults) {
     ASSERT_EQ(LoadPredictionFiles(nullptr), 1);
     EXPECT_EQ(WpWordCount(), 4);
     EXPECT_GT(WpFindWord("default"), 0);
-    EXPECT_TRUE(WpDirty);
+    EXPECT_TRUE(wpDict.WpDirty);
     EXPECT_TRUE(plat::file_exists("\\Storage Card\\VOC\\WP_DICT.ENG.bad"));
     EXPECT_FALSE(plat::file_exists("\\Storage Card\\VOC\\WP_DICT.ENG"));
     // A file larger than the block is not read.
@@ -344,7 +344,7 @@ TEST_F(WpDict, RefusedUserFilesAreKeptAsideAndToldOfOnce) {
     const std::string voc = "\\Storage Card\\VOC\\";
     WpTakeFileNotices();
     for (const char* w : {"tab", "ten"}) ASSERT_GT(WpAddWord(w, 0), 0);
-    ASSERT_TRUE(plat::write_file_atomic(voc + "DEFAULT\\WP_DICT.ENG", wp_user_entries, static_cast<size_t>(wp_mem_used)));
+    ASSERT_TRUE(plat::write_file_atomic(voc + "DEFAULT\\WP_DICT.ENG", wpDict.wp_user_entries, static_cast<size_t>(wpDict.wp_mem_used)));
     ASSERT_GT(WpAddWord("learned", 0), 0);
     WpUseWord(WpFindWord("learned"));
     ASSERT_EQ(SavePredictionFiles(), 1);
@@ -383,7 +383,7 @@ TEST_F(WpDict, RefusedUserFilesAreKeptAsideAndToldOfOnce) {
     const int n = WpFindWord("learned");
     ASSERT_GT(n, 0);
     EXPECT_FALSE(WpHdrInRecency(Header(n)));
-    EXPECT_TRUE(WpDirty);
+    EXPECT_TRUE(wpDict.WpDirty);
     ASSERT_TRUE(plat::read_file(voc + "WP_REC.ENG.bad3", &kept));
     EXPECT_EQ(kept, bad_rec);
     ASSERT_EQ(told.size(), 1u);
@@ -401,7 +401,7 @@ TEST_F(WpDict, ASaveTheCardRefusesIsAFailureNotAnAssertion) {
     test_support::DeviceRoot root;
     root.add_folder("Storage Card/VOC/WP_DICT.ENG");
     ASSERT_GT(WpAddWord("tab", 0), 0);
-    WpDirty = 1;
+    wpDict.WpDirty = 1;
     static int reports;
     reports = 0;
     frame::bReportingOff = 0;
@@ -414,7 +414,7 @@ TEST_F(WpDict, ASaveTheCardRefusesIsAFailureNotAnAssertion) {
     frame::bReportingOff = 1;
     EXPECT_EQ(saved, 0);
     EXPECT_EQ(reports, 0);
-    EXPECT_TRUE(WpDirty);
+    EXPECT_TRUE(wpDict.WpDirty);
 }
 
 TEST(WpEnglishForms, RulesAndStemModesSpellTheForms) {

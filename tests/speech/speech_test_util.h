@@ -31,11 +31,11 @@ protected:
         vocab::DbInitMemory(1);
         speech::SpeechQueueReset();
         speech::BuiltinHandle = nullptr;
-        speech::ActiveSynth = 0;
+        speech::synthState.ActiveSynth = 0;
         speech::SpeechNoLookup = 0;
-        memset(speech::VoicePrefix, 0, sizeof speech::VoicePrefix);
-        strcpy(speech::VoicePrefix[0], "[:np]");
-        strcpy(speech::VoicePrefix[1], "[:nh]");
+        memset(speech::synthState.VoicePrefix, 0, sizeof speech::synthState.VoicePrefix);
+        strcpy(speech::synthState.VoicePrefix[0], "[:np]");
+        strcpy(speech::synthState.VoicePrefix[1], "[:nh]");
         speech::SpeechInit();
         access_methods::PromptSpeaking = 0;
         mark_ = Trace().size();
@@ -43,7 +43,7 @@ protected:
     void TearDown() override {
         EndLogic();
         speech::SpeechQueueReset();
-        speech::ActiveSynth = -1;
+        speech::synthState.ActiveSynth = -1;
         speech::SpeechNoLookup = 0;
         speech::SpeechInit();
         vocab::DbInitMemory(0);

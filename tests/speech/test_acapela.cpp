@@ -70,7 +70,7 @@ protected:
         ready.wait(plat::kInfinite);
         // The queue starts empty, whatever block an earlier test's prompt left as the current one.
         speech::SpeechQueueReset();
-        speech::ActiveSynth = 2;
+        speech::synthState.ActiveSynth = 2;
     }
     void TearDown() override {
         speech::AcapelaShutdown();
@@ -78,7 +78,7 @@ protected:
         plat::post_message(frame::hMainWnd, plat::WM_QUIT, 0, 0);
         ui_.join();
         frame::hMainWnd = nullptr;
-        speech::ActiveSynth = -1;
+        speech::synthState.ActiveSynth = -1;
         plat::trace_close();
     }
     std::string SocketPath() const { return root_.path().string() + "/.AcapelaSrv.sock"; }
@@ -166,7 +166,7 @@ TEST_F(Acapela, RepliesWithWrongSizesOrValuesAreIgnored) {
     EXPECT_EQ(speech::AcapelaServerVoice(1), -1);
     // The state replies that were taken reached the queue: started, then finished, which
     // moves the state on but pumps nothing, since nothing is being spoken.
-    EXPECT_EQ(speech::SpeechState.load(), 2);
+    EXPECT_EQ(speech::synthState.SpeechState.load(), 2);
     EXPECT_FALSE(speech::SpeechIsBusy());
 }
 
@@ -284,7 +284,7 @@ TEST_F(Acapela, AnUtteranceIsSentWholeOnItsLastBlockAndItsNotificationsComeBack)
     }
     EXPECT_TRUE(TraceHas("acapela notify state 0\n"));
     EXPECT_TRUE(TraceHas("acapela notify state 1\n"));
-    EXPECT_TRUE(WaitFor([] { return speech::SpeechState.load() == 2; }))
+    EXPECT_TRUE(WaitFor([] { return speech::synthState.SpeechState.load() == 2; }))
         << "the server's started and finished replies reached the queue";
 }
 

@@ -104,7 +104,7 @@ protected:
     // and some of it has played.
     void SpeakUntilStarted(const std::string& text) {
         speech::SpeechQueueText(Scratch(text));
-        ASSERT_TRUE(plat::clock_run_until([] { return speech::SpeechState.load() == 1; }, 5000));
+        ASSERT_TRUE(plat::clock_run_until([] { return speech::synthState.SpeechState.load() == 1; }, 5000));
         ASSERT_TRUE(plat::clock_run_until([this] { return PlayedBytes() > 0; }, 5000));
     }
 
@@ -129,7 +129,7 @@ TEST_F(EngineStop, AStopUnderTheProgramLockReturnsAndTheMainWindowResetsTheEngin
 
     // The next utterance is spoken whole, and only its own marks are seen.
     speech::SpeechQueueText(Scratch("new words"));
-    ASSERT_TRUE(plat::clock_run_until([] { return speech::SpeechState.load() == 2 && !speech::SpeechIsBusy(); }, 10000));
+    ASSERT_TRUE(plat::clock_run_until([] { return speech::synthState.SpeechState.load() == 2 && !speech::SpeechIsBusy(); }, 10000));
     EXPECT_EQ(Lines({"speech notify"}), "speech notify 1\nspeech notify 2\n");
     EXPECT_GT(PlayedBytes(), later);
 }
@@ -145,7 +145,7 @@ TEST_F(EngineStop, SpeechHandedOverUnderTheLockFollowsTheOwedReset) {
         speech::SpeechStop();
         speech::SpeechQueueText(Scratch("second words"));
     })) << "the stop or the speech waited for the engine";
-    ASSERT_TRUE(plat::clock_run_until([] { return speech::SpeechState.load() == 2 && !speech::SpeechIsBusy(); }, 10000));
+    ASSERT_TRUE(plat::clock_run_until([] { return speech::synthState.SpeechState.load() == 2 && !speech::SpeechIsBusy(); }, 10000));
     const std::string lines = Lines({"speech stop", "speech engine reset", "speech notify"});
     EXPECT_EQ(lines, "speech stop\nspeech engine reset\nspeech notify 1\nspeech notify 2\n");
 }

@@ -83,7 +83,7 @@ protected:
 TEST_F(Mp3PlayerTest, PlaysTheDriveInOrderAndNextSkips) {
     Run([] { speech::Mp3Play(); });
     EXPECT_TRUE(speech::Mp3Playing());
-    EXPECT_EQ(speech::bSoundPlaying.load(), 1);
+    EXPECT_EQ(speech::playerFlags.bSoundPlaying.load(), 1);
     EXPECT_EQ(frame::AutoPowerDownHold.load(), 1) << "auto power-down holds off while music plays";
     ASSERT_TRUE(plat::clock_run_until([] { return !speech::Mp3Playing(); }, 60000));
     EXPECT_EQ(Mp3Lines(),
@@ -91,7 +91,7 @@ TEST_F(Mp3PlayerTest, PlaysTheDriveInOrderAndNextSkips) {
               "mp3 play \"\\USB Storage\\music\\b.mp3\" \"Beta\"\n"
               "mp3 end\n");
     EXPECT_NE(Trace().find("mp3 time \"0:02 - 0:02\""), std::string::npos);
-    EXPECT_EQ(speech::bSoundPlaying.load(), 0);
+    EXPECT_EQ(speech::playerFlags.bSoundPlaying.load(), 0);
     EXPECT_EQ(frame::AutoPowerDownHold.load(), 0);
     EXPECT_EQ(speech::g_Mp3Playlist.Count(), 0) << "the drive's temporary list is emptied after play";
 
@@ -143,5 +143,5 @@ TEST_F(Mp3PlayerTest, NothingToPlayBuzzes) {
     ASSERT_TRUE(plat::clock_run_until([&] { return ended.load(); }, 1000));
     EXPECT_LT(plat::now_ms() - t0, 1000);
     t.join();
-    EXPECT_EQ(speech::bSoundPlaying.load(), 0);
+    EXPECT_EQ(speech::playerFlags.bSoundPlaying.load(), 0);
 }

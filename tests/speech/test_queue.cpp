@@ -89,7 +89,7 @@ TEST_F(SpeechQueue, CharactersTheSynthesizerWouldMisreadAreNotQueued) {
     };
     for (const Case& c : cases) {
         speech::SpeechQueueReset();
-        speech::ActiveSynth = c.synth;
+        speech::synthState.ActiveSynth = c.synth;
         Lines();
         const int r = speech::SpeechQueueChar(c.c);
         const bool queued = Lines({"speech put"}) != "";
@@ -116,10 +116,10 @@ TEST_F(SpeechQueue, AnUtteranceGetsPrefixAndStartMarkFirstAndBlanksAndEndMarkLas
                   Blanks() + "speech pump 0 \"\\x0B[:index mark 02]\\x0B\"\n");
     EXPECT_TRUE(speech::SpeechIsBusy()) << "the end mark pumps again";
     speech::SpeechNotify(1);
-    EXPECT_EQ(speech::SpeechState.load(), 1);
+    EXPECT_EQ(speech::synthState.SpeechState.load(), 1);
     EXPECT_EQ(Lines({"speech notify", "audio path"}), "speech notify 1\naudio path on 3 1\n");
     speech::SpeechNotify(2);
-    EXPECT_EQ(speech::SpeechState.load(), 2);
+    EXPECT_EQ(speech::synthState.SpeechState.load(), 2);
     EXPECT_FALSE(speech::SpeechIsBusy());
     EXPECT_EQ(Lines({"speech notify", "audio path"}), "speech notify 2\naudio path off 3 3\n");
     // The phone hears the speech start into a call (with each block put) and, at the end, leave it.
@@ -136,24 +136,24 @@ TEST_F(SpeechQueue, APromptSpeaksWithThePromptVoiceAndItsMarksOnTheEarphone) {
                                           "speech pump 0 \"\\x0B[:index mark 04]\\x0B\"\n");
     EXPECT_EQ(access_methods::PromptSpeaking.load(), 1);
     speech::SpeechNotify(3);
-    EXPECT_EQ(speech::SpeechState.load(), 3);
+    EXPECT_EQ(speech::synthState.SpeechState.load(), 3);
     EXPECT_EQ(Lines({"audio path"}), "audio path off 1 1\naudio path on 2 1\n")
         << "the speaker is released, the earphone claimed";
     speech::SpeechNotify(4);
-    EXPECT_EQ(speech::SpeechState.load(), 4);
+    EXPECT_EQ(speech::synthState.SpeechState.load(), 4);
     EXPECT_EQ(Lines({"prompt done", "audio path off"}), "prompt done\naudio path off 3 3\n");
 }
 
 TEST_F(SpeechQueue, UnderSapiAndTheServerTheTextGoesAloneAndTheirNotificationsPump) {
     for (int synth : {1, 2}) {
         speech::SpeechQueueReset();
-        speech::ActiveSynth = synth;
+        speech::synthState.ActiveSynth = synth;
         Lines();
         speech::SpeechQueueText(Scratch("first one"));
         speech::SpeechQueueText(Scratch("second one"));
         EXPECT_EQ(Lines({"speech pump"}), "speech pump " + std::to_string(synth) + " \"first one\"\n");
         speech::SynthStarted();
-        EXPECT_EQ(speech::SpeechState.load(), 1);
+        EXPECT_EQ(speech::synthState.SpeechState.load(), 1);
         speech::SynthFinished();
         EXPECT_EQ(Lines({"speech pump"}), "speech pump " + std::to_string(synth) + " \"second one\"\n");
         speech::SynthFinished();
@@ -169,7 +169,7 @@ TEST_F(SpeechQueue, WhatABackEndCannotTakeDoesNotHoldUpTheQueue) {
     for (int synth : {1, 2}) {
         SCOPED_TRACE(synth);
         speech::SpeechQueueReset();
-        speech::ActiveSynth = synth;
+        speech::synthState.ActiveSynth = synth;
         Lines();
         speech::SpeechQueueText(Scratch("first one"));
         speech::SpeechQueueText(Scratch("second one"));
@@ -201,7 +201,7 @@ TEST_F(SpeechQueue, ALongTextByPointerIsSpokenWhole) {
 // MP3 playback ducks for the speech being put (an auditory prompt on the earphone, other
 // speech on the speaker), not for the block spoken before it.
 TEST_F(SpeechQueue, TheBlockBeingPutDecidesTheMusicsDucking) {
-    speech::ActiveSynth = 1;
+    speech::synthState.ActiveSynth = 1;
     speech::SpeechQueueChar('a');
     speech::SynthFinished();
     Lines();
@@ -225,7 +225,7 @@ TEST_F(SpeechQueue, StopEmptiesTheQueueAndGivesEveryTextBack) {
     EXPECT_EQ(speech::SpeechQueueCount(), 0);
     EXPECT_EQ(FreeBuffers(), free_before);
     EXPECT_FALSE(speech::SpeechIsBusy());
-    EXPECT_EQ(speech::SpeechState.load(), 0);
+    EXPECT_EQ(speech::synthState.SpeechState.load(), 0);
     EXPECT_EQ(Lines({"speech", "audio path", "stub RspPlayStop"}), "speech stop\naudio path off 3 3\n");
     // The next text starts a new utterance at once.
     speech::SpeechQueueChar('x');
@@ -238,7 +238,7 @@ TEST_F(SpeechQueue, TheEighthBlockWaitsForRoom) {
     for (bool abandon : {true, false}) {
         SCOPED_TRACE(abandon ? "abandoned by a key 0" : "room made by the pump");
         speech::SpeechQueueReset();
-        speech::ActiveSynth = 1;
+        speech::synthState.ActiveSynth = 1;
         speech::SpeechQueueChar('a');
         for (int i = 0; i < 7; ++i) ASSERT_EQ(speech::SpeechQueueChar('b' + i), 1);
         EXPECT_EQ(speech::SpeechQueueCount(), 7);
@@ -274,7 +274,7 @@ TEST_F(SpeechQueue, TheEighthBlockWaitsForRoom) {
 // the call returns at once; what was queued is left as it was.
 TEST_F(SpeechQueue, AFullQueueUnderTheProgramLockRefusesInsteadOfWaiting) {
     speech::SpeechQueueReset();
-    speech::ActiveSynth = 1;
+    speech::synthState.ActiveSynth = 1;
     speech::SpeechQueueChar('a');
     for (int i = 0; i < 7; ++i) ASSERT_EQ(speech::SpeechQueueChar('b' + i), 1);
     Lines();
@@ -294,7 +294,7 @@ TEST_F(SpeechQueue, AFullQueueUnderTheProgramLockRefusesInsteadOfWaiting) {
 // input, ahead of what is typed after it, so typing on while the device talks loses nothing.
 TEST_F(SpeechQueue, CharactersTypedDuringTheWaitStayInTheInput) {
     speech::SpeechQueueReset();
-    speech::ActiveSynth = 1;
+    speech::synthState.ActiveSynth = 1;
     speech::SpeechQueueChar('a');
     for (int i = 0; i < 7; ++i) ASSERT_EQ(speech::SpeechQueueChar('b' + i), 1);
     std::atomic<int> result{99};
@@ -341,7 +341,7 @@ TEST_F(SpeechQueue, MarksFromBeforeAStopDoNotEndTheNextUtterance) {
     Lines();
     dispatch_all();
     EXPECT_TRUE(speech::SpeechIsBusy()) << "the second utterance still speaks";
-    EXPECT_EQ(speech::SpeechState.load(), 0);
+    EXPECT_EQ(speech::synthState.SpeechState.load(), 0);
     EXPECT_EQ(speech::SpeechQueueCount(), 1);
     EXPECT_EQ(Lines({"speech pump", "audio path"}), "") << "nothing pumped, no path switched";
 
@@ -385,7 +385,7 @@ using speech_test::SpeechFixture;
 class SynthSwitch : public SpeechFixture {};
 
 TEST_F(SynthSwitch, TheSameSynthesizerTakesItsVoicesAgain) {
-    speech::ActiveSynth = 1;
+    speech::synthState.ActiveSynth = 1;
     frame::IntSettingSet(frame::status.Synth, 1);
     Lines();
     // Applying a SAPI voice waits a moment before it selects the voice.
@@ -394,13 +394,13 @@ TEST_F(SynthSwitch, TheSameSynthesizerTakesItsVoicesAgain) {
     ASSERT_TRUE(LogicDone());
     // Nothing is stopped, shut down or started: only the voices are applied again.
     EXPECT_EQ(Lines({"speech", "stub SapiStart", "stub SapiShutdown", "stub AcapelaStart"}), "speech switch 1 to 1\n");
-    EXPECT_EQ(speech::ActiveSynth, 1);
+    EXPECT_EQ(speech::synthState.ActiveSynth, 1);
     frame::IntSettingSet(frame::status.Synth, 0);
 }
 
 // A switch stops what the old synthesizer had queued: the new one speaks none of it.
 TEST_F(SynthSwitch, AnotherSynthesizerReplacesTheRunningOneAfterAStop) {
-    speech::ActiveSynth = 1;
+    speech::synthState.ActiveSynth = 1;
     speech::SpeechQueueText(Scratch("spoken by sapi"));
     speech::SpeechQueueText(Scratch("still waiting"));
     frame::IntSettingSet(frame::status.Synth, 2);
@@ -413,18 +413,18 @@ TEST_F(SynthSwitch, AnotherSynthesizerReplacesTheRunningOneAfterAStop) {
     for (int i = 0; i < 30 && !LogicDone(); ++i) ASSERT_TRUE(plat::clock_advance(1000));
     ASSERT_TRUE(LogicDone());
     EXPECT_EQ(Lines({"speech"}), "speech switch 1 to 2\nspeech stop\nspeech synth start 2\n");
-    EXPECT_EQ(speech::ActiveSynth, 2);
+    EXPECT_EQ(speech::synthState.ActiveSynth, 2);
     EXPECT_EQ(speech::SpeechQueueCount(), 0);
     frame::IntSettingSet(frame::status.Synth, 0);
 }
 
 TEST_F(SynthSwitch, NothingIsSwitchedWhileNoSynthesizerRuns) {
-    speech::ActiveSynth = -1;
+    speech::synthState.ActiveSynth = -1;
     frame::IntSettingSet(frame::status.Synth, 2);
     Lines();
     speech::SynthSwitch();
     EXPECT_EQ(Lines({"speech synth", "stub"}), "");
-    EXPECT_EQ(speech::ActiveSynth, -1);
+    EXPECT_EQ(speech::synthState.ActiveSynth, -1);
     frame::IntSettingSet(frame::status.Synth, 0);
 }
 

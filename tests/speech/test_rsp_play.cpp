@@ -56,7 +56,7 @@ TEST_F(RspPlayTest, LinearAndAlawPlayAtTheirLength) {
     for (int16_t s : tone) alaw.push_back(speech::AlawEncode(s));
     WriteHostFile(SlotPath(2), alaw);
     EXPECT_NEAR(PlaySlot(1), 2.5, 0.001);
-    EXPECT_EQ(speech::SpeechState.load(), 2);
+    EXPECT_EQ(speech::synthState.SpeechState.load(), 2);
     EXPECT_NEAR(PlaySlot(2), 2.5, 0.001);
     // Each play that ends starts the queue again.
     EXPECT_EQ(Count("speech resume\n"), 2u);

@@ -161,13 +161,13 @@ std::mutex g_lock;
 std::vector<Report> g_reports;
 
 void OnStarted() {
-    SpeechState.store(1);
+    synthState.SpeechState.store(1);
     std::lock_guard lk(g_lock);
     g_reports.push_back({'S', plat::now_ms()});
 }
 
 void OnFinished() {
-    SpeechState.store(2);
+    synthState.SpeechState.store(2);
     std::lock_guard lk(g_lock);
     g_reports.push_back({'F', plat::now_ms()});
 }
@@ -191,7 +191,7 @@ protected:
         ASSERT_TRUE(plat::audio_set_wav_path(wav.string()));
         ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
         frame::SettingsReset(frame::status);
-        SpeechState = 0;
+        synthState.SpeechState = 0;
         {
             std::lock_guard lk(g_lock);
             g_reports.clear();
@@ -375,10 +375,10 @@ TEST(SapiNoVoices, TellsTheUserAndSpeaksNothing) {
                 SapiStart();
                 ok = SapiVoiceCount() == 0 && SapiSpeak("Hello.", 1, 1) == 0;
                 // Texts queued one after the other all pass and leave the queue idle.
-                ActiveSynth = 1;
+                synthState.ActiveSynth = 1;
                 for (int i = 0; i < 9 && ok; ++i)
                     ok = SpeechQueueChar('a' + i) == 1 && !SpeechIsBusy() && SpeechQueueCount() == 0;
-                ActiveSynth = -1;
+                synthState.ActiveSynth = -1;
                 SapiShutdown();
                 return 0;
             });

@@ -37,12 +37,12 @@ protected:
     void SetUp() override {
         DisplayFixture::SetUp();
         ui::EditorsCreate();
-        ui::bShiftOnce = 0;
+        ui::statusStrip.bShiftOnce = 0;
         frame::IntSettingSet(frame::status.SpeechOn, 1);
     }
     void TearDown() override {
-        ui::bShiftOnce = 0;
-        ui::crntedit = ui::workspace;
+        ui::statusStrip.bShiftOnce = 0;
+        ui::edState.crntedit = ui::edState.workspace;
         ui::EditorsFree();
         frame::IntSettingSet(frame::status.SpeechOn, 1);
         plat::trace_close();
@@ -50,7 +50,7 @@ protected:
     }
     // Puts text into the current editor with the caret at caret.
     void Put(const std::string& text, int caret) {
-        ui::Editor* ed = ui::crntedit;
+        ui::Editor* ed = ui::edState.crntedit;
         ui::EditorBeginUpdate();
         ed->m_piCharWidth = Narrow();
         ed->m_bSelectMode = 0;
@@ -103,12 +103,12 @@ TEST_F(Speaking, TheShiftAndTheSpeechOnSetting) {
         for (size_t f = 0; f < std::size(functions); ++f) {
             SCOPED_TRACE(testing::Message() << "SpeechOn " << c.speech_on << " shift " << c.shift << " function " << f);
             Put("Hello there. How are you?\r\nFine.", 3);
-            ui::EditorSetMark(ui::crntedit);
-            ui::EditorSetSelection(ui::crntedit, 8, 8);
+            ui::EditorSetMark(ui::edState.crntedit);
+            ui::EditorSetSelection(ui::edState.crntedit, 8, 8);
             frame::IntSettingSet(frame::status.SpeechOn, c.speech_on);
-            ui::bShiftOnce = c.shift;
+            ui::statusStrip.bShiftOnce = c.shift;
             EXPECT_EQ(!Spoken(functions[f]).empty(), c.spoken);
-            EXPECT_EQ(ui::bShiftOnce, 0);
+            EXPECT_EQ(ui::statusStrip.bShiftOnce, 0);
         }
     }
 }
@@ -140,8 +140,8 @@ TEST_F(Speaking, EachFunctionSpeaksItsRange) {
         SCOPED_TRACE(c.what);
         Put(c.text, c.mark >= 0 ? c.mark : c.caret);
         if (c.mark >= 0) {
-            ui::EditorSetMark(ui::crntedit);
-            ui::EditorSetSelection(ui::crntedit, c.caret, c.caret);
+            ui::EditorSetMark(ui::edState.crntedit);
+            ui::EditorSetSelection(ui::edState.crntedit, c.caret, c.caret);
         }
         const std::string got = Spoken(c.call);
         EXPECT_EQ(got, SpokenRange(c.spoken));
@@ -154,7 +154,7 @@ TEST_F(Speaking, DisplayTextIsTheVisibleLines) {
     std::string text;
     for (int i = 0; i < 30; ++i) text += "Line " + std::to_string(i) + "\r\n";
     Put(text, static_cast<int>(text.size()));
-    ui::Editor* ed = ui::crntedit;
+    ui::Editor* ed = ui::edState.crntedit;
     const int top = ui::EditorCharAtTop(ed), last = ui::EditorLastLineStart(ed);
     ASSERT_LT(top, last);
     const std::string got = Spoken([] { speech::SpeakDisplayText(); });
@@ -183,12 +183,12 @@ TEST_F(Speaking, SwitchingSpeechAndItsLamp) {
         SCOPED_TRACE(c.what);
         frame::IntSettingSet(frame::status.SpeechOn, c.speech_on);
         ui::UpdateSpeechLamp();
-        language::MarkSpeech = -1;
-        ui::bShiftOnce = c.shift;
+        language::outMarkers.MarkSpeech = -1;
+        ui::statusStrip.bShiftOnce = c.shift;
         const std::string trace = Traced(c.call);
         EXPECT_EQ(static_cast<int>(frame::status.SpeechOn), c.setting_after);
-        EXPECT_EQ(language::MarkSpeech, c.mark_after);
-        EXPECT_EQ(ui::bShiftOnce, 0);
+        EXPECT_EQ(language::outMarkers.MarkSpeech, c.mark_after);
+        EXPECT_EQ(ui::statusStrip.bShiftOnce, 0);
         EXPECT_EQ(trace.find("speech stop") != std::string::npos, c.stopped) << trace;
         EXPECT_EQ(Px(lamp_x, lamp_y), C(c.setting_after ? ui::LAMP_ON : ui::LAMP_OFF));
     }

@@ -17,7 +17,7 @@ protected:
     std::string Spoken(const std::string& text, int synth = 0) {
         speech::SpeechQueueReset();
         speech::SpeechInit();
-        speech::ActiveSynth = synth;
+        speech::synthState.ActiveSynth = synth;
         Lines();
         speech::SpeakString(text.c_str());
         speech::SpeechFlush(1);
@@ -118,7 +118,7 @@ TEST_F(SpeechText, AVerticalTabEndsTheUtteranceAtOnce) {
 
 TEST_F(SpeechText, TheEngineCommandForAUserVoiceIsKeptOnlyWhenTheMainVoiceIsOne) {
     EXPECT_EQ(Spoken("[:nv]hi"), "0xA3 \"[:np]hi\"\n");
-    strcpy(speech::VoicePrefix[0], "[:nv :rate 180]");
+    strcpy(speech::synthState.VoicePrefix[0], "[:nv :rate 180]");
     EXPECT_EQ(Spoken("[:nv]hi"), "0xA3 \"[:nv]hi\"\n");
 }
 
@@ -178,7 +178,7 @@ TEST_F(SpeechText, PromptsAreComposedWithTheirOwnWordRules) {
     };
     for (const auto& c : cases) {
         speech::SpeechQueueReset();
-        speech::ActiveSynth = c.synth;
+        speech::synthState.ActiveSynth = c.synth;
         Lines();
         speech::SpeakPrompt(Scratch(c.text));
         const std::string got = Texts();

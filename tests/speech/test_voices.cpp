@@ -31,7 +31,7 @@ protected:
         plat::clock_init(plat::ClockMode::Virtual);
         plat::trace_open(root_.file("trace.txt"));
         root_.add_folder("Storage Card");
-        speech::ActiveSynth = 0;
+        speech::synthState.ActiveSynth = 0;
         frame::IntSettingSet(frame::status.Synth, 0);
         Set(frame::status.BuiltinMainVoice, 0);
         Set(frame::status.BuiltinMainSpeed, 2);
@@ -42,11 +42,11 @@ protected:
         Set(frame::status.BuiltinPromptPitch, 1);
         Set(frame::status.BuiltinPromptRange, 3);
         ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
-        speech::UserVoicePending = 1;
+        speech::synthState.UserVoicePending = 1;
     }
     void TearDown() override {
         ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
-        speech::ActiveSynth = -1;
+        speech::synthState.ActiveSynth = -1;
         plat::trace_close();
     }
     static void Set(frame::IntSetting& s, int v) { frame::IntSettingSet(s, v); }
@@ -95,15 +95,15 @@ TEST_F(Voices, BuiltinPrefixesFromTheSettings) {
         Set(c.which ? frame::status.BuiltinPromptPitch : frame::status.BuiltinMainPitch, c.pitch);
         Set(c.which ? frame::status.BuiltinPromptRange : frame::status.BuiltinMainRange, c.range);
         speech::VoiceApply(c.which, 0);
-        EXPECT_STREQ(speech::VoicePrefix[c.which], c.prefix);
+        EXPECT_STREQ(speech::synthState.VoicePrefix[c.which], c.prefix);
     }
 }
 
 TEST_F(Voices, OtherSynthesizersLeaveThePrefixAlone) {
-    strcpy(speech::VoicePrefix[0], "unchanged");
-    speech::ActiveSynth = -1;
+    strcpy(speech::synthState.VoicePrefix[0], "unchanged");
+    speech::synthState.ActiveSynth = -1;
     speech::VoiceApply(0, 1);
-    EXPECT_STREQ(speech::VoicePrefix[0], "unchanged");
+    EXPECT_STREQ(speech::synthState.VoicePrefix[0], "unchanged");
 }
 
 TEST_F(Voices, DefinitionCheck) {
@@ -212,30 +212,30 @@ TEST_F(Voices, UserVoiceFromItsFileOrPaul) {
         std::remove(root_.file(UserVoiceFile()).c_str());
         if (c.file) root_.write(UserVoiceFile(), c.file);
         Set(frame::status.BuiltinMainVoice, 9);
-        speech::UserVoicePending = 1;
+        speech::synthState.UserVoicePending = 1;
         speech::VoiceApply(0, 0);
-        EXPECT_STREQ(speech::VoicePrefix[0], c.prefix);
+        EXPECT_STREQ(speech::synthState.VoicePrefix[0], c.prefix);
         EXPECT_EQ(static_cast<int>(frame::status.BuiltinMainVoice), c.voice_after);
-        EXPECT_EQ(speech::UserVoicePending, 0);
+        EXPECT_EQ(speech::synthState.UserVoicePending, 0);
     }
 }
 
 TEST_F(Voices, UserVoiceIsReadOnlyWhilePendingAndUnderTheBuiltinSetting) {
     root_.write(UserVoiceFile(), "[:nr]");
     Set(frame::status.BuiltinMainVoice, 9);
-    strcpy(speech::VoicePrefix[0], "before");
+    strcpy(speech::synthState.VoicePrefix[0], "before");
     // The Synth setting names another synthesizer (a switch is on its way): nothing is read.
     frame::IntSettingSet(frame::status.Synth, 1);
     speech::VoiceApply(0, 0);
-    EXPECT_STREQ(speech::VoicePrefix[0], "before");
-    EXPECT_EQ(speech::UserVoicePending, 1);
+    EXPECT_STREQ(speech::synthState.VoicePrefix[0], "before");
+    EXPECT_EQ(speech::synthState.UserVoicePending, 1);
     frame::IntSettingSet(frame::status.Synth, 0);
     speech::VoiceApply(0, 0);
-    EXPECT_STREQ(speech::VoicePrefix[0], "[:nr]");
+    EXPECT_STREQ(speech::synthState.VoicePrefix[0], "[:nr]");
     // Not pending: the file is not read again.
     root_.write(UserVoiceFile(), "[:nw]");
     speech::VoiceApply(0, 1);
-    EXPECT_STREQ(speech::VoicePrefix[0], "[:nr]");
+    EXPECT_STREQ(speech::synthState.VoicePrefix[0], "[:nr]");
 }
 
 TEST_F(Voices, UserVoiceFileIsReadUpToItsLimit) {
@@ -251,7 +251,7 @@ TEST_F(Voices, UserVoiceFileIsReadUpToItsLimit) {
 // The SAPI thread gets the voice when it changed (or when forced) after a pause, and the rate
 // and volume every time.
 TEST_F(Voices, SapiVoiceAndRate) {
-    speech::ActiveSynth = 1;
+    speech::synthState.ActiveSynth = 1;
     Set(frame::status.SapiMainVoice, 3);
     Set(frame::status.SapiMainSpeed, 5);
     Set(frame::status.SapiMainVolume, 6);
@@ -292,7 +292,7 @@ class SpeechMenu : public menu_test::MenuFixture {
 protected:
     void SetUp() override {
         MenuFixture::SetUp();
-        speech::ActiveSynth = 0;
+        speech::synthState.ActiveSynth = 0;
         frame::IntSettingSet(frame::status.Synth, 0);
         for (auto* s : {&frame::status.BuiltinMainVoice, &frame::status.BuiltinPromptVoice}) frame::IntSettingSet(*s, 0);
         for (auto* s : {&frame::status.BuiltinMainSpeed, &frame::status.BuiltinMainPitch, &frame::status.BuiltinMainRange,
@@ -300,12 +300,12 @@ protected:
                         &frame::status.BuiltinPromptRange})
             frame::IntSettingSet(*s, 2);
         ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
-        ui::bShiftOnce = 0;
-        ui::bSecondModifier = 0;
+        ui::statusStrip.bShiftOnce = 0;
+        ui::statusStrip.bSecondModifier = 0;
     }
     void TearDown() override {
         MenuFixture::TearDown();
-        speech::ActiveSynth = -1;
+        speech::synthState.ActiveSynth = -1;
         frame::IntSettingSet(frame::status.Synth, 0);
     }
     void Open() { StartLogic([] { speech::VoiceMenu(); }); }
@@ -339,7 +339,7 @@ TEST_F(SpeechMenu, StepsAreHeldToEachItemsRangeAndAppliedAtOnce) {
         SCOPED_TRACE(c.what);
         const std::string added = Added([&] { Post(c.code); });
         EXPECT_NE(added.find("speech stop\n"), std::string::npos) << added;
-        EXPECT_STREQ(speech::VoicePrefix[0], c.prefix);
+        EXPECT_STREQ(speech::synthState.VoicePrefix[0], c.prefix);
     }
     Post(6);   // OK
     EXPECT_TRUE(LogicDone());
@@ -352,11 +352,11 @@ TEST_F(SpeechMenu, ThePromptVoiceAndCancel) {
     Post(0x81);   // its voice up: HARRY
     EXPECT_EQ(static_cast<int>(frame::status.BuiltinPromptVoice), 1);
     EXPECT_EQ(static_cast<int>(frame::status.BuiltinMainVoice), 0);
-    EXPECT_STREQ(speech::VoicePrefix[1], "[:nh :rate 175 :dv ap 120 pr 40]");
+    EXPECT_STREQ(speech::synthState.VoicePrefix[1], "[:nh :rate 175 :dv ap 120 pr 40]");
     Post(7);   // Cancel puts the settings and the voices back
     EXPECT_TRUE(LogicDone());
     EXPECT_EQ(static_cast<int>(frame::status.BuiltinPromptVoice), 0);
-    EXPECT_STREQ(speech::VoicePrefix[1], "[:np :rate 175 :dv ap 120 pr 40]");
+    EXPECT_STREQ(speech::synthState.VoicePrefix[1], "[:np :rate 175 :dv ap 120 pr 40]");
     EXPECT_NE(Trace().find("voice menu cancel\n"), std::string::npos);
 }
 
@@ -375,12 +375,12 @@ TEST_F(SpeechMenu, TheUserVoiceOnlyInTheDefinitionMode) {
     Post(6);
     ASSERT_TRUE(LogicDone());
     // A one-shot shift with the second modifier opens it in the definition mode, using both up.
-    ui::bShiftOnce = 1;
-    ui::bSecondModifier = 1;
+    ui::statusStrip.bShiftOnce = 1;
+    ui::statusStrip.bSecondModifier = 1;
     Open();
     EXPECT_NE(Trace().find("voice menu synth 0 definition\n"), std::string::npos);
-    EXPECT_EQ(ui::bShiftOnce, 0);
-    EXPECT_EQ(ui::bSecondModifier, 0);
+    EXPECT_EQ(ui::statusStrip.bShiftOnce, 0);
+    EXPECT_EQ(ui::statusStrip.bSecondModifier, 0);
     Post(0x01);   // leaving VAL is allowed here
     EXPECT_EQ(static_cast<int>(frame::status.BuiltinMainVoice), 8);
     Post(6);
@@ -400,7 +400,7 @@ TEST_F(SpeechMenu, TestSpeechUsesTheVoiceBeingModified) {
 }
 
 TEST_F(SpeechMenu, AChangedSynthesizerIsSwitchedToWhenTheMenuEnds) {
-    speech::ActiveSynth = -1;   // the switch is asked for; no synthesizer runs to be replaced
+    speech::synthState.ActiveSynth = -1;   // the switch is asked for; no synthesizer runs to be replaced
     Open();
     Post(0x88);
     EXPECT_EQ(static_cast<int>(frame::status.Synth), 1);
@@ -461,7 +461,7 @@ protected:
         ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_GERMAN);
         ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
         root_.add_folder("Storage Card");
-        speech::UserVoicePending = 0;
+        speech::synthState.UserVoicePending = 0;
     }
     std::string File() const {
         return "Storage Card/VoiceDef" + std::to_string(static_cast<int32_t>(frame::Globals.Area)) + ".txt";
@@ -487,7 +487,7 @@ TEST_F(UserVoiceEdit, InvalidTextsAreEditedAgainAndValidOnesSaved) {
     Post(kKeyCancel);
     ASSERT_TRUE(LogicDone());
     EXPECT_EQ(result_, 0);
-    EXPECT_EQ(speech::UserVoicePending, 0);
+    EXPECT_EQ(speech::synthState.UserVoicePending, 0);
 
     root_.write(File(), "[:ra 200]");
     Edit();
@@ -495,7 +495,7 @@ TEST_F(UserVoiceEdit, InvalidTextsAreEditedAgainAndValidOnesSaved) {
     ASSERT_TRUE(LogicDone());
     EXPECT_EQ(result_, 1);
     EXPECT_EQ(root_.read(File()), "[:rate 200]");   // saved as the check wrote it
-    EXPECT_EQ(speech::UserVoicePending, 1);
+    EXPECT_EQ(speech::synthState.UserVoicePending, 1);
 }
 
 TEST_F(UserVoiceEdit, AnEmptyTextSavesNothing) {

@@ -35,7 +35,7 @@ protected:
         ui::IconCellsClearAll();
     }
     void TearDown() override {
-        ui::ModalPanelCount = 0;
+        ui::keyDraw.ModalPanelCount = 0;
         ui::DisplayFreeAll();
         ui::FreeFonts();
         frame::SettingsReset(frame::status);

@@ -76,14 +76,14 @@ protected:
         frame::InputQueue = frame::InputQueueState{{}, 0, 0, -1, 0, {}, 0};
         frame::InputMailbox = 0;
         // A text entry of an earlier test may have left the on-screen keyboard shown.
-        language::bQwertyShown = 0;
+        language::msgParser.bQwertyShown = 0;
         ui::MenuEnd();
         ui::EditorShow();
         ui::MenuSetCurrent(nullptr, 0);
-        ui::menu_result = 0;
-        ui::MenuMessageSuppressed = 0;
+        ui::menuState.menu_result = 0;
+        ui::menuState.MenuMessageSuppressed = 0;
         ui::MenuGetMessageBuffer()[0] = 0;
-        ui::special_menu_fn = nullptr;
+        ui::menuState.special_menu_fn = nullptr;
         plat::set_msgbox_mode(plat::MsgBoxMode::Scripted);
         int drop;
         while (plat::msgbox_take_script_answer(&drop)) {
@@ -104,7 +104,7 @@ protected:
         ui::MenuEnd();
         frame::WakeEvent = saved_wake_;
         ui::MenuSetCurrent(nullptr, 0);
-        ui::special_menu_fn = nullptr;
+        ui::menuState.special_menu_fn = nullptr;
         ui::FreeProgressImages();
         DisplayFixture::TearDown();
         plat::trace_close();

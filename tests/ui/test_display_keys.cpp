@@ -199,13 +199,13 @@ TEST_F(KeysTest, TouchFindsTheKeyDrawnUnderThePoint) {
         if (code >= 0) snprintf(text, sizeof text, "0x%02X", code);
         return std::string(text);
     };
-    const int32_t saved_page = vocab::page_locations;
+    const int32_t saved_page = vocab::pageState.page_locations;
     for (const Layout& l : layouts) {
         SCOPED_TRACE(testing::Message() << "SpCom " << l.spcom << " Locations " << l.locations << " page "
                                         << l.page << " key type " << l.keytype);
         frame::IntSettingSet(frame::status.SpCom, l.spcom);
         frame::IntSettingSet(frame::status.Locations, l.locations);
-        vocab::page_locations = l.page;
+        vocab::pageState.page_locations = l.page;
         const int type = l.keytype;
         const bool has_grid = type >= 0 && type < ui::KEYTYPES && ui::KeyPitchWidth[type] > 0;
 
@@ -313,7 +313,7 @@ TEST_F(KeysTest, TouchFindsTheKeyDrawnUnderThePoint) {
             EXPECT_EQ(frame::InputPending(), 0);
         }
     }
-    vocab::page_locations = saved_page;
+    vocab::pageState.page_locations = saved_page;
 }
 
 // ================================================================ labels
@@ -508,9 +508,9 @@ TEST_F(KeysTest, EmptyKeysLookAsTheirStyleSays) {
 
 TEST_F(KeysTest, TheIconCacheDecodesAnIconOncePerPlaceIconAndBackground) {
     auto draws = [](const ui::KeyDef& k) {
-        const uint64_t before = ui::IconDecodeCount.load();
+        const uint64_t before = ui::keyDraw.IconDecodeCount.load();
         ui::DrawKey(&k, 0);
-        return ui::IconDecodeCount.load() - before;
+        return ui::keyDraw.IconDecodeCount.load() - before;
     };
     const int loc = 0x12;
     ui::KeyDef k = Key(loc, 1, "Dog", "DOG");
@@ -552,9 +552,9 @@ TEST_F(KeysTest, AnIconWhoseSlotIsBeyondTheStripIsDrawnWithoutTheCache) {
     k.x = 100;
     k.y = 200;
     for (int round = 0; round < 2; ++round) {
-        const uint64_t before = ui::IconDecodeCount.load();
+        const uint64_t before = ui::keyDraw.IconDecodeCount.load();
         ui::DrawKey(&k, 0);
-        EXPECT_EQ(ui::IconDecodeCount.load() - before, 1u);
+        EXPECT_EQ(ui::keyDraw.IconDecodeCount.load() - before, 1u);
         EXPECT_EQ(Count(100 + 3, 200 + 16, 74, 62, C(kIconField)), 74 * 62);
     }
     EXPECT_FALSE(ui::IconSlotFits(84, 0));
@@ -593,7 +593,7 @@ TEST_F(KeysTest, APressedKeyMovesItsFaceAndPaintsTheUncoveredStrips) {
         }
         ui::FillRectColor(20, 8, 100, 50, 0x0000FF);   // something in the speak key's area
         ui::MenuStateScope menu_state(c.menu != 0);
-        ui::ModalPanelCount = c.modal;
+        ui::keyDraw.ModalPanelCount = c.modal;
         ui::bSoftKeyPadShown = c.softpad;
         const std::vector<uint16_t> before = Snapshot();
         frame::KeyHit hit;
@@ -616,7 +616,7 @@ TEST_F(KeysTest, APressedKeyMovesItsFaceAndPaintsTheUncoveredStrips) {
         EXPECT_TRUE(Snapshot() == before);
         ui::ClearKeyPressed(hit);   // nothing shown: nothing changes
         EXPECT_TRUE(Snapshot() == before);
-        ui::ModalPanelCount = 0;
+        ui::keyDraw.ModalPanelCount = 0;
         ui::bSoftKeyPadShown = 0;
     }
 }
@@ -660,18 +660,18 @@ TEST_F(KeysTest, AKeyPressedWhileItIsBeingDrawnGetsItsLookWhenTheDrawingEnds) {
     ui::ClearKeyPressed(hit);
 
     // The touch feedback comes while the logic thread is between two steps of the key.
-    ui::KeyBeingDrawn = loc;
+    ui::keyDraw.KeyBeingDrawn = loc;
     EXPECT_TRUE(ui::DisplayBusyWith(hit));
     ui::ShowKeyPressed(hit);
     EXPECT_TRUE(ui::KeyShownPressed());
     EXPECT_TRUE(Snapshot() == up);   // nothing drawn into the key yet
     ui::DrawKey(&k, 0);              // the drawing ends with the look
-    EXPECT_EQ(ui::KeyBeingDrawn.load(), -1);
+    EXPECT_EQ(ui::keyDraw.KeyBeingDrawn.load(), -1);
     EXPECT_FALSE(ui::DisplayBusyWith(hit));
     EXPECT_TRUE(Snapshot() == down);
 
     // A release while the key is being drawn leaves the key to the drawing.
-    ui::KeyBeingDrawn = loc;
+    ui::keyDraw.KeyBeingDrawn = loc;
     ui::ClearKeyPressed(hit);
     EXPECT_TRUE(Snapshot() == down);
     ui::DrawKey(&k, 0);

@@ -78,7 +78,7 @@ TEST_F(EditorModel, TheMessageWindowDropsWholeLeadingLines) {
         {"a long insertion takes more lines", Lines(19, 100) + std::string(90, 'y'), -1, 500, 700},
         {"no line starts late enough: all goes", Lines(19, 100), -1, 1900, 1900},
     };
-    Editor* ed = ui::workspace;
+    Editor* ed = ui::edState.workspace;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int caret = c.caret < 0 ? static_cast<int>(c.before.size()) : c.caret;
@@ -144,7 +144,7 @@ TEST_F(EditorModel, InsertionsAreCutToWhatTheEditorHolds) {
 // A notebook insertion that does not fit fills the notebook exactly; the rest is lost with the
 // error buzz and the message naming the capacity.
 TEST_F(EditorModel, AFullNotebookTakesWhatFitsAndSaysSo) {
-    Editor* nb = ui::notebook;
+    Editor* nb = ui::edState.notebook;
     memset(nb->m_pText, 'n', ui::NOTEBOOK_MAX_LEN - 2);
     nb->m_pText[ui::NOTEBOOK_MAX_LEN - 2] = 0;
     ui::EditorTextChanged(nb);
@@ -173,7 +173,7 @@ TEST_F(EditorModel, SelectionsAreClampedAndFollowSelectMode) {
         {"backwards", false, 8, 3, 8, 3, false},
         {"below -1 is reported and clamped", false, -4, 3, -1, 3, true},
     };
-    Editor* ed = ui::workspace;
+    Editor* ed = ui::edState.workspace;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Put(ed, "hello world", 0);
@@ -189,7 +189,7 @@ TEST_F(EditorModel, SelectionsAreClampedAndFollowSelectMode) {
 // Undo keeps 30 steps: the 31st oldest is gone; empty steps push nothing out; a deletion made in
 // select mode comes back with its selection; undo itself is not undone.
 TEST_F(EditorModel, UndoGoesBackThirtySteps) {
-    Editor* ed = ui::workspace;
+    Editor* ed = ui::edState.workspace;
     Put(ed, "", 0);
     for (int i = 0; i < 31; ++i) {
         ui::EditorNewUndoStep(ed);
@@ -225,7 +225,7 @@ TEST_F(EditorModel, UndoGoesBackThirtySteps) {
 }
 
 TEST_F(EditorModel, TheMarkDeletesTheLastOutput) {
-    Editor* ed = ui::workspace;
+    Editor* ed = ui::edState.workspace;
     Put(ed, "Hi ", 3);
     ui::EditorSetMark(ed);
     ui::EditorInsertText(ed, "there", 1);
@@ -242,7 +242,7 @@ TEST_F(EditorModel, TheMarkDeletesTheLastOutput) {
 }
 
 TEST_F(EditorModel, SelectModeTogglesAndTheSecondModifierEndsIt) {
-    Editor* ed = ui::workspace;
+    Editor* ed = ui::edState.workspace;
     Put(ed, "", 0);
     ui::EditorToggleSelectMode(ed);
     EXPECT_EQ(ed->m_bSelectMode, 0) << "nothing on an empty text";
@@ -252,9 +252,9 @@ TEST_F(EditorModel, SelectModeTogglesAndTheSecondModifierEndsIt) {
     EXPECT_EQ(ed->m_iSelAnchor, 1);
     EXPECT_EQ(ed->m_iMark, 1);
     ui::EditorSetSelection(ed, ed->m_iSelAnchor, 3);
-    ui::bSecondModifier = 1;
+    ui::statusStrip.bSecondModifier = 1;
     ui::EditorToggleSelectMode(ed);
-    EXPECT_EQ(ui::bSecondModifier.load(), 0);
+    EXPECT_EQ(ui::statusStrip.bSecondModifier.load(), 0);
     EXPECT_EQ(ed->m_bSelectMode, 0);
     EXPECT_EQ(ed->m_iSelAnchor, -1);
     EXPECT_EQ(ed->m_iMark, 3);
@@ -263,7 +263,7 @@ TEST_F(EditorModel, SelectModeTogglesAndTheSecondModifierEndsIt) {
 // Output text: French turns '_' into the no-break space; the word-ended flag follows the last
 // byte; select mode ends; a locked notebook takes nothing.
 TEST_F(EditorModel, AddedTextSetsThePredictionFlagsAndRespectsALockedNotebook) {
-    Editor* ed = ui::workspace;
+    Editor* ed = ui::edState.workspace;
     Put(ed, "", 0);
     struct Case {
         const char* text;
@@ -271,8 +271,8 @@ TEST_F(EditorModel, AddedTextSetsThePredictionFlagsAndRespectsALockedNotebook) {
     } cases[] = {{"word", 0}, {"word ", 1}, {"end.", 1}, {"it'", 0}, {"re-", 0}, {"x\r", 1}};
     for (const Case& c : cases) {
         ui::EditorAddText(ed, c.text);
-        EXPECT_EQ(language::bWordEnded, c.ended) << c.text;
-        EXPECT_EQ(language::bTextAdded, 1);
+        EXPECT_EQ(language::wpState.bWordEnded, c.ended) << c.text;
+        EXPECT_EQ(language::wpState.bTextAdded, 1);
     }
     Put(ed, "", 0);
     frame::IntSettingSet(frame::status.Language, 2);
@@ -280,12 +280,12 @@ TEST_F(EditorModel, AddedTextSetsThePredictionFlagsAndRespectsALockedNotebook) {
     EXPECT_EQ(Text(ed), "a\xA0" "b");
 
     frame::StringSettingSet(frame::status.CrntNotebook, "Diary");
-    ui::crntedit = ui::notebook;
+    ui::edState.crntedit = ui::edState.notebook;
     apps::bNotebookReadOnly = 1;
     EXPECT_TRUE(ui::EditorIsReadOnly());
-    ui::EditorAddText(ui::notebook, "no");
-    EXPECT_EQ(ui::notebook->m_iTextLen, 0);
-    ui::crntedit = ui::workspace;
+    ui::EditorAddText(ui::edState.notebook, "no");
+    EXPECT_EQ(ui::edState.notebook->m_iTextLen, 0);
+    ui::edState.crntedit = ui::edState.workspace;
     EXPECT_FALSE(ui::EditorIsReadOnly()) << "only while the notebook is current";
 }
 
@@ -296,7 +296,7 @@ TEST_F(EditorModel, TheTextAroundTheCaret) {
         const char* want;
         int caret_in_buf;
     } cases[] = {{5, 5, "3456", 2}, {0, 5, "01", 0}, {10, 5, "6789", 4}, {8, 100, "0123456789", 8}, {3, 1, "", 0}};
-    Editor* ed = ui::workspace;
+    Editor* ed = ui::edState.workspace;
     for (const Case& c : cases) {
         Put(ed, "0123456789", c.caret);
         char buf[128];
@@ -311,7 +311,7 @@ TEST_F(EditorModel, TheTextAroundTheCaret) {
 // Each outermost change writes one trace line: the kind, the caret and the text in UTF-8 with
 // \" \\ \r \n escaped; a nested change writes nothing of its own, and no change writes nothing.
 TEST_F(EditorModel, EachOutermostChangeWritesOneTraceLine) {
-    Editor* ed = ui::workspace;
+    Editor* ed = ui::edState.workspace;
     Put(ed, "", 0);
     Editor entry(ui::EDIT_ENTRY, 20, nullptr);
     plat::trace_open(root_.file("trace.txt"));

@@ -75,7 +75,7 @@ TEST_F(EditorDisplay, TextWrapsAtBlanksAndLineEnds) {
         {"a no-break space is a break point", std::string(70, 'a') + "\xA0" + std::string(10, 'b'), {0, 71}},
         {"rows of narrow characters end at 199", std::string(450, '.'), {0, 199, 398}},
     };
-    Editor* ed = ui::workspace;
+    Editor* ed = ui::edState.workspace;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Set(ed, c.text);
@@ -87,7 +87,7 @@ TEST_F(EditorDisplay, TextWrapsAtBlanksAndLineEnds) {
 // Editing re-wraps from the line above the change: a word that fits again moves back up, and
 // the table ends with -1 after the last line.
 TEST_F(EditorDisplay, AnEditRewrapsFromTheLineAbove) {
-    Editor* ed = ui::workspace;
+    Editor* ed = ui::edState.workspace;
     std::string text;
     for (int i = 0; i < 40; ++i) text += "aaaa ";
     Set(ed, text);
@@ -119,7 +119,7 @@ TEST_F(EditorDisplay, RowsShowTheTextAndTheSelectionInTheirColours) {
     frame::IntSettingSet(frame::status.WkspBgColor, 0xFFFFFF);
     frame::IntSettingSet(frame::status.WkspFgColor, 0x000000);
     frame::IntSettingSet(frame::status.MarkBgColor, 0xFF3300);
-    Editor* ed = ui::workspace;
+    Editor* ed = ui::edState.workspace;
     Set(ed, "");
     const int empty = Count(5, 2, 700, 60, C(0x000000));
     Set(ed, "WWWWWWWWWW MMMMMMMMMM\r\nsecond line");
@@ -139,7 +139,7 @@ TEST_F(EditorDisplay, RowsShowTheTextAndTheSelectionInTheirColours) {
 // The scroll bar: a text that fits shows the disabled arrows over a fully stippled track; at
 // the last page of a long text the thumb touches the down arrow.
 TEST_F(EditorDisplay, TheScrollBarFollowsTheView) {
-    Editor* ed = ui::workspace;
+    Editor* ed = ui::edState.workspace;
     Set(ed, "short");
     const int x = 781;
     const int stipple_grey = Count(x, 19, 19, 30, C(0xBBBBBB));
@@ -160,7 +160,7 @@ TEST_F(EditorDisplay, TheScrollBarFollowsTheView) {
 // A text size changed while the editor is hidden takes effect, with a full re-wrap, when it is
 // shown again.
 TEST_F(EditorDisplay, ATextSizeChangedWhileHiddenAppliesWhenShown) {
-    Editor* ed = ui::workspace;
+    Editor* ed = ui::edState.workspace;
     frame::IntSettingSet(frame::status.TextSize, 0);
     ui::EditorHide(ed);
     ui::EditorShow(ed);
@@ -180,7 +180,7 @@ TEST_F(EditorDisplay, ATextSizeChangedWhileHiddenAppliesWhenShown) {
 // The caret is a bar of a seventh of the line height at the caret's place; the timer inverts it
 // every 50 ticks (500 ms), and stopping it takes it off the screen.
 TEST_F(EditorDisplay, TheCaretBlinksOnItsTimer) {
-    Editor* ed = ui::workspace;
+    Editor* ed = ui::edState.workspace;
     frame::IntSettingSet(frame::status.TextSize, 0);
     ui::EditorHide(ed);
     ui::EditorShow(ed);

@@ -226,9 +226,9 @@ TEST_F(MessageText, LearnedInfraredNamesAreLookedUp) {
 }
 
 TEST_F(MessageText, ThemeIconsAreNamedByTheirKeys) {
-    vocab::KeyTextCopy(vocab::KeyGrid[0x12].IconName, "APPLE");
+    vocab::KeyTextCopy(vocab::keysState.KeyGrid[0x12].IconName, "APPLE");
     vocab::IconKeyTableSet(7, 0x12);
-    vocab::KeyTextCopy(vocab::KeyGrid[0x13].IconName, "PEAR");
+    vocab::KeyTextCopy(vocab::keysState.KeyGrid[0x13].IconName, "PEAR");
     vocab::IconKeyTableSet(9, 0x13);
     EXPECT_EQ(Hex(Convert(Span("SET-1-ICON-THEME(APPLE)"))), Hex("\xA5\xC5\x47"));
     EXPECT_EQ(Hex(Convert(Span("SET-2-ICON-THEME(PEAR,APPLE)"))), Hex("\xA6\xC6\x49\x47"));
@@ -287,11 +287,11 @@ TEST_F(MessageText, EveryNamedArgumentSurvivesTheRoundTripInEveryLanguage) {
 
 TEST_F(MessageText, ExpandingKeepsTheElementBeingPlayed) {
     language::GetNextElement("\xA4\x8C(Home)");
-    language::ElementArgs[0] = 7;
+    language::msgParser.ElementArgs[0] = 7;
     Expand("\xA6\xBD\x01\x02\xA4\x8D(Other)x");
-    EXPECT_EQ(language::CurrentCode, 140);
-    EXPECT_STREQ(language::ElementParam, "Home");
-    EXPECT_EQ(language::ElementArgs[0], 7);
+    EXPECT_EQ(language::msgParser.CurrentCode, 140);
+    EXPECT_STREQ(language::msgParser.ElementParam, "Home");
+    EXPECT_EQ(language::msgParser.ElementArgs[0], 7);
 }
 
 TEST_F(MessageText, SmallBuffersAreNeverOverrun) {

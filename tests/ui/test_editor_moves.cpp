@@ -78,23 +78,23 @@ protected:
         plat::clipboard_reset();
         ui::EditorsCreate();
         entry_ = std::make_unique<Editor>(ui::EDIT_ENTRY, 8149, nullptr);
-        ui::edit_unit_mode = 0;
-        ui::bSecondModifier = 0;
+        ui::edState.edit_unit_mode = 0;
+        ui::statusStrip.bSecondModifier = 0;
         ui::search = ui::SearchState{};
         search_text_[0] = replace_text_[0] = 0;
     }
     void TearDown() override {
-        ui::crntedit = ui::workspace;
+        ui::edState.crntedit = ui::edState.workspace;
         entry_.reset();
         ui::EditorsFree();
         plat::clipboard_reset();
         ui::search = ui::SearchState{};
         apps::bNotebookReadOnly = 0;
-        ui::bSecondModifier = 0;
+        ui::statusStrip.bSecondModifier = 0;
         plat::trace_close();
         DisplayFixture::TearDown();
     }
-    Editor* Kind(int kind) { return kind == ui::EDIT_ENTRY ? entry_.get() : ui::workspace; }
+    Editor* Kind(int kind) { return kind == ui::EDIT_ENTRY ? entry_.get() : ui::edState.workspace; }
     // The search and replacement texts in buffers of the tests' own.
     void Search(const char* find, const char* replace, int flags) {
         snprintf(search_text_, sizeof search_text_, "%s", find);
@@ -189,14 +189,14 @@ TEST_F(EditorMoves, MovesByCharacterWordAndSentence) {
 
     // Short forms are English: in another language "Mr." ends a sentence.
     frame::IntSettingSet(frame::status.Language, 1);
-    Put(ui::workspace, "Mr. Smith went home. Then", 0);
-    ui::CaretNextSentence(ui::workspace);
-    EXPECT_EQ(ui::workspace->m_iCaretLoc, 4);
+    Put(ui::edState.workspace, "Mr. Smith went home. Then", 0);
+    ui::CaretNextSentence(ui::edState.workspace);
+    EXPECT_EQ(ui::edState.workspace->m_iCaretLoc, 4);
 }
 
 // Line starts and ends, in the text entry's editor with a span across a wrap.
 TEST_F(EditorMoves, LineStartAndLineEnd) {
-    Editor* ed = ui::workspace;
+    Editor* ed = ui::edState.workspace;
     Put(ed, "first line\r\nsecond", 14);
     ui::CaretLineStart(ed);
     EXPECT_EQ(ed->m_iCaretLoc, 12);
@@ -223,7 +223,7 @@ TEST_F(EditorMoves, LineStartAndLineEnd) {
 // the last down to the end; a page is as many lines as the editor shows; any other caret move
 // or edit makes the next line move measure the column again.
 TEST_F(EditorMoves, LineMovesKeepThePixelColumn) {
-    Editor* ed = ui::workspace;
+    Editor* ed = ui::edState.workspace;
     // Lines start at 0, 12 ("bb"), 16 and 28; "W" is three characters wide.
     const std::string text = "aaaaaaaaaa\r\nbb\r\naaWaaaaaaa\r\naaaaaaaaaa";
     struct Case {
@@ -278,8 +278,8 @@ TEST_F(EditorMoves, LineMovesKeepThePixelColumn) {
 // In select mode a move extends the selection from its anchor; BLOCK-MARK, HOME, COPY-BLOCK,
 // BLOCK-MARK, END, PASTE-BLOCK doubles a line, and UNDO takes the paste away.
 TEST_F(EditorMoves, SelectModeMovesAndTheCopyPasteKeys) {
-    ui::crntedit = ui::workspace;
-    Put(ui::workspace, "Hello world", 11);
+    ui::edState.crntedit = ui::edState.workspace;
+    Put(ui::edState.workspace, "Hello world", 11);
     auto run = [](int code) {
         language::ExecuteFunction({.code = static_cast<uint8_t>(code)}, 1);
     };
@@ -287,8 +287,8 @@ TEST_F(EditorMoves, SelectModeMovesAndTheCopyPasteKeys) {
         [&] {
             run(FN_BLOCK_MARK);
             run(FN_HOME);
-            EXPECT_EQ(ui::workspace->m_iSelAnchor, 11);
-            EXPECT_EQ(ui::workspace->m_iCaretLoc, 0);
+            EXPECT_EQ(ui::edState.workspace->m_iSelAnchor, 11);
+            EXPECT_EQ(ui::edState.workspace->m_iCaretLoc, 0);
             run(FN_COPY_BLOCK);
             run(FN_BLOCK_MARK);
             run(FN_END);
@@ -301,24 +301,24 @@ TEST_F(EditorMoves, SelectModeMovesAndTheCopyPasteKeys) {
               "editor workspace caret 11 text \"Hello world\"\n"
               "editor workspace caret 22 text \"Hello worldHello world\"\n");
     run(FN_UNDO);
-    EXPECT_EQ(Text(ui::workspace), "Hello world");
+    EXPECT_EQ(Text(ui::edState.workspace), "Hello world");
 
     // The word unit: the arrows move by words; with the second-function flag HOME goes to the
     // text's start rather than the line's.
-    Put(ui::workspace, "one two\r\nthree four", 18);
-    ui::edit_unit_mode = 1;
+    Put(ui::edState.workspace, "one two\r\nthree four", 18);
+    ui::edState.edit_unit_mode = 1;
     run(FN_CURSOR_LEFT);
-    EXPECT_EQ(ui::workspace->m_iCaretLoc, 15);
-    ui::edit_unit_mode = 0;
+    EXPECT_EQ(ui::edState.workspace->m_iCaretLoc, 15);
+    ui::edState.edit_unit_mode = 0;
     run(FN_HOME);
-    EXPECT_EQ(ui::workspace->m_iCaretLoc, 9);
-    ui::bSecondModifier = 1;
+    EXPECT_EQ(ui::edState.workspace->m_iCaretLoc, 9);
+    ui::statusStrip.bSecondModifier = 1;
     run(FN_HOME);
-    EXPECT_EQ(ui::workspace->m_iCaretLoc, 0);
-    EXPECT_EQ(ui::bSecondModifier, 0);
-    language::bTextAdded = 0;
+    EXPECT_EQ(ui::edState.workspace->m_iCaretLoc, 0);
+    EXPECT_EQ(ui::statusStrip.bSecondModifier, 0);
+    language::wpState.bTextAdded = 0;
     run(FN_CURSOR_RIGHT);
-    EXPECT_EQ(language::bTextAdded, 1) << "a moved caret tells prediction";
+    EXPECT_EQ(language::wpState.bTextAdded, 1) << "a moved caret tells prediction";
 }
 
 // EDIT-MODE cycles the unit and names it; the second-function flag goes back to characters.
@@ -327,7 +327,7 @@ TEST_F(EditorMoves, EditModeCyclesTheUnit) {
         [] {
             for (int i = 0; i < 3; ++i) ui::CycleTextUnit();
             ui::CycleTextUnit();
-            ui::bSecondModifier = 1;
+            ui::statusStrip.bSecondModifier = 1;
             ui::CycleTextUnit();
         },
         {"sysmsg set"});
@@ -336,7 +336,7 @@ TEST_F(EditorMoves, EditModeCyclesTheUnit) {
                        ui::PROMPT_CHARACTER_MODE})
         want += std::string("sysmsg set \"") + ui::TXT[prompt] + "\"\n";
     EXPECT_EQ(trace, want);
-    EXPECT_EQ(ui::edit_unit_mode, 0);
+    EXPECT_EQ(ui::edState.edit_unit_mode, 0);
 }
 
 // Backspace takes a selection, a CR LF pair, a span, or one character; deleting a word takes
@@ -377,22 +377,22 @@ TEST_F(EditorMoves, DeletingCharactersAndWords) {
     }
 
     // A locked notebook refuses both.
-    Put(ui::notebook, "abc def", 7);
+    Put(ui::edState.notebook, "abc def", 7);
     frame::StringSettingSet(frame::status.CrntNotebook, "Diary");
-    ui::crntedit = ui::notebook;
+    ui::edState.crntedit = ui::edState.notebook;
     apps::bNotebookReadOnly = 1;
-    EXPECT_EQ(ui::EditorBackspace(ui::notebook), 0);
-    EXPECT_EQ(ui::EditorReplaceWord(ui::notebook, 0), 0);
+    EXPECT_EQ(ui::EditorBackspace(ui::edState.notebook), 0);
+    EXPECT_EQ(ui::EditorReplaceWord(ui::edState.notebook, 0), 0);
     SetClipboard(u"x");
-    EXPECT_EQ(ui::EditorPaste(ui::notebook), 0);
-    EXPECT_EQ(Text(ui::notebook), "abc def");
+    EXPECT_EQ(ui::EditorPaste(ui::edState.notebook), 0);
+    EXPECT_EQ(Text(ui::edState.notebook), "abc def");
 }
 
 // Copying widens each byte to its own code point; pasting narrows, every character above
 // Latin-1 becoming '?' (never a CR or the NUL that would end the text); a refused clipboard
 // call fails the copy with its report and keeps the text.
 TEST_F(EditorMoves, TheClipboardWidensAndNarrows) {
-    Editor* ed = ui::workspace;
+    Editor* ed = ui::edState.workspace;
     Put(ed, "Gr\xFC\xDF" "e \xB0", 0);
     ui::EditorSetSelection(ed, 0, -1);
     ASSERT_EQ(ui::EditorCopy(ed), 1);
@@ -460,7 +460,7 @@ TEST_F(EditorMoves, ALongPasteGoesInPieces) {
     std::u16string big;
     for (int i = 0; i < 20000; ++i) big += static_cast<char16_t>('a' + (i / 100) % 26);
     SetClipboard(big);
-    Editor* ed = ui::workspace;
+    Editor* ed = ui::edState.workspace;
     Put(ed, "old text\r\n", 10);
     ASSERT_EQ(ui::EditorPaste(ed), 1);
     ASSERT_LE(ed->m_iTextLen, ui::WORKSPACE_TRIM_AT);
@@ -480,7 +480,7 @@ TEST_F(EditorMoves, ALongPasteGoesInPieces) {
 // Find: forward selects with the caret at the match's end, backward at its start; case folds
 // Latin-1 unless matching case; a miss buzzes and says so unless quiet. Replace All counts.
 TEST_F(EditorMoves, FindAndReplace) {
-    Editor* ed = ui::workspace;
+    Editor* ed = ui::edState.workspace;
     struct Case {
         const char* what;
         std::string text;
@@ -552,7 +552,7 @@ TEST_F(EditorMoves, FindAndReplace) {
 // The reading services: the word before the caret and the sentence to speak (a short form's
 // full stop ends no sentence).
 TEST_F(EditorMoves, ReadingServices) {
-    Editor* ed = ui::workspace;
+    Editor* ed = ui::edState.workspace;
     struct Word {
         const char* what;
         std::string text;
@@ -669,8 +669,8 @@ TEST_F(EditorBoxes, PasteWithoutRoomAsksAndConfirmationAsksEachTime) {
 // An EDIT MENU key carries out its function through the key functions once the menu has
 // ended, on the editor that was current; Cancel carries out nothing.
 TEST_F(EditorBoxes, TheEditMenuCarriesOutTheChosenFunction) {
-    Put(ui::workspace, "Hello", 0);
-    ui::EditorSetSelection(ui::workspace, 0, -1);
+    Put(ui::edState.workspace, "Hello", 0);
+    ui::EditorSetSelection(ui::edState.workspace, 0, -1);
     struct Case {
         int item;   // Copy Text is item 1, Cancel the last
         std::u16string clip;

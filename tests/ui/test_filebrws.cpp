@@ -44,7 +44,7 @@ protected:
     void SetUp() override {
         MenuFixture::SetUp();
         ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
-        vocabfiles::StorageChoice = 0;
+        vocabfiles::storageState.StorageChoice = 0;
         ui::Browser.FreeList();
         root_.add_folder("SD Card");
         root_.add_folder("Storage Card");
@@ -134,7 +134,7 @@ TEST_F(BrowserTest, PatternsMatchTheExtensionInAnyCaseAndFoldersAlwaysShow) {
         SCOPED_TRACE("filter " + c.filter + " folder mode " + std::to_string(c.folder_mode));
         Fill("\\usb storage\\MUSIC", c.filter.empty() ? nullptr : c.filter.c_str(), c.folder_mode);
         EXPECT_EQ(Listed(), c.expected);
-        EXPECT_EQ(ui::media_current.load(), 1);
+        EXPECT_EQ(ui::mediaState.media_current.load(), 1);
     }
     Fill("\\USB Storage\\Music", Filter({"*.mp3", "*.*"}).c_str());
     EXPECT_EQ(ui::Browser.m_bAllFiles, 1) << "a *.* pattern shows every file";
@@ -151,12 +151,12 @@ TEST_F(BrowserTest, TheRootListHoldsOnlyTheRemovableMediaWhateverTheirCase) {
         Fill(start, nullptr);
         EXPECT_EQ(Listed(), (std::vector<std::string>{"d sd card", "d USB Storage"}));
         EXPECT_EQ(ui::Browser.m_bRoot, 1);
-        EXPECT_EQ(ui::media_current.load(), 0);
+        EXPECT_EQ(ui::mediaState.media_current.load(), 0);
     }
     Fill("\\SD CARD", nullptr);
-    EXPECT_EQ(ui::media_current.load(), 2);
+    EXPECT_EQ(ui::mediaState.media_current.load(), 2);
     Fill("\\Storage Card", nullptr);
-    EXPECT_EQ(ui::media_current.load(), 0);
+    EXPECT_EQ(ui::mediaState.media_current.load(), 0);
 }
 
 TEST_F(BrowserTest, NamesOf128CharactersAreListedAndLongerOnesNot) {
@@ -457,7 +457,7 @@ TEST_F(BrowserTest, PulledStorageShowsTheRootListWithinOnePollOnTheLogicThread) 
     EXPECT_EQ(Listed(), (std::vector<std::string>{"d USB Storage"}));
     Post(kCancel);
     ASSERT_TRUE(LogicDone());
-    EXPECT_EQ(ui::media_timer.load(), -1) << "the timer exists only during a browse";
+    EXPECT_EQ(ui::mediaState.media_timer.load(), -1) << "the timer exists only during a browse";
 }
 
 TEST_F(BrowserTest, MediaThroughALinkListAndGoWhenTheLinkIsRemoved) {

@@ -44,7 +44,7 @@ protected:
     }
     void TearDown() override {
         list_.reset();
-        ui::ModalPanelCount = 0;
+        ui::keyDraw.ModalPanelCount = 0;
         MenuFixture::TearDown();
     }
 
@@ -297,9 +297,9 @@ TEST_F(ListBoxTest, PointsAreNotTakenOutsideTheListsMenuOrUnderAPanel) {
     ui::MenuSetCurrent(&kOtherMenu, 1);
     EXPECT_EQ(ui::ListBoxPointerHook(x, y), 0);   // another menu is current
     ui::MenuSetCurrent(&kListMenu, 1);
-    ui::ModalPanelCount = 1;
+    ui::keyDraw.ModalPanelCount = 1;
     EXPECT_EQ(ui::ListBoxPointerHook(x, y), 0);   // a message box is up
-    ui::ModalPanelCount = 0;
+    ui::keyDraw.ModalPanelCount = 0;
     ui::MenuEnd();
     EXPECT_EQ(ui::ListBoxPointerHook(x, y), 0);   // no menu runs
     EXPECT_EQ(list.m_iSelected, 0);
@@ -329,7 +329,7 @@ TEST_F(ListBoxTest, ATouchOnTheListWhileItsMenuRunsSelectsTheRow) {
 TEST_F(ListBoxTest, OneListAtATimeHoldsThePointerHook) {
     {
         ui::ListBox first(kRect, kRowHeight, 10, RecordRow, &kListMenu);
-        EXPECT_EQ(ui::special_menu_fn.load(), &ui::ListBoxPointerHook);
+        EXPECT_EQ(ui::menuState.special_menu_fn.load(), &ui::ListBoxPointerHook);
         EXPECT_EQ(ui::s_plbCurrent, &first);
         testing::internal::CaptureStderr();
         {
@@ -338,9 +338,9 @@ TEST_F(ListBoxTest, OneListAtATimeHoldsThePointerHook) {
             EXPECT_EQ(ui::s_plbCurrent, &second);
             EXPECT_EQ(ui::s_pListMenu, &kOtherMenu);
         }
-        EXPECT_EQ(ui::special_menu_fn.load(), nullptr);
+        EXPECT_EQ(ui::menuState.special_menu_fn.load(), nullptr);
     }
-    EXPECT_EQ(ui::special_menu_fn.load(), nullptr);
+    EXPECT_EQ(ui::menuState.special_menu_fn.load(), nullptr);
     // A hook call after the lists are gone finds none and takes nothing.
     ui::MenuResume();
     testing::internal::CaptureStderr();

@@ -24,16 +24,16 @@ struct Maintenance : MenuFixture {
         plat::board_reset();
         SetGlobals(0, 0, "", 704);
         frame::GlobalsDirty = 0;
-        ui::TestSeed = 0;
-        ui::TestLimit = 0;
-        ui::TestModeWord = 0;
+        ui::testMode.TestSeed = 0;
+        ui::testMode.TestLimit = 0;
+        ui::testMode.TestModeWord = 0;
     }
     void TearDown() override {
         MenuFixture::TearDown();
         plat::board_reset();
         SetGlobals(0, 0, "", 704);
         frame::GlobalsDirty = 0;
-        ui::TestModeWord = 0;
+        ui::testMode.TestModeWord = 0;
         apps::CardVersion.Clear();
     }
     static void SetGlobals(int lock, int use_password, const char* password, int locked_keys) {
@@ -168,11 +168,11 @@ TEST_F(Maintenance, TheLockRefusesTheEraseWithoutAsking) {
 TEST_F(Maintenance, TheRandomKeyTestNeverResetsTheDevice) {
     const int32_t reporting_off = frame::bReportingOff;
     StartLogic([] { ui::MaintenanceMenu(); });
-    ui::TestModeWord = ui::TEST_MODE_VALUE;
+    ui::testMode.TestModeWord = ui::TEST_MODE_VALUE;
     Post(0x05);                                 // Reset to Factory Defaults
     EXPECT_STREQ(ui::MenuGetMessageBuffer(), ui::TXT[ui::PROMPT_NO_RESET_DURING_RANDOM_KEYS_TEST]);
     Post(reporting_off ? 0x81 : 0x01);          // Error Reporting: the other way
-    ui::TestModeWord = 0;
+    ui::testMode.TestModeWord = 0;
     EXPECT_FALSE(Traced("msgbox"));
     EXPECT_FALSE(Traced("maint reset to factory defaults"));
     EXPECT_EQ(frame::bReportingOff, reporting_off);
@@ -281,25 +281,25 @@ TEST_F(Maintenance, TheSeedEntryKeepsTheOldValueForATooLargeNumber) {
     EXPECT_TRUE(Traced("entry prompt \"Enter new seed then press OK\""));
     TypeText("1234");
     Type(13);
-    EXPECT_EQ(ui::TestSeed.load(), 1234);
+    EXPECT_EQ(ui::testMode.TestSeed.load(), 1234);
     Post(0x01);
     TypeText("70000");
     Type(13);
-    EXPECT_EQ(ui::TestSeed.load(), 1234) << "70000 does not fit 16 bits";
+    EXPECT_EQ(ui::testMode.TestSeed.load(), 1234) << "70000 does not fit 16 bits";
     Post(0x02);   // Random Keys Limit
     TypeText("5000000000");
     Type(13);
-    EXPECT_EQ(ui::TestLimit.load(), 0);
+    EXPECT_EQ(ui::testMode.TestLimit.load(), 0);
     Post(0x82);
     TypeText("300");
     Type(13);
-    EXPECT_EQ(ui::TestLimit.load(), 300);
+    EXPECT_EQ(ui::testMode.TestLimit.load(), 300);
     Post(0x05);   // Cancel
     ASSERT_TRUE(LogicDone());
 }
 
 TEST_F(Maintenance, TheRandomKeyTestStartsFromTheSeedAndEndsTheMenu) {
-    ui::TestSeed = 99;
+    ui::testMode.TestSeed = 99;
     StartLogic([] { ui::DebuggingMenu(); });
     Post(0x80);   // Random Keys Test: ON
     ASSERT_TRUE(LogicDone()) << "the menu ends";
@@ -315,7 +315,7 @@ TEST_F(Maintenance, TheRandomKeyTestStartsFromTheSeedAndEndsTheMenu) {
     const std::string trace = Trace();
     ASSERT_NE(trace.find(opened), std::string::npos);
     EXPECT_EQ(trace.find(opened), trace.rfind(opened)) << "opened once";
-    ui::TestModeWord = 0;
+    ui::testMode.TestModeWord = 0;
     frame::bReportingOff = 0;
     plat::delete_file(frame::kReportingOffFile);
 }

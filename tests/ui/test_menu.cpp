@@ -74,7 +74,7 @@ TEST_F(MenuTest, PressesReachTheOptionFunctionsWithTheirActions) {
     EXPECT_EQ(g_calls[0].key, KeyAt(0, 0));
     EXPECT_EQ(g_calls[2].key, KeyAt(2, 0));
     EXPECT_TRUE(g_calls[2].with_item);
-    EXPECT_EQ(ui::current_item.load(), 1);
+    EXPECT_EQ(ui::menuState.current_item.load(), 1);
 
     testing::internal::CaptureStderr();
     Post(0x05);   // no such item
@@ -164,9 +164,9 @@ TEST_F(MenuTest, StoredMessagePlaybackPressesButtons) {
         SCOPED_TRACE(testing::PrintToString(c.message));
         g_calls.clear();
         g_exit_prompt = 0;
-        language::PlayingMessage = static_cast<char*>(frame::BufAlloc(1, 64));
-        memcpy(language::PlayingMessage, c.message.data(), c.message.size());
-        language::PlayPosition = 0;
+        language::msgParser.PlayingMessage = static_cast<char*>(frame::BufAlloc(1, 64));
+        memcpy(language::msgParser.PlayingMessage, c.message.data(), c.message.size());
+        language::msgParser.PlayPosition = 0;
         auto buzzes = [this] {
             const std::string t = Trace();
             int n = 0;
@@ -179,14 +179,14 @@ TEST_F(MenuTest, StoredMessagePlaybackPressesButtons) {
         int records = 0;
         for (const Call& call : g_calls) records += call.action != ui::MENU_DRAW;
         EXPECT_EQ(records, c.record_calls);
-        EXPECT_EQ(language::PlayingMessage, nullptr) << "playback ended and gave its buffer back";
+        EXPECT_EQ(language::msgParser.PlayingMessage, nullptr) << "playback ended and gave its buffer back";
         EXPECT_EQ(buzzes() - buzz_before, c.buzz ? 1 : 0);
         if (!LogicDone()) {
             EXPECT_EQ(c.pressed, 0);
             Post(0);
         }
         ASSERT_TRUE(LogicDone());
-        if (language::PlayingMessage) frame::BufFree(&language::PlayingMessage);
+        if (language::msgParser.PlayingMessage) frame::BufFree(&language::msgParser.PlayingMessage);
     }
 }
 
@@ -207,9 +207,9 @@ TEST_F(MenuTest, StoredKeyPressesTouchTheMenuKeyOnEveryLayout) {
             frame::IntSettingSet(frame::status.Locations, locations);
             g_calls.clear();
             const std::vector<uint8_t> message = {0xA5, 88, 0x24, 0xA5, 88, 0x24, 0xA4, 45};
-            language::PlayingMessage = static_cast<char*>(frame::BufAlloc(1, 64));
-            memcpy(language::PlayingMessage, message.data(), message.size());
-            language::PlayPosition = 0;
+            language::msgParser.PlayingMessage = static_cast<char*>(frame::BufAlloc(1, 64));
+            memcpy(language::msgParser.PlayingMessage, message.data(), message.size());
+            language::msgParser.PlayPosition = 0;
             StartLogic([] { ui::MenuRun(&kTab, 2, 0, 0, 1, 0); });
             int presses = 0;
             for (const Call& call : g_calls)
@@ -219,7 +219,7 @@ TEST_F(MenuTest, StoredKeyPressesTouchTheMenuKeyOnEveryLayout) {
                 }
             EXPECT_EQ(presses, 2);
             EXPECT_TRUE(LogicDone()) << "the OK element after the key presses ended the menu";
-            if (language::PlayingMessage) frame::BufFree(&language::PlayingMessage);
+            if (language::msgParser.PlayingMessage) frame::BufFree(&language::msgParser.PlayingMessage);
         }
     }
 }
@@ -242,7 +242,7 @@ TEST_F(MenuTest, DrawingPlacesTheItemsAndMarksTheCellMap) {
     // placed explicitly still marks its key place.
     for (int slot = 0; slot < ui::MENU_CELLS; ++slot) {
         const bool used = slot == 0x00 || slot == 0x02 || slot == 0x35 || slot == 0x40;
-        EXPECT_EQ(ui::MenuCellMap[slot], used ? ui::MENU_CELL_USED : 0) << "slot " << slot;
+        EXPECT_EQ(ui::menuState.MenuCellMap[slot], used ? ui::MENU_CELL_USED : 0) << "slot " << slot;
     }
     // The grid was cleared; the keys' faces are white with the picture's outline.
     EXPECT_EQ(Px(400, 590), C(ui::GRID_COLOR));
@@ -329,7 +329,7 @@ TEST_F(MenuTest, PointsOffTheItemsReachThePointerHook) {
     static std::vector<std::pair<int, int>> points;
     static uint32_t hook_thread = 0;
     points.clear();
-    ui::special_menu_fn = [](int x, int y) {
+    ui::menuState.special_menu_fn = [](int x, int y) {
         points.emplace_back(x, y);
         hook_thread = plat::current_thread_id();
         return 1;
@@ -341,7 +341,7 @@ TEST_F(MenuTest, PointsOffTheItemsReachThePointerHook) {
     EXPECT_EQ(points[0], std::make_pair(400, 400));
     EXPECT_EQ(hook_thread, frame::LogicThreadId.load());
     EXPECT_EQ(g_calls.back().key, KeyAt(2, 0));
-    ui::special_menu_fn = nullptr;
+    ui::menuState.special_menu_fn = nullptr;
     EXPECT_EQ(ui::MenuKeyHitTest(400, 400, nullptr), -1) << "no hook: nothing";
     Post(2);
 }
@@ -448,7 +448,7 @@ void Capture(Seen& s) {
     s.table = ui::MenuCurrentTable();
     s.count = ui::MenuItemCount();
     s.message = ui::MenuGetMessageBuffer();
-    memcpy(s.cells, ui::MenuCellMap, sizeof s.cells);
+    memcpy(s.cells, ui::menuState.MenuCellMap, sizeof s.cells);
     s.work_copy_volume = frame::SettingsWorkCopy.Volume;
 }
 
@@ -541,7 +541,7 @@ namespace notebook_rule {
 void CloseNotebook(int action, int, const MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     frame::StringSettingSet(frame::status.CrntNotebook, "");
-    ui::EditorMakeCurrent(ui::workspace);
+    ui::EditorMakeCurrent(ui::edState.workspace);
 }
 void ForgetName(int action, int, const MenuItem*) {
     if (action == ui::MENU_INCREASE) frame::StringSettingSet(frame::status.CrntNotebook, "");
@@ -573,8 +573,8 @@ TEST_F(MenuTest, ClosingTheNotebookInsideAMenuIsNoFault) {
         SCOPED_TRACE(c.what);
         ui::EditorsCreate();
         frame::StringSettingSet(frame::status.CrntNotebook, "Diary");
-        ui::EditorMakeCurrent(ui::notebook);
-        ASSERT_TRUE(ui::notebook->bIsVisible());
+        ui::EditorMakeCurrent(ui::edState.notebook);
+        ASSERT_TRUE(ui::edState.notebook->bIsVisible());
         const size_t trace_before = Trace().size();
         StartLogic([] { ui::MenuRunLoop(&notebook_rule::kTab, 4, nullptr, 0, 1, 0); });
         for (int code : c.presses) Post(code);
@@ -586,9 +586,9 @@ TEST_F(MenuTest, ClosingTheNotebookInsideAMenuIsNoFault) {
         for (size_t at = trace.find("assert \"Ouch\""); at != std::string::npos; at = trace.find("assert \"Ouch\"", at + 1))
             ++reports;
         EXPECT_EQ(reports, static_cast<size_t>(c.reports)) << trace;
-        EXPECT_EQ(ui::crntedit, ui::workspace);
-        EXPECT_TRUE(ui::workspace->bIsVisible()) << "the workspace shows when the menu ends";
-        EXPECT_FALSE(ui::notebook->bIsVisible());
+        EXPECT_EQ(ui::edState.crntedit, ui::edState.workspace);
+        EXPECT_TRUE(ui::edState.workspace->bIsVisible()) << "the workspace shows when the menu ends";
+        EXPECT_FALSE(ui::edState.notebook->bIsVisible());
         EXPECT_EQ(int32_t(frame::status.WhichEdit), 0);
         ui::EditorsFree();
     }
@@ -609,9 +609,9 @@ TEST_F(MenuTest, StatusKeysSitAtTheRightOfTheStripAndAnswerTouches) {
     EXPECT_EQ(hit.x, 707);
     EXPECT_EQ(hit.y, 57);
     EXPECT_EQ(Px(619 + 4 + 10, 73 + 10), C(0xFFFFFF)) << "the first key's face";
-    ui::MenuMessageSuppressed = 1;
+    ui::menuState.MenuMessageSuppressed = 1;
     EXPECT_EQ(ui::StatusKeysAtPoint(700, 100, nullptr), -1) << "not while a box is up";
-    ui::MenuMessageSuppressed = 0;
+    ui::menuState.MenuMessageSuppressed = 0;
     ui::StatusKeysClear();
     EXPECT_EQ(ui::bStatusKeysShown, 0);
     EXPECT_EQ(ui::StatusKeysAtPoint(700, 100, nullptr), -1);

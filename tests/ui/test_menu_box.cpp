@@ -44,13 +44,13 @@ void Ask(int action, int, const MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     const std::vector<uint16_t> before = Snapshot();
     screen_before = before;
-    memcpy(cells_before, ui::MenuCellMap, sizeof cells_before);
+    memcpy(cells_before, ui::menuState.MenuCellMap, sizeof cells_before);
     answer = ui::message_box(ui::MB_YESNO, "Delete the page?");
     const std::vector<uint16_t> after = Snapshot();
     first_difference = FirstDifference(before, after);
     pixels_back = first_difference.empty();
     table_after = ui::MenuCurrentTable();
-    memcpy(cells_after, ui::MenuCellMap, sizeof cells_after);
+    memcpy(cells_after, ui::menuState.MenuCellMap, sizeof cells_after);
     message_after = ui::MenuGetMessageBuffer();
 }
 
@@ -97,8 +97,8 @@ TEST_F(BoxTest, AYesNoBoxOverATwoLevelMenuAnswersAndPutsBackEveryPixel) {
 
     Post(1);   // the question (by its code: no key is shown pressed under the box)
     EXPECT_EQ(ui::CurrentMenuNumber(), 1047);
-    EXPECT_EQ(ui::MenuMessageSuppressed.load(), 1);
-    EXPECT_EQ(ui::ModalPanelCount.load(), 1);
+    EXPECT_EQ(ui::menuState.MenuMessageSuppressed.load(), 1);
+    EXPECT_EQ(ui::keyDraw.ModalPanelCount.load(), 1);
     EXPECT_EQ(Px(225, 145), C(ui::YELLOW)) << "the small panel";
     EXPECT_EQ(Px(575, 325), C(ui::YELLOW));
     EXPECT_EQ(Px(5 + 3 * 88 + 4 + 3, 146 + 91 + 16 + 3), C(0xFFFFFF)) << "YES at row 1, column 3";
@@ -112,8 +112,8 @@ TEST_F(BoxTest, AYesNoBoxOverATwoLevelMenuAnswersAndPutsBackEveryPixel) {
     EXPECT_EQ(table_after, &kInnerTab);
     EXPECT_EQ(memcmp(cells_before, cells_after, sizeof cells_before), 0);
     EXPECT_EQ(message_after, "COLOURS\r\nChoose a colour");
-    EXPECT_EQ(ui::MenuMessageSuppressed.load(), 0);
-    EXPECT_EQ(ui::ModalPanelCount.load(), 0);
+    EXPECT_EQ(ui::menuState.MenuMessageSuppressed.load(), 0);
+    EXPECT_EQ(ui::keyDraw.ModalPanelCount.load(), 0);
 
     Tap(ButtonX(8), ButtonY(4));   // inner OK: the outer menu redraws itself
     EXPECT_EQ(ui::MenuCurrentTable(), &kOuterTab);
@@ -146,7 +146,7 @@ TEST_F(BoxTest, TheFourStylesAnswerByTouchAndKeyboard) {
         static int style;
         answer = -99;
         style = c.style;
-        ui::menu_result = ui::MENU_RESULT_OK;   // a result left by an earlier menu
+        ui::menuState.menu_result = ui::MENU_RESULT_OK;   // a result left by an earlier menu
         StartLogic([] { answer = ui::message_box(style, "Go on?"); });
         ASSERT_FALSE(LogicDone());
         if (c.tap_column >= 0)
@@ -203,7 +203,7 @@ TEST_F(BoxTest, ABoxThatIsNotAnsweredByTheUserGivesTheRefusal) {
         static int style;
         style = c.style;
         answer = -99;
-        ui::menu_result = ui::MENU_RESULT_OK;
+        ui::menuState.menu_result = ui::MENU_RESULT_OK;
         testing::internal::CaptureStderr();
         if (std::string(c.what) == "other thread") {
             frame::LogicThreadId = 12345;
@@ -222,7 +222,7 @@ TEST_F(BoxTest, ABoxThatIsNotAnsweredByTheUserGivesTheRefusal) {
 
     // Ended by other code (power-off ends the menu) while the box waited.
     static int answer;
-    ui::menu_result = ui::MENU_RESULT_OK;
+    ui::menuState.menu_result = ui::MENU_RESULT_OK;
     StartLogic([] { answer = ui::message_box(ui::MB_YESNO, "Go on?"); });
     ui::MenuEnd();
     Post(frame::KEY_RELEASE | 3);
@@ -313,10 +313,10 @@ TEST_F(BoxTest, TheMessageLineAndTitles) {
     ui::MenuSetMessageText("Shown?");
     EXPECT_EQ(Px(30, 30), C(0x123456)) << "the editor is visible: only stored";
     ui::EditorHide();
-    ui::MenuMessageSuppressed = 1;
+    ui::menuState.MenuMessageSuppressed = 1;
     ui::MenuSetMessageText("Shown?");
     EXPECT_EQ(Px(30, 30), C(0x123456)) << "suppressed";
-    ui::MenuMessageSuppressed = 0;
+    ui::menuState.MenuMessageSuppressed = 0;
     ui::MenuSetMessageText("Shown?");
     EXPECT_EQ(Px(30, 30), C(ui::GRID_COLOR));
     EXPECT_EQ(Px(20, 5), C(0x444444)) << "the 3-D frame at (20, 5)";

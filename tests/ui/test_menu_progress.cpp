@@ -65,7 +65,7 @@ TEST_F(ProgressTest, PanelSizeAndCancelPlaceFollowCancelAndMode) {
     static const MenuItem kBelow[] = {{ui::MenuOk, -1, 1, KeyAt(4, 8), 9, ui::PROMPT_OK}};
     static const MenuTab kBelowTab{0, kBelow};
     ui::MenuSetCurrent(&kBelowTab, 1);
-    ui::MenuCellMap[0x48] = ui::MENU_CELL_USED;
+    ui::menuState.MenuCellMap[0x48] = ui::MENU_CELL_USED;
     const std::vector<uint16_t> screen = Snapshot();
     for (const Case& c : cases) {
         SCOPED_TRACE("cancel " + std::to_string(c.cancel) + " mode " + std::to_string(c.mode) + " animation " +
@@ -83,12 +83,12 @@ TEST_F(ProgressTest, PanelSizeAndCancelPlaceFollowCancelAndMode) {
             EXPECT_EQ(Px(219, c.top), C(0x123456));
             EXPECT_TRUE(ui::MenuActive());
             EXPECT_EQ(ui::MenuItemCount(), c.cancel);
-            EXPECT_EQ(ui::MenuMessageSuppressed.load(), 1);
-            EXPECT_EQ(ui::ProgressActive.load(), 1);
+            EXPECT_EQ(ui::menuState.MenuMessageSuppressed.load(), 1);
+            EXPECT_EQ(ui::menuState.ProgressActive.load(), 1);
             for (int column : {4, 5}) {
                 const bool here = column == c.cancel_column;
                 EXPECT_EQ(Px(5 + column * 88 + 4 + 3, 146 + 91 + 16 + 3) == C(0xFFFFFF), here) << "column " << column;
-                EXPECT_EQ(ui::MenuCellMap[0x10 + column], here ? ui::MENU_CELL_USED : 0);
+                EXPECT_EQ(ui::menuState.MenuCellMap[0x10 + column], here ? ui::MENU_CELL_USED : 0);
             }
             if (c.cancel) {
                 frame::KeyHit hit;
@@ -98,10 +98,10 @@ TEST_F(ProgressTest, PanelSizeAndCancelPlaceFollowCancelAndMode) {
         EXPECT_EQ(FirstDifference(screen, Snapshot()), "") << "the screen comes back";
         EXPECT_FALSE(ui::MenuActive());
         EXPECT_EQ(ui::MenuCurrentTable(), &kBelowTab);
-        EXPECT_EQ(ui::MenuCellMap[0x48], ui::MENU_CELL_USED) << "the cell map below";
-        EXPECT_EQ(ui::MenuMessageSuppressed.load(), 0);
-        EXPECT_EQ(ui::ProgressActive.load(), 0);
-        EXPECT_EQ(ui::ModalPanelCount.load(), 0);
+        EXPECT_EQ(ui::menuState.MenuCellMap[0x48], ui::MENU_CELL_USED) << "the cell map below";
+        EXPECT_EQ(ui::menuState.MenuMessageSuppressed.load(), 0);
+        EXPECT_EQ(ui::menuState.ProgressActive.load(), 0);
+        EXPECT_EQ(ui::keyDraw.ModalPanelCount.load(), 0);
     }
 }
 
@@ -226,7 +226,7 @@ void Operation(int action, int, const MenuItem*) {
         box.Update(++reports);
     }
     panel_up_after_cancel = box.Active() && Px(230, 150) == C(ui::YELLOW) && !ui::MenuActive();
-    result_seen = ui::menu_result.load();
+    result_seen = ui::menuState.menu_result.load();
     box.Close();
 }
 
@@ -276,11 +276,11 @@ TEST_F(ProgressTest, AMessageBoxOverAPanelLeavesThePanelAsItWas) {
     ASSERT_TRUE(LogicDone());
     EXPECT_EQ(answer, ui::MB_ANSWER_OK);
     EXPECT_EQ(FirstDifference(screen, Snapshot()), "");
-    EXPECT_EQ(ui::MenuMessageSuppressed.load(), 1) << "the panel is still up";
+    EXPECT_EQ(ui::menuState.MenuMessageSuppressed.load(), 1) << "the panel is still up";
     EXPECT_EQ(ui::MenuCurrentTable(), panel_menu);
     EXPECT_TRUE(ui::MenuActive());
     box.Close();
-    EXPECT_EQ(ui::MenuMessageSuppressed.load(), 0);
+    EXPECT_EQ(ui::menuState.MenuMessageSuppressed.load(), 0);
 }
 
 TEST_F(ProgressTest, MisuseIsReportedAndChangesNothing) {
@@ -299,7 +299,7 @@ TEST_F(ProgressTest, MisuseIsReportedAndChangesNothing) {
     const std::string reports = testing::internal::GetCapturedStderr();
     EXPECT_NE(reports.find("iLen <= MAX_MENU_MSG"), std::string::npos);
     EXPECT_NE(reports.find("assertion failed: m_bActive"), std::string::npos);
-    EXPECT_EQ(ui::ProgressActive.load(), 0);
+    EXPECT_EQ(ui::menuState.ProgressActive.load(), 0);
     EXPECT_FALSE(ui::MenuActive());
 }
 

@@ -280,12 +280,12 @@ protected:
         for (int i = 0; i < 100000; ++i) {
             const uint8_t key[3] = {static_cast<uint8_t>(i % 140), static_cast<uint8_t>(i / 140 % 140),
                                     static_cast<uint8_t>(i / 19600)};
-            const std::string& m = vocab::DB_MAX_MEM - vocab::mem_used > 2000 ? big : small;
+            const std::string& m = vocab::DB_MAX_MEM - vocab::dbMem.mem_used > 2000 ? big : small;
             if (vocab::DbWriteRecord(vocab::SEQ_AREA, key, 3, {.message = m.data(), .messageLen = static_cast<int>(m.size())}) ==
                 vocab::DB_FULL)
                 break;
         }
-        ASSERT_LT(vocab::DB_MAX_MEM - vocab::mem_used, 40);
+        ASSERT_LT(vocab::DB_MAX_MEM - vocab::dbMem.mem_used, 40);
     }
 };
 
@@ -419,7 +419,7 @@ TEST_F(ReviewMenu, RavuSearchIsRefusedDuringARebuild) {
     Post(7);   // Search Ravu Zerav
     --vocabfiles::RavuRebuilding;
     Post(0);   // the box's OK
-    const std::string notice = std::string("msgbox \"Not available for ") + vocab::CurrentAreaName + "\"";
+    const std::string notice = std::string("msgbox \"Not available for ") + vocab::dbFolders.CurrentAreaName + "\"";
     EXPECT_NE(Trace().find(notice), std::string::npos);
     Post(13);   // Cancel
     EXPECT_TRUE(LogicDone());

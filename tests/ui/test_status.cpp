@@ -59,22 +59,22 @@ protected:
     void TearDown() override {
         ResetFlags();
         // A blinking lamp must not go on blinking into the next test.
-        ui::bShiftOnce = 0;
+        ui::statusStrip.bShiftOnce = 0;
         ui::UpdateShiftLamps();
         DisplayFixture::TearDown();
         plat::trace_close();
         fs::remove(trace_path_);
     }
     static void ResetFlags() {
-        ui::bShiftOnce = 0;
-        ui::bSecondModifier = 0;
-        ui::bStatusAreaDrawn = 0;
+        ui::statusStrip.bShiftOnce = 0;
+        ui::statusStrip.bSecondModifier = 0;
+        ui::statusStrip.bStatusAreaDrawn = 0;
         ui::bTopStripCovered = 0;
-        ui::SeqBarRedrawRequest = 0;
-        ui::SeqBarSuppress = 0;
+        ui::statusStrip.SeqBarRedrawRequest = 0;
+        ui::statusStrip.SeqBarSuppress = 0;
         ui::bStatusKeysShown = 0;
         access_methods::bPointerCursor = 0;
-        language::bPredListShown = 0;
+        language::wpDisplay.bPredListShown = 0;
         ui::bSoftKeyPadShown = 0;
         apps::bDiagRunning = 0;
         apps::bDataLogRecording = 0;
@@ -136,7 +136,7 @@ TEST_F(StatusTest, LampsLieAtTheirRectanglesInTheColoursOfTheirStates) {
         frame::IntSettingSet(frame::status.Output, c.output);
         frame::IntSettingSet(frame::status.OutMethod, c.out_method);
         frame::IntSettingSet(frame::status.SpeechOn, c.speech);
-        ui::bSecondModifier = c.second;
+        ui::statusStrip.bSecondModifier = c.second;
         ui::RedrawStatusArea();
         ExpectLamp(ui::SHIFT_LAMP_TOP, c.shift_lamp, "shift, " + what);
         ExpectLamp(ui::SECOND_LAMP_TOP, c.second_lamp, "second, " + what);
@@ -158,7 +158,7 @@ TEST_F(StatusTest, AOneShotShiftBlinksTheShiftLampOnTheTimerTick) {
     };
     for (const Case c : {Case{1, 5}, Case{0, 10}}) {
         frame::IntSettingSet(frame::status.CapsLock, c.caps);
-        ui::bShiftOnce = 1;
+        ui::statusStrip.bShiftOnce = 1;
         ui::UpdateShiftLamps();
         ExpectLamp(ui::SHIFT_LAMP_TOP, ui::LAMP_ON, "at once, caps " + std::to_string(c.caps));
         for (int phase = 0; phase < 4; ++phase) {
@@ -172,7 +172,7 @@ TEST_F(StatusTest, AOneShotShiftBlinksTheShiftLampOnTheTimerTick) {
     }
 
     // The shift taken: the lamp shows CapsLock and stays so.
-    ui::bShiftOnce = 0;
+    ui::statusStrip.bShiftOnce = 0;
     frame::IntSettingSet(frame::status.CapsLock, 1);
     ui::UpdateShiftLamps();
     for (int t = 0; t < 25; ++t) frame::TimerTick();
@@ -181,7 +181,7 @@ TEST_F(StatusTest, AOneShotShiftBlinksTheShiftLampOnTheTimerTick) {
 
 TEST_F(StatusTest, TheBlinkLeavesTheLampAloneWhileStatusKeysAreShown) {
     frame::IntSettingSet(frame::status.CapsLock, 1);
-    ui::bShiftOnce = 1;
+    ui::statusStrip.bShiftOnce = 1;
     ui::UpdateShiftLamps();
     ui::bStatusKeysShown = 1;
     ui::FillRectColor(ui::LAMP_LEFT, ui::SHIFT_LAMP_TOP, ui::LAMP_RIGHT, ui::SHIFT_LAMP_TOP + 5, 0x123456);
@@ -200,14 +200,14 @@ TEST_F(StatusTest, TheStripIsNotDrawnUnderStatusKeysOrAPointerCursor) {
         const std::vector<uint16_t> before = Snapshot();
         ui::RedrawStatusArea();
         EXPECT_EQ(Snapshot(), before) << which;
-        EXPECT_EQ(ui::bStatusAreaDrawn.load(), 0);
+        EXPECT_EQ(ui::statusStrip.bStatusAreaDrawn.load(), 0);
     }
 }
 
 TEST_F(StatusTest, WhileThePredictionListIsShownTheLampsAreDrawnButNotTheGauges) {
     test_support::FakePhone phone;
     comm::PhoneSetForTest(&phone, comm::PHONE_TYPE_MODEM);
-    language::bPredListShown = 1;
+    language::wpDisplay.bPredListShown = 1;
     frame::IntSettingSet(frame::status.Volume, 20);
     frame::IntSettingSet(frame::status.SpeechOn, 1);
     ui::FillRectColor(400, 70, 799, 139, 0x123456);
@@ -216,10 +216,10 @@ TEST_F(StatusTest, WhileThePredictionListIsShownTheLampsAreDrawnButNotTheGauges)
     EXPECT_EQ(Px(431, ui::BATTERY_GAUGE_TOP), C(0x123456));
     ExpectLamp(ui::SPEECH_LAMP_TOP, ui::LAMP_ON, "speech lamp");
     ExpectLamp(ui::SHIFT_LAMP_TOP, ui::LAMP_OFF, "shift lamp");
-    EXPECT_EQ(ui::bStatusAreaDrawn.load(), 0);
+    EXPECT_EQ(ui::statusStrip.bStatusAreaDrawn.load(), 0);
     EXPECT_EQ(TraceCount("phone status 0x0000"), 0);
 
-    language::bPredListShown = 0;
+    language::wpDisplay.bPredListShown = 0;
     ui::RedrawStatusArea();
     EXPECT_EQ(Px(431, ui::VOLUME_GAUGE_TOP), C(ui::GAUGE_BAR_COLOR));
     EXPECT_EQ(TraceCount("phone status 0x0000"), 1) << "the phone's icons are redrawn";
@@ -271,7 +271,7 @@ TEST_F(StatusTest, BatteryGaugeBarsFollowTheChargeAndThePower) {
         {12, 1, 1, {P, P, P}},
         {-10, 1, 0, {}},   // below the empty battery: no bar
     };
-    ui::bStatusAreaDrawn = 1;
+    ui::statusStrip.bStatusAreaDrawn = 1;
     for (const Case& c : cases) {
         frame::Battery.percent = c.percent;
         frame::Battery.valid = c.valid;
@@ -301,7 +301,7 @@ TEST_F(StatusTest, TheBatteryGaugeWaitsForTheStripAndStaysAwayFromCoveredScreens
     ui::bSoftKeyPadShown = 1;
     EXPECT_FALSE(drawn());
     ui::bSoftKeyPadShown = 0;
-    language::bPredListShown = 1;
+    language::wpDisplay.bPredListShown = 1;
     EXPECT_FALSE(drawn());
 }
 
@@ -386,9 +386,9 @@ TEST_F(StatusTest, ThePanelRightAlignsItsLabelsBeforeTheLampsAndDrawsItsMarks) {
     EXPECT_EQ(Px(537, 74), C(ui::GRID_COLOR));
     // While the prediction list covers the strip the clock is not drawn.
     ui::FillRectColor(537, 74, 672, 91, 0x123456);
-    language::bPredListShown = 1;
+    language::wpDisplay.bPredListShown = 1;
     ui::DrawClock();
-    language::bPredListShown = 0;
+    language::wpDisplay.bPredListShown = 0;
     EXPECT_EQ(InkColumns(537, 74, 672, 91).first, -1);
     EXPECT_EQ(Px(600, 80), C(0x123456));
 
@@ -494,9 +494,9 @@ TEST_F(StatusTest, SequenceBarSkipsUnchangedSlotsAndClearsThoseBeyondAShorterSeq
     EXPECT_EQ(Px(SlotSpotX(2), SLOT_SPOT_Y), C(ui::WHITE));
 
     // The full redraw a vocabulary masking requests clears the bar; the slots keep their memory.
-    ui::SeqBarRedrawRequest = 1;
+    ui::statusStrip.SeqBarRedrawRequest = 1;
     ui::DrawSequenceBar(changed, 1, 0);
-    EXPECT_EQ(ui::SeqBarRedrawRequest.load(), 0);
+    EXPECT_EQ(ui::statusStrip.SeqBarRedrawRequest.load(), 0);
     EXPECT_EQ(Px(SlotSpotX(0), SLOT_SPOT_Y), C(ui::WHITE));
 }
 
@@ -594,13 +594,13 @@ TEST_F(StatusTest, SequenceBarShowsTheNameOfAFunctionLabelBetweenTextLabels) {
 TEST_F(StatusTest, SequenceBarStaysAsItIsWhileSuppressedOrMasked) {
     const uint8_t icons[2] = {1, 2};
     for (int which = 0; which < 2; ++which) {
-        ui::SeqBarSuppress = which == 0;
+        ui::statusStrip.SeqBarSuppress = which == 0;
         frame::IntSettingSet(frame::status.VocabMasking, which == 1);
         const std::vector<uint16_t> before = Snapshot();
         ui::DrawSequenceBar(icons, 2, 1);
         EXPECT_EQ(Snapshot(), before) << which;
     }
-    ui::SeqBarSuppress = 0;
+    ui::statusStrip.SeqBarSuppress = 0;
     frame::IntSettingSet(frame::status.VocabMasking, 0);
     ui::DrawSequenceBar(icons, 2, 1);
     EXPECT_EQ(Px(SlotSpotX(1), SLOT_SPOT_Y), kMissingIcon);

@@ -247,7 +247,7 @@ TEST_F(SystemLock, TheRecoveryClearsTheThreeLockSettingsForTheNextSave) {
 TEST_F(SystemLock, TheLockedFunctionsOfTheToolboxPageAreRefused) {
     frame::BufInit();
     vocab::DbInitMemory(1);
-    vocab::TempPage = 0;
+    vocab::pageState.TempPage = 0;
     ASSERT_TRUE(vocab::CreatePageHeader(3, 1, "Tools", nullptr));
     ASSERT_TRUE(vocab::CreatePageHeader(4, 1, "Four", nullptr));
     frame::IntSettingSet(frame::status.SpCom, 0);

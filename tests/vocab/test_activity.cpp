@@ -23,14 +23,14 @@ namespace {
 struct Activities : DbFixture {
     void SetUp() override {
         DbFixture::SetUp();
-        TempActivity = -1;
-        TempActFrame = 0;
+        actState.TempActivity = -1;
+        actState.TempActFrame = 0;
         frame::IntSettingSet(frame::status.Locations, 1);   // 9 keys a frame
         ASSERT_TRUE(plat::create_directory("\\Storage Card\\RSP"));
         ASSERT_TRUE(plat::create_directory("\\Storage Card\\RSP\\1"));
     }
     void TearDown() override {
-        TempActivity = -1;
+        actState.TempActivity = -1;
         DbFixture::TearDown();
     }
     // A new shown activity of one frame at the end of the directory.
@@ -93,18 +93,18 @@ TEST_F(Activities, HeadersAndTheDirectoryAreStoredByteByByte) {
     EXPECT_STREQ(name, "Meal");
 
     BuildActivityIndex();
-    EXPECT_EQ(ActivityIndexTable[0], 0xFFFF) << "activity 70 is not shown";
-    EXPECT_EQ(ActivityIndexTable[1], 5);
-    EXPECT_EQ(ActivityIndexTable[2], 6);
+    EXPECT_EQ(actState.ActivityIndexTable[0], 0xFFFF) << "activity 70 is not shown";
+    EXPECT_EQ(actState.ActivityIndexTable[1], 5);
+    EXPECT_EQ(actState.ActivityIndexTable[2], 6);
     EXPECT_FALSE(ActivityShownAt(0));
     EXPECT_TRUE(ActivityShownAt(2));
     EXPECT_FALSE(ActivityShownAt(3));
     CopyActivityIndexToSaved();
     EXPECT_TRUE(SavedActivityShownAt(1));
-    EXPECT_EQ(SavedActivityIndexTable[MAX_ACTIVITIES], 1);
+    EXPECT_EQ(actState.SavedActivityIndexTable[MAX_ACTIVITIES], 1);
     ClearSavedActivityIndex();
     EXPECT_FALSE(SavedActivityShownAt(1));
-    EXPECT_EQ(SavedActivityIndexTable[MAX_ACTIVITIES], 0);
+    EXPECT_EQ(actState.SavedActivityIndexTable[MAX_ACTIVITIES], 0);
 
     RemoveActivityFromDir(5);
     EXPECT_EQ(Get(ACT_AREA, {'D'}), std::string("\x46\0\x06\0", 4));
@@ -408,7 +408,7 @@ TEST_F(Activities, TheActivityRowKeyComesFromTheShownActivityOrTheTools) {
     }
     frame::IntSettingSet(frame::status.VocabMasking, 0);
 
-    TempActivity = 6;   // the temporary activity is shown instead
+    actState.TempActivity = 6;   // the temporary activity is shown instead
     EXPECT_EQ(ReadActivityRowKey(0x02, &message), 8);
     EXPECT_EQ(std::string(message, 8), "park key");
     frame::BufFree(&message);
@@ -422,8 +422,8 @@ TEST_F(Activities, TheActivityRowKeyComesFromTheShownActivityOrTheTools) {
 struct ActivityRow : DbFixture {
     void SetUp() override {
         DbFixture::SetUp();
-        TempActivity = -1;
-        TempActFrame = 0;
+        actState.TempActivity = -1;
+        actState.TempActFrame = 0;
         ActChoiceStart = -1;
         frame::IntSettingSet(frame::status.Locations, 1);   // 9 keys a row
         frame::IntSettingSet(frame::status.SpCom, frame::SPCOM_ICON_SEQUENCE);
@@ -433,7 +433,7 @@ struct ActivityRow : DbFixture {
         ASSERT_TRUE(plat::create_directory("\\Storage Card\\RSP\\1"));
     }
     void TearDown() override {
-        TempActivity = -1;
+        actState.TempActivity = -1;
         ActChoiceStart = -1;
         for (int k = 0; k < MAX_KEYS_PER_FRAME; ++k) KeyContentsSet(k, "");
         DbFixture::TearDown();
@@ -479,7 +479,7 @@ struct ActivityRow : DbFixture {
     void ShowChoice() {
         frame::IntSettingSet(frame::status.GetActivity, 1);
         BuildActivityIndex();
-        bActRowShown = 0;
+        actState.bActRowShown = 0;
         DrawActivityRow(0, 0);
     }
     std::string Trace() const {
@@ -551,7 +551,7 @@ TEST_F(ActivityRow, TheNextFrameWrapsForTheCurrentAndTheTemporaryActivity) {
     SelectActivityFrame(4, 1);
     for (int expected : {1, 0}) {
         NextActivityFrame();
-        EXPECT_EQ(TempActFrame, expected);
+        EXPECT_EQ(actState.TempActFrame, expected);
     }
     EXPECT_EQ(frame::status.CrntActRow, 1) << "the current activity keeps its frame";
 }
@@ -568,14 +568,14 @@ TEST_F(ActivityRow, DynamicActivitiesAreTemporaryOnlyWithDynActTemp) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "DynActTemp " << c.dyn_act_temp << " temporary " << c.temporary);
-        TempActivity = -1;
+        actState.TempActivity = -1;
         SelectActivityFrame(3, 0);
         frame::IntSettingSet(frame::status.DynActTemp, c.dyn_act_temp);
         SelectActivityFrame(4, c.temporary);
         EXPECT_EQ(frame::status.CrntActivity, c.crnt);
-        EXPECT_EQ(TempActivity, c.temp);
+        EXPECT_EQ(actState.TempActivity, c.temp);
         ResetActivityRow();
-        EXPECT_EQ(TempActivity, -1);
+        EXPECT_EQ(actState.TempActivity, -1);
         EXPECT_EQ(frame::status.GetActivity, 1) << "the choice comes back";
         EXPECT_EQ(frame::status.StaticActivity, -1);
     }
@@ -616,7 +616,7 @@ TEST_F(ActivityRow, AUsedKeyMovesAheadOfUnlockedKeysAndTheLockedOneStays) {
 struct ActivityEditor : ActivityRow {
     void SetUp() override {
         ActivityRow::SetUp();
-        EditActivityNum = 5;
+        actEdit.EditActivityNum = 5;
     }
 };
 
@@ -632,7 +632,7 @@ TEST_F(ActivityEditor, SavingAnUnchangedKeyWritesNothing) {
     EXPECT_EQ(info.ppred[0], 7) << "the usage count stays";
     EXPECT_TRUE(info.flags & RF_MARK_A) << "the marks stay";
 
-    EditKey.message = "hello";
+    actEdit.EditKey.message = "hello";
     EXPECT_EQ(EditSaveKey(-1), 1);
     ASSERT_TRUE(DbInspectRecord(ACT_AREA, Key{5, 0, 0, 1}.data(), 4, &info));
     EXPECT_EQ(info.message, "hello");
@@ -640,9 +640,9 @@ TEST_F(ActivityEditor, SavingAnUnchangedKeyWritesNothing) {
     EXPECT_TRUE(info.flags & RF_MARK_A);
 
     EditToggleClear();
-    EXPECT_TRUE(EditKey.message.empty());
+    EXPECT_TRUE(actEdit.EditKey.message.empty());
     EditToggleClear();
-    EXPECT_EQ(EditKey.message, "hello") << "Undo Clear Key";
+    EXPECT_EQ(actEdit.EditKey.message, "hello") << "Undo Clear Key";
     EditToggleClear();
     EXPECT_EQ(EditSaveKey(-1), 1);
     EXPECT_EQ(Message(5, 0, 1), "<empty>") << "a cleared key is deleted";
@@ -652,9 +652,9 @@ TEST_F(ActivityEditor, AFullAreaKeepsTheOldKeyAndTheWaitingRecording) {
     Make(5);
     Key4(5, 0, 1, "short");
     EditLoadKey(0, 1, 0);
-    EditKey.message.assign(300, 'x');
-    EditKey.recorded = 1;
-    EditKey.newRecording = true;
+    actEdit.EditKey.message.assign(300, 'x');
+    actEdit.EditKey.recorded = 1;
+    actEdit.EditKey.newRecording = true;
     const std::string slot = speech::RspFilePath(reinterpret_cast<const uint8_t*>("\0"), 1, 'E');
     Write(slot, "new wave");
     FillMainBlock(0);
@@ -662,7 +662,7 @@ TEST_F(ActivityEditor, AFullAreaKeepsTheOldKeyAndTheWaitingRecording) {
     EXPECT_EQ(Message(5, 0, 1), "short");
     EXPECT_TRUE(Exists(slot)) << "the new recording still waits";
     EXPECT_FALSE(Exists(Recording(5, 0, 1)));
-    EXPECT_TRUE(EditKey.newRecording);
+    EXPECT_TRUE(actEdit.EditKey.newRecording);
 }
 
 TEST_F(ActivityEditor, MovingAKeyTakesItsRecordingAndHiddenBitPastLockedKeys) {
@@ -687,8 +687,8 @@ TEST_F(ActivityEditor, MovingAKeyTakesItsRecordingAndHiddenBitPastLockedKeys) {
     uint8_t usage[2];
     ActivityKeyUsage(5, 1, 0, usage);
     EXPECT_EQ(usage[0], 3) << "with the usage count it had";
-    EXPECT_EQ(EditFrame, 1);
-    EXPECT_EQ(EditSlot, 0);
+    EXPECT_EQ(actEdit.EditFrame, 1);
+    EXPECT_EQ(actEdit.EditSlot, 0);
     ASSERT_TRUE(FindUnlockedPlace(-1, &f, &s));
     EXPECT_EQ(f, 0);
     EXPECT_EQ(s, 7);
@@ -701,7 +701,7 @@ TEST_F(ActivityEditor, AMoveThatDoesNotFitChangesNothing) {
     Key4(5, 0, 1, "a", 0, 0, 1);
     Key4(5, 0, 2, "b");
     EditLoadKey(0, 1, 0);
-    EditKey.message.assign(400, 'y');
+    actEdit.EditKey.message.assign(400, 'y');
     FillMainBlock(0);
     EXPECT_EQ(MoveEditKey(0, 2), 0);
     EXPECT_EQ(Message(5, 0, 1), "a");
@@ -716,12 +716,12 @@ TEST_F(ActivityEditor, FramesAreLimitedTo16AndTheFirstIsKept) {
     EXPECT_EQ(EditAddFrame(), 0) << "a 17th frame is refused";
     EXPECT_EQ(GetActivityNumFrames(5), 16);
     EditStepFrame(1);
-    EXPECT_EQ(EditFrame, 0) << "More Items on the last frame shows the first";
+    EXPECT_EQ(actEdit.EditFrame, 0) << "More Items on the last frame shows the first";
     EditStepFrame(-1);
-    EXPECT_EQ(EditFrame, 15) << "Previous Items on the first frame shows the last";
+    EXPECT_EQ(actEdit.EditFrame, 15) << "Previous Items on the first frame shows the last";
 
     Make(6);
-    EditActivityNum = 6;
+    actEdit.EditActivityNum = 6;
     EditLoadKey(0, 0, 0);
     EXPECT_EQ(EditDeleteFrame(), 0) << "the only frame stays";
     EXPECT_EQ(GetActivityNumFrames(6), 1);

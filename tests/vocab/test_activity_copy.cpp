@@ -55,7 +55,7 @@ struct ActivityCopy : DbFixture {
     // activities.
     void ExportThenSwitch(const std::function<void()>& target) {
         AltDbCreate(DbAreaSize(ACT_AREA));
-        ASSERT_GT(altDbBufSize, 0);
+        ASSERT_GT(dbMem.altDbBufSize, 0);
         ASSERT_TRUE(ExportActivities(nullptr));
         DbClearArea(ACT_AREA);
         frame::GlobalSettingSet(frame::Globals.Area, 2, 0);
@@ -204,7 +204,7 @@ TEST_F(ActivityCopy, AnActivityThatCannotBeFinishedIsRemovedAndNamed) {
 TEST_F(ActivityCopy, AnImportAreaTooSmallStopsTheExport) {
     MakeMealInAreaOne(5);
     AltDbCreate(64);
-    ASSERT_GT(altDbBufSize, 0);
+    ASSERT_GT(dbMem.altDbBufSize, 0);
     EXPECT_FALSE(ExportActivities(nullptr));
     EXPECT_EQ(g_messages, std::vector<std::string>{Prompt(ui::PROMPT_NOT_ENOUGH_MEMORY_FOR_ITEM)});
 }

@@ -46,11 +46,11 @@ struct ManagerStore : DbFixture {
     void SetUp() override {
         DbFixture::SetUp();
         frame::IntSettingSet(frame::status.Locations, 1);   // 9 keys a row
-        ManagerPos = -1;
-        ManagerPage = 0;
+        actManager.ManagerPos = -1;
+        actManager.ManagerPage = 0;
     }
     void TearDown() override {
-        ManagerPos = -1;
+        actManager.ManagerPos = -1;
         ClearSavedActivityIndex();
         DbFixture::TearDown();
     }
@@ -59,12 +59,12 @@ struct ManagerStore : DbFixture {
 TEST_F(ManagerStore, PendingFieldsAreWrittenWhenAnotherActivityIsSelectedAndOnlyWhenChanged) {
     MakeActivities(3);
     ASSERT_TRUE(ManagerSelect(0));
-    EXPECT_EQ(EditActivityNum, 100);
-    EXPECT_STREQ(ManagerEdit.name, "A0");
-    snprintf(ManagerEdit.name, sizeof ManagerEdit.name, "Lunch");
-    snprintf(ManagerEdit.prompt, sizeof ManagerEdit.prompt, "Time to eat");
-    ManagerEdit.colour = 0x33FF00;
-    ManagerEdit.ppOff = 1;
+    EXPECT_EQ(actEdit.EditActivityNum, 100);
+    EXPECT_STREQ(actManager.ManagerEdit.name, "A0");
+    snprintf(actManager.ManagerEdit.name, sizeof actManager.ManagerEdit.name, "Lunch");
+    snprintf(actManager.ManagerEdit.prompt, sizeof actManager.ManagerEdit.prompt, "Time to eat");
+    actManager.ManagerEdit.colour = 0x33FF00;
+    actManager.ManagerEdit.ppOff = 1;
     EXPECT_EQ(NameOf(100), "A0") << "nothing is written while the activity stays selected";
 
     ASSERT_TRUE(ManagerSelect(2));
@@ -78,14 +78,14 @@ TEST_F(ManagerStore, PendingFieldsAreWrittenWhenAnotherActivityIsSelectedAndOnly
     EXPECT_EQ(pp, 1);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(frames, 1);
-    EXPECT_EQ(EditActivityNum, 102);
+    EXPECT_EQ(actEdit.EditActivityNum, 102);
 
     // Unchanged fields write nothing; a press past the directory selects nothing.
     const std::string before = AreaBytes(ACT_AREA);
     EXPECT_EQ(ManagerWriteFields(), DB_OK);
     EXPECT_FALSE(ManagerSelect(3));
     EXPECT_EQ(AreaBytes(ACT_AREA), before);
-    EXPECT_EQ(ManagerPos, 2);
+    EXPECT_EQ(actManager.ManagerPos, 2);
 }
 
 TEST_F(ManagerStore, PagesWrapBothWaysAndTheFirstActivityOfAPageIsSelected) {
@@ -99,12 +99,12 @@ TEST_F(ManagerStore, PagesWrapBothWaysAndTheFirstActivityOfAPageIsSelected) {
     for (const Case& c : cases) {
         vocab::DbInitMemory(1);
         MakeActivities(c.count);
-        ManagerPos = -1;
+        actManager.ManagerPos = -1;
         ASSERT_TRUE(ManagerSelect(c.page * 9));
         ManagerStepPage(c.direction);
-        EXPECT_EQ(ManagerPage, c.page_after) << c.count << " " << c.page << " " << c.direction;
-        EXPECT_EQ(ManagerPos, c.selected) << c.count << " " << c.page << " " << c.direction;
-        EXPECT_EQ(EditActivityNum, 100 + c.selected);
+        EXPECT_EQ(actManager.ManagerPage, c.page_after) << c.count << " " << c.page << " " << c.direction;
+        EXPECT_EQ(actManager.ManagerPos, c.selected) << c.count << " " << c.page << " " << c.direction;
+        EXPECT_EQ(actEdit.EditActivityNum, 100 + c.selected);
     }
 }
 
@@ -114,16 +114,16 @@ TEST_F(ManagerStore, MovingStopsAtEitherEndAndWritesThePendingFieldsFirst) {
     EXPECT_FALSE(ManagerMove(1)) << "the last activity cannot move towards the end";
     ASSERT_TRUE(ManagerSelect(0));
     EXPECT_FALSE(ManagerMove(-1)) << "the first cannot move towards the start";
-    snprintf(ManagerEdit.name, sizeof ManagerEdit.name, "Moved");
+    snprintf(actManager.ManagerEdit.name, sizeof actManager.ManagerEdit.name, "Moved");
     ASSERT_TRUE(ManagerMove(1));
     EXPECT_EQ(Directory(), (std::vector<int>{101, 100, 102}));
-    EXPECT_EQ(ManagerPos, 1);
+    EXPECT_EQ(actManager.ManagerPos, 1);
     EXPECT_EQ(NameOf(100), "Moved");
-    EXPECT_EQ(ActivityIndexTable[0], 0xFFFF) << "the index table follows the directory";
-    EXPECT_EQ(ActivityIndexTable[1], 100);
+    EXPECT_EQ(actState.ActivityIndexTable[0], 0xFFFF) << "the index table follows the directory";
+    EXPECT_EQ(actState.ActivityIndexTable[1], 100);
     ASSERT_TRUE(ManagerMove(1));
     EXPECT_EQ(Directory(), (std::vector<int>{101, 102, 100}));
-    EXPECT_EQ(ManagerPos, 2);
+    EXPECT_EQ(actManager.ManagerPos, 2);
 }
 
 TEST_F(ManagerStore, HidingAllSavesTheShownOnesAndShowingBringsBackOnlyThose) {
@@ -182,9 +182,9 @@ TEST_F(ManagerStore, ToggleFlipsTheHeaderAndTheTableEntry) {
     ReadActivityHeader(101, &shown, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(shown, 0);
     ToggleActivityShown(101);
-    EXPECT_EQ(ActivityIndexTable[1], 101);
+    EXPECT_EQ(actState.ActivityIndexTable[1], 101);
     EXPECT_FALSE(Asserted("FALSE"));
-    ActivityIndexTable[0] = 101;   // an entry holding another activity is reported
+    actState.ActivityIndexTable[0] = 101;   // an entry holding another activity is reported
     ToggleActivityShown(100);
     EXPECT_TRUE(Asserted("FALSE"));
 }
@@ -206,11 +206,11 @@ protected:
         menu_test::MenuFixture::SetUp();
         root_.add_folder("Storage Card/VOC");
         vocab::DbInitMemory(1);
-        ManagerPos = -1;
+        actManager.ManagerPos = -1;
     }
     void TearDown() override {
         EndLogic();
-        ManagerPos = -1;
+        actManager.ManagerPos = -1;
         menu_test::MenuFixture::TearDown();
     }
     void WaitDone() { EXPECT_TRUE(plat::clock_run_until([this] { return done_.load(); }, 10000)); }
@@ -232,18 +232,18 @@ TEST_F(ActivityMenus, DeletingTheLastActivitySelectsTheOneBeforeAndCancelWritesN
     EXPECT_EQ(ui::CurrentMenuNumber(), ACT_MANAGER_MENU);
     EXPECT_EQ(ui::MenuItemCount(), 27);
     Post(MGR_ROW + 2);
-    EXPECT_EQ(EditActivityNum, 102);
+    EXPECT_EQ(actEdit.EditActivityNum, 102);
     plat::msgbox_script_answer(ui::MB_ANSWER_YES);
     Post(MGR_DELETE);
     EXPECT_EQ(Directory(), (std::vector<int>{100, 101}));
-    EXPECT_EQ(ManagerPos, 1);
-    EXPECT_EQ(EditActivityNum, 101);
+    EXPECT_EQ(actManager.ManagerPos, 1);
+    EXPECT_EQ(actEdit.EditActivityNum, 101);
     EXPECT_EQ(Find(ACT_AREA, {'H', 102 & 63, 102 >> 6}), 0) << "the header is gone";
     EXPECT_EQ(int(frame::status.GetActivity), 1) << "the row no longer shows the deleted activity";
 
     // Hiding is written at once; the renamed name waits and Cancel drops it.
-    snprintf(ManagerEdit.name, sizeof ManagerEdit.name, "Pending");
-    ManagerEdit.colour = 0x0000EE;
+    snprintf(actManager.ManagerEdit.name, sizeof actManager.ManagerEdit.name, "Pending");
+    actManager.ManagerEdit.colour = 0x0000EE;
     Post(MGR_SHOWN);
     Post(MGR_CANCEL);
     WaitDone();

@@ -85,10 +85,10 @@ TEST_F(Areas, AProgramThatCannotBeLoadedErasesNothing) {
     root_.add_folder("Storage Card/VOC/BROKEN");
     Write("\\Storage Card\\VOC\\BROKEN\\SETTINGS.1", "[Settings]\r\n");
     Write("\\Storage Card\\VOC\\BROKEN\\SEQUICON.1", std::string("DB1\xFF\xFF\xFF", 6));
-    SqpTestMode = 1;
+    sqpLoad.SqpTestMode = 1;
     EXPECT_EQ(LoadSqpIntoArea("BROKEN", 1, 0, 0), 0);
     EXPECT_EQ(LoadSqpIntoArea("MISSING", 1, 0, 0), 0);
-    SqpTestMode = 0;
+    sqpLoad.SqpTestMode = 0;
     EXPECT_EQ(Get(SEQ_AREA, {7, 12}), "kept");
     EXPECT_NE(CheckProgramFolder("BROKEN").find("damaged"), std::string::npos);
     EXPECT_NE(CheckProgramFolder("MISSING").find("missing"), std::string::npos);
@@ -97,18 +97,18 @@ TEST_F(Areas, AProgramThatCannotBeLoadedErasesNothing) {
 TEST_F(Areas, ExpandingAThreeByFiveAreaMovesItsRowsUnderAnActivityRow) {
     frame::IntSettingSet(frame::status.Locations, 3);
     LoadAreaKeys();
-    KeyTextCopy(KeyGrid[0x12].Label, "old");
+    KeyTextCopy(keysState.KeyGrid[0x12].Label, "old");
     ASSERT_EQ(Put(SPELL_AREA, {'$', 0x10}, "row two"), 1);
     ASSERT_EQ(Put(SPELL_AREA, {',', 0x20}, "row three"), 1);
     ASSERT_TRUE(ExpandAreaKeys(1));
     EXPECT_EQ(int32_t(frame::status.Locations), 1);
-    EXPECT_STREQ(KeyGrid[0x22].Label, "old");           // row 1 moved to row 2
+    EXPECT_STREQ(keysState.KeyGrid[0x22].Label, "old");           // row 1 moved to row 2
     EXPECT_TRUE(bIsActRowKey(0x00));
     EXPECT_TRUE(bIsActRowKey(0x08));
-    EXPECT_EQ(int32_t(KeyGrid[0x10].Icon), 0);          // old row 0 now row 1, icon kept
-    EXPECT_STREQ(KeyGrid[0x10].IconName, "ICON_1");
-    EXPECT_STREQ(KeyGrid[0x15].IconName, "ICON_6");      // new keys continue the names
-    EXPECT_EQ(int32_t(KeyGrid[0x45].Icon), 0x35);
+    EXPECT_EQ(int32_t(keysState.KeyGrid[0x10].Icon), 0);          // old row 0 now row 1, icon kept
+    EXPECT_STREQ(keysState.KeyGrid[0x10].IconName, "ICON_1");
+    EXPECT_STREQ(keysState.KeyGrid[0x15].IconName, "ICON_6");      // new keys continue the names
+    EXPECT_EQ(int32_t(keysState.KeyGrid[0x45].Icon), 0x35);
     EXPECT_EQ(Get(SPELL_AREA, {'$', 0x20}), "row two");
     EXPECT_EQ(Get(SPELL_AREA, {',', 0x30}), "row three");
     EXPECT_EQ(Find(SPELL_AREA, {'$', 0x10}), 0);

@@ -44,11 +44,11 @@ struct CoreKeys : DbFixture {
 
 TEST_F(CoreKeys, ADependentIconWritesItsRecordAndKeepsTheOldOneWhenFull) {
     const int slot = 0x11;   // row 1: icon 1
-    const int icon = KeyGrid[slot].Icon;
+    const int icon = keysState.KeyGrid[slot].Icon;
     ASSERT_EQ(StoreDependentIcon(slot, 1, 7, "s"), DB_OK);
     EXPECT_TRUE(Has(SEQ_AREA, {0xF0, uint8_t(icon), 7}));
-    EXPECT_EQ(int(KeyGrid[slot].IsDependent), 1);
-    EXPECT_EQ(int(KeyGrid[slot].DependsOn), 7);
+    EXPECT_EQ(int(keysState.KeyGrid[slot].IsDependent), 1);
+    EXPECT_EQ(int(keysState.KeyGrid[slot].DependsOn), 7);
 
     // A new target: the new record is written, then the old one goes.
     ASSERT_EQ(StoreDependentIcon(slot, 1, 9, "ed"), DB_OK);
@@ -57,26 +57,26 @@ TEST_F(CoreKeys, ADependentIconWritesItsRecordAndKeepsTheOldOneWhenFull) {
 
     // A key cannot depend on itself.
     EXPECT_EQ(StoreDependentIcon(slot, 1, icon, "x"), DB_BAD_KEY);
-    EXPECT_EQ(int(KeyGrid[slot].DependsOn), 9);
+    EXPECT_EQ(int(keysState.KeyGrid[slot].DependsOn), 9);
 
     // In a full area the new definition does not fit: the old record and the key stay.
     FillSeqArea();
     EXPECT_EQ(StoreDependentIcon(slot, 1, 11, std::string(8000, 'x')), DB_FULL);
     EXPECT_TRUE(Has(SEQ_AREA, {0xF0, uint8_t(icon), 9}));
-    EXPECT_EQ(int(KeyGrid[slot].DependsOn), 9);
+    EXPECT_EQ(int(keysState.KeyGrid[slot].DependsOn), 9);
 
     // REGULAR clears both members and the record.
     ASSERT_EQ(StoreDependentIcon(slot, 0, -1, ""), DB_OK);
-    EXPECT_EQ(int(KeyGrid[slot].IsDependent), 0);
+    EXPECT_EQ(int(keysState.KeyGrid[slot].IsDependent), 0);
     EXPECT_FALSE(Has(SEQ_AREA, {0xF0, uint8_t(icon), 9}));
 }
 
 TEST_F(CoreKeys, ClearingAKeyAndUndoRestoreItAndItsPrompt) {
     const int slot = 0x23;
-    KeyTextCopy(KeyGrid[slot].Label, "lbl");
-    KeyTextCopy(KeyGrid[slot].Contents, "hello");
-    KeyTextCopy(KeyGrid[slot].IconFile, "DOG");
-    KeyIntSet(KeyGrid[slot].Color, 0x00FF00);
+    KeyTextCopy(keysState.KeyGrid[slot].Label, "lbl");
+    KeyTextCopy(keysState.KeyGrid[slot].Contents, "hello");
+    KeyTextCopy(keysState.KeyGrid[slot].IconFile, "DOG");
+    KeyIntSet(keysState.KeyGrid[slot].Color, 0x00FF00);
     ASSERT_EQ(StoreCategoryPrompt(',', slot, "animals"), DB_OK);
     KeyEditState.slot = slot;
     KeyEditLoad(0);
@@ -94,10 +94,10 @@ TEST_F(CoreKeys, ClearingAKeyAndUndoRestoreItAndItsPrompt) {
     EXPECT_TRUE(ReadCategoryPrompt(',', slot, &prompt));
     EXPECT_EQ(prompt, "animals");
     KeyEditSave();
-    EXPECT_STREQ(static_cast<const char*>(KeyGrid[slot].Contents), "hello");
-    EXPECT_STREQ(static_cast<const char*>(KeyGrid[slot].Label), "lbl");
-    EXPECT_STREQ(static_cast<const char*>(KeyGrid[slot].IconFile), "DOG");
-    EXPECT_EQ(int(KeyGrid[slot].Color), 0x00FF00);
+    EXPECT_STREQ(static_cast<const char*>(keysState.KeyGrid[slot].Contents), "hello");
+    EXPECT_STREQ(static_cast<const char*>(keysState.KeyGrid[slot].Label), "lbl");
+    EXPECT_STREQ(static_cast<const char*>(keysState.KeyGrid[slot].IconFile), "DOG");
+    EXPECT_EQ(int(keysState.KeyGrid[slot].Color), 0x00FF00);
 
     // A prompt is cut to 250 characters; an empty one deletes the record.
     ASSERT_EQ(StoreCategoryPrompt('$', slot, std::string(400, 'p')), DB_OK);
@@ -122,43 +122,43 @@ TEST_F(CoreKeys, KeyEditingKeepsTheKindAndThePreview) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name_or_label);
         const int slot = 0x31;
-        KeyResetAll(KeyGrid[slot]);
-        KeyTextCopy(KeyGrid[slot].Contents, c.contents);
-        KeyTextCopy(KeyGrid[slot].IconFile, c.icon_file);
-        KeyTextCopy(c.contents[0] ? KeyGrid[slot].Label : KeyGrid[slot].IconName, c.name_or_label);
-        KeyIntSet(KeyGrid[slot].Hidden, 1);
+        KeyResetAll(keysState.KeyGrid[slot]);
+        KeyTextCopy(keysState.KeyGrid[slot].Contents, c.contents);
+        KeyTextCopy(keysState.KeyGrid[slot].IconFile, c.icon_file);
+        KeyTextCopy(c.contents[0] ? keysState.KeyGrid[slot].Label : keysState.KeyGrid[slot].IconName, c.name_or_label);
+        KeyIntSet(keysState.KeyGrid[slot].Hidden, 1);
         KeyEditState.slot = slot;
         EXPECT_STREQ(KeyEditLoad(0), c.name_or_label);
         EXPECT_EQ(KeyEditState.shown, 0);
         EXPECT_STREQ(KeyEditPreviewText(), c.preview);
         KeyEditState.shown = 1;
         KeyEditSave();
-        EXPECT_EQ(int(KeyGrid[slot].Hidden), 0);
-        EXPECT_STREQ(static_cast<const char*>(KeyGrid[slot].Contents), c.contents);
+        EXPECT_EQ(int(keysState.KeyGrid[slot].Hidden), 0);
+        EXPECT_STREQ(static_cast<const char*>(keysState.KeyGrid[slot].Contents), c.contents);
     }
 }
 
 TEST_F(CoreKeys, HideShowSetsHiddenOnTheTouchedKeyAndOnAll) {
     HideShowInput(0x23);
-    EXPECT_EQ(int(KeyGrid[0x23].Hidden), 1);
+    EXPECT_EQ(int(keysState.KeyGrid[0x23].Hidden), 1);
     EXPECT_TRUE(DbDirty[DIRTY_KEYS]);
     HideShowInput(0x23);
-    EXPECT_EQ(int(KeyGrid[0x23].Hidden), 0);
+    EXPECT_EQ(int(keysState.KeyGrid[0x23].Hidden), 0);
     HideShowInput(HIDE_ALL_KEY);
-    EXPECT_EQ(int(KeyGrid[0x10].Hidden), 1);
-    EXPECT_EQ(int(KeyGrid[0x48].Hidden), 1);
-    EXPECT_EQ(int(KeyGrid[0x04].Hidden), 0);   // the activity row is not a grid key here
+    EXPECT_EQ(int(keysState.KeyGrid[0x10].Hidden), 1);
+    EXPECT_EQ(int(keysState.KeyGrid[0x48].Hidden), 1);
+    EXPECT_EQ(int(keysState.KeyGrid[0x04].Hidden), 0);   // the activity row is not a grid key here
     HideShowInput(SHOW_ALL_KEY);
-    EXPECT_EQ(int(KeyGrid[0x48].Hidden), 0);
+    EXPECT_EQ(int(keysState.KeyGrid[0x48].Hidden), 0);
 }
 
 TEST_F(CoreKeys, SwappingKeysMovesThemWithTheirIcons) {
     const int a = 0x12, b = 0x34;
-    const int icon_a = KeyGrid[a].Icon, icon_b = KeyGrid[b].Icon;
-    KeyTextCopy(KeyGrid[a].Label, "A");
+    const int icon_a = keysState.KeyGrid[a].Icon, icon_b = keysState.KeyGrid[b].Icon;
+    KeyTextCopy(keysState.KeyGrid[a].Label, "A");
     ASSERT_TRUE(SwapGridKeys(a, b));
-    EXPECT_STREQ(static_cast<const char*>(KeyGrid[b].Label), "A");
-    EXPECT_EQ(int(KeyGrid[b].Icon), icon_a);
+    EXPECT_STREQ(static_cast<const char*>(keysState.KeyGrid[b].Label), "A");
+    EXPECT_EQ(int(keysState.KeyGrid[b].Icon), icon_a);
     EXPECT_EQ(IconKeyLocation(icon_a), b);
     EXPECT_EQ(IconKeyLocation(icon_b), a);
     EXPECT_TRUE(SwapGridKeys(a, a));
@@ -222,7 +222,7 @@ TEST_F(CoreKeys, RecolouringInOneWalkSavesTheFileOfOneRecordAtATime) {
     };
     auto saved = [&] {
         EXPECT_EQ(DbSaveArea(SEQ_AREA), 1);
-        return Read(DbAreaFilePath(SEQ_AREA, 1)) + "|" + AreaBytes(SPELL_AREA) + "|" + std::to_string(mem_used);
+        return Read(DbAreaFilePath(SEQ_AREA, 1)) + "|" + AreaBytes(SPELL_AREA) + "|" + std::to_string(dbMem.mem_used);
     };
     struct Case {
         const char* what;
@@ -244,15 +244,15 @@ TEST_F(CoreKeys, RecolouringInOneWalkSavesTheFileOfOneRecordAtATime) {
 }
 
 TEST_F(CoreKeys, ChangeAllOccurrencesTakesWholeNamesOnTheIconFile) {
-    KeyTextCopy(KeyGrid[0x11].IconFile, "cat");
-    KeyTextCopy(KeyGrid[0x12].IconFile, "CATS");
-    KeyTextCopy(KeyGrid[0x13].IconName, "CAT");   // a label, not a picture
+    KeyTextCopy(keysState.KeyGrid[0x11].IconFile, "cat");
+    KeyTextCopy(keysState.KeyGrid[0x12].IconFile, "CATS");
+    KeyTextCopy(keysState.KeyGrid[0x13].IconName, "CAT");   // a label, not a picture
     Write(SEQ_AREA, {1, 2}, "m", "CAT");
     Write(SEQ_AREA, {1, 3}, "n", "CATS");
     EXPECT_EQ(ChangeAllOccurrences("CAT", "DOG"), 2);
-    EXPECT_STREQ(static_cast<const char*>(KeyGrid[0x11].IconFile), "DOG");
-    EXPECT_STREQ(static_cast<const char*>(KeyGrid[0x12].IconFile), "CATS");
-    EXPECT_STREQ(static_cast<const char*>(KeyGrid[0x13].IconName), "CAT");
+    EXPECT_STREQ(static_cast<const char*>(keysState.KeyGrid[0x11].IconFile), "DOG");
+    EXPECT_STREQ(static_cast<const char*>(keysState.KeyGrid[0x12].IconFile), "CATS");
+    EXPECT_STREQ(static_cast<const char*>(keysState.KeyGrid[0x13].IconName), "CAT");
     EXPECT_STREQ(Info(SEQ_AREA, {1, 2}).icon, "DOG");
     EXPECT_EQ(Info(SEQ_AREA, {1, 2}).message, "m");
     EXPECT_STREQ(Info(SEQ_AREA, {1, 3}).icon, "CATS");

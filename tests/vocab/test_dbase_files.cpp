@@ -86,7 +86,7 @@ TEST_F(DbFiles, FolderNamesMustBeOneShortName) {
                  {"..", false},       {"a\\b", false},  {"a/b", false}};
     for (const auto& c : cases) {
         EXPECT_EQ(SetDbSubdir(c.name), c.ok) << c.name;
-        EXPECT_STREQ(db_subdir, c.ok ? c.name : "") << c.name;
+        EXPECT_STREQ(dbFolders.db_subdir, c.ok ? c.name : "") << c.name;
     }
     SetDbSubdir("123456789012345678");
     EXPECT_EQ(strlen(DbFilePath("SEQUICON.X")), 47u);
@@ -175,12 +175,12 @@ TEST_F(DbFiles, DamagedAreaFilesAreRefused) {
         SCOPED_TRACE(c.what);
         DbClearArea(SEQ_AREA);
         const std::string pages = AreaBytes(PAGE_AREA);
-        const int used = mem_used;
+        const int used = dbMem.mem_used;
         g_messages.clear();
         Write(kSeq1, "DB1" + c.body);
         EXPECT_EQ(DbLoadArea(SEQ_AREA, 1), -1);
         EXPECT_EQ(DbAreaSize(SEQ_AREA), 6);
-        EXPECT_EQ(mem_used, used);
+        EXPECT_EQ(dbMem.mem_used, used);
         EXPECT_EQ(AreaBytes(PAGE_AREA), pages);
         EXPECT_EQ(DbCheck(), 1);
         ASSERT_EQ(g_messages.size(), 1u);
@@ -206,7 +206,7 @@ TEST_F(DbFiles, AFileLargerThanTheRoomLeftIsRefusedBeforeItIsRead) {
 
     // The main block: what is already loaded counts.
     Put(ACT_AREA, {1}, std::string(1000, 'a'));
-    Write(kSeq1, "DB1" + std::string(DB_MAX_MEM - mem_used + 1, '\x80'));
+    Write(kSeq1, "DB1" + std::string(DB_MAX_MEM - dbMem.mem_used + 1, '\x80'));
     g_messages.clear();
     EXPECT_EQ(DbLoadArea(SEQ_AREA, 1), -1);
     EXPECT_TRUE(Asserted("mem_used + size <= DB_MAX_MEM"));
@@ -227,17 +227,17 @@ TEST_F(DbFiles, LoadingIntoAnAreaThatHoldsRecordsIsRefused) {
 
 TEST_F(DbFiles, ASavedVocabularyLoadsAndSavesAgainByteForByte) {
     Generate(1);
-    CurrentAreaName[0] = '\0';
-    strcpy(CurrentAreaName, "Home");
+    dbFolders.CurrentAreaName[0] = '\0';
+    strcpy(dbFolders.CurrentAreaName, "Home");
     ASSERT_EQ(SaveAllData(1, 0, 0, 0), 1);
     std::vector<std::string> first;
     for (const std::string& f : AreaFiles(1)) first.push_back(Read(f));
     EXPECT_EQ(Read("\\Storage Card\\VOC\\AREA.1"), "Home");
 
     DbInitMemory(0);
-    CurrentAreaName[0] = '\0';
+    dbFolders.CurrentAreaName[0] = '\0';
     ASSERT_EQ(LoadVocabularyFolder(nullptr, 1), 1);
-    EXPECT_STREQ(CurrentAreaName, "Home");
+    EXPECT_STREQ(dbFolders.CurrentAreaName, "Home");
     for (int f = 0; f < DIRTY_FLAGS; ++f) EXPECT_FALSE(DbDirty[f]) << f;
     ASSERT_EQ(SaveAllData(1, 0, 0, 0), 1);
     const std::vector<std::string> files = AreaFiles(1);
@@ -299,7 +299,7 @@ TEST_F(DbFiles, SaveAllDataRebuildsTheIndexWhenTheVocabularyChanged) {
     EXPECT_EQ(SaveAllData(0, 1, 1, 0), 1);
     EXPECT_EQ(TraceCount(trace_path_, "menu progress open"), 1) << "one panel for the whole save";
     EXPECT_EQ(TraceCount(trace_path_, "menu progress close cancelled 0"), 1) << "and it is taken down";
-    EXPECT_EQ(ui::ProgressActive.load(), 0);
+    EXPECT_EQ(ui::menuState.ProgressActive.load(), 0);
 }
 
 TEST_F(DbFiles, MarkAllDirtyKeepsDictionaryAndInfraredWhenAsked) {
@@ -342,14 +342,14 @@ TEST_F(DbFiles, AFailedSaveKeepsTheAreaDirty) {
 TEST_F(DbFiles, ACorruptMemoryImageIsNeverWrittenOverTheFiles) {
     Write(kSeq1, "DB1");
     Put(SEQ_AREA, {1}, "one");
-    SeqAreaStart[2] += 1;   // the group's length no longer fits its record
+    dbMem.SeqAreaStart[2] += 1;   // the group's length no longer fits its record
     frame::GlobalsDirty = 0;
     EXPECT_EQ(SaveAllData(1, 0, 0, 0), 0);
     EXPECT_EQ(Read(kSeq1), "DB1");
     EXPECT_EQ(Folder(), (std::vector<std::string>{"phBook.ini", "SEQUICON.1", "SETTINGS.1"})) << "the settings are still saved";
     ASSERT_EQ(g_messages.size(), 1u);
     EXPECT_EQ(g_messages[0], Prompt(263));
-    SeqAreaStart[2] -= 1;
+    dbMem.SeqAreaStart[2] -= 1;
 }
 
 // A process killed while it saves leaves every area file old or new, never cut short. The
@@ -427,7 +427,7 @@ TEST_F(DbFiles, AFolderWithoutSettingsLoadsNothing) {
     EXPECT_EQ(LoadVocabularyFolder("SUB", 1), 0);
     EXPECT_EQ(LoadVocabularyFolder(nullptr, 1), 0);
     EXPECT_EQ(AreaBytes(SEQ_AREA), before);
-    EXPECT_STREQ(db_subdir, "");
+    EXPECT_STREQ(dbFolders.db_subdir, "");
     EXPECT_EQ(LoadVocabularyFolder("..", 1), 0);
 }
 
@@ -436,7 +436,7 @@ TEST_F(DbFiles, AFolderLoadsAsSlotOneIntoTheCurrentArea) {
     Put(SEQ_AREA, {1, 2}, "from the folder");
     Put(DICT_AREA, {'w'}, "dictionary");
     frame::IntSettingSet(frame::status.Locations, 3);
-    strcpy(CurrentAreaName, "Kitchen");
+    strcpy(dbFolders.CurrentAreaName, "Kitchen");
     ASSERT_EQ(SaveAllData(1, 0, 0, 0), 1);
     ASSERT_TRUE(plat::create_directory("\\Storage Card\\VOC\\SUB"));
     for (const char* name : {"SEQUICON.1", "SPELL.1", "TTSDICT", "IR", "PAGE.1", "ACT.1", "SETTINGS.1", "AREA.1"})
@@ -450,14 +450,14 @@ TEST_F(DbFiles, AFolderLoadsAsSlotOneIntoTheCurrentArea) {
 
     DbInitMemory(0);
     frame::SettingsReset(frame::status);
-    CurrentAreaName[0] = '\0';
+    dbFolders.CurrentAreaName[0] = '\0';
     frame::GlobalSettingSet(frame::Globals.Area, 2, 0);
     ASSERT_EQ(LoadVocabularyFolder("SUB", 0), 1);
     EXPECT_EQ(Get(SEQ_AREA, {1, 2}), "from the folder");
     EXPECT_EQ(Get(DICT_AREA, {'w'}), "<absent>") << "without the dictionary and infrared areas";
     EXPECT_EQ(frame::status.Locations, 3);
-    EXPECT_STREQ(CurrentAreaName, "Kitchen");
-    EXPECT_STREQ(db_subdir, "");
+    EXPECT_STREQ(dbFolders.CurrentAreaName, "Kitchen");
+    EXPECT_STREQ(dbFolders.db_subdir, "");
     EXPECT_EQ(Read("\\Storage Card\\RSP\\2\\S0102.WAV"), "RIFF");
     EXPECT_EQ(Read("\\Storage Card\\Notebooks\\2\\diary.txt"), "text");
 
@@ -467,7 +467,7 @@ TEST_F(DbFiles, AFolderLoadsAsSlotOneIntoTheCurrentArea) {
     ASSERT_EQ(LoadVocabularyFolder("SUB", 1), 1);
     char numbered[40];
     snprintf(numbered, sizeof numbered, Prompt(464).c_str(), 1);
-    EXPECT_STREQ(CurrentAreaName, numbered);
+    EXPECT_STREQ(dbFolders.CurrentAreaName, numbered);
     EXPECT_EQ(Get(DICT_AREA, {'w'}), "dictionary");
 }
 
@@ -486,7 +486,7 @@ TEST_F(DbFiles, TheDefaultDictionaryComesFromTheDefaultFolder) {
     EXPECT_EQ(Get(IR_AREA, {1}), "code");
     EXPECT_TRUE(DbDirty[DIRTY_DICT]);
     EXPECT_TRUE(DbDirty[DIRTY_IR]);
-    EXPECT_STREQ(db_subdir, "");
+    EXPECT_STREQ(dbFolders.db_subdir, "");
     ASSERT_EQ(SaveAllData(0, 0, 0, 0), 1);
     EXPECT_EQ(Read("\\Storage Card\\VOC\\TTSDICT"), Read("\\Storage Card\\VOC\\DEFAULT\\TTSDICT"));
 }

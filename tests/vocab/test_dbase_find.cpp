@@ -34,10 +34,10 @@ void PrintTo(const FindOutputs& o, std::ostream* os) {
 FindOutputs Outputs(int bits) {
     uint8_t* start = nullptr;
     uint8_t* end = nullptr;
-    detail::AreaRange(detail::FoundArea, &start, &end);
+    detail::AreaRange(detail::dbSearch.FoundArea, &start, &end);
     auto at = [&](const uint8_t* p) { return p && start ? static_cast<long>(p - start) : -1L; };
-    return {bits, at(detail::FoundMainLink), at(detail::PrevMainLink), at(detail::FoundRecord),
-            at(detail::PrevRecord), detail::FoundArea};
+    return {bits, at(detail::dbSearch.FoundMainLink), at(detail::dbSearch.PrevMainLink), at(detail::dbSearch.FoundRecord),
+            at(detail::dbSearch.PrevRecord), detail::dbSearch.FoundArea};
 }
 
 // The find against the walk for each key: the find runs twice, since a group searched a second
@@ -85,7 +85,7 @@ struct FindCase {
 // which move the searched area's bytes without changing them. After every change the find is
 // held to the walk on random keys, and now and then on every stored key and its prefixes.
 Transcript RunChanges(const FindCase& c, uint32_t index_from, bool compare) {
-    detail::GroupIndexMinBytes = index_from;
+    detail::dbSearch.GroupIndexMinBytes = index_from;
     DbInitMemory(1);
     std::mt19937 rng(40);
     std::set<Key> stored;
@@ -158,24 +158,24 @@ Transcript RunChanges(const FindCase& c, uint32_t index_from, bool compare) {
 
 struct IndexedFind : DbFixture {
     void TearDown() override {
-        detail::GroupIndexMinBytes = saved_from_;
+        detail::dbSearch.GroupIndexMinBytes = saved_from_;
         DbFixture::TearDown();
     }
-    const uint32_t saved_from_ = detail::GroupIndexMinBytes;
+    const uint32_t saved_from_ = detail::dbSearch.GroupIndexMinBytes;
 };
 
 TEST_F(IndexedFind, LeavesWhatTheWalkLeavesAndTheSameBytes) {
     const FindCase cases[] = {
         {"every group indexed, down to a single record", SPELL_AREA, {'C', '0', 1}, 0},
-        {"large groups only, as the device runs", SPELL_AREA, {'C'}, detail::GroupIndexMinBytes},
+        {"large groups only, as the device runs", SPELL_AREA, {'C'}, detail::dbSearch.GroupIndexMinBytes},
         {"pages, whose page 3 is looked up in the toolbox area", PAGE_AREA, {3, 4, 0xFF}, 0},
     };
     for (const FindCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const uint64_t answers = detail::GroupIndexAnswers;
+        const uint64_t answers = detail::dbSearch.GroupIndexAnswers;
         const Transcript indexed = RunChanges(c, c.index_from, true);
         if (HasFatalFailure()) return;
-        EXPECT_GT(detail::GroupIndexAnswers, answers + 1000) << "the index answered too few finds to test it";
+        EXPECT_GT(detail::dbSearch.GroupIndexAnswers, answers + 1000) << "the index answered too few finds to test it";
         const Transcript walked = RunChanges(c, UINT32_MAX, false);
         EXPECT_EQ(indexed.results, walked.results);
         EXPECT_EQ(indexed.enumerations, walked.enumerations);
@@ -210,9 +210,9 @@ TEST_F(IndexedFind, LoadsClearsAndTheImportAreaDropTheIndex) {
     ASSERT_EQ(DbSaveArea(SPELL_AREA), 1);
     DbClearArea(SPELL_AREA);
     FillAbbreviations(SPELL_AREA, 300, " and some more");
-    const uint64_t answers = detail::GroupIndexAnswers;
+    const uint64_t answers = detail::dbSearch.GroupIndexAnswers;
     ExpectFindAsWalk(SPELL_AREA, AbbreviationProbes());
-    EXPECT_GT(detail::GroupIndexAnswers, answers);
+    EXPECT_GT(detail::dbSearch.GroupIndexAnswers, answers);
 
     DbClearArea(SPELL_AREA);
     EXPECT_EQ(Find(SPELL_AREA, {'C', 'A', 'A', '0'}), 0);
@@ -238,30 +238,30 @@ TEST_F(IndexedFind, AnIndexOutlivesMovesButNotEdits) {
     FillAbbreviations(SPELL_AREA, 400, "");
     ExpectFindAsWalk(SPELL_AREA, {{'C', 'A', 'A', '0'}});
     for (int n = 0; n < 50; ++n) ASSERT_EQ(Put(SEQ_AREA, {static_cast<uint8_t>(n)}, "moves the spellings"), DB_OK);
-    uint64_t answers = detail::GroupIndexAnswers;
+    uint64_t answers = detail::dbSearch.GroupIndexAnswers;
     EXPECT_EQ(Find(SPELL_AREA, {'C', 'B', 'A', '1'}), 2);
-    EXPECT_EQ(detail::GroupIndexAnswers, answers + 1) << "a move of the blocks dropped the index";
+    EXPECT_EQ(detail::dbSearch.GroupIndexAnswers, answers + 1) << "a move of the blocks dropped the index";
     ExpectFindAsWalk(SPELL_AREA, AbbreviationProbes());
 
     ASSERT_EQ(Del(SPELL_AREA, {'C', 'B', 'A', '1'}), DB_OK);
-    answers = detail::GroupIndexAnswers;
+    answers = detail::dbSearch.GroupIndexAnswers;
     EXPECT_EQ(Find(SPELL_AREA, {'C', 'B', 'A', '1'}), 0);
-    EXPECT_EQ(detail::GroupIndexAnswers, answers) << "the first find after a delete walks";
+    EXPECT_EQ(detail::dbSearch.GroupIndexAnswers, answers) << "the first find after a delete walks";
     ExpectFindAsWalk(SPELL_AREA, AbbreviationProbes());
 }
 
 // A group whose records are out of order (memory overwritten) is never indexed: the walk
 // answers, as it always did.
 TEST_F(IndexedFind, AGroupOutOfOrderIsLeftToTheWalk) {
-    detail::GroupIndexMinBytes = 0;
+    detail::dbSearch.GroupIndexMinBytes = 0;
     ASSERT_EQ(Put(SPELL_AREA, {'C', 'A'}, "one"), DB_OK);
     ASSERT_EQ(Put(SPELL_AREA, {'C', 'B'}, "two"), DB_OK);
     ASSERT_EQ(Put(SPELL_AREA, {'C', 'C'}, "six"), DB_OK);
     // The records are 8 bytes each behind the group head; the first and third swap keys.
-    std::swap(SpellAreaStart[6 + 4], SpellAreaStart[6 + 16 + 4]);
-    const uint64_t answers = detail::GroupIndexAnswers;
+    std::swap(dbMem.SpellAreaStart[6 + 4], dbMem.SpellAreaStart[6 + 16 + 4]);
+    const uint64_t answers = detail::dbSearch.GroupIndexAnswers;
     ExpectFindAsWalk(SPELL_AREA, {{'C', 'A'}, {'C', 'B'}, {'C', 'C'}, {'C'}, {'C', 'D'}});
-    EXPECT_EQ(detail::GroupIndexAnswers, answers);
+    EXPECT_EQ(detail::dbSearch.GroupIndexAnswers, answers);
 }
 
 // A prefix enumeration goes on at the right record after a rewrite that moved records inside

@@ -86,7 +86,7 @@ TEST_F(DbMessages, EveryMessageIsShownInTheProgramsBox) {
         {"corrupt memory",
          [] {
              ASSERT_EQ(vtest::Put(SEQ_AREA, {1}, "one"), DB_OK);
-             SeqAreaStart[2] += 1;   // the group's length no longer fits its record
+             dbMem.SeqAreaStart[2] += 1;   // the group's length no longer fits its record
          },
          [] { EXPECT_EQ(DbCheck(), 0); }, [] { return Text(263); }},
         {"database full", [] { vtest::FillMainBlock(5); },

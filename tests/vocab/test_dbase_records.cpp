@@ -149,10 +149,10 @@ TEST_F(DbRecords, TheWriterRefusesWhatTheFormatCannotHold) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const int used = mem_used;
+        const int used = dbMem.mem_used;
         EXPECT_EQ(Put(c.area, c.key, "m", c.icon, c.label), c.want);
         if (c.want != DB_OK) {
-            EXPECT_EQ(mem_used, used);
+            EXPECT_EQ(dbMem.mem_used, used);
         }
     }
     EXPECT_EQ(Get(SPELL_AREA, key32), "m");
@@ -345,7 +345,7 @@ TEST_F(DbRecords, RandomChangesKeepTheAreaOrderedAndSound) {
                 if (mk.size() > 2 && mk[0] == k[0] && mk[1] == k[1]) bits |= 1;
             EXPECT_EQ(Find(SPELL_AREA, k), bits);
         }
-    EXPECT_EQ(mem_used, EndOfDB - SeqAreaStart);
+    EXPECT_EQ(dbMem.mem_used, dbMem.EndOfDB - dbMem.SeqAreaStart);
 }
 
 TEST_F(DbRecords, ReplacingKeepsTheOldRecordWhenTheNewOneDoesNotFit) {
@@ -407,7 +407,7 @@ TEST_F(DbRecords, ReplacingLeavesTheBytesADeleteAndAnInsertLeave) {
         std::string out;
         for (int area : {SEQ_AREA, SPELL_AREA, DICT_AREA, IR_AREA, TOOLS_AREA, PAGE_AREA, ACT_AREA})
             out += AreaBytes(area) + "|";
-        return out + std::to_string(mem_used) + "|" + std::to_string(ir_mem_used);
+        return out + std::to_string(dbMem.mem_used) + "|" + std::to_string(dbMem.ir_mem_used);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

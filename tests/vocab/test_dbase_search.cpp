@@ -216,18 +216,18 @@ TEST_F(DbSearch, TheWordAMessageSpeaksIsItsWholeTextWithoutElementsAndEdges) {
         {"abcdefghijklmnopqrstuvwxyz0123456", "abcdefghijklmnopqrstuvwxyz01234\x85"},
         {"abcdefghijklmnopqrstuvwxyz01234 x", "abcdefghijklmnopqrstuvwxyz01234\x85"},
     };
-    language::CurrentCode = 77;
-    strcpy(language::ElementParam, "kept");
+    language::msgParser.CurrentCode = 77;
+    strcpy(language::msgParser.ElementParam, "kept");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         char word[WORD_SIZE] = "stale";
         EXPECT_EQ(MessageHasWord(c.message, word), static_cast<int>(strlen(c.word)));
         EXPECT_STREQ(word, c.word);
     }
-    EXPECT_EQ(language::CurrentCode, 77) << "the message parser's state is kept";
-    EXPECT_STREQ(language::ElementParam, "kept");
-    language::CurrentCode = 0;
-    language::ElementParam[0] = 0;
+    EXPECT_EQ(language::msgParser.CurrentCode, 77) << "the message parser's state is kept";
+    EXPECT_STREQ(language::msgParser.ElementParam, "kept");
+    language::msgParser.CurrentCode = 0;
+    language::msgParser.ElementParam[0] = 0;
 }
 
 // With whole word 0 a record matches when the word its message speaks is the text; otherwise

@@ -241,9 +241,9 @@ TEST_F(IconFixture, AKeyPlaceShowsItsOwnIconNotTheOneCachedThere) {
         k.column = 4;
         k.color = 0xFFFFFF;
         snprintf(k.icon, sizeof k.icon, "%s", name);
-        const uint64_t before = ui::IconDecodeCount.load();
+        const uint64_t before = ui::keyDraw.IconDecodeCount.load();
         ui::DrawKey(&k, 0, &dc);
-        return ui::IconDecodeCount.load() - before;
+        return ui::keyDraw.IconDecodeCount.load() - before;
     };
     // The middle of the icon of the key at row 0, column 4.
     const int x = 5 + 4 * 88 + 44, y = 146 + 45;

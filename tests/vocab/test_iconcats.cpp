@@ -635,7 +635,7 @@ TEST_F(IconChooserMenu, ImportingOnePictureEndsTheChooserWithIt) {
     char name[9] = {}, label[33] = {};
     StartLogic([&] { result = ChooseIcon(-1, name, sizeof name, label, sizeof label, 0); });
     Post(1);                               // Import Icon: browses "\USB Storage"
-    EXPECT_EQ(vocabfiles::StorageChoice.load(), 1);
+    EXPECT_EQ(vocabfiles::storageState.StorageChoice.load(), 1);
     Post(ui::BROWSE_COMMANDS + 0);         // pics
     Post(ui::BROWSE_COMMANDS + 0);         // dog1.png
     Post(7);                               // the browser's OK
@@ -665,7 +665,7 @@ TEST_F(IconChooserMenu, ImportingOnePictureEndsTheChooserWithIt) {
     StartLogic([&] { result = ChooseIcon(-1, name, sizeof name, label, sizeof label, 0); });
     Post(1);
     Tap(5 + 4 * 88 + 40, 146 + 91 + 40);
-    EXPECT_EQ(vocabfiles::StorageChoice.load(), 0);
+    EXPECT_EQ(vocabfiles::storageState.StorageChoice.load(), 0);
     EXPECT_EQ(ui::MenuItemCount(), 7 + 5);
     Post(6);
     ASSERT_TRUE(LogicDone());
@@ -676,9 +676,9 @@ TEST_F(IconChooserMenu, ImportingOnePictureEndsTheChooserWithIt) {
 TEST_F(IconChooserMenu, AKeysIconOpensItsMphList) {
     ASSERT_TRUE(plat::write_file_atomic("\\Storage Card\\ICONS\\CATS\\en\\FRUIT.MPH", std::string("PEAR a pear\r\nPLUM\r\n")));
     IconKeyTableSet(5, 0x12);
-    KeyTextSet(KeyGrid[0x12].IconFile, "FRUIT");
+    KeyTextSet(keysState.KeyGrid[0x12].IconFile, "FRUIT");
     IconKeyTableSet(6, 0x13);
-    KeyTextSet(KeyGrid[0x13].IconFile, "NOLIST");
+    KeyTextSet(keysState.KeyGrid[0x13].IconFile, "NOLIST");
     int result = -1;
     char name[9] = {}, label[33] = {};
     StartLogic([&] { result = ChooseIcon(5, name, sizeof name, label, sizeof label, 0); });
@@ -695,13 +695,13 @@ TEST_F(IconChooserMenu, AKeysIconOpensItsMphList) {
         Post(6);
         ASSERT_TRUE(LogicDone());
     }
-    KeyTextSet(KeyGrid[0x12].IconFile, "");
-    KeyTextSet(KeyGrid[0x13].IconFile, "");
+    KeyTextSet(keysState.KeyGrid[0x12].IconFile, "");
+    KeyTextSet(keysState.KeyGrid[0x13].IconFile, "");
 }
 
 // The sequence bar draws an icon as the grid key that carries it looks.
 TEST(IconKeys, AnIconLooksLikeTheKeyThatCarriesIt) {
-    KeyRecord& key = KeyGrid[0x21];
+    KeyRecord& key = keysState.KeyGrid[0x21];
     KeyIntSet(key.Color, 0x112233);
     KeyIntSet(key.Transparent, 1);
     KeyTextSet(key.Label, "dog");

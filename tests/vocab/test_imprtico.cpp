@@ -174,7 +174,7 @@ protected:
         trace_path_ = root_.path().string() + ".trace";
         ASSERT_TRUE(plat::trace_open(trace_path_));
         ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
-        ImportedIconCount = 0;
+        iconImport.ImportedIconCount = 0;
     }
     void TearDown() override {
         plat::trace_close();
@@ -305,7 +305,7 @@ TEST_F(IconImport, ALargePhotoBecomesALetterBoxedPngIcon) {
     std::string list;
     ASSERT_TRUE(plat::read_file(ImportListTmpPath(), &list));
     EXPECT_EQ(list, "DOG1\r\nDOG2\r\nI12CATS\r\n");
-    EXPECT_EQ(ImportedIconCount, 3);
+    EXPECT_EQ(iconImport.ImportedIconCount, 3);
     // A name the list already holds is not added again.
     EXPECT_EQ(AddToImportList("DOG2"), 1);
     ASSERT_TRUE(plat::read_file(ImportListTmpPath(), &list));
@@ -432,12 +432,12 @@ protected:
         MenuFixture::SetUp();
         ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
         root_.add_folder("USB Storage");
-        ImportDontAsk = false;
-        ImportRotation = IMG_ROTATE_0;
+        iconImport.ImportDontAsk = false;
+        iconImport.ImportRotation = IMG_ROTATE_0;
     }
     void TearDown() override {
-        ImportDontAsk = false;
-        ImportRotation = IMG_ROTATE_0;
+        iconImport.ImportDontAsk = false;
+        iconImport.ImportRotation = IMG_ROTATE_0;
         MenuFixture::TearDown();
     }
     // A 300 x 200 red picture made by ImageMagick, read whole.
@@ -479,7 +479,7 @@ TEST_F(ImportMenu, ItemsPreviewRotationAspectAndAnswers) {
     ASSERT_TRUE(LogicDone());
     EXPECT_EQ(result, 1);
     EXPECT_STREQ(name, "PIC");
-    EXPECT_EQ(ImportRotation, IMG_ROTATE_90);
+    EXPECT_EQ(iconImport.ImportRotation, IMG_ROTATE_90);
     ASSERT_EQ(picture.GetWidth(), 148);
     ASSERT_EQ(picture.GetHeight(), 124);
     EXPECT_TRUE(Clear(picture, 32, 60));
@@ -487,13 +487,13 @@ TEST_F(ImportMenu, ItemsPreviewRotationAspectAndAnswers) {
 
     // Without the aspect ratio (the left cell) the picture fills the icon; Import all leaves
     // the menu with the don't-ask flag set.
-    ImportRotation = IMG_ROTATE_0;
+    iconImport.ImportRotation = IMG_ROTATE_0;
     StartLogic([&] { result = AskImportIcon(bytes_, "\\USB Storage\\pic.png", name, 1, 0, &picture); });
     Post(3);
     Post(7);
     ASSERT_TRUE(LogicDone());
     EXPECT_EQ(result, 1);
-    EXPECT_TRUE(ImportDontAsk);
+    EXPECT_TRUE(iconImport.ImportDontAsk);
     EXPECT_FALSE(Clear(picture, 0, 0));
     EXPECT_FALSE(Clear(picture, 147, 123));
 }

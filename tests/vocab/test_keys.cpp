@@ -22,12 +22,12 @@ namespace {
 struct Keys : DbFixture {
     void SetUp() override {
         DbFixture::SetUp();
-        for (KeyRecord& k : KeyGrid) KeyResetAll(k);
-        memset(IconKeyTable, NO_KEY, sizeof IconKeyTable);
+        for (KeyRecord& k : keysState.KeyGrid) KeyResetAll(k);
+        memset(keysState.IconKeyTable, NO_KEY, sizeof keysState.IconKeyTable);
     }
     void TearDown() override {
-        for (KeyRecord& k : KeyGrid) KeyResetAll(k);
-        memset(IconKeyTable, NO_KEY, sizeof IconKeyTable);
+        for (KeyRecord& k : keysState.KeyGrid) KeyResetAll(k);
+        memset(keysState.IconKeyTable, NO_KEY, sizeof keysState.IconKeyTable);
         DbFixture::TearDown();
     }
     static std::string Section(const KeyRecord& key, int row, int column) {
@@ -183,30 +183,30 @@ TEST_F(Keys, AFileWithOneSectionFillsThatKeyAndGivesTheOthersLocationIcons) {
     frame::IntSettingSet(frame::status.Locations, 5);   // 7 x 12
     Write(Keys1(), "[Row2,Col3]\r\nLabel=Eighteen\r\nIcon=140\r\n");
     ASSERT_EQ(ReadKeyDefFile(1), 1);
-    EXPECT_STREQ(KeyGrid[18].Label, "Eighteen");
+    EXPECT_STREQ(keysState.KeyGrid[18].Label, "Eighteen");
     EXPECT_EQ(KeyIconAt(18), 140);
-    EXPECT_EQ(IconKeyTable[140], 0x12);
+    EXPECT_EQ(keysState.IconKeyTable[140], 0x12);
     // (0, 5): icon 0 and the activity-row element; (2, 3): icon 35 - 16.
     EXPECT_EQ(KeyIconAt(0x05), 0);
     EXPECT_STREQ(KeyContentsAt(0x05), kActRow);
     EXPECT_TRUE(bIsActRowKey(0x05));
     EXPECT_EQ(KeyIconAt(0x23), 19);
     EXPECT_STREQ(KeyContentsAt(0x23), "");
-    EXPECT_EQ(IconKeyTable[19], 0x23);
+    EXPECT_EQ(keysState.IconKeyTable[19], 0x23);
     EXPECT_EQ(KeyIconAt(0x6B), 0x6B - 16);
-    EXPECT_STREQ(KeyGrid[0x12 + 1].Label, "");
+    EXPECT_STREQ(keysState.KeyGrid[0x12 + 1].Label, "");
     // Row 0 keys all carry icon 0; (1, 0) carries it too and comes later.
-    EXPECT_EQ(IconKeyTable[0], 0x10);
+    EXPECT_EQ(keysState.IconKeyTable[0], 0x10);
 }
 
 TEST_F(Keys, WithoutAFileEveryKeyKeepsItsDefaults) {
     frame::IntSettingSet(frame::status.Locations, 5);
-    KeyTextSet(KeyGrid[3].Label, "stale");
-    IconKeyTable[7] = 3;
+    KeyTextSet(keysState.KeyGrid[3].Label, "stale");
+    keysState.IconKeyTable[7] = 3;
     EXPECT_EQ(ReadKeyDefFile(1), 0);
-    EXPECT_STREQ(KeyGrid[3].Label, "");
+    EXPECT_STREQ(keysState.KeyGrid[3].Label, "");
     for (int slot = 0; slot < KEY_SLOTS; ++slot) EXPECT_EQ(KeyIconAt(slot), 0) << slot;
-    for (uint8_t b : IconKeyTable) EXPECT_EQ(b, NO_KEY);
+    for (uint8_t b : keysState.IconKeyTable) EXPECT_EQ(b, NO_KEY);
 }
 
 // A damaged file whose texts run over their lengths: one report for the file, not one per
@@ -219,18 +219,18 @@ TEST_F(Keys, ADamagedFileIsReportedOnceAndTheKeysItHoldsAreRead) {
                    "\r\n[Row3,Col5]\r\nLabel=Last\r\n");
     ASSERT_EQ(ReadKeyDefFile(1), 1);
     EXPECT_EQ(Asserts().size(), 1u);
-    EXPECT_STREQ(KeyGrid[0x00].Label, "") << "the over-long label keeps its default";
+    EXPECT_STREQ(keysState.KeyGrid[0x00].Label, "") << "the over-long label keeps its default";
     EXPECT_EQ(KeyIconAt(0x00), 20) << "the rest of the damaged key is read";
-    EXPECT_STREQ(KeyGrid[0x01].Label, "Fine");
-    EXPECT_STREQ(KeyGrid[0x10].IconFile, "");
-    EXPECT_STREQ(KeyGrid[0x24].Label, "Last");
+    EXPECT_STREQ(keysState.KeyGrid[0x01].Label, "Fine");
+    EXPECT_STREQ(keysState.KeyGrid[0x10].IconFile, "");
+    EXPECT_STREQ(keysState.KeyGrid[0x24].Label, "Last");
     ASSERT_EQ(ReadKeyDefFile(1), 1);
     EXPECT_EQ(Asserts().size(), 2u);
     // Outside a file read every over-long text is reported.
-    KeyTextSet(KeyGrid[0x01].Label, over.c_str());
-    KeyTextSet(KeyGrid[0x02].Label, over.c_str());
+    KeyTextSet(keysState.KeyGrid[0x01].Label, over.c_str());
+    KeyTextSet(keysState.KeyGrid[0x02].Label, over.c_str());
     EXPECT_EQ(Asserts().size(), 4u);
-    EXPECT_STREQ(KeyGrid[0x01].Label, "Fine");
+    EXPECT_STREQ(keysState.KeyGrid[0x01].Label, "Fine");
 }
 
 TEST_F(Keys, AGridOfFewRowsGivesEachKeyItsLocationAndTheLaterKeyWinsAnIcon) {
@@ -239,7 +239,7 @@ TEST_F(Keys, AGridOfFewRowsGivesEachKeyItsLocationAndTheLaterKeyWinsAnIcon) {
     ASSERT_EQ(ReadKeyDefFile(1), 1);
     EXPECT_EQ(KeyIconAt(0x11), 0x11);
     EXPECT_EQ(KeyIconAt(0x24), 50);
-    EXPECT_EQ(IconKeyTable[50], 0x24) << "the later key in row-major order";
+    EXPECT_EQ(keysState.IconKeyTable[50], 0x24) << "the later key in row-major order";
     EXPECT_STREQ(KeyContentsAt(0x01), "") << "no activity row below four rows";
     EXPECT_FALSE(bIsActRowKey(112));
     EXPECT_FALSE(bIsActRowKey(-1));
@@ -264,7 +264,7 @@ TEST_F(Keys, AnEmptyIconToKeyEntryIsZeroAndTheKeyAtLocationZeroIsStillFound) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.icon);
-        EXPECT_EQ(IconKeyTable[c.icon], c.entry);
+        EXPECT_EQ(keysState.IconKeyTable[c.icon], c.entry);
         EXPECT_EQ(IconKeyLocation(c.icon), c.location);
         EXPECT_STREQ(IconLabel(c.icon), c.label);
     }
@@ -277,14 +277,14 @@ TEST_F(Keys, AnEmptyIconToKeyEntryIsZeroAndTheKeyAtLocationZeroIsStillFound) {
     EXPECT_STREQ(line, " ") << "an icon no key carries has no name";
 
     // Key (0, 0) takes another icon: entry 0 of icon 0 is empty now.
-    KeyIntSet(KeyGrid[0].Icon, 9);
+    KeyIntSet(keysState.KeyGrid[0].Icon, 9);
     EXPECT_EQ(IconKeyLocation(0), -1);
     EXPECT_STREQ(IconLabel(0), "");
 
     // Reading again clears every entry to 0 first.
     Write(Keys1(), "[Row1,Col2]\r\nIcon=8\r\n");
     ASSERT_EQ(ReadKeyDefFile(1), 1);
-    EXPECT_EQ(IconKeyTable[7], 0) << "icon 7 is no longer carried";
+    EXPECT_EQ(keysState.IconKeyTable[7], 0) << "icon 7 is no longer carried";
     EXPECT_EQ(IconKeyLocation(7), -1);
     EXPECT_EQ(IconKeyLocation(8), 0x01);
     EXPECT_EQ(IconKeyLocation(0), 0) << "the key of (0, 0) has its location icon 0 again";
@@ -292,9 +292,9 @@ TEST_F(Keys, AnEmptyIconToKeyEntryIsZeroAndTheKeyAtLocationZeroIsStillFound) {
 
 TEST_F(Keys, SaveKeyDefsWritesTheGridOfTheLayoutAndReadsItBack) {
     frame::IntSettingSet(frame::status.Locations, 4);   // 2 x 2
-    KeyTextSet(KeyGrid[0x11].Label, "Last");
-    KeyTextCopy(KeyGrid[0x01].Contents, "\xA4\x05");
-    KeyTextSet(KeyGrid[0x02].Label, "outside the grid");
+    KeyTextSet(keysState.KeyGrid[0x11].Label, "Last");
+    KeyTextCopy(keysState.KeyGrid[0x01].Contents, "\xA4\x05");
+    KeyTextSet(keysState.KeyGrid[0x02].Label, "outside the grid");
     ASSERT_EQ(SaveKeyDefs(), 1);
     const std::string text = Read(Keys1());
     std::vector<std::string> headers;
@@ -303,9 +303,9 @@ TEST_F(Keys, SaveKeyDefsWritesTheGridOfTheLayoutAndReadsItBack) {
     EXPECT_EQ(headers, (std::vector<std::string>{"[Row1,Col1]", "[Row1,Col2]", "[Row2,Col1]", "[Row2,Col2]"}));
     EXPECT_EQ(text.find("outside"), std::string::npos);
     ASSERT_EQ(ReadKeyDefFile(1), 1);
-    EXPECT_STREQ(KeyGrid[0x11].Label, "Last");
+    EXPECT_STREQ(keysState.KeyGrid[0x11].Label, "Last");
     EXPECT_STREQ(KeyContentsAt(0x01), "\xA4\x05");
-    EXPECT_STREQ(KeyGrid[0x02].Label, "") << "reset: not in the file";
+    EXPECT_STREQ(keysState.KeyGrid[0x02].Label, "") << "reset: not in the file";
 }
 
 TEST_F(Keys, TheDefaultKeysOfAnOverlayAreNumberedInTheAreasLanguage) {
@@ -326,24 +326,24 @@ TEST_F(Keys, TheDefaultKeysOfAnOverlayAreNumberedInTheAreasLanguage) {
         DbDirty[DIRTY_KEYS] = false;
         LoadAreaKeys();
         EXPECT_EQ(KeyIconAt(c.slot), c.icon) << c.locations << " " << c.slot;
-        EXPECT_STREQ(KeyGrid[c.slot].IconName, c.name);
+        EXPECT_STREQ(keysState.KeyGrid[c.slot].IconName, c.name);
         EXPECT_EQ(bIsActRowKey(c.slot), c.act_row);
         if (!c.act_row) {
-            EXPECT_EQ(IconKeyTable[c.icon], c.slot);
+            EXPECT_EQ(keysState.IconKeyTable[c.icon], c.slot);
             EXPECT_STREQ(IconLabel(c.icon), c.name);
         }
         EXPECT_TRUE(DbDirty[DIRTY_KEYS]);
     }
     frame::IntSettingSet(frame::status.Locations, 1);
     LoadAreaKeys();
-    EXPECT_EQ(IconKeyTable[0x50], NO_KEY) << "icons of the old layout are forgotten";
+    EXPECT_EQ(keysState.IconKeyTable[0x50], NO_KEY) << "icons of the old layout are forgotten";
     EXPECT_STREQ(IconLabel(0x50), "");
 }
 
 TEST_F(Keys, TheFrameReadsTheGrid) {
     frame::IntSettingSet(frame::status.Locations, 1);
     LoadAreaKeys();
-    KeyTextCopy(KeyGrid[0x23].Contents, "Hello");
+    KeyTextCopy(keysState.KeyGrid[0x23].Contents, "Hello");
     EXPECT_EQ(KeyIconAt(0x11), 1);
     EXPECT_STREQ(IconLabel(1), "ICON_11");
     EXPECT_STREQ(KeyContentsAt(0x23), "Hello");
@@ -364,7 +364,7 @@ void GenerateVocabulary() {
     frame::IntSettingSet(frame::status.Locations, 5);
     LoadAreaKeys();
     for (int slot : {0x13, 0x27, 0x6B}) {
-        KeyRecord& k = KeyGrid[slot];
+        KeyRecord& k = keysState.KeyGrid[slot];
         KeyTextSet(k.Label, "Label\xE9 of key");
         KeyTextSet(k.IconFile, "ZYN");
         KeyTextCopy(k.Contents, "\xA4\x8C(Food)say \x01\xFF");
@@ -413,7 +413,7 @@ void GenerateVocabulary() {
                   DB_OK);
     }
     frame::IntSettingSet(frame::status.CrntPage, 70);
-    strcpy(CurrentAreaName, "Home");
+    strcpy(dbFolders.CurrentAreaName, "Home");
 }
 
 const char* const kAreaFiles[] = {"SEQUICON.1", "SPELL.1", "TTSDICT", "IR",        "PAGE.1",
@@ -456,7 +456,7 @@ public:
         DbInitMemory(1);
         bool ok = LoadVocabularyFolder(nullptr, 1) == 1;
         RebuildPageNames();
-        ok = ok && strcmp(PageNames[70], "Page 70") == 0 && strcmp(KeyGrid[0x27].Label, "Label\xE9 of key") == 0;
+        ok = ok && strcmp(pageState.PageNames[70], "Page 70") == 0 && strcmp(keysState.KeyGrid[0x27].Label, "Label\xE9 of key") == 0;
         ok = ok && SaveAllData(1, 0, 0, 0) == 1;
         ok = ok && plat::write_file_atomic("\\Storage Card\\resaved", "1");
         std::exit(ok ? 0 : 1);

@@ -26,12 +26,12 @@ using namespace vtest;
 namespace {
 
 void ResetPageState() {
-    page_locations = 0;
-    TempPage = TempReturn = TempJustShown = PrevPage = 0;
+    pageState.page_locations = 0;
+    pageState.TempPage = pageState.TempReturn = pageState.TempJustShown = pageState.PrevPage = 0;
     ResetPageReturn();
-    bPageHasScene = 0;
-    memset(PageNames, 0, sizeof PageNames);
-    language::bQwertyShown = 0;
+    pageState.bPageHasScene = 0;
+    memset(pageState.PageNames, 0, sizeof pageState.PageNames);
+    language::msgParser.bQwertyShown = 0;
     frame::TextEntryActive = 0;
 }
 
@@ -80,7 +80,7 @@ struct PageScreen : Pages {
     // may reach a pixel below it).
     static plat::ScreenRect Rect(int location, int keytype) {
         plat::ScreenRect r;
-        ui::KeyRect(&r, location, 1, 1, keytype < 0 ? page_locations : keytype);
+        ui::KeyRect(&r, location, 1, 1, keytype < 0 ? pageState.page_locations : keytype);
         r.right = std::min(r.right, ui::SCREEN_WIDTH - 1);
         r.bottom = std::min(r.bottom, ui::SCREEN_HEIGHT - 1);
         return r;
@@ -107,7 +107,7 @@ TEST_F(Pages, AHeaderHoldsTheLayoutAndTheNameAndLayoutSixReadsAsFive) {
     EXPECT_EQ(info.message, std::string("\x06", 1));
     EXPECT_STREQ(info.label, "Food");
     EXPECT_EQ(info.flags & (RF_MARK_B | RF_MARK_A | RF_RECORDED), RF_MARK_B);
-    EXPECT_STREQ(PageNames[70], "Food");
+    EXPECT_STREQ(pageState.PageNames[70], "Food");
 
     int locations = -1, flag = -1;
     char name[PAGE_NAME_SIZE];
@@ -126,8 +126,8 @@ TEST_F(Pages, AHeaderHoldsTheLayoutAndTheNameAndLayoutSixReadsAsFive) {
 
     EXPECT_FALSE(CreatePageHeader(70, 1, "Other", nullptr)) << "the page exists";
     EXPECT_FALSE(CreatePageHeader(71, 1, std::string(33, 'n').c_str(), nullptr)) << "a name of 33 characters";
-    EXPECT_STREQ(PageNames[70], "Food");
-    EXPECT_STREQ(PageNames[71], "");
+    EXPECT_STREQ(pageState.PageNames[70], "Food");
+    EXPECT_STREQ(pageState.PageNames[71], "");
 }
 
 TEST_F(Pages, RewritingAHeaderRenamesTheLinksAndKeepsTheOldOneWhenFull) {
@@ -140,7 +140,7 @@ TEST_F(Pages, RewritingAHeaderRenamesTheLinksAndKeepsTheOldOneWhenFull) {
     EXPECT_STREQ(info.label, "Meals");
     EXPECT_EQ(info.message, "\x07");
     EXPECT_EQ(info.flags & (RF_MARK_A | RF_MARK_B), RF_MARK_A | RF_MARK_B);
-    EXPECT_STREQ(PageNames[70], "Food") << "callers rebuild the names";
+    EXPECT_STREQ(pageState.PageNames[70], "Food") << "callers rebuild the names";
 
     FillMainBlock(0);
     EXPECT_FALSE(RewritePageHeader(70, 7, "A much longer page name", nullptr, 0));
@@ -210,14 +210,14 @@ TEST_F(Pages, DeletingAPageRemovesItsRecordsOnly) {
         EXPECT_FALSE(of70) << int(k[0]) << " " << int(k[1]);
     }
     EXPECT_EQ(vtest::Keys(PAGE_AREA).size(), 12u) << "pages 6 and 134 keep their six records each";
-    EXPECT_STREQ(PageNames[70], "");
-    EXPECT_STREQ(PageNames[6], "P6");
+    EXPECT_STREQ(pageState.PageNames[70], "");
+    EXPECT_STREQ(pageState.PageNames[6], "P6");
 }
 
 TEST_F(Pages, NamesAreFoundWithoutRegardToCaseAndNeverAsPageZero) {
     Page(9, 1, "Food");
     Page(5, 1, "food");
-    strcpy(PageNames[0], "FOOD");
+    strcpy(pageState.PageNames[0], "FOOD");
     EXPECT_EQ(FindPageByName("FOOD"), 5);
     EXPECT_EQ(FindPageByName("Drinks"), -1);
     EXPECT_EQ(FindPageByName(""), -1) << "an empty name names no page";
@@ -246,16 +246,16 @@ TEST_F(Pages, RebuildingTheNamesReadsEveryHeaderAndFallsBackToTheToolbox) {
     Page(4, 1, "Four");
     Page(1000, 1, "Thousand");
     EXPECT_EQ(DbAreaSize(TOOLS_AREA) > 6, true) << "the toolbox page lives in area 5";
-    memset(PageNames, 0, sizeof PageNames);
+    memset(pageState.PageNames, 0, sizeof pageState.PageNames);
     frame::IntSettingSet(frame::status.CrntPage, 50);
-    PrevPage = 4;
+    pageState.PrevPage = 4;
     RebuildPageNames();
-    EXPECT_STREQ(PageNames[3], "Toolbox");
-    EXPECT_STREQ(PageNames[4], "Four");
-    EXPECT_STREQ(PageNames[1000], "Thousand");
-    EXPECT_EQ(PrevPage, 0);
+    EXPECT_STREQ(pageState.PageNames[3], "Toolbox");
+    EXPECT_STREQ(pageState.PageNames[4], "Four");
+    EXPECT_STREQ(pageState.PageNames[1000], "Thousand");
+    EXPECT_EQ(pageState.PrevPage, 0);
     EXPECT_EQ(int32_t(frame::status.CrntPage), TOOLBOX_PAGE) << "page 50 does not exist";
-    EXPECT_EQ(page_locations, 5);
+    EXPECT_EQ(pageState.page_locations, 5);
 }
 
 TEST_F(Pages, RebuildingTheNamesKeepsACurrentPageThatStillShows) {
@@ -281,15 +281,15 @@ TEST_F(PageScreen, GoingToAPageMakesItCurrent) {
     frame::IntSettingSet(frame::status.CrntPage, 9);
     GoToPage(4, 1);
     EXPECT_EQ(int32_t(frame::status.CrntPage), 4);
-    EXPECT_EQ(page_locations, 7);
-    EXPECT_EQ(PrevPage, 9);
+    EXPECT_EQ(pageState.page_locations, 7);
+    EXPECT_EQ(pageState.PrevPage, 9);
     EXPECT_EQ(PageKeySize(), 7);
 
     frame::IntSettingSet(frame::status.SpCom, 2);
     Page(5, 1, "Five");
     GoToPage(5, 0);
     EXPECT_EQ(int32_t(frame::status.SpCom), 0) << "page mode";
-    EXPECT_EQ(PrevPage, 0) << "coming from communication mode, there is no page to go back to";
+    EXPECT_EQ(pageState.PrevPage, 0) << "coming from communication mode, there is no page to go back to";
     EXPECT_EQ(TraceCount("tone rasp"), 0);
 }
 
@@ -300,7 +300,7 @@ TEST_F(PageScreen, AMissingPageBuzzesAndShowsTheToolbox) {
     GoToPage(77, 0);
     EXPECT_EQ(TraceCount("tone rasp"), 1);
     EXPECT_EQ(int32_t(frame::status.CrntPage), TOOLBOX_PAGE);
-    EXPECT_EQ(PrevPage, 4);
+    EXPECT_EQ(pageState.PrevPage, 4);
     EXPECT_TRUE(Asserts().empty());
 }
 
@@ -324,21 +324,21 @@ TEST_F(PageScreen, TheSpellingPageIsTheKeyboardWhenAskedOrMissing) {
     GoToPage(4, 1);
     frame::IntSettingSet(frame::status.QwertySpell, 1);
     GoToPage(SPELL_PAGE, 0);
-    EXPECT_EQ(language::bQwertyShown, 1);
+    EXPECT_EQ(language::msgParser.bQwertyShown, 1);
     EXPECT_EQ(int32_t(frame::status.CrntPage), 1);
-    EXPECT_EQ(page_locations, 1) << "no page record read";
-    EXPECT_EQ(PrevPage, 4);
+    EXPECT_EQ(pageState.page_locations, 1) << "no page record read";
+    EXPECT_EQ(pageState.PrevPage, 4);
 
     frame::IntSettingSet(frame::status.QwertySpell, 0);
     frame::IntSettingSet(frame::status.SpellPage, 12);
     GoToPage(SPELL_PAGE, 0);
-    EXPECT_EQ(language::bQwertyShown, 0);
+    EXPECT_EQ(language::msgParser.bQwertyShown, 0);
     EXPECT_EQ(int32_t(frame::status.CrntPage), 12);
 
     frame::IntSettingSet(frame::status.SpellPage, 13);   // missing
     GoToPage(SPELL_PAGE, 0);
     EXPECT_EQ(int32_t(frame::status.QwertySpell), 1);
-    EXPECT_EQ(language::bQwertyShown, 1);
+    EXPECT_EQ(language::msgParser.bQwertyShown, 1);
     EXPECT_EQ(TraceCount("tone rasp"), 0);
 
     frame::TextEntryActive = 1;   // text entry takes the "Store" settings
@@ -353,57 +353,57 @@ TEST_F(PageScreen, ATemporaryPageOwnsItsLocationsButTheSeeThroughOnes) {
     Page(5, 1, "Five");
     ASSERT_EQ(SetPageSeeThrough(5, 0x21, 1), DB_OK);
     ShowTempPage(5, 1);
-    EXPECT_EQ(TempPage, 0) << "refused in communication mode";
+    EXPECT_EQ(pageState.TempPage, 0) << "refused in communication mode";
     EXPECT_EQ(TraceCount("tone rasp"), 1);
 
     GoToPage(4, 0);
     ShowTempPage(99, 0);
-    EXPECT_EQ(TempPage, 0) << "a missing page changes nothing";
+    EXPECT_EQ(pageState.TempPage, 0) << "a missing page changes nothing";
     ShowTempPage(5, 1);
-    EXPECT_EQ(TempPage, 5);
+    EXPECT_EQ(pageState.TempPage, 5);
     EXPECT_EQ(PageForLocation(0x21), 4);
     EXPECT_EQ(PageForLocation(0x22), 5);
     EXPECT_EQ(PageForLocation(0x00), 5);
     // The activation that showed it, then one served from it; after that it is gone.
     PageReturnToggle();
-    EXPECT_EQ(TempPage, 5);
+    EXPECT_EQ(pageState.TempPage, 5);
     PageReturnToggle();
-    EXPECT_EQ(TempPage, 0);
+    EXPECT_EQ(pageState.TempPage, 0);
     EXPECT_EQ(PageForLocation(0x22), 4);
 
     ShowTempPage(5, 0);
     PageReturnToggle();
     PageReturnToggle();
-    EXPECT_EQ(TempPage, 5) << "a pagelet without return stays";
+    EXPECT_EQ(pageState.TempPage, 5) << "a pagelet without return stays";
     GoToPage(4, 0);
-    EXPECT_EQ(TempPage, 0) << "until the next page change";
+    EXPECT_EQ(pageState.TempPage, 0) << "until the next page change";
 }
 
 TEST_F(PageScreen, APageReturnComesAfterTheNextActivation) {
     Page(4, 1, "Four");
     Page(5, 1, "Five");
     GoToPage(4, 0);
-    ReturnArmed = int32_t(frame::status.CrntPage);   // SET-PAGE-TEMPORARY
+    pageState.ReturnArmed = int32_t(frame::status.CrntPage);   // SET-PAGE-TEMPORARY
     GoToPage(5, 0);
     PageReturnToggle();   // the activation that jumped
     EXPECT_EQ(int32_t(frame::status.CrntPage), 5);
     PageReturnToggle();   // the next one
     EXPECT_EQ(int32_t(frame::status.CrntPage), 4);
-    EXPECT_EQ(ReturnArmed, -1);
-    EXPECT_EQ(ReturnSeen, -1);
-    EXPECT_EQ(ReturnPage, -1);
+    EXPECT_EQ(pageState.ReturnArmed, -1);
+    EXPECT_EQ(pageState.ReturnSeen, -1);
+    EXPECT_EQ(pageState.ReturnPage, -1);
 
-    ReturnArmed = 0;   // armed in communication mode: home
+    pageState.ReturnArmed = 0;   // armed in communication mode: home
     PageReturnToggle();
     PageReturnToggle();
     EXPECT_EQ(int32_t(frame::status.SpCom), frame::SPCOM_ICON_SEQUENCE) << "no home page: communication mode";
     EXPECT_EQ(int32_t(frame::status.CrntPage), 0);
-    EXPECT_EQ(CommReturnPage, 4);
+    EXPECT_EQ(pageState.CommReturnPage, 4);
 
     frame::IntSettingSet(frame::status.SpCom, 0);
     GoToPage(4, 0);
     GoToPage(5, 0);
-    EXPECT_EQ(PrevPage, 4);
+    EXPECT_EQ(pageState.PrevPage, 4);
     GoBackPage();
     EXPECT_EQ(int32_t(frame::status.CrntPage), 4);
 }
@@ -414,15 +414,15 @@ TEST_F(PageScreen, TheScreenStateBringsThePageAndModeBack) {
     Page(5, 1, "Five");
     frame::IntSettingSet(frame::status.QwertySpell, 0);
     GoToPage(4, 0);
-    CommReturnPage = 77;
+    pageState.CommReturnPage = 77;
     uint8_t state[SCREEN_STATE_SIZE];
     SaveScreenState(state);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(state), 9), std::string("\x04\0\0\0\x4D\0\0\0\0", 9));
     GoToPage(5, 0);
-    CommReturnPage = 0;
+    pageState.CommReturnPage = 0;
     RestoreScreenState(state);
     EXPECT_EQ(int32_t(frame::status.CrntPage), 4);
-    EXPECT_EQ(CommReturnPage, 77);
+    EXPECT_EQ(pageState.CommReturnPage, 77);
 
     const struct {
         int page, mode, spcom_now, want;
@@ -487,7 +487,7 @@ TEST_F(PageScreen, APageDrawsItsKeysAtTheRectanglesOfItsLayout) {
     ASSERT_EQ(SetPageSeeThrough(5, 0x33, 1), DB_OK);
 
     GoToPage(4, 0);
-    EXPECT_EQ(bPageHasScene, 1);
+    EXPECT_EQ(pageState.bPageHasScene, 1);
     // The card holds no picture "SEA": the keys under the scene are drawn as usual.
     EXPECT_EQ(TraceCount("scene not shown \"SEA\""), 1) << "the scene picture is asked for";
     const int area = KeyArea(0x00);
@@ -499,9 +499,9 @@ TEST_F(PageScreen, APageDrawsItsKeysAtTheRectanglesOfItsLayout) {
     EXPECT_EQ(InKey(0x33, ui::GRID_COLOR), area) << "a see-through location shows the grid colour only";
     EXPECT_EQ(InKey(0x01, kRed) + InKey(0x01, kBlue), 0);
     EXPECT_GT(InKey(0x01, ui::WHITE), area / 3) << "an empty key of the white style";
-    EXPECT_EQ(KeyChangedFlags[0x12], 16);
-    EXPECT_EQ(KeyChangedFlags[0x01], 0);
-    EXPECT_EQ(KeyChangedFlags[0x33], 0);
+    EXPECT_EQ(pageState.KeyChangedFlags[0x12], 16);
+    EXPECT_EQ(pageState.KeyChangedFlags[0x01], 0);
+    EXPECT_EQ(pageState.KeyChangedFlags[0x33], 0);
     if (const char* png = getenv("TOLVERN_PAGE_PNG")) plat::screen().save_png(std::string(png) + "-page.png");
 
     ShowTempPage(5, 0);
@@ -518,7 +518,7 @@ TEST_F(PageScreen, APageOfLayoutSixIsDrawnOnTheSevenByTwelveGrid) {
     PageKey(4, 0x6B, "corner", kBlue, "Corner");
     PageKey(4, 0x00, "first", kRed, "First");
     GoToPage(4, 0);
-    EXPECT_EQ(page_locations, 5);
+    EXPECT_EQ(pageState.page_locations, 5);
     EXPECT_EQ(KeyArea(0x00), 66 * 65);
     EXPECT_EQ(KeyArea(0x6B), 66 * 64) << "the last row ends at the screen's edge";
     EXPECT_GT(InKey(0x6B, kBlue), KeyArea(0x6B) / 3);
@@ -544,7 +544,7 @@ TEST_F(PageScreen, ALayoutByteThatNamesNoGridReadsAsTheFortyFiveKeyGrid) {
         ASSERT_EQ(GetPageInfo(4, &locations), 1);
         EXPECT_EQ(locations, c.layout);
         GoToPage(4, 0);
-        EXPECT_EQ(page_locations, c.layout);
+        EXPECT_EQ(pageState.page_locations, c.layout);
         EXPECT_GT(InKey(0x00, kRed), KeyArea(0x00) / 3);
         EXPECT_TRUE(Asserts().empty()) << Asserts().front();
     }
@@ -562,7 +562,7 @@ TEST_F(PageScreen, EditingShowsSeeThroughLocationsGreyed) {
     DrawPageKeys(1, 1, 1, nullptr, 0);
     EXPECT_LT(InKey(0x10, kRed), shown * 3 / 4) << "see-through editing greys it: the checker darkens half of it";
     EXPECT_GT(InKey(0x10, kRed), shown / 4);
-    EXPECT_EQ(KeyChangedFlags[0x10], 16);
+    EXPECT_EQ(pageState.KeyChangedFlags[0x10], 16);
     DrawPageKeys(0, 0, 0, nullptr, 0);
     EXPECT_EQ(InKey(0x10, ui::GRID_COLOR), area);
 }
@@ -618,11 +618,11 @@ TEST_F(PageScreen, ThePageTitleIsThePagePromptOfTheScreenLanguage) {
     const std::vector<uint16_t> blank = StripWith("");
     ShowPageTitle(5);
     EXPECT_TRUE(TitleStrip() == blank);
-    ui::bSqpMode = 1;
+    ui::testMode.bSqpMode = 1;
     const std::vector<uint16_t> sqp = StripWith("ZZ!Hidden PAGE");
     ui::FillRectColor(4, 73, 384, 134, ui::BLACK);
     ShowPageTitle(5);
-    ui::bSqpMode = 0;
+    ui::testMode.bSqpMode = 0;
     EXPECT_TRUE(TitleStrip() == sqp);
     if (column >= 0) ui::SetScreenLanguage(ui::ScreenLanguage, column);
 }

@@ -50,15 +50,15 @@ void FillPageArea() {
 struct PageCmds : DbFixture {
     void SetUp() override {
         DbFixture::SetUp();
-        memset(PageNames, 0, sizeof PageNames);
-        ui::bSqpMode = 0;
-        page_locations = 1;
+        memset(pageState.PageNames, 0, sizeof pageState.PageNames);
+        ui::testMode.bSqpMode = 0;
+        pageState.page_locations = 1;
         plat::create_directory("\\Storage Card\\RSP");
         plat::create_directory("\\Storage Card\\RSP\\1");
     }
     void TearDown() override {
-        memset(PageNames, 0, sizeof PageNames);
-        ui::bSqpMode = 0;
+        memset(pageState.PageNames, 0, sizeof pageState.PageNames);
+        ui::testMode.bSqpMode = 0;
         DbFixture::TearDown();
     }
     bool Traced(const std::string& text) const { return TraceText().find(text) != std::string::npos; }
@@ -68,24 +68,24 @@ struct PageCmds : DbFixture {
     }
     static std::vector<std::string> Names(const uint16_t* pages, int n) {
         std::vector<std::string> out;
-        for (int i = 0; i < n; ++i) out.emplace_back(PageNames[pages[i]]);
+        for (int i = 0; i < n; ++i) out.emplace_back(pageState.PageNames[pages[i]]);
         return out;
     }
 };
 
 TEST_F(PageCmds, TheListIsSortedWithoutCaseAndFiltersByStartLetters) {
     const char* names[] = {"food", "Info", "FOOTBALL", "apple", "Zebra", "ZZ!hidden", "\311clair", "Food"};
-    for (int i = 0; i < 8; ++i) snprintf(PageNames[10 + i], PAGE_NAME_SIZE, "%s", names[i]);
-    snprintf(PageNames[2], PAGE_NAME_SIZE, "Low");
+    for (int i = 0; i < 8; ++i) snprintf(pageState.PageNames[10 + i], PAGE_NAME_SIZE, "%s", names[i]);
+    snprintf(pageState.PageNames[2], PAGE_NAME_SIZE, "Low");
     uint16_t pages[PAGE_LIST_MAX];
     int n = BuildPageList(0, nullptr, pages, PAGE_LIST_MAX);
     // Equal names keep page order; "ZZ!" pages and pages below 4 are left out.
     EXPECT_EQ(Names(pages, n), (std::vector<std::string>{"apple", "\xC9" "clair", "food", "Food", "FOOTBALL", "Info", "Zebra"}))
         << "an accented letter sorts with its letter";
     EXPECT_EQ(BuildPageList(1, nullptr, pages, PAGE_LIST_MAX), 8) << "with the low pages";
-    ui::bSqpMode = 1;
+    ui::testMode.bSqpMode = 1;
     EXPECT_EQ(BuildPageList(0, nullptr, pages, PAGE_LIST_MAX), 8) << "SQP mode lists ZZ! pages";
-    ui::bSqpMode = 0;
+    ui::testMode.bSqpMode = 0;
     n = BuildPageList(0, "fo", pages, PAGE_LIST_MAX);
     EXPECT_EQ(Names(pages, n), (std::vector<std::string>{"food", "Food", "FOOTBALL"}));
     EXPECT_EQ(BuildPageList(0, "\xE9", pages, PAGE_LIST_MAX), 1) << "an accented letter matches its capital";
@@ -176,7 +176,7 @@ TEST_F(PageCmds, ReplacingAnIncomingPageDeletesTheOldOneOnlyWhenAllowed) {
     EXPECT_EQ(ConfirmPageReplace("food", 1), 40);
     EXPECT_EQ(Find(PAGE_AREA, H(40)) & 2, 0);
     EXPECT_EQ(Get(PAGE_AREA, L(40, 0x00)), "<absent>");
-    EXPECT_STREQ(PageNames[40], "");
+    EXPECT_STREQ(pageState.PageNames[40], "");
 }
 
 TEST_F(PageCmds, CopyingAPageTakesEveryPartAndItsOwnRecordings) {
@@ -196,7 +196,7 @@ TEST_F(PageCmds, CopyingAPageTakesEveryPartAndItsOwnRecordings) {
     ASSERT_EQ(GetPageInfo(60, &locations, name), 1);
     EXPECT_EQ(locations, 7);
     EXPECT_STREQ(name, "Copy");
-    EXPECT_STREQ(PageNames[60], "Copy");
+    EXPECT_STREQ(pageState.PageNames[60], "Copy");
     EXPECT_EQ(Get(PAGE_AREA, L(60, 0x00)), "hello");
     EXPECT_EQ(Get(PAGE_AREA, L(60, 0x59)), "last");
     EXPECT_EQ(Get(PAGE_AREA, {60, 0, 0xF0, 0x00}), "row one");
@@ -220,7 +220,7 @@ TEST_F(PageCmds, ACopyStoppedByAFullAreaLeavesNoHalfPage) {
     // Room for the header and a few keys only.
     Del(PAGE_AREA, {0x90, 0, 0});
     EXPECT_FALSE(CopyPageInto(50, 61, "Copy"));
-    EXPECT_STREQ(PageNames[61], "");
+    EXPECT_STREQ(pageState.PageNames[61], "");
     EXPECT_EQ(Find(PAGE_AREA, H(61)) & 2, 0);
     for (int l = 0; l < 8; ++l) EXPECT_EQ(Find(PAGE_AREA, L(61, l)) & 2, 0) << l;
     EXPECT_TRUE(Traced("copy 50 to 61 stopped: full"));
@@ -335,15 +335,15 @@ protected:
         frame::BufInit();
         ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
         DbInitMemory(1);
-        memset(PageNames, 0, sizeof PageNames);
-        ui::bSqpMode = 0;
-        language::bQwertyShown = 1;
+        memset(pageState.PageNames, 0, sizeof pageState.PageNames);
+        ui::testMode.bSqpMode = 0;
+        language::msgParser.bQwertyShown = 1;
         frame::TextEntryActive = 0;
     }
     void TearDown() override {
         MenuFixture::TearDown();
-        memset(PageNames, 0, sizeof PageNames);
-        language::bQwertyShown = 0;
+        memset(pageState.PageNames, 0, sizeof pageState.PageNames);
+        language::msgParser.bQwertyShown = 0;
         frame::TextEntryActive = 0;
     }
     static void Pages(int n) {
@@ -414,10 +414,10 @@ TEST_F(PageMenus, DeletingTheCurrentPageReturnsToTheToolbox) {
     plat::msgbox_script_answer(ui::MB_ANSWER_YES);
     Post(4 + 1);   // P001, page 101
     ASSERT_TRUE(LogicDone());
-    EXPECT_STREQ(PageNames[101], "");
+    EXPECT_STREQ(pageState.PageNames[101], "");
     EXPECT_EQ(Get(PAGE_AREA, L(101, 0)), "<absent>");
     EXPECT_EQ(int32_t(frame::status.CrntPage), TOOLBOX_PAGE);
-    EXPECT_STREQ(PageNames[100], "P000");
+    EXPECT_STREQ(pageState.PageNames[100], "P000");
 }
 
 }  // namespace

@@ -22,11 +22,11 @@ Key TransferKey(int p, int l) { return {static_cast<uint8_t>(p & 63), static_cas
 struct PageTransfer : DbFixture {
     void SetUp() override {
         DbFixture::SetUp();
-        memset(PageNames, 0, sizeof PageNames);
+        memset(pageState.PageNames, 0, sizeof pageState.PageNames);
         for (const char* f : {"\\Storage Card\\RSP", "\\Storage Card\\RSP\\1", "\\Storage Card\\RSP\\2"}) plat::create_directory(f);
     }
     void TearDown() override {
-        memset(PageNames, 0, sizeof PageNames);
+        memset(pageState.PageNames, 0, sizeof pageState.PageNames);
         DbFixture::TearDown();
     }
     static void MakePage(int p, const char* name, const std::string& message, int recorded = 0) {
@@ -40,10 +40,10 @@ struct PageTransfer : DbFixture {
     // Exports the marked pages of area 1, then makes area 2 current with the pages given.
     void ExportThenSwitch(const std::function<void()>& target_pages) {
         AltDbCreate(DbAreaSize(PAGE_AREA));
-        ASSERT_GT(altDbBufSize, 0);
+        ASSERT_GT(dbMem.altDbBufSize, 0);
         ASSERT_TRUE(ExportMarkedPages());
         DbClearArea(PAGE_AREA);
-        memset(PageNames, 0, sizeof PageNames);
+        memset(pageState.PageNames, 0, sizeof pageState.PageNames);
         frame::GlobalSettingSet(frame::Globals.Area, 2, 0);
         target_pages();
     }
@@ -54,10 +54,10 @@ struct PageTransfer : DbFixture {
 };
 
 TEST_F(PageTransfer, TheMarkedListHoldsNamedPagesInNumberOrder) {
-    snprintf(PageNames[3], PAGE_NAME_SIZE, "Toolbox");
-    snprintf(PageNames[9], PAGE_NAME_SIZE, "b");
-    snprintf(PageNames[5], PAGE_NAME_SIZE, "a");
-    snprintf(PageNames[7], PAGE_NAME_SIZE, "ZZ!x");
+    snprintf(pageState.PageNames[3], PAGE_NAME_SIZE, "Toolbox");
+    snprintf(pageState.PageNames[9], PAGE_NAME_SIZE, "b");
+    snprintf(pageState.PageNames[5], PAGE_NAME_SIZE, "a");
+    snprintf(pageState.PageNames[7], PAGE_NAME_SIZE, "ZZ!x");
     BuildMarkedPageList();
     ASSERT_EQ(MarkedPages.count, 2);
     EXPECT_EQ(MarkedPages.entries[0], 5);
@@ -100,8 +100,8 @@ TEST_F(PageTransfer, APageOfTheSameNameIsReplacedOnlyWhenChosen) {
     // Replaced without asking: the old page's number takes the new page.
     EXPECT_EQ(ImportMarkedPages(1, 1, 1), 1);
     EXPECT_EQ(Get(PAGE_AREA, TransferKey(80, 0x10)), "new");
-    EXPECT_STREQ(PageNames[80], "Food");
-    EXPECT_STREQ(PageNames[57], "");
+    EXPECT_STREQ(pageState.PageNames[80], "Food");
+    EXPECT_STREQ(pageState.PageNames[57], "");
 }
 
 TEST_F(PageTransfer, APageThatDoesNotFitIsRemovedAndNamed) {

@@ -41,14 +41,14 @@ struct SeqKeys : DbFixture {
         ui::DisplayInit();
         ui::ClearScreen(1);
         // A 5 x 9 grid of icon keys: icon row * 9 + column, named after it.
-        memset(IconKeyTable, 0, sizeof IconKeyTable);
-        for (int slot = 0; slot < KEY_SLOTS; ++slot) KeyResetAll(KeyGrid[slot]);
+        memset(keysState.IconKeyTable, 0, sizeof keysState.IconKeyTable);
+        for (int slot = 0; slot < KEY_SLOTS; ++slot) KeyResetAll(keysState.KeyGrid[slot]);
         for (int row = 0; row < 5; ++row)
             for (int column = 0; column < 9; ++column) {
                 const int slot = row * 16 + column, icon = row * 9 + column;
-                KeyIntSet(KeyGrid[slot].Icon, icon);
+                KeyIntSet(keysState.KeyGrid[slot].Icon, icon);
                 const std::string name = "K" + std::to_string(icon);
-                KeyTextSet(KeyGrid[slot].IconFile, name.c_str());
+                KeyTextSet(keysState.KeyGrid[slot].IconFile, name.c_str());
                 IconKeyTableSet(icon, slot);
             }
         Sequence({});
@@ -58,18 +58,18 @@ struct SeqKeys : DbFixture {
         Sequence({});
         memset(vocabfiles::FirstIconMask, 0, sizeof vocabfiles::FirstIconMask);
         memset(vocabfiles::MaskedIconTable, 0, sizeof vocabfiles::MaskedIconTable);
-        vocabfiles::bMaskShaded = 0;
+        vocabfiles::maskState.bMaskShaded = 0;
         frame::bHalted = 1;
-        for (int slot = 0; slot < KEY_SLOTS; ++slot) KeyResetAll(KeyGrid[slot]);
+        for (int slot = 0; slot < KEY_SLOTS; ++slot) KeyResetAll(keysState.KeyGrid[slot]);
         ui::DisplayFreeAll();
         ui::FreeFonts();
         DbFixture::TearDown();
     }
     static void Sequence(std::vector<uint8_t> icons, int state = language::SEQ_PREFIX) {
-        memset(language::SeqBuffer, 0, sizeof language::SeqBuffer);
-        if (!icons.empty()) memcpy(language::SeqBuffer, icons.data(), icons.size());
-        language::SeqLength = static_cast<int>(icons.size());
-        language::SeqState = icons.empty() ? language::SEQ_EMPTY : state;
+        memset(language::seqState.SeqBuffer, 0, sizeof language::seqState.SeqBuffer);
+        if (!icons.empty()) memcpy(language::seqState.SeqBuffer, icons.data(), icons.size());
+        language::seqState.SeqLength = static_cast<int>(icons.size());
+        language::seqState.SeqState = icons.empty() ? language::SEQ_EMPTY : state;
     }
     static int Slot(int icon) { return icon / 9 * 16 + icon % 9; }
     // The record last drawn on the key carrying the icon.
@@ -171,8 +171,8 @@ TEST_F(SeqKeys, ACategoryRecordGivesTheKeyItsPictureLabelAndColour) {
 
 TEST_F(SeqKeys, ATextIconKeyThatGoesOnShowsItsIconName) {
     ASSERT_EQ(Put(1, {3, 4, 5}, "deep"), 1);
-    KeyTextSet(KeyGrid[Slot(4)].IconFile, "textIcon");
-    KeyTextSet(KeyGrid[Slot(4)].IconName, "Animals");
+    KeyTextSet(keysState.KeyGrid[Slot(4)].IconFile, "textIcon");
+    KeyTextSet(keysState.KeyGrid[Slot(4)].IconName, "Animals");
     Sequence({3});
     DrawSeqKeys();
     EXPECT_EQ(Look(4).defined, 1);
@@ -182,18 +182,18 @@ TEST_F(SeqKeys, ATextIconKeyThatGoesOnShowsItsIconName) {
 TEST_F(SeqKeys, ToolKeysShowTheirLabelOrContentsAndTheStateTableMark) {
     KeyContentsSet(Slot(10), "hello there");
     KeyContentsSet(Slot(11), "go");
-    KeyTextSet(KeyGrid[Slot(11)].Label, "Go!");
+    KeyTextSet(keysState.KeyGrid[Slot(11)].Label, "Go!");
     DrawSeqKeys();
     EXPECT_STREQ(Look(10).label, "hello there");
     EXPECT_STREQ(Look(11).label, "Go!");
     EXPECT_EQ(Look(11).defined, 2);
-    EXPECT_EQ(KeyChangedFlags[Slot(11)], 1);
+    EXPECT_EQ(pageState.KeyChangedFlags[Slot(11)], 1);
     uint8_t states[KEY_SLOTS] = {};
     states[Slot(11)] = 0x11;
     states[Slot(4)] = 0x0A;   // ends here, label mode 2
     DrawSeqKeys(0, 0, 0, -1, nullptr, states);
     EXPECT_EQ(Look(11).defined, 1);
-    EXPECT_EQ(KeyChangedFlags[Slot(11)], 16);
+    EXPECT_EQ(pageState.KeyChangedFlags[Slot(11)], 16);
     EXPECT_EQ(Look(4).defined, 2);
     EXPECT_EQ(Look(4).reserved, 2);
 }
@@ -202,7 +202,7 @@ TEST_F(SeqKeys, ToolKeysShowTheirLabelOrContentsAndTheStateTableMark) {
 
 TEST_F(SeqKeys, AHiddenKeyIsBlankEvenWhenItsIconGoesOn) {
     ASSERT_EQ(Put(1, {3, 13}, "cat", "CAT", "Cat", kSeqRed), 1);
-    KeyIntSet(KeyGrid[Slot(13)].Hidden, 1);
+    KeyIntSet(keysState.KeyGrid[Slot(13)].Hidden, 1);
     Sequence({3});
     DrawSeqKeys();
     // Row 1: the grid colour (row 0 is the activity row with its own colour).
@@ -211,7 +211,7 @@ TEST_F(SeqKeys, AHiddenKeyIsBlankEvenWhenItsIconGoesOn) {
     EXPECT_EQ(k.empty_style, ui::EMPTY_BLANK);
     EXPECT_STREQ(k.icon, "");
     EXPECT_STREQ(k.label, "");
-    EXPECT_EQ(KeyMaskedFlags[Slot(13)], 1);
+    EXPECT_EQ(pageState.KeyMaskedFlags[Slot(13)], 1);
     EXPECT_EQ(InKey(13, ui::GRID_COLOR), KeyArea()) << "nothing but the grid colour";
     // Without blanking the hidden key shows what its icon leads to.
     DrawSeqKeys(0, 1);
@@ -224,7 +224,7 @@ TEST_F(SeqKeys, TheMasksHideKeysInEachView) {
     ASSERT_EQ(Put(1, {3, 5}, "dog"), 1);
     ASSERT_EQ(Put(1, {6}, "six"), 1);
     KeyContentsSet(Slot(20), "tool");
-    KeyIntSet(KeyGrid[Slot(20)].bMasked, 1);
+    KeyIntSet(keysState.KeyGrid[Slot(20)].bMasked, 1);
     vocabfiles::FirstIconMask[Slot(6)] = 1;
     vocabfiles::MaskedIconTable[Slot(3)][Slot(4)] = 1;
     frame::IntSettingSet(frame::status.VocabMasking, 1);
@@ -245,7 +245,7 @@ TEST_F(SeqKeys, TheMasksHideKeysInEachView) {
     for (const Case& c : cases) {
         Sequence(c.sequence);
         DrawSeqKeys();
-        EXPECT_EQ(KeyMaskedFlags[Slot(c.icon)], c.masked ? 1 : 0) << c.what;
+        EXPECT_EQ(pageState.KeyMaskedFlags[Slot(c.icon)], c.masked ? 1 : 0) << c.what;
         if (c.masked) {
             EXPECT_EQ(Look(c.icon).defined, 0) << c.what;
             EXPECT_EQ(Look(c.icon).empty_style, ui::EMPTY_WHITE) << c.what;
@@ -253,13 +253,13 @@ TEST_F(SeqKeys, TheMasksHideKeysInEachView) {
         }
         // noMasking and masking off leave every key.
         DrawSeqKeys(0, 0, 1);
-        EXPECT_EQ(KeyMaskedFlags[Slot(c.icon)], 0) << c.what << " noMasking";
+        EXPECT_EQ(pageState.KeyMaskedFlags[Slot(c.icon)], 0) << c.what << " noMasking";
     }
     // Before start-up has finished (no message boxes) the masks are not asked.
     frame::bHalted = 1;
     Sequence({3});
     DrawSeqKeys();
-    EXPECT_EQ(KeyMaskedFlags[Slot(4)], 0);
+    EXPECT_EQ(pageState.KeyMaskedFlags[Slot(4)], 0);
     frame::bHalted = 0;
     // The blank style follows the BLANK prediction setting.
     frame::IntSettingSet(frame::status.IconPred, 3);
@@ -267,9 +267,9 @@ TEST_F(SeqKeys, TheMasksHideKeysInEachView) {
     EXPECT_EQ(Look(4).empty_style, ui::EMPTY_BLANK);
     // The shaded display shows a masked key white without its mark instead of blank.
     frame::IntSettingSet(frame::status.IconPred, 2);
-    vocabfiles::bMaskShaded = 1;
+    vocabfiles::maskState.bMaskShaded = 1;
     DrawSeqKeys();
-    EXPECT_EQ(KeyMaskedFlags[Slot(4)], 0);
+    EXPECT_EQ(pageState.KeyMaskedFlags[Slot(4)], 0);
     EXPECT_EQ(Look(4).defined, 0);
     EXPECT_EQ(Look(4).color & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_STREQ(Look(4).icon, "K4");
@@ -294,7 +294,7 @@ TEST_F(SeqKeys, ARedrawDrawsOnlyTheKeysThatChanged) {
     DrawSeqKeys();
     EXPECT_EQ(SeqKeysDrawnLast(), 45);
     // A changed picture name redraws its key only.
-    KeyTextSet(KeyGrid[Slot(8)].IconFile, "OTHER");
+    KeyTextSet(keysState.KeyGrid[Slot(8)].IconFile, "OTHER");
     DrawSeqKeys();
     EXPECT_EQ(SeqKeysDrawnLast(), 1);
 }
@@ -312,13 +312,13 @@ TEST_F(SeqKeys, RedrawKeysDrawsTheGridInCommunicationMode) {
     RedrawKeys(0);
     EXPECT_EQ(SeqKeysDrawnLast(), 0);
     MarkAllKeysChanged();
-    for (int slot = 0; slot < KEY_SLOTS; ++slot) ASSERT_EQ(KeyChangedFlags[slot], 1) << slot;
+    for (int slot = 0; slot < KEY_SLOTS; ++slot) ASSERT_EQ(pageState.KeyChangedFlags[slot], 1) << slot;
     // Under a message box nothing is drawn (the box puts the screen back); the cache is
     // forgotten, so the next redraw draws every key.
-    ui::MenuMessageSuppressed = 1;
+    ui::menuState.MenuMessageSuppressed = 1;
     Sequence({});
     RedrawKeys(0);
-    ui::MenuMessageSuppressed = 0;
+    ui::menuState.MenuMessageSuppressed = 0;
     EXPECT_GT(InKey(4, kSeqRed), KeyArea() / 10) << "the screen is left alone";
     EXPECT_EQ(SeqKeyCached(0, 4)->keytype, 0) << "the cache is empty";
     RedrawKeys(0);

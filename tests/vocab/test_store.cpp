@@ -90,17 +90,17 @@ TEST_F(StoreText, ArgumentBytesOutsideTheirTablesShowSafely) {
         {"\xA5\x1D\x3F", ""},
     };
     for (const Case& c : cases) {
-        language::ElementArgs[0] = language::ElementArgs[1] = 0;
+        language::msgParser.ElementArgs[0] = language::msgParser.ElementArgs[1] = 0;
         const std::string shown = Format(c.element, 2);
         const size_t open = shown.find('(');
         ASSERT_NE(open, std::string::npos) << shown;
         EXPECT_EQ(shown.substr(open + 1, shown.size() - open - 3), c.inside) << shown;
     }
     // Direction 0 with a count, as the parser state may hold it.
-    language::CurrentCode = 189;
-    language::CurrentLead = 0xA6;
-    language::ElementArgs[0] = 0;
-    language::ElementArgs[1] = 5;
+    language::msgParser.CurrentCode = 189;
+    language::msgParser.CurrentLead = 0xA6;
+    language::msgParser.ElementArgs[0] = 0;
+    language::msgParser.ElementArgs[1] = 5;
     char out[64];
     vocab::FormatFunctionParams(out, sizeof out, 2);
     EXPECT_EQ(std::string(out), "<MOUSE-GO(" + up + ",5)>");
@@ -158,15 +158,15 @@ TEST_F(StoreText, AnElementShowsAtMostItsScratchBuffer) {
 
 TEST_F(StoreText, TheParserStateIsKept) {
     language::GetNextElement("\xA4\x8C(Home)");
-    language::ElementArgs[0] = 7;
-    language::ElementArgs[1] = 9;
-    const uint8_t lead = language::CurrentLead;
+    language::msgParser.ElementArgs[0] = 7;
+    language::msgParser.ElementArgs[1] = 9;
+    const uint8_t lead = language::msgParser.CurrentLead;
     Text("x\xA6\xBD\x01\x02\xA4\x8D(Other)\xA5\x08\x03", 100);
-    EXPECT_EQ(language::CurrentCode, 140);
-    EXPECT_EQ(language::CurrentLead, lead);
-    EXPECT_STREQ(language::ElementParam, "Home");
-    EXPECT_EQ(language::ElementArgs[0], 7);
-    EXPECT_EQ(language::ElementArgs[1], 9);
+    EXPECT_EQ(language::msgParser.CurrentCode, 140);
+    EXPECT_EQ(language::msgParser.CurrentLead, lead);
+    EXPECT_STREQ(language::msgParser.ElementParam, "Home");
+    EXPECT_EQ(language::msgParser.ElementArgs[0], 7);
+    EXPECT_EQ(language::msgParser.ElementArgs[1], 9);
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ struct StoreErase : DbFixture {
         plat::create_directory("\\Storage Card\\RSP\\1");
     }
     static void Sequence(const Key& icons) {
-        language::SeqLength = static_cast<int>(icons.size());
-        for (size_t i = 0; i < icons.size(); ++i) language::SeqBuffer[i] = icons[i];
+        language::seqState.SeqLength = static_cast<int>(icons.size());
+        for (size_t i = 0; i < icons.size(); ++i) language::seqState.SeqBuffer[i] = icons[i];
     }
     static std::string Wav(const Key& icons) { return speech::RspFilePath(icons.data(), static_cast<int>(icons.size()), 'M'); }
     static void FillSeqArea() {

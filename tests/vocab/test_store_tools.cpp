@@ -42,11 +42,11 @@ protected:
     void SetUp() override {
         frame::bReportingOff = 1;
         ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
-        ui::bSqpMode = 0;
+        ui::testMode.bSqpMode = 0;
         frame::TextEntryActive = 0;
     }
     void TearDown() override {
-        ui::bSqpMode = 0;
+        ui::testMode.bSqpMode = 0;
         ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
     }
 };
@@ -61,7 +61,7 @@ TEST_F(ToolList, TheTableHoldsEachCodeOnce) {
 TEST_F(ToolList, LoadSqpOnlyInSqpModeAndTheListIsSorted) {
     vocab::ToolList list;
     for (int sqp = 0; sqp <= 1; ++sqp) {
-        ui::bSqpMode = sqp;
+        ui::testMode.bSqpMode = sqp;
         for (int language = ui::LA_ENGLISH; language <= ui::LA_MAXIMUM; ++language) {
             ui::SetScreenLanguage(ui::ScreenLanguage, language);
             vocab::BuildToolList(&list);
@@ -532,10 +532,10 @@ namespace {
 // stored messages: the function's name between its marks).
 TEST_F(Pickers, TheElementGoesIntoTheEditorDuringTextEntryOnly) {
     ui::EditorsCreate();
-    ui::crntedit = ui::workspace;
+    ui::edState.crntedit = ui::edState.workspace;
     std::string before, during, after;
     StartLogic([&] {
-        auto text = [] { return std::string(ui::crntedit->m_pText, static_cast<size_t>(ui::crntedit->m_iTextLen)); };
+        auto text = [] { return std::string(ui::edState.crntedit->m_pText, static_cast<size_t>(ui::edState.crntedit->m_iTextLen)); };
         char out[vocab::FUNCTION_ELEMENT_SIZE];
         before = text();
         vocab::InsertFunctionElement({.code = FN_CLEAR_DISPLAY}, out, sizeof out);
@@ -553,7 +553,7 @@ TEST_F(Pickers, TheElementGoesIntoTheEditorDuringTextEntryOnly) {
 
 // In help mode a function key opens the help on its function and the picker stays.
 TEST_F(Pickers, HelpModeOpensTheHelpInsteadOfChoosing) {
-    vocab::bToolHelpMode = 1;
+    vocab::storeFlags.bToolHelpMode = 1;
     int chosen = -1;
     StartLogic([&] { chosen = vocab::ChooseTool(); });
     vocab::ToolList list;
@@ -565,7 +565,7 @@ TEST_F(Pickers, HelpModeOpensTheHelpInsteadOfChoosing) {
     EXPECT_NE(Trace().find(opened), std::string::npos) << Trace();
     Post(0);   // the test's card has no help files: OK on "No Help available"
     EXPECT_FALSE(LogicDone());
-    vocab::bToolHelpMode = 0;
+    vocab::storeFlags.bToolHelpMode = 0;
     Post(2);   // Cancel
     ASSERT_TRUE(LogicDone());
     EXPECT_EQ(chosen, 0);

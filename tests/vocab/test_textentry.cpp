@@ -36,13 +36,13 @@ protected:
         // The English screen texts and function names.
         ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_GERMAN);
         ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
-        language::bQwertyShown = 1;
+        language::msgParser.bQwertyShown = 1;
         language::StopPlaying();
         frame::TextEntryActive = 0;
     }
     void TearDown() override {
         MenuFixture::TearDown();
-        language::bQwertyShown = 0;
+        language::msgParser.bQwertyShown = 0;
         language::StopPlaying();
         frame::TextEntryActive = 0;
     }
@@ -91,7 +91,7 @@ TEST_F(TextEntry, TypedTextComesBackOnOkWithCrAsCrLf) {
     EXPECT_FALSE(frame::TextEntryActive);
     EXPECT_EQ(Count("entry prompt \"Type it\"\n"), 1);
     EXPECT_EQ(Count("entry ok\n"), 1);
-    EXPECT_EQ(ui::crntedit, ui::workspace) << "the message window's editor is current again";
+    EXPECT_EQ(ui::edState.crntedit, ui::edState.workspace) << "the message window's editor is current again";
 }
 
 // Cancel leaves every byte of the caller's buffer as it was and the length untouched.
@@ -181,7 +181,7 @@ TEST_F(TextEntry, MarkedFunctionsBecomeElementsUnlessKeptMarked) {
 // The screen state: back to the recorded page in the same mode (page 3 for a page outside 3 to
 // 3999), or by mode when it changed (page 3 for one outside 1 to 3999).
 TEST_F(TextEntry, RestoringTheScreenStateGoesBackToAPageThatCanBeShown) {
-    language::bQwertyShown = 0;
+    language::msgParser.bQwertyShown = 0;
     vocab::DbInitMemory(1);
     ASSERT_TRUE(vocab::CreatePageHeader(vocab::TOOLBOX_PAGE, 1, "Toolbox", nullptr));
     ASSERT_TRUE(vocab::CreatePageHeader(2, 1, "Two", nullptr));

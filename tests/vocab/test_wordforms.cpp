@@ -24,14 +24,14 @@ struct WordForms : DbFixture {
         DbFixture::SetUp();
         frame::IntSettingSet(frame::status.Locations, 1);
         LoadAreaKeys();
-        for (int slot = 0; slot < KEY_SLOTS; ++slot) KeyIntSet(KeyGrid[slot].IsDependent, 0);
+        for (int slot = 0; slot < KEY_SLOTS; ++slot) KeyIntSet(keysState.KeyGrid[slot].IsDependent, 0);
     }
     // Makes the grid key at slot a grammar key of icon L with a rule; its icon.
     static uint8_t GrammarKey(int slot, const std::string& rule, uint32_t colour = 0x00FF00) {
-        KeyIntSet(KeyGrid[slot].IsDependent, 1);
-        KeyIntSet(KeyGrid[slot].DependsOn, L);
-        KeyIntSet(KeyGrid[slot].Color, static_cast<int32_t>(colour));
-        const uint8_t g = static_cast<uint8_t>(int(KeyGrid[slot].Icon));
+        KeyIntSet(keysState.KeyGrid[slot].IsDependent, 1);
+        KeyIntSet(keysState.KeyGrid[slot].DependsOn, L);
+        KeyIntSet(keysState.KeyGrid[slot].Color, static_cast<int32_t>(colour));
+        const uint8_t g = static_cast<uint8_t>(int(keysState.KeyGrid[slot].Icon));
         if (!rule.empty()) {
             EXPECT_EQ(Put(SEQ_AREA, {GRAMMAR_RULE_KEY, g, L}, rule), DB_OK);
         }
@@ -63,10 +63,10 @@ TEST_F(WordForms, FormsComeFromGrammarKeysAndRuleRecords) {
     EXPECT_EQ(Build(seq, "dog"), 0);
 
     // A grammar key in the activity row (row 0 with Locations 1) does not count.
-    KeyIntSet(KeyGrid[0x02].IsDependent, 1);
-    KeyIntSet(KeyGrid[0x02].DependsOn, L);
+    KeyIntSet(keysState.KeyGrid[0x02].IsDependent, 1);
+    KeyIntSet(keysState.KeyGrid[0x02].DependsOn, L);
     EXPECT_EQ(HasWordForms(2, seq.data()), 0);
-    KeyIntSet(KeyGrid[0x02].IsDependent, 0);
+    KeyIntSet(keysState.KeyGrid[0x02].IsDependent, 0);
 
     // A grammar key without its rule record is offered but gives no form.
     const uint8_t g = GrammarKey(0x13, "");

@@ -116,14 +116,14 @@ inline std::string AreaBytes(int area) {
     uint8_t* start = nullptr;
     int32_t size = vocab::DbAreaSize(area);
     switch (area) {
-    case 1: start = vocab::SeqAreaStart; break;
-    case 2: start = vocab::SpellAreaStart; break;
-    case 3: start = vocab::DictAreaStart; break;
-    case 4: start = vocab::IrAreaStart; break;
-    case 5: start = vocab::ToolsAreaStart; break;
-    case 6: start = vocab::PageAreaStart; break;
-    case 7: start = vocab::ActAreaStart; break;
-    case 10: start = vocab::AltDbStart; break;
+    case 1: start = vocab::dbMem.SeqAreaStart; break;
+    case 2: start = vocab::dbMem.SpellAreaStart; break;
+    case 3: start = vocab::dbMem.DictAreaStart; break;
+    case 4: start = vocab::dbMem.IrAreaStart; break;
+    case 5: start = vocab::dbMem.ToolsAreaStart; break;
+    case 6: start = vocab::dbMem.PageAreaStart; break;
+    case 7: start = vocab::dbMem.ActAreaStart; break;
+    case 10: start = vocab::dbMem.AltDbStart; break;
     }
     if (!start || size < 6) return {};
     return std::string(reinterpret_cast<const char*>(start), static_cast<size_t>(size - 6));
@@ -133,7 +133,7 @@ inline std::string AreaBytes(int area) {
 // left.
 inline void FillMainBlock(int leave) {
     for (int n = 0;; ++n) {
-        const int left = vocab::DB_MAX_MEM - vocab::mem_used - leave;
+        const int left = vocab::DB_MAX_MEM - vocab::dbMem.mem_used - leave;
         const int overhead = n == 0 ? 6 + 4 + 1 : 4 + 1;
         if (left == 0) return;
         ASSERT_GE(left, overhead);

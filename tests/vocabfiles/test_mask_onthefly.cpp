@@ -34,8 +34,8 @@ constexpr int kNavigate = ui::STATUS_KEY_CODE + 3;
 struct OnTheFly : vtest::DbFixture {
     void SetUp() override {
         vtest::DbFixture::SetUp();
-        vocab::TempActivity = -1;
-        vocab::TempActFrame = 0;
+        vocab::actState.TempActivity = -1;
+        vocab::actState.TempActFrame = 0;
         vocab::ActChoiceStart = -1;
         frame::IntSettingSet(frame::status.Locations, 1);   // 9 keys a row, the row on top
         frame::IntSettingSet(frame::status.SpCom, frame::SPCOM_ICON_SEQUENCE);
@@ -44,12 +44,12 @@ struct OnTheFly : vtest::DbFixture {
         for (int k = 0; k < vocab::KeysPerRow(); ++k) vocab::KeyContentsSet(k, "\xA4*");
         frame::IntSettingSet(frame::status.VocabMasking, 1);
         FreeSequenceLists();
-        language::SeqLength = 0;
+        language::seqState.SeqLength = 0;
     }
     void TearDown() override {
         FreeSequenceLists();
-        language::SeqLength = 0;
-        vocab::TempActivity = -1;
+        language::seqState.SeqLength = 0;
+        vocab::actState.TempActivity = -1;
         vocab::ActChoiceStart = -1;
         for (int k = 0; k < vocab::KeysPerRow(); ++k) vocab::KeyContentsSet(k, "");
         frame::IntSettingSet(frame::status.VocabMasking, 0);
@@ -78,15 +78,15 @@ struct OnTheFly : vtest::DbFixture {
         frame::IntSettingSet(frame::status.CrntActRow, frameNo);
         frame::IntSettingSet(frame::status.GetActivity, 0);
         vocab::BuildActivityIndex();
-        vocab::bActRowShown = 0;
+        vocab::actState.bActRowShown = 0;
     }
     static void ShowChoice() {
         frame::IntSettingSet(frame::status.GetActivity, 1);
         vocab::BuildActivityIndex();
-        vocab::bActRowShown = 0;
+        vocab::actState.bActRowShown = 0;
     }
     static void Draw(int maskView) {
-        vocab::bActRowShown = 0;
+        vocab::actState.bActRowShown = 0;
         vocab::DrawActivityRow(maskView, 0);
     }
 };
@@ -112,11 +112,11 @@ TEST_F(OnTheFly, TheRowHidesMaskedKeysOnlyOutsideTheMaskingView) {
     };
     for (const auto& c : cases) {
         frame::IntSettingSet(frame::status.VocabMasking, c.masking);
-        memset(vocab::KeyMaskedFlags, 7, 3);
+        memset(vocab::pageState.KeyMaskedFlags, 7, 3);
         Draw(c.maskView);
-        EXPECT_EQ(vocab::KeyMaskedFlags[0], c.dog) << c.what;
-        EXPECT_EQ(vocab::KeyMaskedFlags[1], c.cat) << c.what;
-        EXPECT_EQ(vocab::KeyMaskedFlags[2], c.cow) << c.what;
+        EXPECT_EQ(vocab::pageState.KeyMaskedFlags[0], c.dog) << c.what;
+        EXPECT_EQ(vocab::pageState.KeyMaskedFlags[1], c.cat) << c.what;
+        EXPECT_EQ(vocab::pageState.KeyMaskedFlags[2], c.cow) << c.what;
     }
 }
 
@@ -134,16 +134,16 @@ TEST_F(OnTheFly, TheChoiceGreysMaskedToolsAndHiddenActivities) {
     // Position 0 the tool, 1 Farm, 2 Zoo.
     ASSERT_EQ(vocab::GetActivityForKey(1), 9);
     ASSERT_EQ(vocab::GetActivityForKey(2), 10);
-    EXPECT_EQ(vocab::KeyMaskedFlags[0], 1) << "masked tool";
-    EXPECT_EQ(vocab::KeyMaskedFlags[1], 0) << "visible activity";
-    EXPECT_EQ(vocab::KeyMaskedFlags[2], 1) << "activity the teacher hid";
+    EXPECT_EQ(vocab::pageState.KeyMaskedFlags[0], 1) << "masked tool";
+    EXPECT_EQ(vocab::pageState.KeyMaskedFlags[1], 0) << "visible activity";
+    EXPECT_EQ(vocab::pageState.KeyMaskedFlags[2], 1) << "activity the teacher hid";
     EXPECT_EQ(IsActivityVisible(10), 0);
     frame::IntSettingSet(frame::status.VocabMasking, 0);
     EXPECT_EQ(IsActivityVisible(10), 1);
     EXPECT_EQ(IsActToolMasked(0), 0);
     Draw(0);
-    EXPECT_EQ(vocab::KeyMaskedFlags[0], 0);
-    EXPECT_EQ(vocab::KeyMaskedFlags[2], 0);
+    EXPECT_EQ(vocab::pageState.KeyMaskedFlags[0], 0);
+    EXPECT_EQ(vocab::pageState.KeyMaskedFlags[2], 0);
 }
 
 TEST_F(OnTheFly, PagingTheChoiceForwardDropsTheMarksOfThePageBefore) {
@@ -157,17 +157,17 @@ TEST_F(OnTheFly, PagingTheChoiceForwardDropsTheMarksOfThePageBefore) {
     ShowChoice();
     Draw(0);
     ASSERT_EQ(vocab::GetActivityForKey(3), 22);
-    ASSERT_EQ(vocab::KeyMaskedFlags[3], 1);
-    ASSERT_EQ(vocab::KeyMaskedFlags[8], 1);
+    ASSERT_EQ(vocab::pageState.KeyMaskedFlags[3], 1);
+    ASSERT_EQ(vocab::pageState.KeyMaskedFlags[8], 1);
     vocab::NextActivityFrame();
     ASSERT_EQ(vocab::GetActivityForKey(1), 28);
     for (int k = 1; k < vocab::KeysPerRow(); ++k)
-        EXPECT_EQ(vocab::KeyMaskedFlags[k], 0) << "position " << k << " of the second page";
+        EXPECT_EQ(vocab::pageState.KeyMaskedFlags[k], 0) << "position " << k << " of the second page";
     // Back on the first page the teacher's hidden activities are marked again.
     vocab::NextActivityFrame();
     ASSERT_EQ(vocab::GetActivityForKey(1), 20);
-    EXPECT_EQ(vocab::KeyMaskedFlags[3], 1);
-    EXPECT_EQ(vocab::KeyMaskedFlags[8], 1);
+    EXPECT_EQ(vocab::pageState.KeyMaskedFlags[3], 1);
+    EXPECT_EQ(vocab::pageState.KeyMaskedFlags[8], 1);
 }
 
 TEST_F(OnTheFly, TouchingAChoiceKeyTogglesItsActivitysVisibility) {
@@ -235,14 +235,14 @@ TEST_F(OnTheFly, TheDynamicActivityOfTheIconsBecomesTheTemporaryOne) {
     // Area-2 record '0' + icon 5: the activity, low six bits and the rest, each plus one.
     const std::string code = {static_cast<char>((70 & 63) + 1), static_cast<char>((70 >> 6) + 1)};
     ASSERT_EQ(vtest::Put(vocab::SPELL_AREA, {'0', 5}, code), 1);
-    language::SeqBuffer[0] = 5;
-    language::SeqLength = 1;
+    language::seqState.SeqBuffer[0] = 5;
+    language::seqState.SeqLength = 1;
     FollowDynamicActivity();
-    EXPECT_EQ(vocab::TempActivity, 70);
+    EXPECT_EQ(vocab::actState.TempActivity, 70);
     EXPECT_EQ(int(frame::status.GetActivity), 0);
-    language::SeqBuffer[0] = 6;
+    language::seqState.SeqBuffer[0] = 6;
     FollowDynamicActivity();
-    EXPECT_EQ(vocab::TempActivity, -1);
+    EXPECT_EQ(vocab::actState.TempActivity, -1);
     EXPECT_EQ(int(frame::status.GetActivity), 1);
 }
 
@@ -267,7 +267,7 @@ TEST_F(OnTheFly, APhraseOfTheIconsAndADynamicKeyIsMaskedThroughItsEntry) {
     snprintf(phrase->text, sizeof phrase->text, "big dog");
     phrase->masked = 0;
     frame::IntSettingSet(frame::status.CoreDynamicPhrases, 1);
-    language::SeqBuffer[0] = 3;
+    language::seqState.SeqBuffer[0] = 3;
     const struct {
         const char* what;
         int icons, dynamicPhrases;
@@ -282,13 +282,13 @@ TEST_F(OnTheFly, APhraseOfTheIconsAndADynamicKeyIsMaskedThroughItsEntry) {
         {"the phrase", 1, 1, "dog", 3, 1},
     };
     for (const auto& c : cases) {
-        language::SeqLength = c.icons;
-        language::SeqBuffer[0] = c.icon;
+        language::seqState.SeqLength = c.icons;
+        language::seqState.SeqBuffer[0] = c.icon;
         frame::IntSettingSet(frame::status.CoreDynamicPhrases, c.dynamicPhrases);
         EXPECT_EQ(ToggleDynamicPhraseEntry(c.message, 9, 0, 2, 1), c.want) << c.what;
     }
     EXPECT_EQ(phrase->masked, 1);
-    language::SeqBuffer[0] = 3;
+    language::seqState.SeqBuffer[0] = 3;
     EXPECT_EQ(ToggleDynamicPhraseEntry("dog", 9, 0, 2, 0), 1);
     EXPECT_EQ(phrase->masked, 0);
 }

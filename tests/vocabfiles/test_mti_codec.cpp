@@ -66,7 +66,7 @@ TEST_F(MtiCodec, WorkedValuesOfTheFormat) {
               "N0155A9\r\nN014BB3\r\n");
 
     // Area 3 named HOME: its 26 data bytes and the checksum add up to 255.
-    snprintf(vocab::CurrentAreaName, sizeof vocab::CurrentAreaName, "HOME");
+    snprintf(vocab::dbFolders.CurrentAreaName, sizeof vocab::dbFolders.CurrentAreaName, "HOME");
     frame::GlobalSettingSet(frame::Globals.Area, 3, 0);
     s.MtiOneArea = 0;
     const std::string area = Written([&] { MtiWriteAreaRecord(s); });

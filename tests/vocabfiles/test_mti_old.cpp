@@ -90,13 +90,13 @@ TEST_F(MtiOld, OldFilesImportToTheirCurrentForm) {
         EXPECT_EQ(vocab::FindPageByName("Twelve"), 12);
         EXPECT_EQ(static_cast<int32_t>(frame::status.Volume), 5);
         EXPECT_EQ(static_cast<int32_t>(frame::status.CrntPage), 12);
-        const vocab::KeyRecord& key = vocab::KeyGrid[0x12];
+        const vocab::KeyRecord& key = vocab::keysState.KeyGrid[0x12];
         EXPECT_EQ(static_cast<int32_t>(key.Icon), 7);
         EXPECT_STREQ(static_cast<const char*>(key.Label), "Dog");
         EXPECT_STREQ(static_cast<const char*>(key.IconName), "DOGPIC");
         EXPECT_EQ(static_cast<int32_t>(key.Transparent), 1);
         EXPECT_EQ(static_cast<int32_t>(key.Hidden), 1);
-        EXPECT_EQ(static_cast<int32_t>(vocab::KeyGrid[0x13].Hidden), 0);
+        EXPECT_EQ(static_cast<int32_t>(vocab::keysState.KeyGrid[0x13].Hidden), 0);
         EXPECT_EQ(static_cast<int32_t>(frame::status.bUpdateMasks), 1);
     }
 }

@@ -39,7 +39,7 @@ struct RavuIndex : vtest::DbFixture {
         vtest::DbFixture::SetUp();
         RavuBuild = RavuBuildState{};
     }
-    static Bytes Used() { return Bytes(reinterpret_cast<const char*>(RZAreaStart), static_cast<size_t>(rz_mem_used)); }
+    static Bytes Used() { return Bytes(reinterpret_cast<const char*>(ravuBlock.RZAreaStart), static_cast<size_t>(ravuBlock.rz_mem_used)); }
     static std::vector<Bytes> Items(const std::string& word) {
         char* list = nullptr;
         const int n = RavuFindWord(word.data(), static_cast<int>(word.size()), &list);
@@ -76,14 +76,14 @@ struct RavuIndex : vtest::DbFixture {
 };
 
 TEST_F(RavuIndex, EmptyIndexIsTheEndMarkerAndWritesOneByte) {
-    EXPECT_EQ(rz_mem_used, 6);
+    EXPECT_EQ(ravuBlock.rz_mem_used, 6);
     EXPECT_EQ(Used(), Bytes("\xFF\0\0\0\0\0", 6));
     ASSERT_EQ(RavuWriteFile(1), 1);
     EXPECT_EQ(Read("\\Storage Card\\VOC\\RAVU.1"), "\xFF");
     vocab::DbDirty[vocab::DIRTY_RAVU] = true;
     RavuAreaInit(0);
     ASSERT_EQ(RavuReadFile(1), 1);
-    EXPECT_EQ(rz_mem_used, 6);
+    EXPECT_EQ(ravuBlock.rz_mem_used, 6);
     EXPECT_FALSE(vocab::DbDirty[vocab::DIRTY_RAVU]);
     EXPECT_EQ(frame::status.RZNeedsBuilt, 0);
 }
@@ -118,11 +118,11 @@ TEST_F(RavuIndex, DeletingTheOnlyWordOfAGroupRemovesItsHead) {
     ASSERT_EQ(Insert("bee", Icons({2})), 1);
     ASSERT_EQ(Insert("cat", Icons({3})), 1);
     ASSERT_EQ(Insert("bat", Icons({4})), 1);
-    const int before = rz_mem_used;
+    const int before = ravuBlock.rz_mem_used;
     ASSERT_EQ(RavuDelete("bee", 3), 1);   // the last record of b's group: "bat" becomes last
-    EXPECT_EQ(rz_mem_used, before - 7);
+    EXPECT_EQ(ravuBlock.rz_mem_used, before - 7);
     ASSERT_EQ(RavuDelete("bat", 3), 1);   // the group goes with its head
-    EXPECT_EQ(rz_mem_used, before - 14 - 6);
+    EXPECT_EQ(ravuBlock.rz_mem_used, before - 14 - 6);
     EXPECT_EQ(Words(), (std::vector<std::string>{"apple", "cat"}));
     const Bytes used = Used();
     EXPECT_EQ(RavuCheckBytes(reinterpret_cast<const uint8_t*>(used.data()), used.size() - 6), "");
@@ -229,7 +229,7 @@ TEST_F(RavuIndex, ReaderRefusesDamagedFiles) {
     ASSERT_EQ(Insert("ant", Icons({1})), 1);
     ASSERT_EQ(Insert("art", Icons({2})), 1);
     ASSERT_EQ(Insert("bee", Icons({3})), 1);
-    const Bytes good = "\xFF" + Used().substr(0, static_cast<size_t>(rz_mem_used - 6));
+    const Bytes good = "\xFF" + Used().substr(0, static_cast<size_t>(ravuBlock.rz_mem_used - 6));
     struct Case {
         const char* name;
         Bytes file;
@@ -266,7 +266,7 @@ TEST_F(RavuIndex, ReaderRefusesDamagedFiles) {
         RavuAreaInit(0);
         frame::IntSettingSet(frame::status.RZNeedsBuilt, 0);
         EXPECT_EQ(RavuReadFile(1), 0);
-        EXPECT_EQ(rz_mem_used, 6);
+        EXPECT_EQ(ravuBlock.rz_mem_used, 6);
         EXPECT_EQ(frame::status.RZNeedsBuilt, 1);
         EXPECT_EQ(Read("\\Storage Card\\VOC\\RAVU.1").size(), c.file.size());
         EXPECT_NE(RavuCheckBytes(reinterpret_cast<const uint8_t*>(c.file.data()) + 1, c.file.size() - 1).find(c.reason),

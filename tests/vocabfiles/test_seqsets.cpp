@@ -185,11 +185,11 @@ struct SeqSetDbTest : vtest::DbFixture {
         vocab::RebuildPageNames();
         frame::IntSettingSet(frame::status.RZManualUpd, 1);
         MaskNames = MaskNameList{};
-        SeqSetReportWanted = false;
+        seqSetFlags.SeqSetReportWanted = false;
     }
     void TearDown() override {
         FreeSequenceLists();
-        SeqSetReportWanted = false;
+        seqSetFlags.SeqSetReportWanted = false;
         vtest::DbFixture::TearDown();
     }
     static void Directory(int n, const char* name, int pieces) {
@@ -253,10 +253,10 @@ TEST_F(SeqSetDbTest, LoadUnmasksTheSetsEntriesAndReportsThem) {
     // else their icons' names.
     vocab::IconKeyTableSet(17, 0x01);
     vocab::IconKeyTableSet(18, 0x02);
-    vocab::KeyTextSet(vocab::KeyGrid[0x01].Label, "big");
-    vocab::KeyTextSet(vocab::KeyGrid[0x02].Label, "");
-    vocab::KeyTextSet(vocab::KeyGrid[0x02].IconName, "brown");
-    SeqSetReportWanted = true;
+    vocab::KeyTextSet(vocab::keysState.KeyGrid[0x01].Label, "big");
+    vocab::KeyTextSet(vocab::keysState.KeyGrid[0x02].Label, "");
+    vocab::KeyTextSet(vocab::keysState.KeyGrid[0x02].IconName, "brown");
+    seqSetFlags.SeqSetReportWanted = true;
     int missing = -1;
     EXPECT_EQ(LoadSequenceSet(4, 2, &missing), 1);
     EXPECT_EQ(missing, 0);

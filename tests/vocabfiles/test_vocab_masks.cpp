@@ -190,11 +190,11 @@ TEST_F(MaskTest, ToolKeysAreFoundUnderTheIndexElement) {
     EXPECT_EQ(static_cast<uint8_t>(list[0]), RZ_TOOL + k);
     frame::BufFree(&list);
     SetMarks(vocab::ACT_AREA, {vocab::ACT_TOOL_KEY, k}, 1, 0);
-    vocab::KeyIntSet(vocab::KeyGrid[k].bMasked, 1);
+    vocab::KeyIntSet(vocab::keysState.KeyGrid[k].bMasked, 1);
     EXPECT_EQ(IsActToolMasked(k), 1);
     MarkToolKeys(0, 1, 0, 0);
     EXPECT_EQ(Marks(vocab::ACT_AREA, {vocab::ACT_TOOL_KEY, k}), std::make_pair(0, 0));
-    EXPECT_EQ(int(vocab::KeyGrid[k].bMasked), 0);
+    EXPECT_EQ(int(vocab::keysState.KeyGrid[k].bMasked), 0);
     EXPECT_EQ(IsActToolMasked(k), 0);
 }
 
@@ -239,15 +239,15 @@ TEST_F(MaskTest, IconShading) {
     // With the sequence limit every third icon is shaded.
     frame::IntSettingSet(frame::status.VocMaskSeqLimit, 1);
     const uint8_t two[2] = {4, 5};
-    memcpy(language::SeqBuffer, two, 2);
-    language::SeqLength = 2;
+    memcpy(language::seqState.SeqBuffer, two, 2);
+    language::seqState.SeqLength = 2;
     EXPECT_EQ(IconSequenceMasked(6), 1);
     frame::IntSettingSet(frame::status.VocMaskSeqLimit, 0);
     EXPECT_EQ(IconSequenceMasked(6), 0);
     // Five icons pressed: nothing is shaded.
-    language::SeqLength = 5;
+    language::seqState.SeqLength = 5;
     EXPECT_EQ(IconSequenceMasked(9), 0);
-    language::SeqLength = 0;
+    language::seqState.SeqLength = 0;
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ struct Scenes : vtest::DbFixture {
     void SetUp() override {
         vtest::DbFixture::SetUp();
         root_.add_folder("Storage Card/SCENES");
-        vocab::page_locations = 1;
+        vocab::pageState.page_locations = 1;
         g_scene_notices.clear();
         SetSceneNoticeSink([](const char* text) { g_scene_notices.emplace_back(text); });
         frame::GlobalSettingSet(frame::Globals.NoSequicon, 0, 0);
@@ -93,7 +93,7 @@ struct Scenes : vtest::DbFixture {
     void TearDown() override {
         SetSceneNoticeSink(nullptr);
         SceneFree(scene);
-        vocab::page_locations = 0;
+        vocab::pageState.page_locations = 0;
         vtest::DbFixture::TearDown();
     }
     void Read(const Record& r) { ReadSceneDefHeader(scene, r.data()); }
@@ -124,7 +124,7 @@ TEST_F(Scenes, RecordsReadIntoTheGridWithTheirDefaults) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        vocab::page_locations = c.layout;
+        vocab::pageState.page_locations = c.layout;
         Read(c.record);
         EXPECT_STREQ(scene.name, c.name);
         EXPECT_EQ(scene.top, c.top);
@@ -451,11 +451,11 @@ TEST_F(SceneDrawing, NothingToDrawLeavesTheScreen) {
     // No picture file; no layout; a name that is not usable.
     Read(SceneRecord(1, "NONE", 1, 1, 2, 3, 30));
     EXPECT_EQ(SceneComputeRect(scene, &dc), 0);
-    vocab::page_locations = 0;
+    vocab::pageState.page_locations = 0;
     Read(SceneRecord(1, "RED", 1, 1, 2, 3, 30));
     EXPECT_EQ(SceneComputeRect(scene, &dc), 0);
     EXPECT_TRUE(Asserted("page_locations"));
-    vocab::page_locations = 1;
+    vocab::pageState.page_locations = 1;
     EXPECT_EQ(SceneDrawEx(scene, 0, 0, 50, 50, "..\\RED", &dc), 0);
     for (int y = 0; y < 600; y += 37)
         for (int x = 0; x < 800; x += 41) ASSERT_EQ(screen.pixel(x, y), kUnder) << x << "," << y;

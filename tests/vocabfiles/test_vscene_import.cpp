@@ -22,7 +22,7 @@ struct SceneImport : vtest::DbFixture {
         vtest::DbFixture::SetUp();
         root_.add_folder("Storage Card/SCENES");
         root_.add_folder("Storage Card/VOC/DEFAULT");
-        vocab::page_locations = 1;
+        vocab::pageState.page_locations = 1;
         g_import_notices.clear();
         SetSceneNoticeSink([](const char* text) { g_import_notices.emplace_back(text); });
         ui::CurrentScreenLanguage = 0;
@@ -32,7 +32,7 @@ struct SceneImport : vtest::DbFixture {
         SetSceneNoticeSink(nullptr);
         SceneNameListInit(SceneNames);
         ui::CurrentScreenLanguage = 0;
-        vocab::page_locations = 0;
+        vocab::pageState.page_locations = 0;
         vtest::DbFixture::TearDown();
     }
     static void Picture(const std::string& name) { Write(ScenePicturePath(name), "x"); }

@@ -296,9 +296,9 @@ TEST_F(SeqSetStoreTest, ASetThatDoesNotFitKeepsTheOldOne) {
     ASSERT_EQ(SaveSequenceSetNamed("Pets"), 1);
     const std::string before = vtest::AreaBytes(vocab::SEQ_AREA);
     // Fill the database until a set needs more room than is left.
-    for (int i = 0; vocab::DB_MAX_MEM - vocab::mem_used > 200; ++i) {
+    for (int i = 0; vocab::DB_MAX_MEM - vocab::dbMem.mem_used > 200; ++i) {
         const uint8_t key[3] = {0x50, static_cast<uint8_t>(i & 255), static_cast<uint8_t>(i >> 8)};
-        const int size = std::min(8000, vocab::DB_MAX_MEM - vocab::mem_used - 120);
+        const int size = std::min(8000, vocab::DB_MAX_MEM - vocab::dbMem.mem_used - 120);
         if (vocab::DbWriteRecord(vocab::SPELL_AREA, key, 3, {.message = std::string(static_cast<size_t>(size), 'z').c_str(), .messageLen = size}) != 1)
             break;
     }

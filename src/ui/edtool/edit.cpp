@@ -73,7 +73,7 @@ std::string to_utf8_escaped(const char* text, int length) {
 // which need the screen.
 bool run_function(int code) {
     if (code == FN_EDIT_MENU || code == FN_FIND_AND_REPLACE) return false;
-    if (code != FN_UNDO) ui::EditorNewUndoStep(ui::crntedit);
+    if (code != FN_UNDO) ui::EditorNewUndoStep(ui::edState.crntedit);
     return ui::EditorFunction(code);
 }
 
@@ -94,9 +94,9 @@ int Edit(int argc, char** argv) {
                          : kind == ui::EDIT_NOTEBOOK ? ui::NOTEBOOK_MAX_LEN
                                                      : ui::EDIT_INSERT_BUFSIZE - 1;
     ui::Editor* ed = new ui::Editor(kind, capacity, nullptr);
-    if (kind == ui::EDIT_WORKSPACE) ui::workspace = ed;
-    if (kind == ui::EDIT_NOTEBOOK) ui::notebook = ed;
-    ui::crntedit = ed;
+    if (kind == ui::EDIT_WORKSPACE) ui::edState.workspace = ed;
+    if (kind == ui::EDIT_NOTEBOOK) ui::edState.notebook = ed;
+    ui::edState.crntedit = ed;
 
     int status = 0;
     std::string line;
@@ -133,8 +133,8 @@ int Edit(int argc, char** argv) {
     printf("lines");
     for (int i = 0; i < ed->m_iLines; ++i) printf(" %d", ed->m_piLineStart[i]);
     printf("\n");
-    ui::crntedit = nullptr;
-    ui::workspace = ui::notebook = nullptr;
+    ui::edState.crntedit = nullptr;
+    ui::edState.workspace = ui::edState.notebook = nullptr;
     delete ed;
     return status;
 }
