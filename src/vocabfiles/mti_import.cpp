@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "apps/notebook.h"
 #include "apps/reminders.h"
 #include "comm/phone.h"
 #include "device/rsp_files.h"
