@@ -8,6 +8,7 @@
 
 #include "frame/Settings.h"
 #include "device/tones.h"
+#include "device/transfer_storage.h"
 #include "language/function.h"
 #include "platform/files.h"
 #include "platform/trace.h"
@@ -21,7 +22,6 @@
 #include "ui/texts.h"
 #include "vocab/areas.h"
 #include "vocab/dbase.h"
-#include "vocabfiles/mti.h"
 
 namespace apps {
 
@@ -295,11 +295,68 @@ void NbPrintOpt(int action, int, const ui::MenuItem*) {
     if (action == ui::MENU_INCREASE) NotebookSendText();
 }
 
+// The notebooks' folder of the current user area ("\Storage Card\Notebooks\n\").
+std::string AreaNotebookFolder() {
+    return std::string("\\Storage Card\\Notebooks\\") + static_cast<char>('0' + int32_t(frame::Globals.Area)) +
+           "\\";
+}
+
+// A notebook copied in from the transfer storage (USB disk or SD card), under a name the person
+// gives, and one copied out to it.
+void NotebookImportFromStorage() {
+    if (ui::TestModeOn()) return;
+    frame::StorageUseBegin();
+    char path[300];
+    static const char kFilter[] = "*.txt\0";
+    if (frame::ChooseTransferStorage(0, 0) != 0 &&
+        frame::PickStorageFile(path, sizeof path, kFilter, ui::PROMPT_SELECT_NOTEBOOK_TO_TRANSFER)) {
+        std::string name = path;
+        const size_t slash = name.rfind('\\');
+        if (slash != std::string::npos) name = name.substr(slash + 1);
+        name = name.substr(0, name.rfind('.')).substr(0, 30);
+        char buffer[31];
+        snprintf(buffer, sizeof buffer, "%s", name.c_str());
+        if (ui::AskFileName(nullptr, buffer, 30, ui::PROMPT_SPELL_NOTEBOOK_NAME, buffer)) {
+            const std::string target = AreaNotebookFolder() + buffer + ".txt";
+            bool go = true;
+            if (plat::file_exists(target)) {
+                go = ui::PromptBox(ui::MB_YESNO, ui::PROMPT_NOTEBOOK_EXISTS_REPLACE) == ui::MB_ANSWER_YES;
+                if (go) plat::set_attributes(target, plat::kAttrNormal);
+            }
+            if (go) {
+                // The copy replaces the old notebook only once it is complete.
+                frame::doing_mti = 4;
+                const bool ok = plat::copy_file(path, target, false);
+                frame::doing_mti = 0;
+                if (!ok) ui::PromptBox(ui::MB_OK, ui::PROMPT_TRANSFER_ERROR);
+            }
+        }
+    }
+    frame::StorageUseEnd();
+}
+
+void NotebookExportToStorage(const char* name) {
+    if (ui::TestModeOn()) return;
+    frame::StorageUseBegin();
+    char path[300];
+    snprintf(path, sizeof path, "%s", name);
+    if (frame::ChooseTransferStorage(0, 0) != 0 &&
+        frame::AskStorageFileName(path, sizeof path, ".txt", ui::PROMPT_SPELL_MTI_NAME)) {
+        const std::string source = AreaNotebookFolder() + name + ".txt";
+        frame::doing_mti = 4;
+        const bool ok = plat::copy_file(source, path, false);
+        frame::doing_mti = 0;
+        ui::MenuSetMessage(ui::PROMPT_TRANSFER_MENU, 0);
+        ui::PromptBox(ui::MB_OK, ok ? ui::PROMPT_TRANSFER_COMPLETE : ui::PROMPT_TRANSFER_ERROR);
+    }
+    frame::StorageUseEnd();
+}
+
 void NbLoadOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     MenuShownAgain redraw;
     if (NotebookCount(-1) >= NOTEBOOKS_MAX) return nb_refuse(ui::PROMPT_NOTEBOOKS_MAXIMUM);
-    vocabfiles::NotebookImportFromStorage();
+    NotebookImportFromStorage();
 }
 
 void NbTransferOpt(int action, int, const ui::MenuItem*) {
@@ -308,7 +365,7 @@ void NbTransferOpt(int action, int, const ui::MenuItem*) {
     char name[NOTEBOOK_NAME_MAX + 1];
     if (!ChooseNotebook(name, sizeof name, ui::PROMPT_SELECT_NOTEBOOK_TO_TRANSFER, 0)) return;
     if (strcmp(frame::status.CrntNotebook, name) == 0) NotebookSave(1);
-    vocabfiles::NotebookExportToStorage(name);
+    NotebookExportToStorage(name);
 }
 
 void NbLockOpt(int action, int key, const ui::MenuItem*) {

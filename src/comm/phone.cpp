@@ -411,10 +411,6 @@ void PhoneUpdateStatus(int force) {
     if (pPhone) pPhone->UpdateStatus(force != 0);
 }
 
-void PhoneMute(int state, int flags) {
-    if (pPhone) pPhone->SpeechToLine(state == 0, flags != 0);
-}
-
 void PhoneSendEnd() {
     if (pPhone && pPhone->IsReady()) pPhone->DialOrAnswer(nullptr, true);
 }

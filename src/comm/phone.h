@@ -233,9 +233,6 @@ void PhoneSetForTest(Phone* phone, int type);
 
 // The current phone object, when one exists, redraws its own status.
 void PhoneUpdateStatus(int force);
-// The speech queue tells the current phone object that speech starts (0, 0) and that it has
-// ended (1, 0).
-void PhoneMute(int state, int flags);
 
 // PHONE-TEXT-MESSAGES, PHONE-DIAL-PAD; PHONE-SEND/END and PHONE-DIAL-NUMBER on the current
 // phone object (nothing when there is none); PHONE-SEND-TEXT-MESSAGE with its parameter.

@@ -139,6 +139,10 @@ void ReapplyAudioAndBacklight();
 // bit (1 the synthesizer, 2 recorded speech, 4 tones).
 void AudioPathOn(int path, int requester);
 void AudioPathOff(int path, int requester);
+// The speech's path to the phone line: the speech queue says that speech starts (0, 0) and that
+// it has ended (1, 0), and the current phone object, when there is one, puts the speech on its
+// line or takes it off.
+void PhoneMute(int state, int flags);
 // The loudspeaker alone for a requester, whatever the routing settings: the requester joins
 // the speaker word, the earphone word is emptied, the earphone amplifier goes off and the
 // speaker's on (the alarm).

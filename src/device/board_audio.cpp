@@ -1,9 +1,11 @@
-// The audio route, the amplifiers, the backlight and the tone controls.
+// The audio route, the amplifiers, the backlight and the tone controls; the speech's path to
+// the phone line.
 #include <atomic>
 #include <mutex>
 
 #include "frame/Settings.h"
 #include "board.h"
+#include "comm/phone.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "frame/timers.h"
@@ -123,6 +125,10 @@ void AudioPathOff(int path, int requester) {
         const uint8_t left = earphone_requesters.fetch_and(static_cast<uint8_t>(~r)) & static_cast<uint8_t>(~r);
         if (left == 0) restart_hold_timer();
     }
+}
+
+void PhoneMute(int state, int flags) {
+    if (comm::pPhone) comm::pPhone->SpeechToLine(state == 0, flags != 0);
 }
 
 void AudioPathTakeSpeaker(int requester) {

@@ -4,6 +4,7 @@
 // touch, messages to the main window and the DISABLE-HEADPTR box.
 #include "pointer_ports.h"
 
+#include "device/transfer_storage.h"
 #include "frame/Settings.h"
 #include "access/headptr.h"
 #include "access/scan.h"
@@ -18,7 +19,6 @@
 #include "ui/access_menus.h"
 #include "ui/menu.h"
 #include "ui/prompts.h"
-#include "vocabfiles/mti.h"
 
 namespace frame {
 
@@ -158,7 +158,7 @@ void InstallPointerHost(void (*post_main)(uint32_t message, uintptr_t wParam), v
     h.post_main = post_main;
     h.usb_bypass = usb_bypass;
     h.disable_box = [] { return ui::PromptBox(ui::MB_OK, ui::PROMPT_DISABLE_HEADPTR_SELECT_OK); };
-    h.serial_transfer = [] { return vocabfiles::doing_mti.load() != 0; };
+    h.serial_transfer = [] { return frame::doing_mti.load() != 0; };
     h.key_repeat_stop = [] {
         ProgramLockGuard guard;
         if (InputQueue.repeat_timer >= 0) TimerStop(InputQueue.repeat_timer);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "device/transfer_storage.h"
 #include "frame/Settings.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
@@ -19,7 +20,6 @@
 #include "ui/menu.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
-#include "vocabfiles/mti.h"
 #include "access/hid.h"
 #include "comm/BTModule.h"
 #include "comm/ir_port.h"
@@ -81,7 +81,7 @@ void SendStep(SerialPort& port) {
             bWaitingForCts = 1;
             return;
         }
-        pace = status.Pacing && !vocabfiles::doing_mti.load();
+        pace = status.Pacing && !frame::doing_mti.load();
     }
     if (pace) port.m_stop.wait(kPacingMs);
     ProgramLockGuard lock;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "elements.h"
+#include "device/rsp_files.h"
 #include "frame/Settings.h"
 #include "device/battery.h"
 #include "frame/buffer.h"
@@ -360,7 +361,7 @@ void StoreOnSequence(int key, const std::string& text) {
         ReportNoRoom(result);
         return;
     }
-    if (stored) speech::RspDelete(0, sequence, n, 'M');
+    if (stored) frame::RspDelete(0, sequence, n, 'M');
     plat::trace("keys", "stored %zu bytes on a sequence of %d icons", text.size(), n);
 }
 
@@ -386,7 +387,7 @@ void StoreOnActivityKey(int key, const std::string& text) {
     if (recorded) {
         const uint8_t codes[4] = {static_cast<uint8_t>(a & 63), static_cast<uint8_t>(a >> 6), static_cast<uint8_t>(f),
                                   static_cast<uint8_t>(key)};
-        speech::RspDelete(0, codes, 4, 'A');
+        frame::RspDelete(0, codes, 4, 'A');
     }
     plat::trace("keys", "stored %zu bytes on activity %d frame %d key %d", text.size(), a, f, key);
 }
@@ -411,7 +412,7 @@ void StoreOnPageKey(int key, const std::string& text) {
     if (recorded) {
         const uint8_t codes[3] = {static_cast<uint8_t>(page & 63), static_cast<uint8_t>(page >> 6),
                                   static_cast<uint8_t>(key)};
-        speech::RspDelete(0, codes, 3, 'P');
+        frame::RspDelete(0, codes, 3, 'P');
     }
     plat::trace("keys", "stored %zu bytes on page %d key 0x%02X", text.size(), page, key);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "device/rsp_files.h"
 #include "frame/Settings.h"
 #include "device/battery.h"
 #include "frame/buffer.h"
@@ -52,7 +53,7 @@ constexpr int kUndoLetter = 'U';
 // The input the key selection takes: the soft key pad's codes, raw.
 constexpr int kSelectFlags = frame::IW_MENU | frame::IW_RAW | frame::IW_UDK1 | frame::IW_UDK2 | frame::IW_UDK3;
 
-std::string CopyPath(int letter) { return speech::RspFilePath(&kCopySlot, 1, letter); }
+std::string CopyPath(int letter) { return frame::RspFilePath(&kCopySlot, 1, letter); }
 
 int AreaOf(const KeySource& s) {
     switch (s.kind) {
@@ -78,7 +79,7 @@ std::string RecordingPath(const KeySource& s) {
     const uint8_t* key = nullptr;
     const int len = KeySourceRecordKey(s, &key);
     const int letter = LetterOf(s);
-    return letter && len > 0 ? speech::RspFilePath(key, len, letter) : std::string();
+    return letter && len > 0 ? frame::RspFilePath(key, len, letter) : std::string();
 }
 
 void TraceChange(const char* what, const KeySource& s) {
@@ -554,7 +555,7 @@ void KeyPaste(int key) {
     if (!FormSource(key, true, &s) || !BatteryAllowsWrite()) return;
     KeyClip before;
     ReadKeyContents(s, &before);   // length -1 when the key holds nothing
-    const std::string staged = speech::RspFilePath(&kStageSlot, 1, kUndoLetter);
+    const std::string staged = frame::RspFilePath(&kStageSlot, 1, kUndoLetter);
     plat::delete_file(staged);
     if (!StoreOnKey(s, st.clip, before, staged)) {
         plat::delete_file(staged);

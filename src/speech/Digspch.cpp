@@ -3,7 +3,7 @@
 #include "Digspch.h"
 #include "synth.h"
 
-#include "frame/Settings.h"
+#include "device/rsp_files.h"
 #include "platform/files.h"
 #include "platform/trace.h"
 
@@ -12,14 +12,6 @@ namespace speech {
 std::atomic<int32_t> bRspAlawRecording{0};
 
 namespace {
-
-const char* const kRspFolder = "\\Storage Card\\RSP\\";
-
-// The folder of a user area's recordings ("\Storage Card\RSP\n\"); 0 or less is the current area.
-std::string RspAreaFolder(int digit) {
-    const int area = digit > 0 ? digit : int32_t(frame::Globals.Area);
-    return std::string(kRspFolder) + static_cast<char>('0' + area % 10) + "\\";
-}
 
 void AppendHex(std::string& out, uint8_t b) {
     static const char digits[] = "0123456789ABCDEF";
@@ -34,7 +26,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 void EnsureFolder(const std::string& folder) {
-    plat::create_directory(kRspFolder);
+    plat::create_directory(frame::kRspFolder);
     if (!folder.empty()) plat::create_directory(folder);
 }
 
@@ -46,22 +38,8 @@ void QuietPlayer() {
 
 }  // namespace
 
-std::string RspFilePath(const uint8_t* key, int keyLen, int letter, int area) {
-    if (keyLen < 0 || keyLen > RSP_MAX_CODES || (keyLen > 0 && !key)) return {};
-    const bool shared = letter == 'T' || letter == 'E' || letter == 'C' || letter == 'U' || letter == 'R';
-    std::string path = shared ? std::string(kRspFolder) : RspAreaFolder(area);
-    if (letter) path += static_cast<char>(letter);
-    for (int i = 0; i < keyLen; ++i) AppendHex(path, key[i]);
-    return path + ".WAV";
-}
-
-void RspDelete(int, const uint8_t* key, int keyLen, int letter) {
-    const std::string path = RspFilePath(key, keyLen, letter);
-    if (!path.empty()) plat::delete_file(path);
-}
-
 int RspDeleteAll(int, int letter, int number, int digit) {
-    const std::string folder = RspAreaFolder(digit);
+    const std::string folder = frame::RspAreaFolder(digit);
     std::string pattern;
     if (letter != 0) {
         pattern += static_cast<char>(letter);
@@ -84,8 +62,8 @@ int RspDeleteAll(int, int letter, int number, int digit) {
 
 int RspMove(int, int slot, const uint8_t* codes, int numcodes, int letter) {
     const uint8_t code = static_cast<uint8_t>(slot);
-    const std::string from = RspFilePath(&code, 1, 'E');
-    const std::string to = RspFilePath(codes, numcodes, letter);
+    const std::string from = frame::RspFilePath(&code, 1, 'E');
+    const std::string to = frame::RspFilePath(codes, numcodes, letter);
     if (to.empty()) return 0;
     // Without a slot recording the key keeps the one it has.
     if (!plat::file_exists(from)) return 0;
@@ -98,8 +76,8 @@ int RspMove(int, int slot, const uint8_t* codes, int numcodes, int letter) {
 }
 
 int RspCopy(int, const uint8_t* from, int fromCount, const uint8_t* to, int toCount, int letter) {
-    const std::string src = RspFilePath(from, fromCount, letter);
-    const std::string dst = RspFilePath(to, toCount, letter);
+    const std::string src = frame::RspFilePath(from, fromCount, letter);
+    const std::string dst = frame::RspFilePath(to, toCount, letter);
     if (src.empty() || dst.empty()) return 0;
     QuietPlayer();
     EnsureFolder(FolderOf(dst));
@@ -111,8 +89,8 @@ int RspCopy(int, const uint8_t* from, int fromCount, const uint8_t* to, int toCo
 
 int RspCopyArea(int, int fromArea, int toArea) {
     if (fromArea <= 0 || toArea <= 0 || fromArea == toArea) return 0;
-    const std::string from = RspAreaFolder(fromArea);
-    const std::string to = RspAreaFolder(toArea);
+    const std::string from = frame::RspAreaFolder(fromArea);
+    const std::string to = frame::RspAreaFolder(toArea);
     QuietPlayer();
     EnsureFolder(to);
     int copied = 0;
@@ -129,7 +107,7 @@ std::atomic<bool> g_key_recording_queued{false};
 }
 
 void RspQueueKeyRecording(const uint8_t* codes, int numcodes, int letter) {
-    if (numcodes < 1 || numcodes > RSP_MAX_CODES || !codes) return;
+    if (numcodes < 1 || numcodes > frame::RSP_MAX_CODES || !codes) return;
     std::string hex;
     for (int i = 0; i < numcodes; ++i) AppendHex(hex, codes[i]);
     plat::trace("rsp", "queue %c %s", letter, hex.c_str());

@@ -1,28 +1,20 @@
 // Recorded speech: the recording files of keys, activities, icon sequences and alarms on the
 // card, recording them from the microphone, playing them and moving, copying, importing and
-// deleting them.
+// deleting them. The names of the files are the device's rule (device/rsp_files.h).
 #pragma once
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "device/rsp_files.h"
 #include "platform/audio.h"
 
 namespace speech {
 
-// The most codes a recording file's name takes (the icons of a sequence).
-constexpr int RSP_MAX_CODES = 5;
-
 // The board's flag: recordings are written in A-law (8 bits a sample) instead of 16-bit linear.
 extern std::atomic<int32_t> bRspAlawRecording;
 
-// The recording file of a key: "\Storage Card\RSP\" + area digit + "\" (not for the letters
-// T, E, C, U, R), the type letter (none for 0), two hexadecimal digits a code, ".WAV". Area 0 or
-// less is the current user area. More than RSP_MAX_CODES codes name no file (empty result).
-std::string RspFilePath(const uint8_t* key, int keyLen, int letter, int area = 0);
-// Deletes a key's recording.
-void RspDelete(int service, const uint8_t* key, int keyLen, int letter);
 // Deletes every recording of an area (letter 0), of a type (number -1) or of one page or
 // activity (area digit 0: the current user area). Returns the number deleted.
 int RspDeleteAll(int service, int letter, int number, int digit);

@@ -102,7 +102,7 @@ std::string RspLevelMeter(int peak) {
 int RspRecord(int, int slot) {
     if (ui::TestModeOn() || !ui::CheckVocSpace()) return 0;
     const uint8_t code = static_cast<uint8_t>(slot);
-    const std::string path = RspFilePath(&code, 1, 'E');
+    const std::string path = frame::RspFilePath(&code, 1, 'E');
     plat::create_directory("\\Storage Card\\RSP\\");
     plat::File file;
     if (!file.open(path, plat::kFileRead | plat::kFileWrite, plat::Disposition::CreateAlways)) {

@@ -13,7 +13,6 @@
 
 #include "Digspch.h"
 #include "access/audp.h"
-#include "comm/phone.h"
 #include "device/board.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
@@ -296,7 +295,7 @@ int SpeechQueuePut(const SpeechBlock& block) {
         QueueWrite = (QueueWrite + 1) & (kRing - 1);
     }
     if (SpeechBusy.load()) return 1;
-    comm::PhoneMute(0, 0);
+    frame::PhoneMute(0, 0);
     // The music ducks for the speech that starts now: the block being put decides.
     Mp3SpeechPause(0, (b.flags & SB_PROMPT) ? 1 : 0);
     SpeechPump(0);
@@ -345,7 +344,7 @@ void SpeechPump(int resume) {
                 SpeechBusy = 0;
                 if (resume == 0) return;
                 frame::AudioPathOff(3, 3);
-                comm::PhoneMute(1, 0);
+                frame::PhoneMute(1, 0);
                 Mp3SpeechPause(1, 0);
                 return;
             }
@@ -517,7 +516,7 @@ void SpeechStop() {
     SpeechCompositionStop();
     access_methods::PromptSpeaking = 0;
     synthState.SpeechState = 0;
-    comm::PhoneMute(1, 0);
+    frame::PhoneMute(1, 0);
     Mp3SpeechPause(1, 0);
 }
 

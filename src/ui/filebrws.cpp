@@ -13,6 +13,7 @@
 
 #include "display.h"
 #include "fonts.h"
+#include "device/transfer_storage.h"
 #include "frame/Settings.h"
 #include "device/board.h"
 #include "frame/crt.h"
@@ -25,7 +26,6 @@
 #include "ui/prompts.h"
 #include "texts.h"
 #include "vocab/textentry.h"
-#include "vocabfiles/mti.h"
 
 namespace ui {
 
@@ -467,7 +467,7 @@ void BuildMenu() {
 
 // The folder a file command starts browsing at: the chosen transfer storage's root.
 const char* StartFolder() {
-    switch (vocabfiles::storageState.StorageChoice.load()) {
+    switch (frame::storageState.StorageChoice.load()) {
     case 1: return kUsbRoot;
     case 2: return kSdRoot;
     default: return "";
@@ -536,14 +536,14 @@ void TransferFiles(bool move) {
 }
 
 void OrganizerCommand(int command) {
-    vocabfiles::StorageUseBegin();
-    vocabfiles::ChooseTransferStorage(0, 0);
+    frame::StorageUseBegin();
+    frame::ChooseTransferStorage(0, 0);
     switch (command) {
     case 0: TransferFiles(false); break;
     case 1: TransferFiles(true); break;
     default: DeleteFiles(); break;
     }
-    vocabfiles::StorageUseEnd();
+    frame::StorageUseEnd();
     MenuRedraw();
     MenuSetMessage(P_FILE_ORGANIZER, 0);
 }

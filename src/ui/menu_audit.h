@@ -25,9 +25,10 @@ bool MenuAuditRegister(const char* file, const char* name, const MenuItem* items
 #define TOLVERN_MENU_AUDIT_CAT2(a, b) a##b
 #define TOLVERN_MENU_AUDIT_CAT(a, b) TOLVERN_MENU_AUDIT_CAT2(a, b)
 // Registers a MenuTab variable with its opener: TOLVERN_MENU_AUDIT(kMyMenu, "", OpenMyMenu).
+// Each use gets a name of its own (__COUNTER__), also where a unity build joins files.
 // The variant names a second way of showing the same table ("tool", "page 2"), "" for none.
 #define TOLVERN_MENU_AUDIT(table, variant, opener)                                                     \
-    [[maybe_unused]] static const bool TOLVERN_MENU_AUDIT_CAT(tolvern_menu_audit_, __LINE__) =        \
+    [[maybe_unused]] static const bool TOLVERN_MENU_AUDIT_CAT(tolvern_menu_audit_, __COUNTER__) =        \
         ::ui::MenuAuditRegister(__FILE__, (variant)[0] ? #table "/" variant : #table, (table).menu_ptr, opener)
 
 // True while the audit runs.

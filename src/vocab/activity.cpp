@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dbase.h"
+#include "device/rsp_files.h"
 #include "frame/Settings.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
@@ -213,7 +214,7 @@ int WriteParts(int a, int f, int s, const KeyParts& k) {
 
 std::string RecordingPath(int a, int f, int s) {
     const ActKey k = KeyKey(a, f, s);
-    return speech::RspFilePath(k.b, k.len, 'A');
+    return frame::RspFilePath(k.b, k.len, 'A');
 }
 
 // Copies key (fromA, fromF, s) to (toA, toF, s) with all its parts and its recording.
@@ -576,7 +577,7 @@ int DeleteActivityFrame(int a, int f) {
     const int kpr = KeysPerRow();
     for (int s = 0; s < kpr; ++s) {
         const ActKey k = KeyKey(a, f, s);
-        if (ActivityKeyHasRecording(a, f, s)) speech::RspDelete(0, k.b, k.len, 'A');
+        if (ActivityKeyHasRecording(a, f, s)) frame::RspDelete(0, k.b, k.len, 'A');
         DbDeleteRecord(ACT_AREA, k.b, k.len);
     }
     for (int g = f + 1; g < n; ++g) {

@@ -12,6 +12,7 @@
 #include "activity_manager.h"
 #include "areas.h"
 #include "dbase.h"
+#include "device/rsp_files.h"
 #include "frame/Settings.h"
 #include "device/battery.h"
 #include "frame/globals.h"
@@ -112,8 +113,8 @@ void ActCopyDropHalf(int a, const char* name) {
 
 // Copies the recording of a key from the source area's file; false when the card has no room.
 bool ActCopyRecording(int fromArea, const ActCopyKey& from, const ActCopyKey& to) {
-    const std::string from_file = speech::RspFilePath(from.b, from.len, 'A', fromArea);
-    const std::string to_file = speech::RspFilePath(to.b, to.len, 'A');
+    const std::string from_file = frame::RspFilePath(from.b, from.len, 'A', fromArea);
+    const std::string to_file = frame::RspFilePath(to.b, to.len, 'A');
     std::string bytes;
     if (from_file.empty() || to_file.empty() || !plat::file_exists(from_file) || !plat::read_file(from_file, &bytes))
         return true;

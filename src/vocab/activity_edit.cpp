@@ -11,6 +11,7 @@
 #include "activity_manager.h"
 #include "activity_row.h"
 #include "dbase.h"
+#include "device/rsp_files.h"
 #include "frame/Settings.h"
 #include "device/battery.h"
 #include "device/board.h"
@@ -59,7 +60,7 @@ Key4 KeyOf(int a, int f, int s) {
 }
 std::string RecordingPath(int a, int f, int s) {
     const Key4 k = KeyOf(a, f, s);
-    return speech::RspFilePath(k.b, 4, 'A');
+    return frame::RspFilePath(k.b, 4, 'A');
 }
 
 // A stored key with every part, for comparing and for moving keys.
@@ -160,7 +161,7 @@ int EditSaveKey(int usage) {
         k.newRecording = false;
         k.hadFile = true;
     } else if (!k.recorded && k.hadFile) {
-        speech::RspDelete(0, key.b, 4, 'A');
+        frame::RspDelete(0, key.b, 4, 'A');
         k.hadFile = false;
     }
     return 1;

@@ -16,6 +16,7 @@
 #include "activity_row.h"
 #include "dbase.h"
 #include "device/battery.h"
+#include "device/rsp_files.h"
 #include "frame/crt.h"
 #include "device/tones.h"
 #include "language/elements.h"
@@ -55,7 +56,7 @@ RelayKeyBytes RelayKeyOf(int a, int f, int s) {
 }
 std::string RelayRecordingPath(int a, int f, int s) {
     const RelayKeyBytes k = RelayKeyOf(a, f, s);
-    return speech::RspFilePath(k.b, 4, 'A');
+    return frame::RspFilePath(k.b, 4, 'A');
 }
 
 RecordParts RelayParts(const DbRecordInfo& r) {

@@ -8,6 +8,7 @@
 
 #include "dbase.h"
 #include "keys.h"
+#include "device/rsp_files.h"
 #include "platform/trace.h"
 #include "record_parts.h"
 #include "seqkeys.h"
@@ -109,7 +110,7 @@ int EraseSequences(const uint8_t* prefix, int len) {
     // Each sequence goes with its recording, as ERASE-CORE erases one.
     for (const DbRecordInfo& info : RecordsBeginning(SEQ_AREA, prefix, len, 0)) {
         if (DbDeleteRecord(SEQ_AREA, info.key, info.key_len) != DB_OK) continue;
-        speech::RspDelete(0, info.key, info.key_len, 'M');
+        frame::RspDelete(0, info.key, info.key_len, 'M');
         ++erased;
     }
     for (const DbRecordInfo& info : RecordsBeginning(SPELL_AREA, prefix, len, 1))

@@ -14,6 +14,7 @@
 #include "comm/ir_port.h"
 #include "comm/irda.h"
 #include "dbase.h"
+#include "device/transfer_storage.h"
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
@@ -73,13 +74,13 @@ void SwitchLanguageTo(int language, bool load_area_files) {
 // dictionary keeps the one before; another language is switched to.
 void SettleLanguage(int old_language) {
     const int now = frame::status.Language;
-    if (!language::LanguageAvailable(now) && !vocabfiles::doing_mti) {
+    if (!language::LanguageAvailable(now) && !frame::doing_mti) {
         frame::IntSettingSet(frame::status.Language, old_language);
         return;
     }
     if (now == old_language) return;
     frame::IntSettingSet(frame::status.Language, old_language);
-    SwitchLanguageTo(now, !vocabfiles::doing_mti);
+    SwitchLanguageTo(now, !frame::doing_mti);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "apps/notebook.h"
 #include "apps/reminders.h"
 #include "comm/phone.h"
+#include "device/transfer_storage.h"
 #include "frame/Settings.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
@@ -564,7 +565,7 @@ void EraseVocabulary(int allAreas, int keepDictAndIr) {
         BuildActivityIndex();
         return;
     }
-    if (!vocabfiles::doing_mti) {
+    if (!frame::doing_mti) {
         DbInitMemory(0);
         vocabfiles::MtiLoadToolbox();
         if (keepDictAndIr) {

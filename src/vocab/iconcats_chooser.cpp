@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "device/transfer_storage.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "device/tones.h"
@@ -28,7 +29,6 @@
 #include "ui/prompts.h"
 #include "ui/texts.h"
 #include "keys.h"
-#include "vocabfiles/mti.h"
 
 namespace vocab {
 
@@ -257,8 +257,8 @@ const char kImportPictureFilter[] = "*.bmp\0*.gif\0*.jpg\0*.png\0*.tif\0*.tiff\0
 int ImportIconFolder(std::string* last) {
     if (ui::TestModeOn()) return 0;
     iconImport.ImportedIconCount = 0;
-    const int choice = vocabfiles::storageState.StorageChoice.load();
-    const char* start = choice >= 0 && choice <= 4 ? vocabfiles::StorageRoot[choice] : "";
+    const int choice = frame::storageState.StorageChoice.load();
+    const char* start = choice >= 0 && choice <= 4 ? frame::StorageRoot[choice] : "";
     if (!ui::BrowseFiles(start, kImportPictureFilter, ui::PromptText(ui::PROMPT_SELECT_IMPORT_FILE), 1, 0, 1)) return 0;
     char folder[ui::BROWSE_PATH_SIZE];
     if (!ui::BrowserGetPath(folder, sizeof folder)) return 0;
@@ -408,10 +408,10 @@ void CommandOption(int action, int key, const ui::MenuItem*) {
         case ui::KeyAt(4, 5): {
             // The pictures of the removable storage chosen for the transfer; the new icons
             // then join the import list with their categories.
-            vocabfiles::StorageUseBegin();
+            frame::StorageUseBegin();
             std::string last;
-            const int imported = vocabfiles::ChooseTransferStorage(0, 0) ? ImportIconFolder(&last) : 0;
-            vocabfiles::StorageUseEnd();
+            const int imported = frame::ChooseTransferStorage(0, 0) ? ImportIconFolder(&last) : 0;
+            frame::StorageUseEnd();
             MergeIconImports();
             if (imported == 1) {
                 // The list holds the one new icon, labelled with its name.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "device/rsp_files.h"
 #include "frame/Settings.h"
 #include "device/battery.h"
 #include "frame/buffer.h"
@@ -319,7 +320,7 @@ void KeyBytes(int p, int l, uint8_t out[3]) {
 std::string RecordingPath(int p, int l) {
     uint8_t key[3];
     KeyBytes(p, l, key);
-    return speech::RspFilePath(key, 3, 'P');
+    return frame::RspFilePath(key, 3, 'P');
 }
 
 // The temporary recording of a key swap, in the area's recording folder.

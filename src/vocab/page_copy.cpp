@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "device/rsp_files.h"
 #include "frame/Settings.h"
 #include "device/battery.h"
 #include "frame/buffer.h"
@@ -56,7 +57,7 @@ int CopyPageRecord(int p, int q, const uint8_t* tail, int tailLen) {
 int CopyKeyRecording(int p, int q, int l) {
     const uint8_t from[3] = {static_cast<uint8_t>(p & 63), static_cast<uint8_t>(p >> 6), static_cast<uint8_t>(l)};
     const uint8_t to[3] = {static_cast<uint8_t>(q & 63), static_cast<uint8_t>(q >> 6), static_cast<uint8_t>(l)};
-    const std::string path = speech::RspFilePath(from, 3, 'P');
+    const std::string path = frame::RspFilePath(from, 3, 'P');
     std::string bytes;
     if (!plat::file_exists(path) || !plat::read_file(path, &bytes)) return 0;
     const int64_t free_bytes = plat::free_space(path);

@@ -11,6 +11,7 @@
 
 #include "activity_copy.h"
 #include "areas.h"
+#include "device/rsp_files.h"
 #include "frame/Settings.h"
 #include "device/battery.h"
 #include "frame/crt.h"
@@ -154,8 +155,8 @@ int ImportMarkedPages(int fromArea, int force, int replace) {
             }
             int recorded = 0;
             if (key.size() != 3 || DbReadRecord(PAGE_AREA, to.data(), 3, {.recorded = &recorded}) < 0 || !recorded) continue;
-            const std::string from_file = speech::RspFilePath(key.data(), 3, 'P', fromArea);
-            const std::string to_file = speech::RspFilePath(to.data(), 3, 'P');
+            const std::string from_file = frame::RspFilePath(key.data(), 3, 'P', fromArea);
+            const std::string to_file = frame::RspFilePath(to.data(), 3, 'P');
             std::string bytes;
             if (!plat::file_exists(from_file) || !plat::read_file(from_file, &bytes)) continue;
             const std::string folder = to_file.substr(0, to_file.rfind('\\'));

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "device/rsp_files.h"
 #include "frame/Settings.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
@@ -126,13 +127,13 @@ int SaveEditedKey(int target) {
         if (recorded)
             speech::RspCopy(0, own, 3, to, 3, 'P');
         else
-            speech::RspDelete(0, to, 3, 'P');
+            frame::RspDelete(0, to, 3, 'P');
     } else if (k.recordedType && k.newRecording) {
         speech::RspMove(0, 0, own, 3, 'P');
         k.newRecording = 0;
         k.hadRecording = 1;
     } else if (!k.recordedType && k.hadRecording) {
-        speech::RspDelete(0, own, 3, 'P');
+        frame::RspDelete(0, own, 3, 'P');
         k.hadRecording = 0;
     }
     return 1;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "device/transfer_storage.h"
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
@@ -235,10 +236,10 @@ void PscSizeOpt(int action, int key, const ui::MenuItem*) {
 
 // Imports scene pictures from the removable storage; the last one imported becomes the scene.
 bool PscImport() {
-    vocabfiles::StorageUseBegin();
+    frame::StorageUseBegin();
     vocabfiles::LastImportedScene[0] = 0;
-    if (vocabfiles::ChooseTransferStorage(0, 0) != 0) vocabfiles::VSImportAll();
-    vocabfiles::StorageUseEnd();
+    if (frame::ChooseTransferStorage(0, 0) != 0) vocabfiles::VSImportAll();
+    frame::StorageUseEnd();
     return vocabfiles::LastImportedScene[0] != 0;
 }
 

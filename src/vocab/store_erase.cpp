@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "device/rsp_files.h"
 #include "frame/Settings.h"
 #include "device/battery.h"
 #include "frame/buffer.h"
@@ -124,7 +125,7 @@ void EraseStoredKeyPreset(int preset) {
         }
         if (yes && frame::BatteryOkForSave()) {
             DbDeleteRecord(SEQ_AREA, key, n);
-            speech::RspDelete(0, key, n, 'M');
+            frame::RspDelete(0, key, n, 'M');
             // The sequence no longer opens a dynamic activity.
             uint8_t link[1 + DB_MAX_ICONS];
             link[0] = DYNAMIC_ACTIVITY_LINK_KEY;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "device/rsp_files.h"
 #include "frame/Settings.h"
 #include "device/battery.h"
 #include "device/board.h"
@@ -73,7 +74,7 @@ int StoreWordForms(const uint8_t* key, int length, const char* message, int conf
     if (erasing_after == count && erasing_after != erasing_before &&
         ui::PromptBox(ui::MB_YESNO, ui::PROMPT_DELETE_ORIGINAL_SEQUENCE_Q) == ui::MB_ANSWER_YES) {
         DbDeleteRecord(SEQ_AREA, key, length);
-        speech::RspDelete(0, key, length, 'M');
+        frame::RspDelete(0, key, length, 'M');
         plat::trace("store", "erased with its forms");
         if (ui::MenuActive()) {
             ui::MenuEnd();
@@ -148,7 +149,7 @@ int StoreSave() {
     if (s.messageLen == 0 && !recorded) {
         if (!existed) return 1;
         DbDeleteRecord(SEQ_AREA, s.key, s.length);
-        if (s.hadRecording) speech::RspDelete(0, s.key, s.length, 'M');
+        if (s.hadRecording) frame::RspDelete(0, s.key, s.length, 'M');
         s.lookup &= ~2;
         char names[ui::MAX_MSGBOX_LEN + 1];
         SequenceIconNames(s.key, s.length, names, 160);
@@ -174,7 +175,7 @@ int StoreSave() {
         speech::RspMove(0, s.slot, s.key, s.length, 'M');
         s.newRecording = 0;
     } else if (!recorded && s.hadRecording) {
-        speech::RspDelete(0, s.key, s.length, 'M');
+        frame::RspDelete(0, s.key, s.length, 'M');
     }
     s.hadRecording = recorded;
     plat::trace("store", "saved %d icons length %d recorded %d", s.length, s.messageLen, recorded);

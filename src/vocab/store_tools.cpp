@@ -11,6 +11,7 @@
 #include "areas.h"
 #include "comm/ir.h"
 #include "comm/phone.h"
+#include "device/transfer_storage.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "device/tones.h"
@@ -468,10 +469,10 @@ namespace {
 // "" when both media are present (the caller lets the user browse then).
 bool ChooseStorageRoot(char* root, size_t size) {
     root[0] = 0;
-    vocabfiles::StorageUseBegin();
-    const int available = vocabfiles::ChooseTransferStorage(0, 0);
-    const int choice = vocabfiles::storageState.StorageChoice;
-    vocabfiles::StorageUseEnd();
+    frame::StorageUseBegin();
+    const int available = frame::ChooseTransferStorage(0, 0);
+    const int choice = frame::storageState.StorageChoice;
+    frame::StorageUseEnd();
     if (!available) return false;
     if (choice == 1) snprintf(root, size, "%s", "\\USB Storage");
     else if (choice == 2) snprintf(root, size, "%s", "\\SD Card");

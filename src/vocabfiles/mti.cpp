@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "device/transfer_storage.h"
 #include "platform/files.h"
 #include "platform/trace.h"
 #include "ui/menu.h"
@@ -11,7 +12,6 @@
 
 namespace vocabfiles {
 
-std::atomic<int32_t> doing_mti{0};
 
 namespace {
 
@@ -149,7 +149,7 @@ int MtiGetChar(MtiState& s) {
 }
 
 void MtiProgress(MtiState& s, int n) {
-    if (doing_mti.load() == 0) return;
+    if (frame::doing_mti.load() == 0) return;
     s.MtiProgressCount += n;
     if (s.MtiProgressPanel != nullptr && s.MtiProgressCount >= 1025)
         s.MtiProgressPanel->Update(s.MtiProgressCount / 1024);

@@ -1,7 +1,8 @@
 // MTI vocabulary transfer files: the codec and record reader (mti.cpp), the writers and the
 // export driver (mti_export.cpp), the record handler and the import driver (mti_import.cpp),
-// the old-format reader (mti_old.cpp), the default vocabularies (mti_default.cpp), the storage
-// of a transfer (mti_storage.cpp) and the memory-transfer menu (mti_menu.cpp).
+// the old-format reader (mti_old.cpp), the default vocabularies (mti_default.cpp) and the
+// memory-transfer menu (mti_menu.cpp). The storage a transfer uses and the mark of a running
+// transfer are the device's (device/transfer_storage.h).
 //
 // An MTI file is 8-bit text: a header line "v360 N TYPE WORDS", then one record a line: the
 // record letter, the record's bytes as upper-case hexadecimal pairs, a checksum pair (255 minus
@@ -77,10 +78,6 @@ constexpr uint8_t MARK_ACT = 254;
 constexpr uint8_t MARK_PAGE = 253;
 
 // ---------------------------------------------------------------- program-wide
-
-// Non-zero while a vocabulary transfer (1) or a notebook copy (4) runs (read by the serial
-// link, the area switch and the database saves).
-extern std::atomic<int32_t> doing_mti;
 
 // ---------------------------------------------------------------- the state of one transfer
 
@@ -310,7 +307,6 @@ int MtiExportToPath(const std::string& path, int oneArea, int pagesFlag, const M
                     ui::ProgressBox* panel = nullptr);
 // MTI export through the dialogs: storage, name, progress, message.
 int MtiExport(int oneArea, int pagesFlag, const MtiExportChoice& choice = {});
-void NotebookExportToStorage(const char* name);
 
 // ---------------------------------------------------------------- import (mti_import.cpp)
 
@@ -340,7 +336,6 @@ int MtiImportPath(const std::string& device_path, int kind, int area, ui::Progre
                   int* refused = nullptr);
 // MTI import of a kind (KIND_LOAD ...) into an area (0: as the file says) through the dialogs.
 void MtiImport(int kind, int area);
-void NotebookImportFromStorage();
 int IsZeroKey4(const uint8_t* key);
 
 // ---------------------------------------------------------------- old format (mti_old.cpp)
@@ -360,32 +355,6 @@ int MtiLoadToolbox();
 int MtiLoadSqp(const char* path, int wholeDevice);
 // The toolbox file the settings choose.
 const char* MtiToolboxPath();
-
-// ---------------------------------------------------------------- storage (mti_storage.cpp)
-
-// The removable storage of transfers and the folder saves go to.
-struct TransferStorageState {
-    // The storage ChooseTransferStorage picked (0 none, 1 "\USB Storage", 2 "\SD Card", 4 both
-    // present) and the storages present.
-    std::atomic<int32_t> StorageChoice{0};
-    std::atomic<int32_t> StoragePresent{0};
-    // The folder SelectSaveDirectory chose, whether one was chosen, and its storage.
-    char TransferSaveDir[260] = "";
-    int32_t TransferSaveDirSet = 0;
-    int32_t TransferSaveDirStorage = 0;
-};
-extern TransferStorageState storageState;
-// The removable storage of a transfer: StorageUseBegin and StorageUseEnd bracket a transfer
-// (they nest); ChooseTransferStorage picks the storage (storageState.StorageChoice) and returns it.
-extern const char* const StorageRoot[5];
-void StorageUseBegin();
-void StorageUseEnd();
-int StorageNesting();
-int ChooseTransferStorage(int parent, int prompt);
-int WaitForTransferStorage(int parent, int prompt);
-int PickStorageFile(char* pathOut, size_t size, const char* filter, int titlePrompt);
-int AskStorageFileName(char* path, size_t size, const char* extension, int prompt);
-void SelectSaveDirectory();
 
 // ---------------------------------------------------------------- menu (mti_menu.cpp)
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "device/rsp_files.h"
+#include "device/transfer_storage.h"
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
@@ -14,7 +16,6 @@
 #include "mti.h"
 #include "platform/files.h"
 #include "platform/trace.h"
-#include "speech/Digspch.h"
 #include "ui/menu.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
@@ -122,7 +123,7 @@ int WriteOne(MtiState& s, int area, char letter, const vocab::DbRecordInfo& r, i
             if (int c = CarryIconOf(s, r.icon); c < 1) return c;
             len = MtiEncodeStructured(PartsOf(r), true, msg.data());
             if (recordings && (r.flags & vocab::RF_RECORDED)) {
-                const std::string path = speech::RspFilePath(k, r.key_len < 4 ? r.key_len : 4, 'A');
+                const std::string path = frame::RspFilePath(k, r.key_len < 4 ? r.key_len : 4, 'A');
                 if (int c = MtiWriteRecordingPath(s, path); c < 1) return c;
             }
         } else {
@@ -143,7 +144,7 @@ int WriteOne(MtiState& s, int area, char letter, const vocab::DbRecordInfo& r, i
             if (int c = CarryIconOf(s, r.icon); c < 1) return c;
             len = MtiEncodeStructured(PartsOf(r), false, msg.data());
             if (recordings && (r.flags & vocab::RF_RECORDED)) {
-                const std::string path = speech::RspFilePath(k, r.key_len < 3 ? r.key_len : 3, 'P');
+                const std::string path = frame::RspFilePath(k, r.key_len < 3 ? r.key_len : 3, 'P');
                 if (int c = MtiWriteRecordingPath(s, path); c < 1) return c;
             }
         } else {
@@ -549,10 +550,10 @@ int WriteBody(MtiState& s, int pagesFlag) {
 int MtiWriteThroughTemp(MtiState& s, const std::string& path, const std::function<int(MtiState&)>& body) {
     const std::string temp = path + ".tmp";
     if (!MtiOpenWrite(s, temp)) return MTI_IO;
-    const int32_t saved = doing_mti.exchange(1);
+    const int32_t saved = frame::doing_mti.exchange(1);
     int result = body(s);
     const int closed = MtiClose(s);
-    doing_mti = saved;
+    frame::doing_mti = saved;
     if (result >= 1 && (!closed || s.MtiError != 0)) result = s.MtiError != 0 ? s.MtiError : MTI_IO;
     if (result >= 1 && !plat::copy_file(temp, path, false)) result = MTI_IO;
     plat::delete_file(temp);
@@ -578,15 +579,15 @@ int MtiExport(int oneArea, int pagesFlag, const MtiExportChoice& choice) {
     if (ui::TestModeOn()) return 0;
     char path[300] = "";
     int result = 1;
-    StorageUseBegin();
-    if (ChooseTransferStorage(0, 0) != 0) {
+    frame::StorageUseBegin();
+    if (frame::ChooseTransferStorage(0, 0) != 0) {
         if (pagesFlag && choice.page >= 1) {
             char name[vocab::PAGE_NAME_SIZE] = "";
             int locations = 0;
             vocab::GetPageInfo(choice.page, &locations, name);
             snprintf(path, sizeof path, "%s", name);
         }
-        if (AskStorageFileName(path, sizeof path, ".mti", ui::PROMPT_SPELL_MTI_NAME)) {
+        if (frame::AskStorageFileName(path, sizeof path, ".mti", ui::PROMPT_SPELL_MTI_NAME)) {
             ui::ProgressBox box(ui::PromptText(ui::PROMPT_TRANSFER_IN_PROGRESS), 0, ui::ProgressBox::MODE_COUNTER, "%dK");
             result = MtiExportToPath(path, oneArea, pagesFlag, choice, &box);
             box.Close();
@@ -603,25 +604,8 @@ int MtiExport(int oneArea, int pagesFlag, const MtiExportChoice& choice) {
             ui::PromptBox(ui::MB_OK, message);
         }
     }
-    StorageUseEnd();
+    frame::StorageUseEnd();
     return result >= 1 ? 1 : 0;
-}
-
-void NotebookExportToStorage(const char* name) {
-    if (ui::TestModeOn()) return;
-    StorageUseBegin();
-    char path[300];
-    snprintf(path, sizeof path, "%s", name);
-    if (ChooseTransferStorage(0, 0) != 0 && AskStorageFileName(path, sizeof path, ".txt", ui::PROMPT_SPELL_MTI_NAME)) {
-        const std::string source = std::string("\\Storage Card\\Notebooks\\") +
-                                   static_cast<char>('0' + MtiCurrentArea()) + "\\" + name + ".txt";
-        doing_mti = 4;
-        const bool ok = plat::copy_file(source, path, false);
-        doing_mti = 0;
-        ui::MenuSetMessage(ui::PROMPT_TRANSFER_MENU, 0);
-        ui::PromptBox(ui::MB_OK, ok ? ui::PROMPT_TRANSFER_COMPLETE : ui::PROMPT_TRANSFER_ERROR);
-    }
-    StorageUseEnd();
 }
 
 }  // namespace vocabfiles

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "apps/notebook.h"
 #include "apps/reminders.h"
 #include "comm/phone.h"
+#include "device/rsp_files.h"
+#include "device/transfer_storage.h"
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
@@ -20,7 +21,6 @@
 #include "mti_ir.h"
 #include "platform/files.h"
 #include "platform/trace.h"
-#include "speech/Digspch.h"
 #include "ui/menu.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
@@ -328,7 +328,7 @@ int HandleDbRecord(MtiState& s) {
     if (dropColour) p.colour = vocab::NO_COLOR;
     if (replacing && vocab::DbFindRecord(vocab::SEQ_AREA, key, keyLen) & 2) {
         vocab::DbDeleteRecord(vocab::SEQ_AREA, key, keyLen);
-        speech::RspDelete(0, key, keyLen, 'M');
+        frame::RspDelete(0, key, keyLen, 'M');
     }
     return Store(s, vocab::SEQ_AREA, key, keyLen, p, false);
 }
@@ -401,7 +401,7 @@ int HandleFileStart(MtiState& s) {
             codes[0] = static_cast<uint8_t>(map[n] & 63);
             codes[1] = static_cast<uint8_t>(map[n] >> 6);
         }
-        const std::string path = speech::RspFilePath(codes, s.MtiRec.codeCount, letter);
+        const std::string path = frame::RspFilePath(codes, s.MtiRec.codeCount, letter);
         OpenCarried(s, FT_RECORDING, path);
         break;
     }
@@ -659,7 +659,7 @@ int MtiImportPath(const std::string& path, int kind, int area, ui::ProgressBox* 
             for (int i = 0; i < MAX_NUMBERS; ++i) s.MtiPageMap[i] = s.MtiActMap[i] = static_cast<uint16_t>(i);
             if (kind == KIND_PAGES) s.MtiImportedActs.assign(MAX_NUMBERS, 0);
         }
-        const int32_t saved = doing_mti.exchange(1);
+        const int32_t saved = frame::doing_mti.exchange(1);
         MtiBeginRead(s, kind, area);
         if (kind == KIND_IR) s.MtiTargetIrDevice = MtiIrImportDevice;
         for (;;) {
@@ -694,7 +694,7 @@ int MtiImportPath(const std::string& path, int kind, int area, ui::ProgressBox* 
         vocab::RebuildPageNames();
         vocab::BuildActivityIndex();
         if (kind == KIND_LOAD && s.MtiVersion < 351) frame::IntSettingSet(frame::status.bUpdateMasks, 1);
-        doing_mti = saved;
+        frame::doing_mti = saved;
         if (MtiCurrentArea() != startArea) MtiSwitchUserArea(startArea);
     } else if (result == 0) {
         result = MTI_IO;
@@ -721,15 +721,15 @@ int MtiImportPath(const std::string& path, int kind, int area, ui::ProgressBox* 
 
 void MtiImport(int kind, int area) {
     if (ui::TestModeOn()) return;
-    StorageUseBegin();
+    frame::StorageUseBegin();
     int message = 0;
-    if (ChooseTransferStorage(0, 0) != 0) {
+    if (frame::ChooseTransferStorage(0, 0) != 0) {
         if (kind == KIND_ICON_FOLDER) {
             vocab::ImportIconFolder();
         } else {
             char path[300];
             static const char kFilter[] = "*.mti\0";
-            if (PickStorageFile(path, sizeof path, kFilter, ui::PROMPT_SELECT_MTI)) {
+            if (frame::PickStorageFile(path, sizeof path, kFilter, ui::PROMPT_SELECT_MTI)) {
                 ui::ProgressBox box(ui::PromptText(ui::PROMPT_TRANSFER_IN_PROGRESS), 0, ui::ProgressBox::MODE_COUNTER, "%dK");
                 int refused = 0;
                 message = MtiImportPath(path, kind, area, &box, &refused);
@@ -751,38 +751,7 @@ void MtiImport(int kind, int area) {
         }
     }
     if (message != 0) ui::PromptBox(ui::MB_OK, message);
-    StorageUseEnd();
-}
-
-void NotebookImportFromStorage() {
-    if (ui::TestModeOn()) return;
-    StorageUseBegin();
-    char path[300];
-    static const char kFilter[] = "*.txt\0";
-    if (ChooseTransferStorage(0, 0) != 0 && PickStorageFile(path, sizeof path, kFilter, ui::PROMPT_SELECT_NOTEBOOK_TO_TRANSFER)) {
-        std::string name = path;
-        const size_t slash = name.rfind('\\');
-        if (slash != std::string::npos) name = name.substr(slash + 1);
-        name = name.substr(0, name.rfind('.')).substr(0, 30);
-        char buffer[31];
-        snprintf(buffer, sizeof buffer, "%s", name.c_str());
-        if (ui::AskFileName(nullptr, buffer, 30, ui::PROMPT_SPELL_NOTEBOOK_NAME, buffer)) {
-            const std::string target = AreaFolder("\\Storage Card\\Notebooks\\") + buffer + ".txt";
-            bool go = true;
-            if (plat::file_exists(target)) {
-                go = ui::PromptBox(ui::MB_YESNO, ui::PROMPT_NOTEBOOK_EXISTS_REPLACE) == ui::MB_ANSWER_YES;
-                if (go) plat::set_attributes(target, plat::kAttrNormal);
-            }
-            if (go) {
-                // The copy replaces the old notebook only once it is complete.
-                doing_mti = 4;
-                const bool ok = plat::copy_file(path, target, false);
-                doing_mti = 0;
-                if (!ok) ui::PromptBox(ui::MB_OK, ui::PROMPT_TRANSFER_ERROR);
-            }
-        }
-    }
-    StorageUseEnd();
+    frame::StorageUseEnd();
 }
 
 }  // namespace vocabfiles

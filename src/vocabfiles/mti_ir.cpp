@@ -9,6 +9,7 @@
 #include "comm/phonebook.h"
 #include "device/io.h"
 #include "device/tones.h"
+#include "device/transfer_storage.h"
 #include "platform/files.h"
 #include "platform/trace.h"
 #include "ui/menu.h"
@@ -52,11 +53,11 @@ int ExportToPath(const std::string& path, ui::ProgressBox* panel, const std::fun
 template <typename Export>
 void ExportWithDialogs(const char* name, Export run) {
     if (ui::TestModeOn()) return;
-    StorageUseBegin();
-    if (ChooseTransferStorage(0, 0) != 0) {
+    frame::StorageUseBegin();
+    if (frame::ChooseTransferStorage(0, 0) != 0) {
         char path[300];
         snprintf(path, sizeof path, "%s", name);
-        if (AskStorageFileName(path, sizeof path, ".mti", ui::PROMPT_SPELL_MTI_NAME)) {
+        if (frame::AskStorageFileName(path, sizeof path, ".mti", ui::PROMPT_SPELL_MTI_NAME)) {
             int result;
             {
                 ui::ProgressBox box(ui::PromptText(ui::PROMPT_TRANSFER_IN_PROGRESS), 0, ui::ProgressBox::MODE_COUNTER, "%dK");
@@ -83,7 +84,7 @@ void ExportWithDialogs(const char* name, Export run) {
             ui::message_box(ui::MB_OK, text);
         }
     }
-    StorageUseEnd();
+    frame::StorageUseEnd();
 }
 
 }  // namespace

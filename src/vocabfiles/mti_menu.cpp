@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "device/transfer_storage.h"
 #include "frame/Settings.h"
 #include "frame/globals.h"
 #include "comm/ir.h"
@@ -109,9 +110,9 @@ void LoadPagesOption(int action, int, const ui::MenuItem*) {
 
 void ImportScenesOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    StorageUseBegin();
-    if (ChooseTransferStorage(0, 0) != 0) VSImportAll();
-    StorageUseEnd();
+    frame::StorageUseBegin();
+    if (frame::ChooseTransferStorage(0, 0) != 0) VSImportAll();
+    frame::StorageUseEnd();
 }
 
 // The infrared devices and the contacts travel by the transfers of their own module.
@@ -217,7 +218,7 @@ void DeleteMtiFileOption(int action, int, const ui::MenuItem*) {
 
 void SelectSaveDirectoryOption(int action, int, const ui::MenuItem*) {
     if (!Selected(action)) return;
-    SelectSaveDirectory();
+    frame::SelectSaveDirectory();
 }
 
 // ---------------------------------------------------------------- the save sub-menu

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "device/transfer_storage.h"
 #include "frame/Settings.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
@@ -334,7 +335,7 @@ void RavuRebuild(ui::ProgressBox* panel, bool ownPanel) {
     std::optional<ui::ProgressBox> own;
     if (panel) {
         panel->SetMessage(ui::PromptText(ui::PROMPT_RAVU_UPDATE));
-    } else if (ownPanel && !doing_mti && !ui::TestModeOn() && ui::menuState.ProgressActive.load() == 0) {
+    } else if (ownPanel && !frame::doing_mti && !ui::TestModeOn() && ui::menuState.ProgressActive.load() == 0) {
         own.emplace(ui::PromptText(ui::PROMPT_RAVU_UPDATE), 0, ui::ProgressBox::MODE_MESSAGE);
         panel = &*own;
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "device/transfer_storage.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "image/PicImage.h"
@@ -459,8 +460,8 @@ int VSImportAll() {
         frame::AssertFailed("VSImport", __FILE__, __LINE__);
         return 0;
     }
-    const int choice = storageState.StorageChoice.load();
-    const char* start = choice >= 0 && choice <= 4 ? StorageRoot[choice] : "";
+    const int choice = frame::storageState.StorageChoice.load();
+    const char* start = choice >= 0 && choice <= 4 ? frame::StorageRoot[choice] : "";
     // Every picture type the decoder reads, not only bitmaps: camera pictures are JPEG.
     if (!ui::BrowseFiles(start, vocab::kImportPictureFilter, ui::PromptText(ui::PROMPT_SELECT_IMAGE_FILES_TO_IMPORT),
                          1, 0, 1))

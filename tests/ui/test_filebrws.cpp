@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "menu_test_util.h"
+#include "device/transfer_storage.h"
 #include "ui/filebrws.h"
-#include "vocabfiles/mti.h"
 
 using namespace menu_test;
 
@@ -44,7 +44,7 @@ protected:
     void SetUp() override {
         MenuFixture::SetUp();
         ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
-        vocabfiles::storageState.StorageChoice = 0;
+        frame::storageState.StorageChoice = 0;
         ui::Browser.FreeList();
         root_.add_folder("SD Card");
         root_.add_folder("Storage Card");

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "device/rsp_files.h"
 #include "frame/Settings.h"
 #include "language/sequicon.h"
 #include "speech/Digspch.h"
@@ -28,7 +29,7 @@ struct StoreErase : DbFixture {
         language::seqState.SeqLength = static_cast<int>(icons.size());
         for (size_t i = 0; i < icons.size(); ++i) language::seqState.SeqBuffer[i] = icons[i];
     }
-    static std::string Wav(const Key& icons) { return speech::RspFilePath(icons.data(), static_cast<int>(icons.size()), 'M'); }
+    static std::string Wav(const Key& icons) { return frame::RspFilePath(icons.data(), static_cast<int>(icons.size()), 'M'); }
     static void FillSeqArea() {
         int n = 0;
         for (int size : {8000, 1000, 100, 10, 1})

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mti_checker.h"
+#include "device/transfer_storage.h"
 #include "ui/prompts.h"
 #include "platform/files.h"
 #include "vocab/activity.h"
@@ -312,16 +313,16 @@ TEST_F(MtiTransfer, TheStorageChoiceFollowsTheMedia) {
         std::filesystem::remove_all(root_.path() / "SD Card");
         if (c.usb) root_.add_folder("USB Storage");
         if (c.sd) root_.add_folder("SD Card");
-        StorageUseBegin();
-        EXPECT_EQ(ChooseTransferStorage(0, 0), c.choice);
+        frame::StorageUseBegin();
+        EXPECT_EQ(frame::ChooseTransferStorage(0, 0), c.choice);
         // A transfer inside a transfer keeps the outer choice, even with the medium gone.
         std::filesystem::remove_all(root_.path() / "USB Storage");
-        StorageUseBegin();
-        EXPECT_EQ(ChooseTransferStorage(0, 0), c.choice);
-        StorageUseEnd();
-        StorageUseEnd();
+        frame::StorageUseBegin();
+        EXPECT_EQ(frame::ChooseTransferStorage(0, 0), c.choice);
+        frame::StorageUseEnd();
+        frame::StorageUseEnd();
     }
-    EXPECT_EQ(StorageNesting(), 0);
+    EXPECT_EQ(frame::StorageNesting(), 0);
 }
 
 }  // namespace

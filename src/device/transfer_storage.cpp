@@ -1,22 +1,24 @@
 // The removable storage of a transfer: which medium, waiting for one, and the paths of the
-// transferred files through the file browser and the file-name dialog.
+// transferred files through the file browser and the file-name dialog; the mark of a transfer
+// that runs.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "transfer_storage.h"
+
 #include "frame/globals.h"
-#include "device/io.h"
-#include "mti.h"
+#include "io.h"
 #include "platform/files.h"
 #include "platform/trace.h"
 #include "ui/filebrws.h"
 #include "ui/menu.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
-#include "vocabfiles/mti_internal.h"
 
-namespace vocabfiles {
+namespace frame {
 
+std::atomic<int32_t> doing_mti{0};
 constinit TransferStorageState storageState;
 const char* const StorageRoot[5] = {"", "\\USB Storage", "\\SD Card", "", ""};
 
@@ -76,13 +78,13 @@ int WaitForTransferStorage(int, int) {
             result = 2;
             break;
         }
-        if (box.CheckCancel() || frame::ExitRequested.load() || frame::StopFlag.load()) break;
+        if (box.CheckCancel() || ExitRequested.load() || StopFlag.load()) break;
         // Nothing happens here until a medium is inserted or Cancel is pressed: the program
         // waits for input as a menu does (the idle work goes on, input wakes it at once, and
         // once a round has run the wait counts as a rest).
-        frame::LogicWaitingForInput = idle_rounds > 0 ? 1 : 0;
-        frame::IdleWork(1);
-        frame::LogicWaitingForInput = 0;
+        LogicWaitingForInput = idle_rounds > 0 ? 1 : 0;
+        IdleWork(1);
+        LogicWaitingForInput = 0;
     }
     box.Close();
     return result;
@@ -162,4 +164,4 @@ void SelectSaveDirectory() {
     }
 }
 
-}  // namespace vocabfiles
+}  // namespace frame
