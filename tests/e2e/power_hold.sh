@@ -25,6 +25,14 @@ no_assert() {
     fail "$3: an assertion report: $(grep -hi 'assert' "$1" "$2" | head -3)"
   fi
 }
+# run_case N WHAT: script $WORK/sN.txt on the root, trace $WORK/tN.txt; a run past its bound
+# fails with WHAT, another failure with its status and output.
+run_case() {
+  timeout 60 "$TOLVERN" --root "$root" --script "$WORK/s$1.txt" --trace "$WORK/t$1.txt" 2> "$WORK/e$1.txt"
+  local status=$?
+  [ $status -ne 124 ] || fail "$1: $2"
+  [ $status -eq 0 ] || fail "$1: exit status $status: $(cat "$WORK/e$1.txt")"
+}
 root=$(new_root)
 
 # 1. Held, a key meanwhile, let go: the device goes off; the button (after the settle time of the
@@ -52,10 +60,7 @@ idle
 screenshot $WORK/toolbox.png
 quit
 SCRIPT
-timeout 60 "$TOLVERN" --root "$root" --script "$WORK/s1.txt" --trace "$WORK/t1.txt" 2> "$WORK/e1.txt"
-status=$?
-[ $status -ne 124 ] || fail "1: the driver's idle did not return while the power button was held"
-[ $status -eq 0 ] || fail "1: exit status $status: $(cat "$WORK/e1.txt")"
+run_case 1 "the driver's idle did not return while the power button was held"
 t1="$WORK/t1.txt"
 # Nothing goes down while the button is held: the power-off comes after the release.
 sed -n '/^script line 3$/,/^script line 10$/p' "$t1" | grep -q '^power off' && fail "1: the device went off while the button was held"
@@ -82,10 +87,7 @@ wait 300
 idle
 quit
 SCRIPT
-timeout 60 "$TOLVERN" --root "$root" --script "$WORK/s2.txt" --trace "$WORK/t2.txt" 2> "$WORK/e2.txt"
-status=$?
-[ $status -ne 124 ] || fail "2: the program did not end while the power button was held"
-[ $status -eq 0 ] || fail "2: exit status $status: $(cat "$WORK/e2.txt")"
+run_case 2 "the program did not end while the power button was held"
 grep -qx 'power off exit=1 key=0' "$WORK/t2.txt" || fail "2: the close request was not acted on: $(grep '^power' "$WORK/t2.txt")"
 grep -qx 'shutdown done' "$WORK/t2.txt" || fail "2: no orderly shutdown"
 grep -q '^power off exit=0' "$WORK/t2.txt" && fail "2: the device went off instead of ending"
@@ -117,10 +119,7 @@ key F9
 idle
 quit
 SCRIPT
-timeout 60 "$TOLVERN" --root "$root" --script "$WORK/s3.txt" --trace "$WORK/t3.txt" 2> "$WORK/e3.txt"
-status=$?
-[ $status -ne 124 ] || fail "3: the program hung after the power button's second press"
-[ $status -eq 0 ] || fail "3: exit status $status: $(cat "$WORK/e3.txt")"
+run_case 3 "the program hung after the power button's second press"
 t3="$WORK/t3.txt"
 sed -n '/^script line 1$/,/^script line 6$/p' "$t3" | grep -q '^power off' && fail "3: the first press (its announcement) took the device down"
 sed -n '/^script line 7$/,/^script line 12$/p' "$t3" | grep -qx 'power off exit=0 key=1' ||
