@@ -99,26 +99,9 @@ no_assert "$WORK/t2.txt" "$WORK/e2.txt" 2
 settings="$root/Storage Card/VOC/SETTINGS.1"
 grep -q $'^AudPrompts=[0-9]*\r$' "$settings" || fail "3: no AudPrompts setting in $settings"
 sed -i -e $'0,/^AudPrompts=[0-9]*\r$/s//AudPrompts=1\r/' "$settings"
-cat > "$WORK/s3.txt" <<SCRIPT
-idle
-switch 5 down
-wait 100
-switch 5 up
-wait 500
-idle
-switch 5 down
-wait 100
-switch 5 up
-wait 500
-idle
-wait 1000
-key F10
-wait 5000
-idle
-key F9
-idle
-quit
-SCRIPT
+# Two presses of the button, then the wake (F10 on the host) and the toolbox.
+press='switch 5 down\nwait 100\nswitch 5 up\nwait 500\nidle'
+printf '%b\n' idle "$press" "$press" 'wait 1000' 'key F10' 'wait 5000' idle 'key F9' idle quit > "$WORK/s3.txt"
 run_case 3 "the program hung after the power button's second press"
 t3="$WORK/t3.txt"
 sed -n '/^script line 1$/,/^script line 6$/p' "$t3" | grep -q '^power off' && fail "3: the first press (its announcement) took the device down"
