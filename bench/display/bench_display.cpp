@@ -138,9 +138,11 @@ int main(int argc, char** argv) {
 
     const fs::path root = fs::temp_directory_path() / ("tolvern_bench_display_" + std::to_string(getpid()));
     fs::create_directories(root / "Storage Card" / "System");
+    // The fonts are the folder's files (its PROGIND folder of progress pictures is not needed).
     for (const auto& e : fs::directory_iterator(TOLVERN_IMAGE_FONT_DIR))
-        fs::copy_file(e.path(), root / "Storage Card" / "System" / e.path().filename(),
-                      fs::copy_options::overwrite_existing);
+        if (e.is_regular_file())
+            fs::copy_file(e.path(), root / "Storage Card" / "System" / e.path().filename(),
+                          fs::copy_options::overwrite_existing);
     plat::set_device_root(root.string());
     frame::bReportingOff = 1;
     plat::clock_init(plat::ClockMode::Virtual);   // the program clock moves only when the program waits
