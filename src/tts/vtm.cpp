@@ -59,6 +59,22 @@ void clear_all_delays(VtmState& st) {
     st.nz_s1 = st.nz_s2 = 0;
     st.voicing_value = 0;
     st.noise_prev1 = st.noise_prev2 = 0;
+    st.dc_prev = 0;
+    st.dc_out = 0;
+}
+
+// The DC blocker, y = x - x1 + R y1 with R = 32604 / 2^15 (0.995: a corner near 9 Hz at
+// 11025 Hz and 6 Hz at 8000 Hz). The glottal flow that excites the cascade never goes below
+// zero, so the cascade passes a level of about a quarter of the voiced waveform's swing, and
+// the resonators' shifts, which round toward minus infinity, leave a negative level in the
+// silence after speech. y is kept in 1/256 units and rounded, so that the blocker adds no
+// offset of its own.
+inline int32_t block_dc(VtmState& st, int32_t x) {
+    const int64_t fed = static_cast<int64_t>(st.dc_out) * 32604 + (int64_t{1} << 14);
+    st.dc_out = static_cast<int32_t>(std::clamp<int64_t>(
+        static_cast<int64_t>(x - st.dc_prev) * 256 + (fed >> 15), -(int64_t{1} << 30), int64_t{1} << 30));
+    st.dc_prev = static_cast<int16_t>(x);
+    return (st.dc_out + 128) >> 8;
 }
 
 inline void peak(int16_t value, int16_t& p) {
@@ -345,7 +361,7 @@ int VtmStateFrame(VtmState& st) {
         const int16_t p2 = run_resonator(st.par_f2, noise);
 
         int32_t sum = t16(shr(static_cast<int32_t>(st.direct_gain) * noise, 15) - p7 + p8 + p3 - p2 - h + cascade);
-        sum = std::clamp(sum, -16384, 16383);
+        sum = std::clamp(block_dc(st, sum), -16384, 16383);
         st.samples[i] = static_cast<int16_t>(2 * sum);
 
         if (st.stats_enabled) {

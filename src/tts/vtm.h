@@ -2,7 +2,8 @@
 // one parameter frame (20 words, every 6.4 ms) into 71 samples at 11025 Hz or 51 at
 // 8000 Hz. A pitch-synchronous polynomial glottal source with spectral tilt, breathiness
 // and aspiration feeds a nasal zero, a nasal pole and five cascade formants (F5 down to
-// F1); a noise source feeds a parallel branch of five resonators and a direct path.
+// F1); a noise source feeds a parallel branch of five resonators and a direct path. A DC
+// blocker on the sum keeps the output centred on zero.
 //
 // Arithmetic is 16-bit fixed point: products are 32-bit, a division by 2^k is an
 // arithmetic shift right, and every coefficient, filter state and stage output is kept as
@@ -83,6 +84,9 @@ struct VtmState {
     int16_t nz_s1 = 0, nz_s2 = 0;
     int16_t voicing_value = 0;       // twice the scaled flow, for the statistics
     int16_t noise_prev1 = 0, noise_prev2 = 0;
+    // The output's DC blocker: the previous sum and the filtered value in 1/256 units.
+    int16_t dc_prev = 0;
+    int32_t dc_out = 0;
     int16_t tilt_state = 0;
     int16_t tilt_c = 0, tilt_cc = 0;
     int16_t noise_smooth = 0;

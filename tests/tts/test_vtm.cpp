@@ -81,7 +81,7 @@ TEST(VtmSynth, SteadyVowelIsBitExact) {
         uint64_t hash;
         size_t samples_per_frame;
     };
-    for (const Case c : {Case{11025, 0x8527d84b0e1ca60dull, 71}, Case{8000, 0x2145fb57e67efe9bull, 51}}) {
+    for (const Case c : {Case{11025, 0xe95e6e7000945648ull, 71}, Case{8000, 0x069f405b4a2efd85ull, 51}}) {
         FrameScript s = Parse(std::string("rate ") + std::to_string(c.rate) + "\n" + kVowelScript);
         const auto samples = SynthesiseFrameScript(s);
         ASSERT_EQ(samples.size(), s.frames * c.samples_per_frame) << c.rate;
@@ -144,7 +144,7 @@ TEST(VtmSynth, EveryBranchScriptIsBitExact) {
     const struct {
         int rate;
         uint64_t hash;
-    } cases[] = {{11025, 0x82fbc18c9233d95bull}, {8000, 0x273e79ef4fbb0cf7ull}};
+    } cases[] = {{11025, 0xc0371bcae01c0c2bull}, {8000, 0xb6ad0ee2079b7505ull}};
     for (const auto& c : cases) {
         const auto samples =
             SynthesiseFrameScript(Parse("rate " + std::to_string(c.rate) + "\n" + kEveryBranchScript));
@@ -281,5 +281,41 @@ TEST(FrameScript, RefusesMalformedLines) {
         std::string error;
         EXPECT_FALSE(ParseFrameScript(line, s, error)) << line;
         EXPECT_NE(error.find("line 1"), std::string::npos) << error;
+    }
+}
+
+// The output carries no steady offset: the glottal flow that excites the cascade is one-signed,
+// and the resonators' shifts round toward minus infinity, but neither may leave a constant
+// level in the samples, while a vowel sounds or in the silence after it (a level that jumps at
+// every start and end of speech, and that takes headroom from one side of the waveform).
+TEST(VtmSynth, OutputHasNoSteadyOffset) {
+    const struct {
+        const char* what;
+        std::string script;
+    } cases[] = {
+        {"paul, 11025 Hz", "voice paul\n"},
+        {"paul, 8000 Hz", "rate 8000\nvoice paul\n"},
+        {"betty, breathy and tilted", "voice betty\n"},
+        {"frank, low pitch", "voice frank\n"},
+    };
+    const std::string speech =
+        "frame ms=600 f0=120 av=60 f1=700 f2=1200 f3=2600 b1=90 b2=110 b3=170 tilt=16\n"
+        "frame ms=200 f0=120 av=60 f1=300 f2=2200 f3=3000 b1=60 b2=90 b3=150 tilt=12\n"
+        "frame ms=600 av=0\n";
+    for (const auto& c : cases) {
+        FrameScript s = Parse(c.script + speech);
+        const auto x = SynthesiseFrameScript(s);
+        const size_t per_ms = s.rate / 1000;
+        // Over the last 400 ms of the first vowel: the mean against the swing of the waveform.
+        double sum = 0, sq = 0;
+        const size_t a = 200 * per_ms, b = 600 * per_ms;
+        for (size_t i = a; i < b; ++i) sum += x[i], sq += double(x[i]) * x[i];
+        const double mean = sum / double(b - a), rms = std::sqrt(sq / double(b - a));
+        EXPECT_LT(std::fabs(mean), 0.01 * rms) << c.what << ": mean " << mean << " rms " << rms;
+        // The last 300 ms, long after the voicing stopped: centred on zero, not at a level.
+        double tail = 0;
+        for (size_t i = x.size() - 300 * per_ms; i < x.size(); ++i) tail += x[i];
+        tail /= double(300 * per_ms);
+        EXPECT_LE(std::fabs(tail), 2.0) << c.what << ": the silence sits at " << tail;
     }
 }
