@@ -468,6 +468,11 @@ void PromptSpeechStop() {
     if (PromptSpeaking.load() != 0 && PromptHost.speech_stop) PromptHost.speech_stop();
 }
 
+void PromptStateChanged(int state, bool refused) {
+    PromptSpeaking = state;
+    if (refused) ScanTimerTick();
+}
+
 void PromptDone() {
     frame::ProgramLockGuard lock;
     plat::trace("prompt", "done");

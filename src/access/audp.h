@@ -97,9 +97,10 @@ void AuditoryPromptIdle();
 // Stops a prompt being spoken.
 void PromptSpeechStop();
 // The prompt-speaking flag: 1 once a prompt is queued, 3 while the speech queue speaks it,
-// 0 when none; the speech queue reports the prompt's end (PromptDone) and, when a prompt could
-// not be queued, lets scanning go on (ScanTimerTick).
+// 0 when none. The speech output reports each change (PromptStateChanged: a prompt that could
+// not be queued lets scanning go on) and the prompt's end (PromptDone).
 extern std::atomic<int32_t> PromptSpeaking;
+void PromptStateChanged(int state, bool refused);
 // A prompt ended: the step timer (and the second timer, when it ran as the prompt began)
 // restarts unless another prompt is pending.
 void PromptDone();

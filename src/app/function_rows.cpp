@@ -22,6 +22,7 @@
 #include "init_output.h"
 #include "language/function.h"
 #include "language/function_codes.h"
+#include "language/function_table.h"
 #include "language/getnext.h"
 #include "language/wordpred.h"
 #include "language/wp_displ.h"
@@ -186,6 +187,9 @@ void RegisterAllKeyFunctions() {
     language::RegisterFunctionRows(kDeviceRows);
     language::RegisterFunctionRows(kAppsRows);
     language::RegisterFunctionRows(kCommRows);
+    // A number the phone book knows shows as the contact's name.
+    language::RegisterParamDisplay(FN_PHONE_DIAL_NUMBER, comm::PhoneBookNameForNumber);
+    language::RegisterParamDisplay(FN_PHONE_SEND_TEXT_MESSAGE, comm::PhoneBookNameForNumber);
     language::RegisterFunctionRows(kAccessRows);
 }
 

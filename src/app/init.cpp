@@ -33,6 +33,7 @@
 #include "access/mouse.h"
 #include "access/scan.h"
 #include "access/scan_pattern.h"
+#include "apps/datalog.h"
 #include "apps/diag.h"
 #include "apps/hshelp.h"
 #include "apps/notebook.h"
@@ -346,6 +347,19 @@ void InstallRoofHooks() {
     roofHooks.ResetSettings = ResetSettings;
     roofHooks.RestoreSettings = RestoreSettings;
     roofHooks.OutputKeyMessage = OutputKeyMessage;
+    roofHooks.IdleTasks = [] {
+        apps::RemindersFire();
+        apps::NotebookAutosaveIdle();
+    };
+    roofHooks.PowerOffTasks = [](int save_data) {
+        apps::NotebookPowerOff();
+        if (save_data) apps::DataLogSave(1);
+    };
+    roofHooks.ReminderDue = [] { return apps::RemindersDue() != 0; };
+    roofHooks.ArmReminderWake = apps::RemindersArmAlarm;
+    // A phone book or reminders file carried in a vocabulary file is read again once written.
+    vocabfiles::RegisterCarriedFileReader(vocabfiles::FT_PHONEBOOK, [] { comm::PhoneBookInit(); });
+    vocabfiles::RegisterCarriedFileReader(vocabfiles::FT_REMINDERS, [] { apps::RemindersLoad(); });
 }
 
 void InstallHooks() {

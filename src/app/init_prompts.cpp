@@ -224,6 +224,10 @@ void InstallPromptHost() {
     s.pred_first_shown = [] { return std::max<int>(0, language::wpState.WpFirstShown); };
     s.activity_scan_key = activity_scan_key;
 
+    // The speech output tells the access methods of the prompts' state and end.
+    speech::synthState.prompts.state = access_methods::PromptStateChanged;
+    speech::synthState.prompts.ended = access_methods::PromptDone;
+
     access_methods::PromptServices& h = access_methods::PromptHost;
     h.speak = [](const char* text) {
         char* b = static_cast<char*>(BufAlloc(kIdPromptText, 256));

@@ -275,7 +275,7 @@ int InitInstance(void* instance, int show_command) {
     }
 
     // 3. The version text on the bare screen.
-    DrawStartupVersion();
+    ui::DrawStartupVersion();
 
     // 4. The system memory division: the stand-in always grants it.
     plat::trace("memory", "division 300");

@@ -13,14 +13,13 @@
 #include "battery.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
+#include "frame/roof_hooks.h"
 #include "io_tools.h"
 #include "power.h"
 #include "tones.h"
 #include "access/audp.h"
 #include "access/headptr.h"
 #include "access/scan.h"
-#include "apps/reminders.h"
-#include "apps/notebook.h"
 #include "language/function.h"
 #include "language/getnext.h"
 #include "language/wp_displ.h"
@@ -431,8 +430,7 @@ int InputWait(int flags) {
         IdleWork(1);
         LogicWaitingForInput = 0;
         ++idle_rounds;
-        apps::RemindersFire();
-        apps::NotebookAutosaveIdle();
+        if (auto* tasks = roofHooks.IdleTasks.load()) tasks();
     }
 }
 

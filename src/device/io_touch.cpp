@@ -23,7 +23,6 @@
 #include "ui/display_keys.h"
 #include "ui/menu.h"
 #include "vocab/page.h"
-#include "vocabfiles/vscene.h"
 
 namespace frame {
 
@@ -395,7 +394,7 @@ void KeyPressShow(int mode, const KeyHit* hit) {
         // A record without a key (what was hit has no look of its own), prediction entries and
         // keys under the page's scene picture get no feedback.
         if (hit->code < 0 || (hit->code >= KEY_PRED_FIRST && hit->code <= KEY_PRED_LAST) ||
-            vocabfiles::SceneCoversKey(hit->code))
+            vocab::PageSceneCoversKey(hit->code))
             return;
         KeyHit h = *hit;
         h.pressed = 0;

@@ -16,10 +16,6 @@
 #include "frame/timers.h"
 #include "tones.h"
 #include "access/scan.h"
-#include "apps/datalog.h"
-#include "apps/notebook.h"
-#include "apps/reminders.h"
-#include "apps/version.h"
 #include "comm/BTModule.h"
 #include "comm/irda.h"
 #include "comm/phone.h"
@@ -29,10 +25,10 @@
 #include "platform/power.h"
 #include "platform/registry.h"
 #include "platform/screen.h"
-#include "platform/textdraw.h"
 #include "platform/trace.h"
 #include "speech/mp3player.h"
 #include "speech/synth.h"
+#include "ui/display.h"
 #include "ui/SoftKeys.h"
 #include "ui/menu.h"
 #include "ui/prompts.h"
@@ -106,6 +102,12 @@ void black_screen() {
     s.mark_dirty();
 }
 
+// A reminder that comes due wakes the device.
+bool reminder_due() {
+    auto* due = roofHooks.ReminderDue.load();
+    return due && due();
+}
+
 }  // namespace
 
 void NoteTouchActivity() { ++touch_count; }
@@ -120,11 +122,10 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
     // Going down.
     if (ui::bSoftKeyPadShown) ui::SoftKeyPadClose();
     DeleteSleepFlag();
-    apps::NotebookPowerOff();
-    if (save_data) {
-        vocab::SaveAllData(0, save_flag, 0, 0);
-        apps::DataLogSave(1);
-    }
+    // The applications' share first (the open notebook put away, the data log written), then
+    // the vocabulary's changes.
+    if (auto* apps_off = roofHooks.PowerOffTasks.load()) apps_off(save_data);
+    if (save_data) vocab::SaveAllData(0, save_flag, 0, 0);
     // The phone closes first (its links go down with it, and the modem card's thread stops
     // talking to the card); the wake creates a phone of the same type again and reconnects
     // the Bluetooth phone. Then the Bluetooth workers pause, the paired list is saved, the
@@ -176,7 +177,7 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
     // The main window is gone: the bare screen shows the version text, until the charger
     // wait covers it with its black window.
     black_screen();
-    DrawStartupVersion();
+    ui::DrawStartupVersion();
     bool covered = false;
     auto cover = [&] {
         if (covered) return;
@@ -205,14 +206,14 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
             while (ExternalPowerPresent() && !source) {
                 if (ExitRequested || StopFlag) source = "close request";
                 else source = watch.woken();
-                if (!source && apps::RemindersDue()) source = "reminder";
+                if (!source && reminder_due()) source = "reminder";
                 if (!source) plat::sleep_ms(25);
             }
             if (source) break;
         }
         // The system is off: an armed source wakes it, and so does the charger going in. The
         // wake alarm is set for the next reminder.
-        apps::RemindersArmAlarm();
+        if (auto* arm = roofHooks.ArmReminderWake.load()) arm();
         plat::trace("power", "suspend");
         WakeWatch watch;
         watch.touch = wake_on_touch() != 0;
@@ -244,7 +245,7 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
     // The black window goes: the bare screen with the version text until the main window is
     // back.
     black_screen();
-    DrawStartupVersion();
+    ui::DrawStartupVersion();
     SignalOn(24);
     CodecResetLine(1);
     if (lines_flag) BusLinesClear(0x1, 0);
@@ -315,14 +316,6 @@ void AutoPowerDownCheck() {
         TimerStart(t, 180000);
     }
     apd_busy = 0;
-}
-
-void DrawStartupVersion() {
-    const std::string text = apps::CardVersion.empty() ? std::string(BUILD_TEXT) : apps::CardVersion;
-    const int px = 14;
-    int w = plat::text_width(text, px);
-    plat::ScreenRect clip{5, 596 - px - 2, 795, 599};
-    plat::draw_text(795 - w, 596 - px - 2, text, px, plat::Screen::from_colorword(0x646464), clip);
 }
 
 }  // namespace frame

@@ -32,7 +32,5 @@ void NoteTouchActivity();
 void SetWakeAlarm(uint32_t seconds, int enable);
 // Deletes "\Storage Card\slp.flg"; 0 when it was deleted.
 int DeleteSleepFlag();
-// Draws the card version (or the build text) at the bottom right of the bare screen.
-void DrawStartupVersion();
 
 }  // namespace frame

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "comm/phone.h"
 #include "elements.h"
 #include "function.h"
+#include "function_table.h"
 #include "language/function_codes.h"
 #include "getnext.h"
 
@@ -113,16 +113,16 @@ int ElementLength(const char* pos) {
         const int part = ParamPartLength(pos + 2);
         if (part > 0) length = 2 + part;
     }
-    // A phone number that the phone book knows is shown as the contact's name: the element
-    // then counts as that name and its four marks. The code of the element parsed last
-    // decides. The length never reaches past the message's end.
-    if ((msgParser.CurrentCode == FN_PHONE_DIAL_NUMBER || msgParser.CurrentCode == FN_PHONE_SEND_TEXT_MESSAGE) && length > 2) {
-        char number[kMaxMeasuredElement];
+    // A parameter shown as another text (a phone number the phone book knows is shown as the
+    // contact's name): the element then counts as that text and its four marks. The code of the
+    // element parsed last decides. The length never reaches past the message's end.
+    if (length > 2) {
+        char param[kMaxMeasuredElement];
         const int n = length - 4;   // between "(" and ")"
-        memcpy(number, pos + 3, static_cast<size_t>(n));
-        number[n] = 0;
-        if (const char* name = comm::PhoneBookNameForNumber(number)) {
-            const int named = static_cast<int>(strlen(name)) + 4;
+        memcpy(param, pos + 3, static_cast<size_t>(n));
+        param[n] = 0;
+        if (const char* shown = ParamDisplayText(msgParser.CurrentCode, param)) {
+            const int named = static_cast<int>(strlen(shown)) + 4;
             const int rest = static_cast<int>(strnlen(pos, static_cast<size_t>(named)));
             length = named < rest ? named : rest;
         }

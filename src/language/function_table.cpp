@@ -13,6 +13,7 @@ namespace language {
 namespace {
 
 std::array<std::atomic<FunctionHandler>, LAST_TABLE_CODE + 1> g_rows{};
+std::array<std::atomic<ParamDisplay>, LAST_TABLE_CODE + 1> g_displays{};
 
 }  // namespace
 
@@ -28,6 +29,17 @@ void RegisterFunctionRows(std::span<const FunctionRow> rows) {
 FunctionHandler FindFunctionRow(int code) {
     if (code < FIRST_TABLE_CODE || code > LAST_TABLE_CODE) return nullptr;
     return g_rows[code].load(std::memory_order_acquire);
+}
+
+void RegisterParamDisplay(int code, ParamDisplay display) {
+    if (!FRAME_CHECK(code >= FIRST_TABLE_CODE && code <= LAST_TABLE_CODE)) return;
+    g_displays[code].store(display, std::memory_order_release);
+}
+
+const char* ParamDisplayText(int code, const char* param) {
+    if (code < FIRST_TABLE_CODE || code > LAST_TABLE_CODE || !param) return nullptr;
+    const ParamDisplay display = g_displays[code].load(std::memory_order_acquire);
+    return display ? display(param) : nullptr;
 }
 
 }  // namespace language

@@ -36,4 +36,13 @@ void RegisterFunctionRows(std::span<const FunctionRow> rows);
 // The handler of a code; null when no row names it.
 FunctionHandler FindFunctionRow(int code);
 
+// How the parameter text of a function's element is shown in the message window and in a key's
+// description (a phone number the phone book knows: the contact's name). It returns the text to
+// show, or null to show the parameter as it is. The subsystem that owns the function registers
+// it with its rows; a code outside 2 to 249 is an assertion report and is left out.
+using ParamDisplay = const char* (*)(const char* param);
+void RegisterParamDisplay(int code, ParamDisplay display);
+// The text the parameter of a code's element shows as: null when it shows as it is.
+const char* ParamDisplayText(int code, const char* param);
+
 }  // namespace language

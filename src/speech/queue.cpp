@@ -12,7 +12,6 @@
 #include <string>
 
 #include "Digspch.h"
-#include "access/audp.h"
 #include "device/board.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
@@ -362,7 +361,7 @@ void SpeechPump(int resume) {
             resume = 1;
             continue;
         }
-        if (crntsp.flags & SB_PROMPT) access_methods::PromptSpeaking = 3;
+        if (crntsp.flags & SB_PROMPT) TellPromptState(3, false);
         build_decbuf();
         synthState.SpeechState = 0;
         ExpandEuroSign(decbuf, sizeof decbuf);
@@ -430,7 +429,7 @@ void started(bool prompt, bool builtin) {
 
 void finished(bool prompt) {
     if (prompt) {
-        access_methods::PromptDone();
+        if (auto* ended = synthState.prompts.ended.load()) ended();
         synthState.SpeechState = 4;
     } else {
         synthState.SpeechState = 2;
@@ -482,6 +481,10 @@ void SynthFinished() {
     finished(synthState.SpeechState == 3);
 }
 
+void TellPromptState(int state, bool refused) {
+    if (auto* tell = synthState.prompts.state.load()) tell(state, refused);
+}
+
 void SpeechStop() {
     plat::trace("speech", "stop");
     frame::AudioPathOff(3, 3);
@@ -514,7 +517,7 @@ void SpeechStop() {
     default: break;
     }
     SpeechCompositionStop();
-    access_methods::PromptSpeaking = 0;
+    TellPromptState(0, false);
     synthState.SpeechState = 0;
     frame::PhoneMute(1, 0);
     Mp3SpeechPause(1, 0);

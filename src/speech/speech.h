@@ -1,6 +1,7 @@
 // Speech output: the synthesizer chosen by the Synth setting, the speech text, the index
 // marks and server notifications handed on by the main window, and the speaking functions.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 namespace speech {
@@ -51,6 +52,15 @@ int SpeechAddString(const char* text);
 
 // Composes and queues an auditory prompt; text is a scratch buffer that is given back.
 void SpeakPrompt(char* text);
+// What the speech output tells the one who gives it prompts (the access methods; the roof
+// connects them at start-up, app/init_prompts.cpp): each change of the prompt's state (1
+// queued, 3 being spoken, 0 stopped or not queued; refused when it could not be queued, so
+// that nobody waits for it), and its end when it was spoken through. An entry not filled is
+// not told.
+struct PromptListener {
+    std::atomic<void (*)(int state, bool refused)> state{nullptr};
+    std::atomic<void (*)()> ended{nullptr};
+};
 
 // Writes the decimal digits of a non-negative number (no NUL) and returns their count.
 int IntToDigits(int n, char* out);

@@ -32,6 +32,9 @@ void ExpandEuroSign(char* buf, size_t size);
 // for success).
 int BuiltinStartFailurePrompt(uint32_t result);
 
+// Tells the prompts' listener a new state of the prompt (see PromptListener).
+void TellPromptState(int state, bool refused);
+
 // The speech queue's stop ends the in-text command being read and the open utterance of the
 // composition.
 void SpeechCompositionStop();

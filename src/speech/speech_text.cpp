@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "access/audp.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
 #include "language/function.h"
@@ -297,8 +296,7 @@ void SpeakPrompt(char* text) {
         if (out) frame::BufFree(&out);
         if (word) frame::BufFree(&word);
         frame::BufFree(&text);
-        access_methods::PromptSpeaking = 0;
-        access_methods::ScanTimerTick();
+        TellPromptState(0, true);
         return;
     }
     constexpr int kOutMax = 254;   // the output stops before it would reach 255 bytes
@@ -363,12 +361,8 @@ void SpeakPrompt(char* text) {
     b.flags = SB_LAST | SB_POINTER | SB_PROMPT | SB_PROMPT_VOICE | SB_TEXT | SB_FIRST;
     b.length = static_cast<uint8_t>(strlen(out));
     b.buf.sptr = out;
-    if (SpeechQueuePut(b) > 0) {
-        access_methods::PromptSpeaking = 1;
-    } else {
-        access_methods::PromptSpeaking = 0;
-        access_methods::ScanTimerTick();
-    }
+    if (SpeechQueuePut(b) > 0) TellPromptState(1, false);
+    else TellPromptState(0, true);
 }
 
 void ExpandEuroSign(char* buf, size_t size) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/sync.h"
+#include "speech.h"
 
 namespace tts {
 struct TtsHandle;
@@ -63,6 +64,8 @@ struct SynthState {
     // Set at start and when the user voice is chosen or edited: the user voice file is read and
     // applied the next time VAL is applied.
     int UserVoicePending = 1;
+    // Who hears of the prompts' state and end.
+    PromptListener prompts;
 };
 extern SynthState synthState;
 

@@ -19,10 +19,6 @@
 #include "device/tones.h"
 #include "access/scan.h"
 #include "apps/reminders.h"
-#include "image/PicDispatchDecoder.h"
-#include "image/PicError.h"
-#include "image/PicImage.h"
-#include "image/PicPixelFormat.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/screen.h"
@@ -37,6 +33,7 @@
 #include "language/getnext.h"
 #include "vocab/dbase.h"
 #include "vocab/iconcats.h"
+#include "vocab/icon_pictures.h"
 #include "vocab/textentry.h"
 
 namespace ui {
@@ -137,20 +134,17 @@ uint32_t darker(uint32_t rgb, int step) {
 
 // Lays the picture's pixels with their alpha over the key's colour, at the key's icon place.
 void draw_tools_picture(plat::DC& dc, int x, int y, uint32_t colour) {
-    PicMemImage picture;
-    try {
-        PicMemImage decoded;
-        PicDispatchDecoder decoder;
-        decoder.DecodeFile(plat::host_path(TOOLS_KEY_PICTURE).c_str(), decoded, PicPixelFormat());
-        picture.CreateCopy(decoded, PicFormat("A8R8G8B8"));
-    } catch (const PicTextException& e) {
-        plat::trace("softkeys", "no Tools key picture: %s", e.GetMessage());
-        return;
-    } catch (const std::exception& e) {
-        plat::trace("softkeys", "no Tools key picture: %s", e.what());
+    std::string bytes, error;
+    vocab::IconPicture picture;
+    if (!plat::read_file(TOOLS_KEY_PICTURE, &bytes)) {
+        plat::trace("softkeys", "no Tools key picture: not found");
         return;
     }
-    const int width = picture.GetWidth(), height = picture.GetHeight();
+    if (!vocab::DecodePicture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &picture, &error)) {
+        plat::trace("softkeys", "no Tools key picture: %s", error.c_str());
+        return;
+    }
+    const int width = picture.width, height = picture.height;
     // The picture stands in the place of the key's icon, on the key's colour where it is
     // transparent: the icon drawn there before does not show through.
     const plat::Colour under = colour & 0xFFFFFF;
@@ -159,15 +153,14 @@ void draw_tools_picture(plat::DC& dc, int x, int y, uint32_t colour) {
     plat::DC wdc(work);
     wdc.fill_rect_inclusive(0, 0, width - 1, height - 1, under);
     for (int row = 0; row < height; ++row) {
-        const uint8_t* line = picture.GetLine(row);
+        const uint32_t* line = picture.argb.data() + static_cast<size_t>(row) * static_cast<size_t>(width);
         for (int column = 0; column < width; ++column) {
-            // Little-endian A8R8G8B8: blue, green, red, alpha.
-            const uint8_t* s = line + column * 4;
-            const unsigned a = s[3];
+            const uint32_t p = line[column];   // 0xAARRGGBB
+            const unsigned a = p >> 24;
             const plat::Colour base = work.colour_at(column, row);
             auto mix = [&](unsigned fg, unsigned bg) { return static_cast<uint8_t>((fg * a + bg * (255 - a) + 127) / 255); };
-            const uint8_t r = mix(s[2], plat::red_of(base)), g = mix(s[1], plat::green_of(base)),
-                          b = mix(s[0], plat::blue_of(base));
+            const uint8_t r = mix(p >> 16 & 0xFF, plat::red_of(base)), g = mix(p >> 8 & 0xFF, plat::green_of(base)),
+                          b = mix(p & 0xFF, plat::blue_of(base));
             work.set_pixel(column, row, static_cast<uint32_t>(b) | static_cast<uint32_t>(g) << 8 |
                                             static_cast<uint32_t>(r) << 16);
         }

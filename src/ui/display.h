@@ -177,6 +177,8 @@ int ScreenAreaBytes(int columns, int rows);
 // with Locations 1, 5 or 7 the first key row's band in the ActBgColor colour and the rest
 // 0xDDDDDD; otherwise (0, 139)-(799, 599) 0xDDDDDD.
 void ClearScreen(int full);
+// Draws the card version (or the build text) at the bottom right of the bare screen.
+void DrawStartupVersion();
 
 // ---------------------------------------------------------------- screen bitmaps
 

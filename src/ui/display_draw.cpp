@@ -7,7 +7,11 @@
 #include "display_keys.h"
 #include "frame/Settings.h"
 #include "frame/crt.h"
+#include "apps/version.h"
 #include "device/io_touch.h"
+#include "device/power.h"
+#include "platform/screen.h"
+#include "platform/textdraw.h"
 #include "language/wp_displ.h"
 #include "vocab/icon.h"
 
@@ -260,6 +264,14 @@ void ClearScreen(int full) {
     } else {
         FillRectColor(0, KEY_AREA_TOP, 799, 599, GRID_COLOR);
     }
+}
+
+void DrawStartupVersion() {
+    const std::string text = apps::CardVersion.empty() ? std::string(frame::BUILD_TEXT) : apps::CardVersion;
+    const int px = 14;
+    int w = plat::text_width(text, px);
+    plat::ScreenRect clip{5, 596 - px - 2, 795, 599};
+    plat::draw_text(795 - w, 596 - px - 2, text, px, plat::Screen::from_colorword(0x646464), clip);
 }
 
 }  // namespace ui

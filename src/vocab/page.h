@@ -154,6 +154,9 @@ bool bIsLocMasked(int location, int editing, int showSeeThrough, int seeThroughE
 // The key a press at a location reaches (on PageForLocation's page), as ReadPageKey reads it; a
 // key the vocabulary masks hide is drawn empty and is pressed as an empty key (DB_ABSENT).
 int ReadPressedPageKey(int location, const RecordPartsOut& parts);
+// Whether the current page's scene picture lies over the key at a slot (row * 16 + column): such
+// a key shows the picture, not itself, and a press on it has no look of its own.
+bool PageSceneCoversKey(int slot);
 // Draws every location of the current page (and the temporary page over it) onto target
 // (null: the screen).
 void DrawPageKeys(int editing, int showSeeThrough, int seeThroughEdit, plat::DC* target, int withScene);

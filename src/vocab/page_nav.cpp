@@ -143,6 +143,8 @@ int LoadPageHeader(int p) {
     return 1;
 }
 
+bool PageSceneCoversKey(int slot) { return pageState.bPageHasScene && vocabfiles::SceneCoversKey(slot); }
+
 int SetCurrentPage(int p) { return LoadPageHeader(p); }
 
 void GoToPage(int page, int quiet) {

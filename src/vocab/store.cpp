@@ -8,10 +8,10 @@
 
 #include "access/mouse.h"
 #include "comm/ir.h"
-#include "comm/phone.h"
 #include "language/elements.h"
 #include "language/function.h"
 #include "language/function_codes.h"
+#include "language/function_table.h"
 #include "language/getnext.h"
 #include "platform/trace.h"
 #include "speech/speech.h"
@@ -190,10 +190,8 @@ int FormatFunctionParams(char* out, int size, int style) {
         const int args_present = msgParser.CurrentLead == EL_FUNCTION_ARG1 ? 1 : msgParser.CurrentLead == EL_FUNCTION_ARG2 ? 2 : 0;
         if (text_parameter) {
             w.Add('(');
-            const char* contact = nullptr;
-            if (code == FN_PHONE_DIAL_NUMBER || code == FN_PHONE_SEND_TEXT_MESSAGE)
-                contact = comm::PhoneBookNameForNumber(msgParser.ElementParam);
-            w.Add(contact ? contact : msgParser.ElementParam);
+            const char* shown = language::ParamDisplayText(code, msgParser.ElementParam);
+            w.Add(shown ? shown : msgParser.ElementParam);
             w.Add(')');
         } else if (ShowsArgumentBytes(code)) {
             w.Add('(');

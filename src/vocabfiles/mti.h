@@ -310,6 +310,12 @@ int MtiExport(int oneArea, int pagesFlag, const MtiExportChoice& choice = {});
 
 // ---------------------------------------------------------------- import (mti_import.cpp)
 
+// The routine that takes a carried file of a kind (FT_PHONEBOOK, FT_REMINDERS) into use once
+// the import has written it in place: the program registers the owners' readers at start-up
+// (app/init.cpp); a kind without one is only written.
+using CarriedFileReader = void (*)();
+void RegisterCarriedFileReader(int file_type, CarriedFileReader reader);
+
 int MtiHandleRecord(MtiState& s);
 void MtiFinishFile(MtiState& s);
 // After a load: the icons awaiting a category join the imported-icons list (the icon import's

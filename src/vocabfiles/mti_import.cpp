@@ -1,13 +1,13 @@
 // MTI import: the record handler (user areas, vocabulary records, carried files) and the
 // import driver.
+#include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "apps/reminders.h"
-#include "comm/phone.h"
 #include "device/rsp_files.h"
 #include "device/transfer_storage.h"
 #include "frame/Settings.h"
@@ -43,6 +43,9 @@ namespace vocabfiles {
 namespace {
 
 constexpr int MAX_NUMBERS = 4000;
+
+// The readers of the carried files, by file type (a byte).
+std::array<std::atomic<CarriedFileReader>, 256> g_carried_readers{};
 
 void Trace(const char* fmt, const char* text) { plat::trace("mti", fmt, text); }
 
@@ -498,10 +501,16 @@ void MtiFinishFile(MtiState& s) {
         vocab::LoadAreaKeys();
         vocab::ReadKeyDefFile(MtiCurrentArea());
         break;
-    case FT_PHONEBOOK: comm::PhoneBookInit(); break;
-    case FT_REMINDERS: apps::RemindersLoad(); break;
-    default: break;
+    default:
+        if (s.carried.type >= 0 && s.carried.type < static_cast<int>(g_carried_readers.size()))
+            if (CarriedFileReader read = g_carried_readers[static_cast<size_t>(s.carried.type)].load()) read();
+        break;
     }
+}
+
+void RegisterCarriedFileReader(int file_type, CarriedFileReader reader) {
+    if (!FRAME_CHECK(file_type >= 0 && file_type < static_cast<int>(g_carried_readers.size()))) return;
+    g_carried_readers[static_cast<size_t>(file_type)] = reader;
 }
 
 int MtiHandleRecord(MtiState& s) {

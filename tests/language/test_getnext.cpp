@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/function_rows.h"
 #include "comm/phone.h"
 #include "language/elements.h"
 #include "language/function.h"
@@ -167,8 +168,10 @@ TEST(ElementLength, MeasuresEachElementWithoutPassingTheTerminator) {
 }
 
 // A phone number the phone book knows counts as the contact's name and four marks while the
-// element parsed last is a phone function; cut to the bytes the message still holds.
+// element parsed last is a phone function (as the program's start-up registers the phone
+// functions' rows); cut to the bytes the message still holds.
 TEST(ElementLength, APhoneNumberOfTheBookCountsAsItsNameButNeverPastTheEnd) {
+    frame::RegisterAllKeyFunctions();
     comm::PhoneBookClear();
     comm::PhoneBookAdd("Grandmother Rosalind", "5551234");
     comm::PhoneBookAdd("Al", "5559876");

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "access/audp.h"
+#include "app/init_prompts.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
 #include "speech/speech.h"
@@ -37,6 +38,7 @@ protected:
         strcpy(speech::synthState.VoicePrefix[0], "[:np]");
         strcpy(speech::synthState.VoicePrefix[1], "[:nh]");
         speech::SpeechInit();
+        frame::InstallPromptHost();   // the prompts' state reaches the access methods
         access_methods::PromptSpeaking = 0;
         mark_ = Trace().size();
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "access/mouse.h"
+#include "app/function_rows.h"
 #include "comm/phone.h"
 #include "language/function_codes.h"
 #include "language/getnext.h"
@@ -55,6 +56,7 @@ protected:
     void SetUp() override {
         ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
         vocab::DbInitMemory(1);
+        frame::RegisterAllKeyFunctions();   // the phone functions' numbers show as contacts
     }
     void TearDown() override {
         comm::PhoneBookClear();

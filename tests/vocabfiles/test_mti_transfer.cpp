@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "mti_checker.h"
+#include "apps/reminders.h"
+#include "comm/phonebook.h"
 #include "device/transfer_storage.h"
 #include "ui/prompts.h"
 #include "platform/files.h"
@@ -59,6 +61,31 @@ struct MtiTransfer : vtest::DbFixture {
         ASSERT_EQ(PutKey(6, {5, 0, 0x12}, {.message = "on five", .messageLen = 7, .label = "key"}), 1);
         ASSERT_EQ(PutKey(7, {'H', 6, 1}, {.message = "act", .messageLen = 3, .label = "Seventy", .ppred = ppred}), 1);
         ASSERT_EQ(PutKey(7, {6, 1, 1, 2}, {.message = "in act", .messageLen = 6, .label = "k", .ppred = ppred}), 1);
+    }
+    // A record of an MTI file: its letter, its bytes in hex and their check byte.
+    static std::string Rec(char letter, const std::vector<int>& bytes) {
+        std::string s(1, letter);
+        int sum = 0;
+        char two[3];
+        for (int b : bytes) {
+            snprintf(two, sizeof two, "%02X", b);
+            s += two;
+            sum += b;
+        }
+        snprintf(two, sizeof two, "%02X", (255 - sum) & 255);
+        return s + two + "\r\n";
+    }
+    // A file carrying one file of a type, in chunks of 32 bytes.
+    static std::string Carrying(int type, const std::string& bytes) {
+        std::string file = "v360 1 TOLVERN\r\n" + Rec('N', {1, type});
+        for (size_t at = 0, number = 0; at < bytes.size(); at += MTI_CHUNK, ++number) {
+            const std::string part = bytes.substr(at, MTI_CHUNK);
+            std::vector<int> chunk = {static_cast<int>(part.size()) + 2, static_cast<int>(number >> 8),
+                                      static_cast<int>(number & 255)};
+            for (unsigned char c : part) chunk.push_back(c);
+            file += Rec('n', chunk);
+        }
+        return file;
     }
     static void Empty() {
         vocab::DbInitMemory(0);
@@ -199,21 +226,37 @@ TEST_F(MtiTransfer, AWrongChecksumIsReportedAndTheRestLoads) {
     EXPECT_EQ(vtest::Get(1, {1, 2}), "Hi ");
 }
 
+// A phone book and a reminders file carried in a vocabulary file are written in place and
+// taken into use at once: the phone book knows the new contact, the reminders list holds the
+// new reminder (the program's start-up registers their readers).
+TEST_F(MtiTransfer, CarriedPhoneBookAndRemindersAreTakenIntoUse) {
+    root_.add_folder("Storage Card/Voc");
+    Write("\\Storage Card\\Voc\\phBook.ini", "[Contacts]\r\nSomeone else=1\r\n");
+    comm::PhoneBookInit();
+    apps::RemindersClear(apps::Reminders);
+    const std::string book = "[Contacts]\r\nAnna=5550101\r\n";
+    const std::string reminders =
+        "[Reminder 1]\r\nId=7\r\nMonth=3\r\nDay=1\r\nYear=2030\r\nHour=8\r\nMinute=0\r\nRepeatType=0\r\n"
+        "RepeatInterval=1\r\nSound=1\r\nState=0\r\nText=Water the plants\r\n";
+    Write("\\book.mti", Carrying(FT_PHONEBOOK, book));
+    Write("\\rem.mti", Carrying(FT_REMINDERS, reminders));
+    EXPECT_EQ(MtiImportPath("\\book.mti", KIND_LOAD, 1), ui::PROMPT_TRANSFER_COMPLETE);
+    EXPECT_EQ(MtiImportPath("\\rem.mti", KIND_LOAD, 1), ui::PROMPT_TRANSFER_COMPLETE);
+    EXPECT_EQ(Read("\\Storage Card\\Voc\\phBook.ini"), book);
+    EXPECT_EQ(Read("\\Storage Card\\Voc\\Reminders.ini"), reminders);
+    const char* anna = comm::PhoneBookNameForNumber("5550101");
+    EXPECT_STREQ(anna ? anna : "(none)", "Anna");
+    EXPECT_EQ(comm::PhoneBookNameForNumber("1"), nullptr);
+    ASSERT_EQ(apps::Reminders.m_iReminders, 1);
+    EXPECT_EQ(apps::Reminders.item[0]->text, "Water the plants");
+    apps::RemindersClear(apps::Reminders);
+    comm::PhoneBookClear();
+}
+
 TEST_F(MtiTransfer, ACarriedFileWithARefusedChunkKeepsTheOldFile) {
     root_.add_folder("Storage Card/Voc");
     Write("\\Storage Card\\Voc\\phBook.ini", "old book");
-    auto rec = [](char letter, std::vector<int> bytes) {
-        std::string s(1, letter);
-        int sum = 0;
-        char two[3];
-        for (int b : bytes) {
-            snprintf(two, sizeof two, "%02X", b);
-            s += two;
-            sum += b;
-        }
-        snprintf(two, sizeof two, "%02X", (255 - sum) & 255);
-        return s + two + "\r\n";
-    };
+    const auto rec = Rec;
     std::vector<int> full = {34, 0, 0};
     for (int i = 0; i < 32; ++i) full.push_back('n');
     const std::string head = "v360 1 TOLVERN\r\n" + rec('N', {1, FT_PHONEBOOK});
