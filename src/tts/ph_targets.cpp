@@ -75,6 +75,19 @@ int32_t row_value(const PhEngine& e, int row, int i) {
 
 int vowel_class(int code) { return PhIsPhoneme(code) ? kPhClass[code] : 4; }
 
+// A point list's last value.
+int32_t point_last(int16_t v) {
+    const int idx = -2 - v;
+    if (idx < 0 || idx >= kPhPointsCount) return 0;
+    int k = kPhPointStart[idx];
+    int32_t last = kPhPoints[k++];
+    while (k + 1 < kPhPointsCount && kPhPoints[k] != -32768) {
+        last = kPhPoints[k + 1];
+        k += 2;
+    }
+    return last;
+}
+
 }  // namespace
 
 int PhTransitionTime(int t, int inherent, int q) {
@@ -200,7 +213,11 @@ bool locus_rule(const PhEngine& e, int track, int ci, int vi, bool onset, int32_
         P = P - P / 4 + 25;
         n = n / 2 + 2;
     }
-    const int32_t vt = target_in_context(e, track, vi);
+    // The vowel's value next to the consonant: a gliding vowel (a point list) meets a
+    // consonant after it with its last point, one before it with its first.
+    int32_t vt = target_in_context(e, track, vi);
+    const int16_t rv = raw(e, row_of(track), v);
+    if (vi < ci && rv < -1) vt += point_last(rv) - point_first(rv);
     b = L.locus + (vt - L.locus) * P / 100;
     jump = 0;
     jump_len = 0;

@@ -546,6 +546,33 @@ TEST_F(PhTest, SecondFormantLeansTowardsTheVowelAcrossAShortConsonant) {
     for (int f = 62; f <= 72; ++f) EXPECT_EQ(after_aa[f], after_ae[f]) << f;
 }
 
+// A gliding vowel meets the consonant after it from where it ends: F2 of "ay" (a point list
+// from about 1250 Hz up to 1900 Hz) falls at its end towards the labial locus of "b" from
+// its high end, as the same end of "ay" does before a pause, and does not drop to where the
+// locus rule would take a vowel that stood at 1250 Hz.
+TEST_F(PhTest, LocusAfterAGlidingVowelStartsFromTheVowelsEnd) {
+    auto f2 = [&](const std::string& phonemes) {
+        const auto r = Dump(kPh + "[" + phonemes + "]");
+        std::vector<int> out;
+        for (size_t i = 0; i < r.size(); ++i)
+            if (r[i].kind == VTM_FRAME && !(i == 0 && r.size() > 1)) out.push_back(r[i].words[FW_F2]);
+        return out;
+    };
+    Speak(kPh + "[aa<100>]");
+    // One frame of pause, then 46 of "ay" (frames 1 to 46).
+    const auto to_pause = f2("'ay<300> _");
+    const auto to_b = f2("'ay<300> b<100> aa<200>");
+    ASSERT_GT(to_pause.size(), 47u);
+    ASSERT_GT(to_b.size(), 47u);
+    EXPECT_GT(to_pause[46], 1700) << "ay ends high";
+    // Labial locus 930 Hz at 75 % (82 % after a front glide) from an end near 1900 Hz: about
+    // 1700 Hz; from the start's 1250 Hz it would be about 1190 Hz.
+    for (int f = 40; f <= 46; ++f) {
+        EXPECT_GT(to_b[f], 1550) << f;
+        EXPECT_LE(to_b[f], to_pause[f]) << f;
+    }
+}
+
 // A frame block the allocator cannot give is dropped, not filled: the clause has one frame
 // fewer and the engine goes on.
 TEST_F(PhTest, FailedFrameAllocationDropsThatFrame) {
