@@ -143,8 +143,8 @@ def load_bounds():
     return out
 
 
-def rebuild(build):
-    r = subprocess.run(["ninja", "-C", build, "-j4", "ttsdrv"], capture_output=True, text=True)
+def rebuild(build, jobs):
+    r = subprocess.run(["ninja", "-C", build, f"-j{jobs}", "ttsdrv"], capture_output=True, text=True)
     if r.returncode:
         raise RuntimeError("rebuild failed:\n" + r.stdout[-3000:] + r.stderr[-3000:])
 
@@ -292,11 +292,11 @@ def try_value(a, param, value):
     old = get_value(param)
     set_value(param, value)
     try:
-        rebuild(a.build)
+        rebuild(a.build, a.jobs)
         return score(a.build, a.train, a.work, a.jobs)
     except BaseException:
         set_value(param, old)
-        rebuild(a.build)
+        rebuild(a.build, a.jobs)
         raise
 
 
@@ -304,7 +304,7 @@ def run_rounds(a):
     bounds = load_bounds()
     if a.only:
         bounds = [b for b in bounds if re.search(a.only, b[0])]
-    rebuild(a.build)
+    rebuild(a.build, a.jobs)
     base_t = score(a.build, a.train, a.work, a.jobs)
     base_h = score(a.build, a.heldout, a.work, a.jobs)
     log = open(a.log, "a", encoding="utf-8")
@@ -344,7 +344,7 @@ def run_rounds(a):
                     base_t, base_h, kept_any = t, h, True
                     break
                 set_value(param, cur)
-            rebuild(a.build)
+            rebuild(a.build, a.jobs)
         if not kept_any or time.time() > a.deadline:
             break
     log.write(f"\nEnd: training {describe(base_t)}; held-out {describe(base_h)}.\n")
@@ -372,7 +372,7 @@ def main():
     for p, low, high, _, _ in bounds.values():
         locate(p)   # every parameter names a value that exists
     if a.score:
-        rebuild(a.build)
+        rebuild(a.build, a.jobs)
         print("training ", describe(score(a.build, a.train, a.work, a.jobs)))
         print("held-out ", describe(score(a.build, a.heldout, a.work, a.jobs)))
         return 0
@@ -386,7 +386,7 @@ def main():
             print("held-out ", describe(score(a.build, a.heldout, a.work, a.jobs)))
         finally:
             set_value(param, old)
-            rebuild(a.build)
+            rebuild(a.build, a.jobs)
         return 0
     run_rounds(a)
     return 0
