@@ -379,6 +379,8 @@ TEST(PhStages, Syllables) {
 
 // ---------------------------------------------------------------- through an instance
 
+const std::string kPh = "[:phoneme arpabet speak on]";
+
 class PhTest : public ::testing::Test {
 protected:
     DeviceRoot dir;
@@ -425,14 +427,21 @@ protected:
         std::fclose(f);
         return out;
     }
+    // F2 of the frames of a clause of phonemic input (the frame held back from the clause
+    // before, which goes out first, left out).
+    std::vector<int> ClauseF2(const std::string& phonemes) {
+        const auto r = Dump(kPh + "[" + phonemes + "]");
+        std::vector<int> out;
+        for (size_t i = 0; i < r.size(); ++i)
+            if (r[i].kind == VTM_FRAME && !(i == 0 && r.size() > 1)) out.push_back(r[i].words[FW_F2]);
+        return out;
+    }
     static int Count(const std::vector<Record>& r, int kind) {
         int n = 0;
         for (const Record& x : r) n += x.kind == kind;
         return n;
     }
 };
-
-const std::string kPh = "[:phoneme arpabet speak on]";
 
 TEST_F(PhTest, UserPhonemeFramesAndTheHeldBackFrame) {
     const auto r = Dump(kPh + "[aa<100>]");
@@ -502,22 +511,13 @@ TEST_F(PhTest, VowelsAreVoicedWithTheirFormants) {
 // "iy" after "b" is lower after "aa" than after "ae". A consonant of 17 frames or more, or
 // no vowel beyond it, leaves F2 as it is.
 TEST_F(PhTest, SecondFormantLeansTowardsTheVowelAcrossAShortConsonant) {
-    // F2 of the clause's frames from its first (the frame held back from the clause before
-    // goes out first).
-    auto f2 = [&](const std::string& phonemes) {
-        const auto r = Dump(kPh + "[" + phonemes + "]");
-        std::vector<int> out;
-        for (size_t i = 0; i < r.size(); ++i)
-            if (r[i].kind == VTM_FRAME && !(i == 0 && r.size() > 1)) out.push_back(r[i].words[FW_F2]);
-        return out;
-    };
     Speak(kPh + "[aa<100>]");
     // One frame of pause, 31 of "aa" (frames 1 to 31), then the consonant.
     for (const bool short_b : {true, false}) {
         const std::string b = short_b ? " b<60> " : " b<120> ";   // 10 or 19 frames
-        const auto alone = f2("'aa<200>" + b + "_");
-        const auto to_iy = f2("'aa<200>" + b + "iy<200>");
-        const auto to_uw = f2("'aa<200>" + b + "uw<200>");
+        const auto alone = ClauseF2("'aa<200>" + b + "_");
+        const auto to_iy = ClauseF2("'aa<200>" + b + "iy<200>");
+        const auto to_uw = ClauseF2("'aa<200>" + b + "uw<200>");
         ASSERT_GT(alone.size(), 32u);
         ASSERT_GT(to_iy.size(), 80u);
         ASSERT_GT(to_uw.size(), 80u);
@@ -538,8 +538,8 @@ TEST_F(PhTest, SecondFormantLeansTowardsTheVowelAcrossAShortConsonant) {
     }
     // The onset side: "iy" (frames 42 on) starts nearer the vowel before the consonant, and
     // once the jump has faded both are the same.
-    const auto after_aa = f2("'aa<200> b<60> iy<200>");
-    const auto after_ae = f2("'ae<200> b<60> iy<200>");
+    const auto after_aa = ClauseF2("'aa<200> b<60> iy<200>");
+    const auto after_ae = ClauseF2("'ae<200> b<60> iy<200>");
     ASSERT_GT(after_aa.size(), 73u);
     ASSERT_GT(after_ae.size(), 73u);
     EXPECT_LT(after_aa[42] + 20, after_ae[42]);
@@ -551,17 +551,10 @@ TEST_F(PhTest, SecondFormantLeansTowardsTheVowelAcrossAShortConsonant) {
 // its high end, as the same end of "ay" does before a pause, and does not drop to where the
 // locus rule would take a vowel that stood at 1250 Hz.
 TEST_F(PhTest, LocusAfterAGlidingVowelStartsFromTheVowelsEnd) {
-    auto f2 = [&](const std::string& phonemes) {
-        const auto r = Dump(kPh + "[" + phonemes + "]");
-        std::vector<int> out;
-        for (size_t i = 0; i < r.size(); ++i)
-            if (r[i].kind == VTM_FRAME && !(i == 0 && r.size() > 1)) out.push_back(r[i].words[FW_F2]);
-        return out;
-    };
     Speak(kPh + "[aa<100>]");
     // One frame of pause, then 46 of "ay" (frames 1 to 46).
-    const auto to_pause = f2("'ay<300> _");
-    const auto to_b = f2("'ay<300> b<100> aa<200>");
+    const auto to_pause = ClauseF2("'ay<300> _");
+    const auto to_b = ClauseF2("'ay<300> b<100> aa<200>");
     ASSERT_GT(to_pause.size(), 47u);
     ASSERT_GT(to_b.size(), 47u);
     EXPECT_GT(to_pause[46], 1700) << "ay ends high";
