@@ -116,7 +116,7 @@ int ElementLength(const char* pos) {
     // A parameter shown as another text (a phone number the phone book knows is shown as the
     // contact's name): the element then counts as that text and its four marks. The code of the
     // element parsed last decides. The length never reaches past the message's end.
-    if (length > 2) {
+    if (length > 2 && ParamHasDisplay(msgParser.CurrentCode)) {
         char param[kMaxMeasuredElement];
         const int n = length - 4;   // between "(" and ")"
         memcpy(param, pos + 3, static_cast<size_t>(n));

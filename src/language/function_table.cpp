@@ -36,6 +36,10 @@ void RegisterParamDisplay(int code, ParamDisplay display) {
     g_displays[code].store(display, std::memory_order_release);
 }
 
+bool ParamHasDisplay(int code) {
+    return code >= FIRST_TABLE_CODE && code <= LAST_TABLE_CODE && g_displays[code].load(std::memory_order_acquire);
+}
+
 const char* ParamDisplayText(int code, const char* param) {
     if (code < FIRST_TABLE_CODE || code > LAST_TABLE_CODE || !param) return nullptr;
     const ParamDisplay display = g_displays[code].load(std::memory_order_acquire);

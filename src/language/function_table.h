@@ -42,6 +42,8 @@ FunctionHandler FindFunctionRow(int code);
 // it with its rows; a code outside 2 to 249 is an assertion report and is left out.
 using ParamDisplay = const char* (*)(const char* param);
 void RegisterParamDisplay(int code, ParamDisplay display);
+// Whether a code's parameter may show as another text (a display is registered for it).
+bool ParamHasDisplay(int code);
 // The text the parameter of a code's element shows as: null when it shows as it is.
 const char* ParamDisplayText(int code, const char* param);
 
