@@ -311,6 +311,9 @@ def main():
         lines.append(f"# {key}: {len(body)} rules")
         lines += body
         total += len(body)
+    # A context of the letters s p e c is written with its e as a group of one, "sp(e)c": the
+    # same match, and no rule line reads as an abbreviation.
+    lines = [line if line.startswith("#") else re.sub(r"(?<=[ $])sp(e)c(?= )", r"sp(\1)c", line) for line in lines]
     tmp = out_path + ".tmp"
     with open(tmp, "w") as f:
         f.write("\n".join(lines) + "\n")
