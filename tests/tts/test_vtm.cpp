@@ -319,3 +319,123 @@ TEST(VtmSynth, OutputHasNoSteadyOffset) {
         EXPECT_LE(std::fabs(tail), 2.0) << c.what << ": the silence sits at " << tail;
     }
 }
+
+// The coefficients a resonator is given put its poles where the frequency and bandwidth ask,
+// at both rates and in every variant below the reference band's top: the pole angle gives the
+// centre frequency, the pole radius the bandwidth (to within the tables' 8 Hz steps at the
+// reference rate). The input coefficient is scaled to pass twice the gain at 0 Hz (the
+// stages that take their gain unscaled set it afterwards).
+TEST(VtmResonator, PolesSitAtTheAskedFrequencyAndBandwidth) {
+    const struct {
+        int rate;
+        VtmVariant variant;
+        int freq, bw;
+    } cases[] = {
+        {11025, VtmVariant::Cascade, 250, 60},   {11025, VtmVariant::Cascade, 500, 60},
+        {11025, VtmVariant::Cascade, 700, 80},   {11025, VtmVariant::Cascade, 1500, 90},
+        {11025, VtmVariant::Cascade, 2500, 150}, {11025, VtmVariant::Cascade, 4000, 1000},
+        {11025, VtmVariant::Parallel, 290, 70},  {11025, VtmVariant::Parallel, 1800, 210},
+        {11025, VtmVariant::Parallel, 3350, 400}, {11025, VtmVariant::Voice, 3300, 260},
+        {11025, VtmVariant::Voice, 3650, 330},   {8000, VtmVariant::Cascade, 300, 50},
+        {8000, VtmVariant::Cascade, 1000, 90},   {8000, VtmVariant::Cascade, 2500, 150},
+        {8000, VtmVariant::Parallel, 290, 70},   {8000, VtmVariant::Parallel, 3000, 400},
+        {8000, VtmVariant::Voice, 3300, 260},
+    };
+    const int16_t gain = 2048;
+    for (const auto& c : cases) {
+        VtmState st;
+        VtmStateSetRate(st, static_cast<uint32_t>(c.rate));
+        VtmFilter f;
+        VtmResonator(st, c.variant, static_cast<int16_t>(c.freq), static_cast<int16_t>(c.bw), gain, f);
+        ASSERT_LT(f.k2, 0) << c.freq;
+        const double r = std::sqrt(-f.k2 / 4096.0);
+        const double centre = std::acos(f.k1 / 4096.0 / (2 * r)) * c.rate / (2 * M_PI);
+        const double bandwidth = -std::log(r) * c.rate / M_PI;
+        const std::string what = std::to_string(c.freq) + "/" + std::to_string(c.bw) + " Hz at " +
+                                 std::to_string(c.rate) + " Hz, variant " + std::to_string(static_cast<int>(c.variant));
+        EXPECT_NEAR(centre, c.freq, 12.0) << what;
+        EXPECT_NEAR(bandwidth, c.bw, 10.0 + 0.03 * c.bw) << what;
+        EXPECT_NEAR(f.k0 / (4096.0 - f.k1 - f.k2), 2.0 * gain / 4096, 0.03) << what;
+    }
+}
+
+namespace {
+// The mean power of a stretch of samples over the frequencies from lo to hi Hz, averaged
+// over blocks of 1024 samples.
+double BandPower(const std::vector<int16_t>& x, size_t from, size_t to, double lo, double hi, double rate) {
+    const size_t n = 1024;
+    double sum = 0;
+    int count = 0;
+    for (size_t at = from; at + n <= to; at += n / 2)
+        for (double f = lo; f <= hi; f += rate / n) {
+            const double m = tts_test::Magnitude(x, at, n, f, rate);
+            sum += m * m;
+            ++count;
+        }
+    return sum / count;
+}
+}  // namespace
+
+// Frication through the parallel branch answers the frame's amplitude steps as decibels: six
+// steps more double a path's output, and the parallel F2 and F3 resonators, at equal steps,
+// peak at the same level (their different offsets make up for F3's wider bandwidth and the
+// rising peak of a resonator scaled to pass its gain at 0 Hz).
+TEST(VtmSynth, ParallelBranchAnswersTheFrameStepsInDecibels) {
+    const std::string head = "voice paul\nframe 3 f2=1500 f3=2500\n";
+    auto rms = [&](const std::string& frames) {
+        const auto x = SynthesiseFrameScript(Parse(head + frames));
+        double sq = 0;
+        for (size_t i = 3 * 71; i < x.size(); ++i) sq += double(x[i]) * x[i];
+        return std::sqrt(sq / double(x.size() - 3 * 71));
+    };
+    const struct {
+        const char* key;
+        int step;
+    } paths[] = {{"a2", 40}, {"a3", 44}, {"a7", 50}, {"a8", 52}, {"ahigh", 45}, {"anoise", 40}, {"asp", 40}};
+    for (const auto& p : paths) {
+        const std::string key = p.key;
+        const double quiet = rms("frame 100 " + key + "=" + std::to_string(p.step) + "\n");
+        const double loud = rms("frame 100 " + key + "=" + std::to_string(p.step + 6) + "\n");
+        ASSERT_GT(quiet, 20.0) << key;
+        EXPECT_NEAR(loud / quiet, 2.0, 0.1) << key << ": six steps from " << p.step;
+    }
+
+    const auto f2 = SynthesiseFrameScript(Parse(head + "frame 150 a2=50\n"));
+    const auto f3 = SynthesiseFrameScript(Parse(head + "frame 150 a3=50\n"));
+    const double rate = 11025, from = 3 * 71;
+    const double peak2 = BandPower(f2, from, f2.size(), 1450, 1550, rate);
+    const double peak3 = BandPower(f3, from, f3.size(), 2450, 2550, rate);
+    EXPECT_NEAR(10 * std::log10(peak3 / peak2), 0.0, 1.5) << "F2 " << peak2 << ", F3 " << peak3;
+}
+
+// The parallel resonators' outputs are added with alternating signs, so that between two
+// neighbours, where the lower has turned its phase and the upper not yet, they add rather
+// than cancel: the sum there carries more power than the two apart. Added with one sign they
+// would dig a valley between their peaks.
+TEST(VtmSynth, NeighbouringParallelResonatorsAddBetweenTheirPeaks) {
+    // paul's parallel f7 stands at 3350 Hz; the steps bring each pair to levels near each
+    // other at the frequency between them. (f7 and f8, 500 Hz apart with bandwidths of 400 and
+    // 500 Hz, are near a quarter turn apart in phase everywhere between them: their sign
+    // hardly matters there.)
+    const struct {
+        const char* lower;
+        const char* upper;
+        double between;
+    } pairs[] = {
+        {"a2=50", "a3=50", 2000},
+        {"a3=50", "a7=63", 2950},
+    };
+    const std::string head = "voice paul\nframe 3 f2=1500 f3=2500\n";
+    const double rate = 11025;
+    for (const auto& p : pairs) {
+        auto power = [&](const std::string& words) {
+            const auto x = SynthesiseFrameScript(Parse(head + "frame 150 " + words + "\n"));
+            return BandPower(x, 3 * 71, x.size(), p.between - 50, p.between + 50, rate);
+        };
+        const double lower = power(p.lower), upper = power(p.upper);
+        const double both = power(std::string(p.lower) + " " + p.upper);
+        EXPECT_GT(both, 1.3 * (lower + upper))
+            << p.lower << " and " << p.upper << " at " << p.between << " Hz: " << lower << " + " << upper
+            << " apart, " << both << " together";
+    }
+}
