@@ -481,6 +481,50 @@ TEST_F(PhTest, SpeakerRecordGoesOutBeforeTheNextClause) {
     EXPECT_EQ(r[voice].words.size(), 24u);
 }
 
+// The speaker record's 24 words from the speaker definition: F4 and F5 scaled by the head
+// size (and both words of a resonator 6000, a plain stage, when the scaled frequency passes
+// 4950 Hz), the open phase from ri and nf, the gain steps with their offsets, the head-size
+// factor itself, parameter 32 and the voice number.
+TEST_F(PhTest, SpeakerRecordWordsComeFromTheSpeakerDefinition) {
+    // paul as defined: head size 100 gives the factor 100 x 41 = 4100.
+    const std::vector<int> paul = {3303, 260, 3653, 330, 3350, 3850, 0,  69, 61, 50, 68, 81,
+                                   8800, 0,   9,    4100, 67,   73,   69, 67, 0,  65535, 0, 0};
+    const struct {
+        const char* commands;
+        std::vector<std::pair<int, int>> changed;   // word, value against paul's
+    } cases[] = {
+        {"", {}},
+        // Head size 65: factor 135 x 41 = 5535; F4 3300 -> 4459, F5 3650 -> 4932 (still in).
+        {"[:dv hs 65]", {{0, 4459}, {2, 4932}, {15, 5535}}},
+        // F5 4000 at that size is 5405 Hz: the F5 words become 6000 and 6000.
+        {"[:dv hs 65][:dv f5 4000]", {{0, 4459}, {2, 6000}, {3, 6000}, {15, 5535}}},
+        // Head size 145: factor 2255; F4 3300 -> 1816, F5 3650 -> 2009.
+        {"[:dv hs 145][:dv b4 300]", {{0, 1816}, {1, 300}, {2, 2009}, {15, 2255}}},
+        {"[:dv f7 3000][:dv f8 4500][:dv la 7]", {{4, 3000}, {5, 4500}, {6, 7}}},
+        {"[:dv g1 60][:dv g2 62][:dv g3 55][:dv g4 70][:dv g5 75]", {{7, 60}, {8, 62}, {9, 55}, {10, 70}, {11, 75}}},
+        {"[:dv ri 20][:dv nf 30][:dv br 40]", {{12, 16800}, {13, 120}, {14, 49}}},
+        {"[:dv gf 60][:dv gn 50][:dv gv 70][:dv gh 55]", {{16, 60}, {17, 51}, {18, 74}, {19, 55}}},
+    };
+    for (const auto& c : cases) {
+        Speak("[:np]");
+        const auto r = Dump(std::string(c.commands) + kPh + "[aa<100>]");
+        auto voice = std::find_if(r.begin(), r.end(), [](const Record& x) { return x.kind == VTM_VOICE; });
+        ASSERT_NE(voice, r.end()) << c.commands;
+        std::vector<int> expect = paul;
+        for (const auto& [word, value] : c.changed) expect[static_cast<size_t>(word)] = value;
+        EXPECT_EQ(voice->words, expect) << c.commands;
+    }
+    // Another voice: its number and its parameter 32 (harry: -3) go along.
+    const auto r = Dump("[:nh]" + kPh + "[aa<100>]");
+    auto voice = std::find_if(r.begin(), r.end(), [](const Record& x) { return x.kind == VTM_VOICE; });
+    ASSERT_NE(voice, r.end());
+    EXPECT_EQ(voice->words[21], 65536 - 3);
+    EXPECT_EQ(voice->words[22], 2);
+    // harry's head size 115: factor 3485; F4 3300 -> 2807, F5 3850 -> 3275.
+    EXPECT_EQ(voice->words[0], 2807);
+    EXPECT_EQ(voice->words[2], 3275);
+}
+
 TEST_F(PhTest, DhAfterNIsSpokenAsN) {
     const auto r = Dump(kPh + "['ihndhax]");
     std::vector<int> codes;
