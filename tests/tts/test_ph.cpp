@@ -525,6 +525,36 @@ TEST_F(PhTest, SpeakerRecordWordsComeFromTheSpeakerDefinition) {
     EXPECT_EQ(voice->words[2], 3275);
 }
 
+// The first formant's bandwidth goes out widened by the breathiness factor br x br / 2 + 4096
+// (4096 = 1.0); the other bandwidths and the formant frequencies stay as they were.
+TEST_F(PhTest, BreathinessWidensTheFirstFormantBandwidth) {
+    auto frames = [&](int br) {
+        Speak("[:np][:dv br " + std::to_string(br) + "]" + kPh + "[b'aa d .]");
+        std::vector<std::vector<int>> out;
+        for (const Record& x : Dump(kPh + "[b'aa d .]"))
+            if (x.kind == VTM_FRAME) out.push_back(x.words);
+        return out;
+    };
+    const auto plain = frames(0);
+    ASSERT_GT(plain.size(), 20u);
+    for (int br : {20, 40, 72}) {
+        const int factor = br * br / 2 + 4096;
+        const auto breathy = frames(br);
+        ASSERT_EQ(breathy.size(), plain.size()) << br;
+        int widened = 0;
+        for (size_t i = 0; i < plain.size(); ++i) {
+            const int b1 = plain[i][FW_B1];
+            const int scaled = b1 * factor / 4096;
+            // A held value (at a segment's start) goes out as it is.
+            EXPECT_TRUE(breathy[i][FW_B1] == scaled || breathy[i][FW_B1] == b1)
+                << "br " << br << " frame " << i << ": " << breathy[i][FW_B1] << " from " << b1;
+            widened += breathy[i][FW_B1] == scaled && scaled != b1;
+            for (int w : {FW_F1, FW_F2, FW_F3, FW_B2, FW_B3}) EXPECT_EQ(breathy[i][w], plain[i][w]) << br << " " << w;
+        }
+        EXPECT_GT(widened, static_cast<int>(plain.size()) / 2) << "br " << br;
+    }
+}
+
 TEST_F(PhTest, DhAfterNIsSpokenAsN) {
     const auto r = Dump(kPh + "['ihndhax]");
     std::vector<int> codes;
