@@ -538,8 +538,11 @@ void source_setup(PhEngine& e) {
         if (!primary) asp -= 3;
         if ((fs & F_APPROX) || s == RR) asp += 3;
         int32_t n = primary ? 6 : 4;
+        // After "s", "sh", "f" or "th" of the same word ("sp", "st", "sk" clusters) the release
+        // is barely aspirated; a word boundary after either consonant breaks the cluster.
         const PhSegment& pp = seg_at(e, i - 2);
-        if (pp.code == S || pp.code == SH || pp.code == F || pp.code == TH) n = 2;
+        const bool same_word = (pp.flags & SF_BOUNDARY) < 0x60 && (ps.flags & SF_BOUNDARY) < 0x60;
+        if ((pp.code == S || pp.code == SH || pp.code == F || pp.code == TH) && same_word) n = 2;
         if (!(fs & F_SYLL)) n = primary ? 9 : 7;
         if (n >= len) n = len - 1;
         if (primary && vowel(s) && n > len / 2) n = len / 2;

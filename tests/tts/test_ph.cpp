@@ -436,6 +436,15 @@ protected:
             if (r[i].kind == VTM_FRAME && !(i == 0 && r.size() > 1)) out.push_back(r[i].words[FW_F2]);
         return out;
     }
+    // The frames of a clause of phonemic input (words 0 to 19 each), the frame held back from
+    // the clause before left out.
+    std::vector<std::vector<int>> ClauseFrames(const std::string& phonemes) {
+        const auto r = Dump(kPh + "[" + phonemes + "]");
+        std::vector<std::vector<int>> out;
+        for (size_t i = 0; i < r.size(); ++i)
+            if (r[i].kind == VTM_FRAME && !(i == 0 && r.size() > 1)) out.push_back(r[i].words);
+        return out;
+    }
     static int Count(const std::vector<Record>& r, int kind) {
         int n = 0;
         for (const Record& x : r) n += x.kind == kind;
@@ -563,6 +572,34 @@ TEST_F(PhTest, LocusAfterAGlidingVowelStartsFromTheVowelsEnd) {
     for (int f = 40; f <= 46; ++f) {
         EXPECT_GT(to_b[f], 1550) << f;
         EXPECT_LE(to_b[f], to_pause[f]) << f;
+    }
+}
+
+// After a voiceless plosive the vowel starts with aspiration (the hold value of 52 or more)
+// for 6 frames under primary stress; after "s" of the same word ("sp") only 2, while an "s"
+// that ends the word before leaves the full length.
+TEST_F(PhTest, AspirationAfterAVoicelessPlosive) {
+    struct Case {
+        const char* phonemes;
+        int frames;
+    };
+    const Case cases[] = {
+        {"p 'aa<200>", 6},
+        {"s p 'aa<200>", 2},
+        {"'aa<200>s p'aa<200>", 2},
+        {"'aa<200>s  p'aa<200>", 6},   // two blanks: a word boundary between "s" and "p"
+        {"f p 'aa<200>", 2},
+        {"t p 'aa<200>", 6},
+    };
+    Speak(kPh + "[aa<100>]");
+    for (const Case& c : cases) {
+        // The first run of such frames (the clause's last vowel breathes out into the pause).
+        int n = 0;
+        for (const auto& w : ClauseFrames(c.phonemes)) {
+            if (w[FW_ASPIRATION] >= 50) ++n;
+            else if (n > 0) break;
+        }
+        EXPECT_EQ(n, c.frames) << c.phonemes;
     }
 }
 
