@@ -414,7 +414,7 @@ void offset_transition(PhEngine& e, int track, int32_t& b, int32_t& n) {
         }
         if (fs & F_NASAL) n = (fx & F_VOICED) && !(fx & F_OBSTR) && !(xs.flags & SF_INSERTED) ? 0 : 6;
         int32_t tt = t.base - 10;
-        if (s >= P && s <= CH) tt = t.base;
+        if (s >= P && s <= Q) tt = t.base;
         if (s >= P) n = 2;
         if (b < tt) {
             b = tt - 3;

@@ -603,6 +603,26 @@ TEST_F(PhTest, AspirationAfterAVoicelessPlosive) {
     }
 }
 
+// The frication of "sh", "ch" and "jh" fades over its last frames into the vowel: the frame
+// before the vowel's own fall (which starts 13 below the consonant's level) is already about
+// 10 below the consonant's level.
+TEST_F(PhTest, FricationFadesIntoTheVowel) {
+    Speak(kPh + "[aa<100>]");
+    for (const char* c : {"sh", "ch", "jh"}) {
+        const auto f = ClauseFrames(std::string("'aa<200>") + c + "'aa<200>");
+        size_t top = 0;
+        for (size_t i = 0; i < f.size(); ++i)
+            if (f[i][FW_A3] > f[top][FW_A3]) top = i;
+        const int peak = f[top][FW_A3];
+        ASSERT_GT(peak, 30) << c;
+        size_t v = top;
+        while (v < f.size() && f[v][FW_A3] > peak - 13) ++v;
+        ASSERT_LT(v, f.size()) << c;
+        EXPECT_LE(f[v - 1][FW_A3], peak - 8) << c;
+        EXPECT_GE(f[v - 1][FW_A3], peak - 12) << c;
+    }
+}
+
 // A frame block the allocator cannot give is dropped, not filled: the clause has one frame
 // fewer and the engine goes on.
 TEST_F(PhTest, FailedFrameAllocationDropsThatFrame) {
