@@ -131,9 +131,14 @@ int32_t target_of(const PhEngine& e, int track, int i) {
     }
     if (track >= 10 && track <= 15) {
         if (!PhIsPhoneme(c)) return 0;
-        int nb = vowel_class(seg_at(e, i + 1).code);
-        if (nb > 3) nb = vowel_class(seg_at(e, i - 1).code);
-        if (nb == 5) nb = 3;
+        // The class of the vowel after the segment, else of the one before it (an r-coloured
+        // vowel counts as back); no vowel on either side takes the row for any neighbour.
+        const auto vclass = [&](int j) {
+            const int k = vowel_class(seg_at(e, j).code);
+            return k == 5 ? 3 : k;
+        };
+        int nb = vclass(i + 1);
+        if (nb > 3) nb = vclass(i - 1);
         if (nb > 3) nb = 0;
         int16_t v = tables(e).amp[c][nb][track - 10];
         if (v < 0) v = tables(e).amp[c][0][track - 10];

@@ -623,6 +623,28 @@ TEST_F(PhTest, FricationFadesIntoTheVowel) {
     }
 }
 
+// The burst of "k" and "g" takes the amplitudes of the vowel after it: an r-coloured vowel
+// counts as a back vowel, whatever stands before the plosive.
+TEST_F(PhTest, VelarBurstBeforeAnRColouredVowelIsBack) {
+    Speak(kPh + "[aa<100>]");
+    auto burst = [&](const std::string& phonemes) {
+        std::vector<int> top(8, 0);
+        for (const auto& w : ClauseFrames(phonemes))
+            for (int i = FW_A2; i <= FW_ANOISE; ++i) top[i] = std::max(top[i], w[i]);
+        return top;
+    };
+    struct Case {
+        const char* r_coloured;
+        const char* back;
+    };
+    const Case cases[] = {
+        {"k'ar<200>", "k'ao<200>"},
+        {"g'ar<200>", "g'ao<200>"},
+        {"'iy<200>k'or<200>", "'iy<200>k'ao<200>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(burst(c.r_coloured), burst(c.back)) << c.r_coloured;
+}
+
 // A frame block the allocator cannot give is dropped, not filled: the clause has one frame
 // fewer and the engine goes on.
 TEST_F(PhTest, FailedFrameAllocationDropsThatFrame) {
