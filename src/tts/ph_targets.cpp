@@ -268,8 +268,9 @@ void onset_transition(PhEngine& e, int track, int32_t& b, int32_t& n) {
         }
         if (s != SIL) {
             int32_t lb, ln, j = 0, jn = 0;
+            // The locus of a consonant before this segment (the rule shapes a vowel's side of
+            // the boundary; a consonant's own onset starts from the mean of the two targets).
             if (locus_rule(e, track, i - 1, i, true, lb, ln, j, jn)) b = lb, n = ln;
-            else if (locus_rule(e, track, i, i - 1, true, lb, ln, j, jn)) b = lb, n = ln;
             if (j != 0) {
                 // The jump fades out from the segment's start.
                 if (jn > len) jn = len;
@@ -370,8 +371,8 @@ void offset_transition(PhEngine& e, int track, int32_t& b, int32_t& n) {
         }
         if (x != SIL) {
             int32_t lb, ln, j = 0, jn = 0;
+            // The locus of a consonant after this segment (on a vowel only, as for the onset).
             if (locus_rule(e, track, i + 1, i, false, lb, ln, j, jn)) b = lb, n = ln;
-            else if (locus_rule(e, track, i, i + 1, false, lb, ln, j, jn)) b = lb, n = ln;
             if (j != 0) {
                 // The jump grows in over the segment's last frames.
                 if (jn > len) jn = len;

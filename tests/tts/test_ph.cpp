@@ -645,6 +645,35 @@ TEST_F(PhTest, VelarBurstBeforeAnRColouredVowelIsBack) {
     for (const Case& c : cases) EXPECT_EQ(burst(c.r_coloured), burst(c.back)) << c.r_coloured;
 }
 
+// The locus rule shapes the vowel's side of a vowel-consonant boundary only: the vowel's F2
+// ends near the consonant's locus, while the nasal's own F2 starts from the mean of the
+// vowel's target and its own (less 150 Hz for "m" after "iy") and moves to its target, where
+// the loci would start "n" after "aa" and "m" after "iy" about 200 to 300 Hz higher.
+TEST_F(PhTest, NasalStartsFromTheMeanOfTheVowelAndItsOwnTarget) {
+    Speak(kPh + "[aa<100>]");
+    struct Case {
+        const char* phonemes;
+        int vowel_frame, nasal_first, nasal_steady, lowered;
+    };
+    // One frame of pause, 31 of the vowel (frames 1 to 31), 47 of the nasal (32 to 78).
+    const Case cases[] = {
+        {"'aa<200> n<300> _", 16, 32, 70, 0},
+        {"'iy<200> m<300> _", 16, 32, 70, 150},
+    };
+    for (const Case& c : cases) {
+        const auto f = ClauseF2(c.phonemes);
+        ASSERT_GT(f.size(), 79u) << c.phonemes;
+        const int mean = (f[c.vowel_frame] + f[c.nasal_steady]) / 2 - c.lowered;
+        EXPECT_NEAR(f[c.nasal_first], mean, 60) << c.phonemes;
+        // The nasal moves from there towards its own target without overshooting it.
+        const int sign = f[c.nasal_steady] > mean ? 1 : -1;
+        int beyond = -10000;
+        for (int i = c.nasal_first + 1; i <= c.nasal_steady; ++i)
+            beyond = std::max(beyond, sign * (f[i] - f[c.nasal_steady]));
+        EXPECT_LE(beyond, 5) << c.phonemes;
+    }
+}
+
 // A frame block the allocator cannot give is dropped, not filled: the clause has one frame
 // fewer and the engine goes on.
 TEST_F(PhTest, FailedFrameAllocationDropsThatFrame) {
