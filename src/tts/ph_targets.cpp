@@ -131,9 +131,14 @@ int32_t target_of(const PhEngine& e, int track, int i) {
     }
     if (track >= 10 && track <= 15) {
         if (!PhIsPhoneme(c)) return 0;
-        int nb = vowel_class(seg_at(e, i + 1).code);
-        if (nb > 3) nb = vowel_class(seg_at(e, i - 1).code);
-        if (nb == 5) nb = 3;
+        // The class of the vowel after the segment, else of the one before it (an r-coloured
+        // vowel counts as back); no vowel on either side takes the row for any neighbour.
+        const auto vclass = [&](int j) {
+            const int k = vowel_class(seg_at(e, j).code);
+            return k == 5 ? 3 : k;
+        };
+        int nb = vclass(i + 1);
+        if (nb > 3) nb = vclass(i - 1);
         if (nb > 3) nb = 0;
         int16_t v = tables(e).amp[c][nb][track - 10];
         if (v < 0) v = tables(e).amp[c][0][track - 10];
@@ -263,8 +268,9 @@ void onset_transition(PhEngine& e, int track, int32_t& b, int32_t& n) {
         }
         if (s != SIL) {
             int32_t lb, ln, j = 0, jn = 0;
+            // The locus of a consonant before this segment (the rule shapes a vowel's side of
+            // the boundary; a consonant's own onset starts from the mean of the two targets).
             if (locus_rule(e, track, i - 1, i, true, lb, ln, j, jn)) b = lb, n = ln;
-            else if (locus_rule(e, track, i, i - 1, true, lb, ln, j, jn)) b = lb, n = ln;
             if (j != 0) {
                 // The jump fades out from the segment's start.
                 if (jn > len) jn = len;
@@ -365,8 +371,8 @@ void offset_transition(PhEngine& e, int track, int32_t& b, int32_t& n) {
         }
         if (x != SIL) {
             int32_t lb, ln, j = 0, jn = 0;
+            // The locus of a consonant after this segment (on a vowel only, as for the onset).
             if (locus_rule(e, track, i + 1, i, false, lb, ln, j, jn)) b = lb, n = ln;
-            else if (locus_rule(e, track, i, i + 1, false, lb, ln, j, jn)) b = lb, n = ln;
             if (j != 0) {
                 // The jump grows in over the segment's last frames.
                 if (jn > len) jn = len;
@@ -414,7 +420,7 @@ void offset_transition(PhEngine& e, int track, int32_t& b, int32_t& n) {
         }
         if (fs & F_NASAL) n = (fx & F_VOICED) && !(fx & F_OBSTR) && !(xs.flags & SF_INSERTED) ? 0 : 6;
         int32_t tt = t.base - 10;
-        if (s >= P && s <= CH) tt = t.base;
+        if (s >= P && s <= Q) tt = t.base;
         if (s >= P) n = 2;
         if (b < tt) {
             b = tt - 3;
@@ -538,8 +544,11 @@ void source_setup(PhEngine& e) {
         if (!primary) asp -= 3;
         if ((fs & F_APPROX) || s == RR) asp += 3;
         int32_t n = primary ? 6 : 4;
+        // After "s", "sh", "f" or "th" of the same word ("sp", "st", "sk" clusters) the release
+        // is barely aspirated; a word boundary after either consonant breaks the cluster.
         const PhSegment& pp = seg_at(e, i - 2);
-        if (pp.code == S || pp.code == SH || pp.code == F || pp.code == TH) n = 2;
+        const bool same_word = (pp.flags & SF_BOUNDARY) < 0x60 && (ps.flags & SF_BOUNDARY) < 0x60;
+        if ((pp.code == S || pp.code == SH || pp.code == F || pp.code == TH) && same_word) n = 2;
         if (!(fs & F_SYLL)) n = primary ? 9 : 7;
         if (n >= len) n = len - 1;
         if (primary && vowel(s) && n > len / 2) n = len / 2;

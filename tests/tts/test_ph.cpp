@@ -436,6 +436,15 @@ protected:
             if (r[i].kind == VTM_FRAME && !(i == 0 && r.size() > 1)) out.push_back(r[i].words[FW_F2]);
         return out;
     }
+    // The frames of a clause of phonemic input (words 0 to 19 each), the frame held back from
+    // the clause before left out.
+    std::vector<std::vector<int>> ClauseFrames(const std::string& phonemes) {
+        const auto r = Dump(kPh + "[" + phonemes + "]");
+        std::vector<std::vector<int>> out;
+        for (size_t i = 0; i < r.size(); ++i)
+            if (r[i].kind == VTM_FRAME && !(i == 0 && r.size() > 1)) out.push_back(r[i].words);
+        return out;
+    }
     static int Count(const std::vector<Record>& r, int kind) {
         int n = 0;
         for (const Record& x : r) n += x.kind == kind;
@@ -637,6 +646,105 @@ TEST_F(PhTest, LocusAfterAGlidingVowelStartsFromTheVowelsEnd) {
     for (int f = 40; f <= 46; ++f) {
         EXPECT_GT(to_b[f], 1550) << f;
         EXPECT_LE(to_b[f], to_pause[f]) << f;
+    }
+}
+
+// After a voiceless plosive the vowel starts with aspiration (the hold value of 52 or more)
+// for 6 frames under primary stress; after "s" of the same word ("sp") only 2, while an "s"
+// that ends the word before leaves the full length.
+TEST_F(PhTest, AspirationAfterAVoicelessPlosive) {
+    struct Case {
+        const char* phonemes;
+        int frames;
+    };
+    const Case cases[] = {
+        {"p 'aa<200>", 6},
+        {"s p 'aa<200>", 2},
+        {"'aa<200>s p'aa<200>", 2},
+        {"'aa<200>s  p'aa<200>", 6},   // two blanks: a word boundary between "s" and "p"
+        {"f p 'aa<200>", 2},
+        {"t p 'aa<200>", 6},
+    };
+    Speak(kPh + "[aa<100>]");
+    for (const Case& c : cases) {
+        // The first run of such frames (the clause's last vowel breathes out into the pause).
+        int n = 0;
+        for (const auto& w : ClauseFrames(c.phonemes)) {
+            if (w[FW_ASPIRATION] >= 50) ++n;
+            else if (n > 0) break;
+        }
+        EXPECT_EQ(n, c.frames) << c.phonemes;
+    }
+}
+
+// The frication of "sh", "ch" and "jh" fades over its last frames into the vowel: the frame
+// before the vowel's own fall (which starts 13 below the consonant's level) is already about
+// 10 below the consonant's level.
+TEST_F(PhTest, FricationFadesIntoTheVowel) {
+    Speak(kPh + "[aa<100>]");
+    for (const char* c : {"sh", "ch", "jh"}) {
+        const auto f = ClauseFrames(std::string("'aa<200>") + c + "'aa<200>");
+        size_t top = 0;
+        for (size_t i = 0; i < f.size(); ++i)
+            if (f[i][FW_A3] > f[top][FW_A3]) top = i;
+        const int peak = f[top][FW_A3];
+        ASSERT_GT(peak, 30) << c;
+        size_t v = top;
+        while (v < f.size() && f[v][FW_A3] > peak - 13) ++v;
+        ASSERT_LT(v, f.size()) << c;
+        EXPECT_LE(f[v - 1][FW_A3], peak - 8) << c;
+        EXPECT_GE(f[v - 1][FW_A3], peak - 12) << c;
+    }
+}
+
+// The burst of "k" and "g" takes the amplitudes of the vowel after it: an r-coloured vowel
+// counts as a back vowel, whatever stands before the plosive.
+TEST_F(PhTest, VelarBurstBeforeAnRColouredVowelIsBack) {
+    Speak(kPh + "[aa<100>]");
+    auto burst = [&](const std::string& phonemes) {
+        std::vector<int> top(8, 0);
+        for (const auto& w : ClauseFrames(phonemes))
+            for (int i = FW_A2; i <= FW_ANOISE; ++i) top[i] = std::max(top[i], w[i]);
+        return top;
+    };
+    struct Case {
+        const char* r_coloured;
+        const char* back;
+    };
+    const Case cases[] = {
+        {"k'ar<200>", "k'ao<200>"},
+        {"g'ar<200>", "g'ao<200>"},
+        {"'iy<200>k'or<200>", "'iy<200>k'ao<200>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(burst(c.r_coloured), burst(c.back)) << c.r_coloured;
+}
+
+// The locus rule shapes the vowel's side of a vowel-consonant boundary only: the vowel's F2
+// ends near the consonant's locus, while the nasal's own F2 starts from the mean of the
+// vowel's target and its own (less 150 Hz for "m" after "iy") and moves to its target, where
+// the loci would start "n" after "aa" and "m" after "iy" about 200 to 300 Hz higher.
+TEST_F(PhTest, NasalStartsFromTheMeanOfTheVowelAndItsOwnTarget) {
+    Speak(kPh + "[aa<100>]");
+    struct Case {
+        const char* phonemes;
+        int vowel_frame, nasal_first, nasal_steady, lowered;
+    };
+    // One frame of pause, 31 of the vowel (frames 1 to 31), 47 of the nasal (32 to 78).
+    const Case cases[] = {
+        {"'aa<200> n<300> _", 16, 32, 70, 0},
+        {"'iy<200> m<300> _", 16, 32, 70, 150},
+    };
+    for (const Case& c : cases) {
+        const auto f = ClauseF2(c.phonemes);
+        ASSERT_GT(f.size(), 79u) << c.phonemes;
+        const int mean = (f[c.vowel_frame] + f[c.nasal_steady]) / 2 - c.lowered;
+        EXPECT_NEAR(f[c.nasal_first], mean, 60) << c.phonemes;
+        // The nasal moves from there towards its own target without overshooting it.
+        const int sign = f[c.nasal_steady] > mean ? 1 : -1;
+        int beyond = -10000;
+        for (int i = c.nasal_first + 1; i <= c.nasal_steady; ++i)
+            beyond = std::max(beyond, sign * (f[i] - f[c.nasal_steady]));
+        EXPECT_LE(beyond, 5) << c.phonemes;
     }
 }
 
