@@ -438,8 +438,9 @@ void PhAllophones(PhEngine& e) {
                 p.code = IY;
             // 2. A citation form of "a" alone: AX becomes EY.
             if (p.code == AX && i == 1 && next == SIL && cit) p.code = EY;
-            // 3. "for" before a vowel or at the end, unstressed or cited: its RR becomes OR.
-            if (p.code == F && next == RR && (i + 2 >= e.nph || is_vowel(code_at(e, i + 2)))) {
+            // 3. "for" before a vowel or at the end (a pause reads as the end), unstressed or
+            // cited: its RR becomes OR.
+            if (p.code == F && next == RR && (code_at(e, i + 2) == SIL || is_vowel(code_at(e, i + 2)))) {
                 const uint32_t rf = flags_at(e, i + 1);
                 if (!((rf & SF_STRESS) || (rf & SF_SYLLPOS)) || cit) e.ph[i + 1].code = OR;
             }
@@ -492,9 +493,10 @@ void PhAllophones(PhEngine& e) {
                     else if (!cit && s && (PhFeat(scode) & F_SYLL) && !(PhFeat(scode) & F_NASAL)) p.code = DF;
                 }
             }
-            // 8. Unstressed T and D between a sonorant and a vowel become the flaps DF and DX.
+            // 8. Unstressed T and D between a sonorant and a vowel (or syllabic EL, one of the
+            // flap contexts inside a word) become the flaps DF and DX.
             if ((p.code == T || p.code == D) && !stressed && s && (PhFeat(scode) & F_SONOR) && scode != M &&
-                scode != N && scode != NX && is_vowel(next)) {
+                scode != N && scode != NX && (is_vowel(next) || next == EL)) {
                 const uint32_t B = F0 & SF_BOUNDARY;
                 bool flap;
                 if (B >= 0x40) flap = true;

@@ -102,6 +102,11 @@ TEST(PhStages, AllophonesInContext) {
         {"f ' iy l .", "_ f iy lx _"},                     // l after a vowel is dark
         {"' ae t | dh ax .", "_ ae tx dz ax _"},           // t before dh after a vowel; dh after it
         {"~ t ' aa .", "_ t aa _"},                        // no rules for the marked phoneme
+        {"l ' ih t el .", "_ l ih df el _"},               // flap before a syllabic l
+        {"m ' ih d el .", "_ m ih dx el _"},
+        {"l ' uh k | f rr .", "_ l uh k f or _"},          // "for" at the end keeps its vowel
+        {"l ' uh k | f rr | ' ih t .", "_ l uh k f or ih t _"},   // and before a vowel
+        {"l ' uh k | f rr | m ' iy .", "_ l uh k f rr m iy _"},   // reduced before a consonant
     };
     for (const Case& c : cases) {
         auto e = Clause(c.clause);
