@@ -186,6 +186,25 @@ TEST(PhStages, ScanMarksClauseTypesAndStress) {
         EXPECT_EQ(e->ph[FindSeg(*e, T, FindSeg(*e, IY))].flags & SF_STRESS, 0u) << "the final t does not";
         EXPECT_NE(e->ph[FindSeg(*e, S)].flags & SF_ONSET, 0u);
     }
+    {
+        // An emphatic mark before a consonant takes over the primary mark of its word, even
+        // when a secondary one comes first.
+        auto e = Clause("\" s ` aa - t ' ow .");
+        RunStages(*e);
+        EXPECT_EQ(e->ph[FindSeg(*e, AA)].flags & SF_STRESS, 2u);
+        EXPECT_EQ(e->ph[FindSeg(*e, OW)].flags & SF_STRESS, 3u);
+    }
+    {
+        // Pitch values on marks: each mark that can carry one holds its place in the command
+        // list, with or without a value, so that the second stress's value is met at the
+        // second stressed vowel.
+        auto e = Clause("' aa | '<0,150> ow | /<0,20> ' iy .");
+        RunStages(*e);
+        EXPECT_EQ(e->mode, 3);
+        ASSERT_EQ(e->nuser, 4);
+        const int16_t want[4] = {0, 1150, 220, 0};
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(e->user_value[i], want[i]) << i;
+    }
 }
 
 // Of two boundary marks in a row the weaker goes, but never "#": in "# -" and "- #" the "-"
