@@ -327,6 +327,52 @@ TEST(PhStages, Durations) {
     }
 }
 
+// Durations at 180 words a minute worked out by hand from the rules (frames: I and M the
+// inherent and minimum durations, pct in 1/128, D = (I - M) x pct / 128 + M + add).
+TEST(PhStages, DurationsWorkedByHand) {
+    struct Case {
+        const char* clause;
+        int code, nth;   // the nth segment of that code
+        int frames;
+    };
+    const Case cases[] = {
+        // "I am thirsty.": ay 89 %, + 5 before a vowel, + 3 after the pause: 23 x 89 / 128 + 16 + 8.
+        {"' ay | ' ae m | th ' rr - s t iy .", AY, 0, 39},
+        // m before a word-initial consonant: 128 x 0.85 x 0.7 x 1.5 = 112, M 10 / 2: 6 x 112 / 128 + 5.
+        {"' ay | ' ae m | th ' rr - s t iy .", M, 0, 10},
+        // th after m across the word: x 0.7, M 7 - 7/4: 10 x 89 / 128 + 6.
+        {"' ay | ' ae m | th ' rr - s t iy .", TH, 0, 12},
+        // s before t: x 0.85 x 0.7, x 0.5 before a plosive, then pct / 2 = 18 and M 10 / 2:
+        // 13 x 18 / 128 + 5.
+        {"' ay | ' ae m | th ' rr - s t iy .", S, 0, 6},
+        // t after s: x 0.85 x 0.7 x 0.6, M 8 - 8/4: 8 x 45 / 128 + 6.
+        {"' ay | ' ae m | th ' rr - s t iy .", T, 0, 8},
+        // final iy: 128 x 0.8 x 0.7 = 71, M 13 / 2, + 6 at the period, + 3 after t: 21 x 71 / 128 + 6 + 9.
+        {"' ay | ' ae m | th ' rr - s t iy .", IY, 0, 26},
+        // "help": eh before lx p (a cluster): 89 x 0.85 = 75, x 0.4 before lx = 30, add - 3.
+        {"k ' ae n | yx ' uw | hx ' eh l p | m ' iy ,", EH, 0, 12},
+        // lx before p: 128 x 0.85 x 0.7 x 0.85 x 0.7, pct / 2 = 22, M 11 / 2 - 1, / 2: 14 x 22 / 128 + 2.
+        {"k ' ae n | yx ' uw | hx ' eh l p | m ' iy ,", LX, 0, 4},
+        // m of "me" after p: x 0.7, M 10 - 2, + 3 after a voiceless plosive: 3 x 89 / 128 + 8 + 3.
+        {"k ' ae n | yx ' uw | hx ' eh l p | m ' iy ,", M, 0, 13},
+        // "please?" (6 segments): iy before z x 1.2 + 4, phrase-final 6 - 3 + 5, pct + 30:
+        // 14 x 183 / 128 + 13 + 12.
+        {"p l ' iy z ?", IY, 0, 45},
+        // The first syllable of a longer word gains 4 when primary, not when emphatic:
+        // 24 x 95 / 128 + 14, + 3 after the pause, + 4 (primary) or + 9 (emphatic).
+        {"' aa - b ax .", AA, 0, 38},
+        {"\" aa - b ax .", AA, 0, 43},
+    };
+    for (const Case& c : cases) {
+        auto e = Clause(c.clause);
+        RunStages(*e, true);
+        int i = -1;
+        for (int n = 0; n <= c.nth; ++n) i = FindSeg(*e, c.code, i + 1);
+        ASSERT_GE(i, 0) << c.clause;
+        EXPECT_EQ(e->seg[i].dur, c.frames) << c.clause << " " << kPhInventory[c.code].arpabet;
+    }
+}
+
 // Runs the whole contour for a timed clause and returns F0 (tenths of Hz) per frame.
 std::vector<int> Contour(PhEngine& e) {
     PhVoiceDerive(e, PhDefaultSpeaker(0), 0);
