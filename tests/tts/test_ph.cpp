@@ -423,6 +423,30 @@ TEST(PhStages, PitchContours) {
     }
 }
 
+// A vowel at the end of a statement is lowered by an impulse of its own unless it is
+// stressed and already falls; a secondary stress counts as stressed.
+TEST(PhStages, FinalLoweringOnlyWhereNoStressedFall) {
+    struct Case {
+        const char* clause;
+        bool lowered;
+    };
+    const Case cases[] = {
+        {"' aa | ` ow .", true},      // the fall is on "aa"; "ow" does not fall
+        {"' aa | \\ ` ow .", false},  // a falling secondary vowel
+        {"' aa | \\ ' ow .", false},  // a falling primary vowel
+        {"' aa | ow .", true},        // unstressed
+    };
+    for (const Case& c : cases) {
+        auto e = Clause(c.clause);
+        PhVoiceDerive(*e, PhDefaultSpeaker(0), 0);
+        RunStages(*e, true);
+        const int16_t lowering = static_cast<int16_t>((e->assertiveness * -20 / 4096) | 1);
+        int found = 0;
+        for (int i = 0; i < e->npc; ++i) found += e->pc_value[i] == lowering;
+        EXPECT_EQ(found, c.lowered ? 1 : 0) << c.clause;
+    }
+}
+
 TEST(PhStages, Syllables) {
     struct Case {
         const char* word;
