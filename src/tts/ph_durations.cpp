@@ -159,7 +159,7 @@ void PhDurations(PhEngine& e, int rate) {
             bool fixed = false;
             if (is_v) {
                 if (vowel(r.code)) add += 5;
-                if ((stress & 1) && (F & SF_SYLLPOS) == 8 && !((fq & F_CONS) && (q.flags & SF_ONSET))) add += 4;
+                if (stress == 1 && (F & SF_SYLLPOS) == 8 && !((fq & F_CONS) && (q.flags & SF_ONSET))) add += 4;
                 if (r.code == LX) {
                     pct = mul(pct, 6554);
                     add -= 3;

@@ -148,7 +148,7 @@ void PhIntonation(PhEngine& e) {
                 add_command(e, -f, delay);
                 H -= f;
             }
-            const bool falling_stressed = (st & 1) && (F & SF_FALL);
+            const bool falling_stressed = st != 0 && (F & SF_FALL);
             if (bnd == 0xE0) {
                 add_command(e, 171, dur - 10);
                 add_command(e, 201, dur);

@@ -132,24 +132,25 @@ void stage_one(PhEngine& e, std::vector<Sym>& s, int rate) {
                 continue;
             }
             if (!(PhFeat(s[j].code) & F_SYLL)) {
-                // Take over a weaker mark of the same word, else move to the vowel.
-                size_t k = i + 1;
-                bool done = false;
-                for (; k < s.size() && !is_word_or_more(s[k].code); ++k) {
-                    const int m = s[k].code;
-                    if ((c == MK_EMPHATIC && (m == MK_PRIMARY || m == MK_SECONDARY)) ||
-                        (c == MK_PRIMARY && m == MK_SECONDARY)) {
-                        s[k].code = static_cast<uint16_t>(c == MK_EMPHATIC ? MK_EMPHATIC : MK_PRIMARY);
-                        if (s[i].pitch) {
-                            s[k].pitch = s[i].pitch;
-                            s[k].ms = s[i].ms;
-                        }
-                        erase(i--);
-                        done = true;
-                        break;
+                // Take over a weaker mark of the same word (an emphatic mark a primary one
+                // before a secondary one), else move to the vowel.
+                auto find_mark = [&](int m) {
+                    for (size_t k = i + 1; k < s.size() && !is_word_or_more(s[k].code); ++k)
+                        if (s[k].code == m) return k;
+                    return s.size();
+                };
+                size_t k = s.size();
+                if (c == MK_EMPHATIC) k = find_mark(MK_PRIMARY);
+                if (k == s.size() && (c == MK_EMPHATIC || c == MK_PRIMARY)) k = find_mark(MK_SECONDARY);
+                if (k < s.size()) {
+                    s[k].code = static_cast<uint16_t>(c);
+                    if (s[i].pitch) {
+                        s[k].pitch = s[i].pitch;
+                        s[k].ms = s[i].ms;
                     }
+                    erase(i--);
+                    continue;
                 }
-                if (done) continue;
                 Sym mark = s[i];
                 size_t p = i + 1;
                 bool dropped = false;
@@ -270,9 +271,10 @@ int PhClauseScan(PhEngine& e) {
         if (k && k->halting()) return 0;
         Sym sy = s[i];
         const int c = sy.code;
-        // Pitch values.
+        // Pitch values. Every mark that may carry one takes its entry of the command list,
+        // so that the entries stay in step with the marks the intonation meets.
+        const bool on_mark = c == MK_PRIMARY || c == MK_EMPHATIC || c == MK_RISE || (c == MK_FALL && e.mode < 4);
         if (sy.pitch) {
-            const bool on_mark = c == MK_PRIMARY || c == MK_EMPHATIC || c == MK_RISE || (c == MK_FALL && e.mode < 4);
             if (on_mark) {
                 int v = static_cast<int16_t>(sy.pitch);
                 if (v < 0) v = -v;
@@ -289,8 +291,8 @@ int PhClauseScan(PhEngine& e) {
                 if (e.mode == 1 || e.mode == 2) e.mode = sy.pitch < 38 ? 4 : 5;
                 else if ((e.mode == 4 && sy.pitch >= 38) || e.mode == 3) sy.pitch = 0, sy.ms = 0;
             }
-        } else if ((c == MK_PRIMARY || c == MK_EMPHATIC || c == MK_RISE || c == MK_FALL) && e.mode == 3 &&
-                   e.nuser < kPhListMax) {
+        } else if (on_mark && e.nuser < kPhListMax) {
+            // An empty entry; outside mode 3 it only holds the place.
             e.user_value[e.nuser] = 0;
             e.user_ms[e.nuser++] = sy.ms;
         }
@@ -438,8 +440,9 @@ void PhAllophones(PhEngine& e) {
                 p.code = IY;
             // 2. A citation form of "a" alone: AX becomes EY.
             if (p.code == AX && i == 1 && next == SIL && cit) p.code = EY;
-            // 3. "for" before a vowel or at the end, unstressed or cited: its RR becomes OR.
-            if (p.code == F && next == RR && (i + 2 >= e.nph || is_vowel(code_at(e, i + 2)))) {
+            // 3. "for" before a vowel or at the end (a pause reads as the end), unstressed or
+            // cited: its RR becomes OR.
+            if (p.code == F && next == RR && (code_at(e, i + 2) == SIL || is_vowel(code_at(e, i + 2)))) {
                 const uint32_t rf = flags_at(e, i + 1);
                 if (!((rf & SF_STRESS) || (rf & SF_SYLLPOS)) || cit) e.ph[i + 1].code = OR;
             }
@@ -492,9 +495,10 @@ void PhAllophones(PhEngine& e) {
                     else if (!cit && s && (PhFeat(scode) & F_SYLL) && !(PhFeat(scode) & F_NASAL)) p.code = DF;
                 }
             }
-            // 8. Unstressed T and D between a sonorant and a vowel become the flaps DF and DX.
+            // 8. Unstressed T and D between a sonorant and a vowel (or syllabic EL, one of the
+            // flap contexts inside a word) become the flaps DF and DX.
             if ((p.code == T || p.code == D) && !stressed && s && (PhFeat(scode) & F_SONOR) && scode != M &&
-                scode != N && scode != NX && is_vowel(next)) {
+                scode != N && scode != NX && (is_vowel(next) || next == EL)) {
                 const uint32_t B = F0 & SF_BOUNDARY;
                 bool flap;
                 if (B >= 0x40) flap = true;

@@ -102,6 +102,11 @@ TEST(PhStages, AllophonesInContext) {
         {"f ' iy l .", "_ f iy lx _"},                     // l after a vowel is dark
         {"' ae t | dh ax .", "_ ae tx dz ax _"},           // t before dh after a vowel; dh after it
         {"~ t ' aa .", "_ t aa _"},                        // no rules for the marked phoneme
+        {"l ' ih t el .", "_ l ih df el _"},               // flap before a syllabic l
+        {"m ' ih d el .", "_ m ih dx el _"},
+        {"l ' uh k | f rr .", "_ l uh k f or _"},          // "for" at the end keeps its vowel
+        {"l ' uh k | f rr | ' ih t .", "_ l uh k f or ih t _"},   // and before a vowel
+        {"l ' uh k | f rr | m ' iy .", "_ l uh k f rr m iy _"},   // reduced before a consonant
     };
     for (const Case& c : cases) {
         auto e = Clause(c.clause);
@@ -180,6 +185,25 @@ TEST(PhStages, ScanMarksClauseTypesAndStress) {
         EXPECT_EQ(e->ph[FindSeg(*e, IY)].flags & SF_STRESS, 1u);
         EXPECT_EQ(e->ph[FindSeg(*e, T, FindSeg(*e, IY))].flags & SF_STRESS, 0u) << "the final t does not";
         EXPECT_NE(e->ph[FindSeg(*e, S)].flags & SF_ONSET, 0u);
+    }
+    {
+        // An emphatic mark before a consonant takes over the primary mark of its word, even
+        // when a secondary one comes first.
+        auto e = Clause("\" s ` aa - t ' ow .");
+        RunStages(*e);
+        EXPECT_EQ(e->ph[FindSeg(*e, AA)].flags & SF_STRESS, 2u);
+        EXPECT_EQ(e->ph[FindSeg(*e, OW)].flags & SF_STRESS, 3u);
+    }
+    {
+        // Pitch values on marks: each mark that can carry one holds its place in the command
+        // list, with or without a value, so that the second stress's value is met at the
+        // second stressed vowel.
+        auto e = Clause("' aa | '<0,150> ow | /<0,20> ' iy .");
+        RunStages(*e);
+        EXPECT_EQ(e->mode, 3);
+        ASSERT_EQ(e->nuser, 4);
+        const int16_t want[4] = {0, 1150, 220, 0};
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(e->user_value[i], want[i]) << i;
     }
 }
 
@@ -303,6 +327,52 @@ TEST(PhStages, Durations) {
     }
 }
 
+// Durations at 180 words a minute worked out by hand from the rules (frames: I and M the
+// inherent and minimum durations, pct in 1/128, D = (I - M) x pct / 128 + M + add).
+TEST(PhStages, DurationsWorkedByHand) {
+    struct Case {
+        const char* clause;
+        int code, nth;   // the nth segment of that code
+        int frames;
+    };
+    const Case cases[] = {
+        // "I am thirsty.": ay 89 %, + 5 before a vowel, + 3 after the pause: 23 x 89 / 128 + 16 + 8.
+        {"' ay | ' ae m | th ' rr - s t iy .", AY, 0, 39},
+        // m before a word-initial consonant: 128 x 0.85 x 0.7 x 1.5 = 112, M 10 / 2: 6 x 112 / 128 + 5.
+        {"' ay | ' ae m | th ' rr - s t iy .", M, 0, 10},
+        // th after m across the word: x 0.7, M 7 - 7/4: 10 x 89 / 128 + 6.
+        {"' ay | ' ae m | th ' rr - s t iy .", TH, 0, 12},
+        // s before t: x 0.85 x 0.7, x 0.5 before a plosive, then pct / 2 = 18 and M 10 / 2:
+        // 13 x 18 / 128 + 5.
+        {"' ay | ' ae m | th ' rr - s t iy .", S, 0, 6},
+        // t after s: x 0.85 x 0.7 x 0.6, M 8 - 8/4: 8 x 45 / 128 + 6.
+        {"' ay | ' ae m | th ' rr - s t iy .", T, 0, 8},
+        // final iy: 128 x 0.8 x 0.7 = 71, M 13 / 2, + 6 at the period, + 3 after t: 21 x 71 / 128 + 6 + 9.
+        {"' ay | ' ae m | th ' rr - s t iy .", IY, 0, 26},
+        // "help": eh before lx p (a cluster): 89 x 0.85 = 75, x 0.4 before lx = 30, add - 3.
+        {"k ' ae n | yx ' uw | hx ' eh l p | m ' iy ,", EH, 0, 12},
+        // lx before p: 128 x 0.85 x 0.7 x 0.85 x 0.7, pct / 2 = 22, M 11 / 2 - 1, / 2: 14 x 22 / 128 + 2.
+        {"k ' ae n | yx ' uw | hx ' eh l p | m ' iy ,", LX, 0, 4},
+        // m of "me" after p: x 0.7, M 10 - 2, + 3 after a voiceless plosive: 3 x 89 / 128 + 8 + 3.
+        {"k ' ae n | yx ' uw | hx ' eh l p | m ' iy ,", M, 0, 13},
+        // "please?" (6 segments): iy before z x 1.2 + 4, phrase-final 6 - 3 + 5, pct + 30:
+        // 14 x 183 / 128 + 13 + 12.
+        {"p l ' iy z ?", IY, 0, 45},
+        // The first syllable of a longer word gains 4 when primary, not when emphatic:
+        // 24 x 95 / 128 + 14, + 3 after the pause, + 4 (primary) or + 9 (emphatic).
+        {"' aa - b ax .", AA, 0, 38},
+        {"\" aa - b ax .", AA, 0, 43},
+    };
+    for (const Case& c : cases) {
+        auto e = Clause(c.clause);
+        RunStages(*e, true);
+        int i = -1;
+        for (int n = 0; n <= c.nth; ++n) i = FindSeg(*e, c.code, i + 1);
+        ASSERT_GE(i, 0) << c.clause;
+        EXPECT_EQ(e->seg[i].dur, c.frames) << c.clause << " " << kPhInventory[c.code].arpabet;
+    }
+}
+
 // Runs the whole contour for a timed clause and returns F0 (tenths of Hz) per frame.
 std::vector<int> Contour(PhEngine& e) {
     PhVoiceDerive(e, PhDefaultSpeaker(0), 0);
@@ -350,6 +420,30 @@ TEST(PhStages, PitchContours) {
         EXPECT_EQ(e->mode, 4);
         const auto f0 = Contour(*e);
         for (size_t i = 30; i < 70; ++i) EXPECT_NEAR(f0[i], 1280 * 4190 / 4096, 25) << i;
+    }
+}
+
+// A vowel at the end of a statement is lowered by an impulse of its own unless it is
+// stressed and already falls; a secondary stress counts as stressed.
+TEST(PhStages, FinalLoweringOnlyWhereNoStressedFall) {
+    struct Case {
+        const char* clause;
+        bool lowered;
+    };
+    const Case cases[] = {
+        {"' aa | ` ow .", true},      // the fall is on "aa"; "ow" does not fall
+        {"' aa | \\ ` ow .", false},  // a falling secondary vowel
+        {"' aa | \\ ' ow .", false},  // a falling primary vowel
+        {"' aa | ow .", true},        // unstressed
+    };
+    for (const Case& c : cases) {
+        auto e = Clause(c.clause);
+        PhVoiceDerive(*e, PhDefaultSpeaker(0), 0);
+        RunStages(*e, true);
+        const int16_t lowering = static_cast<int16_t>((e->assertiveness * -20 / 4096) | 1);
+        int found = 0;
+        for (int i = 0; i < e->npc; ++i) found += e->pc_value[i] == lowering;
+        EXPECT_EQ(found, c.lowered ? 1 : 0) << c.clause;
     }
 }
 
