@@ -2,7 +2,8 @@
 """Reads a running text through the whole speech engine (ttsdrv --dump lts, the image's main
 dictionary) and holds each word's reading against CMUdict, stress included: the phonemes and,
 for every vowel, primary, secondary or no stress must be those of one of CMUdict's readings
-(festlex-cmu; the contractions, which it keeps without their apostrophe, from the npm CMUdict).
+(festlex-cmu's CMUdict 0.4 or the npm CMUdict 0.7b, which also holds the contractions that
+0.4 keeps without their apostrophe).
 "and", "for" and "to" are left out: the engine never looks them up but writes their weak forms
 (eh n d, f rr, t uh) itself. Fails below the share asked for, or with fewer than 2,000 words
 judged, printing the words read otherwise.
@@ -40,11 +41,11 @@ def festival(path):
     return out
 
 
-def npm_contractions(path):
+def npm_readings(path):
     out = {}
     with open(path, encoding="utf-8") as f:
         for line in f:
-            m = re.match(r'\s*"([a-z]+\'[a-z]+)(?:\(\d\))?": "([^"]*)"', line)
+            m = re.match(r'\s*"([a-z]+(?:\'[a-z]+)?)(?:\(\d\))?": "([^"]*)"', line)
             if m:
                 pron = []
                 for p in m.group(2).lower().split():
@@ -119,7 +120,8 @@ def main():
     if len(got) != len(tokens):
         sys.exit(f"{len(tokens)} words in the text but {len(got)} read")
     cmu = festival(fest_path)
-    cmu.update(npm_contractions(npm_path))
+    for word, prons in npm_readings(npm_path).items():
+        cmu.setdefault(word, []).extend(prons)
     judged = good = weak = 0
     distinct, distinct_good, wrong = {}, set(), []
     for token, reading in zip(tokens, got):

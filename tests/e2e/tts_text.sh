@@ -84,4 +84,31 @@ I met the Pres. today.|I met the president today.
 CASES
 got=$(lts "Take Hwy. 101 north.")
 [ "$(echo "$got" | grep -o '\.' | wc -l)" = 1 ] || fail "Take Hwy. 101 north.: more than one clause: $got"
+
+# A word the dictionary holds is read as an American listener hears it there: a homograph by
+# the word before it ("please" before a verb, "to" and "you" before the present, "have" and
+# "was" before the past), "does" as the verb, and the words whose CMUdict 0.4 reading is wrong
+# as CMUdict 0.7b reads them. Only the word asked for is compared.
+nth_word() {
+  lts "$1" | sed 's/ *word_boundary */\n/g' | sed -n "$2p" | sed 's/ *[.?]$//'
+}
+while IFS='|' read -r text n want; do
+  got=$(nth_word "$text" "$n")
+  [ "$got" = "$want" ] || fail "$text (word $n): got [$got], want [$want]"
+done <<'CASES'
+Please close the door.|2|k l ' ow z
+The door is close.|4|k l ' ow s
+Can you read the letter?|3|r ' iy d
+I want to read it.|4|r ' iy d
+Read it to me.|1|r ' iy d
+I have read the letter.|3|r ' eh d
+It was read to me.|3|r ' eh d
+Does it work?|1|d ' ah z
+What does it say?|2|d ' ah z
+Could you help me write an email?|7|iy - m ' ey l
+I emailed them.|2|iy - m ' ey l d
+Oh shit.|2|sh ' ih t
+CASES
+got=$(lts "Take Hwy. 101 north.")
+[ "$(echo "$got" | grep -o '\.' | wc -l)" = 1 ] || fail "Take Hwy. 101 north.: more than one clause: $got"
 echo "ok"
