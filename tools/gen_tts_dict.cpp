@@ -1,6 +1,7 @@
 // Writes the speech engine's main dictionary (tts_us.dic) for the default device image, a
 // full lexicon from CMUdict:
-//   - the function words of data/tts/dict_function_words.txt with their form classes,
+//   - the function words of data/tts/dict_function_words.txt with their form classes, those
+//     marked "weak" without stress and those marked "secondary" with secondary stress,
 //   - the homograph pairs of data/tts/dict_homographs.txt (two readings from CMUdict's
 //     variants, 0.4's and 0.7b's, form classes authored, bit 31 on both),
 //   - the abbreviations with "." and the acronyms of data/tts/dict_abbreviations.txt,
@@ -363,15 +364,21 @@ int main(int argc, char** argv) {
         return 1;
     };
     std::map<std::string, std::vector<Entry>> entries;   // by spelling
-    // Function words: CMUdict 0.4's first reading, or the reading a "=" field selects.
+    // Function words: CMUdict 0.4's first reading, or the reading a "=" field selects; a weak
+    // word without its stress marks, a "secondary" one with its primary stress made secondary.
     for (const auto& f : read_lines(data + "/dict_function_words.txt")) {
         if (f[0] == "\x01") return error = "cannot read", fail(data + "/dict_function_words.txt");
         auto it = cmu.find(f[0]);
         if (it == cmu.end()) return error = "not in CMUdict", fail(f[0]);
         uint32_t fc = 0;
         const Pron* reading = &it->second[0];
+        bool weak = false, secondary = false;
         for (size_t i = 1; i < f.size(); ++i) {
-            if (f[i][0] == '=' && f[i].size() > 1) {
+            if (f[i] == "weak") {
+                weak = true;
+            } else if (f[i] == "secondary") {
+                secondary = true;
+            } else if (f[i][0] == '=' && f[i].size() > 1) {
                 reading = select_reading(readings_of(f[0]), f[i].substr(1));
                 if (!reading) return error = "no CMUdict reading fits " + f[i].substr(1), fail(f[0]);
             } else {
@@ -379,7 +386,10 @@ int main(int argc, char** argv) {
             }
         }
         if (!error.empty()) return fail(f[0]);
-        entries[f[0]] = {{f[0], fc, codes_of(*reading)}};
+        std::string codes = codes_of(*reading);
+        if (weak) codes.erase(std::remove_if(codes.begin(), codes.end(), [](char c) { return c == 103 || c == 102; }), codes.end());
+        if (secondary) std::replace(codes.begin(), codes.end(), static_cast<char>(103), static_cast<char>(102));
+        entries[f[0]] = {{f[0], fc, codes}};
     }
     // Homographs.
     for (const auto& f : read_lines(data + "/dict_homographs.txt")) {

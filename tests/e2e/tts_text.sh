@@ -41,7 +41,7 @@ while IFS='|' read -r text want; do
   got=$(lts "$text")
   [ "$got" = "$want" ] || fail "$text: got [$got], want [$want]"
 done <<'CASES'
-I watched the BBC.|' ay word_boundary w ' aa ch t word_boundary dh ax word_boundary b ' iy word_boundary b ' iy word_boundary s ' iy .
+I watched the BBC.|` ay word_boundary w ' aa ch t word_boundary dh ax word_boundary b ' iy word_boundary b ' iy word_boundary s ' iy .
 Call the FBI, now|k ' ao l word_boundary dh ax word_boundary ' eh f word_boundary b ' iy word_boundary ' ay , word_boundary n ' aw
 STOP|s t ' aa p
 NASA|n ' ae - s ax
@@ -87,8 +87,9 @@ got=$(lts "Take Hwy. 101 north.")
 
 # A word the dictionary holds is read as an American listener hears it there: a homograph by
 # the word before it ("please" before a verb, "to" and "you" before the present, "have" and
-# "was" before the past), "does" as the verb, and the words whose CMUdict 0.4 reading is wrong
-# as CMUdict 0.7b reads them. Only the word asked for is compared.
+# "was" before the past), "does" as the verb, the words whose CMUdict 0.4 reading is wrong
+# as CMUdict 0.7b reads them, and the unaccented function words of running speech without
+# stress (but not a negative or a demonstrative). Only the word asked for is compared.
 nth_word() {
   lts "$1" | sed 's/ *word_boundary */\n/g' | sed -n "$2p" | sed 's/ *[.?]$//'
 }
@@ -108,6 +109,12 @@ What does it say?|2|d ' ah z
 Could you help me write an email?|7|iy - m ' ey l
 I emailed them.|2|iy - m ' ey l d
 Oh shit.|2|sh ' ih t
+A cup of coffee.|3|ah v
+Can you help me?|1|k ae n
+My back hurts.|1|m ay
+I would rather have soup than salad.|6|dh ae n
+I will not go.|3|n ' aa t
+I want that.|3|dh ' ae t
 CASES
 got=$(lts "Take Hwy. 101 north.")
 [ "$(echo "$got" | grep -o '\.' | wc -l)" = 1 ] || fail "Take Hwy. 101 north.: more than one clause: $got"
