@@ -330,6 +330,40 @@ const Pron* select_reading(const std::vector<const Pron*>& readings, const std::
     }
     return nullptr;
 }
+// festlex-cmu writes CMUdict's secondary stress as primary ("bathroom": b ae 1, th r uw m 1;
+// CMUdict B AE1 TH R UW2 M). A reading of CMUdict 0.7b with the same phonemes whose stressed
+// vowels are the same gives each vowel its stress back; 0.4's syllables stay. Returns the
+// number of readings changed.
+size_t restore_secondary_stress(std::map<std::string, std::vector<Pron>>& cmu,
+                                const std::map<std::string, std::vector<Pron>>& npm) {
+    size_t changed = 0;
+    for (auto& [spelling, prons] : cmu) {
+        std::string w = spelling;
+        for (auto& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const auto it = npm.find(w);
+        if (it == npm.end()) continue;
+        for (Pron& pron : prons) {
+            for (const Pron& other : it->second) {
+                bool same = other.size() == pron.size();
+                bool secondary = false;
+                for (size_t i = 0; same && i < pron.size(); ++i) {
+                    same = pron[i].name == other[i].name &&
+                           (!is_vowel(pron[i].name) || (pron[i].stress == 1) == (other[i].stress >= 1));
+                    secondary = secondary || (is_vowel(pron[i].name) && other[i].stress == 2);
+                }
+                if (!same || !secondary) continue;
+                // The stress belongs to the syllable: every phone of a vowel's syllable takes it.
+                for (size_t i = 0; i < pron.size(); ++i)
+                    if (is_vowel(pron[i].name) && other[i].stress == 2)
+                        for (Phone& ph : pron)
+                            if (ph.syllable == pron[i].syllable) ph.stress = 2;
+                ++changed;
+                break;
+            }
+        }
+    }
+    return changed;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -339,7 +373,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string out = argv[1], data = argv[3];
-    const auto cmu = read_cmudict(argv[2]);
+    auto cmu = read_cmudict(argv[2]);
     if (cmu.empty()) {
         std::fprintf(stderr, "gen_tts_dict: no entries in %s\n", argv[2]);
         return 1;
@@ -349,6 +383,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gen_tts_dict: no words in %s\n", argv[4]);
         return 1;
     }
+    const size_t restored = restore_secondary_stress(cmu, npm);
     // Every reading of a word: CMUdict 0.4's, then 0.7b's.
     const auto readings_of = [&](const std::string& w) {
         std::vector<const Pron*> out;
@@ -563,7 +598,8 @@ int main(int argc, char** argv) {
         std::remove(tmp.c_str());
         return error = "cannot put the dictionary in place", fail(out);
     }
-    std::printf("gen_tts_dict: %u entries (%zu of CMUdict 0.7b, %zu of them with an apostrophe; %zu acronyms in capitals), "
-                "%zu bytes\n", n, added, apostrophes, capitals, file.size());
+    std::printf("gen_tts_dict: %u entries (%zu of CMUdict 0.7b, %zu of them with an apostrophe; %zu acronyms in capitals; "
+                "%zu readings with their secondary stress from 0.7b), %zu bytes\n",
+                n, added, apostrophes, capitals, restored, file.size());
     return 0;
 }

@@ -88,8 +88,9 @@ got=$(lts "Take Hwy. 101 north.")
 # A word the dictionary holds is read as an American listener hears it there: a homograph by
 # the word before it ("please" before a verb, "to" and "you" before the present, "have" and
 # "was" before the past), "does" as the verb, the words whose CMUdict 0.4 reading is wrong
-# as CMUdict 0.7b reads them, and the unaccented function words of running speech without
-# stress (but not a negative or a demonstrative). Only the word asked for is compared.
+# as CMUdict 0.7b reads them, the unaccented function words of running speech without stress
+# (but not a negative or a demonstrative), and CMUdict's secondary stress (a word CMUdict
+# stresses twice keeps both). Only the word asked for is compared.
 nth_word() {
   lts "$1" | sed 's/ *word_boundary */\n/g' | sed -n "$2p" | sed 's/ *[.?]$//'
 }
@@ -115,6 +116,9 @@ My back hurts.|1|m ay
 I would rather have soup than salad.|6|dh ae n
 I will not go.|3|n ' aa t
 I want that.|3|dh ' ae t
+I need the bathroom.|4|b ' ae - th r ` uw m
+I did not understand.|4|` ah n - d rr - s t ' ae n d
+Can we go outside?|4|' aw t - s ' ay d
 CASES
 got=$(lts "Take Hwy. 101 north.")
 [ "$(echo "$got" | grep -o '\.' | wc -l)" = 1 ] || fail "Take Hwy. 101 north.: more than one clause: $got"
