@@ -1,10 +1,13 @@
 // Writes the speech engine's main dictionary (tts_us.dic) for the default device image, a
 // full lexicon from CMUdict:
-//   - the function words of data/tts/dict_function_words.txt with their form classes,
+//   - the function words of data/tts/dict_function_words.txt with their form classes, those
+//     marked "weak" without stress and those marked "secondary" with secondary stress,
 //   - the homograph pairs of data/tts/dict_homographs.txt (two readings from CMUdict's
-//     variants, form classes authored, bit 31 on both),
+//     variants, 0.4's and 0.7b's, form classes authored, bit 31 on both),
 //   - the abbreviations with "." and the acronyms of data/tts/dict_abbreviations.txt,
 //   - the words of the device's own texts that CMUdict lacks (data/tts/dict_device_words.txt),
+//   - the words of data/tts/dict_corrections.txt, whose CMUdict 0.4 reading is wrong, with
+//     CMUdict 0.7b's,
 //   - every word of festlex-cmu's CMUdict 0.4, with its stress and syllables and the form
 //     class its suffix gives it,
 //   - the words of the npm package cmu-pronouncing-dictionary (CMUdict 0.7b) that festlex-cmu
@@ -289,10 +292,10 @@ Pron arpabet_pron(const std::string& text) {
     return pron;
 }
 
-// The npm CMUdict's first reading of each of its words (is_npm_word; "word": "PH1 PH0 ..."
-// lines).
-std::map<std::string, Pron> read_npm_cmudict(const std::string& path) {
-    std::map<std::string, Pron> out;
+// The npm CMUdict's readings of each of its words in its order (is_npm_word; "word": "PH1 PH0
+// ..." lines, a further reading as "word(2)").
+std::map<std::string, std::vector<Pron>> read_npm_cmudict(const std::string& path) {
+    std::map<std::string, std::vector<Pron>> out;
     std::ifstream in(path, std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
@@ -301,13 +304,65 @@ std::map<std::string, Pron> read_npm_cmudict(const std::string& path) {
         const size_t c = b == std::string::npos ? b : line.find('"', b + 1);
         const size_t d = c == std::string::npos ? c : line.find('"', c + 1);
         if (d == std::string::npos) continue;
-        const std::string word = line.substr(a + 1, b - a - 1);
-        if (!is_npm_word(word) || out.count(word)) continue;
+        std::string word = line.substr(a + 1, b - a - 1);
+        if (const size_t paren = word.find('('); paren != std::string::npos && word.back() == ')' &&
+            word.find_first_not_of("0123456789", paren + 1) == word.size() - 1)
+            word.erase(paren);
+        if (!is_npm_word(word)) continue;
         Pron pron = arpabet_pron(line.substr(c + 1, d - c - 1));
         if (pron.empty()) continue;
-        out[word] = pron;
+        out[word].push_back(pron);
     }
     return out;
+}
+
+// The reading a selector names among READINGS: a number is the syllable (from 1) that carries
+// the primary stress, a phoneme name one the reading holds. The first that fits, or none.
+const Pron* select_reading(const std::vector<const Pron*>& readings, const std::string& sel) {
+    for (const Pron* p : readings) {
+        bool fits = false;
+        if (std::isdigit(static_cast<unsigned char>(sel[0]))) {
+            for (const Phone& ph : *p) fits = fits || (ph.stress == 1 && ph.syllable + 1 == std::stoi(sel));
+        } else {
+            for (const Phone& ph : *p) fits = fits || ph.name == sel;
+        }
+        if (fits) return p;
+    }
+    return nullptr;
+}
+// festlex-cmu writes CMUdict's secondary stress as primary ("bathroom": b ae 1, th r uw m 1;
+// CMUdict B AE1 TH R UW2 M). A reading of CMUdict 0.7b with the same phonemes whose stressed
+// vowels are the same gives each vowel its stress back; 0.4's syllables stay. Returns the
+// number of readings changed.
+size_t restore_secondary_stress(std::map<std::string, std::vector<Pron>>& cmu,
+                                const std::map<std::string, std::vector<Pron>>& npm) {
+    size_t changed = 0;
+    for (auto& [spelling, prons] : cmu) {
+        std::string w = spelling;
+        for (auto& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const auto it = npm.find(w);
+        if (it == npm.end()) continue;
+        for (Pron& pron : prons) {
+            for (const Pron& other : it->second) {
+                bool same = other.size() == pron.size();
+                bool secondary = false;
+                for (size_t i = 0; same && i < pron.size(); ++i) {
+                    same = pron[i].name == other[i].name &&
+                           (!is_vowel(pron[i].name) || (pron[i].stress == 1) == (other[i].stress >= 1));
+                    secondary = secondary || (is_vowel(pron[i].name) && other[i].stress == 2);
+                }
+                if (!same || !secondary) continue;
+                // The stress belongs to the syllable: every phone of a vowel's syllable takes it.
+                for (size_t i = 0; i < pron.size(); ++i)
+                    if (is_vowel(pron[i].name) && other[i].stress == 2)
+                        for (Phone& ph : pron)
+                            if (ph.syllable == pron[i].syllable) ph.stress = 2;
+                ++changed;
+                break;
+            }
+        }
+    }
+    return changed;
 }
 }  // namespace
 
@@ -318,32 +373,64 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string out = argv[1], data = argv[3];
-    const auto cmu = read_cmudict(argv[2]);
+    auto cmu = read_cmudict(argv[2]);
     if (cmu.empty()) {
         std::fprintf(stderr, "gen_tts_dict: no entries in %s\n", argv[2]);
         return 1;
     }
+    const auto npm = read_npm_cmudict(argv[4]);
+    if (npm.empty()) {
+        std::fprintf(stderr, "gen_tts_dict: no words in %s\n", argv[4]);
+        return 1;
+    }
+    const size_t restored = restore_secondary_stress(cmu, npm);
+    // Every reading of a word: CMUdict 0.4's, then 0.7b's.
+    const auto readings_of = [&](const std::string& w) {
+        std::vector<const Pron*> out;
+        if (const auto it = cmu.find(w); it != cmu.end())
+            for (const Pron& p : it->second) out.push_back(&p);
+        if (const auto it = npm.find(w); it != npm.end())
+            for (const Pron& p : it->second) out.push_back(&p);
+        return out;
+    };
     std::string error;
     auto fail = [&](const std::string& where) {
         std::fprintf(stderr, "gen_tts_dict: %s: %s\n", where.c_str(), error.c_str());
         return 1;
     };
     std::map<std::string, std::vector<Entry>> entries;   // by spelling
-    // Function words.
+    // Function words: CMUdict 0.4's first reading, or the reading a "=" field selects; a weak
+    // word without its stress marks, a "secondary" one with its primary stress made secondary.
     for (const auto& f : read_lines(data + "/dict_function_words.txt")) {
         if (f[0] == "\x01") return error = "cannot read", fail(data + "/dict_function_words.txt");
         auto it = cmu.find(f[0]);
         if (it == cmu.end()) return error = "not in CMUdict", fail(f[0]);
         uint32_t fc = 0;
-        for (size_t i = 1; i < f.size(); ++i) fc |= form_class(f[i], &error);
+        const Pron* reading = &it->second[0];
+        bool weak = false, secondary = false;
+        for (size_t i = 1; i < f.size(); ++i) {
+            if (f[i] == "weak") {
+                weak = true;
+            } else if (f[i] == "secondary") {
+                secondary = true;
+            } else if (f[i][0] == '=' && f[i].size() > 1) {
+                reading = select_reading(readings_of(f[0]), f[i].substr(1));
+                if (!reading) return error = "no CMUdict reading fits " + f[i].substr(1), fail(f[0]);
+            } else {
+                fc |= form_class(f[i], &error);
+            }
+        }
         if (!error.empty()) return fail(f[0]);
-        entries[f[0]] = {{f[0], fc, codes_of(it->second[0])}};
+        std::string codes = codes_of(*reading);
+        if (weak) codes.erase(std::remove_if(codes.begin(), codes.end(), [](char c) { return c == 103 || c == 102; }), codes.end());
+        if (secondary) std::replace(codes.begin(), codes.end(), static_cast<char>(103), static_cast<char>(102));
+        entries[f[0]] = {{f[0], fc, codes}};
     }
     // Homographs.
     for (const auto& f : read_lines(data + "/dict_homographs.txt")) {
         if (f[0] == "\x01") return error = "cannot read", fail(data + "/dict_homographs.txt");
-        auto it = cmu.find(f[0]);
-        if (f.size() != 3 || it == cmu.end() || it->second.size() < 2) return error = "needs two CMUdict readings", fail(f[0]);
+        const auto readings = readings_of(f[0]);
+        if (f.size() != 3 || readings.size() < 2) return error = "needs two CMUdict readings", fail(f[0]);
         std::vector<Entry> pair;
         for (int r = 1; r <= 2; ++r) {
             const auto colon = f[r].find(':');
@@ -351,16 +438,7 @@ int main(int argc, char** argv) {
             const uint32_t fc = form_class(f[r].substr(0, colon), &error) | 0x80000000u;
             if (!error.empty()) return fail(f[0]);
             const std::string sel = f[r].substr(colon + 1);
-            const Pron* chosen = nullptr;
-            for (const Pron& p : it->second) {
-                bool fits = false;
-                if (std::isdigit(static_cast<unsigned char>(sel[0]))) {
-                    for (const Phone& ph : p) fits = fits || (ph.stress == 1 && ph.syllable + 1 == std::stoi(sel));
-                } else {
-                    for (const Phone& ph : p) fits = fits || ph.name == sel;
-                }
-                if (fits && !chosen) chosen = &p;
-            }
+            const Pron* chosen = sel.empty() ? nullptr : select_reading(readings, sel);
             if (!chosen) return error = "no CMUdict reading fits " + sel, fail(f[0]);
             pair.push_back({f[0], fc, codes_of(*chosen)});
         }
@@ -397,6 +475,19 @@ int main(int argc, char** argv) {
     const auto engine_reads = [](const std::string& w) { return w == "st" || w == "dr"; };
     std::vector<std::string> words;      // the plain words, which take the suffix form class
     std::vector<std::string> acronyms;   // the words CMUdict reads by their letters
+    // The words whose CMUdict 0.4 reading is wrong take CMUdict 0.7b's first reading.
+    for (const auto& f : read_lines(data + "/dict_corrections.txt")) {
+        if (f[0] == "\x01") return error = "cannot read", fail(data + "/dict_corrections.txt");
+        const auto old = cmu.find(f[0]);
+        const auto now = npm.find(f[0]);
+        if (f.size() != 1 || old == cmu.end() || now == npm.end())
+            return error = "a correction is one word of both CMUdicts", fail(f[0]);
+        if (entries.count(f[0])) return error = "already in the dictionary", fail(f[0]);
+        const std::string pron = codes_of(now->second[0]);
+        if (pron == codes_of(old->second[0])) return error = "both CMUdicts read it alike", fail(f[0]);
+        entries[f[0]] = {{f[0], 0, pron}};
+        words.push_back(f[0]);
+    }
     for (const auto& [spelling, prons] : cmu) {
         std::string w = spelling;
         for (auto& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -406,8 +497,6 @@ int main(int argc, char** argv) {
         words.push_back(w);
         if (reads_as_letters(cmu, w, prons[0])) acronyms.push_back(w);
     }
-    const auto npm = read_npm_cmudict(argv[4]);
-    if (npm.empty()) return error = "no words", fail(argv[4]);
     // The words of the device's own texts that CMUdict lacks: "spelling = word word ..." says
     // the CMUdict words (a letter by its stressed name), or "spelling PH PH1 ..." gives a
     // reading in CMUdict's notation. The spelling is UTF-8 in the file, Latin-1 in the
@@ -436,7 +525,7 @@ int main(int argc, char** argv) {
                     for (size_t r = 0; f[i].size() == 1 && r < it->second.size(); ++r)
                         if (!it->second[r].empty() && it->second[r][0].stress == 1) reading = &it->second[r];
                 } else if (const auto jt = npm.find(f[i]); jt != npm.end()) {
-                    reading = &jt->second;
+                    reading = &jt->second[0];
                 }
                 if (!reading) return error = f[i] + " is not in CMUdict", fail(f[0]);
                 if (!pron.empty()) pron += static_cast<char>(letters ? 111 : 108);
@@ -455,8 +544,9 @@ int main(int argc, char** argv) {
     }
     // The words CMUdict 0.7b adds; one with an apostrophe keeps form class 0.
     size_t added = 0, apostrophes = 0;
-    for (const auto& [w, pron] : npm) {
+    for (const auto& [w, prons] : npm) {
         if (entries.count(w) || engine_reads(w)) continue;
+        const Pron& pron = prons[0];
         entries[w] = {{w, 0, codes_of(pron)}};
         ++added;
         if (w.find('\'') == std::string::npos) words.push_back(w);
@@ -508,7 +598,8 @@ int main(int argc, char** argv) {
         std::remove(tmp.c_str());
         return error = "cannot put the dictionary in place", fail(out);
     }
-    std::printf("gen_tts_dict: %u entries (%zu of CMUdict 0.7b, %zu of them with an apostrophe; %zu acronyms in capitals), "
-                "%zu bytes\n", n, added, apostrophes, capitals, file.size());
+    std::printf("gen_tts_dict: %u entries (%zu of CMUdict 0.7b, %zu of them with an apostrophe; %zu acronyms in capitals; "
+                "%zu readings with their secondary stress from 0.7b), %zu bytes\n",
+                n, added, apostrophes, capitals, restored, file.size());
     return 0;
 }

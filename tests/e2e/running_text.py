@@ -2,11 +2,15 @@
 """Reads a running text through the whole speech engine (ttsdrv --dump lts, the image's main
 dictionary) and holds each word's reading against CMUdict, stress included: the phonemes and,
 for every vowel, primary, secondary or no stress must be those of one of CMUdict's readings
-(festlex-cmu; the contractions, which it keeps without their apostrophe, from the npm CMUdict).
+(festlex-cmu's CMUdict 0.4 or the npm CMUdict 0.7b, which also holds the contractions that
+0.4 keeps without their apostrophe).
 "and", "for" and "to" are left out: the engine never looks them up but writes their weak forms
-(eh n d, f rr, t uh) itself. Fails below the share asked for, or with fewer than 2,000 words
+(eh n d, f rr, t uh) itself. A function word the main dictionary marks weak
+(data/tts/dict_function_words.txt) must have CMUdict's phonemes with no stress at all, one
+marked secondary ("I") CMUdict's with its primary stress made secondary. Fails below the share asked for, or with fewer than 2,000 words
 judged, printing the words read otherwise.
 Usage: running_text.py TTSDRV DICTIONARY TEXT FESTIVAL_CMUDICT NPM_CMUDICT [MIN_PERCENT]"""
+import os
 import re
 import subprocess
 import sys
@@ -25,6 +29,22 @@ ENGINE_VOWELS = {"iy", "ih", "ey", "eh", "ae", "aa", "ay", "aw", "ah", "ao", "ow
                  "ax", "ix", "ir", "er", "ar", "or", "ur", "el", "en"}
 PUNCT = "\"'.,;:!?()"
 WEAK_FORMS = {"and", "for", "to"}
+FUNCTION_WORDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../data/tts/dict_function_words.txt")
+
+
+def function_word_stress(path):
+    """The function words written with less than CMUdict's stress: word -> "weak" (none) or
+    "secondary"."""
+    out = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            fields = line.split()
+            if line.startswith("#") or not fields:
+                continue
+            for mark in ("weak", "secondary"):
+                if mark in fields[1:]:
+                    out[fields[0]] = mark
+    return out
 
 
 def festival(path):
@@ -40,11 +60,11 @@ def festival(path):
     return out
 
 
-def npm_contractions(path):
+def npm_readings(path):
     out = {}
     with open(path, encoding="utf-8") as f:
         for line in f:
-            m = re.match(r'\s*"([a-z]+\'[a-z]+)(?:\(\d\))?": "([^"]*)"', line)
+            m = re.match(r'\s*"([a-z]+(?:\'[a-z]+)?)(?:\(\d\))?": "([^"]*)"', line)
             if m:
                 pron = []
                 for p in m.group(2).lower().split():
@@ -119,7 +139,9 @@ def main():
     if len(got) != len(tokens):
         sys.exit(f"{len(tokens)} words in the text but {len(got)} read")
     cmu = festival(fest_path)
-    cmu.update(npm_contractions(npm_path))
+    for word, prons in npm_readings(npm_path).items():
+        cmu.setdefault(word, []).extend(prons)
+    lighter = function_word_stress(FUNCTION_WORDS)
     judged = good = weak = 0
     distinct, distinct_good, wrong = {}, set(), []
     for token, reading in zip(tokens, got):
@@ -138,6 +160,10 @@ def main():
         if not prons:
             print(f"not in CMUdict: {word}")
             continue
+        if lighter.get(word) == "weak":
+            prons = [[(p, 0) for p, _ in pron] for pron in prons]
+        elif lighter.get(word) == "secondary":
+            prons = [[(p, 2 if s == 1 else s) for p, s in pron] for pron in prons]
         judged += 1
         ok = matches(reading, prons)
         good += ok

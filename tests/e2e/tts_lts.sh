@@ -107,11 +107,11 @@ while IFS='|' read -r text want; do
 done <<'CASES'
 Dr. Smith|d ' aa k - t rr word_boundary s m ' ih th
 Dr Jones|d aa k t rr word_boundary jh ' ow n z
-Elm Dr is|d r ' ay v word_boundary ' ih z
+Elm Dr is|d r ' ay v word_boundary ih z
 St Paul|s ey n t word_boundary p ' ao l
-on CNN now|' aa n word_boundary s ' iy word_boundary ' eh n word_boundary ' eh n word_boundary n ' aw
+on CNN now|aa n word_boundary s ' iy word_boundary ' eh n word_boundary ' eh n word_boundary n ' aw
 I said no.|s ' eh d word_boundary n ' ow .
-Then he sat.|hx ' iy word_boundary s ' ae t .
+Then he sat.|hx iy word_boundary s ' ae t .
 Out in the sun.|s ' ah n .
 CASES
 # "e.g." is an abbreviation of the dictionary, so the normaliser does not end a clause after it.

@@ -41,7 +41,7 @@ while IFS='|' read -r text want; do
   got=$(lts "$text")
   [ "$got" = "$want" ] || fail "$text: got [$got], want [$want]"
 done <<'CASES'
-I watched the BBC.|' ay word_boundary w ' aa ch t word_boundary dh ax word_boundary b ' iy word_boundary b ' iy word_boundary s ' iy .
+I watched the BBC.|` ay word_boundary w ' aa ch t word_boundary dh ax word_boundary b ' iy word_boundary b ' iy word_boundary s ' iy .
 Call the FBI, now|k ' ao l word_boundary dh ax word_boundary ' eh f word_boundary b ' iy word_boundary ' ay , word_boundary n ' aw
 STOP|s t ' aa p
 NASA|n ' ae - s ax
@@ -81,6 +81,44 @@ done <<'CASES'
 Take Hwy. 101 north.|Take highway 101 north.
 Approx. 5 miles.|approximately 5 miles.
 I met the Pres. today.|I met the president today.
+CASES
+got=$(lts "Take Hwy. 101 north.")
+[ "$(echo "$got" | grep -o '\.' | wc -l)" = 1 ] || fail "Take Hwy. 101 north.: more than one clause: $got"
+
+# A word the dictionary holds is read as an American listener hears it there: a homograph by
+# the word before it ("please" before a verb, "to" and "you" before the present, "have" and
+# "was" before the past), "does" as the verb, the words whose CMUdict 0.4 reading is wrong
+# as CMUdict 0.7b reads them, the unaccented function words of running speech without stress
+# (but not a negative or a demonstrative), and CMUdict's secondary stress (a word CMUdict
+# stresses twice keeps both). Only the word asked for is compared.
+nth_word() {
+  lts "$1" | sed 's/ *word_boundary */\n/g' | sed -n "$2p" | sed 's/ *[.?]$//'
+}
+while IFS='|' read -r text n want; do
+  got=$(nth_word "$text" "$n")
+  [ "$got" = "$want" ] || fail "$text (word $n): got [$got], want [$want]"
+done <<'CASES'
+Please close the door.|2|k l ' ow z
+The door is close.|4|k l ' ow s
+Can you read the letter?|3|r ' iy d
+I want to read it.|4|r ' iy d
+Read it to me.|1|r ' iy d
+I have read the letter.|3|r ' eh d
+It was read to me.|3|r ' eh d
+Does it work?|1|d ' ah z
+What does it say?|2|d ' ah z
+Could you help me write an email?|7|iy - m ' ey l
+I emailed them.|2|iy - m ' ey l d
+Oh shit.|2|sh ' ih t
+A cup of coffee.|3|ah v
+Can you help me?|1|k ae n
+My back hurts.|1|m ay
+I would rather have soup than salad.|6|dh ae n
+I will not go.|3|n ' aa t
+I want that.|3|dh ' ae t
+I need the bathroom.|4|b ' ae - th r ` uw m
+I did not understand.|4|` ah n - d rr - s t ' ae n d
+Can we go outside?|4|' aw t - s ' ay d
 CASES
 got=$(lts "Take Hwy. 101 north.")
 [ "$(echo "$got" | grep -o '\.' | wc -l)" = 1 ] || fail "Take Hwy. 101 north.: more than one clause: $got"
