@@ -284,6 +284,18 @@ int SpeechFlush(int final) {
         take_text(kIdTextReplace);
     }
     const int r = SpeechQueuePut(b);
+    if (r < 0) {
+        // The wait for room was abandoned and the speech stopped: what the utterance still
+        // holds is dropped with it, and its closing flush queues nothing. The next text starts
+        // an utterance of its own.
+        WordLen = 0;
+        SpeechWord[0] = 0;
+        SpeechWordKey[0] = 0;
+        if (SpeechText) memset(SpeechText, 0, kTextSize);
+        TextLen = 0;
+        SpeechCompositionStop();
+        return r;
+    }
     SpeechUtteranceOpen = final ? 0 : 1;
     return r;
 }

@@ -269,6 +269,34 @@ TEST_F(SpeechQueue, TheEighthBlockWaitsForRoom) {
     }
 }
 
+// A text abandoned while it waits for room leaves nothing behind: neither the words after the
+// refused block nor its utterance's closing flush are queued after the stop, and the next text
+// starts an utterance of its own.
+TEST_F(SpeechQueue, NothingOfAnAbandonedTextIsQueuedAfterTheStop) {
+    speech::SpeechQueueReset();
+    speech::synthState.ActiveSynth = 1;
+    speech::SpeechQueueChar('a');
+    for (int i = 0; i < 7; ++i) ASSERT_EQ(speech::SpeechQueueChar('b' + i), 1);
+    std::string text;
+    while (text.size() < 300) text += "we could go to the park after lunch ";
+    std::atomic<int> result{99};
+    StartLogic([&] {
+        result = speech::SpeakString(text.c_str());
+        speech::SpeechFlush(1);
+    });
+    ASSERT_FALSE(LogicDone());
+    Lines();
+    Post(0);
+    ASSERT_TRUE(LogicDone());
+    EndLogic();
+    EXPECT_EQ(result.load(), -1);
+    EXPECT_EQ(Lines({"speech put", "speech stop"}), "speech stop\n");
+    EXPECT_EQ(speech::SpeechQueueCount(), 0);
+    speech::SpeakString("hello there");
+    speech::SpeechFlush(1);
+    EXPECT_EQ(Lines({"speech put"}), "speech put 0xA3 \"hello there\"\n");
+}
+
 // A block put by a thread that holds the program lock (an auditory prompt spoken from a switch
 // press on the timer thread) cannot wait for room: the pump needs that lock. It is not queued and
 // the call returns at once; what was queued is left as it was.
