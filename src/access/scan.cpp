@@ -223,7 +223,11 @@ void SwitchEventDispatch() {
     if (event == -1) return;
     const int mask = event & 0x7FFF;
     const bool release = (event & SWITCH_RELEASE) != 0;
-    if (host_qwerty_shown() && !release && status.SelTech != 0 && status.SelTech != 3) {
+    const bool to_qwerty = host_qwerty_shown() && status.SelTech != 0 && status.SelTech != 3;
+    const ScanStrategyRow* row = CurrentRow();
+    const bool to_row = row && row->switch_event && (row == &ScanRows[ROW_JOYSTICK] || mask != 0x01);
+    if (SwitchEventToWait(event, to_qwerty || to_row)) return;
+    if (to_qwerty && !release) {
         if (!ScanHost.qwerty_key_with_code) {
             plat::trace_stub("QwertySwitchKey");
             return;
@@ -236,10 +240,7 @@ void SwitchEventDispatch() {
         }
         return;
     }
-    const ScanStrategyRow* row = CurrentRow();
-    if (!row || !row->switch_event) return;
-    if (row != &ScanRows[ROW_JOYSTICK] && mask == 0x01) return;
-    row->switch_event(event);
+    if (to_row) row->switch_event(event);
 }
 
 int ScanSelectKey(int code, int fromPointer) {

@@ -183,6 +183,13 @@ constexpr int SWITCH_SOURCES = 3;
 void SwitchEventPut(int mask, int pressed, SwitchSource source = SwitchSource::Jacks);
 // The next event (negative for a release), -1 when the ring is empty.
 int SwitchEventGet();
+// A wait of the logic thread that a switch press ends (PressWaitOpen, device/io.h): from
+// SwitchWaitOpen to SwitchWaitClose a press the access method would act on goes to the wait
+// instead of to the strategy, and so does its release, whenever it comes. SwitchWaitPressed
+// tells whether a press came; SwitchWaitClose too, as it ends the wait.
+void SwitchWaitOpen();
+bool SwitchWaitPressed();
+bool SwitchWaitClose();
 // The accepted state of the jacks and of the buttons; the buttons held down.
 uint32_t SwitchesAccepted();
 uint32_t ButtonsDown();

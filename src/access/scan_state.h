@@ -57,6 +57,11 @@ struct ScanStateData {
 };
 extern ScanStateData Scan;
 
+// A switch event SwitchEventDispatch took, offered to the open wait (SwitchWaitOpen): true
+// when the wait takes it (a press the access method would act on, acted_on, or the release of
+// a press the wait took). Under ProgramLock.
+bool SwitchEventToWait(int event, bool acted_on);
+
 // The ScanRateTable entry of a setting's index, the index clamped to the table.
 uint32_t ScanRate(int index);
 // The current row of the strategy table, and whether it is row r.

@@ -59,6 +59,11 @@ struct SwitchState {
     // because the ring had no room for them and their release.
     uint32_t owed_releases = 0;
     uint32_t dropped = 0;
+    // A wait that a switch press ends (SwitchWaitOpen): open, whether a press came, and the
+    // switches whose press it took and whose release goes nowhere either.
+    bool wait_open = false;
+    bool wait_pressed = false;
+    uint32_t wait_releases = 0;
 };
 SwitchState sw;
 
@@ -227,6 +232,39 @@ void SwitchEventPut(int mask, int pressed, SwitchSource source) {
     sw.index = static_cast<uint8_t>((sw.index & 0x38) | ((write_index() + 1) & 7));
     plat::trace("switch", "event 0x%04X", static_cast<unsigned>(event));
     if (frame::WakeEvent) frame::WakeEvent->set();
+}
+
+void SwitchWaitOpen() {
+    frame::ProgramLockGuard lock;
+    sw.wait_open = true;
+    sw.wait_pressed = false;
+}
+
+bool SwitchWaitPressed() {
+    frame::ProgramLockGuard lock;
+    return sw.wait_pressed;
+}
+
+bool SwitchWaitClose() {
+    frame::ProgramLockGuard lock;
+    const bool pressed = sw.wait_pressed;
+    sw.wait_open = false;
+    sw.wait_pressed = false;
+    return pressed;
+}
+
+bool SwitchEventToWait(int event, bool acted_on) {
+    const uint32_t mask = static_cast<uint32_t>(event) & 0x7FFF;
+    if (event & SWITCH_RELEASE) {
+        if (!(sw.wait_releases & mask)) return false;
+        sw.wait_releases &= ~mask;
+        return true;
+    }
+    if (!sw.wait_open || !acted_on) return false;
+    sw.wait_pressed = true;
+    sw.wait_releases |= mask;
+    plat::trace("switch", "wait pressed 0x%04X", static_cast<unsigned>(mask));
+    return true;
 }
 
 int SwitchEventGet() {

@@ -15,6 +15,7 @@
 #include "frame/globals.h"
 #include "frame/roof_hooks.h"
 #include "io_tools.h"
+#include "io_touch.h"
 #include "power.h"
 #include "tones.h"
 #include "access/audp.h"
@@ -471,6 +472,19 @@ void IdleWork(int wait) {
     BatteryDisplayStep();
     AutoPowerDownCheck();
     access_methods::AuditoryPromptIdle();
+}
+
+void PressWaitOpen() {
+    TouchWaitOpen();
+    access_methods::SwitchWaitOpen();
+}
+
+bool PressWaitTaken() { return TouchWaitTapped() || access_methods::SwitchWaitPressed(); }
+
+bool PressWaitClose() {
+    const bool tapped = TouchWaitClose();
+    const bool pressed = access_methods::SwitchWaitClose();
+    return tapped || pressed;
 }
 
 int WaitWake(int milliseconds, int on_event) {

@@ -83,6 +83,15 @@ int InputWait(int flags);
 // the program ends first (a close request is acted on here).
 bool WaitPowerKeyRelease();
 void IdleWork(int wait);
+// A wait of the logic thread that a person ends with a tap or a switch press (the speech
+// queue's wait for room, "Busy speaking!"): from PressWaitOpen to PressWaitClose a tap, and a
+// press of a switch the access method acts on, go to the wait instead of becoming a key or a
+// scan step, and the lift or release that follows goes nowhere either; the logic thread is
+// woken. The switch presses reach the wait through the idle work (IdleWork). PressWaitTaken
+// tells whether a tap or press came; PressWaitClose too, as it ends the wait.
+void PressWaitOpen();
+bool PressWaitTaken();
+bool PressWaitClose();
 // The wait primitive of the logic thread: with on_event, until the wake event is set or the
 // time is up (the event's answer); otherwise a plain sleep (kWaitTimeout).
 int WaitWake(int milliseconds, int on_event);

@@ -45,6 +45,9 @@ struct TouchState {
     KeyHit current, previous;
     bool shown = false;      // a key is shown pressed
     bool switch_down = false;   // the touch pressed the scanning switch and has not let go
+    // A wait that a tap ends (TouchWaitOpen): open, and whether a tap came. Under ProgramLock.
+    bool wait_open = false;
+    bool wait_tapped = false;
     enum class Step { None, Show, Swap, Release } step = Step::None;
 };
 TouchState touch;
@@ -101,7 +104,30 @@ void run_feedback(TouchState::Step step) {
 // Posts a key and its release the way the pen delivered them.
 void post(int code) { PostKey(code); }
 
+// While a wait takes taps, the pen's press (its lift with key release, where the lift acts) is
+// the wait's: the layers are not asked, nothing is posted and no key shows pressed. The lift of
+// a press the wait took posts nothing; the lift of a press posted before the wait posts its
+// release as ever.
+bool taken_by_wait(int down) {
+    bool let_go = false;
+    {
+        ProgramLockGuard guard;
+        if (!touch.wait_open) return false;
+        if (!down && !status.UseKeyRelease) return false;
+        if (!down || !status.UseKeyRelease) {
+            touch.wait_tapped = true;
+            plat::trace("touch", "wait tapped");
+            if (WakeEvent) WakeEvent->set();
+        }
+        let_go = status.UseKeyRelease && touch.tracked >= 0;
+        touch.tracked = -1;
+    }
+    if (let_go) KeyPressShow(1, nullptr);
+    return true;
+}
+
 void TouchToKey(int x, int y, int down) {
+    if (taken_by_wait(down)) return;
     KeyHit hit;
     if (status.UseKeyRelease) {
         int code = TouchHitTest(x, y, &hit);
@@ -274,6 +300,25 @@ void TouchActivate() {
         return;
     }
     TouchToKey(touch.x, touch.y, down);
+}
+
+void TouchWaitOpen() {
+    ProgramLockGuard guard;
+    touch.wait_open = true;
+    touch.wait_tapped = false;
+}
+
+bool TouchWaitTapped() {
+    ProgramLockGuard guard;
+    return touch.wait_tapped;
+}
+
+bool TouchWaitClose() {
+    ProgramLockGuard guard;
+    const bool tapped = touch.wait_tapped;
+    touch.wait_open = false;
+    touch.wait_tapped = false;
+    return tapped;
 }
 
 bool TouchUseActivationTimer(int timer) {

@@ -34,6 +34,14 @@ bool TouchPenState(int* x, int* y);
 bool TouchUseActivationTimer(int timer);
 // Converts the stored point now (the activation timer's callback).
 void TouchActivate();
+// A wait of the logic thread that a tap ends (PressWaitOpen, io.h): from TouchWaitOpen to
+// TouchWaitClose a press of the pen, once its activation delay has run (with key release, its
+// lift), goes to the wait and wakes the logic thread instead of becoming a key; the press and
+// its lift post nothing. TouchWaitTapped tells whether a tap came; TouchWaitClose too, as it
+// ends the wait.
+void TouchWaitOpen();
+bool TouchWaitTapped();
+bool TouchWaitClose();
 // The grid key code at a point (row << 4 | column), -1 outside the grid; fills hit.
 int PointToKey(int x, int y, KeyHit* hit);
 // The QWERTY key table entry whose 70 x 62 cell holds the point, -1 when none.

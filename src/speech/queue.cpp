@@ -235,6 +235,39 @@ void build_decbuf() {
     decbuf[at + n] = 0;
 }
 
+// The wait for room in the queue: the "Busy speaking!" panel, and the taps and switch presses
+// that end the wait while it shows (they are not keys: what a person taps or presses then is
+// taken to mean "stop talking").
+class RoomWait {
+public:
+    RoomWait() = default;
+    RoomWait(const RoomWait&) = delete;
+    RoomWait& operator=(const RoomWait&) = delete;
+    ~RoomWait() { Close(); }
+    void Show() {
+        if (panel_) return;
+        panel_ = std::make_unique<ui::ProgressBox>(ui::TXT[ui::PROMPT_BUSY_SPEAKING], 0, ui::ProgressBox::MODE_MESSAGE);
+        frame::PressWaitOpen();
+    }
+    // Takes the panel down; true when a tap or switch press came.
+    bool Close() {
+        if (!panel_) return false;
+        panel_.reset();
+        return frame::PressWaitClose();
+    }
+
+private:
+    std::unique_ptr<ui::ProgressBox> panel_;
+};
+
+// The request is not queued, and everything queued and spoken before it stops.
+int Abandon(RoomWait& wait, SpeechBlock& b) {
+    SpeechStop();
+    give_back(b);
+    wait.Close();
+    return -1;
+}
+
 }  // namespace
 
 tts::TtsHandle* BuiltinHandle = nullptr;
@@ -250,7 +283,7 @@ int SpeechQueuePut(const SpeechBlock& block) {
         give_back(b);
         return 1;
     }
-    std::unique_ptr<ui::ProgressBox> panel;
+    RoomWait wait;
     for (;;) {
         {
             frame::ProgramLockGuard guard;
@@ -264,7 +297,7 @@ int SpeechQueuePut(const SpeechBlock& block) {
             give_back(b);
             return 0;
         }
-        if (!panel) panel = std::make_unique<ui::ProgressBox>(ui::TXT[ui::PROMPT_BUSY_SPEAKING], 0, ui::ProgressBox::MODE_MESSAGE);
+        wait.Show();
         // A keyboard character waiting abandons the wait; it stays in the input for the logic
         // loop, so typing on while the device talks loses nothing.
         const int key = frame::ReadInput(0);
@@ -277,16 +310,16 @@ int SpeechQueuePut(const SpeechBlock& block) {
             SpeechQueueWaiting = 1;
             frame::IdleWork(1);
             SpeechQueueWaiting = 0;
-        } else if (key == 0) {
-            // A keyboard character or key code 0: the request is abandoned.
-            SpeechStop();
-            give_back(b);
-            panel.reset();
-            return -1;
-        } else if (!(key & frame::KEY_RELEASE)) {
+        } else if (key > 0 && !(key & frame::KEY_RELEASE)) {
+            // Any other key is dropped, with the error buzz.
             frame::Rasp();
         }
+        // A keyboard character, key code 0, a tap or a switch press: the request is abandoned
+        // and all speech stops.
+        if (key == 0 || frame::PressWaitTaken()) return Abandon(wait, b);
     }
+    // A tap or press that came as the room was made still stops the speech.
+    if (wait.Close()) return Abandon(wait, b);
     trace_put(b);
     {
         frame::ProgramLockGuard guard;

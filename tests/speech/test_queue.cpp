@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "access/scan.h"
 #include "comm/fake_phone.h"
 #include "frame/globals.h"
 #include "device/io.h"
@@ -267,6 +268,61 @@ TEST_F(SpeechQueue, TheEighthBlockWaitsForRoom) {
         }
         EndLogic();
     }
+}
+
+// A tap, or a press of the access method's switch, while the eighth block waits ends the wait
+// as a keyboard character does: all speech stops and the block is not queued. What was tapped
+// or pressed is no key and no scan step: nothing of it, its lift or release included, reaches
+// the input queue or the scan, and it gets no error buzz.
+TEST_F(SpeechQueue, ATapOrASwitchPressEndsTheWaitForRoom) {
+    struct Case {
+        const char* name;
+        int key_release;   // the UseKeyRelease setting: the pen's lift acts
+        bool one_switch;   // a switch press of one-switch scanning instead of a tap
+    } cases[] = {
+        {"a tap", 0, false},
+        {"a tap that acts on its lift", 1, false},
+        {"a press of the one switch", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        speech::SpeechQueueReset();
+        speech::synthState.ActiveSynth = 1;
+        frame::IntSettingSet(frame::status.UseKeyRelease, c.key_release);
+        access_methods::ScanStrategy =
+            c.one_switch ? &access_methods::ScanRows[access_methods::ROW_ONE_SWITCH] : nullptr;
+        speech::SpeechQueueChar('a');
+        for (int i = 0; i < 7; ++i) ASSERT_EQ(speech::SpeechQueueChar('b' + i), 1);
+        std::atomic<int> result{99};
+        StartLogic([&] { result = speech::SpeechQueueChar('z'); });
+        ASSERT_FALSE(LogicDone());
+        Lines({"speech ", "tone ", "led "});
+        if (c.one_switch) {
+            access_methods::SwitchEventPut(0x10, 1);
+            ASSERT_TRUE(plat::clock_advance(100));
+        } else {
+            Tap(menu_test::KeyCentreX(2), menu_test::KeyCentreY(2));
+        }
+        const bool ended = LogicDone();
+        if (!ended) Post(0);   // ends the wait as a key 0 does
+        EXPECT_TRUE(ended) << "the wait goes on";
+        EndLogic();
+        if (c.one_switch) {
+            // The release comes after the wait: it goes nowhere either.
+            access_methods::SwitchEventPut(0x10, 0);
+            access_methods::SwitchEventDispatch();
+        }
+        EXPECT_EQ(result.load(), -1);
+        EXPECT_EQ(speech::SpeechQueueCount(), 0);
+        const std::string lines = Lines({"speech stop", "tone ", "led "});
+        EXPECT_EQ(lines.rfind("speech stop\n", 0), 0u) << lines;
+        EXPECT_EQ(lines.find("tone "), std::string::npos) << lines;
+        EXPECT_EQ(lines.find("led "), std::string::npos) << "no scan step: " << lines;
+        EXPECT_EQ(frame::InputPending(), 0) << "no key";
+        frame::InputFlush();
+    }
+    frame::IntSettingSet(frame::status.UseKeyRelease, 0);
+    access_methods::ScanStrategy = nullptr;
 }
 
 // A text abandoned while it waits for room leaves nothing behind: neither the words after the
