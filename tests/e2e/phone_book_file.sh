@@ -2,9 +2,11 @@
 # The phone book file "phBook.ini" across a start and a stop, which saves every file of the
 # device. A book in any form a text editor writes (UTF-16 with either byte-order mark, UTF-8
 # with or without its mark, Latin-1) is read as the person typed it, by the program and by
-# phonetool alike, and left byte for byte when nothing changed. A file that cannot be read as a
-# phone book (UTF-16 without its mark or of an odd length, bytes after the UTF-8 mark that are not
-# UTF-8) is told of at start and left as it was, byte for byte. A contact name with "=", which a "name=number" line cannot hold, is refused
+# phonetool alike, and left byte for byte when nothing changed. A contact added and one edited
+# from the phone's screens save the book in the device's own form, UTF-16 little-endian with its
+# mark, every name kept. A file that cannot be read as a phone book (UTF-16 without its mark or of
+# an odd length, bytes after the UTF-8 mark that are not UTF-8) is told of at start and left as it
+# was, byte for byte. A contact name with "=", which a "name=number" line cannot hold, is refused
 # with the reason, both when a contact is added from the dial pad and when one is edited, and the
 # book stays as it was.
 . "$(dirname "$0")/lib.bash"
@@ -66,6 +68,36 @@ done
 
 pad=$(toolbox_key PHONE-DIAL-PAD)
 [ -n "$pad" ] || fail "no PHONE-DIAL-PAD key on the toolbox"
+
+# Changed from the phone's screens: a book in UTF-8 with its mark gets a contact from the dial
+# pad's Add Contact, then Contacts, Edit Contact, Zhang's number (the fifth by name) made longer.
+# The book is saved as the device writes it, Zhang's name whole.
+root=$(new_root edit)
+book="$root/Storage Card/VOC/phBook.ini"
+book_in utf8mark "$contacts" > "$book"
+new_name=$'Zo\u00eb Caf\u00e9'
+{
+  echo idle; echo "key F9"; echo idle; echo "key F9"; echo idle
+  tap $pad; echo idle
+  tap 2 1; echo idle                              # Add Contact
+  echo "type 555 0100"; echo "key Return"; echo idle
+  echo "type $new_name"; echo "key Return"; echo idle
+  tap 1 1; echo idle                              # Contacts
+  tap 4 2; echo idle                              # Edit Contact
+  tap 0 4; echo idle                              # Zhang
+  tap 1 0; echo idle                              # Edit Number
+  echo "type 9"; echo "key Return"; echo idle
+  tap 4 8; echo idle                              # OK
+  echo quit
+} > "$WORK/edit.txt"
+run_bounded edit "$root" "the program stopped answering"
+! grep -q '^msgbox' "$WORK/edit.trace" || fail "a message while editing: $(grep '^msgbox' "$WORK/edit.trace")"
+edited=$'Anna Berg=+49 30 1234567\r\nM\u00fcller Jos\u00e9=+34 91 123 45 67\r\nJ\u00f6rg \u0416ukov=5551234\r\nZhang \u5f20=+86101239\r\nDoctor Office=555 0199\r\nZo\u00eb Caf\u00e9=555 0100\r\n'
+cmp -s "$book" <(book_in utf16le "$edited") ||
+  fail "the edited phone book is not the contacts in little-endian UTF-16 with its mark: $("$PHONETOOL" phbook "$book")"
+got=$("$PHONETOOL" phbook "$book") || fail "phonetool after the edit: $got"
+[ "$got" = "$(printf '%s' "$edited" | tr -d '\r')"$'\nentries 6' ] || fail "after the edit the phone book holds:
+$got"
 
 # A name with "=": the dial pad from the toolbox, Add Contact with a number and the name "A=B",
 # then Contacts, Edit Contact, the first contact (Anna Berg) and its name made "Anna Berg=X".
