@@ -500,12 +500,21 @@ void BookEntry(int action, int key, const ui::MenuItem*) {
         char name[256], number[256];
         std::snprintf(name, sizeof name, "%s", entry->name8.c_str());
         std::snprintf(number, sizeof number, "%s", entry->number8.c_str());
+        const std::string old_name = name, old_number = number;
         const ui::MenuTab* table = ui::MenuCurrentTable();
         const int count = ui::MenuItemCount();
         if (PhoneContactEdit(name, number, 255) == 1) {
+            // The dialog edits the Latin-1 form, where characters beyond it show as '?': a field
+            // the person left as it was keeps its own text.
             const std::u16string wide_name = Wide(name), wide_number = Wide(number);
-            if (PhoneBookSet(g_PhoneBook, index, wide_name.c_str(), wide_number.c_str())) PhoneBookSave();
-            else RefuseContactName(name);
+            const bool same_name = old_name == name, same_number = old_number == number;
+            if (!same_name || !same_number) {
+                if (PhoneBookSet(g_PhoneBook, index, same_name ? nullptr : wide_name.c_str(),
+                                 same_number ? nullptr : wide_number.c_str()))
+                    PhoneBookSave();
+                else
+                    RefuseContactName(name);
+            }
         }
         ui::MenuSetCurrent(table, count);
         ui::MenuResume();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "frame/globals.h"
 #include "device/power.h"
@@ -79,6 +80,74 @@ int64_t BookNumberValue(std::u16string_view s) {
     return negative ? -v : v;
 }
 
+// UTF-8 to UTF-16; false at a byte that is not part of a well-formed sequence (overlong forms,
+// surrogates and values past U+10FFFF are not).
+bool BookFromUtf8(std::string_view s, std::u16string* out) {
+    for (size_t i = 0; i < s.size();) {
+        const uint8_t lead = static_cast<uint8_t>(s[i]);
+        if (lead < 0x80) {
+            out->push_back(lead);
+            ++i;
+            continue;
+        }
+        // The bytes that follow the lead byte.
+        const size_t more = lead >= 0xC2 && lead <= 0xDF   ? 1
+                            : lead >= 0xE0 && lead <= 0xEF ? 2
+                            : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                           : 0;
+        if (more == 0) return false;
+        uint32_t cp = lead & (0x7Fu >> (more + 1));
+        if (s.size() - i <= more) return false;
+        for (size_t k = 1; k <= more; ++k) {
+            const uint8_t b = static_cast<uint8_t>(s[i + k]);
+            if ((b & 0xC0) != 0x80) return false;
+            cp = cp << 6 | (b & 0x3Fu);
+        }
+        if ((more == 2 && cp < 0x800) || (more == 3 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        if (cp >= 0x10000) {
+            out->push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+            out->push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else {
+            out->push_back(static_cast<char16_t>(cp));
+        }
+        i += more + 1;
+    }
+    return true;
+}
+
+// The text of a phone book file in whichever form a text editor wrote it (see PhoneBookParse);
+// null when read, else what is wrong with the file.
+const char* BookDecode(const std::string& bytes, std::u16string* text) {
+    auto starts = [&bytes](std::string_view mark) { return std::string_view(bytes).substr(0, mark.size()) == mark; };
+    const bool little = starts("\xFF\xFE"), big = starts("\xFE\xFF");
+    if (little || big) {
+        if (bytes.size() % 2) return "UTF-16 of an odd number of bytes";
+        text->reserve(bytes.size() / 2);
+        const size_t low = little ? 0 : 1;
+        for (size_t i = 2; i < bytes.size(); i += 2)
+            text->push_back(static_cast<char16_t>(static_cast<uint8_t>(bytes[i + low]) |
+                                                  static_cast<uint8_t>(bytes[i + 1 - low]) << 8));
+        for (size_t i = 0; i < text->size(); ++i) {
+            const char16_t c = (*text)[i];
+            const bool high = c >= 0xD800 && c <= 0xDBFF;
+            if (high && i + 1 < text->size() && (*text)[i + 1] >= 0xDC00 && (*text)[i + 1] <= 0xDFFF) ++i;
+            else if (high || (c >= 0xDC00 && c <= 0xDFFF)) return "UTF-16 with half a surrogate pair";
+        }
+    } else if (starts("\xEF\xBB\xBF")) {
+        if (!BookFromUtf8(std::string_view(bytes).substr(3), text)) return "bytes after the UTF-8 mark that are not UTF-8";
+    } else if (!BookFromUtf8(bytes, text)) {
+        // 8-bit text of a code page: Latin-1, the program's own.
+        text->clear();
+        for (char c : bytes) text->push_back(static_cast<uint8_t>(c));
+    }
+    // Names and numbers end at a zero character: a text holding one would not be saved back as
+    // it was read.
+    if (text->find(u'\0') != std::u16string::npos)
+        return "a zero character in the text (UTF-16 without its byte-order mark, or a damaged file)";
+    return nullptr;
+}
+
 }  // namespace
 
 char16_t PhoneBookFoldCase(char16_t c) {
@@ -111,22 +180,12 @@ int PhoneBookEmpty(PhoneBook& book) {
 int PhoneBookParse(PhoneBook& book, const std::string& bytes) {
     PhoneBookEmpty(book);
     book.refused = false;
+    book.refused_why.clear();
+    book.changed = false;
     std::u16string text;
-    const bool little = bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE;
-    const bool big = bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFE && static_cast<uint8_t>(bytes[1]) == 0xFF;
-    if (little || big) {
-        text.reserve(bytes.size() / 2);
-        const size_t low = little ? 0 : 1;
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-            text.push_back(static_cast<char16_t>(static_cast<uint8_t>(bytes[i + low]) | static_cast<uint8_t>(bytes[i + 1 - low]) << 8));
-    } else {
-        text.reserve(bytes.size());
-        for (char c : bytes) text.push_back(static_cast<uint8_t>(c));
-    }
-    // Names and numbers end at a zero character: a text holding one would not be saved back as
-    // it was read.
-    if (text.find(u'\0') != std::u16string::npos) {
+    if (const char* why = BookDecode(bytes, &text)) {
         book.refused = true;
+        book.refused_why = why;
         return -1;
     }
     size_t pos = 0;
@@ -170,14 +229,16 @@ int PhoneBookLoad(PhoneBook& book) {
     std::string bytes;
     if (!plat::read_file(book.file, &bytes)) {
         PhoneBookEmpty(book);
+        book.changed = false;
         // A file that is there but could not be read still holds the contacts.
         book.refused = plat::get_attributes(book.file) != plat::kInvalidAttributes;
+        book.refused_why = book.refused ? plat::file_error_name(plat::file_last_error()) : "";
         if (book.refused) plat::trace("phone", "phone book not read: %s", book.file.c_str());
         return 0;
     }
     const int n = PhoneBookParse(book, bytes);
     if (n >= 0) return n;
-    plat::trace("phone", "phone book not understood: %s", book.file.c_str());
+    plat::trace("phone", "phone book not understood: %s: %s", book.file.c_str(), book.refused_why.c_str());
     return 0;
 }
 
@@ -186,13 +247,19 @@ void PhoneBookInit(PhoneBook& book) {
     PhoneBookLoad(book);
 }
 
-bool PhoneBookSave(const PhoneBook& book) {
+bool PhoneBookSave(PhoneBook& book) {
     if (book.refused) {
         plat::trace("phone", "phone book not saved over the file not read: %s", book.file.c_str());
         return false;
     }
-    if (plat::write_file_atomic(book.file, PhoneBookFileBytes(book))) return true;
-    plat::trace("phone", "phone book not saved: %s", book.file.c_str());
+    // The file holds the book as it is, in whatever form it was written.
+    if (!book.changed) return true;
+    if (plat::write_file_atomic(book.file, PhoneBookFileBytes(book))) {
+        book.changed = false;
+        return true;
+    }
+    plat::trace("phone", "phone book not saved: %s: %s", book.file.c_str(),
+                plat::file_error_name(plat::file_last_error()));
     return false;
 }
 
@@ -203,6 +270,7 @@ void PhoneBookSaveAndFree(PhoneBook& book) {
 
 void PhoneBookClear(PhoneBook& book) {
     PhoneBookEmpty(book);
+    book.changed = true;
     PhoneBookSave(book);
 }
 
@@ -212,6 +280,7 @@ int PhoneBookAdd(PhoneBook& book, const std::u16string& name, const std::u16stri
     PhoneBookEntry e;
     BookSetEntry(e, name.c_str(), number.c_str());
     book.entries.push_back(std::move(e));
+    book.changed = true;
     BookChanged(book);
     return 1;
 }
@@ -221,12 +290,14 @@ int PhoneBookSet(PhoneBook& book, int index, const char16_t* name, const char16_
     PhoneBookEntry& e = book.entries[static_cast<size_t>(index)];
     if (!BookFieldsWritable(name ? name : u"", number ? number : u"")) return 0;
     BookSetEntry(e, name, number);
+    book.changed = true;
     return 1;
 }
 
 int PhoneBookDelete(PhoneBook& book, int index) {
     if (index < 0 || index >= static_cast<int>(book.entries.size())) return 0;
     book.entries.erase(book.entries.begin() + index);
+    book.changed = true;
     BookChanged(book);
     return 1;
 }
@@ -296,16 +367,21 @@ int PhoneBookFilteredIndex(const PhoneBook& book, int i) {
 
 namespace {
 
-// Tells the user that the book's file was not read and is not saved over. At start-up, before
-// the program's own box can run, the platform's box does it.
+// A message box about the book's file. At start-up, before the program's own box can run, and
+// at the stop the platform's box shows it.
+void BookMessage(const char* text) {
+    if (frame::bHalted.load() || frame::bExiting.load()) plat::message_box(text, "Phone Book", plat::MB_OK);
+    else ui::message_box(ui::MB_OK, text);
+}
+
+// Tells the user that the book's file was not read and is not saved over.
 void BookRefusedMessage() {
     const std::string& file = g_PhoneBook.file;
     const size_t slash = file.find_last_of('\\');
     char text[ui::MAX_MSGBOX_LEN + 1];
     snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_PHONE_BOOK_NOT_READ),
              file.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
-    if (frame::bHalted.load() || frame::bExiting.load()) plat::message_box(text, "Phone Book", plat::MB_OK);
-    else ui::message_box(ui::MB_OK, text);
+    BookMessage(text);
 }
 
 }  // namespace
@@ -315,13 +391,18 @@ void PhoneBookInit() {
     if (g_PhoneBook.refused) BookRefusedMessage();
 }
 
-void PhoneBookSave() {
-    if (!PhoneBookSave(g_PhoneBook) && g_PhoneBook.refused && !g_PhoneBook.entries.empty()) BookRefusedMessage();
+bool PhoneBookSave() {
+    if (PhoneBookSave(g_PhoneBook)) return true;
+    if (!g_PhoneBook.refused) BookMessage(ui::PromptText(ui::PROMPT_SAVE_FAILED));
+    else if (g_PhoneBook.changed && !g_PhoneBook.entries.empty()) BookRefusedMessage();
+    return false;
 }
 
 void PhoneBookClear() {
     plat::trace("phone", "phone book cleared");
-    PhoneBookClear(g_PhoneBook);
+    PhoneBookEmpty(g_PhoneBook);
+    g_PhoneBook.changed = true;
+    PhoneBookSave();
 }
 
 int PhoneBookAdd(const char* name, const char* number) {

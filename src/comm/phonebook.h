@@ -1,8 +1,10 @@
 // The phone book: the user's contacts as pairs of a name and a number in UTF-16, kept in
-// "\Storage Card\Voc\phBook.ini" as one "name=number" line each (UTF-16 little-endian with the
-// byte-order mark, lines ended by CR LF). One program-wide book exists; the logic thread loads,
-// changes and saves it. A file that cannot be read as a phone book is left as it is: the book
-// starts empty and is not saved over it.
+// "\Storage Card\Voc\phBook.ini" as one "name=number" line each. The device writes the file as
+// UTF-16 little-endian with the byte-order mark, lines ended by CR LF; it reads what a text
+// editor writes as well (see PhoneBookParse) and leaves such a file as it is until the person
+// changes a contact. One program-wide book exists; the logic thread loads, changes and saves it.
+// A file that cannot be read as a phone book is left as it is: the book starts empty and is not
+// saved over it.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -30,6 +32,9 @@ struct PhoneBook {
     int32_t filtered_count = -1;          // -1 before the first filtering
     std::string file = kPhoneBookFile;    // the device path it is loaded from and saved to
     bool refused = false;                 // the file could not be read: no save writes over it
+    std::string refused_why;              // what is wrong with it (for the trace and the tools)
+    bool changed = false;                 // contacts added, changed or removed since the file was
+                                          // read or written: the next save writes it
 };
 
 // The program-wide book.
@@ -42,21 +47,24 @@ void PhoneBookInit(PhoneBook& book);
 // leaves the book empty; one that is there but cannot be read, or is not understood (see
 // PhoneBookParse), too, and marks the book refused. Returns the number of entries.
 int PhoneBookLoad(PhoneBook& book);
-// Writes the file anew through a temporary file renamed into place, so a failed save leaves
-// the old file whole. An empty book writes an empty file. False when it could not be written,
-// and for a refused book, whose file stays as it is.
-bool PhoneBookSave(const PhoneBook& book);
+// Writes the file anew, when the book changed since it was read or written, through a temporary
+// file renamed into place, so a failed save leaves the old file whole and the book changed. An
+// empty book writes an empty file. False when it could not be written, and for a refused book,
+// whose file stays as it is.
+bool PhoneBookSave(PhoneBook& book);
 void PhoneBookSaveAndFree(PhoneBook& book);
 // Empties the book and its file (a refused book's file stays).
 void PhoneBookClear(PhoneBook& book);
 // Empties the book in memory; returns -1.
 int PhoneBookEmpty(PhoneBook& book);
 
-// The book's file contents, and the reverse: a file beginning with the mark FF FE is UTF-16
-// little-endian, one beginning with FE FF big-endian, any other is read as Latin-1; an odd last
-// byte of UTF-16 is dropped. Parse replaces the entries and returns their number, or -1 for a
-// file that is not understood: a text with a zero character (UTF-16 without its mark, a zeroed
-// file), which no entry can hold; the book is then empty and marked refused.
+// The book's file contents as the device writes them, and the reverse. Parse reads the forms a
+// text editor writes: a file beginning with the mark FF FE is UTF-16 little-endian, one with FE FF
+// big-endian, one with EF BB BF UTF-8; a file without a mark is UTF-8 when its bytes are valid
+// UTF-8, else Latin-1. It replaces the entries and returns their number, or -1 for a file that is
+// not understood: UTF-16 of an odd number of bytes or with half a surrogate pair, bytes after the
+// UTF-8 mark that are not UTF-8, a text with a zero character (UTF-16 without its mark, a zeroed
+// file), which no entry can hold; the book is then empty and marked refused, with the reason.
 std::string PhoneBookFileBytes(const PhoneBook& book);
 int PhoneBookParse(PhoneBook& book, const std::string& bytes);
 
@@ -93,10 +101,11 @@ char16_t PhoneBookFoldCase(char16_t c);
 // The program-wide book for the rest of the program, in Latin-1.
 // Set while the book holds entries.
 extern std::atomic<int32_t> bPhoneBookExists;
-// These two tell the user in a message box when the file was refused (the save only when the
-// book holds contacts that are therefore not kept).
+// These tell the user in a message box when the file was refused (the save only when the book
+// holds contacts that are therefore not kept) and when the file could not be written (the
+// contacts stay in the book, changed, and the next save writes them). False when not written.
 void PhoneBookInit();
-void PhoneBookSave();
+bool PhoneBookSave();
 void PhoneBookClear();
 // Adds an entry (name and number, Latin-1): 1 when added, 0 as PhoneBookAdd refuses.
 int PhoneBookAdd(const char* name, const char* number);

@@ -15,8 +15,9 @@
 //       "number NUMBER", "stamp DIGITS", "text "TEXT"" (a line "header skipped" when it had a
 //       user-data header); or "refused: WHY".
 //   phonetool phbook FILE
-//       A phBook.ini as the program loads it: one "NAME=NUMBER" line per entry (UTF-8), then
-//       "entries N"; or "refused: WHY" for a file the program leaves alone.
+//       A phBook.ini as the program loads it (UTF-16 with either byte-order mark, UTF-8 with or
+//       without its mark, Latin-1): one "NAME=NUMBER" line per entry (UTF-8), then "entries N";
+//       or "refused: WHY" for a file the program leaves alone.
 //   phonetool registry ROOT
 //       The modem card's driver settings as the device root's registry holds them, in the order
 //       the installer writes them: "HKLM\KEY NAME dword N" or "HKLM\KEY NAME string "TEXT"" per
@@ -138,7 +139,7 @@ int PhBook(const char* path) {
     comm::PhoneBook book;
     const int n = comm::PhoneBookParse(book, bytes);
     if (n < 0) {
-        std::puts("refused: a zero character in the text (UTF-16 without its byte-order mark, or a damaged file)");
+        std::printf("refused: %s\n", book.refused_why.c_str());
         return 1;
     }
     for (const comm::PhoneBookEntry& e : book.entries) {

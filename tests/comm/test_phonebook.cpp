@@ -1,6 +1,9 @@
 // The phone book: its file, its entries, look-ups and the filtered list.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -62,8 +65,7 @@ TEST_F(PhoneBookFile, LinesLoad) {
         {Utf16File(u"Desk=12=34\r\n"), {u"Desk=12=34"}},
         {Utf16File(u"=5\r\nNo number=\r\n"), {u"=5", u"No number="}},
         {Utf16File(u"J\u00F6rg \u0416=+49 30 1\nLF only=2\n"), {u"J\u00F6rg \u0416=+49 30 1", u"LF only=2"}},
-        // An odd last byte is dropped; a file without the mark is 8-bit text.
-        {Utf16File(u"A=1") + "\x41", {u"A=1"}},
+        // A file without a mark is 8-bit text.
         {"Ren\xE9=77\r\n", {u"Ren\u00E9=77"}},
         {"", {}},
         {"\xFF\xFE", {}},
@@ -74,53 +76,6 @@ TEST_F(PhoneBookFile, LinesLoad) {
         comm::PhoneBookInit();
         EXPECT_EQ(Lines(comm::g_PhoneBook), c.entries);
         EXPECT_EQ(comm::bPhoneBookExists.load(), c.entries.empty() ? 0 : 1);
-    }
-}
-
-// Contacts of several scripts, a character beyond the basic plane among them.
-const std::u16string kContacts = u"Mom=5551234\r\nJ\u00F6rg \u0416=+49 30 1\r\nZhang \u5F20=+8610123\r\nSmile \U0001F600=7\r\n";
-const std::vector<std::u16string> kContactLines = {u"Mom=5551234", u"J\u00F6rg \u0416=+49 30 1", u"Zhang \u5F20=+8610123",
-                                                   u"Smile \U0001F600=7"};
-
-TEST_F(PhoneBookFile, EncodingsAreReadOrTheFileIsLeftAsItIs) {
-    // A book read is saved again as UTF-16 little-endian with the mark, a contact added since at
-    // its end; a file that is not understood loads no entry and no save writes over it.
-    const struct {
-        const char* what;
-        std::string bytes;
-        std::vector<std::u16string> entries;   // empty: the file is refused
-    } cases[] = {
-        {"little-endian with the mark", Utf16File(kContacts), kContactLines},
-        {"big-endian with the mark", Utf16BigEndian(kContacts), kContactLines},
-        {"big-endian, an odd last byte", Utf16BigEndian(u"A=1\r\n") + "\x41", {u"A=1"}},
-        {"8-bit text without a mark", "Ren\xE9=77\r\nAl=1\r\n", {u"Ren\u00E9=77", u"Al=1"}},
-        {"little-endian without the mark", Utf16File(kContacts).substr(2), {}},
-        {"big-endian without the mark", Utf16BigEndian(kContacts, false), {}},
-        {"zeros", std::string(512, '\0'), {}},
-        {"a zero character in a line", Utf16File(u"Mom=555") + std::string(2, '\0') + Utf16File(u"1234\r\n").substr(2), {}},
-        {"UTF-32 with its mark", std::string("\xFF\xFE\0\0M\0\0\0=\0\0\0" "1\0\0\0", 16), {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(plat::write_file_atomic(comm::kPhoneBookFile, c.bytes));
-        comm::PhoneBookInit();
-        comm::PhoneBook& book = comm::g_PhoneBook;
-        EXPECT_EQ(Lines(book), c.entries);
-        EXPECT_EQ(book.refused, c.entries.empty());
-        EXPECT_EQ(comm::PhoneBookAdd("New", "1"), 1);
-        std::string bytes;
-        if (c.entries.empty()) {
-            EXPECT_FALSE(comm::PhoneBookSave(book));
-            comm::PhoneBookClear();
-            ASSERT_TRUE(plat::read_file(comm::kPhoneBookFile, &bytes));
-            EXPECT_EQ(bytes, c.bytes) << "a file not understood was written over";
-            continue;
-        }
-        EXPECT_TRUE(comm::PhoneBookSave(book));
-        std::u16string want;
-        for (const std::u16string& line : c.entries) want += line + u"\r\n";
-        ASSERT_TRUE(plat::read_file(comm::kPhoneBookFile, &bytes));
-        EXPECT_EQ(bytes, Utf16File(want + u"New=1\r\n"));
     }
 }
 
@@ -137,6 +92,100 @@ std::vector<std::string> BoxesDuring(const test_support::DeviceRoot& root, const
     for (std::string line; std::getline(in, line);)
         if (line.rfind("msgbox ", 0) == 0) boxes.push_back(line);
     return boxes;
+}
+
+
+
+// Contacts as the person typed them, names of several scripts, a character beyond the basic
+// plane among them; and the same in a form each text editor writes.
+const std::u16string kContacts = u"M\u00FCller Jos\u00E9=+34 91 123\r\nJ\u00F6rg \u0416=+49 30 1\r\nZhang \u5F20=+8610123\r\nSmile \U0001F600=7\r\n";
+const std::vector<std::u16string> kContactLines = {u"M\u00FCller Jos\u00E9=+34 91 123", u"J\u00F6rg \u0416=+49 30 1",
+                                                   u"Zhang \u5F20=+8610123", u"Smile \U0001F600=7"};
+const char kContactsUtf8[] = "M\xC3\xBCller Jos\xC3\xA9=+34 91 123\r\nJ\xC3\xB6rg \xD0\x96=+49 30 1\r\nZhang \xE5\xBC\xA0=+8610123\r\n"
+                             "Smile \xF0\x9F\x98\x80=7\r\n";
+
+TEST_F(PhoneBookFile, EveryEditorsEncodingReadsAsTypedAndStaysUntilChanged) {
+    // Read, the names are the person's text; a start and a stop with nothing changed leave the
+    // file byte for byte, with nothing to tell; a contact added is saved in the device's own
+    // form (UTF-16 little-endian with the mark), which reads back as the same contacts.
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<std::u16string> entries;
+    } cases[] = {
+        {"UTF-16 little-endian with the mark", Utf16File(kContacts), kContactLines},
+        {"UTF-16 big-endian with the mark", Utf16BigEndian(kContacts), kContactLines},
+        {"UTF-8 with the mark", std::string("\xEF\xBB\xBF") + kContactsUtf8, kContactLines},
+        {"UTF-8 without a mark", kContactsUtf8, kContactLines},
+        {"UTF-8, line feeds only", "M\xC3\xBCller Jos\xC3\xA9=1\nZhang \xE5\xBC\xA0=2\n", {u"M\u00FCller Jos\u00E9=1", u"Zhang \u5F20=2"}},
+        {"Latin-1", "M\xFCller Jos\xE9=+34 91 123\r\nRen\xE9=77\r\n", {u"M\u00FCller Jos\u00E9=+34 91 123", u"Ren\u00E9=77"}},
+        {"ASCII", "Mom=5551234\r\nDad=5559876", {u"Mom=5551234", u"Dad=5559876"}},
+        {"the UTF-8 mark alone", "\xEF\xBB\xBF", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(plat::write_file_atomic(comm::kPhoneBookFile, c.bytes));
+        comm::PhoneBook& book = comm::g_PhoneBook;
+        EXPECT_TRUE(BoxesDuring(root_, [] {
+                        comm::PhoneBookInit();
+                        comm::PhoneBookSave();
+                    }).empty());
+        EXPECT_EQ(Lines(book), c.entries);
+        EXPECT_FALSE(book.refused);
+        std::string bytes;
+        ASSERT_TRUE(plat::read_file(comm::kPhoneBookFile, &bytes));
+        EXPECT_EQ(bytes, c.bytes) << "the file was written again with nothing changed";
+
+        ASSERT_EQ(comm::PhoneBookAdd("Caf\xE9", "1"), 1);
+        comm::PhoneBookSave();
+        std::u16string want;
+        for (const std::u16string& line : c.entries) want += line + u"\r\n";
+        ASSERT_TRUE(plat::read_file(comm::kPhoneBookFile, &bytes));
+        EXPECT_EQ(bytes, Utf16File(want + u"Caf\u00E9=1\r\n"));
+        std::vector<std::u16string> saved = c.entries;
+        saved.push_back(u"Caf\u00E9=1");
+        comm::PhoneBookInit();
+        EXPECT_EQ(Lines(book), saved);
+    }
+}
+
+TEST_F(PhoneBookFile, AFileNotUnderstoodIsToldOfAndNeverWrittenOver) {
+    // A file that is damaged, or in a form no editor writes for a phone book, loads no entry, is
+    // told of at start, and no save (a contact added, the book cleared) writes over it.
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"UTF-16 little-endian, an odd byte count", Utf16File(u"A=1\r\nB=2\r\n") + "\x41"},
+        {"UTF-16 big-endian, an odd byte count", Utf16BigEndian(u"A=1\r\n") + "\x41"},
+        {"UTF-16, half a surrogate pair", Utf16File(u"A=1\r\nB") + std::string("\x3D\xD8", 2) + Utf16File(u"=2\r\n").substr(2)},
+        {"UTF-16, a low surrogate alone", Utf16BigEndian(u"A=") + std::string("\xDE\x00", 2)},
+        {"bytes after the UTF-8 mark that are not UTF-8", "\xEF\xBB\xBFM\xFCller=1\r\n"},
+        {"UTF-8 mark, an overlong form", "\xEF\xBB\xBF" "A\xC0\xBD" "1\r\n"},
+        {"UTF-8 mark, a cut sequence at the end", "\xEF\xBB\xBF" "A=1\r\nZhang \xE5\xBC"},
+        {"UTF-16 little-endian without the mark", Utf16File(kContacts).substr(2)},
+        {"UTF-16 big-endian without the mark", Utf16BigEndian(kContacts, false)},
+        {"zeros", std::string(512, '\0')},
+        {"a zero character in a line", Utf16File(u"Mom=555") + std::string(2, '\0') + Utf16File(u"1234\r\n").substr(2)},
+        {"UTF-32 with its mark", std::string("\xFF\xFE\0\0M\0\0\0=\0\0\0" "1\0\0\0", 16)},
+    };
+    const std::vector<std::string> box = {
+        "msgbox \"Phone Book\" \"The phone book phBook.ini cannot be read. It is kept as it is: contacts added or "
+        "changed now are not saved.\" answer 1"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(plat::write_file_atomic(comm::kPhoneBookFile, c.bytes));
+        EXPECT_EQ(BoxesDuring(root_, [] { comm::PhoneBookInit(); }), box);
+        comm::PhoneBook& book = comm::g_PhoneBook;
+        EXPECT_TRUE(book.entries.empty());
+        EXPECT_TRUE(book.refused);
+        EXPECT_EQ(comm::PhoneBookAdd("New", "1"), 1);
+        EXPECT_EQ(BoxesDuring(root_, [] { comm::PhoneBookSave(); }), box);
+        comm::PhoneBookClear();
+        std::string bytes;
+        ASSERT_TRUE(plat::read_file(comm::kPhoneBookFile, &bytes));
+        EXPECT_EQ(bytes, c.bytes) << "a file not understood was written over";
+    }
 }
 
 TEST_F(PhoneBookFile, ABookNotUnderstoodIsToldOfAtStartAndAtASave) {
@@ -198,11 +247,12 @@ TEST_F(PhoneBookFile, SavedFileReadsAsTextElsewhere) {
     // reads every entry back as a name=number line.
     ASSERT_TRUE(plat::write_file_atomic(comm::kPhoneBookFile, Utf16File(u"Mom=555\r\n\r\nJ\u00F6rg=+49 30 1\r\n")));
     comm::PhoneBookInit();
+    comm::PhoneBookAdd("Dad", "1");
     comm::PhoneBookSave();
     const test_support::ToolRun iconv = test_support::RunTool("iconv", "-f UTF-16 -t UTF-8 '" + root_.file("Storage Card/Voc/phBook.ini") + "'");
     if (iconv.status == 127) GTEST_SKIP() << "iconv is not installed";
     EXPECT_EQ(iconv.status, 0);
-    EXPECT_EQ(iconv.out, "Mom=555\r\nJ\xC3\xB6rg=+49 30 1\r\n");
+    EXPECT_EQ(iconv.out, "Mom=555\r\nJ\xC3\xB6rg=+49 30 1\r\nDad=1\r\n");
 }
 
 TEST_F(PhoneBookFile, AFailedSaveKeepsTheOldFile) {
@@ -222,6 +272,55 @@ TEST_F(PhoneBookFile, AFailedSaveKeepsTheOldFile) {
     comm::PhoneBookAdd(elsewhere, u"X", u"1");
     EXPECT_FALSE(comm::PhoneBookSave(elsewhere));
     EXPECT_EQ(elsewhere.entries.size(), 1u);
+}
+
+// Files written from now on stop growing at `bytes`, as on a card that is full.
+class CardFullAt {
+public:
+    explicit CardFullAt(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        old_signal_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit full = saved_;
+        full.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &full);
+    }
+    ~CardFullAt() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, old_signal_);
+    }
+    CardFullAt(const CardFullAt&) = delete;
+    CardFullAt& operator=(const CardFullAt&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*old_signal_)(int) = nullptr;
+};
+
+TEST_F(PhoneBookFile, AFullCardKeepsTheOldFileAndTellsThePerson) {
+    const std::string old = std::string("\xEF\xBB\xBF") + kContactsUtf8;
+    ASSERT_TRUE(plat::write_file_atomic(comm::kPhoneBookFile, old));
+    comm::PhoneBookInit();
+    // Enough contacts that their file outgrows what the card still takes.
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(comm::PhoneBookAdd(("Contact " + std::to_string(i)).c_str(), "+44 20 7946 0000"), 1);
+    EXPECT_EQ(BoxesDuring(root_, [] {
+                  CardFullAt full(4096);
+                  comm::PhoneBookSave();
+              }),
+              std::vector<std::string>{"msgbox \"Phone Book\" \"Some changes could not be saved. They are kept and will be "
+                                       "saved again.\" answer 1"});
+    std::string bytes;
+    ASSERT_TRUE(plat::read_file(comm::kPhoneBookFile, &bytes));
+    EXPECT_EQ(bytes, old);
+    // Nothing half-written is left beside it, and the contacts stay to be saved again.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(root_.file("Storage Card/Voc")))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"phBook.ini"});
+    EXPECT_EQ(comm::g_PhoneBook.entries.size(), kContactLines.size() + 200);
+    comm::PhoneBookSave();
+    comm::PhoneBookInit();
+    EXPECT_EQ(comm::g_PhoneBook.entries.size(), kContactLines.size() + 200);
 }
 
 TEST(PhoneBookEntries, AddSetAndDeleteRefuseWhatCannotBeKept) {

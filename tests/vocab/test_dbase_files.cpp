@@ -247,14 +247,14 @@ TEST_F(DbFiles, ASavedVocabularyLoadsAndSavesAgainByteForByte) {
 TEST_F(DbFiles, SaveAllDataWritesWhatIsDirty) {
     frame::GlobalsDirty = 0;
     ASSERT_EQ(SaveAllData(0, 0, 0, 0), 1);
-    // The phone book is written on every save, empty or not.
-    EXPECT_EQ(Folder(), (std::vector<std::string>{"phBook.ini", "SETTINGS.1"})) << "only the settings and the phone book when nothing is dirty";
+    // The phone book is written only when a contact changed.
+    EXPECT_EQ(Folder(), (std::vector<std::string>{"SETTINGS.1"})) << "only the settings when nothing is dirty";
 
     Put(SPELL_AREA, {'x'}, "x");
     DbDirty[DIRTY_AREA_NAME] = true;
     DbDirty[DIRTY_PAGE_MASKS] = true;
     ASSERT_EQ(SaveAllData(0, 0, 0, 0), 1);
-    EXPECT_EQ(Folder(), (std::vector<std::string>{"AREA.1", "PAGE.1", "phBook.ini", "SETTINGS.1", "SPELL.1"}));
+    EXPECT_EQ(Folder(), (std::vector<std::string>{"AREA.1", "PAGE.1", "SETTINGS.1", "SPELL.1"}));
     for (auto& f : DbDirty) EXPECT_FALSE(f);
 
     DbDirty[DIRTY_KEYS_MASKS] = true;
@@ -330,8 +330,8 @@ TEST_F(DbFiles, AFailedSaveKeepsTheAreaDirty) {
     EXPECT_TRUE(Asserts().empty()) << "a refused file is no programming error: " << testing::PrintToString(Asserts());
     ASSERT_EQ(g_messages.size(), 1u);
     EXPECT_EQ(g_messages[0], Prompt(2187));
-    // The area files, the settings, the phone book and the word index of the message "one".
-    EXPECT_EQ(Folder().size(), 5u) << "no temporary file is left: " << testing::PrintToString(Folder());
+    // The area files, the settings and the word index of the message "one".
+    EXPECT_EQ(Folder().size(), 4u) << "no temporary file is left: " << testing::PrintToString(Folder());
 
     ASSERT_TRUE(plat::set_attributes(kSeq1, plat::kAttrNormal));
     EXPECT_EQ(SaveAllData(0, 0, 0, 0), 1);
@@ -346,7 +346,7 @@ TEST_F(DbFiles, ACorruptMemoryImageIsNeverWrittenOverTheFiles) {
     frame::GlobalsDirty = 0;
     EXPECT_EQ(SaveAllData(1, 0, 0, 0), 0);
     EXPECT_EQ(Read(kSeq1), "DB1");
-    EXPECT_EQ(Folder(), (std::vector<std::string>{"phBook.ini", "SEQUICON.1", "SETTINGS.1"})) << "the settings are still saved";
+    EXPECT_EQ(Folder(), (std::vector<std::string>{"SEQUICON.1", "SETTINGS.1"})) << "the settings are still saved";
     ASSERT_EQ(g_messages.size(), 1u);
     EXPECT_EQ(g_messages[0], Prompt(263));
     dbMem.SeqAreaStart[2] -= 1;
