@@ -47,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const comm::PhoneBookEntry& e : book.entries)
         if (!Writable(e.name, true) || !Writable(e.number, false)) abort();
     const auto loaded = book.entries;
+    // Saved as if a contact had changed, so the round trip goes through the writer.
+    book.changed = true;
     if (!comm::PhoneBookSave(book)) abort();
     comm::PhoneBookInit(book);
     if (book.entries.size() != loaded.size()) abort();
