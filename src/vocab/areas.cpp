@@ -59,7 +59,8 @@ namespace {
 void SwitchLanguageTo(int language, bool load_area_files) {
     const bool was_on = frame::status.WpActive != 0;
     if (was_on) frame::IntSettingSet(frame::status.WpActive, 0);
-    if (DbDirty[DIRTY_PREDICTION]) language::SavePredictionFiles();
+    // The words learned since the last save are only in the blocks the switch frees.
+    if (DbDirty[DIRTY_PREDICTION] || language::wpDict.WpDirty) language::SavePredictionFiles();
     language::StopWordQServer(0);
     frame::IntSettingSet(frame::status.Language, language);
     language::StartWordPrediction(1, 0);
