@@ -423,6 +423,16 @@ TEST_F(WpDict, ASaveTheCardRefusesIsAFailureNotAnAssertion) {
     EXPECT_TRUE(wpDict.WpDirty);
 }
 
+// Without prediction started (the tools) no word is held: a save writes nothing and is no
+// failure, so nothing is reported that did not happen.
+TEST_F(WpDict, NoDictionaryHeldIsNothingToSave) {
+    test_support::DeviceRoot root;
+    root.add_folder("Storage Card/VOC");
+    StopWordQServer(0);
+    EXPECT_EQ(SavePredictionFiles(), 1);
+    EXPECT_FALSE(plat::file_exists("\\Storage Card\\VOC\\WP_DICT.ENG"));
+}
+
 TEST(WpEnglishForms, RulesAndStemModesSpellTheForms) {
     const struct {
         const char* word;
