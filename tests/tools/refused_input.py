@@ -93,7 +93,7 @@ def vocdb_cases(work):
         same_files(f"vocdb {what}", root, before)
     code, out = run(vocdb + ["get", "seq", "7,12"])
     if code != 0 or not out.strip().endswith("message=6F6C64"):
-        failures.append(f"vocdb: the old record reads back as: {out.strip()}")
+        failures.append(f"vocdb: the old record reads back as: {out.strip()[:200]}")
     # The largest message a record holds is stored whole.
     check("vocdb: a message of 8,150 bytes", run(vocdb + ["put", "seq", "7,12", "m" * 8150]), "", status=0)
     code, out = run(vocdb + ["get", "seq", "7,12"])
