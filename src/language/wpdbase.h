@@ -103,10 +103,11 @@ void WpResetDictionary();
 std::string WpDictPath(int language, const char* folder);
 std::string WpRecPath(int language, const char* folder);
 // Reads WP_DICT and WP_REC of the current language from a folder of VOC (null: VOC itself).
-// A file that fails the checks is not used. A refused user dictionary is kept as ".bad" (or
-// ".bad2" and on, when an earlier one is kept) and the default files are read instead; a
-// refused recency file alone is kept so and the dictionary is read without it. Either leaves
-// a message for the person (WpShowFileNotices). 1 when a dictionary was read.
+// A file that fails the checks (an empty or unreadable one too) is not used. A refused user
+// dictionary is kept as ".bad" (or ".bad2" and on, when an earlier one is kept) and the
+// default files are read instead; a refused recency file alone is kept so and the dictionary
+// is read without it. Either leaves a message for the person (WpShowFileNotices). 1 when a
+// dictionary was read.
 int LoadPredictionFiles(const char* folder = nullptr);
 // The messages about refused user files that the person has not seen, in the screen language;
 // they are then taken as told.
@@ -117,7 +118,8 @@ int WpShowFileNotices();
 // The default files (folder DEFAULT); WpDirty is set so that the next save copies them.
 void LoadDefaultPredictionFiles();
 // Writes both files of the current language to VOC (temporary file, renamed into place);
-// 1 when both were written.
+// 1 when both were written, or when no dictionary is held (prediction not started): then
+// nothing is written and nothing is lost.
 int SavePredictionFiles();
 
 // Checks a dictionary image for a language: "" when it can be used, else the reason. With

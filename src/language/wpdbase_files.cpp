@@ -142,7 +142,8 @@ std::string WpCheckDictionary(int language, const uint8_t* b, size_t size) {
     const bool gf = language == 1 || language == 2;
     const int g3_max_words = gf ? 1023 : 511;
     if (size > static_cast<size_t>(WP_MAX_MEM)) return "larger than the dictionary block";
-    if (size == 0) return "";
+    // Even a dictionary without words holds its letter groups: an empty file was cut short.
+    if (size == 0) return "an empty file";
     char why[160];
     auto fail = [&why](const char* fmt, size_t at, int v) {
         snprintf(why, sizeof why, fmt, at, v);
@@ -434,7 +435,13 @@ void LoadDefaultPredictionFiles() {
 }
 
 int SavePredictionFiles() {
-    if (!wpDict.wp_user_entries || !wpDict.recency_base || !FRAME_CHECK(wpDict.wp_user_entries == wpDict.wp_pointer)) return 0;
+    if (!wpDict.wp_user_entries || !wpDict.recency_base) {
+        // Prediction was never started (the tools) or its blocks are gone: no word is held
+        // here, so nothing is to be written and nothing is lost.
+        plat::trace("wp", "save: no dictionary held, nothing written");
+        return 1;
+    }
+    if (!FRAME_CHECK(wpDict.wp_user_entries == wpDict.wp_pointer)) return 0;
     const int language = FileLanguage();
     const std::string dict_path = WpDictPath(language, nullptr), rec_path = WpRecPath(language, nullptr);
     if (dict_path.empty()) return 0;

@@ -56,16 +56,29 @@ bool ReadHost(const std::string& path, std::vector<uint8_t>* out) {
     return true;
 }
 
+// Writes beside the file and renames into place: a failed write leaves the file before.
 bool WriteHost(const std::string& path, const void* data, size_t n) {
     const std::string tmp = path + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f.write(static_cast<const char*>(data), static_cast<std::streamsize>(n));
-        if (!f) return false;
-    }
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    f.write(static_cast<const char*>(data), static_cast<std::streamsize>(n));
+    f.close();
     std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    return !ec;
+    if (f.fail() || (std::filesystem::rename(tmp, path, ec), ec)) {
+        std::filesystem::remove(tmp, ec);
+        return false;
+    }
+    return true;
+}
+
+// Why an add was refused, "" when it was done or the word was there already.
+const char* AddRefusal(int result) {
+    switch (result) {
+    case WP_ADD_TOO_LONG: return "longer than a word may be";
+    case WP_ADD_TOO_SHORT: return "shorter than a word may be";
+    case WP_ADD_NOT_LETTER: return "its first three characters are not all letters of the language";
+    case WP_ADD_NO_ROOM: return "the dictionary is full";
+    default: return "";
+    }
 }
 
 void Start(int language) {
@@ -169,10 +182,18 @@ int main(int argc, char** argv) {
             const std::string& op = positional[i];
             const std::string word = plat::utf8_to_latin1(positional[i + 1]);
             int result = 0;
-            if (op == "add") result = WpAddWord(word.c_str(), 0);
-            else if (op == "del") result = WpDeleteWord(word.c_str());
-            else if (op == "promote") result = WpPromoteWord(word.c_str());
-            else if (op == "use") {
+            if (op == "add") {
+                result = WpAddWord(word.c_str(), 0);
+                // Refused input changes nothing: the file keeps what it held.
+                if (const char* why = AddRefusal(result); *why) {
+                    fprintf(stderr, "wptool: add %s: %s; %s not changed\n", positional[i + 1].c_str(), why, file.c_str());
+                    return 1;
+                }
+            } else if (op == "del") {
+                result = WpDeleteWord(word.c_str());
+            } else if (op == "promote") {
+                result = WpPromoteWord(word.c_str());
+            } else if (op == "use") {
                 result = WpFindWord(word.c_str());
                 if (result) WpUseWord(result);
             } else {
@@ -181,7 +202,7 @@ int main(int argc, char** argv) {
             printf("%s %s %d %d\n", op.c_str(), positional[i + 1].c_str(), result, wpDict.wp_mem_used);
         }
         if (!WriteHost(file, wpDict.wp_user_entries, static_cast<size_t>(wpDict.wp_mem_used))) {
-            printf("cannot write %s\n", file.c_str());
+            printf("cannot write %s; the file before stays\n", file.c_str());
             return 1;
         }
         return 0;

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "frame/crt.h"
+#include "platform/trace.h"
 
 namespace ui {
 
@@ -150,6 +151,12 @@ uint32_t File::FileWrite(const void* buffer, uint32_t count) {
     m_bSizeKnown = 0;
     const uint32_t written = m_hHandle.write(buffer, count) ? count : 0;
     const uint32_t bufferSize = count, dwBytesWritten = written;
+    const plat::FileError error = plat::file_last_error();
+    if (written != count && (error == plat::FileError::DiskFull || error == plat::FileError::Io)) {
+        // A full or failing card is no broken rule of the program: the caller sees the count.
+        plat::trace("file", "write failed (%s)", plat::file_error_name(error));
+        return written;
+    }
     FRAME_CHECK(bufferSize == dwBytesWritten);
     return written;
 }

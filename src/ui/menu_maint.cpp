@@ -36,6 +36,7 @@
 #include "ui/prompts.h"
 #include "vocab/areas.h"
 #include "vocab/dbase.h"
+#include "vocab/erase_all.h"
 #include "vocab/page.h"
 #include "vocab/sqps.h"
 #include "vocab/textentry.h"
@@ -283,15 +284,17 @@ void EraseAllOption(int action, int, const MenuItem*) {
     if (PromptBox(MB_YESNO, PROMPT_ERASE_EVERYTHING_Q) != MB_ANSWER_YES) return;
     plat::trace("maint", "erase all vocabulary");
     MenuSetMessage(PROMPT_SAVING_CHANGES, 0);
-    vocab::EraseVocabulary(1, 0);
-    load_defaults();
+    // The erase and the defaults after it; a power loss half-way is finished at the next start.
+    if (!vocab::EraseAllVocabulary()) {
+        MenuSetMessage(PROMPT_MAINTENANCE_MENU, 0);
+        MenuDrawAll(0);
+        return;
+    }
     frame::SettingsWorkCopy = status;
     IntSettingSet(status.CrntPage, 3);
     vocab::RebuildPageNames();
     vocab::ApplyAreaSettings(0);
     IconCellsClearAll();
-    frame::GlobalSettingSet(Globals.DataLogging, 0, 1);
-    apps::DataLogClear(1);
     DrawSystemInfo(0);
     MenuSetMessage(PROMPT_MAINTENANCE_MENU, 0);
     MenuDrawAll(0);

@@ -59,7 +59,8 @@ namespace {
 void SwitchLanguageTo(int language, bool load_area_files) {
     const bool was_on = frame::status.WpActive != 0;
     if (was_on) frame::IntSettingSet(frame::status.WpActive, 0);
-    if (DbDirty[DIRTY_PREDICTION]) language::SavePredictionFiles();
+    // The words learned since the last save are only in the blocks the switch frees.
+    if (DbDirty[DIRTY_PREDICTION] || language::wpDict.WpDirty) language::SavePredictionFiles();
     language::StopWordQServer(0);
     frame::IntSettingSet(frame::status.Language, language);
     language::StartWordPrediction(1, 0);
@@ -378,6 +379,19 @@ bool BatteryAllowsSave() {
     return false;
 }
 
+namespace {
+// Before a menu option leaves the current area: the open notebook is saved, since the area's
+// change closes it. False, with the menu shown again and the person told on its message line,
+// when it cannot be written: the notebook stays open with its text and nothing is changed.
+bool NotebookSavedForAreaChange() {
+    if (apps::NotebookFlush(0)) return true;
+    // The system message line is hidden under the menu.
+    ui::MenuRedraw();
+    ui::MenuSetMessage(ui::PROMPT_NOTEBOOK_NOT_SAVED, 0);
+    return false;
+}
+}  // namespace
+
 void SwitchUserAreaOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE || !BatteryAllowsSave()) return;
     const int area = ChooseUserArea(ui::PROMPT_USER_AREA_TO_SWITCH_TO);
@@ -385,12 +399,7 @@ void SwitchUserAreaOption(int action, int, const ui::MenuItem*) {
         ui::MenuRedraw();
         return;
     }
-    if (!apps::NotebookFlush(0)) {
-        // The system message line is hidden under the menu.
-        ui::MenuRedraw();
-        ui::MenuSetMessage(ui::PROMPT_NOTEBOOK_NOT_SAVED, 0);
-        return;
-    }
+    if (!NotebookSavedForAreaChange()) return;
     apps::DataLogAreaChange(area);
     SwitchUserArea(area, 1, 1);
     frame::SaveGlobals(frame::Globals, 0);
@@ -432,6 +441,9 @@ void CopyUserAreaOption(int action, int, const ui::MenuItem*) {
         char question[ui::MAX_MSGBOX_LEN + 1];
         snprintf(question, sizeof question, ui::PromptText(ui::PROMPT_ERASE_EVERYTHING_IN), target_name);
         if (ui::message_box(ui::MB_YESNO, question) == ui::MB_ANSWER_YES) {
+            // The copy goes through other areas, which closes the open notebook: its text is
+            // saved first (a copy of its own area then takes the text as typed).
+            if (!NotebookSavedForAreaChange()) return;
             const int original = CurrentArea();
             // While the copy is made, TL.INI names an area that stays whole: the person's own,
             // or the source when the copy replaces the person's own area. A power loss then

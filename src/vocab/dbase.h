@@ -478,7 +478,15 @@ int CopyOneFile(const char* source, const char* destination);
 int CopyFiles(const char* sourceFolder, const char* destinationFolder, const char* pattern);
 // 1 loaded, 0 no settings file (nothing changed).
 int LoadVocabularyFolder(const char* folder, int withDictAndIr);
+// Erases the current area (allAreas 0), or every user area with the settings reset; the
+// dictionary and infrared codes of the current area stay with keepDictAndIr, and without it
+// the person is asked whether the contacts go too (when there is a phone book).
 void EraseVocabulary(int allAreas, int keepDictAndIr);
+// The question of the erase of every area: true when there is a phone book and the person
+// answers Yes to erasing the contacts as well.
+bool EraseContactsToo();
+// The erase of every area without the question; contacts: the phone book is cleared too.
+void EraseAllAreas(int keepDictAndIr, bool contacts);
 // "Not enough memory to store this item" in a one-button box (after a write that found no room).
 void ShowDatabaseFull();
 

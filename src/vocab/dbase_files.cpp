@@ -470,8 +470,12 @@ int LoadDefaultIrArea() { return LoadDefaultArea(IR_AREA, DIRTY_IR); }
 int LoadDefaultDictionary() { return LoadDefaultArea(DICT_AREA, DIRTY_DICT); }
 
 int CopyOneFile(const char* source, const char* destination) {
-    const bool result = plat::copy_file(source, destination, false);
-    if (!FRAME_CHECK(result)) return 0;
+    if (!plat::copy_file(source, destination, false)) {
+        // A full or write-protected card, a read-only target: the target keeps what it held
+        // (a full card fails the save that follows too, and that tells the person).
+        plat::trace("dbase", "copy to \"%s\" failed (%s)", destination, plat::file_error_name(plat::file_last_error()));
+        return 0;
+    }
     plat::set_attributes(destination, plat::kAttrNormal);
     return 1;
 }
@@ -565,14 +569,21 @@ void EraseVocabulary(int allAreas, int keepDictAndIr) {
         BuildActivityIndex();
         return;
     }
+    EraseAllAreas(keepDictAndIr, !frame::doing_mti && !keepDictAndIr && EraseContactsToo());
+}
+
+bool EraseContactsToo() {
+    return comm::bPhoneBookExists && ui::PromptBox(ui::MB_YESNO, ui::PROMPT_ERASE_CONTACTS) == ui::MB_ANSWER_YES;
+}
+
+void EraseAllAreas(int keepDictAndIr, bool contacts) {
     if (!frame::doing_mti) {
         DbInitMemory(0);
         vocabfiles::MtiLoadToolbox();
         if (keepDictAndIr) {
             DbLoadArea(DICT_AREA, CurrentArea());
             DbLoadArea(IR_AREA, CurrentArea());
-        } else if (comm::bPhoneBookExists &&
-                   ui::PromptBox(ui::MB_YESNO, ui::PROMPT_ERASE_CONTACTS) == ui::MB_ANSWER_YES) {
+        } else if (contacts) {
             comm::PhoneBookClear();
         }
     } else {

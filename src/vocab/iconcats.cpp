@@ -17,6 +17,7 @@
 #include "icon.h"
 #include "imprtico.h"
 #include "dbase.h"
+#include "erase_all.h"
 #include "language/function.h"
 #include "language/sequicon.h"
 #include "language/wpdbase.h"
@@ -383,6 +384,7 @@ void VocabStartup() {
         else
             plat::trace("vocab", "rebuild marker removed");
     }
+    FinishEraseAll();
     LoadXtraDef();
 }
 

@@ -225,8 +225,35 @@ struct PutOptions {
     std::vector<uint8_t> font, ppred;
 };
 
+// What the record store would refuse or cut in a command's key and parts: "" when nothing, else
+// the reason, told before anything is read or written.
+std::string Refusal(const std::string& command, int area, const std::vector<uint8_t>& key, const PutOptions& put) {
+    // Icon sequences, pages, activities and infrared codes have keys of a few bytes; words and
+    // spellings keys as long as a stored key (a look-up may be as long as a word).
+    const bool words = area == DICT_AREA || area == SPELL_AREA;
+    const size_t key_max = !words ? DB_MAX_ICONS : command == "put" ? DB_MAX_KEY : DB_MAX_WORD;
+    char why[160];
+    auto too_long = [&why](const char* what, size_t n, size_t max) {
+        snprintf(why, sizeof why, "%s has %zu bytes, more than the %zu it may have", what, n, max);
+        return std::string(why);
+    };
+    if (key.size() > key_max) return too_long("the key", key.size(), key_max);
+    if (command != "put") return "";
+    if (put.message.size() > static_cast<size_t>(DB_MAX_MESSAGE))
+        return too_long("the message", put.message.size(), DB_MAX_MESSAGE);
+    if (put.icon.size() > static_cast<size_t>(DB_MAX_ICON_NAME))
+        return too_long("the icon name", put.icon.size(), DB_MAX_ICON_NAME);
+    if (put.label.size() > static_cast<size_t>(DB_MAX_LABEL)) return too_long("the label", put.label.size(), DB_MAX_LABEL);
+    return "";
+}
+
 int CardCommand(const std::string& command, int area, const std::vector<uint8_t>& key, const PutOptions& put) {
     const int slot = static_cast<int32_t>(frame::Globals.Area);
+    const std::string refused = Refusal(command, area, key, put);
+    if (!refused.empty()) {
+        fprintf(stderr, "vocdb: %s; nothing changed\n", refused.c_str());
+        return 1;
+    }
     DbInitMemory(1);
     if (DbLoadArea(area, slot) < 0) {
         fprintf(stderr, "vocdb: %s was refused; nothing changed\n", DbAreaFilePath(area, slot).c_str());

@@ -215,6 +215,14 @@ bool CopyIn(const std::string& file, const std::string& device_in) {
 
 std::string PromptUtf8(int prompt) { return plat::latin1_to_utf8(ui::PromptText(prompt)); }
 
+// Writes what the command changed in memory to the card: false when a file could not be
+// written (the file before stays; the device's message says so on standard error).
+bool SaveCard() {
+    if (vocab::SaveAllData(0, 0, 1, 0)) return true;
+    fputs("mtitool: not every file could be written\n", stderr);
+    return false;
+}
+
 // mtitool ir|contacts export|import.
 int Transfer(const std::vector<std::string>& args) {
     const std::string what = args[0], verb = args.size() > 1 ? args[1] : "";
@@ -285,7 +293,7 @@ int Transfer(const std::vector<std::string>& args) {
                 MtiRestoreIrDevice(before);
                 plat::delete_file(device_in);
                 fprintf(stderr, "mtitool: \"%s\": %s\n", loaded, plat::latin1_to_utf8(problem).c_str());
-                vocab::SaveAllData(0, 0, 1, 0);
+                SaveCard();
                 return 1;
             }
             snprintf(loaded, sizeof loaded, "%s", name.c_str());
@@ -293,9 +301,9 @@ int Transfer(const std::vector<std::string>& args) {
         if (message == ui::PROMPT_TRANSFER_COMPLETE) printf("device %d \"%s\"\n", device, loaded);
     }
     plat::delete_file(device_in);
-    vocab::SaveAllData(0, 0, 1, 0);
+    const bool saved = SaveCard();
     printf("%s\n", PromptUtf8(message).c_str());
-    return message == ui::PROMPT_TRANSFER_COMPLETE ? 0 : 1;
+    return message == ui::PROMPT_TRANSFER_COMPLETE && saved ? 0 : 1;
 }
 
 }  // namespace
@@ -343,7 +351,7 @@ int main(int argc, char** argv) {
             fprintf(stderr, "mtitool: %s cannot be written\n", out.string().c_str());
             return 1;
         }
-        vocab::SaveAllData(0, 0, 1, 0);
+        if (!SaveCard()) return 1;
         printf("exported %s\n", out.string().c_str());
         return 0;
     }
@@ -360,11 +368,11 @@ int main(int argc, char** argv) {
         int refused = 0;
         const int message = MtiImportPath(device_in, merge ? KIND_MERGE_AREA : KIND_LOAD, area, nullptr, &refused);
         std::filesystem::remove(plat::host_path(device_in), ec);
-        vocab::SaveAllData(0, 0, 1, 0);
+        const bool saved = SaveCard();
         char text[400];
         snprintf(text, sizeof text, ui::PromptText(message), refused);
         printf("%s\n", plat::latin1_to_utf8(text).c_str());
-        return message == 281 ? 0 : 1;
+        return message == 281 && saved ? 0 : 1;
     }
     return Usage();
 }

@@ -284,9 +284,18 @@ int WordList(const std::string& file, const std::string& out) {
         fwrite(text.data(), 1, text.size(), stdout);
         return 0;
     }
-    std::ofstream o(out, std::ios::binary | std::ios::trunc);
+    // Written beside and renamed into place: a failed write leaves the file before as it was.
+    const std::string tmp = out + ".tmp";
+    std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
     o << text;
-    return o.good() ? 0 : 1;
+    o.close();
+    std::error_code ec;
+    if (o.fail() || (std::filesystem::rename(tmp, out, ec), ec)) {
+        std::filesystem::remove(tmp, ec);
+        fprintf(stderr, "rztool: %s cannot be written\n", out.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 // The masks brought up to date with masking on: the lists built.
@@ -312,10 +321,10 @@ int Apply(const std::string& file, bool merge) {
     }
     if (!MasksUp()) return 1;
     const WordListApply r = ApplyWordListText(bytes, merge ? 1 : 0);
-    vocab::SaveAllData(0, 0, 1, 0);
+    const int saved = vocab::SaveAllData(0, 0, 1, 0);
     printf("unmasked %d rejected %zu\n", r.unmasked, r.rejected.size());
     for (const std::string& w : r.rejected) printf("%s\n", Printable(w.c_str()).c_str());
-    return 0;
+    return saved ? 0 : 1;
 }
 
 int Sets() {
@@ -363,11 +372,16 @@ int Set(const std::string& name) {
 }
 
 int SaveSet(const std::string& name) {
+    const std::string latin1 = plat::utf8_to_latin1(name);
+    if (latin1.empty() || latin1.size() > static_cast<size_t>(vocab::DB_MAX_LABEL)) {
+        fprintf(stderr, "rztool: a set's name has 1 to %d characters; nothing changed\n", vocab::DB_MAX_LABEL);
+        return 1;
+    }
     if (!MasksUp()) return 1;
-    const int saved = SaveSequenceSetNamed(plat::utf8_to_latin1(name).c_str());
-    vocab::SaveAllData(0, 0, 1, 0);
-    printf("saved %d\n", saved);
-    return saved ? 0 : 1;
+    const int stored = SaveSequenceSetNamed(latin1.c_str());
+    const int saved = vocab::SaveAllData(0, 0, 1, 0);
+    printf("saved %d\n", stored);
+    return stored && saved ? 0 : 1;
 }
 
 int LoadSet(const std::string& name, bool merge, bool report) {
@@ -376,9 +390,9 @@ int LoadSet(const std::string& name, bool merge, bool report) {
     seqSetFlags.SeqSetReportWanted = report;
     const int loaded = LoadSequenceSetByName(plat::utf8_to_latin1(name).c_str(), merge ? 1 : 0);
     seqSetFlags.SeqSetReportWanted = false;
-    vocab::SaveAllData(0, 0, 1, 0);
+    const int saved = vocab::SaveAllData(0, 0, 1, 0);
     printf("loaded %d\n", loaded);
-    return loaded ? 0 : 1;
+    return loaded && saved ? 0 : 1;
 }
 
 }  // namespace
@@ -420,9 +434,9 @@ int main(int argc, char** argv) {
             return true;
         });
         const int written = RavuWriteFile(area);
-        vocab::SaveAllData(0, 0, 1, 0);
+        const int saved = vocab::SaveAllData(0, 0, 1, 0);
         printf("words %d items %d cancelled %d bytes %d\n", words, items, RavuBuild.cancel, ravuBlock.rz_mem_used - 5);
-        return written ? 0 : 1;
+        return written && saved ? 0 : 1;
     }
     if (command == "find" && positional.size() == 2) {
         std::string word = plat::utf8_to_latin1(positional[1]);

@@ -4,8 +4,9 @@
 # each menu item that would close it is pressed with "save" answered Yes: Close, New Notebook,
 # Open Notebook and Lock. The notebook stays open with the typed text, the person is told in the
 # menu's message, and after OK the notebook editor shows the text; "don't save" still closes.
-# Switching the user area (the toolbox's USER-AREA-MENU, "Switch User Area") is refused: the
-# person stays in the area with the notebook open.
+# Switching the user area and copying one (the toolbox's USER-AREA-MENU) are refused: the person
+# stays in the area with the notebook open, and once the card takes files again the notebook's
+# file gets the text as typed.
 . "$(dirname "$0")/lib.bash"
 
 tap_right() { echo "tap $((5 + $2 * 88 + 176 + 40)) $((146 + $1 * 91 + 41))"; }
@@ -95,28 +96,58 @@ for c in "${cases[@]}"; do
   [ "$(stat -c %A "$(folder "$root")/A.txt" | cut -c 3)" = w ] || fail "$name: A.txt was locked"
 done
 
-# The user area switch: the menu's "Switch User Area" (row 1, left), then area 2 (row 2, left).
-root=$(new_root area)
-mkdir -p "$(folder "$root")/Info"
-printf 'text of A' > "$(folder "$root")/A.txt"
-lock "$(folder "$root")"
-{
-  toolbox; menu
-  tap 1 0; echo idle; tap 0 0; echo idle                              # Open Notebook: A
-  echo "type typed "; echo idle
-  tap $(toolbox_key USER-AREA-MENU); echo idle
-  echo "tap 130 190"; echo idle; echo "tap 130 280"; echo idle
-  echo "screenshot $WORK/area.png"
-  echo quit
-} > "$WORK/s.txt"
-"$TOLVERN" --root "$root" --script "$WORK/s.txt" --trace "$WORK/ta.txt" 2> /dev/null
-status=$?
-unlock_all
-[ $status = 0 ] || fail "area: status $status"
-grep -E '^(assert|report) ' "$WORK/ta.txt" && fail "area: a failed check was reported"
-grep -q '^notebook save failed "A"' "$WORK/ta.txt" || fail "area: no failed save: $(grep '^notebook' "$WORK/ta.txt")"
-grep -q '^area switch ' "$WORK/ta.txt" && fail "area: switched with the notebook unsaved"
-tr -d '\r' < "$root/Storage Card/VOC/TL.INI" | grep -qx 'Area=1' || fail "area: area 1 is not current"
-[ "$(crnt_notebook "$root")" = "CrntNotebook=A" ] || fail "area: $(crnt_notebook "$root")"
-[ "$(cat "$(folder "$root")/A.txt")" = "text of A" ] || fail "area: A.txt holds '$(cat "$(folder "$root")/A.txt")'"
+# Leaving the area through the toolbox's USER-AREA-MENU: "Switch User Area" (row 1, left) to area 2
+# (row 2, left), and "Copy a User Area" (row 4, left) from area 1 (row 1, left) to area 5 (row 2,
+# second column), Yes to erasing it. Either is refused while the notebook cannot be written: the
+# person stays in area 1 with the notebook open and its text; area 5 is not touched. The card then
+# takes files again (the folder unlocked while the program runs, its commands streamed), and the
+# power-off writes the notebook: its file reads back as the person typed it.
+area_cases=(
+  "switch|tap 130 190; idle; tap 130 280; idle"
+  "copy|tap 130 460; idle; tap 130 190; idle; answer 6; tap 398 280; idle"
+)
+for c in "${area_cases[@]}"; do
+  IFS='|' read -r name steps <<< "$c"
+  root=$(new_root "area-$name")
+  mkdir -p "$(folder "$root")/Info"
+  printf 'text of A' > "$(folder "$root")/A.txt"
+  lock "$(folder "$root")"
+  t="$WORK/area-$name.trace"
+  mkfifo "$WORK/area-$name.in"
+  TOLVERN_TRACE_TEXT=1 timeout 60 "$TOLVERN" --root "$root" --script - --trace "$t" < "$WORK/area-$name.in" 2> /dev/null &
+  pid=$!
+  exec 3> "$WORK/area-$name.in"
+  lines=0
+  {
+    toolbox; menu
+    tap 1 0; echo idle; tap 0 0; echo idle                              # Open Notebook: A
+    echo "type typed "; echo idle
+    tap $(toolbox_key USER-AREA-MENU); echo idle
+    tr ';' '\n' <<< "$steps" | sed -e 's/^ *//'
+    echo "screenshot $WORK/area-$name.png"
+  } > "$WORK/area-$name.txt"
+  cat "$WORK/area-$name.txt" >&3
+  lines=$(wc -l < "$WORK/area-$name.txt")
+  for _ in $(seq 600); do
+    grep -qx "script done $lines" "$t" 2> /dev/null && break
+    sleep 0.1
+  done
+  grep -qx "script done $lines" "$t" || { kill $pid; fail "$name: the steps did not run: $(tail -3 "$t")"; }
+  unlock_all
+  echo quit >&3
+  exec 3>&-
+  wait $pid
+  status=$?
+  rm -f "$WORK/area-$name.in"
+  [ $status = 0 ] || fail "$name: status $status"
+  grep -E '^(assert|report) ' "$t" && fail "$name: a failed check was reported"
+  grep -q '^notebook save failed "A"' "$t" || fail "$name: no failed save: $(grep '^notebook' "$t")"
+  grep -q '^area switch ' "$t" && fail "$name: left the area with the notebook unsaved: $(grep '^area ' "$t")"
+  grep -q 'The notebook could not be written' "$t" || fail "$name: the person was not told"
+  tr -d '\r' < "$root/Storage Card/VOC/TL.INI" | grep -qx 'Area=1' || fail "$name: area 1 is not current"
+  [ ! -e "$root/Storage Card/VOC/AREA.5" ] || fail "$name: area 5 was written: $(cat "$root/Storage Card/VOC/AREA.5")"
+  [ "$(crnt_notebook "$root")" = "CrntNotebook=A" ] || fail "$name: $(crnt_notebook "$root")"
+  [ "$(cat "$(folder "$root")/A.txt")" = "typedtext of A" ] ||
+    fail "$name: A.txt holds '$(cat "$(folder "$root")/A.txt")', not the text typed"
+done
 echo ok

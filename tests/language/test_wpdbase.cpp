@@ -351,18 +351,24 @@ TEST_F(WpDict, RefusedUserFilesAreKeptAsideAndToldOfOnce) {
     std::string good, rec, kept;
     ASSERT_TRUE(plat::read_file(voc + "WP_DICT.ENG", &good));
     ASSERT_TRUE(plat::read_file(voc + "WP_REC.ENG", &rec));
-    // Two damaged dictionaries: the second does not replace the first one kept.
-    const struct {
-        size_t at;
-        const char* kept;
-    } damages[] = {{2, "WP_DICT.ENG.bad"}, {4, "WP_DICT.ENG.bad2"}};
-    for (const auto& d : damages) {
+    // Two damaged dictionaries and an empty one (a save cut short): none replaces one kept
+    // before, and none is taken as a dictionary without words.
+    const auto damaged = [&good](size_t at) {
         std::string bad = good;
-        bad[d.at] = 7;
+        bad[at] = 7;
+        return bad;
+    };
+    const struct {
+        std::string bad;
+        const char* kept;
+    } damages[] = {{damaged(2), "WP_DICT.ENG.bad"}, {damaged(4), "WP_DICT.ENG.bad2"}, {"", "WP_DICT.ENG.bad3"}};
+    for (const auto& d : damages) {
+        const std::string& bad = d.bad;
         ASSERT_TRUE(plat::write_file_atomic(voc + "WP_DICT.ENG", bad));
         ASSERT_TRUE(plat::write_file_atomic(voc + "WP_REC.ENG", rec));
         ASSERT_EQ(LoadPredictionFiles(nullptr), 1);
         EXPECT_EQ(WpFindWord("learned"), 0) << "the defaults are read";
+        EXPECT_GT(WpFindWord("tab"), 0) << "the defaults are read";
         ASSERT_TRUE(plat::read_file(voc + d.kept, &kept)) << d.kept;
         EXPECT_EQ(kept, bad) << d.kept;
         const std::vector<std::string> told = WpTakeFileNotices();
@@ -384,7 +390,7 @@ TEST_F(WpDict, RefusedUserFilesAreKeptAsideAndToldOfOnce) {
     ASSERT_GT(n, 0);
     EXPECT_FALSE(WpHdrInRecency(Header(n)));
     EXPECT_TRUE(wpDict.WpDirty);
-    ASSERT_TRUE(plat::read_file(voc + "WP_REC.ENG.bad3", &kept));
+    ASSERT_TRUE(plat::read_file(voc + "WP_REC.ENG.bad4", &kept));
     EXPECT_EQ(kept, bad_rec);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].rfind("Die Liste der zuletzt benutzten W\xF6rter in WP_REC.ENG ", 0), 0u) << told[0];
@@ -415,6 +421,16 @@ TEST_F(WpDict, ASaveTheCardRefusesIsAFailureNotAnAssertion) {
     EXPECT_EQ(saved, 0);
     EXPECT_EQ(reports, 0);
     EXPECT_TRUE(wpDict.WpDirty);
+}
+
+// Without prediction started (the tools) no word is held: a save writes nothing and is no
+// failure, so nothing is reported that did not happen.
+TEST_F(WpDict, NoDictionaryHeldIsNothingToSave) {
+    test_support::DeviceRoot root;
+    root.add_folder("Storage Card/VOC");
+    StopWordQServer(0);
+    EXPECT_EQ(SavePredictionFiles(), 1);
+    EXPECT_FALSE(plat::file_exists("\\Storage Card\\VOC\\WP_DICT.ENG"));
 }
 
 TEST(WpEnglishForms, RulesAndStemModesSpellTheForms) {

@@ -2,6 +2,7 @@
 // the area language of the second form, which Cancel puts back and OK keeps.
 #include <atomic>
 
+#include "language/wpdbase.h"
 #include "ui/menu_test_util.h"
 #include "ui/prompts.h"
 #include "vocab/areas.h"
@@ -76,6 +77,19 @@ TEST_F(AreaMenu, TheAreaLanguageStepsAndCancelPutsItBack) {
         EndLogic();
         vocab::SetLanguage(0);
     }
+}
+
+// The words learned since the last save live only in the prediction blocks, which a change of
+// language frees: the change writes them first, and they are there when the language comes back.
+TEST_F(AreaMenu, ALanguageChangeKeepsTheWordsLearnedSinceTheLastSave) {
+    vocab::SetLanguage(0);
+    language::StartWordPrediction(1, 0);
+    ASSERT_GT(language::WpAddWord("zzquux", 0), 0);
+    ASSERT_TRUE(language::wpDict.WpDirty);
+    vocab::DbDirty[vocab::DIRTY_PREDICTION] = false;   // no save has run since the word was learned
+    vocab::SetLanguage(1);
+    vocab::SetLanguage(0);
+    EXPECT_GT(language::WpFindWord("zzquux"), 0) << "the learned word was lost";
 }
 
 }  // namespace

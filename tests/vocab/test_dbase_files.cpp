@@ -541,6 +541,14 @@ TEST_F(DbFiles, CopyFilesReplacesAndMakesTheCopiesWritable) {
     EXPECT_EQ(CopyFiles("\\Storage Card\\A\\", "\\Storage Card\\B\\", "*.wav"), 1);
     EXPECT_EQ(CopyFiles("\\Storage Card\\A\\", "\\Storage Card\\B\\", std::string(300, 'x').c_str()), 0);
     EXPECT_TRUE(Asserted("strlen(fsource) < sizeof(fsource) - 1"));
+    // A copy the card refuses (here a read-only target) is left out, no error report: the
+    // target keeps what it held and the others are copied.
+    Write("\\Storage Card\\B\\two.txt", "kept");
+    ASSERT_TRUE(plat::set_attributes("\\Storage Card\\B\\two.txt", plat::kAttrReadOnly));
+    const size_t reports = Asserts().size();
+    EXPECT_EQ(CopyFiles("\\Storage Card\\A\\", "\\Storage Card\\B\\", "*.*"), 1);
+    EXPECT_EQ(Read("\\Storage Card\\B\\two.txt"), "kept");
+    EXPECT_EQ(Asserts().size(), reports) << Asserts().back();
 }
 
 TEST_F(DbFiles, AreaNamesHoldAtMostTwentyFiveBytes) {

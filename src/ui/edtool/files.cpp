@@ -151,21 +151,39 @@ int Write(int argc, char** argv) {
         fputs("edtool: cannot read standard input\n", stderr);
         return 1;
     }
-    std::unique_ptr<ui::TextFile> file = ui::OpenTextFile(name.c_str(), ui::GENERIC_WRITE, 0, nullptr,
-                                                          ui::CREATE_ALWAYS, ui::FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (!file || file->FileOpen() != 0) {
-        fprintf(stderr, "edtool: %s: cannot create (%s)\n", argv[0], plat::file_error_name(plat::file_last_error()));
-        return 1;
-    }
+    // Every line is taken before anything is written: refused input leaves the file as it was.
+    std::vector<std::u16string> lines;
     for (std::string& line : plat::split_lines(input)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::u16string text = Utf8ToUtf16(line);
-        if (text.size() > static_cast<size_t>(ui::kMaxTextBytes / 2) ||
-            file->WriteTextLine(text.data(), static_cast<int>(text.size())) < 0) {
-            fprintf(stderr, "edtool: %s: cannot write (%s)\n", argv[0],
-                    plat::file_error_name(plat::file_last_error()));
+        lines.push_back(Utf8ToUtf16(line));
+        if (lines.back().size() > static_cast<size_t>(ui::kMaxTextBytes / 2)) {
+            fprintf(stderr, "edtool: %s: line %zu is longer than a text file's line may be; nothing written\n", argv[0],
+                    lines.size());
             return 1;
         }
+    }
+    // The text goes to a temporary file beside the file (named as the program's own saves name
+    // theirs, so that a start of the device clears one left behind) and is renamed into place:
+    // a card that fills up half-way leaves the file before as it was.
+    std::u16string temporary = u"\\.~";
+    temporary.append(name, 1, 40);
+    temporary += u".edtool";
+    const std::string host_temporary = plat::host_path(std::string(temporary.begin(), temporary.end()));
+    bool written = false;
+    {
+        std::unique_ptr<ui::TextFile> file = ui::OpenTextFile(temporary.c_str(), ui::GENERIC_WRITE, 0, nullptr,
+                                                              ui::CREATE_ALWAYS, ui::FILE_ATTRIBUTE_NORMAL, nullptr);
+        written = file && file->FileOpen() == 0;
+        for (size_t i = 0; written && i < lines.size(); ++i)
+            written = file->WriteTextLine(lines[i].data(), static_cast<int>(lines[i].size())) >= 0;
+    }
+    const std::string why = plat::file_error_name(plat::file_last_error());
+    std::error_code ec;
+    if (written) std::filesystem::rename(host_temporary, std::filesystem::absolute(argv[0]), ec);
+    if (!written || ec) {
+        std::filesystem::remove(host_temporary, ec);
+        fprintf(stderr, "edtool: %s: cannot write (%s); the file before stays\n", argv[0], why.c_str());
+        return 1;
     }
     return 0;
 }
