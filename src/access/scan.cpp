@@ -29,6 +29,9 @@ using frame::status;
 
 bool host_menu_active() { return ScanHost.menu_active && ScanHost.menu_active(); }
 bool host_qwerty_shown() { return ScanHost.qwerty_shown && ScanHost.qwerty_shown(); }
+// The on-screen keyboard takes the switches only while no menu runs over it: a menu's input is
+// its item numbers, never a key of the keyboard.
+bool keyboard_in_use() { return host_qwerty_shown() && !host_menu_active(); }
 
 // The overlay ScanStart would choose now.
 int overlay_now() {
@@ -106,14 +109,14 @@ void ScanReset() {
 int ScanStart(int keepOverlay) {
     frame::ProgramLockGuard lock;
     if (!keepOverlay) {
-        if (host_qwerty_shown()) Scan.overlay = 0;
+        if (keyboard_in_use()) Scan.overlay = 0;
         else if (host_menu_active() || Scan.special_request) Scan.overlay = 1;
         else Scan.overlay = overlay_now();
     }
     grid_of(Scan.overlay, &Scan.rows, &Scan.cols);
 
     const ScanStrategyRow* row;
-    const bool qwerty = host_qwerty_shown();
+    const bool qwerty = keyboard_in_use();
     if (Scan.special_request) {
         Scan.special_request = false;
         row = &ScanRows[ROW_PRED_LIST];
@@ -223,7 +226,7 @@ void SwitchEventDispatch() {
     if (event == -1) return;
     const int mask = event & 0x7FFF;
     const bool release = (event & SWITCH_RELEASE) != 0;
-    const bool to_qwerty = host_qwerty_shown() && status.SelTech != 0 && status.SelTech != 3;
+    const bool to_qwerty = keyboard_in_use() && status.SelTech != 0 && status.SelTech != 3;
     const ScanStrategyRow* row = CurrentRow();
     const bool to_row = row && row->switch_event && (row == &ScanRows[ROW_JOYSTICK] || mask != 0x01);
     if (SwitchEventToWait(event, to_qwerty || to_row)) return;

@@ -213,6 +213,7 @@ bool WaitPowerKeyRelease() {
     // rest. The device goes off at the release, and its wake empties the ring, so what comes
     // meanwhile is taken and dropped here, each code in the trace. A close request ends the
     // program at once.
+    const uint32_t wakes = PowerWakeCount();
     for (int idle_rounds = 0;; ++idle_rounds) {
         if (ExitRequested.exchange(0) && !StopFlag) PowerOff(1, 0, 1, 0, 0);
         if (StopFlag) return false;
@@ -231,6 +232,13 @@ bool WaitPowerKeyRelease() {
         LogicWaitingForInput = idle_rounds > 0 && held ? 1 : 0;
         IdleWork(1);
         LogicWaitingForInput = 0;
+        // The idle work took the device off (a dead battery, auto power-down) and it woke
+        // again: the press went the way the key would have taken it, and the wake emptied the
+        // ring, this press's release with it.
+        if (PowerWakeCount() != wakes) {
+            plat::trace("input", "power key press ended by a power-off");
+            return false;
+        }
     }
 }
 

@@ -80,7 +80,8 @@ void InputUnread(const uint8_t* codes, int n);
 int ReadInput(int raw);
 int InputWait(int flags);
 // After a press of the power key: waits for its release (true), resting meanwhile; false when
-// the program ends first (a close request is acted on here).
+// the program ends first (a close request is acted on here) or the device went off and woke
+// again meanwhile (a dead battery or auto power-down in the idle work).
 bool WaitPowerKeyRelease();
 void IdleWork(int wait);
 // A wait of the logic thread that a person ends with a tap or a switch press (the speech

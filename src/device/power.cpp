@@ -48,6 +48,9 @@ std::atomic<int> apd_timer{-1};
 std::atomic<int32_t> apd_warning{0};
 std::atomic<int32_t> apd_busy{0};
 int brightness_timer = -1;
+// The wakes since the start: a wait that runs the idle work sees by it that the device went off
+// and came back meanwhile (the wake empties the input queue).
+std::atomic<uint32_t> wakes{0};
 
 constexpr uint16_t kPowerButton = 0x100;
 constexpr int kPowerInput = 5;
@@ -111,6 +114,8 @@ bool reminder_due() {
 }  // namespace
 
 void NoteTouchActivity() { ++touch_count; }
+
+uint32_t PowerWakeCount() { return wakes.load(); }
 
 void SetWakeAlarm(uint32_t seconds, int enable) { plat::board_wake_alarm(seconds, enable != 0); }
 
@@ -227,6 +232,7 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
     }
     plat::trace("power", "wake %s", source);
     plat::set_device_off(false);
+    ++wakes;
 
     // The wake sequence.
     if (charger_waited) CodecResetLine(1);

@@ -26,6 +26,8 @@ void AutoPowerDownCheck();
 bool AutoPowerDownWarning();
 // Set while an MP3 or sound file plays: auto power-down waits.
 extern std::atomic<int32_t> AutoPowerDownHold;
+// The wakes from a power-off since the program started.
+uint32_t PowerWakeCount();
 // The window's touches: counted so that a touch can wake the device.
 void NoteTouchActivity();
 // Arms (enable 1) the real-time clock's wake alarm seconds from now, or disarms it.

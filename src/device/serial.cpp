@@ -320,8 +320,10 @@ void SerialClose(SerialPort& port) {
         port.m_stop.set();
         port.m_hComm.cancel_wait();
         if (!port.m_hThread->join(kReaderEndMs)) {
-            // Threads stop only cooperatively: the reader is left to end on its own.
-            FRAME_CHECK(FALSE);
+            // Threads stop only cooperatively: the reader is left to end on its own. It wakes
+            // from the host's wait in host time, which a busy host may make longer than the
+            // program's wait: slow, but no fault of the program's.
+            plat::trace("serial", "%s reader slow to end", port.m_hComm.name().c_str());
             port.m_hThread->join();
         }
         delete port.m_hThread;

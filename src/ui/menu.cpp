@@ -240,11 +240,13 @@ bool HandleInput(int code, uint32_t keyboard_word) {
     }
     const bool second = (code & 0x80) != 0;
     const int index = code & 0x7F;
-    menuState.current_item = index;
+    // A code past the items was meant for another screen (a press queued while the menu
+    // changed its table, a key code of a screen that ended): the menu takes no item for it.
     if (index >= m.count) {
-        frame::AssertFailed("current_item < menuitems", __FILE__, __LINE__);
+        plat::trace("menu", "refused item %d of %d", index, m.count);
         return false;
     }
+    menuState.current_item = index;
     const MenuItem* item = m.item(index);
     if (!item || !item->opt_fn) return false;
     const int action = second ? MENU_INCREASE : item->buttons == 2 ? MENU_DECREASE : MENU_INCREASE;
@@ -304,6 +306,7 @@ MenuStateSave::MenuStateSave(int keep) {
         saved_table_ = m.table;
         saved_count_ = m.count;
         memcpy(saved_message_, g_message, sizeof saved_message_);
+        saved_qwerty_ = language::msgParser.bQwertyShown.load();
     }
 }
 
@@ -321,7 +324,14 @@ void MenuStateSave::RestoreNow() {
     MenuSetCurrent(saved_table_, saved_count_);
     memcpy(g_message, saved_message_, sizeof g_message);
     g_running = saved_running_;
-    if (!menu_detail::Unwinding()) MenuDrawMessage();
+    // What ran meanwhile (a text entry on the on-screen keyboard, a nested screen) may have
+    // shown the keyboard and set scanning up for itself: the menu takes the switches again,
+    // and a press is no longer turned into a key of that keyboard.
+    language::msgParser.bQwertyShown = saved_qwerty_;
+    if (!menu_detail::Unwinding()) {
+        access_methods::ScanRestart();
+        MenuDrawMessage();
+    }
 }
 
 // ---------------------------------------------------------------- the run loop

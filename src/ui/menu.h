@@ -185,9 +185,10 @@ struct MenuState {
 };
 extern MenuState menuState;
 
-// Saves the menu state (running state, table, count and message) when a menu runs and keep is
-// set; the destructor (MenuStateRestore) puts it back, running again, and redraws the
-// message line, unless RestoreNow already did. A saver made with keep 0 restores nothing.
+// Saves the menu state (running state, table, count, message and whether the on-screen
+// keyboard counts as shown) when a menu runs and keep is set; the destructor
+// (MenuStateRestore) puts it back, running again, re-arms scanning for the menu and redraws
+// the message line, unless RestoreNow already did. A saver made with keep 0 restores nothing.
 class MenuStateSave {
 public:
     explicit MenuStateSave(int keep);
@@ -202,6 +203,7 @@ private:
     const MenuTab* saved_table_ = nullptr;
     int saved_count_ = 0;
     char saved_message_[MAX_MENU_MSG + 1] = {};
+    int32_t saved_qwerty_ = 0;
     bool done_ = true;
 };
 inline void MenuStateRestoreNow(MenuStateSave& saver) { saver.RestoreNow(); }

@@ -276,7 +276,11 @@ ProgressBox::ProgressBox(const char* message, int cancel, int mode, const char* 
         frame::ProgramLockGuard lock;
         m_bActive = 1;
     }
-    if (cancel_) access_methods::ScanRestart();
+    if (cancel_) {
+        // Presses still queued were made on the screen below: none of them is the Cancel key's.
+        frame::InputFlush();
+        access_methods::ScanRestart();
+    }
     access_methods::LedStateRestore();
 }
 

@@ -1,11 +1,15 @@
 // A place the scan selects while a menu is up: the menu takes input by item index, so the
-// item under the place is what is posted, never the place's grid code.
+// item under the place is what is posted, never the place's grid code; and a menu running
+// over the on-screen keyboard is scanned as a menu, its switches never turned into a key of
+// the keyboard.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "access/scan.h"
 #include "access/scan_state.h"
+#include "frame/Settings.h"
 #include "scan_test_util.h"
 
 using namespace access_methods;
@@ -39,6 +43,54 @@ TEST(ScanMenuSelect, APlaceInAMenuPostsTheItemUnderIt) {
         EXPECT_EQ(g_menu_posted, c.posted) << "row " << c.row << " column " << c.col;
     }
     scan_test::StopScanning();
+}
+
+// The text entry shows the keyboard and takes a switch press as its GOTO HOME key; when a menu
+// runs over it (the entry ended back in its menu, a panel with Cancel came up) the menu's
+// strategy runs and a press posts no key of the keyboard, whose place in the keyboard's table
+// the menu would take for an item number.
+bool g_menu = false, g_keyboard = false;
+
+TEST(ScanMenuSelect, AMenuOverTheKeyboardIsScannedAsAMenu) {
+    struct Case {
+        bool menu, keyboard;
+        int seltech;
+        const char* strategy;
+        std::vector<int> posted;
+    } cases[] = {
+        {false, true, 1, "touch", {72, 72 | SWITCH_RELEASE}},
+        {false, true, 2, "touch", {72, 72 | SWITCH_RELEASE}},
+        {true, true, 1, "one-switch", {}},
+        {true, true, 2, "two-switches", {}},
+        {true, false, 1, "one-switch", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("menu ") + (c.menu ? "1" : "0") + " keyboard " + (c.keyboard ? "1" : "0") +
+                     " SelTech " + std::to_string(c.seltech));
+        scan_test::ResetScanning();
+        g_menu_posted.clear();
+        g_menu = c.menu;
+        g_keyboard = c.keyboard;
+        frame::IntSettingSet(frame::status.SelTech, c.seltech);
+        frame::IntSettingSet(frame::status.ScanDirection, 2);
+        ScanHost.post_key = [](int code) {
+            g_menu_posted.push_back(code);
+            return 1;
+        };
+        ScanHost.menu_active = [] { return g_menu; };
+        ScanHost.qwerty_shown = [] { return g_keyboard; };
+        ScanHost.qwerty_key_with_code = [](int code) { return code == 133 ? 72 : -1; };
+        ScanHost.menu_item_at_point = [](int, int) { return -1; };
+        ScanStart(0);
+        ASSERT_NE(ScanStrategy.load(), nullptr);
+        EXPECT_STREQ(ScanStrategy.load()->name, c.strategy);
+        SwitchEventPut(0x10, 1);
+        SwitchEventDispatch();
+        SwitchEventPut(0x10, 0);
+        SwitchEventDispatch();
+        EXPECT_EQ(g_menu_posted, c.posted);
+        scan_test::StopScanning();
+    }
 }
 
 }  // namespace

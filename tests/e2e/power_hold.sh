@@ -3,7 +3,9 @@
 # the program rests (the driver's `idle` returns; the runs are bounded, so a wait that never
 # rests fails instead of hanging), a key pressed meanwhile is dropped in the trace and does not
 # act, the window's close request ends the program in order, and after the release and the
-# wake the next key is answered.
+# wake the next key is answered. A battery that dies while the button is held takes the device
+# off; the press is then spent: after the next wake the program rests and answers, and the
+# device does not go off again for it.
 . "$(dirname "$0")/lib.bash"
 
 # differ A B: how many pixels differ between two screenshots.
@@ -109,4 +111,22 @@ sed -n '/^script line 7$/,/^script line 12$/p' "$t3" | grep -qx 'power off exit=
   fail "3: the second press and release did not take the device down: $(grep '^power' "$t3")"
 grep -q '^power wake power button$' "$t3" || fail "3: no wake by the button: $(grep '^power' "$t3")"
 no_assert "$t3" "$WORK/e3.txt" 3
+
+# 4. The battery dies while the button is held: the device goes off on its own. The button is
+# let go while the dead-battery panel shows (its release was queued before the power-off) or
+# while the device is off (the release is seen after the wake); the charger goes in and the
+# button wakes the device, which then rests, stays on and answers F9.
+sed -i -e $'0,/^AudPrompts=[0-9]*\r$/s//AudPrompts=0\r/' "$settings"
+for let_go in 'menu progress open "Your batteries are dead! / Turning off!" cancel 0 mode 0' 'power suspend'; do
+  printf '%s\n' idle 'switch 5 down' 'wait 300' idle 'charger off' 'battery 3800' "until 60000 $let_go" 'switch 5 up' \
+    'wait 5300' 'charger on' 'wait 1000' 'switch 5 down' 'wait 300' 'switch 5 up' 'wait 6000' 'idle 30000' \
+    'key F9' 'idle 30000' quit > "$WORK/s4.txt"
+  run_case 4 "the program hung after the battery died with the button held (let go at: $let_go)"
+  t4="$WORK/t4.txt"
+  grep -q '^power wake power button$' "$t4" || fail "4 ($let_go): no wake by the button: $(grep '^power' "$t4")"
+  [ "$(grep -c '^power off exit=0' "$t4")" = 1 ] ||
+    fail "4 ($let_go): the device did not go off once, on the dead battery: $(grep '^power' "$t4" | tr '\n' '|')"
+  sed -n '/^power awake$/,$p' "$t4" | grep -qx 'softkeys open' || fail "4 ($let_go): F9 after the wake was not answered"
+  no_assert "$t4" "$WORK/e4.txt" 4
+done
 echo ok

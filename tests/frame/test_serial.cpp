@@ -1,8 +1,8 @@
 // The serial output link (device/serial.cpp) on the main port's pseudo-terminal, with the test
 // as the peer: line ends by AutoLF, long sends cut in two without parting a CR LF, XOFF/XON
 // and CTS holding and resuming the output, pacing on the program clock, many small sends
-// losing nothing, a gentle release that ends while the peer holds the line, the rate table,
-// and the text and message senders.
+// losing nothing, a gentle release that ends while the peer holds the line, a reader slow to
+// end at the close, the rate table, and the text and message senders.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -218,6 +218,46 @@ TEST_F(SerialLink, AGentleReleaseLetsTheOutputGoButNotForever) {
     EXPECT_GE(plat::now_ms() - start, 2000);
     EXPECT_LE(plat::now_ms() - start, 2100);
     EXPECT_EQ(g_mainPort.m_writeDone.load(), 1);
+}
+
+// The reader wakes from the host's wait in host time: a reader that takes longer than the
+// close's wait on the program clock (here held up on the program lock while handling XON) is
+// waited for to the end, with a trace line and no report.
+TEST_F(SerialLink, AReaderSlowToEndIsWaitedForWithoutAReport) {
+    PeerSends(19, bXoffReceived, 1);
+    plat::Event release{true, false};
+    plat::Thread holder;
+    ASSERT_TRUE(holder.start("lock holder", [&release] {
+        ProgramLockGuard lock;
+        release.wait(plat::kInfinite);
+        return 0;
+    }));
+    ASSERT_TRUE(plat::clock_settle());
+    PeerSends(17, bXoffReceived, 0);   // the reader takes XON, then waits for the lock
+    testing::internal::CaptureStderr();
+    const plat::Millis start = plat::now_ms();
+    plat::Thread closer;
+    ASSERT_TRUE(closer.start("closer", [] {
+        SerialRelease(g_mainPort, 1);
+        return 0;
+    }));
+    ASSERT_TRUE(plat::clock_settle());   // the close waits for the reader
+    plat::trace_watch("serial COM3: reader slow to end");
+    plat::clock_run_until([] { return plat::trace_watch_seen(); }, 10000);
+    plat::trace_watch("");
+    EXPECT_GE(plat::now_ms() - start, 3000);
+    release.set();
+    EXPECT_TRUE(closer.join(plat::kInfinite));
+    EXPECT_TRUE(holder.join(plat::kInfinite));
+    const std::string reports = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_mainPort.m_portIsOpen.load(), 0);
+    EXPECT_EQ(reports.find("assertion failed"), std::string::npos) << reports;
+    plat::trace_close();
+    std::ifstream in(trace_file_);
+    const std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    plat::trace_open(trace_file_);
+    EXPECT_NE(trace.find("serial COM3: reader slow to end"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("assert "), std::string::npos) << trace;
 }
 
 TEST_F(SerialLink, APortThatCannotOpenSendsNothing) {

@@ -308,11 +308,13 @@ TEST_F(ColourTest, WithoutTheMixerTheKeyChooserHasOnlyTheFixedColours) {
     frame::ColorScreen = 0;
     frame::IntSettingSet(frame::status.CustomColor1, Rgb(9, 9, 9));
     StartKeyChooser(Rgb(1, 2, 3));
+    // The mixer's keys are not items of this chooser: their codes are refused without a report.
     testing::internal::CaptureStderr();
     Post(KEY_ADVANCED);
     Post(KEY_CUSTOM);
     const std::string reports = testing::internal::GetCapturedStderr();
-    EXPECT_NE(reports.find("current_item < menuitems"), std::string::npos);
+    EXPECT_EQ(reports.find("assertion failed"), std::string::npos) << reports;
+    EXPECT_NE(Trace().find("menu refused item"), std::string::npos);
     EXPECT_FALSE(LogicDone());
     Post(KEY_OK);
     ASSERT_TRUE(LogicDone());

@@ -76,10 +76,18 @@ TEST_F(MenuTest, PressesReachTheOptionFunctionsWithTheirActions) {
     EXPECT_TRUE(g_calls[2].with_item);
     EXPECT_EQ(ui::menuState.current_item.load(), 1);
 
+    // Codes past the items (a press queued for another screen: a key of the on-screen keyboard,
+    // an item of a longer table) are refused quietly: no option runs, no report, and the item
+    // last pressed stays the current one.
     testing::internal::CaptureStderr();
-    Post(0x05);   // no such item
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("current_item < menuitems"), std::string::npos);
+    for (int code : {0x05, 0x85, 0x48, 0xDF}) Post(code);
+    const std::string reports = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reports.find("assertion failed"), std::string::npos) << reports;
+    EXPECT_EQ(Trace().find("assert "), std::string::npos) << Trace();
+    EXPECT_NE(Trace().find("menu refused item 5 of 4"), std::string::npos) << Trace();
+    EXPECT_NE(Trace().find("menu refused item 72 of 4"), std::string::npos) << Trace();
     EXPECT_EQ(g_calls.size(), 3u);
+    EXPECT_EQ(ui::menuState.current_item.load(), 1);
     EXPECT_FALSE(LogicDone());
 
     // A tap on the OK key's face ends the menu.

@@ -263,6 +263,28 @@ TEST_F(ProgressTest, CancelEndsTheOperationItReportsOn) {
     EXPECT_TRUE(LogicDone());
 }
 
+// A press made on the menu before the panel came up (a second press of the item that starts
+// the operation, queued behind the first) is the menu's, not the panel's Cancel: the operation
+// runs on until Cancel is pressed on the panel.
+TEST_F(ProgressTest, APressQueuedBeforeThePanelIsNotItsCancel) {
+    using namespace cancel_op;
+    StartLogic([] { ui::MenuRun(&kTab, 2, ui::PROMPT_PLEASE_WAIT, 0, 1, 0); });
+    {
+        // Both presses are in the queue before the logic thread reads the first.
+        frame::ProgramLockGuard hold;
+        frame::PostKey(0);
+        frame::PostKey(0);
+    }
+    ASSERT_TRUE(plat::clock_advance(1000));
+    EXPECT_GE(reports, 9) << "the operation was cancelled by the press queued before it";
+    EXPECT_EQ(Trace().find("menu progress close cancelled 1"), std::string::npos);
+    Tap(5 + 5 * 88 + 40, 146 + 91 + 40);   // the panel's Cancel
+    EXPECT_EQ(result_seen, ui::MENU_RESULT_CANCEL);
+    EXPECT_NE(Trace().find("menu progress close cancelled 1"), std::string::npos);
+    Post(1);
+    EXPECT_TRUE(LogicDone());
+}
+
 // A message box over a panel keeps the message line suppressed and gives the panel's Cancel
 // menu back.
 TEST_F(ProgressTest, AMessageBoxOverAPanelLeavesThePanelAsItWas) {
