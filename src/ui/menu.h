@@ -230,6 +230,11 @@ int MenuFindKey(int key, int keytype);
 // (the last two, the exit keys, are never found); -1 when none or the menu has two items or
 // fewer. The dial pad and the calculator map the key an option function receives to its item.
 int MenuFindItemByCode(int key);
+// Whether the running menu takes input: an item that a touch, a switch or a key can press (an
+// option function and a key cell the hit test knows), or the pointer hook of a screen that
+// takes points itself. A menu without either cannot be left: its run loop traces "deadend
+// menu NUMBER "MESSAGE" items COUNT" each time it waits for input.
+bool MenuTakesInput();
 
 // The value box of a two-cell item's key place: filled yellow, the text centred and wrapped
 // in font 2, black.

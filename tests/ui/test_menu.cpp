@@ -504,6 +504,55 @@ TEST_F(MenuTest, NestedMenusRestoreTheOuterStateAndItsSettingsSnapshot) {
     }
 }
 
+// A running menu that offers nothing to press says so in the trace when it waits for input; a
+// menu with an item, or with a pointer hook of a screen that takes points itself, does not.
+namespace dead_end {
+
+int Hook(int, int) { return 1; }
+// clang-format off
+const MenuItem kNoOption[] = {
+    {nullptr, -1, 1, KeyAt(0, 0), ui::SM_MENU_KEY, ui::PROMPT_FILL},
+};
+const MenuItem kOneItem[] = {
+    {Exit, -1, 1, KeyAt(4, 7), 9, ui::PROMPT_CANCEL},
+};
+// clang-format on
+const MenuTab kNoOptionTab{0, kNoOption};
+const MenuTab kOneItemTab{0, kOneItem};
+
+}  // namespace dead_end
+
+TEST_F(MenuTest, AMenuWithNothingToPressIsTracedAsADeadEnd) {
+    using namespace dead_end;
+    struct Case {
+        const char* name;
+        const MenuTab* table;
+        int count;
+        bool hook;
+        bool dead;
+    } cases[] = {
+        {"no items", &kOneItemTab, 0, false, true},
+        {"an item without option function", &kNoOptionTab, 1, false, true},
+        {"the pointer hook", &kOneItemTab, 0, true, false},
+        {"a Cancel item", &kOneItemTab, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = Trace().size();
+        ui::menuState.special_menu_fn = c.hook ? Hook : nullptr;
+        const MenuTab* table = c.table;
+        const int count = c.count;
+        StartLogic([table, count] { ui::MenuRunLoop(table, count, "WAITING", 0, 1, 0); });
+        const std::string trace = Trace().substr(before);
+        EXPECT_EQ(ui::MenuTakesInput(), !c.dead);
+        EXPECT_EQ(trace.find("deadend menu 0 \"WAITING\" items " + std::to_string(count) + "\n") != std::string::npos,
+                  c.dead)
+            << trace;
+        EndLogic();
+        ui::menuState.special_menu_fn = nullptr;
+    }
+}
+
 TEST_F(MenuTest, LayoutHelpers) {
     struct LayoutCount {
         int layout, places;
