@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""A way back from every text entry opened from a menu screen: the screen it was opened from
-comes back, its items drawn and taking presses.
+"""A way back from every text entry and chooser opened from a menu screen: the screen it was
+opened from comes back, its items drawn and taking presses.
 
 Each case walks from the start screen of a fresh device of the default image to a menu screen
 with the steps of reach.py (taps on toolbox keys, menu items and the keys of the text entry by
-their captions), shoots it, opens a text entry from one of its items and cancels it. Then the
+their captions), shoots it, opens a text entry or a chooser from one of its items and cancels
+it. Then the
 screen must be as it was: the same items drawn (by the trace), the same pixels (the clock's
 field left out), and a press on one of its items must act. No step may leave the program at
 rest on a screen where nothing takes input (a "deadend" trace line), and none may make it
@@ -64,6 +65,12 @@ PHONE_BOOK = ["phonebook", "tools CREATE-PAGE", "type Zoo", "key Return", "item 
 # Back on the phone book: a contact chosen goes into the message, the text entry's keys showing.
 BOOK_BACK = ["same book", "items", "item Anna Berg", "same entry 146", "traced ^entry ok$|^keyboard key "]
 
+
+def CHOOSER_CANCELLED(item, top=0):
+    """The screen shot, ITEM's chooser opened and cancelled, the screen again from row TOP."""
+    return ["shot menu", "mark", "item " + item, "item Cancel", "same menu %d" % top, "items"]
+
+
 CASES = [
     ("dial number: the number typed in, cancelled", PHONE_BOOK + ["item Enter number manually", "entry Cancel"] + BOOK_BACK),
     ("dial number with one switch", ["settings SelTech 1"] + PHONE_BOOK + ["item Enter number manually", "entry Cancel"] +
@@ -73,6 +80,15 @@ CASES = [
                                                        "item Cancel", "drawn Older one"]),
     ("message view: contact's number cancelled", MESSAGE_VIEW + ["item Add Contact", "entry Cancel", "same view", "items",
                                                                   "item Cancel", "drawn Older one"]),
+    # The area chooser puts the toolbox page's name back in the message window's place: the
+    # menu's keys are compared.
+    ("transfer menu: the area to load cancelled", ["tools TRANSFER-MEMORY-MENU"] + CHOOSER_CANCELLED("Load One User Area", 139)),
+    ("transfer menu: the area to save cancelled", ["tools TRANSFER-MEMORY-MENU"] + CHOOSER_CANCELLED("Save One User Area", 139)),
+] + [("save pages and activities: %s cancelled" % item.lower(),
+      ["tools TRANSFER-MEMORY-MENU", "item Save Pages and Activities"] + CHOOSER_CANCELLED(item))
+     for item in ("Save a Page", "Save an Activity", "Save Multiple Pages", "Save Multiple Activities")] + [
+    ("new page: the page to copy from cancelled", ["tools CREATE-PAGE", "type Zoo", "key Return"] +
+     CHOOSER_CANCELLED("Copy from Another Page") + ["item OK", "traced ^pages new "]),
     ("feedback menu: text area function cancelled", ["tools FEEDBACK-MENU", "item More Items", "shot menu",
                                                       "mark", "item Change Text Area function", "entry Cancel", "same menu", "items"]),
 ]
