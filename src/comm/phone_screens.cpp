@@ -72,10 +72,10 @@ std::string SenderText(const char* number) {
     return number;
 }
 
-// Asks for a text; true when confirmed (the text in buffer).
+// Asks for a text; true when confirmed (the text in buffer). The entry leaves the running menu
+// and puts its table, count and message back when it ends; the caller redraws the keys.
 bool AskText(char* buffer, int max_length, const char* prompt) {
     int length = 0;
-    ui::OutsideMenu outside;
     return vocab::EditTextBuffer(max_length, buffer, &length, prompt, 0, nullptr, 0) == 1;
 }
 

@@ -135,6 +135,14 @@ int PlaybackInput() {
 // current), so the rule is checked on the editor that is current now.
 bool NotebookEditorWithoutNotebook() { return EditorIsNotebook() && frame::status.CrntNotebook[0] == 0; }
 
+// "deadend menu NUMBER "MESSAGE" items COUNT": the running menu takes no input.
+void TraceDeadEnd() {
+    const menu_detail::MenuSnapshot m = menu_detail::Current();
+    char line[128];
+    menu_detail::TraceText(g_message, line, sizeof line);
+    plat::trace("deadend", "menu %d \"%s\" items %d", m.table ? int(m.table->number) : 0, line, m.count);
+}
+
 // One input of the run loop.
 void RunStep(bool hid, int keep_editor_hidden) {
     int code = -1;
@@ -161,6 +169,9 @@ void RunStep(bool hid, int keep_editor_hidden) {
         have = true;
     }
     if (!have) {
+        // A menu that offers nothing to press is a screen no one can leave: said in the trace
+        // each time the program comes to rest on it, for the tests that walk the screens.
+        if (!MenuTakesInput()) TraceDeadEnd();
         code = frame::InputWait(frame::IW_KEYBOARD);
         if (code == 0) word = frame::KeyboardWord;
     }
@@ -442,6 +453,16 @@ int MenuFindItemByCode(int key) {
         if (m.item(i)->key == key) return i;
     }
     return -1;
+}
+
+bool MenuTakesInput() {
+    if (menuState.special_menu_fn.load()) return true;
+    const menu_detail::MenuSnapshot m = menu_detail::Current();
+    for (int i = 0; i < m.count; ++i) {
+        const MenuItem* item = m.item(i);
+        if (item && item->opt_fn && (item->buttons == 1 || item->buttons == 2) && item->keytype < KEYTYPES) return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------- pointer hit test

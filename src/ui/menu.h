@@ -139,14 +139,6 @@ private:
     bool done_ = false;
 };
 
-// Leaves the running menu for the scope's life: while an option reads a key of the keyboard or
-// runs a screen of its own (text entry), a touch gives the key place, not the menu item drawn
-// there before. The menu runs again when the scope ends.
-class OutsideMenu : public MenuStateScope {
-public:
-    OutsideMenu() : MenuStateScope(false) {}
-};
-
 // The current table and its item count (null and 0 when no menu was made current).
 const MenuTab* MenuCurrentTable();
 int MenuItemCount();
@@ -208,6 +200,29 @@ private:
 };
 inline void MenuStateRestoreNow(MenuStateSave& saver) { saver.RestoreNow(); }
 
+// Leaves the running menu for the scope's life: while an option reads a key of the keyboard or
+// runs a screen of its own (text entry), a touch gives the key place, not the menu item drawn
+// there before. The menu runs again when the scope ends (or at Restore) as it was left: its
+// table, count and message come back and its message line is drawn, whatever ran meanwhile (a
+// text entry, a chooser, a message box, each of which leaves no menu current behind it when it
+// found none running), so that its items take input again. The caller redraws its keys.
+class OutsideMenu {
+public:
+    OutsideMenu() : saver_(MenuActive() ? 1 : 0), scope_(false) {}
+    ~OutsideMenu() { Restore(); }
+    OutsideMenu(const OutsideMenu&) = delete;
+    OutsideMenu& operator=(const OutsideMenu&) = delete;
+    // Puts the menu back at once; later calls and the destructor do nothing.
+    void Restore() {
+        saver_.RestoreNow();
+        scope_.Restore();
+    }
+
+private:
+    MenuStateSave saver_;
+    MenuStateScope scope_;
+};
+
 // ---------------------------------------------------------------- drawing items
 
 // Draws every item of the current menu (clear: the key area is cleared first) and lets each
@@ -232,6 +247,11 @@ int MenuFindKey(int key, int keytype);
 // (the last two, the exit keys, are never found); -1 when none or the menu has two items or
 // fewer. The dial pad and the calculator map the key an option function receives to its item.
 int MenuFindItemByCode(int key);
+// Whether the running menu takes input: an item that a touch, a switch or a key can press (an
+// option function and a key cell the hit test knows), or the pointer hook of a screen that
+// takes points itself. A menu without either cannot be left: its run loop traces "deadend
+// menu NUMBER "MESSAGE" items COUNT" each time it waits for input.
+bool MenuTakesInput();
 
 // The value box of a two-cell item's key place: filled yellow, the text centred and wrapped
 // in font 2, black.

@@ -203,7 +203,11 @@ void TemplateOption(int action, int, const ui::MenuItem*) {
 void CopyFromOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     const int source = ChoosePage(ui::PROMPT_CHOOSE_PAGE_COPY, 1);
-    if (source <= 0) return;
+    if (source <= 0) {
+        // The size menu again, in place of the list.
+        ui::MenuRedraw();
+        return;
+    }
     ui::MenuEnd();
     if (TakeNewNumber() > 0) CopyPage(source);
 }

@@ -72,7 +72,10 @@ void SaveEntireDeviceOption(int action, int, const ui::MenuItem*) {
 void LoadUserAreaOption(int action, int, const ui::MenuItem*) {
     if (!Selected(action)) return;
     const int area = vocab::ChooseUserArea(ui::PROMPT_AREA_TO_LOAD);
-    if (area < 1) return;
+    if (area < 1) {
+        BackToMenu();
+        return;
+    }
     const int kind = ui::PromptBox(ui::MB_YESNO, ui::PROMPT_ERASE_BEFORE_LOAD) == ui::MB_ANSWER_YES ? KIND_LOAD : KIND_MERGE_AREA;
     Load(kind, area);
     MergeIconImports();
@@ -85,7 +88,10 @@ void LoadUserAreaOption(int action, int, const ui::MenuItem*) {
 void SaveUserAreaOption(int action, int, const ui::MenuItem*) {
     if (!Selected(action)) return;
     const int area = vocab::ChooseUserArea(ui::PROMPT_AREA_TO_SAVE);
-    if (area < 1) return;
+    if (area < 1) {
+        BackToMenu();
+        return;
+    }
     MtiExport(area, 0);
     BackToMenu();
 }
@@ -231,7 +237,10 @@ void SaveChosen(const MtiExportChoice& choice) {
 void SavePageOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     const int page = vocab::ChoosePage(ui::PROMPT_CHOOSE_PAGE, 0);
-    if (page < 1) return;
+    if (page < 1) {
+        ui::MenuRedraw();
+        return;
+    }
     MtiExportChoice choice;
     choice.page = page;
     SaveChosen(choice);
@@ -240,7 +249,10 @@ void SavePageOption(int action, int, const ui::MenuItem*) {
 void SaveActivityOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     const int activity = vocab::ChooseActivity(ui::PROMPT_CHOOSE_ACTIVITY);
-    if (activity < 0) return;
+    if (activity < 0) {
+        ui::MenuRedraw();
+        return;
+    }
     MtiExportChoice choice;
     choice.activity = activity;
     SaveChosen(choice);
@@ -273,7 +285,10 @@ int BuildActivitySaveList(std::vector<uint8_t>* selected) {
 void SaveMultiplePagesOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     std::vector<uint16_t> list;
-    if (!BuildPageSaveList(&list)) return;
+    if (!BuildPageSaveList(&list)) {
+        ui::MenuRedraw();
+        return;
+    }
     MtiExportChoice choice;
     choice.pages = list.data();
     choice.pageCount = static_cast<int32_t>(list.size());
@@ -283,7 +298,10 @@ void SaveMultiplePagesOption(int action, int, const ui::MenuItem*) {
 void SaveMultipleActivitiesOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     std::vector<uint8_t> acts;
-    if (!BuildActivitySaveList(&acts)) return;
+    if (!BuildActivitySaveList(&acts)) {
+        ui::MenuRedraw();
+        return;
+    }
     MtiExportChoice choice;
     choice.acts = acts.data();
     choice.actCount = vocab::ACT_SELECTION_SIZE;
@@ -294,7 +312,10 @@ void SavePagesAndActivitiesOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     std::vector<uint16_t> list;
     std::vector<uint8_t> acts;
-    if (!BuildPageSaveList(&list) || !BuildActivitySaveList(&acts)) return;
+    if (!BuildPageSaveList(&list) || !BuildActivitySaveList(&acts)) {
+        ui::MenuRedraw();
+        return;
+    }
     MtiExportChoice choice;
     choice.pages = list.data();
     choice.pageCount = static_cast<int32_t>(list.size());

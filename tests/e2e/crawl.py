@@ -13,7 +13,8 @@ path to the screen.
 
 It fails when a menu table that the screen audit registers ("audit menus" traces "menu audit
 table FILE NAME") is never reached, unless crawl.unreached names it with the reason; on an
-"assert" trace line; and on a fault of the screen audit's checks (menu_audit.py) on a screen it
+"assert" trace line; on a "deadend" trace line (the program at rest on a screen where nothing
+takes input); and on a fault of the screen audit's checks (menu_audit.py) on a screen it
 drew, unless menu_audit.known or crawl.known lists it. It prints the number of screens and menu tables
 reached. Every new screen is shot and its texts checked with readable.py (the program traces
 the texts it draws); a text not shown readable fails the crawl unless crawl.known lists it as
@@ -277,6 +278,7 @@ class Crawl:
         self.tables = set()         # (file, name) of registered tables run
         self.openers = set()        # (file, name) of the tables made at opening seen
         self.asserts = []
+        self.deadends = []          # (screen, line): a screen at rest where nothing takes input
         self.failed_actions = []    # (screen, action, why): an action that ended or hung the program
         self.shots = 0
         self.unreadable = []        # (screen, fault): a text the screenshot does not show readable
@@ -323,6 +325,9 @@ class Crawl:
         for ln in lines:
             if ln.startswith("assert "):
                 self.asserts.append(ln)
+            if ln.startswith("deadend "):
+                # The program came to rest where nothing takes input: no way on or back.
+                self.deadends.append((self.tracker.top(), ln))
             m = MENU_RUN.match(ln)
             if m:
                 self.tables.add((m.group(1), m.group(2)))
@@ -684,6 +689,8 @@ def main():
               (language, file, name))
     for ln in sorted(set(crawl.asserts)):
         problems.append("%s: %s" % (language, ln))
+    for screen, ln in sorted(set(crawl.deadends)):
+        problems.append("%s: nothing takes input on %s: %s" % (language, screen, ln))
     for f in faults:
         problems.append("%s: screen audit: %s" % (language, f))
     for screen, fault in crawl.unreadable:

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The crawler (crawl.py): every screen reached from the start screen by taps and keys on a fresh
 # device of the default image, in English and German at once; every menu table the screen audit
-# registers must be reached (or named in crawl.unreached with the reason), no check may fail and
+# registers must be reached (or named in crawl.unreached with the reason), no check may fail (no
+# assertion, no rest on a screen where nothing takes input: a "deadend" trace line) and
 # the screen audit's checks hold on every menu drawn (faults not fixed yet in crawl.known). CRAWL_SHOTS=DIR keeps a screenshot of each
 # new screen in DIR/LANGUAGE.
 . "$(dirname "$0")/lib.bash"

@@ -512,6 +512,114 @@ TEST_F(MenuTest, NestedMenusRestoreTheOuterStateAndItsSettingsSnapshot) {
     }
 }
 
+// An option that leaves its menu (OutsideMenu) and runs another screen meanwhile gets its menu
+// back whole when the scope ends: table, count and message, so that its items take presses
+// again. The screens run while no menu runs: a nested menu or a message box, each of which puts
+// back no table of its own at its end.
+namespace outside {
+
+// clang-format off
+void LeaveAndNest(int action, int, const MenuItem*);
+const MenuItem kInnerItems[] = {
+    {Exit, -1, 1, KeyAt(1, 3), 9, ui::PROMPT_OK},
+};
+const MenuTab kInnerTab{0, kInnerItems};
+const MenuItem kOuterItems[] = {
+    {LeaveAndNest, -1, 1, KeyAt(0, 0), ui::SM_MENU_KEY, ui::PROMPT_FILL},
+    {Exit,         -1, 1, KeyAt(4, 7), 9,               ui::PROMPT_CANCEL},
+};
+const MenuTab kOuterTab{0, kOuterItems};
+// clang-format on
+
+bool with_box = false;
+bool running_inside = true;
+nesting::Seen after;
+
+void LeaveAndNest(int action, int, const MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    {
+        ui::OutsideMenu outside;
+        running_inside = ui::MenuActive();
+        if (with_box) ui::message_box(ui::MB_OK, "Done.");
+        else ui::MenuRunLoop(&kInnerTab, 1, "INNER", 0, 1, 0);
+    }
+    nesting::Capture(after);
+}
+
+}  // namespace outside
+
+TEST_F(MenuTest, AMenuLeftForAnotherScreenComesBackWithItsItems) {
+    using namespace outside;
+    for (bool box : {false, true}) {
+        SCOPED_TRACE(box ? "a message box" : "a nested menu");
+        with_box = box;
+        after = nesting::Seen{};
+        StartLogic([] { ui::MenuRunLoop(&kOuterTab, 2, "OUTER", 0, 1, 0); });
+        Post(0);   // leaves the menu and opens the other screen
+        EXPECT_FALSE(running_inside) << "no menu runs while the option is outside its menu";
+        Post(0);   // its OK
+        EXPECT_EQ(after.table, &kOuterTab);
+        EXPECT_EQ(after.count, 2);
+        EXPECT_EQ(after.message, "OUTER");
+        EXPECT_TRUE(ui::MenuActive());
+        EXPECT_TRUE(ui::MenuTakesInput());
+        g_exit_prompt = 0;
+        Post(1);   // the outer Cancel is there to press
+        EXPECT_EQ(g_exit_prompt, ui::PROMPT_CANCEL);
+        ASSERT_TRUE(LogicDone());
+    }
+    EXPECT_EQ(Trace().find("deadend "), std::string::npos) << Trace();
+}
+
+// A running menu that offers nothing to press says so in the trace when it waits for input; a
+// menu with an item, or with a pointer hook of a screen that takes points itself, does not.
+namespace dead_end {
+
+int Hook(int, int) { return 1; }
+// clang-format off
+const MenuItem kNoOption[] = {
+    {nullptr, -1, 1, KeyAt(0, 0), ui::SM_MENU_KEY, ui::PROMPT_FILL},
+};
+const MenuItem kOneItem[] = {
+    {Exit, -1, 1, KeyAt(4, 7), 9, ui::PROMPT_CANCEL},
+};
+// clang-format on
+const MenuTab kNoOptionTab{0, kNoOption};
+const MenuTab kOneItemTab{0, kOneItem};
+
+}  // namespace dead_end
+
+TEST_F(MenuTest, AMenuWithNothingToPressIsTracedAsADeadEnd) {
+    using namespace dead_end;
+    struct Case {
+        const char* name;
+        const MenuTab* table;
+        int count;
+        bool hook;
+        bool dead;
+    } cases[] = {
+        {"no items", &kOneItemTab, 0, false, true},
+        {"an item without option function", &kNoOptionTab, 1, false, true},
+        {"the pointer hook", &kOneItemTab, 0, true, false},
+        {"a Cancel item", &kOneItemTab, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = Trace().size();
+        ui::menuState.special_menu_fn = c.hook ? Hook : nullptr;
+        const MenuTab* table = c.table;
+        const int count = c.count;
+        StartLogic([table, count] { ui::MenuRunLoop(table, count, "WAITING", 0, 1, 0); });
+        const std::string trace = Trace().substr(before);
+        EXPECT_EQ(ui::MenuTakesInput(), !c.dead);
+        EXPECT_EQ(trace.find("deadend menu 0 \"WAITING\" items " + std::to_string(count) + "\n") != std::string::npos,
+                  c.dead)
+            << trace;
+        EndLogic();
+        ui::menuState.special_menu_fn = nullptr;
+    }
+}
+
 TEST_F(MenuTest, LayoutHelpers) {
     struct LayoutCount {
         int layout, places;
