@@ -433,7 +433,10 @@ def window_run(args, work, root, fsize, steps, x11, steps_file, sent, screen):
     step_no = 0
 
     def xdo(*argv):
-        return subprocess.run(["xdotool", *argv], env=xenv, capture_output=True, text=True, timeout=30 * SLOWDOWN)
+        try:
+            return subprocess.run(["xdotool", *argv], env=xenv, capture_output=True, text=True, timeout=30 * SLOWDOWN)
+        except subprocess.TimeoutExpired:
+            raise Failure("window", f"xdotool {' '.join(argv)} did not end in {30 * SLOWDOWN:.0f} s")
 
     def early_end():
         out.flush()
@@ -1191,9 +1194,11 @@ def signature(f):
         return (f.kind, re.sub(r"line \d+|status \d+ at line \d+", "", f.detail.split(": ", 1)[-1]), f.mark)
     if f.kind == "sanitizer":
         first = f.detail.splitlines()[0]
-        return (f.kind, re.sub(r"0x[0-9a-f]+|pc \S+|bp \S+|sp \S+|T\d+", "", first))
+        return (f.kind, re.sub(r"0x[0-9a-f]+|pc \S+|bp \S+|sp \S+|T\d+|\(pid=\d+\)", "", first))
     if f.kind == "hang":
         return (f.kind,)
+    if f.kind == "deadend":
+        return (f.kind, re.sub(r"0x[0-9A-Fa-f]+", "N", f.detail))   # the screen, not its handles
     return (f.kind, re.sub(r"\d+", "N", f.detail)[:200] if f.kind == "file" else f.detail)
 
 
