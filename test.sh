@@ -33,9 +33,14 @@ tests/fuzz.sh || failed+=("fuzz targets (tests/fuzz.sh)")
 phase "fuzz build and runs"
 echo "== random input (monkey), bounded"
 # A few seeds of tests/monkey.sh in the sanitizer build, touch and one- and two-switch scanning
-# and a full medium; a failure prints its seed, its last steps and how to replay it.
+# and a full medium, then one seed of one-switch scanning at the fastest rates with the scan
+# left where a choice ends it and the auditory prompts; a failure prints its seed, its last
+# steps and how to replay it.
 tests/monkey.sh --asan --seed 5 --seeds 4 --steps 300 --out build-asan/monkey ||
   failed+=("random input (tests/monkey.sh: the seed and the replay are in its output)")
+tests/monkey.sh --asan --seed 9 --steps 200 --access one --out build-asan/monkey \
+  --settings "ScanSpeed=0 AccTime=0 ReleaseTime=0 AutoRestart=0 AudPrompts=1" ||
+  failed+=("random input, fast one-switch scanning (tests/monkey.sh: the seed and the replay are in its output)")
 phase "random input"
 echo "== kill test, bounded"
 # A scripted morning of use killed with SIGKILL at a seeded step of its file changes (plain
