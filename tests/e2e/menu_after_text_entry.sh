@@ -46,8 +46,13 @@ for c in "${cases[@]}"; do
   grep -qx 'entry prompt "Enter the computer command for "Delete"."' "$trace" || fail "$name: the text entry did not open"
   sed -n "/^$ended\$/,\$p" "$trace" > "$WORK/after$n.trace"
   [ -s "$WORK/after$n.trace" ] || fail "$name: no '$ended' in the trace"
-  grep -qx "scan start $strategy" "$WORK/after$n.trace" ||
-    fail "$name: the menu is not scanned $strategy after the entry: $(grep '^scan start' "$WORK/after$n.trace" | tr '\n' '|')"
+  # The strategy in force when the first press after the entry comes (the restart may be traced
+  # before or after the entry's own last line).
+  last=$(sed -n '/^entry prompt/,$p' "$trace" | sed -n "/^$ended\$/,\$p" | sed '/^switch event 0x0010$/q' |
+    grep '^scan start' | tail -1)
+  [ -n "$last" ] || last=$(sed -n '/^entry prompt/,$p' "$trace" | sed "/^$ended\$/q" | grep '^scan start' | tail -1)
+  [ "$last" = "scan start $strategy" ] ||
+    fail "$name: the menu is not scanned $strategy after the entry: $(sed -n '/^entry prompt/,$p' "$trace" | grep '^scan start' | tr '\n' '|')"
   sed -n '/^switch event 0x0010$/,$p' "$WORK/after$n.trace" | grep -qx "$highlight" ||
     fail "$name: a press did not scan the menu: $(grep -E '^(switch event|led [0-9])' "$WORK/after$n.trace" | tr '\n' ' ')"
   grep -m1 '^menu item ' "$WORK/after$n.trace" && fail "$name: a press was taken as an item of the menu"
