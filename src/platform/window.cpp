@@ -75,7 +75,6 @@ void close_queue(Queue& q) {
     {
         std::lock_guard lk(R().m);
         q.closed = true;
-        q.posted.clear();
         given_up.swap(q.sends);
     }
     for (SendItem* item : given_up) {
