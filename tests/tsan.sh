@@ -5,7 +5,8 @@
 # queue, board services and battery monitor thread (on the board model),
 # the serial output link (the main port's reader thread draining the ring the sender fills),
 # the speech engine, and the toolkit's suites whose work
-# crosses threads (the caret blink, the soft key pad's windows, the browser's media poll,
+# crosses threads (the caret blink, the soft key pad's windows between the logic thread that runs
+# the pad, the UI thread that shows it and a third that closes it, the browser's media poll,
 # the progress animation, the status strip), the language engine (the system message's timer,
 # the pickers and fetches on the logic thread), the vocabulary store's text entry and
 # function pickers and its icon sets (loaded lazily by whichever thread draws), the speech
@@ -51,7 +52,7 @@ for t in test_platform test_frame_core test_access test_frame test_tts test_host
 done
 echo "== test_ui (threaded suites) under ThreadSanitizer"
 build-tsan/tests/test_ui --gtest_brief=1 \
-  --gtest_filter='EditorDisplay*:PadRunning*:BrowserTest*:ProgressTest*:StatusTest*' || status=1
+  --gtest_filter='EditorDisplay*:PadRunning*:PadWindows*:BrowserTest*:ProgressTest*:StatusTest*' || status=1
 echo "== test_vocab (text entry and pickers) under ThreadSanitizer"
 build-tsan/tests/test_vocab --gtest_brief=1 --gtest_filter='TextEntry*:Pickers*:IconFixture.SeveralThreads*' || status=1
 echo "== test_comm (phone, modem and Bluetooth module threads) under ThreadSanitizer"

@@ -203,8 +203,32 @@ int main(int argc, char** argv) {
     plat::Thread ui;
     ui.start("ui", [] { return frame::WinMain(nullptr, nullptr, "", plat::SW_SHOW); });
 
+    // After the front end: the program's threads joined, the devices and the trace closed.
+    bool clean = false;
+    auto finish = [&ui, &clean](int front) {
+        // A front end that failed leaves a running program behind: close it.
+        if (ui.running()) {
+            if (plat::HWND w = plat::foreground_window()) plat::post_message(w, plat::WM_CLOSE, 0, 0);
+            if (plat::clock_is_virtual()) plat::clock_run_until([&ui] { return !ui.running(); }, 600000);
+        }
+        clean = ui.join(plat::clock_is_virtual() ? 0 : 20000);
+        clean = frame::LogicThreadJoin(5000) && clean;
+        frame::TimerThreadStop();
+        frame::FrameAtExit();
+        plat::instance_release();
+        plat::serial_shutdown();
+        plat::audio_close_wav();
+        plat::trace("host", "exit");
+        plat::trace_close();
+        const int status = front != 0 ? front : (frame::StartupFailed ? 1 : 0);
+        host::bench_mark("exit");
+        fflush(stdout);
+        fflush(stderr);
+        return status;
+    };
     host::Program program{[&ui] { return ui.running(); },
-                          [] { return frame::LogicWaitingForInput.load() != 0 && frame::InputPending() == 0; }};
+                          [] { return frame::LogicWaitingForInput.load() != 0 && frame::InputPending() == 0; },
+                          finish};
     int front = 0;
     if (streamed)
         front = host::run_script_stream(stdin, program);
@@ -215,25 +239,7 @@ int main(int argc, char** argv) {
     else
         front = host::run_window(program);
 
-    // A front end that failed leaves a running program behind: close it.
-    if (ui.running()) {
-        if (plat::HWND w = plat::foreground_window()) plat::post_message(w, plat::WM_CLOSE, 0, 0);
-        if (plat::clock_is_virtual()) plat::clock_run_until([&ui] { return !ui.running(); }, 600000);
-    }
-    bool clean = ui.join(plat::clock_is_virtual() ? 0 : 20000);
-    clean = frame::LogicThreadJoin(5000) && clean;
-    frame::TimerThreadStop();
-    frame::FrameAtExit();
-    plat::instance_release();
-    plat::serial_shutdown();
-    plat::audio_close_wav();
-    plat::trace("host", "exit");
-    plat::trace_close();
-
-    int status = front != 0 ? front : (frame::StartupFailed ? 1 : 0);
-    host::bench_mark("exit");
-    fflush(stdout);
-    fflush(stderr);
+    const int status = finish(front);
     // Threads that did not end cannot be joined; leave without running destructors under them.
     if (!clean) _exit(status);
     return status;

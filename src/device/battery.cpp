@@ -146,8 +146,9 @@ void BatteryMonitorStart() {
 }
 
 void BatteryMonitorStop() {
-    plat::Thread& t = monitor_thread();
-    if (t.running()) t.join(-1);
+    // Joined also when it has already ended on StopFlag: a thread left unjoined is still the
+    // process's at its end.
+    monitor_thread().join(-1);
 }
 
 int BatteryPercent(int* valid) {

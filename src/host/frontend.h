@@ -13,6 +13,11 @@ namespace host {
 struct Program {
     std::function<bool()> running;      // the program's UI thread still runs
     std::function<bool()> input_idle;   // the logic thread waits for input
+    // What the process does after its front end returned (join the program's threads, close
+    // the devices and the trace): the exit status, from the front end's status. The window
+    // calls it itself when it cannot return, the connection to the display lost, and then ends
+    // the process with _exit.
+    std::function<int(int front_status)> finish;
 };
 
 // With TOLVERN_BENCH set in the environment, prints "bench WHAT MS" to standard error:
@@ -38,7 +43,11 @@ int run_until_signal(const Program& program);
 // beside running threads can hang on a lock one of them held, and SDL with it.
 bool open_window();
 // Runs the window opened by open_window until it is closed and the program ended.
-// Non-zero when no window was opened.
+// Non-zero when no window was opened. When the connection to the X server breaks (the server
+// ended, or killed this client), the program is closed as the close button closes it, it saves
+// and ends, program.finish runs, and the process ends with status 1 (the finish's status when
+// that is not 0) without returning here: the static destructors of a normal exit would run
+// under threads still at work.
 int run_window(const Program& program);
 
 }  // namespace host

@@ -1,11 +1,15 @@
 // The window for people: the 800 x 600 device screen scaled into an SDL2 window, the mouse
 // as the pen and the keyboard as the device's keyboard.
 #include <SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "clipboard_bridge.h"
@@ -80,6 +84,53 @@ void screen_changed() {
     if (SDL_PushEvent(&e) != 1) g_screen_event_pending = false;
 }
 
+// The program run_window runs, for the end after a lost connection.
+const Program* g_program = nullptr;
+// How long the program has to save and end once the display is gone.
+constexpr auto kEndAfterLossLimit = std::chrono::seconds(30);
+
+// Xlib calls this on the window's thread when the connection to the X server breaks (the server
+// ended, or killed this client). Were it to return, Xlib would end the process with exit(),
+// whose atexit handlers and static destructors would run under the program's threads, still
+// drawing and saving: a crash. The program is closed here as the close button closes it (it
+// saves and ends); nothing of the display is touched again, and the process ends with _exit.
+[[noreturn]] int x_connection_lost(void*) {
+    fprintf(stderr, "tolvern: the connection to the display was lost: the program saves and ends\n");
+    plat::trace("host", "display lost: close request");
+    plat::screen().set_change_listener(nullptr);
+    // Program threads waiting for the host's clipboard are refused from here on.
+    plat::clipboard_connect_host(nullptr);
+    if (g_clipboard_bridge) g_clipboard_bridge->close();
+    int status = 1;
+    if (g_program) {
+        bool close_posted = false;
+        const auto limit = std::chrono::steady_clock::now() + kEndAfterLossLimit;
+        while (g_program->running() && std::chrono::steady_clock::now() < limit) {
+            // No one can answer a message box any more.
+            plat::msgbox_cancel_all();
+            if (!close_posted)
+                if (plat::HWND w = plat::foreground_window()) close_posted = plat::post_message(w, plat::WM_CLOSE, 0, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (g_program->finish) status = g_program->finish(1);
+    }
+    fflush(stdout);
+    fflush(stderr);
+    _exit(status == 0 ? 1 : status);
+}
+
+// Xlib's handler of a broken connection, when SDL runs on X (libX11 loaded): Xlib is loaded
+// by SDL at run time, so it is found the same way, and its types are not needed beyond a
+// pointer to the display.
+void watch_x_connection() {
+    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x11) return;   // not on X
+    using Handler = int (*)(void*);
+    auto set_handler = reinterpret_cast<Handler (*)(Handler)>(dlsym(x11, "XSetIOErrorHandler"));
+    if (set_handler) set_handler(x_connection_lost);
+    dlclose(x11);   // SDL's own handle keeps the library loaded
+}
+
 }  // namespace
 
 bool open_window() {
@@ -113,6 +164,7 @@ bool open_window() {
     }
     SDL_RenderSetLogicalSize(ren, plat::kScreenWidth, plat::kScreenHeight);
     SDL_StartTextInput();
+    watch_x_connection();
     g_win = win;
     g_ren = ren;
     g_tex = tex;
@@ -124,6 +176,7 @@ int run_window(const Program& program) {
     SDL_Window* win = g_win;
     SDL_Renderer* ren = g_ren;
     SDL_Texture* tex = g_tex;
+    g_program = &program;
 
     // The program's clipboard follows the host's from here on. Without an event of its own
     // the bridge is still served once a round of the loop.
@@ -252,6 +305,7 @@ int run_window(const Program& program) {
         }
     }
     plat::screen().set_change_listener(nullptr);
+    g_program = nullptr;
     probe.stop();
     plat::clipboard_connect_host(nullptr);
     bridge->close();

@@ -37,6 +37,7 @@ struct Queue {
     std::deque<Msg> posted;
     std::deque<SendItem*> sends;
     Event arrived{false, false};
+    bool closed = false;   // its thread has ended: nothing is answered or taken any more
 };
 
 struct Registry {
@@ -66,7 +67,35 @@ std::shared_ptr<Queue> queue_of(uint32_t tid, bool create) {
     return q;
 }
 
-std::shared_ptr<Queue> my_queue() { return queue_of(current_thread_id(), true); }
+// Closes a queue whose thread ends: the sends waiting there are given up (their senders get
+// 0, the call not made) and later posts and sends are refused at once, so that no thread waits
+// for ever on a thread that is gone.
+void close_queue(Queue& q) {
+    std::deque<SendItem*> given_up;
+    {
+        std::lock_guard lk(R().m);
+        q.closed = true;
+        given_up.swap(q.sends);
+    }
+    for (SendItem* item : given_up) {
+        item->result = 0;
+        item->done.set();
+    }
+}
+
+// The calling thread's queue, made on first use and closed when the thread ends.
+struct QueueOfThread {
+    std::shared_ptr<Queue> q;
+    ~QueueOfThread() {
+        if (q) close_queue(*q);
+    }
+};
+
+std::shared_ptr<Queue> my_queue() {
+    thread_local QueueOfThread mine;
+    if (!mine.q) mine.q = queue_of(current_thread_id(), true);
+    return mine.q;
+}
 
 Window* live(HWND h) {
     auto& r = R();
@@ -105,6 +134,7 @@ bool post_to_thread(uint32_t thread_id, const Msg& msg) {
     if (!q) return false;
     {
         std::lock_guard lk(R().m);
+        if (q->closed) return false;
         q->posted.push_back(msg);
     }
     q->arrived.set();
@@ -327,6 +357,7 @@ LRESULT send_message(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) 
     item.msg = Msg{hwnd, message, wParam, lParam};
     {
         std::lock_guard lk(R().m);
+        if (target->closed) return 0;
         target->sends.push_back(&item);
     }
     target->arrived.set();

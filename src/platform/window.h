@@ -143,7 +143,9 @@ bool post_thread_message(uint32_t thread_id, uint32_t message, WPARAM wParam, LP
 void post_quit_message(int exit_code);
 // Calls the window procedure; on the owner's thread directly, from another thread by
 // handing the call to the owner's queue and waiting for its result (the waiting thread
-// still answers sends made to its own windows).
+// still answers sends made to its own windows). A thread's queue closes when the thread ends:
+// a send to a window of an ended thread, or one still waiting when its thread ends, returns 0
+// without the call, and a post to it fails.
 LRESULT send_message(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam);
 
 // Waits for the next message of the calling thread's queue: 1 for a message, 0 for

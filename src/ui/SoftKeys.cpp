@@ -175,9 +175,11 @@ SoftKeys& SoftKeyPad() {
     return *pad;
 }
 
-void SoftKeyPadShow() { SoftKeyPad().Show(); }
+void SoftKeyPadShow(uint32_t run) { SoftKeyPad().Show(run); }
 
 void SoftKeyPadClose() { SoftKeyPad().Close(); }
+
+void SoftKeyPadDestroy() { SoftKeyPad().Destroy(); }
 
 // ---------------------------------------------------------------- the key loop
 
@@ -185,6 +187,7 @@ bool SoftKeys::Run(int* key) {
     m_bClosing = 0;
     if (!FRAME_CHECK(!m_bActive)) return false;
     m_bShown = 0;
+    const uint32_t run = m_run.fetch_add(1) + 1;
     m_bActive = 1;
     bSoftKeyPadShown = 1;
     access_methods::ScanStop();
@@ -193,7 +196,7 @@ bool SoftKeys::Run(int* key) {
     // screen the shade saves and restores holds no bar) until the pad is gone.
     CaretBlinkStop();
     plat::trace("softkeys", "open");
-    plat::post_message(frame::hMainWnd, WM_SHOW_SOFTKEYS, 0, 0);
+    plat::post_message(frame::hMainWnd, WM_SHOW_SOFTKEYS, run, 0);
     int chosen = -1, idle_rounds = 0;
     while (chosen < 0 && !m_bClosing && !frame::StopFlag && !frame::ExitRequested) {
         const int code = frame::ReadInput(0);
@@ -228,9 +231,11 @@ void SoftKeys::RequestClose() {
 
 // ---------------------------------------------------------------- the windows
 
-void SoftKeys::Show() {
-    // The loop may have ended before this message arrived: nothing to show then.
-    if (!m_bActive || m_bClosing) {
+void SoftKeys::Show(uint32_t run) {
+    // The loop may have ended before this message arrived, and another may have begun: nothing
+    // to show then. A close sent from the logic thread is answered before this message, so the
+    // flags read here are the last word until Show returns.
+    if (!m_bActive || m_bClosing || run != m_run.load()) {
         plat::trace("softkeys", "show skipped: closed");
         return;
     }
@@ -305,10 +310,13 @@ void SoftKeys::Close() {
     m_bActive = 0;
     m_bClosing = 1;
     bSoftKeyPadShown = 0;
-    // The windows belong to the thread that made them; the shade's close runs there (at once
-    // when that is this thread). Without a shade, Show has not run yet and will not show.
-    if (plat::HWND shade = m_hwndShade.load())
-        plat::send_message(shade, plat::WM_CLOSE, 0, 0);
+    // The windows, the pad's bitmap and the saved screen are the UI thread's: the close runs
+    // there (at once when that is this thread), so it never frees what a Show under way is
+    // using. The send waits for a Show under way to end, and is answered before a show message
+    // still queued, which then finds the pad closed. An ended UI thread answers nothing: the
+    // send returns at once and what it held goes with the process.
+    if (frame::hMainWnd && plat::is_window(frame::hMainWnd))
+        plat::send_message(frame::hMainWnd, WM_CLOSE_SOFTKEYS, 0, 0);
     else
         Destroy();
 }

@@ -1,7 +1,8 @@
 // The soft key pad: a column of four keys (the Tools key and the three user keys) that slides
 // in at the left edge over a dimmed copy of the screen, the window shade. Run, the pad's key
-// loop, runs on the logic thread; the two windows are created, painted and destroyed on the UI
-// thread (Show from the main window's message 1054, Close by a message to the shade).
+// loop, runs on the logic thread; the two windows, the pad's bitmap and the saved screen belong
+// to the UI thread, the main window's: they are made, painted and freed there only (Show from
+// the main window's message 1054, the close from its message 1055, which Close sends).
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -24,8 +25,10 @@ inline constexpr int SOFTKEY_PAD_X = 0, SOFTKEY_PAD_Y = 130;
 inline constexpr int SOFTKEY_PAD_WIDTH = 88 + 21, SOFTKEY_PAD_HEIGHT = (91 + 8) * 4;
 // How long the pad takes to slide in, in ms.
 inline constexpr int SOFTKEY_SLIDE_MS = 100;
-// The message that asks the main window to show the pad.
+// The messages that ask the main window to show the pad (posted; wParam the run it belongs to)
+// and to take it down (sent, so that it is answered before a show still on its way).
 inline constexpr uint32_t WM_SHOW_SOFTKEYS = 1054;
+inline constexpr uint32_t WM_CLOSE_SOFTKEYS = 1055;
 // The Tools key's definition file and picture.
 inline constexpr const char* TOOLS_KEY_DEF_FILE = "\\Storage Card\\System\\ToolsKeyDef.ini";
 inline constexpr const char* TOOLS_KEY_PICTURE = "\\Storage Card\\System\\ToolsKey.png";
@@ -47,11 +50,14 @@ public:
     // the chosen key code (208, 232, 233 or 234) in *key; false when the pad was closed
     // without a choice.
     bool Run(int* key);
-    // Creates the shade and the pad (UI thread, message 1054). Nothing when the pad is no
-    // longer wanted (closed before the message arrived).
-    void Show();
-    // Destroys both windows and puts the screen back; clears the running flag and sets the
-    // closing flag. From any thread: the windows go away on the thread that owns them.
+    // Creates the shade and the pad (UI thread, message 1054 with the run it was posted for).
+    // Nothing when that run is no longer the pad's running one (closed before the message
+    // arrived, or another run began since).
+    void Show(uint32_t run);
+    // Clears the running flag, sets the closing flag, and has the UI thread destroy both
+    // windows and put the screen back (message 1055 sent to the main window; at once when this
+    // is the UI thread or there is no main window). From any thread; when it returns the pad
+    // is down, unless the UI thread has ended.
     void Close();
     // A close requested by the windows (Esc, a touch on the shade); the loop ends on it.
     void RequestClose();
@@ -83,6 +89,8 @@ private:
     std::atomic<uint8_t> m_bActive{0};
     std::atomic<uint8_t> m_bClosing{0};
     std::atomic<uint8_t> m_bShown{0};   // the pad is up (Show has ended)
+    std::atomic<uint32_t> m_run{0};     // the number of the latest run, in its show message
+    // The UI thread's: the windows' contents and the screen under the shade.
     std::atomic<plat::HWND> m_hwndPad{nullptr};
     std::atomic<plat::HWND> m_hwndShade{nullptr};
     std::unique_ptr<SavedArea> m_pbmpShade;
@@ -98,9 +106,11 @@ private:
 // The program's one pad.
 SoftKeys& SoftKeyPad();
 
-// The callers of the rest of the program: show (message 1054) and close.
-void SoftKeyPadShow();
+// The callers of the rest of the program: show (message 1054, UI thread), close (any thread)
+// and the close's work (message 1055, UI thread).
+void SoftKeyPadShow(uint32_t run);
 void SoftKeyPadClose();
+void SoftKeyPadDestroy();
 
 // Reads a Tools key definition (the two lines of ToolsKeyDef.ini): the label (first line, at
 // most 34 characters; a key shows 32) and the colour (second line "red,green,blue,flag", each

@@ -78,6 +78,51 @@ TEST_F(Windowed, SendFromAnotherThreadRunsOnTheOwnersThread) {
     EXPECT_FALSE(post_message(hwnd, WM_USER, 0, 0)) << "posting to a destroyed window fails";
 }
 
+// A window outlives the thread that made it (the UI thread ends before the program's other
+// threads): a send to it, or one waiting when the thread ends, returns 0 without the call instead
+// of waiting for ever, and a post to it fails.
+TEST_F(Windowed, ASendToTheWindowOfAnEndedThreadReturns) {
+    std::atomic<HWND> hwnd{nullptr};
+    Event made(true, false), end(true, false);
+    Thread owner;
+    owner.start("owner", [&] {
+        hwnd = create_window("TestWndClass", "Orphan", WS_POPUP, 0, 0, 10, 10);
+        made.set();
+        end.wait(kInfinite);   // takes no message
+        return 0;
+    });
+    ASSERT_EQ(made.wait(10000), kWaitObject0);
+    // One send waits while the owner still runs; the owner ends without answering it.
+    std::atomic<LRESULT> waiting_result{-1};
+    Thread waiting;
+    waiting.start("sender", [&] {
+        waiting_result = send_message(hwnd, WM_USER + 1, 40, 2);
+        return 0;
+    });
+    ASSERT_TRUE(clock_settle());
+    EXPECT_TRUE(waiting.running());
+    g_seen.clear();
+    end.set();
+    ASSERT_TRUE(owner.join(10000));
+    ASSERT_TRUE(clock_run_until([&] { return !waiting.running(); }, 1000)) << "the send waits for an ended thread";
+    ASSERT_TRUE(waiting.join(1000));
+    EXPECT_EQ(waiting_result.load(), 0);
+    // Later sends return at once, posts fail; the window is still there for the others.
+    std::atomic<LRESULT> later_result{-1};
+    Thread later;
+    later.start("later", [&] {
+        later_result = send_message(hwnd, WM_USER + 1, 40, 2);
+        return 0;
+    });
+    ASSERT_TRUE(clock_run_until([&] { return !later.running(); }, 1000)) << "the send waits for an ended thread";
+    ASSERT_TRUE(later.join(1000));
+    EXPECT_EQ(later_result.load(), 0);
+    EXPECT_TRUE(g_seen.empty()) << "the procedure ran without its thread";
+    EXPECT_TRUE(is_window(hwnd));
+    EXPECT_FALSE(post_message(hwnd, WM_USER, 0, 0));
+    destroy_window(hwnd);
+}
+
 TEST_F(Windowed, ShowAndForeground) {
     HWND h = create_window("TestWndClass", "Shown", WS_POPUP, 0, 0, 1, 1);
     ASSERT_NE(h, nullptr);

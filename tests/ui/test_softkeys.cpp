@@ -1,7 +1,20 @@
-// The soft key pad's key geometry and the Tools key's definition file.
+// The soft key pad's key geometry, the Tools key's definition file, and the pad's windows
+// between the logic thread that runs it and the UI thread that shows it.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+
+#include "app/winmain.h"
+#include "frame/globals.h"
+#include "platform/clock.h"
+#include "platform/sync.h"
+#include "platform/window.h"
 #include "ui/SoftKeys.h"
+#include "ui/display.h"
+
+#include "display_fixture.h"
+#include "support/screen_probe.h"
 
 namespace {
 
@@ -73,6 +86,192 @@ TEST(SoftKeyCodes, PositionsAndCodesConvertBothWays) {
         EXPECT_EQ(ui::SoftKeyPositionOfCode(c.code), c.position);
     }
     EXPECT_EQ(ui::SoftKeyCodeOfPosition(0), ui::HW_TOOLS_KEYCODE);
+}
+
+// The program's three threads around the pad: a UI thread owning a main window of the
+// program's procedure (which shows the pad on message 1054 and takes it down on 1055), the
+// pad's key loop on a logic thread, and the test's thread, which closes the pad as a menu, a
+// message box or the power-off does, at any moment while the UI thread brings the pad up.
+class PadWindows : public ui_test::DisplayFixture {
+protected:
+    // Thread messages of the UI thread's loop here: wait in a send to a window of a parked
+    // thread (answering sends meanwhile, as a busy UI thread does, but taking no posted
+    // message), and count one more message handled.
+    static constexpr uint32_t kHold = plat::WM_APP + 1, kPing = plat::WM_APP + 2;
+
+    void SetUp() override {
+        plat::clock_init(plat::ClockMode::Real);
+        DisplayFixture::SetUp();
+        frame::StopFlag = 0;
+        frame::ExitRequested = 0;
+        frame::WakeEvent = &wake_;
+        ui::SoftKeyPad().Reset();
+        static const bool registered = plat::register_class("PadWindowsMain", frame::MainWndProc) &&
+                                       plat::register_class("PadWindowsParked", [](plat::HWND, uint32_t, plat::WPARAM,
+                                                                                   plat::LPARAM) -> plat::LRESULT {
+                                           return 0;
+                                       });
+        (void)registered;
+        ui_.start("ui", [this] {
+            plat::HWND main = plat::create_window("PadWindowsMain", "PadWindowsMain", plat::WS_POPUP, 0, 0, 1, 1);
+            frame::hMainWnd = main;
+            ui_tid_ = plat::current_thread_id();
+            ready_.set();
+            plat::Msg msg;
+            while (plat::get_message(&msg) > 0) {
+                if (!msg.hwnd && msg.message == kHold) {
+                    holding_ = true;
+                    plat::send_message(parked_window_, plat::WM_NULL, 0, 0);
+                    holding_ = false;
+                } else if (!msg.hwnd && msg.message == kPing) {
+                    ++pings_;
+                } else {
+                    plat::dispatch_message(msg);
+                }
+            }
+            frame::hMainWnd = nullptr;
+            plat::destroy_window(main);
+            return 0;
+        });
+        ready_.wait(plat::kInfinite);
+    }
+    void TearDown() override {
+        if (ui_.running()) plat::post_thread_message(ui_tid_, plat::WM_QUIT, 0, 0);
+        ui_.join(10000);
+        frame::hMainWnd = nullptr;
+        frame::WakeEvent = nullptr;
+        frame::ExitRequested = 0;
+        ui::SoftKeyPad().Reset();
+        DisplayFixture::TearDown();
+    }
+
+    // Starts the pad's key loop on a logic thread; its result goes to result_.
+    void StartRun(plat::Thread& logic) {
+        result_ = -2;
+        logic.start("logic", [this] {
+            int key = -1;
+            result_ = ui::SoftKeyPad().Run(&key) ? key : -1;
+            return 0;
+        });
+    }
+    // Waits until the UI thread has handled everything posted to it so far.
+    void Settle() {
+        const int want = pings_.load() + 1;
+        plat::post_thread_message(ui_tid_, kPing, 0, 0);
+        while (pings_.load() < want) std::this_thread::yield();
+    }
+
+    plat::Event wake_{false, false}, ready_{true, false};
+    plat::Thread ui_;
+    uint32_t ui_tid_ = 0;
+    plat::HWND parked_window_ = nullptr;
+    std::atomic<bool> holding_{false};
+    std::atomic<int> pings_{0}, result_{-2};
+};
+
+TEST_F(PadWindows, ACloseFromAnotherThreadLeavesThePadDownAndTheScreenAsItWas) {
+    // The screen under the pad: a colour the shade's dimming would change.
+    ui::FillRectColor(0, 0, ui::SCREEN_WIDTH - 1, ui::SCREEN_HEIGHT - 1, 0x3366CC);
+    const std::vector<uint16_t> before = screen_probe::Snapshot();
+    const uint16_t kDimmed = static_cast<uint16_t>((before[0] >> 2) & 0x39E7);
+    // The close comes from 0 to 4 ms after the pad's run began: before the UI thread took the
+    // show message, while it saves the screen and makes the windows, and while the pad slides.
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        plat::Thread logic;
+        StartRun(logic);
+        while (!ui::bSoftKeyPadShown.load() && logic.running()) std::this_thread::yield();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(round * 70);
+        while (std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        ui::SoftKeyPadClose();
+        // Down at once: no window of the pad, the screen put back.
+        EXPECT_EQ(plat::find_window("ZYNSoftKeyScreenClass"), nullptr);
+        EXPECT_EQ(plat::find_window("ZYNSoftKeyPadClass"), nullptr);
+        // (The idle work of the pad's loop draws the status strip's clock meanwhile: the pad's
+        // place and the shade's dimming are what tell.)
+        const std::vector<uint16_t> now = screen_probe::Snapshot();
+        int dimmed = 0, pad_changed = 0;
+        for (int y = 0; y < plat::kScreenHeight; ++y)
+            for (int x = 0; x < plat::kScreenWidth; ++x) {
+                const size_t i = static_cast<size_t>(y) * plat::kScreenWidth + static_cast<size_t>(x);
+                dimmed += now[i] == kDimmed;
+                pad_changed += x < ui::SOFTKEY_PAD_WIDTH && y >= ui::SOFTKEY_PAD_Y &&
+                               y < ui::SOFTKEY_PAD_Y + ui::SOFTKEY_PAD_HEIGHT && now[i] != before[i];
+            }
+        EXPECT_EQ(dimmed, 0) << "the shade's dimming is left on the screen";
+        EXPECT_EQ(pad_changed, 0) << "the pad is left on the screen";
+        wake_.set();
+        ASSERT_TRUE(logic.join(10000));
+        EXPECT_EQ(result_.load(), -1) << "a closed pad chooses no key";
+        EXPECT_FALSE(ui::SoftKeyPad().Active());
+        if (HasFailure()) break;
+    }
+}
+
+TEST_F(PadWindows, TheShowMessageOfARunThatEndedShowsNothing) {
+    // The UI thread is held (answering sends only) while one run opens and closes at once and
+    // the next opens: both show messages wait in its queue.
+    plat::Event parked(true, false), release(true, false);
+    plat::Thread parker;
+    parker.start("parked", [&] {
+        parked_window_ = plat::create_window("PadWindowsParked", "", 0, 0, 0, 1, 1);
+        parked.set();
+        release.wait(plat::kInfinite);
+        plat::Msg msg;
+        plat::peek_message(&msg, false);   // answers the UI thread's send
+        plat::destroy_window(parked_window_);
+        return 0;
+    });
+    parked.wait(plat::kInfinite);
+    plat::post_thread_message(ui_tid_, kHold, 0, 0);
+    while (!holding_.load()) std::this_thread::yield();
+
+    frame::ExitRequested = 1;   // the first run's loop ends at once
+    plat::Thread first;
+    StartRun(first);
+    ASSERT_TRUE(first.join(10000));
+    EXPECT_EQ(result_.load(), -1);
+    frame::ExitRequested = 0;
+    plat::Thread second;
+    StartRun(second);
+    while (!ui::bSoftKeyPadShown.load() && second.running()) std::this_thread::yield();
+
+    const std::string reports = screen_probe::Reports([&] {
+        release.set();
+        ASSERT_TRUE(parker.join(10000));
+        Settle();   // both show messages handled
+    });
+    EXPECT_EQ(reports, "") << "the pad was shown for the ended run, then again";
+    EXPECT_NE(ui::SoftKeyPad().ShadeWindow(), nullptr) << "the running one is shown";
+    ui::SoftKeyPadClose();
+    EXPECT_EQ(ui::SoftKeyPad().ShadeWindow(), nullptr);
+    wake_.set();
+    ASSERT_TRUE(second.join(10000));
+}
+
+// With the UI thread gone (the program's end), a close neither waits for ever nor frees what
+// the UI thread made.
+TEST_F(PadWindows, ACloseAfterTheUiThreadEndedReturns) {
+    plat::post_thread_message(ui_tid_, plat::WM_QUIT, 0, 0);
+    ASSERT_TRUE(ui_.join(10000));
+    // The main window of an ended thread, as at the program's end.
+    plat::Thread maker;
+    plat::HWND orphan = nullptr;
+    maker.start("maker", [&] {
+        orphan = plat::create_window("PadWindowsMain", "PadWindowsMain", plat::WS_POPUP, 0, 0, 1, 1);
+        return 0;
+    });
+    ASSERT_TRUE(maker.join(10000));
+    frame::hMainWnd = orphan;
+    plat::Thread logic;
+    StartRun(logic);
+    while (!ui::bSoftKeyPadShown.load() && logic.running()) std::this_thread::yield();
+    ui::SoftKeyPadClose();
+    wake_.set();
+    EXPECT_TRUE(logic.join(10000)) << "the pad's close waits for a thread that has ended";
+    EXPECT_EQ(result_.load(), -1);
+    frame::hMainWnd = nullptr;
+    plat::destroy_window(orphan);
 }
 
 }  // namespace
