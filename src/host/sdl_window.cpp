@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -138,6 +139,17 @@ bool open_window() {
         fprintf(stderr, "tolvern: cannot open the window: %s\n", SDL_GetError());
         return false;
     }
+    // A display that went away before SDL reached it leaves SDL on a driver without a screen,
+    // where no one could see or close the window: refused, unless asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = getenv("SDL_VIDEODRIVER");
+    if (driver && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0) && !(asked && *asked)) {
+        fprintf(stderr, "tolvern: cannot open the window: no display\n");
+        SDL_Quit();
+        return false;
+    }
+    // From here a lost connection ends the process through x_connection_lost.
+    watch_x_connection();
     // Sound is opened later by a program thread; its part of SDL is started here, on this
     // thread, because SDL's start is not safe beside other threads. Without a sound card
     // the window still opens (the program then plays silently).
@@ -164,7 +176,6 @@ bool open_window() {
     }
     SDL_RenderSetLogicalSize(ren, plat::kScreenWidth, plat::kScreenHeight);
     SDL_StartTextInput();
-    watch_x_connection();
     g_win = win;
     g_ren = ren;
     g_tex = tex;
@@ -305,7 +316,6 @@ int run_window(const Program& program) {
         }
     }
     plat::screen().set_change_listener(nullptr);
-    g_program = nullptr;
     probe.stop();
     plat::clipboard_connect_host(nullptr);
     bridge->close();
@@ -316,6 +326,8 @@ int run_window(const Program& program) {
     g_ren = nullptr;
     g_tex = nullptr;
     SDL_Quit();
+    // (A connection lost while the window was taken down still ends through the program's finish.)
+    g_program = nullptr;
     return 0;
 }
 
