@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -72,17 +73,11 @@ bool sdl_clipboard_get(std::string* utf8, std::string* error) {
 SDL_Window* g_win = nullptr;
 SDL_Renderer* g_ren = nullptr;
 SDL_Texture* g_tex = nullptr;
-// The event that says the screen changed, 0 when none could be registered, and whether one
-// is on its way.
-uint32_t g_screen_event = 0;
-std::atomic<bool> g_screen_event_pending{false};
-
-void screen_changed() {
-    if (!g_screen_event || g_screen_event_pending.exchange(true)) return;
-    SDL_Event e{};
-    e.type = g_screen_event;
-    if (SDL_PushEvent(&e) != 1) g_screen_event_pending = false;
-}
+// How often the loop looks at the screen's change counter and the clipboard's requests when no
+// host event wakes it. The program's threads never wake it through SDL: on X, SDL's wake-up is a
+// request to the X server made on the calling thread, and a lost connection would then end
+// there, on a program thread, instead of on the window's.
+constexpr int kLoopWaitMs = 15;
 
 // The program run_window runs, for the end after a lost connection.
 const Program* g_program = nullptr;
@@ -97,7 +92,6 @@ constexpr auto kEndAfterLossLimit = std::chrono::seconds(30);
 [[noreturn]] int x_connection_lost(void*) {
     fprintf(stderr, "tolvern: the connection to the display was lost: the program saves and ends\n");
     plat::trace("host", "display lost: close request");
-    plat::screen().set_change_listener(nullptr);
     // Program threads waiting for the host's clipboard are refused from here on.
     plat::clipboard_connect_host(nullptr);
     if (g_clipboard_bridge) g_clipboard_bridge->close();
@@ -138,6 +132,17 @@ bool open_window() {
         fprintf(stderr, "tolvern: cannot open the window: %s\n", SDL_GetError());
         return false;
     }
+    // A display that went away before SDL reached it leaves SDL on a driver without a screen,
+    // where no one could see or close the window: refused, unless asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = getenv("SDL_VIDEODRIVER");
+    if (driver && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0) && !(asked && *asked)) {
+        fprintf(stderr, "tolvern: cannot open the window: no display\n");
+        SDL_Quit();
+        return false;
+    }
+    // From here a lost connection ends the process through x_connection_lost.
+    watch_x_connection();
     // Sound is opened later by a program thread; its part of SDL is started here, on this
     // thread, because SDL's start is not safe beside other threads. Without a sound card
     // the window still opens (the program then plays silently).
@@ -164,7 +169,6 @@ bool open_window() {
     }
     SDL_RenderSetLogicalSize(ren, plat::kScreenWidth, plat::kScreenHeight);
     SDL_StartTextInput();
-    watch_x_connection();
     g_win = win;
     g_ren = ren;
     g_tex = tex;
@@ -178,22 +182,10 @@ int run_window(const Program& program) {
     SDL_Texture* tex = g_tex;
     g_program = &program;
 
-    // The program's clipboard follows the host's from here on. Without an event of its own
-    // the bridge is still served once a round of the loop.
-    const uint32_t wake_event = SDL_RegisterEvents(2);
-    // The screen wakes the loop when its picture changes (one event until the loop took it), so
-    // the loop sleeps while nothing changes instead of polling the picture.
-    g_screen_event = wake_event == static_cast<uint32_t>(-1) ? 0 : wake_event + 1;
-    g_screen_event_pending = false;
-    plat::screen().set_change_listener(screen_changed);
-    auto* bridge = new ClipboardBridge({sdl_clipboard_put, sdl_clipboard_get,
-                                        [wake_event] {
-                                            if (wake_event == static_cast<uint32_t>(-1)) return;
-                                            SDL_Event e{};
-                                            e.type = wake_event;
-                                            SDL_PushEvent(&e);
-                                        }},
-                                       kHostClipboardMax, kClipboardAnswerLimit);
+    // The program's clipboard follows the host's from here on; the bridge is served once a
+    // round of the loop.
+    auto* bridge = new ClipboardBridge({sdl_clipboard_put, sdl_clipboard_get, [] {}}, kHostClipboardMax,
+                                       kClipboardAnswerLimit);
     g_clipboard_bridge = bridge;
     plat::clipboard_connect_host(bridge);
     ClipboardProbe probe;
@@ -208,10 +200,9 @@ int run_window(const Program& program) {
     while (program.running()) {
         SDL_Event ev;
         plat::HWND target = plat::foreground_window();
-        // Until the first picture is up the loop looks for it often (the start-up benchmark
-        // times it); after that the screen's own event wakes it, and the timeout only catches
-        // the end of the program, the backlight and the close request.
-        for (int got = SDL_WaitEventTimeout(&ev, first_frame ? 100 : 15); got; got = SDL_PollEvent(&ev)) {
+        // Host events wake the loop; the timeout catches the screen's changes, the clipboard's
+        // requests, the end of the program, the backlight and the close request.
+        for (int got = SDL_WaitEventTimeout(&ev, kLoopWaitMs); got; got = SDL_PollEvent(&ev)) {
             target = plat::foreground_window();
             int x, y;
             switch (ev.type) {
@@ -266,10 +257,7 @@ int run_window(const Program& program) {
                     if (ch >= 32) plat::post_message(target, plat::WM_CHAR, ch, 1);
                 break;
             }
-            default:
-                if (ev.type == wake_event) bridge->serve();
-                if (g_screen_event && ev.type == g_screen_event) g_screen_event_pending = false;
-                break;
+            default: break;
             }
         }
         bridge->serve();
@@ -304,8 +292,6 @@ int run_window(const Program& program) {
             }
         }
     }
-    plat::screen().set_change_listener(nullptr);
-    g_program = nullptr;
     probe.stop();
     plat::clipboard_connect_host(nullptr);
     bridge->close();
@@ -316,6 +302,8 @@ int run_window(const Program& program) {
     g_ren = nullptr;
     g_tex = nullptr;
     SDL_Quit();
+    // (A connection lost while the window was taken down still ends through the program's finish.)
+    g_program = nullptr;
     return 0;
 }
 

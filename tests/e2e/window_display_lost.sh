@@ -2,7 +2,8 @@
 # The window's display goes away: the X server kills the program's connection (as xkill does)
 # or the X server itself ends, at start-up, while the program draws keys being pressed, or while
 # it rests. Twenty times on one device root: each time the program ends with status 0 or 1,
-# never by a signal, and once it had started it saved and ended in order ("shutdown done");
+# never by a signal (or, when the display was gone before the window could open, with the
+# refusal "cannot open the window" and status 2), and once it had started it saved and ended in order ("shutdown done");
 # afterwards the root's vocabulary files pass the vocabulary tool's check and the program starts
 # on the root and ends cleanly. Needs Xvfb and xdotool (skipped without them).
 . "$(dirname "$0")/lib.bash"
@@ -75,6 +76,10 @@ for round in $(seq 1 20); do
   wait $prog
   status=$?
   prog=
+  # (A display gone before the window could open is refused as none, with status 2: nothing ran.)
+  if [ $status = 2 ] && [ $started = 0 ] && grep -q "cannot open the window" "$WORK/out$round.txt"; then
+    status=0
+  fi
   [ $status -le 1 ] || fail "round $round: exit status $status: $(tail -c 600 "$WORK/out$round.txt")"
   if [ $started = 1 ]; then
     grep -qxF "shutdown done" "$trace" || fail "round $round: no orderly shutdown after the display went"
