@@ -56,20 +56,6 @@ bool ReadHost(const std::string& path, std::vector<uint8_t>* out) {
     return true;
 }
 
-// Writes beside the file and renames into place: a failed write leaves the file before.
-bool WriteHost(const std::string& path, const void* data, size_t n) {
-    const std::string tmp = path + ".tmp";
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f.write(static_cast<const char*>(data), static_cast<std::streamsize>(n));
-    f.close();
-    std::error_code ec;
-    if (f.fail() || (std::filesystem::rename(tmp, path, ec), ec)) {
-        std::filesystem::remove(tmp, ec);
-        return false;
-    }
-    return true;
-}
-
 // Why an add was refused, "" when it was done or the word was there already.
 const char* AddRefusal(int result) {
     switch (result) {
@@ -201,7 +187,7 @@ int main(int argc, char** argv) {
             }
             printf("%s %s %d %d\n", op.c_str(), positional[i + 1].c_str(), result, wpDict.wp_mem_used);
         }
-        if (!WriteHost(file, wpDict.wp_user_entries, static_cast<size_t>(wpDict.wp_mem_used))) {
+        if (!plat::write_host_file_atomic(file, wpDict.wp_user_entries, static_cast<size_t>(wpDict.wp_mem_used))) {
             printf("cannot write %s; the file before stays\n", file.c_str());
             return 1;
         }

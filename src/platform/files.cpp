@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -754,6 +756,19 @@ int remove_stale_temporaries() { return remove_temporaries_in(g_root, "", 0); }
 
 bool write_file_atomic(const std::string& device_path, const void* data, size_t n) {
     return write_file_renamed(device_path, data, n, true);
+}
+
+bool write_host_file_atomic(const std::string& host_path, const void* data, size_t n) {
+    const std::string tmp = host_path + ".tmp";
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    f.write(static_cast<const char*>(data), static_cast<std::streamsize>(n));
+    f.close();
+    std::error_code ec;
+    if (f.fail() || (std::filesystem::rename(tmp, host_path, ec), ec)) {
+        std::filesystem::remove(tmp, ec);
+        return false;
+    }
+    return true;
 }
 
 bool write_file_replaceable(const std::string& device_path, const void* data, size_t n) {

@@ -157,6 +157,8 @@ bool remove_directory(const std::string& device_path);
 // with AccessDenied for a read-only target and PathNotFound when the folder is missing.
 bool write_file_atomic(const std::string& device_path, const void* data, size_t n);
 bool write_file_atomic(const std::string& device_path, const std::string& bytes);
+// The same for a file named by its host path (the tools' outputs), through "PATH.tmp".
+bool write_host_file_atomic(const std::string& host_path, const void* data, size_t n);
 // The same for a file the program can make again from others (a thumbnail), without waiting
 // for the disk: after a power loss it may be missing or empty, but it is never a mix of the
 // old and the new contents.

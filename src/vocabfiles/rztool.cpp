@@ -285,13 +285,7 @@ int WordList(const std::string& file, const std::string& out) {
         return 0;
     }
     // Written beside and renamed into place: a failed write leaves the file before as it was.
-    const std::string tmp = out + ".tmp";
-    std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-    o << text;
-    o.close();
-    std::error_code ec;
-    if (o.fail() || (std::filesystem::rename(tmp, out, ec), ec)) {
-        std::filesystem::remove(tmp, ec);
+    if (!plat::write_host_file_atomic(out, text.data(), text.size())) {
         fprintf(stderr, "rztool: %s cannot be written\n", out.c_str());
         return 1;
     }
