@@ -46,6 +46,16 @@ bool activity_layout(int overlay) { return overlay == 1 || overlay == 5 || overl
 // The prompt of a step is owed to the scan: PromptDone restarts the step timer only then.
 bool prompt_owed = false;
 
+// A touched key waiting for its prompt (under ProgramLock). The pen arrives on the window's
+// thread, and the prompt reads what the logic thread owns (the page, the icon sequence, the
+// vocabulary store): the touch only leaves the key here, and the logic thread's idle work
+// composes and speaks its prompt.
+struct TouchRequest {
+    bool pending = false;
+    int row = 0;
+    int column = 0;
+} touch_request;
+
 const char* word(int which) {
     const char* w = PromptHost.word ? PromptHost.word(which) : nullptr;
     return w ? w : "";
@@ -440,21 +450,42 @@ void AuditoryPrompt() {
 }
 
 void AuditoryPromptRequest(int row, int column) {
+    frame::ProgramLockGuard lock;
+    if (bDoingBlockScan()) return;
+    touch_request = TouchRequest{true, row, column};
+    if (frame::WakeEvent) frame::WakeEvent->set();
+}
+
+void AuditoryPromptRequestDrop() {
+    frame::ProgramLockGuard lock;
+    touch_request.pending = false;
+}
+
+namespace {
+
+// The logic thread: the prompt of the key a touch left, begun over any prompt still playing.
+bool touch_prompt() {
     char text[kLongestPrompt + 3];
     {
         frame::ProgramLockGuard lock;
-        if (bDoingBlockScan()) return;
-        Scan.crnt_row = row;
-        Scan.crnt_col = column;
+        if (!touch_request.pending) return false;
+        touch_request.pending = false;
+        if (bDoingBlockScan()) return true;
+        Scan.crnt_row = touch_request.row;
+        Scan.crnt_col = touch_request.column;
         Scan.at_key = true;
-        if (!compose(text, sizeof text)) return;
+        if (!compose(text, sizeof text)) return true;
         begin_prompt(text);
         prompt_owed = false;   // touch has no step to restart
     }
     speak(text);
+    return true;
 }
 
+}  // namespace
+
 void AuditoryPromptIdle() {
+    if (touch_prompt()) return;
     {
         frame::ProgramLockGuard lock;
         if (!Scan.prompt_pending || PromptSpeaking.load() != 0) return;

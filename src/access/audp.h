@@ -90,9 +90,12 @@ extern PromptServices PromptHost;
 // Composes and speaks the prompt of the current scan position; PromptDone when there is
 // nothing to say.
 void AuditoryPrompt();
-// The prompt of a touched key (touch with AudPrompts on).
+// The prompt of a touched key (touch with AudPrompts on): any thread leaves the key, and the
+// logic thread's idle work speaks its prompt. Drop forgets a key not yet announced (the key
+// went in with its second press).
 void AuditoryPromptRequest(int row, int column);
-// The idle work's step: a pending prompt is spoken once no prompt plays.
+void AuditoryPromptRequestDrop();
+// The idle work's step: a touched key's prompt, else a pending scan prompt once no prompt plays.
 void AuditoryPromptIdle();
 // Stops a prompt being spoken.
 void PromptSpeechStop();

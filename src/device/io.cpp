@@ -274,7 +274,9 @@ int PostKey(int code) {
             access_methods::AuditoryPromptRequest(key >> 4, key & 15);
             return 0;
         }
+        // The second press goes in: a prompt of it not yet spoken would only come after it.
         last_prompted = -1;
+        access_methods::AuditoryPromptRequestDrop();
     }
     InputQueuePut(code, 1);
     return 1;

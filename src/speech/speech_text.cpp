@@ -3,6 +3,7 @@
 // and spacing are tidied for the synthesizer, and the text is cut into speech requests for
 // the queue. Also the auditory prompts' own composition and the Euro rewrite.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -39,8 +40,10 @@ int TextLen = 0;
 char SpeechWord[kWordMax + 1] = {};
 char SpeechWordKey[kWordMax + 1] = {};
 int WordLen = 0;
-int SpeechInBrackets = 0;
-uint8_t SpeechUtteranceOpen = 0;
+// The logic thread composes; a stop from another thread (a tap cutting a prompt, on the
+// window's thread) closes the utterance and the brackets, so these two are atomics.
+std::atomic<int> SpeechInBrackets{0};
+std::atomic<uint8_t> SpeechUtteranceOpen{0};
 
 constexpr uint16_t kPrintable = 0x57;
 

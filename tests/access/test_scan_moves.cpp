@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "access/audp.h"
@@ -469,6 +470,38 @@ TEST_F(Prompts, WithAMenuOpenNothingIsSaidAndTheStepTimerRestartsAtOnce) {
     run(20);
     EXPECT_EQ(Scan.index, 2);                       // stepping goes on without prompts
     EXPECT_EQ(m_prompts.size(), 1u);
+}
+
+// A touched key's prompt reads the page and the vocabulary, which the logic thread owns: the pen's
+// thread only leaves the key, and the idle work says it. The last key touched is the one said; a
+// key that went in with its second press is not announced after it.
+TEST_F(Prompts, ATouchedKeyIsAnnouncedByTheIdleWorkNotOnThePensThread) {
+    static std::vector<std::thread::id> readers;
+    readers.clear();
+    IntSettingSet(status.SelTech, 0);
+    const auto page_key = PromptHost.page_key;
+    static decltype(PromptHost.page_key) inner;
+    inner = page_key;
+    PromptHost.page_key = [](int location, char* label, char* message, int size) {
+        readers.push_back(std::this_thread::get_id());
+        return inner(location, label, message, size);
+    };
+    std::thread([] {
+        AuditoryPromptRequest(0, 0);
+        AuditoryPromptRequest(0, 2);
+    }).join();
+    EXPECT_TRUE(m_prompts.empty()) << "said on the pen's thread";
+    EXPECT_TRUE(readers.empty()) << "the page read on the pen's thread";
+    AuditoryPromptIdle();
+    EXPECT_EQ(m_prompts, (std::vector<std::string>{"CHOOSE ACTIVITY"}));
+    for (const auto& id : readers) EXPECT_EQ(id, std::this_thread::get_id());
+    prompt_ends();
+
+    AuditoryPromptRequest(0, 0);
+    AuditoryPromptRequestDrop();
+    AuditoryPromptIdle();
+    EXPECT_EQ(m_prompts.size(), 1u) << "a key already taken was announced";
+    PromptHost.page_key = page_key;
 }
 
 TEST_F(Prompts, StoredMessagesReduceToTheirPrompt) {
