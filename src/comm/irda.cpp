@@ -387,7 +387,8 @@ int IrdaStartReceive() {
     link.stop = false;
     link.thread = new plat::Thread;
     const int socket = link.socket;
-    link.thread->start("irda receive", [&link, socket]() {
+    link.thread->start("irda receive", [in = &link, socket]() {
+        IrdaLink& link = *in;
         uint8_t buf[256];
         while (!link.stop) {
             while (frame::bSuspended && !link.stop) DelayMs(100);

@@ -556,7 +556,7 @@ TEST(HidLayouts, PrintableAsciiAsTheNationalKeyboardMarksIt) {
     for (const Keyboard& k : keyboards) {
         SCOPED_TRACE(k.name);
         uint32_t want[128] = {};
-        want[' '] = kSpace;
+        want[static_cast<uint8_t>(' ')] = kSpace;
         for (const Key& key : k.keys) {
             for (int level = 0; key.levels[level]; ++level) {
                 const uint8_t c = static_cast<uint8_t>(key.levels[level]);

@@ -141,7 +141,7 @@ TEST_F(EngineStop, SpeechHandedOverUnderTheLockFollowsTheOwedReset) {
     plat::post_message(main_, kHoldMessage, 0, 0);
     ASSERT_TRUE(plat::clock_settle());
     Lines();
-    EXPECT_TRUE(ReturnsUnderTheLock([this] {
+    EXPECT_TRUE(ReturnsUnderTheLock([] {
         speech::SpeechStop();
         speech::SpeechQueueText(Scratch("second words"));
     })) << "the stop or the speech waited for the engine";
