@@ -209,7 +209,13 @@ void InstallScanHost() {
     // unless the Tools key (the key that opens the menus) is locked too.
     h.menu_locked = [] { return (Globals.LockedKeys & kToolsKeyMask) != 0; };
     h.locked_buttons = [] { return static_cast<uint32_t>(Globals.LockedKeys); };
-    h.current_function = [] { return static_cast<int>(language::msgParser.CurrentCode); };
+    // The function running is the logic thread's (its message parser): a touch that stops the
+    // scan on the window's thread runs none.
+    h.current_function = [] {
+        const uint32_t logic = LogicThreadId.load();
+        if (logic != 0 && logic != plat::current_thread_id()) return 0;
+        return static_cast<int>(language::msgParser.CurrentCode);
+    };
     h.bus_lines = [](int set) {
         if (set)
             BusLinesSet(kSwitchJackLine, 0);

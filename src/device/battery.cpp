@@ -2,6 +2,8 @@
 // its flags, and the idle work that redraws the gauge, warns and powers down.
 #include "battery.h"
 
+#include <atomic>
+
 #include "board.h"
 #include "frame/globals.h"
 #include "power.h"
@@ -29,6 +31,16 @@ constexpr int kLowMv = 10600, kCriticalMv = 10000;
 
 // Step counters: quarter seconds (0-3), seconds (0-14), 15-second steps (0-3).
 int quarter = -1, second = -1, fifteen = -1;
+
+// The counters and the samples are the monitor thread's: a reset asked from elsewhere (the
+// power-off on the logic thread) is owed and carried out by the thread at its next step.
+std::atomic<bool> reset_owed{false};
+
+void reset_now() {
+    quarter = second = fifteen = -1;
+    Battery.count = 0;
+}
+
 
 plat::Thread& monitor_thread() {
     static plat::Thread t;
@@ -76,12 +88,10 @@ int BatteryReadAdc() {
     return raw * 13200 / 1024;
 }
 
-void BatteryMonitorReset() {
-    quarter = second = fifteen = -1;
-    Battery.count = 0;
-}
+void BatteryMonitorReset() { reset_owed = true; }
 
 void BatteryMonitorStep() {
+    if (reset_owed.exchange(false)) reset_now();
     // Counters: the quarter wraps into the second, the second into the 15-second step.
     quarter = (quarter + 1) % 4;
     if (quarter == 0) {
@@ -132,7 +142,8 @@ void BatteryMonitorStep() {
 void BatteryMonitorStart() {
     plat::Thread& t = monitor_thread();
     if (t.running()) return;
-    BatteryMonitorReset();
+    reset_owed = false;
+    reset_now();
     t.start("battery", [] {
         while (!StopFlag) {
             // While the device is off nothing is sampled, unless the charger is in.

@@ -443,6 +443,7 @@ void KeyPressShow(int mode, const KeyHit* hit) {
             return;
         KeyHit h = *hit;
         h.pressed = 0;
+        ProgramLockGuard guard;   // the touch state: the logic thread cancels the feedback
         if (touch.shown) {
             touch.previous = touch.current;
             touch.current = h;
@@ -453,6 +454,7 @@ void KeyPressShow(int mode, const KeyHit* hit) {
         }
         return;
     }
+    ProgramLockGuard guard;
     if (!touch.shown) {
         KeyPressCancel();
         return;
