@@ -5,6 +5,7 @@
 // The walks nest (a page inside an activity inside a sequence). Each level first gathers the
 // keys of its records and then reads them one by one, so that the nested levels' database
 // searches never disturb the level above.
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -343,6 +344,12 @@ void RavuRebuild(ui::ProgressBox* panel, bool ownPanel) {
     const bool choose = UserKeyChoosesActivity(frame::status.Udk1) || UserKeyChoosesActivity(frame::status.Udk2) ||
                         UserKeyChoosesActivity(frame::status.Udk3);
     frame::IntSettingSet(frame::status.RZShowActKey, choose ? 1 : 0);
+    // What the file holds unless the index was dirty: the rebuilt index is written when it
+    // differs, also when it came out empty (every message that named a word was deleted, or a
+    // fresh area that has no file yet), and not when it came out the same.
+    const bool was_dirty = vocab::DbDirty[vocab::DIRTY_RAVU];
+    const std::string before(reinterpret_cast<const char*>(ravuBlock.RZAreaStart),
+                             static_cast<size_t>(std::max(0, ravuBlock.rz_mem_used - RZ_HEAD_SIZE)));
     RavuAreaInit(0);
     RavuBuild = RavuBuildState{};
     g_build_panel = panel;
@@ -352,7 +359,11 @@ void RavuRebuild(ui::ProgressBox* panel, bool ownPanel) {
     g_build_panel = nullptr;
     // An index rebuilt because its file was missing or refused replaces the file even when
     // nothing was indexed.
-    if (needed && !RavuBuild.cancel) vocab::DbDirty[vocab::DIRTY_RAVU] = true;
+    if (!RavuBuild.cancel) {
+        const std::string after(reinterpret_cast<const char*>(ravuBlock.RZAreaStart),
+                                static_cast<size_t>(std::max(0, ravuBlock.rz_mem_used - RZ_HEAD_SIZE)));
+        vocab::DbDirty[vocab::DIRTY_RAVU] = needed || was_dirty || after != before;
+    }
     frame::IntSettingSet(frame::status.RZNeedsBuilt, RavuBuild.cancel);
     own.reset();
     int items = 0;

@@ -146,6 +146,35 @@ TEST_F(RavuRebuildTest, SequencesAndPagesReachedThroughThem) {
     EXPECT_EQ(mark_a, 1);
 }
 
+// The file is rewritten when the rebuilt index differs from it, also when the index came out
+// empty, and not when it came out the same; an index still unsaved stays so.
+TEST_F(RavuRebuildTest, TheRebuiltIndexIsWrittenWhenItDiffersAndOnlyThen) {
+    const uint8_t dog[1] = {17};
+    struct Case {
+        const char* name;
+        bool dog_before, dog_after, dirty_before, dirty_after;
+    };
+    const Case cases[] = {
+        {"the same words again", true, true, false, false},
+        {"every word gone", true, false, false, true},
+        {"a word new", false, true, false, true},
+        {"empty before and after, unsaved (a fresh area)", false, false, true, true},
+        {"empty before and after", false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vocab::DbDeleteRecord(vocab::SEQ_AREA, dog, 1);
+        if (c.dog_before) ASSERT_EQ(vtest::Put(vocab::SEQ_AREA, {17}, "dog"), 1);
+        RavuRebuild(nullptr);
+        vocab::DbDirty[vocab::DIRTY_RAVU] = c.dirty_before;
+        if (c.dog_after && !c.dog_before) ASSERT_EQ(vtest::Put(vocab::SEQ_AREA, {17}, "dog"), 1);
+        if (!c.dog_after) vocab::DbDeleteRecord(vocab::SEQ_AREA, dog, 1);
+        RavuRebuild(nullptr);
+        EXPECT_EQ(ListOf("dog"), c.dog_after ? "i17" : "<absent>");
+        EXPECT_EQ(vocab::DbDirty[vocab::DIRTY_RAVU], c.dirty_after);
+    }
+}
+
 TEST_F(RavuRebuildTest, OnlyLinkKeysGetTheFirstMark) {
     // A marked key without its second mark is masked: a key that holds only functions (the
     // next-frame key of an activity's row) must stay unmarked, or masking hides the way on.
