@@ -250,6 +250,8 @@ int MoveEditKey(int frame, int slot) {
     return 1;
 }
 
+void KeepEditMoves() { g_moves.clear(); }
+
 int UndoEditMoves() {
     const int a = actEdit.EditActivityNum;
     int undone = 0;
@@ -319,7 +321,7 @@ int EditDeleteFrame() {
     if (ui::PromptBox(ui::MB_YESNO, ui::PROMPT_DELETE_THIS_ROW_Q) != ui::MB_ANSWER_YES) return 0;
     if (DeleteActivityFrame(a, actEdit.EditFrame) < 0) return 0;
     // The later frames moved down: the moves made before stay as they are now.
-    g_moves.clear();
+    KeepEditMoves();
     if (a == status.CrntActivity && actEdit.EditFrame <= status.CrntActRow) frame::IntSettingSet(status.GetActivity, 1);
     int f = actEdit.EditFrame;
     if (f >= frames - 1) --f;
@@ -809,7 +811,7 @@ void EditActivity(int a, int f, int slot) {
     actEdit.EditActivityNum = a;
     frame::OutputWrite(1);
     EditLoadKey(f, slot, 1);
-    g_moves.clear();
+    KeepEditMoves();
     plat::trace("activity", "editor %d frame %d", a, f);
     // The text entries of the editor show the spelling page: the screen it was opened from
     // comes back afterwards.
@@ -822,7 +824,7 @@ void EditActivity(int a, int f, int slot) {
         RunKeyEditor();
         if (ui::menuState.menu_result == ui::MENU_RESULT_CANCEL) UndoEditMoves();
     }
-    g_moves.clear();
+    KeepEditMoves();
     g_undo.reset();
     actEdit.EditKey = ActivityEditKey();
     frame::OutputWrite(0);

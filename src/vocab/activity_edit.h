@@ -48,6 +48,9 @@ int MoveEditKey(int frame, int slot);
 // Cancel): each key with its recording and hidden bit at its place again, the moved key's
 // record as it was. The number taken back.
 int UndoEditMoves();
+// Keeps the moves made so far: UndoEditMoves no longer takes them back (the editor opened or
+// closed, a row deleted).
+void KeepEditMoves();
 // The next (direction 1) or previous (-1) place of the activity whose key is not locked,
 // from the edited place; false when there is none.
 bool FindUnlockedPlace(int direction, int* frame, int* slot);
