@@ -229,7 +229,10 @@ void EditPageKey(int key) {
 }
 
 // Communication mode, an icon key: Store mode on the sequence it makes, or the look of a
-// partial sequence, or the key's own definition.
+// partial sequence, or the key's own definition. A sequence that begins longer ones holds no
+// message of its own (Store mode refuses it): its key is set up by its mid-sequence category
+// (the look it shows before the next icon) or, for a single icon without one, by the key's
+// own definition.
 void SetUpIconKey(int key) {
     uint8_t sequence[SEQ_MAX_ICONS];
     const int n = KeySequence(vocab::KeyIconAt(key), sequence);
@@ -239,16 +242,19 @@ void SetUpIconKey(int key) {
     }
     const int found = vocab::DbFindRecord(vocab::SEQ_AREA, sequence, n);
     const bool stored = found & 2, longer = found & 1;
-    if ((stored && !longer) || n > 1 || KeyHasIconFile(key)) {
+    if (!longer && (stored || n > 1 || KeyHasIconFile(key))) {
         vocab::StoreCmdWith(stored ? 1 : 0, sequence, n);
         return;
     }
     uint8_t category[1 + SEQ_MAX_ICONS] = {vocab::MID_SEQ_CATEGORY_KEY};
     memcpy(category + 1, sequence, static_cast<size_t>(n));
-    if (status.DoMidSeqCats && status.DoFirstCats && vocab::DbFindRecord(vocab::SEQ_AREA, category, n + 1) & 2)
+    const bool category_stored = n < SEQ_MAX_ICONS && (vocab::DbFindRecord(vocab::SEQ_AREA, category, n + 1) & 2);
+    if (!stored && status.DoMidSeqCats && ((n == 1 && status.DoFirstCats && category_stored) || (n > 1 && n < SEQ_MAX_ICONS)))
         vocab::StoreMidSeqCategoryOf(sequence, n);
-    else
+    else if (n == 1 && !stored)
         vocab::OverlayMenuCmd(key);
+    else
+        vocab::StoreCmdWith(stored ? 1 : 0, sequence, n);   // both stored and begun by others: its message says why not
 }
 
 void SetUpKey(int key, int divevav_key, int hide_show_key, int cancel_key) {
@@ -279,7 +285,7 @@ void SetUpKey(int key, int divevav_key, int hide_show_key, int cancel_key) {
     } else if (vocab::bIsActRowKey(key)) {
         int a = 0, f = 0;
         vocab::GetActivityRowPos(&a, &f);
-        vocab::EditActivity(a, f);
+        vocab::EditActivity(a, f, key & 15);
     } else if (KeyHasContents(key)) {
         vocab::OverlayMenuCmd(key);
     } else {

@@ -2,6 +2,7 @@
 // keys with their recordings, hidden keys, deletion and the usage reordering.
 #include "activity.h"
 
+#include "activity_layout.h"
 #include "activity_manager.h"
 #include "activity_row.h"
 
@@ -545,16 +546,29 @@ int AddActivityFrame(int a, int limitFrame, int fill, int sourceFrame) {
     }
     // An activity is not its own template: its new frame would copy its own empty first frame.
     const int templ = status.ActTemplate;
+    int more_slot = kpr - 1;
     if (templ >= 0 && templ < MAX_ACTIVITIES && templ != a && !ActivityHeaderFree(templ) &&
         ReadActivityHeader(templ, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)) {
         for (int s = 0; s < kpr; ++s) CopyKey(templ, 0, a, frame_no, s);
-        return result;
+        // Every frame has its way to the next one: a template without a next-frame key (a row
+        // of tools) gets one in its last empty place, or else in its last place.
+        more_slot = -1;
+        for (int s = kpr - 1; s >= 0; --s) {
+            const KeyParts k = ReadParts(a, frame_no, s);
+            if (k.exists && MessageHasLink(k.message.data(), static_cast<int>(k.message.size()))) return result;
+            if (!k.exists && more_slot < 0) more_slot = s;
+        }
+        if (more_slot < 0) more_slot = kpr - 1;
+        if (ActivityKeyHasRecording(a, frame_no, more_slot)) {
+            const ActKey k = KeyKey(a, frame_no, more_slot);
+            frame::RspDelete(0, k.b, k.len, 'A');
+        }
     }
     const char next[2] = {static_cast<char>(language::EL_FUNCTION), static_cast<char>(FN_MORE_ITEMS)};
     const uint8_t usage[2] = {0, ACT_USAGE_LOCKED};
     const char* label = ui::TXT[ui::PROMPT_MORE] ? ui::TXT[ui::PROMPT_MORE] : "";
     const RecordParts key = {.message = next, .messageLen = 2, .iconName = "fastfwrd", .label = label, .ppred = usage};
-    if (WriteActivityKey(a, frame_no, kpr - 1, key) == DB_FULL) ShowDatabaseFull();
+    if (WriteActivityKey(a, frame_no, more_slot, key) == DB_FULL) ShowDatabaseFull();
     return result;
 }
 

@@ -163,9 +163,10 @@ void SelectActivityFrame(int a, int temporary);
 // activity (activity_manager.h).
 void ResetActivityRow();
 void NextActivityFrame();
-// The editing screen of an activity at one of its frames (key set-up of an activity-row key).
-// Not built yet: a placeholder that leaves a "stub" line in the trace.
-void EditActivity(int a, int f);
+// The key editor of activity a at frame f, on the key of row position slot (key set-up of an
+// activity-row key opens it on the key chosen); a negative frame reopens the last edited
+// activity at frame 0, slot 0 (activity_edit.h).
+void EditActivity(int a, int f, int slot = 0);
 void SetActivityCmd();
 // Creates an activity (name, icon) and opens the key editor on it.
 void CreateActivityCmd();

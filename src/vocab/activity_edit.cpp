@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "activity.h"
 #include "activity_manager.h"
@@ -108,6 +109,16 @@ bool BuffersEqualStored(const Stored& st) {
     return st.info.message == k.message && st.info.colour == k.colour && st.recorded() == (k.recorded != 0) &&
            strcmp(st.info.label, k.label) == 0 && strcmp(st.info.icon, k.icon) == 0 && st.locked() == (k.locked != 0);
 }
+
+// A move made while the editor runs, with what its Cancel needs to take it back: the two
+// places, the edited key's record before the move (the move wrote the buffers at the target)
+// and whether the two places' hidden bits were exchanged.
+struct MoveStep {
+    int fromFrame, fromSlot, toFrame, toSlot;
+    Stored edited;
+    bool hiddenSwapped;
+};
+std::vector<MoveStep> g_moves;
 
 bool Locked(int a, int f, int s) {
     uint8_t usage[2];
@@ -232,10 +243,38 @@ int MoveEditKey(int frame, int slot) {
         SetActivityKeyHidden(a, ef, es, hidden_target);
         SetActivityKeyHidden(a, frame, slot, hidden_edited);
     }
+    g_moves.push_back({ef, es, frame, slot, edited, hidden_edited != hidden_target});
     actEdit.EditFrame = frame;
     actEdit.EditSlot = slot;
     plat::trace("activity", "%d key %d %d moved to %d %d", a, ef, es, frame, slot);
     return 1;
+}
+
+void KeepEditMoves() { g_moves.clear(); }
+
+int UndoEditMoves() {
+    const int a = actEdit.EditActivityNum;
+    int undone = 0;
+    while (!g_moves.empty()) {
+        const MoveStep m = g_moves.back();
+        g_moves.pop_back();
+        // The two keys go back with their recordings; a swap that does not fit ends the undo
+        // (the message was shown) with the earlier moves kept.
+        if (SwapActivityKeys(a, m.toFrame, m.toSlot, m.fromFrame, m.fromSlot) != DB_OK) {
+            g_moves.clear();
+            break;
+        }
+        // The move saved the edited key's buffers: its record is put back as it was.
+        WriteStored(a, m.fromFrame, m.fromSlot, m.edited);
+        if (m.hiddenSwapped) {
+            const int from = ReadActivityKeyFlags(a, m.fromFrame, m.fromSlot);
+            SetActivityKeyHidden(a, m.fromFrame, m.fromSlot, ReadActivityKeyFlags(a, m.toFrame, m.toSlot));
+            SetActivityKeyHidden(a, m.toFrame, m.toSlot, from);
+        }
+        ++undone;
+    }
+    if (undone) plat::trace("activity", "%d moves taken back %d", a, undone);
+    return undone;
 }
 
 void DrawActivitySelectionFrame(int slot, uint32_t colour) {
@@ -281,6 +320,8 @@ int EditDeleteFrame() {
     }
     if (ui::PromptBox(ui::MB_YESNO, ui::PROMPT_DELETE_THIS_ROW_Q) != ui::MB_ANSWER_YES) return 0;
     if (DeleteActivityFrame(a, actEdit.EditFrame) < 0) return 0;
+    // The later frames moved down: the moves made before stay as they are now.
+    KeepEditMoves();
     if (a == status.CrntActivity && actEdit.EditFrame <= status.CrntActRow) frame::IntSettingSet(status.GetActivity, 1);
     int f = actEdit.EditFrame;
     if (f >= frames - 1) --f;
@@ -755,26 +796,35 @@ void RunKeyEditor() {
 
 }  // namespace
 
-// The key editor on activity a at frame f (negative: the last edited activity at frame 0).
-void EditActivity(int a, int f) {
+// The key editor on activity a at frame f on row position slot (negative frame: the last
+// edited activity at frame 0, slot 0).
+void EditActivity(int a, int f, int slot) {
     const bool reopened = f < 0;
     if (reopened) {
         a = actEdit.EditActivityNum;
         f = 0;
+        slot = 0;
     }
     if (a < 0 || a >= MAX_ACTIVITIES) return;
+    if (f >= std::max(1, GetActivityNumFrames(a)) || f >= MAX_FRAMES) f = 0;
+    if (slot < 0 || slot >= KeysPerRow()) slot = 0;
     actEdit.EditActivityNum = a;
     frame::OutputWrite(1);
-    EditLoadKey(f, 0, 1);
+    EditLoadKey(f, slot, 1);
+    KeepEditMoves();
     plat::trace("activity", "editor %d frame %d", a, f);
+    // The text entries of the editor show the spelling page: the screen it was opened from
+    // comes back afterwards.
+    uint8_t state[SCREEN_STATE_SIZE];
+    SaveScreenState(state);
+    const int32_t page = status.CrntPage, mode = status.SpCom;
     if (frame::Globals.SimpleMode) {
-        uint8_t state[SCREEN_STATE_SIZE];
-        SaveScreenState(state);
         if (!reopened || ChooseKeyToDefine()) SimpleLoop();
-        RestoreScreenState(state);
     } else {
         RunKeyEditor();
+        if (ui::menuState.menu_result == ui::MENU_RESULT_CANCEL) UndoEditMoves();
     }
+    KeepEditMoves();
     g_undo.reset();
     actEdit.EditKey = ActivityEditKey();
     frame::OutputWrite(0);
@@ -782,7 +832,9 @@ void EditActivity(int a, int f) {
         frame::IntSettingSet(status.GetActivity, 1);
     if (!(status.GetActivity && LayoutHasActivityRow())) ui::IconCellsClearTopRow();
     actState.bActRowShown = 0;
-    if (frame::IconSequenceMode() && !ui::MenuActive()) {
+    if (frame::Globals.SimpleMode || status.SpCom != mode || status.CrntPage != page) {
+        RestoreScreenState(state);
+    } else if (frame::IconSequenceMode() && !ui::MenuActive()) {
         // The grid comes back with the row as it is now.
         ui::ClearScreen(0);
         RedrawKeys(0);

@@ -1,8 +1,9 @@
 // The activity editors: the key editor over one activity frame by frame (menu 1002, its
 // step-by-step form for the store's simple mode, menus 1023), and the tool editor of the
 // activity row's positions (menus 1079 and 1087). Logic thread only; one editor at a time.
-// EditActivity (a, frame) opens the key editor; a negative frame reopens the last edited
-// activity at frame 0.
+// EditActivity (a, frame, slot) opens the key editor on that key; a negative frame reopens the
+// last edited activity at frame 0. Moves of keys are kept while the editor runs and taken back
+// by its Cancel; OK keeps them.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -43,6 +44,13 @@ int EditSaveKey(int usage);
 // Moves the edited key with its recording and hidden bit to (frame, slot), the key there to
 // the edited place. Nothing changes when either record does not fit: 0 then, else 1.
 int MoveEditKey(int frame, int slot);
+// Takes back the moves of keys made since the editor opened, the last first (the editor's
+// Cancel): each key with its recording and hidden bit at its place again, the moved key's
+// record as it was. The number taken back.
+int UndoEditMoves();
+// Keeps the moves made so far: UndoEditMoves no longer takes them back (the editor opened or
+// closed, a row deleted).
+void KeepEditMoves();
 // The next (direction 1) or previous (-1) place of the activity whose key is not locked,
 // from the edited place; false when there is none.
 bool FindUnlockedPlace(int direction, int* frame, int* slot);

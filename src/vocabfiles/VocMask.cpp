@@ -169,6 +169,20 @@ namespace {
 
 const uint8_t kFunctionListKey[1] = {MASKED_FUNCTION_LIST_KEY};
 
+// The keys masking never hides, whatever the list holds: the ways to speak the message and the
+// ways home (a person who built a message can always say it and get back).
+bool IsSparedFunction(uint8_t code) {
+    switch (code) {
+    case FN_SPEAK_DISPLAY:
+    case FN_SPEAK_ALL:
+    case FN_SPEAK_SENTENCE:
+    case FN_GOTO_HOME:
+    case FN_CHOOSE_ACTIVITY:
+    case FN_CLOSE_ACTIVITY: return true;
+    default: return false;
+    }
+}
+
 // The stored list (created when absent).
 std::string StoredFunctionList() {
     EnsureMaskedFunctionList();
@@ -243,7 +257,6 @@ int IsFunctionOnlyMessage(const char* message, const char* givenList) {
         stored = StoredFunctionList();
         list = stored.c_str();
     }
-    if (!list[0]) return 0;
     bool listed = false, content = false;
     WalkMessageElements(message, [&](uint8_t code, uint8_t ch) {
         if (code == 0) {
@@ -255,7 +268,7 @@ int IsFunctionOnlyMessage(const char* message, const char* givenList) {
             // its prompt text is passed over
         } else if (code == FN_SPEECH_MARKER) {
             content = true;
-        } else if (strchr(list, static_cast<char>(code))) {
+        } else if (IsSparedFunction(code) || strchr(list, static_cast<char>(code))) {
             listed = true;
         } else if (!givenList) {
             content = true;

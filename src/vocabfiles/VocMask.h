@@ -45,7 +45,9 @@ inline constexpr uint8_t MASKED_FUNCTION_LIST_KEY = 199;
 extern const uint8_t DefaultMaskedFunctions[9];
 void EnsureMaskedFunctionList();
 // 1 when the message consists only of functions of the list (list null: the stored one;
-// a given list ignores functions it does not hold instead of counting them as content).
+// a given list ignores functions it does not hold instead of counting them as content). The
+// speaking functions (SPEAK-DISPLAY, SPEAK-ALL, SPEAK-SENTENCE) and the ways home (GOTO-HOME,
+// CHOOSE-ACTIVITY, CLOSE-ACTIVITY) count as listed whatever the list holds.
 int IsFunctionOnlyMessage(const char* message, const char* list = nullptr);
 // The same for a message with the stored list (the sequence-set loading asks it).
 int IsRecordFunctionOnly(const char* message);

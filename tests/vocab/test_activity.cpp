@@ -215,6 +215,42 @@ TEST_F(Activities, ANewFrameGetsTheNextFrameKeyOrTheTemplateOrNothing) {
     EXPECT_EQ(AddActivityFrame(99, 15, 1, -1), DB_ABSENT);
 }
 
+// Every frame filled from a template can be left by its next-frame key: one is put in the
+// template copy's last empty place, or in its last place, unless the template has its own.
+TEST_F(Activities, AFrameFromATemplateAlwaysHasItsNextFrameKey) {
+    Make(5, "Meal");
+    Make(7, "Template");
+    frame::IntSettingSet(frame::status.ActTemplate, 7);
+    const std::string more = "\xA4\x2C";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, std::string>> keys;   // the template's frame 0
+        int moreAt;                                      // -1: no key added
+    };
+    const Case cases[] = {
+        {"a gap", {{2, "two"}, {8, "eight"}}, 7},
+        {"full", {{0, "k0"}, {1, "k1"}, {2, "k2"}, {3, "k3"}, {4, "k4"}, {5, "k5"}, {6, "k6"}, {7, "k7"}, {8, "k8"}}, 8},
+        {"its own", {{0, more}, {4, "four"}}, -1},
+    };
+    int frame = 0;
+    for (const Case& c : cases) {
+        for (int s = 0; s < 9; ++s) ASSERT_EQ(WriteActivityKey(7, 0, s, {}), DB_OK);
+        for (const auto& [s, m] : c.keys) Key4(7, 0, s, m, s == 8 ? 1 : 0);
+        ASSERT_EQ(AddActivityFrame(5, 15, 1, -1), DB_OK);
+        ++frame;
+        for (int s = 0; s < 9; ++s) {
+            std::string expected = "<empty>";
+            for (const auto& [t, m] : c.keys)
+                if (t == s) expected = m;
+            if (s == c.moreAt) expected = more;
+            EXPECT_EQ(Message(5, frame, s), expected) << c.what << ", slot " << s;
+        }
+        if (c.moreAt == 8) {
+            EXPECT_FALSE(Exists(Recording(5, frame, 8))) << c.what << ": the replaced key's recording goes";
+        }
+    }
+}
+
 TEST_F(Activities, LayoutSevenUsesTenSlotsAndKeepsTheOthers) {
     frame::IntSettingSet(frame::status.Locations, 5);
     EXPECT_EQ(KeysPerRow(), 12);
@@ -695,6 +731,43 @@ TEST_F(ActivityEditor, MovingAKeyTakesItsRecordingAndHiddenBitPastLockedKeys) {
     EXPECT_EQ(s, 7);
     EditLoadKey(0, 0, 0);
     EXPECT_FALSE(FindUnlockedPlace(-1, &f, &s)) << "nothing before the first place";
+}
+
+// The editor's Cancel takes every move back, the last first: keys, recordings, hidden bits,
+// usage counts and the moved key's record as it was before the move saved its buffers.
+TEST_F(ActivityEditor, UndoingMovesPutsEveryKeyBackAsItWas) {
+    KeepEditMoves();
+    Make(5, 2);
+    Key4(5, 0, 1, "one", 3, 0, 1);
+    Key4(5, 0, 2, "two", 0, 0, 1);
+    Key4(5, 1, 0, "three");
+    ASSERT_EQ(SetActivityKeyHidden(5, 0, 1, 1), DB_OK);
+    EditLoadKey(0, 1, 0);
+    actEdit.EditKey.message = "one, changed";
+    ASSERT_EQ(MoveEditKey(0, 2), 1);
+    ASSERT_EQ(MoveEditKey(1, 0), 1);
+    EXPECT_EQ(Message(5, 1, 0), "one, changed");
+    EXPECT_EQ(UndoEditMoves(), 2);
+    const char* expected[][3] = {{"one", "wave one", "1"}, {"two", "wave two", "0"}};
+    for (int s = 1; s <= 2; ++s) {
+        EXPECT_EQ(Message(5, 0, s), expected[s - 1][0]) << "slot " << s;
+        EXPECT_EQ(Read(Recording(5, 0, s)), expected[s - 1][1]) << "slot " << s;
+        EXPECT_EQ(ReadActivityKeyFlags(5, 0, s), std::stoi(expected[s - 1][2])) << "slot " << s;
+    }
+    EXPECT_EQ(Message(5, 1, 0), "three");
+    EXPECT_FALSE(Exists(Recording(5, 1, 0)));
+    EXPECT_EQ(ReadActivityKeyFlags(5, 1, 0), 0);
+    uint8_t usage[2];
+    ActivityKeyUsage(5, 0, 1, usage);
+    EXPECT_EQ(usage[0], 3);
+    EXPECT_EQ(UndoEditMoves(), 0) << "nothing twice";
+
+    // Moves kept (a row deleted, the editor closed) are not taken back.
+    EditLoadKey(0, 1, 0);
+    ASSERT_EQ(MoveEditKey(0, 2), 1);
+    KeepEditMoves();
+    EXPECT_EQ(UndoEditMoves(), 0);
+    EXPECT_EQ(Message(5, 0, 2), "one");
 }
 
 TEST_F(ActivityEditor, AMoveThatDoesNotFitChangesNothing) {

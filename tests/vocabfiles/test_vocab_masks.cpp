@@ -71,6 +71,7 @@ struct MaskTest : vtest::DbFixture {
 TEST_F(MaskTest, FunctionOnlyMessages) {
     const std::string ok = MaskFn(FN_OK), choose = MaskFn(FN_CHOOSE_ACTIVITY), home = MaskFn(FN_GOTO_HOME);
     const std::string unlisted = MaskFn(FN_SET_ACTIVITY, "Farm");
+    const std::string speak = MaskFn(FN_SPEAK_DISPLAY);
     const std::string given = {static_cast<char>(FN_SET_ACTIVITY), 0};
     struct Case {
         const char* what;
@@ -89,6 +90,12 @@ TEST_F(MaskTest, FunctionOnlyMessages) {
         {"a given list holding the function", unlisted, given.c_str(), 1},
         {"a given list ignores functions it lacks", ok + unlisted, given.c_str(), 1},
         {"an empty given list", ok, "", 0},
+        // Speaking the message and the ways home are never masked, whatever the list holds.
+        {"SPEAK-DISPLAY, not in the stored list", speak, nullptr, 1},
+        {"SPEAK-ALL and GOTO-HOME", MaskFn(FN_SPEAK_ALL) + home, nullptr, 1},
+        {"SPEAK-DISPLAY with an empty given list", speak, "", 1},
+        {"SPEAK-DISPLAY with a given list lacking it", speak, given.c_str(), 1},
+        {"SPEAK-DISPLAY with text", speak + "hello", nullptr, 0},
         {"a prompt marker's text is passed over", ok + MaskFn(FN_PROMPT_MARKER) + "say", nullptr, 1},
         {"an output marker is content", ok + MaskFn(FN_OUTPUT_MARKER) + "x", nullptr, 0},
         {"a speech marker is content", ok + MaskFn(FN_SPEECH_MARKER) + "x" + MaskFn(FN_TEXT_MARKER), nullptr, 0},
