@@ -164,10 +164,14 @@ TEST_F(RavuRebuildTest, TheRebuiltIndexIsWrittenWhenItDiffersAndOnlyThen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         vocab::DbDeleteRecord(vocab::SEQ_AREA, dog, 1);
-        if (c.dog_before) ASSERT_EQ(vtest::Put(vocab::SEQ_AREA, {17}, "dog"), 1);
+        if (c.dog_before) {
+            ASSERT_EQ(vtest::Put(vocab::SEQ_AREA, {17}, "dog"), 1);
+        }
         RavuRebuild(nullptr);
         vocab::DbDirty[vocab::DIRTY_RAVU] = c.dirty_before;
-        if (c.dog_after && !c.dog_before) ASSERT_EQ(vtest::Put(vocab::SEQ_AREA, {17}, "dog"), 1);
+        if (c.dog_after && !c.dog_before) {
+            ASSERT_EQ(vtest::Put(vocab::SEQ_AREA, {17}, "dog"), 1);
+        }
         if (!c.dog_after) vocab::DbDeleteRecord(vocab::SEQ_AREA, dog, 1);
         RavuRebuild(nullptr);
         EXPECT_EQ(ListOf("dog"), c.dog_after ? "i17" : "<absent>");
