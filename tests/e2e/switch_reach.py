@@ -150,12 +150,12 @@ class Person:
         if self.led is None or self.led[0] in (0, 32) and self.led[1:] == (0, 0, 0, 0):
             self.press(0)
         for want in path:
-            for _ in range(1000):
+            for _ in range(400):
                 if self.led == want:
                     break
                 if self.led[0] in (0, 32) and self.led[1:] == (0, 0, 0, 0):
                     self.press(0)    # the scan ran out of rescans: it starts again
-                self.send("wait 100")
+                self.send("wait 250")
                 self.look()
             else:
                 raise Failure("one switch: the scan never highlighted %s (last %s)" % (want, self.led))
