@@ -246,11 +246,14 @@ void SwitchEventDispatch() {
     if (to_row) row->switch_event(event);
 }
 
+int ScanMenuItemAt(int row, int col) {
+    return ScanHost.menu_item_at_point ? ScanHost.menu_item_at_point(col * 88 + 25, row * 91 + 166) : -1;
+}
+
 int ScanSelectKey(int code, int fromPointer) {
     frame::ProgramLockGuard lock;
     if (host_menu_active() && code != 127 && !fromPointer) {
-        const int row = code >> 4, col = code & 15;
-        const int item = ScanHost.menu_item_at_point ? ScanHost.menu_item_at_point(col * 88 + 25, row * 91 + 166) : -1;
+        const int item = ScanMenuItemAt(code >> 4, code & 15);
         if (item < 0) {
             Scan.last_key = -1;
             Scan.select_pending = true;

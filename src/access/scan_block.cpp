@@ -35,7 +35,21 @@ bool pred_entry_exists(int i) {
 }
 bool pred_list_offered() { return ScanHost.pred_list_shown && ScanHost.pred_list_shown() && pred_entry_exists(0); }
 
+// In a menu a selection posts the item under the place chosen (ScanSelectKey), so a block or
+// key with no item under any of its places would select nothing: the highlight passes it by,
+// and the bottom row goes from its first item straight to the next.
+bool menu_item_under(const ScanElement& e) {
+    if (Scan.overlay != 1 || !ScanHost.menu_active || !ScanHost.menu_active() || !ScanHost.menu_item_at_point)
+        return true;
+    const int rows = (e.type & ST_KEY) ? 1 : e.rows, cols = (e.type & ST_KEY) ? 1 : e.cols;
+    for (int r = e.row; r < e.row + rows && r < Scan.rows; ++r)
+        for (int c = e.col; c < e.col + cols && c < Scan.cols; ++c)
+            if (ScanMenuItemAt(r, c) >= 0) return true;
+    return false;
+}
+
 bool block_offered(const ScanElement& e) {
+    if (!menu_item_under(e)) return false;
     if (!status.PredSel || frame::IconPredMode() == 0 ||
         (ScanHost.prediction_override && ScanHost.prediction_override()))
         return true;

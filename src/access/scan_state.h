@@ -97,6 +97,9 @@ void PredListBegin();
 void PredListSwitch(int event);
 void PredListStep();
 void PredListSelect();
+// The menu item under grid place (row, col) of the running menu, -1 when none: what a scan
+// selection of that place posts.
+int ScanMenuItemAt(int row, int col);
 // Whether prediction entry i is shown (its left edge is set); the first shown entry.
 bool PredEntryExists(int i);
 int PredFirstShown();

@@ -12,6 +12,7 @@
 
 #include "clipboard_bridge.h"
 #include "frontend.h"
+#include "lamp_strip.h"
 #include "platform/board.h"
 #include "platform/clock.h"
 #include "platform/hid.h"
@@ -245,7 +246,7 @@ int ScriptRunner::step(const ScriptCommand& c) {
         case Cmd::Answer: plat::msgbox_script_answer(c.x == 0 ? plat::IDNO : c.x); break;
         case Cmd::Screenshot:
             if (!plat::clock_settle()) return settle_failed(c);
-            if (!plat::screen().save_png(c.text)) {
+            if (!(c.x ? save_window_png(c.text) : plat::screen().save_png(c.text))) {
                 fprintf(stderr, "tolvern: script line %d: cannot write screenshot %s\n", c.line, c.text.c_str());
                 return 2;
             }

@@ -118,6 +118,11 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, std:
             break;
         }
         case Cmd::Screenshot:
+            // "window" first: the picture the window shows, with the lamps under the screen.
+            if (rest.rfind("window ", 0) == 0 || rest.rfind("window\t", 0) == 0) {
+                c.x = 1;
+                rest = trim(rest.substr(6));
+            }
             if (rest.empty()) return fail("screenshot needs a file name");
             c.text = rest;
             break;

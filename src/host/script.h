@@ -13,6 +13,8 @@
 //   popup ID                                      the next pop-up menu's answer: the id of
 //                                                 an item (0x801B or 32795), 0 for none
 //   screenshot FILE                               the screen as a PNG file
+//   screenshot window FILE                        the window's picture: the screen and the
+//                                                 strip of the device's lamps under it
 //   clipboard TEXT                                puts TEXT (UTF-8) on the clipboard, as
 //                                                 another program copying it would
 //   clock YYYY-MM-DD HH:MM                        sets the device's local time (the
@@ -61,7 +63,7 @@ enum class Cmd { Down, Move, Up, Tap, RTap, Key, KeyDown, KeyUp, Type, Wait, Idl
 struct ScriptCommand {
     Cmd cmd;
     int line = 0;
-    int x = 0, y = 0;          // pen position, wait time, answer
+    int x = 0, y = 0;          // pen position, wait time, answer; 1 for a screenshot of the window
     int64_t value = 0;         // hid status: the status word, -1 the device's own
     std::string text;          // key name, typed text (Latin-1), file name, clipboard text (UTF-8)
     plat::LocalTime time{};    // the clock's new local time (seconds 0)

@@ -15,6 +15,7 @@
 
 #include "clipboard_bridge.h"
 #include "frontend.h"
+#include "lamp_strip.h"
 #include "platform/board.h"
 #include "platform/msgbox.h"
 #include "platform/cursor.h"
@@ -26,17 +27,19 @@ namespace host {
 
 namespace {
 
-// Maps a window point to the device screen through the letterboxed picture.
+// Maps a window point to the device screen through the letterboxed picture; false for a point
+// on the lamps' strip under the screen (the point is then set to the screen's nearest).
 bool to_screen(SDL_Renderer* r, int wx, int wy, int& x, int& y) {
     float lx, ly;
     SDL_RenderWindowToLogical(r, wx, wy, &lx, &ly);
     x = static_cast<int>(lx);
     y = static_cast<int>(ly);
+    const bool on_screen = y < plat::kScreenHeight;
     if (x < 0) x = 0;
     if (y < 0) y = 0;
     if (x >= plat::kScreenWidth) x = plat::kScreenWidth - 1;
     if (y >= plat::kScreenHeight) y = plat::kScreenHeight - 1;
-    return true;
+    return on_screen;
 }
 
 // The most UTF-8 bytes handed to the host's clipboard. SDL writes the whole text in one
@@ -154,11 +157,12 @@ bool open_window() {
     // environment's SDL_RENDER_DRIVER still chooses another.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The screen with the strip of the device's lamps under it.
     SDL_Window* win = SDL_CreateWindow("Tolvern", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, plat::kScreenWidth,
-                                       plat::kScreenHeight, SDL_WINDOW_RESIZABLE);
+                                       kWindowHeight, SDL_WINDOW_RESIZABLE);
     SDL_Renderer* ren = win ? SDL_CreateRenderer(win, -1, 0) : nullptr;
     SDL_Texture* tex = ren ? SDL_CreateTexture(ren, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
-                                               plat::kScreenWidth, plat::kScreenHeight)
+                                               plat::kScreenWidth, kWindowHeight)
                            : nullptr;
     if (!tex) {
         fprintf(stderr, "tolvern: cannot open the window: %s\n", SDL_GetError());
@@ -167,7 +171,7 @@ bool open_window() {
         SDL_Quit();
         return false;
     }
-    SDL_RenderSetLogicalSize(ren, plat::kScreenWidth, plat::kScreenHeight);
+    SDL_RenderSetLogicalSize(ren, plat::kScreenWidth, kWindowHeight);
     SDL_StartTextInput();
     g_win = win;
     g_ren = ren;
@@ -196,7 +200,8 @@ int run_window(const Program& program) {
     bool pen = false, close_wanted = false, close_posted = false;
     // For the start-up benchmark: the first picture shown once the program waits for input.
     bool first_frame = !bench_enabled();
-    std::vector<uint16_t> copy(static_cast<size_t>(plat::kScreenWidth) * plat::kScreenHeight);
+    std::vector<uint16_t> copy(static_cast<size_t>(plat::kScreenWidth) * kWindowHeight);
+    unsigned shown_lamps = ~0u;
     while (program.running()) {
         SDL_Event ev;
         plat::HWND target = plat::foreground_window();
@@ -213,8 +218,11 @@ int run_window(const Program& program) {
             case SDL_WINDOWEVENT: shown = ~0ull; break;   // repaint after a resize or exposure
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
-                to_screen(ren, ev.button.x, ev.button.y, x, y);
+                const bool on_screen = to_screen(ren, ev.button.x, ev.button.y, x, y);
                 bool down = ev.type == SDL_MOUSEBUTTONDOWN;
+                // A press on the lamps' strip is no touch of the screen; a release there still
+                // ends a touch begun on the screen.
+                if (down && !on_screen) break;
                 if (plat::msgbox_showing()) {
                     plat::msgbox_pen(x, y, down);
                     break;
@@ -275,13 +283,17 @@ int run_window(const Program& program) {
             shown = ~0ull;
         }
         const bool ready = !first_frame && program.input_idle();
-        if (scr.version() != shown || ready) {
+        const unsigned lamps = plat::board_lamps();
+        if (scr.version() != shown || lamps != shown_lamps || ready) {
             {
                 auto lock = scr.lock();
                 shown = scr.version();
-                std::copy(scr.pixels(), scr.pixels() + copy.size(), copy.begin());
+                std::copy(scr.pixels(), scr.pixels() + static_cast<size_t>(plat::kScreenWidth) * plat::kScreenHeight,
+                          copy.begin());
             }
             plat::cursor_draw(copy.data(), plat::kScreenWidth, plat::kScreenHeight);
+            shown_lamps = lamps;
+            draw_lamp_strip(copy.data(), lamps);
             SDL_UpdateTexture(tex, nullptr, copy.data(), plat::kScreenWidth * 2);
             SDL_RenderClear(ren);
             SDL_RenderCopy(ren, tex, nullptr, nullptr);

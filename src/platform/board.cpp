@@ -28,6 +28,8 @@ constexpr uint16_t kAdcSelect = 0x10, kAdcClock = 0x02, kAdcData = 0x04;
 constexpr uint16_t kCodecReset = 0x01;
 constexpr uint32_t kLineFpgaConfig = 0x80;
 constexpr int kAdcCommandBits = 6, kAdcDataBits = 10;
+// The two lamp lines of user key 3 (active low).
+constexpr int kGpioLampUserKey3a = 72, kGpioLampUserKey3b = 73;
 
 struct Board {
     std::mutex m;
@@ -74,6 +76,8 @@ struct Board {
         latch[0] = latch[1] = 0;
         port2 = 0;
         for (int i = 0; i < 3; ++i) gpio_level[i] = gpio_dir[i] = 0;
+        // The lamp lines of user key 3 are pulled up: the lamp is dark until a line is driven low.
+        for (int pin : {kGpioLampUserKey3a, kGpioLampUserKey3b}) gpio_level[pin / 32] |= 1u << (pin % 32);
         lines = 0;
         backlight = 0;
         i2c.clear();
@@ -183,6 +187,19 @@ void board_latch_write(int latch, uint16_t value) {
     }
     // The infrared receiver and transmitter enables are latch B bits.
     if (latch == 1) ir_board_latch_b(value);
+}
+
+unsigned board_lamps() {
+    Board& b = B();
+    std::lock_guard lk(b.m);
+    const uint16_t a = b.latch[0];
+    auto low = [&](int pin) { return !((b.gpio_level[pin / 32] >> (pin % 32)) & 1); };
+    unsigned lamps = 0;
+    if (a & 0x30) lamps |= kLampUserKey1;
+    if (a & 0xC0) lamps |= kLampUserKey2;
+    if (low(kGpioLampUserKey3a) || low(kGpioLampUserKey3b)) lamps |= kLampUserKey3;
+    if (a & 0x0C) lamps |= kLampTools;
+    return lamps;
 }
 
 uint16_t board_latch(int latch) {

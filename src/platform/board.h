@@ -133,6 +133,13 @@ uint32_t board_input_changes();
 uint32_t board_switch_presses(int input);
 uint32_t board_switch_changes();
 
+// The front lamps: the lamps beside the three user keys and the Tools key, each driven by two
+// lines (user key 1: latch A 0x10 and 0x20; user key 2: latch A 0x40 and 0x80; user key 3: GPIO
+// 72 and 73, lit while low, high at reset; Tools: latch A 0x04 and 0x08). A lamp shows lit while
+// either of its lines drives it. The window draws them beside the screen.
+constexpr unsigned kLampUserKey1 = 1, kLampUserKey2 = 2, kLampUserKey3 = 4, kLampTools = 8;
+unsigned board_lamps();
+
 // The boot loader's build date as the platform reports it, "Mmm dd yyyy" (the model's boot
 // loader: "Mar  8 2006"); tests set others.
 std::string board_bootloader_date();

@@ -93,23 +93,32 @@ void set_error(std::string* error, const std::string& text) {
 }  // namespace
 
 bool Screen::save_png(const std::string& host_path, std::string* error) {
+    // A consistent picture, taken under the lock; encoding happens without it.
+    std::vector<uint16_t> shown;
+    {
+        auto lk = lock();
+        // The cursor is laid over a copy: it is no part of the frame buffer.
+        shown = pixels_;
+        cursor_draw(shown.data(), kScreenWidth, kScreenHeight);
+    }
+    return save_png_rgb565(host_path, shown.data(), kScreenWidth, kScreenHeight, error);
+}
+
+bool save_png_rgb565(const std::string& host_path, const uint16_t* pixels, int width, int height, std::string* error) {
     if (host_path.empty()) {
         set_error(error, "cannot save the screen: no file name");
         return false;
     }
-    // A consistent picture, taken under the lock; encoding happens without it.
-    std::vector<uint8_t> rgb(static_cast<size_t>(kScreenWidth) * kScreenHeight * 3);
-    {
-        auto lk = lock();
-        // The cursor is laid over a copy: it is no part of the frame buffer.
-        std::vector<uint16_t> shown(pixels_);
-        cursor_draw(shown.data(), kScreenWidth, kScreenHeight);
-        uint8_t* out = rgb.data();
-        for (uint16_t p : shown) {
-            *out++ = red8(p);
-            *out++ = green8(p);
-            *out++ = blue8(p);
-        }
+    if (!pixels || width <= 0 || height <= 0) {
+        set_error(error, "cannot write " + host_path + ": no picture");
+        return false;
+    }
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    uint8_t* out = rgb.data();
+    for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i) {
+        *out++ = Screen::red8(pixels[i]);
+        *out++ = Screen::green8(pixels[i]);
+        *out++ = Screen::blue8(pixels[i]);
     }
 
     const std::string tmp_path = host_path + ".tmp";
@@ -124,10 +133,10 @@ bool Screen::save_png(const std::string& host_path, std::string* error) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    image.width = kScreenWidth;
-    image.height = kScreenHeight;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
-    int ok = png_image_write_to_stdio(&image, f, 0, rgb.data(), kScreenWidth * 3, nullptr);
+    int ok = png_image_write_to_stdio(&image, f, 0, rgb.data(), width * 3, nullptr);
     std::string png_message = image.message;
     png_image_free(&image);
     bool flushed = std::fflush(f) == 0 && !std::ferror(f);

@@ -114,4 +114,9 @@ private:
 // The one screen of the device.
 Screen& screen();
 
+// Writes RGB565 pixels (width x height, row by row) as an 8-bit RGB PNG file, as
+// Screen::save_png does: for pictures of the host around the screen (the window with its lamps).
+bool save_png_rgb565(const std::string& host_path, const uint16_t* pixels, int width, int height,
+                     std::string* error = nullptr);
+
 }  // namespace plat

@@ -94,3 +94,67 @@ TEST(ScanMenuSelect, AMenuOverTheKeyboardIsScannedAsAMenu) {
 }
 
 }  // namespace
+
+// A menu's places without an item are passed over: a row with no item is not offered, and
+// along the bottom row the highlight goes from the first item (Cancel) to the next (OK), not
+// over the seven empty cells before them; a Linear pattern goes from the first item to Cancel.
+// The text area (ScanOrder "KWT") stays in the list.
+TEST(ScanMenuSelect, PlacesWithoutAnItemAreNotOffered) {
+    const std::vector<int> text = {EL_TEXT, 0, 0, 0, 0};
+    struct Case {
+        int direction;
+        // The switch pressed before each element after the first: 's' the step switch, 'x' select.
+        const char* presses;
+        std::vector<std::vector<int>> seen;   // type, row, column, rows, columns of each element highlighted
+    } cases[] = {
+        {0, "ssssxss", {{1, 0, 0, 1, 9}, {1, 4, 0, 1, 9}, text, {1, 0, 0, 1, 9}, {1, 4, 0, 1, 9}, {8, 4, 7, 1, 1}, {8, 4, 8, 1, 1}, {8, 4, 7, 1, 1}}},
+        {1, "ssx", {{1, 0, 0, 5, 1}, {1, 0, 7, 5, 1}, {1, 0, 8, 5, 1}, {8, 4, 8, 1, 1}}},
+        {2, "ssss", {{9, 0, 0, 1, 1}, {9, 4, 7, 1, 1}, {9, 4, 8, 1, 1}, text, {9, 0, 0, 1, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("ScanDirection " + std::to_string(c.direction));
+        scan_test::ResetScanning();
+        g_menu_posted.clear();
+        frame::IntSettingSet(frame::status.SelTech, 2);
+        frame::IntSettingSet(frame::status.ScanType, 2);
+        frame::IntSettingSet(frame::status.ScanMode1, 0);
+        frame::IntSettingSet(frame::status.ScanDirection, c.direction);
+        ScanHost.post_key = [](int code) {
+            g_menu_posted.push_back(code);
+            return 1;
+        };
+        ScanHost.menu_active = [] { return true; };
+        // A menu of three items: one at the top left, Cancel and OK at the bottom right.
+        ScanHost.menu_item_at_point = [](int x, int y) {
+            const int row = (y - 146) / 91, col = (x - 5) / 88;
+            if (row == 0 && col == 0) return 0;
+            if (row == 4 && col >= 7) return col - 6;
+            return -1;
+        };
+        ScanStart(0);
+        ASSERT_NE(ScanStrategy.load(), nullptr);
+        ASSERT_STREQ(ScanStrategy.load()->name, "two-switches");
+        std::vector<std::vector<int>> seen;
+        auto press = [&](int mask) {
+            SwitchEventPut(mask, 1);
+            SwitchEventDispatch();
+            SwitchEventPut(mask, 0);
+            SwitchEventDispatch();
+        };
+        auto look = [&] {
+            ASSERT_GE(Scan.index, 0);
+            ASSERT_LT(Scan.index, Scan.count);
+            const ScanElement& e = Scan.list[Scan.index];
+            seen.push_back({e.type, e.row, e.col, e.rows, e.cols});
+        };
+        press(0x10);
+        look();
+        for (const char* p = c.presses; *p; ++p) {
+            press(*p == 's' ? 0x10 : 0x08);
+            look();
+        }
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_TRUE(g_menu_posted.empty());
+        scan_test::StopScanning();
+    }
+}

@@ -36,7 +36,7 @@ lamps_lit() {
 # User keys first in the scan order, Predictive Selection on, user key 1 without a definition:
 # the user keys' element, then (chosen) user key 2 at once, lamps 11 and 12 (latch A 0xC0) on;
 # chosen, it posts 233 and its release.
-root=$(root_with 1 "${one_switch[@]}" '0,/^ScanOrder=KWT\r$/s//ScanOrder=LKWT\r/' \
+root=$(root_with 1 "${one_switch[@]}" '0,/^ScanOrder=KWTL\r$/s//ScanOrder=LKWT\r/' \
   '0,/^PredSel=0\r$/s//PredSel=1\r/' '0,/^Udk1=[0-9A-F]*\r$/s//Udk1=\r/' "$udk2_letter") || exit 1
 run "$root" udk 'idle\nswitch 0 down\nwait 100\nswitch 0 up\nwait 300\nswitch 0 down\nwait 100\nswitch 0 up\nwait 300\nswitch 0 down\nwait 100\nswitch 0 up\nwait 1500\nidle\nquit\n'
 got=$(lines '^(led [0-9]|input)' udk)

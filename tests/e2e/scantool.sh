@@ -20,12 +20,13 @@ scanned() {
 }
 listed() { "$SCANTOOL" pattern "$@" | tr '\n' '|'; }
 
-# Generated: one block a row, then the text area.
+# Generated: one block a row, then the text area and the user keys (the first vocabulary's
+# ScanOrder, KWTL).
 root=$(new_root gen) || exit 1
 printf 'idle\nquit\n' > "$WORK/first.txt"
 "$TOLVERN" --root "$root" --script "$WORK/first.txt" 2>/dev/null || fail "first start: status $?"
-want=$(listed --locations 1)
-[ "$want" = '1 0 0 1 9|1 1 0 1 9|1 2 0 1 9|1 3 0 1 9|1 4 0 1 9|24 0 0 0 0|' ] || fail "generated: $want"
+want=$(listed --locations 1 --order KWTL)
+[ "$want" = '1 0 0 1 9|1 1 0 1 9|1 2 0 1 9|1 3 0 1 9|1 4 0 1 9|24 0 0 0 0|5 0 0 0 0|' ] || fail "generated: $want"
 got=$(scanned "$root")
 [ "$got" = "$want" ] || fail "generated: the program scans $got, scantool lists $want"
 cp "$WORK/scan.trace" "$WORK/generated.trace"
@@ -35,15 +36,15 @@ cp "$WORK/scan.trace" "$WORK/generated.trace"
 root=$(new_root home) || exit 1
 "$TOLVERN" --root "$root" --script "$WORK/first.txt" 2>/dev/null || fail "first start: status $?"
 "$VOCDB" --root "$root" put spell x:C50201 --hex 8182818189808082818185818389C0 > /dev/null || fail "vocdb: home pattern"
-want=$(listed --locations 1 --root "$root" --home)
-[ "$want" = '9 1 2 1 1|1 0 0 2 1|24 0 0 0 0|' ] || fail "home: $want"
+want=$(listed --locations 1 --order KWTL --root "$root" --home)
+[ "$want" = '9 1 2 1 1|1 0 0 2 1|24 0 0 0 0|5 0 0 0 0|' ] || fail "home: $want"
 got=$(scanned "$root")
 [ "$got" = "$want" ] || fail "home: the program scans $got, scantool lists $want"
 
 # A stored default pattern in page mode (page 4, 5 x 9): a block reaching past the grid's edge
 # (two of them) is cut to it; ScanOrder puts the text area first.
 root=$(page4_root def) || exit 1
-sed -i -e '0,/^ScanOrder=KWT\r$/s//ScanOrder=TK\r/' "$root/Storage Card/VOC/SETTINGS.1"
+sed -i -e '0,/^ScanOrder=KWTL\r$/s//ScanOrder=TK\r/' "$root/Storage Card/VOC/SETTINGS.1"
 "$VOCDB" --root "$root" put spell x:C501 --hex 83878385818081818981 > /dev/null || fail "vocdb: default pattern"
 want=$(listed --locations 1 --order TK --root "$root" --default)
 [ "$want" = '24 0 0 0 0|1 3 7 2 2|1 0 1 1 8|' ] || fail "default: $want"

@@ -50,6 +50,7 @@ import readable  # noqa: E402  screenshots as pixels
 LED_FRAME = re.compile(r"^led frame (\d+) (\d+) (\d+) (\d+)$")
 LED = re.compile(r"^led (\d+) \d+ \d+ \d+ \d+$")
 ST_KEY = 8   # the highlight's type: a single key (else a group of them)
+USER_KEY_LAMPS = 4   # the highlight's type: the user keys' lamps, no frame on the screen
 CLOCK_FIELD = (537, 74, 672, 91)
 CONTACTS = "Anna Berg=+49 30 1234567\r\nDoctor Office=555 0199\r\n"
 MESSAGES = [("4930123456", "260101093000", "Older one"), ("4930654321", "260102101500", "Newer one")]
@@ -183,10 +184,12 @@ class Walk(reach.Case):
             self.send(ln)
 
     def scan_to(self, x, y):
-        """One switch: a press starts the scan; a press while the frame holds (x, y) takes its
-        group of keys, or its key, which is chosen once the selection time has run."""
-        self.frame = None
-        self.press()
+        """One switch: a press starts the scan (unless it runs already: Scan Auto Restart begins
+        it again after a selection); a press while the frame holds (x, y) takes its group of
+        keys, or its key, which is chosen once the selection time has run."""
+        if self.highlight == 0:
+            self.frame = None
+            self.press()
         for _ in range(600):
             f = self.frame
             if f and f != (0, 0, 0, 0) and f[0] <= x < f[0] + f[2] and f[1] <= y < f[1] + f[3]:
@@ -197,8 +200,8 @@ class Walk(reach.Case):
                     self.send(reach.IDLE)
                     return
                 continue
-            if f == (0, 0, 0, 0):
-                self.press()      # the scan ran out: it starts again
+            if f == (0, 0, 0, 0) and not self.highlight & USER_KEY_LAMPS:
+                self.press()      # the scan ran out: it starts again (a lamp step frames nothing)
             self.send("wait 100")
         raise reach.Failure("the scan never framed %d,%d (frame %s)" % (x, y, self.frame))
 

@@ -93,10 +93,13 @@ TEST(MtiTool, ChecksExportsAndImports) {
     const fs::path file = fs::path(TOLVERN_VOCAB_IMAGE) / "Storage Card" / "VOC" / "DEFAULT" / "FirstWords.mti";
     const test_support::ToolRun check = test_support::RunTool(TOLVERN_MTITOOL, "check '" + file.string() + "'");
     EXPECT_EQ(check.status, 0) << check.out;
-    // A cut file fails the check.
+    // A file cut inside a record fails the check. (One cut between two records cannot be told
+    // from a whole file: a writer writes no end mark. The cut goes back to inside a line.)
     std::ifstream in(file, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), {});
-    WriteText(dir.path() / "cut.mti", text.substr(0, text.size() / 2 + 1));
+    size_t cut = text.size() / 2 + 1;
+    while (cut > 1 && (text[cut] == '\r' || text[cut] == '\n' || text[cut - 1] == '\r' || text[cut - 1] == '\n')) --cut;
+    WriteText(dir.path() / "cut.mti", text.substr(0, cut));
     EXPECT_EQ(test_support::RunTool(TOLVERN_MTITOOL, "check '" + (dir.path() / "cut.mti").string() + "'").status, 1);
 
     fs::create_directories(dir.path() / "a");
