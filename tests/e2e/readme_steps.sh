@@ -15,6 +15,9 @@ def chunk(t, d): return struct.pack(">I", len(d)) + t + d + struct.pack(">I", zl
 open(sys.argv[1], "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 PY
 cp "$root/USB Storage/ball.png" "$root/USB Storage/photo.jpeg"
+# A song for "Music": the image's own MP3 tune.
+mkdir -p "$root/USB Storage/music"
+cp "$IMAGE/Storage Card/RSP/T02.mp3" "$root/USB Storage/music/song.mp3" || fail "no MP3 file in the image"
 shot() { echo "screenshot $WORK/$1.png"; }
 {
   echo idle
@@ -62,14 +65,17 @@ shot() { echo "screenshot $WORK/$1.png"; }
   echo "popup 0x8019"; echo "rtap 133 187"; echo idle
   tap 3 0; echo idle
   tap 4 5; echo idle; shot import_files
-  tap 0 1; echo idle; tap 4 8; echo idle
+  # The folder music comes first, then ball.png.
+  tap 0 4; echo idle; tap 4 8; echo idle
   tap 4 8; echo idle; shot category
   tap 4 8; echo idle
   tap 4 8; echo idle; shot own_picture
   echo "key F9"; echo idle; echo "key F9"; echo idle
   tap 1 8; echo idle
-  # Music, notebooks, reminders: each menu opens; Escape closes it.
-  for k in "2 7" "0 6" "3 3"; do tap $k; echo idle; echo "key Escape"; echo idle; done
+  # Music: MP3 PLAYER MENU, Play (the song of USB Storage), Stop, OK.
+  tap 2 7; echo idle; tap 4 1; echo idle; echo "wait 1000"; echo idle; tap 4 3; echo idle; tap 4 8; echo idle
+  # Notebooks, reminders: each menu opens; Escape closes it.
+  for k in "0 6" "3 3"; do tap $k; echo idle; echo "key Escape"; echo idle; done
   # The screen language: USER AREA MENU, More Items, Area Language up (German), then Cancel.
   tap 0 4; echo idle; tap 4 6; echo idle; tap 1 2; echo idle; shot german; tap 4 7; echo idle
   # Help: HELP, then the key to explain (SPEECH MENU).
@@ -88,7 +94,8 @@ timeout 120 "$TOLVERN" --root "$root" --script "$WORK/steps.txt" --trace "$trace
   fail "exit status $?: $(tail -c 400 "$WORK/err.txt")"
 ! grep -q '^assert' "$trace" || fail "$(grep '^assert' "$trace" | head -3)"
 
-# The trace, step by step: each line in the order of the steps (extended regular expressions).
+# The trace, step by step: each line in the order of the steps (regular expressions; "#" starts
+# a comment).
 python3 - "$trace" <<'PY' || exit 1
 import re, sys
 steps = r"""
@@ -124,7 +131,8 @@ dispatch function [0-9]+ "SPEAKER-VOLUME-DOWN"
 speech off
 speech on
 menu open 0 "Choose Category, then select Icon" items [0-9]+
-browser list "\\USB Storage" entries 1
+# ball.png and the folder music; photo.jpeg is not offered
+browser list "\\USB Storage" entries 2
 menu open 0 "IMPORT ICON MENU" items [0-9]+
 menu open 0 "Select Category for BALL or Cancel for none" items [0-9]+
 icons category none
@@ -132,6 +140,8 @@ pages key 1 of 4 written
 dispatch function [0-9]+ "SAVE-CHANGES"
 dispatch function [0-9]+ "MP3-PLAYER-MENU"
 mp3 screen
+mp3 play ".*song\.mp3" .*
+mp3 shown .*
 dispatch function [0-9]+ "NOTEBOOK-MENU"
 dispatch function [0-9]+ "REMINDERS-MENU"
 menu open 0 "Reminders Menu" items [0-9]+
@@ -144,6 +154,7 @@ menu open 1121 "" items 14
 scan start one-switch
 menu access method ok
 """.strip().split("\n")
+steps = [step for step in steps if not step.startswith("#")]
 lines = open(sys.argv[1], encoding="latin-1").read().split("\n")
 i = 0
 for step in steps:
