@@ -82,7 +82,6 @@ shot() { echo "screenshot $WORK/$1.png"; }
   tap 3 4; echo idle; tap 0 1; echo idle; echo "key Escape"; echo idle
   # Scanning with switches: ACCESS METHOD MENU, Choose Different Access Method, 1 Switch, the
   # screen of styles (the first: Auto Scan, Row/Column), its settings, OK.
-  tap 2 0 >/dev/null
   tap 0 2; echo idle; tap 0 0; echo idle; tap 1 3; echo idle; shot styles
   tap 0 1; echo idle; shot scan_settings
   tap 4 8; echo idle
@@ -167,9 +166,10 @@ PY
 
 # The screenshots. region FILE X0 Y0 X1 Y1: the rectangle's pixels, hashed.
 region() { pixels "$@" | md5sum | cut -d' ' -f1; }
-# The start screen and the toolbox are the README's pictures.
+# The screens the README shows are those the steps meet.
 ref="$(dirname "$0")/screens/ref"
-for pair in start:start toolbox:toolbox; do
+for pair in start:start toolbox:toolbox soft_keys:soft-key-pad styles:access-chooser-one-switch \
+  scan_settings:access-settings-one-switch; do
   cmp -s <(pngtopnm "$WORK/${pair%%:*}.png") <(pngtopnm "$ref/${pair#*:}.png") ||
     fail "the ${pair%%:*} screen differs from the README's picture $ref/${pair#*:}.png"
 done
