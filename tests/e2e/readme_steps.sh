@@ -80,8 +80,10 @@ shot() { echo "screenshot $WORK/$1.png"; }
   tap 0 4; echo idle; tap 4 6; echo idle; tap 1 2; echo idle; shot german; tap 4 7; echo idle
   # Help: HELP, then the key to explain (SPEECH MENU).
   tap 3 4; echo idle; tap 0 1; echo idle; echo "key Escape"; echo idle
-  # Scanning with switches: ACCESS METHOD MENU, Choose Different Access Method, 1 Switch, the
-  # screen of styles (the first: Auto Scan, Row/Column), its settings, OK.
+  # Scanning with switches: ACCESS METHOD MENU, Choose Different Access Method, 2 Switch, its
+  # first style, whose settings have Cancel Time; Cancel. Then 1 Switch, the screen of styles (the
+  # first: Auto Scan, Row/Column), its settings, OK.
+  tap 0 2; echo idle; tap 0 0; echo idle; tap 2 3; echo idle; tap 0 1; echo idle; tap 4 7; echo idle
   tap 0 2; echo idle; tap 0 0; echo idle; tap 1 3; echo idle; shot styles
   tap 0 1; echo idle; shot scan_settings
   tap 4 8; echo idle
@@ -148,6 +150,10 @@ dispatch function [0-9]+ "USER-AREA-MENU"
 menu run areamenu.cpp kSecondMenu
 dispatch function [0-9]+ "HELP"
 help open T .*
+dispatch function [0-9]+ "ACCESS-METHOD-MENU"
+scan start two-switches
+menu draw [0-9]+ .* "Cancel Time\\x0A.*
+menu access method cancel
 dispatch function [0-9]+ "ACCESS-METHOD-MENU"
 menu open 1121 "" items 14
 scan start one-switch
