@@ -201,4 +201,12 @@ bar="428 96 512 110"
 key="95 148 170 225"
 [ "$(region "$WORK/own_picture.png" $key)" != "$(region "$WORK/before_picture.png" $key)" ] || fail "the key does not show the imported picture"
 grep -qi "^Storage Card/ICONS/.*/BALL\." <(cd "$root" && find "Storage Card/ICONS" -type f) || fail "no icon BALL kept"
+
+# The device starts where it was turned off: the run above ended on the toolbox, so the next
+# start shows it, and F9 twice there goes back to the pages.
+printf 'idle\nscreenshot %s\nkey F9\nidle\nkey F9\nidle\nscreenshot %s\nquit\n' "$WORK/restart.png" "$WORK/restart_home.png" > "$WORK/restart.txt"
+timeout 60 "$TOLVERN" --root "$root" --script "$WORK/restart.txt" --trace "$WORK/restart.trace" 2> "$WORK/err.txt" ||
+  fail "the second start: exit status $?: $(tail -c 400 "$WORK/err.txt")"
+[ "$(region "$WORK/restart.png" $grid)" = "$(region "$ref/toolbox.png" $grid)" ] || fail "the second start does not show the toolbox"
+[ "$(region "$WORK/restart_home.png" $grid)" = "$(region "$ref/start.png" $grid)" ] || fail "F9 twice on the toolbox after the start did not go back to the pages"
 echo "ok"
