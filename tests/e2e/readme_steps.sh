@@ -74,8 +74,14 @@ shot() { echo "screenshot $WORK/$1.png"; }
   tap 1 8; echo idle
   # Music: MP3 PLAYER MENU, Play (the song of USB Storage), Stop, OK.
   tap 2 7; echo idle; tap 4 1; echo idle; echo "wait 1000"; echo idle; tap 4 3; echo idle; tap 4 8; echo idle
-  # Notebooks, reminders: each menu opens; Escape closes it.
-  for k in "0 6" "3 3"; do tap $k; echo idle; echo "key Escape"; echo idle; done
+  # Notebooks: NOTEBOOK MENU, New Notebook "diary" (the name keyboard's OK), GOTO HOME, a line
+  # typed; NOTEBOOK MENU, Save Notebook, Escape.
+  tap 0 6; echo idle; tap 0 0; echo idle; echo "type diary"; echo idle; echo "tap 757 562"; echo idle
+  tap 3 7; echo idle; echo "type dear diary"; echo idle
+  echo "key F9"; echo idle; echo "key F9"; echo idle
+  tap 0 6; echo idle; tap 0 3; echo idle; echo "key Escape"; echo idle
+  # Reminders: the menu opens; Escape closes it.
+  tap 3 3; echo idle; echo "key Escape"; echo idle
   # The screen language: USER AREA MENU, More Items, Area Language up (German), then Cancel.
   tap 0 4; echo idle; tap 4 6; echo idle; tap 1 2; echo idle; shot german; tap 4 7; echo idle
   # Help: HELP, then the key to explain (SPEECH MENU).
@@ -144,6 +150,8 @@ mp3 screen
 mp3 play ".*song\.mp3" .*
 mp3 shown .*
 dispatch function [0-9]+ "NOTEBOOK-MENU"
+notebook open "diary" 0
+notebook save "diary" 10
 dispatch function [0-9]+ "REMINDERS-MENU"
 menu open 0 "Reminders Menu" items [0-9]+
 dispatch function [0-9]+ "USER-AREA-MENU"
