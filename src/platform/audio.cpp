@@ -651,18 +651,22 @@ AudioBackend audio_backend() {
 bool audio_set_wav_path(const std::string& host_path) {
     auto& w = wav();
     w.close();
+    bool opened = true;
     {
-        std::lock_guard lk(C().m);
-        C().wav_path = host_path;
+        std::lock_guard lk(w.m);
+        w.path = host_path;
+        w.format_known = false;
+        w.data_bytes = 0;
+        w.resample_phase = 0;
+        if (!host_path.empty()) {
+            w.f = std::fopen(host_path.c_str(), "w+b");
+            opened = w.f != nullptr;
+        }
     }
-    std::lock_guard lk(w.m);
-    w.path = host_path;
-    w.format_known = false;
-    w.data_bytes = 0;
-    w.resample_phase = 0;
-    if (host_path.empty()) return true;
-    w.f = std::fopen(host_path.c_str(), "w+b");
-    return w.f != nullptr;
+    // The path the window names: only a file that takes the sound.
+    std::lock_guard lk(C().m);
+    C().wav_path = opened ? host_path : std::string();
+    return opened;
 }
 
 void audio_close_wav() { wav().close(); }
