@@ -31,11 +31,11 @@ shot() { echo "screenshot $WORK/$1.png"; }
   tap 0 6; echo idle; shot deleted
   tap 0 7; echo idle; shot cleared
   # Core words: Words, you, want, SPEAK DISPLAY, CLEAR DISPLAY, GOTO HOME.
-  tap 0 3; echo idle; shot core
+  tap 0 3; echo idle
   tap 0 1; echo idle; tap 1 0; echo idle
   tap 4 7; echo idle
-  tap 4 6; echo idle; shot core_cleared
-  tap 4 8; echo idle; shot home
+  tap 4 6; echo idle
+  tap 4 8; echo idle
   # The toolbox: F9 shows the soft keys, F9 again the toolbox; GOTO HOME, and F9 twice on the
   # toolbox, return to the pages.
   echo "key F9"; echo idle; shot soft_keys
@@ -48,7 +48,7 @@ shot() { echo "screenshot $WORK/$1.png"; }
   tap 2 5; echo idle; tap 0 2; echo idle; tap 4 8; echo idle
   tap 3 7; echo idle
   tap 0 4; echo idle
-  echo "type th"; echo idle; shot predicted
+  echo "type th"; echo idle
   echo "tap 45 104"; echo idle
   # Voice and speed: SPEECH MENU, Speech Rate up, Test Speech, OK; volume up and down, speech
   # off and on.
@@ -67,7 +67,7 @@ shot() { echo "screenshot $WORK/$1.png"; }
   tap 4 5; echo idle; shot import_files
   # The folder music comes first, then ball.png.
   tap 0 4; echo idle; tap 4 8; echo idle
-  tap 4 8; echo idle; shot category
+  tap 4 8; echo idle
   tap 4 8; echo idle
   tap 4 8; echo idle; shot own_picture
   echo "key F9"; echo idle; echo "key F9"; echo idle
@@ -83,7 +83,7 @@ shot() { echo "screenshot $WORK/$1.png"; }
   # Reminders: the menu opens; Escape closes it.
   tap 3 3; echo idle; echo "key Escape"; echo idle
   # The screen language: USER AREA MENU, More Items, Area Language up (German), then Cancel.
-  tap 0 4; echo idle; tap 4 6; echo idle; tap 1 2; echo idle; shot german; tap 4 7; echo idle
+  tap 0 4; echo idle; tap 4 6; echo idle; tap 1 2; echo idle; tap 4 7; echo idle
   # Help: HELP, then the key to explain (SPEECH MENU).
   tap 3 4; echo idle; tap 0 1; echo idle; echo "key Escape"; echo idle
   # Scanning with switches: ACCESS METHOD MENU, Choose Different Access Method, 2 Switch, its
@@ -156,6 +156,8 @@ dispatch function [0-9]+ "REMINDERS-MENU"
 menu open 0 "Reminders Menu" items [0-9]+
 dispatch function [0-9]+ "USER-AREA-MENU"
 menu run areamenu.cpp kSecondMenu
+menu draw [0-9]+ .* "Area Language\\x0A.*English"
+menu draw [0-9]+ .* "Sprache des Bereichs\\x0A.*Deutsch"
 dispatch function [0-9]+ "HELP"
 help open T .*
 dispatch function [0-9]+ "ACCESS-METHOD-MENU"
