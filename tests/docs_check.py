@@ -7,7 +7,9 @@
           command NAME   a script command, as a code span starting with it
           trace WORDS    a trace line, as a code span starting with its words
         and every relative link of README.md and docs/*.md names a file that exists and, with
-        #anchor, a heading of that file. Each miss is printed; exit status 1 with any.
+        #anchor, a heading of that file; every picture they show is one of the reference
+        pictures of tests/e2e/screens/ref, which e2e.screens holds to the program's screens, so
+        that no picture of an older build is shown. Each miss is printed; exit status 1 with any.
 
     docs_check.py --extract GUIDE.md SOURCE_DIR
         Prints the reference list a guide in the form of the old single README documents: the
@@ -169,6 +171,13 @@ def links(text):
     return [l for l in out if not re.match(r"[a-z]+:", l)]
 
 
+def pictures(text):
+    """The pictures a page shows: Markdown images and HTML img tags outside code."""
+    body = "\n".join(b for b in paragraphs(text) if not b.startswith("```"))
+    body = re.sub(r"(`+).+?\1", "", collapse(body))
+    return re.findall(r"!\[[^\]]*\]\(([^)\s]+)", body) + re.findall(r"<img[^>]*\ssrc=\"([^\"]+)\"", body)
+
+
 def check(source_dir):
     docs_dir = os.path.join(source_dir, "docs")
     pages = sorted(os.path.join(docs_dir, f) for f in os.listdir(docs_dir) if f.endswith(".md"))
@@ -196,6 +205,11 @@ def check(source_dir):
                 problems.append("%s: link %s: no such file" % (rel, link))
             elif anchor and (not path.endswith(".md") or anchor not in anchors(path)):
                 problems.append("%s: link %s: no such heading" % (rel, link))
+        ref = os.path.normpath(os.path.join(source_dir, "tests", "e2e", "screens", "ref"))
+        for picture in pictures(open(page, encoding="utf-8").read()):
+            path = os.path.normpath(os.path.join(os.path.dirname(page), picture))
+            if os.path.dirname(path) != ref:
+                problems.append("%s: picture %s is not a reference picture of tests/e2e/screens/ref" % (rel, picture))
     for p in problems:
         print(p)
     print("%d names, %d pages, %d problems" % (len(reference), len(pages) + 1, len(problems)))

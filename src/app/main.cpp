@@ -36,15 +36,16 @@ const char* kUsage =
     "usage: tolvern [--headless] [--root DIR] [--script FILE] [--realtime] [--trace FILE] [--wav FILE]\n"
     "               [--mic FILE]\n"
     "  --headless      no window (implied by --script and when no display is present)\n"
-    "  --root DIR      the device root folder (default: the user's data folder); a new or empty\n"
-    "                  one is filled from the default device image, later only with what a newer\n"
-    "                  image adds; nothing there is replaced\n"
+    "  --root DIR      the device root folder (default: the user's data folder); a missing one is\n"
+    "                  made, and a new or empty one is filled from the default device image, later\n"
+    "                  only with what a newer image adds; nothing there is replaced\n"
     "  --script FILE   drive the program from a script on the virtual clock (\"-\": the commands\n"
     "                  of standard input as they come, each line acknowledged in the trace)\n"
     "  --realtime      the script's virtual clock follows the wall clock (its waits take real\n"
     "                  time, so peers outside the program answer within them)\n"
     "  --trace FILE    write the trace of platform events to FILE\n"
-    "  --wav FILE      headless audio output goes to this WAV file\n"
+    "  --wav FILE      the sound output is written to this WAV file too (in the window, what the\n"
+    "                  sound card plays; headless, or without a sound card, what the device plays)\n"
     "  --mic FILE      the microphone records this WAV file (PCM) on the program clock, then\n"
     "                  silence; without it the headless microphone records silence\n";
 
@@ -71,11 +72,16 @@ std::string image_dir() {
     return env && *env ? env : TOLVERN_IMAGE_DIR;
 }
 
+// A root that does not exist yet is made, with the folders above it that are missing; it is
+// then filled as an empty one is.
 bool root_usable(const std::string& root) {
     std::error_code ec;
-    if (!fs::exists(root, ec)) {
-        fprintf(stderr, "tolvern: the device root %s does not exist\n", root.c_str());
-        return false;
+    if (!fs::exists(root, ec) && !fs::is_symlink(root, ec)) {
+        fs::create_directories(root, ec);
+        if (ec) {
+            fprintf(stderr, "tolvern: the device root %s cannot be made: %s\n", root.c_str(), ec.message().c_str());
+            return false;
+        }
     }
     if (!fs::is_directory(root, ec)) {
         fprintf(stderr, "tolvern: the device root %s is not a folder\n", root.c_str());
@@ -156,11 +162,7 @@ int main(int argc, char** argv) {
     const char* wayland = getenv("WAYLAND_DISPLAY");
     if (!(display && *display) && !(wayland && *wayland)) opt.headless = true;
 
-    if (opt.root.empty()) {
-        opt.root = default_root();
-        std::error_code ec;
-        fs::create_directories(opt.root, ec);
-    }
+    if (opt.root.empty()) opt.root = default_root();
     if (!root_usable(opt.root)) return 2;
     opt.root = fs::canonical(opt.root).string();
 
@@ -189,7 +191,8 @@ int main(int argc, char** argv) {
     host::fill_root(image_dir());
     plat::registry_load();
     plat::set_msgbox_mode(opt.headless ? plat::MsgBoxMode::Scripted : plat::MsgBoxMode::Interactive);
-    // Headless sound plays on the program clock into the WAV file; people hear the sound card.
+    // Headless sound plays on the program clock; people hear the sound card. Either goes into
+    // the WAV file when one is named.
     plat::audio_set_backend(opt.headless ? plat::AudioBackend::Simulated : plat::AudioBackend::Sdl);
     if (!opt.wav.empty() && !plat::audio_set_wav_path(opt.wav)) {
         fprintf(stderr, "tolvern: cannot write the WAV file %s: %s\n", opt.wav.c_str(), strerror(errno));

@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "clipboard_bridge.h"
 #include "frontend.h"
 #include "lamp_strip.h"
+#include "platform/audio.h"
 #include "platform/board.h"
 #include "platform/msgbox.h"
 #include "platform/cursor.h"
@@ -128,6 +130,16 @@ void watch_x_connection() {
     dlclose(x11);   // SDL's own handle keeps the library loaded
 }
 
+// The window's title: the program's name, and where the sound goes when a person would not
+// hear it all from the sound card, or hears it and it goes to a WAV file too.
+std::string window_title() {
+    const std::string wav = plat::audio_wav_path();
+    if (plat::audio_sound_card() == plat::SoundCard::Missing)
+        return wav.empty() ? "Tolvern - no sound card: the sound goes nowhere"
+                           : "Tolvern - no sound card: the sound goes only to " + wav;
+    return wav.empty() ? "Tolvern" : "Tolvern - the sound also goes to " + wav;
+}
+
 }  // namespace
 
 bool open_window() {
@@ -148,8 +160,10 @@ bool open_window() {
     watch_x_connection();
     // Sound is opened later by a program thread; its part of SDL is started here, on this
     // thread, because SDL's start is not safe beside other threads. Without a sound card
-    // the window still opens (the program then plays silently).
+    // the window still opens (the program then plays silently, and the title says so).
     SDL_InitSubSystem(SDL_INIT_AUDIO);
+    if (plat::audio_probe_sound_card() == plat::SoundCard::Missing)
+        fprintf(stderr, "tolvern: no sound card (%s): the sound is not heard\n", plat::audio_sound_card_reason().c_str());
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     // The screen is one small 16-bit picture scaled to the window: SDL's own software
     // renderer draws it in a few milliseconds, where setting up OpenGL costs 170 ms or more
@@ -158,8 +172,8 @@ bool open_window() {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The screen with the strip of the device's lamps under it.
-    SDL_Window* win = SDL_CreateWindow("Tolvern", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, plat::kScreenWidth,
-                                       kWindowHeight, SDL_WINDOW_RESIZABLE);
+    SDL_Window* win = SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       plat::kScreenWidth, kWindowHeight, SDL_WINDOW_RESIZABLE);
     SDL_Renderer* ren = win ? SDL_CreateRenderer(win, -1, 0) : nullptr;
     SDL_Texture* tex = ren ? SDL_CreateTexture(ren, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
                                                plat::kScreenWidth, kWindowHeight)
@@ -197,6 +211,7 @@ int run_window(const Program& program) {
 
     uint64_t shown = ~0ull;
     double shown_brightness = -1;
+    std::string title;   // set and traced in the first round
     bool pen = false, close_wanted = false, close_posted = false;
     // For the start-up benchmark: the first picture shown once the program waits for input.
     bool first_frame = !bench_enabled();
@@ -272,6 +287,12 @@ int run_window(const Program& program) {
         if (close_wanted && !close_posted) {
             plat::msgbox_cancel_all();
             if (target) close_posted = plat::post_message(target, plat::WM_CLOSE, 0, 0);
+        }
+        // The sound card found missing, or the WAV file named, since the title was set.
+        if (std::string now = window_title(); now != title) {
+            title = now;
+            SDL_SetWindowTitle(win, title.c_str());
+            plat::trace("host", "title \"%s\"", title.c_str());
         }
         auto& scr = plat::screen();
         // The backlight dims the picture.

@@ -45,6 +45,9 @@ struct Config {
     std::mutex m;
     AudioBackend backend = AudioBackend::Simulated;
     SimAudioConfig sim;
+    std::string wav_path;                 // the WAV file as named (empty: none)
+    std::string card_reason;              // why the sound card does not play
+    std::atomic<SoundCard> card{SoundCard::Unknown};
     std::atomic<int> open_devices{0};
     uint32_t volumes[16] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
                             0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
@@ -69,6 +72,8 @@ struct SdlApi {
     void (*LockAudioDevice)(SDL_AudioDeviceID) = nullptr;
     void (*UnlockAudioDevice)(SDL_AudioDeviceID) = nullptr;
     const char* (*GetError)() = nullptr;
+    const char* (*GetCurrentAudioDriver)() = nullptr;
+    std::string error;   // why SDL audio cannot be had
 };
 
 SdlApi& sdl() {
@@ -78,7 +83,10 @@ SdlApi& sdl() {
     if (api.tried) return api;
     api.tried = true;
     api.lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_GLOBAL);
-    if (!api.lib) return api;
+    if (!api.lib) {
+        api.error = "SDL2 cannot be loaded";
+        return api;
+    }
     auto get = [&](auto& fn, const char* name) {
         fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(api.lib, name));
         return fn != nullptr;
@@ -86,12 +94,27 @@ SdlApi& sdl() {
     api.ok = get(api.InitSubSystem, "SDL_InitSubSystem") && get(api.OpenAudioDevice, "SDL_OpenAudioDevice") &&
              get(api.PauseAudioDevice, "SDL_PauseAudioDevice") && get(api.CloseAudioDevice, "SDL_CloseAudioDevice") &&
              get(api.LockAudioDevice, "SDL_LockAudioDevice") && get(api.UnlockAudioDevice, "SDL_UnlockAudioDevice") &&
-             get(api.GetError, "SDL_GetError");
-    if (api.ok && api.InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "audio: SDL audio unavailable (%s); playing silently\n", api.GetError());
+             get(api.GetError, "SDL_GetError") && get(api.GetCurrentAudioDriver, "SDL_GetCurrentAudioDriver");
+    if (!api.ok) {
+        api.error = "SDL2 lacks its audio functions";
+    } else if (api.InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        api.error = api.GetError();
+        std::fprintf(stderr, "audio: SDL audio unavailable (%s); playing silently\n", api.error.c_str());
         api.ok = false;
     }
     return api;
+}
+
+// The sound card found missing: the first reason is kept.
+void card_missing(const std::string& reason) {
+    std::lock_guard lk(C().m);
+    if (C().card.load() != SoundCard::Missing) C().card_reason = reason;
+    C().card = SoundCard::Missing;
+}
+
+// SDL's drivers that play to no one: the sound goes nowhere (or to SDL's own raw file).
+bool driver_plays_to_no_one(const char* driver) {
+    return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0);
 }
 
 // ------------------------------------------------------------------ the WAV file
@@ -345,6 +368,8 @@ void sdl_callback(void* userdata, Uint8* stream, int len) {
                 for (uint32_t i = 0; i < take; ++i)
                     stream[off + i] = static_cast<uint8_t>(((static_cast<int>(src[i]) - 128) * vol / 65535) + 128);
             }
+            // What the sound card takes goes into the WAV file too, as it plays.
+            wav().append(d->format, src, take, volume);
             off += static_cast<int>(take);
             d->front_played += take;
             if (d->front_played >= h->length) {
@@ -432,12 +457,20 @@ int wave_out_open(WaveOut** out, int device, const WaveFormat& format, WaveOutCa
         want.userdata = d;
         d->sdl_device = sdl().OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (d->sdl_device == 0) {
-            std::fprintf(stderr, "audio: cannot open the sound card (%s); playing silently\n", sdl().GetError());
+            const std::string why = sdl().GetError();
+            std::fprintf(stderr, "audio: cannot open the sound card (%s); playing silently\n", why.c_str());
+            card_missing(why);
         } else {
             d->use_sdl = true;
+            SoundCard unknown = SoundCard::Unknown;
+            C().card.compare_exchange_strong(unknown, SoundCard::Plays);
         }
+    } else if (backend == AudioBackend::Sdl) {
+        card_missing(sdl().error);
     }
-    d->write_wav = backend == AudioBackend::Simulated;
+    // Without the sound card the device plays on the program clock; what it plays goes into
+    // the WAV file in the window as it does headless.
+    d->write_wav = !d->use_sdl && backend != AudioBackend::Silence;
     bool started = d->use_sdl ? d->thread.start("wave out", [d] { return sdl_thread(d); })
                               : d->thread.start("wave out", [d] { return sim_thread(d); });
     if (!started) {
@@ -618,17 +651,65 @@ AudioBackend audio_backend() {
 bool audio_set_wav_path(const std::string& host_path) {
     auto& w = wav();
     w.close();
-    std::lock_guard lk(w.m);
-    w.path = host_path;
-    w.format_known = false;
-    w.data_bytes = 0;
-    w.resample_phase = 0;
-    if (host_path.empty()) return true;
-    w.f = std::fopen(host_path.c_str(), "w+b");
-    return w.f != nullptr;
+    bool opened = true;
+    {
+        std::lock_guard lk(w.m);
+        w.path = host_path;
+        w.format_known = false;
+        w.data_bytes = 0;
+        w.resample_phase = 0;
+        if (!host_path.empty()) {
+            w.f = std::fopen(host_path.c_str(), "w+b");
+            opened = w.f != nullptr;
+        }
+    }
+    // The path the window names: only a file that takes the sound.
+    std::lock_guard lk(C().m);
+    C().wav_path = opened ? host_path : std::string();
+    return opened;
 }
 
 void audio_close_wav() { wav().close(); }
+
+std::string audio_wav_path() {
+    std::lock_guard lk(C().m);
+    return C().wav_path;
+}
+
+SoundCard audio_probe_sound_card() {
+    SdlApi& api = sdl();
+    if (!api.ok) {
+        card_missing(api.error);
+        return SoundCard::Missing;
+    }
+    const char* driver = api.GetCurrentAudioDriver();
+    if (driver_plays_to_no_one(driver)) {
+        card_missing(std::string("SDL's audio driver is \"") + driver + "\"");
+        return SoundCard::Missing;
+    }
+    // The device's own format; SDL converts it for the card as it does when the device plays.
+    SDL_AudioSpec want{}, have{};
+    want.freq = 11025;
+    want.format = AUDIO_S16LSB;
+    want.channels = 1;
+    want.samples = 512;
+    const SDL_AudioDeviceID id = api.OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (id == 0) {
+        card_missing(api.GetError());
+        return SoundCard::Missing;
+    }
+    api.CloseAudioDevice(id);
+    SoundCard unknown = SoundCard::Unknown;
+    C().card.compare_exchange_strong(unknown, SoundCard::Plays);
+    return C().card.load();
+}
+
+SoundCard audio_sound_card() { return C().card.load(); }
+
+std::string audio_sound_card_reason() {
+    std::lock_guard lk(C().m);
+    return C().card_reason;
+}
 
 void audio_sim_configure(const SimAudioConfig& config) {
     std::lock_guard lk(C().m);

@@ -5,7 +5,8 @@
 //    play time (virtual time in tests) and, when a WAV path is set, appends what it plays
 //    to that file;
 //  - Sdl: the host's sound card through SDL2 (for people); when SDL audio cannot be had
-//    the device plays silently on the program clock instead;
+//    the device plays silently on the program clock instead; with a WAV path set, what the
+//    card plays (or, without a card, what the device plays) goes into that file too;
 //  - Silence: like Simulated, writing nothing.
 //
 // Usage: wave_out_open a device with a format and a callback, wave_out_prepare_header and
@@ -122,10 +123,23 @@ enum class AudioBackend { Simulated, Sdl, Silence };
 void audio_set_backend(AudioBackend backend);
 AudioBackend audio_backend();
 
-// The simulated back end appends what it plays to this WAV file (16-bit PCM with the rate
-// and channels of the first block played; later blocks of other formats are converted).
+// The simulated and SDL back ends append what they play to this WAV file (16-bit PCM with the
+// rate and channels of the first block played; later blocks of other formats are converted).
 // An empty path writes nothing. The header is kept up to date after every block.
 bool audio_set_wav_path(const std::string& host_path);
+// The WAV file's path as set (empty without one).
+std::string audio_wav_path();
+
+// Whether the host's sound card plays what the SDL back end plays: Unknown until the probe or
+// a device's opening tells. Missing when SDL audio cannot be had, its driver plays to no one
+// (SDL_AUDIODRIVER "dummy" or "disk"), or the card does not open.
+enum class SoundCard { Unknown, Plays, Missing };
+// Tries the sound card once through SDL: the window calls it on its thread before the
+// program's threads start. A card that does not open later is Missing from then on.
+SoundCard audio_probe_sound_card();
+SoundCard audio_sound_card();
+// Why the card is Missing, in SDL's words (empty otherwise).
+std::string audio_sound_card_reason();
 // Closes the WAV file.
 void audio_close_wav();
 // Appends 16-bit mono samples at a rate to the WAV file (the board's tone generator), as the

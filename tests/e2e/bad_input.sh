@@ -14,7 +14,8 @@ check() {   # expected text, then the arguments
   [ $status -ne 0 ] && [ $status -ne 124 ] || fail "status $status for: $*"
   grep -qF "$want" "$WORK/err.txt" || fail "message for $* was: $(cat "$WORK/err.txt")"
 }
-check "does not exist" --root "$WORK/nowhere" --script "$WORK/ok.txt"
+# A missing root is made (device_root.sh); one under a file cannot be.
+check "cannot be made" --root "$WORK/afile/below" --script "$WORK/ok.txt"
 check "is not a folder" --root "$WORK/afile" --script "$WORK/ok.txt"
 check "cannot be written" --root /proc/self --script "$WORK/ok.txt"
 check 'line 2: unknown command "jump"' --root "$root" --script "$WORK/bad.txt"

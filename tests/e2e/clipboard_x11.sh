@@ -116,7 +116,7 @@ wait_trace "logic ready"
 # A loaded machine with two cores and a sanitizer build can take a while: up to a minute.
 win=
 for _ in $(seq 1 1200); do
-  win=$(timeout 10 xdotool search --onlyvisible --name '^Tolvern$' 2>/dev/null | head -n 1)
+  win=$(timeout 10 xdotool search --onlyvisible --name '^Tolvern( - .*)?$' 2>/dev/null | head -n 1)
   [ -n "$win" ] && break
   sleep 0.05
 done

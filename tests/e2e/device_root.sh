@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A device root gets at start what it lacks of the default device image and keeps what it
-# holds: an empty folder starts as a fresh device and ends in order after the close request,
-# an incomplete one gets only the missing files, in its own folders whatever their case.
+# holds: an empty folder, or one not there yet (made with the folders above it), starts as a
+# fresh device and ends in order after the close request, an incomplete one gets only the
+# missing files, in its own folders whatever their case.
 . "$(dirname "$0")/lib.bash"
 printf 'idle\nquit\n' > "$WORK/s.txt"
 # The files of a folder, relative to it, in lower case (the device compares names so); the
@@ -21,6 +22,13 @@ done || exit 1
 [ ! -e "$empty/.stamp" ] || fail "the image's build stamp was copied"
 # The card has no default vocabulary files: nothing to load is no failure to report.
 ! grep -q '^assert' "$WORK/t1.txt" || fail "empty root: $(grep '^assert' "$WORK/t1.txt")"
+
+# A root that does not exist, nor the folder above it, is made and filled as an empty one.
+made="$WORK/not/yet"
+"$TOLVERN" --root "$made" --script "$WORK/s.txt" --trace "$WORK/t0.txt" 2> "$WORK/err0.txt" \
+  || fail "missing root: exit status $?: $(cat "$WORK/err0.txt")"
+[ -z "$(missing "$made")" ] || fail "missing root: not filled: $(missing "$made")"
+! grep -q '^assert' "$WORK/t0.txt" || fail "missing root: $(grep '^assert' "$WORK/t0.txt")"
 
 # Folders in another case than the image's, and a file of the root's own under a name the
 # image has (another valid font).

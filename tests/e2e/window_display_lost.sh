@@ -49,7 +49,7 @@ for round in $(seq 1 20); do
   else
     sleep 0.3
   fi
-  win=$(xdotool search --name '^Tolvern$' 2>/dev/null | head -1)
+  win=$(xdotool search --name '^Tolvern( - .*)?$' 2>/dev/null | head -1)
   # Every other round the program is busy drawing when the display goes: keys of the grid
   # pressed, the Tools button, typing.
   if [ $started = 1 ] && [ $((round % 2)) = 0 ] && [ -n "$win" ]; then

@@ -458,7 +458,7 @@ def window_run(args, work, root, fsize, steps, x11, steps_file, sent, screen):
         while not win:
             # Searched again until found: a search fails at once when a window goes away while it
             # runs (the toolkit makes and drops windows while it starts).
-            win = (xdo("search", "--onlyvisible", "--name", "^Tolvern$").stdout.split() or [""])[0]
+            win = (xdo("search", "--onlyvisible", "--name", "^Tolvern( - .*)?$").stdout.split() or [""])[0]
             if proc.poll() is not None:
                 raise early_end()
             if not win and time.monotonic() > deadline:
