@@ -389,7 +389,7 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
     // The soft key pad goes; the menu below (if any) comes back at the end.
     if (bSoftKeyPadShown) SoftKeyPadClose();
     const bool nested = g_running != 0;
-    // An outer menu that shows on the whole grid is drawn again when this one ends.
+    // Whether this menu opens over an outer menu that shows on the whole grid.
     const bool over_menu = nested && g_grid_owner.load() != nullptr && g_grid_owner.load() == menu_detail::Current().table;
     MenuStateSave saver(1);
     access_methods::LastHighlight = -1;
@@ -453,6 +453,13 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
             vocab::RestoreScreenStateUnderMenu(screen_state);
         else
             vocab::RestoreScreenState(screen_state);
+    }
+    // Over an outer menu on the whole grid that this one cleared, the outer menu is drawn whole
+    // again at once: what its item does next (a question, a notice) shows over it, not over
+    // this menu's keys.
+    if (over_menu && clear_grid && !menu_detail::Unwinding()) {
+        saver.RestoreNow();
+        if (g_running) MenuRedraw();
     }
 }
 
