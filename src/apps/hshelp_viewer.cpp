@@ -94,14 +94,8 @@ char g_saved_message[ui::MAX_MENU_MSG + 1] = {};
 bool g_editor_aside = false;
 
 // The message window steps aside or comes back with its prediction strip, which takes the
-// strip's place below it back to white: what the page shows there is drawn again, the sequence
-// bar of the icon-sequence keyboard or the page's title.
-void RedrawTitleStrip() {
-    if (frame::IconSequenceMode())
-        language::SeqUpdateState(0, 1);
-    else if (frame::status.CrntPage >= vocab::TOOLBOX_PAGE)
-        vocab::ShowPageTitle(frame::status.CrntPage);
-}
+// strip's place below it back to white: what the page shows there is drawn again.
+using vocab::RedrawTitleStrip;
 
 bool ShowingContents() { return Help.kind == 'C' || Help.kind == 'P'; }
 

@@ -2,6 +2,7 @@
 // repeating reminders on, deleting old one-time ones and the wake alarm.
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "reminders.h"
 
@@ -13,6 +14,7 @@
 #include "language/function.h"
 #include "platform/trace.h"
 #include "speech/synth.h"
+#include "ui/Editor.h"
 #include "ui/SoftKeys.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
@@ -21,6 +23,7 @@
 #include "ui/menu_audit.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
+#include "vocab/page.h"
 
 namespace apps {
 
@@ -289,6 +292,17 @@ void ReminderAlert(ReminderRecord& r) {
         const uint8_t code = static_cast<uint8_t>(r.Get(RP_SOUND));
         speech::SpeechQueueRecording(&code, 1, 'R');
     }
+    // Over a page the message window steps aside for the panel, which takes the strip below it
+    // back to white: the page's title stays there, and the panel has no message line (the line
+    // of a menu closed before stays away). Over a menu, that menu's line stays.
+    const bool over_page = !ui::MenuActive();
+    std::string outer_message;
+    if (over_page) {
+        ui::EditorHide();
+        vocab::RedrawTitleStrip();
+        outer_message = ui::MenuGetMessageBuffer();
+        ui::MenuGetMessageBuffer()[0] = 0;
+    }
     constexpr int kX = 190, kY = 140, kW = 420, kH = 300;
     ui::SavedArea under;
     LiftPressedKey();   // a key held when the reminder came is not saved with the page
@@ -319,6 +333,11 @@ void ReminderAlert(ReminderRecord& r) {
     LiftPressedKey();
     access_methods::LedStateSave();
     ui::ScreenAreaRestore(under, kX, kY);
+    if (over_page) {
+        snprintf(ui::MenuGetMessageBuffer(), ui::MAX_MENU_MSG + 1, "%s", outer_message.c_str());
+        ui::EditorShow();
+        vocab::RedrawTitleStrip();
+    }
     access_methods::ScanRestart();
     frame::InputFlush();
     access_methods::LedStateRestore();

@@ -275,6 +275,8 @@ const ui::MenuTab kIrFunctionMenu = {1007, kIrFunctionItems};
 void RunFunctionMenu(bool add_at_once) {
     RebuildFunctions();
     const std::string message = Format(ui::PROMPT_ADD_MODIFY_TEST_FUNCTIONS, CurrentDeviceName());
+    // The title of the menu that opened this one comes back with it.
+    const std::string outer_message = ui::MenuGetMessageBuffer();
     ui::MenuSetMessageText(T(ui::PROMPT_IR_SETUP_MENU), message.c_str());
     // The menu that opened this one gets its table back afterwards, whatever the learning
     // and the nested run did with the current table.
@@ -287,6 +289,8 @@ void RunFunctionMenu(bool add_at_once) {
     }
     ui::MenuRunLoop(&kIrFunctionMenu, ui::MenuCount(kIrFunctionItems), ui::MenuTitleText(T(ui::PROMPT_IR_SETUP_MENU), message.c_str()), 1, 1, 0);
     if (outer) ui::MenuSetCurrent(outer, outer_count);
+    snprintf(ui::MenuGetMessageBuffer(), ui::MAX_MENU_MSG + 1, "%s", outer_message.c_str());
+    ui::MenuDrawMessage();
 }
 
 // ---------------------------------------------------------------- the device menu

@@ -5,6 +5,7 @@
 
 #include "display.h"
 #include "display_keys.h"
+#include "menu.h"
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "apps/version.h"
@@ -246,6 +247,8 @@ void ScreenAreaRestoreLocked(plat::DC& target, const SavedArea& area, int x, int
 // ---------------------------------------------------------------- clearing the screen
 
 void ClearScreen(int full) {
+    // The grid is cleared for a page or a keyboard: a menu drawn there no longer shows.
+    MenuGridTaken();
     if (full) {
         FillRectColor(0, 0, 799, TOP_STRIP_BOTTOM, WHITE);
         language::WpHideArea();

@@ -740,11 +740,16 @@ int BrowseFiles(const char* start, const char* filter, const char* title, int se
     // Storage cards put in or taken out while browsing refresh the list.
     BrowserStartMediaPoll();
     // A folder with entries is browsed in the menu; an empty one says so and counts as cancelled.
+    const std::string outer_message = MenuGetMessageBuffer();
     if (BrowserFillList(start) > 0) {
         Browser.items[2].text = P_SELECT_ALL;
         MenuRun(&Browser.tab, ItemCount(), 0, fromMenu ? 0 : 1, 1, 0);
         Browser.m_iPageTop = 0;
     } else {
+        // No browser is shown: the notice stands over the screen it was asked from, its title
+        // as it was.
+        CopyText(MenuGetMessageBuffer(), MAX_MENU_MSG + 1, outer_message.c_str());
+        if (MenuActive()) MenuDrawMessage();
         frame::Rasp();
         PromptBox(MB_OK, P_NO_FILES);
         mediaState.browse_cancelled = 1;

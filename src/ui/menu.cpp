@@ -56,6 +56,10 @@ std::atomic<uint32_t> g_hook_point{0};
 // The item code the next input step takes without waiting (-1: none).
 int g_press_next = -1;
 
+// The table that drew the key grid last (MenuDrawAll with clear); null after another screen
+// drew over it (the screen may be cleared on another thread).
+std::atomic<const MenuTab*> g_grid_owner{nullptr};
+
 int FindButtonIn(const menu_detail::MenuSnapshot& m, int prompt) {
     for (int i = 0; i < m.count; ++i)
         if (m.item(i)->text == prompt) return i;
@@ -216,6 +220,9 @@ char* MessageBuffer() { return g_message; }
 
 bool Unwinding() { return std::uncaught_exceptions() > 0; }
 
+const MenuTab* GridOwner() { return g_grid_owner.load(); }
+void SetGridOwner(const MenuTab* table) { g_grid_owner = table; }
+
 void PressNext(int code) { g_press_next = code; }
 
 int32_t RunningState() { return g_running.load(); }
@@ -262,7 +269,21 @@ bool HandleInput(int code, uint32_t keyboard_word) {
     if (!item || !item->opt_fn) return false;
     const int action = second ? MENU_INCREASE : item->buttons == 2 ? MENU_DECREASE : MENU_INCREASE;
     plat::trace("menu", "item %d action %d", index, action);
+    // Whether this menu shows on the grid now: what the option opens (a nested menu, a chooser,
+    // a text entry, a page) may draw over it.
+    const bool shown = m.table && g_grid_owner.load() == m.table;
     item->opt_fn(action, item->key, item);
+    if (shown && g_running && !Unwinding()) {
+        // The menu runs on but another screen was left on the grid (neither this table nor the
+        // one the option made current drew it last): it is drawn whole again.
+        const MenuSnapshot now = Current();
+        const MenuTab* owner = g_grid_owner.load();
+        if (now.table && owner != m.table && owner != now.table) {
+            plat::trace("menu", "redraw %d after a screen over it", int(now.table->number));
+            MenuRedraw();
+            MenuDrawMessage();
+        }
+    }
     return true;
 }
 
@@ -281,6 +302,7 @@ void ItemOrigin(const MenuItem& item, int* x, int* y) {
 // ---------------------------------------------------------------- menu state
 
 bool MenuActive() { return g_running.load() != 0; }
+void MenuGridTaken() { g_grid_owner = nullptr; }
 void MenuEnd() { g_running = 0; }
 void MenuResume() { g_running = 1; }
 
@@ -367,6 +389,8 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
     // The soft key pad goes; the menu below (if any) comes back at the end.
     if (bSoftKeyPadShown) SoftKeyPadClose();
     const bool nested = g_running != 0;
+    // Whether this menu opens over an outer menu that shows on the whole grid.
+    const bool over_menu = nested && g_grid_owner.load() != nullptr && g_grid_owner.load() == menu_detail::Current().table;
     MenuStateSave saver(1);
     access_methods::LastHighlight = -1;
     if (NotebookEditorWithoutNotebook()) frame::AssertFailed("\"Ouch\" && FALSE", __FILE__, __LINE__);
@@ -422,8 +446,21 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
             EditorShow();
         }
     }
-    // The screen the menu covered comes back.
-    if (save_screen) vocab::RestoreScreenState(screen_state);
+    // The screen the menu covered comes back; under an outer menu only the page state does:
+    // the outer menu is drawn again over the grid, not the page below it.
+    if (save_screen) {
+        if (over_menu)
+            vocab::RestoreScreenStateUnderMenu(screen_state);
+        else
+            vocab::RestoreScreenState(screen_state);
+    }
+    // Over an outer menu on the whole grid that this one cleared, the outer menu is drawn whole
+    // again at once: what its item does next (a question, a notice) shows over it, not over
+    // this menu's keys.
+    if (over_menu && clear_grid && !menu_detail::Unwinding()) {
+        saver.RestoreNow();
+        if (g_running) MenuRedraw();
+    }
 }
 
 // ---------------------------------------------------------------- look-ups

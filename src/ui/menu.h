@@ -228,6 +228,12 @@ private:
 // Draws every item of the current menu (clear: the key area is cleared first) and lets each
 // option function draw its value.
 void MenuDrawAll(int clear);
+// Says that another screen was drawn over the key grid (a page, the on-screen keyboard): the
+// menu that had drawn it no longer shows. A menu whose option function opened such a screen,
+// or a nested menu that cleared the grid, and did not draw the menu again before it returned
+// is redrawn whole (its items, values and message line) before it takes the next input, so
+// that a press lands on an item the person sees.
+void MenuGridTaken();
 // Redraws the current menu on a cleared key area, with the scan highlight hidden meanwhile;
 // flushes input and restarts scanning.
 void MenuRedraw();

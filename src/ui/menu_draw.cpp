@@ -296,6 +296,7 @@ void MenuDrawAll(int clear) {
     memset(menuState.MenuCellMap, 0, sizeof menuState.MenuCellMap);
     const menu_detail::MenuSnapshot m = menu_detail::Current();
     plat::trace("menu", "drawall %d items %d clear %d", m.table ? int(m.table->number) : 0, m.count, clear);
+    if (clear) menu_detail::SetGridOwner(m.table);
     for (int i = 0; i < m.count; ++i) {
         const MenuItem& item = *m.item(i);
         const int slot = SlotOf(item.key);

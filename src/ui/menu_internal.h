@@ -51,6 +51,10 @@ const MenuItem& CancelButton();
 int32_t RunningState();
 void SetRunningState(int32_t running);
 
+// The table whose MenuDrawAll(1) drew the key grid last; null once another screen drew over it
+// (MenuGridTaken).
+const MenuTab* GridOwner();
+void SetGridOwner(const MenuTab* table);
 // Runs while the code unwinds from an exception (program exit): nothing is drawn then.
 bool Unwinding();
 

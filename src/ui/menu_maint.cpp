@@ -391,6 +391,8 @@ void MaintenanceMenu() {
     else
         MenuRun(&kMaintMenu, MenuCount(kMaintItems), PROMPT_MAINTENANCE_MENU, 1, 1, 1);
     EditorShowCurrent(edState.crntedit, status.WpActive);
+    // The message window coming back leaves the strip below it white: the page's title returns.
+    if (!MenuActive()) vocab::RedrawTitleStrip();
     if (g_factory_reset) {
         g_factory_reset = false;
         language::FunctionCall clear;

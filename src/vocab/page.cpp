@@ -9,6 +9,7 @@
 #include "frame/Settings.h"
 #include "frame/buffer.h"
 #include "frame/crt.h"
+#include "language/sequicon.h"
 #include "language/wp_displ.h"
 #include "platform/gdi.h"
 #include "platform/trace.h"
@@ -332,6 +333,13 @@ void ShowPageTitle(int p) {
         }
     }
     ui::RedrawStatusArea();
+}
+
+void RedrawTitleStrip() {
+    if (frame::IconSequenceMode())
+        language::SeqUpdateState(0, 1);
+    else if (frame::status.CrntPage >= TOOLBOX_PAGE)
+        ShowPageTitle(frame::status.CrntPage);
 }
 
 }  // namespace vocab

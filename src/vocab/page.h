@@ -98,6 +98,10 @@ void ErasePages();
 void ResetPages();
 // The page's title in the top strip, unless the prediction list covers it.
 void ShowPageTitle(int p);
+// What the screen shows in the strip below the message window, drawn again after the message
+// window stepped aside and came back (which leaves it white): the sequence bar of the
+// icon-sequence keyboard, or the current page's title.
+void RedrawTitleStrip();
 
 // ---------------------------------------------------------------- navigation state
 
@@ -171,6 +175,9 @@ int PageKeySize();
 constexpr int SCREEN_STATE_SIZE = 9;
 void SaveScreenState(uint8_t state[SCREEN_STATE_SIZE]);
 void RestoreScreenState(const uint8_t state[SCREEN_STATE_SIZE]);
+// RestoreScreenState under a running menu: the page and mode come back without drawing them
+// (the menu is drawn again over the grid); a change of mode is drawn as RestoreScreenState does.
+void RestoreScreenStateUnderMenu(const uint8_t state[SCREEN_STATE_SIZE]);
 
 // The page list as a menu under the title prompt (pages 0 to 3 too with includeLow): the
 // chosen page number, 0 or less when cancelled. The list is sorted by name; "Spell page to find"

@@ -442,13 +442,28 @@ void SaveScreenState(uint8_t state[SCREEN_STATE_SIZE]) {
     state[8] = static_cast<uint8_t>(int32_t(status.SpCom));
 }
 
+namespace {
+int32_t StateWord(const uint8_t state[SCREEN_STATE_SIZE], int at) {
+    return static_cast<int32_t>(state[at] | state[at + 1] << 8 | state[at + 2] << 16 |
+                                static_cast<uint32_t>(state[at + 3]) << 24);
+}
+}  // namespace
+
+void RestoreScreenStateUnderMenu(const uint8_t state[SCREEN_STATE_SIZE]) {
+    const int32_t page = StateWord(state, 0);
+    const int mode = state[8];
+    if (mode != status.SpCom) {
+        RestoreScreenState(state);
+        return;
+    }
+    if (mode != frame::SPCOM_ICON_SEQUENCE && page != status.CrntPage)
+        GoToPage(page >= TOOLBOX_PAGE && page < MAX_PAGES ? page : TOOLBOX_PAGE, 1);
+    pageState.CommReturnPage = StateWord(state, 4);
+}
+
 void RestoreScreenState(const uint8_t state[SCREEN_STATE_SIZE]) {
-    auto word = [&](int at) {
-        return static_cast<int32_t>(state[at] | state[at + 1] << 8 | state[at + 2] << 16 |
-                                    static_cast<uint32_t>(state[at + 3]) << 24);
-    };
-    const int32_t page = word(0);
-    const int32_t back = word(4);
+    const int32_t page = StateWord(state, 0);
+    const int32_t back = StateWord(state, 4);
     const int mode = state[8];
     const bool qwerty_spelling =
         (frame::TextEntryActive && status.StoreQwertySpell) || status.QwertySpell;

@@ -81,10 +81,8 @@ CASES = [
                                                        "item Cancel", "drawn Older one"]),
     ("message view: contact's number cancelled", MESSAGE_VIEW + ["item Add Contact", "entry Cancel", "same view", "items",
                                                                   "item Cancel", "drawn Older one"]),
-    # The area chooser puts the toolbox page's name back in the message window's place: the
-    # menu's keys are compared.
-    ("transfer menu: the area to load cancelled", ["tools TRANSFER-MEMORY-MENU"] + CHOOSER_CANCELLED("Load One User Area", 139)),
-    ("transfer menu: the area to save cancelled", ["tools TRANSFER-MEMORY-MENU"] + CHOOSER_CANCELLED("Save One User Area", 139)),
+    ("transfer menu: the area to load cancelled", ["tools TRANSFER-MEMORY-MENU"] + CHOOSER_CANCELLED("Load One User Area")),
+    ("transfer menu: the area to save cancelled", ["tools TRANSFER-MEMORY-MENU"] + CHOOSER_CANCELLED("Save One User Area")),
 ] + [("save pages and activities: %s cancelled" % item.lower(),
       ["tools TRANSFER-MEMORY-MENU", "item Save Pages and Activities"] + CHOOSER_CANCELLED(item))
      for item in ("Save a Page", "Save an Activity", "Save Multiple Pages", "Save Multiple Activities")] + [
