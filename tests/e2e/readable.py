@@ -12,10 +12,12 @@ over, cleared or covered by a panel is left out, one uncovered again counts agai
     when the text was drawn with paper and ink of one colour on a surface of that colour: how
     the screen clears an indicator that is off (the status strip's "DV"); it leaves no mark;
   - text colour and background differ clearly: their contrast ratio (relative luminance, as the
-    web's accessibility guidelines count it) is at least MIN_CONTRAST, or their colours lie far
-    apart (MIN_DISTANCE, for hues of one brightness such as red on green);
+    web's accessibility guidelines count it) is at least MIN_CONTRAST, 3:1 (hues of one
+    brightness, such as red on green, do not read apart for everyone and count as too faint);
   - its box shows the text colour (as the RGB565 screen holds it) or a blend at least half way
-    to it from the background (a thin stem between two pixel columns) in some pixel.
+    to it from the background (a thin stem between two pixel columns) in some pixel;
+  - no other text still on the screen lies in its box: two texts whose boxes overlap run into
+    each other (the same text drawn twice over itself, as a bold face does, is one text).
 
   import readable; readable.check(png_path, trace_lines) -> list of Fault
   readable.py check PNG TRACE [LINE]
@@ -30,7 +32,7 @@ over, cleared or covered by a panel is left out, one uncovered again counts agai
       an unreadable one), the latest first
 
 Each prints the faults, one a line ("NAME: "TEXT" at X0,Y0-X1,Y1: WHAT"), and exits 1 when there
-are any. Screenshots are read with netpbm's pngtopnm.
+are any. Screenshots are read with netpbm's pngtopnm (a binary PPM file, NAME.ppm, as it is).
 """
 import collections
 import glob
@@ -40,11 +42,9 @@ import subprocess
 import sys
 import zlib
 
-# Black on a mid grey is 5.3, white on it 4.0; the faintest text the screens show on purpose,
-# a past reminder greyed on the list's blue selection, is 1.8. Equal colours are 1.
-MIN_CONTRAST = 1.5
-# Colours this far apart (Euclidean, 8-bit channels) read apart whatever their brightness.
-MIN_DISTANCE = 120
+# Black on a mid grey is 5.3, white on it 4.0; equal colours are 1. Below 3 a text is hard to
+# read for a person with low vision (the web's accessibility guidelines ask 3 of large text).
+MIN_CONTRAST = 3.0
 # A glyph pixel lies at least this far from the background towards the text colour, and no
 # further off the line between them than RGB565 rounding of the blend takes it.
 INK_COVERAGE = 0.5
@@ -69,8 +69,12 @@ def parse(line):
 
 class Picture:
     def __init__(self, path):
-        data = subprocess.run(["pngtopnm", path], check=True, stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL).stdout
+        if path.endswith(".ppm"):
+            with open(path, "rb") as f:
+                data = f.read()
+        else:
+            data = subprocess.run(["pngtopnm", path], check=True, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL).stdout
         m = re.match(rb"P([56])\s+(\d+)\s+(\d+)\s+255\s", data)
         if not m:
             raise ValueError("%s: not an 8-bit picture" % path)
@@ -171,7 +175,7 @@ def judge(picture, t):
     background = max(others)[1]
     back = "%02X%02X%02X" % background
     ratio = contrast(fg, background)
-    if ratio < MIN_CONTRAST and distance(fg, background) < MIN_DISTANCE:
+    if ratio < MIN_CONTRAST:
         return fault("text %s on %s: contrast %.2f" % (name, back, ratio), back)
     # The glyphs: pixels of the text colour, or blends at least half way to it (the stem of a
     # thin letter that falls between two pixel columns).
@@ -205,10 +209,26 @@ def shown_texts(png_path, trace_lines):
     return [(t, judge(picture, t)) for t in visible(picture, texts)]
 
 
+def overlaps(texts):
+    """Faults of texts still on the screen whose boxes overlap another's: (the later text drawn,
+    its fault), each pair once."""
+    out = []
+    for i, t in enumerate(texts):
+        for u in texts[i + 1:]:
+            if t.text == u.text:
+                continue
+            if t.box[0] <= u.box[2] and u.box[0] <= t.box[2] and t.box[1] <= u.box[3] and u.box[1] <= t.box[3]:
+                out.append((t, Fault(t.text, t.box, "%06X" % t.fg, None,
+                                     'overlaps "%s" at %d,%d-%d,%d' % ((u.text,) + u.box))))
+    return out
+
+
 def check(png_path, trace_lines):
     """The unreadable texts of the screenshot png_path, given the trace lines written before it
     was taken (lines of other categories are passed over)."""
-    faults = [f for _, f in shown_texts(png_path, trace_lines) if f]
+    shown = shown_texts(png_path, trace_lines)
+    faults = [f for _, f in shown if f]
+    faults += [f for _, f in overlaps([t for t, _ in shown])]
     faults.reverse()
     return faults
 
