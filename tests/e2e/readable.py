@@ -17,7 +17,8 @@ over, cleared or covered by a panel is left out, one uncovered again counts agai
   - its box shows the text colour (as the RGB565 screen holds it) or a blend at least half way
     to it from the background (a thin stem between two pixel columns) in some pixel;
   - no other text still on the screen lies in its box: two texts whose boxes overlap run into
-    each other (the same text drawn twice over itself, as a bold face does, is one text).
+    each other (the same text drawn twice over itself, as a bold face does, and a line drawn
+    again longer from the same place are one text).
 
   import readable; readable.check(png_path, trace_lines) -> list of Fault
   readable.py check PNG TRACE [LINE]
@@ -215,7 +216,9 @@ def overlaps(texts):
     out = []
     for i, t in enumerate(texts):
         for u in texts[i + 1:]:
-            if t.text == u.text:
+            # One line drawn again longer from where it began (the message window as words are
+            # added) is one text: its start is the same glyphs in the same places.
+            if t.text == u.text or t.box[:2] == u.box[:2] and (t.text.startswith(u.text) or u.text.startswith(t.text)):
                 continue
             if t.box[0] <= u.box[2] and u.box[0] <= t.box[2] and t.box[1] <= u.box[3] and u.box[1] <= t.box[3]:
                 out.append((t, Fault(t.text, t.box, "%06X" % t.fg, None,

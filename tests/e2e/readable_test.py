@@ -149,6 +149,16 @@ def bold_twice():
     return s, lines
 
 
+def line_grown():
+    # The message window's line drawn again with a word more, from the same place.
+    s = Screen(WHITE)
+    s.stem((5, 10, 24, 19), BLACK)
+    lines = [s.text((5, 10, 24, 19), BLACK, None, "Please ")]
+    s.stem((30, 10, 49, 19), BLACK)
+    lines.append(s.text((5, 10, 49, 19), BLACK, None, "Please help "))
+    return s, lines
+
+
 CASES = [
     (black_on_white, None),
     (black_tab, "nothing but the text colour"),
@@ -163,6 +173,7 @@ CASES = [
     (grey_on_white, "contrast"),
     (two_labels_overlap, "overlaps"),
     (bold_twice, None),
+    (line_grown, None),
 ]
 
 
