@@ -26,8 +26,10 @@ over, cleared or covered by a panel is left out, one uncovered again counts agai
   readable.py split SCRIPT TRACE
       for each "screenshot PATH" of a driver script, writes the trace's text lines before it into
       PATH with .text in place of .png, for "shots"
-  readable.py shots DIR
-      checks every DIR/NAME.png that has its DIR/NAME.text
+  readable.py shots DIR [KNOWN]
+      checks every DIR/NAME.png that has its DIR/NAME.text; the faults the file KNOWN lists
+      ("NAME: FAULT  # REASON" a line) are not mended yet and pass, and one listed that no
+      picture shows any more fails (the entry goes)
   readable.py shown PNG TRACE [LINE]
       lists every text still on the screen as "ok|unreadable X0 Y0 X1 Y1 "TEXT"" (": WHAT" after
       an unreadable one), the latest first
@@ -285,15 +287,30 @@ def main(argv):
     if len(argv) == 4 and argv[1] == "split":
         split(argv[2], argv[3])
         return 0
-    if len(argv) == 3 and argv[1] == "shots":
-        count, checked = 0, 0
+    if len(argv) in (3, 4) and argv[1] == "shots":
+        known = set()
+        if len(argv) == 4:
+            with open(argv[3], encoding="utf-8") as f:
+                for ln in f:
+                    if ln.strip() and not ln.startswith("#"):
+                        entry, sep, reason = ln.rstrip("\n").partition("  # ")
+                        if not sep or not reason.strip():
+                            sys.exit("%s: an entry without its reason: %s" % (argv[3], ln.strip()))
+                        known.add(entry)
+        count, checked, seen = 0, 0, set()
         for png in sorted(glob.glob(os.path.join(argv[2], "*.png"))):
             text = png[:-4] + ".text"
             if not os.path.exists(text):
                 continue
+            name = os.path.basename(png)[:-4]
             with open(text, encoding="utf-8") as f:
-                count += report(os.path.basename(png)[:-4], check(png, f))
+                faults = check(png, f)
+            seen |= {"%s: %s" % (name, f) for f in faults}
+            count += report(name, [f for f in faults if "%s: %s" % (name, f) not in known])
             checked += 1
+        for entry in sorted(known - seen):
+            print("listed as not mended, but no picture shows it (take the entry out): " + entry)
+            count += 1
         print("%d screens checked, %d unreadable texts" % (checked, count), file=sys.stderr)
         return 1 if count else 0
     sys.exit(__doc__)
