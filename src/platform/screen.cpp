@@ -128,17 +128,26 @@ bool save_png_rgb565(const std::string& host_path, const uint16_t* pixels, int w
         return false;
     }
 
-    // The simplified libpng interface handles its own error recovery and frees everything
-    // it allocated when it fails; it reports the reason in image.message.
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
-    int ok = png_image_write_to_stdio(&image, f, 0, rgb.data(), width * 3, nullptr);
-    std::string png_message = image.message;
-    png_image_free(&image);
+    int ok = 0;
+    std::string png_message;
+    if (host_path.size() > 4 && host_path.compare(host_path.size() - 4, 4, ".ppm") == 0) {
+        // The raw pixels behind a short header: for test tools that compare many screens,
+        // a tenth of the time of the PNG encoding.
+        ok = std::fprintf(f, "P6\n%d %d\n255\n", width, height) > 0 &&
+             std::fwrite(rgb.data(), 1, rgb.size(), f) == rgb.size();
+    } else {
+        // The simplified libpng interface handles its own error recovery and frees everything
+        // it allocated when it fails; it reports the reason in image.message.
+        png_image image;
+        std::memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        image.width = static_cast<png_uint_32>(width);
+        image.height = static_cast<png_uint_32>(height);
+        image.format = PNG_FORMAT_RGB;
+        ok = png_image_write_to_stdio(&image, f, 0, rgb.data(), width * 3, nullptr);
+        png_message = image.message;
+        png_image_free(&image);
+    }
     bool flushed = std::fflush(f) == 0 && !std::ferror(f);
     int flush_errno = errno;
     bool closed = std::fclose(f) == 0;

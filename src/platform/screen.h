@@ -98,7 +98,8 @@ public:
     bool restore_region(const SavedRegion& region);
 
     // Writes the screen as an 8-bit RGB PNG file (through a temporary file renamed into
-    // place). On failure returns false and, when error is given, a description.
+    // place); a name ending in ".ppm" gets a binary PPM file instead. On failure returns
+    // false and, when error is given, a description.
     bool save_png(const std::string& host_path, std::string* error = nullptr);
 
 private:

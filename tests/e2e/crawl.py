@@ -11,22 +11,38 @@ by their own trace lines), then backs out (the menu's Cancel, Escape) and checks
 back where it was; when it is not, it goes home, or starts the program again, and replays the
 path to the screen.
 
+Backing out must bring back the screen as it was: the screen backed out to is shot (a raw
+screenshot, NAME.ppm) and compared with the shot taken before the press, pixel for pixel; only
+the items of its menu whose captions changed on the way (a value set) and the clock may differ.
+
 It fails when a menu table that the screen audit registers ("audit menus" traces "menu audit
 table FILE NAME") is never reached, unless crawl.unreached names it with the reason; on an
 "assert" trace line; on a "deadend" trace line (the program at rest on a screen where nothing
-takes input); and on a fault of the screen audit's checks (menu_audit.py) on a screen it
-drew, unless menu_audit.known or crawl.known lists it. It prints the number of screens and menu tables
-reached. Every new screen is shot and its texts checked with readable.py (the program traces
-the texts it draws); a text not shown readable fails the crawl unless crawl.known lists it as
-"readable: FAULT". With --shots DIR the screenshots are kept there, with the trace lines that
-drew each beside it (NAME.png, NAME.trace).
+takes input); on the program ending (a signal, a non-zero status) or not coming to rest after a
+press ("LANGUAGE crash: SCREEN > PRESS"); on a screen that neither its way back (Cancel, No, OK,
+Go to Home) nor Escape leaves ("LANGUAGE no way out: SCREEN"); on a screen not as it was after
+backing out to it ("LANGUAGE backout: SCREEN > PRESS", the pictures kept as backoutN-*.ppm); on
+a text not shown readable (readable.py: the program traces the texts it draws; a contrast under
+3:1, a text run into another: "LANGUAGE readable: FAULT"); and on a fault of the screen audit's
+checks (menu_audit.py) on a screen it drew. Faults not mended yet are listed in crawl.known
+("ENTRY  # REASON", menu_audit.known for the screen audit's); an entry of the run's language
+that matches nothing in the run fails it too (the fault is mended: the entry goes). It prints
+the number of screens and menu tables reached. With --shots DIR the screenshots of new screens
+are kept there as PNG files, with the trace lines that drew each beside it (NAME.png,
+NAME.trace).
 
-Usage: crawl.py [--language N] [--shots DIR] [--unreached FILE] [--budget S] TOLVERN IMAGE WORK
+--selftest runs short crawls with faults planted in the crawler (never in the program): it ends
+the program with a signal at the third press, or takes the picture of the first screen opened
+for the screen backed out to, with a crawl.known entry that nothing matches; each must fail.
+
+Usage: crawl.py [--language N] [--shots DIR] [--unreached FILE] [--known FILE] [--budget S] [--selftest]
+       TOLVERN IMAGE WORK
 """
 import argparse
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -90,13 +106,20 @@ DENY = re.compile(
     # Reviews of the whole dictionary read aloud or typed into the computer go on for minutes.
     r"and speak|und vorlesen|to computer|an den computer|"
     r"^shift$|^ctrl$|^strg$|caps|feststell|umschalt")
-# Value items whose up cell the crawl leaves alone: the language of the screens.
+# Value items the crawl leaves alone: the language of the screens.
 LANGUAGE_ITEM = re.compile(r"language|sprache")
 # Items that end the menu they are on: the way back, not a way on.
 CLOSE = re.compile(r"^(cancel|ok|done|abbrechen|fertig|yes|no|ja|nein|close|schließen|back|zurück)$")
 # The toolbox keys never pressed, by function (data/vocab/toolbox.tsv): POWER-OFF ends the run,
 # EDIT-MODE and SIMPLE-TOOLBOX change what every later press does.
 TOOLBOX_DENY = {"POWER-OFF", "EDIT-MODE", "SIMPLE-TOOLBOX", "FULL-TOOLBOX"}
+# The status strip's clock: its minute may turn while a screen is open.
+CLOCK_FIELD = (537, 74, 672, 91)
+# The message window: the text entry shows there what was typed into it.
+MESSAGE_WINDOW = (0, 0, 799, 72)
+# Trace lines of a screen opening over the one shown (the progress panel that shows while a key
+# speaks is none: what the key said stays in the message window).
+OPENING = ("menu open ", "msgbox ", "entry prompt ")
 # The key grid of a page: 5 rows of 9 keys.
 ROWS, COLS = 5, 9
 
@@ -106,7 +129,8 @@ def key_point(row, col):
 
 
 def caption_text(raw):
-    return menu_audit.unescape(raw).replace("\n", " ").strip()
+    """A caption on one line; a word broken over two lines ("Abbre-", "chen") made whole."""
+    return re.sub(r"-\n(?=[a-zäöü])", "", menu_audit.unescape(raw)).replace("\n", " ").strip()
 
 
 class Frame:
@@ -122,15 +146,18 @@ class Frame:
         self.cells = set()  # the items of two cells and a value (four lines: name, low, high, value)
 
     def back_item(self):
-        """The item that leaves the menu: Cancel (or No), else the only OK."""
-        best = None
+        """The item that leaves the menu: Cancel (or No), else the only OK, else Go to Home (the
+        dial pad's way out)."""
+        best, home = None, None
         for i, (x, y, w, h, caption) in sorted(self.items.items()):
             c = caption.lower()
             if c in ("cancel", "abbrechen", "no", "nein"):
                 return (x, y, w, h)
             if c in ("ok", "close", "schließen", "done", "fertig") and best is None:
                 best = (x, y, w, h)
-        return best
+            if c in ("go to home", "zur startseite") and home is None:
+                home = (x, y, w, h)
+        return best or home
 
 
 class Tracker:
@@ -284,6 +311,16 @@ class Crawl:
         self.unreadable = []        # (screen, fault): a text the screenshot does not show readable
         self.start_state = None
         self.entry_keys = set()     # the text entry's key sets pressed through
+        self.crashes = []           # (screen, action, path, why): the program ended or hung
+        self.stuck = []             # (screen, path): neither its Cancel nor Escape leaves it
+        self.backouts = []          # (key, detail): a screen not as it was after backing out to it
+        self.ref = None             # the screen now: (png path, png bytes, items of the menu on top)
+        self.snaps = 0
+        self.presses = 0
+        # A fault planted by the self-test (--selftest), never by the program: "crash" ends the
+        # program with a signal at the third press; "stale" keeps the screen of the first screen
+        # opened as the screen backed out to.
+        self.plant = getattr(args, "plant", None)
 
     # ---- the program
 
@@ -300,6 +337,7 @@ class Crawl:
         self.trace_files.append(os.path.join(run_dir, "trace.txt"))
         self.prog = monkey.Program(self.args.tolvern, root, run_dir, 0)
         self.tracker = Tracker()
+        self.texts = {}
         self.send(IDLE)
         if self.start_state is None:
             self.start_state = self.tracker.state()
@@ -319,6 +357,12 @@ class Crawl:
             self.prog.seen = len(self.prog.trace)
         self.tracker.feed(new)
         self.note(new)
+        for ln in new:
+            if ln.startswith("text "):
+                # The texts drawn in this run, each line once at its latest drawing: all that
+                # the readability check of a screenshot needs of the trace.
+                self.texts.pop(ln, None)
+                self.texts[ln] = None
         return new
 
     def note(self, lines):
@@ -370,16 +414,16 @@ class Crawl:
             self.shots += 1
             name = "%03d-%s" % (self.shots, re.sub(r"[^A-Za-z0-9_.-]+", "_", new[0])[:60])
             shot = os.path.join(self.args.shots or os.path.join(self.work, "shots"), name)
-            self.send("screenshot %s.png" % shot)
-            with self.prog.cond:
-                drawn = list(self.prog.trace)
-            for fault in readable.check(shot + ".png", drawn):
+            # Kept for a person to look at: PNG; else the raw form, quicker to write and read.
+            picture = shot + (".png" if self.args.shots else ".ppm")
+            self.send("screenshot " + picture)
+            for fault in readable.check(picture, list(self.texts)):
                 self.unreadable.append((new[0], str(fault)))
             if self.args.shots:
                 with open(shot + ".trace", "w", encoding="utf-8") as f:
                     f.write("\n".join(lines) + "\n")
             else:
-                os.remove(shot + ".png")
+                os.remove(picture)
         return new
 
     def actions(self):
@@ -406,16 +450,19 @@ class Crawl:
                 c = caption.lower()
                 if w <= 0 or h <= 0 or not c or DENY.search(c) or CLOSE.match(c):
                     continue
+                # Not the language, either way: the screens would change language under the
+                # crawl (and out of its deny list's reach).
+                if i in frame.cells and LANGUAGE_ITEM.search(c):
+                    continue
                 px, py = x + min(w // 2, 43), y + h // 2
+                # Named without its value, which changes as the crawl goes.
+                name = frame.names.get(i) or caption
                 if 0 <= px < 800 and 0 <= py < 600:
-                    out.append(("item %d %s" % (i, caption), ["tap %d %d" % (px, py)]))
+                    out.append(("item %d %s" % (i, name), ["tap %d %d" % (px, py)]))
                 # A value item of two cells (its name, the down or off cell, the up or on cell,
                 # the value): the tap above steps it down; its last cell steps it up.
-                # Not the language: the screens would change language under the crawl (and
-                # out of its deny list's reach).
-                if i in frame.cells and w > 2 * 88 and 0 <= x + w - 43 < 800 and 0 <= py < 600 and \
-                        not LANGUAGE_ITEM.search(c):
-                    out.append(("item %d up %s" % (i, caption), ["tap %d %d" % (x + w - 43, py)]))
+                if i in frame.cells and w > 2 * 88 and 0 <= x + w - 43 < 800 and 0 <= py < 600:
+                    out.append(("item %d up %s" % (i, name), ["tap %d %d" % (x + w - 43, py)]))
             return out
         if t.pad:
             return [("F9", ["key F9"])]
@@ -433,35 +480,47 @@ class Crawl:
         if t.page < 0:
             out += [("F1", ["key F1"]), ("F2", ["key F2"]), ("F3", ["key F3"]), ("F9", ["key F9"]),
                     ("context menu", ["rtap %d %d" % key_point(1, 0)])]
+        if self.plant:
+            # The self-test backs out of a screen soon: the key context menu first.
+            out.reverse()
         return out
 
     # ---- moving about
 
     def back_to(self, state):
-        """Backs out (Cancel, Escape) until the program shows STATE; true when it does."""
+        """Backs out (Cancel, Escape) until the program shows STATE; true when it does, None when
+        the screen on top stays put under both its way back and Escape (no way out)."""
         depth = len(state) - 3
+        escape_next = False
         for _ in range(12):
             t = self.tracker
+            before = t.key()
             if t.state() == state:
                 return True
             if t.popup:
                 self.do(["key Escape"])
             elif len(t.stack) > depth or (t.stack and tuple(f.id for f in t.stack) != state[3:]):
                 item = t.stack[-1].back_item()
-                if item:
+                if item and not escape_next:
                     x, y, w, h = item
                     self.do(["tap %d %d" % (x + min(w // 2, 43), y + h // 2)])
                 else:
                     self.do(["key Escape"])
+                    if self.tracker.key() == before and (escape_next or not item):
+                        return None
+                # A way back that leaves the screen as it was: Escape next.
+                escape_next = self.tracker.key() == before
+                continue
             elif t.pad:
                 self.do(["key Escape"])
             else:
                 return False
+            if self.tracker.key() == before:
+                return None
         return self.tracker.state() == state
 
     def go_home(self):
-        if not self.back_to(self.start_state[:3]):
-            pass
+        self.back_to(self.start_state[:3])
         # On a page, the soft key pad's F9 twice opens the toolbox; on the toolbox it goes back
         # to the page before: the toolbox's GOTO-HOME key then goes to the start screen.
         for _ in range(3):
@@ -507,6 +566,54 @@ class Crawl:
         with open(os.path.join(self.work, "crawl.log"), "a", encoding="utf-8") as f:
             f.write(text + "\n")
 
+    def snap(self):
+        """The screen now, as the reference of what backing out must come back to."""
+        self.snaps += 1
+        path = os.path.join(self.work, "snap%d.ppm" % (self.snaps % 3))
+        self.send("screenshot " + path)
+        with open(path, "rb") as f:
+            data = f.read()
+        items = dict(self.tracker.stack[-1].items) if self.tracker.stack else {}
+        return path, data, items
+
+    def compare(self, before, after, top, path, label):
+        """A fault when the screen backed out to is not as it was before the screen on it opened:
+        only the items whose captions changed (a value set on the way) may look otherwise."""
+        if before[1] == after[1]:
+            return
+        allowed = [CLOCK_FIELD]
+        if label == "type a name":
+            # The name typed stays in the entry's line when what asked for it is left.
+            allowed.append(MESSAGE_WINDOW)
+        for i in set(before[2]) | set(after[2]):
+            was, now = before[2].get(i), after[2].get(i)
+            if was != now:
+                for it in (was, now):
+                    if it:
+                        x, y, w, h, _c = it
+                        allowed.append((x, y, x + w - 1, y + h - 1))
+        count, box = differ(before[0], after[0], allowed)
+        if count:
+            # The two pictures stay for a person to look at.
+            keep = os.path.join(self.args.shots or os.path.join(self.work, "shots"), "backout%d" % len(self.backouts))
+            shutil.copy(before[0], keep + "-before.ppm")
+            shutil.copy(after[0], keep + "-after.ppm")
+            self.log("  not as it was after backing out: %d pixels in %s (%s-*.ppm)" % (count, box, keep))
+            self.backouts.append(("%s backout: %s > %s" % (LANGUAGES[self.args.language], top, stable(label)),
+                                  "%d pixels differ within %d,%d-%d,%d after backing out (%s)" %
+                                  ((count,) + box + (" / ".join(a for a, _l in path + [(label, None)]),))))
+
+    def planted(self):
+        """Whether the self-test's planted fault has been found (the run ends there)."""
+        return bool(self.plant and (self.crashes or self.backouts))
+
+    def crashed(self, top, label, path, e):
+        why = str(e).splitlines()[0]
+        self.crashes.append((top, label, " / ".join(a for a, _l in path), why))
+        self.log("  crash: %s" % why)
+        self.ref = None
+        self.start()
+
     def run(self, budget):
         deadline = time.monotonic() + budget
         self.start()
@@ -514,49 +621,110 @@ class Crawl:
         queued = {self.tracker.screen()}
         self.record([], [])
         tried = 0
-        while queue and time.monotonic() < deadline:
+        while queue and time.monotonic() < deadline and not self.planted():
             path, state, top, key = queue.popleft()
             try:
                 here = self.reach(path, state, key)
             except monkey.Failure as e:
-                self.failed_actions.append((top, "reaching it", str(e).splitlines()[0]))
-                self.start()
+                self.crashed(top, "reaching it", path, e)
                 here = False
             if not here:
                 self.failed_actions.append((top, " / ".join(a for a, _l in path), "not reached again"))
                 continue
+            self.ref = None
             self.log("screen %s: %s" % (top, " / ".join(a for a, _l in path)))
             for label, action in self.actions():
-                if time.monotonic() >= deadline:
+                if time.monotonic() >= deadline or self.planted():
                     break
                 tried += 1
                 try:
+                    if self.ref is None:
+                        self.ref = self.snap()
+                    if self.plant == "crash" and tried == 3:
+                        os.kill(self.prog.proc.pid, signal.SIGSEGV)
                     lines = self.do(action)
                 except monkey.Failure as e:
-                    self.failed_actions.append((top, label, str(e).splitlines()[0]))
-                    self.start()
+                    self.crashed(top, label, path, e)
                     if not self.reach(path, state, key):
                         break
                     continue
                 self.record(path + [(label, action)], lines)
                 now = self.tracker.top()
                 self.log("  %s -> %s" % (label, now))
+                # What the press opened, to back out of: a screen over this one, or one that
+                # showed and went (a message box answered, a list that was empty). A screen
+                # that drew itself anew (the help viewer's next page) opened nothing.
+                opened = self.tracker.state() != state or any(ln.startswith(OPENING) for ln in lines)
+                planted = None
+                if opened and self.plant == "stale" and not self.backouts:
+                    planted = self.snap()
                 if self.tracker.screen() not in queued:
                     queued.add(self.tracker.screen())
                     queue.append((path + [(label, action)], self.tracker.state(), now, self.tracker.key()))
                 try:
                     # Backing out must come back to the items of this screen, not only to its
                     # table: More Items leaves the same table running with other items.
-                    back = (self.back_to(state) and self.at(state, key)) or self.reach(path, state, key)
+                    back = self.back_to(state)
+                    if back is None:
+                        self.stuck.append((self.tracker.top(), " / ".join(a for a, _l in path + [(label, action)])))
+                        self.log("  no way out of %s" % self.tracker.top())
+                    if back and self.at(state, key):
+                        after = self.snap()
+                        if opened:
+                            self.compare(self.ref, planted or after, top, path, label)
+                        self.ref = after
+                    else:
+                        self.ref = None
+                        back = self.reach(path, state, key)
                 except monkey.Failure as e:
-                    self.failed_actions.append((top, "backing out of " + label, str(e).splitlines()[0]))
-                    self.start()
+                    self.crashed(top, "backing out of " + label, path, e)
                     back = self.reach(path, state, key)
                 if not back:
                     self.log("  lost: %s" % (self.tracker.state(),))
                     break
         self.stop()
         return tried, not queue
+
+
+def stable(label):
+    """An action's label without the item's number: what a known fault names."""
+    return re.sub(r"^item \d+ ", "item ", label)
+
+
+class Raw:
+    """A screenshot written as a binary PPM file: its size and its RGB bytes row by row."""
+
+    def __init__(self, path):
+        with open(path, "rb") as f:
+            data = f.read()
+        m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+        if not m:
+            raise ValueError("%s: not a binary PPM picture" % path)
+        self.width, self.height = int(m.group(1)), int(m.group(2))
+        self.pixels = data[m.end():]
+
+
+def differ(before, after, allowed):
+    """The pixels of two screenshots (PPM files) that differ outside the ALLOWED boxes (x0, y0,
+    x1, y1 edges inclusive): their count and the box around them."""
+    a, b = Raw(before), Raw(after)
+    if (a.width, a.height) != (b.width, b.height):
+        return a.width * a.height, (0, 0, a.width - 1, a.height - 1)
+    count, xs, ys = 0, [], []
+    row = 3 * a.width
+    for y in range(a.height):
+        ra, rb = a.pixels[y * row:(y + 1) * row], b.pixels[y * row:(y + 1) * row]
+        if ra == rb:
+            continue
+        spans = [(x0, x1) for x0, y0, x1, y1 in allowed if y0 <= y <= y1]
+        for x in range(a.width):
+            if ra[3 * x:3 * x + 3] != rb[3 * x:3 * x + 3] and not any(x0 <= x <= x1 for x0, x1 in spans):
+                count += 1
+                xs.append(x)
+                ys.append(y)
+    if not count:
+        return 0, None
+    return count, (min(xs), min(ys), max(xs), max(ys))
 
 
 def toolbox_keys(mti):
@@ -628,26 +796,45 @@ def audit_faults(trace_files, language, work):
     return faults
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--language", type=int, default=0)
-    ap.add_argument("--shots")
-    ap.add_argument("--unreached", default=os.path.join(HERE, "crawl.unreached"))
-    ap.add_argument("--known", default=os.path.join(HERE, "crawl.known"))
-    ap.add_argument("--budget", type=float, default=240, help="seconds of crawling at most")
-    ap.add_argument("tolvern")
-    ap.add_argument("image")
-    ap.add_argument("work")
-    args = ap.parse_args()
-    language = LANGUAGES[args.language]
-    os.makedirs(args.shots or os.path.join(args.work, "shots"), exist_ok=True)
-    # The program traces every text it draws, for the readability check of each screen.
-    os.environ["TOLVERN_TRACE_TEXT"] = "1"
-    began = time.monotonic()
+def read_known(path):
+    """crawl.known: "ENTRY  # REASON" a line, ENTRY a fault as the crawl prints it, starting with
+    the language it is found in; "#" at the start of a line a comment."""
+    out = {}
+    if path and os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            for ln in f:
+                ln = ln.rstrip("\n")
+                if ln.startswith("#") or not ln.strip():
+                    continue
+                entry, sep, reason = ln.partition("  # ")
+                if not sep or not reason.strip() or entry.split(" ")[0] not in LANGUAGES.values():
+                    raise SystemExit("%s: not LANGUAGE FAULT  # REASON: %s" % (path, ln))
+                out[entry.strip()] = reason.strip()
+    return out
 
-    # The device: the default image started once (which writes the settings of user area 1),
-    # then set to the screen language.
+
+def verdict(language, faults, known, also_known=()):
+    """The problems of one language's run. FAULTS: (entry, detail) pairs, the entry as crawl.known
+    names it; a fault whose entry crawl.known (KNOWN) or the screen audit's list (ALSO_KNOWN) holds
+    is no problem. An entry of KNOWN for this language that no fault matched is stale: the fault
+    it names is mended, and the entry goes."""
+    problems, used = [], set()
+    for entry, detail in faults:
+        if entry in known:
+            used.add(entry)
+        elif entry not in also_known:
+            problems.append(entry + (" -- " + detail if detail else ""))
+    for entry in sorted(known):
+        if entry.startswith(language + " ") and entry not in used:
+            problems.append("stale in crawl.known (nothing in the run matches it; take it out): " + entry)
+    return problems
+
+
+def prepare(args):
+    """The device: the default image started once (which writes the settings of user area 1),
+    then set to the screen language."""
     template = os.path.join(args.work, "template")
+    shutil.rmtree(template, ignore_errors=True)
     shutil.copytree(args.image, template, symlinks=True)
     subprocess.run([args.tolvern, "--root", template, "--script", "-"], input=b"idle\nquit\n",
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=120)
@@ -660,23 +847,84 @@ def main():
     # The red report panel stays away: a failed check is traced ("assert ...") and the crawl
     # reports it, and no panel waits over the screen.
     open(os.path.join(template, "Storage Card", "VOC", "REPORTING.OFF"), "wb").close()
+    return template
 
+
+def run_faults(crawl, language):
+    """The faults of a crawl that crawl.known may name: (entry, detail) pairs."""
+    out = []
+    for screen, action, path, why in crawl.crashes:
+        out.append(("%s crash: %s > %s" % (language, screen, stable(action)), "%s (the way there: %s)" % (why, path)))
+    for screen, path in crawl.stuck:
+        out.append(("%s no way out: %s" % (language, screen), "neither its way back nor Escape leaves it (%s)" % path))
+    out += crawl.backouts
+    for screen, fault in crawl.unreadable:
+        out.append(("%s readable: %s" % (language, fault), "on " + screen))
+    return out
+
+
+def selftest(args):
+    """Faults planted in the crawl (never in the program) must fail it: the program ended by a
+    signal at the third press; a screen backed out to that shows the screen opened over it
+    still; an entry of crawl.known that the run does not match."""
+    args.language = 0
+    template = prepare(args)
+    failures = []
+    for plant, expect in (("crash", "English crash: start screen > "), ("stale", "English backout: start screen > ")):
+        args.plant = plant
+        work = os.path.join(args.work, plant)
+        os.makedirs(os.path.join(work, "shots"), exist_ok=True)
+        crawl = Crawl(args, template, work)
+        crawl.run(args.budget)
+        known = {"English no way out: nowhere": "planted"}
+        problems = verdict("English", run_faults(crawl, "English"), known)
+        if not any(p.startswith(expect) for p in problems):
+            failures.append("planted %s: no problem \"%s...\" in %s" % (plant, expect, problems))
+        if not any(p.startswith("stale in crawl.known") and p.endswith("nowhere") for p in problems):
+            failures.append("planted stale entry: not reported in %s" % problems)
+        print("planted %s: %s" % (plant, "; ".join(problems)))
+    if failures:
+        print("FAIL: " + "\nFAIL: ".join(failures))
+        return 1
+    print("ok: each planted fault fails the crawl")
+    return 0
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--language", type=int, default=0)
+    ap.add_argument("--shots")
+    ap.add_argument("--unreached", default=os.path.join(HERE, "crawl.unreached"))
+    ap.add_argument("--known", default=os.path.join(HERE, "crawl.known"))
+    ap.add_argument("--budget", type=float, default=240, help="seconds of crawling at most")
+    ap.add_argument("--selftest", action="store_true", help="a short crawl with planted faults, which must fail")
+    ap.add_argument("tolvern")
+    ap.add_argument("image")
+    ap.add_argument("work")
+    args = ap.parse_args()
+    language = LANGUAGES[args.language]
+    os.makedirs(args.shots or os.path.join(args.work, "shots"), exist_ok=True)
+    # The program traces every text it draws, for the readability check of each screen.
+    os.environ["TOLVERN_TRACE_TEXT"] = "1"
+    if args.selftest:
+        return selftest(args)
+    began = time.monotonic()
+    template = prepare(args)
     registered = registered_tables(args.tolvern, template, args.work)
     unreached_ok = read_unreached(args.unreached)
+    known = read_known(args.known)
+    audit_known = set()
+    with open(os.path.join(HERE, "menu_audit.known"), encoding="utf-8") as f:
+        audit_known = {ln.rstrip("\n") for ln in f if ln.strip() and not ln.startswith("#")}
 
     crawl = Crawl(args, template, args.work)
     tried, finished = crawl.run(args.budget)
     reached = crawl.tables | crawl.openers
     missing = sorted(registered - reached - set(unreached_ok))
     listed_reached = sorted(set(unreached_ok) & reached)
-    faults = [f for f in audit_faults(crawl.trace_files, args.language, args.work)]
-    # Faults not fixed yet: those the screen audit knows and those only the crawl finds.
-    known = set()
-    for path in (os.path.join(HERE, "menu_audit.known"), args.known):
-        if path and os.path.exists(path):
-            with open(path, encoding="utf-8") as f:
-                known |= {ln.rstrip("\n") for ln in f if ln.strip() and not ln.startswith("#")}
-    faults = [f for f in faults if f not in known]
+    faults = run_faults(crawl, language)
+    # The screen audit's faults name their language themselves.
+    faults += [(f, "") for f in audit_faults(crawl.trace_files, args.language, args.work)]
 
     problems = []
     for file, name in missing:
@@ -691,11 +939,7 @@ def main():
         problems.append("%s: %s" % (language, ln))
     for screen, ln in sorted(set(crawl.deadends)):
         problems.append("%s: nothing takes input on %s: %s" % (language, screen, ln))
-    for f in faults:
-        problems.append("%s: screen audit: %s" % (language, f))
-    for screen, fault in crawl.unreadable:
-        if "readable: %s" % fault not in known:
-            problems.append("%s: unreadable on %s: %s" % (language, screen, fault))
+    problems += verdict(language, faults, known, audit_known)
     if not finished:
         problems.append("%s: the crawl did not finish within %d s" % (language, args.budget))
     for screen, action, why in crawl.failed_actions:
@@ -703,9 +947,9 @@ def main():
     for p in problems:
         print(p)
     print("%s: %d screens, %d of %d registered menu tables reached, %d screenshots checked for readable "
-          "text; %d presses, %d starts, %.0f s" %
-          (language, len(crawl.screens), len(reached & registered), len(registered), crawl.shots, tried,
-           crawl.runs, time.monotonic() - began), file=sys.stderr)
+          "text, %d for backing out; %d presses, %d starts, %.0f s" %
+          (language, len(crawl.screens), len(reached & registered), len(registered), crawl.shots, crawl.snaps,
+           tried, crawl.runs, time.monotonic() - began), file=sys.stderr)
     # What was reached, for comparing runs: the registered tables, then the other screens.
     with open(os.path.join(args.work, "reached.txt"), "w", encoding="utf-8") as f:
         for file, name in sorted(reached & registered):

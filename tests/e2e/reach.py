@@ -8,7 +8,9 @@ Each case is a list of steps on a fresh device; "expect FILE NAME" steps name th
 its steps must show. At each expect the table must have run since the case began or since the
 expect before, and must be the last table run (the one on the screen); the screen is shot and
 must show text, all of it readable (readable.py, on the texts the program traces). No case may
-make the program report an assertion, and the program must end cleanly.
+make the program report an assertion, and the program must end cleanly. Faults not mended yet
+are listed in reach.known with their reason ("GROUP/CASE: FAULT  # REASON"); a listed fault that
+its case no longer shows fails the run.
 
 Steps that make the device, before any other step (the program starts on the first other):
   setting NAME VALUE     the device-wide setting NAME in TL.INI (NoSequicon 1: the device
@@ -16,6 +18,8 @@ Steps that make the device, before any other step (the program starts on the fir
   holds usb FILE         a USB disk holding the picture FILE (a .png: the image's own Tools key
                          picture; a .bmp: a small gradient)
   board bluetooth        the Bluetooth board (its display's registry key), no module answering
+  language N             the screens' language of user area 1 (SETTINGS.1's Language: 1 German,
+                         2 French), set after a first start that writes the area's settings
 Steps on the screen:
   tools FUNCTION         F9 F9 unless the toolbox shows, then the toolbox key of FUNCTION
                          (data/vocab/toolbox.tsv)
@@ -40,6 +44,7 @@ import os
 import re
 import shutil
 import struct
+import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -55,7 +60,7 @@ MENU_DRAW = re.compile(r'^menu draw (\d+) 0x([0-9A-F]{2}) (-?\d+) (-?\d+) (\d+)x
 KEYBOARD_KEY = re.compile(r'^keyboard key (\d+) (\d+) "((?:[^"\\]|\\.)*)" ')
 PAGE_GO = re.compile(r"^page go (\d+) ")
 MENU_RUN = re.compile(r"^menu run (\S+ \S+)$")
-DEVICE_STEPS = ("setting", "holds", "board")
+DEVICE_STEPS = ("setting", "holds", "board", "language")
 # The Bluetooth board: the display driver's key in the registry.
 BT_BOARD = ("[HKEY_LOCAL_MACHINE\\Drivers]\n[HKEY_LOCAL_MACHINE\\Drivers\\Display]\n"
             "[HKEY_LOCAL_MACHINE\\Drivers\\Display\\SMIVGX]\n")
@@ -155,6 +160,18 @@ class Case:
                             os.path.join(usb, picture))
             else:
                 gradient_bmp(os.path.join(usb, picture))
+        elif word == "language":
+            settings = os.path.join(voc, "SETTINGS.1")
+            if not os.path.exists(settings):
+                subprocess.run([self.tolvern, "--root", self.root, "--script", "-"], input=b"idle\nquit\n",
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=120)
+            with open(settings, "rb") as f:
+                data = f.read()
+            data, n = re.subn(rb"^Language=\d+\r$", b"Language=%d\r" % int(rest), data, count=1, flags=re.M)
+            if n != 1:
+                raise Failure("no Language line in " + settings)
+            with open(settings, "wb") as f:
+                f.write(data)
         elif word == "board" and rest == "bluetooth":
             with open(os.path.join(self.root, "registry.txt"), "a") as f:
                 f.write(BT_BOARD)
@@ -230,6 +247,7 @@ class Case:
         if not shown:
             self.faults.append("%s: no text on the screen (%s)" % (table, shot))
         self.faults += ["%s: unreadable: %s" % (table, fault) for _, fault in shown if fault]
+        self.faults += ["%s: unreadable: %s" % (table, fault) for _, fault in readable.overlaps([t for t, _ in shown])]
 
     def step(self, step):
         word, _, rest = step.partition(" ")
@@ -330,10 +348,31 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(max_workers=1 if explore else 2) as pool:
         results = list(pool.map(lambda c: run_case(tolvern, image, work, group, c[0], c[1][0], c[1][1], explore),
                                 chosen))
-    failed = [f for r in results for f in r]
+    # Faults not mended yet (reach.known): each fails the run when it no longer occurs.
+    known = read_known(os.path.join(HERE, "reach.known"))
+    ran = {"%s/%s" % (group, case[0]) for _, case in chosen}
+    failed = [f for r in results for f in r if f not in known]
+    found = {f for r in results for f in r}
+    failed += ["stale in reach.known (the fault is gone; take the entry out): " + k
+               for k in sorted(known) if k.split(":")[0] in ran and k not in found]
     for f in failed:
         print("FAIL: " + f, file=sys.stderr)
     return 1 if failed else 0
+
+
+def read_known(path):
+    """reach.known: "GROUP/CASE: FAULT  # REASON" a line, the fault as reach.py prints it."""
+    out = set()
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            for ln in f:
+                if ln.startswith("#") or not ln.strip():
+                    continue
+                entry, sep, reason = ln.rstrip("\n").partition("  # ")
+                if not sep or not reason.strip():
+                    raise SystemExit("%s: an entry without its reason: %s" % (path, ln.strip()))
+                out.add(entry.strip())
+    return out
 
 
 if __name__ == "__main__":

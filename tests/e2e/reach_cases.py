@@ -185,6 +185,16 @@ GROUPS = {
             "key F1", "key F2", "tools ZIRERURURI-DIVEVAV-MENU", "item Save As Sequence Set", "type Trip",
             "key Return", "item Advanced Options", "item Use Sequence Sets...", "item Sequence Set Details",
             "item Trip", "expect seqset_report.cpp kDetailsMenu"]),
+        # Add A Word of the prediction set-up on a German device: the word type menu's
+        # Adjective asks the kind of adjective. On a French device a conjugated verb form asks
+        # the tense, and the imperative asks its person.
+        ("german adjective", ["language 1", "tools WORD-PREDICT-MENU", "place 3 1", "place 1 1", "type blorkig",
+                              "key Return", "expect german_entry.cpp kGerWordTypeMenu",
+                              "place 1 3", "expect german_entry.cpp kGerAdjectiveTypeMenu"]),
+        ("french imperative", ["language 2", "tools WORD-PREDICT-MENU", "place 3 1", "place 1 1", "type likez",
+                               "key Return", "expect french_menu.cpp kWordTypeMenu",
+                               "place 2 0", "expect french_menu.cpp kTenseMenu",
+                               "place 3 3", "expect french_menu.cpp kImperativePersonMenu"]),
         # The word index's search, with results and without.
         ("word index", ["tools RAVU-ZERAV", "type morning", "key Return", "expect ravu_search.cpp kRavuResultMenu"]),
         ("word index none", ["tools RAVU-ZERAV", "type zzqx", "key Return", "expect ravu_search.cpp kRavuResultMenu"]),
@@ -199,6 +209,13 @@ GROUPS = {
             "key F2", "expect menu_debug.cpp kSqpMenu", "item Advanced", "expect menu_debug.cpp kAdvancedSqpMenu",
             "item Resize", "expect menu_debug.cpp kResizeMenu", "item Shrink ALL", "expect menu_debug.cpp kPageSizeMenu",
         ]),
+        # User keys holding what no key of the first vocabulary holds: MID-SEQ-CATEGORY (the
+        # partial sequence "family", ended with the status strip's OK), and CTRL latched before
+        # STORE-CORE, the themed store (a theme icon, then the sequence "yes").
+        ("user key stores", user_keys("MID-SEQ-CATEGORY", "CTRL+STORE-CORE") + [
+            "tools GOTO-HOME", "key F1", "place 2 4", "tap 662 104", "expect store_erase.cpp kMidMenu",
+            "key Escape", "tools GOTO-HOME", "key F2", "place 2 4", "place 1 4", "tap 662 104",
+            "expect store_mode.cpp kThemedMenu"]),
         # A contact added from the dial pad, then edited from its phone book.
         ("contact", ["tools PHONE-DIAL-PAD", "item 5", "item 5", "item Add Contact", "entry OK", "type Ann", "entry OK",
                      "item Contacts", "item Edit Contact", "item Ann", "expect phone_screens.cpp kContactEditMenu"]),

@@ -12,10 +12,13 @@ over, cleared or covered by a panel is left out, one uncovered again counts agai
     when the text was drawn with paper and ink of one colour on a surface of that colour: how
     the screen clears an indicator that is off (the status strip's "DV"); it leaves no mark;
   - text colour and background differ clearly: their contrast ratio (relative luminance, as the
-    web's accessibility guidelines count it) is at least MIN_CONTRAST, or their colours lie far
-    apart (MIN_DISTANCE, for hues of one brightness such as red on green);
+    web's accessibility guidelines count it) is at least MIN_CONTRAST, 3:1 (hues of one
+    brightness, such as red on green, do not read apart for everyone and count as too faint);
   - its box shows the text colour (as the RGB565 screen holds it) or a blend at least half way
-    to it from the background (a thin stem between two pixel columns) in some pixel.
+    to it from the background (a thin stem between two pixel columns) in some pixel;
+  - no other text still on the screen lies in its box: two texts whose boxes overlap run into
+    each other (the same text drawn twice over itself, as a bold face does, and a line drawn
+    again longer from the same place are one text).
 
   import readable; readable.check(png_path, trace_lines) -> list of Fault
   readable.py check PNG TRACE [LINE]
@@ -23,14 +26,16 @@ over, cleared or covered by a panel is left out, one uncovered again counts agai
   readable.py split SCRIPT TRACE
       for each "screenshot PATH" of a driver script, writes the trace's text lines before it into
       PATH with .text in place of .png, for "shots"
-  readable.py shots DIR
-      checks every DIR/NAME.png that has its DIR/NAME.text
+  readable.py shots DIR [KNOWN]
+      checks every DIR/NAME.png that has its DIR/NAME.text; the faults the file KNOWN lists
+      ("NAME: FAULT  # REASON" a line) are not mended yet and pass, and one listed that no
+      picture shows any more fails (the entry goes)
   readable.py shown PNG TRACE [LINE]
       lists every text still on the screen as "ok|unreadable X0 Y0 X1 Y1 "TEXT"" (": WHAT" after
       an unreadable one), the latest first
 
 Each prints the faults, one a line ("NAME: "TEXT" at X0,Y0-X1,Y1: WHAT"), and exits 1 when there
-are any. Screenshots are read with netpbm's pngtopnm.
+are any. Screenshots are read with netpbm's pngtopnm (a binary PPM file, NAME.ppm, as it is).
 """
 import collections
 import glob
@@ -40,11 +45,9 @@ import subprocess
 import sys
 import zlib
 
-# Black on a mid grey is 5.3, white on it 4.0; the faintest text the screens show on purpose,
-# a past reminder greyed on the list's blue selection, is 1.8. Equal colours are 1.
-MIN_CONTRAST = 1.5
-# Colours this far apart (Euclidean, 8-bit channels) read apart whatever their brightness.
-MIN_DISTANCE = 120
+# Black on a mid grey is 5.3, white on it 4.0; equal colours are 1. Below 3 a text is hard to
+# read for a person with low vision (the web's accessibility guidelines ask 3 of large text).
+MIN_CONTRAST = 3.0
 # A glyph pixel lies at least this far from the background towards the text colour, and no
 # further off the line between them than RGB565 rounding of the blend takes it.
 INK_COVERAGE = 0.5
@@ -69,8 +72,12 @@ def parse(line):
 
 class Picture:
     def __init__(self, path):
-        data = subprocess.run(["pngtopnm", path], check=True, stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL).stdout
+        if path.endswith(".ppm"):
+            with open(path, "rb") as f:
+                data = f.read()
+        else:
+            data = subprocess.run(["pngtopnm", path], check=True, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL).stdout
         m = re.match(rb"P([56])\s+(\d+)\s+(\d+)\s+255\s", data)
         if not m:
             raise ValueError("%s: not an 8-bit picture" % path)
@@ -171,7 +178,7 @@ def judge(picture, t):
     background = max(others)[1]
     back = "%02X%02X%02X" % background
     ratio = contrast(fg, background)
-    if ratio < MIN_CONTRAST and distance(fg, background) < MIN_DISTANCE:
+    if ratio < MIN_CONTRAST:
         return fault("text %s on %s: contrast %.2f" % (name, back, ratio), back)
     # The glyphs: pixels of the text colour, or blends at least half way to it (the stem of a
     # thin letter that falls between two pixel columns).
@@ -205,10 +212,28 @@ def shown_texts(png_path, trace_lines):
     return [(t, judge(picture, t)) for t in visible(picture, texts)]
 
 
+def overlaps(texts):
+    """Faults of texts still on the screen whose boxes overlap another's: (the later text drawn,
+    its fault), each pair once."""
+    out = []
+    for i, t in enumerate(texts):
+        for u in texts[i + 1:]:
+            # One line drawn again longer from where it began (the message window as words are
+            # added) is one text: its start is the same glyphs in the same places.
+            if t.text == u.text or t.box[:2] == u.box[:2] and (t.text.startswith(u.text) or u.text.startswith(t.text)):
+                continue
+            if t.box[0] <= u.box[2] and u.box[0] <= t.box[2] and t.box[1] <= u.box[3] and u.box[1] <= t.box[3]:
+                out.append((t, Fault(t.text, t.box, "%06X" % t.fg, None,
+                                     'overlaps "%s" at %d,%d-%d,%d' % ((u.text,) + u.box))))
+    return out
+
+
 def check(png_path, trace_lines):
     """The unreadable texts of the screenshot png_path, given the trace lines written before it
     was taken (lines of other categories are passed over)."""
-    faults = [f for _, f in shown_texts(png_path, trace_lines) if f]
+    shown = shown_texts(png_path, trace_lines)
+    faults = [f for _, f in shown if f]
+    faults += [f for _, f in overlaps([t for t, _ in shown])]
     faults.reverse()
     return faults
 
@@ -262,15 +287,30 @@ def main(argv):
     if len(argv) == 4 and argv[1] == "split":
         split(argv[2], argv[3])
         return 0
-    if len(argv) == 3 and argv[1] == "shots":
-        count, checked = 0, 0
+    if len(argv) in (3, 4) and argv[1] == "shots":
+        known = set()
+        if len(argv) == 4:
+            with open(argv[3], encoding="utf-8") as f:
+                for ln in f:
+                    if ln.strip() and not ln.startswith("#"):
+                        entry, sep, reason = ln.rstrip("\n").partition("  # ")
+                        if not sep or not reason.strip():
+                            sys.exit("%s: an entry without its reason: %s" % (argv[3], ln.strip()))
+                        known.add(entry)
+        count, checked, seen = 0, 0, set()
         for png in sorted(glob.glob(os.path.join(argv[2], "*.png"))):
             text = png[:-4] + ".text"
             if not os.path.exists(text):
                 continue
+            name = os.path.basename(png)[:-4]
             with open(text, encoding="utf-8") as f:
-                count += report(os.path.basename(png)[:-4], check(png, f))
+                faults = check(png, f)
+            seen |= {"%s: %s" % (name, f) for f in faults}
+            count += report(name, [f for f in faults if "%s: %s" % (name, f) not in known])
             checked += 1
+        for entry in sorted(known - seen):
+            print("listed as not mended, but no picture shows it (take the entry out): " + entry)
+            count += 1
         print("%d screens checked, %d unreadable texts" % (checked, count), file=sys.stderr)
         return 1 if count else 0
     sys.exit(__doc__)

@@ -117,10 +117,46 @@ def faint_blend_only():
 
 
 def red_on_green():
-    # One brightness, far apart in colour.
+    # One brightness, far apart in colour: hard to tell apart for many.
     s = Screen((0x00, 0x9C, 0x00))
     s.stem(BOX, (0xE7, 0x51, 0x52))
     return s, [s.text(BOX, (0xE7, 0x51, 0x52), None)]
+
+
+def grey_on_white():
+    # A mid grey on white: 2.5:1, too faint.
+    s = Screen(WHITE)
+    s.stem(BOX, (0x94, 0x96, 0x94))
+    return s, [s.text(BOX, (0x94, 0x96, 0x94), None)]
+
+
+def two_labels_overlap():
+    # A name and a value drawn into one another's boxes.
+    s = Screen(WHITE)
+    s.stem((5, 10, 24, 19), BLACK)
+    lines = [s.text((5, 10, 24, 19), BLACK, None, "Volume")]
+    s.stem((30, 10, 49, 19), BLACK)
+    lines.append(s.text((20, 10, 49, 19), BLACK, None, "Loud"))
+    return s, lines
+
+
+def bold_twice():
+    # One text drawn twice a pixel apart (a bold face): no overlap.
+    s = Screen(WHITE)
+    s.stem(BOX, BLACK)
+    lines = [s.text(BOX, BLACK, None, "Bold")]
+    lines.append(s.text((11, 10, 30, 19), BLACK, None, "Bold"))
+    return s, lines
+
+
+def line_grown():
+    # The message window's line drawn again with a word more, from the same place.
+    s = Screen(WHITE)
+    s.stem((5, 10, 24, 19), BLACK)
+    lines = [s.text((5, 10, 24, 19), BLACK, None, "Please ")]
+    s.stem((30, 10, 49, 19), BLACK)
+    lines.append(s.text((5, 10, 49, 19), BLACK, None, "Please help "))
+    return s, lines
 
 
 CASES = [
@@ -133,7 +169,11 @@ CASES = [
     (uncovered_again, None),
     (thin_stem, None),
     (faint_blend_only, "is nowhere in the box"),
-    (red_on_green, None),
+    (red_on_green, "contrast"),
+    (grey_on_white, "contrast"),
+    (two_labels_overlap, "overlaps"),
+    (bold_twice, None),
+    (line_grown, None),
 ]
 
 

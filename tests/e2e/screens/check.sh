@@ -6,7 +6,8 @@
 # person can see. A picture that differs is kept as OUT/NAME.new.png beside OUT/NAME.diff.png
 # (ImageMagick's difference: the changed pixels red over a faded reference), and the failure
 # names both. update.sh makes the references anew. Then every text still showing on each new
-# picture must be readable (tests/e2e/readable.py, on the texts the program traced before it).
+# picture must be readable (tests/e2e/readable.py, on the texts the program traced before it;
+# faults not mended yet in readable.known).
 set -u
 TOLVERN="$1"
 IMAGE="$2"
@@ -44,7 +45,7 @@ for ref in "$REF/"*.png; do
   name=$(basename "$ref" .png)
   [ -f "$OUT/new/$name.png" ] || failures+=("$name: the screens no longer include ref/$name.png")
 done
-unreadable=$(python3 "$HERE/../readable.py" shots "$OUT/new" 2>&1) ||
+unreadable=$(python3 "$HERE/../readable.py" shots "$OUT/new" "$HERE/readable.known" 2>&1) ||
   failures+=("texts that cannot be read:"$'\n'"$unreadable")
 if [ ${#failures[@]} -gt 0 ]; then
   printf 'FAIL: %s\n' "${failures[@]}" >&2
