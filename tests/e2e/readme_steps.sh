@@ -93,7 +93,8 @@ shot() { echo "screenshot $WORK/$1.png"; }
   tap 0 2; echo idle; tap 0 0; echo idle; tap 1 3; echo idle; shot styles
   tap 0 1; echo idle; shot scan_settings
   tap 4 8; echo idle
-  # SWITCH-REACH: the switch's way to the toolbox comes here.
+  # The switch's way to the toolbox, as "The toolbox by switch" says it, is walked by one and two
+  # switches alone in e2e.switch_reach (tests/e2e/switch_reach.py).
   echo quit
 } > "$WORK/steps.txt"
 trace="$WORK/trace.txt"
