@@ -12,11 +12,7 @@ for tool in Xvfb xclip; do
   command -v $tool >/dev/null || { echo "skipped: $tool is not installed (Debian packages xvfb, xclip)"; exit 0; }
 done
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$WORK/display" 2> "$WORK/xvfb.err" &
-xvfb=$!
-for _ in $(seq 1 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
-[ -s "$WORK/display" ] || { kill $xvfb 2>/dev/null; echo "skipped: no X server could start: $(head -c 300 "$WORK/xvfb.err")"; exit 0; }
-export DISPLAY=":$(cat "$WORK/display")"
+start_x
 prog=
 trap '[ -n "$prog" ] && kill $prog 2>/dev/null; kill $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"' EXIT
 

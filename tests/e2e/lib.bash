@@ -281,3 +281,14 @@ run_bounded() {
   [ $status -ne 124 ] || fail "$name: $hang (trace ends: $(tail -3 "$WORK/$name.trace" | tr '\n' '|'))"
   [ $status -eq 0 ] || fail "$name: exit status $status: $(cat "$WORK/$name.err")"
 }
+
+# Starts a virtual X server for a window test: $xvfb is its process and DISPLAY points at it; a
+# server that cannot start skips the test.
+start_x() {
+  rm -f "$WORK/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$WORK/display" 2> "$WORK/xvfb.err" &
+  xvfb=$!
+  for _ in $(seq 1 200); do [ -s "$WORK/display" ] && break; sleep 0.05; done
+  [ -s "$WORK/display" ] || { kill $xvfb 2>/dev/null; echo "skipped: no X server could start: $(head -c 300 "$WORK/xvfb.err")"; exit 0; }
+  export DISPLAY=":$(cat "$WORK/display")"
+}

@@ -15,16 +15,6 @@ xvfb=
 prog=
 trap '[ -n "$prog" ] && kill -9 $prog 2>/dev/null; [ -n "$xvfb" ] && kill $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"' EXIT
 
-# Starts a virtual X server and points DISPLAY at it; skips the test when none can start.
-start_x() {
-  rm -f "$WORK/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$WORK/display" 2> "$WORK/xvfb.err" &
-  xvfb=$!
-  for _ in $(seq 1 200); do [ -s "$WORK/display" ] && break; sleep 0.05; done
-  [ -s "$WORK/display" ] || { echo "skipped: no X server could start: $(head -c 300 "$WORK/xvfb.err")"; exit 0; }
-  export DISPLAY=":$(cat "$WORK/display")"
-}
-
 # The window's host libraries keep memory to the end of the process in the sanitizer build (see
 # clipboard_x11.sh); the leak check is off for these window runs.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
