@@ -347,9 +347,12 @@ void RavuRebuild(ui::ProgressBox* panel, bool ownPanel) {
     // What the file holds unless the index was dirty: the rebuilt index is written when it
     // differs, also when it came out empty (every message that named a word was deleted, or a
     // fresh area that has no file yet), and not when it came out the same.
+    const auto index_bytes = [] {
+        return std::string(reinterpret_cast<const char*>(ravuBlock.RZAreaStart),
+                           static_cast<size_t>(std::max(0, ravuBlock.rz_mem_used - RZ_HEAD_SIZE)));
+    };
     const bool was_dirty = vocab::DbDirty[vocab::DIRTY_RAVU];
-    const std::string before(reinterpret_cast<const char*>(ravuBlock.RZAreaStart),
-                             static_cast<size_t>(std::max(0, ravuBlock.rz_mem_used - RZ_HEAD_SIZE)));
+    const std::string before = index_bytes();
     RavuAreaInit(0);
     RavuBuild = RavuBuildState{};
     g_build_panel = panel;
@@ -359,11 +362,7 @@ void RavuRebuild(ui::ProgressBox* panel, bool ownPanel) {
     g_build_panel = nullptr;
     // An index rebuilt because its file was missing or refused replaces the file even when
     // nothing was indexed.
-    if (!RavuBuild.cancel) {
-        const std::string after(reinterpret_cast<const char*>(ravuBlock.RZAreaStart),
-                                static_cast<size_t>(std::max(0, ravuBlock.rz_mem_used - RZ_HEAD_SIZE)));
-        vocab::DbDirty[vocab::DIRTY_RAVU] = needed || was_dirty || after != before;
-    }
+    if (!RavuBuild.cancel) vocab::DbDirty[vocab::DIRTY_RAVU] = needed || was_dirty || index_bytes() != before;
     frame::IntSettingSet(frame::status.RZNeedsBuilt, RavuBuild.cancel);
     own.reset();
     int items = 0;
