@@ -41,9 +41,11 @@ void RemListDraw(const ui::ListBoxRow* row) {
     if (!r) return;
     const plat::LocalTime when = ReminderDateFromTime(ReminderTime(*r));
     const plat::LocalTime now = plat::local_time();
+    // Red for today and grey for the past, dark enough to read at 3:1 or better on the
+    // selected row's light blue as well as on white.
     uint32_t colour = ui::BLACK;
-    if (when.year == now.year && when.month == now.month && when.day == now.day) colour = 0x0033FF;
-    else if (ReminderTime(*r) < ReminderTimeNow()) colour = 0x9B9B9B;
+    if (when.year == now.year && when.month == now.month && when.day == now.day) colour = 0x0000C0;
+    else if (ReminderTime(*r) < ReminderTimeNow()) colour = 0x666666;
     char date[48] = "", time[48] = "";
     language::FormatDateTime(when, language::DT_INSERTED_DATE, date, sizeof date);
     language::FormatDateTime(when, language::DT_INSERTED_TIME, time, sizeof time);

@@ -147,6 +147,8 @@ void RavuAdvancedOption(int action, int, const MenuItem*) {
     if (action == MENU_INCREASE) plat::trace_stub("RavuAdvancedOptionsMenu");
 }
 
+void ClearDataLogOption(int action, int key, const MenuItem*);
+
 void DataLoggingOption(int action, int key, const MenuItem*) {
     if (action != MENU_DRAW) {
         if (IsSystemLocked()) {
@@ -157,6 +159,9 @@ void DataLoggingOption(int action, int key, const MenuItem*) {
                 frame::GlobalSettingSet(frame::Globals.DataLogging, on, 1);
                 apps::DataLogAdd(TXT[on ? PROMPT_RECORD_ON : PROMPT_RECORD_OFF], nullptr);
                 RedrawStatusArea();
+                // The entry just logged counts in the log's size on Clear Data Log (row 3,
+                // column 6 of this menu).
+                ClearDataLogOption(MENU_DRAW, KeyAt(3, 6), nullptr);
             }
         }
     }

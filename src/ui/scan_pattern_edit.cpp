@@ -326,13 +326,19 @@ void mi_animate(int action, int key, const MenuItem*) {
 
 // ---------------------------------------------------------------- the scan pattern menu
 
+// The pattern editor shows the page whose pattern it edits; the menu comes back as it was,
+// with its message and the box of the status strip (the page left names itself there).
 void edit_and_return(int page) {
     uint8_t state[vocab::SCREEN_STATE_SIZE];
     vocab::SaveScreenState(state);
+    SavedArea box;
+    ScreenAreaSave(box, 4, 73, 381, 62);
     if (page > 0) vocab::GoToPage(page, 1);
     ScanPatternEdit(page);
     vocab::RestoreScreenState(state);
     MenuRedraw();
+    MenuDrawMessage();
+    ScreenAreaRestore(box, 4, 73);
 }
 
 void ModifyHomeOption(int action, int, const MenuItem*) {
@@ -351,10 +357,14 @@ void ModifyDefaultOption(int action, int, const MenuItem*) {
     if (action != MENU_INCREASE) return;
     uint8_t state[vocab::SCREEN_STATE_SIZE];
     vocab::SaveScreenState(state);
+    SavedArea box;
+    ScreenAreaSave(box, 4, 73, 381, 62);
     if (status.HomePage > 0) vocab::GoToPage(status.HomePage, 1);
     ScanPatternEdit(access_methods::PATTERN_OF_DEFAULT);
     vocab::RestoreScreenState(state);
     MenuRedraw();
+    MenuDrawMessage();
+    ScreenAreaRestore(box, 4, 73);
 }
 
 void DefaultEverywhereOption(int action, int, const MenuItem*) {

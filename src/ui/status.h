@@ -116,7 +116,7 @@ void DrawClockText(const char* text);
 void StatusLabelRight(int y, const char* text);
 // An L-shaped mark at (691, 121): green while the usage data log records, else grey.
 void DrawRecordMark();
-// "DV" at (685, 91): green on grey while VocabMasking is on, else grey on grey.
+// "DV" at (685, 91): dark green on grey while VocabMasking is on, else grey on grey.
 void DrawDvIndicator();
 
 // ---------------------------------------------------------------- sequence bar

@@ -818,6 +818,10 @@ void EditActivity(int a, int f, int slot) {
     uint8_t state[SCREEN_STATE_SIZE];
     SaveScreenState(state);
     const int32_t page = status.CrntPage, mode = status.SpCom;
+    // The editor names the activity in the box of the status strip: a menu it was opened
+    // from (the activity manager) gets its box back as it was.
+    ui::SavedArea box;
+    ui::ScreenAreaSave(box, 4, 73, 381, 62);
     if (frame::Globals.SimpleMode) {
         if (!reopened || ChooseKeyToDefine()) SimpleLoop();
     } else {
@@ -838,6 +842,8 @@ void EditActivity(int a, int f, int slot) {
         // The grid comes back with the row as it is now.
         ui::ClearScreen(0);
         RedrawKeys(0);
+    } else if (ui::MenuActive()) {
+        ui::ScreenAreaRestore(box, 4, 73);
     }
     plat::trace("activity", "editor closed");
 }

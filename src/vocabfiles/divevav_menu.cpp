@@ -264,8 +264,10 @@ void DvItemStates() {
         else
             ui::GreyMenuItem(DvIncludeAllOption);
     } else {
+        // No unmasked words whose phrases could be included.
         ui::GreyMenuItem(DvMaskOption);
         ui::GreyMenuItem(DvMaskAllOption);
+        ui::GreyMenuItem(DvIncludeAllOption);
     }
     if (s.maskedCount > 0) {
         if (s.maskedSelected < 0)
@@ -317,6 +319,8 @@ void DvSetupLists() {
     DvOrderFromChoice(g_dv.sortChoice);
     ResortKeepSelection();
     DvDrawBothPanels();
+    // The list in use is named while the lists show, not only after a change.
+    DrawMaskStatus();
     if (!g_dv.hookInstalled) {
         g_dv.savedHook = ui::menuState.special_menu_fn.exchange(ListPenHandler);
         g_dv.hookInstalled = true;
@@ -587,8 +591,13 @@ void DvAdvWordLists(int action, int, const MenuItem*) {
 
 void DvAdvImport(int action, int, const MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
+    // An import adds files and loads no list: the box of the status strip comes back as it
+    // was (the import ends by drawing the mask status there).
+    ui::SavedArea box;
+    ui::ScreenAreaSave(box, 4, 73, 381, 62);
     ImportWordListFiles();
     ui::MenuRedraw();
+    ui::ScreenAreaRestore(box, 4, 73);
 }
 
 void DvAdvSaveWordList(int action, int, const MenuItem*) {

@@ -405,14 +405,17 @@ int SaveSequenceSetDialog(int dialog, int rename, const char* oldName) {
         KeepPageUnderMenu keep;
         entered = vocab::EditTextBuffer(MASK_NAME_SIZE - 1, name, &length, ui::TXT[ui::PROMPT_ENTER_SEQUENCE_SET_NAME], 0, nullptr, 0);
     }
+    // The menu and its status line come back whatever the answer.
     if (!entered) {
         ui::MenuRedraw();
+        DrawMaskStatus();
         return 0;
     }
     name[std::clamp(length, 0, MASK_NAME_SIZE - 1)] = 0;
     if (!name[0]) {
         ui::PromptBox(ui::MB_OK, ui::PROMPT_MUST_ENTER_LIST_NAME);
         ui::MenuRedraw();
+        DrawMaskStatus();
         return 0;
     }
     int number = -1, pieces = 0;
@@ -430,6 +433,7 @@ int SaveSequenceSetDialog(int dialog, int rename, const char* oldName) {
         snprintf(text, sizeof text, ui::TXT[ui::PROMPT_SEQUENCE_SET_REPLACE_Q], name);
         if (ui::message_box(ui::MB_YESNO, text) != ui::MB_ANSWER_YES) {
             RedrawMenuUnless(dialog);
+            DrawMaskStatus();
             return 0;
         }
         result = SaveUnderName(name, number, false, dialog);

@@ -65,6 +65,7 @@ SEQKEY = re.compile(r"^seqkeys key ([0-9A-F]{2}) ")
 PAGE_GO = re.compile(r"^page go (\d+) ")
 MTI_LOAD = re.compile(r'^mti load ".*\\([^\\"]+)" ')
 POPUP_ITEM = re.compile(r"^popup item 0x([0-9A-F]{4}) ")
+TEXT = re.compile(r'^text (-?\d+) (-?\d+) (-?\d+) (-?\d+) .* "((?:[^"\\]|\\.)*)"$')
 KEYBOARD_KEY = re.compile(r'^keyboard key (\d+) (\d+) "((?:[^"\\]|\\.)*)" ')
 # The message boxes' button menus (menu_box.cpp).
 BOX_MENUS = {1047, 1048, 1049, 1081}
@@ -88,6 +89,13 @@ SCREEN_LINES = [
     ("ravu search", re.compile(r"^ravu search ")),
     ("message box", re.compile(r"^msgbox ")),
 ]
+# Presses that ask a question every answer of which acts, so that the screen backed out to
+# shows the change (screen, item as a known fault names it): Add New of the activity editor
+# asks whether the new row copies the current one, and "No" adds an empty row.
+ACTS_ON_EVERY_ANSWER = {
+    ("activity_edit.cpp kEditMenu9", "item Add New"),
+    ("activity_edit.cpp kEditMenu9", "item Neue Zeile"),
+}
 # Registered openers whose table is made when it opens (the audit registers no items for them):
 # the trace line that shows them.
 OPENER_LINES = {
@@ -144,6 +152,7 @@ class Frame:
         self.items = {}
         self.names = {}     # item -> its name: the first line of its caption, without its value
         self.cells = set()  # the items of two cells and a value (four lines: name, low, high, value)
+        self.drawn = {}     # item -> the texts drawn on it since the menu drew it
 
     def back_item(self):
         """The item that leaves the menu: Cancel (or No), else the only OK, else Go to Home (the
@@ -207,17 +216,30 @@ class Tracker:
                 self.stack[-1].items = {}
                 self.stack[-1].names = {}
                 self.stack[-1].cells = set()
+                self.stack[-1].drawn = {}
                 continue
             m = MENU_DRAW.match(ln)
             if m and self.stack:
                 i, x, y, w, h = (int(m.group(k)) for k in (1, 3, 4, 5, 6))
                 self.stack[-1].items[i] = (x, y, w, h, caption_text(m.group(7)))
+                self.stack[-1].drawn.pop(i, None)
                 lines = menu_audit.unescape(m.group(7)).split("\n")
                 self.stack[-1].names[i] = lines[0].split("   ")[0].strip()
                 if len(lines) == 4:
                     self.stack[-1].cells.add(i)
                 else:
                     self.stack[-1].cells.discard(i)
+                continue
+            m = TEXT.match(ln)
+            if m and self.stack:
+                # A text an option draws on an item (a count, "Change Position" after a move)
+                # is part of its caption until the item is drawn again.
+                x0, y0, x1, y1 = (int(m.group(k)) for k in range(1, 5))
+                top = self.stack[-1]
+                for i, (x, y, w, h, _caption) in top.items.items():
+                    if x <= x0 and y <= y0 and x1 < x + w and y1 < y + h:
+                        top.drawn[i] = top.drawn.get(i, ()) + (m.group(5),)
+                        break
                 continue
             m = PAGE_GO.match(ln)
             if m:
@@ -573,13 +595,15 @@ class Crawl:
         self.send("screenshot " + path)
         with open(path, "rb") as f:
             data = f.read()
-        items = dict(self.tracker.stack[-1].items) if self.tracker.stack else {}
+        # Each item with the texts drawn on it since: what it shows.
+        top = self.tracker.stack[-1] if self.tracker.stack else None
+        items = {i: it + (top.drawn.get(i, ()),) for i, it in top.items.items()} if top else {}
         return path, data, items
 
     def compare(self, before, after, top, path, label):
         """A fault when the screen backed out to is not as it was before the screen on it opened:
         only the items whose captions changed (a value set on the way) may look otherwise."""
-        if before[1] == after[1]:
+        if before[1] == after[1] or (top, stable(label)) in ACTS_ON_EVERY_ANSWER:
             return
         allowed = [CLOCK_FIELD]
         if label == "type a name":
@@ -590,7 +614,7 @@ class Crawl:
             if was != now:
                 for it in (was, now):
                     if it:
-                        x, y, w, h, _c = it
+                        x, y, w, h = it[:4]
                         allowed.append((x, y, x + w - 1, y + h - 1))
         count, box = differ(before[0], after[0], allowed)
         if count:

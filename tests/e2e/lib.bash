@@ -7,7 +7,7 @@ PATH=/usr/bin:/bin:$PATH
 TOLVERN="$1"
 IMAGE="$2"
 WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+[ -n "${KEEP_WORK:-}" ] || trap 'rm -rf "$WORK"' EXIT
 
 fail() {
   echo "FAIL: $*" >&2

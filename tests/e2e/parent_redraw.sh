@@ -12,7 +12,8 @@
 # name|toolbox function|taps on the screen before the first shot|taps that open the sub-screen
 # and leave it (a tap is "ROW COLUMN" of the 5 x 9 grid, anything else a script line)|a shot
 # while the sub-screen shows, compared with the first in the rectangle X0 Y0 X1 Y1 (empty:
-# none). 4 7 is the Cancel key of the menus and choosers.
+# none). 4 7 is the Cancel key of the menus and choosers; "tap 488 281" answers No in a
+# question's box, "tap 398 280" is Cancel of the panel that waits for a drive.
 cases=(
   "word prediction set-up|WORD-PREDICT-MENU||3 1;4 7|"
   "WordQ set-up|WORD-PREDICT-MENU||3 2;4 7|"
@@ -24,6 +25,11 @@ cases=(
   "modify selected device|IR-SETUP-MENU||2 0;4 7|"
   "the toolbox after the maintenance menu|-||$(toolbox_key MAINT-MENU);4 7|"
   "the toolbox under a reminder|-|$(toolbox_key REMINDERS-MENU);4 7|wait 61000;idle;shot;tap 485 370|0 0 799 139"
+  "the log's size after logging is switched on|REVIEW-VOCAB-MENU|0 8|3 6;tap 488 281|"
+  "the activity manager after the activity editor|MODIFY-ACTIVITY||1 3;4 7|"
+  "the masking menu after the set's name|ZIRERURURI-DIVEVAV-MENU|2 4|4 3;key Escape|"
+  "the masking options after a word list import|ZIRERURURI-DIVEVAV-MENU|4 2|2 0;tap 398 280|"
+  "the scan patterns after the home page's pattern|ACCESS-METHOD-MENU|0 0;1 3;0 0;1 6|0 2;4 7|"
 )
 
 # A daily reminder due at 08:00, the device's clock at 07:59 (the panel fires a minute on).
