@@ -39,7 +39,9 @@ bool WaitAudioStarted(int limit_ms) {
     plat::Msg msg;
     while (bench::ms_since(t0) < limit_ms) {
         if (!plat::peek_message(&msg, true)) {
-            plat::sleep_ms(0);
+            // Blocks as the program's UI thread does: a poll would take the processor the
+            // engine needs when it has only one.
+            plat::wait_message(std::max<plat::Millis>(1, limit_ms - static_cast<plat::Millis>(bench::ms_since(t0))));
             continue;
         }
         const bool started = msg.message == frame::TtsErrorMessage && msg.wParam == tts::TTS_NOTIFY_AUDIO_STARTED;
