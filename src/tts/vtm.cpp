@@ -87,8 +87,9 @@ void clear_all_delays(VtmState& st) {
 // offset of its own.
 inline int32_t block_dc(int32_t& dc_out, int16_t& dc_prev, int32_t x) {
     const int64_t fed = static_cast<int64_t>(dc_out) * 32604 + (int64_t{1} << 14);
-    dc_out = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(x - dc_prev) * 256 + (fed >> 15),
-                                                      -(int64_t{1} << 30), int64_t{1} << 30));
+    const int64_t y = static_cast<int64_t>(x - dc_prev) * 256 + (fed >> 15);
+    constexpr int64_t kLimit = int64_t{1} << 30;
+    dc_out = static_cast<int32_t>(y < -kLimit ? -kLimit : y > kLimit ? kLimit : y);
     dc_prev = static_cast<int16_t>(x);
     return (dc_out + 128) >> 8;
 }
