@@ -14,6 +14,12 @@ against the rate measured and their ratio. espeak-ng at the same rates ("-s N") 
 same way beside it.
 
     bench/tts/passage.py [--build build] [--text | --rates [N,N,...]]
+
+Figures with --text (305 words; medians of 21 runs on an 8-core machine busy with other work):
+all cores, ttsdrv 172 ms of processor (222 ms before the synthesiser kept its state in
+registers) and 156 ms wall, espeak-ng 254 ms and 299 ms; pinned to one core (taskset -c 3),
+ttsdrv 119 ms (127 ms before) and 133 ms wall, espeak-ng 197 ms and 227 ms. The machine's load
+moves single runs by a third either way: compare within one run.
 """
 import argparse
 import os
