@@ -179,27 +179,17 @@ int stem_lookup(TtsHandle* h, const std::string& stem) {
     return ls_dict_find_word(h, st, slot.main) ? 1 : 0;
 }
 
-// True when a reading of more than one syllable ends in a vowel that its syllable leaves
-// unstressed ("wante": w ' aa n - t ax). Such a word's final e is sounded, so a word that
-// adds a suffix to the spelling is not made of it with a silent e: "wanted" is want + ed,
-// not wante + d. A stressed last vowel ("agree", "canoe") or a one-syllable word ("tie",
-// "free") keeps the silent-e stem.
-bool sounded_final_e(const char* reading) {
-    if (!reading) return false;
-    auto vowel = [](uint8_t c) { return c >= 1 && c <= 23; };
-    auto boundary = [](uint8_t c) { return c == 108 || c == 109 || c == SYM_COMPOUND || c == SYM_WORD; };
-    auto stress = [](uint8_t c) { return c == SYM_SECONDARY || c == SYM_PRIMARY || c == 104; };
+// True when the final e of a word ending in a consonant letter and e is sounded: its reading
+// ends in a plain vowel ("wante": w ' aa n - t ax; "be": b iy). A word that adds a suffix to
+// such a spelling is not made of it with a silent e: "wanted" is want + ed, not wante + d.
+// After a vowel letter the e belongs to that vowel ("free", "tie", "continue"), and a reading
+// that ends in rr or el ("massacre", "table") leaves it silent too.
+bool sounded_final_e(const std::string& spelling, const char* reading) {
+    if (!reading || spelling.size() < 2 || std::strchr("aeiouyAEIOUY", spelling[spelling.size() - 2])) return false;
     int last = -1;
-    const auto* r = reinterpret_cast<const uint8_t*>(reading);
-    for (int i = 0; r[i]; ++i)
-        if (r[i] < 100) last = i;
-    if (last < 0 || !vowel(r[last])) return false;
-    int i = last - 1;
-    for (; i >= 0 && !boundary(r[i]); --i)
-        if (stress(r[i])) return false;
-    for (; i >= 0; --i)
-        if (vowel(r[i])) return true;
-    return false;
+    for (int i = 0; reading[i]; ++i)
+        if (static_cast<uint8_t>(reading[i]) < 100) last = static_cast<uint8_t>(reading[i]);
+    return (last >= 1 && last <= 14) || last == 17 || last == 18;   // iy .. uw, ax, ix
 }
 
 int try_suffix(TtsHandle* h, std::string& word, const Suffix& s, int depth) {
@@ -211,7 +201,7 @@ int try_suffix(TtsHandle* h, std::string& word, const Suffix& s, int depth) {
         const size_t n = std::strlen(v.ends);
         if (base.size() < n || base.compare(base.size() - n, n, v.ends) != 0) continue;
         word = base.substr(0, base.size() - n) + v.replacement;
-        if (n == 0 && std::strcmp(v.replacement, "e") == 0 && sounded_final_e(LtsDictReading(h, word))) {
+        if (n == 0 && std::strcmp(v.replacement, "e") == 0 && sounded_final_e(word, LtsDictReading(h, word))) {
             word = saved;
             continue;
         }
