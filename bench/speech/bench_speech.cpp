@@ -3,8 +3,17 @@
 // output as the logic loop's message output does (SpeakChar for each character, then the final
 // flush), and times until the engine reports that its first samples went to the wave output
 // (its audio-started notification, posted to the main window before the first block is
-// written). Speech is stopped between rounds.
-//   bench_speech [ROUNDS]     (default 50; target: under 50 ms)
+// written): the device starts playing once 0.75 s of speech (16,536 bytes) is queued, so this
+// is the time to read the clause and synthesise its first 0.75 s. Speech is stopped between
+// rounds. The bench waits for the notification blocked on its message queue, as the program's
+// UI thread does; a poll would take half of a single processor from the engine.
+//   bench_speech [ROUNDS]     (default 50; targets: median under 5 ms and 99th percentile
+//                              under 10 ms on one processor, `taskset -c 0 bench_speech`)
+// Figures (200 rounds, medians of three runs, on an 8-core machine busy with other builds, so
+// that the pinned core was shared): pinned to one core 2.2 ms median, p99 6.5 to 8.9 ms
+// (12 ms in one run of six); all cores 2.1 ms, p99 4.3 to 5.1 ms. Before the bench waited
+// blocked, its own polling made these 18 to 20 ms (p99 36 to 45 ms) pinned and 9 to 11 ms
+// with all cores on the same machine.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,7 +48,9 @@ bool WaitAudioStarted(int limit_ms) {
     plat::Msg msg;
     while (bench::ms_since(t0) < limit_ms) {
         if (!plat::peek_message(&msg, true)) {
-            plat::sleep_ms(0);
+            // Blocks as the program's UI thread does: a poll would take the processor the
+            // engine needs when it has only one.
+            plat::wait_message(std::max<plat::Millis>(1, limit_ms - static_cast<plat::Millis>(bench::ms_since(t0))));
             continue;
         }
         const bool started = msg.message == frame::TtsErrorMessage && msg.wParam == tts::TTS_NOTIFY_AUDIO_STARTED;

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """A 300-word passage to a wave file (build/ttsdrv, whole command) beside espeak-ng speaking the
-same passage as text; wall time of each, best of three, and the ratio.
+same passage as text; wall time and processor time (user and system, all threads) of each, best of
+three, and their ratios.
 By default the passage goes in as phonemic input: each sentence becomes one bracket of two-letter
 phonemes from the CMU pronouncing dictionary, ending in its period. With --text a passage with
 numbers, a date, "Dr." and "$18.50" goes in as text, through the normaliser and letter-to-sound.
@@ -13,6 +14,12 @@ against the rate measured and their ratio. espeak-ng at the same rates ("-s N") 
 same way beside it.
 
     bench/tts/passage.py [--build build] [--text | --rates [N,N,...]]
+
+Figures with --text (305 words; medians of 21 runs on an 8-core machine busy with other work):
+all cores, ttsdrv 172 ms of processor (222 ms before the synthesiser kept its state in
+registers) and 156 ms wall, espeak-ng 254 ms and 299 ms; pinned to one core (taskset -c 3),
+ttsdrv 119 ms (127 ms before) and 133 ms wall, espeak-ng 197 ms and 227 ms. The machine's load
+moves single runs by a third either way: compare within one run.
 """
 import argparse
 import os
@@ -61,13 +68,25 @@ the old town."""
 
 
 def best_of(cmd, n=3):
-    best = None
+    """Wall and processor time (user and system, all threads) of the command, each the best of n."""
+    best = cpu = None
     for _ in range(n):
         t0 = time.perf_counter()
-        subprocess.run(cmd, check=True, capture_output=True)
+        proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(proc.pid, 0)
         t = time.perf_counter() - t0
+        proc.returncode = os.waitstatus_to_exitcode(status)
+        if proc.returncode != 0:
+            raise subprocess.CalledProcessError(proc.returncode, cmd)
+        c = usage.ru_utime + usage.ru_stime
         best = t if best is None else min(best, t)
-    return best
+        cpu = c if cpu is None else min(cpu, c)
+    return best, cpu
+
+
+def report(what, ours, peer):
+    print(f"{what}; wall: ttsdrv {ours[0]:.3f} s, espeak-ng {peer[0]:.3f} s, ratio {ours[0] / peer[0]:.2f}; "
+          f"processor: ttsdrv {ours[1]:.3f} s, espeak-ng {peer[1]:.3f} s, ratio {ours[1] / peer[1]:.2f}")
 
 
 RATES = (75, 100, 150, 175, 200, 250, 300, 400, 500, 600)
@@ -137,14 +156,14 @@ def main():
         ours = best_of([f"{a.build}/ttsdrv", "--no-audio", "--root", work, "--dict", dic, "--text", text, "--wav",
                         os.path.join(work, "ours.wav")])
         peer = best_of(["espeak-ng", "-w", os.path.join(work, "espeak.wav"), text])
-        print(f"{len(words)} words of text; ttsdrv {ours:.3f} s, espeak-ng {peer:.3f} s, ratio {ours / peer:.2f}")
+        report(f"{len(words)} words of text", ours, peer)
         return 0
     words = PASSAGE.split()
     text = phonemic_passage(load_cmu(), False)
     ours = best_of([f"{a.build}/ttsdrv", "--no-audio", "--root", work, "--text", text, "--wav",
                     os.path.join(work, "ours.wav")])
     peer = best_of(["espeak-ng", "-w", os.path.join(work, "espeak.wav"), " ".join(words)])
-    print(f"{len(words)} words; ttsdrv {ours:.3f} s, espeak-ng {peer:.3f} s, ratio {ours / peer:.2f}")
+    report(f"{len(words)} words", ours, peer)
     return 0
 
 

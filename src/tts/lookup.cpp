@@ -101,11 +101,16 @@ void write_pronunciation(TtsHandle* h, const char* p) {
 
 }  // namespace
 
-int ls_dict_find_word(TtsHandle* h, LtsState* st, const TtsDictionary& dict) {
+namespace {
+
+// The main dictionary's entry for the word (the capitalised or uncapitalised one of a pair,
+// as the word is written), or -1; L.kind tells how it matched. Writes nothing.
+int64_t main_find(Lookup& L) {
+    TtsHandle* h = L.h;
+    const TtsDictionary& dict = *L.dict;
     const bool trace = TtsSwitch(h->kernel, 0x4000, 0x10);
     const int64_t n = dict.count;
-    if (n <= 0) return 0;   // an empty main dictionary misses without searching
-    Lookup L{h, st, &dict, st->lookup, std::strlen(st->lookup)};
+    if (n <= 0) return -1;   // an empty main dictionary misses without searching
     int64_t index = n / 2, step = n / 4;
     int r = dlook(L, index);
     int last = 0;
@@ -128,15 +133,15 @@ int ls_dict_find_word(TtsHandle* h, LtsState* st, const TtsDictionary& dict) {
     }
     if (r != HIT) {
         if (trace) TtsTrace(h, "ls_dict_find_word:  miss \n");
-        return 0;
+        return -1;
     }
     // A pair of entries that differ only in capitalisation: a capitalised word takes the
     // capitalised one, an uncapitalised word the other. The neighbour stays inside the table.
-    const uint8_t c0 = static_cast<uint8_t>(st->lookup[0]);
-    const uint8_t c1 = L.len > 1 ? static_cast<uint8_t>(st->lookup[1]) : 0;
+    const uint8_t c0 = static_cast<uint8_t>(L.word[0]);
+    const uint8_t c1 = L.len > 1 ? static_cast<uint8_t>(L.word[1]) : 0;
     // A word in capitals ("CIA") takes the entry in capitals (an acronym) too.
     bool all_caps = L.len > 1;
-    for (size_t i = 0; i < L.len; ++i) all_caps = all_caps && std::isupper(static_cast<uint8_t>(st->lookup[i]));
+    for (size_t i = 0; i < L.len; ++i) all_caps = all_caps && std::isupper(static_cast<uint8_t>(L.word[i]));
     const bool capitalised = std::isupper(c0) && (std::islower(c1) || all_caps);
     if (trace) TtsTrace(h, "ls_dict_find_word:  cap:%x\n", capitalised ? 1u : 0u);
     const char* spelling = DictionaryEntry(dict, static_cast<uint32_t>(index)).spelling;
@@ -152,6 +157,30 @@ int ls_dict_find_word(TtsHandle* h, LtsState* st, const TtsDictionary& dict) {
             L.kind = M.kind;
         }
     }
+    return index;
+}
+
+// The user dictionary's entry for the word (binary search), or -1. Writes nothing.
+int64_t user_find(Lookup& L) {
+    if (!L.dict->count) return -1;
+    int64_t low = 0, high = static_cast<int64_t>(L.dict->count) - 1;
+    while (low <= high) {
+        const int64_t mid = (low + high) / 2;
+        const int r = dlook(L, mid);
+        if (r == HIT) return mid;
+        if (r == LOOK_LOWER) high = mid - 1;
+        else low = mid + 1;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int ls_dict_find_word(TtsHandle* h, LtsState* st, const TtsDictionary& dict) {
+    const bool trace = TtsSwitch(h->kernel, 0x4000, 0x10);
+    Lookup L{h, st, &dict, st->lookup, std::strlen(st->lookup)};
+    const int64_t index = main_find(L);
+    if (index < 0) return 0;
     DictEntryView e = DictionaryEntry(dict, static_cast<uint32_t>(index));
     if (e.form_class & 0x80000000u) {
         const uint32_t chosen = HomographRule(h, static_cast<uint32_t>(index));
@@ -174,20 +203,25 @@ int ls_dict_find_word(TtsHandle* h, LtsState* st, const TtsDictionary& dict) {
 
 // Binary search of a user dictionary (and of the third slot).
 int UserDictLookup(TtsHandle* h, LtsState* st, const TtsDictionary& dict) {
-    if (!dict.count) return 0;
     Lookup L{h, st, &dict, st->lookup, std::strlen(st->lookup)};
-    int64_t low = 0, high = static_cast<int64_t>(dict.count) - 1;
-    while (low <= high) {
-        const int64_t mid = (low + high) / 2;
-        const int r = dlook(L, mid);
-        if (r == HIT) {
-            write_pronunciation(h, DictionaryEntry(dict, static_cast<uint32_t>(mid)).pronunciation);
-            return L.kind;
-        }
-        if (r == LOOK_LOWER) high = mid - 1;
-        else low = mid + 1;
+    const int64_t index = user_find(L);
+    if (index < 0) return 0;
+    write_pronunciation(h, DictionaryEntry(dict, static_cast<uint32_t>(index)).pronunciation);
+    return L.kind;
+}
+
+const char* LtsDictReading(TtsHandle* h, const std::string& spelling) {
+    LtsState* st = LtsStateOf(h);
+    TtsLanguageSlot& slot = h->kernel->slots[0];
+    {
+        std::lock_guard lk(UserDictLock(h));
+        Lookup L{h, st, &slot.user, spelling.c_str(), spelling.size()};
+        const int64_t index = user_find(L);
+        if (index >= 0) return DictionaryEntry(slot.user, static_cast<uint32_t>(index)).pronunciation;
     }
-    return 0;
+    Lookup L{h, st, &slot.main, spelling.c_str(), spelling.size()};
+    const int64_t index = main_find(L);
+    return index >= 0 ? DictionaryEntry(slot.main, static_cast<uint32_t>(index)).pronunciation : nullptr;
 }
 
 int LtsDictLookup(TtsHandle* h, const LtsChar* chars, int first, int end, int kind) {

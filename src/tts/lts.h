@@ -51,6 +51,10 @@ LtsState* LtsStateOf(TtsHandle* h);
 std::recursive_mutex& UserDictLock(TtsHandle* h);
 int ls_dict_find_word(TtsHandle* h, LtsState* st, const TtsDictionary& dict);
 int UserDictLookup(TtsHandle* h, LtsState* st, const TtsDictionary& dict);
+// The reading that the user dictionary, else the main dictionary, holds for the spelling (as
+// codes ending in 0), without writing it or touching the word's form class; null when
+// neither holds the word.
+const char* LtsDictReading(TtsHandle* h, const std::string& spelling);
 // The listings of a dictionary: "Total ... entries: N" and a line an entry.
 // The entry's text: its spelling, a NUL, then its pronunciation as two-letter phoneme names.
 // False when there is no such entry.

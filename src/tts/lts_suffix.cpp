@@ -179,6 +179,19 @@ int stem_lookup(TtsHandle* h, const std::string& stem) {
     return ls_dict_find_word(h, st, slot.main) ? 1 : 0;
 }
 
+// True when the final e of a word ending in a consonant letter and e is sounded: its reading
+// ends in a plain vowel ("wante": w ' aa n - t ax; "be": b iy). A word that adds a suffix to
+// such a spelling is not made of it with a silent e: "wanted" is want + ed, not wante + d.
+// After a vowel letter the e belongs to that vowel ("free", "tie", "continue"), and a reading
+// that ends in rr or el ("massacre", "table") leaves it silent too.
+bool sounded_final_e(const std::string& spelling, const char* reading) {
+    if (!reading || spelling.size() < 2 || std::strchr("aeiouyAEIOUY", spelling[spelling.size() - 2])) return false;
+    int last = -1;
+    for (int i = 0; reading[i]; ++i)
+        if (static_cast<uint8_t>(reading[i]) < 100) last = static_cast<uint8_t>(reading[i]);
+    return (last >= 1 && last <= 14) || last == 17 || last == 18;   // iy .. uw, ax, ix
+}
+
 int try_suffix(TtsHandle* h, std::string& word, const Suffix& s, int depth) {
     const std::string saved = word;
     const std::string base = word.substr(0, word.size() - std::strlen(s.letters));
@@ -188,6 +201,10 @@ int try_suffix(TtsHandle* h, std::string& word, const Suffix& s, int depth) {
         const size_t n = std::strlen(v.ends);
         if (base.size() < n || base.compare(base.size() - n, n, v.ends) != 0) continue;
         word = base.substr(0, base.size() - n) + v.replacement;
+        if (n == 0 && std::strcmp(v.replacement, "e") == 0 && sounded_final_e(word, LtsDictReading(h, word))) {
+            word = saved;
+            continue;
+        }
         bool found = false;
         if (v.further) {
             found = depth < 3 && suffix_hits(h, word, 0, depth + 1) != 0;

@@ -41,16 +41,32 @@ int16_t radius(int bw_ref) {
     return kRadius[i];
 }
 
-inline int16_t run_resonator(VtmFilter& f, int16_t x) {
-    int16_t y = t16(shr(static_cast<int64_t>(f.k0) * x + static_cast<int64_t>(f.k1) * f.y1 +
-                            static_cast<int64_t>(f.k2) * f.y2,
-                        12));
-    f.y2 = f.y1;
-    f.y1 = y;
+inline void clear_delays(VtmFilter& f) { f.y1 = f.y2 = 0; }
+
+// A resonator held in locals over a frame's samples: 16-bit values in 32-bit words.
+struct Res {
+    int32_t k0, k1, k2, y1, y2;
+};
+inline Res load(const VtmFilter& f) { return {f.k0, f.k1, f.k2, f.y1, f.y2}; }
+inline void load_coefficients(Res& r, const VtmFilter& f) {
+    r.k0 = f.k0;
+    r.k1 = f.k1;
+    r.k2 = f.k2;
+}
+inline void store_delays(VtmFilter& f, const Res& r) {
+    f.y1 = static_cast<int16_t>(r.y1);
+    f.y2 = static_cast<int16_t>(r.y2);
+}
+// y = (K0 x + K1 y1 + K2 y2) / 2^12; the sum of products wraps as in a 32-bit register.
+inline int16_t run(Res& r, int16_t x) {
+    const uint32_t sum = static_cast<uint32_t>(r.k0) * static_cast<uint32_t>(static_cast<int32_t>(x)) +
+                         static_cast<uint32_t>(r.k1) * static_cast<uint32_t>(r.y1) +
+                         static_cast<uint32_t>(r.k2) * static_cast<uint32_t>(r.y2);
+    const int16_t y = t16(static_cast<int32_t>(sum) >> 12);
+    r.y2 = r.y1;
+    r.y1 = y;
     return y;
 }
-
-inline void clear_delays(VtmFilter& f) { f.y1 = f.y2 = 0; }
 
 void clear_all_delays(VtmState& st) {
     for (VtmFilter* f : {&st.par_f2, &st.par_f3, &st.par_f7, &st.par_f8, &st.high, &st.f1, &st.f2, &st.f3,
@@ -69,12 +85,13 @@ void clear_all_delays(VtmState& st) {
 // the resonators' shifts, which round toward minus infinity, leave a negative level in the
 // silence after speech. y is kept in 1/256 units and rounded, so that the blocker adds no
 // offset of its own.
-inline int32_t block_dc(VtmState& st, int32_t x) {
-    const int64_t fed = static_cast<int64_t>(st.dc_out) * 32604 + (int64_t{1} << 14);
-    st.dc_out = static_cast<int32_t>(std::clamp<int64_t>(
-        static_cast<int64_t>(x - st.dc_prev) * 256 + (fed >> 15), -(int64_t{1} << 30), int64_t{1} << 30));
-    st.dc_prev = static_cast<int16_t>(x);
-    return (st.dc_out + 128) >> 8;
+inline int32_t block_dc(int32_t& dc_out, int16_t& dc_prev, int32_t x) {
+    const int64_t fed = static_cast<int64_t>(dc_out) * 32604 + (int64_t{1} << 14);
+    const int64_t y = static_cast<int64_t>(x - dc_prev) * 256 + (fed >> 15);
+    constexpr int64_t kLimit = int64_t{1} << 30;
+    dc_out = static_cast<int32_t>(y < -kLimit ? -kLimit : y > kLimit ? kLimit : y);
+    dc_prev = static_cast<int16_t>(x);
+    return (dc_out + 128) >> 8;
 }
 
 inline void peak(int16_t value, int16_t& p) {
@@ -300,71 +317,109 @@ int VtmStateFrame(VtmState& st) {
     const int32_t shaping2 = g_noise_shaping2.load(std::memory_order_relaxed);
     const uint32_t phoneme = static_cast<uint16_t>(w[FW_PHONEME]);
 
-    // 5. The samples.
+    // 5. The samples. The state the loop changes is held in locals (registers) and written
+    // back at the end of the frame; a new pitch period, which sets the source and the cascade
+    // F1 to F3 anew, goes through the state and is read back.
     const int n_samples = static_cast<int>(std::min<uint32_t>(st.samples_per_frame, kVtmMaxSamplesPerFrame));
+    Res nasal_pole = load(st.nasal_pole), f5 = load(st.f5), f4 = load(st.f4), f3 = load(st.f3), f2 = load(st.f2),
+        f1 = load(st.f1), par_f8 = load(st.par_f8), par_f7 = load(st.par_f7), par_f3 = load(st.par_f3),
+        par_f2 = load(st.par_f2);
+    int32_t high_y1 = st.high.y1, high_y2 = st.high.y2;
+    int16_t noise_seed = st.noise_seed, noise_smooth = st.noise_smooth;
+    int16_t noise_prev1 = st.noise_prev1, noise_prev2 = st.noise_prev2;
+    const int32_t noise_shaping = st.noise_shaping;
+    int16_t counter = st.counter, period = st.period, open_phase = st.open_phase, halving_limit = st.halving_limit;
+    int16_t slope = st.slope, slope_dec = st.slope_dec, flow = st.flow;
+    int16_t av = st.av, av_in_force = st.av_in_force;
+    const int32_t voicing_gain = st.voicing_gain;
+    int16_t breath_in_force = st.breath_in_force;
+    int16_t tilt_state = st.tilt_state, tilt_c = st.tilt_c, tilt_cc = st.tilt_cc;
+    const int32_t aspiration_gain = st.aspiration_gain, direct_gain = st.direct_gain;
+    int32_t nz_first = st.nz_first, nz_second = st.nz_second, nz_third = st.nz_third;
+    int16_t nz_s1 = st.nz_s1, nz_s2 = st.nz_s2;
+    int16_t dc_prev = st.dc_prev;
+    int32_t dc_out = st.dc_out;
+    int16_t voicing_value = st.voicing_value;
+    int16_t* const out = st.samples;
+
     for (int i = 0; i < n_samples; ++i) {
         // Noise.
-        st.noise_seed = t16(static_cast<int32_t>(st.noise_seed) * mul + inc);
-        const int16_t n = t16(shr(static_cast<int32_t>(st.noise_smooth) * 24574, 15) + (st.noise_seed >> 2));
-        st.noise_smooth = n;
-        int16_t noise = t16(n + shr(static_cast<int64_t>(st.noise_prev1) * st.noise_shaping +
-                                        static_cast<int64_t>(st.noise_prev2) * shaping2,
+        noise_seed = t16(static_cast<int32_t>(noise_seed) * mul + inc);
+        const int16_t n = t16(shr(static_cast<int32_t>(noise_smooth) * 24574, 15) + (noise_seed >> 2));
+        noise_smooth = n;
+        int16_t noise = t16(n + shr(static_cast<int64_t>(noise_prev1) * noise_shaping +
+                                        static_cast<int64_t>(noise_prev2) * shaping2,
                                     12));
-        st.noise_prev2 = st.noise_prev1;
-        st.noise_prev1 = n;
-        if (st.counter < st.halving_limit) noise = t16(noise >> 1);
+        noise_prev2 = noise_prev1;
+        noise_prev1 = n;
+        if (counter < halving_limit) noise = t16(noise >> 1);
 
         // Glottal flow: rises during the last O samples of the period.
-        if (st.counter > st.period - st.open_phase) {
-            st.slope = t16(st.slope - st.slope_dec);
-            st.flow = t16(st.flow + (st.slope >> 4));
-            st.av_in_force = st.av;
+        if (counter > period - open_phase) {
+            slope = t16(slope - slope_dec);
+            flow = t16(flow + (slope >> 4));
+            av_in_force = av;
         } else {
-            st.flow = 0;
+            flow = 0;
         }
-        const int16_t v = t16(shr(static_cast<int32_t>(st.flow) * st.voicing_gain, 12));
-        if (st.counter == st.period) period_start(st);
-        st.counter = t16(st.counter + 1);
+        const int16_t v = t16(shr(static_cast<int32_t>(flow) * voicing_gain, 12));
+        if (counter == period) {
+            period_start(st);
+            counter = st.counter;
+            period = st.period;
+            open_phase = st.open_phase;
+            halving_limit = st.halving_limit;
+            slope = st.slope;
+            slope_dec = st.slope_dec;
+            av = st.av;
+            breath_in_force = st.breath_in_force;
+            tilt_c = st.tilt_c;
+            tilt_cc = st.tilt_cc;
+            nz_first = st.nz_first;
+            nz_second = st.nz_second;
+            nz_third = st.nz_third;
+            load_coefficients(f1, st.f1);
+            load_coefficients(f2, st.f2);
+            load_coefficients(f3, st.f3);
+        }
+        counter = t16(counter + 1);
 
         // Spectral tilt.
-        st.voicing_value = t16(2 * static_cast<int32_t>(v));
-        st.tilt_state = t16(shr(static_cast<int32_t>(st.tilt_c) * st.tilt_state, 15) +
-                            shr(static_cast<int64_t>(st.tilt_cc) * (2 * static_cast<int32_t>(v)), 15));
+        voicing_value = t16(2 * static_cast<int32_t>(v));
+        tilt_state = t16(shr(static_cast<int32_t>(tilt_c) * tilt_state, 15) +
+                         shr(static_cast<int64_t>(tilt_cc) * (2 * static_cast<int32_t>(v)), 15));
 
         // Source: voicing with breathiness, plus aspiration.
-        const int32_t voiced = st.tilt_state + shr(static_cast<int32_t>(st.breath_in_force) * noise, 15);
-        const int16_t s = t16(shr(static_cast<int64_t>(voiced) * st.av_in_force, 12) +
-                              shr(static_cast<int32_t>(st.aspiration_gain) * noise, 15));
+        const int32_t voiced = tilt_state + shr(static_cast<int32_t>(breath_in_force) * noise, 15);
+        const int16_t s = t16(shr(static_cast<int64_t>(voiced) * av_in_force, 12) + shr(aspiration_gain * noise, 15));
 
         // Nasal zero, nasal pole, then the cascade F5 down to F1.
-        const int16_t z = t16(shr(static_cast<int64_t>(st.nz_first) * s + static_cast<int64_t>(st.nz_second) * st.nz_s1 +
-                                      static_cast<int64_t>(st.nz_third) * st.nz_s2,
+        const int16_t z = t16(shr(static_cast<int64_t>(nz_first) * s + static_cast<int64_t>(nz_second) * nz_s1 +
+                                      static_cast<int64_t>(nz_third) * nz_s2,
                                   12));
-        st.nz_s2 = st.nz_s1;
-        st.nz_s1 = s;
-        const int16_t np = run_resonator(st.nasal_pole, z);
-        const int16_t o5 = f5_resonates ? run_resonator(st.f5, np) : t16(shr(static_cast<int32_t>(np) * st.f5.k0, 13));
-        const int16_t o4 = run_resonator(st.f4, o5);
-        const int16_t o3 = run_resonator(st.f3, o4);
-        const int16_t o2 = run_resonator(st.f2, o3);
-        const int16_t cascade = run_resonator(st.f1, o2);
+        nz_s2 = nz_s1;
+        nz_s1 = s;
+        const int16_t np = run(nasal_pole, z);
+        const int16_t o5 = f5_resonates ? run(f5, np) : t16(shr(static_cast<int32_t>(np) * f5.k0, 13));
+        const int16_t o4 = run(f4, o5);
+        const int16_t o3 = run(f3, o4);
+        const int16_t o2 = run(f2, o3);
+        const int16_t cascade = run(f1, o2);
 
         // Parallel branch on the noise.
-        const int16_t h = t16(shr(static_cast<int32_t>(gain_high) * noise - 5702 * static_cast<int32_t>(st.high.y1) -
-                                      1995 * static_cast<int32_t>(st.high.y2),
-                                  12));
-        st.high.y2 = st.high.y1;
-        st.high.y1 = h;
-        const int16_t p8 = f8_runs ? run_resonator(st.par_f8, noise) : 0;
-        const int16_t p7 = run_resonator(st.par_f7, noise);
-        const int16_t p3 = run_resonator(st.par_f3, noise);
-        const int16_t p2 = run_resonator(st.par_f2, noise);
+        const int16_t h = t16(shr(static_cast<int32_t>(gain_high) * noise - 5702 * high_y1 - 1995 * high_y2, 12));
+        high_y2 = high_y1;
+        high_y1 = h;
+        const int16_t p8 = f8_runs ? run(par_f8, noise) : 0;
+        const int16_t p7 = run(par_f7, noise);
+        const int16_t p3 = run(par_f3, noise);
+        const int16_t p2 = run(par_f2, noise);
 
-        int32_t sum = t16(shr(static_cast<int32_t>(st.direct_gain) * noise, 15) - p7 + p8 + p3 - p2 - h + cascade);
-        sum = std::clamp(block_dc(st, sum), -16384, 16383);
-        st.samples[i] = static_cast<int16_t>(2 * sum);
+        int32_t sum = t16(shr(direct_gain * noise, 15) - p7 + p8 + p3 - p2 - h + cascade);
+        sum = std::clamp(block_dc(dc_out, dc_prev, sum), -16384, 16383);
+        out[i] = static_cast<int16_t>(2 * sum);
 
-        if (st.stats_enabled) {
+        if (st.stats_enabled) [[unlikely]] {
             if (phoneme != st.stats.phoneme) {
                 st.stats.phoneme_before = st.stats.phoneme;
                 st.stats.phoneme = phoneme;
@@ -377,7 +432,7 @@ int VtmStateFrame(VtmState& st) {
             peak(o3, p[4]);
             peak(o4, p[5]);
             peak(o5, p[6]);
-            peak(st.voicing_value, p[7]);
+            peak(voicing_value, p[7]);
             peak(p2, p[8]);
             peak(p3, p[9]);
             peak(p7, p[10]);
@@ -386,14 +441,43 @@ int VtmStateFrame(VtmState& st) {
                 if (p[k] > 28000) {
                     st.stats_enabled = 0;
                     st.stats.overload = 1;
-                    const int16_t saved[8] = {st.f1.y2, st.f2.y2, st.f3.y2, st.f4.y2,
-                                              st.f5.y2, st.nasal_pole.y2, st.nz_s2, 0};
+                    const int16_t saved[8] = {static_cast<int16_t>(f1.y2), static_cast<int16_t>(f2.y2),
+                                              static_cast<int16_t>(f3.y2), static_cast<int16_t>(f4.y2),
+                                              static_cast<int16_t>(f5.y2), static_cast<int16_t>(nasal_pole.y2),
+                                              nz_s2, 0};
                     std::memcpy(st.stats.saved, saved, sizeof saved);
                     break;
                 }
             }
         }
     }
+
+    store_delays(st.nasal_pole, nasal_pole);
+    store_delays(st.f5, f5);
+    store_delays(st.f4, f4);
+    store_delays(st.f3, f3);
+    store_delays(st.f2, f2);
+    store_delays(st.f1, f1);
+    store_delays(st.par_f8, par_f8);
+    store_delays(st.par_f7, par_f7);
+    store_delays(st.par_f3, par_f3);
+    store_delays(st.par_f2, par_f2);
+    st.high.y1 = static_cast<int16_t>(high_y1);
+    st.high.y2 = static_cast<int16_t>(high_y2);
+    st.noise_seed = noise_seed;
+    st.noise_smooth = noise_smooth;
+    st.noise_prev1 = noise_prev1;
+    st.noise_prev2 = noise_prev2;
+    st.counter = counter;
+    st.slope = slope;
+    st.flow = flow;
+    st.av_in_force = av_in_force;
+    st.tilt_state = tilt_state;
+    st.nz_s1 = nz_s1;
+    st.nz_s2 = nz_s2;
+    st.dc_prev = dc_prev;
+    st.dc_out = dc_out;
+    st.voicing_value = voicing_value;
     return n_samples;
 }
 

@@ -107,6 +107,60 @@ TEST_F(LtsWordsTest, WordInCapitalsTakesTheAcronym) {
     EXPECT_EQ(Codes(handles[0], "Cia."), "41 1 17 ");
 }
 
+// A word the dictionary lacks whose stem it holds: the stem's reading, then the suffix's sound
+// after the stem's last phoneme ("-ed" after t or d is ix d). A stem with an added e is taken
+// only when that e would be silent: a dictionary word ending in a sounded e ("wante", a name
+// read w 'aa n - t ax) is not the stem of "wanted", which is want + ed; "continue" and
+// "massacre" end in a silent e, though their readings end in a vowel.
+TEST_F(LtsWordsTest, SuffixSoundFollowsTheStemNotAWordWithASoundedE) {
+    // Readings as two-letter names, "'" before a stressed vowel, "-" between syllables.
+    auto reading = [](const std::string& names) {
+        std::string codes;
+        std::istringstream in(names);
+        for (std::string n; in >> n;) {
+            int code = 0;
+            if (n == "'") code = SYM_PRIMARY;
+            else if (n == "-") code = 108;
+            else EXPECT_GT(SymbolFromPair(n[0], n.size() > 1 ? n[1] : ' ', &code), 0) << n;
+            codes += static_cast<char>(code);
+        }
+        return codes;
+    };
+    // Sorted by spelling.
+    Begin({{0, "ant", reading("' ae n t")},
+           {0, "ante", reading("' ae n - t iy")},
+           {0, "bake", reading("b ' ey k")},
+           {0, "canoe", reading("k ax - n ' uw")},
+           {0, "continue", reading("k ax n - t ' ih n - yx uw")},
+           {0, "free", reading("f r ' iy")},
+           {0, "land", reading("l ' ae n d")},
+           {0, "lande", reading("l ' ae n - d ax")},
+           {0, "massacre", reading("m ' ae - s ax - k rr")},
+           {0, "need", reading("n ' iy d")},
+           {0, "stop", reading("s t ' aa p")},
+           {0, "want", reading("w ' aa n t")},
+           {0, "wante", reading("w ' aa n - t ax")}});
+    const struct {
+        const char* word;
+        const char* phonemes;
+    } cases[] = {
+        {"wanted", "w aa n t ix d"}, {"landed", "l ae n d ix d"},   {"anted", "ae n t ix d"},
+        {"needed", "n iy d ix d"},   {"wanting", "w aa n t ix nx"}, {"stopped", "s t aa p t"},
+        {"baked", "b ey k t"},       {"freed", "f r iy d"},          {"canoed", "k ax n uw d"},
+        {"continued", "k ax n t ih n yx uw d"}, {"continuing", "k ax n t ih n yx uw ix nx"},
+        {"massacred", "m ae s ax k rr d"},
+    };
+    for (const auto& c : cases) {
+        std::string names;
+        std::istringstream codes(Codes(handles[0], std::string(c.word) + "."));
+        for (std::string code; codes >> code;) {
+            const char* n = SymbolName2(std::stoi(code));
+            names += std::string(1, n[0]) + (n[1] != ' ' ? std::string(1, n[1]) : "") + " ";
+        }
+        EXPECT_EQ(names, std::string(c.phonemes) + " ") << c.word;
+    }
+}
+
 // The forms log holds each sentence once (a comma ends none).
 TEST_F(LtsWordsTest, FormsLogHoldsEachClauseOnce) {
     Begin({{4, "the", "\x28\x11"}, {0x400, "cat", "\x31\x05\x2f"}});
