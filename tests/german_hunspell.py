@@ -29,8 +29,6 @@ KNOWN = [
      "bersten blasen dreschen dürfen erlöschen fechten gären genesen geschehen gleiten glimmen kneifen "
      "melken quellen rinnen scheren schwellen sieden sollen sprießen stinken trügen waschen weben "
      "verbrechen erwachsen bestehen verwenden"),
-    ("past plural schrieen, spieen: the rules keep e+e after i, the older spelling; hunspell has only "
-     "schrien, spien", "verb", "schreien speien"),
     ("a separable verb's finite forms and imperative written as one word, as prediction offers them "
      "(zurückkam, ansieh); hunspell holds them split", "verb",
      "umbringen fernsehen herausfinden mitnehmen aufgeben hingehen annehmen zurückkommen reinkommen "

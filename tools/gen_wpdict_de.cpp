@@ -10,12 +10,13 @@
 //       (bit 5); a regular verb is stored stem-marked (present stem, "~", the rest: "mach~en")
 //       after its stem entry ("mach~", class 0), which the stem look-ups find first; a listed
 //       one stays whole, as its list entry is found by the infinitive;
-//   an adjective when held in lower case with the declension flag A: class 8 when the
-//       irregular adjective list holds it, 6 with the comparison flag C, else 7;
+//   an adjective when held in lower case with the declension flag A or listed as an irregular
+//       adjective (hoch): class 8 when listed, 6 with the comparison flag C, else 7;
 //   a noun when held with a capital: class 1. Its plural is the first that hunspell knows as a
 //       plural of the noun: an umlaut plural ("e", "er" or no ending after the umlaut, the
 //       vowel nearest the end first) that hunspell analyses with the noun as its stem or holds
-//       as a word of its own with a dative flag (N); else by the noun's flags R ("er"), E ("e"), P ("en"), N ("n", or
+//       as a word of its own with a dative (the flag N, or the word in "-en" known: Gründe) and
+//       no genitive flag (S, T: Zähler is no plural of Zahl); else by the noun's flags R ("er"), E ("e"), P ("en"), N ("n", or
 //       no ending after "-er" and "-el"), q ("se"); else "en" replacing "-um", "-us" or "-a"
 //       when hunspell knows that word; no ending after "-chen" and "-lein"; "s" after a
 //       final vowel with the flag S; else no plural (index 15). Genitive "es" with the flag T,
@@ -247,21 +248,28 @@ std::vector<std::vector<std::pair<std::string, uint32_t>>> GermanEntries(const s
             ((lower != dic.end() && HasFlag(lower->second, "IWXY")) || lists.IrregularVerb(w)) &&
             (infinitive || lists.irregular.count(w) || (!lists.PastForm(w) && !lists.ZuInfinitive(w, dic))))
             kinds[i] = kVerb;
-        else if (lower != dic.end() && HasFlag(lower->second, "A"))
-            kinds[i] = kAdjective;
+        else if ((lower != dic.end() && HasFlag(lower->second, "A")) || lists.adjectives.count(w))
+            kinds[i] = kAdjective;   // hoch: held without A, its declined stem being "hoh"
         else if (capital != dic.end()) {
             kinds[i] = kNoun;
-            for (const NounCandidate& c : UmlautCandidates(capital->first)) asked.insert(c.form);
+            for (const NounCandidate& c : UmlautCandidates(capital->first)) {
+                asked.insert(c.form);
+                asked.insert(c.form + "n");
+            }
             const std::string en = DeEnPlural(capital->first);
             if (!en.empty()) asked.insert(en);
         }
     }
     const auto analyses = DeAnalyse(asked, hunspell_dir);
     // hunspell derives the form from the noun, or holds it as a word of its own with a dative
-    // ("Väter/N"; a form held only for compounds, "Küchen", is another noun's).
+    // ("Väter/N", or "Gründe" beside "Gründen"; a form held only for compounds, "Küchen", is
+    // another noun's) and no genitive of a singular ("Zähler/NS" is a noun of its own, not a
+    // plural of Zahl).
     auto plural_of = [&](const std::string& form, const std::string& noun) {
         const auto own = dic.find(form);
-        if (own != dic.end() && HasFlag(own->second, "N")) return true;
+        if (own != dic.end() && !HasFlag(own->second, "ST") &&
+            (HasFlag(own->second, "N") || (form.back() == 'e' && analyses.count(form + "n"))))
+            return true;
         const auto it = analyses.find(form);
         if (it == analyses.end()) return false;
         for (const std::string& a : it->second) {
@@ -299,8 +307,8 @@ std::vector<std::vector<std::pair<std::string, uint32_t>>> GermanEntries(const s
                 break;
             }
             case kAdjective: {
-                const std::string& flags = dic.at(w);
-                const int cls = lists.adjectives.count(w) ? 8 : HasFlag(flags, "C") ? 6 : 7;
+                const auto flags = dic.find(w);
+                const int cls = lists.adjectives.count(w) ? 8 : HasFlag(flags->second, "C") ? 6 : 7;
                 out[i].push_back({w, DeFields(cls, 0, 0, 0)});
                 break;
             }

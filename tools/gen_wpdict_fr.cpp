@@ -10,7 +10,8 @@
 //       regular rules give it as this adjective's: then class 7 with the invariable code 15
 //       (hunspell's is:inv is about the number only: heureux, heureuse), an adjective even
 //       when it is a noun too, whose plural would be the word itself; an adjective without
-//       forms that is also a noun with a plural (photo, bien) is stored as the noun;
+//       forms that is also a noun with a plural (photo, bien, standard) is stored as the noun,
+//       with the invariable code 15 for its adjective forms;
 //   po:nom: a noun, class 1, with plural mode 3 when hunspell marks it is:inv, else the first
 //       of the modes 0, 1 and 2 (whole word, first part, every part) whose plural by the
 //       rules hunspell knows (0 when none). A word that is a noun and a regular adjective
@@ -203,7 +204,7 @@ std::vector<uint32_t> FrenchFields(const std::vector<std::string>& words, const 
         }
     }
     for (size_t i : invariable_nouns)
-        if (!with_feminine.count(i)) fields[i] = FrSetAdjCode(FrSetClass(fields[i], FR_NOUN), 0);
+        if (!with_feminine.count(i)) fields[i] = FrSetAdjCode(FrSetClass(fields[i], FR_NOUN), FR_ADJ_INVARIABLE);
     auto all_known = [&](const std::vector<std::string>& forms, size_t from, size_t to) {
         for (size_t k = from; k < to; ++k)
             if (!known.count(plat::latin1_to_utf8(forms[k]))) return false;
@@ -222,7 +223,7 @@ std::vector<uint32_t> FrenchFields(const std::vector<std::string>& words, const 
     return fields;
 }
 
-std::vector<std::pair<std::string, size_t>> FrenchInfinitives(const std::vector<std::string>& words,
+std::vector<std::pair<std::string, size_t>> FrenchStems(const std::vector<std::string>& words,
                                                               const std::string& hunspell_dir) {
     std::set<std::string> asked;
     for (const std::string& w : words)
@@ -235,7 +236,7 @@ std::vector<std::pair<std::string, size_t>> FrenchInfinitives(const std::vector<
             auto it = analyses.find(s);
             if (it == analyses.end()) continue;
             for (const std::string& a : it->second) {
-                if (!Has(a, "po:v*")) continue;
+                if (!Has(a, "po:v*") && !Has(a, "po:nom") && !Has(a, "po:adj")) continue;
                 std::istringstream fields(a);
                 for (std::string f; fields >> f;) {
                     if (f.compare(0, 3, "st:") != 0) continue;

@@ -10,7 +10,8 @@
 // (HUNSPELL_DIR/fr_FR) and the corrections of FIXES.
 std::vector<uint32_t> FrenchFields(const std::vector<std::string>& words, const std::vector<int>& uses,
                                    const std::string& hunspell_dir, const std::string& fixes);
-// The infinitives of the verbs whose forms are among the words (Latin-1, lower case, most used
-// first), each with the index of its first form among them, as hunspell-fr analyses the words.
-std::vector<std::pair<std::string, size_t>> FrenchInfinitives(const std::vector<std::string>& words,
+// The stems of the words (Latin-1, lower case, most used first) as hunspell-fr analyses them: the
+// infinitive of a verb form, the singular of a noun, the masculine singular of an adjective;
+// each with the index of its first form among the words.
+std::vector<std::pair<std::string, size_t>> FrenchStems(const std::vector<std::string>& words,
                                                               const std::string& hunspell_dir);

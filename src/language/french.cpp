@@ -66,6 +66,10 @@ void FrenchAdjective(const char* word, int code, int adj_class, int adj_code) {
             cls = FR_CODED_ADJECTIVE;
             const int listed = FrenchAdjectiveCode(w);
             adj_code = listed > 0 ? listed : FrAdjCode(info);
+        } else if (found == FR_NOUN && FrAdjCode(info) == FR_ADJ_INVARIABLE) {
+            // A noun that is also an adjective invariable in gender and number (standard).
+            cls = FR_CODED_ADJECTIVE;
+            adj_code = FR_ADJ_INVARIABLE;
         } else if (found != FR_REGULAR_ADJECTIVE && (code < 1 || code > 5)) {
             return;
         }

@@ -250,6 +250,12 @@ std::string FrenchVerbForm(const std::string& given, int tense, int person, int 
         !col(11).empty() ? x + col(11) : P + "++ent",
     };
     const std::string* pronoun[6] = {&pro.p[0], &pro.q[0], &pro.p[1], &pro.q[1], &pro.r, &pro.r};
+    // A table verb without a present participle is impersonal (falloir): every person is the
+    // third singular's (il faut, il fallait, qu'il faille); it has no present participle and
+    // no imperative.
+    const bool impersonal = v && col(1).empty();
+    if (impersonal && (tense == 6 || tense == 8)) return word;
+    if (impersonal && person <= 6) person = 5;
     const int k = person - 1;
     std::string form;
     if (tense <= 5 && person <= 6) {
@@ -271,7 +277,9 @@ std::string FrenchVerbForm(const std::string& given, int tense, int person, int 
     } else if (tense == 7) {
         form = past;
     } else if (tense == 8 && (person == 2 || person == 3 || person == 4)) {
-        if (word == "savoir" || word == "avoir" || word == "\xEAtre" || word == "vouloir") {
+        if (word == "pouvoir") {
+            form = "";   // no imperative
+        } else if (word == "savoir" || word == "avoir" || word == "\xEAtre" || word == "vouloir") {
             if (person == 2) form = word == "vouloir" ? "" : S + "+ons";
             else if (person == 3)
                 form = word == "avoir" ? "aie" : word == "savoir" ? S + "e" : word == "\xEAtre" ? S + ending[1] : "";

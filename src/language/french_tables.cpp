@@ -109,7 +109,7 @@ const char* const kIrregularVerbs[][12] = {
     {"être",        "étant",        "été",       "",    "ser",     "soy",  "suis", "es",  "est", "sommes", "êtes",  "sont"},
     {"faillir",     "faillant",     "failli",    "",    "",        "",     "",     "",    "",    "",       "",      ""},
     {"faire",       "faisant",      "fait",      "",    "fer",     "fass", "",     "",    "fait", "",      "faites", "font"},
-    {"falloir",     "",             "fallu",     "",    "faudr",   "",     "",     "",    "",    "",       "",      ""},
+    {"falloir",     "",             "fallu",     "fall", "faudr",  "faill", "",     "",    "",    "",       "",      ""},
     {"fuir",        "fuyant",       "fui",       "",    "",        "",     "",     "",    "",    "",       "",      ""},
     {"haïr",        "haïssant",     "haï",       "",    "",        "",     "",     "",    "",    "",       "",      ""},
     {"lire",        "lisant",       "lu",        "",    "",        "",     "",     "",    "",    "",       "",      ""},
@@ -220,7 +220,8 @@ const struct {
     {21, 'c', FrWhen::Otherwise, "", R"(/e([nmsvc]|vr)\+\+(\*)?e/è\1e/)"},
     {21, 'c', FrWhen::Otherwise, "", R"(/e(l|t)\+\+(\*?)e/e\1\1\2e/)"},
     {22, 'a', FrWhen::IfInfinitive, "(vouloir|pouvoir|valoir|faillir)$", R"(/us$/ux/)"},
-    {23, 'a', FrWhen::Always, "", R"(/é([^aeiou]?[^aeio])\+\+(\*)?e/è\1e/)"},
+    // é before one or two consonants, or gu, qu (cède, célèbre, lègue); not atténue.
+    {23, 'a', FrWhen::Always, "", R"(/é(gu|qu|[^aeiouy][^aeiouy]?)\+\+(\*)?e/è\1e/)"},
     {24, 'a', FrWhen::ExactInfinitive, "^(aller|vouloir|valoir)$", R"(/([au])(l)l?\+\+\*e/\1i\2\2e/)"},
     {25, 'a', FrWhen::Always, "", R"(/([^a])(\+\+)?\*e/\1e/)"},
     {26, 'a', FrWhen::Always, "", R"(/([d|t|c])(\+\+)?t$/\1/)"},
@@ -236,6 +237,10 @@ const struct {
     {33, 'a', FrWhen::IfInfinitive, "être$", R"(/soyions/soyons/)"},
     {34, 'a', FrWhen::IfInfinitive, "être$", R"(/soyiez/soyez/)"},
     {35, 'a', FrWhen::Prefixed, "", R"(/û$/u/)"},
+    // inclure and occlure: inclus, occlus (conclure, exclure: conclu, exclu).
+    {36, 'a', FrWhen::IfInfinitive, "^(in|oc)clure$", R"(/clu$/clus/)"},
+    // The verbs of croître keep its circumflex only in the third person: accrois, accroît.
+    {37, 'a', FrWhen::Prefixed, "", R"(/oîs$/ois/)"},
 };
 
 std::string L1(const char* utf8) { return plat::utf8_to_latin1(utf8); }

@@ -29,7 +29,9 @@ std::string GerAdjustAdjective(std::string s) {
     if (s.size() >= 5) {
         const size_t at = s.find("+st");
         if (at != std::string::npos && at > 0) {
-            const std::string before = s.substr(0, at);
+            // The adjective alone: "am " before it is not part of its length.
+            const size_t blank = s.rfind(' ', at);
+            const std::string before = s.substr(blank == std::string::npos ? 0 : blank + 1, at - (blank == std::string::npos ? 0 : blank + 1));
             const bool longer = before.size() >= 3;
             const bool unstressed = (GerEndsWith(before, "isch") && before.size() >= 7) ||
                                     (GerEndsWith(before, "end") && before.size() >= 6);

@@ -128,6 +128,9 @@ std::string GerAdjustVerb(std::string s, bool schwa_stem) {
         ReplaceInner(&s, "er+e+en", "ern", 8);
         ReplaceInner(&s, "er+en", "ern", 6);
         ReplaceInner(&s, "er+e+", "er", 6);
+        // The imperative: ermittle, handle; ändere, wandere.
+        if (s.size() >= 5 && GerEndsWith(s, "el+")) s.replace(s.size() - 3, 3, "le");
+        else if (s.size() >= 5 && GerEndsWith(s, "er+")) s.replace(s.size() - 3, 3, "ere");
     }
     if (s.size() >= 4 && GerEndsWith(s, "+st") && strchr("sz\xDF", s[s.size() - 4]))
         s.replace(s.size() - 3, 3, "t");
@@ -144,6 +147,10 @@ std::string GerAdjustVerb(std::string s, bool schwa_stem) {
     if (s.size() >= 4)
         for (size_t i = 1; i < s.size(); ++i)
             if (s[i] == '+' && BeforeTOrEnd(s, i) && (s[i - 1] == 't' || s[i - 1] == 'd')) s[i] = 'e';
+    // A past stem in "ie" (schrie, spie): the plural wir schrien; the subjunctive keeps ie+e
+    // (ich schriee, wir schrieen).
+    if (GerEndsWith(s, "ie+e+en")) s.replace(s.size() - 7, 7, "ieen");
+    else if (GerEndsWith(s, "ie+en")) s.replace(s.size() - 5, 5, "ien");
     for (int round = 0; round < 2; ++round) {
         const size_t at = s.find("e+e", 1);
         if (at != std::string::npos && s[at - 1] != 'i') s.replace(at, 3, "e");

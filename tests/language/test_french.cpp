@@ -106,7 +106,7 @@ TEST(FrenchTables, HoldTheirRowsWithTheSlipsMended) {
     EXPECT_EQ(t.verbs.size(), 92u);
     std::set<int> steps;
     for (const FrRewrite& r : t.verb_rules) steps.insert(r.step);
-    EXPECT_EQ(steps.size(), 35u);
+    EXPECT_EQ(steps.size(), 37u);
     bool incomplet = false;
     for (const FrAdjException& e : t.adj_exceptions) {
         EXPECT_NE(e.word, "imcomplet");
