@@ -110,7 +110,7 @@ int RecencyRank(int ordinal, const char* text) {
 // second place, a tenth at the tenth. The two add up as uses do, so a rare word used a moment
 // ago climbs over most words, while an often used word is hardly moved by its recency, and a
 // word used long ago keeps the place its count gives it.
-constexpr double kRecentWeight = 90.0;
+constexpr double kRecentWeight = 110.0;
 
 // The score of a candidate of count count; place: its place in its letter's recency list when
 // it holds one of the recent places, else -1.

@@ -135,14 +135,14 @@ TEST_F(WordPred, CandidatesAreRankedByUseAndRecencyTogether) {
         // One letter: candidates from every second-letter group of the letter. The word used
         // last climbs over the words of lower counts; the one used before it, not as far.
         {"one letter", 2, {"tomato", "ten", "tired"}, "t",
-         {"the", "that", "this", "time", "tired", "there", "they", "ten", "think", "take", "then"}, 2},
+         {"the", "tired", "that", "ten", "this", "time", "there", "they", "think", "take", "then"}, 2},
         // Two letters: the second-letter group only.
         {"two letters", 5, {"tomato", "throw"}, "th",
-         {"the", "that", "this", "throw", "there", "they", "think", "then", "thing", "thank", "three"}, 1},
+         {"the", "throw", "that", "this", "there", "they", "think", "then", "thing", "thank", "three"}, 1},
         // FirstWords 11: recently used words may fill the whole list; the often used ones keep
         // their lead, the rare ones come up by how recently they were used.
         {"all recent", 11, {"the", "that", "this", "there", "they", "think", "then", "thing", "thank", "three", "throw"}, "th",
-         {"the", "that", "this", "there", "throw", "they", "think", "three", "thank", "then", "thing"}, 11},
+         {"the", "that", "throw", "three", "this", "thank", "thing", "there", "then", "they", "think"}, 11},
         // Three letters and more: the word's third-letter group, then the suffix compared.
         {"four letters", 5, {}, "ther", {"there"}, 0},
         {"no match", 5, {}, "tx", {}, 0},
@@ -167,12 +167,13 @@ TEST_F(WordPred, FormsOfATakenWordLeaveFewerPlacesForCandidates) {
     Use({"ten", "tired", "tomato"});
     WpPredictOwn("t");
     EXPECT_EQ(wpState.WpRecentCount + wpState.WpByUseCount, 2);
-    EXPECT_EQ(Texts(wpState.WpByUse, wpState.WpByUseCount), (std::vector<std::string>{"the", "that"}));
-    // With more room the word used last takes a place.
+    EXPECT_EQ(Texts(wpState.WpByUse, wpState.WpByUseCount), (std::vector<std::string>{"the"}));
+    EXPECT_EQ(Texts(wpState.WpRecent, wpState.WpRecentCount), (std::vector<std::string>{"tomato"}));
+    // With more room the words used before it take places too.
     wpState.WpFormCount = 6;
     WpPredictOwn("t");
-    EXPECT_EQ(Texts(wpState.WpRecent, wpState.WpRecentCount), (std::vector<std::string>{"tomato"}));
-    EXPECT_EQ(wpState.WpRecentCount + wpState.WpByUseCount, 5);
+    EXPECT_EQ(Texts(wpState.WpRecent, wpState.WpRecentCount), (std::vector<std::string>{"tomato", "tired", "ten"}));
+    EXPECT_EQ(Texts(wpState.WpByUse, wpState.WpByUseCount), (std::vector<std::string>{"the", "that"}));
 }
 
 // ---------------------------------------------------------------- the walk over a dense dictionary
@@ -268,10 +269,10 @@ TEST_F(WordPred, FillingTheListPutsARecentWordAmongTheMostUsedOnesByItsScore) {
     Use({"throw"});
     ASSERT_EQ(WpPredictOwn("th"), 11);
     EXPECT_EQ(WpFillList("th"), 11);
-    const std::vector<std::string> expected = {"the", "that", "this", "throw", "there", "they",
+    const std::vector<std::string> expected = {"the", "throw", "that", "this", "there", "they",
                                                "think", "then", "thing", "thank", "three"};
     EXPECT_EQ(Entries(), expected);
-    EXPECT_EQ(wpState.PredEntries[3].ordinal, static_cast<uint32_t>(Ordinal("throw")));
+    EXPECT_EQ(wpState.PredEntries[1].ordinal, static_cast<uint32_t>(Ordinal("throw")));
     EXPECT_EQ(wpState.PredWordIndex, -1) << "no word was typed whole";
 }
 
