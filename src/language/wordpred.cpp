@@ -109,7 +109,10 @@ int RecencyRank(int ordinal, const char* text) {
 // use as often as a word of count kRecentWeight at the top of that list, half as often at the
 // second place, a tenth at the tenth. The two add up as uses do, so a rare word used a moment
 // ago climbs over most words, while an often used word is hardly moved by its recency, and a
-// word used long ago keeps the place its count gives it.
+// word used long ago keeps the place its count gives it. Only the FirstWords most recently used
+// candidates are weighed so (FirstWords 0: counts alone). The weight is the one with which the
+// keystroke savings of data/wp/daily_talk.txt and week_talk.txt with learning were highest while
+// not below those without, with lists of 5 and of 10 entries (bench/wordpred/bench_savings.cpp).
 constexpr double kRecentWeight = 110.0;
 
 // The score of a candidate of count count; place: its place in its letter's recency list when
