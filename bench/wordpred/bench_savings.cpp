@@ -23,8 +23,8 @@
 // suggestions only once the first letter is typed; presage unrestricted (its suggestions taken
 // before the first letter too) is reported beside it.
 //
-// --first-words N sets how many list places go to recently used words (the setting FirstWords,
-// 5 by default as on a new device). --misses N runs only the device and presage with learning
+// --first-words N sets how many recently used words the list weighs by their recency (the
+// setting FirstWords, 5 by default as on a new device; 0: use counts alone). --misses N runs only the device and presage with learning
 // (presage after the first letter) and lists, per list size, the N words whose typing cost the
 // device the most keystrokes beyond what presage needed.
 #include <algorithm>

@@ -1,11 +1,14 @@
 // The word-prediction engine: after each change of the message text it takes the word being
-// typed before the caret, collects the device dictionary's candidates (recently used words
-// first, then the most used ones), or the forms of a word just taken or typed whole, and fills
-// the list the strip shows. English forms come from the word's form rule and the table of
-// suffixes; German and French forms from the inflection entry points of the language dispatch.
+// typed before the caret, collects the device dictionary's candidates (the most used words and
+// the recently used ones, ranked by use and recency together), or the forms of a word just
+// taken or typed whole, and fills the list the strip shows. English forms come from the word's
+// form rule and the table of suffixes; German and French forms from the inflection entry points
+// of the language dispatch.
 #include "wordpred.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -98,6 +101,47 @@ int RecencyRank(int ordinal, const char* text) {
     const int letter = WpLetterPlace(WpLanguage(), static_cast<uint8_t>(text[0]));
     const int place = WpRecencyPlace(letter, ordinal);
     return place < 0 ? 0 : WpRecencyCapacity(letter) - place;
+}
+
+// Where a candidate stands in the list. Use counts are 20 x log10 of how often a word is used
+// (ten times as often ranks 20 higher). A recently used word is likely to come again, the more
+// so the more recently it was used: its place among the used words of its letter stands for a
+// use as often as a word of count kRecentWeight at the top of that list, half as often at the
+// second place, a tenth at the tenth. The two add up as uses do, so a rare word used a moment
+// ago climbs over most words, while an often used word is hardly moved by its recency, and a
+// word used long ago keeps the place its count gives it. Only the FirstWords most recently used
+// candidates are weighed so (FirstWords 0: counts alone). The weight is the one with which the
+// keystroke savings of data/wp/daily_talk.txt and week_talk.txt with learning were highest while
+// not below those without, with lists of 5 and of 10 entries (bench/wordpred/bench_savings.cpp).
+constexpr double kRecentWeight = 110.0;
+
+// The score of a candidate of count count; place: its place in its letter's recency list when
+// it holds one of the recent places, else -1.
+double CandidateScore(int count, int place) {
+    if (place < 0) return count;
+    return 20.0 * std::log10(std::pow(10.0, count / 20.0) + std::pow(10.0, kRecentWeight / 20.0) / (place + 1.0));
+}
+
+// The score of a recent-word candidate of a fragment.
+double RecentScore(const WpCandidate& c, const char* fragment) {
+    const int capacity = WpRecencyCapacity(WpLetterPlace(WpLanguage(), static_cast<uint8_t>(fragment[0])));
+    return CandidateScore(c.count, capacity - c.rank);
+}
+
+// The recent words ordered by their scores, and the places shared: of the recent and the most
+// used candidates the P of the highest scores stay.
+void SharePlaces(int P, const char* fragment) {
+    WpCandidate* recent = wpState.WpRecent;
+    std::stable_sort(recent, recent + wpState.WpRecentCount, [&](const WpCandidate& a, const WpCandidate& b) {
+        return RecentScore(a, fragment) > RecentScore(b, fragment);
+    });
+    int r = 0, u = 0;
+    while (r + u < P && (r < wpState.WpRecentCount || u < wpState.WpByUseCount)) {
+        if (r < wpState.WpRecentCount && (u == wpState.WpByUseCount || RecentScore(recent[r], fragment) >= wpState.WpByUse[u].count)) ++r;
+        else ++u;
+    }
+    wpState.WpRecentCount = r;
+    wpState.WpByUseCount = u;
 }
 
 }  // namespace
@@ -258,15 +302,14 @@ int WpPredictOwn(const char* fragment) {
                     c = out;
                     c.rank = 0;
                     to_use = true;
-                } else if (wpState.WpByUseCount > P - wpState.WpRecentCount) {
-                    wpState.WpByUseCount = P - wpState.WpRecentCount;
                 }
             }
         }
         if (to_use) {
-            const int U = P - wpState.WpRecentCount;
-            if (U > 0 && !(wpState.WpByUseCount >= U && wpState.WpByUse[U - 1].count >= c.count) && WpStemIsNew(must, c.ordinal)) {
-                if (wpState.WpByUseCount > U) wpState.WpByUseCount = U;
+            // The most used words keep all places until the recent ones have earned theirs
+            // (SharePlaces below).
+            const int U = P;
+            if (!(wpState.WpByUseCount >= U && wpState.WpByUse[U - 1].count >= c.count) && WpStemIsNew(must, c.ordinal)) {
                 int i = 0;
                 while (i < wpState.WpByUseCount && wpState.WpByUse[i].count >= c.count) ++i;
                 WpCandidate out{};
@@ -292,6 +335,7 @@ int WpPredictOwn(const char* fragment) {
         ordinal = next;
         on_record = true;
     }
+    SharePlaces(P, must);
     return wpState.WpRecentCount + wpState.WpByUseCount;
 }
 
@@ -505,8 +549,16 @@ int WpFillList(const char* fragment) {
             ++n;
         };
         if (wpState.WpFormCount == 0) {
-            for (int i = 0; i < wpState.WpRecentCount; ++i) own(wpState.WpRecent[i]);
-            for (int i = 0; i < wpState.WpByUseCount; ++i) own(wpState.WpByUse[i]);
+            // The recent and the most used words by their scores, the recent word first of two
+            // that score the same.
+            int r = 0, u = 0;
+            while (r < wpState.WpRecentCount || u < wpState.WpByUseCount) {
+                if (r < wpState.WpRecentCount &&
+                    (u == wpState.WpByUseCount || RecentScore(wpState.WpRecent[r], fragment) >= wpState.WpByUse[u].count))
+                    own(wpState.WpRecent[r++]);
+                else
+                    own(wpState.WpByUse[u++]);
+            }
         }
     }
     if (engine == 1 || engine == 2) {

@@ -1,7 +1,8 @@
-// Tests of word prediction above the dictionary: the candidates of a fragment (recently used
-// words first, then the most used), the list they fill (a whole typed word turning into its
-// forms), the update the logic loop runs after each change of the text, the strip's cells and
-// their hit test, and the text a chosen entry puts into the message.
+// Tests of word prediction above the dictionary: the candidates of a fragment (the most used
+// and the recently used words ranked together), learning that never costs keystrokes, the list
+// they fill (a whole typed word turning into its forms), the update the logic loop runs after
+// each change of the text, the strip's cells and their hit test, and the text a chosen entry
+// puts into the message.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -119,26 +120,32 @@ protected:
 
 // ---------------------------------------------------------------- candidates
 
-TEST_F(WordPred, CandidatesTakeRecentWordsFirstThenTheMostUsedOnes) {
+TEST_F(WordPred, CandidatesAreRankedByUseAndRecencyTogether) {
     const struct {
         const char* name;
         int first_words;
         std::vector<const char*> used;   // oldest first
         const char* fragment;
-        std::vector<std::string> recent, by_use;
+        std::vector<std::string> entries;
+        int recent;   // how many of them hold recent places
     } cases[] = {
         // FirstWords 0: every place goes to use counts, however recently a word was used.
-        {"no recent places", 0, {"tomato", "ten"}, "t", {}, {"the", "that", "this", "time", "there", "they", "think", "take", "then", "talk", "thing"}},
-        // One letter: candidates from every second-letter group of the letter.
-        {"one letter", 2, {"tomato", "ten", "tired"}, "t", {"tired", "ten"}, {"the", "that", "this", "time", "there", "they", "think", "take", "then"}},
+        {"no recent places", 0, {"tomato", "ten"}, "t",
+         {"the", "that", "this", "time", "there", "they", "think", "take", "then", "talk", "thing"}, 0},
+        // One letter: candidates from every second-letter group of the letter. The word used
+        // last climbs over the words of lower counts; the one used before it, not as far.
+        {"one letter", 2, {"tomato", "ten", "tired"}, "t",
+         {"the", "tired", "that", "ten", "this", "time", "there", "they", "think", "take", "then"}, 2},
         // Two letters: the second-letter group only.
-        {"two letters", 5, {"tomato", "throw"}, "th", {"throw"}, {"the", "that", "this", "there", "they", "think", "then", "thing", "thank", "three"}},
-        // FirstWords 11: recently used words may fill the whole list.
+        {"two letters", 5, {"tomato", "throw"}, "th",
+         {"the", "throw", "that", "this", "there", "they", "think", "then", "thing", "thank", "three"}, 1},
+        // FirstWords 11: recently used words may fill the whole list; the often used ones keep
+        // their lead, the rare ones come up by how recently they were used.
         {"all recent", 11, {"the", "that", "this", "there", "they", "think", "then", "thing", "thank", "three", "throw"}, "th",
-         {"throw", "three", "thank", "thing", "then", "think", "they", "there", "this", "that", "the"}, {}},
+         {"the", "that", "throw", "three", "this", "thank", "thing", "there", "then", "they", "think"}, 11},
         // Three letters and more: the word's third-letter group, then the suffix compared.
-        {"four letters", 5, {}, "ther", {}, {"there"}},
-        {"no match", 5, {}, "tx", {}, {}},
+        {"four letters", 5, {}, "ther", {"there"}, 0},
+        {"no match", 5, {}, "tx", {}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,11 +153,11 @@ TEST_F(WordPred, CandidatesTakeRecentWordsFirstThenTheMostUsedOnes) {
         frame::IntSettingSet(frame::status.FirstWords, c.first_words);
         for (const char* w : c.used) WpUseWord(Ordinal(w));
         const int n = WpPredictOwn(c.fragment);
-        EXPECT_EQ(Texts(wpState.WpRecent, wpState.WpRecentCount), c.recent);
-        // Using a word raised its count; the list is still ordered by the counts it has now.
-        EXPECT_EQ(Texts(wpState.WpByUse, wpState.WpByUseCount), c.by_use);
         EXPECT_EQ(n, wpState.WpRecentCount + wpState.WpByUseCount);
         EXPECT_LE(n, MAX_WP_WORDS);
+        EXPECT_EQ(wpState.WpRecentCount, c.recent);
+        EXPECT_EQ(WpFillList(c.fragment), n);
+        EXPECT_EQ(Entries(), c.entries);
     }
 }
 
@@ -160,7 +167,13 @@ TEST_F(WordPred, FormsOfATakenWordLeaveFewerPlacesForCandidates) {
     Use({"ten", "tired", "tomato"});
     WpPredictOwn("t");
     EXPECT_EQ(wpState.WpRecentCount + wpState.WpByUseCount, 2);
-    EXPECT_EQ(Texts(wpState.WpRecent, wpState.WpRecentCount), (std::vector<std::string>{"tomato", "tired"}));
+    EXPECT_EQ(Texts(wpState.WpByUse, wpState.WpByUseCount), (std::vector<std::string>{"the"}));
+    EXPECT_EQ(Texts(wpState.WpRecent, wpState.WpRecentCount), (std::vector<std::string>{"tomato"}));
+    // With more room the words used before it take places too.
+    wpState.WpFormCount = 6;
+    WpPredictOwn("t");
+    EXPECT_EQ(Texts(wpState.WpRecent, wpState.WpRecentCount), (std::vector<std::string>{"tomato", "tired", "ten"}));
+    EXPECT_EQ(Texts(wpState.WpByUse, wpState.WpByUseCount), (std::vector<std::string>{"the", "that"}));
 }
 
 // ---------------------------------------------------------------- the walk over a dense dictionary
@@ -207,27 +220,27 @@ TEST_F(DenseDictionary, TheCandidatesOfFragmentsStayAsTheyWere) {
         int first_words;
         const char* lists;   // the recent words, "|", the most used ones
     } cases[] = {
-        {0, "a", 5, "atb aaba abbbst atbbsss ababbtat | absttbbt asbaa astttt aatbbt abtssa aasts"},
-        {0, "s", 5, "sabbsa sba sabbasss sasaast sssttba | sbastss sbtt ssstbb saabsta sasaaats sbtbsta"},
+        {0, "a", 5, "| absttbbt asbaa astttt aatbbt abtssa aasts absbbbbs asbt asaattt assssbt atsabs"},
+        {0, "s", 5, "| sbastss sbtt ssstbb saabsta sasaaats sbtbsta ssata sabtatsb ssttbtt statts sbbsbbt"},
         {0, "t", 0, "| tabasass tbsa tsttata ttbtbasb tstab taststt tasttbt tbtbbts tstaab tatt tbta"},
-        {0, "b", 11, "bbssatb baas btatt bbsat bbatsbt bbstbbb bassabs btastaa | bstb bast bats"},
-        {0, "st", 5, "sta stasaa | statts stsa stat stabs stsasab ststb stbtbsst stttaabs staa"},
-        {0, "ab", 3, "abbbst ababbtat abs | absttbbt abtssa absbbbbs abatbttt abstsbb abttba abtbtb absbta"},
-        {0, "sta", 5, "sta stasaa | statts stat stabs staa statt statsbb stasbtt stabsa stastb"},
-        {0, "bas", 11, "bassabs | bast bassasab bastst basbs basaabtt basttbba bastt bastbsaa basbb basbss"},
+        {0, "b", 11, "| bstb bast bats bbsasbtt bata btaba btasasb babtab battatbt bbstsb bsasassa"},
+        {0, "st", 5, "| statts stsa stat stabs stsasab ststb stbtbsst stttaabs staa stbstbt stbbsst"},
+        {0, "ab", 3, "| absttbbt abtssa absbbbbs abatbttt abstsbb abttba abtbtb absbta abasatas ababb abtba"},
+        {0, "sta", 5, "| statts stat stabs staa statt statsbb stasbtt stabsa stastb stasab stasstt"},
+        {0, "bas", 11, "| bast bassasab bastst basbs basaabtt basttbba bastt bastbsaa basbb basbss bastba"},
         {0, "stab", 5, "| stabs stabsa stabsbs stabt stabtbb stabstb stabtbt stabb"},
         {0, "tsat", 2, "| tsatb tsatbsb tsata tsat"},
         {0, "abst", 5, "| absttbbt abstsbb abstsat abstsatb abstt abstba abstst absta abstttsa abstbta abstaaa"},
         {0, "x", 5, "|"},
         {0, "sx", 5, "|"},
-        {1, "a", 5, "atb aaba abbbst atbbsss ababbtat | absttbbt asbaa astttt aatbbt abtssa aasts"},
-        {1, "s", 5, "sabbsa sba sabbasss sasaast sssttba | sbastss sbtt ssstbb saabsta sasaaats sbtbsta"},
+        {1, "a", 5, "| absttbbt asbaa astttt aatbbt abtssa aasts absbbbbs asbt asaattt assssbt atsabs"},
+        {1, "s", 5, "| sbastss sbtt ssstbb saabsta sasaaats sbtbsta ssata sabtatsb ssttbtt statts sbbsbbt"},
         {1, "t", 0, "| tabasass tbsa tsttata ttbtbasb tstab taststt tasttbt tbtbbts tstaab tatt tbta"},
-        {1, "b", 11, "bbssatb baas btatt bbsat bbatsbt bbstbbb bassabs btastaa | bstb bast bats"},
-        {1, "st", 5, "sta stasaa | statts stsa stat stabs stsasab ststb stbtbsst stttaabs staa"},
-        {1, "ab", 3, "abbbst ababbtat abs | absttbbt abtssa absbbbbs abatbttt abstsbb abttba abtbtb absbta"},
-        {1, "sta", 5, "sta stasaa | statts stat stabs staa statt statsbb stasbtt stabsa stastb"},
-        {1, "bas", 11, "bassabs | bast bassasab bastst basbs basaabtt basttbba bastt bastbsaa basbb basbss"},
+        {1, "b", 11, "| bstb bast bats bbsasbtt bata btaba btasasb babtab battatbt bbstsb bsasassa"},
+        {1, "st", 5, "| statts stsa stat stabs stsasab ststb stbtbsst stttaabs staa stbstbt stbbsst"},
+        {1, "ab", 3, "| absttbbt abtssa absbbbbs abatbttt abstsbb abttba abtbtb absbta abasatas ababb abtba"},
+        {1, "sta", 5, "| statts stat stabs staa statt statsbb stasbtt stabsa stastb stasab stasstt"},
+        {1, "bas", 11, "| bast bassasab bastst basbs basaabtt basttbba bastt bastbsaa basbb basbss bastba"},
         {1, "stab", 5, "| stabs stabsa stabsbs stabt stabtbb stabstb stabtbt stabb"},
         {1, "tsat", 2, "| tsatb tsatbsb tsata tsat"},
         {1, "abst", 5, "| absttbbt abstsbb abstsat abstsatb abstt abstba abstst absta abstttsa abstbta abstaaa"},
@@ -252,14 +265,14 @@ TEST_F(DenseDictionary, TheCandidatesOfFragmentsStayAsTheyWere) {
 
 // ---------------------------------------------------------------- filling the list
 
-TEST_F(WordPred, FillingTheListPutsRecentWordsBeforeTheMostUsedOnes) {
+TEST_F(WordPred, FillingTheListPutsARecentWordAmongTheMostUsedOnesByItsScore) {
     Use({"throw"});
     ASSERT_EQ(WpPredictOwn("th"), 11);
     EXPECT_EQ(WpFillList("th"), 11);
-    const std::vector<std::string> expected = {"throw", "the", "that", "this", "there", "they",
+    const std::vector<std::string> expected = {"the", "throw", "that", "this", "there", "they",
                                                "think", "then", "thing", "thank", "three"};
     EXPECT_EQ(Entries(), expected);
-    EXPECT_EQ(wpState.PredEntries[0].ordinal, static_cast<uint32_t>(Ordinal("throw")));
+    EXPECT_EQ(wpState.PredEntries[1].ordinal, static_cast<uint32_t>(Ordinal("throw")));
     EXPECT_EQ(wpState.PredWordIndex, -1) << "no word was typed whole";
 }
 
@@ -436,6 +449,59 @@ TEST_F(WordPred, TheHitTestFindsTheCellUnderThePointInsideTheSelectionArea) {
     frame::IntSettingSet(frame::status.ExtSelArea, 0);
     WpSetVisible(0);
     EXPECT_EQ(WpHitTest(20, 100), -1) << "the strip gave back to the status line";
+}
+
+// Types a text word by word as a person with the device does: letter by letter, choosing the
+// word as soon as it is among the first five entries; the keystrokes that took (letters, spaces
+// and choices). Without learning every word meets the dictionary as it was before any use.
+class Learning : public WordPred {
+protected:
+    int Keystrokes(const std::string& text, bool learn) {
+        FreshDictionary();
+        ui::EditorClear();
+        wpState.PredWordIndex = -1;
+        RefreshPrediction();
+        int keys = 0;
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t end = text.find(' ', at);
+            if (end == std::string::npos) end = text.size();
+            const std::string word = text.substr(at, end - at);
+            if (!learn) FreshDictionary();
+            bool chosen = false;
+            for (size_t k = 0; k < word.size() && !chosen; ++k) {
+                Type(std::string(1, word[k]).c_str());
+                ++keys;
+                for (int i = 0; i < 5 && !chosen; ++i)
+                    if (wpState.PredEntries[i].left != 0 && word == wpState.PredEntries[i].text) {
+                        const char* inserted = WpSelectWord(240 + i);
+                        if (!inserted) return -1;
+                        ui::EditorAddText(ui::edState.crntedit, inserted);
+                        RefreshPrediction();
+                        ++keys;
+                        chosen = true;
+                    }
+            }
+            if (!chosen && end < text.size()) {
+                Type(" ");
+                ++keys;
+            }
+            at = end + 1;
+        }
+        return keys;
+    }
+};
+
+TEST_F(Learning, UsingWordsNeverCostsKeystrokesAndARareWordUsedAgainComesSooner) {
+    // Rare words used first fill the recency lists; the common words that follow must still
+    // come first, and a rare word used again soon ("thank") must come before its count alone
+    // would bring it.
+    const std::string text = "ten tomato tired throw three the that this thank want walk thank the time";
+    const int without = Keystrokes(text, false), with = Keystrokes(text, true);
+    ASSERT_GT(without, 0);
+    ASSERT_GT(with, 0);
+    EXPECT_LE(with, without) << "learning made prediction worse";
+    EXPECT_LT(with, without) << "learning did not help the rare word used again";
 }
 
 TEST_F(WordPred, ChoosingAnEntryReplacesTheFragmentWithTheWordAndASpace) {
