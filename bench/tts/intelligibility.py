@@ -2,24 +2,32 @@
 """Intelligibility of the speech engine beside espeak-ng and flite (run by hand; a few minutes).
 
 Two tests, with pocketsphinx_batch (en-us model) as the listener:
-- sentences: every sentence of data/tts/sentences.txt is spoken from text by the whole engine
-  with the device image's main dictionary (build/ttsdrv), by espeak-ng and by flite's diphone
-  (kal) and statistical (slt) voices; each recording is band-limited to 11025 Hz (resampled to
-  it and back up to 16 kHz), levelled to -26 dBFS active speech level and decoded as one
-  utterance with its own cepstral mean (-cmn batch) against the en-us language model. The
-  figure is the word error rate against the heard words of the list (substitutions, deletions
-  and insertions over the reference words).
+- sentences: every sentence of a sentence set is spoken from text by the whole engine with the
+  device image's main dictionary (build/ttsdrv), by espeak-ng and by flite's diphone (kal) and
+  statistical (slt) voices; each recording is band-limited to 11025 Hz (resampled to it and back
+  up to 16 kHz), levelled to -26 dBFS active speech level and decoded as one utterance with its
+  own cepstral mean (-cmn batch) twice: by the word decoder against the en-us language model
+  (the word error rate against the heard words: substitutions, deletions and insertions over the
+  reference words) and by the phone decoder (-allphone, the en-us phone model, no word language
+  model: the phone error rate against the CMU pronunciations of the reference words). Two sets:
+  "aac", data/tts/sentences.txt (everyday phrases of a communication device, which the language
+  model predicts from a few sounds), and "balanced", data/tts/balanced_test.txt (short
+  sentences of concrete content words, phonetically balanced, where it cannot). Each figure has
+  a 95 % interval from 2000 resamplings of the set's sentences (fixed seed).
 - closed sets: bench/tts/closed_set.py at 11025 Hz, our engine from phonemes and from text.
 
     bench/tts/intelligibility.py [--build build] [--work DIR] [--jobs N] [--sets N]
-                                 [--no-closed] [--errors] [--ours-only]
+                                 [--sentence-sets aac,balanced] [--no-closed] [--errors]
+                                 [--ours-only]
 
+--sentence-sets names the sets (or sentence files: "TEXT | heard words" or "say TEXT" lines);
 --errors lists our engine's sentence errors (reference -> heard) and the closed-set words heard
 as another; a work folder given with --work keeps the peers' recordings between runs (ours are
 always spoken anew). --ours-only leaves the peers out (about two minutes: for tuning).
 """
 import argparse
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -34,13 +42,19 @@ SYSTEMS = ("ours-text", "espeak-ng", "flite", "flite-slt")
 LABEL = {"ours-text": "ours", "espeak-ng": "espeak-ng", "flite": "flite kal", "flite-slt": "flite slt"}
 
 
-def load_sentences():
-    """(text, heard words) per sentence of data/tts/sentences.txt."""
+SENTENCE_SETS = {"aac": "data/tts/sentences.txt", "balanced": "data/tts/balanced_test.txt"}
+
+
+def load_sentences(path):
+    """(text, heard words) per sentence of the file PATH: "TEXT | heard words" lines (the heard
+    words default to the text) or "say TEXT" lines."""
     out = []
-    for line in open(os.path.join(ROOT, "data/tts/sentences.txt"), encoding="utf-8"):
+    for line in open(path, encoding="utf-8"):
         line = line.rstrip("\n")
         if not line.strip() or line.startswith("#"):
             continue
+        if line.startswith("say "):
+            line = line[4:]
         text, _, heard = line.partition(" | ")
         out.append((text.strip(), words_of(heard if heard else text)))
     return out
@@ -101,24 +115,86 @@ def decode_sentences(folder, names):
     return said
 
 
-def sentence_test(build, work, jobs, systems):
-    sentences = load_sentences()
+def pronunciations():
+    prons = {}
+    for line in open(f"{MODEL}/cmudict-en-us.dict", encoding="utf-8", errors="replace"):
+        t = line.split()
+        if t:
+            prons.setdefault(re.sub(r"\(\d+\)$", "", t[0]), t[1:])
+    return prons
+
+
+PRONS = None
+
+
+def ref_phones(words):
+    """The CMU phones of WORDS (each word's first pronunciation), as the phone decoder names them."""
+    global PRONS
+    if PRONS is None:
+        PRONS = pronunciations()
+    out = []
+    for w in words:
+        if w not in PRONS:
+            raise SystemExit(f"word the recogniser cannot know: {w}")
+        out += PRONS[w]
+    return out
+
+
+def decode_phones(folder, names):
+    """Phone strings heard by pocketsphinx's phone decoder, by utterance name."""
+    ctl = os.path.join(folder, f"ph_{names[0]}.ctl")
+    with open(ctl, "w") as c:
+        c.writelines(n + "\n" for n in names)
+    hyp = ctl[:-4] + ".hyp"
+    subprocess.run(["pocketsphinx_batch", "-hmm", f"{MODEL}/en-us", "-allphone", f"{MODEL}/en-us-phone.lm.bin",
+                    "-backtrace", "yes", "-beam", "1e-20", "-pbeam", "1e-20", "-lw", "2.0", "-cmn", "batch",
+                    "-ctl", ctl, "-cepdir", folder, "-cepext", ".wav", "-adcin", "yes", "-adchdr", "44",
+                    "-hyp", hyp], check=True, capture_output=True)
+    said = {}
+    for line in open(hyp):
+        m = re.match(r"(.*) \((\S+)", line.strip())
+        if m:
+            said[m.group(2)] = [p for p in m.group(1).split() if p != "SIL" and not p.startswith("+")]
+    return said
+
+
+def interval(pairs, draws=2000):
+    """95 % interval (percent) of sum(errors) / sum(items) over (errors, items) per sentence, from
+    DRAWS resamplings of the sentences with a fixed seed."""
+    rng = random.Random(1)
+    n = len(pairs)
+    rates = []
+    for _ in range(draws):
+        e = t = 0
+        for _ in range(n):
+            pe, pt = pairs[rng.randrange(n)]
+            e += pe
+            t += pt
+        rates.append(100 * e / max(t, 1))
+    rates.sort()
+    return rates[int(0.025 * draws)], rates[int(0.975 * draws) - 1]
+
+
+def sentence_test(build, work, jobs, systems, path, tag):
+    """Speaks and decodes the sentences of PATH (recordings in WORK/TAG_SYSTEM); per system a dict:
+    "words" [(errors, words)] and "phones" [(errors, phones)] per sentence, "wrong" our errors."""
+    sentences = load_sentences(path)
     known = recogniser_words()
     missing = sorted({w for _, ref in sentences for w in ref if w not in known})
     if missing:
         raise SystemExit(f"heard words the recogniser cannot know: {' '.join(missing)}")
     for system in systems:
-        os.makedirs(os.path.join(work, f"sent_{system}"), exist_ok=True)
-    own = os.path.join(work, "sent_ours-text")
+        os.makedirs(os.path.join(work, f"{tag}_{system}"), exist_ok=True)
+    own = os.path.join(work, f"{tag}_ours-text")
     shutil.rmtree(own)   # our engine is spoken anew on every run: its data is what changes
     os.makedirs(own)
 
     def make(job):
         system, k = job
-        out = os.path.join(work, f"sent_{system}", f"u{k:03d}.wav")
+        out = os.path.join(work, f"{tag}_{system}", f"u{k:03d}.wav")
         if os.path.exists(out):
             return
-        raw = os.path.join(work, f"raw_sent_{system}_{k}.wav")
+        raw = os.path.join(work, f"raw_{tag}_{system}_{k}.wav")
         speak(system, sentences[k][0], build, raw)
         prepare(raw, out, True)
         os.remove(raw)
@@ -126,22 +202,37 @@ def sentence_test(build, work, jobs, systems):
     with ThreadPoolExecutor(jobs) as pool:
         list(pool.map(make, [(s, k) for s in systems for k in range(len(sentences))]))
     names = [f"u{k:03d}" for k in range(len(sentences))]
+
+    # The phone decoder is the slow one (wide beams): its sentences go in chunks of 8.
+    chunks = [names[i:i + 8] for i in range(0, len(names), 8)]
+
+    def listen(job):
+        system, kind, chunk = job
+        folder = os.path.join(work, f"{tag}_{system}")
+        return job, (decode_sentences(folder, names) if kind == "words" else decode_phones(folder, chunk))
+
     with ThreadPoolExecutor(jobs) as pool:
-        said = dict(zip(systems, pool.map(lambda s: decode_sentences(os.path.join(work, f"sent_{s}"), names),
-                                          systems)))
+        heard = list(pool.map(listen, [(s, "phones", ch) for s in systems for ch in chunks]
+                              + [(s, "words", None) for s in systems]))
+    said = {(s, k): {} for s in systems for k in ("words", "phones")}
+    for (system, kind, _), got in heard:
+        said[(system, kind)].update(got)
     results = {}
     for system in systems:
-        errors = words = whole = 0
-        wrong = []
+        words, phones, wrong = [], [], []
         for k, (text, ref) in enumerate(sentences):
-            e, pairs = align(ref, said[system].get(names[k], []))
-            errors += e
-            words += len(ref)
-            whole += e == 0
+            e, pairs = align(ref, said[(system, "words")].get(names[k], []))
+            words.append((e, len(ref)))
+            ref_p = ref_phones(ref)
+            phones.append((align(ref_p, said[(system, "phones")].get(names[k], []))[0], len(ref_p)))
             if system == "ours-text" and e:
                 wrong.append(f"  {text}\n      " + ", ".join(f"{r or '-'} -> {h or '-'}" for r, h in pairs))
-        results[system] = (errors, words, whole, len(sentences), wrong)
+        results[system] = {"words": words, "phones": phones, "wrong": wrong}
     return results
+
+
+def rate(pairs):
+    return 100 * sum(e for e, _ in pairs) / max(sum(n for _, n in pairs), 1)
 
 
 def main():
@@ -150,6 +241,7 @@ def main():
     ap.add_argument("--work", default="")
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--sets", type=int, default=0)
+    ap.add_argument("--sentence-sets", default="aac,balanced")
     ap.add_argument("--no-closed", action="store_true")
     ap.add_argument("--errors", action="store_true")
     ap.add_argument("--ours-only", action="store_true")
@@ -157,7 +249,11 @@ def main():
     peers = () if a.ours_only else ("espeak-ng", "flite", "flite-slt")
     work = a.work or tempfile.mkdtemp(prefix="intelligibility_")
     os.makedirs(work, exist_ok=True)
-    sent = sentence_test(a.build, work, a.jobs, ("ours-text",) + peers)
+    sent = {}
+    for name in a.sentence_sets.split(","):
+        path = os.path.join(ROOT, SENTENCE_SETS[name]) if name in SENTENCE_SETS else name
+        tag = {"aac": "sent"}.get(name, re.sub(r"\W", "_", os.path.basename(name)))
+        sent[name] = sentence_test(a.build, work, a.jobs, ("ours-text",) + peers, path, tag)
     closed = {}
     closed_lines = []
     if not a.no_closed:
@@ -172,27 +268,37 @@ def main():
                 closed[t[0]] = (k, n)
         closed_lines = lines
     print(f"Intelligibility at 11025 Hz (pocketsphinx en-us); work in {work}")
-    print(f"{'system':<22} {'sentence WER %':>14} {'sentences right':>16}   {'closed set %':>12}  95% interval")
     rows = [("ours, from text", "ours-text", "ours-text"), ("ours, from phonemes", None, "ours"),
             ("espeak-ng", "espeak-ng", "espeak-ng"), ("flite kal (diphone)", "flite", "flite"),
             ("flite slt (statistical)", "flite-slt", "flite-slt")]
-    for label, s_key, c_key in rows:
-        wer = right = "-"
-        if s_key in sent:
-            e, n, whole, count, _ = sent[s_key]
-            wer, right = f"{100 * e / n:.1f}", f"{whole}/{count}"
-        cs = ci = "-"
-        if c_key in closed:
-            k, n = closed[c_key]
-            lo, hi = wilson(k, n)
-            cs, ci = f"{100 * k / n:.1f}", f"{lo:.1f}-{hi:.1f}"
-        print(f"{label:<22} {wer:>14} {right:>16}   {cs:>12}  {ci}")
-    e, n = sent["ours-text"][:2]
+    for name, res in sent.items():
+        print(f"\nSentences, {name} ({len(res['ours-text']['words'])}): % with 95 % interval")
+        print(f"{'system':<24} {'word error':>20} {'phone error':>20} {'sentences right':>16}")
+        for label, s_key, _ in rows:
+            if s_key not in res:
+                continue
+            r = res[s_key]
+            w, p = r["words"], r["phones"]
+            cw = f"{rate(w):.1f} ({'-'.join(f'{x:.1f}' for x in interval(w))})"
+            cp = f"{rate(p):.1f} ({'-'.join(f'{x:.1f}' for x in interval(p))})"
+            right = f"{sum(e == 0 for e, _ in w)}/{len(w)}"
+            print(f"{label:<24} {cw:>20} {cp:>20} {right:>16}")
+    if closed:
+        print(f"\n{'system':<24} {'closed set %':>12}  95% interval")
+        for label, _, c_key in rows:
+            if c_key in closed:
+                k, n = closed[c_key]
+                lo, hi = wilson(k, n)
+                print(f"{label:<24} {100 * k / n:>12.1f}  {lo:.1f}-{hi:.1f}")
     verdict = []
     if peers:
-        best_wer = min(100 * sent[s][0] / sent[s][1] for s in ("flite", "flite-slt"))
-        verdict.append(f"sentences: ours {100 * e / n:.1f} % word error against flite's best {best_wer:.1f} %: "
-                       + ("goal met" if 100 * e / n <= best_wer else f"gap {100 * e / n - best_wer:.1f} points"))
+        for name, res in sent.items():
+            for kind in ("words", "phones"):
+                ours = rate(res["ours-text"][kind])
+                slt = rate(res["flite-slt"][kind])
+                verdict.append(f"{name} sentences, {'word' if kind == 'words' else 'phone'} error: ours {ours:.1f} % "
+                               f"against flite slt's {slt:.1f} %: "
+                               + ("goal met" if ours <= slt else f"gap {ours - slt:.1f} points"))
     if "ours-text" in closed and peers:
         best_cs = max(100 * closed[s][0] / closed[s][1] for s in ("flite", "flite-slt") if s in closed)
         for key, how in (("ours-text", "from text"), ("ours", "from phonemes")):
@@ -204,8 +310,9 @@ def main():
         print("\nClosed sets in full:")
         print("\n".join(closed_lines))
     if a.errors:
-        print(f"\nOur sentence errors (reference -> heard):")
-        print("\n".join(sent["ours-text"][4]))
+        for name, res in sent.items():
+            print(f"\nOur sentence errors, {name} (reference -> heard):")
+            print("\n".join(res["ours-text"]["wrong"]))
     return 0
 
 

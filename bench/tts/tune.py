@@ -11,10 +11,15 @@ and has two listeners score it:
   figure is the count of word errors: rhyme words heard wrong plus sentence word errors.
 - pocketsphinx's phone decoder (the en-us phone language model, -allphone) on the same
   recordings: the phone error rate against the CMU pronunciations of the words.
-A change is kept only when BOTH listeners score the training set better and neither scores the
-held-out set data/tts/tune_heldout.txt worse; otherwise the value is put back.
+The training set is tune_train.txt with the training part of the phonetically balanced
+sentences (balanced_train.txt), the held-out set tune_heldout.txt with balanced_heldout.txt.
+A change is kept only when BOTH listeners score the training set better and on the held-out set
+the phone error falls too and the word errors do not rise; otherwise the value is put back.
+The balanced test part (balanced_test.txt) is never scored here: bench/tts/intelligibility.py
+scores it beside the peers.
 
     bench/tts/tune.py [--build build] [--rounds N] [--only REGEX] [--jobs N] [--work DIR]
+                      [--train FILE,FILE] [--heldout FILE,FILE]
                       [--log bench/tts/tune_log.md] [--score] [--try PARAM=VALUE]
 
 --score prints both sets' scores of the data as it is; --try scores one change and puts the
@@ -40,7 +45,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from closed_set import MODEL, ROOT, decode, prepare, speak  # noqa: E402
-from intelligibility import align, decode_sentences, words_of  # noqa: E402
+from intelligibility import align, decode_phones, decode_sentences, ref_phones, words_of  # noqa: E402
 
 ACOUSTICS = os.path.join(ROOT, "data/tts/ph_acoustics.txt")
 INVENTORY = os.path.join(ROOT, "src/tts/ph_scan.cpp")
@@ -151,9 +156,13 @@ def rebuild(build, jobs):
 
 # ---- the sets and the listeners
 
-def load_set(path):
+def load_set(paths):
+    """Rhyme sets and sentences of the files PATHS (comma-separated)."""
     sets, sentences = [], []
-    for line in open(path, encoding="utf-8"):
+    lines = []
+    for path in paths.split(","):
+        lines += open(path, encoding="utf-8").read().split("\n")
+    for line in lines:
         line = line.strip()
         if not line or line.startswith("#"):
             continue
@@ -164,52 +173,8 @@ def load_set(path):
         elif kind == "say":
             sentences.append((rest, words_of(rest)))
         else:
-            raise SystemExit(f"{path}: unknown line {line}")
+            raise SystemExit(f"{paths}: unknown line {line}")
     return sets, sentences
-
-
-def pronunciations():
-    prons = {}
-    for line in open(f"{MODEL}/cmudict-en-us.dict", encoding="utf-8", errors="replace"):
-        t = line.split()
-        if not t:
-            continue
-        w = re.sub(r"\(\d+\)$", "", t[0])
-        prons.setdefault(w, t[1:])
-    return prons
-
-
-PRONS = None
-
-
-def ref_phones(words):
-    global PRONS
-    if PRONS is None:
-        PRONS = pronunciations()
-    out = []
-    for w in words:
-        if w not in PRONS:
-            raise SystemExit(f"word the recogniser cannot know: {w}")
-        out += PRONS[w]
-    return out
-
-
-def decode_phones(folder, names):
-    """Phone strings heard by pocketsphinx's phone decoder, by utterance name."""
-    ctl = os.path.join(folder, f"ph_{names[0]}.ctl")
-    with open(ctl, "w") as c:
-        c.writelines(n + "\n" for n in names)
-    hyp = ctl[:-4] + ".hyp"
-    subprocess.run(["pocketsphinx_batch", "-hmm", f"{MODEL}/en-us", "-allphone", f"{MODEL}/en-us-phone.lm.bin",
-                    "-backtrace", "yes", "-beam", "1e-20", "-pbeam", "1e-20", "-lw", "2.0", "-cmn", "batch",
-                    "-ctl", ctl, "-cepdir", folder, "-cepext", ".wav", "-adcin", "yes", "-adchdr", "44",
-                    "-hyp", hyp], check=True, capture_output=True)
-    said = {}
-    for line in open(hyp):
-        m = re.match(r"(.*) \((\S+)", line.strip())
-        if m:
-            said[m.group(2)] = [p for p in m.group(1).split() if p != "SIL" and not p.startswith("+")]
-    return said
 
 
 def score(build, path, work, jobs):
@@ -266,20 +231,23 @@ def score(build, path, work, jobs):
         e, _ = align(ref, heard_words.get(f"s{k:03d}", []))
         serr += e
         swords += len(ref)
-    perr = pref = 0
+    perr = pref = sperr = spref = 0
     for name, _, ref in utts:
         ref_p = ref_phones(ref)
         e, _ = align(ref_p, heard_phones.get(name, []))
         perr += e
         pref += len(ref_p)
+        if name.startswith("s"):
+            sperr += e
+            spref += len(ref_p)
     shutil.rmtree(folder)
     return {"words": items - right + serr, "rhyme": (right, items), "sent": (serr, swords),
-            "per": 100.0 * perr / pref}
+            "per": 100.0 * perr / pref, "sper": 100.0 * sperr / max(spref, 1)}
 
 
 def describe(s):
     return (f"{s['words']} word errors (rhyme {s['rhyme'][0]}/{s['rhyme'][1]}, sentences "
-            f"{s['sent'][0]}/{s['sent'][1]}), phone error {s['per']:.2f} %")
+            f"{s['sent'][0]}/{s['sent'][1]}), phone error {s['per']:.2f} % (sentences {s['sper']:.2f} %)")
 
 
 def cell(s):
@@ -310,8 +278,8 @@ def run_rounds(a):
     log = open(a.log, "a", encoding="utf-8")
     stamp = time.strftime("%Y-%m-%d %H:%M")
     log.write(f"\n## Run of {stamp}\n\nStart: training {describe(base_t)}; held-out {describe(base_h)}.\n"
-              "Cells are word errors / phone error %; kept when both fall on training and neither rises "
-              "on held-out.\n")
+              "Cells are word errors / phone error %; kept when both fall on training, the phone error "
+              "falls on held-out and its word errors do not rise.\n")
     log.flush()
     print(f"start: training {describe(base_t)}\n       held-out {describe(base_h)}", flush=True)
     for rnd in range(1, a.rounds + 1):
@@ -334,7 +302,7 @@ def run_rounds(a):
                 h = None
                 if won:
                     h = score(a.build, a.heldout, a.work, a.jobs)
-                    won = h["words"] <= base_h["words"] and h["per"] <= base_h["per"]
+                    won = h["words"] <= base_h["words"] and h["per"] < base_h["per"]
                 row = (f"| {param} | {cur} | {value} | {low}..{high} ({source}) | {cell(t)} (was {cell(base_t)}) | "
                        f"{cell(h) + ' (was ' + cell(base_h) + ')' if h else 'not run'} | {'yes' if won else 'no'} |\n")
                 log.write(row)
@@ -354,8 +322,10 @@ def run_rounds(a):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
-    ap.add_argument("--train", default=os.path.join(ROOT, "data/tts/tune_train.txt"))
-    ap.add_argument("--heldout", default=os.path.join(ROOT, "data/tts/tune_heldout.txt"))
+    ap.add_argument("--train", default=",".join(os.path.join(ROOT, "data/tts", f)
+                                                for f in ("tune_train.txt", "balanced_train.txt")))
+    ap.add_argument("--heldout", default=",".join(os.path.join(ROOT, "data/tts", f)
+                                                  for f in ("tune_heldout.txt", "balanced_heldout.txt")))
     ap.add_argument("--rounds", type=int, default=1)
     ap.add_argument("--only", default="")
     ap.add_argument("--jobs", type=int, default=4)
