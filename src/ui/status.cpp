@@ -258,8 +258,7 @@ void DrawRecordMark() {
 }
 
 void DrawDvIndicator() {
-    // A darker green than the battery's: the small letters stay readable on the strip's grey.
-    const uint32_t ink = frame::status.VocabMasking ? 0x008000 : GRID_COLOR;
+    const uint32_t ink = frame::status.VocabMasking ? DV_GREEN : GRID_COLOR;
     DrawBitmapText(685, 91, GRID_COLOR, ink, FONT_SM, TXT[PROMPT_DV_INDICATOR], plat::SRCCOPY);
 }
 

@@ -83,6 +83,9 @@ inline constexpr uint32_t GAUGE_BAR_COLOR = 0x999900;
 inline constexpr uint32_t BATTERY_RED = 0x0033FF;
 inline constexpr uint32_t BATTERY_ORANGE = 0x00CCFF;
 inline constexpr uint32_t BATTERY_GREEN = 0x00BB00;
+// The DV indicator's green: darker than the battery's, so that its small letters read at 3:1
+// or more on the strip's grey.
+inline constexpr uint32_t DV_GREEN = 0x008000;
 
 // The speaker and earphone gauges: one bar per step of Volume / EarVolume (0 to 20).
 // Nothing while the prediction list occupies the top strip.

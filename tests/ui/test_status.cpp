@@ -374,10 +374,10 @@ TEST_F(StatusTest, ThePanelRightAlignsItsLabelsBeforeTheLampsAndDrawsItsMarks) {
     EXPECT_EQ(Px(692, 129), C(ui::BATTERY_GREEN));
     EXPECT_EQ(Px(697, 130), C(ui::BATTERY_GREEN));
     EXPECT_EQ(Px(693, 128), C(ui::GRID_COLOR));   // inside the L
-    // "DV" in green while masking is on.
+    // "DV" in its dark green while masking is on.
     bool green = false;
     for (int x = 685; x < 701; ++x)
-        for (int y = 91; y < 103; ++y) green = green || Px(x, y) == C(ui::BATTERY_GREEN);
+        for (int y = 91; y < 103; ++y) green = green || Px(x, y) == C(ui::DV_GREEN);
     EXPECT_TRUE(green);
     // The clock: the time in black on its grey field, from x 542.
     const auto [clock_first, clock_last] = InkColumns(537, 74, 672, 91);
