@@ -9,6 +9,7 @@
 #include "device/board.h"
 #include "device/serial.h"
 #include "frame/Settings.h"
+#include "frame/crt.h"
 #include "device/tones.h"
 #include "ir.h"
 #include "ir_port.h"
@@ -177,7 +178,7 @@ int SendBuiltin(int device, int function) {
 bool DialWord(const char* text, int prompt, int* length) {
     const char* word = ui::TXT[prompt];
     const size_t n = strlen(word);
-    if (n == 0 || strncasecmp(text, word, n) != 0) return false;
+    if (n == 0 || !frame::StartsWithNoCase(text, word)) return false;
     *length = static_cast<int>(n);
     return true;
 }

@@ -39,12 +39,6 @@ char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 // Latin-1: "émotions" is shown "ÉMOTIONS".
 char Upper(char c) { return static_cast<char>(frame::toupper(static_cast<unsigned char>(c))); }
 
-bool StartsWithNoCase(const char* text, const std::string& letters) {
-    for (size_t i = 0; i < letters.size(); ++i)
-        if (!text[i] || Lower(text[i]) != Lower(letters[i])) return false;
-    return true;
-}
-
 // The folder of the root matched by "NAME.0*" ("Alphabet.0"), empty when there is none.
 std::string FindFolder(int language, const std::string& name) {
     for (const plat::FindEntry& e : plat::find_files(IconCatsPath(language) + name + ".0*"))
@@ -229,7 +223,7 @@ int ChooserSearch(IconChooser* c, const char* letters_in) {
             ParseCategoryText(text, &file);
         for (int i = 0; i < file.count && found.count < MAX_CAT_ICONS; ++i) {
             const CategoryEntry& e = file.entries[static_cast<size_t>(i)];
-            if (StartsWithNoCase(e.label[0] ? e.label : e.name, letters)) {
+            if (frame::StartsWithNoCase(e.label[0] ? e.label : e.name, letters)) {
                 found.entries.push_back(e);
                 ++found.count;
             }

@@ -421,9 +421,8 @@ void DvIncludeAllOption(int action, int, const MenuItem*) {
 // The first entry of the focus list whose word begins with the text, selected and its page
 // shown; false when none does.
 bool DvSelectByPrefix(const DvSide& side, const char* text) {
-    const size_t n = strlen(text);
     for (int i = 0; i < *side.count; ++i) {
-        if (frame::strnicmp(side.entries[i]->text, text, n) != 0) continue;
+        if (!frame::StartsWithNoCase(side.entries[i]->text, text)) continue;
         const int page = DivevavPageRows();
         *side.selected = i;
         *side.first = i - i % page;
