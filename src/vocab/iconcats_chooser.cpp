@@ -34,7 +34,6 @@ namespace vocab {
 
 namespace {
 
-
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 // Latin-1: "émotions" is shown "ÉMOTIONS".
 char Upper(char c) { return static_cast<char>(frame::toupper(static_cast<unsigned char>(c))); }
@@ -319,7 +318,7 @@ void BuildItems() {
     g_items[4] = ui::MenuItem{CommandOption, -1, 1, ui::KeyAt(4, 1), ui::SM_MENU_KEY, ui::PROMPT_SPELL_ICON};
     g_items[5] = ui::MenuItem{CommandOption, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY,
                               imports ? ui::PROMPT_DELETE_ICON_KEY : ui::PROMPT_NO_ICON};
-    g_items[6] = ui::MenuItem{ui::MenuCancel, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL};
+    g_items[6] = ui::CancelItem(ui::KeyAt(4, 8));
     for (int k = 0; k < CHOOSER_PAGE; ++k)
         g_items[kCommands + k] = ui::MenuItem{EntryOption, -1, 1, ui::KeyAt(k / 9, k % 9), 1, 0};
 }
@@ -519,7 +518,7 @@ void CatsBuildItems() {
     g_cats_items[0] = ui::MenuItem{CatsCommandOption, -1, 1, ui::KeyAt(4, 3), ui::SM_MENU_KEY, ui::PROMPT_CATEGORIES};
     g_cats_items[1] = ui::MenuItem{CatsCommandOption, -1, 1, ui::KeyAt(4, 6), ui::SM_MENU_KEY, ui::PROMPT_PREVIOUS_ITEMS};
     g_cats_items[2] = ui::MenuItem{CatsCommandOption, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_MORE_ITEMS};
-    g_cats_items[3] = ui::MenuItem{ui::MenuCancel, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL};
+    g_cats_items[3] = ui::CancelItem(ui::KeyAt(4, 8));
     for (int k = 0; k < CHOOSER_PAGE; ++k)
         g_cats_items[kCatsCommands + k] = ui::MenuItem{CatsEntryOption, -1, 1, ui::KeyAt(k / 9, k % 9), 1, 0};
 }
