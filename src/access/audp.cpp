@@ -83,16 +83,7 @@ int element_length(const char* p, const char* end) {
 }
 
 void trace_prompt(const char* text) {
-    if (!plat::trace_enabled()) return;
-    char line[4 * 260 + 16];
-    int n = 0;
-    for (const char* p = text; *p && n < static_cast<int>(sizeof line) - 8; ++p) {
-        const auto c = static_cast<uint8_t>(*p);
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x7F) n += snprintf(line + n, 5, "\\x%02X", c);
-        else line[n++] = static_cast<char>(c);
-    }
-    line[n] = 0;
-    plat::trace("prompt", "\"%s\"", line);
+    if (plat::trace_enabled()) plat::trace("prompt", "\"%s\"", plat::trace_quoted(text, {.hex_quotes = true}).c_str());
 }
 
 // Under ProgramLock: a prompt playing stops, and the second timer waits for the new one (the

@@ -238,9 +238,8 @@ uint8_t button_bit(const char* name) {
 }
 
 bool prefix(const char* s, const char* p, const char** rest) {
-    const size_t n = strlen(p);
-    if (strncasecmp(s, p, n) != 0) return false;
-    *rest = s + n;
+    if (!frame::StartsWithNoCase(s, p)) return false;
+    *rest = s + strlen(p);
     return true;
 }
 

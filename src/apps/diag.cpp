@@ -120,18 +120,14 @@ void PhoneShutUpOption(int action, int, const MenuItem*) {
     frame::ToneStop();
 }
 
-#define TWO_CELLS(fn, label, row, col, low, high) MenuItem{fn, label, 2, KeyAt(row, col), ui::SM_MENU_KEY, low, high}
-#define ACTION(fn, text, row, col) MenuItem{fn, -1, 1, KeyAt(row, col), 11, text}
-#define EXIT_KEY(fn, text, row, col) MenuItem{fn, -1, 1, KeyAt(row, col), 9, text}
-
 const MenuItem kPhoneItems[] = {
-    TWO_CELLS(DecOutOption, ui::PROMPT_DEC_OUT_TEST, 0, 0, ui::PROMPT_OFF, ui::PROMPT_ON),
-    TWO_CELLS(MicOutOption, ui::PROMPT_MIC_OUT_TEST, 1, 0, ui::PROMPT_OFF, ui::PROMPT_ON),
-    TWO_CELLS(PhoneHeadphoneOption, ui::PROMPT_PHONE_TO_HEADPHONE_TEST, 2, 0, ui::PROMPT_OFF, ui::PROMPT_ON),
-    TWO_CELLS(PhoneSpeakersOption, ui::PROMPT_PHONE_TO_SPEAKERS_TEST, 3, 0, ui::PROMPT_OFF, ui::PROMPT_ON),
-    ACTION(PhoneShutUpOption, ui::PROMPT_SHUT_UP, 0, 6),
-    EXIT_KEY(ui::MenuCancel, ui::PROMPT_CANCEL, 4, 7),
-    EXIT_KEY(ui::MenuOk, ui::PROMPT_OK, 4, 8),
+    ui::ValueItem(DecOutOption, ui::PROMPT_DEC_OUT_TEST, KeyAt(0, 0), ui::PROMPT_OFF, ui::PROMPT_ON),
+    ui::ValueItem(MicOutOption, ui::PROMPT_MIC_OUT_TEST, KeyAt(1, 0), ui::PROMPT_OFF, ui::PROMPT_ON),
+    ui::ValueItem(PhoneHeadphoneOption, ui::PROMPT_PHONE_TO_HEADPHONE_TEST, KeyAt(2, 0), ui::PROMPT_OFF, ui::PROMPT_ON),
+    ui::ValueItem(PhoneSpeakersOption, ui::PROMPT_PHONE_TO_SPEAKERS_TEST, KeyAt(3, 0), ui::PROMPT_OFF, ui::PROMPT_ON),
+    ui::KeyItem(PhoneShutUpOption, ui::PROMPT_SHUT_UP, KeyAt(0, 6), 11),
+    ui::CancelItem(KeyAt(4, 7), 9),
+    ui::OkItem(KeyAt(4, 8), 9),
 };
 const ui::MenuTab kPhoneMenu = {kDiagPhoneMenuNumber, kPhoneItems};
 
@@ -216,21 +212,21 @@ void IrTestOption(int action, int, const MenuItem*) {
 
 // The two forms differ in the key at row 2, column 3: with Bluetooth it opens the Bluetooth
 // test menu instead of the phone test.
-#define DIAG_ITEMS(phone_text)                                                                             \
-    ACTION(TouchTestOption, ui::PROMPT_TOUCHSCREEN_TEST, 0, 0),                                           \
-        ACTION(SwitchTestOption, ui::PROMPT_SWITCH_TEST, 1, 0),                                           \
-        ACTION(SerialTestOption, ui::PROMPT_SERIAL_TEST, 2, 0),                                           \
-        ACTION(SpeechAmpOption, ui::PROMPT_SPEECH_AMP_TEST, 3, 0),                                        \
-        ACTION(LcdTestOption, ui::PROMPT_LCD_COLOR_MATCH_TEST, 4, 0),                                     \
-        ACTION(CalibrateOption, ui::PROMPT_CALIBRATE_TOUCHSCREEN, 0, 3),                                  \
-        ACTION(TrackerTestOption, ui::PROMPT_TRACKER_TEST, 1, 3),                                         \
-        ACTION(PhoneTestOption, phone_text, 2, 3),                                                        \
-        ACTION(PhoneConfigOption, ui::PROMPT_PHONE_CONFIGURATION, 3, 3),                                  \
-        ACTION(BluetoothMenuOption, ui::PROMPT_BLUETOOTH_MENU, 4, 3),                                     \
-        TWO_CELLS(ProgressAnimationOption, ui::PROMPT_PROGRESS_ANIMATION, 0, 6, ui::PROMPT_OFF, ui::PROMPT_ON), \
-        ACTION(IrTestOption, ui::PROMPT_IR_TEST, 1, 6),                                                   \
-        EXIT_KEY(ui::MenuCancel, ui::PROMPT_CANCEL, 4, 7),                                                \
-        EXIT_KEY(ui::MenuOk, ui::PROMPT_OK, 4, 8)
+#define DIAG_ITEMS(phone_text)                                                                                             \
+    ui::KeyItem(TouchTestOption, ui::PROMPT_TOUCHSCREEN_TEST, KeyAt(0, 0), 11),                                            \
+        ui::KeyItem(SwitchTestOption, ui::PROMPT_SWITCH_TEST, KeyAt(1, 0), 11),                                            \
+        ui::KeyItem(SerialTestOption, ui::PROMPT_SERIAL_TEST, KeyAt(2, 0), 11),                                            \
+        ui::KeyItem(SpeechAmpOption, ui::PROMPT_SPEECH_AMP_TEST, KeyAt(3, 0), 11),                                         \
+        ui::KeyItem(LcdTestOption, ui::PROMPT_LCD_COLOR_MATCH_TEST, KeyAt(4, 0), 11),                                      \
+        ui::KeyItem(CalibrateOption, ui::PROMPT_CALIBRATE_TOUCHSCREEN, KeyAt(0, 3), 11),                                   \
+        ui::KeyItem(TrackerTestOption, ui::PROMPT_TRACKER_TEST, KeyAt(1, 3), 11),                                          \
+        ui::KeyItem(PhoneTestOption, phone_text, KeyAt(2, 3), 11),                                                         \
+        ui::KeyItem(PhoneConfigOption, ui::PROMPT_PHONE_CONFIGURATION, KeyAt(3, 3), 11),                                   \
+        ui::KeyItem(BluetoothMenuOption, ui::PROMPT_BLUETOOTH_MENU, KeyAt(4, 3), 11),                                      \
+        ui::ValueItem(ProgressAnimationOption, ui::PROMPT_PROGRESS_ANIMATION, KeyAt(0, 6), ui::PROMPT_OFF, ui::PROMPT_ON), \
+        ui::KeyItem(IrTestOption, ui::PROMPT_IR_TEST, KeyAt(1, 6), 11),                                                    \
+        ui::CancelItem(KeyAt(4, 7), 9),                                                                                    \
+        ui::OkItem(KeyAt(4, 8), 9)
 
 const MenuItem kDiagItems[] = {DIAG_ITEMS(ui::PROMPT_PHONE_TEST)};
 const MenuItem kDiagBtItems[] = {DIAG_ITEMS(ui::PROMPT_BLUETOOTH_TEST_MENU)};
@@ -241,10 +237,6 @@ const ui::MenuTab kDiagMenu = {kDiagMenuNumber, kDiagItems};
 const ui::MenuTab kDiagBtMenu = {kDiagMenuNumber, kDiagBtItems};
 
 const ui::MenuTab* diag_table() { return bluetooth_present() ? &kDiagBtMenu : &kDiagMenu; }
-
-#undef EXIT_KEY
-#undef ACTION
-#undef TWO_CELLS
 
 }  // namespace
 

@@ -193,31 +193,27 @@ void ExtSpeakerOption(int action, int key, const MenuItem*) {
     ui::MenuShowValue(key, ui::TXT[status.ExtSpeaker ? ui::PROMPT_ON : ui::PROMPT_OFF]);
 }
 
-#define TWO_CELLS(fn, label, row, col, low, high) MenuItem{fn, label, 2, KeyAt(row, col), ui::SM_MENU_KEY, low, high}
-#define ACTION(fn, text, row, col) MenuItem{fn, -1, 1, KeyAt(row, col), 11, text}
-#define ARROWS(fn, label, row, col) TWO_CELLS(fn, label, row, col, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP)
+#define ARROWS(fn, label, row, col) ui::ValueItem(fn, label, KeyAt(row, col))
 
 const MenuItem kSpeechItems[] = {
-    ACTION(DigitizedOption, ui::PROMPT_DIGITIZED_SPEECH_TEST, 0, 0),
-    ACTION(EngineOption, ui::PROMPT_SPEECH_ENGINE_TEST, 1, 0),
-    ACTION(BeepOption, ui::PROMPT_BEEP_TEST, 2, 0),
-    ACTION(ShutUpOption, ui::PROMPT_SHUT_UP, 3, 0),
-    ACTION(DumpOption, ui::PROMPT_DUMP_CODEC_REGISTERS, 4, 0),
+    ui::KeyItem(DigitizedOption, ui::PROMPT_DIGITIZED_SPEECH_TEST, KeyAt(0, 0), 11),
+    ui::KeyItem(EngineOption, ui::PROMPT_SPEECH_ENGINE_TEST, KeyAt(1, 0), 11),
+    ui::KeyItem(BeepOption, ui::PROMPT_BEEP_TEST, KeyAt(2, 0), 11),
+    ui::KeyItem(ShutUpOption, ui::PROMPT_SHUT_UP, KeyAt(3, 0), 11),
+    ui::KeyItem(DumpOption, ui::PROMPT_DUMP_CODEC_REGISTERS, KeyAt(4, 0), 11),
     ARROWS(VolumeOption, ui::PROMPT_SPEAKER_VOLUME, 0, 3),
     ARROWS(BassOption, ui::PROMPT_BASS, 1, 3),
     ARROWS(TrebleOption, ui::PROMPT_TREBLE, 2, 3),
     ARROWS(EarBassOption, ui::PROMPT_EARPHONE_BASS, 3, 3),
     ARROWS(EarTrebleOption, ui::PROMPT_EARPHONE_TREBLE, 4, 3),
-    ACTION(RecordOption, ui::PROMPT_RECORD_MESSAGE, 0, 6),
-    ACTION(ListenOption, ui::PROMPT_LISTEN_TO_RECORDING, 1, 6),
-    TWO_CELLS(ExtSpeakerOption, ui::PROMPT_EXTERNAL_SPEAKER, 2, 6, ui::PROMPT_OFF, ui::PROMPT_ON),
-    MenuItem{ui::MenuCancel, -1, 1, KeyAt(4, 8), 9, ui::PROMPT_CANCEL},
+    ui::KeyItem(RecordOption, ui::PROMPT_RECORD_MESSAGE, KeyAt(0, 6), 11),
+    ui::KeyItem(ListenOption, ui::PROMPT_LISTEN_TO_RECORDING, KeyAt(1, 6), 11),
+    ui::ValueItem(ExtSpeakerOption, ui::PROMPT_EXTERNAL_SPEAKER, KeyAt(2, 6), ui::PROMPT_OFF, ui::PROMPT_ON),
+    ui::CancelItem(KeyAt(4, 8), 9),
 };
 const ui::MenuTab kSpeechMenu = {kDiagSpeechMenuNumber, kSpeechItems};
 
 #undef ARROWS
-#undef ACTION
-#undef TWO_CELLS
 
 }  // namespace
 

@@ -70,11 +70,10 @@ void NoOption(int, int, const MenuItem*) {}
 
 // The serial, LCD and tracker tests offer Cancel alone. Each has its own items, so that the
 // trace of the running screen names the test (a table is known by its items).
-#define CANCEL_ONLY {NoOption, -1, 1, KeyAt(4, 7), 9, ui::PROMPT_CANCEL}
-const MenuItem kSerialItems[] = {CANCEL_ONLY};
-const MenuItem kLcdItems[] = {CANCEL_ONLY};
-const MenuItem kTrackerItems[] = {CANCEL_ONLY};
-#undef CANCEL_ONLY
+constexpr MenuItem kCancelOnly = ui::KeyItem(NoOption, ui::PROMPT_CANCEL, KeyAt(4, 7), 9);
+const MenuItem kSerialItems[] = {kCancelOnly};
+const MenuItem kLcdItems[] = {kCancelOnly};
+const MenuItem kTrackerItems[] = {kCancelOnly};
 
 // A test screen's own loop runs with its table current and the menu running.
 class TestMenu {

@@ -59,7 +59,7 @@ std::vector<std::string> ContentsEntries() {
 int MatchIn(const std::string& line, const char* find, int from) {
     const size_t n = strlen(find);
     for (size_t c = static_cast<size_t>(from < 0 ? 0 : from); c + n <= line.size(); ++c)
-        if (frame::strnicmp(line.c_str() + c, find, n) == 0) return static_cast<int>(c);
+        if (frame::StartsWithNoCase(std::string_view(line).substr(c), find)) return static_cast<int>(c);
     return -1;
 }
 

@@ -83,7 +83,7 @@ void NbChooserPreviousOpt(int action, int, const ui::MenuItem*) {
 const ui::MenuItem kNotebookChooserItems[] = {
     {NbChooserPreviousOpt, -1, 1, ui::KeyAt(4, 6), 1, ui::PROMPT_PREVIOUS_ITEMS},
     {NbChooserMoreOpt, -1, 1, ui::KeyAt(4, 7), 1, ui::PROMPT_MORE_ITEMS},
-    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 8), 1, ui::PROMPT_CANCEL},
+    ui::CancelItem(ui::KeyAt(4, 8), 1),
     {NbChooserNameOpt, -1, 1, ui::KeyAt(0, 0), 1}, {NbChooserNameOpt, -1, 1, ui::KeyAt(0, 3), 1},
     {NbChooserNameOpt, -1, 1, ui::KeyAt(0, 6), 1}, {NbChooserNameOpt, -1, 1, ui::KeyAt(1, 0), 1},
     {NbChooserNameOpt, -1, 1, ui::KeyAt(1, 3), 1}, {NbChooserNameOpt, -1, 1, ui::KeyAt(1, 6), 1},
@@ -455,7 +455,7 @@ const ui::MenuItem kNotebookMenuItems[] = {
     {NbColourOpt, -1, 1, ui::KeyAt(0, 6), 1, ui::PROMPT_NOTEBOOK_TEXT_COLOR},
     {NbCopyOpt, -1, 1, ui::KeyAt(1, 6), 1, ui::PROMPT_COPY_NOTEBOOK},
     {NbEndOpt, -1, 1, ui::KeyAt(4, 8), 9, ui::PROMPT_OK},
-    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), 9, ui::PROMPT_CANCEL},
+    ui::CancelItem(ui::KeyAt(4, 7), 9),
 };
 const ui::MenuTab kNotebookMenu = {0, kNotebookMenuItems};
 

@@ -133,7 +133,7 @@ const ui::MenuItem kReminderListItems[] = {
     {RemNewOpt, -1, 1, ui::KeyAt(4, 2), 1, ui::PROMPT_NEW_REMINDER},
     {RemEditOpt, -1, 1, ui::KeyAt(4, 3), 1, ui::PROMPT_EDIT_REMINDER},
     {RemDeleteOpt, -1, 1, ui::KeyAt(4, 4), 1, ui::PROMPT_DELETE_REMINDER},
-    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), 9, ui::PROMPT_CANCEL},
+    ui::CancelItem(ui::KeyAt(4, 7), 9),
     {RemOkOpt, -1, 1, ui::KeyAt(4, 8), 9, ui::PROMPT_OK},
 };
 const ui::MenuTab kReminderListMenu = {0, kReminderListItems};
@@ -150,7 +150,7 @@ const ui::MenuItem kReminderListForcedItems[] = {
     {RemNewOpt, -1, 1, ui::KeyAt(4, 2), 1, ui::PROMPT_NEW_REMINDER},
     {RemEditOpt, -1, 1, ui::KeyAt(4, 3), 1, ui::PROMPT_EDIT_REMINDER},
     {RemDeleteOpt, -1, 1, ui::KeyAt(4, 4), 1, ui::PROMPT_DELETE_REMINDER},
-    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), 9, ui::PROMPT_CANCEL},
+    ui::CancelItem(ui::KeyAt(4, 7), 9),
     {RemOkOpt, -1, 1, ui::KeyAt(4, 8), 9, ui::PROMPT_OK},
 };
 const ui::MenuTab kReminderListForcedMenu = {0, kReminderListForcedItems};

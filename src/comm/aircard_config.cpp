@@ -108,7 +108,7 @@ const ui::MenuItem kAcConfigItems[] = {
     {PhoneListenOption,          ui::PROMPT_LISTEN_TO_CALLS_WITH,  2, ui::KeyAt(4, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
     {BandOption,                 ui::PROMPT_BAND,                  2, ui::KeyAt(0, 6), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
     {SetBandOption,              -1,                               1, ui::KeyAt(2, 6), kWideKey,        ui::PROMPT_SET_BAND},
-    {ui::MenuCancel,             -1,                               1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    ui::CancelItem(ui::KeyAt(4, 8)),
 };
 // clang-format on
 const ui::MenuTab kAcConfigMenu = {0, kAcConfigItems};

@@ -62,7 +62,6 @@ int BtConnectedLinks(BTProfile* a_link, bool a_connected, BTProfile* b_link, boo
 
 namespace {
 
-
 bool Board() { return BtHost.bluetooth_board && BtHost.bluetooth_board(); }
 bool ModuleBOpen() { return g_btModuleB.m_portIsOpen.load() != 0; }
 
@@ -202,7 +201,7 @@ int BuildPairedItems() {
     int n = 0;
     g_list_items[n++] = ui::MenuItem{PairedCommand, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, ui::PROMPT_UNPAIR};
     g_list_items[n++] = ui::MenuItem{PairedCommand, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_MORE_ITEMS};
-    g_list_items[n++] = ui::MenuItem{ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK};
+    g_list_items[n++] = ui::OkItem(ui::KeyAt(4, 8));
     g_bm.fixed_rows = n;
     for (int r = 0; r < BtDevicePageRows(g_bm.first, g_bm.device_count); ++r)
         g_list_items[n++] = ui::MenuItem{DeviceRow, -1, 1, kDeviceKeys[r], kDeviceKeyType};
@@ -212,7 +211,7 @@ int BuildPairedItems() {
 int BuildFoundItems() {
     int n = 0;
     g_found_items[n++] = ui::MenuItem{FoundCommand, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_MORE_ITEMS};
-    g_found_items[n++] = ui::MenuItem{ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK};
+    g_found_items[n++] = ui::OkItem(ui::KeyAt(4, 8));
     for (int r = 0; r < BtDevicePageRows(g_bm.first, g_bm.device_count); ++r)
         g_found_items[n++] = ui::MenuItem{FoundCommand, -1, 1, kDeviceKeys[r], kDeviceKeyType};
     return n;
@@ -312,7 +311,7 @@ void FoundCommand(int action, int key, const ui::MenuItem* item) {
 
 int BuildConnectedItems(int rows) {
     int n = 0;
-    g_connected_items[n++] = ui::MenuItem{ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK};
+    g_connected_items[n++] = ui::OkItem(ui::KeyAt(4, 8));
     for (int r = 0; r < rows; ++r) g_connected_items[n++] = ui::MenuItem{ConnectedRow, -1, 1, kDeviceKeys[r], kDeviceKeyType};
     return n;
 }
@@ -378,8 +377,8 @@ const ui::MenuItem kBtMenuItems[] = {
     {BtMenuCommand,  -1,                                 1,     ui::KeyAt(3, 0), kDeviceKeyType,  ui::PROMPT_RESET_BT_MODULE},
     {InputGainA,     ui::PROMPT_MODULE_INPUT_VOLUME,     2,     ui::KeyAt(2, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
     {OutputGainA,    ui::PROMPT_MODULE_OUTPUT_VOLUME,    2,     ui::KeyAt(3, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
-    {ui::MenuCancel, -1,                                 1,     ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
-    {ui::MenuOk,     -1,                                 1,     ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+    ui::CancelItem(ui::KeyAt(4, 7)),
+    ui::OkItem(ui::KeyAt(4, 8)),
     {InputGainB,     ui::PROMPT_MODULE_INPUT_VOLUME,     2,     ui::KeyAt(2, 6), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
     {OutputGainB,    ui::PROMPT_MODULE_OUTPUT_VOLUME,    2,     ui::KeyAt(3, 6), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
 };
@@ -454,8 +453,8 @@ const ui::MenuItem kSpeakerItems[] = {
     {SpeakerCommand, -1,                           1, ui::KeyAt(1, 0), kDeviceKeyType,  ui::PROMPT_PAIR_TO_SPEAKER},
     {SpeakerCommand, -1,                           1, ui::KeyAt(2, 0), kDeviceKeyType,  ui::PROMPT_DISCONNECT},
     {SpeakerVolume,  ui::PROMPT_OUTPUT_VOLUME,     2, ui::KeyAt(3, 0), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
-    {ui::MenuCancel, -1,                           1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
-    {ui::MenuOk,     -1,                           1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+    ui::CancelItem(ui::KeyAt(4, 7)),
+    ui::OkItem(ui::KeyAt(4, 8)),
     {SpeakerBass,    ui::PROMPT_BASS,              2, ui::KeyAt(2, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
     {SpeakerTreble,  ui::PROMPT_TREBLE,            2, ui::KeyAt(3, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
     {SpeakerBeep,    ui::PROMPT_BLUETOOTH_BEEP_OUTPUT, 2, ui::KeyAt(3, 6), ui::SM_MENU_KEY, ui::PROMPT_OFF, ui::PROMPT_ON},
@@ -517,8 +516,8 @@ const ui::MenuItem kTestItems[] = {
     {TestCommand,    -1, 1, ui::KeyAt(2, 3), ui::SM_MENU_KEY, ui::PROMPT_SEND_DEVICE_MIC},
     {TestCommand,    -1, 1, ui::KeyAt(3, 3), ui::SM_MENU_KEY, ui::PROMPT_SHUT_UP},
     {TestCommand,    -1, 1, ui::KeyAt(4, 3), ui::SM_MENU_KEY, ui::PROMPT_TEST_INPUT_AUDIO},
-    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
-    {ui::MenuOk,     -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+    ui::CancelItem(ui::KeyAt(4, 7)),
+    ui::OkItem(ui::KeyAt(4, 8)),
     {TestCommand,    -1, 1, ui::KeyAt(4, 4), ui::SM_MENU_KEY, ui::PROMPT_SEND_BEEP},
     {TestCommand,    -1, 1, ui::KeyAt(2, 6), kDeviceKeyType,  ui::PROMPT_PAIR_TO_HEADSET, 0, 0, 0, 0, 2},
     {TestCommand,    -1, 1, ui::KeyAt(3, 6), kDeviceKeyType,  ui::PROMPT_DISCONNECT_UNPAIR_HEADSET, 0, 0, 0, 0, 2},
@@ -649,8 +648,8 @@ const ui::MenuItem kSwitchItems[] = {
     {SwitchCommand,  -1, 1, ui::KeyAt(1, 3), kDeviceKeyType,  ui::PROMPT_PAIRED_DEVICES},
     {SwitchCommand,  -1, 1, ui::KeyAt(2, 3), kDeviceKeyType,  ui::PROMPT_PAIR_WITH_SWITCH},
     {SwitchCommand,  -1, 1, ui::KeyAt(3, 3), kDeviceKeyType,  ui::PROMPT_DISCONNECT},
-    {ui::MenuOk,     -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
-    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    ui::OkItem(ui::KeyAt(4, 8)),
+    ui::CancelItem(ui::KeyAt(4, 7)),
 };
 // clang-format on
 const ui::MenuTab kSwitchMenu = {592, kSwitchItems};

@@ -343,25 +343,7 @@ std::string BtProfileText(uint16_t bits) {
 }
 
 std::string BtLineForTrace(std::string_view bytes) {
-    std::string out;
-    constexpr size_t kMax = 120;
-    for (size_t i = 0; i < bytes.size() && i < kMax; ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    if (bytes.size() > kMax) out += "...";
-    return out;
+    return plat::trace_quoted(bytes, {.cut = 120, .line_ends = true});
 }
 
 void BtTraceLine(const std::string& port, bool tx, const char* bytes, size_t n) {

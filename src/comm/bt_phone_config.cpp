@@ -55,8 +55,8 @@ const ui::MenuItem kBtPhoneConfigItems[] = {
     {BtCfgToneOption,            ui::PROMPT_INPUT_VOLUME,          2, ui::KeyAt(0, 6), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
     {BtCfgToneOption,            ui::PROMPT_OUTPUT_VOLUME,         2, ui::KeyAt(1, 6), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
     {BtCfgAutoDeleteOption,          ui::PROMPT_AUTO_DELETE_MESSAGES,  2, ui::KeyAt(2, 6), ui::SM_MENU_KEY, ui::PROMPT_OFF,        ui::PROMPT_ON},
-    {ui::MenuCancel,            -1,                               1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
-    {ui::MenuOk,                -1,                               1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+    ui::CancelItem(ui::KeyAt(4, 7)),
+    ui::OkItem(ui::KeyAt(4, 8)),
     {BtCfgBeepOption,           ui::PROMPT_BLUETOOTH_BEEP_OUTPUT, 2, ui::KeyAt(3, 6), ui::SM_MENU_KEY, ui::PROMPT_OFF,        ui::PROMPT_ON},
 };
 // clang-format on

@@ -267,8 +267,8 @@ const ui::MenuItem kIrFunctionItems[] = {
     {FunctionCommand, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, ui::PROMPT_RELEARN_ALL_SIGNALS},
     {FunctionCommand, -1, 1, ui::KeyAt(4, 3), ui::SM_MENU_KEY, ui::PROMPT_TEST_SIGNAL},
     {FunctionStep, ui::PROMPT_IR_FUNCTION, 2, ui::KeyAt(0, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
-    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
-    {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+    ui::CancelItem(ui::KeyAt(4, 7)),
+    ui::OkItem(ui::KeyAt(4, 8)),
 };
 const ui::MenuTab kIrFunctionMenu = {1007, kIrFunctionItems};
 
@@ -401,8 +401,8 @@ const ui::MenuItem kIrSetupItems[] = {
     {DeviceCommand, -1, 1, ui::KeyAt(3, 0), ui::SM_MENU_KEY, ui::PROMPT_DELETE_A_DEVICE},
     {DeviceCommand, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, ui::PROMPT_RENAME_A_DEVICE},
     {DeviceStep, ui::PROMPT_IR_DEVICE, 2, ui::KeyAt(0, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
-    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
-    {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+    ui::CancelItem(ui::KeyAt(4, 7)),
+    ui::OkItem(ui::KeyAt(4, 8)),
 };
 const ui::MenuTab kIrSetupMenu = {1008, kIrSetupItems};
 
@@ -449,8 +449,8 @@ const ui::MenuItem kIrAdvancedItems[] = {
     {PhoneBaud, ui::PROMPT_EZ_PHONE_BAUD, 2, ui::KeyAt(2, 0), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
     {IrrUnit, ui::PROMPT_IRR_UNIT_NUMBER, 2, ui::KeyAt(3, 0), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
     {IrrProtocol, ui::PROMPT_IR_RECEIVER_PROTOCOL, 2, ui::KeyAt(4, 0), ui::SM_MENU_KEY, ui::PROMPT_PIPELINE, ui::PROMPT_PACKET},
-    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
-    {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+    ui::CancelItem(ui::KeyAt(4, 7)),
+    ui::OkItem(ui::KeyAt(4, 8)),
 };
 const ui::MenuTab kIrAdvancedMenu = {1009, kIrAdvancedItems};
 
@@ -493,7 +493,7 @@ const ui::MenuTab kIrChoiceMenu = {1010, g_choiceItems};
 int BuildChoiceItems() {
     int n = 0;
     g_choiceItems[n++] = ui::MenuItem{ChoiceMore, -1, 1, ui::KeyAt(4, 6), ui::SM_MENU_KEY, ui::PROMPT_MORE_ITEMS};
-    g_choiceItems[n++] = ui::MenuItem{ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL};
+    g_choiceItems[n++] = ui::CancelItem(ui::KeyAt(4, 7));
     for (int i = 0; i < kChoicePage; ++i)
         g_choiceItems[n++] = ui::MenuItem{ChoiceEntry, -1, 1, ui::KeyAt(i / 9, i % 9), ui::SM_MENU_KEY};
     return g_choice.count + 2 < 2 + kChoicePage ? g_choice.count + 2 : 2 + kChoicePage;

@@ -9,6 +9,7 @@
 #include "device/board.h"
 #include "device/serial.h"
 #include "frame/Settings.h"
+#include "frame/crt.h"
 #include "device/tones.h"
 #include "ir.h"
 #include "ir_port.h"
@@ -177,7 +178,7 @@ int SendBuiltin(int device, int function) {
 bool DialWord(const char* text, int prompt, int* length) {
     const char* word = ui::TXT[prompt];
     const size_t n = strlen(word);
-    if (n == 0 || strncasecmp(text, word, n) != 0) return false;
+    if (n == 0 || !frame::StartsWithNoCase(text, word)) return false;
     *length = static_cast<int>(n);
     return true;
 }
@@ -408,7 +409,7 @@ int BuildRemoteItems() {
     g_remoteItems[n++] = ui::MenuItem{RemoteDevice, ui::PROMPT_IR_DEVICE, 2, ui::KeyAt(4, 3), ui::SM_MENU_KEY,
                                       ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP};
     g_remoteItems[n++] = ui::MenuItem{RemoteClear, -1, 1, ui::KeyAt(4, 6), ui::SM_MENU_KEY, ui::PROMPT_CLEAR_COMMANDS};
-    g_remoteItems[n++] = ui::MenuItem{ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL};
+    g_remoteItems[n++] = ui::CancelItem(ui::KeyAt(4, 7));
     g_remoteItems[n++] = ui::MenuItem{RemoteSend, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_SEND_COMMANDS};
     return n;
 }

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/trace.h"
+
 namespace comm {
 
 namespace {
@@ -347,23 +349,6 @@ bool ModemParseVersion(std::string_view text, int* major, int* minor, int* build
     return true;
 }
 
-std::string ModemLineForTrace(std::string_view line) {
-    std::string out;
-    for (size_t i = 0; i < line.size() && i < 200; ++i) {
-        const unsigned char c = static_cast<unsigned char>(line[i]);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            char hex[8];
-            snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    if (line.size() > 200) out += "...";
-    return out;
-}
+std::string ModemLineForTrace(std::string_view line) { return plat::trace_quoted(line, {.cut = 200}); }
 
 }  // namespace comm

@@ -147,7 +147,7 @@ const ui::MenuItem kDialPadItems[] = {
     {DialCommand,    -1,     1,     ui::KeyAt(2, 6), ui::SM_MENU_KEY, ui::PROMPT_CLEAR_ALL},
     {DialCommand,    -1,     1,     ui::KeyAt(4, 3), 8,               ui::PROMPT_PHONE_CONFIGURATION},
     // Only when the selection technique forces the layout: a way out without Go to Home.
-    {ui::MenuCancel, -1,     1,     ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    ui::CancelItem(ui::KeyAt(4, 8)),
 };
 // clang-format on
 const ui::MenuTab kDialPadMenu = {0, kDialPadItems};
@@ -252,7 +252,7 @@ const ui::MenuTab kMessageListMenu = {0, g_msg_items};
 
 int BuildMessageItems() {
     int n = 0;
-    g_msg_items[n++] = ui::MenuItem{ui::MenuCancel, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL};
+    g_msg_items[n++] = ui::CancelItem(ui::KeyAt(4, 8));
     if (g_phs.msg_count > kMessagesPerPage) {
         g_msg_items[n++] = ui::MenuItem{MessagePage, -1, 1, ui::KeyAt(4, 6), ui::SM_MENU_KEY, ui::PROMPT_PREVIOUS_ITEMS};
         g_msg_items[n++] = ui::MenuItem{MessagePage, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_MORE_ITEMS};
@@ -327,7 +327,7 @@ const ui::MenuItem kMessageViewItems[] = {
     {ViewSpeak,      -1, 1, ui::KeyAt(4, 2), ui::SM_MENU_KEY, ui::PROMPT_SPEAK_MESSAGE},
     {ViewAddContact, -1, 1, ui::KeyAt(4, 4), ui::SM_MENU_KEY, ui::PROMPT_ADD_CONTACT},
     {ViewCopy,       -1, 1, ui::KeyAt(4, 6), 8,               ui::PROMPT_COPY_MESSAGE_TO_CLIPBOARD},
-    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    ui::CancelItem(ui::KeyAt(4, 8)),
 };
 // clang-format on
 const ui::MenuTab kMessageViewMenu = {1091, kMessageViewItems};
@@ -435,7 +435,7 @@ const ui::MenuTab kPhoneBookMenu = {0, g_book_items};
 
 int BuildBookItems() {
     int n = 0;
-    g_book_items[n++] = ui::MenuItem{ui::MenuCancel, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL};
+    g_book_items[n++] = ui::CancelItem(ui::KeyAt(4, 8));
     g_book_items[n++] = ui::MenuItem{BookCommand, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, ui::PROMPT_SPELL_NAME_TO_FIND};
     if (g_phs.book_mode == 0) {
         g_book_items[n++] = ui::MenuItem{BookCommand, -1, 1, ui::KeyAt(4, 2), ui::SM_MENU_KEY, ui::PROMPT_EDIT_CONTACT};
@@ -590,7 +590,7 @@ const ui::MenuItem kContactEditItems[] = {
     {ContactEditOption, -1, 1, ui::KeyAt(0, 0), ui::SM_MENU_KEY, ui::PROMPT_EDIT_NAME},
     {ContactEditOption, -1, 1, ui::KeyAt(1, 0), ui::SM_MENU_KEY, ui::PROMPT_EDIT_NUMBER},
     {ContactEditOption, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
-    {ui::MenuOk,        -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+    ui::OkItem(ui::KeyAt(4, 8)),
 };
 // clang-format on
 const ui::MenuTab kContactEditMenu = {0, kContactEditItems};
@@ -648,8 +648,8 @@ const ui::MenuItem kRingerItems[] = {
     {RingerCommand, -1,                        1, ui::KeyAt(2, 3), ui::SM_MENU_KEY, ui::PROMPT_IMPORT_NOTIFY_TONE},
     {RingerCommand, -1,                        1, ui::KeyAt(4, 3), ui::SM_MENU_KEY, ui::PROMPT_CLEAR_IMPORTED_NOTIFY_TONE},
     {RingerSetting, ui::PROMPT_RINGER_VOLUME,  2, ui::KeyAt(0, 6), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
-    {ui::MenuCancel, -1,                       1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
-    {ui::MenuOk,     -1,                       1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+    ui::CancelItem(ui::KeyAt(4, 7)),
+    ui::OkItem(ui::KeyAt(4, 8)),
 };
 // clang-format on
 const ui::MenuTab kRingerMenu = {0, kRingerItems};

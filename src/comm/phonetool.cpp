@@ -48,6 +48,7 @@
 #include "platform/clipboard.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "platform/trace.h"
 
 namespace {
 
@@ -59,14 +60,7 @@ int Usage() {
 }
 
 std::string Quoted(const std::string& latin1) {
-    std::string out = "\"";
-    for (char c : plat::latin1_to_utf8(latin1)) {
-        if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else if (c == '"' || c == '\\') out += std::string("\\") + c;
-        else out.push_back(c);
-    }
-    return out + "\"";
+    return "\"" + plat::trace_quoted(latin1, {.latin1 = true, .line_ends = true}) + "\"";
 }
 
 int GsmEncode(const char* utf8) {

@@ -22,25 +22,8 @@ constexpr int kInsertRun = 4, kSerialRun = 5;
 OutputKind LastOutputKind = OutputKind::None;
 
 std::string OutputQuoted(const char* text, int length) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out = "\"";
-    for (int i = 0; i < length; ++i) {
-        const uint8_t c = static_cast<uint8_t>(text[i]);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {   // Latin-1 as UTF-8
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out + "\"";
+    return "\"" + plat::trace_quoted(std::string_view(text, static_cast<size_t>(std::max(length, 0))), {.latin1 = true}) +
+           "\"";
 }
 
 namespace {

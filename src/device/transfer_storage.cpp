@@ -7,6 +7,7 @@
 
 #include "transfer_storage.h"
 
+#include "frame/crt.h"
 #include "frame/globals.h"
 #include "io.h"
 #include "platform/files.h"
@@ -35,12 +36,10 @@ bool IsDirectory(const char* path) {
     return a != plat::kInvalidAttributes && (a & plat::kAttrDirectory);
 }
 
-bool StartsWith(const char* text, const char* prefix) {
-    const size_t n = strlen(prefix);
-    if (strlen(text) < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (tolower(static_cast<unsigned char>(text[i])) != tolower(static_cast<unsigned char>(prefix[i]))) return false;
-    return text[n] == 0 || text[n] == '\\';
+// True when path is the folder root or lies under it.
+bool UnderRoot(const char* path, const char* root) {
+    const size_t n = strlen(root);
+    return frame::StartsWithNoCase(path, root) && (path[n] == 0 || path[n] == '\\');
 }
 
 }  // namespace
@@ -153,10 +152,10 @@ void SelectSaveDirectory() {
     char chosen[ui::BROWSE_PATH_SIZE];
     if (!ui::BrowserGetPath(chosen, sizeof chosen) || strlen(chosen) >= sizeof storageState.TransferSaveDir) return;
     memcpy(storageState.TransferSaveDir, chosen, strlen(chosen) + 1);
-    if (StartsWith(chosen, StorageRoot[1])) {
+    if (UnderRoot(chosen, StorageRoot[1])) {
         storageState.TransferSaveDirSet = 1;
         storageState.TransferSaveDirStorage = 1;
-    } else if (StartsWith(chosen, StorageRoot[2])) {
+    } else if (UnderRoot(chosen, StorageRoot[2])) {
         storageState.TransferSaveDirSet = 1;
         storageState.TransferSaveDirStorage = 2;
     } else {

@@ -150,6 +150,13 @@ int strnicmp(const char* a, const char* b, size_t n) {
 
 int stricmp(const char* a, const char* b) { return strnicmp(a, b, SIZE_MAX); }
 
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (fold(uc(text[i])) != fold(uc(prefix[i]))) return false;
+    return true;
+}
+
 const char* strnchr(const char* s, int c, size_t n) {
     if (s == nullptr) return nullptr;
     for (size_t i = 0; i < n && s[i]; ++i)

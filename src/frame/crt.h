@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace plat {
 class File;
@@ -88,6 +89,9 @@ char* strlwr(char* s);
 // 0 when equal. strnicmp compares at most n characters (0 when n is 0).
 int stricmp(const char* a, const char* b);
 int strnicmp(const char* a, const char* b, size_t n);
+// True when text begins with prefix, the letters folded as strnicmp folds them; an empty
+// prefix begins every text.
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
 // The first c within the first n characters of s (stopping at the terminator); null when
 // absent, when s is null or when n is 0.

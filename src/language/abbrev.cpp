@@ -404,25 +404,20 @@ void NextPageOption(int action, int, const MenuItem*) {
     RunList();
 }
 
-#define AE_TWO_CELLS(fn, label, row, col) \
-    MenuItem { fn, label, 2, KeyAt(row, col), SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP }
-#define AE_ONE_CELL(fn, text, row, col) \
-    MenuItem { fn, -1, 1, KeyAt(row, col), SM_MENU_KEY, text }
-
 // The list covers the rows above the last one: Next Page, Cancel and OK stay in view.
 const MenuItem kAbbrevItems[] = {
-    AE_TWO_CELLS(ExpandSwitchOption, ui::PROMPT_ABBREVIATION_EXPANSION, 0, 0),
-    AE_ONE_CELL(AddOption, ui::PROMPT_ADD_OR_CHANGE, 1, 0),
-    AE_ONE_CELL(DeleteOption, ui::PROMPT_DELETE_ONE, 1, 1),
-    AE_ONE_CELL(DeleteAllOption, ui::PROMPT_DELETE_ALL, 1, 2),
-    AE_ONE_CELL(CopyAllOption, 3135, 2, 0),   // "Copy All Abbreviation Expansions"
-    AE_TWO_CELLS(ListMethodOption, ui::PROMPT_REVIEW_METHOD, 0, 4),
-    AE_ONE_CELL(ListOption, ui::PROMPT_REVIEW_TO_DISPLAY, 2, 4),
-    AE_ONE_CELL(ListOption, ui::PROMPT_REVIEW_TO_DISPLAY_SPEAKER, 2, 5),
-    AE_ONE_CELL(ListOption, ui::PROMPT_REVIEW_TO_OUTPUT_METHOD, 2, 6),
-    AE_ONE_CELL(NextPageOption, ui::PROMPT_NEXT_PAGE, 4, 6),
-    AE_ONE_CELL(ui::MenuCancel, ui::PROMPT_CANCEL, 4, 7),
-    AE_ONE_CELL(ui::MenuOk, ui::PROMPT_OK, 4, 8),
+    ui::ValueItem(ExpandSwitchOption, ui::PROMPT_ABBREVIATION_EXPANSION, KeyAt(0, 0)),
+    ui::KeyItem(AddOption, ui::PROMPT_ADD_OR_CHANGE, KeyAt(1, 0)),
+    ui::KeyItem(DeleteOption, ui::PROMPT_DELETE_ONE, KeyAt(1, 1)),
+    ui::KeyItem(DeleteAllOption, ui::PROMPT_DELETE_ALL, KeyAt(1, 2)),
+    ui::KeyItem(CopyAllOption, 3135, KeyAt(2, 0)),   // "Copy All Abbreviation Expansions"
+    ui::ValueItem(ListMethodOption, ui::PROMPT_REVIEW_METHOD, KeyAt(0, 4)),
+    ui::KeyItem(ListOption, ui::PROMPT_REVIEW_TO_DISPLAY, KeyAt(2, 4)),
+    ui::KeyItem(ListOption, ui::PROMPT_REVIEW_TO_DISPLAY_SPEAKER, KeyAt(2, 5)),
+    ui::KeyItem(ListOption, ui::PROMPT_REVIEW_TO_OUTPUT_METHOD, KeyAt(2, 6)),
+    ui::KeyItem(NextPageOption, ui::PROMPT_NEXT_PAGE, KeyAt(4, 6)),
+    ui::CancelItem(KeyAt(4, 7)),
+    ui::OkItem(KeyAt(4, 8)),
 };
 const ui::MenuTab kAbbrevMenu = {0, kAbbrevItems};
 

@@ -84,42 +84,37 @@ void CancelMenu(int action, int, const MenuItem*) {
     if (action == ui::MENU_INCREASE) ui::MenuEnd();
 }
 
-#define ONE_CELL(fn, text, row, col) \
-    MenuItem { fn, -1, 1, KeyAt(row, col), SM_MENU_KEY, text }
-#define TWO_CELLS(fn, label, row, col) \
-    MenuItem { fn, label, 2, KeyAt(row, col), SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP }
-
 // The tense items in code order: present, imperfect, future, conditional down column 0,
 // present subjunctive, present participle, past participle, imperative down column 3.
 const MenuItem kTenseItems[] = {
-    ONE_CELL(PickNumbered, ui::PROMPT_PRESENT, 0, 0),
-    ONE_CELL(PickNumbered, ui::PROMPT_IMPERFECT, 1, 0),
-    ONE_CELL(PickNumbered, ui::PROMPT_FUTURE, 2, 0),
-    ONE_CELL(PickNumbered, ui::PROMPT_CONDITIONAL, 3, 0),
-    ONE_CELL(PickNumbered, ui::PROMPT_PRESENT_SUBJUNCTIVE, 0, 3),
-    ONE_CELL(PickNumbered, ui::PROMPT_PRESENT_PARTICIPLE, 1, 3),
-    ONE_CELL(PickNumbered, ui::PROMPT_PAST_PARTICIPLE, 2, 3),
-    ONE_CELL(PickNumbered, ui::PROMPT_IMPERATIVE, 3, 3),
-    ONE_CELL(CancelMenu, ui::PROMPT_CANCEL, 4, 7),
+    ui::KeyItem(PickNumbered, ui::PROMPT_PRESENT, KeyAt(0, 0)),
+    ui::KeyItem(PickNumbered, ui::PROMPT_IMPERFECT, KeyAt(1, 0)),
+    ui::KeyItem(PickNumbered, ui::PROMPT_FUTURE, KeyAt(2, 0)),
+    ui::KeyItem(PickNumbered, ui::PROMPT_CONDITIONAL, KeyAt(3, 0)),
+    ui::KeyItem(PickNumbered, ui::PROMPT_PRESENT_SUBJUNCTIVE, KeyAt(0, 3)),
+    ui::KeyItem(PickNumbered, ui::PROMPT_PRESENT_PARTICIPLE, KeyAt(1, 3)),
+    ui::KeyItem(PickNumbered, ui::PROMPT_PAST_PARTICIPLE, KeyAt(2, 3)),
+    ui::KeyItem(PickNumbered, ui::PROMPT_IMPERATIVE, KeyAt(3, 3)),
+    ui::KeyItem(CancelMenu, ui::PROMPT_CANCEL, KeyAt(4, 7)),
 };
 const ui::MenuTab kTenseMenu = {kMenuTense, kTenseItems};
 
 const MenuItem kPersonItems[] = {
-    ONE_CELL(PickPerson, ui::PROMPT_PERSON_I, 0, 0),
-    ONE_CELL(PickPerson, ui::PROMPT_PERSON_YOU_SG, 1, 0),
-    ONE_CELL(PickPerson, ui::PROMPT_PERSON_HE_SHE_IT, 2, 0),
-    ONE_CELL(PickPerson, ui::PROMPT_PERSON_WE, 0, 3),
-    ONE_CELL(PickPerson, ui::PROMPT_PERSON_YOU_PL, 1, 3),
-    ONE_CELL(PickPerson, ui::PROMPT_PERSON_THEY, 2, 3),
-    ONE_CELL(CancelMenu, ui::PROMPT_CANCEL, 4, 7),
+    ui::KeyItem(PickPerson, ui::PROMPT_PERSON_I, KeyAt(0, 0)),
+    ui::KeyItem(PickPerson, ui::PROMPT_PERSON_YOU_SG, KeyAt(1, 0)),
+    ui::KeyItem(PickPerson, ui::PROMPT_PERSON_HE_SHE_IT, KeyAt(2, 0)),
+    ui::KeyItem(PickPerson, ui::PROMPT_PERSON_WE, KeyAt(0, 3)),
+    ui::KeyItem(PickPerson, ui::PROMPT_PERSON_YOU_PL, KeyAt(1, 3)),
+    ui::KeyItem(PickPerson, ui::PROMPT_PERSON_THEY, KeyAt(2, 3)),
+    ui::KeyItem(CancelMenu, ui::PROMPT_CANCEL, KeyAt(4, 7)),
 };
 const ui::MenuTab kPersonMenu = {kMenuPerson, kPersonItems};
 
 const MenuItem kImperativePersonItems[] = {
-    ONE_CELL(PickPerson, ui::PROMPT_PERSON_YOU_SG, 1, 0),
-    ONE_CELL(PickPerson, ui::PROMPT_PERSON_WE, 2, 0),
-    ONE_CELL(PickPerson, ui::PROMPT_PERSON_YOU_PL, 1, 3),
-    ONE_CELL(CancelMenu, ui::PROMPT_CANCEL, 4, 7),
+    ui::KeyItem(PickPerson, ui::PROMPT_PERSON_YOU_SG, KeyAt(1, 0)),
+    ui::KeyItem(PickPerson, ui::PROMPT_PERSON_WE, KeyAt(2, 0)),
+    ui::KeyItem(PickPerson, ui::PROMPT_PERSON_YOU_PL, KeyAt(1, 3)),
+    ui::KeyItem(CancelMenu, ui::PROMPT_CANCEL, KeyAt(4, 7)),
 };
 const ui::MenuTab kImperativePersonMenu = {kMenuPerson, kImperativePersonItems};
 
@@ -216,8 +211,8 @@ void ConfirmOk(int action, int, const MenuItem*) {
 }
 
 const MenuItem kConfirmItems[] = {
-    ONE_CELL(ConfirmCancel, ui::PROMPT_CANCEL, 4, 7),
-    ONE_CELL(ConfirmOk, ui::PROMPT_OK, 4, 8),
+    ui::KeyItem(ConfirmCancel, ui::PROMPT_CANCEL, KeyAt(4, 7)),
+    ui::KeyItem(ConfirmOk, ui::PROMPT_OK, KeyAt(4, 8)),
 };
 const ui::MenuTab kConfirmMenu = {kMenuConfirm, kConfirmItems};
 
@@ -268,10 +263,10 @@ void NounOk(int action, int, const MenuItem*);
 void NounCancel(int action, int, const MenuItem*);
 
 const MenuItem kNounTypeItems[] = {
-    TWO_CELLS(NounKindOption, ui::PROMPT_NOUN_TYPE, 0, 0),
-    ONE_CELL(NounOk, ui::PROMPT_OK, 4, 7),
-    ONE_CELL(NounCancel, ui::PROMPT_CANCEL, 4, 8),
-    TWO_CELLS(NounPluralOption, ui::PROMPT_PLURAL, 1, 0),   // shown for a compound only
+    ui::ValueItem(NounKindOption, ui::PROMPT_NOUN_TYPE, KeyAt(0, 0)),
+    ui::KeyItem(NounOk, ui::PROMPT_OK, KeyAt(4, 7)),
+    ui::KeyItem(NounCancel, ui::PROMPT_CANCEL, KeyAt(4, 8)),
+    ui::ValueItem(NounPluralOption, ui::PROMPT_PLURAL, KeyAt(1, 0)),   // shown for a compound only
 };
 const ui::MenuTab kNounTypeMenu = {kMenuNounType, kNounTypeItems};
 
@@ -421,14 +416,14 @@ void WordTypeCancel(int action, int, const MenuItem*) {
 }
 
 const MenuItem kWordTypeItems[] = {
-    ONE_CELL(RegularVerbOption, ui::PROMPT_REGULAR_VERB_INFINITIVE, 0, 0),
-    ONE_CELL(IrregularVerbOption, ui::PROMPT_IRREGULAR_VERB_INFINITIVE, 1, 0),
-    ONE_CELL(VerbFormOption, ui::PROMPT_CONJUGATED_VERB_FORM, 2, 0),
-    ONE_CELL(NounOption, ui::PROMPT_NOUN, 0, 3),
-    ONE_CELL(AdjectiveOption, ui::PROMPT_REGULAR_ADJECTIVE, 1, 3),
-    ONE_CELL(AdjectiveOption, ui::PROMPT_IRREGULAR_ADJECTIVE, 2, 3),
-    ONE_CELL(InvariableOption, ui::PROMPT_INVARIABLE_WORD, 0, 6),
-    ONE_CELL(WordTypeCancel, ui::PROMPT_CANCEL, 4, 7),
+    ui::KeyItem(RegularVerbOption, ui::PROMPT_REGULAR_VERB_INFINITIVE, KeyAt(0, 0)),
+    ui::KeyItem(IrregularVerbOption, ui::PROMPT_IRREGULAR_VERB_INFINITIVE, KeyAt(1, 0)),
+    ui::KeyItem(VerbFormOption, ui::PROMPT_CONJUGATED_VERB_FORM, KeyAt(2, 0)),
+    ui::KeyItem(NounOption, ui::PROMPT_NOUN, KeyAt(0, 3)),
+    ui::KeyItem(AdjectiveOption, ui::PROMPT_REGULAR_ADJECTIVE, KeyAt(1, 3)),
+    ui::KeyItem(AdjectiveOption, ui::PROMPT_IRREGULAR_ADJECTIVE, KeyAt(2, 3)),
+    ui::KeyItem(InvariableOption, ui::PROMPT_INVARIABLE_WORD, KeyAt(0, 6)),
+    ui::KeyItem(WordTypeCancel, ui::PROMPT_CANCEL, KeyAt(4, 7)),
 };
 const ui::MenuTab kWordTypeMenu = {kMenuWordType, kWordTypeItems};
 

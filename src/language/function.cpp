@@ -201,7 +201,7 @@ void DiceCancel(int action, int key, const ui::MenuItem* item) {
 const ui::MenuItem kDiceItems[] = {
     {DiceCountOption, ui::PROMPT_HOW_MANY_DICE, 2, ui::KeyAt(1, 2), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN,
      ui::PROMPT_ARROW_UP},
-    {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+    ui::OkItem(ui::KeyAt(4, 8)),
     {DiceCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
 };
 const ui::MenuTab kDiceMenu = {0, kDiceItems};

@@ -55,7 +55,7 @@ constexpr ui::MenuItem kSettingsItems[] = {
     {SlotOption, -1, 1, ui::KeyAt(0, 0), kKeyType},          {SlotOption, -1, 1, ui::KeyAt(0, kUseColumn), kKeyType},
     {SlotOption, -1, 1, ui::KeyAt(1, 0), kKeyType},          {SlotOption, -1, 1, ui::KeyAt(1, kUseColumn), kKeyType},
     {SlotOption, -1, 1, ui::KeyAt(2, 0), kKeyType},          {SlotOption, -1, 1, ui::KeyAt(2, kUseColumn), kKeyType},
-    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 8), 0, ui::PROMPT_CANCEL},
+    ui::CancelItem(ui::KeyAt(4, 8)),
 };
 const ui::MenuTab kSettingsMenu = {0, kSettingsItems};
 

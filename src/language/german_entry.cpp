@@ -148,11 +148,6 @@ void GerMenuMessage(int prompt) {
     ui::MenuSetMessageText(first.c_str(), second.empty() ? nullptr : second.c_str());
 }
 
-#define GER_ONE_CELL(fn, text, row, col) \
-    MenuItem { fn, -1, 1, KeyAt(row, col), SM_MENU_KEY, text }
-#define GER_TWO_CELLS(fn, label, row, col) \
-    MenuItem { fn, label, 2, KeyAt(row, col), SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP }
-
 // Cancel of every menu of the entry: nothing chosen there.
 void GerCancel(int action, int, const MenuItem*) {
     if (action == ui::MENU_INCREASE) ui::MenuEnd();
@@ -179,14 +174,14 @@ const MenuItem kGerPluralEndingItems[] = {
     GER_ENDING(0, 0, ui::PROMPT_NONE_ANGLE), GER_ENDING(1, 0, ui::PROMPT_STAR), GER_ENDING(2, 0, ui::PROMPT_STAR),
     GER_ENDING(3, 0, ui::PROMPT_STAR),       GER_ENDING(0, 3, ui::PROMPT_STAR), GER_ENDING(1, 3, ui::PROMPT_STAR),
     GER_ENDING(2, 3, ui::PROMPT_STAR),       GER_ENDING(3, 3, ui::PROMPT_STAR), GER_ENDING(0, 6, ui::PROMPT_STAR),
-    GER_ENDING(1, 6, ui::PROMPT_STAR),       GER_ENDING(2, 6, ui::PROMPT_STAR), GER_ONE_CELL(GerCancel, ui::PROMPT_CANCEL, 4, 7),
+    GER_ENDING(1, 6, ui::PROMPT_STAR),       GER_ENDING(2, 6, ui::PROMPT_STAR), ui::KeyItem(GerCancel, ui::PROMPT_CANCEL, KeyAt(4, 7)),
 };
 const ui::MenuTab kGerPluralEndingMenu = {kGerMenuPluralEnding, kGerPluralEndingItems};
 
 const MenuItem kGerGenitiveEndingItems[] = {
     GER_ENDING(0, 0, ui::PROMPT_NONE_ANGLE), GER_ENDING(1, 0, ui::PROMPT_STAR), GER_ENDING(2, 0, ui::PROMPT_STAR),
     GER_ENDING(3, 0, ui::PROMPT_STAR),       GER_ENDING(0, 3, ui::PROMPT_STAR), GER_ENDING(1, 3, ui::PROMPT_STAR),
-    GER_ENDING(2, 3, ui::PROMPT_STAR),       GER_ONE_CELL(GerCancel, ui::PROMPT_CANCEL, 4, 7),
+    GER_ENDING(2, 3, ui::PROMPT_STAR),       ui::KeyItem(GerCancel, ui::PROMPT_CANCEL, KeyAt(4, 7)),
 };
 const ui::MenuTab kGerGenitiveEndingMenu = {kGerMenuGenitiveEnding, kGerGenitiveEndingItems};
 
@@ -212,22 +207,22 @@ void GerNounGenitiveEnding(int action, int key, const MenuItem*);
 void GerNounOk(int action, int key, const MenuItem*);
 
 const MenuItem kGerNounPluralItems[] = {
-    GER_TWO_CELLS(GerNounPluralOption, ui::PROMPT_PLURAL_FORM_AVAILABLE, 0, 0),
-    GER_TWO_CELLS(GerNounUmlautOption, ui::PROMPT_UMLAUT_IN_PLURAL, 1, 0),
-    GER_ONE_CELL(GerNounPluralEnding, ui::PROMPT_CHOOSE_PLURAL_ENDING, 2, 0),
-    GER_TWO_CELLS(GerNounGender, ui::PROMPT_INVARIABLE_NOUN, 0, 3),
-    GER_ONE_CELL(GerNounGenitiveEnding, ui::PROMPT_CHOOSE_GENITIVE_ENDING, 1, 3),
-    GER_ONE_CELL(GerCancel, ui::PROMPT_CANCEL, 4, 7),
-    GER_ONE_CELL(GerNounOk, ui::PROMPT_OK, 4, 8),
+    ui::ValueItem(GerNounPluralOption, ui::PROMPT_PLURAL_FORM_AVAILABLE, KeyAt(0, 0)),
+    ui::ValueItem(GerNounUmlautOption, ui::PROMPT_UMLAUT_IN_PLURAL, KeyAt(1, 0)),
+    ui::KeyItem(GerNounPluralEnding, ui::PROMPT_CHOOSE_PLURAL_ENDING, KeyAt(2, 0)),
+    ui::ValueItem(GerNounGender, ui::PROMPT_INVARIABLE_NOUN, KeyAt(0, 3)),
+    ui::KeyItem(GerNounGenitiveEnding, ui::PROMPT_CHOOSE_GENITIVE_ENDING, KeyAt(1, 3)),
+    ui::KeyItem(GerCancel, ui::PROMPT_CANCEL, KeyAt(4, 7)),
+    ui::KeyItem(GerNounOk, ui::PROMPT_OK, KeyAt(4, 8)),
 };
 const ui::MenuTab kGerNounPluralMenu = {kGerMenuNounPlural, kGerNounPluralItems};
 
 const MenuItem kGerNounSingularItems[] = {
-    GER_TWO_CELLS(GerNounPluralOption, ui::PROMPT_PLURAL_FORM_AVAILABLE, 0, 0),
-    GER_TWO_CELLS(GerNounGender, ui::PROMPT_INVARIABLE_NOUN, 0, 3),
-    GER_ONE_CELL(GerNounGenitiveEnding, ui::PROMPT_CHOOSE_GENITIVE_ENDING, 1, 3),
-    GER_ONE_CELL(GerCancel, ui::PROMPT_CANCEL, 4, 7),
-    GER_ONE_CELL(GerNounOk, ui::PROMPT_OK, 4, 8),
+    ui::ValueItem(GerNounPluralOption, ui::PROMPT_PLURAL_FORM_AVAILABLE, KeyAt(0, 0)),
+    ui::ValueItem(GerNounGender, ui::PROMPT_INVARIABLE_NOUN, KeyAt(0, 3)),
+    ui::KeyItem(GerNounGenitiveEnding, ui::PROMPT_CHOOSE_GENITIVE_ENDING, KeyAt(1, 3)),
+    ui::KeyItem(GerCancel, ui::PROMPT_CANCEL, KeyAt(4, 7)),
+    ui::KeyItem(GerNounOk, ui::PROMPT_OK, KeyAt(4, 8)),
 };
 const ui::MenuTab kGerNounSingularMenu = {kGerMenuNounSingular, kGerNounSingularItems};
 
@@ -380,10 +375,10 @@ void GerAdjectiveWithoutComparison(int action, int key, const MenuItem* item) {
 }
 
 const MenuItem kGerAdjectiveTypeItems[] = {
-    GER_ONE_CELL(GerAdjectiveTypeOption, ui::PROMPT_REGULAR_ADJECTIVE, 0, 0),
-    GER_ONE_CELL(GerAdjectiveTypeOption, ui::PROMPT_IRREGULAR_ADJECTIVE, 1, 0),
-    GER_ONE_CELL(GerAdjectiveWithoutComparison, ui::PROMPT_ADJECTIVE_WITHOUT_COMPARISON, 2, 0),
-    GER_ONE_CELL(GerCancel, ui::PROMPT_CANCEL, 4, 7),
+    ui::KeyItem(GerAdjectiveTypeOption, ui::PROMPT_REGULAR_ADJECTIVE, KeyAt(0, 0)),
+    ui::KeyItem(GerAdjectiveTypeOption, ui::PROMPT_IRREGULAR_ADJECTIVE, KeyAt(1, 0)),
+    ui::KeyItem(GerAdjectiveWithoutComparison, ui::PROMPT_ADJECTIVE_WITHOUT_COMPARISON, KeyAt(2, 0)),
+    ui::KeyItem(GerCancel, ui::PROMPT_CANCEL, KeyAt(4, 7)),
 };
 const ui::MenuTab kGerAdjectiveTypeMenu = {kGerMenuAdjectiveType, kGerAdjectiveTypeItems};
 
@@ -418,13 +413,13 @@ void GerWordTypeAdjective(int action, int, const MenuItem*) {
 }
 
 const MenuItem kGerWordTypeItems[] = {
-    GER_ONE_CELL(GerWordTypeOption, ui::PROMPT_REGULAR_VERB_INFINITIVE, 0, 0),
-    GER_ONE_CELL(GerWordTypeOption, ui::PROMPT_IRREGULAR_VERB_INFINITIVE, 1, 0),
-    GER_ONE_CELL(GerWordTypeOption, ui::PROMPT_CONJUGATED_VERB_FORM, 2, 0),
-    GER_ONE_CELL(GerWordTypeOption, ui::PROMPT_NOUN, 0, 3),
-    GER_ONE_CELL(GerWordTypeAdjective, ui::PROMPT_ADJECTIVE, 1, 3),
-    GER_ONE_CELL(GerWordTypeOther, ui::PROMPT_INVARIABLE_WORD, 2, 3),
-    GER_ONE_CELL(GerCancel, ui::PROMPT_CANCEL, 4, 7),
+    ui::KeyItem(GerWordTypeOption, ui::PROMPT_REGULAR_VERB_INFINITIVE, KeyAt(0, 0)),
+    ui::KeyItem(GerWordTypeOption, ui::PROMPT_IRREGULAR_VERB_INFINITIVE, KeyAt(1, 0)),
+    ui::KeyItem(GerWordTypeOption, ui::PROMPT_CONJUGATED_VERB_FORM, KeyAt(2, 0)),
+    ui::KeyItem(GerWordTypeOption, ui::PROMPT_NOUN, KeyAt(0, 3)),
+    ui::KeyItem(GerWordTypeAdjective, ui::PROMPT_ADJECTIVE, KeyAt(1, 3)),
+    ui::KeyItem(GerWordTypeOther, ui::PROMPT_INVARIABLE_WORD, KeyAt(2, 3)),
+    ui::KeyItem(GerCancel, ui::PROMPT_CANCEL, KeyAt(4, 7)),
 };
 const ui::MenuTab kGerWordTypeMenu = {kGerMenuWordType, kGerWordTypeItems};
 

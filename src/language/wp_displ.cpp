@@ -54,23 +54,7 @@ void SetStripShown(int shown) {
 
 // A text for the trace: quotes and backslashes escaped, control bytes as \xHH, Latin-1 letters
 // as UTF-8.
-std::string Quoted(const char* text) {
-    std::string latin1;
-    for (const char* p = text; *p; ++p) {
-        const uint8_t c = static_cast<uint8_t>(*p);
-        if (c == '"' || c == '\\') {
-            latin1 += '\\';
-            latin1 += static_cast<char>(c);
-        } else if (c < 32 || c == 127) {
-            char hex[8];
-            snprintf(hex, sizeof hex, "\\x%02X", c);
-            latin1 += hex;
-        } else {
-            latin1 += static_cast<char>(c);
-        }
-    }
-    return "\"" + plat::latin1_to_utf8(latin1) + "\"";
-}
+std::string Quoted(const char* text) { return "\"" + plat::trace_quoted(text, {.latin1 = true}) + "\""; }
 
 // German word classes whose words are written with a capital (nouns and the classes that
 // behave as nouns).

@@ -291,23 +291,18 @@ void ReviewOption(int action, int, const MenuItem* item) {
     AfterOperation();
 }
 
-#define TWO_CELLS(fn, label, row, col) \
-    MenuItem { fn, label, 2, KeyAt(row, col), SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP }
-#define ONE_CELL(fn, text, row, col) \
-    MenuItem { fn, -1, 1, KeyAt(row, col), SM_MENU_KEY, text }
-
 const MenuItem kSetupItems[] = {
-    TWO_CELLS(RecentWordsOption, ui::PROMPT_DISPLAY_RECENT_WORDS, 0, 0),
-    ONE_CELL(PromoteWordOption, ui::PROMPT_INCREASE_WORD_FREQUENCY, 1, 0),
-    ONE_CELL(AddWordOption, ui::PROMPT_ADD_A_WORD, 1, 1),
-    TWO_CELLS(ReviewMethodOption, ui::PROMPT_REVIEW_METHOD, 0, 4),
-    ONE_CELL(ReviewOption, ui::PROMPT_REVIEW_TO_DISPLAY, 2, 4),
-    ONE_CELL(ReviewOption, ui::PROMPT_REVIEW_TO_DISPLAY_SPEAKER, 2, 5),
-    ONE_CELL(ReviewOption, ui::PROMPT_REVIEW_TO_OUTPUT_METHOD, 2, 6),
-    ONE_CELL(DeleteWordOption, ui::PROMPT_DELETE_A_WORD, 1, 2),
-    ONE_CELL(LoadDefaultOption, ui::PROMPT_LOAD_DEFAULT_DICTIONARY, 1, 3),
-    ONE_CELL(ui::MenuCancel, ui::PROMPT_CANCEL, 4, 7),
-    ONE_CELL(ui::MenuOk, ui::PROMPT_OK, 4, 8),
+    ui::ValueItem(RecentWordsOption, ui::PROMPT_DISPLAY_RECENT_WORDS, KeyAt(0, 0)),
+    ui::KeyItem(PromoteWordOption, ui::PROMPT_INCREASE_WORD_FREQUENCY, KeyAt(1, 0)),
+    ui::KeyItem(AddWordOption, ui::PROMPT_ADD_A_WORD, KeyAt(1, 1)),
+    ui::ValueItem(ReviewMethodOption, ui::PROMPT_REVIEW_METHOD, KeyAt(0, 4)),
+    ui::KeyItem(ReviewOption, ui::PROMPT_REVIEW_TO_DISPLAY, KeyAt(2, 4)),
+    ui::KeyItem(ReviewOption, ui::PROMPT_REVIEW_TO_DISPLAY_SPEAKER, KeyAt(2, 5)),
+    ui::KeyItem(ReviewOption, ui::PROMPT_REVIEW_TO_OUTPUT_METHOD, KeyAt(2, 6)),
+    ui::KeyItem(DeleteWordOption, ui::PROMPT_DELETE_A_WORD, KeyAt(1, 2)),
+    ui::KeyItem(LoadDefaultOption, ui::PROMPT_LOAD_DEFAULT_DICTIONARY, KeyAt(1, 3)),
+    ui::CancelItem(KeyAt(4, 7)),
+    ui::OkItem(KeyAt(4, 8)),
 };
 const ui::MenuTab kSetupMenu = {0, kSetupItems};
 
@@ -324,10 +319,10 @@ void UsePreviousOption(int action, int key, const MenuItem*) { WordQSwitch(statu
 void SuggestSpellOption(int action, int key, const MenuItem*) { WordQSwitch(status.WpSuggestSpell, action, key); }
 
 const MenuItem kWordQItems[] = {
-    TWO_CELLS(UsePreviousOption, ui::PROMPT_USE_PREVIOUS_WORD, 0, 0),
-    TWO_CELLS(SuggestSpellOption, ui::PROMPT_SUGGEST_SPELLING, 1, 0),
-    ONE_CELL(ui::MenuCancel, ui::PROMPT_CANCEL, 4, 7),
-    ONE_CELL(ui::MenuOk, ui::PROMPT_OK, 4, 8),
+    ui::ValueItem(UsePreviousOption, ui::PROMPT_USE_PREVIOUS_WORD, KeyAt(0, 0)),
+    ui::ValueItem(SuggestSpellOption, ui::PROMPT_SUGGEST_SPELLING, KeyAt(1, 0)),
+    ui::CancelItem(KeyAt(4, 7)),
+    ui::OkItem(KeyAt(4, 8)),
 };
 const ui::MenuTab kWordQMenu = {0, kWordQItems};
 
@@ -418,21 +413,19 @@ void AbbreviationMenuOption(int action, int, const MenuItem*) {
 
 // The last two items are left out in the no-icon-sequence mode.
 const MenuItem kMainItems[] = {
-    TWO_CELLS(PredictionOption, ui::PROMPT_WORD_PREDICTION, 0, 0),
-    TWO_CELLS(SelectionAreaOption, ui::PROMPT_LARGE_SELECTION_AREA, 0, 4),
-    TWO_CELLS(LetterCaseOption, ui::PROMPT_LETTER_CASE, 1, 0),
+    ui::ValueItem(PredictionOption, ui::PROMPT_WORD_PREDICTION, KeyAt(0, 0)),
+    ui::ValueItem(SelectionAreaOption, ui::PROMPT_LARGE_SELECTION_AREA, KeyAt(0, 4)),
+    ui::ValueItem(LetterCaseOption, ui::PROMPT_LETTER_CASE, KeyAt(1, 0)),
     {HighlightOption, -1, 1, KeyAt(2, 4), SM_MENU_KEY, ui::PROMPT_HIGHLIGHT_COLOR},
     {SerialDelOption, -1, 1, KeyAt(3, 0), SM_MENU_KEY, ui::PROMPT_COMPUTER_COMMAND_FOR_DELETE},
-    ONE_CELL(SetupMenuOption, ui::PROMPT_SET_UP_WORD_PREDICTION, 3, 1),
-    ONE_CELL(WordQMenuOption, ui::PROMPT_SET_UP_WORDQ, 3, 2),
-    ONE_CELL(AbbreviationMenuOption, ui::PROMPT_SET_UP_ABBREVIATION_EXPANSION, 3, 3),
-    ONE_CELL(ui::MenuCancel, ui::PROMPT_CANCEL, 4, 7),
-    ONE_CELL(ui::MenuOk, ui::PROMPT_OK, 4, 8),
-    TWO_CELLS(EngineOption, ui::PROMPT_DICTIONARY, 1, 4),
-    TWO_CELLS(SequiconPredOption, ui::PROMPT_PREDICT_IN_SEQUICON, 2, 0),
+    ui::KeyItem(SetupMenuOption, ui::PROMPT_SET_UP_WORD_PREDICTION, KeyAt(3, 1)),
+    ui::KeyItem(WordQMenuOption, ui::PROMPT_SET_UP_WORDQ, KeyAt(3, 2)),
+    ui::KeyItem(AbbreviationMenuOption, ui::PROMPT_SET_UP_ABBREVIATION_EXPANSION, KeyAt(3, 3)),
+    ui::CancelItem(KeyAt(4, 7)),
+    ui::OkItem(KeyAt(4, 8)),
+    ui::ValueItem(EngineOption, ui::PROMPT_DICTIONARY, KeyAt(1, 4)),
+    ui::ValueItem(SequiconPredOption, ui::PROMPT_PREDICT_IN_SEQUICON, KeyAt(2, 0)),
 };
-#undef TWO_CELLS
-#undef ONE_CELL
 const ui::MenuTab kMainMenu = {0, kMainItems};
 
 int MainCount() { return ui::MenuCount(kMainItems) - (frame::Globals.NoSequicon ? 2 : 0); }
@@ -760,7 +753,7 @@ const MenuItem kPaletteItems[] = {
     {PaletteArrow, -1, 1, KeyAt(1, 6), SM_MENU_KEY, ui::PROMPT_ARROWS_BACK},
     {PaletteArrow, -1, 1, KeyAt(1, 7), SM_MENU_KEY, ui::PROMPT_ARROW_DOWN},
     {PaletteArrow, -1, 1, KeyAt(1, 8), SM_MENU_KEY, ui::PROMPT_ARROWS_ON},
-    {ui::MenuCancel, -1, 1, KeyAt(4, 7), SM_MENU_KEY, ui::PROMPT_CANCEL},
+    ui::CancelItem(KeyAt(4, 7)),
     {PaletteOk, -1, 1, KeyAt(4, 8), SM_MENU_KEY, ui::PROMPT_OK},
     {PaletteSetColors, ui::PROMPT_SET_COLORS, 2, KeyAt(3, 6), SM_MENU_KEY, ui::PROMPT_SET_BKGRND_COLOR,
      ui::PROMPT_SET_TEXT_COLOR},

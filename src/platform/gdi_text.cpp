@@ -700,23 +700,7 @@ void trace_screen_text(const Rect& box, Colour fg, const Colour* bg, std::string
             sum = crc32(sum, row.data(), static_cast<uInt>(row.size()));
         }
     }
-    std::string quoted;
-    for (const char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        char hex[8];
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += ch;
-        } else if (c < 0x20 || c == 0x7F) {
-            snprintf(hex, sizeof hex, "\\x%02X", c);
-            quoted += hex;
-        } else if (c >= 0x80) {
-            quoted += static_cast<char>(0xC0 | c >> 6);
-            quoted += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            quoted += ch;
-        }
-    }
+    const std::string quoted = trace_quoted(text, {.latin1 = true});
     const auto hex_colour = [](Colour c) {
         char out[8];
         snprintf(out, sizeof out, "%02X%02X%02X", red_of(c), green_of(c), blue_of(c));

@@ -92,23 +92,7 @@ std::string trace_path(const std::string& display) {
 std::string trace_name(const std::string& name) { return name.empty() ? std::string("@") : latin1_to_utf8(name); }
 
 // Latin-1 text to a quoted UTF-8 string with escapes.
-std::string quote(const std::string& latin1) {
-    std::string out = "\"";
-    for (unsigned char c : latin1) {
-        if (c == '\\' || c == '"') {
-            out.push_back('\\');
-            out.push_back(static_cast<char>(c));
-        } else if (c < 32 || c == 127) {
-            char buf[8];
-            snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        } else {
-            out += latin1_to_utf8(std::string(1, static_cast<char>(c)));
-        }
-    }
-    out.push_back('"');
-    return out;
-}
+std::string quote(const std::string& latin1) { return "\"" + trace_quoted(latin1, {.latin1 = true}) + "\""; }
 
 std::string hex_bytes(const std::string& bytes) {
     std::string out;

@@ -74,24 +74,7 @@ void PeerLineSplitter::feed(const char* data, size_t n, const Each& each) {
     }
 }
 
-std::string peer_line_for_trace(std::string_view line) {
-    std::string out;
-    for (size_t i = 0; i < line.size() && i < 40; ++i) {
-        const unsigned char c = static_cast<unsigned char>(line[i]);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            char hex[8];
-            snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    if (line.size() > 40) out += "...";
-    return out;
-}
+std::string peer_line_for_trace(std::string_view line) { return trace_quoted(line, {.cut = 40}); }
 
 namespace detail {
 

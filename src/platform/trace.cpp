@@ -2,6 +2,7 @@
 // "stub" lines of placeholder routines (once-only ones written a single time).
 #include "trace.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -95,6 +96,32 @@ void trace(const char* category, const char* fmt, ...) {
     va_start(ap, fmt);
     trace_formatted(category, fmt, ap);
     va_end(ap);
+}
+
+std::string trace_quoted(std::string_view text, const TraceQuoting& how) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(std::min(text.size(), how.cut) + 8);
+    for (size_t i = 0; i < text.size() && i < how.cut; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (how.line_ends && (c == '\r' || c == '\n')) {
+            out += c == '\r' ? "\\r" : "\\n";
+        } else if ((c == '"' || c == '\\') && !how.hex_quotes) {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c >= 0x80 && how.latin1) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (text.size() > how.cut) out += "...";
+    return out;
 }
 
 void trace_stub(const char* name) {

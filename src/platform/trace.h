@@ -4,7 +4,9 @@
 // trace file was opened.
 #pragma once
 #include <cstdarg>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace plat {
 
@@ -14,6 +16,17 @@ bool trace_enabled();
 // Writes "category text\n".
 void trace(const char* category, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void trace_line(const std::string& line);
+
+// A text as a trace line shows it between double quotes (the quotes not included): printable
+// ASCII as it is, '"' and '\' after a backslash, every other byte as \xHH; the options below
+// change that for the texts that need it.
+struct TraceQuoting {
+    size_t cut = static_cast<size_t>(-1);  // at most this many bytes, then "..." when more
+    bool latin1 = false;                   // bytes 0x80 to 0xFF as their Latin-1 letters in UTF-8
+    bool line_ends = false;                // '\r' and '\n' spelled "\r" and "\n"
+    bool hex_quotes = false;               // '"' and '\' as \x22 and \x5C
+};
+std::string trace_quoted(std::string_view text, const TraceQuoting& how = {});
 
 // Waiting for a line (the test driver's "until"): trace_watch(LINE) makes the next write of
 // exactly LINE count; trace_watch_seen() tells whether it came since the watch began, or

@@ -277,26 +277,22 @@ void SaveOption(int action, int, const MenuItem*) {
     RedrawEditor();
 }
 
-#define EDITOR_KEY(fn, text, row, col) \
-    MenuItem { fn, -1, 1, KeyAt(row, col), SM_MENU_KEY, text }
-
 // The 13 items in the order of their table; the first one draws the page.
 const MenuItem kEditorItems[] = {
-    EDITOR_KEY(PageUpOption, ui::PROMPT_PAGE_UP, 0, 6),
-    EDITOR_KEY(PageDownOption, ui::PROMPT_PAGE_DOWN, 1, 6),
-    EDITOR_KEY(ui::MenuCancel, ui::PROMPT_CANCEL, 4, 7),
-    EDITOR_KEY(ItemUpOption, ui::PROMPT_ARROW_UP, 0, 7),
-    EDITOR_KEY(ItemDownOption, ui::PROMPT_ARROW_DOWN, 1, 7),
-    EDITOR_KEY(AddOption, ui::PROMPT_ADD_MP3, 2, 6),
-    EDITOR_KEY(MoveUpOption, ui::PROMPT_MOVE_UP, 0, 8),
-    EDITOR_KEY(MoveDownOption, ui::PROMPT_MOVE_DOWN, 1, 8),
-    EDITOR_KEY(RemoveOption, ui::PROMPT_REMOVE_MP3, 2, 7),
-    EDITOR_KEY(CreateNewOption, ui::PROMPT_CREATE_NEW_PLAYLIST, 2, 8),
-    EDITOR_KEY(OpenOption, ui::PROMPT_OPEN_PLAYLIST_KEY, 3, 6),
-    EDITOR_KEY(SaveOption, ui::PROMPT_SAVE_PLAYLIST, 3, 7),
-    EDITOR_KEY(ui::MenuOk, ui::PROMPT_OK, 4, 8),
+    ui::KeyItem(PageUpOption, ui::PROMPT_PAGE_UP, KeyAt(0, 6)),
+    ui::KeyItem(PageDownOption, ui::PROMPT_PAGE_DOWN, KeyAt(1, 6)),
+    ui::CancelItem(KeyAt(4, 7)),
+    ui::KeyItem(ItemUpOption, ui::PROMPT_ARROW_UP, KeyAt(0, 7)),
+    ui::KeyItem(ItemDownOption, ui::PROMPT_ARROW_DOWN, KeyAt(1, 7)),
+    ui::KeyItem(AddOption, ui::PROMPT_ADD_MP3, KeyAt(2, 6)),
+    ui::KeyItem(MoveUpOption, ui::PROMPT_MOVE_UP, KeyAt(0, 8)),
+    ui::KeyItem(MoveDownOption, ui::PROMPT_MOVE_DOWN, KeyAt(1, 8)),
+    ui::KeyItem(RemoveOption, ui::PROMPT_REMOVE_MP3, KeyAt(2, 7)),
+    ui::KeyItem(CreateNewOption, ui::PROMPT_CREATE_NEW_PLAYLIST, KeyAt(2, 8)),
+    ui::KeyItem(OpenOption, ui::PROMPT_OPEN_PLAYLIST_KEY, KeyAt(3, 6)),
+    ui::KeyItem(SaveOption, ui::PROMPT_SAVE_PLAYLIST, KeyAt(3, 7)),
+    ui::OkItem(KeyAt(4, 8)),
 };
-#undef EDITOR_KEY
 
 const ui::MenuTab kEditorMenu = {1121, kEditorItems};
 

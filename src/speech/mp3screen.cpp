@@ -294,32 +294,25 @@ void PlaylistOption(int action, int, const MenuItem*) {
     mp3ui::SetMessage(ui::PROMPT_MP3_PLAYER);
 }
 
-#define MP3_VALUE(fn, label, row, col) \
-    MenuItem { fn, label, 2, KeyAt(row, col), SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP }
-#define MP3_KEY(fn, text, row, col) \
-    MenuItem { fn, -1, 1, KeyAt(row, col), SM_MENU_KEY, text }
-
 // The 15 items in the order of their table; the Play item is drawn after the values, the panel
 // with it.
 const MenuItem kMp3Items[] = {
-    MP3_VALUE(EarphonesOption, ui::PROMPT_EARPHONES, 0, 0),
-    MP3_VALUE(VolumeOption, ui::PROMPT_EQ_VOLUME, 0, 3),
-    MP3_VALUE(BassOption, ui::PROMPT_BASS, 0, 6),
-    MP3_VALUE(TrebleOption, ui::PROMPT_TREBLE, 1, 6),
-    MP3_VALUE(RepeatOption, ui::PROMPT_REPEAT, 1, 0),
-    MP3_VALUE(SourceOption, ui::PROMPT_PLAY_SOURCE, 1, 3),
-    MP3_KEY(PreviousOption, ui::PROMPT_PREVIOUS, 4, 0),
-    MP3_KEY(PlayOption, 0, 4, 1),
-    MP3_KEY(NextOption, ui::PROMPT_NEXT, 4, 2),
-    MP3_KEY(StopOption, ui::PROMPT_STOP, 4, 3),
-    MP3_KEY(PlaylistOption, ui::PROMPT_PLAYLIST, 4, 5),
-    MP3_VALUE(ShuffleOption, ui::PROMPT_SHUFFLE, 2, 0),
-    MP3_VALUE(SpeechBreakOption, ui::PROMPT_SPEECH_BREAK, 2, 3),
-    MP3_KEY(ui::MenuCancel, ui::PROMPT_CANCEL, 4, 7),
-    MP3_KEY(ui::MenuOk, ui::PROMPT_OK, 4, 8),
+    ui::ValueItem(EarphonesOption, ui::PROMPT_EARPHONES, KeyAt(0, 0)),
+    ui::ValueItem(VolumeOption, ui::PROMPT_EQ_VOLUME, KeyAt(0, 3)),
+    ui::ValueItem(BassOption, ui::PROMPT_BASS, KeyAt(0, 6)),
+    ui::ValueItem(TrebleOption, ui::PROMPT_TREBLE, KeyAt(1, 6)),
+    ui::ValueItem(RepeatOption, ui::PROMPT_REPEAT, KeyAt(1, 0)),
+    ui::ValueItem(SourceOption, ui::PROMPT_PLAY_SOURCE, KeyAt(1, 3)),
+    ui::KeyItem(PreviousOption, ui::PROMPT_PREVIOUS, KeyAt(4, 0)),
+    ui::KeyItem(PlayOption, 0, KeyAt(4, 1)),
+    ui::KeyItem(NextOption, ui::PROMPT_NEXT, KeyAt(4, 2)),
+    ui::KeyItem(StopOption, ui::PROMPT_STOP, KeyAt(4, 3)),
+    ui::KeyItem(PlaylistOption, ui::PROMPT_PLAYLIST, KeyAt(4, 5)),
+    ui::ValueItem(ShuffleOption, ui::PROMPT_SHUFFLE, KeyAt(2, 0)),
+    ui::ValueItem(SpeechBreakOption, ui::PROMPT_SPEECH_BREAK, KeyAt(2, 3)),
+    ui::CancelItem(KeyAt(4, 7)),
+    ui::OkItem(KeyAt(4, 8)),
 };
-#undef MP3_VALUE
-#undef MP3_KEY
 
 constexpr int kMp3PlaylistItem = 10;
 const ui::MenuTab kMp3Menu = {1120, kMp3Items};

@@ -80,19 +80,7 @@ bool queue_full() { return ((QueueWrite + 1) & (kRing - 1)) == QueueRead; }
 
 // A text for the trace: printable ASCII as it is, everything else (and '"' and '\') as \xHH.
 std::string escaped(const char* text, size_t n) {
-    std::string out;
-    out.reserve(n + 8);
-    for (size_t i = 0; i < n; ++i) {
-        const auto c = static_cast<uint8_t>(text[i]);
-        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            char hex[8];
-            snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        }
-    }
-    return out;
+    return plat::trace_quoted(std::string_view(text, n), {.hex_quotes = true});
 }
 
 void trace_put(const SpeechBlock& b) {

@@ -174,44 +174,37 @@ void SynthOption(int action, int key, const MenuItem*) {
     ui::MenuShowValue(key, ui::TXT[kNames[std::clamp<int>(frame::status.Synth, 0, 2)]]);
 }
 
-#define TWO_CELLS(fn, label, row, col) \
-    MenuItem { fn, label, 2, KeyAt(row, col), SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP }
-#define ONE_CELL(fn, text, row, col) \
-    MenuItem { fn, -1, 1, KeyAt(row, col), SM_MENU_KEY, text }
-
 const MenuItem kBuiltinItems[] = {
-    TWO_CELLS(VoiceToModifyOption, ui::PROMPT_VOICE_TO_MODIFY, 0, 0),
-    TWO_CELLS(VoiceOption, ui::PROMPT_VOICE, 1, 0),
-    TWO_CELLS(PitchOption, ui::PROMPT_AVERAGE_PITCH, 2, 0),
-    TWO_CELLS(RateOption, ui::PROMPT_SPEECH_RATE, 3, 0),
-    TWO_CELLS(RangeOption, ui::PROMPT_PITCH_RANGE, 0, 4),
-    ONE_CELL(TestOption, ui::PROMPT_TEST_SPEECH, 2, 4),
-    ONE_CELL(ui::MenuOk, ui::PROMPT_OK, 4, 8),
-    ONE_CELL(ui::MenuCancel, ui::PROMPT_CANCEL, 4, 7),
-    TWO_CELLS(SynthOption, ui::PROMPT_SYNTHESIZER, 1, 4),
+    ui::ValueItem(VoiceToModifyOption, ui::PROMPT_VOICE_TO_MODIFY, KeyAt(0, 0)),
+    ui::ValueItem(VoiceOption, ui::PROMPT_VOICE, KeyAt(1, 0)),
+    ui::ValueItem(PitchOption, ui::PROMPT_AVERAGE_PITCH, KeyAt(2, 0)),
+    ui::ValueItem(RateOption, ui::PROMPT_SPEECH_RATE, KeyAt(3, 0)),
+    ui::ValueItem(RangeOption, ui::PROMPT_PITCH_RANGE, KeyAt(0, 4)),
+    ui::KeyItem(TestOption, ui::PROMPT_TEST_SPEECH, KeyAt(2, 4)),
+    ui::OkItem(KeyAt(4, 8)),
+    ui::CancelItem(KeyAt(4, 7)),
+    ui::ValueItem(SynthOption, ui::PROMPT_SYNTHESIZER, KeyAt(1, 4)),
 };
 const MenuItem kSapiItems[] = {
-    TWO_CELLS(VoiceOption, ui::PROMPT_VOICE, 0, 0),
-    TWO_CELLS(PitchOption, ui::PROMPT_AVERAGE_PITCH, 1, 0),
-    TWO_CELLS(RateOption, ui::PROMPT_SPEECH_RATE, 2, 0),
-    ONE_CELL(TestOption, ui::PROMPT_TEST_SPEECH, 2, 4),
-    ONE_CELL(ui::MenuOk, ui::PROMPT_OK, 4, 8),
-    ONE_CELL(ui::MenuCancel, ui::PROMPT_CANCEL, 4, 7),
-    TWO_CELLS(SynthOption, ui::PROMPT_SYNTHESIZER, 1, 4),
+    ui::ValueItem(VoiceOption, ui::PROMPT_VOICE, KeyAt(0, 0)),
+    ui::ValueItem(PitchOption, ui::PROMPT_AVERAGE_PITCH, KeyAt(1, 0)),
+    ui::ValueItem(RateOption, ui::PROMPT_SPEECH_RATE, KeyAt(2, 0)),
+    ui::KeyItem(TestOption, ui::PROMPT_TEST_SPEECH, KeyAt(2, 4)),
+    ui::OkItem(KeyAt(4, 8)),
+    ui::CancelItem(KeyAt(4, 7)),
+    ui::ValueItem(SynthOption, ui::PROMPT_SYNTHESIZER, KeyAt(1, 4)),
 };
 const MenuItem kAcapelaItems[] = {
-    TWO_CELLS(VoiceToModifyOption, ui::PROMPT_VOICE_TO_MODIFY, 0, 0),
-    TWO_CELLS(VoiceOption, ui::PROMPT_VOICE, 1, 0),
-    TWO_CELLS(VolumeOption, ui::PROMPT_VOLUME, 2, 0),
-    TWO_CELLS(PitchOption, ui::PROMPT_AVERAGE_PITCH, 3, 0),
-    TWO_CELLS(RateOption, ui::PROMPT_SPEECH_RATE, 0, 4),
-    ONE_CELL(TestOption, ui::PROMPT_TEST_SPEECH, 2, 4),
-    ONE_CELL(ui::MenuOk, ui::PROMPT_OK, 4, 8),
-    ONE_CELL(ui::MenuCancel, ui::PROMPT_CANCEL, 4, 7),
-    TWO_CELLS(SynthOption, ui::PROMPT_SYNTHESIZER, 1, 4),
+    ui::ValueItem(VoiceToModifyOption, ui::PROMPT_VOICE_TO_MODIFY, KeyAt(0, 0)),
+    ui::ValueItem(VoiceOption, ui::PROMPT_VOICE, KeyAt(1, 0)),
+    ui::ValueItem(VolumeOption, ui::PROMPT_VOLUME, KeyAt(2, 0)),
+    ui::ValueItem(PitchOption, ui::PROMPT_AVERAGE_PITCH, KeyAt(3, 0)),
+    ui::ValueItem(RateOption, ui::PROMPT_SPEECH_RATE, KeyAt(0, 4)),
+    ui::KeyItem(TestOption, ui::PROMPT_TEST_SPEECH, KeyAt(2, 4)),
+    ui::OkItem(KeyAt(4, 8)),
+    ui::CancelItem(KeyAt(4, 7)),
+    ui::ValueItem(SynthOption, ui::PROMPT_SYNTHESIZER, KeyAt(1, 4)),
 };
-#undef TWO_CELLS
-#undef ONE_CELL
 
 constexpr int kMenuNumber = 1110;
 const ui::MenuTab kBuiltinMenu = {kMenuNumber, kBuiltinItems};

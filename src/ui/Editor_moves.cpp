@@ -676,8 +676,8 @@ const MenuItem kFindItems[] = {
     {FindOption, -1, 1, KeyAt(0, 3), SM_MENU_KEY, P_FIND},
     {ReplaceOption, -1, 1, KeyAt(1, 3), SM_MENU_KEY, P_REPLACE},
     {ReplaceAllOption, -1, 1, KeyAt(2, 3), SM_MENU_KEY, P_REPLACE_ALL},
-    {MenuOk, -1, 1, KeyAt(4, 8), SM_MENU_KEY, PROMPT_OK},
-    {MenuCancel, -1, 1, KeyAt(4, 7), SM_MENU_KEY, PROMPT_CANCEL},
+    OkItem(KeyAt(4, 8)),
+    CancelItem(KeyAt(4, 7)),
 };
 const MenuTab kFindMenu = {1100, kFindItems};
 
@@ -702,8 +702,8 @@ const MenuItem kEditItems[] = {
     {PasteOption, -1, 1, KeyAt(2, 0), SM_MENU_KEY, P_PASTE_TEXT},
     {UndoOption, -1, 1, KeyAt(3, 0), SM_MENU_KEY, P_UNDO_TEXT},
     {FindReplaceOption, -1, 1, KeyAt(0, 3), SM_MENU_KEY, P_FIND_AND_REPLACE},
-    {MenuOk, -1, 1, KeyAt(4, 8), SM_MENU_KEY, PROMPT_OK},
-    {MenuCancel, -1, 1, KeyAt(4, 7), SM_MENU_KEY, PROMPT_CANCEL},
+    OkItem(KeyAt(4, 8)),
+    CancelItem(KeyAt(4, 7)),
 };
 const MenuTab kEditMenu = {1101, kEditItems};
 

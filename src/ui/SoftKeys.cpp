@@ -47,7 +47,6 @@ constexpr int kCallerToolsMessage = 213;
 constexpr int kCallerSpokenLabel = 214;
 constexpr int kCallerKeyMessage = 215;
 
-
 constexpr const char* kPadClass = "ZYNSoftKeyPadClass";
 constexpr const char* kShadeClass = "ZYNSoftKeyScreenClass";
 constexpr const char* kPadTitle = "ZYNSoftKeys";
@@ -582,7 +581,6 @@ constexpr int kUserKeyLabelMax = KEY_LABEL_SIZE - 1;
 constexpr uint32_t kSelectedKeyFrame = 0x0033FF;
 constexpr int kSelectedKeyFrameWidth = 7;
 
-
 // The contents of a user key while the menu edits it.
 struct UserKeyContents {
     std::string message;
@@ -657,7 +655,7 @@ MenuItem g_userKeysItems[] = {
     // Clear stands at (1, 7), the right end of the row: at (1, 10) it would lie off the right
     // edge of the screen (x 885).
     {UkClearOption, -1, 1, KeyAt(1, 7), 8, ui::PROMPT_CLEAR_KEY_CONTENTS},
-    {MenuCancel, -1, 1, KeyAt(4, 7), 0, ui::PROMPT_CANCEL},
+    CancelItem(KeyAt(4, 7)),
     {UkOkOption, -1, 1, KeyAt(4, 8), 0, ui::PROMPT_OK},
 };
 const MenuTab kUserKeysMenu = {0, g_userKeysItems};
@@ -820,7 +818,7 @@ constexpr MenuItem kSongItems[] = {
     {SongOption, -1, 1, KeyAt(2, 0), 11}, {SongOption, -1, 1, KeyAt(2, 3), 11}, {SongOption, -1, 1, KeyAt(2, 6), 11},
     {SongOption, -1, 1, KeyAt(3, 0), 11}, {SongOption, -1, 1, KeyAt(3, 3), 11}, {SongOption, -1, 1, KeyAt(3, 6), 11},
     {SongOption, -1, 1, KeyAt(4, 0), 11}, {SongOption, -1, 1, KeyAt(4, 3), 11},
-    {MenuCancel, -1, 1, KeyAt(4, 8), 0, ui::PROMPT_CANCEL},
+    CancelItem(KeyAt(4, 8)),
 };
 const MenuTab kSongMenu = {0, kSongItems};
 

@@ -194,98 +194,94 @@ void ChooseAccessMethodOption(int action, int, const MenuItem*);
 void AccessSettingsOk(int action, int key, const MenuItem* item) { MenuOk(action, key, item); }
 void AccessSettingsCancel(int action, int key, const MenuItem* item);
 
-#define TWO_CELLS(fn, label, row, col) MenuItem{fn, label, 2, KeyAt(row, col), SM_MENU_KEY, PROMPT_ARROW_DOWN, PROMPT_ARROW_UP}
-#define ONE_CELL(fn, text, row, col) MenuItem{fn, -1, 1, KeyAt(row, col), SM_MENU_KEY, text}
-#define CHOOSE ONE_CELL(ChooseAccessMethodOption, PROMPT_CHOOSE_DIFFERENT_ACCESS_METHOD, 0, 0)
-#define OK_CANCEL ONE_CELL(AccessSettingsOk, PROMPT_OK, 4, 8), ONE_CELL(AccessSettingsCancel, PROMPT_CANCEL, 4, 7)
-#define BT_SWITCH ONE_CELL(BtSwitchOption, PROMPT_BLUETOOTH_SWITCH, 3, 6)
-#define TIMES(first)                                                                 \
-    TWO_CELLS(ScanSpeedOption, PROMPT_SCANNING_SPEED, first, 0),                     \
-        TWO_CELLS(AccTimeOption, PROMPT_ACCEPTANCE_TIME, first + 1, 0),              \
-        TWO_CELLS(ReleaseTimeOption, PROMPT_RELEASE_TIME, first + 2, 0),             \
-        TWO_CELLS(AutoRepeatOption, PROMPT_AUTO_REPEAT, first + 3, 0)
+constexpr MenuItem kAccessChoose = KeyItem(ChooseAccessMethodOption, PROMPT_CHOOSE_DIFFERENT_ACCESS_METHOD, KeyAt(0, 0));
+constexpr MenuItem kAccessOk = KeyItem(AccessSettingsOk, PROMPT_OK, KeyAt(4, 8));
+constexpr MenuItem kAccessCancel = KeyItem(AccessSettingsCancel, PROMPT_CANCEL, KeyAt(4, 7));
+constexpr MenuItem kAccessBtSwitch = KeyItem(BtSwitchOption, PROMPT_BLUETOOTH_SWITCH, KeyAt(3, 6));
+#define TIMES(first)                                                            \
+    ValueItem(ScanSpeedOption, PROMPT_SCANNING_SPEED, KeyAt(first, 0)),         \
+        ValueItem(AccTimeOption, PROMPT_ACCEPTANCE_TIME, KeyAt(first + 1, 0)),  \
+        ValueItem(ReleaseTimeOption, PROMPT_RELEASE_TIME, KeyAt(first + 2, 0)), \
+        ValueItem(AutoRepeatOption, PROMPT_AUTO_REPEAT, KeyAt(first + 3, 0))
 
 const MenuItem kOneSwitchItems[] = {
-    CHOOSE, TIMES(1),
-    TWO_CELLS(PredSelOption, PROMPT_PREDICTIVE_SELECTION, 1, 3),
-    TWO_CELLS(ActivationDelayOption, PROMPT_ACTIVATION_DELAY, 2, 3),
-    TWO_CELLS(AutoRestartOption, PROMPT_SCAN_AUTO_RESTART, 3, 3),
-    TWO_CELLS(RescansOption, PROMPT_NUMBER_OF_RESCANS, 4, 3),
-    ONE_CELL(ModifyScanPatternOption, PROMPT_MODIFY_SCAN_PATTERN, 1, 6),
-    TWO_CELLS(ScreenAsSwitchOption, PROMPT_USE_SCREEN_AS_SWITCH, 2, 6),
-    OK_CANCEL, BT_SWITCH,
+    kAccessChoose, TIMES(1),
+    ValueItem(PredSelOption, PROMPT_PREDICTIVE_SELECTION, KeyAt(1, 3)),
+    ValueItem(ActivationDelayOption, PROMPT_ACTIVATION_DELAY, KeyAt(2, 3)),
+    ValueItem(AutoRestartOption, PROMPT_SCAN_AUTO_RESTART, KeyAt(3, 3)),
+    ValueItem(RescansOption, PROMPT_NUMBER_OF_RESCANS, KeyAt(4, 3)),
+    KeyItem(ModifyScanPatternOption, PROMPT_MODIFY_SCAN_PATTERN, KeyAt(1, 6)),
+    ValueItem(ScreenAsSwitchOption, PROMPT_USE_SCREEN_AS_SWITCH, KeyAt(2, 6)),
+    kAccessOk, kAccessCancel, kAccessBtSwitch,
 };
 const MenuItem kOneSwitchStepItems[] = {
-    CHOOSE, TIMES(1),
-    TWO_CELLS(PredSelOption, PROMPT_PREDICTIVE_SELECTION, 1, 3),
-    TWO_CELLS(AutoRestartOption, PROMPT_SCAN_AUTO_RESTART, 2, 3),
-    TWO_CELLS(ScreenAsSwitchOption, PROMPT_USE_SCREEN_AS_SWITCH, 3, 3),
-    TWO_CELLS(RescansOption, PROMPT_NUMBER_OF_RESCANS, 4, 3),
-    ONE_CELL(ModifyScanPatternOption, PROMPT_MODIFY_SCAN_PATTERN, 1, 6),
-    OK_CANCEL, BT_SWITCH,
+    kAccessChoose, TIMES(1),
+    ValueItem(PredSelOption, PROMPT_PREDICTIVE_SELECTION, KeyAt(1, 3)),
+    ValueItem(AutoRestartOption, PROMPT_SCAN_AUTO_RESTART, KeyAt(2, 3)),
+    ValueItem(ScreenAsSwitchOption, PROMPT_USE_SCREEN_AS_SWITCH, KeyAt(3, 3)),
+    ValueItem(RescansOption, PROMPT_NUMBER_OF_RESCANS, KeyAt(4, 3)),
+    KeyItem(ModifyScanPatternOption, PROMPT_MODIFY_SCAN_PATTERN, KeyAt(1, 6)),
+    kAccessOk, kAccessCancel, kAccessBtSwitch,
 };
 const MenuItem kTwoSwitchItems[] = {
-    CHOOSE,
-    TWO_CELLS(AccTimeOption, PROMPT_ACCEPTANCE_TIME, 1, 0),
-    TWO_CELLS(ReleaseTimeOption, PROMPT_RELEASE_TIME, 2, 0),
-    TWO_CELLS(AutoRepeatOption, PROMPT_AUTO_REPEAT, 3, 0),
-    TWO_CELLS(PredSelOption, PROMPT_PREDICTIVE_SELECTION, 1, 3),
-    TWO_CELLS(AutoRestartOption, PROMPT_SCAN_AUTO_RESTART, 2, 3),
-    TWO_CELLS(CancelTimeOption, PROMPT_CANCEL_TIME, 3, 3),
-    ONE_CELL(ModifyScanPatternOption, PROMPT_MODIFY_SCAN_PATTERN, 1, 6),
-    OK_CANCEL, BT_SWITCH,
+    kAccessChoose,
+    ValueItem(AccTimeOption, PROMPT_ACCEPTANCE_TIME, KeyAt(1, 0)),
+    ValueItem(ReleaseTimeOption, PROMPT_RELEASE_TIME, KeyAt(2, 0)),
+    ValueItem(AutoRepeatOption, PROMPT_AUTO_REPEAT, KeyAt(3, 0)),
+    ValueItem(PredSelOption, PROMPT_PREDICTIVE_SELECTION, KeyAt(1, 3)),
+    ValueItem(AutoRestartOption, PROMPT_SCAN_AUTO_RESTART, KeyAt(2, 3)),
+    ValueItem(CancelTimeOption, PROMPT_CANCEL_TIME, KeyAt(3, 3)),
+    KeyItem(ModifyScanPatternOption, PROMPT_MODIFY_SCAN_PATTERN, KeyAt(1, 6)),
+    kAccessOk, kAccessCancel, kAccessBtSwitch,
 };
 const MenuItem kTwoSwitchHoldItems[] = {
-    CHOOSE, TIMES(1),
-    TWO_CELLS(PredSelOption, PROMPT_PREDICTIVE_SELECTION, 1, 3),
-    TWO_CELLS(AutoRestartOption, PROMPT_SCAN_AUTO_RESTART, 2, 3),
-    TWO_CELLS(CancelTimeOption, PROMPT_CANCEL_TIME, 3, 3),
-    ONE_CELL(ModifyScanPatternOption, PROMPT_MODIFY_SCAN_PATTERN, 1, 6),
-    OK_CANCEL, BT_SWITCH,
+    kAccessChoose, TIMES(1),
+    ValueItem(PredSelOption, PROMPT_PREDICTIVE_SELECTION, KeyAt(1, 3)),
+    ValueItem(AutoRestartOption, PROMPT_SCAN_AUTO_RESTART, KeyAt(2, 3)),
+    ValueItem(CancelTimeOption, PROMPT_CANCEL_TIME, KeyAt(3, 3)),
+    KeyItem(ModifyScanPatternOption, PROMPT_MODIFY_SCAN_PATTERN, KeyAt(1, 6)),
+    kAccessOk, kAccessCancel, kAccessBtSwitch,
 };
 const MenuItem kDirectedItems[] = {
-    CHOOSE, TIMES(1),
-    TWO_CELLS(PredSelOption, PROMPT_PREDICTIVE_SELECTION, 1, 3),
-    TWO_CELLS(ActivationDelayOption, PROMPT_ACTIVATION_DELAY, 2, 3),
-    TWO_CELLS(SelectionTypeOption, PROMPT_SELECTION_TYPE, 3, 3),
-    OK_CANCEL, BT_SWITCH,
+    kAccessChoose, TIMES(1),
+    ValueItem(PredSelOption, PROMPT_PREDICTIVE_SELECTION, KeyAt(1, 3)),
+    ValueItem(ActivationDelayOption, PROMPT_ACTIVATION_DELAY, KeyAt(2, 3)),
+    ValueItem(SelectionTypeOption, PROMPT_SELECTION_TYPE, KeyAt(3, 3)),
+    kAccessOk, kAccessCancel, kAccessBtSwitch,
 };
 const MenuItem kJoystickItems[] = {
-    CHOOSE, TIMES(1),
-    TWO_CELLS(PredSelOption, PROMPT_PREDICTIVE_SELECTION, 1, 3),
-    TWO_CELLS(SelectionTypeOption, PROMPT_SELECTION_TYPE, 2, 3),
-    TWO_CELLS(ActivationDelayOption, PROMPT_ACTIVATION_DELAY, 3, 3),
-    TWO_CELLS(RescansOption, PROMPT_NUMBER_OF_RESCANS, 4, 3),
-    OK_CANCEL, BT_SWITCH,
+    kAccessChoose, TIMES(1),
+    ValueItem(PredSelOption, PROMPT_PREDICTIVE_SELECTION, KeyAt(1, 3)),
+    ValueItem(SelectionTypeOption, PROMPT_SELECTION_TYPE, KeyAt(2, 3)),
+    ValueItem(ActivationDelayOption, PROMPT_ACTIVATION_DELAY, KeyAt(3, 3)),
+    ValueItem(RescansOption, PROMPT_NUMBER_OF_RESCANS, KeyAt(4, 3)),
+    kAccessOk, kAccessCancel, kAccessBtSwitch,
 };
 const MenuItem kPointerItems[] = {
-    CHOOSE,
-    TWO_CELLS(AccTimeHpOption, PROMPT_ACCEPTANCE_TIME, 1, 0),
-    TWO_CELLS(HorizAdjustOption, PROMPT_HORIZONTAL_ADJUST, 2, 0),
-    TWO_CELLS(VertAdjustOption, PROMPT_VERTICAL_ADJUST, 3, 0),
-    TWO_CELLS(AutoRepeatOption, PROMPT_AUTO_REPEAT, 4, 0),
-    TWO_CELLS(PredSelOption, PROMPT_PREDICTIVE_SELECTION, 1, 3),
-    TWO_CELLS(SelectionTypeOption, PROMPT_SELECTION_TYPE, 2, 3),
-    TWO_CELLS(PointerColorOption, PROMPT_POINTER_COLOR, 3, 3),
-    TWO_CELLS(ActivateUserKeysOption, PROMPT_ACTIVATE_USER_KEYS, 4, 3),
-    TWO_CELLS(AveragingOption, PROMPT_AVERAGING, 1, 6),
-    TWO_CELLS(HighlightOption, PROMPT_HIGHLIGHT_KEYS, 2, 6),
-    OK_CANCEL,
-    TWO_CELLS(FieldOfViewOption, PROMPT_FIELD_OF_VIEW, 3, 6),
+    kAccessChoose,
+    ValueItem(AccTimeHpOption, PROMPT_ACCEPTANCE_TIME, KeyAt(1, 0)),
+    ValueItem(HorizAdjustOption, PROMPT_HORIZONTAL_ADJUST, KeyAt(2, 0)),
+    ValueItem(VertAdjustOption, PROMPT_VERTICAL_ADJUST, KeyAt(3, 0)),
+    ValueItem(AutoRepeatOption, PROMPT_AUTO_REPEAT, KeyAt(4, 0)),
+    ValueItem(PredSelOption, PROMPT_PREDICTIVE_SELECTION, KeyAt(1, 3)),
+    ValueItem(SelectionTypeOption, PROMPT_SELECTION_TYPE, KeyAt(2, 3)),
+    ValueItem(PointerColorOption, PROMPT_POINTER_COLOR, KeyAt(3, 3)),
+    ValueItem(ActivateUserKeysOption, PROMPT_ACTIVATE_USER_KEYS, KeyAt(4, 3)),
+    ValueItem(AveragingOption, PROMPT_AVERAGING, KeyAt(1, 6)),
+    ValueItem(HighlightOption, PROMPT_HIGHLIGHT_KEYS, KeyAt(2, 6)),
+    kAccessOk, kAccessCancel,
+    ValueItem(FieldOfViewOption, PROMPT_FIELD_OF_VIEW, KeyAt(3, 6)),
 };
 const MenuItem kTouchItems[] = {
-    CHOOSE,
-    TWO_CELLS(AccTimeOption, PROMPT_ACCEPTANCE_TIME, 1, 0),
-    TWO_CELLS(ReleaseTimeOption, PROMPT_RELEASE_TIME, 2, 0),
-    TWO_CELLS(UseKeyReleaseOption, PROMPT_ACTIVATE_KEY_WHEN, 3, 0),
-    TWO_CELLS(AutoRepeatOption, PROMPT_AUTO_REPEAT, 4, 0),
-    TWO_CELLS(PredSelOption, PROMPT_PREDICTIVE_SELECTION, 1, 3),
-    OK_CANCEL,
+    kAccessChoose,
+    ValueItem(AccTimeOption, PROMPT_ACCEPTANCE_TIME, KeyAt(1, 0)),
+    ValueItem(ReleaseTimeOption, PROMPT_RELEASE_TIME, KeyAt(2, 0)),
+    ValueItem(UseKeyReleaseOption, PROMPT_ACTIVATE_KEY_WHEN, KeyAt(3, 0)),
+    ValueItem(AutoRepeatOption, PROMPT_AUTO_REPEAT, KeyAt(4, 0)),
+    ValueItem(PredSelOption, PROMPT_PREDICTIVE_SELECTION, KeyAt(1, 3)),
+    kAccessOk, kAccessCancel,
 };
 #undef TIMES
-#undef BT_SWITCH
-#undef OK_CANCEL
-#undef CHOOSE
 
 constexpr int kSettingsMenuNumber = 1120;
 const MenuTab kOneSwitchMenu = {kSettingsMenuNumber, kOneSwitchItems};
@@ -352,25 +348,25 @@ void set_list(int first_row, const uint8_t* places, int count) {
 
 void OneSwitchMoreItems(int action, int, const MenuItem*);
 
-#define ROW_KEY(row, col) MenuItem{AccessMethodItem, -1, 1, KeyAt(row, col), 11}
+#define ROW_KEY(row, col) KeyItem(AccessMethodItem, 0, KeyAt(row, col), 11)
 const MenuItem kOneSwitchListItems[] = {
     ROW_KEY(0, 0), ROW_KEY(1, 0), ROW_KEY(2, 0), ROW_KEY(3, 0), ROW_KEY(0, 3), ROW_KEY(1, 3),
     ROW_KEY(2, 3), ROW_KEY(3, 3), ROW_KEY(0, 6), ROW_KEY(1, 6), ROW_KEY(2, 6), ROW_KEY(3, 6),
-    ONE_CELL(OneSwitchMoreItems, PROMPT_MORE_ITEMS, 4, 6),
-    ONE_CELL(MenuCancel, PROMPT_CANCEL, 4, 7),
+    KeyItem(OneSwitchMoreItems, PROMPT_MORE_ITEMS, KeyAt(4, 6)),
+    CancelItem(KeyAt(4, 7)),
 };
 const MenuItem kOneSwitchList2Items[] = {
     ROW_KEY(0, 0), ROW_KEY(1, 0), ROW_KEY(2, 0), ROW_KEY(3, 0), ROW_KEY(0, 3), ROW_KEY(1, 3), ROW_KEY(2, 3),
-    ONE_CELL(OneSwitchMoreItems, PROMPT_MORE_ITEMS, 4, 6),
-    ONE_CELL(MenuCancel, PROMPT_CANCEL, 4, 7),
+    KeyItem(OneSwitchMoreItems, PROMPT_MORE_ITEMS, KeyAt(4, 6)),
+    CancelItem(KeyAt(4, 7)),
 };
 const MenuItem kTwoSwitchListItems[] = {
     ROW_KEY(0, 0), ROW_KEY(1, 0), ROW_KEY(2, 0), ROW_KEY(3, 0), ROW_KEY(4, 0), ROW_KEY(0, 3),
     ROW_KEY(1, 3), ROW_KEY(2, 3), ROW_KEY(3, 3), ROW_KEY(4, 3), ROW_KEY(0, 6), ROW_KEY(1, 6),
-    ONE_CELL(MenuCancel, PROMPT_CANCEL, 4, 7),
+    CancelItem(KeyAt(4, 7)),
 };
 const MenuItem kPointerListItems[] = {
-    ONE_CELL(MenuCancel, PROMPT_CANCEL, 4, 7),
+    CancelItem(KeyAt(4, 7)),
     ROW_KEY(0, 3), ROW_KEY(1, 3), ROW_KEY(2, 3), ROW_KEY(3, 3),
 };
 #undef ROW_KEY
@@ -427,15 +423,13 @@ void GroupOption(int action, int key, const MenuItem*) {
 }
 
 const MenuItem kGroupItems[] = {
-    ONE_CELL(GroupOption, PROMPT_TOUCH, 0, 3),
-    ONE_CELL(GroupOption, PROMPT_ONE_SWITCH, 1, 3),
-    ONE_CELL(GroupOption, PROMPT_TWO_SWITCH, 2, 3),
-    ONE_CELL(GroupOption, PROMPT_HEADPOINTING_JOYSTICK, 3, 3),
-    ONE_CELL(MenuCancel, PROMPT_CANCEL, 4, 7),
+    KeyItem(GroupOption, PROMPT_TOUCH, KeyAt(0, 3)),
+    KeyItem(GroupOption, PROMPT_ONE_SWITCH, KeyAt(1, 3)),
+    KeyItem(GroupOption, PROMPT_TWO_SWITCH, KeyAt(2, 3)),
+    KeyItem(GroupOption, PROMPT_HEADPOINTING_JOYSTICK, KeyAt(3, 3)),
+    CancelItem(KeyAt(4, 7)),
 };
 const MenuTab kGroupMenu = {kChooserMenuNumber, kGroupItems};
-#undef ONE_CELL
-#undef TWO_CELLS
 
 // ---------------------------------------------------------------- choose, OK, Cancel
 

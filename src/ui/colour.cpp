@@ -449,7 +449,7 @@ void MixerOk(int action, int, const MenuItem*) {
 
 // ---------------------------------------------------------------- menu tables
 
-#define COLOR_CELL(row, column) {KeyColorCell, -1, 1, KeyAt(row, column), 1}
+#define COLOR_CELL(row, column) KeyItem(KeyColorCell, 0, KeyAt(row, column), 1)
 #define COLOR_COLUMN(column) COLOR_CELL(0, column), COLOR_CELL(1, column), COLOR_CELL(2, column), COLOR_CELL(3, column)
 
 // The key chooser: 38 items, 44 with the mixer.

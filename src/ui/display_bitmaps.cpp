@@ -577,8 +577,8 @@ void DrawKeyboardPanel() {
             DrawKeyLabel(k.x + 1, k.y, 10, text, 1, WHITE, 0);
             if (observe) {
                 plat::set_text_observer(nullptr, nullptr);
-                plat::trace("keyboard", "key %d %d \"%s\" \"%s\"", k.x, k.y, menu_detail::TraceEscape(text).c_str(),
-                            menu_detail::TraceEscape(shown).c_str());
+                plat::trace("keyboard", "key %d %d \"%s\" \"%s\"", k.x, k.y, plat::trace_quoted(text).c_str(),
+                            plat::trace_quoted(shown).c_str());
             }
             continue;
         }

@@ -378,8 +378,8 @@ void ShowAllOption(int action, int key, const MenuItem*) {
 }
 const MenuItem kAdvancedItems[] = {
     {ShowAllOption, P_SHOW_ALL_FILES, 2, KeyAt(1, 3), SM_MENU_KEY, PROMPT_NO, PROMPT_YES},
-    {MenuCancel, -1, 1, KeyAt(4, 7), SM_MENU_KEY, PROMPT_CANCEL},
-    {MenuOk, -1, 1, KeyAt(4, 8), SM_MENU_KEY, PROMPT_OK},
+    CancelItem(KeyAt(4, 7)),
+    OkItem(KeyAt(4, 8)),
 };
 const MenuTab kAdvancedMenu = {1093, kAdvancedItems};
 
@@ -562,8 +562,8 @@ const MenuItem kOrganizerItems[] = {
     {CopyOption, -1, 1, KeyAt(1, 1), 8, P_COPY_FILE},
     {MoveOption, -1, 1, KeyAt(1, 3), 8, P_MOVE_FILE},
     {DeleteOption, -1, 1, KeyAt(1, 5), 8, P_DELETE_FILE},
-    {MenuCancel, -1, 1, KeyAt(4, 7), SM_MENU_KEY, PROMPT_CANCEL},
-    {MenuOk, -1, 1, KeyAt(4, 8), SM_MENU_KEY, PROMPT_OK},
+    CancelItem(KeyAt(4, 7)),
+    OkItem(KeyAt(4, 8)),
 };
 const MenuTab kOrganizerMenu = {1094, kOrganizerItems};
 

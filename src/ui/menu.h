@@ -14,10 +14,9 @@
 //     void MyOption(int action, int key, const ui::MenuItem* item);
 //
 //     const ui::MenuItem kMyItems[] = {
-//         //  option      caption  cells  place          type           key text      2nd text
-//         {MyOption,     PROMPT_X,  2,   ui::KeyAt(0, 0), ui::SM_MENU_KEY, PROMPT_ARROW_DOWN, PROMPT_ARROW_UP},
-//         {ui::MenuOk,     -1,      1,   ui::KeyAt(4, 8), 9,              PROMPT_OK},
-//         {ui::MenuCancel, -1,      1,   ui::KeyAt(4, 7), 9,              PROMPT_CANCEL},
+//         ui::ValueItem(MyOption, PROMPT_X, ui::KeyAt(0, 0)),   // the value between two arrow cells
+//         ui::OkItem(ui::KeyAt(4, 8), 9),
+//         ui::CancelItem(ui::KeyAt(4, 7), 9),
 //     };
 //     const ui::MenuTab kMyMenu = {0, kMyItems};
 //     ui::MenuRun(&kMyMenu, ui::MenuCount(kMyItems), PROMPT_TITLE, 1, 1, 0);
@@ -37,6 +36,7 @@
 
 #include "display_keys.h"
 #include "platform/gdi.h"
+#include "ui/prompts.h"
 
 namespace frame {
 struct KeyHit;
@@ -343,6 +343,20 @@ int PromptBox(int style, int prompt);
 // (MenuOk) or 2 (MenuCancel).
 void MenuOk(int action, int key, const MenuItem* item);
 void MenuCancel(int action, int key, const MenuItem* item);
+
+// Items for the tables: a key of one cell showing its text; a value between two cells (the
+// caption above, the two cells' texts the arrows unless given); the OK and Cancel keys.
+constexpr MenuItem KeyItem(OptionFn fn, int32_t text, KeyLocation key, int keytype = SM_MENU_KEY) {
+    return MenuItem{fn, -1, 1, key, static_cast<uint8_t>(keytype), text};
+}
+constexpr MenuItem ValueItem(OptionFn fn, int32_t label, KeyLocation key, int32_t text = PROMPT_ARROW_DOWN,
+                             int32_t text2 = PROMPT_ARROW_UP) {
+    return MenuItem{fn, label, 2, key, SM_MENU_KEY, text, text2};
+}
+constexpr MenuItem OkItem(KeyLocation key, int keytype = SM_MENU_KEY) { return KeyItem(MenuOk, PROMPT_OK, key, keytype); }
+constexpr MenuItem CancelItem(KeyLocation key, int keytype = SM_MENU_KEY) {
+    return KeyItem(MenuCancel, PROMPT_CANCEL, key, keytype);
+}
 
 // ---------------------------------------------------------------- progress panel
 

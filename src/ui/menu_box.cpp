@@ -43,18 +43,18 @@ size_t CopyCut(char* out, size_t room, const char* text) {
 // clang-format off
 const MenuItem kOkCancelButtons[] = {
     // option      caption  cells  place      type  key text
-    {MenuCancel,   -1,      1,     KeyAt(1, 5), 9,  PROMPT_CANCEL},
-    {MenuOk,       -1,      1,     KeyAt(1, 3), 9,  PROMPT_OK},
+    CancelItem(KeyAt(1, 5), 9),
+    OkItem(KeyAt(1, 3), 9),
 };
 const MenuItem kOkButton[] = {
-    {MenuOk,       -1,      1,     KeyAt(1, 4), 9,  PROMPT_OK},
+    OkItem(KeyAt(1, 4), 9),
 };
 const MenuItem kYesNoButtons[] = {
     {MenuCancel,   -1,      1,     KeyAt(1, 5), 9,  PROMPT_NO},
     {MenuOk,       -1,      1,     KeyAt(1, 3), 9,  PROMPT_YES},
 };
 const MenuItem kCancelButton[] = {
-    {MenuCancel,   -1,      1,     KeyAt(1, 4), 9,  PROMPT_CANCEL},
+    CancelItem(KeyAt(1, 4), 9),
 };
 // clang-format on
 

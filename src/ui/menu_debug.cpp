@@ -106,16 +106,13 @@ void ExitToSystemOption(int action, int, const MenuItem*) {
     MenuRedraw();
 }
 
-#define TWO_CELLS(fn, label, key, low, high) MenuItem{fn, label, 2, key, SM_MENU_KEY, low, high}
-#define EXIT_KEY(fn, text, key) MenuItem{fn, -1, 1, key, 9, text}
-
 const MenuItem kDebugItems[] = {
-    TWO_CELLS(RandomKeysTestOption, PROMPT_RANDOM_KEYS_TEST, 0x10, PROMPT_OFF, PROMPT_ON),
-    TWO_CELLS(RandomKeysSeedOption, PROMPT_RANDOM_KEYS_SEED, 0x20, PROMPT_ARROW_DOWN, PROMPT_ARROW_UP),
-    TWO_CELLS(RandomKeysLimitOption, PROMPT_RANDOM_KEYS_LIMIT, 0x30, PROMPT_ARROW_DOWN, PROMPT_ARROW_UP),
+    ValueItem(RandomKeysTestOption, PROMPT_RANDOM_KEYS_TEST, 0x10, PROMPT_OFF, PROMPT_ON),
+    ValueItem(RandomKeysSeedOption, PROMPT_RANDOM_KEYS_SEED, 0x20),
+    ValueItem(RandomKeysLimitOption, PROMPT_RANDOM_KEYS_LIMIT, 0x30),
     MenuItem{ExitToSystemOption, -1, 1, 0x06, 11, PROMPT_COMPUTER_ESCAPE},
-    EXIT_KEY(MenuOk, PROMPT_OK, 0x48),
-    EXIT_KEY(MenuCancel, PROMPT_CANCEL, 0x47),
+    OkItem(0x48, 9),
+    CancelItem(0x47, 9),
 };
 const MenuTab kDebugMenu = {0, kDebugItems};
 
@@ -142,9 +139,9 @@ void PageSizeCancel(int action, int key, const MenuItem* item) {
 }
 
 const MenuItem kPageSizeItems[] = {
-    TWO_CELLS(PageLocationsOption, PROMPT_PAGE_LOCATIONS, 0x13, PROMPT_ARROW_DOWN, PROMPT_ARROW_UP),
-    EXIT_KEY(MenuOk, PROMPT_OK, 0x48),
-    EXIT_KEY(PageSizeCancel, PROMPT_CANCEL, 0x47),
+    ValueItem(PageLocationsOption, PROMPT_PAGE_LOCATIONS, 0x13),
+    OkItem(0x48, 9),
+    KeyItem(PageSizeCancel, PROMPT_CANCEL, 0x47, 9),
 };
 const MenuTab kPageSizeMenu = {0, kPageSizeItems};
 
@@ -231,8 +228,8 @@ const MenuItem kResizeItems[] = {
     MenuItem{ResizeAction, -1, 1, 0x10, 11, PROMPT_SHRINK_ALL_PAGES},
     MenuItem{ResizeAction, -1, 1, 0x03, 11, PROMPT_EXPAND_A_PAGE},
     MenuItem{ResizeAction, -1, 1, 0x13, 11, PROMPT_EXPAND_ALL_PAGES_KEY},
-    EXIT_KEY(MenuOk, PROMPT_OK, 0x48),
-    EXIT_KEY(ResizeCancel, PROMPT_CANCEL, 0x47),
+    OkItem(0x48, 9),
+    KeyItem(ResizeCancel, PROMPT_CANCEL, 0x47, 9),
 };
 const MenuTab kResizeMenu = {0, kResizeItems};
 
@@ -251,8 +248,8 @@ void ResizePagesOption(int action, int, const MenuItem*) {
 
 const MenuItem kAdvancedSqpItems[] = {
     MenuItem{ResizePagesOption, -1, 1, 0x06, 11, PROMPT_RESIZE_PAGES},
-    EXIT_KEY(MenuOk, PROMPT_OK, 0x48),
-    EXIT_KEY(MenuCancel, PROMPT_CANCEL, 0x47),
+    OkItem(0x48, 9),
+    CancelItem(0x47, 9),
 };
 const MenuTab kAdvancedSqpMenu = {0, kAdvancedSqpItems};
 
@@ -268,15 +265,12 @@ void AdvancedSqpsOption(int action, int, const MenuItem*) {
 }
 
 const MenuItem kSqpItems[] = {
-    TWO_CELLS(SqpModeOption, PROMPT_SQP_MODE, 0x00, PROMPT_OFF, PROMPT_ON),
+    ValueItem(SqpModeOption, PROMPT_SQP_MODE, 0x00, PROMPT_OFF, PROMPT_ON),
     MenuItem{AdvancedSqpsOption, -1, 1, 0x03, 11, PROMPT_ADVANCED_SQPS_MENU},
-    EXIT_KEY(MenuOk, PROMPT_OK, 0x48),
-    EXIT_KEY(MenuCancel, PROMPT_CANCEL, 0x47),
+    OkItem(0x48, 9),
+    CancelItem(0x47, 9),
 };
 const MenuTab kSqpMenu = {0, kSqpItems};
-
-#undef EXIT_KEY
-#undef TWO_CELLS
 
 // The Locations layouts in the order of their location counts.
 struct LayoutCount {

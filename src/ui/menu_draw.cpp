@@ -166,31 +166,13 @@ void TraceItemDrawn(const MenuItem& item, int index, const std::string& shown, c
     // An option function that asked for an empty text on its own key left it blank.
     if (requested_empty && caption.empty()) plat::trace("menu", "blank %d 0x%02X", index, item.key);
     plat::trace("menu", "draw %d 0x%02X %d %d %dx%d face %d %d %d %d \"%s\" \"%s\"", index, item.key, x, y, width,
-                height, face_left, face_top, face_right, face_bottom, menu_detail::TraceEscape(caption).c_str(),
-                menu_detail::TraceEscape(shown).c_str());
+                height, face_left, face_top, face_right, face_bottom, plat::trace_quoted(caption).c_str(),
+                plat::trace_quoted(shown).c_str());
 }
 
 }  // namespace
 
 namespace menu_detail {
-
-std::string TraceEscape(std::string_view text) {
-    std::string out;
-    for (const char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20 || c >= 0x7F) {
-            char hex[8];
-            snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
 
 void DrawItemTraced(const MenuItem& item, int index, bool with_value) {
     ShownCapture capture;

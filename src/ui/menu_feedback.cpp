@@ -256,13 +256,9 @@ void FirstCatsOption(int action, int key, const MenuItem*) {
 void MoreItemsOption(int action, int, const MenuItem*);
 void FeedbackCancel(int action, int key, const MenuItem* item);
 
-#define TWO_CELLS(fn, label, row, col, left, right) MenuItem{fn, label, 2, KeyAt(row, col), SM_MENU_KEY, left, right}
-#define ARROWS(fn, label, row, col) TWO_CELLS(fn, label, row, col, PROMPT_ARROW_DOWN, PROMPT_ARROW_UP)
-#define ON_OFF(fn, label, row, col) TWO_CELLS(fn, label, row, col, PROMPT_OFF, PROMPT_ON)
-#define ONE_CELL(fn, text, row, col, type) MenuItem{fn, -1, 1, KeyAt(row, col), type, text}
-#define MORE ONE_CELL(MoreItemsOption, PROMPT_MORE_ITEMS, 4, 6, SM_MENU_KEY)
-#define OK ONE_CELL(MenuOk, PROMPT_OK, 4, 8, SM_MENU_KEY)
-#define CANCEL ONE_CELL(FeedbackCancel, PROMPT_CANCEL, 4, 7, SM_MENU_KEY)
+constexpr MenuItem kFeedbackMore = KeyItem(MoreItemsOption, PROMPT_MORE_ITEMS, KeyAt(4, 6));
+constexpr MenuItem kFeedbackOk = OkItem(KeyAt(4, 8));
+constexpr MenuItem kFeedbackCancel = KeyItem(FeedbackCancel, PROMPT_CANCEL, KeyAt(4, 7));
 
 // Both pages in one array: page 1 is items 0 to 16, page 2 items 17 to 28; the last item of
 // page 2 is shown only while Mid-Sequence Categories is on.
@@ -270,50 +266,50 @@ constexpr int kPage1Count = 17;
 constexpr int kPage2Count = 12;
 // clang-format off
 const MenuItem kFeedbackItems[kPage1Count + kPage2Count] = {
-    ON_OFF(PictPredOption,        PROMPT_PICTURE_PREDICTION,  0, 0),
-    ARROWS(EarVolumeOption,       PROMPT_EARPHONE_VOLUME,     1, 0),
-    ARROWS(BrightnessOption,      PROMPT_BACKLIGHT_INTENSITY, 2, 0),
-    ARROWS(ActivationBeepOption,  PROMPT_ACTIVATION_BEEP,     3, 0),
-    ARROWS(ScanBeepOption,        PROMPT_SCAN_BEEP,           4, 0),
-    ON_OFF(EmbellishedOption,     PROMPT_EMBELLISHED_ICONS,   0, 3),
-    ARROWS(LabelsOption,          PROMPT_ICON_MESSAGE_LABELS, 1, 3),
-    TWO_CELLS(IconNamesOption,    PROMPT_SHOW_SELECTIONS_BY,  2, 3, PROMPT_ICON_SELECTION, PROMPT_ICON_NAME),
-    ON_OFF(SpellOneWordOption,    PROMPT_SPELL_ONE_WORD,      3, 3),
-    ARROWS(IconPredOption,        PROMPT_ICON_PREDICTION,     4, 3),
-    ONE_CELL(TextSettingsOption,  PROMPT_TEXT_SETTINGS,       0, 6, 11),
-    ON_OFF(RaspberriesOption,     PROMPT_RASPBERRIES,         1, 6),
-    ON_OFF(ScanTextAreaOption,    PROMPT_SCAN_TEXT_AREA,      2, 6),
-    ON_OFF(ExtSpeakerOption,      PROMPT_EXTERNAL_SPEAKER,    3, 6),
-    MORE, OK, CANCEL,
+    ValueItem(PictPredOption, PROMPT_PICTURE_PREDICTION, KeyAt(0, 0), PROMPT_OFF, PROMPT_ON),
+    ValueItem(EarVolumeOption, PROMPT_EARPHONE_VOLUME, KeyAt(1, 0)),
+    ValueItem(BrightnessOption, PROMPT_BACKLIGHT_INTENSITY, KeyAt(2, 0)),
+    ValueItem(ActivationBeepOption, PROMPT_ACTIVATION_BEEP, KeyAt(3, 0)),
+    ValueItem(ScanBeepOption, PROMPT_SCAN_BEEP, KeyAt(4, 0)),
+    ValueItem(EmbellishedOption, PROMPT_EMBELLISHED_ICONS, KeyAt(0, 3), PROMPT_OFF, PROMPT_ON),
+    ValueItem(LabelsOption, PROMPT_ICON_MESSAGE_LABELS, KeyAt(1, 3)),
+    ValueItem(IconNamesOption, PROMPT_SHOW_SELECTIONS_BY, KeyAt(2, 3), PROMPT_ICON_SELECTION, PROMPT_ICON_NAME),
+    ValueItem(SpellOneWordOption, PROMPT_SPELL_ONE_WORD, KeyAt(3, 3), PROMPT_OFF, PROMPT_ON),
+    ValueItem(IconPredOption, PROMPT_ICON_PREDICTION, KeyAt(4, 3)),
+    KeyItem(TextSettingsOption, PROMPT_TEXT_SETTINGS, KeyAt(0, 6), 11),
+    ValueItem(RaspberriesOption, PROMPT_RASPBERRIES, KeyAt(1, 6), PROMPT_OFF, PROMPT_ON),
+    ValueItem(ScanTextAreaOption, PROMPT_SCAN_TEXT_AREA, KeyAt(2, 6), PROMPT_OFF, PROMPT_ON),
+    ValueItem(ExtSpeakerOption, PROMPT_EXTERNAL_SPEAKER, KeyAt(3, 6), PROMPT_OFF, PROMPT_ON),
+    kFeedbackMore, kFeedbackOk, kFeedbackCancel,
 
-    ON_OFF(RavuZeravOption,       PROMPT_RAVU_ZERAV_ON_THE_FLY, 0, 0),
-    ARROWS(RavuDelayOption,       PROMPT_RAVU_ZERAV_VIEW_DELAY, 1, 0),
-    ARROWS(RavuCountOption,       PROMPT_RAVU_ZERAV_VIEW_COUNT, 2, 0),
-    ARROWS(SpeakSpellOption,      PROMPT_SPEAK_WHEN_SPELLING,   3, 0),
-    ON_OFF(MidSeqCatsOption,      PROMPT_MID_SEQUENCE_CATEGORIES, 4, 0),
-    ONE_CELL(BtSpeakerOption,     PROMPT_BLUETOOTH_SPEAKER_MENU, 0, 3, 11),
-    ONE_CELL(TextAreaOption,      PROMPT_CHANGE_TEXT_AREA_FUNCTION, 1, 3, 11),
-    ON_OFF(HQIconsOption,         PROMPT_ENHANCED_ICONS,      2, 3),
-    MORE, OK, CANCEL,
-    ON_OFF(FirstCatsOption,       PROMPT_FIRST_CATEGORIES,    4, 3),
+    ValueItem(RavuZeravOption, PROMPT_RAVU_ZERAV_ON_THE_FLY, KeyAt(0, 0), PROMPT_OFF, PROMPT_ON),
+    ValueItem(RavuDelayOption, PROMPT_RAVU_ZERAV_VIEW_DELAY, KeyAt(1, 0)),
+    ValueItem(RavuCountOption, PROMPT_RAVU_ZERAV_VIEW_COUNT, KeyAt(2, 0)),
+    ValueItem(SpeakSpellOption, PROMPT_SPEAK_WHEN_SPELLING, KeyAt(3, 0)),
+    ValueItem(MidSeqCatsOption, PROMPT_MID_SEQUENCE_CATEGORIES, KeyAt(4, 0), PROMPT_OFF, PROMPT_ON),
+    KeyItem(BtSpeakerOption, PROMPT_BLUETOOTH_SPEAKER_MENU, KeyAt(0, 3), 11),
+    KeyItem(TextAreaOption, PROMPT_CHANGE_TEXT_AREA_FUNCTION, KeyAt(1, 3), 11),
+    ValueItem(HQIconsOption, PROMPT_ENHANCED_ICONS, KeyAt(2, 3), PROMPT_OFF, PROMPT_ON),
+    kFeedbackMore, kFeedbackOk, kFeedbackCancel,
+    ValueItem(FirstCatsOption, PROMPT_FIRST_CATEGORIES, KeyAt(4, 3), PROMPT_OFF, PROMPT_ON),
 };
 
 // The form without icon sequences.
 const MenuItem kFeedbackSimpleItems[] = {
-    ARROWS(EarVolumeOption,       PROMPT_EARPHONE_VOLUME,     1, 0),
-    ARROWS(BrightnessOption,      PROMPT_BACKLIGHT_INTENSITY, 2, 0),
-    ARROWS(ActivationBeepOption,  PROMPT_ACTIVATION_BEEP,     3, 0),
-    ARROWS(ScanBeepOption,        PROMPT_SCAN_BEEP,           4, 0),
-    ON_OFF(HQIconsOption,         PROMPT_ENHANCED_ICONS,      0, 3),
-    ARROWS(LabelsOption,          PROMPT_ICON_MESSAGE_LABELS, 1, 3),
-    ARROWS(SpeakSpellOption,      PROMPT_SPEAK_WHEN_SPELLING, 2, 3),
-    ONE_CELL(BtSpeakerOption,     PROMPT_BLUETOOTH_SPEAKER_MENU, 3, 3, 11),
-    ONE_CELL(TextAreaOption,      PROMPT_CHANGE_TEXT_AREA_FUNCTION, 4, 3, 11),
-    ONE_CELL(TextSettingsOption,  PROMPT_TEXT_SETTINGS,       0, 6, 11),
-    ON_OFF(RaspberriesOption,     PROMPT_RASPBERRIES,         1, 6),
-    ON_OFF(ScanTextAreaOption,    PROMPT_SCAN_TEXT_AREA,      2, 6),
-    ON_OFF(ExtSpeakerOption,      PROMPT_EXTERNAL_SPEAKER,    3, 6),
-    OK, CANCEL,
+    ValueItem(EarVolumeOption, PROMPT_EARPHONE_VOLUME, KeyAt(1, 0)),
+    ValueItem(BrightnessOption, PROMPT_BACKLIGHT_INTENSITY, KeyAt(2, 0)),
+    ValueItem(ActivationBeepOption, PROMPT_ACTIVATION_BEEP, KeyAt(3, 0)),
+    ValueItem(ScanBeepOption, PROMPT_SCAN_BEEP, KeyAt(4, 0)),
+    ValueItem(HQIconsOption, PROMPT_ENHANCED_ICONS, KeyAt(0, 3), PROMPT_OFF, PROMPT_ON),
+    ValueItem(LabelsOption, PROMPT_ICON_MESSAGE_LABELS, KeyAt(1, 3)),
+    ValueItem(SpeakSpellOption, PROMPT_SPEAK_WHEN_SPELLING, KeyAt(2, 3)),
+    KeyItem(BtSpeakerOption, PROMPT_BLUETOOTH_SPEAKER_MENU, KeyAt(3, 3), 11),
+    KeyItem(TextAreaOption, PROMPT_CHANGE_TEXT_AREA_FUNCTION, KeyAt(4, 3), 11),
+    KeyItem(TextSettingsOption, PROMPT_TEXT_SETTINGS, KeyAt(0, 6), 11),
+    ValueItem(RaspberriesOption, PROMPT_RASPBERRIES, KeyAt(1, 6), PROMPT_OFF, PROMPT_ON),
+    ValueItem(ScanTextAreaOption, PROMPT_SCAN_TEXT_AREA, KeyAt(2, 6), PROMPT_OFF, PROMPT_ON),
+    ValueItem(ExtSpeakerOption, PROMPT_EXTERNAL_SPEAKER, KeyAt(3, 6), PROMPT_OFF, PROMPT_ON),
+    kFeedbackOk, kFeedbackCancel,
 };
 // clang-format on
 
@@ -399,23 +395,15 @@ void TextSettingsExit(int action, int, const MenuItem*) {
 
 // clang-format off
 const MenuItem kTextSettingsItems[] = {
-    ARROWS(TextSizeOption,                PROMPT_TEXT_SIZE, 0, 0),
-    ONE_CELL(WorkspaceColourOption,       PROMPT_WORKSPACE_TEXT_COLOR, 1, 0, 11),
-    ONE_CELL(NotebookColourOption,        PROMPT_NOTEBOOK_TEXT_COLOR, 2, 0, 11),
-    ONE_CELL(MarkedColourOption,          PROMPT_MARKED_TEXT_COLOR, 3, 0, 11),
-    ONE_CELL(TextSettingsExit,            PROMPT_OK, 4, 8, SM_MENU_KEY),
-    ONE_CELL(TextSettingsExit,            PROMPT_CANCEL, 4, 7, SM_MENU_KEY),
+    ValueItem(TextSizeOption, PROMPT_TEXT_SIZE, KeyAt(0, 0)),
+    KeyItem(WorkspaceColourOption, PROMPT_WORKSPACE_TEXT_COLOR, KeyAt(1, 0), 11),
+    KeyItem(NotebookColourOption, PROMPT_NOTEBOOK_TEXT_COLOR, KeyAt(2, 0), 11),
+    KeyItem(MarkedColourOption, PROMPT_MARKED_TEXT_COLOR, KeyAt(3, 0), 11),
+    KeyItem(TextSettingsExit, PROMPT_OK, KeyAt(4, 8)),
+    KeyItem(TextSettingsExit, PROMPT_CANCEL, KeyAt(4, 7)),
 };
 // clang-format on
 const MenuTab kTextSettingsMenu = {0, kTextSettingsItems};
-
-#undef CANCEL
-#undef OK
-#undef MORE
-#undef ONE_CELL
-#undef ON_OFF
-#undef ARROWS
-#undef TWO_CELLS
 
 void RunTextSettings() {
     MenuRunLoop(&kTextSettingsMenu, MenuCount(kTextSettingsItems),

@@ -32,9 +32,6 @@ void DrawItem(const MenuItem& item, int index);
 // DrawItem, then (with_value) its option function's draw action, writing the item's
 // "menu draw" trace line with the text that showed meanwhile.
 void DrawItemTraced(const MenuItem& item, int index, bool with_value);
-// A text for a quoted trace field: '"' and '\\' escaped, other bytes outside printable
-// ASCII as \xHH.
-std::string TraceEscape(std::string_view text);
 
 // Handles one input of a running menu: an item code (bit 7 the second cell) or, with code 0
 // and a keyboard word, a character. Releases and codes outside the menu do nothing. Returns

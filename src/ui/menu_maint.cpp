@@ -203,22 +203,18 @@ void LockOk(int action, int key, const MenuItem* item) {
     if (frame::GlobalsDirty.load()) frame::SaveGlobals(Globals, 0);
 }
 
-#define TWO_CELLS(fn, label, row, col, low, high) MenuItem{fn, label, 2, KeyAt(row, col), SM_MENU_KEY, low, high}
-#define ACTION(fn, text, row, col) MenuItem{fn, -1, 1, KeyAt(row, col), 11, text}
-#define EXIT_KEY(fn, text, row, col) MenuItem{fn, -1, 1, KeyAt(row, col), 9, text}
-
 const MenuItem kLockItems[] = {
-    TWO_CELLS(SystemLockOption, PROMPT_SYSTEM_LOCK, 0, 0, PROMPT_OFF, PROMPT_ON),
-    TWO_CELLS(LockPasswordOption, PROMPT_SYSTEM_LOCK_PASSWORD, 1, 0, PROMPT_OFF, PROMPT_ON),
-    ACTION(ChangePasswordOption, PROMPT_CHANGE_LOCK_PASSWORD, 2, 0),
-    ACTION(CreateOverrideOption, PROMPT_CREATE_LOCK_OVERRIDE, 3, 0),
-    EXIT_KEY(LockOk, PROMPT_OK, 4, 8),
-    EXIT_KEY(MenuCancel, PROMPT_CANCEL, 4, 7),
-    TWO_CELLS(OnOffKeyOption, PROMPT_ON_OFF_KEY, 0, 3, PROMPT_UNLOCKED, PROMPT_LOCKED),
-    TWO_CELLS(ToolsKeyOption, PROMPT_TOOLS_KEY, 1, 3, PROMPT_UNLOCKED, PROMPT_LOCKED),
-    TWO_CELLS(UserKey1Option, PROMPT_USER_KEY_1, 2, 3, PROMPT_UNLOCKED, PROMPT_LOCKED),
-    TWO_CELLS(UserKey2Option, PROMPT_USER_KEY_2, 3, 3, PROMPT_UNLOCKED, PROMPT_LOCKED),
-    TWO_CELLS(UserKey3Option, PROMPT_USER_KEY_3, 4, 3, PROMPT_UNLOCKED, PROMPT_LOCKED),
+    ValueItem(SystemLockOption, PROMPT_SYSTEM_LOCK, KeyAt(0, 0), PROMPT_OFF, PROMPT_ON),
+    ValueItem(LockPasswordOption, PROMPT_SYSTEM_LOCK_PASSWORD, KeyAt(1, 0), PROMPT_OFF, PROMPT_ON),
+    KeyItem(ChangePasswordOption, PROMPT_CHANGE_LOCK_PASSWORD, KeyAt(2, 0), 11),
+    KeyItem(CreateOverrideOption, PROMPT_CREATE_LOCK_OVERRIDE, KeyAt(3, 0), 11),
+    KeyItem(LockOk, PROMPT_OK, KeyAt(4, 8), 9),
+    CancelItem(KeyAt(4, 7), 9),
+    ValueItem(OnOffKeyOption, PROMPT_ON_OFF_KEY, KeyAt(0, 3), PROMPT_UNLOCKED, PROMPT_LOCKED),
+    ValueItem(ToolsKeyOption, PROMPT_TOOLS_KEY, KeyAt(1, 3), PROMPT_UNLOCKED, PROMPT_LOCKED),
+    ValueItem(UserKey1Option, PROMPT_USER_KEY_1, KeyAt(2, 3), PROMPT_UNLOCKED, PROMPT_LOCKED),
+    ValueItem(UserKey2Option, PROMPT_USER_KEY_2, KeyAt(3, 3), PROMPT_UNLOCKED, PROMPT_LOCKED),
+    ValueItem(UserKey3Option, PROMPT_USER_KEY_3, KeyAt(4, 3), PROMPT_UNLOCKED, PROMPT_LOCKED),
 };
 const MenuTab kLockMenu = {0, kLockItems};
 
@@ -350,29 +346,25 @@ void MaintCancel(int action, int key, const MenuItem* item) {
 }
 
 const MenuItem kMaintItems[] = {
-    ACTION(SystemLockSettingsOption, PROMPT_SYSTEM_LOCK_SETTINGS, 0, 0),
-    TWO_CELLS(ErrorReportingOption, PROMPT_ERROR_REPORTING, 1, 0, PROMPT_OFF, PROMPT_ON),
-    TWO_CELLS(AutoPowerDownOption, PROMPT_AUTO_POWER_DOWN, 2, 0, PROMPT_ARROW_DOWN, PROMPT_ARROW_UP),
-    ACTION(HardwareDiagnosticsOption, PROMPT_HARDWARE_DIAGNOSTICS, 3, 0),
-    ACTION(EraseAllOption, PROMPT_ERASE_ALL_VOCABULARY, 4, 0),
-    ACTION(FactoryResetOption, PROMPT_RESET_FACTORY_DEFAULTS, 3, 3),
-    EXIT_KEY(MenuOk, PROMPT_OK, 4, 8),
-    EXIT_KEY(MaintCancel, PROMPT_CANCEL, 4, 7),
+    KeyItem(SystemLockSettingsOption, PROMPT_SYSTEM_LOCK_SETTINGS, KeyAt(0, 0), 11),
+    ValueItem(ErrorReportingOption, PROMPT_ERROR_REPORTING, KeyAt(1, 0), PROMPT_OFF, PROMPT_ON),
+    ValueItem(AutoPowerDownOption, PROMPT_AUTO_POWER_DOWN, KeyAt(2, 0)),
+    KeyItem(HardwareDiagnosticsOption, PROMPT_HARDWARE_DIAGNOSTICS, KeyAt(3, 0), 11),
+    KeyItem(EraseAllOption, PROMPT_ERASE_ALL_VOCABULARY, KeyAt(4, 0), 11),
+    KeyItem(FactoryResetOption, PROMPT_RESET_FACTORY_DEFAULTS, KeyAt(3, 3), 11),
+    OkItem(KeyAt(4, 8), 9),
+    KeyItem(MaintCancel, PROMPT_CANCEL, KeyAt(4, 7), 9),
 };
 constexpr int kMaintMenuNumber = 1041;
 const MenuTab kMaintMenu = {kMaintMenuNumber, kMaintItems};
 
 // SimpleMode: the System Lock switch alone; its OK writes TL.INI as the lock menu's does.
 const MenuItem kSimpleMaintItems[] = {
-    TWO_CELLS(SystemLockOption, PROMPT_SYSTEM_LOCK, 0, 0, PROMPT_OFF, PROMPT_ON),
-    EXIT_KEY(LockOk, PROMPT_OK, 4, 8),
-    EXIT_KEY(MaintCancel, PROMPT_CANCEL, 4, 7),
+    ValueItem(SystemLockOption, PROMPT_SYSTEM_LOCK, KeyAt(0, 0), PROMPT_OFF, PROMPT_ON),
+    KeyItem(LockOk, PROMPT_OK, KeyAt(4, 8), 9),
+    KeyItem(MaintCancel, PROMPT_CANCEL, KeyAt(4, 7), 9),
 };
 const MenuTab kSimpleMaintMenu = {kMaintMenuNumber, kSimpleMaintItems};
-
-#undef EXIT_KEY
-#undef ACTION
-#undef TWO_CELLS
 
 }  // namespace
 

@@ -233,50 +233,30 @@ void OutputCancel(int action, int key, const MenuItem* item) {
     MenuCancel(action, key, item);
 }
 
-#define TWO_CELLS(fn, label, row, col, left, right) MenuItem{fn, label, 2, KeyAt(row, col), SM_MENU_KEY, left, right}
-#define ARROWS(fn, label, row, col) TWO_CELLS(fn, label, row, col, PROMPT_ARROW_DOWN, PROMPT_ARROW_UP)
-#define ON_OFF(fn, label, row, col) TWO_CELLS(fn, label, row, col, PROMPT_OFF, PROMPT_ON)
-#define ONE_CELL(fn, text, row, col, type) MenuItem{fn, -1, 1, KeyAt(row, col), type, text}
-#define METHOD ARROWS(OutputMethodOption, PROMPT_OUTPUT_METHOD, 0, 3)
-#define OUTPUT ON_OFF(OutputOption, PROMPT_OUTPUT, 1, 0)
-#define MODE TWO_CELLS(OutputModeOption, PROMPT_OUTPUT_MODE, 2, 0, PROMPT_IMMEDIATE, PROMPT_DELAYED)
-#define LINE_FEED ON_OFF(AutoLFOption, PROMPT_AUTO_LINE_FEED, 1, 3)
-#define PACING ON_OFF(PacingOption, PROMPT_CHARACTER_PACING, 3, 0)
-#define BAUD ARROWS(BaudRateOption, PROMPT_BAUD_RATE, 4, 0)
-#define LAYOUT ARROWS(KbdLayoutOption, PROMPT_KEYBOARD_LAYOUT, 4, 0)
-#define COMPUTER ARROWS(RemoteTypeOption, PROMPT_HOST_COMPUTER_TYPE, 1, 6)
-#define CALIBRATE ONE_CELL(CalibrateMouseOption, PROMPT_CALIBRATE_MOUSE_TITLE, 2, 6, 11)
-#define OK ONE_CELL(MenuOk, PROMPT_OK, 4, 8, SM_MENU_KEY)
-#define CANCEL ONE_CELL(OutputCancel, PROMPT_CANCEL, 4, 7, SM_MENU_KEY)
+constexpr MenuItem kOutputMethod = ValueItem(OutputMethodOption, PROMPT_OUTPUT_METHOD, KeyAt(0, 3));
+constexpr MenuItem kOutputOutput = ValueItem(OutputOption, PROMPT_OUTPUT, KeyAt(1, 0), PROMPT_OFF, PROMPT_ON);
+constexpr MenuItem kOutputMode = ValueItem(OutputModeOption, PROMPT_OUTPUT_MODE, KeyAt(2, 0), PROMPT_IMMEDIATE, PROMPT_DELAYED);
+constexpr MenuItem kOutputLineFeed = ValueItem(AutoLFOption, PROMPT_AUTO_LINE_FEED, KeyAt(1, 3), PROMPT_OFF, PROMPT_ON);
+constexpr MenuItem kOutputPacing = ValueItem(PacingOption, PROMPT_CHARACTER_PACING, KeyAt(3, 0), PROMPT_OFF, PROMPT_ON);
+constexpr MenuItem kOutputBaud = ValueItem(BaudRateOption, PROMPT_BAUD_RATE, KeyAt(4, 0));
+constexpr MenuItem kOutputLayout = ValueItem(KbdLayoutOption, PROMPT_KEYBOARD_LAYOUT, KeyAt(4, 0));
+constexpr MenuItem kOutputComputer = ValueItem(RemoteTypeOption, PROMPT_HOST_COMPUTER_TYPE, KeyAt(1, 6));
+constexpr MenuItem kOutputCalibrate = KeyItem(CalibrateMouseOption, PROMPT_CALIBRATE_MOUSE_TITLE, KeyAt(2, 6), 11);
+constexpr MenuItem kOutputOk = OkItem(KeyAt(4, 8));
+constexpr MenuItem kOutputCancel = KeyItem(OutputCancel, PROMPT_CANCEL, KeyAt(4, 7));
 
-const MenuItem kRs232Items[] = {METHOD, OUTPUT, MODE, LINE_FEED, PACING, BAUD, COMPUTER, CALIBRATE, OK, CANCEL};
-const MenuItem kIrdaItems[] = {METHOD, OUTPUT, MODE, LINE_FEED, COMPUTER, CALIBRATE, OK, CANCEL};
+const MenuItem kRs232Items[] = {kOutputMethod, kOutputOutput, kOutputMode, kOutputLineFeed, kOutputPacing, kOutputBaud, kOutputComputer, kOutputCalibrate, kOutputOk, kOutputCancel};
+const MenuItem kIrdaItems[] = {kOutputMethod, kOutputOutput, kOutputMode, kOutputLineFeed, kOutputComputer, kOutputCalibrate, kOutputOk, kOutputCancel};
 const MenuItem kInfraredItems[] = {
-    METHOD, OUTPUT, MODE, LINE_FEED, ONE_CELL(IrAdvancedOption, PROMPT_ADVANCED_SETTINGS, 2, 3, 11),
-    PACING, BAUD,   COMPUTER, CALIBRATE, OK, CANCEL};
-const MenuItem kUsbItems[] = {METHOD, OUTPUT, MODE, PACING, LAYOUT, LINE_FEED, COMPUTER, CALIBRATE, OK, CANCEL};
+    kOutputMethod, kOutputOutput, kOutputMode, kOutputLineFeed, KeyItem(IrAdvancedOption, PROMPT_ADVANCED_SETTINGS, KeyAt(2, 3), 11),
+    kOutputPacing, kOutputBaud,   kOutputComputer, kOutputCalibrate, kOutputOk, kOutputCancel};
+const MenuItem kUsbItems[] = {kOutputMethod, kOutputOutput, kOutputMode, kOutputPacing, kOutputLayout, kOutputLineFeed, kOutputComputer, kOutputCalibrate, kOutputOk, kOutputCancel};
 const MenuItem kBluetoothItems[] = {
-    METHOD, OUTPUT, MODE, PACING, LAYOUT, LINE_FEED, COMPUTER, CALIBRATE,
-    ONE_CELL(PairedDevicesOption, PROMPT_PAIRED_DEVICES, 2, 3, 11),
-    ONE_CELL(PairOption, PROMPT_PAIR_WITH_BT_ADAPTER, 3, 3, 11),
-    ONE_CELL(DisconnectOption, PROMPT_DISCONNECT, 4, 3, 11),
-    OK, CANCEL};
-
-#undef CANCEL
-#undef OK
-#undef CALIBRATE
-#undef COMPUTER
-#undef LAYOUT
-#undef BAUD
-#undef PACING
-#undef LINE_FEED
-#undef MODE
-#undef OUTPUT
-#undef METHOD
-#undef ONE_CELL
-#undef ON_OFF
-#undef ARROWS
-#undef TWO_CELLS
+    kOutputMethod, kOutputOutput, kOutputMode, kOutputPacing, kOutputLayout, kOutputLineFeed, kOutputComputer, kOutputCalibrate,
+    KeyItem(PairedDevicesOption, PROMPT_PAIRED_DEVICES, KeyAt(2, 3), 11),
+    KeyItem(PairOption, PROMPT_PAIR_WITH_BT_ADAPTER, KeyAt(3, 3), 11),
+    KeyItem(DisconnectOption, PROMPT_DISCONNECT, KeyAt(4, 3), 11),
+    kOutputOk, kOutputCancel};
 
 const MenuTab kRs232Menu = {1039, kRs232Items};
 const MenuTab kUsbMenu = {1085, kUsbItems};

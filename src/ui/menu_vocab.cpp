@@ -196,34 +196,32 @@ void ClearDataLogOption(int action, int key, const MenuItem*) {
     MenuKeyText(key, 11, text, 1, 0, 0);
 }
 
-#define TWO_CELLS(fn, label, row, col) MenuItem{fn, label, 2, KeyAt(row, col), SM_MENU_KEY, PROMPT_ARROW_DOWN, PROMPT_ARROW_UP}
-#define ACTION(fn, text, row, col) MenuItem{fn, -1, 1, KeyAt(row, col), 11, text}
-#define EXIT_KEYS(cancel)                                                   \
-    MenuItem{cancel, -1, 1, KeyAt(4, 7), SM_MENU_KEY, PROMPT_CANCEL},       \
-        MenuItem{MenuOk, -1, 1, KeyAt(4, 8), SM_MENU_KEY, PROMPT_OK}
-#define REVIEW_TO_ITEMS(row, col)                                                      \
-    ACTION(ReviewToDisplayOption, PROMPT_REVIEW_TO_DISPLAY, row, col),                 \
-        ACTION(ReviewToSpeakerOption, PROMPT_REVIEW_TO_DISPLAY_SPEAKER, row + 1, col), \
-        ACTION(ReviewToOutputOption, PROMPT_REVIEW_TO_OUTPUT_METHOD, row + 2, col)
-#define DATA_LOG_ITEMS                                                  \
-    TWO_CELLS(DataLoggingOption, PROMPT_DATA_LOGGING, 0, 6),            \
-        TWO_CELLS(EnhancedLoggingOption, PROMPT_ENHANCED_LOGGING, 1, 6), \
-        ACTION(SaveDataLogOption, PROMPT_SAVE_DATA_LOG, 2, 6), ACTION(ClearDataLogOption, 0, 3, 6)
+#define EXIT_KEYS(cancel)                        \
+    KeyItem(cancel, PROMPT_CANCEL, KeyAt(4, 7)), \
+        OkItem(KeyAt(4, 8))
+#define REVIEW_TO_ITEMS(row, col)                                                                  \
+    KeyItem(ReviewToDisplayOption, PROMPT_REVIEW_TO_DISPLAY, KeyAt(row, col), 11),                 \
+        KeyItem(ReviewToSpeakerOption, PROMPT_REVIEW_TO_DISPLAY_SPEAKER, KeyAt(row + 1, col), 11), \
+        KeyItem(ReviewToOutputOption, PROMPT_REVIEW_TO_OUTPUT_METHOD, KeyAt(row + 2, col), 11)
+#define DATA_LOG_ITEMS                                                          \
+    ValueItem(DataLoggingOption, PROMPT_DATA_LOGGING, KeyAt(0, 6)),             \
+        ValueItem(EnhancedLoggingOption, PROMPT_ENHANCED_LOGGING, KeyAt(1, 6)), \
+        KeyItem(SaveDataLogOption, PROMPT_SAVE_DATA_LOG, KeyAt(2, 6), 11), KeyItem(ClearDataLogOption, 0, KeyAt(3, 6), 11)
 
 const MenuItem kReviewVocabItems[] = {
-    TWO_CELLS(ReviewScopeOption, PROMPT_REVIEW, 0, 0),
-    ACTION(ExpandedSearchOption, PROMPT_EXPANDED_VOCABULARY_SEARCH, 1, 0),
+    ValueItem(ReviewScopeOption, PROMPT_REVIEW, KeyAt(0, 0)),
+    KeyItem(ExpandedSearchOption, PROMPT_EXPANDED_VOCABULARY_SEARCH, KeyAt(1, 0), 11),
     REVIEW_TO_ITEMS(2, 0),
-    TWO_CELLS(RavuAutoUpdateOption, PROMPT_RZ_AUTO_UPDATE, 0, 3),
-    ACTION(UpdateRavuOption, PROMPT_UPDATE_RAVU, 1, 3),
-    ACTION(SearchRavuOption, PROMPT_SEARCH_RAVU, 2, 3),
-    ACTION(RavuAdvancedOption, PROMPT_RAVU_ADVANCED_SETTINGS, 3, 3),
+    ValueItem(RavuAutoUpdateOption, PROMPT_RZ_AUTO_UPDATE, KeyAt(0, 3)),
+    KeyItem(UpdateRavuOption, PROMPT_UPDATE_RAVU, KeyAt(1, 3), 11),
+    KeyItem(SearchRavuOption, PROMPT_SEARCH_RAVU, KeyAt(2, 3), 11),
+    KeyItem(RavuAdvancedOption, PROMPT_RAVU_ADVANCED_SETTINGS, KeyAt(3, 3), 11),
     DATA_LOG_ITEMS,
     EXIT_KEYS(MenuCancel),
 };
 // Without icon sequences: the search, the review items and the data log.
 const MenuItem kReviewPagesItems[] = {
-    ACTION(ExpandedSearchOption, PROMPT_EXPANDED_VOCABULARY_SEARCH, 1, 0),
+    KeyItem(ExpandedSearchOption, PROMPT_EXPANDED_VOCABULARY_SEARCH, KeyAt(1, 0), 11),
     REVIEW_TO_ITEMS(2, 0),
     DATA_LOG_ITEMS,
     EXIT_KEYS(MenuCancel),
@@ -311,9 +309,9 @@ void LoadDefaultDictionaryOption(int action, int, const MenuItem*) {
 const MenuItem kDictionaryItems[] = {
     MenuItem{AddWordOption, -1, 1, KeyAt(0, 0), 8, PROMPT_ADD_A_WORD},
     MenuItem{DeleteWordOption, -1, 1, KeyAt(0, 2), 8, PROMPT_DELETE_A_WORD},
-    TWO_CELLS(ReviewMethodOption, PROMPT_REVIEW_METHOD, 1, 0),
+    ValueItem(ReviewMethodOption, PROMPT_REVIEW_METHOD, KeyAt(1, 0)),
     REVIEW_TO_ITEMS(2, 0),
-    ACTION(LoadDefaultDictionaryOption, PROMPT_LOAD_DEFAULT_SPEECH_DICTIONARY, 0, 4),
+    KeyItem(LoadDefaultDictionaryOption, PROMPT_LOAD_DEFAULT_SPEECH_DICTIONARY, KeyAt(0, 4), 11),
     EXIT_KEYS(MenuCancel),
 };
 const MenuTab kDictionaryMenu = {0, kDictionaryItems};
@@ -337,9 +335,9 @@ void UseEarphoneOption(int action, int key, const MenuItem*) {
 }
 
 const MenuItem kAuditoryItems[] = {
-    TWO_CELLS(AuditoryPromptsOption, PROMPT_AUDITORY_PROMPTS, 0, 0),
-    TWO_CELLS(PromptsByOption, PROMPT_PROMPTS_BY, 1, 0),
-    TWO_CELLS(UseEarphoneOption, PROMPT_USE_EARPHONE, 2, 0),
+    ValueItem(AuditoryPromptsOption, PROMPT_AUDITORY_PROMPTS, KeyAt(0, 0)),
+    ValueItem(PromptsByOption, PROMPT_PROMPTS_BY, KeyAt(1, 0)),
+    ValueItem(UseEarphoneOption, PROMPT_USE_EARPHONE, KeyAt(2, 0)),
     EXIT_KEYS(SettingsCancelOption),
 };
 const MenuTab kAuditoryMenu = {0, kAuditoryItems};
@@ -411,15 +409,15 @@ void PersistenceOption(int action, int key, const MenuItem*) {
 }
 
 const MenuItem kDynamicItems[] = {
-    ACTION(AddDynamicActivityOption, PROMPT_ADD_DYNAMIC_ACTIVITY, 0, 0),
-    ACTION(DeleteDynamicActivityOption, PROMPT_DELETE_DYNAMIC_ACTIVITY, 1, 0),
+    KeyItem(AddDynamicActivityOption, PROMPT_ADD_DYNAMIC_ACTIVITY, KeyAt(0, 0), 11),
+    KeyItem(DeleteDynamicActivityOption, PROMPT_DELETE_DYNAMIC_ACTIVITY, KeyAt(1, 0), 11),
     REVIEW_TO_ITEMS(0, 3),
-    TWO_CELLS(DynamicActivitiesOption, PROMPT_DYNAMIC_ACTIVITIES, 0, 6),
-    TWO_CELLS(PersistenceOption, PROMPT_ACTIVITY_PERSISTENCE, 1, 6),
+    ValueItem(DynamicActivitiesOption, PROMPT_DYNAMIC_ACTIVITIES, KeyAt(0, 6)),
+    ValueItem(PersistenceOption, PROMPT_ACTIVITY_PERSISTENCE, KeyAt(1, 6)),
     EXIT_KEYS(SettingsCancelOption),
 };
 const MenuItem kDynamicSimpleItems[] = {
-    TWO_CELLS(DynamicActivitiesOption, PROMPT_DYNAMIC_ACTIVITIES, 0, 0),
+    ValueItem(DynamicActivitiesOption, PROMPT_DYNAMIC_ACTIVITIES, KeyAt(0, 0)),
     EXIT_KEYS(SettingsCancelOption),
 };
 const MenuTab kDynamicMenu = {0, kDynamicItems};

@@ -149,7 +149,7 @@ template <size_t N>
 constexpr std::array<MenuItem, N + 1> ChoiceItems(const ChoiceKey (&keys)[N], OptionFn option) {
     std::array<MenuItem, N + 1> items{};
     for (size_t i = 0; i < N; ++i) items[i] = MenuItem{option, -1, 1, keys[i].place, kIconKeyType};
-    items[N] = MenuItem{MenuCancel, -1, 1, KeyAt(4, 8), SM_MENU_KEY, PROMPT_CANCEL};
+    items[N] = CancelItem(KeyAt(4, 8));
     return items;
 }
 
@@ -161,7 +161,7 @@ constexpr std::array<MenuItem, 10> MakeGoItems() {
     std::array<MenuItem, 10> items{};
     items[0] = MenuItem{SpeedOption, PROMPT_MOUSE_SPEED, 2, KeyAt(0, 3), SM_MENU_KEY, PROMPT_ARROW_DOWN, PROMPT_ARROW_UP};
     for (size_t i = 0; i < 8; ++i) items[i + 1] = MenuItem{DirectionOption, -1, 1, kDirectionKeys[i].place, kIconKeyType};
-    items[9] = MenuItem{MenuCancel, -1, 1, KeyAt(4, 8), SM_MENU_KEY, PROMPT_CANCEL};
+    items[9] = CancelItem(KeyAt(4, 8));
     return items;
 }
 constexpr auto kMouseGoItems = MakeGoItems();
@@ -241,7 +241,7 @@ const MenuItem kCalibrateItems[] = {
     {InstructionsOption, -1, 1, KeyAt(2, 0), SM_MENU_KEY},
     {RestartOption, -1, 1, KeyAt(4, 6), SM_MENU_KEY, PROMPT_RESTART_CALIBRATION},
     {CalibrateOk, -1, 1, KeyAt(4, 8), SM_MENU_KEY, PROMPT_OK},
-    {MenuCancel, -1, 1, KeyAt(4, 7), SM_MENU_KEY, PROMPT_CANCEL},
+    CancelItem(KeyAt(4, 7)),
 };
 const MenuTab kCalibrateMenu = {0, kCalibrateItems};
 

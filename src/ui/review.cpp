@@ -25,14 +25,8 @@ void ReviewPutText(int row, int column, const char* text, uint32_t colour) {
     // The cells left on the row take the text; the rest of it would draw over the frame.
     const size_t room = static_cast<size_t>(REVIEW_COLMAX - column);
     const std::string shown(text, strnlen(text, room));
-    if (plat::trace_enabled()) {
-        std::string quoted;
-        for (char c : plat::latin1_to_utf8(shown)) {
-            if (c == '"' || c == '\\') quoted += '\\';
-            quoted += c;
-        }
-        plat::trace("review", "%d %d \"%s\"", row, column, quoted.c_str());
-    }
+    if (plat::trace_enabled())
+        plat::trace("review", "%d %d \"%s\"", row, column, plat::trace_quoted(shown, {.latin1 = true}).c_str());
     if (shown.empty()) return;
     DrawBitmapText(REVIEW_CELL_X + column * REVIEW_CELL_WIDTH, REVIEW_CELL_Y + row * REVIEW_CELL_HEIGHT, WHITE,
                    colour ? colour : BLACK, FONT_SM, shown.c_str(), plat::SRCCOPY);

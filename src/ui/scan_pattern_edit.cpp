@@ -268,23 +268,21 @@ void PatternEditCancel(int action, int key, const MenuItem* item) {
 void mi_animate(int action, int key, const MenuItem* item);
 
 constexpr int kWideMenuKey = 8;   // the key type of a menu key two places wide
-#define ONE_CELL(fn, text, row, col) MenuItem{fn, -1, 1, KeyAt(row, col), SM_MENU_KEY, text}
-#define TWO_CELLS(fn, label, row, col) MenuItem{fn, label, 2, KeyAt(row, col), SM_MENU_KEY, PROMPT_ARROW_DOWN, PROMPT_ARROW_UP}
 const MenuItem kEditorItems[] = {
-    ONE_CELL(PatternPrevBlock, PROMPT_ARROW_UP, 3, 0),
-    ONE_CELL(PatternNextBlock, PROMPT_ARROW_DOWN, 4, 0),
-    ONE_CELL(mi_animate, PROMPT_PREVIEW, 3, 1),
-    ONE_CELL(PatternNewOption, PROMPT_MAKE_NEW_SCAN_PATTERN, 3, 2),
+    KeyItem(PatternPrevBlock, PROMPT_ARROW_UP, KeyAt(3, 0)),
+    KeyItem(PatternNextBlock, PROMPT_ARROW_DOWN, KeyAt(4, 0)),
+    KeyItem(mi_animate, PROMPT_PREVIEW, KeyAt(3, 1)),
+    KeyItem(PatternNewOption, PROMPT_MAKE_NEW_SCAN_PATTERN, KeyAt(3, 2)),
     // Its text needs the width of two keys (the place right of it is free).
     MenuItem{PatternCopyOption, -1, 1, KeyAt(3, 4), kWideMenuKey, PROMPT_COPY_PATTERN_FROM_ANOTHER_PAGE},
-    ONE_CELL(PatternUseDefaultOption, PROMPT_USE_DEFAULT_PATTERN, 4, 4),
-    TWO_CELLS(PatternEditBlockType, PROMPT_TREAT_BLOCK_AS, 4, 1),
-    TWO_CELLS(ScanOrderKeysOption, PROMPT_SCAN_KEYS, 0, 6),
-    TWO_CELLS(ScanOrderPredListOption, PROMPT_SCAN_WORD_PRED_LIST, 1, 6),
-    TWO_CELLS(ScanOrderTextOption, PROMPT_SCAN_TEXT_AREA, 2, 6),
-    ONE_CELL(PatternEditOk, PROMPT_OK, 4, 8),
-    ONE_CELL(PatternEditCancel, PROMPT_CANCEL, 4, 7),
-    TWO_CELLS(ScanOrderUserKeysOption, PROMPT_SCAN_USER_KEYS, 3, 6),
+    KeyItem(PatternUseDefaultOption, PROMPT_USE_DEFAULT_PATTERN, KeyAt(4, 4)),
+    ValueItem(PatternEditBlockType, PROMPT_TREAT_BLOCK_AS, KeyAt(4, 1)),
+    ValueItem(ScanOrderKeysOption, PROMPT_SCAN_KEYS, KeyAt(0, 6)),
+    ValueItem(ScanOrderPredListOption, PROMPT_SCAN_WORD_PRED_LIST, KeyAt(1, 6)),
+    ValueItem(ScanOrderTextOption, PROMPT_SCAN_TEXT_AREA, KeyAt(2, 6)),
+    KeyItem(PatternEditOk, PROMPT_OK, KeyAt(4, 8)),
+    KeyItem(PatternEditCancel, PROMPT_CANCEL, KeyAt(4, 7)),
+    ValueItem(ScanOrderUserKeysOption, PROMPT_SCAN_USER_KEYS, KeyAt(3, 6)),
 };
 constexpr int kAnimateKeyIndex = 2;
 constexpr int kEditorMenuNumber = 1122;
@@ -378,15 +376,13 @@ void DefaultEverywhereOption(int action, int, const MenuItem*) {
 }
 
 const MenuItem kPatternMenuItems[] = {
-    ONE_CELL(ModifyHomeOption, PROMPT_MODIFY_HOME_SCAN_PATTERN, 0, 2),
-    ONE_CELL(ModifyPageOption, PROMPT_MODIFY_PAGE_SCAN_PATTERN, 1, 2),
-    ONE_CELL(ModifyDefaultOption, PROMPT_MODIFY_DEFAULT_SCAN_PATTERN, 2, 2),
-    ONE_CELL(DefaultEverywhereOption, PROMPT_USE_DEFAULT_SCAN_PATTERN_EVERYWHERE, 2, 5),
-    ONE_CELL(MenuOk, PROMPT_OK, 4, 8),
-    ONE_CELL(MenuCancel, PROMPT_CANCEL, 4, 7),
+    KeyItem(ModifyHomeOption, PROMPT_MODIFY_HOME_SCAN_PATTERN, KeyAt(0, 2)),
+    KeyItem(ModifyPageOption, PROMPT_MODIFY_PAGE_SCAN_PATTERN, KeyAt(1, 2)),
+    KeyItem(ModifyDefaultOption, PROMPT_MODIFY_DEFAULT_SCAN_PATTERN, KeyAt(2, 2)),
+    KeyItem(DefaultEverywhereOption, PROMPT_USE_DEFAULT_SCAN_PATTERN_EVERYWHERE, KeyAt(2, 5)),
+    OkItem(KeyAt(4, 8)),
+    CancelItem(KeyAt(4, 7)),
 };
-#undef ONE_CELL
-#undef TWO_CELLS
 constexpr int kPatternMenuNumber = 1123;
 const MenuTab kPatternMenu = {kPatternMenuNumber, kPatternMenuItems};
 

@@ -727,22 +727,22 @@ void SimpleNextOpt(int action, int, const ui::MenuItem*) {
 
 const ui::MenuItem kSimpleTypeItems[] = {
     {TypeOpt, ui::PROMPT_TYPE_OF_MESSAGE_LABEL, 2, ui::KeyAt(1, 1), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
-    {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
-    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    ui::OkItem(ui::KeyAt(4, 8)),
+    ui::CancelItem(ui::KeyAt(4, 7)),
 };
 const ui::MenuItem kSimpleRecordItems[] = {
     {RecordOpt, -1, 1, ui::KeyAt(1, 1), ui::SM_MENU_KEY, ui::PROMPT_RECORD_MESSAGE},
     {ListenOpt, -1, 1, ui::KeyAt(1, 2), ui::SM_MENU_KEY, ui::PROMPT_LISTEN_TO_RECORDING},
-    {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
-    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    ui::OkItem(ui::KeyAt(4, 8)),
+    ui::CancelItem(ui::KeyAt(4, 7)),
 };
 const ui::MenuItem kSimpleModifyItems[] = {
     {SimpleNextOpt, -1, 1, ui::KeyAt(1, 0), ui::SM_MENU_KEY, ui::PROMPT_CHOOSE_NEXT_KEY},
     {IconOpt, -1, 1, ui::KeyAt(1, 1), ui::SM_MENU_KEY, ui::PROMPT_CHANGE_ICON},
     {LabelOpt, -1, 1, ui::KeyAt(1, 2), ui::SM_MENU_KEY, ui::PROMPT_CHANGE_LABEL},
     {ColourOpt, -1, 1, ui::KeyAt(1, 3), ui::SM_MENU_KEY, ui::PROMPT_CHANGE_KEY_COLOR},
-    {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
-    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    ui::OkItem(ui::KeyAt(4, 8)),
+    ui::CancelItem(ui::KeyAt(4, 7)),
 };
 const ui::MenuTab kSimpleTypeMenu = {kSimpleMenu, kSimpleTypeItems};
 const ui::MenuTab kSimpleRecordMenu = {kSimpleMenu, kSimpleRecordItems};

@@ -164,8 +164,8 @@ void PageTemplateOpt(int action, int, const ui::MenuItem*) {
 
 const ui::MenuItem kTemplateItems[] = {
     {PageTemplateOpt, -1, 1, 0x23, 11, 3141},
-    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
-    {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+    ui::CancelItem(ui::KeyAt(4, 7)),
+    ui::OkItem(ui::KeyAt(4, 8)),
     {ActivityTemplateOpt, -1, 1, 0x13, 11, 3140},
 };
 const ui::MenuTab kTemplateMenu = {0, kTemplateItems};
@@ -313,7 +313,7 @@ const ui::MenuItem kUserAreaItems[] = {
     {SwitchOpt, -1, 1, 0x00, 11, ui::PROMPT_SWITCH_USER_AREA},
     {MoreItemsOpt, -1, 1, 0x46, ui::SM_MENU_KEY, ui::PROMPT_MORE_ITEMS},
     {CancelOpt, -1, 1, 0x47, ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
-    {ui::MenuOk, -1, 1, 0x48, ui::SM_MENU_KEY, ui::PROMPT_OK},
+    ui::OkItem(0x48),
     {RenameOpt, -1, 1, 0x10, 11, ui::PROMPT_RENAME_USER_AREA},
     {ReplaceOpt, -1, 1, 0x20, 11, ui::PROMPT_REPLACE_USER_AREA},
     {CopyOpt, -1, 1, 0x30, 11, ui::PROMPT_COPY_USER_AREA},
@@ -338,7 +338,7 @@ const ui::MenuItem kSecondItems[] = {
     {AreaLanguageOpt, ui::PROMPT_AREA_LANGUAGE, 2, 0x10, ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
     {MoreItemsOpt, -1, 1, 0x46, ui::SM_MENU_KEY, ui::PROMPT_MORE_ITEMS},
     {CancelOpt, -1, 1, 0x47, ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
-    {ui::MenuOk, -1, 1, 0x48, ui::SM_MENU_KEY, ui::PROMPT_OK},
+    ui::OkItem(0x48),
 };
 const ui::MenuTab kSecondMenu = {0, kSecondItems};
 

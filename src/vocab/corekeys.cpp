@@ -385,7 +385,7 @@ void PromptKindOpt(int action, int key, const ui::MenuItem*) {
 const ui::MenuItem kCategoryPromptKindItems[] = {
     {PromptKindOpt, -1, 1, ui::KeyAt(1, 0), 11, ui::PROMPT_COMMA_PROMPT},
     {PromptKindOpt, -1, 1, ui::KeyAt(1, 3), 11, ui::PROMPT_DOLLAR_PROMPT},
-    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    ui::CancelItem(ui::KeyAt(4, 7)),
 };
 const ui::MenuTab kCategoryPromptKindMenu = {0, kCategoryPromptKindItems};
 
@@ -481,7 +481,7 @@ const ui::MenuItem kAssignItems[] = {
     {NextKeyOpt, -1, 1, 0x44, 11, 157},
     {ClearOpt, -1, 1, 0x08, ui::SM_MENU_KEY, 159},
     {OkOpt, -1, 1, 0x48, ui::SM_MENU_KEY, ui::PROMPT_OK},
-    {ui::MenuCancel, -1, 1, 0x47, ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    ui::CancelItem(0x47),
     {AssignmentOpt, -1, 1, 0x10, 11, 975},
 };
 const ui::MenuTab kAssignMenu = {0, kAssignItems};
@@ -561,7 +561,7 @@ void DependentOkOpt(int action, int key, const ui::MenuItem* item) {
 const ui::MenuItem kDependentItems[] = {
     {TypeOpt, 3111, 2, 0x03, ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
     {DependentOkOpt, -1, 1, 0x48, ui::SM_MENU_KEY, ui::PROMPT_OK},
-    {ui::MenuCancel, -1, 1, 0x47, ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    ui::CancelItem(0x47),
     {NextIconOpt, -1, 1, 0x44, 11, 3116},
     {TargetOpt, -1, 1, 0x40, ui::SM_MENU_KEY, 3114},
     {KeyEditIconOpt, -1, 1, 0x42, ui::SM_MENU_KEY, ui::PROMPT_CHANGE_ICON},

@@ -34,16 +34,9 @@ namespace vocab {
 
 namespace {
 
-
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 // Latin-1: "émotions" is shown "ÉMOTIONS".
 char Upper(char c) { return static_cast<char>(frame::toupper(static_cast<unsigned char>(c))); }
-
-bool StartsWithNoCase(const char* text, const std::string& letters) {
-    for (size_t i = 0; i < letters.size(); ++i)
-        if (!text[i] || Lower(text[i]) != Lower(letters[i])) return false;
-    return true;
-}
 
 // The folder of the root matched by "NAME.0*" ("Alphabet.0"), empty when there is none.
 std::string FindFolder(int language, const std::string& name) {
@@ -229,7 +222,7 @@ int ChooserSearch(IconChooser* c, const char* letters_in) {
             ParseCategoryText(text, &file);
         for (int i = 0; i < file.count && found.count < MAX_CAT_ICONS; ++i) {
             const CategoryEntry& e = file.entries[static_cast<size_t>(i)];
-            if (StartsWithNoCase(e.label[0] ? e.label : e.name, letters)) {
+            if (frame::StartsWithNoCase(e.label[0] ? e.label : e.name, letters)) {
                 found.entries.push_back(e);
                 ++found.count;
             }
@@ -325,7 +318,7 @@ void BuildItems() {
     g_items[4] = ui::MenuItem{CommandOption, -1, 1, ui::KeyAt(4, 1), ui::SM_MENU_KEY, ui::PROMPT_SPELL_ICON};
     g_items[5] = ui::MenuItem{CommandOption, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY,
                               imports ? ui::PROMPT_DELETE_ICON_KEY : ui::PROMPT_NO_ICON};
-    g_items[6] = ui::MenuItem{ui::MenuCancel, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL};
+    g_items[6] = ui::CancelItem(ui::KeyAt(4, 8));
     for (int k = 0; k < CHOOSER_PAGE; ++k)
         g_items[kCommands + k] = ui::MenuItem{EntryOption, -1, 1, ui::KeyAt(k / 9, k % 9), 1, 0};
 }
@@ -525,7 +518,7 @@ void CatsBuildItems() {
     g_cats_items[0] = ui::MenuItem{CatsCommandOption, -1, 1, ui::KeyAt(4, 3), ui::SM_MENU_KEY, ui::PROMPT_CATEGORIES};
     g_cats_items[1] = ui::MenuItem{CatsCommandOption, -1, 1, ui::KeyAt(4, 6), ui::SM_MENU_KEY, ui::PROMPT_PREVIOUS_ITEMS};
     g_cats_items[2] = ui::MenuItem{CatsCommandOption, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_MORE_ITEMS};
-    g_cats_items[3] = ui::MenuItem{ui::MenuCancel, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL};
+    g_cats_items[3] = ui::CancelItem(ui::KeyAt(4, 8));
     for (int k = 0; k < CHOOSER_PAGE; ++k)
         g_cats_items[kCatsCommands + k] = ui::MenuItem{CatsEntryOption, -1, 1, ui::KeyAt(k / 9, k % 9), 1, 0};
 }

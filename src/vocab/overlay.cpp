@@ -182,7 +182,7 @@ void SizeCancel(int action, int, const ui::MenuItem*) {
 const ui::MenuItem kSizeItems[] = {
     {SizeOption, ui::PROMPT_OVERLAY_SIZE, 2, ui::KeyAt(0, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
     {SizeCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
-    {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+    ui::OkItem(ui::KeyAt(4, 8)),
 };
 const ui::MenuTab kSizeMenu = {0, kSizeItems};
 
@@ -234,8 +234,8 @@ void ExpandPageOption(int action, int, const ui::MenuItem*) {
 const ui::MenuItem kExpandItems[] = {
     {ExpandUserAreaOption, -1, 1, ui::KeyAt(0, 0), 11, ui::PROMPT_EXPAND_USER_AREA},
     {ExpandPageOption, -1, 1, ui::KeyAt(1, 0), 11, ui::PROMPT_EXPAND_A_PAGE},
-    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
-    {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+    ui::CancelItem(ui::KeyAt(4, 7)),
+    ui::OkItem(ui::KeyAt(4, 8)),
 };
 const ui::MenuTab kExpandMenu = {0, kExpandItems};
 
@@ -257,10 +257,6 @@ void ExpandOption(int action, int, const ui::MenuItem*) {
     UserAreaMenuMessage();
     ui::MenuRedraw();
 }
-
-
-
-
 
 // ---- the screen audit's openers (ui/menu_audit.h)
 namespace {

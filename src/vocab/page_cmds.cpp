@@ -129,7 +129,7 @@ const ui::MenuTab kListMenu = {0, g_listItems};
 void BuildListMenu() {
     g_listItems[0] = ui::MenuItem{PageScreenOption, -1, 1, ui::KeyAt(4, 6), ui::SM_MENU_KEY, ui::PROMPT_PREVIOUS_ITEMS};
     g_listItems[1] = ui::MenuItem{PageScreenOption, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_MORE_ITEMS};
-    g_listItems[2] = ui::MenuItem{ui::MenuCancel, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL};
+    g_listItems[2] = ui::CancelItem(ui::KeyAt(4, 8));
     g_listItems[3] = ui::MenuItem{PageFindOption, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, ui::PROMPT_SPELL_PAGE_TO_FIND};
     for (int k = 0; k < PAGE_LIST_SCREEN; ++k)
         g_listItems[kListControls + k] = ui::MenuItem{PageCellOption, -1, 1, ui::KeyAt(k / kListColumns, k % kListColumns), 1, 0};

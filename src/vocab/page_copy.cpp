@@ -216,7 +216,7 @@ const ui::MenuItem kNewPageItems[] = {
     {LayoutOption, ui::PROMPT_OVERLAY_SIZE, 2, ui::KeyAt(1, 1), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
     {TemplateOption, -1, 1, ui::KeyAt(1, 5), ui::SM_MENU_KEY, ui::PROMPT_FROM_TEMPLATE},
     {NewPageOkOption, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
-    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    ui::CancelItem(ui::KeyAt(4, 7)),
     {CopyFromOption, -1, 1, ui::KeyAt(1, 6), ui::SM_MENU_KEY, ui::PROMPT_COPY_FROM_PAGE},
 };
 const ui::MenuTab kNewPageMenu = {0, kNewPageItems};

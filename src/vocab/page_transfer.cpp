@@ -210,7 +210,7 @@ void BuildMarkMenu() {
     g_markItems[1] = ui::MenuItem{MarkControlOpt, -1, 1, ui::KeyAt(4, 1), ui::SM_MENU_KEY, ui::PROMPT_UNSELECT_ALL};
     g_markItems[2] = ui::MenuItem{MarkControlOpt, -1, 1, ui::KeyAt(4, 5), ui::SM_MENU_KEY, ui::PROMPT_PREVIOUS_ITEMS};
     g_markItems[3] = ui::MenuItem{MarkControlOpt, -1, 1, ui::KeyAt(4, 6), ui::SM_MENU_KEY, ui::PROMPT_MORE_ITEMS};
-    g_markItems[4] = ui::MenuItem{ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL};
+    g_markItems[4] = ui::CancelItem(ui::KeyAt(4, 7));
     g_markItems[5] = ui::MenuItem{MarkOkOpt, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK};
     for (int k = 0; k < PAGE_LIST_SCREEN; ++k)
         g_markItems[kMarkControls + k] = ui::MenuItem{MarkCellOpt, -1, 1, ui::KeyAt(k / kColumns, k % kColumns), 1, 0};
@@ -361,8 +361,8 @@ void CopyItemOpt(int action, int key, const ui::MenuItem*) {
 const ui::MenuItem kCopyItems[] = {
     {CopyItemOpt, -1, 1, ui::KeyAt(2, 0), ui::SM_MENU_KEY, 3166},
     {CopyItemOpt, -1, 1, ui::KeyAt(3, 0), ui::SM_MENU_KEY, 3167},
-    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
-    {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+    ui::CancelItem(ui::KeyAt(4, 7)),
+    ui::OkItem(ui::KeyAt(4, 8)),
     {CopyItemOpt, -1, 1, ui::KeyAt(0, 0), ui::SM_MENU_KEY, 3164},
     {CopyItemOpt, -1, 1, ui::KeyAt(1, 0), ui::SM_MENU_KEY, 3165},
 };

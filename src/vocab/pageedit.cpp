@@ -492,7 +492,7 @@ void PromptKindOpt(int action, int key, const ui::MenuItem*) {
 const ui::MenuItem kCategoryPromptKindItems[] = {
     {PromptKindOpt, -1, 1, ui::KeyAt(1, 0), ui::SM_MENU_KEY, ui::PROMPT_QUADRANT_PROMPT},
     {PromptKindOpt, -1, 1, ui::KeyAt(1, 1), ui::SM_MENU_KEY, ui::PROMPT_ROW_COLUMN_PROMPT},
-    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    ui::CancelItem(ui::KeyAt(4, 8)),
 };
 const ui::MenuTab kCategoryPromptKindMenu = {0, kCategoryPromptKindItems};
 
@@ -528,14 +528,14 @@ void CategoryPromptOpt(int action, int, const ui::MenuItem*) {
 
 const ui::MenuItem kSimpleTypeItems[] = {
     {TypeOpt, ui::PROMPT_TYPE_OF_MESSAGE, 2, ui::KeyAt(1, 1), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
-    {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
-    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    ui::OkItem(ui::KeyAt(4, 8)),
+    ui::CancelItem(ui::KeyAt(4, 7)),
 };
 const ui::MenuItem kSimpleRecordItems[] = {
     {RecordOpt, -1, 1, ui::KeyAt(1, 1), ui::SM_MENU_KEY, ui::PROMPT_RECORD_MESSAGE},
     {ListenOpt, -1, 1, ui::KeyAt(1, 2), ui::SM_MENU_KEY, ui::PROMPT_LISTEN_TO_RECORDING},
-    {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
-    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    ui::OkItem(ui::KeyAt(4, 8)),
+    ui::CancelItem(ui::KeyAt(4, 7)),
 };
 
 bool g_nextKey = false;
@@ -551,8 +551,8 @@ const ui::MenuItem kSimpleModifyItems[] = {
     {IconOpt, -1, 1, ui::KeyAt(1, 2), ui::SM_MENU_KEY, ui::PROMPT_CHANGE_ICON},
     {LabelOpt, -1, 1, ui::KeyAt(1, 3), ui::SM_MENU_KEY, ui::PROMPT_CHANGE_LABEL},
     {ColourOpt, -1, 1, ui::KeyAt(1, 4), ui::SM_MENU_KEY, ui::PROMPT_CHANGE_KEY_COLOR},
-    {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
-    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    ui::OkItem(ui::KeyAt(4, 8)),
+    ui::CancelItem(ui::KeyAt(4, 7)),
 };
 
 bool RunSimple(const ui::MenuItem* items, int count, int title) {

@@ -18,11 +18,6 @@ const int BlankOverlayLocations[BLANK_OVERLAYS] = {5, 7, 1, 3, 2, 4};
 
 namespace {
 
-bool StartsWithNoCase(const std::string& line, const char* prefix) {
-    const size_t n = std::char_traits<char>::length(prefix);
-    return line.size() >= n && frame::strnicmp(line.c_str(), prefix, n) == 0;
-}
-
 // The lines of the file: the "#IFPC" blocks and the three conditional directives left out,
 // each line without its line end and cut to SQP_LINE_MAX characters.
 class SqpLineReader {
@@ -33,14 +28,14 @@ public:
         for (;;) {
             std::optional<std::string> line = Raw();
             if (!line) return std::nullopt;
-            if (StartsWithNoCase(*line, "#IFPC")) {
+            if (frame::StartsWithNoCase(*line, "#IFPC")) {
                 // Up to and with the next "#ENDIF".
-                while ((line = Raw()) && !StartsWithNoCase(*line, "#ENDIF")) {
+                while ((line = Raw()) && !frame::StartsWithNoCase(*line, "#ENDIF")) {
                 }
                 if (!line) return std::nullopt;
                 continue;
             }
-            if (StartsWithNoCase(*line, "#IFDEVICE") || StartsWithNoCase(*line, "#ENDIF")) continue;
+            if (frame::StartsWithNoCase(*line, "#IFDEVICE") || frame::StartsWithNoCase(*line, "#ENDIF")) continue;
             return line;
         }
     }
@@ -87,7 +82,7 @@ int SqpSizeToLocations(int size) {
 }
 
 bool SqpIsMti(const std::string& name) {
-    return name.find('\\') != std::string::npos && !StartsWithNoCase(name, "ESP\\");
+    return name.find('\\') != std::string::npos && !frame::StartsWithNoCase(name, "ESP\\");
 }
 
 bool SqpNameUsable(const std::string& name) {
@@ -125,7 +120,7 @@ SqpList ParseSqpList(const std::string& bytes, const std::function<void(const st
             in_category = true;
             continue;
         }
-        if (StartsWithNoCase(*line, "#ENDCAT")) {
+        if (frame::StartsWithNoCase(*line, "#ENDCAT")) {
             close_category();
             continue;
         }
@@ -151,7 +146,7 @@ SqpList ParseSqpList(const std::string& bytes, const std::function<void(const st
         entry.start_area = ToInt(*area);
         if (entry.start_area < 0 || entry.start_area > 6) entry.start_area = 0;
         if (*button == "nobutton") {
-        } else if (StartsWithNoCase(*button, "loadwith ")) {
+        } else if (frame::StartsWithNoCase(*button, "loadwith ")) {
             const std::string target = button->substr(9);
             for (size_t i = 0; i < list.entries.size(); ++i)
                 if (frame::stricmp(list.entries[i].name.c_str(), target.c_str()) == 0) entry.companion = static_cast<int>(i) + 1;

@@ -46,7 +46,7 @@ namespace {
 
 // The folder of a program under "\Storage Card\VOC\": the name without a leading "VOC\".
 std::string ProgramFolder(const std::string& name) {
-    if (frame::strnicmp(name.c_str(), "VOC\\", 4) == 0) return name.substr(4);
+    if (frame::StartsWithNoCase(name, "VOC\\")) return name.substr(4);
     return name;
 }
 

@@ -372,14 +372,14 @@ const ui::MenuTab kThemedMenu = {0, kThemedItems};
 
 const ui::MenuItem kTypeItems[] = {
     {StoreOptMessageType, ui::PROMPT_TYPE_OF_MESSAGE, 2, ui::KeyAt(1, 3), ui::SM_MENU_KEY, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP},
-    {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
-    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    ui::OkItem(ui::KeyAt(4, 8)),
+    ui::CancelItem(ui::KeyAt(4, 7)),
 };
 const ui::MenuItem kRecordItems[] = {
     {StoreOptRecord, -1, 1, ui::KeyAt(2, 2), ui::SM_MENU_KEY, ui::PROMPT_RECORD_MESSAGE},
     {StoreOptListen, -1, 1, ui::KeyAt(2, 5), ui::SM_MENU_KEY, ui::PROMPT_LISTEN_TO_RECORDING},
-    {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
-    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    ui::OkItem(ui::KeyAt(4, 8)),
+    ui::CancelItem(ui::KeyAt(4, 7)),
 };
 const ui::MenuItem kKeyItems[] = {
     {StoreOptNextKey, -1, 1, ui::KeyAt(2, 3), ui::SM_MENU_KEY, ui::PROMPT_CHOOSE_NEXT_KEY},

@@ -148,7 +148,7 @@ const ui::MenuTab kToolMenu = {0, g_toolItems};
 void BuildToolMenu() {
     g_toolItems[0] = ui::MenuItem{ToolPageOption, -1, 1, ui::KeyAt(4, 6), ui::SM_MENU_KEY, ui::PROMPT_PREVIOUS_ITEMS};
     g_toolItems[1] = ui::MenuItem{ToolPageOption, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_MORE_ITEMS};
-    g_toolItems[2] = ui::MenuItem{ui::MenuCancel, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL};
+    g_toolItems[2] = ui::CancelItem(ui::KeyAt(4, 8));
     for (int k = 0; k < TOOL_PAGE; ++k)
         g_toolItems[kToolControls + k] =
             ui::MenuItem{ToolKeyOption, -1, 1, ui::KeyAt(k / kToolColumns, k % kToolColumns), 1, 0};
@@ -220,7 +220,7 @@ const ui::MenuItem kKeySizeItems[] = {
     {KeySizeOption, -1, 1, ui::KeyAt(0, 0), ui::SM_MENU_KEY, ui::PROMPT_KEYS_45},
     {KeySizeOption, -1, 1, ui::KeyAt(0, 1), ui::SM_MENU_KEY, ui::PROMPT_KEYS_60},
     {KeySizeOption, -1, 1, ui::KeyAt(0, 2), ui::SM_MENU_KEY, ui::PROMPT_KEYS_84},
-    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    ui::CancelItem(ui::KeyAt(4, 8)),
 };
 const ui::MenuTab kKeySizeMenu = {0, kKeySizeItems};
 
@@ -298,7 +298,7 @@ const ui::MenuTab kMacroMenu = {0, g_macroItems};
 int ChooseOutputMacro() {
     for (int i = 0; i < OUTPUT_MACROS; ++i)
         g_macroItems[i] = ui::MenuItem{MacroOption, -1, 1, ui::KeyAt(i / 9, i % 9), 1, 0};
-    g_macroItems[OUTPUT_MACROS] = ui::MenuItem{ui::MenuCancel, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL};
+    g_macroItems[OUTPUT_MACROS] = ui::CancelItem(ui::KeyAt(4, 8));
     g_chosenMacro = -1;
     ui::MenuRun(&kMacroMenu, OUTPUT_MACROS + 1, ui::PROMPT_CHOOSE_COMMAND, 0, 1, 0);
     return g_chosenMacro;
@@ -327,7 +327,7 @@ const ui::MenuItem kPunctuationItems[] = {
     {PunctuationOption, -1, 1, ui::KeyAt(0, 0), 1}, {PunctuationOption, -1, 1, ui::KeyAt(0, 1), 1},
     {PunctuationOption, -1, 1, ui::KeyAt(0, 2), 1}, {PunctuationOption, -1, 1, ui::KeyAt(0, 3), 1},
     {PunctuationOption, -1, 1, ui::KeyAt(0, 4), 1}, {PunctuationOption, -1, 1, ui::KeyAt(0, 5), 1},
-    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    ui::CancelItem(ui::KeyAt(4, 8)),
 };
 const ui::MenuTab kPunctuationMenu = {0, kPunctuationItems};
 

@@ -37,6 +37,7 @@
 #include "vocab/keys.h"
 #include "vocab/page.h"
 #include "vocab/sqplist.h"
+#include "platform/trace.h"
 
 using namespace vocab;
 
@@ -74,22 +75,7 @@ std::string Hex(const void* data, size_t n) {
 
 // A Latin-1 text in double quotes: printable ASCII as it is, '"' and '\' escaped, every
 // other byte as \xHH.
-std::string Quoted(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c >= 32 && c < 127) {
-            out += static_cast<char>(c);
-        } else {
-            char b[8];
-            snprintf(b, sizeof b, "\\x%02X", c);
-            out += b;
-        }
-    }
-    return out + "\"";
-}
+std::string Quoted(const std::string& s) { return "\"" + plat::trace_quoted(s) + "\""; }
 
 std::string Line(int area, const DbRecordInfo& r) {
     char colour[16];

@@ -184,7 +184,7 @@ const ui::MenuItem kFormItems[] = {
     {PreviousOpt, -1, 1, ui::KeyAt(4, 3), ui::SM_MENU_KEY, ui::PROMPT_PREVIOUS_FORMS},
     {MoreOpt, -1, 1, ui::KeyAt(4, 4), ui::SM_MENU_KEY, ui::PROMPT_MORE_ITEMS},
     {CancelOpt, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
-    {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+    ui::OkItem(ui::KeyAt(4, 8)),
     {EntryOpt, -1, 1, ui::KeyAt(0, 0), ENTRY_KEY_TYPE},
     {EntryOpt, -1, 1, ui::KeyAt(1, 0), ENTRY_KEY_TYPE},
     {EntryOpt, -1, 1, ui::KeyAt(2, 0), ENTRY_KEY_TYPE},

@@ -109,44 +109,41 @@ void DvSpellOption(int action, int, const MenuItem*);
 void DvOkOption(int action, int, const MenuItem*);
 void DvGoToOption(int action, int, const MenuItem*);
 
-#define DV_KEY(fn, text, row, col) \
-    MenuItem { fn, -1, 1, ui::KeyAt(row, col), ui::SM_MENU_KEY, text }
-
 const MenuItem kDivevavItems[] = {
-    DV_KEY(DvUnmaskOption, ui::PROMPT_UNMASK_ARROW, 0, 4),
-    DV_KEY(DvMaskOption, ui::PROMPT_MASK_ARROW, 1, 4),
-    DV_KEY(DvUnmaskAllOption, ui::PROMPT_UNMASK_ALL, 2, 4),
-    DV_KEY(DvMaskAllOption, ui::PROMPT_MASK_ALL, 3, 4),
-    DV_KEY(DvPageUpOption, ui::PROMPT_ARROW_UP, 4, 0),
-    DV_KEY(DvPageDownOption, ui::PROMPT_ARROW_DOWN, 4, 1),
-    DV_KEY(DvSaveSetOption, ui::PROMPT_SAVE_AS_SEQUENCE_SET, 4, 3),
-    DV_KEY(DvIncludeAllOption, ui::PROMPT_INCLUDE_ALL_PHRASES, 4, 4),
-    DV_KEY(DvAdvancedOption, ui::PROMPT_ADVANCED_OPTIONS, 4, 2),
-    DV_KEY(DvFindOption, ui::PROMPT_FIND_UNMASKED_WORD, 4, 5),
+    ui::KeyItem(DvUnmaskOption, ui::PROMPT_UNMASK_ARROW, ui::KeyAt(0, 4)),
+    ui::KeyItem(DvMaskOption, ui::PROMPT_MASK_ARROW, ui::KeyAt(1, 4)),
+    ui::KeyItem(DvUnmaskAllOption, ui::PROMPT_UNMASK_ALL, ui::KeyAt(2, 4)),
+    ui::KeyItem(DvMaskAllOption, ui::PROMPT_MASK_ALL, ui::KeyAt(3, 4)),
+    ui::KeyItem(DvPageUpOption, ui::PROMPT_ARROW_UP, ui::KeyAt(4, 0)),
+    ui::KeyItem(DvPageDownOption, ui::PROMPT_ARROW_DOWN, ui::KeyAt(4, 1)),
+    ui::KeyItem(DvSaveSetOption, ui::PROMPT_SAVE_AS_SEQUENCE_SET, ui::KeyAt(4, 3)),
+    ui::KeyItem(DvIncludeAllOption, ui::PROMPT_INCLUDE_ALL_PHRASES, ui::KeyAt(4, 4)),
+    ui::KeyItem(DvAdvancedOption, ui::PROMPT_ADVANCED_OPTIONS, ui::KeyAt(4, 2)),
+    ui::KeyItem(DvFindOption, ui::PROMPT_FIND_UNMASKED_WORD, ui::KeyAt(4, 5)),
     MenuItem{DvSpellOption, -1, 1, ui::KeyAt(4, 6), ui::SM_MENU_KEY, ui::PROMPT_SPELL_TO_MASK, 0, 0, 0, kDvSpellKeyColour},
-    DV_KEY(DvOkOption, ui::PROMPT_OK, 4, 8),
+    ui::KeyItem(DvOkOption, ui::PROMPT_OK, ui::KeyAt(4, 8)),
     // Drawn last: its drawing sets up the lists over the cleared grid.
-    DV_KEY(DvGoToOption, ui::PROMPT_GO_TO_MASKING_ON_THE_FLY, 4, 7),
+    ui::KeyItem(DvGoToOption, ui::PROMPT_GO_TO_MASKING_ON_THE_FLY, ui::KeyAt(4, 7)),
 };
 const ui::MenuTab kDivevavMenu = {0, kDivevavItems};
 
 // The variant of the masking-on-the-fly screen: "Sort List by..." in place of the advanced
 // options, and the way back to that screen.
 const MenuItem kDivevavOnTheFlyItems[] = {
-    DV_KEY(DvUnmaskOption, ui::PROMPT_UNMASK_ARROW, 0, 4),
-    DV_KEY(DvMaskOption, ui::PROMPT_MASK_ARROW, 1, 4),
-    DV_KEY(DvUnmaskAllOption, ui::PROMPT_UNMASK_ALL, 2, 4),
-    DV_KEY(DvMaskAllOption, ui::PROMPT_MASK_ALL, 3, 4),
-    DV_KEY(DvPageUpOption, ui::PROMPT_ARROW_UP, 4, 0),
-    DV_KEY(DvPageDownOption, ui::PROMPT_ARROW_DOWN, 4, 1),
-    DV_KEY(DvSaveSetOption, ui::PROMPT_SAVE_AS_SEQUENCE_SET, 4, 3),
-    DV_KEY(DvIncludeAllOption, ui::PROMPT_INCLUDE_ALL_PHRASES, 4, 4),
+    ui::KeyItem(DvUnmaskOption, ui::PROMPT_UNMASK_ARROW, ui::KeyAt(0, 4)),
+    ui::KeyItem(DvMaskOption, ui::PROMPT_MASK_ARROW, ui::KeyAt(1, 4)),
+    ui::KeyItem(DvUnmaskAllOption, ui::PROMPT_UNMASK_ALL, ui::KeyAt(2, 4)),
+    ui::KeyItem(DvMaskAllOption, ui::PROMPT_MASK_ALL, ui::KeyAt(3, 4)),
+    ui::KeyItem(DvPageUpOption, ui::PROMPT_ARROW_UP, ui::KeyAt(4, 0)),
+    ui::KeyItem(DvPageDownOption, ui::PROMPT_ARROW_DOWN, ui::KeyAt(4, 1)),
+    ui::KeyItem(DvSaveSetOption, ui::PROMPT_SAVE_AS_SEQUENCE_SET, ui::KeyAt(4, 3)),
+    ui::KeyItem(DvIncludeAllOption, ui::PROMPT_INCLUDE_ALL_PHRASES, ui::KeyAt(4, 4)),
     // Its text names the next order; the option draws it.
-    DV_KEY(DvSortNextOption, -1, 4, 2),
-    DV_KEY(DvFindOption, ui::PROMPT_FIND_UNMASKED_WORD, 4, 5),
+    ui::KeyItem(DvSortNextOption, -1, ui::KeyAt(4, 2)),
+    ui::KeyItem(DvFindOption, ui::PROMPT_FIND_UNMASKED_WORD, ui::KeyAt(4, 5)),
     MenuItem{DvSpellOption, -1, 1, ui::KeyAt(4, 6), ui::SM_MENU_KEY, ui::PROMPT_SPELL_TO_MASK, 0, 0, 0, kDvSpellKeyColour},
-    DV_KEY(DvOkOption, ui::PROMPT_OK, 4, 8),
-    DV_KEY(DvGoToOption, ui::PROMPT_RETURN_TO_MASKING_ON_THE_FLY, 4, 7),
+    ui::KeyItem(DvOkOption, ui::PROMPT_OK, ui::KeyAt(4, 8)),
+    ui::KeyItem(DvGoToOption, ui::PROMPT_RETURN_TO_MASKING_ON_THE_FLY, ui::KeyAt(4, 7)),
 };
 const ui::MenuTab kDivevavOnTheFlyMenu = {0, kDivevavOnTheFlyItems};
 
@@ -421,9 +418,8 @@ void DvIncludeAllOption(int action, int, const MenuItem*) {
 // The first entry of the focus list whose word begins with the text, selected and its page
 // shown; false when none does.
 bool DvSelectByPrefix(const DvSide& side, const char* text) {
-    const size_t n = strlen(text);
     for (int i = 0; i < *side.count; ++i) {
-        if (frame::strnicmp(side.entries[i]->text, text, n) != 0) continue;
+        if (!frame::StartsWithNoCase(side.entries[i]->text, text)) continue;
         const int page = DivevavPageRows();
         *side.selected = i;
         *side.first = i - i % page;
@@ -533,19 +529,16 @@ void DvAdvSort(int action, int, const MenuItem*);
 void DvAdvStyle(int action, int, const MenuItem*);
 void DvAdvOnOff(int action, int, const MenuItem*);
 
-#define DV_TWO(fn, label, row, col, text, text2) \
-    MenuItem { fn, label, 2, ui::KeyAt(row, col), ui::SM_MENU_KEY, text, text2 }
-
 const MenuItem kDivevavAdvancedItems[] = {
-    DV_KEY(DvAdvOk, ui::PROMPT_OK, 4, 8),
-    DV_KEY(DvAdvSets, ui::PROMPT_USE_SEQUENCE_SETS, 0, 0),
-    DV_KEY(DvAdvWordLists, ui::PROMPT_USE_WORD_LISTS, 1, 0),
-    DV_KEY(DvAdvImport, ui::PROMPT_IMPORT_NEW_LIST, 2, 0),
-    DV_KEY(DvAdvSaveWordList, ui::PROMPT_SAVE_AS_WORD_LIST, 3, 0),
-    DV_TWO(DvAdvDisplay, ui::PROMPT_DISPLAY_DOTS, 0, 3, ui::PROMPT_WORDS_ONLY, ui::PROMPT_ICONS_AND_WORDS),
-    DV_TWO(DvAdvSort, ui::PROMPT_SORT_LIST_BY, 1, 3, ui::PROMPT_ARROW_DOWN, ui::PROMPT_ARROW_UP),
-    DV_TWO(DvAdvStyle, ui::PROMPT_ZIRERURURI_DIVEVAV_STYLE, 2, 3, ui::PROMPT_ZYN_STYLE, ui::PROMPT_WINDOWS_STYLE),
-    DV_TWO(DvAdvOnOff, ui::PROMPT_ZIRERURURI_DIVEVAV, 4, 3, ui::PROMPT_OFF, ui::PROMPT_ON),
+    ui::KeyItem(DvAdvOk, ui::PROMPT_OK, ui::KeyAt(4, 8)),
+    ui::KeyItem(DvAdvSets, ui::PROMPT_USE_SEQUENCE_SETS, ui::KeyAt(0, 0)),
+    ui::KeyItem(DvAdvWordLists, ui::PROMPT_USE_WORD_LISTS, ui::KeyAt(1, 0)),
+    ui::KeyItem(DvAdvImport, ui::PROMPT_IMPORT_NEW_LIST, ui::KeyAt(2, 0)),
+    ui::KeyItem(DvAdvSaveWordList, ui::PROMPT_SAVE_AS_WORD_LIST, ui::KeyAt(3, 0)),
+    ui::ValueItem(DvAdvDisplay, ui::PROMPT_DISPLAY_DOTS, ui::KeyAt(0, 3), ui::PROMPT_WORDS_ONLY, ui::PROMPT_ICONS_AND_WORDS),
+    ui::ValueItem(DvAdvSort, ui::PROMPT_SORT_LIST_BY, ui::KeyAt(1, 3)),
+    ui::ValueItem(DvAdvStyle, ui::PROMPT_ZIRERURURI_DIVEVAV_STYLE, ui::KeyAt(2, 3), ui::PROMPT_ZYN_STYLE, ui::PROMPT_WINDOWS_STYLE),
+    ui::ValueItem(DvAdvOnOff, ui::PROMPT_ZIRERURURI_DIVEVAV, ui::KeyAt(4, 3), ui::PROMPT_OFF, ui::PROMPT_ON),
 };
 const ui::MenuTab kDivevavAdvancedMenu = {0, kDivevavAdvancedItems};
 

@@ -372,8 +372,8 @@ void SavePagesMenu(int action, int, const ui::MenuItem*) {
         {SelectSaveDirectoryOption, -1, 1, ui::KeyAt(3, 7), ui::SM_MENU_KEY, ui::PROMPT_SELECT_SAVE_DIR},          \
         {LoadContactsOption, -1, 1, ui::KeyAt(3, 4), ui::SM_MENU_KEY, ui::PROMPT_LOAD_CONTACTS},                        \
         {SaveContactsOption, -1, 1, ui::KeyAt(4, 4), ui::SM_MENU_KEY, ui::PROMPT_SAVE_CONTACTS},                        \
-        {ui::MenuCancel, -1, 1, ui::KeyAt(4, 7), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},                        \
-        {ui::MenuOk, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_OK},
+        ui::CancelItem(ui::KeyAt(4, 7)),                        \
+        ui::OkItem(ui::KeyAt(4, 8)),
 
 const ui::MenuItem kTransferItems[] = {TRANSFER_ITEMS(ui::PROMPT_LOAD_PAGES_ACTS, ui::PROMPT_SAVE_PAGES_ACTS)};
 const ui::MenuItem kTransferItemsNoSeq[] = {TRANSFER_ITEMS(ui::PROMPT_LOAD_PAGES, ui::PROMPT_SAVE_PAGES)};

@@ -13,6 +13,7 @@
 //                                                   device has needs --name
 //   mtitool contacts export --root DIR OUT          the phone book's file
 //   mtitool contacts import --root DIR FILE         replaces the phone book
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,7 @@
 #include "comm/ir.h"
 #include "vocabfiles/mti.h"
 #include "vocabfiles/mti_ir.h"
+#include "platform/trace.h"
 
 using namespace vocabfiles;
 
@@ -61,18 +63,8 @@ std::string Hex(const uint8_t* b, int n) {
 
 // Printable text: Latin-1 as UTF-8, other control bytes as \xHH.
 std::string Text(const uint8_t* b, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) {
-        const uint8_t c = b[i];
-        if (c < 32 || c == 127 || c == '"' || c == '\\') {
-            char e[5];
-            snprintf(e, sizeof e, "\\x%02X", c);
-            s += e;
-        } else {
-            s += static_cast<char>(c);
-        }
-    }
-    return plat::latin1_to_utf8(s);
+    return plat::trace_quoted(std::string_view(reinterpret_cast<const char*>(b), static_cast<size_t>(std::max(n, 0))),
+                              {.latin1 = true, .hex_quotes = true});
 }
 
 std::string OpenFileRoot(const std::string& file) {

@@ -58,6 +58,7 @@
 #include "vocabfiles/seqsets.h"
 #include "vocabfiles/VocMask.h"
 #include "vocabfiles/wordlists.h"
+#include "platform/trace.h"
 #include <fstream>
 #include <sstream>
 
@@ -115,19 +116,7 @@ std::string ListText(const uint8_t* list, int n) {
     return out;
 }
 
-std::string Printable(const char* word) {
-    std::string s;
-    for (const char* c = word; *c; ++c) {
-        if (static_cast<uint8_t>(*c) < 32) {
-            char e[5];
-            snprintf(e, sizeof e, "\\x%02X", static_cast<uint8_t>(*c));
-            s += e;
-        } else {
-            s += *c;
-        }
-    }
-    return plat::latin1_to_utf8(s);
-}
+std::string Printable(const char* word) { return plat::trace_quoted(word, {.latin1 = true}); }
 
 bool ReadHostFile(const std::string& file, std::string* bytes) {
     const std::filesystem::path p = std::filesystem::absolute(file);

@@ -248,7 +248,7 @@ const ui::MenuItem kSequenceSetsItems[] = {
     {SetsLoadOpt, -1, 1, ui::KeyAt(1, 0), ui::SM_MENU_KEY, ui::PROMPT_MERGE_SEQUENCE_SET},
     {SetsEditOpt, -1, 1, ui::KeyAt(2, 0), ui::SM_MENU_KEY, ui::PROMPT_DELETE_SEQUENCE_SET},
     {SetsEditOpt, -1, 1, ui::KeyAt(3, 0), ui::SM_MENU_KEY, ui::PROMPT_RENAME_SEQUENCE_SET},
-    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    ui::CancelItem(ui::KeyAt(4, 8)),
     // Last, so that the menu runs without it unless it is offered.
     {SetsDetailsOpt, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, ui::PROMPT_SEQUENCE_SET_DETAILS},
 };
@@ -285,7 +285,7 @@ const ui::MenuItem kWordListsItems[] = {
     {WordListOpt, -1, 1, ui::KeyAt(2, 0), ui::SM_MENU_KEY, ui::PROMPT_DELETE_WORD_LIST},
     {WordListOpt, -1, 1, ui::KeyAt(3, 0), ui::SM_MENU_KEY, ui::PROMPT_RENAME_WORD_LIST},
     {WordListOpt, -1, 1, ui::KeyAt(4, 0), ui::SM_MENU_KEY, ui::PROMPT_BACK_UP_WORD_LIST},
-    {ui::MenuCancel, -1, 1, ui::KeyAt(4, 8), ui::SM_MENU_KEY, ui::PROMPT_CANCEL},
+    ui::CancelItem(ui::KeyAt(4, 8)),
 };
 const ui::MenuTab kWordListsMenu = {0, kWordListsItems};
 

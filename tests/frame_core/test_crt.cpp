@@ -120,6 +120,23 @@ TEST(Latin1, CaseInsensitiveComparison) {
     EXPECT_EQ(frame::strnicmp("ab", "AB", 10), 0) << "stops at the terminators";
 }
 
+TEST(Latin1, PrefixIgnoringCase) {
+    struct Case {
+        const char* text;
+        const char* prefix;
+        bool starts;
+    } cases[] = {
+        {"#ifpc x", "#IFPC", true},     {"LoadWith a", "loadwith ", true}, {"#END", "#ENDIF", false},
+        {"\xC9motions", "\xE9m", true}, {"\xD7", "\xF7", false},         {"abc", "", true},
+        {"", "a", false},               {"abd", "ABC", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(frame::StartsWithNoCase(c.text, c.prefix), c.starts) << c.text << " / " << c.prefix;
+    const std::string line("voc\\x", 5);
+    EXPECT_TRUE(frame::StartsWithNoCase(line, "VOC\\"));
+    EXPECT_FALSE(frame::StartsWithNoCase(std::string_view("VO\0C", 4), "VOC")) << "a zero byte is no letter";
+}
+
 TEST(Latin1, BoundedSearch) {
     const char* s = "hello";
     EXPECT_EQ(frame::strnchr(s, 'l', 5), s + 2);

@@ -1,5 +1,6 @@
 // The trace lines of placeholders: the name with its arguments, and the form written once; the
-// watch for a line, which counts whole lines only, whether written before or after it began.
+// watch for a line, which counts whole lines only, whether written before or after it began;
+// the quoting of texts in trace lines with each of its options.
 #include "platform/trace.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,31 @@ TEST_F(TraceStub, TheWatchSeesWholeLinesBeforeAndAfterItBegins) {
     EXPECT_FALSE(plat::trace_watch_seen());
     plat::trace_line("");
     EXPECT_FALSE(plat::trace_watch_seen());
+}
+
+// Every byte class under each option: the plain form, the cut, Latin-1 letters, spelled line
+// ends and quotes as hex.
+TEST(TraceQuoted, EveryByteClassUnderEachOption) {
+    const std::string all("a\x00\x22\x5C\x7F\x80\xFF\r\n~", 10);
+    struct Case {
+        const char* what;
+        std::string text;
+        plat::TraceQuoting how;
+        std::string want;
+    } cases[] = {
+        {"plain", all, {}, R"(a\x00\"\\\x7F\x80\xFF\x0D\x0A~)"},
+        {"latin-1", all, {.latin1 = true}, "a\\x00\\\"\\\\\\x7F\xC2\x80\xC3\xBF\\x0D\\x0A~"},
+        {"line ends", all, {.line_ends = true}, R"(a\x00\"\\\x7F\x80\xFF\r\n~)"},
+        {"quotes as hex", all, {.hex_quotes = true}, R"(a\x00\x22\x5C\x7F\x80\xFF\x0D\x0A~)"},
+        {"cut", "abcdef", {.cut = 4}, "abcd..."},
+        {"cut at the length", "abcd", {.cut = 4}, "abcd"},
+        {"cut counts bytes, not escapes", "\"\x01xy", {.cut = 3}, R"(\"\x01x...)"},
+        {"cut nothing", "ab", {.cut = 0}, "..."},
+        {"empty", "", {}, ""},
+        {"all together", "\xE9\"\n\xF0z", {.cut = 4, .latin1 = true, .line_ends = true, .hex_quotes = true},
+         "\xC3\xA9\\x22\\n\xC3\xB0..."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(plat::trace_quoted(c.text, c.how), c.want) << c.what;
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
-// The review screen's text grid: where a text lands, what is cut, and a cell off the grid.
+// The review screen's text grid: where a text lands, what is cut, a cell off the grid, and its
+// trace line.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "display_fixture.h"
 #include "platform/screen.h"
+#include "platform/trace.h"
 #include "ui/review.h"
 
 namespace {
@@ -89,6 +95,23 @@ TEST_F(Review, ACellOffTheGridIsReportedAndDrawsNothing) {
         EXPECT_EQ(reports, 1) << cell[0] << "," << cell[1];
     }
     EXPECT_EQ(InkIn(kInLeft, kInTop, kInRight, kInBottom).count, 0);
+}
+
+// A text with a line end or a tab stays on its one trace line: control bytes as \xHH, quotes
+// escaped, Latin-1 letters in UTF-8.
+TEST_F(Review, TheTraceLineQuotesTheTextOnOneLine) {
+    char path[] = "/tmp/tolvern-review-trace-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    ASSERT_TRUE(plat::trace_open(path));
+    ui::ReviewPutText(2, 3, "a\nb\t\"\xE9");
+    plat::trace_close();
+    std::ifstream f(path);
+    std::stringstream all;
+    all << f.rdbuf();
+    unlink(path);
+    EXPECT_EQ(all.str(), "review 2 3 \"a\\x0Ab\\x09\\\"\xC3\xA9\"\n");
 }
 
 TEST_F(Review, UpperCaseFollowsTheLatin1Mapping) {
