@@ -2,7 +2,8 @@
 # Sets up what is missing, builds the program twice (plain, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every test in both builds, then runs the tests of
 # the threaded code once more under ThreadSanitizer and each fuzz target for a bounded time;
-# the rules of the source tree (scripts/check_structure.py) are checked after the builds, and
+# the rules of the source tree (scripts/check_structure.py) are checked after the builds, every
+# source of src is compiled alone outside its unity batch (scripts/check_compile_alone.py), and
 # a few seeds of random input (tests/monkey.sh) and of the kill test (tests/killtest.sh) run last.
 # Each phase ends with a line giving its time ("== ... in N s"); the last lines name what
 # failed, so that the end of a long log says it.
@@ -14,6 +15,13 @@ echo "== structure check"
 python3 scripts/check_structure.py || failed+=("structure check (scripts/check_structure.py)")
 jobs=$(nproc)
 phase() { echo "== $1 in $((SECONDS - phase_start)) s"; phase_start=$SECONDS; }
+echo "== every source compiles alone"
+# The program's sources; the tests' (scripts/check_compile_alone.py without --under) would
+# double the time.
+phase_start=$SECONDS
+python3 scripts/check_compile_alone.py build --under src --jobs "$jobs" ||
+  failed+=("a source compiles only after a neighbour in its unity batch (scripts/check_compile_alone.py)")
+phase "sources compiled alone"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 for dir in build build-asan; do

@@ -1,7 +1,6 @@
 // The logic thread's start-up: the hooks the layers above install, the subsystems started in
 // their fixed order, then the dispatch loop (init_logic.cpp); and the settings reset and
-// restore. Subsystems that are not built yet are reached through the placeholders in their own
-// folders, each of which leaves a "stub" line in the trace.
+// restore.
 #include "init.h"
 #include "init_logic.h"
 #include "init_output.h"

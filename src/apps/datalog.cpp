@@ -17,6 +17,7 @@
 #include "platform/trace.h"
 #include "ui/filebrws.h"
 #include "ui/menu.h"
+#include "ui/prompts.h"
 #include "ui/texts.h"
 #include "vocab/areas.h"
 #include "vocab/dbase.h"

@@ -8,6 +8,7 @@
 #include "device/board.h"
 #include "frame/crt.h"
 #include "device/io_touch.h"
+#include "device/tones.h"
 #include "frame/timers.h"
 #include "platform/trace.h"
 #include "speech/speech.h"

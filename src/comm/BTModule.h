@@ -160,7 +160,7 @@ BTModule& BtModuleByNumber(int number);   // 0 or 1 A, 2 B
 bool BtHardwareAbsent();
 int BtModuleOpen(BTModule& m, int reconfigure);
 void BtModuleClose(BTModule& m, int forced);
-// The placeholders' form: module 0 A, 1 B.
+// The same by module number: 0 A, 1 B.
 void BtModuleClose(int module, int forced);
 void BtModuleSendCommand(BTModule& m, const char* text, int command_mode);
 void BtModuleSendRaw(BTModule& m, const void* bytes, int count, int link_id);

@@ -14,6 +14,7 @@
 #include "platform/trace.h"
 #include "sms_pdu.h"
 #include "ui/menu.h"
+#include "ui/prompts.h"
 #include "ui/texts.h"
 
 namespace comm {

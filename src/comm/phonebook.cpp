@@ -12,6 +12,7 @@
 #include "platform/msgbox.h"
 #include "platform/trace.h"
 #include "ui/menu.h"
+#include "ui/prompts.h"
 #include "ui/texts.h"
 
 namespace comm {

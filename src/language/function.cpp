@@ -176,8 +176,6 @@ void ActivateKey(int arg) {
     frame::TouchKeyByCode(location);
 }
 
-// ---------------------------------------------------------------- placeholders
-
 // ---------------------------------------------------------------- ROLL-DICE's menu
 
 namespace {

@@ -1,7 +1,6 @@
 // Key functions: the attribute table of the byte values of a stored message, the dispatcher
 // that carries out a function code, the tools lock, the system message line, the date and
-// time texts, the key context menu and the grammar parameters of marked functions. The key
-// context menu is a placeholder that leaves a "stub" line in the trace.
+// time texts, the key context menu and the grammar parameters of marked functions.
 #pragma once
 #include <array>
 #include <cstddef>

@@ -1,8 +1,7 @@
 // The language dispatch: the one place where the Language setting picks the German or the
 // French word rules. For English and both Spanish variants every entry point reports "no
 // result". The inflection entry points take a word in the caller's buffer, which must hold
-// MORPH_RESULT_MAX bytes: a result is copied over the word. Placeholders for German and
-// Each entry point leaves a `morph` line in the trace.
+// MORPH_RESULT_MAX bytes: a result is copied over the word. Each entry point leaves a `morph` line in the trace.
 #pragma once
 #include <cstdint>
 

@@ -6,7 +6,7 @@
 namespace language {
 
 // The "Highlight Color" menu of the prediction display (the colour chooser on screens
-// without the mixer): 1 when a pair of colours was chosen. Not built yet: a "stub" line.
+// without the mixer): 1 when a pair of colours was chosen.
 int HighlightColorMenu(int unused, uint32_t* background, uint32_t* text_colour);
 
 // The word-prediction menu (WORD-PREDICT-MENU): runs it, then shows or hides the prediction

@@ -1,5 +1,5 @@
 // The trace file: opening and closing it, thread-safe writing of formatted lines, and the
-// "stub" lines of placeholder routines (once-only ones written a single time).
+// "stub" lines of routines whose work is not there yet (once-only ones written a single time).
 #include "trace.h"
 
 #include <algorithm>

@@ -34,11 +34,11 @@ std::string trace_quoted(std::string_view text, const TraceQuoting& how = {});
 void trace_watch(const std::string& line);
 bool trace_watch_seen();
 
-// Placeholders of the modules not built yet call these and nothing else: "stub NAME", or
+// A stub, a routine whose work is not there yet, calls these and nothing else: "stub NAME", or
 // "stub NAME ARGUMENTS" with the arguments formatted after a blank ("stub IconSequenceAdd 5").
 void trace_stub(const char* name);
 void trace_stub(const char* name, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-// The same line once only: on the first call while a trace file is open. For placeholders on
+// The same line once only: on the first call while a trace file is open. For stubs on
 // polling paths, which would flood the trace: those called on every idle round of the input
 // pump, every timer tick, every touch event (pen moves included), every key or menu item
 // drawn, every key put in the input queue and every cycle of the logic loop.

@@ -830,7 +830,7 @@ bool EditorFunction(int code) {
     case FN_UNDO: EditorUndo(ed); return true;
     default: return false;
     }
-    // The moves: the prediction list goes (not built yet) and a moved caret tells prediction.
+    // A moved caret tells prediction to offer words for the word at the caret anew.
     clear_prediction_after_move(ed, before);
     return true;
 }

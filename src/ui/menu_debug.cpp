@@ -8,6 +8,7 @@
 
 #include "error_report.h"
 #include "device/board.h"
+#include "frame/Settings.h"
 #include "frame/crt.h"
 #include "device/power.h"
 #include "menu.h"

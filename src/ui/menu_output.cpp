@@ -16,6 +16,7 @@
 #include "display.h"
 #include "fonts.h"
 #include "frame/Settings.h"
+#include "frame/crt.h"
 #include "device/serial.h"
 #include "device/tones.h"
 #include "menu.h"

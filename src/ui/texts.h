@@ -7,7 +7,7 @@
 // so that switching the language copies pointers and loads nothing.
 //
 // Texts are 8-bit Latin-1 and zero-terminated; "\n" inside a text is a line break; a text may
-// hold printf placeholders that its user fills into the user's own buffer. Prompt ids the
+// hold printf conversions that its user fills into the user's own buffer. Prompt ids the
 // program uses by name are in ui/prompts.h.
 //
 // Threads: the tables are written only by the logic thread (and by the static initialiser

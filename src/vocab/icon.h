@@ -1,7 +1,6 @@
 // Icon sets and icon drawing: the four icon sets in the device's own icon format, the shared
 // picture decoder for icons, the vocabulary start-up with the icon categories, and the
-// icon-sequence keys of communication mode with their display cache. The routines not built
-// yet leave a "stub" line in the trace.
+// icon-sequence keys of communication mode with their display cache.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -349,8 +349,7 @@ void VocabStartup() {
             ui::ProgressBox panel(ui::TXT[ui::PROMPT_PLEASE_WAIT] ? ui::TXT[ui::PROMPT_PLEASE_WAIT] : "", 0,
                                   ui::ProgressBox::MODE_MESSAGE);
             VocabRebuilding = 1;
-            // Each step names itself in the trace; the steps of parts not built yet leave
-            // their "stub" line.
+            // Each step names itself in the trace.
             auto step = [](const char* what) { plat::trace("vocab", "rebuild %s", what); };
             step("toolbox");
             vocabfiles::MtiLoadToolbox();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frame/Settings.h"
+#include "frame/crt.h"
 #include "frame/globals.h"
 #include "language/german.h"
 #include "language/morph.h"
