@@ -326,18 +326,20 @@ void mi_animate(int action, int key, const MenuItem*) {
 
 // The pattern editor shows the page whose pattern it edits; the menu comes back as it was,
 // with its message and the box of the status strip (the page left names itself there).
-void edit_and_return(int page) {
+// SHOWN is the page shown under the editor (none when not above 0), PATTERN the pattern edited.
+void edit_and_return(int shown, int pattern) {
     uint8_t state[vocab::SCREEN_STATE_SIZE];
     vocab::SaveScreenState(state);
     SavedArea box;
     ScreenAreaSave(box, 4, 73, 381, 62);
-    if (page > 0) vocab::GoToPage(page, 1);
-    ScanPatternEdit(page);
+    if (shown > 0) vocab::GoToPage(shown, 1);
+    ScanPatternEdit(pattern);
     vocab::RestoreScreenState(state);
     MenuRedraw();
     MenuDrawMessage();
     ScreenAreaRestore(box, 4, 73);
 }
+void edit_and_return(int page) { edit_and_return(page, page); }
 
 void ModifyHomeOption(int action, int, const MenuItem*) {
     if (action != MENU_INCREASE) return;
@@ -352,17 +354,7 @@ void ModifyPageOption(int action, int, const MenuItem*) {
 }
 
 void ModifyDefaultOption(int action, int, const MenuItem*) {
-    if (action != MENU_INCREASE) return;
-    uint8_t state[vocab::SCREEN_STATE_SIZE];
-    vocab::SaveScreenState(state);
-    SavedArea box;
-    ScreenAreaSave(box, 4, 73, 381, 62);
-    if (status.HomePage > 0) vocab::GoToPage(status.HomePage, 1);
-    ScanPatternEdit(access_methods::PATTERN_OF_DEFAULT);
-    vocab::RestoreScreenState(state);
-    MenuRedraw();
-    MenuDrawMessage();
-    ScreenAreaRestore(box, 4, 73);
+    if (action == MENU_INCREASE) edit_and_return(static_cast<int>(status.HomePage), access_methods::PATTERN_OF_DEFAULT);
 }
 
 void DefaultEverywhereOption(int action, int, const MenuItem*) {
