@@ -37,7 +37,8 @@ std::string GerAdjustAdjective(std::string s) {
                                     (GerEndsWith(before, "end") && before.size() >= 6);
             if (!unstressed &&
                 ((GerEndsWith(before, "sk") && longer) || (GerEndsWith(before, "sch") && before.size() >= 4) ||
-                 (GerEndsWith(before, "haft") && before.size() >= 5) || strchr("sztd\xDFx", before.back())))
+                 (GerEndsWith(before, "haft") && before.size() >= 5) ||
+                 (!before.empty() && before.back() != '\0' && strchr("sztd\xDFx", before.back()))))
                 s.insert(at, "e");
         }
     }

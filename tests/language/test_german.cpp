@@ -215,6 +215,20 @@ TEST_F(German, Adjectives) {
         EXPECT_EQ(Adj(c.adj, c.code, c.degree, c.cls), c.form) << c.adj << " " << c.code << " " << c.degree;
 }
 
+// The "+"-marked forms come from a dictionary a person may have edited: a form whose ending
+// stands right after a blank or at the start, or holds a NUL, is left as it is, never read past.
+TEST(GermanAdjust, OddMarkedFormsAreKept) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"am +sten", "am sten"},
+        {"+ste", "ste"},
+        {std::string("ab\0+sten", 8), std::string("ab\0sten", 7)},
+        {"am laut+sten", "am lautesten"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GerAdjustAdjective(c.in), c.out) << c.in;
+}
+
 TEST_F(German, SubjunctiveFormsOfSein) {
     wpState.WpFragmentLength = 0;
     int count = 0;
