@@ -9,14 +9,21 @@
 3. The include edges between the folders of src are the ones listed in
    scripts/include_edges.txt, a list that may only shrink: an include that adds an edge fails
    with its file and line, and an edge that no longer exists must leave the list
-   (--shrink removes those lines). The floor, src/frame (the frame_core library), counts as
-   "frame_core" and may include nothing but the platform; the roof, src/app, is the top: no
-   other folder may include it.
-4. The mutable variables that headers of src declare extern are the ones named in
-   scripts/mutable_externs.txt, a list that may only shrink: a new one fails with its file and
-   line (its word belongs in its subsystem's state struct), and a listed name no header
-   declares any more must leave the list (--shrink removes it). Functions, constants and
-   extern "C" blocks are not counted; each name of a declaration of several counts.
+   (--shrink removes those lines). Every form of include counts: "folder/x.h", <folder/x.h>
+   and a path that climbs out of its folder ("../folder/x.h"). The floor, src/frame (the
+   frame_core library), counts as "frame_core" and may include nothing but the platform; the
+   roof, src/app, is the top: no other folder may include it.
+4. The layers (LAYERS below, the table of src/README.md): an include from a folder to a folder
+   of a higher layer climbs and fails. Folders of one layer may include each other, but every
+   cycle of their include graph (each strongly connected set of folders) must be named in
+   src/README.md's "Cycles left" section, as one line listing exactly its folders; a named
+   cycle that is no longer one must leave that section.
+5. The mutable variables that headers of src declare extern, or define inline (an `inline`
+   variable that is not const is one word shared by every file that includes the header), are
+   the ones named in scripts/mutable_externs.txt, a list that may only shrink: a new one fails
+   with its file and line (its word belongs in its subsystem's state struct), and a listed name
+   no header declares any more must leave the list (--shrink removes it). Functions, constants
+   and extern "C" blocks are not counted; each name of a declaration of several counts.
 
 Prints one line per fault and exits with 1 if there is any.
 """
@@ -184,12 +191,40 @@ def check_codes(files, faults):
                 faults.append(f"{rel}:{number}: a function code compared as a bare number")
 
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([A-Za-z0-9_]+)/')
+INCLUDE = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]')
+
+# The layers of src, from the bottom: a folder may include folders of its own layer and of the
+# layers beneath it. The toolkit (ui) still calls the subsystems whose screens it holds, so it
+# stands among them until those screens move to the folders that own what they show.
+LAYERS = [
+    ("host", {"platform", "host"}),
+    ("libraries", {"image", "tts"}),
+    ("floor", {"frame_core"}),
+    ("lower subsystems", {"access"}),
+    ("subsystems", {"ui", "vocab", "language", "speech", "vocabfiles", "comm", "apps", "device"}),
+    ("roof", {"app"}),
+]
+LAYER_OF = {folder: level for level, (_, folders) in enumerate(LAYERS) for folder in folders}
+README = ROOT / "src" / "README.md"
 
 
 def folder_name(folder):
     """The name of a folder of src in the edge list: the floor's folder is "frame_core"."""
     return "frame_core" if folder == "frame" else folder
+
+
+def included_folder(path, name, folders):
+    """The folder of src that an include names, or None: "folder/x.h" and <folder/x.h> from the
+    src root, "../folder/x.h" (or any path with "..") from the including file's own folder."""
+    parts = name.split("/")
+    if ".." in parts:
+        resolved = (path.parent / name).resolve()
+        try:
+            rel = resolved.relative_to(ROOT / "src")
+        except ValueError:
+            return None
+        return rel.parts[0] if len(rel.parts) >= 2 and rel.parts[0] in folders else None
+    return parts[0] if len(parts) >= 2 and parts[0] in folders else None
 
 
 def include_edges(files):
@@ -201,9 +236,12 @@ def include_edges(files):
         source = folder_name(path.relative_to(ROOT / "src").parts[0])
         for number, line in enumerate(path.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
             m = INCLUDE.match(line)
-            if not m or m.group(1) not in folders:
+            if not m:
                 continue
-            target = folder_name(m.group(1))
+            target = included_folder(path, m.group(1), folders)
+            if target is None:
+                continue
+            target = folder_name(target)
             if target == source:
                 continue
             edges.setdefault((source, target), f"{path.relative_to(ROOT)}:{number}: {line.strip()}")
@@ -240,7 +278,78 @@ def check_edges(files, faults, shrink):
         for a, b in stale:
             faults.append(f"scripts/include_edges.txt: the edge {a} -> {b} no longer exists: remove it "
                           "(scripts/check_structure.py --shrink)")
+    check_layers(edges, faults)
     return len(edges)
+
+
+def strongly_connected(edges):
+    """The sets of folders (two or more) that reach each other through include edges."""
+    graph = {}
+    for a, b in edges:
+        graph.setdefault(a, set()).add(b)
+        graph.setdefault(b, set())
+    index, low, stack, on_stack, sets = {}, {}, [], set(), []
+
+    def visit(v):
+        index[v] = low[v] = len(index)
+        stack.append(v)
+        on_stack.add(v)
+        for w in sorted(graph[v]):
+            if w not in index:
+                visit(w)
+                low[v] = min(low[v], low[w])
+            elif w in on_stack:
+                low[v] = min(low[v], index[w])
+        if low[v] == index[v]:
+            members = set()
+            while True:
+                w = stack.pop()
+                on_stack.discard(w)
+                members.add(w)
+                if w == v:
+                    break
+            if len(members) > 1:
+                sets.append(frozenset(members))
+
+    for v in sorted(graph):
+        if v not in index:
+            visit(v)
+    return sets
+
+
+def named_cycles():
+    """The cycles src/README.md names: each line of its "Cycles left" section that starts with
+    "- " gives one cycle as the folder names in backquotes before its first colon."""
+    named, inside = [], False
+    for number, line in enumerate(README.read_text(encoding="utf-8").splitlines(), 1):
+        if line.startswith("## "):
+            inside = line.strip() == "## Cycles left"
+            continue
+        if inside and line.startswith("- "):
+            head = line.split(":", 1)[0]
+            named.append((frozenset(folder_name(f) for f in re.findall(r"`([a-z_]+)`", head)), number))
+    return named
+
+
+def check_layers(edges, faults):
+    for (a, b), where in sorted(edges.items()):
+        if a not in LAYER_OF or b not in LAYER_OF:
+            faults.append(f"{where}: the folder {a if a not in LAYER_OF else b} has no layer in "
+                          "scripts/check_structure.py (LAYERS) and src/README.md")
+        elif LAYER_OF[b] > LAYER_OF[a]:
+            faults.append(f"{where}: {a} ({LAYERS[LAYER_OF[a]][0]}) includes {b}, a layer above it "
+                          f"({LAYERS[LAYER_OF[b]][0]}); a lower layer reaches up through a hook")
+    cycles = strongly_connected(edges)
+    named = named_cycles()
+    names = {members for members, _ in named}
+    for members in cycles:
+        if members not in names:
+            faults.append("src/README.md: the include cycle of " + ", ".join(sorted(members)) +
+                          " is not named in its \"Cycles left\" section (one line, exactly these folders)")
+    for members, number in named:
+        if members not in cycles:
+            faults.append(f"src/README.md:{number}: the cycle of " + ", ".join(sorted(members)) +
+                          " named here is no longer one: name the cycle as it is now, or remove the line")
 
 
 EXTERN = re.compile(r"\bextern\b")
@@ -328,7 +437,25 @@ def mutable_externs(files):
             line = s.count("\n", 0, m.start()) + 1
             for name in mutable_declarators(s[m.end():end]):
                 found.append((name, f"{rel}:{line}"))
+        for m in INLINE_VARIABLE.finditer(s):
+            end = s.find(";", m.end())
+            if end < 0:
+                continue
+            declaration = s[m.end():end]
+            # A function: its parameter list comes before any initialiser.
+            head = re.split(r"[={]", declaration, 1)[0]
+            if "(" in head and not re.search(r"\(\s*[*&]", head):
+                continue
+            if re.search(r"\bconstexpr\b", head):
+                continue  # a constant, whatever it points to
+            line = s.count("\n", 0, m.start()) + 1
+            for name in mutable_declarators(re.sub(r"\{.*", "", declaration, flags=re.S)):
+                found.append((name, f"{rel}:{line}"))
     return found
+
+
+# An inline variable: "inline" (after "static" in a class) opening a declaration, not a function.
+INLINE_VARIABLE = re.compile(r"(?m)^\s*(?:static\s+)?inline\b(?!\s+namespace)")
 
 
 def read_extern_list():
