@@ -24,6 +24,9 @@
    with its file and line (its word belongs in its subsystem's state struct), and a listed name
    no header declares any more must leave the list (--shrink removes it). Functions, constants
    and extern "C" blocks are not counted; each name of a declaration of several counts.
+6. A text a trace line shows between double quotes goes through plat::trace_quoted (or a
+   helper of its module built on it, named ...ForTrace or Quoted), so that a quote, a backslash,
+   a line end or a byte of another code page in it cannot break or fake the line.
 
 Prints one line per fault and exits with 1 if there is any.
 """
@@ -486,6 +489,25 @@ def check_externs(files, faults, shrink):
     return len(found), len(declared)
 
 
+TRACE_CALL = re.compile(r"\bplat::trace\(")
+QUOTED_TEXT = re.compile(r'\\"%s\\"')
+QUOTING = re.compile(r"\b(trace_quoted|\w*ForTrace|\w*Quoted)\(")
+
+
+def check_trace_quoting(files, faults):
+    for path in files:
+        rel = path.relative_to(ROOT)
+        if rel.parts[0] != "src" or path.suffix != ".cpp":
+            continue
+        text = path.read_text(encoding="latin-1")
+        for m in TRACE_CALL.finditer(text):
+            end = text.find(");", m.end())
+            call = text[m.start():end if end >= 0 else len(text)]
+            if len(QUOTED_TEXT.findall(call)) > len(QUOTING.findall(call)):
+                line = text.count("\n", 0, m.start()) + 1
+                faults.append(f"{rel}:{line}: a text traced between quotes as it is (give it to plat::trace_quoted)")
+
+
 def main():
     shrink = "--shrink" in sys.argv[1:]
     files = tracked_sources()
@@ -494,6 +516,7 @@ def main():
     check_codes(files, faults)
     count = check_edges(files, faults, shrink)
     externs, extern_names = check_externs(files, faults, shrink)
+    check_trace_quoting(files, faults)
     for fault in faults:
         print(fault)
     print(f"check_structure: {len(files)} files, {count} include edges between folders, "

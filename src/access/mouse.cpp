@@ -152,9 +152,7 @@ constexpr MouseIconTables MakeMouseIcons() {
 std::mutex g_mouse_send_lock;
 
 void send_locked(const std::string& text) {
-    std::string shown;
-    for (char c : text) shown += c == ESC ? std::string("\\x1B") : std::string(1, c);
-    plat::trace("mouse", "send \"%s\"", shown.c_str());
+    plat::trace("mouse", "send \"%s\"", plat::trace_quoted(text).c_str());
     if (MouseHost.puts) MouseHost.puts(text.c_str());
 }
 

@@ -37,7 +37,7 @@ bool TextOfRecordedKey = false;
 // beyond the name table name no function, as its "UNKNOWN" rows do).
 void TraceFunction(uint8_t code) {
     const char* name = code < ui::FUNCTION_CODES ? ui::MasterFunctionNames[code][ui::LA_ENGLISH] : "UNKNOWN";
-    plat::trace("dispatch", "function %d \"%s\"", code, name);
+    plat::trace("dispatch", "function %d \"%s\"", code, plat::trace_quoted(name, {.latin1 = true}).c_str());
 }
 
 void OutputKeyMessage(const char* message, int length, int log) {

@@ -167,7 +167,7 @@ public:
             ui::DrawBitmapText(kCalcDisplayTextRight - 15 * n, kCalcDisplayTop + 12, kCalcDisplayColour, ui::BLACK,
                                ui::FONT_LG, text, plat::SRCCOPY);
         // The trace names the text as it looks: a blank sign slot draws nothing.
-        plat::trace("calc", "show \"%s\"", text[0] == ' ' ? text + 1 : text);
+        plat::trace("calc", "show \"%s\"", plat::trace_quoted(text[0] == ' ' ? text + 1 : text, {.latin1 = true}).c_str());
     }
     void SpeakPrompt(int prompt) override { CalcSpeak(ui::PromptText(prompt)); }
     void SpeakText(const char* text) override {

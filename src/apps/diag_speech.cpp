@@ -90,7 +90,7 @@ void DrawCodecDump() {
     ui::FillRectColor(kDumpLeft, kDumpTop, kDumpRight, bottom, ui::GRID_COLOR);
     for (const CodecDumpLine& line : CodecDumpLines()) {
         ui::MenuDrawTextAt(line.x, line.y, ui::BLACK, ui::GRID_COLOR, line.text.c_str(), 0, 0);
-        plat::trace("diag", "codec \"%s\"", line.text.c_str());
+        plat::trace("diag", "codec \"%s\"", plat::trace_quoted(line.text, {.latin1 = true}).c_str());
     }
 }
 

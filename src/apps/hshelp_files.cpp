@@ -80,7 +80,7 @@ bool HelpLoad(const char* device_path, HelpText& text) {
     if (!f.open(device_path, plat::kFileRead, plat::Disposition::OpenExisting)) return false;
     const int64_t size = f.size();
     if (size < 0 || size > HELP_FILE_MAX) {
-        plat::trace("help", "error \"%s\" %lld bytes", device_path, static_cast<long long>(size));
+        plat::trace("help", "error \"%s\" %lld bytes", plat::trace_quoted(device_path, {.latin1 = true}).c_str(), static_cast<long long>(size));
         return false;
     }
     text.bytes.resize(static_cast<size_t>(size));
@@ -285,10 +285,10 @@ int HelpIndexTopic(int with_contents) {
     Help.last_page = count - 1;
     Help.page = count > 0 ? HelpPageOf(Help.sub_offset ? Help.sub_offset : HelpPages[0]) : 0;
     if (Help.page < 0) Help.page = 0;
-    plat::trace("help", "open %c \"%s\" pages %d", Help.kind, Help.ref, count);
-    if (Help.pages_cut) plat::trace("help", "error \"%s\" more than %d pages", Help.ref, HELP_PAGE_ENTRIES - 1);
+    plat::trace("help", "open %c \"%s\" pages %d", Help.kind, plat::trace_quoted(Help.ref, {.latin1 = true}).c_str(), count);
+    if (Help.pages_cut) plat::trace("help", "error \"%s\" more than %d pages", plat::trace_quoted(Help.ref, {.latin1 = true}).c_str(), HELP_PAGE_ENTRIES - 1);
     if (Help.contents_cut)
-        plat::trace("help", "error \"%s\" more than %d contents entries", Help.ref, HELP_CONTENTS_ENTRIES);
+        plat::trace("help", "error \"%s\" more than %d contents entries", plat::trace_quoted(Help.ref, {.latin1 = true}).c_str(), HELP_CONTENTS_ENTRIES);
     return 0;
 }
 

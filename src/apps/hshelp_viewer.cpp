@@ -536,7 +536,7 @@ void ShowHelp(int help_type, int topic, int sub) {
         }
     }
     if (!HelpOpen(kind, ref)) {
-        plat::trace("help", "open %c \"%s\" no file", kind, ref);
+        plat::trace("help", "open %c \"%s\" no file", kind, plat::trace_quoted(ref, {.latin1 = true}).c_str());
         ui::PromptBox(ui::MB_OK, ui::PROMPT_NO_HELP_AVAILABLE);
         return;
     }

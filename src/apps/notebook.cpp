@@ -103,7 +103,7 @@ void notebook_write_info(const char* name, bool backup) {
     const std::string folder = NotebookFolder(-1) + "Info";
     if (plat::get_attributes(folder) == plat::kInvalidAttributes) plat::create_directory(folder);
     if (path.empty() || !plat::write_file_atomic(path, NotebookInfoEncode(now)))
-        plat::trace("notebook", "info not written \"%s\"", name);
+        plat::trace("notebook", "info not written \"%s\"", plat::trace_quoted(name, {.latin1 = true}).c_str());
 }
 
 void delete_forced(const std::string& path) {
@@ -130,10 +130,10 @@ void notebook_backup_check(const char* name) {
     if (!plat::read_file(backup, &bytes)) return;
     plat::set_attributes(text, plat::kAttrNormal);
     if (!plat::write_file_atomic(text, bytes)) {
-        plat::trace("notebook", "restore failed \"%s\"", name);
+        plat::trace("notebook", "restore failed \"%s\"", plat::trace_quoted(name, {.latin1 = true}).c_str());
         return;
     }
-    plat::trace("notebook", "restore \"%s\" %zu", name, bytes.size());
+    plat::trace("notebook", "restore \"%s\" %zu", plat::trace_quoted(name, {.latin1 = true}).c_str(), bytes.size());
     delete_forced(backup);
     std::string info_bytes;
     if (plat::read_file(info_backup, &info_bytes) && plat::write_file_atomic(info, info_bytes)) delete_forced(info_backup);
@@ -175,7 +175,7 @@ int notebook_writer_body() {
         if (g_nb_event->wait(1000) != plat::kWaitObject0) continue;
         if (!g_nb_writing.load()) continue;
         const bool ok = plat::write_file_atomic(g_nb_buffer_path, g_nb_buffer.data(), g_nb_buffer_len);
-        plat::trace("notebook", "autosave%s \"%s\" %zu", ok ? "" : " failed", g_nb_buffer_name.c_str(), g_nb_buffer_len);
+        plat::trace("notebook", "autosave%s \"%s\" %zu", ok ? "" : " failed", plat::trace_quoted(g_nb_buffer_name, {.latin1 = true}).c_str(), g_nb_buffer_len);
         g_nb_writing = false;
     }
     return 0;
@@ -338,7 +338,7 @@ int NotebookOpen(const char* name, int keep_view) {
     forget_return_page();
     g_nb_saved_sum = editor_checksum();
     ui::EditorEndUpdate();
-    plat::trace("notebook", "open \"%s\" %zu", own.c_str(), text.size());
+    plat::trace("notebook", "open \"%s\" %zu", plat::trace_quoted(own, {.latin1 = true}).c_str(), text.size());
     if (other) notebook_store_settings();
     return 1;
 }
@@ -358,7 +358,7 @@ int NotebookSave(int force) {
     const std::string path = NotebookPath(name.c_str(), -1, false);
     if (path.empty() || !plat::write_file_atomic(path, ui::edState.notebook->m_pText, static_cast<size_t>(ui::edState.notebook->m_iTextLen))) {
         // The text stays unsaved and the backups stay: nothing is lost.
-        plat::trace("notebook", "save failed \"%s\" %s", name.c_str(), plat::file_error_name(plat::file_last_error()));
+        plat::trace("notebook", "save failed \"%s\" %s", plat::trace_quoted(name, {.latin1 = true}).c_str(), plat::file_error_name(plat::file_last_error()));
         notebook_refuse(ui::PROMPT_NOTEBOOK_NOT_SAVED);
         return -1;
     }
@@ -366,7 +366,7 @@ int NotebookSave(int force) {
     delete_forced(NotebookInfoPath(name.c_str(), -1, true));
     g_nb_backup_info_written = false;
     g_nb_saved_sum = sum;
-    plat::trace("notebook", "save \"%s\" %d", name.c_str(), ui::edState.notebook->m_iTextLen);
+    plat::trace("notebook", "save \"%s\" %d", plat::trace_quoted(name, {.latin1 = true}).c_str(), ui::edState.notebook->m_iTextLen);
     return 1;
 }
 

@@ -99,7 +99,7 @@ void ReadCardVersion() {
         f.close();
         ParseCardVersion(CardVersion, data.data(), data.size());
     }
-    plat::trace("cardversion", "\"%s\" langid %u", CardVersion.version, static_cast<unsigned>(CardVersion.langid));
+    plat::trace("cardversion", "\"%s\" langid %u", plat::trace_quoted(CardVersion.version, {.latin1 = true}).c_str(), static_cast<unsigned>(CardVersion.langid));
 }
 
 }  // namespace apps

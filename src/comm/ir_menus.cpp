@@ -114,7 +114,7 @@ bool LearnAndStore(int device, int function, const char* name) {
         Tell(T(ui::PROMPT_NO_MEMORY_TO_STORE_SIGNAL));
         return false;
     }
-    plat::trace("ir", "learned %d,%d \"%s\" %zu bytes", device, function, name, code.size());
+    plat::trace("ir", "learned %d,%d \"%s\" %zu bytes", device, function, plat::trace_quoted(name, {.latin1 = true}).c_str(), code.size());
     return true;
 }
 
@@ -317,7 +317,7 @@ void AddDevice() {
         Tell(T(ui::PROMPT_NO_MEMORY_TO_STORE_DEVICE));
         return;
     }
-    plat::trace("ir", "device %d \"%s\" added", device, name);
+    plat::trace("ir", "device %d \"%s\" added", device, plat::trace_quoted(name, {.latin1 = true}).c_str());
     RebuildDevices();
     SelectDevice(device);
     RunFunctionMenu(true);

@@ -205,7 +205,7 @@ void TransceiverToSerial(bool on) {
 void ShowPanel(ui::ProgressBox*& panel, int prompt) {
     if (!panel) panel = new ui::ProgressBox("", 1, ui::ProgressBox::MODE_MESSAGE);
     panel->SetMessage(ui::TXT[prompt]);
-    plat::trace("irport", "shows \"%s\"", ui::TXT[prompt]);
+    plat::trace("irport", "shows \"%s\"", plat::trace_quoted(ui::TXT[prompt], {.latin1 = true}).c_str());
 }
 
 // Whether the user cancelled from the panel (the random-key test never cancels).

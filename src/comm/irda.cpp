@@ -66,7 +66,7 @@ bool ApplyMode(IrdaLink& link, int mode) {
 }
 
 void TraceConnect(const IrdaLink& link, int mode, bool ok) {
-    plat::trace("irda", "connect \"%s\" mode %d %s", link.device_name, mode, ok ? "ok" : "refused");
+    plat::trace("irda", "connect \"%s\" mode %d %s", plat::trace_quoted(link.device_name, {.latin1 = true}).c_str(), mode, ok ? "ok" : "refused");
 }
 
 void StopReceiver(IrdaLink& link) {

@@ -738,7 +738,7 @@ int ModemLink::SmsSend(const std::string& pdu_hex, int tpdu_octets, int* referen
             return kModemClosed;
         }
     }
-    plat::trace("line", "%s tx \"%s\"", d.port_name.c_str(), cmd.c_str());
+    plat::trace("line", "%s tx \"%s\"", d.port_name.c_str(), plat::trace_quoted(cmd, {.latin1 = true}).c_str());
     const std::string out = cmd + "\r";
     const auto give_up = [&d](int r) {
         std::lock_guard<std::mutex> g(d.m);

@@ -40,7 +40,7 @@ void show(ui::ProgressBox& panel, const char* first, const char* step) {
     char message[ui::MAX_MENU_MSG + 1];
     snprintf(message, sizeof message, "%s\n%s\n    \n    \n    ", first, step);
     panel.SetMessage(message);
-    plat::trace("update", "panel \"%s\" \"%s\"", first, step);
+    plat::trace("update", "panel \"%s\" \"%s\"", plat::trace_quoted(first, {.latin1 = true}).c_str(), plat::trace_quoted(step, {.latin1 = true}).c_str());
 }
 
 void draw_bar() {

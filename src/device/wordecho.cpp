@@ -59,7 +59,7 @@ void WordEndHook(int character, int flags) {
             if (!IsPunct(static_cast<uint8_t>(word[n - 1]))) {
                 if (!bEchoKeepCapital.exchange(0))
                     for (int i = 0; i < n; ++i) echo[i] = static_cast<char>(frame::tolower(static_cast<uint8_t>(echo[i])));
-                plat::trace("echo", "word \"%s\"", word);
+                plat::trace("echo", "word \"%s\"", plat::trace_quoted(word, {.latin1 = true}).c_str());
                 if (speech::SpeakString(echo) >= 0) speech::SpeechFlush(1);
             }
         }

@@ -292,7 +292,7 @@ int run_window(const Program& program) {
         if (std::string now = window_title(); now != title) {
             title = now;
             SDL_SetWindowTitle(win, title.c_str());
-            plat::trace("host", "title \"%s\"", title.c_str());
+            plat::trace("host", "title \"%s\"", plat::trace_quoted(title).c_str());
         }
         auto& scr = plat::screen();
         // The backlight dims the picture.

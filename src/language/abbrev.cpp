@@ -332,7 +332,7 @@ void AddOption(int action, int, const MenuItem*) {
                                   nullptr, 0)) {
             length = std::clamp(length, 0, MAX_AE_TEXT_LEN);
             const int result = AbbrevStore(word, text, length);
-            plat::trace("abbrev", "store \"%s\" result %d", word, result);
+            plat::trace("abbrev", "store \"%s\" result %d", plat::trace_quoted(word, {.latin1 = true}).c_str(), result);
             if (result == vocab::DB_FULL) {
                 frame::Rasp();
                 ui::PromptBox(ui::MB_OK, ui::PROMPT_NOT_ENOUGH_MEMORY_ABBREVIATION);

@@ -221,7 +221,7 @@ bool ConfirmForms() {
     entry.confirmed = false;
     const std::string message = Format(ui::PROMPT_FORMS_OF_S_OK_OR_CANCEL, Shown(entry.word).c_str());
     ui::MenuRunLoop(&kConfirmMenu, ui::MenuCount(kConfirmItems), message.c_str(), 0, 1, 0);
-    plat::trace("french", "confirm \"%s\" class %d code %d %s", entry.word.c_str(), entry.shown_class, entry.shown_code,
+    plat::trace("french", "confirm \"%s\" class %d code %d %s", plat::trace_quoted(entry.word, {.latin1 = true}).c_str(), entry.shown_class, entry.shown_code,
                 entry.confirmed ? "ok" : "cancel");
     return entry.confirmed;
 }
@@ -451,7 +451,7 @@ int AddEntry(const std::string& word, uint32_t info, bool replace) {
     const int old = replace ? WpFindWord(word.c_str()) : 0;
     const bool had_old = old > 0 && WpGetWordText(old, &old_info, old_text) && WpDeleteWord(word.c_str());
     const int result = WpAddWord(word.c_str(), info);
-    plat::trace("french", "add \"%s\" class %d %d", word.c_str(), FrClass(info), result);
+    plat::trace("french", "add \"%s\" class %d %d", plat::trace_quoted(word, {.latin1 = true}).c_str(), FrClass(info), result);
     if (result > 0) {
         WpUseWord(result);
         return result;

@@ -460,7 +460,7 @@ void StoreTextToKey() {
                                   : text;
     char line[ui::MAX_MENU_MSG + 1];
     snprintf(line, sizeof line, ui::TXT[ui::PROMPT_SELECT_KEY_TO_STORE_S], shown.c_str());
-    plat::trace("keys", "store ask \"%s\"", line);
+    plat::trace("keys", "store ask \"%s\"", plat::trace_quoted(line, {.latin1 = true}).c_str());
     ui::EditorHide();
     ui::MenuSetMessageText(line);
     ShowChoosableKeys();

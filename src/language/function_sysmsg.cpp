@@ -48,21 +48,6 @@ std::atomic<bool> drawn{false};
 ui::SavedArea saved;   // ProgramLock
 PanelPlace panel = kPanelPlain;   // where the panel up stands; ProgramLock
 
-// A text for a trace line, quoted characters escaped.
-std::string Escaped(const char* text) {
-    std::string out;
-    for (const char* p = text; *p; ++p) {
-        switch (*p) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        default: out += *p;
-        }
-    }
-    return out;
-}
-
 int PanelTimer() {
     // The display's start-up takes the timer; a caller before it (a test) takes one here.
     if (ui::SysMsgTimer < 0) {
@@ -86,7 +71,7 @@ void SetSystemMessage(const char* text) {
     sysmsgbuf[n] = 0;
     pending = true;
     drawn = false;
-    plat::trace("sysmsg", "set \"%s\"", Escaped(sysmsgbuf).c_str());
+    plat::trace("sysmsg", "set \"%s\"", plat::trace_quoted(sysmsgbuf, {.latin1 = true, .line_ends = true}).c_str());
 }
 
 void SetSystemMessageId(int prompt) {
@@ -122,7 +107,7 @@ int ShowSystemMessage() {
     ui::DrawTextInRect(kPanelColour, 0, font, text, rect, plat::DT_CENTER | plat::DT_VCENTER | plat::DT_WORDBREAK);
     shown = true;
     drawn = true;
-    plat::trace("sysmsg", "show \"%s\"", Escaped(sysmsgbuf).c_str());
+    plat::trace("sysmsg", "show \"%s\"", plat::trace_quoted(sysmsgbuf, {.latin1 = true, .line_ends = true}).c_str());
     const int timer = PanelTimer();
     if (timer >= 0) {
         frame::TimerSet(timer, SYSMSG_PERIOD, HideSystemMessage);

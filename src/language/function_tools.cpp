@@ -31,11 +31,11 @@ bool ReadBounded(const char* path, std::string* bytes) {
     if (!file.open(path, plat::kFileRead, plat::Disposition::OpenExisting)) return false;
     const int64_t size = file.size();
     if (size < 0) {
-        plat::trace("refused", "tools file \"%s\" unreadable", path);
+        plat::trace("refused", "tools file \"%s\" unreadable", plat::trace_quoted(path, {.latin1 = true}).c_str());
         return false;
     }
     if (size > TOOLS_FILE_LIMIT) {
-        plat::trace("refused", "tools file \"%s\" too large: %lld bytes, limit %lld", path,
+        plat::trace("refused", "tools file \"%s\" too large: %lld bytes, limit %lld", plat::trace_quoted(path, {.latin1 = true}).c_str(),
                     static_cast<long long>(size), static_cast<long long>(TOOLS_FILE_LIMIT));
         return false;
     }
@@ -47,7 +47,7 @@ bool ReadBounded(const char* path, std::string* bytes) {
         got += n;
     }
     if (got != size) {
-        plat::trace("refused", "tools file \"%s\" unreadable", path);
+        plat::trace("refused", "tools file \"%s\" unreadable", plat::trace_quoted(path, {.latin1 = true}).c_str());
         return false;
     }
     return true;

@@ -309,7 +309,7 @@ bool GerNounDialog(uint32_t* info) {
     ger_entry.noun_accepted = false;
     gerState.GerUmlautChoice = 0;
     ui::MenuRunLoop(&kGerNounPluralMenu, ui::MenuCount(kGerNounPluralItems), nullptr, 0, 1, 0);
-    plat::trace("german", "noun \"%s\" %s", ger_entry.word.c_str(), ger_entry.noun_accepted ? "ok" : "cancel");
+    plat::trace("german", "noun \"%s\" %s", plat::trace_quoted(ger_entry.word, {.latin1 = true}).c_str(), ger_entry.noun_accepted ? "ok" : "cancel");
     if (ger_entry.noun_accepted) *info = ger_entry.noun_info;
     return ger_entry.noun_accepted;
 }
@@ -339,7 +339,7 @@ bool GerConfirmForms(const std::string& word, uint32_t info) {
     const std::string question =
         GerFormsQuestion(GerColumnText(ui::PROMPT_ARE_THESE_CORRECT_FORMS_FOR_S_S_Q), word, GerGeneratedForms(word, info));
     const bool yes = ui::message_box(ui::MB_YESNO, question.c_str()) == ui::MB_ANSWER_YES;
-    plat::trace("german", "confirm \"%s\" class %d %s", word.c_str(), GerClass(info), yes ? "ok" : "cancel");
+    plat::trace("german", "confirm \"%s\" class %d %s", plat::trace_quoted(word, {.latin1 = true}).c_str(), GerClass(info), yes ? "ok" : "cancel");
     return yes;
 }
 
@@ -426,7 +426,7 @@ const ui::MenuTab kGerWordTypeMenu = {kGerMenuWordType, kGerWordTypeItems};
 int GerWordTypeMenu() {
     ger_entry.choice = -1;
     ui::MenuRunLoop(&kGerWordTypeMenu, ui::MenuCount(kGerWordTypeItems), nullptr, 0, 1, 0);
-    plat::trace("german", "word type \"%s\" %d", ger_entry.word.c_str(), ger_entry.choice);
+    plat::trace("german", "word type \"%s\" %d", plat::trace_quoted(ger_entry.word, {.latin1 = true}).c_str(), ger_entry.choice);
     return ger_entry.choice;
 }
 
@@ -443,7 +443,7 @@ int GerAddEntryWord(const std::string& word, uint32_t info, bool replace) {
     const bool had_old =
         old > 0 && WpGetWordText(old, &old_info, old_copy) && WpDeleteWord(old_copy);
     const int result = WpAddWord(word.c_str(), info);
-    plat::trace("german", "add \"%s\" class %d %d", word.c_str(), GerClass(info), result);
+    plat::trace("german", "add \"%s\" class %d %d", plat::trace_quoted(word, {.latin1 = true}).c_str(), GerClass(info), result);
     if (result > 0) {
         WpUseWord(result);
         return result;

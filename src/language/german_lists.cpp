@@ -33,7 +33,7 @@ bool EntryLines(const std::string& path, std::vector<std::string>* lines) {
     std::string bytes;
     if (!plat::read_file(path, &bytes)) {
         ger_lists.messages.push_back("missing " + path);
-        plat::trace("ger", "list missing \"%s\"", plat::latin1_to_utf8(path).c_str());
+        plat::trace("ger", "list missing \"%s\"", plat::trace_quoted(path, {.latin1 = true}).c_str());
         return false;
     }
     size_t at = 0;
@@ -47,7 +47,7 @@ bool EntryLines(const std::string& path, std::vector<std::string>* lines) {
         if (line.size() > static_cast<size_t>(GER_LINE_MAX)) {
             const std::string first = line.substr(0, std::min(line.find(','), static_cast<size_t>(GER_LINE_MAX)));
             ger_lists.messages.push_back("line longer than 99 characters skipped: " + first);
-            plat::trace("ger", "list line too long \"%s\"", plat::latin1_to_utf8(first).c_str());
+            plat::trace("ger", "list line too long \"%s\"", plat::trace_quoted(first, {.latin1 = true}).c_str());
             plat::message_box(first, path, plat::MB_OK);
             continue;
         }
@@ -88,7 +88,7 @@ std::vector<GerEntry> GerLoadFieldList(const std::string& path, int fields, int 
             const std::string first = line.substr(0, line.find(','));
             ger_lists.messages.push_back("line with fewer than " + std::to_string(fields) + " fields ends the list: " +
                                          first);
-            plat::trace("ger", "list short line \"%s\" entries %d", plat::latin1_to_utf8(first).c_str(),
+            plat::trace("ger", "list short line \"%s\" entries %d", plat::trace_quoted(first, {.latin1 = true}).c_str(),
                         static_cast<int>(out.size()));
             plat::message_box(first, path, plat::MB_OK);
             break;

@@ -103,7 +103,7 @@ void AuditContextMenu(bool last_paste) {
         const std::string shown = ShownText(storage[i], r);
         plat::trace("menu", "draw %d 0x%02X %d %d %dx%d face %d %d %d %d \"%s\" \"%s\"", static_cast<int>(i),
                     static_cast<int>(i), r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1, r.left, r.top,
-                    r.right, r.bottom, storage[i].text.c_str(), shown.c_str());
+                    r.right, r.bottom, plat::trace_quoted(storage[i].text, {.latin1 = true}).c_str(), plat::trace_quoted(shown, {.latin1 = true}).c_str());
     }
     plat::trace("menu", "close 0 result 0");
 }

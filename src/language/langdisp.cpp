@@ -46,9 +46,6 @@ namespace {
 
 enum class Kind { Noun, Verb, Adjective };
 
-// The word's text as the trace shows it (Latin-1 as UTF-8).
-std::string Shown(const char* text) { return plat::latin1_to_utf8(text ? text : ""); }
-
 // Sends the computer's delete command n times; false (and the link marked down) when a send
 // fails.
 void SendDeletes(int n) {
@@ -99,7 +96,7 @@ int MorphRoad(Kind kind, char* word, int size, const int* args, const char* trac
         typed += 1;
     }
     if (strnlen(w, MORPH_RESULT_MAX) >= static_cast<size_t>(MORPH_RESULT_MAX)) return 0;
-    const std::string before = Shown(w);
+    const std::string before = w;  // the word as it was, for the trace
     if (language == LANG_GERMAN) {
         if (kind == Kind::Noun) GermanNounForm(w, args[0]);
         if (kind == Kind::Verb) GermanConjugate(w, args[0], args[1], args[2]);
@@ -129,13 +126,13 @@ int MorphRoad(Kind kind, char* word, int size, const int* args, const char* trac
     }
     const char* names[] = {"noun", "verb", "adj"};
     if (done && word)
-        plat::trace("morph", "%s \"%s\" %s \"%s\"", names[static_cast<int>(kind)], before.c_str(), trace_args,
-                    Shown(word).c_str());
+        plat::trace("morph", "%s \"%s\" %s \"%s\"", names[static_cast<int>(kind)], plat::trace_quoted(before, {.latin1 = true}).c_str(), trace_args,
+                    plat::trace_quoted(word, {.latin1 = true}).c_str());
     else if (done)
-        plat::trace("morph", "%s \"%s\" %s \"%s\"", names[static_cast<int>(kind)], before.c_str(), trace_args,
-                    Shown(MorphedWord).c_str());
+        plat::trace("morph", "%s \"%s\" %s \"%s\"", names[static_cast<int>(kind)], plat::trace_quoted(before, {.latin1 = true}).c_str(), trace_args,
+                    plat::trace_quoted(MorphedWord, {.latin1 = true}).c_str());
     else
-        plat::trace("morph", "%s \"%s\" %s none", names[static_cast<int>(kind)], before.c_str(), trace_args);
+        plat::trace("morph", "%s \"%s\" %s none", names[static_cast<int>(kind)], plat::trace_quoted(before, {.latin1 = true}).c_str(), trace_args);
     delete[] MorphedWord;
     MorphedWord = nullptr;
     return done;

@@ -75,7 +75,7 @@ void StartServer() {
     if (server) return;
     if (!plat::process_start(WQ_PROGRAM)) {
         // Said once a run: a device without the server is no fault to repeat at every start.
-        if (!absent_noted) plat::trace("wordq", "no server \"%s\"", WQ_PROGRAM);
+        if (!absent_noted) plat::trace("wordq", "no server \"%s\"", plat::trace_quoted(WQ_PROGRAM, {.latin1 = true}).c_str());
         absent_noted = true;
         return;
     }

@@ -122,10 +122,10 @@ int WpAddWordChecked(const char* word, uint32_t header) {
     const int result = WpAddWord(word, header);
     if (result > 0) {
         WpUseWord(result);
-        plat::trace("wp", "add \"%s\" %d", word, result);
+        plat::trace("wp", "add \"%s\" %d", plat::trace_quoted(word, {.latin1 = true}).c_str(), result);
         return result;
     }
-    plat::trace("wp", "add \"%s\" refused %d", word, result);
+    plat::trace("wp", "add \"%s\" refused %d", plat::trace_quoted(word, {.latin1 = true}).c_str(), result);
     frame::Rasp();
     switch (result) {
     case WP_ADD_PRESENT: BoxWithWord(ui::PROMPT_S_ALREADY_IN_DICTIONARY, word); break;
@@ -232,7 +232,7 @@ void DeleteWordOption(int action, int, const MenuItem*) {
             snprintf(text, sizeof text, ui::TXT[ui::PROMPT_SURE_DELETE_S_Q], word);
             if (ui::message_box(ui::MB_YESNO, text) == ui::MB_ANSWER_YES) {
                 const int done = WpDeleteWord(word);
-                plat::trace("wp", "delete \"%s\" %d", word, done);
+                plat::trace("wp", "delete \"%s\" %d", plat::trace_quoted(word, {.latin1 = true}).c_str(), done);
                 if (!done) frame::Rasp();
             }
         }
@@ -246,7 +246,7 @@ void PromoteWordOption(int action, int, const MenuItem*) {
     if (EnterWord(ui::PROMPT_ENTER_WORD_MOST_FREQUENT, word, 1, 0) && word[0]) {
         const bool brace = memchr(word, WP_END_LETTER, std::min<size_t>(3, strlen(word))) != nullptr;
         const int done = brace ? 0 : WpPromoteWord(word);
-        plat::trace("wp", "promote \"%s\" %d", word, done);
+        plat::trace("wp", "promote \"%s\" %d", plat::trace_quoted(word, {.latin1 = true}).c_str(), done);
         if (!done) frame::Rasp();
     }
     AfterOperation();
@@ -603,7 +603,7 @@ void WpReview(int destination, int method) {
     review.method = method ? 1 : 0;
     review.letters = letters;
     const int start = ReviewStart();
-    plat::trace("wp", "review %d %d \"%s\" from %d", review.destination, review.method, letters, start);
+    plat::trace("wp", "review %d %d \"%s\" from %d", review.destination, review.method, plat::trace_quoted(letters, {.latin1 = true}).c_str(), start);
     if (start <= 0) {
         frame::Rasp();
         return;

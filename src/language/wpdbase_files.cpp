@@ -104,7 +104,7 @@ std::string KeepAsBad(const std::vector<std::string>& paths) {
         const std::string bad = p + suffix(n);
         plat::delete_file(bad);
         const bool moved = plat::move_file(p, bad);
-        plat::trace("wp", "kept \"%s\" as \"%s\"%s", p.c_str(), bad.c_str(), moved ? "" : " failed");
+        plat::trace("wp", "kept \"%s\" as \"%s\"%s", plat::trace_quoted(p, {.latin1 = true}).c_str(), plat::trace_quoted(bad, {.latin1 = true}).c_str(), moved ? "" : " failed");
         if (moved && kept.empty() && p == paths.front()) kept = bad;
     }
     return kept;
@@ -363,7 +363,7 @@ int LoadFolder(const char* folder, std::string* why) {
         }
         wpDict.WpDirty = 0;
     }
-    plat::trace("wp", "load \"%s\" words %d bytes %d", dict_path.c_str(), WpWordCount(), wpDict.wp_mem_used);
+    plat::trace("wp", "load \"%s\" words %d bytes %d", plat::trace_quoted(dict_path, {.latin1 = true}).c_str(), WpWordCount(), wpDict.wp_mem_used);
     return rec_refused ? 2 : 1;
 }
 
@@ -398,7 +398,7 @@ int LoadPredictionFiles(const char* folder) {
                       KeepAsBad({dict_path, WpRecPath(language, nullptr)}));
         }
     } else {
-        plat::trace("wp", "no dictionary \"%s\"", WpDictPath(FileLanguage(), folder).c_str());
+        plat::trace("wp", "no dictionary \"%s\"", plat::trace_quoted(WpDictPath(FileLanguage(), folder), {.latin1 = true}).c_str());
     }
     WpResetDictionary();
     if (!user) return 0;
@@ -454,7 +454,7 @@ int SavePredictionFiles() {
                     plat::write_file_atomic(rec_path, rec, sizeof rec);
     if (!ok) {
         // A full or pulled card: the dictionary stays dirty and the caller reports the save.
-        plat::trace("wp", "save failed \"%s\" (%s)", dict_path.c_str(), plat::file_error_name(plat::file_last_error()));
+        plat::trace("wp", "save failed \"%s\" (%s)", plat::trace_quoted(dict_path, {.latin1 = true}).c_str(), plat::file_error_name(plat::file_last_error()));
         return 0;
     }
     wpDict.WpDirty = 0;

@@ -27,6 +27,10 @@ struct TraceQuoting {
     bool hex_quotes = false;               // '"' and '\' as \x22 and \x5C
 };
 std::string trace_quoted(std::string_view text, const TraceQuoting& how = {});
+// A C string, where a null pointer shows as an empty text.
+inline std::string trace_quoted(const char* text, const TraceQuoting& how = {}) {
+    return trace_quoted(std::string_view(text ? text : ""), how);
+}
 
 // Waiting for a line (the test driver's "until"): trace_watch(LINE) makes the next write of
 // exactly LINE count; trace_watch_seen() tells whether it came since the watch began, or

@@ -301,7 +301,7 @@ int AcapelaNotify(uintptr_t code, const void* data, uint32_t size) {
                 slot[k] = static_cast<char>(ch < 0x20 || ch == 0x7F ? ' ' : ch);
             }
             slot[len] = 0;
-            plat::trace("acapela", "notify name %d \"%s\"", i, slot);
+            plat::trace("acapela", "notify name %d \"%s\"", i, plat::trace_quoted(slot, {.latin1 = true}).c_str());
             return 1;
         }
         return 1;   // every slot filled: the name is dropped

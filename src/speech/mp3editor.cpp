@@ -137,7 +137,7 @@ bool SavePlaylistAs() {
         typed[std::clamp(length, 0, max_len)] = 0;
         name = TrimBlanks(typed);
         if (Mp3PlaylistNameOk(name)) break;
-        plat::trace("mp3", "playlist name refused \"%s\"", name.c_str());
+        plat::trace("mp3", "playlist name refused \"%s\"", plat::trace_quoted(name, {.latin1 = true}).c_str());
         frame::Rasp();
         ui::PromptBox(ui::MB_OK, ui::PROMPT_PLAYLIST_NAME_REFUSED);
     }
@@ -227,7 +227,7 @@ void AddOption(int action, int, const MenuItem*) {
     if (path.empty()) return;
     // A path longer than the device's 260 characters is refused by the list.
     if (!g_Mp3Playlist.AddAtEnd(path, Mp3TitleOf(path))) {
-        plat::trace("mp3", "cannot add \"%s\"", path.c_str());
+        plat::trace("mp3", "cannot add \"%s\"", plat::trace_quoted(path, {.latin1 = true}).c_str());
         frame::Rasp();
     }
     RedrawEditor();

@@ -114,11 +114,11 @@ void PlayOneFile(Mp3PlayerState& s, const std::string& path, const std::string& 
         duration = s.media.duration();
     }
     if (r != plat::MEDIA_OK) {
-        plat::trace("mp3", "cannot play \"%s\": 0x%08X", path.c_str(), static_cast<uint32_t>(r));
+        plat::trace("mp3", "cannot play \"%s\": 0x%08X", plat::trace_quoted(path, {.latin1 = true}).c_str(), static_cast<uint32_t>(r));
         frame::Rasp();
         return;
     }
-    plat::trace("mp3", "play \"%s\" \"%s\"", path.c_str(), title.c_str());
+    plat::trace("mp3", "play \"%s\" \"%s\"", plat::trace_quoted(path, {.latin1 = true}).c_str(), plat::trace_quoted(title, {.latin1 = true}).c_str());
     plat::Millis next_time = plat::now_ms() + 1000;
     for (;;) {
         if (plat::now_ms() >= next_time) {
@@ -129,7 +129,7 @@ void PlayOneFile(Mp3PlayerState& s, const std::string& path, const std::string& 
                 pos = s.media.position();
             }
             const std::string t = TimeText(pos, duration);
-            if (!s.paused) plat::trace("mp3", "time \"%s\"", t.c_str());
+            if (!s.paused) plat::trace("mp3", "time \"%s\"", plat::trace_quoted(t, {.latin1 = true}).c_str());
             Mp3ShowTime(t);
         }
         r = s.media.wait_end(10);
@@ -173,7 +173,7 @@ int PlayerThread() {
         do {
             if (path.empty()) {
                 // The folder and the item's path do not fit one device path.
-                plat::trace("mp3", "cannot play \"%s\": path too long", item.path.c_str());
+                plat::trace("mp3", "cannot play \"%s\": path too long", plat::trace_quoted(item.path, {.latin1 = true}).c_str());
                 frame::Rasp();
                 break;
             }
@@ -457,7 +457,7 @@ void PlaySoundFile(const std::string& path, int volume) {
     const plat::Millis give_up = plat::now_ms() + kUseWaitLimit;
     while (!s.use.try_lock()) {
         if (plat::now_ms() >= give_up) {
-            plat::trace("mp3", "cannot play \"%s\": the player is in use", path.c_str());
+            plat::trace("mp3", "cannot play \"%s\": the player is in use", plat::trace_quoted(path, {.latin1 = true}).c_str());
             return;
         }
         plat::sleep_ms(10);
@@ -478,10 +478,10 @@ void PlaySoundFile(const std::string& path, int volume) {
         duration = s.media.duration();
     }
     if (r != plat::MEDIA_OK) {
-        plat::trace("mp3", "cannot play \"%s\": 0x%08X", path.c_str(), static_cast<uint32_t>(r));
+        plat::trace("mp3", "cannot play \"%s\": 0x%08X", plat::trace_quoted(path, {.latin1 = true}).c_str(), static_cast<uint32_t>(r));
         frame::Rasp();
     } else {
-        plat::trace("mp3", "play \"%s\" \"\"", path.c_str());
+        plat::trace("mp3", "play \"%s\" \"\"", plat::trace_quoted(path, {.latin1 = true}).c_str());
         // Bounded: the file's length and a margin, or ten minutes when it does not say.
         const plat::Millis limit =
             plat::now_ms() + (duration > 0 ? duration / 10'000 + 2000 : kUnknownLengthLimit);

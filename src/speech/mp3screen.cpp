@@ -99,7 +99,7 @@ void DrawNowPlaying(int left, int top, int right, int bottom) {
     ui::DrawTextInRect(ui::WHITE, ui::BLACK, 5, time.c_str(), plat::Rect{left + 12, middle, right - 11, bottom - 7},
                        plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE);
     ui::MenuTracePanel(left, top, right, bottom, "now playing");
-    plat::trace("mp3", "shown \"%s\" \"%s\"", title.c_str(), time.c_str());
+    plat::trace("mp3", "shown \"%s\" \"%s\"", plat::trace_quoted(title, {.latin1 = true}).c_str(), plat::trace_quoted(time, {.latin1 = true}).c_str());
 }
 
 void SetMessage(int title_prompt) {

@@ -56,7 +56,7 @@ void BuiltinStart() {
     // the user is told once, since the next start finds no file there.
     const std::string aside = tts::TextToSpeechUserDictionarySetAside(h);
     if (!aside.empty()) {
-        plat::trace("speech", "user dictionary set aside \"%s\"", aside.c_str());
+        plat::trace("speech", "user dictionary set aside \"%s\"", plat::trace_quoted(aside, {.latin1 = true}).c_str());
         const size_t slash = aside.find_last_of('\\');
         const std::string name = slash == std::string::npos ? aside : aside.substr(slash + 1);
         char text[512];

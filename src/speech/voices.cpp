@@ -67,7 +67,7 @@ void set_prefix(int voice, const std::string& text) {
     const size_t n = std::min<size_t>(text.size(), VOICE_DEF_MAX);
     memcpy(out, text.data(), n);
     out[n] = 0;
-    plat::trace("voice", "prefix %d \"%s\"", voice & 1, out);
+    plat::trace("voice", "prefix %d \"%s\"", voice & 1, plat::trace_quoted(out, {.latin1 = true}).c_str());
 }
 
 // The prefix of a built-in voice 0 to 8.

@@ -678,7 +678,7 @@ int BrowserFillList(const char* folder) {
     const size_t room = size_t(MAX_MENU_MSG) - std::min(strlen(Browser.m_szTitle), size_t(MAX_MENU_MSG - 10)) - 3;
     if (second.size() > room) second = "..." + second.substr(second.size() - (room - 3));
     MenuSetMessageText(Browser.m_szTitle, second.c_str());
-    plat::trace("browser", "list \"%s\" entries %d", plat::latin1_to_utf8(Browser.m_szFilePath).c_str(), count);
+    plat::trace("browser", "list \"%s\" entries %d", plat::trace_quoted(Browser.m_szFilePath, {.latin1 = true}).c_str(), count);
     return count;
 }
 

@@ -144,7 +144,7 @@ void TraceDeadEnd() {
     const menu_detail::MenuSnapshot m = menu_detail::Current();
     char line[128];
     menu_detail::TraceText(g_message, line, sizeof line);
-    plat::trace("deadend", "menu %d \"%s\" items %d", m.table ? int(m.table->number) : 0, line, m.count);
+    plat::trace("deadend", "menu %d \"%s\" items %d", m.table ? int(m.table->number) : 0, plat::trace_quoted(line, {.latin1 = true}).c_str(), m.count);
 }
 
 // One input of the run loop.
@@ -412,7 +412,7 @@ void MenuRunLoop(const MenuTab* table, int count, const char* message, int save_
     {
         char line[128];
         menu_detail::TraceText(message, line, sizeof line);
-        plat::trace("menu", "open %d \"%s\" items %d", table ? int(table->number) : 0, line, count);
+        plat::trace("menu", "open %d \"%s\" items %d", table ? int(table->number) : 0, plat::trace_quoted(line, {.latin1 = true}).c_str(), count);
     }
     MenuAuditTraceRun(table);
     // The message window's editor hides under a menu (a nested menu leaves a hidden one hidden).

@@ -118,7 +118,7 @@ void RunScriptAction(const std::string& action) {
             return;
         }
     }
-    plat::trace("menu", "audit refused \"%s\"", action.c_str());
+    plat::trace("menu", "audit refused \"%s\"", plat::trace_quoted(action, {.latin1 = true}).c_str());
 }
 
 }  // namespace ui

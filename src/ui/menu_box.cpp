@@ -105,7 +105,7 @@ void LiftPressedKey() {
 void TraceAnswer(const char* text, int answer) {
     char line[128];
     menu_detail::TraceText(text, line, sizeof line);
-    plat::trace("msgbox", "\"%s\" answer %d", line, answer);
+    plat::trace("msgbox", "\"%s\" answer %d", plat::trace_quoted(line, {.latin1 = true}).c_str(), answer);
 }
 
 }  // namespace

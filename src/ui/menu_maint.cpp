@@ -143,7 +143,7 @@ void DrawSystemInfo(int full) {
     int y = kFirstLineY;
     for (const std::string& line : SystemInfoLines(full)) {
         MenuDrawTextAt(kLineX, y, BLACK, 0xDDDDDD, line.substr(0, kLineChars).c_str(), 0, 0);
-        plat::trace("menu", "info \"%s\"", line.c_str());
+        plat::trace("menu", "info \"%s\"", plat::trace_quoted(line, {.latin1 = true}).c_str());
         y += kLinePitch;
     }
 }

@@ -269,7 +269,7 @@ ProgressBox::ProgressBox(const char* message, int cancel, int mode, const char* 
     {
         char line[128];
         menu_detail::TraceText(message_, line, sizeof line);
-        plat::trace("menu", "progress open \"%s\" cancel %d mode %d", line, cancel_, mode_);
+        plat::trace("menu", "progress open \"%s\" cancel %d mode %d", plat::trace_quoted(line, {.latin1 = true}).c_str(), cancel_, mode_);
     }
     {
         // From here the animation timer's callback may step the panel.

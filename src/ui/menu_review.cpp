@@ -447,7 +447,7 @@ void ShowSearchScreen() {
         }
         if (shown > 0) break;
     }
-    plat::trace("review", "search \"%s\" matches %d", searching.word.c_str(), shown);
+    plat::trace("review", "search \"%s\" matches %d", plat::trace_quoted(searching.word, {.latin1 = true}).c_str(), shown);
 }
 
 std::string ScopeName() {

@@ -270,7 +270,7 @@ void AddWordOption(int action, int, const MenuItem*) {
             const int result = vocab::DbReplaceRecord(
                 vocab::DICT_AREA, KeyOf(spelling), n,
                 {.message = pronunciation.data(), .messageLen = static_cast<int>(pronunciation.size())});
-            plat::trace("dictionary", "add \"%s\" result %d", spelling.c_str(), result);
+            plat::trace("dictionary", "add \"%s\" result %d", plat::trace_quoted(spelling, {.latin1 = true}).c_str(), result);
             if (result == vocab::DB_FULL) {
                 message_box(MB_OK, TXT[PROMPT_NOT_ENOUGH_MEMORY_WORD]);
                 frame::Rasp();
@@ -286,7 +286,7 @@ void DeleteWordOption(int action, int, const MenuItem*) {
     std::string spelling;
     if (AskSpelling(&spelling, false)) {
         const int result = vocab::DbDeleteRecord(vocab::DICT_AREA, KeyOf(spelling), static_cast<int>(spelling.size()));
-        plat::trace("dictionary", "delete \"%s\" result %d", spelling.c_str(), result);
+        plat::trace("dictionary", "delete \"%s\" result %d", plat::trace_quoted(spelling, {.latin1 = true}).c_str(), result);
         if (result != vocab::DB_OK) frame::Rasp();
     }
     MenuResume();

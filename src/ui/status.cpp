@@ -266,7 +266,7 @@ void DrawClockText(const char* text) {
     // Padded with blanks to 16 characters, so that a shorter text covers a longer one's end.
     char padded[40];
     snprintf(padded, sizeof padded, "%-16s", text);
-    plat::trace("clock", "\"%s\"", text);
+    plat::trace("clock", "\"%s\"", plat::trace_quoted(text, {.latin1 = true}).c_str());
     FillRectColor(537, 74, 672, 91, GRID_COLOR);
     ScreenDC guard;
     plat::draw_text(542, 76, padded, 14, plat::Screen::from_colorword(BLACK), plat::ScreenRect{537, 74, 672, 91});

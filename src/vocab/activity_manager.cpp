@@ -96,7 +96,7 @@ int ManagerWriteFields() {
     if (MgrFieldsEqual(stored, actManager.ManagerEdit)) return DB_OK;
     const ManagerFields& e = actManager.ManagerEdit;
     const int result = WriteActivityHeader(a, e.shown, e.ppOff, frames, e.icon, e.name, e.prompt, e.colour);
-    if (result >= 0) plat::trace("activity", "%d fields written \"%s\"", a, e.name);
+    if (result >= 0) plat::trace("activity", "%d fields written \"%s\"", a, plat::trace_quoted(e.name, {.latin1 = true}).c_str());
     return result;
 }
 

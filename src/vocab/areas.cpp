@@ -122,7 +122,7 @@ void SwitchUserArea(int area, int reopen, int progress) {
     SettleLanguage(old_language);
     ApplyAreaSettings(reopen);
     ui::IconCellsClearAll();
-    plat::trace("area", "current %d \"%s\"", CurrentArea(), dbFolders.CurrentAreaName);
+    plat::trace("area", "current %d \"%s\"", CurrentArea(), plat::trace_quoted(dbFolders.CurrentAreaName, {.latin1 = true}).c_str());
 }
 
 void GetAreaName(int area, char* out) {
@@ -364,7 +364,7 @@ void GoToUserAreaByName(const char* name) {
         FinishAreaChange(frame::status.SpCom != 2);
         return;
     }
-    plat::trace("area", "no area named \"%s\"", name);
+    plat::trace("area", "no area named \"%s\"", plat::trace_quoted(name, {.latin1 = true}).c_str());
     frame::Rasp();
 }
 

@@ -473,7 +473,7 @@ int CopyOneFile(const char* source, const char* destination) {
     if (!plat::copy_file(source, destination, false)) {
         // A full or write-protected card, a read-only target: the target keeps what it held
         // (a full card fails the save that follows too, and that tells the person).
-        plat::trace("dbase", "copy to \"%s\" failed (%s)", destination, plat::file_error_name(plat::file_last_error()));
+        plat::trace("dbase", "copy to \"%s\" failed (%s)", plat::trace_quoted(destination, {.latin1 = true}).c_str(), plat::file_error_name(plat::file_last_error()));
         return 0;
     }
     plat::set_attributes(destination, plat::kAttrNormal);

@@ -327,7 +327,7 @@ void BuildItems() {
 // and speaks an icon's label when speech is on.
 void ShowBrowsed(bool speak) {
     if (g_chooser.shown.empty()) return;
-    plat::trace("icons", "browse shows \"%s\"", g_chooser.shown.c_str());
+    plat::trace("icons", "browse shows \"%s\"", plat::trace_quoted(g_chooser.shown, {.latin1 = true}).c_str());
     {
         ui::ScreenDC screen;
         screen.dc().fill_rect_inclusive(4, 73, 384, 134, 0xFFFFFF);

@@ -66,7 +66,7 @@ void KeyEditSave() {
     KeyIntSet(key.Hidden, s.shown ? 0 : 1);
     ClearKeyCache();
     DbDirty[DIRTY_KEYS] = true;
-    plat::trace("keys", "key %d saved: icon \"%s\" label \"%s\" hidden %d", s.slot, s.iconName, s.label, s.shown ? 0 : 1);
+    plat::trace("keys", "key %d saved: icon \"%s\" label \"%s\" hidden %d", s.slot, plat::trace_quoted(s.iconName, {.latin1 = true}).c_str(), plat::trace_quoted(s.label, {.latin1 = true}).c_str(), s.shown ? 0 : 1);
 }
 
 const char* KeyEditPreviewText() {

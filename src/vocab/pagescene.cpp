@@ -140,7 +140,7 @@ void PscChooseOpt(int action, int, const ui::MenuItem*) {
         vocabfiles::SceneDeleteBitmap(CurrentScene);
         CurrentScene.defined = 1;
         g_psc.present = true;
-        plat::trace("scene", "chosen \"%s\"", plat::latin1_to_utf8(name).c_str());
+        plat::trace("scene", "chosen \"%s\"", plat::trace_quoted(name, {.latin1 = true}).c_str());
     }
     ui::MenuRedraw();
 }
@@ -450,7 +450,7 @@ void PicNameOpt(int action, int key, const ui::MenuItem*) {
         ui::MenuRedrawOption(PicDeleteOpt);
     else
         ui::GreyMenuItem(PicDeleteOpt);
-    plat::trace("scene", "list selected \"%s\"", plat::latin1_to_utf8(name).c_str());
+    plat::trace("scene", "list selected \"%s\"", plat::trace_quoted(name, {.latin1 = true}).c_str());
 }
 
 void PicShowScreen() {

@@ -188,7 +188,7 @@ void CheckSqpFile(const std::string& name) {
     if (missing_log_written) plat::read_file(kMissingLog, &log);
     log += path + "\r\n";
     if (plat::write_file_atomic(kMissingLog, log)) missing_log_written = true;
-    plat::trace("sqp", "missing \"%s\"", path.c_str());
+    plat::trace("sqp", "missing \"%s\"", plat::trace_quoted(path, {.latin1 = true}).c_str());
 }
 
 void FreeSqpList() { Sqps = SqpList{}; }
@@ -199,11 +199,11 @@ void ReadSqpList() {
     std::string bytes;
     if (!plat::read_file(path, &bytes)) {
         // A card without programs is an ordinary card: the empty list is only traced.
-        plat::trace("sqp", "no list \"%s\"", path);
+        plat::trace("sqp", "no list \"%s\"", plat::trace_quoted(path, {.latin1 = true}).c_str());
         return;
     }
     if (bytes.size() > SQP_FILE_MAX) {
-        plat::trace("sqp", "list \"%s\" refused: %zu bytes", path, bytes.size());
+        plat::trace("sqp", "list \"%s\" refused: %zu bytes", plat::trace_quoted(path, {.latin1 = true}).c_str(), bytes.size());
         frame::AssertFailed("list file too large", __FILE__, __LINE__);
         return;
     }

@@ -52,7 +52,7 @@ std::string ProgramFolder(const std::string& name) {
 
 // Tells the user that a program cannot be loaded and why.
 void ProgramRefused(const std::string& name, const char* why) {
-    plat::trace("sqp", "refused \"%s\": %s", name.c_str(), why);
+    plat::trace("sqp", "refused \"%s\": %s", plat::trace_quoted(name, {.latin1 = true}).c_str(), why);
     char text[ui::MAX_MSGBOX_LEN + 1];
     snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_PROGRAM_REFUSED), name.substr(0, 40).c_str(), why);
     ui::message_box(ui::MB_OK, text);
@@ -123,7 +123,7 @@ int LoadSqpIntoArea(const char* name, int locations, int keep, int ask) {
             return 0;
         }
     }
-    plat::trace("sqp", "load \"%s\" into area %d size %d", name ? name : "", target, locations);
+    plat::trace("sqp", "load \"%s\" into area %d size %d", plat::trace_quoted(name ? name : "", {.latin1 = true}).c_str(), target, locations);
     std::optional<ui::ProgressBox> panel;
     panel.emplace(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
     const int old_language = frame::status.Language;
@@ -192,7 +192,7 @@ int LoadSqpIntoArea(const char* name, int locations, int keep, int ask) {
         frame::IntSettingSet(frame::status.Language, old_language);
     panel.reset();
     ApplyAreaSettings(1);
-    plat::trace("sqp", "loaded \"%s\" area %d \"%s\"", name ? name : "", CurrentArea(), dbFolders.CurrentAreaName);
+    plat::trace("sqp", "loaded \"%s\" area %d \"%s\"", plat::trace_quoted(name ? name : "", {.latin1 = true}).c_str(), CurrentArea(), plat::trace_quoted(dbFolders.CurrentAreaName, {.latin1 = true}).c_str());
     return 1;
 }
 
@@ -319,7 +319,7 @@ void LoadSqpByName(const char* name, int) {
         if (LoadSqp(static_cast<int>(i), 0, 0)) language::GoHome(1);
         return;
     }
-    plat::trace("sqp", "no program \"%s\"", name);
+    plat::trace("sqp", "no program \"%s\"", plat::trace_quoted(name, {.latin1 = true}).c_str());
 }
 
 // ---------------------------------------------------------------- the program menu

@@ -96,7 +96,7 @@ void DrawEditPrompt(const char* prompt) {
 int EditTextBuffer(int maxLen, char* buffer, int* outLength, const char* prompt, int allowFunctions,
                    const char* helpText, int keepMarked) {
     if (!FRAME_CHECK(buffer != nullptr && maxLen >= 0)) return 0;
-    plat::trace("entry", "prompt \"%s\"", prompt ? prompt : "");
+    plat::trace("entry", "prompt \"%s\"", plat::trace_quoted(prompt ? prompt : "", {.latin1 = true}).c_str());
     // What the text entry changes is put back at its end.
     ui::MenuStateSave menu_state(1);
     ui::OutsideMenu outside;

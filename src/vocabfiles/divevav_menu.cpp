@@ -287,7 +287,7 @@ void DvTraceSelection(const char* why) {
     const DvSide side = DvFocusSide();
     const int sel = *side.selected;
     plat::trace("divevav", "%s %s selected %d \"%s\" first %d", why, side.left ? "unmasked" : "masked", sel,
-                sel >= 0 && sel < *side.count ? side.entries[sel]->text : "", *side.first);
+                plat::trace_quoted(sel >= 0 && sel < *side.count ? side.entries[sel]->text : "", {.latin1 = true}).c_str(), *side.first);
 }
 
 // ---------------------------------------------------------------- selecting and scrolling
@@ -476,7 +476,7 @@ void DvSpellOption(int action, int, const MenuItem*) {
             DvSelectByPrefix(DvSideOf(!side.left), lastMoved.c_str());
             if (frame::status.VocMaskListLoaded) frame::IntSettingSet(frame::status.bVocMaskListModified, 1);
         }
-        plat::trace("divevav", "spell moved \"%s\" unmasked %d masked %d", lastMoved.c_str(), SeqLists.unmaskedCount,
+        plat::trace("divevav", "spell moved \"%s\" unmasked %d masked %d", plat::trace_quoted(lastMoved, {.latin1 = true}).c_str(), SeqLists.unmaskedCount,
                     SeqLists.maskedCount);
     }
     ui::MenuRedraw();

@@ -173,7 +173,7 @@ int ToggleDynamicPhraseEntry(const char* message, int activity, int frameNo, int
     path[n + 2] = static_cast<uint8_t>((activity >> 6) + 1);
     path[n + 3] = static_cast<uint8_t>(key + 1);
     SetSeqEntryMaskedByPath(path, n + 4, text, masked);
-    plat::trace("mask", "dynamic phrase \"%s\" %s", text, masked ? "masked" : "unmasked");
+    plat::trace("mask", "dynamic phrase \"%s\" %s", plat::trace_quoted(text, {.latin1 = true}).c_str(), masked ? "masked" : "unmasked");
     return 1;
 }
 

@@ -30,7 +30,7 @@ const char* MtiToolboxPath() {
 namespace {
 
 void TraceLoad(const char* path, int kind, int records, int status) {
-    plat::trace("mti", "load \"%s\" kind %d records %d status %d", plat::latin1_to_utf8(path).c_str(), kind, records,
+    plat::trace("mti", "load \"%s\" kind %d records %d status %d", plat::trace_quoted(path, {.latin1 = true}).c_str(), kind, records,
                 status);
 }
 

@@ -571,7 +571,7 @@ int MtiExportToPath(const std::string& path, int oneArea, int pagesFlag, const M
     const int result = MtiWriteThroughTemp(s, path, [pagesFlag](MtiState& st) { return WriteBody(st, pagesFlag); });
     if (MtiCurrentArea() != startArea) MtiSwitchUserArea(startArea);
     plat::delete_file(kCarriedIcons);
-    plat::trace("mti", "export \"%s\" area %d pages %d status %d", path.c_str(), oneArea, pagesFlag, result);
+    plat::trace("mti", "export \"%s\" area %d pages %d status %d", plat::trace_quoted(path, {.latin1 = true}).c_str(), oneArea, pagesFlag, result);
     return result;
 }
 

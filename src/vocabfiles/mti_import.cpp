@@ -720,7 +720,7 @@ int MtiImportPath(const std::string& path, int kind, int area, ui::ProgressBox* 
     if (refusedOut) *refusedOut = refused + s.MtiDropped;
     // The vocabulary may have changed under the masking lists: they are built again when next needed.
     if (kind != KIND_ICON_FOLDER && kind != KIND_ICON_MTI && kind != KIND_IR) FreeSequenceLists();
-    plat::trace("mti", "load \"%s\" kind %d records %d status %d", plat::latin1_to_utf8(path).c_str(), kind, records,
+    plat::trace("mti", "load \"%s\" kind %d records %d status %d", plat::trace_quoted(path, {.latin1 = true}).c_str(), kind, records,
                 result);
     if (refused || s.MtiDropped || s.MtiCarriedFailures)
         plat::trace("mti", "load refused %d records, %d carried files not kept", refused + s.MtiDropped,

@@ -45,7 +45,7 @@ int ExportToPath(const std::string& path, ui::ProgressBox* panel, const std::fun
     s.MtiTransferKind = KIND_WRITE;
     s.MtiProgressPanel = panel;
     const int result = MtiWriteThroughTemp(s, path, body);
-    plat::trace("mti", "export %s \"%s\" status %d", what, path.c_str(), result);
+    plat::trace("mti", "export %s \"%s\" status %d", what, plat::trace_quoted(path, {.latin1 = true}).c_str(), result);
     return result;
 }
 

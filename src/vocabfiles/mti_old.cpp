@@ -491,7 +491,7 @@ void HandleOldActivityHeader(MtiState& s) {
     if (!vocab::ActivityHeaderFree(a)) a = vocab::AllocActivityNumber();
     if (!s.MtiActMap.empty()) s.MtiActMap[incoming] = a < 0 ? 0xFFFF : static_cast<uint16_t>(a);
     if (a < 0) {
-        plat::trace("mti", "old activity \"%s\" skipped: no free activity number", plat::latin1_to_utf8(name).c_str());
+        plat::trace("mti", "old activity \"%s\" skipped: no free activity number", plat::trace_quoted(name, {.latin1 = true}).c_str());
         return;
     }
     if (vocab::WriteNewActivityHeader("", name, "", 1, 0, a, vocab::NO_COLOR, -1) < 1) return;

@@ -501,10 +501,10 @@ int RavuWriteFile(int slot) {
     bytes.append(reinterpret_cast<const char*>(ravuBlock.RZAreaStart), static_cast<size_t>(ravuBlock.rz_mem_used - RZ_HEAD_SIZE));
     if (path.empty() || !plat::write_file_atomic(path, bytes)) {
         // A full or pulled card: the index stays dirty and the caller reports the save.
-        plat::trace("ravu", "write failed \"%s\"", path.c_str());
+        plat::trace("ravu", "write failed \"%s\"", plat::trace_quoted(path, {.latin1 = true}).c_str());
         return 0;
     }
-    plat::trace("ravu", "write \"%s\" bytes %zu", path.c_str(), bytes.size());
+    plat::trace("ravu", "write \"%s\" bytes %zu", plat::trace_quoted(path, {.latin1 = true}).c_str(), bytes.size());
     return 1;
 }
 
@@ -514,7 +514,7 @@ int RavuReadFile(int slot) {
     const std::string path = RavuFilePath(slot);
     vocab::DbDirty[vocab::DIRTY_RAVU] = false;
     auto refuse = [&](const std::string& why) {
-        plat::trace("ravu", "refused \"%s\" %s", path.c_str(), why.c_str());
+        plat::trace("ravu", "refused \"%s\" %s", plat::trace_quoted(path, {.latin1 = true}).c_str(), why.c_str());
         frame::IntSettingSet(frame::status.RZNeedsBuilt, 1);
         return 0;
     };
@@ -530,13 +530,13 @@ int RavuReadFile(int slot) {
     std::string bytes(static_cast<size_t>(size), '\0');
     if (vocab::ReadFileAll(file, bytes.data(), bytes.size()) != size) return refuse("unreadable");
     if (bytes.size() < 2) {
-        plat::trace("ravu", "read \"%s\" bytes %zu", path.c_str(), bytes.size());
+        plat::trace("ravu", "read \"%s\" bytes %zu", plat::trace_quoted(path, {.latin1 = true}).c_str(), bytes.size());
         return 1;
     }
     std::string why;
     if (!RavuLoadBytes(reinterpret_cast<const uint8_t*>(bytes.data()) + 1, bytes.size() - 1, &why)) return refuse(why);
     vocab::DbDirty[vocab::DIRTY_RAVU] = false;
-    plat::trace("ravu", "read \"%s\" bytes %zu", path.c_str(), bytes.size());
+    plat::trace("ravu", "read \"%s\" bytes %zu", plat::trace_quoted(path, {.latin1 = true}).c_str(), bytes.size());
     return 1;
 }
 

@@ -126,7 +126,7 @@ int RavuShowWord(const char* word) {
         g_popup.shown = true;
         if (g_popup.timer < 0) g_popup.timer = frame::TimerAlloc();
         timer = g_popup.timer;
-        plat::trace("ravu", "popup \"%s\" paths of %d bytes", plat::latin1_to_utf8(w).c_str(), n);
+        plat::trace("ravu", "popup \"%s\" paths of %d bytes", plat::trace_quoted(w, {.latin1 = true}).c_str(), n);
     }
     frame::BufFree(&list);
     if (timer >= 0)

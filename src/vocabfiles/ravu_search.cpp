@@ -239,7 +239,7 @@ int RavuShowMatches(const char* word) {
             const int right = CellX(static_cast<int>(cells.size()) - 1) + 77;
             ui::MenuTracePanel(CellX(0) - 4, y - 4, whole ? right : CellX(RAVU_MATCH_CELLS) + 39, y + 65, "ravu row");
         }
-        plat::trace("ravu", "match row %d cells %zu \"%s\"", rows, cells.size(), plat::latin1_to_utf8(shown).c_str());
+        plat::trace("ravu", "match row %d cells %zu \"%s\"", rows, cells.size(), plat::trace_quoted(shown, {.latin1 = true}).c_str());
         ++rows;
         start = end + 1;
     }
@@ -300,7 +300,7 @@ void RunResultMenu(const char* word) {
     snprintf(g_search_word, sizeof g_search_word, "%s", word);
     const int paths = PathCount(g_search_word);
     g_search_found = paths > 0;
-    plat::trace("ravu", "search \"%s\" paths %d", plat::latin1_to_utf8(g_search_word).c_str(), paths);
+    plat::trace("ravu", "search \"%s\" paths %d", plat::trace_quoted(g_search_word, {.latin1 = true}).c_str(), paths);
     const char* title = ui::MenuTitleText(
         ui::PromptText(g_search_found ? ui::PROMPT_MATCHING_SEQUENCES_FOR : ui::PROMPT_NO_MATCHES_FOUND), g_search_word);
     // The fifth row of cells covers the buttons' row: the menu then keeps only OK.

@@ -322,7 +322,7 @@ int ApplySequenceSet(const char* name, int mode) {
         vocab::RedrawKeys(0);
         DrawMaskStatus();
     }
-    plat::trace("seqset", "apply \"%s\" mode %d result %d", plat::latin1_to_utf8(name ? name : "").c_str(), mode, loaded);
+    plat::trace("seqset", "apply \"%s\" mode %d result %d", plat::trace_quoted(name ? name : "", {.latin1 = true}).c_str(), mode, loaded);
     return loaded;
 }
 

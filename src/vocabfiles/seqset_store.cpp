@@ -290,7 +290,7 @@ int SaveSequenceSet(int number, int dialog) {
     const std::string traceName = plat::latin1_to_utf8(name);
     if (!SetFits(number, pieces)) {
         // The old set stays as it was stored.
-        plat::trace("seqset", "save \"%s\" number %d does not fit: pieces %zu items %d", traceName.c_str(), number, pieces.size(), items);
+        plat::trace("seqset", "save \"%s\" number %d does not fit: pieces %zu items %d", plat::trace_quoted(traceName, {.latin1 = true}).c_str(), number, pieces.size(), items);
         if (panel) panel->Close();
         if (dialog >= 0) SayNoRoomForSet(name.c_str());
         return 0;
@@ -304,7 +304,7 @@ int SaveSequenceSet(int number, int dialog) {
     if (result != vocab::DB_OK) ReportSetWrite(result);
     // Set records hold no words: the word index needs no rebuild for them.
     vocab::SaveAllData(0, 0, 1, 0);
-    plat::trace("seqset", "save \"%s\" number %d pieces %d items %d", traceName.c_str(), number, counter, items);
+    plat::trace("seqset", "save \"%s\" number %d pieces %d items %d", plat::trace_quoted(traceName, {.latin1 = true}).c_str(), number, counter, items);
     return result == vocab::DB_OK && counter == static_cast<int>(pieces.size()) ? 1 : 0;
 }
 
@@ -440,7 +440,7 @@ int SaveSequenceSetDialog(int dialog, int rename, const char* oldName) {
     } else {
         result = SaveNewSet(name, dialog);
     }
-    plat::trace("seqset", "dialog \"%s\" rename %d result %d", plat::latin1_to_utf8(name).c_str(), rename, result);
+    plat::trace("seqset", "dialog \"%s\" rename %d result %d", plat::trace_quoted(name, {.latin1 = true}).c_str(), rename, result);
     RedrawMenuUnless(dialog);
     DrawMaskStatus();
     return result;

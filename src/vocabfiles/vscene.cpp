@@ -269,7 +269,7 @@ void ReadSceneDefHeader(VisualScene& s, const uint8_t* h) {
     } else {
         std::memcpy(name, h + 2, SCENE_NAME_LEN);
         if (!SceneNameUsable(name)) {
-            plat::trace("scene", "refused name \"%s\"", plat::latin1_to_utf8(name).c_str());
+            plat::trace("scene", "refused name \"%s\"", plat::trace_quoted(name, {.latin1 = true}).c_str());
             name[0] = '\0';
         }
         s.top = SceneGetLE32(h + 12);
@@ -362,7 +362,7 @@ int SceneDeleteFiles(const char* name) {
     plat::delete_file(thumb);
     if (!plat::file_exists(picture)) return 0;
     const bool gone = plat::delete_file(picture);
-    plat::trace("scene", "deleted \"%s\": %s", plat::latin1_to_utf8(name).c_str(), gone ? "yes" : "no");
+    plat::trace("scene", "deleted \"%s\": %s", plat::trace_quoted(name, {.latin1 = true}).c_str(), gone ? "yes" : "no");
     return gone ? 1 : 0;
 }
 
@@ -438,7 +438,7 @@ int SceneDrawEx(VisualScene& s, int x, int y, int width, int height, const char*
         }
         if (!target) ui::ScreenAreaChanged(guard, x, y, width, height);
     }
-    plat::trace("scene", "draw \"%s\" %d,%d %dx%d transparency %d", plat::latin1_to_utf8(shown).c_str(), x, y, width,
+    plat::trace("scene", "draw \"%s\" %d,%d %dx%d transparency %d", plat::trace_quoted(shown, {.latin1 = true}).c_str(), x, y, width,
                 height, s.transparency);
     return 1;
 }
@@ -486,7 +486,7 @@ void SceneClearUnder(plat::DC* target) {
 int SceneComputeRect(plat::DC* target) { return SceneComputeRect(CurrentScene, target); }
 
 void ScenePictureMissing() {
-    plat::trace("scene", "not shown \"%s\"", plat::latin1_to_utf8(CurrentScene.name).c_str());
+    plat::trace("scene", "not shown \"%s\"", plat::trace_quoted(CurrentScene.name, {.latin1 = true}).c_str());
     CurrentScene.defined = 0;
 }
 
@@ -518,11 +518,11 @@ int SceneLoadPicture(VisualScene& s, int x, int y, const char* name, plat::DC* t
             SceneResize(decoded, SCENE_THUMB_WIDTH, SCENE_THUMB_HEIGHT, small);
             // A thumbnail is made again whenever it cannot be read, so it need not wait for the disk.
             if (SceneWriteJpeg(small, thumb, false))
-                plat::trace("scene", "thumbnail made \"%s\"", plat::latin1_to_utf8(name).c_str());
+                plat::trace("scene", "thumbnail made \"%s\"", plat::trace_quoted(name, {.latin1 = true}).c_str());
         } catch (const PicTextException& e) {
-            plat::trace("scene", "no thumbnail of \"%s\": %s", plat::latin1_to_utf8(name).c_str(), e.GetMessage());
+            plat::trace("scene", "no thumbnail of \"%s\": %s", plat::trace_quoted(name, {.latin1 = true}).c_str(), e.GetMessage());
         } catch (const std::bad_alloc&) {
-            plat::trace("scene", "no thumbnail of \"%s\": out of memory", plat::latin1_to_utf8(name).c_str());
+            plat::trace("scene", "no thumbnail of \"%s\": out of memory", plat::trace_quoted(name, {.latin1 = true}).c_str());
         }
         SceneLoadFile(s, thumb, SCENE_THUMB_WIDTH, SCENE_THUMB_HEIGHT);
     }
@@ -643,7 +643,7 @@ int SceneSavePicture(VisualScene& s, const char* name) {
     }
     // A thumbnail left from an earlier picture of the name is made again from this one.
     plat::delete_file(SceneThumbnailPath(name));
-    plat::trace("scene", "saved \"%s\" %dx%d", plat::latin1_to_utf8(name).c_str(), s.rendered->GetWidth(),
+    plat::trace("scene", "saved \"%s\" %dx%d", plat::trace_quoted(name, {.latin1 = true}).c_str(), s.rendered->GetWidth(),
                 s.rendered->GetHeight());
     return 1;
 }

@@ -213,7 +213,7 @@ void DrawMaskStatus(int onlyWhileMasking) {
     ui::FillRectColor(kMaskStatusRect.left, kMaskStatusRect.top, kMaskStatusRect.right - 1, kMaskStatusRect.bottom - 1, ui::WHITE);
     ui::DrawTextInRect(ui::WHITE, ui::BLACK, 2, text.substr(0, ui::BUF256 - 1).c_str(), kMaskStatusRect,
                        plat::DT_LEFT | plat::DT_WORDBREAK);
-    plat::trace("wordlist", "status \"%s\"", plat::latin1_to_utf8(MaskStatusText(true)).c_str());
+    plat::trace("wordlist", "status \"%s\"", plat::trace_quoted(MaskStatusText(true), {.latin1 = true}).c_str());
 }
 
 void ClearMaskStatus() {
@@ -359,7 +359,7 @@ int ApplyNamed(const std::string& name, int merge, bool dialogs, WordListApply* 
     SetListInUseAfterApply(name, merge);
     ResortSequenceLists();
     maskState.bMaskedIconTableStale = 1;
-    plat::trace("wordlist", "apply \"%s\" unmasked %d rejected %zu", plat::latin1_to_utf8(name).c_str(), r.unmasked,
+    plat::trace("wordlist", "apply \"%s\" unmasked %d rejected %zu", plat::trace_quoted(name, {.latin1 = true}).c_str(), r.unmasked,
                 r.rejected.size());
     if (out) *out = std::move(r);
     return 1;
@@ -482,7 +482,7 @@ int SaveWordList(int dialog, int rename, const char* oldName) {
         result = WriteUnmaskedWords(path, true);
         if (result) SetListInUseAfterSave(base);
     }
-    plat::trace("wordlist", "save \"%s\" rename %d result %d", plat::latin1_to_utf8(base).c_str(), rename, result);
+    plat::trace("wordlist", "save \"%s\" rename %d result %d", plat::trace_quoted(base, {.latin1 = true}).c_str(), rename, result);
     DrawMaskStatus();
     return result;
 }
@@ -515,7 +515,7 @@ int ConfirmDeleteSelectedWordList() {
         frame::IntSettingSet(frame::status.bVocMaskListModified, 1);
         DrawMaskStatus();
     }
-    plat::trace("wordlist", "delete \"%s\" result %d", plat::latin1_to_utf8(name).c_str(), deleted ? 1 : 0);
+    plat::trace("wordlist", "delete \"%s\" result %d", plat::trace_quoted(name, {.latin1 = true}).c_str(), deleted ? 1 : 0);
     return deleted ? 1 : 0;
 }
 
@@ -536,8 +536,8 @@ void BackupSelectedWordList() {
     snprintf(path, sizeof path, "%s", name);
     if (frame::ChooseTransferStorage(0, 0) != 0 && frame::AskStorageFileName(path, sizeof path, ".txt", ui::PROMPT_SPELL_MTI_NAME)) {
         const bool copied = plat::copy_file(from, path, false);
-        plat::trace("wordlist", "backup \"%s\" to \"%s\" result %d", plat::latin1_to_utf8(name).c_str(),
-                    plat::latin1_to_utf8(path).c_str(), copied ? 1 : 0);
+        plat::trace("wordlist", "backup \"%s\" to \"%s\" result %d", plat::trace_quoted(name, {.latin1 = true}).c_str(),
+                    plat::trace_quoted(path, {.latin1 = true}).c_str(), copied ? 1 : 0);
         if (!copied) {
             char text[ui::MAX_MSGBOX_LEN + 1];
             snprintf(text, sizeof text, ui::TXT[ui::PROMPT_ERROR_OPENING_FILE], path);
@@ -591,8 +591,8 @@ void ImportWordListFiles() {
             if (plat::file_exists(path) && !AskAboutList(ui::PROMPT_WORD_LIST_REPLACE_Q, path.c_str())) continue;
             const std::string source = std::string(folder) + "\\" + f;
             const int result = SortWordListFile(source.c_str(), path.c_str());
-            plat::trace("wordlist", "import \"%s\" as \"%s\" result %d", plat::latin1_to_utf8(source).c_str(),
-                        plat::latin1_to_utf8(path).c_str(), result);
+            plat::trace("wordlist", "import \"%s\" as \"%s\" result %d", plat::trace_quoted(source, {.latin1 = true}).c_str(),
+                        plat::trace_quoted(path, {.latin1 = true}).c_str(), result);
         }
     }
     frame::StorageUseEnd();

@@ -47,7 +47,7 @@ mkdir -p "$root/USB Storage"
 cp "$log" "$WORK/before.log"
 export_script usb > "$WORK/export.txt"
 "$TOLVERN" --root "$root" --script "$WORK/export.txt" --trace "$WORK/export.trace" 2>/dev/null || fail "export: exit status $?"
-grep -q '^msgbox "KXM data saved to \\USB Storage\\mylog.txt" answer 1$' "$WORK/export.trace" ||
+grep -q '^msgbox "KXM data saved to \\\\USB Storage\\\\mylog.txt" answer 1$' "$WORK/export.trace" ||
   fail "export: $(grep -a '^msgbox\|^datalog save' "$WORK/export.trace")"
 # The exported file holds the log as it was when the export was asked: asking for the file
 # name goes to the spelling page and back (when the menu closes), and neither page change is
@@ -59,7 +59,7 @@ $(diff <(cat -A "$WORK/before.log") <(cat -A "$log"))"
 rm -rf "$root/USB Storage"
 export_script none > "$WORK/nousb.txt"
 "$TOLVERN" --root "$root" --script "$WORK/nousb.txt" --trace "$WORK/nousb.trace" 2>/dev/null || fail "no USB: exit status $?"
-grep -q '^msgbox "\\USB Storage not available" answer 1$' "$WORK/nousb.trace" ||
+grep -q '^msgbox "\\\\USB Storage not available" answer 1$' "$WORK/nousb.trace" ||
   fail "no USB: $(grep -a '^msgbox' "$WORK/nousb.trace")"
 [ ! -e "$root/USB Storage" ] || fail "no USB: a USB Storage folder appeared"
 

@@ -51,9 +51,9 @@ printf 'old song' > "$sd/Song two.mp3"
 organizer 330 6 6 6 > "$WORK/move.txt"
 "$TOLVERN" --root "$root" --script "$WORK/move.txt" --trace "$WORK/move.trace" 2>/dev/null || fail "move: exit status $?"
 got=$(grep '^msgbox ' "$WORK/move.trace")
-want='msgbox "Are you sure you want to move \USB Storage\a.bin?" answer 6
-msgbox "Are you sure you want to move \USB Storage\Song two.mp3?" answer 6
-msgbox "\SD Card\Song two.mp3 already exists do you want to replace it?" answer 6'
+want='msgbox "Are you sure you want to move \\USB Storage\\a.bin?" answer 6
+msgbox "Are you sure you want to move \\USB Storage\\Song two.mp3?" answer 6
+msgbox "\\SD Card\\Song two.mp3 already exists do you want to replace it?" answer 6'
 [ "$got" = "$want" ] || fail "the move's boxes:
 $got"
 cmp "$WORK/a.bin" "$sd/a.bin" || fail "the moved a.bin: $(trace_of "$WORK/move.trace")"

@@ -26,7 +26,7 @@ for p in 4 5 6 7 8 9 10 11 12 13; do
   echo "$header" | grep -q ' message=01$' || fail "page $p is not headed with layout 1: $header"
 done
 load=$(grep -a '^mti load ' "$WORK/first-trace.txt")
-echo "$load" | grep -Eq '^mti load "\\Storage Card\\Voc\\Default\\Toolbox.mti" kind 1 records [1-9][0-9]* status -5$' ||
+echo "$load" | grep -Eq '^mti load "\\\\Storage Card\\\\Voc\\\\Default\\\\Toolbox.mti" kind 1 records [1-9][0-9]* status -5$' ||
   fail "the toolbox load in the trace: $load"
 settings="$root/Storage Card/VOC/SETTINGS.1"
 sed -i -e 's/^Synth=[0-9]*\r$/Synth=1\r/' "$settings"

@@ -44,9 +44,9 @@ grep -a -q '^french confirm "liker" class 4 code 0 ok$' "$WORK/t.txt" || fail "n
 grep -a -q '^review 5 0 "(je)"$' "$WORK/t.txt" || fail "no (je) row"
 grep -a -q '^review 6 5 "likes"$' "$WORK/t.txt" || fail "the (tu) row does not show likes"
 grep -a -q '^review 5 [0-9]* "likons"$' "$WORK/t.txt" || fail "no likons"
-grep -a -q '^msgbox "infinitif de verbe r.*gulier "parler" est d.*dans le dictionnaire\. Voulez-vous le remplacer ?" answer 6' \
+grep -a -q '^msgbox "infinitif de verbe r.*gulier \\"parler\\" est d.*dans le dictionnaire\. Voulez-vous le remplacer ?" answer 6' \
   "$WORK/t.txt" || fail "no replace question for parler"
-grep -a -q '^msgbox ""parler" ne se termine pas par un verbe irr.*gulier connu\." answer 1' "$WORK/t.txt" ||
+grep -a -q '^msgbox "\\"parler\\" ne se termine pas par un verbe irr.*gulier connu\." answer 1' "$WORK/t.txt" ||
   fail "irregular parler not refused"
 grep -a -q '^msgbox "Le pluriel de \*tire-fesse\* / s.*crit-il bien \*tires-fesse\*?" answer 6' "$WORK/t.txt" ||
   fail "no plural question: $(grep -a '^msgbox' "$WORK/t.txt")"

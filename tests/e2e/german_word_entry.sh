@@ -71,9 +71,9 @@ grep -a -q '^msgbox "Sind diese Formen richtig? / Plural: - / Dativ: - / Genitiv
 # is named as any screen is.
 grep -a -q '^menu run german_entry.cpp kGerNounSingularMenu$' "$WORK/t.txt" ||
   fail "the noun screen without a plural is not named: $(grep -a '^menu run german' "$WORK/t.txt")"
-grep -a -q '^msgbox ""quarxelt" endet nicht auf ein bekanntes unregelm.*' "$WORK/t.txt" ||
+grep -a -q '^msgbox "\\"quarxelt\\" endet nicht auf ein bekanntes unregelm.*' "$WORK/t.txt" ||
   fail "quarxelt not refused as a verb form: $boxes"
-grep -a -q '^msgbox ""tisch" ist bereits im W.*rterbuch\." answer 1' "$WORK/t.txt" ||
+grep -a -q '^msgbox "\\"tisch\\" ist bereits im W.*rterbuch\." answer 1' "$WORK/t.txt" ||
   fail "tisch not refused a second time: $boxes"
 
 d=$(dump)

@@ -103,7 +103,7 @@ sed -i -e 's/^CrntPage=[0-9]*\r$/CrntPage=4\r/' "$root/Storage Card/VOC/SETTINGS
   echo quit
 } > "$WORK/delete.txt"
 "$TOLVERN" --root "$root" --script "$WORK/delete.txt" --trace "$WORK/delete.trace" 2>/dev/null || fail "delete: exit status $?"
-grep -q '^msgbox "Are you sure you want to delete \\USB Storage\\contacts.mti?" answer 6$' "$WORK/delete.trace" ||
+grep -q '^msgbox "Are you sure you want to delete \\\\USB Storage\\\\contacts.mti?" answer 6$' "$WORK/delete.trace" ||
   fail "delete: $(grep -E '^(msgbox|browser) ' "$WORK/delete.trace")"
 [ ! -e "$cfile" ] || fail "delete: contacts.mti is still there"
 [ -f "$root/USB Storage/keep.mti" ] || fail "delete: keep.mti went too"

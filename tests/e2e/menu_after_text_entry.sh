@@ -43,7 +43,7 @@ for c in "${cases[@]}"; do
   timeout 120 "$TOLVERN" --root "$root" --script "$WORK/case$n.txt" --trace "$trace" > "$WORK/out$n.txt" 2>&1 ||
     fail "$name: status $? ($(tail -3 "$WORK/out$n.txt" | tr '\n' ' '))"
   grep -E '^(assert|report) ' "$trace" && fail "$name: $(grep -m1 -E '^(assert|report) ' "$trace")"
-  grep -qx 'entry prompt "Enter the computer command for "Delete"."' "$trace" || fail "$name: the text entry did not open"
+  grep -qx 'entry prompt "Enter the computer command for \\"Delete\\"."' "$trace" || fail "$name: the text entry did not open"
   sed -n "/^$ended\$/,\$p" "$trace" > "$WORK/after$n.trace"
   [ -s "$WORK/after$n.trace" ] || fail "$name: no '$ended' in the trace"
   # The strategy in force when the first press after the entry comes (the restart may be traced

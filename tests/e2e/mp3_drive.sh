@@ -44,8 +44,8 @@ run() {
     fail "$name: exit status $?"
   grep -E '^(mp3|speech put|speech notify 2|tone alarm|power off)' "$WORK/$name.trace" > "$WORK/$name.mp3" || true
 }
-A='mp3 play "\USB Storage\music\a.mp3" "Alpha"'
-B='mp3 play "\USB Storage\music\b.mp3" "Beta"'
+A='mp3 play "\\USB Storage\\music\\a.mp3" "Alpha"'
+B='mp3 play "\\USB Storage\\music\\b.mp3" "Beta"'
 HELLO=68656C6C6F2E   # "hello."
 
 # Both songs in order, with their titles and the time; the WAV holds 440 Hz, then 660 Hz.

@@ -31,7 +31,7 @@ printf 'idle\ntap 50 200\nidle\nwait 3000\nidle\nquit\n' > "$WORK/s.txt"
 "$TOLVERN" --root "$root" --script "$WORK/s.txt" --trace "$WORK/trace.txt" --wav "$WORK/out.wav" 2>/dev/null ||
   fail "exit status $?"
 got=$(grep -E '^(rsp play |rsp played |mp3 play )' "$WORK/trace.txt" | tr '\n' '|')
-want='rsp play \Storage Card\RSP\1\P040000.WAV|mp3 play "\Storage Card\RSP\1\P040000.WAV" ""|'
+want='rsp play \Storage Card\RSP\1\P040000.WAV|mp3 play "\\Storage Card\\RSP\\1\\P040000.WAV" ""|'
 want+='rsp played \Storage Card\RSP\1\P040000.WAV|'
 [ "$got" = "$want" ] || fail "the recording did not play through the player: $got"
 grep -q '^mp3 cannot' "$WORK/trace.txt" && fail "the player refused the recording: $(grep '^mp3' "$WORK/trace.txt")"

@@ -108,7 +108,7 @@ PY
 [ "$(ink "$WORK/back.png" 20 425 780 462)" -gt 100 ] || fail "no title on the screen back from the editor"
 
 # Playing: the first item with its title, the time running on the screen.
-grep -q '^mp3 play "\\USB Storage\\music\\a.mp3" "Alpha Tone"$' "$t" || fail "the list did not play: $(grep '^mp3' "$t" | head)"
+grep -q '^mp3 play "\\\\USB Storage\\\\music\\\\a.mp3" "Alpha Tone"$' "$t" || fail "the list did not play: $(grep '^mp3' "$t" | head)"
 grep -q '^mp3 shown "Alpha Tone" "0:02 - 0:03"$' "$t" ||
   fail "the screen did not show the title and time: $(grep '^mp3 shown' "$t" | tail -3)"
 grep -q '^mp3 stop$' "$t" || fail "Stop did not stop the music"
@@ -134,7 +134,7 @@ rm "$music/list.m3u" "$music/Party.m3u"
 } > "$WORK/drive.txt"
 "$TOLVERN" --root "$root" --script "$WORK/drive.txt" --trace "$WORK/drive.trace" 2> "$WORK/drive.err" ||
   fail "drive: exit status $? ($(tail -3 "$WORK/drive.err"))"
-grep -q '^mp3 play "\\USB Storage\\music\\a.mp3" "Alpha Tone"$' "$WORK/drive.trace" ||
+grep -q '^mp3 play "\\\\USB Storage\\\\music\\\\a.mp3" "Alpha Tone"$' "$WORK/drive.trace" ||
   fail "the drive's music did not play: $(grep '^mp3' "$WORK/drive.trace" | head)"
 # The title line's second line: "Empty Playlist" at the start and after the end, "Temporary
 # Playlist" (longer: ink right of where the other ends) while the drive's list plays.

@@ -121,7 +121,7 @@ cp "$book" "$WORK/equals.ini"
   echo quit
 } > "$WORK/equals.txt"
 run_bounded equals "$root" "the program stopped answering"
-told='msgbox "A contact name cannot contain "=". Please enter the name without it." answer 1'
+told='msgbox "A contact name cannot contain \"=\". Please enter the name without it." answer 1'
 [ "$(grep -cxF "$told" "$WORK/equals.trace")" = 2 ] ||
   fail "a name with \"=\" was not told of twice: $(grep -E '^(msgbox|menu open)' "$WORK/equals.trace")"
 cmp -s "$book" "$WORK/equals.ini" || fail "the phone book changed: $("$PHONETOOL" phbook "$book")"

@@ -140,7 +140,7 @@ speech off
 speech on
 menu open 0 "Choose Category, then select Icon" items [0-9]+
 # ball.png and the folder music; photo.jpeg is not offered
-browser list "\\USB Storage" entries 2
+browser list "\\\\USB Storage" entries 2
 menu open 0 "IMPORT ICON MENU" items [0-9]+
 menu open 0 "Select Category for BALL or Cancel for none" items [0-9]+
 icons category none

@@ -37,7 +37,7 @@ idle
 quit
 EOS
 "$TOLVERN" --root "$root" --script "$WORK/s.txt" --trace "$WORK/t.txt" 2>/dev/null || fail "exit status $?"
-ask="keys store ask \"Select the key where you wish to store \"${text:0:47}...\" or select the Text Area to cancel.\""
+ask="keys store ask \"Select the key where you wish to store \\\"${text:0:47}...\\\" or select the Text Area to cancel.\""
 grep -qxF "$ask" "$WORK/t.txt" || fail "the message line: $(grep '^keys store ask' "$WORK/t.txt" | head -1)"
 [ "$(message x:040003)" = "$text" ] || fail "key 3 holds \"$(message x:040003)\""
 grep -qx 'keys stored 60 bytes on page 4 key 0x03' "$WORK/t.txt" || fail "no store of 60 bytes on key 3"

@@ -28,6 +28,6 @@ root=$(new_root menu)
 } > "$WORK/menu.txt"
 "$TOLVERN" --root "$root" --script "$WORK/menu.txt" --trace "$WORK/menu.trace" 2>"$WORK/menu.err" ||
   fail "menu: exit status $?: $(cat "$WORK/menu.err")"
-grep -qxF 'mp3 play "\Storage Card\RSP\T02.mp3" ""' "$WORK/menu.trace" ||
+grep -qxF 'mp3 play "\\Storage Card\\RSP\\T02.mp3" ""' "$WORK/menu.trace" ||
   fail "menu: the song did not play: $(grep '^mp3' "$WORK/menu.trace" | head -5)"
 echo "test_song: ok"

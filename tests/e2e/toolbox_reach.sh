@@ -17,21 +17,21 @@ settings="Storage Card/VOC/SETTINGS.1"
 # | how the screen is left for the toolbox again ("esc" Escape, "text" a tap on the message
 # window, "tools" F9 F9, else places to tap; the phone's dial pad has no way back to the
 # toolbox, so it comes last) | the trace lines looked for in English | in German (extended
-# regular expressions joined by " && ", "." for a letter outside ASCII, which the trace writes
-# in Latin-1; "=" the same as in English).
+# regular expressions joined by " && ", ".." for a letter outside ASCII, which the trace writes
+# in UTF-8; "=" the same as in English).
 cases=$(cat <<'EOF'
-EDIT-MENU|TN||esc|^menu open 1101 "EDIT MENU" items 7$|^menu open 1101 "MEN. BEARBEITEN" items 7$
-FEEDBACK-MENU|TN||esc|^menu open 0 "FEEDBACK MENU / Modify settings as needed" items 1[57]$|^menu open 0 "MEN. R.CKMELDUNG / Einstellungen nach Bedarf .ndern" items 1[57]$
-AUDITORY-PROMPT-MENU|TN||esc|^menu open 0 "AUDITORY PROMPTS MENU" items 5$|^menu open 0 "MEN. AKUSTISCHE ANSAGEN" items 5$
-OUTPUT-MENU|TN||esc|^menu open 1085 "OUTPUT MENU / Choose Output Method, then modify settings" items 10$|^menu open 1085 "MEN. AUSGABE / Ausgabemethode w.hlen, dann Einstellungen .ndern" items 10$
-MAINT-MENU|TN||esc|^menu open 1041 "MAINTENANCE MENU" items 8$|^menu open 1041 "MEN. WARTUNG" items 8$
+EDIT-MENU|TN||esc|^menu open 1101 "EDIT MENU" items 7$|^menu open 1101 "MEN.. BEARBEITEN" items 7$
+FEEDBACK-MENU|TN||esc|^menu open 0 "FEEDBACK MENU / Modify settings as needed" items 1[57]$|^menu open 0 "MEN.. R..CKMELDUNG / Einstellungen nach Bedarf ..ndern" items 1[57]$
+AUDITORY-PROMPT-MENU|TN||esc|^menu open 0 "AUDITORY PROMPTS MENU" items 5$|^menu open 0 "MEN.. AKUSTISCHE ANSAGEN" items 5$
+OUTPUT-MENU|TN||esc|^menu open 1085 "OUTPUT MENU / Choose Output Method, then modify settings" items 10$|^menu open 1085 "MEN.. AUSGABE / Ausgabemethode w..hlen, dann Einstellungen ..ndern" items 10$
+MAINT-MENU|TN||esc|^menu open 1041 "MAINTENANCE MENU" items 8$|^menu open 1041 "MEN.. WARTUNG" items 8$
 MAINT-MENU|TN|3 0|esc esc|^menu open 1031 "" items 14$|=
-DYNAMIC-ACTIVITY-MENU|TN||esc|^menu open 0 "DYNAMIC ACTIVITY MENU" items 9$|^menu open 0 "MEN. DYNAMISCHE AKTIVIT.TEN" items 9$
-IR-REMOTE|TNSM||esc|^menu open 1107 "Remote Control - Choose commands, then send them." items 43$|^menu open 1107 "Fernbedienung - Befehle w.hlen, dann senden." items 43$
+DYNAMIC-ACTIVITY-MENU|TN||esc|^menu open 0 "DYNAMIC ACTIVITY MENU" items 9$|^menu open 0 "MEN.. DYNAMISCHE AKTIVIT..TEN" items 9$
+IR-REMOTE|TNSM||esc|^menu open 1107 "Remote Control - Choose commands, then send them." items 43$|^menu open 1107 "Fernbedienung - Befehle w..hlen, dann senden." items 43$
 ONLINE-MANUAL|TNSM||4 8|^help open D "\{Document" pages|=
 LESSON-PLAN|TNSM||4 8|^help open L "\{Lesson" pages|=
 ZIRERURURI-DIVEVAV-MENU|T|4 2 4 5 4 8 4 7|text tools|^mask screen open view icons$|=
-PHONE-DIAL-PAD|TNSM|1 1||^menu open 0 "Phone Dial Pad / " items 23$ && ^menu open 0 "Phone Book" items|^menu open 0 "Telefon-W.hltastatur / " items 23$ && ^menu open 0 "Telefonbuch" items
+PHONE-DIAL-PAD|TNSM|1 1||^menu open 0 "Phone Dial Pad / " items 23$ && ^menu open 0 "Phone Book" items|^menu open 0 "Telefon-W..hltastatur / " items 23$ && ^menu open 0 "Telefonbuch" items
 EOF
 )
 

@@ -23,7 +23,7 @@ sed -i -e 's/^CrntPage=[0-9]*\r$/CrntPage=4\r/' "$voc/SETTINGS.1"
 # Area 2 is empty in the image; "Yes" to erasing before the load makes it a replacing load.
 load_area_script
 "$TOLVERN" --root "$root" --script "$WORK/load.txt" --trace "$WORK/load.trace" 2>/dev/null || fail "load: exit status $?"
-grep -Eq '^mti load "\\USB Storage\\myarea\.mti" kind 1 records [1-9][0-9]* status -5$' "$WORK/load.trace" ||
+grep -Eq '^mti load "\\\\USB Storage\\\\myarea\.mti" kind 1 records [1-9][0-9]* status -5$' "$WORK/load.trace" ||
   fail "the load: $(grep -E '^(mti|msgbox|browser) ' "$WORK/load.trace")"
 grep -q '^mti load refused' "$WORK/load.trace" && fail "$(grep '^mti load refused' "$WORK/load.trace")"
 for f in SEQUICON PAGE; do

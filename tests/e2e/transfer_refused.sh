@@ -33,7 +33,7 @@ PY
 load_area_script 'tap 400 280' idle
 "$TOLVERN" --root "$root" --script "$WORK/load.txt" --trace "$WORK/load.trace" 2> "$WORK/load.err" ||
   fail "load: exit status $?"
-grep -q '^mti load "\\USB Storage\\refused\.mti" kind 1 records 5 status -5$' "$WORK/load.trace" ||
+grep -q '^mti load "\\\\USB Storage\\\\refused\.mti" kind 1 records 5 status -5$' "$WORK/load.trace" ||
   fail "the load: $(grep -E '^(mti|msgbox|browser) ' "$WORK/load.trace")"
 grep -q '^msgbox "Memory Transfer finished, but 2 records could not be loaded\." ' "$WORK/load.trace" ||
   fail "the load's message: $(grep '^msgbox ' "$WORK/load.trace")"

@@ -99,7 +99,7 @@ TEST_F(ToolsLock, AReloadStartsAfreshAndAnOversizedFileLocksNothing) {
     plat::trace_close();
     EXPECT_FALSE(IsToolsLocked(12));
     EXPECT_EQ(ToolsLockText(), nullptr);
-    EXPECT_NE(root_.read("trace.txt").find("refused tools file \"\\Storage Card\\Voc\\Default\\Tools.def\" too large: 65537 bytes, limit 65536"),
+    EXPECT_NE(root_.read("trace.txt").find("refused tools file \"\\\\Storage Card\\\\Voc\\\\Default\\\\Tools.def\" too large: 65537 bytes, limit 65536"),
               std::string::npos)
         << root_.read("trace.txt");
 }

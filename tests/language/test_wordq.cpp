@@ -258,7 +258,7 @@ TEST_F(WordQServer, AServerThatNeverAnswersIsGivenUpOnce) {
 TEST_F(WordQServer, AMissingServerIsNotedOnceAndNeverWaitedFor) {
     for (int i = 0; i < 3; ++i) WordQServerAsk("he");
     EXPECT_EQ(wpState.WordQCount, 0);
-    EXPECT_EQ(Count("wordq no server \"\\Storage Card\\WordQ\\WordQSrv.exe\"\n"), 1u);
+    EXPECT_EQ(Count("wordq no server \"\\\\Storage Card\\\\WordQ\\\\WordQSrv.exe\"\n"), 1u);
     EXPECT_EQ(Count("msgbox"), 0u);
     EXPECT_EQ(Count("assert"), 0u);
 }

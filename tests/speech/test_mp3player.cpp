@@ -87,8 +87,8 @@ TEST_F(Mp3PlayerTest, PlaysTheDriveInOrderAndNextSkips) {
     EXPECT_EQ(frame::AutoPowerDownHold.load(), 1) << "auto power-down holds off while music plays";
     ASSERT_TRUE(plat::clock_run_until([] { return !speech::Mp3Playing(); }, 60000));
     EXPECT_EQ(Mp3Lines(),
-              "mp3 play \"\\USB Storage\\music\\a.mp3\" \"Alpha\"\n"
-              "mp3 play \"\\USB Storage\\music\\b.mp3\" \"Beta\"\n"
+              "mp3 play \"\\\\USB Storage\\\\music\\\\a.mp3\" \"Alpha\"\n"
+              "mp3 play \"\\\\USB Storage\\\\music\\\\b.mp3\" \"Beta\"\n"
               "mp3 end\n");
     EXPECT_NE(Trace().find("mp3 time \"0:02 - 0:02\""), std::string::npos);
     EXPECT_EQ(speech::playerFlags.bSoundPlaying.load(), 0);
@@ -100,8 +100,8 @@ TEST_F(Mp3PlayerTest, PlaysTheDriveInOrderAndNextSkips) {
     Run([] { speech::Mp3NextTrack(); });
     ASSERT_TRUE(plat::clock_run_until([] { return !speech::Mp3Playing(); }, 60000));
     const std::string lines = Mp3Lines();
-    EXPECT_NE(lines.find("mp3 end\nmp3 play \"\\USB Storage\\music\\a.mp3\" \"Alpha\"\n"
-                         "mp3 play \"\\USB Storage\\music\\b.mp3\" \"Beta\"\nmp3 end\n"),
+    EXPECT_NE(lines.find("mp3 end\nmp3 play \"\\\\USB Storage\\\\music\\\\a.mp3\" \"Alpha\"\n"
+                         "mp3 play \"\\\\USB Storage\\\\music\\\\b.mp3\" \"Beta\"\nmp3 end\n"),
               std::string::npos)
         << lines;
 }

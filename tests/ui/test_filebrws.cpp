@@ -535,9 +535,9 @@ TEST_F(OrganizerTest, MoveAsksForEachFileAndReplacesOnlyWhenAllowed) {
     Type('y');
     Type('y');   // move b.bin
     Type('y');
-    EXPECT_NE(Trace().find("msgbox \"Are you sure you want to move \\USB Storage\\a.bin?\" answer 6"),
+    EXPECT_NE(Trace().find("msgbox \"Are you sure you want to move \\\\USB Storage\\\\a.bin?\" answer 6"),
               std::string::npos);
-    EXPECT_NE(Trace().find("msgbox \"\\SD Card\\b.bin already exists do you want to replace it?\" answer 6"),
+    EXPECT_NE(Trace().find("msgbox \"\\\\SD Card\\\\b.bin already exists do you want to replace it?\" answer 6"),
               std::string::npos);
     CloseOrganizer();
     EXPECT_TRUE(Same(root_.file("SD Card/a.bin"), original_a_));
@@ -586,7 +586,7 @@ TEST_F(OrganizerTest, StoragePulledDuringACopyIsReportedAndLosesNothing) {
     Type('y');
     Type(13);
     EXPECT_NE(Trace().find("already exists do you want to replace it?\" answer 6"), std::string::npos);
-    EXPECT_NE(Trace().find("msgbox \"A Disk Error has occurred! / \\USB Storage\\b.bin\" answer 1"),
+    EXPECT_NE(Trace().find("msgbox \"A Disk Error has occurred! / \\\\USB Storage\\\\b.bin\" answer 1"),
               std::string::npos);
     CloseOrganizer();
     EXPECT_TRUE(Same(root_.file("SD Card/a.bin"), original_a_));
@@ -603,9 +603,9 @@ TEST_F(OrganizerTest, DeleteAsksForEachFileAndReportsAFileItCannotDelete) {
     Type('y');
     Type('y');
     Type(13);
-    EXPECT_NE(Trace().find("msgbox \"Are you sure you want to delete \\USB Storage\\a.bin?\" answer 6"),
+    EXPECT_NE(Trace().find("msgbox \"Are you sure you want to delete \\\\USB Storage\\\\a.bin?\" answer 6"),
               std::string::npos);
-    EXPECT_NE(Trace().find("msgbox \"A Disk Error has occurred! / \\USB Storage\\b.bin\" answer 1"),
+    EXPECT_NE(Trace().find("msgbox \"A Disk Error has occurred! / \\\\USB Storage\\\\b.bin\" answer 1"),
               std::string::npos);
     CloseOrganizer();
     EXPECT_EQ(Folder("USB Storage"), (std::vector<std::string>{"b.bin"}));

@@ -198,7 +198,7 @@ TEST_F(Relay, NarrowerRowsStopAtTheSixteenthFrameAndSaySo) {
     for (const std::string& row : after) EXPECT_EQ(row.substr(8), ">...") << "eight keys and the link key a row";
     EXPECT_EQ(after[0], "abcdefgh>...");
     EXPECT_EQ(after[15].substr(0, 8), "kabcdefg") << "keys 120 to 127 of the 176";
-    EXPECT_NE(TraceText().find("msgbox \"Not enough space to copy all keys for activity \"Meal\"."), std::string::npos);
+    EXPECT_NE(TraceText().find("msgbox \"Not enough space to copy all keys for activity \\\"Meal\\\"."), std::string::npos);
     EXPECT_EQ(Read(Wav(A, 0, 1)), "wave 0");
     EXPECT_FALSE(Exists(Wav(A, 15, 10))) << "the recording of a key that was dropped goes with it";
 }

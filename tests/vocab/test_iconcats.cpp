@@ -262,7 +262,7 @@ TEST_F(IconCatsFiles, StartUpRebuildsBeforeRemovingTheMarker) {
     const std::vector<std::string> lines = Trace();
     const char* order[] = {"vocab rebuild from the defaults",
                            "vocab rebuild toolbox",
-                           "mti load \"\\Storage Card\\Voc\\Default\\Toolbox.mti\" kind 1 records 0 status -11",
+                           "mti load \"\\\\Storage Card\\\\Voc\\\\Default\\\\Toolbox.mti\" kind 1 records 0 status -11",
                            "vocab rebuild programs",
                            "vocab rebuild tools lock",
                            "vocab rebuild erase",
