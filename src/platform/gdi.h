@@ -484,6 +484,25 @@ void set_text_observer(TextObserver observer, void* context);
 void text_observer_notify(std::string_view shown);
 bool text_observer_active();
 
+// A record of what the calling thread reports of the text it puts on the screen: the text
+// trace lines and the texts handed to its observer, in order. Drawing that keeps a picture
+// of part of the screen records while it draws the picture, and replays the record when it
+// copies the picture back, so that the copy reports what drawing it would have reported.
+struct ScreenTextRecord {
+    struct Entry {
+        bool observed;      // a text for the observer; otherwise a text trace line
+        std::string text;
+    };
+    std::vector<Entry> entries;
+};
+// Starts (a record) or ends (null) the calling thread's recording and returns the record
+// it replaces. While it records, text_observer_active() is true: the shown texts are worked
+// out with no observer too.
+ScreenTextRecord* record_screen_text(ScreenTextRecord* record);
+// Reports the recorded texts again: the trace lines (while the text trace is on) and the
+// observer's texts (to the calling thread's observer, when it has one).
+void replay_screen_text(const ScreenTextRecord& record);
+
 // The trace of the text put on the screen, for the tests that check what a screenshot shows:
 // while the environment variable TOLVERN_TRACE_TEXT is set (and not "0") and a trace file is
 // open, every line of text drawn on the screen traces

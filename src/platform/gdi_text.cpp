@@ -453,6 +453,8 @@ int saturate_int(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT
 // The calling thread's text observer (set_text_observer).
 thread_local TextObserver t_observer = nullptr;
 thread_local void* t_observer_context = nullptr;
+// The calling thread's record of reported texts (record_screen_text).
+thread_local ScreenTextRecord* t_record = nullptr;
 
 // The characters of a line drawn at x, y_top that show inside the clip box: a glyph with ink
 // counts when its ink lies whole inside the box across and at least two thirds of it inside
@@ -489,9 +491,8 @@ std::string shown_run(const Box& clip, const FontStrike& f, int64_t x, int64_t y
 }
 
 void observe_run(const Surface& d, const Box& clip, const FontStrike& f, int64_t x, int64_t y_top, std::string_view text) {
-    if (!t_observer || !d.screen) return;
-    const std::string shown = shown_run(clip, f, x, y_top, text);
-    if (!shown.empty()) t_observer(t_observer_context, shown);
+    if (!text_observer_active() || !d.screen) return;
+    text_observer_notify(shown_run(clip, f, x, y_top, text));
 }
 
 inline uint8_t mix(unsigned s, unsigned d, unsigned a) { return static_cast<uint8_t>((s * a + d * (255 - a) + 127) / 255); }
@@ -667,10 +668,29 @@ void set_text_observer(TextObserver observer, void* context) {
 }
 
 void text_observer_notify(std::string_view shown) {
-    if (t_observer && !shown.empty()) t_observer(t_observer_context, shown);
+    if (shown.empty()) return;
+    if (t_record) t_record->entries.push_back({true, std::string(shown)});
+    if (t_observer) t_observer(t_observer_context, shown);
 }
 
-bool text_observer_active() { return t_observer != nullptr; }
+bool text_observer_active() { return t_observer != nullptr || t_record != nullptr; }
+
+ScreenTextRecord* record_screen_text(ScreenTextRecord* record) {
+    ScreenTextRecord* before = t_record;
+    t_record = record;
+    return before;
+}
+
+void replay_screen_text(const ScreenTextRecord& record) {
+    for (const ScreenTextRecord::Entry& e : record.entries) {
+        if (e.observed) {
+            text_observer_notify(e.text);
+        } else if (text_trace_enabled()) {
+            if (t_record) t_record->entries.push_back(e);
+            trace("text", "%s", e.text.c_str());
+        }
+    }
+}
 
 bool text_trace_enabled() {
     static const bool asked = [] {
@@ -706,9 +726,13 @@ void trace_screen_text(const Rect& box, Colour fg, const Colour* bg, std::string
         snprintf(out, sizeof out, "%02X%02X%02X", red_of(c), green_of(c), blue_of(c));
         return std::string(out);
     };
-    trace("text", "%d %d %d %d fg %s bg %s sum %08X \"%s\"", on_screen.left, on_screen.top, on_screen.right - 1,
-          on_screen.bottom - 1, hex_colour(fg).c_str(), bg ? hex_colour(*bg).c_str() : "none",
-          static_cast<unsigned>(sum), quoted.c_str());
+    char head[128];
+    snprintf(head, sizeof head, "%d %d %d %d fg %s bg %s sum %08X ", on_screen.left, on_screen.top,
+             on_screen.right - 1, on_screen.bottom - 1, hex_colour(fg).c_str(), bg ? hex_colour(*bg).c_str() : "none",
+             static_cast<unsigned>(sum));
+    const std::string line = std::string(head) + '"' + quoted + '"';
+    if (t_record) t_record->entries.push_back({false, line});
+    trace("text", "%s", line.c_str());
 }
 
 }  // namespace plat

@@ -1,6 +1,6 @@
 // Key geometry and key drawing: the key type tables, KeyRect, DrawKey with its background,
-// icon and label steps, the icon cache, the key label routine, the grey checker and the
-// pressed-key look.
+// icon and label steps, the icon cache, the kept key pictures (DrawKeyKept), the key label
+// routine, the grey checker and the pressed-key look.
 #include "display_keys.h"
 #include "platform/trace.h"
 
@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <mutex>
+#include <string>
+#include <type_traits>
 
 #include "SoftKeys.h"
 #include "display_internal.h"
@@ -24,6 +27,7 @@
 #include "language/function.h"
 #include "language/sequicon.h"
 #include "platform/clock.h"
+#include "platform/screen.h"
 #include "speech/mp3player.h"
 #include "vocab/icon.h"
 #include "vocab/imprtico.h"
@@ -296,6 +300,56 @@ struct IconCell {
 };
 IconCell icon_cells[GRID_ROWS][GRID_COLUMNS];
 
+// Everything of a key but its label text that decides the pixels DrawKey puts on the
+// screen. Every byte is set (zeroed first), so records compare as bytes.
+struct PictureKey {
+    int32_t x, y, keytype, location;
+    int32_t empty, style, activity, label_kind, character, label_style, font;
+    uint32_t colour, text_colour;
+    int32_t labels_on_top, show_labels, act_bg_colour, hq_icons, no_sequicon, text_trace;
+    char icon[KEY_ICON_SIZE + 1];
+};
+static_assert(std::has_unique_object_representations_v<PictureKey>, "picture keys compare as bytes");
+
+struct KeptPicture {
+    bool used = false;
+    uint64_t last_use = 0;
+    PictureKey key{};
+    std::string text;               // the label text as drawn
+    plat::Rect rect{};              // on the screen
+    plat::Bitmap picture;
+    plat::ScreenTextRecord texts;   // what drawing it reported of its texts
+};
+
+// The kept pictures of every grid place. Taken while the screen guard is held or alone,
+// never the other way round.
+struct KeptPictures {
+    std::mutex lock;
+    KeptPicture places[GRID_ROWS][GRID_COLUMNS][KEY_PICTURES_PER_PLACE];
+    uint64_t clock = 0;
+    size_t bytes = 0;
+    uint64_t copied = 0, drawn = 0;
+};
+// Made on first use and never destroyed: the icon cells and the fonts forget pictures from
+// any point of the program's life.
+KeptPictures& kept() {
+    static KeptPictures* pictures = new KeptPictures;
+    return *pictures;
+}
+
+size_t picture_bytes(const KeptPicture& p) {
+    return p.picture.valid() ? static_cast<size_t>(p.picture.width()) * static_cast<size_t>(p.picture.height()) * 2 : 0;
+}
+
+void drop_locked(KeptPicture& p) {
+    kept().bytes -= picture_bytes(p);
+    p = KeptPicture{};
+}
+
+void forget_place_locked(int row, int column) {
+    for (KeptPicture& p : kept().places[row][column]) drop_locked(p);
+}
+
 // Used only under the screen guard.
 plat::Bitmap s_hbmpCache;
 std::array<plat::Bitmap, 3> icon_buffers;   // by icon size, 8-bit with the colour table
@@ -336,11 +390,20 @@ void cache_store_locked(plat::DC& source, int x, int y, int slot, int source_siz
 
 bool IconSlotFits(int slot, int small) { return slot >= 0 && (slot + 1) * cache_height(small) <= kCacheHeight; }
 
-void IconCellsClearAll() { memset(icon_cells, 0, sizeof icon_cells); }
-void IconCellsClearTopRow() { memset(icon_cells[0], 0, sizeof icon_cells[0]); }
+void IconCellsClearAll() {
+    memset(icon_cells, 0, sizeof icon_cells);
+    KeyPicturesForget();
+}
+void IconCellsClearTopRow() {
+    memset(icon_cells[0], 0, sizeof icon_cells[0]);
+    std::lock_guard<std::mutex> hold(kept().lock);
+    for (int column = 0; column < GRID_COLUMNS; ++column) forget_place_locked(0, column);
+}
 void IconCellClear(int row, int column) {
     if (row < 0 || row >= GRID_ROWS || column < 0 || column >= GRID_COLUMNS) return;
     icon_cells[row][column] = IconCell{};
+    std::lock_guard<std::mutex> hold(kept().lock);
+    forget_place_locked(row, column);
 }
 void IconCellClearLoc(int location) { IconCellClear((location >> 4) & 15, location & 15); }
 
@@ -728,56 +791,84 @@ bool in_activity_row(const KeyDef& key) {
 
 }  // namespace
 
-int DrawKey(const KeyDef* key, int label_style, plat::DC* dc, int shrink) {
-    if (!key) return -1;
-    const int location = (key->row * 16 + key->column) & 0xFF;
-    if (key->row < 0 || key->row > 6 || key->column < 0 || key->column > 11) return location;
+namespace {
+
+// What DrawKey works out of a key before it draws: where, which look, and the label text.
+struct KeyPlan {
+    int location = -1;
+    int x = 0, y = 0, kt = 0;
+    bool activity = false, empty = false;
+    int style = 0;
+    uint32_t colour = 0, text_colour = 0;
+    bool background = false;   // the key type's shape is drawn
+    char icon[KEY_ICON_SIZE] = {};
+    bool icon_drawn = false;
+    LabelKind label = LabelKind::None;
+    int character = 0;
+    char text[BUF256] = {};
+};
+
+// Works the plan out; false when the key draws nothing (the location is set all the same,
+// -1 when there is no key).
+bool plan_key(const KeyDef* key, KeyPlan* p) {
+    if (!key) return false;
+    p->location = (key->row * 16 + key->column) & 0xFF;
+    if (key->row < 0 || key->row > 6 || key->column < 0 || key->column > 11) return false;
     const int kt = key->keytype;
-    if (!FRAME_CHECK(kt >= 0 && kt < KEYTYPES)) return location;
+    if (!FRAME_CHECK(kt >= 0 && kt < KEYTYPES)) return false;
     // A layout without a grid has no keys to draw.
-    if (KeyPitchWidth[kt] == 0) return location;
-
-    int x = key->x, y = key->y;
-    if (x == 0 && y == 0) {
-        x = KEY_GRID_LEFT + key->column * KeyPitchWidth[kt];
-        y = KEY_GRID_TOP + key->row * KeyPitchHeight[kt];
+    if (KeyPitchWidth[kt] == 0) return false;
+    p->kt = kt;
+    p->x = key->x;
+    p->y = key->y;
+    if (p->x == 0 && p->y == 0) {
+        p->x = KEY_GRID_LEFT + key->column * KeyPitchWidth[kt];
+        p->y = KEY_GRID_TOP + key->row * KeyPitchHeight[kt];
     }
-    if (far_off(x, y)) return location;
-    // On the screen the key is recorded as being drawn, for the pressed-key feedback.
-    if (!dc) keyDraw.KeyBeingDrawn.store(location);
-    const bool activity = in_activity_row(*key);
-    const bool empty = key->defined == 0;
-    const int style = empty ? key->empty_style : 0;
+    if (far_off(p->x, p->y)) return false;
+    p->activity = in_activity_row(*key);
+    p->empty = key->defined == 0;
+    p->style = p->empty ? key->empty_style : 0;
 
-    // Background.
-    uint32_t colour = key->color;
-    bool background = false;
-    if (style == EMPTY_WHITE) colour = (colour & ~RGB_MASK) | WHITE;
+    p->colour = key->color;
+    if (p->style == EMPTY_WHITE) p->colour = (p->colour & ~RGB_MASK) | WHITE;
     // No text colour of its own: the contrast of the background the key is drawn on (an empty
     // key of the white style is white whatever its colour).
-    uint32_t text_colour = key->text_color;
-    if ((text_colour & RGB_MASK) == 0) text_colour = ContrastTextColor(colour);
-    if (style != EMPTY_BLANK) {
-        DrawKeyBackground(x, y, kt, colour, activity ? 1 : 0, dc, shrink);
-        background = KeyShapeOf(kt).width > 0;
+    p->text_colour = key->text_color;
+    if ((p->text_colour & RGB_MASK) == 0) p->text_colour = ContrastTextColor(p->colour);
+    p->background = p->style != EMPTY_BLANK && KeyShapeOf(kt).width > 0;
+
+    copy_text(p->icon, sizeof p->icon, key->icon, strnlen(key->icon, KEY_ICON_SIZE - 1));
+    if (frame::stricmp(p->icon, "TEXTICON") == 0 && (label_length(key->label) > 0 || p->empty)) p->icon[0] = 0;
+    p->icon_drawn = p->icon[0] && p->background;
+
+    if (p->background && !(p->icon_drawn && !int32_t(frame::status.ShowLabels))) {
+        p->label = build_label(*key, p->icon_drawn, p->text, sizeof p->text - 4, &p->character);
+        if (p->icon_drawn && p->label == LabelKind::Char) {
+            p->text[0] = static_cast<char>(p->character);
+            p->text[1] = 0;
+        }
     }
+    return true;
+}
+
+// Draws the planned key: background, icon, label and the empty styles.
+void draw_planned(const KeyDef& key, const KeyPlan& p, int label_style, plat::DC* dc, int shrink) {
+    const int x = p.x, y = p.y, kt = p.kt;
+    if (p.style != EMPTY_BLANK) DrawKeyBackground(x, y, kt, p.colour, p.activity ? 1 : 0, dc, shrink);
 
     // Icon.
-    char icon[KEY_ICON_SIZE];
-    copy_text(icon, sizeof icon, key->icon, strnlen(key->icon, KEY_ICON_SIZE - 1));
-    if (frame::stricmp(icon, "TEXTICON") == 0 && (label_length(key->label) > 0 || empty)) icon[0] = 0;
-    bool icon_drawn = false;
-    if (icon[0] && background) {
+    if (p.icon_drawn) {
         const KeyBandOffsets& o = KeyOffsets(kt);
         const int ix = x + o.icon_x, iy = y + o.icon_y[labels_on_top()];
         const bool small = kt == 5 || kt == 7;
-        const int slot = key->row * 16 + key->column;
-        if ((kt == 1 || kt == 3 || kt == 5 || kt == 7) && !key->no_cache && IconSlotFits(slot, small)) {
-            IconCell& cell = icon_cells[key->row][key->column];
-            const uint32_t rgb = colour & RGB_MASK;
+        const int slot = key.row * 16 + key.column;
+        if ((kt == 1 || kt == 3 || kt == 5 || kt == 7) && !key.no_cache && IconSlotFits(slot, small)) {
+            IconCell& cell = icon_cells[key.row][key.column];
+            const uint32_t rgb = p.colour & RGB_MASK;
             bool cached = false;
             if (cell.drawn && cell.background == rgb && cell.small == (small ? 1 : 0) &&
-                frame::stricmp(cell.icon, icon) == 0) {
+                frame::stricmp(cell.icon, p.icon) == 0) {
                 ScreenDC guard;
                 cached = s_hbmpCache.valid();
             }
@@ -787,57 +878,216 @@ int DrawKey(const KeyDef* key, int label_style, plat::DC* dc, int shrink) {
                 cell.drawn = 1;
                 cell.background = rgb;
                 cell.small = small ? 1 : 0;
-                copy_text(cell.icon, sizeof cell.icon, icon, strlen(icon));
-                DrawKeyIcon(ix, iy, icon, (colour & COLOR_FILL) ? 1 : 0, kt, slot, dc, colour);
+                copy_text(cell.icon, sizeof cell.icon, p.icon, strlen(p.icon));
+                DrawKeyIcon(ix, iy, p.icon, (p.colour & COLOR_FILL) ? 1 : 0, kt, slot, dc, p.colour);
             }
         } else {
-            DrawKeyIcon(ix, iy, icon, (colour & COLOR_FILL) ? 1 : 0, kt, -1, dc, colour);
+            DrawKeyIcon(ix, iy, p.icon, (p.colour & COLOR_FILL) ? 1 : 0, kt, -1, dc, p.colour);
         }
-        icon_drawn = true;
     }
 
     // Label.
-    if (background && !(icon_drawn && !int32_t(frame::status.ShowLabels))) {
-        char text[BUF256];
-        int character = 0;
-        const LabelKind kind = build_label(*key, icon_drawn, text, sizeof text - 4, &character);
-        if (kind != LabelKind::None) {
-            const uint8_t first = static_cast<uint8_t>(text[0]);
-            if (icon_drawn) {
-                if (kind == LabelKind::Char) {
-                    text[0] = static_cast<char>(character);
-                    text[1] = 0;
-                }
-                DrawLabelBand(x, y, text, kt, 0, colour, text_colour, dc);
-            } else if (kind == LabelKind::Char) {
-                DrawCharKey(x, y, character, kt, colour, text_colour, dc);
-            } else if (kind == LabelKind::FunctionName || first == 24 || first == 25 || first == 142 ||
-                       first == 143 || first == 144) {
-                DrawKeyLabel(x, y, kt, text, label_style, colour, 0, dc);
-            } else if (text[0]) {
-                DrawTextLabelKey(x, y, kt, text, colour, text_colour, key->font, dc);
-            }
-        }
+    const uint8_t first = static_cast<uint8_t>(p.text[0]);
+    if (p.label == LabelKind::None) {
+    } else if (p.icon_drawn) {
+        DrawLabelBand(x, y, p.text, kt, 0, p.colour, p.text_colour, dc);
+    } else if (p.label == LabelKind::Char) {
+        DrawCharKey(x, y, p.character, kt, p.colour, p.text_colour, dc);
+    } else if (p.label == LabelKind::FunctionName || first == 24 || first == 25 || first == 142 || first == 143 ||
+               first == 144) {
+        DrawKeyLabel(x, y, kt, p.text, label_style, p.colour, 0, dc);
+    } else if (p.text[0]) {
+        DrawTextLabelKey(x, y, kt, p.text, p.colour, p.text_colour, key.font, dc);
     }
 
     // Empty styles.
-    if (empty && style == EMPTY_GREYED) {
+    if (p.empty && p.style == EMPTY_GREYED) {
         GreyKeyXY(x, y, kt, dc);
-    } else if (empty && style == EMPTY_BLANK) {
-        const uint32_t grid = activity ? static_cast<uint32_t>(int32_t(frame::status.ActBgColor)) : GRID_COLOR;
+    } else if (p.empty && p.style == EMPTY_BLANK) {
+        const uint32_t grid = p.activity ? static_cast<uint32_t>(int32_t(frame::status.ActBgColor)) : GRID_COLOR;
         FillRectColor(x, y, x + KeyPitchWidth[kt] - 1, y + KeyPitchHeight[kt] - 1, grid, dc);
     }
+}
 
-    // A key shown pressed stays pressed when it is drawn again (on the screen, where the look
-    // is); the record of the key being drawn ends under the same guard.
-    if (!dc) {
-        ScreenDC guard;
-        if (pressed.shown && pressed.location == location) apply_pressed_locked(guard.dc());
-        keyDraw.KeyBeingDrawn.store(-1);
-    }
+// A key shown pressed stays pressed when it is drawn again (on the screen, where the look
+// is); the record of the key being drawn ends under the same guard.
+void end_key_on_screen(int location) {
+    ScreenDC guard;
+    if (pressed.shown && pressed.location == location) apply_pressed_locked(guard.dc());
+    keyDraw.KeyBeingDrawn.store(-1);
+}
 
+void yield_to_sound() {
     if (speech::playerFlags.bSoundPlaying.load()) plat::sleep_ms(1);
-    return location;
+}
+
+}  // namespace
+
+int DrawKey(const KeyDef* key, int label_style, plat::DC* dc, int shrink) {
+    KeyPlan plan;
+    if (!plan_key(key, &plan)) return plan.location;
+    // On the screen the key is recorded as being drawn, for the pressed-key feedback.
+    if (!dc) keyDraw.KeyBeingDrawn.store(plan.location);
+    draw_planned(*key, plan, label_style, dc, shrink);
+    if (!dc) end_key_on_screen(plan.location);
+    yield_to_sound();
+    return plan.location;
+}
+
+// ---------------------------------------------------------------- kept key pictures
+
+namespace {
+
+// The rectangle the key paints whole: the pitch for the blank style, else the shape.
+plat::Rect painted_rect(const KeyPlan& p) {
+    if (p.style == EMPTY_BLANK) return plat::rect_from_size(p.x, p.y, KeyPitchWidth[p.kt], KeyPitchHeight[p.kt]);
+    const KeyShape& shape = KeyShapeOf(p.kt);
+    return plat::rect_from_size(p.x, p.y, shape.width, shape.height);
+}
+
+// The picture key of a planned key; false when the key is not kept().
+bool picture_key(const KeyDef& key, const KeyPlan& p, int label_style, PictureKey* out) {
+    if (p.style != EMPTY_BLANK && KeyShapeOf(p.kt).width == 0) return false;
+    // An icon is kept only where the icon cache would give it, which the icon changes forget.
+    if (p.icon_drawn && ((p.kt != 1 && p.kt != 3 && p.kt != 5 && p.kt != 7) || key.no_cache ||
+                         !IconSlotFits(key.row * 16 + key.column, p.kt == 5 || p.kt == 7)))
+        return false;
+    const plat::Rect r = painted_rect(p);
+    if (r.empty() || r.left < 0 || r.top < 0 || r.right > SCREEN_WIDTH || r.bottom > SCREEN_HEIGHT) return false;
+    memset(out, 0, sizeof *out);
+    out->x = p.x;
+    out->y = p.y;
+    out->keytype = p.kt;
+    out->location = p.location;
+    out->empty = p.empty;
+    out->style = p.style;
+    out->activity = p.activity;
+    out->label_kind = static_cast<int32_t>(p.label);
+    out->character = p.character;
+    out->label_style = label_style;
+    out->font = key.font;
+    out->colour = p.colour;
+    out->text_colour = p.text_colour;
+    out->labels_on_top = labels_on_top();
+    out->show_labels = int32_t(frame::status.ShowLabels);
+    out->act_bg_colour = int32_t(frame::status.ActBgColor);
+    out->hq_icons = int32_t(frame::status.UseHQIcons);
+    out->no_sequicon = frame::Globals.NoSequicon ? 1 : 0;
+    out->text_trace = plat::text_trace_enabled() ? 1 : 0;
+    copy_text(out->icon, sizeof out->icon, p.icon, strlen(p.icon));
+    return true;
+}
+
+KeptPicture* find_locked(const KeyDef& key, const PictureKey& want, const char* text) {
+    for (KeptPicture& p : kept().places[key.row][key.column])
+        if (p.used && memcmp(&p.key, &want, sizeof want) == 0 && p.text == text) return &p;
+    return nullptr;
+}
+
+// The entry a new picture of the place goes into: a free one, else the place's least
+// recently used; then older pictures anywhere go until the new one fits the budget.
+KeptPicture* make_room_locked(const KeyDef& key, size_t need) {
+    KeptPicture* slot = nullptr;
+    for (KeptPicture& p : kept().places[key.row][key.column]) {
+        if (!p.used) {
+            slot = &p;
+            break;
+        }
+        if (!slot || p.last_use < slot->last_use) slot = &p;
+    }
+    if (slot->used) drop_locked(*slot);
+    while (kept().bytes + need > KEY_PICTURES_BUDGET) {
+        KeptPicture* oldest = nullptr;
+        for (auto& row : kept().places)
+            for (auto& place : row)
+                for (KeptPicture& p : place)
+                    if (p.used && (!oldest || p.last_use < oldest->last_use)) oldest = &p;
+        if (!oldest) break;
+        drop_locked(*oldest);
+    }
+    return slot;
+}
+
+// Copies the kept picture of the key to the screen; false when none is kept().
+bool copy_kept(const KeyDef& key, const PictureKey& want, const char* text) {
+    ScreenDC guard;
+    std::lock_guard<std::mutex> hold(kept().lock);
+    KeptPicture* p = find_locked(key, want, text);
+    if (!p) return false;
+    p->last_use = ++kept().clock;
+    ++kept().copied;
+    guard.dc().blit(p->rect.left, p->rect.top, static_cast<int>(p->rect.width()), static_cast<int>(p->rect.height()),
+                    p->picture, 0, 0);
+    ScreenRectChanged(guard, p->rect);
+    if (!p->texts.entries.empty()) plat::replay_screen_text(p->texts);
+    return true;
+}
+
+// Keeps the picture of the key just drawn, unless another thread changed the screen while it
+// was drawn (what is there now may not be the key's alone).
+void keep_drawn(const KeyDef& key, const PictureKey& want, const KeyPlan& plan, uint64_t version, uint64_t own,
+                plat::ScreenTextRecord&& texts) {
+    ScreenDC guard;
+    std::lock_guard<std::mutex> hold(kept().lock);
+    ++kept().drawn;
+    plat::Screen& screen = plat::screen();
+    auto screen_hold = screen.lock();
+    if (screen.version() - version != plat::Screen::changes_by_this_thread() - own) return;
+    const plat::Rect r = painted_rect(plan);
+    const int w = static_cast<int>(r.width()), h = static_cast<int>(r.height());
+    KeptPicture* p = make_room_locked(key, static_cast<size_t>(w) * static_cast<size_t>(h) * 2);
+    p->picture = guard.dc().create_compatible_bitmap(w, h);
+    if (!p->picture.valid()) return;
+    plat::DC mem(p->picture);
+    mem.blit(0, 0, w, h, guard.dc(), r.left, r.top);
+    p->used = true;
+    p->last_use = ++kept().clock;
+    p->key = want;
+    p->text = plan.text;
+    p->rect = r;
+    p->texts = std::move(texts);
+    kept().bytes += picture_bytes(*p);
+}
+
+}  // namespace
+
+int DrawKeyKept(const KeyDef* key, int label_style, plat::DC* dc) {
+    if (dc) return DrawKey(key, label_style, dc);
+    KeyPlan plan;
+    if (!plan_key(key, &plan)) return plan.location;
+    PictureKey want;
+    const bool keep = picture_key(*key, plan, label_style, &want);
+    keyDraw.KeyBeingDrawn.store(plan.location);
+    if (keep && copy_kept(*key, want, plan.text)) {
+        end_key_on_screen(plan.location);
+        return plan.location;
+    }
+    if (!keep) {
+        draw_planned(*key, plan, label_style, nullptr, 0);
+    } else {
+        const uint64_t version = plat::screen().version(), own = plat::Screen::changes_by_this_thread();
+        plat::ScreenTextRecord texts;
+        plat::ScreenTextRecord* outer = plat::record_screen_text(&texts);
+        draw_planned(*key, plan, label_style, nullptr, 0);
+        plat::record_screen_text(outer);
+        if (outer) outer->entries.insert(outer->entries.end(), texts.entries.begin(), texts.entries.end());
+        keep_drawn(*key, want, plan, version, own, std::move(texts));
+    }
+    end_key_on_screen(plan.location);
+    yield_to_sound();
+    return plan.location;
+}
+
+void KeyPicturesForget() {
+    std::lock_guard<std::mutex> hold(kept().lock);
+    for (auto& row : kept().places)
+        for (auto& place : row)
+            for (KeptPicture& p : place) drop_locked(p);
+}
+
+KeyPictureCounts KeyPicturesCounted() {
+    std::lock_guard<std::mutex> hold(kept().lock);
+    return {kept().copied, kept().drawn, kept().bytes};
 }
 
 // ---------------------------------------------------------------- touch layers

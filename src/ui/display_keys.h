@@ -1,5 +1,6 @@
 // Keys: the key types with their pitches and rectangles, the key drawing record (KeyDef) and
-// DrawKey, which draws background, icon and label in a fixed order; the per-place icon cache;
+// DrawKey, which draws background, icon and label in a fixed order, and DrawKeyKept, which
+// copies a grid key from its finished picture while it shows the same; the per-place icon cache;
 // the key label routine shared with the menus; the grey checker of empty keys; and the
 // pressed-key look of the touch feedback.
 //
@@ -8,6 +9,7 @@
 // convention of display.h.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "display.h"
@@ -122,6 +124,36 @@ void KeyDefInit(KeyDef* key);
 // background shape 6 pixels smaller in width and height.
 int DrawKey(const KeyDef* key, int label_style, plat::DC* dc = nullptr, int shrink = 0);
 
+// ---------------------------------------------------------------- kept key pictures
+
+// DrawKey for the keys of the grid (page keys, icon-sequence keys), which keeps the finished
+// picture of each key it draws on the screen: a key that shows what a kept picture shows is
+// copied from it, not drawn. What decides the look is the whole key record as drawing reads
+// it, the label text as it will show, the settings key drawing reads (labels on top, labels
+// shown, the activity row's colour, high-quality icons, icon names instead of pictures), the
+// activity row, the label style and whether the text trace is on; a picture also goes when
+// the fonts, the screen language, the icon cells or imported icons change
+// (KeyPicturesForget). Keys whose icon would not come from the icon cache (large keys,
+// no_cache) and keys partly off the screen are always drawn. With a target (dc) it is DrawKey.
+//
+// A place keeps up to KEY_PICTURES_PER_PLACE pictures, the least recently used going first,
+// and all of them together at most KEY_PICTURES_BUDGET bytes: the first keys of the
+// icon-sequence keyboard stay kept while the keys of a sequence's steps come and go.
+// The pictures belong to the thread that draws the grid (the logic thread); their table has
+// a lock of its own, so that forgetting them is safe from any thread.
+inline constexpr int KEY_PICTURES_PER_PLACE = 4;
+inline constexpr size_t KEY_PICTURES_BUDGET = 3u << 20;
+int DrawKeyKept(const KeyDef* key, int label_style, plat::DC* dc = nullptr);
+// Forgets every kept picture (what a key record shows may have changed).
+void KeyPicturesForget();
+// For tests and tools: the keys DrawKeyKept copied and drew since the start, and the bytes of
+// the pictures kept now.
+struct KeyPictureCounts {
+    uint64_t copied, drawn;
+    size_t bytes;
+};
+KeyPictureCounts KeyPicturesCounted();
+
 // The key's background shape at x, y: the shape of the key type (the activity-row bitmap when
 // activity_row is set); colour 0xFFFFFF draws the bitmap as it is, any other fills the shape's
 // rectangle with the colour and draws the bitmap over it with white transparent. Key types
@@ -158,7 +190,8 @@ void DrawKeyLabel(int x, int y, int keytype, const char* text, int fill, uint32_
 
 // ---------------------------------------------------------------- icons
 
-// Forget cached icons: every cell, the top row, one place.
+// Forget cached icons: every cell, the top row, one place; the kept key pictures of those
+// places go with them.
 void IconCellsClearAll();
 void IconCellsClearTopRow();
 void IconCellClearLoc(int location);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "display.h"
+#include "display_keys.h"
 #include "frame/crt.h"
 #include "platform/files.h"
 
@@ -340,12 +341,14 @@ void LoadFonts() {
     }
     set.loaded = true;
     ++set.generation;
+    KeyPicturesForget();
 }
 
 void FreeFonts() {
     FontSet& set = Fonts();
     set.loaded = false;
     ++set.generation;
+    KeyPicturesForget();
     set.fonts.fill(plat::Font());
     set.heights.fill(0);
     set.ellipsis_widths.fill(0);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "frame/crt.h"
+#include "ui/display_keys.h"
 #include "ui/prompts.h"
 
 namespace ui {
@@ -32,6 +33,9 @@ void SetScreenLanguage(ScreenLanguageState& state, int language) {
         frame::AssertFailed("language >= LA_ENGLISH && language <= LA_MAXIMUM", __FILE__, __LINE__);
         return;
     }
+    // The keys' pictures show the texts and icons of the language they were drawn in (none
+    // are kept before the first language is set, at process start).
+    if (state.column >= 0) KeyPicturesForget();
     state.column = language;
     CurrentScreenLanguage.store(language);
     for (int id = 0; id < MAX_PROMPTS; ++id) TXT[id] = MasterPrompts[id][language];

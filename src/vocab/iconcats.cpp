@@ -23,6 +23,7 @@
 #include "language/wpdbase.h"
 #include "platform/files.h"
 #include "platform/trace.h"
+#include "ui/display_keys.h"
 #include "ui/menu.h"
 #include "ui/prompts.h"
 #include "ui/texts.h"
@@ -243,9 +244,11 @@ void RemoveImportedIcon(const char* name) {
         else plat::write_file_atomic(list, kept);
     }
     plat::delete_file(IconFilePath(name));
+    ui::KeyPicturesForget();
 }
 
 void DeleteAllImportedIcons() {
+    ui::KeyPicturesForget();
     for (const std::string& list : {std::string(kImportList), ImportListTmpPath()}) {
         std::string text;
         if (!plat::read_file(list, &text)) continue;

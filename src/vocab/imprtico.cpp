@@ -149,6 +149,8 @@ void PrepareImportPicture(const std::string& bytes, bool keep_aspect, int key_si
 
 // Writes a picture as a PNG icon file (compression level 1) through a temporary file.
 bool SaveIconPicture(const PicPixelImage& picture, const char* name) {
+    // The keys kept drawn may show the icon the name stood for until now.
+    ui::KeyPicturesForget();
     std::vector<uint8_t> buffer(static_cast<size_t>(picture.GetWidth()) * picture.GetHeight() * 5 + 65536);
     PicOutput sink;
     sink.Open("icon", buffer.data(), static_cast<uint32_t>(buffer.size()));

@@ -383,7 +383,7 @@ void DrawPageKeys(int editing, int showSeeThrough, int seeThroughEdit, plat::DC*
                     key.icon[0] = '\0';
                 }
             }
-            ui::DrawKey(&key, label_style, target);
+            ui::DrawKeyKept(&key, label_style, target);
         }
     }
     tables.reset();

@@ -55,7 +55,7 @@ void DrawCached(const ui::KeyDef& key, int label_mode, plat::DC* dc) {
     if (key.row < 0 || key.row >= KEY_CACHE_ROWS || key.column < 0 || key.column >= KEY_CACHE_COLUMNS) return;
     ui::KeyDef& cached = KeyDrawCache[key.row][key.column];
     if (memcmp(&cached, &key, KEY_COMPARE_BYTES) == 0) return;
-    ui::DrawKey(&key, label_mode, dc);
+    ui::DrawKeyKept(&key, label_mode, dc);
     memcpy(&cached, &key, sizeof key);
     ++drawn_last;
     if (plat::trace_enabled())

@@ -2,7 +2,8 @@
 // to after the sequence entered so far (its picture, label and colour from the record
 // database), keys that cannot continue the sequence carry no mark, hidden and masked keys are
 // drawn blank. A cache of the record last drawn at each grid place keeps a redraw to the keys
-// whose look changed. Logic thread only.
+// whose look changed, and those are copied from their kept pictures when they look as they
+// did before (ui::DrawKeyKept: the first icons again after a sequence). Logic thread only.
 #pragma once
 #include <cstddef>
 #include <cstdint>

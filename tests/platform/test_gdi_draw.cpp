@@ -1,9 +1,12 @@
 // Fills, frames, rectangles, lines, clipping with hostile coordinates and drawing on the screen
-// (platform/gdi.cpp).
+// (platform/gdi.cpp), with the screen's count of a thread's own changes and the record of the
+// texts put on it.
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <set>
+#include <string>
+#include <thread>
 #include <utility>
 
 #include "test_gdi_util.h"
@@ -338,6 +341,60 @@ TEST(GdiDraw, ScreenDrawingReachesTheFrameBufferAndRaisesTheCounter) {
     dc.draw_text("Text", Rect{200, 200, 400, 240}, DT_SINGLELINE);
     EXPECT_GT(s.version(), v);
     s.fill_rect(0, 0, kScreenWidth - 1, kScreenHeight - 1, 0);
+}
+
+// A thread tells its own changes of the screen from another thread's: the counter moves on by
+// as much as its own changes only while no other thread draws.
+TEST(GdiDraw, AThreadTellsItsOwnScreenChangesFromAnotherThreads) {
+    Screen& s = screen();
+    DC dc = DC::screen();
+    const uint64_t version = s.version(), own = Screen::changes_by_this_thread();
+    dc.fill_rect_inclusive(0, 0, 9, 9, rgb(255, 0, 0));
+    dc.fill_rect_inclusive(0, 0, 9, 9, rgb(0, 255, 0));
+    EXPECT_EQ(s.version() - version, Screen::changes_by_this_thread() - own);
+    EXPECT_EQ(Screen::changes_by_this_thread() - own, 2u);
+    std::thread([] { DC::screen().fill_rect_inclusive(20, 0, 29, 9, rgb(0, 0, 255)); }).join();
+    EXPECT_EQ(s.version() - version, Screen::changes_by_this_thread() - own + 1);
+    s.fill_rect(0, 0, kScreenWidth - 1, kScreenHeight - 1, 0);
+}
+
+// A record of the texts a thread put on the screen holds what its observer would have been
+// told, observer or not (text drawn into a bitmap is not on the screen: not recorded), and its
+// replay tells the observer the same.
+TEST(GdiDraw, AScreenTextRecordReplaysWhatTheObserverWasTold) {
+    struct Told {
+        static void Add(void* context, std::string_view text) {
+            *static_cast<std::string*>(context) += std::string(text) + "|";
+        }
+    };
+    DC dc = DC::screen();
+    dc.set_text_colour(rgb(255, 255, 255));
+    dc.set_background_colour(rgb(0, 0, 0));
+    auto draw = [&] {
+        dc.draw_text("First", Rect{200, 200, 400, 240}, DT_SINGLELINE);
+        dc.text_out(200, 260, "Second");
+        Bitmap b = Bitmap::create(200, 40, PixelFormat::Rgb565);
+        DC(b).draw_text("Elsewhere", Rect{0, 0, 200, 40}, DT_SINGLELINE);
+    };
+    std::string told;
+    set_text_observer(Told::Add, &told);
+    draw();
+    set_text_observer(nullptr, nullptr);
+    EXPECT_EQ(told, "First|Second|");
+
+    ScreenTextRecord record;
+    EXPECT_FALSE(text_observer_active());
+    EXPECT_EQ(record_screen_text(&record), nullptr);
+    EXPECT_TRUE(text_observer_active());
+    draw();
+    EXPECT_EQ(record_screen_text(nullptr), &record);
+    EXPECT_FALSE(text_observer_active());
+    std::string replayed;
+    set_text_observer(Told::Add, &replayed);
+    replay_screen_text(record);
+    set_text_observer(nullptr, nullptr);
+    EXPECT_EQ(replayed, told);
+    screen().fill_rect(0, 0, kScreenWidth - 1, kScreenHeight - 1, 0);
 }
 
 }  // namespace

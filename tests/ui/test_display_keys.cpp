@@ -563,6 +563,235 @@ TEST_F(KeysTest, AnIconWhoseSlotIsBeyondTheStripIsDrawnWithoutTheCache) {
     EXPECT_FALSE(ui::IconSlotFits(-1, 1));
 }
 
+// ================================================================ kept key pictures
+
+// The screen after drawing one key on a field of a colour no key uses, by DrawKeyKept or by
+// DrawKey (a fresh draw: the picture a kept one must equal, every pixel of the screen).
+std::vector<uint16_t> KeyOnField(const ui::KeyDef& k, int label_style, bool kept) {
+    {
+        auto lock = plat::screen().lock();
+        plat::screen().fill_rect(0, 0, plat::kScreenWidth - 1, plat::kScreenHeight - 1, C(0xFF00FF));
+        plat::screen().mark_dirty();
+    }
+    if (kept)
+        ui::DrawKeyKept(&k, label_style);
+    else
+        ui::DrawKey(&k, label_style);
+    return Snapshot();
+}
+
+// What a kept picture holds must be the key's alone: every key paints its whole shape (the
+// whole pitch in the blank style) whatever lay under it, and nothing outside.
+TEST_F(KeysTest, AKeyPaintsItsWholeShapeAndNothingOutsideIt) {
+    const uint16_t field = C(0xFF00FF);
+    struct Look {
+        const char* what;
+        const char* label;
+        const char* icon;
+        uint32_t colour;
+        int defined, empty_style;
+    };
+    const Look looks[] = {
+        {"icon and label", "Dog", "DOG", 0xFFFFFF, 1, 0},
+        {"filled colour", "A long label for a key", "", 0x80FFC080, 1, 0},
+        {"outlined colour", "Text", "", 0x0000C0FF, 1, 0},
+        {"one character", "x", "", 0xFFFFFF, 1, 0},
+        {"glyph", "\x18", "", 0x8000C0FF, 1, 0},
+        {"greyed", "Dog", "DOG", 0xFFFFFF, 0, ui::EMPTY_GREYED},
+        {"white", "Dog", "DOG", 0x80FFC080, 0, ui::EMPTY_WHITE},
+        {"blank", "Dog", "DOG", 0xFFFFFF, 0, ui::EMPTY_BLANK},
+    };
+    for (int spcom : {0, 2})
+        for (int type : {1, 2, 3, 4, 5, 7})
+            for (const Look& l : looks) {
+                SCOPED_TRACE(testing::Message() << l.what << " type " << type << " SpCom " << spcom);
+                frame::IntSettingSet(frame::status.SpCom, spcom);
+                ui::KeyDef k = Key(0x01, type, l.label, l.icon, l.colour);
+                k.defined = l.defined;
+                k.empty_style = l.empty_style;
+                const std::vector<uint16_t> shown = KeyOnField(k, 0, false);
+                const ui::KeyShape& shape = ui::KeyShapeOf(type);
+                const bool blank = l.empty_style == ui::EMPTY_BLANK;
+                const int x = X(0x01, type), y = Y(0x01, type);
+                const int w = blank ? ui::KeyPitchWidth[type] : shape.width;
+                const int h = blank ? ui::KeyPitchHeight[type] : shape.height;
+                int inside = 0, outside = 0;
+                for (int py = 0; py < plat::kScreenHeight; ++py)
+                    for (int px = 0; px < plat::kScreenWidth; ++px) {
+                        const bool in = px >= x && px < x + w && py >= y && py < y + h;
+                        const bool untouched = shown[static_cast<size_t>(py * plat::kScreenWidth + px)] == field;
+                        inside += in && untouched;
+                        outside += !in && !untouched;
+                    }
+                EXPECT_EQ(inside, 0);
+                EXPECT_EQ(outside, 0);
+            }
+}
+
+// A key drawn kept is copied while it shows the same, and drawn whenever anything it shows
+// changed: the key record, the label style, a setting key drawing reads, the screen language.
+// Every picture, copied or drawn, equals a fresh draw of the key; the first key stays kept
+// while the changed one takes the place.
+TEST_F(KeysTest, AKeptKeyIsCopiedWhileItShowsTheSameAndDrawnWhenAnythingItShowsChanged) {
+    struct Case {
+        const char* what;
+        std::function<void(ui::KeyDef&, int&)> change;   // of the key, its label style, or settings
+    };
+    const Case cases[] = {
+        {"label", [](ui::KeyDef& k, int&) { snprintf(k.label, sizeof k.label, "Cat"); }},
+        {"no icon", [](ui::KeyDef& k, int&) { k.icon[0] = 0; }},
+        {"colour", [](ui::KeyDef& k, int&) { k.color = 0x80FFC080; }},
+        {"text colour", [](ui::KeyDef& k, int&) { k.text_color = 0x0000FF; }},
+        {"greyed", [](ui::KeyDef& k, int&) {
+             k.defined = 0;
+             k.empty_style = ui::EMPTY_GREYED;
+         }},
+        {"blank", [](ui::KeyDef& k, int&) {
+             k.defined = 0;
+             k.empty_style = ui::EMPTY_BLANK;
+         }},
+        {"highlighted glyph", [](ui::KeyDef& k, int& style) {
+             snprintf(k.label, sizeof k.label, "\x18");
+             k.icon[0] = 0;
+             k.color = 0x8000C0FF;
+             style = 1;
+         }},
+        {"labels under the icon", [](ui::KeyDef&, int&) { frame::IntSettingSet(frame::status.LabelsOnTop, 0); }},
+        {"labels hidden", [](ui::KeyDef&, int&) { frame::IntSettingSet(frame::status.ShowLabels, 0); }},
+        {"activity row", [](ui::KeyDef&, int&) { frame::IntSettingSet(frame::status.SpCom, 2); }},
+        {"activity row colour", [](ui::KeyDef& k, int&) {
+             frame::IntSettingSet(frame::status.SpCom, 2);
+             k.defined = 0;
+             k.empty_style = ui::EMPTY_BLANK;
+             frame::IntSettingSet(frame::status.ActBgColor, 0x40C040);
+         }},
+        {"screen language", [](ui::KeyDef& k, int&) {
+             snprintf(k.label, sizeof k.label, "\r");
+             k.icon[0] = 0;
+             ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_GERMAN);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::KeyPicturesForget();
+        ui::KeyDef base = Key(0x02, 1, "Dog", "DOG");
+        // The language case starts from the same label in the first language.
+        if (std::string(c.what) == "screen language") {
+            snprintf(base.label, sizeof base.label, "\r");
+            base.icon[0] = 0;
+        }
+        const std::vector<uint16_t> base_fresh = KeyOnField(base, 0, false);
+        ui::KeyPictureCounts before = ui::KeyPicturesCounted();
+        EXPECT_TRUE(KeyOnField(base, 0, true) == base_fresh);
+        EXPECT_TRUE(KeyOnField(base, 0, true) == base_fresh);
+        ui::KeyPictureCounts after = ui::KeyPicturesCounted();
+        EXPECT_EQ(after.drawn - before.drawn, 1u);
+        EXPECT_EQ(after.copied - before.copied, 1u);
+
+        ui::KeyDef changed = base;
+        int style = 0;
+        c.change(changed, style);
+        const std::vector<uint16_t> changed_fresh = KeyOnField(changed, style, false);
+        EXPECT_FALSE(changed_fresh == base_fresh);   // the change shows
+        before = ui::KeyPicturesCounted();
+        EXPECT_TRUE(KeyOnField(changed, style, true) == changed_fresh);
+        EXPECT_TRUE(KeyOnField(changed, style, true) == changed_fresh);
+        after = ui::KeyPicturesCounted();
+        EXPECT_EQ(after.drawn - before.drawn, 1u);
+        EXPECT_EQ(after.copied - before.copied, 1u);
+
+        // Back as it was: the first picture is still kept, unless what it showed changed
+        // underneath (the settings stay changed: it is drawn anew).
+        frame::IntSettingSet(frame::status.LabelsOnTop, 1);
+        frame::IntSettingSet(frame::status.ShowLabels, 1);
+        frame::IntSettingSet(frame::status.SpCom, 0);
+        frame::IntSettingSet(frame::status.ActBgColor, 0x00FFFF);
+        ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
+        before = ui::KeyPicturesCounted();
+        EXPECT_TRUE(KeyOnField(base, 0, true) == base_fresh);
+        after = ui::KeyPicturesCounted();
+        EXPECT_EQ(after.drawn + after.copied - before.drawn - before.copied, 1u);
+    }
+}
+
+// What forgets kept pictures: the icon cells of the place, of the top row, all of them, and
+// the fonts; a place keeps its four most recent pictures and forgets the fifth one back.
+TEST_F(KeysTest, KeptPicturesGoWithTheIconCellsAndTheFontsAndFourStayAtAPlace) {
+    auto copied = [](const ui::KeyDef& k) {
+        const uint64_t before = ui::KeyPicturesCounted().copied;
+        ui::DrawKeyKept(&k, 0);
+        return ui::KeyPicturesCounted().copied - before;
+    };
+    ui::KeyPicturesForget();
+    EXPECT_EQ(ui::KeyPicturesCounted().bytes, 0u);
+    const ui::KeyDef top = Key(0x03, 1, "Top", "DOG");
+    const ui::KeyDef k = Key(0x12, 1, "Dog", "DOG");
+    EXPECT_EQ(copied(k), 0u);
+    EXPECT_EQ(copied(top), 0u);
+    EXPECT_EQ(copied(k), 1u);
+    const ui::KeyShape& shape = ui::KeyShapeOf(1);
+    EXPECT_EQ(ui::KeyPicturesCounted().bytes, 2u * shape.width * shape.height * 2);
+    ui::IconCellClearLoc(0x12);
+    EXPECT_EQ(copied(top), 1u);
+    EXPECT_EQ(copied(k), 0u);
+    ui::IconCellsClearTopRow();
+    EXPECT_EQ(copied(k), 1u);
+    EXPECT_EQ(copied(top), 0u);
+    ui::IconCellsClearAll();
+    EXPECT_EQ(copied(k), 0u);
+    ui::LoadFonts();
+    EXPECT_EQ(copied(k), 0u);
+    EXPECT_EQ(copied(k), 1u);
+
+    // Steps of a sequence at the place: the first key stays while three others come and go.
+    std::vector<ui::KeyDef> steps;
+    for (const char* label : {"One", "Two", "Three", "Four"}) steps.push_back(Key(0x12, 1, label, "DOG"));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(copied(steps[static_cast<size_t>(i)]), 0u);
+    EXPECT_EQ(copied(k), 1u);
+    EXPECT_EQ(copied(steps[3]), 0u);      // the fifth: the least recently used ("One") goes
+    EXPECT_EQ(copied(steps[0]), 0u);
+    EXPECT_EQ(copied(k), 1u);
+    EXPECT_LE(ui::KeyPicturesCounted().bytes, ui::KEY_PICTURES_BUDGET);
+    // Keys whose icon the icon cache would not give are always drawn.
+    ui::KeyDef large = Key(0x11, 2, "", "CAT");
+    EXPECT_EQ(copied(large), 0u);
+    EXPECT_EQ(copied(large), 0u);
+    ui::KeyDef uncached = k;
+    uncached.no_cache = 1;
+    EXPECT_EQ(copied(uncached), 0u);
+    EXPECT_EQ(copied(uncached), 0u);
+}
+
+// A copied key reports its texts as drawing it does (the screen audit's observer), and a
+// pressed key copied stays pressed.
+TEST_F(KeysTest, ACopiedKeyReportsItsTextsAndStaysPressed) {
+    struct Shown {
+        static void Add(void* context, std::string_view text) {
+            *static_cast<std::string*>(context) += std::string(text) + "|";
+        }
+    };
+    ui::KeyPicturesForget();
+    const ui::KeyDef k = Key(0x12, 1, "Dog", "DOG");
+    std::string drawn, copied;
+    const uint64_t copies = ui::KeyPicturesCounted().copied;
+    plat::set_text_observer(Shown::Add, &drawn);
+    ui::DrawKeyKept(&k, 0);
+    plat::set_text_observer(Shown::Add, &copied);
+    ui::DrawKeyKept(&k, 0);
+    plat::set_text_observer(nullptr, nullptr);
+    EXPECT_EQ(drawn, "Dog|");
+    EXPECT_EQ(copied, drawn);
+    EXPECT_EQ(ui::KeyPicturesCounted().copied - copies, 1u);
+
+    frame::KeyHit hit{X(0x12), Y(0x12), 1, 0x12, 0};
+    ui::DrawKey(&k, 0);
+    ui::ShowKeyPressed(hit);
+    const std::vector<uint16_t> down = Snapshot();
+    ui::DrawKeyKept(&k, 0);
+    EXPECT_TRUE(Snapshot() == down);
+    ui::ClearKeyPressed(hit);
+}
+
 // ================================================================ the pressed look
 
 TEST_F(KeysTest, APressedKeyMovesItsFaceAndPaintsTheUncoveredStrips) {
