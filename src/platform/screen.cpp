@@ -26,6 +26,19 @@ ScreenRect clip_to_screen(const ScreenRect& r) {
 
 Screen::Screen() : pixels_(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0) {}
 
+namespace {
+// The picture changes the running thread made (Screen::changes_by_this_thread).
+thread_local uint64_t own_changes = 0;
+}  // namespace
+
+uint64_t Screen::changes_by_this_thread() { return own_changes; }
+
+void Screen::mark_dirty() {
+    ++version_;
+    ++own_changes;
+    if (auto listener = change_listener_.load()) listener();
+}
+
 Screen& screen() {
     static Screen* s = new Screen;   // never destroyed: program threads may draw during exit
     return *s;

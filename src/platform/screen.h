@@ -77,12 +77,8 @@ public:
     uint64_t version() const { return version_.load(); }
     // The changes the calling thread made: when version() moved on by exactly as much, no
     // other thread changed the picture in between (a picture read back can be trusted).
-    static uint64_t changes_by_this_thread() { return own_changes_; }
-    void mark_dirty() {
-        ++version_;
-        ++own_changes_;
-        if (auto listener = change_listener_.load()) listener();
-    }
+    static uint64_t changes_by_this_thread();
+    void mark_dirty();
     // A function called (on the drawing thread) after every change of the picture, so that a
     // window can sleep until there is something to show; null for none. It must be cheap and
     // must not draw.
@@ -113,7 +109,6 @@ private:
     std::vector<uint16_t> pixels_;
     std::recursive_mutex mutex_;
     std::atomic<uint64_t> version_{0};
-    static inline thread_local uint64_t own_changes_ = 0;
     std::atomic<void (*)()> change_listener_{nullptr};
 };
 
