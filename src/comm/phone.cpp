@@ -389,6 +389,8 @@ PhoneSleep PhonePowerDown() {
         if (link.m_connected.load()) sleep.address = link.Address();
     }
     ClosePhone();
+    // From here the card hears nothing until the wake makes the phone again.
+    plat::trace("phone", "power down type %d", sleep.type);
     return sleep;
 }
 

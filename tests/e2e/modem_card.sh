@@ -121,7 +121,9 @@ tapkey() { echo "tap $((5 + $2 * 88 + 40)) $((146 + $1 * 91 + 41))"; echo idle; 
   echo quit
 } > "$WORK/dial.script"
 run dial "$(cat "$WORK/dial.script")" --sms "$older" --sms "$newer" --cmti-after "power charger wait"
-off=$(sed -n '/^power off exit=0 /,/^power wake /p' "$WORK/dial.trace")
+# The card is off from the phone's power-down (the power-off's saving comes before it, while
+# the card may still be asked for its signal) to the wake.
+off=$(sed -n '/^phone power down /,/^power wake /p' "$WORK/dial.trace")
 [ -n "$off" ] || fail "dial: no power-off in the trace"
 ! grep -q '^line COM2 tx' <<<"$off" || fail "dial: commands went to the card while it was off: $(grep '^line COM2 tx' <<<"$off" | head -5)"
 grep -qx 'ATD123;' "$WORK/dial.log" || fail "dial: the modem got $(grep ATD "$WORK/dial.log")"
