@@ -30,11 +30,11 @@ if [ ! -f build-tsan/build.ninja ]; then
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DTOLVERN_GENERATORS_FROM="$PWD/build" >/dev/null
 fi
 start=$SECONDS
-cmake --build build-tsan -j"$(nproc)" --target test_tts test_platform test_frame_core test_access test_frame test_host test_ui test_language test_vocab test_speech test_apps test_comm
+cmake --build build-tsan -j"$(nproc)" --target test_tts test_platform test_frame test_access test_device test_app test_host test_ui test_language test_vocab test_speech test_apps test_comm
 echo "== built build-tsan in $((SECONDS - start)) s"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 status=0
-for t in test_platform test_frame_core test_access test_frame test_tts test_host test_language test_speech; do
+for t in test_platform test_frame test_access test_device test_app test_tts test_host test_language test_speech; do
   echo "== $t under ThreadSanitizer"
   if [ $t = test_access ]; then
     # The pointer tests' dwell leaves a key drawn pressed on the shared test screen, whose

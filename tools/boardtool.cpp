@@ -60,17 +60,17 @@ int osimage(const char* file) {
         fprintf(stderr, "boardtool: cannot read %s\n", file);
         return 1;
     }
-    frame::OsImage img;
-    const int r = frame::OsImageDecode(gz.data(), gz.size(), &img);
-    if (r != frame::OS_IMAGE_OK) {
-        printf("refused: %s\n", frame::OsImageResultText(r));
+    device::OsImage img;
+    const int r = device::OsImageDecode(gz.data(), gz.size(), &img);
+    if (r != device::OS_IMAGE_OK) {
+        printf("refused: %s\n", device::OsImageResultText(r));
         return 1;
     }
     printf("start 0x%08X length %u\n", img.start, img.length);
-    for (const frame::OsImageRecord& rec : img.records)
+    for (const device::OsImageRecord& rec : img.records)
         printf("record 0x%08X %u bytes checksum 0x%08X\n", rec.address, rec.length, rec.checksum);
     printf("%zu records, %u flash blocks from 0x%08X\n", img.records.size(),
-           static_cast<unsigned>(img.data.size() / frame::FLASH_BLOCK), frame::OS_IMAGE_BASE);
+           static_cast<unsigned>(img.data.size() / device::FLASH_BLOCK), device::OS_IMAGE_BASE);
     return 0;
 }
 
@@ -80,7 +80,7 @@ int bitstream(const char* file) {
         fprintf(stderr, "boardtool: cannot read %s\n", file);
         return 1;
     }
-    const frame::Bitstream b = frame::BitstreamSplit(bytes.data(), bytes.size());
+    const device::Bitstream b = device::BitstreamSplit(bytes.data(), bytes.size());
     if (!b.has_data) {
         printf("refused: no 0xFF byte, so no configuration data\n");
         return 1;
@@ -96,8 +96,8 @@ int update(const char* root) {
     plat::registry_load();
     const bool vgx = plat::reg_key_exists(plat::RegRoot::LocalMachine, "Drivers\\Display\\SMIVGX");
     // Values the registry lacks are the ones the program supplies at its start.
-    uint32_t have = frame::PLATFORM_DEFAULT_VERSION;
-    std::string name = frame::PLATFORM_DEFAULT_NAME;
+    uint32_t have = device::PLATFORM_DEFAULT_VERSION;
+    std::string name = device::PLATFORM_DEFAULT_NAME;
     {
         plat::RegKey key;
         if (key.open(plat::RegRoot::LocalMachine, "Platform")) {
@@ -115,7 +115,7 @@ int update(const char* root) {
     }
     std::string version_text;
     uint32_t v = 0;
-    if (!plat::read_file("\\Storage Card\\UPDATE\\version", &version_text) || !frame::ParseVersionFile(version_text, &v)) {
+    if (!plat::read_file("\\Storage Card\\UPDATE\\version", &version_text) || !device::ParseVersionFile(version_text, &v)) {
         printf("no update: no hexadecimal version in \\Storage Card\\UPDATE\\version\n");
         return 0;
     }
@@ -126,10 +126,10 @@ int update(const char* root) {
     }
     if (!vgx && type1) {
         const std::string date = plat::board_bootloader_date();
-        uint8_t reply[frame::BOOT_REPLY_SIZE] = {};
+        uint8_t reply[device::BOOT_REPLY_SIZE] = {};
         memcpy(reply + 107, date.data(), std::min<size_t>(date.size(), sizeof reply - 108));
         printf("boot loader built %s\n", date.c_str());
-        if (frame::BootLoaderTooOld(reply, sizeof reply)) {
+        if (device::BootLoaderTooOld(reply, sizeof reply)) {
             printf("no update: the boot loader is too old\n");
             return 0;
         }
@@ -139,11 +139,11 @@ int update(const char* root) {
         printf("no update: the image cannot be read\n");
         return 0;
     }
-    frame::OsImage img;
-    const int r = frame::OsImageDecode(reinterpret_cast<const uint8_t*>(gz.data()), gz.size(), &img);
-    if (r != frame::OS_IMAGE_OK) {
+    device::OsImage img;
+    const int r = device::OsImageDecode(reinterpret_cast<const uint8_t*>(gz.data()), gz.size(), &img);
+    if (r != device::OS_IMAGE_OK) {
         // The program starts the update and stops at this point with "ERROR: OS not loaded.".
-        printf("no update: the image is refused: %s\n", frame::OsImageResultText(r));
+        printf("no update: the image is refused: %s\n", device::OsImageResultText(r));
         return 0;
     }
     printf("%zu records, %u bytes\n", img.records.size(), img.length);
@@ -157,8 +157,8 @@ int flash(const char* root, const char* addr_text, const char* len_text) {
         fprintf(stderr, "boardtool: flash needs an address and a length up to 1048576\n");
         return 2;
     }
-    uint64_t off = (addr & ~0x20000000ull) >= frame::FLASH_BASE ? (addr & ~0x20000000ull) - frame::FLASH_BASE : addr;
-    if (off > frame::FLASH_BYTES || len > frame::FLASH_BYTES - off) {
+    uint64_t off = (addr & ~0x20000000ull) >= device::FLASH_BASE ? (addr & ~0x20000000ull) - device::FLASH_BASE : addr;
+    if (off > device::FLASH_BYTES || len > device::FLASH_BYTES - off) {
         fprintf(stderr, "boardtool: 0x%llX + %llu is past the 32 MB flash\n", static_cast<unsigned long long>(addr),
                 static_cast<unsigned long long>(len));
         return 2;
@@ -177,7 +177,7 @@ int flash(const char* root, const char* addr_text, const char* len_text) {
         return 1;
     }
     for (uint64_t i = 0; i < len; i += 16) {
-        printf("%08llX:", static_cast<unsigned long long>(frame::FLASH_BASE + off + i));
+        printf("%08llX:", static_cast<unsigned long long>(device::FLASH_BASE + off + i));
         for (uint64_t j = i; j < i + 16 && j < len; ++j) printf(" %02x", buf[j]);
         printf("\n");
     }

@@ -55,9 +55,9 @@ void TimeExpand(const std::string& typed, Stats* s, bool expands) {
         fprintf(stderr, "\"%s\": %s\n", typed.c_str(), pending ? "expanded" : "not expanded");
         exit(1);
     }
-    delete[] frame::HandedOverText;
-    frame::HandedOverText = nullptr;
-    frame::InputFlush();
+    delete[] device::HandedOverText;
+    device::HandedOverText = nullptr;
+    device::InputFlush();
 }
 
 void Print(Stats& s, const char* what) {

@@ -114,7 +114,7 @@ void shots(const std::string& dir) {
     }
     // The on-screen keyboard's two panels, and a key shown pressed on the first.
     ui::DrawKeyboardPanel();
-    frame::KeyHit hit{ui::OskLetterLayout[33].x, ui::OskLetterLayout[33].y, 10, 33, 0};
+    device::KeyHit hit{ui::OskLetterLayout[33].x, ui::OskLetterLayout[33].y, 10, 33, 0};
     ui::ShowKeyPressed(hit);
     save(dir + "/keyboard_letters.png");
     ui::ClearKeyPressed(hit);
@@ -190,15 +190,15 @@ int main(int argc, char** argv) {
         const int x = 5 + column * 88 + 40, y = 146 + row * 91 + 40;
         const plat::Millis p0 = plat::now_ms();
         auto t0 = Clock::now();
-        frame::TouchInput(x, y, 1);
+        device::TouchInput(x, y, 1);
         down.add(ms_since(t0));
         int location = -1;
         if (ui::KeyShownPressed(&location) && location == (row << 4 | column)) ++shown;
         program_time = std::max(program_time, plat::now_ms() - p0);
         t0 = Clock::now();
-        frame::TouchInput(x, y, 0);
+        device::TouchInput(x, y, 0);
         up.add(ms_since(t0));
-        frame::InputFlush();
+        device::InputFlush();
     }
     down.print("key press: pen-down to pressed look");
     up.print("key release: pen-up to key put back");

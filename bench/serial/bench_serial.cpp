@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     frame::IntSettingSet(frame::status.Output, 1);
     frame::IntSettingSet(frame::status.AutoLF, 1);
     frame::IntSettingSet(frame::status.BaudRate, 8);
-    if (!plat::serial_startup() || !frame::SerialOpenMain(frame::g_mainPort)) {
+    if (!plat::serial_startup() || !device::SerialOpenMain(device::g_mainPort)) {
         fprintf(stderr, "bench_serial: no main port\n");
         return 1;
     }
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
         std::thread reader([&] { got = PeerRead(peer, kBytes); });
         const auto t0 = bench::Clock::now();
         for (size_t at = 0; at < kBytes; at += kPiece)
-            frame::SendToHost(text.data() + at, static_cast<int>(std::min(kPiece, kBytes - at)), 0);
+            device::SendToHost(text.data() + at, static_cast<int>(std::min(kPiece, kBytes - at)), 0);
         reader.join();
         const double ms = bench::ms_since(t0);
         if (got != text) {
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     }
     stats.print("64 KB through SendToHost to a pty peer");
     printf("slowest round: %.0f bytes/s (target 5760)\n", slowest_rate);
-    frame::SerialRelease(frame::g_mainPort, 1);
+    device::SerialRelease(device::g_mainPort, 1);
     ::close(peer);
     plat::serial_shutdown();
     std::filesystem::remove_all(root);

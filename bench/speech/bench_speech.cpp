@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
 
     plat::register_class("BenchSpeech", BenchWndProc);
     frame::hMainWnd = plat::create_window("BenchSpeech", "", 0, 0, 0, 800, 600);
-    frame::RegisterSpeechMessages();
+    app::RegisterSpeechMessages();
     speech::SpeechInit();
     speech::SynthStart();
     if (!speech::BuiltinHandle) {
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     int missed = 0;
     for (int i = 0; i < rounds; ++i) {
         const auto t0 = bench::Clock::now();
-        frame::OutputToSpeech(text.c_str(), static_cast<int>(text.size()));
+        device::OutputToSpeech(text.c_str(), static_cast<int>(text.size()));
         speech::SpeechFlush(1);
         key_to_engine.add(bench::ms_since(t0));
         if (WaitAudioStarted(5000)) key_to_samples.add(bench::ms_since(t0));

@@ -1,4 +1,4 @@
-// Fuzz target over the bitstream reader (frame::BitstreamSplit): the FPGA file on the card is
+// Fuzz target over the bitstream reader (device::BitstreamSplit): the FPGA file on the card is
 // untrusted. The data must begin at the file's first 0xFF and end with the file, the header
 // field must come from inside the header, and nothing may be read past the bytes given.
 // Built with libFuzzer under clang (TOLVERN_FUZZ=ON); otherwise a main() replays the files
@@ -23,7 +23,7 @@ void Check(bool ok, const char* what) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> exact(data, data + size);
-    const frame::Bitstream b = frame::BitstreamSplit(exact.data(), exact.size());
+    const device::Bitstream b = device::BitstreamSplit(exact.data(), exact.size());
     const void* ff = size ? memchr(exact.data(), 0xFF, size) : nullptr;
     Check(b.has_data == (ff != nullptr), "data found without a 0xFF, or missed");
     if (!b.has_data) return 0;

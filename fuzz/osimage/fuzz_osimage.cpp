@@ -1,4 +1,4 @@
-// Fuzz target over the OS image reader (frame::OsImageDecode): the image on the card is
+// Fuzz target over the OS image reader (device::OsImageDecode): the image on the card is
 // untrusted. The input is the gzip file. A decoded image must keep every record inside the
 // image's stated range and its buffer, hold whole flash blocks up to the image's end, and
 // nothing may be read past the bytes given (they are copied into a buffer of exactly their
@@ -25,23 +25,23 @@ void Check(bool ok, const char* what) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 16) return 0;
     std::vector<uint8_t> exact(data, data + size);
-    frame::OsImage img;
+    device::OsImage img;
     uint64_t last = 0;
-    const int r = frame::OsImageDecode(exact.data(), exact.size(), &img, [&](uint64_t done, uint64_t total) {
+    const int r = device::OsImageDecode(exact.data(), exact.size(), &img, [&](uint64_t done, uint64_t total) {
         Check(done >= last, "progress went back");
         Check(total == img.length, "progress against another length");
         last = done;
     });
-    Check(frame::OsImageResultText(r) != nullptr, "no text for a result");
-    if (r != frame::OS_IMAGE_OK) {
+    Check(device::OsImageResultText(r) != nullptr, "no text for a result");
+    if (r != device::OS_IMAGE_OK) {
         Check(img.data.empty(), "a refused image kept its data");
         return 0;
     }
-    Check(img.start >= frame::OS_IMAGE_BASE, "the image starts in the boot block");
-    Check(uint64_t{img.start} + img.length <= uint64_t{frame::FLASH_BASE} + frame::FLASH_BYTES, "past the flash");
-    Check(img.end == img.start - frame::OS_IMAGE_BASE + img.length, "the end is not the image's end");
-    Check(img.data.size() % frame::FLASH_BLOCK == 0 && img.data.size() >= img.end, "not whole blocks");
-    for (const frame::OsImageRecord& rec : img.records) {
+    Check(img.start >= device::OS_IMAGE_BASE, "the image starts in the boot block");
+    Check(uint64_t{img.start} + img.length <= uint64_t{device::FLASH_BASE} + device::FLASH_BYTES, "past the flash");
+    Check(img.end == img.start - device::OS_IMAGE_BASE + img.length, "the end is not the image's end");
+    Check(img.data.size() % device::FLASH_BLOCK == 0 && img.data.size() >= img.end, "not whole blocks");
+    for (const device::OsImageRecord& rec : img.records) {
         Check(rec.address >= img.start, "a record below the start");
         Check(uint64_t{rec.address} + rec.length <= uint64_t{img.start} + img.length, "a record past the length");
     }

@@ -35,7 +35,7 @@
 #include "ui/prompts.h"
 #include "vocab/function_rows.h"
 
-namespace frame {
+namespace app {
 
 namespace {
 
@@ -45,24 +45,24 @@ using language::FunctionRow;
 // ---------------------------------------------------------------- the device
 
 void Brightness(int step) {
-    GlobalSettingSet(Globals.Brightness, Globals.Brightness + step, 1);
-    ApplyBrightness();
+    frame::GlobalSettingSet(frame::Globals.Brightness, frame::Globals.Brightness + step, 1);
+    device::ApplyBrightness();
 }
 
 void PowerOffFunction(const FunctionCall&, int) {
     if (ui::TestModeOn()) return;
     // The device goes off in any case; a low battery without external power is no time to
     // write the card, so the open notebook and the changed data are saved only otherwise.
-    const bool healthy = !BatteryLowNoCharger();
+    const bool healthy = !device::BatteryLowNoCharger();
     // A text that could not be written stays open: the device wakes with it.
     if (healthy && apps::NotebookIsOpen()) apps::NotebookSave();
-    PowerOff(0, 0, healthy ? 1 : 0, 0, 0);
+    device::PowerOff(0, 0, healthy ? 1 : 0, 0, 0);
 }
 
 constexpr FunctionRow kDeviceRows[] = {
     {FN_DELETE_LAST_SELECTION, [](const FunctionCall&, int) { DeleteLast(); }},
-    {FN_CALL, [](const FunctionCall&, int) { PlayFanfare(); }},
-    {FN_ALARM, [](const FunctionCall&, int) { PlayAlarm(); }},
+    {FN_CALL, [](const FunctionCall&, int) { device::PlayFanfare(); }},
+    {FN_ALARM, [](const FunctionCall&, int) { device::PlayAlarm(); }},
     {FN_BACKLIGHT_INTENSITY_UP, [](const FunctionCall&, int) { Brightness(1); }},
     {FN_BACKLIGHT_INTENSITY_DOWN, [](const FunctionCall&, int) { Brightness(-1); }},
     {FN_POWER_OFF, PowerOffFunction},
@@ -77,9 +77,9 @@ void HelpFunction(const FunctionCall&, int) {
     language::GetNext(1);
     apps::HelpShowTitle(0);
     if (language::msgParser.CurrentChar) {
-        if (language::msgParser.PlayingMessage) BufFree(&language::msgParser.PlayingMessage);
+        if (language::msgParser.PlayingMessage) frame::BufFree(&language::msgParser.PlayingMessage);
         language::msgParser.PlayPosition = 0;
-        Rasp();
+        device::Rasp();
         return;
     }
     const int code = language::msgParser.CurrentCode;
@@ -128,23 +128,23 @@ constexpr FunctionRow kCommRows[] = {
 // from an imported vocabulary may hold any byte there: the error buzz, and nothing is sent.
 void MouseMoveFunction(const FunctionCall& call, int) {
     if (access_methods::MouseGoRunning()) access_methods::MouseStop();
-    if (!access_methods::MouseMoveEntry(call.args[0] - 1)) Rasp();
+    if (!access_methods::MouseMoveEntry(call.args[0] - 1)) device::Rasp();
 }
 
 void MouseSet(const FunctionCall& call, int) {
     if (access_methods::MouseGoRunning()) access_methods::MouseStop();
     const int row = call.args[0] - 1;
     if (row < 0 || row >= access_methods::MOUSE_SETTINGS) {
-        Rasp();
+        device::Rasp();
         return;
     }
     // The position table is in the computer's screen units: the computer's screen size must be
     // known unless the device's own pointer is driven.
-    const bool known = status.OutInternal ||
-                       (status.RemoteType == 0 ? status.IBMwidth > 0 && status.IBMheight > 0
-                                               : status.MACwidth > 0 && status.MACheight > 0);
+    const bool known = frame::status.OutInternal ||
+                       (frame::status.RemoteType == 0 ? frame::status.IBMwidth > 0 && frame::status.IBMheight > 0
+                                               : frame::status.MACwidth > 0 && frame::status.MACheight > 0);
     if (!known) {
-        Rasp();
+        device::Rasp();
         ui::PromptBox(ui::MB_OK, ui::PROMPT_CALIBRATE_MOUSE);
         return;
     }
@@ -152,7 +152,7 @@ void MouseSet(const FunctionCall& call, int) {
 }
 
 void ScanWordList(const FunctionCall&, int) {
-    if (status.SelTech == 0 || status.SelTech == 3) return;
+    if (frame::status.SelTech == 0 || frame::status.SelTech == 3) return;
     language::RefreshPrediction();
     if (language::wpDisplay.bPredListShown) access_methods::ScanWordList();
 }
@@ -193,4 +193,4 @@ void RegisterAllKeyFunctions() {
     language::RegisterFunctionRows(kAccessRows);
 }
 
-}  // namespace frame
+}  // namespace app

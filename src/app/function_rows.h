@@ -2,7 +2,7 @@
 // subsystem (language/function_table.h), and the rows this layer contributes.
 #pragma once
 
-namespace frame {
+namespace app {
 
 // Registers the rows of every subsystem that owns key functions, one call per subsystem:
 // the language engine, the toolkit, the vocabulary, speech, and this layer's own rows with
@@ -11,4 +11,4 @@ namespace frame {
 // without the program's start-up call it too (registering again changes nothing).
 void RegisterAllKeyFunctions();
 
-}  // namespace frame
+}  // namespace app

@@ -74,7 +74,7 @@
 #include "vocabfiles/VocMask.h"
 #include "vocabfiles/mti.h"
 
-namespace frame {
+namespace app {
 
 namespace {
 
@@ -99,31 +99,31 @@ constexpr int32_t kToolsKeyMask = 0x20;
 // while it is shown (key: its index in the keyboard's table), else a key of the grid on the
 // screen. The pressed look is touch state, kept under ProgramLock.
 void show_key_pressed(int key, int down) {
-    ProgramLockGuard guard;
+    frame::ProgramLockGuard guard;
     if (!down) {
-        KeyPressShow(1, nullptr);
+        device::KeyPressShow(1, nullptr);
         return;
     }
-    KeyHit hit;
+    device::KeyHit hit;
     if (language::msgParser.bQwertyShown) {
         const ui::KeyboardTable keyboard = ui::CurrentKeyboard();
         if (!keyboard.keys || key < 0 || key >= keyboard.count) return;
-        hit = KeyHit{keyboard.keys[key].x, keyboard.keys[key].y, 10, key, 0};
+        hit = device::KeyHit{keyboard.keys[key].x, keyboard.keys[key].y, 10, key, 0};
     } else {
         const int layout = ui::GridKeyType();
         if (key < 0 || key > 0x7F || layout < 0 || layout >= ui::KEYTYPES || ui::KeyPitchWidth[layout] == 0) return;
         plat::ScreenRect rect;
         ui::KeyRect(&rect, key, 1, 1, layout);
-        hit = KeyHit{rect.left, rect.top, layout, key, 0};
+        hit = device::KeyHit{rect.left, rect.top, layout, key, 0};
     }
-    KeyPressShow(0, &hit);
+    device::KeyPressShow(0, &hit);
 }
 
 // Icon prediction in communication mode: a grid key is offered when it was drawn with a mark
 // (the sequence can go on with its icon, or a stored sequence ends with it). A place the
 // icon-sequence keys have not drawn, and every key outside communication mode, is offered.
 bool key_predicted(int key) {
-    if (status.SpCom != SPCOM_ICON_SEQUENCE) return true;
+    if (frame::status.SpCom != frame::SPCOM_ICON_SEQUENCE) return true;
     const ui::KeyDef* drawn = vocab::SeqKeyCached(key >> 4, key & 15);
     return !drawn || drawn->keytype == 0 || drawn->defined != 0;
 }
@@ -133,38 +133,38 @@ bool key_predicted(int key) {
 void CheckFontFile() {
     plat::File f;
     if (!f.open("\\Storage Card\\System\\FONT_SM.TRG", plat::kFileRead, plat::Disposition::OpenExisting))
-        AssertFailed("fp != INVALID_HANDLE_VALUE", __FILE__, __LINE__);
+        frame::AssertFailed("fp != INVALID_HANDLE_VALUE", __FILE__, __LINE__);
 }
 
 void RecalibrateTouchScreen() {
     uint8_t state[9];
     vocab::SaveScreenState(state);
-    CalibrateTouch(0, 0);
+    device::CalibrateTouch(0, 0);
     DisplayInit();
     ui::RedrawStatusArea();
     vocab::RestoreScreenState(state);
 }
 
 void ResetSettings(int redraw) {
-    SettingsReset(status);
-    for (auto& copy : SavedSettings) copy = status;
+    frame::SettingsReset(frame::status);
+    for (auto& copy : frame::SavedSettings) copy = frame::status;
     if (redraw) ui::RedrawStatusArea();
 }
 
 void RestoreSettings(int copy) {
     if (copy < 1 || copy > 3) return;
-    const StatusRecord& saved = SavedSettings[copy - 1];
+    const frame::StatusRecord& saved = frame::SavedSettings[copy - 1];
     // What the user is doing now stays as it is.
-    const int32_t locations = status.Locations, page = status.CrntPage, which_edit = status.WhichEdit,
-                  spcom = status.SpCom, language = status.Language;
-    std::string notebook = static_cast<const char*>(status.CrntNotebook);
-    status = saved;
-    IntSettingSet(status.Locations, locations);
-    IntSettingSet(status.CrntPage, page);
-    IntSettingSet(status.WhichEdit, which_edit);
-    IntSettingSet(status.SpCom, spcom);
-    StringSettingSet(status.CrntNotebook, notebook.c_str());
-    if (!language::LanguageAvailable(saved.Language)) IntSettingSet(status.Language, language);
+    const int32_t locations = frame::status.Locations, page = frame::status.CrntPage, which_edit = frame::status.WhichEdit,
+                  spcom = frame::status.SpCom, language = frame::status.Language;
+    std::string notebook = static_cast<const char*>(frame::status.CrntNotebook);
+    frame::status = saved;
+    frame::IntSettingSet(frame::status.Locations, locations);
+    frame::IntSettingSet(frame::status.CrntPage, page);
+    frame::IntSettingSet(frame::status.WhichEdit, which_edit);
+    frame::IntSettingSet(frame::status.SpCom, spcom);
+    frame::StringSettingSet(frame::status.CrntNotebook, notebook.c_str());
+    if (!language::LanguageAvailable(saved.Language)) frame::IntSettingSet(frame::status.Language, language);
     // The restored settings take effect: scanning with the access method's settings, the
     // synthesizer and its voices, and the status strip.
     access_methods::ScanStop();
@@ -178,16 +178,16 @@ void RestoreSettings(int copy) {
     }
 }
 
-// What switch scanning asks of the frame, the toolkit and the vocabulary store.
+// What switch scanning asks of the device services, the toolkit and the vocabulary store.
 void InstallScanHost() {
     access_methods::ScanServices& h = access_methods::ScanHost;
-    h.post_key = PostKey;
-    h.board_signal = BoardSignal;
-    h.click_beep = [](int ms, int scan) { ClickBeep(ms, scan); };
-    h.tone_stop = ToneStop;
+    h.post_key = device::PostKey;
+    h.board_signal = device::BoardSignal;
+    h.click_beep = [](int ms, int scan) { device::ClickBeep(ms, scan); };
+    h.tone_stop = device::ToneStop;
     // A recognised head-pointer gesture: a 3000 Hz tone at the prompt level.
-    access_methods::GestureTone = [](int frequency, int ms) { PlayTone(frequency, ms, 0x10, 0, 0); };
-    h.auto_power_down_restart = AutoPowerDownRestart;
+    access_methods::GestureTone = [](int frequency, int ms) { device::PlayTone(frequency, ms, 0x10, 0, 0); };
+    h.auto_power_down_restart = device::AutoPowerDownRestart;
     h.menu_active = ui::MenuActive;
     h.qwerty_shown = [] { return language::msgParser.bQwertyShown.load() != 0; };
     h.menu_item_at_point = [](int x, int y) { return ui::MenuItemAtPoint(x, y, nullptr); };
@@ -198,28 +198,28 @@ void InstallScanHost() {
         *height = ui::KeyPitchHeight[overlay];
     };
     h.page_layout = [] {
-        int locations = status.Locations;
-        if (vocab::GetPageInfo(status.CrntPage, &locations) < 0) return static_cast<int>(status.Locations);
+        int locations = frame::status.Locations;
+        if (vocab::GetPageInfo(frame::status.CrntPage, &locations) < 0) return static_cast<int>(frame::status.Locations);
         return locations;
     };
     h.pred_list_shown = [] { return language::wpDisplay.bPredListShown.load() != 0; };
     h.system_locked = ui::IsSystemLocked;
     // Under the system lock the buttons of LockedKeys are refused; a menu open frees them
     // unless the Tools key (the key that opens the menus) is locked too.
-    h.menu_locked = [] { return (Globals.LockedKeys & kToolsKeyMask) != 0; };
-    h.locked_buttons = [] { return static_cast<uint32_t>(Globals.LockedKeys); };
+    h.menu_locked = [] { return (frame::Globals.LockedKeys & kToolsKeyMask) != 0; };
+    h.locked_buttons = [] { return static_cast<uint32_t>(frame::Globals.LockedKeys); };
     // The function running is the logic thread's (its message parser): a touch that stops the
     // scan on the window's thread runs none.
     h.current_function = [] {
-        const uint32_t logic = LogicThreadId.load();
+        const uint32_t logic = frame::LogicThreadId.load();
         if (logic != 0 && logic != plat::current_thread_id()) return 0;
         return static_cast<int>(language::msgParser.CurrentCode);
     };
     h.bus_lines = [](int set) {
         if (set)
-            BusLinesSet(kSwitchJackLine, 0);
+            device::BusLinesSet(kSwitchJackLine, 0);
         else
-            BusLinesClear(kSwitchJackLine, 0);
+            device::BusLinesClear(kSwitchJackLine, 0);
     };
     h.key_press_show = show_key_pressed;
     // The on-screen keyboard's function key of a code (a switch press takes its GOTO HOME key,
@@ -235,9 +235,9 @@ void InstallScanHost() {
     // empty.
     h.has_user_keys = [] { return true; };
     h.user_key_empty = [](int index) {
-        const char* udk = index == 0 ? static_cast<const char*>(status.Udk1)
-                        : index == 1 ? static_cast<const char*>(status.Udk2)
-                        : index == 2 ? static_cast<const char*>(status.Udk3)
+        const char* udk = index == 0 ? static_cast<const char*>(frame::status.Udk1)
+                        : index == 1 ? static_cast<const char*>(frame::status.Udk2)
+                        : index == 2 ? static_cast<const char*>(frame::status.Udk3)
                                      : "";
         return udk[0] == 0;
     };
@@ -272,22 +272,22 @@ void InstallScanHost() {
     // The key editor's block flags come from the pattern of the page on the screen.
     vocab::KeyBlockFlags = [](int place) {
         const access_methods::ScanServices& host = access_methods::ScanHost;
-        const int overlay = IconSequenceMode() || !host.page_layout ? static_cast<int>(status.Locations) : host.page_layout();
-        return access_methods::KeyBlockFlags(status.SpCom, overlay, place);
+        const int overlay = frame::IconSequenceMode() || !host.page_layout ? static_cast<int>(frame::status.Locations) : host.page_layout();
+        return access_methods::KeyBlockFlags(frame::status.SpCom, overlay, place);
     };
 }
 
-// What the Bluetooth modules and links use of the frame: the board, the power state, the
-// logic thread's idle work and input, the busy panel of a stopped computer, the keyboard
-// emulation, the codec bus and the settings of their gains and tones.
+// What the Bluetooth modules and links use of the device services and the floor: the board, the
+// power state, the logic thread's idle work and input, the busy panel of a stopped computer, the
+// keyboard emulation, the codec bus and the settings of their gains and tones.
 void InstallBluetoothHost() {
     comm::BtServices& h = comm::BtHost;
-    h.bluetooth_board = [] { return bVgxBoard.load() != 0; };
-    h.board_revision = [] { return static_cast<int>(BoardRevision); };
-    h.suspended = [] { return bSuspended.load() != 0; };
-    h.idle = [] { IdleWork(1); };
+    h.bluetooth_board = [] { return frame::bVgxBoard.load() != 0; };
+    h.board_revision = [] { return static_cast<int>(frame::BoardRevision); };
+    h.suspended = [] { return frame::bSuspended.load() != 0; };
+    h.idle = [] { device::IdleWork(1); };
     h.read_input = [] {
-        const int code = ReadInput(0);
+        const int code = device::ReadInput(0);
         if (code < 0 || (code & 0x8000)) return -1;
         return code;
     };
@@ -297,19 +297,19 @@ void InstallBluetoothHost() {
     h.busy_panel_close = [](void* panel) { delete static_cast<ui::ProgressBox*>(panel); };
     h.hid_char = [](int c) { access_methods::HidSendChar(c); };
     h.hid_reset = [] { access_methods::HidTranslatorReset(); };
-    h.pacing = [] { return status.Pacing != 0; };
+    h.pacing = [] { return frame::status.Pacing != 0; };
     h.codec_write = [](uint8_t address, const uint8_t* data, int length) {
-        std::lock_guard<plat::RecursiveLock> lk(InterruptLock);
-        return CodecBusWrite(address, data, length);
+        std::lock_guard<plat::RecursiveLock> lk(frame::InterruptLock);
+        return device::CodecBusWrite(address, data, length);
     };
-    h.speaker_tone = [] { return static_cast<int>(Globals.BTSpeakerTone); };
+    h.speaker_tone = [] { return static_cast<int>(frame::Globals.BTSpeakerTone); };
     h.remote_key = [](int action) { plat::trace("bt", "remote key %d", action); };
     h.setting = [](const char* name) {
         const std::string n = name;
-        if (n == "BTInputGainA") return static_cast<int>(Globals.BTInputGainA);
-        if (n == "BTOutputGainA") return static_cast<int>(Globals.BTOutputGainA);
-        if (n == "BTInputGainB") return static_cast<int>(Globals.BTInputGainB);
-        return static_cast<int>(Globals.BTOutputGainB);
+        if (n == "BTInputGainA") return static_cast<int>(frame::Globals.BTInputGainA);
+        if (n == "BTOutputGainA") return static_cast<int>(frame::Globals.BTOutputGainA);
+        if (n == "BTInputGainB") return static_cast<int>(frame::Globals.BTInputGainB);
+        return static_cast<int>(frame::Globals.BTOutputGainB);
     };
     access_methods::HidHost.bt_key = [](uint8_t key, uint8_t mods) { comm::BtHidSendKey(comm::BtComputerLink(), key, mods); };
     access_methods::HidHost.bt_mouse = [](int dx, int dy, uint8_t buttons) {
@@ -321,7 +321,7 @@ void InstallBluetoothHost() {
 // The radio links the hardware diagnostics reach: Bluetooth, the phone and infrared.
 void InstallDiagHost() {
     apps::DiagServices& h = apps::DiagHost;
-    h.bluetooth_present = [] { return bVgxBoard.load() != 0 || comm::g_btModulePresent.load() != 0; };
+    h.bluetooth_present = [] { return frame::bVgxBoard.load() != 0 || comm::g_btModulePresent.load() != 0; };
     h.bt_menu = comm::BtMenu;
     h.bt_test_menu = comm::BtTestMenu;
     h.phone_config = [] {
@@ -347,21 +347,21 @@ void InstallDiagHost() {
 }
 
 void InstallRoofHooks() {
-    roofHooks.ShutdownSaveAll = [] { ShutdownSaveAll(); };
-    roofHooks.EndProgramAtStartup = [] { EndProgramAtStartup(); };
-    roofHooks.ResetSettings = ResetSettings;
-    roofHooks.RestoreSettings = RestoreSettings;
-    roofHooks.OutputKeyMessage = OutputKeyMessage;
-    roofHooks.IdleTasks = [] {
+    frame::roofHooks.ShutdownSaveAll = [] { ShutdownSaveAll(); };
+    frame::roofHooks.EndProgramAtStartup = [] { EndProgramAtStartup(); };
+    frame::roofHooks.ResetSettings = ResetSettings;
+    frame::roofHooks.RestoreSettings = RestoreSettings;
+    frame::roofHooks.OutputKeyMessage = OutputKeyMessage;
+    frame::roofHooks.IdleTasks = [] {
         apps::RemindersFire();
         apps::NotebookAutosaveIdle();
     };
-    roofHooks.PowerOffTasks = [](int save_data) {
+    frame::roofHooks.PowerOffTasks = [](int save_data) {
         apps::NotebookPowerOff();
         if (save_data) apps::DataLogSave(1);
     };
-    roofHooks.ReminderDue = [] { return apps::RemindersDue() != 0; };
-    roofHooks.ArmReminderWake = apps::RemindersArmAlarm;
+    frame::roofHooks.ReminderDue = [] { return apps::RemindersDue() != 0; };
+    frame::roofHooks.ArmReminderWake = apps::RemindersArmAlarm;
     // A phone book or reminders file carried in a vocabulary file is read again once written.
     vocabfiles::RegisterCarriedFileReader(vocabfiles::FT_PHONEBOOK, [] { comm::PhoneBookInit(); });
     vocabfiles::RegisterCarriedFileReader(vocabfiles::FT_REMINDERS, [] { apps::RemindersLoad(); });
@@ -372,30 +372,30 @@ void InstallHooks() {
     InstallDiagHost();
     // A reset of the global settings takes effect at once: the tone controls and the gains of
     // the two Bluetooth modules.
-    GlobalsResetHook = [](GlobalSettings& globals) {
-        ApplyToneControls();
+    frame::GlobalsResetHook = [](frame::GlobalSettings& globals) {
+        device::ApplyToneControls();
         comm::BtModuleSetGain(0, globals.BTInputGainA, globals.BTOutputGainA);
         comm::BtModuleSetGain(1, globals.BTInputGainB, globals.BTOutputGainB);
     };
-    TickHook = access_methods::SwitchPoll;
+    frame::TickHook = access_methods::SwitchPoll;
     InstallRoofHooks();
     InstallBluetoothHost();
     InstallScanHost();
     InstallPromptHost();
     // Mouse commands leave by the text route to the computer; continuous movement's repeat
     // posts its steps to the main window, whose procedure sends them from the UI thread.
-    access_methods::MouseHost.puts = HostPuts;
+    access_methods::MouseHost.puts = device::HostPuts;
     access_methods::MouseHost.post_main = [](uint32_t message, uint64_t wParam, int64_t lParam) {
-        plat::post_message(hMainWnd, message, static_cast<plat::WPARAM>(wParam), static_cast<plat::LPARAM>(lParam));
+        plat::post_message(frame::hMainWnd, message, static_cast<plat::WPARAM>(wParam), static_cast<plat::LPARAM>(lParam));
     };
     ui::RegisterTouchLayers();
     language::RegisterTouchLayers();
     // The head pointer's hardware key zone at the top edge (above the grid), while a pointer
     // method is in force and the HPUserKeys setting is on. The access methods stay free of
-    // the frame's types: the layer is made here from their two answers.
-    RegisterTouchLayer({"pointer zone", TOUCH_POINTER_ZONE, [](int x, int y, int* code, KeyHit*) {
+    // the device services' types: the layer is made here from their two answers.
+    device::RegisterTouchLayer({"pointer zone", device::TOUCH_POINTER_ZONE, [](int x, int y, int* code, device::KeyHit*) {
                             if (y >= ui::KEY_GRID_TOP) return false;
-                            if (!(access_methods::PointerMethodActive() && status.HPUserKeys && y < 3)) return false;
+                            if (!(access_methods::PointerMethodActive() && frame::status.HPUserKeys && y < 3)) return false;
                             *code = access_methods::PointerZoneKey(x);
                             return true;
                         }});
@@ -407,35 +407,35 @@ void StartupInit() {
     RegisterAllKeyFunctions();
     access_methods::HidSetFunction(access_methods::g_HidDevice, true);
     ui::VocFreeSpace(0);   // the free space of the vocabulary volume is read
-    BoardStartup();
+    device::BoardStartup();
     card_detect_event = plat::open_named_event("zyn_pcmcia0_card_detect_enable_event", true, true);
-    BoardSignal(0, 0);
+    device::BoardSignal(0, 0);
     plat::sleep_ms(100);
-    BoardSignal(0, 1);
-    LoadGlobals(Globals);
-    ReportingInit();
+    device::BoardSignal(0, 1);
+    frame::LoadGlobals(frame::Globals);
+    frame::ReportingInit();
     vocab::OverlayStartup();
     apps::RemindersInit();
     // The handheld paused 3 s here for its Bluetooth modules to power up; the module's reset
     // below waits for its "READY" anyway, so the pause only kept the screen dark.
     comm::BtModulesStart(1);
-    access_methods::HidSetKeyboardLayout(Globals.KbdLayout);
+    access_methods::HidSetKeyboardLayout(frame::Globals.KbdLayout);
     // The flag file outlives an unlock password entry only when the device went down during
     // it: the lock is cleared, so a forgotten password does not lock the device for good.
     if (plat::file_exists(ui::SYSTEM_LOCK_FLAG_FILE)) {
         plat::delete_file(ui::SYSTEM_LOCK_FLAG_FILE);
         ui::ClearSystemLockSettings();
-        SaveGlobals(Globals, 0);
+        frame::SaveGlobals(frame::Globals, 0);
     }
-    SetBrightness();
+    device::SetBrightness();
     access_methods::ScanStartup();
     apps::DiagTimerInit();
-    ApplyToneControls();
-    AudioTimersInit();
-    BatteryMonitorStart();
+    device::ApplyToneControls();
+    device::AudioTimersInit();
+    device::BatteryMonitorStart();
     DisplayInit();
     if (vocab::LoadVocabularyFolder(nullptr, 1) != 0) {
-        if (status.Language != 0) language::StartWordPrediction(1, 0);
+        if (frame::status.Language != 0) language::StartWordPrediction(1, 0);
         language::LoadPredictionFiles();
     } else {
         ResetSettings(1);
@@ -448,39 +448,39 @@ void StartupInit() {
         language::LoadDefaultPredictionFiles();
         vocab::MarkAllDirty(0);
     }
-    ui::SetScreenLanguage(ui::ScreenLanguage, status.Language);
+    ui::SetScreenLanguage(ui::ScreenLanguage, frame::status.Language);
     vocab::SetActivityBackground();
     CheckFontFile();
     DisplayInit();
     language::ReloadTools();
     vocabfiles::MtiLoadToolbox();
     vocab::RebuildPageNames();
-    KeyRepeatInit();
-    AutoPowerDownRestart();
-    SerialOutputInit();
-    BoardOutputSignal();
+    device::KeyRepeatInit();
+    device::AutoPowerDownRestart();
+    device::SerialOutputInit();
+    device::BoardOutputSignal();
     access_methods::ScanReset();
     access_methods::SwitchTimersCreate();
     access_methods::PointerInit();
     ui::UpdateSpeechLamp();
     ui::EditorsCreate();
-    if (!IconSequenceMode()) {
-        IntSettingSet(status.SpCom, 0);
+    if (!frame::IconSequenceMode()) {
+        frame::IntSettingSet(frame::status.SpCom, 0);
         // The start page is made current and drawn (a missing spelling page shows the
         // keyboard); there is no page change to log.
-        vocab::GoToPage(status.CrntPage == 0 ? 3 : status.CrntPage, 0);
+        vocab::GoToPage(frame::status.CrntPage == 0 ? 3 : frame::status.CrntPage, 0);
     } else {
         language::SeqUpdateState(1, 0);
-        IntSettingSet(status.SpCom, SPCOM_ICON_SEQUENCE);
+        frame::IntSettingSet(frame::status.SpCom, frame::SPCOM_ICON_SEQUENCE);
         language::SeqReset(1, 0, 0);
         // The strip shows the prediction list when prediction works in this mode too.
-        language::WpSetVisible(status.WpActive && status.SequiconPred);
+        language::WpSetVisible(frame::status.WpActive && frame::status.SequiconPred);
     }
     access_methods::ScanStart(0);
     access_methods::GestureInit();
-    AudioRoute();
+    device::AudioRoute();
     ui::RedrawStatusArea();
-    BoardSignal(0, 1);
+    device::BoardSignal(0, 1);
 }
 
 }  // namespace
@@ -492,17 +492,17 @@ int LogicMain() {
     comm::ModemInstallDrivers();
     comm::PhoneBookInit();
     StartupInit();
-    OsUpdateCheck();
+    device::OsUpdateCheck();
     speech::SynthStart();
     RegisterSpeechMessages();
     ui::EditorClear();
-    const int32_t masking = status.VocabMasking;
-    IntSettingSet(status.VocabMasking, 0);
-    if (IconSequenceMode() && Globals.NoSequicon) {
+    const int32_t masking = frame::status.VocabMasking;
+    frame::IntSettingSet(frame::status.VocabMasking, 0);
+    if (frame::IconSequenceMode() && frame::Globals.NoSequicon) {
         vocab::GoToPage(3, 1);
         vocab::RedrawKeys(0);
     }
-    bHalted = 0;
+    frame::bHalted = 0;
     vocab::OpenOutputPort();
     vocab::ResetPageReturn();
     speech::SpeechInit();
@@ -513,13 +513,13 @@ int LogicMain() {
     comm::BtAutoConnect();
     ui::IconCellsClearAll();
     vocab::ClearKeyCache();
-    IntSettingSet(status.VocabMasking, masking);
+    frame::IntSettingSet(frame::status.VocabMasking, masking);
     vocabfiles::UpdateVocabMasks();
     vocab::RedrawKeys(0);
-    if (!vocab_defaults_ok) AssertFailed("bVOCdefaultsOK", __FILE__, __LINE__);
+    if (!vocab_defaults_ok) frame::AssertFailed("bVOCdefaultsOK", __FILE__, __LINE__);
     plat::trace("logic", "ready");
-    if (StopFlag) return 0;
+    if (frame::StopFlag) return 0;
     return RunLogicLoop();
 }
 
-}  // namespace frame
+}  // namespace app

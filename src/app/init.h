@@ -4,7 +4,7 @@
 // init_output.h.
 #pragma once
 
-namespace frame {
+namespace app {
 
 // Installs what the floor (frame_core) and the touch input ask of the layers above: the
 // error report, the effect of a reset of the global settings, the timer tick's switch poll,
@@ -21,4 +21,4 @@ void RecalibrateTouchScreen();
 void ResetSettings(int redraw);
 void RestoreSettings(int copy);
 
-}  // namespace frame
+}  // namespace app

@@ -37,7 +37,7 @@
 #include "vocab/page.h"
 #include "vocabfiles/ravu.h"
 
-namespace frame {
+namespace app {
 
 // Caller ids of the scratch buffers taken here (they only appear in reports).
 namespace caller {
@@ -53,7 +53,7 @@ namespace {
 void take_setting_text(const char* text) {
     size_t n = strnlen(text, 265);
     if (n == 0) return;
-    char* buf = static_cast<char*>(BufAlloc(caller::kKeyText, 266));
+    char* buf = static_cast<char*>(frame::BufAlloc(caller::kKeyText, 266));
     if (!buf) return;
     memcpy(buf, text, n);
     Cycle.message = buf;
@@ -76,13 +76,13 @@ bool activity_runs_now(const char* msg, int len) {
 // when it is not kept.
 void take_message(char* msg, int len, bool (*runs_now)(const char*, int)) {
     if (len <= 0) {
-        if (msg) BufFree(&msg);
+        if (msg) frame::BufFree(&msg);
         return;
     }
     if (runs_now(msg, len)) {
         Cycle.function = static_cast<uint8_t>(msg[1]);
         Cycle.is_function = true;
-        BufFree(&msg);
+        frame::BufFree(&msg);
         return;
     }
     Cycle.message = msg;
@@ -106,7 +106,7 @@ void grid_key(int key) {
         return;
     }
     if (key < 112 && KeyDisabled[key]) return;
-    if (!IconSequenceMode()) {
+    if (!frame::IconSequenceMode()) {
         int page = vocab::PageForLocation(key);
         char* msg = nullptr;
         int recorded = 0;
@@ -120,11 +120,11 @@ void grid_key(int key) {
         }
         if (len >= 2 && static_cast<uint8_t>(msg[0]) == language::EL_FUNCTION &&
             language::RefuseSystemLockedCode(static_cast<uint8_t>(msg[1]), 1)) {
-            if (msg) BufFree(&msg);
+            if (msg) frame::BufFree(&msg);
             Cycle.done = true;
             return;
         }
-        if (len <= 0 && !vocab::PageLoggedEmptyKey()) Rasp();
+        if (len <= 0 && !vocab::PageLoggedEmptyKey()) device::Rasp();
         Cycle.log_kind = "PAG";
         take_message(msg, len, single_function);
         return;
@@ -138,7 +138,7 @@ void grid_key(int key) {
         int len = 0;
         language::SeqIconPress(icon, key, &msg, &len, false);
         Cycle.log_kind = "SEM";
-        if (!msg) LastOutputKind = OutputKind::IconStep;
+        if (!msg) device::LastOutputKind = device::OutputKind::IconStep;
         take_message(msg, len, single_function);
         return;
     }
@@ -157,7 +157,7 @@ void grid_key(int key) {
 
 void keyboard_word(uint32_t word) {
     switch (word) {
-    case 0x4606: language::KeyContextCommand(ContextCommand); Cycle.done = true; return;
+    case 0x4606: language::KeyContextCommand(frame::ContextCommand); Cycle.done = true; return;
     case 8: Cycle.function = FN_DELETE_CHARACTER; break;
     case 0x4D00: Cycle.function = FN_CURSOR_RIGHT; break;
     case 0x4B00: Cycle.function = FN_CURSOR_LEFT; break;
@@ -177,7 +177,7 @@ void keyboard_word(uint32_t word) {
 // A user-defined key: its text is taken as the input. While the hardware buttons of its mask
 // are held (a key without a mask has none) the key recalibrates the touch screen instead.
 void user_defined_key(const char* text, uint32_t buttons) {
-    if (buttons != 0 && HardwareButtonsHeld(buttons)) {
+    if (buttons != 0 && device::HardwareButtonsHeld(buttons)) {
         RecalibrateTouchScreen();
         return;
     }
@@ -187,17 +187,17 @@ void user_defined_key(const char* text, uint32_t buttons) {
 
 void classify(int code) {
     switch (code) {
-    case KEY_UDK1: user_defined_key(status.Udk1, 0x20 | 0x40); return;
-    case KEY_UDK2: user_defined_key(status.Udk2, 0x20 | 0x80); return;
-    case KEY_UDK3: user_defined_key(status.Udk3, 0); return;
-    case KEY_MENU:
+    case device::KEY_UDK1: user_defined_key(frame::status.Udk1, 0x20 | 0x40); return;
+    case device::KEY_UDK2: user_defined_key(frame::status.Udk2, 0x20 | 0x80); return;
+    case device::KEY_UDK3: user_defined_key(frame::status.Udk3, 0); return;
+    case device::KEY_MENU:
         Cycle.function = FN_GOTO_TOOLBOX;
         Cycle.is_function = true;
         return;
-    case KEY_SPEAK: take_setting_text(status.TextArea); return;
-    case KEY_HANDOVER: {
-        const char* text = HandedOverText;
-        HandedOverText = nullptr;
+    case device::KEY_SPEAK: take_setting_text(frame::status.TextArea); return;
+    case device::KEY_HANDOVER: {
+        const char* text = device::HandedOverText;
+        device::HandedOverText = nullptr;
         if (text) {
             take_setting_text(text);
             delete[] text;
@@ -206,25 +206,25 @@ void classify(int code) {
     }
     default: break;
     }
-    if (code >= KEY_PRED_FIRST && code <= KEY_PRED_LAST) {
+    if (code >= device::KEY_PRED_FIRST && code <= device::KEY_PRED_LAST) {
         if (!language::wpDisplay.bPredListShown) return;
         const char* word = language::WpSelectWord(code);
         if (!word) return;
         take_setting_text(word);
         Cycle.log_kind = "WPR";
-        if (status.RavuZerav) {
-            char* copy = static_cast<char*>(BufAlloc(caller::kPredWord, 64));
+        if (frame::status.RavuZerav) {
+            char* copy = static_cast<char*>(frame::BufAlloc(caller::kPredWord, 64));
             if (copy) {
                 snprintf(copy, 64, "%s", word);
-                if (PendingPredWord) BufFree(&PendingPredWord);
-                PendingPredWord = copy;
+                if (device::PendingPredWord) frame::BufFree(&device::PendingPredWord);
+                device::PendingPredWord = copy;
                 Cycle.pred_pending = true;
             }
         }
         return;
     }
-    if (code == 0 && KeyboardWord != 0) {
-        keyboard_word(KeyboardWord);
+    if (code == 0 && device::KeyboardWord != 0) {
+        keyboard_word(device::KeyboardWord);
         return;
     }
     if (code >= 0 && code <= 107) grid_key(code);
@@ -235,7 +235,7 @@ void classify(int code) {
 void ClassifyInput(int code) { classify(code); }
 
 void DispatchInput(int code) {
-    if (apps::DataLogRecordsPositions() && code >= 0 && code <= 107 && KeyboardWord == 0) {
+    if (apps::DataLogRecordsPositions() && code >= 0 && code <= 107 && device::KeyboardWord == 0) {
         char line[8];
         snprintf(line, sizeof line, "=%c%c", 'A' + (code & 15), '1' + (code >> 4));
         apps::DataLogAdd(line, "LOC");
@@ -248,7 +248,7 @@ void DispatchInput(int code) {
     if (!(Cycle.is_function && Cycle.function == FN_UNDO)) ui::EditorNewUndoStep(ui::edState.crntedit);
     if (!Cycle.done) {
         if (Cycle.character) {
-            char* one = static_cast<char*>(BufAlloc(caller::kKeyText, 2));
+            char* one = static_cast<char*>(frame::BufAlloc(caller::kKeyText, 2));
             if (one) {
                 const bool second = ui::statusStrip.bSecondModifier != 0;
                 one[0] = static_cast<char>(Cycle.character == ' ' && second ? 0xA0 : Cycle.character);
@@ -263,7 +263,7 @@ void DispatchInput(int code) {
         if (Cycle.message) {
             if (!Cycle.pred_pending) ui::EditorHideCaret();
             // Line ends play as CR alone (in a message terminated within its buffer).
-            if (memchr(Cycle.message, 0, BufCapacity(Cycle.message))) {
+            if (memchr(Cycle.message, 0, frame::BufCapacity(Cycle.message))) {
                 language::CollapseCrLf(Cycle.message);
                 Cycle.length = static_cast<int>(strnlen(Cycle.message, static_cast<size_t>(Cycle.length)));
             }
@@ -271,7 +271,7 @@ void DispatchInput(int code) {
             OutputKeyMessage(Cycle.message, Cycle.length, 1);
         }
     }
-    if (Cycle.message) BufFree(&Cycle.message);
+    if (Cycle.message) frame::BufFree(&Cycle.message);
     TextOfRecordedKey = false;
 }
 
@@ -280,11 +280,11 @@ int RunLogicLoop() {
         language::RefreshPrediction();
         Cycle = LogicCycle{};
         if (ui::MenuActive()) {
-            AssertFailed("!in_menu", __FILE__, __LINE__);
+            frame::AssertFailed("!in_menu", __FILE__, __LINE__);
             ui::MenuEnd();
         }
         if (!ui::EditorIsVisible()) {
-            AssertFailed("crntedit->bIsVisible()", __FILE__, __LINE__);
+            frame::AssertFailed("crntedit->bIsVisible()", __FILE__, __LINE__);
             ui::EditorShow();
         }
         // A prediction file refused at start-up or at a change of area is told of here, in the
@@ -292,28 +292,28 @@ int RunLogicLoop() {
         language::WpShowFileNotices();
         const bool sys_shown = language::ShowSystemMessage() != 0;
         bool ravu_shown = false;
-        if (PendingPredWord) {
-            if (status.RavuZerav && !sys_shown) ravu_shown = vocabfiles::RavuShowWord(PendingPredWord) != 0;
-            BufFree(&PendingPredWord);
+        if (device::PendingPredWord) {
+            if (frame::status.RavuZerav && !sys_shown) ravu_shown = vocabfiles::RavuShowWord(device::PendingPredWord) != 0;
+            frame::BufFree(&device::PendingPredWord);
         }
 
-        int code = InputWait(IW_SPEAK | IW_MENU | IW_UDK1 | IW_UDK2 | IW_UDK3 | IW_MAIN | IW_KEYBOARD);
+        int code = device::InputWait(device::IW_SPEAK | device::IW_MENU | device::IW_UDK1 | device::IW_UDK2 | device::IW_UDK3 | device::IW_MAIN | device::IW_KEYBOARD);
         // Grid key 0 and a keyboard word both read as 0; the keyboard word tells them apart.
-        if (code == 0 && KeyboardWord != 0)
-            plat::trace("mailbox", "0x%04X", KeyboardWord);
+        if (code == 0 && device::KeyboardWord != 0)
+            plat::trace("mailbox", "0x%04X", device::KeyboardWord);
         else
             plat::trace("input", "0x%04X", code);
         if (ravu_shown) vocabfiles::RavuHide();
         // The release of the key that raised the notice is no new input: the panel stays
         // (shown again by the next round, its timer restarted) until a key or its timer.
-        if (sys_shown && !(code > 0 && (code & KEY_RELEASE))) language::HideSystemMessage();
+        if (sys_shown && !(code > 0 && (code & device::KEY_RELEASE))) language::HideSystemMessage();
 
         DispatchInput(code);
         // Only a selection counts towards the return of a temporary page: the release of the
         // key that showed it, or a wait that timed out, is no selection.
-        if (code >= 0 && !(code & KEY_RELEASE)) vocab::PageReturnToggle();
-        if (StopFlag) return 0;
+        if (code >= 0 && !(code & device::KEY_RELEASE)) vocab::PageReturnToggle();
+        if (frame::StopFlag) return 0;
     }
 }
 
-}  // namespace frame
+}  // namespace app

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-namespace frame {
+namespace app {
 
 // The state of one cycle of the dispatch loop, cleared at the start of every cycle.
 struct LogicCycle {
@@ -30,4 +30,4 @@ void DispatchInput(int code);
 // The dispatch loop itself, once start-up is done: returns 0 when StopFlag ends it.
 int RunLogicLoop();
 
-}  // namespace frame
+}  // namespace app

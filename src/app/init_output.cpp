@@ -24,7 +24,7 @@
 #include "ui/texts.h"
 #include "vocab/keys.h"
 
-namespace frame {
+namespace app {
 
 // Caller ids of the scratch buffers taken here (they only appear in reports).
 namespace caller {
@@ -44,15 +44,15 @@ void OutputKeyMessage(const char* message, int length, int log) {
     if (!message || length <= 0) return;
     // The message is NUL-terminated within its length for the element parser.
     const size_t size = strnlen(message, static_cast<size_t>(length));
-    char* run = static_cast<char*>(BufAlloc(caller::kTextRun, 256));
+    char* run = static_cast<char*>(frame::BufAlloc(caller::kTextRun, 256));
     if (!run) return;
     // The message plays from its own buffer: a function that reads on in it (a menu taking its
     // presses, WAIT-ANY-KEY, the markers, HELP) takes its elements from there and moves the
     // read position, and may stop the message.
     language::StopPlaying();
-    char* playing = static_cast<char*>(BufAlloc(caller::kPlaying, size + 1));
+    char* playing = static_cast<char*>(frame::BufAlloc(caller::kPlaying, size + 1));
     if (!playing) {
-        BufFree(&run);
+        frame::BufFree(&run);
         return;
     }
     memcpy(playing, message, size);
@@ -66,7 +66,7 @@ void OutputKeyMessage(const char* message, int length, int log) {
     if (ui::EditorCharBeforeCaret(ui::edState.crntedit) == 160) speech::SpeechNoLookup = 1;
     bool spoken = false, speech_refused = false, host_cancelled = false, marked = false;
     // One Cancel of a blocked send ends the whole message's output to the computer.
-    HostSendGroup host_group;
+    device::HostSendGroup host_group;
     int run_len = 0;
     // A run of plain text goes where the marker flags send it. The editor's mark goes to the
     // caret before the message's first text reaches it, so that DELETE-LAST-SELECTION takes
@@ -79,13 +79,13 @@ void OutputKeyMessage(const char* message, int length, int log) {
         if (language::outMarkers.MarkDisplay) {
             if (!marked) ui::EditorSetMark(ui::edState.crntedit);
             marked = true;
-            OutputToDisplay(run, run_len);
+            device::OutputToDisplay(run, run_len);
         }
         if (language::outMarkers.MarkSpeech && !speech_refused) {
             spoken = true;
-            speech_refused = OutputToSpeech(run, run_len) < 0;
+            speech_refused = device::OutputToSpeech(run, run_len) < 0;
         }
-        if (language::outMarkers.MarkOutput && !host_cancelled) host_cancelled = OutputToHost(run, run_len) < 0;
+        if (language::outMarkers.MarkOutput && !host_cancelled) host_cancelled = device::OutputToHost(run, run_len) < 0;
         run_len = 0;
     };
     // A key that types one character, a separator or punctuation, finishes the word before the
@@ -98,14 +98,14 @@ void OutputKeyMessage(const char* message, int length, int log) {
             !(language::FunctionAttr[c & 0xFF] & (language::FA_SEPARATOR | language::FA_PUNCT)))
             return;
         flush();
-        WordEndHook(c, WORD_ECHO_SPEAK);
+        device::WordEndHook(c, device::WORD_ECHO_SPEAK);
         ended_word = c;
     };
     // The next element of the message playing; false at its end, or when a function stopped it.
     auto next_element = [] {
         char* const text = language::msgParser.PlayingMessage;
         const int32_t at = language::msgParser.PlayPosition;
-        if (!text || at < 0 || static_cast<size_t>(at) >= BufCapacity(text) || text[at] == 0) return false;
+        if (!text || at < 0 || static_cast<size_t>(at) >= frame::BufCapacity(text) || text[at] == 0) return false;
         const char* next = language::GetNextElement(text + at);
         if (next <= text + at) return false;
         language::msgParser.PlayPosition = static_cast<int32_t>(next - text);
@@ -134,28 +134,28 @@ void OutputKeyMessage(const char* message, int length, int log) {
     if (log)
         apps::LogActivation(produced.data(), static_cast<int>(produced.size()), Cycle.log_kind ? Cycle.log_kind : "???",
                             TextOfRecordedKey ? 1 : 0);
-    BufFree(&run);
+    frame::BufFree(&run);
 }
 
 void DeleteLast() {
-    switch (LastOutputKind) {
-    case OutputKind::Text:
+    switch (device::LastOutputKind) {
+    case device::OutputKind::Text:
         ui::EditorDeleteSinceMark();
         break;
-    case OutputKind::IconStep: {
+    case device::OutputKind::IconStep: {
         bool selection = ui::EditorHasSelection();
         ui::EditorDeleteSinceMark();
         if (!selection && language::IconSequenceOpen()) language::IconSequenceRemoveLast();
         break;
     }
-    case OutputKind::None:
-        if (!IconSequenceMode())
+    case device::OutputKind::None:
+        if (!frame::IconSequenceMode())
             ui::EditorDeleteBeforeCaret();
         else
             language::IconSequenceRemoveLast();
         break;
     }
-    LastOutputKind = OutputKind::None;
+    device::LastOutputKind = device::OutputKind::None;
 }
 
-}  // namespace frame
+}  // namespace app

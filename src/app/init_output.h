@@ -5,7 +5,7 @@
 
 #include "device/output.h"
 
-namespace frame {
+namespace app {
 
 // Set by the dispatch loop while the text of a key whose recording was queued is output: the
 // text is shown, not spoken.
@@ -19,4 +19,4 @@ void OutputKeyMessage(const char* message, int length, int log);
 void TraceFunction(uint8_t code);
 void DeleteLast();
 
-}  // namespace frame
+}  // namespace app

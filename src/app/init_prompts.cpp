@@ -36,7 +36,7 @@
 #include "vocab/storemode.h"
 #include "vocabfiles/VocMask.h"
 
-namespace frame {
+namespace app {
 
 namespace {
 
@@ -69,7 +69,7 @@ int read_parts(Read read, char* label, char* message, int size) {
     if (label) copy_text(label, 33, lab, static_cast<int>(strnlen(lab, sizeof lab)));
     if (n >= 0 && text) copy_text(message, size, text, static_cast<int>(strnlen(text, static_cast<size_t>(n))));
     else if (size > 0) message[0] = 0;
-    if (text) BufFree(&text);
+    if (text) frame::BufFree(&text);
     return n < 0 ? -1 : n;
 }
 
@@ -88,7 +88,7 @@ bool qwerty_key(int place, access_methods::QwertyKeyInfo* out) {
         out->kind = access_methods::QwertyKeyInfo::CHARACTER;
         out->ch = k.code;
         out->shifted = k.second;
-        out->shift_on = ui::statusStrip.bShiftOnce.load() != 0 || status.CapsLock != 0;
+        out->shift_on = ui::statusStrip.bShiftOnce.load() != 0 || frame::status.CapsLock != 0;
     }
     return true;
 }
@@ -97,7 +97,7 @@ bool qwerty_key(int place, access_methods::QwertyKeyInfo* out) {
 // to its prompt. The press is classified only: the sequence, its state and the second
 // modifier are put back, and nothing is drawn meanwhile.
 bool sequence_preview(int place, char* out, int size) {
-    if (size <= 0 || !IconSequenceMode() || place < 0 || place >= vocab::KEY_SLOTS) return false;
+    if (size <= 0 || !frame::IconSequenceMode() || place < 0 || place >= vocab::KEY_SLOTS) return false;
     const char* contents = vocab::KeyContentsAt(place);
     if (contents && *contents) return false;
     uint8_t sequence[sizeof language::seqState.SeqBuffer];
@@ -118,7 +118,7 @@ bool sequence_preview(int place, char* out, int size) {
     out[0] = 0;
     if (message) {
         access_methods::ReduceMessagePrompt(message, std::max(0, message_length), out, size);
-        BufFree(&message);
+        frame::BufFree(&message);
     }
     return out[0] != 0;
 }
@@ -162,7 +162,7 @@ int activity_row_key(int k, char* label, char* message, int size, bool* tool, bo
     if (size > 0) message[0] = 0;
     if (label) label[0] = 0;
     if (k < 0 || k >= vocab::KeysPerRow() || !vocab::bIsActRowKey(k)) return -1;
-    if (status.GetActivity && vocab::actState.TempActivity < 0) {
+    if (frame::status.GetActivity && vocab::actState.TempActivity < 0) {
         if (vocab::bIsActTool(k)) {
             if (vocab::keysState.KeyGrid[k].Hidden) return -1;
             const uint8_t key[2] = {vocab::ACT_TOOL_KEY, static_cast<uint8_t>(k)};
@@ -172,7 +172,7 @@ int activity_row_key(int k, char* label, char* message, int size, bool* tool, bo
                 message, size);
         }
         const int a = vocab::GetActivityForKey(k);
-        if (a < 0 || (status.VocabMasking && !vocabfiles::IsActivityUnmasked(a))) return -1;
+        if (a < 0 || (frame::status.VocabMasking && !vocabfiles::IsActivityUnmasked(a))) return -1;
         char prompt[vocab::ACTPROMPTLEN + 1] = {}, name[vocab::ACT_NAME_SIZE] = {};
         vocab::ReadActivityHeader(a, nullptr, nullptr, nullptr, nullptr, name, prompt, nullptr, nullptr, nullptr);
         *info = {};
@@ -230,7 +230,7 @@ void InstallPromptHost() {
 
     access_methods::PromptServices& h = access_methods::PromptHost;
     h.speak = [](const char* text) {
-        char* b = static_cast<char*>(BufAlloc(kIdPromptText, 256));
+        char* b = static_cast<char*>(frame::BufAlloc(kIdPromptText, 256));
         if (!b) {
             access_methods::PromptDone();
             return;
@@ -254,13 +254,13 @@ void InstallPromptHost() {
         char* text = ui::SoftKeyLabel(place);
         if (!text) return nullptr;
         snprintf(label, sizeof label, "%s", text);
-        BufFree(&text);
+        frame::BufFree(&text);
         return label;
     };
     h.user_key_text = [](int index, char* out, int size) {
-        const char* udk = index == 0 ? static_cast<const char*>(status.Udk1)
-                        : index == 1 ? static_cast<const char*>(status.Udk2)
-                                     : static_cast<const char*>(status.Udk3);
+        const char* udk = index == 0 ? static_cast<const char*>(frame::status.Udk1)
+                        : index == 1 ? static_cast<const char*>(frame::status.Udk2)
+                                     : static_cast<const char*>(frame::status.Udk3);
         if (!udk[0] || size <= 0) return false;
         char text[vocab::FUNCTION_ELEMENT_TEXT_SIZE + 1] = {};
         vocab::FunctionParamText(udk, vocab::FUNCTION_ELEMENT_TEXT_SIZE, text, 0);
@@ -306,11 +306,11 @@ void InstallPromptHost() {
     h.category_text = category_text;
     h.activity = [](ActivityInfo* out) {
         char prompt[vocab::ACTPROMPTLEN + 1] = {}, name[vocab::ACT_NAME_SIZE] = {};
-        vocab::ReadActivityHeader(status.CrntActivity, nullptr, nullptr, nullptr, nullptr, name, prompt, nullptr,
+        vocab::ReadActivityHeader(frame::status.CrntActivity, nullptr, nullptr, nullptr, nullptr, name, prompt, nullptr,
                                   nullptr, nullptr);
         copy_text(out->prompt, sizeof out->prompt, prompt, static_cast<int>(strlen(prompt)));
         copy_text(out->name, sizeof out->name, name, static_cast<int>(strlen(name)));
-        out->row = status.CrntActRow;
+        out->row = frame::status.CrntActRow;
         return true;
     };
     h.activity_key = [](int place, char* label, char* message, int size, bool* tool, bool* activity,
@@ -319,4 +319,4 @@ void InstallPromptHost() {
     };
 }
 
-}  // namespace frame
+}  // namespace app

@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
 
     frame::TimerThreadStart();
     plat::Thread ui;
-    ui.start("ui", [] { return frame::WinMain(nullptr, nullptr, "", plat::SW_SHOW); });
+    ui.start("ui", [] { return app::WinMain(nullptr, nullptr, "", plat::SW_SHOW); });
 
     // After the front end: the program's threads joined, the devices and the trace closed.
     bool clean = false;
@@ -215,9 +215,9 @@ int main(int argc, char** argv) {
             if (plat::clock_is_virtual()) plat::clock_run_until([&ui] { return !ui.running(); }, 600000);
         }
         clean = ui.join(plat::clock_is_virtual() ? 0 : 20000);
-        clean = frame::LogicThreadJoin(5000) && clean;
+        clean = app::LogicThreadJoin(5000) && clean;
         frame::TimerThreadStop();
-        frame::FrameAtExit();
+        app::FrameAtExit();
         plat::instance_release();
         plat::serial_shutdown();
         plat::audio_close_wav();
@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
         return status;
     };
     host::Program program{[&ui] { return ui.running(); },
-                          [] { return frame::LogicWaitingForInput.load() != 0 && frame::InputPending() == 0; },
+                          [] { return device::LogicWaitingForInput.load() != 0 && device::InputPending() == 0; },
                           finish};
     int front = 0;
     if (streamed)

@@ -53,7 +53,7 @@
 #include "vocabfiles/VocMask.h"
 #include "vocabfiles/vscene.h"
 
-namespace frame {
+namespace app {
 
 namespace {
 
@@ -71,21 +71,21 @@ constexpr uint32_t kMsgCursorColours = 1125;
 constexpr uint32_t kMsgMouseMove = access_methods::MSG_MOUSE_MOVE;
 
 void wake() {
-    if (WakeEvent) WakeEvent->set();
+    if (frame::WakeEvent) frame::WakeEvent->set();
 }
 
 // The switch-key rows of the keyboard table act only when no text entry runs and an
 // access method other than Touch is in force.
-bool switch_keys_active() { return !TextEntryActive && !access_methods::ScanIsTouch(); }
+bool switch_keys_active() { return !frame::TextEntryActive && !access_methods::ScanIsTouch(); }
 
 plat::LRESULT key_down(plat::HWND hwnd, plat::WPARAM vk, plat::LPARAM lParam) {
-    auto mailbox = [](uint32_t word) { MailboxPut(word); };
+    auto mailbox = [](uint32_t word) { device::MailboxPut(word); };
     // The press and its release go into the queue together: the logic thread, which reads
     // the queue under ProgramLock, sees both before it looks at the keyboard word.
     auto post_pair = [](int code) {
-        ProgramLockGuard guard;
-        PostKey(code);
-        PostKey(code + KEY_RELEASE);
+        frame::ProgramLockGuard guard;
+        device::PostKey(code);
+        device::PostKey(code + device::KEY_RELEASE);
     };
     switch (vk) {
     case plat::VK_ESCAPE:
@@ -95,17 +95,17 @@ plat::LRESULT key_down(plat::HWND hwnd, plat::WPARAM vk, plat::LPARAM lParam) {
     case plat::VK_LEFT: mailbox(0x4B00); break;
     case plat::VK_UP: mailbox(0x4800); break;
     case plat::VK_DOWN: mailbox(0x5000); break;
-    case 0x70: mailbox(0x3B00); post_pair(KEY_UDK1); break;   // F1
-    case 0x71: mailbox(0x3C00); post_pair(KEY_UDK2); break;   // F2
-    case 0x72: mailbox(0x3D00); post_pair(KEY_UDK3); break;   // F3
+    case 0x70: mailbox(0x3B00); post_pair(device::KEY_UDK1); break;   // F1
+    case 0x71: mailbox(0x3C00); post_pair(device::KEY_UDK2); break;   // F2
+    case 0x72: mailbox(0x3D00); post_pair(device::KEY_UDK3); break;   // F3
     case 0x73: mailbox(0x3E00); break;                        // F4
     case 0x74: mailbox(0x3F00); break;                        // F5
     case 0x75: mailbox(0x4000); break;                        // F6
-    case 0x76: post_pair(KEY_UDK2); break;                    // F7
-    case 0x77: mailbox(0x4200); post_pair(KEY_UDK1); break;   // F8
+    case 0x76: post_pair(device::KEY_UDK2); break;                    // F7
+    case 0x77: mailbox(0x4200); post_pair(device::KEY_UDK1); break;   // F8
     case 0x78:                                                // F9, the Tools button
-        if (!ToolsButtonDown.exchange(1)) ++ToolsButtonPresses;
-        post_pair(KEY_MENU);
+        if (!device::ToolsButtonDown.exchange(1)) ++device::ToolsButtonPresses;
+        post_pair(device::KEY_MENU);
         break;
     case 0x79:                                                // F10, the power button: the switch
         plat::board_set_switch(5, true);                      // poll posts it, or it wakes the device
@@ -117,15 +117,15 @@ plat::LRESULT key_down(plat::HWND hwnd, plat::WPARAM vk, plat::LPARAM lParam) {
     case '1':
     case '2':
         if (switch_keys_active()) {
-            KeySwitchBits |= (vk == '1') ? 0x10u : 0x08u;
+            frame::KeySwitchBits |= (vk == '1') ? 0x10u : 0x08u;
             return 1;
         }
         break;
     case plat::VK_CONTROL:
-        if (switch_keys_active()) KeySwitchBits |= (lParam & (1 << 24)) ? 0x08u : 0x10u;
+        if (switch_keys_active()) frame::KeySwitchBits |= (lParam & (1 << 24)) ? 0x08u : 0x10u;
         break;
     case plat::VK_SHIFT:
-        if (switch_keys_active()) KeySwitchBits |= (((lParam >> 16) & 0xFF) == 0x2A) ? 0x02u : 0x04u;
+        if (switch_keys_active()) frame::KeySwitchBits |= (((lParam >> 16) & 0xFF) == 0x2A) ? 0x02u : 0x04u;
         break;
     default: break;
     }
@@ -134,14 +134,14 @@ plat::LRESULT key_down(plat::HWND hwnd, plat::WPARAM vk, plat::LPARAM lParam) {
 }
 
 plat::LRESULT key_up(plat::HWND hwnd, plat::WPARAM vk, plat::LPARAM lParam) {
-    if (vk == 0x78) ToolsButtonDown = 0;
+    if (vk == 0x78) device::ToolsButtonDown = 0;
     if (vk == 0x79) plat::board_set_switch(5, false);
     if (switch_keys_active()) {
         switch (vk) {
-        case '1': KeySwitchBits &= ~0x10u; return 1;
-        case '2': KeySwitchBits &= ~0x08u; return 1;
-        case plat::VK_CONTROL: KeySwitchBits &= (lParam & (1 << 24)) ? ~0x08u : ~0x10u; break;
-        case plat::VK_SHIFT: KeySwitchBits &= (((lParam >> 16) & 0xFF) == 0x2A) ? ~0x02u : ~0x04u; break;
+        case '1': frame::KeySwitchBits &= ~0x10u; return 1;
+        case '2': frame::KeySwitchBits &= ~0x08u; return 1;
+        case plat::VK_CONTROL: frame::KeySwitchBits &= (lParam & (1 << 24)) ? ~0x08u : ~0x10u; break;
+        case plat::VK_SHIFT: frame::KeySwitchBits &= (((lParam >> 16) & 0xFF) == 0x2A) ? ~0x02u : ~0x04u; break;
         default: break;
         }
     }
@@ -151,9 +151,9 @@ plat::LRESULT key_up(plat::HWND hwnd, plat::WPARAM vk, plat::LPARAM lParam) {
 }  // namespace
 
 void RegisterSpeechMessages() {
-    TtsErrorMessage = plat::register_window_message("TtsErrorMessage");
-    TtsIndexMessage = plat::register_window_message("TtsIndexMessage");
-    TtsBufferMessage = plat::register_window_message("TtsBufferMessage");
+    frame::TtsErrorMessage = plat::register_window_message("TtsErrorMessage");
+    frame::TtsIndexMessage = plat::register_window_message("TtsIndexMessage");
+    frame::TtsBufferMessage = plat::register_window_message("TtsBufferMessage");
 }
 
 void EmptyMainHook() {}
@@ -161,8 +161,8 @@ void EmptyMainHook() {}
 plat::LRESULT MainWndProc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
     const auto [x, y] = plat::unpack_point_unsigned(lParam);
 
-    if (TtsIndexMessage && message == TtsIndexMessage) speech::SpeechNotify(lParam);
-    if (UsbMouseDataMessage && message == UsbMouseDataMessage) {
+    if (frame::TtsIndexMessage && message == frame::TtsIndexMessage) speech::SpeechNotify(lParam);
+    if (frame::UsbMouseDataMessage && message == frame::UsbMouseDataMessage) {
         if (access_methods::PointerMethodActive()) {
             // dx in the high half, dy in the low half, each signed.
             const plat::Point move = plat::unpack_point(wParam);
@@ -175,7 +175,7 @@ plat::LRESULT MainWndProc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam
         // The logic thread powers off with the exit request; it saves, frees and then
         // tells this loop to end.
         plat::trace("window", "close request");
-        ExitRequested = 1;
+        frame::ExitRequested = 1;
         wake();
         return 0;
     case plat::WM_PAINT: ui::DisplayPaint(); return plat::def_window_proc(hwnd, message, wParam, lParam);
@@ -196,16 +196,16 @@ plat::LRESULT MainWndProc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam
     case plat::WM_KEYUP: return key_up(hwnd, wParam, lParam);
     case plat::WM_CHAR:
         if (wParam >= 32 && wParam <= 255) {
-            if (switch_keys_active() && KeySwitchBits != 0 && (wParam == '1' || wParam == '2')) return 1;
-            MailboxPut(static_cast<uint32_t>(wParam));
+            if (switch_keys_active() && frame::KeySwitchBits != 0 && (wParam == '1' || wParam == '2')) return 1;
+            device::MailboxPut(static_cast<uint32_t>(wParam));
             wake();
         }
         return plat::def_window_proc(hwnd, message, wParam, lParam);
     case plat::WM_COMMAND: {
         uint32_t id = static_cast<uint32_t>(wParam & 0xFFFF);
         if (((id >= 0x8019 && id <= 0x801C) || id == 0x8031) && !ui::MenuActive()) {
-            ContextCommand = id;
-            MailboxPut(0x4606);
+            frame::ContextCommand = id;
+            device::MailboxPut(0x4606);
             wake();
         }
         return plat::def_window_proc(hwnd, message, wParam, lParam);
@@ -213,7 +213,7 @@ plat::LRESULT MainWndProc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam
     case plat::WM_MOUSEMOVE:
         if (access_methods::PointerMouseMessage(message, wParam)) return 0;
         if (wParam & plat::MK_LBUTTON) {
-            TouchInput(x, y, 1);
+            device::TouchInput(x, y, 1);
             return plat::def_window_proc(hwnd, message, wParam, lParam);
         }
         if (access_methods::PointerMethodActive()) {
@@ -222,13 +222,13 @@ plat::LRESULT MainWndProc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam
         }
         return 0;
     case plat::WM_LBUTTONDOWN:
-        NoteTouchActivity();
+        device::NoteTouchActivity();
         access_methods::PointerMouseMessage(message, wParam);
         access_methods::PointerHitsClear();
-        TouchInput(x, y, 1);
+        device::TouchInput(x, y, 1);
         return plat::def_window_proc(hwnd, message, wParam, lParam);
     case plat::WM_LBUTTONUP:
-        TouchInput(x, y, 0);
+        device::TouchInput(x, y, 0);
         return plat::def_window_proc(hwnd, message, wParam, lParam);
     case plat::WM_RBUTTONUP:
         language::ShowKeyContextMenu(x, y);
@@ -256,18 +256,18 @@ plat::LRESULT MainWndProc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam
 int InitInstance(void* instance, int show_command) {
     (void)instance;
     // 1. One instance per device: a window of our class elsewhere gets the front.
-    if (plat::HWND other = plat::find_window(kAppClassName)) {
+    if (plat::HWND other = plat::find_window(frame::kAppClassName)) {
         plat::show_window(other, plat::SW_RESTORE);
         plat::set_foreground_window(other);
         return 0;
     }
-    switch (plat::instance_claim(plat::device_root(), kAppClassName)) {
+    switch (plat::instance_claim(plat::device_root(), frame::kAppClassName)) {
     case plat::InstanceClaim::HandedOver:
         plat::trace("instance", "handed over to the first instance");
         return 0;
     case plat::InstanceClaim::Failed:
         plat::message_box(plat::instance_error(), "", plat::MB_OK);
-        StartupFailed = 1;
+        frame::StartupFailed = 1;
         return 0;
     case plat::InstanceClaim::First: break;
     }
@@ -276,8 +276,8 @@ int InitInstance(void* instance, int show_command) {
     plat::remove_stale_temporaries();
 
     // 2. The main serial port.
-    if (!bVgxBoard) {
-        if (!SerialOpen(g_mainPort, "COM3:", 57600, 1)) plat::message_box("Can't open main comm port", "", plat::MB_OK);
+    if (!frame::bVgxBoard) {
+        if (!device::SerialOpen(device::g_mainPort, "COM3:", 57600, 1)) plat::message_box("Can't open main comm port", "", plat::MB_OK);
     }
 
     // 3. The version text on the bare screen.
@@ -294,7 +294,7 @@ int InitInstance(void* instance, int show_command) {
     if (!plat::file_exists("\\tts_us.dic")) {
         if (!plat::file_exists("\\Storage Card\\tts_us.dic")) {
             plat::message_box("Can't find \\Storage Card\\tts_us.dic", "", plat::MB_OK);
-            StartupFailed = 1;
+            frame::StartupFailed = 1;
             return 0;
         }
         plat::copy_file("\\Storage Card\\tts_us.dic", "\\tts_us.dic", false);
@@ -305,26 +305,26 @@ int InitInstance(void* instance, int show_command) {
     apps::DataLogInit();
 
     // 8-9. The window class and the one full-screen pop-up window.
-    plat::register_class(kAppClassName, MainWndProc);
-    hMainWnd = plat::create_window(kAppClassName, kAppClassName, plat::WS_POPUP, 0, 0, 800, 600);
-    if (!hMainWnd) {
-        StartupFailed = 1;
+    plat::register_class(frame::kAppClassName, MainWndProc);
+    frame::hMainWnd = plat::create_window(frame::kAppClassName, frame::kAppClassName, plat::WS_POPUP, 0, 0, 800, 600);
+    if (!frame::hMainWnd) {
+        frame::StartupFailed = 1;
         return 0;
     }
     plat::instance_set_restore_handler([] {
-        if (!hMainWnd) return;
-        plat::show_window(hMainWnd, plat::SW_RESTORE);
-        plat::set_foreground_window(hMainWnd);
+        if (!frame::hMainWnd) return;
+        plat::show_window(frame::hMainWnd, plat::SW_RESTORE);
+        plat::set_foreground_window(frame::hMainWnd);
         plat::trace("window", "restore");
     });
 
     // 10. The screen has 16 bits per pixel.
-    ColorScreen = 1;
+    frame::ColorScreen = 1;
 
     // 11. The pointer devices' services, and their USB-mouse check.
-    InstallPointerHost(
+    device::InstallPointerHost(
         [](uint32_t message, uintptr_t wParam) {
-            if (hMainWnd) plat::post_message(hMainWnd, message, wParam, 0);
+            if (frame::hMainWnd) plat::post_message(frame::hMainWnd, message, wParam, 0);
         },
         [](int set) {
             if (!g_bypass_event) return;
@@ -334,17 +334,17 @@ int InitInstance(void* instance, int show_command) {
     access_methods::PointerTimerStart();
 
     // 12. Show the window; the mouse cursor is hidden as on the device.
-    plat::show_window(hMainWnd, show_command);
-    plat::set_foreground_window(hMainWnd);
-    plat::update_window(hMainWnd);
+    plat::show_window(frame::hMainWnd, show_command);
+    plat::set_foreground_window(frame::hMainWnd);
+    plat::update_window(frame::hMainWnd);
     plat::trace("window", "show cursor 0");
 
     // 13-14. The HID mouse client driver learns where to send its data.
-    UsbMouseDataMessage = plat::register_window_message("UsbMouseDataMessage");
+    frame::UsbMouseDataMessage = plat::register_window_message("UsbMouseDataMessage");
     plat::RegKey key;
     if (!key.create(plat::RegRoot::LocalMachine, "Drivers\\HID\\ClientDrivers\\Mouse")) {
         FRAME_CHECK("Error creating key" && FALSE);
-    } else if (!key.set_dword("SendTo", plat::window_id(hMainWnd))) {
+    } else if (!key.set_dword("SendTo", plat::window_id(frame::hMainWnd))) {
         FRAME_CHECK("Error setting value" && FALSE);
     }
     key.close();
@@ -359,7 +359,7 @@ int InitInstance(void* instance, int show_command) {
 }
 
 int LogicThreadProc(void*) {
-    LogicThreadId = plat::current_thread_id();
+    frame::LogicThreadId = plat::current_thread_id();
     try {
         LogicMain();
     } catch (const LogicThreadExit&) {
@@ -371,18 +371,18 @@ int WinMain(void* instance, void*, const char*, int show_command) {
     InstallHooks();
     g_instance = instance;
     apps::ReadCardVersion();
-    BufInit();
-    BoardBringUp();
+    frame::BufInit();
+    device::BoardBringUp();
     if (!InitInstance(instance, show_command)) return 0;
 
     static plat::Event wake_event(false, false);
-    WakeEvent = &wake_event;
+    frame::WakeEvent = &wake_event;
 
     g_logic_thread = new plat::Thread;
     g_logic_thread->start("logic", [] { return LogicThreadProc(nullptr); });
 
     plat::Msg msg;
-    while (!QuitFlag) {
+    while (!frame::QuitFlag) {
         int r = plat::get_message(&msg);
         if (r > 0) {
             plat::translate_message(msg);
@@ -393,8 +393,8 @@ int WinMain(void* instance, void*, const char*, int show_command) {
 }
 
 void FrameAtExit() {
-    PointerPortsClose();
-    SerialRelease(g_mainPort, 1);
+    device::PointerPortsClose();
+    device::SerialRelease(device::g_mainPort, 1);
 }
 
 bool LogicThreadRunning() { return g_logic_thread && g_logic_thread->running(); }
@@ -410,10 +410,10 @@ bool LogicThreadJoin(int64_t timeout_ms) {
 
 void EndProgramAtStartup() {
     plat::trace("shutdown", "start-up failed");
-    bHalted = 1;
-    StopFlag = 1;
-    QuitFlag = 1;
-    plat::post_message(hMainWnd, plat::WM_QUIT, 0, 0);
+    frame::bHalted = 1;
+    frame::StopFlag = 1;
+    frame::QuitFlag = 1;
+    plat::post_message(frame::hMainWnd, plat::WM_QUIT, 0, 0);
     throw LogicThreadExit{};
 }
 
@@ -429,15 +429,15 @@ void ShutdownSaveAll() {
     comm::BtModuleClose(comm::g_btModuleA, 1);
     comm::BtModuleClose(comm::g_btModuleB, 1);
     // 3. Everything that watches these flags stops.
-    bHalted = 1;
-    StopFlag = 1;
+    frame::bHalted = 1;
+    frame::StopFlag = 1;
     // 4. The workers that watch StopFlag end on their own; they are joined where they
     //    are owned, so no fixed pause is needed here.
     // 5. Speech and tones.
     speech::SynthShutdown();
-    ToneStop();
+    device::ToneStop();
     // 6. The IrDA link.
-    if (status.OutMethod == 3) comm::IrdaShutdown();
+    if (frame::status.OutMethod == 3) comm::IrdaShutdown();
     // The usage data log goes to the card when it changed since the last save.
     apps::DataLogShutdown();
     // 7. Free what the subsystems hold.
@@ -447,18 +447,18 @@ void ShutdownSaveAll() {
     ui::DisplayFreeAll();
     ui::FreeProgressImages();
     ui::EditorsFree();
-    LogPortFree();
-    BatteryMonitorStop();
+    device::LogPortFree();
+    device::BatteryMonitorStop();
     vocab::IconsFree();
     vocabfiles::SceneFree();
     vocabfiles::FreeSequenceLists();
     apps::NotebookStopAutosave();
-    SerialRelease(g_mainPort, 1);
+    device::SerialRelease(device::g_mainPort, 1);
     // 8. The UI loop ends.
-    QuitFlag = 1;
-    plat::post_message(hMainWnd, plat::WM_QUIT, 0, 0);
+    frame::QuitFlag = 1;
+    plat::post_message(frame::hMainWnd, plat::WM_QUIT, 0, 0);
     plat::trace("shutdown", "done");
     throw LogicThreadExit{};
 }
 
-}  // namespace frame
+}  // namespace app

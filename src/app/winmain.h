@@ -6,7 +6,7 @@
 
 #include "platform/window.h"
 
-namespace frame {
+namespace app {
 
 // Thrown by ShutdownSaveAll on the logic thread: it unwinds the logic thread, which then
 // ends, once everything is saved and the UI loop has been told to quit.
@@ -28,10 +28,10 @@ void EmptyMainHook();
 bool LogicThreadRunning();
 bool LogicThreadJoin(int64_t timeout_ms);
 
-// Gives back what the frame holds of the host at process exit (the main serial port).
+// Gives back what the device services hold of the host at process exit (the main serial port).
 void FrameAtExit();
 
 // The body of the logic thread.
 int LogicMain();
 
-}  // namespace frame
+}  // namespace app

@@ -292,9 +292,9 @@ void CalcOkOption(int action, int, const ui::MenuItem*) {
     const char* text = CalcOutputText(g_calc.state);
     if (text[0]) {
         const bool send = frame::status.Output && !frame::status.DelayedOutput;
-        if (send) frame::HostPuts(text);
+        if (send) device::HostPuts(text);
         ui::EditorAddText(ui::edState.crntedit, text);
-        if (send) frame::HostPutc(' ');
+        if (send) device::HostPutc(' ');
         ui::EditorAddText(ui::edState.crntedit, " ");
     }
     ui::menuState.menu_result = ui::MENU_RESULT_OK;

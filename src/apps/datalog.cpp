@@ -367,7 +367,7 @@ uint32_t DataLogAdd(const char* text, const char* kind) {
     if (DataLog.m_bExporting) return DataLog.m_iLength;
     if (plat::trace_enabled())
         plat::trace_line(std::string("datalog add ") + (kind ? kind : "???") + " " +
-                         frame::OutputQuoted(text ? text : "", text ? static_cast<int>(strlen(text)) : 0));
+                         device::OutputQuoted(text ? text : "", text ? static_cast<int>(strlen(text)) : 0));
     const plat::LocalTime t = plat::local_time();
     // The device's time of day has whole seconds; the program clock's milliseconds within its
     // second stand for the fraction.

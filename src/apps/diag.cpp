@@ -34,10 +34,10 @@ void DiagTimerInit() {
     frame::ProgramLockGuard guard;
     int timer = frame::TimerAlloc();
     if (timer < 0 || timer >= frame::TIMERS) return;
-    frame::TimerSet(timer, 0, frame::TouchActivate);
+    frame::TimerSet(timer, 0, device::TouchActivate);
     // The touch services delay their presses with it; should they have taken a timer of their
     // own already, this one goes back.
-    if (!frame::TouchUseActivationTimer(timer)) {
+    if (!device::TouchUseActivationTimer(timer)) {
         frame::TimerFree(&timer);
         return;
     }
@@ -67,14 +67,14 @@ void diag_on_off(int key, bool on) { ui::MenuShowValue(key, ui::TXT[on ? ui::PRO
 
 // The codec as the phone test leaves it: the phone's paths off, both tone chips at rest.
 void PhoneCodecRest() {
-    frame::OutputWrite(0);
+    device::OutputWrite(0);
     DiagCodecWrite(38, 256);
     DiagCodecWrite(28, 32768);
     DiagCodecWrite(26, 1028);
     DiagCodecWrite(32, 0);
     DiagChipWrite16(132, 54688);
     DiagChipWrite16(130, 54688);
-    frame::AudioSetRoute(4);
+    device::AudioSetRoute(4);
 }
 
 // The state of the four switches shown.
@@ -95,7 +95,7 @@ void phone_row(int action, int key, int row) {
             }
             break;
         case 1:
-            frame::OutputWrite(on ? 1 : 0);
+            device::OutputWrite(on ? 1 : 0);
             DiagChipWrite16(130, on ? 53157 : 54689);
             break;
         case 2:
@@ -106,7 +106,7 @@ void phone_row(int action, int key, int row) {
             break;
         default: DiagChipWrite16(132, on ? 50084 : 54688); break;
         }
-        frame::AudioSetRoute(4);
+        device::AudioSetRoute(4);
     }
     diag_on_off(key, g_phone_on[row]);
 }
@@ -118,7 +118,7 @@ void PhoneSpeakersOption(int action, int key, const MenuItem*) { phone_row(actio
 void PhoneShutUpOption(int action, int, const MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     speech::SpeechStop();
-    frame::ToneStop();
+    device::ToneStop();
 }
 
 const MenuItem kPhoneItems[] = {
@@ -169,7 +169,7 @@ void TrackerTestOption(int action, int, const MenuItem*) {
 // calibration nobody made.
 void CalibrateOption(int action, int, const MenuItem*) {
     if (action != ui::MENU_INCREASE || ui::TestModeOn()) return;
-    frame::CalibrateTouch(0, 0);
+    device::CalibrateTouch(0, 0);
     ui::ClearScreen(1);
     ui::RedrawStatusArea();
     RestoreDiagMenu();
@@ -193,7 +193,7 @@ void PhoneConfigOption(int action, int, const MenuItem*) {
 void BluetoothMenuOption(int action, int, const MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     if (!bluetooth_present() || !DiagHost.bt_menu) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     DiagHost.bt_menu();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace frame {
+namespace device {
 class SerialPort;
 }
 
@@ -69,7 +69,7 @@ struct SerialResults {
     bool rts_dsr = false;   // DSR followed RTS
 };
 // One round of the serial test on an open port.
-SerialResults SerialTestRound(frame::SerialPort& port);
+SerialResults SerialTestRound(device::SerialPort& port);
 // The lamps at (430, 260), (430, 300), (430, 340): green 0xBB00 good, 0x33FF failure; each
 // lamp whose state is new or changed leaves "diag lamp N good|bad" in the trace.
 void DrawSerialLamps(const SerialResults& results, bool force);

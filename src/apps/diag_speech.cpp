@@ -38,18 +38,18 @@ const uint8_t kCodecDumpRegisters[25] = {0x00, 0x02, 0x0E, 0x1A, 0x1C, 0x20, 0x2
 
 void DiagCodecWrite(uint32_t reg, uint32_t value) {
     std::lock_guard<plat::RecursiveLock> lk(frame::InterruptLock);
-    frame::CodecRegAccess(reg, value, 1);
+    device::CodecRegAccess(reg, value, 1);
 }
 
 void DiagChipWrite8(uint8_t address, uint8_t value) {
     std::lock_guard<plat::RecursiveLock> lk(frame::InterruptLock);
-    frame::CodecBusWrite(address, &value, 1);
+    device::CodecBusWrite(address, &value, 1);
 }
 
 void DiagChipWrite16(uint8_t address, uint16_t value) {
     const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};
     std::lock_guard<plat::RecursiveLock> lk(frame::InterruptLock);
-    frame::CodecBusWrite(address, bytes, 2);
+    device::CodecBusWrite(address, bytes, 2);
 }
 
 // ---------------------------------------------------------------- the codec dump
@@ -109,7 +109,7 @@ bool g_recorded = false;
 
 void stop_sound() {
     speech::SpeechStop();
-    frame::ToneStop();
+    device::ToneStop();
 }
 
 void show_number(int key, int value) {
@@ -135,10 +135,10 @@ void EngineOption(int action, int, const MenuItem*) {
 void BeepOption(int action, int, const MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     stop_sound();
-    if (status.Beeps) frame::PlayTone(1200, 6500, 0, 0, 0);
-    frame::AudioPathOn(2, kToneRequester);
-    frame::AudioPathOn(1, kToneRequester);
-    if (frame::SoundTimer() >= 0) frame::TimerStart(frame::SoundTimer(), 1500);
+    if (status.Beeps) device::PlayTone(1200, 6500, 0, 0, 0);
+    device::AudioPathOn(2, kToneRequester);
+    device::AudioPathOn(1, kToneRequester);
+    if (device::SoundTimer() >= 0) frame::TimerStart(device::SoundTimer(), 1500);
 }
 
 void ShutUpOption(int action, int, const MenuItem*) {
@@ -154,7 +154,7 @@ void VolumeOption(int action, int key, const MenuItem*) {
         const int volume = std::clamp<int32_t>(status.Volume + step(action), 0, 20);
         frame::IntSettingSet(status.Volume, volume);
         frame::IntSettingSet(status.EarVolume, volume);
-        frame::AudioSetRoute(4);
+        device::AudioSetRoute(4);
     }
     show_number(key, status.Volume);
 }
@@ -187,8 +187,8 @@ void ListenOption(int action, int, const MenuItem*) {
 void ExtSpeakerOption(int action, int key, const MenuItem*) {
     if (action != ui::MENU_DRAW) {
         frame::IntSettingSet(status.ExtSpeaker, action == ui::MENU_INCREASE ? 1 : 0);
-        frame::AudioSetRoute(4);
-        frame::AudioPathReroute();
+        device::AudioSetRoute(4);
+        device::AudioPathReroute();
     }
     ui::MenuShowValue(key, ui::TXT[status.ExtSpeaker ? ui::PROMPT_ON : ui::PROMPT_OFF]);
 }
@@ -222,18 +222,18 @@ void SpeechAmpTest() {
                   voice = status.BuiltinMainVoice;
     frame::IntSettingSet(status.Volume, 7);
     frame::IntSettingSet(status.EarVolume, 7);
-    frame::AudioSetRoute(4);
+    device::AudioSetRoute(4);
     frame::IntSettingSet(status.BuiltinMainVoice, 0);
     speech::VoiceApply(0, 1);
-    frame::OutputWrite(1);
+    device::OutputWrite(1);
     ui::MenuRun(&kSpeechMenu, ui::MenuCount(kSpeechItems), ui::PROMPT_HARDWARE_DIAGNOSTICS, 0, 1, 0);
-    frame::OutputWrite(0);
+    device::OutputWrite(0);
     stop_sound();
     frame::IntSettingSet(status.Volume, volume);
     frame::IntSettingSet(status.EarVolume, ear);
     frame::IntSettingSet(status.ExtSpeaker, external);
     frame::IntSettingSet(status.BuiltinMainVoice, voice);
-    frame::AudioSetRoute(4);
+    device::AudioSetRoute(4);
     speech::VoiceApply(0, 1);
 }
 

@@ -43,20 +43,20 @@ int DiagReadInput(int* idle_rounds, bool idle_work, int end_code, bool raw) {
         const int queued = ui::MenuAuditNextInput();
         return queued >= 0 ? queued : end_code;
     }
-    const int code = frame::ReadInput(raw ? 1 : 0);
+    const int code = device::ReadInput(raw ? 1 : 0);
     if (code >= 0) {
         *idle_rounds = 0;
         return code;
     }
-    frame::LogicWaitingForInput = (*idle_rounds)++ > 0 ? 1 : 0;
+    device::LogicWaitingForInput = (*idle_rounds)++ > 0 ? 1 : 0;
     if (idle_work) {
-        frame::IdleWork(1);
+        device::IdleWork(1);
     } else if (frame::WakeEvent) {
         frame::WakeEvent->wait(50);
     } else {
         plat::sleep_ms(50);
     }
-    frame::LogicWaitingForInput = 0;
+    device::LogicWaitingForInput = 0;
     return -1;
 }
 
@@ -80,7 +80,7 @@ class TestMenu {
 public:
     TestMenu(const ui::MenuTab* table, int count) : running_(true) {
         // The key that opened the test shows no pressed look over the test's screen.
-        frame::KeyPressCancel();
+        device::KeyPressCancel();
         ui::ForgetKeyPressed();
         ui::MenuAuditSawTable(table);
         ui::MenuSetCurrent(table, count);
@@ -112,20 +112,20 @@ void grey_screen() { ui::FillRectColor(0, 0, ui::SCREEN_WIDTH - 1, ui::SCREEN_HE
 
 // The confirmation of a saved calibration: 400 Hz tones of 120, 120, 120, 40 and 120 ms.
 void calibration_tones() {
-    const int timer = frame::SoundTimer();
+    const int timer = device::SoundTimer();
     for (int i = 0; timer >= 0 && frame::TimerRemaining(timer) > 0 && i < 2000; ++i) plat::sleep_ms(10);
     static constexpr int kTones[5][2] = {{120, 120}, {120, 240}, {120, 120}, {40, 60}, {120, 0}};
     for (const auto& [length, pause] : kTones) {
-        frame::PlayTone(400, length, 0, 0, 0);
+        device::PlayTone(400, length, 0, 0, 0);
         plat::sleep_ms(length + pause);
     }
-    frame::ToneStop();
+    device::ToneStop();
 }
 
 }  // namespace
 
 void TouchscreenTest() {
-    frame::KeyPressCancel();
+    device::KeyPressCancel();
     ui::ForgetKeyPressed();
     grey_screen();
     TestMenu menu(&kTouchMenu, ui::MenuCount(kTouchItems));
@@ -135,7 +135,7 @@ void TouchscreenTest() {
     bool armed = false;
     for (;;) {
         int x = 0, y = 0;
-        const bool down = frame::TouchPenState(&x, &y);
+        const bool down = device::TouchPenState(&x, &y);
         armed = armed || !down;
         if (down && armed) {
             x = std::clamp(x, 0, ui::SCREEN_WIDTH - 1);
@@ -145,10 +145,10 @@ void TouchscreenTest() {
         }
         const int code = DiagReadInput(&idle, true, 1);
         if (stopping()) break;
-        if (code < 0 || (code & frame::KEY_RELEASE)) continue;
+        if (code < 0 || (code & device::KEY_RELEASE)) continue;
         if (presses.Take(code)) {
             plat::trace("diag", "touch calibration saved");
-            frame::SaveTouchCalibration();
+            device::SaveTouchCalibration();
             calibration_tones();
             continue;
         }
@@ -185,9 +185,9 @@ void signal_tick() {
     const bool variant = g_signal_variant;
     const int* list = variant ? kSignalsVariant : kSignalsMain;
     const int count = variant ? 4 : 10;
-    for (int i = 0; i < count; ++i) frame::SignalOff(list[i]);
+    for (int i = 0; i < count; ++i) device::SignalOff(list[i]);
     const int next = g_signal_index.load() % count;
-    frame::SignalOn(list[next]);
+    device::SignalOn(list[next]);
     g_signal_index = (next + 1) % count;
     const int timer = g_signal_timer;
     if (timer >= 0) frame::TimerRestart(timer);
@@ -206,11 +206,11 @@ struct KeyBox {
     Box box;
 };
 constexpr KeyBox kKeyBoxes[] = {
-    {frame::KEY_POWER, {12, 160, kKeyBoxWidth, kKeyBoxHeight, ui::PROMPT_DIAG_KEY_IO, 0}},
-    {frame::KEY_MENU, {178, 160, kKeyBoxWidth, kKeyBoxHeight, ui::PROMPT_DIAG_KEY_TOOLS, 0}},
-    {frame::KEY_UDK1, {296, 160, kKeyBoxWidth, kKeyBoxHeight, ui::PROMPT_DIAG_KEY_USER_1, 0}},
-    {frame::KEY_UDK2, {414, 160, kKeyBoxWidth, kKeyBoxHeight, ui::PROMPT_DIAG_KEY_USER_2, 0}},
-    {frame::KEY_UDK3, {532, 160, kKeyBoxWidth, kKeyBoxHeight, ui::PROMPT_DIAG_KEY_USER_3, 0}},
+    {device::KEY_POWER, {12, 160, kKeyBoxWidth, kKeyBoxHeight, ui::PROMPT_DIAG_KEY_IO, 0}},
+    {device::KEY_MENU, {178, 160, kKeyBoxWidth, kKeyBoxHeight, ui::PROMPT_DIAG_KEY_TOOLS, 0}},
+    {device::KEY_UDK1, {296, 160, kKeyBoxWidth, kKeyBoxHeight, ui::PROMPT_DIAG_KEY_USER_1, 0}},
+    {device::KEY_UDK2, {414, 160, kKeyBoxWidth, kKeyBoxHeight, ui::PROMPT_DIAG_KEY_USER_2, 0}},
+    {device::KEY_UDK3, {532, 160, kKeyBoxWidth, kKeyBoxHeight, ui::PROMPT_DIAG_KEY_USER_3, 0}},
 };
 constexpr KeyBox kSwitchBoxes[] = {
     {1, {300, 375, kSwitchBoxWidth, kSwitchBoxHeight, ui::PROMPT_DIAG_SWITCH_SELECT, 0}},
@@ -290,8 +290,8 @@ void show_joystick() {
 
 // An input code of the switch test lights or clears a key box; true when it was one.
 bool key_code(SwitchTestState& s, int code) {
-    const bool release = (code & frame::KEY_RELEASE) != 0;
-    const int plain = code & ~frame::KEY_RELEASE;
+    const bool release = (code & device::KEY_RELEASE) != 0;
+    const int plain = code & ~device::KEY_RELEASE;
     for (int i = 0; i < 5; ++i) {
         if (kKeyBoxes[i].code != plain) continue;
         if (i >= 2 && !key_boxes_shown()) return true;
@@ -335,7 +335,7 @@ void SwitchTest() {
     }
     const int32_t direct = frame::DirectSwitch.exchange(1);
     SwitchTestState state;
-    state.lock_level = frame::GpioPinRead(kLockPin) != 0;
+    state.lock_level = device::GpioPinRead(kLockPin) != 0;
     ui::MenuSetMessage(ui::PROMPT_SWITCH_TEST, 0);
     grey_key_area();
     {
@@ -347,7 +347,7 @@ void SwitchTest() {
         for (;;) {
             for (int event; (event = access_methods::SwitchEventGet()) != -1;) switch_event(state, event);
             if (frame::bVgxBoard) {
-                const bool level = frame::GpioPinRead(kLockPin) != 0;
+                const bool level = device::GpioPinRead(kLockPin) != 0;
                 if (level != state.lock_level) draw_box(kLockBox, state.lock_level = level);
             }
             draw_bt_switch(state, false);
@@ -395,29 +395,29 @@ constexpr int kLampLabels[3] = {ui::PROMPT_DIAG_LAMP_TX_RX, ui::PROMPT_DIAG_LAMP
 int g_lamps[3] = {-1, -1, -1};
 
 // The modem status after the lines settled.
-uint32_t settled_status(frame::SerialPort& port) {
+uint32_t settled_status(device::SerialPort& port) {
     plat::sleep_ms(20);
-    return frame::SerialModemStatus(port);
+    return device::SerialModemStatus(port);
 }
 
 }  // namespace
 
-SerialResults SerialTestRound(frame::SerialPort& port) {
+SerialResults SerialTestRound(device::SerialPort& port) {
     SerialResults r;
     static constexpr char kText[] = "howdy\r\n";
     r.tx_rx = true;
     for (const char c : std::string_view(kText)) {
-        frame::SerialWriteByte(port, static_cast<uint8_t>(c));
+        device::SerialWriteByte(port, static_cast<uint8_t>(c));
         plat::sleep_ms(1);
         char back = 0;
         if (port.m_hComm.read(&back, 1) != 1 || back != c) r.tx_rx = false;
     }
-    frame::SerialSetDtr(port, 0);
-    frame::SerialSetRts(port, 0);
+    device::SerialSetDtr(port, 0);
+    device::SerialSetRts(port, 0);
     const uint32_t both_off = settled_status(port);
-    frame::SerialSetDtr(port, 1);
+    device::SerialSetDtr(port, 1);
     const uint32_t dtr_on = settled_status(port);
-    frame::SerialSetRts(port, 1);
+    device::SerialSetRts(port, 1);
     const uint32_t rts_on = settled_status(port);
     r.dtr_cts = !(both_off & plat::kModemCts) && (dtr_on & plat::kModemCts);
     r.rts_dsr = !(both_off & plat::kModemDsr) && !(dtr_on & plat::kModemDsr) && (rts_on & plat::kModemDsr);
@@ -442,12 +442,12 @@ void DrawSerialLamps(const SerialResults& results, bool force) {
 
 void SerialTest() {
     ui::MenuSetMessage(ui::PROMPT_SERIAL_TEST, 0);
-    if (frame::g_mainPort.m_portIsOpen)
-        frame::SerialRelease(frame::g_mainPort, 1);
+    if (device::g_mainPort.m_portIsOpen)
+        device::SerialRelease(device::g_mainPort, 1);
     else if (DiagHost.ir_port_close)
         DiagHost.ir_port_close();
-    frame::SerialPort* port = new frame::SerialPort;
-    const bool open = frame::SerialOpen(*port, "COM3:", 57600, 0) != 0;
+    device::SerialPort* port = new device::SerialPort;
+    const bool open = device::SerialOpen(*port, "COM3:", 57600, 0) != 0;
     grey_key_area();
     {
         TestMenu menu(&kSerialMenu, ui::MenuCount(kSerialItems));
@@ -457,7 +457,7 @@ void SerialTest() {
             int idle = 1, code = -1;
             for (int i = 0; i < 2 && code < 0; ++i) {
                 code = DiagReadInput(&idle, false);
-                if (code & frame::KEY_RELEASE) code = -1;   // the release of the key that opened the test
+                if (code & device::KEY_RELEASE) code = -1;   // the release of the key that opened the test
             }
             if (code >= 0 || stopping()) break;
             const SerialResults results = open ? SerialTestRound(*port) : SerialResults{};
@@ -465,8 +465,8 @@ void SerialTest() {
             first = false;
         }
     }
-    if (open) frame::SerialClose(*port);
-    frame::SetBaudByIndex(status.BaudRate);
+    if (open) device::SerialClose(*port);
+    device::SetBaudByIndex(status.BaudRate);
     delete port;
     ui::ClearScreen(1);
     ui::RedrawStatusArea();
@@ -510,7 +510,7 @@ void LcdColorTest() {
     int idle = 0;
     while (!stopping()) {
         const int code = DiagReadInput(&idle);
-        if (code >= 0 && !(code & frame::KEY_RELEASE)) break;
+        if (code >= 0 && !(code & device::KEY_RELEASE)) break;
     }
 }
 
@@ -535,7 +535,7 @@ void TrackerTest() {
         int idle = 0;
         while (!stopping()) {
             const int code = DiagReadInput(&idle);
-            if (code >= 0 && !(code & frame::KEY_RELEASE)) break;
+            if (code >= 0 && !(code & device::KEY_RELEASE)) break;
         }
     }
     access_methods::PointerTestFlag = 0;

@@ -235,7 +235,7 @@ void TurnPage(int step) {
         const int per_page = HelpLinesPerPage() + 1;
         const int first = HelpContentsPageStart(Help.selected) + step * per_page;
         if (first < 0 || first >= Help.contents_count) {
-            frame::Rasp();
+            device::Rasp();
             return;
         }
         Help.selected = first;
@@ -248,7 +248,7 @@ void TurnPage(int step) {
     ClearMatches();
     const int page = Help.page + step;
     if (page < 0 || page > Help.last_page) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     if (HelpDrawPage(HelpPages[page]) < 0) ui::MenuEnd();
@@ -320,7 +320,7 @@ void HelpContentsOption(int action, int key, const ui::MenuItem*) {
         if (!HelpDrawContents()) {
             // No contents: back to the text with the buzz.
             Help.kind = Help.kind == 'P' ? 'L' : 'D';
-            frame::Rasp();
+            device::Rasp();
             return;
         }
         Help.highlight_row = Help.selected - HelpContentsPageStart(Help.selected);
@@ -340,7 +340,7 @@ void HelpContentsOption(int action, int key, const ui::MenuItem*) {
 void HelpViewSelectionOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     if (!Help.selection_valid || !UsableEntry(Help.selected)) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     Help.kind = Help.kind == 'P' ? 'L' : 'D';
@@ -354,7 +354,7 @@ void HelpViewSelectionOption(int action, int, const ui::MenuItem*) {
 }
 
 void LineStep(int step) {
-    if (!Help.contents_nav || !MoveHighlight(Help.highlight_row, step)) frame::Rasp();
+    if (!Help.contents_nav || !MoveHighlight(Help.highlight_row, step)) device::Rasp();
 }
 
 void HelpLineUpOption(int action, int, const ui::MenuItem*) {

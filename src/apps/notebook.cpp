@@ -68,7 +68,7 @@ bool g_crc_ready = [] {
 }();
 
 void notebook_refuse(int prompt) {
-    frame::Rasp();
+    device::Rasp();
     language::SetSystemMessage(ui::TXT[prompt]);
 }
 
@@ -430,13 +430,13 @@ void NotebookDeleteAll() {
 
 int NotebookReopen() {
     if (!NotebookIsOpen()) {
-        frame::Rasp();
+        device::Rasp();
         return 0;
     }
     const std::string name = static_cast<const char*>(frame::status.CrntNotebook);
     if (!NotebookClose()) return 0;
     if (!NotebookOpen(name.c_str(), 0)) {
-        frame::Rasp();
+        device::Rasp();
         return 0;
     }
     return 1;
@@ -463,8 +463,8 @@ void NotebookSendText() {
         notebook_refuse(ui::PROMPT_NO_NOTEBOOK_OPEN);
         return;
     }
-    for (int i = 0; i < ui::edState.notebook->m_iTextLen; ++i) frame::HostPutc(static_cast<uint8_t>(ui::edState.notebook->m_pText[i]));
-    if (frame::status.OutMethod != 1 && frame::status.OutMethod != 2) frame::HostPutc(0x0C);
+    for (int i = 0; i < ui::edState.notebook->m_iTextLen; ++i) device::HostPutc(static_cast<uint8_t>(ui::edState.notebook->m_pText[i]));
+    if (frame::status.OutMethod != 1 && frame::status.OutMethod != 2) device::HostPutc(0x0C);
 }
 
 void NotebookSpeakFile(const char* name) {
@@ -472,7 +472,7 @@ void NotebookSpeakFile(const char* name) {
     const char* which = name && name[0] ? name : static_cast<const char*>(frame::status.CrntNotebook);
     std::string text;
     if (!which[0] || !plat::read_file(NotebookPath(which, -1, false), &text)) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     for (char c : text)

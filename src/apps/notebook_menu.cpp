@@ -121,7 +121,7 @@ int ChooseNotebook(char* name, int size, int prompt, int prompt2) {
     if (name && size > 0) name[0] = 0;
     g_nbc_names = NotebookList(-1);
     if (g_nbc_names.empty()) {
-        frame::Rasp();
+        device::Rasp();
         language::SetSystemMessage(ui::TXT[ui::PROMPT_NO_NOTEBOOKS_AVAILABLE]);
         return 0;
     }
@@ -160,7 +160,7 @@ private:
 };
 
 void nb_refuse(int prompt) {
-    frame::Rasp();
+    device::Rasp();
     language::SetSystemMessage(ui::TXT[prompt]);
 }
 
@@ -305,11 +305,11 @@ std::string AreaNotebookFolder() {
 // gives, and one copied out to it.
 void NotebookImportFromStorage() {
     if (ui::TestModeOn()) return;
-    frame::StorageUseBegin();
+    device::StorageUseBegin();
     char path[300];
     static const char kFilter[] = "*.txt\0";
-    if (frame::ChooseTransferStorage(0, 0) != 0 &&
-        frame::PickStorageFile(path, sizeof path, kFilter, ui::PROMPT_SELECT_NOTEBOOK_TO_TRANSFER)) {
+    if (device::ChooseTransferStorage(0, 0) != 0 &&
+        device::PickStorageFile(path, sizeof path, kFilter, ui::PROMPT_SELECT_NOTEBOOK_TO_TRANSFER)) {
         std::string name = path;
         const size_t slash = name.rfind('\\');
         if (slash != std::string::npos) name = name.substr(slash + 1);
@@ -325,31 +325,31 @@ void NotebookImportFromStorage() {
             }
             if (go) {
                 // The copy replaces the old notebook only once it is complete.
-                frame::doing_mti = 4;
+                device::doing_mti = 4;
                 const bool ok = plat::copy_file(path, target, false);
-                frame::doing_mti = 0;
+                device::doing_mti = 0;
                 if (!ok) ui::PromptBox(ui::MB_OK, ui::PROMPT_TRANSFER_ERROR);
             }
         }
     }
-    frame::StorageUseEnd();
+    device::StorageUseEnd();
 }
 
 void NotebookExportToStorage(const char* name) {
     if (ui::TestModeOn()) return;
-    frame::StorageUseBegin();
+    device::StorageUseBegin();
     char path[300];
     snprintf(path, sizeof path, "%s", name);
-    if (frame::ChooseTransferStorage(0, 0) != 0 &&
-        frame::AskStorageFileName(path, sizeof path, ".txt", ui::PROMPT_SPELL_MTI_NAME)) {
+    if (device::ChooseTransferStorage(0, 0) != 0 &&
+        device::AskStorageFileName(path, sizeof path, ".txt", ui::PROMPT_SPELL_MTI_NAME)) {
         const std::string source = AreaNotebookFolder() + name + ".txt";
-        frame::doing_mti = 4;
+        device::doing_mti = 4;
         const bool ok = plat::copy_file(source, path, false);
-        frame::doing_mti = 0;
+        device::doing_mti = 0;
         ui::MenuSetMessage(ui::PROMPT_TRANSFER_MENU, 0);
         ui::PromptBox(ui::MB_OK, ok ? ui::PROMPT_TRANSFER_COMPLETE : ui::PROMPT_TRANSFER_ERROR);
     }
-    frame::StorageUseEnd();
+    device::StorageUseEnd();
 }
 
 void NbLoadOpt(int action, int, const ui::MenuItem*) {

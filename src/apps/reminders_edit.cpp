@@ -355,7 +355,7 @@ int ReminderAddNew(ReminderList& list, int* id) {
     if (!ReminderPickRepeat(r, 0)) r.Set(RP_REPEAT_TYPE, REPEAT_ONCE);
     if (!ReminderPickSound(r, 0)) r.Set(RP_SOUND, 0);
     if (!RemindersAdd(list, r)) {
-        frame::Rasp();
+        device::Rasp();
         return 0;
     }
     list.list_changed = 1;

@@ -183,7 +183,7 @@ void TimeKeyOpt(int action, int key, const ui::MenuItem* item) {
     }
     if (action != ui::MENU_INCREASE || !item || !c) return;
     if (!TimePadKey(S.entry, c)) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     S.show_working = false;
@@ -215,7 +215,7 @@ void TimeOkOpt(int action, int key, const ui::MenuItem* item) {
         valid = TimePadRead(S.entry.text, TwelveHour(), S.pm, &hour, &minute);
     }
     if (!valid) {
-        frame::Rasp();
+        device::Rasp();
         S.entry = TimePadEntry();
         ui::PromptBox(ui::MB_OK, ui::PROMPT_ENTER_VALID_TIME);
         DrawTimeDisplay();
@@ -326,7 +326,7 @@ void RepeatCountOpt(int action, int, const ui::MenuItem* item) {
     const int count = std::min(S.repeat_count, limit);
     const int next = item->text == ui::PROMPT_ARROW_DOWN ? count - 1 : count + 1;
     if (next < 1 || next > limit) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     S.repeat_count = next;

@@ -231,11 +231,11 @@ int RemindersDue() {
 void RemindersArmAlarm() {
     const int32_t seconds = RemindersAlarmSeconds(Reminders, ReminderTimeNow());
     if (seconds <= 0) {
-        frame::SetWakeAlarm(0, 0);
+        device::SetWakeAlarm(0, 0);
         plat::trace("reminder", "alarm off");
         return;
     }
-    frame::SetWakeAlarm(static_cast<uint32_t>(seconds), 1);
+    device::SetWakeAlarm(static_cast<uint32_t>(seconds), 1);
     plat::trace("reminder", "alarm %d", seconds);
 }
 
@@ -247,8 +247,8 @@ ReminderRecord* g_alert_record = nullptr;
 
 // Takes the pressed look off the key shown pressed and ends the touch feedback.
 void LiftPressedKey() {
-    frame::KeyPressCancel();
-    if (ui::KeyShownPressed()) ui::ClearKeyPressed(frame::KeyHit{});
+    device::KeyPressCancel();
+    if (ui::KeyShownPressed()) ui::ClearKeyPressed(device::KeyHit{});
 }
 
 void ReminderSnoozeOpt(int action, int, const ui::MenuItem*) {
@@ -286,7 +286,7 @@ void ReminderAlert(ReminderRecord& r) {
     ui::MenuStateSave saver(1);
     if (ui::TestModeOn()) return;
     if (ui::bSoftKeyPadShown) ui::SoftKeyPadClose();
-    frame::AutoPowerDownRestart();
+    device::AutoPowerDownRestart();
     if (r.Get(RP_SOUND) != 0) {
         speech::SpeechStop();
         const uint8_t code = static_cast<uint8_t>(r.Get(RP_SOUND));
@@ -339,7 +339,7 @@ void ReminderAlert(ReminderRecord& r) {
         vocab::RedrawTitleStrip();
     }
     access_methods::ScanRestart();
-    frame::InputFlush();
+    device::InputFlush();
     access_methods::LedStateRestore();
 }
 

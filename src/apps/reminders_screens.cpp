@@ -121,7 +121,7 @@ void RemOkOpt(int action, int key, const ui::MenuItem* item) {
         return;
     }
     if (action != ui::MENU_INCREASE) return;
-    if (!RemindersSave(Reminders, 0)) frame::Rasp();
+    if (!RemindersSave(Reminders, 0)) device::Rasp();
     ui::MenuOk(action, key, item);
 }
 

@@ -224,7 +224,7 @@ void SetBandOption(int action, int, const ui::MenuItem*) {
         ReadCardValues();
         ui::MenuRedraw();
     } else {
-        frame::Rasp();
+        device::Rasp();
     }
 }
 
@@ -254,7 +254,7 @@ void AirCardConfigMenu() { RunConfigMenu(); }
 
 void AirCardConfigRefresh() {
     if (!g_menu_open.load() || g_refresh_pending.exchange(1)) return;
-    frame::PostKey(ui::MENU_POINTER_CODE);
+    device::PostKey(ui::MENU_POINTER_CODE);
 }
 
 }  // namespace comm

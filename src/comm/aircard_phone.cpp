@@ -50,7 +50,7 @@ constexpr int kAcNumberMax = 21;
 std::atomic<int32_t> g_acDialDebounce{0};
 void AcDebounceExpired() { g_acDialDebounce = 0; }
 
-void AcErrorBuzz() { frame::PlayTone(200, 300, 0x10 | 3, 0, 0); }
+void AcErrorBuzz() { device::PlayTone(200, 300, 0x10 | 3, 0, 0); }
 
 bool AcCardTypeKnown(int type) { return type == 1 || type == 3 || type == 7 || type == 9 || type == 10; }
 
@@ -89,10 +89,10 @@ public:
     void MuteLineAudio(bool on) override {
         frame::ProgramLockGuard guard;
         uint8_t in[2] = {0xA4, static_cast<uint8_t>(on ? 0xD5 : (frame::Globals.PhoneToneIn & 0x1F) | 0xC0)};
-        frame::CodecBusWrite(132, in, 2);
+        device::CodecBusWrite(132, in, 2);
         if (audio_mode_ == PHONE_AUDIO_OFF) {
             uint8_t out[2] = {0xA0, static_cast<uint8_t>(on ? 0xD5 : (frame::Globals.PhoneToneOut & 0x1F) | 0xC0)};
-            frame::CodecBusWrite(130, out, 2);
+            device::CodecBusWrite(130, out, 2);
         }
     }
     void SetCallAudio(bool on, bool keep) override {
@@ -102,19 +102,19 @@ public:
         {
             frame::ProgramLockGuard guard;
             if (on && audio_mode_ != PHONE_AUDIO_OFF) {
-                frame::OutputWrite(1);
+                device::OutputWrite(1);
                 const int mic = std::clamp<int>(frame::Globals.PhoneMicPh, 0, 9);
                 uint8_t b[2] = {0xA1, static_cast<uint8_t>(kMicLevels[mic] | 0xC0)};
-                frame::CodecBusWrite(130, b, 2);
+                device::CodecBusWrite(130, b, 2);
             } else {
-                frame::OutputWrite(0);
+                device::OutputWrite(0);
                 uint8_t b[2] = {0xA0, static_cast<uint8_t>((frame::Globals.PhoneToneOut & 0x1F) | 0xC0)};
-                frame::CodecBusWrite(130, b, 2);
+                device::CodecBusWrite(130, b, 2);
                 mute = !keep;
             }
         }
         TheModemLink().SetMicMute(mute);
-        frame::AudioSetRoute(3);
+        device::AudioSetRoute(3);
     }
     void SpeechToLine(bool on, bool hold) override {
         if (speech_hold_.load() && !hold) return;
@@ -333,7 +333,7 @@ bool AirCardPhone::FirmwareUpdate(const ModemFirmwareNeed& need) {
     ui::ProgressBox box(ui::PromptText(ui::PROMPT_PLEASE_WAIT_UPDATING_FIRMWARE), 0, ui::ProgressBox::MODE_MESSAGE);
     plat::trace("modem", "firmware update from %s", need.file);
     bool asked = false;
-    while (!frame::Battery.bExternalPower.load() && !closing_.load()) {
+    while (!device::Battery.bExternalPower.load() && !closing_.load()) {
         if (!asked) {
             box.SetMessage(ui::PromptText(ui::PROMPT_PLUG_THE_CHARGER_IN));
             plat::trace("modem", "firmware update waits for the charger");
@@ -451,8 +451,8 @@ void AirCardPhone::CallState(const ModemNotice& n) {
         SetCallCodec(false);
         SetCallAudio(false, false);
         MuteLineAudio(true);
-        frame::AudioPathOn(3, 4);
-        for (int f : {3200, 1200, 600, 300}) frame::PlayTone(f, 150, 8, 0, 0);
+        device::AudioPathOn(3, 4);
+        for (int f : {3200, 1200, 600, 300}) device::PlayTone(f, 150, 8, 0, 0);
         break;
     case kCallOutgoing:
         SetStatus(kAcSetup, 0);

@@ -542,7 +542,7 @@ void TestCodecPath(bool with_130, uint8_t level_a, uint8_t level_b, std::initial
 
 void StopSound() {
     speech::Mp3Stop(1);
-    frame::ToneStop();
+    device::ToneStop();
     if (g_bm.sound) {
         g_bm.sound->join();
         delete g_bm.sound;
@@ -824,8 +824,8 @@ void BtTestSoundStart(int tone) {
     auto* t = new plat::Thread;
     t->start("bt test sound", [tone] {
         if (tone) {
-            if (frame::Globals.BTSpkBeep) frame::PlayTone(1200, 6500, 0, 0, 0);
-            const int timer = frame::SoundTimer();
+            if (frame::Globals.BTSpkBeep) device::PlayTone(1200, 6500, 0, 0, 0);
+            const int timer = device::SoundTimer();
             if (timer >= 0) {
                 frame::TimerStart(timer, 1500);
                 while (!frame::TimerExpired(timer)) plat::sleep_ms(10);
@@ -833,7 +833,7 @@ void BtTestSoundStart(int tone) {
         } else {
             speech::PlaySoundFile("\\Storage Card\\RSP\\T02.mp3", -1000);
         }
-        frame::AudioRoute();
+        device::AudioRoute();
         return 0;
     });
     g_bm.sound = t;
@@ -861,12 +861,12 @@ void BtTestMenu() {
             BtModuleSetGain(g_btModuleB, 12, 6);
             frame::GlobalSettingSet(frame::Globals.BTSpeakerTone, 14, 0);
         }
-        frame::OutputWrite(1);
+        device::OutputWrite(1);
         frame::GlobalSettingSet(frame::Globals.BTSpeakerBass, 6, 0);
         frame::GlobalSettingSet(frame::Globals.BTSpeakerTreble, 6, 0);
     }
     RunTestMenu();
-    frame::OutputWrite(0);
+    device::OutputWrite(0);
     ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
     speech::Mp3Stop(1);
     for (int m = 0; m < 2; ++m) {
@@ -886,7 +886,7 @@ void BtTestMenu() {
     BtModulesStart(1);
     ApplyGains(0);
     ApplyGains(1);
-    frame::AudioRoute();
+    device::AudioRoute();
     panel.Close();
     ui::MenuRedraw();
 }

@@ -678,7 +678,7 @@ void BTPhone::DialOrAnswer(const char* number, bool hangUpIfBusy) {
         return;
     }
     if (!number || !*number) {
-        frame::PlayTone(200, 300, 0x10 | 3, 0, 0);
+        device::PlayTone(200, 300, 0x10 | 3, 0, 0);
         busy_ = 0;
         return;
     }
@@ -748,22 +748,22 @@ void BTPhone::MuteLineAudio(bool on) {
         const uint8_t t = static_cast<uint8_t>(tone_out & 0x1F);
         const uint8_t a[4] = {0x26, 0x46, static_cast<uint8_t>(on ? 0x7F : (t | 0x60)),
                               static_cast<uint8_t>(on ? 0x9F : (t | 0x80))};
-        frame::CodecBusWrite(134, a, 4);
+        device::CodecBusWrite(134, a, 4);
         const uint8_t b[2] = {static_cast<uint8_t>(on ? 0xA0 : 0xA4),
                               static_cast<uint8_t>(on ? 0xD5 : ((20 - tone_in) | 0xC0))};
-        frame::CodecBusWrite(132, b, 2);
+        device::CodecBusWrite(132, b, 2);
         return;
     }
     if (!bt_board) {
         const uint8_t b[2] = {0xA4, static_cast<uint8_t>(on ? 0xD5 : ((20 - tone_in) | 0xC0))};
-        frame::CodecBusWrite(132, b, 2);
+        device::CodecBusWrite(132, b, 2);
     } else {
         const uint8_t b[2] = {0xA0, static_cast<uint8_t>(on ? 0xD5 : ((frame::Globals.PhoneToneIn & 0x1F) | 0xC0))};
-        frame::CodecBusWrite(132, b, 2);
+        device::CodecBusWrite(132, b, 2);
     }
     if (audio_mode_.load() == PHONE_AUDIO_OFF) {
         const uint8_t c[2] = {0xA0, static_cast<uint8_t>(on ? 0xD5 : ((20 - tone_out) | 0xC0))};
-        frame::CodecBusWrite(130, c, 2);
+        device::CodecBusWrite(130, c, 2);
     }
 }
 
@@ -774,17 +774,17 @@ void BTPhone::SetCallAudio(bool on, bool) {
         frame::ProgramLockGuard guard;
         const int mode = audio_mode_.load();
         if (on && (mode & 2)) {
-            frame::OutputWrite(1);
+            device::OutputWrite(1);
             const int mic = std::clamp<int>(frame::Globals.PhoneMicPh, 0, 9);
             const uint8_t b[2] = {0xA1, static_cast<uint8_t>(kMicLevels[mic] | 0xC0)};
-            frame::CodecBusWrite(130, b, 2);
+            device::CodecBusWrite(130, b, 2);
         } else {
-            frame::OutputWrite(on && mode == PHONE_AUDIO_HEADSET ? 1 : 0);
+            device::OutputWrite(on && mode == PHONE_AUDIO_HEADSET ? 1 : 0);
             const uint8_t b[2] = {0xA0, static_cast<uint8_t>((20 - tone_out) | 0xC0)};
-            frame::CodecBusWrite(130, b, 2);
+            device::CodecBusWrite(130, b, 2);
         }
     }
-    frame::AudioSetRoute(3);
+    device::AudioSetRoute(3);
 }
 
 void BTPhone::SpeechToLine(bool on, bool hold) {

@@ -33,7 +33,7 @@ std::string Format(int prompt, const char* a, const char* b = "") {
 void Tell(const std::string& text) { ui::message_box(ui::MB_OK, text.c_str()); }
 bool Ask(const std::string& text) { return ui::message_box(ui::MB_YESNO, text.c_str()) == ui::MB_ANSWER_YES; }
 void Refuse(int prompt) {
-    frame::Rasp();
+    device::Rasp();
     if (prompt) Tell(T(prompt));
 }
 

@@ -194,11 +194,11 @@ int SendFrame(IrPort& port, const uint8_t* data, size_t n, uint8_t dest, uint8_t
 
 void TransceiverToSerial(bool on) {
     if (on) {
-        frame::OutputClear(kSerialRouteLine, kBoardPort);
-        frame::OutputSet(kTransceiverLine, kBoardPort);
+        device::OutputClear(kSerialRouteLine, kBoardPort);
+        device::OutputSet(kTransceiverLine, kBoardPort);
     } else {
-        frame::OutputClear(kTransceiverLine, kBoardPort);
-        frame::OutputSet(kSerialRouteLine, kBoardPort);
+        device::OutputClear(kTransceiverLine, kBoardPort);
+        device::OutputSet(kSerialRouteLine, kBoardPort);
     }
 }
 
@@ -301,7 +301,7 @@ int IrPortOpen(IrPort& port) {
     port.m_controlFlags = 0;
     port.m_readingEnabled = false;
     port.m_transmitting = false;
-    if (!frame::SerialOpen(port, "COM3:", Baud(), 1)) {
+    if (!device::SerialOpen(port, "COM3:", Baud(), 1)) {
         plat::trace("irport", "COM3: cannot be opened");
         ui::message_box(ui::MB_OK, ui::TXT[ui::PROMPT_UNABLE_TO_OPEN_IR_PORT]);
         return 0;
@@ -320,7 +320,7 @@ void IrPortClose(IrPort& port, int forced) {
         while (port.m_busy.load() && plat::now_ms() - start < kCloseWaitMs) plat::sleep_ms(10);
     }
     if (port.m_portIsOpen) {
-        frame::SerialClose(port);
+        device::SerialClose(port);
         for (int& t : port.m_timers)
             if (t >= 0) frame::TimerFree(&t);
         plat::trace("irport", "closed");
@@ -333,7 +333,7 @@ void IrPortClose(IrPort& port, int forced) {
 
 void IrPortSetBaud(IrPort& port) {
     if (!port.m_portIsOpen) return;
-    frame::SerialSetBaud(port, Baud());
+    device::SerialSetBaud(port, Baud());
     plat::trace("irport", "rate %d", Baud());
 }
 
@@ -371,7 +371,7 @@ int IrPortSendText(IrPort& port, char* bytes, int count, int release) {
                 ++port.m_sendSeq;
                 return finish(-1);
             }
-            frame::IdleWork(0);
+            device::IdleWork(0);
             const int r = SendPiece(port, reinterpret_cast<const uint8_t*>(bytes + at), static_cast<size_t>(n));
             if (r == 1) break;
             ShowPanel(panel, r == -2 ? ui::PROMPT_XOFF_IR_DATA_PAUSED : ui::PROMPT_REMOTE_IR_NOT_RESPONDING);

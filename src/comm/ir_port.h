@@ -83,7 +83,7 @@ struct IrFrameReceiver {
 
 // ---------------------------------------------------------------- the port
 
-class IrPort : public frame::SerialPort {
+class IrPort : public device::SerialPort {
 public:
     IrPort();
     ~IrPort() override;

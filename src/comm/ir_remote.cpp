@@ -71,7 +71,7 @@ bool TransmitCode(const uint8_t* code, size_t size) {
 }
 
 void TellNotLearned(int device, int function, int show_message) {
-    frame::Rasp();
+    device::Rasp();
     if (!show_message) {
         ui::PromptBox(ui::MB_OK, ui::PROMPT_NO_SIGNAL_LEARNED);
         return;
@@ -88,7 +88,7 @@ void TellNotLearned(int device, int function, int show_message) {
 int SendUserFunction(int device, int function, int show_message) {
     IrFunctionParts parts;
     if (!IrReadFunction(device, function, &parts)) {
-        frame::Rasp();
+        device::Rasp();
         if (show_message) ui::PromptBox(ui::MB_OK, ui::PROMPT_IR_DEVICE_DELETED);
         return 0;
     }
@@ -109,10 +109,10 @@ int SendUserFunction(int device, int function, int show_message) {
 // could not be opened.
 bool OpenSerialIr() {
     if (!g_irPort.m_portIsOpen) {
-        if (frame::g_mainPort.m_portIsOpen) frame::SerialRelease(frame::g_mainPort, 1);
+        if (device::g_mainPort.m_portIsOpen) device::SerialRelease(device::g_mainPort, 1);
         if (!IrPortOpen(g_irPort)) return false;
     }
-    frame::SerialSetBaud(g_irPort, frame::status.IrPhoneBaud == 1 ? 1200 : 300);
+    device::SerialSetBaud(g_irPort, frame::status.IrPhoneBaud == 1 ? 1200 : 300);
     return true;
 }
 
@@ -149,16 +149,16 @@ void Dial(const std::string& prefix) {
 int SendBuiltin(int device, int function) {
     IrFunctionParts parts;
     if (!IrReadFunction(device, function, &parts)) {
-        frame::Rasp();
+        device::Rasp();
         return 0;
     }
     const bool open = OpenSerialIr();
     if (!open && device == kBuiltinPhone) {
-        frame::Rasp();
+        device::Rasp();
         return 0;
     }
-    frame::SignalOff(kSignalSerialRoute);
-    frame::SignalOn(kSignalIrTransmit);
+    device::SignalOff(kSignalSerialRoute);
+    device::SignalOn(kSignalIrTransmit);
     if (device == kBuiltinCoded) {
         if (open && !parts.command.empty()) SendPacket(parts.command.substr(0, kIrMaxData));
         TransmitCode(parts.code, parts.code_size);
@@ -170,8 +170,8 @@ int SendBuiltin(int device, int function) {
     } else {
         Dial(parts.command);
     }
-    frame::SignalOff(kSignalIrTransmit);
-    frame::SignalOn(kSignalSerialRoute);
+    device::SignalOff(kSignalIrTransmit);
+    device::SignalOn(kSignalSerialRoute);
     return 1;
 }
 
@@ -225,7 +225,7 @@ std::vector<std::string> IrDialPackets(const char* prefix, const char* text, int
 
 int IrSendCommand(int device, int function, int show_message) {
     if (device < 0 || device >= IR_NUMBERS || function < 0 || function >= IR_NUMBERS) {
-        frame::Rasp();
+        device::Rasp();
         return 0;
     }
     // The message line tells what is going on while sending and gets its text back afterwards.
@@ -243,7 +243,7 @@ int IrSendCommand(int device, int function, int show_message) {
 
 void IrSendFunctions(int device_arg, int function_arg, int show_message) {
     if (device_arg == 0) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     IrSendCommand(device_arg - 1, function_arg - 1, show_message);
@@ -361,7 +361,7 @@ void RemoteButton(int action, int key, const ui::MenuItem*) {
     }
     if (action != ui::MENU_INCREASE) return;
     if (f < 0 || f >= g_irFunctions.count || g_remote.queued >= IR_REMOTE_QUEUE) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     QueuedCommand& q = g_remote.queue[g_remote.queued++];

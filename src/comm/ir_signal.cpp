@@ -349,13 +349,13 @@ uint32_t* IrDecodeSignal(const uint8_t* code, size_t size, int* count) {
 
 void IrGpioHold::Take() {
     if (!frame::bVgxBoard) return;
-    was_low = frame::GpioPinRead(kGpioIr) == 0;
-    frame::GpioPinLow(kGpioIr);
+    was_low = device::GpioPinRead(kGpioIr) == 0;
+    device::GpioPinLow(kGpioIr);
     drove = true;
 }
 
 void IrGpioHold::Give() {
-    if (drove && !was_low) frame::GpioPinHigh(kGpioIr);
+    if (drove && !was_low) device::GpioPinHigh(kGpioIr);
     drove = false;
 }
 
@@ -380,7 +380,7 @@ int IrReceiveBlocks(uint32_t* store, bool tone) {
             std::copy(block, block + 8, store + counter);
         } else if (std::any_of(block, block + 8, [](uint32_t w) { return w != 0; })) {
             started = true;
-            if (tone) frame::PlayTone(4200, 75, 0, 0, 0);
+            if (tone) device::PlayTone(4200, 75, 0, 0, 0);
             if (!store) return 8;
             std::copy(block, block + 8, store);
             counter = 0;
@@ -400,15 +400,15 @@ uint32_t* IrCaptureSignal(int* count) {
     IrGpioHold gpio;
     gpio.Take();
     std::fill(IrSampleBuffer, IrSampleBuffer + IR_SAMPLE_WORDS, 0u);
-    frame::AudioPathOn(kEarphonePath, kToneRequester);
+    device::AudioPathOn(kEarphonePath, kToneRequester);
     // Real-time priority, kernel mode and the interrupt mask are the board model's business:
     // it keeps the time of every block itself.
-    frame::SignalOn(kSignalReceiver);
+    device::SignalOn(kSignalReceiver);
     IrReceiverWarmUp();
     const int words = IrReceiveBlocks(IrSampleBuffer, frame::status.Beeps != 0);
-    frame::SignalOff(kSignalReceiver);
+    device::SignalOff(kSignalReceiver);
     gpio.Give();
-    frame::AudioPathOff(kEarphonePath, kToneRequester);
+    device::AudioPathOff(kEarphonePath, kToneRequester);
     if (words == 0) {
         IrReleaseSamples();
         plat::trace("ir", "capture 0");
@@ -422,9 +422,9 @@ uint32_t* IrCaptureSignal(int* count) {
 void IrTransmitSignal(const uint32_t* words, int count) {
     if (!words || count < 1) return;
     count = std::min(count, IR_SAMPLE_WORDS);
-    frame::AudioPathOn(kEarphonePath, kToneRequester);
-    if (frame::status.Beeps) frame::PlayTone(4200, 75, 0, 0, 0);
-    frame::SignalOn(kSignalTransmitter);
+    device::AudioPathOn(kEarphonePath, kToneRequester);
+    if (frame::status.Beeps) device::PlayTone(4200, 75, 0, 0, 0);
+    device::SignalOn(kSignalTransmitter);
     for (int i = 0; i < 32; ++i) plat::ir_board_write(0);
     const int blocks = (count - 1) / 8 + 1;
     for (int b = 0; b < blocks; ++b) {
@@ -437,8 +437,8 @@ void IrTransmitSignal(const uint32_t* words, int count) {
         }
     }
     plat::ir_board_strobe();
-    frame::SignalOff(kSignalTransmitter);
-    frame::AudioPathOff(kEarphonePath, kToneRequester);
+    device::SignalOff(kSignalTransmitter);
+    device::AudioPathOff(kEarphonePath, kToneRequester);
     plat::trace("ir", "transmit %d", count);
 }
 

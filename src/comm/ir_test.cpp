@@ -66,33 +66,33 @@ int IrTest(const IrTestScreens* screens) {
     auto panel = [&](int prompt) {
         if (ui.panel) ui.panel(prompt);
     };
-    frame::AudioPathOn(kIrTestPath, kIrTestRequester);
+    device::AudioPathOn(kIrTestPath, kIrTestRequester);
     panel(ui::PROMPT_TESTING_IR);
 
     // Real-time priority, kernel mode and the interrupt mask are the board model's business.
     BtModuleClose(g_btModuleA, 1);
     BtModuleClose(g_btModuleB, 1);
     IrTestOpenPort(g_btModuleB);
-    frame::SignalOff(kIrTestRoute);
+    device::SignalOff(kIrTestRoute);
     IrGpioHold gpio;
     gpio.Take();
 
     // Nothing may shine before the test sends: light now comes from elsewhere.
-    frame::SignalOn(kIrTestReceiver);
+    device::SignalOn(kIrTestReceiver);
     IrReceiverWarmUp();
     const bool unexpected = IrReceiveBlocks(nullptr, true) != 0;
-    frame::SignalOff(kIrTestReceiver);
+    device::SignalOff(kIrTestReceiver);
 
     int result = 0;
     if (unexpected) {
         panel(0);
         result = ui::PROMPT_UNEXPECTED_IR_SIGNAL_DETECTED;
     } else if (uint32_t* samples = IrZeroedSamples()) {
-        frame::SignalOn(kIrTestReceiver);
+        device::SignalOn(kIrTestReceiver);
         IrReceiverWarmUp();
         BtModuleSendRaw(g_btModuleB, "AT\n", 0, 255);
         const int words = IrReceiveBlocks(samples, true);
-        frame::SignalOff(kIrTestReceiver);
+        device::SignalOff(kIrTestReceiver);
         panel(0);
         if (words == 0)
             result = ui::PROMPT_NO_IR_SIGNAL_DETECTED;
@@ -109,10 +109,10 @@ int IrTest(const IrTestScreens* screens) {
     // Closing module B stops what runs on its port and closes it.
     BtModuleClose(g_btModuleB, 1);
     gpio.Give();
-    frame::SignalOn(kIrTestRoute);
+    device::SignalOn(kIrTestRoute);
     BtModulesStart(1);
-    frame::AudioPathOff(kIrTestPath, kIrTestRequester);
-    if (frame::SoundTimer() >= 0) frame::TimerStop(frame::SoundTimer());
+    device::AudioPathOff(kIrTestPath, kIrTestRequester);
+    if (device::SoundTimer() >= 0) frame::TimerStop(device::SoundTimer());
     panel(0);
     return result;
 }

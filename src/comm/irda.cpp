@@ -59,7 +59,7 @@ bool ApplyMode(IrdaLink& link, int mode) {
     const ModeRow& row = kModes[mode];
     snprintf(link.service, sizeof link.service, "%s", row.service);
     if (row.option && plat::irda_set_option(link.socket, row.option, row.value) != 0) {
-        frame::Rasp();
+        device::Rasp();
         return false;
     }
     return true;
@@ -164,7 +164,7 @@ int Discover(IrdaLink& link) {
         }
         if (error) {
             plat::trace("irda", "discovery error %d", error);
-            frame::Rasp();
+            device::Rasp();
             return 0;
         }
         uint32_t count = static_cast<uint32_t>(list[0]) | static_cast<uint32_t>(list[1]) << 8 |

@@ -35,7 +35,7 @@ const char* const kGoneLine = "\x01gone";
 
 }  // namespace
 
-struct ModemLink::Impl : public frame::SerialPort {
+struct ModemLink::Impl : public device::SerialPort {
     ModemLink* owner = nullptr;
     std::string port_name;   // "COM2"
 
@@ -415,7 +415,7 @@ int ModemLink::Open(const char* port) {
     Impl& d = *impl_;
     d.port_name = port;
     if (!d.port_name.empty() && d.port_name.back() == ':') d.port_name.pop_back();
-    if (!frame::SerialOpen(d, port, kModemBaud, 1)) return kModemClosed;
+    if (!device::SerialOpen(d, port, kModemBaud, 1)) return kModemClosed;
     d.line_buf.clear();
     d.line_too_long = false;
     d.gone_sent = false;
@@ -468,7 +468,7 @@ void ModemLink::Close() {
     d.events.reset();
     // A command that began before the close saw it: it ends before the port goes.
     std::lock_guard<plat::RecursiveLock> serial(d.command_lock);
-    if (d.m_portIsOpen) frame::SerialClose(d);
+    if (d.m_portIsOpen) device::SerialClose(d);
 }
 
 int ModemLink::Command(const std::string& cmd, plat::Millis timeout, std::vector<std::string>* info) {

@@ -70,10 +70,10 @@ bool g_PhoneIsStatic = false;
 void RingerSoundCut(bool used_file) {
     if (frame::Globals.PhoneRingerVol == 0) return;
     if (used_file) {
-        frame::AudioPathOn(3, 2);
+        device::AudioPathOn(3, 2);
         speech::Mp3Stop(0);
     } else {
-        frame::AudioPathOff(3, 4);
+        device::AudioPathOff(3, 4);
     }
 }
 
@@ -119,8 +119,8 @@ void Phone::SetCallCodec(bool on) {
             bytes[0] = 0xA4;
             bytes[1] = static_cast<uint8_t>(kCallLevelBt[head] | 0xC0);
         }
-        frame::CodecBusWrite(134, bytes, 2);
-        frame::AudioSetRoute(3);
+        device::CodecBusWrite(134, bytes, 2);
+        device::AudioSetRoute(3);
         return;
     }
     uint32_t regs[4][2];
@@ -138,9 +138,9 @@ void Phone::SetCallCodec(bool on) {
         regs[2][0] = 26, regs[2][1] = 1028;
         regs[3][0] = 32, regs[3][1] = 0;
     }
-    if (audio_mode_ == PHONE_AUDIO_OFF) frame::CodecBusWrite(130, bytes, 2);
-    for (auto& reg : regs) frame::CodecRegAccess(reg[0], reg[1], 1);
-    frame::AudioSetRoute(3);
+    if (audio_mode_ == PHONE_AUDIO_OFF) device::CodecBusWrite(130, bytes, 2);
+    for (auto& reg : regs) device::CodecRegAccess(reg[0], reg[1], 1);
+    device::AudioSetRoute(3);
 }
 
 int Phone::SetAudioMode(int mode) {
@@ -206,13 +206,13 @@ int Phone::RingerThread() {
         if (frame::Globals.PhoneRinger == 1 && plat::file_exists(kRingerFile)) {
             ringer_used_file_ = 1;
             speech::Mp3Stop(1);
-            frame::AudioPathOff(3, 2);
+            device::AudioPathOff(3, 2);
             speech::PlaySoundFile(kRingerFile, RingerFileVolume(frame::Globals.PhoneRingerVol));
         } else {
             ringer_used_file_ = 0;
-            frame::AudioPathOn(3, 4);
+            device::AudioPathOn(3, 4);
             for (int i = 0; i < 20 && !ringer_stopped_.load(); ++i) {
-                frame::PlayTone(1000, 70, 0x10 | 3, 0, 0);
+                device::PlayTone(1000, 70, 0x10 | 3, 0, 0);
                 if (stop->wait(120) == plat::kWaitObject0) break;
             }
         }
@@ -245,10 +245,10 @@ void Phone::RequestSoundStop() {
         notify_finished_ = 1;
         if (frame::Globals.PhoneRingerVol != 0) {
             if (notify_used_file_.load()) {
-                frame::AudioPathOff(3, 2);
+                device::AudioPathOff(3, 2);
                 speech::Mp3Stop(0);
             } else {
-                frame::AudioPathOff(3, 4);
+                device::AudioPathOff(3, 4);
             }
         }
     }
@@ -269,24 +269,24 @@ void Phone::PhoneRingerStop() {
 }
 
 int Phone::NotifyThread() {
-    frame::AutoPowerDownRestart();
+    device::AutoPowerDownRestart();
     if (frame::Globals.PhoneRingerVol != 0) {
         if (frame::Globals.PhoneNotify == 1 && plat::file_exists(kNotifyFile)) {
             notify_used_file_ = 1;
             speech::Mp3Stop(1);
-            frame::AudioPathOn(3, 2);
+            device::AudioPathOn(3, 2);
             speech::PlaySoundFile(kNotifyFile, RingerFileVolume(frame::Globals.PhoneRingerVol));
-            frame::AudioPathOff(3, 2);
+            device::AudioPathOff(3, 2);
         } else {
             notify_used_file_ = 0;
-            frame::AudioPathOn(3, 4);
+            device::AudioPathOn(3, 4);
             static constexpr int kNotes[4][2] = {{1000, 100}, {1200, 100}, {1500, 100}, {1700, 200}};
             for (const auto& note : kNotes) {
                 if (notify_finished_.load()) break;
-                frame::PlayTone(note[0], note[1], 0x10 | 3, 0, 0);
+                device::PlayTone(note[0], note[1], 0x10 | 3, 0, 0);
                 plat::sleep_ms(note[1] + 50);
             }
-            const int timer = frame::SoundTimer();
+            const int timer = device::SoundTimer();
             if (timer >= 0) frame::TimerStart(timer, 80);
         }
     }
@@ -311,10 +311,10 @@ void Phone::PhoneNotifyStop() {
         notify_finished_ = 1;
         if (frame::Globals.PhoneRingerVol != 0) {
             if (notify_used_file_.load()) {
-                frame::AudioPathOff(3, 2);
+                device::AudioPathOff(3, 2);
                 speech::Mp3Stop(0);
             } else {
-                frame::AudioPathOff(3, 4);
+                device::AudioPathOff(3, 4);
             }
         }
     }

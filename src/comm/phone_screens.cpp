@@ -97,7 +97,7 @@ bool SendWithPanel(int reply_index, const char* number, const char* text) {
 // A contact name the book refused: one with "=" is told why, any other gets the error buzz.
 void RefuseContactName(const char* name) {
     if (std::strchr(name, '=')) ui::PromptBox(ui::MB_OK, ui::PROMPT_CONTACT_NAME_CANNOT_CONTAIN_EQUALS);
-    else frame::Rasp();
+    else device::Rasp();
 }
 
 void AddContactFrom(const char* start_number) {
@@ -391,7 +391,7 @@ void ViewCopy(int action, int, const ui::MenuItem*) {
     }
     if (!plat::clipboard_empty() || !plat::clipboard_set_text(wide)) {
         plat::trace("phone", "copy to the clipboard failed: %s", plat::clipboard_last_error().c_str());
-        frame::Rasp();
+        device::Rasp();
     }
     plat::clipboard_close();
 }
@@ -543,7 +543,7 @@ void BookCommand(int action, int, const ui::MenuItem* item) {
             const std::u16string prefix = Wide(name);
             g_phs.book_matches = PhoneBookFilter(g_PhoneBook, prefix.c_str());
             if (g_phs.book_matches > 0) break;
-            frame::Rasp();
+            device::Rasp();
             ui::MenuSetMessage(ui::PROMPT_NAME_NOT_FOUND, 0);
         }
         g_phs.book_first = 0;
@@ -726,7 +726,7 @@ void ImportTone(bool ringer) {
     ui::ProgressBox panel(T(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
     plat::create_directory("\\Storage Card\\PHONE");
     plat::create_directory("\\Storage Card\\PHONE\\ringers");
-    if (!speech::CopyAudioFile(from, ringer ? kRingerFilePath : kNotifyFilePath)) frame::Rasp();
+    if (!speech::CopyAudioFile(from, ringer ? kRingerFilePath : kNotifyFilePath)) device::Rasp();
 }
 
 void RingerCommand(int action, int, const ui::MenuItem* item) {

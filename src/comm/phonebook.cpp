@@ -371,7 +371,7 @@ namespace {
 // A message box about the book's file. At start-up, before the program's own box can run, and
 // at the stop the platform's box shows it.
 void BookMessage(const char* text) {
-    if (frame::bHalted.load() || frame::bExiting.load()) plat::message_box(text, "Phone Book", plat::MB_OK);
+    if (frame::bHalted.load() || device::bExiting.load()) plat::message_box(text, "Phone Book", plat::MB_OK);
     else ui::message_box(ui::MB_OK, text);
 }
 

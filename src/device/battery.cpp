@@ -18,7 +18,7 @@
 #include "ui/texts.h"
 #include "vocab/dbase.h"
 
-namespace frame {
+namespace device {
 
 BatteryMonitor Battery;
 
@@ -145,10 +145,10 @@ void BatteryMonitorStart() {
     reset_owed = false;
     reset_now();
     t.start("battery", [] {
-        while (!StopFlag) {
+        while (!frame::StopFlag) {
             // While the device is off nothing is sampled, unless the charger is in.
-            while (bSuspended && !StopFlag && !ExternalPowerPresent()) plat::sleep_ms(100);
-            if (StopFlag) break;
+            while (frame::bSuspended && !frame::StopFlag && !ExternalPowerPresent()) plat::sleep_ms(100);
+            if (frame::StopFlag) break;
             BatteryMonitorStep();
             plat::sleep_ms(250);
         }
@@ -178,7 +178,7 @@ int BatteryLowFlag() { return Battery.bLow; }
 int BatteryCheckLow(int kind) {
     if (ExternalPowerPresent() || !Battery.bLow) return 1;
     Rasp(0);
-    if (!LogicThreadId) {
+    if (!frame::LogicThreadId) {
         plat::trace("battery", "too low: %s", ui::PromptText(ui::PROMPT_BATTERY_TOO_LOW));
     } else {
         ui::PromptBox(0, kind == 0 ? ui::PROMPT_BATTERY_TOO_LOW : ui::PROMPT_PLUG_IN_CHARGER_TO_SAVE);
@@ -241,4 +241,4 @@ bool HardwareButtonsHeld(uint32_t mask) {
 
 int BatteryPowerHook(int) { return 1; }
 
-}  // namespace frame
+}  // namespace device

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace frame {
+namespace device {
 
 struct BatteryMonitor {
     // Written by the monitor thread, read by the logic thread and the menus.
@@ -53,4 +53,4 @@ bool HardwareButtonsHeld(uint32_t mask);
 // Does nothing and returns 1 (the power-off's hook).
 int BatteryPowerHook(int code);
 
-}  // namespace frame
+}  // namespace device

@@ -19,7 +19,7 @@
 #include "platform/sync.h"
 #include "platform/trace.h"
 
-namespace frame {
+namespace device {
 
 // ---------------------------------------------------------------- signals and outputs
 
@@ -224,8 +224,8 @@ int CodecRegAccess(uint32_t reg, uint32_t value, uint32_t operation) {
     return plat::board_codec_access(reg, value, operation) ? 1 : 0;
 }
 
-void IrqLock() { IrqDisable(); }
-void IrqUnlock() { IrqEnable(); }
+void IrqLock() { frame::IrqDisable(); }
+void IrqUnlock() { frame::IrqEnable(); }
 
 bool WaitHwStrobe() {
     const plat::Millis limit = plat::now_ms() + 100;
@@ -264,15 +264,15 @@ void IoInit() {
             if (!key.get_dword("Version", &v)) key.set_dword("Version", PLATFORM_DEFAULT_VERSION);
         }
     }
-    bVgxBoard = plat::reg_key_exists(plat::RegRoot::LocalMachine, "Drivers\\Display\\SMIVGX") ? 1 : 0;
-    BoardRevision = bVgxBoard ? GpioPinRead(44) : 0;
+    frame::bVgxBoard = plat::reg_key_exists(plat::RegRoot::LocalMachine, "Drivers\\Display\\SMIVGX") ? 1 : 0;
+    frame::BoardRevision = frame::bVgxBoard ? GpioPinRead(44) : 0;
     // The wave driver: the stand-in's codec access is present unless the board model lost it.
     wave_driver_open = plat::board_codec_access(0, 0, 0);
     if (!wave_driver_open) plat::message_box("Can't open wav driver!", "", plat::MB_OK);
     GpioPinHigh(68);
     plat::open_named_event("TouchActivity", true, false);
     plat::open_named_event("TSWatchEndEvent", true, false);
-    if (!bVgxBoard) {
+    if (!frame::bVgxBoard) {
         bAltSignalMap = 0;
     } else {
         bAltSignalMap = 1;
@@ -290,7 +290,7 @@ void BoardBringUp() { IoInit(); }
 void FpgaLoad() {
     for (int i = 0; i < 20 && plat::board_fpga_status() == 16; ++i) {
     }
-    if (bVgxBoard && plat::board_fpga_status() == 16) {
+    if (frame::bVgxBoard && plat::board_fpga_status() == 16) {
         FpgaConfigured = 1;
         SignalOn(24);
         SignalOn(29);
@@ -315,7 +315,7 @@ void FpgaLoad() {
     }
     for (int attempt = 1;; ++attempt) {
         {
-            std::lock_guard<plat::RecursiveLock> lk(InterruptLock);
+            std::lock_guard<plat::RecursiveLock> lk(frame::InterruptLock);
             BusLinesSet(0x80, 0);
             GpioPinOutput(plat::kGpioFpgaData);
             BusLinesSet(0x40, 0);
@@ -332,7 +332,7 @@ void FpgaLoad() {
                     GpioPinHigh(plat::kGpioFpgaClock);
                 }
             }
-            if (bVgxBoard)
+            if (frame::bVgxBoard)
                 GpioPinLow(81);
             else
                 GpioPinHigh(plat::kGpioFpgaClock);
@@ -345,9 +345,9 @@ void FpgaLoad() {
             OutputSet(8, 2);
         }
         SignalOn(29);
-        if (!bVgxBoard || plat::board_fpga_status() == 16) break;
+        if (!frame::bVgxBoard || plat::board_fpga_status() == 16) break;
         if (attempt >= 7) {
-            AssertFailed("\"Xilinx program fail!\" && FALSE", __FILE__, __LINE__);
+            frame::AssertFailed("\"Xilinx program fail!\" && FALSE", __FILE__, __LINE__);
             return;
         }
     }
@@ -371,7 +371,7 @@ int PlatformType() {
     if (cached >= 0) return cached;
     plat::RegKey key;
     if (!key.open(plat::RegRoot::LocalMachine, "Platform")) {
-        AssertFailed("\"Error opening Platform\" && FALSE", __FILE__, __LINE__);
+        frame::AssertFailed("\"Error opening Platform\" && FALSE", __FILE__, __LINE__);
         return 1;
     }
     std::string name;
@@ -435,4 +435,4 @@ int FindNext(FileFindRecord* fil) {
     return NextEntry(l, fil);
 }
 
-}  // namespace frame
+}  // namespace device

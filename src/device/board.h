@@ -10,7 +10,7 @@
 #include "frame/globals.h"
 #include "osimage.h"
 
-namespace frame {
+namespace device {
 
 // ---- Board signals, outputs, GPIO and the chip bus
 
@@ -126,7 +126,7 @@ void ApplyToneControls();
 // Programs the output levels from Volume and EarVolume: route 1 speaker, 2 earphone, 3
 // both, 0 the saved route, 4 re-apply, 32 the alarm route.
 void AudioSetRoute(int route);
-// The frame's program-wide busy flag (raised by the SAPI warm-up while it runs).
+// The program-wide busy flag (raised by the SAPI warm-up while it runs).
 extern int32_t FrameBusyFlag;
 // Start-up: the amplifiers off, the requester words cleared, the hold timer; the tone timer.
 void AudioTimersInit();
@@ -184,4 +184,4 @@ inline constexpr uint32_t FIND_DIRECTORY = 16;
 int FindFirst(const char* pattern, uint32_t mask, FileFindRecord* fil);
 int FindNext(FileFindRecord* fil);
 
-}  // namespace frame
+}  // namespace device

@@ -15,7 +15,7 @@
 #include "speech/mp3player.h"
 #include "ui/menu.h"
 
-namespace frame {
+namespace device {
 
 int32_t FrameBusyFlag = 0;
 
@@ -44,7 +44,7 @@ int clamp_index(int v, int hi) { return v < 0 ? 0 : v > hi ? hi : v; }
 // The path a request really uses: ExtSpeaker sends the speaker's sound to the earphone jack;
 // without it the earphone is used only when it counts as in use.
 int redirect(int path) {
-    if (status.ExtSpeaker) {
+    if (frame::status.ExtSpeaker) {
         if (path & 1) path = (path & ~1) | 2;
     } else if ((path & 2) && !EarphoneInUse()) {
         path = (path & ~2) | 1;
@@ -54,12 +54,12 @@ int redirect(int path) {
 
 void restart_hold_timer() {
     const int t = hold_timer;
-    if (t >= 0) TimerRestart(t);
+    if (t >= 0) frame::TimerRestart(t);
 }
 
 }  // namespace
 
-bool EarphoneInUse() { return (status.UseEarphone && status.AudPrompts) || speech::playerFlags.bMp3Earphone; }
+bool EarphoneInUse() { return (frame::status.UseEarphone && frame::status.AudPrompts) || speech::playerFlags.bMp3Earphone; }
 
 uint8_t SpeakerRequesters() { return speaker_requesters; }
 uint8_t EarphoneRequesters() { return earphone_requesters; }
@@ -86,9 +86,9 @@ void AudioPathInit() {
     AmpSwitch(3, 0);
     speaker_requesters = 0;
     earphone_requesters = 0;
-    if (hold_timer < 0) hold_timer = TimerAlloc();
+    if (hold_timer < 0) hold_timer = frame::TimerAlloc();
     // 6000 units of 10 ms.
-    if (hold_timer >= 0) TimerSet(hold_timer, 6000, AmpHoldExpired);
+    if (hold_timer >= 0) frame::TimerSet(hold_timer, 6000, AmpHoldExpired);
 }
 
 void AudioPathOn(int path, int requester) {
@@ -97,10 +97,10 @@ void AudioPathOn(int path, int requester) {
     const int p = redirect(path);
     if (ui::TestModeOn()) {
         static const uint8_t kMute[6] = {0xFF, 0xFF, 0, 0, 0xFE, 0x01};
-        std::lock_guard<plat::RecursiveLock> lk(InterruptLock);
+        std::lock_guard<plat::RecursiveLock> lk(frame::InterruptLock);
         CodecBusWrite(kChipSpeaker, kMute, 6);
     } else {
-        if (hold_timer >= 0) TimerStop(hold_timer);
+        if (hold_timer >= 0) frame::TimerStop(hold_timer);
         AmpSwitch(p, 1);
     }
     const uint8_t r = static_cast<uint8_t>(requester);
@@ -115,7 +115,7 @@ void AudioPathOff(int path, int requester) {
     if (p & 1) {
         const uint8_t left = speaker_requesters.fetch_and(static_cast<uint8_t>(~r)) & static_cast<uint8_t>(~r);
         if (left == 0) {
-            if (!status.ExtSpeaker && EarphoneInUse())
+            if (!frame::status.ExtSpeaker && EarphoneInUse())
                 AmpSwitch(1, 0);
             else
                 restart_hold_timer();
@@ -140,18 +140,18 @@ void AudioPathTakeSpeaker(int requester) {
 }
 
 void AudioPathReroute() {
-    if (speaker_requesters && status.ExtSpeaker) {
+    if (speaker_requesters && frame::status.ExtSpeaker) {
         AmpSwitch(2, 1);
         earphone_requesters |= speaker_requesters.exchange(0);
     }
-    if (earphone_requesters && !status.ExtSpeaker && !EarphoneInUse()) {
+    if (earphone_requesters && !frame::status.ExtSpeaker && !EarphoneInUse()) {
         AmpSwitch(1, 1);
         speaker_requesters |= earphone_requesters.exchange(0);
     }
     AmpHoldExpired();
     if (hold_timer >= 0) {
-        const uint32_t period = status.ExtSpeaker ? 200 : EarphoneInUse() ? 1 : 200;
-        TimerSet(hold_timer, period, AmpHoldExpired);
+        const uint32_t period = frame::status.ExtSpeaker ? 200 : EarphoneInUse() ? 1 : 200;
+        frame::TimerSet(hold_timer, period, AmpHoldExpired);
     }
 }
 
@@ -159,24 +159,24 @@ void AudioSetRoute(int route) {
     plat::trace("audio", "route %d", route);
     if (ui::TestModeOn()) return;
     if (route == 0) route = saved_route ? saved_route.load() : 3;
-    std::lock_guard<plat::RecursiveLock> lk(InterruptLock);
-    int e = kLevelA[clamp_index(status.EarVolume, 20)];
+    std::lock_guard<plat::RecursiveLock> lk(frame::InterruptLock);
+    int e = kLevelA[clamp_index(frame::status.EarVolume, 20)];
     int s = e;
     bool w = false, p = true;
-    const int vol = clamp_index(status.Volume, 20);
+    const int vol = clamp_index(frame::status.Volume, 20);
     if (route == 32) {
         e = s = kLevelA[0];
         w = true;
     } else {
         const int r = route == 4 ? 3 : route;
-        if (EarphoneInUse() && status.ExtSpeaker) {
+        if (EarphoneInUse() && frame::status.ExtSpeaker) {
             w = true;
             if (r == 1) e = 31, s = kLevelA[vol];
             if (r == 2) s = 31;
             if (r == 3) s = kLevelA[vol];
-        } else if (!status.ExtSpeaker) {
+        } else if (!frame::status.ExtSpeaker) {
             w = (r & 2) != 0;
-            if (!(r & 1) && status.UseEarphone) p = false;
+            if (!(r & 1) && frame::status.UseEarphone) p = false;
         } else {
             w = true;
             if (r & 1) e = s = kLevelA[vol];
@@ -201,21 +201,21 @@ void AudioSetRoute(int route) {
 
 void ApplyToneControls() {
     plat::trace("audio", "tone controls");
-    std::lock_guard<plat::RecursiveLock> lk(InterruptLock);
-    const uint8_t speaker[2] = {static_cast<uint8_t>(kTone[clamp_index(Globals.Bass, 9)] | 0x20),
-                                static_cast<uint8_t>(kTone[clamp_index(Globals.Treble, 9)] | 0x40)};
+    std::lock_guard<plat::RecursiveLock> lk(frame::InterruptLock);
+    const uint8_t speaker[2] = {static_cast<uint8_t>(kTone[clamp_index(frame::Globals.Bass, 9)] | 0x20),
+                                static_cast<uint8_t>(kTone[clamp_index(frame::Globals.Treble, 9)] | 0x40)};
     CodecBusWrite(kChipTone, speaker, 2);
-    const uint8_t ear[2] = {static_cast<uint8_t>(kTone[clamp_index(Globals.EarBass, 9)] | 0x20),
-                            static_cast<uint8_t>(kTone[clamp_index(Globals.EarTreble, 9)] | 0x40)};
+    const uint8_t ear[2] = {static_cast<uint8_t>(kTone[clamp_index(frame::Globals.EarBass, 9)] | 0x20),
+                            static_cast<uint8_t>(kTone[clamp_index(frame::Globals.EarTreble, 9)] | 0x40)};
     CodecBusWrite(kChipEarphone, ear, 2);
     const uint8_t fixed[2] = {0x68, 0x88};
     CodecBusWrite(kChipTone, fixed, 2);
 }
 
 void ApplyBrightness() {
-    const int b = clamp_index(Globals.Brightness, 6);
-    int v = bVgxBoard ? kBacklightVgx[b] : kBacklightMain[b];
-    if (!bVgxBoard && v < 2) v = 2;
+    const int b = clamp_index(frame::Globals.Brightness, 6);
+    int v = frame::bVgxBoard ? kBacklightVgx[b] : kBacklightMain[b];
+    if (!frame::bVgxBoard && v < 2) v = 2;
     plat::trace("audio", "backlight %d", v);
     plat::board_backlight_write(static_cast<uint16_t>(v));
 }
@@ -244,4 +244,4 @@ void AudioRoute() {
     AudioPathReroute();
 }
 
-}  // namespace frame
+}  // namespace device

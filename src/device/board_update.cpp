@@ -22,7 +22,7 @@
 #include "ui/menu.h"
 #include "ui/texts.h"
 
-namespace frame {
+namespace device {
 
 namespace {
 
@@ -83,7 +83,7 @@ bool program_image(const OsImage& image) {
     bool ok = true;
     GpioPinHigh(14);
     {
-        std::lock_guard<plat::RecursiveLock> lk(InterruptLock);
+        std::lock_guard<plat::RecursiveLock> lk(frame::InterruptLock);
         for (uint32_t off = 0; off < image.end; off += FLASH_BLOCK) {
             const uint32_t address = OS_IMAGE_BASE + off;
             int r = FlashEraseBlock(address);
@@ -107,7 +107,7 @@ bool program_image(const OsImage& image) {
 }  // namespace
 
 const char* OsImageFileName() {
-    if (bVgxBoard) return "\\Storage Card\\UPDATE\\NK-TLL.GZ";
+    if (frame::bVgxBoard) return "\\Storage Card\\UPDATE\\NK-TLL.GZ";
     return PlatformType() == 1 ? "\\Storage Card\\UPDATE\\NK-TL2.GZ" : "\\Storage Card\\UPDATE\\NK-HS3.GZ";
 }
 
@@ -132,9 +132,9 @@ int OsUpdateNeeded() {
     plat::trace("update", "image version 0x%X platform version 0x%X", v, have);
     if (have >= v) return 1;
     uint8_t reply[BOOT_REPLY_SIZE];
-    if (!bVgxBoard && PlatformType() == 1 && BootLoaderReply(reply, sizeof reply) &&
+    if (!frame::bVgxBoard && PlatformType() == 1 && BootLoaderReply(reply, sizeof reply) &&
         BootLoaderTooOld(reply, sizeof reply)) {
-        AssertFailed("\"Can't update NK\" && 0", __FILE__, __LINE__);
+        frame::AssertFailed("\"Can't update NK\" && 0", __FILE__, __LINE__);
         plat::trace("update", "no update: boot loader of %.11s", reinterpret_cast<const char*>(reply + 107));
         return 1;
     }
@@ -156,7 +156,7 @@ void OsImageUpdate() {
         show(panel, text(193), "");
         while (!ExternalPowerPresent()) {
             // A close request ends the wait: the update is left for the next start.
-            if (StopFlag || ExitRequested) {
+            if (frame::StopFlag || frame::ExitRequested) {
                 plat::trace("update", "no update: closed while waiting for the charger");
                 return;
             }
@@ -217,22 +217,22 @@ void SaveTouchCalibration() {
         for (unsigned char c : s) value.insert(value.end(), {c, 0});
         value.insert(value.end(), {0, 0});
     } else if (!key.get_binary("CalibrationData", &value)) {
-        AssertFailed("\"NoCal\" && 0", __FILE__, __LINE__);
+        frame::AssertFailed("\"NoCal\" && 0", __FILE__, __LINE__);
         return;
     }
     std::vector<uint8_t> record;
     size_t words = 0;
     if (!BuildCalibrationRecord(value, &record, &words)) {
-        AssertFailed("cbData <= 192", __FILE__, __LINE__);
+        frame::AssertFailed("cbData <= 192", __FILE__, __LINE__);
         return;
     }
     GpioPinHigh(14);
     {
-        std::lock_guard<plat::RecursiveLock> lk(InterruptLock);
+        std::lock_guard<plat::RecursiveLock> lk(frame::InterruptLock);
         if (FlashEraseBlock(CALIBRATION_BLOCK) != FLASH_RESULT_OK)
-            AssertFailed("eresult == FLASH_RESULT_OK", __FILE__, __LINE__);
+            frame::AssertFailed("eresult == FLASH_RESULT_OK", __FILE__, __LINE__);
         else if (FlashProgram(CALIBRATION_BLOCK, record.data(), static_cast<uint32_t>(words)) != FLASH_RESULT_OK)
-            AssertFailed("result == FLASH_RESULT_OK", __FILE__, __LINE__);
+            frame::AssertFailed("result == FLASH_RESULT_OK", __FILE__, __LINE__);
         else
             plat::trace("board", "calibration %zu words", words);
     }
@@ -273,4 +273,4 @@ void FbFrameRect(int y0, int x0, int y1, int x1, int thickness, uint32_t colour)
     }
 }
 
-}  // namespace frame
+}  // namespace device

@@ -41,7 +41,7 @@
 #include "vocab/page.h"
 #include "vocab/store.h"
 
-namespace frame {
+namespace device {
 
 InputQueueState InputQueue = {{}, 0, 0, -1, 0, {}, 0};
 std::atomic<uint32_t> InputMailbox{0};
@@ -158,14 +158,14 @@ void move_held_releases() {
 }
 
 void start_repeat(bool fresh) {
-    int idx = status.AutoRepeat;
+    int idx = frame::status.AutoRepeat;
     if (idx <= 0 || idx > 21 || InputQueue.repeat_timer < 0) return;
     const RepeatDelays& d = AutoRepeatTable[idx];
-    TimerStart(InputQueue.repeat_timer, fresh ? d.first : d.repeat);
+    frame::TimerStart(InputQueue.repeat_timer, fresh ? d.first : d.repeat);
 }
 
 void stop_repeat() {
-    if (InputQueue.repeat_timer >= 0) TimerStop(InputQueue.repeat_timer);
+    if (InputQueue.repeat_timer >= 0) frame::TimerStop(InputQueue.repeat_timer);
 }
 
 // The pacing of the hidden random-key test: the polls left before input is read again, and
@@ -184,7 +184,7 @@ int test_input(int code) {
     }
     if (code >= 0 || !test_poll_due) return code;
     int rows = 0, columns = 0;
-    vocab::GetGridSize(status.Locations, &rows, &columns);
+    vocab::GetGridSize(frame::status.Locations, &rows, &columns);
     if (rows <= 0 || columns <= 0) return -1;
     const uint32_t r = plat::random_next();
     code = static_cast<int>((r % static_cast<uint32_t>(rows)) << 4 |
@@ -215,8 +215,8 @@ bool WaitPowerKeyRelease() {
     // program at once.
     const uint32_t wakes = PowerWakeCount();
     for (int idle_rounds = 0;; ++idle_rounds) {
-        if (ExitRequested.exchange(0) && !StopFlag) PowerOff(1, 0, 1, 0, 0);
-        if (StopFlag) return false;
+        if (frame::ExitRequested.exchange(0) && !frame::StopFlag) PowerOff(1, 0, 1, 0, 0);
+        if (frame::StopFlag) return false;
         // Raw: a second press of the power key is only dropped.
         const int c = ReadInput(1);
         if (c == (KEY_POWER | KEY_RELEASE)) return true;
@@ -243,12 +243,12 @@ bool WaitPowerKeyRelease() {
 }
 
 int InputPending() {
-    ProgramLockGuard guard;
+    frame::ProgramLockGuard guard;
     return unread() + InputQueue.held_count;
 }
 
 int PostKey(int code) {
-    ProgramLockGuard guard;
+    frame::ProgramLockGuard guard;
     const int key = code & 0x7FFF;
     const bool release = (code & KEY_RELEASE) != 0;
     const bool unfiltered = (key >= KEY_PRED_FIRST && key <= KEY_PRED_LAST && language::wpDisplay.bPredListShown) ||
@@ -259,7 +259,7 @@ int PostKey(int code) {
     // Auditory prompts on touch: a key's first press only has it announced. The text an
     // abbreviation hands over is no press of the person's and goes straight in: held back, the
     // abbreviation it replaced would be gone without its expansion.
-    if (status.SelTech == 0 && status.AudPrompts && key != KEY_HANDOVER) {
+    if (frame::status.SelTech == 0 && frame::status.AudPrompts && key != KEY_HANDOVER) {
         if (release) {
             access_methods::PromptSpeechStop();
             stop_repeat();
@@ -283,7 +283,7 @@ int PostKey(int code) {
 }
 
 void InputQueuePut(int code, int first) {
-    ProgramLockGuard guard;
+    frame::ProgramLockGuard guard;
     uint16_t c = static_cast<uint16_t>(code);
     if (c & KEY_RELEASE) {
         stop_repeat();
@@ -303,7 +303,7 @@ void InputQueuePut(int code, int first) {
         } else {
             store(c);
         }
-        if (WakeEvent) WakeEvent->set();
+        if (frame::WakeEvent) frame::WakeEvent->set();
         return;
     }
     if (!first) {
@@ -326,35 +326,35 @@ void InputQueuePut(int code, int first) {
         }
         return;
     }
-    if (status.Beeps) ClickBeep(64);
+    if (frame::status.Beeps) ClickBeep(64);
     if (c < KEY_MENU) InputQueue.key_activity = 1;
-    if (status.AutoRepeat != 0) start_repeat(first != 0);
+    if (frame::status.AutoRepeat != 0) start_repeat(first != 0);
     language::CancelSystemMessage();
     store(c);
-    if (WakeEvent) WakeEvent->set();
+    if (frame::WakeEvent) frame::WakeEvent->set();
 }
 
 void KeyRepeatTick() { InputQueuePut(0, 0); }
 
 void KeyRepeatInit() {
-    ProgramLockGuard guard;
-    InputQueue.repeat_timer = TimerAlloc();
-    if (InputQueue.repeat_timer >= TIMERS) {
+    frame::ProgramLockGuard guard;
+    InputQueue.repeat_timer = frame::TimerAlloc();
+    if (InputQueue.repeat_timer >= frame::TIMERS) {
         InputQueue.repeat_timer = -1;
         return;
     }
-    TimerSet(InputQueue.repeat_timer, 0, KeyRepeatTick);
+    frame::TimerSet(InputQueue.repeat_timer, 0, KeyRepeatTick);
 }
 
 void InputFlush() {
-    ProgramLockGuard guard;
+    frame::ProgramLockGuard guard;
     set_read_index(write_index());
     InputQueue.held_count = 0;
     stop_repeat();
 }
 
 void InputUnread(const uint8_t* codes, int n) {
-    ProgramLockGuard guard;
+    frame::ProgramLockGuard guard;
     for (int i = n - 1; i >= 0; --i) {
         if (ring_full()) {
             plat::trace("input", "dropped 0x%04X", codes[i]);
@@ -363,7 +363,7 @@ void InputUnread(const uint8_t* codes, int n) {
         set_read_index(read_index() - 1 + INPUT_RING);
         InputQueue.ring[read_index()] = codes[i];
     }
-    if (WakeEvent) WakeEvent->set();
+    if (frame::WakeEvent) frame::WakeEvent->set();
 }
 
 int ReadInput(int raw) {
@@ -380,7 +380,7 @@ int ReadInput(int raw) {
     }
     int code = -1;
     {
-        ProgramLockGuard guard;
+        frame::ProgramLockGuard guard;
         if (read_index() != write_index()) {
             code = InputQueue.ring[read_index()];
             set_read_index(read_index() + 1);
@@ -413,7 +413,7 @@ int ReadInput(int raw) {
 int InputWait(int flags) {
     int idle_rounds = 0;
     for (;;) {
-        if (ExitRequested.exchange(0) && !StopFlag) PowerOff(1, 0, 1, 0, 0);
+        if (frame::ExitRequested.exchange(0) && !frame::StopFlag) PowerOff(1, 0, 1, 0, 0);
         int code = ReadInput(flags & IW_RAW);
         if (ui::TestModeOn()) code = test_input(code);
         if (code == KEY_SPEAK && !(flags & IW_SPEAK)) {
@@ -441,26 +441,26 @@ int InputWait(int flags) {
         IdleWork(1);
         LogicWaitingForInput = 0;
         ++idle_rounds;
-        if (auto* tasks = roofHooks.IdleTasks.load()) tasks();
+        if (auto* tasks = frame::roofHooks.IdleTasks.load()) tasks();
     }
 }
 
 void IdleWork(int wait) {
-    if (wait && WakeEvent) WakeEvent->wait(50);
+    if (wait && frame::WakeEvent) frame::WakeEvent->wait(50);
 
     // The clock of the status strip, redrawn when its text changes. Its timer is ticked by the
     // timer thread, so it is looked at under ProgramLock; the drawing is done outside it.
     bool clock_due = false;
     {
-        ProgramLockGuard guard;
+        frame::ProgramLockGuard guard;
         if (clock_timer < 0) {
-            clock_timer = TimerAlloc();
-            if (clock_timer >= TIMERS) clock_timer = -1;
-            if (clock_timer >= 0) TimerSet(clock_timer, 100, nullptr);
+            clock_timer = frame::TimerAlloc();
+            if (clock_timer >= frame::TIMERS) clock_timer = -1;
+            if (clock_timer >= 0) frame::TimerSet(clock_timer, 100, nullptr);
         }
-        if (clock_timer >= 0 && (TimerExpired(clock_timer) || TimerRemaining(clock_timer) == 0)) {
+        if (clock_timer >= 0 && (frame::TimerExpired(clock_timer) || frame::TimerRemaining(clock_timer) == 0)) {
             clock_due = true;
-            TimerRestart(clock_timer);
+            frame::TimerRestart(clock_timer);
         }
     }
     if (clock_due) {
@@ -474,7 +474,7 @@ void IdleWork(int wait) {
 
     {
         // Scanning's restart request and its begin step, then one switch event.
-        ProgramLockGuard guard;
+        frame::ProgramLockGuard guard;
         access_methods::ScanIdle(read_index() == write_index());
     }
     ui::ShowPendingReports();
@@ -498,11 +498,11 @@ bool PressWaitClose() {
 }
 
 int WaitWake(int milliseconds, int on_event) {
-    if (on_event && WakeEvent) return WakeEvent->wait(milliseconds);
+    if (on_event && frame::WakeEvent) return frame::WakeEvent->wait(milliseconds);
     plat::sleep_ms(milliseconds);
     return plat::kWaitTimeout;
 }
 
 void Delay(int milliseconds) { WaitWake(milliseconds, 0); }
 
-}  // namespace frame
+}  // namespace device

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace frame {
+namespace device {
 
 // Key codes (bit 15 set marks the release of the key).
 constexpr int KEY_SPEAK = 127;
@@ -101,4 +101,4 @@ void Delay(int milliseconds);
 // Number of unread codes in the ring.
 int InputPending();
 
-}  // namespace frame
+}  // namespace device

@@ -19,7 +19,7 @@
 #include "ui/texts.h"
 #include "vocab/textentry.h"
 
-namespace frame {
+namespace device {
 
 int32_t bPowerKeyDisabled = 0;
 std::atomic<int32_t> ToolsButtonDown{0};
@@ -32,7 +32,7 @@ namespace {
 // where the locked functions are refused one by one instead.
 bool menu_button_locked(int flags) {
     if (!ui::IsSystemLocked()) return false;
-    return !((flags & IW_MAIN) && status.CrntPage == 3 && !IconSequenceMode());
+    return !((flags & IW_MAIN) && frame::status.CrntPage == 3 && !frame::IconSequenceMode());
 }
 
 // Follows the Tools button while the hold timer runs, in steps of 50 ms: true when it was
@@ -40,30 +40,30 @@ bool menu_button_locked(int flags) {
 bool tools_button_held() {
     int timer;
     {
-        ProgramLockGuard guard;
-        timer = TimerAlloc();
-        if (timer >= TIMERS) return false;
-        TimerSet(timer, LOCK_HOLD_TIME, nullptr);
-        TimerRestart(timer);
+        frame::ProgramLockGuard guard;
+        timer = frame::TimerAlloc();
+        if (timer >= frame::TIMERS) return false;
+        frame::TimerSet(timer, LOCK_HOLD_TIME, nullptr);
+        frame::TimerRestart(timer);
     }
     uint32_t presses = ToolsButtonPresses;
     bool held = true;
     for (;;) {
         plat::sleep_ms(50);
-        if (!ToolsButtonDown || StopFlag || ExitRequested) {
+        if (!ToolsButtonDown || frame::StopFlag || frame::ExitRequested) {
             held = false;
             break;
         }
-        ProgramLockGuard guard;
+        frame::ProgramLockGuard guard;
         if (ToolsButtonPresses != presses) {
             presses = ToolsButtonPresses;
-            TimerRestart(timer);
-        } else if (TimerExpired(timer) || TimerRemaining(timer) == 0) {
+            frame::TimerRestart(timer);
+        } else if (frame::TimerExpired(timer) || frame::TimerRemaining(timer) == 0) {
             break;
         }
     }
-    ProgramLockGuard guard;
-    TimerFree(&timer);
+    frame::ProgramLockGuard guard;
+    frame::TimerFree(&timer);
     return held;
 }
 
@@ -81,8 +81,8 @@ bool menu_button_unlocks() {
             return false;
         }
     }
-    const char* password = Globals.SysLockPassword;
-    if (!Globals.UseSysLockPW || password[0] == 0) return true;
+    const char* password = frame::Globals.SysLockPassword;
+    if (!frame::Globals.UseSysLockPW || password[0] == 0) return true;
     {
         plat::File flag;
         flag.open(ui::SYSTEM_LOCK_FLAG_FILE, plat::kFileWrite, plat::Disposition::CreateAlways);
@@ -93,7 +93,7 @@ bool menu_button_unlocks() {
     const int ok = vocab::EditTextBuffer(15, entry, &length, ui::TXT[ui::PROMPT_ENTER_LOCK_PASSWORD], 0, nullptr, 0);
     plat::delete_file(ui::SYSTEM_LOCK_FLAG_FILE);
     bPowerKeyDisabled = 0;
-    if (ok && strcmp(entry, Globals.SysLockPassword) == 0) {
+    if (ok && strcmp(entry, frame::Globals.SysLockPassword) == 0) {
         plat::trace("lock", "open");
         return true;
     }
@@ -118,4 +118,4 @@ int ToolsButtonInput(int flags) {
     return KEY_MENU;
 }
 
-}  // namespace frame
+}  // namespace device

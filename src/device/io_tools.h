@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace frame {
+namespace device {
 
 // Set while the power key is disabled (the unlock password entry).
 extern int32_t bPowerKeyDisabled;
@@ -23,4 +23,4 @@ constexpr uint32_t LOCK_HOLD_TIME = 500;
 // too briefly while locked, a wrong password, the pad closed without a choice).
 int ToolsButtonInput(int flags);
 
-}  // namespace frame
+}  // namespace device

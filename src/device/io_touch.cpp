@@ -24,7 +24,7 @@
 #include "ui/menu.h"
 #include "vocab/page.h"
 
-namespace frame {
+namespace device {
 
 constexpr int SCREEN_WIDTH = 800, SCREEN_HEIGHT = 600;
 
@@ -82,19 +82,19 @@ void feedback_step() {
         touch.step = TouchState::Step::None;
         return;
     }
-    if (touch.feedback_timer >= 0) TimerRestart(touch.feedback_timer);
+    if (touch.feedback_timer >= 0) frame::TimerRestart(touch.feedback_timer);
 }
 
 void feedback_timer_tick() { feedback_step(); }
 
 void run_feedback(TouchState::Step step) {
-    ProgramLockGuard guard;
+    frame::ProgramLockGuard guard;
     if (touch.feedback_timer < 0) {
-        touch.feedback_timer = TimerAlloc();
-        if (touch.feedback_timer >= TIMERS) {
+        touch.feedback_timer = frame::TimerAlloc();
+        if (touch.feedback_timer >= frame::TIMERS) {
             touch.feedback_timer = -1;
         } else {
-            TimerSet(touch.feedback_timer, 1, feedback_timer_tick);
+            frame::TimerSet(touch.feedback_timer, 1, feedback_timer_tick);
         }
     }
     touch.step = step;
@@ -111,15 +111,15 @@ void post(int code) { PostKey(code); }
 bool taken_by_wait(int down) {
     bool let_go = false;
     {
-        ProgramLockGuard guard;
+        frame::ProgramLockGuard guard;
         if (!touch.wait_open) return false;
-        if (!down && !status.UseKeyRelease) return false;
-        if (!down || !status.UseKeyRelease) {
+        if (!down && !frame::status.UseKeyRelease) return false;
+        if (!down || !frame::status.UseKeyRelease) {
             touch.wait_tapped = true;
             plat::trace("touch", "wait tapped");
-            if (WakeEvent) WakeEvent->set();
+            if (frame::WakeEvent) frame::WakeEvent->set();
         }
-        let_go = status.UseKeyRelease && touch.tracked >= 0;
+        let_go = frame::status.UseKeyRelease && touch.tracked >= 0;
         touch.tracked = -1;
     }
     if (let_go) KeyPressShow(1, nullptr);
@@ -129,7 +129,7 @@ bool taken_by_wait(int down) {
 void TouchToKey(int x, int y, int down) {
     if (taken_by_wait(down)) return;
     KeyHit hit;
-    if (status.UseKeyRelease) {
+    if (frame::status.UseKeyRelease) {
         int code = TouchHitTest(x, y, &hit);
         if (down) {
             if (code != touch.tracked) {
@@ -186,7 +186,7 @@ bool touch_hook_layer(int x, int y, int* code, KeyHit*) {
 // access methods hold back gives nothing.
 bool key_grid_layer(int x, int y, int* code, KeyHit* hit) {
     *code = PointToKey(x, y, hit);
-    if (*code >= 0 && status.SelTech == 0 && !access_methods::KeyInputAllowed(*code)) *code = -1;
+    if (*code >= 0 && frame::status.SelTech == 0 && !access_methods::KeyInputAllowed(*code)) *code = -1;
     return true;
 }
 
@@ -291,7 +291,7 @@ void TouchActivate() {
     const int down = touch.down;
     bool to_switch;
     {
-        ProgramLockGuard guard;
+        frame::ProgramLockGuard guard;
         to_switch = down ? access_methods::ScanOwnsTouch() : touch.switch_down;
         if (to_switch) touch.switch_down = down != 0;
     }
@@ -303,18 +303,18 @@ void TouchActivate() {
 }
 
 void TouchWaitOpen() {
-    ProgramLockGuard guard;
+    frame::ProgramLockGuard guard;
     touch.wait_open = true;
     touch.wait_tapped = false;
 }
 
 bool TouchWaitTapped() {
-    ProgramLockGuard guard;
+    frame::ProgramLockGuard guard;
     return touch.wait_tapped;
 }
 
 bool TouchWaitClose() {
-    ProgramLockGuard guard;
+    frame::ProgramLockGuard guard;
     const bool tapped = touch.wait_tapped;
     touch.wait_open = false;
     touch.wait_tapped = false;
@@ -322,8 +322,8 @@ bool TouchWaitClose() {
 }
 
 bool TouchUseActivationTimer(int timer) {
-    ProgramLockGuard guard;
-    if (touch.activation_timer >= 0 || timer < 0 || timer >= TIMERS) return false;
+    frame::ProgramLockGuard guard;
+    if (touch.activation_timer >= 0 || timer < 0 || timer >= frame::TIMERS) return false;
     touch.activation_timer = timer;
     return true;
 }
@@ -342,46 +342,46 @@ void TouchInput(int x, int y, int down) {
     touch.down = static_cast<uint8_t>(down != 0);
     pen_state = (static_cast<uint32_t>(x) & 0xFFF) | (static_cast<uint32_t>(y) & 0xFFF) << 12 |
                 static_cast<uint32_t>(down != 0) << 24;
-    if (bHalted) return;
+    if (frame::bHalted) return;
 
     // The first touch after the auto power-down warning only wakes the device; touches in the
     // next 750 ms, and the first one after them, are dropped too.
     bool waking = AutoPowerDownWarning();
     AutoPowerDownRestart();
     if (waking) {
-        ProgramLockGuard guard;
+        frame::ProgramLockGuard guard;
         if (touch.wake_guard_timer < 0) {
-            touch.wake_guard_timer = TimerAlloc();
-            if (touch.wake_guard_timer >= TIMERS) touch.wake_guard_timer = -1;
+            touch.wake_guard_timer = frame::TimerAlloc();
+            if (touch.wake_guard_timer >= frame::TIMERS) touch.wake_guard_timer = -1;
         }
-        if (touch.wake_guard_timer >= 0) TimerStart(touch.wake_guard_timer, 75);
+        if (touch.wake_guard_timer >= 0) frame::TimerStart(touch.wake_guard_timer, 75);
         return;
     }
     if (touch.wake_guard_timer >= 0) {
-        ProgramLockGuard guard;
-        if (!TimerExpired(touch.wake_guard_timer)) return;
-        TimerFree(&touch.wake_guard_timer);
+        frame::ProgramLockGuard guard;
+        if (!frame::TimerExpired(touch.wake_guard_timer)) return;
+        frame::TimerFree(&touch.wake_guard_timer);
         return;
     }
 
     if (touch.activation_timer < 0) {
-        ProgramLockGuard guard;
-        touch.activation_timer = TimerAlloc();
-        if (touch.activation_timer >= TIMERS)
+        frame::ProgramLockGuard guard;
+        touch.activation_timer = frame::TimerAlloc();
+        if (touch.activation_timer >= frame::TIMERS)
             touch.activation_timer = -1;
         else
-            TimerSet(touch.activation_timer, 1, TouchActivate);
+            frame::TimerSet(touch.activation_timer, 1, TouchActivate);
     }
 
-    if (status.UseKeyRelease && !access_methods::ScanOwnsTouch()) {
+    if (frame::status.UseKeyRelease && !access_methods::ScanOwnsTouch()) {
         bool later = false;
         {
-            ProgramLockGuard guard;
-            if (touch.activation_timer >= 0) TimerStop(touch.activation_timer);
+            frame::ProgramLockGuard guard;
+            if (touch.activation_timer >= 0) frame::TimerStop(touch.activation_timer);
             if (!down && touch.activation_timer >= 0) {
-                int idx = std::clamp(int32_t(status.ReleaseTime), 0, 21);
-                TimerSet(touch.activation_timer, RateTable[idx], TouchActivate);
-                TimerRestart(touch.activation_timer);
+                int idx = std::clamp(int32_t(frame::status.ReleaseTime), 0, 21);
+                frame::TimerSet(touch.activation_timer, frame::RateTable[idx], TouchActivate);
+                frame::TimerRestart(touch.activation_timer);
                 later = true;
             }
         }
@@ -394,18 +394,18 @@ void TouchInput(int x, int y, int down) {
     touch.pen_down = down != 0;
     bool now = false;
     {
-        ProgramLockGuard guard;
-        if (touch.activation_timer >= 0 && TimerRemaining(touch.activation_timer) != 0) {
+        frame::ProgramLockGuard guard;
+        if (touch.activation_timer >= 0 && frame::TimerRemaining(touch.activation_timer) != 0) {
             // A release before the delay ran out cancels the press.
-            TimerStop(touch.activation_timer);
+            frame::TimerStop(touch.activation_timer);
             return;
         }
-        int idx = std::clamp(int32_t(down ? status.AccTime : status.ReleaseTime), 0, 21);
-        if (idx == 0 || status.SelTech != 0 || touch.activation_timer < 0)
+        int idx = std::clamp(int32_t(down ? frame::status.AccTime : frame::status.ReleaseTime), 0, 21);
+        if (idx == 0 || frame::status.SelTech != 0 || touch.activation_timer < 0)
             now = true;
         else {
-            TimerSet(touch.activation_timer, RateTable[idx], TouchActivate);
-            TimerRestart(touch.activation_timer);
+            frame::TimerSet(touch.activation_timer, frame::RateTable[idx], TouchActivate);
+            frame::TimerRestart(touch.activation_timer);
         }
     }
     if (now) TouchActivate();
@@ -433,7 +433,7 @@ void TouchKeyByCode(int key) {
 void KeyPressShow(int mode, const KeyHit* hit) {
     if (mode == 0) {
         if (!hit) {
-            AssertFailed("pkey3d", __FILE__, __LINE__);
+            frame::AssertFailed("pkey3d", __FILE__, __LINE__);
             return;
         }
         // A record without a key (what was hit has no look of its own), prediction entries and
@@ -443,7 +443,7 @@ void KeyPressShow(int mode, const KeyHit* hit) {
             return;
         KeyHit h = *hit;
         h.pressed = 0;
-        ProgramLockGuard guard;   // the touch state: the logic thread cancels the feedback
+        frame::ProgramLockGuard guard;   // the touch state: the logic thread cancels the feedback
         if (touch.shown) {
             touch.previous = touch.current;
             touch.current = h;
@@ -454,7 +454,7 @@ void KeyPressShow(int mode, const KeyHit* hit) {
         }
         return;
     }
-    ProgramLockGuard guard;
+    frame::ProgramLockGuard guard;
     if (!touch.shown) {
         KeyPressCancel();
         return;
@@ -463,8 +463,8 @@ void KeyPressShow(int mode, const KeyHit* hit) {
 }
 
 void KeyPressCancel() {
-    ProgramLockGuard guard;
-    if (touch.feedback_timer >= 0) TimerStop(touch.feedback_timer);
+    frame::ProgramLockGuard guard;
+    if (touch.feedback_timer >= 0) frame::TimerStop(touch.feedback_timer);
     touch.step = TouchState::Step::None;
     touch.shown = false;
 }
@@ -487,4 +487,4 @@ void DrawNoCalMark() {
     scr.fill_rect(685, 112, 697, 112, c);
 }
 
-}  // namespace frame
+}  // namespace device

@@ -3,14 +3,14 @@
 // the pressed look of the key under the pen. The subsystems that draw something the pen can hit
 // (the soft key pad, the prediction list, the status keys, the message window, menus, the
 // on-screen keyboard) register a layer each at start-up; the head pointer's zone is made by
-// the frame from the access methods' answers.
+// the roof from the access methods' answers.
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace frame {
+namespace device {
 
 // What the hit tests found at a point: the key's top-left corner, layout index, code.
 struct KeyHit {
@@ -73,15 +73,15 @@ enum TouchLayerOrder : int {
     TOUCH_SOFT_KEY_PAD = 10,   // ui: the soft key pad, while it runs (takes every point)
     TOUCH_PREDICTION = 20,     // language: the prediction list above the grid
     TOUCH_STATUS_KEYS = 30,    // ui: the status keys above the grid
-    TOUCH_POINTER_ZONE = 40,   // access (made by the frame): the head pointer's key zone at the top edge
+    TOUCH_POINTER_ZONE = 40,   // access (made by the roof): the head pointer's key zone at the top edge
     TOUCH_SPEAK_KEY = 50,      // ui: the message window's speak key (takes every point above the grid)
-    TOUCH_HOOK = 60,           // frame: TouchHook, when one is installed
+    TOUCH_HOOK = 60,           // device: TouchHook, when one is installed
     TOUCH_MENU = 70,           // ui: a menu's items, while a menu is active (takes every point)
     TOUCH_KEYBOARD = 80,       // language: the on-screen keyboard, while shown (takes every point)
-    TOUCH_KEY_GRID = 90,       // frame: the key grid (takes every point)
+    TOUCH_KEY_GRID = 90,       // device: the key grid (takes every point)
 };
 // Puts the layer at its place, replacing the layer already there, and returns the layer it
-// replaced (one without a test when the place was empty). The frame's own two layers
+// replaced (one without a test when the place was empty). The device services' own two layers
 // (TOUCH_HOOK, TOUCH_KEY_GRID) are there from the start.
 TouchLayer RegisterTouchLayer(const TouchLayer& layer);
 // The names of the layers in the order they are asked.
@@ -91,4 +91,4 @@ std::vector<std::string> TouchLayerNames();
 // traced is false (the pointer devices ask at every report).
 int TouchHitTest(int x, int y, KeyHit* hit, bool traced = true);
 
-}  // namespace frame
+}  // namespace device

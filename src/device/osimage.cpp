@@ -10,7 +10,7 @@
 #include <cstring>
 #include <new>
 
-namespace frame {
+namespace device {
 
 Bitstream BitstreamSplit(const uint8_t* file, size_t n) {
     Bitstream b;
@@ -195,4 +195,4 @@ bool BuildCalibrationRecord(const std::vector<uint8_t>& value, std::vector<uint8
     return true;
 }
 
-}  // namespace frame
+}  // namespace device

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace frame {
+namespace device {
 
 // ---- The FPGA bitstream
 
@@ -95,4 +95,4 @@ constexpr size_t CAL_RECORD_SIZE = 200, CAL_VALUE_MAX = 192;
 // the 32-bit words to program, (length + 11) / 4. False when the value is longer than 192.
 bool BuildCalibrationRecord(const std::vector<uint8_t>& value, std::vector<uint8_t>* record, size_t* words);
 
-}  // namespace frame
+}  // namespace device

@@ -12,7 +12,7 @@
 #include "speech/speech.h"
 #include "ui/Editor.h"
 
-namespace frame {
+namespace device {
 
 // Caller ids of the scratch buffers taken here (they only appear in reports).
 namespace caller {
@@ -39,11 +39,11 @@ void OutputToDisplay(const char* text, int length) {
     trace_output("display", text, length);
     for (int at = 0; at < length; at += 252) {
         const int n = std::min(252, length - at);
-        char* piece = static_cast<char*>(BufAlloc(caller::kInsertRun, static_cast<size_t>(n) + 1));
+        char* piece = static_cast<char*>(frame::BufAlloc(caller::kInsertRun, static_cast<size_t>(n) + 1));
         if (!piece) break;
         memcpy(piece, text + at, static_cast<size_t>(n));
         ui::EditorInsertText(piece, n);
-        BufFree(&piece);
+        frame::BufFree(&piece);
     }
     LastOutputKind = OutputKind::Text;
 }
@@ -61,7 +61,7 @@ int OutputToHost(const char* text, int length) {
     trace_output("host", text, length);
     for (int at = 0; at < length; at += 60) {
         const int n = std::min(60, length - at);
-        char* piece = static_cast<char*>(BufAlloc(caller::kSerialRun, static_cast<size_t>(n)));
+        char* piece = static_cast<char*>(frame::BufAlloc(caller::kSerialRun, static_cast<size_t>(n)));
         if (!piece) break;
         memcpy(piece, text + at, static_cast<size_t>(n));
         if (SendToHost(piece, n, 1) < 0) return -1;   // takes the buffer over
@@ -69,4 +69,4 @@ int OutputToHost(const char* text, int length) {
     return 0;
 }
 
-}  // namespace frame
+}  // namespace device

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-namespace frame {
+namespace device {
 
 // What the last output left for delete-last.
 enum class OutputKind { None, Text, IconStep };
@@ -21,4 +21,4 @@ int OutputToHost(const char* text, int length);
 // as UTF-8.
 std::string OutputQuoted(const char* text, int length);
 
-}  // namespace frame
+}  // namespace device

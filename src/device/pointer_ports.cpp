@@ -1,6 +1,6 @@
-// The pointer port "COM1:" and what the pointer devices need of the frame: the head pointer's
-// and the serial mouse's reader threads (each a SerialPort whose reader hands every received
-// byte to the access methods' packet reader), the port's lines and power, the hit test of
+// The pointer port "COM1:" and what the pointer devices need of the device services: the head
+// pointer's and the serial mouse's reader threads (each a SerialPort whose reader hands every
+// received byte to the access methods' packet reader), the port's lines and power, the hit test of
 // touch, messages to the main window and the DISABLE-HEADPTR box.
 #include "pointer_ports.h"
 
@@ -20,7 +20,7 @@
 #include "ui/menu.h"
 #include "ui/prompts.h"
 
-namespace frame {
+namespace device {
 
 namespace {
 
@@ -62,7 +62,7 @@ public:
                 m_stop.wait(kPowerOffStepMs);   // a failing device: look again later
                 continue;
             }
-            while (bSuspended.load() && !m_shutdown.load()) m_stop.wait(kPowerOffStepMs);
+            while (frame::bSuspended.load() && !m_shutdown.load()) m_stop.wait(kPowerOffStepMs);
             if (event != plat::SerialWait::Readable) continue;
             uint8_t buf[64];
             for (;;) {
@@ -134,7 +134,7 @@ bool pointer_menu_current() {
     if (!ui::MenuActive()) return false;
     const ui::MenuTab* table = nullptr;
     int count = 0;
-    if (status.SelTech != 3) return false;
+    if (frame::status.SelTech != 3) return false;
     ui::AccessSettingsMenuSelect(&table, &count);
     return table != nullptr && ui::MenuCurrentTable() == table;
 }
@@ -158,19 +158,19 @@ void InstallPointerHost(void (*post_main)(uint32_t message, uintptr_t wParam), v
     h.post_main = post_main;
     h.usb_bypass = usb_bypass;
     h.disable_box = [] { return ui::PromptBox(ui::MB_OK, ui::PROMPT_DISABLE_HEADPTR_SELECT_OK); };
-    h.serial_transfer = [] { return frame::doing_mti.load() != 0; };
+    h.serial_transfer = [] { return device::doing_mti.load() != 0; };
     h.key_repeat_stop = [] {
-        ProgramLockGuard guard;
-        if (InputQueue.repeat_timer >= 0) TimerStop(InputQueue.repeat_timer);
+        frame::ProgramLockGuard guard;
+        if (InputQueue.repeat_timer >= 0) frame::TimerStop(InputQueue.repeat_timer);
     };
     h.pointer_menu_current = pointer_menu_current;
     h.platform_type = PlatformType;
-    h.variant_board = [] { return bVgxBoard.load() != 0; };
-    h.variant_byte = [] { return static_cast<int>(BoardRevision); };
-    h.direct_switch = [] { return DirectSwitch.load() != 0; };
+    h.variant_board = [] { return frame::bVgxBoard.load() != 0; };
+    h.variant_byte = [] { return static_cast<int>(frame::BoardRevision); };
+    h.direct_switch = [] { return frame::DirectSwitch.load() != 0; };
     access_methods::ScanHost.pointer_key = access_methods::PointerCurrentKey;
 }
 
 void PointerPortsClose() { pointer_port_close(); }
 
-}  // namespace frame
+}  // namespace device

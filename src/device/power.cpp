@@ -35,7 +35,7 @@
 #include "ui/texts.h"
 #include "vocab/dbase.h"
 
-namespace frame {
+namespace device {
 
 std::atomic<int32_t> bExiting{0};
 std::atomic<int32_t> AutoPowerDownHold{0};
@@ -107,7 +107,7 @@ void black_screen() {
 
 // A reminder that comes due wakes the device.
 bool reminder_due() {
-    auto* due = roofHooks.ReminderDue.load();
+    auto* due = frame::roofHooks.ReminderDue.load();
     return due && due();
 }
 
@@ -129,7 +129,7 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
     DeleteSleepFlag();
     // The applications' share first (the open notebook put away, the data log written), then
     // the vocabulary's changes.
-    if (auto* apps_off = roofHooks.PowerOffTasks.load()) apps_off(save_data);
+    if (auto* apps_off = frame::roofHooks.PowerOffTasks.load()) apps_off(save_data);
     if (save_data) vocab::SaveAllData(0, save_flag, 0, 0);
     // The phone closes first (its links go down with it, and the modem card's thread stops
     // talking to the card); the wake creates a phone of the same type again and reconnects
@@ -138,26 +138,26 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
     const comm::PhoneSleep phone = comm::PhonePowerDown();
     comm::BtPowerDown();
     if (exit_request)
-        if (auto* shutdown = roofHooks.ShutdownSaveAll.load()) shutdown();
+        if (auto* shutdown = frame::roofHooks.ShutdownSaveAll.load()) shutdown();
     access_methods::ScanStop();
-    if (status.OutMethod == 3) comm::IrdaShutdown(comm::g_irdaLink);
+    if (frame::status.OutMethod == 3) comm::IrdaShutdown(comm::g_irdaLink);
     // The pointer device goes down with the board; the wake opens it again.
     access_methods::PointerDeviceStop(0);
     speech::SpeechStop();
     speech::Mp3Stop(1);
     ToneStop();
     BatteryPowerHook(147);
-    bSuspended = 1;
+    frame::bSuspended = 1;
     SignalOff(8);
     const uint16_t latch_a = LatchShadow(0), latch_b = LatchShadow(1);
     const uint32_t lines = LineShadow();
     {
-        std::lock_guard<plat::RecursiveLock> lk(InterruptLock);
+        std::lock_guard<plat::RecursiveLock> lk(frame::InterruptLock);
         static const uint8_t kMute[6] = {0xFF, 0xFF, 0, 0, 0xFE, 0x01};
         CodecBusWrite(216, kMute, 6);
         CodecRegAccess(132, 225, 1);
         CodecRegAccess(130, 225, 1);
-        if (bVgxBoard) CodecRegAccess(134, 225, 1);
+        if (frame::bVgxBoard) CodecRegAccess(134, 225, 1);
     }
     CodecResetLine(0);
     // The screen is kept to be put back at the wake.
@@ -169,7 +169,7 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
     }
     set_wake_on_touch(power_key ? 0 : 1);
     if (lines_flag) BusLinesSet(0x1, 0);
-    if (!bVgxBoard) {
+    if (!frame::bVgxBoard) {
         if (power_key) {
             GpioPinOutput(2);
             GpioPinLow(2);
@@ -191,7 +191,7 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
     };
     if (ExternalPowerPresent()) cover();
     plat::set_device_off(true);
-    const int32_t halted_before = bHalted.exchange(1);
+    const int32_t halted_before = frame::bHalted.exchange(1);
     LogicWaitingForInput = 1;
 
     bool charger_waited = false;
@@ -202,14 +202,14 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
             cover();
             plat::trace("power", "charger wait");
             if (power_key) {
-                while ((plat::board_switch_word() & kPowerButton) && !ExitRequested && !StopFlag) plat::sleep_ms(25);
+                while ((plat::board_switch_word() & kPowerButton) && !frame::ExitRequested && !frame::StopFlag) plat::sleep_ms(25);
             }
             plat::sleep_ms(400);
             WakeWatch watch;
             watch.after_key = power_key != 0;
             watch.touch = true;
             while (ExternalPowerPresent() && !source) {
-                if (ExitRequested || StopFlag) source = "close request";
+                if (frame::ExitRequested || frame::StopFlag) source = "close request";
                 else source = watch.woken();
                 if (!source && reminder_due()) source = "reminder";
                 if (!source) plat::sleep_ms(25);
@@ -218,13 +218,13 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
         }
         // The system is off: an armed source wakes it, and so does the charger going in. The
         // wake alarm is set for the next reminder.
-        if (auto* arm = roofHooks.ArmReminderWake.load()) arm();
+        if (auto* arm = frame::roofHooks.ArmReminderWake.load()) arm();
         plat::trace("power", "suspend");
         WakeWatch watch;
         watch.touch = wake_on_touch() != 0;
         watch.after_key = !watch.touch;
         while (!source && !ExternalPowerPresent()) {
-            if (ExitRequested || StopFlag) source = "close request";
+            if (frame::ExitRequested || frame::StopFlag) source = "close request";
             else source = watch.woken();
             if (!source) plat::sleep_ms(25);
         }
@@ -236,11 +236,11 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
 
     // The wake sequence.
     if (charger_waited) CodecResetLine(1);
-    bHalted = halted_before;
+    frame::bHalted = halted_before;
     {
         // The latches and line register as they were; the line register keeps only bits still
         // set in hardware.
-        std::lock_guard<plat::RecursiveLock> lk(InterruptLock);
+        std::lock_guard<plat::RecursiveLock> lk(frame::InterruptLock);
         for (int latch = 0; latch < 2; ++latch) {
             const uint16_t want = latch ? latch_b : latch_a;
             OutputClear(static_cast<uint16_t>(~want), latch);
@@ -256,7 +256,7 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
     CodecResetLine(1);
     if (lines_flag) BusLinesClear(0x1, 0);
     {
-        std::lock_guard<plat::RecursiveLock> lk(InterruptLock);
+        std::lock_guard<plat::RecursiveLock> lk(frame::InterruptLock);
         CodecRegAccess(132, 224, 1);
         CodecRegAccess(130, 224, 1);
     }
@@ -274,40 +274,40 @@ void PowerOff(int exit_request, int power_key, int save_data, int save_flag, int
         // The rest of the wake happens under "Please Wait...".
         ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
         LogicWaitingForInput = 0;
-        bSuspended = 0;
+        frame::bSuspended = 0;
         // Modules that were powered down are powered and started again; the workers resume;
         // the phone comes back and draws its status.
         comm::BtPowerUp();
         comm::PhonePowerUp(phone);
     }
     if (access_methods::PointerMethodActive()) access_methods::PointerDeviceStart();
-    if (status.OutMethod == 3) comm::IrdaStartup(comm::g_irdaLink);
+    if (frame::status.OutMethod == 3) comm::IrdaStartup(comm::g_irdaLink);
     plat::trace("power", "awake");
 }
 
 bool AutoPowerDownWarning() { return apd_warning != 0; }
 
 void AutoPowerDownRestart() {
-    const int minutes = kMinutes[std::clamp<int>(status.AutoPowerDown, 0, 3)];
+    const int minutes = kMinutes[std::clamp<int>(frame::status.AutoPowerDown, 0, 3)];
     if (minutes == 0) return;
-    if (apd_timer < 0) apd_timer = TimerAlloc();
+    if (apd_timer < 0) apd_timer = frame::TimerAlloc();
     if (apd_timer < 0) return;
     if (apd_warning) {
         CodecResetLine(1);
-        ProgramLockGuard lk;
-        if (brightness_timer < 0) brightness_timer = TimerAlloc();
+        frame::ProgramLockGuard lk;
+        if (brightness_timer < 0) brightness_timer = frame::TimerAlloc();
         if (brightness_timer >= 0) {
-            TimerSet(brightness_timer, 10, ApplyBrightness);
-            TimerRestart(brightness_timer);
+            frame::TimerSet(brightness_timer, 10, ApplyBrightness);
+            frame::TimerRestart(brightness_timer);
         }
     }
     apd_warning = 0;
-    TimerStart(apd_timer, static_cast<uint32_t>(minutes) * 6000);
+    frame::TimerStart(apd_timer, static_cast<uint32_t>(minutes) * 6000);
 }
 
 void AutoPowerDownCheck() {
     const int t = apd_timer;
-    if (AutoPowerDownHold || status.AutoPowerDown == 0 || ui::TestModeOn() || t < 0 || !TimerExpired(t) || apd_busy)
+    if (AutoPowerDownHold || frame::status.AutoPowerDown == 0 || ui::TestModeOn() || t < 0 || !frame::TimerExpired(t) || apd_busy)
         return;
     apd_busy = 1;
     if (apd_warning) {
@@ -319,9 +319,9 @@ void AutoPowerDownCheck() {
         plat::trace("power", "auto power-down warning");
         apd_warning = 1;
         CodecResetLine(0);
-        TimerStart(t, 180000);
+        frame::TimerStart(t, 180000);
     }
     apd_busy = 0;
 }
 
-}  // namespace frame
+}  // namespace device

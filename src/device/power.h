@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace frame {
+namespace device {
 
 // The program's build text, shown where the card has no version line.
 inline constexpr const char* BUILD_TEXT = "5.10 Dec 27 2011";
@@ -35,4 +35,4 @@ void SetWakeAlarm(uint32_t seconds, int enable);
 // Deletes "\Storage Card\slp.flg"; 0 when it was deleted.
 int DeleteSleepFlag();
 
-}  // namespace frame
+}  // namespace device

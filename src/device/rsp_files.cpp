@@ -4,7 +4,7 @@
 #include "frame/Settings.h"
 #include "platform/files.h"
 
-namespace frame {
+namespace device {
 
 namespace {
 
@@ -17,7 +17,7 @@ void AppendHex(std::string& out, uint8_t b) {
 }  // namespace
 
 std::string RspAreaFolder(int digit) {
-    const int area = digit > 0 ? digit : int32_t(Globals.Area);
+    const int area = digit > 0 ? digit : int32_t(frame::Globals.Area);
     return std::string(kRspFolder) + static_cast<char>('0' + area % 10) + "\\";
 }
 
@@ -35,4 +35,4 @@ void RspDelete(int, const uint8_t* key, int keyLen, int letter) {
     if (!path.empty()) plat::delete_file(path);
 }
 
-}  // namespace frame
+}  // namespace device

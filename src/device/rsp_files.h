@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace frame {
+namespace device {
 
 // The folder of the recordings on the card.
 inline constexpr const char* kRspFolder = "\\Storage Card\\RSP\\";
@@ -22,4 +22,4 @@ std::string RspFilePath(const uint8_t* key, int keyLen, int letter, int area = 0
 // Deletes a key's recording.
 void RspDelete(int service, const uint8_t* key, int keyLen, int letter);
 
-}  // namespace frame
+}  // namespace device

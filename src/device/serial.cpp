@@ -25,7 +25,7 @@
 #include "comm/ir_port.h"
 #include "comm/irda.h"
 
-namespace frame {
+namespace device {
 
 namespace {
 
@@ -49,7 +49,7 @@ bool RingEmpty() { return SerialOutRing.read.load() == SerialOutRing.write.load(
 bool RingFull() { return (SerialOutRing.write.load() + 1) % SERIAL_RING_SIZE == SerialOutRing.read.load(); }
 
 void WakeSender() {
-    if (WakeEvent) WakeEvent->set();
+    if (frame::WakeEvent) frame::WakeEvent->set();
 }
 
 // Whether the peer lets the main port send: no XOFF and CTS on.
@@ -76,15 +76,15 @@ void KickLocked(SerialPort& port) {
 void SendStep(SerialPort& port) {
     bool pace;
     {
-        ProgramLockGuard lock;
+        frame::ProgramLockGuard lock;
         if (!FlowOpen(port)) {
             bWaitingForCts = 1;
             return;
         }
-        pace = status.Pacing && !frame::doing_mti.load();
+        pace = frame::status.Pacing && !device::doing_mti.load();
     }
     if (pace) port.m_stop.wait(kPacingMs);
-    ProgramLockGuard lock;
+    frame::ProgramLockGuard lock;
     if (!FlowOpen(port)) {
         bWaitingForCts = 1;
         return;
@@ -123,7 +123,7 @@ int Convert(const char* data, int count, bool auto_lf, char* out) {
 }
 
 void GiveBack(char* data, int owned) {
-    if (owned && data) BufFree(&data);
+    if (owned && data) frame::BufFree(&data);
 }
 
 // The main port's part of the send: the converted bytes into the ring, waiting with a
@@ -137,7 +137,7 @@ int SendToMainPort(const char* bytes, int count) {
     for (int i = 0; i < count; ++i) {
         while (RingFull()) {
             {
-                ProgramLockGuard lock;
+                frame::ProgramLockGuard lock;
                 KickLocked(port);
             }
             if (!RingFull()) break;
@@ -155,10 +155,10 @@ int SendToMainPort(const char* bytes, int count) {
                 plat::trace("serial", "send waits: prompt %d", prompt);
             }
             // A close request ends the wait as Cancel does: the device is going down.
-            if (box->CheckCancel() || ExitRequested.load() || StopFlag.load()) {
+            if (box->CheckCancel() || frame::ExitRequested.load() || frame::StopFlag.load()) {
                 int dropped;
                 {
-                    ProgramLockGuard lock;
+                    frame::ProgramLockGuard lock;
                     dropped = SerialRingCount();
                     SerialOutRing.read = SerialOutRing.write.load();
                 }
@@ -182,13 +182,13 @@ int SendToMainPort(const char* bytes, int count) {
             if (held) ++held_rounds;
             AutoPowerDownRestart();
         }
-        ProgramLockGuard lock;
+        frame::ProgramLockGuard lock;
         const int w = SerialOutRing.write.load();
         SerialOutRing.data[w] = static_cast<uint8_t>(bytes[i]);
         SerialOutRing.write = (w + 1) % SERIAL_RING_SIZE;
     }
     delete own;
-    ProgramLockGuard lock;
+    frame::ProgramLockGuard lock;
     KickLocked(port);
     return 1;
 }
@@ -221,7 +221,7 @@ bool HidWaitStep(int kind, bool waiting) {
         plat::trace("hid", "send waits: prompt %d", prompt);
     }
     // A close request ends the wait as Cancel does: the device is going down.
-    if (box->CheckCancel() || ExitRequested.load() || StopFlag.load()) {
+    if (box->CheckCancel() || frame::ExitRequested.load() || frame::StopFlag.load()) {
         plat::trace("hid", "send abandoned");
         return true;
     }
@@ -237,7 +237,7 @@ bool HidWaitStep(int kind, bool waiting) {
 }
 
 // The route flag of HostSendMessage: 1 (IBM) when RemoteType is 0 or OutInternal is on.
-int RouteFlag() { return (status.RemoteType == 0 || status.OutInternal) ? 1 : 0; }
+int RouteFlag() { return (frame::status.RemoteType == 0 || frame::status.OutInternal) ? 1 : 0; }
 
 }  // namespace
 
@@ -394,7 +394,7 @@ int SerialOpenMain(SerialPort& port) {
     if (!FRAME_CHECK(!port.m_portIsOpen)) return 1;
     port.m_shutdown = 0;
     port.m_writeDone = 1;
-    const int index = status.BaudRate;
+    const int index = frame::status.BaudRate;
     return SerialOpen(port, "COM3:", baud_tab[index >= 0 && index < 10 ? index : 8], 1);
 }
 
@@ -410,7 +410,7 @@ void SerialPort::ReaderLoop() {
             m_stop.wait(100);
             continue;
         }
-        while (bSuspended.load() && !m_shutdown.load()) m_stop.wait(100);
+        while (frame::bSuspended.load() && !m_shutdown.load()) m_stop.wait(100);
         switch (event) {
         case plat::SerialWait::Readable: {
             bool resume = false;
@@ -423,7 +423,7 @@ void SerialPort::ReaderLoop() {
                         bXoffReceived = 1;
                     } else if (buf[i] == XON) {
                         bXoffReceived = 0;
-                        ProgramLockGuard lock;
+                        frame::ProgramLockGuard lock;
                         if (bWaitingForCts.load()) {
                             bWaitingForCts = 0;
                             resume = true;
@@ -438,7 +438,7 @@ void SerialPort::ReaderLoop() {
         case plat::SerialWait::ModemChanged: {
             bool resume = false;
             {
-                ProgramLockGuard lock;
+                frame::ProgramLockGuard lock;
                 if (SerialCtsOn(*this) && bWaitingForCts.load()) {
                     bWaitingForCts = 0;
                     resume = true;
@@ -456,7 +456,7 @@ void SerialPort::ReaderLoop() {
 
 void SetBaudByIndex(int index) {
     if (!FRAME_CHECK(index >= 0 && index < static_cast<int>(sizeof(baud_tab) / sizeof(int)))) return;
-    switch (status.OutMethod) {
+    switch (frame::status.OutMethod) {
     case 0:
         if (g_mainPort.m_portIsOpen) {
             SerialSetBaud(g_mainPort, baud_tab[index]);
@@ -481,13 +481,13 @@ void SetBaudByIndex(int index) {
 void SerialOutputInit() {
     access_methods::HidHost.wait_step = HidWaitStep;
     access_methods::HidHost.panel_open = [] { return g_pWaitBox != nullptr; };
-    SetBaudByIndex(status.BaudRate);
+    SetBaudByIndex(frame::status.BaudRate);
     {
-        ProgramLockGuard lock;
+        frame::ProgramLockGuard lock;
         SerialOutRing.read = SerialOutRing.write.load();
     }
     SerialResetFlow();
-    bOutputEnabled = status.Output ? 1 : 0;
+    bOutputEnabled = frame::status.Output ? 1 : 0;
 }
 
 void SerialResetFlow() {
@@ -515,7 +515,7 @@ int SendToHost(char* data, int count, int owned) {
         GiveBack(data, owned);
         return -1;
     }
-    const bool auto_lf = status.AutoLF != 0;
+    const bool auto_lf = frame::status.AutoLF != 0;
     const int converted = Convert(data, count, auto_lf, nullptr);
     if (converted > kSendLimit) {
         // Two calls of half each; a CR LF pair stays in one half.
@@ -526,7 +526,7 @@ int SendToHost(char* data, int count, int owned) {
         GiveBack(data, owned);
         return result;
     }
-    char* out = static_cast<char*>(BufAlloc(auto_lf ? caller::kConvertedAutoLf : caller::kConverted,
+    char* out = static_cast<char*>(frame::BufAlloc(auto_lf ? caller::kConvertedAutoLf : caller::kConverted,
                                             static_cast<size_t>(converted)));
     if (!FRAME_CHECK(out != nullptr)) {
         GiveBack(data, owned);
@@ -536,7 +536,7 @@ int SendToHost(char* data, int count, int owned) {
     GiveBack(data, owned);
 
     int result = 0;
-    switch (status.OutMethod) {
+    switch (frame::status.OutMethod) {
     case 2: {
         // The Bluetooth computer-access link types the text on the computer.
         std::string text(out, static_cast<size_t>(converted));
@@ -576,7 +576,7 @@ int SendToHost(char* data, int count, int owned) {
         if (result < 0 && send_groups.load() > 0) send_group_cancelled = true;
         break;
     }
-    BufFree(&out);
+    frame::BufFree(&out);
     plat::trace("serial", "send %d bytes result %d", converted, result);
     return result;
 }
@@ -601,9 +601,9 @@ const char* HostSendText(const char* text, int length) {
         if (b == 0 || (b >= 164 && b <= 166)) break;
         ++p;
     }
-    if (status.Output) {
+    if (frame::status.Output) {
         HostSendGroup group;
-        char* piece = static_cast<char*>(BufAlloc(caller::kHostText, 256));
+        char* piece = static_cast<char*>(frame::BufAlloc(caller::kHostText, 256));
         if (piece) {
             for (const char* at = text; at < p;) {
                 const int n = static_cast<int>(std::min<ptrdiff_t>(255, p - at));
@@ -612,7 +612,7 @@ const char* HostSendText(const char* text, int length) {
                 if (HostPuts(piece) < 0) break;
                 at += n;
             }
-            BufFree(&piece);
+            frame::BufFree(&piece);
         }
     }
     if (p + 1 < end && static_cast<uint8_t>(p[0]) == 164 && static_cast<uint8_t>(p[1]) == FN_OUTPUT_MARKER) p += 2;
@@ -622,7 +622,7 @@ const char* HostSendText(const char* text, int length) {
 const char* HostSendMessage(const char* text, int length, int which) {
     if (!text) return nullptr;
     const int internal = which == 0 ? 1 : 0;
-    const bool active = status.Output && internal == RouteFlag();
+    const bool active = frame::status.Output && internal == RouteFlag();
     // A copy with its terminator, so the element parser never reads past the run.
     std::string message(text, static_cast<size_t>(length < 0 ? 0 : length));
     const char* base = message.c_str();
@@ -647,4 +647,4 @@ const char* HostSendMessage(const char* text, int length, int which) {
     return text + (p - base);
 }
 
-}  // namespace frame
+}  // namespace device

@@ -16,7 +16,7 @@ namespace ui {
 class ProgressBox;
 }
 
-namespace frame {
+namespace device {
 
 // A progress panel that a long operation has open (null when none): a blocked send shows its
 // state there instead of opening a panel of its own.
@@ -119,4 +119,4 @@ const char* HostSendText(const char* text, int length);
 // other function element and returns its position (past an OUTPUT-MARKER).
 const char* HostSendMessage(const char* text, int length, int which);
 
-}  // namespace frame
+}  // namespace device

@@ -18,7 +18,7 @@
 #include "ui/menu.h"
 #include "ui/status.h"
 
-namespace frame {
+namespace device {
 
 namespace {
 
@@ -40,7 +40,7 @@ void write_generator(uint16_t level, uint16_t duration, uint16_t period) {
 
 void start_sound_timer(uint32_t units) {
     const int t = sound_timer;
-    if (t >= 0) TimerStart(t, units);
+    if (t >= 0) frame::TimerStart(t, units);
 }
 
 }  // namespace
@@ -56,8 +56,8 @@ int ToneLevel(int level, int volume) {
 int SoundTimer() { return sound_timer; }
 
 void SoundTimerInit() {
-    if (sound_timer < 0) sound_timer = TimerAlloc();
-    if (sound_timer >= 0) TimerSet(sound_timer, 0, ToneStop);
+    if (sound_timer < 0) sound_timer = frame::TimerAlloc();
+    if (sound_timer >= 0) frame::TimerSet(sound_timer, 0, ToneStop);
 }
 
 void PlayTone(int frequency, int duration_ms, int flags, int scan, int ear_off) {
@@ -67,21 +67,21 @@ void PlayTone(int frequency, int duration_ms, int flags, int scan, int ear_off) 
         speaker = ear = 20;
         flags &= ~0x08;
     } else if (flags & 0x10) {
-        speaker = ear = ToneLevel(kCueToneLevel, status.Volume);
+        speaker = ear = ToneLevel(kCueToneLevel, frame::status.Volume);
         flags &= ~0x10;
     } else {
-        const int beep = scan ? status.ScanBeepVolume : status.BeepVolume;
-        speaker = ToneLevel(beep, status.Volume);
-        ear = ToneLevel(beep, status.EarVolume);
+        const int beep = scan ? frame::status.ScanBeepVolume : frame::status.BeepVolume;
+        speaker = ToneLevel(beep, frame::status.Volume);
+        ear = ToneLevel(beep, frame::status.EarVolume);
     }
     int route = flags & 3;
     if (route == 0) route = last_route;
     int sa = 20 - speaker, ea = 20 - ear;
     const bool ear_used = EarphoneInUse();
-    if (ear_used && status.ExtSpeaker) {
+    if (ear_used && frame::status.ExtSpeaker) {
         sa = 20;
         if (route == kRouteSpeaker) ea = 20;
-    } else if (status.ExtSpeaker) {
+    } else if (frame::status.ExtSpeaker) {
         sa = 20;
         if (route & 1) ea = 20 - speaker;
     } else if (!ear_off && ear_used && route == kRouteEarphone) {
@@ -97,7 +97,7 @@ void PlayTone(int frequency, int duration_ms, int flags, int scan, int ear_off) 
 void ClickBeep(int ms, int scan) {
     if (ui::TestModeOn()) return;
     // The speaker amplifier needs 25 ms to come up when it is off.
-    if (!status.ExtSpeaker && !EarphoneInUse() && !(Port2Shadow() & 0x80)) ms += 25;
+    if (!frame::status.ExtSpeaker && !EarphoneInUse() && !(Port2Shadow() & 0x80)) ms += 25;
     AudioPathOn(kRouteEarphone, kToneRequester);
     PlayTone(1200, ms, kRouteEarphone, scan, 0);
     start_sound_timer(static_cast<uint32_t>(ms * 2 / 10));
@@ -106,7 +106,7 @@ void ClickBeep(int ms, int scan) {
 int Rasp(int force) {
     plat::trace("tone", "rasp");
     if (ui::TestModeOn()) return 1;
-    if (status.NoRasp && !force) return 1;
+    if (frame::status.NoRasp && !force) return 1;
     AudioPathOn(kRouteEarphone, kToneRequester);
     PlayTone(60, 200, 0x08 | kRouteEarphone, 0, 0);
     start_sound_timer(175);
@@ -129,9 +129,9 @@ void AlarmMelody() {
 
 void ToneStop() {
     const int t = sound_timer;
-    if (t >= 0 && TimerRemaining(t) > 0) write_generator(0x1414, 0, 0);
+    if (t >= 0 && frame::TimerRemaining(t) > 0) write_generator(0x1414, 0, 0);
     AudioPathOff(3, kToneRequester);
-    if (t >= 0) TimerStop(t);
+    if (t >= 0) frame::TimerStop(t);
 }
 
 void PlayFanfare() {
@@ -140,9 +140,9 @@ void PlayFanfare() {
     access_methods::ScanStop();
     const int t = sound_timer;
     // The tone timer runs out on the timer thread; 2 s bounds the wait.
-    for (int i = 0; t >= 0 && TimerRemaining(t) > 0 && i < 40; ++i) plat::sleep_ms(50);
-    const int32_t earphone = status.UseEarphone;
-    IntSettingSet(status.UseEarphone, 0);
+    for (int i = 0; t >= 0 && frame::TimerRemaining(t) > 0 && i < 40; ++i) plat::sleep_ms(50);
+    const int32_t earphone = frame::status.UseEarphone;
+    frame::IntSettingSet(frame::status.UseEarphone, 0);
     AudioSetRoute(0);
     AudioPathOn(kRouteSpeaker, kToneRequester);
     // Each note is started a gap after the one before; the generator times its 500 ms itself,
@@ -155,7 +155,7 @@ void PlayFanfare() {
     }
     start_sound_timer(1);
     ToneStop();
-    IntSettingSet(status.UseEarphone, earphone);
+    frame::IntSettingSet(frame::status.UseEarphone, earphone);
     AudioSetRoute(0);
 }
 
@@ -163,7 +163,7 @@ void PlayAlarm() {
     plat::trace("tone", "alarm");
     if (ui::TestModeOn()) return;
     access_methods::ScanStop();
-    if (InputQueue.repeat_timer >= 0) TimerStop(InputQueue.repeat_timer);
+    if (InputQueue.repeat_timer >= 0) frame::TimerStop(InputQueue.repeat_timer);
     ToneStop();
     speech::SpeechStop();
     if (speech::playerFlags.bSoundPlaying) {
@@ -172,10 +172,10 @@ void PlayAlarm() {
         plat::sleep_ms(1000);
         speech::playerFlags.bMp3Earphone = 0;
     }
-    const int32_t volume = status.Volume, ear = status.EarVolume, beep = status.BeepVolume;
-    IntSettingSet(status.EarVolume, 0);
-    IntSettingSet(status.Volume, 20);
-    IntSettingSet(status.BeepVolume, 5);
+    const int32_t volume = frame::status.Volume, ear = frame::status.EarVolume, beep = frame::status.BeepVolume;
+    frame::IntSettingSet(frame::status.EarVolume, 0);
+    frame::IntSettingSet(frame::status.Volume, 20);
+    frame::IntSettingSet(frame::status.BeepVolume, 5);
     ui::DrawVolumeGauge();
     ui::DrawEarVolumeGauge();
     AudioSetRoute(32);
@@ -184,16 +184,16 @@ void PlayAlarm() {
     // The alarm's recorded message, when the card has one.
     static const uint8_t kAlarmCode = 84;
     speech::SpeechQueueRecording(&kAlarmCode, 1, 3);
-    int timer = TimerAlloc();
+    int timer = frame::TimerAlloc();
     // Waits a count of 10 ms units; any key ends the alarm.
     auto wait_units = [&](uint32_t units) {
         if (timer < 0) return true;
-        TimerStart(timer, units);
+        frame::TimerStart(timer, units);
         // The program clock bounds the wait too, should the timer thread not run.
         const plat::Millis limit = plat::now_ms() + units * 10 + 100;
-        while (!TimerExpired(timer) && plat::now_ms() < limit) {
+        while (!frame::TimerExpired(timer) && plat::now_ms() < limit) {
             const int code = ReadInput(0);
-            if ((code >= 0 && !(code & KEY_RELEASE)) || StopFlag) return false;
+            if ((code >= 0 && !(code & KEY_RELEASE)) || frame::StopFlag) return false;
             plat::sleep_ms(5);
             IdleWork(0);
         }
@@ -208,16 +208,16 @@ void PlayAlarm() {
         }
     }
     // The timer goes back to the pool whichever way the alarm ended.
-    if (timer >= 0) TimerFree(&timer);
+    if (timer >= 0) frame::TimerFree(&timer);
     start_sound_timer(1);
     ToneStop();
     speech::SpeechStop();
-    IntSettingSet(status.Volume, volume);
-    IntSettingSet(status.EarVolume, ear);
-    IntSettingSet(status.BeepVolume, beep);
+    frame::IntSettingSet(frame::status.Volume, volume);
+    frame::IntSettingSet(frame::status.EarVolume, ear);
+    frame::IntSettingSet(frame::status.BeepVolume, beep);
     ui::DrawVolumeGauge();
     ui::DrawEarVolumeGauge();
     AudioSetRoute(4);
 }
 
-}  // namespace frame
+}  // namespace device

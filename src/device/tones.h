@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-namespace frame {
+namespace device {
 
 // The loudness (0 silent .. 20 loudest) of a beep level 0 to 5 at a volume 0 to 20.
 int ToneLevel(int level, int volume);
@@ -30,4 +30,4 @@ void PlayFanfare();
 // volumes are put back afterwards.
 void PlayAlarm();
 
-}  // namespace frame
+}  // namespace device

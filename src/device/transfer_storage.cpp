@@ -17,7 +17,7 @@
 #include "ui/prompts.h"
 #include "ui/texts.h"
 
-namespace frame {
+namespace device {
 
 std::atomic<int32_t> doing_mti{0};
 constinit TransferStorageState storageState;
@@ -77,7 +77,7 @@ int WaitForTransferStorage(int, int) {
             result = 2;
             break;
         }
-        if (box.CheckCancel() || ExitRequested.load() || StopFlag.load()) break;
+        if (box.CheckCancel() || frame::ExitRequested.load() || frame::StopFlag.load()) break;
         // Nothing happens here until a medium is inserted or Cancel is pressed: the program
         // waits for input as a menu does (the idle work goes on, input wakes it at once, and
         // once a round has run the wait counts as a rest).
@@ -163,4 +163,4 @@ void SelectSaveDirectory() {
     }
 }
 
-}  // namespace frame
+}  // namespace device

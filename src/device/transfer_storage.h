@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace frame {
+namespace device {
 
 // Non-zero while a vocabulary transfer (1) or a notebook copy (4) runs (read by the serial
 // link, the area switch and the database saves).
@@ -37,4 +37,4 @@ int PickStorageFile(char* pathOut, size_t size, const char* filter, int titlePro
 int AskStorageFileName(char* path, size_t size, const char* extension, int prompt);
 void SelectSaveDirectory();
 
-}  // namespace frame
+}  // namespace device

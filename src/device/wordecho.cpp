@@ -12,14 +12,14 @@
 #include "speech/speech.h"
 #include "ui/Editor.h"
 
-namespace frame {
+namespace device {
 
 namespace {
 
 // Scratch-buffer caller id of the pending ravu zerav word taken from a finished word.
 constexpr int kRavuWord = 164;
 
-bool IsPunct(uint8_t c) { return c != '~' && (CharClass[c] & CC_PUNCT) != 0; }
+bool IsPunct(uint8_t c) { return c != '~' && (frame::CharClass[c] & frame::CC_PUNCT) != 0; }
 
 }  // namespace
 
@@ -33,7 +33,7 @@ void WordEndHook(int character, int flags) {
     char word[WORD_ECHO_BUF] = {};
     int n = ui::LastWordLength(ui::edState.crntedit, word, WORD_ECHO_MAX);
     if (n <= 0) return;
-    if (status.Language == 1 || status.Language == 2) {
+    if (frame::status.Language == 1 || frame::status.Language == 2) {
         // German and French stems carry "~" marks that are not spoken.
         int out = 0;
         for (int i = 0; i < n; ++i)
@@ -43,7 +43,7 @@ void WordEndHook(int character, int flags) {
         if (n == 0) return;
     }
 
-    if (status.SpeechOn && (flags & WORD_ECHO_SPEAK)) {
+    if (frame::status.SpeechOn && (flags & WORD_ECHO_SPEAK)) {
         char echo[WORD_ECHO_BUF];
         memcpy(echo, word, static_cast<size_t>(n) + 1);
         char with_stop[WORD_ECHO_BUF];
@@ -66,10 +66,10 @@ void WordEndHook(int character, int flags) {
     }
 
     for (int i = 0; i < n; ++i) word[i] = static_cast<char>(frame::tolower(static_cast<uint8_t>(word[i])));
-    if (status.RavuZerav) {
-        if (!PendingPredWord) PendingPredWord = static_cast<char*>(BufAlloc(kRavuWord, 64));
+    if (frame::status.RavuZerav) {
+        if (!PendingPredWord) PendingPredWord = static_cast<char*>(frame::BufAlloc(kRavuWord, 64));
         if (PendingPredWord) snprintf(PendingPredWord, 64, "%.63s", word);
     }
 }
 
-}  // namespace frame
+}  // namespace device

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace frame {
+namespace device {
 
 // The flag of WordEndHook: the word was typed character by character, so it is echoed.
 constexpr int WORD_ECHO_SPEAK = 0x02;
@@ -25,4 +25,4 @@ extern char* PendingPredWord;
 // becomes the pending ravu zerav word (lower case).
 void WordEndHook(int character, int flags);
 
-}  // namespace frame
+}  // namespace device

@@ -62,7 +62,7 @@ void EraseOnHost(int characters) {
     if (n == 0 || characters <= 0 || static_cast<long>(n) * characters >= AE_SERIAL_LIMIT) return;
     std::string run;
     for (int i = 0; i < characters; ++i) run.append(del, static_cast<size_t>(n));
-    frame::OutputToHost(run.data(), static_cast<int>(run.size()));
+    device::OutputToHost(run.data(), static_cast<int>(run.size()));
 }
 
 }  // namespace
@@ -119,8 +119,8 @@ int AbbrevStore(const char* word, const char* expansion, int length) {
 
 const char* ExpandAbbreviation() {
     // The text handed over last and never fetched is given back.
-    delete[] frame::HandedOverText;
-    frame::HandedOverText = nullptr;
+    delete[] device::HandedOverText;
+    device::HandedOverText = nullptr;
     uint8_t term = Abbrev.term_char;
     Abbrev.term_char = 0;
     if (!frame::status.AbbrevExpand) return nullptr;
@@ -144,11 +144,11 @@ const char* ExpandAbbreviation() {
     char* pending = new char[size];
     snprintf(pending, size, "%s%c", expansion.c_str(), term);
     if (plat::trace_enabled())
-        plat::trace_line("abbrev " + frame::OutputQuoted(word, n) + " " +
-                         frame::OutputQuoted(pending, static_cast<int>(strlen(pending))));
-    frame::HandedOverText = pending;
-    frame::PostKey(frame::KEY_HANDOVER);
-    frame::PostKey(frame::KEY_HANDOVER | frame::KEY_RELEASE);
+        plat::trace_line("abbrev " + device::OutputQuoted(word, n) + " " +
+                         device::OutputQuoted(pending, static_cast<int>(strlen(pending))));
+    device::HandedOverText = pending;
+    device::PostKey(device::KEY_HANDOVER);
+    device::PostKey(device::KEY_HANDOVER | device::KEY_RELEASE);
     return pending;
 }
 
@@ -251,7 +251,7 @@ bool ListPage() {
             }
         } else if (Abbrev.list_mode == 2) {
             const std::string lines = label + word + "\r\n" + exp_label + ExpansionText(expansion, MAX_AE_TEXT_LEN) + "\r\n";
-            frame::OutputToHost(lines.data(), static_cast<int>(lines.size()));
+            device::OutputToHost(lines.data(), static_cast<int>(lines.size()));
         }
         snprintf(Abbrev.list_last, sizeof Abbrev.list_last, "%s", word.c_str());
     }
@@ -266,9 +266,9 @@ void RunList() {
         const uint32_t start = plat::tick_count();
         int pressed = -1;
         while (pressed < 0 && plat::tick_count() - start < kAutoAdvanceMs) {
-            const int code = frame::ReadInput(0);
-            if (code >= 0 && !(code & frame::KEY_RELEASE)) pressed = code;
-            else frame::IdleWork(1);
+            const int code = device::ReadInput(0);
+            if (code >= 0 && !(code & device::KEY_RELEASE)) pressed = code;
+            else device::IdleWork(1);
         }
         if (pressed >= 0) {
             if (Abbrev.list_mode == 1) speech::SpeechStop();
@@ -303,7 +303,7 @@ int EnterAbbreviation(int prompt, char* word) {
         }
         word[length] = 0;
         if (good) return length;
-        frame::Rasp();
+        device::Rasp();
         ui::PromptBox(ui::MB_OK, ui::PROMPT_ONLY_LETTERS_NUMBERS_ABBREVIATION);
     }
 }
@@ -334,7 +334,7 @@ void AddOption(int action, int, const MenuItem*) {
             const int result = AbbrevStore(word, text, length);
             plat::trace("abbrev", "store \"%s\" result %d", plat::trace_quoted(word, {.latin1 = true}).c_str(), result);
             if (result == vocab::DB_FULL) {
-                frame::Rasp();
+                device::Rasp();
                 ui::PromptBox(ui::MB_OK, ui::PROMPT_NOT_ENOUGH_MEMORY_ABBREVIATION);
             }
         }
@@ -351,7 +351,7 @@ void DeleteOption(int action, int, const MenuItem*) {
         if (vocab::DbDeleteRecord(vocab::SPELL_AREA, key, AbbrevKey(word, n, key)) == vocab::DB_OK) {
             BoxWithName(ui::PROMPT_S_HAS_BEEN_DELETED, word);
         } else {
-            frame::Rasp();
+            device::Rasp();
             BoxWithName(ui::PROMPT_S_NOT_FOUND, word);
         }
     }
@@ -398,7 +398,7 @@ void ListOption(int action, int, const MenuItem* item) {
 void NextPageOption(int action, int, const MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     if (!Abbrev.list_last[0]) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     RunList();
@@ -435,7 +435,7 @@ void ImportAbbreviations() {
     const int target = vocab::ChooseUserArea(ui::PROMPT_SELECT_AREA_COPY_ABBREVIATIONS);
     if (target <= 0) return;
     if (target == source) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     char source_name[vocab::AREA_NAME_LEN + 1], target_name[vocab::AREA_NAME_LEN + 1];

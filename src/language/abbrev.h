@@ -36,7 +36,7 @@ extern AbbrevState Abbrev;
 // Called when a typed word has ended. With AbbrevExpand on and the word before the caret an
 // abbreviation: the word (and what follows it up to the caret) is deleted, the computer's copy
 // is erased with the SerialDel text, and the expansion with the terminating character becomes
-// frame::HandedOverText, played through key 223 ("ABX"). Returns that pending text, or null.
+// device::HandedOverText, played through key 223 ("ABX"). Returns that pending text, or null.
 // Trace `abbrev "WORD" "TEXT"`.
 const char* ExpandAbbreviation();
 

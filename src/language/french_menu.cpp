@@ -355,7 +355,7 @@ void IrregularVerbOption(int action, int, const MenuItem*) {
         if (c != '~') word += c;
     const size_t cut = word.compare(0, 2, "s'") == 0 ? 2 : word.compare(0, 3, "se_") == 0 ? 3 : 0;
     if (FrenchIrregularRow(word.substr(cut)) < 0) {
-        frame::Rasp();
+        device::Rasp();
         ui::message_box(ui::MB_OK, Format(ui::PROMPT_S_DOES_NOT_END_WITH_IRREGULAR_VERB, Shown(word).c_str()).c_str());
         return;
     }
@@ -457,7 +457,7 @@ int AddEntry(const std::string& word, uint32_t info, bool replace) {
         return result;
     }
     if (had_old) WpAddWord(old_text, old_info);
-    frame::Rasp();
+    device::Rasp();
     switch (result) {
         case WP_ADD_NOT_LETTER: ui::PromptBox(ui::MB_OK, ui::PROMPT_WORD_MUST_BEGIN_WITH_LETTER); break;
         case WP_ADD_TOO_SHORT: ui::PromptBox(ui::MB_OK, ui::PROMPT_WORD_AT_LEAST_3_CHARACTERS); break;

@@ -82,7 +82,7 @@ int ExecuteFunction(const FunctionCall& call, int interactive) {
         const char* text = ToolsLockText();
         if (text && interactive) {
             SetSystemMessage(text);
-            frame::Rasp();
+            device::Rasp();
         }
         return 0;
     }
@@ -131,13 +131,13 @@ void MarkerFunction(int code) {
     if (code == FN_OUTPUT_MARKER) {
         // The text up to the next element goes to the computer at once.
         const char* end = TextRunEnd(from);
-        if (end > from) frame::HostSendText(from, static_cast<int>(end - from));
+        if (end > from) device::HostSendText(from, static_cast<int>(end - from));
         msgParser.PlayPosition = static_cast<int32_t>(end - msgParser.PlayingMessage);
         return;
     }
     // IBM-MARKER and MAC-MARKER: the rest of the message goes to the computer as it is.
     const int length = static_cast<int>(strlen(from));
-    frame::HostSendMessage(from, length, code == FN_MAC_MARKER ? 1 : 0);
+    device::HostSendMessage(from, length, code == FN_MAC_MARKER ? 1 : 0);
     msgParser.PlayPosition += length;
 }
 
@@ -157,8 +157,8 @@ void WaitAnyKey() {
     speech::SpeechFlush(1);
     // The release of the key that started the message is no new input.
     for (;;) {
-        const int code = frame::InputWait(frame::IW_KEYBOARD | frame::IW_MENU | frame::IW_SPEAK);
-        if (!(code & frame::KEY_RELEASE) || frame::StopFlag) break;
+        const int code = device::InputWait(device::IW_KEYBOARD | device::IW_MENU | device::IW_SPEAK);
+        if (!(code & device::KEY_RELEASE) || frame::StopFlag) break;
     }
 }
 
@@ -170,10 +170,10 @@ void ActivateKey(int arg) {
     vocab::GetGridSize(frame::status.Locations, &rows, &columns);
     if (location < 0 || (location >> 4) >= rows || (location & 15) >= columns) {
         plat::trace("refused", "activate key %d off the grid", location);
-        frame::Rasp();
+        device::Rasp();
         return;
     }
-    frame::TouchKeyByCode(location);
+    device::TouchKeyByCode(location);
 }
 
 // ---------------------------------------------------------------- ROLL-DICE's menu

@@ -53,7 +53,7 @@ void PluralFunction(const FunctionCall&, int) {
     if (status.Language == ui::LA_ENGLISH || status.Language == ui::LA_FRENCH)
         Plural();
     else
-        frame::Rasp();
+        device::Rasp();
 }
 
 void AbbreviationSwitch(const FunctionCall& call, int) {

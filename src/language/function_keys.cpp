@@ -106,8 +106,8 @@ namespace {
 using frame::status;
 
 // The inputs a key choice takes: the text area (127), the Tools button, the user keys, raw.
-constexpr int KEY_CHOICE_INPUT = frame::IW_SPEAK | frame::IW_MENU | frame::IW_RAW | frame::IW_UDK1 |
-                                 frame::IW_UDK2 | frame::IW_UDK3;
+constexpr int KEY_CHOICE_INPUT = device::IW_SPEAK | device::IW_MENU | device::IW_RAW | device::IW_UDK1 |
+                                 device::IW_UDK2 | device::IW_UDK3;
 // The message line names at most this much of a text to store; a longer one shows its first
 // STORE_SHOWN_CHARS characters and "...".
 constexpr int STORE_SHOWN_MAX = 50, STORE_SHOWN_CHARS = 47;
@@ -124,13 +124,13 @@ bool RefuseKeyChoice(const char* what) {
         vocab::GoBackPage();
         if (status.CrntPage == vocab::TOOLBOX_PAGE) {
             plat::trace("refused", "%s toolbox page", what);
-            frame::Rasp();
+            device::Rasp();
             return true;
         }
     }
     if (ui::menuState.MenuMessageSuppressed.load()) {
         plat::trace("refused", "%s message box", what);
-        frame::Rasp();
+        device::Rasp();
         return true;
     }
     return false;
@@ -147,7 +147,7 @@ bool OnGrid(int key) {
 // A key no key function can act on: status keys, device buttons, prediction entries, places
 // off the grid, or any key while a message box is up.
 bool InvalidKey(int key) {
-    return key >= frame::KEY_MENU || !OnGrid(key) || ui::menuState.MenuMessageSuppressed.load();
+    return key >= device::KEY_MENU || !OnGrid(key) || ui::menuState.MenuMessageSuppressed.load();
 }
 
 // Shows the keys again where what the user may choose is drawn differently now: in page mode a
@@ -160,8 +160,8 @@ void ShowChoosableKeys() {
 // The next key pressed (releases skipped; what was typed ahead is kept).
 int WaitKeyChoice() {
     for (;;) {
-        const int code = frame::InputWait(KEY_CHOICE_INPUT);
-        if (code >= 0 && !(code & frame::KEY_RELEASE)) return code;
+        const int code = device::InputWait(KEY_CHOICE_INPUT);
+        if (code >= 0 && !(code & device::KEY_RELEASE)) return code;
     }
 }
 
@@ -208,7 +208,7 @@ void SwitchMasking() {
 // Page mode: the page editing screen of the page showing at the location, on that key. The
 // temporary page and the return-to-page words stay as they were around it.
 void EditPageKey(int key) {
-    if (!frame::BatteryOkForSave()) return;
+    if (!device::BatteryOkForSave()) return;
     const int page = vocab::PageForLocation(key);
     const int32_t temp = vocab::pageState.TempPage, temp_return = vocab::pageState.TempReturn, just_shown = vocab::pageState.TempJustShown;
     const int32_t seen = vocab::pageState.ReturnSeen, return_page = vocab::pageState.ReturnPage, armed = vocab::pageState.ReturnArmed;
@@ -217,7 +217,7 @@ void EditPageKey(int key) {
     if (vocab::LoadPageHeader(page))
         vocab::PageEditScreen(key);
     else
-        frame::Rasp();
+        device::Rasp();
     vocab::RestoreScreenState(screen);
     vocab::pageState.TempPage = temp;
     vocab::pageState.TempReturn = temp_return;
@@ -237,7 +237,7 @@ void SetUpIconKey(int key) {
     uint8_t sequence[SEQ_MAX_ICONS];
     const int n = KeySequence(vocab::KeyIconAt(key), sequence);
     if (n == 0) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     const int found = vocab::DbFindRecord(vocab::SEQ_AREA, sequence, n);
@@ -266,7 +266,7 @@ void SetUpKey(int key, int divevav_key, int hide_show_key, int cancel_key) {
         if (frame::IconSequenceMode()) {
             vocab::HideShowKeysCmd();
         } else if (status.CrntPage == vocab::TOOLBOX_PAGE) {
-            frame::Rasp();
+            device::Rasp();
         } else {
             vocab::ClearTempPage();
             vocab::EditPageSeeThrough(status.CrntPage);
@@ -274,10 +274,10 @@ void SetUpKey(int key, int divevav_key, int hide_show_key, int cancel_key) {
         RedrawMainScreen();
         return;
     }
-    if (key == cancel_key || key == frame::KEY_SPEAK) return;
+    if (key == cancel_key || key == device::KEY_SPEAK) return;
     if (InvalidKey(key)) {
         plat::trace("refused", "key setup %d", key);
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     if (!frame::IconSequenceMode()) {
@@ -336,7 +336,7 @@ bool ReplaceConfirmed() {
 // A write the area had no room for: the old contents are still there.
 void ReportNoRoom(int result) {
     plat::trace("refused", "store text no room (%d)", result);
-    frame::Rasp();
+    device::Rasp();
     ui::PromptBox(ui::MB_OK, ui::PROMPT_NOT_ENOUGH_MEMORY_FOR_ITEM);
 }
 
@@ -344,7 +344,7 @@ void ReportNoRoom(int result) {
 // replaced only after Yes; its recording goes once the new record is in place.
 void StoreOnSequence(int key, const std::string& text) {
     if (KeyHasContents(key)) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     uint8_t sequence[SEQ_MAX_ICONS];
@@ -353,12 +353,12 @@ void StoreOnSequence(int key, const std::string& text) {
     const bool stored = found & 2;
     if (n == 0 || (found & 1) || (n == 1 && !stored && !KeyHasIconFile(key))) {
         plat::trace("refused", "store text sequence of key %d", key);
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     DropCtrl();
     if (stored && !ReplaceConfirmed()) return;
-    if (!frame::BatteryOkForSave()) return;
+    if (!device::BatteryOkForSave()) return;
     const uint32_t colour = static_cast<uint32_t>(static_cast<int32_t>(vocab::keysState.KeyGrid[key].Color)) & 0xFFFFFFu;
     const int result = vocab::DbReplaceRecord(vocab::SEQ_AREA, sequence, n,
                                               {.message = text.data(), .messageLen = static_cast<int>(text.size()),
@@ -367,7 +367,7 @@ void StoreOnSequence(int key, const std::string& text) {
         ReportNoRoom(result);
         return;
     }
-    if (stored) frame::RspDelete(0, sequence, n, 'M');
+    if (stored) device::RspDelete(0, sequence, n, 'M');
     plat::trace("keys", "stored %zu bytes on a sequence of %d icons", text.size(), n);
 }
 
@@ -375,7 +375,7 @@ void StoreOnSequence(int key, const std::string& text) {
 void StoreOnActivityKey(int key, const std::string& text) {
     if (vocab::actState.TempActivity < 0 && status.GetActivity) {
         plat::trace("refused", "store text tool row");
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     int a = 0, f = 0;
@@ -383,7 +383,7 @@ void StoreOnActivityKey(int key, const std::string& text) {
     int recorded = 0;
     const bool existing = vocab::ReadActivityKey(a, f, key, {.recorded = &recorded}) >= 0 || recorded;
     if (existing && !ReplaceConfirmed()) return;
-    if (!frame::BatteryOkForSave()) return;
+    if (!device::BatteryOkForSave()) return;
     const int result = vocab::WriteActivityKey(
         a, f, key, {.message = text.data(), .messageLen = static_cast<int>(text.size()), .colour = vocab::NO_COLOR});
     if (result != vocab::DB_OK) {
@@ -393,7 +393,7 @@ void StoreOnActivityKey(int key, const std::string& text) {
     if (recorded) {
         const uint8_t codes[4] = {static_cast<uint8_t>(a & 63), static_cast<uint8_t>(a >> 6), static_cast<uint8_t>(f),
                                   static_cast<uint8_t>(key)};
-        frame::RspDelete(0, codes, 4, 'A');
+        device::RspDelete(0, codes, 4, 'A');
     }
     plat::trace("keys", "stored %zu bytes on activity %d frame %d key %d", text.size(), a, f, key);
 }
@@ -402,13 +402,13 @@ void StoreOnActivityKey(int key, const std::string& text) {
 void StoreOnPageKey(int key, const std::string& text) {
     const int page = vocab::PageForLocation(key);
     if (page == vocab::TOOLBOX_PAGE) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     int recorded = 0;
     const bool existing = vocab::ReadPageKey(page, key, {.recorded = &recorded}) >= 0 || recorded;
     if (existing && !ReplaceConfirmed()) return;
-    if (!frame::BatteryOkForSave()) return;
+    if (!device::BatteryOkForSave()) return;
     const int result = vocab::WritePageKey(
         page, key, {.message = text.data(), .messageLen = static_cast<int>(text.size()), .colour = vocab::NO_COLOR});
     if (result != vocab::DB_OK) {
@@ -418,7 +418,7 @@ void StoreOnPageKey(int key, const std::string& text) {
     if (recorded) {
         const uint8_t codes[3] = {static_cast<uint8_t>(page & 63), static_cast<uint8_t>(page >> 6),
                                   static_cast<uint8_t>(key)};
-        frame::RspDelete(0, codes, 3, 'P');
+        device::RspDelete(0, codes, 3, 'P');
     }
     plat::trace("keys", "stored %zu bytes on page %d key 0x%02X", text.size(), page, key);
 }
@@ -441,14 +441,14 @@ void StoreTextToKey() {
     const std::string text = MessageWindowText();
     if (text.empty()) {
         plat::trace("refused", "store text empty");
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     // A key's message holds at most DB_MAX_MESSAGE bytes: a longer text is refused before
     // anything stored is touched.
     if (text.size() > static_cast<size_t>(vocab::DB_MAX_MESSAGE)) {
         plat::trace("refused", "store text %zu bytes", text.size());
-        frame::Rasp();
+        device::Rasp();
         char box[ui::MAX_MSGBOX_LEN + 1];
         snprintf(box, sizeof box, ui::TXT[ui::PROMPT_TEXT_TOO_LONG_FOR_KEY], static_cast<int>(text.size()),
                  vocab::DB_MAX_MESSAGE);
@@ -466,10 +466,10 @@ void StoreTextToKey() {
     ShowChoosableKeys();
     const int key = WaitKeyChoice();
     plat::trace("keys", "store on %d", key);
-    if (key != frame::KEY_SPEAK) {
+    if (key != device::KEY_SPEAK) {
         if (InvalidKey(key)) {
             plat::trace("refused", "store text key %d", key);
-            frame::Rasp();
+            device::Rasp();
         } else if (!frame::IconSequenceMode()) {
             StoreOnPageKey(key, text);
         } else if (vocab::bIsActRowKey(key)) {
@@ -587,7 +587,7 @@ bool PluralWord(const ui::Editor* ed, int* start, int* end) {
         while (!separator(e)) ++e;
     } else {
         while (e > 0 && (separator(e - 1) || strchr(",.?!;:", t[e - 1]) != nullptr)) --e;
-        if (e == 0) return frame::Rasp(), false;
+        if (e == 0) return device::Rasp(), false;
     }
     int s = e;
     while (s > 0 && !separator(s - 1)) --s;
@@ -599,12 +599,12 @@ bool PluralWord(const ui::Editor* ed, int* start, int* end) {
         s += n > 0 ? n : 1;
     }
     for (int i = s; i < e; ++i)
-        if (FunctionAttr[static_cast<uint8_t>(t[i])] & FA_LEAD) return frame::Rasp(), false;
+        if (FunctionAttr[static_cast<uint8_t>(t[i])] & FA_LEAD) return device::Rasp(), false;
     if (s > e) {
         frame::AssertFailed("word_start <= word_end", __FILE__, __LINE__);
         return false;
     }
-    if (s == e) return frame::Rasp(), false;
+    if (s == e) return device::Rasp(), false;
     *start = s;
     *end = e;
     return true;
@@ -622,7 +622,7 @@ void PluralToHost(const ui::Editor* ed, int word_end, int remove, const std::str
     for (int i = 0; i < after + remove; ++i) run += del;
     run += added;
     run.append(ed->m_pText + word_end, static_cast<size_t>(after));
-    if (frame::OutputToHost(run.data(), static_cast<int>(run.size())) < 0) outMarkers.bOutputOn = 0;
+    if (device::OutputToHost(run.data(), static_cast<int>(run.size())) < 0) outMarkers.bOutputOn = 0;
 }
 
 }  // namespace
@@ -640,7 +640,7 @@ void Plural() {
     ui::Editor* ed = ui::edState.crntedit;
     const int language = frame::status.Language;
     if (language != ui::LA_ENGLISH && language != ui::LA_FRENCH) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     if (!ed || ed->m_iTextLen <= 0 || ui::EditorIsReadOnly()) return;
@@ -650,8 +650,8 @@ void Plural() {
     std::string added = PluralEnding(ed->m_pText + start, end - start, language, &remove);
     for (char& c : added) c = static_cast<char>(ShiftChar(static_cast<uint8_t>(c)));
     if (plat::trace_enabled())
-        plat::trace_line("plural " + frame::OutputQuoted(ed->m_pText + start, end - start) + " -" + std::to_string(remove) +
-                         " +" + frame::OutputQuoted(added.data(), static_cast<int>(added.size())));
+        plat::trace_line("plural " + device::OutputQuoted(ed->m_pText + start, end - start) + " -" + std::to_string(remove) +
+                         " +" + device::OutputQuoted(added.data(), static_cast<int>(added.size())));
     if (remove == 0 && added.empty()) return;
     const int caret = ed->m_iCaretLoc;
     ui::EditorBeginUpdate();

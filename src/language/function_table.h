@@ -1,6 +1,6 @@
 // The key-function table: for each function code the handler that carries it out. Every
 // subsystem that owns key functions contributes its rows from one registration routine of its
-// own, called at start-up (frame::RegisterAllKeyFunctions); the dispatcher (ExecuteFunction) looks
+// own, called at start-up (app::RegisterAllKeyFunctions); the dispatcher (ExecuteFunction) looks
 // a code up here. A new function is a new row, never a new case in the dispatcher.
 #pragma once
 #include <cstdint>

@@ -73,7 +73,7 @@ void FormatLocalTime(int kind, char* text, size_t size) { FormatDateTime(plat::l
 void SpeakTimeDate(int kind) {
     char text[64];
     FormatLocalTime(kind, text, sizeof text);
-    frame::OutputToSpeech(text, static_cast<int>(strlen(text)));
+    device::OutputToSpeech(text, static_cast<int>(strlen(text)));
     speech::SpeechFlush(1);
 }
 
@@ -83,9 +83,9 @@ void InsertTimeDate(int kind) {
     ui::Editor* ed = ui::edState.crntedit;
     if (!ed) return;
     const int length = static_cast<int>(strlen(text));
-    frame::OutputToDisplay(text, length);
+    device::OutputToDisplay(text, length);
     if (frame::status.Output && !frame::status.DelayedOutput && outMarkers.bOutputOn && (ed == ui::edState.workspace || ed == ui::edState.notebook))
-        frame::OutputToHost(text, length);
+        device::OutputToHost(text, length);
 }
 
 namespace {
@@ -132,7 +132,7 @@ void SpeakWord() {
     int start = 0, length = 0;
     if (!GetWordBounds(ed->m_pText, ed->m_iTextLen, ed->m_iCaretLoc, &start, &length)) return;
     // The word is spoken as a word of its own: a blank ends it.
-    if (frame::OutputToSpeech(ed->m_pText + start, length) == 0) speech::SpeakChar(' ');
+    if (device::OutputToSpeech(ed->m_pText + start, length) == 0) speech::SpeakChar(' ');
     speech::SpeechFlush(1);
 }
 

@@ -137,7 +137,7 @@ std::string GerFormatWord(int prompt, const std::string& word) {
 }
 
 void GerBoxWithWord(int prompt, const std::string& word) {
-    frame::Rasp();
+    device::Rasp();
     ui::message_box(ui::MB_OK, GerFormatWord(prompt, word).c_str());
 }
 
@@ -449,7 +449,7 @@ int GerAddEntryWord(const std::string& word, uint32_t info, bool replace) {
         return result;
     }
     if (had_old) WpAddWord(old_copy, old_info);
-    frame::Rasp();
+    device::Rasp();
     switch (result) {
         case WP_ADD_NOT_LETTER: ui::PromptBox(ui::MB_OK, ui::PROMPT_WORD_MUST_BEGIN_WITH_LETTER); break;
         case WP_ADD_TOO_SHORT: ui::PromptBox(ui::MB_OK, ui::PROMPT_WORD_AT_LEAST_3_CHARACTERS); break;
@@ -533,7 +533,7 @@ int GermanWordEntry(const char* given, int replace, const uint32_t* info) {
     for (size_t i = 0; i < given_length && word.size() <= static_cast<size_t>(WP_MAX_WORD); ++i)
         if (given[i] != '~') word += static_cast<char>(frame::tolower(static_cast<uint8_t>(given[i])));
     if (word.size() < static_cast<size_t>(WP_MIN_WORD)) {
-        frame::Rasp();
+        device::Rasp();
         ui::PromptBox(ui::MB_OK, ui::PROMPT_WORD_AT_LEAST_3_CHARACTERS);
         return 0;
     }

@@ -149,7 +149,7 @@ void PageKey(int key) {
     const int len = vocab::ReadPressedPageKey(key, {.message = &msg});
     if (len <= 0 || !msg) {
         if (msg) frame::BufFree(&msg);
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     const uint8_t first = static_cast<uint8_t>(msg[0]);
@@ -219,26 +219,26 @@ void GetKeyInput(int accept) {
         if (msgParser.CurrentChar || msgParser.CurrentCode || frame::StopFlag) return;
         vocab::PageReturnToggle();
         RefreshPrediction();
-        const int key = frame::InputWait(accept ? 186 : 128);
-        if (key < 0 || (key & frame::KEY_RELEASE)) continue;
-        if (key == frame::KEY_MENU) {
+        const int key = device::InputWait(accept ? 186 : 128);
+        if (key < 0 || (key & device::KEY_RELEASE)) continue;
+        if (key == device::KEY_MENU) {
             msgParser.CurrentCode = FN_GOTO_TOOLBOX;
-        } else if (key >= frame::KEY_UDK1 && key <= frame::KEY_UDK3) {
+        } else if (key >= device::KEY_UDK1 && key <= device::KEY_UDK3) {
             // The user key's whole text plays, not only its first bytes.
-            const char* text = key == frame::KEY_UDK1   ? static_cast<const char*>(frame::status.Udk1)
-                               : key == frame::KEY_UDK2 ? static_cast<const char*>(frame::status.Udk2)
+            const char* text = key == device::KEY_UDK1   ? static_cast<const char*>(frame::status.Udk1)
+                               : key == device::KEY_UDK2 ? static_cast<const char*>(frame::status.Udk2)
                                                         : static_cast<const char*>(frame::status.Udk3);
             PlayText(text, 265, kCallerUserKey, nullptr);
-        } else if (key == frame::KEY_HANDOVER) {
-            const char* text = frame::HandedOverText;
-            frame::HandedOverText = nullptr;
+        } else if (key == device::KEY_HANDOVER) {
+            const char* text = device::HandedOverText;
+            device::HandedOverText = nullptr;
             if (text) {
                 PlayText(text, 8150, kCallerPendingText, "ABX");
                 delete[] text;
             }
-        } else if (key == 0 && frame::KeyboardWord != 0) {
-            KeyboardInput(frame::KeyboardWord);
-        } else if (key >= frame::KEY_PRED_FIRST && key <= frame::KEY_PRED_LAST) {
+        } else if (key == 0 && device::KeyboardWord != 0) {
+            KeyboardInput(device::KeyboardWord);
+        } else if (key >= device::KEY_PRED_FIRST && key <= device::KEY_PRED_LAST) {
             if (wpDisplay.bPredListShown) PlayText(WpSelectWord(key), 265, kCallerPrediction, "WPR");
         } else if (key <= 107) {
             if (msgParser.bQwertyShown) {
@@ -291,7 +291,7 @@ void GetNext(int mode) {
             return;
         }
         if (IsPromptCode(msgParser.CurrentCode)) return;
-        frame::Rasp();
+        device::Rasp();
         msgParser.PreviousCode = msgParser.CurrentCode;
         msgParser.CurrentCode = 0;
     }
@@ -334,7 +334,7 @@ uint8_t ShiftChar(uint8_t c) {
         else if (c == ' ' || c == 160)
             c = 160;
         else
-            frame::Rasp();
+            device::Rasp();
     }
     ui::UpdateShiftLamps();
     return c;

@@ -51,9 +51,9 @@ constexpr uint8_t kStageSlot = 2;
 constexpr int kClipLetter = 'C';
 constexpr int kUndoLetter = 'U';
 // The input the key selection takes: the soft key pad's codes, raw.
-constexpr int kSelectFlags = frame::IW_MENU | frame::IW_RAW | frame::IW_UDK1 | frame::IW_UDK2 | frame::IW_UDK3;
+constexpr int kSelectFlags = device::IW_MENU | device::IW_RAW | device::IW_UDK1 | device::IW_UDK2 | device::IW_UDK3;
 
-std::string CopyPath(int letter) { return frame::RspFilePath(&kCopySlot, 1, letter); }
+std::string CopyPath(int letter) { return device::RspFilePath(&kCopySlot, 1, letter); }
 
 int AreaOf(const KeySource& s) {
     switch (s.kind) {
@@ -79,7 +79,7 @@ std::string RecordingPath(const KeySource& s) {
     const uint8_t* key = nullptr;
     const int len = KeySourceRecordKey(s, &key);
     const int letter = LetterOf(s);
-    return letter && len > 0 ? frame::RspFilePath(key, len, letter) : std::string();
+    return letter && len > 0 ? device::RspFilePath(key, len, letter) : std::string();
 }
 
 void TraceChange(const char* what, const KeySource& s) {
@@ -132,7 +132,7 @@ bool CommonStart() {
     if (!frame::IconSequenceMode() && status.CrntPage == vocab::TOOLBOX_PAGE) {
         vocab::GoBackPage();
         if (status.CrntPage == vocab::TOOLBOX_PAGE) {
-            frame::Rasp();
+            device::Rasp();
             return false;
         }
     }
@@ -141,7 +141,7 @@ bool CommonStart() {
 
 // Every vocabulary write is preceded by the battery check.
 bool BatteryAllowsWrite() {
-    if (!frame::BatteryLowNoCharger()) return true;
+    if (!device::BatteryLowNoCharger()) return true;
     ShowPrompt(ui::PROMPT_BATTERIES_TOO_LOW_TO_SAVE);
     return false;
 }
@@ -173,8 +173,8 @@ int SelectKey(int prompt) {
     {
         ui::OutsideMenu outside;
         do {
-            code = frame::InputWait(kSelectFlags);
-        } while ((code & frame::KEY_RELEASE) && !frame::StopFlag);
+            code = device::InputWait(kSelectFlags);
+        } while ((code & device::KEY_RELEASE) && !frame::StopFlag);
     }
     vocab::RestoreScreenState(screen);
     if (frame::IconSequenceMode()) {
@@ -184,8 +184,8 @@ int SelectKey(int prompt) {
         SeqUpdateState(0, 1);
     }
     if (editor_shown) ui::EditorShow();
-    if ((code == 0 && frame::KeyboardWord != 0) || code >= frame::KEY_MENU || code < 0 || ui::keyDraw.ModalPanelCount > 0) {
-        frame::Rasp();
+    if ((code == 0 && device::KeyboardWord != 0) || code >= device::KEY_MENU || code < 0 || ui::keyDraw.ModalPanelCount > 0) {
+        device::Rasp();
         return -1;
     }
     return code;
@@ -210,7 +210,7 @@ int KeySequence(int key, uint8_t seq[SEQ_MAX_ICONS]) {
 }
 
 bool Refuse() {
-    frame::Rasp();
+    device::Rasp();
     return false;
 }
 
@@ -482,7 +482,7 @@ int KeyCopy(int key) {
     if (!FormSource(key, false, &s)) return -1;
     KeyClip clip;
     if (!ReadKeyContents(s, &clip)) {
-        frame::Rasp();
+        device::Rasp();
         return -1;
     }
     TakeKeyPicture(s, clip);
@@ -511,7 +511,7 @@ int KeyCopy(int key) {
 void KeyCut(int key) {
     const int code = KeyCopy(key);
     KeyClipState& st = KeyClipboard;
-    if (code < 0 || code >= frame::KEY_MENU || ui::keyDraw.ModalPanelCount > 0 || !BatteryAllowsWrite()) return;
+    if (code < 0 || code >= device::KEY_MENU || ui::keyDraw.ModalPanelCount > 0 || !BatteryAllowsWrite()) return;
     const KeySource s = st.clipSource;
     // The undo record takes what is cut before anything goes.
     KeyClip undo = st.clip;
@@ -555,7 +555,7 @@ void KeyPaste(int key) {
     if (!FormSource(key, true, &s) || !BatteryAllowsWrite()) return;
     KeyClip before;
     ReadKeyContents(s, &before);   // length -1 when the key holds nothing
-    const std::string staged = frame::RspFilePath(&kStageSlot, 1, kUndoLetter);
+    const std::string staged = device::RspFilePath(&kStageSlot, 1, kUndoLetter);
     plat::delete_file(staged);
     if (!StoreOnKey(s, st.clip, before, staged)) {
         plat::delete_file(staged);
@@ -648,7 +648,7 @@ void KeyContextCommand(uint32_t id) {
     st.lastCommand = id;
     const int key = ctxMenu.ContextKey.exchange(-1);
     // The command came as a keyboard word: it is no key code 0 of the grid.
-    frame::KeyboardWord = 0;
+    device::KeyboardWord = 0;
     switch (id) {
     case ID_KEY_SETUP: KeySetup(key); break;
     case ID_KEY_CUT: KeyCut(key); break;

@@ -141,12 +141,12 @@ void DrawKeyFrame(int key) {
 void ShowKeyContextMenu(int x, int y) {
     // Only over the key grid while the program waits for a key, with no box, menu or text
     // entry of its own up, and never on the toolbox page.
-    if (!frame::LogicWaitingForInput.load() || ui::keyDraw.ModalPanelCount.load() > 0 || ui::MenuActive() ||
+    if (!device::LogicWaitingForInput.load() || ui::keyDraw.ModalPanelCount.load() > 0 || ui::MenuActive() ||
         frame::TextEntryActive.load() || plat::popup_showing() || ctxMenu.bTrackingContextMenu.load())
         return;
     if (!frame::IconSequenceMode() && status.CrntPage == vocab::TOOLBOX_PAGE) return;
     if (x < 0 || x >= ui::SCREEN_WIDTH || y < 0 || y >= ui::SCREEN_HEIGHT) return;
-    const int key = frame::PointToKey(x, y, nullptr);
+    const int key = device::PointToKey(x, y, nullptr);
     if (key < 0) return;
     ctxMenu.ContextKey = key;
     const bool undo = UndoApplies();

@@ -55,8 +55,8 @@ void SendDeletes(int n) {
     for (int i = 0; i < n; ++i) {
         char copy[64];
         snprintf(copy, sizeof copy, "%s", del);
-        if (frame::SendToHost(copy, length, 0) <= 0) {
-            frame::bOutputEnabled.store(0);
+        if (device::SendToHost(copy, length, 0) <= 0) {
+            device::bOutputEnabled.store(0);
             return;
         }
     }
@@ -117,7 +117,7 @@ int MorphRoad(Kind kind, char* word, int size, const int* args, const char* trac
                 done = 1;
             }
         } else if (n + 2 <= static_cast<size_t>(MORPHED_WORD_SIZE)) {
-            if (frame::status.Output && !frame::status.DelayedOutput && frame::bOutputEnabled.load()) SendDeletes(typed);
+            if (frame::status.Output && !frame::status.DelayedOutput && device::bOutputEnabled.load()) SendDeletes(typed);
             ui::EditorReplaceWord(ui::edState.crntedit, 0);
             std::string out = std::string(MorphedWord, n) + " ";
             LangOutputWord(out.c_str());
@@ -172,10 +172,10 @@ int LangMorphAdjective(char* word, int code, int degree, int adj_class, int adj_
 void LangOutputWord(const char* text) {
     ui::Editor* ed = ui::edState.crntedit;
     if (ed) ui::EditorAddText(ed, text);
-    if (frame::status.Output && !frame::status.DelayedOutput && frame::bOutputEnabled.load() && ed &&
+    if (frame::status.Output && !frame::status.DelayedOutput && device::bOutputEnabled.load() && ed &&
         (ed == ui::edState.workspace || ed == ui::edState.notebook)) {
         std::string copy = text;
-        frame::SendToHost(copy.data(), static_cast<int>(copy.size()), 0);
+        device::SendToHost(copy.data(), static_cast<int>(copy.size()), 0);
     }
     if (frame::status.SpeechOn) speech::SpeakString(text);
 }

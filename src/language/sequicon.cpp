@@ -126,7 +126,7 @@ int SeqAddIcon(int icon) {
     if (icon < 0 || icon > 255) return -1;
     if (seqState.SeqLength >= SEQ_MAX_ICONS) {
         SeqUpdateState(0, 0);
-        frame::Rasp();
+        device::Rasp();
         return -1;
     }
     seqState.SeqBuffer[seqState.SeqLength++] = static_cast<uint8_t>(icon);
@@ -304,7 +304,7 @@ void GoHome(int force) {
         return;
     }
     if (frame::Globals.NoSequicon) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     EnterCommMode(force, 1);

@@ -28,14 +28,14 @@ namespace language {
 namespace {
 
 // The input mask of the pickers: the Tools button and the three user keys.
-constexpr int PICKER_INPUT = frame::IW_MENU | frame::IW_UDK1 | frame::IW_UDK2 | frame::IW_UDK3;
+constexpr int PICKER_INPUT = device::IW_MENU | device::IW_UDK1 | device::IW_UDK2 | device::IW_UDK3;
 constexpr int NO_ICON = 255;
 
 // The three status keys: DELETE-ICON, OK, Cancel.
 const ui::StatusKeyDef kPickerKeys[3] = {
-    {frame::KEY_STATUS_FIRST, ui::PROMPT_DELETE_ICON_KEY},
-    {frame::KEY_STATUS_FIRST + 1, ui::PROMPT_OK},
-    {frame::KEY_STATUS_FIRST + 2, ui::PROMPT_CANCEL},
+    {device::KEY_STATUS_FIRST, ui::PROMPT_DELETE_ICON_KEY},
+    {device::KEY_STATUS_FIRST + 1, ui::PROMPT_OK},
+    {device::KEY_STATUS_FIRST + 2, ui::PROMPT_CANCEL},
 };
 
 const char* text_of(int prompt) {
@@ -64,8 +64,8 @@ int take_playing_element(int first, int second) {
 // The text of a user key's setting.
 const char* user_key_text(int key) {
     switch (key) {
-    case frame::KEY_UDK1: return frame::status.Udk1;
-    case frame::KEY_UDK2: return frame::status.Udk2;
+    case device::KEY_UDK1: return frame::status.Udk1;
+    case device::KEY_UDK2: return frame::status.Udk2;
     default: return frame::status.Udk3;
     }
 }
@@ -80,12 +80,12 @@ struct KeyMeaning {
 // keys are the caller's.
 KeyMeaning grid_meaning(int key) {
     KeyMeaning m;
-    if (key < 0 || (key & frame::KEY_RELEASE)) return m;
-    if (key == frame::KEY_MENU) {
+    if (key < 0 || (key & device::KEY_RELEASE)) return m;
+    if (key == device::KEY_MENU) {
         m.code = FN_GOTO_TOOLBOX;
         return m;
     }
-    if (!(key == 0 && frame::KeyboardWord != 0)) {
+    if (!(key == 0 && device::KeyboardWord != 0)) {
         const int icon = SeqKeyIcon(key);
         if (icon >= 0) {
             m.icon = icon;
@@ -110,9 +110,9 @@ void leave_picker() {
 
 int GetKeyFunction(int key, uint8_t* code) {
     *code = 0;
-    if (key == 0 && frame::KeyboardWord != 0) {
-        if (frame::KeyboardWord == 13) *code = FN_OK;
-        else if (frame::KeyboardWord == 27) *code = FN_CANCEL;
+    if (key == 0 && device::KeyboardWord != 0) {
+        if (device::KeyboardWord == 13) *code = FN_OK;
+        else if (device::KeyboardWord == 27) *code = FN_CANCEL;
         return 255;
     }
     auto take = [code](const char* msg, int len) {
@@ -175,15 +175,15 @@ int SeqEnterSequence(const char* prompt, int end_code, int load_theme, int mode)
             if (taken == FN_ACTIVATE_KEY) {
                 key = ParsedCall().args[0] - 1;
             } else {
-                key = frame::InputWait(PICKER_INPUT);
+                key = device::InputWait(PICKER_INPUT);
             }
             switch (key) {
-            case frame::KEY_STATUS_FIRST: m.code = FN_DELETE_ICON; break;
-            case frame::KEY_STATUS_FIRST + 1: m.code = FN_OK; break;
-            case frame::KEY_STATUS_FIRST + 2: m.code = FN_CANCEL; break;
-            case frame::KEY_UDK1:
-            case frame::KEY_UDK2:
-            case frame::KEY_UDK3: {
+            case device::KEY_STATUS_FIRST: m.code = FN_DELETE_ICON; break;
+            case device::KEY_STATUS_FIRST + 1: m.code = FN_OK; break;
+            case device::KEY_STATUS_FIRST + 2: m.code = FN_CANCEL; break;
+            case device::KEY_UDK1:
+            case device::KEY_UDK2:
+            case device::KEY_UDK3: {
                 const char* text = user_key_text(key);
                 if ((FunctionAttr[static_cast<uint8_t>(text[0])] & FA_LEAD) && text[1]) m.code = static_cast<uint8_t>(text[1]);
                 break;
@@ -198,7 +198,7 @@ int SeqEnterSequence(const char* prompt, int end_code, int load_theme, int mode)
         }
         if (m.icon < NO_ICON) {
             if (seqState.SeqLength >= SEQ_MAX_ICONS) {
-                frame::Rasp();
+                device::Rasp();
                 continue;
             }
             char* message = nullptr;
@@ -229,7 +229,7 @@ int SeqEnterSequence(const char* prompt, int end_code, int load_theme, int mode)
             if (seqState.SeqState == SEQ_NO_MATCH) SeqAddIcon(SEQ_FAILED_ICON);
             break;
         case FN_CLEAR_DISPLAY: SeqReset(load_theme, 1, 1); break;
-        default: frame::Rasp(); break;
+        default: device::Rasp(); break;
         }
     }
 
@@ -260,11 +260,11 @@ int SeqSelectIcon(const char* prompt, int keep) {
             if (taken == FN_ACTIVATE_KEY) {
                 key = ParsedCall().args[0] - 1;
             } else {
-                key = frame::InputWait(PICKER_INPUT);
+                key = device::InputWait(PICKER_INPUT);
             }
-            if (key >= frame::KEY_STATUS_FIRST && key <= frame::KEY_STATUS_FIRST + 2) {
+            if (key >= device::KEY_STATUS_FIRST && key <= device::KEY_STATUS_FIRST + 2) {
                 m.code = FN_CANCEL;
-            } else if (key >= frame::KEY_UDK1 && key <= frame::KEY_UDK3) {
+            } else if (key >= device::KEY_UDK1 && key <= device::KEY_UDK3) {
                 const char* text = user_key_text(key);
                 if (text[0]) m.code = static_cast<uint8_t>(text[1]);
             } else {
@@ -276,7 +276,7 @@ int SeqSelectIcon(const char* prompt, int keep) {
         else if (m.code == FN_CANCEL)
             result = -1;
         else if (m.code != 0)
-            frame::Rasp();
+            device::Rasp();
     }
     leave_picker();
     return result;
@@ -298,7 +298,7 @@ bool SeqSelectTheme(int count, uint8_t letters[2]) {
             if (icon < 0) return false;
             // Only the icons of keys can stand as letters in the element's argument bytes.
             if (icon >= vocab::KEY_ICONS) {
-                frame::Rasp();
+                device::Rasp();
                 continue;
             }
             letters[i++] = static_cast<uint8_t>(icon + 64);

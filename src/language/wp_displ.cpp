@@ -73,7 +73,7 @@ void SendHostDeletes(int k) {
     if (k <= 0 || n == 0 || k * n + 1 >= kHostSendLimit) return;
     std::string run;
     for (int i = 0; i < k; ++i) run += del;
-    frame::SendToHost(run.data(), static_cast<int>(run.size()), 0);
+    device::SendToHost(run.data(), static_cast<int>(run.size()), 0);
 }
 
 }  // namespace
@@ -263,7 +263,7 @@ const char* WpSelectWord(int code) {
     }
     if (replace) {
         ui::EditorReplaceWord(ed, 0);
-        if (frame::status.Output && !frame::status.DelayedOutput && frame::bOutputEnabled.load())
+        if (frame::status.Output && !frame::status.DelayedOutput && device::bOutputEnabled.load())
             SendHostDeletes(length + (forgot && e.kind == 0 ? 1 : 0));
     }
 
@@ -306,7 +306,7 @@ const char* WpSelectWord(int code) {
 namespace {
 
 // The prediction list's entries above the key grid.
-bool prediction_layer(int x, int y, int* code, frame::KeyHit*) {
+bool prediction_layer(int x, int y, int* code, device::KeyHit*) {
     if (y >= ui::KEY_GRID_TOP) return false;
     const int entry = WpHitTest(x, y);
     if (entry < 0) return false;
@@ -315,17 +315,17 @@ bool prediction_layer(int x, int y, int* code, frame::KeyHit*) {
 }
 
 // The on-screen keyboard, while shown, takes every point below the strip above the grid.
-bool keyboard_layer(int x, int y, int* code, frame::KeyHit* hit) {
+bool keyboard_layer(int x, int y, int* code, device::KeyHit* hit) {
     if (!msgParser.bQwertyShown) return false;
-    *code = frame::HitTestKeyTable(x, y, hit);
+    *code = device::HitTestKeyTable(x, y, hit);
     return true;
 }
 
 }  // namespace
 
 void RegisterTouchLayers() {
-    frame::RegisterTouchLayer({"prediction list", frame::TOUCH_PREDICTION, prediction_layer});
-    frame::RegisterTouchLayer({"keyboard", frame::TOUCH_KEYBOARD, keyboard_layer});
+    device::RegisterTouchLayer({"prediction list", device::TOUCH_PREDICTION, prediction_layer});
+    device::RegisterTouchLayer({"keyboard", device::TOUCH_KEYBOARD, keyboard_layer});
 }
 
 }  // namespace language

@@ -104,7 +104,7 @@ int EnterWord(int prompt, char* text, int allow_brace, int refusal) {
         if (!ok) return 0;
         text[std::clamp(length, 0, kEntryMax)] = 0;
         if (WpCheckEntryText(text, allow_brace)) return 1;
-        frame::Rasp();
+        device::Rasp();
         if (refusal) ui::PromptBox(ui::MB_OK, refusal);
         if (!refusal) return 0;
     }
@@ -126,7 +126,7 @@ int WpAddWordChecked(const char* word, uint32_t header) {
         return result;
     }
     plat::trace("wp", "add \"%s\" refused %d", plat::trace_quoted(word, {.latin1 = true}).c_str(), result);
-    frame::Rasp();
+    device::Rasp();
     switch (result) {
     case WP_ADD_PRESENT: BoxWithWord(ui::PROMPT_S_ALREADY_IN_DICTIONARY, word); break;
     case WP_ADD_TOO_SHORT: ui::PromptBox(ui::MB_OK, ui::PROMPT_WORDS_3_OR_MORE); break;
@@ -153,7 +153,7 @@ int EnglishFormsHeader(const char* word, uint32_t* header) {
         uint32_t similar_header = 0;
         char similar_text[WP_MAX_WORD + 1];
         if (ordinal <= 0 || !WpGetWordText(ordinal, &similar_header, similar_text)) {
-            frame::Rasp();
+            device::Rasp();
             continue;
         }
         const uint32_t candidate = similar_header & 0x7FFF;   // form rule and stem-change mode
@@ -185,7 +185,7 @@ void AddWordOption(int action, int, const MenuItem*) {
         size_t n = strlen(word);
         while (n > 0 && word[n - 1] == ' ') word[--n] = 0;
         if (n >= WP_MIN_WORD) break;
-        frame::Rasp();
+        device::Rasp();
         ui::PromptBox(ui::MB_OK, ui::PROMPT_WORDS_3_OR_MORE);
     }
     if (WpMenuLanguage() == 2) {
@@ -226,14 +226,14 @@ void DeleteWordOption(int action, int, const MenuItem*) {
     char word[kEntryMax + 8];
     if (EnterWord(ui::PROMPT_ENTER_PROPER_SPELLING, word, 1, 0) && word[0]) {
         if (memchr(word, WP_END_LETTER, std::min<size_t>(3, strlen(word)))) {
-            frame::Rasp();
+            device::Rasp();
         } else {
             char text[ui::MAX_MSGBOX_LEN + 1];
             snprintf(text, sizeof text, ui::TXT[ui::PROMPT_SURE_DELETE_S_Q], word);
             if (ui::message_box(ui::MB_YESNO, text) == ui::MB_ANSWER_YES) {
                 const int done = WpDeleteWord(word);
                 plat::trace("wp", "delete \"%s\" %d", plat::trace_quoted(word, {.latin1 = true}).c_str(), done);
-                if (!done) frame::Rasp();
+                if (!done) device::Rasp();
             }
         }
     }
@@ -247,7 +247,7 @@ void PromoteWordOption(int action, int, const MenuItem*) {
         const bool brace = memchr(word, WP_END_LETTER, std::min<size_t>(3, strlen(word))) != nullptr;
         const int done = brace ? 0 : WpPromoteWord(word);
         plat::trace("wp", "promote \"%s\" %d", plat::trace_quoted(word, {.latin1 = true}).c_str(), done);
-        if (!done) frame::Rasp();
+        if (!done) device::Rasp();
     }
     AfterOperation();
 }
@@ -266,7 +266,7 @@ void RecentWordsOption(int action, int key, const MenuItem*) {
         // The recent words come from the own dictionary only.
         if ((action == ui::MENU_INCREASE && frame::WpEngineMode() == 1) ||
             (action == ui::MENU_DECREASE && status.WpEngine == 1)) {
-            frame::Rasp();
+            device::Rasp();
             return;
         }
         frame::IntSettingSet(status.FirstWords, std::clamp<int>(status.FirstWords + Step(action), 0, 11));
@@ -309,7 +309,7 @@ const ui::MenuTab kSetupMenu = {0, kSetupItems};
 // The WordQ settings change only while WordQ takes part in the prediction.
 void WordQSwitch(frame::IntSetting& setting, int action, int key) {
     if (action != ui::MENU_DRAW && frame::WpEngineMode() == 0) {
-        frame::Rasp();
+        device::Rasp();
         action = ui::MENU_DRAW;
     }
     if (action != ui::MENU_DRAW) frame::IntSettingSet(setting, action == ui::MENU_INCREASE ? 1 : 0);
@@ -529,7 +529,7 @@ void ReviewPreviousOption(int action, int, const MenuItem*) {
     }
     if (action != ui::MENU_INCREASE) return;
     if (review.previous.empty()) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     if (review.destination == 1) speech::SpeechStop();
@@ -543,7 +543,7 @@ void ReviewMoreOption(int action, int, const MenuItem*) {
     if (review.next_start <= 0) {
         // The last page: the auto method ends there.
         StopReviewTimer();
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     if (review.destination == 1) speech::SpeechStop();
@@ -564,7 +564,7 @@ const MenuItem kReviewItems[] = {
 };
 const ui::MenuTab kReviewMenu = {0, kReviewItems};
 
-void ReviewTimerTick() { frame::PostKey(kMoreItem); }
+void ReviewTimerTick() { device::PostKey(kMoreItem); }
 
 // Destination 2: every word of the review and its forms to the connected computer.
 void SendReview(int start) {
@@ -572,7 +572,7 @@ void SendReview(int start) {
     int sent = 0;
     for (ReviewLine line; ReviewLineOf(start, &line); ++start, ++sent) {
         const std::string text = line.word + (line.forms.empty() ? "" : ", " + line.forms) + "\r\n";
-        frame::HostPuts(text.c_str());
+        device::HostPuts(text.c_str());
     }
     plat::trace("wp", "review sent %d words", sent);
 }
@@ -605,7 +605,7 @@ void WpReview(int destination, int method) {
     const int start = ReviewStart();
     plat::trace("wp", "review %d %d \"%s\" from %d", review.destination, review.method, plat::trace_quoted(letters, {.latin1 = true}).c_str(), start);
     if (start <= 0) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     if (review.destination == 2) {
@@ -716,7 +716,7 @@ void PaletteArrow(int action, int key, const MenuItem*) {
     const int next = row * 16 + column;
     // The text colour never takes the last cell.
     if (row < 0 || row > 15 || column < 0 || column > 15 || (p.editing == 1 && next == 255)) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     DrawPaletteFrame(p.cell[p.editing], ui::GRID_COLOR);

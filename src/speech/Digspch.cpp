@@ -26,7 +26,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 void EnsureFolder(const std::string& folder) {
-    plat::create_directory(frame::kRspFolder);
+    plat::create_directory(device::kRspFolder);
     if (!folder.empty()) plat::create_directory(folder);
 }
 
@@ -39,7 +39,7 @@ void QuietPlayer() {
 }  // namespace
 
 int RspDeleteAll(int, int letter, int number, int digit) {
-    const std::string folder = frame::RspAreaFolder(digit);
+    const std::string folder = device::RspAreaFolder(digit);
     std::string pattern;
     if (letter != 0) {
         pattern += static_cast<char>(letter);
@@ -62,8 +62,8 @@ int RspDeleteAll(int, int letter, int number, int digit) {
 
 int RspMove(int, int slot, const uint8_t* codes, int numcodes, int letter) {
     const uint8_t code = static_cast<uint8_t>(slot);
-    const std::string from = frame::RspFilePath(&code, 1, 'E');
-    const std::string to = frame::RspFilePath(codes, numcodes, letter);
+    const std::string from = device::RspFilePath(&code, 1, 'E');
+    const std::string to = device::RspFilePath(codes, numcodes, letter);
     if (to.empty()) return 0;
     // Without a slot recording the key keeps the one it has.
     if (!plat::file_exists(from)) return 0;
@@ -76,8 +76,8 @@ int RspMove(int, int slot, const uint8_t* codes, int numcodes, int letter) {
 }
 
 int RspCopy(int, const uint8_t* from, int fromCount, const uint8_t* to, int toCount, int letter) {
-    const std::string src = frame::RspFilePath(from, fromCount, letter);
-    const std::string dst = frame::RspFilePath(to, toCount, letter);
+    const std::string src = device::RspFilePath(from, fromCount, letter);
+    const std::string dst = device::RspFilePath(to, toCount, letter);
     if (src.empty() || dst.empty()) return 0;
     QuietPlayer();
     EnsureFolder(FolderOf(dst));
@@ -89,8 +89,8 @@ int RspCopy(int, const uint8_t* from, int fromCount, const uint8_t* to, int toCo
 
 int RspCopyArea(int, int fromArea, int toArea) {
     if (fromArea <= 0 || toArea <= 0 || fromArea == toArea) return 0;
-    const std::string from = frame::RspAreaFolder(fromArea);
-    const std::string to = frame::RspAreaFolder(toArea);
+    const std::string from = device::RspAreaFolder(fromArea);
+    const std::string to = device::RspAreaFolder(toArea);
     QuietPlayer();
     EnsureFolder(to);
     int copied = 0;
@@ -107,7 +107,7 @@ std::atomic<bool> g_key_recording_queued{false};
 }
 
 void RspQueueKeyRecording(const uint8_t* codes, int numcodes, int letter) {
-    if (numcodes < 1 || numcodes > frame::RSP_MAX_CODES || !codes) return;
+    if (numcodes < 1 || numcodes > device::RSP_MAX_CODES || !codes) return;
     std::string hex;
     for (int i = 0; i < numcodes; ++i) AppendHex(hex, codes[i]);
     plat::trace("rsp", "queue %c %s", letter, hex.c_str());

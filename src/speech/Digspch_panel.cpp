@@ -71,9 +71,9 @@ int RspRecordPrompt() {
 int RspImportWav(int, int slot) {
     if (ui::TestModeOn() || !ui::CheckVocSpace()) return 0;
     int ok = 0;
-    frame::StorageUseBegin();
-    if (frame::ChooseTransferStorage(0, 0)) {
-        const char* storage = frame::storageState.StorageChoice == 2 ? "\\SD Card\\" : "\\USB Storage\\";
+    device::StorageUseBegin();
+    if (device::ChooseTransferStorage(0, 0)) {
+        const char* storage = device::storageState.StorageChoice == 2 ? "\\SD Card\\" : "\\USB Storage\\";
         static const char kFilter[] = "*.wav\0";
         char folder[260];
         char name[260];
@@ -86,14 +86,14 @@ int RspImportWav(int, int slot) {
             if (!from.empty() && from.back() != '\\') from += '\\';
             from += name;
             const uint8_t code = static_cast<uint8_t>(slot);
-            const std::string to = frame::RspFilePath(&code, 1, 'E');
+            const std::string to = device::RspFilePath(&code, 1, 'E');
             ui::ProgressBox box(ui::TXT[ui::PROMPT_PLEASE_WAIT], 0, ui::ProgressBox::MODE_MESSAGE);
             plat::create_directory("\\Storage Card\\RSP\\");
             ok = CopyAudioFile(from, to) ? 1 : 0;
             plat::trace("rsp", "import %s %s %s", from.c_str(), to.c_str(), ok ? "ok" : "failed");
         }
     }
-    frame::StorageUseEnd();
+    device::StorageUseEnd();
     return ok;
 }
 

@@ -40,7 +40,7 @@ constexpr uint32_t kGsmBlockSamples = 320;
 struct PlayJob {
     uint8_t type = 0;
     int numcodes = 0;
-    uint8_t codes[frame::RSP_MAX_CODES] = {};
+    uint8_t codes[device::RSP_MAX_CODES] = {};
     std::atomic<bool> stop{false};
     std::atomic<bool> via_sound_file{false};
     std::atomic<int> in_flight{0};
@@ -177,7 +177,7 @@ void WaitBlockFree(PlayJob& job, const plat::WaveHeader& h) {
 }
 
 void PlayFile(PlayJob& job) {
-    const std::string path = frame::RspFilePath(job.codes, job.numcodes, job.type);
+    const std::string path = device::RspFilePath(job.codes, job.numcodes, job.type);
     plat::File file;
     if (path.empty() || !file.open(path, plat::kFileRead, plat::Disposition::OpenExisting)) {
         plat::trace("rsp", "play %s: cannot open", path.c_str());
@@ -274,7 +274,7 @@ void ReapLocked(Player& p) {
 bool RspPlay(const SpeechBlock& block) {
     if (ui::TestModeOn()) return false;
     const int numcodes = block.length;
-    if (numcodes < 0 || numcodes > frame::RSP_MAX_CODES) {
+    if (numcodes < 0 || numcodes > device::RSP_MAX_CODES) {
         // A name takes at most five codes: such a request names no file.
         plat::trace("rsp", "play refused: %d codes", numcodes);
         return false;

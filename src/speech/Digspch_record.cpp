@@ -102,7 +102,7 @@ std::string RspLevelMeter(int peak) {
 int RspRecord(int, int slot) {
     if (ui::TestModeOn() || !ui::CheckVocSpace()) return 0;
     const uint8_t code = static_cast<uint8_t>(slot);
-    const std::string path = frame::RspFilePath(&code, 1, 'E');
+    const std::string path = device::RspFilePath(&code, 1, 'E');
     plat::create_directory("\\Storage Card\\RSP\\");
     plat::File file;
     if (!file.open(path, plat::kFileRead | plat::kFileWrite, plat::Disposition::CreateAlways)) {
@@ -110,10 +110,10 @@ int RspRecord(int, int slot) {
         return 0;
     }
     // Quiet the device: no tone, no speech, the amplifiers off.
-    frame::ToneStop();
+    device::ToneStop();
     SpeechStop();
-    frame::BoardSignal(kBoardSpeakerAmp, 0);
-    frame::BoardSignal(kBoardEarphoneAmp, 0);
+    device::BoardSignal(kBoardSpeakerAmp, 0);
+    device::BoardSignal(kBoardEarphoneAmp, 0);
 
     const bool alaw = bRspAlawRecording.load() != 0;
     plat::Event event{false, false};
@@ -144,8 +144,8 @@ int RspRecord(int, int slot) {
     plat::wave_in_start(in);
     // The codec records from its line input on both channels, at the device-wide microphone gain.
     const uint32_t gain = static_cast<uint32_t>(frame::Globals.MicGain) & 0xFF;
-    frame::CodecRegAccess(kCodecRecordSource, 0x0404, kCodecWrite);
-    frame::CodecRegAccess(kCodecRecordGain, gain | gain << 8, kCodecWrite);
+    device::CodecRegAccess(kCodecRecordSource, 0x0404, kCodecWrite);
+    device::CodecRegAccess(kCodecRecordGain, gain | gain << 8, kCodecWrite);
     ShowPrompt(ui::PROMPT_RSP_RECORDING);
     plat::trace("rsp", "record %s %s", path.c_str(), alaw ? "alaw" : "linear");
 
@@ -156,9 +156,9 @@ int RspRecord(int, int slot) {
     int bars = -1;
     for (;;) {
         // The key let go (or another event) ends the recording.
-        const int key = frame::ReadInput(1);
-        if (key != -1 && (key & frame::KEY_RELEASE)) break;
-        frame::WaitWake(0, 0);
+        const int key = device::ReadInput(1);
+        if (key != -1 && (key & device::KEY_RELEASE)) break;
+        device::WaitWake(0, 0);
         if (event.wait(70) == plat::kWaitObject0) {
             while ((bufs[current].flags & plat::WHDR_DONE) && !(bufs[current].flags & plat::WHDR_INQUEUE)) {
                 plat::WaveInHeader& h = bufs[current];

@@ -100,7 +100,7 @@ bool EndsWithM3u(const std::string& name) {
 }
 
 void ReportNotSaved(const std::string& file) {
-    frame::Rasp();
+    device::Rasp();
     char text[ui::MAX_MSGBOX_LEN + 1];
     snprintf(text, sizeof text, ui::TXT[ui::PROMPT_PLAYLIST_NOT_SAVED], file.c_str());
     mp3ui::NestedScreen nested;
@@ -124,7 +124,7 @@ bool SavePlaylistAs() {
     const int room = static_cast<int>(MP3_PATH_LEN - 1) - static_cast<int>(strlen(folder)) - 1 -
                      static_cast<int>(sizeof kM3uExtension - 1);
     if (room < 1) {
-        frame::Rasp();
+        device::Rasp();
         return false;
     }
     const int max_len = std::min(room, static_cast<int>(kNameMax));
@@ -138,7 +138,7 @@ bool SavePlaylistAs() {
         name = TrimBlanks(typed);
         if (Mp3PlaylistNameOk(name)) break;
         plat::trace("mp3", "playlist name refused \"%s\"", plat::trace_quoted(name, {.latin1 = true}).c_str());
-        frame::Rasp();
+        device::Rasp();
         ui::PromptBox(ui::MB_OK, ui::PROMPT_PLAYLIST_NAME_REFUSED);
     }
     std::string file = std::string(folder) + "\\" + name;
@@ -228,7 +228,7 @@ void AddOption(int action, int, const MenuItem*) {
     // A path longer than the device's 260 characters is refused by the list.
     if (!g_Mp3Playlist.AddAtEnd(path, Mp3TitleOf(path))) {
         plat::trace("mp3", "cannot add \"%s\"", plat::trace_quoted(path, {.latin1 = true}).c_str());
-        frame::Rasp();
+        device::Rasp();
     }
     RedrawEditor();
 }
@@ -236,7 +236,7 @@ void AddOption(int action, int, const MenuItem*) {
 void RemoveOption(int action, int, const MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     if (g_Mp3Playlist.Count() == 0) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     g_Mp3Playlist.RemoveCurrent();
@@ -266,7 +266,7 @@ void OpenOption(int action, int, const MenuItem*) {
         if (ui::BrowserNextFile(name, sizeof name)) path = std::string(folder) + "\\" + name;
         ui::Browser.FreeList();
     }
-    if (!path.empty() && !g_Mp3Playlist.Load(path)) frame::Rasp();
+    if (!path.empty() && !g_Mp3Playlist.Load(path)) device::Rasp();
     else if (!path.empty()) plat::trace("mp3", "playlist opened %s (%d items)", path.c_str(), g_Mp3Playlist.Count());
     RedrawEditor();
 }

@@ -115,7 +115,7 @@ void PlayOneFile(Mp3PlayerState& s, const std::string& path, const std::string& 
     }
     if (r != plat::MEDIA_OK) {
         plat::trace("mp3", "cannot play \"%s\": 0x%08X", plat::trace_quoted(path, {.latin1 = true}).c_str(), static_cast<uint32_t>(r));
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     plat::trace("mp3", "play \"%s\" \"%s\"", plat::trace_quoted(path, {.latin1 = true}).c_str(), plat::trace_quoted(title, {.latin1 = true}).c_str());
@@ -148,10 +148,10 @@ int PlayerThread() {
     s.paused = 0;
     s.stop = 0;
     playerFlags.bSoundPlaying = 1;
-    frame::AutoPowerDownHold = 1;
+    device::AutoPowerDownHold = 1;
     Mp3ToneApply();
     playerFlags.bMp3Earphone = frame::Globals.Mp3Earphone ? 1 : 0;
-    frame::AudioPathOn(playerFlags.bMp3Earphone ? 2 : 3, kMp3Requester);
+    device::AudioPathOn(playerFlags.bMp3Earphone ? 2 : 3, kMp3Requester);
     int applied_shuffle = -1;
     if (g_Mp3Playlist.PlayIndex() < 0) g_Mp3Playlist.RestartPlay();
     bool ended = false;
@@ -174,7 +174,7 @@ int PlayerThread() {
             if (path.empty()) {
                 // The folder and the item's path do not fit one device path.
                 plat::trace("mp3", "cannot play \"%s\": path too long", plat::trace_quoted(item.path, {.latin1 = true}).c_str());
-                frame::Rasp();
+                device::Rasp();
                 break;
             }
             PlayOneFile(s, path, item.title);
@@ -200,15 +200,15 @@ int PlayerThread() {
     g_Mp3Playlist.RestartPlay();
     s.paused = 1;
     Mp3ScreenPlayKeyRedraw();
-    frame::AudioPathOff(3, kMp3Requester);
-    frame::ApplyToneControls();
+    device::AudioPathOff(3, kMp3Requester);
+    device::ApplyToneControls();
     s.playing = 0;
     s.ducked = 0;
     playerFlags.bMp3Earphone = 0;
     if (!s.busy) playerFlags.bSoundPlaying = 0;
-    frame::AutoPowerDownHold = 0;
-    frame::AudioSetRoute(4);
-    frame::AudioPathReroute();
+    device::AutoPowerDownHold = 0;
+    device::AudioSetRoute(4);
+    device::AudioPathReroute();
     return 0;
 }
 
@@ -216,7 +216,7 @@ int PlayerThread() {
 bool StartPlayer() {
     Mp3PlayerState& s = M();
     if (g_Mp3Playlist.Count() == 0) {
-        frame::Rasp();
+        device::Rasp();
         return false;
     }
     s.paused = 0;
@@ -254,10 +254,10 @@ void Mp3ToneApply() {
     std::lock_guard<plat::RecursiveLock> lk(frame::InterruptLock);
     const uint8_t bass = static_cast<uint8_t>(kMp3ToneCode[Clamp9(frame::Globals.Mp3Bass)] | 32);
     const uint8_t treble = static_cast<uint8_t>(kMp3ToneCode[Clamp9(frame::Globals.Mp3Treble)] | 64);
-    frame::CodecWriteBytes(130, bass);
-    frame::CodecWriteBytes(130, treble);
-    frame::CodecWriteBytes(132, bass);
-    frame::CodecWriteBytes(132, treble);
+    device::CodecWriteBytes(130, bass);
+    device::CodecWriteBytes(130, treble);
+    device::CodecWriteBytes(132, bass);
+    device::CodecWriteBytes(132, treble);
 }
 
 int Mp3SelectStorage() {
@@ -320,7 +320,7 @@ void Mp3PauseToggle() {
     if (s.paused) {
         s.paused = 0;
         Mp3ToneApply();
-        frame::AudioPathOn(frame::Globals.Mp3Earphone ? 2 : 3, kMp3Requester);
+        device::AudioPathOn(frame::Globals.Mp3Earphone ? 2 : 3, kMp3Requester);
         {
             std::lock_guard<plat::RecursiveLock> lk(s.ctl);
             s.media.run();
@@ -332,8 +332,8 @@ void Mp3PauseToggle() {
             std::lock_guard<plat::RecursiveLock> lk(s.ctl);
             s.media.pause();
         }
-        frame::AudioPathOff(3, kMp3Requester);
-        frame::ApplyToneControls();
+        device::AudioPathOff(3, kMp3Requester);
+        device::ApplyToneControls();
         plat::trace("mp3", "pause");
     }
     Mp3ScreenPlayKeyRedraw();
@@ -418,7 +418,7 @@ void Mp3SpeechPause(int end, int prompt) {
 void Mp3PlayFileFn(const char* param) {
     const std::string path = param ? param : "";
     if (path.empty() || path.size() >= MP3_PATH_LEN || !plat::file_exists(path)) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     if (M().playing || M().busy) return;
@@ -433,7 +433,7 @@ void Mp3PlayM3uFn(const char* param) {
     const std::string path = param ? param : "";
     if (M().playing || M().busy) return;
     if (path.empty() || !g_Mp3Playlist.Load(path)) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     g_Mp3Playlist.RestartPlay();
@@ -443,7 +443,7 @@ void Mp3PlayM3uFn(const char* param) {
 void Mp3PlayFolderFn(const char* param) {
     const std::string path = param ? param : "";
     if (path.empty() || path.size() >= MP3_PATH_LEN || !FolderExists(path)) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     if (M().playing || M().busy) return;
@@ -479,7 +479,7 @@ void PlaySoundFile(const std::string& path, int volume) {
     }
     if (r != plat::MEDIA_OK) {
         plat::trace("mp3", "cannot play \"%s\": 0x%08X", plat::trace_quoted(path, {.latin1 = true}).c_str(), static_cast<uint32_t>(r));
-        frame::Rasp();
+        device::Rasp();
     } else {
         plat::trace("mp3", "play \"%s\" \"\"", plat::trace_quoted(path, {.latin1 = true}).c_str());
         // Bounded: the file's length and a margin, or ten minutes when it does not say.

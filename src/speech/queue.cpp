@@ -235,13 +235,13 @@ public:
     void Show() {
         if (panel_) return;
         panel_ = std::make_unique<ui::ProgressBox>(ui::TXT[ui::PROMPT_BUSY_SPEAKING], 0, ui::ProgressBox::MODE_MESSAGE);
-        frame::PressWaitOpen();
+        device::PressWaitOpen();
     }
     // Takes the panel down; true when a tap or switch press came.
     bool Close() {
         if (!panel_) return false;
         panel_.reset();
-        return frame::PressWaitClose();
+        return device::PressWaitClose();
     }
 
 private:
@@ -288,23 +288,23 @@ int SpeechQueuePut(const SpeechBlock& block) {
         wait.Show();
         // A keyboard character waiting abandons the wait; it stays in the input for the logic
         // loop, so typing on while the device talks loses nothing.
-        const int key = frame::ReadInput(0);
-        if (key == 0 && frame::KeyboardWord != 0) {
+        const int key = device::ReadInput(0);
+        if (key == 0 && device::KeyboardWord != 0) {
             // The character goes back to the mailbox, in front of anything typed after it.
-            frame::MailboxPutBack(frame::KeyboardWord);
-            frame::KeyboardWord = 0;
+            device::MailboxPutBack(device::KeyboardWord);
+            device::KeyboardWord = 0;
         }
         if (key == -1) {
             SpeechQueueWaiting = 1;
-            frame::IdleWork(1);
+            device::IdleWork(1);
             SpeechQueueWaiting = 0;
-        } else if (key > 0 && !(key & frame::KEY_RELEASE)) {
+        } else if (key > 0 && !(key & device::KEY_RELEASE)) {
             // Any other key is dropped, with the error buzz.
-            frame::Rasp();
+            device::Rasp();
         }
         // A keyboard character, key code 0, a tap or a switch press: the request is abandoned
         // and all speech stops.
-        if (key == 0 || frame::PressWaitTaken()) return Abandon(wait, b);
+        if (key == 0 || device::PressWaitTaken()) return Abandon(wait, b);
     }
     // A tap or press that came as the room was made still stops the speech.
     if (wait.Close()) return Abandon(wait, b);
@@ -315,7 +315,7 @@ int SpeechQueuePut(const SpeechBlock& block) {
         QueueWrite = (QueueWrite + 1) & (kRing - 1);
     }
     if (SpeechBusy.load()) return 1;
-    frame::PhoneMute(0, 0);
+    device::PhoneMute(0, 0);
     // The music ducks for the speech that starts now: the block being put decides.
     Mp3SpeechPause(0, (b.flags & SB_PROMPT) ? 1 : 0);
     SpeechPump(0);
@@ -363,8 +363,8 @@ void SpeechPump(int resume) {
             if (queue_empty()) {
                 SpeechBusy = 0;
                 if (resume == 0) return;
-                frame::AudioPathOff(3, 3);
-                frame::PhoneMute(1, 0);
+                device::AudioPathOff(3, 3);
+                device::PhoneMute(1, 0);
                 Mp3SpeechPause(1, 0);
                 return;
             }
@@ -377,7 +377,7 @@ void SpeechPump(int resume) {
             frame::AssertFailed("!crntsp.buf.buffer || crntsp.buf.sptr", __FILE__, __LINE__);
 
         if (!(crntsp.flags & SB_TEXT)) {
-            frame::AudioPathOn((crntsp.flags & SB_PROMPT) ? 2 : 3, 2);
+            device::AudioPathOn((crntsp.flags & SB_PROMPT) ? 2 : 3, 2);
             if (RspPlay(crntsp)) return;
             resume = 1;
             continue;
@@ -434,15 +434,15 @@ bool stale_notification() { return FenceSeen.load() != StopGeneration.load(); }
 
 void started(bool prompt, bool builtin) {
     if (!prompt) {
-        frame::AudioPathOn(3, 1);
+        device::AudioPathOn(3, 1);
         synthState.SpeechState = 1;
     } else {
         if (builtin) {
-            frame::AudioPathOff(1, 1);
-            frame::AudioPathOn(2, 1);
+            device::AudioPathOff(1, 1);
+            device::AudioPathOn(2, 1);
         } else {
-            frame::AudioPathOn(2, 1);
-            frame::AudioPathOff(1, 1);
+            device::AudioPathOn(2, 1);
+            device::AudioPathOff(1, 1);
         }
         synthState.SpeechState = 3;
     }
@@ -508,7 +508,7 @@ void TellPromptState(int state, bool refused) {
 
 void SpeechStop() {
     plat::trace("speech", "stop");
-    frame::AudioPathOff(3, 3);
+    device::AudioPathOff(3, 3);
     SpeechBusy = 0;
     synthState.SpeechState = 0;
     RspPlayStop();
@@ -540,7 +540,7 @@ void SpeechStop() {
     SpeechCompositionStop();
     TellPromptState(0, false);
     synthState.SpeechState = 0;
-    frame::PhoneMute(1, 0);
+    device::PhoneMute(1, 0);
     Mp3SpeechPause(1, 0);
 }
 

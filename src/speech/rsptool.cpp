@@ -78,7 +78,7 @@ int Record(int argc, char** argv) {
     }
     speech::bRspAlawRecording = alaw ? 1 : 0;
     // Letting go at once: the release is there before the recording starts.
-    if (hold == 0) frame::InputQueuePut(frame::KEY_RELEASE | frame::KEY_SPEAK, 1);
+    if (hold == 0) device::InputQueuePut(device::KEY_RELEASE | device::KEY_SPEAK, 1);
     std::atomic<int> result{-1};
     plat::Thread logic;
     logic.start("logic", [&] {
@@ -87,12 +87,12 @@ int Record(int argc, char** argv) {
     });
     if (hold > 0) {
         plat::clock_advance(hold);
-        frame::InputQueuePut(frame::KEY_RELEASE | frame::KEY_SPEAK, 1);
+        device::InputQueuePut(device::KEY_RELEASE | device::KEY_SPEAK, 1);
     }
     plat::clock_run_until([&] { return result.load() >= 0; }, kLimitMs);
     logic.join();
     const uint8_t code = static_cast<uint8_t>(slot);
-    const std::string path = frame::RspFilePath(&code, 1, 'E');
+    const std::string path = device::RspFilePath(&code, 1, 'E');
     if (result.load() != 1) {
         printf("nothing recorded\n");
         return 1;
@@ -115,7 +115,7 @@ bool ParseRecordingPath(const std::string& path, speech::SpeechBlock* block, int
     name.resize(name.size() - 4);
     const size_t hex = name.size() % 2;   // a letter before the codes, or none
     const int count = static_cast<int>(name.size() / 2);
-    if (count > frame::RSP_MAX_CODES) return false;
+    if (count > device::RSP_MAX_CODES) return false;
     block->blk.type = hex ? static_cast<uint8_t>(name[0]) : 0;
     for (int i = 0; i < count; ++i) {
         const std::string digits = name.substr(hex + 2 * static_cast<size_t>(i), 2);

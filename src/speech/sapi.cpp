@@ -444,17 +444,17 @@ void WarmUp() {
     plat::Millis limit = plat::now_ms() + 10000;
     auto expired = [&] { return frame::TimerExpired(timer) || plat::now_ms() >= limit; };
     while (state() != 1 && !expired()) plat::sleep_ms(10);
-    frame::FrameBusyFlag = 1;
+    device::FrameBusyFlag = 1;
     {
         std::lock_guard<plat::RecursiveLock> lk(frame::InterruptLock);
         static const uint8_t kCodecInit[6] = {0xFF, 0xFF, 0x00, 0x00, 0xFE, 0x00};
-        frame::CodecBusWrite(0xD8, kCodecInit, 6);
+        device::CodecBusWrite(0xD8, kCodecInit, 6);
     }
     frame::TimerStart(timer, 1000);
     limit = plat::now_ms() + 10000;
     while (state() == 1 && !expired()) plat::sleep_ms(10);
-    frame::FrameBusyFlag = 0;
-    frame::AudioSetRoute(0);
+    device::FrameBusyFlag = 0;
+    device::AudioSetRoute(0);
     frame::TimerFree(&timer);
     plat::trace("sapi", "warm-up %lld ms", static_cast<long long>(plat::now_ms() - began));
 }

@@ -477,7 +477,7 @@ int EditorPaste(Editor* ed) {
         EditorInsertTextN(ed, chunk.data(), count, 0);
         if (ed->m_iTextLen < len_before + count) wrap_from = 0;   // the message window dropped lines
         // A cancelled send ends the paste's output to the computer.
-        if (to_host && frame::SendToHost(chunk.data(), count, 0) < 0) to_host = false;
+        if (to_host && device::SendToHost(chunk.data(), count, 0) < 0) to_host = false;
     }
     EditorWrapLines(ed, wrap_from);
     EditorScrollToCaret(ed, -1);
@@ -515,7 +515,7 @@ int EditorSearch(Editor* ed, int quiet) {
     }
     if (found < 0) {
         if (!quiet) {
-            frame::Rasp();
+            device::Rasp();
             const char* text = TXT[PROMPT_TEXT_NOT_FOUND];
             language::SetSystemMessage(text ? text : "");
         }

@@ -77,17 +77,17 @@ void wake_logic() {
 plat::LRESULT pad_proc(plat::HWND hwnd, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
     const plat::Point p = plat::unpack_point(static_cast<uint64_t>(lParam));
     switch (message) {
-    case plat::WM_LBUTTONDOWN: frame::TouchInput(p.x, p.y, 1); return 0;
+    case plat::WM_LBUTTONDOWN: device::TouchInput(p.x, p.y, 1); return 0;
     case plat::WM_MOUSEMOVE:
-        if (wParam & plat::MK_LBUTTON) frame::TouchInput(p.x, p.y, 1);
+        if (wParam & plat::MK_LBUTTON) device::TouchInput(p.x, p.y, 1);
         return 0;
-    case plat::WM_LBUTTONUP: frame::TouchInput(p.x, p.y, 0); return 0;
+    case plat::WM_LBUTTONUP: device::TouchInput(p.x, p.y, 0); return 0;
     case plat::WM_PAINT: SoftKeyPad().Paint(); return 0;
     case plat::WM_SETCURSOR: return 1;
     case plat::WM_KEYDOWN:
         if (wParam == kF9) {
-            frame::PostKey(HW_TOOLS_KEYCODE);
-            frame::PostKey(HW_TOOLS_KEYCODE | frame::KEY_RELEASE);
+            device::PostKey(HW_TOOLS_KEYCODE);
+            device::PostKey(HW_TOOLS_KEYCODE | device::KEY_RELEASE);
         } else if (wParam == plat::VK_ESCAPE) {
             SoftKeyPad().RequestClose();
         }
@@ -190,7 +190,7 @@ bool SoftKeys::Run(int* key) {
     m_bActive = 1;
     bSoftKeyPadShown = 1;
     access_methods::ScanStop();
-    frame::InputFlush();
+    device::InputFlush();
     // The shade covers the message window: its caret stops blinking (erased first, so the
     // screen the shade saves and restores holds no bar) until the pad is gone.
     CaretBlinkStop();
@@ -198,10 +198,10 @@ bool SoftKeys::Run(int* key) {
     plat::post_message(frame::hMainWnd, WM_SHOW_SOFTKEYS, run, 0);
     int chosen = -1, idle_rounds = 0;
     while (chosen < 0 && !m_bClosing && !frame::StopFlag && !frame::ExitRequested) {
-        const int code = frame::ReadInput(0);
+        const int code = device::ReadInput(0);
         // A keyboard word reads as 0 too: it is never the Tools key. Esc closes the pad.
-        if (code == 0 && frame::KeyboardWord != 0) {
-            if (frame::KeyboardWord == 27) m_bClosing = 1;
+        if (code == 0 && device::KeyboardWord != 0) {
+            if (device::KeyboardWord == 27) m_bClosing = 1;
         } else if (code == 0 || code == HW_TOOLS_KEYCODE) {
             chosen = HW_TOOLS_KEYCODE;
         } else if (code == 16 || code == 32 || code == 48) {
@@ -210,9 +210,9 @@ bool SoftKeys::Run(int* key) {
         if (chosen >= 0 || m_bClosing) break;
         // Waiting here is waiting for input, as in the pump, once a round of idle work ran.
         // Until the pad is up, the UI thread still has the input that came meanwhile to hand on.
-        frame::LogicWaitingForInput = idle_rounds++ > 0 && m_bShown ? 1 : 0;
-        frame::IdleWork(1);
-        frame::LogicWaitingForInput = 0;
+        device::LogicWaitingForInput = idle_rounds++ > 0 && m_bShown ? 1 : 0;
+        device::IdleWork(1);
+        device::LogicWaitingForInput = 0;
         apps::RemindersCheck();
     }
     const bool closed = m_bClosing != 0;
@@ -629,8 +629,8 @@ bool ChooseIcon(int prompt, char* name, size_t size) {
 
 // Whether the battery allows a save; the error buzz and a notice when it does not.
 bool battery_allows_save() {
-    if (!frame::BatteryLowNoCharger()) return true;
-    frame::Rasp();
+    if (!device::BatteryLowNoCharger()) return true;
+    device::Rasp();
     PromptBox(MB_OK, PROMPT_BATTERIES_TOO_LOW_TO_SAVE);
     return false;
 }
@@ -785,7 +785,7 @@ void UserKeysMenu() {
 void PlaySongPhrase(int arg) {
     const int song = arg - 64;
     if (song < 0 || song >= speech::NUMSONGS) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     if (frame::status.SpeechOn) {

@@ -163,8 +163,8 @@ void FieldOfViewOption(int action, int key, const MenuItem*) {
 void UseKeyReleaseOption(int action, int key, const MenuItem*) {
     if (action == MENU_INCREASE && !status.UseKeyRelease && !TestModeOn()) {
         for (;;) {
-            const int code = frame::InputWait(frame::IW_MENU);
-            if (code & frame::KEY_RELEASE) break;
+            const int code = device::InputWait(device::IW_MENU);
+            if (code & device::KEY_RELEASE) break;
         }
         IntSettingSet(status.UseKeyRelease, 1);
     } else if (action == MENU_DECREASE) {

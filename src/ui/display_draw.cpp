@@ -255,7 +255,7 @@ void ClearScreen(int full) {
         if (language::wpDisplay.bPredListShown) language::WpShowArea();
     } else {
         // The feedback's lock comes before the screen guard.
-        frame::KeyPressCancel();
+        device::KeyPressCancel();
         ForgetKeyPressed();
         vocab::ClearKeyCache();
     }
@@ -270,7 +270,7 @@ void ClearScreen(int full) {
 }
 
 void DrawStartupVersion() {
-    const std::string text = apps::CardVersion.empty() ? std::string(frame::BUILD_TEXT) : apps::CardVersion;
+    const std::string text = apps::CardVersion.empty() ? std::string(device::BUILD_TEXT) : apps::CardVersion;
     const int px = 14;
     int w = plat::text_width(text, px);
     plat::ScreenRect clip{5, 596 - px - 2, 795, 599};

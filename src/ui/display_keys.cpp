@@ -238,7 +238,7 @@ bool drawing_pressed_key() { return pressed.location >= 0 && keyDraw.KeyBeingDra
 
 }  // namespace
 
-void ShowKeyPressed(const frame::KeyHit& key) {
+void ShowKeyPressed(const device::KeyHit& key) {
     if (key.code < 0 || far_off(key.x, key.y)) return;
     if (!FRAME_CHECK(key.layout >= 0 && key.layout < KEYTYPES)) return;
     access_methods::LedStateSave();
@@ -255,7 +255,7 @@ void ShowKeyPressed(const frame::KeyHit& key) {
     access_methods::LedStateRestore();
 }
 
-void ClearKeyPressed(const frame::KeyHit&) {
+void ClearKeyPressed(const device::KeyHit&) {
     access_methods::LedStateSave();
     {
         ScreenDC guard;
@@ -267,7 +267,7 @@ void ClearKeyPressed(const frame::KeyHit&) {
     access_methods::LedStateRestore();
 }
 
-bool DisplayBusyWith(const frame::KeyHit& key) { return key.code >= 0 && keyDraw.KeyBeingDrawn.load() == key.code; }
+bool DisplayBusyWith(const device::KeyHit& key) { return key.code >= 0 && keyDraw.KeyBeingDrawn.load() == key.code; }
 
 void ForgetKeyPressed() {
     ScreenDC guard;
@@ -1096,14 +1096,14 @@ namespace {
 
 // While the pad runs, the pen reaches touch input only from the pad window, with points
 // relative to it: its keys post their pad positions (0, 16, 32, 48).
-bool soft_key_pad_layer(int x, int y, int* code, frame::KeyHit* hit) {
+bool soft_key_pad_layer(int x, int y, int* code, device::KeyHit* hit) {
     if (!bSoftKeyPadShown) return false;
     *code = SoftKeyAtPoint(x, y);
-    if (*code >= 0 && hit) *hit = frame::KeyHit{-1, -1, 1, -1, 0};
+    if (*code >= 0 && hit) *hit = device::KeyHit{-1, -1, 1, -1, 0};
     return true;
 }
 
-bool status_keys_layer(int x, int y, int* code, frame::KeyHit* hit) {
+bool status_keys_layer(int x, int y, int* code, device::KeyHit* hit) {
     if (y >= KEY_GRID_TOP) return false;
     const int key = StatusKeysAtPoint(x, y, hit);
     if (key < 0) return false;
@@ -1112,17 +1112,17 @@ bool status_keys_layer(int x, int y, int* code, frame::KeyHit* hit) {
 }
 
 // Above the grid what no other layer took is the message window's speak key, or nothing.
-bool speak_key_layer(int x, int y, int* code, frame::KeyHit* hit) {
+bool speak_key_layer(int x, int y, int* code, device::KeyHit* hit) {
     if (y >= KEY_GRID_TOP) return false;
     *code = -1;
     if (!MessageWindowContains(x, y)) return true;
-    if (hit) *hit = frame::KeyHit{SPEAK_KEY_X, SPEAK_KEY_Y, 0, frame::KEY_SPEAK, 0};
-    *code = frame::KEY_SPEAK;
+    if (hit) *hit = device::KeyHit{SPEAK_KEY_X, SPEAK_KEY_Y, 0, device::KEY_SPEAK, 0};
+    *code = device::KEY_SPEAK;
     return true;
 }
 
 // A menu's keys take every point below the strip while the menu is active.
-bool menu_layer(int x, int y, int* code, frame::KeyHit* hit) {
+bool menu_layer(int x, int y, int* code, device::KeyHit* hit) {
     if (!MenuActive()) return false;
     *code = MenuKeyHitTest(x, y, hit);
     return true;
@@ -1131,10 +1131,10 @@ bool menu_layer(int x, int y, int* code, frame::KeyHit* hit) {
 }  // namespace
 
 void RegisterTouchLayers() {
-    frame::RegisterTouchLayer({"soft key pad", frame::TOUCH_SOFT_KEY_PAD, soft_key_pad_layer});
-    frame::RegisterTouchLayer({"status keys", frame::TOUCH_STATUS_KEYS, status_keys_layer});
-    frame::RegisterTouchLayer({"speak key", frame::TOUCH_SPEAK_KEY, speak_key_layer});
-    frame::RegisterTouchLayer({"menu", frame::TOUCH_MENU, menu_layer});
+    device::RegisterTouchLayer({"soft key pad", device::TOUCH_SOFT_KEY_PAD, soft_key_pad_layer});
+    device::RegisterTouchLayer({"status keys", device::TOUCH_STATUS_KEYS, status_keys_layer});
+    device::RegisterTouchLayer({"speak key", device::TOUCH_SPEAK_KEY, speak_key_layer});
+    device::RegisterTouchLayer({"menu", device::TOUCH_MENU, menu_layer});
 }
 
 }  // namespace ui

@@ -286,7 +286,7 @@ void EntryOption(int action, int key, const MenuItem*) {
     Recount();
     if (!e.folder()) {
         if (Browser.m_bFolder) {
-            frame::Rasp();
+            device::Rasp();
         } else if (Browser.m_bSingle) {
             mediaState.browse_cancelled = 0;
             MenuEnd();
@@ -299,7 +299,7 @@ void EntryOption(int action, int key, const MenuItem*) {
     }
     const std::string path = Browser.m_bRoot ? std::string("\\") + e.name : JoinPath(Browser.m_szFilePath, e.name);
     if (path.size() > size_t(kMaxPath)) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     if (Browser.m_bFolder && Browser.m_bSingle) {
@@ -315,7 +315,7 @@ void EntryOption(int action, int key, const MenuItem*) {
 void UpOption(int action, int, const MenuItem*) {
     if (action == MENU_DRAW) return;
     if (Browser.m_bRoot) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     char parent[BROWSE_PATH_SIZE];
@@ -335,7 +335,7 @@ void CreateOption(int action, int, const MenuItem*) {
     // The new folder's path, folder + '\' + name, stays within 260 characters.
     const int room = std::min(BROWSE_NAME_MAX, kMaxPath - folder_length - 1);
     if (Browser.m_bRoot || room < 1) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     char hint[BROWSE_PATH_SIZE + 1];
@@ -356,7 +356,7 @@ void CreateOption(int action, int, const MenuItem*) {
 void SelectAllOption(int action, int, const MenuItem*) {
     if (action == MENU_DRAW) return;
     if (Browser.m_bRoot || Browser.m_bSingle) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     const uint8_t chosen = Browser.m_bAllSelected ? 0 : 1;
@@ -467,7 +467,7 @@ void BuildMenu() {
 
 // The folder a file command starts browsing at: the chosen transfer storage's root.
 const char* StartFolder() {
-    switch (frame::storageState.StorageChoice.load()) {
+    switch (device::storageState.StorageChoice.load()) {
     case 1: return kUsbRoot;
     case 2: return kSdRoot;
     default: return "";
@@ -536,14 +536,14 @@ void TransferFiles(bool move) {
 }
 
 void OrganizerCommand(int command) {
-    frame::StorageUseBegin();
-    frame::ChooseTransferStorage(0, 0);
+    device::StorageUseBegin();
+    device::ChooseTransferStorage(0, 0);
     switch (command) {
     case 0: TransferFiles(false); break;
     case 1: TransferFiles(true); break;
     default: DeleteFiles(); break;
     }
-    frame::StorageUseEnd();
+    device::StorageUseEnd();
     MenuRedraw();
     MenuSetMessage(P_FILE_ORGANIZER, 0);
 }
@@ -632,9 +632,9 @@ int FileBrowser::Fill(const char* folder) {
     // can be created can be listed.
     char pattern[BROWSE_PATH_SIZE + 4];
     snprintf(pattern, sizeof pattern, "%s\\*.*", m_szFilePath);
-    frame::FileFindRecord rec;
-    for (int more = frame::FindFirst(pattern, frame::FIND_DIRECTORY, &rec); more == 0 && m_iCount < MAX_BROWSE_ENTRIES;
-         more = frame::FindNext(&rec)) {
+    device::FileFindRecord rec;
+    for (int more = device::FindFirst(pattern, device::FIND_DIRECTORY, &rec); more == 0 && m_iCount < MAX_BROWSE_ENTRIES;
+         more = device::FindNext(&rec)) {
         // 5. What is listed.
         const size_t n = strlen(rec.name);
         if (n > size_t(BROWSE_NAME_MAX)) continue;
@@ -711,7 +711,7 @@ void BrowserMediaPoll() {
     }
     if (MediaChanged(present) && MenuCurrentTable() == &Browser.tab && !media_change_pending.exchange(1)) {
         // The logic thread refills the list: the browse menu's pointer hook takes this input.
-        frame::PostKey(MENU_POINTER_CODE);
+        device::PostKey(MENU_POINTER_CODE);
         return;
     }
     RestartMediaTimer();
@@ -750,7 +750,7 @@ int BrowseFiles(const char* start, const char* filter, const char* title, int se
         // as it was.
         CopyText(MenuGetMessageBuffer(), MAX_MENU_MSG + 1, outer_message.c_str());
         if (MenuActive()) MenuDrawMessage();
-        frame::Rasp();
+        device::Rasp();
         PromptBox(MB_OK, P_NO_FILES);
         mediaState.browse_cancelled = 1;
     }

@@ -71,7 +71,7 @@ void ClearDisplay(const FunctionCall&, int) {
     // cleared: from the top line shown to the end of the last line shown.
     if (ed && ed == edState.workspace && status.Output && status.DelayedOutput) {
         const int from = EditorCharAtTop(ed), to = EditorLastLineStart(ed);
-        if (from >= 0 && to > from && to <= ed->m_iTextLen) frame::HostSendText(ed->m_pText + from, to - from);
+        if (from >= 0 && to > from && to <= ed->m_iTextLen) device::HostSendText(ed->m_pText + from, to - from);
     }
     EditorFunction(FN_CLEAR_DISPLAY);
     if (status.WpActive) language::WpClearList(1);

@@ -98,8 +98,8 @@ public:
 // Lifts the pressed look of a key and ends the touch feedback (before the screen under a box is
 // saved or put back, so that no pressed look is saved with it or drawn over it afterwards).
 void LiftPressedKey() {
-    frame::KeyPressCancel();
-    if (KeyShownPressed()) ClearKeyPressed(frame::KeyHit{});
+    device::KeyPressCancel();
+    if (KeyShownPressed()) ClearKeyPressed(device::KeyHit{});
 }
 
 void TraceAnswer(const char* text, int answer) {
@@ -266,7 +266,7 @@ int message_box(int style, const char* str) {
     if (!menuState.ProgressActive.load()) menuState.MenuMessageSuppressed = 0;
     language::msgParser.bQwertyShown = qwerty;
     access_methods::ScanRestart();
-    frame::InputFlush();
+    device::InputFlush();
     access_methods::LedStateRestore();
 
     int answer = Refusal(style);

@@ -175,7 +175,7 @@ void ClockMenu() {
     clock_edit.date_format = frame::status.DateFormat;
     MenuRun(&kClockMenu, MenuCount(kClockItems), PROMPT_CLOCK_MENU, 1, 1, 0);
     // The idle work redraws the clock in the status strip.
-    frame::IdleWork(0);
+    device::IdleWork(0);
 }
 
 TOLVERN_MENU_AUDIT(kClockMenu, "", ClockMenu);

@@ -62,7 +62,7 @@ void RandomKeysTestOption(int action, int key, const MenuItem*) {
         testMode.TestModeWord = TEST_MODE_VALUE;
         plat::random_seed(testMode.TestSeed.load());
         if (!frame::bReportingOff) SetReportingOff(true);
-        frame::SignalOff(17);
+        device::SignalOff(17);
         plat::trace("test", "start seed %u limit %d", static_cast<unsigned>(testMode.TestSeed.load()), testMode.TestLimit.load());
         MenuEnd();
         return;
@@ -101,7 +101,7 @@ void ExitToSystemOption(int action, int, const MenuItem*) {
     if (word == kExitWord) {
         plat::trace("menu", "exit to the system");
         MenuEnd();
-        frame::PowerOff(1, 0, 1, 0, 0);
+        device::PowerOff(1, 0, 1, 0, 0);
         return;
     }
     MenuRedraw();

@@ -247,7 +247,7 @@ void DrawItem(const MenuItem& item, int index) {
     // A key of this item shown pressed stays pressed.
     int pressed = -1;
     if (KeyShownPressed(&pressed) && pressed >= 0 && (pressed & 0x7F) == index && MenuActive()) {
-        frame::KeyHit hit;
+        device::KeyHit hit;
         hit.x = x + ((pressed & 0x80) ? 176 : 0);
         hit.y = y;
         hit.layout = item.keytype;
@@ -272,7 +272,7 @@ void MenuDrawItem(int index) {
 }
 
 void MenuDrawAll(int clear) {
-    if (KeyShownPressed()) ClearKeyPressed(frame::KeyHit{});
+    if (KeyShownPressed()) ClearKeyPressed(device::KeyHit{});
     access_methods::LedStateSave();
     if (clear) FillRectColor(0, KEY_AREA_TOP, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1, GRID_COLOR);
     memset(menuState.MenuCellMap, 0, sizeof menuState.MenuCellMap);
@@ -293,7 +293,7 @@ void MenuRedraw() {
     language::msgParser.bQwertyShown = 0;
     access_methods::LedStateSave();
     MenuDrawAll(1);
-    frame::InputFlush();
+    device::InputFlush();
     access_methods::ScanRestart();
     access_methods::LedStateRestore();
 }
@@ -312,7 +312,7 @@ void GreyMenuItem(OptionFn fn) {
     // checker lies on the face where it stays, not on the moved one.
     int pressed = -1;
     if (i == menuState.current_item.load() && KeyShownPressed(&pressed) && pressed >= 0 && (pressed & 0x7F) == i)
-        ClearKeyPressed(frame::KeyHit{});
+        ClearKeyPressed(device::KeyHit{});
     int x, y;
     menu_detail::ItemOrigin(*item, &x, &y);
     GreyKeyXY(x, y, item->keytype);

@@ -108,7 +108,7 @@ void PictPredOption(int action, int key, const MenuItem*) {
 void EarVolumeOption(int action, int key, const MenuItem*) {
     const int before = status.EarVolume;
     Step(status.EarVolume, action, 0, 20);
-    if (status.EarVolume != before) frame::AudioSetRoute(0);
+    if (status.EarVolume != before) device::AudioSetRoute(0);
     DrawEarVolumeGauge();
     ShowNumber(key, status.EarVolume);
 }
@@ -116,7 +116,7 @@ void EarVolumeOption(int action, int key, const MenuItem*) {
 void BrightnessOption(int action, int key, const MenuItem*) {
     if (action != MENU_DRAW) {
         GlobalSettingSet(frame::Globals.Brightness, frame::Globals.Brightness + (action == MENU_INCREASE ? 1 : -1), 1);
-        frame::ApplyBrightness();
+        device::ApplyBrightness();
     }
     ShowNumber(key, frame::Globals.Brightness);
 }
@@ -180,8 +180,8 @@ void ScanTextAreaOption(int action, int key, const MenuItem*) {
 void ExtSpeakerOption(int action, int key, const MenuItem*) {
     TwoValues(status.ExtSpeaker, action, 1, 0);
     if (action != MENU_DRAW) {
-        frame::AudioSetRoute(4);
-        frame::AudioPathReroute();
+        device::AudioSetRoute(4);
+        device::AudioPathReroute();
     }
     ShowOnOff(key, status.ExtSpeaker);
 }
@@ -349,8 +349,8 @@ void MidSeqCatsOption(int action, int key, const MenuItem*) {
 void FeedbackCancel(int action, int key, const MenuItem* item) {
     if (action != MENU_INCREASE) return;
     status = frame::SettingsWorkCopy;
-    frame::ReapplyAudioAndBacklight();
-    frame::AudioPathReroute();
+    device::ReapplyAudioAndBacklight();
+    device::AudioPathReroute();
     DrawVolumeGauge();
     DrawEarVolumeGauge();
     MenuCancel(action, key, item);

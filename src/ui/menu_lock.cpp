@@ -24,7 +24,7 @@ bool IsSystemLocked() { return frame::Globals.SystemLock != 0 && !SystemLockOver
 void ShowSystemLocked() {
     plat::trace("lock", "notice");
     ProgressBox panel(TXT[PROMPT_SYSTEM_LOCKED], 0, ProgressBox::MODE_MESSAGE);
-    frame::Rasp();
+    device::Rasp();
     plat::sleep_ms(1000);
     // A USB disk with the marker file inserted meanwhile closes the panel at the next look.
     for (int look = 1; look <= 8 && !SystemLockOverrideExists(); ++look)
@@ -56,14 +56,14 @@ void CreateSystemLockOverride() {
                 next_try = plat::now_ms() + 200;
             }
             if (frame::ExitRequested.load() || frame::StopFlag.load()) break;
-            const int code = frame::ReadInput(0);
-            if (code >= 0 && !(code & frame::KEY_RELEASE)) {
+            const int code = device::ReadInput(0);
+            if (code >= 0 && !(code & device::KEY_RELEASE)) {
                 plat::trace("lock", "override wait ended");
                 break;
             }
-            frame::LogicWaitingForInput = idle_rounds > 0 ? 1 : 0;
-            frame::IdleWork(1);
-            frame::LogicWaitingForInput = 0;
+            device::LogicWaitingForInput = idle_rounds > 0 ? 1 : 0;
+            device::IdleWork(1);
+            device::LogicWaitingForInput = 0;
         }
     }
     if (!SystemLockOverrideExists()) return;

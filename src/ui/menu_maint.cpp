@@ -96,7 +96,7 @@ std::string kernel_text(uint32_t code) {
 std::vector<std::string> SystemInfoLines(int full) {
     std::vector<std::string> lines;
     lines.push_back(InfoLine().add(TXT[PROMPT_SOFTWARE_VERSION]).add(apps::CardVersion.c_str()).str());
-    lines.push_back(InfoLine().add(TXT[PROMPT_EXE_VERSION]).add(frame::BUILD_TEXT).str());
+    lines.push_back(InfoLine().add(TXT[PROMPT_EXE_VERSION]).add(device::BUILD_TEXT).str());
     if (full) {
         const uint32_t speech_version = speech::SpeechEngineVersion();
         lines.push_back(InfoLine()
@@ -105,7 +105,7 @@ std::vector<std::string> SystemInfoLines(int full) {
                                     static_cast<int>((speech_version >> 16) & 0xFF),
                                     static_cast<unsigned>(speech_version & 0xFFFF))
                             .str());
-        const uint32_t platform = frame::PlatformVersion();
+        const uint32_t platform = device::PlatformVersion();
         lines.push_back(InfoLine()
                             .add(TXT[PROMPT_OS_VERSION])
                             .format("%d.%02X ", static_cast<int>((platform >> 8) & 0xFF),
@@ -116,7 +116,7 @@ std::vector<std::string> SystemInfoLines(int full) {
                             .add(TXT[PROMPT_BOOT_LOADER_VERSION])
                             .add(kernel_text(plat::kKernelQueryBootLoader).c_str())
                             .str());
-        lines.push_back(InfoLine().add(TXT[PROMPT_XILINX_VERSION]).add(frame::FpgaVersionText().c_str()).str());
+        lines.push_back(InfoLine().add(TXT[PROMPT_XILINX_VERSION]).add(device::FpgaVersionText().c_str()).str());
     }
     lines.push_back(InfoLine()
                         .add(TXT[PROMPT_DATA_LOGGING])
@@ -237,7 +237,7 @@ void AutoPowerDownOption(int action, int key, const MenuItem*) {
             ShowSystemLocked();
         } else {
             IntSettingSet(status.AutoPowerDown, std::clamp<int32_t>(status.AutoPowerDown + maint_step(action), 0, 3));
-            frame::AutoPowerDownRestart();
+            device::AutoPowerDownRestart();
         }
     }
     static constexpr int kMinutes[4] = {0, 2, 5, 10};
@@ -272,7 +272,7 @@ void load_defaults() {
 }
 
 void EraseAllOption(int action, int, const MenuItem*) {
-    if (action != MENU_INCREASE || !frame::BatteryOkForSave()) return;
+    if (action != MENU_INCREASE || !device::BatteryOkForSave()) return;
     if (IsSystemLocked()) {
         ShowSystemLocked();
         return;
@@ -294,7 +294,7 @@ void EraseAllOption(int action, int, const MenuItem*) {
     DrawSystemInfo(0);
     MenuSetMessage(PROMPT_MAINTENANCE_MENU, 0);
     MenuDrawAll(0);
-    frame::InputFlush();
+    device::InputFlush();
 }
 
 void FactoryResetOption(int action, int, const MenuItem*) {
@@ -330,7 +330,7 @@ void FactoryResetOption(int action, int, const MenuItem*) {
     g_resetting = false;
     MenuEnd();
     g_factory_reset = true;
-    frame::InputFlush();
+    device::InputFlush();
 }
 
 // Cancel puts the settings back as they were when the menu opened, but the page shown and the
@@ -342,7 +342,7 @@ void MaintCancel(int action, int key, const MenuItem* item) {
     status = frame::SettingsWorkCopy;
     IntSettingSet(status.CrntPage, page);
     IntSettingSet(status.bUpdateMasks, masks);
-    frame::AutoPowerDownRestart();
+    device::AutoPowerDownRestart();
 }
 
 const MenuItem kMaintItems[] = {

@@ -116,12 +116,12 @@ void BaudRateOption(int action, int key, const MenuItem*) {
         // The infrared port keeps its own rate: 300 or 1200.
         if (action != MENU_DRAW) {
             IntSettingSet(status.IrBaudRate, status.IrBaudRate ? 0 : 1);
-            frame::SetBaudByIndex(status.BaudRate);
+            device::SetBaudByIndex(status.BaudRate);
         }
         MenuShowValue(key, status.IrBaudRate ? "1200" : "300");
         return;
     case 3:
-        if (action != MENU_DRAW) frame::Rasp();
+        if (action != MENU_DRAW) device::Rasp();
         MenuShowValue(key, "IrDA");
         return;
     default: break;
@@ -130,7 +130,7 @@ void BaudRateOption(int action, int key, const MenuItem*) {
         const int low = std::max(0, status.BaudRate.LowerBound());
         const int high = std::min(9, status.BaudRate.UpperBound());
         IntSettingSet(status.BaudRate, std::clamp(status.BaudRate + (action == MENU_INCREASE ? 1 : -1), low, high));
-        frame::SetBaudByIndex(std::clamp<int>(status.BaudRate, 0, 9));
+        device::SetBaudByIndex(std::clamp<int>(status.BaudRate, 0, 9));
     }
     MenuShowValue(key, BaudText(status.BaudRate));
 }
@@ -230,7 +230,7 @@ void OutputCancel(int action, int key, const MenuItem* item) {
     IntSettingSet(status.CrntPage, page);
     IntSettingSet(status.bUpdateMasks, masks);
     if (status.OutMethod != method) vocab::OpenOutputPort();
-    else if (status.BaudRate != baud || status.IrBaudRate != ir_baud) frame::SetBaudByIndex(std::clamp<int>(status.BaudRate, 0, 9));
+    else if (status.BaudRate != baud || status.IrBaudRate != ir_baud) device::SetBaudByIndex(std::clamp<int>(status.BaudRate, 0, 9));
     MenuCancel(action, key, item);
 }
 

@@ -91,8 +91,8 @@ void FormatCounter(const char* format, int value, char* out, size_t size) {
 }
 
 void LiftPressedKey() {
-    frame::KeyPressCancel();
-    if (KeyShownPressed()) ClearKeyPressed(frame::KeyHit{});
+    device::KeyPressCancel();
+    if (KeyShownPressed()) ClearKeyPressed(device::KeyHit{});
 }
 
 void AnimationTimerCallback() { ProgressAnimationTick(); }
@@ -278,7 +278,7 @@ ProgressBox::ProgressBox(const char* message, int cancel, int mode, const char* 
     }
     if (cancel_) {
         // Presses still queued were made on the screen below: none of them is the Cancel key's.
-        frame::InputFlush();
+        device::InputFlush();
         access_methods::ScanRestart();
     }
     access_methods::LedStateRestore();
@@ -417,7 +417,7 @@ void ProgressBox::Close() {
         if (cells_saved_) memcpy(menuState.MenuCellMap, saved_cells_, sizeof menuState.MenuCellMap);
         access_methods::ScanRestart();
     }
-    frame::InputFlush();
+    device::InputFlush();
     access_methods::LedStateRestore();
     --keyDraw.ModalPanelCount;
     plat::trace("menu", "progress close cancelled %d", cancelled_ ? 1 : 0);
@@ -426,14 +426,14 @@ void ProgressBox::Close() {
 bool ProgressBox::CheckCancel() {
     if (!m_bActive || !cancel_ || cancelled_) return cancelled_;
     for (;;) {
-        const int code = frame::ReadInput(0);
+        const int code = device::ReadInput(0);
         if (code < 0) break;
-        const uint32_t word = code == 0 ? frame::KeyboardWord : 0;
-        if (code == frame::KEY_SPEAK) {
+        const uint32_t word = code == 0 ? device::KeyboardWord : 0;
+        if (code == device::KEY_SPEAK) {
             speech::SpeakDisplayText();
             continue;
         }
-        if (code == frame::KEY_MENU || code == frame::KEY_UDK1 || code == frame::KEY_UDK2 || code == frame::KEY_UDK3)
+        if (code == device::KEY_MENU || code == device::KEY_UDK1 || code == device::KEY_UDK2 || code == device::KEY_UDK3)
             continue;
         // Only while the panel's own menu is the current one (no box or panel over it).
         if (menu_detail::Current().table != &cancel_menu_) break;

@@ -369,23 +369,23 @@ const MenuItem kReviewScreenItems[] = {
 };
 const MenuTab kReviewScreenMenu = {1042, kReviewScreenItems};
 
-void ReviewTimerTick() { frame::PostKey(kMoreItem); }
+void ReviewTimerTick() { device::PostKey(kMoreItem); }
 
 // Destination 2: every entry to the connected computer, each line ended by a carriage return
 // and each entry by one more, and a form feed at the end. A Cancel (of the panel, or of a
 // blocked send) ends the whole review.
 void SendReview() {
     ProgressBox panel(TXT[PROMPT_BUSY_SENDING_DATA], 1, ProgressBox::MODE_MESSAGE);
-    frame::HostSendGroup group;
+    device::HostSendGroup group;
     int sent = 0;
     bool cancelled = false;
     for (ReviewEntry e; !cancelled && NextEntry(&e); ++sent) {
         for (const std::string& line : e.lines)
-            if (frame::HostPuts((line + "\r").c_str()) < 0) cancelled = true;
-        if (!cancelled && frame::HostPuts("\r") < 0) cancelled = true;
+            if (device::HostPuts((line + "\r").c_str()) < 0) cancelled = true;
+        if (!cancelled && device::HostPuts("\r") < 0) cancelled = true;
         if (panel.CheckCancel()) cancelled = true;
     }
-    if (!cancelled) frame::HostPutc(12);
+    if (!cancelled) device::HostPutc(12);
     plat::trace("review", "sent %d entries%s", sent, cancelled ? " cancelled" : "");
 }
 
@@ -489,7 +489,7 @@ void NewSearchOption(int action, int, const MenuItem*) {
 void SearchMoreOption(int action, int, const MenuItem*) {
     if (action != MENU_INCREASE) return;
     if (searching.done) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     ShowSearchScreen();

@@ -50,8 +50,8 @@ void StatusKeysClear() {
     s_count = 0;
     s_table = nullptr;
     bStatusKeysShown = 0;
-    frame::KeyPressCancel();
-    if (KeyShownPressed()) ClearKeyPressed(frame::KeyHit{});
+    device::KeyPressCancel();
+    if (KeyShownPressed()) ClearKeyPressed(device::KeyHit{});
     // The keys covered the status panel (its labels and the clock among them): the panel is
     // drawn again where they stood, unless the prediction list holds the strip.
     if (!language::wpDisplay.bPredListShown) DrawStatusPanel();
@@ -90,7 +90,7 @@ void StatusKeysHighlight(int index) {
                            face.width);
 }
 
-int StatusKeysAtPoint(int x, int y, frame::KeyHit* hit) {
+int StatusKeysAtPoint(int x, int y, device::KeyHit* hit) {
     const int count = s_count.load();
     if (count == 0 || menuState.MenuMessageSuppressed.load()) return -1;
     if (!(kRight - count * kPitch < x && x < kRight && 69 < y && y < 139)) return -1;

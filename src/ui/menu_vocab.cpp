@@ -125,7 +125,7 @@ void UpdateRavuOption(int action, int, const MenuItem*) {
     IntSettingSet(status.RZManualUpd, 0);
     vocabfiles::RavuRebuild(nullptr);
     // A pause of 400 ticks of 10 ms before the menu takes keys again.
-    frame::Delay(4000);
+    device::Delay(4000);
     MenuResume();
     MenuRedraw();
 }
@@ -249,7 +249,7 @@ bool AskSpelling(std::string* spelling, bool letters_only) {
             *spelling = text;
             return true;
         }
-        frame::Rasp();
+        device::Rasp();
         PromptBox(MB_OK, PROMPT_SPELLING_ONLY_LETTERS);
     }
 }
@@ -273,7 +273,7 @@ void AddWordOption(int action, int, const MenuItem*) {
             plat::trace("dictionary", "add \"%s\" result %d", plat::trace_quoted(spelling, {.latin1 = true}).c_str(), result);
             if (result == vocab::DB_FULL) {
                 message_box(MB_OK, TXT[PROMPT_NOT_ENOUGH_MEMORY_WORD]);
-                frame::Rasp();
+                device::Rasp();
             }
         }
     }
@@ -287,7 +287,7 @@ void DeleteWordOption(int action, int, const MenuItem*) {
     if (AskSpelling(&spelling, false)) {
         const int result = vocab::DbDeleteRecord(vocab::DICT_AREA, KeyOf(spelling), static_cast<int>(spelling.size()));
         plat::trace("dictionary", "delete \"%s\" result %d", plat::trace_quoted(spelling, {.latin1 = true}).c_str(), result);
-        if (result != vocab::DB_OK) frame::Rasp();
+        if (result != vocab::DB_OK) device::Rasp();
     }
     MenuResume();
     MenuRedraw();
@@ -328,8 +328,8 @@ void PromptsByOption(int action, int key, const MenuItem*) {
 void UseEarphoneOption(int action, int key, const MenuItem*) {
     if (action != MENU_DRAW) {
         IntSettingSet(status.UseEarphone, action == MENU_INCREASE ? 1 : 0);
-        frame::AudioSetRoute(4);
-        frame::AudioPathReroute();
+        device::AudioSetRoute(4);
+        device::AudioPathReroute();
     }
     ShowOnOff(key, status.UseEarphone);
 }
@@ -360,7 +360,7 @@ void AddDynamicActivityOption(int action, int, const MenuItem*) {
     if (SelectLinkSequence(&key)) {
         // A dynamic activity opens on a prefix of at most four icons.
         if (key.size() - 1 >= static_cast<size_t>(vocab::DB_MAX_ICONS)) {
-            frame::Rasp();
+            device::Rasp();
         } else {
             const int a = vocab::ChooseActivity(PROMPT_CHOOSE_ACTIVITY_TO_INSERT);
             if (a >= 0) {
@@ -388,7 +388,7 @@ void DeleteDynamicActivityOption(int action, int, const MenuItem*) {
             snprintf(text, sizeof text, TXT[PROMPT_DELETE_DYNAMIC_ACTIVITY_Q], names);
             if (message_box(MB_YESNO, text) == MB_ANSWER_YES) vocab::DbDeleteRecord(vocab::SPELL_AREA, key.data(), n);
         } else {
-            frame::Rasp();
+            device::Rasp();
         }
     }
     MenuResume();

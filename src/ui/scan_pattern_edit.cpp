@@ -119,13 +119,13 @@ void refresh() {
 
 void PatternPrevBlock(int action, int, const MenuItem*) {
     if (action != MENU_INCREASE) return;
-    if (!access_methods::PatternSelectPrevious(g_edit->work)) frame::Rasp();
+    if (!access_methods::PatternSelectPrevious(g_edit->work)) device::Rasp();
     else refresh();
 }
 
 void PatternNextBlock(int action, int, const MenuItem*) {
     if (action != MENU_INCREASE) return;
-    if (!access_methods::PatternSelectNext(g_edit->work)) frame::Rasp();
+    if (!access_methods::PatternSelectNext(g_edit->work)) device::Rasp();
     else refresh();
 }
 
@@ -138,9 +138,9 @@ bool confirm_erase() {
 // A key of the edited screen: a grid place, or 127 for the text area.
 int read_place() {
     for (;;) {
-        const int code = frame::InputWait(frame::IW_SPEAK);
-        if (code & frame::KEY_RELEASE) continue;
-        if (code == frame::KEY_SPEAK || (code >= 0 && code < 112)) return code;
+        const int code = device::InputWait(device::IW_SPEAK);
+        if (code & device::KEY_RELEASE) continue;
+        if (code == device::KEY_SPEAK || (code >= 0 && code < 112)) return code;
     }
 }
 
@@ -151,7 +151,7 @@ void PatternMakeNew() {
         OutsideMenu outside;
         access_methods::LedStateSave();
         ClearScreen(0);
-        frame::InputFlush();
+        device::InputFlush();
         draw_edited_screen(e.page, nullptr);
         access_methods::ScanStart(0);
         access_methods::LedStateRestore();
@@ -163,17 +163,17 @@ void PatternMakeNew() {
         while (!done && e.work.count < access_methods::MAX_BLKS) {
             MenuSetMessage(PROMPT_SELECT_TOP_LEFT_OF_BLOCK, 0);
             const int first = read_place();
-            if (first == frame::KEY_SPEAK) break;
+            if (first == device::KEY_SPEAK) break;
             MenuSetMessage(PROMPT_SELECT_BOTTOM_RIGHT_OF_BLOCK, 0);
             for (;;) {
                 const int second = read_place();
-                if (second == frame::KEY_SPEAK) {
+                if (second == device::KEY_SPEAK) {
                     done = true;
                     break;
                 }
                 if ((second & 15) < (first & 15)) continue;   // left of the first column: not taken
                 if ((second >> 4) < (first >> 4)) {
-                    frame::Rasp();
+                    device::Rasp();
                     continue;
                 }
                 if (access_methods::PatternInsertBlock(e.work, first, second))
@@ -185,8 +185,8 @@ void PatternMakeNew() {
         plat::trace("scan", "pattern new %d blocks", e.work.count);
         // The key that ended the drawing (the text area) is still shown pressed: its look goes
         // now, on the screen it was put on, not later over the editor's title line.
-        frame::KeyPressCancel();
-        if (KeyShownPressed()) ClearKeyPressed(frame::KeyHit{});
+        device::KeyPressCancel();
+        if (KeyShownPressed()) ClearKeyPressed(device::KeyHit{});
     }
     MenuRedraw();
 }
@@ -211,12 +211,12 @@ void PatternCopyOption(int action, int, const MenuItem*) {
     if (page > 0) {
         int locations = -1;
         if (vocab::GetPageInfo(page, &locations) < 0 || locations != g_edit->overlay) {
-            frame::Rasp();
+            device::Rasp();
             PromptBox(MB_OK, PROMPT_PAGES_MUST_HAVE_SAME_LOCATIONS);
         } else {
             PatternList copied;
             copied.count = access_methods::ReadStoredPattern(page, g_edit->overlay, copied.blocks);
-            if (copied.count == 0) frame::Rasp();
+            if (copied.count == 0) device::Rasp();
             else g_edit->work = copied;
         }
     }
@@ -295,7 +295,7 @@ void mi_animate(int action, int key, const MenuItem*) {
     if (action != MENU_INCREASE || TestModeOn()) return;
     EditorState& e = *g_edit;
     if (e.work.count < 2) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     MenuKeyText(key, SM_MENU_KEY, TXT[PROMPT_STOP], 1, 0, 0);
@@ -306,9 +306,9 @@ void mi_animate(int action, int key, const MenuItem*) {
             DrawPatternMiniature();
             const uint32_t start = plat::tick_count();
             while (pressed < 0 && plat::tick_count() - start < kPreviewStep * 10) {
-                const int code = frame::ReadInput(0);
-                if (code >= 0 && !(code & frame::KEY_RELEASE)) pressed = code;
-                else frame::IdleWork(1);
+                const int code = device::ReadInput(0);
+                if (code >= 0 && !(code & device::KEY_RELEASE)) pressed = code;
+                else device::IdleWork(1);
             }
         }
     }
@@ -359,7 +359,7 @@ void ModifyDefaultOption(int action, int, const MenuItem*) {
 
 void DefaultEverywhereOption(int action, int, const MenuItem*) {
     if (action != MENU_INCREASE) return;
-    frame::Rasp();
+    device::Rasp();
     if (PromptBox(MB_YESNO, PROMPT_DELETE_ALL_CUSTOM_SCAN_PATTERNS_Q) == MB_ANSWER_YES) {
         const int deleted = access_methods::DeleteCustomPatterns();
         plat::trace("scan", "patterns deleted %d", deleted);
@@ -432,7 +432,7 @@ void ScanPatternEdit(int page) {
         const bool stored = access_methods::StoreScanPattern(page, state.overlay, state.work.blocks, state.work.count,
                                                              state.reference.blocks, state.reference.count);
         // A database without room keeps the pattern it had: the user hears the buzz.
-        if (!stored) frame::Rasp();
+        if (!stored) device::Rasp();
         plat::trace("scan", "pattern %d overlay %d %s %d blocks", page, state.overlay, stored ? "stored" : "refused",
                     state.work.count);
     }

@@ -118,7 +118,7 @@ uint32_t VocFreeSpace(int) { return VocFreeSpaceFrom(plat::free_space("\\Storage
 
 int CheckVocSpace() {
     if (VocFreeSpace(0) > 0) return 1;
-    frame::Rasp();
+    device::Rasp();
     PromptBox(1, PROMPT_NOT_ENOUGH_TOTAL_MEMORY);
     return 0;
 }
@@ -157,8 +157,8 @@ void DrawEarVolumeGauge() {
 void DrawBatteryGauge() {
     if (language::wpDisplay.bPredListShown || bSoftKeyPadShown || !statusStrip.bStatusAreaDrawn || apps::bDiagRunning) return;
     int valid = 0;
-    const int percent = frame::BatteryPercent(&valid);
-    const bool external = frame::ExternalPowerPresent() != 0;
+    const int percent = device::BatteryPercent(&valid);
+    const bool external = device::ExternalPowerPresent() != 0;
     ClearGauge(BATTERY_GAUGE_TOP);
     // The percentage has no lower limit: a reading below -5 % shows no bar at all.
     const int bars = std::min(percent / 5 + 1, GAUGE_BARS);
@@ -183,7 +183,7 @@ namespace {
 void StepVolume(frame::IntSetting& setting, int step, void (*redraw)()) {
     frame::IntSettingSet(setting, setting + step);
     redraw();
-    frame::AudioSetRoute(0);
+    device::AudioSetRoute(0);
 }
 
 }  // namespace
@@ -291,7 +291,7 @@ void DrawStatusPanel() {
     StatusLabelRight(106, TXT[PROMPT_OUTPUT]);
     StatusLabelRight(121, TXT[PROMPT_SPEECH]);
     DrawClock();
-    frame::DrawNoCalMark();
+    device::DrawNoCalMark();
     DrawRecordMark();
     DrawDvIndicator();
 }

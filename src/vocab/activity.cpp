@@ -215,7 +215,7 @@ int WriteParts(int a, int f, int s, const KeyParts& k) {
 
 std::string RecordingPath(int a, int f, int s) {
     const ActKey k = KeyKey(a, f, s);
-    return frame::RspFilePath(k.b, k.len, 'A');
+    return device::RspFilePath(k.b, k.len, 'A');
 }
 
 // Copies key (fromA, fromF, s) to (toA, toF, s) with all its parts and its recording.
@@ -561,7 +561,7 @@ int AddActivityFrame(int a, int limitFrame, int fill, int sourceFrame) {
         if (more_slot < 0) more_slot = kpr - 1;
         if (ActivityKeyHasRecording(a, frame_no, more_slot)) {
             const ActKey k = KeyKey(a, frame_no, more_slot);
-            frame::RspDelete(0, k.b, k.len, 'A');
+            device::RspDelete(0, k.b, k.len, 'A');
         }
     }
     const char next[2] = {static_cast<char>(language::EL_FUNCTION), static_cast<char>(FN_MORE_ITEMS)};
@@ -591,7 +591,7 @@ int DeleteActivityFrame(int a, int f) {
     const int kpr = KeysPerRow();
     for (int s = 0; s < kpr; ++s) {
         const ActKey k = KeyKey(a, f, s);
-        if (ActivityKeyHasRecording(a, f, s)) frame::RspDelete(0, k.b, k.len, 'A');
+        if (ActivityKeyHasRecording(a, f, s)) device::RspDelete(0, k.b, k.len, 'A');
         DbDeleteRecord(ACT_AREA, k.b, k.len);
     }
     for (int g = f + 1; g < n; ++g) {

@@ -113,8 +113,8 @@ void ActCopyDropHalf(int a, const char* name) {
 
 // Copies the recording of a key from the source area's file; false when the card has no room.
 bool ActCopyRecording(int fromArea, const ActCopyKey& from, const ActCopyKey& to) {
-    const std::string from_file = frame::RspFilePath(from.b, from.len, 'A', fromArea);
-    const std::string to_file = frame::RspFilePath(to.b, to.len, 'A');
+    const std::string from_file = device::RspFilePath(from.b, from.len, 'A', fromArea);
+    const std::string to_file = device::RspFilePath(to.b, to.len, 'A');
     std::string bytes;
     if (from_file.empty() || to_file.empty() || !plat::file_exists(from_file) || !plat::read_file(from_file, &bytes))
         return true;
@@ -167,7 +167,7 @@ int ImportActivities(int fromArea, int fromKeys) {
     for (const uint16_t source : ActCopyAltDirectory()) {
         if (source >= MAX_ACTIVITIES) continue;
         if (NumberOfActivities() >= MAX_ACTIVITIES) {
-            frame::Rasp();
+            device::Rasp();
             ui::PromptBox(ui::MB_OK, ui::PROMPT_ONLY_4000_ACTIVITIES);
             break;
         }
@@ -188,7 +188,7 @@ int ImportActivities(int fromArea, int fromKeys) {
         if (target < 0) {
             target = ActivityHeaderFree(source) ? source : AllocActivityNumber();
             if (target < 0) {
-                frame::Rasp();
+                device::Rasp();
                 ui::PromptBox(ui::MB_OK, ui::PROMPT_NO_FREE_ACTIVITY_NUMBER);
                 break;
             }
@@ -223,7 +223,7 @@ int ImportActivities(int fromArea, int fromKeys) {
         if (!stopped && InsertActivityInDir(target, std::clamp(place, 0, NumberOfActivities())) != DB_OK) stopped = true;
         if (stopped) {
             if (card_full) {
-                frame::Rasp();
+                device::Rasp();
                 ui::PromptBox(ui::MB_OK, ui::PROMPT_NOT_ENOUGH_MEMORY_FOR_ITEM);
             }
             ActCopyDropHalf(target, name);
@@ -238,17 +238,17 @@ int ImportActivities(int fromArea, int fromKeys) {
 }
 
 void CopyActivitiesCmd(int all) {
-    if (!frame::BatteryOkForSave()) return;
+    if (!device::BatteryOkForSave()) return;
     const int source = frame::Globals.Area;
     const int target = ChooseUserArea(ui::PROMPT_SELECT_AREA_TO_COPY_ACTIVITIES);
     if (target <= 0) return;
     if (target == source) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     std::vector<uint8_t> marked(MAX_ACTIVITIES, 1);
     if (NumberOfActivities() == 0) {
-        frame::Rasp();
+        device::Rasp();
         ui::PromptBox(ui::MB_OK, ui::PROMPT_NO_ACTIVITIES_DEFINED);
         return;
     }

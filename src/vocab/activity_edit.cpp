@@ -61,7 +61,7 @@ Key4 KeyOf(int a, int f, int s) {
 }
 std::string RecordingPath(int a, int f, int s) {
     const Key4 k = KeyOf(a, f, s);
-    return frame::RspFilePath(k.b, 4, 'A');
+    return device::RspFilePath(k.b, 4, 'A');
 }
 
 // A stored key with every part, for comparing and for moving keys.
@@ -172,7 +172,7 @@ int EditSaveKey(int usage) {
         k.newRecording = false;
         k.hadFile = true;
     } else if (!k.recorded && k.hadFile) {
-        frame::RspDelete(0, key.b, 4, 'A');
+        device::RspDelete(0, key.b, 4, 'A');
         k.hadFile = false;
     }
     return 1;
@@ -300,7 +300,7 @@ int EditAddFrame() {
     if (!ui::CheckVocSpace()) return 0;
     const int frames = GetActivityNumFrames(a);
     if (frames >= MAX_FRAMES) {
-        frame::Rasp();
+        device::Rasp();
         ui::PromptBox(ui::MB_OK, ui::PROMPT_NO_MORE_THAN_16_ROWS);
         return 0;
     }
@@ -314,7 +314,7 @@ int EditDeleteFrame() {
     const int a = actEdit.EditActivityNum;
     const int frames = GetActivityNumFrames(a);
     if (frames < 2) {
-        frame::Rasp();
+        device::Rasp();
         ui::PromptBox(ui::MB_OK, ui::PROMPT_CANT_DELETE_FIRST_ROW);
         return 0;
     }
@@ -427,7 +427,7 @@ void SelectEditKey(int action, int key, const ui::MenuItem*) {
 void RecordOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     if (!actEdit.EditKey.recorded) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     if (speech::RspRecordPrompt()) actEdit.EditKey.newRecording = true;
@@ -437,7 +437,7 @@ void RecordOpt(int action, int, const ui::MenuItem*) {
 void ListenOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     if (!actEdit.EditKey.recorded) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     speech::SpeechStop();
@@ -452,7 +452,7 @@ void ListenOpt(int action, int, const ui::MenuItem*) {
 void ImportOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     if (!actEdit.EditKey.recorded) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     if (speech::RspImportWav(0, 0)) actEdit.EditKey.newRecording = true;
@@ -557,7 +557,7 @@ void DeleteRowOpt(int action, int, const ui::MenuItem*) {
 void MoveOpt(int direction, int key) {
     int f = 0, s = 0;
     if (!FindUnlockedPlace(direction, &f, &s)) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     if (!MoveEditKey(f, s)) return;
@@ -809,7 +809,7 @@ void EditActivity(int a, int f, int slot) {
     if (f >= std::max(1, GetActivityNumFrames(a)) || f >= MAX_FRAMES) f = 0;
     if (slot < 0 || slot >= KeysPerRow()) slot = 0;
     actEdit.EditActivityNum = a;
-    frame::OutputWrite(1);
+    device::OutputWrite(1);
     EditLoadKey(f, slot, 1);
     KeepEditMoves();
     plat::trace("activity", "editor %d frame %d", a, f);
@@ -831,7 +831,7 @@ void EditActivity(int a, int f, int slot) {
     KeepEditMoves();
     g_undo.reset();
     actEdit.EditKey = ActivityEditKey();
-    frame::OutputWrite(0);
+    device::OutputWrite(0);
     if (a == status.CrntActivity && GetActivityNumFrames(a) <= status.CrntActRow)
         frame::IntSettingSet(status.GetActivity, 1);
     if (!(status.GetActivity && LayoutHasActivityRow())) ui::IconCellsClearTopRow();
@@ -854,7 +854,7 @@ int NewActivity(const char* name, const char* icon) {
     const int a = AllocActivityNumber();
     if (a < 0) {
         // Every number an activity can have is taken: nothing is written.
-        frame::Rasp();
+        device::Rasp();
         ui::PromptBox(ui::MB_OK, ui::PROMPT_NO_FREE_ACTIVITY_NUMBER);
         return INVALID;
     }
@@ -885,15 +885,15 @@ void CreateActivity() {
 void CreateActivityCmd() {
     plat::trace("activity", "create");
     if (!LayoutHasActivityRow()) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     if (NumberOfActivities() >= MAX_ACTIVITIES) {
-        frame::Rasp();
+        device::Rasp();
         ui::PromptBox(ui::MB_OK, ui::PROMPT_ONLY_4000_ACTIVITIES);
         return;
     }
-    if (!frame::BatteryOkForSave() || !ui::CheckVocSpace()) return;
+    if (!device::BatteryOkForSave() || !ui::CheckVocSpace()) return;
     // The name and icon entries show screens of their own: the screen comes back afterwards.
     uint8_t state[SCREEN_STATE_SIZE];
     SaveScreenState(state);

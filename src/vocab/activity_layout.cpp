@@ -56,7 +56,7 @@ RelayKeyBytes RelayKeyOf(int a, int f, int s) {
 }
 std::string RelayRecordingPath(int a, int f, int s) {
     const RelayKeyBytes k = RelayKeyOf(a, f, s);
-    return frame::RspFilePath(k.b, 4, 'A');
+    return device::RspFilePath(k.b, 4, 'A');
 }
 
 RecordParts RelayParts(const DbRecordInfo& r) {
@@ -491,7 +491,7 @@ void RelayLockedOpt(int action, int key, const ui::MenuItem*) { RelayYesNo(actio
 
 // Re-lays the activities at the marked directory positions (null: every one) in the current rows.
 void RelayActivities(const uint8_t* marked) {
-    if (!frame::BatteryOkForSave()) return;
+    if (!device::BatteryOkForSave()) return;
     const int keys = KeysPerRow();
     const int count = NumberOfActivities();
     int done = 0;
@@ -511,7 +511,7 @@ void RelayActivities(const uint8_t* marked) {
 void RelayAllOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     if (NumberOfActivities() == 0) {
-        frame::Rasp();
+        device::Rasp();
         ui::PromptBox(ui::MB_OK, ui::PROMPT_NO_ACTIVITIES_DEFINED);
     } else if (ui::PromptBox(ui::MB_YESNO, ui::PROMPT_REARRANGE_ALL_ACTIVITIES_Q) == ui::MB_ANSWER_YES) {
         RelayActivities(nullptr);
@@ -553,7 +553,7 @@ const ui::MenuTab kRelayMenu = {0, kRelayItems};
 }  // namespace
 
 void RearrangeActivityKeysCmd() {
-    if (!frame::BatteryOkForSave() || !ui::CheckVocSpace()) return;
+    if (!device::BatteryOkForSave() || !ui::CheckVocSpace()) return;
     g_relayMore = MORE_KEY_STAYS;
     g_relayFill = 0;
     g_relayLocked = 1;

@@ -177,7 +177,7 @@ int ActivityListScreens(int count) { return std::max(1, (count + ACT_LIST_SCREEN
 
 int ChooseActivity(int prompt) {
     if (NumberOfActivities() <= 0) {
-        frame::Rasp();
+        device::Rasp();
         ui::PromptBox(ui::MB_OK, ui::PROMPT_NO_ACTIVITIES_DEFINED);
         return INVALID;
     }

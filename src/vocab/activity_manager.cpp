@@ -71,7 +71,7 @@ void MgrLoad(int p) {
 
 bool MgrHasSelection() {
     if (actManager.ManagerPos >= 0) return true;
-    frame::Rasp();
+    device::Rasp();
     return false;
 }
 
@@ -103,7 +103,7 @@ int ManagerWriteFields() {
 bool ManagerSelect(int p) {
     ManagerWriteFields();
     if (p < 0 || p >= NumberOfActivities()) {
-        frame::Rasp();
+        device::Rasp();
         return false;
     }
     MgrLoad(p);
@@ -128,7 +128,7 @@ bool ManagerMove(int direction) {
     if (!MgrHasSelection()) return false;
     const int from = actManager.ManagerPos, to = from + direction;
     if (to < 0 || to >= NumberOfActivities()) {
-        frame::Rasp();
+        device::Rasp();
         return false;
     }
     ManagerWriteFields();
@@ -178,13 +178,13 @@ bool EnterActivityName(int prompt, char* name, size_t size, int self) {
         // A refused name is offered again for correcting.
         memcpy(start, buffer, sizeof start);
         if (strpbrk(buffer, "\r\n()")) {
-            frame::Rasp();
+            device::Rasp();
             ui::PromptBox(ui::MB_OK, ui::PROMPT_INVALID_CHARACTER);
             continue;
         }
         const int other = FindActivityByName(buffer);
         if (other >= 0 && other != self) {
-            frame::Rasp();
+            device::Rasp();
             ui::PromptBox(ui::MB_OK, ui::PROMPT_NAME_USED);
             continue;
         }
@@ -359,7 +359,7 @@ void MgrPromptOpt(int action, int, const ui::MenuItem*) {
         for (char* c = buffer; *c; ++c)
             if (*c == '\r' || *c == '\n') {
                 *c = ' ';
-                frame::Rasp();
+                device::Rasp();
             }
         snprintf(actManager.ManagerEdit.prompt, sizeof actManager.ManagerEdit.prompt, "%s", buffer);
     }
@@ -531,9 +531,9 @@ void RunManager(int simple) {
 
 void ActivityManagerCmd(int a) {
     plat::trace("activity", "manager %d", a);
-    if (!frame::BatteryOkForSave()) return;
+    if (!device::BatteryOkForSave()) return;
     if (NumberOfActivities() <= 0) {
-        frame::Rasp();
+        device::Rasp();
         ui::PromptBox(ui::MB_OK, ui::PROMPT_NO_ACTIVITIES_DEFINED);
         return;
     }

@@ -289,7 +289,7 @@ int GetSavedActivityForKey(int k) { return ActivityForKeyIn(k, SavedActivityShow
 void OpenActivityKey(int location) {
     const int a = GetActivityForKey(location);
     if (a < 0 || ActivityIndex(a) < 0) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     frame::IntSettingSet(status.CrntActivity, a);
@@ -339,7 +339,7 @@ void SelectActivityFrame(int a, int temporary) {
     const bool dynamic = temporary && status.DynActTemp;
     if (dynamic ? actState.TempActivity == a : (!ChoiceShown() && status.CrntActivity == a && actState.TempActivity < 0)) return;
     if (a < 0 || ActivityIndex(a) < 0) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     if (dynamic) {

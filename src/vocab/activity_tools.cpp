@@ -245,7 +245,7 @@ int PickRowPosition() {
     for (;;) {
         code = WaitPageInput();
         if (code >= 0 && code < KeysPerRow()) break;
-        frame::Rasp();
+        device::Rasp();
     }
     frame::IntSettingSet(status.SpCom, mode);
     return code;
@@ -269,10 +269,10 @@ void RunToolMenu() {
 void AssignActivityKeysCmd(int position) {
     plat::trace("activity", "tool editor %d", position);
     if (!LayoutHasActivityRow()) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
-    if (!frame::BatteryOkForSave()) return;
+    if (!device::BatteryOkForSave()) return;
     uint8_t state[SCREEN_STATE_SIZE];
     SaveScreenState(state);
     const bool editor_shown = ui::EditorIsVisible();

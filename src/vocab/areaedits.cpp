@@ -110,7 +110,7 @@ int EraseSequences(const uint8_t* prefix, int len) {
     // Each sequence goes with its recording, as ERASE-CORE erases one.
     for (const DbRecordInfo& info : RecordsBeginning(SEQ_AREA, prefix, len, 0)) {
         if (DbDeleteRecord(SEQ_AREA, info.key, info.key_len) != DB_OK) continue;
-        frame::RspDelete(0, info.key, info.key_len, 'M');
+        device::RspDelete(0, info.key, info.key_len, 'M');
         ++erased;
     }
     for (const DbRecordInfo& info : RecordsBeginning(SPELL_AREA, prefix, len, 1))

@@ -283,7 +283,7 @@ void AreaLanguageOpt(int action, int key, const ui::MenuItem*) {
         int language = status.Language + step;
         while (language >= 0 && language <= ui::LA_MAXIMUM && !language::LanguageAvailable(language)) language += step;
         if (language < 0 || language > ui::LA_MAXIMUM) {
-            frame::Rasp();
+            device::Rasp();
             return;
         }
         SetLanguage(language);

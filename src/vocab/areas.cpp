@@ -75,13 +75,13 @@ void SwitchLanguageTo(int language, bool load_area_files) {
 // dictionary keeps the one before; another language is switched to.
 void SettleLanguage(int old_language) {
     const int now = frame::status.Language;
-    if (!language::LanguageAvailable(now) && !frame::doing_mti) {
+    if (!language::LanguageAvailable(now) && !device::doing_mti) {
         frame::IntSettingSet(frame::status.Language, old_language);
         return;
     }
     if (now == old_language) return;
     frame::IntSettingSet(frame::status.Language, old_language);
-    SwitchLanguageTo(now, !frame::doing_mti);
+    SwitchLanguageTo(now, !device::doing_mti);
 }
 
 }  // namespace
@@ -175,7 +175,7 @@ void ApplyAreaSettings(int reopen) {
     ui::IconCellsClearAll();
     if (reopen) OpenOutputPort();
     language::SeqReset(1, 0, 0);
-    frame::AudioRoute();
+    device::AudioRoute();
     ui::RedrawStatusArea();
     speech::SynthSwitch();
 }
@@ -199,7 +199,7 @@ void OpenOutputPort() {
         plat::trace("outport", "ir serial closed");
     };
     auto com3_release = [&] {
-        frame::SerialRelease(frame::g_mainPort, 1);
+        device::SerialRelease(device::g_mainPort, 1);
         s.com3 = false;
         plat::trace("outport", "COM3: released");
     };
@@ -207,11 +207,11 @@ void OpenOutputPort() {
     case 0:
         ir_link(false);
         ir_serial_close();
-        plat::trace("outport", "COM3: %s rate %d", frame::g_mainPort.m_portIsOpen ? "set" : "opened",
+        plat::trace("outport", "COM3: %s rate %d", device::g_mainPort.m_portIsOpen ? "set" : "opened",
                     int32_t(frame::status.BaudRate));
         // Sets the open port to the area's rate, or opens it at that rate.
-        frame::SetBaudByIndex(frame::status.BaudRate);
-        s.com3 = frame::g_mainPort.m_portIsOpen != 0;
+        device::SetBaudByIndex(frame::status.BaudRate);
+        s.com3 = device::g_mainPort.m_portIsOpen != 0;
         break;
     case 1:
     case 2:
@@ -325,7 +325,7 @@ int ChooseUserArea(int prompt) { return ChooseUserAreaText(ui::PromptText(prompt
 namespace {
 void FinishAreaChange(bool home) {
     access_methods::LedStateSave();
-    frame::InputFlush();
+    device::InputFlush();
     language::SeqReset(1, 0, 0);
     if (home)
         language::GoHome(1);
@@ -341,7 +341,7 @@ void FinishAreaChange(bool home) {
 
 void GoToUserArea(int area) {
     if (area < 1 || area > NUM_USER_AREAS) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     // The open notebook goes with its area: a text that cannot be written keeps the person here.
@@ -352,7 +352,7 @@ void GoToUserArea(int area) {
 
 void GoToUserAreaByName(const char* name) {
     if (!name || !name[0]) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     for (int area = 1; area <= NUM_USER_AREAS; ++area) {
@@ -365,7 +365,7 @@ void GoToUserAreaByName(const char* name) {
         return;
     }
     plat::trace("area", "no area named \"%s\"", plat::trace_quoted(name, {.latin1 = true}).c_str());
-    frame::Rasp();
+    device::Rasp();
 }
 
 // ---------------------------------------------------------------- menu options
@@ -373,8 +373,8 @@ void GoToUserAreaByName(const char* name) {
 // A change that is saved at once needs a battery that can take the save: with a low battery and no
 // charger the user is told and nothing is changed.
 bool BatteryAllowsSave() {
-    if (!frame::BatteryLowNoCharger()) return true;
-    frame::Rasp();
+    if (!device::BatteryLowNoCharger()) return true;
+    device::Rasp();
     ui::PromptBox(ui::MB_OK, ui::PROMPT_BATTERIES_TOO_LOW_TO_SAVE);
     return false;
 }
@@ -422,7 +422,7 @@ void RenameUserAreaOption(int action, int, const ui::MenuItem*) {
         int length = 0;
         if (EditTextBuffer(AREA_NAME_LEN, name, &length, ui::PromptText(ui::PROMPT_ENTER_AREA_NAME), 0, nullptr, 0)) {
             name[AREA_NAME_LEN] = 0;
-            if (!SetAreaName(area, name)) frame::Rasp();
+            if (!SetAreaName(area, name)) device::Rasp();
         }
     }
     UserAreaMenuMessage();
@@ -433,7 +433,7 @@ void CopyUserAreaOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE || !BatteryAllowsSave()) return;
     const int source = ChooseUserArea(ui::PROMPT_AREA_TO_COPY_FROM);
     const int target = source ? ChooseUserArea(ui::PROMPT_AREA_TO_COPY_TO) : 0;
-    if (source && target && source == target) frame::Rasp();
+    if (source && target && source == target) device::Rasp();
     if (source && target && source != target) {
         char target_name[AREA_NAME_LEN + 1], source_name[AREA_NAME_LEN + 1];
         GetAreaName(target, target_name);
@@ -452,7 +452,7 @@ void CopyUserAreaOption(int action, int, const ui::MenuItem*) {
             if (!frame::SaveGlobals(frame::Globals, 0)) {
                 frame::SetAreaOnCard(0);
                 plat::trace("area", "copy refused: TL.INI cannot be written");
-                frame::Rasp();
+                device::Rasp();
                 UserAreaMenuMessage();
                 ui::MenuRedraw();
                 return;

@@ -47,7 +47,7 @@ bool HasActivityRow() {
 }
 bool InActivityRow(int place) { return HasActivityRow() && (place >> 4) == 0; }
 
-bool BatteryAllowsWrite() { return !frame::BatteryLowNoCharger(); }
+bool BatteryAllowsWrite() { return !device::BatteryLowNoCharger(); }
 
 // The place of the key being defined, its mode, the undo store.
 int g_mode = 0;   // 0 TOOL, 1 ICON
@@ -71,11 +71,11 @@ int PickCoreKey() {
     for (;;) {
         // The speak key (127) never arrives here: the pump speaks the editor line for it. A key's
         // release is no choice.
-        const int code = frame::InputWait(frame::IW_UDK1 | frame::IW_UDK2 | frame::IW_UDK3);
-        if (code & frame::KEY_RELEASE) continue;
-        if (code >= frame::KEY_UDK1 && code <= frame::KEY_UDK3) return -1;
+        const int code = device::InputWait(device::IW_UDK1 | device::IW_UDK2 | device::IW_UDK3);
+        if (code & device::KEY_RELEASE) continue;
+        if (code >= device::KEY_UDK1 && code <= device::KEY_UDK3) return -1;
         if (code >= 0 && code < KEY_SLOTS && (code & 15) < 12 && !bIsActRowKey(code)) return code;
-        frame::Rasp();
+        device::Rasp();
     }
 }
 
@@ -243,13 +243,13 @@ void HideShowKeysCmd() {
     ui::OutsideMenu outside;
     for (;;) {
         DrawSeqKeys(1, 1, 1);
-        const int code = frame::InputWait(frame::IW_SPEAK);
-        if (code & frame::KEY_RELEASE) continue;
+        const int code = device::InputWait(device::IW_SPEAK);
+        if (code & device::KEY_RELEASE) continue;
         if (code == TEXT_AREA_CODE) break;
         if (code == HIDE_ALL_KEY || code == SHOW_ALL_KEY || (code >= 0 && code < KEY_SLOTS))
             HideShowInput(code);
         else
-            frame::Rasp();
+            device::Rasp();
     }
     ui::StatusKeysClear();
     ClearSavedActivityIndex();
@@ -274,7 +274,7 @@ bool SwapGridKeys(int a, int b) {
 }
 
 void SwapOverlayKeysCmd() {
-    if (frame::BatteryLowNoCharger()) {
+    if (device::BatteryLowNoCharger()) {
         ui::PromptBox(ui::MB_OK, ui::PROMPT_BATTERIES_TOO_LOW_TO_SAVE);
         return;
     }
@@ -287,13 +287,13 @@ void SwapOverlayKeysCmd() {
     for (;;) {
         ui::MenuSetMessage(ui::PROMPT_SWAP_FIRST, ui::PROMPT_SWAP_CANCEL);
         int first;
-        while ((first = PickCoreKey()) >= 0 && InActivityRow(first)) frame::Rasp();
+        while ((first = PickCoreKey()) >= 0 && InActivityRow(first)) device::Rasp();
         if (first < 0) break;
         char text[ui::MAX_MENU_MSG + 1];
         snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_SWAP_SECOND), RowOf(first), ColumnOf(first));
         ui::MenuSetMessageText(text);
         int second;
-        while ((second = PickCoreKey()) >= 0 && InActivityRow(second)) frame::Rasp();
+        while ((second = PickCoreKey()) >= 0 && InActivityRow(second)) device::Rasp();
         if (second < 0) break;
         snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_SWAPPED), RowOf(second), ColumnOf(second), RowOf(first),
                  ColumnOf(first));
@@ -398,7 +398,7 @@ void CategoryPromptOpt(int action, int key, const ui::MenuItem*) {
     }
     if (action != ui::MENU_INCREASE) return;
     if (!flags) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     char kind = '$';
@@ -535,7 +535,7 @@ void TargetOpt(int action, int, const ui::MenuItem*) {
     ui::MenuSetMessage(ui::PROMPT_SELECT_ICON_TO_DEPEND_ON, 0);
     const int place = PickCoreKey();
     if (place >= 0 && place == KeyEditState.slot)
-        frame::Rasp();
+        device::Rasp();
     else if (place >= 0)
         g_target = keysState.KeyGrid[place].Icon;
     DependentMessage();

@@ -171,7 +171,7 @@ void ShowDbMessage(const char* text) {
     // powers the device off to end, the program's box would wait for keys whose close
     // request starts the power-off again, and the program would never end: the platform's box
     // tells it then too.
-    if (frame::bHalted.load() || frame::bExiting.load()) {
+    if (frame::bHalted.load() || device::bExiting.load()) {
         plat::message_box(text, "Database Error!", plat::MB_OK);
         return;
     }

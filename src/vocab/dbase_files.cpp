@@ -569,7 +569,7 @@ void EraseVocabulary(int allAreas, int keepDictAndIr) {
         BuildActivityIndex();
         return;
     }
-    EraseAllAreas(keepDictAndIr, !frame::doing_mti && !keepDictAndIr && EraseContactsToo());
+    EraseAllAreas(keepDictAndIr, !device::doing_mti && !keepDictAndIr && EraseContactsToo());
 }
 
 bool EraseContactsToo() {
@@ -577,7 +577,7 @@ bool EraseContactsToo() {
 }
 
 void EraseAllAreas(int keepDictAndIr, bool contacts) {
-    if (!frame::doing_mti) {
+    if (!device::doing_mti) {
         DbInitMemory(0);
         vocabfiles::MtiLoadToolbox();
         if (keepDictAndIr) {

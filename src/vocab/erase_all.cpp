@@ -57,7 +57,7 @@ bool EraseAllVocabulary() {
     if (!plat::write_file_atomic(kEraseMark, std::string(contacts ? "contacts 1\r\n" : "contacts 0\r\n"))) {
         plat::trace("vocab", "erase all refused: the mark cannot be written (%s)",
                     plat::file_error_name(plat::file_last_error()));
-        frame::Rasp();
+        device::Rasp();
         ui::PromptBox(ui::MB_OK, ui::PROMPT_NOTHING_ERASED_CARD_NOT_WRITABLE);
         return false;
     }

@@ -47,7 +47,7 @@ void SetSwitch(frame::IntSetting& member, int how) {
 int NamedPage(const char* name) {
     const int page = FindPageByName(name);
     if (page < 0) {
-        frame::Rasp();
+        device::Rasp();
         return -1;
     }
     if (status.VocabMasking && !vocabfiles::IsPageUnmasked(page)) return -1;
@@ -61,7 +61,7 @@ bool LockedDuringRavu() { return ui::IsSystemLocked() && vocabfiles::bIconRavuRu
 void GotoToolbox(const FunctionCall&, int) {
     ResetPageReturn();
     if (LockedDuringRavu()) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     if (!frame::IconSequenceMode() && status.CrntPage == TOOLBOX_PAGE)
@@ -72,7 +72,7 @@ void GotoToolbox(const FunctionCall&, int) {
 
 void GotoHome(const FunctionCall&, int) {
     if (LockedDuringRavu()) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     ResetPageReturn();
@@ -124,7 +124,7 @@ void SetUserSpellPage(const FunctionCall& call, int) {
 void SetActivity(const FunctionCall& call, int) {
     const int activity = FindActivityByName(call.param);
     if (activity < 0) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     if (status.VocabMasking && !vocabfiles::IsActivityUnmasked(activity)) return;
@@ -138,8 +138,8 @@ void Toolbox(int simple) {
 }
 
 void SaveChanges(const FunctionCall&, int) {
-    if (frame::BatteryLowNoCharger()) {
-        frame::Rasp();
+    if (device::BatteryLowNoCharger()) {
+        device::Rasp();
         return;
     }
     SaveAllData(0, 1, 0, 0);
@@ -208,7 +208,7 @@ constexpr FunctionRow kRows[] = {
     {FN_MODIFY_PAGE,
      [](const FunctionCall&, int) {
          if (frame::Globals.SimpleMode)
-             frame::Rasp();
+             device::Rasp();
          else
              EditPageCmd();
      }},

@@ -250,8 +250,8 @@ const char kImportPictureFilter[] = "*.bmp\0*.gif\0*.jpg\0*.png\0*.tif\0*.tiff\0
 int ImportIconFolder(std::string* last) {
     if (ui::TestModeOn()) return 0;
     iconImport.ImportedIconCount = 0;
-    const int choice = frame::storageState.StorageChoice.load();
-    const char* start = choice >= 0 && choice <= 4 ? frame::StorageRoot[choice] : "";
+    const int choice = device::storageState.StorageChoice.load();
+    const char* start = choice >= 0 && choice <= 4 ? device::StorageRoot[choice] : "";
     if (!ui::BrowseFiles(start, kImportPictureFilter, ui::PromptText(ui::PROMPT_SELECT_IMPORT_FILE), 1, 0, 1)) return 0;
     char folder[ui::BROWSE_PATH_SIZE];
     if (!ui::BrowserGetPath(folder, sizeof folder)) return 0;
@@ -401,10 +401,10 @@ void CommandOption(int action, int key, const ui::MenuItem*) {
         case ui::KeyAt(4, 5): {
             // The pictures of the removable storage chosen for the transfer; the new icons
             // then join the import list with their categories.
-            frame::StorageUseBegin();
+            device::StorageUseBegin();
             std::string last;
-            const int imported = frame::ChooseTransferStorage(0, 0) ? ImportIconFolder(&last) : 0;
-            frame::StorageUseEnd();
+            const int imported = device::ChooseTransferStorage(0, 0) ? ImportIconFolder(&last) : 0;
+            device::StorageUseEnd();
             MergeIconImports();
             if (imported == 1) {
                 // The list holds the one new icon, labelled with its name.
@@ -437,7 +437,7 @@ void CommandOption(int action, int key, const ui::MenuItem*) {
                 int length = 0;
                 if (!EditTextBuffer(32, letters, &length, ui::PromptText(ui::PROMPT_START_LETTERS), 0, nullptr, 0)) break;
                 if (ChooserSearch(&g_chooser, letters) > 0) break;
-                frame::Rasp();
+                device::Rasp();
                 ui::PromptBox(ui::MB_OK, ui::PROMPT_NO_ICONS_FOUND);
             }
             break;

@@ -193,7 +193,7 @@ void ExpandUserAreaOption(int action, int, const ui::MenuItem*) {
         const int original = CurrentArea();
         SwitchUserArea(area, 1, 0);
         if (frame::status.Locations == 5) {
-            frame::Rasp();
+            device::Rasp();
             ui::PromptBox(ui::MB_OK, ui::PROMPT_AREA_CANNOT_EXPAND);
         } else if (const int size = ChooseOverlaySize(frame::status.Locations)) {
             ExpandAreaKeys(size);
@@ -222,7 +222,7 @@ void ExpandPageOption(int action, int, const ui::MenuItem*) {
         int own = 0;
         GetPageInfo(page, &own);
         if (own == 5) {
-            frame::Rasp();
+            device::Rasp();
             ui::PromptBox(ui::MB_OK, ui::PROMPT_PAGE_CANNOT_EXPAND);
         } else if (const int size = ChooseOverlaySize(own)) {
             PageForGridSize2(page, size);

@@ -171,7 +171,7 @@ void PageFindOption(int action, int, const ui::MenuItem*) {
         if (!EditTextBuffer(PAGE_NAME_SIZE - 1, letters, &length, ui::PromptText(ui::PROMPT_ENTER_START_LETTERS), 0, nullptr, 0)) {
             // Without OK the old list stays; an empty one is rebuilt whole.
             if (g_list->count == 0) {
-                frame::Rasp();
+                device::Rasp();
                 g_list->count = BuildPageList(g_list->includeLow, nullptr, g_list->pages, PAGE_LIST_MAX);
             }
             break;
@@ -188,7 +188,7 @@ void PageFindOption(int action, int, const ui::MenuItem*) {
             g_list->count = n;
             break;
         }
-        frame::Rasp();
+        device::Rasp();
         ui::PromptBox(ui::MB_OK, ui::PROMPT_PAGE_NOT_FOUND);
     }
     g_list->first = 0;
@@ -209,7 +209,7 @@ int ChoosePage(int prompt, int includeLow) {
     g_list->count = BuildPageList(includeLow, nullptr, g_list->pages, PAGE_LIST_MAX);
     plat::trace("pages", "list %d first 0", g_list->count);
     if (g_list->count == 0) {
-        frame::Rasp();
+        device::Rasp();
         ui::PromptBox(ui::MB_OK, ui::PROMPT_NO_PAGES);
     } else {
         BuildListMenu();
@@ -235,7 +235,7 @@ void GoToChosenPage() {
 
 void EditPageCmd(int page, int mode) {
     (void)mode;
-    if (!frame::BatteryOkForSave()) return;
+    if (!device::BatteryOkForSave()) return;
     uint8_t screen[SCREEN_STATE_SIZE];
     SaveScreenState(screen);
     if (page < 0) page = ChoosePage(ui::PROMPT_CHOOSE_PAGE_MODIFY, 0);
@@ -243,13 +243,13 @@ void EditPageCmd(int page, int mode) {
         if (LoadPageHeader(page))
             PageEditScreen(-1);
         else
-            frame::Rasp();
+            device::Rasp();
     }
     RestoreScreenState(screen);
 }
 
 void DeletePageCmd() {
-    if (!frame::BatteryOkForSave()) return;
+    if (!device::BatteryOkForSave()) return;
     uint8_t screen[SCREEN_STATE_SIZE];
     SaveScreenState(screen);
     const int page = ChoosePage(ui::PROMPT_CHOOSE_PAGE_DELETE, 0);
@@ -320,7 +320,7 @@ void KeyBytes(int p, int l, uint8_t out[3]) {
 std::string RecordingPath(int p, int l) {
     uint8_t key[3];
     KeyBytes(p, l, key);
-    return frame::RspFilePath(key, 3, 'P');
+    return device::RspFilePath(key, 3, 'P');
 }
 
 // The temporary recording of a key swap, in the area's recording folder.
@@ -343,8 +343,8 @@ void ExchangeRecordings(int p, int a, int b) {
 
 int WaitPageInput() {
     for (;;) {
-        const int code = frame::InputWait(frame::IW_SPEAK);
-        if (!(code & frame::KEY_RELEASE)) return code;
+        const int code = device::InputWait(device::IW_SPEAK);
+        if (!(code & device::KEY_RELEASE)) return code;
     }
 }
 
@@ -388,16 +388,16 @@ void SwapPageKeysScreen(int page, int* followed) {
     LoadPageHeader(page);
     for (;;) {
         ui::MenuSetMessage(ui::PROMPT_SWAP_FIRST, ui::PROMPT_SWAP_CANCEL);
-        frame::InputFlush();
+        device::InputFlush();
         DrawPageKeys(1, 1, 0, nullptr, 1);
         int first;
-        while ((first = WaitPageInput()) != kTextAreaCode && !InGrid(first)) frame::Rasp();
+        while ((first = WaitPageInput()) != kTextAreaCode && !InGrid(first)) device::Rasp();
         if (first == kTextAreaCode) break;
         char text[ui::MAX_MENU_MSG + 1];
         snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_SWAP_SECOND), (first >> 4) + 1, (first & 15) + 1);
         ui::MenuSetMessageText(text);
         int second;
-        while ((second = WaitPageInput()) != kTextAreaCode && !InGrid(second)) frame::Rasp();
+        while ((second = WaitPageInput()) != kTextAreaCode && !InGrid(second)) device::Rasp();
         if (second == kTextAreaCode) break;
         snprintf(text, sizeof text, ui::PromptText(ui::PROMPT_SWAPPED), (second >> 4) + 1, (second & 15) + 1, (first >> 4) + 1,
                  (first & 15) + 1);
@@ -414,7 +414,7 @@ void SwapPageKeysScreen(int page, int* followed) {
 }
 
 void SwapPageKeysCmd() {
-    if (!frame::BatteryOkForSave()) return;
+    if (!device::BatteryOkForSave()) return;
     uint8_t screen[SCREEN_STATE_SIZE];
     SaveScreenState(screen);
     const int page = ChoosePage(ui::PROMPT_CHOOSE_PAGE_MODIFY, 0);
@@ -440,7 +440,7 @@ void SetAllSeeThrough(int page, int on) {
 void EditPageSeeThrough(int page) {
     static const ui::StatusKeyDef kKeys[] = {{ui::STATUS_KEY_CODE, ui::PROMPT_HIDE_ALL}, {ui::STATUS_KEY_CODE + 1, ui::PROMPT_SHOW_ALL}};
     ui::ClearScreen(0);
-    frame::InputFlush();
+    device::InputFlush();
     ui::MenuSetMessage(ui::PROMPT_SELECT_KEYS_HIDE_SHOW, ui::PROMPT_TEXT_AREA_EXIT);
     ui::StatusKeysSet(kKeys, 2);
     for (;;) {
@@ -453,7 +453,7 @@ void EditPageSeeThrough(int page) {
         else if (InGrid(code))
             SetPageSeeThrough(page, code, PageLocSeeThrough(page, code) ? 0 : 1);
         else
-            frame::Rasp();
+            device::Rasp();
     }
     ui::StatusKeysClear();
     plat::trace("pages", "hide/show closed");

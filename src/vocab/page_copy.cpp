@@ -57,7 +57,7 @@ int CopyPageRecord(int p, int q, const uint8_t* tail, int tailLen) {
 int CopyKeyRecording(int p, int q, int l) {
     const uint8_t from[3] = {static_cast<uint8_t>(p & 63), static_cast<uint8_t>(p >> 6), static_cast<uint8_t>(l)};
     const uint8_t to[3] = {static_cast<uint8_t>(q & 63), static_cast<uint8_t>(q >> 6), static_cast<uint8_t>(l)};
-    const std::string path = frame::RspFilePath(from, 3, 'P');
+    const std::string path = device::RspFilePath(from, 3, 'P');
     std::string bytes;
     if (!plat::file_exists(path) || !plat::read_file(path, &bytes)) return 0;
     const int64_t free_bytes = plat::free_space(path);
@@ -233,10 +233,10 @@ void RunNewPageMenu() {
 }
 
 void NewPageCmd() {
-    if (!frame::BatteryOkForSave()) return;
+    if (!device::BatteryOkForSave()) return;
     if (!ui::CheckVocSpace()) return;
     if (AllocPageNumber(0) <= 0) {
-        frame::Rasp();
+        device::Rasp();
         ui::PromptBox(ui::MB_OK, ui::PROMPT_MAX_PAGES);
         return;
     }
@@ -251,7 +251,7 @@ void NewPageCmd() {
         name[std::clamp(length, 0, PAGE_NAME_SIZE - 1)] = '\0';
         if (!name[0]) break;
         if (FindPageByName(name) >= 0) {
-            frame::Rasp();
+            device::Rasp();
             ui::PromptBox(ui::MB_OK, ui::PROMPT_NAME_USED);
             continue;
         }

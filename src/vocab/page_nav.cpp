@@ -52,7 +52,7 @@ void QwertyPath(int quiet) {
         ui::DrawKeyboardPanel();
     else
         frame::AssertFailed("\"Dirty QWERTY\" && FALSE", __FILE__, __LINE__);
-    frame::InputFlush();
+    device::InputFlush();
     access_methods::ScanStart(0);
     if (!quiet) access_methods::LedStateRestore();
     language::WpSetVisible(status.WpActive);
@@ -170,7 +170,7 @@ void GoToPage(int page, int quiet) {
         frame::IntSettingSet(frame::status.SpCom, 0);
         if (quiet) return;
         ui::ClearScreen(0);
-        frame::InputFlush();
+        device::InputFlush();
         RedrawKeys(0);
         access_methods::ScanRestart();
         access_methods::LedStateRestore();
@@ -185,7 +185,7 @@ void GoToPage(int page, int quiet) {
         // buzz and sees the report, and the program stays where it was.
         frame::AssertFailed("page != TOOLBOX_PAGE", __FILE__, __LINE__);
         if (!quiet) access_methods::LedStateRestore();
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     if (page == SpellingPage()) {
@@ -197,7 +197,7 @@ void GoToPage(int page, int quiet) {
         return;
     }
     if (!quiet) access_methods::LedStateRestore();
-    frame::Rasp();
+    device::Rasp();
     GoToPage(TOOLBOX_PAGE, 0);
 }
 
@@ -206,7 +206,7 @@ void GoToPage(int page, int quiet) {
 void ShowTempPage(int page, int returnAfterUse) {
     ResetPageReturn();
     if (page == -1 || language::msgParser.bQwertyShown || frame::IconSequenceMode()) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     int locations = 0;
@@ -215,7 +215,7 @@ void ShowTempPage(int page, int returnAfterUse) {
     pageState.TempReturn = returnAfterUse;
     pageState.TempPage = page;
     pageState.TempJustShown = 1;
-    frame::InputFlush();
+    device::InputFlush();
     RedrawKeys(0);
     access_methods::LedStateRestore();
 }
@@ -332,7 +332,7 @@ void DrawPageKeys(int editing, int showSeeThrough, int seeThroughEdit, plat::DC*
             if (s && !showSeeThrough) {
                 // A see-through location shows nothing of its own: the grid colour.
                 int pressed = -1;
-                if (!target && ui::KeyShownPressed(&pressed) && pressed == slot) ui::ClearKeyPressed(frame::KeyHit{});
+                if (!target && ui::KeyShownPressed(&pressed) && pressed == slot) ui::ClearKeyPressed(device::KeyHit{});
                 pageState.KeyChangedFlags[slot] = 0;
                 plat::ScreenRect rect;
                 ui::KeyRect(&rect, slot, 1, 1, pageState.page_locations);
@@ -476,7 +476,7 @@ void RestoreScreenState(const uint8_t state[SCREEN_STATE_SIZE]) {
         actState.bActRowShown = 0;
         access_methods::LedStateSave();
         ui::ClearScreen(0);
-        frame::InputFlush();
+        device::InputFlush();
         language::SeqReset(1, 1, 0);
         // In communication mode too: the screen was just cleared and the icon sequence reset
         // draws nothing, so without this the icon keyboard would stay an empty grid.

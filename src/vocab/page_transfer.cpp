@@ -123,7 +123,7 @@ int ImportMarkedPages(int fromArea, int force, int replace) {
         if (!(e & MARK_BITS)) continue;
         const int p = e & MARK_PAGE_MASK;
         if (AllocPageNumber(0) <= 0) {
-            frame::Rasp();
+            device::Rasp();
             ui::PromptBox(ui::MB_OK, ui::PROMPT_MAX_PAGES);
             break;
         }
@@ -155,8 +155,8 @@ int ImportMarkedPages(int fromArea, int force, int replace) {
             }
             int recorded = 0;
             if (key.size() != 3 || DbReadRecord(PAGE_AREA, to.data(), 3, {.recorded = &recorded}) < 0 || !recorded) continue;
-            const std::string from_file = frame::RspFilePath(key.data(), 3, 'P', fromArea);
-            const std::string to_file = frame::RspFilePath(to.data(), 3, 'P');
+            const std::string from_file = device::RspFilePath(key.data(), 3, 'P', fromArea);
+            const std::string to_file = device::RspFilePath(to.data(), 3, 'P');
             std::string bytes;
             if (!plat::file_exists(from_file) || !plat::read_file(from_file, &bytes)) continue;
             const std::string folder = to_file.substr(0, to_file.rfind('\\'));
@@ -171,7 +171,7 @@ int ImportMarkedPages(int fromArea, int force, int replace) {
         }
         if (stopped) {
             if (card_full) {
-                frame::Rasp();
+                device::Rasp();
                 ui::PromptBox(ui::MB_OK, ui::PROMPT_NOT_ENOUGH_TOTAL_MEMORY);
             }
             DropHalfPage(target, name);
@@ -250,7 +250,7 @@ int ChoosePageFromList(int title) {
         return ComparePageNames(pageState.PageNames[a & MARK_PAGE_MASK], pageState.PageNames[b & MARK_PAGE_MASK]) < 0;
     });
     if (MarkedPages.count == 0) {
-        frame::Rasp();
+        device::Rasp();
         ui::PromptBox(ui::MB_OK, ui::PROMPT_NO_PAGES);
         return 0;
     }
@@ -301,10 +301,10 @@ void ListPages() {
 // ---------------------------------------------------------------- the command
 
 void CopyPagesCmd(int all) {
-    if (!frame::BatteryOkForSave()) return;
+    if (!device::BatteryOkForSave()) return;
     BuildMarkedPageList();
     if (MarkedPages.count == 0) {
-        frame::Rasp();
+        device::Rasp();
         ui::PromptBox(ui::MB_OK, ui::PROMPT_NO_PAGES);
         return;
     }
@@ -312,7 +312,7 @@ void CopyPagesCmd(int all) {
     const int target = ChooseUserArea(ui::PROMPT_AREA_TO_COPY_PAGES);
     if (target <= 0) return;
     if (target == source) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     if (all)

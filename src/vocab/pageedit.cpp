@@ -127,13 +127,13 @@ int SaveEditedKey(int target) {
         if (recorded)
             speech::RspCopy(0, own, 3, to, 3, 'P');
         else
-            frame::RspDelete(0, to, 3, 'P');
+            device::RspDelete(0, to, 3, 'P');
     } else if (k.recordedType && k.newRecording) {
         speech::RspMove(0, 0, own, 3, 'P');
         k.newRecording = 0;
         k.hadRecording = 1;
     } else if (!k.recordedType && k.hadRecording) {
-        frame::RspDelete(0, own, 3, 'P');
+        device::RspDelete(0, own, 3, 'P');
         k.hadRecording = 0;
     }
     return 1;
@@ -185,7 +185,7 @@ int PickPageKey() {
         const int code = WaitPageInput();
         if (code == kTextAreaCode) return -1;
         if (InPageGrid(code)) return code;
-        frame::Rasp();
+        device::Rasp();
     }
 }
 
@@ -193,7 +193,7 @@ namespace {
 
 void DrawEditedPage() {
     ui::ClearScreen(0);
-    frame::InputFlush();
+    device::InputFlush();
     LoadPageHeader(EditedKey.page);
     DrawPageKeys(1, 1, 0, nullptr, 1);
     ShowPageTitle(EditedKey.page);   // not the title of the page the command came from
@@ -236,7 +236,7 @@ void RedrawAll() {
 void ImportOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     if (!EditedKey.recordedType) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     if (speech::RspImportWav(0, 0)) {
@@ -276,7 +276,7 @@ void RenamePageOpt(int action, int, const ui::MenuItem*) {
         if (!name[0]) break;
         const int other = FindPageByName(name);
         if (other >= 0 && other != page) {
-            frame::Rasp();
+            device::Rasp();
             ui::PromptBox(ui::MB_OK, ui::PROMPT_NAME_USED);
             continue;
         }
@@ -328,7 +328,7 @@ void CopyAssignmentOpt(int action, int, const ui::MenuItem*) {
 void RecordOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     if (!EditedKey.recordedType) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     if (speech::RspRecordPrompt()) EditedKey.newRecording = 1;
@@ -339,7 +339,7 @@ void ListenOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     EditedKeyT& k = EditedKey;
     if (!k.recordedType) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     if (k.newRecording) {

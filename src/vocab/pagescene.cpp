@@ -148,7 +148,7 @@ void PscChooseOpt(int action, int, const ui::MenuItem*) {
 void PscRemoveOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     if (!g_psc.present) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     g_psc.present = false;
@@ -163,7 +163,7 @@ void PscTransparencyOpt(int action, int, const ui::MenuItem*) {
         return;
     }
     if (!g_psc.present) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     int t = CurrentScene.transparency;
@@ -179,7 +179,7 @@ void PscTransparencyOpt(int action, int, const ui::MenuItem*) {
 // The page shown with the scene made more transparent, and one of its keys picked.
 int PscPickCorner(int prompt) {
     ui::ClearScreen(0);
-    frame::InputFlush();
+    device::InputFlush();
     const int had = pageState.bPageHasScene;
     pageState.bPageHasScene = 1;
     DrawPageKeys(1, 1, 0, nullptr, 1);
@@ -212,7 +212,7 @@ void PscSizeOpt(int action, int key, const ui::MenuItem*) {
     }
     if (action != ui::MENU_INCREASE) return;
     if (!g_psc.present) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     const int t = CurrentScene.transparency;
@@ -236,10 +236,10 @@ void PscSizeOpt(int action, int key, const ui::MenuItem*) {
 
 // Imports scene pictures from the removable storage; the last one imported becomes the scene.
 bool PscImport() {
-    frame::StorageUseBegin();
+    device::StorageUseBegin();
     vocabfiles::LastImportedScene[0] = 0;
-    if (frame::ChooseTransferStorage(0, 0) != 0) vocabfiles::VSImportAll();
-    frame::StorageUseEnd();
+    if (device::ChooseTransferStorage(0, 0) != 0) vocabfiles::VSImportAll();
+    device::StorageUseEnd();
     return vocabfiles::LastImportedScene[0] != 0;
 }
 
@@ -462,7 +462,7 @@ void PicShowScreen() {
 void PicDeleteOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     if (!PicSelectedHasFiles()) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     const std::string name = g_pics.names[static_cast<size_t>(g_pics.selected)];
@@ -540,7 +540,7 @@ void PicBuildMenu() {
 bool ChooseScenePicture(char* name) {
     PicListNames();
     if (g_pics.names.empty()) {
-        frame::Rasp();
+        device::Rasp();
         ui::PromptBox(ui::MB_OK, ui::PROMPT_NO_SCENE_PICTURES);
         return false;
     }

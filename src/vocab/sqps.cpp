@@ -98,7 +98,7 @@ int ConfirmReplace(const char* message) {
         if (!EditTextBuffer(50, typed, &length, prompt, 0, nullptr, 0)) return 0;
         typed[50] = 0;
         if (frame::stricmp(typed, word) == 0) return 1;
-        frame::Rasp();
+        device::Rasp();
     }
 }
 
@@ -278,7 +278,7 @@ int LoadSqp(int index, int keep, int ask) {
             switched = digit_area != original;
         }
         if (switched) SwitchUserArea(original, 1, 1);
-        frame::AutoPowerDownRestart();
+        device::AutoPowerDownRestart();
         return result;
     }
     bool target_of_companion = false;
@@ -292,7 +292,7 @@ int LoadSqp(int index, int keep, int ask) {
     if (result) {
         ui::ProgressBox panel(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
         SaveAllData(0, 0, 0, 0);
-        frame::AutoPowerDownRestart();
+        device::AutoPowerDownRestart();
     }
     return result;
 }

@@ -92,7 +92,7 @@ void StoreThemeEnd(int themed) {
 // ---------------------------------------------------------------- ERASE-CORE
 
 void EraseStoredKeyPreset(int preset) {
-    if (!frame::BatteryOkForSave()) return;
+    if (!device::BatteryOkForSave()) return;
     StoreShared.theme = 0;
     if (preset == 0) {
         SaveScreenState(StoreShared.screen);
@@ -112,7 +112,7 @@ void EraseStoredKeyPreset(int preset) {
     const int n = std::clamp(language::seqState.SeqLength, 0, DB_MAX_ICONS);
     memcpy(key, language::seqState.SeqBuffer, static_cast<size_t>(n));
     if (n == 0 || !(DbFindRecord(SEQ_AREA, key, n) & 2)) {
-        frame::Rasp();
+        device::Rasp();
     } else {
         int yes = 1;
         if (preset == 0) {
@@ -123,9 +123,9 @@ void EraseStoredKeyPreset(int preset) {
             snprintf(question, sizeof question, ui::PromptText(ui::PROMPT_REALLY_ERASE), names);
             yes = ui::message_box(ui::MB_YESNO, question) == ui::MB_ANSWER_YES;
         }
-        if (yes && frame::BatteryOkForSave()) {
+        if (yes && device::BatteryOkForSave()) {
             DbDeleteRecord(SEQ_AREA, key, n);
-            frame::RspDelete(0, key, n, 'M');
+            device::RspDelete(0, key, n, 'M');
             // The sequence no longer opens a dynamic activity.
             uint8_t link[1 + DB_MAX_ICONS];
             link[0] = DYNAMIC_ACTIVITY_LINK_KEY;
@@ -154,7 +154,7 @@ int MidSeqSave(const uint8_t* partial, int length, const char* icon, const char*
     // The replace keeps the old look when the new one does not fit.
     const int result = DbReplaceRecord(SEQ_AREA, key, length + 1, {.message = "", .messageLen = 0, .iconName = icon, .label = label, .colour = colour});
     if (result == DB_FULL) {
-        frame::Rasp();
+        device::Rasp();
         ui::PromptBox(ui::MB_OK, ui::PROMPT_NOT_ENOUGH_MEMORY_FOR_ITEM);
     }
     return result;
@@ -232,7 +232,7 @@ void MidClearOpt(int action, int key, const ui::MenuItem*) {
 void MidOkOpt(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     ui::MenuEnd();
-    if (!frame::BatteryOkForSave()) return;
+    if (!device::BatteryOkForSave()) return;
     const int result = MidSeqSave(g_mid.partial, g_mid.length, g_mid.icon, g_mid.label, g_mid.colour);
     plat::trace("store", "mid-sequence category %d", result);
 }
@@ -260,7 +260,7 @@ const ui::MenuTab kMidMenu = {0, kMidItems};
 
 // Takes the partial sequence and loads its category. False when the user stopped.
 bool MidSeqSelect(const uint8_t* sequence, int length) {
-    if (!frame::BatteryOkForSave() || !ui::CheckVocSpace()) return false;
+    if (!device::BatteryOkForSave() || !ui::CheckVocSpace()) return false;
     if (sequence && length > 0) {
         language::seqState.SeqLength = std::min(length, DB_MAX_ICONS);
         memcpy(language::seqState.SeqBuffer, sequence, static_cast<size_t>(language::seqState.SeqLength));
@@ -269,11 +269,11 @@ bool MidSeqSelect(const uint8_t* sequence, int length) {
     }
     const int n = language::seqState.SeqLength;
     if (n < 1 || n > DB_MAX_ICONS - 1) {
-        frame::Rasp();
+        device::Rasp();
         return false;
     }
     if (DbFindRecord(SEQ_AREA, language::seqState.SeqBuffer, n) != 1) {
-        frame::Rasp();
+        device::Rasp();
         if (ui::PromptBox(ui::MB_YESNO, ui::PROMPT_NOT_A_BEGINNING) != ui::MB_ANSWER_YES) return false;
     }
     g_mid = MidSeqState{};
@@ -298,7 +298,7 @@ bool MidSeqSelect(const uint8_t* sequence, int length) {
 void StoreMidSeqCategoryOf(const uint8_t* sequence, int length) {
     uint8_t screen[SCREEN_STATE_SIZE];
     SaveScreenState(screen);
-    if (frame::BatteryOkForSave() && ui::CheckVocSpace()) {
+    if (device::BatteryOkForSave() && ui::CheckVocSpace()) {
         language::EnterCommMode(1, 1);
         if (MidSeqSelect(sequence, length))
             ui::MenuRunLoop(&kMidMenu, ui::MenuCount(kMidItems), ui::PromptText(ui::PROMPT_MID_SEQ_TITLE), 0, 1, 0);

@@ -74,7 +74,7 @@ int StoreWordForms(const uint8_t* key, int length, const char* message, int conf
     if (erasing_after == count && erasing_after != erasing_before &&
         ui::PromptBox(ui::MB_YESNO, ui::PROMPT_DELETE_ORIGINAL_SEQUENCE_Q) == ui::MB_ANSWER_YES) {
         DbDeleteRecord(SEQ_AREA, key, length);
-        frame::RspDelete(0, key, length, 'M');
+        device::RspDelete(0, key, length, 'M');
         plat::trace("store", "erased with its forms");
         if (ui::MenuActive()) {
             ui::MenuEnd();
@@ -106,11 +106,11 @@ int StoreSelectSequence(int mode, int preset) {
     bool prefix_stored = false;
     for (int n = 1; n < s.length; ++n) prefix_stored = prefix_stored || (DbFindRecord(SEQ_AREA, s.key, n) & 2);
     if (mode == 1 && !(s.lookup & 2)) {
-        frame::Rasp();
+        device::Rasp();
         return 0;
     }
     if (prefix_stored || (s.lookup & 1)) {
-        frame::Rasp();
+        device::Rasp();
         ui::PromptBox(ui::MB_OK, ui::PROMPT_HIDE_OR_HIDDEN);
         return 0;
     }
@@ -142,14 +142,14 @@ int StoreSelectSequence(int mode, int preset) {
 int StoreSave() {
     StoreStateT& s = S();
     speech::SpeechStop();
-    if (!frame::BatteryOkForSave()) return 0;
+    if (!device::BatteryOkForSave()) return 0;
     const bool existed = (s.lookup & 2) != 0;
     const int recorded = s.recordedType && s.recordingPresent ? 1 : 0;
     s.recordedType = recorded;
     if (s.messageLen == 0 && !recorded) {
         if (!existed) return 1;
         DbDeleteRecord(SEQ_AREA, s.key, s.length);
-        if (s.hadRecording) frame::RspDelete(0, s.key, s.length, 'M');
+        if (s.hadRecording) device::RspDelete(0, s.key, s.length, 'M');
         s.lookup &= ~2;
         char names[ui::MAX_MSGBOX_LEN + 1];
         SequenceIconNames(s.key, s.length, names, 160);
@@ -165,7 +165,7 @@ int StoreSave() {
                                        {.message = s.message, .messageLen = s.messageLen, .iconName = s.icon, .label = s.label,
                                         .recorded = recorded, .colour = s.colour, .markA = s.markA, .markB = s.markB});
     if (result == DB_FULL) {
-        frame::Rasp();
+        device::Rasp();
         ui::PromptBox(ui::MB_OK, ui::PROMPT_NOT_ENOUGH_MEMORY_FOR_ITEM);
         return 0;
     }
@@ -175,7 +175,7 @@ int StoreSave() {
         speech::RspMove(0, s.slot, s.key, s.length, 'M');
         s.newRecording = 0;
     } else if (!recorded && s.hadRecording) {
-        frame::RspDelete(0, s.key, s.length, 'M');
+        device::RspDelete(0, s.key, s.length, 'M');
     }
     s.hadRecording = recorded;
     plat::trace("store", "saved %d icons length %d recorded %d", s.length, s.messageLen, recorded);
@@ -278,11 +278,11 @@ void StoreOptAllWordForms(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
     StoreStateT& s = S();
     if (!s.messageLen || !s.wordForms || s.recordedType) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     if (!StoreWordKnown(s.message)) {
-        frame::Rasp();
+        device::Rasp();
         ui::PromptBox(ui::MB_OK, ui::PROMPT_WORD_NOT_DEFINED);
         return;
     }
@@ -426,18 +426,18 @@ int StoreBegin(int mode, const uint8_t* sequence, int length) {
     s.message[0] = 0;
     s.messageLen = 0;
     SaveScreenState(StoreShared.screen);
-    if (!frame::BatteryOkForSave() || !ui::CheckVocSpace()) return 0;
+    if (!device::BatteryOkForSave() || !ui::CheckVocSpace()) return 0;
     if (sequence && length > 0) {
         language::seqState.SeqLength = std::min(length, DB_MAX_ICONS);
         memcpy(language::seqState.SeqBuffer, sequence, static_cast<size_t>(language::seqState.SeqLength));
     }
     if (!StoreSelectSequence(mode, sequence && length > 0)) return 0;
-    frame::OutputWrite(1);
+    device::OutputWrite(1);
     return 1;
 }
 
 void StoreEnd() {
-    frame::OutputWrite(0);
+    device::OutputWrite(0);
     RestoreScreenState(StoreShared.screen);
 }
 

@@ -469,10 +469,10 @@ namespace {
 // "" when both media are present (the caller lets the user browse then).
 bool ChooseStorageRoot(char* root, size_t size) {
     root[0] = 0;
-    frame::StorageUseBegin();
-    const int available = frame::ChooseTransferStorage(0, 0);
-    const int choice = frame::storageState.StorageChoice;
-    frame::StorageUseEnd();
+    device::StorageUseBegin();
+    const int available = device::ChooseTransferStorage(0, 0);
+    const int choice = device::storageState.StorageChoice;
+    device::StorageUseEnd();
     if (!available) return false;
     if (choice == 1) snprintf(root, size, "%s", "\\USB Storage");
     else if (choice == 2) snprintf(root, size, "%s", "\\SD Card");
@@ -617,7 +617,7 @@ void BuildElement(const language::FunctionCall& call, ElementWriter& w, int room
         }
         case FN_IR: {
             if (call.args[0] != 0) {
-                frame::Rasp();
+                device::Rasp();
                 return w.Fail();
             }
             const int device = comm::IrChooseDevice(ui::PROMPT_IR_DEVICE_TO_STORE);
@@ -669,7 +669,7 @@ int InsertFunctionElement(const language::FunctionCall& call, char* element, int
     if (code == 0) {
         w.Fail();
     } else if (OnlyDuringTextEntry(code) && !frame::TextEntryActive) {
-        if (code == FN_MP3_PLAY_PLAYLIST || code == FN_MP3_PLAY_DRIVE) frame::Rasp();
+        if (code == FN_MP3_PLAY_PLAYLIST || code == FN_MP3_PLAY_DRIVE) device::Rasp();
         w.Fail();
     } else {
         BuildElement(call, w, size - 1);

@@ -148,7 +148,7 @@ int EditTextBuffer(int maxLen, char* buffer, int* outLength, const char* prompt,
         case FN_PAGE_LINK:
         case FN_ACTIVITY_LINK:
             if (!allowFunctions)
-                frame::Rasp();
+                device::Rasp();
             else
                 InsertFunction(entry.get(), prompt);
             break;

@@ -266,7 +266,7 @@ FormsStored StoreWordForms(FormEntry* table, int toImportArea) {
     dialog.tell = [](const std::string& text) { ui::message_box(ui::MB_OK, text.c_str()); };
     const FormsStored result = StoreWordForms(table, toImportArea, dialog);
     if (result.full) {
-        frame::Rasp();
+        device::Rasp();
         ui::PromptBox(ui::MB_OK, ui::PROMPT_NOT_ENOUGH_MEMORY_FOR_ITEM);
     }
     return result;

@@ -161,7 +161,7 @@ void PageOpt(int action, int key, int prompt, bool (FormsChooser::*move)()) {
     }
     if (action != ui::MENU_INCREASE) return;
     if (g_chooser.Pages() <= 1 || !(g_chooser.*move)()) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     ShowPage();

@@ -443,7 +443,7 @@ void DvFindOption(int action, int, const MenuItem*) {
         if (DvSelectByPrefix(side, g_dv.findText)) {
             g_dv.findText[0] = 0;
         } else {
-            frame::Rasp();
+            device::Rasp();
         }
     }
     ui::MenuRedraw();

@@ -66,7 +66,7 @@ void MoveSelectedToMasked() {
     SequenceLists& s = SeqLists;
     const int selected = s.unmaskedSelected;
     if (selected < 0 || selected >= s.unmaskedCount) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     const int rows = DivevavPageRows();
@@ -83,7 +83,7 @@ void MoveSelectedToUnmasked() {
     SequenceLists& s = SeqLists;
     const int selected = s.maskedSelected;
     if (selected < 0 || selected >= s.maskedCount) {
-        frame::Rasp();
+        device::Rasp();
         return;
     }
     const int rows = DivevavPageRows();
@@ -447,7 +447,7 @@ void DrawMaskStatusKeys() {
 void RefreshMaskingView() {
     if (!IconMode()) {
         if (frame::status.CrntPage == 3) {
-            frame::Rasp();
+            device::Rasp();
         } else {
             vocab::ClearKeyCache();
             vocab::RedrawKeys(0);
@@ -663,7 +663,7 @@ int MaskingScreenKey(int code) {
         return 1;
     } else if (code == kMaskRowKey) {
         if (!IconMode() || !LayoutHasRow()) {
-            frame::Rasp();
+            device::Rasp();
         } else if (frame::status.GetActivity && vocab::actState.TempActivity < 0) {
             const int x = NoActivityVisible();
             MarkActivityHeaders(0, x);
@@ -684,7 +684,7 @@ int MaskingScreenKey(int code) {
     } else if (code >= 0 && code < vocab::KEY_SLOTS) {
         MaskingGridKey(code);
     } else {
-        frame::Rasp();
+        device::Rasp();
         return 1;
     }
     DrawMaskStatusKeys();
@@ -696,14 +696,14 @@ namespace {
 
 void MaskingScreenLoop() {
     g_fly.allMasked = AllIconsMasked() != 0;
-    frame::InputFlush();
+    device::InputFlush();
     RefreshMaskingView();
     DrawMaskStatusKeys();
     ShowMaskMessage(ui::PROMPT_MASK_SELECT_KEYS);
     ui::OutsideMenu outside;
     for (;;) {
-        const int code = frame::InputWait(frame::IW_SPEAK);
-        if (code & frame::KEY_RELEASE) continue;
+        const int code = device::InputWait(device::IW_SPEAK);
+        if (code & device::KEY_RELEASE) continue;
         if (!MaskingScreenKey(code)) break;
     }
     vocab::MarkAllKeysChanged();
@@ -716,7 +716,7 @@ void MaskingScreen() {
     if (!status.VocabMasking) {
         plat::trace("mask", "screen refused: masking off");
         ui::ProgressBox panel(ui::PromptText(ui::PROMPT_MASK_TURN_DIVEVAV_ON), 0, ui::ProgressBox::MODE_MESSAGE);
-        frame::Rasp();
+        device::Rasp();
         plat::sleep_ms(5000);
         panel.Close();
         return;

@@ -149,7 +149,7 @@ int MtiGetChar(MtiState& s) {
 }
 
 void MtiProgress(MtiState& s, int n) {
-    if (frame::doing_mti.load() == 0) return;
+    if (device::doing_mti.load() == 0) return;
     s.MtiProgressCount += n;
     if (s.MtiProgressPanel != nullptr && s.MtiProgressCount >= 1025)
         s.MtiProgressPanel->Update(s.MtiProgressCount / 1024);

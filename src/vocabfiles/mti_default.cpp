@@ -65,7 +65,7 @@ int LoadRecords(MtiState& s, bool toolbox, const char* what, int* records) {
 }  // namespace
 
 int MtiLoadToolbox() {
-    FRAME_CHECK(!frame::doing_mti);
+    FRAME_CHECK(!device::doing_mti);
     const auto state = std::make_unique<MtiState>();
     MtiState& s = *state;
     const char* path = MtiToolboxPath();
@@ -94,7 +94,7 @@ int MtiLoadToolbox() {
 int MtiLoadSqp(const char* path, int wholeDevice) {
     ui::ProgressBox box(ui::PromptText(ui::PROMPT_PLEASE_WAIT), 0, ui::ProgressBox::MODE_MESSAGE);
     const int area = wholeDevice ? 0 : MtiCurrentArea();
-    FRAME_CHECK(!frame::doing_mti);
+    FRAME_CHECK(!device::doing_mti);
     const auto state = std::make_unique<MtiState>();
     MtiState& s = *state;
     if (!MtiOpenRead(s, path)) {
@@ -105,7 +105,7 @@ int MtiLoadSqp(const char* path, int wholeDevice) {
     }
     MtiBeginRead(s, KIND_LOAD, area);
     s.MtiFirstArea = 1;
-    frame::doing_mti = 1;
+    device::doing_mti = 1;
     s.MtiCarriedIr = s.MtiCarriedPrediction = 1;
     int records = 0;
     const int r = LoadRecords(s, false, "Error Loading SQP", &records);
@@ -120,7 +120,7 @@ int MtiLoadSqp(const char* path, int wholeDevice) {
         vocab::RebuildPageNames();
     }
     MtiClose(s);
-    frame::doing_mti = 0;
+    device::doing_mti = 0;
     box.Close();
     TraceLoad(path, KIND_LOAD, records, r);
     return r == END_OF_TX ? 1 : 0;

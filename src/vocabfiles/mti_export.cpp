@@ -46,7 +46,7 @@ int Put(MtiState& s, char letter, const std::vector<uint8_t>& bytes) {
 // ---------------------------------------------------------------- vocabulary records
 
 int MtiPutDbRecord(MtiState& s, char letter, int keyLen, const uint8_t* key, int msgLen, const uint8_t* msg) {
-    frame::AutoPowerDownRestart();
+    device::AutoPowerDownRestart();
     if (letter == 'm' && msgLen > MTI_MAX_PIECE) return MtiPutLongDbRecord(s, keyLen, key, msgLen, msg);
     if (!FRAME_CHECK(msgLen <= 255) || !FRAME_CHECK(keyLen <= 255)) return MTI_IO;
     MtiBeginRecord(s, letter);
@@ -123,7 +123,7 @@ int WriteOne(MtiState& s, int area, char letter, const vocab::DbRecordInfo& r, i
             if (int c = CarryIconOf(s, r.icon); c < 1) return c;
             len = MtiEncodeStructured(PartsOf(r), true, msg.data());
             if (recordings && (r.flags & vocab::RF_RECORDED)) {
-                const std::string path = frame::RspFilePath(k, r.key_len < 4 ? r.key_len : 4, 'A');
+                const std::string path = device::RspFilePath(k, r.key_len < 4 ? r.key_len : 4, 'A');
                 if (int c = MtiWriteRecordingPath(s, path); c < 1) return c;
             }
         } else {
@@ -144,7 +144,7 @@ int WriteOne(MtiState& s, int area, char letter, const vocab::DbRecordInfo& r, i
             if (int c = CarryIconOf(s, r.icon); c < 1) return c;
             len = MtiEncodeStructured(PartsOf(r), false, msg.data());
             if (recordings && (r.flags & vocab::RF_RECORDED)) {
-                const std::string path = frame::RspFilePath(k, r.key_len < 3 ? r.key_len : 3, 'P');
+                const std::string path = device::RspFilePath(k, r.key_len < 3 ? r.key_len : 3, 'P');
                 if (int c = MtiWriteRecordingPath(s, path); c < 1) return c;
             }
         } else {
@@ -273,7 +273,7 @@ int MtiCarryFile(MtiState& s, const std::string& path, uint8_t type, const uint8
     head.push_back(type);
     head.insert(head.end(), fields, fields + fieldCount);
     int r = Put(s, 'N', head);
-    frame::AutoPowerDownRestart();
+    device::AutoPowerDownRestart();
     for (int chunk = 0; r >= 1 && n > 0; ++chunk) {
         std::vector<uint8_t> b;
         b.push_back(static_cast<uint8_t>(n + 2));
@@ -281,7 +281,7 @@ int MtiCarryFile(MtiState& s, const std::string& path, uint8_t type, const uint8
         b.push_back(static_cast<uint8_t>(chunk));
         b.insert(b.end(), block, block + n);
         r = Put(s, 'n', b);
-        frame::AutoPowerDownRestart();
+        device::AutoPowerDownRestart();
         n = f.read(block, sizeof block);
         // A file that cannot be read to its end is not carried whole: the export fails.
         if (n < 0) return MTI_IO;
@@ -384,7 +384,7 @@ int MtiWriteIcon(MtiState& s, const char* nameOrLine, int wholeList) {
 
 int MtiWriteAllIcons(MtiState& s) {
     for (const std::string& line : ImportListLines()) {
-        frame::AutoPowerDownRestart();
+        device::AutoPowerDownRestart();
         const int r = MtiWriteIcon(s, line.c_str(), 1);
         if (r < 1) return r;
     }
@@ -408,7 +408,7 @@ int MtiWriteAllScenes(MtiState& s) {
         for (const std::string& c : carried) seen = seen || c == name;
         if (seen) continue;
         carried.push_back(name);
-        frame::AutoPowerDownRestart();
+        device::AutoPowerDownRestart();
         const int r = MtiWriteScene(s, name.c_str());
         if (r < 1) return r;
     }
@@ -550,10 +550,10 @@ int WriteBody(MtiState& s, int pagesFlag) {
 int MtiWriteThroughTemp(MtiState& s, const std::string& path, const std::function<int(MtiState&)>& body) {
     const std::string temp = path + ".tmp";
     if (!MtiOpenWrite(s, temp)) return MTI_IO;
-    const int32_t saved = frame::doing_mti.exchange(1);
+    const int32_t saved = device::doing_mti.exchange(1);
     int result = body(s);
     const int closed = MtiClose(s);
-    frame::doing_mti = saved;
+    device::doing_mti = saved;
     if (result >= 1 && (!closed || s.MtiError != 0)) result = s.MtiError != 0 ? s.MtiError : MTI_IO;
     if (result >= 1 && !plat::copy_file(temp, path, false)) result = MTI_IO;
     plat::delete_file(temp);
@@ -579,23 +579,23 @@ int MtiExport(int oneArea, int pagesFlag, const MtiExportChoice& choice) {
     if (ui::TestModeOn()) return 0;
     char path[300] = "";
     int result = 1;
-    frame::StorageUseBegin();
-    if (frame::ChooseTransferStorage(0, 0) != 0) {
+    device::StorageUseBegin();
+    if (device::ChooseTransferStorage(0, 0) != 0) {
         if (pagesFlag && choice.page >= 1) {
             char name[vocab::PAGE_NAME_SIZE] = "";
             int locations = 0;
             vocab::GetPageInfo(choice.page, &locations, name);
             snprintf(path, sizeof path, "%s", name);
         }
-        if (frame::AskStorageFileName(path, sizeof path, ".mti", ui::PROMPT_SPELL_MTI_NAME)) {
+        if (device::AskStorageFileName(path, sizeof path, ".mti", ui::PROMPT_SPELL_MTI_NAME)) {
             ui::ProgressBox box(ui::PromptText(ui::PROMPT_TRANSFER_IN_PROGRESS), 0, ui::ProgressBox::MODE_COUNTER, "%dK");
             result = MtiExportToPath(path, oneArea, pagesFlag, choice, &box);
             box.Close();
             int message = ui::PROMPT_TRANSFER_COMPLETE;
             if (result < 1) {
                 for (int i = 0; i < 3; ++i) {
-                    frame::ClickBeep(500);
-                    if (i < 2) frame::Delay(700);
+                    device::ClickBeep(500);
+                    if (i < 2) device::Delay(700);
                 }
                 message = result == MTI_DISK_FULL ? ui::PROMPT_DISK_FULL : result == MTI_IO ? ui::PROMPT_DISK_ERROR
                                                                                         : ui::PROMPT_TRANSFER_ERROR;
@@ -604,7 +604,7 @@ int MtiExport(int oneArea, int pagesFlag, const MtiExportChoice& choice) {
             ui::PromptBox(ui::MB_OK, message);
         }
     }
-    frame::StorageUseEnd();
+    device::StorageUseEnd();
     return result >= 1 ? 1 : 0;
 }
 

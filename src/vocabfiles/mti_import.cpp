@@ -331,7 +331,7 @@ int HandleDbRecord(MtiState& s) {
     if (dropColour) p.colour = vocab::NO_COLOR;
     if (replacing && vocab::DbFindRecord(vocab::SEQ_AREA, key, keyLen) & 2) {
         vocab::DbDeleteRecord(vocab::SEQ_AREA, key, keyLen);
-        frame::RspDelete(0, key, keyLen, 'M');
+        device::RspDelete(0, key, keyLen, 'M');
     }
     return Store(s, vocab::SEQ_AREA, key, keyLen, p, false);
 }
@@ -404,7 +404,7 @@ int HandleFileStart(MtiState& s) {
             codes[0] = static_cast<uint8_t>(map[n] & 63);
             codes[1] = static_cast<uint8_t>(map[n] >> 6);
         }
-        const std::string path = frame::RspFilePath(codes, s.MtiRec.codeCount, letter);
+        const std::string path = device::RspFilePath(codes, s.MtiRec.codeCount, letter);
         OpenCarried(s, FT_RECORDING, path);
         break;
     }
@@ -638,9 +638,9 @@ int MessageFor(int result) {
 }
 
 void FailureBeeps() {
-    frame::ClickBeep(500);
-    frame::Delay(700);
-    frame::ClickBeep(500);
+    device::ClickBeep(500);
+    device::Delay(700);
+    device::ClickBeep(500);
 }
 
 }  // namespace
@@ -668,7 +668,7 @@ int MtiImportPath(const std::string& path, int kind, int area, ui::ProgressBox* 
             for (int i = 0; i < MAX_NUMBERS; ++i) s.MtiPageMap[i] = s.MtiActMap[i] = static_cast<uint16_t>(i);
             if (kind == KIND_PAGES) s.MtiImportedActs.assign(MAX_NUMBERS, 0);
         }
-        const int32_t saved = frame::doing_mti.exchange(1);
+        const int32_t saved = device::doing_mti.exchange(1);
         MtiBeginRead(s, kind, area);
         if (kind == KIND_IR) s.MtiTargetIrDevice = MtiIrImportDevice;
         for (;;) {
@@ -688,7 +688,7 @@ int MtiImportPath(const std::string& path, int kind, int area, ui::ProgressBox* 
                 result = 0;
                 break;
             }
-            frame::AutoPowerDownRestart();
+            device::AutoPowerDownRestart();
         }
         MtiClose(s);
         MtiFinishFile(s);
@@ -703,7 +703,7 @@ int MtiImportPath(const std::string& path, int kind, int area, ui::ProgressBox* 
         vocab::RebuildPageNames();
         vocab::BuildActivityIndex();
         if (kind == KIND_LOAD && s.MtiVersion < 351) frame::IntSettingSet(frame::status.bUpdateMasks, 1);
-        frame::doing_mti = saved;
+        device::doing_mti = saved;
         if (MtiCurrentArea() != startArea) MtiSwitchUserArea(startArea);
     } else if (result == 0) {
         result = MTI_IO;
@@ -730,15 +730,15 @@ int MtiImportPath(const std::string& path, int kind, int area, ui::ProgressBox* 
 
 void MtiImport(int kind, int area) {
     if (ui::TestModeOn()) return;
-    frame::StorageUseBegin();
+    device::StorageUseBegin();
     int message = 0;
-    if (frame::ChooseTransferStorage(0, 0) != 0) {
+    if (device::ChooseTransferStorage(0, 0) != 0) {
         if (kind == KIND_ICON_FOLDER) {
             vocab::ImportIconFolder();
         } else {
             char path[300];
             static const char kFilter[] = "*.mti\0";
-            if (frame::PickStorageFile(path, sizeof path, kFilter, ui::PROMPT_SELECT_MTI)) {
+            if (device::PickStorageFile(path, sizeof path, kFilter, ui::PROMPT_SELECT_MTI)) {
                 ui::ProgressBox box(ui::PromptText(ui::PROMPT_TRANSFER_IN_PROGRESS), 0, ui::ProgressBox::MODE_COUNTER, "%dK");
                 int refused = 0;
                 message = MtiImportPath(path, kind, area, &box, &refused);
@@ -760,7 +760,7 @@ void MtiImport(int kind, int area) {
         }
     }
     if (message != 0) ui::PromptBox(ui::MB_OK, message);
-    frame::StorageUseEnd();
+    device::StorageUseEnd();
 }
 
 }  // namespace vocabfiles

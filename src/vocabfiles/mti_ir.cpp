@@ -53,11 +53,11 @@ int ExportToPath(const std::string& path, ui::ProgressBox* panel, const std::fun
 template <typename Export>
 void ExportWithDialogs(const char* name, Export run) {
     if (ui::TestModeOn()) return;
-    frame::StorageUseBegin();
-    if (frame::ChooseTransferStorage(0, 0) != 0) {
+    device::StorageUseBegin();
+    if (device::ChooseTransferStorage(0, 0) != 0) {
         char path[300];
         snprintf(path, sizeof path, "%s", name);
-        if (frame::AskStorageFileName(path, sizeof path, ".mti", ui::PROMPT_SPELL_MTI_NAME)) {
+        if (device::AskStorageFileName(path, sizeof path, ".mti", ui::PROMPT_SPELL_MTI_NAME)) {
             int result;
             {
                 ui::ProgressBox box(ui::PromptText(ui::PROMPT_TRANSFER_IN_PROGRESS), 0, ui::ProgressBox::MODE_COUNTER, "%dK");
@@ -71,8 +71,8 @@ void ExportWithDialogs(const char* name, Export run) {
                 int message = ui::PROMPT_TRANSFER_COMPLETE;
                 if (result < 1) {
                     for (int i = 0; i < 3; ++i) {
-                        frame::ClickBeep(500);
-                        if (i < 2) frame::Delay(700);
+                        device::ClickBeep(500);
+                        if (i < 2) device::Delay(700);
                     }
                     message = result == MTI_DISK_FULL ? ui::PROMPT_DISK_FULL
                               : result == MTI_IO      ? ui::PROMPT_DISK_ERROR
@@ -84,7 +84,7 @@ void ExportWithDialogs(const char* name, Export run) {
             ui::message_box(ui::MB_OK, text);
         }
     }
-    frame::StorageUseEnd();
+    device::StorageUseEnd();
 }
 
 }  // namespace

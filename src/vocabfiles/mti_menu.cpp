@@ -116,9 +116,9 @@ void LoadPagesOption(int action, int, const ui::MenuItem*) {
 
 void ImportScenesOption(int action, int, const ui::MenuItem*) {
     if (action != ui::MENU_INCREASE) return;
-    frame::StorageUseBegin();
-    if (frame::ChooseTransferStorage(0, 0) != 0) VSImportAll();
-    frame::StorageUseEnd();
+    device::StorageUseBegin();
+    if (device::ChooseTransferStorage(0, 0) != 0) VSImportAll();
+    device::StorageUseEnd();
 }
 
 // The infrared devices and the contacts travel by the transfers of their own module.
@@ -128,7 +128,7 @@ void LoadIrDeviceOption(int action, int, const ui::MenuItem*) {
     if (ui::PromptBox(ui::MB_YESNO, ui::PROMPT_REPLACE_EXISTING_DEVICE_Q) != ui::MB_ANSWER_YES) {
         device = comm::IrFindFreeNumber(comm::IR_KIND_DEVICE);
         if (device < comm::IR_FIRST_USER_DEVICE) {
-            frame::Rasp();
+            device::Rasp();
             ui::PromptBox(ui::MB_OK, ui::PROMPT_TOO_MANY_DEVICES);
             BackToMenu();
             return;
@@ -140,7 +140,7 @@ void LoadIrDeviceOption(int action, int, const ui::MenuItem*) {
             return;
         }
         if (device < comm::IR_FIRST_USER_DEVICE) {
-            frame::Rasp();
+            device::Rasp();
             ui::PromptBox(ui::MB_OK, ui::PROMPT_CANT_REPLACE_INTERNAL_DEVICE);
             BackToMenu();
             return;
@@ -224,7 +224,7 @@ void DeleteMtiFileOption(int action, int, const ui::MenuItem*) {
 
 void SelectSaveDirectoryOption(int action, int, const ui::MenuItem*) {
     if (!Selected(action)) return;
-    frame::SelectSaveDirectory();
+    device::SelectSaveDirectory();
 }
 
 // ---------------------------------------------------------------- the save sub-menu

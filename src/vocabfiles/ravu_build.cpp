@@ -336,7 +336,7 @@ void RavuRebuild(ui::ProgressBox* panel, bool ownPanel) {
     std::optional<ui::ProgressBox> own;
     if (panel) {
         panel->SetMessage(ui::PromptText(ui::PROMPT_RAVU_UPDATE));
-    } else if (ownPanel && !frame::doing_mti && !ui::TestModeOn() && ui::menuState.ProgressActive.load() == 0) {
+    } else if (ownPanel && !device::doing_mti && !ui::TestModeOn() && ui::menuState.ProgressActive.load() == 0) {
         own.emplace(ui::PromptText(ui::PROMPT_RAVU_UPDATE), 0, ui::ProgressBox::MODE_MESSAGE);
         panel = &*own;
     }

@@ -433,7 +433,7 @@ bool AllocSequenceLists() {
     s.unmasked = new (std::nothrow) SeqRecord*[static_cast<size_t>(usable)]();
     s.masked = new (std::nothrow) SeqRecord*[static_cast<size_t>(usable)]();
     if (!s.block || !s.all || !s.unmasked || !s.masked) {
-        frame::Rasp();
+        device::Rasp();
         FreeSequenceLists();
         return false;
     }

@@ -168,7 +168,7 @@ public:
         own_ = std::make_unique<ui::ProgressBox>(text ? text : ui::TXT[ui::PROMPT_PLEASE_WAIT], 0, 0);
         previous_ = g_seqset_panel;
         g_seqset_panel = own_.get();
-        frame::WaitWake(0, 0);
+        device::WaitWake(0, 0);
     }
     ~LoadPanel() { Close(); }
     LoadPanel(const LoadPanel&) = delete;
@@ -261,7 +261,7 @@ int LoadSequenceSet(int number, int pieces, int* missing) {
 int LoadSequenceSetByName(const char* name, int mode) {
     int number = 0, pieces = 0;
     if (!FindSequenceSet(name, &number, &pieces)) {
-        frame::Rasp();
+        device::Rasp();
         return 0;
     }
     if (mode == 0) SetAllMasks(1);
@@ -278,7 +278,7 @@ int LoadSequenceSetByName(const char* name, int mode) {
                                   LoadSequenceSet(number, pieces, &missing) == 1;
             panel.Close();
             if (!reloaded) {
-                frame::Rasp();
+                device::Rasp();
                 SetAllMasks(1);
                 frame::StringSettingSet(frame::status.VocMaskListName, "");
                 frame::IntSettingSet(frame::status.VocMaskListLoaded, 0);
@@ -314,7 +314,7 @@ int ApplySequenceSet(const char* name, int mode) {
     LoadPanel panel;
     int loaded = 0;
     if (!MasksReady()) {
-        frame::Rasp();
+        device::Rasp();
     } else {
         loaded = LoadSequenceSetByName(name ? name : "", mode);
         panel.Close();

@@ -66,7 +66,7 @@ void ListMaskNames() {
 
 int FindSequenceSet(const char* name, int* number, int* pieces) {
     if (!name || !name[0]) {
-        frame::Rasp();
+        device::Rasp();
         return 0;
     }
     vocab::DbRecordInfo info;

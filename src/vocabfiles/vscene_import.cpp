@@ -460,8 +460,8 @@ int VSImportAll() {
         frame::AssertFailed("VSImport", __FILE__, __LINE__);
         return 0;
     }
-    const int choice = frame::storageState.StorageChoice.load();
-    const char* start = choice >= 0 && choice <= 4 ? frame::StorageRoot[choice] : "";
+    const int choice = device::storageState.StorageChoice.load();
+    const char* start = choice >= 0 && choice <= 4 ? device::StorageRoot[choice] : "";
     // Every picture type the decoder reads, not only bitmaps: camera pictures are JPEG.
     if (!ui::BrowseFiles(start, vocab::kImportPictureFilter, ui::PromptText(ui::PROMPT_SELECT_IMAGE_FILES_TO_IMPORT),
                          1, 0, 1))

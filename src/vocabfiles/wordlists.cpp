@@ -531,10 +531,10 @@ void BackupSelectedWordList() {
     if (!name) return;
     const std::string from = WordListPath(name);
     if (from.empty()) return;
-    frame::StorageUseBegin();
+    device::StorageUseBegin();
     char path[300];
     snprintf(path, sizeof path, "%s", name);
-    if (frame::ChooseTransferStorage(0, 0) != 0 && frame::AskStorageFileName(path, sizeof path, ".txt", ui::PROMPT_SPELL_MTI_NAME)) {
+    if (device::ChooseTransferStorage(0, 0) != 0 && device::AskStorageFileName(path, sizeof path, ".txt", ui::PROMPT_SPELL_MTI_NAME)) {
         const bool copied = plat::copy_file(from, path, false);
         plat::trace("wordlist", "backup \"%s\" to \"%s\" result %d", plat::trace_quoted(name, {.latin1 = true}).c_str(),
                     plat::trace_quoted(path, {.latin1 = true}).c_str(), copied ? 1 : 0);
@@ -544,7 +544,7 @@ void BackupSelectedWordList() {
             ui::message_box(ui::MB_OK, text);
         }
     }
-    frame::StorageUseEnd();
+    device::StorageUseEnd();
 }
 
 void RestoreDefaultWordLists(int addMissingOnly) {
@@ -567,9 +567,9 @@ void RestoreDefaultWordLists(int addMissingOnly) {
 void ImportWordListFiles() {
     if (ui::TestModeOn()) return;
     ClearMaskStatus();
-    frame::StorageUseBegin();
-    const int choice = frame::ChooseTransferStorage(0, 0);
-    const char* start = choice >= 0 && choice <= 4 ? frame::StorageRoot[choice] : "";
+    device::StorageUseBegin();
+    const int choice = device::ChooseTransferStorage(0, 0);
+    const char* start = choice >= 0 && choice <= 4 ? device::StorageRoot[choice] : "";
     static const char kTextFilter[] = "*.txt\0";
     if (choice != 0 && ui::BrowseFiles(start, kTextFilter, ui::PromptText(ui::PROMPT_SELECT_IMPORT_FILE), 1, 0, 1)) {
         char folder[ui::BROWSE_PATH_SIZE] = {};
@@ -595,7 +595,7 @@ void ImportWordListFiles() {
                         plat::trace_quoted(path, {.latin1 = true}).c_str(), result);
         }
     }
-    frame::StorageUseEnd();
+    device::StorageUseEnd();
     DrawMaskStatus();
 }
 

@@ -71,7 +71,7 @@ TEST(DiagTimer, TheTouchServicesGetTheActivationTimerAndNoneIsLost) {
     const int after = TimersInUse();
     EXPECT_LE(after - before, 1);
     if (apps::DiagTouchTimer >= 0) {
-        EXPECT_TRUE(frame::TimerOwnedBy(apps::DiagTouchTimer, frame::TouchActivate));
+        EXPECT_TRUE(frame::TimerOwnedBy(apps::DiagTouchTimer, device::TouchActivate));
     }
     // Once the touch services have their timer, another one offered goes back.
     apps::DiagTimerInit();
@@ -114,9 +114,9 @@ TEST_F(Diag, TouchTestDrawsUnderThePenWithinTheScreen) {
         int x, y;
     };
     for (const Case& c : {Case{400, 300}, Case{0, 0}, Case{799, 599}, Case{2, 597}}) {
-        frame::TouchInput(c.x, c.y, 1);
+        device::TouchInput(c.x, c.y, 1);
         ASSERT_TRUE(plat::clock_advance(200));
-        frame::TouchInput(c.x, c.y, 0);
+        device::TouchInput(c.x, c.y, 0);
         ASSERT_TRUE(plat::clock_advance(100));
         int lit = 0;
         for (int y = c.y - 2; y <= c.y + 2; ++y)
@@ -140,7 +140,7 @@ TEST_F(Diag, SwitchTestLightsAndClearsTheBoxes) {
         std::function<void()> press, release;
     };
     auto jack = [](int mask, bool down) { return [mask, down] { access_methods::SwitchEventPut(mask, down); }; };
-    auto key = [](int code) { return [code] { frame::PostKey(code); }; };
+    auto key = [](int code) { return [code] { device::PostKey(code); }; };
     const Case cases[] = {
         {"SELECT", 305, 380, jack(1, true), jack(1, false)},
         {"UP", 305, 255, jack(2, true), jack(2, false)},
@@ -199,8 +199,8 @@ TEST_F(Diag, SwitchTestCyclesTheBoardSignalsUntilItEnds) {
 }
 
 TEST_F(Diag, PhoneTestWritesTheCodecAndPutsItBackAtTheEnd) {
-    frame::BoardBringUp();
-    ASSERT_TRUE(frame::I2cOpen());
+    device::BoardBringUp();
+    ASSERT_TRUE(device::I2cOpen());
     StartLogic([] { apps::PhoneAudioTest(); });
     // Item codes: the row, with bit 7 for its ON cell. A chip's word, or a register's value.
     struct Write {
@@ -251,8 +251,8 @@ TEST_F(Diag, PhoneTestWritesTheCodecAndPutsItBackAtTheEnd) {
 }
 
 TEST_F(Diag, SpeechAmpTestWritesTheToneControlsAndPutsTheSettingsBack) {
-    frame::BoardBringUp();
-    ASSERT_TRUE(frame::I2cOpen());
+    device::BoardBringUp();
+    ASSERT_TRUE(device::I2cOpen());
     using frame::status;
     frame::IntSettingSet(status.Volume, 12);
     frame::IntSettingSet(status.EarVolume, 9);
@@ -359,13 +359,13 @@ TEST_F(Diag, SerialLoopbackPlugGivesThreeGoodLampsAndNoPlugThreeBad) {
         SCOPED_TRACE(c.host_ini);
         ASSERT_TRUE(plat::write_file_atomic("\\host.ini", c.host_ini));
         ASSERT_TRUE(plat::serial_startup());
-        frame::SerialPort port;
-        ASSERT_EQ(frame::SerialOpen(port, "COM3:", 57600, 0), 1);
+        device::SerialPort port;
+        ASSERT_EQ(device::SerialOpen(port, "COM3:", 57600, 0), 1);
         const apps::SerialResults r = apps::SerialTestRound(port);
         EXPECT_EQ(r.tx_rx, c.good);
         EXPECT_EQ(r.dtr_cts, c.good);
         EXPECT_EQ(r.rts_dsr, c.good);
-        frame::SerialClose(port);
+        device::SerialClose(port);
 
         apps::DrawSerialLamps(r, true);
         const std::string trace = Trace();

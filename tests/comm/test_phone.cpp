@@ -201,12 +201,12 @@ TEST_F(PhoneInterface, CreateAndClosePhone) {
 // The speech queue's calls reach the phone as speech into the call; with no phone they do
 // nothing, as do the call keys.
 TEST_F(PhoneInterface, SpeechAndCallKeysGoToTheCurrentPhone) {
-    frame::PhoneMute(0, 0);
+    device::PhoneMute(0, 0);
     comm::PhoneSendEnd();
     FakePhone phone;
     comm::PhoneSetForTest(&phone, 1);
-    frame::PhoneMute(0, 0);
-    frame::PhoneMute(1, 0);
+    device::PhoneMute(0, 0);
+    device::PhoneMute(1, 0);
     comm::PhoneDialNumber("5551234");
     comm::PhoneSendEnd();
     phone.call_active = true;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # On an empty card the program writes TL.INI ("[Globals]", 47 lines) and the settings file
 # of the current user area (four sections of 177 lines), in member order, readable by a plain
-# INI reader with every value within the documented bounds (tests/frame_core/settings_members.txt,
+# INI reader with every value within the documented bounds (tests/frame/settings_members.txt,
 # not the code's own table). A hand-edited settings file with bad values loads without
 # stopping the program or raising an assertion report.
 . "$(dirname "$0")/lib.bash"
@@ -10,7 +10,7 @@ command -v python3 >/dev/null || { echo "skipped: python3 is not installed"; exi
 root=$(new_root)
 printf 'idle\nquit\n' > "$WORK/s.txt"
 "$TOLVERN" --root "$root" --script "$WORK/s.txt" 2>/dev/null || fail "exit status $?"
-python3 - "$SRC/tests/frame_core/settings_members.txt" "$root/Storage Card/VOC" <<'PY' || fail "settings files"
+python3 - "$SRC/tests/frame/settings_members.txt" "$root/Storage Card/VOC" <<'PY' || fail "settings files"
 import configparser, re, sys
 table, voc = sys.argv[1], sys.argv[2]
 # The documented members (not the code's own table): name, kind, and the widest bounds.

@@ -25,9 +25,9 @@ protected:
         frame::IntSettingSet(frame::status.SpeechOn, 0);
     }
     void TearDown() override {
-        delete[] frame::HandedOverText;
-        frame::HandedOverText = nullptr;
-        frame::InputFlush();
+        delete[] device::HandedOverText;
+        device::HandedOverText = nullptr;
+        device::InputFlush();
         frame::IntSettingSet(frame::status.Language, 0);
         frame::IntSettingSet(frame::status.AbbrevExpand, 0);
         frame::IntSettingSet(frame::status.Output, 0);
@@ -45,7 +45,7 @@ protected:
         language::ExpandAbbreviation();
         return std::string(ui::edState.crntedit->m_pText, static_cast<size_t>(ui::edState.crntedit->m_iTextLen));
     }
-    static std::string Pending() { return frame::HandedOverText ? frame::HandedOverText : "-"; }
+    static std::string Pending() { return device::HandedOverText ? device::HandedOverText : "-"; }
 };
 
 TEST_F(Abbrev, TheWordBeforeTheCaret) {
@@ -106,10 +106,10 @@ TEST_F(Abbrev, ExpansionReplacesTheWord) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        frame::InputFlush();
+        device::InputFlush();
         EXPECT_EQ(Expand(c.text, c.term), c.left);
         EXPECT_EQ(Pending(), c.pending);
-        EXPECT_EQ(frame::InputPending(), Pending() == "-" ? 0 : 2);
+        EXPECT_EQ(device::InputPending(), Pending() == "-" ? 0 : 2);
     }
     EXPECT_NE(Trace().find("abbrev \"BTW\" \"by the way \"\n"), std::string::npos);
     // Off: nothing changes, and the character said is forgotten.

@@ -171,7 +171,7 @@ TEST(ElementLength, MeasuresEachElementWithoutPassingTheTerminator) {
 // element parsed last is a phone function (as the program's start-up registers the phone
 // functions' rows); cut to the bytes the message still holds.
 TEST(ElementLength, APhoneNumberOfTheBookCountsAsItsNameButNeverPastTheEnd) {
-    frame::RegisterAllKeyFunctions();
+    app::RegisterAllKeyFunctions();
     comm::PhoneBookClear();
     comm::PhoneBookAdd("Grandmother Rosalind", "5551234");
     comm::PhoneBookAdd("Al", "5559876");

@@ -60,7 +60,7 @@ protected:
         }
     }
     static std::string Recording(const Icons& seq) {
-        return frame::RspFilePath(seq.data(), static_cast<int>(seq.size()), 'M');
+        return device::RspFilePath(seq.data(), static_cast<int>(seq.size()), 'M');
     }
     static std::string FileOf(const std::string& path) {
         std::string bytes;
@@ -244,7 +244,7 @@ TEST_F(KeyClipboardTest, WithNoKeyGivenTheUserSelectsIt) {
     EXPECT_EQ(KeyClipboard.clip.message, "chosen ");
     StartLogic([] { KeyPaste(-1); });
     EXPECT_FALSE(LogicDone());
-    Post(frame::KEY_POWER);
+    Post(device::KEY_POWER);
     ASSERT_TRUE(LogicDone());
     EXPECT_EQ(KeyClipboard.undoSource.kind, KS_NONE) << "nothing pasted";
     StartLogic([] { KeyPaste(-1); });
@@ -360,17 +360,17 @@ TEST_F(KeyClipboardTest, PageKeysCarryTheirRecordings) {
     ASSERT_EQ(vocab::SetCurrentPage(4), 1);
     ASSERT_EQ(vocab::WritePageKey(4, 0x11, {.message = "hi ", .messageLen = 3, .recorded = 1}), vocab::DB_OK);
     const uint8_t from[3] = {4, 0, 0x11}, to[3] = {4, 0, 0x12};
-    ASSERT_TRUE(plat::write_file_atomic(frame::RspFilePath(from, 3, 'P'), std::string("RIFF-page")));
+    ASSERT_TRUE(plat::write_file_atomic(device::RspFilePath(from, 3, 'P'), std::string("RIFF-page")));
     StartLogic([] {
         KeyCopy(0x11);
         KeyPaste(0x12);
     });
     ASSERT_TRUE(LogicDone());
-    EXPECT_EQ(FileOf(frame::RspFilePath(to, 3, 'P')), "RIFF-page");
+    EXPECT_EQ(FileOf(device::RspFilePath(to, 3, 'P')), "RIFF-page");
     EXPECT_TRUE(UndoApplies());
     StartLogic([] { KeyUndoLast(); });
     ASSERT_TRUE(LogicDone());
-    EXPECT_FALSE(plat::file_exists(frame::RspFilePath(to, 3, 'P')));
+    EXPECT_FALSE(plat::file_exists(device::RspFilePath(to, 3, 'P')));
     char* message = nullptr;
     EXPECT_EQ(vocab::ReadPageKey(4, 0x12, {.message = &message}), -1);
     if (message) frame::BufFree(&message);

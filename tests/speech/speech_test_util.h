@@ -38,7 +38,7 @@ protected:
         strcpy(speech::synthState.VoicePrefix[0], "[:np]");
         strcpy(speech::synthState.VoicePrefix[1], "[:nh]");
         speech::SpeechInit();
-        frame::InstallPromptHost();   // the prompts' state reaches the access methods
+        app::InstallPromptHost();   // the prompts' state reaches the access methods
         access_methods::PromptSpeaking = 0;
         mark_ = Trace().size();
     }

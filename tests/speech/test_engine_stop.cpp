@@ -32,7 +32,7 @@ class EngineStop : public SpeechFixture {
 protected:
     void SetUp() override {
         SpeechFixture::SetUp();
-        frame::RegisterSpeechMessages();
+        app::RegisterSpeechMessages();
         test_support::WriteFile(root_.file("main.dic"), tts_test::DictionaryBytes({{1, "a", "a"}}));
         tts::DictionarySetPaths("\\main.dic", "\\user.dic");
         plat::audio_set_backend(plat::AudioBackend::Simulated);

@@ -84,7 +84,7 @@ TEST_F(Mp3PlayerTest, PlaysTheDriveInOrderAndNextSkips) {
     Run([] { speech::Mp3Play(); });
     EXPECT_TRUE(speech::Mp3Playing());
     EXPECT_EQ(speech::playerFlags.bSoundPlaying.load(), 1);
-    EXPECT_EQ(frame::AutoPowerDownHold.load(), 1) << "auto power-down holds off while music plays";
+    EXPECT_EQ(device::AutoPowerDownHold.load(), 1) << "auto power-down holds off while music plays";
     ASSERT_TRUE(plat::clock_run_until([] { return !speech::Mp3Playing(); }, 60000));
     EXPECT_EQ(Mp3Lines(),
               "mp3 play \"\\\\USB Storage\\\\music\\\\a.mp3\" \"Alpha\"\n"
@@ -92,7 +92,7 @@ TEST_F(Mp3PlayerTest, PlaysTheDriveInOrderAndNextSkips) {
               "mp3 end\n");
     EXPECT_NE(Trace().find("mp3 time \"0:02 - 0:02\""), std::string::npos);
     EXPECT_EQ(speech::playerFlags.bSoundPlaying.load(), 0);
-    EXPECT_EQ(frame::AutoPowerDownHold.load(), 0);
+    EXPECT_EQ(device::AutoPowerDownHold.load(), 0);
     EXPECT_EQ(speech::g_Mp3Playlist.Count(), 0) << "the drive's temporary list is emptied after play";
 
     Run([] { speech::Mp3Play(); });

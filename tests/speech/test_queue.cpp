@@ -318,8 +318,8 @@ TEST_F(SpeechQueue, ATapOrASwitchPressEndsTheWaitForRoom) {
         EXPECT_EQ(lines.rfind("speech stop\n", 0), 0u) << lines;
         EXPECT_EQ(lines.find("tone "), std::string::npos) << lines;
         EXPECT_EQ(lines.find("led "), std::string::npos) << "no scan step: " << lines;
-        EXPECT_EQ(frame::InputPending(), 0) << "no key";
-        frame::InputFlush();
+        EXPECT_EQ(device::InputPending(), 0) << "no key";
+        device::InputFlush();
     }
     frame::IntSettingSet(frame::status.UseKeyRelease, 0);
     access_methods::ScanStrategy = nullptr;
@@ -384,14 +384,14 @@ TEST_F(SpeechQueue, CharactersTypedDuringTheWaitStayInTheInput) {
     std::atomic<int> result{99};
     StartLogic([&] { result = speech::SpeechQueueChar('z'); });
     EXPECT_FALSE(LogicDone());
-    frame::MailboxPut('r');
-    frame::MailboxPut('l');
+    device::MailboxPut('r');
+    device::MailboxPut('l');
     ASSERT_TRUE(plat::clock_advance(100));
     ASSERT_TRUE(LogicDone());
     EXPECT_EQ(result.load(), -1);
     EndLogic();
     std::string typed;
-    while (frame::ReadInput(0) == 0) typed += static_cast<char>(frame::KeyboardWord);
+    while (device::ReadInput(0) == 0) typed += static_cast<char>(device::KeyboardWord);
     EXPECT_EQ(typed, "rl");
 }
 
@@ -404,7 +404,7 @@ plat::LRESULT MarkWindowProc(plat::HWND, uint32_t message, plat::WPARAM, plat::L
 // that a stop cut off can still be waiting there when the next utterance is handed over: they
 // must not end the new one and start a second pump.
 TEST_F(SpeechQueue, MarksFromBeforeAStopDoNotEndTheNextUtterance) {
-    frame::RegisterSpeechMessages();
+    app::RegisterSpeechMessages();
     ASSERT_TRUE(plat::register_class("SpeechMarkTest", MarkWindowProc));
     plat::HWND w = plat::create_window("SpeechMarkTest", "", 0, 0, 0, 10, 10);
     ASSERT_TRUE(w);

@@ -176,16 +176,16 @@ TEST_F(RspNames, FileNamesOfEveryKind) {
     const uint8_t slot[] = {0x0A};
     const uint8_t seq[] = {1, 2, 3, 4, 5};
     const uint8_t six[] = {1, 2, 3, 4, 5, 6};
-    EXPECT_EQ(frame::RspFilePath(page70, 3, 'P'), "\\Storage Card\\RSP\\1\\P060123.WAV");
-    EXPECT_EQ(frame::RspFilePath(slot, 1, 'E'), "\\Storage Card\\RSP\\E0A.WAV");
-    EXPECT_EQ(frame::RspFilePath(seq, 5, 'M', 3), "\\Storage Card\\RSP\\3\\M0102030405.WAV");
-    EXPECT_EQ(frame::RspFilePath(slot, 1, 0), "\\Storage Card\\RSP\\1\\0A.WAV");
+    EXPECT_EQ(device::RspFilePath(page70, 3, 'P'), "\\Storage Card\\RSP\\1\\P060123.WAV");
+    EXPECT_EQ(device::RspFilePath(slot, 1, 'E'), "\\Storage Card\\RSP\\E0A.WAV");
+    EXPECT_EQ(device::RspFilePath(seq, 5, 'M', 3), "\\Storage Card\\RSP\\3\\M0102030405.WAV");
+    EXPECT_EQ(device::RspFilePath(slot, 1, 0), "\\Storage Card\\RSP\\1\\0A.WAV");
     // Six codes name no file: names take five.
-    EXPECT_EQ(frame::RspFilePath(six, 6, 'M'), "");
+    EXPECT_EQ(device::RspFilePath(six, 6, 'M'), "");
     for (int area = 1; area <= 6; ++area) {
         frame::GlobalSettingSet(frame::Globals.Area, area, 0);
-        EXPECT_EQ(frame::RspFilePath(slot, 1, 'E'), "\\Storage Card\\RSP\\E0A.WAV") << area;
-        EXPECT_EQ(frame::RspFilePath(slot, 1, 'T'), "\\Storage Card\\RSP\\T0A.WAV") << area;
+        EXPECT_EQ(device::RspFilePath(slot, 1, 'E'), "\\Storage Card\\RSP\\E0A.WAV") << area;
+        EXPECT_EQ(device::RspFilePath(slot, 1, 'T'), "\\Storage Card\\RSP\\T0A.WAV") << area;
     }
 }
 

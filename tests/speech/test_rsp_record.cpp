@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         RspTest::SetUp();
         mic_ = root_.path().string() + ".mic.wav";
-        frame::InputFlush();
+        device::InputFlush();
     }
     void TearDown() override {
         RspTest::TearDown();
@@ -32,7 +32,7 @@ protected:
     }
     // Records slot 0 while the key is held for hold_ms of program time.
     int Record(plat::Millis hold_ms, int slot = 0) {
-        if (hold_ms == 0) frame::InputQueuePut(frame::KEY_RELEASE | frame::KEY_SPEAK, 1);
+        if (hold_ms == 0) device::InputQueuePut(device::KEY_RELEASE | device::KEY_SPEAK, 1);
         std::atomic<int> result{-1};
         plat::Thread t;
         t.start("logic", [&] {
@@ -41,7 +41,7 @@ protected:
         });
         if (hold_ms > 0) {
             plat::clock_advance(hold_ms);
-            frame::InputQueuePut(frame::KEY_RELEASE | frame::KEY_SPEAK, 1);
+            device::InputQueuePut(device::KEY_RELEASE | device::KEY_SPEAK, 1);
         }
         EXPECT_TRUE(RunUntil([&] { return result.load() >= 0; }));
         t.join();
@@ -85,7 +85,7 @@ TEST_F(RspRecordTest, ThreeSecondToneInBothFormats) {
 // The meter follows the microphone within the first input buffer (two seconds): quiet for half a
 // second, then loud. The codec records from its line input at the device-wide microphone gain.
 TEST_F(RspRecordTest, TheMeterFollowsTheMicrophoneBeforeABufferIsFullAndTheCodecIsSet) {
-    frame::IoInit();   // the board's wave driver, through which the codec's registers are written
+    device::IoInit();   // the board's wave driver, through which the codec's registers are written
     std::vector<int16_t> mic(11025 / 2, 0);
     const auto tone = Tone(2, 11025, 440, 30000);
     mic.insert(mic.end(), tone.begin(), tone.end());

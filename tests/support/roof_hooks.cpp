@@ -9,7 +9,7 @@ namespace {
 
 class RoofHooksEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { frame::InstallRoofHooks(); }
+    void SetUp() override { app::InstallRoofHooks(); }
 };
 
 [[maybe_unused]] ::testing::Environment* const kRoofHooks = ::testing::AddGlobalTestEnvironment(new RoofHooksEnvironment);

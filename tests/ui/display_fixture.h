@@ -26,7 +26,7 @@ protected:
         frame::bReportingOff = 1;
         root_.add_image_fonts();
         frame::SettingsReset(frame::status);
-        frame::RegisterAllKeyFunctions();
+        app::RegisterAllKeyFunctions();
         BeforeDisplay();
         ui::LoadFonts();
         ui::DisplayInit();

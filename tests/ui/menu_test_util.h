@@ -70,11 +70,11 @@ protected:
     }
     void SetUp() override {
         // Taps reach the menus through the hit-test layers the program registers at start-up.
-        frame::InstallHooks();
+        app::InstallHooks();
         plat::clock_init(plat::ClockMode::Virtual);
         DisplayFixture::SetUp();
-        frame::InputQueue = frame::InputQueueState{{}, 0, 0, -1, 0, {}, 0};
-        frame::InputMailbox = 0;
+        device::InputQueue = device::InputQueueState{{}, 0, 0, -1, 0, {}, 0};
+        device::InputMailbox = 0;
         // A text entry of an earlier test may have left the on-screen keyboard shown.
         language::msgParser.bQwertyShown = 0;
         ui::MenuEnd();
@@ -129,7 +129,7 @@ protected:
         if (!logic_) return;
         for (int i = 0; i < 20 && logic_->running(); ++i) {
             ui::MenuEnd();
-            frame::PostKey(frame::KEY_RELEASE | 1);
+            device::PostKey(device::KEY_RELEASE | 1);
             plat::clock_advance(100);
         }
         EXPECT_TRUE(logic_->join(1000));
@@ -138,20 +138,20 @@ protected:
 
     // Posts a key code (an item code while a menu runs) and lets the program act on it.
     void Post(int code) {
-        frame::PostKey(code);
+        device::PostKey(code);
         ASSERT_TRUE(plat::clock_advance(100));
     }
     // A keyboard character through the mailbox.
     void Type(uint32_t word) {
-        frame::InputMailbox = word;
+        device::InputMailbox = word;
         wake_->set();
         ASSERT_TRUE(plat::clock_advance(100));
     }
     // A tap of the pen at a point.
     void Tap(int x, int y) {
-        frame::TouchInput(x, y, 1);
+        device::TouchInput(x, y, 1);
         ASSERT_TRUE(plat::clock_advance(100));
-        frame::TouchInput(x, y, 0);
+        device::TouchInput(x, y, 0);
         ASSERT_TRUE(plat::clock_advance(100));
     }
 

@@ -56,7 +56,7 @@ protected:
     void SetUp() override {
         ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
         vocab::DbInitMemory(1);
-        frame::RegisterAllKeyFunctions();   // the phone functions' numbers show as contacts
+        app::RegisterAllKeyFunctions();   // the phone functions' numbers show as contacts
     }
     void TearDown() override {
         comm::PhoneBookClear();

@@ -9,7 +9,7 @@ namespace {
 
 class StartupHooks : public ::testing::Environment {
 public:
-    void SetUp() override { frame::InstallHooks(); }
+    void SetUp() override { app::InstallHooks(); }
 };
 
 [[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new StartupHooks);

@@ -44,7 +44,7 @@ protected:
     void SetUp() override {
         MenuFixture::SetUp();
         ui::SetScreenLanguage(ui::ScreenLanguage, ui::LA_ENGLISH);
-        frame::storageState.StorageChoice = 0;
+        device::storageState.StorageChoice = 0;
         ui::Browser.FreeList();
         root_.add_folder("SD Card");
         root_.add_folder("Storage Card");

@@ -38,7 +38,7 @@ TEST_F(PressedLook, TheSpeakKeyAndTheStatusKeysLookPressedWhileThePenIsOnThem) {
     const std::vector<uint16_t> before = Snapshot();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        frame::TouchInput(c.x, c.y, 1);
+        device::TouchInput(c.x, c.y, 1);
         int shown = -1;
         EXPECT_TRUE(ui::KeyShownPressed(&shown));
         EXPECT_EQ(shown, c.code);
@@ -47,11 +47,11 @@ TEST_F(PressedLook, TheSpeakKeyAndTheStatusKeysLookPressedWhileThePenIsOnThem) {
                 ASSERT_EQ(Px(c.left + 4 + i, c.top + 4 + j), before[(c.top + j) * 800 + c.left + i]) << i << "," << j;
         EXPECT_EQ(Count(c.left, c.top, c.w + 4, 4, C(c.around)), (c.w + 4) * 4);
         EXPECT_EQ(Count(c.left, c.top, 4, c.h + 4, C(c.around)), 4 * (c.h + 4));
-        frame::TouchInput(c.x, c.y, 0);
+        device::TouchInput(c.x, c.y, 0);
         EXPECT_FALSE(ui::KeyShownPressed());
         EXPECT_EQ(FirstDifference(Snapshot(), before), "");
-        EXPECT_EQ(frame::ReadInput(1), c.code);
-        EXPECT_EQ(frame::ReadInput(1), c.code | frame::KEY_RELEASE);
+        EXPECT_EQ(device::ReadInput(1), c.code);
+        EXPECT_EQ(device::ReadInput(1), c.code | device::KEY_RELEASE);
     }
     // The status keys' face as drawn is the face a press moves: its outline's top row is y 73.
     EXPECT_EQ(Px(623 + 30, 73), C(0x444444));

@@ -106,7 +106,7 @@ protected:
         frame::ExitRequested = 0;
         frame::WakeEvent = &wake_;
         ui::SoftKeyPad().Reset();
-        static const bool registered = plat::register_class("PadWindowsMain", frame::MainWndProc) &&
+        static const bool registered = plat::register_class("PadWindowsMain", app::MainWndProc) &&
                                        plat::register_class("PadWindowsParked", [](plat::HWND, uint32_t, plat::WPARAM,
                                                                                    plat::LPARAM) -> plat::LRESULT {
                                            return 0;

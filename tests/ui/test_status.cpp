@@ -78,8 +78,8 @@ protected:
         ui::bSoftKeyPadShown = 0;
         apps::bDiagRunning = 0;
         apps::bDataLogRecording = 0;
-        frame::Battery.percent = 100;
-        frame::Battery.valid = 1;
+        device::Battery.percent = 100;
+        device::Battery.valid = 1;
         plat::board_set_charger((0) ? plat::Charger::Full : plat::Charger::Off);
     }
 
@@ -273,8 +273,8 @@ TEST_F(StatusTest, BatteryGaugeBarsFollowTheChargeAndThePower) {
     };
     ui::statusStrip.bStatusAreaDrawn = 1;
     for (const Case& c : cases) {
-        frame::Battery.percent = c.percent;
-        frame::Battery.valid = c.valid;
+        device::Battery.percent = c.percent;
+        device::Battery.valid = c.valid;
         plat::board_set_charger((c.external) ? plat::Charger::Full : plat::Charger::Off);
         ui::DrawBatteryGauge();
         for (int i = 0; i < ui::GAUGE_BARS; ++i) {
@@ -286,7 +286,7 @@ TEST_F(StatusTest, BatteryGaugeBarsFollowTheChargeAndThePower) {
 }
 
 TEST_F(StatusTest, TheBatteryGaugeWaitsForTheStripAndStaysAwayFromCoveredScreens) {
-    frame::Battery.percent = 50;
+    device::Battery.percent = 50;
     auto drawn = [] {
         ui::FillRectColor(430, 81, 510, 86, 0x123456);
         ui::DrawBatteryGauge();

@@ -26,11 +26,11 @@ struct SystemLock : MenuFixture {
         root_.add_folder("Storage Card");
         SetLock(1, 1, "open5");
         frame::IntSettingSet(frame::status.SpCom, 2);
-        frame::ToolsButtonDown = 0;
-        frame::bPowerKeyDisabled = 0;
+        device::ToolsButtonDown = 0;
+        device::bPowerKeyDisabled = 0;
     }
     void TearDown() override {
-        frame::ToolsButtonDown = 0;
+        device::ToolsButtonDown = 0;
         MenuFixture::TearDown();
         SetLock(0, 0, "");
         frame::GlobalsDirty = 0;
@@ -42,15 +42,15 @@ struct SystemLock : MenuFixture {
     }
     // The Tools button goes down (a key stroke posts its press and release at once).
     void PressTools() {
-        frame::ToolsButtonDown = 1;
-        ++frame::ToolsButtonPresses;
-        frame::PostKey(frame::KEY_MENU);
-        frame::PostKey(frame::KEY_MENU | frame::KEY_RELEASE);
+        device::ToolsButtonDown = 1;
+        ++device::ToolsButtonPresses;
+        device::PostKey(device::KEY_MENU);
+        device::PostKey(device::KEY_MENU | device::KEY_RELEASE);
     }
     // Runs the pump with the flags on the logic thread; its result lands in result_.
     void Pump(int flags) {
         result_ = -2;
-        StartLogic([this, flags] { result_ = frame::InputWait(flags); });
+        StartLogic([this, flags] { result_ = device::InputWait(flags); });
     }
     void TypeText(const std::string& text) {
         for (char c : text) Type(static_cast<uint8_t>(c));
@@ -122,24 +122,24 @@ TEST_F(SystemLock, TheToolsButtonIsHeldExceptInTheMainLoopOnTheToolboxPage) {
         int flags, spcom, page;
         bool held;
     } cases[] = {
-        {frame::IW_MENU | frame::IW_MAIN, 0, 3, false},
-        {frame::IW_MENU | frame::IW_MAIN, 2, 3, true},
-        {frame::IW_MENU | frame::IW_MAIN, 0, 4, true},
-        {frame::IW_MENU, 0, 3, true},
+        {device::IW_MENU | device::IW_MAIN, 0, 3, false},
+        {device::IW_MENU | device::IW_MAIN, 2, 3, true},
+        {device::IW_MENU | device::IW_MAIN, 0, 4, true},
+        {device::IW_MENU, 0, 3, true},
     };
     for (const Case& c : cases) {
         frame::IntSettingSet(frame::status.SpCom, c.spcom);
         frame::IntSettingSet(frame::status.CrntPage, c.page);
         Pump(c.flags);
-        Post(frame::KEY_MENU);   // a tap: the button is not down
+        Post(device::KEY_MENU);   // a tap: the button is not down
         Post(kSentinel);
-        EXPECT_EQ(result_, c.held ? kSentinel : frame::KEY_MENU) << c.flags << " " << c.spcom << " " << c.page;
+        EXPECT_EQ(result_, c.held ? kSentinel : device::KEY_MENU) << c.flags << " " << c.spcom << " " << c.page;
         EndLogic();
     }
 }
 
 TEST_F(SystemLock, HeldForFiveSecondsThePasswordOpens) {
-    Pump(frame::IW_MENU | frame::IW_KEYBOARD);
+    Pump(device::IW_MENU | device::IW_KEYBOARD);
     PressTools();
     ASSERT_TRUE(plat::clock_advance(4800));
     EXPECT_EQ(Count(PasswordAsked()), 0) << "asked too early";
@@ -147,17 +147,17 @@ TEST_F(SystemLock, HeldForFiveSecondsThePasswordOpens) {
     ASSERT_TRUE(plat::clock_advance(400));
     ASSERT_EQ(Count(PasswordAsked()), 1);
     EXPECT_TRUE(FlagFile()) << "the flag file exists while the password is asked";
-    EXPECT_EQ(frame::bPowerKeyDisabled, 1);
+    EXPECT_EQ(device::bPowerKeyDisabled, 1);
     // The power key does nothing meanwhile.
-    Post(frame::KEY_POWER);
-    Post(frame::KEY_POWER | frame::KEY_RELEASE);
+    Post(device::KEY_POWER);
+    Post(device::KEY_POWER | device::KEY_RELEASE);
     EXPECT_EQ(Trace().find("power off"), std::string::npos);
-    frame::ToolsButtonDown = 0;   // the button may be let go once the password is asked
+    device::ToolsButtonDown = 0;   // the button may be let go once the password is asked
     TypeText("open5");
     Type(13);
-    EXPECT_EQ(result_, frame::KEY_MENU);
+    EXPECT_EQ(result_, device::KEY_MENU);
     EXPECT_FALSE(FlagFile());
-    EXPECT_EQ(frame::bPowerKeyDisabled, 0);
+    EXPECT_EQ(device::bPowerKeyDisabled, 0);
     EXPECT_EQ(Count("tone rasp"), 1) << "the error buzz when the hold began";
 }
 
@@ -167,7 +167,7 @@ TEST_F(SystemLock, AWrongOrCancelledPasswordIgnoresTheButton) {
         uint32_t end;
     } cases[] = {{"open", 13}, {"OPEN5", 13}, {"open5x", 13}, {"open5", 27}};
     for (const Case& c : cases) {
-        Pump(frame::IW_MENU | frame::IW_KEYBOARD);
+        Pump(device::IW_MENU | device::IW_KEYBOARD);
         PressTools();
         ASSERT_TRUE(plat::clock_advance(5200));
         TypeText(c.typed);
@@ -175,8 +175,8 @@ TEST_F(SystemLock, AWrongOrCancelledPasswordIgnoresTheButton) {
         EXPECT_EQ(Count(std::string("msgbox \"") + ui::TXT[ui::PROMPT_WRONG_PASSWORD] + "\" answer 1"), 0);
         Type(13);   // closes the notice
         EXPECT_FALSE(FlagFile());
-        EXPECT_EQ(frame::bPowerKeyDisabled, 0);
-        frame::ToolsButtonDown = 0;
+        EXPECT_EQ(device::bPowerKeyDisabled, 0);
+        device::ToolsButtonDown = 0;
         Post(kSentinel);
         EXPECT_EQ(result_, kSentinel) << c.typed << " ended by " << c.end;
         EXPECT_EQ(Count(std::string("msgbox \"") + ui::TXT[ui::PROMPT_WRONG_PASSWORD] + "\" answer 1"), 1) << c.typed;
@@ -188,10 +188,10 @@ TEST_F(SystemLock, AWrongOrCancelledPasswordIgnoresTheButton) {
 
 TEST_F(SystemLock, ALetGoOrANewPressDuringTheHold) {
     // Let go after 3 s: the button is ignored.
-    Pump(frame::IW_MENU | frame::IW_KEYBOARD);
+    Pump(device::IW_MENU | device::IW_KEYBOARD);
     PressTools();
     ASSERT_TRUE(plat::clock_advance(3000));
-    frame::ToolsButtonDown = 0;
+    device::ToolsButtonDown = 0;
     ASSERT_TRUE(plat::clock_advance(3000));
     Post(kSentinel);
     EXPECT_EQ(result_, kSentinel);
@@ -199,7 +199,7 @@ TEST_F(SystemLock, ALetGoOrANewPressDuringTheHold) {
     EndLogic();
 
     // A new press at 3 s starts the 5 s again.
-    Pump(frame::IW_MENU | frame::IW_KEYBOARD);
+    Pump(device::IW_MENU | device::IW_KEYBOARD);
     PressTools();
     ASSERT_TRUE(plat::clock_advance(3000));
     PressTools();
@@ -209,7 +209,7 @@ TEST_F(SystemLock, ALetGoOrANewPressDuringTheHold) {
     EXPECT_EQ(Count(PasswordAsked()), 1);
     TypeText("open5");
     Type(13);
-    EXPECT_EQ(result_, frame::KEY_MENU);
+    EXPECT_EQ(result_, device::KEY_MENU);
 }
 
 TEST_F(SystemLock, WithoutAPasswordTheHoldAloneOpens) {
@@ -219,10 +219,10 @@ TEST_F(SystemLock, WithoutAPasswordTheHoldAloneOpens) {
     } cases[] = {{0, "open5"}, {1, ""}};
     for (const Case& c : cases) {
         SetLock(1, c.use, c.password);
-        Pump(frame::IW_MENU);
+        Pump(device::IW_MENU);
         PressTools();
         ASSERT_TRUE(plat::clock_advance(5200));
-        EXPECT_EQ(result_, frame::KEY_MENU) << c.use << " \"" << c.password << "\"";
+        EXPECT_EQ(result_, device::KEY_MENU) << c.use << " \"" << c.password << "\"";
         EXPECT_FALSE(FlagFile());
         EndLogic();
     }
@@ -260,10 +260,10 @@ TEST_F(SystemLock, TheLockedFunctionsOfTheToolboxPageAreRefused) {
         frame::IntSettingSet(frame::status.CrntPage, page);
         int function = -2;
         StartLogic([&function, key] {
-            frame::Cycle = frame::LogicCycle{};
-            frame::ClassifyInput(key);
-            function = frame::Cycle.done ? -1 : frame::Cycle.is_function ? frame::Cycle.function : 0;
-            if (frame::Cycle.message) frame::BufFree(&frame::Cycle.message);
+            app::Cycle = app::LogicCycle{};
+            app::ClassifyInput(key);
+            function = app::Cycle.done ? -1 : app::Cycle.is_function ? app::Cycle.function : 0;
+            if (app::Cycle.message) frame::BufFree(&app::Cycle.message);
         });
         EXPECT_TRUE(plat::clock_advance(5000));
         EndLogic();

@@ -57,7 +57,7 @@ struct Activities : DbFixture {
     static std::string Recording(int a, int f, int s) {
         const uint8_t key[4] = {static_cast<uint8_t>(a & 63), static_cast<uint8_t>(a >> 6), static_cast<uint8_t>(f),
                                 static_cast<uint8_t>(s)};
-        return frame::RspFilePath(key, 4, 'A');
+        return device::RspFilePath(key, 4, 'A');
     }
     static int Usage(int a, int f, int s) {
         uint8_t u[2];
@@ -503,7 +503,7 @@ struct ActivityRow : DbFixture {
     static std::string Recording(int a, int f, int s) {
         const uint8_t key[4] = {static_cast<uint8_t>(a & 63), static_cast<uint8_t>(a >> 6), static_cast<uint8_t>(f),
                                 static_cast<uint8_t>(s)};
-        return frame::RspFilePath(key, 4, 'A');
+        return device::RspFilePath(key, 4, 'A');
     }
     static std::string Press(int k) {
         char* m = nullptr;
@@ -692,7 +692,7 @@ TEST_F(ActivityEditor, AFullAreaKeepsTheOldKeyAndTheWaitingRecording) {
     actEdit.EditKey.message.assign(300, 'x');
     actEdit.EditKey.recorded = 1;
     actEdit.EditKey.newRecording = true;
-    const std::string slot = frame::RspFilePath(reinterpret_cast<const uint8_t*>("\0"), 1, 'E');
+    const std::string slot = device::RspFilePath(reinterpret_cast<const uint8_t*>("\0"), 1, 'E');
     Write(slot, "new wave");
     FillMainBlock(0);
     EXPECT_EQ(EditSaveKey(-1), 0);

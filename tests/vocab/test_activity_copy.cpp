@@ -32,7 +32,7 @@ struct ActivityCopy : DbFixture {
     }
     static std::string Wav(int a, int f, int s, int area) {
         const Key k = KeyOf(a, f, s);
-        return frame::RspFilePath(k.data(), 4, 'A', area);
+        return device::RspFilePath(k.data(), 4, 'A', area);
     }
     static void Make(int a, const char* name) { ASSERT_EQ(WriteNewActivityHeader("ICN", name, "", 1, 0, a, NO_COLOR, -1), DB_OK); }
     static void KeyAt(int a, int f, int s, const std::string& message, int recorded = 0) {

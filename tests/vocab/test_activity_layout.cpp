@@ -40,7 +40,7 @@ struct Relay : DbFixture {
     }
     static std::string Wav(int a, int f, int s) {
         const Key k = KeyOf(a, f, s);
-        return frame::RspFilePath(k.data(), 4, 'A');
+        return device::RspFilePath(k.data(), 4, 'A');
     }
     static void Build(int a, const Frames& frames, const char* name = "Meal") {
         ASSERT_EQ(WriteNewActivityHeader("ICN", name, "", 1, 0, a, NO_COLOR, -1), DB_OK);

@@ -412,7 +412,7 @@ TEST_F(DbFiles, AKilledSaveLeavesEveryFileOldOrNew) {
 TEST_F(DbFiles, PowerOffSavesTheDatabase) {
     Put(SEQ_AREA, {1}, "one");
     plat::board_wake_alarm(0, true);   // the device comes back at once
-    frame::PowerOff(0, 0, 1, 0, 0);
+    device::PowerOff(0, 0, 1, 0, 0);
     EXPECT_EQ(Read(kSeq1), "DB1" + AreaBytes(SEQ_AREA));
     EXPECT_FALSE(DbDirty[DIRTY_SEQ]);
 }

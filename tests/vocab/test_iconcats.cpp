@@ -635,7 +635,7 @@ TEST_F(IconChooserMenu, ImportingOnePictureEndsTheChooserWithIt) {
     char name[9] = {}, label[33] = {};
     StartLogic([&] { result = ChooseIcon(-1, name, sizeof name, label, sizeof label, 0); });
     Post(1);                               // Import Icon: browses "\USB Storage"
-    EXPECT_EQ(frame::storageState.StorageChoice.load(), 1);
+    EXPECT_EQ(device::storageState.StorageChoice.load(), 1);
     Post(ui::BROWSE_COMMANDS + 0);         // pics
     Post(ui::BROWSE_COMMANDS + 0);         // dog1.png
     Post(7);                               // the browser's OK
@@ -665,7 +665,7 @@ TEST_F(IconChooserMenu, ImportingOnePictureEndsTheChooserWithIt) {
     StartLogic([&] { result = ChooseIcon(-1, name, sizeof name, label, sizeof label, 0); });
     Post(1);
     Tap(5 + 4 * 88 + 40, 146 + 91 + 40);
-    EXPECT_EQ(frame::storageState.StorageChoice.load(), 0);
+    EXPECT_EQ(device::storageState.StorageChoice.load(), 0);
     EXPECT_EQ(ui::MenuItemCount(), 7 + 5);
     Post(6);
     ASSERT_TRUE(LogicDone());

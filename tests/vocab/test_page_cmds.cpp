@@ -29,7 +29,7 @@ Key H(int p) { return {0x40, static_cast<uint8_t>(p & 63), static_cast<uint8_t>(
 
 std::string Recording(int p, int l) {
     const Key k = L(p, l);
-    return frame::RspFilePath(k.data(), 3, 'P');
+    return device::RspFilePath(k.data(), 3, 'P');
 }
 
 void PutKey(int p, int l, const std::string& message, int recorded = 0, const char* label = "") {

@@ -36,7 +36,7 @@ struct PageTransfer : DbFixture {
     }
     static std::string Wav(int p, int l, int area) {
         const Key k = TransferKey(p, l);
-        return frame::RspFilePath(k.data(), 3, 'P', area);
+        return device::RspFilePath(k.data(), 3, 'P', area);
     }
     // Exports the marked pages of area 1, then makes area 2 current with the pages given.
     void ExportThenSwitch(const std::function<void()>& target_pages) {

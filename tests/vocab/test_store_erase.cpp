@@ -29,7 +29,7 @@ struct StoreErase : DbFixture {
         language::seqState.SeqLength = static_cast<int>(icons.size());
         for (size_t i = 0; i < icons.size(); ++i) language::seqState.SeqBuffer[i] = icons[i];
     }
-    static std::string Wav(const Key& icons) { return frame::RspFilePath(icons.data(), static_cast<int>(icons.size()), 'M'); }
+    static std::string Wav(const Key& icons) { return device::RspFilePath(icons.data(), static_cast<int>(icons.size()), 'M'); }
     static void FillSeqArea() {
         int n = 0;
         for (int size : {8000, 1000, 100, 10, 1})

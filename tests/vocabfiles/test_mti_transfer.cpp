@@ -356,16 +356,16 @@ TEST_F(MtiTransfer, TheStorageChoiceFollowsTheMedia) {
         std::filesystem::remove_all(root_.path() / "SD Card");
         if (c.usb) root_.add_folder("USB Storage");
         if (c.sd) root_.add_folder("SD Card");
-        frame::StorageUseBegin();
-        EXPECT_EQ(frame::ChooseTransferStorage(0, 0), c.choice);
+        device::StorageUseBegin();
+        EXPECT_EQ(device::ChooseTransferStorage(0, 0), c.choice);
         // A transfer inside a transfer keeps the outer choice, even with the medium gone.
         std::filesystem::remove_all(root_.path() / "USB Storage");
-        frame::StorageUseBegin();
-        EXPECT_EQ(frame::ChooseTransferStorage(0, 0), c.choice);
-        frame::StorageUseEnd();
-        frame::StorageUseEnd();
+        device::StorageUseBegin();
+        EXPECT_EQ(device::ChooseTransferStorage(0, 0), c.choice);
+        device::StorageUseEnd();
+        device::StorageUseEnd();
     }
-    EXPECT_EQ(frame::StorageNesting(), 0);
+    EXPECT_EQ(device::StorageNesting(), 0);
 }
 
 }  // namespace

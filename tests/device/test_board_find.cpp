@@ -23,8 +23,8 @@ struct Listed {
 // Every entry a listing gives, or none when FindFirst finds nothing.
 std::vector<Listed> ListAll(const char* pattern, uint32_t mask) {
     std::vector<Listed> out;
-    frame::FileFindRecord rec;
-    for (int r = frame::FindFirst(pattern, mask, &rec); r == 0; r = frame::FindNext(&rec))
+    device::FileFindRecord rec;
+    for (int r = device::FindFirst(pattern, mask, &rec); r == 0; r = device::FindNext(&rec))
         out.push_back({rec.name, rec.directory, (uint64_t(rec.size_high) << 32) | rec.size_low});
     return out;
 }
@@ -52,11 +52,11 @@ TEST_F(FindTest, TheMaskDecidesWhetherFoldersAreListed) {
         std::vector<Listed> expected;
     } cases[] = {
         {"\\USB Storage\\Only\\*.*", 0, {}},
-        {"\\USB Storage\\Only\\*.*", frame::FIND_DIRECTORY, {{"A", 1, 0}, {"b", 1, 0}}},
+        {"\\USB Storage\\Only\\*.*", device::FIND_DIRECTORY, {{"A", 1, 0}, {"b", 1, 0}}},
         {"\\usb storage\\MIXED\\*.*", 0, {{"one.mti", 0, 5}, {"Two.MP3", 0, 0}}},
-        {"\\USB Storage\\Mixed\\*.*", frame::FIND_DIRECTORY | 1, {{"one.mti", 0, 5}, {"Sub", 1, 0}, {"Two.MP3", 0, 0}}},
-        {"\\USB Storage\\Mixed\\*.mp3", frame::FIND_DIRECTORY, {{"Two.MP3", 0, 0}}},
-        {"\\USB Storage\\Missing\\*.*", frame::FIND_DIRECTORY, {}},
+        {"\\USB Storage\\Mixed\\*.*", device::FIND_DIRECTORY | 1, {{"one.mti", 0, 5}, {"Sub", 1, 0}, {"Two.MP3", 0, 0}}},
+        {"\\USB Storage\\Mixed\\*.mp3", device::FIND_DIRECTORY, {{"Two.MP3", 0, 0}}},
+        {"\\USB Storage\\Missing\\*.*", device::FIND_DIRECTORY, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " mask " + std::to_string(c.mask));
@@ -76,15 +76,15 @@ TEST_F(FindTest, FindFirstClosesTheListingBeforeIt) {
     root_.write("SD Card/a.txt", "");
     root_.write("SD Card/b.txt", "");
     root_.write("USB Storage/z.txt", "");
-    frame::FileFindRecord rec;
-    ASSERT_EQ(frame::FindFirst("\\SD Card\\*.*", 0, &rec), 0);
+    device::FileFindRecord rec;
+    ASSERT_EQ(device::FindFirst("\\SD Card\\*.*", 0, &rec), 0);
     EXPECT_STREQ(rec.name, "a.txt");
-    ASSERT_EQ(frame::FindFirst("\\USB Storage\\*.*", 0, &rec), 0);
+    ASSERT_EQ(device::FindFirst("\\USB Storage\\*.*", 0, &rec), 0);
     EXPECT_STREQ(rec.name, "z.txt");
-    EXPECT_EQ(frame::FindNext(&rec), 1) << "the first listing's b.txt is gone with it";
-    EXPECT_EQ(frame::FindNext(&rec), 1);
-    EXPECT_EQ(frame::FindFirst(nullptr, 0, &rec), 1);
-    EXPECT_EQ(frame::FindNext(&rec), 1);
+    EXPECT_EQ(device::FindNext(&rec), 1) << "the first listing's b.txt is gone with it";
+    EXPECT_EQ(device::FindNext(&rec), 1);
+    EXPECT_EQ(device::FindFirst(nullptr, 0, &rec), 1);
+    EXPECT_EQ(device::FindNext(&rec), 1);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 
 using namespace frame;
+using namespace device;
 
 namespace {
 

@@ -23,6 +23,8 @@
 #include "support/screen_probe.h"
 
 using namespace frame;
+using namespace device;
+using namespace app;
 
 namespace {
 

@@ -14,6 +14,8 @@
 #include "ui/menu.h"
 
 using namespace frame;
+using namespace device;
+using namespace app;
 
 namespace {
 

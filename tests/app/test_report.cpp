@@ -35,6 +35,7 @@
 #include "support/screen_probe.h"
 
 using namespace frame;
+using namespace device;
 
 namespace {
 

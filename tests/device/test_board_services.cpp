@@ -1,4 +1,4 @@
-// The frame's board services on the board model: the battery converter's reading, the chip
+// The board services on the board model: the battery converter's reading, the chip
 // bus and codec access refusing without their drivers, the bounded hardware strobe wait, the
 // alarm giving its timer back, and the battery monitor's thread setting the low flag and the
 // low-battery output.
@@ -22,6 +22,7 @@
 #include "vocab/dbase.h"
 
 using namespace frame;
+using namespace device;
 
 namespace {
 

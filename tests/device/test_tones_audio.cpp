@@ -19,6 +19,7 @@
 #include "support/device_root.h"
 
 using namespace frame;
+using namespace device;
 
 namespace {
 

@@ -32,6 +32,8 @@
 #include "ui/display_fixture.h"
 
 using namespace frame;
+using namespace device;
+using namespace app;
 
 namespace {
 

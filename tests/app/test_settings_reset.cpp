@@ -1,5 +1,5 @@
 // A reset of the device-wide settings takes effect through the hook installed at start-up
-// (frame::InstallHooks): the tone controls are applied and the two Bluetooth modules get
+// (app::InstallHooks): the tone controls are applied and the two Bluetooth modules get
 // their gain pairs, in that order.
 #include <gtest/gtest.h>
 
