@@ -49,7 +49,7 @@ start dict1
 told dict1 "The learned words in WP_DICT.ENG could not be read. The file was kept as WP_DICT.ENG.bad, and word prediction goes on wi"
 cmp -s "$WORK/damaged" "$voc/WP_DICT.ENG.bad" || fail "WP_DICT.ENG.bad does not hold the damaged file"
 cp "$WORK/damaged" "$WORK/damaged1"
-grep -q '^wp load "\\Storage Card\\VOC\\DEFAULT\\WP_DICT.ENG" ' "$WORK/dict1.trace" || fail "the default dictionary was not read"
+grep -q '^wp load "\\\\Storage Card\\\\VOC\\\\DEFAULT\\\\WP_DICT.ENG" ' "$WORK/dict1.trace" || fail "the default dictionary was not read"
 cmp -s "$default" "$voc/WP_DICT.ENG" || fail "the default dictionary was not saved in the damaged one's place"
 
 start again

@@ -783,7 +783,7 @@ TEST_F(KeysTest, ACopiedKeyReportsItsTextsAndStaysPressed) {
     EXPECT_EQ(copied, drawn);
     EXPECT_EQ(ui::KeyPicturesCounted().copied - copies, 1u);
 
-    frame::KeyHit hit{X(0x12), Y(0x12), 1, 0x12, 0};
+    device::KeyHit hit{X(0x12), Y(0x12), 1, 0x12, 0};
     ui::DrawKey(&k, 0);
     ui::ShowKeyPressed(hit);
     const std::vector<uint16_t> down = Snapshot();
