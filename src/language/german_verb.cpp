@@ -192,7 +192,9 @@ std::string GerConjugate(const std::string& word, int tense, int person, int ver
     if (v.size() < 2) return "";
 
     // The stems.
-    const std::string s = GerEndsWith(v, "en") ? v.substr(0, v.size() - 2) : v.substr(0, v.size() - 1);
+    // A verb whose only vowel is the "ie" before its "n" keeps it in the stem (knien: knie).
+    const bool ie_stem = GerEndsWith(v, "ien") && v.find_first_of("a\xE4" "eio\xF6u\xFC" "y") == v.size() - 3;
+    const std::string s = GerEndsWith(v, "en") && !ie_stem ? v.substr(0, v.size() - 2) : v.substr(0, v.size() - 1);
     const std::string k1 = s + "+e";
     std::string p, k2, s2 = s, imperative_stem;
     const char* prepared[7] = {};
@@ -280,6 +282,10 @@ std::string GerConjugate(const std::string& word, int tense, int person, int ver
     // Only a verb in -eln or -ern has a stem in "el" or "er" that drops its e: ich wandle, but
     // ich schere, ich beschwere.
     const bool schwa_stem = !GerEndsWith(v, "en") && (GerEndsWith(v, "eln") || GerEndsWith(v, "ern"));
+    // A stem in "ie" takes no "e" of its own before an ending: ich knie, du kniest, wir knien.
+    if (ie_stem)
+        for (size_t at = form.find("ie+e"); at != std::string::npos; at = form.find("ie+e", at))
+            form.erase(at + 2, 2);
     std::string result = GerAdjustVerb(ps + form, schwa_stem);
     if (result.empty()) result = word;
     if (tense == 6 || tense == 7) {

@@ -164,6 +164,9 @@ TEST_F(German, Conjugation) {
         // The imperative keeps a stem's t; only -eln and -ern verbs drop the e of el and er.
         {"gelten", 5, 7, 5, "gilt"},        {"gelten", 1, 3, 5, "giltst"},     {"halten", 5, 7, 5, "halte"},
         {"verabschieden", 7, 7, 4, "verabschiedet"}, {"scheren", 1, 1, 4, "schere"},     {"wandern", 1, 1, 4, "wandre"},    {"wandern", 1, 2, 4, "wandern"},
+        // A stem in "ie" keeps it and takes no e of its own.
+        {"knien", 1, 1, 4, "knie"},         {"knien", 1, 3, 4, "kniest"},      {"knien", 2, 1, 4, "kniete"},
+        {"knien", 3, 3, 4, "kniest"},       {"knien", 3, 2, 4, "knien"},       {"knien", 7, 7, 4, "gekniet"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Verb(c.verb, c.tense, c.person, c.cls), c.form) << c.verb << " " << c.tense << " " << c.person;
