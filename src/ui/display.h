@@ -166,6 +166,15 @@ struct SavedArea {
 void ScreenAreaSave(SavedArea& area, int x, int y, int width, int height, plat::DC* dc = nullptr);
 // Blits the record back at x, y (nothing when it is empty). The record keeps its bitmap.
 void ScreenAreaRestore(SavedArea& area, int x, int y, plat::DC* dc = nullptr);
+// The box of the status strip (4, 73 to 384, 134), where a menu shows its status line and an
+// editor names what it edits: a screen that writes in it over a menu saves it first and puts
+// it back on the way out.
+constexpr plat::ScreenRect kStatusBox{4, 73, 384, 134};
+inline void StatusBoxSave(SavedArea& area) {
+    ScreenAreaSave(area, kStatusBox.left, kStatusBox.top, kStatusBox.right - kStatusBox.left + 1,
+                   kStatusBox.bottom - kStatusBox.top + 1);
+}
+inline void StatusBoxRestore(SavedArea& area) { ScreenAreaRestore(area, kStatusBox.left, kStatusBox.top); }
 // The buffer size of an area at one byte a pixel: ((columns + 3) / 4) * 4 * rows + 7;
 // columns above SCREEN_WIDTH or rows above SCREEN_HEIGHT are reported ("cols <=
 // SCREEN_WIDTH", "rows <= SCREEN_HEIGHT") and give 0.

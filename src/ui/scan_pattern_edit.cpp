@@ -331,13 +331,13 @@ void edit_and_return(int shown, int pattern) {
     uint8_t state[vocab::SCREEN_STATE_SIZE];
     vocab::SaveScreenState(state);
     SavedArea box;
-    ScreenAreaSave(box, 4, 73, 381, 62);
+    StatusBoxSave(box);
     if (shown > 0) vocab::GoToPage(shown, 1);
     ScanPatternEdit(pattern);
     vocab::RestoreScreenState(state);
     MenuRedraw();
     MenuDrawMessage();
-    ScreenAreaRestore(box, 4, 73);
+    StatusBoxRestore(box);
 }
 void edit_and_return(int page) { edit_and_return(page, page); }
 

@@ -821,7 +821,7 @@ void EditActivity(int a, int f, int slot) {
     // The editor names the activity in the box of the status strip: a menu it was opened
     // from (the activity manager) gets its box back as it was.
     ui::SavedArea box;
-    ui::ScreenAreaSave(box, 4, 73, 381, 62);
+    ui::StatusBoxSave(box);
     if (frame::Globals.SimpleMode) {
         if (!reopened || ChooseKeyToDefine()) SimpleLoop();
     } else {
@@ -843,7 +843,7 @@ void EditActivity(int a, int f, int slot) {
         ui::ClearScreen(0);
         RedrawKeys(0);
     } else if (ui::MenuActive()) {
-        ui::ScreenAreaRestore(box, 4, 73);
+        ui::StatusBoxRestore(box);
     }
     plat::trace("activity", "editor closed");
 }

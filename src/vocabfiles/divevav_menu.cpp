@@ -587,10 +587,10 @@ void DvAdvImport(int action, int, const MenuItem*) {
     // An import adds files and loads no list: the box of the status strip comes back as it
     // was (the import ends by drawing the mask status there).
     ui::SavedArea box;
-    ui::ScreenAreaSave(box, 4, 73, 381, 62);
+    ui::StatusBoxSave(box);
     ImportWordListFiles();
     ui::MenuRedraw();
-    ui::ScreenAreaRestore(box, 4, 73);
+    ui::StatusBoxRestore(box);
 }
 
 void DvAdvSaveWordList(int action, int, const MenuItem*) {
