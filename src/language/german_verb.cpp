@@ -92,6 +92,9 @@ size_t Find(const std::string& s, const char* what, size_t from = 0) { return s.
 
 bool NotAfterEI(const std::string& s, size_t at) { return at == 0 || (s[at - 1] != 'e' && s[at - 1] != 'i'); }
 
+// The vowel letters, the umlauts among them.
+constexpr const char* kVowels = "a\xE4" "eio\xF6u\xFC";
+
 // Replaces the first match of what (not at the start, not after "e" or "i") by with.
 void ReplaceInner(std::string* s, const char* what, const char* with, size_t min_length) {
     if (s->size() < min_length) return;
@@ -193,7 +196,7 @@ std::string GerConjugate(const std::string& word, int tense, int person, int ver
 
     // The stems.
     // A verb whose only vowel is the "ie" before its "n" keeps it in the stem (knien: knie).
-    const bool ie_stem = GerEndsWith(v, "ien") && v.find_first_of("a\xE4" "eio\xF6u\xFC" "y") == v.size() - 3;
+    const bool ie_stem = GerEndsWith(v, "ien") && v.find_first_of(kVowels) == v.size() - 3;
     const std::string s = GerEndsWith(v, "en") && !ie_stem ? v.substr(0, v.size() - 2) : v.substr(0, v.size() - 1);
     const std::string k1 = s + "+e";
     std::string p, k2, s2 = s, imperative_stem;
@@ -270,7 +273,7 @@ std::string GerConjugate(const std::string& word, int tense, int person, int ver
             } else if (s.compare(0, 2, "ge") == 0) {
                 form = s + "+t";
             } else if (GerEndsWith(v, "ieren") &&
-                       v.find_first_of("a\xE4" "eio\xF6u\xFC") < v.size() - 5) {
+                       v.find_first_of(kVowels) < v.size() - 5) {
                 // A vowel before "ieren" (studieren: studiert; zieren keeps its "ge").
                 form = s + "+t";
             } else {
