@@ -8,27 +8,26 @@
 #include <cstring>
 
 #include "access/scan.h"
-#include "colour.h"
+#include "ui/colour.h"
 #include "comm/bt_menus.h"
-#include "display_keys.h"
+#include "ui/display_keys.h"
 #include "frame/Settings.h"
 #include "device/board.h"
-#include "menu.h"
-#include "menu_audit.h"
-#include "menu_screens.h"
+#include "ui/menu.h"
+#include "ui/menu_audit.h"
 #include "menu_settings.h"
 #include "platform/trace.h"
-#include "status.h"
-#include "texts.h"
+#include "ui/status.h"
+#include "ui/texts.h"
 #include "ui/prompts.h"
 #include "vocab/textentry.h"
 
-namespace ui {
+namespace app {
 
 // ---------------------------------------------------------------- value texts and step rules
 
 std::string ValueTableText(int prompt, int index) {
-    const std::string all = PromptText(prompt);
+    const std::string all = ui::PromptText(prompt);
     const int last = std::max(0, static_cast<int>(std::count(all.begin(), all.end(), '|')));
     index = std::clamp(index, 0, last);
     size_t start = 0;
@@ -38,14 +37,14 @@ std::string ValueTableText(int prompt, int index) {
 }
 
 int ValueTableSize(int prompt) {
-    const std::string all = PromptText(prompt);
+    const std::string all = ui::PromptText(prompt);
     return static_cast<int>(std::count(all.begin(), all.end(), '|')) + 1;
 }
 
 BeepState ActivationBeepStep(BeepState s, int action) {
-    if (action == MENU_INCREASE) {
+    if (action == ui::MENU_INCREASE) {
         if (s.volume == 0 || (s.beeps && s.volume < 5)) ++s.volume;
-    } else if (action == MENU_DECREASE) {
+    } else if (action == ui::MENU_DECREASE) {
         if (s.beeps && s.volume >= 1) --s.volume;
     } else {
         // Drawn: off, or a volume of 0, shows OFF and turns the beep off.
@@ -57,10 +56,10 @@ BeepState ActivationBeepStep(BeepState s, int action) {
 }
 
 LabelState LabelsStep(LabelState s, int action) {
-    if (action == MENU_INCREASE) {
+    if (action == ui::MENU_INCREASE) {
         if (s.show == 1) s.top = 1;
         else s.show = 1;
-    } else if (action == MENU_DECREASE) {
+    } else if (action == ui::MENU_DECREASE) {
         if (s.top == 1) s.top = 0;
         else s.show = 0;
     }
@@ -68,8 +67,8 @@ LabelState LabelsStep(LabelState s, int action) {
 }
 
 int LabelsPrompt(LabelState s) {
-    if (s.top == 1) return PROMPT_TOP;
-    return s.show ? PROMPT_BOTTOM : PROMPT_OFF;
+    if (s.top == 1) return ui::PROMPT_TOP;
+    return s.show ? ui::PROMPT_BOTTOM : ui::PROMPT_OFF;
 }
 
 namespace {
@@ -79,107 +78,107 @@ using frame::status;
 void ShowNumber(int key, int value) {
     char text[16];
     snprintf(text, sizeof text, "%d", value);
-    MenuShowValue(key, text);
+    ui::MenuShowValue(key, text);
 }
 
-void ShowOnOff(int key, int on) { MenuShowValue(key, TXT[on ? PROMPT_ON : PROMPT_OFF]); }
+void ShowOnOff(int key, int on) { ui::MenuShowValue(key, ui::TXT[on ? ui::PROMPT_ON : ui::PROMPT_OFF]); }
 
-void ShowTable(int key, int prompt, int index) { MenuShowValue(key, ValueTableText(prompt, index).c_str()); }
+void ShowTable(int key, int prompt, int index) { ui::MenuShowValue(key, ValueTableText(prompt, index).c_str()); }
 
 // A setting that the right cell sets to one value and the left cell to another.
 void TwoValues(frame::IntSetting& setting, int action, int up, int down) {
-    if (action == MENU_INCREASE) IntSettingSet(setting, up);
-    else if (action == MENU_DECREASE) IntSettingSet(setting, down);
+    if (action == ui::MENU_INCREASE) IntSettingSet(setting, up);
+    else if (action == ui::MENU_DECREASE) IntSettingSet(setting, down);
 }
 
 // A number stepped by one between low and high.
 void Step(frame::IntSetting& setting, int action, int low, int high) {
-    if (action == MENU_INCREASE && setting < high) IntSettingSet(setting, setting + 1);
-    else if (action == MENU_DECREASE && setting > low) IntSettingSet(setting, setting - 1);
+    if (action == ui::MENU_INCREASE && setting < high) IntSettingSet(setting, setting + 1);
+    else if (action == ui::MENU_DECREASE && setting > low) IntSettingSet(setting, setting - 1);
 }
 
 // ---------------------------------------------------------------- page 1
 
-void PictPredOption(int action, int key, const MenuItem*) {
+void PictPredOption(int action, int key, const ui::MenuItem*) {
     TwoValues(status.PictPred, action, 1, 0);
     ShowOnOff(key, status.PictPred);
 }
 
-void EarVolumeOption(int action, int key, const MenuItem*) {
+void EarVolumeOption(int action, int key, const ui::MenuItem*) {
     const int before = status.EarVolume;
     Step(status.EarVolume, action, 0, 20);
     if (status.EarVolume != before) device::AudioSetRoute(0);
-    DrawEarVolumeGauge();
+    ui::DrawEarVolumeGauge();
     ShowNumber(key, status.EarVolume);
 }
 
-void BrightnessOption(int action, int key, const MenuItem*) {
-    if (action != MENU_DRAW) {
-        GlobalSettingSet(frame::Globals.Brightness, frame::Globals.Brightness + (action == MENU_INCREASE ? 1 : -1), 1);
+void BrightnessOption(int action, int key, const ui::MenuItem*) {
+    if (action != ui::MENU_DRAW) {
+        GlobalSettingSet(frame::Globals.Brightness, frame::Globals.Brightness + (action == ui::MENU_INCREASE ? 1 : -1), 1);
         device::ApplyBrightness();
     }
     ShowNumber(key, frame::Globals.Brightness);
 }
 
-void ActivationBeepOption(int action, int key, const MenuItem*) {
+void ActivationBeepOption(int action, int key, const ui::MenuItem*) {
     const BeepState s = ActivationBeepStep({status.Beeps, status.BeepVolume}, action);
     IntSettingSet(status.BeepVolume, s.volume);
     IntSettingSet(status.Beeps, s.beeps);
     if (status.Beeps && status.BeepVolume) ShowNumber(key, status.BeepVolume);
-    else MenuShowValue(key, TXT[PROMPT_OFF]);
+    else ui::MenuShowValue(key, ui::TXT[ui::PROMPT_OFF]);
 }
 
-void ScanBeepOption(int action, int key, const MenuItem*) {
-    if (action != MENU_DRAW) IntSettingSet(status.ScanBeepVolume, status.ScanBeepVolume + (action == MENU_INCREASE ? 1 : -1));
-    if (status.ScanBeepVolume == 0) MenuShowValue(key, TXT[PROMPT_OFF]);
+void ScanBeepOption(int action, int key, const ui::MenuItem*) {
+    if (action != ui::MENU_DRAW) IntSettingSet(status.ScanBeepVolume, status.ScanBeepVolume + (action == ui::MENU_INCREASE ? 1 : -1));
+    if (status.ScanBeepVolume == 0) ui::MenuShowValue(key, ui::TXT[ui::PROMPT_OFF]);
     else ShowNumber(key, status.ScanBeepVolume);
 }
 
-void EmbellishedOption(int action, int key, const MenuItem*) {
+void EmbellishedOption(int action, int key, const ui::MenuItem*) {
     TwoValues(status.ShowEmbellished, action, 1, 0);
     ShowOnOff(key, status.ShowEmbellished);
 }
 
-void LabelsOption(int action, int key, const MenuItem*) {
+void LabelsOption(int action, int key, const ui::MenuItem*) {
     const LabelState s = LabelsStep({status.ShowLabels, status.LabelsOnTop}, action);
     IntSettingSet(status.ShowLabels, s.show);
     IntSettingSet(status.LabelsOnTop, s.top);
-    MenuShowValue(key, TXT[LabelsPrompt(s)]);
+    ui::MenuShowValue(key, ui::TXT[LabelsPrompt(s)]);
 }
 
-void IconNamesOption(int action, int key, const MenuItem*) {
+void IconNamesOption(int action, int key, const ui::MenuItem*) {
     TwoValues(status.ShowIconNames, action, 1, 0);
-    MenuShowValue(key, TXT[status.ShowIconNames ? PROMPT_ICON_NAME : PROMPT_ICON_SELECTION]);
+    ui::MenuShowValue(key, ui::TXT[status.ShowIconNames ? ui::PROMPT_ICON_NAME : ui::PROMPT_ICON_SELECTION]);
 }
 
-void SpellOneWordOption(int action, int key, const MenuItem*) {
+void SpellOneWordOption(int action, int key, const ui::MenuItem*) {
     TwoValues(status.SpellOneWord, action, 1, 0);
     ShowOnOff(key, status.SpellOneWord);
 }
 
-void IconPredOption(int action, int key, const MenuItem*) {
+void IconPredOption(int action, int key, const ui::MenuItem*) {
     // A value past the table (a file written elsewhere) starts again from GREY.
     if (status.IconPred > 3 || status.IconPred < 0) IntSettingSet(status.IconPred, 1);
     Step(status.IconPred, action, 0, 3);
-    ShowTable(key, PROMPT_ICON_PREDICTION_VALUES, status.IconPred);
+    ShowTable(key, ui::PROMPT_ICON_PREDICTION_VALUES, status.IconPred);
 }
 
-void TextSettingsOption(int action, int key, const MenuItem*);
+void TextSettingsOption(int action, int key, const ui::MenuItem*);
 
-void RaspberriesOption(int action, int key, const MenuItem*) {
+void RaspberriesOption(int action, int key, const ui::MenuItem*) {
     TwoValues(status.NoRasp, action, 0, 1);
     ShowOnOff(key, !status.NoRasp);
 }
 
-void ScanTextAreaOption(int action, int key, const MenuItem*) {
+void ScanTextAreaOption(int action, int key, const ui::MenuItem*) {
     TwoValues(status.SkipTextArea, action, 0, 1);
-    if (action != MENU_DRAW) access_methods::ScanStart(0);
+    if (action != ui::MENU_DRAW) access_methods::ScanStart(0);
     ShowOnOff(key, !status.SkipTextArea);
 }
 
-void ExtSpeakerOption(int action, int key, const MenuItem*) {
+void ExtSpeakerOption(int action, int key, const ui::MenuItem*) {
     TwoValues(status.ExtSpeaker, action, 1, 0);
-    if (action != MENU_DRAW) {
+    if (action != ui::MENU_DRAW) {
         device::AudioSetRoute(4);
         device::AudioPathReroute();
     }
@@ -188,247 +187,247 @@ void ExtSpeakerOption(int action, int key, const MenuItem*) {
 
 // ---------------------------------------------------------------- page 2
 
-void RavuZeravOption(int action, int key, const MenuItem*) {
+void RavuZeravOption(int action, int key, const ui::MenuItem*) {
     TwoValues(status.RavuZerav, action, 1, 0);
     ShowOnOff(key, status.RavuZerav);
 }
 
-void RavuDelayOption(int action, int key, const MenuItem*) {
+void RavuDelayOption(int action, int key, const ui::MenuItem*) {
     Step(status.RavuOnFlyDelay, action, 1, 10);
     ShowNumber(key, status.RavuOnFlyDelay);
 }
 
-void RavuCountOption(int action, int key, const MenuItem*) {
+void RavuCountOption(int action, int key, const ui::MenuItem*) {
     Step(status.NumRavuOnFlySeqs, action, 1, 5);
     ShowNumber(key, status.NumRavuOnFlySeqs);
 }
 
-void SpeakSpellOption(int action, int key, const MenuItem*) {
-    if (action != MENU_DRAW) IntSettingSet(status.SpeakSpell, status.SpeakSpell + (action == MENU_INCREASE ? 1 : -1));
-    ShowTable(key, PROMPT_SPEAK_SPELL_VALUES, status.SpeakSpell);
+void SpeakSpellOption(int action, int key, const ui::MenuItem*) {
+    if (action != ui::MENU_DRAW) IntSettingSet(status.SpeakSpell, status.SpeakSpell + (action == ui::MENU_INCREASE ? 1 : -1));
+    ShowTable(key, ui::PROMPT_SPEAK_SPELL_VALUES, status.SpeakSpell);
 }
 
-void MidSeqCatsOption(int action, int key, const MenuItem*);
+void MidSeqCatsOption(int action, int key, const ui::MenuItem*);
 
-void BtSpeakerOption(int action, int, const MenuItem*) {
-    if (action != MENU_INCREASE) return;
-    const MenuTab* table = MenuCurrentTable();
-    const int count = MenuItemCount();
+void BtSpeakerOption(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    const ui::MenuTab* table = ui::MenuCurrentTable();
+    const int count = ui::MenuItemCount();
     comm::BtSpeakerMenu();
-    MenuSetCurrent(table, count);
-    MenuResume();
-    MenuRedraw();
+    ui::MenuSetCurrent(table, count);
+    ui::MenuResume();
+    ui::MenuRedraw();
 }
 
 // The Text Area key's function: a stored message of at most 265 bytes, edited in a buffer
 // that holds it and its terminator.
 constexpr int kTextAreaMax = 265;
 
-void TextAreaOption(int action, int, const MenuItem*) {
-    if (action != MENU_INCREASE) return;
+void TextAreaOption(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
     char buffer[kTextAreaMax + 1] = {};
     strncpy(buffer, status.TextArea, kTextAreaMax);
     int length = 0;
-    const MenuTab* table = MenuCurrentTable();
-    const int count = MenuItemCount();
+    const ui::MenuTab* table = ui::MenuCurrentTable();
+    const int count = ui::MenuItemCount();
     int confirmed;
     {
-        OutsideMenu outside;
-        confirmed = vocab::EditTextBuffer(kTextAreaMax, buffer, &length, TXT[PROMPT_ENTER_TEXT_AREA_FUNCTION], 1, nullptr, 0);
+        ui::OutsideMenu outside;
+        confirmed = vocab::EditTextBuffer(kTextAreaMax, buffer, &length, ui::TXT[ui::PROMPT_ENTER_TEXT_AREA_FUNCTION], 1, nullptr, 0);
     }
     if (confirmed) StringSettingCopy(status.TextArea, buffer);
-    MenuSetCurrent(table, count);
-    MenuResume();
-    MenuRedraw();
+    ui::MenuSetCurrent(table, count);
+    ui::MenuResume();
+    ui::MenuRedraw();
 }
 
-void HQIconsOption(int action, int key, const MenuItem*) {
+void HQIconsOption(int action, int key, const ui::MenuItem*) {
     TwoValues(status.UseHQIcons, action, 1, 0);
-    if (action != MENU_DRAW) IconCellsClearAll();
+    if (action != ui::MENU_DRAW) ui::IconCellsClearAll();
     ShowOnOff(key, status.UseHQIcons);
 }
 
-void FirstCatsOption(int action, int key, const MenuItem*) {
-    if (action != MENU_DRAW) IntSettingSet(status.DoFirstCats, status.DoFirstCats + (action == MENU_INCREASE ? 1 : -1));
+void FirstCatsOption(int action, int key, const ui::MenuItem*) {
+    if (action != ui::MENU_DRAW) IntSettingSet(status.DoFirstCats, status.DoFirstCats + (action == ui::MENU_INCREASE ? 1 : -1));
     ShowOnOff(key, status.DoFirstCats);
 }
 
-void MoreItemsOption(int action, int, const MenuItem*);
-void FeedbackCancel(int action, int key, const MenuItem* item);
+void MoreItemsOption(int action, int, const ui::MenuItem*);
+void FeedbackCancel(int action, int key, const ui::MenuItem* item);
 
-constexpr MenuItem kFeedbackMore = KeyItem(MoreItemsOption, PROMPT_MORE_ITEMS, KeyAt(4, 6));
-constexpr MenuItem kFeedbackOk = OkItem(KeyAt(4, 8));
-constexpr MenuItem kFeedbackCancel = KeyItem(FeedbackCancel, PROMPT_CANCEL, KeyAt(4, 7));
+constexpr ui::MenuItem kFeedbackMore = KeyItem(MoreItemsOption, ui::PROMPT_MORE_ITEMS, ui::KeyAt(4, 6));
+constexpr ui::MenuItem kFeedbackOk = ui::OkItem(ui::KeyAt(4, 8));
+constexpr ui::MenuItem kFeedbackCancel = KeyItem(FeedbackCancel, ui::PROMPT_CANCEL, ui::KeyAt(4, 7));
 
 // Both pages in one array: page 1 is items 0 to 16, page 2 items 17 to 28; the last item of
 // page 2 is shown only while Mid-Sequence Categories is on.
 constexpr int kPage1Count = 17;
 constexpr int kPage2Count = 12;
 // clang-format off
-const MenuItem kFeedbackItems[kPage1Count + kPage2Count] = {
-    ValueItem(PictPredOption, PROMPT_PICTURE_PREDICTION, KeyAt(0, 0), PROMPT_OFF, PROMPT_ON),
-    ValueItem(EarVolumeOption, PROMPT_EARPHONE_VOLUME, KeyAt(1, 0)),
-    ValueItem(BrightnessOption, PROMPT_BACKLIGHT_INTENSITY, KeyAt(2, 0)),
-    ValueItem(ActivationBeepOption, PROMPT_ACTIVATION_BEEP, KeyAt(3, 0)),
-    ValueItem(ScanBeepOption, PROMPT_SCAN_BEEP, KeyAt(4, 0)),
-    ValueItem(EmbellishedOption, PROMPT_EMBELLISHED_ICONS, KeyAt(0, 3), PROMPT_OFF, PROMPT_ON),
-    ValueItem(LabelsOption, PROMPT_ICON_MESSAGE_LABELS, KeyAt(1, 3)),
-    ValueItem(IconNamesOption, PROMPT_SHOW_SELECTIONS_BY, KeyAt(2, 3), PROMPT_ICON_SELECTION, PROMPT_ICON_NAME),
-    ValueItem(SpellOneWordOption, PROMPT_SPELL_ONE_WORD, KeyAt(3, 3), PROMPT_OFF, PROMPT_ON),
-    ValueItem(IconPredOption, PROMPT_ICON_PREDICTION, KeyAt(4, 3)),
-    KeyItem(TextSettingsOption, PROMPT_TEXT_SETTINGS, KeyAt(0, 6), 11),
-    ValueItem(RaspberriesOption, PROMPT_RASPBERRIES, KeyAt(1, 6), PROMPT_OFF, PROMPT_ON),
-    ValueItem(ScanTextAreaOption, PROMPT_SCAN_TEXT_AREA, KeyAt(2, 6), PROMPT_OFF, PROMPT_ON),
-    ValueItem(ExtSpeakerOption, PROMPT_EXTERNAL_SPEAKER, KeyAt(3, 6), PROMPT_OFF, PROMPT_ON),
+const ui::MenuItem kFeedbackItems[kPage1Count + kPage2Count] = {
+    ValueItem(PictPredOption, ui::PROMPT_PICTURE_PREDICTION, ui::KeyAt(0, 0), ui::PROMPT_OFF, ui::PROMPT_ON),
+    ValueItem(EarVolumeOption, ui::PROMPT_EARPHONE_VOLUME, ui::KeyAt(1, 0)),
+    ValueItem(BrightnessOption, ui::PROMPT_BACKLIGHT_INTENSITY, ui::KeyAt(2, 0)),
+    ValueItem(ActivationBeepOption, ui::PROMPT_ACTIVATION_BEEP, ui::KeyAt(3, 0)),
+    ValueItem(ScanBeepOption, ui::PROMPT_SCAN_BEEP, ui::KeyAt(4, 0)),
+    ValueItem(EmbellishedOption, ui::PROMPT_EMBELLISHED_ICONS, ui::KeyAt(0, 3), ui::PROMPT_OFF, ui::PROMPT_ON),
+    ValueItem(LabelsOption, ui::PROMPT_ICON_MESSAGE_LABELS, ui::KeyAt(1, 3)),
+    ValueItem(IconNamesOption, ui::PROMPT_SHOW_SELECTIONS_BY, ui::KeyAt(2, 3), ui::PROMPT_ICON_SELECTION, ui::PROMPT_ICON_NAME),
+    ValueItem(SpellOneWordOption, ui::PROMPT_SPELL_ONE_WORD, ui::KeyAt(3, 3), ui::PROMPT_OFF, ui::PROMPT_ON),
+    ValueItem(IconPredOption, ui::PROMPT_ICON_PREDICTION, ui::KeyAt(4, 3)),
+    KeyItem(TextSettingsOption, ui::PROMPT_TEXT_SETTINGS, ui::KeyAt(0, 6), 11),
+    ValueItem(RaspberriesOption, ui::PROMPT_RASPBERRIES, ui::KeyAt(1, 6), ui::PROMPT_OFF, ui::PROMPT_ON),
+    ValueItem(ScanTextAreaOption, ui::PROMPT_SCAN_TEXT_AREA, ui::KeyAt(2, 6), ui::PROMPT_OFF, ui::PROMPT_ON),
+    ValueItem(ExtSpeakerOption, ui::PROMPT_EXTERNAL_SPEAKER, ui::KeyAt(3, 6), ui::PROMPT_OFF, ui::PROMPT_ON),
     kFeedbackMore, kFeedbackOk, kFeedbackCancel,
 
-    ValueItem(RavuZeravOption, PROMPT_RAVU_ZERAV_ON_THE_FLY, KeyAt(0, 0), PROMPT_OFF, PROMPT_ON),
-    ValueItem(RavuDelayOption, PROMPT_RAVU_ZERAV_VIEW_DELAY, KeyAt(1, 0)),
-    ValueItem(RavuCountOption, PROMPT_RAVU_ZERAV_VIEW_COUNT, KeyAt(2, 0)),
-    ValueItem(SpeakSpellOption, PROMPT_SPEAK_WHEN_SPELLING, KeyAt(3, 0)),
-    ValueItem(MidSeqCatsOption, PROMPT_MID_SEQUENCE_CATEGORIES, KeyAt(4, 0), PROMPT_OFF, PROMPT_ON),
-    KeyItem(BtSpeakerOption, PROMPT_BLUETOOTH_SPEAKER_MENU, KeyAt(0, 3), 11),
-    KeyItem(TextAreaOption, PROMPT_CHANGE_TEXT_AREA_FUNCTION, KeyAt(1, 3), 11),
-    ValueItem(HQIconsOption, PROMPT_ENHANCED_ICONS, KeyAt(2, 3), PROMPT_OFF, PROMPT_ON),
+    ValueItem(RavuZeravOption, ui::PROMPT_RAVU_ZERAV_ON_THE_FLY, ui::KeyAt(0, 0), ui::PROMPT_OFF, ui::PROMPT_ON),
+    ValueItem(RavuDelayOption, ui::PROMPT_RAVU_ZERAV_VIEW_DELAY, ui::KeyAt(1, 0)),
+    ValueItem(RavuCountOption, ui::PROMPT_RAVU_ZERAV_VIEW_COUNT, ui::KeyAt(2, 0)),
+    ValueItem(SpeakSpellOption, ui::PROMPT_SPEAK_WHEN_SPELLING, ui::KeyAt(3, 0)),
+    ValueItem(MidSeqCatsOption, ui::PROMPT_MID_SEQUENCE_CATEGORIES, ui::KeyAt(4, 0), ui::PROMPT_OFF, ui::PROMPT_ON),
+    KeyItem(BtSpeakerOption, ui::PROMPT_BLUETOOTH_SPEAKER_MENU, ui::KeyAt(0, 3), 11),
+    KeyItem(TextAreaOption, ui::PROMPT_CHANGE_TEXT_AREA_FUNCTION, ui::KeyAt(1, 3), 11),
+    ValueItem(HQIconsOption, ui::PROMPT_ENHANCED_ICONS, ui::KeyAt(2, 3), ui::PROMPT_OFF, ui::PROMPT_ON),
     kFeedbackMore, kFeedbackOk, kFeedbackCancel,
-    ValueItem(FirstCatsOption, PROMPT_FIRST_CATEGORIES, KeyAt(4, 3), PROMPT_OFF, PROMPT_ON),
+    ValueItem(FirstCatsOption, ui::PROMPT_FIRST_CATEGORIES, ui::KeyAt(4, 3), ui::PROMPT_OFF, ui::PROMPT_ON),
 };
 
 // The form without icon sequences.
-const MenuItem kFeedbackSimpleItems[] = {
-    ValueItem(EarVolumeOption, PROMPT_EARPHONE_VOLUME, KeyAt(1, 0)),
-    ValueItem(BrightnessOption, PROMPT_BACKLIGHT_INTENSITY, KeyAt(2, 0)),
-    ValueItem(ActivationBeepOption, PROMPT_ACTIVATION_BEEP, KeyAt(3, 0)),
-    ValueItem(ScanBeepOption, PROMPT_SCAN_BEEP, KeyAt(4, 0)),
-    ValueItem(HQIconsOption, PROMPT_ENHANCED_ICONS, KeyAt(0, 3), PROMPT_OFF, PROMPT_ON),
-    ValueItem(LabelsOption, PROMPT_ICON_MESSAGE_LABELS, KeyAt(1, 3)),
-    ValueItem(SpeakSpellOption, PROMPT_SPEAK_WHEN_SPELLING, KeyAt(2, 3)),
-    KeyItem(BtSpeakerOption, PROMPT_BLUETOOTH_SPEAKER_MENU, KeyAt(3, 3), 11),
-    KeyItem(TextAreaOption, PROMPT_CHANGE_TEXT_AREA_FUNCTION, KeyAt(4, 3), 11),
-    KeyItem(TextSettingsOption, PROMPT_TEXT_SETTINGS, KeyAt(0, 6), 11),
-    ValueItem(RaspberriesOption, PROMPT_RASPBERRIES, KeyAt(1, 6), PROMPT_OFF, PROMPT_ON),
-    ValueItem(ScanTextAreaOption, PROMPT_SCAN_TEXT_AREA, KeyAt(2, 6), PROMPT_OFF, PROMPT_ON),
-    ValueItem(ExtSpeakerOption, PROMPT_EXTERNAL_SPEAKER, KeyAt(3, 6), PROMPT_OFF, PROMPT_ON),
+const ui::MenuItem kFeedbackSimpleItems[] = {
+    ValueItem(EarVolumeOption, ui::PROMPT_EARPHONE_VOLUME, ui::KeyAt(1, 0)),
+    ValueItem(BrightnessOption, ui::PROMPT_BACKLIGHT_INTENSITY, ui::KeyAt(2, 0)),
+    ValueItem(ActivationBeepOption, ui::PROMPT_ACTIVATION_BEEP, ui::KeyAt(3, 0)),
+    ValueItem(ScanBeepOption, ui::PROMPT_SCAN_BEEP, ui::KeyAt(4, 0)),
+    ValueItem(HQIconsOption, ui::PROMPT_ENHANCED_ICONS, ui::KeyAt(0, 3), ui::PROMPT_OFF, ui::PROMPT_ON),
+    ValueItem(LabelsOption, ui::PROMPT_ICON_MESSAGE_LABELS, ui::KeyAt(1, 3)),
+    ValueItem(SpeakSpellOption, ui::PROMPT_SPEAK_WHEN_SPELLING, ui::KeyAt(2, 3)),
+    KeyItem(BtSpeakerOption, ui::PROMPT_BLUETOOTH_SPEAKER_MENU, ui::KeyAt(3, 3), 11),
+    KeyItem(TextAreaOption, ui::PROMPT_CHANGE_TEXT_AREA_FUNCTION, ui::KeyAt(4, 3), 11),
+    KeyItem(TextSettingsOption, ui::PROMPT_TEXT_SETTINGS, ui::KeyAt(0, 6), 11),
+    ValueItem(RaspberriesOption, ui::PROMPT_RASPBERRIES, ui::KeyAt(1, 6), ui::PROMPT_OFF, ui::PROMPT_ON),
+    ValueItem(ScanTextAreaOption, ui::PROMPT_SCAN_TEXT_AREA, ui::KeyAt(2, 6), ui::PROMPT_OFF, ui::PROMPT_ON),
+    ValueItem(ExtSpeakerOption, ui::PROMPT_EXTERNAL_SPEAKER, ui::KeyAt(3, 6), ui::PROMPT_OFF, ui::PROMPT_ON),
     kFeedbackOk, kFeedbackCancel,
 };
 // clang-format on
 
 // The running page: the menu pointer and count change in place while the menu runs.
-MenuTab kFeedbackMenu = {0, kFeedbackItems};
-const MenuTab kFeedbackSimpleMenu = {0, kFeedbackSimpleItems};
+ui::MenuTab kFeedbackMenu = {0, kFeedbackItems};
+const ui::MenuTab kFeedbackSimpleMenu = {0, kFeedbackSimpleItems};
 
 int Page2Count() { return status.DoMidSeqCats ? kPage2Count : kPage2Count - 1; }
 bool OnPage2() { return kFeedbackMenu.menu_ptr != kFeedbackItems; }
 
-void MoreItemsOption(int action, int, const MenuItem*) {
-    if (action != MENU_INCREASE) return;
+void MoreItemsOption(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
     if (OnPage2()) {
         kFeedbackMenu.menu_ptr = kFeedbackItems;
-        MenuSetCurrent(&kFeedbackMenu, kPage1Count);
+        ui::MenuSetCurrent(&kFeedbackMenu, kPage1Count);
     } else {
         kFeedbackMenu.menu_ptr = kFeedbackItems + kPage1Count;
-        MenuSetCurrent(&kFeedbackMenu, Page2Count());
+        ui::MenuSetCurrent(&kFeedbackMenu, Page2Count());
     }
-    MenuDrawAll(1);
+    ui::MenuDrawAll(1);
 }
 
-void MidSeqCatsOption(int action, int key, const MenuItem*) {
-    if (action == MENU_INCREASE && status.DoMidSeqCats == 0) {
+void MidSeqCatsOption(int action, int key, const ui::MenuItem*) {
+    if (action == ui::MENU_INCREASE && status.DoMidSeqCats == 0) {
         IntSettingSet(status.DoMidSeqCats, 1);
-    } else if (action == MENU_DECREASE && status.DoMidSeqCats == 1) {
+    } else if (action == ui::MENU_DECREASE && status.DoMidSeqCats == 1) {
         IntSettingSet(status.DoMidSeqCats, 0);
     } else {
         ShowOnOff(key, status.DoMidSeqCats);
         return;
     }
     // First Categories comes and goes with it.
-    if (MenuCurrentTable() == &kFeedbackMenu && OnPage2()) MenuSetCurrent(&kFeedbackMenu, Page2Count());
-    MenuDrawAll(1);
+    if (ui::MenuCurrentTable() == &kFeedbackMenu && OnPage2()) ui::MenuSetCurrent(&kFeedbackMenu, Page2Count());
+    ui::MenuDrawAll(1);
 }
 
-void FeedbackCancel(int action, int key, const MenuItem* item) {
-    if (action != MENU_INCREASE) return;
+void FeedbackCancel(int action, int key, const ui::MenuItem* item) {
+    if (action != ui::MENU_INCREASE) return;
     status = frame::SettingsWorkCopy;
     device::ReapplyAudioAndBacklight();
     device::AudioPathReroute();
-    DrawVolumeGauge();
-    DrawEarVolumeGauge();
-    MenuCancel(action, key, item);
+    ui::DrawVolumeGauge();
+    ui::DrawEarVolumeGauge();
+    ui::MenuCancel(action, key, item);
 }
 
 // ---------------------------------------------------------------- text settings
 
-void TextSizeOption(int action, int key, const MenuItem*) {
-    if (action != MENU_DRAW) IntSettingSet(status.TextSize, status.TextSize + (action == MENU_INCREASE ? 1 : -1));
-    ShowTable(key, PROMPT_TEXT_SIZE_VALUES, status.TextSize);
+void TextSizeOption(int action, int key, const ui::MenuItem*) {
+    if (action != ui::MENU_DRAW) IntSettingSet(status.TextSize, status.TextSize + (action == ui::MENU_INCREASE ? 1 : -1));
+    ShowTable(key, ui::PROMPT_TEXT_SIZE_VALUES, status.TextSize);
 }
 
 // A text colour pair: the chooser's preview kind and the two settings.
 void PickColours(int kind, frame::IntSetting& foreground, frame::IntSetting& background) {
     uint32_t fg = static_cast<uint32_t>(static_cast<int32_t>(foreground)) & 0xFFFFFF;
     uint32_t bg = static_cast<uint32_t>(static_cast<int32_t>(background)) & 0xFFFFFF;
-    const MenuTab* table = MenuCurrentTable();
-    const int count = MenuItemCount();
-    if (PickBackgroundColor(kind, &bg, &fg)) {
+    const ui::MenuTab* table = ui::MenuCurrentTable();
+    const int count = ui::MenuItemCount();
+    if (ui::PickBackgroundColor(kind, &bg, &fg)) {
         IntSettingSet(foreground, static_cast<int32_t>(fg & 0xFFFFFF));
         IntSettingSet(background, static_cast<int32_t>(bg & 0xFFFFFF));
     }
-    MenuSetCurrent(table, count);
-    MenuResume();
-    MenuRedraw();
+    ui::MenuSetCurrent(table, count);
+    ui::MenuResume();
+    ui::MenuRedraw();
 }
 
-void WorkspaceColourOption(int action, int, const MenuItem*) {
-    if (action == MENU_INCREASE) PickColours(1, status.WkspFgColor, status.WkspBgColor);
+void WorkspaceColourOption(int action, int, const ui::MenuItem*) {
+    if (action == ui::MENU_INCREASE) PickColours(1, status.WkspFgColor, status.WkspBgColor);
 }
-void NotebookColourOption(int action, int, const MenuItem*) {
-    if (action == MENU_INCREASE) PickColours(3, status.NoteFgColor, status.NoteBgColor);
+void NotebookColourOption(int action, int, const ui::MenuItem*) {
+    if (action == ui::MENU_INCREASE) PickColours(3, status.NoteFgColor, status.NoteBgColor);
 }
-void MarkedColourOption(int action, int, const MenuItem*) {
-    if (action == MENU_INCREASE) PickColours(2, status.MarkFgColor, status.MarkBgColor);
+void MarkedColourOption(int action, int, const ui::MenuItem*) {
+    if (action == ui::MENU_INCREASE) PickColours(2, status.MarkFgColor, status.MarkBgColor);
 }
 
 // Both exits only end this menu: the feedback menu's Cancel undoes what changed here.
-void TextSettingsExit(int action, int, const MenuItem*) {
-    if (action == MENU_INCREASE) MenuEnd();
+void TextSettingsExit(int action, int, const ui::MenuItem*) {
+    if (action == ui::MENU_INCREASE) ui::MenuEnd();
 }
 
 // clang-format off
-const MenuItem kTextSettingsItems[] = {
-    ValueItem(TextSizeOption, PROMPT_TEXT_SIZE, KeyAt(0, 0)),
-    KeyItem(WorkspaceColourOption, PROMPT_WORKSPACE_TEXT_COLOR, KeyAt(1, 0), 11),
-    KeyItem(NotebookColourOption, PROMPT_NOTEBOOK_TEXT_COLOR, KeyAt(2, 0), 11),
-    KeyItem(MarkedColourOption, PROMPT_MARKED_TEXT_COLOR, KeyAt(3, 0), 11),
-    KeyItem(TextSettingsExit, PROMPT_OK, KeyAt(4, 8)),
-    KeyItem(TextSettingsExit, PROMPT_CANCEL, KeyAt(4, 7)),
+const ui::MenuItem kTextSettingsItems[] = {
+    ValueItem(TextSizeOption, ui::PROMPT_TEXT_SIZE, ui::KeyAt(0, 0)),
+    KeyItem(WorkspaceColourOption, ui::PROMPT_WORKSPACE_TEXT_COLOR, ui::KeyAt(1, 0), 11),
+    KeyItem(NotebookColourOption, ui::PROMPT_NOTEBOOK_TEXT_COLOR, ui::KeyAt(2, 0), 11),
+    KeyItem(MarkedColourOption, ui::PROMPT_MARKED_TEXT_COLOR, ui::KeyAt(3, 0), 11),
+    KeyItem(TextSettingsExit, ui::PROMPT_OK, ui::KeyAt(4, 8)),
+    KeyItem(TextSettingsExit, ui::PROMPT_CANCEL, ui::KeyAt(4, 7)),
 };
 // clang-format on
-const MenuTab kTextSettingsMenu = {0, kTextSettingsItems};
+const ui::MenuTab kTextSettingsMenu = {0, kTextSettingsItems};
 
 void RunTextSettings() {
-    MenuRunLoop(&kTextSettingsMenu, MenuCount(kTextSettingsItems),
-                MenuTitle(PROMPT_FEEDBACK_MENU, PROMPT_MODIFY_SETTINGS_AS_NEEDED), 0, 1, 0);
+    ui::MenuRunLoop(&kTextSettingsMenu, ui::MenuCount(kTextSettingsItems),
+                ui::MenuTitle(ui::PROMPT_FEEDBACK_MENU, ui::PROMPT_MODIFY_SETTINGS_AS_NEEDED), 0, 1, 0);
 }
 
-void TextSettingsOption(int action, int, const MenuItem*) {
-    if (action != MENU_INCREASE) return;
+void TextSettingsOption(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
     RunTextSettings();
-    MenuDrawAll(1);
+    ui::MenuDrawAll(1);
 }
 
 }  // namespace
 
 void FeedbackMenu() {
-    menuState.menu_result = 0;
-    const char* title = MenuTitle(PROMPT_FEEDBACK_MENU, PROMPT_MODIFY_SETTINGS_AS_NEEDED);
+    ui::menuState.menu_result = 0;
+    const char* title = ui::MenuTitle(ui::PROMPT_FEEDBACK_MENU, ui::PROMPT_MODIFY_SETTINGS_AS_NEEDED);
     if (frame::Globals.NoSequicon) {
-        MenuRunLoop(&kFeedbackSimpleMenu, MenuCount(kFeedbackSimpleItems), title, 1, 1, 0);
+        ui::MenuRunLoop(&kFeedbackSimpleMenu, ui::MenuCount(kFeedbackSimpleItems), title, 1, 1, 0);
     } else {
         kFeedbackMenu.menu_ptr = kFeedbackItems;
-        MenuRunLoop(&kFeedbackMenu, kPage1Count, title, 1, 1, 0);
+        ui::MenuRunLoop(&kFeedbackMenu, kPage1Count, title, 1, 1, 0);
         kFeedbackMenu.menu_ptr = kFeedbackItems;
     }
-    plat::trace("menu", "feedback %s", menuState.menu_result == MENU_RESULT_CANCEL ? "cancel" : "ok");
+    plat::trace("menu", "feedback %s", ui::menuState.menu_result == ui::MENU_RESULT_CANCEL ? "cancel" : "ok");
 }
 
 // ---- the screen audit's openers (menu_audit.h)
@@ -436,7 +435,7 @@ namespace {
 
 void AuditFeedback() { FeedbackMenu(); }
 void AuditFeedbackPage2() {
-    MenuAuditPress({14});
+    ui::MenuAuditPress({14});
     FeedbackMenu();
 }
 void AuditFeedbackSimple() {
@@ -448,10 +447,10 @@ void AuditFeedbackSimple() {
 void AuditTextSettings() { RunTextSettings(); }
 TOLVERN_MENU_AUDIT(kFeedbackMenu, "", AuditFeedback);
 [[maybe_unused]] const bool kFeedbackPage2Audit =
-    MenuAuditRegister(__FILE__, "kFeedbackMenu/page 2", kFeedbackItems + kPage1Count, AuditFeedbackPage2);
+    ui::MenuAuditRegister(__FILE__, "kFeedbackMenu/page 2", kFeedbackItems + kPage1Count, AuditFeedbackPage2);
 TOLVERN_MENU_AUDIT(kFeedbackSimpleMenu, "", AuditFeedbackSimple);
 TOLVERN_MENU_AUDIT(kTextSettingsMenu, "", AuditTextSettings);
 
 }  // namespace
 
-}  // namespace ui
+}  // namespace app

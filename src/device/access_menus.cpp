@@ -13,19 +13,19 @@
 #include "access/scan.h"
 #include "comm/BTModule.h"
 #include "comm/bt_menus.h"
-#include "display.h"
-#include "fonts.h"
+#include "ui/display.h"
+#include "ui/fonts.h"
 #include "frame/Settings.h"
 #include "frame/crt.h"
 #include "frame/globals.h"
 #include "device/io.h"
-#include "menu.h"
-#include "menu_audit.h"
+#include "ui/menu.h"
+#include "ui/menu_audit.h"
 #include "platform/trace.h"
 #include "ui/prompts.h"
-#include "texts.h"
+#include "ui/texts.h"
 
-namespace ui {
+namespace device {
 
 namespace {
 
@@ -43,10 +43,10 @@ const char* rate_text(int index) { return kRateTexts[std::clamp(index, 0, 21)]; 
 void show_number(int key, int value) {
     char text[16];
     snprintf(text, sizeof text, "%d", value);
-    MenuShowValue(key, text);
+    ui::MenuShowValue(key, text);
 }
 
-int step(int action) { return action == MENU_INCREASE ? 1 : action == MENU_DECREASE ? -1 : 0; }
+int step(int action) { return action == ui::MENU_INCREASE ? 1 : action == ui::MENU_DECREASE ? -1 : 0; }
 
 // A change: held to [low, high], stored, scanning re-armed, the value shown again.
 void change(frame::IntSetting& setting, int value, int low, int high) {
@@ -55,17 +55,17 @@ void change(frame::IntSetting& setting, int value, int low, int high) {
 }
 
 void rate_option(frame::IntSetting& setting, int action, int key, int low, bool zeroIsOff) {
-    if (action != MENU_DRAW) change(setting, setting + step(action), low, 21);
-    MenuShowValue(key, zeroIsOff && setting == 0 ? TXT[PROMPT_OFF] : rate_text(setting));
+    if (action != ui::MENU_DRAW) change(setting, setting + step(action), low, 21);
+    ui::MenuShowValue(key, zeroIsOff && setting == 0 ? ui::TXT[ui::PROMPT_OFF] : rate_text(setting));
 }
 
 void on_off_option(frame::IntSetting& setting, int action, int key) {
-    if (action != MENU_DRAW) change(setting, action == MENU_INCREASE ? 1 : 0, 0, 1);
-    MenuShowValue(key, TXT[setting ? PROMPT_ON : PROMPT_OFF]);
+    if (action != ui::MENU_DRAW) change(setting, action == ui::MENU_INCREASE ? 1 : 0, 0, 1);
+    ui::MenuShowValue(key, ui::TXT[setting ? ui::PROMPT_ON : ui::PROMPT_OFF]);
 }
 
 void number_option(frame::IntSetting& setting, int action, int key, int low, int high) {
-    if (action != MENU_DRAW) change(setting, setting + step(action), low, high);
+    if (action != ui::MENU_DRAW) change(setting, setting + step(action), low, high);
     show_number(key, setting);
 }
 
@@ -73,52 +73,52 @@ bool pointer_method() { return status.SelTech == 3; }
 
 // ---------------------------------------------------------------- items
 
-void ScanSpeedOption(int action, int key, const MenuItem*) { rate_option(status.ScanSpeed, action, key, 1, false); }
-void AccTimeOption(int action, int key, const MenuItem*) { rate_option(status.AccTime, action, key, 0, false); }
-void ReleaseTimeOption(int action, int key, const MenuItem*) { rate_option(status.ReleaseTime, action, key, 0, false); }
-void AutoRepeatOption(int action, int key, const MenuItem*) { rate_option(status.AutoRepeat, action, key, 0, true); }
-void ActivationDelayOption(int action, int key, const MenuItem*) {
+void ScanSpeedOption(int action, int key, const ui::MenuItem*) { rate_option(status.ScanSpeed, action, key, 1, false); }
+void AccTimeOption(int action, int key, const ui::MenuItem*) { rate_option(status.AccTime, action, key, 0, false); }
+void ReleaseTimeOption(int action, int key, const ui::MenuItem*) { rate_option(status.ReleaseTime, action, key, 0, false); }
+void AutoRepeatOption(int action, int key, const ui::MenuItem*) { rate_option(status.AutoRepeat, action, key, 0, true); }
+void ActivationDelayOption(int action, int key, const ui::MenuItem*) {
     rate_option(status.ActivationDelay, action, key, 0, true);
 }
-void PredSelOption(int action, int key, const MenuItem*) { on_off_option(status.PredSel, action, key); }
-void AutoRestartOption(int action, int key, const MenuItem*) { on_off_option(status.AutoRestart, action, key); }
-void ScreenAsSwitchOption(int action, int key, const MenuItem*) { on_off_option(status.ScreenAsSwitch, action, key); }
-void HighlightOption(int action, int key, const MenuItem*) { on_off_option(status.Highlight, action, key); }
-void RescansOption(int action, int key, const MenuItem*) { number_option(status.Rescans, action, key, 0, 10); }
-void HorizAdjustOption(int action, int key, const MenuItem*) { number_option(status.HorizAdjust, action, key, 0, 10); }
-void VertAdjustOption(int action, int key, const MenuItem*) { number_option(status.VertAdjust, action, key, 0, 10); }
-void AveragingOption(int action, int key, const MenuItem*) { number_option(status.Averaging, action, key, 1, 5); }
+void PredSelOption(int action, int key, const ui::MenuItem*) { on_off_option(status.PredSel, action, key); }
+void AutoRestartOption(int action, int key, const ui::MenuItem*) { on_off_option(status.AutoRestart, action, key); }
+void ScreenAsSwitchOption(int action, int key, const ui::MenuItem*) { on_off_option(status.ScreenAsSwitch, action, key); }
+void HighlightOption(int action, int key, const ui::MenuItem*) { on_off_option(status.Highlight, action, key); }
+void RescansOption(int action, int key, const ui::MenuItem*) { number_option(status.Rescans, action, key, 0, 10); }
+void HorizAdjustOption(int action, int key, const ui::MenuItem*) { number_option(status.HorizAdjust, action, key, 0, 10); }
+void VertAdjustOption(int action, int key, const ui::MenuItem*) { number_option(status.VertAdjust, action, key, 0, 10); }
+void AveragingOption(int action, int key, const ui::MenuItem*) { number_option(status.Averaging, action, key, 1, 5); }
 
 // The pointer's acceptance time goes down to 0 only with manual selection.
-void AccTimeHpOption(int action, int key, const MenuItem*) {
+void AccTimeHpOption(int action, int key, const ui::MenuItem*) {
     rate_option(status.AccTimeHp, action, key, pointer_method() && status.Manual ? 0 : 2, false);
 }
 
-void CancelTimeOption(int action, int key, const MenuItem*) {
+void CancelTimeOption(int action, int key, const ui::MenuItem*) {
     int value = status.ScanResetTime;
-    if (action == MENU_INCREASE && value < 30) value += 5;
-    if (action == MENU_DECREASE && value >= 1) value -= 5;
-    if (action != MENU_DRAW) change(status.ScanResetTime, value, 0, 30);
-    if (status.ScanResetTime == 0) MenuShowValue(key, TXT[PROMPT_OFF]);
+    if (action == ui::MENU_INCREASE && value < 30) value += 5;
+    if (action == ui::MENU_DECREASE && value >= 1) value -= 5;
+    if (action != ui::MENU_DRAW) change(status.ScanResetTime, value, 0, 30);
+    if (status.ScanResetTime == 0) ui::MenuShowValue(key, ui::TXT[ui::PROMPT_OFF]);
     else show_number(key, status.ScanResetTime);
 }
 
-void SelectionTypeOption(int action, int key, const MenuItem*) {
-    if (action != MENU_DRAW) {
-        change(status.Manual, action == MENU_INCREASE ? 1 : 0, 0, 1);
+void SelectionTypeOption(int action, int key, const ui::MenuItem*) {
+    if (action != ui::MENU_DRAW) {
+        change(status.Manual, action == ui::MENU_INCREASE ? 1 : 0, 0, 1);
         // Automatic selection needs an acceptance time of two steps at least.
         if (!status.Manual && status.AccTimeHp < 2) {
             IntSettingSet(status.AccTimeHp, 2);
-            MenuDrawAll(0);
+            ui::MenuDrawAll(0);
             return;
         }
     }
-    MenuShowValue(key, TXT[status.Manual ? PROMPT_MANUAL : PROMPT_AUTO]);
+    ui::MenuShowValue(key, ui::TXT[status.Manual ? ui::PROMPT_MANUAL : ui::PROMPT_AUTO]);
 }
 
-void ActivateUserKeysOption(int action, int key, const MenuItem*) {
-    if (action != MENU_DRAW) IntSettingSet(status.HPUserKeys, action == MENU_INCREASE ? 1 : 0);
-    MenuShowValue(key, TXT[status.HPUserKeys ? PROMPT_ON : PROMPT_OFF]);
+void ActivateUserKeysOption(int action, int key, const ui::MenuItem*) {
+    if (action != ui::MENU_DRAW) IntSettingSet(status.HPUserKeys, action == ui::MENU_INCREASE ? 1 : 0);
+    ui::MenuShowValue(key, ui::TXT[status.HPUserKeys ? ui::PROMPT_ON : ui::PROMPT_OFF]);
 }
 
 // The pointer colours in their order, as colour words.
@@ -133,168 +133,168 @@ int pointer_colour_index() {
     return kFirstPointerColour;
 }
 
-void PointerColorOption(int action, int key, const MenuItem*) {
-    if (action != MENU_DRAW) {
+void PointerColorOption(int action, int key, const ui::MenuItem*) {
+    if (action != ui::MENU_DRAW) {
         const int index = std::clamp(pointer_colour_index() + step(action), 0, 7);
         IntSettingSet(status.HpColor, static_cast<int32_t>(kPointerColours[index]));
         access_methods::PointerSetCursorColor();
     }
     // The swatch is the item's value: it lies in the item's own value box, as a value text would,
     // and shows the colour the cursor has.
-    MenuShowValue(key, "");
-    FillRectColor(379, 457, 421, 475, BLACK);
-    FillRectColor(380, 458, 420, 474, kPointerColours[pointer_colour_index()]);
+    ui::MenuShowValue(key, "");
+    ui::FillRectColor(379, 457, 421, 475, ui::BLACK);
+    ui::FillRectColor(380, 458, 420, 474, kPointerColours[pointer_colour_index()]);
 }
 
-void FieldOfViewOption(int action, int key, const MenuItem*) {
-    static constexpr int kNames[3] = {PROMPT_FIELD_LOW, PROMPT_FIELD_MIDDLE, PROMPT_FIELD_HIGH};
-    if (action != MENU_DRAW) {
+void FieldOfViewOption(int action, int key, const ui::MenuItem*) {
+    static constexpr int kNames[3] = {ui::PROMPT_FIELD_LOW, ui::PROMPT_FIELD_MIDDLE, ui::PROMPT_FIELD_HIGH};
+    if (action != ui::MENU_DRAW) {
         const int before = status.FieldOfView;
         IntSettingSet(status.FieldOfView, std::clamp(before + step(action), 0, 2));
         if (status.FieldOfView != before) {
-            ProgressBox wait(TXT[PROMPT_PLEASE_WAIT], 0, ProgressBox::MODE_MESSAGE);
+            ui::ProgressBox wait(ui::TXT[ui::PROMPT_PLEASE_WAIT], 0, ui::ProgressBox::MODE_MESSAGE);
             access_methods::ScanStart(0);
         }
     }
-    MenuShowValue(key, TXT[kNames[std::clamp<int>(status.FieldOfView, 0, 2)]]);
+    ui::MenuShowValue(key, ui::TXT[kNames[std::clamp<int>(status.FieldOfView, 0, 2)]]);
 }
 
 // Released: the press that chose the item must not act, so its release is read first.
-void UseKeyReleaseOption(int action, int key, const MenuItem*) {
-    if (action == MENU_INCREASE && !status.UseKeyRelease && !TestModeOn()) {
+void UseKeyReleaseOption(int action, int key, const ui::MenuItem*) {
+    if (action == ui::MENU_INCREASE && !status.UseKeyRelease && !ui::TestModeOn()) {
         for (;;) {
             const int code = device::InputWait(device::IW_MENU);
             if (code & device::KEY_RELEASE) break;
         }
         IntSettingSet(status.UseKeyRelease, 1);
-    } else if (action == MENU_DECREASE) {
+    } else if (action == ui::MENU_DECREASE) {
         IntSettingSet(status.UseKeyRelease, 0);
     }
-    MenuShowValue(key, TXT[status.UseKeyRelease ? PROMPT_RELEASED : PROMPT_PUSHED]);
+    ui::MenuShowValue(key, ui::TXT[status.UseKeyRelease ? ui::PROMPT_RELEASED : ui::PROMPT_PUSHED]);
 }
 
-void ModifyScanPatternOption(int action, int, const MenuItem*) {
-    if (action != MENU_INCREASE) return;
+void ModifyScanPatternOption(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
     ScanPatternMenu();
-    MenuRedraw();
+    ui::MenuRedraw();
 }
 
 // Shown only with a Bluetooth module: opens the Bluetooth switch menu, then this menu again.
-void BtSwitchOption(int action, int, const MenuItem*) {
-    if (action != MENU_INCREASE) return;
-    const MenuTab* table = MenuCurrentTable();
-    const int count = MenuItemCount();
+void BtSwitchOption(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
+    const ui::MenuTab* table = ui::MenuCurrentTable();
+    const int count = ui::MenuItemCount();
     comm::BtSwitchMenu();
-    MenuSetCurrent(table, count);
-    MenuResume();
-    MenuRedraw();
+    ui::MenuSetCurrent(table, count);
+    ui::MenuResume();
+    ui::MenuRedraw();
 }
 
-void ChooseAccessMethodOption(int action, int, const MenuItem*);
-void AccessSettingsOk(int action, int key, const MenuItem* item) { MenuOk(action, key, item); }
-void AccessSettingsCancel(int action, int key, const MenuItem* item);
+void ChooseAccessMethodOption(int action, int, const ui::MenuItem*);
+void AccessSettingsOk(int action, int key, const ui::MenuItem* item) { ui::MenuOk(action, key, item); }
+void AccessSettingsCancel(int action, int key, const ui::MenuItem* item);
 
-constexpr MenuItem kAccessChoose = KeyItem(ChooseAccessMethodOption, PROMPT_CHOOSE_DIFFERENT_ACCESS_METHOD, KeyAt(0, 0));
-constexpr MenuItem kAccessOk = KeyItem(AccessSettingsOk, PROMPT_OK, KeyAt(4, 8));
-constexpr MenuItem kAccessCancel = KeyItem(AccessSettingsCancel, PROMPT_CANCEL, KeyAt(4, 7));
-constexpr MenuItem kAccessBtSwitch = KeyItem(BtSwitchOption, PROMPT_BLUETOOTH_SWITCH, KeyAt(3, 6));
+constexpr ui::MenuItem kAccessChoose = KeyItem(ChooseAccessMethodOption, ui::PROMPT_CHOOSE_DIFFERENT_ACCESS_METHOD, ui::KeyAt(0, 0));
+constexpr ui::MenuItem kAccessOk = KeyItem(AccessSettingsOk, ui::PROMPT_OK, ui::KeyAt(4, 8));
+constexpr ui::MenuItem kAccessCancel = KeyItem(AccessSettingsCancel, ui::PROMPT_CANCEL, ui::KeyAt(4, 7));
+constexpr ui::MenuItem kAccessBtSwitch = KeyItem(BtSwitchOption, ui::PROMPT_BLUETOOTH_SWITCH, ui::KeyAt(3, 6));
 #define TIMES(first)                                                            \
-    ValueItem(ScanSpeedOption, PROMPT_SCANNING_SPEED, KeyAt(first, 0)),         \
-        ValueItem(AccTimeOption, PROMPT_ACCEPTANCE_TIME, KeyAt(first + 1, 0)),  \
-        ValueItem(ReleaseTimeOption, PROMPT_RELEASE_TIME, KeyAt(first + 2, 0)), \
-        ValueItem(AutoRepeatOption, PROMPT_AUTO_REPEAT, KeyAt(first + 3, 0))
+    ValueItem(ScanSpeedOption, ui::PROMPT_SCANNING_SPEED, ui::KeyAt(first, 0)),         \
+        ValueItem(AccTimeOption, ui::PROMPT_ACCEPTANCE_TIME, ui::KeyAt(first + 1, 0)),  \
+        ValueItem(ReleaseTimeOption, ui::PROMPT_RELEASE_TIME, ui::KeyAt(first + 2, 0)), \
+        ValueItem(AutoRepeatOption, ui::PROMPT_AUTO_REPEAT, ui::KeyAt(first + 3, 0))
 
-const MenuItem kOneSwitchItems[] = {
+const ui::MenuItem kOneSwitchItems[] = {
     kAccessChoose, TIMES(1),
-    ValueItem(PredSelOption, PROMPT_PREDICTIVE_SELECTION, KeyAt(1, 3)),
-    ValueItem(ActivationDelayOption, PROMPT_ACTIVATION_DELAY, KeyAt(2, 3)),
-    ValueItem(AutoRestartOption, PROMPT_SCAN_AUTO_RESTART, KeyAt(3, 3)),
-    ValueItem(RescansOption, PROMPT_NUMBER_OF_RESCANS, KeyAt(4, 3)),
-    KeyItem(ModifyScanPatternOption, PROMPT_MODIFY_SCAN_PATTERN, KeyAt(1, 6)),
-    ValueItem(ScreenAsSwitchOption, PROMPT_USE_SCREEN_AS_SWITCH, KeyAt(2, 6)),
+    ValueItem(PredSelOption, ui::PROMPT_PREDICTIVE_SELECTION, ui::KeyAt(1, 3)),
+    ValueItem(ActivationDelayOption, ui::PROMPT_ACTIVATION_DELAY, ui::KeyAt(2, 3)),
+    ValueItem(AutoRestartOption, ui::PROMPT_SCAN_AUTO_RESTART, ui::KeyAt(3, 3)),
+    ValueItem(RescansOption, ui::PROMPT_NUMBER_OF_RESCANS, ui::KeyAt(4, 3)),
+    KeyItem(ModifyScanPatternOption, ui::PROMPT_MODIFY_SCAN_PATTERN, ui::KeyAt(1, 6)),
+    ValueItem(ScreenAsSwitchOption, ui::PROMPT_USE_SCREEN_AS_SWITCH, ui::KeyAt(2, 6)),
     kAccessOk, kAccessCancel, kAccessBtSwitch,
 };
-const MenuItem kOneSwitchStepItems[] = {
+const ui::MenuItem kOneSwitchStepItems[] = {
     kAccessChoose, TIMES(1),
-    ValueItem(PredSelOption, PROMPT_PREDICTIVE_SELECTION, KeyAt(1, 3)),
-    ValueItem(AutoRestartOption, PROMPT_SCAN_AUTO_RESTART, KeyAt(2, 3)),
-    ValueItem(ScreenAsSwitchOption, PROMPT_USE_SCREEN_AS_SWITCH, KeyAt(3, 3)),
-    ValueItem(RescansOption, PROMPT_NUMBER_OF_RESCANS, KeyAt(4, 3)),
-    KeyItem(ModifyScanPatternOption, PROMPT_MODIFY_SCAN_PATTERN, KeyAt(1, 6)),
+    ValueItem(PredSelOption, ui::PROMPT_PREDICTIVE_SELECTION, ui::KeyAt(1, 3)),
+    ValueItem(AutoRestartOption, ui::PROMPT_SCAN_AUTO_RESTART, ui::KeyAt(2, 3)),
+    ValueItem(ScreenAsSwitchOption, ui::PROMPT_USE_SCREEN_AS_SWITCH, ui::KeyAt(3, 3)),
+    ValueItem(RescansOption, ui::PROMPT_NUMBER_OF_RESCANS, ui::KeyAt(4, 3)),
+    KeyItem(ModifyScanPatternOption, ui::PROMPT_MODIFY_SCAN_PATTERN, ui::KeyAt(1, 6)),
     kAccessOk, kAccessCancel, kAccessBtSwitch,
 };
-const MenuItem kTwoSwitchItems[] = {
+const ui::MenuItem kTwoSwitchItems[] = {
     kAccessChoose,
-    ValueItem(AccTimeOption, PROMPT_ACCEPTANCE_TIME, KeyAt(1, 0)),
-    ValueItem(ReleaseTimeOption, PROMPT_RELEASE_TIME, KeyAt(2, 0)),
-    ValueItem(AutoRepeatOption, PROMPT_AUTO_REPEAT, KeyAt(3, 0)),
-    ValueItem(PredSelOption, PROMPT_PREDICTIVE_SELECTION, KeyAt(1, 3)),
-    ValueItem(AutoRestartOption, PROMPT_SCAN_AUTO_RESTART, KeyAt(2, 3)),
-    ValueItem(CancelTimeOption, PROMPT_CANCEL_TIME, KeyAt(3, 3)),
-    KeyItem(ModifyScanPatternOption, PROMPT_MODIFY_SCAN_PATTERN, KeyAt(1, 6)),
+    ValueItem(AccTimeOption, ui::PROMPT_ACCEPTANCE_TIME, ui::KeyAt(1, 0)),
+    ValueItem(ReleaseTimeOption, ui::PROMPT_RELEASE_TIME, ui::KeyAt(2, 0)),
+    ValueItem(AutoRepeatOption, ui::PROMPT_AUTO_REPEAT, ui::KeyAt(3, 0)),
+    ValueItem(PredSelOption, ui::PROMPT_PREDICTIVE_SELECTION, ui::KeyAt(1, 3)),
+    ValueItem(AutoRestartOption, ui::PROMPT_SCAN_AUTO_RESTART, ui::KeyAt(2, 3)),
+    ValueItem(CancelTimeOption, ui::PROMPT_CANCEL_TIME, ui::KeyAt(3, 3)),
+    KeyItem(ModifyScanPatternOption, ui::PROMPT_MODIFY_SCAN_PATTERN, ui::KeyAt(1, 6)),
     kAccessOk, kAccessCancel, kAccessBtSwitch,
 };
-const MenuItem kTwoSwitchHoldItems[] = {
+const ui::MenuItem kTwoSwitchHoldItems[] = {
     kAccessChoose, TIMES(1),
-    ValueItem(PredSelOption, PROMPT_PREDICTIVE_SELECTION, KeyAt(1, 3)),
-    ValueItem(AutoRestartOption, PROMPT_SCAN_AUTO_RESTART, KeyAt(2, 3)),
-    ValueItem(CancelTimeOption, PROMPT_CANCEL_TIME, KeyAt(3, 3)),
-    KeyItem(ModifyScanPatternOption, PROMPT_MODIFY_SCAN_PATTERN, KeyAt(1, 6)),
+    ValueItem(PredSelOption, ui::PROMPT_PREDICTIVE_SELECTION, ui::KeyAt(1, 3)),
+    ValueItem(AutoRestartOption, ui::PROMPT_SCAN_AUTO_RESTART, ui::KeyAt(2, 3)),
+    ValueItem(CancelTimeOption, ui::PROMPT_CANCEL_TIME, ui::KeyAt(3, 3)),
+    KeyItem(ModifyScanPatternOption, ui::PROMPT_MODIFY_SCAN_PATTERN, ui::KeyAt(1, 6)),
     kAccessOk, kAccessCancel, kAccessBtSwitch,
 };
-const MenuItem kDirectedItems[] = {
+const ui::MenuItem kDirectedItems[] = {
     kAccessChoose, TIMES(1),
-    ValueItem(PredSelOption, PROMPT_PREDICTIVE_SELECTION, KeyAt(1, 3)),
-    ValueItem(ActivationDelayOption, PROMPT_ACTIVATION_DELAY, KeyAt(2, 3)),
-    ValueItem(SelectionTypeOption, PROMPT_SELECTION_TYPE, KeyAt(3, 3)),
+    ValueItem(PredSelOption, ui::PROMPT_PREDICTIVE_SELECTION, ui::KeyAt(1, 3)),
+    ValueItem(ActivationDelayOption, ui::PROMPT_ACTIVATION_DELAY, ui::KeyAt(2, 3)),
+    ValueItem(SelectionTypeOption, ui::PROMPT_SELECTION_TYPE, ui::KeyAt(3, 3)),
     kAccessOk, kAccessCancel, kAccessBtSwitch,
 };
-const MenuItem kJoystickItems[] = {
+const ui::MenuItem kJoystickItems[] = {
     kAccessChoose, TIMES(1),
-    ValueItem(PredSelOption, PROMPT_PREDICTIVE_SELECTION, KeyAt(1, 3)),
-    ValueItem(SelectionTypeOption, PROMPT_SELECTION_TYPE, KeyAt(2, 3)),
-    ValueItem(ActivationDelayOption, PROMPT_ACTIVATION_DELAY, KeyAt(3, 3)),
-    ValueItem(RescansOption, PROMPT_NUMBER_OF_RESCANS, KeyAt(4, 3)),
+    ValueItem(PredSelOption, ui::PROMPT_PREDICTIVE_SELECTION, ui::KeyAt(1, 3)),
+    ValueItem(SelectionTypeOption, ui::PROMPT_SELECTION_TYPE, ui::KeyAt(2, 3)),
+    ValueItem(ActivationDelayOption, ui::PROMPT_ACTIVATION_DELAY, ui::KeyAt(3, 3)),
+    ValueItem(RescansOption, ui::PROMPT_NUMBER_OF_RESCANS, ui::KeyAt(4, 3)),
     kAccessOk, kAccessCancel, kAccessBtSwitch,
 };
-const MenuItem kPointerItems[] = {
+const ui::MenuItem kPointerItems[] = {
     kAccessChoose,
-    ValueItem(AccTimeHpOption, PROMPT_ACCEPTANCE_TIME, KeyAt(1, 0)),
-    ValueItem(HorizAdjustOption, PROMPT_HORIZONTAL_ADJUST, KeyAt(2, 0)),
-    ValueItem(VertAdjustOption, PROMPT_VERTICAL_ADJUST, KeyAt(3, 0)),
-    ValueItem(AutoRepeatOption, PROMPT_AUTO_REPEAT, KeyAt(4, 0)),
-    ValueItem(PredSelOption, PROMPT_PREDICTIVE_SELECTION, KeyAt(1, 3)),
-    ValueItem(SelectionTypeOption, PROMPT_SELECTION_TYPE, KeyAt(2, 3)),
-    ValueItem(PointerColorOption, PROMPT_POINTER_COLOR, KeyAt(3, 3)),
-    ValueItem(ActivateUserKeysOption, PROMPT_ACTIVATE_USER_KEYS, KeyAt(4, 3)),
-    ValueItem(AveragingOption, PROMPT_AVERAGING, KeyAt(1, 6)),
-    ValueItem(HighlightOption, PROMPT_HIGHLIGHT_KEYS, KeyAt(2, 6)),
+    ValueItem(AccTimeHpOption, ui::PROMPT_ACCEPTANCE_TIME, ui::KeyAt(1, 0)),
+    ValueItem(HorizAdjustOption, ui::PROMPT_HORIZONTAL_ADJUST, ui::KeyAt(2, 0)),
+    ValueItem(VertAdjustOption, ui::PROMPT_VERTICAL_ADJUST, ui::KeyAt(3, 0)),
+    ValueItem(AutoRepeatOption, ui::PROMPT_AUTO_REPEAT, ui::KeyAt(4, 0)),
+    ValueItem(PredSelOption, ui::PROMPT_PREDICTIVE_SELECTION, ui::KeyAt(1, 3)),
+    ValueItem(SelectionTypeOption, ui::PROMPT_SELECTION_TYPE, ui::KeyAt(2, 3)),
+    ValueItem(PointerColorOption, ui::PROMPT_POINTER_COLOR, ui::KeyAt(3, 3)),
+    ValueItem(ActivateUserKeysOption, ui::PROMPT_ACTIVATE_USER_KEYS, ui::KeyAt(4, 3)),
+    ValueItem(AveragingOption, ui::PROMPT_AVERAGING, ui::KeyAt(1, 6)),
+    ValueItem(HighlightOption, ui::PROMPT_HIGHLIGHT_KEYS, ui::KeyAt(2, 6)),
     kAccessOk, kAccessCancel,
-    ValueItem(FieldOfViewOption, PROMPT_FIELD_OF_VIEW, KeyAt(3, 6)),
+    ValueItem(FieldOfViewOption, ui::PROMPT_FIELD_OF_VIEW, ui::KeyAt(3, 6)),
 };
-const MenuItem kTouchItems[] = {
+const ui::MenuItem kTouchItems[] = {
     kAccessChoose,
-    ValueItem(AccTimeOption, PROMPT_ACCEPTANCE_TIME, KeyAt(1, 0)),
-    ValueItem(ReleaseTimeOption, PROMPT_RELEASE_TIME, KeyAt(2, 0)),
-    ValueItem(UseKeyReleaseOption, PROMPT_ACTIVATE_KEY_WHEN, KeyAt(3, 0)),
-    ValueItem(AutoRepeatOption, PROMPT_AUTO_REPEAT, KeyAt(4, 0)),
-    ValueItem(PredSelOption, PROMPT_PREDICTIVE_SELECTION, KeyAt(1, 3)),
+    ValueItem(AccTimeOption, ui::PROMPT_ACCEPTANCE_TIME, ui::KeyAt(1, 0)),
+    ValueItem(ReleaseTimeOption, ui::PROMPT_RELEASE_TIME, ui::KeyAt(2, 0)),
+    ValueItem(UseKeyReleaseOption, ui::PROMPT_ACTIVATE_KEY_WHEN, ui::KeyAt(3, 0)),
+    ValueItem(AutoRepeatOption, ui::PROMPT_AUTO_REPEAT, ui::KeyAt(4, 0)),
+    ValueItem(PredSelOption, ui::PROMPT_PREDICTIVE_SELECTION, ui::KeyAt(1, 3)),
     kAccessOk, kAccessCancel,
 };
 #undef TIMES
 
 constexpr int kSettingsMenuNumber = 1120;
-const MenuTab kOneSwitchMenu = {kSettingsMenuNumber, kOneSwitchItems};
-const MenuTab kOneSwitchStepMenu = {kSettingsMenuNumber, kOneSwitchStepItems};
-const MenuTab kTwoSwitchMenu = {kSettingsMenuNumber, kTwoSwitchItems};
-const MenuTab kTwoSwitchHoldMenu = {kSettingsMenuNumber, kTwoSwitchHoldItems};
-const MenuTab kDirectedMenu = {kSettingsMenuNumber, kDirectedItems};
-const MenuTab kJoystickMenu = {kSettingsMenuNumber, kJoystickItems};
-const MenuTab kPointerMenu = {kSettingsMenuNumber, kPointerItems};
-const MenuTab kTouchMenu = {kSettingsMenuNumber, kTouchItems};
+const ui::MenuTab kOneSwitchMenu = {kSettingsMenuNumber, kOneSwitchItems};
+const ui::MenuTab kOneSwitchStepMenu = {kSettingsMenuNumber, kOneSwitchStepItems};
+const ui::MenuTab kTwoSwitchMenu = {kSettingsMenuNumber, kTwoSwitchItems};
+const ui::MenuTab kTwoSwitchHoldMenu = {kSettingsMenuNumber, kTwoSwitchHoldItems};
+const ui::MenuTab kDirectedMenu = {kSettingsMenuNumber, kDirectedItems};
+const ui::MenuTab kJoystickMenu = {kSettingsMenuNumber, kJoystickItems};
+const ui::MenuTab kPointerMenu = {kSettingsMenuNumber, kPointerItems};
+const ui::MenuTab kTouchMenu = {kSettingsMenuNumber, kTouchItems};
 
 // Whether the last item (the Bluetooth switch, or the pointers' Field of View) is shown.
-bool last_item_shown(const MenuTab* table) {
+bool last_item_shown(const ui::MenuTab* table) {
     if (table == &kPointerMenu) return status.Tracker != 0;
     return comm::g_btModulePresent.load() != 0;   // the Bluetooth switch needs a module
 }
@@ -310,13 +310,13 @@ struct ChooserState {
 };
 ChooserState g_chooser;
 
-constexpr uint8_t kOneSwitchPlaces1[] = {KeyAt(0, 0), KeyAt(1, 0), KeyAt(2, 0), KeyAt(3, 0), KeyAt(0, 3), KeyAt(1, 3),
-                                         KeyAt(2, 3), KeyAt(3, 3), KeyAt(0, 6), KeyAt(1, 6), KeyAt(2, 6), KeyAt(3, 6)};
-constexpr uint8_t kOneSwitchPlaces2[] = {KeyAt(0, 0), KeyAt(1, 0), KeyAt(2, 0), KeyAt(3, 0),
-                                         KeyAt(0, 3), KeyAt(1, 3), KeyAt(2, 3)};
-constexpr uint8_t kTwoSwitchPlaces[] = {KeyAt(0, 0), KeyAt(1, 0), KeyAt(2, 0), KeyAt(3, 0), KeyAt(4, 0), KeyAt(0, 3),
-                                        KeyAt(1, 3), KeyAt(2, 3), KeyAt(3, 3), KeyAt(4, 3), KeyAt(0, 6), KeyAt(1, 6)};
-constexpr uint8_t kPointerPlaces[] = {KeyAt(0, 3), KeyAt(1, 3), KeyAt(2, 3), KeyAt(3, 3)};
+constexpr uint8_t kOneSwitchPlaces1[] = {ui::KeyAt(0, 0), ui::KeyAt(1, 0), ui::KeyAt(2, 0), ui::KeyAt(3, 0), ui::KeyAt(0, 3), ui::KeyAt(1, 3),
+                                         ui::KeyAt(2, 3), ui::KeyAt(3, 3), ui::KeyAt(0, 6), ui::KeyAt(1, 6), ui::KeyAt(2, 6), ui::KeyAt(3, 6)};
+constexpr uint8_t kOneSwitchPlaces2[] = {ui::KeyAt(0, 0), ui::KeyAt(1, 0), ui::KeyAt(2, 0), ui::KeyAt(3, 0),
+                                         ui::KeyAt(0, 3), ui::KeyAt(1, 3), ui::KeyAt(2, 3)};
+constexpr uint8_t kTwoSwitchPlaces[] = {ui::KeyAt(0, 0), ui::KeyAt(1, 0), ui::KeyAt(2, 0), ui::KeyAt(3, 0), ui::KeyAt(4, 0), ui::KeyAt(0, 3),
+                                        ui::KeyAt(1, 3), ui::KeyAt(2, 3), ui::KeyAt(3, 3), ui::KeyAt(4, 3), ui::KeyAt(0, 6), ui::KeyAt(1, 6)};
+constexpr uint8_t kPointerPlaces[] = {ui::KeyAt(0, 3), ui::KeyAt(1, 3), ui::KeyAt(2, 3), ui::KeyAt(3, 3)};
 
 // The row of the key at place in the current list, -1 when the place is not in it.
 int row_of_place(int key) {
@@ -325,19 +325,19 @@ int row_of_place(int key) {
     return -1;
 }
 
-void AccessMethodItem(int action, int key, const MenuItem*) {
+void AccessMethodItem(int action, int key, const ui::MenuItem*) {
     const int row = row_of_place(key);
     if (!FRAME_CHECK(row >= 0) || row >= access_methods::iAccessMethods()) return;
-    if (action == MENU_DRAW) {
+    if (action == ui::MENU_DRAW) {
         char text[160];
         AccessMethodText(text, sizeof text, row);
-        MenuKeyText(key, 11, text, 0, 0, 0);
+        ui::MenuKeyText(key, 11, text, 0, 0, 0);
         return;
     }
-    if (action != MENU_INCREASE) return;
+    if (action != ui::MENU_INCREASE) return;
     g_chooser.chosen = row;
-    menuState.menu_result = MENU_RESULT_OK;
-    MenuEnd();
+    ui::menuState.menu_result = ui::MENU_RESULT_OK;
+    ui::MenuEnd();
 }
 
 void set_list(int first_row, const uint8_t* places, int count) {
@@ -346,69 +346,69 @@ void set_list(int first_row, const uint8_t* places, int count) {
     g_chooser.place_count = count;
 }
 
-void OneSwitchMoreItems(int action, int, const MenuItem*);
+void OneSwitchMoreItems(int action, int, const ui::MenuItem*);
 
-#define ROW_KEY(row, col) KeyItem(AccessMethodItem, 0, KeyAt(row, col), 11)
-const MenuItem kOneSwitchListItems[] = {
+#define ROW_KEY(row, col) KeyItem(AccessMethodItem, 0, ui::KeyAt(row, col), 11)
+const ui::MenuItem kOneSwitchListItems[] = {
     ROW_KEY(0, 0), ROW_KEY(1, 0), ROW_KEY(2, 0), ROW_KEY(3, 0), ROW_KEY(0, 3), ROW_KEY(1, 3),
     ROW_KEY(2, 3), ROW_KEY(3, 3), ROW_KEY(0, 6), ROW_KEY(1, 6), ROW_KEY(2, 6), ROW_KEY(3, 6),
-    KeyItem(OneSwitchMoreItems, PROMPT_MORE_ITEMS, KeyAt(4, 6)),
-    CancelItem(KeyAt(4, 7)),
+    KeyItem(OneSwitchMoreItems, ui::PROMPT_MORE_ITEMS, ui::KeyAt(4, 6)),
+    ui::CancelItem(ui::KeyAt(4, 7)),
 };
-const MenuItem kOneSwitchList2Items[] = {
+const ui::MenuItem kOneSwitchList2Items[] = {
     ROW_KEY(0, 0), ROW_KEY(1, 0), ROW_KEY(2, 0), ROW_KEY(3, 0), ROW_KEY(0, 3), ROW_KEY(1, 3), ROW_KEY(2, 3),
-    KeyItem(OneSwitchMoreItems, PROMPT_MORE_ITEMS, KeyAt(4, 6)),
-    CancelItem(KeyAt(4, 7)),
+    KeyItem(OneSwitchMoreItems, ui::PROMPT_MORE_ITEMS, ui::KeyAt(4, 6)),
+    ui::CancelItem(ui::KeyAt(4, 7)),
 };
-const MenuItem kTwoSwitchListItems[] = {
+const ui::MenuItem kTwoSwitchListItems[] = {
     ROW_KEY(0, 0), ROW_KEY(1, 0), ROW_KEY(2, 0), ROW_KEY(3, 0), ROW_KEY(4, 0), ROW_KEY(0, 3),
     ROW_KEY(1, 3), ROW_KEY(2, 3), ROW_KEY(3, 3), ROW_KEY(4, 3), ROW_KEY(0, 6), ROW_KEY(1, 6),
-    CancelItem(KeyAt(4, 7)),
+    ui::CancelItem(ui::KeyAt(4, 7)),
 };
-const MenuItem kPointerListItems[] = {
-    CancelItem(KeyAt(4, 7)),
+const ui::MenuItem kPointerListItems[] = {
+    ui::CancelItem(ui::KeyAt(4, 7)),
     ROW_KEY(0, 3), ROW_KEY(1, 3), ROW_KEY(2, 3), ROW_KEY(3, 3),
 };
 #undef ROW_KEY
 constexpr int kChooserMenuNumber = 1121;
-const MenuTab kOneSwitchListMenu = {kChooserMenuNumber, kOneSwitchListItems};
-const MenuTab kOneSwitchList2Menu = {kChooserMenuNumber, kOneSwitchList2Items};
-const MenuTab kTwoSwitchListMenu = {kChooserMenuNumber, kTwoSwitchListItems};
-const MenuTab kPointerListMenu = {kChooserMenuNumber, kPointerListItems};
+const ui::MenuTab kOneSwitchListMenu = {kChooserMenuNumber, kOneSwitchListItems};
+const ui::MenuTab kOneSwitchList2Menu = {kChooserMenuNumber, kOneSwitchList2Items};
+const ui::MenuTab kTwoSwitchListMenu = {kChooserMenuNumber, kTwoSwitchListItems};
+const ui::MenuTab kPointerListMenu = {kChooserMenuNumber, kPointerListItems};
 
 // "More Items" turns the one-switch list to its other page.
-void OneSwitchMoreItems(int action, int, const MenuItem*) {
-    if (action != MENU_INCREASE) return;
+void OneSwitchMoreItems(int action, int, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
     if (g_chooser.first_row == 1) {
         set_list(13, kOneSwitchPlaces2, static_cast<int>(sizeof kOneSwitchPlaces2));
-        MenuSetCurrent(&kOneSwitchList2Menu, MenuCount(kOneSwitchList2Items));
+        ui::MenuSetCurrent(&kOneSwitchList2Menu, ui::MenuCount(kOneSwitchList2Items));
     } else {
         set_list(1, kOneSwitchPlaces1, static_cast<int>(sizeof kOneSwitchPlaces1));
-        MenuSetCurrent(&kOneSwitchListMenu, MenuCount(kOneSwitchListItems));
+        ui::MenuSetCurrent(&kOneSwitchListMenu, ui::MenuCount(kOneSwitchListItems));
     }
-    MenuAuditTraceRun(MenuCurrentTable());
-    MenuDrawAll(1);
+    ui::MenuAuditTraceRun(ui::MenuCurrentTable());
+    ui::MenuDrawAll(1);
 }
 
-void run_list(const MenuTab* table, int count) {
-    menuState.menu_result = 0;
-    MenuRun(table, count, 0, 0, 1, 0);
-    if (menuState.menu_result == MENU_RESULT_OK) MenuEnd();   // a row was chosen: the group menu ends too
-    else MenuDrawAll(1);
+void run_list(const ui::MenuTab* table, int count) {
+    ui::menuState.menu_result = 0;
+    ui::MenuRun(table, count, 0, 0, 1, 0);
+    if (ui::menuState.menu_result == ui::MENU_RESULT_OK) ui::MenuEnd();   // a row was chosen: the group menu ends too
+    else ui::MenuDrawAll(1);
 }
 
-void GroupOption(int action, int key, const MenuItem*) {
-    if (action != MENU_INCREASE) return;
+void GroupOption(int action, int key, const ui::MenuItem*) {
+    if (action != ui::MENU_INCREASE) return;
     switch (key) {
-    case KeyAt(0, 3):
+    case ui::KeyAt(0, 3):
         g_chooser.chosen = 0;
-        MenuEnd();
+        ui::MenuEnd();
         return;
-    case KeyAt(1, 3):
+    case ui::KeyAt(1, 3):
         set_list(1, kOneSwitchPlaces1, static_cast<int>(sizeof kOneSwitchPlaces1));
-        run_list(&kOneSwitchListMenu, MenuCount(kOneSwitchListItems));
+        run_list(&kOneSwitchListMenu, ui::MenuCount(kOneSwitchListItems));
         return;
-    case KeyAt(2, 3):
+    case ui::KeyAt(2, 3):
         set_list(20, kTwoSwitchPlaces, static_cast<int>(sizeof kTwoSwitchPlaces));
         run_list(&kTwoSwitchListMenu, MenuCount(kTwoSwitchListItems));
         return;
@@ -422,51 +422,51 @@ void GroupOption(int action, int key, const MenuItem*) {
     }
 }
 
-const MenuItem kGroupItems[] = {
-    KeyItem(GroupOption, PROMPT_TOUCH, KeyAt(0, 3)),
-    KeyItem(GroupOption, PROMPT_ONE_SWITCH, KeyAt(1, 3)),
-    KeyItem(GroupOption, PROMPT_TWO_SWITCH, KeyAt(2, 3)),
-    KeyItem(GroupOption, PROMPT_HEADPOINTING_JOYSTICK, KeyAt(3, 3)),
-    CancelItem(KeyAt(4, 7)),
+const ui::MenuItem kGroupItems[] = {
+    KeyItem(GroupOption, ui::PROMPT_TOUCH, ui::KeyAt(0, 3)),
+    KeyItem(GroupOption, ui::PROMPT_ONE_SWITCH, ui::KeyAt(1, 3)),
+    KeyItem(GroupOption, ui::PROMPT_TWO_SWITCH, ui::KeyAt(2, 3)),
+    KeyItem(GroupOption, ui::PROMPT_HEADPOINTING_JOYSTICK, ui::KeyAt(3, 3)),
+    ui::CancelItem(ui::KeyAt(4, 7)),
 };
-const MenuTab kGroupMenu = {kChooserMenuNumber, kGroupItems};
+const ui::MenuTab kGroupMenu = {kChooserMenuNumber, kGroupItems};
 
 // ---------------------------------------------------------------- choose, OK, Cancel
 
-void ChooseAccessMethodOption(int action, int, const MenuItem*) {
+void ChooseAccessMethodOption(int action, int, const ui::MenuItem*) {
     const bool small_grid = status.Locations == 2 || status.Locations == 4;
-    if (action == MENU_DRAW) {
+    if (action == ui::MENU_DRAW) {
         if (small_grid && status.SelTech == 4) IntSettingSet(status.SelTech, 1);
         return;
     }
-    if (action != MENU_INCREASE) return;
+    if (action != ui::MENU_INCREASE) return;
     const int row = AccessMethodChoose();
     if (row >= 0) access_methods::AccessMethodApply(row);
-    const MenuTab* table;
+    const ui::MenuTab* table;
     int count;
     AccessSettingsMenuSelect(&table, &count);
-    MenuSetCurrent(table, count);
-    MenuAuditTraceRun(table);  // the menu of the method chosen, in place of the one before
-    MenuRedraw();
+    ui::MenuSetCurrent(table, count);
+    ui::MenuAuditTraceRun(table);  // the menu of the method chosen, in place of the one before
+    ui::MenuRedraw();
 }
 
-void AccessSettingsCancel(int action, int key, const MenuItem* item) {
-    if (action == MENU_DRAW) {
+void AccessSettingsCancel(int action, int key, const ui::MenuItem* item) {
+    if (action == ui::MENU_DRAW) {
         // The panel ends above the captions of the second row's items.
-        MenuTracePanel(289, 146, 799, 234, "current access method");
-        FillRectColor(289, 146, 799, 234, 0xDDDDDD);
+        ui::MenuTracePanel(289, 146, 799, 234, "current access method");
+        ui::FillRectColor(289, 146, 799, 234, 0xDDDDDD);
         char text[200];
-        const int n = snprintf(text, sizeof text, "%s", TXT[PROMPT_CURRENT_ACCESS_METHOD]);
+        const int n = snprintf(text, sizeof text, "%s", ui::TXT[ui::PROMPT_CURRENT_ACCESS_METHOD]);
         AccessMethodText(text + n, static_cast<int>(sizeof text) - n, access_methods::AccessMethodIndex());
-        DrawTextInRect(0xDDDDDD, BLACK, FONT_LG, text, plat::Rect{299, 150, 790, 230}, plat::DT_CENTER | plat::DT_WORDBREAK);
+        ui::DrawTextInRect(0xDDDDDD, ui::BLACK, ui::FONT_LG, text, plat::Rect{299, 150, 790, 230}, plat::DT_CENTER | plat::DT_WORDBREAK);
         return;
     }
-    if (action != MENU_INCREASE) return;
-    MenuCancel(action, key, item);
+    if (action != ui::MENU_INCREASE) return;
+    ui::MenuCancel(action, key, item);
     const int field_of_view = status.FieldOfView;
     frame::status = frame::SettingsWorkCopy;
     if (pointer_method() && status.FieldOfView != field_of_view) {
-        ProgressBox wait(TXT[PROMPT_PLEASE_WAIT], 0, ProgressBox::MODE_MESSAGE);
+        ui::ProgressBox wait(ui::TXT[ui::PROMPT_PLEASE_WAIT], 0, ui::ProgressBox::MODE_MESSAGE);
         access_methods::ScanStart(0);
     } else {
         access_methods::ScanStart(0);
@@ -480,10 +480,10 @@ void AccessMethodText(char* buffer, int size, int index) {
     buffer[0] = '\0';
     if (!FRAME_CHECK(index >= 0 && index < access_methods::iAccessMethods())) return;
     const access_methods::AccessMethodRow& m = AccessMethods[index];
-    int n = snprintf(buffer, static_cast<size_t>(size), "%s", TXT[m.text_method]);
+    int n = snprintf(buffer, static_cast<size_t>(size), "%s", ui::TXT[m.text_method]);
     auto add = [&](const char* format, int prompt) {
         if (prompt == -1 || n < 0 || n >= size) return;
-        n += snprintf(buffer + n, static_cast<size_t>(size - n), format, TXT[prompt]);
+        n += snprintf(buffer + n, static_cast<size_t>(size - n), format, ui::TXT[prompt]);
     };
     add(" %s,", m.text_mode);
     add(" %s", m.text_third);
@@ -491,18 +491,18 @@ void AccessMethodText(char* buffer, int size, int index) {
     add(", %s", m.text_extra);
 }
 
-void AccessSettingsMenuSelect(const MenuTab** table, int* count) {
+void AccessSettingsMenuSelect(const ui::MenuTab** table, int* count) {
     switch (static_cast<int>(status.SelTech)) {
     case 1:
-        if (status.ScanType == 2) *table = &kOneSwitchStepMenu, *count = MenuCount(kOneSwitchStepItems);
-        else *table = &kOneSwitchMenu, *count = MenuCount(kOneSwitchItems);
+        if (status.ScanType == 2) *table = &kOneSwitchStepMenu, *count = ui::MenuCount(kOneSwitchStepItems);
+        else *table = &kOneSwitchMenu, *count = ui::MenuCount(kOneSwitchItems);
         break;
     case 2:
-        if (status.ScanMode1) *table = &kDirectedMenu, *count = MenuCount(kDirectedItems);
-        else if (status.ScanType == 1) *table = &kTwoSwitchHoldMenu, *count = MenuCount(kTwoSwitchHoldItems);
-        else *table = &kTwoSwitchMenu, *count = MenuCount(kTwoSwitchItems);
+        if (status.ScanMode1) *table = &kDirectedMenu, *count = ui::MenuCount(kDirectedItems);
+        else if (status.ScanType == 1) *table = &kTwoSwitchHoldMenu, *count = ui::MenuCount(kTwoSwitchHoldItems);
+        else *table = &kTwoSwitchMenu, *count = ui::MenuCount(kTwoSwitchItems);
         break;
-    case 3: *table = &kPointerMenu, *count = MenuCount(kPointerItems); break;
+    case 3: *table = &kPointerMenu, *count = ui::MenuCount(kPointerItems); break;
     case 4: *table = &kJoystickMenu, *count = MenuCount(kJoystickItems); break;
     default:
         IntSettingSet(status.SelTech, 0);
@@ -514,17 +514,17 @@ void AccessSettingsMenuSelect(const MenuTab** table, int* count) {
 
 int AccessMethodChoose() {
     g_chooser = ChooserState{};
-    MenuRun(&kGroupMenu, MenuCount(kGroupItems), 0, 0, 1, 0);
+    ui::MenuRun(&kGroupMenu, ui::MenuCount(kGroupItems), 0, 0, 1, 0);
     return g_chooser.chosen;
 }
 
 void AccessMethodMenu() {
-    const MenuTab* table;
+    const ui::MenuTab* table;
     int count;
     AccessSettingsMenuSelect(&table, &count);
-    menuState.menu_result = 0;
-    MenuRunLoop(table, count, MenuTitle(PROMPT_ACCESS_METHOD_MENU, PROMPT_CHOOSE_ACCESS_METHOD_THEN_MODIFY), 1, 1, 0);
-    plat::trace("menu", "access method %s", menuState.menu_result == MENU_RESULT_CANCEL ? "cancel" : "ok");
+    ui::menuState.menu_result = 0;
+    ui::MenuRunLoop(table, count, ui::MenuTitle(ui::PROMPT_ACCESS_METHOD_MENU, ui::PROMPT_CHOOSE_ACCESS_METHOD_THEN_MODIFY), 1, 1, 0);
+    plat::trace("menu", "access method %s", ui::menuState.menu_result == ui::MENU_RESULT_CANCEL ? "cancel" : "ok");
 }
 
 // ---- the screen audit's openers (menu_audit.h)
@@ -553,19 +553,19 @@ void AuditPointer() { audit_settings(35); }
 void AuditTouch() { audit_settings(0); }
 void AuditGroups() { AccessMethodChoose(); }
 void AuditOneSwitchList() {
-    MenuAuditPress({1});
+    ui::MenuAuditPress({1});
     AccessMethodChoose();
 }
 void AuditOneSwitchList2() {
-    MenuAuditPress({1, 12});
+    ui::MenuAuditPress({1, 12});
     AccessMethodChoose();
 }
 void AuditTwoSwitchList() {
-    MenuAuditPress({2});
+    ui::MenuAuditPress({2});
     AccessMethodChoose();
 }
 void AuditPointerList() {
-    MenuAuditPress({3});
+    ui::MenuAuditPress({3});
     AccessMethodChoose();
 }
 TOLVERN_MENU_AUDIT(kOneSwitchMenu, "", AuditOneSwitch);
@@ -584,4 +584,4 @@ TOLVERN_MENU_AUDIT(kPointerListMenu, "", AuditPointerList);
 
 }  // namespace
 
-}  // namespace ui
+}  // namespace device

@@ -18,7 +18,7 @@
 #include "ui/fonts.h"
 #include "ui/menu.h"
 #include "ui/menu_audit.h"
-#include "ui/menu_screens.h"
+#include "vocab/menu_vocab.h"
 #include "ui/prompts.h"
 #include "ui/status.h"
 #include "ui/texts.h"
@@ -264,7 +264,7 @@ void RavuSearchVocabulary(int action, int, const ui::MenuItem*) {
     int length = 0;
     const int ok =
         vocab::EditTextBuffer(RZ_MAX_WORD, text, &length, ui::PromptText(ui::PROMPT_ENTER_WORD_TO_FIND), 0, nullptr, 0);
-    if (ok && length > 0) ui::VocabSearchMenu(text);
+    if (ok && length > 0) vocab::VocabSearchMenu(text);
     ui::MenuEnd();
 }
 
