@@ -26,6 +26,7 @@
 #include "device/power.h"
 #include "device/serial.h"
 #include "frame/timers.h"
+#include "device/SoftKeys.h"
 #include "device/tones.h"
 #include "access/headptr.h"
 #include "access/hid.h"
@@ -60,6 +61,7 @@
 #include "ui/error_report.h"
 #include "ui/menu.h"
 #include "ui/prompts.h"
+#include "ui/softkey_pad.h"
 #include "ui/status.h"
 #include "ui/texts.h"
 #include "vocab/activity.h"
@@ -362,6 +364,7 @@ void InstallRoofHooks() {
     };
     frame::roofHooks.ReminderDue = [] { return apps::RemindersDue() != 0; };
     frame::roofHooks.ArmReminderWake = apps::RemindersArmAlarm;
+    frame::roofHooks.SoftKeyPadIdle = [] { apps::RemindersCheck(); };
     // A phone book or reminders file carried in a vocabulary file is read again once written.
     vocabfiles::RegisterCarriedFileReader(vocabfiles::FT_PHONEBOOK, [] { comm::PhoneBookInit(); });
     vocabfiles::RegisterCarriedFileReader(vocabfiles::FT_REMINDERS, [] { apps::RemindersLoad(); });
@@ -369,6 +372,9 @@ void InstallRoofHooks() {
 
 void InstallHooks() {
     ui::InstallErrorReport();
+    // The toolkit closes the soft key pad before a box or a menu and asks it for the key under
+    // a point; the pad is the device services'.
+    ui::InstallSoftKeyPad(device::SoftKeyPadClose, device::SoftKeyAtPoint);
     InstallDiagHost();
     // A reset of the global settings takes effect at once: the tone controls and the gains of
     // the two Bluetooth modules.

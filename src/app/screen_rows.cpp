@@ -4,7 +4,7 @@
 #include "function_rows.h"
 
 #include "ui/Editor.h"
-#include "ui/SoftKeys.h"
+#include "device/SoftKeys.h"
 #include "ui/display.h"
 #include "ui/filebrws.h"
 #include "frame/Settings.h"
@@ -147,7 +147,7 @@ constexpr FunctionRow kRows[] = {
     {FN_CAPS_OFF, Modifier},
 
     // ---- sound and feedback
-    {FN_SING, [](const FunctionCall& call, int) { ui::PlaySongPhrase(call.args[0]); }},
+    {FN_SING, [](const FunctionCall& call, int) { device::PlaySongPhrase(call.args[0]); }},
     {FN_EAR_VOLUME_DOWN, [](const FunctionCall&, int) { ui::EarVolumeDown(); }},
     {FN_EAR_VOLUME_UP, [](const FunctionCall&, int) { ui::EarVolumeUp(); }},
     {FN_SPEAKER_VOLUME_DOWN, [](const FunctionCall&, int) { ui::VolumeDown(); }},

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "SoftKeys.h"
+#include "softkey_pad.h"
 #include "display.h"
 #include "display_keys.h"
 #include "fonts.h"

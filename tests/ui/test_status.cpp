@@ -24,7 +24,7 @@
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/trace.h"
-#include "ui/SoftKeys.h"
+#include "device/SoftKeys.h"
 #include "ui/display.h"
 #include "ui/display_keys.h"
 #include "ui/fonts.h"
