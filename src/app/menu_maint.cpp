@@ -32,6 +32,7 @@
 #include "platform/trace.h"
 #include "speech/speech.h"
 #include "ui/status.h"
+#include "vocab/free_space.h"
 #include "ui/texts.h"
 #include "ui/prompts.h"
 #include "vocab/areas.h"
@@ -129,7 +130,7 @@ std::vector<std::string> SystemInfoLines(int full) {
                                 ui::TXT[ui::PROMPT_BYTES])
                         .str());
     lines.push_back(InfoLine()
-                        .format("%s%ld%s", ui::TXT[ui::PROMPT_TOTAL_AVAILABLE_MEMORY], static_cast<long>(ui::VocFreeSpace(0)),
+                        .format("%s%ld%s", ui::TXT[ui::PROMPT_TOTAL_AVAILABLE_MEMORY], static_cast<long>(vocab::VocFreeSpace(0)),
                                 ui::TXT[ui::PROMPT_BYTES])
                         .str());
     return lines;

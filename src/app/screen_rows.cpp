@@ -21,6 +21,7 @@
 #include "menu_settings.h"
 #include "vocab/menu_vocab.h"
 #include "ui/status.h"
+#include "device/volume_keys.h"
 #include "vocabfiles/mti.h"
 
 namespace app {
@@ -148,10 +149,10 @@ constexpr FunctionRow kRows[] = {
 
     // ---- sound and feedback
     {FN_SING, [](const FunctionCall& call, int) { device::PlaySongPhrase(call.args[0]); }},
-    {FN_EAR_VOLUME_DOWN, [](const FunctionCall&, int) { ui::EarVolumeDown(); }},
-    {FN_EAR_VOLUME_UP, [](const FunctionCall&, int) { ui::EarVolumeUp(); }},
-    {FN_SPEAKER_VOLUME_DOWN, [](const FunctionCall&, int) { ui::VolumeDown(); }},
-    {FN_SPEAKER_VOLUME_UP, [](const FunctionCall&, int) { ui::VolumeUp(); }},
+    {FN_EAR_VOLUME_DOWN, [](const FunctionCall&, int) { device::EarVolumeDown(); }},
+    {FN_EAR_VOLUME_UP, [](const FunctionCall&, int) { device::EarVolumeUp(); }},
+    {FN_SPEAKER_VOLUME_DOWN, [](const FunctionCall&, int) { device::VolumeDown(); }},
+    {FN_SPEAKER_VOLUME_UP, [](const FunctionCall&, int) { device::VolumeUp(); }},
     {FN_AUDITORY_PROMPTS_ON, [](const FunctionCall&, int) { SetSwitch(status.AudPrompts, 1); }},
     {FN_AUDITORY_PROMPTS_OFF, [](const FunctionCall&, int) { SetSwitch(status.AudPrompts, 0); }},
     {FN_AUDITORY_PROMPTS_ON_OFF, [](const FunctionCall&, int) { SetSwitch(status.AudPrompts, 2); }},

@@ -30,6 +30,9 @@
 #include "ui/fonts.h"
 #include "ui/menu.h"
 #include "ui/status.h"
+#include "device/volume_keys.h"
+#include "vocab/free_space.h"
+#include "vocab/seq_bar.h"
 #include "ui/texts.h"
 #include "vocab/dbase.h"
 
@@ -313,14 +316,14 @@ TEST_F(StatusTest, VolumeKeysStepWithinTheirRangeRedrawAndApplyTheLevel) {
         int from, to;
     };
     const Case cases[] = {
-        {ui::VolumeUp, &frame::status.Volume, ui::VOLUME_GAUGE_TOP, 10, 11},
-        {ui::VolumeUp, &frame::status.Volume, ui::VOLUME_GAUGE_TOP, 20, 20},
-        {ui::VolumeDown, &frame::status.Volume, ui::VOLUME_GAUGE_TOP, 1, 0},
-        {ui::VolumeDown, &frame::status.Volume, ui::VOLUME_GAUGE_TOP, 0, 0},
-        {ui::EarVolumeUp, &frame::status.EarVolume, ui::EAR_VOLUME_GAUGE_TOP, 19, 20},
-        {ui::EarVolumeUp, &frame::status.EarVolume, ui::EAR_VOLUME_GAUGE_TOP, 20, 20},
-        {ui::EarVolumeDown, &frame::status.EarVolume, ui::EAR_VOLUME_GAUGE_TOP, 5, 4},
-        {ui::EarVolumeDown, &frame::status.EarVolume, ui::EAR_VOLUME_GAUGE_TOP, 0, 0},
+        {device::VolumeUp, &frame::status.Volume, ui::VOLUME_GAUGE_TOP, 10, 11},
+        {device::VolumeUp, &frame::status.Volume, ui::VOLUME_GAUGE_TOP, 20, 20},
+        {device::VolumeDown, &frame::status.Volume, ui::VOLUME_GAUGE_TOP, 1, 0},
+        {device::VolumeDown, &frame::status.Volume, ui::VOLUME_GAUGE_TOP, 0, 0},
+        {device::EarVolumeUp, &frame::status.EarVolume, ui::EAR_VOLUME_GAUGE_TOP, 19, 20},
+        {device::EarVolumeUp, &frame::status.EarVolume, ui::EAR_VOLUME_GAUGE_TOP, 20, 20},
+        {device::EarVolumeDown, &frame::status.EarVolume, ui::EAR_VOLUME_GAUGE_TOP, 5, 4},
+        {device::EarVolumeDown, &frame::status.EarVolume, ui::EAR_VOLUME_GAUGE_TOP, 0, 0},
     };
     int applied = 0;
     for (const Case& c : cases) {
@@ -418,13 +421,13 @@ TEST(VocFreeSpace, KeepsTheReserveAndHoldsLargeVolumesAtTheLargestCount) {
         {int64_t{1} << 32, 0xFFFFFFFFu - 2500000},              // not its low 32 bits (0)
         {(int64_t{1} << 32) + 1000000, 0xFFFFFFFFu - 2500000},  // not 1,000,000
     };
-    for (const Case& c : cases) EXPECT_EQ(ui::VocFreeSpaceFrom(c.free_bytes), c.want) << c.free_bytes;
+    for (const Case& c : cases) EXPECT_EQ(vocab::VocFreeSpaceFrom(c.free_bytes), c.want) << c.free_bytes;
 }
 
 TEST_F(StatusTest, AVolumeWithRoomPassesTheCheckWithoutABuzz) {
     // The test's device root lies on a host volume with far more than the reserve free.
-    EXPECT_GT(ui::VocFreeSpace(0), 0u);
-    EXPECT_EQ(ui::CheckVocSpace(), 1);
+    EXPECT_GT(vocab::VocFreeSpace(0), 0u);
+    EXPECT_EQ(vocab::CheckVocSpace(), 1);
     EXPECT_EQ(TraceCount("tone rasp"), 0);
 }
 
@@ -434,10 +437,10 @@ class VocSpaceBoxTest : public menu_test::MenuFixture {};
 
 TEST_F(VocSpaceBoxTest, AFullVolumeBuzzesAndSaysSoInABox) {
     ASSERT_FALSE(plat::file_exists("\\Storage Card\\VOC"));
-    EXPECT_EQ(ui::VocFreeSpace(0), 0u);
+    EXPECT_EQ(vocab::VocFreeSpace(0), 0u);
     static int result;
     result = -1;
-    StartLogic([] { result = ui::CheckVocSpace(); });
+    StartLogic([] { result = vocab::CheckVocSpace(); });
     EXPECT_FALSE(LogicDone());   // the box waits for its OK
     Post(0);
     ASSERT_TRUE(LogicDone());
@@ -461,7 +464,7 @@ const uint16_t kMissingIcon = C(kMissingIconWord);
 TEST_F(StatusTest, SequenceBarDrawsAtMostFiveSlots) {
     const uint8_t icons[6] = {1, 2, 3, 4, 5, 6};
     const uint16_t beside = Px(390, SLOT_SPOT_Y);
-    ui::DrawSequenceBar(icons, 6, 1);
+    vocab::DrawSequenceBar(icons, 6, 1);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(Px(SlotSpotX(i), SLOT_SPOT_Y), kMissingIcon) << i;
     // A sixth slot would start at x 379; the bar ends at 384 and nothing is drawn past it.
     EXPECT_EQ(Px(390, SLOT_SPOT_Y), beside);
@@ -471,23 +474,23 @@ TEST_F(StatusTest, SequenceBarDrawsAtMostFiveSlots) {
 
 TEST_F(StatusTest, SequenceBarSkipsUnchangedSlotsAndClearsThoseBeyondAShorterSequence) {
     const uint8_t three[3] = {7, 8, 9};
-    ui::DrawSequenceBar(three, 3, 1);
+    vocab::DrawSequenceBar(three, 3, 1);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Px(SlotSpotX(i), SLOT_SPOT_Y), kMissingIcon);
 
     // Paint over the slots: a redraw of the same icons without full leaves them alone.
     for (int i = 0; i < 3; ++i) ui::FillRectColor(SlotSpotX(i), SLOT_SPOT_Y, SlotSpotX(i) + 3, SLOT_SPOT_Y + 3, 0x123456);
-    ui::DrawSequenceBar(three, 3, 0);
+    vocab::DrawSequenceBar(three, 3, 0);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Px(SlotSpotX(i), SLOT_SPOT_Y), C(0x123456)) << i;
 
     // A changed icon is drawn again, the others not.
     const uint8_t changed[3] = {7, 10, 9};
-    ui::DrawSequenceBar(changed, 3, 0);
+    vocab::DrawSequenceBar(changed, 3, 0);
     EXPECT_EQ(Px(SlotSpotX(0), SLOT_SPOT_Y), C(0x123456));
     EXPECT_EQ(Px(SlotSpotX(1), SLOT_SPOT_Y), kMissingIcon);
     EXPECT_EQ(Px(SlotSpotX(2), SLOT_SPOT_Y), C(0x123456));
 
     // A shorter sequence: the slots beyond it are cleared white, the first one stays.
-    ui::DrawSequenceBar(changed, 1, 0);
+    vocab::DrawSequenceBar(changed, 1, 0);
     EXPECT_EQ(Px(SlotSpotX(0), SLOT_SPOT_Y), C(0x123456));
     EXPECT_EQ(Px(SlotSpotX(1), SLOT_SPOT_Y), C(ui::WHITE));
     EXPECT_EQ(Px(74 * 2 + 82, 134), C(ui::WHITE));
@@ -495,7 +498,7 @@ TEST_F(StatusTest, SequenceBarSkipsUnchangedSlotsAndClearsThoseBeyondAShorterSeq
 
     // The full redraw a vocabulary masking requests clears the bar; the slots keep their memory.
     ui::statusStrip.SeqBarRedrawRequest = 1;
-    ui::DrawSequenceBar(changed, 1, 0);
+    vocab::DrawSequenceBar(changed, 1, 0);
     EXPECT_EQ(ui::statusStrip.SeqBarRedrawRequest.load(), 0);
     EXPECT_EQ(Px(SlotSpotX(0), SLOT_SPOT_Y), C(ui::WHITE));
 }
@@ -507,13 +510,13 @@ TEST_F(StatusTest, SequenceBarShowsTheRecordsOfTheWholeSequenceAndOfItsCategorie
                   vocab::SEQ_AREA, seq, 2,
                   {.message = "hello", .messageLen = 5, .iconName = "TEXTICON", .label = "Hi", .colour = 0x0000FF}),
               0);
-    ui::DrawSequenceBar(seq, 2, 1);
+    vocab::DrawSequenceBar(seq, 2, 1);
     EXPECT_EQ(Px(SlotSpotX(0), SLOT_SPOT_Y), kMissingIcon);   // no record: the key's icon
     EXPECT_EQ(Px(SlotSpotX(1), SLOT_SPOT_Y), C(0x0000FF));    // the record's colour behind its text
 
     // A record that gives an icon name is drawn again even when the slot shows the icon.
     ui::FillRectColor(SlotSpotX(1), SLOT_SPOT_Y, SlotSpotX(1) + 3, SLOT_SPOT_Y + 3, 0x123456);
-    ui::DrawSequenceBar(seq, 2, 0);
+    vocab::DrawSequenceBar(seq, 2, 0);
     EXPECT_EQ(Px(SlotSpotX(1), SLOT_SPOT_Y), C(0x0000FF));
 
     // Categories: key 196 and the first icons; the first icon's only with DoFirstCats.
@@ -537,7 +540,7 @@ TEST_F(StatusTest, SequenceBarShowsTheRecordsOfTheWholeSequenceAndOfItsCategorie
     for (const Case& c : cases) {
         frame::IntSettingSet(frame::status.DoMidSeqCats, c.mid);
         frame::IntSettingSet(frame::status.DoFirstCats, c.first);
-        ui::DrawSequenceBar(seq, 2, 1);
+        vocab::DrawSequenceBar(seq, 2, 1);
         EXPECT_EQ(Px(SlotSpotX(0), SLOT_SPOT_Y), C(c.slot0)) << c.mid << c.first;
         EXPECT_EQ(Px(SlotSpotX(1), SLOT_SPOT_Y), C(c.slot1)) << c.mid << c.first;
     }
@@ -566,7 +569,7 @@ TEST_F(StatusTest, SequenceBarShowsTheNameOfAFunctionLabelBetweenTextLabels) {
                                            {.iconName = "TEXTICON", .label = labels[i], .colour = 0xCCFFCC}),
                       0);
         }
-        ui::DrawSequenceBar(seq, 3, 1);
+        vocab::DrawSequenceBar(seq, 3, 1);
         return BarPixels();
     };
 
@@ -597,12 +600,12 @@ TEST_F(StatusTest, SequenceBarStaysAsItIsWhileSuppressedOrMasked) {
         ui::statusStrip.SeqBarSuppress = which == 0;
         frame::IntSettingSet(frame::status.VocabMasking, which == 1);
         const std::vector<uint16_t> before = Snapshot();
-        ui::DrawSequenceBar(icons, 2, 1);
+        vocab::DrawSequenceBar(icons, 2, 1);
         EXPECT_EQ(Snapshot(), before) << which;
     }
     ui::statusStrip.SeqBarSuppress = 0;
     frame::IntSettingSet(frame::status.VocabMasking, 0);
-    ui::DrawSequenceBar(icons, 2, 1);
+    vocab::DrawSequenceBar(icons, 2, 1);
     EXPECT_EQ(Px(SlotSpotX(1), SLOT_SPOT_Y), kMissingIcon);
 }
 
