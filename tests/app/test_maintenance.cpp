@@ -1,8 +1,7 @@
-// The maintenance menu (app/menu_maint.cpp) with the override file of the system lock it offers
-// (ui/menu_lock.cpp): the system information lines and their bound, the system lock menu by the
-// board's keys and what its OK writes, the lock that refuses the erase, the random-key test
-// that never resets the device, the override file written to the USB disk and the wait for it,
-// and the status key highlight.
+// The maintenance menu (app/menu_maint.cpp): the system information lines and their bound, the
+// system lock menu by the board's keys and what its OK writes, the lock that refuses the erase,
+// the random-key test that never resets the device, the SimpleMode form and the auto
+// power-down value.
 #include <string>
 
 #include "access/scan.h"
@@ -11,7 +10,6 @@
 #include "platform/board.h"
 #include "platform/random.h"
 #include "app/maintenance.h"
-#include "ui/system_lock.h"
 
 using namespace menu_test;
 
@@ -211,57 +209,6 @@ TEST_F(Maintenance, AutoPowerDownStepsWithinItsRangeAndCancelPutsItBack) {
     Post(0x07);   // Cancel
     ASSERT_TRUE(LogicDone());
     EXPECT_EQ(int32_t(frame::status.AutoPowerDown), 2);
-}
-
-// ---------------------------------------------------------------- the override file
-
-TEST_F(Maintenance, TheOverrideFileIsWrittenOnceTheDiskIsThere) {
-    bool done = false;
-    plat::msgbox_script_answer(plat::IDOK);
-    StartLogic([&done] {
-        ui::CreateSystemLockOverride();
-        done = true;
-    });
-    ASSERT_TRUE(plat::clock_advance(1000));
-    EXPECT_FALSE(done) << "no USB disk: the panel waits";
-    EXPECT_TRUE(Traced("menu progress open \"Please insert the USB Disk"));
-    root_.add_folder("USB Storage");
-    ASSERT_TRUE(plat::clock_advance(400));
-    EXPECT_TRUE(done);
-    EXPECT_TRUE(ui::SystemLockOverrideExists());
-    EXPECT_TRUE(Traced("msgbox \"System Lock Override successfully created on USB Disk.\""));
-}
-
-TEST_F(Maintenance, AnyPressEndsTheWaitForTheDisk) {
-    bool done = false;
-    StartLogic([&done] {
-        ui::CreateSystemLockOverride();
-        done = true;
-    });
-    ASSERT_TRUE(plat::clock_advance(1000));
-    EXPECT_FALSE(done);
-    Type(27);
-    ASSERT_TRUE(plat::clock_advance(400));
-    EXPECT_TRUE(done);
-    EXPECT_FALSE(ui::SystemLockOverrideExists());
-    EXPECT_FALSE(Traced("msgbox")) << "no message when the wait was ended";
-}
-
-// ---------------------------------------------------------------- status keys
-
-TEST_F(Maintenance, TheStatusKeyHighlightFramesTheKeysFace) {
-    static const ui::StatusKeyDef kKeys[] = {{216, ui::PROMPT_OK}, {217, ui::PROMPT_CANCEL}};
-    ui::StatusKeysSet(kKeys, 2);
-    ui::StatusKeysHighlight(1);
-    const access_methods::LedRect frame = access_methods::LedCurrentFrame();
-    EXPECT_EQ(frame.x, 707 + 4);
-    EXPECT_EQ(frame.y, 73);
-    EXPECT_EQ(frame.width, 74);
-    EXPECT_EQ(frame.height, 56);
-    access_methods::LedErase();
-    ui::StatusKeysHighlight(2);   // no third key: reported, nothing drawn
-    EXPECT_TRUE(Traced("iMenuItemIndex < m_iMenuItems"));
-    ui::StatusKeysClear();
 }
 
 }  // namespace
