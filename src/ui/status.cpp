@@ -53,6 +53,11 @@ void UncoverTopStrip() {
 
 bool Reported(bool (*source)()) { return source && source(); }
 
+bool BluetoothOutputConnected() {
+    const StatusSources* src = g_sources.load();
+    return src && Reported(src->bluetooth_output_connected);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- lamps
@@ -98,15 +103,6 @@ void ShiftLampBlink() {
     if (!bStatusKeysShown) DrawLamp(SHIFT_LAMP_TOP, blink_state ? LAMP_ON : LAMP_OFF);
     if (blink_timer >= 0) frame::TimerRestart(blink_timer);
 }
-
-namespace {
-
-bool BluetoothOutputConnected() {
-    const StatusSources* src = g_sources.load();
-    return src && Reported(src->bluetooth_output_connected);
-}
-
-}  // namespace
 
 void OutputLamp() {
     uint32_t colour = LAMP_OFF;
